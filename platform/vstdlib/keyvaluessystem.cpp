@@ -1,0 +1,83 @@
+// Key-name symbols and key memory for the key-value trees of every library.
+#include "vstdlib/ikeyvaluessystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include "tier0/dbg.h"
+#include "tier0/memalloc.h"
+
+namespace
+{
+class CKeyValuesSystem final : public IKeyValuesSystem
+{
+public:
+	void RegisterSizeofKeyValues(int size) override
+	{
+		if (size > m_KeySize)
+			m_KeySize = size;
+	}
+
+	void *AllocKeyValuesMemory(int size) override
+	{
+		if (size < m_KeySize)
+			size = m_KeySize;
+		return g_pMemAlloc->Alloc(static_cast<size_t>(size > 0 ? size : 1));
+	}
+
+	void FreeKeyValuesMemory(void *mem) override { g_pMemAlloc->Free(mem); }
+
+	HKeySymbol GetSymbolForString(const char *name, bool create) override
+	{
+		if (!name)
+			return INVALID_KEY_SYMBOL;
+		std::string folded = Fold(name);
+		std::lock_guard<std::mutex> lock(m_Mutex);
+		auto it = m_Symbols.find(folded);
+		if (it != m_Symbols.end())
+			return it->second;
+		if (!create)
+			return INVALID_KEY_SYMBOL;
+		HKeySymbol symbol = static_cast<HKeySymbol>(m_Texts.size());
+		m_Texts.emplace_back(name);
+		m_Symbols.emplace(std::move(folded), symbol);
+		return symbol;
+	}
+
+	const char *GetStringForSymbol(HKeySymbol symbol) override
+	{
+		std::lock_guard<std::mutex> lock(m_Mutex);
+		if (symbol < 0 || static_cast<size_t>(symbol) >= m_Texts.size())
+			return nullptr;
+		// A deque never moves its elements, so the text stays valid.
+		return m_Texts[static_cast<size_t>(symbol)].c_str();
+	}
+
+private:
+	static std::string Fold(const char *name)
+	{
+		std::string s(name);
+		for (char &c : s)
+		{
+			if (c >= 'A' && c <= 'Z')
+				c = static_cast<char>(c - 'A' + 'a');
+		}
+		return s;
+	}
+
+	int m_KeySize = 0;
+	std::mutex m_Mutex;
+	std::unordered_map<std::string, HKeySymbol> m_Symbols;
+	std::deque<std::string> m_Texts;
+};
+} // namespace
+
+IKeyValuesSystem *KeyValuesSystem()
+{
+	static CKeyValuesSystem s_System;
+	return &s_System;
+}

@@ -1,0 +1,35 @@
+// Operating-system calls the libraries were written against, over POSIX.
+#pragma once
+
+#include "tier0/platform.h"
+
+typedef void *SysModuleHandle;
+
+// Loads a shared library (dlopen RTLD_NOW|RTLD_LOCAL). Backslashes in the
+// path are taken as directory separators. Null on failure.
+TIER0_API SysModuleHandle Sys_LoadModule(const char *path);
+// A module already loaded in the process, by file name or path; no loading.
+// Null when it is not loaded.
+TIER0_API SysModuleHandle Sys_GetModuleHandle(const char *name);
+TIER0_API void *Sys_GetProcAddress(SysModuleHandle module, const char *name);
+TIER0_API void Sys_UnloadModule(SysModuleHandle module);
+// The last loader error text (empty when none).
+TIER0_API const char *Sys_LastModuleError();
+
+// True when a tracer (debugger) is attached to the process.
+TIER0_API bool Sys_IsDebuggerPresent();
+
+// UTF-8 <-> UTF-16 conversion. Counts are in units of the output type
+// (bytes for UTF-8, 16-bit units for UTF-16) and include the terminator when
+// the input count is -1 (a terminated input). With a zero output count the
+// needed count is returned. 0 on failure (invalid input or no room).
+TIER0_API int Sys_Utf8ToWide(const char *utf8, int utf8Count, char16_t *wide, int wideCount);
+TIER0_API int Sys_WideToUtf8(const char16_t *wide, int wideCount, char *utf8, int utf8Count);
+
+// Map-editor window lookups: there is no editor on this platform, so no
+// window is ever found and no message is delivered.
+TIER0_API void *Sys_FindWindow(const char *className, const char *title);
+TIER0_API intp Sys_SendMessage(void *window, unsigned int msg, uintp wparam, intp lparam);
+
+// Current working directory into buf; false when it cannot be read.
+TIER0_API bool Sys_GetCurrentDirectory(char *buf, int size);

@@ -1,0 +1,19 @@
+# Debian packages the build, tests, fuzzing and benchmarks need.
+ZYR_PACKAGES=(
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
+)
+
+zyr_install_deps() {
+  local missing=()
+  for pkg in "${ZYR_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+  done
+  if ((${#missing[@]})); then
+    echo "installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
+  fi
+}

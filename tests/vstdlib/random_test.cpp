@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "vstdlib/ikeyvaluessystem.h"
+#include "vstdlib/random.h"
+
+TEST(Random, SeedFixesTheSequence)
+{
+	RandomSeed(42);
+	float a[8];
+	for (float &v : a)
+		v = RandomFloat(0.0f, 1.0f);
+	RandomSeed(42);
+	for (float v : a)
+		EXPECT_EQ(RandomFloat(0.0f, 1.0f), v);
+}
+
+TEST(Random, ParkMillerFirstValuesAreTheDocumentedOnes)
+{
+	// The minimal standard generator from seed 1 gives 16807, 282475249,
+	// 1622650073 ...; the shuffle table takes the 9th to 40th values, so the
+	// first draw returns the 32nd value after the warm-up.
+	CUniformRandomStream s;
+	s.SetSeed(1);
+	long long x = 1;
+	std::vector<long long> seq;
+	for (int i = 0; i < 64; ++i)
+	{
+		x = (x * 16807) % 2147483647;
+		seq.push_back(x);
+	}
+	// Warm-up: 8 values, table: the next 32 (filled from the top, so iv[0]
+	// holds the 40th value), and the first draw steps once more.
+	int first = s.GenerateRandomNumber();
+	int j = static_cast<int>(seq[39] / (1 + (2147483647 - 1) / 32));
+	// iv[j] was filled with value index 39 - j.
+	EXPECT_EQ(first, seq[39 - j]);
+}
+
+TEST(Random, RangesHoldAndIntsCoverTheirRange)
+{
+	RandomSeed(7);
+	std::set<int> seen;
+	for (int i = 0; i < 2000; ++i)
+	{
+		float f = RandomFloat(-2.0f, 3.0f);
+		EXPECT_GE(f, -2.0f);
+		EXPECT_LT(f, 3.0f);
+		int n = RandomInt(-3, 3);
+		EXPECT_GE(n, -3);
+		EXPECT_LE(n, 3);
+		seen.insert(n);
+	}
+	EXPECT_EQ(seen.size(), 7u);
+	EXPECT_EQ(RandomInt(5, 5), 5);
+	EXPECT_EQ(RandomInt(5, 1), 5);
+	int big = RandomInt(-2147483647 - 1, 2147483647);
+	(void)big; // must not overflow
+}
+
+TEST(Random, GaussianHasRoughlyUnitSpread)
+{
+	CUniformRandomStream u;
+	u.SetSeed(3);
+	CGaussianRandomStream g(&u);
+	double sum = 0, sq = 0;
+	const int n = 20000;
+	for (int i = 0; i < n; ++i)
+	{
+		double v = g.RandomFloat(1.0f, 2.0f);
+		sum += v;
+		sq += v * v;
+	}
+	double mean = sum / n;
+	double var = sq / n - mean * mean;
+	EXPECT_NEAR(mean, 1.0, 0.05);
+	EXPECT_NEAR(std::sqrt(var), 2.0, 0.05);
+}
+
+TEST(KeyValuesSystem, SymbolsIgnoreCaseAndKeepFirstSpelling)
+{
+	IKeyValuesSystem *kvs = KeyValuesSystem();
+	HKeySymbol a = kvs->GetSymbolForString("SymbolTestName");
+	EXPECT_EQ(kvs->GetSymbolForString("symboltestname"), a);
+	EXPECT_STREQ(kvs->GetStringForSymbol(a), "SymbolTestName");
+	EXPECT_EQ(kvs->GetSymbolForString("never-made-symbol", false), INVALID_KEY_SYMBOL);
+	EXPECT_EQ(kvs->GetStringForSymbol(INVALID_KEY_SYMBOL), nullptr);
+	EXPECT_NE(kvs->GetSymbolForString("other"), a);
+}
