@@ -15,6 +15,9 @@ typedef uint64_t uint64;
 typedef unsigned char byte;
 typedef uintptr_t uintp;
 typedef intptr_t intp;
+// Wide text is 16-bit (UTF-16) on every platform, as in the files and the
+// wire formats that carry it.
+typedef char16_t wchar;
 
 // Everything is compiled with hidden visibility; these mark what crosses a
 // shared-library boundary.
