@@ -1,0 +1,145 @@
+// The console-variable registry: the engine's console-variable interface,
+// which the libraries' accessors register their variables and commands with.
+//
+// The entries belong to the libraries, and each library carries its own copy
+// of the console-variable code: the registry reaches them only through their
+// virtual operations and inline members.
+#include "vstdlib/cvar.h"
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "tier1/convar.h"
+
+// Each library's entry classes keep their type information to themselves,
+// so the sanitizers' dynamic-type check (which needs it) cannot run here.
+#if defined(__clang__) || defined(__GNUC__)
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+#else
+#define NO_DYNAMIC_TYPE_CHECK
+#endif
+
+namespace
+{
+std::string FoldName(const char *name)
+{
+	std::string folded(name);
+	for (char &c : folded)
+	{
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c + ('a' - 'A'));
+	}
+	return folded;
+}
+
+class CCvar final : public ICvar
+{
+public:
+	NO_DYNAMIC_TYPE_CHECK bool RegisterConCommandBase(ConCommandBase *entry) override
+	{
+		if (!entry)
+			return false;
+		const char *name = entry->GetCommandName();
+		if (!name || !*name)
+			return false;
+		auto inserted = m_ByName.emplace(FoldName(name), entry);
+		if (!inserted.second)
+			return false;
+		m_Entries.push_back(entry);
+		return true;
+	}
+
+	NO_DYNAMIC_TYPE_CHECK void UnregisterConCommandBase(ConCommandBase *entry) override
+	{
+		auto it = std::find(m_Entries.begin(), m_Entries.end(), entry);
+		if (it == m_Entries.end())
+			return;
+		m_Entries.erase(it);
+		m_ByName.erase(FoldName(entry->GetCommandName()));
+	}
+
+	NO_DYNAMIC_TYPE_CHECK void UnregisterConCommandsWithFlags(int flags) override
+	{
+		std::vector<ConCommandBase *> kept;
+		kept.reserve(m_Entries.size());
+		for (ConCommandBase *entry : m_Entries)
+		{
+			if (entry->HasFlags(flags))
+				m_ByName.erase(FoldName(entry->GetCommandName()));
+			else
+				kept.push_back(entry);
+		}
+		m_Entries.swap(kept);
+	}
+
+	ConCommandBase *FindCommandBase(const char *name) override
+	{
+		if (!name)
+			return nullptr;
+		auto it = m_ByName.find(FoldName(name));
+		return it == m_ByName.end() ? nullptr : it->second;
+	}
+
+	NO_DYNAMIC_TYPE_CHECK ConVar *FindVar(const char *name) override
+	{
+		ConCommandBase *entry = FindCommandBase(name);
+		if (!entry || entry->IsExecutable())
+			return nullptr;
+		return static_cast<ConVar *>(entry);
+	}
+
+	NO_DYNAMIC_TYPE_CHECK ConCommand *FindCommand(const char *name) override
+	{
+		ConCommandBase *entry = FindCommandBase(name);
+		if (!entry || !entry->IsExecutable())
+			return nullptr;
+		return static_cast<ConCommand *>(entry);
+	}
+
+	int GetCommandBaseCount() const override { return static_cast<int>(m_Entries.size()); }
+
+	ConCommandBase *GetCommandBase(int index) override
+	{
+		if (index < 0 || static_cast<size_t>(index) >= m_Entries.size())
+			return nullptr;
+		return m_Entries[static_cast<size_t>(index)];
+	}
+
+	void InstallGlobalChangeCallback(FnGlobalChangeCallback_t callback) override
+	{
+		if (!callback)
+			return;
+		if (std::find(m_GlobalCallbacks.begin(), m_GlobalCallbacks.end(), callback) == m_GlobalCallbacks.end())
+			m_GlobalCallbacks.push_back(callback);
+	}
+
+	void RemoveGlobalChangeCallback(FnGlobalChangeCallback_t callback) override
+	{
+		auto it = std::find(m_GlobalCallbacks.begin(), m_GlobalCallbacks.end(), callback);
+		if (it != m_GlobalCallbacks.end())
+			m_GlobalCallbacks.erase(it);
+	}
+
+	void CallGlobalChangeCallback(ConVar *var, const char *oldValue) override
+	{
+		// By index: a callback may install or remove callbacks.
+		for (size_t i = 0; i < m_GlobalCallbacks.size(); ++i)
+			m_GlobalCallbacks[i](var, oldValue);
+	}
+
+private:
+	std::vector<ConCommandBase *> m_Entries;
+	std::unordered_map<std::string, ConCommandBase *> m_ByName;
+	std::vector<FnGlobalChangeCallback_t> m_GlobalCallbacks;
+};
+} // namespace
+
+ICvar *GetCVarIF()
+{
+	// Never destroyed: libraries may still change variables while the
+	// process exits.
+	static CCvar *s_pCvar = new CCvar;
+	return s_pCvar;
+}
