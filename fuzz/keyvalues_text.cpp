@@ -1,0 +1,112 @@
+// Key-value text through the reader, then the writers: the text is parsed
+// (with escapes when the first byte is odd, and "#include" served by a file
+// system that answers every name with the same input), saved as text and
+// parsed again, and written in the binary form, read back and written again,
+// which must give the same bytes; so must a copy of the loaded keys.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/ifilesystem.h"
+#include "tier1/keyvalues.h"
+#include "tier1/utlbytebuffer.h"
+
+namespace
+{
+class CFuzzFileSystem final : public IFileSystem
+{
+public:
+	CFuzzFileSystem(const uint8_t *data, size_t size) : m_pData(data), m_nSize(size) {}
+
+	FileHandle_t Open(const char *, const char *options, const char *) override
+	{
+		if (!options || options[0] != 'r')
+			return FILESYSTEM_INVALID_HANDLE;
+		++m_nOpen;
+		return new size_t(0);
+	}
+	void Close(FileHandle_t file) override
+	{
+		--m_nOpen;
+		delete static_cast<size_t *>(file);
+	}
+	int Read(void *output, int size, FileHandle_t file) override
+	{
+		size_t &pos = *static_cast<size_t *>(file);
+		size_t n = m_nSize - pos;
+		if (n > static_cast<size_t>(size))
+			n = static_cast<size_t>(size);
+		if (n)
+			memcpy(output, m_pData + pos, n);
+		pos += n;
+		return static_cast<int>(n);
+	}
+	int Write(const void *, int, FileHandle_t) override { return 0; }
+	unsigned int Size(FileHandle_t) override { return static_cast<unsigned int>(m_nSize); }
+	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
+	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int size) override { return malloc(size ? size : 1); }
+	void FreeAlignedReadBuffer(void *buffer) override { free(buffer); }
+
+	int m_nOpen = 0;
+
+private:
+	const uint8_t *m_pData;
+	size_t m_nSize;
+};
+
+void CheckBinaryRoundTrip(KeyValues *kv)
+{
+	CUtlByteBuffer first;
+	if (!kv->WriteBinary(first))
+		abort();
+	KeyValues *back = new KeyValues("");
+	if (!back->ReadBinary(first))
+		abort();
+	CUtlByteBuffer second;
+	if (!back->WriteBinary(second))
+		abort();
+	if (second.TellMaxPut() != first.TellMaxPut() ||
+		memcmp(first.Base(), second.Base(), static_cast<size_t>(first.TellMaxPut())) != 0)
+		abort();
+	back->Destroy();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size > (1 << 20))
+		return 0;
+	const bool escapes = size > 0 && (data[0] & 1);
+	CFuzzFileSystem fileSystem(data, size);
+
+	CUtlByteBuffer text(data, static_cast<int>(size), CUtlByteBuffer::READ_ONLY | CUtlByteBuffer::TEXT_BUFFER);
+	KeyValues *kv = new KeyValues("fuzz");
+	kv->SetUsesEscapes(escapes);
+	kv->LoadFromBuffer("fuzz/input.txt", text, &fileSystem, "GAME");
+	if (fileSystem.m_nOpen != 0)
+		abort();
+
+	CUtlByteBuffer saved(0, 0, CUtlByteBuffer::TEXT_BUFFER);
+	kv->SaveToBuffer(saved);
+	KeyValues *reloaded = new KeyValues("");
+	reloaded->SetUsesEscapes(escapes);
+	reloaded->LoadFromBuffer("fuzz/saved.txt", saved);
+	reloaded->Destroy();
+
+	CheckBinaryRoundTrip(kv);
+
+	// Copies of what loaded must write the same binary form.
+	KeyValues *copy = new KeyValues("");
+	copy->CopyFrom(*kv);
+	CUtlByteBuffer original, copied;
+	kv->WriteBinary(original);
+	copy->WriteBinary(copied);
+	if (original.TellMaxPut() != copied.TellMaxPut() ||
+		memcmp(original.Base(), copied.Base(), static_cast<size_t>(original.TellMaxPut())) != 0)
+		abort();
+	copy->Destroy();
+	kv->Duplicate()->Destroy();
+	kv->Destroy();
+	return 0;
+}

@@ -1,0 +1,179 @@
+#include "memoryfilesystem.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+CMemoryFileSystem::~CMemoryFileSystem()
+{
+	for (OpenFile *f : m_Open)
+		delete f;
+	for (void *p : m_ReadBuffers)
+		free(p);
+}
+
+std::string CMemoryFileSystem::Normalise(const std::string &name)
+{
+	std::string out = name;
+	for (char &c : out)
+	{
+		if (c == '\\')
+			c = '/';
+		else if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	return out;
+}
+
+std::string CMemoryFileSystem::Key(const std::string &name, const char *pathID)
+{
+	return Normalise(pathID ? pathID : "") + "|" + Normalise(name);
+}
+
+void CMemoryFileSystem::AddFile(const std::string &name, const std::string &contents, const char *pathID)
+{
+	m_Files[Key(name, pathID)] = contents;
+}
+
+bool CMemoryFileSystem::AddFileFromDisk(const std::string &name, const std::string &diskPath, const char *pathID)
+{
+	std::ifstream in(diskPath, std::ios::binary);
+	if (!in)
+		return false;
+	AddFile(name, std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), pathID);
+	return true;
+}
+
+std::string CMemoryFileSystem::FindKey(const std::string &name, const char *pathID) const
+{
+	if (pathID)
+	{
+		// The path id's own file, else one added for every path.
+		for (const std::string &key : {Key(name, pathID), Key(name, nullptr)})
+		{
+			if (m_Files.count(key))
+				return key;
+		}
+		return std::string();
+	}
+	// Without a path id every search path is searched.
+	std::string suffix = "|" + Normalise(name);
+	for (const auto &entry : m_Files)
+	{
+		size_t bar = entry.first.find('|');
+		if (entry.first.compare(bar, std::string::npos, suffix) == 0)
+			return entry.first;
+	}
+	return std::string();
+}
+
+const std::string *CMemoryFileSystem::Find(const std::string &name, const char *pathID) const
+{
+	std::string key = FindKey(name, pathID);
+	return key.empty() ? nullptr : &m_Files.at(key);
+}
+
+bool CMemoryFileSystem::HasFile(const std::string &name, const char *pathID) const
+{
+	return Find(name, pathID) != nullptr;
+}
+
+std::string CMemoryFileSystem::FileContents(const std::string &name, const char *pathID) const
+{
+	const std::string *contents = Find(name, pathID);
+	return contents ? *contents : std::string();
+}
+
+FileHandle_t CMemoryFileSystem::Open(const char *fileName, const char *options, const char *pathID)
+{
+	if (!fileName || !options)
+		return FILESYSTEM_INVALID_HANDLE;
+	m_OpenLog.push_back(std::string(fileName) + " " + options);
+	bool writing = strchr(options, 'w') != nullptr;
+	if (writing && m_bReadOnly)
+		return FILESYSTEM_INVALID_HANDLE;
+	OpenFile *f = new OpenFile;
+	f->writing = writing;
+	if (writing)
+	{
+		f->key = Key(fileName, pathID);
+		m_Files[f->key].clear();
+	}
+	else
+	{
+		f->key = FindKey(fileName, pathID);
+		if (f->key.empty())
+		{
+			delete f;
+			return FILESYSTEM_INVALID_HANDLE;
+		}
+	}
+	m_Open.insert(f);
+	return f;
+}
+
+void CMemoryFileSystem::Close(FileHandle_t file)
+{
+	OpenFile *f = static_cast<OpenFile *>(file);
+	if (m_Open.erase(f))
+		delete f;
+}
+
+int CMemoryFileSystem::Read(void *output, int size, FileHandle_t file)
+{
+	OpenFile *f = static_cast<OpenFile *>(file);
+	if (!m_Open.count(f) || f->writing || size <= 0)
+		return 0;
+	const std::string &data = m_Files[f->key];
+	size_t n = f->position < data.size() ? data.size() - f->position : 0;
+	if (n > static_cast<size_t>(size))
+		n = static_cast<size_t>(size);
+	memcpy(output, data.data() + f->position, n);
+	f->position += n;
+	return static_cast<int>(n);
+}
+
+int CMemoryFileSystem::Write(const void *input, int size, FileHandle_t file)
+{
+	OpenFile *f = static_cast<OpenFile *>(file);
+	if (!m_Open.count(f) || !f->writing || size <= 0)
+		return 0;
+	size_t n = static_cast<size_t>(size);
+	if (m_nWriteLimit >= 0)
+	{
+		if (static_cast<long long>(n) > m_nWriteLimit)
+			n = static_cast<size_t>(m_nWriteLimit);
+		m_nWriteLimit -= static_cast<long long>(n);
+	}
+	m_Files[f->key].append(static_cast<const char *>(input), n);
+	return static_cast<int>(n);
+}
+
+unsigned int CMemoryFileSystem::Size(FileHandle_t file)
+{
+	OpenFile *f = static_cast<OpenFile *>(file);
+	if (!m_Open.count(f))
+		return 0;
+	return static_cast<unsigned int>(m_Files[f->key].size());
+}
+
+unsigned int CMemoryFileSystem::GetReadAlignment(FileHandle_t)
+{
+	return m_nReadAlignment;
+}
+
+void *CMemoryFileSystem::AllocAlignedReadBuffer(FileHandle_t, unsigned int size)
+{
+	// Exactly the size asked, so that the sanitizers catch any overrun.
+	void *p = malloc(size ? size : 1);
+	m_ReadBuffers.insert(p);
+	m_nLastReadBufferSize = size;
+	return p;
+}
+
+void CMemoryFileSystem::FreeAlignedReadBuffer(void *buffer)
+{
+	if (m_ReadBuffers.erase(buffer))
+		free(buffer);
+}
