@@ -1,0 +1,16 @@
+// The engine's panel hooks (absent on a dedicated server).
+#pragma once
+
+#include "tier0/platform.h"
+
+#define ENGINE_VGUI_INTERFACE_VERSION "VEngineVGui001"
+
+class IEngineVGui
+{
+public:
+	// The engine's root panel of a kind (0 when there is none).
+	virtual uintp GetPanel(int kind) = 0;
+
+protected:
+	~IEngineVGui() = default;
+};

@@ -1,0 +1,15 @@
+// The model cache; its begin and end locks bracket entity work.
+#pragma once
+
+#define MODELCACHE_INTERFACE_VERSION "MDLCache004"
+
+class IModelCache
+{
+public:
+	// Locks bracketing work that may touch model data (nestable).
+	virtual void BeginLock() = 0;
+	virtual void EndLock() = 0;
+
+protected:
+	~IModelCache() = default;
+};
