@@ -1,0 +1,38 @@
+#include "server/core/engineinterfaces.h"
+
+#include "engine/imdlcache.h"
+
+IEngineServer *engine = nullptr;
+IVoiceServer *g_pVoiceServer = nullptr;
+INetworkStringTableContainer *networkstringtable = nullptr;
+IStaticPropMgrServer *staticpropmgr = nullptr;
+IUniformRandomStream *random_stream = nullptr;
+IEngineSound *enginesound = nullptr;
+ISpatialPartition *partition = nullptr;
+IModelInfoServer *modelinfo = nullptr;
+IEngineTrace *enginetrace = nullptr;
+IGameEventManager *gameeventmanager = nullptr;
+IDataCache *datacache = nullptr;
+ISoundEmitterSystem *soundemitterbase = nullptr;
+IUploadGameStats *gamestatsuploader = nullptr;
+IModelCache *mdlcache = nullptr;
+IServerPluginHelpers *serverpluginhelpers = nullptr;
+ISceneFileCache *scenefilecache = nullptr;
+IEngineVGui *enginevgui = nullptr;
+IServerEngineTools *serverenginetools = nullptr;
+IDebugOverlay *debugoverlay = nullptr;
+
+CEngineGlobals *gpGlobals = nullptr;
+CSharedEdictChangeInfo *g_pSharedChangeInfo = nullptr;
+
+CModelCacheLock::CModelCacheLock() : m_pCache(mdlcache)
+{
+	if (m_pCache)
+		m_pCache->BeginLock();
+}
+
+CModelCacheLock::~CModelCacheLock()
+{
+	if (m_pCache)
+		m_pCache->EndLock();
+}
