@@ -1,0 +1,265 @@
+// The engine host: factories and the server library's lifecycle.
+#include "host/enginehost.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "engine/icvar.h"
+#include "engine/ienginerandom.h"
+#include "game/iservergamedll.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+#include "vstdlib/random.h"
+
+#ifndef ZYR_GAME_DIR
+#define ZYR_GAME_DIR "game"
+#endif
+
+// The libraries' console entries carry their own copies of the type
+// information, so the sanitizers' dynamic-type check cannot run on calls
+// into them.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+namespace
+{
+CEngineHost *s_pActiveHost = nullptr;
+
+// The engine's own console variables, registered while a host exists.
+ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
+
+NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
+{
+	if (var && strcasecmp(var->GetCommandName(), "developer") == 0)
+		SetDeveloperLevel(var->GetInt());
+}
+
+NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
+{
+	if (ConVar *developer = GetCVarIF()->FindVar("developer"))
+		SetDeveloperLevel(developer->GetInt());
+}
+
+void *Answer(void *object, int32 *status)
+{
+	if (status)
+		*status = object ? INTERFACE_STATUS_FOUND : INTERFACE_STATUS_NOT_FOUND;
+	return object;
+}
+} // namespace
+
+CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
+	: m_Console(&m_FileSystem), m_GameEvents(&m_FileSystem), m_EngineServer(&m_Globals, &m_Console),
+	  m_bDedicated(dedicated)
+{
+	if (s_pActiveHost)
+		Error("Only one engine host can exist at a time\n");
+	s_pActiveHost = this;
+
+	memset(&m_Globals, 0, sizeof(m_Globals));
+	m_Globals.m_nMaxClients = 1;
+	m_Globals.m_flIntervalPerTick = 0.015f;
+	m_Globals.m_pszMapName = "";
+	m_Globals.m_pszStartSpot = "";
+	m_Globals.m_eLoadType = MapLoad_NewGame;
+	m_Globals.m_nMaxEntities = MAX_EDICTS;
+
+	const char *directory = gameDirectory ? gameDirectory : GetDefaultGameDirectory();
+	m_FileSystem.AddSearchPath(directory, "GAME");
+	m_FileSystem.AddSearchPath(directory, "MOD");
+	m_EngineServer.SetDedicated(dedicated);
+
+	sv_cheats.Revert();
+	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
+	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
+}
+
+CEngineHost::~CEngineHost()
+{
+	ShutdownServerLibrary();
+	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
+	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
+	s_pActiveHost = nullptr;
+}
+
+CEngineHost *CEngineHost::GetActive()
+{
+	return s_pActiveHost;
+}
+
+const char *CEngineHost::GetDefaultGameDirectory()
+{
+	return ZYR_GAME_DIR;
+}
+
+void CEngineHost::SetDedicated(bool dedicated)
+{
+	m_bDedicated = dedicated;
+	m_EngineServer.SetDedicated(dedicated);
+}
+
+void CEngineHost::OmitInterface(const char *name)
+{
+	if (name)
+		m_Omitted.insert(name);
+}
+
+bool CEngineHost::IsOmitted(const char *name) const
+{
+	return m_Omitted.count(name) != 0;
+}
+
+void *CEngineHost::FindEngineInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	struct Entry
+	{
+		const char *name;
+		void *object;
+	};
+	const Entry entries[] = {
+		{ENGINE_SERVER_INTERFACE_VERSION, static_cast<IEngineServer *>(&m_EngineServer)},
+		{VOICE_SERVER_INTERFACE_VERSION, static_cast<IVoiceServer *>(&m_VoiceServer)},
+		{CVAR_INTERFACE_VERSION, GetCVarIF()},
+		{SERVER_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_StringTables)},
+		{STATICPROPMGR_SERVER_INTERFACE_VERSION, static_cast<IStaticPropMgrServer *>(&m_StaticPropMgr)},
+		{ENGINE_RANDOM_INTERFACE_VERSION, GetGlobalRandomStream()},
+		{ENGINE_SOUND_SERVER_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
+		{SPATIAL_PARTITION_INTERFACE_VERSION, static_cast<ISpatialPartition *>(&m_SpatialPartition)},
+		{MODELINFO_SERVER_INTERFACE_VERSION, static_cast<IModelInfoServer *>(&m_ModelInfo)},
+		{ENGINE_TRACE_SERVER_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_EngineTrace)},
+		{GAMEEVENTS_MANAGER_INTERFACE_VERSION, static_cast<IGameEventManager *>(&m_GameEvents)},
+		{DATACACHE_INTERFACE_VERSION, static_cast<IDataCache *>(&m_DataCache)},
+		{SOUNDEMITTERSYSTEM_INTERFACE_VERSION, static_cast<ISoundEmitterSystem *>(&m_SoundEmitter)},
+		{UPLOADGAMESTATS_INTERFACE_VERSION, static_cast<IUploadGameStats *>(&m_UploadGameStats)},
+		{MODELCACHE_INTERFACE_VERSION, static_cast<IModelCache *>(&m_ModelCache)},
+		{SERVER_PLUGIN_HELPERS_INTERFACE_VERSION, static_cast<IServerPluginHelpers *>(&m_PluginHelpers)},
+		{SCENE_FILE_CACHE_INTERFACE_VERSION, static_cast<ISceneFileCache *>(&m_SceneFileCache)},
+		{DEBUG_OVERLAY_INTERFACE_VERSION, static_cast<IDebugOverlay *>(&m_DebugOverlay)},
+		{ENGINE_VGUI_INTERFACE_VERSION, m_bDedicated ? nullptr : static_cast<IEngineVGui *>(&m_EngineVGui)},
+		{SERVER_ENGINE_TOOLS_INTERFACE_VERSION,
+			m_bDedicated ? nullptr : static_cast<IServerEngineTools *>(&m_ServerEngineTools)},
+	};
+	for (const Entry &entry : entries)
+	{
+		if (strcmp(entry.name, name) == 0)
+			return entry.object;
+	}
+	return nullptr;
+}
+
+void *CEngineHost::EngineFactory(const char *name, int32 *status)
+{
+	return Answer(s_pActiveHost ? s_pActiveHost->FindEngineInterface(name) : nullptr, status);
+}
+
+void *CEngineHost::PhysicsFactory(const char *name, int32 *status)
+{
+	// No physics system is loaded yet.
+	return Answer(nullptr, status);
+}
+
+void *CEngineHost::FileSystemFactory(const char *name, int32 *status)
+{
+	void *object = nullptr;
+	if (s_pActiveHost && name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0 && !s_pActiveHost->IsOmitted(name))
+		object = static_cast<IFileSystem *>(&s_pActiveHost->m_FileSystem);
+	return Answer(object, status);
+}
+
+bool CEngineHost::LoadServerLibrary(const char *path)
+{
+	if (m_pServerModule)
+	{
+		Warning("The server library is already loaded\n");
+		return false;
+	}
+	SysModuleHandle module = Sys_LoadModule(path);
+	if (!module)
+	{
+		Warning("Could not load the server library %s: %s\n", path ? path : "", Sys_LastModuleError());
+		return false;
+	}
+	InterfaceFactory factory = reinterpret_cast<InterfaceFactory>(Sys_GetProcAddress(module, "CreateInterface"));
+	IServerGameDLL *gameDLL =
+		factory ? static_cast<IServerGameDLL *>(factory(SERVER_GAMEDLL_INTERFACE_VERSION, nullptr)) : nullptr;
+	if (!gameDLL)
+	{
+		Warning("%s is not a server library: it does not answer \"%s\"\n", path,
+			SERVER_GAMEDLL_INTERFACE_VERSION);
+		Sys_UnloadModule(module);
+		return false;
+	}
+	m_pServerModule = module;
+	m_ServerFactory = factory;
+	m_pServerGameDLL = gameDLL;
+	return true;
+}
+
+bool CEngineHost::InitServerLibrary()
+{
+	if (!m_pServerGameDLL || m_bServerInitialised)
+		return false;
+	if (!m_pServerGameDLL->InitLibrary(EngineFactory, PhysicsFactory, FileSystemFactory, &m_Globals))
+	{
+		Warning("The server library failed to start\n");
+		UnloadServerLibrary();
+		return false;
+	}
+	m_bServerInitialised = true;
+	m_Globals.m_flIntervalPerTick = m_pServerGameDLL->GetTickLength();
+	m_bAfterInitResult = m_pServerGameDLL->AfterInitLibrary();
+	SyncDeveloperLevel();
+	return true;
+}
+
+bool CEngineHost::StartGame()
+{
+	if (!m_bServerInitialised || m_bGameStarted)
+		return false;
+	if (!m_pServerGameDLL->StartGame())
+	{
+		Warning("The server library could not start a game\n");
+		return false;
+	}
+	m_bGameStarted = true;
+	return true;
+}
+
+void CEngineHost::EndGame()
+{
+	if (!m_bGameStarted)
+		return;
+	m_pServerGameDLL->EndGame();
+	m_bGameStarted = false;
+}
+
+void CEngineHost::ShutdownServerLibrary()
+{
+	if (!m_pServerModule)
+		return;
+	EndGame();
+	if (m_bServerInitialised)
+		m_pServerGameDLL->ShutdownLibrary();
+	UnloadServerLibrary();
+}
+
+void CEngineHost::UnloadServerLibrary()
+{
+	if (!m_pServerModule)
+		return;
+	// The library's console entries go with it.
+	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_GAMEDLL);
+	Sys_UnloadModule(m_pServerModule);
+	m_pServerModule = nullptr;
+	m_ServerFactory = nullptr;
+	m_pServerGameDLL = nullptr;
+	m_bServerInitialised = false;
+	m_bGameStarted = false;
+}
+
+void CEngineHost::BeginFrame()
+{
+	m_EngineServer.BeginChangeTrackingFrame();
+}

@@ -1,0 +1,217 @@
+// The host's server-side engine interface.
+#include "host/engineserver.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "host/hostconsole.h"
+#include "tier0/dbg.h"
+
+CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
+	: m_pGlobals(globals), m_pConsole(console), m_pEdicts(new ServerEdict[MAX_EDICTS]),
+	  m_pChangeRefs(new CEdictChangeRef[MAX_EDICTS]), m_FlagNotices(MAX_EDICTS, false)
+{
+	memset(&m_SharedChangeInfo, 0, sizeof(m_SharedChangeInfo));
+	ResetEdicts();
+}
+
+CEngineServer::~CEngineServer()
+{
+	for (void *memory : m_EntityMemory)
+		free(memory);
+	delete[] m_pEdicts;
+	delete[] m_pChangeRefs;
+}
+
+void CEngineServer::ResetEdicts()
+{
+	memset(static_cast<void *>(m_pEdicts), 0, sizeof(ServerEdict) * MAX_EDICTS);
+	for (int i = 0; i < MAX_EDICTS; ++i)
+		m_pEdicts[i].m_fStateFlags = FL_EDICT_FREE;
+	memset(m_pChangeRefs, 0, sizeof(CEdictChangeRef) * MAX_EDICTS);
+	m_EdictEverUsed.assign(MAX_EDICTS, false);
+	m_nEdictsInUse = 0;
+	BeginChangeTrackingFrame();
+}
+
+void CEngineServer::BeginChangeTrackingFrame()
+{
+	++m_SharedChangeInfo.m_iSerialNumber;
+	if (m_SharedChangeInfo.m_iSerialNumber == 0)
+		m_SharedChangeInfo.m_iSerialNumber = 1;
+	m_SharedChangeInfo.m_nChangeInfos = 0;
+	m_FlagNotices.assign(MAX_EDICTS, false);
+}
+
+bool CEngineServer::EdictFlagsChanged(int index) const
+{
+	return index >= 0 && index < MAX_EDICTS && m_FlagNotices[static_cast<size_t>(index)];
+}
+
+int CEngineServer::IndexOfEdict(const ServerEdict *edict)
+{
+	if (!edict)
+		return -1;
+	const uintp base = reinterpret_cast<uintp>(m_pEdicts);
+	const uintp address = reinterpret_cast<uintp>(edict);
+	if (address < base || address >= base + sizeof(ServerEdict) * MAX_EDICTS)
+		return -1;
+	if ((address - base) % sizeof(ServerEdict) != 0)
+		return -1;
+	return static_cast<int>((address - base) / sizeof(ServerEdict));
+}
+
+ServerEdict *CEngineServer::PEntityOfEntIndex(int index)
+{
+	if (index < 0 || index >= MAX_EDICTS)
+		return nullptr;
+	return &m_pEdicts[index];
+}
+
+int CEngineServer::GetEntityCount()
+{
+	return m_nEdictsInUse;
+}
+
+void *CEngineServer::AllocEntityMemory(size_t size)
+{
+	void *memory = calloc(1, size ? size : 1);
+	if (!memory)
+		Error("AllocEntityMemory: out of memory allocating %zu bytes\n", size);
+	m_EntityMemory.insert(memory);
+	return memory;
+}
+
+void CEngineServer::FreeEntityMemory(void *memory)
+{
+	if (!memory)
+		return;
+	if (!m_EntityMemory.erase(memory))
+	{
+		Warning("FreeEntityMemory: %p is not entity memory of the engine\n", memory);
+		return;
+	}
+	free(memory);
+}
+
+CSharedEdictChangeInfo *CEngineServer::GetSharedEdictChangeInfo()
+{
+	return &m_SharedChangeInfo;
+}
+
+CEdictChangeRef *CEngineServer::GetEdictChangeInfo(ServerEdict *edict)
+{
+	const int index = IndexOfEdict(edict);
+	return index < 0 ? nullptr : &m_pChangeRefs[index];
+}
+
+void CEngineServer::NotifyEdictFlagsChange(int index)
+{
+	if (index >= 0 && index < MAX_EDICTS)
+		m_FlagNotices[static_cast<size_t>(index)] = true;
+}
+
+bool CEngineServer::IsDedicatedServer()
+{
+	return m_bDedicated;
+}
+
+void CEngineServer::ClaimEdict(int index)
+{
+	ServerEdict &edict = m_pEdicts[index];
+	edict.m_fStateFlags = 0;
+	edict.m_pNetworkable = nullptr;
+	edict.m_pUnk = nullptr;
+	edict.m_flFreeTime = 0.0f;
+	m_pChangeRefs[index] = CEdictChangeRef{};
+	m_EdictEverUsed[static_cast<size_t>(index)] = true;
+	++m_nEdictsInUse;
+}
+
+ServerEdict *CEngineServer::CreateEdict(int forceIndex)
+{
+	if (forceIndex >= 0)
+	{
+		if (forceIndex >= MAX_EDICTS || !m_pEdicts[forceIndex].IsFree())
+			return nullptr;
+		ClaimEdict(forceIndex);
+		return &m_pEdicts[forceIndex];
+	}
+	if (forceIndex != -1)
+		return nullptr;
+
+	int first = (m_pGlobals ? m_pGlobals->m_nMaxClients : 0) + 1;
+	if (first < 1)
+		first = 1;
+	const float now = m_pGlobals ? m_pGlobals->m_flCurTime : 0.0f;
+	int fallback = -1;
+	for (int i = first; i < MAX_EDICTS; ++i)
+	{
+		const ServerEdict &edict = m_pEdicts[i];
+		if (!edict.IsFree())
+			continue;
+		if (!m_EdictEverUsed[static_cast<size_t>(i)] || now - edict.m_flFreeTime >= EDICT_REUSE_DELAY)
+		{
+			ClaimEdict(i);
+			return &m_pEdicts[i];
+		}
+		if (fallback < 0)
+			fallback = i;
+	}
+	if (fallback < 0)
+		return nullptr;
+	ClaimEdict(fallback);
+	return &m_pEdicts[fallback];
+}
+
+void CEngineServer::RemoveEdict(ServerEdict *edict)
+{
+	const int index = IndexOfEdict(edict);
+	if (index < 0 || edict->IsFree())
+		return;
+	edict->m_fStateFlags = FL_EDICT_FREE;
+	edict->m_pNetworkable = nullptr;
+	edict->m_pUnk = nullptr;
+	edict->m_flFreeTime = m_pGlobals ? m_pGlobals->m_flCurTime : 0.0f;
+	m_pChangeRefs[index] = CEdictChangeRef{};
+	--m_nEdictsInUse;
+}
+
+void CEngineServer::BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info)
+{
+	if (!info)
+		return;
+	memset(info, 0, sizeof(*info));
+	info->m_nHeadNode = -1;
+}
+
+bool CEngineServer::CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size)
+{
+	return false;
+}
+
+bool CEngineServer::CheckAreasConnected(int area1, int area2)
+{
+	return area1 == area2;
+}
+
+void CEngineServer::GetClientsHearing(const float *point, uint32 *clientBits)
+{
+	if (clientBits)
+		memset(clientBits, 0, 256 / 8);
+}
+
+int CEngineServer::Cmd_Argc()
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().ArgC() : 0;
+}
+
+const char *CEngineServer::Cmd_Argv(int index)
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
+}
+
+const char *CEngineServer::Cmd_Args()
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().ArgS() : "";
+}

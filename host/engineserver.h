@@ -1,0 +1,84 @@
+// The host's server-side engine interface ("VEngineServer021"): the edict
+// array, entity memory, the change-tracking block, edict allocation, the
+// visibility queries and the running console command's words.
+//
+// Edicts: one block of MAX_EDICTS that never moves; every slot starts free.
+// CreateEdict(-1) hands out the lowest free slot above the client slots
+// (1..maxClients, which belong to the players), preferring slots never used
+// or freed at least EDICT_REUSE_DELAY seconds of game time ago; a forced
+// index must be free. Entity memory: zero-filled blocks the host owns; any
+// left at shutdown are freed with the host.
+//
+// Visibility: no world is loaded yet, so an entity touches no cluster
+// (count 0, head node -1, area 0), no head node is visible, and an area is
+// connected only to itself. No client is connected yet, so none hears a point.
+#pragma once
+
+#include <unordered_set>
+#include <vector>
+
+#include "engine/iengineserver.h"
+#include "host/hostapi.h"
+
+class CHostConsole;
+struct CEngineGlobals;
+
+class HOST_API CEngineServer final : public IEngineServer
+{
+public:
+	static constexpr float EDICT_REUSE_DELAY = 1.0f;
+
+	CEngineServer(CEngineGlobals *globals, CHostConsole *console);
+	~CEngineServer();
+	CEngineServer(const CEngineServer &) = delete;
+	CEngineServer &operator=(const CEngineServer &) = delete;
+
+	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
+
+	// Frees every edict, zeroes the change references and starts the change
+	// tracking afresh.
+	void ResetEdicts();
+	// Starts a frame's change tracking: a new serial number (never 0, so that
+	// zeroed references are never current) and no records in use. Clears the
+	// edict-flag notices.
+	void BeginChangeTrackingFrame();
+
+	ServerEdict *GetEdictArray() { return m_pEdicts; }
+	int GetLiveEntityMemoryBlocks() const { return static_cast<int>(m_EntityMemory.size()); }
+	// Whether NotifyEdictFlagsChange was called for the index this frame.
+	bool EdictFlagsChanged(int index) const;
+
+	// IEngineServer
+	int IndexOfEdict(const ServerEdict *edict) override;
+	ServerEdict *PEntityOfEntIndex(int index) override;
+	int GetEntityCount() override;
+	void *AllocEntityMemory(size_t size) override;
+	void FreeEntityMemory(void *memory) override;
+	CSharedEdictChangeInfo *GetSharedEdictChangeInfo() override;
+	CEdictChangeRef *GetEdictChangeInfo(ServerEdict *edict) override;
+	void NotifyEdictFlagsChange(int index) override;
+	bool IsDedicatedServer() override;
+	ServerEdict *CreateEdict(int forceIndex) override;
+	void RemoveEdict(ServerEdict *edict) override;
+	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
+	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
+	bool CheckAreasConnected(int area1, int area2) override;
+	void GetClientsHearing(const float *point, uint32 *clientBits) override;
+	int Cmd_Argc() override;
+	const char *Cmd_Argv(int index) override;
+	const char *Cmd_Args() override;
+
+private:
+	void ClaimEdict(int index);
+
+	CEngineGlobals *m_pGlobals;
+	CHostConsole *m_pConsole;
+	ServerEdict *m_pEdicts;
+	CEdictChangeRef *m_pChangeRefs;
+	CSharedEdictChangeInfo m_SharedChangeInfo;
+	std::vector<bool> m_FlagNotices;
+	std::vector<bool> m_EdictEverUsed;
+	int m_nEdictsInUse = 0;
+	bool m_bDedicated = false;
+	std::unordered_set<void *> m_EntityMemory;
+};

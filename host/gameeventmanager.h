@@ -1,0 +1,95 @@
+// The host's game-event manager: the table of game-event definitions, read
+// from key-value files.
+//
+// A definition file holds one or more top-level blocks (their names are free,
+// by custom "gameevents"); each child block of them defines one event, named
+// by the block, and each value inside it one field, named by its key, with
+// its type as the value:
+//
+//     "gameevents"
+//     {
+//         "player_death"
+//         {
+//             "userid"    "short"
+//             "weapon"    "string"
+//         }
+//     }
+//
+// Field types: "local" (kept on the server, never sent), "string", "float",
+// "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
+// A definition of a known event (names compare ignoring ASCII case) replaces
+// its fields and keeps its id. Bad entries (a value where an event block is
+// expected, a block where a field is expected, an unknown type, an over-long
+// name, too many events or fields) are reported and skipped; the rest loads.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/igameevents.h"
+#include "host/hostapi.h"
+
+class IFileSystem;
+class KeyValues;
+
+class HOST_API CGameEventManager final : public IGameEventManager
+{
+public:
+	// Event ids travel in 9 bits.
+	static constexpr int MAX_EVENT_NUMBER = 512;
+	static constexpr int MAX_EVENT_NAME_LENGTH = 32;
+	static constexpr int MAX_EVENT_KEYS = 64;
+	// Largest definition file read.
+	static constexpr int MAX_FILE_SIZE = 1024 * 1024;
+
+	enum EventKeyType_t
+	{
+		TYPE_LOCAL = 0,
+		TYPE_STRING,
+		TYPE_FLOAT,
+		TYPE_LONG,
+		TYPE_SHORT,
+		TYPE_BYTE,
+		TYPE_BOOL,
+		TYPE_COUNT,
+	};
+
+	struct EventKey
+	{
+		std::string name;
+		EventKeyType_t type;
+	};
+
+	struct EventDescriptor
+	{
+		std::string name;
+		int eventid;
+		std::vector<EventKey> keys;
+	};
+
+	explicit CGameEventManager(IFileSystem *fileSystem);
+	CGameEventManager(const CGameEventManager &) = delete;
+	CGameEventManager &operator=(const CGameEventManager &) = delete;
+
+	// Reads a definition file through the file system; the number of events
+	// it defined (0 when it cannot be read or defines none).
+	int LoadEventsFromFile(const char *filename) override;
+	// The same for definition text in memory (resourceName names it in messages).
+	int LoadEventsFromBuffer(const char *resourceName, const char *text);
+	// Forgets every definition.
+	void Reset();
+
+	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
+	// By name (ASCII case ignored) or by id; null when unknown.
+	const EventDescriptor *FindEventDescriptor(const char *name) const;
+	const EventDescriptor *GetEventDescriptor(int eventid) const;
+	// The field type's name in definition files; null outside the types.
+	static const char *GetTypeName(int type);
+
+private:
+	int LoadFromKeyValues(const char *resourceName, KeyValues *root);
+	bool DefineEvent(const char *resourceName, KeyValues *block);
+
+	IFileSystem *m_pFileSystem;
+	std::vector<EventDescriptor> m_Events;
+};

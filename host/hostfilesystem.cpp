@@ -1,0 +1,370 @@
+// The host's file system over search paths and a per-run write directory.
+#include "host/hostfilesystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tier0/dbg.h"
+
+namespace
+{
+bool IsDirectory(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// mkdir -p: every missing directory along the path.
+bool MakeDirectories(const std::string &path)
+{
+	if (path.empty())
+		return false;
+	std::string partial;
+	partial.reserve(path.size());
+	for (size_t i = 0; i <= path.size(); ++i)
+	{
+		if (i == path.size() || path[i] == '/')
+		{
+			if (!partial.empty() && partial != "/" && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+				return false;
+		}
+		if (i < path.size())
+			partial += path[i];
+	}
+	return IsDirectory(path);
+}
+
+bool CopyFile(const std::string &from, const std::string &to)
+{
+	FILE *in = fopen(from.c_str(), "rb");
+	if (!in)
+		return false;
+	FILE *out = fopen(to.c_str(), "wb");
+	if (!out)
+	{
+		fclose(in);
+		return false;
+	}
+	char buffer[16384];
+	bool ok = true;
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0)
+	{
+		if (fwrite(buffer, 1, n, out) != n)
+		{
+			ok = false;
+			break;
+		}
+	}
+	if (ferror(in))
+		ok = false;
+	fclose(in);
+	if (fclose(out) != 0)
+		ok = false;
+	return ok;
+}
+
+// The open mode: 'r', 'w' or 'a' first, '+' anywhere after it for update;
+// 'b' and 't' are accepted (text and binary are the same here).
+bool ParseMode(const char *options, char &base, bool &update)
+{
+	if (!options || (options[0] != 'r' && options[0] != 'w' && options[0] != 'a'))
+		return false;
+	base = options[0];
+	update = false;
+	for (const char *p = options + 1; *p; ++p)
+	{
+		if (*p == '+')
+			update = true;
+		else if (*p != 'b' && *p != 't')
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+CHostFileSystem::CHostFileSystem() = default;
+
+CHostFileSystem::~CHostFileSystem()
+{
+	for (OpenFile *file : m_OpenFiles)
+	{
+		fclose(file->fp);
+		delete file;
+	}
+	for (void *buffer : m_ReadBuffers)
+		free(buffer);
+}
+
+bool CHostFileSystem::AddSearchPath(const char *directory, const char *pathID, SearchPathAdd_t where)
+{
+	if (!directory || !*directory || !IsDirectory(directory))
+	{
+		Warning("Search path \"%s\" is not a directory\n", directory ? directory : "");
+		return false;
+	}
+	SearchPath path;
+	path.directory = directory;
+	while (path.directory.size() > 1 && path.directory.back() == '/')
+		path.directory.pop_back();
+	path.pathID = pathID ? pathID : "";
+	if (where == PATH_ADD_TO_HEAD)
+		m_SearchPaths.insert(m_SearchPaths.begin(), path);
+	else
+		m_SearchPaths.push_back(path);
+	return true;
+}
+
+void CHostFileSystem::RemoveAllSearchPaths()
+{
+	m_SearchPaths.clear();
+}
+
+bool CHostFileSystem::SetWriteDirectory(const char *directory)
+{
+	if (!directory || !*directory || !MakeDirectories(directory))
+	{
+		Warning("Write directory \"%s\" cannot be created\n", directory ? directory : "");
+		return false;
+	}
+	m_WriteDirectory = directory;
+	while (m_WriteDirectory.size() > 1 && m_WriteDirectory.back() == '/')
+		m_WriteDirectory.pop_back();
+	m_bWriteDirectoryReady = true;
+	return true;
+}
+
+const std::string &CHostFileSystem::GetWriteDirectory(bool create)
+{
+	if (!m_bWriteDirectoryReady && create)
+	{
+		const char *tmp = getenv("TMPDIR");
+		std::string pattern = (tmp && *tmp) ? tmp : "/tmp";
+		pattern += "/zyrhost-XXXXXX";
+		if (mkdtemp(pattern.data()))
+		{
+			m_WriteDirectory = pattern;
+			m_bWriteDirectoryReady = true;
+			Msg("Writing files to %s\n", m_WriteDirectory.c_str());
+		}
+		else
+			Warning("Cannot create a write directory from %s\n", pattern.c_str());
+	}
+	static const std::string s_Empty;
+	return m_bWriteDirectoryReady ? m_WriteDirectory : s_Empty;
+}
+
+bool CHostFileSystem::NormaliseFileName(const char *name, std::string &out)
+{
+	out.clear();
+	if (!name || !*name)
+		return false;
+	// Absolute forms: a leading separator, or a drive letter and ':'.
+	if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+		return false;
+	const char *p = name;
+	while (*p)
+	{
+		const char *start = p;
+		while (*p && *p != '/' && *p != '\\')
+			++p;
+		const size_t length = static_cast<size_t>(p - start);
+		if (*p)
+			++p;
+		if (length == 0 || (length == 1 && start[0] == '.'))
+			continue;
+		if (length == 2 && start[0] == '.' && start[1] == '.')
+		{
+			out.clear();
+			return false;
+		}
+		if (!out.empty())
+			out += '/';
+		out.append(start, length);
+		if (out.size() > static_cast<size_t>(MAX_FILE_NAME))
+		{
+			out.clear();
+			return false;
+		}
+	}
+	return !out.empty();
+}
+
+bool CHostFileSystem::FindForRead(const std::string &name, const char *pathID, std::string &diskPath)
+{
+	if (m_bWriteDirectoryReady)
+	{
+		diskPath = m_WriteDirectory + "/" + name;
+		if (IsRegularFile(diskPath))
+			return true;
+	}
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
+			continue;
+		diskPath = path.directory + "/" + name;
+		if (IsRegularFile(diskPath))
+			return true;
+	}
+	diskPath.clear();
+	return false;
+}
+
+bool CHostFileSystem::FindFile(const char *fileName, const char *pathID, std::string &diskPath)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+		return false;
+	return FindForRead(name, pathID, diskPath);
+}
+
+FileHandle_t CHostFileSystem::OpenForWrite(const std::string &name, const char *pathID, const char *mode,
+	bool keepContents)
+{
+	const std::string &directory = GetWriteDirectory(true);
+	if (directory.empty())
+		return FILESYSTEM_INVALID_HANDLE;
+	std::string diskPath = directory + "/" + name;
+	const size_t slash = diskPath.rfind('/');
+	if (!MakeDirectories(diskPath.substr(0, slash)))
+		return FILESYSTEM_INVALID_HANDLE;
+	if (keepContents && !IsRegularFile(diskPath))
+	{
+		// Appending to or updating a source file works on a copy of it.
+		std::string source;
+		if (FindForRead(name, pathID, source) && source != diskPath && !CopyFile(source, diskPath))
+			return FILESYSTEM_INVALID_HANDLE;
+	}
+	FILE *fp = fopen(diskPath.c_str(), mode);
+	if (!fp)
+		return FILESYSTEM_INVALID_HANDLE;
+	OpenFile *file = new OpenFile{fp, true};
+	m_OpenFiles.insert(file);
+	return file;
+}
+
+FileHandle_t CHostFileSystem::Open(const char *fileName, const char *options, const char *pathID)
+{
+	char base;
+	bool update;
+	if (!ParseMode(options, base, update))
+		return FILESYSTEM_INVALID_HANDLE;
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+	{
+		if (fileName && *fileName)
+			Warning("Refused file name \"%s\": it leads outside the search paths\n", fileName);
+		return FILESYSTEM_INVALID_HANDLE;
+	}
+
+	if (base == 'r' && !update)
+	{
+		std::string diskPath;
+		if (!FindForRead(name, pathID, diskPath))
+			return FILESYSTEM_INVALID_HANDLE;
+		FILE *fp = fopen(diskPath.c_str(), "rb");
+		if (!fp)
+			return FILESYSTEM_INVALID_HANDLE;
+		OpenFile *file = new OpenFile{fp, false};
+		m_OpenFiles.insert(file);
+		return file;
+	}
+	if (base == 'r')
+	{
+		// "r+" updates an existing file only.
+		std::string existing;
+		if (!FindForRead(name, pathID, existing))
+			return FILESYSTEM_INVALID_HANDLE;
+		return OpenForWrite(name, pathID, "r+b", true);
+	}
+	if (base == 'w')
+		return OpenForWrite(name, pathID, update ? "w+b" : "wb", false);
+	return OpenForWrite(name, pathID, update ? "a+b" : "ab", true);
+}
+
+CHostFileSystem::OpenFile *CHostFileSystem::Lookup(FileHandle_t file) const
+{
+	if (!file)
+		return nullptr;
+	OpenFile *open = static_cast<OpenFile *>(file);
+	return m_OpenFiles.count(open) ? open : nullptr;
+}
+
+void CHostFileSystem::Close(FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open)
+		return;
+	m_OpenFiles.erase(open);
+	fclose(open->fp);
+	delete open;
+}
+
+int CHostFileSystem::Read(void *output, int size, FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open || !output || size <= 0)
+		return 0;
+	return static_cast<int>(fread(output, 1, static_cast<size_t>(size), open->fp));
+}
+
+int CHostFileSystem::Write(const void *input, int size, FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open || !open->writable || !input || size <= 0)
+		return 0;
+	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), open->fp));
+}
+
+unsigned int CHostFileSystem::Size(FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open)
+		return 0;
+	if (open->writable)
+		fflush(open->fp);
+	struct stat st;
+	if (fstat(fileno(open->fp), &st) != 0)
+		return 0;
+	return static_cast<unsigned int>(st.st_size);
+}
+
+unsigned int CHostFileSystem::GetReadAlignment(FileHandle_t file)
+{
+	// Plain disk files: reads of any size are as fast as any other.
+	return 0;
+}
+
+void *CHostFileSystem::AllocAlignedReadBuffer(FileHandle_t file, unsigned int size)
+{
+	const size_t alignment = READ_BUFFER_ALIGNMENT;
+	size_t rounded = (static_cast<size_t>(size) + alignment - 1) / alignment * alignment;
+	if (rounded == 0)
+		rounded = alignment;
+	void *buffer = aligned_alloc(alignment, rounded);
+	if (buffer)
+		m_ReadBuffers.insert(buffer);
+	return buffer;
+}
+
+void CHostFileSystem::FreeAlignedReadBuffer(void *buffer)
+{
+	if (!buffer)
+		return;
+	if (!m_ReadBuffers.erase(buffer))
+	{
+		Warning("FreeAlignedReadBuffer: %p is not a read buffer of this file system\n", buffer);
+		return;
+	}
+	free(buffer);
+}

@@ -1,0 +1,71 @@
+// zyrhost: runs the server library inside the engine host.
+//
+//   zyrhost [-game <dir>] [-dedicated] [-tickrate <n>] [-serverlib <path>] [+command args ...]
+//
+// Loads the server library (the build's own unless -serverlib names one),
+// starts it, starts a game, runs the "+" commands of the command line on the
+// console, ends the game, shuts the library down and unloads it. Console
+// output goes to stdout. Exit status 0 when every step succeeded.
+#include <cstdio>
+
+#include "host/enginehost.h"
+#include "tier0/dbg.h"
+#include "tier0/icommandline.h"
+
+namespace
+{
+SpewRetval_t HostSpew(const SpewInfo_t &info, const char *text)
+{
+	if (info.level > GetDeveloperLevel())
+		return SPEW_CONTINUE;
+	fputs(text, stdout);
+	fflush(stdout);
+	return info.type == SPEW_ERROR ? SPEW_ABORT : SPEW_CONTINUE;
+}
+
+int RunHost(ICommandLine *commandLine)
+{
+#ifdef ZYR_SERVER_LIBRARY
+	const char *defaultLibrary = ZYR_SERVER_LIBRARY;
+#else
+	const char *defaultLibrary = nullptr;
+#endif
+	const char *library = commandLine->ParmValue("-serverlib", defaultLibrary);
+	if (!library)
+	{
+		Warning("No server library was built; name one with -serverlib <path>\n");
+		return 1;
+	}
+	const char *game = commandLine->ParmValue("-game", static_cast<const char *>(nullptr));
+	const bool dedicated = commandLine->FindParm("-dedicated") != 0;
+
+	CEngineHost host(game, dedicated);
+	if (host.GetFileSystem().GetSearchPathCount() == 0)
+		return 1;
+	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())
+		return 1;
+	Msg("Server library started (%s server, tick interval %g s)\n", dedicated ? "dedicated" : "listen",
+		host.GetGlobals().m_flIntervalPerTick);
+	int status = 0;
+	if (host.StartGame())
+	{
+		host.GetConsole().AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
+		host.GetConsole().Execute();
+		host.EndGame();
+	}
+	else
+		status = 1;
+	host.ShutdownServerLibrary();
+	Msg("Server library shut down\n");
+	return status;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+	CommandLine_Tier0()->CreateCmdLine(argc, argv);
+	SpewOutputFunc(HostSpew);
+	const int status = RunHost(CommandLine_Tier0());
+	SpewOutputFunc(nullptr);
+	return status;
+}
