@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "tier0/icommandline.h"
 #include "tier1/convar.h"
 
 // Each library's entry classes keep their type information to themselves,
@@ -127,6 +128,26 @@ public:
 		// By index: a callback may install or remove callbacks.
 		for (size_t i = 0; i < m_GlobalCallbacks.size(); ++i)
 			m_GlobalCallbacks[i](var, oldValue);
+	}
+
+	const char *GetCommandLineValue(const char *variableName) override
+	{
+		if (!variableName || !*variableName)
+			return nullptr;
+		// The word after "+name", unless that word is itself a parameter
+		// ("+other", "-flag"); a negative number is a value.
+		std::string parm = "+";
+		parm += variableName;
+		ICommandLine *commandLine = CommandLine_Tier0();
+		int index = commandLine->FindParm(parm.c_str());
+		if (!index || index + 1 >= commandLine->ParmCount())
+			return nullptr;
+		const char *value = commandLine->GetParm(index + 1);
+		if (value[0] == '+')
+			return nullptr;
+		if (value[0] == '-' && !((value[1] >= '0' && value[1] <= '9') || value[1] == '.'))
+			return nullptr;
+		return value;
 	}
 
 private:

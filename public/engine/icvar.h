@@ -35,6 +35,9 @@ public:
 	virtual void RemoveGlobalChangeCallback(FnGlobalChangeCallback_t callback) = 0;
 	virtual void CallGlobalChangeCallback(ConVar *var, const char *oldValue) = 0;
 
+	// The value the engine's command line gives a variable ("+name value"), or null.
+	virtual const char *GetCommandLineValue(const char *variableName) = 0;
+
 protected:
 	~ICvar() = default;
 };

@@ -7,6 +7,20 @@
 
 #define ENGINE_SERVER_INTERFACE_VERSION "VEngineServer021"
 
+// An entity's visibility record, filled by the engine (124 bytes): the
+// visibility clusters and areas the entity touches.
+#define MAX_ENTITY_CLUSTERS 24
+struct EntityVisibilityInfo
+{
+	int32 m_nClusterCount;                      // negative: too many clusters, test the head node instead
+	int32 m_Clusters[MAX_ENTITY_CLUSTERS];
+	int32 m_nHeadNode;
+	int32 m_nAreaNum;
+	int32 m_nAreaNum2;                          // 0 when none
+	uint8 m_EngineData[12];                     // the engine's own
+};
+static_assert(sizeof(EntityVisibilityInfo) == 124, "the engine's 124-byte visibility record");
+
 class IEngineServer
 {
 public:
@@ -26,6 +40,27 @@ public:
 	virtual void NotifyEdictFlagsChange(int index) = 0;
 
 	virtual bool IsDedicatedServer() = 0;
+
+	// A free edict at the given index (-1: any free one); null when none is free.
+	virtual ServerEdict *CreateEdict(int forceIndex) = 0;
+	// Gives an edict back to the engine.
+	virtual void RemoveEdict(ServerEdict *edict) = 0;
+	// Rebuilds an entity's visibility record from its edict's position and bounds.
+	virtual void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) = 0;
+	// Whether any leaf under the head node lies in the visible-set bits.
+	virtual bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) = 0;
+	// Whether two areas are connected through open area portals.
+	virtual bool CheckAreasConnected(int area1, int area2) = 0;
+	// The clients that can hear a point (its potentially audible set): bit n
+	// of the 256 bits for client index n + 1.
+	virtual void GetClientsHearing(const float *point, uint32 *clientBits) = 0;
+
+	// The words of the console command that is running (its run callback
+	// reads them here): the count (0 outside a command), one word ("" outside
+	// 0..count-1; word 0 is the command's name), and the text after the name.
+	virtual int Cmd_Argc() = 0;
+	virtual const char *Cmd_Argv(int index) = 0;
+	virtual const char *Cmd_Args() = 0;
 
 protected:
 	~IEngineServer() = default;

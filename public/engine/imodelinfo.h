@@ -3,10 +3,23 @@
 
 #define MODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
 
+// The engine's model record (opaque to the game).
+struct EngineModel;
+
+// Engine model types.
+#define MODEL_TYPE_BAD 0
+#define MODEL_TYPE_BRUSH 1
+#define MODEL_TYPE_SPRITE 2
+#define MODEL_TYPE_STUDIO 3
+
 class IModelInfoServer
 {
 public:
 	// Operations are added as the game code comes to need them.
+	virtual const EngineModel *GetModel(int modelIndex) = 0;        // the model record of a precached index, or null
+	virtual int GetModelIndex(const char *name) = 0;               // the precached index of a model path, -1 when unknown
+	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
+	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 
 protected:
 	~IModelInfoServer() = default;

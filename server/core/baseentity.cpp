@@ -1,0 +1,839 @@
+#include "server/core/baseentity.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "engine/iengineserver.h"
+#include "engine/imodelinfo.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entitylist.h"
+#include "tier0/dbg.h"
+#include "tier1/strtools.h"
+
+bool g_bTestStepSimulation = true;
+
+namespace
+{
+ServerEdict *g_pReservedEdict = nullptr;
+
+// Entity flag set on removal while the entity has an edict.
+const int FL_KILLME_FLAG = 0x04000000;
+} // namespace
+
+void ReserveEdictForNextEntity(ServerEdict *edict)
+{
+	g_pReservedEdict = edict;
+}
+
+// ---------------------------------------------------------------------------
+// Memory, construction and destruction.
+
+void *CBaseEntity::operator new(size_t size)
+{
+	return engine->AllocEntityMemory(size);
+}
+
+void CBaseEntity::operator delete(void *memory)
+{
+	engine->FreeEntityMemory(memory);
+}
+
+CBaseEntity::CBaseEntity(bool serverOnly)
+{
+	m_PredictableID.Clear();
+	m_Collision.Attach(this);
+	m_Network.Init(this);
+
+	StoreAlternateSorting(false);
+	StoreCollisionGroup(COLLISION_GROUP_NONE);
+	StoreParentAttachment(0);
+	StoreElasticity(1.0f);
+	StoreShadowCastDistance(0.0f);
+	m_flDesiredShadowCastDistance = 0.0f;
+	StoreRenderColor(255, 255, 255, 255);
+	StoreTeamNumber(0);
+	m_iInitialTeamNum = 0;
+	StoreModelIndex(0);
+	StoreFriction(1.0f);
+
+	m_iEFlags |= EFL_CONSTRUCTED | EFL_NO_THINK_FUNCTION | EFL_NO_SIMULATION;
+	m_debugOverlays = 0;
+	m_pPhysicsObject = nullptr;
+	m_nLastThinkTick = gpGlobals->m_nTickCount;
+	m_nSimulationTick = -1;
+	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
+	m_nWaterTouch = 0;
+	m_nSlimeTouch = 0;
+	m_Collision.SetSolidKind(SOLID_NONE);
+	m_Collision.SetSolidFlagBits(0);
+	m_MoveType = MOVETYPE_NONE;
+	m_MoveCollide = 0;
+	AssignOwner(nullptr);
+	m_iEFlags &= ~EFL_CHECK_UNTOUCH;
+	m_ModelName = nullptr;
+	if (m_nTransmitStateOwnedCounter == 0)
+		RecomputeTransmitState();
+	m_nTransmitStateOwnedCounter = 0;
+	SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+	if (m_fFlags != 0)
+		EntityFlagsChangedAt(&m_fFlags);
+	m_fFlags = 0;
+
+	if (serverOnly)
+		m_iEFlags |= EFL_SERVER_ONLY;
+	AddEngineFlags(EFL_DIRTY_SPATIAL_INFO);
+	m_iEFlags |= EFL_CONSTRUCTED;
+}
+
+CBaseEntity::~CBaseEntity()
+{
+	ReleasePhysicsObject();
+	if (m_RefEHandle.IsValid())
+		gEntList.RemoveEntity(m_RefEHandle);
+}
+
+void CBaseEntity::FinishConstruction(const char *classname)
+{
+	if (classname)
+		SetClassnameText(classname);
+
+	if (m_iEFlags & EFL_SERVER_ONLY)
+	{
+		gEntList.AddNonNetworkableEntity(this);
+		return;
+	}
+	if (!(m_iEFlags & EFL_NO_AUTO_EDICT_ATTACH))
+	{
+		ServerEdict *reserved = g_pReservedEdict;
+		g_pReservedEdict = nullptr;
+		m_Network.AttachEdict(reserved);
+	}
+	ServerEdict *edict = GetEdict();
+	if (edict)
+	{
+		gEntList.AddNetworkableEntity(this, engine->IndexOfEdict(edict));
+		edict->m_pNetworkable = &m_Network;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Engine-interface operations.
+
+void CBaseEntity::SetEntityHandle(const CBaseHandle &handle)
+{
+	m_RefEHandle = handle;
+	if (ServerEdict *edict = GetEdict())
+		edict->m_NetworkSerialNumber = (static_cast<int32>(handle.ToInt()) >> NUM_ENT_ENTRY_BITS) & 0x3FF;
+}
+
+void CBaseEntity::SetModelNumber(int index)
+{
+	if (m_nModelIndex != index)
+	{
+		NoteNetworkVarChanged(&m_nModelIndex);
+		m_nModelIndex = static_cast<int16>(index);
+	}
+	RefreshTransmitState();
+}
+
+int CBaseEntity::EntityIndex() const
+{
+	ServerEdict *edict = GetEdict();
+	return edict ? engine->IndexOfEdict(edict) : -1;
+}
+
+const EngineModel *CBaseEntity::ModelHandle() const
+{
+	return modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr;
+}
+
+bool CBaseEntity::IsBrushModel() const
+{
+	if (m_Collision.SolidKind() == SOLID_BSP)
+		return true;
+	if (m_Collision.SolidKind() == SOLID_VPHYSICS)
+		return modelinfo->GetModelType(ModelHandle()) == MODEL_TYPE_BRUSH;
+	return false;
+}
+
+void CBaseEntity::AddEngineFlags(int flags)
+{
+	m_Network.AddEngineFlags(flags);
+}
+
+CBaseEntity *EntityFromEdict(ServerEdict *edict)
+{
+	if (!edict)
+		edict = engine->PEntityOfEntIndex(0);
+	if (!edict || !edict->m_pUnk)
+		return nullptr;
+	return edict->m_pUnk->GetEntityObject();
+}
+
+CBaseEntity *EntityFromIndex(int index)
+{
+	return EntityFromEdict(engine->PEntityOfEntIndex(index));
+}
+
+// ---------------------------------------------------------------------------
+// Names.
+
+namespace
+{
+// Walks the name and the pattern together, ignoring case. '*' in the pattern
+// matches any rest of the name; characters after it are ignored.
+bool NamePatternMatches(const char *name, const char *pattern)
+{
+	for (;;)
+	{
+		if (*pattern == '\0')
+			return *name == '\0';
+		if (*name == '\0')
+			return *pattern == '*';
+		if (tolower(static_cast<unsigned char>(*name)) != tolower(static_cast<unsigned char>(*pattern)))
+			return *pattern == '*';
+		name++;
+		pattern++;
+	}
+}
+
+bool MatchesWithEmptyRule(string_t name, const char *pattern)
+{
+	if (!name)
+		return pattern[0] == '\0' || pattern[0] == '*';
+	return NamePatternMatches(name, pattern);
+}
+} // namespace
+
+bool CBaseEntity::TargetNameMatches(const char *pattern)
+{
+	if (!pattern)
+		return false;
+	if (!V_CompareNoCase(pattern, "!player"))
+		return IsPlayerClass();
+	return MatchesWithEmptyRule(m_iName, pattern);
+}
+
+bool CBaseEntity::ClassnameMatches(const char *pattern)
+{
+	if (!pattern)
+		return false;
+	return MatchesWithEmptyRule(m_iClassname, pattern);
+}
+
+void CBaseEntity::SetClassnameText(const char *text)
+{
+	m_iClassname = MakePooledString(text);
+}
+
+const char *CBaseEntity::GetDebugLabel(const CBaseEntity *entity)
+{
+	if (!entity)
+		return "<<null>>";
+	if (entity->m_iName && entity->m_iName[0])
+		return entity->m_iName;
+	if (entity->m_iClassname && entity->m_iClassname[0])
+		return entity->m_iClassname;
+	return "";
+}
+
+bool CBaseEntity::TargetsName(const char *name)
+{
+	if (!name || !m_target)
+		return false;
+	return !V_CompareNoCase(m_target, name);
+}
+
+CBaseEntity *CBaseEntity::FindMyTarget()
+{
+	if (!m_target)
+		return nullptr;
+	return gEntList.FindEntityNamed(nullptr, m_target);
+}
+
+bool CBaseEntity::ReadKeyField(const char *externalName, variant_t *value)
+{
+	const FieldDesc *field = FindFieldByExternalName(GetDataDescription(), externalName, FDESC_KEY | FDESC_OUTPUT);
+	if (!field)
+		return false;
+	value->AssignTyped(static_cast<fieldtype_t>(field->fieldType), reinterpret_cast<char *>(this) + field->fieldOffset);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Capabilities, models and small queries.
+
+int CBaseEntity::GetCapabilityFlags()
+{
+	bool brush = modelinfo && modelinfo->GetModelType(ModelHandle()) == MODEL_TYPE_BRUSH;
+	CBaseEntity *parent = m_pParent.Get();
+	if (parent)
+	{
+		int flags = parent->GetCapabilityFlags() & (brush ? 0xF0 : 0xF2);
+		if (parent->IsPlayerClass())
+			flags |= FCAP_ACROSS_TRANSITION;
+		return flags;
+	}
+	return brush ? 0 : FCAP_ACROSS_TRANSITION;
+}
+
+void CBaseEntity::AssignModel(const char *modelPath)
+{
+	int index = modelinfo->GetModelIndex(modelPath);
+	const EngineModel *model = index >= 0 ? modelinfo->GetModel(index) : nullptr;
+	if (model && modelinfo->GetModelType(model) != MODEL_TYPE_BRUSH)
+		Msg("Setting CBaseEntity to non-brush model %s\n", modelPath);
+	UTIL_SetModel(this, modelPath);
+}
+
+bool CBaseEntity::CollidesWithGroup(int collisionGroup, int contentsMask) const
+{
+	if (m_CollisionGroup == COLLISION_GROUP_DEBRIS)
+		return (contentsMask & CONTENTS_DEBRIS) != 0;
+	return true;
+}
+
+void CBaseEntity::AssignOwner(CBaseEntity *owner)
+{
+	StoreOwnerEntity(owner);
+}
+
+bool CBaseEntity::IsMovingNow()
+{
+	Vector velocity;
+	QueryVelocity(&velocity, nullptr);
+	return velocity != Vector(0.0f, 0.0f, 0.0f);
+}
+
+bool CBaseEntity::CanBeViewed()
+{
+	if (m_fEffects & EF_NODRAW)
+		return false;
+	if (IsBrushModel())
+		return m_MoveType != MOVETYPE_NONE;
+	return m_nModelIndex != 0;
+}
+
+void CBaseEntity::ChangeTeam(int team)
+{
+	StoreTeamNumber(team);
+}
+
+bool CBaseEntity::CanBeStoodOn() const
+{
+	if (m_Collision.SolidFlagBits() & FSOLID_NOT_STANDABLE)
+		return false;
+	int type = m_Collision.SolidKind();
+	return type == SOLID_BSP || type == SOLID_BBOX || type == SOLID_VPHYSICS;
+}
+
+bool CBaseEntity::MayStandOnEdict(ServerEdict *edict)
+{
+	return MayStandOn(edict ? EntityFromEdict(edict) : nullptr);
+}
+
+bool CBaseEntity::MayStandOn(CBaseEntity *surface)
+{
+	if (!surface)
+		return true;
+	return surface->CanBeStoodOn();
+}
+
+bool CBaseEntity::DamageFilterAllows(const CTakeDamageInfo &info)
+{
+	CBaseEntity *filter = m_hDamageFilter.Get();
+	if (!filter)
+		return true;
+	return filter->DamageFilterAllows(info);
+}
+
+void CBaseEntity::HandleEntityEvent(int event, int data)
+{
+	const int contentsWater = 0x20;
+	const int contentsSlime = 0x10;
+	int step;
+	if (event == 0)
+		step = 1;
+	else if (event == 1)
+		step = -1;
+	else
+		return;
+	if (data == 0 || (data & contentsWater))
+		m_nWaterTouch += step;
+	if (data & contentsSlime)
+		m_nSlimeTouch += step;
+	if (m_MoveType == MOVETYPE_VPHYSICS)
+	{
+		StoreWaterLevel((m_nWaterTouch != 0 || m_nSlimeTouch != 0) ? 1 : 0);
+		int waterType = 0;
+		if (m_nWaterTouch != 0)
+			waterType |= 1;
+		if (m_nSlimeTouch != 0)
+			waterType |= 2;
+		m_nWaterType = static_cast<uint8>(waterType);
+	}
+}
+
+void CBaseEntity::GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles)
+{
+	origin = CurrentAbsOrigin();
+	angles = CurrentAbsAngles();
+}
+
+void CBaseEntity::BeforeSave(IEntitySaveUtils *utils)
+{
+	CurrentAbsOrigin();
+	CurrentAbsVelocity();
+}
+
+void CBaseEntity::RunMoveDone()
+{
+	if (m_pfnMoveDone)
+		(this->*m_pfnMoveDone)();
+}
+
+void CBaseEntity::RunThink()
+{
+	if (m_pfnThink)
+		(this->*m_pfnThink)();
+}
+
+void CBaseEntity::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value)
+{
+	if (m_pfnUse)
+	{
+		(this->*m_pfnUse)(activator, caller, useType, value);
+		return;
+	}
+	if (CBaseEntity *parent = m_pParent.Get())
+		parent->ReceiveUse(activator, caller, useType, value);
+}
+
+void CBaseEntity::TouchBegins(CBaseEntity *other)
+{
+	if (CBaseEntity *parent = m_pParent.Get())
+		parent->TouchBegins(other);
+}
+
+void CBaseEntity::HandleTouch(CBaseEntity *other)
+{
+	if (m_pfnTouch)
+		(this->*m_pfnTouch)(other);
+	if (CBaseEntity *parent = m_pParent.Get())
+		parent->HandleTouch(other);
+}
+
+void CBaseEntity::TouchEnds(CBaseEntity *other)
+{
+	if (CBaseEntity *parent = m_pParent.Get())
+		parent->TouchEnds(other);
+}
+
+void CBaseEntity::HandleBlocked(CBaseEntity *blocker)
+{
+	if (m_pfnBlocked)
+		(this->*m_pfnBlocked)(blocker);
+	if (CBaseEntity *parent = m_pParent.Get())
+		parent->HandleBlocked(blocker);
+}
+
+void CBaseEntity::PrepareForRemoval()
+{
+	StopLoopedSounds();
+	gEntList.NotifyEntityRemoved(m_RefEHandle);
+	if (GetEdict() && !(m_fFlags & FL_KILLME_FLAG))
+	{
+		EntityFlagsChangedAt(&m_fFlags);
+		m_fFlags |= FL_KILLME_FLAG;
+	}
+	ReleasePhysicsObject();
+	AndEffects(~EF_BONEMERGE);
+	RefreshTransmitState();
+	SetMoveKind(MOVETYPE_NONE, 0);
+
+	UnlinkFromParent();
+	CUtlVector<CBaseEntity *> descendants;
+	CUtlVector<CBaseEntity *> pending;
+	for (CBaseEntity *child = FirstMoveChild(); child; child = child->NextMovePeer())
+		pending.AddToTail(child);
+	while (pending.Count())
+	{
+		CBaseEntity *entity = pending[0];
+		pending.Remove(0);
+		descendants.AddToTail(entity);
+		for (CBaseEntity *child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+			pending.AddToTail(child);
+	}
+	if (descendants.Count())
+	{
+		DevMsg(2, "Warning: Deleting orphaned children of %s\n", GetClassname());
+		for (int i = descendants.Count() - 1; i >= 0; i--)
+			UTIL_RemoveEntity(descendants[i]);
+	}
+	m_hGroundEntity.Term();
+}
+
+bool CBaseEntity::MayFadeOut()
+{
+	// The physics-object rules need the physics glue; without a physics
+	// object only the single player's view matters.
+	if (m_pPhysicsObject && (m_iEFlags & EFL_NO_PHYSICS_FADE))
+		return false;
+	return true;
+}
+
+void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
+{
+	// The hierarchy-aware teleport comes with the hierarchy code; here the
+	// entity's own local values are set.
+	if (angles)
+		StoreLocalRotationValue(*angles);
+	if (velocity)
+	{
+		StoreVelocityValue(*velocity);
+		m_vecBaseVelocity.Init();
+	}
+	if (origin)
+	{
+		AddEffectFlags(EF_NOINTERP);
+		StoreLocalOriginValue(*origin);
+	}
+	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
+}
+
+void CBaseEntity::ReleasePhysicsObject()
+{
+	// Physics objects are created and destroyed by the physics glue.
+	m_pPhysicsObject = nullptr;
+}
+
+int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
+{
+	// Damage forces are applied to physics objects, which the physics glue
+	// makes; an entity without one is never pushed.
+	return 1;
+}
+
+void CBaseEntity::PhysicsCollided(int index, CGameCollisionEvent *event)
+{
+	// Collision sounds, shakes and dust belong to the physics glue.
+}
+
+int CBaseEntity::ListPhysicsObjects(IPhysicsObject **list, int capacity)
+{
+	if (m_pPhysicsObject && capacity >= 1)
+	{
+		list[0] = m_pPhysicsObject;
+		return 1;
+	}
+	return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Position queries.
+
+Vector CBaseEntity::GetEyePoint()
+{
+	return CurrentAbsOrigin() + m_vecViewOffset;
+}
+
+const QAngle &CBaseEntity::GetEyeOrientation()
+{
+	return CurrentAbsAngles();
+}
+
+Vector CBaseEntity::GetWorldCentre()
+{
+	return m_Collision.WorldCentre();
+}
+
+void CBaseEntity::GetDirectionVectors(Vector *forward, Vector *right, Vector *up)
+{
+	AnglesToVectors(CurrentAbsAngles(), forward, right, up);
+}
+
+Vector CBaseEntity::GetSmoothVelocity()
+{
+	Vector velocity;
+	QueryVelocity(&velocity, nullptr);
+	return velocity;
+}
+
+void CBaseEntity::QueryVelocity(Vector *velocity, Vector *angularVelocity)
+{
+	if (velocity)
+		*velocity = CurrentAbsVelocity();
+	if (angularVelocity)
+		angularVelocity->Init(m_vecAngVelocity.x, m_vecAngVelocity.y, m_vecAngVelocity.z);
+}
+
+// ---------------------------------------------------------------------------
+// Hierarchy (the core of it: links, absolute values and parenting by name).
+
+CBaseEntity *CBaseEntity::RootOfParentChain()
+{
+	CBaseEntity *root = this;
+	for (CBaseEntity *parent = root->MoveParentEntity(); parent; parent = parent->MoveParentEntity())
+		root = parent;
+	return root;
+}
+
+void CBaseEntity::UnlinkFromParent()
+{
+	CBaseEntity *parent = MoveParentEntity();
+	if (!parent)
+		return;
+	if (parent->FirstMoveChild() == this)
+	{
+		parent->m_hMoveChild = m_hMovePeer;
+	}
+	else
+	{
+		for (CBaseEntity *child = parent->FirstMoveChild(); child; child = child->NextMovePeer())
+		{
+			if (child->NextMovePeer() == this)
+			{
+				child->m_hMovePeer = m_hMovePeer;
+				break;
+			}
+		}
+	}
+	m_hMovePeer.Term();
+	StoreMoveParent(nullptr);
+	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
+}
+
+void CBaseEntity::AttachToParent(CBaseEntity *parent, int attachment)
+{
+	// The full parenting (keeping the world place, attachments, physics
+	// shadows) comes with the hierarchy code; here the links and names.
+	if (parent == this)
+		parent = nullptr;
+	UnlinkFromParent();
+	m_pParent = parent;
+	if (!parent)
+	{
+		m_iParent = nullptr;
+		StoreParentAttachment(0);
+		return;
+	}
+	m_iParent = parent->m_iName;
+	StoreMoveParent(parent);
+	m_hMovePeer = parent->m_hMoveChild;
+	parent->m_hMoveChild = this;
+	StoreParentAttachment(attachment > 0 ? static_cast<uint8>(attachment) : 0);
+	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
+}
+
+void CBaseEntity::SetParentByName(const char *name, CBaseEntity *activator, int attachment)
+{
+	CBaseEntity *found = gEntList.FindEntityNamed(nullptr, name, nullptr, activator);
+	if (name && !found)
+	{
+		Msg("Entity %s(%s) has bad parent %s\n", GetClassname(), GetEntityName(), name);
+		return;
+	}
+	if (found && gEntList.FindEntityNamed(found, name, nullptr, activator))
+		Msg("Entity %s(%s) has ambigious parent %s\n", GetClassname(), GetEntityName(), name);
+	AttachToParent(found, attachment);
+}
+
+void CBaseEntity::RecomputeAbsoluteTransform()
+{
+	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
+	CBaseEntity *parent = MoveParentEntity();
+	if (!parent)
+	{
+		m_vecAbsOrigin = m_vecOrigin;
+		m_angAbsRotation = m_angRotation;
+		AnglesOriginToMatrix3x4(m_angAbsRotation, m_vecAbsOrigin, m_rgflCoordinateFrame);
+		return;
+	}
+	Matrix3x4 local;
+	AnglesOriginToMatrix3x4(m_angRotation, m_vecOrigin, local);
+	ConcatMatrix3x4(parent->EntityToWorldTransform(), local, m_rgflCoordinateFrame);
+	Matrix3x4ColumnToVector(m_rgflCoordinateFrame, 3, m_vecAbsOrigin);
+	Matrix3x4ToAngles(m_rgflCoordinateFrame, m_angAbsRotation);
+}
+
+void CBaseEntity::RecomputeAbsoluteVelocity()
+{
+	m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
+	CBaseEntity *parent = MoveParentEntity();
+	if (!parent)
+	{
+		m_vecAbsVelocity = m_vecVelocity;
+		return;
+	}
+	Vector rotated;
+	RotateVector3x4(m_vecVelocity, parent->EntityToWorldTransform(), rotated);
+	m_vecAbsVelocity = rotated + parent->CurrentAbsVelocity();
+}
+
+const Matrix3x4 &CBaseEntity::EntityToWorldTransform()
+{
+	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
+		RecomputeAbsoluteTransform();
+	return m_rgflCoordinateFrame;
+}
+
+const Vector &CBaseEntity::CurrentAbsOrigin()
+{
+	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
+		RecomputeAbsoluteTransform();
+	return m_vecAbsOrigin;
+}
+
+const QAngle &CBaseEntity::CurrentAbsAngles()
+{
+	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
+		RecomputeAbsoluteTransform();
+	return m_angAbsRotation;
+}
+
+const Vector &CBaseEntity::CurrentAbsVelocity()
+{
+	if (m_iEFlags & EFL_DIRTY_ABSVELOCITY)
+		RecomputeAbsoluteVelocity();
+	return m_vecAbsVelocity;
+}
+
+// ---------------------------------------------------------------------------
+// State helpers.
+
+void CBaseEntity::SetCollisionBounds(const Vector &mins, const Vector &maxs)
+{
+	m_Collision.SetCollisionBox(mins, maxs);
+}
+
+void CBaseEntity::AssignSize(const Vector &mins, const Vector &maxs)
+{
+	UTIL_SetEntitySize(this, mins, maxs);
+}
+
+void CBaseEntity::AssignAngularVelocity(const QAngle &angularVelocity)
+{
+	if (m_vecAngVelocity != angularVelocity)
+		m_vecAngVelocity = angularVelocity;
+}
+
+void CBaseEntity::SetMoveKind(int moveType, int moveCollide)
+{
+	if (m_MoveType == moveType)
+	{
+		StoreMoveCollide(static_cast<uint8>(moveCollide));
+		return;
+	}
+	StoreMoveType(static_cast<uint8>(moveType));
+	StoreMoveCollide(static_cast<uint8>(moveCollide));
+	if (moveType == MOVETYPE_WALK)
+		StoreSimulatedEveryTick(true);
+	else
+		StoreSimulatedEveryTick(moveType != MOVETYPE_STEP || g_bTestStepSimulation);
+	StoreAnimatedEveryTick(moveType == MOVETYPE_WALK);
+}
+
+void CBaseEntity::ScheduleMoveDone(float delay)
+{
+	m_flMoveDoneTime = delay >= 0.0f ? m_flLocalTime + delay : -1.0f;
+}
+
+bool CBaseEntity::ShouldToggle(int useType, bool currentState)
+{
+	if (useType == USE_TOGGLE || useType == USE_SET)
+		return true;
+	if (currentState)
+		return useType != USE_ON;
+	return useType != USE_OFF;
+}
+
+void CBaseEntity::RemoveMe()
+{
+	UTIL_RemoveEntity(this);
+}
+
+void CBaseEntity::ActivateOnLevelStart()
+{
+	if (m_iInitialTeamNum != 0)
+		ChangeTeam(m_iInitialTeamNum);
+	if (m_iszDamageFilterName)
+		m_hDamageFilter = gEntList.FindEntityNamed(nullptr, m_iszDamageFilterName);
+}
+
+void CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
+{
+	// Map key text is read through the key-value code of the map loader.
+}
+
+bool CBaseEntity::ApplyKeyVector(const char *key, const Vector &value)
+{
+	char text[256];
+	V_FormatToBuffer(text, sizeof(text), "%f %f %f", static_cast<double>(value.x), static_cast<double>(value.y),
+		static_cast<double>(value.z));
+	return ApplyKeyValue(key, text);
+}
+
+bool CBaseEntity::ApplyKeyFloat(const char *key, float value)
+{
+	char text[256];
+	V_FormatToBuffer(text, sizeof(text), "%f", static_cast<double>(value));
+	return ApplyKeyValue(key, text);
+}
+
+bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
+{
+	// The keys common to all entities and the described map keys are applied
+	// by the map-key code; no key is taken here yet.
+	return false;
+}
+
+// ---------------------------------------------------------------------------
+// Function-table entries.
+
+void CBaseEntity::SUB_Remove()
+{
+	UTIL_RemoveEntity(this);
+}
+
+void CBaseEntity::SUB_DoNothing()
+{
+}
+
+void CBaseEntity::SUB_StartFadeOut()
+{
+	// Fading comes with the construction and removal code.
+}
+
+void CBaseEntity::SUB_StartFadeOutInstant()
+{
+	// Fading comes with the construction and removal code.
+}
+
+void CBaseEntity::SUB_FadeOut()
+{
+	// Fading comes with the construction and removal code.
+}
+
+void CBaseEntity::SUB_Vanish()
+{
+	// Vanishing comes with the construction and removal code.
+}
+
+void CBaseEntity::SUB_CallUseToggle()
+{
+	ReceiveUse(this, this, USE_TOGGLE, 0.0f);
+}
+
+void CBaseEntity::ShadowCastDistThink()
+{
+	StoreShadowCastDistance(m_flDesiredShadowCastDistance);
+}
+
+// ---------------------------------------------------------------------------
+// Embedded collision property.
+
+void CBaseEntity::CEntityCollisionProperty::NetworkFieldChanged(const void *field)
+{
+	if (m_pOuter)
+		m_pOuter->MarkEdictChanged();
+}

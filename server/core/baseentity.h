@@ -1,0 +1,690 @@
+// CBaseEntity: the root class of every server entity, under the engine's
+// entity interfaces (IHandleEntity, IServerUnknown, IServerEntity).
+//
+// Its virtual operations are named once here, in the slot order the engine
+// and every derived class share. Each gets the base behaviour where the
+// entity core defines one; operations whose behaviour comes with later
+// subsystems (damage intake, physics binding, save/restore, key parsing, the
+// think scheduler, response rules, debug displays) have the least body that
+// keeps the base answer right, and say so.
+//
+// Entities live in engine entity memory (operator new/delete go through the
+// engine server interface), which is zero-filled.
+#pragma once
+
+#include "engine/checktransmitinfo.h"
+#include "engine/ienginetrace.h"
+#include "game/iserverentity.h"
+#include "game/sendtable.h"
+#include "server/core/collisionproperty.h"
+#include "server/core/datadesc.h"
+#include "server/core/ehandle.h"
+#include "server/core/entityoutput.h"
+#include "server/core/gamestringpool.h"
+#include "server/core/networkproperty.h"
+#include "server/core/predictableid.h"
+#include "server/core/serverutils.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+
+class CBaseAnimating;
+class CBaseCombatCharacter;
+class CAI_BaseNPC;
+class IResponseSystem;
+class IEntitySaveUtils;
+class ISave;
+class IRestore;
+class CTakeDamageInfo;
+struct BulletVolleyInfo;
+class IPhysicsObject;
+class IServerVehicle;
+class CEntityMapData;
+class AI_ResponseCriteria;
+struct CGameCollisionEvent;
+struct EntityMessageLogEntry;
+struct EngineModel;
+class CServerClassRecord;
+struct SendPropTable;
+
+// m_iEFlags: state flags (not networked).
+#define EFL_KILLME 0x00000001                  // marked for removal
+#define EFL_DORMANT 0x00000002                 // level activation and the spawn order skip it
+#define EFL_HAS_PLAYER_CHILD 0x00000010        // a player is in the hierarchy; kept when entities are re-created
+#define EFL_IS_BEING_WATCHED 0x00000040        // on the entity-list notify list
+#define EFL_FORCE_CHECK_TRANSMIT 0x00000080    // check the transmit state even without a model
+#define EFL_SERVER_ONLY 0x00000200             // never networked
+#define EFL_NO_AUTO_EDICT_ATTACH 0x00000400    // keep the current edict
+#define EFL_DIRTY_ABSTRANSFORM 0x00000800      // absolute transform stale
+#define EFL_DIRTY_ABSVELOCITY 0x00001000       // absolute velocity stale
+#define EFL_DIRTY_SURROUNDING_BOX 0x00004000   // surrounding box stale
+#define EFL_DIRTY_PARTITION 0x00008000         // spatial-partition entry stale
+#define EFL_DIRTY_SPATIAL_INFO 0x00010000      // visibility information stale
+#define EFL_IN_SKYBOX 0x00020000               // seen from a sky camera: always transmitted
+#define EFL_CONSTRUCTED 0x00040000             // set at construction
+#define EFL_FLOATS_BY_DENSITY 0x00080000       // with a physics object, floating consults the material density
+#define EFL_NO_PHYSICS_FADE 0x00100000         // with a physics object, the entity may not fade
+#define EFL_NO_THINK_FUNCTION 0x00400000       // has no think function
+#define EFL_NO_SIMULATION 0x00800000           // needs no movement simulation
+#define EFL_CHECK_UNTOUCH 0x01000000           // touches need an untouch check
+#define EFL_DONTBLOCKLOS 0x02000000            // does not block line of sight
+#define EFL_NO_DAMAGE_FORCES 0x80000000        // damage forces disabled
+
+// m_fFlags bits read by the core.
+#define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
+
+// m_fEffects bits.
+#define EF_BONEMERGE 0x001                     // follow the parent's bones
+#define EF_NOINTERP 0x008                      // no interpolation
+#define EF_NOSHADOW 0x010                      // casts no shadow
+#define EF_NODRAW 0x020                        // not drawn
+
+// Capability flags (GetCapabilityFlags).
+#define FCAP_ACROSS_TRANSITION 0x00000002      // may cross level transitions
+#define FCAP_IMPULSE_USE 0x00000010
+#define FCAP_CONTINUOUS_USE 0x00000020
+#define FCAP_ONOFF_USE 0x00000040
+#define FCAP_DIRECTIONAL_USE 0x00000080
+#define FCAP_USE_CAPABILITIES_MASK 0x000000F0  // the use capabilities a child takes over from its parent
+
+// Use types (ReceiveUse).
+enum USE_TYPE
+{
+	USE_OFF = 0,
+	USE_ON = 1,
+	USE_SET = 2,
+	USE_TOGGLE = 3,
+};
+
+// Move types and move-collide modes.
+enum MoveType_t
+{
+	MOVETYPE_NONE = 0,
+	MOVETYPE_ISOMETRIC,
+	MOVETYPE_WALK,
+	MOVETYPE_STEP,
+	MOVETYPE_FLY,
+	MOVETYPE_FLYGRAVITY,
+	MOVETYPE_VPHYSICS,
+	MOVETYPE_PUSH,
+	MOVETYPE_NOCLIP,
+	MOVETYPE_LADDER,
+	MOVETYPE_OBSERVER,
+	MOVETYPE_CUSTOM,
+};
+
+// Collision groups read by the core.
+#define COLLISION_GROUP_NONE 0
+#define COLLISION_GROUP_DEBRIS 1
+
+// Contents and masks read by the core.
+#define CONTENTS_DEBRIS 0x04000000
+#define MASK_SOLID_BASE 0x0200400B
+#define MASK_BLOCKLOS 0x00004081
+#define MASK_BLOCKLOS_AND_NPCS 0x02004081
+
+class CBaseEntity : public IServerEntity
+{
+public:
+	DECLARE_DATADESC_MAP()
+
+	// Engine entity memory.
+	static void *operator new(size_t size);
+	static void operator delete(void *memory);
+
+	// A networked entity, or one that lives only on the server.
+	explicit CBaseEntity(bool serverOnly = false);
+	~CBaseEntity() override;
+	CBaseEntity(const CBaseEntity &) = delete;
+	CBaseEntity &operator=(const CBaseEntity &) = delete;
+
+	// Destroys the entity and returns its memory to the engine.
+	void DestroyAndFree() { delete this; }
+
+	// ------------------------------------------------------------------
+	// Virtual operations, in slot order.
+
+	// IHandleEntity (after the destructor)
+	void SetEntityHandle(const CBaseHandle &handle) override;
+	const CBaseHandle &GetEntityHandle() const override { return m_RefEHandle; }
+	// IServerUnknown
+	ICollideable *GetCollisionObject() override { return &m_Collision; }
+	IServerNetworkable *GetNetworkObject() override { return &m_Network; }
+	CBaseEntity *GetEntityObject() override { return this; }
+	// IServerEntity
+	int GetModelNumber() const override { return m_nModelIndex; }
+	const char *GetModelPath() const override { return m_ModelName; }
+	void SetModelNumber(int index) override;
+
+	virtual const char *GetDeclaredClassName() { return "CBaseEntity"; }
+	virtual CServerClassRecord *GetNetworkClass();
+	virtual const char *GetNetworkClassName() { return "CBaseEntity"; }
+	virtual int NetworkClassDeclared() { return 0; }
+	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
+	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) { return false; }
+	virtual bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) { return false; }
+	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
+	virtual bool CollidesWithGroup(int collisionGroup, int contentsMask) const;
+	virtual void AssignOwner(CBaseEntity *owner);
+	virtual int DecideTransmit(const CCheckTransmitInfo *info);
+	virtual int RecomputeTransmitState();
+	virtual void MarkForTransmit(CCheckTransmitInfo *info, bool always);
+	virtual const char *GetTracerEffectName() { return nullptr; }
+	virtual void SpawnEntity() {}
+	virtual void PrecacheAssets() {}
+	virtual void AssignModel(const char *modelPath);
+	virtual void FinishConstruction(const char *classname);
+	virtual void OnClientActivated() {}
+	virtual void ParseEntityKeys(CEntityMapData *mapData);
+	virtual bool ApplyKeyVector(const char *key, const Vector &value);
+	virtual bool ApplyKeyFloat(const char *key, float value);
+	virtual bool ApplyKeyValue(const char *key, const char *value);
+	virtual void ActivateOnLevelStart();
+	virtual void AttachToParent(CBaseEntity *parent, int attachment);
+	virtual int GetCapabilityFlags();
+	virtual bool ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
+		int outputID);
+	virtual void GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles);
+	virtual void DrawDebugShapes() {}
+	virtual int DrawDebugText() { return 0; }
+	virtual int SaveState(ISave &save) { return 1; }
+	virtual int RestoreState(IRestore &restore) { return 1; }
+	virtual bool WantsPhysicsSaved() { return true; }
+	virtual void BeforeSave(IEntitySaveUtils *utils);
+	virtual void AfterRestore() {}
+	virtual int GetRequiredEdictSlot() { return -1; }
+	virtual void RunMoveDone();
+	virtual void RunThink();
+	virtual void NextThinkTickChangedAt(const void *field) {}
+	virtual void NextThinkTickChanged() {}
+	virtual CBaseAnimating *AsAnimating() { return nullptr; }
+	virtual IResponseSystem *GetResponseRules() { return nullptr; }
+	virtual void DispatchConceptResponse(const char *conceptName) {}
+	virtual int GetRelationshipClass() { return 0; }
+	virtual void NoticeEntityDeath(CBaseEntity *victim) {}
+	virtual bool AttractsAutoAim(CBaseEntity *player) { return false; }
+	virtual float AutoAimRadius() { return 24.0f; }
+	virtual Vector AutoAimCentre() { return GetWorldCentre(); }
+	virtual bool DamageFilterAllows(const CTakeDamageInfo &info);
+	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) {}
+	virtual bool MeleeCanHit(CBaseEntity *attacker) { return true; }
+	virtual int ApplyDamage(const CTakeDamageInfo &info) { return 1; }
+	virtual int GainHealth(float amount, int damageKind) { return 0; }
+	virtual void HandleKilled(const CTakeDamageInfo &info) {}
+	virtual void HandleKilledOther(CBaseEntity *victim, const CTakeDamageInfo &info) {}
+	virtual int GetBloodKind() { return -1; }
+	virtual bool IsTriggeredBy(CBaseEntity *activator) { return true; }
+	virtual bool IsNonPlayerCharacter() { return false; }
+	virtual CBaseCombatCharacter *AsCombatCharacter() { return nullptr; }
+	virtual float GetActionDelay() { return 0.0f; }
+	virtual bool IsMovingNow();
+	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial) { return nullptr; }
+	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName) {}
+	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName) {}
+	virtual bool IsControlledBy(CBaseEntity *player) { return false; }
+	virtual bool TargetsName(const char *name);
+	virtual bool IsPlayerClass() const { return false; }
+	virtual bool ReservedQueryA() { return false; }
+	virtual bool IsConnectedClient() { return false; }
+	virtual bool IsTemplateEntity() { return false; }
+	virtual bool ReservedQueryB() { return false; }
+	virtual IServerVehicle *GetVehicleInterface() { return nullptr; }
+	virtual bool CanBeViewed();
+	virtual void ChangeTeam(int team);
+	virtual void HandleEntityEvent(int event, int data);
+	virtual bool MayStandOnEdict(ServerEdict *edict);
+	virtual bool MayStandOn(CBaseEntity *surface);
+	virtual CBaseEntity *GetTargetEnemy() { return nullptr; }
+	virtual const CBaseEntity *GetTargetEnemyConst() const { return nullptr; }
+	virtual void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value);
+	virtual void TouchBegins(CBaseEntity *other);
+	virtual void HandleTouch(CBaseEntity *other);
+	virtual void TouchEnds(CBaseEntity *other);
+	virtual void BlockBegins(CBaseEntity *blocker) {}
+	virtual void HandleBlocked(CBaseEntity *blocker);
+	virtual void BlockEnds(CBaseEntity *blocker) {}
+	virtual void PhysicsSimulate() {}
+	virtual void PrepareForRemoval();
+	virtual void StopLoopedSounds() {}
+	virtual bool MayFadeOut();
+	virtual void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity);
+	virtual void OnSystemEvent(CBaseEntity *watched, int eventType, void *params) {}
+	virtual void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) {}
+	virtual void FireBulletVolley(const BulletVolleyInfo &info) {}
+	virtual void PlayImpactEffect(CTraceResult &trace, int damageType) {}
+	virtual CBaseEntity *RespawnCopy() { return nullptr; }
+	virtual bool IsMasterLocked() { return false; }
+	virtual void AddResponseCriteria(AI_ResponseCriteria &criteria) {}
+	virtual void MaxHealthChangedAt(const void *field) {}
+	virtual void MaxHealthChanged() {}
+	virtual void HealthChangedAt(const void *field) {}
+	virtual void HealthChanged() {}
+	virtual void LifeStateChangedAt(const void *field) {}
+	virtual void LifeStateChanged() {}
+	virtual void TakeDamageModeChangedAt(const void *field) {}
+	virtual void TakeDamageModeChanged() {}
+	virtual int ReservedQueryC() { return 0; }
+	virtual float GetDamageAmount() { return 0.0f; }
+	virtual void SetDamageAmount(float amount) {}
+	virtual Vector GetEyePoint();
+	virtual const QAngle &GetEyeOrientation();
+	virtual const QAngle &GetLocalEyeOrientation() { return m_angRotation; }
+	virtual Vector GetHearingPoint() { return GetEyePoint(); }
+	virtual Vector GetAimPointBody(const Vector &source, bool noisy) { return GetWorldCentre(); }
+	virtual Vector GetAimPointHead() { return GetEyePoint(); }
+	virtual void GetDirectionVectors(Vector *forward, Vector *right, Vector *up);
+	virtual const Vector &GetEyeOffset() { return m_vecViewOffset; }
+	virtual Vector GetSmoothVelocity();
+	virtual void QueryVelocity(Vector *velocity, Vector *angularVelocity);
+	virtual bool CanSeePoint(const Vector &point, int mask, CBaseEntity **blocker);
+	virtual bool CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker);
+	virtual bool VisibleToNpc(CAI_BaseNPC *npc) { return true; }
+	virtual float GetOutgoingDamageScale(CBaseEntity *victim) { return 1.0f; }
+	virtual float GetIncomingDamageScale(CBaseEntity *attacker) { return 1.0f; }
+	virtual bool ReservedQueryD() { return false; }
+	virtual bool ReservedQueryE() { return false; }
+	virtual Vector GetGroundVelocityForRiders() { return Vector(0.0f, 0.0f, 0.0f); }
+	virtual bool ReservedQueryF() { return false; }
+	virtual void ReservedHookG() {}
+	virtual Vector GetWorldCentre();
+	virtual Vector GetSoundOrigin() { return GetWorldCentre(); }
+	virtual bool BuildPhysicsObject() { return false; }
+	virtual bool ForcePhysicsCollision(IPhysicsObject *object, IPhysicsObject *otherObject) { return false; }
+	virtual void ReleasePhysicsObject();
+	virtual void SyncFromPhysics(IPhysicsObject *object) {}
+	virtual int PhysicsApplyDamage(const CTakeDamageInfo &info);
+	virtual void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) {}
+	virtual void ShadowPhysicsUpdated(IPhysicsObject *object) {}
+	virtual void PhysicsCollided(int index, CGameCollisionEvent *event);
+	virtual void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface) {}
+	virtual void MoveShadowToCurrent(float timeStep) {}
+	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
+	virtual CBaseEntity *GetRecentPhysicsAttacker(float window) { return nullptr; }
+	virtual unsigned int GetSolidMask() { return MASK_SOLID_BASE; }
+	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity) {}
+	virtual void CustomPhysicsStep(Vector &origin, Vector &velocity, QAngle &angles, QAngle &angularVelocity) {}
+	virtual const Vector &GetSteppedOrigin() { return m_vecOrigin; }
+	virtual const QAngle &GetSteppedAngles() { return m_angRotation; }
+	virtual bool WantsWaterImpacts() { return true; }
+	virtual void EntityFlagsChangedAt(const void *field) {}
+	virtual void EntityFlagsChanged() {}
+	virtual void WaterLevelChangedAt(const void *field);
+	virtual void WaterLevelChanged() {}
+	virtual void GroundEntityChangedAt(const void *field) {}
+	virtual void GroundEntityChanged() {}
+	virtual void BaseVelocityChangedAt(const void *field) {}
+	virtual void BaseVelocityChanged() {}
+	virtual void FrictionChangedAt(const void *field);
+	virtual void FrictionChanged() {}
+	virtual void VelocityChangedAt(const void *field);
+	virtual void VelocityChanged() {}
+	virtual void ViewOffsetChangedAt(const void *field);
+	virtual void ViewOffsetChanged() {}
+
+	// ------------------------------------------------------------------
+	// Names and matching.
+
+	// '*' in the pattern matches any rest of the name; "!player" (target names
+	// only) matches every player. An entity without the name matches only an
+	// empty pattern or one that begins with '*'. Case is ignored.
+	bool TargetNameMatches(const char *pattern);
+	bool ClassnameMatches(const char *pattern);
+	void SetClassnameText(const char *text);
+	const char *GetClassname() const { return m_iClassname ? m_iClassname : ""; }
+	const char *GetEntityName() const { return m_iName ? m_iName : ""; }
+	// "<<null>>" for no entity; else its target name, else its classname, else "".
+	static const char *GetDebugLabel(const CBaseEntity *entity);
+	// The first entity whose name matches m_target; none without a target.
+	CBaseEntity *FindMyTarget();
+	// The first entry of the description chain with the key or output flag
+	// whose external name equals the name ignoring case, read into the value.
+	bool ReadKeyField(const char *externalName, variant_t *value);
+
+	// ------------------------------------------------------------------
+	// Engine side.
+
+	ServerEdict *GetEdict() const { return m_Network.GetEdictRecord(); }
+	CServerNetworkProperty *NetworkProp() { return &m_Network; }
+	const CServerNetworkProperty *NetworkProp() const { return &m_Network; }
+	CCollisionProperty *CollisionProp() { return &m_Collision; }
+	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
+	// The edict's index asked from the engine; -1 without an edict.
+	int EntityIndex() const;
+	// The engine's model record of the model index.
+	const EngineModel *ModelHandle() const;
+	bool IsBrushModel() const;
+
+	// State flags.
+	int GetEngineFlags() const { return m_iEFlags; }
+	void AddEngineFlags(int flags);
+	void RemoveEngineFlags(int flags) { m_iEFlags &= ~flags; }
+	bool IsDormant() const { return (m_iEFlags & EFL_DORMANT) != 0; }
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
+
+	// ------------------------------------------------------------------
+	// Transmission.
+
+	// Replaces the transmit bits (0x38) of the edict's flags; with "never",
+	// tells the engine the edict's flags changed. The edict's flags, or 0
+	// without an edict.
+	int SetEdictTransmitFlags(int state);
+	// Recomputes the transmit state unless its owner count is above 0.
+	int RefreshTransmitState();
+
+	// ------------------------------------------------------------------
+	// Networked-field change reports.
+
+	// The field at this address inside the entity changed: the pending flag
+	// while changes are deferred, else the edict notes its offset; nothing
+	// without an edict.
+	void NoteNetworkVarChanged(const void *field);
+	// The whole networked state changed.
+	void MarkEdictChanged();
+
+	// Networked-field setters: each compares first (floats by their bits,
+	// vectors all three components) and reports a change before storing.
+	void StoreSimulationTime(float time);
+	void StoreAnimTime(float time);
+	void OrSpawnFlags(int bits);
+	void AndSpawnFlags(int mask);
+	void AndEffects(int mask);
+	void AddEffectFlags(int bits);
+	void SetEffectFlags(int word);
+	void StoreRenderColor(uint8 r, uint8 g, uint8 b);
+	void StoreRenderColor(uint8 r, uint8 g, uint8 b, uint8 a);
+	void SetRenderAlpha(uint8 alpha);
+	void StoreRenderMode(uint8 mode);
+	void StoreRenderFX(uint8 fx);
+	void StoreTextureFrameIndex(uint8 index);
+	void StoreModelIndex(int index);
+	void StoreMoveType(uint8 moveType);
+	void StoreMoveCollide(uint8 moveCollide);
+	void StoreParentAttachment(uint8 attachment);
+	void StoreCollisionGroup(int group);
+	void StoreTeamNumber(int team);
+	void StoreShadowCastDistance(float distance);
+	void StoreElasticity(float elasticity);
+	void StoreSimulatedEveryTick(bool value);
+	void StoreAnimatedEveryTick(bool value);
+	void StoreAlternateSorting(bool value);
+	void StoreLocalOriginValue(const Vector &origin);
+	void AddToLocalOriginValue(const Vector &delta);
+	void StoreLocalRotationValue(const QAngle &angles);
+	void StoreVelocityValue(const Vector &velocity);
+	void AssignViewOffset(const Vector &offset);
+	void StoreWaterLevel(uint8 level);
+	void StoreFriction(float friction);
+	void StoreOwnerEntity(CBaseEntity *owner);
+	void StoreMoveParent(CBaseEntity *parent);
+	void StoreEffectEntity(CBaseEntity *entity);
+	// Health: new = old - amount truncated towards zero, through HealthChangedAt.
+	void SubtractHealth(float amount);
+	void StoreHealth(int health);
+	void StoreTakeDamageMode(uint8 mode);
+
+	// ------------------------------------------------------------------
+	// Position and hierarchy.
+
+	const Vector &GetLocalOrigin() const { return m_vecOrigin; }
+	const QAngle &GetLocalAngles() const { return m_angRotation; }
+	const Vector &GetLocalVelocity() const { return m_vecVelocity; }
+	// The absolute origin, angles and velocity, recomputed first when stale.
+	const Vector &CurrentAbsOrigin();
+	const QAngle &CurrentAbsAngles();
+	const Vector &CurrentAbsVelocity();
+	// Brings the absolute transform (origin, angles, coordinate frame) up to
+	// date from the local values and the move parent's transform.
+	void RecomputeAbsoluteTransform();
+	void RecomputeAbsoluteVelocity();
+	const Matrix3x4 &EntityToWorldTransform();
+
+	CBaseEntity *OwnerEntity() const { return m_hOwnerEntity.Get(); }
+	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
+	CBaseEntity *FirstMoveChild() const { return m_hMoveChild.Get(); }
+	CBaseEntity *NextMovePeer() const { return m_hMovePeer.Get(); }
+	CBaseEntity *RootOfParentChain();
+	// Finds the first entity of that name and attaches to it; a null name
+	// detaches. A name that finds nothing prints the "bad parent" message; a
+	// doubled name the "ambigious parent" message and uses the first.
+	void SetParentByName(const char *name, CBaseEntity *activator = nullptr, int attachment = -1);
+
+	void SetCollisionBounds(const Vector &mins, const Vector &maxs);
+	void AssignSize(const Vector &mins, const Vector &maxs);
+	void AssignAngularVelocity(const QAngle &angularVelocity);
+	void SetMoveKind(int moveType, int moveCollide = 0);
+	// m_flMoveDoneTime = local time + delay (delay >= 0), else -1.
+	void ScheduleMoveDone(float delay);
+	// True for use types 3 and 2; otherwise, with the state on, unless the use
+	// type is 1; with the state off, unless it is 0.
+	static bool ShouldToggle(int useType, bool currentState);
+	// Queues the entity for removal at the end of the frame.
+	void RemoveMe();
+	// The entity when IsNonPlayerCharacter is true, else none.
+	CBaseEntity *AsNonPlayerCharacter() { return IsNonPlayerCharacter() ? this : nullptr; }
+	// Whether the entity can be stood on: not with solid flag 0x10; yes for
+	// solid types 1, 2 and 6.
+	bool CanBeStoodOn() const;
+	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
+
+	// ------------------------------------------------------------------
+	// Core inputs.
+
+	void InputSetTeam(inputdata_t &data);
+	void InputKill(inputdata_t &data);
+	void InputKillHierarchy(inputdata_t &data);
+	void InputUse(inputdata_t &data);
+	void InputClearParent(inputdata_t &data);
+	void InputSetDamageFilter(inputdata_t &data);
+	void InputDispatchEffect(inputdata_t &data);
+	void InputDispatchResponse(inputdata_t &data);
+	void InputDisableShadow(inputdata_t &data);
+	void InputAddOutput(inputdata_t &data);
+	void InputFireUser1(inputdata_t &data);
+	void InputFireUser2(inputdata_t &data);
+	void InputFireUser3(inputdata_t &data);
+	void InputFireUser4(inputdata_t &data);
+	// Rendering, parenting, damage-force and response-context inputs.
+	// "SetParentAttachment..." need an animated parent (the animated entity
+	// brings attachments) and the contexts the response-rules code; until
+	// then those are accepted with their refusals or without effect.
+	void InputAlpha(inputdata_t &data);
+	void InputAlternativeSorting(inputdata_t &data);
+	void InputColor(inputdata_t &data);
+	void InputSetParent(inputdata_t &data);
+	void InputSetParentAttachment(inputdata_t &data);
+	void InputSetParentAttachmentMaintainOffset(inputdata_t &data);
+	void InputEnableDamageForces(inputdata_t &data);
+	void InputDisableDamageForces(inputdata_t &data);
+	void InputAddContext(inputdata_t &data);
+	void InputRemoveContext(inputdata_t &data);
+	void InputClearContext(inputdata_t &data);
+	void InputEnableShadow(inputdata_t &data);
+
+	// Function-table entries (think, touch and use functions named in saves).
+	void SUB_Remove();
+	void SUB_DoNothing();
+	void SUB_StartFadeOut();
+	void SUB_StartFadeOutInstant();
+	void SUB_FadeOut();
+	void SUB_Vanish();
+	void SUB_CallUseToggle();
+	void ShadowCastDistThink();
+
+	// The think, touch, use, blocked and move-done functions.
+	void SetThink(BASEPTR function) { m_pfnThink = function; }
+	void SetTouch(ENTITYFUNCPTR function) { m_pfnTouch = function; }
+	void SetUse(USEPTR function) { m_pfnUse = function; }
+	void SetBlocked(ENTITYFUNCPTR function) { m_pfnBlocked = function; }
+	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
+
+	// ------------------------------------------------------------------
+	// Fields, in the order of the description.
+
+	string_t m_iClassname;
+	string_t m_iGlobalname;
+	string_t m_iParent;
+	float m_flSpeed;
+	uint8 m_nRenderFX;
+	uint8 m_nRenderMode;
+	float m_flPrevAnimTime;
+	float m_flAnimTime;
+	float m_flSimulationTime;
+	int32 m_nLastThinkTick;
+	int32 m_nNextThinkTick;
+	int32 m_fEffects;
+	color32 m_clrRender;
+	int16 m_nModelIndex;
+	int32 touchStamp;
+	CUtlVector<thinkfunc_t> m_aThinkFunctions;
+	CUtlVector<ResponseContext_t> m_ResponseContexts;
+	string_t m_iszResponseContext;
+	BASEPTR m_pfnThink;
+	ENTITYFUNCPTR m_pfnTouch;
+	USEPTR m_pfnUse;
+	ENTITYFUNCPTR m_pfnBlocked;
+	BASEPTR m_pfnMoveDone;
+	uint8 m_lifeState;
+	uint8 m_takedamage;
+	int32 m_iMaxHealth;
+	int32 m_iHealth;
+	string_t m_target;
+	string_t m_iszDamageFilterName;
+	CHandle<CBaseEntity> m_hDamageFilter;
+	int32 m_debugOverlays;
+	CHandle<CBaseEntity> m_pParent;
+	uint8 m_iParentAttachment;
+	CHandle<CBaseEntity> m_hMoveParent;
+	CHandle<CBaseEntity> m_hMoveChild;
+	CHandle<CBaseEntity> m_hMovePeer;
+	int32 m_iEFlags;
+	string_t m_iName;
+
+	// The embedded collision property reports its networked changes as a
+	// change of the whole entity.
+	class CEntityCollisionProperty : public CCollisionProperty
+	{
+	public:
+		void NetworkFieldChanged(const void *field) override;
+	};
+	CEntityCollisionProperty m_Collision;
+
+	uint8 m_MoveType;
+	uint8 m_MoveCollide;
+	CHandle<CBaseEntity> m_hOwnerEntity;
+	int32 m_CollisionGroup;
+	IPhysicsObject *m_pPhysicsObject;
+	float m_flElasticity;
+	float m_flShadowCastDistance;
+	float m_flDesiredShadowCastDistance;
+	int32 m_iInitialTeamNum;
+	int32 m_iTeamNum;
+	CHandle<CBaseEntity> m_hGroundEntity;
+	float m_flGroundChangeTime;
+	string_t m_ModelName;
+	Vector m_vecBaseVelocity;
+	Vector m_vecAbsVelocity;
+	QAngle m_vecAngVelocity;
+	Matrix3x4 m_rgflCoordinateFrame;
+	uint8 m_nWaterLevel;
+	uint8 m_nWaterType;
+	CHandle<CBaseEntity> m_pBlocker;
+	float m_flGravity;
+	float m_flFriction;
+	float m_flLocalTime;
+	float m_flVPhysicsUpdateLocalTime;
+	float m_flMoveDoneTime;
+	Vector m_vecAbsOrigin;
+	Vector m_vecVelocity;
+	uint8 m_iTextureFrameIndex;
+	bool m_bSimulatedEveryTick;
+	bool m_bAnimatedEveryTick;
+	bool m_bAlternateSorting;
+	int32 m_spawnflags;
+	uint8 m_nTransmitStateOwnedCounter;  // not 0: someone else owns the transmit state
+	QAngle m_angAbsRotation;
+	Vector m_vecOrigin;
+	QAngle m_angRotation;
+	Vector m_vecViewOffset;
+	int32 m_fFlags;
+	int32 m_nSimulationTick;
+	float m_flNavIgnoreUntilTime;
+	CBaseEntityOutput m_OnUser1;
+	CBaseEntityOutput m_OnUser2;
+	CBaseEntityOutput m_OnUser3;
+	CBaseEntityOutput m_OnUser4;
+	CHandle<CBaseEntity> m_hEffectEntity;
+
+	// Networked, not described.
+	CPredictableEntityId m_PredictableID;
+	bool m_bIsPlayerSimulated;
+
+	// Water and slime volumes the entity touches (HandleEntityEvent).
+	int32 m_nWaterTouch;
+	int32 m_nSlimeTouch;
+
+	// Head of the entity's debug message log.
+	EntityMessageLogEntry *m_pMessageLog;
+
+protected:
+	CServerNetworkProperty m_Network;
+	CBaseHandle m_RefEHandle;
+
+private:
+	// Unlinks the entity from its move parent's child chain.
+	void UnlinkFromParent();
+	void KillEntity(CBaseEntity *entity);
+	void KillHierarchyOf(CBaseEntity *entity);
+};
+
+// Services of the game-logic code the entity core calls, installed when that
+// code starts; an empty entry answers false.
+struct EntityCoreServices
+{
+	// Whether the team entity of that number exists and its transmit test
+	// makes the entity always sent to the player.
+	bool (*m_pfnTeamTransmits)(int team, CBaseEntity *player, CBaseEntity *entity);
+};
+extern EntityCoreServices g_EntityCoreServices;
+
+// The library-wide count of nested transmit-state recomputations.
+extern int32 g_nTransmitStateRecomputeNesting;
+
+// The entity of an edict (a null edict stands for index 0, the world); none
+// when the edict has no entity.
+CBaseEntity *EntityFromEdict(ServerEdict *edict);
+// The entity of the engine's edict of that index (an index without an edict
+// gives the world).
+CBaseEntity *EntityFromIndex(int index);
+
+// Edict reserved for the next entity made (set by creation at a given index);
+// FinishConstruction takes it.
+void ReserveEdictForNextEntity(ServerEdict *edict);
+
+// "ai_LOS_mode": not 0 uses the simple line trace for line of sight.
+extern ConVar ai_LOS_mode;
+
+// The network tables of the entity root.
+extern SendPropTable DT_BaseEntity;
+extern SendPropTable DT_AnimTimeMustBeFirst;
+extern SendPropTable DT_PredictableId;
+void BuildBaseEntitySendTable();
+void BuildAnimTimeSendTable();
+void BuildPredictableIdSendTable();
+
+// The step-simulation test flag (copied from "sv_teststepsimulation" each frame).
+extern bool g_bTestStepSimulation;
+
+// Network proxies of the entity root.
+void SendProxyAnimTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxySimulationTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxyStepOrigin(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxyStepAngles(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+const void *SendProxyAnimTimeTable(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyRecipients *recipients, int objectID);
+const void *SendProxyPredictableIdTable(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyRecipients *recipients, int objectID);

@@ -1,0 +1,112 @@
+// The engine-facing objects of the server library: CServerGameDLL (start-up,
+// levels, frames, saved games), CServerGameEnts, CServerGameClients and the
+// list of shared application systems, each a static object handed out by
+// the library's CreateInterface.
+#pragma once
+
+#include "game/iservergamedll.h"
+#include "tier0/sys.h"
+
+class ConVar;
+
+class CServerGameDLL : public IServerGameDLL
+{
+public:
+	// Connects the engine interfaces and starts every part of the library,
+	// in a fixed order; false (with no message) at the first required part
+	// that is missing or fails. What was connected before stays connected.
+	bool InitLibrary(InterfaceFactory engineFactory, InterfaceFactory physicsFactory,
+		InterfaceFactory fileSystemFactory, CEngineGlobals *globals) override;
+	bool StartGame() override;
+	bool LoadLevel(const char *mapName, const char *mapEntities, const char *oldLevel, const char *landmarkName,
+		bool loadGame, bool background) override;
+	void ActivateLevel(ServerEdict *edictList, int edictCount, int maxClients) override;
+	void RunFrame(bool simulating) override;
+	void BeforeClientUpdate(bool simulating) override;
+	void UnloadLevel() override;
+	void EndGame() override;
+	// Undoes start-up (the five fixed game systems stay registered).
+	void ShutdownLibrary() override;
+	// 0.015 s, or 1 / the "-tickrate" value when that is above 10.
+	float GetTickLength() override;
+	CServerClassRecord *GetServerClassList() override;
+	const char *GetGameTitle() override;
+	void CreateStringTables() override;
+	CSaveRestoreData *InitSaveData(int size) override;
+	void WriteSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+		FieldDesc *fields, int fieldCount) override;
+	void ReadSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+		FieldDesc *fields, int fieldCount) override;
+	void WriteGlobalState(CSaveRestoreData *save) override;
+	void ReadGlobalState(CSaveRestoreData *save) override;
+	void PrepareSave(CSaveRestoreData *save) override;
+	void SaveBlocks(CSaveRestoreData *save) override;
+	void GetSaveTitle(char *buffer, int size) override;
+	void WriteBlockHeaders(CSaveRestoreData *save) override;
+	void ReadBlockHeaders(CSaveRestoreData *save) override;
+	void RestoreBlocks(CSaveRestoreData *save, bool createPlayers) override;
+	bool IsRestoringGame() override;
+	int BuildTransitionEntityList(CSaveRestoreData *save, int levelMask) override;
+	void CollectAdjacentLevels() override;
+	bool DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size) override;
+	SendProxyTable *GetSendProxyTable() override;
+	// False without the engine's panel interface; otherwise whether the
+	// engine has a panel of kind 5.
+	bool AfterInitLibrary() override;
+	void CheckDeferredAutosave() override;
+	void GetSaveTitleWithTime(char *buffer, int size, int minutes, int seconds) override;
+
+	// Game time of a deferred autosave, 0 when none is pending.
+	float m_fAutoSaveDangerousTime = 0.0f;
+};
+
+class CServerGameEnts : public IServerGameEnts
+{
+};
+
+class CServerGameClients : public IServerGameClients
+{
+};
+
+// The (module name, interface name) pairs of the application-system modules
+// the engine loads and connects on the server's behalf.
+class CServerDLLSharedAppSystems : public IServerDLLSharedAppSystems
+{
+public:
+	CServerDLLSharedAppSystems();
+
+	int Count() override;
+	// The index must lie in 0 .. Count() - 1.
+	const char *GetModuleName(int index) override;
+	const char *GetInterfaceName(int index) override;
+
+private:
+	struct AppSystemPair
+	{
+		const char *m_pModuleName;
+		const char *m_pInterfaceName;
+	};
+	AppSystemPair m_Systems[2];
+	int m_nCount;
+};
+
+// The library's instances (also answered by CreateInterface).
+extern CServerGameDLL g_ServerGameDLL;
+extern CServerGameEnts g_ServerGameEnts;
+extern CServerGameClients g_ServerGameClients;
+extern CServerDLLSharedAppSystems g_ServerDLLSharedAppSystems;
+
+// Console variables of the engine looked up at start-up: "sv_cheats"
+// (required), "sv_maxreplay" and "developer" (may be null).
+extern ConVar *g_pSvCheats;
+extern ConVar *g_pSvMaxReplay;
+extern ConVar *g_pDeveloper;
+
+// One edict's change record, asked of the engine server interface.
+CEdictChangeRef *GetEdictChangeInfo(ServerEdict *edict);
+
+// The library's entry function: keeps the module handle when the library is
+// attached to the process (reason 1); always true.
+bool DllMain(SysModuleHandle instance, uint32 reason, void *reserved);
+// The handle kept by DllMain, or null.
+SysModuleHandle GetGameModuleHandle();

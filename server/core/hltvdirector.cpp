@@ -1,0 +1,11 @@
+#include "server/core/hltvdirector.h"
+
+namespace
+{
+CHLTVDirector g_HLTVDirector;
+}
+
+CHLTVDirector *HLTVDirector()
+{
+	return &g_HLTVDirector;
+}

@@ -1,0 +1,278 @@
+#include "fakeengine.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "server/core/baseentity.h"
+#include "server/core/engineinterfaces.h"
+
+CFakeEngine::CFakeEngine()
+{
+	memset(m_Edicts, 0, sizeof(m_Edicts));
+	for (ServerEdict &edict : m_Edicts)
+		edict.m_fStateFlags = FL_EDICT_FREE;
+	memset(m_ChangeRefs, 0, sizeof(m_ChangeRefs));
+	memset(&m_SharedChangeInfo, 0, sizeof(m_SharedChangeInfo));
+	m_SharedChangeInfo.m_iSerialNumber = 1;
+	memset(&m_Globals, 0, sizeof(m_Globals));
+	m_Globals.m_nMaxClients = 1;
+	m_Globals.m_flIntervalPerTick = 0.015f;
+	m_Globals.m_pszMapName = "";
+	m_Globals.m_pszStartSpot = "";
+	m_Globals.m_nMaxEntities = MAX_EDICTS;
+
+	m_pPrevEngine = engine;
+	m_pPrevTrace = enginetrace;
+	m_pPrevModelInfo = modelinfo;
+	m_pPrevGlobals = gpGlobals;
+	m_pPrevChangeInfo = g_pSharedChangeInfo;
+	engine = this;
+	enginetrace = this;
+	modelinfo = this;
+	gpGlobals = &m_Globals;
+	g_pSharedChangeInfo = &m_SharedChangeInfo;
+}
+
+CFakeEngine::~CFakeEngine()
+{
+	engine = m_pPrevEngine;
+	enginetrace = m_pPrevTrace;
+	modelinfo = m_pPrevModelInfo;
+	gpGlobals = m_pPrevGlobals;
+	g_pSharedChangeInfo = m_pPrevChangeInfo;
+	for (void *block : m_LiveBlocks)
+		free(block);
+	for (EngineModel *model : m_Models)
+		delete model;
+}
+
+int CFakeEngine::IndexOfEdict(const ServerEdict *edict)
+{
+	if (!edict || edict < m_Edicts || edict >= m_Edicts + MAX_EDICTS)
+		return -1;
+	return static_cast<int>(edict - m_Edicts);
+}
+
+ServerEdict *CFakeEngine::PEntityOfEntIndex(int index)
+{
+	if (index < 0 || index >= MAX_EDICTS)
+		return nullptr;
+	return &m_Edicts[index];
+}
+
+int CFakeEngine::GetEntityCount()
+{
+	int count = 0;
+	for (const ServerEdict &edict : m_Edicts)
+	{
+		if (!edict.IsFree())
+			count++;
+	}
+	return count;
+}
+
+void *CFakeEngine::AllocEntityMemory(size_t size)
+{
+	void *block = calloc(1, size);
+	m_LiveBlocks.insert(block);
+	return block;
+}
+
+void CFakeEngine::FreeEntityMemory(void *memory)
+{
+	if (!memory)
+		return;
+	m_LiveBlocks.erase(memory);
+	free(memory);
+}
+
+CSharedEdictChangeInfo *CFakeEngine::GetSharedEdictChangeInfo()
+{
+	return &m_SharedChangeInfo;
+}
+
+CEdictChangeRef *CFakeEngine::GetEdictChangeInfo(ServerEdict *edict)
+{
+	int index = IndexOfEdict(edict);
+	return index < 0 ? nullptr : &m_ChangeRefs[index];
+}
+
+void CFakeEngine::NotifyEdictFlagsChange(int index)
+{
+	m_EdictFlagNotices.push_back(index);
+}
+
+bool CFakeEngine::IsDedicatedServer()
+{
+	return m_bDedicated;
+}
+
+ServerEdict *CFakeEngine::CreateEdict(int forceIndex)
+{
+	int index = -1;
+	if (forceIndex >= 0)
+	{
+		if (forceIndex < MAX_EDICTS && m_Edicts[forceIndex].IsFree())
+			index = forceIndex;
+	}
+	else
+	{
+		for (int i = 1; i < MAX_EDICTS; i++)
+		{
+			if (m_Edicts[i].IsFree())
+			{
+				index = i;
+				break;
+			}
+		}
+	}
+	if (index < 0)
+		return nullptr;
+	ServerEdict &edict = m_Edicts[index];
+	memset(&edict, 0, sizeof(edict));
+	memset(&m_ChangeRefs[index], 0, sizeof(m_ChangeRefs[index]));
+	return &edict;
+}
+
+void CFakeEngine::RemoveEdict(ServerEdict *edict)
+{
+	int index = IndexOfEdict(edict);
+	if (index < 0)
+		return;
+	memset(edict, 0, sizeof(*edict));
+	edict->m_fStateFlags = FL_EDICT_FREE;
+	edict->m_flFreeTime = m_Globals.m_flCurTime;
+}
+
+void CFakeEngine::BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info)
+{
+	m_nClusterListRebuilds++;
+	auto found = m_Visibility.find(IndexOfEdict(edict));
+	if (found != m_Visibility.end())
+		*info = found->second;
+}
+
+bool CFakeEngine::CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size)
+{
+	m_nHeadnodeChecks++;
+	return m_bHeadnodeVisible;
+}
+
+bool CFakeEngine::CheckAreasConnected(int area1, int area2)
+{
+	return area1 == area2 || m_ConnectedAreas.count({area1, area2}) || m_ConnectedAreas.count({area2, area1});
+}
+
+void CFakeEngine::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
+{
+	m_TraceCalls.push_back({ray, contentsMask, filter});
+	memset(trace, 0, sizeof(*trace));
+	trace->m_Surface.m_pszName = "";
+	trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
+	CBaseEntity *hit = m_pTraceHit;
+	float fraction = m_flTraceFraction;
+	if (hit && filter && !filter->AcceptsEntity(hit, static_cast<int>(contentsMask)))
+	{
+		hit = nullptr;
+		fraction = 1.0f;
+	}
+	trace->m_flFraction = fraction;
+	trace->m_pEnt = fraction < 1.0f ? hit : nullptr;
+	trace->m_bStartSolid = m_bTraceStartSolid;
+	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * fraction;
+}
+
+const EngineModel *CFakeEngine::GetModel(int modelIndex)
+{
+	if (modelIndex <= 0 || modelIndex > static_cast<int>(m_Models.size()))
+		return nullptr;
+	return m_Models[modelIndex - 1];
+}
+
+int CFakeEngine::GetModelIndex(const char *name)
+{
+	if (!name)
+		return -1;
+	for (size_t i = 0; i < m_Models.size(); i++)
+	{
+		if (m_Models[i]->name == name)
+			return static_cast<int>(i) + 1;
+	}
+	return -1;
+}
+
+int CFakeEngine::GetModelType(const EngineModel *model)
+{
+	return model ? model->type : MODEL_TYPE_BAD;
+}
+
+void CFakeEngine::BeginFrame()
+{
+	m_SharedChangeInfo.m_iSerialNumber++;
+	if (m_SharedChangeInfo.m_iSerialNumber == 0)
+		m_SharedChangeInfo.m_iSerialNumber = 1;
+	m_SharedChangeInfo.m_nChangeInfos = 0;
+	for (ServerEdict &edict : m_Edicts)
+		edict.m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+}
+
+void CFakeEngine::SetVisibility(int edictIndex, const EntityVisibilityInfo &info)
+{
+	m_Visibility[edictIndex] = info;
+}
+
+void CFakeEngine::ConnectAreas(int area1, int area2)
+{
+	m_ConnectedAreas.insert({area1, area2});
+}
+
+void CFakeEngine::SetTraceResult(float fraction, CBaseEntity *hit, bool startSolid)
+{
+	m_flTraceFraction = fraction;
+	m_pTraceHit = hit;
+	m_bTraceStartSolid = startSolid;
+}
+
+int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const Vector &maxs)
+{
+	m_Models.push_back(new EngineModel{name, type, mins, maxs});
+	return static_cast<int>(m_Models.size());
+}
+
+void CFakeEngine::GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs)
+{
+	for (int i = 0; i < 3; i++)
+	{
+		mins[i] = model ? model->mins[i] : 0.0f;
+		maxs[i] = model ? model->maxs[i] : 0.0f;
+	}
+}
+
+void CFakeEngine::GetClientsHearing(const float *point, uint32 *clientBits)
+{
+	for (int i = 0; i < 8; i++)
+		clientBits[i] = 0;
+	for (int client : m_ClientsHearing)
+	{
+		int bit = client - 1;
+		if (bit >= 0 && bit < 256)
+			clientBits[bit >> 5] |= 1u << (bit & 31);
+	}
+}
+
+int CFakeEngine::Cmd_Argc()
+{
+	return static_cast<int>(m_CommandWords.size());
+}
+
+const char *CFakeEngine::Cmd_Argv(int index)
+{
+	if (index < 0 || index >= static_cast<int>(m_CommandWords.size()))
+		return "";
+	return m_CommandWords[static_cast<size_t>(index)].c_str();
+}
+
+const char *CFakeEngine::Cmd_Args()
+{
+	return m_CommandArgs.c_str();
+}
