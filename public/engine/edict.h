@@ -7,7 +7,7 @@
 
 class IServerNetworkable;
 class IServerUnknown;
-class CSaveRestoreData;
+class CSaveRestoreBuffer;
 
 // Networked entities: 2048 edicts; entity handles on the wire carry the
 // 11-bit index and a 10-bit serial number.
@@ -95,7 +95,7 @@ struct CEngineGlobals
 	float m_flInterpolationAmount;
 	int32 m_nSimTicksThisFrame;
 	int32 m_nNetworkProtocol;
-	CSaveRestoreData *m_pSaveData;
+	CSaveRestoreBuffer *m_pSaveData;
 	bool m_bClient;                  // true in the client library's copy
 
 	const char *m_pszMapName;        // current map name ("" between levels)

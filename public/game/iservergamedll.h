@@ -9,7 +9,7 @@ class CServerClassRecord;
 struct SendProxyTable;
 struct DataDescMap;
 struct FieldDesc;
-class CSaveRestoreData;
+class CSaveRestoreBuffer;
 
 #define SERVER_GAMEDLL_INTERFACE_VERSION "ServerGameDLL005"
 #define SERVER_GAMEENTS_INTERFACE_VERSION "ServerGameEnts001"
@@ -34,21 +34,21 @@ public:
 	virtual CServerClassRecord *GetServerClassList() = 0;                             // 10
 	virtual const char *GetGameTitle() = 0;                                           // 11
 	virtual void CreateStringTables() = 0;                                            // 12
-	virtual CSaveRestoreData *InitSaveData(int size) = 0;                             // 13
-	virtual void WriteSaveFields(CSaveRestoreData *save, const char *name, void *baseObject,
+	virtual CSaveRestoreBuffer *InitSaveData(int size) = 0;                             // 13
+	virtual void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject,
 		DataDescMap *map, FieldDesc *fields, int fieldCount) = 0;                     // 14
-	virtual void ReadSaveFields(CSaveRestoreData *save, const char *name, void *baseObject,
+	virtual void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject,
 		DataDescMap *map, FieldDesc *fields, int fieldCount) = 0;                     // 15
-	virtual void WriteGlobalState(CSaveRestoreData *save) = 0;                        // 16
-	virtual void ReadGlobalState(CSaveRestoreData *save) = 0;                         // 17
-	virtual void PrepareSave(CSaveRestoreData *save) = 0;                             // 18
-	virtual void SaveBlocks(CSaveRestoreData *save) = 0;                              // 19
+	virtual void WriteGlobalState(CSaveRestoreBuffer *save) = 0;                        // 16
+	virtual void ReadGlobalState(CSaveRestoreBuffer *save) = 0;                         // 17
+	virtual void PrepareSave(CSaveRestoreBuffer *save) = 0;                             // 18
+	virtual void SaveBlocks(CSaveRestoreBuffer *save) = 0;                              // 19
 	virtual void GetSaveTitle(char *buffer, int size) = 0;                            // 20
-	virtual void WriteBlockHeaders(CSaveRestoreData *save) = 0;                       // 21
-	virtual void ReadBlockHeaders(CSaveRestoreData *save) = 0;                        // 22
-	virtual void RestoreBlocks(CSaveRestoreData *save, bool createPlayers) = 0;       // 23
+	virtual void WriteBlockHeaders(CSaveRestoreBuffer *save) = 0;                       // 21
+	virtual void ReadBlockHeaders(CSaveRestoreBuffer *save) = 0;                        // 22
+	virtual void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) = 0;       // 23
 	virtual bool IsRestoringGame() = 0;                                               // 24
-	virtual int BuildTransitionEntityList(CSaveRestoreData *save, int levelMask) = 0; // 25
+	virtual int BuildTransitionEntityList(CSaveRestoreBuffer *save, int levelMask) = 0; // 25
 	virtual void CollectAdjacentLevels() = 0;                                         // 26
 	virtual bool DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size) = 0; // 27
 	virtual SendProxyTable *GetSendProxyTable() = 0;                                  // 28

@@ -3,7 +3,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "server/core/baseentity.h"
 #include "server/core/ehandle.h"
+#include "server/core/saverestore.h"
+#include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 int FieldTypeSize(int fieldType)
@@ -141,13 +144,56 @@ END_DATADESC()
 
 namespace
 {
-// An entity's think contexts: the vector of thinkfunc_t and, per context, its
-// function saved by its function-table name. Saving and restoring go through
-// the saved game's writer and reader, which this library does not provide
-// yet; the vector side (empty test) is here.
+CUtlVectorDataOps<ResponseContext_t> g_ResponseContextsSaveDataOps;
+CUtlVectorDataOps<thinkfunc_t> g_ThinkFuncVectorSaveDataOps;
+
+// An entity's think contexts: the vector of thinkfunc_t, then one block with,
+// per context in order, a byte that says whether it has a function and, when
+// it does, the function by its function-table name in the owning entity's
+// description (the record "m_pfnThink").
 class CThinkContextsSaveDataOps : public CDefSaveRestoreOps
 {
 public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		CUtlVector<thinkfunc_t> *contexts = static_cast<CUtlVector<thinkfunc_t> *>(fieldInfo.pField);
+		const DataDescMap *map = static_cast<CBaseEntity *>(fieldInfo.pOwner)->GetDataDescription();
+		g_ThinkFuncVectorSaveDataOps.Save(fieldInfo, save);
+		save->StartBlock();
+		for (int i = 0; i < contexts->Count(); i++)
+		{
+			BASEPTR function = (*contexts)[i].m_pfnThink;
+			// A function without a name is saved as none, so the flag never
+			// promises a record that is not there.
+			bool hasFunction = function && FindFunctionName(map, function);
+			if (function && !hasFunction)
+				Warning("Invalid function pointer in entity!\n");
+			save->WriteBool(&hasFunction, 1);
+			if (hasFunction)
+				save->WriteFunction(map, "m_pfnThink", &(*contexts)[i].m_pfnThink, 1);
+		}
+		save->EndBlock();
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		CUtlVector<thinkfunc_t> *contexts = static_cast<CUtlVector<thinkfunc_t> *>(fieldInfo.pField);
+		const DataDescMap *map = static_cast<CBaseEntity *>(fieldInfo.pOwner)->GetDataDescription();
+		g_ThinkFuncVectorSaveDataOps.Restore(fieldInfo, restore);
+		restore->StartBlock();
+		for (int i = 0; i < contexts->Count(); i++)
+		{
+			bool hasFunction = false;
+			restore->ReadBool(&hasFunction, 1, 0);
+			(*contexts)[i].m_pfnThink = nullptr;
+			if (hasFunction)
+			{
+				SaveRestoreRecordHeader header;
+				restore->ReadHeader(&header);
+				restore->ReadFunction(map, &(*contexts)[i].m_pfnThink, 1, header.size);
+			}
+		}
+		restore->EndBlock();
+	}
 	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
 		return static_cast<CUtlVector<thinkfunc_t> *>(fieldInfo.pField)->Count() == 0;
@@ -156,8 +202,6 @@ public:
 };
 
 CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
-CUtlVectorDataOps<ResponseContext_t> g_ResponseContextsSaveDataOps;
-CUtlVectorDataOps<thinkfunc_t> g_ThinkFuncVectorSaveDataOps;
 } // namespace
 
 ISaveRestoreOps *GetThinkContextsSaveDataOps()

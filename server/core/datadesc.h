@@ -235,16 +235,32 @@ struct ResponseContext_t
 	static DataDescMap *BuildDataDescMap();
 };
 
-// Save/restore operations for a CUtlVector of described records. IsEmpty and
-// MakeEmpty read and empty the vector; Save and Restore go through the saved
-// game's writer and reader (ISave, IRestore), which this library does not
-// provide yet: they leave the save untouched.
+// Save and restore halves of CUtlVectorDataOps (saverestore.cpp): the element
+// count as a bare 32-bit integer, then each element's field sets under the
+// one-field map "uv" whose embedded field "elems" holds the element.
+void UtlVectorDataOps_Save(ISave *save, DataDescMap *elementMap, const void *elements, int elementSize, int count);
+// Reads the count and the elements; growTo(vector, n) makes the vector hold n
+// elements and answers its first. A vector whose data end early keeps the
+// elements read whole.
+void UtlVectorDataOps_Restore(IRestore *restore, DataDescMap *elementMap, int elementSize, void *vector,
+	void *(*growTo)(void *vector, int count));
+
+// Save/restore operations for a CUtlVector of described records.
 template <class ELEMENT>
 class CUtlVectorDataOps : public CDefSaveRestoreOps
 {
 public:
-	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override {}
-	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override {}
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		const CUtlVector<ELEMENT> *vector = static_cast<const CUtlVector<ELEMENT> *>(fieldInfo.pField);
+		UtlVectorDataOps_Save(save, ELEMENT::BuildDataDescMap(), vector->Base(), static_cast<int>(sizeof(ELEMENT)),
+			vector->Count());
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		UtlVectorDataOps_Restore(restore, ELEMENT::BuildDataDescMap(), static_cast<int>(sizeof(ELEMENT)),
+			fieldInfo.pField, &GrowTo);
+	}
 	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
 		return static_cast<CUtlVector<ELEMENT> *>(fieldInfo.pField)->Count() == 0;
@@ -252,6 +268,14 @@ public:
 	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
 		static_cast<CUtlVector<ELEMENT> *>(fieldInfo.pField)->Purge();
+	}
+
+private:
+	static void *GrowTo(void *vector, int count)
+	{
+		CUtlVector<ELEMENT> *elements = static_cast<CUtlVector<ELEMENT> *>(vector);
+		elements->SetCount(count);
+		return elements->Base();
 	}
 };
 

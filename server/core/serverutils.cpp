@@ -8,6 +8,7 @@
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
+#include "server/core/saverestore.h"
 #include "server/core/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
@@ -245,10 +246,48 @@ void ResetHighestActivityNumber()
 
 namespace
 {
-// Activity-number fields are saved by activity name; the writing and reading
-// go through the saved game's writer and reader (not provided yet).
+// Activity-number fields are saved by activity name, since private activity
+// numbers depend on the order in which a level meets names: a word holding
+// 0x80800000 OR the name's size with its terminator, then the name. A word
+// without that tag is an activity number saved bare.
 class CActivityDataOps : public CDefSaveRestoreOps
 {
+public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		const ActivityRegistry &registry = GetActivityRegistry();
+		const char *name = registry.NameOf(*static_cast<const int32 *>(fieldInfo.pField));
+		if (!name)
+			name = registry.NameOf(0);
+		if (!name)
+			name = "";
+		int32 tag = static_cast<int32>(0x80800000u | static_cast<uint32>(strlen(name) + 1));
+		save->WriteInt(&tag, 1);
+		save->WriteString(name);
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		int32 word = restore->ReadInt();
+		int32 *activity = static_cast<int32 *>(fieldInfo.pField);
+		if ((static_cast<uint32>(word) & 0xFFFF0000u) != 0x80800000u)
+		{
+			*activity = word;
+			return;
+		}
+		char name[1024];
+		name[0] = '\0';
+		restore->ReadString(name, sizeof(name), word & 0xFFFF);
+		int number = GetActivityRegistry().Find(name);
+		*activity = number < 0 ? 0 : number;
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		return *static_cast<const int32 *>(fieldInfo.pField) == 0;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		*static_cast<int32 *>(fieldInfo.pField) = 0;
+	}
 };
 
 CActivityDataOps g_ActivityDataOps;

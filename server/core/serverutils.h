@@ -74,9 +74,8 @@ ActivityRegistry &GetActivityRegistry();
 // Sets the registry's highest activity number to 0; its entries stay. The
 // world entity runs it at the start of each level.
 void ResetHighestActivityNumber();
-// The shared save/restore operations of activity-number fields. Saving and
-// restoring go through the saved game's writer and reader, which this library
-// does not provide yet.
+// The shared save/restore operations of activity-number fields: saved by the
+// activity's name, restored through the registry (0 for an unknown name).
 ISaveRestoreOps *GetActivityDataOps();
 
 // One curved stretch of the AI vehicle driver's path: the Catmull-Rom curve

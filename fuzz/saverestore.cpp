@@ -1,0 +1,321 @@
+// Saved games read back: the input is a saved buffer (a few symbol-table
+// assignments, an entity table, then the data area) read through CRestore
+// into an object with a field of every saveable type, first as bare field
+// sets, then as the blocks of a block set. Whatever the bytes, the reader
+// stays inside the data, writes only the fields it reads, and ends.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "server/core/baseentity.h"
+#include "server/core/datadesc.h"
+#include "server/core/entityoutput.h"
+#include "server/core/gamestringpool.h"
+#include "server/core/saverestore.h"
+#include "server/core/saverestoreblockset.h"
+#include "server/core/serverutils.h"
+#include "tier0/dbg.h"
+
+
+namespace
+{
+SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
+{
+	return SPEW_CONTINUE;
+}
+
+class CCounterOps : public CDefSaveRestoreOps
+{
+public:
+	void Restore(const SaveRestoreFieldInfo &info, IRestore *restore) override
+	{
+		*static_cast<int32 *>(info.pField) = restore->ReadInt();
+		char text[16];
+		restore->ReadString(text, sizeof(text), 0);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &info) override { return *static_cast<int32 *>(info.pField) == 0; }
+	void MakeEmpty(const SaveRestoreFieldInfo &info) override { *static_cast<int32 *>(info.pField) = 0; }
+};
+CCounterOps s_CounterOps;
+
+struct CFuzzNested
+{
+	int32 m_iCount;
+	float m_flTime;
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CFuzzNested)
+	DEFINE_FIELD(m_iCount, FIELD_INTEGER),
+	DEFINE_FIELD(m_flTime, FIELD_TIME),
+END_DATADESC()
+
+struct CFuzzBase
+{
+	int32 m_iBase;
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CFuzzBase)
+	DEFINE_FIELD(m_iBase, FIELD_INTEGER),
+END_DATADESC()
+
+struct CFuzzFixture : CFuzzBase
+{
+	float m_flFloat;
+	string_t m_iszString;
+	Vector m_vecVector;
+	Quaternion m_quatRotation;
+	int32 m_iInteger[3];
+	bool m_bBoolean[2];
+	int16 m_iShort;
+	char m_chCharacters[4];
+	color32 m_clrColor;
+	CFuzzNested m_Nested[2];
+	CFuzzNested *m_pNestedRef;
+	CFuzzNested *m_pNullRef;
+	int32 m_iCustom;
+	CBaseEntity *m_pClassPtr[2];
+	CBaseHandle m_hHandle;
+	ServerEdict *m_pEdict;
+	Vector m_vecPosition;
+	float m_flTime[2];
+	int32 m_nTick;
+	string_t m_iszModelName;
+	string_t m_iszSoundName;
+	BASEPTR m_pfnFunction;
+	Matrix4x4 m_VMatrix;
+	Matrix4x4 m_VMatrixWorld;
+	Matrix3x4 m_Matrix3x4World;
+	float m_Interval[2];
+	int32 m_nModelIndex;
+	int32 m_nMaterialIndex;
+	int32 m_iGlobal;
+	int32 m_iActivity;
+	int32 m_iVoid;
+	CUtlVector<ResponseContext_t> m_Contexts;
+
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC_WITH_BASE(CFuzzFixture, CFuzzBase)
+	DEFINE_FIELD(m_flFloat, FIELD_FLOAT),
+	DEFINE_FIELD(m_iszString, FIELD_STRING),
+	DEFINE_FIELD(m_vecVector, FIELD_VECTOR),
+	DEFINE_FIELD(m_quatRotation, FIELD_QUATERNION),
+	DEFINE_ARRAY(m_iInteger, FIELD_INTEGER, 3),
+	DEFINE_ARRAY(m_bBoolean, FIELD_BOOLEAN, 2),
+	DEFINE_FIELD(m_iShort, FIELD_SHORT),
+	DEFINE_ARRAY(m_chCharacters, FIELD_CHARACTER, 4),
+	DEFINE_FIELD(m_clrColor, FIELD_COLOR32),
+	DEFINE_FIELD_FULL(m_Nested, FIELD_EMBEDDED, 2, FDESC_SAVE, nullptr, nullptr, CFuzzNested::BuildDataDescMap(),
+		static_cast<int32>(sizeof(CFuzzNested))),
+	DEFINE_FIELD_FULL(m_pNestedRef, FIELD_EMBEDDED, 1, FDESC_SAVE | FDESC_PTR, nullptr, nullptr,
+		CFuzzNested::BuildDataDescMap(), DATADESC_SIZE(m_pNestedRef)),
+	DEFINE_FIELD_FULL(m_pNullRef, FIELD_EMBEDDED, 1, FDESC_SAVE | FDESC_PTR, nullptr, nullptr,
+		CFuzzNested::BuildDataDescMap(), DATADESC_SIZE(m_pNullRef)),
+	DEFINE_CUSTOM_FIELD(m_iCustom, &s_CounterOps),
+	DEFINE_ARRAY(m_pClassPtr, FIELD_CLASSPTR, 2),
+	DEFINE_FIELD(m_hHandle, FIELD_EHANDLE),
+	DEFINE_FIELD(m_pEdict, FIELD_EDICT),
+	DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR),
+	DEFINE_ARRAY(m_flTime, FIELD_TIME, 2),
+	DEFINE_FIELD(m_nTick, FIELD_TICK),
+	DEFINE_FIELD(m_iszModelName, FIELD_MODELNAME),
+	DEFINE_FIELD(m_iszSoundName, FIELD_SOUNDNAME),
+	DEFINE_FIELD(m_pfnFunction, FIELD_FUNCTION),
+	DEFINE_FIELD(m_VMatrix, FIELD_VMATRIX),
+	DEFINE_FIELD(m_VMatrixWorld, FIELD_VMATRIX_WORLDSPACE),
+	DEFINE_FIELD(m_Matrix3x4World, FIELD_MATRIX3X4_WORLDSPACE),
+	DEFINE_FIELD(m_Interval, FIELD_INTERVAL),
+	DEFINE_FIELD(m_nModelIndex, FIELD_MODELINDEX),
+	DEFINE_FIELD(m_nMaterialIndex, FIELD_MATERIALINDEX),
+	DEFINE_GLOBAL_FIELD(m_iGlobal, FIELD_INTEGER),
+	DEFINE_CUSTOM_FIELD(m_iActivity, GetActivityDataOps()),
+	DEFINE_FIELD(m_iVoid, FIELD_INPUT),
+	DEFINE_CUSTOM_FIELD(m_Contexts, GetResponseContextsSaveDataOps()),
+	// A function-table entry, as an entity description holds them.
+	{FIELD_VOID, "CFuzzFixtureThink", 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,
+		static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), nullptr, 0, nullptr, 0, 0.0f},
+END_DATADESC()
+
+// The names a saved game of this fixture holds.
+const char *const s_Names[] = {"CFuzzBase", "CFuzzFixture", "CFuzzNested", "m_iBase", "m_flFloat", "m_iszString",
+	"m_vecVector", "m_quatRotation", "m_iInteger", "m_bBoolean", "m_iShort", "m_chCharacters", "m_clrColor",
+	"m_Nested", "m_pNestedRef", "m_pNullRef", "m_iCustom", "m_pClassPtr", "m_hHandle", "m_pEdict", "m_vecPosition",
+	"m_flTime", "m_nTick", "m_iszModelName", "m_iszSoundName", "m_pfnFunction", "m_VMatrix", "m_VMatrixWorld",
+	"m_Matrix3x4World", "m_Interval", "m_nModelIndex", "m_nMaterialIndex", "m_iGlobal", "m_iActivity", "m_iVoid",
+	"m_Contexts", "m_iCount", "uv", "elems", "ResponseContext_t", "m_iszName", "m_iszValue", "m_fExpirationTime",
+	"Fields", "Values", "", "CFuzzFixtureThink", "SaveRestoreBlockHeader_t", "szName", "locHeader", "locBody"};
+const int s_NameCount = static_cast<int>(sizeof(s_Names) / sizeof(s_Names[0]));
+
+// Reads fixtures from wherever the reader stands.
+void ReadFixtures(IRestore *restore, int rounds)
+{
+	for (int i = 0; i < rounds; i++)
+	{
+		CFuzzNested nested = {0, 0.0f};
+		CFuzzFixture *fixture = new CFuzzFixture();
+		memset(static_cast<void *>(fixture), 0, offsetof(CFuzzFixture, m_Contexts));
+		fixture->m_hHandle = CBaseHandle();
+		fixture->m_pNestedRef = &nested;
+		fixture->m_pNullRef = nullptr;
+		int before = restore->GetReadPos();
+		bool ok = restore->ReadAll(fixture, CFuzzFixture::BuildDataDescMap());
+		if (fixture->m_pNestedRef != &nested || fixture->m_pNullRef != nullptr)
+			abort(); // a pointer field that no record may change
+		delete fixture;
+		if (!ok || restore->GetReadPos() == before)
+			break;
+	}
+}
+
+// Value-level reads that block handlers make.
+void ReadValues(IRestore *restore)
+{
+	char name[32];
+	restore->StartBlock(name);
+	int16 shorts[3];
+	restore->ReadShort(shorts, 3, restore->ReadShort() & 0xFF);
+	string_t strings[2] = {nullptr, nullptr};
+	SaveRestoreRecordHeader header;
+	restore->ReadHeader(&header);
+	restore->ReadString(strings, 2, header.size);
+	char text[8];
+	restore->ReadString(text, sizeof(text), 0);
+	Vector vector;
+	restore->ReadVector(vector);
+	Quaternion quaternion;
+	restore->ReadQuaternion(quaternion);
+	Vector position;
+	restore->ReadPositionVector(position);
+	restore->StartBlock();
+	float times[4];
+	restore->ReadTime(times, 4, restore->SkipHeader());
+	int32 ticks[2];
+	restore->ReadTick(ticks, 2, 0);
+	restore->EndBlock();
+	bool flags[3];
+	restore->ReadBool(flags, 3, 0);
+	restore->EndBlock();
+	restore->EndBlock(); // one more than started: ignored
+}
+
+class CFieldsBlock : public CDefSaveRestoreBlockHandler
+{
+public:
+	const char *GetBlockName() override { return "Fields"; }
+	void ReadRestoreHeaders(IRestore *restore) override { m_nRounds = restore->ReadInt() & 3; }
+	void Restore(IRestore *restore, bool createPlayers) override { ReadFixtures(restore, m_nRounds + 1); }
+	int m_nRounds = 0;
+};
+
+class CValuesBlock : public CDefSaveRestoreBlockHandler
+{
+public:
+	const char *GetBlockName() override { return "Values"; }
+	void Restore(IRestore *restore, bool createPlayers) override { ReadValues(restore); }
+};
+
+struct Input
+{
+	const uint8_t *data;
+	size_t size;
+
+	uint8_t Byte()
+	{
+		if (!size)
+			return 0;
+		size--;
+		return *data++;
+	}
+	uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	SpewOutputFunc(QuietSpew);
+	GetActivityRegistry().Register("ACT_FUZZ", 7);
+
+	Input in = {data, size};
+	const uint8_t mode = in.Byte();
+
+	// The buffer: header and game information, then exactly the data area,
+	// so that any read outside the data meets the allocation's end.
+	CSaveRestoreBuffer *buffer = static_cast<CSaveRestoreBuffer *>(calloc(1, sizeof(CSaveRestoreBuffer)));
+	const char **symbols = static_cast<const char **>(calloc(SAVERESTORE_SYMBOL_COUNT, sizeof(const char *)));
+	buffer->m_pSymbols = symbols;
+	buffer->m_nSymbolCount = SAVERESTORE_SYMBOL_COUNT;
+	buffer->m_GameInfo.time = 50.0f;
+	buffer->m_GameInfo.fUseLandmark = mode & 1;
+	buffer->m_GameInfo.vecLandmarkOffset = Vector(1.0f, 2.0f, 3.0f);
+
+	// The symbol table as the saving build left it, with a few names moved to
+	// other slots.
+	for (int i = 0; i < s_NameCount; i++)
+		buffer->TokenHash(s_Names[i]);
+	int moves = in.Byte() & 7;
+	for (int i = 0; i < moves; i++)
+	{
+		uint16_t slot = in.Word();
+		uint8_t name = in.Byte();
+		symbols[slot % SAVERESTORE_SYMBOL_COUNT] = s_Names[name % s_NameCount];
+	}
+
+	// An entity table of up to three records with any handles and numbers.
+	entitytable_t table[3];
+	int records = in.Byte() % 4;
+	for (int i = 0; i < records; i++)
+	{
+		table[i].Clear();
+		table[i].id = static_cast<int8_t>(in.Byte());
+		table[i].hEnt = CBaseHandle(static_cast<uint32>(in.Word()) | (static_cast<uint32>(in.Word()) << 16));
+	}
+	buffer->m_GameInfo.pTable = records ? table : nullptr;
+	buffer->m_GameInfo.tableCount = records;
+
+	char *area = static_cast<char *>(malloc(in.size ? in.size : 1));
+	if (in.size)
+		memcpy(area, in.data, in.size);
+	buffer->m_pBaseData = area;
+	buffer->m_pCurrentData = area;
+	buffer->m_nUsedSize = 0;
+	buffer->m_nBufferSize = static_cast<int32>(in.size);
+
+	{
+		CRestore restore(buffer);
+		restore.SetGlobalMode((mode & 2) != 0);
+		restore.PrecacheOnRestore(false);
+		if (mode & 4)
+		{
+			CSaveRestoreBlockSet set("Fuzz");
+			CFieldsBlock fields;
+			CValuesBlock values;
+			set.AddBlockHandler(&fields);
+			set.AddBlockHandler(&values);
+			set.PreRestore();
+			set.ReadRestoreHeaders(&restore);
+			set.Restore(&restore, false);
+			set.PostRestore();
+		}
+		else if (mode & 8)
+		{
+			ReadValues(&restore);
+		}
+		else
+		{
+			ReadFixtures(&restore, 4);
+		}
+		if (restore.GetReadPos() < 0 || restore.GetReadPos() > buffer->m_nBufferSize)
+			abort();
+	}
+
+	free(area);
+	free(symbols);
+	free(buffer);
+	GetGameStringPool()->OnLevelUnloadAfterEntities();
+	return 0;
+}
