@@ -1,4 +1,5 @@
 #include "server/core/gameinterface.h"
+#include "server/core/globalstate.h"
 
 #include <dlfcn.h>
 #include <new>
@@ -35,6 +36,7 @@
 #include "server/core/navmesh.h"
 #include "server/core/panelsystem.h"
 #include "server/core/physicshook.h"
+#include "server/core/saverestore.h"
 #include "server/core/saverestoreblockset.h"
 #include "server/core/scenecache.h"
 #include "server/core/sendtable.h"
@@ -277,35 +279,44 @@ void CServerGameDLL::CreateStringTables()
 {
 }
 
-CSaveRestoreData *CServerGameDLL::InitSaveData(int size)
+CSaveRestoreBuffer *CServerGameDLL::InitSaveData(int size)
 {
-	return nullptr;
+	return InitSaveRestoreBuffer(size);
 }
 
-void CServerGameDLL::WriteSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+void CServerGameDLL::WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 	FieldDesc *fields, int fieldCount)
 {
+	CSave saveHelper(save);
+	saveHelper.WriteFields(name, baseObject, map, fields, fieldCount);
 }
 
-void CServerGameDLL::ReadSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+void CServerGameDLL::ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 	FieldDesc *fields, int fieldCount)
 {
+	CRestore restoreHelper(save);
+	restoreHelper.ReadFields(name, baseObject, map, fields, fieldCount);
 }
 
-void CServerGameDLL::WriteGlobalState(CSaveRestoreData *save)
+void CServerGameDLL::WriteGlobalState(CSaveRestoreBuffer *save)
 {
+	GlobalState_Save(save);
 }
 
-void CServerGameDLL::ReadGlobalState(CSaveRestoreData *save)
+void CServerGameDLL::ReadGlobalState(CSaveRestoreBuffer *save)
 {
+	GlobalState_Restore(save);
 }
 
-void CServerGameDLL::PrepareSave(CSaveRestoreData *save)
+void CServerGameDLL::PrepareSave(CSaveRestoreBuffer *save)
 {
+	g_pGameSaveRestoreBlockSet->PreSave(save);
 }
 
-void CServerGameDLL::SaveBlocks(CSaveRestoreData *save)
+void CServerGameDLL::SaveBlocks(CSaveRestoreBuffer *save)
 {
+	CSave saveHelper(save);
+	g_pGameSaveRestoreBlockSet->Save(&saveHelper);
 }
 
 void CServerGameDLL::GetSaveTitle(char *buffer, int size)
@@ -313,16 +324,25 @@ void CServerGameDLL::GetSaveTitle(char *buffer, int size)
 	V_CopyString(buffer, "", size);
 }
 
-void CServerGameDLL::WriteBlockHeaders(CSaveRestoreData *save)
+void CServerGameDLL::WriteBlockHeaders(CSaveRestoreBuffer *save)
 {
+	CSave saveHelper(save);
+	g_pGameSaveRestoreBlockSet->WriteSaveHeaders(&saveHelper);
+	g_pGameSaveRestoreBlockSet->PostSave();
 }
 
-void CServerGameDLL::ReadBlockHeaders(CSaveRestoreData *save)
+void CServerGameDLL::ReadBlockHeaders(CSaveRestoreBuffer *save)
 {
+	CRestore restoreHelper(save);
+	g_pGameSaveRestoreBlockSet->PreRestore();
+	g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restoreHelper);
 }
 
-void CServerGameDLL::RestoreBlocks(CSaveRestoreData *save, bool createPlayers)
+void CServerGameDLL::RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers)
 {
+	CRestore restoreHelper(save);
+	g_pGameSaveRestoreBlockSet->Restore(&restoreHelper, createPlayers);
+	g_pGameSaveRestoreBlockSet->PostRestore();
 }
 
 bool CServerGameDLL::IsRestoringGame()
@@ -330,7 +350,7 @@ bool CServerGameDLL::IsRestoringGame()
 	return false;
 }
 
-int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreData *save, int levelMask)
+int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreBuffer *save, int levelMask)
 {
 	return 0;
 }

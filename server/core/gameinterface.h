@@ -32,21 +32,21 @@ public:
 	CServerClassRecord *GetServerClassList() override;
 	const char *GetGameTitle() override;
 	void CreateStringTables() override;
-	CSaveRestoreData *InitSaveData(int size) override;
-	void WriteSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+	CSaveRestoreBuffer *InitSaveData(int size) override;
+	void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 		FieldDesc *fields, int fieldCount) override;
-	void ReadSaveFields(CSaveRestoreData *save, const char *name, void *baseObject, DataDescMap *map,
+	void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 		FieldDesc *fields, int fieldCount) override;
-	void WriteGlobalState(CSaveRestoreData *save) override;
-	void ReadGlobalState(CSaveRestoreData *save) override;
-	void PrepareSave(CSaveRestoreData *save) override;
-	void SaveBlocks(CSaveRestoreData *save) override;
+	void WriteGlobalState(CSaveRestoreBuffer *save) override;
+	void ReadGlobalState(CSaveRestoreBuffer *save) override;
+	void PrepareSave(CSaveRestoreBuffer *save) override;
+	void SaveBlocks(CSaveRestoreBuffer *save) override;
 	void GetSaveTitle(char *buffer, int size) override;
-	void WriteBlockHeaders(CSaveRestoreData *save) override;
-	void ReadBlockHeaders(CSaveRestoreData *save) override;
-	void RestoreBlocks(CSaveRestoreData *save, bool createPlayers) override;
+	void WriteBlockHeaders(CSaveRestoreBuffer *save) override;
+	void ReadBlockHeaders(CSaveRestoreBuffer *save) override;
+	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override;
 	bool IsRestoringGame() override;
-	int BuildTransitionEntityList(CSaveRestoreData *save, int levelMask) override;
+	int BuildTransitionEntityList(CSaveRestoreBuffer *save, int levelMask) override;
 	void CollectAdjacentLevels() override;
 	bool DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size) override;
 	SendProxyTable *GetSendProxyTable() override;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "server/core/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -12,7 +13,38 @@ CUtlSymbolDataOps CGlobalState::s_SymbolDataOps(gGlobalState.m_nameList);
 namespace
 {
 CUtlVectorDataOps<globalentity_t> s_GlobalEntityVectorOps;
+
+// The number of texts a symbol table holds (its lookup tree's count).
+struct CSymbolTableCount : CUtlSymbolPool
+{
+	static int Of(const CUtlSymbolPool &table) { return (table.*(&CSymbolTableCount::m_Lookup)).Count(); }
+};
+
+// The longest symbol text a saved game gives back, terminator included.
+constexpr int MAX_SAVED_SYMBOL_TEXT = 1024;
 } // namespace
+
+void CUtlSymbolDataOps::Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save)
+{
+	save->WriteString(m_pSymbolTable->GetString(*static_cast<const UtlSymId_t *>(fieldInfo.pField)));
+}
+
+void CUtlSymbolDataOps::Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore)
+{
+	char text[MAX_SAVED_SYMBOL_TEXT];
+	text[0] = '\0';
+	restore->ReadString(text, sizeof(text), 0);
+
+	UtlSymId_t symbol = m_pSymbolTable->FindSymbol(text);
+	if (symbol == UTL_INVAL_SYMBOL)
+	{
+		if (CSymbolTableCount::Of(*m_pSymbolTable) >= CUtlSymbolPool::MAX_SYMBOLS)
+			Warning("Saved game names more texts than a symbol table holds: \"%.64s\" is dropped\n", text);
+		else
+			symbol = m_pSymbolTable->AddString(text);
+	}
+	*static_cast<UtlSymId_t *>(fieldInfo.pField) = symbol;
+}
 
 BEGIN_SIMPLE_DATADESC(globalentity_t)
 	DEFINE_CUSTOM_FIELD(name, &CGlobalState::s_SymbolDataOps),
@@ -172,22 +204,25 @@ void GlobalState_Reset()
 	gGlobalState.Reset();
 }
 
-bool GlobalState_Save(CSaveRestoreData *saveData)
+bool GlobalState_Save(CSaveRestoreBuffer *saveData)
 {
-	// There is no saved-game writer in this library yet: nothing is written,
-	// and the caller is told so.
-	(void)saveData;
-	return false;
+	if (!saveData)
+		return false;
+	CSave saveHelper(saveData);
+	const DataDescMap *map = CGlobalState::BuildDataDescMap();
+	const bool written = saveHelper.WriteFields("GLOBAL", &gGlobalState, map, map->fields, map->fieldCount);
+	return written && !saveHelper.HasFailed();
 }
 
-bool GlobalState_Restore(CSaveRestoreData *saveData)
+bool GlobalState_Restore(CSaveRestoreBuffer *saveData)
 {
-	// The record replaces the whole list, so the list is emptied before it
-	// is read. There is no saved-game reader in this library yet: nothing
-	// can be read.
-	(void)saveData;
+	// The record replaces the whole list.
 	gGlobalState.Reset();
-	return false;
+	if (!saveData)
+		return false;
+	CRestore restoreHelper(saveData);
+	const DataDescMap *map = CGlobalState::BuildDataDescMap();
+	return restoreHelper.ReadFields("GLOBAL", &gGlobalState, map, map->fields, map->fieldCount);
 }
 
 static void DumpGlobals_f()

@@ -10,7 +10,7 @@
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"
 
-class CSaveRestoreData;
+class CSaveRestoreBuffer;
 
 enum GLOBALESTATE : int32
 {
@@ -22,14 +22,16 @@ enum GLOBALESTATE : int32
 // Save/restore operations of a 16-bit symbol field bound to one symbol
 // table: a symbol is saved as its text and restored by entering the text
 // (at most 1024 bytes) into the table; the empty value is UTL_INVAL_SYMBOL.
-// Save and Restore go through the saved game's writer and reader (ISave,
-// IRestore), which this library does not provide yet: they leave the save
-// untouched.
 class CUtlSymbolDataOps : public CDefSaveRestoreOps
 {
 public:
 	explicit CUtlSymbolDataOps(CUtlSymbolPool &symbolTable) : m_pSymbolTable(&symbolTable) {}
 
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override;
+	// A table that has no room for another text (a damaged saved game can
+	// name more texts than symbols exist) is reported and the field keeps
+	// the empty value.
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override;
 	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{
 		return *static_cast<const UtlSymId_t *>(fieldInfo.pField) == UTL_INVAL_SYMBOL;
@@ -127,9 +129,10 @@ void GlobalState_EnableUpdates(bool enable);
 // Forgets every state and name (a game starts or ends).
 void GlobalState_Reset();
 
-// The saved-game record "GLOBAL". Saving answers whether the record was
-// written; restoring empties the list first and answers whether the record
-// was read. Saved games cannot be written or read yet in this library: both
-// answer false (nothing written, nothing read).
-bool GlobalState_Save(CSaveRestoreData *saveData);
-bool GlobalState_Restore(CSaveRestoreData *saveData);
+// The saved-game record "GLOBAL": the state list by the description
+// "CGlobalState". Saving answers whether the record was written whole;
+// restoring empties the list and the symbol table first and answers whether
+// the record was read (a damaged record keeps the states read before the
+// damage).
+bool GlobalState_Save(CSaveRestoreBuffer *saveData);
+bool GlobalState_Restore(CSaveRestoreBuffer *saveData);

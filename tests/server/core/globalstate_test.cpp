@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
+#include <cstring>
 
+#include "fakeengine.h"
 #include "server/core/globalstate.h"
+#include "server/core/saverestore.h"
 #include "tests/support/spewcapture.h"
 #include "tier1/convar.h"
 
@@ -132,7 +136,7 @@ TEST_F(GlobalStateTest, DumpListsEveryStateInOrder)
 		"odd: zk_docks (7)\n");
 }
 
-TEST_F(GlobalStateTest, SavedGamesAreNotWrittenOrReadYet)
+TEST_F(GlobalStateTest, WithoutSaveDataNothingIsWrittenOrRead)
 {
 	GlobalState_Add("gate", "zk_canal", GLOBAL_ON);
 	EXPECT_FALSE(GlobalState_Save(nullptr));
@@ -181,4 +185,141 @@ TEST(GlobalStateRecord, DescriptionsNameTheSavedFields)
 	CGlobalState::s_SymbolDataOps.MakeEmpty(info);
 	EXPECT_EQ(record.name, UTL_INVAL_SYMBOL);
 	EXPECT_TRUE(CGlobalState::s_SymbolDataOps.IsEmpty(info));
+}
+
+// ---------------------------------------------------------------------------
+// The saved record "GLOBAL".
+
+namespace
+{
+// A buffer holding the first size bytes of another's data and its symbols.
+CSaveRestoreBuffer *CopyOf(const CSaveRestoreBuffer *saved, int size)
+{
+	CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(size);
+	memcpy(copy->m_pBaseData, saved->m_pBaseData, static_cast<size_t>(size));
+	for (int i = 0; i < saved->m_nSymbolCount; ++i)
+		copy->m_pSymbols[i] = saved->m_pSymbols[i];
+	return copy;
+}
+} // namespace
+
+TEST_F(GlobalStateTest, ASavedAndRestoredGameHasTheSameRecordsInTheSameOrder)
+{
+	CFakeEngine engine;
+	GlobalState_Add("Bridge", "zk_canal", GLOBAL_ON);
+	GlobalState_Add("bridge", "zk_docks", GLOBAL_DEAD);
+	GlobalState_Add("gate", "zk_canal", GLOBAL_OFF);
+	GlobalState_SetMap(2, nullptr);
+
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4096);
+	ASSERT_TRUE(GlobalState_Save(buffer));
+	const int size = buffer->GetPosition();
+	CSaveRestoreBuffer *saved = CopyOf(buffer, size);
+	FreeSaveRestoreBuffer(buffer);
+
+	// What the list held before the restore is gone.
+	GlobalState_Reset();
+	GlobalState_Add("stale", "zk_other", GLOBAL_ON);
+	EXPECT_TRUE(GlobalState_Restore(saved));
+	EXPECT_EQ(saved->GetPosition(), size);
+	FreeSaveRestoreBuffer(saved);
+
+	ASSERT_EQ(GlobalState_Count(), 3);
+	const struct
+	{
+		const char *name;
+		const char *map;
+		GLOBALESTATE state;
+	} expected[] = {{"Bridge", "zk_canal", GLOBAL_ON}, {"bridge", "zk_docks", GLOBAL_DEAD}, {"gate", "", GLOBAL_OFF}};
+	for (int i = 0; i < 3; ++i)
+	{
+		EXPECT_STREQ(GlobalState_NameAt(i), expected[i].name) << i;
+		EXPECT_STREQ(GlobalState_MapAt(i), expected[i].map) << i;
+		EXPECT_EQ(GlobalState_StateAt(i), expected[i].state) << i;
+		EXPECT_EQ(GlobalState_IndexOf(expected[i].name), i);
+	}
+	EXPECT_EQ(GlobalState_IndexOf("stale"), -1);
+	// The restored names are the table's own: adding one again finds it.
+	EXPECT_EQ(GlobalState_Add("gate", "zk_new", GLOBAL_ON), 2);
+}
+
+TEST_F(GlobalStateTest, AnEmptyListRoundTripsAsEmpty)
+{
+	CFakeEngine engine;
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(256);
+	ASSERT_TRUE(GlobalState_Save(buffer));
+	// The record and a count of 0: the empty list is not written.
+	EXPECT_EQ(buffer->GetPosition(), 8);
+	buffer->SetPosition(0);
+	GlobalState_Add("stale", "zk_other", GLOBAL_ON);
+	EXPECT_TRUE(GlobalState_Restore(buffer));
+	EXPECT_EQ(GlobalState_Count(), 0);
+	FreeSaveRestoreBuffer(buffer);
+}
+
+TEST_F(GlobalStateTest, DamagedRecordsNeverBreakTheList)
+{
+	CFakeEngine engine;
+	GlobalState_Add("Bridge", "zk_canal", GLOBAL_ON);
+	GlobalState_Add("gate", "zk_docks", GLOBAL_DEAD);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4096);
+	ASSERT_TRUE(GlobalState_Save(buffer));
+	const int size = buffer->GetPosition();
+
+	CSpewCapture quiet;
+	// Every cut of the record, and every byte of it changed: the restore
+	// answers, and the list holds only whole records with readable names.
+	for (int cut = 1; cut < size; ++cut)
+	{
+		CSaveRestoreBuffer *copy = CopyOf(buffer, cut);
+		GlobalState_Restore(copy);
+		FreeSaveRestoreBuffer(copy);
+		ASSERT_LE(GlobalState_Count(), 2) << cut;
+		for (int i = 0; i < GlobalState_Count(); ++i)
+		{
+			ASSERT_NE(GlobalState_NameAt(i), nullptr);
+			ASSERT_NE(GlobalState_MapAt(i), nullptr);
+		}
+	}
+	for (int at = 0; at < size; ++at)
+	{
+		for (int flip : {0x01, 0x80, 0xFF})
+		{
+			CSaveRestoreBuffer *copy = CopyOf(buffer, size);
+			copy->m_pBaseData[at] = static_cast<char>(copy->m_pBaseData[at] ^ flip);
+			GlobalState_Restore(copy);
+			FreeSaveRestoreBuffer(copy);
+			for (int i = 0; i < GlobalState_Count(); ++i)
+				ASSERT_NE(GlobalState_NameAt(i), nullptr) << at;
+		}
+	}
+	FreeSaveRestoreBuffer(buffer);
+}
+
+TEST(GlobalStateRecord, AFullSymbolTableDropsNewSavedNamesInsteadOfStopping)
+{
+	CFakeEngine engine;
+	CUtlSymbolPool table;
+	char name[16];
+	for (int i = 0; i < CUtlSymbolPool::MAX_SYMBOLS; ++i)
+	{
+		snprintf(name, sizeof(name), "n%d", i);
+		table.AddString(name);
+	}
+	CUtlSymbolDataOps ops(table);
+
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(64);
+	memcpy(buffer->m_pBaseData, "n7\0fresh\0", 9);
+	CRestore restore(buffer);
+	UtlSymId_t symbol = 0;
+	const SaveRestoreFieldInfo info = {&symbol, &symbol, nullptr};
+
+	ops.Restore(info, &restore);
+	EXPECT_STREQ(table.GetString(symbol), "n7");
+
+	CSpewCapture capture;
+	ops.Restore(info, &restore);
+	EXPECT_EQ(symbol, UTL_INVAL_SYMBOL);
+	EXPECT_NE(capture.Text(SPEW_WARNING).find("\"fresh\" is dropped"), std::string::npos);
+	FreeSaveRestoreBuffer(buffer);
 }
