@@ -7,6 +7,7 @@
 #include "engine/icvar.h"
 #include "engine/ienginerandom.h"
 #include "game/iservergamedll.h"
+#include "host/tmap.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -27,6 +28,38 @@ CEngineHost *s_pActiveHost = nullptr;
 
 // The engine's own console variables, registered while a host exists.
 ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
+
+void MapCommand()
+{
+	if (!s_pActiveHost)
+		return;
+	const CCommandArgs &args = s_pActiveHost->GetConsole().CurrentArgs();
+	if (args.ArgC() != 2)
+	{
+		Msg("Usage: map <name>\n");
+		return;
+	}
+	s_pActiveHost->StartMap(args.Arg(1));
+}
+
+ConCommand map_command("map", MapCommand, "Load a test map and start a level on it: map <name>", FCVAR_UNLINKED);
+
+// A map name is one plain file name: letters, digits, '_', '-' and '.',
+// never "..", at most 63 characters.
+bool IsMapName(const char *name)
+{
+	const size_t length = name ? strlen(name) : 0;
+	if (length == 0 || length > 63 || strstr(name, ".."))
+		return false;
+	for (size_t i = 0; i < length; ++i)
+	{
+		const char c = name[i];
+		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+				c == '.'))
+			return false;
+	}
+	return true;
+}
 
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
@@ -69,8 +102,15 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_FileSystem.AddSearchPath(directory, "MOD");
 	m_EngineServer.SetDedicated(dedicated);
 
+	m_EngineTrace.SetWorld(&m_World);
+	m_EngineTrace.SetPartition(&m_SpatialPartition);
+	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
+	m_ModelInfo.SetWorld(&m_World);
+	m_EngineServer.SetWorld(&m_World);
+
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
+	GetCVarIF()->RegisterConCommandBase(&map_command);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
 
@@ -78,6 +118,7 @@ CEngineHost::~CEngineHost()
 {
 	ShutdownServerLibrary();
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
+	GetCVarIF()->UnregisterConCommandBase(&map_command);
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
 }
@@ -231,6 +272,7 @@ void CEngineHost::EndGame()
 {
 	if (!m_bGameStarted)
 		return;
+	EndMap();
 	m_pServerGameDLL->EndGame();
 	m_bGameStarted = false;
 }
@@ -262,4 +304,94 @@ void CEngineHost::UnloadServerLibrary()
 void CEngineHost::BeginFrame()
 {
 	m_EngineServer.BeginChangeTrackingFrame();
+}
+
+bool CEngineHost::LoadMap(const char *mapName)
+{
+	if (!IsMapName(mapName))
+	{
+		Warning("map: \"%s\" is not a map name\n", mapName ? mapName : "");
+		return false;
+	}
+	const std::string fileName = std::string("maps/") + mapName + ".tmap";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "rb", "GAME");
+	if (!file)
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const unsigned int size = m_FileSystem.Size(file);
+	if (size > MAX_MAP_FILE_SIZE)
+	{
+		m_FileSystem.Close(file);
+		Warning("map: %s is larger than %zu bytes\n", fileName.c_str(), MAX_MAP_FILE_SIZE);
+		return false;
+	}
+	std::string text(size, '\0');
+	const int read = size ? m_FileSystem.Read(text.data(), static_cast<int>(size), file) : 0;
+	m_FileSystem.Close(file);
+	if (read != static_cast<int>(size))
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const int problems = CTmapLoader::Load(text.data(), text.size(), fileName.c_str(), mapName, m_World);
+	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
+	return true;
+}
+
+bool CEngineHost::StartMap(const char *mapName)
+{
+	if (!m_bGameStarted)
+	{
+		Warning("map: no game is running\n");
+		return false;
+	}
+	EndMap();
+	if (!LoadMap(mapName))
+		return false;
+	m_MapName = mapName;
+	m_Globals.m_pszMapName = m_MapName.c_str();
+	m_Globals.m_eLoadType = MapLoad_NewGame;
+	if (!m_pServerGameDLL->LoadLevel(mapName, m_World.GetEntityText().c_str(), "", "", false, false))
+	{
+		Warning("The server library could not load the level %s\n", mapName);
+		m_World.Reset("");
+		m_MapName.clear();
+		m_Globals.m_pszMapName = "";
+		return false;
+	}
+	m_bLevelActive = true;
+	int edictCount = 0;
+	ServerEdict *edicts = m_EngineServer.GetEdictArray();
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (!edicts[i].IsFree())
+			edictCount = i + 1;
+	}
+	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
+	Msg("Level %s started\n", mapName);
+	return true;
+}
+
+void CEngineHost::EndMap()
+{
+	if (m_bLevelActive && m_pServerGameDLL)
+		m_pServerGameDLL->UnloadLevel();
+	m_bLevelActive = false;
+	m_World.Reset("");
+	m_MapName.clear();
+	m_Globals.m_pszMapName = "";
+}
+
+void CEngineHost::RunTicks(int count)
+{
+	for (int i = 0; i < count && m_bLevelActive; ++i)
+	{
+		++m_Globals.m_nTickCount;
+		m_Globals.m_flCurTime = static_cast<float>(m_Globals.m_nTickCount) * m_Globals.m_flIntervalPerTick;
+		m_Globals.m_flFrameTime = m_Globals.m_flIntervalPerTick;
+		BeginFrame();
+		m_pServerGameDLL->RunFrame(true);
+	}
 }

@@ -25,6 +25,15 @@
 // The host registers the engine's console variable "sv_cheats" (default
 // "0") and keeps tier0's developer level equal to the console variable
 // "developer" whenever that variable (the server library's) changes.
+//
+// Maps. The world comes from a test map, "maps/<name>.tmap" in the file
+// system (host/TMAP.md). StartMap(name) (the console command "map <name>")
+// ends any level that runs, loads the map, hands its entity text to the
+// server's LoadLevel (a new game) and activates the level with the edicts;
+// EndMap (also at the end of a game) unloads the level and empties the
+// world. Traces ("EngineTraceServer003", CTracer), the spatial partition
+// ("SpatialPartition001", CSpatialPartition), the model table and the
+// visibility queries all see the loaded world.
 #pragma once
 
 #include <set>
@@ -37,6 +46,9 @@
 #include "host/hostconsole.h"
 #include "host/hostfilesystem.h"
 #include "host/hostservices.h"
+#include "host/spatialpartition.h"
+#include "host/tracer.h"
+#include "host/world.h"
 #include "tier0/sys.h"
 #include "tier1/interface.h"
 
@@ -84,6 +96,27 @@ public:
 	// Starts a frame's change tracking (see CEngineServer).
 	void BeginFrame();
 
+	// Largest map file read.
+	static constexpr size_t MAX_MAP_FILE_SIZE = 16 * 1024 * 1024;
+	// Reads maps/<name>.tmap into the world (its problems are reported on the
+	// console and skipped). False, with a message, when the name is not a
+	// plain map name (letters, digits, '_', '-', '.'; no ".."; at most 63
+	// characters) or the file cannot be read.
+	bool LoadMap(const char *mapName);
+	// Ends any running level, loads the map and starts a level on it (the
+	// server's LoadLevel, then ActivateLevel). False when a step fails.
+	bool StartMap(const char *mapName);
+	// Unloads the running level (the server's UnloadLevel) and empties the world.
+	void EndMap();
+	bool IsLevelActive() const { return m_bLevelActive; }
+	// Runs ticks of the running level: tick count, current time and frame
+	// time advance by one tick interval, then the frame's change tracking
+	// starts and the server's RunFrame simulates.
+	void RunTicks(int count);
+	const CWorld &GetWorld() const { return m_World; }
+	// The loaded map's entity text ("" without a map).
+	const char *GetMapEntityText() const { return m_World.GetEntityText().c_str(); }
+
 	CEngineGlobals &GetGlobals() { return m_Globals; }
 	CHostFileSystem &GetFileSystem() { return m_FileSystem; }
 	CHostConsole &GetConsole() { return m_Console; }
@@ -92,6 +125,9 @@ public:
 	CHostModelCache &GetModelCache() { return m_ModelCache; }
 	CHostSoundEmitter &GetSoundEmitter() { return m_SoundEmitter; }
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
+	CTracer &GetEngineTrace() { return m_EngineTrace; }
+	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
+	CHostModelInfo &GetModelInfo() { return m_ModelInfo; }
 
 private:
 	void *FindEngineInterface(const char *name);
@@ -108,9 +144,9 @@ private:
 	CHostStringTables m_StringTables;
 	CHostStaticPropMgr m_StaticPropMgr;
 	CHostEngineSound m_EngineSound;
-	CHostSpatialPartition m_SpatialPartition;
+	CSpatialPartition m_SpatialPartition;
 	CHostModelInfo m_ModelInfo;
-	CHostEngineTrace m_EngineTrace;
+	CTracer m_EngineTrace;
 	CHostDataCache m_DataCache;
 	CHostSoundEmitter m_SoundEmitter;
 	CHostUploadGameStats m_UploadGameStats;
@@ -123,6 +159,10 @@ private:
 
 	std::set<std::string> m_Omitted;
 	bool m_bDedicated;
+
+	CWorld m_World;
+	std::string m_MapName;
+	bool m_bLevelActive = false;
 
 	SysModuleHandle m_pServerModule = nullptr;
 	InterfaceFactory m_ServerFactory = nullptr;

@@ -4,8 +4,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/icollideable.h"
+#include "game/iserverentity.h"
 #include "host/hostconsole.h"
+#include "host/world.h"
 #include "tier0/dbg.h"
+
+// Entities belong to the server library, which carries its own copy of the
+// type information: the sanitizers' dynamic-type check cannot run on calls
+// into them.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
 
 CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
 	: m_pGlobals(globals), m_pConsole(console), m_pEdicts(new ServerEdict[MAX_EDICTS]),
@@ -18,6 +26,8 @@ CEngineServer::CEngineServer(CEngineGlobals *globals, CHostConsole *console)
 CEngineServer::~CEngineServer()
 {
 	for (void *memory : m_EntityMemory)
+		free(memory);
+	for (void *memory : m_SaveMemory)
 		free(memory);
 	delete[] m_pEdicts;
 	delete[] m_pChangeRefs;
@@ -177,21 +187,58 @@ void CEngineServer::RemoveEdict(ServerEdict *edict)
 	--m_nEdictsInUse;
 }
 
-void CEngineServer::BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info)
+NO_DYNAMIC_TYPE_CHECK void CEngineServer::BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info)
 {
 	if (!info)
 		return;
 	memset(info, 0, sizeof(*info));
 	info->m_nHeadNode = -1;
+	if (!m_pWorld || !m_pWorld->IsFinished() || IndexOfEdict(edict) < 0 || edict->IsFree() || !edict->m_pUnk)
+		return;
+	ICollideable *collideable = edict->m_pUnk->GetCollisionObject();
+	if (!collideable)
+		return;
+	Vector mins, maxs;
+	collideable->SurroundingBoundsInWorld(&mins, &maxs);
+	int cells[MAX_ENTITY_CLUSTERS];
+	const int count = m_pWorld->CellsInBox(mins, maxs, cells, MAX_ENTITY_CLUSTERS);
+	const int listed = count < MAX_ENTITY_CLUSTERS ? count : MAX_ENTITY_CLUSTERS;
+	for (int i = 0; i < listed; ++i)
+	{
+		const int area = m_pWorld->GetCellArea(cells[i]);
+		if (info->m_nAreaNum == 0)
+			info->m_nAreaNum = area;
+		else if (info->m_nAreaNum2 == 0 && area != info->m_nAreaNum)
+			info->m_nAreaNum2 = area;
+	}
+	if (count > MAX_ENTITY_CLUSTERS)
+	{
+		info->m_nClusterCount = -1;
+		info->m_nHeadNode = 0;
+		return;
+	}
+	info->m_nClusterCount = count;
+	for (int i = 0; i < count; ++i)
+		info->m_Clusters[i] = cells[i];
 }
 
 bool CEngineServer::CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size)
 {
+	if (headNode != 0 || !visibleSet || !m_pWorld || !m_pWorld->IsFinished())
+		return false;
+	const int cells = m_pWorld->GetCellCount() > 0 ? m_pWorld->GetCellCount() : 1;
+	for (int cell = 0; cell < cells && (cell >> 3) < size; ++cell)
+	{
+		if (visibleSet[cell >> 3] & (1 << (cell & 7)))
+			return true;
+	}
 	return false;
 }
 
 bool CEngineServer::CheckAreasConnected(int area1, int area2)
 {
+	if (m_pWorld && m_pWorld->IsFinished())
+		return m_pWorld->AreasConnected(area1, area2);
 	return area1 == area2;
 }
 
@@ -214,4 +261,46 @@ const char *CEngineServer::Cmd_Argv(int index)
 const char *CEngineServer::Cmd_Args()
 {
 	return m_pConsole ? m_pConsole->CurrentArgs().ArgS() : "";
+}
+
+// Save memory: zero-filled blocks the host owns; any left at shutdown are
+// freed with the host.
+void *CEngineServer::SaveAllocMemory(size_t count, size_t size)
+{
+	void *memory = calloc(count ? count : 1, size ? size : 1);
+	if (memory)
+		m_SaveMemory.insert(memory);
+	return memory;
+}
+
+void CEngineServer::SaveFreeMemory(void *memory)
+{
+	if (!memory)
+		return;
+	if (!m_SaveMemory.erase(memory))
+	{
+		Warning("SaveFreeMemory: %p is not save memory of the engine\n", memory);
+		return;
+	}
+	free(memory);
+}
+
+void CEngineServer::LogPrint(const char *text)
+{
+	if (!text)
+		return;
+	Log("%s", text);
+	for (const char *c = text; *c; ++c)
+	{
+		if (*c != '\n')
+		{
+			if (m_PendingLogLine.size() < static_cast<size_t>(MAX_LOG_LINE_LENGTH))
+				m_PendingLogLine += *c;
+			continue;
+		}
+		m_LogLines.push_back(m_PendingLogLine);
+		m_PendingLogLine.clear();
+		if (m_LogLines.size() > static_cast<size_t>(MAX_LOG_LINES))
+			m_LogLines.pop_front();
+	}
 }

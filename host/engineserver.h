@@ -9,11 +9,21 @@
 // index must be free. Entity memory: zero-filled blocks the host owns; any
 // left at shutdown are freed with the host.
 //
-// Visibility: no world is loaded yet, so an entity touches no cluster
-// (count 0, head node -1, area 0), no head node is visible, and an area is
-// connected only to itself. No client is connected yet, so none hears a point.
+// Log: LogPrint prints through tier0's Log and keeps the last MAX_LOG_LINES
+// complete lines (without their line ends) for tests to read.
+//
+// Visibility (over the loaded world's cells, see CWorld): an entity's
+// clusters are the cells its surrounding box touches, its areas the first
+// two distinct areas of those cells; an entity touching more than
+// MAX_ENTITY_CLUSTERS cells gets count -1 and head node 0, which stands for
+// every cell (visible when any cell is). Without a world an entity touches
+// no cluster (count 0, head node -1, area 0) and no head node is visible.
+// Areas are connected through the world's portals (without a world, an
+// area only to itself). No client is connected yet, so none hears a point.
 #pragma once
 
+#include <deque>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -21,12 +31,17 @@
 #include "host/hostapi.h"
 
 class CHostConsole;
+class CWorld;
 struct CEngineGlobals;
 
 class HOST_API CEngineServer final : public IEngineServer
 {
 public:
 	static constexpr float EDICT_REUSE_DELAY = 1.0f;
+	// Complete log lines kept; older ones are dropped.
+	static constexpr int MAX_LOG_LINES = 256;
+	// Longest line kept; a longer one is cut.
+	static constexpr int MAX_LOG_LINE_LENGTH = 4096;
 
 	CEngineServer(CEngineGlobals *globals, CHostConsole *console);
 	~CEngineServer();
@@ -34,6 +49,8 @@ public:
 	CEngineServer &operator=(const CEngineServer &) = delete;
 
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
+	// The world the visibility queries use (null: none).
+	void SetWorld(const CWorld *world) { m_pWorld = world; }
 
 	// Frees every edict, zeroes the change references and starts the change
 	// tracking afresh.
@@ -47,6 +64,8 @@ public:
 	int GetLiveEntityMemoryBlocks() const { return static_cast<int>(m_EntityMemory.size()); }
 	// Whether NotifyEdictFlagsChange was called for the index this frame.
 	bool EdictFlagsChanged(int index) const;
+	// The last complete log lines, oldest first.
+	const std::deque<std::string> &LogLines() const { return m_LogLines; }
 
 	// IEngineServer
 	int IndexOfEdict(const ServerEdict *edict) override;
@@ -67,6 +86,9 @@ public:
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
+	void LogPrint(const char *text) override;
+	void *SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void *memory) override;
 
 private:
 	void ClaimEdict(int index);
@@ -80,5 +102,9 @@ private:
 	std::vector<bool> m_EdictEverUsed;
 	int m_nEdictsInUse = 0;
 	bool m_bDedicated = false;
+	const CWorld *m_pWorld = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
+	std::deque<std::string> m_LogLines;
+	std::string m_PendingLogLine;
+	std::unordered_set<void *> m_SaveMemory;
 };

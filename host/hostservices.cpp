@@ -3,21 +3,22 @@
 
 #include <cstring>
 
+#include "host/world.h"
 #include "tier0/dbg.h"
 
 const EngineModel *CHostModelInfo::GetModel(int modelIndex)
 {
-	return nullptr;
+	return m_pWorld ? m_pWorld->GetModelByIndex(modelIndex) : nullptr;
 }
 
 int CHostModelInfo::GetModelIndex(const char *name)
 {
-	return -1;
+	return m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
 }
 
 int CHostModelInfo::GetModelType(const EngineModel *model)
 {
-	return MODEL_TYPE_BAD;
+	return model ? model->m_nType : MODEL_TYPE_BAD;
 }
 
 void CHostModelInfo::GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs)
@@ -25,21 +26,15 @@ void CHostModelInfo::GetModelRenderBounds(const EngineModel *model, float *mins,
 	for (int i = 0; i < 3; ++i)
 	{
 		if (mins)
-			mins[i] = 0.0f;
+			mins[i] = model ? model->m_vecMins[i] : 0.0f;
 		if (maxs)
-			maxs[i] = 0.0f;
+			maxs[i] = model ? model->m_vecMaxs[i] : 0.0f;
 	}
 }
 
-void CHostEngineTrace::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
+const char *CHostModelInfo::GetModelName(const EngineModel *model)
 {
-	if (!trace)
-		return;
-	memset(static_cast<void *>(trace), 0, sizeof(*trace));
-	trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
-	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta;
-	trace->m_flFraction = 1.0f;
-	trace->m_Surface.m_pszName = "";
+	return model ? model->m_Name.c_str() : "";
 }
 
 void CHostModelCache::BeginLock()

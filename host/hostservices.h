@@ -2,14 +2,13 @@
 // implements the operations its interface declares today; the ones whose
 // interfaces declare none yet are plain objects the server can connect to.
 //
-// Until a world and models are loaded: traces run their full length without
-// hitting anything, and the model table is empty.
+// The trace service and the spatial partition have their own files
+// (host/tracer.h, host/spatialpartition.h).
 #pragma once
 
 #include "engine/idatacache.h"
 #include "engine/idebugoverlay.h"
 #include "engine/ienginesound.h"
-#include "engine/ienginetrace.h"
 #include "engine/ienginevgui.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
@@ -18,7 +17,6 @@
 #include "engine/iserverenginetools.h"
 #include "engine/iserverplugin.h"
 #include "engine/isoundemittersystem.h"
-#include "engine/ispatialpartition.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
@@ -28,8 +26,11 @@ class HOST_API CHostVoiceServer final : public IVoiceServer
 {
 };
 
+// Networked string tables: none exist until the server creates them.
 class HOST_API CHostStringTables final : public INetworkStringTableContainer
 {
+public:
+	INetworkStringTable *FindTable(const char *name) override { return nullptr; }
 };
 
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
@@ -37,10 +38,6 @@ class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
 };
 
 class HOST_API CHostEngineSound final : public IEngineSound
-{
-};
-
-class HOST_API CHostSpatialPartition final : public ISpatialPartition
 {
 };
 
@@ -64,22 +61,23 @@ class HOST_API CHostDebugOverlay final : public IDebugOverlay
 {
 };
 
-// Model table (server side): empty until models are precached.
+class CWorld;
+
+// Model table (server side): the loaded world's brush models (index 1 the
+// world, n + 1 the brush model "*n"); nothing else yet.
 class HOST_API CHostModelInfo final : public IModelInfoServer
 {
 public:
+	void SetWorld(const CWorld *world) { m_pWorld = world; }
+
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
-};
+	const char *GetModelName(const EngineModel *model) override;
 
-// Traces: with no world and no solid entities, every trace runs its full
-// length (fraction 1) and hits nothing.
-class HOST_API CHostEngineTrace final : public IEngineTrace
-{
-public:
-	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
+private:
+	const CWorld *m_pWorld = nullptr;
 };
 
 // The model cache's nestable lock.

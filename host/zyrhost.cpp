@@ -1,11 +1,13 @@
 // zyrhost: runs the server library inside the engine host.
 //
-//   zyrhost [-game <dir>] [-dedicated] [-tickrate <n>] [-serverlib <path>] [+command args ...]
+//   zyrhost [-game <dir>] [-dedicated] [-tickrate <n>] [-serverlib <path>] [-ticks <n>] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one),
 // starts it, starts a game, runs the "+" commands of the command line on the
-// console, ends the game, shuts the library down and unloads it. Console
-// output goes to stdout. Exit status 0 when every step succeeded.
+// console (such as "+map <name>", which loads maps/<name>.tmap and starts a
+// level on it), runs -ticks server ticks when a level runs, ends the game,
+// shuts the library down and unloads it. Console output goes to stdout. Exit
+// status 0 when every step succeeded.
 #include <cstdio>
 
 #include "host/enginehost.h"
@@ -51,6 +53,12 @@ int RunHost(ICommandLine *commandLine)
 	{
 		host.GetConsole().AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
 		host.GetConsole().Execute();
+		const int ticks = commandLine->ParmValue("-ticks", 0);
+		if (ticks > 0 && host.IsLevelActive())
+		{
+			host.RunTicks(ticks);
+			Msg("Ran %d ticks\n", ticks);
+		}
 		host.EndGame();
 	}
 	else

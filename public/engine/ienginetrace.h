@@ -2,6 +2,8 @@
 // trace request and result records the engine and the server share.
 #pragma once
 
+#include <cstring>
+
 #include "tier0/platform.h"
 #include "tier1/plane.h"
 #include "tier1/vector.h"
@@ -9,6 +11,7 @@
 #define ENGINE_TRACE_SERVER_INTERFACE_VERSION "EngineTraceServer003"
 
 class CBaseEntity;
+class ICollideable;
 class IHandleEntity;
 
 // A trace request: a line, or a box swept from start along delta. Its layout is
@@ -43,6 +46,9 @@ struct CTraceSurface
 // Surface flags the game reads.
 #define TRACE_SURF_SKY 0x0004
 #define TRACE_SURF_NODRAW 0x0080
+#define TRACE_SURF_HINT 0x0100
+#define TRACE_SURF_SKIP 0x0200
+#define TRACE_SURF_HITBOX 0x8000
 
 // The result of a trace, filled by the engine (or by the game's own geometric
 // tests, which callers treat alike).
@@ -89,11 +95,71 @@ protected:
 #define TRACE_KIND_WORLD_ONLY 1
 #define TRACE_KIND_ENTITIES_ONLY 2
 
+// Visits the entities an enumeration along a ray meets.
+class IEntityEnumerator
+{
+public:
+	// Called once per entity met; false stops the enumeration.
+	virtual bool VisitEntity(IHandleEntity *entity) = 0;
+
+protected:
+	~IEntityEnumerator() = default;
+};
+
+// A result that hit nothing: zeroed, fraction 1, from the ray's start (the
+// caller's start point, not the box centre) to its end, surface name "".
+inline void EmptyTraceResult(const CTraceRay &ray, CTraceResult *trace)
+{
+	memset(static_cast<void *>(trace), 0, sizeof(*trace));
+	trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
+	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta;
+	trace->m_flFraction = 1.0f;
+	trace->m_Surface.m_pszName = "";
+}
+
+// Indices of the trace statistics counters.
+#define TRACE_STAT_TRACES 0
+#define TRACE_STAT_POINT_CONTENTS 1
+#define TRACE_STAT_ENUMERATIONS 2
+
+// The operations after TraceRay answer, by default, as an engine without a
+// world or entities (test engines may keep them); the engine host overrides
+// every one.
 class IEngineTrace
 {
 public:
 	// Traces the ray through the world and the entities the filter accepts.
 	virtual void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) = 0;
+	// The contents bits at a point: every world brush that holds it and every
+	// brush of a solid brush-model entity that holds it. With entity given, it
+	// receives that brush-model entity (null when only the world holds it).
+	virtual int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr)
+	{
+		if (entity)
+			*entity = nullptr;
+		return 0;
+	}
+	// Traces the ray against one entity alone (whatever its solid flags).
+	virtual void ClipRayToEntity(const CTraceRay &ray, uint32 contentsMask, IHandleEntity *entity, CTraceResult *trace)
+	{
+		EmptyTraceResult(ray, trace);
+	}
+	// Sweeps a collideable's box (turned by the angles) from start to end
+	// through the world and the entities the filter accepts.
+	virtual void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end,
+		const QAngle &angles, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace)
+	{
+		CTraceRay ray;
+		ray.m_Start = start;
+		ray.m_Delta = end - start;
+		ray.m_StartOffset.Init();
+		EmptyTraceResult(ray, trace);
+	}
+	// Calls the enumerator for each solid entity (or, with triggers, each
+	// trigger) whose bounds the ray touches.
+	virtual void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) {}
+	// A statistics counter (TRACE_STAT_*), optionally cleared after reading.
+	virtual int GetStatByIndex(int index, bool clear) { return 0; }
 
 protected:
 	~IEngineTrace() = default;

@@ -161,23 +161,23 @@ public:
 	CServerClassRecord *GetServerClassList() override { return nullptr; }
 	const char *GetGameTitle() override { return "Fake"; }
 	void CreateStringTables() override {}
-	CSaveRestoreData *InitSaveData(int) override { return nullptr; }
-	void WriteSaveFields(CSaveRestoreData *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
-	void ReadSaveFields(CSaveRestoreData *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
-	void WriteGlobalState(CSaveRestoreData *) override {}
-	void ReadGlobalState(CSaveRestoreData *) override {}
-	void PrepareSave(CSaveRestoreData *) override {}
-	void SaveBlocks(CSaveRestoreData *) override {}
+	CSaveRestoreBuffer *InitSaveData(int) override { return nullptr; }
+	void WriteSaveFields(CSaveRestoreBuffer *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
+	void ReadSaveFields(CSaveRestoreBuffer *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
+	void WriteGlobalState(CSaveRestoreBuffer *) override {}
+	void ReadGlobalState(CSaveRestoreBuffer *) override {}
+	void PrepareSave(CSaveRestoreBuffer *) override {}
+	void SaveBlocks(CSaveRestoreBuffer *) override {}
 	void GetSaveTitle(char *buffer, int size) override
 	{
 		if (size > 0)
 			buffer[0] = '\0';
 	}
-	void WriteBlockHeaders(CSaveRestoreData *) override {}
-	void ReadBlockHeaders(CSaveRestoreData *) override {}
-	void RestoreBlocks(CSaveRestoreData *, bool) override {}
+	void WriteBlockHeaders(CSaveRestoreBuffer *) override {}
+	void ReadBlockHeaders(CSaveRestoreBuffer *) override {}
+	void RestoreBlocks(CSaveRestoreBuffer *, bool) override {}
 	bool IsRestoringGame() override { return false; }
-	int BuildTransitionEntityList(CSaveRestoreData *, int) override { return 0; }
+	int BuildTransitionEntityList(CSaveRestoreBuffer *, int) override { return 0; }
 	void CollectAdjacentLevels() override {}
 	bool DescribeUserMessage(int, char *, int, int &) override { return false; }
 	SendProxyTable *GetSendProxyTable() override { return nullptr; }

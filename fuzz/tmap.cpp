@@ -1,0 +1,91 @@
+// Test-map text through the loader: statements, brushes (corners, bevels,
+// bounds), brush models, cells and the entity text check. Nothing may crash,
+// hang or overrun; the entity text handed on must hold no NUL byte and no
+// more than the sound entities; then a few traces and point-contents queries
+// run against whatever was loaded.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/contents.h"
+#include "host/tmap.h"
+#include "host/tracer.h"
+#include "host/world.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
+{
+	return SPEW_CONTINUE;
+}
+
+CTraceRay MakeRay(const Vector &start, const Vector &end, float half)
+{
+	CTraceRay ray;
+	ray.m_Start = start;
+	ray.m_Delta = end - start;
+	ray.m_StartOffset.Init();
+	ray.m_Extents.Init(half, half, half);
+	ray.m_IsRay = half == 0.0f ? 1 : 0;
+	ray.m_IsSwept = 1;
+	ray.m_Pad[0] = ray.m_Pad[1] = 0;
+	return ray;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size > 64 * 1024)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	static CWorld *s_pWorld = new CWorld;
+	const char *text = reinterpret_cast<const char *>(data);
+
+	// The whole input as a map (with and without the header a fuzzer would
+	// rarely find), and as an entity block.
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		std::string input = pass == 0 ? std::string(text, size) : "tmap 1\n" + std::string(text, size);
+		CTmapLoader::Load(input.data(), input.size(), "fuzz.tmap", "fuzz", *s_pWorld);
+		if (!s_pWorld->IsFinished() || memchr(s_pWorld->GetEntityText().data(), '\0', s_pWorld->GetEntityText().size()))
+			abort();
+		for (int b = 0; b < s_pWorld->GetBrushCount(); ++b)
+		{
+			const WorldBrush &brush = s_pWorld->GetBrush(b);
+			for (int a = 0; a < 3; ++a)
+			{
+				if (!(brush.m_vecMins[a] <= brush.m_vecMaxs[a]) || brush.m_vecMins[a] < -CWorld::MAX_COORD ||
+					brush.m_vecMaxs[a] > CWorld::MAX_COORD)
+					abort();
+			}
+		}
+
+		CTracer tracer;
+		tracer.SetWorld(s_pWorld);
+		const Vector points[] = {Vector(0, 0, 0), Vector(100, 50, 25), Vector(-64, 32, 200), Vector(5, -5, -5)};
+		for (const Vector &from : points)
+		{
+			for (const Vector &to : points)
+			{
+				CTraceResult trace;
+				tracer.TraceRay(MakeRay(from, to, (from.x + to.y) > 0 ? 16.0f : 0.0f), MASK_ALL, nullptr, &trace);
+				if (!(trace.m_flFraction >= 0.0f && trace.m_flFraction <= 1.0f))
+					abort();
+			}
+			tracer.GetPointContents(from);
+		}
+		for (int m = 1; m < 4; ++m)
+			s_pWorld->GetModelIndex(("*" + std::to_string(m)).c_str());
+	}
+
+	std::string out;
+	const std::string block(text, size);
+	CTmapLoader::CheckEntityText(block, "fuzz.tmap", 1, *s_pWorld, out);
+	if (out.size() > block.size() + block.size() / 2 + 1 || memchr(out.data(), '\0', out.size()))
+		abort();
+	SpewOutputFunc(nullptr);
+	return 0;
+}
