@@ -1,6 +1,8 @@
 // Symbol pools and the library-wide symbol pool.
 #include "tier1/utlsymbolpool.h"
 
+#include <atomic>
+
 #include <strings.h>
 
 #include <cstddef>
@@ -136,16 +138,23 @@ namespace
 CUtlSymbolPool *g_pGlobalSymbolPool = nullptr;
 
 // The lock is made on first use (static initialisers of other files may add
-// symbols before this file's statics exist) and freed with the pool when the
-// library unloads; a use after that makes a new one rather than touching
-// freed memory.
-CThreadMutex *g_pGlobalSymbolMutex = nullptr;
+// symbols before this file's statics exist, and the first use may come from
+// several threads at once) and freed with the pool when the library unloads;
+// a use after that makes a new one rather than touching freed memory.
+std::atomic<CThreadMutex *> g_pGlobalSymbolMutex{nullptr};
 
 CThreadMutex &GlobalSymbolMutex()
 {
-	if (!g_pGlobalSymbolMutex)
-		g_pGlobalSymbolMutex = new CThreadMutex;
-	return *g_pGlobalSymbolMutex;
+	CThreadMutex *mutex = g_pGlobalSymbolMutex.load(std::memory_order_acquire);
+	if (!mutex)
+	{
+		CThreadMutex *fresh = new CThreadMutex;
+		if (g_pGlobalSymbolMutex.compare_exchange_strong(mutex, fresh, std::memory_order_acq_rel))
+			mutex = fresh;
+		else
+			delete fresh; // another thread made it first; mutex now holds its lock
+	}
+	return *mutex;
 }
 
 // Frees the library-wide pool and its lock when the library unloads.
@@ -154,8 +163,7 @@ struct CGlobalSymbolPoolCleanup
 	~CGlobalSymbolPoolCleanup()
 	{
 		CGlobalSymbol::DestroyPool();
-		delete g_pGlobalSymbolMutex;
-		g_pGlobalSymbolMutex = nullptr;
+		delete g_pGlobalSymbolMutex.exchange(nullptr);
 	}
 } g_GlobalSymbolPoolCleanup;
 } // namespace

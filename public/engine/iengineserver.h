@@ -62,6 +62,14 @@ public:
 	virtual const char *Cmd_Argv(int index) = 0;
 	virtual const char *Cmd_Args() = 0;
 
+	// Appends text to the server's log output.
+	virtual void LogPrint(const char *text) = 0;
+
+	// Save memory: count zero-filled elements of size bytes (null when none
+	// can be had), and giving it back.
+	virtual void *SaveAllocMemory(size_t count, size_t size) = 0;
+	virtual void SaveFreeMemory(void *memory) = 0;
+
 protected:
 	~IEngineServer() = default;
 };

@@ -20,6 +20,7 @@ public:
 	virtual int GetModelIndex(const char *name) = 0;               // the precached index of a model path, -1 when unknown
 	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
 	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
+	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
 
 protected:
 	~IModelInfoServer() = default;

@@ -7,6 +7,7 @@
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
+#include "server/core/mapkeys.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -782,8 +783,14 @@ bool CBaseEntity::ApplyKeyFloat(const char *key, float value)
 
 bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 {
-	// The keys common to all entities and the described map keys are applied
-	// by the map-key code; no key is taken here yet.
+	// The described map keys: the class's own description first, then each
+	// base description to the root; the first that takes the key ends the
+	// search.
+	for (const DataDescMap *map = GetDataDescription(); map; map = map->baseMap)
+	{
+		if (ParseKeyIntoFields(this, map->fields, map->fieldCount, key, value))
+			return true;
+	}
 	return false;
 }
 

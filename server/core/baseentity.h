@@ -12,6 +12,8 @@
 // engine server interface), which is zero-filled.
 #pragma once
 
+#include "engine/contents.h"
+
 #include "engine/checktransmitinfo.h"
 #include "engine/ienginetrace.h"
 #include "game/iserverentity.h"
@@ -117,12 +119,6 @@ enum MoveType_t
 // Collision groups read by the core.
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
-
-// Contents and masks read by the core.
-#define CONTENTS_DEBRIS 0x04000000
-#define MASK_SOLID_BASE 0x0200400B
-#define MASK_BLOCKLOS 0x00004081
-#define MASK_BLOCKLOS_AND_NPCS 0x02004081
 
 class CBaseEntity : public IServerEntity
 {
@@ -517,6 +513,12 @@ public:
 	void SetUse(USEPTR function) { m_pfnUse = function; }
 	void SetBlocked(ENTITYFUNCPTR function) { m_pfnBlocked = function; }
 	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
+
+	// The random seed of the user command being run, -1 outside one; the
+	// player's command processing sets it before each command and resets it
+	// to -1 afterwards.
+	static int PredictionSeed();
+	static void SetPredictionSeed(int seed);
 
 	// ------------------------------------------------------------------
 	// Fields, in the order of the description.

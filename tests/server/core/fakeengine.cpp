@@ -24,11 +24,13 @@ CFakeEngine::CFakeEngine()
 	m_pPrevEngine = engine;
 	m_pPrevTrace = enginetrace;
 	m_pPrevModelInfo = modelinfo;
+	m_pPrevStringTables = networkstringtable;
 	m_pPrevGlobals = gpGlobals;
 	m_pPrevChangeInfo = g_pSharedChangeInfo;
 	engine = this;
 	enginetrace = this;
 	modelinfo = this;
+	networkstringtable = this;
 	gpGlobals = &m_Globals;
 	g_pSharedChangeInfo = &m_SharedChangeInfo;
 }
@@ -38,9 +40,12 @@ CFakeEngine::~CFakeEngine()
 	engine = m_pPrevEngine;
 	enginetrace = m_pPrevTrace;
 	modelinfo = m_pPrevModelInfo;
+	networkstringtable = m_pPrevStringTables;
 	gpGlobals = m_pPrevGlobals;
 	g_pSharedChangeInfo = m_pPrevChangeInfo;
 	for (void *block : m_LiveBlocks)
+		free(block);
+	for (void *block : m_LiveSaveBlocks)
 		free(block);
 	for (EngineModel *model : m_Models)
 		delete model;
@@ -248,6 +253,43 @@ void CFakeEngine::GetModelRenderBounds(const EngineModel *model, float *mins, fl
 	}
 }
 
+INetworkStringTable *CFakeEngine::FindTable(const char *name)
+{
+	auto it = m_StringTables.find(name ? name : "");
+	return it == m_StringTables.end() ? nullptr : &it->second;
+}
+
+int CFakeStringTable::FindStringIndex(const char *text)
+{
+	for (size_t i = 0; i < m_Strings.size(); i++)
+	{
+		if (text && m_Strings[i] == text)
+			return static_cast<int>(i);
+	}
+	return INVALID_STRING_INDEX;
+}
+
+int CFakeStringTable::AddString(const char *text)
+{
+	int index = FindStringIndex(text);
+	if (index != INVALID_STRING_INDEX || !text)
+		return index;
+	m_Strings.push_back(text);
+	return static_cast<int>(m_Strings.size()) - 1;
+}
+
+const char *CFakeStringTable::GetString(int index)
+{
+	if (index < 0 || index >= static_cast<int>(m_Strings.size()))
+		return nullptr;
+	return m_Strings[static_cast<size_t>(index)].c_str();
+}
+
+const char *CFakeEngine::GetModelName(const EngineModel *model)
+{
+	return model ? model->name.c_str() : "";
+}
+
 void CFakeEngine::GetClientsHearing(const float *point, uint32 *clientBits)
 {
 	for (int i = 0; i < 8; i++)
@@ -275,4 +317,26 @@ const char *CFakeEngine::Cmd_Argv(int index)
 const char *CFakeEngine::Cmd_Args()
 {
 	return m_CommandArgs.c_str();
+}
+
+void CFakeEngine::LogPrint(const char *text)
+{
+	m_LogTexts.push_back(text ? text : "");
+}
+
+void *CFakeEngine::SaveAllocMemory(size_t count, size_t size)
+{
+	if (m_bFailSaveAllocations)
+		return nullptr;
+	void *block = calloc(count ? count : 1, size ? size : 1);
+	m_LiveSaveBlocks.insert(block);
+	return block;
+}
+
+void CFakeEngine::SaveFreeMemory(void *memory)
+{
+	if (!memory)
+		return;
+	m_LiveSaveBlocks.erase(memory);
+	free(memory);
 }

@@ -26,6 +26,10 @@
 //   its index (indices start at 1; 0 is no model).
 // - Hearing: GetClientsHearing reports the clients set with SetClientsHearing.
 // - Console: Cmd_Argc/Cmd_Argv/Cmd_Args answer the words set with SetCommand.
+// - Log: every LogPrint text is kept, in order, in LogTexts().
+// - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
+//   back; FailSaveAllocations(true) makes SaveAllocMemory answer null.
+// - String tables: AddStringTable(name) creates a table that FindTable finds.
 #pragma once
 
 #include <map>
@@ -37,6 +41,7 @@
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
+#include "engine/inetworkstringtable.h"
 
 struct EngineModel
 {
@@ -46,7 +51,18 @@ struct EngineModel
 	Vector maxs;
 };
 
-class CFakeEngine : public IEngineServer, public IEngineTrace, public IModelInfoServer
+// A string table: texts in the order added.
+class CFakeStringTable : public INetworkStringTable
+{
+public:
+	int FindStringIndex(const char *text) override;
+	int AddString(const char *text) override;
+	const char *GetString(int index) override;
+
+	std::vector<std::string> m_Strings;
+};
+
+class CFakeEngine : public IEngineServer, public IEngineTrace, public IModelInfoServer, public INetworkStringTableContainer
 {
 public:
 	struct TraceCall
@@ -80,6 +96,9 @@ public:
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
+	void LogPrint(const char *text) override;
+	void *SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void *memory) override;
 
 	// IEngineTrace
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
@@ -89,8 +108,14 @@ public:
 	int GetModelIndex(const char *name) override;
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
+	const char *GetModelName(const EngineModel *model) override;
+
+	// INetworkStringTableContainer
+	INetworkStringTable *FindTable(const char *name) override;
 
 	// Test controls and records.
+	// Creates a string table (FindTable answers it from then on).
+	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
 	CEngineGlobals &Globals() { return m_Globals; }
 	ServerEdict *Edict(int index) { return &m_Edicts[index]; }
 	void BeginFrame();
@@ -109,6 +134,11 @@ public:
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
+	const std::vector<std::string> &LogTexts() const { return m_LogTexts; }
+	// Save memory blocks not yet given back; the next SaveAllocMemory calls fail
+	// while FailSaveAllocations(true) holds.
+	int LiveSaveBlocks() const { return static_cast<int>(m_LiveSaveBlocks.size()); }
+	void FailSaveAllocations(bool fail) { m_bFailSaveAllocations = fail; }
 	// The words of the running console command (empty: no command running).
 	void SetCommand(const std::vector<std::string> &words, const std::string &args = "")
 	{
@@ -137,11 +167,16 @@ private:
 	std::vector<int> m_ClientsHearing;
 	std::vector<std::string> m_CommandWords;
 	std::string m_CommandArgs;
+	std::vector<std::string> m_LogTexts;
+	std::set<void *> m_LiveSaveBlocks;
+	std::map<std::string, CFakeStringTable> m_StringTables;
+	bool m_bFailSaveAllocations = false;
 
 	// What was installed before this fake.
 	IEngineServer *m_pPrevEngine;
 	IEngineTrace *m_pPrevTrace;
 	IModelInfoServer *m_pPrevModelInfo;
+	INetworkStringTableContainer *m_pPrevStringTables;
 	CEngineGlobals *m_pPrevGlobals;
 	CSharedEdictChangeInfo *m_pPrevChangeInfo;
 };
