@@ -29,38 +29,6 @@ CEngineHost *s_pActiveHost = nullptr;
 // The engine's own console variables, registered while a host exists.
 ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
 
-void MapCommand()
-{
-	if (!s_pActiveHost)
-		return;
-	const CCommandArgs &args = s_pActiveHost->GetConsole().CurrentArgs();
-	if (args.ArgC() != 2)
-	{
-		Msg("Usage: map <name>\n");
-		return;
-	}
-	s_pActiveHost->StartMap(args.Arg(1));
-}
-
-ConCommand map_command("map", MapCommand, "Load a test map and start a level on it: map <name>", FCVAR_UNLINKED);
-
-// A map name is one plain file name: letters, digits, '_', '-' and '.',
-// never "..", at most 63 characters.
-bool IsMapName(const char *name)
-{
-	const size_t length = name ? strlen(name) : 0;
-	if (length == 0 || length > 63 || strstr(name, ".."))
-		return false;
-	for (size_t i = 0; i < length; ++i)
-	{
-		const char c = name[i];
-		if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-				c == '.'))
-			return false;
-	}
-	return true;
-}
-
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
 	if (var && strcasecmp(var->GetCommandName(), "developer") == 0)
@@ -107,10 +75,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
 	m_ModelInfo.SetWorld(&m_World);
 	m_EngineServer.SetWorld(&m_World);
+	m_EngineServer.SetModelInfo(&m_ModelInfo);
 
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
-	GetCVarIF()->RegisterConCommandBase(&map_command);
+	RegisterLevelCommands(true);
+	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
 
@@ -118,7 +88,7 @@ CEngineHost::~CEngineHost()
 {
 	ShutdownServerLibrary();
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
-	GetCVarIF()->UnregisterConCommandBase(&map_command);
+	RegisterLevelCommands(false);
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
 }
@@ -265,6 +235,7 @@ bool CEngineHost::StartGame()
 		return false;
 	}
 	m_bGameStarted = true;
+	m_bGameHadLevel = false;
 	return true;
 }
 
@@ -275,6 +246,7 @@ void CEngineHost::EndGame()
 	EndMap();
 	m_pServerGameDLL->EndGame();
 	m_bGameStarted = false;
+	m_SavedLevels.clear();
 }
 
 void CEngineHost::ShutdownServerLibrary()
@@ -308,7 +280,7 @@ void CEngineHost::BeginFrame()
 
 bool CEngineHost::LoadMap(const char *mapName)
 {
-	if (!IsMapName(mapName))
+	if (!CSaveFile::IsMapName(mapName))
 	{
 		Warning("map: \"%s\" is not a map name\n", mapName ? mapName : "");
 		return false;
@@ -340,58 +312,16 @@ bool CEngineHost::LoadMap(const char *mapName)
 	return true;
 }
 
-bool CEngineHost::StartMap(const char *mapName)
-{
-	if (!m_bGameStarted)
-	{
-		Warning("map: no game is running\n");
-		return false;
-	}
-	EndMap();
-	if (!LoadMap(mapName))
-		return false;
-	m_MapName = mapName;
-	m_Globals.m_pszMapName = m_MapName.c_str();
-	m_Globals.m_eLoadType = MapLoad_NewGame;
-	if (!m_pServerGameDLL->LoadLevel(mapName, m_World.GetEntityText().c_str(), "", "", false, false))
-	{
-		Warning("The server library could not load the level %s\n", mapName);
-		m_World.Reset("");
-		m_MapName.clear();
-		m_Globals.m_pszMapName = "";
-		return false;
-	}
-	m_bLevelActive = true;
-	int edictCount = 0;
-	ServerEdict *edicts = m_EngineServer.GetEdictArray();
-	for (int i = 0; i < MAX_EDICTS; ++i)
-	{
-		if (!edicts[i].IsFree())
-			edictCount = i + 1;
-	}
-	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
-	Msg("Level %s started\n", mapName);
-	return true;
-}
-
 void CEngineHost::EndMap()
 {
 	if (m_bLevelActive && m_pServerGameDLL)
 		m_pServerGameDLL->UnloadLevel();
 	m_bLevelActive = false;
 	m_World.Reset("");
+	m_ModelInfo.ResetPrecache();
+	m_EngineSound.ResetPrecache();
+	m_StringTables.RemoveAllTables();
 	m_MapName.clear();
 	m_Globals.m_pszMapName = "";
-}
-
-void CEngineHost::RunTicks(int count)
-{
-	for (int i = 0; i < count && m_bLevelActive; ++i)
-	{
-		++m_Globals.m_nTickCount;
-		m_Globals.m_flCurTime = static_cast<float>(m_Globals.m_nTickCount) * m_Globals.m_flIntervalPerTick;
-		m_Globals.m_flFrameTime = m_Globals.m_flIntervalPerTick;
-		BeginFrame();
-		m_pServerGameDLL->RunFrame(true);
-	}
+	m_Globals.m_pszStartSpot = "";
 }

@@ -27,17 +27,65 @@
 // "developer" whenever that variable (the server library's) changes.
 //
 // Maps. The world comes from a test map, "maps/<name>.tmap" in the file
-// system (host/TMAP.md). StartMap(name) (the console command "map <name>")
-// ends any level that runs, loads the map, hands its entity text to the
-// server's LoadLevel (a new game) and activates the level with the edicts;
-// EndMap (also at the end of a game) unloads the level and empties the
-// world. Traces ("EngineTraceServer003", CTracer), the spatial partition
-// ("SpatialPartition001", CSpatialPartition), the model table and the
-// visibility queries all see the loaded world.
+// system (host/TMAP.md). Traces ("EngineTraceServer003", CTracer), the
+// spatial partition ("SpatialPartition001", CSpatialPartition), the model
+// table and the visibility queries all see the loaded world.
+//
+// Levels, as the engine runs them (console commands in brackets):
+//   StartMap ("map <name>")         a new game on the map: the running game
+//                                   ends and a new one starts (unless the
+//                                   game has had no level yet), the kept
+//                                   levels are dropped, the clock starts at
+//                                   tick 0, and the level starts (load type 0;
+//                                   3 for "map_background <name>", a
+//                                   background map);
+//   ChangeLevel ("changelevel <name> [<landmark>]")
+//                                   the same game goes on at another map;
+//                                   with a landmark it is a level transition
+//                                   (load type 2): the running level's state
+//                                   is kept first, and the server brings the
+//                                   entities that cross over from it;
+//   SaveGame ("save <name>")        keeps the running level's state and
+//                                   writes the game to "save/<name>.sav" in
+//                                   the write directory (host/savefile.h);
+//   LoadGame ("load <name>")        reads that file: a new game whose global
+//                                   states, clock and kept levels come from
+//                                   it, then the saved level (load type 1).
+// Starting a level: the running level is unloaded (the server's
+// UnloadLevel), the world loaded, the edicts and the precache tables emptied,
+// the string tables emptied and the server's CreateStringTables run, then the
+// server's LoadLevel with the entity text, the old level and landmark of a
+// transition, whether a saved state is loaded and whether it is a background
+// map, and finally ActivateLevel with the edicts in use. During LoadLevel the
+// server asks for the saved state of the map (LoadGameState: the kept level
+// of that name, its block headers read by ReadBlockHeaders, then the buffer
+// rebased at the bodies for RestoreBlocks) and, on a transition, for the
+// crossing entities (LoadAdjacentEnts: the old level's state, read the same
+// way with the landmark offset between the two maps' "info_landmark"
+// entities of that name, BuildTransitionEntityList with the mask of the old
+// level's connections to the new map through that landmark). A one-way
+// transition (ClearSaveDirAfterClientLoad) drops the kept levels once the
+// new level is active.
+//
+// A level's state is taken as the server saves it: InitSaveData, the map name
+// in the buffer, PrepareSave, CollectAdjacentLevels, SaveBlocks,
+// WriteBlockHeaders; the data area, its symbol names and the level
+// connections are kept, and the buffer is freed. The global states are taken
+// with WriteGlobalState into a buffer of their own and given back with
+// ReadGlobalState before the saved level starts.
+//
+// Ticks (RunTicks): the tick count advances, the globals get the tick's time,
+// frame time (one tick interval, from GetTickLength) and frame count, the
+// frame's change tracking starts, then the server's RunFrame and
+// BeforeClientUpdate run. Saved-game and level names are outside input: only
+// plain names (CSaveFile::IsMapName) are taken. While a level starts or is
+// saved, the level commands (which the server may run through its command
+// buffer meanwhile) are refused.
 #pragma once
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/edict.h"
 #include "host/engineserver.h"
@@ -46,7 +94,9 @@
 #include "host/hostconsole.h"
 #include "host/hostfilesystem.h"
 #include "host/hostservices.h"
+#include "host/savefile.h"
 #include "host/spatialpartition.h"
+#include "host/stringtables.h"
 #include "host/tracer.h"
 #include "host/world.h"
 #include "tier0/sys.h"
@@ -54,7 +104,7 @@
 
 class IServerGameDLL;
 
-class HOST_API CEngineHost
+class HOST_API CEngineHost final : private IHostLevelServices
 {
 public:
 	// gameDirectory: the first search path (ids "GAME" and "MOD"); null for
@@ -103,16 +153,28 @@ public:
 	// plain map name (letters, digits, '_', '-', '.'; no ".."; at most 63
 	// characters) or the file cannot be read.
 	bool LoadMap(const char *mapName);
-	// Ends any running level, loads the map and starts a level on it (the
-	// server's LoadLevel, then ActivateLevel). False when a step fails.
-	bool StartMap(const char *mapName);
-	// Unloads the running level (the server's UnloadLevel) and empties the world.
+	// A new game on the map (a background map with background). False (with
+	// a message) when a step fails.
+	bool StartMap(const char *mapName, bool background = false);
+	// The game goes on at another map; a landmark makes it a transition.
+	bool ChangeLevel(const char *mapName, const char *landmarkName);
+	// Unloads the running level (the server's UnloadLevel) and empties the
+	// world and the level's tables.
 	void EndMap();
 	bool IsLevelActive() const { return m_bLevelActive; }
-	// Runs ticks of the running level: tick count, current time and frame
-	// time advance by one tick interval, then the frame's change tracking
-	// starts and the server's RunFrame simulates.
+	const char *GetMapName() const { return m_MapName.c_str(); }
+	// Runs ticks of the running level (see above).
 	void RunTicks(int count);
+
+	// Saved games (see above). False (with a message) when nothing was saved
+	// or loaded; a failed load leaves the running level as it was when the
+	// file could not be read, and without a level when a later step failed.
+	bool SaveGame(const char *saveName);
+	bool LoadGame(const char *saveName);
+	// The kept levels of the game (saved states for transitions and saves).
+	const std::vector<SavedLevel> &GetSavedLevels() const { return m_SavedLevels; }
+	// Largest saved-game file read.
+	static constexpr size_t MAX_SAVE_FILE_SIZE = CSaveFile::MAX_FILE_SIZE;
 	const CWorld &GetWorld() const { return m_World; }
 	// The loaded map's entity text ("" without a map).
 	const char *GetMapEntityText() const { return m_World.GetEntityText().c_str(); }
@@ -128,8 +190,42 @@ public:
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
 	CHostModelInfo &GetModelInfo() { return m_ModelInfo; }
+	CNetworkStringTableContainer &GetStringTables() { return m_StringTables; }
 
 private:
+	// A transition in progress: the level left, its landmark and where that
+	// landmark stood in the old map.
+	struct PendingTransition
+	{
+		std::string m_OldLevel;
+		std::string m_Landmark;
+		Vector m_vecOldOrigin;
+		bool m_bHasOrigin = false;
+	};
+
+	// IHostLevelServices
+	bool LoadGameState(const char *mapName, bool createPlayers) override;
+	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override;
+	void ClearSaveDirAfterClientLoad() override;
+
+	// Registers (or removes) the level commands: map, map_background,
+	// changelevel, save, load.
+	static void RegisterLevelCommands(bool registering);
+	// False (with a message) while a level starts or is saved.
+	bool CheckNotBusy(const char *command) const;
+	// Ends the running game and starts a new one, unless the game has had no
+	// level yet. False when no game runs or it cannot start.
+	bool BeginNewGame(const char *command);
+	// Unloads the running level, loads the map and starts the level.
+	bool StartLevel(const char *mapName, MapLoadType_t loadType, const char *oldLevel, const char *landmarkName);
+	// The globals the server reads outside a tick (no frame time).
+	void SetLevelGlobals();
+	// The running level's saved state, kept among the game's levels.
+	bool KeepRunningLevel(const char *command);
+	bool CaptureLevel(SavedLevel &level, const char *command);
+	bool CaptureGlobals(SavedSection &globals, const char *command);
+	bool RestoreGlobals(const SavedSection &globals);
+	void KeepLevel(SavedLevel &&level);
 	void *FindEngineInterface(const char *name);
 	bool IsOmitted(const char *name) const;
 	void UnloadServerLibrary();
@@ -141,7 +237,7 @@ private:
 	CEngineServer m_EngineServer;
 
 	CHostVoiceServer m_VoiceServer;
-	CHostStringTables m_StringTables;
+	CNetworkStringTableContainer m_StringTables;
 	CHostStaticPropMgr m_StaticPropMgr;
 	CHostEngineSound m_EngineSound;
 	CSpatialPartition m_SpatialPartition;
@@ -162,7 +258,16 @@ private:
 
 	CWorld m_World;
 	std::string m_MapName;
+	std::string m_StartSpot;
 	bool m_bLevelActive = false;
+	bool m_bGameHadLevel = false;
+	std::vector<SavedLevel> m_SavedLevels;
+	PendingTransition m_Transition;
+	bool m_bClearSavedLevelsAfterLoad = false;
+	// Set while a level starts or is saved: the server may run console
+	// commands meanwhile, and a level command then would pull the level away
+	// from under the server's call.
+	bool m_bLevelBusy = false;
 
 	SysModuleHandle m_pServerModule = nullptr;
 	InterfaceFactory m_ServerFactory = nullptr;

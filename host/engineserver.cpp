@@ -7,6 +7,7 @@
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
 #include "host/hostconsole.h"
+#include "host/hostservices.h"
 #include "host/world.h"
 #include "tier0/dbg.h"
 
@@ -283,6 +284,64 @@ void CEngineServer::SaveFreeMemory(void *memory)
 		return;
 	}
 	free(memory);
+}
+
+int CEngineServer::PrecacheModel(const char *name, bool preload)
+{
+	return m_pModelInfo ? m_pModelInfo->PrecacheModel(name) : -1;
+}
+
+bool CEngineServer::IsModelPrecached(const char *name)
+{
+	return m_pModelInfo && name && name[0] && m_pModelInfo->GetModelIndex(name) >= 0;
+}
+
+void CEngineServer::ServerCommand(const char *text)
+{
+	if (!m_pConsole || !text || !*text)
+		return;
+	m_pConsole->AddText(text);
+	const char last = text[strlen(text) - 1];
+	if (last != '\n' && last != ';')
+		m_pConsole->AddText("\n");
+}
+
+void CEngineServer::ServerExecute()
+{
+	if (m_pConsole)
+		m_pConsole->Execute();
+}
+
+bool CEngineServer::LoadGameState(const char *mapName, bool createPlayers)
+{
+	return m_pLevels && mapName && m_pLevels->LoadGameState(mapName, createPlayers);
+}
+
+void CEngineServer::LoadAdjacentEnts(const char *oldLevel, const char *landmarkName)
+{
+	if (m_pLevels && oldLevel && landmarkName)
+		m_pLevels->LoadAdjacentEnts(oldLevel, landmarkName);
+}
+
+void CEngineServer::ClearSaveDirAfterClientLoad()
+{
+	if (m_pLevels)
+		m_pLevels->ClearSaveDirAfterClientLoad();
+}
+
+const char *CEngineServer::GetMapEntitiesString()
+{
+	return m_pWorld ? m_pWorld->GetEntityText().c_str() : "";
+}
+
+void CEngineServer::AllowImmediateEdictReuse()
+{
+	// A slot never used is handed out without waiting for the reuse delay.
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (m_pEdicts[i].IsFree())
+			m_EdictEverUsed[static_cast<size_t>(i)] = false;
+	}
 }
 
 void CEngineServer::LogPrint(const char *text)

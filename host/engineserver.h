@@ -1,6 +1,8 @@
 // The host's server-side engine interface ("VEngineServer021"): the edict
 // array, entity memory, the change-tracking block, edict allocation, the
-// visibility queries and the running console command's words.
+// visibility queries, the running console command's words, server commands
+// (through the host console) and the level operations (through the host's
+// saved levels, IHostLevelServices).
 //
 // Edicts: one block of MAX_EDICTS that never moves; every slot starts free.
 // CreateEdict(-1) hands out the lowest free slot above the client slots
@@ -31,8 +33,22 @@
 #include "host/hostapi.h"
 
 class CHostConsole;
+class CHostModelInfo;
 class CWorld;
 struct CEngineGlobals;
+
+// The host's saved levels, behind the level operations of the interface
+// (the engine host implements them).
+class IHostLevelServices
+{
+public:
+	virtual bool LoadGameState(const char *mapName, bool createPlayers) = 0;
+	virtual void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) = 0;
+	virtual void ClearSaveDirAfterClientLoad() = 0;
+
+protected:
+	~IHostLevelServices() = default;
+};
 
 class HOST_API CEngineServer final : public IEngineServer
 {
@@ -51,6 +67,11 @@ public:
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
 	// The world the visibility queries use (null: none).
 	void SetWorld(const CWorld *world) { m_pWorld = world; }
+	// The model table that model precaching fills (null: none, precaching fails).
+	void SetModelInfo(CHostModelInfo *modelInfo) { m_pModelInfo = modelInfo; }
+	// The saved levels the level operations use (null: none; a saved state
+	// is then never found).
+	void SetLevelServices(IHostLevelServices *levels) { m_pLevels = levels; }
 
 	// Frees every edict, zeroes the change references and starts the change
 	// tracking afresh.
@@ -89,6 +110,21 @@ public:
 	void LogPrint(const char *text) override;
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
+	int PrecacheModel(const char *name, bool preload) override;
+	bool IsModelPrecached(const char *name) override;
+	// Server commands go to the host console's buffer (a line end is added
+	// to text that does not end a command); ServerExecute runs the buffer.
+	void ServerCommand(const char *text) override;
+	void ServerExecute() override;
+	bool LoadGameState(const char *mapName, bool createPlayers) override;
+	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override;
+	void ClearSaveDirAfterClientLoad() override;
+	// The host never runs the map editor.
+	bool IsInEditMode() override { return false; }
+	// The loaded world's entity text ("" without one).
+	const char *GetMapEntitiesString() override;
+	// Every free edict may be handed out again at once.
+	void AllowImmediateEdictReuse() override;
 
 private:
 	void ClaimEdict(int index);
@@ -103,6 +139,8 @@ private:
 	int m_nEdictsInUse = 0;
 	bool m_bDedicated = false;
 	const CWorld *m_pWorld = nullptr;
+	CHostModelInfo *m_pModelInfo = nullptr;
+	IHostLevelServices *m_pLevels = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
 	std::deque<std::string> m_LogLines;
 	std::string m_PendingLogLine;

@@ -1,6 +1,7 @@
 // The host's console: command buffer, words, "exec" and dispatch.
 #include "host/hostconsole.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -142,12 +143,28 @@ void CHostConsole::AddText(const char *text)
 void CHostConsole::Execute()
 {
 	// Commands may add text while they run: it runs after the current batch.
-	while (!m_Buffer.empty())
+	// What a "wait" leaves of the batch goes back in front of that text.
+	while (!m_Buffer.empty() && !MustStop(true))
 	{
 		std::string batch;
 		batch.swap(m_Buffer);
-		ExecuteRange(batch.data(), batch.size(), 0);
+		const size_t stop = ExecuteRange(batch.data(), batch.size(), 0, true);
+		if (m_bQuitRequested)
+			m_Buffer.clear();
+		else if (stop < batch.size())
+		{
+			// The held-back text ends its last command before the text after it.
+			if (batch.back() != '\n')
+				batch += '\n';
+			m_Buffer.insert(0, batch, stop, std::string::npos);
+		}
 	}
+}
+
+void CHostConsole::EndFrame()
+{
+	if (m_nWaitFrames > 0)
+		--m_nWaitFrames;
 }
 
 void CHostConsole::ExecuteText(const char *text)
@@ -161,7 +178,7 @@ bool CHostConsole::ExecScript(const char *name)
 	return RunScript(name, 1);
 }
 
-void CHostConsole::ExecuteRange(const char *text, size_t length, int depth)
+size_t CHostConsole::ExecuteRange(const char *text, size_t length, int depth, bool buffered)
 {
 	char command[CCommandArgs::COMMAND_MAX_LENGTH + 1];
 	size_t used = 0;
@@ -174,7 +191,7 @@ void CHostConsole::ExecuteRange(const char *text, size_t length, int depth)
 		else if (used)
 		{
 			command[used] = '\0';
-			RunCommand(command, depth);
+			RunCommand(command, depth, buffered);
 		}
 		used = 0;
 		tooLong = false;
@@ -184,14 +201,11 @@ void CHostConsole::ExecuteRange(const char *text, size_t length, int depth)
 	for (size_t i = 0; i < length; ++i)
 	{
 		const char c = text[i];
-		if (c == '\n')
+		if (c == '\n' || (!inQuote && c == ';'))
 		{
 			finish();
-			continue;
-		}
-		if (!inQuote && c == ';')
-		{
-			finish();
+			if (MustStop(buffered))
+				return i + 1;
 			continue;
 		}
 		if (!inQuote && c == '/' && i + 1 < length && text[i + 1] == '/')
@@ -209,9 +223,10 @@ void CHostConsole::ExecuteRange(const char *text, size_t length, int depth)
 			tooLong = true;
 	}
 	finish();
+	return length;
 }
 
-NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int depth)
+NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int depth, bool buffered)
 {
 	CCommandArgs args;
 	if (!args.Tokenize(command))
@@ -228,6 +243,10 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 	ICvar *cvar = GetCVarIF();
 	if (strcasecmp(name, "exec") == 0)
 		RunExec(args, depth);
+	else if (strcasecmp(name, "wait") == 0)
+		RunWait(args, buffered);
+	else if (strcasecmp(name, "quit") == 0)
+		m_bQuitRequested = true;
 	else if (ConCommand *cmd = cvar->FindCommand(name))
 		cmd->Run();
 	else if (ConVar *var = cvar->FindVar(name))
@@ -250,6 +269,29 @@ void CHostConsole::RunExec(const CCommandArgs &args, int depth)
 		return;
 	}
 	RunScript(args.Arg(1), depth + 1);
+}
+
+void CHostConsole::RunWait(const CCommandArgs &args, bool buffered)
+{
+	int frames = 1;
+	if (args.ArgC() == 2)
+	{
+		const char *text = args.Arg(1);
+		char *end = nullptr;
+		const long value = strtol(text, &end, 10);
+		frames = (*text && *end == '\0' && value >= 1 && value <= MAX_WAIT_FRAMES) ? static_cast<int>(value) : 0;
+	}
+	if (args.ArgC() > 2 || frames == 0)
+	{
+		Msg("wait [frames]: leaves the rest of the command buffer for 1 to %d frames\n", MAX_WAIT_FRAMES);
+		return;
+	}
+	if (!buffered)
+	{
+		Warning("wait: only commands of the command buffer can wait\n");
+		return;
+	}
+	m_nWaitFrames = frames;
 }
 
 bool CHostConsole::RunScript(const char *name, int depth)

@@ -13,6 +13,14 @@
 // The first word names the command:
 //   "exec <file>"     runs the commands of cfg/<file> (".cfg" appended when the
 //                     name has no extension) through the host's file system;
+//   "wait [frames]"   leaves the rest of the command buffer for a later frame
+//                     (1 to MAX_WAIT_FRAMES frames, default 1): Execute runs
+//                     nothing until EndFrame has been called that often. Only
+//                     commands of the buffer wait; elsewhere (a script that
+//                     exec runs, ExecuteText) "wait" is reported and skipped;
+//   "quit"            stops running commands, drops the buffer and marks the
+//                     console as asked to quit (the program running the host
+//                     ends);
 //   a registered command runs with these words as its arguments (commands
 //                     read them through the engine server interface);
 //   a registered variable with a value sets it (the second word, or the text
@@ -66,6 +74,8 @@ public:
 	static constexpr int MAX_SCRIPT_SIZE = 1024 * 1024;
 	// Deepest nesting of "exec" within scripts.
 	static constexpr int MAX_EXEC_DEPTH = 16;
+	// Most frames one "wait" lasts.
+	static constexpr int MAX_WAIT_FRAMES = 1000000;
 
 	explicit CHostConsole(IFileSystem *fileSystem);
 	CHostConsole(const CHostConsole &) = delete;
@@ -74,8 +84,13 @@ public:
 	// Appends console text to the buffer (callers end commands with '\n' or ';').
 	void AddText(const char *text);
 	// Runs the buffered commands in order until the buffer is empty (commands
-	// added meanwhile run too).
+	// added meanwhile run too), a "wait" leaves the rest for later frames, or
+	// "quit" runs. Does nothing while waiting.
 	void Execute();
+	// One frame has passed: counts down a "wait".
+	void EndFrame();
+	bool IsWaiting() const { return m_nWaitFrames > 0; }
+	bool IsQuitRequested() const { return m_bQuitRequested; }
 	// Runs every command of the text at once, bypassing the buffer.
 	void ExecuteText(const char *text);
 	// Runs the script cfg/<name> at once; false when it cannot be read.
@@ -94,8 +109,13 @@ public:
 	static std::string CommandLineCommands(const ICommandLine *commandLine);
 
 private:
-	void ExecuteRange(const char *text, size_t length, int depth);
-	void RunCommand(const char *command, int depth);
+	// Runs the commands of the text; answers where it stopped (length when
+	// it ran to the end). Text of the buffer (buffered) stops at a "wait".
+	size_t ExecuteRange(const char *text, size_t length, int depth, bool buffered = false);
+	void RunCommand(const char *command, int depth, bool buffered);
+	void RunWait(const CCommandArgs &args, bool buffered);
+	// Whether a running range must stop after its current command.
+	bool MustStop(bool buffered) const { return m_bQuitRequested || (buffered && m_nWaitFrames > 0); }
 	void RunExec(const CCommandArgs &args, int depth);
 	bool RunScript(const char *name, int depth);
 
@@ -103,4 +123,6 @@ private:
 	std::string m_Buffer;
 	CCommandArgs m_NoArgs;
 	const CCommandArgs *m_pCurrentArgs;
+	int m_nWaitFrames = 0;
+	bool m_bQuitRequested = false;
 };

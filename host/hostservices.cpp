@@ -2,18 +2,83 @@
 #include "host/hostservices.h"
 
 #include <cstring>
+#include <strings.h>
 
 #include "host/world.h"
 #include "tier0/dbg.h"
 
+namespace
+{
+bool HasExtension(const char *name, const char *extension)
+{
+	const size_t length = strlen(name);
+	const size_t extensionLength = strlen(extension);
+	return length > extensionLength && strcasecmp(name + length - extensionLength, extension) == 0;
+}
+} // namespace
+
+CHostModelInfo::~CHostModelInfo()
+{
+	ResetPrecache();
+}
+
+void CHostModelInfo::ResetPrecache()
+{
+	for (EngineModel *model : m_Precached)
+		delete model;
+	m_Precached.clear();
+}
+
+int CHostModelInfo::PrecacheModel(const char *name)
+{
+	if (!name || !name[0])
+		return -1;
+	const int existing = GetModelIndex(name);
+	if (existing >= 0)
+		return existing;
+	if (FIRST_PRECACHED_MODEL + static_cast<int>(m_Precached.size()) > MAX_MODEL_INDEX)
+	{
+		Warning("Model precache table is full: %s\n", name);
+		return -1;
+	}
+	EngineModel *model = new EngineModel();
+	model->m_Name = name;
+	if (HasExtension(name, ".mdl"))
+		model->m_nType = MODEL_TYPE_STUDIO;
+	else if (HasExtension(name, ".vmt") || HasExtension(name, ".spr"))
+		model->m_nType = MODEL_TYPE_SPRITE;
+	else
+		model->m_nType = MODEL_TYPE_BAD;
+	model->m_vecMins.Init();
+	model->m_vecMaxs.Init();
+	model->m_nBrushModel = -1;
+	m_Precached.push_back(model);
+	return FIRST_PRECACHED_MODEL + static_cast<int>(m_Precached.size()) - 1;
+}
+
 const EngineModel *CHostModelInfo::GetModel(int modelIndex)
 {
+	if (modelIndex >= FIRST_PRECACHED_MODEL)
+	{
+		const size_t slot = static_cast<size_t>(modelIndex - FIRST_PRECACHED_MODEL);
+		return slot < m_Precached.size() ? m_Precached[slot] : nullptr;
+	}
 	return m_pWorld ? m_pWorld->GetModelByIndex(modelIndex) : nullptr;
 }
 
 int CHostModelInfo::GetModelIndex(const char *name)
 {
-	return m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
+	if (!name)
+		return -1;
+	const int brushIndex = m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
+	if (brushIndex >= 0)
+		return brushIndex;
+	for (size_t i = 0; i < m_Precached.size(); ++i)
+	{
+		if (strcasecmp(m_Precached[i]->m_Name.c_str(), name) == 0)
+			return FIRST_PRECACHED_MODEL + static_cast<int>(i);
+	}
+	return -1;
 }
 
 int CHostModelInfo::GetModelType(const EngineModel *model)
@@ -50,6 +115,42 @@ void CHostModelCache::EndLock()
 		return;
 	}
 	--m_nLockDepth;
+}
+
+bool CHostModelCache::SetAsyncLoad(int kind, bool enabled)
+{
+	if (kind < 0 || kind >= ASYNC_LOAD_KINDS)
+		return false;
+	const bool previous = m_bAsyncLoad[kind];
+	m_bAsyncLoad[kind] = enabled;
+	return previous;
+}
+
+bool CHostEngineSound::PrecacheSound(const char *wave, bool preload)
+{
+	if (!wave || !wave[0])
+		return false;
+	if (IsSoundPrecached(wave))
+		return true;
+	if (static_cast<int>(m_Precached.size()) >= MAX_PRECACHED_SOUNDS)
+	{
+		Warning("Sound precache table is full: %s\n", wave);
+		return false;
+	}
+	m_Precached.emplace_back(wave);
+	return true;
+}
+
+bool CHostEngineSound::IsSoundPrecached(const char *wave)
+{
+	if (!wave)
+		return false;
+	for (const std::string &name : m_Precached)
+	{
+		if (strcasecmp(name.c_str(), wave) == 0)
+			return true;
+	}
+	return false;
 }
 
 bool CHostSoundEmitter::Connect(InterfaceFactory factory)

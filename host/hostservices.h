@@ -6,13 +6,15 @@
 // (host/tracer.h, host/spatialpartition.h).
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "engine/idatacache.h"
 #include "engine/idebugoverlay.h"
 #include "engine/ienginesound.h"
 #include "engine/ienginevgui.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
-#include "engine/inetworkstringtable.h"
 #include "engine/iscenefilecache.h"
 #include "engine/iserverenginetools.h"
 #include "engine/iserverplugin.h"
@@ -26,19 +28,23 @@ class HOST_API CHostVoiceServer final : public IVoiceServer
 {
 };
 
-// Networked string tables: none exist until the server creates them.
-class HOST_API CHostStringTables final : public INetworkStringTableContainer
-{
-public:
-	INetworkStringTable *FindTable(const char *name) override { return nullptr; }
-};
-
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
 {
 };
 
+// Wave precache table (names compared ignoring case); emptied by
+// ResetPrecache when a map ends.
 class HOST_API CHostEngineSound final : public IEngineSound
 {
+public:
+	static constexpr int MAX_PRECACHED_SOUNDS = 8192;
+
+	bool PrecacheSound(const char *wave, bool preload) override;
+	bool IsSoundPrecached(const char *wave) override;
+	void ResetPrecache() { m_Precached.clear(); }
+
+private:
+	std::vector<std::string> m_Precached;
 };
 
 class HOST_API CHostDataCache final : public IDataCache
@@ -53,8 +59,11 @@ class HOST_API CHostSceneFileCache final : public ISceneFileCache
 {
 };
 
+// Engine tools: nothing replaces the level's entity text.
 class HOST_API CHostServerEngineTools final : public IServerEngineTools
 {
+public:
+	const char *GetEntityData(const char *entityData) override { return entityData; }
 };
 
 class HOST_API CHostDebugOverlay final : public IDebugOverlay
@@ -64,11 +73,28 @@ class HOST_API CHostDebugOverlay final : public IDebugOverlay
 class CWorld;
 
 // Model table (server side): the loaded world's brush models (index 1 the
-// world, n + 1 the brush model "*n"); nothing else yet.
+// world, n + 1 the brush model "*n"), then the other precached model paths
+// from FIRST_PRECACHED_MODEL up to MAX_MODEL_INDEX (indices travel in 11
+// bits). A precached path's record has the type its extension gives (".mdl"
+// studio, ".vmt" and ".spr" sprite, any other bad) and empty bounds: model
+// files are not read yet. ResetPrecache empties the precached paths when a
+// map ends.
 class HOST_API CHostModelInfo final : public IModelInfoServer
 {
 public:
+	static constexpr int FIRST_PRECACHED_MODEL = 1025;
+	static constexpr int MAX_MODEL_INDEX = 2047;
+
+	CHostModelInfo() = default;
+	~CHostModelInfo();
+	CHostModelInfo(const CHostModelInfo &) = delete;
+	CHostModelInfo &operator=(const CHostModelInfo &) = delete;
+
 	void SetWorld(const CWorld *world) { m_pWorld = world; }
+	// The index of a path, added to the table when new; -1 for an empty name
+	// or a full table.
+	int PrecacheModel(const char *name);
+	void ResetPrecache();
 
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;
@@ -78,22 +104,30 @@ public:
 
 private:
 	const CWorld *m_pWorld = nullptr;
+	std::vector<EngineModel *> m_Precached;
 };
 
 // The model cache's nestable lock.
 class HOST_API CHostModelCache final : public IModelCache
 {
 public:
+	static constexpr int ASYNC_LOAD_KINDS = 8;
+
 	void BeginLock() override;
 	void EndLock() override;
+	bool SetAsyncLoad(int kind, bool enabled) override;
 	// Current nesting depth (0: unlocked).
 	int GetLockDepth() const { return m_nLockDepth; }
+	// Asynchronous loading of a kind (all start switched on).
+	bool IsAsyncLoad(int kind) const { return kind >= 0 && kind < ASYNC_LOAD_KINDS && m_bAsyncLoad[kind]; }
 
 private:
 	int m_nLockDepth = 0;
+	bool m_bAsyncLoad[ASYNC_LOAD_KINDS] = {true, true, true, true, true, true, true, true};
 };
 
-// Sound scripts: connecting needs an engine factory.
+// Sound scripts: connecting needs an engine factory. No script is read yet,
+// so no name has an entry.
 class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
 {
 public:
@@ -111,9 +145,13 @@ class HOST_API CHostUploadGameStats final : public IUploadGameStats
 public:
 	void InitConnection() override;
 	int GetInitConnectionCount() const { return m_nInitConnections; }
+	// Counts the per-frame calls.
+	void UpdateConnection() override { ++m_nUpdateConnections; }
+	int GetUpdateConnectionCount() const { return m_nUpdateConnections; }
 
 private:
 	int m_nInitConnections = 0;
+	int m_nUpdateConnections = 0;
 };
 
 // Panel hooks: the engine's root panels, one per kind 0..PANEL_KIND_COUNT-1

@@ -3,11 +3,14 @@
 //   zyrhost [-game <dir>] [-dedicated] [-tickrate <n>] [-serverlib <path>] [-ticks <n>] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one),
-// starts it, starts a game, runs the "+" commands of the command line on the
-// console (such as "+map <name>", which loads maps/<name>.tmap and starts a
-// level on it), runs -ticks server ticks when a level runs, ends the game,
-// shuts the library down and unloads it. Console output goes to stdout. Exit
-// status 0 when every step succeeded.
+// starts it and starts a game, then runs frames: each frame runs the console
+// commands that are due (at first the "+" commands of the command line, such
+// as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
+// and, while a level runs, one server tick. "wait [frames]" lets frames (and
+// ticks) pass before the commands after it run; once every command has run,
+// -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
+// the library shuts down and is unloaded. Console output goes to stdout.
+// Exit status 0 when every step succeeded.
 #include <cstdio>
 
 #include "host/enginehost.h"
@@ -51,14 +54,30 @@ int RunHost(ICommandLine *commandLine)
 	int status = 0;
 	if (host.StartGame())
 	{
-		host.GetConsole().AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
-		host.GetConsole().Execute();
-		const int ticks = commandLine->ParmValue("-ticks", 0);
-		if (ticks > 0 && host.IsLevelActive())
+		CHostConsole &console = host.GetConsole();
+		console.AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
+		int ticksLeft = commandLine->ParmValue("-ticks", 0);
+		int ticksRun = 0;
+		for (;;)
 		{
-			host.RunTicks(ticks);
-			Msg("Ran %d ticks\n", ticks);
+			console.Execute();
+			if (console.IsQuitRequested())
+				break;
+			const bool waiting = console.IsWaiting();
+			if (!waiting && (ticksLeft <= 0 || !host.IsLevelActive()))
+				break;
+			if (host.IsLevelActive())
+			{
+				host.RunTicks(1);
+				++ticksRun;
+			}
+			if (waiting)
+				console.EndFrame();
+			else
+				--ticksLeft;
 		}
+		if (ticksRun > 0)
+			Msg("Ran %d ticks\n", ticksRun);
 		host.EndGame();
 	}
 	else

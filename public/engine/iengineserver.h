@@ -70,6 +70,35 @@ public:
 	virtual void *SaveAllocMemory(size_t count, size_t size) = 0;
 	virtual void SaveFreeMemory(void *memory) = 0;
 
+	// The engine's clock in seconds (tier0's platform clock), for measuring
+	// how long work takes; game time is the globals' current time.
+	virtual double Time() { return Plat_FloatTime(); }
+
+	// Model precache table: the model's index (added when new; the world's
+	// brush models "*n" have theirs already); -1 for an empty name or a full table.
+	virtual int PrecacheModel(const char *name, bool preload) = 0;
+	// Whether the model path is in the precache table.
+	virtual bool IsModelPrecached(const char *name) = 0;
+
+	// Levels. The bodies here answer as an engine without the operation does.
+	// Appends text to the server's command buffer.
+	virtual void ServerCommand(const char *text) {}
+	// Runs the server's command buffer now.
+	virtual void ServerExecute() {}
+	// Loads the saved state of a level; false when there is none to load.
+	virtual bool LoadGameState(const char *mapName, bool createPlayers) { return false; }
+	// Brings the entities that cross a level transition over from the old level.
+	virtual void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) {}
+	// A one-way transition: the saved states of the levels left behind are
+	// dropped once the client has loaded.
+	virtual void ClearSaveDirAfterClientLoad() {}
+	// Whether the engine runs in the map editor's edit mode.
+	virtual bool IsInEditMode() { return false; }
+	// The current map's entity text.
+	virtual const char *GetMapEntitiesString() { return ""; }
+	// Entities are being re-created: freed edicts may be handed out again at once.
+	virtual void AllowImmediateEdictReuse() {}
+
 protected:
 	~IEngineServer() = default;
 };

@@ -9,6 +9,9 @@ public:
 	// Locks bracketing work that may touch model data (nestable).
 	virtual void BeginLock() = 0;
 	virtual void EndLock() = 0;
+	// Switches asynchronous loading of one kind of model data on or off;
+	// answers the previous setting (a cache without asynchronous loading: off).
+	virtual bool SetAsyncLoad(int kind, bool enabled) { return false; }
 
 protected:
 	~IModelCache() = default;

@@ -10,6 +10,17 @@ class ISoundEmitterSystem
 public:
 	// The system connects itself to the engine's interfaces; false ends start-up.
 	virtual bool Connect(InterfaceFactory factory) = 0;
+	// Sound-script entries. The bodies here answer as a service without
+	// scripts does.
+	// The entry index of a sound-script name; -1 when there is no such entry.
+	virtual int GetSoundIndex(const char *name) { return -1; }
+	// Whether an entry index names an entry.
+	virtual bool IsValidIndex(int index) { return false; }
+	// The name of an entry; "" for an invalid index.
+	virtual const char *GetSoundName(int index) { return ""; }
+	// The waves an entry lists, and one of them by position ("" outside the list).
+	virtual int GetWaveCount(int index) { return 0; }
+	virtual const char *GetWaveName(int index, int wave) { return ""; }
 
 protected:
 	~ISoundEmitterSystem() = default;

@@ -7,115 +7,13 @@
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
+#include "server/core/mapentities.h"
 #include "server/core/mapkeys.h"
+#include "server/core/utilfuncs.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 bool g_bTestStepSimulation = true;
-
-namespace
-{
-ServerEdict *g_pReservedEdict = nullptr;
-
-// Entity flag set on removal while the entity has an edict.
-const int FL_KILLME_FLAG = 0x04000000;
-} // namespace
-
-void ReserveEdictForNextEntity(ServerEdict *edict)
-{
-	g_pReservedEdict = edict;
-}
-
-// ---------------------------------------------------------------------------
-// Memory, construction and destruction.
-
-void *CBaseEntity::operator new(size_t size)
-{
-	return engine->AllocEntityMemory(size);
-}
-
-void CBaseEntity::operator delete(void *memory)
-{
-	engine->FreeEntityMemory(memory);
-}
-
-CBaseEntity::CBaseEntity(bool serverOnly)
-{
-	m_PredictableID.Clear();
-	m_Collision.Attach(this);
-	m_Network.Init(this);
-
-	StoreAlternateSorting(false);
-	StoreCollisionGroup(COLLISION_GROUP_NONE);
-	StoreParentAttachment(0);
-	StoreElasticity(1.0f);
-	StoreShadowCastDistance(0.0f);
-	m_flDesiredShadowCastDistance = 0.0f;
-	StoreRenderColor(255, 255, 255, 255);
-	StoreTeamNumber(0);
-	m_iInitialTeamNum = 0;
-	StoreModelIndex(0);
-	StoreFriction(1.0f);
-
-	m_iEFlags |= EFL_CONSTRUCTED | EFL_NO_THINK_FUNCTION | EFL_NO_SIMULATION;
-	m_debugOverlays = 0;
-	m_pPhysicsObject = nullptr;
-	m_nLastThinkTick = gpGlobals->m_nTickCount;
-	m_nSimulationTick = -1;
-	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
-	m_nWaterTouch = 0;
-	m_nSlimeTouch = 0;
-	m_Collision.SetSolidKind(SOLID_NONE);
-	m_Collision.SetSolidFlagBits(0);
-	m_MoveType = MOVETYPE_NONE;
-	m_MoveCollide = 0;
-	AssignOwner(nullptr);
-	m_iEFlags &= ~EFL_CHECK_UNTOUCH;
-	m_ModelName = nullptr;
-	if (m_nTransmitStateOwnedCounter == 0)
-		RecomputeTransmitState();
-	m_nTransmitStateOwnedCounter = 0;
-	SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
-	if (m_fFlags != 0)
-		EntityFlagsChangedAt(&m_fFlags);
-	m_fFlags = 0;
-
-	if (serverOnly)
-		m_iEFlags |= EFL_SERVER_ONLY;
-	AddEngineFlags(EFL_DIRTY_SPATIAL_INFO);
-	m_iEFlags |= EFL_CONSTRUCTED;
-}
-
-CBaseEntity::~CBaseEntity()
-{
-	ReleasePhysicsObject();
-	if (m_RefEHandle.IsValid())
-		gEntList.RemoveEntity(m_RefEHandle);
-}
-
-void CBaseEntity::FinishConstruction(const char *classname)
-{
-	if (classname)
-		SetClassnameText(classname);
-
-	if (m_iEFlags & EFL_SERVER_ONLY)
-	{
-		gEntList.AddNonNetworkableEntity(this);
-		return;
-	}
-	if (!(m_iEFlags & EFL_NO_AUTO_EDICT_ATTACH))
-	{
-		ServerEdict *reserved = g_pReservedEdict;
-		g_pReservedEdict = nullptr;
-		m_Network.AttachEdict(reserved);
-	}
-	ServerEdict *edict = GetEdict();
-	if (edict)
-	{
-		gEntList.AddNetworkableEntity(this, engine->IndexOfEdict(edict));
-		edict->m_pNetworkable = &m_Network;
-	}
-}
 
 // ---------------------------------------------------------------------------
 // Engine-interface operations.
@@ -296,7 +194,11 @@ bool CBaseEntity::CollidesWithGroup(int collisionGroup, int contentsMask) const
 
 void CBaseEntity::AssignOwner(CBaseEntity *owner)
 {
+	if (m_hOwnerEntity == CHandle<CBaseEntity>(owner))
+		return;
 	StoreOwnerEntity(owner);
+	// The physics objects ignore collisions with their owner.
+	RefreshCollisionRules();
 }
 
 bool CBaseEntity::IsMovingNow()
@@ -438,42 +340,6 @@ void CBaseEntity::HandleBlocked(CBaseEntity *blocker)
 		parent->HandleBlocked(blocker);
 }
 
-void CBaseEntity::PrepareForRemoval()
-{
-	StopLoopedSounds();
-	gEntList.NotifyEntityRemoved(m_RefEHandle);
-	if (GetEdict() && !(m_fFlags & FL_KILLME_FLAG))
-	{
-		EntityFlagsChangedAt(&m_fFlags);
-		m_fFlags |= FL_KILLME_FLAG;
-	}
-	ReleasePhysicsObject();
-	AndEffects(~EF_BONEMERGE);
-	RefreshTransmitState();
-	SetMoveKind(MOVETYPE_NONE, 0);
-
-	UnlinkFromParent();
-	CUtlVector<CBaseEntity *> descendants;
-	CUtlVector<CBaseEntity *> pending;
-	for (CBaseEntity *child = FirstMoveChild(); child; child = child->NextMovePeer())
-		pending.AddToTail(child);
-	while (pending.Count())
-	{
-		CBaseEntity *entity = pending[0];
-		pending.Remove(0);
-		descendants.AddToTail(entity);
-		for (CBaseEntity *child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
-			pending.AddToTail(child);
-	}
-	if (descendants.Count())
-	{
-		DevMsg(2, "Warning: Deleting orphaned children of %s\n", GetClassname());
-		for (int i = descendants.Count() - 1; i >= 0; i--)
-			UTIL_RemoveEntity(descendants[i]);
-	}
-	m_hGroundEntity.Term();
-}
-
 bool CBaseEntity::MayFadeOut()
 {
 	// The physics-object rules need the physics glue; without a physics
@@ -481,25 +347,6 @@ bool CBaseEntity::MayFadeOut()
 	if (m_pPhysicsObject && (m_iEFlags & EFL_NO_PHYSICS_FADE))
 		return false;
 	return true;
-}
-
-void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
-{
-	// The hierarchy-aware teleport comes with the hierarchy code; here the
-	// entity's own local values are set.
-	if (angles)
-		StoreLocalRotationValue(*angles);
-	if (velocity)
-	{
-		StoreVelocityValue(*velocity);
-		m_vecBaseVelocity.Init();
-	}
-	if (origin)
-	{
-		AddEffectFlags(EF_NOINTERP);
-		StoreLocalOriginValue(*origin);
-	}
-	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
 }
 
 void CBaseEntity::ReleasePhysicsObject()
@@ -548,11 +395,6 @@ Vector CBaseEntity::GetWorldCentre()
 	return m_Collision.WorldCentre();
 }
 
-void CBaseEntity::GetDirectionVectors(Vector *forward, Vector *right, Vector *up)
-{
-	AnglesToVectors(CurrentAbsAngles(), forward, right, up);
-}
-
 Vector CBaseEntity::GetSmoothVelocity()
 {
 	Vector velocity;
@@ -560,71 +402,8 @@ Vector CBaseEntity::GetSmoothVelocity()
 	return velocity;
 }
 
-void CBaseEntity::QueryVelocity(Vector *velocity, Vector *angularVelocity)
-{
-	if (velocity)
-		*velocity = CurrentAbsVelocity();
-	if (angularVelocity)
-		angularVelocity->Init(m_vecAngVelocity.x, m_vecAngVelocity.y, m_vecAngVelocity.z);
-}
-
 // ---------------------------------------------------------------------------
-// Hierarchy (the core of it: links, absolute values and parenting by name).
-
-CBaseEntity *CBaseEntity::RootOfParentChain()
-{
-	CBaseEntity *root = this;
-	for (CBaseEntity *parent = root->MoveParentEntity(); parent; parent = parent->MoveParentEntity())
-		root = parent;
-	return root;
-}
-
-void CBaseEntity::UnlinkFromParent()
-{
-	CBaseEntity *parent = MoveParentEntity();
-	if (!parent)
-		return;
-	if (parent->FirstMoveChild() == this)
-	{
-		parent->m_hMoveChild = m_hMovePeer;
-	}
-	else
-	{
-		for (CBaseEntity *child = parent->FirstMoveChild(); child; child = child->NextMovePeer())
-		{
-			if (child->NextMovePeer() == this)
-			{
-				child->m_hMovePeer = m_hMovePeer;
-				break;
-			}
-		}
-	}
-	m_hMovePeer.Term();
-	StoreMoveParent(nullptr);
-	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
-}
-
-void CBaseEntity::AttachToParent(CBaseEntity *parent, int attachment)
-{
-	// The full parenting (keeping the world place, attachments, physics
-	// shadows) comes with the hierarchy code; here the links and names.
-	if (parent == this)
-		parent = nullptr;
-	UnlinkFromParent();
-	m_pParent = parent;
-	if (!parent)
-	{
-		m_iParent = nullptr;
-		StoreParentAttachment(0);
-		return;
-	}
-	m_iParent = parent->m_iName;
-	StoreMoveParent(parent);
-	m_hMovePeer = parent->m_hMoveChild;
-	parent->m_hMoveChild = this;
-	StoreParentAttachment(attachment > 0 ? static_cast<uint8>(attachment) : 0);
-	m_iEFlags |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
-}
+// Parenting by name.
 
 void CBaseEntity::SetParentByName(const char *name, CBaseEntity *activator, int attachment)
 {
@@ -637,66 +416,6 @@ void CBaseEntity::SetParentByName(const char *name, CBaseEntity *activator, int 
 	if (found && gEntList.FindEntityNamed(found, name, nullptr, activator))
 		Msg("Entity %s(%s) has ambigious parent %s\n", GetClassname(), GetEntityName(), name);
 	AttachToParent(found, attachment);
-}
-
-void CBaseEntity::RecomputeAbsoluteTransform()
-{
-	m_iEFlags &= ~EFL_DIRTY_ABSTRANSFORM;
-	CBaseEntity *parent = MoveParentEntity();
-	if (!parent)
-	{
-		m_vecAbsOrigin = m_vecOrigin;
-		m_angAbsRotation = m_angRotation;
-		AnglesOriginToMatrix3x4(m_angAbsRotation, m_vecAbsOrigin, m_rgflCoordinateFrame);
-		return;
-	}
-	Matrix3x4 local;
-	AnglesOriginToMatrix3x4(m_angRotation, m_vecOrigin, local);
-	ConcatMatrix3x4(parent->EntityToWorldTransform(), local, m_rgflCoordinateFrame);
-	Matrix3x4ColumnToVector(m_rgflCoordinateFrame, 3, m_vecAbsOrigin);
-	Matrix3x4ToAngles(m_rgflCoordinateFrame, m_angAbsRotation);
-}
-
-void CBaseEntity::RecomputeAbsoluteVelocity()
-{
-	m_iEFlags &= ~EFL_DIRTY_ABSVELOCITY;
-	CBaseEntity *parent = MoveParentEntity();
-	if (!parent)
-	{
-		m_vecAbsVelocity = m_vecVelocity;
-		return;
-	}
-	Vector rotated;
-	RotateVector3x4(m_vecVelocity, parent->EntityToWorldTransform(), rotated);
-	m_vecAbsVelocity = rotated + parent->CurrentAbsVelocity();
-}
-
-const Matrix3x4 &CBaseEntity::EntityToWorldTransform()
-{
-	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
-		RecomputeAbsoluteTransform();
-	return m_rgflCoordinateFrame;
-}
-
-const Vector &CBaseEntity::CurrentAbsOrigin()
-{
-	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
-		RecomputeAbsoluteTransform();
-	return m_vecAbsOrigin;
-}
-
-const QAngle &CBaseEntity::CurrentAbsAngles()
-{
-	if (m_iEFlags & EFL_DIRTY_ABSTRANSFORM)
-		RecomputeAbsoluteTransform();
-	return m_angAbsRotation;
-}
-
-const Vector &CBaseEntity::CurrentAbsVelocity()
-{
-	if (m_iEFlags & EFL_DIRTY_ABSVELOCITY)
-		RecomputeAbsoluteVelocity();
-	return m_vecAbsVelocity;
 }
 
 // ---------------------------------------------------------------------------
@@ -727,6 +446,7 @@ void CBaseEntity::SetMoveKind(int moveType, int moveCollide)
 	}
 	StoreMoveType(static_cast<uint8>(moveType));
 	StoreMoveCollide(static_cast<uint8>(moveCollide));
+	RefreshCollisionRules();
 	if (moveType == MOVETYPE_WALK)
 		StoreSimulatedEveryTick(true);
 	else
@@ -763,7 +483,14 @@ void CBaseEntity::ActivateOnLevelStart()
 
 void CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
 {
-	// Map key text is read through the key-value code of the map loader.
+	char key[MAPKEY_MAXLENGTH];
+	char value[MAPKEY_MAXLENGTH];
+	if (!mapData->GetFirstKey(key, value))
+		return;
+	do
+	{
+		ApplyKeyValue(key, value);
+	} while (mapData->GetNextKey(key, value));
 }
 
 bool CBaseEntity::ApplyKeyVector(const char *key, const Vector &value)
@@ -783,6 +510,28 @@ bool CBaseEntity::ApplyKeyFloat(const char *key, float value)
 
 bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 {
+	// The built-in keys the map loader needs (the others come with the rest
+	// of the key-value code): the name and the place.
+	if (!V_CompareNoCase(key, "targetname"))
+	{
+		m_iName = MakePooledString(value);
+		return true;
+	}
+	if (!V_CompareNoCase(key, "origin"))
+	{
+		Vector origin;
+		UTIL_ParseVector(origin, value);
+		SetAbsoluteOrigin(origin);
+		return true;
+	}
+	if (!V_CompareNoCase(key, "angles"))
+	{
+		Vector angles;
+		UTIL_ParseVector(angles, value);
+		SetAbsoluteAngles(QAngle(angles.x, angles.y, angles.z));
+		return true;
+	}
+
 	// The described map keys: the class's own description first, then each
 	// base description to the root; the first that takes the key ends the
 	// search.
@@ -806,34 +555,9 @@ void CBaseEntity::SUB_DoNothing()
 {
 }
 
-void CBaseEntity::SUB_StartFadeOut()
-{
-	// Fading comes with the construction and removal code.
-}
-
-void CBaseEntity::SUB_StartFadeOutInstant()
-{
-	// Fading comes with the construction and removal code.
-}
-
-void CBaseEntity::SUB_FadeOut()
-{
-	// Fading comes with the construction and removal code.
-}
-
-void CBaseEntity::SUB_Vanish()
-{
-	// Vanishing comes with the construction and removal code.
-}
-
 void CBaseEntity::SUB_CallUseToggle()
 {
 	ReceiveUse(this, this, USE_TOGGLE, 0.0f);
-}
-
-void CBaseEntity::ShadowCastDistThink()
-{
-	StoreShadowCastDistance(m_flDesiredShadowCastDistance);
 }
 
 // ---------------------------------------------------------------------------

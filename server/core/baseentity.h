@@ -4,8 +4,8 @@
 // Its virtual operations are named once here, in the slot order the engine
 // and every derived class share. Each gets the base behaviour where the
 // entity core defines one; operations whose behaviour comes with later
-// subsystems (damage intake, physics binding, save/restore, key parsing, the
-// think scheduler, response rules, debug displays) have the least body that
+// subsystems (damage intake, physics binding, save/restore, key parsing,
+// response rules, debug displays) have the least body that
 // keeps the base answer right, and say so.
 //
 // Entities live in engine entity memory (operator new/delete go through the
@@ -53,6 +53,7 @@ struct SendPropTable;
 // m_iEFlags: state flags (not networked).
 #define EFL_KILLME 0x00000001                  // marked for removal
 #define EFL_DORMANT 0x00000002                 // level activation and the spawn order skip it
+#define EFL_SETTING_UP_BONES 0x00000008        // computing its bones (partition updates wait)
 #define EFL_HAS_PLAYER_CHILD 0x00000010        // a player is in the hierarchy; kept when entities are re-created
 #define EFL_IS_BEING_WATCHED 0x00000040        // on the entity-list notify list
 #define EFL_FORCE_CHECK_TRANSMIT 0x00000080    // check the transmit state even without a model
@@ -64,7 +65,7 @@ struct SendPropTable;
 #define EFL_DIRTY_PARTITION 0x00008000         // spatial-partition entry stale
 #define EFL_DIRTY_SPATIAL_INFO 0x00010000      // visibility information stale
 #define EFL_IN_SKYBOX 0x00020000               // seen from a sky camera: always transmitted
-#define EFL_CONSTRUCTED 0x00040000             // set at construction
+#define EFL_CONSTRUCTED 0x00040000             // set at construction; keeps the entity in the partition while not solid
 #define EFL_FLOATS_BY_DENSITY 0x00080000       // with a physics object, floating consults the material density
 #define EFL_NO_PHYSICS_FADE 0x00100000         // with a physics object, the entity may not fade
 #define EFL_NO_THINK_FUNCTION 0x00400000       // has no think function
@@ -75,6 +76,7 @@ struct SendPropTable;
 
 // m_fFlags bits read by the core.
 #define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
+#define FL_AIMTARGET 0x00010000                // on the entity list's aim-target list
 
 // m_fEffects bits.
 #define EF_BONEMERGE 0x001                     // follow the parent's bones
@@ -119,6 +121,15 @@ enum MoveType_t
 // Collision groups read by the core.
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
+
+// Change kinds of InvalidatePhysicsRecursive.
+enum InvalidatePhysicsBits_t
+{
+	POSITION_CHANGED = 0x1,
+	ANGLES_CHANGED = 0x2,
+	VELOCITY_CHANGED = 0x4,
+	ANIMATION_CHANGED = 0x8,  // only what hangs on the entity's attachments moves
+};
 
 class CBaseEntity : public IServerEntity
 {
@@ -433,7 +444,40 @@ public:
 	// date from the local values and the move parent's transform.
 	void RecomputeAbsoluteTransform();
 	void RecomputeAbsoluteVelocity();
-	const Matrix3x4 &EntityToWorldTransform();
+	// The entity-to-world matrix, recomputed first when stale.
+	const Matrix3x4 &EntityToWorld();
+	// The matrix the local values are relative to: the world matrix of the
+	// parent's attachment when the entity hangs on one and the parent yields
+	// it, else the parent's entity-to-world matrix; the identity without a
+	// move parent.
+	void GetParentToWorldTransform(Matrix3x4 &out);
+	// Absolute setters: each stops when the value is unchanged, else marks
+	// the subtree stale and derives the local value against the parent.
+	void SetAbsoluteOrigin(const Vector &origin);
+	void SetAbsoluteAngles(const QAngle &angles);
+	void SetAbsoluteVelocity(const Vector &velocity);
+	// Local setters: on a change, mark the subtree stale and store (a local
+	// origin with a non-finite component is ignored).
+	void AssignLocalOrigin(const Vector &origin);
+	void AssignLocalAngles(const QAngle &angles);
+	void AssignLocalVelocity(const Vector &velocity);
+	// Marks the cached absolute values of the entity and its children stale
+	// for the change kinds (POSITION_CHANGED ...).
+	void InvalidatePhysicsRecursive(int changeFlags);
+	// Following the parent's bones (effect 0x1, move type 0, a move parent).
+	bool IsFollowingEntity();
+	CBaseEntity *FollowedEntity();
+	void StopFollowing();
+	// Holds a pusher back to where the children its physics shadows move
+	// could follow it.
+	void UpdatePushedHierarchy(IPhysicsObject *object);
+	// Every physics object of the entity reads its collision rules again.
+	void RefreshCollisionRules();
+	// Engine flag 0x10: the entity or one of its descendants is a player.
+	void UpdatePlayerChildFlag();
+	// Water level and type from the contents at the entity's feet, centre
+	// and eyes.
+	void RecomputeWaterLevel();
 
 	CBaseEntity *OwnerEntity() const { return m_hOwnerEntity.Get(); }
 	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
@@ -456,6 +500,36 @@ public:
 	static bool ShouldToggle(int useType, bool currentState);
 	// Queues the entity for removal at the end of the frame.
 	void RemoveMe();
+
+	// Creation, removal, precache and fading (baseentity_construct.cpp).
+	// An entity of the class at a place, owned by owner: created (and
+	// announced to the entity list's listeners), then spawned or not; none
+	// for a class that cannot be made.
+	static CBaseEntity *CreateUnspawned(const char *classname, const Vector &origin, const QAngle &angles,
+		CBaseEntity *owner = nullptr);
+	static CBaseEntity *CreateSpawned(const char *classname, const Vector &origin, const QAngle &angles,
+		CBaseEntity *owner = nullptr);
+	// Dormant (level activation and the spawn order skip it), thinking no
+	// more; with an edict also not solid, not moving and not drawn.
+	void MakeDormant();
+	// Hidden and not solid at once, removed 0.1 s later.
+	void HideAndScheduleRemoval();
+	// False when a coordinate of the absolute origin is at or beyond +-16384,
+	// or a component of the absolute velocity at or beyond +-2000; true
+	// without an edict.
+	bool InsideWorldBounds();
+	// The model's precache index, -1 for an empty path or when the engine
+	// refuses it; outside the precache window it warns "Late precache".
+	static int PrecacheModelFile(const char *path);
+	// A sound-script entry's handle (its waves precached), -1 for none; raw
+	// waves (".wav", ".mp3") are precached directly.
+	static int PrecacheScriptSound(const char *name);
+	// One wave through the engine's sound precache.
+	static bool PrecacheRawSound(const char *wave);
+	// Fades out after the delay (think SUB_FadeOut), optionally not solid.
+	void BeginFadeOut(float delay, bool makeNotSolid);
+	// The shadow-cast distance becomes the distance after the delay.
+	void SetShadowCastDistance(float distance, float delay);
 	// The entity when IsNonPlayerCharacter is true, else none.
 	CBaseEntity *AsNonPlayerCharacter() { return IsNonPlayerCharacter() ? this : nullptr; }
 	// Whether the entity can be stood on: not with solid flag 0x10; yes for
@@ -496,6 +570,9 @@ public:
 	void InputRemoveContext(inputdata_t &data);
 	void InputClearContext(inputdata_t &data);
 	void InputEnableShadow(inputdata_t &data);
+	// Clears effect bit 0x8 (no interpolation) and brings the transmit state
+	// up to date unless someone else owns it.
+	void ClearEffectBit8();
 
 	// Function-table entries (think, touch and use functions named in saves).
 	void SUB_Remove();
@@ -507,12 +584,51 @@ public:
 	void SUB_CallUseToggle();
 	void ShadowCastDistThink();
 
-	// The think, touch, use, blocked and move-done functions.
-	void SetThink(BASEPTR function) { m_pfnThink = function; }
+	// The touch, use, blocked and move-done functions (think functions:
+	// SetThinkContext below).
 	void SetTouch(ENTITYFUNCPTR function) { m_pfnTouch = function; }
 	void SetUse(USEPTR function) { m_pfnUse = function; }
 	void SetBlocked(ENTITYFUNCPTR function) { m_pfnBlocked = function; }
 	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
+
+	// ------------------------------------------------------------------
+	// Think functions and contexts (baseentity_think.cpp).
+	//
+	// Besides the main think (m_pfnThink, m_nNextThinkTick) an entity has any
+	// number of think contexts, each a named think with its own function and
+	// schedule, in m_aThinkFunctions in the order first named; they are never
+	// removed. "context" is a context name, null for the main think; "index"
+	// a position in m_aThinkFunctions, -1 for the main think. Schedules are
+	// whole ticks (TimeToTick); the time -1 and the tick -1 mean never, and a
+	// tick of 0 or below never runs. Context names are told apart by their
+	// first 32 characters, letter case included.
+
+	// Without a context only stores the main think function (the time is not
+	// used). With one (added when new) stores its function and, when the time
+	// is not 0, schedules it. Returns the function.
+	BASEPTR SetThinkContext(BASEPTR function, float time, const char *context);
+	// Schedules the main think or the context (added when new).
+	void ScheduleThink(float time, const char *context = nullptr);
+	void ScheduleThinkAt(int index, float time);
+	// Stores the tick of the time as the last-think tick.
+	void StampLastThink(int index, float time);
+	int NextThinkTickAt(int index) const;
+	// -1 for an unknown context or never.
+	int NextThinkTickOf(const char *context = nullptr) const;
+	float NextThinkTimeOrNever(const char *context = nullptr) const;
+	// The last-think time (tick x tick interval) and tick; an unknown context
+	// has never thought: -1 for both.
+	float LastThinkSeconds(const char *context = nullptr) const;
+	int LastThinkTickOf(const char *context = nullptr) const;
+	// Whether the main think or any context has a tick above 0.
+	bool HasPendingThink() const;
+	// The context's index, -1 when none (an unnamed context counts as "").
+	int FindThinkContext(const char *name) const;
+	// FindThinkContext, else a new context without function, ticks 0.
+	int AddThinkContext(const char *name);
+	// Keeps the no-think flag (EFL_NO_THINK_FUNCTION) in step with the
+	// schedule and reports changes to the simulation and think list.
+	void UpdateNoThinkFlag(bool thinking);
 
 	// The random seed of the user command being run, -1 outside one; the
 	// player's command processing sets it before each command and resets it
@@ -633,8 +749,6 @@ protected:
 	CBaseHandle m_RefEHandle;
 
 private:
-	// Unlinks the entity from its move parent's child chain.
-	void UnlinkFromParent();
 	void KillEntity(CBaseEntity *entity);
 	void KillHierarchyOf(CBaseEntity *entity);
 };
@@ -646,8 +760,108 @@ struct EntityCoreServices
 	// Whether the team entity of that number exists and its transmit test
 	// makes the entity always sent to the player.
 	bool (*m_pfnTeamTransmits)(int team, CBaseEntity *player, CBaseEntity *entity);
+	// A think of the AI character took longer than "think_limit": when the
+	// character is running a schedule, it reports its think phases
+	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
+	bool (*m_pfnNpcReportOverlongThink)(CBaseEntity *npc, float milliseconds);
 };
 extern EntityCoreServices g_EntityCoreServices;
+
+// ---------------------------------------------------------------------------
+// Times and ticks, thinking (baseentity_think.cpp).
+
+// The tick of a game time: truncate(time / tick interval + 0.5); the time -1
+// (never) gives the tick -1; a time beyond the tick range gives INT32_MIN.
+int TimeToTick(float time);
+// The game time of a tick: tick x tick interval.
+float TickToTime(int tick);
+
+// The thinks PhysicsRunDueThinks runs.
+enum ThinkMethod_t
+{
+	THINK_RUN_ALL = 0,            // the main think, then every context
+	THINK_RUN_MAIN_ONLY = 1,
+	THINK_RUN_CONTEXTS_ONLY = 2,
+};
+// Runs the entity's thinks that are due at the engine's tick count, each
+// unscheduled before it runs. False when a think marked the entity for
+// removal: nothing more may be done with it this tick.
+bool PhysicsRunDueThinks(CBaseEntity *entity, int method);
+// Runs one think (index -1: the main think) when due; false when the entity
+// is marked for removal afterwards.
+bool PhysicsRunOneThink(CBaseEntity *entity, int index, BASEPTR function);
+// Calls the function (none: nothing) inside a profiling scope and the model
+// cache's lock, timed against "think_limit".
+void PhysicsDispatchThink(CBaseEntity *entity, BASEPTR function);
+
+// The think-time checker ("sv_thinktimecheck"): collects, during one tick,
+// which entities thought at which think time, and prints the report at the
+// first think of the next tick.
+class ThinkTimeChecker
+{
+public:
+	static void RecordThink(int tick, CBaseEntity *entity, float thinkTime, int nextTick);
+	static void PrintReport();
+};
+
+// "think_limit", "sv_thinktimecheck", "vprof_scope_entity_thinks".
+extern ConVar think_limit;
+extern ConVar sv_thinktimecheck;
+extern ConVar vprof_scope_entity_thinks;
+
+// ---------------------------------------------------------------------------
+// The move-parent tree. Each entity has at most one move parent; a parent's
+// children are the chain from its m_hMoveChild along each child's
+// m_hMovePeer, newest first. A handle that no longer names an entity ends a
+// walk. An entity is never linked below itself or one of its descendants.
+
+// Whether ancestor is above entity in its move-parent chain (the entity
+// itself does not count).
+bool IsAncestorOf(CBaseEntity *ancestor, CBaseEntity *entity);
+// Links the child at the front of the parent's child list (unlinking it from
+// a current parent first); refused when the child is the parent or one of its
+// ancestors.
+void AttachChild(CBaseEntity *parent, CBaseEntity *child);
+// Unlinks the child from the parent's list; a child not in it is left alone.
+void DetachChild(CBaseEntity *parent, CBaseEntity *child);
+// Moves every child of the old parent to the new one keeping each child's
+// world place, angles and velocity.
+void MoveChildrenTo(CBaseEntity *oldParent, CBaseEntity *newParent);
+// Unlinks the entity from its move parent keeping its world place.
+void DetachFromParentKeepPlace(CBaseEntity *entity);
+void DetachAllChildrenKeepPlace(CBaseEntity *parent);
+// Appends every descendant depth first (a child, its descendants, then its
+// next peer); returns the list's count afterwards.
+int CollectDescendants(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+// Appends the entity, then its descendants.
+void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+
+// Hangs the entity on the named attachment of its named parent ("operation"
+// names the caller in the error messages); unless keepOffset, the entity
+// sits exactly on the attachment.
+void SetParentAttachmentByName(CBaseEntity *entity, const char *operation, const char *attachmentName,
+	bool keepOffset);
+
+// The parameters of the teleport system event (event type 0) that watchers
+// of a teleported entity receive through the notify list.
+struct TeleportEventParams_t
+{
+	Vector prevOrigin;
+	QAngle prevAngles;
+	bool physicsRotate;  // the physics object took the absolute angles (not zero angles)
+};
+
+// Attachment queries of animated models, installed by the model-animation
+// code when it starts (an entity is animated when AsAnimating answers). An
+// entry that is not installed answers that the model has no attachments.
+struct EntityAttachmentServices
+{
+	// The world matrix of attachment (1-based); false when there is none.
+	bool (*m_pfnAttachmentToWorld)(CBaseAnimating *animating, int attachment, Matrix3x4 &out);
+	// The 1-based index of the attachment of that name, 0 for none.
+	int (*m_pfnFindAttachmentByName)(CBaseAnimating *animating, const char *name);
+};
+extern EntityAttachmentServices g_EntityAttachmentServices;
 
 // The library-wide count of nested transmit-state recomputations.
 extern int32 g_nTransmitStateRecomputeNesting;
@@ -662,6 +876,7 @@ CBaseEntity *EntityFromIndex(int index);
 // Edict reserved for the next entity made (set by creation at a given index);
 // FinishConstruction takes it.
 void ReserveEdictForNextEntity(ServerEdict *edict);
+ServerEdict *ReservedEdictForNextEntity();
 
 // "ai_LOS_mode": not 0 uses the simple line trace for line of sight.
 extern ConVar ai_LOS_mode;

@@ -1,5 +1,7 @@
 // CBaseEntity: the core inputs, input delivery through the description, and
 // line of sight.
+#include <cstring>
+
 #include "engine/ienginetrace.h"
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
@@ -27,11 +29,15 @@ const char *InputText(const variant_t &value)
 bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
 	int outputID)
 {
+	if (!inputName)
+		inputName = "";
+
+	// The first input entry of that name, own class first.
 	const FieldDesc *entry = FindFieldByExternalName(GetDataDescription(), inputName, FDESC_INPUT);
+	const char *label = m_iName ? m_iName : GetClassname();
 	if (!entry)
 	{
-		DevMsg(2, "unhandled input: (%s) -> (%s,%s)\n", inputName, GetClassname(),
-			m_iName ? m_iName : GetClassname());
+		DevMsg(2, "unhandled input: (%s) -> (%s,%s)\n", inputName, GetClassname(), label);
 		return false;
 	}
 
@@ -41,23 +47,27 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 	if (caller)
 	{
 		V_FormatToBuffer(trace, sizeof(trace), "(%0.2f) input %s: %s.%s(%s)\n", static_cast<double>(now),
-			caller->GetEntityName(), m_iName ? m_iName : GetClassname(), inputName, valueText);
+			caller->GetEntityName(), label, inputName, valueText);
 	}
 	else
 	{
-		V_FormatToBuffer(trace, sizeof(trace), "(%0.2f) input <NULL>: %s.%s(%s)\n", static_cast<double>(now),
-			m_iName ? m_iName : GetClassname(), inputName, valueText);
+		V_FormatToBuffer(trace, sizeof(trace), "(%0.2f) input <NULL>: %s.%s(%s)\n", static_cast<double>(now), label,
+			inputName, valueText);
 	}
 	DevMsg(2, "%s", trace);
 
-	// Converting a value between types comes with the input/output machinery;
-	// a value of another type is refused as a link that does not match.
-	if (value.FieldType() != entry->fieldType && !(value.FieldType() == FIELD_VOID && entry->fieldType == FIELD_STRING))
+	// The value takes the type the input declares; an empty value reaches a
+	// string input as it is.
+	if (value.FieldType() != entry->fieldType &&
+		!(value.FieldType() == FIELD_VOID && entry->fieldType == FIELD_STRING))
 	{
-		Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n", GetClassname(),
-			m_iName ? m_iName : GetClassname(), inputName, caller ? caller->GetClassname() : "<null>",
-			caller ? GetDebugLabel(caller) : "<null>");
-		return false;
+		if (!value.ConvertTo(static_cast<fieldtype_t>(entry->fieldType)))
+		{
+			Warning("!! ERROR: bad input/output link:\n!! %s(%s,%s) doesn't match type from %s(%s)\n",
+				GetClassname(), label, inputName, caller ? caller->GetClassname() : "<null>",
+				caller ? caller->GetEntityName() : "<null>");
+			return false;
+		}
 	}
 
 	if (entry->function)
@@ -72,6 +82,8 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 	}
 	if (entry->flags & FDESC_KEY)
 	{
+		// An input that sets its field directly: the whole entity counts as
+		// changed for networking.
 		value.CopyToField(reinterpret_cast<char *>(this) + entry->fieldOffset);
 		MarkEdictChanged();
 	}
@@ -120,7 +132,9 @@ void CBaseEntity::InputKillHierarchy(inputdata_t &data)
 
 void CBaseEntity::InputUse(inputdata_t &data)
 {
-	ReceiveUse(data.pActivator, data.pCaller, data.nOutputID, 0.0f);
+	// The output id is the identity stamp of the connection, not a use type:
+	// an input "Use" toggles, as map logic expects.
+	ReceiveUse(data.pActivator, data.pCaller, USE_TOGGLE, 0.0f);
 }
 
 void CBaseEntity::InputClearParent(inputdata_t &data)
@@ -160,9 +174,34 @@ void CBaseEntity::InputEnableShadow(inputdata_t &data)
 		RecomputeTransmitState();
 }
 
+void CBaseEntity::ClearEffectBit8()
+{
+	AndEffects(~EF_NOINTERP);
+	if (m_nTransmitStateOwnedCounter == 0)
+		RecomputeTransmitState();
+}
+
 void CBaseEntity::InputAddOutput(inputdata_t &data)
 {
-	// Output connections are added by the input/output machinery.
+	// "<output name> <connection>", the connection's fields separated by
+	// ',' or ':'.
+	char text[260];
+	V_CopyString(text, InputText(data.value), sizeof(text));
+
+	char *blank = strchr(text, ' ');
+	if (!blank)
+	{
+		Warning("AddOutput input fired with bad string. Format: <output name> <targetname>,<inputname>,<parameter>,"
+				"<delay>,<max times to fire (-1 == infinite)>\n");
+		return;
+	}
+	*blank = '\0';
+	for (char *c = blank + 1; *c; c++)
+	{
+		if (*c == ':')
+			*c = ',';
+	}
+	ApplyKeyValue(text, blank + 1);
 }
 
 void CBaseEntity::InputFireUser1(inputdata_t &data)
@@ -204,44 +243,6 @@ void CBaseEntity::InputColor(inputdata_t &data)
 {
 	color32 colour = data.value.Color32();
 	StoreRenderColor(colour.r, colour.g, colour.b);
-}
-
-void CBaseEntity::InputSetParent(inputdata_t &data)
-{
-	StoreParentAttachment(0);
-	SetParentByName(data.value.FieldType() == FIELD_STRING ? data.value.String() : nullptr, data.pActivator);
-}
-
-namespace
-{
-// Parenting to a named attachment needs an animated parent with that
-// attachment; the animated entity brings the lookup.
-void SetParentAttachmentByName(CBaseEntity *entity, const char *operation)
-{
-	const char *label = entity->m_iName ? entity->m_iName : entity->GetClassname();
-	if (!entity->m_pParent.Get())
-	{
-		Warning("ERROR: Tried to %s for entity %s (%s), but it has no parent.\n", operation, entity->GetClassname(),
-			label);
-		return;
-	}
-	if (!entity->m_pParent.Get()->AsAnimating())
-	{
-		Warning("ERROR: Tried to %s for entity %s (%s), but its parent has no model.\n", operation,
-			entity->GetClassname(), label);
-		return;
-	}
-}
-} // namespace
-
-void CBaseEntity::InputSetParentAttachment(inputdata_t &data)
-{
-	SetParentAttachmentByName(this, "SetParentAttachment");
-}
-
-void CBaseEntity::InputSetParentAttachmentMaintainOffset(inputdata_t &data)
-{
-	SetParentAttachmentByName(this, "SetParentAttachmentMaintainOffset");
 }
 
 void CBaseEntity::InputEnableDamageForces(inputdata_t &data)

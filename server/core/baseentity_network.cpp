@@ -7,7 +7,7 @@
 #include "server/core/engineinterfaces.h"
 
 int32 g_nTransmitStateRecomputeNesting = 0;
-EntityCoreServices g_EntityCoreServices = {nullptr};
+EntityCoreServices g_EntityCoreServices = {};
 
 namespace
 {

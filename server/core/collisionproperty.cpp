@@ -1,10 +1,19 @@
 #include "server/core/collisionproperty.h"
 
+#include <cmath>
 #include <cstddef>
 
+#include "engine/iphysicscollision.h"
+#include "engine/ivphysics.h"
 #include "server/core/baseentity.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entitylistsystems.h"
 #include "server/core/sendtable.h"
+#include "tier1/geometry.h"
 #include "tier1/mathlib.h"
+#include "vstdlib/random.h"
+
+CDirtySpatialPartitionEntityList g_DirtySpatialPartitionEntityList;
 
 namespace
 {
@@ -22,37 +31,81 @@ Vector &NextRingVector()
 }
 
 const QAngle s_ZeroAngles(0.0f, 0.0f, 0.0f);
+const Vector s_ZeroVector(0.0f, 0.0f, 0.0f);
 
 bool AnglesAreZero(const QAngle &angles)
 {
 	return angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f;
 }
+
+// The partition keeps an entity in its non-static list while it is not solid
+// when it has this state flag (every entity gets it at construction).
+const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_CONSTRUCTED;
+
+// The partition lists the entity's elements go into.
+const SpatialPartitionListMask_t LIST_SOLID = PARTITION_ENGINE_SOLID_EDICTS;
+const SpatialPartitionListMask_t LIST_TRIGGER = PARTITION_ENGINE_TRIGGER_EDICTS;
+const SpatialPartitionListMask_t LIST_NON_STATIC = PARTITION_ENGINE_NON_STATIC_EDICTS;
+
+// The integer part of the float, kept to its low byte; values outside the
+// 32-bit range (and NaN) give 0 instead of an undefined conversion.
+uint8 FloatToByte(float value)
+{
+	if (!(value > -2147483648.0f && value < 2147483648.0f))
+		return 0;
+	return static_cast<uint8>(static_cast<int32>(value));
+}
+
+// ---------------------------------------------------------------------------
+// What the collision property needs of the entity's touch links. The touch
+// links (per-entity data objects) are kept by the touch code; until that code
+// exists no entity has any.
+
+// Whether the entity touches anything (its touch-link data object).
+bool EntityHasTouchLinks(CBaseEntity *entity)
+{
+	return false;
+}
+
+// The entity's touches are to be checked again at the next touch check: a
+// new touch stamp, and the entity queued once on the touch-check list.
+void EntityRequestTouchCheck(CBaseEntity *entity)
+{
+	entity->touchStamp++;
+	if (entity->m_iEFlags & EFL_CHECK_UNTOUCH)
+		return;
+	entity->m_iEFlags |= EFL_CHECK_UNTOUCH;
+	TouchCheckList_Add(entity);
+}
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Construction.
 
 CCollisionProperty::CCollisionProperty()
 	: m_pOuter(nullptr), m_vecMins(0.0f, 0.0f, 0.0f), m_vecMaxs(0.0f, 0.0f, 0.0f), m_flRadius(0.0f),
-	  m_usSolidFlags(0), m_PartitionHandle(-1), m_nSurroundType(USE_OBB_COLLISION_BOUNDS), m_nSolidType(SOLID_NONE),
-	  m_triggerBloat(0), m_vecSpecifiedSurroundingMins(0.0f, 0.0f, 0.0f),
+	  m_usSolidFlags(0), m_Partition(PARTITION_INVALID_HANDLE), m_nSurroundType(USE_OBB_COLLISION_BOUNDS),
+	  m_nSolidType(SOLID_NONE), m_triggerBloat(0), m_vecSpecifiedSurroundingMins(0.0f, 0.0f, 0.0f),
 	  m_vecSpecifiedSurroundingMaxs(0.0f, 0.0f, 0.0f), m_vecSurroundingMins(0.0f, 0.0f, 0.0f),
 	  m_vecSurroundingMaxs(0.0f, 0.0f, 0.0f)
 {
+	Attach(nullptr);
 }
 
 CCollisionProperty::~CCollisionProperty()
 {
-	m_PartitionHandle = -1;
+	DestroyPartitionHandle();
 }
 
 void CCollisionProperty::Attach(CBaseEntity *outer)
 {
 	m_pOuter = outer;
-	const Vector zero(0.0f, 0.0f, 0.0f);
-	if (m_vecMins != zero)
+	if (m_vecMins != s_ZeroVector)
 		NetworkFieldChanged(&m_vecMins);
-	m_vecMins = zero;
-	if (m_vecMaxs != zero)
+	m_vecMins = s_ZeroVector;
+	if (m_vecMaxs != s_ZeroVector)
 		NetworkFieldChanged(&m_vecMaxs);
-	m_vecMaxs = zero;
+	m_vecMaxs = s_ZeroVector;
 	m_flRadius = 0.0f;
 	if (m_triggerBloat != 0)
 		NetworkFieldChanged(&m_triggerBloat);
@@ -66,19 +119,36 @@ void CCollisionProperty::Attach(CBaseEntity *outer)
 	if (m_nSurroundType != USE_OBB_COLLISION_BOUNDS)
 		NetworkFieldChanged(&m_nSurroundType);
 	m_nSurroundType = USE_OBB_COLLISION_BOUNDS;
-	if (m_vecSpecifiedSurroundingMins != zero)
+	if (m_vecSpecifiedSurroundingMins != s_ZeroVector)
 		NetworkFieldChanged(&m_vecSpecifiedSurroundingMins);
-	m_vecSpecifiedSurroundingMins = zero;
-	if (m_vecSpecifiedSurroundingMaxs != zero)
+	m_vecSpecifiedSurroundingMins = s_ZeroVector;
+	if (m_vecSpecifiedSurroundingMaxs != s_ZeroVector)
 		NetworkFieldChanged(&m_vecSpecifiedSurroundingMaxs);
-	m_vecSpecifiedSurroundingMaxs = zero;
-	m_vecSurroundingMins = zero;
-	m_vecSurroundingMaxs = zero;
+	m_vecSpecifiedSurroundingMaxs = s_ZeroVector;
+	m_vecSurroundingMins = s_ZeroVector;
+	m_vecSurroundingMaxs = s_ZeroVector;
 }
+
+// ---------------------------------------------------------------------------
+// ICollideable.
 
 IHandleEntity *CCollisionProperty::GetOwnerHandle()
 {
 	return m_pOuter;
+}
+
+void CCollisionProperty::TriggerBoundsInWorld(Vector *mins, Vector *maxs)
+{
+	LocalBoxToWorldBox(m_vecMins, m_vecMaxs, mins, maxs);
+	if (m_usSolidFlags & FSOLID_USE_TRIGGER_BOUNDS)
+	{
+		const float bloat = m_triggerBloat;
+		mins->x -= bloat;
+		mins->y -= bloat;
+		maxs->x += bloat;
+		maxs->y += bloat;
+		maxs->z += bloat * 0.5f;
+	}
 }
 
 bool CCollisionProperty::TestRay(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
@@ -114,7 +184,7 @@ const QAngle &CCollisionProperty::CollisionAngles() const
 const Matrix3x4 &CCollisionProperty::CollisionToWorld() const
 {
 	if (BoundsInEntitySpace())
-		return m_pOuter->EntityToWorldTransform();
+		return m_pOuter->EntityToWorld();
 	Matrix3x4 &matrix = s_TransformRing[s_nTransformRingSlot];
 	s_nTransformRingSlot = (s_nTransformRingSlot + 1) & 3;
 	SetIdentityMatrix3x4(matrix);
@@ -125,6 +195,21 @@ const Matrix3x4 &CCollisionProperty::CollisionToWorld() const
 int CCollisionProperty::CollisionGroupOf() const
 {
 	return m_pOuter->m_CollisionGroup;
+}
+
+void CCollisionProperty::SurroundingBoundsInWorld(Vector *mins, Vector *maxs)
+{
+	const Vector &origin = CollisionOrigin();
+	if (m_pOuter->m_iEFlags & EFL_DIRTY_SURROUNDING_BOX)
+	{
+		m_pOuter->m_iEFlags &= ~EFL_DIRTY_SURROUNDING_BOX;
+		ComputeSurroundingBox(mins, maxs);
+		m_vecSurroundingMins = *mins - origin;
+		m_vecSurroundingMaxs = *maxs - origin;
+		return;
+	}
+	*mins = m_vecSurroundingMins + origin;
+	*maxs = m_vecSurroundingMaxs + origin;
 }
 
 bool CCollisionProperty::TouchesTriggers(int triggerSolidFlags) const
@@ -142,69 +227,66 @@ const Matrix3x4 *CCollisionProperty::RootParentToWorld() const
 	return &root->CollisionProp()->CollisionToWorld();
 }
 
-void CCollisionProperty::CollisionBoxInWorld(Vector *mins, Vector *maxs) const
-{
-	if (BoundsInEntitySpace() && !AnglesAreZero(CollisionAngles()))
-	{
-		TransformBoxByMatrix3x4(CollisionToWorld(), m_vecMins, m_vecMaxs, *mins, *maxs);
-		return;
-	}
-	const Vector &origin = CollisionOrigin();
-	*mins = m_vecMins + origin;
-	*maxs = m_vecMaxs + origin;
-}
-
-void CCollisionProperty::TriggerBoundsInWorld(Vector *mins, Vector *maxs)
-{
-	CollisionBoxInWorld(mins, maxs);
-	if (m_usSolidFlags & FSOLID_USE_TRIGGER_BOUNDS)
-	{
-		float bloat = m_triggerBloat;
-		mins->x -= bloat;
-		mins->y -= bloat;
-		maxs->x += bloat;
-		maxs->y += bloat;
-		maxs->z += bloat * 0.5f;
-	}
-}
-
-void CCollisionProperty::SurroundingBoundsInWorld(Vector *mins, Vector *maxs)
-{
-	if (m_nSurroundType == USE_SPECIFIED_BOUNDS)
-	{
-		const Vector &origin = CollisionOrigin();
-		*mins = m_vecSpecifiedSurroundingMins + origin;
-		*maxs = m_vecSpecifiedSurroundingMaxs + origin;
-		return;
-	}
-	TriggerBoundsInWorld(mins, maxs);
-}
+// ---------------------------------------------------------------------------
+// Setters.
 
 void CCollisionProperty::SetSolidKind(SolidType_t type)
 {
 	if (m_nSolidType == type)
 		return;
-	if (m_pOuter)
-		m_pOuter->AddEngineFlags(EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO);
-	if (type == SOLID_BSP && m_pOuter && m_pOuter->MoveParentEntity())
+	const bool wasSolid = IsSolid();
+	MarkPartitionDirty();
+
+	if (type == SOLID_BSP && m_pOuter)
 	{
-		CBaseEntity *root = m_pOuter->RootOfParentChain();
-		if (root->CollisionProp()->SolidKind() != SOLID_BSP)
-			type = SOLID_VPHYSICS;
+		if (m_pOuter->MoveParentEntity())
+		{
+			// Only the root of a chain moves as a brush model; a brush child
+			// of anything else collides through its physics model.
+			if (m_pOuter->RootOfParentChain()->CollisionProp()->SolidKind() != SOLID_BSP)
+				type = SOLID_VPHYSICS;
+		}
+		else
+		{
+			CUtlVector<CBaseEntity *> descendants;
+			CollectDescendants(m_pOuter, descendants);
+			for (int i = descendants.Count() - 1; i >= 0; --i)
+				descendants[i]->CollisionProp()->AddSolidFlags(FSOLID_ROOT_PARENT_ALIGNED);
+		}
 	}
-	NetworkFieldChanged(&m_nSolidType);
-	m_nSolidType = static_cast<uint8>(type);
+
+	if (m_nSolidType != type)
+	{
+		NetworkFieldChanged(&m_nSolidType);
+		m_nSolidType = static_cast<uint8>(type);
+	}
+	if (m_pOuter)
+		m_pOuter->RefreshCollisionRules();
+	RefreshPartitionLists();
+
+	if (wasSolid && !IsSolid() && !(m_usSolidFlags & FSOLID_TRIGGER))
+		RequestUntouchIfNotSolid();
 }
 
 void CCollisionProperty::SetSolidFlagBits(int flags)
 {
-	int old = m_usSolidFlags;
-	if (old == flags)
+	const int old = m_usSolidFlags;
+	const uint16 value = static_cast<uint16>(flags);
+	if (old == value)
 		return;
 	NetworkFieldChanged(&m_usSolidFlags);
-	m_usSolidFlags = static_cast<uint16>(flags);
-	if (((old ^ flags) & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS)) && m_pOuter)
-		m_pOuter->AddEngineFlags(EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO);
+	m_usSolidFlags = value;
+
+	const int changed = old ^ value;
+	if (changed & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
+		MarkPartitionDirty();
+	if (changed & (FSOLID_NOT_SOLID | FSOLID_TRIGGER))
+	{
+		if (m_pOuter)
+			m_pOuter->RefreshCollisionRules();
+		RefreshPartitionLists();
+		RequestUntouchIfNotSolid();
+	}
 }
 
 void CCollisionProperty::SetCollisionBox(const Vector &mins, const Vector &maxs)
@@ -221,10 +303,8 @@ void CCollisionProperty::SetCollisionBox(const Vector &mins, const Vector &maxs)
 		NetworkFieldChanged(&m_vecMaxs);
 		m_vecMaxs = maxs;
 	}
-	Vector size = maxs - mins;
-	m_flRadius = size.Length() * 0.5f;
-	if (m_pOuter)
-		m_pOuter->AddEngineFlags(EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO);
+	m_flRadius = (maxs - mins).Length() * 0.5f;
+	MarkPartitionDirty();
 }
 
 void CCollisionProperty::ChangeSurroundingBoundsKind(SurroundingBoundsType_t kind, const Vector *mins,
@@ -237,13 +317,12 @@ void CCollisionProperty::ChangeSurroundingBoundsKind(SurroundingBoundsType_t kin
 	}
 	if (kind != USE_SPECIFIED_BOUNDS)
 	{
-		if (m_pOuter)
-			m_pOuter->AddEngineFlags(EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO);
+		MarkPartitionDirty();
 		return;
 	}
-	const Vector zero(0.0f, 0.0f, 0.0f);
-	Vector boxMins = mins ? *mins : zero;
-	Vector boxMaxs = maxs ? *maxs : zero;
+
+	const Vector boxMins = mins ? *mins : s_ZeroVector;
+	const Vector boxMaxs = maxs ? *maxs : s_ZeroVector;
 	if (m_vecSpecifiedSurroundingMins != boxMins)
 	{
 		NetworkFieldChanged(&m_vecSpecifiedSurroundingMins);
@@ -254,13 +333,16 @@ void CCollisionProperty::ChangeSurroundingBoundsKind(SurroundingBoundsType_t kin
 		NetworkFieldChanged(&m_vecSpecifiedSurroundingMaxs);
 		m_vecSpecifiedSurroundingMaxs = boxMaxs;
 	}
+	// The given box is the surrounding box as it stands: nothing to
+	// recompute. The partition element still has to take the new box.
 	m_vecSurroundingMins = boxMins;
 	m_vecSurroundingMaxs = boxMaxs;
+	MarkPartitionEntryStale();
 }
 
 void CCollisionProperty::SetTriggerBloat(bool enable, float bloat)
 {
-	uint8 value = static_cast<uint8>(static_cast<int>(bloat));
+	const uint8 value = FloatToByte(bloat);
 	if (m_triggerBloat != value)
 	{
 		NetworkFieldChanged(&m_triggerBloat);
@@ -272,6 +354,119 @@ void CCollisionProperty::SetTriggerBloat(bool enable, float bloat)
 		RemoveSolidFlags(FSOLID_USE_TRIGGER_BOUNDS);
 }
 
+// ---------------------------------------------------------------------------
+// Spatial partition.
+
+void CCollisionProperty::CreatePartitionHandle()
+{
+	// A second element for the same entity would outlive it in the partition.
+	if (m_Partition != PARTITION_INVALID_HANDLE || !partition)
+		return;
+	m_Partition = partition->CreateHandle(GetOwnerHandle());
+}
+
+void CCollisionProperty::DestroyPartitionHandle()
+{
+	if (m_Partition == PARTITION_INVALID_HANDLE)
+		return;
+	if (partition)
+		partition->DestroyHandle(m_Partition);
+	m_Partition = PARTITION_INVALID_HANDLE;
+}
+
+void CCollisionProperty::MarkPartitionEntryStale()
+{
+	if (!m_pOuter || m_pOuter->EntityIndex() == 0)
+		return;
+	if (m_pOuter->m_iEFlags & EFL_DIRTY_PARTITION)
+		return;
+	// An entity that is not in the entity list yet has no handle to queue;
+	// marking it would keep it from ever being queued. Its element is made
+	// at the first change after it joins the list.
+	const CBaseHandle &handle = m_pOuter->GetEntityHandle();
+	if (!handle.IsValid())
+		return;
+	m_pOuter->m_iEFlags |= EFL_DIRTY_PARTITION;
+	g_DirtySpatialPartitionEntityList.AppendEntity(handle);
+}
+
+void CCollisionProperty::MarkPartitionDirty()
+{
+	if (!m_pOuter)
+		return;
+	// Adding the visibility flag through the entity also marks its edict's
+	// visibility information changed.
+	m_pOuter->AddEngineFlags(EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO);
+	MarkPartitionEntryStale();
+}
+
+void CCollisionProperty::RefreshPartitionLists()
+{
+	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
+		return;
+	partition->RemoveFromAllLists(m_Partition);
+	if (!m_pOuter || !m_pOuter->GetEdict() || m_pOuter->EntityIndex() == 0)
+		return;
+
+	const bool trigger = (m_usSolidFlags & FSOLID_TRIGGER) != 0;
+	const bool solid = IsSolid() || trigger;
+	if (solid || (m_pOuter->m_iEFlags & EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID))
+		partition->Insert(LIST_NON_STATIC, m_Partition);
+	if (solid)
+	{
+		SpatialPartitionListMask_t mask = 0;
+		if (!(m_usSolidFlags & FSOLID_NOT_SOLID))
+			mask |= LIST_SOLID;
+		if (trigger)
+			mask |= LIST_TRIGGER;
+		if (mask)
+			partition->Insert(mask, m_Partition);
+	}
+}
+
+void CCollisionProperty::UpdatePartitionEntry()
+{
+	if (!m_pOuter || !(m_pOuter->m_iEFlags & EFL_DIRTY_PARTITION))
+		return;
+	m_pOuter->m_iEFlags &= ~EFL_DIRTY_PARTITION;
+	if (!m_pOuter->GetEdict())
+		return;
+
+	if (m_Partition == PARTITION_INVALID_HANDLE)
+	{
+		CreatePartitionHandle();
+		RefreshPartitionLists();
+	}
+
+	if (!IsSolid() && !(m_usSolidFlags & FSOLID_TRIGGER) &&
+		!(m_pOuter->m_iEFlags & EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID))
+		return;
+	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
+		return;
+
+	if (m_flRadius == 0.0f)
+	{
+		const Vector &origin = CollisionOrigin();
+		partition->ElementMoved(m_Partition, origin, origin);
+		return;
+	}
+	Vector mins, maxs;
+	SurroundingBoundsInWorld(&mins, &maxs);
+	const Vector margin(1.0f, 1.0f, 1.0f);
+	partition->ElementMoved(m_Partition, mins - margin, maxs + margin);
+}
+
+void CCollisionProperty::RequestUntouchIfNotSolid()
+{
+	if (!m_pOuter || IsSolid() || (m_usSolidFlags & FSOLID_TRIGGER))
+		return;
+	if (EntityHasTouchLinks(m_pOuter))
+		EntityRequestTouchCheck(m_pOuter);
+}
+
+// ---------------------------------------------------------------------------
+// Queries.
+
 bool CCollisionProperty::BoundsInEntitySpace() const
 {
 	return !(m_usSolidFlags & FSOLID_FORCE_WORLD_ALIGNED) && m_nSolidType != SOLID_NONE && m_nSolidType != SOLID_BBOX;
@@ -279,10 +474,179 @@ bool CCollisionProperty::BoundsInEntitySpace() const
 
 float CCollisionProperty::BoundingRadius2D() const
 {
-	float dx = m_vecMaxs.x - m_vecMins.x;
-	float dy = m_vecMaxs.y - m_vecMins.y;
+	const float dx = m_vecMaxs.x - m_vecMins.x;
+	const float dy = m_vecMaxs.y - m_vecMins.y;
 	return MathSqrt(dx * dx + dy * dy) * 0.5f;
 }
+
+bool CCollisionProperty::RotationStalesSurroundingBox() const
+{
+	if (m_usSolidFlags & FSOLID_ROOT_PARENT_ALIGNED)
+		return true;
+	switch (m_nSurroundType)
+	{
+	case USE_OBB_COLLISION_BOUNDS:
+	case USE_BEST_COLLISION_BOUNDS:
+	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+		return BoundsInEntitySpace();
+	case USE_SPECIFIED_BOUNDS:
+	case USE_ROTATION_EXPANDED_BOUNDS:
+		return false;
+	default:
+		return true;
+	}
+}
+
+bool CCollisionProperty::PhysicsStalesSurroundingBox() const
+{
+	switch (m_nSurroundType)
+	{
+	case USE_OBB_COLLISION_BOUNDS:
+		return m_nSolidType == SOLID_VPHYSICS && m_pOuter && m_pOuter->m_MoveType == MOVETYPE_VPHYSICS &&
+			   m_pOuter->PhysicsObject() != nullptr;
+	case USE_HITBOXES:
+	case USE_SPECIFIED_BOUNDS:
+	case USE_ROTATION_EXPANDED_BOUNDS:
+	case USE_COLLISION_BOUNDS_NEVER_VPHYSICS:
+		return false;
+	default:
+		return true;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Surrounding boxes.
+
+void CCollisionProperty::ComputeSurroundingBox(Vector *mins, Vector *maxs)
+{
+	if (m_nSolidType == SOLID_CUSTOM && m_nSurroundType != USE_GAME_CODE)
+	{
+		*mins = CollisionOrigin();
+		*maxs = *mins;
+		return;
+	}
+
+	switch (m_nSurroundType)
+	{
+	case USE_OBB_COLLISION_BOUNDS:
+	{
+		IPhysicsObject *object = m_pOuter->PhysicsObject();
+		const bool usePhysics = m_nSolidType == SOLID_VPHYSICS && m_pOuter->m_MoveType == MOVETYPE_VPHYSICS &&
+								object && object->IsAsleep();
+		CollisionSurroundingBox(usePhysics, mins, maxs);
+		return;
+	}
+	case USE_BEST_COLLISION_BOUNDS:
+		CollisionSurroundingBox(m_nSolidType == SOLID_VPHYSICS, mins, maxs);
+		return;
+	case USE_HITBOXES:
+		// An entity without hit boxes keeps its collision box rather than
+		// leaving the box unset.
+		if (!HitboxSurroundingBox(mins, maxs))
+			CollisionSurroundingBox(false, mins, maxs);
+		return;
+	case USE_SPECIFIED_BOUNDS:
+	{
+		const Vector &origin = CollisionOrigin();
+		*mins = m_vecSpecifiedSurroundingMins + origin;
+		*maxs = m_vecSpecifiedSurroundingMaxs + origin;
+		return;
+	}
+	case USE_GAME_CODE:
+		m_pOuter->ComputeWorldBounds(mins, maxs);
+		return;
+	case USE_ROTATION_EXPANDED_BOUNDS:
+		RotationExpandedBox(mins, maxs);
+		return;
+	default:
+		// USE_COLLISION_BOUNDS_NEVER_VPHYSICS; an unknown kind (from a saved
+		// game) also takes the collision box.
+		TriggerBoundsInWorld(mins, maxs);
+		return;
+	}
+}
+
+void CCollisionProperty::CollisionSurroundingBox(bool usePhysics, Vector *mins, Vector *maxs)
+{
+	if (usePhysics)
+		PhysicsSurroundingBox(mins, maxs);
+	else
+		TriggerBoundsInWorld(mins, maxs);
+}
+
+void CCollisionProperty::PhysicsSurroundingBox(Vector *mins, Vector *maxs)
+{
+	const Vector &origin = CollisionOrigin();
+	IPhysicsObject *object = m_pOuter->PhysicsObject();
+	const CPhysCollide *model = object ? object->GetCollisionModel() : nullptr;
+	const float radius = object ? object->GetSphereRadius() : 0.0f;
+	if (model && g_pCollisionModels)
+	{
+		g_pCollisionModels->CollisionModelBounds(model, origin, CollisionAngles(), mins, maxs);
+	}
+	else if (radius > 0.0f)
+	{
+		const Vector extent(radius, radius, radius);
+		*mins = origin - extent;
+		*maxs = origin + extent;
+	}
+	else
+	{
+		*mins = origin;
+		*maxs = origin;
+	}
+
+	if (m_usSolidFlags & FSOLID_USE_TRIGGER_BOUNDS)
+	{
+		Vector triggerMins, triggerMaxs;
+		TriggerBoundsInWorld(&triggerMins, &triggerMaxs);
+		for (int i = 0; i < 3; ++i)
+		{
+			if (triggerMins[i] < (*mins)[i])
+				(*mins)[i] = triggerMins[i];
+			if (triggerMaxs[i] > (*maxs)[i])
+				(*maxs)[i] = triggerMaxs[i];
+		}
+	}
+}
+
+void CCollisionProperty::RotationExpandedBox(Vector *mins, Vector *maxs)
+{
+	if (BoundsInEntitySpace())
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			const float low = std::fabs(m_vecMins[i]);
+			const float high = std::fabs(m_vecMaxs[i]);
+			const float reach = low > high ? low : high;
+			(*mins)[i] = -reach;
+			(*maxs)[i] = reach;
+		}
+	}
+	else
+	{
+		*mins = m_vecMins;
+		*maxs = m_vecMaxs;
+	}
+	const Vector &origin = CollisionOrigin();
+	*mins = *mins + origin;
+	*maxs = *maxs + origin;
+}
+
+bool CCollisionProperty::HitboxSurroundingBox(Vector *mins, Vector *maxs)
+{
+	// Hit boxes belong to animated entities, which the animation code brings;
+	// an entity that is not animated has none.
+	return false;
+}
+
+bool CCollisionProperty::HitboxSurroundingBoxLocal(Vector *mins, Vector *maxs)
+{
+	return false;
+}
+
+// ---------------------------------------------------------------------------
+// Points and boxes.
 
 void CCollisionProperty::CollisionToWorldPoint(const Vector &point, Vector *out) const
 {
@@ -328,6 +692,59 @@ const Vector &CCollisionProperty::WorldCentre() const
 	return centre;
 }
 
+void CCollisionProperty::FractionToCollisionPoint(const Vector &fractions, Vector *out) const
+{
+	for (int i = 0; i < 3; ++i)
+		(*out)[i] = m_vecMins[i] + (m_vecMaxs[i] - m_vecMins[i]) * fractions[i];
+}
+
+void CCollisionProperty::CollisionPointToFraction(const Vector &point, Vector *out) const
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		const float size = m_vecMaxs[i] - m_vecMins[i];
+		(*out)[i] = size == 0.0f ? 0.5f : (point[i] - m_vecMins[i]) / size;
+	}
+}
+
+void CCollisionProperty::BoxFractionToWorld(const Vector &fractions, Vector *out) const
+{
+	Vector local;
+	FractionToCollisionPoint(fractions, &local);
+	CollisionToWorldPoint(local, out);
+}
+
+void CCollisionProperty::WorldToBoxFraction(const Vector &worldPoint, Vector *out) const
+{
+	Vector local;
+	WorldToCollisionPoint(worldPoint, &local);
+	CollisionPointToFraction(local, out);
+}
+
+void CCollisionProperty::RandomPointInBox(const Vector &minFractions, const Vector &maxFractions, Vector *out) const
+{
+	Vector fractions;
+	for (int i = 0; i < 3; ++i)
+	{
+		fractions[i] = random_stream ? random_stream->RandomFloat(minFractions[i], maxFractions[i])
+									 : RandomFloat(minFractions[i], maxFractions[i]);
+	}
+	BoxFractionToWorld(fractions, out);
+}
+
+void CCollisionProperty::LocalBoxToWorldBox(const Vector &mins, const Vector &maxs, Vector *worldMins,
+	Vector *worldMaxs) const
+{
+	if (BoundsInEntitySpace() && !AnglesAreZero(CollisionAngles()))
+	{
+		TransformBoxByMatrix3x4(CollisionToWorld(), mins, maxs, *worldMins, *worldMaxs);
+		return;
+	}
+	const Vector &origin = CollisionOrigin();
+	*worldMins = mins + origin;
+	*worldMaxs = maxs + origin;
+}
+
 bool CCollisionProperty::ContainsPoint(const Vector &worldPoint) const
 {
 	Vector local;
@@ -335,6 +752,87 @@ bool CCollisionProperty::ContainsPoint(const Vector &worldPoint) const
 	return local.x >= m_vecMins.x && local.x <= m_vecMaxs.x && local.y >= m_vecMins.y && local.y <= m_vecMaxs.y &&
 		   local.z >= m_vecMins.z && local.z <= m_vecMaxs.z;
 }
+
+void CCollisionProperty::NearestPointOnBox(const Vector &worldPoint, Vector *out) const
+{
+	Vector local, clamped;
+	WorldToCollisionPoint(worldPoint, &local);
+	ClampPointToBox(m_vecMins, m_vecMaxs, local, clamped);
+	CollisionToWorldPoint(clamped, out);
+}
+
+float CCollisionProperty::DistanceToPoint(const Vector &worldPoint) const
+{
+	Vector nearest;
+	NearestPointOnBox(worldPoint, &nearest);
+	return (worldPoint - nearest).Length();
+}
+
+float CCollisionProperty::SupportDistance(const Vector &worldDirection) const
+{
+	float distance = DotProduct(CollisionOrigin(), worldDirection);
+	Vector direction;
+	WorldToCollisionDirection(worldDirection, &direction);
+	for (int i = 0; i < 3; ++i)
+		distance += direction[i] * (direction[i] >= 0.0f ? m_vecMaxs[i] : m_vecMins[i]);
+	return distance;
+}
+
+// ---------------------------------------------------------------------------
+// The stale partition elements.
+
+CDirtySpatialPartitionEntityList::CDirtySpatialPartitionEntityList()
+	: CAutoGameSystem("CDirtySpatialPartitionEntityList")
+{
+}
+
+bool CDirtySpatialPartitionEntityList::InitSystem()
+{
+	if (partition)
+		partition->InstallQueryCallback(this);
+	return true;
+}
+
+void CDirtySpatialPartitionEntityList::ShutdownSystem()
+{
+	if (partition)
+		partition->RemoveQueryCallback(this);
+}
+
+void CDirtySpatialPartitionEntityList::OnLevelUnloadAfterEntities()
+{
+	m_DirtyEntities.RemoveAll();
+}
+
+void CDirtySpatialPartitionEntityList::ProcessDirtyEntries()
+{
+	if (m_bProcessing)
+		return;
+	m_bProcessing = true;
+	m_DeferredEntities.RemoveAll();
+	// Updating an element may queue further entities (an entity computing
+	// its own bounds); taking from the tail picks those up too.
+	while (m_DirtyEntities.Count() > 0)
+	{
+		const int last = m_DirtyEntities.Count() - 1;
+		CBaseEntity *entity = m_DirtyEntities[last].Get();
+		m_DirtyEntities.Remove(last);
+		if (!entity)
+			continue;
+		// Its bones are half computed: its box is not to be trusted yet.
+		if (entity->m_iEFlags & EFL_SETTING_UP_BONES)
+		{
+			m_DeferredEntities.AddToTail(entity->GetEntityHandle());
+			continue;
+		}
+		entity->CollisionProp()->UpdatePartitionEntry();
+	}
+	m_DirtyEntities.Swap(m_DeferredEntities);
+	m_bProcessing = false;
+}
+
+// ---------------------------------------------------------------------------
+// Save/restore description and network table.
 
 BEGIN_SIMPLE_DATADESC(CCollisionProperty)
 	DEFINE_FIELD(m_vecMins, FIELD_VECTOR),

@@ -21,6 +21,7 @@ ISceneFileCache *scenefilecache = nullptr;
 IEngineVGui *enginevgui = nullptr;
 IServerEngineTools *serverenginetools = nullptr;
 IDebugOverlay *debugoverlay = nullptr;
+IPhysicsCollision *g_pCollisionModels = nullptr;
 
 CEngineGlobals *gpGlobals = nullptr;
 CSharedEdictChangeInfo *g_pSharedChangeInfo = nullptr;

@@ -26,6 +26,7 @@ class ISceneFileCache;
 class IEngineVGui;
 class IServerEngineTools;
 class IDebugOverlay;
+class IPhysicsCollision;
 
 extern IEngineServer *engine;
 extern IVoiceServer *g_pVoiceServer;
@@ -46,6 +47,9 @@ extern ISceneFileCache *scenefilecache;
 extern IEngineVGui *enginevgui;
 extern IServerEngineTools *serverenginetools;
 extern IDebugOverlay *debugoverlay;
+// The physics engine's collision models ("VPhysicsCollision007"), filled when
+// the physics code connects to the physics engine; null until then.
+extern IPhysicsCollision *g_pCollisionModels;
 // The console-variable interface and the file system are the foundation
 // library's g_pCVar and g_pFullFileSystem (tier1/appsystems.h).
 

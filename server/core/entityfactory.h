@@ -105,6 +105,13 @@ public:
 			return nullptr;
 		T *entity = ::new (memory) T;
 		entity->FinishConstruction(classname);
+		// An entity that found no place in the entity list (no free edict, or
+		// no free entry for server-only entities) is refused.
+		if (!entity->GetEntityHandle().IsValid())
+		{
+			entity->DestroyAndFree();
+			return nullptr;
+		}
 		return entity->NetworkProp();
 	}
 

@@ -1,86 +1,26 @@
-// Values carried by entity inputs and outputs (variant_t), what an input
-// handler receives (inputdata_t), and an output with its connections
-// (CBaseEntityOutput).
+// Entity outputs and their connections.
 //
-// This file holds what the entity core's description and its core inputs
-// need: the variant's storage with its typed assignment and text form, the
-// input record, and the output's storage. Connections, firing through the
-// event queue, conversion between value types and the saving of outputs come
-// with the input/output machinery.
+// An output is a named event of an entity (a described field with the output
+// flag, such as "OnUser1"). Map text, or a running game through "AddOutput",
+// connects it to inputs of other entities with a connection text of five
+// comma-separated fields:
+//	target,input,parameter,delay,times to fire
+// Firing the output posts one event per connection to the entity event
+// queue, which delivers each to the entities the target selects.
+//
+// This file also holds what an input handler receives (inputdata_t) and the
+// small value list of logic entities that collect values from several
+// inputs.
 #pragma once
 
 #include "server/core/datadesc.h"
-#include "server/core/ehandle.h"
 #include "server/core/gamestringpool.h"
+#include "server/core/variant.h"
 #include "tier0/platform.h"
-#include "tier1/vector.h"
 
 class CBaseEntity;
-
-// Four colour bytes in memory order r, g, b, a.
-struct color32
-{
-	uint8 r, g, b, a;
-
-	bool operator==(const color32 &other) const { return r == other.r && g == other.g && b == other.b && a == other.a; }
-	bool operator!=(const color32 &other) const { return !(*this == other); }
-};
-
-// A typed value: 12 value bytes, an entity handle beside them, and the field
-// type (numbered as the data description's field types).
-class variant_t
-{
-public:
-	// Empty: value 0, handle -1, FIELD_VOID.
-	variant_t();
-
-	fieldtype_t FieldType() const { return static_cast<fieldtype_t>(m_FieldType); }
-	bool Bool() const { return m_Value.bVal; }
-	int Int() const { return m_Value.iVal; }
-	float Float() const { return m_Value.flVal; }
-	// The pooled string (null for none).
-	string_t String() const { return m_Value.iszVal; }
-	color32 Color32() const { return m_Value.rgbaVal; }
-	Vector VectorValue() const { return Vector(m_Value.vecVal[0], m_Value.vecVal[1], m_Value.vecVal[2]); }
-	const CBaseHandle &EntityHandle() const { return m_hEntity; }
-
-	void AssignBool(bool value);
-	void AssignInt(int value);
-	void AssignFloat(float value);
-	void AssignString(string_t value);
-	void AssignColor(uint8 r, uint8 g, uint8 b, uint8 a);
-	void AssignVector(const Vector &value);
-	void AssignPosition(const Vector &value);
-	void AssignEntity(CBaseEntity *entity);
-
-	// Sets the type and copies one value of that type from the pointer:
-	// booleans one byte; characters and shorts sign-extended into 32 bits;
-	// integers, strings, floats and colours their bytes; vectors and positions
-	// three floats; entity handles into the handle word; an entity pointer
-	// (FIELD_CLASSPTR) as that entity's handle (-1 for none), the type staying
-	// FIELD_CLASSPTR. Any other type stores 0 and makes the type FIELD_VOID.
-	void AssignTyped(fieldtype_t type, const void *data);
-
-	// Writes the value into a field of the variant's own type.
-	void CopyToField(void *destination) const;
-
-	// The value as text, in one shared 512-byte buffer that the next call
-	// overwrites.
-	const char *ToText() const;
-
-private:
-	union
-	{
-		bool bVal;
-		int32 iVal;
-		float flVal;
-		string_t iszVal;
-		color32 rgbaVal;
-		float vecVal[3];
-	} m_Value;
-	CHandle<CBaseEntity> m_hEntity;
-	int32 m_FieldType;
-};
+class ISave;
+class IRestore;
 
 // What an input handler receives.
 struct inputdata_t
@@ -91,21 +31,109 @@ struct inputdata_t
 	int32 nOutputID;           // identity stamp of the connection that fired the input
 };
 
-// One connection of an output.
-class CEventAction;
+// One connection of an output. Connections live in the library's connection
+// pool ("g_EntityListPool"); every construction takes the next identity
+// stamp (the first connection made gets 1).
+class CEventAction
+{
+public:
+	// Parses the connection text (null or empty gives every field its
+	// default). Parsing never fails: each field keeps at most 255
+	// characters, missing fields are empty and text after the fifth field is
+	// ignored. No blanks are trimmed.
+	explicit CEventAction(const char *connectionText = nullptr);
 
-// An output: its last value and its connections (newest first).
+	static void *operator new(size_t size) noexcept;
+	static void operator delete(void *memory);
+
+	string_t m_iTarget;        // target name (or classname); none when empty
+	string_t m_iTargetInput;   // input to call; "Use" when the field is empty
+	string_t m_iParameter;     // replaces the fired value; none when empty
+	float m_flDelay;           // seconds between firing and delivery
+	int32 m_nTimesToFire;      // remaining fires; -1 without limit
+	int32 m_iIDStamp;          // identity of the connection
+	CEventAction *m_pNext;     // next connection of the same output
+
+	DECLARE_DATADESC_MAP()
+};
+
+// An output: its last value and its connections (the newest first). The
+// output owns its connections and gives them back to the pool when it is
+// destroyed.
 class CBaseEntityOutput
 {
 public:
 	CBaseEntityOutput() : m_ActionList(nullptr) {}
+	~CBaseEntityOutput();
 	CBaseEntityOutput(const CBaseEntityOutput &) = delete;
 	CBaseEntityOutput &operator=(const CBaseEntityOutput &) = delete;
 
-	// Fires the output with an empty value. Placeholder until the event queue
-	// exists: an output fired now reaches no connection.
-	void FireWithoutValue(CBaseEntity *activator, CBaseEntity *caller, float delay = 0.0f);
+	// Makes a connection from the text and puts it at the head, so an
+	// output's connections fire in the reverse of the order they were added.
+	void AddConnectionText(const char *connectionText);
+	// Puts an existing connection at the head (the output takes it over).
+	void AddAction(CEventAction *action);
+
+	// Queues one event per connection, head first: a connection with a
+	// parameter sends that parameter as a string after its own delay; one
+	// without sends the value after its delay plus the extra delay. A
+	// connection whose count of fires runs out is removed.
+	void Fire(variant_t value, CBaseEntity *activator, CBaseEntity *caller, float extraDelay = 0.0f);
+	// Fire with an empty value.
+	void FireWithoutValue(CBaseEntity *activator, CBaseEntity *caller, float extraDelay = 0.0f);
+
+	// The largest connection delay; 0 without connections.
+	float LongestDelay() const;
+	int ActionCount() const;
+	// Gives every connection back to the pool; the output is left empty.
+	void FreeActions();
+
+	// The output's value block "Value", then each connection, head first, as
+	// a block "EntityOutput". A failing write stops the remaining
+	// connections; the result says whether everything was written.
+	bool WriteToSave(ISave &save);
+	// Reads the "Value" block, empties the list and reads `actionCount`
+	// connections, appending each so that the saved order comes back. A
+	// failing read stops (what was read stays); the result says whether all
+	// were read.
+	bool ReadFromSave(IRestore &restore, int actionCount);
 
 	variant_t m_Value;
 	CEventAction *m_ActionList;
+
+	DECLARE_DATADESC_MAP()
 };
+
+// Values collected from several inputs: one item per sending connection.
+class CMultiInputValueList
+{
+public:
+	CMultiInputValueList() : m_pHead(nullptr) {}
+	~CMultiInputValueList();
+	CMultiInputValueList(const CMultiInputValueList &) = delete;
+	CMultiInputValueList &operator=(const CMultiInputValueList &) = delete;
+
+	struct Item
+	{
+		variant_t value;
+		int32 outputID;
+		Item *pNext;
+	};
+
+	// Replaces the value of the item of that output identity, or puts a new
+	// item at the head.
+	void AddValue(const variant_t &value, int outputID);
+	// Gives every item back to the pool.
+	void Purge();
+
+	Item *m_pHead;
+};
+
+// The operations of output fields (CEventsSaveDataOps): per output, the
+// connection count as one integer and the output's blocks; map keys that
+// name an output add a connection.
+ISaveRestoreOps *GetEventsSaveDataOps();
+
+// The library's connection pool and identity counter, for inspection.
+int EntityListPoolCount();
+int32 CurrentEventActionStamp();

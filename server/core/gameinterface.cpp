@@ -240,44 +240,11 @@ bool CServerGameDLL::AfterInitLibrary()
 	return enginevgui->GetPanel(ENGINE_PANEL_GAMEDLL) != 0;
 }
 
-// Level, frame and saved-game slots. Their work comes with the level, frame,
-// saved-game and user-message code; these bodies answer as a server with no
-// level code does: nothing to load, run, save or describe.
-
-bool CServerGameDLL::StartGame()
-{
-	return true;
-}
-
-bool CServerGameDLL::LoadLevel(const char *mapName, const char *mapEntities, const char *oldLevel,
-	const char *landmarkName, bool loadGame, bool background)
-{
-	return true;
-}
-
-void CServerGameDLL::ActivateLevel(ServerEdict *edictList, int edictCount, int maxClients)
-{
-}
-
-void CServerGameDLL::RunFrame(bool simulating)
-{
-}
-
-void CServerGameDLL::BeforeClientUpdate(bool simulating)
-{
-}
-
-void CServerGameDLL::UnloadLevel()
-{
-}
-
-void CServerGameDLL::EndGame()
-{
-}
-
-void CServerGameDLL::CreateStringTables()
-{
-}
+// Saved-game slots: the save data goes through the block set and the
+// saved-game writer and reader. The level and game slots, the restore
+// questions, titles and transitions are in levellifecycle.cpp; the frame
+// slots in serverframe.cpp. Describing user messages comes with the
+// user-message code (until then there is none to describe).
 
 CSaveRestoreBuffer *CServerGameDLL::InitSaveData(int size)
 {
@@ -319,11 +286,6 @@ void CServerGameDLL::SaveBlocks(CSaveRestoreBuffer *save)
 	g_pGameSaveRestoreBlockSet->Save(&saveHelper);
 }
 
-void CServerGameDLL::GetSaveTitle(char *buffer, int size)
-{
-	V_CopyString(buffer, "", size);
-}
-
 void CServerGameDLL::WriteBlockHeaders(CSaveRestoreBuffer *save)
 {
 	CSave saveHelper(save);
@@ -345,32 +307,9 @@ void CServerGameDLL::RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers)
 	g_pGameSaveRestoreBlockSet->PostRestore();
 }
 
-bool CServerGameDLL::IsRestoringGame()
-{
-	return false;
-}
-
-int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreBuffer *save, int levelMask)
-{
-	return 0;
-}
-
-void CServerGameDLL::CollectAdjacentLevels()
-{
-}
-
 bool CServerGameDLL::DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size)
 {
 	return false;
-}
-
-void CServerGameDLL::CheckDeferredAutosave()
-{
-}
-
-void CServerGameDLL::GetSaveTitleWithTime(char *buffer, int size, int minutes, int seconds)
-{
-	V_CopyString(buffer, "", size);
 }
 
 CServerDLLSharedAppSystems::CServerDLLSharedAppSystems() : m_nCount(0)

@@ -96,6 +96,9 @@ extern CServerGameEnts g_ServerGameEnts;
 extern CServerGameClients g_ServerGameClients;
 extern CServerDLLSharedAppSystems g_ServerDLLSharedAppSystems;
 
+// The library's developer message level ("developer").
+extern ConVar developer;
+
 // Console variables of the engine looked up at start-up: "sv_cheats"
 // (required), "sv_maxreplay" and "developer" (may be null).
 extern ConVar *g_pSvCheats;

@@ -10,6 +10,11 @@ public:
 	CNavMesh();
 	virtual ~CNavMesh();
 
+	// Once per server frame (the server frame calls it after the game rules).
+	virtual void Update() {}
+	// Loads the mesh of the level being activated.
+	virtual void Load() {}
+
 	CNavMesh(const CNavMesh &) = delete;
 	CNavMesh &operator=(const CNavMesh &) = delete;
 };

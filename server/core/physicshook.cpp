@@ -12,6 +12,11 @@ CPhysicsHook *GetPhysicsHook()
 	return &g_PhysicsHook;
 }
 
+bool PhysicsHook_StepFlag()
+{
+	return g_PhysicsHook.StepFlag();
+}
+
 bool CPhysicsHook::InitSystem()
 {
 	FactoryList factories;

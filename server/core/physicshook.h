@@ -17,9 +17,17 @@ public:
 
 	InterfaceFactory GetPhysicsFactory() const { return m_pPhysicsFactory; }
 
+	// The step flag: pushed hierarchies are checked against their physics
+	// shadows only while it is set. The physics step sets it.
+	bool StepFlag() const { return m_bStepFlag; }
+	void SetStepFlag(bool set) { m_bStepFlag = set; }
+
 private:
 	InterfaceFactory m_pPhysicsFactory = nullptr;
+	bool m_bStepFlag = false;
 };
 
 // The library's one physics hook (start-up adds it to the game systems).
 CPhysicsHook *GetPhysicsHook();
+// The physics hook's step flag.
+bool PhysicsHook_StepFlag();

@@ -74,13 +74,14 @@ SaveRestoreFieldInfo MakeFieldInfo(const FieldDesc &field, const void *fieldAddr
 	return info;
 }
 
-// Precaches what a restored material field names. Model and sound names are
-// precached through the entity's model and sound precache, which this library
-// does not have yet: until it does, a restored model or sound name is restored
-// and nothing more.
+// Precaches what a restored model, sound or material field names.
 void PrecacheRestoredAsset(int fieldType, const char *name)
 {
-	if (fieldType == FIELD_MATERIALINDEX)
+	if (fieldType == FIELD_MODELNAME || fieldType == FIELD_MODELINDEX)
+		CBaseEntity::PrecacheModelFile(name);
+	else if (fieldType == FIELD_SOUNDNAME)
+		CBaseEntity::PrecacheScriptSound(name);
+	else if (fieldType == FIELD_MATERIALINDEX)
 		PrecacheMaterialFile(name);
 }
 

@@ -345,19 +345,12 @@ public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-class CEventQueue_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "EventQueue"; }
-};
-
 CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
 CTemplate_SaveRestoreBlockHandler g_TemplateSaveRestoreBlockHandler;
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
-CEventQueue_SaveRestoreBlockHandler g_EventQueueSaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
@@ -390,9 +383,4 @@ ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()
 ISaveRestoreBlockHandler *GetCommentaryBlockHandler()
 {
 	return &g_CommentarySaveRestoreBlockHandler;
-}
-
-ISaveRestoreBlockHandler *GetEventQueueBlockHandler()
-{
-	return &g_EventQueueSaveRestoreBlockHandler;
 }

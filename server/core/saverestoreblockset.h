@@ -158,7 +158,8 @@ extern CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet;
 
 // The seven block handlers start-up registers, in that order: "Entities",
 // "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue".
-// Until their subsystems provide their own, each answers its block name and
+// The event queue's handler lives with the queue; until the other
+// subsystems provide their own, each of the rest answers its block name and
 // does nothing in every phase.
 ISaveRestoreBlockHandler *GetEntitySaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler();

@@ -4,10 +4,12 @@
 
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
+#include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
+#include "server/core/globalstate.h"
 #include "server/core/saverestore.h"
 #include "server/core/tracefilter.h"
 #include "tier0/dbg.h"
@@ -106,17 +108,112 @@ void ServerEdict::NoteChangedOffset(ServerEdict *edict, int offset)
 }
 
 // ---------------------------------------------------------------------------
-// Removal and traces.
+// Spawning, removal and the precache window.
+
+namespace
+{
+// While above 0, immediate deletion queues the entity instead.
+int32 g_nImmediateDeleteBlocks = 0;
+bool g_bPrecacheAllowed = false;
+
+// Kind of model data whose asynchronous loading is off while entities spawn.
+const int MODEL_ASYNC_LOAD_KIND = 3;
+} // namespace
 
 void UTIL_RemoveEntity(CBaseEntity *entity)
 {
+	if (entity)
+		UTIL_RemoveNetworkable(entity->GetNetworkObject());
+}
+
+void UTIL_RemoveNetworkable(IServerNetworkable *networkable)
+{
+	if (!networkable)
+		return;
+	CBaseEntity *entity = networkable->GetEntityObject();
 	if (!entity || entity->IsMarkedForDeletion())
 		return;
-	entity->AddEngineFlags(EFL_KILLME);
+	networkable->AddEngineFlags(EFL_KILLME);
 	entity->PrepareForRemoval();
 	entity->m_iName = nullptr;
-	gEntList.AddToDeleteList(entity->GetNetworkObject());
+	gEntList.AddToDeleteList(networkable);
 }
+
+void UTIL_DeleteEntityNow(CBaseEntity *entity)
+{
+	if (!entity || entity->IsMarkedForDeletion())
+		return;
+	// While blocked, and while the delete list is being emptied (whose
+	// entries must stay valid until released), the entity is queued.
+	if (g_nImmediateDeleteBlocks > 0 || gEntList.IsReleasingDeleteList())
+	{
+		UTIL_RemoveNetworkable(entity->GetNetworkObject());
+		return;
+	}
+	entity->AddEngineFlags(EFL_KILLME);
+	entity->PrepareForRemoval();
+	entity->DestroyAndFree();
+}
+
+void UTIL_DisableImmediateDelete()
+{
+	++g_nImmediateDeleteBlocks;
+}
+
+void UTIL_EnableImmediateDelete()
+{
+	--g_nImmediateDeleteBlocks;
+}
+
+int RunEntitySpawn(CBaseEntity *entity)
+{
+	if (!entity)
+		return 0;
+	CModelCacheLock lock;
+	const CBaseHandle handle = entity->GetEntityHandle();
+	const bool asyncLoad = mdlcache ? mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, false) : false;
+	entity->SpawnEntity();
+	if (mdlcache)
+		mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, asyncLoad);
+
+	// The spawn may have removed the entity (freed at once or queued).
+	if (gEntList.LookupEntity(handle) != entity || entity->IsMarkedForDeletion())
+		return -1;
+
+	if (entity->m_iGlobalname)
+	{
+		const char *mapName = gpGlobals ? gpGlobals->m_pszMapName : nullptr;
+		const int index = GlobalState_IndexOf(entity->m_iGlobalname);
+		if (index < 0)
+		{
+			GlobalState_Add(entity->m_iGlobalname, mapName ? mapName : "", GLOBAL_ON);
+		}
+		else if (GlobalState_StateAt(index) == GLOBAL_DEAD)
+		{
+			entity->RemoveMe();
+			return -1;
+		}
+		else if (V_CompareNoCase(GlobalState_MapAt(index) ? GlobalState_MapAt(index) : "", mapName ? mapName : "") != 0)
+		{
+			entity->MakeDormant();
+		}
+	}
+	gEntList.NotifyEntitySpawned(entity);
+	return 0;
+}
+
+bool PrecacheAllowedNow()
+{
+	return g_bPrecacheAllowed;
+}
+
+void SetPrecacheAllowed(bool allowed)
+{
+	g_bPrecacheAllowed = allowed;
+}
+
+// ---------------------------------------------------------------------------
+// Traces.
 
 void UTIL_SetEntitySize(CBaseEntity *entity, const Vector &mins, const Vector &maxs)
 {
@@ -338,4 +435,14 @@ Vector DriverSplineSegment::EvaluateTangent(float t) const
 	Vector tangent;
 	CatmullRomTangent(m_vecPoints[0], m_vecPoints[1], m_vecPoints[2], m_vecPoints[3], t, tangent);
 	return tangent;
+}
+
+CBaseEntity *UTIL_PlayerAtIndex(int clientIndex)
+{
+	if (!engine || !gpGlobals || clientIndex < 1 || clientIndex > gpGlobals->m_nMaxClients)
+		return nullptr;
+	ServerEdict *edict = engine->PEntityOfEntIndex(clientIndex);
+	if (!edict || edict->IsFree() || !edict->GetUnknown())
+		return nullptr;
+	return edict->GetUnknown()->GetEntityObject();
 }

@@ -1,6 +1,7 @@
-// Small shared server utilities: entity removal, line traces through the
-// engine, the activity registry's two entry points the core uses, the curved
-// path segment of the AI vehicle driver, and a zero-filled allocation.
+// Small shared server utilities: entity spawning and removal, the precache
+// window, line traces through the engine, the activity registry's two entry
+// points the core uses, the curved path segment of the AI vehicle driver,
+// and a zero-filled allocation.
 // (The trace request's constructors and the change-offset notice of edicts
 // are defined with them; their declarations live with the engine records.)
 #pragma once
@@ -13,12 +14,38 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class IServerNetworkable;
 class ITraceFilter;
 struct CTraceResult;
 
 // Queues the entity for removal at the next cleanup of the delete list
 // (marking it for removal); nothing for null or an entity already marked.
 void UTIL_RemoveEntity(CBaseEntity *entity);
+
+// The player entity of a client slot (1 .. the engine's maximum clients):
+// the entity of the slot's edict when the edict is in use; none for a slot
+// out of range, a free edict or a slot without an entity. (Answers the entity
+// until the player class exists.)
+CBaseEntity *UTIL_PlayerAtIndex(int clientIndex);
+// The same through the entity's network object: marks it, lets the entity
+// prepare for removal, clears its name and queues it.
+void UTIL_RemoveNetworkable(IServerNetworkable *networkable);
+// Deletes the entity at once (after its removal steps), or queues it while
+// immediate deletion is blocked or the delete list is being emptied; nothing
+// for null or an entity already marked.
+void UTIL_DeleteEntityNow(CBaseEntity *entity);
+// Block and unblock immediate deletion (nestable: a count).
+void UTIL_DisableImmediateDelete();
+void UTIL_EnableImmediateDelete();
+
+// Spawns a created entity inside a model-cache lock and applies the global
+// state of its global name. 0 when it is live afterwards (and for no entity),
+// -1 when it is gone, marked for removal or removed by its global state.
+int RunEntitySpawn(CBaseEntity *entity);
+
+// Whether precaching is allowed now (the level load's precache window).
+bool PrecacheAllowedNow();
+void SetPrecacheAllowed(bool allowed);
 
 // Sets the entity's model by path: index, pooled name, transmit state and the
 // model's render bounds. A model that was not precached is a fatal error.

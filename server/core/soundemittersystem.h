@@ -11,6 +11,14 @@ class CSoundEmitterSystem : public CBaseGameSystemPerFrame
 {
 public:
 	const char *GetSystemName() override { return "CSoundEmitterSystem"; }
+
+	// The entry's handle with every wave of it precached; a raw wave
+	// (".wav" in any case, ".mp3") is precached directly and gives -1; a
+	// name without an entry is reported once ("PrecacheScriptSound '%s'
+	// failed, no such sound script entry\n") and gives -1.
+	int PrecacheScriptSound(const char *name);
+	// Precaches every wave of the entry.
+	void PrecacheEntryWaves(int index);
 };
 
 // The library's one sound-emitter system.

@@ -256,3 +256,43 @@ TEST(HostConsoleCommandLine, PlusParametersBecomeConsoleCommands)
 	}
 	CommandLine_Tier0()->CreateCmdLine("");
 }
+
+TEST_F(HostConsole, WaitLeavesTheRestOfTheBufferForLaterFramesAndQuitDropsIt)
+{
+	ASSERT_TRUE(WriteTextFile(m_Game / "cfg/waits.cfg", "rec s1\nwait\nrec s2\n"));
+	CSpewCapture spew;
+	Run("rec a; wait 2; rec b\naddmore\nwait\nrec c");
+	EXPECT_EQ(g_Runs, std::vector<std::string>{"rec|a  args=a"});
+	EXPECT_TRUE(Console().IsWaiting());
+	Console().Execute();
+	EXPECT_EQ(g_Runs.size(), 1u) << "nothing runs while waiting";
+	Console().EndFrame();
+	Console().Execute();
+	EXPECT_EQ(g_Runs.size(), 1u);
+	Console().EndFrame();
+	Console().Execute();
+	// Text a command adds runs after what the wait held back.
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|a  args=a", "rec|b  args=b", "addmore"}));
+	Console().EndFrame();
+	Console().Execute();
+	EXPECT_EQ(g_Runs.back(), "rec|added|later  args=added later");
+	EXPECT_EQ(g_Runs[g_Runs.size() - 2], "rec|c  args=c");
+	EXPECT_FALSE(Console().IsWaiting());
+
+	// A script's wait is reported and the script runs on; bad counts change nothing.
+	g_Runs.clear();
+	Run("exec waits\nwait 0\nwait x\nwait 1000001\nwait 1 2\nrec end");
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|s1  args=s1", "rec|s2  args=s2", "rec|end  args=end"}));
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "wait: only commands of the command buffer can wait\n");
+	EXPECT_FALSE(Console().IsWaiting());
+
+	// quit stops the running batch, scripts included, and drops the buffer.
+	g_Runs.clear();
+	ASSERT_TRUE(WriteTextFile(m_Game / "cfg/quits.cfg", "rec q1\nquit\nrec q2\n"));
+	Console().AddText("rec before; exec quits; rec after\n");
+	Console().AddText("rec queued\n");
+	Console().Execute();
+	EXPECT_TRUE(Console().IsQuitRequested());
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|before  args=before", "rec|q1  args=q1"}));
+	EXPECT_EQ(Console().GetBufferedSize(), 0);
+}

@@ -201,10 +201,11 @@ TEST(WorldZyrhost, MapCommandLoadsTheMapAndAsksTheServerForTheLevel)
 				  output),
 		0)
 		<< output;
-	// The map loads from game/maps; the fake library refuses every level.
+	// The map loads from game/maps and its entity text goes to the server.
 	EXPECT_NE(output.find("Loaded maps/test_room.tmap: 10 brushes, 0 problems"), std::string::npos) << output;
-	EXPECT_NE(output.find("The server library could not load the level test_room"), std::string::npos) << output;
+	EXPECT_NE(output.find("fakeserver: LoadLevel test_room old=[] landmark=[] loadGame=0"), std::string::npos) << output;
+	EXPECT_NE(output.find("Level test_room started"), std::string::npos) << output;
 
 	EXPECT_EQ(RunProgram({ZYR_ZYRHOST, "-serverlib", ZYR_FAKE_SERVER_LIBRARY, "+map", "nosuch"}, output), 0) << output;
-	EXPECT_NE(output.find("map: cannot read maps/nosuch.tmap"), std::string::npos) << output;
+	EXPECT_NE(output.find("map: there is no map \"nosuch\""), std::string::npos) << output;
 }

@@ -10,9 +10,30 @@
 // "sv_cheats", loads the three game-event files and starts the statistics
 // upload. It carries the command "fake_args" (prints the words it is given,
 // read through the engine), and the variables "fake_value" and "developer".
+//
+// Levels: LoadLevel (which answers true) prints its arguments, asks the
+// engine for the saved state of a saved game or transition and, on a
+// transition, for the crossing entities; CreateStringTables creates
+// "FakeTable" (4 entries) with "motd" and its user data; the level counts its
+// RunFrame calls and the BeforeClientUpdate calls that follow one, and
+// UnloadLevel prints both. The variable "fake_global" is the one global
+// state, "fake_connection" ("<map> <landmark>") the level connection
+// CollectAdjacentLevels lists; with "fake_oneway" 1 every level load asks the
+// engine to drop the levels left behind, and "fake_loadcommand" is a server
+// command every level load runs at once.
+//
+// Saved games, in a buffer laid out as the server's: SaveBlocks writes the
+// symbol of "fake_frames" (16 bits) and the frame count, WriteBlockHeaders the
+// header area (the magic 0x48445221, then the bodies' size and 0; a restore
+// expects the bodies right behind it), and
+// WriteGlobalState the symbol of "fake_globals" and the global state. The
+// readers check what they find where the engine put them, print it and take
+// the values back.
 #include <cstring>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+#include <new>
 
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
@@ -20,8 +41,10 @@
 #include "engine/ifilesystem.h"
 #include "engine/igameevents.h"
 #include "engine/isoundemittersystem.h"
+#include "engine/inetworkstringtable.h"
 #include "engine/iuploadgamestats.h"
 #include "game/iservergamedll.h"
+#include "server/core/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
@@ -32,6 +55,19 @@ namespace
 {
 IEngineServer *g_pEngine = nullptr;
 IEngineVGui *g_pVGui = nullptr;
+INetworkStringTableContainer *g_pStringTables = nullptr;
+CEngineGlobals *g_pGlobals = nullptr;
+
+// The level's state.
+int g_nFrames = 0;
+int g_nUpdates = 0;
+bool g_bFrameRan = false;
+
+const char kFramesName[] = "fake_frames";
+const char kGlobalsName[] = "fake_globals";
+const int32 kHeaderMagic = 0x48445221;
+const uint16 kFramesSlot = 7;
+const uint16 kGlobalsSlot = 3;
 
 class CFakeAccessor final : public IConCommandBaseAccessor
 {
@@ -63,6 +99,48 @@ void FakeArgs()
 
 ConCommand fake_args("fake_args", FakeArgs, "Prints the words it is given");
 ConVar fake_value("fake_value", "default", 0, "A variable of the fake server");
+ConVar fake_global("fake_global", "0", 0, "The fake server's global state");
+ConVar fake_connection("fake_connection", "", 0, "The level connection the fake lists: <map> <landmark>");
+ConVar fake_oneway("fake_oneway", "0", 0, "Level loads ask the engine to drop the levels left behind");
+ConVar fake_loadcommand("fake_loadcommand", "", 0, "A server command level loads run at once");
+
+void Put(CSaveRestoreBuffer *save, const void *data, int size)
+{
+	if (save->m_nUsedSize + size > save->m_nBufferSize)
+		return;
+	memcpy(save->m_pCurrentData, data, static_cast<size_t>(size));
+	save->m_pCurrentData += size;
+	save->m_nUsedSize += size;
+}
+
+bool Take(CSaveRestoreBuffer *save, void *data, int size)
+{
+	if (save->m_nUsedSize + size > save->m_nBufferSize)
+		return false;
+	memcpy(data, save->m_pCurrentData, static_cast<size_t>(size));
+	save->m_pCurrentData += size;
+	save->m_nUsedSize += size;
+	return true;
+}
+
+// A named value: the name's symbol slot, then the value.
+void PutNamed(CSaveRestoreBuffer *save, uint16 slot, const char *name, int32 value)
+{
+	save->m_pSymbols[slot] = name;
+	Put(save, &slot, 2);
+	Put(save, &value, 4);
+}
+
+// The value when the slot read holds the expected name, else -1.
+int32 TakeNamed(CSaveRestoreBuffer *save, const char *name)
+{
+	uint16 slot = 0;
+	int32 value = -1;
+	if (!Take(save, &slot, 2) || !Take(save, &value, 4) || slot >= save->m_nSymbolCount || !save->m_pSymbols[slot] ||
+		strcmp(save->m_pSymbols[slot], name) != 0)
+		return -1;
+	return value;
+}
 ConVar developer("developer", "0", 0, "Set developer message level");
 
 void *Need(InterfaceFactory factory, const char *name, bool &ok)
@@ -89,8 +167,10 @@ public:
 		g_pEngine = static_cast<IEngineServer *>(Need(engineFactory, "VEngineServer021", ok));
 		Need(engineFactory, "VoiceServer001", ok);
 		g_pCVar = static_cast<ICvar *>(Need(engineFactory, "VEngineCvar003", ok));
-		for (const char *name : {"VEngineServerStringTable001", "StaticPropMgrServer002", "VEngineRandom001",
-				 "IEngineSoundServer003", "SpatialPartition001", "VModelInfoServer001", "EngineTraceServer003"})
+		g_pStringTables =
+			static_cast<INetworkStringTableContainer *>(Need(engineFactory, "VEngineServerStringTable001", ok));
+		for (const char *name : {"StaticPropMgrServer002", "VEngineRandom001", "IEngineSoundServer003",
+				 "SpatialPartition001", "VModelInfoServer001", "EngineTraceServer003"})
 			Need(engineFactory, name, ok);
 		Need(fileSystemFactory, "VFileSystem017", ok);
 		IGameEventManager *events = static_cast<IGameEventManager *>(Need(engineFactory, "GAMEEVENTSMANAGER002", ok));
@@ -115,6 +195,7 @@ public:
 			return false;
 		if (!globals)
 			return false;
+		g_pGlobals = globals;
 		Msg("fakeserver: %d events from resource/gameevents.res\n", events->LoadEventsFromFile("resource/gameevents.res"));
 		ConVar_RegisterAll(&g_Accessor);
 		if (!g_pCVar->FindVar("sv_cheats"))
@@ -136,11 +217,45 @@ public:
 		Msg("fakeserver: StartGame\n");
 		return true;
 	}
-	bool LoadLevel(const char *, const char *, const char *, const char *, bool, bool) override { return false; }
-	void ActivateLevel(ServerEdict *, int, int) override {}
-	void RunFrame(bool) override {}
-	void BeforeClientUpdate(bool) override {}
-	void UnloadLevel() override {}
+	bool LoadLevel(const char *mapName, const char *mapEntities, const char *oldLevel, const char *landmarkName,
+		bool loadGame, bool background) override
+	{
+		g_nFrames = g_nUpdates = 0;
+		g_bFrameRan = false;
+		Msg("fakeserver: LoadLevel %s old=[%s] landmark=[%s] loadGame=%d background=%d type=%d tick=%d\n", mapName,
+			oldLevel, landmarkName, loadGame ? 1 : 0, background ? 1 : 0, static_cast<int>(g_pGlobals->m_eLoadType),
+			g_pGlobals->m_nTickCount);
+		if (strcmp(mapEntities, g_pEngine->GetMapEntitiesString()) != 0)
+			Msg("fakeserver: the entity text differs from the engine's\n");
+		if (loadGame)
+			Msg("fakeserver: LoadGameState %d\n", g_pEngine->LoadGameState(mapName, true) ? 1 : 0);
+		if (loadGame && *oldLevel)
+			g_pEngine->LoadAdjacentEnts(oldLevel, landmarkName);
+		if (fake_oneway.GetInt())
+			g_pEngine->ClearSaveDirAfterClientLoad();
+		if (*fake_loadcommand.GetString())
+		{
+			g_pEngine->ServerCommand(fake_loadcommand.GetString());
+			g_pEngine->ServerExecute();
+		}
+		return true;
+	}
+	void ActivateLevel(ServerEdict *, int edictCount, int maxClients) override
+	{
+		Msg("fakeserver: ActivateLevel %d %d\n", edictCount, maxClients);
+	}
+	void RunFrame(bool) override
+	{
+		++g_nFrames;
+		g_bFrameRan = true;
+	}
+	void BeforeClientUpdate(bool) override
+	{
+		if (g_bFrameRan)
+			++g_nUpdates;
+		g_bFrameRan = false;
+	}
+	void UnloadLevel() override { Msg("fakeserver: UnloadLevel frames=%d updates=%d\n", g_nFrames, g_nUpdates); }
 	void EndGame() override { Msg("fakeserver: EndGame\n"); }
 
 	void ShutdownLibrary() override
@@ -150,6 +265,8 @@ public:
 		g_pEngine = nullptr;
 		g_pVGui = nullptr;
 		g_pCVar = nullptr;
+		g_pStringTables = nullptr;
+		g_pGlobals = nullptr;
 	}
 
 	float GetTickLength() override
@@ -160,25 +277,93 @@ public:
 
 	CServerClassRecord *GetServerClassList() override { return nullptr; }
 	const char *GetGameTitle() override { return "Fake"; }
-	void CreateStringTables() override {}
-	CSaveRestoreBuffer *InitSaveData(int) override { return nullptr; }
+	void CreateStringTables() override
+	{
+		INetworkStringTable *table = g_pStringTables->CreateStringTable("FakeTable", 4);
+		const char motd[] = "hello";
+		const int index = table ? table->AddStringWithUserData("motd", sizeof(motd), motd) : -1;
+		Msg("fakeserver: CreateStringTables %d\n", index);
+	}
+	CSaveRestoreBuffer *InitSaveData(int size) override
+	{
+		if (size < 1)
+			size = 4096;
+		void *memory = g_pEngine->SaveAllocMemory(sizeof(CSaveRestoreBuffer) + static_cast<size_t>(size), 1);
+		auto **symbols = static_cast<const char **>(g_pEngine->SaveAllocMemory(SAVERESTORE_SYMBOL_COUNT, sizeof(char *)));
+		CSaveRestoreBuffer *save = new (memory) CSaveRestoreBuffer;
+		memset(static_cast<void *>(save), 0, sizeof(*save));
+		save->m_pBaseData = save->m_pCurrentData = static_cast<char *>(memory) + sizeof(CSaveRestoreBuffer);
+		save->m_nBufferSize = size;
+		save->m_nSymbolCount = SAVERESTORE_SYMBOL_COUNT;
+		save->m_pSymbols = symbols;
+		save->m_GameInfo.time = g_pGlobals->m_flCurTime;
+		g_pGlobals->m_pSaveData = save;
+		return save;
+	}
 	void WriteSaveFields(CSaveRestoreBuffer *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
 	void ReadSaveFields(CSaveRestoreBuffer *, const char *, void *, DataDescMap *, FieldDesc *, int) override {}
-	void WriteGlobalState(CSaveRestoreBuffer *) override {}
-	void ReadGlobalState(CSaveRestoreBuffer *) override {}
-	void PrepareSave(CSaveRestoreBuffer *) override {}
-	void SaveBlocks(CSaveRestoreBuffer *) override {}
+	void WriteGlobalState(CSaveRestoreBuffer *save) override
+	{
+		PutNamed(save, kGlobalsSlot, kGlobalsName, fake_global.GetInt());
+	}
+	void ReadGlobalState(CSaveRestoreBuffer *save) override
+	{
+		const int32 value = TakeNamed(save, kGlobalsName);
+		Msg("fakeserver: ReadGlobalState %d\n", value);
+		fake_global.SetIntValue(value);
+	}
+	void PrepareSave(CSaveRestoreBuffer *save) override
+	{
+		Msg("fakeserver: PrepareSave %s\n", save->m_GameInfo.szCurrentMapName);
+	}
+	void CollectAdjacentLevels() override
+	{
+		CSaveRestoreBuffer *save = g_pGlobals->m_pSaveData;
+		char map[32], landmark[32];
+		if (!save || sscanf(fake_connection.GetString(), "%31s %31s", map, landmark) != 2)
+			return;
+		char *record = reinterpret_cast<char *>(save->m_GameInfo.levelConnections[0]);
+		strcpy(record, map);
+		strcpy(record + 32, landmark);
+		save->m_GameInfo.levelConnectionCount = 1;
+	}
+	void SaveBlocks(CSaveRestoreBuffer *save) override { PutNamed(save, kFramesSlot, kFramesName, g_nFrames); }
 	void GetSaveTitle(char *buffer, int size) override
 	{
 		if (size > 0)
 			buffer[0] = '\0';
 	}
-	void WriteBlockHeaders(CSaveRestoreBuffer *) override {}
-	void ReadBlockHeaders(CSaveRestoreBuffer *) override {}
-	void RestoreBlocks(CSaveRestoreBuffer *, bool) override {}
+	void WriteBlockHeaders(CSaveRestoreBuffer *save) override
+	{
+		const int32 header[3] = {kHeaderMagic, save->m_nUsedSize, 0};
+		Put(save, header, sizeof(header));
+	}
+	void ReadBlockHeaders(CSaveRestoreBuffer *save) override
+	{
+		const int position = save->m_nUsedSize;
+		int32 header[3] = {0, 0, 0};
+		// The bodies follow the header area.
+		const bool ok = Take(save, header, sizeof(header)) && header[0] == kHeaderMagic &&
+						header[1] == save->m_nBufferSize - save->m_nUsedSize;
+		Msg("fakeserver: ReadBlockHeaders at %d %s map=%s\n", position, ok ? "ok" : "bad",
+			save->m_GameInfo.szCurrentMapName);
+	}
+	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override
+	{
+		const int position = save->m_nUsedSize;
+		g_nFrames = TakeNamed(save, kFramesName);
+		Msg("fakeserver: RestoreBlocks at %d frames=%d createPlayers=%d\n", position, g_nFrames, createPlayers ? 1 : 0);
+	}
 	bool IsRestoringGame() override { return false; }
-	int BuildTransitionEntityList(CSaveRestoreBuffer *, int) override { return 0; }
-	void CollectAdjacentLevels() override {}
+	int BuildTransitionEntityList(CSaveRestoreBuffer *save, int levelMask) override
+	{
+		const int position = save->m_nUsedSize;
+		const int32 frames = TakeNamed(save, kFramesName);
+		const Vector &offset = save->m_GameInfo.vecLandmarkOffset;
+		Msg("fakeserver: BuildTransitionEntityList mask=%d at %d frames=%d landmark=%d (%g %g %g)\n", levelMask,
+			position, frames, save->m_GameInfo.fUseLandmark, offset.x, offset.y, offset.z);
+		return 0;
+	}
 	bool DescribeUserMessage(int, char *, int, int &) override { return false; }
 	SendProxyTable *GetSendProxyTable() override { return nullptr; }
 

@@ -537,7 +537,7 @@ TEST_F(BaseEntityTest, ReceiveInputFindsTheInputIgnoringCaseAndRefusesMismatched
 
 	CSpewCapture capture;
 	EXPECT_FALSE(entity->ReceiveInput("NoSuchInput", nullptr, nullptr, value, 0));
-	value.AssignFloat(1.0f);
+	value.AssignVector(Vector(1.0f, 0.0f, 0.0f));   // no conversion to an integer
 	EXPECT_FALSE(entity->ReceiveInput("SetTeam", nullptr, nullptr, value, 0));
 	EXPECT_NE(capture.Text().find("!! ERROR: bad input/output link:\n!! info_target(info_target,SetTeam) doesn't "
 								  "match type from <null>(<null>)\n"),

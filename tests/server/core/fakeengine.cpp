@@ -27,6 +27,10 @@ CFakeEngine::CFakeEngine()
 	m_pPrevStringTables = networkstringtable;
 	m_pPrevGlobals = gpGlobals;
 	m_pPrevChangeInfo = g_pSharedChangeInfo;
+	m_pPrevSound = enginesound;
+	m_pPrevSoundEmitter = soundemitterbase;
+	enginesound = this;
+	soundemitterbase = this;
 	engine = this;
 	enginetrace = this;
 	modelinfo = this;
@@ -43,6 +47,8 @@ CFakeEngine::~CFakeEngine()
 	networkstringtable = m_pPrevStringTables;
 	gpGlobals = m_pPrevGlobals;
 	g_pSharedChangeInfo = m_pPrevChangeInfo;
+	enginesound = m_pPrevSound;
+	soundemitterbase = m_pPrevSoundEmitter;
 	for (void *block : m_LiveBlocks)
 		free(block);
 	for (void *block : m_LiveSaveBlocks)
@@ -274,8 +280,40 @@ int CFakeStringTable::AddString(const char *text)
 	int index = FindStringIndex(text);
 	if (index != INVALID_STRING_INDEX || !text)
 		return index;
+	if (static_cast<int>(m_Strings.size()) >= m_nMaxEntries)
+		return INVALID_STRING_INDEX;
 	m_Strings.push_back(text);
 	return static_cast<int>(m_Strings.size()) - 1;
+}
+
+int CFakeStringTable::AddStringWithUserData(const char *text, int userDataLength, const void *userData)
+{
+	int index = AddString(text);
+	if (index == INVALID_STRING_INDEX)
+		return index;
+	m_UserData[index] = userData && userDataLength > 0
+		? std::string(static_cast<const char *>(userData), static_cast<size_t>(userDataLength)) : std::string();
+	return index;
+}
+
+INetworkStringTable *CFakeEngine::CreateStringTable(const char *name, int maxEntries)
+{
+	if (!name || m_StringTables.count(name))
+		return nullptr;
+	CFakeStringTable *table = &m_StringTables[name];
+	table->m_nMaxEntries = maxEntries;
+	m_CreatedStringTables.push_back(name);
+	return table;
+}
+
+int CFakeEngine::GetStatByIndex(int index, bool clear)
+{
+	if (index < 0 || index >= 3)
+		return 0;
+	int value = m_TraceStats[index];
+	if (clear)
+		m_TraceStats[index] = 0;
+	return value;
 }
 
 const char *CFakeStringTable::GetString(int index)
@@ -339,4 +377,71 @@ void CFakeEngine::SaveFreeMemory(void *memory)
 		return;
 	m_LiveSaveBlocks.erase(memory);
 	free(memory);
+}
+
+int CFakeEngine::PrecacheModel(const char *name, bool preload)
+{
+	if (!name || !name[0])
+		return -1;
+	m_ModelPrecaches.push_back(name);
+	int index = GetModelIndex(name);
+	return index >= 0 ? index : AddModel(name, MODEL_TYPE_BAD);
+}
+
+bool CFakeEngine::IsModelPrecached(const char *name)
+{
+	for (const std::string &precached : m_ModelPrecaches)
+	{
+		if (name && precached == name)
+			return true;
+	}
+	return false;
+}
+
+bool CFakeEngine::PrecacheSound(const char *wave, bool preload)
+{
+	m_SoundPrecaches.push_back(wave ? wave : "");
+	return true;
+}
+
+bool CFakeEngine::IsSoundPrecached(const char *wave)
+{
+	for (const std::string &precached : m_SoundPrecaches)
+	{
+		if (wave && precached == wave)
+			return true;
+	}
+	return false;
+}
+
+int CFakeEngine::GetSoundIndex(const char *name)
+{
+	for (size_t i = 0; name && i < m_SoundScripts.size(); i++)
+	{
+		if (m_SoundScripts[i].first == name)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+bool CFakeEngine::IsValidIndex(int index)
+{
+	return index >= 0 && index < static_cast<int>(m_SoundScripts.size());
+}
+
+const char *CFakeEngine::GetSoundName(int index)
+{
+	return IsValidIndex(index) ? m_SoundScripts[static_cast<size_t>(index)].first.c_str() : "";
+}
+
+int CFakeEngine::GetWaveCount(int index)
+{
+	return IsValidIndex(index) ? static_cast<int>(m_SoundScripts[static_cast<size_t>(index)].second.size()) : 0;
+}
+
+const char *CFakeEngine::GetWaveName(int index, int wave)
+{
+	if (!IsValidIndex(index) || wave < 0 || wave >= GetWaveCount(index))
+		return "";
+	return m_SoundScripts[static_cast<size_t>(index)].second[static_cast<size_t>(wave)].c_str();
 }

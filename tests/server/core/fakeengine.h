@@ -29,7 +29,22 @@
 // - Log: every LogPrint text is kept, in order, in LogTexts().
 // - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
 //   back; FailSaveAllocations(true) makes SaveAllocMemory answer null.
-// - String tables: AddStringTable(name) creates a table that FindTable finds.
+// - String tables: AddStringTable(name) creates a table that FindTable finds;
+//   CreateStringTable(name, max) creates one that holds at most max texts
+//   (refused, null, when the name is taken). User data is kept per text.
+// - Levels: ServerCommand texts are kept (ServerCommands()), ServerExecute,
+//   ClearSaveDirAfterClientLoad and AllowImmediateEdictReuse calls counted;
+//   LoadGameState records the map and answers SetLoadGameStateResult();
+//   LoadAdjacentEnts records (old level, landmark); edit mode and the map's
+//   entity text are set with SetEditMode() and SetMapEntities().
+// - Trace statistics: GetStatByIndex answers the counters set with
+//   SetTraceStats() and clears them when asked.
+// - Precache: PrecacheModel answers the index of a model added with AddModel,
+//   or adds a record of type MODEL_TYPE_BAD for a new name; -1 for an empty
+//   name. Precached model and wave names are kept (ModelPrecaches(),
+//   SoundPrecaches(), in call order). It is also the sound service
+//   (enginesound) and the sound-script service (soundemitterbase):
+//   AddSoundScript(name, waves) adds an entry.
 #pragma once
 
 #include <map>
@@ -39,9 +54,11 @@
 #include <vector>
 
 #include "engine/iengineserver.h"
+#include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
 #include "engine/inetworkstringtable.h"
+#include "engine/isoundemittersystem.h"
 
 struct EngineModel
 {
@@ -58,11 +75,15 @@ public:
 	int FindStringIndex(const char *text) override;
 	int AddString(const char *text) override;
 	const char *GetString(int index) override;
+	int AddStringWithUserData(const char *text, int userDataLength, const void *userData) override;
 
 	std::vector<std::string> m_Strings;
+	std::map<int, std::string> m_UserData;   // bytes of each text's user data
+	int m_nMaxEntries = 1 << 30;
 };
 
-class CFakeEngine : public IEngineServer, public IEngineTrace, public IModelInfoServer, public INetworkStringTableContainer
+class CFakeEngine : public IEngineServer, public IEngineTrace, public IModelInfoServer, public INetworkStringTableContainer,
+					public IEngineSound, public ISoundEmitterSystem
 {
 public:
 	struct TraceCall
@@ -99,9 +120,39 @@ public:
 	void LogPrint(const char *text) override;
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
+	void ServerCommand(const char *text) override { m_ServerCommands.push_back(text ? text : ""); }
+	void ServerExecute() override { ++m_nServerExecutes; }
+	bool LoadGameState(const char *mapName, bool createPlayers) override
+	{
+		m_LoadGameStateMaps.push_back(mapName ? mapName : "");
+		return m_bLoadGameStateResult;
+	}
+	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override
+	{
+		m_AdjacentLoads.push_back({oldLevel ? oldLevel : "", landmarkName ? landmarkName : ""});
+	}
+	void ClearSaveDirAfterClientLoad() override { ++m_nClearSaveDirCalls; }
+	bool IsInEditMode() override { return m_bEditMode; }
+	const char *GetMapEntitiesString() override { return m_MapEntities.c_str(); }
+	void AllowImmediateEdictReuse() override { ++m_nEdictReuseCalls; }
+	int PrecacheModel(const char *name, bool preload) override;
+	bool IsModelPrecached(const char *name) override;
+
+	// IEngineSound
+	bool PrecacheSound(const char *wave, bool preload) override;
+	bool IsSoundPrecached(const char *wave) override;
+
+	// ISoundEmitterSystem
+	bool Connect(InterfaceFactory factory) override { return true; }
+	int GetSoundIndex(const char *name) override;
+	bool IsValidIndex(int index) override;
+	const char *GetSoundName(int index) override;
+	int GetWaveCount(int index) override;
+	const char *GetWaveName(int index, int wave) override;
 
 	// IEngineTrace
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
+	int GetStatByIndex(int index, bool clear) override;
 
 	// IModelInfoServer
 	const EngineModel *GetModel(int modelIndex) override;
@@ -112,10 +163,40 @@ public:
 
 	// INetworkStringTableContainer
 	INetworkStringTable *FindTable(const char *name) override;
+	INetworkStringTable *CreateStringTable(const char *name, int maxEntries) override;
 
 	// Test controls and records.
+	const std::vector<std::string> &ModelPrecaches() const { return m_ModelPrecaches; }
+	const std::vector<std::string> &SoundPrecaches() const { return m_SoundPrecaches; }
+	void AddSoundScript(const char *name, const std::vector<std::string> &waves)
+	{
+		m_SoundScripts.push_back({name, waves});
+	}
 	// Creates a string table (FindTable answers it from then on).
 	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
+	// The table of that name (null when none), with its records.
+	CFakeStringTable *StringTable(const char *name)
+	{
+		auto it = m_StringTables.find(name);
+		return it == m_StringTables.end() ? nullptr : &it->second;
+	}
+	// Names of the tables CreateStringTable made, in order.
+	const std::vector<std::string> &CreatedStringTables() const { return m_CreatedStringTables; }
+	const std::vector<std::string> &ServerCommands() const { return m_ServerCommands; }
+	int ServerExecutes() const { return m_nServerExecutes; }
+	void SetLoadGameStateResult(bool result) { m_bLoadGameStateResult = result; }
+	const std::vector<std::string> &LoadGameStateMaps() const { return m_LoadGameStateMaps; }
+	const std::vector<std::pair<std::string, std::string>> &AdjacentLoads() const { return m_AdjacentLoads; }
+	int ClearSaveDirCalls() const { return m_nClearSaveDirCalls; }
+	int EdictReuseCalls() const { return m_nEdictReuseCalls; }
+	void SetEditMode(bool editMode) { m_bEditMode = editMode; }
+	void SetMapEntities(const std::string &text) { m_MapEntities = text; }
+	void SetTraceStats(int traces, int contents, int enumerations)
+	{
+		m_TraceStats[0] = traces;
+		m_TraceStats[1] = contents;
+		m_TraceStats[2] = enumerations;
+	}
 	CEngineGlobals &Globals() { return m_Globals; }
 	ServerEdict *Edict(int index) { return &m_Edicts[index]; }
 	void BeginFrame();
@@ -170,7 +251,21 @@ private:
 	std::vector<std::string> m_LogTexts;
 	std::set<void *> m_LiveSaveBlocks;
 	std::map<std::string, CFakeStringTable> m_StringTables;
+	std::vector<std::string> m_CreatedStringTables;
+	std::vector<std::string> m_ServerCommands;
+	int m_nServerExecutes = 0;
+	bool m_bLoadGameStateResult = false;
+	std::vector<std::string> m_LoadGameStateMaps;
+	std::vector<std::pair<std::string, std::string>> m_AdjacentLoads;
+	int m_nClearSaveDirCalls = 0;
+	int m_nEdictReuseCalls = 0;
+	bool m_bEditMode = false;
+	std::string m_MapEntities;
+	int m_TraceStats[3] = {0, 0, 0};
 	bool m_bFailSaveAllocations = false;
+	std::vector<std::string> m_ModelPrecaches;
+	std::vector<std::string> m_SoundPrecaches;
+	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
 
 	// What was installed before this fake.
 	IEngineServer *m_pPrevEngine;
@@ -179,4 +274,6 @@ private:
 	INetworkStringTableContainer *m_pPrevStringTables;
 	CEngineGlobals *m_pPrevGlobals;
 	CSharedEdictChangeInfo *m_pPrevChangeInfo;
+	IEngineSound *m_pPrevSound;
+	ISoundEmitterSystem *m_pPrevSoundEmitter;
 };

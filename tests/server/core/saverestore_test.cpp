@@ -515,6 +515,8 @@ TEST_F(SaveRestoreTest, EveryFieldTypeRoundTrips)
 	{
 		CSpewCapture spew;
 		CRestore restore(restoreBuffer);
+		// Precaching what was restored has its own test (construct_test).
+		restore.PrecacheOnRestore(false);
 		EXPECT_TRUE(restore.ReadAll(target, TestMap()));
 		EXPECT_EQ(restore.GetReadPos(), restoreBuffer->m_nBufferSize);
 		EXPECT_EQ(spew.Text(), "");
@@ -1147,7 +1149,7 @@ TEST_F(SaveRestoreTest, AnEntityRoundTripsThroughItsWholeDescription)
 	CBaseEntity *source = Make<CBaseEntity>("entity_source");
 	source->m_iHealth = 55;
 	source->m_iName = MakePooledString("crate01");
-	source->SetThink(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove));
+	source->SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
 	CSaveRestoreBuffer *buffer = NewBuffer();
 	AttachTable(buffer, {source});
 	{

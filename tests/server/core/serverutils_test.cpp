@@ -284,6 +284,7 @@ TEST_F(ServerUtilsTest, AbsoluteValuesAreRecomputedWhenStale)
 	parent->AddEngineFlags(EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY);
 	child->AttachToParent(parent, -1);
 	child->StoreLocalOriginValue(Vector(10, 0, 5));
+	child->StoreLocalRotationValue(QAngle(0, 0, 0));
 	child->StoreVelocityValue(Vector(1, 0, 0));
 
 	const Vector &origin = child->CurrentAbsOrigin();

@@ -1,0 +1,86 @@
+// Profiling scopes.
+#include "tier0/vprof.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace
+{
+double ProfileClock()
+{
+	return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+char *CopyText(const char *text)
+{
+	if (!text)
+		text = "";
+	size_t length = strlen(text);
+	char *copy = new char[length + 1];
+	memcpy(copy, text, length + 1);
+	return copy;
+}
+} // namespace
+
+CVProfile g_VProfCurrentProfile;
+
+CVProfNode::CVProfNode(const char *name, int detailLevel, const char *budgetGroup, CVProfNode *parent)
+	: m_pszName(CopyText(name)), m_pszBudgetGroup(CopyText(budgetGroup)), m_nDetailLevel(detailLevel),
+	  m_nTotalCalls(0), m_flTotalTime(0.0), m_flStartTime(0.0), m_pParent(parent), m_pChild(nullptr),
+	  m_pSibling(nullptr)
+{
+}
+
+CVProfNode::~CVProfNode()
+{
+	// Children are freed one after another rather than through the sibling
+	// chain's destructors, so a wide tree does not recurse deeply.
+	while (m_pChild)
+	{
+		CVProfNode *next = m_pChild->m_pSibling;
+		delete m_pChild;
+		m_pChild = next;
+	}
+	delete[] m_pszName;
+	delete[] m_pszBudgetGroup;
+}
+
+CVProfNode *CVProfNode::FindChild(const char *name) const
+{
+	if (!name)
+		name = "";
+	for (CVProfNode *child = m_pChild; child; child = child->m_pSibling)
+	{
+		if (strcmp(child->m_pszName, name) == 0)
+			return child;
+	}
+	return nullptr;
+}
+
+CVProfile::CVProfile() : m_Root("Root", 0, "", nullptr), m_pCurrent(&m_Root), m_bEnabled(false)
+{
+}
+
+CVProfile::~CVProfile() = default;
+
+void CVProfile::EnterScope(const char *name, int detailLevel, const char *budgetGroup)
+{
+	CVProfNode *node = m_pCurrent->FindChild(name);
+	if (!node)
+	{
+		node = new CVProfNode(name, detailLevel, budgetGroup, m_pCurrent);
+		node->m_pSibling = m_pCurrent->m_pChild;
+		m_pCurrent->m_pChild = node;
+	}
+	node->m_nTotalCalls++;
+	node->m_flStartTime = ProfileClock();
+	m_pCurrent = node;
+}
+
+void CVProfile::ExitScope()
+{
+	if (m_pCurrent == &m_Root)
+		return;
+	m_pCurrent->m_flTotalTime += ProfileClock() - m_pCurrent->m_flStartTime;
+	m_pCurrent = m_pCurrent->m_pParent;
+}

@@ -1,0 +1,244 @@
+// Levels of the real server library (server.so) run by the engine host: a
+// map's entities spawn and tick, the level's string tables, saved games and
+// level transitions through the host, and a clean unload.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "game/iservergamedll.h"
+#include "host/enginehost.h"
+#include "host/savefile.h"
+#include "spewcapture.h"
+
+namespace
+{
+// server.so is built next to zyrhost.
+std::string ServerLibraryPath()
+{
+	std::string path = ZYR_ZYRHOST;
+	return path.substr(0, path.rfind('/') + 1) + "server.so";
+}
+
+std::string ReadFile(const std::string &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::ostringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+bool HasSymbol(const SavedSection &section, const std::string &name)
+{
+	for (const auto &[slot, text] : section.m_Symbols)
+	{
+		if (text == name)
+			return true;
+	}
+	return false;
+}
+
+// A host running the real server library with a game started; the test maps
+// of tests/fixtures/maps are found beside game/maps, and writes go to a
+// temporary directory.
+class ServerLevels : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
+					 ("zyrlevels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+						 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::remove_all(m_WriteDir);
+		m_pHost = std::make_unique<CEngineHost>();
+		ASSERT_TRUE(m_pHost->GetFileSystem().AddSearchPath(ZYR_FIXTURE_DIR, "GAME"));
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->StartGame());
+	}
+	void TearDown() override
+	{
+		m_pHost.reset();
+		std::filesystem::remove_all(m_WriteDir);
+	}
+
+	// Runs console text and answers what it printed.
+	std::string Run(const char *commands)
+	{
+		CSpewCapture spew;
+		m_pHost->GetConsole().AddText(commands);
+		m_pHost->GetConsole().Execute();
+		return spew.Text();
+	}
+
+	std::filesystem::path m_WriteDir;
+	std::unique_ptr<CEngineHost> m_pHost;
+};
+} // namespace
+
+TEST_F(ServerLevels, StartingAGameRunsGameCfgThroughTheEngineCommandBuffer)
+{
+	m_pHost->EndGame();
+	CSpewCapture spew;
+	ASSERT_TRUE(m_pHost->StartGame());
+	EXPECT_NE(spew.DevText().find("execing game.cfg\n"), std::string::npos) << spew.Text();
+	EXPECT_EQ(m_pHost->GetConsole().GetBufferedSize(), 0) << "the server had the buffer run at once";
+}
+
+TEST_F(ServerLevels, TheBundledMapLoadsWithTheLevelTablesAndUnloadsCleanly)
+{
+	ASSERT_TRUE(m_pHost->StartMap("test_room"));
+	EXPECT_TRUE(m_pHost->IsLevelActive());
+	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_NewGame);
+
+	// The server's tables, in the order it creates them, with their sizes.
+	const CNetworkStringTableContainer &tables = m_pHost->GetStringTables();
+	const std::pair<const char *, int> expected[] = {
+		{"EffectDispatch", 1024}, {"VguiScreen", 256}, {"Materials", 1024}, {"InfoPanel", 128}, {"Scenes", 4096}};
+	ASSERT_GE(tables.GetNumTables(), 5);
+	for (int i = 0; i < 5; ++i)
+	{
+		EXPECT_STREQ(tables.GetTable(i)->GetTableName(), expected[i].first);
+		EXPECT_EQ(tables.GetTable(i)->GetMaxStrings(), expected[i].second) << expected[i].first;
+	}
+	EXPECT_EQ(tables.GetTable("Materials")->FindStringIndex("debug/debugempty"), 0);
+	// The message of the day, with its terminator, as the user data of "motd".
+	CNetworkStringTable *infoPanel = tables.GetTable("InfoPanel");
+	int length = 0;
+	const char *motd = static_cast<const char *>(infoPanel->GetStringUserData(infoPanel->FindStringIndex("motd"), &length));
+	const std::string file = ReadFile(std::string(CEngineHost::GetDefaultGameDirectory()) + "/motd.txt");
+	ASSERT_NE(motd, nullptr);
+	EXPECT_EQ(std::string(motd, static_cast<size_t>(length)), file + '\0');
+
+	m_pHost->RunTicks(20);
+	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 20);
+	EXPECT_EQ(m_pHost->GetUploadGameStats().GetUpdateConnectionCount(), 20) << "one server frame per tick";
+	EXPECT_FLOAT_EQ(m_pHost->GetGlobals().m_flCurTime, 20 * m_pHost->GetGlobals().m_flIntervalPerTick);
+
+	m_pHost->EndMap();
+	EXPECT_FALSE(m_pHost->IsLevelActive());
+	EXPECT_EQ(m_pHost->GetEngineServer().GetEntityCount(), 0);
+	EXPECT_EQ(m_pHost->GetEngineServer().GetLiveEntityMemoryBlocks(), 0);
+	EXPECT_EQ(m_pHost->GetStringTables().GetNumTables(), 0);
+}
+
+TEST_F(ServerLevels, MapEntitiesSpawnRunAndLeaveWithTheLevel)
+{
+	ASSERT_TRUE(m_pHost->StartMap("level_proxies"));
+	std::string output = Run("report_entities\ndump_globals\n");
+	EXPECT_NE(output.find("Class: event_queue_saveload_proxy (2)\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("g_level: level_proxies (On)\n"), std::string::npos) << output;
+
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(30);
+		EXPECT_EQ(spew.Text(SPEW_WARNING), "");
+	}
+	output = Run("report_entities\n");
+	EXPECT_NE(output.find("Class: event_queue_saveload_proxy (2)\n"), std::string::npos) << output;
+
+	m_pHost->EndMap();
+	EXPECT_EQ(m_pHost->GetEngineServer().GetLiveEntityMemoryBlocks(), 0);
+	EXPECT_EQ(m_pHost->GetEngineServer().GetEntityCount(), 0);
+}
+
+TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
+{
+	ASSERT_TRUE(m_pHost->StartMap("level_proxies"));
+	m_pHost->RunTicks(10);
+	std::string output = Run("save round\n");
+	EXPECT_NE(output.find("Saved the game to save/round.sav\n"), std::string::npos) << output;
+
+	// The file holds what the server's slots wrote: the global states'
+	// record, and the level's block table naming the server's seven blocks.
+	const std::string bytes = ReadFile((m_WriteDir / "save/round.sav").string());
+	SavedGame game;
+	std::string error;
+	ASSERT_TRUE(CSaveFile::Read(bytes.data(), bytes.size(), game, error)) << error;
+	EXPECT_EQ(game.m_MapName, "level_proxies");
+	EXPECT_EQ(game.m_nTickCount, 10);
+	EXPECT_TRUE(HasSymbol(game.m_Globals, "GLOBAL"));
+	ASSERT_EQ(game.m_Levels.size(), 1u);
+	EXPECT_TRUE(HasSymbol(game.m_Levels[0].m_Section, "SaveRestoreBlockHeader_t"));
+	const std::vector<uint8> &data = game.m_Levels[0].m_Section.m_Data;
+	const std::string text(data.begin(), data.end());
+	for (const char *block : {"Entities", "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue"})
+		EXPECT_NE(text.find(std::string(block) + '\0'), std::string::npos) << block;
+
+	// Loading is a new game: the global states come back from the file (the
+	// new game starts without any, and the map text is not parsed again), the
+	// clock is the saved one, and the server restores the level's blocks
+	// without a complaint.
+	m_pHost->RunTicks(5);
+	output = Run("load round\n");
+	EXPECT_EQ(output.find("Restore underflow"), std::string::npos) << output;
+	EXPECT_EQ(output.find("damaged"), std::string::npos) << output;
+	ASSERT_TRUE(m_pHost->IsLevelActive());
+	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 10);
+	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_LoadGame);
+	EXPECT_EQ(m_pHost->GetGlobals().m_pSaveData, nullptr) << "the host freed the save buffers";
+	output = Run("dump_globals\n");
+	EXPECT_NE(output.find("g_level: level_proxies (On)\n"), std::string::npos) << output;
+
+	// The restore lasts until a client becomes active; the host has none yet,
+	// so the level stays restoring and cannot be saved meanwhile.
+	EXPECT_TRUE(m_pHost->GetServerGameDLL()->IsRestoringGame());
+	output = Run("save again\n");
+	EXPECT_NE(output.find("save: the level is still being restored from a saved game\n"), std::string::npos) << output;
+
+	m_pHost->EndGame();
+	EXPECT_EQ(m_pHost->GetEngineServer().GetLiveEntityMemoryBlocks(), 0);
+}
+
+TEST_F(ServerLevels, ALevelTransitionKeepsTheOldLevelAndLoadsTheNewOne)
+{
+	ASSERT_TRUE(m_pHost->StartMap("level_proxies"));
+	m_pHost->RunTicks(3);
+	{
+		CSpewCapture spew;
+		ASSERT_TRUE(m_pHost->ChangeLevel("level_next", "mark"));
+		EXPECT_EQ(spew.Text().find("Restore underflow"), std::string::npos) << spew.Text();
+	}
+	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_Transition);
+	EXPECT_STREQ(m_pHost->GetGlobals().m_pszStartSpot, "mark");
+	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 3) << "the game's clock goes on";
+	ASSERT_EQ(m_pHost->GetSavedLevels().size(), 1u);
+	EXPECT_EQ(m_pHost->GetSavedLevels()[0].m_MapName, "level_proxies");
+
+	// The new level had no saved state: its own map text was parsed. The
+	// global state of the old level is still there (same game).
+	const std::string output = Run("report_entities\ndump_globals\n");
+	EXPECT_NE(output.find("Class: event_queue_saveload_proxy (1)\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("g_level: level_proxies (On)\n"), std::string::npos) << output;
+	EXPECT_TRUE(m_pHost->GetServerGameDLL()->IsRestoringGame()) << "a transition also waits for a client";
+}
+
+TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
+{
+	const std::string command = std::string(ZYR_ZYRHOST) + " -serverlib " + ServerLibraryPath() +
+								" -ticks 10 +map test_room +wait 5 +report_simthinklist +quit 2>&1";
+	FILE *pipe = popen(command.c_str(), "r");
+	ASSERT_NE(pipe, nullptr);
+	std::string output;
+	char buffer[4096];
+	size_t read;
+	while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, read);
+	const int status = pclose(pipe);
+	EXPECT_EQ(status, 0) << output;
+	const char *expected[] = {"Loaded maps/test_room.tmap", "Level test_room started", "Ran 5 ticks\n",
+		"Server library shut down\n"};
+	size_t position = 0;
+	for (const char *line : expected)
+	{
+		const size_t found = output.find(line, position);
+		ASSERT_NE(found, std::string::npos) << line << " in:\n" << output;
+		position = found;
+	}
+}

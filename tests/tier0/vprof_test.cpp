@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "tier0/vprof.h"
+
+TEST(Tier0Profile, ScopesNestUnderTheCurrentNodeAndAddUpByName)
+{
+	CVProfile profile;
+	CVProfNode *root = profile.GetRoot();
+	profile.ExitScope();  // at the root: nothing to leave
+	EXPECT_EQ(profile.GetCurrentNode(), root);
+
+	for (int i = 0; i < 3; i++)
+	{
+		profile.EnterScope("outer", 1, "Group");
+		profile.EnterScope("inner", 2, nullptr);
+		profile.ExitScope();
+		profile.ExitScope();
+	}
+	profile.EnterScope("inner", 3, "Other");  // the same name elsewhere is another node
+	profile.ExitScope();
+
+	CVProfNode *outer = root->FindChild("outer");
+	ASSERT_NE(outer, nullptr);
+	EXPECT_EQ(outer->GetTotalCalls(), 3);
+	EXPECT_STREQ(outer->GetBudgetGroupName(), "Group");
+	EXPECT_EQ(outer->GetParent(), root);
+	CVProfNode *inner = outer->FindChild("inner");
+	ASSERT_NE(inner, nullptr);
+	EXPECT_EQ(inner->GetTotalCalls(), 3);
+	EXPECT_EQ(inner->GetDetailLevel(), 2);
+	EXPECT_STREQ(inner->GetBudgetGroupName(), "");
+	EXPECT_GE(outer->GetTotalTime(), inner->GetTotalTime());
+	CVProfNode *topInner = root->FindChild("inner");
+	ASSERT_NE(topInner, nullptr);
+	EXPECT_NE(topInner, inner);
+	EXPECT_EQ(topInner->GetTotalCalls(), 1);
+	EXPECT_EQ(profile.GetCurrentNode(), root);
+}
+
+TEST(Tier0Profile, AScopeRecordsOnlyWhileTheProfileRunsAndLeavesWhatItEntered)
+{
+	CVProfNode *root = g_VProfCurrentProfile.GetRoot();
+	{
+		CVProfScope stopped("zyr_vprof_stopped", 1, "Unaccounted");
+	}
+	EXPECT_EQ(root->FindChild("zyr_vprof_stopped"), nullptr);
+
+	g_VProfCurrentProfile.Start();
+	{
+		CVProfScope scope("zyr_vprof_scope", 1, "Unaccounted");
+		EXPECT_STREQ(g_VProfCurrentProfile.GetCurrentNode()->GetName(), "zyr_vprof_scope");
+		g_VProfCurrentProfile.Stop();  // stopping inside the scope still leaves it
+	}
+	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
+	ASSERT_NE(root->FindChild("zyr_vprof_scope"), nullptr);
+	EXPECT_EQ(root->FindChild("zyr_vprof_scope")->GetTotalCalls(), 1);
+}
