@@ -77,11 +77,11 @@ SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
 	return SPEW_CONTINUE;
 }
 
-CWorld &World()
+CHostWorld &World()
 {
-	static CWorld *s_pWorld = [] {
+	static CHostWorld *s_pWorld = [] {
 		SpewOutputFunc(QuietSpew);
-		CWorld *world = new CWorld;
+		CHostWorld *world = new CHostWorld;
 		const std::string text = GenerateMap();
 		CTmapLoader::Load(text.data(), text.size(), "bench.tmap", "bench", *world);
 		SpewOutputFunc(nullptr);
@@ -172,7 +172,7 @@ BENCHMARK(BM_HullTraceAcrossMap);
 // The short lines against every brush in turn: what the hierarchy saves.
 static void BM_LineTrace256EveryBrush(benchmark::State &state)
 {
-	const CWorld &world = World();
+	const CHostWorld &world = World();
 	const std::vector<CTraceRay> rays = Rays(256.0f, false);
 	size_t i = 0;
 	for (auto _ : state)
@@ -186,7 +186,7 @@ static void BM_LineTrace256EveryBrush(benchmark::State &state)
 		for (int b = 0; b < world.GetBrushCount(); ++b)
 		{
 			const WorldBrush &brush = world.GetBrush(b);
-			CWorld::ClipConvex(ray, &world.GetSide(brush.m_nFirstSide), brush.m_nSideCount, brush.m_nBevelCount,
+			CHostWorld::ClipConvex(ray, &world.GetSide(brush.m_nFirstSide), brush.m_nSideCount, brush.m_nBevelCount,
 				brush.m_nContents, nullptr, clip);
 		}
 		benchmark::DoNotOptimize(clip);
@@ -286,7 +286,7 @@ static void BM_LoadGeneratedMap(benchmark::State &state)
 	SpewOutputFunc(QuietSpew);
 	for (auto _ : state)
 	{
-		CWorld world;
+		CHostWorld world;
 		CTmapLoader::Load(text.data(), text.size(), "bench.tmap", "bench", world);
 		benchmark::DoNotOptimize(world.GetBrushCount());
 	}

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 64 * 1024)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static CWorld *s_pWorld = new CWorld;
+	static CHostWorld *s_pWorld = new CHostWorld;
 	const char *text = reinterpret_cast<const char *>(data);
 
 	// The whole input as a map (with and without the header a fuzzer would
@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			const WorldBrush &brush = s_pWorld->GetBrush(b);
 			for (int a = 0; a < 3; ++a)
 			{
-				if (!(brush.m_vecMins[a] <= brush.m_vecMaxs[a]) || brush.m_vecMins[a] < -CWorld::MAX_COORD ||
-					brush.m_vecMaxs[a] > CWorld::MAX_COORD)
+				if (!(brush.m_vecMins[a] <= brush.m_vecMaxs[a]) || brush.m_vecMins[a] < -CHostWorld::MAX_COORD ||
+					brush.m_vecMaxs[a] > CHostWorld::MAX_COORD)
 					abort();
 			}
 		}

@@ -175,7 +175,7 @@ public:
 	const std::vector<SavedLevel> &GetSavedLevels() const { return m_SavedLevels; }
 	// Largest saved-game file read.
 	static constexpr size_t MAX_SAVE_FILE_SIZE = CSaveFile::MAX_FILE_SIZE;
-	const CWorld &GetWorld() const { return m_World; }
+	const CHostWorld &GetWorld() const { return m_World; }
 	// The loaded map's entity text ("" without a map).
 	const char *GetMapEntityText() const { return m_World.GetEntityText().c_str(); }
 
@@ -256,7 +256,7 @@ private:
 	std::set<std::string> m_Omitted;
 	bool m_bDedicated;
 
-	CWorld m_World;
+	CHostWorld m_World;
 	std::string m_MapName;
 	std::string m_StartSpot;
 	bool m_bLevelActive = false;

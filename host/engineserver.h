@@ -14,7 +14,7 @@
 // Log: LogPrint prints through tier0's Log and keeps the last MAX_LOG_LINES
 // complete lines (without their line ends) for tests to read.
 //
-// Visibility (over the loaded world's cells, see CWorld): an entity's
+// Visibility (over the loaded world's cells, see CHostWorld): an entity's
 // clusters are the cells its surrounding box touches, its areas the first
 // two distinct areas of those cells; an entity touching more than
 // MAX_ENTITY_CLUSTERS cells gets count -1 and head node 0, which stands for
@@ -34,7 +34,7 @@
 
 class CHostConsole;
 class CHostModelInfo;
-class CWorld;
+class CHostWorld;
 struct CEngineGlobals;
 
 // The host's saved levels, behind the level operations of the interface
@@ -66,7 +66,7 @@ public:
 
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
 	// The world the visibility queries use (null: none).
-	void SetWorld(const CWorld *world) { m_pWorld = world; }
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	// The model table that model precaching fills (null: none, precaching fails).
 	void SetModelInfo(CHostModelInfo *modelInfo) { m_pModelInfo = modelInfo; }
 	// The saved levels the level operations use (null: none; a saved state
@@ -138,7 +138,7 @@ private:
 	std::vector<bool> m_EdictEverUsed;
 	int m_nEdictsInUse = 0;
 	bool m_bDedicated = false;
-	const CWorld *m_pWorld = nullptr;
+	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;
 	IHostLevelServices *m_pLevels = nullptr;
 	std::unordered_set<void *> m_EntityMemory;

@@ -70,7 +70,7 @@ class HOST_API CHostDebugOverlay final : public IDebugOverlay
 {
 };
 
-class CWorld;
+class CHostWorld;
 
 // Model table (server side): the loaded world's brush models (index 1 the
 // world, n + 1 the brush model "*n"), then the other precached model paths
@@ -90,7 +90,7 @@ public:
 	CHostModelInfo(const CHostModelInfo &) = delete;
 	CHostModelInfo &operator=(const CHostModelInfo &) = delete;
 
-	void SetWorld(const CWorld *world) { m_pWorld = world; }
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	// The index of a path, added to the table when new; -1 for an empty name
 	// or a full table.
 	int PrecacheModel(const char *name);
@@ -103,7 +103,7 @@ public:
 	const char *GetModelName(const EngineModel *model) override;
 
 private:
-	const CWorld *m_pWorld = nullptr;
+	const CHostWorld *m_pWorld = nullptr;
 	std::vector<EngineModel *> m_Precached;
 };
 

@@ -161,7 +161,7 @@ void CProblemReporter::Report(int line, const char *format, ...)
 class CTmapParser
 {
 public:
-	CTmapParser(const char *text, size_t length, const char *fileName, CWorld &world)
+	CTmapParser(const char *text, size_t length, const char *fileName, CHostWorld &world)
 		: m_pText(text ? text : ""), m_nLength(text ? length : 0), m_Reporter(fileName), m_World(world)
 	{
 	}
@@ -194,7 +194,7 @@ private:
 	size_t m_nPos = 0;
 	int m_nLine = 0;           // line number of the line read last
 	CProblemReporter m_Reporter;
-	CWorld &m_World;
+	CHostWorld &m_World;
 	int m_nModel = 0;          // brushes go to this model; -1 after a bad model statement
 	bool m_bHaveEntities = false;
 	std::string m_EntityBlock;
@@ -313,7 +313,7 @@ int CTmapParser::SurfaceIndex(const SurfaceOptions &surface, int line)
 {
 	const int index = m_World.AddSurface(surface.name.c_str(), surface.props.c_str(), static_cast<uint16>(surface.flags));
 	if (index < 0)
-		Report(line, "more than %d different surfaces", CWorld::MAX_SURFACES);
+		Report(line, "more than %d different surfaces", CHostWorld::MAX_SURFACES);
 	return index;
 }
 
@@ -359,10 +359,10 @@ void CTmapParser::ReadModel(const std::vector<std::string> &tokens)
 {
 	int number = 0;
 	if (tokens.size() != 2 || tokens[1].size() < 2 || tokens[1][0] != '*' ||
-		!ParseInt(tokens[1].substr(1), 1, CWorld::MAX_BRUSH_MODELS - 1, number))
+		!ParseInt(tokens[1].substr(1), 1, CHostWorld::MAX_BRUSH_MODELS - 1, number))
 	{
 		Report(m_nLine, "expected \"model *<number>\" (1 to %d); the brushes up to the next model or world are skipped",
-			CWorld::MAX_BRUSH_MODELS - 1);
+			CHostWorld::MAX_BRUSH_MODELS - 1);
 		m_nModel = -1;
 		return;
 	}
@@ -381,9 +381,9 @@ void CTmapParser::ReadBox(const std::vector<std::string> &tokens)
 	float v[6];
 	for (int i = 0; i < 6; ++i)
 	{
-		if (static_cast<size_t>(i + 1) >= tokens.size() || !ParseFloat(tokens[static_cast<size_t>(i + 1)], CWorld::MAX_COORD, v[i]))
+		if (static_cast<size_t>(i + 1) >= tokens.size() || !ParseFloat(tokens[static_cast<size_t>(i + 1)], CHostWorld::MAX_COORD, v[i]))
 		{
-			Report(m_nLine, "box needs six coordinates within +-%g", CWorld::MAX_COORD);
+			Report(m_nLine, "box needs six coordinates within +-%g", CHostWorld::MAX_COORD);
 			return;
 		}
 	}
@@ -470,9 +470,9 @@ void CTmapParser::ReadBrush(const std::vector<std::string> &tokens)
 			bad = true;
 			continue;
 		}
-		if (planes.size() >= static_cast<size_t>(CWorld::MAX_BRUSH_PLANES))
+		if (planes.size() >= static_cast<size_t>(CHostWorld::MAX_BRUSH_PLANES))
 		{
-			Report(m_nLine, "more than %d planes in the brush of line %d", CWorld::MAX_BRUSH_PLANES, brushLine);
+			Report(m_nLine, "more than %d planes in the brush of line %d", CHostWorld::MAX_BRUSH_PLANES, brushLine);
 			bad = true;
 			continue;
 		}
@@ -504,12 +504,12 @@ void CTmapParser::ReadCell(const std::vector<std::string> &tokens)
 {
 	int id = 0, area = 0;
 	Vector mins, maxs;
-	bool ok = tokens.size() == 10 && ParseInt(tokens[1], 0, CWorld::MAX_CELLS - 1, id) && tokens[8] == "area" &&
-			  ParseInt(tokens[9], 1, CWorld::MAX_AREAS - 1, area);
+	bool ok = tokens.size() == 10 && ParseInt(tokens[1], 0, CHostWorld::MAX_CELLS - 1, id) && tokens[8] == "area" &&
+			  ParseInt(tokens[9], 1, CHostWorld::MAX_AREAS - 1, area);
 	for (int i = 0; i < 3 && ok; ++i)
 	{
-		ok = ParseFloat(tokens[static_cast<size_t>(2 + i)], CWorld::MAX_COORD, mins[i]) &&
-			 ParseFloat(tokens[static_cast<size_t>(5 + i)], CWorld::MAX_COORD, maxs[i]);
+		ok = ParseFloat(tokens[static_cast<size_t>(2 + i)], CHostWorld::MAX_COORD, mins[i]) &&
+			 ParseFloat(tokens[static_cast<size_t>(5 + i)], CHostWorld::MAX_COORD, maxs[i]);
 	}
 	if (!ok)
 	{
@@ -529,7 +529,7 @@ void CTmapParser::ReadCell(const std::vector<std::string> &tokens)
 void CTmapParser::ReadVisible(const std::vector<std::string> &tokens)
 {
 	int cell = 0;
-	if (tokens.size() < 3 || !ParseInt(tokens[1], 0, CWorld::MAX_CELLS - 1, cell))
+	if (tokens.size() < 3 || !ParseInt(tokens[1], 0, CHostWorld::MAX_CELLS - 1, cell))
 	{
 		Report(m_nLine, "expected \"visible <cell> <cell> ...\"");
 		return;
@@ -538,7 +538,7 @@ void CTmapParser::ReadVisible(const std::vector<std::string> &tokens)
 	{
 		int other = 0;
 		const char *reason = "not a cell number";
-		if (!ParseInt(tokens[i], 0, CWorld::MAX_CELLS - 1, other) || !m_World.AddVisibility(cell, other, &reason))
+		if (!ParseInt(tokens[i], 0, CHostWorld::MAX_CELLS - 1, other) || !m_World.AddVisibility(cell, other, &reason))
 			Report(m_nLine, "visibility %s to %s skipped: %s", tokens[1].c_str(), tokens[i].c_str(), reason);
 	}
 }
@@ -547,8 +547,8 @@ void CTmapParser::ReadPortal(const std::vector<std::string> &tokens)
 {
 	int a = 0, b = 0;
 	const char *reason = "expected \"portal <area> <area>\"";
-	if (tokens.size() != 3 || !ParseInt(tokens[1], 1, CWorld::MAX_AREAS - 1, a) ||
-		!ParseInt(tokens[2], 1, CWorld::MAX_AREAS - 1, b) || !m_World.AddPortal(a, b, &reason))
+	if (tokens.size() != 3 || !ParseInt(tokens[1], 1, CHostWorld::MAX_AREAS - 1, a) ||
+		!ParseInt(tokens[2], 1, CHostWorld::MAX_AREAS - 1, b) || !m_World.AddPortal(a, b, &reason))
 		Report(m_nLine, "portal skipped: %s", reason);
 }
 
@@ -695,7 +695,7 @@ void SkipNested(const std::string &s, size_t &pos, int &line)
 }
 } // namespace
 
-int CTmapLoader::CheckEntityText(const std::string &block, const char *fileName, int firstLine, const CWorld &world,
+int CTmapLoader::CheckEntityText(const std::string &block, const char *fileName, int firstLine, const CHostWorld &world,
 	std::string &out)
 {
 	CProblemReporter reporter(fileName);
@@ -764,7 +764,7 @@ int CTmapLoader::CheckEntityText(const std::string &block, const char *fileName,
 				{
 					valid = *p >= '0' && *p <= '9';
 					number = valid ? number * 10 + (*p - '0') : 0;
-					if (number >= CWorld::MAX_BRUSH_MODELS)
+					if (number >= CHostWorld::MAX_BRUSH_MODELS)
 						valid = false;
 				}
 				if (!valid || number == 0 || !world.HasBrushModel(number))
@@ -800,7 +800,7 @@ int CTmapLoader::CheckEntityText(const std::string &block, const char *fileName,
 	return reporter.Problems();
 }
 
-int CTmapLoader::Load(const char *text, size_t length, const char *fileName, const char *mapName, CWorld &world)
+int CTmapLoader::Load(const char *text, size_t length, const char *fileName, const char *mapName, CHostWorld &world)
 {
 	world.Reset(mapName);
 	CTmapParser parser(text, length, fileName, world);

@@ -10,7 +10,7 @@
 
 #include "host/hostapi.h"
 
-class CWorld;
+class CHostWorld;
 
 class HOST_API CTmapLoader
 {
@@ -20,7 +20,7 @@ public:
 
 	// Resets the world to the map name, reads the text into it and finishes
 	// it. Returns the number of problems reported (0 for a clean map).
-	static int Load(const char *text, size_t length, const char *fileName, const char *mapName, CWorld &world);
+	static int Load(const char *text, size_t length, const char *fileName, const char *mapName, CHostWorld &world);
 
 	// The map's entity text as the server's parser must receive it: the block
 	// byte for byte when every entity in it is sound, otherwise the sound
@@ -29,6 +29,6 @@ public:
 	// "classname", has no key or value that is a brace and no NUL byte, and
 	// names only brush models the world defines. firstLine is the file line
 	// of the block's first byte. Returns the number of problems reported.
-	static int CheckEntityText(const std::string &block, const char *fileName, int firstLine, const CWorld &world,
+	static int CheckEntityText(const std::string &block, const char *fileName, int firstLine, const CHostWorld &world,
 		std::string &out);
 };

@@ -61,7 +61,7 @@ bool Touched(const CTraceResult &trace)
 }
 
 // The result of clips gathered in a state (surfaces from the world, when given).
-void FillFromState(const CTraceRay &ray, const WorldClipState &state, const CWorld *world, CTraceResult *trace)
+void FillFromState(const CTraceRay &ray, const WorldClipState &state, const CHostWorld *world, CTraceResult *trace)
 {
 	EmptyTraceResult(ray, trace);
 	trace->m_bStartSolid = state.m_bStartSolid;
@@ -265,7 +265,7 @@ private:
 class CPointContentsEnum final : public IPartitionEnumerator
 {
 public:
-	CPointContentsEnum(const CWorld *world, const Vector &point) : m_pWorld(world), m_vecPoint(point) {}
+	CPointContentsEnum(const CHostWorld *world, const Vector &point) : m_pWorld(world), m_vecPoint(point) {}
 
 	NO_DYNAMIC_TYPE_CHECK IterationRetval_t EnumerateElement(IHandleEntity *entity) override
 	{
@@ -291,7 +291,7 @@ public:
 	IHandleEntity *m_pEntity = nullptr;
 
 private:
-	const CWorld *m_pWorld;
+	const CHostWorld *m_pWorld;
 	Vector m_vecPoint;
 };
 } // namespace
@@ -346,7 +346,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRay(const CTraceRay &ray, uint32 conten
 	// where an entity's entry can lie.
 	CTraceRay query = ray;
 	query.m_Delta = ray.m_Delta * trace->m_flFraction;
-	const float grow = CWorld::DIST_EPSILON + 0.01f;
+	const float grow = CHostWorld::DIST_EPSILON + 0.01f;
 	query.m_Extents = (ray.m_IsRay ? Vector(0.0f, 0.0f, 0.0f) : ray.m_Extents) + Vector(grow, grow, grow);
 	query.m_IsRay = 0;
 	CTraceEntitiesEnum enumerator(this, ray, contentsMask, filter, trace);
@@ -423,7 +423,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, u
 		WorldBrushSide sides[kMaxBoxSides];
 		int realCount = 0;
 		const int count = BuildBoxSides(placement, collideable->BoxMins(), collideable->BoxMaxs(), sides, realCount);
-		CWorld::ClipConvex(clipRay, sides, realCount, count - realCount, CONTENTS_SOLID, nullptr, state);
+		CHostWorld::ClipConvex(clipRay, sides, realCount, count - realCount, CONTENTS_SOLID, nullptr, state);
 		FillFromState(ray, state, nullptr, trace);
 	}
 	if (Touched(*trace))

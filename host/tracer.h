@@ -1,5 +1,5 @@
 // The host's server-side trace service ("EngineTraceServer003"): rays and
-// swept boxes against the world's brushes (CWorld::ClipRay gives the exact
+// swept boxes against the world's brushes (CHostWorld::ClipRay gives the exact
 // rules: box expansion, bevels, the distance epsilon, the side reported,
 // start-solid and all-solid) and against the entities the spatial partition
 // files as solid (list PARTITION_ENGINE_SOLID_EDICTS), through a filter.
@@ -54,7 +54,7 @@
 #include "host/hostapi.h"
 
 class CSpatialPartition;
-class CWorld;
+class CHostWorld;
 class ServerEdict;
 
 class HOST_API CTracer final : public IEngineTrace
@@ -64,7 +64,7 @@ public:
 
 	// What the traces see: the world (null: none), the partition with the
 	// entities, the edict array (for the world entity).
-	void SetWorld(const CWorld *world) { m_pWorld = world; }
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	void SetPartition(CSpatialPartition *partition) { m_pPartition = partition; }
 	void SetEdicts(ServerEdict *edicts) { m_pEdicts = edicts; }
 
@@ -85,7 +85,7 @@ private:
 	CBaseEntity *WorldEntity() const;
 	void ClipToWorld(const CTraceRay &ray, uint32 contentsMask, CTraceResult *trace);
 
-	const CWorld *m_pWorld = nullptr;
+	const CHostWorld *m_pWorld = nullptr;
 	CSpatialPartition *m_pPartition = nullptr;
 	ServerEdict *m_pEdicts = nullptr;
 	int m_Stats[3] = {0, 0, 0};

@@ -17,7 +17,7 @@ namespace
 constexpr double kCornerTolerance = 0.01;
 // Half size of the box that closes every region while its corners are
 // found; a corner on it means the sides enclose no bounded region.
-constexpr double kLimit = 4.0 * CWorld::MAX_COORD;
+constexpr double kLimit = 4.0 * CHostWorld::MAX_COORD;
 // Normals closer than this (dot product) are the same direction.
 constexpr double kSameNormal = 0.99999;
 // Extra room around the hierarchy's boxes, against rounding.
@@ -186,12 +186,12 @@ void WorldPlaneFromSide(const Vector &normal, float dist, Plane &plane)
 	PlaneFromSide(normal, dist, plane);
 }
 
-CWorld::CWorld()
+CHostWorld::CHostWorld()
 {
 	Reset("");
 }
 
-void CWorld::Reset(const char *mapName)
+void CHostWorld::Reset(const char *mapName)
 {
 	m_MapName = mapName ? mapName : "";
 	m_EntityText.clear();
@@ -212,7 +212,7 @@ void CWorld::Reset(const char *mapName)
 	m_bFinished = false;
 }
 
-int CWorld::AddSurface(const char *name, const char *propName, uint16 flags)
+int CHostWorld::AddSurface(const char *name, const char *propName, uint16 flags)
 {
 	for (size_t i = 0; i < m_Surfaces.size(); ++i)
 	{
@@ -254,7 +254,7 @@ int CWorld::AddSurface(const char *name, const char *propName, uint16 flags)
 	return static_cast<int>(m_Surfaces.size()) - 1;
 }
 
-bool CWorld::AddBrushModel(int brushModel, const char **reason)
+bool CHostWorld::AddBrushModel(int brushModel, const char **reason)
 {
 	if (brushModel < 1 || brushModel >= MAX_BRUSH_MODELS)
 	{
@@ -272,13 +272,13 @@ bool CWorld::AddBrushModel(int brushModel, const char **reason)
 	return true;
 }
 
-bool CWorld::HasBrushModel(int brushModel) const
+bool CHostWorld::HasBrushModel(int brushModel) const
 {
 	return brushModel >= 0 && brushModel < static_cast<int>(m_Models.size()) &&
 		   m_Models[static_cast<size_t>(brushModel)].m_bDefined;
 }
 
-bool CWorld::AddBrush(int brushModel, const WorldBrushPlane *planes, int count, int32 contents, const char **reason)
+bool CHostWorld::AddBrush(int brushModel, const WorldBrushPlane *planes, int count, int32 contents, const char **reason)
 {
 	if (m_bFinished || !HasBrushModel(brushModel))
 	{
@@ -517,7 +517,7 @@ bool CWorld::AddBrush(int brushModel, const WorldBrushPlane *planes, int count, 
 	return true;
 }
 
-bool CWorld::AddCell(const Vector &mins, const Vector &maxs, int area, const char **reason)
+bool CHostWorld::AddCell(const Vector &mins, const Vector &maxs, int area, const char **reason)
 {
 	if (static_cast<int>(m_Cells.size()) >= MAX_CELLS)
 	{
@@ -541,7 +541,7 @@ bool CWorld::AddCell(const Vector &mins, const Vector &maxs, int area, const cha
 	return true;
 }
 
-bool CWorld::AddVisibility(int cell, int otherCell, const char **reason)
+bool CHostWorld::AddVisibility(int cell, int otherCell, const char **reason)
 {
 	if (cell < 0 || cell >= GetCellCount() || otherCell < 0 || otherCell >= GetCellCount())
 	{
@@ -552,7 +552,7 @@ bool CWorld::AddVisibility(int cell, int otherCell, const char **reason)
 	return true;
 }
 
-bool CWorld::AddPortal(int area, int otherArea, const char **reason)
+bool CHostWorld::AddPortal(int area, int otherArea, const char **reason)
 {
 	if (area < 1 || area >= MAX_AREAS || otherArea < 1 || otherArea >= MAX_AREAS)
 	{
@@ -563,7 +563,7 @@ bool CWorld::AddPortal(int area, int otherArea, const char **reason)
 	return true;
 }
 
-void CWorld::BuildNode(int index, std::vector<int32> &brushes, int first, int count)
+void CHostWorld::BuildNode(int index, std::vector<int32> &brushes, int first, int count)
 {
 	BVHNode node;
 	node.m_vecMins.Init(1e30f, 1e30f, 1e30f);
@@ -615,7 +615,7 @@ void CWorld::BuildNode(int index, std::vector<int32> &brushes, int first, int co
 	BuildNode(child + 1, brushes, first + half, count - half);
 }
 
-void CWorld::Finish()
+void CHostWorld::Finish()
 {
 	if (m_bFinished)
 		return;
@@ -679,26 +679,26 @@ void CWorld::Finish()
 	m_bFinished = true;
 }
 
-int CWorld::FindArea(int area) const
+int CHostWorld::FindArea(int area) const
 {
 	while (m_AreaParent[static_cast<size_t>(area)] != area)
 		area = m_AreaParent[static_cast<size_t>(area)];
 	return area;
 }
 
-const EngineModel *CWorld::GetBrushModel(int brushModel) const
+const EngineModel *CHostWorld::GetBrushModel(int brushModel) const
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))
 		return nullptr;
 	return &m_Models[static_cast<size_t>(brushModel)].m_Model;
 }
 
-const EngineModel *CWorld::GetModelByIndex(int modelIndex) const
+const EngineModel *CHostWorld::GetModelByIndex(int modelIndex) const
 {
 	return GetBrushModel(modelIndex - 1);
 }
 
-int CWorld::GetModelIndex(const char *name) const
+int CHostWorld::GetModelIndex(const char *name) const
 {
 	if (!m_bFinished || !name)
 		return -1;
@@ -721,7 +721,7 @@ int CWorld::GetModelIndex(const char *name) const
 	return strcasecmp(name, m_Models[0].m_Model.m_Name.c_str()) == 0 ? 1 : -1;
 }
 
-void CWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,
+void CHostWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, int realCount, int bevelCount,
 	int32 contents, const Matrix3x4 *toWorld, WorldClipState &state)
 {
 	const int count = ray.m_bIsRay ? realCount : realCount + bevelCount;
@@ -811,7 +811,7 @@ void CWorld::ClipConvex(const WorldClipRay &ray, const WorldBrushSide *sides, in
 	}
 }
 
-void CWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,
+void CHostWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMask, const Matrix3x4 *toWorld,
 	WorldClipState &state) const
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))
@@ -837,7 +837,7 @@ void CWorld::ClipRay(int brushModel, const WorldClipRay &ray, uint32 contentsMas
 	ClipNode(root, ray, invDelta, grow, contentsMask, toWorld, state);
 }
 
-void CWorld::ClipNode(int root, const WorldClipRay &ray, const Vector &invDelta, const Vector &grow,
+void CHostWorld::ClipNode(int root, const WorldClipRay &ray, const Vector &invDelta, const Vector &grow,
 	uint32 contentsMask, const Matrix3x4 *toWorld, WorldClipState &state) const
 {
 	int stack[64];
@@ -895,7 +895,7 @@ void CWorld::ClipNode(int root, const WorldClipRay &ray, const Vector &invDelta,
 	}
 }
 
-int CWorld::PointContents(int brushModel, const Vector &point) const
+int CHostWorld::PointContents(int brushModel, const Vector &point) const
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))
 		return 0;
@@ -943,7 +943,7 @@ int CWorld::PointContents(int brushModel, const Vector &point) const
 	return contents;
 }
 
-int CWorld::CellAtPoint(const Vector &point) const
+int CHostWorld::CellAtPoint(const Vector &point) const
 {
 	if (m_Cells.empty())
 		return 0;
@@ -957,7 +957,7 @@ int CWorld::CellAtPoint(const Vector &point) const
 	return -1;
 }
 
-int CWorld::CellsInBox(const Vector &mins, const Vector &maxs, int *cells, int maxCells) const
+int CHostWorld::CellsInBox(const Vector &mins, const Vector &maxs, int *cells, int maxCells) const
 {
 	if (m_Cells.empty())
 	{
@@ -979,7 +979,7 @@ int CWorld::CellsInBox(const Vector &mins, const Vector &maxs, int *cells, int m
 	return found;
 }
 
-int CWorld::GetCellArea(int cell) const
+int CHostWorld::GetCellArea(int cell) const
 {
 	if (m_Cells.empty())
 		return cell == 0 ? 1 : 0;
@@ -988,7 +988,7 @@ int CWorld::GetCellArea(int cell) const
 	return m_Cells[static_cast<size_t>(cell)].m_nArea;
 }
 
-bool CWorld::CellSeesCell(int cell, int otherCell) const
+bool CHostWorld::CellSeesCell(int cell, int otherCell) const
 {
 	if (m_Cells.empty())
 		return cell == 0 && otherCell == 0;
@@ -1000,7 +1000,7 @@ bool CWorld::CellSeesCell(int cell, int otherCell) const
 		   1;
 }
 
-bool CWorld::AreasConnected(int area, int otherArea) const
+bool CHostWorld::AreasConnected(int area, int otherArea) const
 {
 	if (area == otherArea)
 		return true;

@@ -119,7 +119,7 @@ struct WorldClipState
 	int32 m_nHitSurface = -1;
 };
 
-class HOST_API CWorld
+class HOST_API CHostWorld
 {
 public:
 	// Coordinates of a map lie within +-MAX_COORD.
@@ -133,9 +133,9 @@ public:
 	// How far (along the side's normal) a trace stops in front of a surface.
 	static constexpr float DIST_EPSILON = 0.03125f;
 
-	CWorld();
-	CWorld(const CWorld &) = delete;
-	CWorld &operator=(const CWorld &) = delete;
+	CHostWorld();
+	CHostWorld(const CHostWorld &) = delete;
+	CHostWorld &operator=(const CHostWorld &) = delete;
 
 	// Empties the world and names the map it will hold.
 	void Reset(const char *mapName);

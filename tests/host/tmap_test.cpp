@@ -25,7 +25,7 @@ TEST(TmapLoader, GameMapsLoadWithoutProblems)
 	{
 		const std::string text = GameMap(name);
 		ASSERT_FALSE(text.empty()) << name;
-		CWorld world;
+		CHostWorld world;
 		CSpewCapture spew;
 		EXPECT_EQ(CTmapLoader::Load(text.data(), text.size(), name, name, world), 0) << spew.Text();
 		EXPECT_TRUE(world.IsFinished());
@@ -41,7 +41,7 @@ TEST(TmapLoader, GameMapsLoadWithoutProblems)
 
 TEST(TmapLoader, BoxesBrushesSurfacesAndContents)
 {
-	CWorld world;
+	CHostWorld world;
 	ASSERT_EQ(LoadMapText(world, "box 0 0 0 10 20 30 contents water|ladder surface liquid/water props water flags nodraw\n"
 								 "brush contents 0x10 props slime\n"
 								 "  plane -1 0 0 0\n"
@@ -121,7 +121,7 @@ TEST(TmapLoader, BadStatementsAreReportedWithTheirLineAndSkipped)
 	};
 	for (const Case &c : cases)
 	{
-		CWorld world;
+		CHostWorld world;
 		CSpewCapture spew;
 		// A good world box after each bad statement survives (except where the
 		// bad statement runs to the end of the text).
@@ -148,7 +148,7 @@ TEST(TmapLoader, HeaderMustComeFirst)
 	};
 	for (const auto &c : cases)
 	{
-		CWorld world;
+		CHostWorld world;
 		CSpewCapture spew;
 		EXPECT_EQ(CTmapLoader::Load(c.text, strlen(c.text), "x.tmap", "x", world), 1);
 		EXPECT_NE(spew.Text().find(c.message), std::string::npos) << spew.Text();
@@ -159,7 +159,7 @@ TEST(TmapLoader, HeaderMustComeFirst)
 
 TEST(TmapLoader, BrushModelsCollectTheirBrushes)
 {
-	CWorld world;
+	CHostWorld world;
 	ASSERT_EQ(LoadMapText(world, "box 0 0 0 1 1 1\n"
 								 "model *2\nbox -4 -32 0 4 32 96\nbox -1 -1 96 1 1 100\n"
 								 "world\nbox 5 5 5 6 6 6\n"
@@ -179,7 +179,7 @@ TEST(TmapLoader, SoundEntitiesPassByteForByte)
 	// Comments, quoted braces and odd spacing are the server's business.
 	const std::string block = "{ \"classname\" \"worldspawn\" // the world\n}\n"
 							  "{\n\"classname\"   \"info_target\"\n\"message\" \"a { b // c }\"\n}\n";
-	CWorld world;
+	CHostWorld world;
 	std::string out;
 	EXPECT_EQ(CTmapLoader::CheckEntityText(block, "e.tmap", 5, world, out), 0);
 	EXPECT_EQ(out, block);
@@ -187,7 +187,7 @@ TEST(TmapLoader, SoundEntitiesPassByteForByte)
 
 TEST(TmapLoader, UnsoundEntitiesAreDroppedAndTheRestKeptAsWritten)
 {
-	CWorld world;
+	CHostWorld world;
 	ASSERT_EQ(LoadMapText(world, "model *1\nbox 0 0 0 1 1 1\n"), 0);
 	const std::string good1 = "{\n\"classname\" \"worldspawn\"\n}";
 	const std::string good2 = "{ \"classname\" \"func_door\" \"model\" \"*1\" }";
@@ -229,7 +229,7 @@ TEST(TmapLoader, ReportsAreCappedButCounted)
 	std::string body;
 	for (int i = 0; i < 150; ++i)
 		body += "oops\n";
-	CWorld world;
+	CHostWorld world;
 	CSpewCapture spew;
 	EXPECT_EQ(LoadMapText(world, body), 150);
 	size_t lines = 0;

@@ -15,7 +15,7 @@
 
 namespace
 {
-constexpr float kEps = CWorld::DIST_EPSILON;
+constexpr float kEps = CHostWorld::DIST_EPSILON;
 constexpr float kSqrt2 = 1.41421356f;
 
 const char kTraceMap[] =
@@ -101,7 +101,7 @@ protected:
 		return trace;
 	}
 
-	CWorld m_World;
+	CHostWorld m_World;
 	CSpatialPartition m_Partition;
 	CTracer m_Tracer;
 };

@@ -17,7 +17,7 @@ TEST(World, BrushEdgesGetBevelsForBoxes)
 	// diagonally at height 1 meets its bottom slanted edge with its own
 	// vertical edge at x + y = 34; only the edge bevel (1, 1, 0) knows that
 	// (the slanted face alone would stop it at x + y = 35).
-	CWorld world;
+	CHostWorld world;
 	ASSERT_EQ(LoadMapText(world, "brush\n plane -1 0 0 0\n plane 0 -1 0 0\n plane 0 0 -1 0\n plane 1 1 1 30\nend\n"), 0);
 	WorldClipRay ray;
 	ray.m_vecStart.Init(30, 30, 1);
@@ -27,7 +27,7 @@ TEST(World, BrushEdgesGetBevelsForBoxes)
 	WorldClipState state;
 	world.ClipRay(0, ray, MASK_ALL, nullptr, state);
 	ASSERT_TRUE(state.m_bHit);
-	EXPECT_NEAR(30 - 30 * state.m_flFraction, 17 + CWorld::DIST_EPSILON / 1.41421356f, 1e-3f);
+	EXPECT_NEAR(30 - 30 * state.m_flFraction, 17 + CHostWorld::DIST_EPSILON / 1.41421356f, 1e-3f);
 	EXPECT_NEAR(state.m_vecHitNormal.x, 0.70710678f, 1e-5f);
 	EXPECT_NEAR(state.m_vecHitNormal.z, 0.0f, 1e-6f);
 
@@ -42,7 +42,7 @@ TEST(World, BrushEdgesGetBevelsForBoxes)
 
 TEST(World, CellsAreasAndVisibility)
 {
-	CWorld world;
+	CHostWorld world;
 	ASSERT_EQ(LoadMapText(world, "cell 0 0 0 0 10 10 10 area 1\n"
 								 "cell 1 10 0 0 20 10 10 area 2\n"
 								 "cell 2 20 0 0 30 10 10 area 3\n"
@@ -68,7 +68,7 @@ TEST(World, CellsAreasAndVisibility)
 	EXPECT_EQ(cells[1], 1);
 
 	// Without cells: one cell in area 1 that sees everything.
-	CWorld open;
+	CHostWorld open;
 	ASSERT_EQ(LoadMapText(open, "box 0 0 0 1 1 1\n"), 0);
 	EXPECT_EQ(open.CellAtPoint(Vector(1000, 0, 0)), 0);
 	EXPECT_EQ(open.GetCellArea(0), 1);
@@ -123,7 +123,7 @@ TEST_F(WorldHostTest, LoadMapFeedsTheModelTableAndTheTracer)
 	EXPECT_STREQ(host.GetMapEntityText(), "{ \"classname\" \"worldspawn\" }\n{ \"classname\" \"func_door\" \"model\" \"*1\" }\n");
 
 	host.GetEngineTrace().TraceRay(LineRay(Vector(0, 0, 50), Vector(0, 0, -50)), MASK_ALL, nullptr, &trace);
-	EXPECT_NEAR(trace.m_vecEnd.z, CWorld::DIST_EPSILON, 1e-4f);
+	EXPECT_NEAR(trace.m_vecEnd.z, CHostWorld::DIST_EPSILON, 1e-4f);
 	EXPECT_EQ(host.GetEngineTrace().GetPointContents(Vector(0, 0, -5)), CONTENTS_SOLID);
 }
 

@@ -43,7 +43,7 @@ inline CTraceRay BoxRay(const Vector &start, const Vector &end, const Vector &mi
 
 // Loads map text (without its "tmap 1" line) into the world; returns the
 // number of problems.
-inline int LoadMapText(CWorld &world, const std::string &body, const char *name = "test")
+inline int LoadMapText(CHostWorld &world, const std::string &body, const char *name = "test")
 {
 	const std::string text = "tmap 1\n" + body;
 	return CTmapLoader::Load(text.data(), text.size(), "test.tmap", name, world);

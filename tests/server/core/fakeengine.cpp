@@ -206,7 +206,7 @@ int CFakeEngine::GetModelIndex(const char *name)
 		return -1;
 	for (size_t i = 0; i < m_Models.size(); i++)
 	{
-		if (m_Models[i]->name == name)
+		if (m_Models[i]->m_Name == name)
 			return static_cast<int>(i) + 1;
 	}
 	return -1;
@@ -214,7 +214,7 @@ int CFakeEngine::GetModelIndex(const char *name)
 
 int CFakeEngine::GetModelType(const EngineModel *model)
 {
-	return model ? model->type : MODEL_TYPE_BAD;
+	return model ? model->m_nType : MODEL_TYPE_BAD;
 }
 
 void CFakeEngine::BeginFrame()
@@ -246,7 +246,7 @@ void CFakeEngine::SetTraceResult(float fraction, CBaseEntity *hit, bool startSol
 
 int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const Vector &maxs)
 {
-	m_Models.push_back(new EngineModel{name, type, mins, maxs});
+	m_Models.push_back(new EngineModel{type, name, mins, maxs, name[0] == '*' ? atoi(name + 1) : -1});
 	return static_cast<int>(m_Models.size());
 }
 
@@ -254,8 +254,8 @@ void CFakeEngine::GetModelRenderBounds(const EngineModel *model, float *mins, fl
 {
 	for (int i = 0; i < 3; i++)
 	{
-		mins[i] = model ? model->mins[i] : 0.0f;
-		maxs[i] = model ? model->maxs[i] : 0.0f;
+		mins[i] = model ? model->m_vecMins[i] : 0.0f;
+		maxs[i] = model ? model->m_vecMaxs[i] : 0.0f;
 	}
 }
 
@@ -325,7 +325,7 @@ const char *CFakeStringTable::GetString(int index)
 
 const char *CFakeEngine::GetModelName(const EngineModel *model)
 {
-	return model ? model->name.c_str() : "";
+	return model ? model->m_Name.c_str() : "";
 }
 
 void CFakeEngine::GetClientsHearing(const float *point, uint32 *clientBits)

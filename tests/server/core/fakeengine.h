@@ -59,14 +59,9 @@
 #include "engine/imodelinfo.h"
 #include "engine/inetworkstringtable.h"
 #include "engine/isoundemittersystem.h"
+// The engine's model record is the host's (one definition in the program).
+#include "host/world.h"
 
-struct EngineModel
-{
-	std::string name;
-	int type;
-	Vector mins;
-	Vector maxs;
-};
 
 // A string table: texts in the order added.
 class CFakeStringTable : public INetworkStringTable
