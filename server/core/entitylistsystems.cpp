@@ -326,6 +326,8 @@ public:
 		g_TouchManager.Empty();
 		gEntList.AddEntityListener(&g_AimTargetManager);
 		g_AimTargetManager.Empty();
+		// A level starts with an empty simulation list.
+		g_SimThinkManager.Reset();
 		gEntList.AddEntityListener(&g_SimThinkManager);
 	}
 

@@ -516,20 +516,25 @@ TEST_F(ConstructTest, ScriptSoundPrecache)
 	m_Engine.AddSoundScript("Door.Open", {"doors/open1.wav", "doors/open2.wav"});
 	m_Engine.AddSoundScript("Door.Silent", {});
 
+	// Missing names are reported once per process: a name of its own for
+	// every run of this test.
+	static int s_nRun = 0;
+	const std::string missing = "music/Theme" + std::to_string(++s_nRun) + ".MP3";
+
 	CSpewCapture spew;
 	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("Door.Open"), 0);
 	EXPECT_EQ(m_Engine.SoundPrecaches(), (std::vector<std::string>{"doors/open1.wav", "doors/open2.wav"}));
 	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("ambient/Hum.WAV"), -1);  // a raw wave, any case
 	EXPECT_TRUE(m_Engine.IsSoundPrecached("ambient/Hum.WAV"));
-	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("music/Theme.MP3"), -1);  // not a raw wave at precache
-	EXPECT_FALSE(m_Engine.IsSoundPrecached("music/Theme.MP3"));
+	EXPECT_EQ(CBaseEntity::PrecacheScriptSound(missing.c_str()), -1);  // not a raw wave at precache
+	EXPECT_FALSE(m_Engine.IsSoundPrecached(missing.c_str()));
 	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("Door.Silent"), 1);
 	EXPECT_EQ(spew.Text(),
-		"PrecacheScriptSound 'music/Theme.MP3' failed, no such sound script entry\n"
+		"PrecacheScriptSound '" + missing + "' failed, no such sound script entry\n"
 		"CSoundEmitterSystem:  sounds.txt entry 'Door.Silent' has no waves listed under 'wave' or 'rndwave' key!!!\n");
 
 	spew.Clear();
-	EXPECT_EQ(CBaseEntity::PrecacheScriptSound("music/Theme.MP3"), -1);  // reported once only
+	EXPECT_EQ(CBaseEntity::PrecacheScriptSound(missing.c_str()), -1);  // reported once only
 	EXPECT_EQ(spew.Text(), "");
 	SetPrecacheAllowed(false);
 	EXPECT_TRUE(CBaseEntity::PrecacheRawSound("fx/beep.wav"));
