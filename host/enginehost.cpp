@@ -51,6 +51,7 @@ void *Answer(void *object, int32 *status)
 
 CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	: m_Console(&m_FileSystem), m_GameEvents(&m_FileSystem), m_EngineServer(&m_Globals, &m_Console),
+	  m_Clients(&m_EngineServer, &m_Globals),
 	  m_bDedicated(dedicated)
 {
 	if (s_pActiveHost)
@@ -74,12 +75,16 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineTrace.SetPartition(&m_SpatialPartition);
 	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
 	m_ModelInfo.SetWorld(&m_World);
+	m_ModelInfo.SetPhysicsCollision(&m_PhysicsCollision);
 	m_EngineServer.SetWorld(&m_World);
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
+	m_EngineServer.SetPartition(&m_SpatialPartition);
 
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
+	CHostClients::RegisterCommands(true);
+	m_EngineServer.SetClients(&m_Clients);
 	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
@@ -89,6 +94,7 @@ CEngineHost::~CEngineHost()
 	ShutdownServerLibrary();
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
+	CHostClients::RegisterCommands(false);
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
 }
@@ -165,10 +171,32 @@ void *CEngineHost::EngineFactory(const char *name, int32 *status)
 	return Answer(s_pActiveHost ? s_pActiveHost->FindEngineInterface(name) : nullptr, status);
 }
 
+CPhysicsSurfaceProps &CEngineHost::GetSurfaceProps()
+{
+	if (!m_bSurfacePropsLoaded)
+	{
+		m_bSurfacePropsLoaded = true;
+		m_SurfaceProps.LoadManifest(&m_FileSystem);
+	}
+	return m_SurfaceProps;
+}
+
+void *CEngineHost::FindPhysicsInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	if (strcmp(name, VPHYSICS_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysics *>(&m_Physics);
+	if (strcmp(name, VPHYSICS_COLLISION_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysicsCollision *>(&m_PhysicsCollision);
+	if (strcmp(name, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysicsSurfaceProps *>(&GetSurfaceProps());
+	return nullptr;
+}
+
 void *CEngineHost::PhysicsFactory(const char *name, int32 *status)
 {
-	// No physics system is loaded yet.
-	return Answer(nullptr, status);
+	return Answer(s_pActiveHost ? s_pActiveHost->FindPhysicsInterface(name) : nullptr, status);
 }
 
 void *CEngineHost::FileSystemFactory(const char *name, int32 *status)
@@ -221,6 +249,11 @@ bool CEngineHost::InitServerLibrary()
 	m_bServerInitialised = true;
 	m_Globals.m_flIntervalPerTick = m_pServerGameDLL->GetTickLength();
 	m_bAfterInitResult = m_pServerGameDLL->AfterInitLibrary();
+	m_Clients.SetServerInterfaces(
+		static_cast<IServerGameClients *>(m_ServerFactory(SERVER_GAMECLIENTS_INTERFACE_VERSION, nullptr)),
+		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
+	m_EngineServer.SetServerGameEnts(
+		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
 	SyncDeveloperLevel();
 	return true;
 }
@@ -268,6 +301,8 @@ void CEngineHost::UnloadServerLibrary()
 	Sys_UnloadModule(m_pServerModule);
 	m_pServerModule = nullptr;
 	m_ServerFactory = nullptr;
+	m_Clients.SetServerInterfaces(nullptr, nullptr);
+	m_EngineServer.SetServerGameEnts(nullptr);
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;
 	m_bGameStarted = false;
@@ -308,12 +343,18 @@ bool CEngineHost::LoadMap(const char *mapName)
 		return false;
 	}
 	const int problems = CTmapLoader::Load(text.data(), text.size(), fileName.c_str(), mapName, m_World);
+	// Traces report surface properties by the physics surface-property
+	// table's numbers, which the server's bounce and friction rules read.
+	CPhysicsSurfaceProps &surfaceProps = GetSurfaceProps();
+	m_World.NumberSurfaceProps([&surfaceProps](const char *name) { return surfaceProps.GetSurfaceIndex(name); });
 	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
 	return true;
 }
 
 void CEngineHost::EndMap()
 {
+	// The clients' players go with the level; the clients stay connected.
+	m_Clients.OnLevelEnding();
 	if (m_bLevelActive && m_pServerGameDLL)
 		m_pServerGameDLL->UnloadLevel();
 	m_bLevelActive = false;

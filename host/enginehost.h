@@ -19,8 +19,13 @@
 // The engine factory answers every engine interface the server connects;
 // a dedicated host never hands out "VEngineVGui001" or
 // "VSERVERENGINETOOLS001" and reports a dedicated server. OmitInterface
-// leaves any one out (start-up tests). The physics factory answers nothing
-// yet; the file-system factory answers "VFileSystem017".
+// leaves any one out (start-up tests). The physics factory answers the
+// physics stand-in ("VPhysics031", "VPhysicsCollision007",
+// "VPhysicsSurfaceProps001": host/physics.h); the surface properties of
+// "scripts/surfaceproperties_manifest.txt" are read the first time they are
+// asked for, and the model information hands out brush models' collision
+// models. The
+// file-system factory answers "VFileSystem017".
 //
 // The host registers the engine's console variable "sv_cheats" (default
 // "0") and keeps tier0's developer level equal to the console variable
@@ -76,8 +81,11 @@
 //
 // Ticks (RunTicks): the tick count advances, the globals get the tick's time,
 // frame time (one tick interval, from GetTickLength) and frame count, the
-// frame's change tracking starts, then the server's RunFrame and
-// BeforeClientUpdate run. Saved-game and level names are outside input: only
+// frame's change tracking starts, the clients' packets hand over their user
+// commands, then the server's RunFrame and BeforeClientUpdate run, and the
+// clients' updates follow (host/hostclients.h). The fake clients stay
+// connected across levels; "maxplayers" sets the client slots of the next
+// level (1 by default). Saved-game and level names are outside input: only
 // plain names (CSaveFile::IsMapName) are taken. While a level starts or is
 // saved, the level commands (which the server may run through its command
 // buffer meanwhile) are refused.
@@ -90,10 +98,14 @@
 #include "engine/edict.h"
 #include "host/engineserver.h"
 #include "host/gameeventmanager.h"
+#include "host/hostclients.h"
 #include "host/hostapi.h"
 #include "host/hostconsole.h"
 #include "host/hostfilesystem.h"
 #include "host/hostservices.h"
+#include "host/physics.h"
+#include "host/physicscollision.h"
+#include "host/physicssurfaceprops.h"
 #include "host/savefile.h"
 #include "host/spatialpartition.h"
 #include "host/stringtables.h"
@@ -191,6 +203,16 @@ public:
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
 	CHostModelInfo &GetModelInfo() { return m_ModelInfo; }
 	CNetworkStringTableContainer &GetStringTables() { return m_StringTables; }
+	// The fake clients (host/hostclients.h).
+	CHostClients &GetClients() { return m_Clients; }
+	// The maximum clients of the next level ("maxplayers"): 1 .. the limit
+	// the server library answers. False (with a message) while a level runs
+	// or for a count outside the limit.
+	bool SetMaxClients(int count);
+	CPhysics &GetPhysics() { return m_Physics; }
+	CPhysicsCollision &GetPhysicsCollision() { return m_PhysicsCollision; }
+	// The surface properties, read from the manifest on first use.
+	CPhysicsSurfaceProps &GetSurfaceProps();
 
 private:
 	// A transition in progress: the level left, its landmark and where that
@@ -227,6 +249,7 @@ private:
 	bool RestoreGlobals(const SavedSection &globals);
 	void KeepLevel(SavedLevel &&level);
 	void *FindEngineInterface(const char *name);
+	void *FindPhysicsInterface(const char *name);
 	bool IsOmitted(const char *name) const;
 	void UnloadServerLibrary();
 
@@ -235,6 +258,7 @@ private:
 	CHostConsole m_Console;
 	CGameEventManager m_GameEvents;
 	CEngineServer m_EngineServer;
+	CHostClients m_Clients;
 
 	CHostVoiceServer m_VoiceServer;
 	CNetworkStringTableContainer m_StringTables;
@@ -252,6 +276,10 @@ private:
 	CHostEngineVGui m_EngineVGui;
 	CHostServerEngineTools m_ServerEngineTools;
 	CHostDebugOverlay m_DebugOverlay;
+	CPhysics m_Physics;
+	CPhysicsCollision m_PhysicsCollision;
+	CPhysicsSurfaceProps m_SurfaceProps;
+	bool m_bSurfacePropsLoaded = false;
 
 	std::set<std::string> m_Omitted;
 	bool m_bDedicated;

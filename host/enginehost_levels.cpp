@@ -455,6 +455,8 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 	}
 	SetLevelGlobals();
 	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
+	// The connected clients enter the new level.
+	m_Clients.OnLevelStarted(loadType);
 	if (m_bClearSavedLevelsAfterLoad)
 	{
 		m_SavedLevels.clear();
@@ -539,8 +541,12 @@ void CEngineHost::RunTicks(int count)
 		m_Globals.m_nSimTicksThisFrame = 1;
 		m_Globals.m_flInterpolationAmount = 0.0f;
 		BeginFrame();
+		// The clients' packets of this tick: their user commands.
+		m_Clients.SendUserCmds(false);
 		m_pServerGameDLL->RunFrame(true);
 		m_pServerGameDLL->BeforeClientUpdate(true);
+		// Each client's update, then the server's end of the updates.
+		m_Clients.UpdateClients();
 	}
 }
 
@@ -815,4 +821,24 @@ bool CEngineHost::LoadGame(const char *saveName)
 	}
 	Msg("Loading the game from %s\n", fileName.c_str());
 	return StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Clients
+
+bool CEngineHost::SetMaxClients(int count)
+{
+	if (m_bLevelActive)
+	{
+		Warning("maxplayers: cannot change while a level is running\n");
+		return false;
+	}
+	const int limit = m_Clients.GetMaxClientsLimit();
+	if (count < 1 || count > limit)
+	{
+		Warning("maxplayers: the count lies in 1 .. %d\n", limit);
+		return false;
+	}
+	m_Globals.m_nMaxClients = count;
+	return true;
 }

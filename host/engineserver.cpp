@@ -6,6 +6,7 @@
 
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
+#include "host/hostclients.h"
 #include "host/hostconsole.h"
 #include "host/hostservices.h"
 #include "host/world.h"
@@ -43,6 +44,7 @@ void CEngineServer::ResetEdicts()
 	m_EdictEverUsed.assign(MAX_EDICTS, false);
 	m_nEdictsInUse = 0;
 	BeginChangeTrackingFrame();
+	ResetVisibilityState();
 }
 
 void CEngineServer::BeginChangeTrackingFrame()
@@ -238,9 +240,7 @@ bool CEngineServer::CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, 
 
 bool CEngineServer::CheckAreasConnected(int area1, int area2)
 {
-	if (m_pWorld && m_pWorld->IsFinished())
-		return m_pWorld->AreasConnected(area1, area2);
-	return area1 == area2;
+	return AreasConnectedThroughOpenPortals(area1, area2);
 }
 
 void CEngineServer::GetClientsHearing(const float *point, uint32 *clientBits)
@@ -251,17 +251,28 @@ void CEngineServer::GetClientsHearing(const float *point, uint32 *clientBits)
 
 int CEngineServer::Cmd_Argc()
 {
+	if (m_pCommandArgsOverride)
+		return m_pCommandArgsOverride->ArgC();
 	return m_pConsole ? m_pConsole->CurrentArgs().ArgC() : 0;
 }
 
 const char *CEngineServer::Cmd_Argv(int index)
 {
+	if (m_pCommandArgsOverride)
+		return m_pCommandArgsOverride->Arg(index);
 	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
 }
 
 const char *CEngineServer::Cmd_Args()
 {
+	if (m_pCommandArgsOverride)
+		return m_pCommandArgsOverride->ArgS();
 	return m_pConsole ? m_pConsole->CurrentArgs().ArgS() : "";
+}
+
+const char *CEngineServer::GetClientConVarValue(int clientIndex, const char *name)
+{
+	return m_pClients && name ? m_pClients->GetSetting(clientIndex, name) : "";
 }
 
 // Save memory: zero-filled blocks the host owns; any left at shutdown are

@@ -20,19 +20,40 @@
 // MAX_ENTITY_CLUSTERS cells gets count -1 and head node 0, which stands for
 // every cell (visible when any cell is). Without a world an entity touches
 // no cluster (count 0, head node -1, area 0) and no head node is visible.
-// Areas are connected through the world's portals (without a world, an
-// area only to itself). No client is connected yet, so none hears a point.
+// Areas are connected through the world's open portals (without a world,
+// an area only to itself); every portal is open until the server closes it
+// (SetAreaPortalStates, by portal number: the n-th portal of the map, from
+// 0), and a new level opens them all again. No client hears a point: the
+// host works out no hearing for its clients.
+//
+// Visible sets: a cluster is a cell; the set of a cluster has a bit for
+// every cell it sees (one byte per eight cells). ResetPVS takes the buffer a
+// client's set is built in, AddOriginToPVS adds the set of the point's cell
+// and notes the cell's area among the client's areas (at most
+// MAX_TRANSMIT_AREAS). A point outside every cell adds nothing.
+// SelectClientTransmit runs one client's update: the server's
+// ClientSetupVisibility into a set of MAX_VISIBLE_SET_BYTES, then its
+// SelectTransmitEntities over every edict that holds an entity, with that
+// set and those areas.
 #pragma once
 
 #include <deque>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
 #include "host/hostapi.h"
+#include "tier1/bitbuf.h"
 
 class CHostConsole;
+class CHostClients;
+class CCommandArgs;
+class IServerGameClients;
+class IServerGameEnts;
+class ISpatialPartition;
 class CHostModelInfo;
 class CHostWorld;
 struct CEngineGlobals;
@@ -72,6 +93,16 @@ public:
 	// The saved levels the level operations use (null: none; a saved state
 	// is then never found).
 	void SetLevelServices(IHostLevelServices *levels) { m_pLevels = levels; }
+	// The fake clients whose settings GetClientConVarValue answers (null: none).
+	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	// While set, the command words Cmd_Argc/Cmd_Argv/Cmd_Args answer (a
+	// client's console command); null goes back to the host console's.
+	void SetCommandArgsOverride(const CCommandArgs *args) { m_pCommandArgsOverride = args; }
+	// What the touch checks (enginetouch.cpp) search and tell: the partition
+	// that files the entities (null: none, nothing is touched) and the
+	// server's entity interface (null: no server, nothing is told).
+	void SetPartition(ISpatialPartition *partition) { m_pPartition = partition; }
+	void SetServerGameEnts(IServerGameEnts *ents) { m_pServerGameEnts = ents; }
 
 	// Frees every edict, zeroes the change references and starts the change
 	// tracking afresh.
@@ -125,9 +156,75 @@ public:
 	const char *GetMapEntitiesString() override;
 	// Every free edict may be handed out again at once.
 	void AllowImmediateEdictReuse() override;
+	// Messages (enginemessages.cpp): one open at a time, its payload at most
+	// MAX_MESSAGE_BYTES. Opening another drops the unfinished one with a
+	// warning; MessageEnd keeps the message (an overflowed one is reported
+	// and dropped). No client is connected, so nothing leaves the host.
+	CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) override;
+	CBitWriter *EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable) override;
+	void MessageEnd() override;
+	static constexpr int MAX_MESSAGE_BYTES = 255;
+	static constexpr int MAX_SENT_MESSAGES = 256;
+	struct SentMessage
+	{
+		bool entityMessage;                     // else a user message
+		int type;                               // user message: the registry index
+		int entityIndex;                        // entity message: the edict index
+		const CServerClassRecord *serverClass;  // entity message: the network class
+		bool reliable;
+		std::vector<int> recipients;            // user message: the filter's player indices
+		std::vector<uint8> data;                // the payload's bytes
+		int bits;                               // the payload's length in bits
+	};
+	// The last messages ended, oldest first.
+	const std::deque<SentMessage> &SentMessages() const { return m_SentMessages; }
+	void ClearSentMessages() { m_SentMessages.clear(); }
+	int GetClusterForOrigin(const Vector &origin) override;
+	int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) override;
+	void ResetPVS(uint8 *visibleSet, int size) override;
+	void AddOriginToPVS(const Vector &origin) override;
+	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
+	// A fake client's setting (host/hostclients.h).
+	const char *GetClientConVarValue(int clientIndex, const char *name) override;
+	// Touches (enginetouch.cpp). A solid that moved meets the triggers (list
+	// PARTITION_ENGINE_TRIGGER_EDICTS) whose bounds its trigger box, swept
+	// from its previous origin when one is given, overlaps; a trigger that
+	// moved meets the solids (list PARTITION_ENGINE_SOLID_EDICTS) overlapping
+	// its bounds. A candidate counts when the solid's TouchesTriggers accepts
+	// the trigger's solid flags and, unless only surrounding bounds are asked
+	// for, the exact test holds: a trigger with a brush model of the world is
+	// tested by its model's brushes (the solid's box clipped against them), any
+	// other by its trigger bounds (box overlap). Each pair is handed to the
+	// server's MarkEntitiesTouching, the entity that moved first, once the
+	// search is over, and only while both edicts still hold the same entities.
+	void SolidMoved(ServerEdict *edict, ICollideable *collideable, const Vector *previousOrigin,
+		bool testSurroundingBoundsOnly) override;
+	void TriggerMoved(ServerEdict *edict, bool testSurroundingBoundsOnly) override;
+
+	// Visibility (enginevisibility.cpp).
+	static constexpr int MAX_VISIBLE_SET_BYTES = 512;
+	// Whether the portal (by number) is open now; false for a number the map lacks.
+	bool IsAreaPortalOpen(int portal) const;
+	// Opens every portal of the world and forgets the clients' transmit sets
+	// (a new level).
+	void ResetVisibilityState();
+	// One client's update: its visible set, then the transmit selection into
+	// transmit (cleared first), which is also kept as the client's last set.
+	// False (nothing selected) without the server's interfaces or for an
+	// edict not in use.
+	bool SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
+		ServerEdict *viewEntity, CEdictBitSet &transmit);
+	// The last transmit set selected for the client edict; null when none
+	// was selected since the level started.
+	const CEdictBitSet *GetLastClientTransmit(const ServerEdict *client) const;
 
 private:
 	void ClaimEdict(int index);
+	bool HasVisibilityWorld() const;
+	int VisibleSetBytes() const;
+	void AddClusterToSet(int cluster, uint8 *visibleSet, int size) const;
+	bool AreasConnectedThroughOpenPortals(int area1, int area2);
+	int FindOpenArea(int area) const;
 
 	CEngineGlobals *m_pGlobals;
 	CHostConsole *m_pConsole;
@@ -141,8 +238,48 @@ private:
 	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;
 	IHostLevelServices *m_pLevels = nullptr;
+	const CHostClients *m_pClients = nullptr;
+	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
 	std::deque<std::string> m_LogLines;
 	std::string m_PendingLogLine;
 	std::unordered_set<void *> m_SaveMemory;
+	// The open message and its writer (enginemessages.cpp).
+	bool m_bMessageOpen = false;
+	SentMessage m_OpenMessage = {};
+	uint8 m_MessageData[MAX_MESSAGE_BYTES] = {};
+	CBitWriter m_MessageWriter{m_MessageData, MAX_MESSAGE_BYTES};
+	std::deque<SentMessage> m_SentMessages;
+
+	// The visible set being built (ResetPVS) and the client's areas.
+	uint8 *m_pVisibleSet = nullptr;
+	int m_nVisibleSetSize = 0;
+	int m_VisibleAreas[MAX_TRANSMIT_AREAS] = {};
+	int m_nVisibleAreas = 0;
+	// Area portals the server closed, by number, and the area links through
+	// the open ones (rebuilt when stale).
+	std::vector<bool> m_PortalClosed;
+	int m_nClosedPortals = 0;
+	bool m_bAreaLinksStale = true;
+	std::vector<int32> m_OpenAreaParent;
+	std::vector<uint16> m_TransmitIndices;
+	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
+
+	// Touches (enginetouch.cpp): the pairs found by each running check, one
+	// list per nesting level (a touch function may move entities and so start
+	// another check).
+	struct TouchCandidate
+	{
+		ServerEdict *m_pEdict;
+		IServerUnknown *m_pUnknown;
+		int32 m_nSerial;
+	};
+	ISpatialPartition *m_pPartition = nullptr;
+	IServerGameEnts *m_pServerGameEnts = nullptr;
+	std::vector<std::vector<TouchCandidate>> m_TouchCandidates;
+	int m_nTouchDepth = 0;
+	// Finds what the mover (its collideable, a trigger or a solid, moved by
+	// sweep) touches and tells the server.
+	void FindTouches(ServerEdict *mover, ICollideable *collideable, bool moverIsTrigger, const Vector &sweep,
+		bool testSurroundingBoundsOnly);
 };

@@ -368,3 +368,129 @@ void CHostFileSystem::FreeAlignedReadBuffer(void *buffer)
 	}
 	free(buffer);
 }
+
+// ---------------------------------------------------------------------------
+// Files by name.
+
+bool CHostFileSystem::FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath)
+{
+	struct stat st;
+	if (m_bWriteDirectoryReady)
+	{
+		diskPath = m_WriteDirectory + "/" + name;
+		if (stat(diskPath.c_str(), &st) == 0)
+			return true;
+	}
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
+			continue;
+		diskPath = path.directory + "/" + name;
+		if (stat(diskPath.c_str(), &st) == 0)
+			return true;
+	}
+	diskPath.clear();
+	return false;
+}
+
+FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char *fileName)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+		return 0;
+	std::string key = name;
+	for (char &c : key)
+	{
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	auto found = m_FileNameHandles.find(key);
+	if (found != m_FileNameHandles.end())
+		return found->second;
+	m_FileNames.push_back(name);
+	const FileNameHandle_t handle = static_cast<FileNameHandle_t>(m_FileNames.size());
+	m_FileNameHandles.emplace(std::move(key), handle);
+	return handle;
+}
+
+bool CHostFileSystem::String(FileNameHandle_t handle, char *buffer, int size)
+{
+	if (handle == 0 || handle > m_FileNames.size())
+	{
+		if (buffer && size > 0)
+			buffer[0] = '\0';
+		return false;
+	}
+	if (!buffer || size <= 0)
+		return false;
+	const std::string &name = m_FileNames[handle - 1];
+	const size_t length = name.size() < static_cast<size_t>(size - 1) ? name.size() : static_cast<size_t>(size - 1);
+	memcpy(buffer, name.data(), length);
+	buffer[length] = '\0';
+	return true;
+}
+
+int32 CHostFileSystem::GetFileSize(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	struct stat st;
+	if (!FindFile(fileName, pathID, diskPath) || stat(diskPath.c_str(), &st) != 0)
+		return -1;
+	return st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32>(st.st_size);
+}
+
+int32 CHostFileSystem::GetFileTime(const char *fileName, const char *pathID)
+{
+	std::string name;
+	std::string diskPath;
+	struct stat st;
+	if (!NormaliseFileName(fileName, name) || !FindEntryForRead(name, pathID, diskPath) ||
+		stat(diskPath.c_str(), &st) != 0)
+		return 0;
+	return static_cast<int32>(st.st_mtime);
+}
+
+bool CHostFileSystem::FileExists(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	return FindFile(fileName, pathID, diskPath);
+}
+
+bool CHostFileSystem::IsFileWritable(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	return FindFile(fileName, pathID, diskPath) && access(diskPath.c_str(), W_OK) == 0;
+}
+
+bool CHostFileSystem::SetFileWritable(const char *fileName, bool writable, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name) || !m_bWriteDirectoryReady)
+		return false;
+	const std::string diskPath = m_WriteDirectory + "/" + name;
+	struct stat st;
+	if (stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return false;
+	const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+	return chmod(diskPath.c_str(), mode & 07777) == 0;
+}
+
+void CHostFileSystem::CreateDirHierarchy(const char *path, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(path, name))
+		return;
+	const std::string &directory = GetWriteDirectory(true);
+	if (!directory.empty())
+		MakeDirectories(directory + "/" + name);
+}
+
+void CHostFileSystem::RemoveFile(const char *fileName, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name) || !m_bWriteDirectoryReady)
+		return;
+	const std::string diskPath = m_WriteDirectory + "/" + name;
+	if (IsRegularFile(diskPath))
+		unlink(diskPath.c_str());
+}

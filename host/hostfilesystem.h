@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -72,6 +73,22 @@ public:
 	unsigned int GetReadAlignment(FileHandle_t file) override;
 	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;
 	void FreeAlignedReadBuffer(void *buffer) override;
+	// File-name handles: 1, 2, ... in the order names are first added,
+	// matched on the normalised name ignoring ASCII case; a refused name
+	// (see NormaliseFileName) has none (0). String gives the first spelling.
+	FileNameHandle_t FindOrAddFileName(const char *fileName) override;
+	bool String(FileNameHandle_t handle, char *buffer, int size) override;
+	int32 GetFileSize(const char *fileName, const char *pathID = nullptr) override;
+	// Files and directories (the write directory first, as for reads).
+	int32 GetFileTime(const char *fileName, const char *pathID = nullptr) override;
+	bool FileExists(const char *fileName, const char *pathID = nullptr) override;
+	bool IsFileWritable(const char *fileName, const char *pathID = nullptr) override;
+	// Only files in the write directory change.
+	bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) override;
+	void CreateDirHierarchy(const char *path, const char *pathID = nullptr) override;
+	void RemoveFile(const char *fileName, const char *pathID = nullptr) override;
+	// Directory times are real disk times.
+	bool IsContentStore() override { return false; }
 
 private:
 	struct SearchPath
@@ -87,6 +104,8 @@ private:
 
 	OpenFile *Lookup(FileHandle_t file) const;
 	bool FindForRead(const std::string &name, const char *pathID, std::string &diskPath);
+	// A file or a directory, looked up like FindForRead.
+	bool FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath);
 	FileHandle_t OpenForWrite(const std::string &name, const char *pathID, const char *mode, bool keepContents);
 
 	std::vector<SearchPath> m_SearchPaths;
@@ -94,4 +113,6 @@ private:
 	bool m_bWriteDirectoryReady = false;
 	std::unordered_set<OpenFile *> m_OpenFiles;
 	std::unordered_set<void *> m_ReadBuffers;
+	std::vector<std::string> m_FileNames;                       // by handle - 1
+	std::unordered_map<std::string, FileNameHandle_t> m_FileNameHandles; // lower-cased normalised name
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "host/physicscollision.h"
 #include "host/world.h"
 #include "tier0/dbg.h"
 
@@ -169,4 +170,9 @@ uintp CHostEngineVGui::GetPanel(int kind)
 	if (kind < 0 || kind >= PANEL_KIND_COUNT)
 		return 0;
 	return static_cast<uintp>(kind) + 1;
+}
+
+const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
+{
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex)) : nullptr;
 }

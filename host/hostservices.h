@@ -71,6 +71,7 @@ class HOST_API CHostDebugOverlay final : public IDebugOverlay
 };
 
 class CHostWorld;
+class CPhysicsCollision;
 
 // Model table (server side): the loaded world's brush models (index 1 the
 // world, n + 1 the brush model "*n"), then the other precached model paths
@@ -91,6 +92,8 @@ public:
 	CHostModelInfo &operator=(const CHostModelInfo &) = delete;
 
 	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
+	// The service that builds brush models' collision models (null: none).
+	void SetPhysicsCollision(CPhysicsCollision *collision) { m_pPhysicsCollision = collision; }
 	// The index of a path, added to the table when new; -1 for an empty name
 	// or a full table.
 	int PrecacheModel(const char *name);
@@ -101,9 +104,12 @@ public:
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
 	const char *GetModelName(const EngineModel *model) override;
+	// A brush model's bounds as a collision model; null for other models.
+	const CPhysCollide *GetCollisionModel(int modelIndex) override;
 
 private:
 	const CHostWorld *m_pWorld = nullptr;
+	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	std::vector<EngineModel *> m_Precached;
 };
 

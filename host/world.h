@@ -164,6 +164,17 @@ public:
 	const WorldBrushSide &GetSide(int index) const { return m_Sides[static_cast<size_t>(index)]; }
 	int GetSurfaceCount() const { return static_cast<int>(m_Surfaces.size()); }
 	const WorldSurface &GetSurface(int index) const { return m_Surfaces[static_cast<size_t>(index)]; }
+	// Numbers the surfaces' properties by a surface-property table: every
+	// surface gets lookup(its property name), or 0 ("default") when the
+	// table does not know the name (lookup answers -1).
+	template <typename Lookup> void NumberSurfaceProps(Lookup lookup)
+	{
+		for (WorldSurface &surface : m_Surfaces)
+		{
+			const int index = lookup(surface.m_PropName.c_str());
+			surface.m_nSurfaceProps = static_cast<int16>(index >= 0 && index <= 0x7FFF ? index : 0);
+		}
+	}
 
 	// Engine model records (index 1 the world, n + 1 the brush model "*n").
 	const EngineModel *GetModelByIndex(int modelIndex) const;
@@ -223,6 +234,10 @@ public:
 	int GetCellArea(int cell) const;
 	bool CellSeesCell(int cell, int otherCell) const;
 	bool AreasConnected(int area, int otherArea) const;
+	// The portals in map order (portal number n is the n-th "portal" line,
+	// from 0): the two areas each joins.
+	int GetPortalCount() const { return static_cast<int>(m_Portals.size()); }
+	const std::pair<int32, int32> &GetPortal(int portal) const { return m_Portals[static_cast<size_t>(portal)]; }
 
 private:
 	struct BVHNode

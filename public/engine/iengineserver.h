@@ -7,6 +7,12 @@
 
 #define ENGINE_SERVER_INTERFACE_VERSION "VEngineServer021"
 
+struct Vector;
+class CBitWriter;
+class IRecipientFilter;
+class CServerClassRecord;
+class ICollideable;
+
 // An entity's visibility record, filled by the engine (124 bytes): the
 // visibility clusters and areas the entity touches.
 #define MAX_ENTITY_CLUSTERS 24
@@ -98,6 +104,41 @@ public:
 	virtual const char *GetMapEntitiesString() { return ""; }
 	// Entities are being re-created: freed edicts may be handed out again at once.
 	virtual void AllowImmediateEdictReuse() {}
+
+	// Visible sets (one bit per visibility cluster) and area portals. The
+	// bodies here answer as an engine without visibility data does.
+	// The cluster holding the point; -1 for none.
+	virtual int GetClusterForOrigin(const Vector &origin) { return -1; }
+	// Fills the buffer (size bytes) with the clusters the cluster sees; the
+	// byte length of a whole set.
+	virtual int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) { return 0; }
+	// Empties the buffer (size bytes) and makes it the set AddOriginToPVS fills.
+	virtual void ResetPVS(uint8 *visibleSet, int size) {}
+	// Adds what the point's cluster sees to the set being built.
+	virtual void AddOriginToPVS(const Vector &origin) {}
+	// The open (not 0) or closed state of count area portals by number.
+	virtual void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) {}
+	// The area holding the point; 0 for none.
+	virtual int GetArea(const Vector &origin) { return 0; }
+
+	// A connected client's setting ("cl_updaterate", "cl_interp", ...) by its
+	// client index (1 .. max clients, the index of its edict); "" for an
+	// unknown client or setting.
+	virtual const char *GetClientConVarValue(int clientIndex, const char *name) { return ""; }
+
+	// User and entity messages: one open at a time; the engine owns the
+	// payload's bit writer (null: nothing can be sent). A user message of a
+	// registry index to the filter's recipients.
+	virtual CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) { return nullptr; }
+	// A message to one entity's client-side object: its edict index, its network class, reliable or not.
+	virtual CBitWriter *EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable) { return nullptr; }
+	// Ends the open message and sends it.
+	virtual void MessageEnd() {}
+
+	// A solid entity moved from previousOrigin (null: in place): the engine checks what triggers it touches now.
+	virtual void SolidMoved(ServerEdict *edict, ICollideable *collideable, const Vector *previousOrigin, bool testSurroundingBoundsOnly) {}
+	// A trigger moved: the engine checks what solid entities it touches now.
+	virtual void TriggerMoved(ServerEdict *edict, bool testSurroundingBoundsOnly) {}
 
 protected:
 	~IEngineServer() = default;

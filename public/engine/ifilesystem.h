@@ -8,6 +8,8 @@
 // An open file; null is no file.
 typedef void *FileHandle_t;
 #define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
+// A file name's handle (FindOrAddFileName); 0 is none.
+typedef uint32 FileNameHandle_t;
 
 class IFileSystem
 {
@@ -33,6 +35,27 @@ public:
 	// file; freed with FreeAlignedReadBuffer.
 	virtual void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) = 0;
 	virtual void FreeAlignedReadBuffer(void *buffer) = 0;
+
+	// Files by name. The bodies here answer as a file system without the
+	// operation does.
+	// A stable handle of a file name, the same for every spelling of it ('/'
+	// or '\\', letter case); the name is added when new. 0 for none.
+	virtual FileNameHandle_t FindOrAddFileName(const char *fileName) { return 0; }
+	// The name of a handle (as first added) into the buffer; false for an unknown handle.
+	virtual bool String(FileNameHandle_t handle, char *buffer, int size) { return false; }
+	// Size in bytes of the file found under the path id; -1 when there is none.
+	virtual int32 GetFileSize(const char *fileName, const char *pathID = nullptr) { return -1; }
+	// Modification time (seconds) of the file or directory found under the path id; 0 when there is none.
+	virtual int32 GetFileTime(const char *fileName, const char *pathID = nullptr) { return 0; }
+	virtual bool FileExists(const char *fileName, const char *pathID = nullptr) { return false; }
+	virtual bool IsFileWritable(const char *fileName, const char *pathID = nullptr) { return false; }
+	virtual bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) { return false; }
+	// Creates the directory (and those above it) where writes under the path id go.
+	virtual void CreateDirHierarchy(const char *path, const char *pathID = nullptr) {}
+	// Deletes a written file; files the search paths hold are never deleted.
+	virtual void RemoveFile(const char *fileName, const char *pathID = nullptr) {}
+	// Whether the files come from a content store that cannot report directory times.
+	virtual bool IsContentStore() { return true; }
 
 protected:
 	~IFileSystem() = default;

@@ -5,6 +5,10 @@
 
 // The engine's model record (opaque to the game).
 struct EngineModel;
+// A collision model of the physics engine (opaque to the game).
+class CPhysCollide;
+// The header of a studio model's data (opaque to the game; read through StudioModelHeader).
+struct StudioHeader;
 
 // Engine model types.
 #define MODEL_TYPE_BAD 0
@@ -21,6 +25,8 @@ public:
 	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
 	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
+	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's physics collision model, or null when it has none
+	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
 
 protected:
 	~IModelInfoServer() = default;

@@ -13,6 +13,9 @@ public:
 	// The world box around the collision model placed at the origin with the angles.
 	virtual void CollisionModelBounds(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
 		Vector *mins, Vector *maxs) = 0;
+	// Appended operations answer neutrally unless the physics engine's service overrides them.
+	virtual CPhysCollide *BBoxToCollide(const Vector &mins, const Vector &maxs) { return nullptr; } // a box model (DestroyCollide frees it); null for an empty box
+	virtual void DestroyCollide(CPhysCollide *model) {}              // frees a model BBoxToCollide made; null is ignored
 
 protected:
 	~IPhysicsCollision() = default;

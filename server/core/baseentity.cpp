@@ -349,12 +349,6 @@ bool CBaseEntity::MayFadeOut()
 	return true;
 }
 
-void CBaseEntity::ReleasePhysicsObject()
-{
-	// Physics objects are created and destroyed by the physics glue.
-	m_pPhysicsObject = nullptr;
-}
-
 int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 {
 	// Damage forces are applied to physics objects, which the physics glue
@@ -452,11 +446,19 @@ void CBaseEntity::SetMoveKind(int moveType, int moveCollide)
 	else
 		StoreSimulatedEveryTick(moveType != MOVETYPE_STEP || g_bTestStepSimulation);
 	StoreAnimatedEveryTick(moveType == MOVETYPE_WALK);
+	// A step mover's per-tick flag and step-simulation record follow the
+	// step-simulation test flag.
+	if (moveType == MOVETYPE_STEP)
+		StepCheckTestFlag();
+	// Whether it now needs a movement step each tick.
+	CheckGamePhysicsSimulation();
 }
 
 void CBaseEntity::ScheduleMoveDone(float delay)
 {
 	m_flMoveDoneTime = delay >= 0.0f ? m_flLocalTime + delay : -1.0f;
+	// A pusher simulates while its move-done time lies ahead.
+	CheckGamePhysicsSimulation();
 }
 
 bool CBaseEntity::ShouldToggle(int useType, bool currentState)
@@ -479,68 +481,8 @@ void CBaseEntity::ActivateOnLevelStart()
 		ChangeTeam(m_iInitialTeamNum);
 	if (m_iszDamageFilterName)
 		m_hDamageFilter = gEntList.FindEntityNamed(nullptr, m_iszDamageFilterName);
-}
-
-void CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
-{
-	char key[MAPKEY_MAXLENGTH];
-	char value[MAPKEY_MAXLENGTH];
-	if (!mapData->GetFirstKey(key, value))
-		return;
-	do
-	{
-		ApplyKeyValue(key, value);
-	} while (mapData->GetNextKey(key, value));
-}
-
-bool CBaseEntity::ApplyKeyVector(const char *key, const Vector &value)
-{
-	char text[256];
-	V_FormatToBuffer(text, sizeof(text), "%f %f %f", static_cast<double>(value.x), static_cast<double>(value.y),
-		static_cast<double>(value.z));
-	return ApplyKeyValue(key, text);
-}
-
-bool CBaseEntity::ApplyKeyFloat(const char *key, float value)
-{
-	char text[256];
-	V_FormatToBuffer(text, sizeof(text), "%f", static_cast<double>(value));
-	return ApplyKeyValue(key, text);
-}
-
-bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
-{
-	// The built-in keys the map loader needs (the others come with the rest
-	// of the key-value code): the name and the place.
-	if (!V_CompareNoCase(key, "targetname"))
-	{
-		m_iName = MakePooledString(value);
-		return true;
-	}
-	if (!V_CompareNoCase(key, "origin"))
-	{
-		Vector origin;
-		UTIL_ParseVector(origin, value);
-		SetAbsoluteOrigin(origin);
-		return true;
-	}
-	if (!V_CompareNoCase(key, "angles"))
-	{
-		Vector angles;
-		UTIL_ParseVector(angles, value);
-		SetAbsoluteAngles(QAngle(angles.x, angles.y, angles.z));
-		return true;
-	}
-
-	// The described map keys: the class's own description first, then each
-	// base description to the root; the first that takes the key ends the
-	// search.
-	for (const DataDescMap *map = GetDataDescription(); map; map = map->baseMap)
-	{
-		if (ParseKeyIntoFields(this, map->fields, map->fieldCount, key, value))
-			return true;
-	}
-	return false;
+	if (m_iszResponseContext)
+		AddContexts(m_iszResponseContext);
 }
 
 // ---------------------------------------------------------------------------

@@ -4,9 +4,8 @@
 // Its virtual operations are named once here, in the slot order the engine
 // and every derived class share. Each gets the base behaviour where the
 // entity core defines one; operations whose behaviour comes with later
-// subsystems (damage intake, physics binding, save/restore, key parsing,
-// response rules, debug displays) have the least body that
-// keeps the base answer right, and say so.
+// subsystems (physics binding, save/restore, key parsing, debug displays)
+// have the least body that keeps the base answer right, and say so.
 //
 // Entities live in engine entity memory (operator new/delete go through the
 // engine server interface), which is zero-filled.
@@ -33,20 +32,30 @@
 
 class CBaseAnimating;
 class CBaseCombatCharacter;
+class CTeam;
+class CSkyCamera;
+class CRecipientFilter;
+struct physicspushlist_t;
 class CAI_BaseNPC;
 class IResponseSystem;
 class IEntitySaveUtils;
 class ISave;
 class IRestore;
 class CTakeDamageInfo;
+class DamageModifier;
 struct BulletVolleyInfo;
 class IPhysicsObject;
+struct PhysSolid;
+class CBasePlayer;
 class IServerVehicle;
 class CEntityMapData;
 class AI_ResponseCriteria;
 struct CGameCollisionEvent;
 struct EntityMessageLogEntry;
 struct EngineModel;
+struct StepSimulationData;
+struct touchlink_t;
+struct groundlink_t;
 class CServerClassRecord;
 struct SendPropTable;
 
@@ -72,17 +81,30 @@ struct SendPropTable;
 #define EFL_NO_SIMULATION 0x00800000           // needs no movement simulation
 #define EFL_CHECK_UNTOUCH 0x01000000           // touches need an untouch check
 #define EFL_DONTBLOCKLOS 0x02000000            // does not block line of sight
+#define EFL_DONTWALKON 0x04000000              // non-player characters may not walk on it
 #define EFL_NO_DAMAGE_FORCES 0x80000000        // damage forces disabled
 
 // m_fFlags bits read by the core.
 #define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
 #define FL_AIMTARGET 0x00010000                // on the entity list's aim-target list
+// m_fFlags bits of the movement code.
+#define FL_ONGROUND 0x00000001                 // stands on its ground entity
+#define FL_FLY 0x00000400                      // flies: no gravity
+#define FL_SWIM 0x00000800                     // swims (no gravity while in water)
+#define FL_STEPMOVEMENT 0x00200000             // step movement: its velocity is not integrated
+#define FL_CONVEYOR 0x00001000                 // gives riders its ground velocity
+#define FL_BASEVELOCITY 0x00800000             // base velocity already applied this tick
+#define FL_DONTTOUCH 0x00400000                // never touches anything (no touch links)
+#define FL_KILLME 0x04000000                   // being removed
+// m_fFlags bit of pushers.
+#define FL_UNBLOCKABLE_BY_PLAYER 0x40000000    // players and AI characters never block this pusher
 
 // m_fEffects bits.
 #define EF_BONEMERGE 0x001                     // follow the parent's bones
 #define EF_NOINTERP 0x008                      // no interpolation
 #define EF_NOSHADOW 0x010                      // casts no shadow
 #define EF_NODRAW 0x020                        // not drawn
+#define EF_NORECEIVESHADOW 0x040               // receives no shadow
 
 // Capability flags (GetCapabilityFlags).
 #define FCAP_ACROSS_TRANSITION 0x00000002      // may cross level transitions
@@ -121,6 +143,7 @@ enum MoveType_t
 // Collision groups read by the core.
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
+#define COLLISION_GROUP_INTERACTIVE_DEBRIS 3
 
 // Change kinds of InvalidatePhysicsRecursive.
 enum InvalidatePhysicsBits_t
@@ -183,7 +206,7 @@ public:
 	virtual void AssignModel(const char *modelPath);
 	virtual void FinishConstruction(const char *classname);
 	virtual void OnClientActivated() {}
-	virtual void ParseEntityKeys(CEntityMapData *mapData);
+	virtual bool ParseEntityKeys(CEntityMapData *mapData);
 	virtual bool ApplyKeyVector(const char *key, const Vector &value);
 	virtual bool ApplyKeyFloat(const char *key, float value);
 	virtual bool ApplyKeyValue(const char *key, const char *value);
@@ -195,8 +218,8 @@ public:
 	virtual void GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles);
 	virtual void DrawDebugShapes() {}
 	virtual int DrawDebugText() { return 0; }
-	virtual int SaveState(ISave &save) { return 1; }
-	virtual int RestoreState(IRestore &restore) { return 1; }
+	virtual int SaveState(ISave &save);
+	virtual int RestoreState(IRestore &restore);
 	virtual bool WantsPhysicsSaved() { return true; }
 	virtual void BeforeSave(IEntitySaveUtils *utils);
 	virtual void AfterRestore() {}
@@ -207,18 +230,18 @@ public:
 	virtual void NextThinkTickChanged() {}
 	virtual CBaseAnimating *AsAnimating() { return nullptr; }
 	virtual IResponseSystem *GetResponseRules() { return nullptr; }
-	virtual void DispatchConceptResponse(const char *conceptName) {}
+	virtual void DispatchConceptResponse(const char *conceptName);
 	virtual int GetRelationshipClass() { return 0; }
 	virtual void NoticeEntityDeath(CBaseEntity *victim) {}
 	virtual bool AttractsAutoAim(CBaseEntity *player) { return false; }
 	virtual float AutoAimRadius() { return 24.0f; }
 	virtual Vector AutoAimCentre() { return GetWorldCentre(); }
 	virtual bool DamageFilterAllows(const CTakeDamageInfo &info);
-	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) {}
+	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
 	virtual bool MeleeCanHit(CBaseEntity *attacker) { return true; }
-	virtual int ApplyDamage(const CTakeDamageInfo &info) { return 1; }
+	virtual int ApplyDamage(const CTakeDamageInfo &info);
 	virtual int GainHealth(float amount, int damageKind) { return 0; }
-	virtual void HandleKilled(const CTakeDamageInfo &info) {}
+	virtual void HandleKilled(const CTakeDamageInfo &info);
 	virtual void HandleKilledOther(CBaseEntity *victim, const CTakeDamageInfo &info) {}
 	virtual int GetBloodKind() { return -1; }
 	virtual bool IsTriggeredBy(CBaseEntity *activator) { return true; }
@@ -226,9 +249,9 @@ public:
 	virtual CBaseCombatCharacter *AsCombatCharacter() { return nullptr; }
 	virtual float GetActionDelay() { return 0.0f; }
 	virtual bool IsMovingNow();
-	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial) { return nullptr; }
-	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName) {}
-	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName) {}
+	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial);
+	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName);
+	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName);
 	virtual bool IsControlledBy(CBaseEntity *player) { return false; }
 	virtual bool TargetsName(const char *name);
 	virtual bool IsPlayerClass() const { return false; }
@@ -251,18 +274,18 @@ public:
 	virtual void BlockBegins(CBaseEntity *blocker) {}
 	virtual void HandleBlocked(CBaseEntity *blocker);
 	virtual void BlockEnds(CBaseEntity *blocker) {}
-	virtual void PhysicsSimulate() {}
+	virtual void PhysicsSimulate();
 	virtual void PrepareForRemoval();
 	virtual void StopLoopedSounds() {}
 	virtual bool MayFadeOut();
 	virtual void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity);
 	virtual void OnSystemEvent(CBaseEntity *watched, int eventType, void *params) {}
-	virtual void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) {}
-	virtual void FireBulletVolley(const BulletVolleyInfo &info) {}
-	virtual void PlayImpactEffect(CTraceResult &trace, int damageType) {}
+	virtual void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType);
+	virtual void FireBulletVolley(const BulletVolleyInfo &info);
+	virtual void PlayImpactEffect(CTraceResult &trace, int damageType);
 	virtual CBaseEntity *RespawnCopy() { return nullptr; }
 	virtual bool IsMasterLocked() { return false; }
-	virtual void AddResponseCriteria(AI_ResponseCriteria &criteria) {}
+	virtual void AddResponseCriteria(AI_ResponseCriteria &criteria);
 	virtual void MaxHealthChangedAt(const void *field) {}
 	virtual void MaxHealthChanged() {}
 	virtual void HealthChangedAt(const void *field) {}
@@ -287,8 +310,8 @@ public:
 	virtual bool CanSeePoint(const Vector &point, int mask, CBaseEntity **blocker);
 	virtual bool CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker);
 	virtual bool VisibleToNpc(CAI_BaseNPC *npc) { return true; }
-	virtual float GetOutgoingDamageScale(CBaseEntity *victim) { return 1.0f; }
-	virtual float GetIncomingDamageScale(CBaseEntity *attacker) { return 1.0f; }
+	virtual float GetOutgoingDamageScale(CBaseEntity *victim);
+	virtual float GetIncomingDamageScale(CBaseEntity *attacker);
 	virtual bool ReservedQueryD() { return false; }
 	virtual bool ReservedQueryE() { return false; }
 	virtual Vector GetGroundVelocityForRiders() { return Vector(0.0f, 0.0f, 0.0f); }
@@ -299,7 +322,7 @@ public:
 	virtual bool BuildPhysicsObject() { return false; }
 	virtual bool ForcePhysicsCollision(IPhysicsObject *object, IPhysicsObject *otherObject) { return false; }
 	virtual void ReleasePhysicsObject();
-	virtual void SyncFromPhysics(IPhysicsObject *object) {}
+	virtual void SyncFromPhysics(IPhysicsObject *object);
 	virtual int PhysicsApplyDamage(const CTakeDamageInfo &info);
 	virtual void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) {}
 	virtual void ShadowPhysicsUpdated(IPhysicsObject *object) {}
@@ -309,7 +332,7 @@ public:
 	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	virtual CBaseEntity *GetRecentPhysicsAttacker(float window) { return nullptr; }
 	virtual unsigned int GetSolidMask() { return MASK_SOLID_BASE; }
-	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity) {}
+	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity);
 	virtual void CustomPhysicsStep(Vector &origin, Vector &velocity, QAngle &angles, QAngle &angularVelocity) {}
 	virtual const Vector &GetSteppedOrigin() { return m_vecOrigin; }
 	virtual const QAngle &GetSteppedAngles() { return m_angRotation; }
@@ -479,6 +502,42 @@ public:
 	// and eyes.
 	void RecomputeWaterLevel();
 
+	// Simulation by move type (baseentity_movement.cpp). Each step runs the
+	// entity's due thinks first and stops when a think removed the entity.
+	void MoveStepNone();
+	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit.
+	void MoveStepFly();
+	void MoveStepNoclip();
+	void MoveStepCustom();
+	// Moves the absolute origin along push by a swept hull trace.
+	void SweepMove(const Vector &push, CTraceResult &trace);
+	// Whether the hull is stuck where it stands; stuckIn gets what it is in.
+	bool IsStuckInPlace(CBaseEntity **stuckIn);
+	// Non-finite velocity and origin components become 0 (with a message);
+	// velocity components are clamped to "sv_maxvelocity".
+	void SanitizeMotion();
+	// This tick's move under gravity (and base velocity); updates the velocity.
+	void ComputeGravityMove(Vector &move);
+	void AdvanceAngles(float timeStep);
+	// Resolves a fly move's hit by the move-collide mode.
+	void ResolveFlyHit(CTraceResult &trace, Vector &move);
+	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
+	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
+	bool IsDeepInWater() const;
+	// Recomputes the water level; entering or leaving water plays its sound.
+	void CheckWaterCrossing();
+	// On a conveyor ground entity: its velocity becomes the base velocity.
+	void TakeConveyorVelocity();
+	// After a move from previousOrigin (none: in place): asks for the touch
+	// check and tells the engine the solid or trigger moved.
+	void TouchTriggersHere(const Vector *previousOrigin);
+	// Depth first through the children: each solid child or trigger touches
+	// its triggers where it is, each child not of move type 6 moves its
+	// physics shadow there (defined with the step movement).
+	void RelinkChildren(float timeStep);
+	// Plays a script sound from the entity.
+	void EmitSound(const char *soundName);
+
 	CBaseEntity *OwnerEntity() const { return m_hOwnerEntity.Get(); }
 	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
 	CBaseEntity *FirstMoveChild() const { return m_hMoveChild.Get(); }
@@ -537,6 +596,216 @@ public:
 	bool CanBeStoodOn() const;
 	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
 
+	// Physics binding (baseentity_physics.cpp). The entity owns its physics
+	// object from AssignPhysicsObject until ReleasePhysicsObject; every
+	// creation releases the previous object first.
+	// Stores the object ("Overwriting physics object for %s\n" when one is
+	// set and the new one is not none).
+	void AssignPhysicsObject(IPhysicsObject *object);
+	// False without an edict or when marked for removal; else releases the
+	// current object.
+	bool PreparePhysicsObject();
+	// A movable object from the entity's model (move type 6), awake unless
+	// startAsleep; none when the solid type is 0 or the model has none.
+	IPhysicsObject *CreatePhysicsFromModel(int solidType, int solidFlags, bool startAsleep,
+		PhysSolid *solid = nullptr);
+	// A shadow object that follows the entity (a box for solid types 2 and 3,
+	// else the model).
+	IPhysicsObject *CreatePhysicsShadow(bool allowMovement, bool allowRotation, PhysSolid *solid = nullptr);
+	// An immovable object (a shadow when the entity has a move parent).
+	IPhysicsObject *CreateStaticPhysicsObject();
+	// Stores the collision group; on a change the physics objects re-read
+	// their collision rules.
+	void SetCollisionGroupValue(int group);
+	// Velocity impulses (nothing for a zero vector): through the physics
+	// object for move type 6, else on the entity's own velocities.
+	void AddVelocityImpulse(const Vector &impulse);
+	void AddLocalVelocityImpulse(const Vector &impulse);
+	void AddAngularImpulse(const Vector &impulse);
+
+	// Flag and state helpers (baseentity_state.cpp). The m_fFlags setters
+	// tell the entity list the old and new words after every call.
+	void AddEntityFlags(int bits);
+	void RemoveEntityFlags(int bits);
+	void ClearEntityFlags();
+	void ToggleEntityFlags(int bits);
+	// true clears EFL_DONTBLOCKLOS, false sets it.
+	void ClearOrSetEngineFlagBit25(bool blocksSight);
+	bool BlocksSight() const { return (m_iEFlags & EFL_DONTBLOCKLOS) == 0; }
+	// true clears EFL_DONTWALKON, false sets it.
+	void SetWalkableByCharacters(bool walkable);
+	bool IsWalkableByCharacters() const { return (m_iEFlags & EFL_DONTWALKON) == 0; }
+	// Contents bits of the liquid the entity is in (m_nWaterType bit 0:
+	// CONTENTS_WATER, bit 1: CONTENTS_SLIME), and the reverse.
+	int GetWaterContents() const;
+	void SetWaterContents(int contents);
+	// Whether the entity takes part in game physics simulation, kept in
+	// EFL_NO_SIMULATION (and the simulation and think list told of changes).
+	void CheckGamePhysicsSimulation();
+	// Follows the entity (parented, move type 0, not solid, at its origin;
+	// bone merging when asked); none stops following.
+	void AttachAndFollow(CBaseEntity *entity, bool boneMerge);
+	// The player simulates the entity (it goes on the player's list), or no
+	// longer does.
+	void MarkPlayerSimulated(CBasePlayer *player);
+	void ClearPlayerSimulated();
+
+	// Pushers (baseentity_pusher.cpp): entities of move type 7 move along
+	// their local velocity and turn with their local angular velocity until
+	// their move-done time, carrying their hierarchy and pushing what stands
+	// on them or lies in their way; a push that cannot be made is undone.
+	// The step of move type 7 for this tick.
+	void MovePusher();
+	// Pushes for the move time (nothing at or below 0), keeps m_pBlocker with
+	// the block notifications, and ends the move at the move-done time.
+	void PerformPush(float moveTime);
+	// Advance the local clock and push along the velocity, or turn with the
+	// angular velocity; the blocking entity (the clock taken back) or none.
+	CBaseEntity *PushMoveLinear(float moveTime);
+	CBaseEntity *PushMoveRotate(float moveTime);
+
+	// Step movement (baseentity_step.cpp): entities of move type 3 integrate
+	// the whole time since their last main think when that think runs, and
+	// keep a step-simulation record (StepSimulationData) from which the
+	// origin and angles sent to clients are interpolated tick by tick.
+	// The step of move type 3 for this tick.
+	void MoveStepStepping();
+	// Runs one interval and records the step around it (when recording).
+	void StepRecordAndRun(float timeStep);
+	// Integrates one interval: gravity in two halves, ground friction, the
+	// clip move and the ground probe under the corners.
+	void StepRunInterval(float timeStep);
+	void AddHalfGravity(float timeStep);
+	// Stands the entity on what lies within 1 unit under a bottom corner.
+	void StepFindGroundUnderCorners();
+	// Brings m_bSimulatedEveryTick and the step-simulation record in line with
+	// the test flag (g_bTestStepSimulation).
+	void StepCheckTestFlag();
+	// The interpolated network origin or angles for the current tick, stored
+	// in the record; false when the record is not usable.
+	bool StepNetworkOrigin(StepSimulationData *record);
+	bool StepNetworkAngles(StepSimulationData *record);
+	// Stores a planned jump of a step entity; false unless it has move type 3
+	// and a step-simulation record.
+	bool RecordStepDiscontinuity(float time, const Vector &origin, const QAngle &angles);
+
+	// Touch and ground links (baseentity_touch.cpp). Each entity keeps the
+	// entities it touches, each link stamped with the touch stamp under which
+	// the contact was last confirmed, and the entities standing on it. Touch
+	// functions fire on the transitions: TouchBegins once, HandleTouch each
+	// time the contact is confirmed, TouchEnds at the first touch check that
+	// finds it unconfirmed (EndStaleTouches).
+	// Records the contact both ways, the trace becoming the current touch
+	// trace (CurrentTouchTrace).
+	void LinkMutualTouch(CBaseEntity *other, const CTraceResult &trace);
+	// The same for a contact of the physics engine: both links get the stamp
+	// -1 and last until the physics engine ends them (UnlinkToucher).
+	void LinkMutualTouchFromPhysics(CBaseEntity *other, const CTraceResult &trace);
+	// A move of this entity hit other (none, or either being removed: nothing).
+	void NoteImpact(CBaseEntity *other, const CTraceResult &trace);
+	// Records or confirms that this entity touches other, firing the touch
+	// functions; none when the two may not touch or no link could be had.
+	touchlink_t *LinkTouch(CBaseEntity *other);
+	bool HasTouchLinks() const;
+	// Off clears the touch-check request; on starts a new touch stamp and
+	// puts the entity once on the touch-check list.
+	void SetCheckUntouch(bool on);
+	// The entity this one stands on; none when its handle no longer resolves.
+	CBaseEntity *GroundEntity() const { return m_hGroundEntity.Get(); }
+	// Stands the entity on ground (none: on nothing), keeping the ground
+	// links and the on-ground flag in step.
+	void AssignGroundEntity(CBaseEntity *ground);
+	// Set and clear the on-ground flag.
+	void StartGroundContact();
+	void EndGroundContact();
+
+	// Data objects (entitydataobjects.cpp): state kept outside the entity by
+	// type (DataObjectType_t), marked present by one bit per type.
+	bool HasAttachedDataObject(int type) const;
+	// The record when the bit is set and the type has a store; else none.
+	void *FindAttachedDataObject(int type);
+	// Sets the bit and makes the record (an existing one is returned
+	// unchanged); none without a store, the bit staying set.
+	void *CreateAttachedDataObject(int type);
+	// Frees the record and clears the bit (nothing when the bit is clear).
+	void DestroyAttachedDataObject(int type);
+	void DestroyAllAttachedDataObjects();
+	// The bit alone, for callers that create or destroy through the store.
+	void MarkDataObjectType(int type);
+	void ClearDataObjectType(int type);
+
+	// Damage intake (baseentity_damage.cpp). Every hit enters through
+	// TakeDamage: the zero force and position reports, the damage filter and
+	// the game rules' veto, the physics callback deferral, the attacker's
+	// outgoing and this entity's incoming damage scales, then ApplyDamage.
+	// What ApplyDamage answers; 0 for a refused hit.
+	int TakeDamage(const CTakeDamageInfo &info);
+
+	// Bullets (baseentity_bullets.cpp, bullets.h).
+	// TakeTracedHit when the damage filter allows the hit.
+	void FilteredTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
+	// Whether the bullet to bulletEnd crossed water or slime: then the splash
+	// effect (when WantsWaterImpacts) and tracerEnd becomes the surface point.
+	bool HandleWaterShotImpact(const BulletVolleyInfo &info, const Vector &bulletEnd, ITraceFilter *filter,
+		Vector &tracerEnd);
+	// Where the tracer of a bullet from the source starts.
+	void ComputeTracerStart(const Vector &source, Vector &start);
+	// Blood decals sprayed behind a hit of this damage along the direction.
+	void SprayBloodDecals(float damage, const Vector &direction, CTraceResult *trace, int damageType);
+	// A bullet that hit breakable glass: impacts at the entry and the exit,
+	// and one more bullet from the exit with the distance left.
+	void ContinueShotThroughGlass(const BulletVolleyInfo &info, const CTraceResult &trace, const Vector &direction,
+		ITraceFilter *filter);
+	// A character's shot, for the AI shot statistics.
+	void RecordShotStatistics(const CTraceResult &trace);
+
+	// Entity utility services (baseentity_services.cpp).
+	int TeamNumber() const { return m_iTeamNum; }
+	// The team entity of the team number; none when it is out of range.
+	CTeam *TeamEntity() const;
+	// The team entity's name, "" without one.
+	const char *TeamNameText() const;
+	// False for none; else whether both team numbers give the same team
+	// entity (two numbers without a team entity count as the same team).
+	bool SameTeamAs(const CBaseEntity *other) const;
+	// Tells the entity's client-side object to remove its model's decals.
+	void RemoveDecals();
+	// With EFL_FLOATS_BY_DENSITY and a physics object: whether its material's
+	// density is below that of water (1000).
+	bool FloatsInFluid();
+	// Whether the oriented collision boxes of two entities with edicts meet.
+	bool Intersects(CBaseEntity *other);
+	// The first sky camera whose sky box's area is connected to the area of
+	// the entity's centre; none when no camera qualifies.
+	CSkyCamera *FindSkyCamera();
+	// A point in the move parent's space transformed to the world (the
+	// point itself without a move parent).
+	void ComputeAbsPosition(const Vector &localPoint, Vector *out);
+	// Whether the entity or an entity below it in its move-child tree is a
+	// player.
+	bool HasPlayerInHierarchy();
+	// Stores the object as the entity's physics object without destroying
+	// the old one; a null object also leaves the shadow-entity list.
+	void SwapPhysicsObject(IPhysicsObject *object);
+	// Drops from the filter the players whose "closecaption" setting reads 0.
+	void RemoveNonCaptionedRecipients(CRecipientFilter &filter);
+
+	// Response contexts (baseentity_responses.cpp): named values with an
+	// optional expiry (0 never) that the response rules match as criteria.
+	// Adds or updates the contexts of a list "name:value[:seconds],...".
+	void AddContexts(const char *contextList);
+	// The index of the context of that name (letter case ignored), -1 for none.
+	int FindContext(const char *name) const;
+	// "" for an index out of range or no text.
+	const char *ContextName(int index) const;
+	const char *ContextValue(int index) const;
+	// True for an index out of range, or an expiry that is not 0 and not after now.
+	bool ContextExpired(int index) const;
+	// Removes the expired contexts, keeping the order of the others.
+	void PruneExpiredContexts();
+	// One criterion (weight 1) per live context, named prefix + context name.
+	void AppendContextCriteria(AI_ResponseCriteria &criteria, const char *prefix);
+
 	// ------------------------------------------------------------------
 	// Core inputs.
 
@@ -554,10 +823,10 @@ public:
 	void InputFireUser2(inputdata_t &data);
 	void InputFireUser3(inputdata_t &data);
 	void InputFireUser4(inputdata_t &data);
-	// Rendering, parenting, damage-force and response-context inputs.
+	// Rendering, parenting, damage-force and response-context inputs (the
+	// context inputs are in baseentity_responses.cpp).
 	// "SetParentAttachment..." need an animated parent (the animated entity
-	// brings attachments) and the contexts the response-rules code; until
-	// then those are accepted with their refusals or without effect.
+	// brings attachments); until then it is accepted with its refusals.
 	void InputAlpha(inputdata_t &data);
 	void InputAlternativeSorting(inputdata_t &data);
 	void InputColor(inputdata_t &data);
@@ -736,6 +1005,8 @@ public:
 	// Networked, not described.
 	CPredictableEntityId m_PredictableID;
 	bool m_bIsPlayerSimulated;
+	// The player that simulates the entity while m_bIsPlayerSimulated is set.
+	CHandle<CBaseEntity> m_hPlayerSimulationOwner;
 
 	// Water and slime volumes the entity touches (HandleEntityEvent).
 	int32 m_nWaterTouch;
@@ -743,6 +1014,16 @@ public:
 
 	// Head of the entity's debug message log.
 	EntityMessageLogEntry *m_pMessageLog;
+
+	// The damage modifiers acting on the entity (baseentity_damage.cpp); not owned.
+	CUtlVector<DamageModifier *> m_DamageModifiers;
+
+	// Data-object presence bits: bit n set, the entity has a data object of
+	// type n (entitydataobjects.h).
+	uint32 m_fDataObjectTypes = 0;
+
+	// The pushers' blocker search that last added this entity (its number).
+	int32 m_nPushEnumCount;
 
 protected:
 	CServerNetworkProperty m_Network;
@@ -764,8 +1045,90 @@ struct EntityCoreServices
 	// character is running a schedule, it reports its think phases
 	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
 	bool (*m_pfnNpcReportOverlongThink)(CBaseEntity *npc, float milliseconds);
+	// The player's list of the entities it simulates (the player code):
+	// adding appends the entity when it is absent (CBasePlayer's add),
+	// dropping removes it (CBasePlayer::DropSimulatedEntity).
+	void (*m_pfnPlayerAddSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
+	void (*m_pfnPlayerDropSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
+	// The game rules' test whether two collision groups collide
+	// (CGameRules::CollisionGroupsCollide); while there are no game rules
+	// (empty entry) every pair collides.
+	bool (*m_pfnCollisionGroupsCollide)(int groupA, int groupB);
+	// A pusher the AI character stood on carried it: it holds off its next
+	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
+	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
+	// Plays a script sound from the entity (CBaseEntity::EmitSound); while
+	// the sound code has not installed it, nothing plays.
+	void (*m_pfnEmitSound)(CBaseEntity *entity, const char *soundName);
+	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
+	// are no game rules (empty entry) no hit is refused.
+	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
+	// Whether the physics engine is inside a simulation callback
+	// (PhysIsInCallback), and its damage queue, which applies a hit after the
+	// callback (the physics collision events' damage queue).
+	bool (*m_pfnPhysIsInCallback)();
+	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
+	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
+	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
+	// The sound code's sentence index of a name (LookupSentenceIndex); while
+	// it is not installed there are no sentences (-1).
+	int (*m_pfnLookupSentenceIndex)(const char *sentenceName);
+	// Starts a scene file as an instanced scene (StartInstancedScene, actor
+	// or none).
+	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
+	// Bullets and entity utility services (baseentity_bullets.cpp,
+	// baseentity_services.cpp). The game rules: whether they are the
+	// multiplayer rules (CGameRules::IsMultiplayerGame; no rules: false) and
+	// the damage of one bullet of an ammunition type when the volley gives
+	// none (CGameRules::AmmoTypeDamage; no rules: 0).
+	bool (*m_pfnGameRulesIsMultiplayer)();
+	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
+	// The AI sound list records a sound characters can hear
+	// (CSoundEnt::InsertSound: type bits, origin, volume, seconds, owner,
+	// channel, target).
+	void (*m_pfnInsertSound)(int type, const Vector &origin, int volume, float duration, CBaseEntity *owner,
+		int channel, CBaseEntity *target);
+	// A character's shot for the AI shot statistics ("ai_shot_stats").
+	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
+	// The active weapon of a combat character
+	// (CBaseCombatCharacter::ActiveWeapon; not installed: none).
+	CBaseEntity *(*m_pfnActiveWeapon)(CBaseCombatCharacter *character);
+	// The player drops the physics object it carries (the player's pickup
+	// code).
+	void (*m_pfnPlayerDropCarriedObject)(CBasePlayer *player, CBaseEntity *object);
+	// Player operations: score (points, whether it may fall below 0), the
+	// team's score, a view punch (CBasePlayer::AddViewPunch).
+	void (*m_pfnPlayerAddScore)(CBasePlayer *player, int points, bool allowNegative);
+	void (*m_pfnPlayerAddTeamScore)(CBasePlayer *player, int points);
+	void (*m_pfnPlayerAddViewPunch)(CBasePlayer *player, const QAngle &angles);
+	// The team entity of a team number (TeamByIndex; none when out of
+	// range) and a team's name.
+	CTeam *(*m_pfnTeamByIndex)(int team);
+	const char *(*m_pfnTeamName)(CTeam *team);
+	// The sky-camera list (the first camera for none, then each camera's
+	// next; none at the end) and the area of a camera's sky box.
+	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);
+	int (*m_pfnSkyCameraArea)(CSkyCamera *camera);
 };
 extern EntityCoreServices g_EntityCoreServices;
+
+// Player forwards (baseentity_services.cpp): each calls the player operation
+// when the entity is a player, and does nothing otherwise.
+void AddPlayerScore(CBaseEntity *entity, int points, bool allowNegative);
+void AddPlayerTeamScore(CBaseEntity *entity, int points);
+void AddPlayerViewPunch(CBaseEntity *entity, const QAngle &angles);
+// The entity among the physics object's contacts that blocks a push along
+// the direction: the first contact's entity, replaced by a later one that is
+// not in the push list and presses harder against the direction; none
+// without contacts.
+CBaseEntity *FindPhysicsContactBlocker(IPhysicsObject *object, physicspushlist_t *pushList,
+	const Vector &direction);
+
+// The direction of the last hit, normalised, from the victim's centre towards
+// the inflictor's ((1, 0, 0) without an inflictor); every ApplyDamage writes it.
+extern Vector g_vecAttackDir;
+// "zu2_episodic" (default "0", replicated): the episodic rule set.
+extern ConVar zu2_episodic;
 
 // ---------------------------------------------------------------------------
 // Times and ticks, thinking (baseentity_think.cpp).
@@ -891,6 +1254,76 @@ void BuildPredictableIdSendTable();
 
 // The step-simulation test flag (copied from "sv_teststepsimulation" each frame).
 extern bool g_bTestStepSimulation;
+// "sv_teststepsimulation" (default "1") and "npc_vphysics" (default "0":
+// not 0 lets a step entity follow its physics shadow when that was pushed).
+extern ConVar sv_teststepsimulation;
+extern ConVar npc_vphysics;
+
+// Movement by move type (baseentity_movement.cpp).
+// "sv_gravity" and "sv_maxvelocity"; "sv_teststepsimulation" (step movement).
+extern ConVar sv_gravity;
+extern ConVar sv_maxvelocity;
+extern ConVar sv_teststepsimulation;
+// Sweeps the entity's hull from start to end with its own solid mask (mask is
+// replaced); a not-solid entity with a move parent traces nothing.
+void TraceEntityMove(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CTraceResult &trace);
+// out = in minus its part along the normal times overbounce; tiny components
+// become 0. Returns 1 for a floor (normal z above 0), 2 for a wall (z 0).
+int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce);
+// "sv_gravity" times the entity's gravity scale (0 counts as 1).
+float EffectiveGravity(CBaseEntity *entity);
+
+// ---------------------------------------------------------------------------
+// Touch and ground links (baseentity_touch.cpp). The records touchlink_t and
+// groundlink_t are in entitydataobjects.h.
+
+// The touch events: skipped when other is none or either entity is marked
+// for removal. FireTouchBegins calls TouchBegins then HandleTouch.
+void FireTouchBegins(CBaseEntity *entity, CBaseEntity *other);
+void FireTouch(CBaseEntity *entity, CBaseEntity *other);
+// The touch check of one entity: contacts of the physics engine touch again,
+// contacts not confirmed since the last request end (on both sides).
+void EndStaleTouches(CBaseEntity *entity);
+// Removes entity from other's touch list, other's touch end fired when its
+// start was.
+void UnlinkToucher(CBaseEntity *entity, CBaseEntity *other);
+// Frees one link of the entity's list, firing the entity's touch end when
+// the start was fired and the other entity still exists.
+void FreeTouchLinkNotifying(CBaseEntity *entity, touchlink_t *link);
+// Ends every touch of an entity that goes away: the others get their touch
+// end, the entity none; its touch stamp becomes 0.
+void RemoveAllTouchLinks(CBaseEntity *entity);
+// The trace of the contact being reported.
+const CTraceResult &CurrentTouchTrace();
+// A block from the link pools (none when a pool is exhausted); the caller
+// counts and links it.
+touchlink_t *AllocTouchLink();
+groundlink_t *AllocGroundLink();
+// Records that stander stands on ground; the link, or none.
+groundlink_t *LinkGround(CBaseEntity *ground, CBaseEntity *stander);
+// Removes stander from ground's list, clearing the stander's on-ground flag.
+void UnlinkGround(CBaseEntity *stander, CBaseEntity *ground);
+// Frees every ground link of an entity that goes away.
+void RemoveAllGroundLinks(CBaseEntity *entity);
+// The touch and ground links in use.
+int TouchLinksInUse();
+int GroundLinksInUse();
+// Calls visit for the other entity of each of the entity's touch links
+// (none for a link whose entity is gone).
+void ForEachTouchLink(CBaseEntity *entity, void (*visit)(CBaseEntity *other, void *context), void *context);
+// Set by CBaseEntity::AfterRestore around its trigger touching: new and
+// confirmed contacts are linked without firing touch functions.
+extern bool g_bTouchingAfterRestore;
+
+// Blocked bits of PhysicsTryMove.
+#define STEPMOVE_BLOCKED_FLOOR 0x1   // hit a floor (plane normal z above 0.7)
+#define STEPMOVE_BLOCKED_WALL 0x2    // hit a wall or step (plane normal z exactly 0)
+#define STEPMOVE_BLOCKED_STUCK 0x4   // started all-solid, or the trace hit no entity
+// Moves the entity along its absolute velocity for the time, clipping the
+// velocity against up to four surfaces hit; the last wall or step hit is
+// copied into stepTrace when one is given. Returns the blocked bits.
+int PhysicsTryMove(CBaseEntity *entity, float time, CTraceResult *stepTrace);
 
 // Network proxies of the entity root.
 void SendProxyAnimTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
@@ -903,5 +1336,14 @@ void SendProxyStepAngles(const SendProp *prop, const void *structBase, const voi
 	int element, int objectID);
 const void *SendProxyAnimTimeTable(const SendProp *prop, const void *structBase, const void *data,
 	SendProxyRecipients *recipients, int objectID);
+// a + (b - a) * t per component.
+Vector LerpVector(const Vector &a, const Vector &b, float t);
+// An angular impulse (x, y, z) as angles: pitch y, yaw z, roll x.
+QAngle AngularImpulseToAngles(const Vector &impulse);
+
+// "ent_debugkeys": the classname (or a class of the description chain) whose
+// map keys are listed as they are applied; empty lists none.
+extern ConVar ent_debugkeys;
+
 const void *SendProxyPredictableIdTable(const SendProp *prop, const void *structBase, const void *data,
 	SendProxyRecipients *recipients, int objectID);

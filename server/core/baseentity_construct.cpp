@@ -11,6 +11,7 @@
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
+#include "server/core/modelsoundscache.h"
 #include "server/core/globalstate.h"
 #include "server/core/mapentities.h"
 #include "tier0/dbg.h"
@@ -119,6 +120,11 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 CBaseEntity::~CBaseEntity()
 {
 	ReleasePhysicsObject();
+	// The entities it touches end their touches with it; what stands on it
+	// loses its link (its own step clears its on-ground flag).
+	RemoveAllTouchLinks(this);
+	RemoveAllGroundLinks(this);
+	DestroyAllAttachedDataObjects();
 	if (m_RefEHandle.IsValid())
 		gEntList.RemoveEntity(m_RefEHandle);
 	m_OnUser1.FreeActions();
@@ -153,6 +159,7 @@ void CBaseEntity::FinishConstruction(const char *classname)
 			edict->m_pNetworkable = &m_Network;
 		}
 	}
+	CheckGamePhysicsSimulation();
 	UpdateNoThinkFlag(false);
 }
 
@@ -219,7 +226,7 @@ void CBaseEntity::PrepareForRemoval()
 		for (int i = descendants.Count() - 1; i >= 0; i--)
 			UTIL_RemoveEntity(descendants[i]);
 	}
-	m_hGroundEntity.Term();
+	AssignGroundEntity(nullptr);
 }
 
 void CBaseEntity::MakeDormant()
@@ -280,22 +287,27 @@ int CBaseEntity::PrecacheModelFile(const char *path)
 	const EngineModel *model = modelinfo ? modelinfo->GetModel(index) : nullptr;
 	if (model && modelinfo->GetModelType(model) == MODEL_TYPE_STUDIO)
 	{
-		// The model-sounds cache holds no records yet (the cached-file store
-		// is not built), so every studio model takes the "not in the cache"
-		// road and its animation sounds are not precached from here.
-		char extension[MODEL_EXTENSION_LENGTH + 1];
-		V_CopyExtension(path, extension, sizeof(extension));
-		if (!extension[0])
+		// The sounds its animation events play come from the model-sounds
+		// cache (built now when the model is not in it, rebuilt when stale).
+		if (!ModelSoundsCache().EntryExists(path))
 		{
-			Warning("Precache of %s ambigious (no extension specified)\n", path);
-			return index;
+			char extension[MODEL_EXTENSION_LENGTH + 1];
+			V_CopyExtension(path, extension, sizeof(extension));
+			if (!extension[0])
+			{
+				Warning("Precache of %s ambigious (no extension specified)\n", path);
+				return index;
+			}
+			if (V_CompareNoCase(extension, "mdl") != 0)
+			{
+				Warning("Late precache of %s (file missing?)\n", path);
+				return index;
+			}
+			DevMsg(2, "Late precache of %s, need to rebuild modelsounds.cache using makexvcd.exe!!!\n", path);
 		}
-		if (V_CompareNoCase(extension, "mdl") != 0)
-		{
-			Warning("Late precache of %s (file missing?)\n", path);
-			return index;
-		}
-		DevMsg(2, "Late precache of %s, need to rebuild modelsounds.cache using makexvcd.exe!!!\n", path);
+		CModelSoundsCache *sounds = ModelSoundsCache().Get(path);
+		if (sounds)
+			sounds->PrecacheSoundList();
 	}
 	return index;
 }

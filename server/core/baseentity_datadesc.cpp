@@ -4,8 +4,10 @@
 
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entitydataobjects.h"
 #include "server/core/sendtable.h"
 #include "server/core/serverclass.h"
+#include "server/core/stepsimulation.h"
 
 // The physics-object operations for a physics interface type (the physics
 // glue provides them).
@@ -32,6 +34,17 @@ const CBaseEntity *EntityOf(const void *structBase)
 {
 	return static_cast<const CBaseEntity *>(structBase);
 }
+
+// The step-simulation record whose interpolated values the proxies send: only
+// while the test flag is set, for a step mover that carries one.
+StepSimulationData *SteppedRecordOf(const void *structBase)
+{
+	CBaseEntity *entity = const_cast<CBaseEntity *>(EntityOf(structBase));
+	if (!g_bTestStepSimulation || !entity || entity->m_MoveType != MOVETYPE_STEP ||
+		!entity->HasAttachedDataObject(DATAOBJECT_STEPSIMULATION))
+		return nullptr;
+	return static_cast<StepSimulationData *>(entity->FindAttachedDataObject(DATAOBJECT_STEPSIMULATION));
+}
 } // namespace
 
 void SendProxyAnimTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
@@ -53,10 +66,13 @@ void SendProxySimulationTime(const SendProp *prop, const void *structBase, const
 void SendProxyStepOrigin(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
 	int element, int objectID)
 {
-	// A stepping entity's smoothed network origin comes from its
-	// step-simulation data, which step movement attaches; an entity without
-	// that data sends its local origin.
-	const Vector &origin = *static_cast<const Vector *>(data);
+	// A step mover sends the origin interpolated from its step-simulation
+	// record when the record yields one; anything else its local origin.
+	const Vector *originPtr = static_cast<const Vector *>(data);
+	StepSimulationData *record = SteppedRecordOf(structBase);
+	if (record && const_cast<CBaseEntity *>(EntityOf(structBase))->StepNetworkOrigin(record))
+		originPtr = &record->m_vecNetworkOrigin;
+	const Vector &origin = *originPtr;
 	out->m_Vector[0] = origin.x;
 	out->m_Vector[1] = origin.y;
 	out->m_Vector[2] = origin.z;
@@ -67,7 +83,11 @@ void SendProxyStepAngles(const SendProp *prop, const void *structBase, const voi
 {
 	// As SendProxyStepOrigin, with the local angles; each angle is quantised
 	// to 16 bits.
-	const QAngle &angles = *static_cast<const QAngle *>(data);
+	const QAngle *anglesPtr = static_cast<const QAngle *>(data);
+	StepSimulationData *record = SteppedRecordOf(structBase);
+	if (record && const_cast<CBaseEntity *>(EntityOf(structBase))->StepNetworkAngles(record))
+		anglesPtr = &record->m_angNetworkAngles;
+	const QAngle &angles = *anglesPtr;
 	out->m_Vector[0] = SendProxyQuantizeAngle16(angles.x);
 	out->m_Vector[1] = SendProxyQuantizeAngle16(angles.y);
 	out->m_Vector[2] = SendProxyQuantizeAngle16(angles.z);

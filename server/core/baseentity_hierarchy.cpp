@@ -12,12 +12,17 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "engine/ivphysics.h"
+#include "server/core/contactblocker.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entitydataobjects.h"
 #include "server/core/entitylist.h"
 #include "server/core/entitylistsystems.h"
 #include "server/core/physicshook.h"
+#include "server/core/positionwatcher.h"
+#include "server/core/stepsimulation.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
@@ -36,9 +41,6 @@ const int kEntityEventParentChanged = 2;
 
 // System event of the notify list: the entity was teleported.
 const int kSystemEventTeleport = 0;
-
-// The most physics objects of one entity whose collision rules are re-read.
-const int kMaxPhysicsObjects = 32;
 
 // The entities being teleported right now.
 CUtlVector<CBaseEntity *> s_TeleportList;
@@ -493,8 +495,8 @@ void CBaseEntity::RecomputeAbsoluteTransform()
 		m_vecAbsOrigin = m_vecOrigin;
 		m_angAbsRotation = m_angRotation;
 	}
-	// Position watchers hang on a per-entity data object; the data-object
-	// store comes with its own code, and until then no entity has watchers.
+	if (HasAttachedDataObject(DATAOBJECT_POSITIONWATCHER))
+		NotifyPositionWatchers(this);
 }
 
 void CBaseEntity::RecomputeAbsoluteVelocity()
@@ -705,22 +707,6 @@ void CBaseEntity::StopFollowing()
 }
 
 // ---------------------------------------------------------------------------
-// Physics objects.
-
-void CBaseEntity::RefreshCollisionRules()
-{
-	if (!m_pPhysicsObject)
-		return;
-	// Changing the rules from inside a physics callback is warned about by
-	// the physics glue, which comes with the physics code; until then no
-	// callback runs.
-	IPhysicsObject *objects[kMaxPhysicsObjects];
-	int count = ListPhysicsObjects(objects, kMaxPhysicsObjects);
-	for (int i = 0; i < count; i++)
-		objects[i]->RecheckCollisionFilter();
-}
-
-// ---------------------------------------------------------------------------
 // Teleports.
 
 void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
@@ -800,8 +786,10 @@ void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const V
 		records[i].entity->RefreshCollisionRules();
 
 	s_TeleportList.FindAndRemove(this);
-	// The step-simulation record is a per-entity data object; the data-object
-	// store comes with its own code, and until then no entity has one.
+	// A teleported step mover starts its step record afresh: until its next
+	// think the proxies send its fields as they are.
+	if (void *record = FindAttachedDataObject(DATAOBJECT_STEPSIMULATION))
+		memset(record, 0, sizeof(StepSimulationData));
 }
 
 // ---------------------------------------------------------------------------
@@ -813,9 +801,10 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 	if (moveTime <= 0.0f || !PhysicsHook_StepFlag())
 		return;
 
-	// The record of the last push (a per-entity data object) comes with the
-	// data-object store; until then every pusher is measured from its
-	// velocities.
+	// What the push of this frame moved, when the pusher recorded it: its own
+	// place and clock before the push and what it pushed how far. Without a
+	// record the pusher is measured from its velocities.
+	physicspushlist_t *record = static_cast<physicspushlist_t *>(FindAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST));
 	Vector shadowOrigin;
 	QAngle shadowAngles;
 	if (object && m_Collision.SolidKind() != SOLID_BSP && object->GetShadowPosition(&shadowOrigin, &shadowAngles))
@@ -826,6 +815,11 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 		Vector startOrigin = m_vecOrigin - m_vecVelocity * moveTime;
 		QAngle startAngles(m_angRotation.x - m_vecAngVelocity.x * moveTime,
 			m_angRotation.y - m_vecAngVelocity.y * moveTime, m_angRotation.z - m_vecAngVelocity.z * moveTime);
+		if (record)
+		{
+			startOrigin = record->localOrigin;
+			startAngles = record->localAngles;
+		}
 		AnglesOriginToMatrix3x4(startAngles, startOrigin, startLocal);
 		ConcatMatrix3x4(parentToWorld, startLocal, startToWorld);
 		InvertRigidMatrix3x4(EntityToWorld(), worldToNow);
@@ -872,7 +866,8 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 						float planned;
 						if (entity == this)
 						{
-							planned = m_vecVelocity.Length() * moveTime;
+							planned = record ? m_vecOrigin.DistanceTo(record->localOrigin)
+											 : m_vecVelocity.Length() * moveTime;
 						}
 						else
 						{
@@ -930,21 +925,48 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 				IPhysicsObject *contact = nullptr;
 				if (blocker->PhysicsObject()->GetContactPoint(nullptr, &contact) && contact)
 					blockingEntity = static_cast<CBaseEntity *>(contact->GetGameData());
-				if (moving)
-					AssignLocalOrigin(m_vecOrigin - m_vecVelocity * backTime);
-				if (turning)
+				float localTime = allowed;
+				if (record)
 				{
-					AssignLocalAngles(QAngle(m_angRotation.x - m_vecAngVelocity.x * backTime,
-						m_angRotation.y - m_vecAngVelocity.y * backTime,
-						m_angRotation.z - m_vecAngVelocity.z * backTime));
+					// Undo the whole recorded push: the pusher back to its
+					// place, what it pushed back by as much, its clock back
+					// to the start; what stops it is what it presses on that
+					// the push did not move.
+					AssignLocalOrigin(record->localOrigin);
+					AssignLocalAngles(record->localAngles);
+					int count = record->pushedCount;
+					if (count < 0)
+						count = 0;
+					if (count > MAX_PHYSICSPUSHLIST_ENTITIES)
+						count = MAX_PHYSICSPUSHLIST_ENTITIES;
+					for (int i = 0; i < count; i++)
+					{
+						if (CBaseEntity *pushed = record->pushedEnts[i].Get())
+							pushed->SetAbsoluteOrigin(pushed->CurrentAbsOrigin() - record->pushVec[i]);
+					}
+					localTime = record->localMoveTime;
+					blockingEntity = FindPhysicsContactBlocker(object, *record, CurrentAbsVelocity());
+				}
+				else
+				{
+					if (moving)
+						AssignLocalOrigin(m_vecOrigin - m_vecVelocity * backTime);
+					if (turning)
+					{
+						AssignLocalAngles(QAngle(m_angRotation.x - m_vecAngVelocity.x * backTime,
+							m_angRotation.y - m_vecAngVelocity.y * backTime,
+							m_angRotation.z - m_vecAngVelocity.z * backTime));
+					}
 				}
 				if (blockingEntity)
 					HandleBlocked(blockingEntity);
-				m_flLocalTime = allowed;
+				m_flLocalTime = localTime;
 			}
 		}
 	}
 
+	if (record)
+		DestroyAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST);
 	m_flVPhysicsUpdateLocalTime = m_flLocalTime;
 	if (m_flMoveDoneTime > 0.0f && m_flMoveDoneTime <= m_flLocalTime)
 	{

@@ -255,21 +255,6 @@ void CBaseEntity::InputDisableDamageForces(inputdata_t &data)
 	m_iEFlags |= EFL_NO_DAMAGE_FORCES;
 }
 
-void CBaseEntity::InputAddContext(inputdata_t &data)
-{
-	// Response contexts come with the response-rules code.
-}
-
-void CBaseEntity::InputRemoveContext(inputdata_t &data)
-{
-	// Response contexts come with the response-rules code.
-}
-
-void CBaseEntity::InputClearContext(inputdata_t &data)
-{
-	// Response contexts come with the response-rules code.
-}
-
 // ---------------------------------------------------------------------------
 // Line of sight.
 

@@ -99,22 +99,6 @@ void CBaseEntity::AndEffects(int mask)
 	STORE_NETWORKED(m_fEffects, m_fEffects & mask);
 }
 
-void CBaseEntity::AddEffectFlags(int bits)
-{
-	STORE_NETWORKED(m_fEffects, m_fEffects | bits);
-	if (bits & EF_NODRAW)
-		RefreshTransmitState();
-}
-
-void CBaseEntity::SetEffectFlags(int word)
-{
-	if (m_fEffects == word)
-		return;
-	NoteNetworkVarChanged(&m_fEffects);
-	m_fEffects = word;
-	RefreshTransmitState();
-}
-
 void CBaseEntity::StoreRenderColor(uint8 r, uint8 g, uint8 b)
 {
 	StoreRenderColor(r, g, b, m_clrRender.a);

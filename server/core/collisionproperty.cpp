@@ -7,7 +7,6 @@
 #include "engine/ivphysics.h"
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylistsystems.h"
 #include "server/core/sendtable.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"
@@ -54,28 +53,6 @@ uint8 FloatToByte(float value)
 	if (!(value > -2147483648.0f && value < 2147483648.0f))
 		return 0;
 	return static_cast<uint8>(static_cast<int32>(value));
-}
-
-// ---------------------------------------------------------------------------
-// What the collision property needs of the entity's touch links. The touch
-// links (per-entity data objects) are kept by the touch code; until that code
-// exists no entity has any.
-
-// Whether the entity touches anything (its touch-link data object).
-bool EntityHasTouchLinks(CBaseEntity *entity)
-{
-	return false;
-}
-
-// The entity's touches are to be checked again at the next touch check: a
-// new touch stamp, and the entity queued once on the touch-check list.
-void EntityRequestTouchCheck(CBaseEntity *entity)
-{
-	entity->touchStamp++;
-	if (entity->m_iEFlags & EFL_CHECK_UNTOUCH)
-		return;
-	entity->m_iEFlags |= EFL_CHECK_UNTOUCH;
-	TouchCheckList_Add(entity);
 }
 } // namespace
 
@@ -460,8 +437,10 @@ void CCollisionProperty::RequestUntouchIfNotSolid()
 {
 	if (!m_pOuter || IsSolid() || (m_usSolidFlags & FSOLID_TRIGGER))
 		return;
-	if (EntityHasTouchLinks(m_pOuter))
-		EntityRequestTouchCheck(m_pOuter);
+	// An entity that stops being solid ends its contacts at the next touch
+	// check.
+	if (m_pOuter->HasTouchLinks())
+		m_pOuter->SetCheckUntouch(true);
 }
 
 // ---------------------------------------------------------------------------

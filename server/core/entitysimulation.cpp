@@ -7,10 +7,13 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
 #include "server/core/entitylistsystems.h"
+#include "server/core/baseplayer.h"
+#include "server/core/predictionsystem.h"
 #include "server/core/serverutils.h"
 
 void SimulateAllEntities(bool simulating)
 {
+	g_bTestStepSimulation = sv_teststepsimulation.GetInt() != 0;
 	float now = gpGlobals->m_flCurTime;
 
 	gEntList.CleanupDeleteList();
@@ -52,8 +55,46 @@ void SimulateAllEntities(bool simulating)
 	gpGlobals->m_flCurTime = now;
 }
 
+namespace
+{
+// The player whose predicted command created the entity, when that player
+// predicts its weapons (and so plays the entity's effects itself).
+CBasePlayer *PredictingOwner(CBaseEntity *entity)
+{
+	CBasePlayer *player = ToBasePlayer(entity->OwnerEntity());
+	if (!player || UTIL_PlayerAtIndex(entity->m_PredictableID.PlayerIndex() + 1) != player)
+		return nullptr;
+	return player->m_bPredictWeapons ? player : nullptr;
+}
+} // namespace
+
 void SimulateOneEntity(CBaseEntity *entity)
 {
+	if (!entity->GetEdict())
+	{
+		PhysicsRunDueThinks(entity, THINK_RUN_ALL);
+		return;
+	}
+
+	if (entity->m_bIsPlayerSimulated)
+	{
+		CBasePlayer *driver = ToBasePlayer(entity->m_hPlayerSimulationOwner.Get());
+		if (driver && driver->TimeBase() > gpGlobals->m_flCurTime - 1.0f)
+			return;
+		// The player stopped driving it (or is gone): the server takes over.
+		entity->ClearPlayerSimulated();
+	}
+
 	CModelCacheLock lock;
-	PhysicsRunDueThinks(entity, THINK_RUN_ALL);
+	if (entity->m_PredictableID.IsActive())
+	{
+		if (CBasePlayer *player = PredictingOwner(entity))
+			IPredictionSystem::SetPredictingPlayerForAll(player);
+		entity->PhysicsSimulate();
+		IPredictionSystem::SetPredictingPlayerForAll(nullptr);
+	}
+	else
+	{
+		entity->PhysicsSimulate();
+	}
 }

@@ -25,6 +25,7 @@
 #include "engine/istaticpropmgr.h"
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
+#include "game_shared/usermessages.h"
 #include "server/core/convaraccessor.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/eventlog.h"
@@ -309,7 +310,11 @@ void CServerGameDLL::RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers)
 
 bool CServerGameDLL::DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size)
 {
-	return false;
+	if (!g_pUserMessageRegistry || !g_pUserMessageRegistry->IsRegisteredIndex(index))
+		return false;
+	V_CopyString(nameBuffer, g_pUserMessageRegistry->GetUserMessageNameAt(index), bufferSize);
+	size = g_pUserMessageRegistry->GetUserMessageSize(index);
+	return true;
 }
 
 CServerDLLSharedAppSystems::CServerDLLSharedAppSystems() : m_nCount(0)

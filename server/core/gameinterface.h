@@ -60,12 +60,59 @@ public:
 	float m_fAutoSaveDangerousTime = 0.0f;
 };
 
+// The engine's bridge between edicts and entities, and the transmit
+// selection (servergameents.cpp).
 class CServerGameEnts : public IServerGameEnts
 {
+public:
+	// Until the engine hands its base over, the selection asks the engine
+	// for edict 0.
+	void SetEdictArrayBase(ServerEdict *base) override;
+	// When both edicts have entities: the first touches the second, with an
+	// empty trace ending at the midpoint of their absolute origins.
+	void MarkEntitiesTouching(ServerEdict *edict1, ServerEdict *edict2) override;
+	// When the edict has an entity: the edict lets go of it, its touch and
+	// ground links go and it is deleted at once.
+	void ReleaseEdictOwner(ServerEdict *edict) override;
+	// Null for no entity.
+	ServerEdict *EntityToEdict(CBaseEntity *entity) override;
+	// Null when the edict or its entity pointer is null.
+	CBaseEntity *EdictToEntity(ServerEdict *edict) override;
+	// For each listed edict index, in order, whether the info's client
+	// receives the entity: never-send is skipped, always-send is marked with
+	// its move parents, a full check asks the entity, send-when-visible is
+	// marked when in the sky-box area, in the client's visible set, or when a
+	// move-parent ancestor is sent or visible. Broadcast-relay clients get
+	// send-when-visible entities without a visibility test.
+	void SelectTransmitEntities(CCheckTransmitInfo *info, const uint16 *indices, int count) override;
+
+private:
+	ServerEdict *m_pEdictArrayBase = nullptr;
 };
 
+// Client connections and user commands (clientconnections.cpp); the
+// visibility set-up is defined with the transmit selection.
 class CServerGameClients : public IServerGameClients
 {
+public:
+	// Minimum 2, maximum 32, default 32.
+	void GetPlayerCountLimits(int &minimum, int &maximum, int &defaultCount) override;
+	bool OnClientConnecting(ServerEdict *edict, const char *name, const char *address, char *rejectText,
+		int rejectSize) override;
+	void OnClientActive(ServerEdict *edict, bool loadedFromSave) override;
+	void OnClientDisconnected(ServerEdict *edict) override;
+	void CreatePlayerForClient(ServerEdict *edict, const char *name) override;
+	void HandleClientCommand(ServerEdict *edict) override;
+	void SetCommandSourceClient(int clientIndex) override;
+	void OnClientSettingsChanged(ServerEdict *edict) override;
+	void ClientSetupVisibility(ServerEdict *viewEntity, ServerEdict *client, uint8 *visibleSet, int size) override;
+	float ProcessUsercmds(ServerEdict *edict, CBitReader *reader, int newCount, int totalCount, int droppedCount,
+		bool ignore, bool paused) override;
+	void AfterClientMessagesSent() override;
+	CPlayerState *GetPlayerStateBlock(ServerEdict *edict) override;
+	void GetClientEarPosition(ServerEdict *edict, Vector *position) override;
+	int GetReplayDelayTicks(ServerEdict *edict, int &entityIndex) override;
+	void DescribeForBugReport(char *buffer, int size) override;
 };
 
 // The (module name, interface name) pairs of the application-system modules

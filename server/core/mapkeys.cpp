@@ -355,3 +355,18 @@ bool ParseKeyIntoFields(void *object, const FieldDesc *fields, int fieldCount, c
 	}
 	return false;
 }
+
+bool MapKeyFloatsAreSound(int count, const char *text)
+{
+	return FloatListIsSound(count, text ? text : "");
+}
+
+bool MapKeyIntsAreSound(int count, const char *text)
+{
+	return IntListIsSound(count, text ? text : "");
+}
+
+void ReportBadMapKeyValue(const char *key, const char *value)
+{
+	ReportBadValue(key ? key : "", value ? value : "");
+}

@@ -37,3 +37,12 @@
 // the range).
 bool ParseKeyIntoFields(void *object, const FieldDesc *fields, int fieldCount, const char *key, const char *value);
 
+
+// Whether the numbers the list readers take from a map key's value are all
+// sound decimal numbers within range: up to count floats as UTIL_ParseFloats
+// reads them, or up to count integers as UTIL_ParseInts reads them.
+bool MapKeyFloatsAreSound(int count, const char *text);
+bool MapKeyIntsAreSound(int count, const char *text);
+// Reports a map key's value that is not what the key takes, as a developer
+// warning: "Map key \"%s\" has a bad value \"%.128s\"\n".
+void ReportBadMapKeyValue(const char *key, const char *value);

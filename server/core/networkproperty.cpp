@@ -123,24 +123,9 @@ void CServerNetworkProperty::RefreshVisibility()
 		engine->BuildEntityClusterList(m_pEdict, &m_VisibilityInfo);
 }
 
-bool CServerNetworkProperty::TestVisibleSet(const uint8 *visibleSet, int size)
+bool CServerNetworkProperty::TestHeadNode(const uint8 *visibleSet, int size)
 {
-	if (m_VisibilityInfo.m_nClusterCount < 0)
-		return engine->CheckHeadnodeVisible(m_VisibilityInfo.m_nHeadNode, visibleSet, size);
-
-	int count = m_VisibilityInfo.m_nClusterCount;
-	if (count > MAX_ENTITY_CLUSTERS)
-		count = MAX_ENTITY_CLUSTERS;
-	for (int i = 0; i < count; i++)
-	{
-		int cluster = m_VisibilityInfo.m_Clusters[i];
-		// A cluster outside the visible-set bits is not in it.
-		if (cluster < 0 || (cluster >> 3) >= size)
-			continue;
-		if (visibleSet[cluster >> 3] & (1 << (cluster & 7)))
-			return true;
-	}
-	return false;
+	return engine->CheckHeadnodeVisible(m_VisibilityInfo.m_nHeadNode, visibleSet, size);
 }
 
 bool CServerNetworkProperty::IsInVisibleSet(ServerEdict *recipient, const uint8 *visibleSet, int size)

@@ -88,6 +88,25 @@ public:
 	// current record, no refresh).
 	bool IsInClientVisibleSet(const CCheckTransmitInfo *info);
 	bool IsInPVS(const CCheckTransmitInfo *info) { return IsInClientVisibleSet(info); }
+	// The visibility record as it stands (no refresh).
+	const EntityVisibilityInfo &VisibilityRecord() const { return m_VisibilityInfo; }
+	// Whether the current record (no refresh) lies in the visible set: by
+	// head node with a negative cluster count, else by its clusters; a
+	// cluster outside the set's bits is not in it.
+	bool TestVisibleSet(const uint8 *visibleSet, int size)
+	{
+		if (m_VisibilityInfo.m_nClusterCount < 0)
+			return TestHeadNode(visibleSet, size);
+		const int count =
+			m_VisibilityInfo.m_nClusterCount < MAX_ENTITY_CLUSTERS ? m_VisibilityInfo.m_nClusterCount : MAX_ENTITY_CLUSTERS;
+		for (int i = 0; i < count; i++)
+		{
+			const int cluster = m_VisibilityInfo.m_Clusters[i];
+			if (cluster >= 0 && (cluster >> 3) < size && (visibleSet[cluster >> 3] & (1 << (cluster & 7))))
+				return true;
+		}
+		return false;
+	}
 
 	// Not 0: full-change notices are deferred and sent every interval; 0:
 	// sent at once again.
@@ -106,7 +125,7 @@ public:
 	void NoteFieldChanged(int offset);
 
 private:
-	bool TestVisibleSet(const uint8 *visibleSet, int size);
+	bool TestHeadNode(const uint8 *visibleSet, int size);
 
 	CBaseEntity *m_pOuter;
 	ServerEdict *m_pEdict;

@@ -88,6 +88,13 @@ CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, int soundLevel
 	RemoveOutOfEarshot(origin, AttenuationForSoundLevel(soundLevel));
 }
 
+CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, float attenuation)
+{
+	Vector origin = entity->GetSoundOrigin();
+	AddPlayersHearing(origin);
+	RemoveOutOfEarshot(origin, attenuation);
+}
+
 float CPASAttenuationFilter::AttenuationForSoundLevel(int soundLevel)
 {
 	if (soundLevel < 51)

@@ -45,6 +45,8 @@ class CPASAttenuationFilter : public CRecipientFilter
 {
 public:
 	CPASAttenuationFilter(CBaseEntity *entity, int soundLevel);
+	// The same with the attenuation itself.
+	CPASAttenuationFilter(CBaseEntity *entity, float attenuation);
 
 	// 4.0 below level 51, else 20 / (level - 50).
 	static float AttenuationForSoundLevel(int soundLevel);

@@ -140,6 +140,11 @@ int32 SendPropEntityHandleValue(const CBaseEntityList &list, const CBaseHandle &
 {
 	if (!handle.IsValid() || !list.LookupEntity(handle))
 		return SENDPROP_INVALID_EHANDLE;
+	// Only networked entities (entries below MAX_EDICTS) fit the 11 index
+	// bits; a larger entry would run into the serial bits and name another
+	// entity on the client.
+	if (handle.GetEntryIndex() >= MAX_EDICTS)
+		return SENDPROP_INVALID_EHANDLE;
 	const uint32 value = handle.ToInt();
 	return static_cast<int32>((value & ENT_ENTRY_MASK) | (((value >> NUM_ENT_ENTRY_BITS) & 0x3FF) << 11));
 }

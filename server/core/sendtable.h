@@ -63,9 +63,9 @@ void SendProxyString(const SendProp *prop, const void *structBase, const void *d
 void SendProxyNone(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out, int element,
 	int objectID);
 // The field is an entity handle (CBaseHandle): a handle that resolves to an
-// existing entity is sent as its 12-bit entry index OR (serial AND 0x3FF)
-// shifted left by 11; a null field, the invalid handle or a stale one as
-// 0x1FFFFF.
+// existing networked entity (entry below MAX_EDICTS) is sent as its entry
+// index OR (serial AND 0x3FF) shifted left by 11; a null field, the invalid
+// handle, a stale one or one of an entity without an edict as 0x1FFFFF.
 void SendProxyEntityHandle(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
 	int element, int objectID);
 

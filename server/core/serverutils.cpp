@@ -7,6 +7,7 @@
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "server/core/baseentity.h"
+#include "server/core/baseplayer.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
 #include "server/core/globalstate.h"
@@ -245,21 +246,6 @@ void UTIL_SetModel(CBaseEntity *entity, const char *modelPath)
 	UTIL_SetEntitySize(entity, mins, maxs);
 }
 
-void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
-	int collisionGroup, CTraceResult *trace)
-{
-	CTraceFilterSimple filter(ignore, collisionGroup);
-	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
-}
-
-void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
-	CTraceResult *trace)
-{
-	CTraceRay ray;
-	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, filter, trace);
-}
-
 void *AllocZeroed(size_t size)
 {
 	void *memory = g_pMemAlloc->Alloc(size);
@@ -445,4 +431,11 @@ CBaseEntity *UTIL_PlayerAtIndex(int clientIndex)
 	if (!edict || edict->IsFree() || !edict->GetUnknown())
 		return nullptr;
 	return edict->GetUnknown()->GetEntityObject();
+}
+
+CBasePlayer *UTIL_SinglePlayerHost()
+{
+	if (!gpGlobals || gpGlobals->m_nMaxClients != 1)
+		return nullptr;
+	return ToBasePlayer(UTIL_PlayerAtIndex(1));
 }

@@ -14,6 +14,7 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class CBasePlayer;
 class IServerNetworkable;
 class ITraceFilter;
 struct CTraceResult;
@@ -27,6 +28,8 @@ void UTIL_RemoveEntity(CBaseEntity *entity);
 // out of range, a free edict or a slot without an entity. (Answers the entity
 // until the player class exists.)
 CBaseEntity *UTIL_PlayerAtIndex(int clientIndex);
+// The player of client 1 when the server has exactly one client slot, else none.
+CBasePlayer *UTIL_SinglePlayerHost();
 // The same through the entity's network object: marks it, lets the entity
 // prepare for removal, clears its name and queues it.
 void UTIL_RemoveNetworkable(IServerNetworkable *networkable);
@@ -53,6 +56,9 @@ void UTIL_SetModel(CBaseEntity *entity, const char *modelPath);
 // Sets the entity's collision bounds; backwards bounds are a fatal error.
 void UTIL_SetEntitySize(CBaseEntity *entity, const Vector &mins, const Vector &maxs);
 
+// Traces through the engine (baseentity_bullets.cpp). With
+// "r_visualizetraces" on, each draws its result over geometry for a moment
+// (lines red, boxes yellow).
 // A line trace through the engine with the simple filter that passes over one
 // entity (and what it owns), in a collision group.
 void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
@@ -60,6 +66,12 @@ void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int m
 // A line trace through the engine with the given filter.
 void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
 	CTraceResult *trace);
+// A box (mins, maxs around the start) swept from start to end, with the
+// simple filter or the given one.
+void UTIL_TraceHullIgnore(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	unsigned int mask, CBaseEntity *ignore, int collisionGroup, CTraceResult *trace);
+void UTIL_TraceHullFilter(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	unsigned int mask, ITraceFilter *filter, CTraceResult *trace);
 
 // n bytes from the engine allocator, zero-filled.
 void *AllocZeroed(size_t size);

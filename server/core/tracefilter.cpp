@@ -1,6 +1,7 @@
 #include "server/core/tracefilter.h"
 
 #include "server/core/baseentity.h"
+#include "server/core/engineinterfaces.h"
 
 namespace
 {
@@ -57,4 +58,40 @@ bool CTraceFilterLOS::AcceptsEntity(IHandleEntity *handleEntity, int contentsMas
 	if (entity && (entity->GetEngineFlags() & EFL_DONTBLOCKLOS))
 		return false;
 	return CTraceFilterSimple::AcceptsEntity(handleEntity, contentsMask);
+}
+
+namespace
+{
+// Whether the root is the root move parent of the other entity or of its owner.
+bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other)
+{
+	if (!root || !other)
+		return false;
+	if (other->RootOfParentChain() == root)
+		return true;
+	CBaseEntity *owner = other->OwnerEntity();
+	return owner && owner->RootOfParentChain() == root;
+}
+} // namespace
+
+CTraceFilterEntity::CTraceFilterEntity(CBaseEntity *entity, int collisionGroup)
+	: CTraceFilterSimple(entity, collisionGroup), m_pRootParent(entity ? entity->RootOfParentChain() : nullptr),
+	  m_pEntity(entity), m_bCheckCollisionPairs(false)
+{
+}
+
+bool CTraceFilterEntity::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
+{
+	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
+	if (entity && EntitiesShareRootParent(m_pRootParent, entity))
+		return false;
+	return CTraceFilterSimple::AcceptsEntity(handleEntity, contentsMask);
+}
+
+void UTIL_TraceEntityHull(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CTraceResult *trace)
+{
+	CTraceFilterEntity filter(entity, entity->m_CollisionGroup);
+	enginetrace->SweepCollideable(entity->CollisionProp(), start, end, entity->CollisionProp()->CollisionAngles(),
+		mask, &filter, trace);
 }

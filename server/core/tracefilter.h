@@ -41,3 +41,25 @@ public:
 
 	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
 };
+
+// Passes over the entity's whole hierarchy (everything under its root move
+// parent) and what those entities own, then applies the simple filter for the
+// collision group. Collision-pair and NPC brush exclusions come with the
+// physics and AI code.
+class CTraceFilterEntity : public CTraceFilterSimple
+{
+public:
+	CTraceFilterEntity(CBaseEntity *entity, int collisionGroup);
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+
+	CBaseEntity *m_pRootParent;
+	CBaseEntity *m_pEntity;
+	bool m_bCheckCollisionPairs;
+};
+
+// Sweeps the entity's own collision shape (its collideable at its collision
+// angles) from start to end through the engine trace, with a
+// CTraceFilterEntity for the entity in its own collision group.
+void UTIL_TraceEntityHull(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CTraceResult *trace);

@@ -12,6 +12,7 @@
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "hosttest.h"
+#include "worldtest.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -37,6 +38,10 @@ protected:
 		ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/a.tmap", MapWithLandmark("10 0 0")));
 		ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/b.tmap", MapWithLandmark("110 20 0")));
 		ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/plain.tmap", "tmap 1\nbox 0 0 0 1 1 1\n"));
+		// Surface properties the first map load reads (tests may replace them first).
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/surfaceproperties_manifest.txt",
+			"\"surfaceprops_manifest\"\n{\n\"file\" \"scripts/props.txt\"\n}\n"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/props.txt", "\"default\" { \"friction\" \"0.8\" }\n"));
 		m_pHost = std::make_unique<CEngineHost>((m_Dir / "game").c_str());
 		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory((m_Dir / "write").c_str()));
 		ASSERT_TRUE(m_pHost->LoadServerLibrary(ZYR_FAKE_SERVER_LIBRARY));
@@ -331,4 +336,31 @@ TEST(ZyrHostFrames, WaitLetsTicksPassAndQuitEndsTheRun)
 	EXPECT_NE(output.find("fakeserver: UnloadLevel frames=2 updates=2\n"), std::string::npos) << output;
 	EXPECT_EQ(output.find("never"), std::string::npos) << output;
 	EXPECT_NE(output.find("Ran 2 ticks\n"), std::string::npos) << output;
+}
+
+TEST_F(HostLevels, TracesReportTheSurfacePropertyTablesNumbers)
+{
+	// The map names "metal" first; the table holds it third.
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/props.txt",
+		"\"default\" { \"friction\" \"0.8\" }\n\"wood\" { \"friction\" \"0.6\" }\n\"metal\" { \"friction\" \"0.4\" }\n"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/surf.tmap",
+		"tmap 1\nbox -64 -64 -16 64 64 0 props metal\nbox -64 -64 100 64 64 116 props unknown\n"));
+	Run("map surf\n");
+	ASSERT_TRUE(m_pHost->IsLevelActive());
+	const int metal = m_pHost->GetSurfaceProps().GetSurfaceIndex("metal");
+	ASSERT_EQ(metal, 2);
+
+	const struct
+	{
+		float endZ;
+		int expected;
+	} cases[] = {{-50.0f, metal}, {150.0f, 0}};
+	for (const auto &c : cases)
+	{
+		CTraceRay ray = LineRay(Vector(0.0f, 0.0f, 50.0f), Vector(0.0f, 0.0f, c.endZ));
+		CTraceResult trace;
+		m_pHost->GetEngineTrace().TraceRay(ray, 0xFFFFFFFF, nullptr, &trace);
+		ASSERT_LT(trace.m_flFraction, 1.0f);
+		EXPECT_EQ(trace.m_Surface.m_nSurfaceProps, c.expected) << c.endZ;
+	}
 }

@@ -70,7 +70,10 @@ TEST(HostFactories, AnswerEveryEngineInterfaceAndReportStatus)
 	EXPECT_EQ(CEngineHost::EngineFactory("vengineserver021", nullptr), nullptr) << "names match exactly";
 	EXPECT_EQ(CEngineHost::EngineFactory(nullptr, &status), nullptr);
 	EXPECT_EQ(CEngineHost::FileSystemFactory("VEngineServer021", nullptr), nullptr);
-	EXPECT_EQ(CEngineHost::PhysicsFactory("VPhysics031", &status), nullptr);
+	EXPECT_EQ(CEngineHost::PhysicsFactory("VPhysics031", &status), static_cast<void *>(
+		static_cast<IPhysics *>(&host.GetPhysics())));
+	EXPECT_EQ(status, INTERFACE_STATUS_FOUND);
+	EXPECT_EQ(CEngineHost::PhysicsFactory("VEngineServer021", &status), nullptr) << "engine interfaces are not physics";
 	EXPECT_EQ(status, INTERFACE_STATUS_NOT_FOUND);
 }
 

@@ -65,6 +65,10 @@ std::vector<std::string> ExpectedAsks(bool dedicated)
 		asks.push_back("engine:VEngineVGui001");
 		asks.push_back("engine:VSERVERENGINETOOLS001");
 	}
+	// The physics hook connects the physics engine when the game systems start.
+	asks.push_back("physics:VPhysics031");
+	asks.push_back("physics:VPhysicsCollision007");
+	asks.push_back("physics:VPhysicsSurfaceProps001");
 	asks.push_back("engine:VDebugOverlay003");
 	return asks;
 }

@@ -339,9 +339,10 @@ TEST_F(EntityListTest, ListenersAreCalledNewestFirstAndRegisteredOnce)
 {
 	std::vector<ListenerCall> calls;
 	CRecordingListener one(1, &calls), two(2, &calls);
-	EXPECT_EQ(gEntList.AddEntityListener(&one), 0);
-	EXPECT_EQ(gEntList.AddEntityListener(&two), 1);
-	EXPECT_EQ(gEntList.AddEntityListener(&one), 0);  // already there: not added twice
+	// (Listeners other tests left registered may come first.)
+	const int first = gEntList.AddEntityListener(&one);
+	EXPECT_EQ(gEntList.AddEntityListener(&two), first + 1);
+	EXPECT_EQ(gEntList.AddEntityListener(&one), first);  // already there: not added twice
 
 	CTestEntity *e = AddServerOnly("info_target");
 	gEntList.NotifyEntityCreated(e);

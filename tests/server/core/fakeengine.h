@@ -59,6 +59,8 @@
 #include "engine/imodelinfo.h"
 #include "engine/inetworkstringtable.h"
 #include "engine/isoundemittersystem.h"
+#include "engine/irecipientfilter.h"
+#include "tier1/bitbuf.h"
 // The engine's model record is the host's (one definition in the program).
 #include "host/world.h"
 
@@ -132,10 +134,51 @@ public:
 	void AllowImmediateEdictReuse() override { ++m_nEdictReuseCalls; }
 	int PrecacheModel(const char *name, bool preload) override;
 	bool IsModelPrecached(const char *name) override;
+	// Messages: one payload writer of MESSAGE_BYTES; each ended message is
+	// kept in SentMessages() (its bytes and bit length) for tests to decode.
+	CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) override
+	{
+		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->IsReliable() : false, {}, {}, 0};
+		for (int i = 0; filter && i < filter->GetRecipientCount(); i++)
+			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
+		return &m_MessageWriter;
+	}
+	CBitWriter *EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable) override
+	{
+		m_OpenMessage = SentMessage{true, -1, entityIndex, serverClass, reliable, {}, {}, 0};
+		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
+		return &m_MessageWriter;
+	}
+	void MessageEnd() override
+	{
+		m_OpenMessage.bits = m_MessageWriter.m_iCurBit;
+		m_OpenMessage.overflowed = m_MessageWriter.IsOverflowed();
+		m_OpenMessage.data.assign(m_MessageData, m_MessageData + (m_OpenMessage.bits + 7) / 8);
+		m_SentMessages.push_back(m_OpenMessage);
+	}
 
 	// IEngineSound
 	bool PrecacheSound(const char *wave, bool preload) override;
 	bool IsSoundPrecached(const char *wave) override;
+	// Sentences played are kept in SentencesPlayed().
+	struct SentencePlayed
+	{
+		std::vector<int> recipients;
+		int entityIndex, channel, sentenceIndex;
+		float volume;
+		int soundLevel, flags, pitch, speakerEntity;
+	};
+	void EmitSentenceByIndex(IRecipientFilter &filter, int entityIndex, int channel, int sentenceIndex, float volume,
+		int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction, CUtlVector<Vector> *origins,
+		bool updatePositions, float soundTime, int speakerEntity) override
+	{
+		SentencePlayed played = {{}, entityIndex, channel, sentenceIndex, volume, soundLevel, flags, pitch, speakerEntity};
+		for (int i = 0; i < filter.GetRecipientCount(); i++)
+			played.recipients.push_back(filter.GetRecipientIndex(i));
+		m_SentencesPlayed.push_back(played);
+	}
+	const std::vector<SentencePlayed> &SentencesPlayed() const { return m_SentencesPlayed; }
 
 	// ISoundEmitterSystem
 	bool Connect(InterfaceFactory factory) override { return true; }
@@ -155,6 +198,12 @@ public:
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
 	const char *GetModelName(const EngineModel *model) override;
+	// The header set with SetStudioHeader for the model, or null.
+	const StudioHeader *GetStudiomodel(const EngineModel *model) override
+	{
+		auto found = m_StudioHeaders.find(model);
+		return found == m_StudioHeaders.end() ? nullptr : static_cast<const StudioHeader *>(found->second);
+	}
 
 	// INetworkStringTableContainer
 	INetworkStringTable *FindTable(const char *name) override;
@@ -192,6 +241,22 @@ public:
 		m_TraceStats[1] = contents;
 		m_TraceStats[2] = enumerations;
 	}
+	static constexpr int MESSAGE_BYTES = 255;
+	struct SentMessage
+	{
+		bool entityMessage;
+		int type;                               // user message: the registry index
+		int entityIndex;                        // entity message
+		CServerClassRecord *serverClass;        // entity message
+		bool reliable;
+		std::vector<int> recipients;
+		std::vector<uint8> data;
+		int bits;
+		bool overflowed = false;
+	};
+	const std::vector<SentMessage> &SentMessages() const { return m_SentMessages; }
+	// The payload writer the messages use (tests may shrink it with StartWriting).
+	CBitWriter &MessageWriter() { return m_MessageWriter; }
 	CEngineGlobals &Globals() { return m_Globals; }
 	ServerEdict *Edict(int index) { return &m_Edicts[index]; }
 	void BeginFrame();
@@ -206,6 +271,8 @@ public:
 	// The next traces end at the fraction, hitting the entity (or none), start solid or not.
 	void SetTraceResult(float fraction, CBaseEntity *hit, bool startSolid = false);
 	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
+	// Gives a model (by index) studio data: the bytes stay the caller's.
+	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
@@ -261,6 +328,12 @@ private:
 	std::vector<std::string> m_ModelPrecaches;
 	std::vector<std::string> m_SoundPrecaches;
 	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
+	SentMessage m_OpenMessage = {};
+	uint8 m_MessageData[MESSAGE_BYTES] = {};
+	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};
+	std::vector<SentMessage> m_SentMessages;
+	std::map<const EngineModel *, const void *> m_StudioHeaders;
+	std::vector<SentencePlayed> m_SentencesPlayed;
 
 	// What was installed before this fake.
 	IEngineServer *m_pPrevEngine;

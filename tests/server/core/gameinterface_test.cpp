@@ -233,6 +233,10 @@ struct CStartupWorld
 			expected.push_back("engine:VEngineVGui001");
 			expected.push_back("engine:VSERVERENGINETOOLS001");
 		}
+		// The physics hook connects the physics engine when the game systems start.
+		expected.push_back("physics:VPhysics031");
+		expected.push_back("physics:VPhysicsCollision007");
+		expected.push_back("physics:VPhysicsSurfaceProps001");
 		expected.push_back("engine:VDebugOverlay003");
 		return expected;
 	}
@@ -661,12 +665,15 @@ TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
 	ASSERT_TRUE(probe.shutdownSeen);
 	EXPECT_FALSE(probe.cachesAtShutdown);
 	EXPECT_EQ(probe.handlersAtShutdown, 0);
-	EXPECT_EQ(probe.statsFilesAtShutdown, 1u);
+	// The model-sounds repository read at start-up and saved at shutdown,
+	// then the statistics file.
+	EXPECT_EQ(probe.statsFilesAtShutdown, 3u);
 	EXPECT_TRUE(probe.panelAtShutdown);
 	EXPECT_TRUE(probe.navMeshAtShutdown);
 
-	EXPECT_EQ(m_pWorld->fileSystem.m_Opens, std::vector<std::string>{"stats.txt|wt|LOGDIR"});
-	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 1);
+	EXPECT_EQ(m_pWorld->fileSystem.m_Opens, (std::vector<std::string>{"modelsounds.cache|rb|MOD",
+												 "modelsounds.cache|wb|MOD", "stats.txt|wt|LOGDIR"}));
+	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 3);
 	EXPECT_STREQ(TextStatsFileGetName(), "stats.txt");
 	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
 	EXPECT_EQ(g_pNavMesh, nullptr);
@@ -683,7 +690,7 @@ TEST_F(GameDLLStartup, StatisticsFileKeepsAGivenName)
 	ASSERT_TRUE(Start());
 	TextStatsFileSetName("round_stats.txt");
 	g_ServerGameDLL.ShutdownLibrary();
-	EXPECT_EQ(m_pWorld->fileSystem.m_Opens, std::vector<std::string>{"round_stats.txt|wt|LOGDIR"});
+	EXPECT_EQ(m_pWorld->fileSystem.m_Opens.back(), "round_stats.txt|wt|LOGDIR");
 }
 
 TEST(GameDLLConVarAccessor, RegistersAndAppliesHeldOrDefaultValues)

@@ -10,6 +10,8 @@
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
 #include "server/core/baseentity.h"
+#include "server/core/contactblocker.h"
+#include "server/core/entitydataobjects.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
 #include "server/core/entitylistsystems.h"
@@ -29,10 +31,46 @@ public:
 	}
 };
 
+// One contact of a physics object: the object on the other side, the normal
+// (from this object to the other) and the force along it.
+struct FakeContact
+{
+	IPhysicsObject *other;
+	Vector normal;
+	float force;
+};
+
+// Walks a list of contacts.
+class CFakeContactSnapshot final : public IPhysicsContactSnapshot
+{
+public:
+	explicit CFakeContactSnapshot(const std::vector<FakeContact> &contacts) : m_Contacts(contacts) {}
+	bool IsValid() const override { return m_nIndex < m_Contacts.size(); }
+	IPhysicsObject *GetOtherObject() const override { return m_Contacts[m_nIndex].other; }
+	void GetContactPoint(Vector &point) const override { point.Init(); }
+	void GetSurfaceNormal(Vector &normal) const override { normal = m_Contacts[m_nIndex].normal; }
+	float GetNormalForce() const override { return m_Contacts[m_nIndex].force; }
+	void NextContact() override { m_nIndex++; }
+
+private:
+	const std::vector<FakeContact> &m_Contacts;
+	size_t m_nIndex = 0;
+};
+
 // A physics object that records what it is told.
 class CFakePhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
 {
 public:
+	IPhysicsContactSnapshot *CreateContactSnapshot() override
+	{
+		m_nOpenSnapshots++;
+		return new CFakeContactSnapshot(m_Contacts);
+	}
+	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override
+	{
+		m_nOpenSnapshots--;
+		delete static_cast<CFakeContactSnapshot *>(snapshot);
+	}
 	bool IsAsleep() const override { return false; }
 	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
 	float GetSphereRadius() const override { return 0.0f; }
@@ -94,6 +132,8 @@ public:
 	bool m_bAngularVelocitySet = false;
 	int m_nFilterChecks = 0;
 	IPhysicsObject *m_pContact = nullptr;
+	std::vector<FakeContact> m_Contacts;
+	int m_nOpenSnapshots = 0;
 };
 
 class CProbe : public CBaseEntity
@@ -908,4 +948,112 @@ TEST_F(HierarchyTest, BlockedPusherIsMovedBack)
 	EXPECT_EQ(rider->m_nShadowMoves, 1);
 	EXPECT_FLOAT_EQ(pusher->m_flLocalTime, 1.1f);
 	EXPECT_EQ(pusher->m_Blockers.size(), 1u);
+}
+
+TEST_F(HierarchyTest, BlockedPusherUndoesTheRecordedPush)
+{
+	// The data-object stores, for this test only.
+	struct Stores
+	{
+		Stores() { g_DataObjectAccessSystem.InitSystem(); }
+		~Stores() { g_DataObjectAccessSystem.ShutdownSystem(); }
+	} stores;
+	CProbe *pusher = Make(nullptr, Vector(120, 0, 0));
+	CProbe *crate = Make(nullptr, Vector(150, 0, 0));
+	CProbe *box = Make(nullptr, Vector(0, 50, 0));
+	CProbe *wall = Make();
+	CProbe *stranger = Make();
+	CProbe *behind = Make();
+	pusher->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CFakePhysicsObject *pusherPhysics = GivePhysics(pusher);
+	CFakePhysicsObject *others[] = {GivePhysics(crate), GivePhysics(wall), GivePhysics(stranger), GivePhysics(behind)};
+	pusherPhysics->m_bShadow = true;
+	pusher->AssignLocalVelocity(Vector(100, 0, 0));
+	pusher->m_flVPhysicsUpdateLocalTime = 1.0f;
+	pusher->m_flLocalTime = 1.2f;
+	// The push began at x 105 and moved the crate and the box 20 units; the
+	// pusher's shadow is 10 units short of the pusher and of its target:
+	// two thirds of the recorded move (15 units) failed.
+	physicspushlist_t *record =
+		static_cast<physicspushlist_t *>(pusher->CreateAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST));
+	ASSERT_NE(record, nullptr);
+	record->localMoveTime = 1.0f;
+	record->localOrigin = Vector(105, 0, 0);
+	record->localAngles = QAngle(0, 0, 0);
+	record->pushedCount = 2;
+	record->pushedEnts[0] = crate;
+	record->pushVec[0] = Vector(20, 0, 0);
+	record->pushedEnts[1] = box;
+	record->pushVec[1] = Vector(20, 0, 0);
+	pusherPhysics->m_vecPosition = Vector(110, 0, 0);
+	pusherPhysics->m_vecTarget = Vector(120, 0, 0);
+	// What the pusher presses on: the crate it pushed (hardest, but recorded),
+	// the wall ahead, and something behind it. The shadow's own contact
+	// names a stranger.
+	pusherPhysics->m_Contacts = {{others[0], Vector(1, 0, 0), 50.0f}, {others[1], Vector(1, 0, 0), 10.0f},
+		{others[3], Vector(-1, 0, 0), 30.0f}};
+	pusherPhysics->m_pContact = others[2];
+
+	GetPhysicsHook()->SetStepFlag(true);
+	pusher->UpdatePushedHierarchy(pusherPhysics);
+	ExpectNear(pusher->GetLocalOrigin(), Vector(105, 0, 0));
+	ExpectNear(crate->CurrentAbsOrigin(), Vector(130, 0, 0));
+	ExpectNear(box->CurrentAbsOrigin(), Vector(-20, 50, 0));
+	EXPECT_FLOAT_EQ(pusher->m_flLocalTime, 1.0f);
+	EXPECT_FLOAT_EQ(pusher->m_flVPhysicsUpdateLocalTime, 1.0f);
+	EXPECT_EQ(pusher->m_Blockers, std::vector<CBaseEntity *>{wall});
+	EXPECT_EQ(pusherPhysics->m_nOpenSnapshots, 0);
+	EXPECT_FALSE(pusher->HasAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST));
+
+	// A push that nothing stopped keeps its place and clock, and its record
+	// goes too.
+	ASSERT_NE(pusher->CreateAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST), nullptr);
+	pusher->m_flLocalTime = 1.1f;
+	pusherPhysics->m_vecPosition = pusher->CurrentAbsOrigin();
+	pusher->UpdatePushedHierarchy(pusherPhysics);
+	EXPECT_FLOAT_EQ(pusher->m_flLocalTime, 1.1f);
+	ExpectNear(pusher->GetLocalOrigin(), Vector(105, 0, 0));
+	EXPECT_EQ(pusher->m_Blockers.size(), 1u);
+	EXPECT_FALSE(pusher->HasAttachedDataObject(DATAOBJECT_PHYSICSPUSHLIST));
+}
+
+TEST_F(HierarchyTest, ContactBlockerIsTheHardestPressedUnpushedEntity)
+{
+	CProbe *a = Make();
+	CProbe *b = Make();
+	CProbe *c = Make();
+	CFakePhysicsObject *object = GivePhysics(Make());
+	CFakePhysicsObject *pa = GivePhysics(a);
+	CFakePhysicsObject *pb = GivePhysics(b);
+	CFakePhysicsObject *pc = GivePhysics(c);
+	CFakePhysicsObject loose;  // belongs to no entity
+	physicspushlist_t list = {};
+	list.pushedCount = 1;
+	list.pushedEnts[0] = a;
+	const Vector ahead(1, 0, 0);
+	const Vector forward(1, 0, 0);
+	const Vector back(-1, 0, 0);
+
+	struct Case
+	{
+		const char *what;
+		std::vector<FakeContact> contacts;
+		CBaseEntity *expected;
+	};
+	const Case cases[] = {
+		{"no contacts", {}, nullptr},
+		{"only a pushed entity", {{pa, forward, 5.0f}}, a},
+		{"a pushed entity, then one pressed ahead", {{pa, forward, 50.0f}, {pb, forward, 1.0f}}, b},
+		{"a pushed entity, then one behind", {{pa, forward, 50.0f}, {pb, back, 1.0f}}, a},
+		{"the harder of two unpushed", {{pb, forward, 2.0f}, {pc, forward, 3.0f}}, c},
+		{"the first when the second presses less", {{pb, forward, 3.0f}, {pc, forward, 2.0f}}, b},
+		{"no entity first", {{&loose, forward, 9.0f}, {pa, forward, 1.0f}}, a},
+	};
+	for (const Case &test : cases)
+	{
+		object->m_Contacts = test.contacts;
+		EXPECT_EQ(FindPhysicsContactBlocker(object, list, ahead), test.expected) << test.what;
+	}
+	EXPECT_EQ(object->m_nOpenSnapshots, 0);
+	EXPECT_EQ(FindPhysicsContactBlocker(nullptr, list, ahead), nullptr);
 }

@@ -326,8 +326,7 @@ TEST_F(ListSystemsTest, NoInterpolationIsDroppedAfterTheUpdate)
 	CListEntity *gone = Add("gone");
 	for (CListEntity *entity : {a, b, gone})
 	{
-		entity->AddEffectFlags(EF_NOINTERP);
-		NoInterpList_Add(entity);
+		entity->AddEffectFlags(EF_NOINTERP);  // puts it on the list
 	}
 	delete gone;  // its entry is free at flush time
 	g_Calls.clear();

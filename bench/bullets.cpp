@@ -1,0 +1,193 @@
+// One bullet volley of 6 bullets through a level of 400 brushes (a floor and
+// a grid of pillars) with 48 target entities standing between them: the
+// bullet traces through the host's world and spatial partition, the damage
+// to triggers along each bullet, the gathered damage, impact effects and
+// tracers. The volleys turn round the shooter so that the bullets meet
+// pillars, targets and open space by turns.
+//
+// BM_BulletVolley/0 is a character's volley (6 line traces), /1 a player's
+// (3 lines and 3 swept boxes). Each benchmark first checks that its volleys
+// hit targets and the world.
+//
+// The test suite's engine stand-in supplies the entity memory; the host's
+// world, tracer and spatial partition the world.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../tests/server/core/fakeengine.cpp"
+#include "../tests/server/core/testworld.cpp"
+#include "server/core/ammodef.h"
+#include "server/core/baseentity.h"
+#include "server/core/baseplayer.h"
+#include "server/core/bullets.h"
+#include "server/core/collisionproperty.h"
+#include "server/core/effectservices.h"
+#include "server/core/entitylist.h"
+#include "server/core/takedamageinfo.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
+{
+	return SPEW_CONTINUE;
+}
+
+long long s_nHits = 0;
+long long s_nEffects = 0;
+
+class CBenchTarget : public CBaseEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		++s_nHits;
+		return 1;
+	}
+};
+
+// Counts the effects it is asked to send.
+class CCountingTempEnts final : public ITempEntsSystem
+{
+public:
+	void SendDispatchEffect(IRecipientFilter &, float, const Vector &, const char *, const CEffectParams &) override
+	{
+		++s_nEffects;
+	}
+	void SendEntityDecal(IRecipientFilter &, float, const Vector &, const Vector &, int, int, int) override {}
+};
+
+// The level: a floor, 399 pillars 16 x 16 x 160 on a grid (21 x 19, every
+// 96 units, the shooter's cell left open), and a target between each pair of
+// pillars in the innermost rings.
+std::string BuildMap()
+{
+	std::string map = "box -2048 -2048 -64 2048 2048 0 surface concrete/floor\n";
+	char line[160];
+	int brushes = 1;
+	for (int i = -10; i <= 10 && brushes < 400; i++)
+	{
+		for (int j = -9; j <= 9 && brushes < 400; j++)
+		{
+			if (i == 0 && j == 0)
+				continue;
+			const float x = static_cast<float>(i) * 96.0f;
+			const float y = static_cast<float>(j) * 96.0f;
+			snprintf(line, sizeof(line), "box %g %g 0 %g %g 160\n", x - 8.0f, y - 8.0f, x + 8.0f, y + 8.0f);
+			map += line;
+			brushes++;
+		}
+	}
+	return map;
+}
+
+void BM_BulletVolley(benchmark::State &state)
+{
+	SpewOutputFunc(QuietSpew);
+	CFakeEngine engine;
+	CEngineGlobals &globals = engine.Globals();
+	globals.m_nMaxClients = 1;
+	globals.m_flIntervalPerTick = 0.015f;
+	CCountingTempEnts tempEnts;
+	te = &tempEnts;
+
+	ReserveEdictForNextEntity(engine.CreateEdict(0));
+	CBaseEntity *world = new CBaseEntity();
+	world->FinishConstruction("worldspawn");
+	world->CollisionProp()->SetSolidKind(SOLID_BSP);
+
+	CAmmoDef *ammo = AmmoDefinitions();
+	ammo->AddAmmoTypeByValues("bench_bullet", 0x2, 1, 0, 0, 100, 200.0f, 0);
+	const int ammoType = ammo->FindAmmoIndex("bench_bullet");
+
+	const std::string map = BuildMap();
+	{
+		CTestWorld level(map.c_str());
+		if (level.Problems() != 0)
+			abort();
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+		g_DirtySpatialPartitionEntityList.InitSystem();
+
+		// The shooter: a player at client slot 1, or a plain entity.
+		const bool player = state.range(0) != 0;
+		CBaseEntity *shooter;
+		if (player)
+		{
+			ReserveEdictForNextEntity(engine.CreateEdict(1));
+			shooter = new CBasePlayer();
+			shooter->FinishConstruction("player");
+		}
+		else
+		{
+			shooter = new CBaseEntity();
+			shooter->FinishConstruction("info_target");
+		}
+		shooter->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 48.0f));
+
+		std::vector<CBaseEntity *> targets;
+		for (int ring = 1; ring <= 3; ring++)
+		{
+			for (int k = 0; k < 16; k++)
+			{
+				const float angle = static_cast<float>(k) * 0.3926991f + static_cast<float>(ring) * 0.2f;
+				const float radius = static_cast<float>(ring) * 150.0f;
+				CBaseEntity *target = new CBenchTarget();
+				target->FinishConstruction("info_target");
+				target->StoreTakeDamageMode(2);
+				target->CollisionProp()->SetSolidKind(SOLID_BBOX);
+				target->SetCollisionBounds(Vector(-16.0f, -16.0f, 0.0f), Vector(16.0f, 16.0f, 72.0f));
+				target->SetAbsoluteOrigin(Vector(radius * std::cos(angle), radius * std::sin(angle), 0.0f));
+				targets.push_back(target);
+			}
+		}
+
+		BulletVolleyInfo info;
+		info.m_iShots = 6;
+		info.m_vecSrc.Init(0.0f, 0.0f, 48.0f);
+		info.m_vecSpread.Init(0.05f, 0.05f, 0.0f);
+		info.m_flDistance = 4096.0f;
+		info.m_iAmmoType = ammoType;
+		info.m_iTracerFreq = 2;
+		info.m_iDamage = 10;
+
+		int step = 0;
+		auto fire = [&]() {
+			const float yaw = static_cast<float>(step % 90) * 0.0698132f;
+			info.m_vecDirShooting.Init(std::cos(yaw), std::sin(yaw), -0.02f);
+			shooter->FireBulletVolley(info);
+			++step;
+		};
+
+		// A full turn hits targets, and every bullet shows an impact or
+		// misses into open space.
+		s_nHits = 0;
+		s_nEffects = 0;
+		for (int i = 0; i < 90; i++)
+			fire();
+		if (s_nHits < 10 || s_nEffects < 90 * 3)
+		{
+			fprintf(stderr, "the volleys hit too little: %lld hits, %lld effects\n", s_nHits, s_nEffects);
+			abort();
+		}
+
+		for (auto _ : state)
+			fire();
+		state.SetItemsProcessed(state.iterations() * 6);
+
+		for (CBaseEntity *target : targets)
+			UTIL_RemoveEntity(target);
+		UTIL_RemoveEntity(shooter);
+		UTIL_RemoveEntity(world);
+		gEntList.CleanupDeleteList();
+		g_DirtySpatialPartitionEntityList.ShutdownSystem();
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+	}
+	te = nullptr;
+}
+BENCHMARK(BM_BulletVolley)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+} // namespace

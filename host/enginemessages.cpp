@@ -1,0 +1,82 @@
+// The host's user and entity messages: the server writes a message's payload
+// into the host's bit writer between a begin and MessageEnd; the host keeps
+// each ended message so that its bits can be read back.
+#include "engine/irecipientfilter.h"
+#include "host/engineserver.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+// Drops a message still open when another one begins.
+void WarnUnfinished(bool open, const CEngineServer::SentMessage &message)
+{
+	if (!open)
+		return;
+	if (message.entityMessage)
+		Warning("Entity message to entity %d was not ended; dropped\n", message.entityIndex);
+	else
+		Warning("User message %d was not ended; dropped\n", message.type);
+}
+} // namespace
+
+CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messageType)
+{
+	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
+	m_OpenMessage = SentMessage{};
+	m_OpenMessage.entityMessage = false;
+	m_OpenMessage.type = messageType;
+	m_OpenMessage.entityIndex = -1;
+	if (filter)
+	{
+		m_OpenMessage.reliable = filter->IsReliable();
+		const int count = filter->GetRecipientCount();
+		for (int i = 0; i < count; ++i)
+			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+	}
+	m_MessageWriter.StartWriting(m_MessageData, MAX_MESSAGE_BYTES);
+	m_bMessageOpen = true;
+	return &m_MessageWriter;
+}
+
+CBitWriter *CEngineServer::EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable)
+{
+	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
+	m_OpenMessage = SentMessage{};
+	m_OpenMessage.entityMessage = true;
+	m_OpenMessage.type = -1;
+	m_OpenMessage.entityIndex = entityIndex;
+	m_OpenMessage.serverClass = serverClass;
+	m_OpenMessage.reliable = reliable;
+	m_MessageWriter.StartWriting(m_MessageData, MAX_MESSAGE_BYTES);
+	m_bMessageOpen = true;
+	return &m_MessageWriter;
+}
+
+void CEngineServer::MessageEnd()
+{
+	if (!m_bMessageOpen)
+	{
+		Warning("MessageEnd called with no open message\n");
+		return;
+	}
+	m_bMessageOpen = false;
+	if (m_MessageWriter.IsOverflowed())
+	{
+		if (m_OpenMessage.entityMessage)
+			Warning("Entity message to entity %d overflowed its %d bytes; dropped\n", m_OpenMessage.entityIndex,
+				MAX_MESSAGE_BYTES);
+		else
+			Warning("User message %d overflowed its %d bytes; dropped\n", m_OpenMessage.type, MAX_MESSAGE_BYTES);
+		return;
+	}
+	const int bits = m_MessageWriter.m_iCurBit;
+	m_OpenMessage.bits = bits;
+	m_OpenMessage.data.assign(m_MessageData, m_MessageData + (bits + 7) / 8);
+	// Bits past the payload's end may be left from an earlier message.
+	if (bits % 8)
+		m_OpenMessage.data.back() &= static_cast<uint8>((1u << (bits % 8)) - 1);
+	m_SentMessages.push_back(std::move(m_OpenMessage));
+	m_OpenMessage = SentMessage{};
+	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))
+		m_SentMessages.pop_front();
+}

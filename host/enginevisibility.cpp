@@ -1,0 +1,206 @@
+// The host's server-side engine interface: visible sets built from the
+// loaded world's cells, the area-portal states the server sends, and one
+// client's update as the engine prepares it (visible set, then the
+// server's transmit selection).
+#include <algorithm>
+#include <cstring>
+
+#include "engine/checktransmitinfo.h"
+#include "game/iservergamedll.h"
+#include "host/engineserver.h"
+#include "host/world.h"
+#include "tier1/vector.h"
+
+// The server library carries its own copy of the type information: the
+// sanitizers' dynamic-type check cannot run on calls into its objects.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+bool CEngineServer::HasVisibilityWorld() const
+{
+	return m_pWorld && m_pWorld->IsFinished();
+}
+
+int CEngineServer::GetClusterForOrigin(const Vector &origin)
+{
+	return HasVisibilityWorld() ? m_pWorld->CellAtPoint(origin) : -1;
+}
+
+int CEngineServer::VisibleSetBytes() const
+{
+	if (!HasVisibilityWorld())
+		return 0;
+	const int cells = m_pWorld->GetCellCount() > 0 ? m_pWorld->GetCellCount() : 1;
+	return (cells + 7) / 8;
+}
+
+int CEngineServer::GetPVSForCluster(int cluster, int size, uint8 *visibleSet)
+{
+	const int bytes = VisibleSetBytes();
+	if (!visibleSet || size <= 0)
+		return bytes;
+	memset(visibleSet, 0, static_cast<size_t>(std::min(size, bytes)));
+	AddClusterToSet(cluster, visibleSet, size);
+	return bytes;
+}
+
+void CEngineServer::AddClusterToSet(int cluster, uint8 *visibleSet, int size) const
+{
+	if (cluster < 0 || !HasVisibilityWorld())
+		return;
+	const int cells = std::min(VisibleSetBytes(), size) * 8;
+	const int last = std::min(cells, m_pWorld->GetCellCount() > 0 ? m_pWorld->GetCellCount() : 1);
+	for (int cell = 0; cell < last; ++cell)
+	{
+		if (m_pWorld->CellSeesCell(cluster, cell))
+			visibleSet[cell >> 3] |= static_cast<uint8>(1u << (cell & 7));
+	}
+}
+
+void CEngineServer::ResetPVS(uint8 *visibleSet, int size)
+{
+	m_pVisibleSet = visibleSet;
+	m_nVisibleSetSize = visibleSet && size > 0 ? size : 0;
+	m_nVisibleAreas = 0;
+	if (m_nVisibleSetSize > 0)
+		memset(visibleSet, 0, static_cast<size_t>(m_nVisibleSetSize));
+}
+
+void CEngineServer::AddOriginToPVS(const Vector &origin)
+{
+	if (!m_pVisibleSet)
+		return;
+	const int cluster = GetClusterForOrigin(origin);
+	AddClusterToSet(cluster, m_pVisibleSet, m_nVisibleSetSize);
+	// The origin's area joins the client's areas (each once, up to the limit).
+	if (cluster < 0)
+		return;
+	const int area = m_pWorld->GetCellArea(cluster);
+	for (int i = 0; i < m_nVisibleAreas; ++i)
+	{
+		if (m_VisibleAreas[i] == area)
+			return;
+	}
+	if (m_nVisibleAreas < MAX_TRANSMIT_AREAS)
+		m_VisibleAreas[m_nVisibleAreas++] = area;
+}
+
+void CEngineServer::SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count)
+{
+	if (!portalNumbers || !isOpen || !HasVisibilityWorld())
+		return;
+	const int portals = m_pWorld->GetPortalCount();
+	if (static_cast<int>(m_PortalClosed.size()) != portals)
+		ResetVisibilityState();
+	for (int i = 0; i < count; ++i)
+	{
+		const int portal = portalNumbers[i];
+		// Numbers the map does not have are ignored.
+		if (portal < 0 || portal >= portals)
+			continue;
+		const bool closed = isOpen[i] == 0;
+		if (m_PortalClosed[static_cast<size_t>(portal)] == closed)
+			continue;
+		m_PortalClosed[static_cast<size_t>(portal)] = closed;
+		m_nClosedPortals += closed ? 1 : -1;
+		m_bAreaLinksStale = true;
+	}
+}
+
+bool CEngineServer::IsAreaPortalOpen(int portal) const
+{
+	if (!HasVisibilityWorld() || portal < 0 || portal >= m_pWorld->GetPortalCount())
+		return false;
+	return static_cast<size_t>(portal) >= m_PortalClosed.size() || !m_PortalClosed[static_cast<size_t>(portal)];
+}
+
+void CEngineServer::ResetVisibilityState()
+{
+	m_PortalClosed.assign(HasVisibilityWorld() ? static_cast<size_t>(m_pWorld->GetPortalCount()) : 0, false);
+	m_nClosedPortals = 0;
+	m_bAreaLinksStale = true;
+	m_LastClientTransmit.clear();
+}
+
+const CEdictBitSet *CEngineServer::GetLastClientTransmit(const ServerEdict *client) const
+{
+	auto it = m_LastClientTransmit.find(const_cast<CEngineServer *>(this)->IndexOfEdict(client));
+	return it == m_LastClientTransmit.end() ? nullptr : &it->second;
+}
+
+int CEngineServer::FindOpenArea(int area) const
+{
+	while (m_OpenAreaParent[static_cast<size_t>(area)] != area)
+		area = m_OpenAreaParent[static_cast<size_t>(area)];
+	return area;
+}
+
+bool CEngineServer::AreasConnectedThroughOpenPortals(int area1, int area2)
+{
+	if (area1 == area2)
+		return true;
+	if (!HasVisibilityWorld())
+		return false;
+	// Every portal open (the usual case): the world's own links.
+	if (m_nClosedPortals == 0 || static_cast<int>(m_PortalClosed.size()) != m_pWorld->GetPortalCount())
+		return m_pWorld->AreasConnected(area1, area2);
+	if (area1 < 1 || area2 < 1 || area1 >= CHostWorld::MAX_AREAS || area2 >= CHostWorld::MAX_AREAS)
+		return false;
+	if (m_bAreaLinksStale)
+	{
+		m_OpenAreaParent.resize(CHostWorld::MAX_AREAS);
+		for (int a = 0; a < CHostWorld::MAX_AREAS; ++a)
+			m_OpenAreaParent[static_cast<size_t>(a)] = a;
+		for (int p = 0; p < m_pWorld->GetPortalCount(); ++p)
+		{
+			if (m_PortalClosed[static_cast<size_t>(p)])
+				continue;
+			const int a = FindOpenArea(m_pWorld->GetPortal(p).first);
+			const int b = FindOpenArea(m_pWorld->GetPortal(p).second);
+			if (a != b)
+				m_OpenAreaParent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+		}
+		m_bAreaLinksStale = false;
+	}
+	return FindOpenArea(area1) == FindOpenArea(area2);
+}
+
+NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
+	ServerEdict *viewEntity, CEdictBitSet &transmit)
+{
+	transmit.ClearAll();
+	if (!clients || !ents || IndexOfEdict(client) < 0 || client->IsFree())
+		return false;
+
+	uint8 visibleSet[MAX_VISIBLE_SET_BYTES];
+	memset(visibleSet, 0, sizeof(visibleSet));
+	m_nVisibleAreas = 0;
+	clients->ClientSetupVisibility(viewEntity ? viewEntity : client, client, visibleSet, sizeof(visibleSet));
+	m_pVisibleSet = nullptr;
+	m_nVisibleSetSize = 0;
+
+	CCheckTransmitInfo info;
+	memset(&info, 0, sizeof(info));
+	info.m_pClientEnt = client;
+	info.m_PVS = visibleSet;
+	info.m_nPVSSize = static_cast<int32>(sizeof(visibleSet));
+	info.m_pTransmitEdict = &transmit;
+	info.m_pTransmitAlways = nullptr;
+	info.m_AreasNetworked = m_nVisibleAreas;
+	for (int i = 0; i < m_nVisibleAreas; ++i)
+		info.m_Areas[i] = m_VisibleAreas[i];
+
+	// Every edict that holds an entity, in index order. The list's room is
+	// set once; the loop only writes into it.
+	if (m_TransmitIndices.size() != MAX_EDICTS)
+		m_TransmitIndices.resize(MAX_EDICTS);
+	uint16 *indices = m_TransmitIndices.data();
+	int count = 0;
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (!m_pEdicts[i].IsFree() && m_pEdicts[i].m_pUnk)
+			indices[count++] = static_cast<uint16>(i);
+	}
+	ents->SelectTransmitEntities(&info, indices, count);
+	m_LastClientTransmit[IndexOfEdict(client)] = transmit;
+	return true;
+}

@@ -1,0 +1,69 @@
+// A client's visibility set-up before each update
+// (CServerGameClients::ClientSetupVisibility, in clientvisibility.cpp): its
+// potentially visible set, the open states of the map's area portals for
+// its view, and its area-portal bits.
+#pragma once
+
+#include "engine/edict.h"
+#include "tier0/platform.h"
+#include "tier1/vector.h"
+
+class CBaseEntity;
+class CBasePlayer;
+
+// The client's area-portal bits: one bit per portal number 0..191.
+#define MAX_AREA_PORTAL_BITS 192
+#define AREA_PORTAL_BITS_BYTES (MAX_AREA_PORTAL_BITS / 8)
+// Portal states go to the engine in batches of this many.
+#define AREA_PORTAL_STATE_BATCH 512
+
+// The map's area-portal entities (func_areaportal, func_areaportalwindow),
+// which keep their own list in construction order. The map-entity code
+// installs these when it starts; while they are empty there are no portals.
+struct AreaPortalListServices
+{
+	// How many portals the list holds.
+	int (*m_pfnCount)();
+	// The portal at a position of the list (0 .. count - 1).
+	CBaseEntity *(*m_pfnAt)(int position);
+	// The portal's number (-1: none) and version.
+	int (*m_pfnPortalNumber)(CBaseEntity *portal);
+	int (*m_pfnPortalVersion)(CBaseEntity *portal);
+	// CFuncAreaPortalBase::UpdateVisibility: whether the portal is open for a
+	// viewer at the origin; may clear openOnClient.
+	bool (*m_pfnUpdateVisibility)(CBaseEntity *portal, const Vector &viewOrigin, float distanceFactor,
+		bool &openOnClient);
+};
+extern AreaPortalListServices g_AreaPortalListServices;
+
+// What the visibility set-up and the transmit selection need of a player
+// beyond its entity, installed by the player code that provides it; an
+// empty entry answers as stated.
+struct PlayerVisibilityServices
+{
+	// CBasePlayer::SetupVisibility: adds the player's own view to the visible
+	// set being built. Empty: nothing is added.
+	void (*m_pfnSetupVisibility)(CBasePlayer *player, CBaseEntity *viewEntity, uint8 *visibleSet, int size);
+	// CBasePlayer::GetFOVDistanceFactor. Empty: 1.
+	float (*m_pfnFOVDistanceFactor)(CBasePlayer *player);
+	// CPlayerLocalData::UpdateAreaBits: the player's networked copy of its
+	// area-portal bits (AREA_PORTAL_BITS_BYTES). Empty: not kept.
+	void (*m_pfnUpdateAreaBits)(CBasePlayer *player, const uint8 *portalBits);
+	// The area of the player's 3-D sky camera. Empty: none (no entity's area
+	// matches it).
+	int (*m_pfnSkyBoxArea)(CBasePlayer *player);
+};
+extern PlayerVisibilityServices g_PlayerVisibilityServices;
+
+// The sky-box area of the transmit selection's recipient: the player's (see
+// above), none (-1) for an entity that is not a player.
+int TransmitRecipientSkyBoxArea(CBaseEntity *recipient);
+// Whether the recipient is the broadcast relay's own client (its player's
+// state block says so).
+bool TransmitRecipientIsBroadcastRelay(CBaseEntity *recipient);
+
+// Keeps the set of the client whose visibility was set up last, for the
+// visibility utilities.
+void UTIL_RecordClientVisibility(ServerEdict *client, const uint8 *visibleSet, int size);
+// The recorded set (null when none), its size and its client.
+const uint8 *UTIL_RecordedClientVisibility(int *size, ServerEdict **client);

@@ -1,0 +1,146 @@
+// Fake clients of the engine host in a level of the real server library, seen
+// from the engine's side: a client joins and gets its player, its user
+// commands reach that player (the server answers the tick interval only when
+// they were handed to a player), a bad packet is refused, and leaving gives
+// everything back.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "game/iservergamedll.h"
+#include "host/enginehost.h"
+#include "game/iserverentity.h"
+#include "spewcapture.h"
+
+namespace
+{
+std::string ServerLibraryPath()
+{
+	std::string path = ZYR_ZYRHOST;
+	return path.substr(0, path.rfind('/') + 1) + "server.so";
+}
+
+// The server library carries its own type information: the sanitizers'
+// dynamic-type check cannot run on calls into its objects.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+// The classname of the entity on an edict, as the engine sees it ("" for none).
+NO_DYNAMIC_TYPE_CHECK std::string ClassnameOf(ServerEdict *edict)
+{
+	if (!edict || edict->IsFree() || !edict->GetNetworkable())
+		return "";
+	const char *classname = edict->GetNetworkable()->GetClassnameText();
+	return classname ? classname : "";
+}
+
+NO_DYNAMIC_TYPE_CHECK bool HasPlayerStateBlock(IServerGameClients *clients, ServerEdict *edict)
+{
+	return clients->GetPlayerStateBlock(edict) != nullptr;
+}
+
+class ServerClients : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
+					 ("zyrclients-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+						 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+		std::filesystem::remove_all(m_WriteDir);
+		m_pHost = std::make_unique<CEngineHost>();
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->StartGame());
+		ASSERT_TRUE(m_pHost->SetMaxClients(2));
+		ASSERT_TRUE(m_pHost->StartMap("test_room"));
+	}
+	void TearDown() override
+	{
+		m_pHost.reset();
+		std::filesystem::remove_all(m_WriteDir);
+	}
+
+	std::string Run(const char *commands)
+	{
+		CSpewCapture spew;
+		m_pHost->GetConsole().AddText(commands);
+		m_pHost->GetConsole().Execute();
+		return spew.Text();
+	}
+
+	std::filesystem::path m_WriteDir;
+	std::unique_ptr<CEngineHost> m_pHost;
+};
+} // namespace
+
+TEST_F(ServerClients, AClientJoinsAndItsCommandsReachItsPlayer)
+{
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	const int blocksBefore = engine.GetLiveEntityMemoryBlocks();
+	std::string output = Run("client_connect alice\nclient_setting 1 cl_interp 0.05\nclient_activate 1\n");
+	EXPECT_NE(output.find("Client 1 connected: alice\n"), std::string::npos) << output;
+
+	ServerEdict *edict = engine.PEntityOfEntIndex(1);
+	EXPECT_EQ(ClassnameOf(edict), "player");
+	IServerGameClients *clients = m_pHost->GetClients().GetServerClients();
+	ASSERT_NE(clients, nullptr);
+	EXPECT_TRUE(HasPlayerStateBlock(clients, edict));
+
+	// One packet of three commands, as the engine hands it over, reaches the
+	// player.
+	Run("client_usercmd 1 forward 200 buttons 1 yaw 90 count 3\n");
+	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 3);
+	m_pHost->GetClients().SendUserCmds(false);
+	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 0);
+	EXPECT_FLOAT_EQ(m_pHost->GetClients().GetLastProcessResult(1), m_pHost->GetGlobals().m_flIntervalPerTick);
+	EXPECT_FALSE(m_pHost->GetClients().WasLastPacketRefused(1));
+
+	// A packet claiming more commands than the limit is refused whole.
+	{
+		const uint8 bytes[64] = {};
+		CSpewCapture spew;
+		bool overflowed = false;
+		EXPECT_EQ(m_pHost->GetClients().SendRawUserCmds(1, bytes, sizeof(bytes), -1, 29, 29, 0, false, false,
+					  &overflowed),
+			0.0f);
+		EXPECT_TRUE(overflowed);
+		EXPECT_EQ(spew.Text(), "CBasePlayer::ProcessUsercmds: too many cmds 29 sent for player alice\n");
+	}
+
+	// The level runs on with commands every tick.
+	{
+		CSpewCapture spew;
+		for (int tick = 0; tick < 10; ++tick)
+		{
+			m_pHost->GetConsole().ExecuteText("client_usercmd 1 forward 100\n");
+			m_pHost->RunTicks(1);
+			EXPECT_FLOAT_EQ(m_pHost->GetClients().GetLastProcessResult(1), m_pHost->GetGlobals().m_flIntervalPerTick);
+		}
+		EXPECT_EQ(spew.Text(SPEW_WARNING), "");
+	}
+	// Each tick's client update selected what the client receives.
+	EXPECT_NE(engine.GetLastClientTransmit(edict), nullptr);
+
+	output = Run("client_disconnect 1\n");
+	EXPECT_NE(output.find("Client 1 disconnected: alice\n"), std::string::npos) << output;
+	EXPECT_TRUE(engine.PEntityOfEntIndex(1)->IsFree());
+	EXPECT_EQ(engine.GetLiveEntityMemoryBlocks(), blocksBefore);
+}
+
+TEST_F(ServerClients, ASavedGameIsRestoredWhenItsClientEntersAgain)
+{
+	Run("client_connect alice\nclient_activate 1\n");
+	m_pHost->RunTicks(5);
+	std::string output = Run("save withclient\nload withclient\n");
+	EXPECT_NE(output.find("Saved the game to save/withclient.sav\n"), std::string::npos) << output;
+	ASSERT_TRUE(m_pHost->IsLevelActive());
+	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_LoadGame);
+	EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
+	EXPECT_FALSE(m_pHost->GetServerGameDLL()->IsRestoringGame()) << "the client's activation ended the restore";
+	EXPECT_EQ(ClassnameOf(m_pHost->GetEngineServer().PEntityOfEntIndex(1)), "player");
+	m_pHost->EndGame();
+	EXPECT_EQ(m_pHost->GetEngineServer().GetLiveEntityMemoryBlocks(), 0);
+}
