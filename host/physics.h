@@ -72,7 +72,7 @@ public:
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
-	int GetMaterialIndex() const { return m_nMaterialIndex; }
+	int GetMaterialIndex() const override { return m_nMaterialIndex; }
 	bool IsShadow() const { return m_bShadow; }
 	// Whether Simulate moves it now.
 	bool IsActive() const { return !m_bAsleep && !m_bStatic && m_bMotionEnabled; }

@@ -12,7 +12,7 @@
 
 namespace
 {
-const CPhysicsSurfaceProps::SurfaceProp BUILT_IN_DEFAULT = {"default", 2000.0f, 0.0f, 0.8f, 0.25f};
+const CPhysicsSurfaceProps::SurfaceProp BUILT_IN_DEFAULT = {"default", 2000.0f, 0.0f, 0.8f, 0.25f, 0};
 
 // A decimal number and nothing else (blanks around it allowed), finite.
 bool ReadDecimal(const char *text, float *out)
@@ -106,6 +106,15 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 				ReadValue(fileName, name, key, &prop.m_flFriction, false);
 			else if (!strcasecmp(keyName, "elasticity"))
 				ReadValue(fileName, name, key, &prop.m_flElasticity, false);
+			else if (!strcasecmp(keyName, "gamematerial"))
+			{
+				const char *text = key->ReadString(nullptr, "");
+				if (text && text[0] > ' ' && text[0] < 0x7F && text[1] == '\0')
+					prop.m_nGameMaterial = text[0];
+				else
+					Warning("%s: surface property \"%s\" has a bad game material \"%.32s\"\n", fileName, name,
+						text ? text : "");
+			}
 		}
 		m_Props.push_back(prop);
 		++added;
@@ -200,4 +209,10 @@ bool CPhysicsSurfaceProps::LoadManifest(IFileSystem *fileSystem, const char *man
 	}
 	manifest->Destroy();
 	return true;
+}
+
+int CPhysicsSurfaceProps::GetGameMaterial(int index) const
+{
+	const SurfaceProp *prop = GetProp(index);
+	return prop ? prop->m_nGameMaterial : 0;
 }

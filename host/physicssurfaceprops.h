@@ -9,10 +9,13 @@
 //         "thickness"   "0"        // 0: solid; else the shell's thickness
 //         "friction"    "0.8"      // 0 or more
 //         "elasticity"  "0.2"      // 0 or more
+//         "gamematerial" "C"       // the game's material letter ('Y' glass...)
 //     }
 // A value that is missing (or is not a sound decimal number in its range,
 // which is reported) comes from "default" when that is already defined, else
-// from the built-in defaults (2000, 0, 0.8, 0.25). Other keys are ignored. A
+// from the built-in defaults (2000, 0, 0.8, 0.25, no material). A game
+// material is one printable character; anything else is reported and left
+// out. Other keys are ignored. A
 // name already defined keeps its first definition.
 //
 // The manifest ("scripts/surfaceproperties_manifest.txt") is one block whose
@@ -45,6 +48,7 @@ public:
 		float m_flThickness;
 		float m_flFriction;
 		float m_flElasticity;
+		int m_nGameMaterial;      // a character code; 0 for none
 	};
 
 	// Reads the manifest and every file it lists from the path id "GAME".
@@ -61,6 +65,7 @@ public:
 	const char *GetPropName(int index) const override;
 	void GetPhysicsProperties(int index, float *density, float *thickness, float *friction,
 		float *elasticity) const override;
+	int GetGameMaterial(int index) const override;
 
 private:
 	bool LoadFile(IFileSystem *fileSystem, const char *fileName, const char *manifestPath);

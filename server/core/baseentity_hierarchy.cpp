@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "engine/ivphysics.h"
-#include "server/core/contactblocker.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitydataobjects.h"
 #include "server/core/entitylist.h"
@@ -945,7 +944,7 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 							pushed->SetAbsoluteOrigin(pushed->CurrentAbsOrigin() - record->pushVec[i]);
 					}
 					localTime = record->localMoveTime;
-					blockingEntity = FindPhysicsContactBlocker(object, *record, CurrentAbsVelocity());
+					blockingEntity = FindPhysicsContactBlocker(object, record, CurrentAbsVelocity());
 				}
 				else
 				{

@@ -170,6 +170,29 @@ TEST(HostSurfaceProps, TheGamesOwnPropertiesLoad)
 	for (const char *name : {"concrete", "metal", "wood", "glass", "rock", "flesh", "water", "slime"})
 		EXPECT_GE(props.GetSurfaceIndex(name), 1) << name;
 	EXPECT_EQ(PropsOf(props, props.GetSurfaceIndex("water")).density, 1000.0f);
+	// Bullets recognise glass by its game material.
+	EXPECT_EQ(props.GetGameMaterial(props.GetSurfaceIndex("glass")), 'Y');
+	EXPECT_EQ(props.GetGameMaterial(props.GetSurfaceIndex("default")), 0);
+}
+
+TEST(HostSurfaceProps, AGameMaterialIsOnePrintableCharacter)
+{
+	const struct
+	{
+		const char *value;
+		int expected;
+	} cases[] = {{"Y", 'Y'}, {"", 0}, {"YY", 0}, {" ", 0}, {"\x7f", 0}};
+	for (const auto &test : cases)
+	{
+		CPhysicsSurfaceProps props;
+		const std::string text = std::string("\"pane\" { \"gamematerial\" \"") + test.value + "\" }";
+		CSpewCapture spew;
+		EXPECT_EQ(props.ParseSurfaceData("glass.txt", text.c_str()), 1);
+		EXPECT_EQ(props.GetGameMaterial(0), test.expected) << test.value;
+		EXPECT_EQ(spew.Contains("glass.txt: surface property \"pane\" has a bad game material"), test.expected == 0)
+			<< test.value;
+	}
+	EXPECT_EQ(CPhysicsSurfaceProps().GetGameMaterial(0), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -10,7 +10,6 @@
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
 #include "server/core/baseentity.h"
-#include "server/core/contactblocker.h"
 #include "server/core/entitydataobjects.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitylist.h"
@@ -1052,8 +1051,8 @@ TEST_F(HierarchyTest, ContactBlockerIsTheHardestPressedUnpushedEntity)
 	for (const Case &test : cases)
 	{
 		object->m_Contacts = test.contacts;
-		EXPECT_EQ(FindPhysicsContactBlocker(object, list, ahead), test.expected) << test.what;
+		EXPECT_EQ(FindPhysicsContactBlocker(object, &list, ahead), test.expected) << test.what;
 	}
 	EXPECT_EQ(object->m_nOpenSnapshots, 0);
-	EXPECT_EQ(FindPhysicsContactBlocker(nullptr, list, ahead), nullptr);
+	EXPECT_EQ(FindPhysicsContactBlocker(nullptr, &list, ahead), nullptr);
 }
