@@ -21,6 +21,7 @@
 #include "server/core/entitysimulation.h"
 #include "server/core/stepsimulation.h"
 #include "spewcapture.h"
+#include "testcvar.h"
 #include "testworld.h"
 #include "tier1/appsystems.h"
 #include "tier1/splines.h"
@@ -64,46 +65,6 @@ const float TICK = 0.02f;          // 5 ticks per 0.1 s
 const float DIST_EPSILON = 0.03125f;
 const float LIFT = 0.5f;
 const int THINK_TICKS = 5;
-
-// A console-variable service that knows the variables a test gives it.
-class CTestCvar final : public ICvar
-{
-public:
-	void Add(ConVar *var) { m_Vars.push_back(var); }
-	bool RegisterConCommandBase(ConCommandBase *) override { return false; }
-	void UnregisterConCommandBase(ConCommandBase *) override {}
-	void UnregisterConCommandsWithFlags(int) override {}
-	ConCommandBase *FindCommandBase(const char *name) override { return FindVar(name); }
-	ConVar *FindVar(const char *name) override
-	{
-		for (ConVar *var : m_Vars)
-		{
-			if (!strcmp(var->GetCommandName(), name))
-				return var;
-		}
-		return nullptr;
-	}
-	ConCommand *FindCommand(const char *) override { return nullptr; }
-	int GetCommandBaseCount() const override { return 0; }
-	ConCommandBase *GetCommandBase(int) override { return nullptr; }
-	void InstallGlobalChangeCallback(FnGlobalChangeCallback_t) override {}
-	void RemoveGlobalChangeCallback(FnGlobalChangeCallback_t) override {}
-	void CallGlobalChangeCallback(ConVar *, const char *) override {}
-	const char *GetCommandLineValue(const char *) override { return nullptr; }
-
-private:
-	std::vector<ConVar *> m_Vars;
-};
-
-class CCvarScope
-{
-public:
-	explicit CCvarScope(ICvar *cvar) : m_pPrevious(g_pCVar) { g_pCVar = cvar; }
-	~CCvarScope() { g_pCVar = m_pPrevious; }
-
-private:
-	ICvar *m_pPrevious;
-};
 
 // A step mover whose main think reschedules itself every think interval
 // (none: it never thinks) and runs the test's action first.
