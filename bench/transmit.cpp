@@ -1,8 +1,8 @@
 // The transmit selection of a full server: 32 clients and every edict in use
 // (2048: the world's slot, 32 players and 2015 other entities spread over a
 // map of 64 cells, each cell seeing its neighbours). Most entities are sent
-// when visible, some always, some never, some decide each time, and a
-// quarter hang on another entity.
+// when visible, some always, some never, some decide each time, and three
+// in eight hang in parent chains of depth 3.
 //
 // BM_SelectTransmitEntities times the selection alone for one client per
 // iteration (its visible set built beforehand); BM_ClientUpdate one client's
@@ -116,7 +116,9 @@ public:
 			const int kind = n % 16;
 			CBaseEntity *entity = kind == 0 ? new CBenchDecider() : new CBaseEntity();
 			const int state = kind == 0 ? 0 : kind == 1 ? FL_EDICT_ALWAYS : kind == 2 ? FL_EDICT_DONTSEND : FL_EDICT_PVSCHECK;
-			CBaseEntity *parent = (n % 4 == 3) ? m_Others[static_cast<size_t>(n - 1)] : nullptr;
+			// Entities 5, 6 and 7 of every eight hang on the one before: a
+			// chain of depth 3 under entity 4.
+			CBaseEntity *parent = (n % 8 >= 5) ? m_Others[static_cast<size_t>(n - 1)] : nullptr;
 			m_Others.push_back(Make(entity, PlaceIn(n % kGrid, (n / kGrid) % kGrid, n), state, parent));
 		}
 		if (m_Host.GetEntityCount() != MAX_EDICTS - 1)

@@ -80,7 +80,8 @@ inline int CurrentAreaNumber(CBaseEntity *entity)
 
 // How many places ahead in the index list entities are fetched into the
 // cache, and the parts of an entity the selection reads for most entities:
-// its engine flags and its visibility record.
+// its engine flags (with its move parent beside them) and the two lines of
+// its visibility record (clusters, areas).
 constexpr int kPrefetchDistance = 8;
 
 inline void PrefetchEntity(const ServerEdict *base, int index)
@@ -91,7 +92,6 @@ inline void PrefetchEntity(const ServerEdict *base, int index)
 	if (!entity)
 		return;
 	const EntityVisibilityInfo &record = entity->NetworkProp()->VisibilityRecord();
-	__builtin_prefetch(entity);
 	__builtin_prefetch(&entity->m_iEFlags);
 	__builtin_prefetch(&record.m_nClusterCount);
 	__builtin_prefetch(&record.m_nAreaNum);
@@ -277,6 +277,9 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 		}
 
 		// Not visible itself: sent with an ancestor that is sent or visible.
+		// Most entities have no parent: their empty handle is not resolved.
+		if (!entity->m_hMoveParent.IsValid())
+			continue;
 		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
 		{
 			const int ancestorIndex = IndexInArray(base, ancestor);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -365,6 +366,95 @@ TEST_F(Transmit, WithoutARecipientNothingIsSelected)
 	info.m_pClientEnt = m_pClient->GetEdict();
 	g_ServerGameEnts.SelectTransmitEntities(&info, &index, 1);
 	EXPECT_TRUE(Sent(transmit, always));
+}
+
+// The selection answers per area number once per call; it must agree with
+// the network property's own test for every record: first or second area,
+// areas shared by several entities, numbers beyond the usual range, stale
+// records rebuilt first, and answers that change between calls.
+TEST(TransmitAreas, TheSelectionSeesThroughTheSameAreasAsTheNetworkProperty)
+{
+	CFakeEngine engine;
+	g_ServerGameEnts.SetEdictArrayBase(engine.PEntityOfEntIndex(0));
+	engine.ConnectAreas(2, 6);
+	engine.ConnectAreas(1, 300);
+
+	struct Case
+	{
+		const char *what;
+		int area;
+		int area2;
+		int cluster;  // cluster 9 is in the client's set, 8 is not
+		bool sent;
+	};
+	const Case cases[] = {
+		{"area not connected", 5, 0, 9, false},
+		{"second area connected", 5, 6, 9, true},
+		{"first area connected", 6, 0, 9, true},
+		{"connected, not in the set", 6, 0, 8, false},
+		{"the client's own area", 2, 0, 9, true},
+		{"a large area number, connected", 300, 0, 9, true},
+		{"a large area number, not in the set", 300, 0, 8, false},
+		{"a negative area number", -7, 0, 9, false},
+		{"another unconnected area", 7, 0, 9, false},
+	};
+	CBaseEntity client;
+	client.FinishConstruction("client");
+	client.SetEdictTransmitFlags(FL_EDICT_DONTSEND);
+	std::vector<std::unique_ptr<CBaseEntity>> entities;
+	std::vector<uint16> indices;
+	for (const Case &c : cases)
+	{
+		entities.push_back(std::make_unique<CBaseEntity>());
+		CBaseEntity *entity = entities.back().get();
+		entity->FinishConstruction("prop");
+		entity->SetEdictTransmitFlags(FL_EDICT_PVSCHECK);
+		EntityVisibilityInfo record;
+		memset(&record, 0, sizeof(record));
+		record.m_nClusterCount = 1;
+		record.m_Clusters[0] = c.cluster;
+		record.m_nAreaNum = c.area;
+		record.m_nAreaNum2 = c.area2;
+		engine.SetVisibility(entity->EntityIndex(), record);
+		entity->AddEngineFlags(EFL_DIRTY_SPATIAL_INFO);
+		indices.push_back(static_cast<uint16>(entity->EntityIndex()));
+	}
+
+	const uint8 visibleSet[2] = {0x00, 0x02};  // cluster 9
+	CEdictBitSet transmit;
+	CCheckTransmitInfo info;
+	memset(&info, 0, sizeof(info));
+	info.m_pClientEnt = client.GetEdict();
+	info.m_PVS = visibleSet;
+	info.m_nPVSSize = sizeof(visibleSet);
+	info.m_pTransmitEdict = &transmit;
+	info.m_AreasNetworked = 2;
+	info.m_Areas[0] = 1;
+	info.m_Areas[1] = 2;
+	auto select = [&]() {
+		transmit.ClearAll();
+		g_ServerGameEnts.SelectTransmitEntities(&info, indices.data(), static_cast<int>(indices.size()));
+	};
+
+	const int rebuilds = engine.ClusterListRebuilds();
+	select();
+	EXPECT_EQ(engine.ClusterListRebuilds() - rebuilds, static_cast<int>(std::size(cases)))
+		<< "every stale record is rebuilt before it is tested";
+	for (size_t i = 0; i < std::size(cases); ++i)
+	{
+		CBaseEntity *entity = entities[i].get();
+		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), cases[i].sent) << cases[i].what;
+		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), entity->NetworkProp()->IsInPVS(&info)) << cases[i].what;
+	}
+
+	// The next call asks the engine again: area 5 is now joined to area 1.
+	engine.ConnectAreas(1, 5);
+	select();
+	EXPECT_TRUE(transmit.IsBitSet(entities[0]->EntityIndex()));
+	EXPECT_FALSE(transmit.IsBitSet(entities[8]->EntityIndex()));
+
+	entities.clear();
+	g_ServerGameEnts.SetEdictArrayBase(nullptr);
 }
 
 TEST_F(Transmit, TheEntityBridge)
