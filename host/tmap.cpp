@@ -135,6 +135,7 @@ public:
 	explicit CProblemReporter(const char *fileName) : m_pszFile(fileName ? fileName : "map") {}
 
 	void Report(int line, const char *format, ...) __attribute__((format(printf, 3, 4)));
+	void ReportV(int line, const char *format, va_list args) __attribute__((format(printf, 3, 0)));
 	int Problems() const { return m_nProblems; }
 	const char *FileName() const { return m_pszFile; }
 
@@ -145,14 +146,19 @@ private:
 
 void CProblemReporter::Report(int line, const char *format, ...)
 {
+	va_list args;
+	va_start(args, format);
+	ReportV(line, format, args);
+	va_end(args);
+}
+
+void CProblemReporter::ReportV(int line, const char *format, va_list args)
+{
 	++m_nProblems;
 	if (m_nProblems > kMaxReports)
 		return;
 	char message[512];
-	va_list args;
-	va_start(args, format);
 	vsnprintf(message, sizeof(message), format, args);
-	va_end(args);
 	Warning("%s:%d: %s\n", m_pszFile, line, message);
 	if (m_nProblems == kMaxReports)
 		Warning("%s: further problems are not reported\n", m_pszFile);
@@ -170,10 +176,12 @@ public:
 	int Run();
 
 private:
-	template <typename... Args>
-	void Report(int line, const char *format, Args... args)
+	void Report(int line, const char *format, ...) __attribute__((format(printf, 3, 4)))
 	{
-		m_Reporter.Report(line, format, args...);
+		va_list args;
+		va_start(args, format);
+		m_Reporter.ReportV(line, format, args);
+		va_end(args);
 	}
 
 	bool NextLine(const char *&begin, size_t &length);
