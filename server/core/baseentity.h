@@ -533,7 +533,7 @@ public:
 	void TouchTriggersHere(const Vector *previousOrigin);
 	// Depth first through the children: each solid child or trigger touches
 	// its triggers where it is, each child not of move type 6 moves its
-	// physics shadow there (defined with the step movement).
+	// physics shadow there.
 	void RelinkChildren(float timeStep);
 	// Plays a script sound from the entity.
 	void EmitSound(const char *soundName);

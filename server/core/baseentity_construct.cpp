@@ -400,3 +400,16 @@ void CBaseEntity::ShadowCastDistThink()
 	StoreShadowCastDistance(m_flDesiredShadowCastDistance);
 	SetThinkContext(nullptr, 0.0f, SHADOW_CAST_DIST_CONTEXT);
 }
+
+void CBaseEntity::RelinkChildren(float timeStep)
+{
+	for (CBaseEntity *child = FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		const CCollisionProperty *collision = child->CollisionProp();
+		if (collision->IsSolid() || (collision->SolidFlagBits() & FSOLID_TRIGGER))
+			child->TouchTriggersHere(nullptr);
+		if (child->m_MoveType != MOVETYPE_VPHYSICS)
+			child->MoveShadowToCurrent(gpGlobals->m_flFrameTime);
+		child->RelinkChildren(timeStep);
+	}
+}

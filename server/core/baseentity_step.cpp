@@ -19,6 +19,7 @@
 #include "server/core/entitydataobjects.h"
 #include "server/core/serverframe.h"
 #include "server/core/stepsimulation.h"
+#include "server/core/serverutils.h"
 #include "server/core/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -114,9 +115,7 @@ void TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &
 	int collisionGroup, CTraceResult *trace)
 {
 	CTraceFilterEntity filter(entity, collisionGroup);
-	CTraceRay ray;
-	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
+	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
 }
 
 void StoreStep(StepSimulationStep &step, int tick, const Vector &origin, const QAngle &angles)
@@ -190,19 +189,6 @@ void CBaseEntity::MoveStepStepping()
 		object->UpdateShadow(CurrentAbsOrigin(), QAngle(0.0f, 0.0f, 0.0f), (m_fFlags & FL_FLY) != 0, dt);
 
 	RelinkChildren(gpGlobals->m_flFrameTime);
-}
-
-void CBaseEntity::RelinkChildren(float timeStep)
-{
-	for (CBaseEntity *child = FirstMoveChild(); child; child = child->NextMovePeer())
-	{
-		const CCollisionProperty *collision = child->CollisionProp();
-		if (collision->IsSolid() || (collision->SolidFlagBits() & FSOLID_TRIGGER))
-			child->TouchTriggersHere(nullptr);
-		if (child->m_MoveType != MOVETYPE_VPHYSICS)
-			child->MoveShadowToCurrent(gpGlobals->m_flFrameTime);
-		child->RelinkChildren(timeStep);
-	}
 }
 
 // ---------------------------------------------------------------------------
@@ -496,10 +482,7 @@ void CBaseEntity::StepFindGroundUnderCorners()
 		}
 		else
 		{
-			CTraceFilterSimple filter(this, COLLISION_GROUP_NONE);
-			CTraceRay ray;
-			ray.InitLine(point, point);
-			enginetrace->TraceRay(ray, mask, &filter, &trace);
+			UTIL_TraceLineIgnore(point, point, mask, this, COLLISION_GROUP_NONE, &trace);
 		}
 		if (trace.m_bStartSolid)
 		{

@@ -16,6 +16,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entityoutput.h"
 #include "server/core/icecipher.h"
+#include "server/core/serverutils.h"
 #include "server/core/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -122,17 +123,6 @@ int ReadClampedInt(const char *text)
 	if (value < INT_MIN)
 		return INT_MIN;
 	return static_cast<int>(value);
-}
-
-// A hull trace through the engine with the simple filter that passes over one
-// entity.
-void TraceHullIgnore(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
-	unsigned int mask, CBaseEntity *ignore, int collisionGroup, CTraceResult *trace)
-{
-	CTraceRay ray;
-	ray.InitBox(start, end, mins, maxs);
-	CTraceFilterSimple filter(ignore, collisionGroup);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
 }
 
 // Seeds the random generator from the user command, the extra seed and the
@@ -378,7 +368,7 @@ bool UTIL_IsBoxClear(CBaseEntity *ignore, const Vector &cornerA, const Vector &c
 	for (int i = 0; i < 3; ++i)
 		half[i] = fabsf(half[i]);
 	CTraceResult trace;
-	TraceHullIgnore(centre, centre, -half, half, MASK_SOLID_BASE, ignore, COLLISION_GROUP_NONE, &trace);
+	UTIL_TraceHullIgnore(centre, centre, -half, half, MASK_SOLID_BASE, ignore, COLLISION_GROUP_NONE, &trace);
 	return trace.m_flFraction == 1.0f && !trace.m_bAllSolid && !trace.m_bStartSolid;
 }
 

@@ -16,6 +16,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "game_shared/usercmd.h"
 #include "server/core/ammodef.h"
 #include "server/core/baseentity.h"
@@ -241,23 +242,9 @@ public:
 };
 
 // A physics object that only answers its game flags.
-class CHeldObject final : public IPhysicsObject
+class CHeldObject final : public CNullPhysicsObject
 {
 public:
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
-	void *GetGameData() const override { return nullptr; }
-	void GetPosition(Vector *, QAngle *) const override {}
-	void SetPosition(const Vector &, const QAngle &, bool) override {}
-	void SetVelocity(const Vector *, const Vector *) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
-	bool GetShadowPosition(Vector *, QAngle *) const override { return false; }
-	bool GetContactPoint(Vector *, IPhysicsObject **) const override { return false; }
-	void RecheckCollisionFilter() override {}
-	void GetVelocity(Vector *, Vector *) const override {}
 	uint16 GetGameFlags() const override { return m_nFlags; }
 	uint16 m_nFlags = 0;
 };

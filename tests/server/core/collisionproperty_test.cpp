@@ -8,6 +8,7 @@
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "fakepartition.h"
 #include "server/core/baseentity.h"
 #include "server/core/collisionproperty.h"
@@ -31,19 +32,15 @@ public:
 	int m_nBoundsComputed = 0;
 };
 
-class CFakePhysicsObject : public IPhysicsObject
+class CFakePhysicsObject : public CNullPhysicsObject
 {
 public:
 	bool IsAsleep() const override { return m_bAsleep; }
 	const CPhysCollide *GetCollisionModel() const override { return m_pModel; }
 	float GetSphereRadius() const override { return m_flRadius; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
-	void *GetGameData() const override { return nullptr; }
 	void GetPosition(Vector *origin, QAngle *angles) const override {}
 	void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) override {}
 	void SetVelocity(const Vector *velocity, const Vector *angularVelocity) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
 	bool GetShadowPosition(Vector *origin, QAngle *angles) const override { return false; }
 	bool GetContactPoint(Vector *point, IPhysicsObject **other) const override { return false; }
 	void RecheckCollisionFilter() override { m_nFilterChecks++; }

@@ -11,6 +11,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/baseplayer.h"
 #include "server/core/entitydataobjects.h"
@@ -112,25 +113,12 @@ struct Contact
 };
 
 // A physics object with a material and a list of contacts.
-class CContactObject final : public IPhysicsObject, public IPhysicsContactSnapshot
+class CContactObject final : public CNullPhysicsObject, public IPhysicsContactSnapshot
 {
 public:
 	explicit CContactObject(CBaseEntity *owner = nullptr) : m_pOwner(owner) {}
 
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
 	void *GetGameData() const override { return m_pOwner; }
-	void GetPosition(Vector *, QAngle *) const override {}
-	void SetPosition(const Vector &, const QAngle &, bool) override {}
-	void SetVelocity(const Vector *, const Vector *) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
-	bool GetShadowPosition(Vector *, QAngle *) const override { return false; }
-	bool GetContactPoint(Vector *, IPhysicsObject **) const override { return false; }
-	void RecheckCollisionFilter() override {}
-	void GetVelocity(Vector *, Vector *) const override {}
 	int GetMaterialIndex() const override { return m_nMaterial; }
 	IPhysicsContactSnapshot *CreateContactSnapshot() override
 	{

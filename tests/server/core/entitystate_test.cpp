@@ -205,7 +205,9 @@ TEST_F(EntityStateTest, GamePhysicsSimulationFollowsTheMoveType)
 		entity->CheckGamePhysicsSimulation();
 		EXPECT_EQ((entity->GetEngineFlags() & EFL_NO_SIMULATION) == 0, test.simulates) << test.moveType;
 		if (test.simulates)
+		{
 			EXPECT_TRUE(IsOnSimThinkList(entity)) << test.moveType;
+		}
 		const int listed = SimThinkList_Count();
 		entity->CheckGamePhysicsSimulation();
 		EXPECT_EQ(SimThinkList_Count(), listed) << "no change, no report";

@@ -9,6 +9,7 @@
 
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/entitydataobjects.h"
 #include "server/core/engineinterfaces.h"
@@ -57,7 +58,7 @@ private:
 };
 
 // A physics object that records what it is told.
-class CFakePhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
+class CFakePhysicsObject final : public CNullPhysicsObject, public IPhysicsShadowController
 {
 public:
 	IPhysicsContactSnapshot *CreateContactSnapshot() override
@@ -70,9 +71,6 @@ public:
 		m_nOpenSnapshots--;
 		delete static_cast<CFakeContactSnapshot *>(snapshot);
 	}
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
 	bool IsStatic() const override { return m_bStatic; }
 	bool IsMoveable() const override { return !m_bStatic; }
 	void *GetGameData() const override { return m_pOwner; }

@@ -15,6 +15,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/baseplayer.h"
 #include "server/core/engineinterfaces.h"
@@ -105,22 +106,14 @@ public:
 };
 
 // A physics object that records the shadow targets it is given.
-class CShadowRecorder final : public IPhysicsObject
+class CShadowRecorder final : public CNullPhysicsObject
 {
 public:
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
-	void *GetGameData() const override { return nullptr; }
 	void GetPosition(Vector *origin, QAngle *angles) const override {}
 	void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) override {}
 	void SetVelocity(const Vector *velocity, const Vector *angularVelocity) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
 	bool GetShadowPosition(Vector *origin, QAngle *angles) const override { return false; }
 	bool GetContactPoint(Vector *point, IPhysicsObject **other) const override { return false; }
-	void RecheckCollisionFilter() override {}
 	void GetVelocity(Vector *velocity, Vector *angularVelocity) const override {}
 	void UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset) override
 	{

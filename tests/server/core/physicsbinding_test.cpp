@@ -10,6 +10,7 @@
 
 #include "engine/iphysicscollision.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "host/hostservices.h"
 #include "host/physics.h"
 #include "host/physicscollision.h"
@@ -37,27 +38,16 @@ public:
 
 // A physics object that reports whatever place it is given (the stand-in
 // never produces a non-finite one).
-class CScriptedObject final : public IPhysicsObject
+class CScriptedObject final : public CNullPhysicsObject
 {
 public:
 	bool IsAsleep() const override { return m_bAsleep; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
-	void *GetGameData() const override { return nullptr; }
 	void GetPosition(Vector *origin, QAngle *angles) const override
 	{
 		*origin = m_vecOrigin;
 		*angles = m_angAngles;
 	}
-	void SetPosition(const Vector &, const QAngle &, bool) override {}
-	void SetVelocity(const Vector *, const Vector *) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
-	bool GetShadowPosition(Vector *, QAngle *) const override { return false; }
-	bool GetContactPoint(Vector *, IPhysicsObject **) const override { return false; }
 	void RecheckCollisionFilter() override { ++m_nFilterChecks; }
-	void GetVelocity(Vector *, Vector *) const override {}
 
 	Vector m_vecOrigin = Vector(0.0f, 0.0f, 0.0f);
 	QAngle m_angAngles = QAngle(0.0f, 0.0f, 0.0f);

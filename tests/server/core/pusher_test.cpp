@@ -9,6 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/baseentity_pusher.h"
 #include "server/core/baseplayer.h"
@@ -52,22 +53,15 @@ public:
 };
 
 // A physics object that counts wake-ups and says whether it is movable.
-class CWakeCounter final : public IPhysicsObject
+class CWakeCounter final : public CNullPhysicsObject
 {
 public:
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
 	bool IsMoveable() const override { return m_bMoveable; }
-	void *GetGameData() const override { return nullptr; }
 	void GetPosition(Vector *origin, QAngle *angles) const override {}
 	void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) override {}
 	void SetVelocity(const Vector *velocity, const Vector *angularVelocity) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
 	bool GetShadowPosition(Vector *origin, QAngle *angles) const override { return false; }
 	bool GetContactPoint(Vector *point, IPhysicsObject **other) const override { return false; }
-	void RecheckCollisionFilter() override {}
 	void GetVelocity(Vector *velocity, Vector *angularVelocity) const override {}
 	void Wake() override { m_nWakes++; }
 

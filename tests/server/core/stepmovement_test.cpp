@@ -14,6 +14,7 @@
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitydataobjects.h"
@@ -97,19 +98,12 @@ public:
 
 // A physics object whose shadow stands where the test puts it; it records
 // the shadow updates it is given.
-class CShadowObject final : public IPhysicsObject
+class CShadowObject final : public CNullPhysicsObject
 {
 public:
-	bool IsAsleep() const override { return false; }
-	const CPhysCollide *GetCollisionModel() const override { return nullptr; }
-	float GetSphereRadius() const override { return 0.0f; }
-	bool IsStatic() const override { return false; }
-	bool IsMoveable() const override { return true; }
-	void *GetGameData() const override { return nullptr; }
 	void GetPosition(Vector *origin, QAngle *angles) const override {}
 	void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) override {}
 	void SetVelocity(const Vector *velocity, const Vector *angularVelocity) override {}
-	IPhysicsShadowController *GetShadowController() const override { return nullptr; }
 	bool GetShadowPosition(Vector *origin, QAngle *angles) const override
 	{
 		*origin = m_vecShadow;
@@ -117,7 +111,6 @@ public:
 		return true;
 	}
 	bool GetContactPoint(Vector *point, IPhysicsObject **other) const override { return false; }
-	void RecheckCollisionFilter() override {}
 	void GetVelocity(Vector *velocity, Vector *angularVelocity) const override {}
 	void UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset) override
 	{
