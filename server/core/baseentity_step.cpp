@@ -15,11 +15,12 @@
 
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
+#include "server/core/bullets.h"
+#include "server/core/debugdraw.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entitydataobjects.h"
 #include "server/core/serverframe.h"
 #include "server/core/stepsimulation.h"
-#include "server/core/serverutils.h"
 #include "server/core/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -115,7 +116,9 @@ void TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &
 	int collisionGroup, CTraceResult *trace)
 {
 	CTraceFilterEntity filter(entity, collisionGroup);
-	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
+	CTraceRay ray;
+	ray.InitLine(start, end);
+	enginetrace->TraceRay(ray, mask, &filter, trace);
 }
 
 void StoreStep(StepSimulationStep &step, int tick, const Vector &origin, const QAngle &angles)
@@ -482,7 +485,14 @@ void CBaseEntity::StepFindGroundUnderCorners()
 		}
 		else
 		{
-			UTIL_TraceLineIgnore(point, point, mask, this, COLLISION_GROUP_NONE, &trace);
+			CTraceFilterSimple filter(this, COLLISION_GROUP_NONE);
+			CTraceRay ray;
+			ray.InitLine(point, point);
+			enginetrace->TraceRay(ray, mask, &filter, &trace);
+			// The probe is drawn depth-tested (the shared trace helpers draw
+			// over geometry).
+			if (r_visualizetraces.GetInt() != 0)
+				DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 0, 0, false, -1.0f);
 		}
 		if (trace.m_bStartSolid)
 		{

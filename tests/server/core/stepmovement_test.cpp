@@ -13,6 +13,9 @@
 #include "engine/contents.h"
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
+#include "engine/idebugoverlay.h"
+#include "server/core/baseplayer.h"
+#include "server/core/bullets.h"
 #include "fakeengine.h"
 #include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
@@ -689,6 +692,66 @@ TEST_F(StepMovementTest, GroundProbeUnderTheCorners)
 		EXPECT_EQ(entity->m_hGroundEntity.Get(), c.grounded ? m_pWorld : nullptr);
 		UTIL_RemoveEntity(entity);
 		gEntList.CleanupDeleteList();
+	}
+}
+
+// Records the lines drawn into the debug overlay.
+class CLineRecorder final : public IDebugOverlay
+{
+public:
+	struct Line
+	{
+		Vector from, to;
+		int r, g, b;
+		bool noDepthTest;
+		float duration;
+	};
+	void AddLineOverlay(const Vector &origin, const Vector &dest, int r, int g, int b, bool noDepthTest,
+		float duration) override
+	{
+		m_Lines.push_back({origin, dest, r, g, b, noDepthTest, duration});
+	}
+	std::vector<Line> m_Lines;
+};
+
+TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
+{
+	// The listen server's player at the origin, looking along +x, sees the
+	// probe of a mover ahead of it.
+	m_Engine.Globals().m_nMaxClients = 1;
+	ReserveEdictForNextEntity(m_Engine.CreateEdict(1));
+	CBasePlayer *player = new CBasePlayer();
+	player->FinishConstruction("player");
+	m_Made.push_back(player->GetEntityHandle());
+
+	CLineRecorder overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	const Vector origin(200.0f, 0.0f, 50.0f);  // in the air: no corner is on the ground
+	for (bool npc : {false, true})
+	{
+		CStepProbe *entity = MakeMover(origin, 0);
+		entity->m_bNpc = npc;
+		entity->StepFindGroundUnderCorners();  // not visualized: nothing drawn
+		r_visualizetraces.SetIntValue(1);
+		entity->StepFindGroundUnderCorners();
+		r_visualizetraces.SetIntValue(0);
+	}
+	debugoverlay = saved;
+
+	// Only the engine-trace probe of the character that is not an AI draws:
+	// one line per corner, raised 0.1.
+	ASSERT_EQ(overlay.m_Lines.size(), 4u);
+	const Vector first = origin + Vector(HULL_MINS.x, HULL_MINS.y, HULL_MINS.z - 1.0f + 0.1f);
+	EXPECT_EQ(overlay.m_Lines[0].from, first);
+	EXPECT_EQ(overlay.m_Lines[0].to, first);
+	for (const CLineRecorder::Line &line : overlay.m_Lines)
+	{
+		EXPECT_EQ(line.r, 255);
+		EXPECT_EQ(line.g, 0);
+		EXPECT_EQ(line.b, 0);
+		EXPECT_FALSE(line.noDepthTest);
+		EXPECT_EQ(line.duration, -1.0f);
 	}
 }
 
