@@ -16,6 +16,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
+#include "recordingoverlay.h"
 #include "nullphysicsobject.h"
 #include "game_shared/usercmd.h"
 #include "server/core/ammodef.h"
@@ -118,24 +119,6 @@ public:
 	{
 		return index == GLASS_PROPS ? 'Y' : (index == 4 ? 'G' : 0);
 	}
-};
-
-class CRecordingOverlay final : public IDebugOverlay
-{
-public:
-	struct Line
-	{
-		Vector from, to;
-		int r, g, b;
-		bool noDepthTest;
-		float duration;
-	};
-	void AddLineOverlay(const Vector &origin, const Vector &dest, int r, int g, int b, bool noDepthTest,
-		float duration) override
-	{
-		m_Lines.push_back({origin, dest, r, g, b, noDepthTest, duration});
-	}
-	std::vector<Line> m_Lines;
 };
 
 // Answers each trace with the next scripted hit (then with a miss), and the

@@ -17,6 +17,7 @@
 #include "server/core/baseplayer.h"
 #include "server/core/bullets.h"
 #include "fakeengine.h"
+#include "recordingoverlay.h"
 #include "nullphysicsobject.h"
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
@@ -695,25 +696,6 @@ TEST_F(StepMovementTest, GroundProbeUnderTheCorners)
 	}
 }
 
-// Records the lines drawn into the debug overlay.
-class CLineRecorder final : public IDebugOverlay
-{
-public:
-	struct Line
-	{
-		Vector from, to;
-		int r, g, b;
-		bool noDepthTest;
-		float duration;
-	};
-	void AddLineOverlay(const Vector &origin, const Vector &dest, int r, int g, int b, bool noDepthTest,
-		float duration) override
-	{
-		m_Lines.push_back({origin, dest, r, g, b, noDepthTest, duration});
-	}
-	std::vector<Line> m_Lines;
-};
-
 TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 {
 	// The listen server's player at the origin, looking along +x, sees the
@@ -724,7 +706,7 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	player->FinishConstruction("player");
 	m_Made.push_back(player->GetEntityHandle());
 
-	CLineRecorder overlay;
+	CRecordingOverlay overlay;
 	IDebugOverlay *saved = debugoverlay;
 	debugoverlay = &overlay;
 	const Vector origin(200.0f, 0.0f, 50.0f);  // in the air: no corner is on the ground
@@ -745,7 +727,7 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	const Vector first = origin + Vector(HULL_MINS.x, HULL_MINS.y, HULL_MINS.z - 1.0f + 0.1f);
 	EXPECT_EQ(overlay.m_Lines[0].from, first);
 	EXPECT_EQ(overlay.m_Lines[0].to, first);
-	for (const CLineRecorder::Line &line : overlay.m_Lines)
+	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
 	{
 		EXPECT_EQ(line.r, 255);
 		EXPECT_EQ(line.g, 0);
