@@ -384,7 +384,23 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::RunCommand(int clientIndex, const char 
 		return true;
 	m_pEngineServer->SetCommandArgsOverride(&args);
 	m_pServerClients->SetCommandSourceClient(clientIndex - 1);
-	m_pServerClients->HandleClientCommand(m_pEngineServer->PEntityOfEntIndex(clientIndex));
+	// A console command of the server library runs as this client's own
+	// (cheat commands only while "sv_cheats" is on); any other text is the
+	// game's to interpret.
+	ConCommand *command = GetCVarIF()->FindCommand(args.Arg(0));
+	if (command && command->HasFlags(FCVAR_GAMEDLL))
+	{
+		const ConVar *cheats = GetCVarIF()->FindVar("sv_cheats");
+		if (command->HasFlags(FCVAR_CHEAT) && !(cheats && cheats->GetInt() != 0))
+			Msg("Can't use cheat command %s in multiplayer, unless the server has sv_cheats set to 1.\n",
+				command->GetCommandName());
+		else
+			command->Run();
+	}
+	else
+	{
+		m_pServerClients->HandleClientCommand(m_pEngineServer->PEntityOfEntIndex(clientIndex));
+	}
 	m_pServerClients->SetCommandSourceClient(-1);
 	m_pEngineServer->SetCommandArgsOverride(nullptr);
 	return true;

@@ -1,5 +1,6 @@
 #include "server/core/entityoutput.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -7,6 +8,7 @@
 #include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/eventqueue.h"
+#include "server/core/mapkeys.h"
 #include "server/core/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/mempool.h"
@@ -108,7 +110,17 @@ CEventAction::CEventAction(const char *connectionText)
 	if (fields[2][0])
 		m_iParameter = MakePooledString(fields[2]);
 	if (fields[3][0])
-		m_flDelay = static_cast<float>(atof(fields[3]));
+	{
+		// Read as map numbers are: "nan" or "inf" would make an event that
+		// sorts wrongly or never fires. A bad delay is reported and is 0.
+		float delay = 0.0f;
+		if (!ReadMapKeyFloat(fields[3], &delay) || !std::isfinite(delay))
+		{
+			ReportBadMapKeyValue("delay", fields[3]);
+			delay = 0.0f;
+		}
+		m_flDelay = delay;
+	}
 	if (fields[4][0])
 	{
 		m_nTimesToFire = atoi(fields[4]);

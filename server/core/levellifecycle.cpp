@@ -304,8 +304,26 @@ void CServerGameDLL::UnloadLevel()
 	if (g_LevelLifecycleServices.m_pfnForgetSoundListEntity)
 		g_LevelLifecycleServices.m_pfnForgetSoundListEntity();
 	gEntList.Clear();
+	// Queued events name their targets and inputs by game strings, which the
+	// string pool frees with the level (just below), and their entities are
+	// gone: none may reach the next level. A saved game's events come back
+	// with that game's "EventQueue" block, and a level left by a transition
+	// saved its events before it ended.
+	g_EntityEventQueue.Clear();
+	// A restore that no client finished ends with its level: the next level
+	// is activated as it starts, not when a client later joins it.
+	g_bRestoringGame = false;
+	g_RestoredEntities.Purge();
 	GameSystems_LevelUnloadAfterEntities();
 	SetPrecacheAllowed(false);
+	// The engine removes the level's string tables when the level ends; the
+	// next level creates its own.
+	g_pStringTableEffectDispatch = nullptr;
+	g_pStringTableVguiScreen = nullptr;
+	g_pStringTableMaterials = nullptr;
+	g_pStringTableInfoPanel = nullptr;
+	g_pStringTableClientSideChoreoScenes = nullptr;
+	g_VguiScreenStringOps.SetStringTable(nullptr);
 }
 
 void CServerGameDLL::CreateStringTables()

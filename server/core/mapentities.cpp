@@ -175,20 +175,6 @@ int SpanThroughStop(const char *start, const char *stop)
 	return length;
 }
 
-// Whether the entity lies above the candidate in the candidate's parent
-// chain (attaching the entity to the candidate would close a loop).
-bool IsAboveInChain(CBaseEntity *entity, CBaseEntity *candidate)
-{
-	int steps = 0;
-	for (CBaseEntity *parent = candidate->MoveParentEntity(); parent && steps <= NUM_ENT_ENTRIES;
-		 parent = parent->MoveParentEntity(), steps++)
-	{
-		if (parent == entity)
-			return true;
-	}
-	return false;
-}
-
 struct SpawnPriorityEntry
 {
 	const char *classname;
@@ -603,8 +589,9 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t *list, bool activateEn
 	for (int i = 0; i < count; i++)
 		list[i] = records[i].record;
 
-	// Parents, from the last record to the first. A link that would close a
-	// loop of parents is not made.
+	// Parents, from the last record to the first. The link that would close
+	// a loop of parents is refused with a warning naming both entities (one
+	// per loop: the other links of the loop are made), and the level goes on.
 	for (int i = count - 1; i >= 0; i--)
 	{
 		CBaseEntity *entity = list[i].m_pEntity;
@@ -612,8 +599,6 @@ void SpawnHierarchicalList(int count, HierarchicalSpawn_t *list, bool activateEn
 			continue;
 		CBaseEntity *parent = gEntList.FindEntityNamed(nullptr, entity->m_iParent);
 		if (!parent || !parent->GetEdict())
-			continue;
-		if (parent != entity && IsAboveInChain(entity, parent))
 			continue;
 		entity->AttachToParent(parent, -1);
 	}

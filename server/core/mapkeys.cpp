@@ -366,6 +366,11 @@ bool MapKeyIntsAreSound(int count, const char *text)
 	return IntListIsSound(count, text ? text : "");
 }
 
+bool ReadMapKeyFloat(const char *text, float *out)
+{
+	return ReadFloat(text ? text : "", out);
+}
+
 void ReportBadMapKeyValue(const char *key, const char *value)
 {
 	ReportBadValue(key ? key : "", value ? value : "");

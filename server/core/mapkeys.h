@@ -43,6 +43,11 @@ bool ParseKeyIntoFields(void *object, const FieldDesc *fields, int fieldCount, c
 // reads them, or up to count integers as UTIL_ParseInts reads them.
 bool MapKeyFloatsAreSound(int count, const char *text);
 bool MapKeyIntsAreSound(int count, const char *text);
+// Reads one decimal number the way float map keys are read (no "nan", "inf"
+// or hexadecimal forms); false when the text holds something else or the
+// number is beyond the float range (*out is then 0, or an infinity of the
+// number's sign). A blank text reads as a sound 0.
+bool ReadMapKeyFloat(const char *text, float *out);
 // Reports a map key's value that is not what the key takes, as a developer
 // warning: "Map key \"%s\" has a bad value \"%.128s\"\n".
 void ReportBadMapKeyValue(const char *key, const char *value);

@@ -144,3 +144,23 @@ TEST_F(ServerClients, ASavedGameIsRestoredWhenItsClientEntersAgain)
 	m_pHost->EndGame();
 	EXPECT_EQ(m_pHost->GetEngineServer().GetLiveEntityMemoryBlocks(), 0);
 }
+
+// A client's text that names a console command of the server library runs
+// as that client's command (its player is the issuer); cheat commands need
+// "sv_cheats".
+TEST_F(ServerClients, AClientRunsTheServerLibrarysCommandsAsItsOwn)
+{
+	Run("client_connect alice\nclient_activate 1\n");
+	std::string output = Run("client_command 1 ent_fire nobody Use\n");
+	EXPECT_NE(output.find("Can't use cheat command ent_fire in multiplayer, unless the server has sv_cheats set to 1.\n"),
+		std::string::npos) << output;
+	output = Run("sv_cheats 1\ndeveloper 2\nclient_command 1 ent_fire nobody Use\n");
+	EXPECT_EQ(output.find("Can't use cheat command"), std::string::npos) << output;
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(1);
+		EXPECT_NE(spew.Text().find("unhandled input: (Use) -> (nobody), from (player,"), std::string::npos)
+			<< spew.Text();
+	}
+	Run("developer 0\nsv_cheats 0\n");
+}

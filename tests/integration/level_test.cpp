@@ -219,6 +219,75 @@ TEST_F(ServerLevels, ALevelTransitionKeepsTheOldLevelAndLoadsTheNewOne)
 	EXPECT_TRUE(m_pHost->GetServerGameDLL()->IsRestoringGame()) << "a transition also waits for a client";
 }
 
+// Events queued on one level never reach the next: whether the level
+// changes by "changelevel" (with or without a landmark) or by "map", the
+// queue is empty afterwards and nothing is delivered when the old events
+// would have been due, even to an entity of the same name.
+TEST_F(ServerLevels, EventsPendingAtALevelChangeStayWithTheOldLevel)
+{
+	const char *changes[] = {"changelevel level_events\n", "map level_events\n", "changelevel level_next mark\n"};
+	for (const char *change : changes)
+	{
+		ASSERT_TRUE(m_pHost->StartMap("level_events"));
+		Run("developer 2\nsv_cheats 1\nclient_connect alice\nclient_activate 1\nclient_command 1 ent_fire p1 FireUser1\n");
+		m_pHost->RunTicks(2);
+		std::string output = Run("dumpeventqueue\n");
+		ASSERT_NE(output.find("Target: 'p2', Input: 'FireUser2'"), std::string::npos) << change << output;
+
+		output = Run(change);
+		ASSERT_TRUE(m_pHost->IsLevelActive()) << change << output;
+		output = Run("dumpeventqueue\n");
+		EXPECT_EQ(output.find("Target: '"), std::string::npos) << change << output;
+		{
+			CSpewCapture spew;
+			m_pHost->RunTicks(400); // six seconds: past the old event's time
+			EXPECT_EQ(spew.Text().find("FireUser"), std::string::npos) << change << spew.Text();
+			EXPECT_EQ(spew.Text().find("unhandled input"), std::string::npos) << change << spew.Text();
+		}
+		Run("developer 0\n");
+		m_pHost->EndGame();
+		ASSERT_TRUE(m_pHost->StartGame());
+	}
+}
+
+// A saved game keeps its pending events: loaded, they are queued again and
+// delivered at their times.
+TEST_F(ServerLevels, ALoadedGameDeliversItsPendingEventsAtTheirTimes)
+{
+	ASSERT_TRUE(m_pHost->StartMap("level_events"));
+	Run("developer 2\nsv_cheats 1\nclient_connect alice\nclient_activate 1\nclient_command 1 ent_fire p1 FireUser1\n");
+	m_pHost->RunTicks(1); // the input is delivered; the event is due 5 s later
+	std::string output = Run("dumpeventqueue\n");
+	const std::string pending = "Target: 'p2', Input: 'FireUser2'";
+	ASSERT_NE(output.find(pending), std::string::npos) << output;
+	const float due = m_pHost->GetGlobals().m_flCurTime + 5.0f;
+	output = Run("save pending\n");
+	ASSERT_NE(output.find("Saved the game to save/pending.sav\n"), std::string::npos) << output;
+
+	m_pHost->RunTicks(10);
+	output = Run("load pending\ndumpeventqueue\n");
+	ASSERT_TRUE(m_pHost->IsLevelActive()) << output;
+	EXPECT_NE(output.find(pending), std::string::npos) << output;
+
+	// Not before its time; at its time it is delivered (the loaded game has
+	// no entity p2 until entities are brought back, so it finds no target).
+	const float interval = m_pHost->GetGlobals().m_flIntervalPerTick;
+	const int ticksBefore = static_cast<int>((due - m_pHost->GetGlobals().m_flCurTime) / interval) - 2;
+	ASSERT_GT(ticksBefore, 0);
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(ticksBefore);
+		EXPECT_EQ(spew.Text().find("FireUser2"), std::string::npos) << spew.Text();
+	}
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(30);
+		EXPECT_NE(spew.Text().find("(FireUser2) -> (p2)"), std::string::npos) << spew.Text();
+	}
+	output = Run("dumpeventqueue\ndeveloper 0\n");
+	EXPECT_EQ(output.find(pending), std::string::npos) << output;
+}
+
 TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
 {
 	const std::string command = std::string(ZYR_ZYRHOST) + " -serverlib " + ServerLibraryPath() +

@@ -79,6 +79,49 @@ TEST_F(EntityOutputTest, ConnectionTextFields)
 	EXPECT_EQ(none.m_iTargetInput, nullptr);
 }
 
+TEST_F(EntityOutputTest, DelaysThatAreNotDecimalNumbersAreReportedAndTakenAsZero)
+{
+	struct Case
+	{
+		const char *text;
+		float delay;
+		bool reported;
+	};
+	const Case cases[] = {
+		{"door,Open,,nan", 0.0f, true},
+		{"door,Open,,NaN", 0.0f, true},
+		{"door,Open,,inf", 0.0f, true},
+		{"door,Open,,-infinity", 0.0f, true},
+		{"door,Open,,1e40", 0.0f, true},  // beyond the float range
+		{"door,Open,,soon", 0.0f, true},
+		{"door,Open,,0x10", 0.0f, false}, // the number 0, then text: as map keys read it
+		{"door,Open,,2.5", 2.5f, false},
+	};
+	for (const Case &test : cases)
+	{
+		CSpewCapture spew;
+		CEventAction action(test.text);
+		EXPECT_EQ(action.m_flDelay, test.delay) << test.text;
+		const std::string field = std::string(test.text).substr(strlen("door,Open,,"));
+		const std::string message = "Map key \"delay\" has a bad value \"" + field + "\"\n";
+		EXPECT_EQ(spew.Text().find(message) != std::string::npos, test.reported) << test.text << ": " << spew.Text();
+	}
+}
+
+TEST_F(EntityOutputTest, AnOutputWithANanDelayFiresAtOnce)
+{
+	CIoTestEntity *caller = Make("io_test", "relay");
+	CBaseEntityOutput output;
+	output.AddConnectionText("later,InLater,,1");
+	output.AddConnectionText("now,InNow,,nan");
+	output.FireWithoutValue(nullptr, caller, 0.0f);
+	std::vector<QueuedEvent> events = QueuedEvents();
+	ASSERT_EQ(events.size(), 2u);
+	EXPECT_EQ(events[0].target, "now");
+	EXPECT_EQ(events[0].fireTime, 10.0f); // the current time
+	EXPECT_EQ(events[1].target, "later");
+}
+
 TEST_F(EntityOutputTest, LongFieldsAreCutAndEveryConnectionTakesTheNextStamp)
 {
 	const std::string longTarget(400, 't');

@@ -314,6 +314,22 @@ TEST_F(LevelTest, ActivationWaitsForTheEndOfTheRestore)
 	EXPECT_TRUE(CLevelTestEntity::s_Calls.empty());
 }
 
+TEST_F(LevelTest, ARestoreThatNoClientFinishedEndsWithItsLevel)
+{
+	BeginRestoreEntities();
+	AddRestoredEntity(AddEntity("saved"));
+	g_ServerGameDLL.UnloadLevel();
+	EXPECT_FALSE(g_ServerGameDLL.IsRestoringGame());
+
+	// The next level, a new game, is activated as it starts.
+	AddEntity("next");
+	g_ServerGameDLL.ActivateLevel(nullptr, 0, 1);
+	EXPECT_EQ(CLevelTestEntity::s_Calls, std::vector<std::string>{"activate:next"});
+	CLevelTestEntity::s_Calls.clear();
+	EndRestoreEntities();
+	EXPECT_TRUE(CLevelTestEntity::s_Calls.empty());
+}
+
 TEST_F(LevelTest, NestedBeginRestoreIsReportedAndStartsAfresh)
 {
 	CLevelTestEntity *a = AddEntity("a");
@@ -334,6 +350,23 @@ TEST_F(LevelTest, UnloadRemovesEveryEntity)
 	g_ServerGameDLL.UnloadLevel();
 	EXPECT_EQ(gEntList.NumberOfEntities(), 0);
 	EXPECT_FALSE(PrecacheAllowedNow());
+}
+
+// Nothing of a level outlives it: its queued events (whose texts the string
+// pool frees) and the string tables the engine removes with it.
+TEST_F(LevelTest, UnloadDropsTheLevelsEventsAndStringTables)
+{
+	AddEntity("a");
+	g_ServerGameDLL.CreateStringTables();
+	g_EntityEventQueue.AddByName(MakePooledString("a"), MakePooledString("Open"), variant_t(), 5.0f, nullptr, nullptr, 0);
+	ASSERT_EQ(g_EntityEventQueue.Count(), 1);
+	g_ServerGameDLL.UnloadLevel();
+	EXPECT_EQ(g_EntityEventQueue.Count(), 0);
+	for (INetworkStringTable *table : {g_pStringTableEffectDispatch, g_pStringTableVguiScreen, g_pStringTableMaterials,
+			 g_pStringTableInfoPanel, g_pStringTableClientSideChoreoScenes})
+		EXPECT_EQ(table, nullptr);
+	// Without the level's tables, the material lookups answer "none".
+	EXPECT_EQ(GetMaterialIndex("debug/debugempty"), 0);
 }
 
 // ---------------------------------------------------------------------------

@@ -407,6 +407,19 @@ TEST_F(MapEntitiesTest, SelfParentsAndParentLoopsEnd)
 			roots++;
 	}
 	EXPECT_EQ(roots, 1);
+	// The refused link is reported once, naming both of its entities.
+	const std::string text = spew.Text(SPEW_WARNING);
+	const std::string loopMessage = "can't be parented to ";
+	const size_t at = text.find(loopMessage);
+	ASSERT_NE(at, std::string::npos) << text;
+	EXPECT_EQ(text.find(loopMessage, at + 1), std::string::npos) << text;
+	const size_t lineStart = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+	const std::string line = text.substr(lineStart, text.find('\n', at) - lineStart);
+	EXPECT_NE(line.find("the parent chain would loop"), std::string::npos) << line;
+	int named = 0;
+	for (const char *name : {"(loop1)", "(loop2)", "(loop3)"})
+		named += line.find(name) != std::string::npos ? 1 : 0;
+	EXPECT_EQ(named, 2) << line;
 }
 
 TEST_F(MapEntitiesTest, AFailedSpawnTakesOnlyItsOwn)
