@@ -21,14 +21,14 @@
 
 #include "../tests/server/core/fakeengine.cpp"
 #include "../tests/server/core/testworld.cpp"
-#include "server/core/ammodef.h"
-#include "server/core/baseentity.h"
-#include "server/core/baseplayer.h"
-#include "server/core/bullets.h"
-#include "server/core/collisionproperty.h"
-#include "server/core/effectservices.h"
-#include "server/core/entitylist.h"
-#include "server/core/takedamageinfo.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/bullets.h"
+#include "server/core/entity/collisionproperty.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/effects/effectservices.h"
+#include "server/game/ammodef.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -13,7 +13,7 @@
 
 #include "engine/edict.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/eventqueue.h"
+#include "server/core/io/eventqueue.h"
 #include "tier0/dbg.h"
 
 namespace

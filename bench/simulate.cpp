@@ -21,10 +21,10 @@
 
 #include "../tests/server/core/fakeengine.cpp"
 #include "../tests/server/core/testworld.cpp"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
-#include "server/core/entitysimulation.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/entitysimulation.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "tier0/dbg.h"
 #include "tier1/vector.h"
 

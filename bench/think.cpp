@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "../tests/server/core/fakeengine.cpp"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "../tests/server/core/fakeengine.cpp"
-#include "server/core/baseentity.h"
-#include "server/core/entitydataobjects.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/entitydataobjects.h"
 #include "server/core/gamesystem.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -23,11 +23,11 @@
 #include "../tests/server/core/fakeengine.cpp"
 #include "../tests/server/core/testworld.cpp"
 #include "host/engineserver.h"
-#include "server/core/baseentity.h"
-#include "server/core/clientvisibility.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/clientvisibility.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entityoutput.h"
-#include "server/core/eventqueue.h"
-#include "server/core/gamestringpool.h"
-#include "server/core/mapkeys.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/level/mapkeys.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

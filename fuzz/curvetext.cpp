@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "server/core/interpolatortypes.h"
+#include "server/scenes/interpolatortypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

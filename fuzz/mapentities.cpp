@@ -14,16 +14,16 @@
 
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
-#include "server/core/baseentity.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/entitylist.h"
-#include "server/core/gamestringpool.h"
-#include "server/core/globalstate.h"
-#include "server/core/mapentities.h"
-#include "server/core/templates.h"
-#include "tier0/dbg.h"
 #include "fuzz/fuzzengine.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/level/mapentities.h"
+#include "server/core/level/templates.h"
+#include "tier0/dbg.h"
 
 namespace
 {

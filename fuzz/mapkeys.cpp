@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/datadesc.h"
-#include "server/core/gamestringpool.h"
-#include "server/core/mapkeys.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/level/mapkeys.h"
+#include "server/core/save/datadesc.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -9,8 +9,8 @@
 
 #include "engine/isoundemittersystem.h"
 #include "host/hostfilesystem.h"
+#include "server/animation/modelsoundscache.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/modelsoundscache.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 

@@ -18,14 +18,14 @@
 
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
-#include "server/core/baseplayer.h"
-#include "server/core/clientconnections.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/gameinterface.h"
-#include "server/core/mapentities.h"
-#include "tier0/dbg.h"
 #include "fuzz/fuzzengine.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/mapentities.h"
+#include "server/core/net/clientconnections.h"
+#include "server/player/baseplayer.h"
+#include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
 namespace

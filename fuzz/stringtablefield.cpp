@@ -12,7 +12,7 @@
 
 #include "engine/inetworkstringtable.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/saverestore.h"
+#include "server/core/save/saverestore.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "server/core/entityoutput.h"
-#include "server/core/utilfuncs.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/util/utilfuncs.h"
 
 namespace
 {

@@ -16,7 +16,7 @@
 // Engine server thread only.
 #pragma once
 
-#include "server/core/datadesc.h"
+#include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/convar.h"
 

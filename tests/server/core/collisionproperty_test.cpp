@@ -8,14 +8,14 @@
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
-#include "nullphysicsobject.h"
 #include "fakepartition.h"
-#include "server/core/baseentity.h"
-#include "server/core/collisionproperty.h"
+#include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
-#include "server/core/sendtable.h"
-#include "server/core/serverutils.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/collisionproperty.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/util/serverutils.h"
 
 namespace
 {

@@ -8,11 +8,11 @@
 
 #include "engine/icollideable.h"
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/damagemodifier.h"
-#include "server/core/entitylist.h"
-#include "server/core/takedamageinfo.h"
-#include "server/core/variant.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/damagemodifier.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/variant.h"
+#include "server/core/level/entitylist.h"
 #include "spewcapture.h"
 
 namespace

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/collisionproperty.h"
-#include "server/core/datadesc.h"
-#include "server/core/sendtable.h"
-#include "server/core/serverclass.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/collisionproperty.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/net/serverclass.h"
+#include "server/core/save/datadesc.h"
 
 namespace
 {

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitydataobjects.h"
-#include "server/core/entitylist.h"
-#include "server/core/positionwatcher.h"
-#include "server/core/stepsimulation.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/entitydataobjects.h"
+#include "server/core/entity/positionwatcher.h"
+#include "server/core/entity/stepsimulation.h"
+#include "server/core/level/entitylist.h"
 
 namespace
 {

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entityfactory.h"
-#include "server/core/entitylist.h"
-#include "server/core/pointentity.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/pointentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

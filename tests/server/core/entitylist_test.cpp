@@ -5,10 +5,10 @@
 
 #include "engine/ienginerandom.h"
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/ehandle.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/ehandle.h"
+#include "server/core/level/entitylist.h"
 #include "spewcapture.h"
 
 namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "iotestentity.h"
-#include "server/core/entityoutput.h"
-#include "server/core/saverestore.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/save/saverestore.h"
 #include "spewcapture.h"
 
 namespace

@@ -12,12 +12,12 @@
 #include "engine/ivphysics.h"
 #include "fakeengine.h"
 #include "nullphysicsobject.h"
-#include "server/core/baseentity.h"
-#include "server/core/baseplayer.h"
-#include "server/core/entitydataobjects.h"
-#include "server/core/entitylist.h"
-#include "server/core/physicshook.h"
-#include "server/core/recipientfilter.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/entitydataobjects.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/physics/physicshook.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 namespace

@@ -7,11 +7,11 @@
 
 #include "engine/contents.h"
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/baseplayer.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
-#include "server/core/saverestore.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
+#include "server/core/save/saverestore.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 namespace

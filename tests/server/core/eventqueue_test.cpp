@@ -10,9 +10,9 @@
 #include "engine/imdlcache.h"
 #include "iotestentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/eventqueue.h"
-#include "server/core/saverestore.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/save/saverestore.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 

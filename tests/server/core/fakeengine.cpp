@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 
 CFakeEngine::CFakeEngine()
 {

@@ -5,17 +5,17 @@
 
 #include "engine/iuploadgamestats.h"
 #include "fakeengine.h"
-#include "server/core/ainetworkmanager.h"
-#include "server/core/baseentity.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
-#include "server/core/eventqueue.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/gamesystem.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/navmesh.h"
 #include "server/core/serverframe.h"
+#include "server/nav/navmesh.h"
 #include "spewcapture.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "server/core/gamestringpool.h"
+#include "server/core/level/gamestringpool.h"
 #include "tests/support/spewcapture.h"
 #include "tier1/convar.h"
 

@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "fakeengine.h"
-#include "server/core/globalstate.h"
-#include "server/core/saverestore.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/save/saverestore.h"
 #include "tests/support/spewcapture.h"
 #include "tier1/convar.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/icecipher.h"
+#include "tier1/icecipher.h"
 
 namespace
 {

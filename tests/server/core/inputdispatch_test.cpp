@@ -6,7 +6,7 @@
 
 #include "iotestentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitycommands.h"
+#include "server/core/io/entitycommands.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "server/core/interpolatortypes.h"
-#include "server/core/keyframeinterpolators.h"
+#include "server/scenes/interpolatortypes.h"
+#include "server/scenes/keyframeinterpolators.h"
 #include "spewcapture.h"
 #include "tier1/splines.h"
 #include "vstdlib/random.h"

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
-#include "server/core/eventqueue.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entitylist.h"
 
 class CIoTestEntity : public CBaseEntity
 {

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
-#include "server/core/mapentities.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
 #include "spewcapture.h"
 
 namespace

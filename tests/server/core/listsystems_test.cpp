@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
-#include "server/core/globalstate.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
+#include "server/core/level/globalstate.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

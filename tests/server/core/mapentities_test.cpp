@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/entitylist.h"
-#include "server/core/mapentities.h"
-#include "server/core/templates.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
+#include "server/core/level/templates.h"
 #include "spewcapture.h"
 
 namespace

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
-#include "server/core/entityoutput.h"
-#include "server/core/mapkeys.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/mapkeys.h"
 #include "spewcapture.h"
 #include "tier1/vector.h"
 

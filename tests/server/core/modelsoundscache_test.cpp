@@ -11,12 +11,12 @@
 
 #include "fakeengine.h"
 #include "host/hostfilesystem.h"
-#include "server/core/baseentity.h"
-#include "server/core/cachedfiledata.h"
+#include "server/animation/modelsoundscache.h"
+#include "server/animation/studiomodelheader.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
-#include "server/core/modelsoundscache.h"
-#include "server/core/serverutils.h"
-#include "server/core/studiomodelheader.h"
+#include "server/core/util/cachedfiledata.h"
+#include "server/core/util/serverutils.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
-#include "server/core/networkproperty.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/networkproperty.h"
+#include "server/core/level/entitylist.h"
 
 namespace
 {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
-#include "server/core/baseplayer.h"
-#include "server/core/entitylist.h"
-#include "server/core/globalstate.h"
-#include "server/core/responsecriteria.h"
-#include "server/core/variant.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/responsecriteria.h"
+#include "server/core/io/variant.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/globalstate.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "server/core/ropephysics.h"
-#include "server/core/simplephysics.h"
+#include "server/physics/ropephysics.h"
+#include "server/physics/simplephysics.h"
 
 namespace
 {

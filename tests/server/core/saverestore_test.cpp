@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
-#include "server/core/entityoutput.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
-#include "server/core/saverestore.h"
-#include "server/core/serverutils.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/util/serverutils.h"
 #include "spewcapture.h"
 
 namespace

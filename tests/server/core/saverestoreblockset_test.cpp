@@ -6,8 +6,8 @@
 
 #include "fakeengine.h"
 #include "server/core/gameinterface.h"
-#include "server/core/saverestore.h"
-#include "server/core/saverestoreblockset.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/save/saverestoreblockset.h"
 #include "spewcapture.h"
 
 namespace

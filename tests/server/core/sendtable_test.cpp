@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "server/core/entitylist.h"
-#include "server/core/sendtable.h"
-#include "server/core/serverclass.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/net/serverclass.h"
 #include "spewcapture.h"
 #include "tier1/strtools.h"
 

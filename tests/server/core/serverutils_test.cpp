@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitylist.h"
-#include "server/core/recipientfilter.h"
-#include "server/core/serverutils.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/util/serverutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entityfactory.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "spewcapture.h"
 #include "tier0/platform.h"
 #include "tier0/vprof.h"

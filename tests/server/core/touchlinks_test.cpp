@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "server/core/baseentity.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entitydataobjects.h"
-#include "server/core/entitylist.h"
-#include "server/core/entitylistsystems.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/entitydataobjects.h"
+#include "server/core/entity/entitysimulation.h"
 #include "server/core/gamesystem.h"
-#include "server/core/entitysimulation.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "spewcapture.h"
 #include "testworld.h"
 

@@ -7,12 +7,12 @@
 
 #include "fakeengine.h"
 #include "game_shared/usermessages.h"
-#include "server/core/baseentity.h"
-#include "server/core/entitylist.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
-#include "server/core/recipientfilter.h"
-#include "server/core/serverclass.h"
-#include "server/core/usermessages.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/net/serverclass.h"
+#include "server/core/net/usermessages.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 

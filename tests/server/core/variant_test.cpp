@@ -4,8 +4,8 @@
 #include <string>
 
 #include "iotestentity.h"
-#include "server/core/saverestore.h"
-#include "server/core/variant.h"
+#include "server/core/io/variant.h"
+#include "server/core/save/saverestore.h"
 #include "spewcapture.h"
 
 namespace

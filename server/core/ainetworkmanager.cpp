@@ -1,4 +1,0 @@
-#include "server/core/ainetworkmanager.h"
-
-bool CAI_NetworkManager::gm_bEditMode = false;
-CAI_NetworkManager *g_pAINetworkManager = nullptr;

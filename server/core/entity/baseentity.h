@@ -1,0 +1,1349 @@
+// CBaseEntity: the root class of every server entity, under the engine's
+// entity interfaces (IHandleEntity, IServerUnknown, IServerEntity).
+//
+// Its virtual operations are named once here, in the slot order the engine
+// and every derived class share. Each gets the base behaviour where the
+// entity core defines one; operations whose behaviour comes with later
+// subsystems (physics binding, save/restore, key parsing, debug displays)
+// have the least body that keeps the base answer right, and say so.
+//
+// Entities live in engine entity memory (operator new/delete go through the
+// engine server interface), which is zero-filled.
+#pragma once
+
+#include "engine/contents.h"
+
+#include "engine/checktransmitinfo.h"
+#include "engine/ienginetrace.h"
+#include "game/iserverentity.h"
+#include "game/sendtable.h"
+#include "server/core/entity/collisionproperty.h"
+#include "server/core/entity/ehandle.h"
+#include "server/core/entity/networkproperty.h"
+#include "server/core/entity/predictableid.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/save/datadesc.h"
+#include "server/core/util/serverutils.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+
+class CBaseAnimating;
+class CBaseCombatCharacter;
+class CTeam;
+class CSkyCamera;
+class CRecipientFilter;
+struct physicspushlist_t;
+class CAI_BaseNPC;
+class IResponseSystem;
+class IEntitySaveUtils;
+class ISave;
+class IRestore;
+class CTakeDamageInfo;
+class DamageModifier;
+struct BulletVolleyInfo;
+class IPhysicsObject;
+struct PhysSolid;
+class CBasePlayer;
+class IServerVehicle;
+class CEntityMapData;
+class AI_ResponseCriteria;
+struct CGameCollisionEvent;
+struct EntityMessageLogEntry;
+struct EngineModel;
+struct StepSimulationData;
+struct touchlink_t;
+struct groundlink_t;
+class CServerClassRecord;
+struct SendPropTable;
+
+// m_iEFlags: state flags (not networked).
+#define EFL_KILLME 0x00000001                  // marked for removal
+#define EFL_DORMANT 0x00000002                 // level activation and the spawn order skip it
+#define EFL_SETTING_UP_BONES 0x00000008        // computing its bones (partition updates wait)
+#define EFL_HAS_PLAYER_CHILD 0x00000010        // a player is in the hierarchy; kept when entities are re-created
+#define EFL_IS_BEING_WATCHED 0x00000040        // on the entity-list notify list
+#define EFL_FORCE_CHECK_TRANSMIT 0x00000080    // check the transmit state even without a model
+#define EFL_SERVER_ONLY 0x00000200             // never networked
+#define EFL_NO_AUTO_EDICT_ATTACH 0x00000400    // keep the current edict
+#define EFL_DIRTY_ABSTRANSFORM 0x00000800      // absolute transform stale
+#define EFL_DIRTY_ABSVELOCITY 0x00001000       // absolute velocity stale
+#define EFL_DIRTY_SURROUNDING_BOX 0x00004000   // surrounding box stale
+#define EFL_DIRTY_PARTITION 0x00008000         // spatial-partition entry stale
+#define EFL_DIRTY_SPATIAL_INFO 0x00010000      // visibility information stale
+#define EFL_IN_SKYBOX 0x00020000               // seen from a sky camera: always transmitted
+#define EFL_CONSTRUCTED 0x00040000             // set at construction; keeps the entity in the partition while not solid
+#define EFL_FLOATS_BY_DENSITY 0x00080000       // with a physics object, floating consults the material density
+#define EFL_NO_PHYSICS_FADE 0x00100000         // with a physics object, the entity may not fade
+#define EFL_NO_THINK_FUNCTION 0x00400000       // has no think function
+#define EFL_NO_SIMULATION 0x00800000           // needs no movement simulation
+#define EFL_CHECK_UNTOUCH 0x01000000           // touches need an untouch check
+#define EFL_DONTBLOCKLOS 0x02000000            // does not block line of sight
+#define EFL_DONTWALKON 0x04000000              // non-player characters may not walk on it
+#define EFL_NO_DAMAGE_FORCES 0x80000000        // damage forces disabled
+
+// m_fFlags bits read by the core.
+#define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
+#define FL_AIMTARGET 0x00010000                // on the entity list's aim-target list
+// m_fFlags bits of the movement code.
+#define FL_ONGROUND 0x00000001                 // stands on its ground entity
+#define FL_FLY 0x00000400                      // flies: no gravity
+#define FL_SWIM 0x00000800                     // swims (no gravity while in water)
+#define FL_STEPMOVEMENT 0x00200000             // step movement: its velocity is not integrated
+#define FL_CONVEYOR 0x00001000                 // gives riders its ground velocity
+#define FL_BASEVELOCITY 0x00800000             // base velocity already applied this tick
+#define FL_DONTTOUCH 0x00400000                // never touches anything (no touch links)
+#define FL_KILLME 0x04000000                   // being removed
+// m_fFlags bit of pushers.
+#define FL_UNBLOCKABLE_BY_PLAYER 0x40000000    // players and AI characters never block this pusher
+
+// m_fEffects bits.
+#define EF_BONEMERGE 0x001                     // follow the parent's bones
+#define EF_NOINTERP 0x008                      // no interpolation
+#define EF_NOSHADOW 0x010                      // casts no shadow
+#define EF_NODRAW 0x020                        // not drawn
+#define EF_NORECEIVESHADOW 0x040               // receives no shadow
+
+// Capability flags (GetCapabilityFlags).
+#define FCAP_ACROSS_TRANSITION 0x00000002      // may cross level transitions
+#define FCAP_IMPULSE_USE 0x00000010
+#define FCAP_CONTINUOUS_USE 0x00000020
+#define FCAP_ONOFF_USE 0x00000040
+#define FCAP_DIRECTIONAL_USE 0x00000080
+#define FCAP_USE_CAPABILITIES_MASK 0x000000F0  // the use capabilities a child takes over from its parent
+
+// Use types (ReceiveUse).
+enum USE_TYPE
+{
+	USE_OFF = 0,
+	USE_ON = 1,
+	USE_SET = 2,
+	USE_TOGGLE = 3,
+};
+
+// Move types and move-collide modes.
+enum MoveType_t
+{
+	MOVETYPE_NONE = 0,
+	MOVETYPE_ISOMETRIC,
+	MOVETYPE_WALK,
+	MOVETYPE_STEP,
+	MOVETYPE_FLY,
+	MOVETYPE_FLYGRAVITY,
+	MOVETYPE_VPHYSICS,
+	MOVETYPE_PUSH,
+	MOVETYPE_NOCLIP,
+	MOVETYPE_LADDER,
+	MOVETYPE_OBSERVER,
+	MOVETYPE_CUSTOM,
+};
+
+// Collision groups read by the core.
+#define COLLISION_GROUP_NONE 0
+#define COLLISION_GROUP_DEBRIS 1
+#define COLLISION_GROUP_INTERACTIVE_DEBRIS 3
+
+// Change kinds of InvalidatePhysicsRecursive.
+enum InvalidatePhysicsBits_t
+{
+	POSITION_CHANGED = 0x1,
+	ANGLES_CHANGED = 0x2,
+	VELOCITY_CHANGED = 0x4,
+	ANIMATION_CHANGED = 0x8,  // only what hangs on the entity's attachments moves
+};
+
+class CBaseEntity : public IServerEntity
+{
+public:
+	DECLARE_DATADESC_MAP()
+
+	// Engine entity memory.
+	static void *operator new(size_t size);
+	static void operator delete(void *memory);
+
+	// A networked entity, or one that lives only on the server.
+	explicit CBaseEntity(bool serverOnly = false);
+	~CBaseEntity() override;
+	CBaseEntity(const CBaseEntity &) = delete;
+	CBaseEntity &operator=(const CBaseEntity &) = delete;
+
+	// Destroys the entity and returns its memory to the engine.
+	void DestroyAndFree() { delete this; }
+
+	// ------------------------------------------------------------------
+	// Virtual operations, in slot order.
+
+	// IHandleEntity (after the destructor)
+	void SetEntityHandle(const CBaseHandle &handle) override;
+	const CBaseHandle &GetEntityHandle() const override { return m_RefEHandle; }
+	// IServerUnknown
+	ICollideable *GetCollisionObject() override { return &m_Collision; }
+	IServerNetworkable *GetNetworkObject() override { return &m_Network; }
+	CBaseEntity *GetEntityObject() override { return this; }
+	// IServerEntity
+	int GetModelNumber() const override { return m_nModelIndex; }
+	const char *GetModelPath() const override { return m_ModelName; }
+	void SetModelNumber(int index) override;
+
+	virtual const char *GetDeclaredClassName() { return "CBaseEntity"; }
+	virtual CServerClassRecord *GetNetworkClass();
+	virtual const char *GetNetworkClassName() { return "CBaseEntity"; }
+	virtual int NetworkClassDeclared() { return 0; }
+	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
+	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) { return false; }
+	virtual bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) { return false; }
+	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
+	virtual bool CollidesWithGroup(int collisionGroup, int contentsMask) const;
+	virtual void AssignOwner(CBaseEntity *owner);
+	virtual int DecideTransmit(const CCheckTransmitInfo *info);
+	virtual int RecomputeTransmitState();
+	virtual void MarkForTransmit(CCheckTransmitInfo *info, bool always);
+	virtual const char *GetTracerEffectName() { return nullptr; }
+	virtual void SpawnEntity() {}
+	virtual void PrecacheAssets() {}
+	virtual void AssignModel(const char *modelPath);
+	virtual void FinishConstruction(const char *classname);
+	virtual void OnClientActivated() {}
+	virtual bool ParseEntityKeys(CEntityMapData *mapData);
+	virtual bool ApplyKeyVector(const char *key, const Vector &value);
+	virtual bool ApplyKeyFloat(const char *key, float value);
+	virtual bool ApplyKeyValue(const char *key, const char *value);
+	virtual void ActivateOnLevelStart();
+	virtual void AttachToParent(CBaseEntity *parent, int attachment);
+	virtual int GetCapabilityFlags();
+	virtual bool ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
+		int outputID);
+	virtual void GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles);
+	virtual void DrawDebugShapes() {}
+	virtual int DrawDebugText() { return 0; }
+	virtual int SaveState(ISave &save);
+	virtual int RestoreState(IRestore &restore);
+	virtual bool WantsPhysicsSaved() { return true; }
+	virtual void BeforeSave(IEntitySaveUtils *utils);
+	virtual void AfterRestore() {}
+	virtual int GetRequiredEdictSlot() { return -1; }
+	virtual void RunMoveDone();
+	virtual void RunThink();
+	virtual void NextThinkTickChangedAt(const void *field) {}
+	virtual void NextThinkTickChanged() {}
+	virtual CBaseAnimating *AsAnimating() { return nullptr; }
+	virtual IResponseSystem *GetResponseRules() { return nullptr; }
+	virtual void DispatchConceptResponse(const char *conceptName);
+	virtual int GetRelationshipClass() { return 0; }
+	virtual void NoticeEntityDeath(CBaseEntity *victim) {}
+	virtual bool AttractsAutoAim(CBaseEntity *player) { return false; }
+	virtual float AutoAimRadius() { return 24.0f; }
+	virtual Vector AutoAimCentre() { return GetWorldCentre(); }
+	virtual bool DamageFilterAllows(const CTakeDamageInfo &info);
+	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
+	virtual bool MeleeCanHit(CBaseEntity *attacker) { return true; }
+	virtual int ApplyDamage(const CTakeDamageInfo &info);
+	virtual int GainHealth(float amount, int damageKind) { return 0; }
+	virtual void HandleKilled(const CTakeDamageInfo &info);
+	virtual void HandleKilledOther(CBaseEntity *victim, const CTakeDamageInfo &info) {}
+	virtual int GetBloodKind() { return -1; }
+	virtual bool IsTriggeredBy(CBaseEntity *activator) { return true; }
+	virtual bool IsNonPlayerCharacter() { return false; }
+	virtual CBaseCombatCharacter *AsCombatCharacter() { return nullptr; }
+	virtual float GetActionDelay() { return 0.0f; }
+	virtual bool IsMovingNow();
+	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial);
+	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName);
+	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName);
+	virtual bool IsControlledBy(CBaseEntity *player) { return false; }
+	virtual bool TargetsName(const char *name);
+	virtual bool IsPlayerClass() const { return false; }
+	virtual bool ReservedQueryA() { return false; }
+	virtual bool IsConnectedClient() { return false; }
+	virtual bool IsTemplateEntity() { return false; }
+	virtual bool ReservedQueryB() { return false; }
+	virtual IServerVehicle *GetVehicleInterface() { return nullptr; }
+	virtual bool CanBeViewed();
+	virtual void ChangeTeam(int team);
+	virtual void HandleEntityEvent(int event, int data);
+	virtual bool MayStandOnEdict(ServerEdict *edict);
+	virtual bool MayStandOn(CBaseEntity *surface);
+	virtual CBaseEntity *GetTargetEnemy() { return nullptr; }
+	virtual const CBaseEntity *GetTargetEnemyConst() const { return nullptr; }
+	virtual void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value);
+	virtual void TouchBegins(CBaseEntity *other);
+	virtual void HandleTouch(CBaseEntity *other);
+	virtual void TouchEnds(CBaseEntity *other);
+	virtual void BlockBegins(CBaseEntity *blocker) {}
+	virtual void HandleBlocked(CBaseEntity *blocker);
+	virtual void BlockEnds(CBaseEntity *blocker) {}
+	virtual void PhysicsSimulate();
+	virtual void PrepareForRemoval();
+	virtual void StopLoopedSounds() {}
+	virtual bool MayFadeOut();
+	virtual void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity);
+	virtual void OnSystemEvent(CBaseEntity *watched, int eventType, void *params) {}
+	virtual void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType);
+	virtual void FireBulletVolley(const BulletVolleyInfo &info);
+	virtual void PlayImpactEffect(CTraceResult &trace, int damageType);
+	virtual CBaseEntity *RespawnCopy() { return nullptr; }
+	virtual bool IsMasterLocked() { return false; }
+	virtual void AddResponseCriteria(AI_ResponseCriteria &criteria);
+	virtual void MaxHealthChangedAt(const void *field) {}
+	virtual void MaxHealthChanged() {}
+	virtual void HealthChangedAt(const void *field) {}
+	virtual void HealthChanged() {}
+	virtual void LifeStateChangedAt(const void *field) {}
+	virtual void LifeStateChanged() {}
+	virtual void TakeDamageModeChangedAt(const void *field) {}
+	virtual void TakeDamageModeChanged() {}
+	virtual int ReservedQueryC() { return 0; }
+	virtual float GetDamageAmount() { return 0.0f; }
+	virtual void SetDamageAmount(float amount) {}
+	virtual Vector GetEyePoint();
+	virtual const QAngle &GetEyeOrientation();
+	virtual const QAngle &GetLocalEyeOrientation() { return m_angRotation; }
+	virtual Vector GetHearingPoint() { return GetEyePoint(); }
+	virtual Vector GetAimPointBody(const Vector &source, bool noisy) { return GetWorldCentre(); }
+	virtual Vector GetAimPointHead() { return GetEyePoint(); }
+	virtual void GetDirectionVectors(Vector *forward, Vector *right, Vector *up);
+	virtual const Vector &GetEyeOffset() { return m_vecViewOffset; }
+	virtual Vector GetSmoothVelocity();
+	virtual void QueryVelocity(Vector *velocity, Vector *angularVelocity);
+	virtual bool CanSeePoint(const Vector &point, int mask, CBaseEntity **blocker);
+	virtual bool CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker);
+	virtual bool VisibleToNpc(CAI_BaseNPC *npc) { return true; }
+	virtual float GetOutgoingDamageScale(CBaseEntity *victim);
+	virtual float GetIncomingDamageScale(CBaseEntity *attacker);
+	virtual bool ReservedQueryD() { return false; }
+	virtual bool ReservedQueryE() { return false; }
+	virtual Vector GetGroundVelocityForRiders() { return Vector(0.0f, 0.0f, 0.0f); }
+	virtual bool ReservedQueryF() { return false; }
+	virtual void ReservedHookG() {}
+	virtual Vector GetWorldCentre();
+	virtual Vector GetSoundOrigin() { return GetWorldCentre(); }
+	virtual bool BuildPhysicsObject() { return false; }
+	virtual bool ForcePhysicsCollision(IPhysicsObject *object, IPhysicsObject *otherObject) { return false; }
+	virtual void ReleasePhysicsObject();
+	virtual void SyncFromPhysics(IPhysicsObject *object);
+	virtual int PhysicsApplyDamage(const CTakeDamageInfo &info);
+	virtual void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) {}
+	virtual void ShadowPhysicsUpdated(IPhysicsObject *object) {}
+	virtual void PhysicsCollided(int index, CGameCollisionEvent *event);
+	virtual void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface) {}
+	virtual void MoveShadowToCurrent(float timeStep) {}
+	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
+	virtual CBaseEntity *GetRecentPhysicsAttacker(float window) { return nullptr; }
+	virtual unsigned int GetSolidMask() { return MASK_SOLID_BASE; }
+	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity);
+	virtual void CustomPhysicsStep(Vector &origin, Vector &velocity, QAngle &angles, QAngle &angularVelocity) {}
+	virtual const Vector &GetSteppedOrigin() { return m_vecOrigin; }
+	virtual const QAngle &GetSteppedAngles() { return m_angRotation; }
+	virtual bool WantsWaterImpacts() { return true; }
+	virtual void EntityFlagsChangedAt(const void *field) {}
+	virtual void EntityFlagsChanged() {}
+	virtual void WaterLevelChangedAt(const void *field);
+	virtual void WaterLevelChanged() {}
+	virtual void GroundEntityChangedAt(const void *field) {}
+	virtual void GroundEntityChanged() {}
+	virtual void BaseVelocityChangedAt(const void *field) {}
+	virtual void BaseVelocityChanged() {}
+	virtual void FrictionChangedAt(const void *field);
+	virtual void FrictionChanged() {}
+	virtual void VelocityChangedAt(const void *field);
+	virtual void VelocityChanged() {}
+	virtual void ViewOffsetChangedAt(const void *field);
+	virtual void ViewOffsetChanged() {}
+
+	// ------------------------------------------------------------------
+	// Names and matching.
+
+	// '*' in the pattern matches any rest of the name; "!player" (target names
+	// only) matches every player. An entity without the name matches only an
+	// empty pattern or one that begins with '*'. Case is ignored.
+	bool TargetNameMatches(const char *pattern);
+	bool ClassnameMatches(const char *pattern);
+	void SetClassnameText(const char *text);
+	const char *GetClassname() const { return m_iClassname ? m_iClassname : ""; }
+	const char *GetEntityName() const { return m_iName ? m_iName : ""; }
+	// "<<null>>" for no entity; else its target name, else its classname, else "".
+	static const char *GetDebugLabel(const CBaseEntity *entity);
+	// The first entity whose name matches m_target; none without a target.
+	CBaseEntity *FindMyTarget();
+	// The first entry of the description chain with the key or output flag
+	// whose external name equals the name ignoring case, read into the value.
+	bool ReadKeyField(const char *externalName, variant_t *value);
+
+	// ------------------------------------------------------------------
+	// Engine side.
+
+	ServerEdict *GetEdict() const { return m_Network.GetEdictRecord(); }
+	CServerNetworkProperty *NetworkProp() { return &m_Network; }
+	const CServerNetworkProperty *NetworkProp() const { return &m_Network; }
+	CCollisionProperty *CollisionProp() { return &m_Collision; }
+	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
+	// The edict's index asked from the engine; -1 without an edict.
+	int EntityIndex() const;
+	// The engine's model record of the model index.
+	const EngineModel *ModelHandle() const;
+	bool IsBrushModel() const;
+
+	// State flags.
+	int GetEngineFlags() const { return m_iEFlags; }
+	void AddEngineFlags(int flags);
+	void RemoveEngineFlags(int flags) { m_iEFlags &= ~flags; }
+	bool IsDormant() const { return (m_iEFlags & EFL_DORMANT) != 0; }
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
+
+	// ------------------------------------------------------------------
+	// Transmission.
+
+	// Replaces the transmit bits (0x38) of the edict's flags; with "never",
+	// tells the engine the edict's flags changed. The edict's flags, or 0
+	// without an edict.
+	int SetEdictTransmitFlags(int state);
+	// Recomputes the transmit state unless its owner count is above 0.
+	int RefreshTransmitState();
+
+	// ------------------------------------------------------------------
+	// Networked-field change reports.
+
+	// The field at this address inside the entity changed: the pending flag
+	// while changes are deferred, else the edict notes its offset; nothing
+	// without an edict.
+	void NoteNetworkVarChanged(const void *field);
+	// The whole networked state changed.
+	void MarkEdictChanged();
+
+	// Networked-field setters: each compares first (floats by their bits,
+	// vectors all three components) and reports a change before storing.
+	void StoreSimulationTime(float time);
+	void StoreAnimTime(float time);
+	void OrSpawnFlags(int bits);
+	void AndSpawnFlags(int mask);
+	void AndEffects(int mask);
+	void AddEffectFlags(int bits);
+	void SetEffectFlags(int word);
+	void StoreRenderColor(uint8 r, uint8 g, uint8 b);
+	void StoreRenderColor(uint8 r, uint8 g, uint8 b, uint8 a);
+	void SetRenderAlpha(uint8 alpha);
+	void StoreRenderMode(uint8 mode);
+	void StoreRenderFX(uint8 fx);
+	void StoreTextureFrameIndex(uint8 index);
+	void StoreModelIndex(int index);
+	void StoreMoveType(uint8 moveType);
+	void StoreMoveCollide(uint8 moveCollide);
+	void StoreParentAttachment(uint8 attachment);
+	void StoreCollisionGroup(int group);
+	void StoreTeamNumber(int team);
+	void StoreShadowCastDistance(float distance);
+	void StoreElasticity(float elasticity);
+	void StoreSimulatedEveryTick(bool value);
+	void StoreAnimatedEveryTick(bool value);
+	void StoreAlternateSorting(bool value);
+	void StoreLocalOriginValue(const Vector &origin);
+	void AddToLocalOriginValue(const Vector &delta);
+	void StoreLocalRotationValue(const QAngle &angles);
+	void StoreVelocityValue(const Vector &velocity);
+	void AssignViewOffset(const Vector &offset);
+	void StoreWaterLevel(uint8 level);
+	void StoreFriction(float friction);
+	void StoreOwnerEntity(CBaseEntity *owner);
+	void StoreMoveParent(CBaseEntity *parent);
+	void StoreEffectEntity(CBaseEntity *entity);
+	// Health: new = old - amount truncated towards zero, through HealthChangedAt.
+	void SubtractHealth(float amount);
+	void StoreHealth(int health);
+	void StoreTakeDamageMode(uint8 mode);
+
+	// ------------------------------------------------------------------
+	// Position and hierarchy.
+
+	const Vector &GetLocalOrigin() const { return m_vecOrigin; }
+	const QAngle &GetLocalAngles() const { return m_angRotation; }
+	const Vector &GetLocalVelocity() const { return m_vecVelocity; }
+	// The absolute origin, angles and velocity, recomputed first when stale.
+	const Vector &CurrentAbsOrigin();
+	const QAngle &CurrentAbsAngles();
+	const Vector &CurrentAbsVelocity();
+	// Brings the absolute transform (origin, angles, coordinate frame) up to
+	// date from the local values and the move parent's transform.
+	void RecomputeAbsoluteTransform();
+	void RecomputeAbsoluteVelocity();
+	// The entity-to-world matrix, recomputed first when stale.
+	const Matrix3x4 &EntityToWorld();
+	// The matrix the local values are relative to: the world matrix of the
+	// parent's attachment when the entity hangs on one and the parent yields
+	// it, else the parent's entity-to-world matrix; the identity without a
+	// move parent.
+	void GetParentToWorldTransform(Matrix3x4 &out);
+	// Absolute setters: each stops when the value is unchanged, else marks
+	// the subtree stale and derives the local value against the parent.
+	void SetAbsoluteOrigin(const Vector &origin);
+	void SetAbsoluteAngles(const QAngle &angles);
+	void SetAbsoluteVelocity(const Vector &velocity);
+	// Local setters: on a change, mark the subtree stale and store (a local
+	// origin with a non-finite component is ignored).
+	void AssignLocalOrigin(const Vector &origin);
+	void AssignLocalAngles(const QAngle &angles);
+	void AssignLocalVelocity(const Vector &velocity);
+	// Marks the cached absolute values of the entity and its children stale
+	// for the change kinds (POSITION_CHANGED ...).
+	void InvalidatePhysicsRecursive(int changeFlags);
+	// Following the parent's bones (effect 0x1, move type 0, a move parent).
+	bool IsFollowingEntity();
+	CBaseEntity *FollowedEntity();
+	void StopFollowing();
+	// Holds a pusher back to where the children its physics shadows move
+	// could follow it.
+	void UpdatePushedHierarchy(IPhysicsObject *object);
+	// Every physics object of the entity reads its collision rules again.
+	void RefreshCollisionRules();
+	// Engine flag 0x10: the entity or one of its descendants is a player.
+	void UpdatePlayerChildFlag();
+	// Water level and type from the contents at the entity's feet, centre
+	// and eyes.
+	void RecomputeWaterLevel();
+
+	// Simulation by move type (baseentity_movement.cpp). Each step runs the
+	// entity's due thinks first and stops when a think removed the entity.
+	void MoveStepNone();
+	// Fly (4) and fly with gravity (5): integrate, sweep, resolve the hit.
+	void MoveStepFly();
+	void MoveStepNoclip();
+	void MoveStepCustom();
+	// Moves the absolute origin along push by a swept hull trace.
+	void SweepMove(const Vector &push, CTraceResult &trace);
+	// Whether the hull is stuck where it stands; stuckIn gets what it is in.
+	bool IsStuckInPlace(CBaseEntity **stuckIn);
+	// Non-finite velocity and origin components become 0 (with a message);
+	// velocity components are clamped to "sv_maxvelocity".
+	void SanitizeMotion();
+	// This tick's move under gravity (and base velocity); updates the velocity.
+	void ComputeGravityMove(Vector &move);
+	void AdvanceAngles(float timeStep);
+	// Resolves a fly move's hit by the move-collide mode.
+	void ResolveFlyHit(CTraceResult &trace, Vector &move);
+	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
+	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
+	bool IsDeepInWater() const;
+	// Recomputes the water level; entering or leaving water plays its sound.
+	void CheckWaterCrossing();
+	// On a conveyor ground entity: its velocity becomes the base velocity.
+	void TakeConveyorVelocity();
+	// After a move from previousOrigin (none: in place): asks for the touch
+	// check and tells the engine the solid or trigger moved.
+	void TouchTriggersHere(const Vector *previousOrigin);
+	// Depth first through the children: each solid child or trigger touches
+	// its triggers where it is, each child not of move type 6 moves its
+	// physics shadow there.
+	void RelinkChildren(float timeStep);
+	// Plays a script sound from the entity.
+	void EmitSound(const char *soundName);
+
+	CBaseEntity *OwnerEntity() const { return m_hOwnerEntity.Get(); }
+	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
+	CBaseEntity *FirstMoveChild() const { return m_hMoveChild.Get(); }
+	CBaseEntity *NextMovePeer() const { return m_hMovePeer.Get(); }
+	CBaseEntity *RootOfParentChain();
+	// Finds the first entity of that name and attaches to it; a null name
+	// detaches. A name that finds nothing prints the "bad parent" message; a
+	// doubled name the "ambigious parent" message and uses the first.
+	void SetParentByName(const char *name, CBaseEntity *activator = nullptr, int attachment = -1);
+
+	void SetCollisionBounds(const Vector &mins, const Vector &maxs);
+	void AssignSize(const Vector &mins, const Vector &maxs);
+	void AssignAngularVelocity(const QAngle &angularVelocity);
+	void SetMoveKind(int moveType, int moveCollide = 0);
+	// m_flMoveDoneTime = local time + delay (delay >= 0), else -1.
+	void ScheduleMoveDone(float delay);
+	// True for use types 3 and 2; otherwise, with the state on, unless the use
+	// type is 1; with the state off, unless it is 0.
+	static bool ShouldToggle(int useType, bool currentState);
+	// Queues the entity for removal at the end of the frame.
+	void RemoveMe();
+
+	// Creation, removal, precache and fading (baseentity_construct.cpp).
+	// An entity of the class at a place, owned by owner: created (and
+	// announced to the entity list's listeners), then spawned or not; none
+	// for a class that cannot be made.
+	static CBaseEntity *CreateUnspawned(const char *classname, const Vector &origin, const QAngle &angles,
+		CBaseEntity *owner = nullptr);
+	static CBaseEntity *CreateSpawned(const char *classname, const Vector &origin, const QAngle &angles,
+		CBaseEntity *owner = nullptr);
+	// Dormant (level activation and the spawn order skip it), thinking no
+	// more; with an edict also not solid, not moving and not drawn.
+	void MakeDormant();
+	// Hidden and not solid at once, removed 0.1 s later.
+	void HideAndScheduleRemoval();
+	// False when a coordinate of the absolute origin is at or beyond +-16384,
+	// or a component of the absolute velocity at or beyond +-2000; true
+	// without an edict.
+	bool InsideWorldBounds();
+	// The model's precache index, -1 for an empty path or when the engine
+	// refuses it; outside the precache window it warns "Late precache".
+	static int PrecacheModelFile(const char *path);
+	// A sound-script entry's handle (its waves precached), -1 for none; raw
+	// waves (".wav", ".mp3") are precached directly.
+	static int PrecacheScriptSound(const char *name);
+	// One wave through the engine's sound precache.
+	static bool PrecacheRawSound(const char *wave);
+	// Fades out after the delay (think SUB_FadeOut), optionally not solid.
+	void BeginFadeOut(float delay, bool makeNotSolid);
+	// The shadow-cast distance becomes the distance after the delay.
+	void SetShadowCastDistance(float distance, float delay);
+	// The entity when IsNonPlayerCharacter is true, else none.
+	CBaseEntity *AsNonPlayerCharacter() { return IsNonPlayerCharacter() ? this : nullptr; }
+	// Whether the entity can be stood on: not with solid flag 0x10; yes for
+	// solid types 1, 2 and 6.
+	bool CanBeStoodOn() const;
+	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
+
+	// Physics binding (baseentity_physics.cpp). The entity owns its physics
+	// object from AssignPhysicsObject until ReleasePhysicsObject; every
+	// creation releases the previous object first.
+	// Stores the object ("Overwriting physics object for %s\n" when one is
+	// set and the new one is not none).
+	void AssignPhysicsObject(IPhysicsObject *object);
+	// False without an edict or when marked for removal; else releases the
+	// current object.
+	bool PreparePhysicsObject();
+	// A movable object from the entity's model (move type 6), awake unless
+	// startAsleep; none when the solid type is 0 or the model has none.
+	IPhysicsObject *CreatePhysicsFromModel(int solidType, int solidFlags, bool startAsleep,
+		PhysSolid *solid = nullptr);
+	// A shadow object that follows the entity (a box for solid types 2 and 3,
+	// else the model).
+	IPhysicsObject *CreatePhysicsShadow(bool allowMovement, bool allowRotation, PhysSolid *solid = nullptr);
+	// An immovable object (a shadow when the entity has a move parent).
+	IPhysicsObject *CreateStaticPhysicsObject();
+	// Stores the collision group; on a change the physics objects re-read
+	// their collision rules.
+	void SetCollisionGroupValue(int group);
+	// Velocity impulses (nothing for a zero vector): through the physics
+	// object for move type 6, else on the entity's own velocities.
+	void AddVelocityImpulse(const Vector &impulse);
+	void AddLocalVelocityImpulse(const Vector &impulse);
+	void AddAngularImpulse(const Vector &impulse);
+
+	// Flag and state helpers (baseentity_state.cpp). The m_fFlags setters
+	// tell the entity list the old and new words after every call.
+	void AddEntityFlags(int bits);
+	void RemoveEntityFlags(int bits);
+	void ClearEntityFlags();
+	void ToggleEntityFlags(int bits);
+	// true clears EFL_DONTBLOCKLOS, false sets it.
+	void ClearOrSetEngineFlagBit25(bool blocksSight);
+	bool BlocksSight() const { return (m_iEFlags & EFL_DONTBLOCKLOS) == 0; }
+	// true clears EFL_DONTWALKON, false sets it.
+	void SetWalkableByCharacters(bool walkable);
+	bool IsWalkableByCharacters() const { return (m_iEFlags & EFL_DONTWALKON) == 0; }
+	// Contents bits of the liquid the entity is in (m_nWaterType bit 0:
+	// CONTENTS_WATER, bit 1: CONTENTS_SLIME), and the reverse.
+	int GetWaterContents() const;
+	void SetWaterContents(int contents);
+	// Whether the entity takes part in game physics simulation, kept in
+	// EFL_NO_SIMULATION (and the simulation and think list told of changes).
+	void CheckGamePhysicsSimulation();
+	// Follows the entity (parented, move type 0, not solid, at its origin;
+	// bone merging when asked); none stops following.
+	void AttachAndFollow(CBaseEntity *entity, bool boneMerge);
+	// The player simulates the entity (it goes on the player's list), or no
+	// longer does.
+	void MarkPlayerSimulated(CBasePlayer *player);
+	void ClearPlayerSimulated();
+
+	// Pushers (baseentity_pusher.cpp): entities of move type 7 move along
+	// their local velocity and turn with their local angular velocity until
+	// their move-done time, carrying their hierarchy and pushing what stands
+	// on them or lies in their way; a push that cannot be made is undone.
+	// The step of move type 7 for this tick.
+	void MovePusher();
+	// Pushes for the move time (nothing at or below 0), keeps m_pBlocker with
+	// the block notifications, and ends the move at the move-done time.
+	void PerformPush(float moveTime);
+	// Advance the local clock and push along the velocity, or turn with the
+	// angular velocity; the blocking entity (the clock taken back) or none.
+	CBaseEntity *PushMoveLinear(float moveTime);
+	CBaseEntity *PushMoveRotate(float moveTime);
+
+	// Step movement (baseentity_step.cpp): entities of move type 3 integrate
+	// the whole time since their last main think when that think runs, and
+	// keep a step-simulation record (StepSimulationData) from which the
+	// origin and angles sent to clients are interpolated tick by tick.
+	// The step of move type 3 for this tick.
+	void MoveStepStepping();
+	// Runs one interval and records the step around it (when recording).
+	void StepRecordAndRun(float timeStep);
+	// Integrates one interval: gravity in two halves, ground friction, the
+	// clip move and the ground probe under the corners.
+	void StepRunInterval(float timeStep);
+	void AddHalfGravity(float timeStep);
+	// Stands the entity on what lies within 1 unit under a bottom corner.
+	void StepFindGroundUnderCorners();
+	// Brings m_bSimulatedEveryTick and the step-simulation record in line with
+	// the test flag (g_bTestStepSimulation).
+	void StepCheckTestFlag();
+	// The interpolated network origin or angles for the current tick, stored
+	// in the record; false when the record is not usable.
+	bool StepNetworkOrigin(StepSimulationData *record);
+	bool StepNetworkAngles(StepSimulationData *record);
+	// Stores a planned jump of a step entity; false unless it has move type 3
+	// and a step-simulation record.
+	bool RecordStepDiscontinuity(float time, const Vector &origin, const QAngle &angles);
+
+	// Touch and ground links (baseentity_touch.cpp). Each entity keeps the
+	// entities it touches, each link stamped with the touch stamp under which
+	// the contact was last confirmed, and the entities standing on it. Touch
+	// functions fire on the transitions: TouchBegins once, HandleTouch each
+	// time the contact is confirmed, TouchEnds at the first touch check that
+	// finds it unconfirmed (EndStaleTouches).
+	// Records the contact both ways, the trace becoming the current touch
+	// trace (CurrentTouchTrace).
+	void LinkMutualTouch(CBaseEntity *other, const CTraceResult &trace);
+	// The same for a contact of the physics engine: both links get the stamp
+	// -1 and last until the physics engine ends them (UnlinkToucher).
+	void LinkMutualTouchFromPhysics(CBaseEntity *other, const CTraceResult &trace);
+	// A move of this entity hit other (none, or either being removed: nothing).
+	void NoteImpact(CBaseEntity *other, const CTraceResult &trace);
+	// Records or confirms that this entity touches other, firing the touch
+	// functions; none when the two may not touch or no link could be had.
+	touchlink_t *LinkTouch(CBaseEntity *other);
+	bool HasTouchLinks() const;
+	// Off clears the touch-check request; on starts a new touch stamp and
+	// puts the entity once on the touch-check list.
+	void SetCheckUntouch(bool on);
+	// The entity this one stands on; none when its handle no longer resolves.
+	CBaseEntity *GroundEntity() const { return m_hGroundEntity.Get(); }
+	// Stands the entity on ground (none: on nothing), keeping the ground
+	// links and the on-ground flag in step.
+	void AssignGroundEntity(CBaseEntity *ground);
+	// Set and clear the on-ground flag.
+	void StartGroundContact();
+	void EndGroundContact();
+
+	// Data objects (entitydataobjects.cpp): state kept outside the entity by
+	// type (DataObjectType_t), marked present by one bit per type.
+	bool HasAttachedDataObject(int type) const;
+	// The record when the bit is set and the type has a store; else none.
+	void *FindAttachedDataObject(int type);
+	// Sets the bit and makes the record (an existing one is returned
+	// unchanged); none without a store, the bit staying set.
+	void *CreateAttachedDataObject(int type);
+	// Frees the record and clears the bit (nothing when the bit is clear).
+	void DestroyAttachedDataObject(int type);
+	void DestroyAllAttachedDataObjects();
+	// The bit alone, for callers that create or destroy through the store.
+	void MarkDataObjectType(int type);
+	void ClearDataObjectType(int type);
+
+	// Damage intake (baseentity_damage.cpp). Every hit enters through
+	// TakeDamage: the zero force and position reports, the damage filter and
+	// the game rules' veto, the physics callback deferral, the attacker's
+	// outgoing and this entity's incoming damage scales, then ApplyDamage.
+	// What ApplyDamage answers; 0 for a refused hit.
+	int TakeDamage(const CTakeDamageInfo &info);
+
+	// Bullets (baseentity_bullets.cpp, bullets.h).
+	// TakeTracedHit when the damage filter allows the hit.
+	void FilteredTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
+	// Whether the bullet to bulletEnd crossed water or slime: then the splash
+	// effect (when WantsWaterImpacts) and tracerEnd becomes the surface point.
+	bool HandleWaterShotImpact(const BulletVolleyInfo &info, const Vector &bulletEnd, ITraceFilter *filter,
+		Vector &tracerEnd);
+	// Where the tracer of a bullet from the source starts.
+	void ComputeTracerStart(const Vector &source, Vector &start);
+	// Blood decals sprayed behind a hit of this damage along the direction.
+	void SprayBloodDecals(float damage, const Vector &direction, CTraceResult *trace, int damageType);
+	// A bullet that hit breakable glass: impacts at the entry and the exit,
+	// and one more bullet from the exit with the distance left.
+	void ContinueShotThroughGlass(const BulletVolleyInfo &info, const CTraceResult &trace, const Vector &direction,
+		ITraceFilter *filter);
+	// A character's shot, for the AI shot statistics.
+	void RecordShotStatistics(const CTraceResult &trace);
+
+	// Entity utility services (baseentity_services.cpp).
+	int TeamNumber() const { return m_iTeamNum; }
+	// The team entity of the team number; none when it is out of range.
+	CTeam *TeamEntity() const;
+	// The team entity's name, "" without one.
+	const char *TeamNameText() const;
+	// False for none; else whether both team numbers give the same team
+	// entity (two numbers without a team entity count as the same team).
+	bool SameTeamAs(const CBaseEntity *other) const;
+	// Tells the entity's client-side object to remove its model's decals.
+	void RemoveDecals();
+	// With EFL_FLOATS_BY_DENSITY and a physics object: whether its material's
+	// density is below that of water (1000).
+	bool FloatsInFluid();
+	// Whether the oriented collision boxes of two entities with edicts meet.
+	bool Intersects(CBaseEntity *other);
+	// The first sky camera whose sky box's area is connected to the area of
+	// the entity's centre; none when no camera qualifies.
+	CSkyCamera *FindSkyCamera();
+	// A point in the move parent's space transformed to the world (the
+	// point itself without a move parent).
+	void ComputeAbsPosition(const Vector &localPoint, Vector *out);
+	// Whether the entity or an entity below it in its move-child tree is a
+	// player.
+	bool HasPlayerInHierarchy();
+	// Stores the object as the entity's physics object without destroying
+	// the old one; a null object also leaves the shadow-entity list.
+	void SwapPhysicsObject(IPhysicsObject *object);
+	// Drops from the filter the players whose "closecaption" setting reads 0.
+	void RemoveNonCaptionedRecipients(CRecipientFilter &filter);
+
+	// Response contexts (baseentity_responses.cpp): named values with an
+	// optional expiry (0 never) that the response rules match as criteria.
+	// Adds or updates the contexts of a list "name:value[:seconds],...".
+	void AddContexts(const char *contextList);
+	// The index of the context of that name (letter case ignored), -1 for none.
+	int FindContext(const char *name) const;
+	// "" for an index out of range or no text.
+	const char *ContextName(int index) const;
+	const char *ContextValue(int index) const;
+	// True for an index out of range, or an expiry that is not 0 and not after now.
+	bool ContextExpired(int index) const;
+	// Removes the expired contexts, keeping the order of the others.
+	void PruneExpiredContexts();
+	// One criterion (weight 1) per live context, named prefix + context name.
+	void AppendContextCriteria(AI_ResponseCriteria &criteria, const char *prefix);
+
+	// ------------------------------------------------------------------
+	// Core inputs.
+
+	void InputSetTeam(inputdata_t &data);
+	void InputKill(inputdata_t &data);
+	void InputKillHierarchy(inputdata_t &data);
+	void InputUse(inputdata_t &data);
+	void InputClearParent(inputdata_t &data);
+	void InputSetDamageFilter(inputdata_t &data);
+	void InputDispatchEffect(inputdata_t &data);
+	void InputDispatchResponse(inputdata_t &data);
+	void InputDisableShadow(inputdata_t &data);
+	void InputAddOutput(inputdata_t &data);
+	void InputFireUser1(inputdata_t &data);
+	void InputFireUser2(inputdata_t &data);
+	void InputFireUser3(inputdata_t &data);
+	void InputFireUser4(inputdata_t &data);
+	// Rendering, parenting, damage-force and response-context inputs (the
+	// context inputs are in baseentity_responses.cpp).
+	// "SetParentAttachment..." need an animated parent (the animated entity
+	// brings attachments); until then it is accepted with its refusals.
+	void InputAlpha(inputdata_t &data);
+	void InputAlternativeSorting(inputdata_t &data);
+	void InputColor(inputdata_t &data);
+	void InputSetParent(inputdata_t &data);
+	void InputSetParentAttachment(inputdata_t &data);
+	void InputSetParentAttachmentMaintainOffset(inputdata_t &data);
+	void InputEnableDamageForces(inputdata_t &data);
+	void InputDisableDamageForces(inputdata_t &data);
+	void InputAddContext(inputdata_t &data);
+	void InputRemoveContext(inputdata_t &data);
+	void InputClearContext(inputdata_t &data);
+	void InputEnableShadow(inputdata_t &data);
+	// Clears effect bit 0x8 (no interpolation) and brings the transmit state
+	// up to date unless someone else owns it.
+	void ClearEffectBit8();
+
+	// Function-table entries (think, touch and use functions named in saves).
+	void SUB_Remove();
+	void SUB_DoNothing();
+	void SUB_StartFadeOut();
+	void SUB_StartFadeOutInstant();
+	void SUB_FadeOut();
+	void SUB_Vanish();
+	void SUB_CallUseToggle();
+	void ShadowCastDistThink();
+
+	// The touch, use, blocked and move-done functions (think functions:
+	// SetThinkContext below).
+	void SetTouch(ENTITYFUNCPTR function) { m_pfnTouch = function; }
+	void SetUse(USEPTR function) { m_pfnUse = function; }
+	void SetBlocked(ENTITYFUNCPTR function) { m_pfnBlocked = function; }
+	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
+
+	// ------------------------------------------------------------------
+	// Think functions and contexts (baseentity_think.cpp).
+	//
+	// Besides the main think (m_pfnThink, m_nNextThinkTick) an entity has any
+	// number of think contexts, each a named think with its own function and
+	// schedule, in m_aThinkFunctions in the order first named; they are never
+	// removed. "context" is a context name, null for the main think; "index"
+	// a position in m_aThinkFunctions, -1 for the main think. Schedules are
+	// whole ticks (TimeToTick); the time -1 and the tick -1 mean never, and a
+	// tick of 0 or below never runs. Context names are told apart by their
+	// first 32 characters, letter case included.
+
+	// Without a context only stores the main think function (the time is not
+	// used). With one (added when new) stores its function and, when the time
+	// is not 0, schedules it. Returns the function.
+	BASEPTR SetThinkContext(BASEPTR function, float time, const char *context);
+	// Schedules the main think or the context (added when new).
+	void ScheduleThink(float time, const char *context = nullptr);
+	void ScheduleThinkAt(int index, float time);
+	// Stores the tick of the time as the last-think tick.
+	void StampLastThink(int index, float time);
+	int NextThinkTickAt(int index) const;
+	// -1 for an unknown context or never.
+	int NextThinkTickOf(const char *context = nullptr) const;
+	float NextThinkTimeOrNever(const char *context = nullptr) const;
+	// The last-think time (tick x tick interval) and tick; an unknown context
+	// has never thought: -1 for both.
+	float LastThinkSeconds(const char *context = nullptr) const;
+	int LastThinkTickOf(const char *context = nullptr) const;
+	// Whether the main think or any context has a tick above 0.
+	bool HasPendingThink() const;
+	// The context's index, -1 when none (an unnamed context counts as "").
+	int FindThinkContext(const char *name) const;
+	// FindThinkContext, else a new context without function, ticks 0.
+	int AddThinkContext(const char *name);
+	// Keeps the no-think flag (EFL_NO_THINK_FUNCTION) in step with the
+	// schedule and reports changes to the simulation and think list.
+	void UpdateNoThinkFlag(bool thinking);
+
+	// The random seed of the user command being run, -1 outside one; the
+	// player's command processing sets it before each command and resets it
+	// to -1 afterwards.
+	static int PredictionSeed();
+	static void SetPredictionSeed(int seed);
+
+	// ------------------------------------------------------------------
+	// Fields, in the order of the description.
+
+	string_t m_iClassname;
+	string_t m_iGlobalname;
+	string_t m_iParent;
+	float m_flSpeed;
+	uint8 m_nRenderFX;
+	uint8 m_nRenderMode;
+	float m_flPrevAnimTime;
+	float m_flAnimTime;
+	float m_flSimulationTime;
+	int32 m_nLastThinkTick;
+	int32 m_nNextThinkTick;
+	int32 m_fEffects;
+	color32 m_clrRender;
+	int16 m_nModelIndex;
+	int32 touchStamp;
+	CUtlVector<thinkfunc_t> m_aThinkFunctions;
+	CUtlVector<ResponseContext_t> m_ResponseContexts;
+	string_t m_iszResponseContext;
+	BASEPTR m_pfnThink;
+	ENTITYFUNCPTR m_pfnTouch;
+	USEPTR m_pfnUse;
+	ENTITYFUNCPTR m_pfnBlocked;
+	BASEPTR m_pfnMoveDone;
+	uint8 m_lifeState;
+	uint8 m_takedamage;
+	int32 m_iMaxHealth;
+	int32 m_iHealth;
+	string_t m_target;
+	string_t m_iszDamageFilterName;
+	CHandle<CBaseEntity> m_hDamageFilter;
+	int32 m_debugOverlays;
+	CHandle<CBaseEntity> m_pParent;
+	uint8 m_iParentAttachment;
+	CHandle<CBaseEntity> m_hMoveParent;
+	CHandle<CBaseEntity> m_hMoveChild;
+	CHandle<CBaseEntity> m_hMovePeer;
+	int32 m_iEFlags;
+	string_t m_iName;
+
+	// The embedded collision property reports its networked changes as a
+	// change of the whole entity.
+	class CEntityCollisionProperty : public CCollisionProperty
+	{
+	public:
+		void NetworkFieldChanged(const void *field) override;
+	};
+	CEntityCollisionProperty m_Collision;
+
+	uint8 m_MoveType;
+	uint8 m_MoveCollide;
+	CHandle<CBaseEntity> m_hOwnerEntity;
+	int32 m_CollisionGroup;
+	IPhysicsObject *m_pPhysicsObject;
+	float m_flElasticity;
+	float m_flShadowCastDistance;
+	float m_flDesiredShadowCastDistance;
+	int32 m_iInitialTeamNum;
+	int32 m_iTeamNum;
+	CHandle<CBaseEntity> m_hGroundEntity;
+	float m_flGroundChangeTime;
+	string_t m_ModelName;
+	Vector m_vecBaseVelocity;
+	Vector m_vecAbsVelocity;
+	QAngle m_vecAngVelocity;
+	Matrix3x4 m_rgflCoordinateFrame;
+	uint8 m_nWaterLevel;
+	uint8 m_nWaterType;
+	CHandle<CBaseEntity> m_pBlocker;
+	float m_flGravity;
+	float m_flFriction;
+	float m_flLocalTime;
+	float m_flVPhysicsUpdateLocalTime;
+	float m_flMoveDoneTime;
+	Vector m_vecAbsOrigin;
+	Vector m_vecVelocity;
+	uint8 m_iTextureFrameIndex;
+	bool m_bSimulatedEveryTick;
+	bool m_bAnimatedEveryTick;
+	bool m_bAlternateSorting;
+	int32 m_spawnflags;
+	uint8 m_nTransmitStateOwnedCounter;  // not 0: someone else owns the transmit state
+	QAngle m_angAbsRotation;
+	Vector m_vecOrigin;
+	QAngle m_angRotation;
+	Vector m_vecViewOffset;
+	int32 m_fFlags;
+	int32 m_nSimulationTick;
+	float m_flNavIgnoreUntilTime;
+	CBaseEntityOutput m_OnUser1;
+	CBaseEntityOutput m_OnUser2;
+	CBaseEntityOutput m_OnUser3;
+	CBaseEntityOutput m_OnUser4;
+	CHandle<CBaseEntity> m_hEffectEntity;
+
+	// Networked, not described.
+	CPredictableEntityId m_PredictableID;
+	bool m_bIsPlayerSimulated;
+	// The player that simulates the entity while m_bIsPlayerSimulated is set.
+	CHandle<CBaseEntity> m_hPlayerSimulationOwner;
+
+	// Water and slime volumes the entity touches (HandleEntityEvent).
+	int32 m_nWaterTouch;
+	int32 m_nSlimeTouch;
+
+	// Head of the entity's debug message log.
+	EntityMessageLogEntry *m_pMessageLog;
+
+	// The damage modifiers acting on the entity (baseentity_damage.cpp); not owned.
+	CUtlVector<DamageModifier *> m_DamageModifiers;
+
+	// Data-object presence bits: bit n set, the entity has a data object of
+	// type n (entitydataobjects.h).
+	uint32 m_fDataObjectTypes = 0;
+
+	// The pushers' blocker search that last added this entity (its number).
+	int32 m_nPushEnumCount;
+
+protected:
+	CServerNetworkProperty m_Network;
+	CBaseHandle m_RefEHandle;
+
+private:
+	void KillEntity(CBaseEntity *entity);
+	void KillHierarchyOf(CBaseEntity *entity);
+};
+
+// Services of the game-logic code the entity core calls, installed when that
+// code starts; an empty entry answers false.
+struct EntityCoreServices
+{
+	// Whether the team entity of that number exists and its transmit test
+	// makes the entity always sent to the player.
+	bool (*m_pfnTeamTransmits)(int team, CBaseEntity *player, CBaseEntity *entity);
+	// A think of the AI character took longer than "think_limit": when the
+	// character is running a schedule, it reports its think phases
+	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
+	bool (*m_pfnNpcReportOverlongThink)(CBaseEntity *npc, float milliseconds);
+	// The player's list of the entities it simulates (the player code):
+	// adding appends the entity when it is absent (CBasePlayer's add),
+	// dropping removes it (CBasePlayer::DropSimulatedEntity).
+	void (*m_pfnPlayerAddSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
+	void (*m_pfnPlayerDropSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
+	// The game rules' test whether two collision groups collide
+	// (CGameRules::CollisionGroupsCollide); while there are no game rules
+	// (empty entry) every pair collides.
+	bool (*m_pfnCollisionGroupsCollide)(int groupA, int groupB);
+	// A pusher the AI character stood on carried it: it holds off its next
+	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
+	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
+	// Plays a script sound from the entity (CBaseEntity::EmitSound); while
+	// the sound code has not installed it, nothing plays.
+	void (*m_pfnEmitSound)(CBaseEntity *entity, const char *soundName);
+	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
+	// are no game rules (empty entry) no hit is refused.
+	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
+	// Whether the physics engine is inside a simulation callback
+	// (PhysIsInCallback), and its damage queue, which applies a hit after the
+	// callback (the physics collision events' damage queue).
+	bool (*m_pfnPhysIsInCallback)();
+	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
+	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
+	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
+	// The sound code's sentence index of a name (LookupSentenceIndex); while
+	// it is not installed there are no sentences (-1).
+	int (*m_pfnLookupSentenceIndex)(const char *sentenceName);
+	// Starts a scene file as an instanced scene (StartInstancedScene, actor
+	// or none).
+	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
+	// Bullets and entity utility services (baseentity_bullets.cpp,
+	// baseentity_services.cpp). The game rules: whether they are the
+	// multiplayer rules (CGameRules::IsMultiplayerGame; no rules: false) and
+	// the damage of one bullet of an ammunition type when the volley gives
+	// none (CGameRules::AmmoTypeDamage; no rules: 0).
+	bool (*m_pfnGameRulesIsMultiplayer)();
+	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
+	// The AI sound list records a sound characters can hear
+	// (CSoundEnt::InsertSound: type bits, origin, volume, seconds, owner,
+	// channel, target).
+	void (*m_pfnInsertSound)(int type, const Vector &origin, int volume, float duration, CBaseEntity *owner,
+		int channel, CBaseEntity *target);
+	// A character's shot for the AI shot statistics ("ai_shot_stats").
+	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
+	// The active weapon of a combat character
+	// (CBaseCombatCharacter::ActiveWeapon; not installed: none).
+	CBaseEntity *(*m_pfnActiveWeapon)(CBaseCombatCharacter *character);
+	// The player drops the physics object it carries (the player's pickup
+	// code).
+	void (*m_pfnPlayerDropCarriedObject)(CBasePlayer *player, CBaseEntity *object);
+	// Player operations: score (points, whether it may fall below 0), the
+	// team's score, a view punch (CBasePlayer::AddViewPunch).
+	void (*m_pfnPlayerAddScore)(CBasePlayer *player, int points, bool allowNegative);
+	void (*m_pfnPlayerAddTeamScore)(CBasePlayer *player, int points);
+	void (*m_pfnPlayerAddViewPunch)(CBasePlayer *player, const QAngle &angles);
+	// The team entity of a team number (TeamByIndex; none when out of
+	// range) and a team's name.
+	CTeam *(*m_pfnTeamByIndex)(int team);
+	const char *(*m_pfnTeamName)(CTeam *team);
+	// The sky-camera list (the first camera for none, then each camera's
+	// next; none at the end) and the area of a camera's sky box.
+	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);
+	int (*m_pfnSkyCameraArea)(CSkyCamera *camera);
+};
+extern EntityCoreServices g_EntityCoreServices;
+
+// Player forwards (baseentity_services.cpp): each calls the player operation
+// when the entity is a player, and does nothing otherwise.
+void AddPlayerScore(CBaseEntity *entity, int points, bool allowNegative);
+void AddPlayerTeamScore(CBaseEntity *entity, int points);
+void AddPlayerViewPunch(CBaseEntity *entity, const QAngle &angles);
+// The entity among the physics object's contacts that blocks a push along
+// the direction: the first contact's entity, replaced by a later one that is
+// not in the push list and presses harder against the direction; none
+// without contacts.
+CBaseEntity *FindPhysicsContactBlocker(IPhysicsObject *object, physicspushlist_t *pushList,
+	const Vector &direction);
+
+// The direction of the last hit, normalised, from the victim's centre towards
+// the inflictor's ((1, 0, 0) without an inflictor); every ApplyDamage writes it.
+extern Vector g_vecAttackDir;
+// "zu2_episodic" (default "0", replicated): the episodic rule set.
+extern ConVar zu2_episodic;
+
+// ---------------------------------------------------------------------------
+// Times and ticks, thinking (baseentity_think.cpp).
+
+// The tick of a game time: truncate(time / tick interval + 0.5); the time -1
+// (never) gives the tick -1; a time beyond the tick range gives INT32_MIN.
+int TimeToTick(float time);
+// The game time of a tick: tick x tick interval.
+float TickToTime(int tick);
+
+// The thinks PhysicsRunDueThinks runs.
+enum ThinkMethod_t
+{
+	THINK_RUN_ALL = 0,            // the main think, then every context
+	THINK_RUN_MAIN_ONLY = 1,
+	THINK_RUN_CONTEXTS_ONLY = 2,
+};
+// Runs the entity's thinks that are due at the engine's tick count, each
+// unscheduled before it runs. False when a think marked the entity for
+// removal: nothing more may be done with it this tick.
+bool PhysicsRunDueThinks(CBaseEntity *entity, int method);
+// Runs one think (index -1: the main think) when due; false when the entity
+// is marked for removal afterwards.
+bool PhysicsRunOneThink(CBaseEntity *entity, int index, BASEPTR function);
+// Calls the function (none: nothing) inside a profiling scope and the model
+// cache's lock, timed against "think_limit".
+void PhysicsDispatchThink(CBaseEntity *entity, BASEPTR function);
+
+// The think-time checker ("sv_thinktimecheck"): collects, during one tick,
+// which entities thought at which think time, and prints the report at the
+// first think of the next tick.
+class ThinkTimeChecker
+{
+public:
+	static void RecordThink(int tick, CBaseEntity *entity, float thinkTime, int nextTick);
+	static void PrintReport();
+};
+
+// "think_limit", "sv_thinktimecheck", "vprof_scope_entity_thinks".
+extern ConVar think_limit;
+extern ConVar sv_thinktimecheck;
+extern ConVar vprof_scope_entity_thinks;
+
+// ---------------------------------------------------------------------------
+// The move-parent tree. Each entity has at most one move parent; a parent's
+// children are the chain from its m_hMoveChild along each child's
+// m_hMovePeer, newest first. A handle that no longer names an entity ends a
+// walk. An entity is never linked below itself or one of its descendants.
+
+// Whether ancestor is above entity in its move-parent chain (the entity
+// itself does not count).
+bool IsAncestorOf(CBaseEntity *ancestor, CBaseEntity *entity);
+// Links the child at the front of the parent's child list (unlinking it from
+// a current parent first); refused when the child is the parent or one of its
+// ancestors.
+void AttachChild(CBaseEntity *parent, CBaseEntity *child);
+// Unlinks the child from the parent's list; a child not in it is left alone.
+void DetachChild(CBaseEntity *parent, CBaseEntity *child);
+// Moves every child of the old parent to the new one keeping each child's
+// world place, angles and velocity.
+void MoveChildrenTo(CBaseEntity *oldParent, CBaseEntity *newParent);
+// Unlinks the entity from its move parent keeping its world place.
+void DetachFromParentKeepPlace(CBaseEntity *entity);
+void DetachAllChildrenKeepPlace(CBaseEntity *parent);
+// Appends every descendant depth first (a child, its descendants, then its
+// next peer); returns the list's count afterwards.
+int CollectDescendants(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+// Appends the entity, then its descendants.
+void CollectHierarchy(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);
+
+// Hangs the entity on the named attachment of its named parent ("operation"
+// names the caller in the error messages); unless keepOffset, the entity
+// sits exactly on the attachment.
+void SetParentAttachmentByName(CBaseEntity *entity, const char *operation, const char *attachmentName,
+	bool keepOffset);
+
+// The parameters of the teleport system event (event type 0) that watchers
+// of a teleported entity receive through the notify list.
+struct TeleportEventParams_t
+{
+	Vector prevOrigin;
+	QAngle prevAngles;
+	bool physicsRotate;  // the physics object took the absolute angles (not zero angles)
+};
+
+// Attachment queries of animated models, installed by the model-animation
+// code when it starts (an entity is animated when AsAnimating answers). An
+// entry that is not installed answers that the model has no attachments.
+struct EntityAttachmentServices
+{
+	// The world matrix of attachment (1-based); false when there is none.
+	bool (*m_pfnAttachmentToWorld)(CBaseAnimating *animating, int attachment, Matrix3x4 &out);
+	// The 1-based index of the attachment of that name, 0 for none.
+	int (*m_pfnFindAttachmentByName)(CBaseAnimating *animating, const char *name);
+};
+extern EntityAttachmentServices g_EntityAttachmentServices;
+
+// The library-wide count of nested transmit-state recomputations.
+extern int32 g_nTransmitStateRecomputeNesting;
+
+// The entity of an edict (a null edict stands for index 0, the world); none
+// when the edict has no entity.
+CBaseEntity *EntityFromEdict(ServerEdict *edict);
+// The entity of the engine's edict of that index (an index without an edict
+// gives the world).
+CBaseEntity *EntityFromIndex(int index);
+
+// Edict reserved for the next entity made (set by creation at a given index);
+// FinishConstruction takes it.
+void ReserveEdictForNextEntity(ServerEdict *edict);
+ServerEdict *ReservedEdictForNextEntity();
+
+// "ai_LOS_mode": not 0 uses the simple line trace for line of sight.
+extern ConVar ai_LOS_mode;
+
+// The network tables of the entity root.
+extern SendPropTable DT_BaseEntity;
+extern SendPropTable DT_AnimTimeMustBeFirst;
+extern SendPropTable DT_PredictableId;
+void BuildBaseEntitySendTable();
+void BuildAnimTimeSendTable();
+void BuildPredictableIdSendTable();
+
+// The step-simulation test flag (copied from "sv_teststepsimulation" each frame).
+extern bool g_bTestStepSimulation;
+// "sv_teststepsimulation" (default "1") and "npc_vphysics" (default "0":
+// not 0 lets a step entity follow its physics shadow when that was pushed).
+extern ConVar sv_teststepsimulation;
+extern ConVar npc_vphysics;
+
+// Movement by move type (baseentity_movement.cpp).
+// "sv_gravity" and "sv_maxvelocity"; "sv_teststepsimulation" (step movement).
+extern ConVar sv_gravity;
+extern ConVar sv_maxvelocity;
+extern ConVar sv_teststepsimulation;
+// Sweeps the entity's hull from start to end with its own solid mask (mask is
+// replaced); a not-solid entity with a move parent traces nothing.
+void TraceEntityMove(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CTraceResult &trace);
+// out = in minus its part along the normal times overbounce; tiny components
+// become 0. Returns 1 for a floor (normal z above 0), 2 for a wall (z 0).
+int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce);
+// "sv_gravity" times the entity's gravity scale (0 counts as 1).
+float EffectiveGravity(CBaseEntity *entity);
+
+// ---------------------------------------------------------------------------
+// Touch and ground links (baseentity_touch.cpp). The records touchlink_t and
+// groundlink_t are in entitydataobjects.h.
+
+// The touch events: skipped when other is none or either entity is marked
+// for removal. FireTouchBegins calls TouchBegins then HandleTouch.
+void FireTouchBegins(CBaseEntity *entity, CBaseEntity *other);
+void FireTouch(CBaseEntity *entity, CBaseEntity *other);
+// The touch check of one entity: contacts of the physics engine touch again,
+// contacts not confirmed since the last request end (on both sides).
+void EndStaleTouches(CBaseEntity *entity);
+// Removes entity from other's touch list, other's touch end fired when its
+// start was.
+void UnlinkToucher(CBaseEntity *entity, CBaseEntity *other);
+// Frees one link of the entity's list, firing the entity's touch end when
+// the start was fired and the other entity still exists.
+void FreeTouchLinkNotifying(CBaseEntity *entity, touchlink_t *link);
+// Ends every touch of an entity that goes away: the others get their touch
+// end, the entity none; its touch stamp becomes 0.
+void RemoveAllTouchLinks(CBaseEntity *entity);
+// The trace of the contact being reported.
+const CTraceResult &CurrentTouchTrace();
+// A block from the link pools (none when a pool is exhausted); the caller
+// counts and links it.
+touchlink_t *AllocTouchLink();
+groundlink_t *AllocGroundLink();
+// Records that stander stands on ground; the link, or none.
+groundlink_t *LinkGround(CBaseEntity *ground, CBaseEntity *stander);
+// Removes stander from ground's list, clearing the stander's on-ground flag.
+void UnlinkGround(CBaseEntity *stander, CBaseEntity *ground);
+// Frees every ground link of an entity that goes away.
+void RemoveAllGroundLinks(CBaseEntity *entity);
+// The touch and ground links in use.
+int TouchLinksInUse();
+int GroundLinksInUse();
+// Calls visit for the other entity of each of the entity's touch links
+// (none for a link whose entity is gone).
+void ForEachTouchLink(CBaseEntity *entity, void (*visit)(CBaseEntity *other, void *context), void *context);
+// Set by CBaseEntity::AfterRestore around its trigger touching: new and
+// confirmed contacts are linked without firing touch functions.
+extern bool g_bTouchingAfterRestore;
+
+// Blocked bits of PhysicsTryMove.
+#define STEPMOVE_BLOCKED_FLOOR 0x1   // hit a floor (plane normal z above 0.7)
+#define STEPMOVE_BLOCKED_WALL 0x2    // hit a wall or step (plane normal z exactly 0)
+#define STEPMOVE_BLOCKED_STUCK 0x4   // started all-solid, or the trace hit no entity
+// Moves the entity along its absolute velocity for the time, clipping the
+// velocity against up to four surfaces hit; the last wall or step hit is
+// copied into stepTrace when one is given. Returns the blocked bits.
+int PhysicsTryMove(CBaseEntity *entity, float time, CTraceResult *stepTrace);
+
+// Network proxies of the entity root.
+void SendProxyAnimTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxySimulationTime(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxyStepOrigin(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+void SendProxyStepAngles(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID);
+const void *SendProxyAnimTimeTable(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyRecipients *recipients, int objectID);
+// a + (b - a) * t per component.
+Vector LerpVector(const Vector &a, const Vector &b, float t);
+// An angular impulse (x, y, z) as angles: pitch y, yaw z, roll x.
+QAngle AngularImpulseToAngles(const Vector &impulse);
+
+// "ent_debugkeys": the classname (or a class of the description chain) whose
+// map keys are listed as they are applied; empty lists none.
+extern ConVar ent_debugkeys;
+
+const void *SendProxyPredictableIdTable(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyRecipients *recipients, int objectID);

@@ -1,0 +1,122 @@
+#include "server/core/entity/multidamage.h"
+
+#include "server/core/entity/baseentity.h"
+#include "server/effects/predictionsystem.h"
+#include "server/game/ammodef.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/mathlib.h"
+
+CMultiDamage g_MultiDamage;
+ConVar phys_pushscale("phys_pushscale", "0.1", FCVAR_REPLICATED);
+
+namespace
+{
+// Reports of hits that should push but carry no force or position: at most
+// nine in the library's lifetime.
+int s_nZeroForceReports = 0;
+
+bool IsZeroVector(const Vector &v)
+{
+	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
+}
+
+// The effect systems whose predicting player is lifted while damage is
+// applied; more than this many systems never exist.
+const int MAX_SUSPENDED_SYSTEMS = 16;
+} // namespace
+
+void CMultiDamage::AssignTarget(CBaseEntity *target, CBaseEntity *inflictor, CBaseEntity *attacker,
+	const Vector &force, const Vector &position, const Vector &reportedPosition, float damage, int damageType,
+	int customKillType)
+{
+	m_hTarget = target;
+	CTakeDamageInfo fresh(inflictor, attacker, force, position, damage, damageType, customKillType,
+		&reportedPosition);
+	CTakeDamageInfo::operator=(fresh);
+}
+
+void ResetMultiDamage()
+{
+	const Vector zero(0.0f, 0.0f, 0.0f);
+	g_MultiDamage.AssignTarget(nullptr, nullptr, nullptr, zero, zero, zero, 0.0f, 0, 0);
+}
+
+void ApplyPendingMultiDamage()
+{
+	CBaseEntity *target = g_MultiDamage.TargetEntity();
+	if (!target)
+		return;
+
+	// Damage effects go to every client, the predicting one included.
+	IPredictionSystem *systems[MAX_SUSPENDED_SYSTEMS];
+	CBaseEntity *hosts[MAX_SUSPENDED_SYSTEMS];
+	int count = 0;
+	for (IPredictionSystem *system = IPredictionSystem::s_pFirstSystem; system && count < MAX_SUSPENDED_SYSTEMS;
+		 system = system->m_pNextPredictionSystem)
+	{
+		systems[count] = system;
+		hosts[count] = system->GetPredictingPlayer();
+		system->m_pPredictingPlayer = nullptr;
+		count++;
+	}
+
+	target->TakeDamage(g_MultiDamage);
+
+	for (int i = 0; i < count; i++)
+		systems[i]->m_pPredictingPlayer = hosts[i];
+	ResetMultiDamage();
+}
+
+void AddMultiDamage(const CTakeDamageInfo &info, CBaseEntity *target)
+{
+	if (!target)
+		return;
+
+	if (target != g_MultiDamage.TargetEntity())
+	{
+		ApplyPendingMultiDamage();
+		const Vector zero(0.0f, 0.0f, 0.0f);
+		g_MultiDamage.AssignTarget(target, info.InflictorEntity(), info.AttackerEntity(), zero, zero, zero, 0.0f,
+			info.GetDamageType(), info.GetCustomKillType());
+	}
+
+	g_MultiDamage.m_bitsDamageType |= info.GetDamageType();
+	g_MultiDamage.m_flDamage += info.GetDamage();
+	g_MultiDamage.m_vecDamageForce += info.GetDamageForce();
+	g_MultiDamage.m_vecDamagePosition = info.GetDamagePosition();
+	g_MultiDamage.m_vecReportedPosition = info.GetReportedPosition();
+	if (info.GetDamage() > g_MultiDamage.m_flMaxDamage)
+		g_MultiDamage.m_flMaxDamage = info.GetDamage();
+	g_MultiDamage.m_iAmmoType = info.GetAmmoType();
+	g_MultiDamage.m_bHeadHit = info.m_bHeadHit;
+	g_MultiDamage.m_iHitLocation = info.m_iHitLocation;
+	g_MultiDamage.m_bAuxFlag = info.m_bAuxFlag;
+
+	// Physical damage should push: report a missing force or position.
+	const int type = g_MultiDamage.m_bitsDamageType;
+	const bool forceZero = IsZeroVector(g_MultiDamage.m_vecDamageForce);
+	const bool positionZero = IsZeroVector(g_MultiDamage.m_vecDamagePosition);
+	if (type != 0 && !(type & DMG_NO_PHYSICS_FORCE_MASK) && (forceZero || positionZero))
+	{
+		if (s_nZeroForceReports < 10)
+			++s_nZeroForceReports;
+		if (s_nZeroForceReports < 10)
+		{
+			if (forceZero)
+				Warning("AddMultiDamage:  g_MultiDamage.GetDamageForce() == vec3_origin\n");
+			if (positionZero)
+				Warning("AddMultiDamage:  g_MultiDamage.GetDamagePosition() == vec3_origin\n");
+		}
+	}
+}
+
+void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
+	float scale)
+{
+	Vector force = direction;
+	VectorNormalize(force);
+	force = force * AmmoDefinitions()->PhysicsForceOf(ammoType) * phys_pushscale.GetFloat() * scale;
+	info->SetDamagePosition(origin);
+	info->SetDamageForce(force);
+}

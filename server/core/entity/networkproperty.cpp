@@ -1,0 +1,194 @@
+#include "server/core/entity/networkproperty.h"
+
+#include <cstring>
+
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+
+CServerNetworkProperty::CServerNetworkProperty()
+	: m_pOuter(nullptr), m_pEdict(nullptr), m_bPendingStateChange(false)
+{
+	memset(&m_VisibilityInfo, 0, sizeof(m_VisibilityInfo));
+	m_Timer.m_pCallback = this;
+	m_Timer.m_flNextTime = 0.0f;
+	m_Timer.m_flInterval = 0.0f;
+	m_Timer.m_bRegistered = false;
+}
+
+CServerNetworkProperty::~CServerNetworkProperty()
+{
+	DetachEdict();
+	m_Timer.m_bRegistered = false;
+}
+
+void CServerNetworkProperty::Init(CBaseEntity *outer)
+{
+	m_pEdict = nullptr;
+	m_bPendingStateChange = false;
+	m_pOuter = outer;
+	m_Timer.m_pCallback = this;
+}
+
+IHandleEntity *CServerNetworkProperty::GetHandleObject() const
+{
+	return m_pOuter;
+}
+
+CServerClassRecord *CServerNetworkProperty::GetNetworkClass()
+{
+	return m_pOuter ? m_pOuter->GetNetworkClass() : nullptr;
+}
+
+int CServerNetworkProperty::GetEngineFlags() const
+{
+	return m_pOuter ? m_pOuter->m_iEFlags : 0;
+}
+
+void CServerNetworkProperty::AddEngineFlags(int flags)
+{
+	if (!m_pOuter)
+		return;
+	m_pOuter->m_iEFlags |= flags;
+	if (flags & (EFL_FORCE_CHECK_TRANSMIT | EFL_IN_SKYBOX))
+		m_pOuter->RefreshTransmitState();
+	if ((flags & EFL_DIRTY_SPATIAL_INFO) && m_pEdict)
+		m_pEdict->m_fStateFlags |= FL_EDICT_DIRTY_PVS_INFORMATION;
+}
+
+const char *CServerNetworkProperty::GetClassnameText()
+{
+	return m_pOuter ? m_pOuter->GetClassname() : "";
+}
+
+void CServerNetworkProperty::ReleaseEntity()
+{
+	if (m_pOuter)
+		delete m_pOuter;
+}
+
+int CServerNetworkProperty::GetAreaNumber()
+{
+	RefreshVisibility();
+	return m_VisibilityInfo.m_nAreaNum;
+}
+
+void CServerNetworkProperty::FireEvent()
+{
+	if (!m_bPendingStateChange)
+		return;
+	if (m_pEdict)
+	{
+		m_pEdict->m_fStateFlags |= FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED;
+		CEdictChangeRef *ref = engine->GetEdictChangeInfo(m_pEdict);
+		if (ref)
+			ref->m_iChangeInfoSerialNumber = 0;
+	}
+	m_bPendingStateChange = false;
+}
+
+void CServerNetworkProperty::AttachEdict(ServerEdict *edict)
+{
+	if (!edict)
+		edict = engine->CreateEdict(-1);
+	m_pEdict = edict;
+	if (!edict)
+		return;
+	CBaseEntity *owner = GetEntityObject();
+	edict->m_pUnk = owner;
+	edict->m_fStateFlags = owner ? FL_EDICT_FULL : 0;
+}
+
+void CServerNetworkProperty::DetachEdict()
+{
+	if (!m_pEdict)
+		return;
+	m_pEdict->m_pUnk = nullptr;
+	m_pEdict->m_pNetworkable = nullptr;
+	m_pEdict->m_fStateFlags = 0;
+	engine->RemoveEdict(m_pEdict);
+	m_pEdict = nullptr;
+}
+
+int CServerNetworkProperty::EntityIndex() const
+{
+	return m_pEdict ? engine->IndexOfEdict(m_pEdict) : -1;
+}
+
+void CServerNetworkProperty::RefreshVisibility()
+{
+	if (!m_pOuter || !(m_pOuter->m_iEFlags & EFL_DIRTY_SPATIAL_INFO))
+		return;
+	m_pOuter->m_iEFlags &= ~EFL_DIRTY_SPATIAL_INFO;
+	if (m_pEdict)
+		engine->BuildEntityClusterList(m_pEdict, &m_VisibilityInfo);
+}
+
+bool CServerNetworkProperty::TestHeadNode(const uint8 *visibleSet, int size)
+{
+	return engine->CheckHeadnodeVisible(m_VisibilityInfo.m_nHeadNode, visibleSet, size);
+}
+
+bool CServerNetworkProperty::IsInVisibleSet(ServerEdict *recipient, const uint8 *visibleSet, int size)
+{
+	RefreshVisibility();
+	return TestVisibleSet(visibleSet, size);
+}
+
+bool CServerNetworkProperty::IsInClientVisibleSet(const CCheckTransmitInfo *info)
+{
+	bool connected = false;
+	int areaCount = info->m_AreasNetworked;
+	if (areaCount > MAX_TRANSMIT_AREAS)
+		areaCount = MAX_TRANSMIT_AREAS;
+	for (int i = 0; i < areaCount && !connected; i++)
+	{
+		int area = info->m_Areas[i];
+		if (engine->CheckAreasConnected(area, m_VisibilityInfo.m_nAreaNum))
+			connected = true;
+		else if (m_VisibilityInfo.m_nAreaNum2 != 0 && engine->CheckAreasConnected(area, m_VisibilityInfo.m_nAreaNum2))
+			connected = true;
+	}
+	if (!connected)
+		return false;
+	return TestVisibleSet(info->m_PVS, info->m_nPVSSize);
+}
+
+void CServerNetworkProperty::SetUpdateInterval(float seconds)
+{
+	if (seconds != 0.0f)
+	{
+		m_Timer.m_flInterval = seconds;
+		m_Timer.m_flNextTime = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds;
+		m_Timer.m_bRegistered = true;
+	}
+	else
+	{
+		m_Timer.m_bRegistered = false;
+	}
+}
+
+void CServerNetworkProperty::MarkFullyChanged()
+{
+	if (IsStateChangeDeferred())
+	{
+		m_bPendingStateChange = true;
+		return;
+	}
+	if (!m_pEdict)
+		return;
+	m_pEdict->m_fStateFlags |= FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED;
+	CEdictChangeRef *ref = engine->GetEdictChangeInfo(m_pEdict);
+	if (ref)
+		ref->m_iChangeInfoSerialNumber = 0;
+}
+
+void CServerNetworkProperty::NoteFieldChanged(int offset)
+{
+	if (IsStateChangeDeferred())
+	{
+		m_bPendingStateChange = true;
+		return;
+	}
+	if (m_pEdict)
+		ServerEdict::NoteChangedOffset(m_pEdict, offset);
+}

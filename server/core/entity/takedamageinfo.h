@@ -1,0 +1,80 @@
+// CTakeDamageInfo: the record of one hit, handed to CBaseEntity::TakeDamage:
+// who dealt it (the inflictor: the weapon, projectile or trigger) and who is
+// responsible (the attacker; the inflictor when none is given), how much, of
+// which kinds (bit set), and with which push (force) at which point.
+#pragma once
+
+#include "server/core/entity/ehandle.h"
+#include "tier1/vector.h"
+
+class CBaseEntity;
+
+// Damage-type bits read by the entity core.
+#define DMG_GENERIC 0
+#define DMG_BULLET 0x2
+#define DMG_BLAST 0x40
+// The kinds of damage that carry no push: they need no force or position.
+#define DMG_NO_PHYSICS_FORCE_MASK 0x01BFC829
+
+// The base damage's value while it is not set: the largest float.
+#define BASEDAMAGE_NOT_SPECIFIED 3.4028235e38f
+
+class CTakeDamageInfo
+{
+public:
+	// No entities, zero vectors and damage, no kinds, ammo type -1.
+	CTakeDamageInfo();
+	// Zero force, position and reported position.
+	CTakeDamageInfo(CBaseEntity *inflictor, CBaseEntity *attacker, float damage, int damageType,
+		int customKillType = 0);
+	CTakeDamageInfo(CBaseEntity *inflictor, CBaseEntity *attacker, const Vector &force, const Vector &position,
+		float damage, int damageType, int customKillType = 0, const Vector *reportedPosition = nullptr);
+	CTakeDamageInfo(const CTakeDamageInfo &other) = default;
+	CTakeDamageInfo &operator=(const CTakeDamageInfo &other);
+	virtual ~CTakeDamageInfo() = default;
+
+	virtual const char *GetDeclaredClassName() const { return "CTakeDamageInfo"; }
+
+	CBaseEntity *InflictorEntity() const { return m_hInflictor.Get(); }
+	// The entity of the attacker handle, or none.
+	CBaseEntity *AttackerEntity() const { return m_hAttacker.Get(); }
+	void SetInflictor(CBaseEntity *inflictor) { m_hInflictor = inflictor; }
+	void SetAttacker(CBaseEntity *attacker) { m_hAttacker = attacker; }
+
+	float GetDamage() const { return m_flDamage; }
+	void SetDamage(float damage) { m_flDamage = damage; }
+	void ScaleDamage(float scale) { m_flDamage *= scale; }
+	float GetMaxDamage() const { return m_flMaxDamage; }
+	float GetBaseDamage() const { return m_flBaseDamage; }
+	int GetDamageType() const { return m_bitsDamageType; }
+	void SetDamageType(int bits) { m_bitsDamageType = bits; }
+	int GetCustomKillType() const { return m_iCustomKillType; }
+	int GetAmmoType() const { return m_iAmmoType; }
+	void SetAmmoType(int ammoType) { m_iAmmoType = ammoType; }
+	const Vector &GetDamageForce() const { return m_vecDamageForce; }
+	void SetDamageForce(const Vector &force) { m_vecDamageForce = force; }
+	const Vector &GetDamagePosition() const { return m_vecDamagePosition; }
+	void SetDamagePosition(const Vector &position) { m_vecDamagePosition = position; }
+	const Vector &GetReportedPosition() const { return m_vecReportedPosition; }
+	void SetReportedPosition(const Vector &position) { m_vecReportedPosition = position; }
+
+	// Fields, in this order.
+	bool m_bHeadHit;
+	int32 m_iHitLocation;
+	bool m_bAuxFlag;
+	Vector m_vecDamageForce;
+	Vector m_vecDamagePosition;
+	Vector m_vecReportedPosition;
+	CHandle<CBaseEntity> m_hInflictor;
+	CHandle<CBaseEntity> m_hAttacker;
+	float m_flDamage;
+	float m_flMaxDamage;
+	float m_flBaseDamage;
+	int32 m_bitsDamageType;
+	int32 m_iCustomKillType;
+	int32 m_iAmmoType;
+
+private:
+	void Init(CBaseEntity *inflictor, CBaseEntity *attacker, const Vector &force, const Vector &position,
+		const Vector &reportedPosition, float damage, int damageType, int customKillType);
+};

@@ -1,0 +1,139 @@
+// Entity outputs and their connections.
+//
+// An output is a named event of an entity (a described field with the output
+// flag, such as "OnUser1"). Map text, or a running game through "AddOutput",
+// connects it to inputs of other entities with a connection text of five
+// comma-separated fields:
+//	target,input,parameter,delay,times to fire
+// Firing the output posts one event per connection to the entity event
+// queue, which delivers each to the entities the target selects.
+//
+// This file also holds what an input handler receives (inputdata_t) and the
+// small value list of logic entities that collect values from several
+// inputs.
+#pragma once
+
+#include "server/core/io/variant.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/save/datadesc.h"
+#include "tier0/platform.h"
+
+class CBaseEntity;
+class ISave;
+class IRestore;
+
+// What an input handler receives.
+struct inputdata_t
+{
+	CBaseEntity *pActivator;   // may be none
+	CBaseEntity *pCaller;      // may be none
+	variant_t value;
+	int32 nOutputID;           // identity stamp of the connection that fired the input
+};
+
+// One connection of an output. Connections live in the library's connection
+// pool ("g_EntityListPool"); every construction takes the next identity
+// stamp (the first connection made gets 1).
+class CEventAction
+{
+public:
+	// Parses the connection text (null or empty gives every field its
+	// default). Parsing never fails: each field keeps at most 255
+	// characters, missing fields are empty and text after the fifth field is
+	// ignored. No blanks are trimmed.
+	explicit CEventAction(const char *connectionText = nullptr);
+
+	static void *operator new(size_t size) noexcept;
+	static void operator delete(void *memory);
+
+	string_t m_iTarget;        // target name (or classname); none when empty
+	string_t m_iTargetInput;   // input to call; "Use" when the field is empty
+	string_t m_iParameter;     // replaces the fired value; none when empty
+	float m_flDelay;           // seconds between firing and delivery
+	int32 m_nTimesToFire;      // remaining fires; -1 without limit
+	int32 m_iIDStamp;          // identity of the connection
+	CEventAction *m_pNext;     // next connection of the same output
+
+	DECLARE_DATADESC_MAP()
+};
+
+// An output: its last value and its connections (the newest first). The
+// output owns its connections and gives them back to the pool when it is
+// destroyed.
+class CBaseEntityOutput
+{
+public:
+	CBaseEntityOutput() : m_ActionList(nullptr) {}
+	~CBaseEntityOutput();
+	CBaseEntityOutput(const CBaseEntityOutput &) = delete;
+	CBaseEntityOutput &operator=(const CBaseEntityOutput &) = delete;
+
+	// Makes a connection from the text and puts it at the head, so an
+	// output's connections fire in the reverse of the order they were added.
+	void AddConnectionText(const char *connectionText);
+	// Puts an existing connection at the head (the output takes it over).
+	void AddAction(CEventAction *action);
+
+	// Queues one event per connection, head first: a connection with a
+	// parameter sends that parameter as a string after its own delay; one
+	// without sends the value after its delay plus the extra delay. A
+	// connection whose count of fires runs out is removed.
+	void Fire(variant_t value, CBaseEntity *activator, CBaseEntity *caller, float extraDelay = 0.0f);
+	// Fire with an empty value.
+	void FireWithoutValue(CBaseEntity *activator, CBaseEntity *caller, float extraDelay = 0.0f);
+
+	// The largest connection delay; 0 without connections.
+	float LongestDelay() const;
+	int ActionCount() const;
+	// Gives every connection back to the pool; the output is left empty.
+	void FreeActions();
+
+	// The output's value block "Value", then each connection, head first, as
+	// a block "EntityOutput". A failing write stops the remaining
+	// connections; the result says whether everything was written.
+	bool WriteToSave(ISave &save);
+	// Reads the "Value" block, empties the list and reads `actionCount`
+	// connections, appending each so that the saved order comes back. A
+	// failing read stops (what was read stays); the result says whether all
+	// were read.
+	bool ReadFromSave(IRestore &restore, int actionCount);
+
+	variant_t m_Value;
+	CEventAction *m_ActionList;
+
+	DECLARE_DATADESC_MAP()
+};
+
+// Values collected from several inputs: one item per sending connection.
+class CMultiInputValueList
+{
+public:
+	CMultiInputValueList() : m_pHead(nullptr) {}
+	~CMultiInputValueList();
+	CMultiInputValueList(const CMultiInputValueList &) = delete;
+	CMultiInputValueList &operator=(const CMultiInputValueList &) = delete;
+
+	struct Item
+	{
+		variant_t value;
+		int32 outputID;
+		Item *pNext;
+	};
+
+	// Replaces the value of the item of that output identity, or puts a new
+	// item at the head.
+	void AddValue(const variant_t &value, int outputID);
+	// Gives every item back to the pool.
+	void Purge();
+
+	Item *m_pHead;
+};
+
+// The operations of output fields (CEventsSaveDataOps): per output, the
+// connection count as one integer and the output's blocks; map keys that
+// name an output add a connection.
+ISaveRestoreOps *GetEventsSaveDataOps();
+
+// The library's connection pool and identity counter, for inspection.
+int EntityListPoolCount();
+int32 CurrentEventActionStamp();

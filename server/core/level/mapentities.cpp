@@ -1,0 +1,742 @@
+#include "server/core/level/mapentities.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/iengineserver.h"
+#include "engine/imdlcache.h"
+#include "engine/iserverenginetools.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/templates.h"
+#include "server/core/util/serverutils.h"
+#include "tier0/dbg.h"
+#include "tier1/mathlib.h"
+#include "tier1/strtools.h"
+
+bool g_bTextParseIgnoreColons = false;
+
+namespace
+{
+// Kind of model data whose asynchronous loading is off while entities activate.
+const int MODEL_ASYNC_LOAD_KIND = 3;
+// The longest value SetValue writes.
+const int SET_VALUE_MAX_LENGTH = 1024;
+
+bool IsMapBreakChar(char c)
+{
+	return c == '{' || c == '}' || c == '(' || c == ')' || c == '\'';
+}
+
+// Whitespace, the terminator included: every byte of code 32 or below as a
+// signed byte.
+bool IsMapWhitespace(char c)
+{
+	return static_cast<signed char>(c) <= 32;
+}
+
+// Steps over whitespace and "//" line comments (and "/* */" block comments
+// when asked); answers null when only whitespace is left.
+const char *SkipMapSpaceAndComments(const char *data, bool blockComments)
+{
+	for (;;)
+	{
+		while (IsMapWhitespace(*data))
+		{
+			if (*data == '\0')
+				return nullptr;
+			data++;
+		}
+		if (data[0] == '/' && data[1] == '/')
+		{
+			while (*data && *data != '\n')
+				data++;
+			continue;
+		}
+		if (blockComments && data[0] == '/' && data[1] == '*')
+		{
+			data += 2;
+			while (*data && !(data[0] == '*' && data[1] == '/'))
+				data++;
+			if (*data)
+				data += 2;
+			continue;
+		}
+		return data;
+	}
+}
+
+// The token reader behind MapEntity_ParseToken, also telling whether the
+// token was quoted (a quoted brace is a value, not a brace).
+const char *ParseMapToken(const char *data, char *token, bool *quoted)
+{
+	int length = 0;
+	token[0] = '\0';
+	if (quoted)
+		*quoted = false;
+	if (!data)
+		return nullptr;
+	data = SkipMapSpaceAndComments(data, false);
+	if (!data)
+		return nullptr;
+
+	if (*data == '"')
+	{
+		if (quoted)
+			*quoted = true;
+		data++;
+		for (;;)
+		{
+			const char c = *data;
+			// A text that ends inside the quotes ends the token; the next read
+			// finds the end of the text.
+			if (c == '\0')
+				break;
+			data++;
+			if (c == '"')
+				break;
+			if (length < MAPKEY_MAXLENGTH - 1)
+				token[length++] = c;
+		}
+		token[length] = '\0';
+		return data;
+	}
+
+	if (IsMapBreakChar(*data))
+	{
+		token[0] = *data;
+		token[1] = '\0';
+		return data + 1;
+	}
+
+	// A longer token keeps its first MAPKEY_MAXLENGTH - 1 characters; the
+	// rest is read and dropped.
+	while (!IsMapWhitespace(*data) && !IsMapBreakChar(*data))
+	{
+		if (length < MAPKEY_MAXLENGTH - 1)
+			token[length++] = *data;
+		data++;
+	}
+	token[length] = '\0';
+	return data;
+}
+
+bool IsBrace(const char *token, bool quoted, char brace)
+{
+	return !quoted && token[0] == brace && token[1] == '\0';
+}
+
+// Walks the pairs of an entity's text without reporting: the position before
+// the "}" that ends them, or the end of the text.
+const char *SkipEntityKeys(const char *text)
+{
+	char token[MAPKEY_MAXLENGTH];
+	const char *position = text;
+	for (;;)
+	{
+		bool quoted;
+		const char *next = ParseMapToken(position, token, &quoted);
+		if (!next)
+			return position + strlen(position);
+		if (IsBrace(token, quoted, '}'))
+			return position;
+		const char *afterValue = ParseMapToken(next, token, &quoted);
+		if (!afterValue)
+			return next + strlen(next);
+		if (IsBrace(token, quoted, '}'))
+			return next;
+		position = afterValue;
+	}
+}
+
+// Whether the entity is of the class or derives from it, by the class names
+// along its data-description chain.
+bool IsEntityOfClass(CBaseEntity *entity, const char *className)
+{
+	for (const DataDescMap *map = entity->GetDataDescription(); map; map = map->baseMap)
+	{
+		if (map->className && !strcmp(map->className, className))
+			return true;
+	}
+	return false;
+}
+
+// The length of an entity's text span: from its start to two characters
+// past where key reading stopped (through the closing brace and the
+// character after it), never past the end of the text.
+int SpanThroughStop(const char *start, const char *stop)
+{
+	int length = static_cast<int>(stop - start);
+	for (int i = 0; i < 2 && stop[i] != '\0'; i++)
+		length++;
+	return length;
+}
+
+struct SpawnPriorityEntry
+{
+	const char *classname;
+	int priority;
+};
+
+const SpawnPriorityEntry s_SpawnPriorities[] = {
+	{"func_wall", 10},
+	{"scripted_sequence", 9},
+	{"phys_hinge", 8},
+	{"phys_ballsocket", 8},
+	{"phys_slideconstraint", 8},
+	{"phys_constraint", 8},
+	{"phys_pulleyconstraint", 8},
+	{"phys_lengthconstraint", 8},
+	{"phys_ragdollconstraint", 8},
+	{"info_mass_center", 8},
+	{"trigger_vphysics_motion", 8},
+	{"prop_physics", 7},
+};
+
+// A spawn-list record with what the ordering needs.
+struct SpawnRecord
+{
+	HierarchicalSpawn_t record;
+	CBaseHandle handle;
+	int priority;
+};
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Creation by classname.
+
+CBaseEntity *CreateEntityByName(const char *classname, int edictIndex)
+{
+	if (!classname)
+		return nullptr;
+	if (edictIndex != -1)
+	{
+		ServerEdict *edict = engine->CreateEdict(edictIndex);
+		if (!edict)
+			Error("CreateEntityByName( %s, %d ) - CreateEdict failed.", classname, edictIndex);
+		ReserveEdictForNextEntity(edict);
+	}
+	IServerNetworkable *networkable = GetEntityFactoryDictionary()->CreateByClassname(classname);
+
+	// An edict made for an entity that was never constructed goes back to
+	// the engine rather than staying in use with nothing in it.
+	ServerEdict *untaken = ReservedEdictForNextEntity();
+	ReserveEdictForNextEntity(nullptr);
+	if (untaken)
+		engine->RemoveEdict(untaken);
+
+	return networkable ? networkable->GetEntityObject() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Tokens and key readers.
+
+const char *MapEntity_ParseToken(const char *text, char *token)
+{
+	return ParseMapToken(text, token, nullptr);
+}
+
+const char *MapEntity_SkipToEntityEnd(const char *text, char *token)
+{
+	int depth = 0;
+	const char *position = text;
+	for (;;)
+	{
+		bool quoted;
+		position = ParseMapToken(position, token, &quoted);
+		if (!position)
+			return nullptr;
+		if (IsBrace(token, quoted, '{'))
+		{
+			depth++;
+		}
+		else if (IsBrace(token, quoted, '}'))
+		{
+			if (depth == 0)
+				return position;
+			depth--;
+		}
+	}
+}
+
+bool MapEntity_ExtractValue(const char *entityText, const char *key, char *value)
+{
+	char token[MAPKEY_MAXLENGTH];
+	const char *position = entityText;
+	for (;;)
+	{
+		bool quoted;
+		position = ParseMapToken(position, token, &quoted);
+		if (!position || IsBrace(token, quoted, '}'))
+			return false;
+		const bool match = !strcmp(token, key);
+		position = ParseMapToken(position, token, &quoted);
+		if (!position || IsBrace(token, quoted, '}'))
+			return false;
+		if (match)
+		{
+			V_CopyString(value, token, MAPKEY_MAXLENGTH);
+			return true;
+		}
+	}
+}
+
+int MapEntity_CountKeys(const char *entityText)
+{
+	char token[MAPKEY_MAXLENGTH];
+	const char *position = entityText;
+	int count = 0;
+	for (;;)
+	{
+		bool quoted;
+		position = ParseMapToken(position, token, &quoted);
+		if (!position || IsBrace(token, quoted, '}'))
+			return count;
+		position = ParseMapToken(position, token, &quoted);
+		if (!position || IsBrace(token, quoted, '}'))
+			return count;
+		count++;
+	}
+}
+
+CEntityMapData::CEntityMapData(char *entityText, int entityLength, int capacity)
+	: m_pEntityData(entityText), m_pCurrentKey(entityText), m_bReadOnly(false)
+{
+	m_nEntityDataSize = entityLength >= 0 || !entityText ? entityLength : static_cast<int>(strlen(entityText));
+	m_nCapacity = capacity >= 0 ? capacity : m_nEntityDataSize + 1;
+}
+
+CEntityMapData::CEntityMapData(const char *entityText, int entityLength)
+	: m_pEntityData(const_cast<char *>(entityText)), m_pCurrentKey(entityText), m_bReadOnly(true)
+{
+	m_nEntityDataSize = entityLength >= 0 || !entityText ? entityLength : static_cast<int>(strlen(entityText));
+	m_nCapacity = m_nEntityDataSize + 1;
+}
+
+bool CEntityMapData::GetFirstKey(char *key, char *value)
+{
+	m_pCurrentKey = m_pEntityData;
+	return GetNextKey(key, value);
+}
+
+bool CEntityMapData::GetNextKey(char *key, char *value)
+{
+	if (!m_pCurrentKey)
+		return false;
+	bool quoted;
+	const char *afterKey = ParseMapToken(m_pCurrentKey, key, &quoted);
+	if (IsBrace(key, quoted, '}'))
+		return false;
+	if (!afterKey)
+	{
+		Msg("CEntityMapData::GetNextKey: EOF without closing brace\n");
+		m_pCurrentKey += strlen(m_pCurrentKey);
+		return false;
+	}
+	int length = static_cast<int>(strlen(key));
+	while (length > 0 && key[length - 1] == ' ')
+		key[--length] = '\0';
+
+	const char *afterValue = ParseMapToken(afterKey, value, &quoted);
+	if (!afterValue)
+	{
+		Msg("CEntityMapData::GetNextKey: EOF without closing brace\n");
+		m_pCurrentKey = afterKey + strlen(afterKey);
+		return false;
+	}
+	if (IsBrace(value, quoted, '}'))
+	{
+		Msg("CEntityMapData::GetNextKey: closing brace without data\n");
+		m_pCurrentKey = afterKey;
+		return false;
+	}
+	m_pCurrentKey = afterValue;
+	return true;
+}
+
+bool CEntityMapData::ExtractValue(const char *key, char *value)
+{
+	return m_pEntityData && MapEntity_ExtractValue(m_pEntityData, key, value);
+}
+
+bool CEntityMapData::SetValue(const char *key, const char *newValue, int occurrence)
+{
+	if (!m_pEntityData || m_bReadOnly || m_nEntityDataSize < 0)
+		return false;
+
+	char token[MAPKEY_MAXLENGTH];
+	char *const end = m_pEntityData + m_nEntityDataSize;
+	const char *position = m_pEntityData;
+	for (;;)
+	{
+		bool quoted;
+		const char *afterKey = ParseMapToken(position, token, &quoted);
+		if (!afterKey || afterKey > end || IsBrace(token, quoted, '}'))
+			return false;
+		const bool match = !strcmp(token, key);
+		const char *afterValue = ParseMapToken(afterKey, token, &quoted);
+		if (!afterValue || afterValue > end || IsBrace(token, quoted, '}'))
+			return false;
+		if (match && occurrence-- == 0)
+		{
+			// The value token starts at its first non-blank character.
+			char *valueStart = const_cast<char *>(afterKey);
+			while (valueStart < afterValue && IsMapWhitespace(*valueStart))
+				valueStart++;
+			char replacement[SET_VALUE_MAX_LENGTH + 3];
+			if (newValue[0] == '"')
+				V_CopyString(replacement, newValue, SET_VALUE_MAX_LENGTH + 1);
+			else
+				V_FormatToBuffer(replacement, sizeof(replacement), "\"%.*s\"", SET_VALUE_MAX_LENGTH, newValue);
+			const int oldLength = static_cast<int>(afterValue - valueStart);
+			const int newLength = static_cast<int>(strlen(replacement));
+			const int tail = static_cast<int>(end - afterValue);
+			// The text grows in place only when the buffer has room for it.
+			if (m_nEntityDataSize + newLength - oldLength + 1 > m_nCapacity)
+				return false;
+			memmove(valueStart + newLength, afterValue, static_cast<size_t>(tail));
+			memcpy(valueStart, replacement, static_cast<size_t>(newLength));
+			m_nEntityDataSize += newLength - oldLength;
+			m_pEntityData[m_nEntityDataSize] = '\0';
+			return true;
+		}
+		position = afterValue;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Entities.
+
+const char *MapEntity_ParseEntity(CBaseEntity *&entity, const char *text, IMapEntityFilter *filter)
+{
+	entity = nullptr;
+	CEntityMapData mapData(text);
+	char classname[MAPKEY_MAXLENGTH];
+	if (!mapData.ExtractValue("classname", classname))
+	{
+		// A broken map loses this entity, not the level.
+		Warning("classname missing from entity!\n");
+		return text;
+	}
+
+	char key[MAPKEY_MAXLENGTH];
+	char value[MAPKEY_MAXLENGTH];
+	if (filter && !filter->ShouldCreateEntity(classname))
+	{
+		if (mapData.GetFirstKey(key, value))
+		{
+			while (mapData.GetNextKey(key, value))
+			{
+			}
+		}
+		return mapData.CurrentBufferPosition();
+	}
+
+	entity = filter ? filter->CreateEntity(classname) : CreateEntityByName(classname, -1);
+	if (entity)
+	{
+		entity->ParseEntityKeys(&mapData);
+		return SkipEntityKeys(text);
+	}
+	Warning("Can't init %s\n", classname);
+	if (mapData.GetFirstKey(key, value))
+	{
+		while (mapData.GetNextKey(key, value))
+		{
+		}
+	}
+	return mapData.CurrentBufferPosition();
+}
+
+void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, bool activateEntities)
+{
+	if (serverenginetools)
+		mapData = serverenginetools->GetEntityData(mapData);
+	if (!mapData)
+		return;
+
+	CUtlVector<HierarchicalSpawn_t> spawnList;
+	char token[MAPKEY_MAXLENGTH];
+	bool skipping = false;
+	const char *position = mapData;
+	for (;;)
+	{
+		bool quoted;
+		position = ParseMapToken(position, token, &quoted);
+		if (!position)
+			break;
+		if (!IsBrace(token, quoted, '{'))
+		{
+			// Broken text: reported once, then skipped up to the next entity.
+			if (!skipping)
+				Warning("MapEntity_ParseAllEntities: found %s when expecting {\n", token);
+			skipping = true;
+			continue;
+		}
+		skipping = false;
+
+		const char *entityText = position;
+		CBaseEntity *entity;
+		const char *stop = MapEntity_ParseEntity(entity, entityText, filter);
+		if (entity)
+		{
+			if (entity->IsTemplateEntity())
+			{
+				RegisterTemplateEntity(entity, entityText, SpanThroughStop(entityText, stop));
+				UTIL_RemoveEntity(entity);
+				gEntList.CleanupDeleteList();
+			}
+			else if (IsEntityOfClass(entity, "CWorld"))
+			{
+				entity->m_iParent = nullptr;
+				if (RunEntitySpawn(entity) < 0)
+					gEntList.CleanupDeleteList();
+			}
+			else if (IsEntityOfClass(entity, "CLight"))
+			{
+				if (RunEntitySpawn(entity) < 0)
+					gEntList.CleanupDeleteList();
+			}
+			else
+			{
+				HierarchicalSpawn_t record;
+				record.m_pEntity = entity;
+				record.m_nDepth = 0;
+				record.m_pMapData = entityText;
+				record.m_nMapDataLength = SpanThroughStop(entityText, stop);
+				spawnList.AddToTail(record);
+			}
+		}
+
+		position = MapEntity_SkipToEntityEnd(stop, token);
+		if (!position)
+			break;
+	}
+
+	SpawnHierarchicalList(spawnList.Count(), spawnList.Base(), activateEntities);
+}
+
+int MapEntity_SpawnPriority(const char *classname)
+{
+	if (!classname)
+		return -1;
+	for (const SpawnPriorityEntry &entry : s_SpawnPriorities)
+	{
+		if (!V_CompareNoCase(entry.classname, classname))
+			return entry.priority;
+	}
+	return -1;
+}
+
+namespace
+{
+// The hierarchy depth of an entity: 1 without a parent (or when its parent
+// is itself), the parent's depth + 1 otherwise. A chain that loops back
+// ends where it meets an entity already in it.
+int ComputeSpawnDepth(CBaseEntity *entity)
+{
+	CUtlVector<CBaseEntity *> chain;
+	chain.AddToTail(entity);
+	for (;;)
+	{
+		CBaseEntity *current = chain.Tail();
+		if (!current->m_iParent || !current->m_iParent[0])
+			break;
+		CBaseEntity *parent = gEntList.FindEntityNamed(nullptr, current->m_iParent);
+		if (!parent)
+			break;
+		if (parent == current)
+		{
+			Warning("LEVEL DESIGN ERROR: Entity %s is parented to itself!\n", CBaseEntity::GetDebugLabel(current));
+			break;
+		}
+		if (chain.Find(parent) >= 0)
+			break;
+		chain.AddToTail(parent);
+	}
+	return chain.Count();
+}
+} // namespace
+
+void SpawnHierarchicalList(int count, HierarchicalSpawn_t *list, bool activateEntities)
+{
+	if (count <= 0)
+		return;
+
+	CUtlVector<SpawnRecord> records;
+	records.SetCount(count);
+	for (int i = 0; i < count; i++)
+	{
+		SpawnRecord &record = records[i];
+		record.record = list[i];
+		CBaseEntity *entity = list[i].m_pEntity;
+		record.handle = entity ? entity->GetEntityHandle() : CBaseHandle();
+		record.priority = entity ? MapEntity_SpawnPriority(entity->GetClassname()) : -1;
+		if (entity && !entity->IsDormant() && entity->m_iParent && entity->m_iParent[0])
+			record.record.m_nDepth = ComputeSpawnDepth(entity);
+		else
+			record.record.m_nDepth = 1;
+	}
+
+	std::sort(records.Base(), records.Base() + count, [](const SpawnRecord &a, const SpawnRecord &b) {
+		if (a.record.m_nDepth != b.record.m_nDepth)
+			return a.record.m_nDepth < b.record.m_nDepth;
+		return a.priority > b.priority;
+	});
+	for (int i = 0; i < count; i++)
+		list[i] = records[i].record;
+
+	// Parents, from the last record to the first. The link that would close
+	// a loop of parents is refused with a warning naming both entities (one
+	// per loop: the other links of the loop are made), and the level goes on.
+	for (int i = count - 1; i >= 0; i--)
+	{
+		CBaseEntity *entity = list[i].m_pEntity;
+		if (!entity || !entity->m_iParent || !entity->m_iParent[0])
+			continue;
+		CBaseEntity *parent = gEntList.FindEntityNamed(nullptr, entity->m_iParent);
+		if (!parent || !parent->GetEdict())
+			continue;
+		entity->AttachToParent(parent, -1);
+	}
+
+	// Spawn. A spawn that fails takes the entities its failure marked for
+	// removal with it; an entity freed meanwhile is skipped.
+	for (int i = 0; i < count; i++)
+	{
+		CBaseEntity *entity = list[i].m_pEntity;
+		if (!entity)
+			continue;
+		if (gEntList.LookupEntity(records[i].handle) != entity)
+		{
+			list[i].m_pEntity = nullptr;
+			continue;
+		}
+		if (RunEntitySpawn(entity) < 0)
+		{
+			for (int j = i + 1; j < count; j++)
+			{
+				CBaseEntity *later = list[j].m_pEntity;
+				if (later && (gEntList.LookupEntity(records[j].handle) != later || later->IsMarkedForDeletion()))
+					list[j].m_pEntity = nullptr;
+			}
+			gEntList.CleanupDeleteList();
+			list[i].m_pEntity = nullptr;
+		}
+	}
+
+	if (!activateEntities)
+		return;
+	const bool asyncLoad = mdlcache ? mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, false) : false;
+	for (int i = 0; i < count; i++)
+	{
+		CBaseEntity *entity = list[i].m_pEntity;
+		if (!entity || gEntList.LookupEntity(records[i].handle) != entity)
+			continue;
+		CModelCacheLock lock;
+		entity->ActivateOnLevelStart();
+	}
+	if (mdlcache)
+		mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, asyncLoad);
+}
+
+void MapEntity_PrecacheEntity(const char *entityText, int length)
+{
+	CEntityMapData mapData(entityText, length);
+	char classname[MAPKEY_MAXLENGTH];
+	if (!mapData.ExtractValue("classname", classname))
+	{
+		Warning("classname missing from entity!\n");
+		return;
+	}
+	CBaseEntity *entity = CreateEntityByName(classname, -1);
+	if (!entity)
+		return;
+	entity->ParseEntityKeys(&mapData);
+	entity->PrecacheAssets();
+	UTIL_DeleteEntityNow(entity);
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers.
+
+Vector DirectionFromYawPitch(const QAngle &baseAngles, float yaw, float pitch)
+{
+	if (yaw == 0.0f)
+		yaw = baseAngles.y;
+	if (pitch == 0.0f)
+		pitch = baseAngles.x;
+
+	Vector direction;
+	if (yaw == -1.0f || yaw == -2.0f)
+	{
+		direction.x = 0.0f;
+		direction.y = 0.0f;
+	}
+	else
+	{
+		const float yawRadians = yaw * MATH_DEG_TO_RAD;
+		direction.x = cosf(yawRadians);
+		direction.y = sinf(yawRadians);
+	}
+	const float pitchRadians = pitch * MATH_DEG_TO_RAD;
+	direction.z = sinf(pitchRadians);
+	direction.x *= cosf(pitchRadians);
+	direction.y *= cosf(pitchRadians);
+	return direction;
+}
+
+const char *TextParse_NextToken(const char *text, char *token, int tokenSize, bool *wasQuoted, const char *breakSet)
+{
+	if (wasQuoted)
+		*wasQuoted = false;
+	if (tokenSize <= 0)
+		return nullptr;
+	token[0] = '\0';
+	if (!text)
+		return nullptr;
+	if (!breakSet)
+		breakSet = g_bTextParseIgnoreColons ? "{}()'" : "{}()':";
+
+	const char *data = SkipMapSpaceAndComments(text, true);
+	if (!data)
+		return nullptr;
+
+	int length = 0;
+	if (*data == '"')
+	{
+		if (wasQuoted)
+			*wasQuoted = true;
+		data++;
+		while (*data && *data != '"')
+		{
+			if (length < tokenSize - 1)
+				token[length++] = *data;
+			data++;
+		}
+		if (*data == '"')
+			data++;
+		token[length] = '\0';
+		return data;
+	}
+
+	if (strchr(breakSet, *data))
+	{
+		if (tokenSize > 1)
+			token[length++] = *data;
+		token[length] = '\0';
+		return data + 1;
+	}
+
+	while (!IsMapWhitespace(*data) && !strchr(breakSet, *data))
+	{
+		if (length < tokenSize - 1)
+			token[length++] = *data;
+		data++;
+	}
+	token[length] = '\0';
+	return data;
+}

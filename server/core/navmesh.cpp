@@ -1,7 +1,0 @@
-#include "server/core/navmesh.h"
-
-CNavMesh *g_pNavMesh = nullptr;
-
-CNavMesh::CNavMesh() = default;
-
-CNavMesh::~CNavMesh() = default;

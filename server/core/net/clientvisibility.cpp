@@ -1,0 +1,133 @@
+// CServerGameClients::ClientSetupVisibility: the engine asks for a client's
+// potentially visible set and area-portal state before each update.
+#include "server/core/net/clientvisibility.h"
+
+#include <cstring>
+
+#include "engine/iengineserver.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/gameinterface.h"
+#include "server/player/baseplayer.h"
+#include "tier0/dbg.h"
+#include "tier1/utlvector.h"
+
+AreaPortalListServices g_AreaPortalListServices = {};
+PlayerVisibilityServices g_PlayerVisibilityServices = {};
+
+namespace
+{
+// The last client's set (its buffer keeps its size between calls).
+CUtlVector<uint8> g_RecordedVisibleSet;
+ServerEdict *g_pRecordedVisibilityClient = nullptr;
+bool g_bVisibilityRecorded = false;
+
+// Hands a batch of portal states to the engine and empties it.
+void FlushPortalStates(int *numbers, int *open, int &count)
+{
+	if (count > 0)
+		engine->SetAreaPortalStates(numbers, open, count);
+	count = 0;
+}
+} // namespace
+
+void UTIL_RecordClientVisibility(ServerEdict *client, const uint8 *visibleSet, int size)
+{
+	g_pRecordedVisibilityClient = client;
+	g_bVisibilityRecorded = true;
+	if (!visibleSet || size <= 0)
+	{
+		g_RecordedVisibleSet.RemoveAll();
+		return;
+	}
+	g_RecordedVisibleSet.SetCount(size);
+	memcpy(g_RecordedVisibleSet.Base(), visibleSet, static_cast<size_t>(size));
+}
+
+const uint8 *UTIL_RecordedClientVisibility(int *size, ServerEdict **client)
+{
+	if (size)
+		*size = g_bVisibilityRecorded ? g_RecordedVisibleSet.Count() : 0;
+	if (client)
+		*client = g_bVisibilityRecorded ? g_pRecordedVisibilityClient : nullptr;
+	return g_bVisibilityRecorded && g_RecordedVisibleSet.Count() > 0 ? g_RecordedVisibleSet.Base() : nullptr;
+}
+
+void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEdict *client, uint8 *visibleSet,
+	int size)
+{
+	engine->ResetPVS(visibleSet, size);
+
+	CBaseEntity *view = viewEntity ? EntityFromEdict(viewEntity) : nullptr;
+	if (view)
+		engine->AddOriginToPVS(view->GetEyePoint());
+
+	Vector viewOrigin(0.0f, 0.0f, 0.0f);
+	float distanceFactor = 1.0f;
+	CBasePlayer *player = client ? ToBasePlayer(EntityFromEdict(client)) : nullptr;
+	if (player)
+	{
+		viewOrigin = player->GetEyePoint();
+		if (g_PlayerVisibilityServices.m_pfnSetupVisibility)
+			g_PlayerVisibilityServices.m_pfnSetupVisibility(player, view, visibleSet, size);
+		UTIL_RecordClientVisibility(client, visibleSet, size);
+		if (g_PlayerVisibilityServices.m_pfnFOVDistanceFactor)
+			distanceFactor = g_PlayerVisibilityServices.m_pfnFOVDistanceFactor(player);
+	}
+
+	uint8 portalBits[AREA_PORTAL_BITS_BYTES];
+	memset(portalBits, 0, sizeof(portalBits));
+	int numbers[AREA_PORTAL_STATE_BATCH];
+	int open[AREA_PORTAL_STATE_BATCH];
+	int batched = 0;
+	const int portals = g_AreaPortalListServices.m_pfnCount && g_AreaPortalListServices.m_pfnAt &&
+								g_AreaPortalListServices.m_pfnPortalNumber &&
+								g_AreaPortalListServices.m_pfnPortalVersion &&
+								g_AreaPortalListServices.m_pfnUpdateVisibility
+							? g_AreaPortalListServices.m_pfnCount()
+							: 0;
+	for (int i = 0; i < portals; ++i)
+	{
+		CBaseEntity *portal = g_AreaPortalListServices.m_pfnAt(i);
+		if (!portal)
+			continue;
+		bool openOnClient = true;
+		const bool isOpen =
+			g_AreaPortalListServices.m_pfnUpdateVisibility(portal, viewOrigin, distanceFactor, openOnClient);
+		const int number = g_AreaPortalListServices.m_pfnPortalNumber(portal);
+		numbers[batched] = number;
+		open[batched] = isOpen ? 1 : 0;
+		if (++batched == AREA_PORTAL_STATE_BATCH)
+			FlushPortalStates(numbers, open, batched);
+
+		if (g_AreaPortalListServices.m_pfnPortalVersion(portal) == 0)
+			openOnClient = true;
+		if (!openOnClient || number < 0)
+			continue;
+		if (number >= MAX_AREA_PORTAL_BITS)
+		{
+			// Not a stop: the portal simply gets no bit.
+			Warning("ClientSetupVisibility: portal number (%d) too large\n", number);
+			continue;
+		}
+		portalBits[number >> 3] |= static_cast<uint8>(1u << (number & 7));
+	}
+	FlushPortalStates(numbers, open, batched);
+
+	if (player && g_PlayerVisibilityServices.m_pfnUpdateAreaBits)
+		g_PlayerVisibilityServices.m_pfnUpdateAreaBits(player, portalBits);
+}
+
+int TransmitRecipientSkyBoxArea(CBaseEntity *recipient)
+{
+	CBasePlayer *player = ToBasePlayer(recipient);
+	if (!player || !g_PlayerVisibilityServices.m_pfnSkyBoxArea)
+		return -1;
+	return g_PlayerVisibilityServices.m_pfnSkyBoxArea(player);
+}
+
+bool TransmitRecipientIsBroadcastRelay(CBaseEntity *recipient)
+{
+	CBasePlayer *player = ToBasePlayer(recipient);
+	return player && player->GetPlayerState()->hltv;
+}

@@ -1,0 +1,319 @@
+// CServerGameEnts ("ServerGameEnts001"): the engine's bridge between its
+// edicts and the server's entities, and the per-client transmit selection.
+//
+// The selection runs for every client before every update, so it reads the
+// edicts' transmit bits straight from the engine's edict array and reaches
+// an entity through the edict's pointer without a virtual call; only entities
+// that decide each time and the walks up move-parent chains call into
+// entities.
+#include "server/core/gameinterface.h"
+
+#include <cstring>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/iengineserver.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/net/clientvisibility.h"
+#include "server/core/util/serverutils.h"
+#include "server/core/util/utilfuncs.h"
+
+namespace
+{
+// The entity an edict holds. Every server object behind an edict is a
+// CBaseEntity (the only IServerUnknown of the library), so the cast is the
+// entity pointer itself.
+inline CBaseEntity *EdictEntity(const ServerEdict *edict)
+{
+	return static_cast<CBaseEntity *>(edict->m_pUnk);
+}
+
+// Marks the index in the client's transmit set, and in its always-transmit
+// set when the client has one (a broadcast relay).
+inline void MarkIndex(CCheckTransmitInfo *info, int index)
+{
+	info->m_pTransmitEdict->Set(index);
+	if (info->m_pTransmitAlways)
+		info->m_pTransmitAlways->Set(index);
+}
+
+// The edict index of an entity from the edict array base; -1 without an
+// edict or for an edict outside the array.
+inline int IndexInArray(const ServerEdict *base, const CBaseEntity *entity)
+{
+	const ServerEdict *edict = entity->GetEdict();
+	if (!edict || edict < base || edict >= base + MAX_EDICTS)
+		return -1;
+	return static_cast<int>(edict - base);
+}
+
+// Marks an always-sent entity's index and the index of every move parent
+// above it (parents without an edict in the array are passed over).
+void MarkWithMoveParents(CCheckTransmitInfo *info, const ServerEdict *base, CBaseEntity *entity, int index)
+{
+	for (;;)
+	{
+		MarkIndex(info, index);
+		if (!entity)
+			return;
+		CBaseEntity *parent = entity->MoveParentEntity();
+		int parentIndex = -1;
+		while (parent && (parentIndex = IndexInArray(base, parent)) < 0)
+			parent = parent->MoveParentEntity();
+		if (!parent)
+			return;
+		entity = parent;
+		index = parentIndex;
+	}
+}
+
+// The entity's area number (IServerNetworkable::GetAreaNumber of its
+// network property): the visibility record, rebuilt first when stale. The
+// staleness test is made here, without a call, for the usual fresh record.
+inline int CurrentAreaNumber(CBaseEntity *entity)
+{
+	CServerNetworkProperty *network = entity->NetworkProp();
+	if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
+		network->RecomputePVSInformation();
+	return network->VisibilityRecord().m_nAreaNum;
+}
+
+// How many places ahead in the index list entities are fetched into the
+// cache, and the parts of an entity the selection reads for most entities:
+// its engine flags (with its move parent beside them) and the two lines of
+// its visibility record (clusters, areas).
+constexpr int kPrefetchDistance = 8;
+
+inline void PrefetchEntity(const ServerEdict *base, int index)
+{
+	if (index >= MAX_EDICTS)
+		return;
+	const CBaseEntity *entity = EdictEntity(base + index);
+	if (!entity)
+		return;
+	const EntityVisibilityInfo &record = entity->NetworkProp()->VisibilityRecord();
+	__builtin_prefetch(&entity->m_iEFlags);
+	__builtin_prefetch(&record.m_nClusterCount);
+	__builtin_prefetch(&record.m_nAreaNum);
+}
+
+// What one client's selection asks of the entities it tests, fixed for the
+// call: the client's visible set and networked areas. The engine's answer to
+// whether an area connects to one of the client's areas is kept per area
+// number for the call (area-portal states are set before the selection and
+// do not change during it), so the test costs one table look-up for most
+// entities instead of a call into the engine per client area.
+class CTransmitClientView
+{
+public:
+	explicit CTransmitClientView(const CCheckTransmitInfo *info) : m_pInfo(info)
+	{
+		m_nAreas = info->m_AreasNetworked;
+		if (m_nAreas > MAX_TRANSMIT_AREAS)
+			m_nAreas = MAX_TRANSMIT_AREAS;
+		memset(m_AreaConnected, UNKNOWN, sizeof(m_AreaConnected));
+	}
+
+	// CServerNetworkProperty::IsInPVS on the property's current record: one
+	// of the client's areas connects to one of the entity's areas, and the
+	// entity lies in the client's visible set.
+	bool InVisibleSet(CServerNetworkProperty *network)
+	{
+		const EntityVisibilityInfo &record = network->VisibilityRecord();
+		if (!AreaConnected(record.m_nAreaNum) && !(record.m_nAreaNum2 != 0 && AreaConnected(record.m_nAreaNum2)))
+			return false;
+		return network->TestVisibleSet(m_pInfo->m_PVS, m_pInfo->m_nPVSSize);
+	}
+
+private:
+	enum
+	{
+		CACHED_AREAS = 256, // area numbers 0-255 are kept; others are asked each time
+		UNKNOWN = -1,
+	};
+
+	bool AreaConnected(int area)
+	{
+		if (static_cast<unsigned>(area) >= CACHED_AREAS)
+			return AskEngine(area);
+		int8 &known = m_AreaConnected[area];
+		if (known == UNKNOWN)
+			known = AskEngine(area) ? 1 : 0;
+		return known != 0;
+	}
+
+	bool AskEngine(int area) const
+	{
+		for (int i = 0; i < m_nAreas; i++)
+		{
+			if (engine->CheckAreasConnected(m_pInfo->m_Areas[i], area))
+				return true;
+		}
+		return false;
+	}
+
+	const CCheckTransmitInfo *m_pInfo;
+	int m_nAreas;
+	int8 m_AreaConnected[CACHED_AREAS];
+};
+} // namespace
+
+void CServerGameEnts::SetEdictArrayBase(ServerEdict *base)
+{
+	m_pEdictArrayBase = base;
+}
+
+void CServerGameEnts::MarkEntitiesTouching(ServerEdict *edict1, ServerEdict *edict2)
+{
+	CBaseEntity *entity1 = EdictToEntity(edict1);
+	CBaseEntity *entity2 = EdictToEntity(edict2);
+	if (!entity1 || !entity2)
+		return;
+	CTraceResult trace;
+	UTIL_ClearTrace(trace);
+	// CurrentAbsOrigin recomputes a stale absolute transform first.
+	const Vector origin1 = entity1->CurrentAbsOrigin();
+	const Vector origin2 = entity2->CurrentAbsOrigin();
+	trace.m_vecEnd = (origin1 + origin2) * 0.5f;
+	entity1->LinkMutualTouch(entity2, trace);
+}
+
+void CServerGameEnts::ReleaseEdictOwner(ServerEdict *edict)
+{
+	CBaseEntity *entity = EdictToEntity(edict);
+	if (!entity)
+		return;
+	edict->m_pUnk = nullptr;
+	edict->m_fStateFlags = 0;
+	RemoveAllTouchLinks(entity);
+	RemoveAllGroundLinks(entity);
+	UTIL_DeleteEntityNow(entity);
+}
+
+ServerEdict *CServerGameEnts::EntityToEdict(CBaseEntity *entity)
+{
+	return entity ? entity->GetEdict() : nullptr;
+}
+
+CBaseEntity *CServerGameEnts::EdictToEntity(ServerEdict *edict)
+{
+	if (!edict || !edict->m_pUnk)
+		return nullptr;
+	return edict->m_pUnk->GetEntityObject();
+}
+
+void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uint16 *indices, int count)
+{
+	ServerEdict *base = m_pEdictArrayBase ? m_pEdictArrayBase : (engine ? engine->PEntityOfEntIndex(0) : nullptr);
+	if (!info || !info->m_pTransmitEdict || !base)
+		return;
+	ServerEdict *clientEdict = info->m_pClientEnt ? info->m_pClientEnt : base;
+	CBaseEntity *recipient = EdictToEntity(clientEdict);
+	if (!recipient)
+		return;
+
+	CModelCacheLock lock;
+	const int skyBoxArea = TransmitRecipientSkyBoxArea(recipient);
+	const bool isRelay = TransmitRecipientIsBroadcastRelay(recipient);
+	// The engine's own per-client query made here has no use for the result;
+	// this engine has none to make.
+
+	CTransmitClientView view(info);
+	CEdictBitSet *transmit = info->m_pTransmitEdict;
+	for (int i = 0; i < count; ++i)
+	{
+		// The entities a few places ahead are fetched while this one is
+		// decided: the objects lie all over the heap.
+		if (i + kPrefetchDistance < count)
+			PrefetchEntity(base, indices[i + kPrefetchDistance]);
+
+		const int index = indices[i];
+		if (index >= MAX_EDICTS)
+			continue;
+		const ServerEdict *edict = base + index;
+		const int flags = edict->m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
+		if (flags & FL_EDICT_DONTSEND)
+			continue;
+		if (transmit->IsBitSet(index))
+			continue;
+		CBaseEntity *entity = EdictEntity(edict);
+
+		if (flags & FL_EDICT_ALWAYS)
+		{
+			MarkWithMoveParents(info, base, entity, index);
+			continue;
+		}
+
+		if (!entity)
+			continue;
+		int decided = flags;
+		if (decided == 0)
+		{
+			decided = entity->DecideTransmit(info);
+			if (decided & FL_EDICT_ALWAYS)
+			{
+				entity->MarkForTransmit(info, true);
+				continue;
+			}
+		}
+		if (!(decided & FL_EDICT_PVSCHECK))
+			continue;
+
+		const int area = CurrentAreaNumber(entity);
+		if (isRelay)
+		{
+			entity->MarkForTransmit(info, area == skyBoxArea);
+			continue;
+		}
+		if (area == skyBoxArea)
+		{
+			entity->MarkForTransmit(info, true);
+			continue;
+		}
+		if (view.InVisibleSet(entity->NetworkProp()))
+		{
+			entity->MarkForTransmit(info, false);
+			continue;
+		}
+
+		// Not visible itself: sent with an ancestor that is sent or visible.
+		// Most entities have no parent: their empty handle is not resolved.
+		if (!entity->m_hMoveParent.IsValid())
+			continue;
+		for (CBaseEntity *ancestor = entity->MoveParentEntity(); ancestor; ancestor = ancestor->MoveParentEntity())
+		{
+			const int ancestorIndex = IndexInArray(base, ancestor);
+			if (ancestorIndex < 0)
+				continue;
+			if (transmit->IsBitSet(ancestorIndex))
+			{
+				entity->MarkForTransmit(info, true);
+				break;
+			}
+			const int ancestorFlags = base[ancestorIndex].m_fStateFlags & FL_EDICT_TRANSMIT_MASK;
+			if (ancestorFlags & FL_EDICT_DONTSEND)
+				break;
+			if (ancestorFlags & FL_EDICT_ALWAYS)
+			{
+				entity->MarkForTransmit(info, true);
+				break;
+			}
+			if (ancestorFlags == 0)
+			{
+				if (ancestor->DecideTransmit(info) & FL_EDICT_ALWAYS)
+				{
+					ancestor->MarkForTransmit(info, true);
+					entity->MarkForTransmit(info, true);
+				}
+				break;
+			}
+			CServerNetworkProperty *ancestorNetwork = ancestor->NetworkProp();
+			ancestorNetwork->RecomputePVSInformation();
+			if (view.InVisibleSet(ancestorNetwork))
+			{
+				entity->MarkForTransmit(info, true);
+				break;
+			}
+		}
+	}
+}

@@ -1,0 +1,1797 @@
+#include "server/core/save/saverestore.h"
+
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "engine/iengineserver.h"
+#include "engine/imodelinfo.h"
+#include "engine/inetworkstringtable.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "tier0/dbg.h"
+#include "tier1/appsystems.h"
+#include "tier1/strtools.h"
+
+// Records are written in the machine's byte order; the saved format is
+// little-endian.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "saved games are little-endian");
+static_assert(sizeof(Vector) == 12 && sizeof(Quaternion) == 16, "vectors are saved as packed floats");
+static_assert(sizeof(Matrix4x4) == 64 && sizeof(Matrix3x4) == 48, "matrices are saved as packed floats");
+static_assert(sizeof(bool) == 1 && sizeof(CBaseHandle) == 4, "booleans and handles are saved as they lie");
+
+// The largest text a function name or a text record is copied through.
+static const int SAVERESTORE_TEXT_SCRATCH = 1024;
+
+namespace
+{
+// The class symbol of the last field set a reader found where expected.
+int s_nLastMatchingClassSymbol = -1;
+
+float FloatFromBits(uint32 bits)
+{
+	float value;
+	memcpy(&value, &bits, sizeof(value));
+	return value;
+}
+
+bool IsLargestVector(const Vector &v)
+{
+	return v.x == SAVERESTORE_LARGEST_FLOAT && v.y == SAVERESTORE_LARGEST_FLOAT && v.z == SAVERESTORE_LARGEST_FLOAT;
+}
+
+// The tick of a time, rounded; times outside the tick range give 0.
+int32 RoundedTicks(double time, double interval)
+{
+	if (!(interval > 0.0))
+		return 0;
+	double ticks = time / interval + 0.5;
+	if (!(ticks > -2147483648.0 && ticks < 2147483647.0))
+		return 0;
+	return static_cast<int32>(ticks);
+}
+
+float CurrentTickInterval()
+{
+	return gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.0f;
+}
+
+// Whether the field's element count and type agree with its size in bytes.
+void CheckFieldType(const FieldDesc &field)
+{
+	if (field.elementCount * FieldTypeSize(field.fieldType) != field.sizeInBytes)
+		Warning("WARNING! Field %s is using the wrong FIELD_ type!\nFix this or you'll see a crash.\n",
+			field.fieldName ? field.fieldName : "");
+}
+
+SaveRestoreFieldInfo MakeFieldInfo(const FieldDesc &field, const void *fieldAddress)
+{
+	SaveRestoreFieldInfo info;
+	info.pField = const_cast<void *>(fieldAddress);
+	info.pOwner = const_cast<char *>(static_cast<const char *>(fieldAddress) - field.fieldOffset);
+	info.pTypeDesc = &field;
+	return info;
+}
+
+// Precaches what a restored model, sound or material field names.
+void PrecacheRestoredAsset(int fieldType, const char *name)
+{
+	if (fieldType == FIELD_MODELNAME || fieldType == FIELD_MODELINDEX)
+		CBaseEntity::PrecacheModelFile(name);
+	else if (fieldType == FIELD_SOUNDNAME)
+		CBaseEntity::PrecacheScriptSound(name);
+	else if (fieldType == FIELD_MATERIALINDEX)
+		PrecacheMaterialFile(name);
+}
+
+CBaseEntity *EntityOfEdict(ServerEdict *edict)
+{
+	if (!edict)
+		return nullptr;
+	IServerUnknown *unknown = edict->GetUnknown();
+	return unknown ? unknown->GetEntityObject() : nullptr;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The buffer.
+
+int CSaveRestoreBuffer::TokenHash(const char *text)
+{
+	if (!text)
+		text = "";
+	if (!m_pSymbols || m_nSymbolCount <= 0)
+	{
+		Warning("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!");
+		return -1;
+	}
+
+	uint32 hash = 0;
+	for (const char *p = text; *p; p++)
+	{
+		uint32 value = static_cast<uint32>(static_cast<int32>(static_cast<signed char>(*p)));
+		hash = ((hash >> 4) | (hash << 28)) ^ value;
+	}
+
+	const int count = m_nSymbolCount;
+	int slot = static_cast<uint16>(hash % static_cast<uint32>(count));
+	for (int i = 0; i < count; i++, slot++)
+	{
+		if (slot >= count)
+			slot -= count;
+		const char *held = m_pSymbols[slot];
+		if (!held || !strcmp(held, text))
+		{
+			// A symbol travels as 16 bits: a slot beyond them cannot be named.
+			if (slot > 0xFFFF)
+				break;
+			m_pSymbols[slot] = text;
+			return slot;
+		}
+	}
+
+	Warning("CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!");
+	return -1;
+}
+
+const char *CSaveRestoreBuffer::StringFromSymbol(int symbol) const
+{
+	if (!m_pSymbols || symbol < 0 || symbol >= m_nSymbolCount)
+		return "<<illegal>>";
+	return m_pSymbols[symbol] ? m_pSymbols[symbol] : "";
+}
+
+bool CSaveRestoreBuffer::WriteBytes(const void *source, int count)
+{
+	if (count < 0 || m_nBufferSize - m_nUsedSize < count)
+	{
+		m_nUsedSize = m_nBufferSize;
+		Warning("Save/Restore overflow!\n");
+		return false;
+	}
+	if (count > 0)
+		memcpy(m_pCurrentData, source, static_cast<size_t>(count));
+	m_pCurrentData += count;
+	m_nUsedSize += count;
+	return true;
+}
+
+bool CSaveRestoreBuffer::ReadBytes(void *destination, int count)
+{
+	if (m_nUsedSize >= m_nBufferSize)
+		return false;
+	if (count >= 0 && m_nBufferSize - m_nUsedSize >= count)
+	{
+		if (destination && count > 0)
+			memcpy(destination, m_pCurrentData, static_cast<size_t>(count));
+		m_pCurrentData += count;
+		m_nUsedSize += count;
+		return true;
+	}
+	ReturnToPosition(m_nBufferSize);
+	return false;
+}
+
+bool CSaveRestoreBuffer::SkipBytes(int count)
+{
+	if (m_nUsedSize >= m_nBufferSize)
+		return false;
+	if (!ReadBytes(nullptr, count))
+	{
+		Warning("Restore underflow!\n");
+		return false;
+	}
+	return true;
+}
+
+void CSaveRestoreBuffer::SetPosition(int position)
+{
+	if (position < 0 || position >= m_nBufferSize)
+		return;
+	m_nUsedSize = position;
+	m_pCurrentData = m_pBaseData + position;
+}
+
+void CSaveRestoreBuffer::ReturnToPosition(int position)
+{
+	if (position < 0 || position > m_nBufferSize)
+		return;
+	m_nUsedSize = position;
+	m_pCurrentData = m_pBaseData + position;
+}
+
+CSaveRestoreBuffer *InitSaveRestoreBuffer(int size)
+{
+	if (size < 1)
+		size = SAVERESTORE_DEFAULT_SIZE;
+	if (!engine)
+		return nullptr;
+
+	// Spare room behind the data area, one entity-table record's worth per
+	// entity; nothing addresses it.
+	size_t entityCount = static_cast<size_t>(gEntList.NumberOfEntities());
+	size_t total = static_cast<size_t>(size) + 56 * entityCount + sizeof(CSaveRestoreBuffer);
+	void *memory = engine->SaveAllocMemory(total, 1);
+	if (!memory)
+	{
+		Warning("InitSaveRestoreBuffer: no save memory for %d bytes\n", size);
+		return nullptr;
+	}
+	const char **symbols =
+		static_cast<const char **>(engine->SaveAllocMemory(SAVERESTORE_SYMBOL_COUNT, sizeof(const char *)));
+	if (!symbols)
+	{
+		engine->SaveFreeMemory(memory);
+		Warning("InitSaveRestoreBuffer: no save memory for %d bytes\n", size);
+		return nullptr;
+	}
+
+	CSaveRestoreBuffer *buffer = new (memory) CSaveRestoreBuffer;
+	memset(static_cast<void *>(buffer), 0, sizeof(CSaveRestoreBuffer));
+	buffer->m_pBaseData = static_cast<char *>(memory) + sizeof(CSaveRestoreBuffer);
+	buffer->m_pCurrentData = buffer->m_pBaseData;
+	buffer->m_nUsedSize = 0;
+	buffer->m_nBufferSize = size;
+	buffer->m_pSymbols = symbols;
+	buffer->m_nSymbolCount = SAVERESTORE_SYMBOL_COUNT;
+	buffer->m_GameInfo.time = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	buffer->m_GameInfo.vecLandmarkOffset = Vector(0.0f, 0.0f, 0.0f);
+	buffer->m_GameInfo.fUseLandmark = 0;
+	buffer->m_GameInfo.levelConnectionCount = 0;
+	if (gpGlobals)
+		gpGlobals->m_pSaveData = buffer;
+	return buffer;
+}
+
+void FreeSaveRestoreBuffer(CSaveRestoreBuffer *buffer)
+{
+	if (!buffer || !engine)
+		return;
+	if (gpGlobals && gpGlobals->m_pSaveData == buffer)
+		gpGlobals->m_pSaveData = nullptr;
+	engine->SaveFreeMemory(static_cast<void *>(buffer->m_pSymbols));
+	engine->SaveFreeMemory(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Shared by the writer and the reader.
+
+CSaveRestoreSegment::CSaveRestoreSegment(CSaveRestoreBuffer *buffer)
+	: m_pData(buffer), m_pGameInfo(buffer ? &buffer->m_GameInfo : nullptr)
+{
+	m_BlockStartStack.EnsureCapacity(32);
+}
+
+// ---------------------------------------------------------------------------
+// The writer.
+
+CSave::CSave(CSaveRestoreBuffer *buffer) : CSaveRestoreSegment(buffer), m_hLogFile(nullptr), m_bFailed(false)
+{
+}
+
+CSave::~CSave()
+{
+	EndLogging();
+}
+
+void CSave::StartLogging(const char *fileName)
+{
+	EndLogging();
+	if (g_pFullFileSystem && fileName)
+		m_hLogFile = g_pFullFileSystem->Open(fileName, "w");
+}
+
+void CSave::EndLogging()
+{
+	if (m_hLogFile && g_pFullFileSystem)
+		g_pFullFileSystem->Close(m_hLogFile);
+	m_hLogFile = nullptr;
+}
+
+int CSave::GetWritePos() const
+{
+	return m_pData ? m_pData->GetPosition() : 0;
+}
+
+void CSave::SetWritePos(int position)
+{
+	if (m_pData)
+		m_pData->SetPosition(position);
+}
+
+bool CSave::WriteBytes(const void *source, int count)
+{
+	if (!m_pData)
+		return false;
+	if (!m_pData->WriteBytes(source, count))
+	{
+		m_bFailed = true;
+		return false;
+	}
+	return true;
+}
+
+void CSave::WriteHeader(const char *name, int size)
+{
+	if (!m_pData)
+		return;
+	int symbol = m_pData->TokenHash(name);
+	if (symbol < 0)
+		m_bFailed = true; // the name has no slot: the record could not be found again
+	if (size > 32767 || size < 0)
+	{
+		Warning("CSave::WriteHeader() size parameter exceeds 'short'!\n");
+		// Readers take the size as unsigned 16 bits: beyond that the record
+		// cannot be stepped over and the data are lost.
+		if (size > 65535 || size < 0)
+			m_bFailed = true;
+	}
+	int16 size16 = static_cast<int16>(static_cast<uint16>(size));
+	uint16 symbol16 = static_cast<uint16>(symbol < 0 ? 0 : symbol);
+	WriteBytes(&size16, 2);
+	WriteBytes(&symbol16, 2);
+}
+
+void CSave::StartBlock()
+{
+	StartBlock("");
+}
+
+void CSave::StartBlock(const char *name)
+{
+	if (!m_pData)
+		return;
+	WriteHeader(name, 0);
+	m_BlockStartStack.AddToTail(GetWritePos());
+}
+
+void CSave::EndBlock()
+{
+	if (!m_pData || m_BlockStartStack.Count() == 0)
+		return;
+	int start = m_BlockStartStack.Tail();
+	m_BlockStartStack.RemoveMultiple(m_BlockStartStack.Count() - 1, 1);
+	// A failed save stays where it is (at the end after an overflow).
+	if (m_bFailed)
+		return;
+	int end = GetWritePos();
+	int size = end - start;
+	if (size > 65535 || size < 0 || start < 4)
+	{
+		Warning("CSave::WriteHeader() size parameter exceeds 'short'!\n");
+		m_bFailed = true;
+		return;
+	}
+	m_pData->SetPosition(start - 4);
+	int16 size16 = static_cast<int16>(static_cast<uint16>(size));
+	WriteBytes(&size16, 2);
+	m_pData->ReturnToPosition(end);
+}
+
+void CSave::BufferField(const char *name, int size, const void *data)
+{
+	WriteHeader(name, size);
+	WriteBytes(data, size);
+}
+
+void CSave::WriteShort(const char *name, const int16 *values, int count)
+{
+	BufferField(name, 2 * count, values);
+}
+
+void CSave::WriteShort(const int16 *values, int count)
+{
+	WriteBytes(values, 2 * count);
+}
+
+void CSave::WriteInt(const char *name, const int32 *values, int count)
+{
+	BufferField(name, 4 * count, values);
+}
+
+void CSave::WriteInt(const int32 *values, int count)
+{
+	WriteBytes(values, 4 * count);
+}
+
+void CSave::WriteBool(const char *name, const bool *values, int count)
+{
+	BufferField(name, count, values);
+}
+
+void CSave::WriteBool(const bool *values, int count)
+{
+	WriteBytes(values, count);
+}
+
+void CSave::WriteFloat(const char *name, const float *values, int count)
+{
+	BufferField(name, 4 * count, values);
+}
+
+void CSave::WriteFloat(const float *values, int count)
+{
+	WriteBytes(values, 4 * count);
+}
+
+void CSave::WriteData(const char *name, int size, const void *data)
+{
+	BufferField(name, size, data);
+}
+
+void CSave::WriteData(const void *data, int size)
+{
+	WriteBytes(data, size);
+}
+
+int CSave::StringsSize(const string_t *strings, int count) const
+{
+	int size = 0;
+	for (int i = 0; i < count; i++)
+		size += (strings[i] ? static_cast<int>(strlen(strings[i])) : 0) + 1;
+	return size;
+}
+
+void CSave::BufferStrings(const string_t *strings, int count)
+{
+	for (int i = 0; i < count; i++)
+	{
+		const char *text = strings[i] ? strings[i] : "";
+		WriteBytes(text, static_cast<int>(strlen(text)) + 1);
+	}
+}
+
+void CSave::WriteString(const char *name, const string_t *strings, int count)
+{
+	WriteHeader(name, StringsSize(strings, count));
+	BufferStrings(strings, count);
+}
+
+void CSave::WriteString(const char *name, const char *text)
+{
+	if (!text)
+		text = "";
+	BufferField(name, static_cast<int>(strlen(text)) + 1, text);
+}
+
+void CSave::WriteString(const string_t *strings, int count)
+{
+	BufferStrings(strings, count);
+}
+
+void CSave::WriteString(const char *text)
+{
+	if (!text)
+		text = "";
+	WriteBytes(text, static_cast<int>(strlen(text)) + 1);
+}
+
+void CSave::WriteVector(const char *name, const Vector *values, int count)
+{
+	BufferField(name, 12 * count, values);
+}
+
+void CSave::WriteVector(const char *name, const Vector &value)
+{
+	BufferField(name, 12, &value);
+}
+
+void CSave::WriteVector(const Vector *values, int count)
+{
+	WriteBytes(values, 12 * count);
+}
+
+void CSave::WriteVector(const Vector &value)
+{
+	WriteBytes(&value, 12);
+}
+
+void CSave::WriteQuaternion(const char *name, const Quaternion *values, int count)
+{
+	BufferField(name, 16 * count, values);
+}
+
+void CSave::WriteQuaternion(const char *name, const Quaternion &value)
+{
+	BufferField(name, 16, &value);
+}
+
+void CSave::WriteQuaternion(const Quaternion *values, int count)
+{
+	WriteBytes(values, 16 * count);
+}
+
+void CSave::WriteQuaternion(const Quaternion &value)
+{
+	WriteBytes(&value, 16);
+}
+
+void CSave::BufferTimes(const float *values, int count)
+{
+	const float baseTime = m_pGameInfo ? m_pGameInfo->time : 0.0f;
+	for (int i = 0; i < count; i++)
+	{
+		float value = values[i];
+		float saved;
+		if (value == 0.0f)
+			saved = FloatFromBits(SAVERESTORE_ZERO_TIME_BITS);
+		else if (value == SAVERESTORE_LARGEST_FLOAT || value == -SAVERESTORE_LARGEST_FLOAT)
+			saved = value;
+		else
+		{
+			saved = value - baseTime;
+			// Never 0 (that is the empty value) and never the zero-time code.
+			if (std::fabs(saved) < 0.001f)
+				saved = FloatFromBits(SAVERESTORE_NEAR_ZERO_TIME_BITS);
+		}
+		WriteBytes(&saved, 4);
+	}
+}
+
+void CSave::WriteTime(const float *values, int count)
+{
+	BufferTimes(values, count);
+}
+
+void CSave::WriteTime(const char *name, const float *values, int count)
+{
+	WriteHeader(name, 4 * count);
+	BufferTimes(values, count);
+}
+
+void CSave::BufferTicks(const int32 *values, int count)
+{
+	const float baseTime = m_pGameInfo ? m_pGameInfo->time : 0.0f;
+	const uint32 baseTick = static_cast<uint32>(RoundedTicks(baseTime, CurrentTickInterval()));
+	for (int i = 0; i < count; i++)
+	{
+		int32 saved = values[i] == -1 ? SAVERESTORE_NO_TICK
+									   : static_cast<int32>(static_cast<uint32>(values[i]) - baseTick);
+		WriteBytes(&saved, 4);
+	}
+}
+
+void CSave::WriteTick(const int32 *values, int count)
+{
+	BufferTicks(values, count);
+}
+
+void CSave::WriteTick(const char *name, const int32 *values, int count)
+{
+	WriteHeader(name, 4 * count);
+	BufferTicks(values, count);
+}
+
+void CSave::BufferPositions(const Vector *values, int count)
+{
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < count; i++)
+	{
+		Vector saved = values[i];
+		if (!IsLargestVector(saved))
+			saved = saved - landmark;
+		WriteBytes(&saved, 12);
+	}
+}
+
+void CSave::WritePositionVector(const Vector *values, int count)
+{
+	BufferPositions(values, count);
+}
+
+void CSave::WritePositionVector(const Vector &value)
+{
+	BufferPositions(&value, 1);
+}
+
+void CSave::WritePositionVector(const char *name, const Vector *values, int count)
+{
+	WriteHeader(name, 12 * count);
+	BufferPositions(values, count);
+}
+
+void CSave::WritePositionVector(const char *name, const Vector &value)
+{
+	WriteHeader(name, 12);
+	BufferPositions(&value, 1);
+}
+
+bool CSave::WriteFunction(const DataDescMap *rootMap, const char *name, const BASEPTR *functions, int count)
+{
+	if (!functions || count < 1 || !functions[0])
+		return false;
+	const char *functionName = FindFunctionName(rootMap, functions[0]);
+	if (!functionName)
+	{
+		Warning("Invalid function pointer in entity!\n");
+		return false;
+	}
+	WriteString(name, functionName);
+	return true;
+}
+
+int CSave::EntityIndex(const CBaseEntity *entity) const
+{
+	if (!entity || !m_pGameInfo || !m_pGameInfo->pTable)
+		return -1;
+	for (int i = 0; i < m_pGameInfo->tableCount; i++)
+	{
+		const entitytable_t &record = m_pGameInfo->pTable[i];
+		if (record.hEnt.IsValid() && gEntList.LookupEntity(record.hEnt) == entity)
+			return record.id;
+	}
+	return -1;
+}
+
+int CSave::EntityFlagsSet(int entityIndex, int flags)
+{
+	if (!m_pGameInfo || !m_pGameInfo->pTable || entityIndex < 0 || entityIndex >= m_pGameInfo->tableCount)
+		return 0;
+	m_pGameInfo->pTable[entityIndex].flags |= flags;
+	return m_pGameInfo->pTable[entityIndex].flags;
+}
+
+void CSave::BufferEntityIndices(const char *name, const int32 *indices, int count)
+{
+	if (name)
+		WriteInt(name, indices, count);
+	else
+		WriteInt(indices, count);
+}
+
+void CSave::WriteEntityPtr(CBaseEntity *const *entities, int count)
+{
+	WriteEntityPtr(nullptr, entities, count);
+}
+
+void CSave::WriteEntityPtr(const char *name, CBaseEntity *const *entities, int count)
+{
+	if (count > MAX_ENTITYARRAY)
+		count = MAX_ENTITYARRAY;
+	int32 indices[MAX_ENTITYARRAY];
+	for (int i = 0; i < count; i++)
+		indices[i] = EntityIndex(entities[i]);
+	BufferEntityIndices(name, indices, count < 0 ? 0 : count);
+}
+
+void CSave::WriteEdictPtr(ServerEdict *const *edicts, int count)
+{
+	WriteEdictPtr(nullptr, edicts, count);
+}
+
+void CSave::WriteEdictPtr(const char *name, ServerEdict *const *edicts, int count)
+{
+	if (count > MAX_ENTITYARRAY)
+		count = MAX_ENTITYARRAY;
+	int32 indices[MAX_ENTITYARRAY];
+	for (int i = 0; i < count; i++)
+		indices[i] = EntityIndex(EntityOfEdict(edicts[i]));
+	BufferEntityIndices(name, indices, count < 0 ? 0 : count);
+}
+
+void CSave::WriteEHandle(const CBaseHandle *handles, int count)
+{
+	WriteEHandle(nullptr, handles, count);
+}
+
+void CSave::WriteEHandle(const char *name, const CBaseHandle *handles, int count)
+{
+	if (count > MAX_ENTITYARRAY)
+		count = MAX_ENTITYARRAY;
+	int32 indices[MAX_ENTITYARRAY];
+	for (int i = 0; i < count; i++)
+	{
+		IHandleEntity *entity = handles[i].IsValid() ? gEntList.LookupEntity(handles[i]) : nullptr;
+		indices[i] = EntityIndex(static_cast<CBaseEntity *>(entity));
+	}
+	BufferEntityIndices(name, indices, count < 0 ? 0 : count);
+}
+
+void CSave::WriteVMatrix(const char *name, const Matrix4x4 *matrices, int count)
+{
+	BufferField(name, 64 * count, matrices);
+}
+
+void CSave::WriteVMatrixWorldspace(const char *name, const Matrix4x4 *matrices, int count)
+{
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	WriteHeader(name, 64 * count);
+	for (int i = 0; i < count; i++)
+	{
+		Matrix4x4 saved = matrices[i];
+		saved.m[0][3] -= landmark.x;
+		saved.m[1][3] -= landmark.y;
+		saved.m[2][3] -= landmark.z;
+		WriteBytes(&saved, 64);
+	}
+}
+
+void CSave::WriteMatrix3x4Worldspace(const char *name, const Matrix3x4 *matrices, int count)
+{
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	WriteHeader(name, 48 * count);
+	for (int i = 0; i < count; i++)
+	{
+		Matrix3x4 saved = matrices[i];
+		saved.m_flMatVal[0][3] -= landmark.x;
+		saved.m_flMatVal[1][3] -= landmark.y;
+		saved.m_flMatVal[2][3] -= landmark.z;
+		WriteBytes(&saved, 48);
+	}
+}
+
+void CSave::WriteInterval(const char *name, const float *intervals, int count)
+{
+	BufferField(name, 8 * count, intervals);
+}
+
+bool CSave::IsFieldEmpty(const FieldDesc &field, const void *fieldAddress)
+{
+	if (!(field.flags & FDESC_SAVE))
+		return true;
+
+	switch (field.fieldType)
+	{
+	case FIELD_VOID:
+		return true;
+
+	case FIELD_EMBEDDED:
+	{
+		const DataDescMap *nested = field.nestedMap;
+		if (!nested)
+			return true;
+		const char *element = static_cast<const char *>(fieldAddress);
+		if (field.flags & FDESC_PTR)
+		{
+			if (field.elementCount != 1)
+				return true;
+			element = *static_cast<const char *const *>(fieldAddress);
+			if (!element)
+				return true;
+		}
+		for (int e = 0; e < field.elementCount; e++, element += field.sizeInBytes)
+		{
+			for (int i = 0; i < nested->fieldCount; i++)
+			{
+				const FieldDesc &nestedField = nested->fields[i];
+				if (!IsFieldEmpty(nestedField, element + nestedField.fieldOffset))
+					return false;
+			}
+		}
+		return true;
+	}
+
+	case FIELD_CUSTOM:
+		if (!field.saveRestoreOps)
+			return true;
+		return field.saveRestoreOps->IsEmpty(MakeFieldInfo(field, fieldAddress));
+
+	case FIELD_EHANDLE:
+	{
+		CheckFieldType(field);
+		const CBaseHandle *handles = static_cast<const CBaseHandle *>(fieldAddress);
+		for (int i = 0; i < field.elementCount; i++)
+		{
+			if (handles[i].ToInt() != INVALID_EHANDLE_INDEX)
+				return false;
+		}
+		return true;
+	}
+
+	default:
+	{
+		CheckFieldType(field);
+		const uint8 *bytes = static_cast<const uint8 *>(fieldAddress);
+		int size = field.elementCount * FieldTypeSize(field.fieldType);
+		for (int i = 0; i < size; i++)
+		{
+			if (bytes[i])
+				return false;
+		}
+		return true;
+	}
+	}
+}
+
+bool CSave::WriteField(const DataDescMap *rootMap, const FieldDesc &field, const void *fieldAddress, bool &written)
+{
+	const char *name = field.fieldName;
+	const int count = field.elementCount;
+	written = true;
+
+	switch (field.fieldType)
+	{
+	case FIELD_FLOAT:
+		WriteFloat(name, static_cast<const float *>(fieldAddress), count);
+		break;
+	case FIELD_INTEGER:
+		WriteInt(name, static_cast<const int32 *>(fieldAddress), count);
+		break;
+	case FIELD_BOOLEAN:
+		WriteBool(name, static_cast<const bool *>(fieldAddress), count);
+		break;
+	case FIELD_VECTOR:
+		WriteVector(name, static_cast<const Vector *>(fieldAddress), count);
+		break;
+	case FIELD_QUATERNION:
+		WriteQuaternion(name, static_cast<const Quaternion *>(fieldAddress), count);
+		break;
+	case FIELD_STRING:
+	case FIELD_MODELNAME:
+	case FIELD_SOUNDNAME:
+		WriteString(name, static_cast<const string_t *>(fieldAddress), count);
+		break;
+	case FIELD_SHORT:
+		WriteData(name, 2 * count, fieldAddress);
+		break;
+	case FIELD_CHARACTER:
+		WriteData(name, count, fieldAddress);
+		break;
+	case FIELD_COLOR32:
+		WriteData(name, 4 * count, fieldAddress);
+		break;
+	case FIELD_VMATRIX:
+		WriteVMatrix(name, static_cast<const Matrix4x4 *>(fieldAddress), count);
+		break;
+	case FIELD_INTERVAL:
+		WriteInterval(name, static_cast<const float *>(fieldAddress), count);
+		break;
+
+	case FIELD_EMBEDDED:
+	{
+		const char *element = static_cast<const char *>(fieldAddress);
+		if (field.flags & FDESC_PTR)
+			element = *static_cast<const char *const *>(fieldAddress);
+		StartBlock(name);
+		for (int e = 0; e < count; e++, element += field.sizeInBytes)
+			WriteAll(element, field.nestedMap);
+		EndBlock();
+		break;
+	}
+
+	case FIELD_CUSTOM:
+		StartBlock(name);
+		field.saveRestoreOps->Save(MakeFieldInfo(field, fieldAddress), this);
+		EndBlock();
+		break;
+
+	case FIELD_TIME:
+		WriteTime(name, static_cast<const float *>(fieldAddress), count);
+		break;
+	case FIELD_TICK:
+		WriteTick(name, static_cast<const int32 *>(fieldAddress), count);
+		break;
+	case FIELD_POSITION_VECTOR:
+		WritePositionVector(name, static_cast<const Vector *>(fieldAddress), count);
+		break;
+	case FIELD_VMATRIX_WORLDSPACE:
+		WriteVMatrixWorldspace(name, static_cast<const Matrix4x4 *>(fieldAddress), count);
+		break;
+	case FIELD_MATRIX3X4_WORLDSPACE:
+		WriteMatrix3x4Worldspace(name, static_cast<const Matrix3x4 *>(fieldAddress), count);
+		break;
+
+	case FIELD_CLASSPTR:
+		WriteEntityPtr(name, static_cast<CBaseEntity *const *>(fieldAddress), count);
+		break;
+	case FIELD_EHANDLE:
+		WriteEHandle(name, static_cast<const CBaseHandle *>(fieldAddress), count);
+		break;
+	case FIELD_EDICT:
+		WriteEdictPtr(name, static_cast<ServerEdict *const *>(fieldAddress), count);
+		break;
+
+	case FIELD_FUNCTION:
+		written = WriteFunction(rootMap, name, static_cast<const BASEPTR *>(fieldAddress), count);
+		break;
+
+	case FIELD_MODELINDEX:
+	{
+		// One index, saved by the model's name.
+		int32 index = *static_cast<const int32 *>(fieldAddress);
+		const EngineModel *model = modelinfo ? modelinfo->GetModel(index) : nullptr;
+		string_t modelName = model ? MakePooledString(modelinfo->GetModelName(model)) : nullptr;
+		WriteString(name, &modelName, 1);
+		break;
+	}
+	case FIELD_MATERIALINDEX:
+	{
+		int32 index = *static_cast<const int32 *>(fieldAddress);
+		string_t materialName = MakePooledString(GetMaterialNameFromIndex(index));
+		WriteString(name, &materialName, 1);
+		break;
+	}
+
+	default:
+		Warning("Bad field type\n");
+		written = false;
+		return false;
+	}
+	return true;
+}
+
+bool CSave::WriteFields(const char *className, const void *object, const DataDescMap *rootMap,
+	const FieldDesc *fields, int fieldCount)
+{
+	if (!m_pData)
+		return false;
+
+	// The count goes first; it is set to the records actually written once
+	// they are (a field whose function has no name writes nothing, a bad type
+	// ends the set).
+	int32 written = 0;
+	WriteInt(className, &written, 1);
+	const int countPosition = GetWritePos() - 4;
+
+	const char *base = static_cast<const char *>(object);
+	for (int i = 0; i < fieldCount; i++)
+	{
+		const FieldDesc &field = fields[i];
+		const void *fieldAddress = base + field.fieldOffset;
+		if (IsFieldEmpty(field, fieldAddress))
+			continue;
+		bool fieldWritten = false;
+		bool goOn = WriteField(rootMap, field, fieldAddress, fieldWritten);
+		if (fieldWritten)
+			written++;
+		if (!goOn)
+			break;
+	}
+
+	if (written && !m_bFailed)
+	{
+		const int end = GetWritePos();
+		m_pData->SetPosition(countPosition);
+		WriteBytes(&written, 4);
+		m_pData->ReturnToPosition(end);
+	}
+	return !m_bFailed;
+}
+
+bool CSave::WriteAll(const void *object, const DataDescMap *map)
+{
+	if (!m_pData || !map)
+		return false;
+
+	// Root-most class first.
+	const DataDescMap *chain[64];
+	int depth = 0;
+	for (const DataDescMap *m = map; m && depth < 64; m = m->baseMap)
+		chain[depth++] = m;
+	while (depth-- > 0)
+		WriteFields(chain[depth]->className, object, map, chain[depth]->fields, chain[depth]->fieldCount);
+	return !m_bFailed;
+}
+
+// ---------------------------------------------------------------------------
+// The reader.
+
+CRestore::CRestore(CSaveRestoreBuffer *buffer)
+	: CSaveRestoreSegment(buffer), m_bGlobalMode(false), m_bPrecache(true), m_bUnderflow(false)
+{
+}
+
+CRestore::~CRestore() = default;
+
+int CRestore::GetReadPos() const
+{
+	return m_pData ? m_pData->GetPosition() : 0;
+}
+
+void CRestore::SetReadPos(int position)
+{
+	if (m_pData)
+		m_pData->SetPosition(position);
+}
+
+bool CRestore::ReadRaw(void *destination, int count)
+{
+	if (!m_pData || m_pData->IsAtEnd())
+		return false;
+	if (!m_pData->ReadBytes(destination, count))
+	{
+		ReportUnderflow();
+		return false;
+	}
+	return true;
+}
+
+void CRestore::Skip(int count)
+{
+	if (!m_pData || m_pData->IsAtEnd() || count == 0)
+		return;
+	if (!m_pData->ReadBytes(nullptr, count))
+		ReportUnderflow();
+}
+
+void CRestore::ReportUnderflow()
+{
+	Warning("Restore underflow!\n");
+	m_bUnderflow = true;
+}
+
+void CRestore::MoveToRecordEnd(int end)
+{
+	if (!m_pData)
+		return;
+	if (end > m_pData->m_nBufferSize)
+	{
+		// The record claims more than the data hold.
+		if (!m_bUnderflow)
+			ReportUnderflow();
+		end = m_pData->m_nBufferSize;
+	}
+	m_pData->ReturnToPosition(end);
+}
+
+int CRestore::ReadElements(void *destination, int elementSize, int count, int available)
+{
+	if (!m_pData || count < 0 || available < 0)
+		return 0;
+	int64 bytes = static_cast<int64>(count) * elementSize;
+	if (available != 0 && bytes >= available)
+		bytes = available;
+	if (bytes > 0 && !ReadRaw(destination, static_cast<int>(bytes)))
+		return 0;
+	if (bytes < available)
+		Skip(available - static_cast<int>(bytes));
+	return static_cast<int>(bytes / elementSize);
+}
+
+int CRestore::ReadShort(int16 *values, int count, int available)
+{
+	return ReadElements(values, 2, count, available);
+}
+
+int16 CRestore::ReadShort()
+{
+	int16 value = 0;
+	ReadElements(&value, 2, 1, 0);
+	return value;
+}
+
+int32 CRestore::ReadInt()
+{
+	int32 value = 0;
+	ReadElements(&value, 4, 1, 0);
+	return value;
+}
+
+int CRestore::ReadInt(int32 *values, int count, int available)
+{
+	return ReadElements(values, 4, count, available);
+}
+
+int CRestore::ReadBool(bool *values, int count, int available)
+{
+	// Read as bytes and made 0 or 1: a saved byte may hold anything.
+	uint8 scratch[256];
+	uint8 *bytes = reinterpret_cast<uint8 *>(values);
+	int read = 0;
+	if (count <= static_cast<int>(sizeof(scratch)))
+	{
+		read = ReadElements(scratch, 1, count, available);
+		for (int i = 0; i < read; i++)
+			bytes[i] = scratch[i] ? 1 : 0;
+		return read;
+	}
+	read = ReadElements(bytes, 1, count, available);
+	for (int i = 0; i < read; i++)
+	{
+		uint8 byte;
+		memcpy(&byte, bytes + i, 1);
+		byte = byte ? 1 : 0;
+		memcpy(bytes + i, &byte, 1);
+	}
+	return read;
+}
+
+int CRestore::ReadFloat(float *values, int count, int available)
+{
+	return ReadElements(values, 4, count, available);
+}
+
+int CRestore::ReadData(void *bytes, int size, int available)
+{
+	return ReadElements(bytes, 1, size, available);
+}
+
+int CRestore::ReadVector(Vector *values, int count, int available)
+{
+	return ReadElements(values, 12, count, available);
+}
+
+bool CRestore::ReadVector(Vector &value)
+{
+	return ReadElements(&value, 12, 1, 0) == 1;
+}
+
+int CRestore::ReadQuaternion(Quaternion *values, int count, int available)
+{
+	return ReadElements(values, 16, count, available);
+}
+
+bool CRestore::ReadQuaternion(Quaternion &value)
+{
+	return ReadElements(&value, 16, 1, 0) == 1;
+}
+
+int CRestore::ReadStringsIntoPool(string_t *strings, int count, int available)
+{
+	if (!m_pData || m_pData->IsAtEnd() || available <= 0)
+		return 0;
+
+	// Texts are taken only from the record's bytes that the data hold.
+	const char *text = m_pData->m_pCurrentData;
+	int window = available < m_pData->BytesAvailable() ? available : m_pData->BytesAvailable();
+	int taken = 0;
+	int offset = 0;
+	while (taken < count && offset < window)
+	{
+		const char *start = text + offset;
+		const void *terminator = memchr(start, 0, static_cast<size_t>(window - offset));
+		if (!terminator)
+			break; // an unterminated text is not taken
+		int length = static_cast<int>(static_cast<const char *>(terminator) - start);
+		strings[taken++] = length ? MakePooledString(start) : nullptr;
+		offset += length + 1;
+	}
+	Skip(available);
+	return taken;
+}
+
+int CRestore::ReadString(string_t *strings, int count, int available)
+{
+	return ReadStringsIntoPool(strings, count, available);
+}
+
+int CRestore::ReadString(char *text, int bufferSize, int available)
+{
+	if (!m_pData || m_pData->IsAtEnd() || available < 0)
+		return 0;
+
+	const char *source = m_pData->m_pCurrentData;
+	int remaining = m_pData->BytesAvailable();
+	int window = (available != 0 && available < remaining) ? available : remaining;
+	const void *terminator = memchr(source, 0, static_cast<size_t>(window));
+	int length = terminator ? static_cast<int>(static_cast<const char *>(terminator) - source) : window;
+	if (available == 0)
+		available = terminator ? length + 1 : remaining + 1; // an unterminated text runs past the data
+
+	int copied = 0;
+	if (text && bufferSize > 0)
+	{
+		copied = length < bufferSize - 1 ? length : bufferSize - 1;
+		memcpy(text, source, static_cast<size_t>(copied));
+		text[copied] = '\0';
+	}
+	Skip(available);
+	return copied;
+}
+
+int CRestore::ReadTime(float *values, int count, int available)
+{
+	int read = ReadElements(values, 4, count, available);
+	const float baseTime = m_pGameInfo ? m_pGameInfo->time : 0.0f;
+	const float zeroTime = FloatFromBits(SAVERESTORE_ZERO_TIME_BITS);
+	for (int i = 0; i < read; i++)
+	{
+		if (values[i] == zeroTime)
+			values[i] = 0.0f;
+		else if (values[i] != SAVERESTORE_LARGEST_FLOAT && values[i] != -SAVERESTORE_LARGEST_FLOAT)
+			values[i] += baseTime;
+	}
+	return read;
+}
+
+int CRestore::ReadTick(int32 *values, int count, int available)
+{
+	int read = ReadElements(values, 4, count, available);
+	// The restored clock runs from 0.1 s after the saved base time, so that
+	// what was due when the game was saved comes due after the first frames of
+	// the restored level, never in its past.
+	const float baseTime = m_pGameInfo ? m_pGameInfo->time : 0.0f;
+	const uint32 baseTick = static_cast<uint32>(RoundedTicks(static_cast<double>(baseTime) + 0.1, CurrentTickInterval()));
+	for (int i = 0; i < read; i++)
+	{
+		if (values[i] == SAVERESTORE_NO_TICK)
+			values[i] = -1;
+		else
+			values[i] = static_cast<int32>(static_cast<uint32>(values[i]) + baseTick);
+	}
+	return read;
+}
+
+int CRestore::ReadPositionVector(Vector *values, int count, int available)
+{
+	int read = ReadElements(values, 12, count, available);
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < read; i++)
+	{
+		if (!IsLargestVector(values[i]))
+			values[i] = values[i] + landmark;
+	}
+	return read;
+}
+
+int CRestore::ReadPositionVector(Vector &value)
+{
+	return ReadPositionVector(&value, 1, 12);
+}
+
+int CRestore::ReadFunction(const DataDescMap *rootMap, BASEPTR *functions, int count, int available)
+{
+	if (!m_pData || m_pData->IsAtEnd())
+		return 0;
+	char name[SAVERESTORE_TEXT_SCRATCH];
+	name[0] = '\0';
+	ReadString(name, sizeof(name), available);
+	if (count < 1 || !functions)
+		return 0;
+	if (!name[0])
+	{
+		functions[0] = nullptr;
+		return 0;
+	}
+	const FieldDesc *entry = FindFunctionEntryByName(rootMap, name);
+	if (!entry)
+	{
+		Msg("Failed to find function %s\n", name);
+		functions[0] = nullptr;
+		return 0;
+	}
+	functions[0] = entry->function;
+	return 0;
+}
+
+CBaseEntity *CRestore::EntityFromIndex(int entityIndex) const
+{
+	if (entityIndex < 0 || !m_pGameInfo || !m_pGameInfo->pTable)
+		return nullptr;
+	for (int i = 0; i < m_pGameInfo->tableCount; i++)
+	{
+		const entitytable_t &record = m_pGameInfo->pTable[i];
+		if (record.id == entityIndex)
+		{
+			if (!record.hEnt.IsValid())
+				return nullptr;
+			return static_cast<CBaseEntity *>(gEntList.LookupEntity(record.hEnt));
+		}
+	}
+	return nullptr;
+}
+
+int CRestore::ReadEntityIndices(int32 *indices, int count, int available)
+{
+	if (count > MAX_ENTITYARRAY)
+		count = MAX_ENTITYARRAY;
+	return ReadElements(indices, 4, count, available);
+}
+
+int CRestore::ReadEntityPtr(CBaseEntity **entities, int count, int available)
+{
+	int32 indices[MAX_ENTITYARRAY];
+	int read = ReadEntityIndices(indices, count, available);
+	int limit = count > MAX_ENTITYARRAY ? MAX_ENTITYARRAY : count;
+	for (int i = 0; i < read; i++)
+		entities[i] = EntityFromIndex(indices[i]);
+	for (int i = read; i < limit; i++)
+		entities[i] = nullptr;
+	return read;
+}
+
+int CRestore::ReadEdictPtr(ServerEdict **edicts, int count, int available)
+{
+	int32 indices[MAX_ENTITYARRAY];
+	int read = ReadEntityIndices(indices, count, available);
+	int limit = count > MAX_ENTITYARRAY ? MAX_ENTITYARRAY : count;
+	for (int i = 0; i < read; i++)
+	{
+		CBaseEntity *entity = EntityFromIndex(indices[i]);
+		edicts[i] = entity ? entity->GetEdict() : nullptr;
+	}
+	for (int i = read; i < limit; i++)
+		edicts[i] = nullptr;
+	return read;
+}
+
+int CRestore::ReadEHandle(CBaseHandle *handles, int count, int available)
+{
+	int32 indices[MAX_ENTITYARRAY];
+	int read = ReadEntityIndices(indices, count, available);
+	int limit = count > MAX_ENTITYARRAY ? MAX_ENTITYARRAY : count;
+	for (int i = 0; i < read; i++)
+	{
+		CBaseEntity *entity = EntityFromIndex(indices[i]);
+		handles[i] = entity ? entity->GetEntityHandle() : CBaseHandle();
+	}
+	for (int i = read; i < limit; i++)
+		handles[i] = CBaseHandle();
+	return read;
+}
+
+int CRestore::ReadVMatrix(Matrix4x4 *matrices, int count, int available)
+{
+	return ReadElements(matrices, 64, count, available);
+}
+
+int CRestore::ReadVMatrixWorldspace(Matrix4x4 *matrices, int count, int available)
+{
+	int read = ReadElements(matrices, 64, count, available);
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < read; i++)
+	{
+		matrices[i].m[0][3] += landmark.x;
+		matrices[i].m[1][3] += landmark.y;
+		matrices[i].m[2][3] += landmark.z;
+	}
+	return read;
+}
+
+int CRestore::ReadMatrix3x4Worldspace(Matrix3x4 *matrices, int count, int available)
+{
+	int read = ReadElements(matrices, 48, count, available);
+	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < read; i++)
+	{
+		matrices[i].m_flMatVal[0][3] += landmark.x;
+		matrices[i].m_flMatVal[1][3] += landmark.y;
+		matrices[i].m_flMatVal[2][3] += landmark.z;
+	}
+	return read;
+}
+
+int CRestore::ReadInterval(float *intervals, int count, int available)
+{
+	return ReadElements(intervals, 8, count, available);
+}
+
+void CRestore::ReadHeader(SaveRestoreRecordHeader *headerOut)
+{
+	if (!headerOut)
+	{
+		Skip(4);
+		return;
+	}
+	headerOut->size = 0;
+	headerOut->symbol = 0;
+	int16 size = 0;
+	int16 symbol = 0;
+	if (ReadElements(&size, 2, 1, 0) == 1)
+		headerOut->size = static_cast<uint16>(size);
+	if (ReadElements(&symbol, 2, 1, 0) == 1)
+		headerOut->symbol = static_cast<uint16>(symbol);
+}
+
+int CRestore::SkipHeader()
+{
+	SaveRestoreRecordHeader header;
+	ReadHeader(&header);
+	return header.size;
+}
+
+void CRestore::StartBlock(SaveRestoreRecordHeader *headerOut)
+{
+	SaveRestoreRecordHeader header;
+	ReadHeader(&header);
+	if (headerOut)
+		*headerOut = header;
+	m_BlockStartStack.AddToTail(GetReadPos() + header.size);
+}
+
+void CRestore::StartBlock(char nameOut[32])
+{
+	SaveRestoreRecordHeader header;
+	StartBlock(&header);
+	if (nameOut)
+		V_CopyString(nameOut, StringFromSymbol(header.symbol), 32);
+}
+
+void CRestore::StartBlock()
+{
+	char name[32];
+	StartBlock(name);
+}
+
+void CRestore::EndBlock()
+{
+	if (!m_pData || m_BlockStartStack.Count() == 0)
+		return;
+	int end = m_BlockStartStack.Tail();
+	m_BlockStartStack.RemoveMultiple(m_BlockStartStack.Count() - 1, 1);
+	MoveToRecordEnd(end);
+}
+
+const char *CRestore::StringFromSymbol(int symbol)
+{
+	return m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
+}
+
+const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const
+{
+	if (!name || !fields || fieldCount <= 0)
+	{
+		cursor = 0;
+		return nullptr;
+	}
+	for (int i = 0; i < fieldCount; i++)
+	{
+		if (cursor < 0 || cursor >= fieldCount)
+			cursor = 0;
+		const FieldDesc &field = fields[cursor];
+		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
+		if (field.fieldName && !V_CompareNoCase(field.fieldName, name))
+			return &field;
+	}
+	cursor = 0;
+	return nullptr;
+}
+
+void CRestore::EmptyField(const FieldDesc &field, void *fieldAddress)
+{
+	switch (field.fieldType)
+	{
+	case FIELD_EMBEDDED:
+	{
+		const DataDescMap *nested = field.nestedMap;
+		if (!nested)
+			return;
+		char *element = static_cast<char *>(fieldAddress);
+		int count = field.elementCount;
+		if (field.flags & FDESC_PTR)
+		{
+			element = *static_cast<char **>(fieldAddress);
+			if (!element)
+				return;
+			count = 1; // the pointer holds one object
+		}
+		for (int e = 0; e < count; e++, element += field.sizeInBytes)
+			EmptyFields(element, nested->fields, nested->fieldCount);
+		return;
+	}
+	case FIELD_CUSTOM:
+		if (field.saveRestoreOps)
+			field.saveRestoreOps->MakeEmpty(MakeFieldInfo(field, fieldAddress));
+		return;
+	default:
+		CheckFieldType(field);
+		memset(fieldAddress, field.fieldType == FIELD_EHANDLE ? 0xFF : 0,
+			static_cast<size_t>(field.elementCount * FieldTypeSize(field.fieldType)));
+		return;
+	}
+}
+
+void CRestore::EmptyFields(void *object, const FieldDesc *fields, int fieldCount)
+{
+	if (!fields)
+		return;
+	char *base = static_cast<char *>(object);
+	for (int i = 0; i < fieldCount; i++)
+	{
+		const FieldDesc &field = fields[i];
+		if (!(field.flags & FDESC_SAVE))
+			continue;
+		if (m_bGlobalMode && (field.flags & FDESC_GLOBAL))
+			continue;
+		EmptyField(field, base + field.fieldOffset);
+	}
+}
+
+void CRestore::ReadField(const DataDescMap *rootMap, const FieldDesc &field, void *fieldAddress, int available)
+{
+	const int count = field.elementCount;
+
+	switch (field.fieldType)
+	{
+	case FIELD_FLOAT:
+		ReadFloat(static_cast<float *>(fieldAddress), count, available);
+		break;
+	case FIELD_STRING:
+		ReadString(static_cast<string_t *>(fieldAddress), count, available);
+		break;
+	case FIELD_VECTOR:
+		ReadVector(static_cast<Vector *>(fieldAddress), count, available);
+		break;
+	case FIELD_QUATERNION:
+		ReadQuaternion(static_cast<Quaternion *>(fieldAddress), count, available);
+		break;
+	case FIELD_INTEGER:
+	case FIELD_COLOR32:
+		ReadInt(static_cast<int32 *>(fieldAddress), count, available);
+		break;
+	case FIELD_BOOLEAN:
+		ReadBool(static_cast<bool *>(fieldAddress), count, available);
+		break;
+	case FIELD_SHORT:
+		ReadShort(static_cast<int16 *>(fieldAddress), count, available);
+		break;
+	case FIELD_CHARACTER:
+		ReadData(fieldAddress, count, available);
+		break;
+	case FIELD_VMATRIX:
+		ReadVMatrix(static_cast<Matrix4x4 *>(fieldAddress), count, available);
+		break;
+	case FIELD_INTERVAL:
+		ReadInterval(static_cast<float *>(fieldAddress), count, available);
+		break;
+
+	case FIELD_EMBEDDED:
+	{
+		char *element = static_cast<char *>(fieldAddress);
+		int elements = count;
+		if (field.flags & FDESC_PTR)
+		{
+			element = *static_cast<char **>(fieldAddress);
+			if (!element)
+			{
+				Skip(available);
+				Warning("Attempted to restore FIELD_EMBEDDEDBYREF %s but there is no destination memory\n",
+					field.fieldName ? field.fieldName : "");
+				break;
+			}
+			elements = 1; // the pointer holds one object
+		}
+		if (!field.nestedMap)
+			break;
+		for (int e = 0; e < elements; e++, element += field.sizeInBytes)
+		{
+			if (!ReadAll(element, field.nestedMap))
+				break;
+		}
+		break;
+	}
+
+	case FIELD_CUSTOM:
+		if (field.saveRestoreOps)
+			field.saveRestoreOps->Restore(MakeFieldInfo(field, fieldAddress), this);
+		break;
+
+	case FIELD_CLASSPTR:
+		ReadEntityPtr(static_cast<CBaseEntity **>(fieldAddress), count, available);
+		break;
+	case FIELD_EHANDLE:
+		ReadEHandle(static_cast<CBaseHandle *>(fieldAddress), count, available);
+		break;
+	case FIELD_EDICT:
+		ReadEdictPtr(static_cast<ServerEdict **>(fieldAddress), count, available);
+		break;
+	case FIELD_POSITION_VECTOR:
+		ReadPositionVector(static_cast<Vector *>(fieldAddress), count, available);
+		break;
+	case FIELD_TIME:
+		ReadTime(static_cast<float *>(fieldAddress), count, available);
+		break;
+	case FIELD_TICK:
+		ReadTick(static_cast<int32 *>(fieldAddress), count, available);
+		break;
+	case FIELD_FUNCTION:
+		ReadFunction(rootMap, static_cast<BASEPTR *>(fieldAddress), count, available);
+		break;
+	case FIELD_VMATRIX_WORLDSPACE:
+		ReadVMatrixWorldspace(static_cast<Matrix4x4 *>(fieldAddress), count, available);
+		break;
+	case FIELD_MATRIX3X4_WORLDSPACE:
+		ReadMatrix3x4Worldspace(static_cast<Matrix3x4 *>(fieldAddress), count, available);
+		break;
+
+	case FIELD_MODELNAME:
+	case FIELD_SOUNDNAME:
+	{
+		string_t *strings = static_cast<string_t *>(fieldAddress);
+		int read = ReadString(strings, count, available);
+		if (m_bPrecache)
+		{
+			for (int i = 0; i < read; i++)
+			{
+				if (strings[i])
+					PrecacheRestoredAsset(field.fieldType, strings[i]);
+			}
+		}
+		break;
+	}
+
+	case FIELD_MODELINDEX:
+	case FIELD_MATERIALINDEX:
+	{
+		// One index per element, saved by name.
+		string_t names[16];
+		int elements = count < 16 ? count : 16;
+		int read = ReadString(names, elements, available);
+		int32 *indices = static_cast<int32 *>(fieldAddress);
+		for (int i = 0; i < read; i++)
+		{
+			if (field.fieldType == FIELD_MODELINDEX)
+			{
+				indices[i] = names[i] ? (modelinfo ? modelinfo->GetModelIndex(names[i]) : -1) : -1;
+			}
+			else
+			{
+				indices[i] = names[i] ? GetMaterialIndex(names[i]) : 0;
+			}
+			if (names[i] && m_bPrecache)
+				PrecacheRestoredAsset(field.fieldType, names[i]);
+		}
+		break;
+	}
+
+	default:
+		Warning("Bad field type\n");
+		break;
+	}
+}
+
+bool CRestore::ReadFields(const char *className, void *object, const DataDescMap *rootMap, const FieldDesc *fields,
+	int fieldCount)
+{
+	if (!m_pData)
+		return false;
+
+	const int start = GetReadPos();
+	const bool headerThere = m_pData->BytesAvailable() >= 4;
+	int16 unusedSize = 0;
+	uint16 symbol = 0;
+	ReadElements(&unusedSize, 2, 1, 0);
+	ReadElements(&symbol, 2, 1, 0);
+	const int expected = m_pData->TokenHash(className);
+	if (!headerThere || expected < 0 || symbol != expected)
+	{
+		// The bytes after the header that was read, shown as text.
+		char raw[64];
+		int rawLength = 0;
+		if (headerThere)
+		{
+			const char *bytes = m_pData->m_pBaseData + start + 4;
+			int limit = m_pData->m_nBufferSize - start - 4;
+			while (rawLength < limit && rawLength < static_cast<int>(sizeof(raw)) - 1 && bytes[rawLength])
+			{
+				raw[rawLength] = bytes[rawLength];
+				rawLength++;
+			}
+		}
+		raw[rawLength] = '\0';
+		Msg("Expected %s found %s ( raw '%s' )! (prev: %s)\n", className ? className : "",
+			headerThere ? StringFromSymbol(symbol) : "<<illegal>>", raw, StringFromSymbol(s_nLastMatchingClassSymbol));
+		Msg("Field type name may have changed or inheritance graph changed, save file is suspect\n");
+		m_pData->ReturnToPosition(start);
+		return false;
+	}
+	s_nLastMatchingClassSymbol = expected;
+
+	EmptyFields(object, fields, fieldCount);
+
+	const bool underflowBefore = m_bUnderflow;
+	if (m_pData->BytesAvailable() < 4)
+	{
+		if (!m_bUnderflow)
+			ReportUnderflow();
+		return false;
+	}
+	int32 records = ReadInt();
+	int cursor = 0;
+	char *base = static_cast<char *>(object);
+	for (int i = 0; i < records; i++)
+	{
+		if (m_pData->BytesAvailable() < 4)
+		{
+			// The set promised more records than the data hold.
+			if (!m_bUnderflow)
+				ReportUnderflow();
+			return false;
+		}
+		SaveRestoreRecordHeader header;
+		ReadHeader(&header);
+		const int recordStart = GetReadPos();
+		const FieldDesc *field = FindField(StringFromSymbol(header.symbol), fields, fieldCount, cursor);
+		if (field && (field->flags & FDESC_SAVE) && !(m_bGlobalMode && (field->flags & FDESC_GLOBAL)))
+			ReadField(rootMap, *field, base + field->fieldOffset, header.size);
+		// Whatever the field took, the next record starts after this one.
+		MoveToRecordEnd(recordStart + header.size);
+	}
+	// Data that ended inside the set leave it incomplete.
+	return underflowBefore || !m_bUnderflow;
+}
+
+bool CRestore::ReadAll(void *object, const DataDescMap *map)
+{
+	if (!m_pData || !map)
+		return false;
+
+	const DataDescMap *chain[64];
+	int depth = 0;
+	for (const DataDescMap *m = map; m && depth < 64; m = m->baseMap)
+		chain[depth++] = m;
+	while (depth-- > 0)
+	{
+		if (!ReadFields(chain[depth]->className, object, map, chain[depth]->fields, chain[depth]->fieldCount))
+			return false;
+	}
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Vectors of described records.
+
+namespace
+{
+// The one-field description an element is saved under.
+struct UtlVectorElementMap
+{
+	FieldDesc field;
+	DataDescMap map;
+
+	UtlVectorElementMap(DataDescMap *elementMap, int elementSize)
+	{
+		field = {FIELD_EMBEDDED, "elems", 0, 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, elementMap, elementSize,
+			nullptr, 0, 0.0f};
+		map = {&field, 1, "uv", nullptr, 0, 0, 0};
+	}
+};
+} // namespace
+
+void UtlVectorDataOps_Save(ISave *save, DataDescMap *elementMap, const void *elements, int elementSize, int count)
+{
+	UtlVectorElementMap uv(elementMap, elementSize);
+	int32 saved = count;
+	save->WriteInt(&saved, 1);
+	const char *element = static_cast<const char *>(elements);
+	for (int i = 0; i < count; i++, element += elementSize)
+		save->WriteAll(element, &uv.map);
+}
+
+void UtlVectorDataOps_Restore(IRestore *restore, DataDescMap *elementMap, int elementSize, void *vector,
+	void *(*growTo)(void *vector, int count))
+{
+	UtlVectorElementMap uv(elementMap, elementSize);
+	int32 count = restore->ReadInt();
+	growTo(vector, 0);
+	// Grown one element at a time: a count the data do not back ends with the
+	// first element that is not there, never with a huge allocation.
+	for (int i = 0; i < count; i++)
+	{
+		char *elements = static_cast<char *>(growTo(vector, i + 1));
+		if (!restore->ReadAll(elements + static_cast<size_t>(i) * static_cast<size_t>(elementSize), &uv.map))
+		{
+			growTo(vector, i);
+			break;
+		}
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Materials.
+
+namespace
+{
+INetworkStringTable *MaterialTable()
+{
+	return networkstringtable ? networkstringtable->FindTable("Materials") : nullptr;
+}
+} // namespace
+
+int GetMaterialIndex(const char *materialName)
+{
+	if (!materialName)
+		return 0;
+	INetworkStringTable *table = MaterialTable();
+	int index = table ? table->FindStringIndex(materialName) : INVALID_STRING_INDEX;
+	if (index == INVALID_STRING_INDEX)
+	{
+		DevMsg("Warning! GetMaterialIndex: couldn't find material %s\n ", materialName);
+		return 0;
+	}
+	return index;
+}
+
+const char *GetMaterialNameFromIndex(int materialIndex)
+{
+	INetworkStringTable *table = MaterialTable();
+	return table ? table->GetString(materialIndex) : nullptr;
+}
+
+void PrecacheMaterialFile(const char *materialName)
+{
+	INetworkStringTable *table = MaterialTable();
+	if (table && materialName)
+		table->AddString(materialName);
+}

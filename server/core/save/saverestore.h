@@ -1,0 +1,496 @@
+// Saved games: the memory block of one save or level transition
+// (CSaveRestoreBuffer), its symbol table, and the writer (CSave) and reader
+// (CRestore) that every block handler, entity and custom field uses.
+//
+// The buffer is one allocation from the engine's save memory: a small
+// header, the game information shared with the engine, then the data area.
+// Records in the data area are a 4-byte header (16-bit size, 16-bit symbol of
+// the record's name) followed by the body; a block is a record whose body is
+// itself a run of records. Names are never stored in records: a symbol is the
+// name's slot in the buffer's symbol table, which keeps the caller's text
+// pointers (so names must outlive the buffer: data-description and literal
+// names).
+//
+// An object is saved as one field set per class of its description chain,
+// root class first: a record named after the class holding the count of the
+// fields that follow, then one record per non-empty saved field. Reading
+// empties every saved field of a class first and then takes the records
+// present, so fields added, removed or renamed later degrade to empty values.
+// Entity pointers are stored as entity-table record numbers; times, ticks and
+// world positions relative to the buffer's base time and (during level
+// transitions) its landmark.
+//
+// Failures never crash: a write that does not fit reports
+// "Save/Restore overflow!\n" and the writer answers failure from then on; a
+// read past the end of the data reports "Restore underflow!\n" once and
+// every later read is silent.
+#pragma once
+
+#include "engine/basehandle.h"
+#include "engine/edict.h"
+#include "engine/ifilesystem.h"
+#include "game_shared/matrix4x4.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/save/datadesc.h"
+#include "tier0/platform.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/quaternion.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+
+class CBaseEntity;
+class CSaveRestoreBuffer;
+
+
+// Slots of the symbol table in every buffer this library creates.
+#define SAVERESTORE_SYMBOL_COUNT 4095
+// Data-area size used when a buffer is asked for with a size below 1.
+#define SAVERESTORE_DEFAULT_SIZE (3 * 1048576)
+// Level connections the game information keeps.
+#define MAX_LEVEL_CONNECTIONS 16
+// Entity references handled by one call of the entity writers and readers.
+#define MAX_ENTITYARRAY 1024
+
+// Saved encodings of times, ticks and positions.
+#define SAVERESTORE_LARGEST_FLOAT 3.4028235e38f    // never moved by the base time or the landmark
+#define SAVERESTORE_ZERO_TIME_BITS 0xFEFFFFFFu     // a time of 0 (-1.7014117e38)
+#define SAVERESTORE_NEAR_ZERO_TIME_BITS 0x3A83126Fu // 0.001: a time equal to the base time
+#define SAVERESTORE_NO_TICK 2147483644             // a tick of -1
+
+// entitytable_t flag bits.
+#define FENTTABLE_PLAYER 0x80000000u
+#define FENTTABLE_REMOVED 0x40000000u
+#define FENTTABLE_GLOBAL 0x10000000u
+#define FENTTABLE_LEVELMASK 0x0000FFFFu
+
+// One entity of a saved game. Entity references are saved as `id`.
+struct entitytable_t
+{
+	int32 id;                    // the record's number (its position in the table)
+	int32 edictindex;            // edict slot the entity requires: 0 world, 1..max clients players, -1 any
+	int32 saveentityindex;       // the engine's index of the entity's edict when saved
+	int32 restoreentityindex;    // the engine's index of the recreated entity's edict, -1 when none
+	CBaseHandle hEnt;            // the saved entity while saving, the recreated one after a restore
+	int32 location;              // position in the data where the entity's field sets begin
+	int32 size;                  // bytes of the entity's field sets; 0 when not saved
+	int32 flags;                 // FENTTABLE_* and the level-connection bits
+	string_t classname;
+	string_t globalname;         // null when the entity is not global
+	Vector landmarkModelSpace;   // lower corner of a brush model's bounds, else (0, 0, 0)
+	string_t modelname;          // never filled by this library
+
+	// -1 for the numbers, zero from `location` on; the handle is set separately.
+	void Clear()
+	{
+		id = -1;
+		edictindex = -1;
+		saveentityindex = -1;
+		restoreentityindex = -1;
+		location = 0;
+		size = 0;
+		flags = 0;
+		classname = nullptr;
+		globalname = nullptr;
+		landmarkModelSpace = Vector(0.0f, 0.0f, 0.0f);
+		modelname = nullptr;
+	}
+};
+
+// The game information of a buffer, shared with the engine.
+struct SaveRestoreGameInfo
+{
+	int32 levelConnectionCount;                             // used level connections
+	uint8 levelConnections[MAX_LEVEL_CONNECTIONS][80];      // kept by the level-change entities and the engine
+	int32 fUseLandmark;                                     // non-zero: positions are stored landmark-relative
+	uint8 engineData[20];                                   // the engine's
+	Vector vecLandmarkOffset;                               // subtracted from positions when written, added when read
+	float time;                                             // base time: server time when the buffer was made
+	char szCurrentMapName[36];                              // map the data came from (kept by the engine)
+	Vector modelSpaceOffset;                                // non-zero only while a global entity is merged
+	int32 tableCount;                                       // entity table records
+	entitytable_t *pTable;                                  // the entity table
+	CBaseEntity *pCurrentEntity;                            // entity whose fields are being written or read
+
+	int NumEntities() const { return tableCount; }
+	entitytable_t *GetEntityInfo(int index) { return (index >= 0 && index < tableCount) ? &pTable[index] : nullptr; }
+	// The landmark offset while the use-landmark flag is set, else zero.
+	Vector GetLandmark() const { return fUseLandmark ? vecLandmarkOffset : Vector(0.0f, 0.0f, 0.0f); }
+};
+
+// A record header as read back: the body's size (unsigned 16 bits) and the
+// symbol of its name.
+struct SaveRestoreRecordHeader
+{
+	uint16 size;
+	uint16 symbol;
+};
+
+// The memory block of one save: header, game information, then the data
+// area, in one allocation from the engine's save memory. The engine writes the
+// data area and the symbol table to the saved file and frees both.
+class CSaveRestoreBuffer
+{
+public:
+	char *m_pBaseData;          // first byte of the data area
+	char *m_pCurrentData;       // always m_pBaseData + m_nUsedSize
+	int32 m_nUsedSize;          // write or read position from the base
+	int32 m_nBufferSize;        // bytes of the data area
+	int32 m_nSymbolCount;       // slots of the symbol table
+	const char **m_pSymbols;    // the slots; null is an empty slot
+	SaveRestoreGameInfo m_GameInfo;
+
+	// The symbol of the text, entering the pointer into the table when the
+	// text is absent. When every slot holds another text: Warning
+	// "CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!" and -1, which
+	// no record can carry (callers treat it as a failure).
+	int TokenHash(const char *text);
+	// The slot's text; "" for an empty slot; "<<illegal>>" outside the table.
+	const char *StringFromSymbol(int symbol) const;
+
+	// Appends count bytes; on a shortfall: Warning "Save/Restore overflow!\n",
+	// the position at the end, nothing written, false.
+	bool WriteBytes(const void *source, int count);
+	// Takes count bytes into the destination (none: skips). False at the end
+	// of the data (silently) or on a shortfall (moves to the end, silently:
+	// the readers report it).
+	bool ReadBytes(void *destination, int count);
+	// Advances without copying: silent at the end; "Restore underflow!\n" and
+	// to the end on a shortfall. False when the bytes were not there.
+	bool SkipBytes(int count);
+
+	int GetPosition() const { return m_nUsedSize; }
+	// Moves to 0 <= position < buffer size; any other value changes nothing.
+	void SetPosition(int position);
+	// Bytes from the position to the end of the data.
+	int BytesAvailable() const { return m_nBufferSize - m_nUsedSize; }
+	bool IsAtEnd() const { return m_nUsedSize >= m_nBufferSize; }
+	// Returns to a position taken earlier, the end of the data included.
+	void ReturnToPosition(int position);
+
+	SaveRestoreGameInfo *GetGameSaveRestoreInfo() { return &m_GameInfo; }
+};
+
+// Creates a buffer with a data area of size bytes (below 1: 3145728) and room
+// for the symbol table, makes it the engine's current save data and answers
+// it; null when the engine's save memory cannot be had.
+CSaveRestoreBuffer *InitSaveRestoreBuffer(int size);
+// Gives a buffer made by InitSaveRestoreBuffer back to the engine's save
+// memory (the engine's own job; tests and tools use it).
+void FreeSaveRestoreBuffer(CSaveRestoreBuffer *buffer);
+
+// ---------------------------------------------------------------------------
+// The writer every save code receives. A name argument writes a record header
+// with that name first; without it only the body's bytes are written.
+class ISave
+{
+public:
+	virtual void StartLogging(const char *fileName) = 0;                                            // 0
+	virtual void EndLogging() = 0;                                                                  // 1
+	virtual int GetWritePos() const = 0;                                                            // 2
+	virtual void SetWritePos(int position) = 0;                                                     // 3
+	// Every field set of the object's description chain, root class first.
+	// False when the save has failed (overflow, a record too large, a full
+	// symbol table).
+	virtual bool WriteAll(const void *object, const DataDescMap *map) = 0;                          // 4
+	virtual bool WriteFields(const char *className, const void *object, const DataDescMap *rootMap,
+		const FieldDesc *fields, int fieldCount) = 0;                                               // 5
+	virtual void StartBlock() = 0;                                                                  // 6
+	virtual void StartBlock(const char *name) = 0;                                                  // 7
+	virtual void EndBlock() = 0;                                                                    // 8
+	virtual void WriteShort(const char *name, const int16 *values, int count = 1) = 0;              // 9
+	virtual void WriteShort(const int16 *values, int count = 1) = 0;                                // 10
+	virtual void WriteInt(const char *name, const int32 *values, int count = 1) = 0;                // 11
+	virtual void WriteInt(const int32 *values, int count = 1) = 0;                                  // 12
+	virtual void WriteBool(const char *name, const bool *values, int count = 1) = 0;                // 13
+	virtual void WriteBool(const bool *values, int count = 1) = 0;                                  // 14
+	virtual void WriteFloat(const char *name, const float *values, int count = 1) = 0;              // 15
+	virtual void WriteFloat(const float *values, int count = 1) = 0;                                // 16
+	virtual void WriteData(const char *name, int size, const void *data) = 0;                       // 17
+	virtual void WriteData(const void *data, int size) = 0;                                         // 18
+	// Each text and its terminator; a null string as "".
+	virtual void WriteString(const char *name, const string_t *strings, int count) = 0;             // 19
+	virtual void WriteString(const char *name, const char *text) = 0;                               // 20
+	virtual void WriteString(const string_t *strings, int count) = 0;                               // 21
+	virtual void WriteString(const char *text) = 0;                                                 // 22
+	virtual void WriteVector(const char *name, const Vector *values, int count) = 0;                // 23
+	virtual void WriteVector(const char *name, const Vector &value) = 0;                            // 24
+	virtual void WriteVector(const Vector *values, int count) = 0;                                  // 25
+	virtual void WriteVector(const Vector &value) = 0;                                              // 26
+	virtual void WriteQuaternion(const char *name, const Quaternion *values, int count) = 0;        // 27
+	virtual void WriteQuaternion(const char *name, const Quaternion &value) = 0;                    // 28
+	virtual void WriteQuaternion(const Quaternion *values, int count) = 0;                          // 29
+	virtual void WriteQuaternion(const Quaternion &value) = 0;                                      // 30
+	// Relative to the base time.
+	virtual void WriteTime(const float *values, int count = 1) = 0;                                 // 31
+	virtual void WriteTime(const char *name, const float *values, int count = 1) = 0;               // 32
+	// Relative to the base tick.
+	virtual void WriteTick(const int32 *values, int count = 1) = 0;                                 // 33
+	virtual void WriteTick(const char *name, const int32 *values, int count = 1) = 0;               // 34
+	// Relative to the landmark.
+	virtual void WritePositionVector(const Vector *values, int count) = 0;                          // 35
+	virtual void WritePositionVector(const Vector &value) = 0;                                      // 36
+	virtual void WritePositionVector(const char *name, const Vector *values, int count) = 0;        // 37
+	virtual void WritePositionVector(const char *name, const Vector &value) = 0;                    // 38
+	// The first function's function-table name; false when it has none.
+	virtual bool WriteFunction(const DataDescMap *rootMap, const char *name, const BASEPTR *functions,
+		int count) = 0;                                                                             // 39
+	// Entity references as entity-table record numbers (-1 for none).
+	virtual void WriteEntityPtr(CBaseEntity *const *entities, int count = 1) = 0;                   // 40
+	virtual void WriteEntityPtr(const char *name, CBaseEntity *const *entities, int count = 1) = 0; // 41
+	virtual void WriteEdictPtr(ServerEdict *const *edicts, int count = 1) = 0;                      // 42
+	virtual void WriteEdictPtr(const char *name, ServerEdict *const *edicts, int count = 1) = 0;    // 43
+	virtual void WriteEHandle(const CBaseHandle *handles, int count = 1) = 0;                       // 44
+	virtual void WriteEHandle(const char *name, const CBaseHandle *handles, int count = 1) = 0;     // 45
+	virtual SaveRestoreGameInfo *GetGameSaveRestoreInfo() = 0;                                      // 46
+	virtual ~ISave() = default;                                                                     // 47
+};
+
+// The reader every restore code receives. Array readers take (destination,
+// count, available bytes of the record; 0 = exactly count elements) and
+// answer the number of whole elements read; elements beyond keep their
+// values; bytes of the record beyond the destination are skipped.
+class IRestore
+{
+public:
+	virtual int GetReadPos() const = 0;                                                             // 0
+	virtual void SetReadPos(int position) = 0;                                                      // 1
+	// Every field set of the object's description chain, root class first;
+	// false when a set is missing or the data are bad.
+	virtual bool ReadAll(void *object, const DataDescMap *map) = 0;                                 // 2
+	virtual bool ReadFields(const char *className, void *object, const DataDescMap *rootMap,
+		const FieldDesc *fields, int fieldCount) = 0;                                               // 3
+	virtual void EmptyFields(void *object, const FieldDesc *fields, int fieldCount) = 0;            // 4
+	virtual void StartBlock() = 0;                                                                  // 5
+	// The block's name, at most 31 characters and a terminator.
+	virtual void StartBlock(char nameOut[32]) = 0;                                                  // 6
+	virtual void StartBlock(SaveRestoreRecordHeader *headerOut) = 0;                                // 7
+	virtual void EndBlock() = 0;                                                                    // 8
+	// Reads a header (none: skips 4 bytes).
+	virtual void ReadHeader(SaveRestoreRecordHeader *headerOut) = 0;                                // 9
+	// Reads a header and answers its size; the body is not skipped.
+	virtual int SkipHeader() = 0;                                                                   // 10
+	virtual const char *StringFromSymbol(int symbol) = 0;                                           // 11
+	virtual int ReadShort(int16 *values, int count = 1, int available = 0) = 0;                     // 12
+	virtual int16 ReadShort() = 0;                                                                  // 13
+	virtual int32 ReadInt() = 0;                                                                    // 14
+	virtual int ReadInt(int32 *values, int count = 1, int available = 0) = 0;                       // 15
+	virtual int ReadBool(bool *values, int count = 1, int available = 0) = 0;                       // 16
+	virtual int ReadFloat(float *values, int count = 1, int available = 0) = 0;                     // 17
+	virtual int ReadData(void *bytes, int size, int available) = 0;                                 // 18
+	// Texts into pooled strings ("" gives null).
+	virtual int ReadString(string_t *strings, int count, int available) = 0;                        // 19
+	// One text into a buffer of bufferSize bytes (always terminated);
+	// answers the characters copied.
+	virtual int ReadString(char *text, int bufferSize, int available) = 0;                          // 20
+	virtual int ReadVector(Vector *values, int count, int available) = 0;                           // 21
+	virtual bool ReadVector(Vector &value) = 0;                                                     // 22
+	virtual int ReadQuaternion(Quaternion *values, int count, int available) = 0;                   // 23
+	virtual bool ReadQuaternion(Quaternion &value) = 0;                                             // 24
+	virtual int ReadTime(float *values, int count, int available) = 0;                              // 25
+	virtual int ReadTick(int32 *values, int count, int available) = 0;                              // 26
+	virtual int ReadPositionVector(Vector *values, int count, int available) = 0;                   // 27
+	virtual int ReadPositionVector(Vector &value) = 0;                                              // 28
+	virtual int ReadFunction(const DataDescMap *rootMap, BASEPTR *functions, int count, int available) = 0; // 29
+	virtual int ReadEntityPtr(CBaseEntity **entities, int count, int available) = 0;                // 30
+	virtual int ReadEdictPtr(ServerEdict **edicts, int count, int available) = 0;                   // 31
+	virtual int ReadEHandle(CBaseHandle *handles, int count, int available) = 0;                    // 32
+	virtual int ReadVMatrix(Matrix4x4 *matrices, int count, int available) = 0;                     // 33
+	virtual int ReadVMatrixWorldspace(Matrix4x4 *matrices, int count, int available) = 0;           // 34
+	virtual int ReadMatrix3x4Worldspace(Matrix3x4 *matrices, int count, int available) = 0;         // 35
+	virtual bool GetPrecacheMode() = 0;                                                             // 36
+	virtual SaveRestoreGameInfo *GetGameSaveRestoreInfo() = 0;                                      // 37
+	virtual ~IRestore() = default;                                                                  // 38
+};
+
+// ---------------------------------------------------------------------------
+// Position, header and block operations shared by the writer and the reader.
+class CSaveRestoreSegment
+{
+public:
+	explicit CSaveRestoreSegment(CSaveRestoreBuffer *buffer);
+
+	CSaveRestoreBuffer *GetBuffer() const { return m_pData; }
+	SaveRestoreGameInfo *GetGameInfo() const { return m_pGameInfo; }
+
+protected:
+	CUtlVector<int> m_BlockStartStack;
+	CSaveRestoreBuffer *m_pData;
+	SaveRestoreGameInfo *m_pGameInfo;
+};
+
+class CSave : public ISave, public CSaveRestoreSegment
+{
+public:
+	explicit CSave(CSaveRestoreBuffer *buffer);
+	~CSave() override;
+
+	void StartLogging(const char *fileName) override;
+	void EndLogging() override;
+	int GetWritePos() const override;
+	void SetWritePos(int position) override;
+	bool WriteAll(const void *object, const DataDescMap *map) override;
+	bool WriteFields(const char *className, const void *object, const DataDescMap *rootMap, const FieldDesc *fields,
+		int fieldCount) override;
+	void StartBlock() override;
+	void StartBlock(const char *name) override;
+	void EndBlock() override;
+	void WriteShort(const char *name, const int16 *values, int count = 1) override;
+	void WriteShort(const int16 *values, int count = 1) override;
+	void WriteInt(const char *name, const int32 *values, int count = 1) override;
+	void WriteInt(const int32 *values, int count = 1) override;
+	void WriteBool(const char *name, const bool *values, int count = 1) override;
+	void WriteBool(const bool *values, int count = 1) override;
+	void WriteFloat(const char *name, const float *values, int count = 1) override;
+	void WriteFloat(const float *values, int count = 1) override;
+	void WriteData(const char *name, int size, const void *data) override;
+	void WriteData(const void *data, int size) override;
+	void WriteString(const char *name, const string_t *strings, int count) override;
+	void WriteString(const char *name, const char *text) override;
+	void WriteString(const string_t *strings, int count) override;
+	void WriteString(const char *text) override;
+	void WriteVector(const char *name, const Vector *values, int count) override;
+	void WriteVector(const char *name, const Vector &value) override;
+	void WriteVector(const Vector *values, int count) override;
+	void WriteVector(const Vector &value) override;
+	void WriteQuaternion(const char *name, const Quaternion *values, int count) override;
+	void WriteQuaternion(const char *name, const Quaternion &value) override;
+	void WriteQuaternion(const Quaternion *values, int count) override;
+	void WriteQuaternion(const Quaternion &value) override;
+	void WriteTime(const float *values, int count = 1) override;
+	void WriteTime(const char *name, const float *values, int count = 1) override;
+	void WriteTick(const int32 *values, int count = 1) override;
+	void WriteTick(const char *name, const int32 *values, int count = 1) override;
+	void WritePositionVector(const Vector *values, int count) override;
+	void WritePositionVector(const Vector &value) override;
+	void WritePositionVector(const char *name, const Vector *values, int count) override;
+	void WritePositionVector(const char *name, const Vector &value) override;
+	bool WriteFunction(const DataDescMap *rootMap, const char *name, const BASEPTR *functions, int count) override;
+	void WriteEntityPtr(CBaseEntity *const *entities, int count = 1) override;
+	void WriteEntityPtr(const char *name, CBaseEntity *const *entities, int count = 1) override;
+	void WriteEdictPtr(ServerEdict *const *edicts, int count = 1) override;
+	void WriteEdictPtr(const char *name, ServerEdict *const *edicts, int count = 1) override;
+	void WriteEHandle(const CBaseHandle *handles, int count = 1) override;
+	void WriteEHandle(const char *name, const CBaseHandle *handles, int count = 1) override;
+	SaveRestoreGameInfo *GetGameSaveRestoreInfo() override { return m_pGameInfo; }
+
+	// A record header: the name's symbol and the size. A size above 32767
+	// warns "CSave::WriteHeader() size parameter exceeds 'short'!\n"; one
+	// that 16 bits cannot hold (read back unsigned) fails the save.
+	void WriteHeader(const char *name, int size);
+	// The entity's entity-table record number; -1 for none.
+	int EntityIndex(const CBaseEntity *entity) const;
+	// ORs flags into a record's flags and answers them; 0 for a bad number.
+	int EntityFlagsSet(int entityIndex, int flags);
+
+	// Records of raw or landmark-relative matrices and of intervals (pairs of
+	// floats: start and range).
+	void WriteVMatrix(const char *name, const Matrix4x4 *matrices, int count);
+	void WriteVMatrixWorldspace(const char *name, const Matrix4x4 *matrices, int count);
+	void WriteMatrix3x4Worldspace(const char *name, const Matrix3x4 *matrices, int count);
+	void WriteInterval(const char *name, const float *intervals, int count);
+
+	// True once a write of this writer failed: the data are not a sound save.
+	bool HasFailed() const { return m_bFailed; }
+
+private:
+	bool WriteBytes(const void *source, int count);
+	bool IsFieldEmpty(const FieldDesc &field, const void *fieldAddress);
+	bool WriteField(const DataDescMap *rootMap, const FieldDesc &field, const void *fieldAddress, bool &written);
+	void BufferField(const char *name, int size, const void *data);
+	void BufferStrings(const string_t *strings, int count);
+	void BufferTimes(const float *values, int count);
+	void BufferTicks(const int32 *values, int count);
+	void BufferPositions(const Vector *values, int count);
+	void BufferEntityIndices(const char *name, const int32 *indices, int count);
+	int StringsSize(const string_t *strings, int count) const;
+
+	FileHandle_t m_hLogFile;
+	bool m_bFailed;
+};
+
+class CRestore : public IRestore, public CSaveRestoreSegment
+{
+public:
+	explicit CRestore(CSaveRestoreBuffer *buffer);
+	~CRestore() override;
+
+	int GetReadPos() const override;
+	void SetReadPos(int position) override;
+	bool ReadAll(void *object, const DataDescMap *map) override;
+	bool ReadFields(const char *className, void *object, const DataDescMap *rootMap, const FieldDesc *fields,
+		int fieldCount) override;
+	void EmptyFields(void *object, const FieldDesc *fields, int fieldCount) override;
+	void StartBlock() override;
+	void StartBlock(char nameOut[32]) override;
+	void StartBlock(SaveRestoreRecordHeader *headerOut) override;
+	void EndBlock() override;
+	void ReadHeader(SaveRestoreRecordHeader *headerOut) override;
+	int SkipHeader() override;
+	const char *StringFromSymbol(int symbol) override;
+	int ReadShort(int16 *values, int count = 1, int available = 0) override;
+	int16 ReadShort() override;
+	int32 ReadInt() override;
+	int ReadInt(int32 *values, int count = 1, int available = 0) override;
+	int ReadBool(bool *values, int count = 1, int available = 0) override;
+	int ReadFloat(float *values, int count = 1, int available = 0) override;
+	int ReadData(void *bytes, int size, int available) override;
+	int ReadString(string_t *strings, int count, int available) override;
+	int ReadString(char *text, int bufferSize, int available) override;
+	int ReadVector(Vector *values, int count, int available) override;
+	bool ReadVector(Vector &value) override;
+	int ReadQuaternion(Quaternion *values, int count, int available) override;
+	bool ReadQuaternion(Quaternion &value) override;
+	int ReadTime(float *values, int count, int available) override;
+	int ReadTick(int32 *values, int count, int available) override;
+	int ReadPositionVector(Vector *values, int count, int available) override;
+	int ReadPositionVector(Vector &value) override;
+	int ReadFunction(const DataDescMap *rootMap, BASEPTR *functions, int count, int available) override;
+	int ReadEntityPtr(CBaseEntity **entities, int count, int available) override;
+	int ReadEdictPtr(ServerEdict **edicts, int count, int available) override;
+	int ReadEHandle(CBaseHandle *handles, int count, int available) override;
+	int ReadVMatrix(Matrix4x4 *matrices, int count, int available) override;
+	int ReadVMatrixWorldspace(Matrix4x4 *matrices, int count, int available) override;
+	int ReadMatrix3x4Worldspace(Matrix3x4 *matrices, int count, int available) override;
+	bool GetPrecacheMode() override { return m_bPrecache; }
+	SaveRestoreGameInfo *GetGameSaveRestoreInfo() override { return m_pGameInfo; }
+
+	// Intervals: pairs of floats (start and range).
+	int ReadInterval(float *intervals, int count, int available);
+	// The entity of an entity-table record number; null for none.
+	CBaseEntity *EntityFromIndex(int entityIndex) const;
+
+	// Global mode (merging a global entity): fields flagged global are
+	// neither emptied nor read.
+	void SetGlobalMode(bool global) { m_bGlobalMode = global; }
+	bool GetGlobalMode() const { return m_bGlobalMode; }
+	void PrecacheOnRestore(bool precache) { m_bPrecache = precache; }
+
+	// True once this reader met the end of the data where data were due.
+	bool HasUnderflowed() const { return m_bUnderflow; }
+
+private:
+	bool ReadRaw(void *destination, int count);
+	void Skip(int count);
+	void ReportUnderflow();
+	void MoveToRecordEnd(int end);
+	int ReadElements(void *destination, int elementSize, int count, int available);
+	void ReadField(const DataDescMap *rootMap, const FieldDesc &field, void *fieldAddress, int available);
+	void EmptyField(const FieldDesc &field, void *fieldAddress);
+	int ReadStringsIntoPool(string_t *strings, int count, int available);
+	int ReadEntityIndices(int32 *indices, int count, int available);
+	const FieldDesc *FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const;
+
+	bool m_bGlobalMode;
+	bool m_bPrecache;
+	bool m_bUnderflow;
+};
+
+// Material names and indices, over the engine's networked "Materials" table
+// (no table: index 0, no name, nothing precached).
+// The index of a material name; 0 for null, and 0 with the developer message
+// "Warning! GetMaterialIndex: couldn't find material %s\n " when absent.
+int GetMaterialIndex(const char *materialName);
+// The material name of an index; null when the table has none.
+const char *GetMaterialNameFromIndex(int materialIndex);
+// Adds the material name to the table.
+void PrecacheMaterialFile(const char *materialName);

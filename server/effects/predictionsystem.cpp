@@ -1,0 +1,29 @@
+#include "server/effects/predictionsystem.h"
+
+IPredictionSystem *IPredictionSystem::s_pFirstSystem = nullptr;
+
+IPredictionSystem::IPredictionSystem()
+	: m_pNextPredictionSystem(s_pFirstSystem), m_bEventsSuppressed(false), m_pPredictingPlayer(nullptr),
+	  m_nFilteringSuspended(0)
+{
+	s_pFirstSystem = this;
+}
+
+IPredictionSystem::~IPredictionSystem()
+{
+	// A system that goes away must not stay reachable from the list.
+	for (IPredictionSystem **link = &s_pFirstSystem; *link; link = &(*link)->m_pNextPredictionSystem)
+	{
+		if (*link == this)
+		{
+			*link = m_pNextPredictionSystem;
+			break;
+		}
+	}
+}
+
+void IPredictionSystem::SetPredictingPlayerForAll(CBaseEntity *player)
+{
+	for (IPredictionSystem *system = s_pFirstSystem; system; system = system->m_pNextPredictionSystem)
+		system->m_pPredictingPlayer = player;
+}

@@ -1,0 +1,11 @@
+#include "server/game/eventlog.h"
+
+namespace
+{
+CZYREventLog g_ZYREventLog;
+}
+
+CZYREventLog *GameEventLog()
+{
+	return &g_ZYREventLog;
+}

@@ -1,0 +1,7 @@
+#include "server/nav/navmesh.h"
+
+CNavMesh *g_pNavMesh = nullptr;
+
+CNavMesh::CNavMesh() = default;
+
+CNavMesh::~CNavMesh() = default;
