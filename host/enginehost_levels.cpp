@@ -9,7 +9,7 @@
 #include <strings.h>
 
 #include "game/iservergamedll.h"
-#include "server/core/save/saverestore.h"
+#include "game/saverestoretypes.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
