@@ -8,6 +8,7 @@
 #include <deque>
 #include <strings.h>
 
+#include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "game/saverestoretypes.h"
 #include "tier0/dbg.h"

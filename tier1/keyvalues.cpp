@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/ifilesystem.h"
 #include "tier0/dbg.h"
 #include "tier0/sys.h"
 #include "tier1/utlbytebuffer.h"
