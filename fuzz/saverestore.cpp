@@ -15,7 +15,7 @@
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 
 

@@ -17,7 +17,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/effects/effectservices.h"
 #include "server/effects/utileffects.h"

@@ -4,7 +4,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/bullets.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 

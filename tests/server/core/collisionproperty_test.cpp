@@ -15,7 +15,7 @@
 #include "server/core/entity/collisionproperty.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 
 namespace
 {

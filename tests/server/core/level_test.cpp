@@ -16,7 +16,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/save/saverestore.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"

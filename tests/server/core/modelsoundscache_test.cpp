@@ -16,7 +16,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
 #include "server/core/util/cachedfiledata.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 

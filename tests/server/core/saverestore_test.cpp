@@ -12,7 +12,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/save/saverestore.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -8,7 +8,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

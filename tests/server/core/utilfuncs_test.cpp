@@ -15,7 +15,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/geometryutils.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/checksum_crc.h"

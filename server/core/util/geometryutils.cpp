@@ -1,5 +1,5 @@
 // Geometry, text, file and random helpers of the server.
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/geometryutils.h"
 
 #include <cfloat>
 #include <climits>
@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

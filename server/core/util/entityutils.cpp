@@ -1,4 +1,4 @@
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 
 #include <cstring>
 
