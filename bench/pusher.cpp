@@ -22,6 +22,7 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/vector.h"
 

@@ -22,6 +22,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 
 namespace

@@ -23,6 +23,7 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 
 namespace

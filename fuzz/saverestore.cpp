@@ -9,13 +9,13 @@
 #include <cstring>
 #include <vector>
 
+#include "server/animation/activityregistry.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
-#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 
 

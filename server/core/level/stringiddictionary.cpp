@@ -1,7 +1,7 @@
 // Texts paired with numbers in a case-insensitive tree.
 #include "server/core/level/stringiddictionary.h"
 
-#include "server/core/util/geometryutils.h"
+#include "server/core/util/textformat.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "tier1/utlmap.h"

@@ -1,112 +1,15 @@
 #include "server/core/util/entityutils.h"
 
-#include <cstring>
-
 #include "engine/iengineserver.h"
-#include "engine/ienginetrace.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/util/tracefilter.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
-#include "tier0/memalloc.h"
-#include "tier1/mathlib.h"
-#include "tier1/splines.h"
 #include "tier1/strtools.h"
-
-// ---------------------------------------------------------------------------
-// Trace requests and results.
-
-void CTraceRay::InitLine(const Vector &start, const Vector &end)
-{
-	m_Start = start;
-	m_Delta = end - start;
-	m_StartOffset.Init();
-	m_Extents.Init();
-	m_IsRay = 1;
-	m_IsSwept = DotProduct(m_Delta, m_Delta) != 0.0f ? 1 : 0;
-	m_Pad[0] = m_Pad[1] = 0;
-}
-
-void CTraceRay::InitBox(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs)
-{
-	m_Delta = end - start;
-	m_IsSwept = DotProduct(m_Delta, m_Delta) != 0.0f ? 1 : 0;
-	m_Extents = (maxs - mins) * 0.5f;
-	m_IsRay = DotProduct(m_Extents, m_Extents) < 1e-6f ? 1 : 0;
-	Vector centre = (mins + maxs) * 0.5f;
-	m_Start = start + centre;
-	m_StartOffset = -centre;
-	m_Pad[0] = m_Pad[1] = 0;
-}
-
-bool CTraceResult::HitWorld() const
-{
-	return m_pEnt == EntityFromIndex(0);
-}
-
-bool CTraceResult::HitNonWorldEntity() const
-{
-	return m_pEnt != nullptr && !HitWorld();
-}
-
-int CTraceResult::HitEntityIndex() const
-{
-	return m_pEnt ? m_pEnt->EntityIndex() : -1;
-}
-
-// ---------------------------------------------------------------------------
-// Change tracking: a changed networked field is noted with its edict. Both
-// limits (19 offsets a record, 100 records a frame) degrade to a full update
-// of the entity, never to a lost change.
-
-void ServerEdict::NoteChangedOffset(ServerEdict *edict, int offset)
-{
-	if (edict->m_fStateFlags & FL_FULL_EDICT_CHANGED)
-		return;
-	edict->m_fStateFlags |= FL_EDICT_CHANGED;
-
-	CEdictChangeRef *ref = engine->GetEdictChangeInfo(edict);
-	CSharedEdictChangeInfo *shared = g_pSharedChangeInfo;
-	if (ref->m_iChangeInfoSerialNumber == shared->m_iSerialNumber)
-	{
-		CEdictChangeInfo *info = &shared->m_ChangeInfos[ref->m_iChangeInfo];
-		for (int i = 0; i < info->m_nChangeOffsets; i++)
-		{
-			if (info->m_ChangeOffsets[i] == offset)
-				return;
-		}
-		if (info->m_nChangeOffsets == MAX_CHANGE_OFFSETS)
-		{
-			ref->m_iChangeInfoSerialNumber = 0;
-			edict->m_fStateFlags |= FL_FULL_EDICT_CHANGED;
-		}
-		else
-		{
-			info->m_ChangeOffsets[info->m_nChangeOffsets] = static_cast<uint16>(offset);
-			info->m_nChangeOffsets++;
-		}
-	}
-	else if (shared->m_nChangeInfos == MAX_EDICT_CHANGE_INFOS)
-	{
-		ref->m_iChangeInfoSerialNumber = 0;
-		edict->m_fStateFlags |= FL_FULL_EDICT_CHANGED;
-	}
-	else
-	{
-		ref->m_iChangeInfo = shared->m_nChangeInfos;
-		shared->m_nChangeInfos++;
-		ref->m_iChangeInfoSerialNumber = shared->m_iSerialNumber;
-		CEdictChangeInfo *info = &shared->m_ChangeInfos[ref->m_iChangeInfo];
-		info->m_ChangeOffsets[0] = static_cast<uint16>(offset);
-		info->m_nChangeOffsets = 1;
-	}
-}
 
 // ---------------------------------------------------------------------------
 // Spawning, removal and the precache window.
@@ -214,7 +117,7 @@ void SetPrecacheAllowed(bool allowed)
 }
 
 // ---------------------------------------------------------------------------
-// Traces.
+// Model and size.
 
 void UTIL_SetEntitySize(CBaseEntity *entity, const Vector &mins, const Vector &maxs)
 {
@@ -246,182 +149,8 @@ void UTIL_SetModel(CBaseEntity *entity, const char *modelPath)
 	UTIL_SetEntitySize(entity, mins, maxs);
 }
 
-void *AllocZeroed(size_t size)
-{
-	void *memory = g_pMemAlloc->Alloc(size);
-	if (memory)
-		memset(memory, 0, size);
-	return memory;
-}
-
 // ---------------------------------------------------------------------------
-// Activity registry.
-
-ActivityRegistry::ActivityRegistry() : m_iHighestActivity(0)
-{
-}
-
-ActivityRegistry::~ActivityRegistry()
-{
-	Clear();
-}
-
-void ActivityRegistry::Register(const char *name, int number)
-{
-	if (!name)
-		return;
-	if (Find(name) < 0)
-		m_Entries.AddToTail({V_DuplicateN(name, V_StrLen(name)), number});
-	if (number > m_iHighestActivity)
-		m_iHighestActivity = number;
-}
-
-int ActivityRegistry::RegisterByName(const char *name)
-{
-	int existing = Find(name);
-	if (existing >= 0)
-		return existing;
-	int number = m_iHighestActivity + 1;
-	Register(name, number);
-	return number;
-}
-
-int ActivityRegistry::Find(const char *name) const
-{
-	if (!name)
-		return -1;
-	for (int i = 0; i < m_Entries.Count(); i++)
-	{
-		if (!V_CompareNoCase(m_Entries[i].name, name))
-			return m_Entries[i].number;
-	}
-	return -1;
-}
-
-const char *ActivityRegistry::NameOf(int number) const
-{
-	for (int i = 0; i < m_Entries.Count(); i++)
-	{
-		if (m_Entries[i].number == number)
-			return m_Entries[i].name;
-	}
-	return nullptr;
-}
-
-void ActivityRegistry::Clear()
-{
-	for (int i = 0; i < m_Entries.Count(); i++)
-		delete[] m_Entries[i].name;
-	m_Entries.Purge();
-	m_iHighestActivity = 0;
-}
-
-ActivityRegistry &GetActivityRegistry()
-{
-	static ActivityRegistry s_Registry;
-	return s_Registry;
-}
-
-void ResetHighestActivityNumber()
-{
-	GetActivityRegistry().m_iHighestActivity = 0;
-}
-
-namespace
-{
-// Activity-number fields are saved by activity name, since private activity
-// numbers depend on the order in which a level meets names: a word holding
-// 0x80800000 OR the name's size with its terminator, then the name. A word
-// without that tag is an activity number saved bare.
-class CActivityDataOps : public CDefSaveRestoreOps
-{
-public:
-	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
-	{
-		const ActivityRegistry &registry = GetActivityRegistry();
-		const char *name = registry.NameOf(*static_cast<const int32 *>(fieldInfo.pField));
-		if (!name)
-			name = registry.NameOf(0);
-		if (!name)
-			name = "";
-		int32 tag = static_cast<int32>(0x80800000u | static_cast<uint32>(strlen(name) + 1));
-		save->WriteInt(&tag, 1);
-		save->WriteString(name);
-	}
-	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
-	{
-		int32 word = restore->ReadInt();
-		int32 *activity = static_cast<int32 *>(fieldInfo.pField);
-		if ((static_cast<uint32>(word) & 0xFFFF0000u) != 0x80800000u)
-		{
-			*activity = word;
-			return;
-		}
-		char name[1024];
-		name[0] = '\0';
-		restore->ReadString(name, sizeof(name), word & 0xFFFF);
-		int number = GetActivityRegistry().Find(name);
-		*activity = number < 0 ? 0 : number;
-	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		return *static_cast<const int32 *>(fieldInfo.pField) == 0;
-	}
-	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		*static_cast<int32 *>(fieldInfo.pField) = 0;
-	}
-};
-
-CActivityDataOps g_ActivityDataOps;
-} // namespace
-
-ISaveRestoreOps *GetActivityDataOps()
-{
-	return &g_ActivityDataOps;
-}
-
-// ---------------------------------------------------------------------------
-// The vehicle driver's path segment.
-
-void DriverSplineSegment::Prepare()
-{
-	const Vector &start = m_vecPoints[1];
-	const Vector &end = m_vecPoints[2];
-
-	m_EndPlane.normal = end - start;
-	VectorNormalize(m_EndPlane.normal);
-	m_EndPlane.type = 5;
-	m_EndPlane.dist = DotProduct(m_EndPlane.normal, end);
-	m_EndPlane.pad[0] = m_EndPlane.pad[1] = 0;
-	PlaneSignBits(m_EndPlane);
-
-	m_flLength = 0.0f;
-	Vector previous = start;
-	for (int i = 1; i <= 10; i++)
-	{
-		float t = static_cast<float>(i) * 0.1f;
-		Vector point;
-		CatmullRomSpline(m_vecPoints[0], m_vecPoints[1], m_vecPoints[2], m_vecPoints[3], t, point);
-		Vector chord = point - previous;
-		m_flLength += MathSqrt(DotProduct(chord, chord));
-		previous = point;
-	}
-}
-
-Vector DriverSplineSegment::EvaluatePoint(float t) const
-{
-	Vector point;
-	CatmullRomSpline(m_vecPoints[0], m_vecPoints[1], m_vecPoints[2], m_vecPoints[3], t, point);
-	return point;
-}
-
-Vector DriverSplineSegment::EvaluateTangent(float t) const
-{
-	Vector tangent;
-	CatmullRomTangent(m_vecPoints[0], m_vecPoints[1], m_vecPoints[2], m_vecPoints[3], t, tangent);
-	return tangent;
-}
+// Players of client slots.
 
 CBaseEntity *UTIL_PlayerAtIndex(int clientIndex)
 {

@@ -1,23 +1,12 @@
-// Small shared server utilities: entity spawning and removal, the precache
-// window, line traces through the engine, the activity registry's two entry
-// points the core uses, the curved path segment of the AI vehicle driver,
-// and a zero-filled allocation.
-// (The trace request's constructors and the change-offset notice of edicts
-// are defined with them; their declarations live with the engine records.)
+// Helpers on entities: spawning and removal, the precache window, setting
+// the model and size, and the player entities of client slots.
 #pragma once
 
-#include <cstddef>
-
-#include "server/core/save/datadesc.h"
-#include "tier1/plane.h"
-#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
 class CBasePlayer;
 class IServerNetworkable;
-class ITraceFilter;
-struct CTraceResult;
 
 // Queues the entity for removal at the next cleanup of the delete list
 // (marking it for removal); nothing for null or an entity already marked.
@@ -56,79 +45,3 @@ void UTIL_SetModel(CBaseEntity *entity, const char *modelPath);
 // Sets the entity's collision bounds; backwards bounds are a fatal error.
 void UTIL_SetEntitySize(CBaseEntity *entity, const Vector &mins, const Vector &maxs);
 
-// Traces through the engine (baseentity_bullets.cpp). With
-// "r_visualizetraces" on, each draws its result over geometry for a moment
-// (lines red, boxes yellow).
-// A line trace through the engine with the simple filter that passes over one
-// entity (and what it owns), in a collision group.
-void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
-	int collisionGroup, CTraceResult *trace);
-// A line trace through the engine with the given filter.
-void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
-	CTraceResult *trace);
-// A box (mins, maxs around the start) swept from start to end, with the
-// simple filter or the given one.
-void UTIL_TraceHullIgnore(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
-	unsigned int mask, CBaseEntity *ignore, int collisionGroup, CTraceResult *trace);
-void UTIL_TraceHullFilter(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
-	unsigned int mask, ITraceFilter *filter, CTraceResult *trace);
-
-// n bytes from the engine allocator, zero-filled.
-void *AllocZeroed(size_t size);
-
-// The shared table of activity names and numbers, as far as the entity core
-// uses it: registering raises the highest activity number, registering by
-// name alone takes the number one above it, and names are found again.
-class ActivityRegistry
-{
-public:
-	ActivityRegistry();
-	~ActivityRegistry();
-	ActivityRegistry(const ActivityRegistry &) = delete;
-	ActivityRegistry &operator=(const ActivityRegistry &) = delete;
-
-	// Registers a name with a number; a greater number raises the highest one.
-	void Register(const char *name, int number);
-	// Registers a name not yet in the table with the number above the highest
-	// one; returns its number (the existing one for a known name).
-	int RegisterByName(const char *name);
-	// The number of a name (ignoring case), -1 when absent.
-	int Find(const char *name) const;
-	// The name of a number, null when absent.
-	const char *NameOf(int number) const;
-	void Clear();
-
-	int32 m_iHighestActivity;
-
-private:
-	struct Entry
-	{
-		char *name;
-		int number;
-	};
-	CUtlVector<Entry> m_Entries;
-};
-
-ActivityRegistry &GetActivityRegistry();
-// Sets the registry's highest activity number to 0; its entries stay. The
-// world entity runs it at the start of each level.
-void ResetHighestActivityNumber();
-// The shared save/restore operations of activity-number fields: saved by the
-// activity's name, restored through the registry (0 for an unknown name).
-ISaveRestoreOps *GetActivityDataOps();
-
-// One curved stretch of the AI vehicle driver's path: the Catmull-Rom curve
-// through four points (before the start, start, end, after the end).
-struct DriverSplineSegment
-{
-	float m_flLength;          // measured length of the curve
-	Vector m_vecPoints[4];     // before the start, start, end, after the end
-	Plane m_EndPlane;          // through the end, facing from start to end
-
-	// Builds the end plane and measures the length (ten chords).
-	void Prepare();
-	// The curve at t (not clamped: outside 0..1 the cubic continues).
-	Vector EvaluatePoint(float t) const;
-	// The curve's derivative at t (not normalised, not clamped).
-	Vector EvaluateTangent(float t) const;
-};

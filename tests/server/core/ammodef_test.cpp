@@ -11,6 +11,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
 #include "spewcapture.h"
 #include "testcvar.h"

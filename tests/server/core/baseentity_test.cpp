@@ -8,6 +8,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -27,6 +27,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/traces.h"
 #include "server/effects/effectservices.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"

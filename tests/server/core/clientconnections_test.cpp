@@ -19,6 +19,7 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

@@ -11,6 +11,7 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/save/saverestore.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -13,6 +13,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -10,6 +10,7 @@
 #include "server/core/entity/positionwatcher.h"
 #include "server/core/entity/stepsimulation.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 
 namespace
 {

@@ -16,6 +16,7 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

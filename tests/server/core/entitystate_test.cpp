@@ -11,6 +11,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/save/saverestore.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 

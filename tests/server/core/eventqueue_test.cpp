@@ -13,6 +13,8 @@
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/save/saverestore.h"
+#include "server/core/util/entityutils.h"
+#include "server/physics/entityhandlelist.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 

@@ -15,6 +15,7 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "tier1/matrix3x4.h"

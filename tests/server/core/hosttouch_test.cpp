@@ -21,6 +21,7 @@
 #include "server/core/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "testworld.h"
 
 namespace

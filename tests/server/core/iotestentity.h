@@ -15,6 +15,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 
 class CIoTestEntity : public CBaseEntity
 {

@@ -9,6 +9,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -12,6 +12,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace

@@ -11,6 +11,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapkeys.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier1/vector.h"
 

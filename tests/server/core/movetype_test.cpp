@@ -21,6 +21,7 @@
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/predictionsystem.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

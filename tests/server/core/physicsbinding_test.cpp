@@ -18,6 +18,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"

@@ -16,6 +16,7 @@
 #include "server/core/entity/collisionproperty.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testworld.h"

@@ -10,6 +10,7 @@
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fakeengine.h"
+#include "server/animation/activityregistry.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"

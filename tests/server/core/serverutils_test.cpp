@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "fakeengine.h"
+#include "server/ai/driversplinesegment.h"
+#include "server/animation/activityregistry.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"

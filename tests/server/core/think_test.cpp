@@ -12,6 +12,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier0/platform.h"
 #include "tier0/vprof.h"

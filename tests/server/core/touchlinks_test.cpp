@@ -14,6 +14,7 @@
 #include "server/core/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "testworld.h"
 

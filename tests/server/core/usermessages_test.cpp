@@ -13,6 +13,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/usermessages.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 

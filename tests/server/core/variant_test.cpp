@@ -6,6 +6,7 @@
 #include "iotestentity.h"
 #include "server/core/io/variant.h"
 #include "server/core/save/saverestore.h"
+#include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 
 namespace
