@@ -96,20 +96,20 @@ bool KeyValues::ReadBinaryLevel(CUtlByteBuffer &buf, KeyValues *parent, int dept
 		}
 
 		KeyValues *dat;
-		if (!previous && !parent)
-			dat = this;
-		else
+		if (previous)
+		{
+			// Whatever followed the previous key stays after the new one.
+			dat = new KeyValues(nullptr);
+			dat->m_pPeer = previous->m_pPeer;
+			previous->m_pPeer = dat;
+		}
+		else if (parent)
 		{
 			dat = new KeyValues(nullptr);
-			if (previous)
-			{
-				// Whatever followed the previous key stays after the new one.
-				dat->m_pPeer = previous->m_pPeer;
-				previous->m_pPeer = dat;
-			}
-			else
-				parent->AppendChild(dat);
+			parent->AppendChild(dat);
 		}
+		else
+			dat = this;
 		previous = dat;
 
 		dat->m_iDataType = static_cast<char>(type);
