@@ -1,16 +1,20 @@
-// Reads every #include "..." line of the repository's sources and headers
-// and reports each edge outside the header walls (layers.h), naming the
-// file, the line and the edge. Exit status 1 when there is any.
+// Reads every #include line of the repository's sources and headers and
+// reports each edge outside the header walls (layers.h), naming the file, the
+// line and the edge. Exit status 1 when there is any. A quoted include must
+// name a file of the repository (tests may also use their own include
+// folders); an include in angle brackets is checked when it names one.
 //
 // Usage: layering_check <source root> [--skip <folder>]... [--plant <file> <include>]...
 //   --skip   a folder not to read (the build tree when it lies inside the root);
-//            folders holding a CMakeCache.txt and hidden folders are never read
+//            hidden folders, the top-level "build" folder and folders holding a
+//            CMakeCache.txt or named CMakeFiles (build trees) are never read
 //   --plant  checks the file as if `#include "<include>"` were added as its
 //            last line (to show that the check catches such an edge)
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <string>
@@ -27,11 +31,12 @@ struct IncludeLine
 {
 	int line;
 	std::string text;
+	bool quoted;   // "..." rather than <...>
 };
 
 std::vector<IncludeLine> ReadIncludes(const fs::path &file)
 {
-	static const std::regex kInclude(R"re(^\s*#\s*include\s*"([^"]+)")re");
+	static const std::regex kInclude(R"re(^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>))re");
 	std::vector<IncludeLine> includes;
 	std::ifstream in(file);
 	std::string text;
@@ -41,7 +46,7 @@ std::vector<IncludeLine> ReadIncludes(const fs::path &file)
 	{
 		++number;
 		if (std::regex_search(text, match, kInclude))
-			includes.push_back({number, match[1].str()});
+			includes.push_back({number, match[1].matched ? match[1].str() : match[2].str(), match[1].matched});
 	}
 	return includes;
 }
@@ -59,15 +64,17 @@ int CountLines(const fs::path &file)
 // The file an include names, as the compiler finds it (beside the including
 // file, then under the root, then under public/), as a path from the root;
 // "" when it is none of the repository's files.
-std::string Resolve(const fs::path &root, const std::string &from, const std::string &include)
+std::string Resolve(const fs::path &root, const std::string &from, const IncludeLine &include)
 {
 	const fs::path candidates[] = {
-		(root / from).parent_path() / include,
-		root / include,
-		root / "public" / include,
+		(root / from).parent_path() / include.text,
+		root / include.text,
+		root / "public" / include.text,
 	};
-	for (const fs::path &candidate : candidates)
+	// Angle brackets skip the including file's folder.
+	for (size_t i = include.quoted ? 0 : 1; i < std::size(candidates); ++i)
 	{
+		const fs::path &candidate = candidates[i];
 		std::error_code error;
 		if (!fs::is_regular_file(candidate, error))
 			continue;
@@ -78,10 +85,12 @@ std::string Resolve(const fs::path &root, const std::string &from, const std::st
 	return "";
 }
 
-bool SkippedFolder(const fs::path &folder, const std::vector<fs::path> &skips)
+bool SkippedFolder(const fs::path &root, const fs::path &folder, const std::vector<fs::path> &skips)
 {
 	const std::string name = folder.filename().string();
-	if (!name.empty() && name[0] == '.')
+	if ((!name.empty() && name[0] == '.') || name == "CMakeFiles")
+		return true;
+	if (folder.parent_path() == root && name == "build")
 		return true;
 	std::error_code error;
 	if (fs::exists(folder / "CMakeCache.txt", error))
@@ -132,7 +141,7 @@ int main(int argc, char **argv)
 			break;
 		if (it->is_directory(error))
 		{
-			if (SkippedFolder(it->path(), skips))
+			if (SkippedFolder(root, it->path(), skips))
 				it.disable_recursion_pending();
 			continue;
 		}
@@ -160,17 +169,18 @@ int main(int argc, char **argv)
 		{
 			int last = CountLines(root / file);
 			for (const std::string &include : plant->second)
-				includes.push_back({++last, include});
+				includes.push_back({++last, include, true});
 		}
 		const bool free = layering::LayerOf(file) == layering::Layer::Free;
 		for (const IncludeLine &include : includes)
 		{
 			++lines;
-			const std::string target = Resolve(root, file, include.text);
+			const std::string target = Resolve(root, file, include);
 			if (target.empty())
 			{
-				// Tests also find headers through their own include folders.
-				if (free)
+				// System headers; tests also find headers through their own
+				// include folders.
+				if (free || !include.quoted)
 					continue;
 				printf("%s:%d: #include \"%s\" names no file of the repository (looked beside the file, at the root "
 					   "and in public/)\n",
