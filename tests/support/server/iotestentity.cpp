@@ -1,5 +1,3 @@
-#include <gtest/gtest.h>
-
 #include "iotestentity.h"
 
 BEGIN_DATADESC(CIoTestEntity)

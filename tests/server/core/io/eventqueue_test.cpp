@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/imdlcache.h"
-#include "iotestentity.h"
+#include "iotest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
@@ -476,7 +476,7 @@ TEST_F(EventQueueSaveTest, TheProxyEntityCarriesTheQueueAndRemovesItself)
 	IServerNetworkable *networkable = GetEntityFactoryDictionary()->CreateByClassname("event_queue_saveload_proxy");
 	ASSERT_NE(networkable, nullptr);
 	CBaseEntity *proxy = networkable->GetEntityObject();
-	m_Made.push_back(proxy->GetEntityHandle());
+	m_Context.Track(proxy);
 	EXPECT_STREQ(proxy->GetDeclaredClassName(), "CEventQueueSaveLoadProxy");
 
 	QueueByName("door", "Open", 1.0f);

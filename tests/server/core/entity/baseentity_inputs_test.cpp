@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "iotestentity.h"
+#include "iotest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entitycommands.h"
 #include "spewcapture.h"

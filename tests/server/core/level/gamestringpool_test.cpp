@@ -4,7 +4,7 @@
 #include <string>
 
 #include "server/core/level/gamestringpool.h"
-#include "tests/support/spewcapture.h"
+#include "spewcapture.h"
 #include "tier1/convar.h"
 
 namespace

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "iotestentity.h"
+#include "iotest.h"
 #include "server/core/io/variant.h"
 #include "server/core/save/saverestore.h"
 #include "spewcapture.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "iotestentity.h"
+#include "iotest.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/save/saverestore.h"
 #include "spewcapture.h"

@@ -7,7 +7,7 @@
 #include "fakeengine.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/save/saverestore.h"
-#include "tests/support/spewcapture.h"
+#include "spewcapture.h"
 #include "tier1/convar.h"
 
 namespace
