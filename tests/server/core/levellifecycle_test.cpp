@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/ifilesystem.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
@@ -83,7 +83,7 @@ public:
 	int m_Position = 0;
 };
 
-class LevelTest : public ::testing::Test
+class LevelTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -105,12 +105,10 @@ protected:
 	void TearDown() override
 	{
 		g_EntityEventQueue.Clear();
-		while (const CEntityListEntry *entry = gEntList.FirstEntry())
-			delete static_cast<CBaseEntity *>(entry->m_pEntity);
-		gEntList.ResetDeleteList();
-		gEntList.Clear();
+		m_Context.DeleteListedEntities();
 		if (g_ServerGameDLL.IsRestoringGame())
 			EndRestoreEntities();
+		ExpectNoLeftovers();
 		g_LevelLifecycleServices = {};
 		g_pFullFileSystem = m_pSavedFileSystem;
 		CommandLine_Tier0()->CreateCmdLine(m_SavedCommandLine.c_str());
@@ -128,7 +126,6 @@ protected:
 	}
 
 	CGameSystemRegistryTestScope m_Systems;
-	CFakeEngine m_Engine;
 	CMemoryFileSystem m_Files;
 	IFileSystem *m_pSavedFileSystem = nullptr;
 	std::string m_SavedCommandLine;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/iuploadgamestats.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -93,7 +93,7 @@ public:
 	void DrawNetworkOverlays() override { Record("node-graph"); }
 };
 
-class FrameTest : public ::testing::Test
+class FrameTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -124,12 +124,10 @@ protected:
 	void TearDown() override
 	{
 		g_EntityEventQueue.Clear();
-		while (const CEntityListEntry *entry = gEntList.FirstEntry())
-			delete static_cast<CBaseEntity *>(entry->m_pEntity);
-		gEntList.ResetDeleteList();
+		m_Context.DeleteListedEntities();
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
-		gEntList.Clear();
+		ExpectNoLeftovers();
 		g_ServerFrameServices = {};
 		g_EntityListServices = {};
 		g_pNavMesh = m_pSavedNavMesh;
@@ -173,7 +171,6 @@ protected:
 	}
 
 	CGameSystemRegistryTestScope m_Scope;
-	CFakeEngine m_Engine;
 	CRecordingSystem m_System;
 	CRecordingNavMesh m_NavMesh;
 	CRecordingStats m_Stats;

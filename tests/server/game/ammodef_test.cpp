@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/icvar.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -114,33 +114,22 @@ public:
 	std::vector<CTakeDamageInfo> m_Taken;
 };
 
-class MultiDamageTest : public ::testing::Test
+class MultiDamageTest : public EntityTest<>
 {
 protected:
 	void SetUp() override { ResetMultiDamage(); }
 	void TearDown() override
 	{
 		ResetMultiDamage();
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 	}
 	CDamageTaker *Make()
 	{
-		CDamageTaker *entity = new CDamageTaker();
-		entity->FinishConstruction("info_target");
+		CDamageTaker *entity = m_Context.Make<CDamageTaker>("info_target");
 		entity->StoreTakeDamageMode(2);
 		entity->m_iHealth = 1000;
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 
 TEST_F(MultiDamageTest, HitsOnOneTargetAreSummedAndAppliedOnce)

@@ -64,8 +64,8 @@ public:
 		Track(entity);
 		return entity;
 	}
-	// The engine's edict of that index goes to the next entity constructed
-	// (a client's slot, the world's slot 0).
+	// The engine's edict of that index goes to the next entity finished (a
+	// client's slot, the world's slot 0).
 	ServerEdict *ReserveEdict(int index);
 
 	// Keeps an entity made elsewhere (a factory, the map parser, by hand) to

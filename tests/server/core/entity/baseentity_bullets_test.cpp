@@ -15,7 +15,7 @@
 #include "engine/idebugoverlay.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "game_shared/usercmd.h"
 #include "nullphysicsobject.h"
 #include "recordingoverlay.h"
@@ -291,7 +291,7 @@ int TracerAmmo()
 // The fixture: scripted traces, recording effect systems, a player at
 // client slot 1.
 
-class BulletsTest : public ::testing::Test
+class BulletsTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -313,21 +313,13 @@ protected:
 		ResetMultiDamage();
 		CBaseEntity::SetPredictionSeed(-1);
 
-		ReserveEdictForNextEntity(m_Engine.CreateEdict(1));
-		m_pPlayer = new CBasePlayer();
-		m_pPlayer->FinishConstruction("player");
-		m_Made.push_back(m_pPlayer->GetEntityHandle());
+		m_Context.ReserveEdict(1);
+		m_pPlayer = m_Context.Make<CBasePlayer>("player");
 	}
 	void TearDown() override
 	{
 		ResetMultiDamage();
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 		te = nullptr;
 		decalsystem = nullptr;
 		g_pSurfaceProps = nullptr;
@@ -337,10 +329,7 @@ protected:
 
 	template <class T = CTarget> T *Make(const char *classname = "info_target")
 	{
-		T *entity = new T();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>(classname);
 	}
 	CTarget *MakeTarget(const char *classname = "info_target")
 	{
@@ -374,13 +363,11 @@ protected:
 		m_TempEnts.m_Effects.clear();
 	}
 
-	CFakeEngine m_Engine;
 	CScriptedTrace m_Trace;
 	CRecordingTempEnts m_TempEnts;
 	CFakeDecals m_Decals;
 	CFakeSurfaceProps m_SurfaceProps;
 	CBasePlayer *m_pPlayer = nullptr;
-	std::vector<CBaseHandle> m_Made;
 	EntityCoreServices m_SavedServices;
 };
 
@@ -972,9 +959,7 @@ TEST_F(BulletsTest, ImpactsAndDecalsGoWhereTheTraceHit)
 	trace.m_flFraction = 1.0f;
 	entity->PlayImpactEffect(trace, DMG_BULLET);
 	trace.m_flFraction = 0.5f;
-	CTarget *serverOnly = new CTarget(true);
-	serverOnly->FinishConstruction("info_target");
-	m_Made.push_back(serverOnly->GetEntityHandle());
+	CTarget *serverOnly = m_Context.Finish(new CTarget(true), "info_target");
 	ASSERT_EQ(serverOnly->GetEdict(), nullptr);
 	trace.m_pEnt = serverOnly;
 	entity->PlayImpactEffect(trace, DMG_BULLET);
@@ -1034,7 +1019,7 @@ protected:
 	void SetUp() override
 	{
 		BulletsTest::SetUp();
-		ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
+		m_Context.ReserveEdict(0);
 		m_pWorldEntity = Make<CBaseEntity>("worldspawn");
 		m_pWorldEntity->CollisionProp()->SetSolidKind(SOLID_BSP);
 	}

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -67,7 +67,7 @@ public:
 	int m_nSpawned = 0;
 };
 
-class ConstructTest : public ::testing::Test
+class ConstructTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -81,19 +81,15 @@ protected:
 	void TearDown() override
 	{
 		SetPrecacheAllowed(false);
-		for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
-			UTIL_RemoveEntity(static_cast<CBaseEntity *>(entry->m_pEntity));
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveListedEntities();
 		GlobalState_Reset();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	CConstructProbe *Probe(int edictIndex = -1)
 	{
 		return static_cast<CConstructProbe *>(CreateEntityByName("construct_probe", edictIndex));
 	}
-
-	CFakeEngine m_Engine;
 };
 } // namespace
 

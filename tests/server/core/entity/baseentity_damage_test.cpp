@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/icollideable.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -61,7 +61,7 @@ int QueueDamage(CBaseEntity *, const CTakeDamageInfo &info)
 	return 7;
 }
 
-class DamageTest : public ::testing::Test
+class DamageTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -73,14 +73,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 		g_EntityCoreServices = m_SavedServices;
 	}
 
@@ -97,15 +90,11 @@ protected:
 	}
 	CDamageProbe *Make(const Vector &origin = Vector(0, 0, 0))
 	{
-		CDamageProbe *entity = new CDamageProbe();
-		entity->FinishConstruction("info_target");
+		CDamageProbe *entity = m_Context.Make<CDamageProbe>("info_target");
 		entity->SetAbsoluteOrigin(origin);
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
 
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	EntityCoreServices m_SavedServices;
 };
 
@@ -224,13 +213,13 @@ TEST_F(DamageTest, TakeDamageModesAndMissingEdictsDecideWhatAHitDoes)
 
 	// A server-only entity has no edict: refused.
 	CDamageProbe *serverOnly = new CDamageProbe();
-	m_Made.push_back(serverOnly->GetEntityHandle());
+	m_Context.Track(serverOnly);
 	serverOnly->StoreTakeDamageMode(2);
 	serverOnly->m_iHealth = 5;
 	EXPECT_EQ(serverOnly->ApplyDamage(CTakeDamageInfo(inflictor, nullptr, 10.0f, DMG_GENERIC)), 0);
 	EXPECT_EQ(serverOnly->m_iHealth, 5);
+	m_Context.Forget(serverOnly);
 	serverOnly->DestroyAndFree();
-	m_Made.pop_back();
 }
 
 TEST_F(DamageTest, FiltersRulesAndPhysicsCallbacksComeBeforeTheHit)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -232,7 +232,7 @@ void ExpectSameOrientation(const QAngle &actual, const QAngle &expected)
 
 const int kStale = EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
 
-class HierarchyTest : public ::testing::Test
+class HierarchyTest : public EntityTest<CWaterEngine>
 {
 protected:
 	void SetUp() override
@@ -245,29 +245,21 @@ protected:
 	void TearDown() override
 	{
 		GetPhysicsHook()->SetStepFlag(false);
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (!entity)
-				continue;
+		// The physics objects are the tests' own.
+		m_Context.RemoveEntities([](CBaseEntity *entity) {
 			g_pNotify->ClearEntity(entity);
 			entity->m_pPhysicsObject = nullptr;
-			UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		});
+		ExpectNoLeftovers();
 		g_EntityAttachmentServices = m_SavedServices;
 	}
 
 	CProbe *Make(const char *name = nullptr, const Vector &origin = Vector(0, 0, 0),
 		const QAngle &angles = QAngle(0, 0, 0))
 	{
-		CProbe *entity = new CProbe();
-		entity->FinishConstruction("info_target");
-		entity->m_iName = MakePooledString(name);
+		CProbe *entity = m_Context.Make<CProbe>("info_target", name);
 		entity->SetAbsoluteOrigin(origin);
 		entity->SetAbsoluteAngles(angles);
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
 
@@ -293,8 +285,6 @@ protected:
 		return std::vector<CBaseEntity *>(list.Base(), list.Base() + list.Count());
 	}
 
-	CWaterEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	std::vector<std::unique_ptr<CFakePhysicsObject>> m_Physics;
 	EntityAttachmentServices m_SavedServices;
 };
@@ -711,9 +701,7 @@ TEST_F(HierarchyTest, ParentingReplacesStaticPhysicsAndRecheckRules)
 TEST_F(HierarchyTest, ServerOnlyEntitiesNameTheirParentWithoutLinking)
 {
 	CProbe *parent = Make("rail");
-	CProbe *logic = new CProbe(true);
-	logic->FinishConstruction("logic_relay");
-	m_Made.push_back(logic->GetEntityHandle());
+	CProbe *logic = m_Context.Finish(new CProbe(true), "logic_relay");
 	logic->AttachToParent(parent, 0);
 	EXPECT_EQ(logic->m_pParent.Get(), parent);
 	EXPECT_STREQ(logic->m_iParent, "rail");

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
@@ -29,24 +29,17 @@ END_DATADESC()
 
 namespace
 {
-class KeyValuesTest : public ::testing::Test
+class KeyValuesTest : public EntityTest<>
 {
 protected:
-	void SetUp() override
-	{
-		m_pEntity = new CKeyedEntity();
-		m_pEntity->FinishConstruction("keyed_probe");
-	}
+	void SetUp() override { m_pEntity = Make<CKeyedEntity>("keyed_probe"); }
 
 	void TearDown() override
 	{
 		ent_debugkeys.SetStringValue("");
-		UTIL_RemoveEntity(m_pEntity);
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 	}
 
-	CFakeEngine m_Engine;
 	CKeyedEntity *m_pEntity = nullptr;
 };
 

@@ -14,7 +14,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -152,7 +152,7 @@ public:
 	Vector m_vecStep = Vector(0.0f, 0.0f, 0.0f);
 };
 
-class MoveTypeTest : public ::testing::Test
+class MoveTypeTest : public EntityTest<CMoveEngine>
 {
 protected:
 	void SetUp() override
@@ -166,7 +166,7 @@ protected:
 		EntityListSystem()->OnLevelLoadBeforeEntities();
 
 		// The world entity, so that traces that hit the map report it.
-		ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
+		m_Context.ReserveEdict(0);
 		m_pWorld = Make<CBaseEntity>("worldspawn");
 		m_pWorld->CollisionProp()->SetSolidKind(SOLID_BSP);
 
@@ -183,14 +183,10 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		m_pMap.reset();
+		ExpectNoLeftovers();
 		g_pSurfaceProps = m_pSavedProps;
 		g_EntityCoreServices = m_SavedServices;
 		sv_gravity.SetStringValue("800");
@@ -200,10 +196,7 @@ protected:
 	template <class T>
 	T *Make(const char *classname)
 	{
-		T *entity = new T();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>(classname);
 	}
 
 	// A solid box of move type and collide mode at the origin, simulated
@@ -244,13 +237,11 @@ protected:
 		return trace;
 	}
 
-	CMoveEngine m_Engine;
 	CBaseEntity *m_pWorld = nullptr;
 	std::unique_ptr<CTestWorld> m_pMap;
 	CFakeSurfaceProps m_Props;
 	IPhysicsSurfaceProps *m_pSavedProps = nullptr;
 	EntityCoreServices m_SavedServices{};
-	std::vector<CBaseHandle> m_Made;
 };
 
 bool IsFinite(const Vector &v)
@@ -980,9 +971,7 @@ TEST_F(MoveTypeTest, PlayerSimulatedEntityWaitsForItsPlayerUntilTheCommandsStopF
 
 TEST_F(MoveTypeTest, EntityWithoutAnEdictOnlyThinks)
 {
-	CThinkCounter *entity = new CThinkCounter();
-	entity->FinishConstruction("test_serveronly");
-	m_Made.push_back(entity->GetEntityHandle());
+	CThinkCounter *entity = m_Context.Make<CThinkCounter>("test_serveronly");
 	ASSERT_EQ(entity->GetEdict(), nullptr);
 	entity->SetMoveKind(MOVETYPE_NOCLIP, 0);
 	entity->AssignLocalVelocity(Vector(100.0f, 0.0f, 0.0f));

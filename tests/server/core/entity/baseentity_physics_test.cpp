@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/iphysicscollision.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "host/hostservices.h"
 #include "host/physics.h"
 #include "host/physicscollision.h"
@@ -87,7 +87,7 @@ void ExpectNear(const Vector &actual, const Vector &expected, float tolerance = 
 	EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-class PhysicsBindingTest : public ::testing::Test
+class PhysicsBindingTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -110,13 +110,7 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 		EXPECT_EQ(m_pEnvironment->GetObjectCount(), 0) << "removing an entity destroys its physics object";
 		EXPECT_EQ(m_Collision.GetBoxCount(), 0) << "box collision models are given back";
 		EXPECT_EQ(PhysicsShadowEntityCount(), 0);
@@ -130,11 +124,9 @@ protected:
 	CPhysProbe *Make(const Vector &origin = Vector(0.0f, 0.0f, 0.0f), const QAngle &angles = QAngle(0.0f, 0.0f, 0.0f),
 		bool serverOnly = false)
 	{
-		CPhysProbe *entity = new CPhysProbe(serverOnly);
-		entity->FinishConstruction("phys_probe");
+		CPhysProbe *entity = m_Context.Finish(new CPhysProbe(serverOnly), "phys_probe");
 		entity->SetAbsoluteOrigin(origin);
 		entity->SetAbsoluteAngles(angles);
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
 
@@ -160,7 +152,6 @@ protected:
 			QAngle(0.0f, 0.0f, 0.0f), &mins, &maxs);
 	}
 
-	CFakeEngine m_Engine;
 	CTestWorld m_World{"box -512 -512 -64 512 512 0\nmodel *1\nbox -8 -8 -8 8 8 8\nworld\n"};
 	CHostModelInfo m_ModelInfo;
 	CPhysics m_Physics;
@@ -169,7 +160,6 @@ protected:
 	CPhysicsEnvironment *m_pEnvironment = nullptr;
 	IModelInfoServer *m_pSavedModelInfo = nullptr;
 	IPhysicsCollision *m_pSavedCollisionModels = nullptr;
-	std::vector<CBaseHandle> m_Made;
 };
 } // namespace
 
@@ -525,7 +515,7 @@ TEST_F(PhysicsBindingTest, ShadowEntitiesAreUpdatedAfterEachStep)
 
 	// A removed entity's entry dangles until the list is next trimmed.
 	b->m_pPhysicsObject = nullptr;
-	m_Made.pop_back();
+	m_Context.Forget(b);
 	UTIL_RemoveEntity(b);
 	gEntList.CleanupDeleteList();
 	{

@@ -8,7 +8,7 @@
 
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -88,7 +88,7 @@ const char *const MAP = "box 47 -80 -10 63 80 50\n"                 // y 0: wall
 						"model *2\nbox -64 -64 -8 64 64 8\nworld\n"
 						"model *3\nbox 0 -4 0 128 4 128\nworld\n";
 
-class PusherTest : public ::testing::Test
+class PusherTest : public EntityTest<>
 {
 protected:
 	PusherTest() : m_World(MAP) {}
@@ -112,17 +112,9 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-			{
-				entity->m_pPhysicsObject = nullptr;
-				UTIL_RemoveEntity(entity);
-			}
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		// The physics objects are the tests' own.
+		m_Context.RemoveEntities([](CBaseEntity *entity) { entity->m_pPhysicsObject = nullptr; });
+		ExpectNoLeftovers();
 		g_DataObjectAccessSystem.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
@@ -132,10 +124,7 @@ protected:
 
 	CPushProbe *Make(const char *classname)
 	{
-		CPushProbe *entity = new CPushProbe();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<CPushProbe>(classname);
 	}
 
 	// A pusher of brush model *n at rest, its move ending in 10 s.
@@ -164,10 +153,8 @@ protected:
 		return box;
 	}
 
-	CFakeEngine m_Engine;
 	CTestWorld m_World;
 	int m_nModels[3] = {0, 0, 0};
-	std::vector<CBaseHandle> m_Made;
 };
 } // namespace
 
@@ -284,9 +271,7 @@ TEST_F(PusherTest, TurningPlatformTurnsWhatStandsOnIt)
 	CPushProbe *rider = MakeBox(Vector(40, 2400, 108.5f), "zyr_rider");
 	rider->AssignGroundEntity(turntable);
 	// A player turns its view with the platform instead of its body.
-	CBasePlayer *player = new CBasePlayer();
-	player->FinishConstruction("player");
-	m_Made.push_back(player->GetEntityHandle());
+	CBasePlayer *player = m_Context.Make<CBasePlayer>("player");
 	player->CollisionProp()->SetSolidKind(SOLID_BBOX);
 	player->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
 	player->SetMoveKind(MOVETYPE_WALK);

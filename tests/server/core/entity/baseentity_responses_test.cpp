@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/io/variant.h"
@@ -75,7 +75,7 @@ void AddPlayerCriteria(CBaseEntity *player, AI_ResponseCriteria &criteria)
 	criteria.SetCriterion("playerhealth", "77");
 }
 
-class ResponsesTest : public ::testing::Test
+class ResponsesTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -88,13 +88,7 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		EntityTest::TearDown();
 		GlobalState_Reset();
 		zu2_episodic.SetStringValue("0");
 		g_EntityCoreServices = m_SavedServices;
@@ -104,10 +98,7 @@ protected:
 	{
 		if (edict)
 			ReserveEdictForNextEntity(edict);
-		CSpeaker *entity = new CSpeaker();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<CSpeaker>(classname);
 	}
 	void Input(CBaseEntity *entity, const char *input, const char *text)
 	{
@@ -124,8 +115,6 @@ protected:
 		return list;
 	}
 
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	EntityCoreServices m_SavedServices;
 };
 
@@ -335,7 +324,7 @@ TEST_F(ResponsesTest, TheOnlyPlayerAddsItsCriteria)
 	m_Engine.Globals().m_nMaxClients = 1;
 	CBasePlayer *player = CBasePlayer::CreateForClient(m_Engine.CreateEdict(1), "host");
 	ASSERT_NE(player, nullptr);
-	m_Made.push_back(player->GetEntityHandle());
+	m_Context.Track(player);
 
 	CFakeRules rules;
 	rules.m_bMatch = false;

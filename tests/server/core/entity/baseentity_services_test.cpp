@@ -10,7 +10,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
@@ -142,7 +142,7 @@ public:
 	int m_nSnapshots = 0;
 };
 
-class EntityServicesTest : public ::testing::Test
+class EntityServicesTest : public EntityTest<CServicesEngine>
 {
 protected:
 	void SetUp() override
@@ -162,32 +162,19 @@ protected:
 	}
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-			{
-				entity->m_pPhysicsObject = nullptr;
-				UTIL_RemoveEntity(entity);
-			}
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		// The physics objects are the tests' own.
+		m_Context.RemoveEntities([](CBaseEntity *entity) { entity->m_pPhysicsObject = nullptr; });
+		ExpectNoLeftovers();
 		g_EntityCoreServices = m_SavedServices;
 	}
 	CBaseEntity *Make(bool serverOnly = false)
 	{
-		CBaseEntity *entity = new CBaseEntity(serverOnly);
-		entity->FinishConstruction("info_target");
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Finish(new CBaseEntity(serverOnly), "info_target");
 	}
 	CBasePlayer *MakePlayer(int client)
 	{
-		ReserveEdictForNextEntity(m_Engine.CreateEdict(client));
-		CBasePlayer *player = new CBasePlayer();
-		player->FinishConstruction("player");
-		m_Made.push_back(player->GetEntityHandle());
-		return player;
+		m_Context.ReserveEdict(client);
+		return m_Context.Make<CBasePlayer>("player");
 	}
 	// A box of half size h at the point.
 	CBaseEntity *Box(const Vector &origin, float h, bool serverOnly = false)
@@ -199,8 +186,6 @@ protected:
 		return entity;
 	}
 
-	CServicesEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	EntityCoreServices m_SavedServices;
 };
 

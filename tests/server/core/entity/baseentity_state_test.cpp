@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/contents.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
@@ -64,34 +64,24 @@ bool IsOnSimThinkList(CBaseEntity *entity)
 	return false;
 }
 
-class EntityStateTest : public ::testing::Test
+class EntityStateTest : public EntityTest<>
 {
 protected:
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveEntities();
 		NoInterpList_Flush();
 		for (CSaveRestoreBuffer *buffer : m_Buffers)
 			FreeSaveRestoreBuffer(buffer);
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	template <typename T = CStateProbe>
 	T *Make(const char *classname = "state_probe")
 	{
-		T *entity = new T();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>(classname);
 	}
 
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	std::vector<CSaveRestoreBuffer *> m_Buffers;
 };
 } // namespace

@@ -14,7 +14,7 @@
 #include "engine/icvar.h"
 #include "engine/idebugoverlay.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
@@ -127,7 +127,7 @@ public:
 	float m_flLastUpdateTime = 0.0f;
 };
 
-class StepMovementTest : public ::testing::Test
+class StepMovementTest : public EntityTest<>
 {
 protected:
 	StepMovementTest() : m_World(STEP_WORLD) {}
@@ -142,24 +142,15 @@ protected:
 		g_DataObjectAccessSystem.InitSystem();
 		if (WantsWorld())
 		{
-			CBaseEntity *world = new CBaseEntity();
-			ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
-			world->FinishConstruction("worldspawn");
-			world->CollisionProp()->SetSolidKind(SOLID_BSP);
-			m_Made.push_back(world->GetEntityHandle());
-			m_pWorld = world;
+			m_Context.ReserveEdict(0);
+			m_pWorld = m_Context.Make("worldspawn");
+			m_pWorld->CollisionProp()->SetSolidKind(SOLID_BSP);
 		}
 	}
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 		g_bTestStepSimulation = true;
 		npc_vphysics.Revert();
 		sv_teststepsimulation.Revert();
@@ -178,9 +169,7 @@ protected:
 	// is due now and ran that many ticks ago.
 	CStepProbe *MakeMover(const Vector &origin, int thinkTicks)
 	{
-		CStepProbe *entity = new CStepProbe();
-		entity->FinishConstruction("step_probe");
-		m_Made.push_back(entity->GetEntityHandle());
+		CStepProbe *entity = m_Context.Make<CStepProbe>("step_probe");
 		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
 		entity->SetCollisionBounds(HULL_MINS, HULL_MAXS);
 		entity->SetMoveKind(MOVETYPE_STEP);
@@ -233,10 +222,8 @@ protected:
 		return static_cast<StepSimulationData *>(entity->FindAttachedDataObject(DATAOBJECT_STEPSIMULATION));
 	}
 
-	CFakeEngine m_Engine;
 	CTestWorld m_World;
 	CBaseEntity *m_pWorld = nullptr;
-	std::vector<CBaseHandle> m_Made;
 };
 
 void ExpectVectorNear(const Vector &actual, const Vector &expected, float tolerance, const std::string &label = "")
@@ -701,10 +688,8 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	// The listen server's player at the origin, looking along +x, sees the
 	// probe of a mover ahead of it.
 	m_Engine.Globals().m_nMaxClients = 1;
-	ReserveEdictForNextEntity(m_Engine.CreateEdict(1));
-	CBasePlayer *player = new CBasePlayer();
-	player->FinishConstruction("player");
-	m_Made.push_back(player->GetEntityHandle());
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = m_Context.Make<CBasePlayer>("player");
 
 	CRecordingOverlay overlay;
 	IDebugOverlay *saved = debugoverlay;

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/pointentity.h"
@@ -32,38 +32,20 @@ public:
 };
 
 // Entities with edicts in the global list, removed again after each test.
-class BaseEntityTest : public ::testing::Test
+class BaseEntityTest : public EntityTest<>
 {
 protected:
-	void TearDown() override
-	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
-	}
-
 	template <class T = CProbeEntity>
 	T *Make(const char *classname, const char *name = nullptr, bool serverOnly = false)
 	{
 		T *entity = new T();
 		if (serverOnly)
 			entity->AddEngineFlags(EFL_SERVER_ONLY);
-		entity->FinishConstruction(classname);
-		entity->m_iName = MakePooledString(name);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Finish(entity, classname, name);
 	}
 
 	// Removes what was queued for removal now.
 	void Cleanup() { gEntList.CleanupDeleteList(); }
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 
 inputdata_t Input(CBaseEntity *activator, CBaseEntity *caller, int outputID = 0)
@@ -98,12 +80,13 @@ TEST_F(BaseEntityTest, EntitiesLiveInZeroedEngineMemoryAndGiveItBack)
 TEST_F(BaseEntityTest, HandleSerialGoesIntoTheEdict)
 {
 	CProbeEntity *entity = Make("info_target");
+	const CBaseHandle listed = entity->GetEntityHandle();
 	CBaseHandle handle(entity->EntityIndex(), 0x7ABC);
 	entity->SetEntityHandle(handle);
 	EXPECT_EQ(entity->GetEntityHandle(), handle);
 	EXPECT_EQ(entity->GetEdict()->m_NetworkSerialNumber, 0x7ABC & 0x3FF);
 	// Put back the list's handle so that tear-down finds the entity.
-	entity->SetEntityHandle(m_Made.back());
+	entity->SetEntityHandle(listed);
 }
 
 TEST_F(BaseEntityTest, ModelNumberReportsOnlyAChangeAndAlwaysRefreshesTransmitState)
@@ -124,10 +107,8 @@ TEST_F(BaseEntityTest, ModelNumberReportsOnlyAChangeAndAlwaysRefreshesTransmitSt
 
 TEST_F(BaseEntityTest, EntityFromIndexOfAnIndexWithoutEdictIsTheWorld)
 {
-	CProbeEntity *world = new CProbeEntity();
-	ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
-	world->FinishConstruction("worldspawn");
-	m_Made.push_back(world->GetEntityHandle());
+	m_Context.ReserveEdict(0);
+	CProbeEntity *world = Make("worldspawn");
 	ASSERT_EQ(world->EntityIndex(), 0);
 
 	EXPECT_EQ(EntityFromIndex(-1), world);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -78,7 +78,7 @@ bool NpcReport(CBaseEntity *npc, float milliseconds)
 	return true;
 }
 
-class ThinkTest : public ::testing::Test
+class ThinkTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -92,14 +92,7 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		EntityTest::TearDown();
 		think_limit.Revert();
 		sv_thinktimecheck.Revert();
 		vprof_scope_entity_thinks.Revert();
@@ -115,14 +108,8 @@ protected:
 
 	CThinkProbe *Make(const char *classname = "zyr_think_probe")
 	{
-		CThinkProbe *entity = new CThinkProbe();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<CThinkProbe>(classname);
 	}
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 
 bool OnSimThinkList(CBaseEntity *entity)

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/imodelinfo.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -110,7 +110,7 @@ const char *const kMap = "box -1000 -1000 -20 1000 1000 -10\n"
 						 "end\n"
 						 "world\n";
 
-class HostTouchTest : public ::testing::Test
+class HostTouchTest : public EntityTest<CHostTouchEngine>
 {
 protected:
 	HostTouchTest() : m_World(kMap) {}
@@ -141,28 +141,21 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveEntities();
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		g_DataObjectAccessSystem.ShutdownSystem();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 		g_EntityListSystemServices = m_SavedServices;
 	}
 
 	CToucher *Make(const char *name, const Vector &origin)
 	{
-		CToucher *entity = new CToucher();
-		entity->FinishConstruction("test_toucher");
+		CToucher *entity = m_Context.Make<CToucher>("test_toucher");
 		g_Labels[entity] = name;
 		entity->AssignLocalOrigin(origin);
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
 
@@ -187,10 +180,8 @@ protected:
 		globals.m_flCurTime += globals.m_flIntervalPerTick;
 	}
 
-	CHostTouchEngine m_Engine;
 	CTestWorld m_World;
 	int m_nWedgeModel = 0;
-	std::vector<CBaseHandle> m_Made;
 	EntityListSystemServices m_SavedServices;
 };
 } // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
@@ -59,7 +59,7 @@ enum Kind
 
 using Events = std::vector<std::string>;
 
-class TouchLinksTest : public ::testing::Test
+class TouchLinksTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -79,12 +79,7 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveEntities();
 		if (m_pMap)
 		{
 			g_DirtySpatialPartitionEntityList.ShutdownSystem();
@@ -95,15 +90,13 @@ protected:
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		EXPECT_EQ(TouchLinksInUse(), m_nTouchLinksBefore);
 		EXPECT_EQ(GroundLinksInUse(), m_nGroundLinksBefore);
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 		g_EntityListSystemServices = m_SavedServices;
 	}
 
 	CToucher *Make(const char *name, Kind kind = SOLID, bool serverOnly = false)
 	{
-		CToucher *entity = new CToucher(serverOnly);
-		entity->FinishConstruction("test_toucher");
-		entity->m_iName = MakePooledString(name);
+		CToucher *entity = m_Context.Finish(new CToucher(serverOnly), "test_toucher", name);
 		g_Labels[entity] = name;
 		CCollisionProperty *collision = entity->CollisionProp();
 		switch (kind)
@@ -126,7 +119,6 @@ protected:
 		case NOT_SOLID:
 			break;
 		}
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
 
@@ -173,9 +165,7 @@ protected:
 	int TouchLinks() const { return TouchLinksInUse() - m_nTouchLinksBefore; }
 	int GroundLinks() const { return GroundLinksInUse() - m_nGroundLinksBefore; }
 
-	CFakeEngine m_Engine;
 	std::unique_ptr<CTestWorld> m_pMap;
-	std::vector<CBaseHandle> m_Made;
 	EntityListSystemServices m_SavedServices;
 	int m_nTouchLinksBefore = 0;
 	int m_nGroundLinksBefore = 0;
@@ -634,7 +624,7 @@ TEST_F(TouchLinksTest, AFallingBoxTouchesWhatItLandsOnAndStandsOnItUntilItGoes)
 	globals.m_nTickCount = 100;
 	globals.m_flCurTime = 1.5f;
 	globals.m_nMaxClients = 1;
-	ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
+	m_Context.ReserveEdict(0);
 	CToucher *world = Make("world", NOT_SOLID);
 	world->CollisionProp()->SetSolidKind(SOLID_BSP);
 	m_pMap = std::make_unique<CTestWorld>("box -512 -512 -64 512 512 0\n");

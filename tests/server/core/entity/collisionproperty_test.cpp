@@ -7,7 +7,7 @@
 
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "fakepartition.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
@@ -87,7 +87,7 @@ void ExpectVectorNear(const Vector &actual, const Vector &expected, const char *
 		EXPECT_NEAR(actual[i], expected[i], 1e-3f) << what << " axis " << i;
 }
 
-class CollisionPropertyTest : public ::testing::Test
+class CollisionPropertyTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -99,16 +99,9 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-			{
-				entity->m_pPhysicsObject = nullptr;
-				UTIL_RemoveEntity(entity);
-			}
-		}
-		gEntList.CleanupDeleteList();
+		// The physics objects are the tests' own.
+		m_Context.RemoveEntities([](CBaseEntity *entity) { entity->m_pPhysicsObject = nullptr; });
+		ExpectNoLeftovers();
 		EXPECT_EQ(m_Partition.LiveElements(), 0);
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
@@ -118,10 +111,7 @@ protected:
 	template <class T = CBaseEntity>
 	T *Make()
 	{
-		T *entity = new T();
-		entity->FinishConstruction("test_collision");
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>("test_collision");
 	}
 
 	static void Place(CBaseEntity *entity, const Vector &origin, const QAngle &angles = QAngle(0.0f, 0.0f, 0.0f))
@@ -147,9 +137,7 @@ protected:
 		return handle == PARTITION_INVALID_HANDLE ? 0 : m_Partition.Get(handle).m_Lists;
 	}
 
-	CFakeEngine m_Engine;
 	CFakeSpatialPartition m_Partition;
-	std::vector<CBaseHandle> m_Made;
 	IPhysicsCollision *m_pSavedCollisionModels = nullptr;
 };
 } // namespace
@@ -430,7 +418,7 @@ TEST_F(CollisionPropertyTest, StaleEntitiesAreQueuedOnceAndOnlyWithAHandleAndAnI
 	EXPECT_EQ(g_DirtySpatialPartitionEntityList.Count(), 1);
 
 	// The world (edict 0) is never queued.
-	ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
+	m_Context.ReserveEdict(0);
 	CBaseEntity *world = Make();
 	ASSERT_EQ(world->EntityIndex(), 0);
 	world->CollisionProp()->SetCollisionBox(BOX_MINS, BOX_MAXS);
@@ -443,7 +431,7 @@ TEST_F(CollisionPropertyTest, StaleEntitiesAreQueuedOnceAndOnlyWithAHandleAndAnI
 	early->CollisionProp()->SetCollisionBox(BOX_MINS, BOX_MAXS);
 	EXPECT_EQ(early->GetEngineFlags() & EFL_DIRTY_PARTITION, 0);
 	early->FinishConstruction("test_collision");
-	m_Made.push_back(early->GetEntityHandle());
+	m_Context.Track(early);
 	early->CollisionProp()->SetCollisionBox(BOX_MINS, BOX_MAXS * 2.0f);
 	EXPECT_NE(early->GetEngineFlags() & EFL_DIRTY_PARTITION, 0);
 	EXPECT_EQ(g_DirtySpatialPartitionEntityList.Count(), 2);

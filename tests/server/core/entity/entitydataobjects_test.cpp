@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/entity/positionwatcher.h"
@@ -40,29 +40,15 @@ bool IsAllZero(const void *record, size_t size)
 	return true;
 }
 
-class DataObjectsTest : public ::testing::Test
+class DataObjectsTest : public EntityTest<>
 {
 protected:
 	void SetUp() override { g_DataObjectAccessSystem.InitSystem(); }
 
-	void TearDown() override
-	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
-	}
-
 	template <class T = CBaseEntity>
 	T *Make()
 	{
-		T *entity = new T();
-		entity->FinishConstruction("test_entity");
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>("test_entity");
 	}
 
 	// Rebuilds the entity's absolute transform (which reports to watchers).
@@ -71,9 +57,6 @@ protected:
 		entity->AssignLocalOrigin(origin);
 		entity->CurrentAbsOrigin();
 	}
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 
 // ---------------------------------------------------------------------------

@@ -2,14 +2,14 @@
 
 #include <cstring>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/networkproperty.h"
 #include "server/core/level/entitylist.h"
 
 namespace
 {
-class NetworkPropertyTest : public ::testing::Test
+class NetworkPropertyTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -21,7 +21,7 @@ protected:
 	void TearDown() override
 	{
 		delete m_pEntity;
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	static EntityVisibilityInfo Record(int clusterCount, std::initializer_list<int> clusters, int area, int area2 = 0)
@@ -38,7 +38,6 @@ protected:
 		return info;
 	}
 
-	CFakeEngine m_Engine;
 	CBaseEntity *m_pEntity = nullptr;
 	CServerNetworkProperty *m_pNetwork = nullptr;
 };

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/level/entityfactory.h"
@@ -188,16 +188,8 @@ TEST(EntityFactoryDictionary, ManyRegistrationsStayFindable)
 	}
 }
 
-class EntityFactoryCreation : public ::testing::Test
+class EntityFactoryCreation : public EntityTest<>
 {
-protected:
-	void TearDown() override
-	{
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
-	}
-
-	CFakeEngine m_Engine;
 };
 
 TEST_F(EntityFactoryCreation, OneClassUnderTwoClassnamesKeepsTheClassnameAsked)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "engine/ienginerandom.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
@@ -84,7 +84,7 @@ public:
 };
 
 // Every test starts and ends with an empty global list and no listeners of its own.
-class EntityListTest : public ::testing::Test
+class EntityListTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -98,10 +98,8 @@ protected:
 	{
 		g_EntityListServices = {};
 		// Whatever a test left behind is destroyed now.
-		while (const CEntityListEntry *entry = gEntList.FirstEntry())
-			delete static_cast<CBaseEntity *>(entry->m_pEntity);
-		gEntList.ResetDeleteList();
-		gEntList.Clear();
+		m_Context.DeleteListedEntities();
+		ExpectNoLeftovers();
 	}
 
 	// A networked entity in the entry of its edict.
@@ -130,8 +128,6 @@ protected:
 		entity->m_vecOrigin = origin;
 		entity->AddEngineFlags(EFL_DIRTY_ABSTRANSFORM);
 	}
-
-	CFakeEngine m_Engine;
 };
 
 // ---------------------------------------------------------------------------

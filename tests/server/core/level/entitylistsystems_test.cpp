@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
@@ -57,7 +57,7 @@ public:
 	int m_nShutdowns = 0;
 };
 
-class ListSystemsTest : public ::testing::Test
+class ListSystemsTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -73,12 +73,10 @@ protected:
 	void TearDown() override
 	{
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
-		while (const CEntityListEntry *entry = gEntList.FirstEntry())
-			delete static_cast<CBaseEntity *>(entry->m_pEntity);
-		gEntList.ResetDeleteList();
-		gEntList.Clear();
+		m_Context.DeleteListedEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		g_EntityListSystemServices = {};
+		ExpectNoLeftovers();
 	}
 
 	CListEntity *Add(const char *name, const char *classname = "test_entity")
@@ -140,8 +138,6 @@ protected:
 		static_cast<ConCommand *>(base)->Run();
 		return spew.Text();
 	}
-
-	CFakeEngine m_Engine;
 };
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -111,18 +111,16 @@ public:
 	std::vector<std::string> m_Created;
 };
 
-class MapEntitiesTest : public ::testing::Test
+class MapEntitiesTest : public EntityTest<>
 {
 protected:
 	void SetUp() override { g_MapLog.clear(); }
 
 	void TearDown() override
 	{
-		for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
-			UTIL_RemoveEntity(static_cast<CBaseEntity *>(entry->m_pEntity));
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveListedEntities();
 		RemoveAllTemplates();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	std::vector<std::string> Spawns() const
@@ -135,8 +133,6 @@ protected:
 		}
 		return spawns;
 	}
-
-	CFakeEngine m_Engine;
 };
 
 std::string Token(const char *text, const char **next = nullptr)

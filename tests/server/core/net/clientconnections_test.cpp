@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/imdlcache.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/gameinterface.h"
@@ -123,7 +123,7 @@ std::string TooMany(int total, const char *name)
 	return text;
 }
 
-class ClientConnectionsTest : public ::testing::Test
+class ClientConnectionsTest : public EntityTest<CClientsEngine>
 {
 protected:
 	void SetUp() override
@@ -149,13 +149,11 @@ protected:
 		g_EntityListServices = m_SavedListServices;
 		SetPlayerCreationHook(nullptr);
 		g_ServerGameClients.SetCommandSourceClient(-1);
-		for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
-			UTIL_RemoveEntity(static_cast<CBaseEntity *>(entry->m_pEntity));
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveListedEntities();
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		GlobalState_Reset();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	// The engine's client edict, then the standard player creation on it.
@@ -174,7 +172,6 @@ protected:
 		return g_ServerGameClients.ProcessUsercmds(edict, reader, newCount, totalCount, dropped, ignore, paused);
 	}
 
-	CClientsEngine m_Engine;
 	EntityListSystemServices m_SavedListSystemServices;
 	EntityListServices m_SavedListServices;
 };

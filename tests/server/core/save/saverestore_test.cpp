@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
@@ -152,7 +152,7 @@ Matrix4x4 CountingMatrix(float start)
 	return m;
 }
 
-class SaveRestoreTest : public ::testing::Test
+class SaveRestoreTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -163,25 +163,16 @@ protected:
 
 	void TearDown() override
 	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
+		m_Context.RemoveEntities();
 		for (CSaveRestoreBuffer *buffer : m_Buffers)
 			FreeSaveRestoreBuffer(buffer);
-		EXPECT_EQ(m_Engine.LiveSaveBlocks(), 0);
+		ExpectNoLeftovers();
 	}
 
 	template <class T = CSaveTestEntity>
 	T *Make(const char *classname = "save_test")
 	{
-		T *entity = new T();
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+		return m_Context.Make<T>(classname);
 	}
 
 	CSaveRestoreBuffer *NewBuffer(int size = 0)
@@ -223,8 +214,6 @@ protected:
 		return std::vector<uint8>(buffer->m_pBaseData + from, buffer->m_pBaseData + buffer->GetPosition());
 	}
 
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 	std::vector<CSaveRestoreBuffer *> m_Buffers;
 	std::vector<entitytable_t> m_Table;
 };

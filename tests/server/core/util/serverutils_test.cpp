@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
@@ -25,28 +25,15 @@ public:
 	bool m_bPlayer = false;
 };
 
-class ServerUtilsTest : public ::testing::Test
+class ServerUtilsTest : public EntityTest<>
 {
 protected:
-	void TearDown() override
-	{
-		for (CBaseHandle handle : m_Made)
-		{
-			if (CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get())
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
-	}
-
 	CHookEntity *Make(const char *classname, int edictIndex = -1)
 	{
 		CHookEntity *entity = new CHookEntity();
 		if (edictIndex >= 0)
-			ReserveEdictForNextEntity(m_Engine.CreateEdict(edictIndex));
-		entity->FinishConstruction(classname);
-		m_Made.push_back(entity->GetEntityHandle());
-		return entity;
+			m_Context.ReserveEdict(edictIndex);
+		return m_Context.Finish(entity, classname);
 	}
 
 	const CEdictChangeInfo *RecordOf(CBaseEntity *entity)
@@ -56,9 +43,6 @@ protected:
 			return nullptr;
 		return &g_pSharedChangeInfo->m_ChangeInfos[ref->m_iChangeInfo];
 	}
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 } // namespace
 
@@ -247,8 +231,7 @@ TEST_F(ServerUtilsTest, EntitiesWithoutEdictsAreLeftAlone)
 {
 	CHookEntity *entity = new CHookEntity();
 	entity->AddEngineFlags(EFL_SERVER_ONLY);
-	entity->FinishConstruction("logic_relay");
-	m_Made.push_back(entity->GetEntityHandle());
+	m_Context.Finish(entity, "logic_relay");
 	m_Engine.BeginFrame();
 	entity->StoreTeamNumber(5);
 	entity->MarkEdictChanged();

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/icvar.h"
-#include "fakeengine.h"
+#include "entitytest.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -66,32 +66,15 @@ Matrix3x4 YawMatrix(float yaw)
 }
 
 // Entities placed for the geometry helpers, removed after each test.
-class UtilEntityTest : public ::testing::Test
+class UtilEntityTest : public EntityTest<>
 {
 protected:
-	void TearDown() override
-	{
-		for (CBaseHandle handle : m_Made)
-		{
-			CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
-			if (entity)
-				UTIL_RemoveEntity(entity);
-		}
-		gEntList.CleanupDeleteList();
-		EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
-	}
-
 	CBaseEntity *Make(const Vector &origin, const QAngle &angles, const Vector &velocity, bool serverOnly = false)
 	{
-		CBaseEntity *entity = new CBaseEntity(serverOnly);
-		entity->FinishConstruction("info_target");
+		CBaseEntity *entity = m_Context.Finish(new CBaseEntity(serverOnly), "info_target");
 		entity->TeleportTo(&origin, &angles, &velocity);
-		m_Made.push_back(entity->GetEntityHandle());
 		return entity;
 	}
-
-	CFakeEngine m_Engine;
-	std::vector<CBaseHandle> m_Made;
 };
 
 // A console-variable interface that knows one variable.
@@ -403,10 +386,8 @@ TEST_F(UtilEntityTest, TraceRecordsClearedAndFilledFromARay)
 	EXPECT_STREQ(trace.m_Surface.m_pszName, "**empty**");
 
 	// No edict: the world's entity; a zero fraction starts in solid.
-	CBaseEntity *world = new CBaseEntity();
-	ReserveEdictForNextEntity(m_Engine.CreateEdict(0));
-	world->FinishConstruction("worldspawn");
-	m_Made.push_back(world->GetEntityHandle());
+	m_Context.ReserveEdict(0);
+	CBaseEntity *world = m_Context.Make("worldspawn");
 	UTIL_FillTraceFromRay(trace, ray, nullptr, 0.0f, 0, 0, Vector(1, 0, 0), 0.0f);
 	EXPECT_TRUE(trace.m_bStartSolid);
 	EXPECT_EQ(trace.m_pEnt, world);
