@@ -1,5 +1,7 @@
-// A small stand-in for the engine interfaces the server core calls, for tests
-// that link the server's code directly.
+// A small stand-in for the engine interfaces the server core calls, for the
+// tests, benchmarks and fuzz targets that link the server's code directly.
+// Tests that make entities use it through the entity test context
+// (entitytestcontext.h, entitytest.h).
 //
 // Constructing a CFakeEngine installs it into the server's engine-interface
 // pointers (engine, enginetrace, modelinfo, gpGlobals, g_pSharedChangeInfo);

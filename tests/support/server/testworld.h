@@ -1,7 +1,8 @@
-// A world to move in, for tests that link the server's code directly: the
-// host's own world (read from map text), its spatial partition and its trace
-// service, installed as the server's `enginetrace` and `partition` for the
-// life of the object (what was installed before is put back afterwards).
+// A world to move in, for tests and benchmarks that link the server's code
+// directly: the host's own world (read from map text), its spatial partition
+// and its trace service, installed as the server's `enginetrace` and
+// `partition` for the life of the object (what was installed before is put
+// back afterwards).
 //
 // Construct it after the CFakeEngine (whose edict array the traces use for
 // the world entity) and after any CFakeSpatialPartition it should replace.
