@@ -16,16 +16,12 @@
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 class CCounterOps : public CDefSaveRestoreOps
 {
 public:
