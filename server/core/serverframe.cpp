@@ -12,6 +12,7 @@
 #include "server/core/gamesystem.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/game/gamerules.h"
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -148,8 +149,8 @@ void CServerGameDLL::RunFrame(bool simulating)
 	gEntList.CleanupDeleteList();
 	UpdateAllClientData();
 
-	if (services.m_pfnGameRulesFinishFrame)
-		services.m_pfnGameRulesFinishFrame();
+	if (g_pGameRules)
+		g_pGameRules->FinishFrame();
 	if (trace_report.GetInt() != 0)
 		ReportTraces();
 	if (services.m_pfnFireTimedEvents)

@@ -48,8 +48,6 @@ struct ServerFrameServices
 	// The game's frame start: the game rules think, the team-play flag is
 	// refreshed.
 	void (*m_pfnGameFrameStart)();
-	// The game rules' end of frame (when a game-rules object exists).
-	void (*m_pfnGameRulesFinishFrame)();
 	// Fires the due timed events.
 	void (*m_pfnFireTimedEvents)();
 	// A player refreshes its per-client networked data.

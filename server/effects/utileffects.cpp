@@ -6,6 +6,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/effects/effectservices.h"
+#include "server/game/gamerules.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
@@ -19,7 +20,7 @@ namespace
 {
 bool IsMultiplayerGame()
 {
-	return g_EntityCoreServices.m_pfnGameRulesIsMultiplayer && g_EntityCoreServices.m_pfnGameRulesIsMultiplayer();
+	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
 }
 
 float EngineRandomFloat(float low, float high)

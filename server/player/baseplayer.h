@@ -151,6 +151,11 @@ private:
 	bool m_bGamePaused = false;
 };
 
+// Creates a "player" on the edict of that index (the edict is reserved for
+// the next entity made); the entity, or none for an index without an edict
+// or when no "player" could be made (the edict then goes back to the engine).
+CBaseEntity *CreatePlayerForEdict(int edictIndex);
+
 // The entity as a player; none for no entity or one that is not a player.
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {

@@ -1037,9 +1037,6 @@ private:
 // code starts; an empty entry answers false.
 struct EntityCoreServices
 {
-	// Whether the team entity of that number exists and its transmit test
-	// makes the entity always sent to the player.
-	bool (*m_pfnTeamTransmits)(int team, CBaseEntity *player, CBaseEntity *entity);
 	// A think of the AI character took longer than "think_limit": when the
 	// character is running a schedule, it reports its think phases
 	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
@@ -1049,10 +1046,6 @@ struct EntityCoreServices
 	// dropping removes it (CBasePlayer::DropSimulatedEntity).
 	void (*m_pfnPlayerAddSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
 	void (*m_pfnPlayerDropSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
-	// The game rules' test whether two collision groups collide
-	// (CGameRules::CollisionGroupsCollide); while there are no game rules
-	// (empty entry) every pair collides.
-	bool (*m_pfnCollisionGroupsCollide)(int groupA, int groupB);
 	// A pusher the AI character stood on carried it: it holds off its next
 	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
 	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
@@ -1076,11 +1069,9 @@ struct EntityCoreServices
 	// or none).
 	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
 	// Bullets and entity utility services (baseentity_bullets.cpp,
-	// baseentity_services.cpp). The game rules: whether they are the
-	// multiplayer rules (CGameRules::IsMultiplayerGame; no rules: false) and
-	// the damage of one bullet of an ammunition type when the volley gives
-	// none (CGameRules::AmmoTypeDamage; no rules: 0).
-	bool (*m_pfnGameRulesIsMultiplayer)();
+	// baseentity_services.cpp). The game rules: the damage of one bullet of
+	// an ammunition type when the volley gives none
+	// (CGameRules::AmmoTypeDamage; no rules: 0).
 	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
 	// The AI sound list records a sound characters can hear
 	// (CSoundEnt::InsertSound: type bits, origin, volume, seconds, owner,
@@ -1100,10 +1091,6 @@ struct EntityCoreServices
 	void (*m_pfnPlayerAddScore)(CBasePlayer *player, int points, bool allowNegative);
 	void (*m_pfnPlayerAddTeamScore)(CBasePlayer *player, int points);
 	void (*m_pfnPlayerAddViewPunch)(CBasePlayer *player, const QAngle &angles);
-	// The team entity of a team number (TeamByIndex; none when out of
-	// range) and a team's name.
-	CTeam *(*m_pfnTeamByIndex)(int team);
-	const char *(*m_pfnTeamName)(CTeam *team);
 	// The sky-camera list (the first camera for none, then each camera's
 	// next; none at the end) and the area of a camera's sky box.
 	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);

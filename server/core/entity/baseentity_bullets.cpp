@@ -22,6 +22,7 @@
 #include "server/effects/effectservices.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
+#include "server/game/gamerules.h"
 #include "server/physics/iservervehicle.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
@@ -57,7 +58,7 @@ const uint16 PHYS_FLAG_HELD_BY_PLAYER = 0x4;
 
 bool IsMultiplayerGame()
 {
-	return g_EntityCoreServices.m_pfnGameRulesIsMultiplayer && g_EntityCoreServices.m_pfnGameRulesIsMultiplayer();
+	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
 }
 
 float EngineRandomFloat(float low, float high)

@@ -198,6 +198,7 @@ CBaseEntity *CBaseEntity::CreateSpawned(const char *classname, const Vector &ori
 
 void CBaseEntity::PrepareForRemoval()
 {
+	g_bRemovalHookCalled = true;
 	StopLoopedSounds();
 	gEntList.NotifyEntityRemoved(m_RefEHandle);
 	if (GetEdict() && !(m_fFlags & FL_KILLME_FLAG))

@@ -7,6 +7,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/util/traces.h"
+#include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 
@@ -60,9 +61,8 @@ bool CannotBlock(CBaseEntity *entity)
 
 bool CollisionGroupsCollide(int groupA, int groupB)
 {
-	if (!g_EntityCoreServices.m_pfnCollisionGroupsCollide)
-		return true;
-	return g_EntityCoreServices.m_pfnCollisionGroupsCollide(groupA, groupB);
+	// Without game rules every pair collides.
+	return !g_pGameRules || g_pGameRules->CollisionGroupsCollide(groupA, groupB);
 }
 
 float FrameTime()

@@ -14,6 +14,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/team.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -25,11 +26,6 @@ namespace
 {
 // The density of water (kg/m^3): lighter materials float.
 const float WATER_DENSITY = 1000.0f;
-
-CTeam *TeamOfNumber(int team)
-{
-	return g_EntityCoreServices.m_pfnTeamByIndex ? g_EntityCoreServices.m_pfnTeamByIndex(team) : nullptr;
-}
 
 bool IsInPushList(const physicspushlist_t *pushList, CBaseEntity *entity)
 {
@@ -52,16 +48,13 @@ bool IsInPushList(const physicspushlist_t *pushList, CBaseEntity *entity)
 
 CTeam *CBaseEntity::TeamEntity() const
 {
-	return TeamOfNumber(m_iTeamNum);
+	return TeamByIndex(m_iTeamNum);
 }
 
 const char *CBaseEntity::TeamNameText() const
 {
 	CTeam *team = TeamEntity();
-	if (!team || !g_EntityCoreServices.m_pfnTeamName)
-		return "";
-	const char *name = g_EntityCoreServices.m_pfnTeamName(team);
-	return name ? name : "";
+	return team ? team->TeamName() : "";
 }
 
 bool CBaseEntity::SameTeamAs(const CBaseEntity *other) const

@@ -8,9 +8,10 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/game/gamerules.h"
 #include "tier1/strtools.h"
 
-EntityCommandServices g_EntityCommandServices = {nullptr, nullptr, nullptr};
+EntityCommandServices g_EntityCommandServices = {nullptr, nullptr};
 
 namespace
 {
@@ -118,7 +119,7 @@ int CompleteInputNames(const char *typed, const char *space,
 
 int CompleteEntFire(const char *partial, char commands[COMMAND_COMPLETION_MAXITEMS][COMMAND_COMPLETION_ITEM_LENGTH])
 {
-	if (!g_EntityCommandServices.m_pfnGameRulesExist || !g_EntityCommandServices.m_pfnGameRulesExist())
+	if (!g_pGameRules)
 		return 0;
 	if (!partial)
 		return 0;

@@ -17,8 +17,6 @@ struct EntityCommandServices
 	CBaseEntity *(*m_pfnCommandIssuer)();
 	// Sends the text, as it is, to one player (destination 2: its console).
 	void (*m_pfnPrintToClient)(CBaseEntity *player, int destination, const char *text);
-	// Whether a game-rules object exists.
-	bool (*m_pfnGameRulesExist)();
 };
 extern EntityCommandServices g_EntityCommandServices;
 

@@ -7,12 +7,16 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
+#include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 // ---------------------------------------------------------------------------
 // Spawning, removal and the precache window.
+
+bool g_bDeletingEntityNow = false;
+bool g_bRemovalHookCalled = false;
 
 namespace
 {
@@ -37,7 +41,15 @@ void UTIL_RemoveNetworkable(IServerNetworkable *networkable)
 	CBaseEntity *entity = networkable->GetEntityObject();
 	if (!entity || entity->IsMarkedForDeletion())
 		return;
+	// The physics world may not change during its callbacks: the removal
+	// waits for the end of the step.
+	if (PhysicsInCallback())
+	{
+		PhysicsQueueRemove(networkable);
+		return;
+	}
 	networkable->AddEngineFlags(EFL_KILLME);
+	g_bRemovalHookCalled = false;
 	entity->PrepareForRemoval();
 	entity->m_iName = nullptr;
 	gEntList.AddToDeleteList(networkable);
@@ -55,8 +67,11 @@ void UTIL_DeleteEntityNow(CBaseEntity *entity)
 		return;
 	}
 	entity->AddEngineFlags(EFL_KILLME);
+	g_bRemovalHookCalled = false;
 	entity->PrepareForRemoval();
+	g_bDeletingEntityNow = true;
 	entity->DestroyAndFree();
+	g_bDeletingEntityNow = false;
 }
 
 void UTIL_DisableImmediateDelete()

@@ -8,6 +8,13 @@ class CBaseEntity;
 class CBasePlayer;
 class IServerNetworkable;
 
+// True while an entity's destructor runs under UTIL_DeleteEntityNow.
+extern bool g_bDeletingEntityNow;
+// Cleared by the removal helpers before an entity's PrepareForRemoval runs;
+// the base implementation sets it, so a derived class that forgets to call
+// the base can be told.
+extern bool g_bRemovalHookCalled;
+
 // Queues the entity for removal at the next cleanup of the delete list
 // (marking it for removal); nothing for null or an entity already marked.
 void UTIL_RemoveEntity(CBaseEntity *entity);
@@ -20,7 +27,8 @@ CBaseEntity *UTIL_PlayerAtIndex(int clientIndex);
 // The player of client 1 when the server has exactly one client slot, else none.
 CBasePlayer *UTIL_SinglePlayerHost();
 // The same through the entity's network object: marks it, lets the entity
-// prepare for removal, clears its name and queues it.
+// prepare for removal, clears its name and queues it. While the physics
+// engine is inside its simulation the removal waits for the end of the step.
 void UTIL_RemoveNetworkable(IServerNetworkable *networkable);
 // Deletes the entity at once (after its removal steps), or queues it while
 // immediate deletion is blocked or the delete list is being emptied; nothing

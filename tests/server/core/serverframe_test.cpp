@@ -17,6 +17,7 @@
 #include "server/core/serverframe.h"
 #include "server/nav/navmesh.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 
 namespace
 {
@@ -163,7 +164,7 @@ protected:
 		g_EntityListServices.m_pfnPhysicsDeferredCleanup = [] { Record("cleanup"); };
 		ServerFrameServices &services = g_ServerFrameServices;
 		services.m_pfnGameFrameStart = [] { Record("game-start"); };
-		services.m_pfnGameRulesFinishFrame = [] { Record("finish"); };
+		m_Rules.m_FinishFrame = [] { Record("finish"); };
 		services.m_pfnFireTimedEvents = [] { Record("timed"); };
 		services.m_pfnUpdateClientData = [](CBaseEntity *player) {
 			Record("client-data:" + std::string(player->GetEntityName()));
@@ -171,6 +172,7 @@ protected:
 	}
 
 	CGameSystemRegistryTestScope m_Scope;
+	CTestGameRules m_Rules;
 	CRecordingSystem m_System;
 	CRecordingNavMesh m_NavMesh;
 	CRecordingStats m_Stats;
@@ -194,7 +196,7 @@ TEST_F(FrameTest, RunFrameRunsEveryStepInOrder)
 	// timed events: the counters are still set at the one and read at the other.
 	trace_report.SetIntValue(1);
 	m_Engine.SetTraceStats(2, 1, 0);
-	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+	m_Rules.m_FinishFrame = [] {
 		Record("finish:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
 	};
 	g_ServerFrameServices.m_pfnFireTimedEvents = [] {
@@ -324,7 +326,7 @@ TEST_F(FrameTest, EntitiesRemovedWhileThinkingAreFreedBeforeTheClientData)
 	thinker->ScheduleThink(gpGlobals->m_flCurTime);
 	SimThinkList_Update(thinker);
 	g_ServerFrameServices.m_pfnUpdateClientData = [](CBaseEntity *) {};
-	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+	m_Rules.m_FinishFrame = [] {
 		Record(destroyed.empty() ? "finish:alive" : "finish:freed");
 	};
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entitycommands.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -33,12 +35,13 @@ protected:
 			EXPECT_EQ(destination, 2);
 			g_Printed += text;
 		};
-		g_EntityCommandServices.m_pfnGameRulesExist = [] { return true; };
+		m_pRules = std::make_unique<CTestGameRules>();
 	}
 
 	void TearDown() override
 	{
 		g_EntityCommandServices = m_SavedServices;
+		m_pRules.reset();
 		IoTest::TearDown();
 	}
 
@@ -59,6 +62,7 @@ protected:
 	}
 
 	EntityCommandServices m_SavedServices;
+	std::unique_ptr<CTestGameRules> m_pRules;
 };
 
 variant_t Int(int value)
@@ -199,7 +203,7 @@ TEST_F(InputDispatchTest, EntFireCompletesEntityNames)
 	EXPECT_EQ(Complete("ent_fire"), (std::vector<std::string>{"ent_fire door_a", "ent_fire door_b", "ent_fire lamp"}));
 	EXPECT_EQ(Complete("ent_fire x"), std::vector<std::string>{});
 
-	g_EntityCommandServices.m_pfnGameRulesExist = [] { return false; };
+	m_pRules.reset();
 	EXPECT_EQ(Complete("ent_fire door"), std::vector<std::string>{});
 }
 

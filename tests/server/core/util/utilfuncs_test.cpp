@@ -25,6 +25,7 @@
 #include "server/core/util/textparsing.h"
 #include "server/core/util/traces.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "tier1/appsystems.h"
 #include "tier1/checksum_crc.h"
 #include "tier1/convar.h"
@@ -646,19 +647,19 @@ TEST(UtilText, LogPrintfGoesToTheEngineLog)
 
 TEST(UtilText, TeamsMatch)
 {
-	ASSERT_EQ(g_pfnGameRulesIsTeamGame, nullptr);
+	ASSERT_EQ(g_pGameRules, nullptr);
 	// No game rules, no team game: everyone matches.
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "NSF"));
 	EXPECT_TRUE(UTIL_TeamsMatch("", nullptr));
 
-	g_pfnGameRulesIsTeamGame = [] { return true; };
+	CTestGameRules rules;
+	rules.m_bTeamGame = true;
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "JINRAI"));
 	EXPECT_FALSE(UTIL_TeamsMatch("Jinrai", "NSF"));
 	EXPECT_FALSE(UTIL_TeamsMatch("", ""));
 	EXPECT_FALSE(UTIL_TeamsMatch(nullptr, "NSF"));
-	g_pfnGameRulesIsTeamGame = [] { return false; };
+	rules.m_bTeamGame = false;
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "NSF"));
-	g_pfnGameRulesIsTeamGame = nullptr;
 }
 
 // ---------------------------------------------------------------------------
