@@ -111,17 +111,6 @@ bool ChooseStepSpan(const StepSimulationData &record, int tickCount, const StepS
 	return true;
 }
 
-// A line trace for the entity: a CTraceFilterEntity built for it in the
-// collision group (what AI characters trace with).
-void TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
-	int collisionGroup, CTraceResult *trace)
-{
-	CTraceFilterEntity filter(entity, collisionGroup);
-	CTraceRay ray;
-	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
-}
-
 void StoreStep(StepSimulationStep &step, int tick, const Vector &origin, const QAngle &angles)
 {
 	step.m_nTickCount = tick;
@@ -482,7 +471,7 @@ void CBaseEntity::StepFindGroundUnderCorners()
 		CTraceResult trace;
 		if (npc)
 		{
-			TraceLineForEntity(this, point, point, mask, m_CollisionGroup, &trace);
+			UTIL_TraceLineForEntity(this, point, point, mask, m_CollisionGroup, &trace);
 		}
 		else
 		{

@@ -868,6 +868,9 @@ TEST_F(BulletsTest, ABleedingTargetGetsBloodAndDecalsWhereTheSprayLands)
 	CTarget *shooter = Make();
 	CTarget *victim = MakeTarget();
 	CTarget *wall = Make();
+	// Blood decal traces hit brushes only.
+	wall->m_nModelIndex = static_cast<int16>(m_Engine.AddModel("*1", MODEL_TYPE_BRUSH));
+	wall->CollisionProp()->SetSolidKind(SOLID_BSP);
 	victim->m_nBloodKind = BLOOD_COLOR_RED;
 	m_Trace.Queue(0.1f, victim);
 	m_Trace.Queue(0.5f, wall);  // the one blood decal trace of 5 damage

@@ -604,9 +604,9 @@ TEST_F(BaseEntityTest, LineOfSight)
 	// Blocked by the wall, which is reported; hitting the target itself is seeing it.
 	m_Engine.SetTraceResult(0.5f, wall);
 	CBaseEntity *blocker = nullptr;
-	EXPECT_FALSE(viewer->CanSeeEntity(target, 0x1, &blocker));
+	EXPECT_FALSE(viewer->CanSeeEntity(target, 0x2000001, &blocker));
 	EXPECT_EQ(blocker, wall);
-	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x1u);
+	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x2000001u);
 	m_Engine.SetTraceResult(0.9f, target);
 	EXPECT_TRUE(viewer->CanSeeEntity(target, MASK_BLOCKLOS, nullptr));
 

@@ -359,7 +359,8 @@ TEST_F(UtilEntityTest, BoxClearTracesAZeroLengthHullAtTheCentre)
 	EXPECT_EQ(call.ray.m_Extents, Vector(5, 10, 15));
 	EXPECT_EQ(call.ray.m_IsSwept, 0);
 	// The ignored entity is passed over.
-	EXPECT_FALSE(call.filter->AcceptsEntity(ignored, 0x0200400B));
+	m_Engine.SetTraceResult(0.5f, ignored);
+	EXPECT_TRUE(UTIL_IsBoxClear(ignored, Vector(10, 20, 30), Vector(0, 0, 0)));
 
 	m_Engine.SetTraceResult(0.5f, nullptr);
 	EXPECT_FALSE(UTIL_IsBoxClear(ignored, Vector(0, 0, 0), Vector(10, 10, 10)));
