@@ -78,6 +78,8 @@ public:
 	~CBasePlayer() override;
 
 	bool IsPlayerClass() const override { return true; }
+	// A fake client's player (a bot): entity flag 0x100.
+	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
 	// At most once per tick: the newest queued command becomes the last
 	// command and the queue is emptied.

@@ -86,6 +86,9 @@ struct SendPropTable;
 // m_fFlags bits read by the core.
 #define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
 #define FL_AIMTARGET 0x00010000                // on the entity list's aim-target list
+// m_fFlags bits of clients.
+#define FL_CLIENT 0x00000080                   // the player of a client
+#define FL_FAKECLIENT 0x00000100               // the player of a fake client (a bot)
 // m_fFlags bits of the movement code.
 #define FL_ONGROUND 0x00000001                 // stands on its ground entity
 #define FL_FLY 0x00000400                      // flies: no gravity

@@ -3,6 +3,7 @@
 #include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/util/checkclient.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/geometry.h"
@@ -637,9 +638,10 @@ CBaseEntity *CGlobalEntityList::ResolveSpecialName(const char *name, CBaseEntity
 		if (!viewer)
 			return PlayerAtClientIndex(1);
 		ServerEdict *edict = EdictOf(viewer);
-		if (!edict || !g_EntityListServices.m_pfnClientVisibleFrom)
+		if (!edict)
 			return nullptr;
-		return g_EntityListServices.m_pfnClientVisibleFrom(edict);
+		ServerEdict *client = UTIL_ClientVisibleFrom(edict);
+		return client ? EntityFromEdict(client) : nullptr;
 	}
 	if (!V_CompareNoCase(rest, "activator"))
 		return activator;

@@ -70,7 +70,7 @@ void CRecipientFilter::AddPlayersHearing(const Vector &point)
 		return;
 	}
 	uint32 clientBits[8] = {};
-	engine->GetClientsHearing(&point.x, clientBits);
+	engine->GetClientsInSet(true, point, clientBits);
 	for (int i = 1; i <= maxClients && i <= 256; i++)
 	{
 		int bit = i - 1;

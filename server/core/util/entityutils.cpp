@@ -1,5 +1,7 @@
 #include "server/core/util/entityutils.h"
 
+#include <cstdlib>
+
 #include "engine/iengineserver.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
@@ -7,6 +9,8 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
+#include "server/core/net/clientconnections.h"
+#include "server/core/serverframe.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -26,6 +30,9 @@ bool g_bPrecacheAllowed = false;
 
 // Kind of model data whose asynchronous loading is off while entities spawn.
 const int MODEL_ASYNC_LOAD_KIND = 3;
+// The range a reported ping is kept in (milliseconds).
+constexpr int kMinimumPing = 5;
+constexpr int kMaximumPing = 1000;
 } // namespace
 
 void UTIL_RemoveEntity(CBaseEntity *entity)
@@ -182,4 +189,88 @@ CBasePlayer *UTIL_SinglePlayerHost()
 	if (!gpGlobals || gpGlobals->m_nMaxClients != 1)
 		return nullptr;
 	return ToBasePlayer(UTIL_PlayerAtIndex(1));
+}
+
+CBaseEntity *UTIL_EntityAtIndex(int index)
+{
+	if (!engine || index <= 0)
+		return nullptr;
+	ServerEdict *edict = engine->PEntityOfEntIndex(index);
+	if (!edict || edict->IsFree() || !edict->GetUnknown())
+		return nullptr;
+	return edict->GetUnknown()->GetEntityObject();
+}
+
+int UTIL_EntityIndexOf(CBaseEntity *entity)
+{
+	return entity && entity->GetEdict() ? engine->IndexOfEdict(entity->GetEdict()) : 0;
+}
+
+CBasePlayer *UTIL_PlayerByName(const char *name)
+{
+	if (!name || !*name || !gpGlobals)
+		return nullptr;
+	for (int i = 1; i <= gpGlobals->m_nMaxClients; ++i)
+	{
+		CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(i));
+		if (player && player->GetConnectionState() != PlayerDisconnected &&
+			V_CompareNoCase(player->GetPlayerName(), name) == 0)
+			return player;
+	}
+	return nullptr;
+}
+
+CBasePlayer *UTIL_PlayerByUserId(int userId)
+{
+	if (!gpGlobals)
+		return nullptr;
+	for (int i = 1; i <= gpGlobals->m_nMaxClients; ++i)
+	{
+		CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(i));
+		if (player && player->GetConnectionState() != PlayerDisconnected &&
+			engine->GetPlayerUserId(player->GetEdict()) == userId)
+			return player;
+	}
+	return nullptr;
+}
+
+bool UTIL_CommandFromServerOwner()
+{
+	const int issuer = UTIL_CommandIssuerIndex();
+	if (issuer == 0)
+		return true;
+	return engine && !engine->IsDedicatedServer() && issuer == 1;
+}
+
+void UTIL_PlayerPingAndLoss(int clientIndex, int &ping, int &loss)
+{
+	ping = 0;
+	loss = 0;
+	CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(clientIndex));
+	INetChannelInfo *channel = player ? engine->GetPlayerNetInfo(clientIndex) : nullptr;
+	if (!channel || player->IsFakeClientPlayer())
+		return;
+
+	const float latency = channel->GetAvgLatency(FLOW_OUTGOING);
+	int commandRate = atoi(engine->GetClientConVarValue(clientIndex, "cl_cmdrate"));
+	if (commandRate < 1)
+		commandRate = 1;
+	const float tick = gpGlobals->m_flIntervalPerTick;
+	const float seconds = latency - (0.5f / static_cast<float>(commandRate) + tick) - tick * 0.5f;
+	ping = static_cast<int>(seconds * 1000.0f);
+	ping = ping < kMinimumPing ? kMinimumPing : ping > kMaximumPing ? kMaximumPing : ping;
+	loss = static_cast<int>(channel->GetAvgLoss(FLOW_INCOMING) * 100.0f);
+	loss = loss < 0 ? 0 : loss > 100 ? 100 : loss;
+}
+
+float UTIL_CurrentTime()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+float UTIL_SimulationInterval()
+{
+	if (!gpGlobals)
+		return 0.0f;
+	return IsSimulatingOnAlternateTicks() ? gpGlobals->m_flIntervalPerTick * 2.0f : gpGlobals->m_flIntervalPerTick;
 }

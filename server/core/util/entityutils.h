@@ -26,6 +26,26 @@ void UTIL_RemoveEntity(CBaseEntity *entity);
 CBaseEntity *UTIL_PlayerAtIndex(int clientIndex);
 // The player of client 1 when the server has exactly one client slot, else none.
 CBasePlayer *UTIL_SinglePlayerHost();
+// The entity of any edict index above 0 (no client-slot bound); none as above.
+CBaseEntity *UTIL_EntityAtIndex(int index);
+// The engine's index of the entity's edict; 0 for no entity.
+int UTIL_EntityIndexOf(CBaseEntity *entity);
+// The first player, in slot order, that is not disconnected and whose name
+// equals the name ignoring case (none for a null or empty name), or whose
+// engine user id is the id.
+CBasePlayer *UTIL_PlayerByName(const char *name);
+CBasePlayer *UTIL_PlayerByUserId(int userId);
+// Whether the console command being run came from the server console or,
+// on a listen server, from client 1.
+bool UTIL_CommandFromServerOwner();
+// The ping (5 .. 1000 ms) and packet loss (0 .. 100 %) of a client slot from
+// its network channel and its "cl_cmdrate"; 0 and 0 for a slot without a
+// player or channel, and for a bot.
+void UTIL_PlayerPingAndLoss(int clientIndex, int &ping, int &loss);
+// The game time, and the tick interval (doubled while simulating on
+// alternate ticks).
+float UTIL_CurrentTime();
+float UTIL_SimulationInterval();
 // The same through the entity's network object: marks it, lets the entity
 // prepare for removal, clears its name and queues it. While the physics
 // engine is inside its simulation the removal waits for the end of the step.

@@ -5,6 +5,7 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/gameinterface.h"
 
 CFakeEngine::CFakeEngine()
 {
@@ -328,16 +329,86 @@ const char *CFakeEngine::GetModelName(const EngineModel *model)
 	return model ? model->m_Name.c_str() : "";
 }
 
-void CFakeEngine::GetClientsHearing(const float *point, uint32 *clientBits)
+void CFakeEngine::GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits)
 {
 	for (int i = 0; i < 8; i++)
 		clientBits[i] = 0;
-	for (int client : m_ClientsHearing)
+	for (int client : audible ? m_ClientsHearing : m_ClientsSeeing)
 	{
 		int bit = client - 1;
 		if (bit >= 0 && bit < 256)
 			clientBits[bit >> 5] |= 1u << (bit & 31);
 	}
+}
+
+int CFakeEngine::GetPlayerUserId(const ServerEdict *edict)
+{
+	auto found = m_UserIds.find(IndexOfEdict(edict));
+	return found == m_UserIds.end() ? -1 : found->second.first;
+}
+
+const char *CFakeEngine::GetPlayerNetworkIDString(const ServerEdict *edict)
+{
+	auto found = m_UserIds.find(IndexOfEdict(edict));
+	return found == m_UserIds.end() ? "" : found->second.second.c_str();
+}
+
+void CFakeEngine::SetNetInfo(int clientIndex, float latency, float loss)
+{
+	if (latency < 0.0f)
+	{
+		m_NetChannels.erase(clientIndex);
+		return;
+	}
+	m_NetChannels[clientIndex].m_flLatency = latency;
+	m_NetChannels[clientIndex].m_flLoss = loss;
+}
+
+INetChannelInfo *CFakeEngine::GetPlayerNetInfo(int clientIndex)
+{
+	auto found = m_NetChannels.find(clientIndex);
+	return found == m_NetChannels.end() ? nullptr : &found->second;
+}
+
+ServerEdict *CFakeEngine::CreateFakeClient(const char *name)
+{
+	if (m_bFailFakeClients)
+		return nullptr;
+	for (int i = 1; i <= m_Globals.m_nMaxClients && i < MAX_EDICTS; ++i)
+	{
+		if (!m_Edicts[i].IsFree())
+			continue;
+		m_FakeClientNames.push_back(name ? name : "");
+		// The engine has the server put the client's player in, as for any client.
+		ServerEdict *edict = CreateEdict(i);
+		g_ServerGameClients.CreatePlayerForClient(edict, name ? name : "");
+		return edict;
+	}
+	return nullptr;
+}
+
+int CFakeEngine::PrecacheDecal(const char *name, bool preload)
+{
+	const std::string text = name ? name : "";
+	if (m_UnknownDecals.count(text))
+		return -1;
+	for (size_t i = 0; i < m_DecalPrecaches.size(); ++i)
+	{
+		if (m_DecalPrecaches[i] == text)
+			return static_cast<int>(i) + 1;
+	}
+	m_DecalPrecaches.push_back(text);
+	return static_cast<int>(m_DecalPrecaches.size());
+}
+
+bool CFakeEngine::IsDecalPrecached(const char *name)
+{
+	for (const std::string &decal : m_DecalPrecaches)
+	{
+		if (decal == (name ? name : ""))
+			return true;
+	}
+	return false;
 }
 
 int CFakeEngine::Cmd_Argc()

@@ -26,7 +26,18 @@
 //   refused by the filter the trace goes the whole way (fraction 1) instead.
 // - Models: AddModel(name, type, render bounds) registers a model and returns
 //   its index (indices start at 1; 0 is no model).
-// - Hearing: GetClientsHearing reports the clients set with SetClientsHearing.
+// - Client sets: GetClientsInSet reports the clients set with
+//   SetClientsHearing (audible) and SetClientsSeeing (visible), whatever the
+//   point.
+// - Clients: user ids and network ids by edict index (SetUserId), network
+//   channels by client index (SetNetInfo: latency and loss of both flows);
+//   CreateFakeClient takes the first free client slot (1 .. max clients),
+//   keeps the name (FakeClientNames), has the server create the client's
+//   player on it (CServerGameClients::CreatePlayerForClient) and answers the
+//   edict, or null when FailFakeClients(true) holds or no slot is free.
+// - Terrain: ApplyTerrainMod calls are kept (TerrainMods()).
+// - Decals: PrecacheDecal numbers new names from 1 (DecalPrecaches() in call
+//   order); a name given to UnknownDecal answers -1.
 // - Console: Cmd_Argc/Cmd_Argv/Cmd_Args answer the words set with SetCommand.
 // - Log: every LogPrint text is kept, in order, in LogTexts().
 // - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
@@ -112,7 +123,7 @@ public:
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
 	bool CheckAreasConnected(int area1, int area2) override;
-	void GetClientsHearing(const float *point, uint32 *clientBits) override;
+	void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
@@ -159,6 +170,17 @@ public:
 		m_OpenMessage.data.assign(m_MessageData, m_MessageData + (m_OpenMessage.bits + 7) / 8);
 		m_SentMessages.push_back(m_OpenMessage);
 	}
+
+	int GetPlayerUserId(const ServerEdict *edict) override;
+	const char *GetPlayerNetworkIDString(const ServerEdict *edict) override;
+	INetChannelInfo *GetPlayerNetInfo(int clientIndex) override;
+	ServerEdict *CreateFakeClient(const char *name) override;
+	void ApplyTerrainMod(int type, const TerrainModParams &params) override
+	{
+		m_TerrainMods.push_back({type, params});
+	}
+	int PrecacheDecal(const char *name, bool preload) override;
+	bool IsDecalPrecached(const char *name) override;
 
 	// IEngineSound
 	bool PrecacheSound(const char *wave, bool preload) override;
@@ -279,6 +301,23 @@ public:
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
+	void SetClientsSeeing(const std::vector<int> &clientIndices) { m_ClientsSeeing = clientIndices; }
+	void SetUserId(int edictIndex, int userId, const std::string &networkId = "")
+	{
+		m_UserIds[edictIndex] = {userId, networkId};
+	}
+	// The channel of a client; a negative latency removes it.
+	void SetNetInfo(int clientIndex, float latency, float loss);
+	const std::vector<std::string> &FakeClientNames() const { return m_FakeClientNames; }
+	void FailFakeClients(bool fail) { m_bFailFakeClients = fail; }
+	struct TerrainMod
+	{
+		int type;
+		TerrainModParams params;
+	};
+	const std::vector<TerrainMod> &TerrainMods() const { return m_TerrainMods; }
+	const std::vector<std::string> &DecalPrecaches() const { return m_DecalPrecaches; }
+	void UnknownDecal(const std::string &name) { m_UnknownDecals.insert(name); }
 	const std::vector<std::string> &LogTexts() const { return m_LogTexts; }
 	// Save memory blocks not yet given back; the next SaveAllocMemory calls fail
 	// while FailSaveAllocations(true) holds.
@@ -310,6 +349,22 @@ private:
 	std::vector<TraceCall> m_TraceCalls;
 	std::vector<EngineModel *> m_Models;
 	std::vector<int> m_ClientsHearing;
+	std::vector<int> m_ClientsSeeing;
+	std::map<int, std::pair<int, std::string>> m_UserIds;
+	class CFakeNetChannel : public INetChannelInfo
+	{
+	public:
+		float GetAvgLatency(int flow) const override { return m_flLatency; }
+		float GetAvgLoss(int flow) const override { return m_flLoss; }
+		float m_flLatency = 0.0f;
+		float m_flLoss = 0.0f;
+	};
+	std::map<int, CFakeNetChannel> m_NetChannels;
+	std::vector<std::string> m_FakeClientNames;
+	bool m_bFailFakeClients = false;
+	std::vector<TerrainMod> m_TerrainMods;
+	std::vector<std::string> m_DecalPrecaches;
+	std::set<std::string> m_UnknownDecals;
 	std::vector<std::string> m_CommandWords;
 	std::string m_CommandArgs;
 	std::vector<std::string> m_LogTexts;
