@@ -115,6 +115,9 @@ struct SendPropTable;
 #define FCAP_ONOFF_USE 0x00000040
 #define FCAP_DIRECTIONAL_USE 0x00000080
 #define FCAP_USE_CAPABILITIES_MASK 0x000000F0  // the use capabilities a child takes over from its parent
+#define FCAP_MASTER 0x10000000                 // can act as another entity's master
+#define FCAP_DONT_SAVE 0x80000000              // never written to a saved game
+#define FCAP_MUST_SPAWN 0x00000001             // spawned again after a restore (else only precached)
 
 // Use types (ReceiveUse).
 enum USE_TYPE

@@ -326,10 +326,19 @@ TEST_F(ServerUtilsTest, SettingModels)
 	EXPECT_EQ(entity->GetModelNumber(), studio);
 	EXPECT_EQ(entity->CollisionProp()->BoxMins(), Vector(-1, -2, -3));
 
+	// A map can name a model that was never precached, or give backwards
+	// bounds: each is refused with a warning, and nothing changes.
 	entity->m_iName = MakePooledString("box");
-	EXPECT_FATAL_ERROR(UTIL_SetModel(entity, "models/missing.mdl"),
-		"5/box - prop:  UTIL_SetModel:  not precached: models/missing.mdl\n");
-	EXPECT_FATAL_ERROR(UTIL_SetEntitySize(entity, Vector(0, 0, 1), Vector(0, 0, 0)), "box: backwards mins/maxs");
+	capture.Clear();
+	UTIL_SetModel(entity, "models/missing.mdl");
+	EXPECT_EQ(capture.Text(), "5/box - prop:  UTIL_SetModel:  not precached: models/missing.mdl\n");
+	EXPECT_EQ(entity->GetModelNumber(), studio);
+	EXPECT_STREQ(entity->GetModelPath(), "models/crate.mdl");
+	capture.Clear();
+	EXPECT_FALSE(SetEntityBoundsChecked(entity, Vector(0, 0, 1), Vector(0, 0, 0)));
+	UTIL_SetEntitySize(nullptr, Vector(0, 0, 0), Vector(1, 1, 1));
+	EXPECT_EQ(capture.Text(), "box: backwards mins/maxs\n<NULL>: backwards mins/maxs\n");
+	EXPECT_EQ(entity->CollisionProp()->BoxMins(), Vector(-1, -2, -3));
 }
 
 // ---------------------------------------------------------------------------
