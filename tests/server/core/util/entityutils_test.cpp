@@ -8,6 +8,7 @@
 #include "engine/ivphysics.h"
 #include "entitytest.h"
 #include "memoryfilesystem.h"
+#include "nullphysicsenvironment.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -160,30 +161,6 @@ public:
 };
 REGISTER_ENTITY_FACTORY(test_precache_counter, CPrecacheCounter);
 
-// Simulating while its test says so.
-class CSimulatingEnvironment : public IPhysicsEnvironment
-{
-public:
-	void SetGravity(const Vector &) override {}
-	void GetGravity(Vector *gravity) const override { gravity->Init(); }
-	void SetSimulationTimestep(float) override {}
-	float GetSimulationTimestep() const override { return 0.015f; }
-	void Simulate(float) override {}
-	bool IsInSimulation() const override { return m_bSimulating; }
-	IPhysicsObject *CreatePolyObject(const CPhysCollide *, int, const Vector &, const QAngle &, PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *, int, const Vector &, const QAngle &,
-		PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	void DestroyObject(IPhysicsObject *) override {}
-	int GetActiveObjectCount() const override { return 0; }
-	void GetActiveObjects(IPhysicsObject **) const override {}
-	bool m_bSimulating = true;
-};
 } // namespace
 
 TEST_F(EntityUtilsTest, AClassIsPrecachedOncePerLevel)
@@ -268,7 +245,7 @@ TEST_F(EntityUtilsTest, RemovalWaitsWhileBlockedOrWhilePhysicsSimulates)
 	gEntList.CleanupDeleteList();
 	EXPECT_EQ(gEntList.LookupEntity(handle), nullptr);
 
-	CSimulatingEnvironment environment;
+	CNullPhysicsEnvironment environment;
 	IPhysicsEnvironment *saved = g_pPhysicsEnvironment;
 	g_pPhysicsEnvironment = &environment;
 	CBaseEntity *other = Make("prop_other");
