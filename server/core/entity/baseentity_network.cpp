@@ -365,7 +365,7 @@ void CBaseEntity::MarkForTransmit(CCheckTransmitInfo *info, bool always)
 		if (always)
 			info->m_pTransmitAlways->Set(index);
 		else
-			m_Network.RecomputePVSInformation();
+			m_Network.RefreshVisibility();
 	}
 	if (CBaseEntity *parent = MoveParentEntity())
 		parent->MarkForTransmit(info, always);
