@@ -590,6 +590,9 @@ public:
 	static int PrecacheScriptSound(const char *name);
 	// One wave through the engine's sound precache.
 	static bool PrecacheRawSound(const char *wave);
+	// The sound level of a sound-script entry, asked of the engine's sound
+	// emitter (with the handle, when given); the normal level without one.
+	static int LookupSoundLevel(const char *soundName, int *soundHandle = nullptr);
 	// Fades out after the delay (think SUB_FadeOut), optionally not solid.
 	void BeginFadeOut(float delay, bool makeNotSolid);
 	// The shadow-cast distance becomes the distance after the delay.

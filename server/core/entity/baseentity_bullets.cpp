@@ -66,17 +66,6 @@ float EngineRandomFloat(float low, float high)
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
 
-// The players' filter of a message to everyone.
-void AddAllPlayers(CRecipientFilter &filter)
-{
-	const int maxClients = gpGlobals ? gpGlobals->m_nMaxClients : 0;
-	for (int i = 1; i <= maxClients; i++)
-	{
-		if (CBaseEntity *player = UTIL_PlayerAtIndex(i))
-			filter.AddPlayer(player);
-	}
-}
-
 // Whether a player sits in the driver's seat of the vehicle entity.
 bool DrivenByPlayer(CBaseEntity *entity)
 {
@@ -475,8 +464,7 @@ void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 	const int index = decalsystem ? decalsystem->PickDecalIndex(decalName) : -1;
 	if (index < 0 || !te)
 		return;
-	CRecipientFilter filter;
-	AddAllPlayers(filter);
+	CBroadcastRecipientFilter filter;
 	te->SendEntityDecal(filter, 0.0f, trace->m_vecEnd, trace->m_vecStart,
 		trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0, trace->m_nHitbox, index);
 }

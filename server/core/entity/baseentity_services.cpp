@@ -6,6 +6,7 @@
 // blocker among a pushed physics object's contacts.
 #include "engine/iengineserver.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/isoundemittersystem.h"
 #include "engine/ivphysics.h"
 #include "game_shared/collisionutils.h"
 #include "server/core/engineinterfaces.h"
@@ -151,9 +152,9 @@ void CBaseEntity::SwapPhysicsObject(IPhysicsObject *object)
 
 void CBaseEntity::RemoveNonCaptionedRecipients(CRecipientFilter &filter)
 {
-	for (int slot = filter.GetRecipientCount() - 1; slot >= 0; slot--)
+	for (int slot = filter.RecipientCount() - 1; slot >= 0; slot--)
 	{
-		const int index = filter.GetRecipientIndex(slot);
+		const int index = filter.RecipientAt(slot);
 		CBaseEntity *player = UTIL_PlayerAtIndex(index);
 		if (!player || !engine)
 			continue;
@@ -161,6 +162,11 @@ void CBaseEntity::RemoveNonCaptionedRecipients(CRecipientFilter &filter)
 		if (setting && setting[0] && atoi(setting) == 0)
 			filter.RemovePlayer(player);
 	}
+}
+
+int CBaseEntity::LookupSoundLevel(const char *soundName, int *soundHandle)
+{
+	return soundemitterbase ? soundemitterbase->GetSoundLevel(soundName, soundHandle) : SNDLVL_NORM;
 }
 
 // ---------------------------------------------------------------------------

@@ -516,3 +516,11 @@ const char *CFakeEngine::GetWaveName(int index, int wave)
 		return "";
 	return m_SoundScripts[static_cast<size_t>(index)].second[static_cast<size_t>(wave)].c_str();
 }
+
+int CFakeEngine::GetSoundLevel(const char *name, int *handle)
+{
+	int index = handle && *handle >= 0 ? *handle : GetSoundIndex(name);
+	if (handle)
+		*handle = index;
+	return IsValidIndex(index) ? m_SoundLevels[static_cast<size_t>(index)] : SNDLVL_NORM;
+}

@@ -151,9 +151,9 @@ public:
 	// kept in SentMessages() (its bytes and bit length) for tests to decode.
 	CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) override
 	{
-		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->IsReliable() : false, {}, {}, 0};
-		for (int i = 0; filter && i < filter->GetRecipientCount(); i++)
-			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->SendsReliably() : false, {}, {}, 0};
+		for (int i = 0; filter && i < filter->RecipientCount(); i++)
+			m_OpenMessage.recipients.push_back(filter->RecipientAt(i));
 		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
 		return &m_MessageWriter;
 	}
@@ -198,8 +198,8 @@ public:
 		bool updatePositions, float soundTime, int speakerEntity) override
 	{
 		SentencePlayed played = {{}, entityIndex, channel, sentenceIndex, volume, soundLevel, flags, pitch, speakerEntity};
-		for (int i = 0; i < filter.GetRecipientCount(); i++)
-			played.recipients.push_back(filter.GetRecipientIndex(i));
+		for (int i = 0; i < filter.RecipientCount(); i++)
+			played.recipients.push_back(filter.RecipientAt(i));
 		m_SentencesPlayed.push_back(played);
 	}
 	const std::vector<SentencePlayed> &SentencesPlayed() const { return m_SentencesPlayed; }
@@ -211,6 +211,7 @@ public:
 	const char *GetSoundName(int index) override;
 	int GetWaveCount(int index) override;
 	const char *GetWaveName(int index, int wave) override;
+	int GetSoundLevel(const char *name, int *handle) override;
 
 	// IEngineTrace
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
@@ -236,9 +237,10 @@ public:
 	// Test controls and records.
 	const std::vector<std::string> &ModelPrecaches() const { return m_ModelPrecaches; }
 	const std::vector<std::string> &SoundPrecaches() const { return m_SoundPrecaches; }
-	void AddSoundScript(const char *name, const std::vector<std::string> &waves)
+	void AddSoundScript(const char *name, const std::vector<std::string> &waves, int soundLevel = SNDLVL_NORM)
 	{
 		m_SoundScripts.push_back({name, waves});
+		m_SoundLevels.push_back(soundLevel);
 	}
 	// Creates a string table (FindTable answers it from then on).
 	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
@@ -385,6 +387,7 @@ private:
 	std::vector<std::string> m_ModelPrecaches;
 	std::vector<std::string> m_SoundPrecaches;
 	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
+	std::vector<int> m_SoundLevels;
 	SentMessage m_OpenMessage = {};
 	uint8 m_MessageData[MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};

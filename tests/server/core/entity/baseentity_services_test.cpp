@@ -373,8 +373,8 @@ TEST_F(EntityServicesTest, PlayersWhoTurnedCaptionsOffAreLeftOut)
 		filter.AddPlayer(first);
 		filter.AddPlayer(second);
 		first->RemoveNonCaptionedRecipients(filter);
-		ASSERT_EQ(filter.GetRecipientCount(), c.kept ? 2 : 1) << c.setting;
-		EXPECT_EQ(filter.GetRecipientIndex(0), 1);
+		ASSERT_EQ(filter.RecipientCount(), c.kept ? 2 : 1) << c.setting;
+		EXPECT_EQ(filter.RecipientAt(0), 1);
 	}
 }
 

@@ -368,17 +368,17 @@ TEST_F(ServerUtilsTest, HearingFilterKeepsPlayersWithinEarshot)
 	m_Engine.SetClientsHearing({1, 2});
 
 	CPASAttenuationFilter loud(speaker, 60);  // earshot 1000
-	EXPECT_EQ(loud.GetRecipientCount(), 2);
+	EXPECT_EQ(loud.RecipientCount(), 2);
 	CPASAttenuationFilter quiet(speaker, 50);  // earshot 500
-	ASSERT_EQ(quiet.GetRecipientCount(), 1);
-	EXPECT_EQ(quiet.GetRecipientIndex(0), 1);
+	ASSERT_EQ(quiet.RecipientCount(), 1);
+	EXPECT_EQ(quiet.RecipientAt(0), 1);
 
 	// With one client every player hears, whatever the distance.
 	m_Engine.Globals().m_nMaxClients = 1;
 	CPASAttenuationFilter single(speaker, 50);
-	ASSERT_EQ(single.GetRecipientCount(), 1);
-	EXPECT_EQ(single.GetRecipientIndex(0), 1);
-	EXPECT_FALSE(single.IsReliable());
+	ASSERT_EQ(single.RecipientCount(), 1);
+	EXPECT_EQ(single.RecipientAt(0), 1);
+	EXPECT_FALSE(single.SendsReliably());
 }
 
 // ---------------------------------------------------------------------------
