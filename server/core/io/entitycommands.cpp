@@ -8,16 +8,14 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/playermessages.h"
 #include "server/game/gamerules.h"
 #include "tier1/strtools.h"
 
-EntityCommandServices g_EntityCommandServices = {nullptr, nullptr};
+EntityCommandServices g_EntityCommandServices = {nullptr};
 
 namespace
 {
-// Where a client console message goes.
-constexpr int kPrintToConsole = 2;
-
 // The player that issued the command; none for the server console or an
 // issuer that is not a player.
 CBaseEntity *PlayerIssuer()
@@ -29,8 +27,7 @@ CBaseEntity *PlayerIssuer()
 
 void PrintToIssuer(CBaseEntity *player, const char *text)
 {
-	if (g_EntityCommandServices.m_pfnPrintToClient)
-		g_EntityCommandServices.m_pfnPrintToClient(player, kPrintToConsole, text);
+	UTIL_PrintToClient(player, HUD_PRINTCONSOLE, text);
 }
 
 int ArgumentCount()

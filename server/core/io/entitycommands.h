@@ -15,8 +15,6 @@ struct EntityCommandServices
 	// The entity of the client that issued the command being run; none for
 	// the server console.
 	CBaseEntity *(*m_pfnCommandIssuer)();
-	// Sends the text, as it is, to one player (destination 2: its console).
-	void (*m_pfnPrintToClient)(CBaseEntity *player, int destination, const char *text);
 };
 extern EntityCommandServices g_EntityCommandServices;
 

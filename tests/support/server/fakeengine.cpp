@@ -5,6 +5,7 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "game_shared/usermessages.h"
 #include "server/core/gameinterface.h"
 
 CFakeEngine::CFakeEngine()
@@ -523,4 +524,22 @@ int CFakeEngine::GetSoundLevel(const char *name, int *handle)
 	if (handle)
 		*handle = index;
 	return IsValidIndex(index) ? m_SoundLevels[static_cast<size_t>(index)] : SNDLVL_NORM;
+}
+
+std::string CFakeEngine::PrintedText(int destination) const
+{
+	const int textMsg = g_pUserMessageRegistry ? g_pUserMessageRegistry->FindUserMessageIndex("TextMsg") : -1;
+	std::string text;
+	for (const SentMessage &message : m_SentMessages)
+	{
+		if (message.entityMessage || message.type != textMsg || textMsg < 0)
+			continue;
+		CBitReader reader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
+		if (static_cast<int>(reader.ReadUBits(8)) != destination)
+			continue;
+		char buffer[256];
+		reader.ReadText(buffer, sizeof(buffer));
+		text += buffer;
+	}
+	return text;
 }

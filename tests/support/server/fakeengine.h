@@ -281,6 +281,10 @@ public:
 		bool overflowed = false;
 	};
 	const std::vector<SentMessage> &SentMessages() const { return m_SentMessages; }
+	void ClearSentMessages() { m_SentMessages.clear(); }
+	// The messages of the "TextMsg" user messages sent with that destination
+	// (2: a client's console), in order, joined.
+	std::string PrintedText(int destination) const;
 	// The payload writer the messages use (tests may shrink it with StartWriting).
 	CBitWriter &MessageWriter() { return m_MessageWriter; }
 	CEngineGlobals &Globals() { return m_Globals; }

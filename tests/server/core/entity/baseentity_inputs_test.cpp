@@ -18,7 +18,6 @@ namespace
 // The command services the tests install: a chosen issuer, a record of what
 // it was sent, and game rules that exist.
 CBaseEntity *g_pIssuer = nullptr;
-std::string g_Printed;
 
 class InputDispatchTest : public IoTest
 {
@@ -27,14 +26,8 @@ protected:
 	{
 		IoTest::SetUp();
 		g_pIssuer = nullptr;
-		g_Printed.clear();
 		m_SavedServices = g_EntityCommandServices;
 		g_EntityCommandServices.m_pfnCommandIssuer = [] { return g_pIssuer; };
-		g_EntityCommandServices.m_pfnPrintToClient = [](CBaseEntity *player, int destination, const char *text) {
-			EXPECT_EQ(player, g_pIssuer);
-			EXPECT_EQ(destination, 2);
-			g_Printed += text;
-		};
 		m_pRules = std::make_unique<CTestGameRules>();
 	}
 
@@ -262,7 +255,7 @@ TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 	Run({"ent_fire", "target", "TakeVoid"}, m_Engine);
 	Run({"ent_fire", "target"}, m_Engine);
 	Run({"ent_fire"}, m_Engine);
-	EXPECT_EQ(g_Printed, "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+	EXPECT_EQ(m_Engine.PrintedText(2), "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
 
 	EventQueuePrioritizedEvent_t *event = g_EntityEventQueue.FirstEvent();
 	ASSERT_NE(event, nullptr);
@@ -300,26 +293,26 @@ TEST_F(InputDispatchTest, EntDumpListsKeyValuesOfEveryMatchingEntity)
 	second->m_iKeyInput = 4;
 
 	Run({"ent_dump", "crate"}, m_Engine);
-	EXPECT_EQ(g_Printed.find("targetname"), std::string::npos);
-	EXPECT_EQ(g_Printed.find("parentname"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  health: 25\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  speed: 1.50\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  target: lamp\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  classname: io_test\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  KeyInput: 4\n"), std::string::npos);
-	EXPECT_EQ(g_Printed.find("max_health"), std::string::npos);   // zero
-	EXPECT_EQ(g_Printed.find(": 0\n"), std::string::npos);
-	EXPECT_EQ(g_Printed.find(": \n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("targetname"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("parentname"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  health: 25\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  speed: 1.50\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  target: lamp\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  classname: io_test\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  KeyInput: 4\n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("max_health"), std::string::npos);   // zero
+	EXPECT_EQ(m_Engine.PrintedText(2).find(": 0\n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find(": \n"), std::string::npos);
 
-	g_Printed.clear();
+	m_Engine.ClearSentMessages();
 	Run({"ent_dump", "nothing"}, m_Engine);
-	EXPECT_EQ(g_Printed, "ent_dump: no such entity");
-	g_Printed.clear();
+	EXPECT_EQ(m_Engine.PrintedText(2), "ent_dump: no such entity");
+	m_Engine.ClearSentMessages();
 	Run({"ent_dump"}, m_Engine);
-	EXPECT_EQ(g_Printed, "Usage:\n   ent_dump <entity name>\n");
+	EXPECT_EQ(m_Engine.PrintedText(2), "Usage:\n   ent_dump <entity name>\n");
 
-	g_Printed.clear();
+	m_Engine.ClearSentMessages();
 	player->m_bPlayer = false;
 	Run({"ent_dump", "crate"}, m_Engine);
-	EXPECT_EQ(g_Printed, "");
+	EXPECT_EQ(m_Engine.PrintedText(2), "");
 }
