@@ -51,6 +51,16 @@ void WriteHudText(CRecipientFilter &filter, const char *text)
 	FinishUserMessage();
 }
 
+// The player, or every player for none; reliably.
+void AddPlayerOrEveryone(CRecipientFilter &filter, CBaseEntity *player)
+{
+	if (player)
+		filter.AddPlayer(player);
+	else
+		filter.AddEveryPlayer();
+	filter.UseReliableStream();
+}
+
 int SpeakerIndex(CBaseEntity *speaker)
 {
 	return speaker ? UTIL_EntityIndexOf(speaker) & 0xFF : 0;
@@ -92,11 +102,7 @@ int MaxClients()
 void UTIL_ShowHudMessage(CBaseEntity *player, const HudTextParams &params, const char *text)
 {
 	CRecipientFilter filter;
-	if (player)
-		filter.AddPlayer(player);
-	else
-		filter.AddEveryPlayer();
-	filter.UseReliableStream();
+	AddPlayerOrEveryone(filter, player);
 	WriteHudMessage(filter, params, text);
 }
 
@@ -138,11 +144,7 @@ void UTIL_PrintToClient(CBaseEntity *player, int destination, const char *messag
 void UTIL_ShowHudText(const char *text, CBaseEntity *player)
 {
 	CRecipientFilter filter;
-	if (player)
-		filter.AddPlayer(player);
-	else
-		filter.AddEveryPlayer();
-	filter.UseReliableStream();
+	AddPlayerOrEveryone(filter, player);
 	WriteHudText(filter, text);
 }
 
