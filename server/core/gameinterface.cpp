@@ -35,6 +35,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/panelsystem.h"
+#include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "server/effects/soundemittersystem.h"

@@ -13,6 +13,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "server/core/util/entityutils.h"
@@ -506,9 +507,8 @@ int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreBuffer *save, int leve
 	CRestore restore(save);
 	int basePosition = restore.GetReadPos();
 
-	int count = g_LevelLifecycleServices.m_pfnBuildEntityTransitionList
-		? g_LevelLifecycleServices.m_pfnBuildEntityTransitionList(save, levelMask) : 0;
-	if (count != 0)
+	const int count = MoveTransitionEntities(save, levelMask);
+	if (count > 0)
 	{
 		g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(GetPhysSaveRestoreBlockHandler(), basePosition, &restore,
 			false);

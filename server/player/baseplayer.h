@@ -81,6 +81,8 @@ public:
 	// A fake client's player (a bot): entity flag 0x100.
 	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
+	// A player keeps its client's edict.
+	int GetRequiredEdictSlot() override { return EntityIndex(); }
 	// At most once per tick: the newest queued command becomes the last
 	// command and the queue is emptied.
 	void PhysicsSimulate() override;

@@ -174,7 +174,8 @@ TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
 	// Loading is a new game: the global states come back from the file (the
 	// new game starts without any, and the map text is not parsed again), the
 	// clock is the saved one, and the server restores the level's blocks
-	// without a complaint.
+	// without a complaint: the saved entities are back (the event queue's
+	// proxies hand their events over and remove themselves).
 	m_pHost->RunTicks(5);
 	output = Run("load round\n");
 	EXPECT_EQ(output.find("Restore underflow"), std::string::npos) << output;
@@ -183,8 +184,9 @@ TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
 	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 10);
 	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_LoadGame);
 	EXPECT_EQ(m_pHost->GetGlobals().m_pSaveData, nullptr) << "the host freed the save buffers";
-	output = Run("dump_globals\n");
+	output = Run("dump_globals\nreport_entities\n");
 	EXPECT_NE(output.find("g_level: level_proxies (On)\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Class: team_manager (1)\n"), std::string::npos) << output;
 
 	// The restore lasts until a client becomes active; the host has none yet,
 	// so the level stays restoring and cannot be saved meanwhile.

@@ -309,12 +309,6 @@ namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
 
-class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Entities"; }
-};
-
 class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -345,7 +339,6 @@ public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
 CTemplate_SaveRestoreBlockHandler g_TemplateSaveRestoreBlockHandler;
@@ -354,11 +347,6 @@ CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
-
-ISaveRestoreBlockHandler *GetEntitySaveRestoreBlockHandler()
-{
-	return &g_EntitySaveRestoreBlockHandler;
-}
 
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
 {
