@@ -32,6 +32,7 @@
 #include "server/core/factorylist.h"
 #include "server/core/gamesystem.h"
 #include "server/core/level/gamestringpool.h"
+#include "server/core/level/templates.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/panelsystem.h"

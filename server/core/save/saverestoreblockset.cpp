@@ -321,12 +321,6 @@ public:
 	const char *GetBlockName() override { return "AI"; }
 };
 
-class CTemplate_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Templates"; }
-};
-
 class CDefaultResponseSystemSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -341,7 +335,6 @@ public:
 
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
-CTemplate_SaveRestoreBlockHandler g_TemplateSaveRestoreBlockHandler;
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
@@ -356,11 +349,6 @@ ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
 ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler()
 {
 	return &g_AISaveRestoreBlockHandler;
-}
-
-ISaveRestoreBlockHandler *GetTemplateSaveRestoreBlockHandler()
-{
-	return &g_TemplateSaveRestoreBlockHandler;
 }
 
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()

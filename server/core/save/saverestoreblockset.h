@@ -164,7 +164,6 @@ extern CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet;
 // phase.
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler();
-ISaveRestoreBlockHandler *GetTemplateSaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler();
 ISaveRestoreBlockHandler *GetCommentaryBlockHandler();
 ISaveRestoreBlockHandler *GetEventQueueBlockHandler();
