@@ -81,6 +81,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
 	m_EngineServer.SetPartition(&m_SpatialPartition);
 
+	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
@@ -346,6 +347,7 @@ void CEngineHost::UnloadServerLibrary()
 void CEngineHost::BeginFrame()
 {
 	m_EngineServer.BeginChangeTrackingFrame();
+	m_DebugOverlay.NewFrame();
 }
 
 bool CEngineHost::LoadMap(const char *mapName)

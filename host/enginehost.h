@@ -96,6 +96,7 @@
 #include <vector>
 
 #include "engine/edict.h"
+#include "host/debugoverlay.h"
 #include "host/engineserver.h"
 #include "host/gameeventmanager.h"
 #include "host/hostclients.h"
@@ -208,6 +209,7 @@ public:
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
+	CHostDebugOverlay &GetDebugOverlay() { return m_DebugOverlay; }
 	CHostModelInfo &GetModelInfo() { return m_ModelInfo; }
 	CNetworkStringTableContainer &GetStringTables() { return m_StringTables; }
 	// The fake clients (host/hostclients.h).

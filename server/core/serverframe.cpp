@@ -10,10 +10,13 @@
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
 #include "server/core/gamesystem.h"
+#include "server/core/io/entitycommands.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/debugdraw.h"
 #include "server/game/gamerules.h"
 #include "server/nav/navmesh.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -70,7 +73,7 @@ void ReportTraces()
 void DrawMassReport()
 {
 	const ServerFrameServices &services = g_ServerFrameServices;
-	if (!services.m_pfnDrawOverlayText || !services.m_pfnPhysicsObjectMass || !services.m_pfnPhysicsMassComparison)
+	if (!services.m_pfnPhysicsObjectMass || !services.m_pfnPhysicsMassComparison)
 		return;
 	for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
 	{
@@ -82,7 +85,7 @@ void DrawMassReport()
 		V_FormatToBuffer(text, sizeof(text), "%s: Mass: %.2f kg / %.2f lb (%s)",
 			entity->m_ModelName ? entity->m_ModelName : "", mass, mass * 2.2f,
 			services.m_pfnPhysicsMassComparison(mass));
-		services.m_pfnDrawOverlayText(entity, 0, 0.0f, 255, 255, 255, 255, text);
+		entity->DrawOverlayText(0, text, 0.0f, 255, 255, 255, 255);
 	}
 }
 } // namespace
@@ -184,29 +187,28 @@ void CServerGameDLL::BeforeClientUpdate(bool simulating)
 void DrawAllDebugOverlays()
 {
 	const ServerFrameServices &services = g_ServerFrameServices;
-	CBaseEntity *debugPlayer = services.m_pfnGetDebugPlayer ? services.m_pfnGetDebugPlayer() : nullptr;
+	CBasePlayer *debugPlayer = UTIL_DebugPlayer();
 
 	// Picker: the entity the debug player aims at shows its text, box and pivot.
-	if (services.m_pfnIsPickerMode && services.m_pfnIsPickerMode() && debugPlayer &&
-		g_EntityListServices.m_pfnFindEntityUnderAim)
+	if (IsPickerMode() && debugPlayer && g_EntityListServices.m_pfnFindEntityUnderAim)
 	{
 		if (CBaseEntity *picked = g_EntityListServices.m_pfnFindEntityUnderAim(debugPlayer))
 		{
 			picked->DrawDebugText();
-			if (services.m_pfnDrawPickerBoxAndPivot)
-				services.m_pfnDrawPickerBoxAndPivot(picked);
+			DrawPickerBoxAndPivot(picked);
 		}
 	}
 
-	if (services.m_pfnDrawDebugOverlayFrame)
-		services.m_pfnDrawDebugOverlayFrame();
+	DrawDebugLines();
 
 	if (engine && engine->IsInEditMode() && debugPlayer)
 	{
 		if (g_pAINetworkManager)
 			g_pAINetworkManager->DrawEditOverlays(debugPlayer);
-		if (services.m_pfnDrawEditorAimOverlay)
-			services.m_pfnDrawEditorAimOverlay(debugPlayer);
+		if (CAI_NetworkManager::gm_bEditMode)
+			DrawPositioningOverlay();
+		else
+			DrawGroundCrossHair();
 	}
 
 	if (g_pAINetworkManager)

@@ -53,18 +53,6 @@ struct ServerFrameServices
 	// A player refreshes its per-client networked data.
 	void (*m_pfnUpdateClientData)(CBaseEntity *player);
 
-	// Picker mode, the debug player, and the picker's box and pivot drawings
-	// of an entity.
-	bool (*m_pfnIsPickerMode)();
-	CBaseEntity *(*m_pfnGetDebugPlayer)();
-	void (*m_pfnDrawPickerBoxAndPivot)(CBaseEntity *entity);
-	// The per-frame service of the debug-overlay drawing.
-	void (*m_pfnDrawDebugOverlayFrame)();
-	// The map editor's aim overlay for the player.
-	void (*m_pfnDrawEditorAimOverlay)(CBaseEntity *player);
-	// An entity's overlay text on a line, for a duration, in a colour.
-	void (*m_pfnDrawOverlayText)(CBaseEntity *entity, int line, float duration, int r, int g, int b, int a,
-		const char *text);
 	// The mass of a physics object, and an everyday object of comparable mass.
 	float (*m_pfnPhysicsObjectMass)(IPhysicsObject *object);
 	const char *(*m_pfnPhysicsMassComparison)(float mass);

@@ -108,6 +108,18 @@ struct SendPropTable;
 #define EF_NODRAW 0x020                        // not drawn
 #define EF_NORECEIVESHADOW 0x040               // receives no shadow
 
+// Debug-overlay bits (m_debugOverlays), set by the developer commands.
+#define OVERLAY_TEXT_BIT 0x00000001            // overlay text (DrawDebugText)
+#define OVERLAY_NAME_BIT 0x00000002            // the name
+#define OVERLAY_BBOX_BIT 0x00000004            // the collision box
+#define OVERLAY_PIVOT_BIT 0x00000008           // the pivot axes
+#define OVERLAY_MESSAGE_BIT 0x00000010         // the message log, input and output trace
+#define OVERLAY_ABSBOX_BIT 0x00000020          // the surrounding box
+#define OVERLAY_RBOX_BIT 0x00000040            // the other surrounding-box display
+#define OVERLAY_SHOW_BLOCKSLOS 0x00000080      // highlighted as a line-of-sight blocker
+#define OVERLAY_ATTACHMENTS_BIT 0x00000100     // attachment points
+#define OVERLAY_AUTOAIM_BIT 0x00000200         // the auto-aim radius
+
 // Capability flags (GetCapabilityFlags).
 #define FCAP_ACROSS_TRANSITION 0x00000002      // may cross level transitions
 #define FCAP_IMPULSE_USE 0x00000010
@@ -221,8 +233,11 @@ public:
 	virtual bool ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
 		int outputID);
 	virtual void GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles);
-	virtual void DrawDebugShapes() {}
-	virtual int DrawDebugText() { return 0; }
+	// Draws what the debug-overlay bits select (baseentity_debug.cpp).
+	virtual void DrawDebugShapes();
+	// Without bit OVERLAY_TEXT_BIT 1; else draws "(%d) Name: %s (%s)" and
+	// "Model:%s" on lines 1 and 2 and answers the next free line (3).
+	virtual int DrawDebugText();
 	virtual int SaveState(ISave &save);
 	virtual int RestoreState(IRestore &restore);
 	virtual bool WantsPhysicsSaved() { return true; }
@@ -370,6 +385,21 @@ public:
 	const char *GetEntityName() const { return m_iName ? m_iName : ""; }
 	// "<<null>>" for no entity; else its target name, else its classname, else "".
 	static const char *GetDebugLabel(const CBaseEntity *entity);
+
+	// Debug displays (baseentity_debug.cpp). One overlay text line of the
+	// entity, at the centre of its collision box.
+	void DrawOverlayText(int line, const char *text, float duration, int r, int g, int b, int a);
+	// The message log: lines of text, newest first, each with its start and
+	// expiry time in whole seconds; drawn and aged by DrawMessageLog (bit
+	// OVERLAY_MESSAGE_BIT), at most ten kept; freed with the entity.
+	void AddToMessageLog(const char *text, float lifetime);
+	// An accepted input and a fired connection, logged for 10 s and printed
+	// at developer level 2.
+	void LogInputMessage(const char *inputName, CBaseEntity *caller, const variant_t &value);
+	void LogOutputMessage(const CEventAction *connection);
+	void DrawMessageLog();
+	void FreeMessageLog();
+	int MessageLogCount() const;
 	// The first entity whose name matches m_target; none without a target.
 	CBaseEntity *FindMyTarget();
 	// The first entry of the description chain with the key or output flag

@@ -72,6 +72,9 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 		}
 	}
 
+	if (m_debugOverlays & OVERLAY_MESSAGE_BIT)
+		LogInputMessage(inputName, caller, value);
+
 	if (entry->function)
 	{
 		inputdata_t data;

@@ -1,5 +1,7 @@
 #include "server/core/level/entitylist.h"
 
+#include "server/core/io/entitycommands.h"
+
 #include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -334,8 +336,7 @@ void CGlobalEntityList::Clear()
 	CleanupDeleteList();
 	m_DeleteList.Purge();
 
-	if (g_EntityListServices.m_pfnResetPickerState)
-		g_EntityListServices.m_pfnResetPickerState();
+	ResetPickerState();
 
 	m_iHighestEnt = 0;
 	m_iNumEnts = 0;

@@ -130,8 +130,6 @@ struct EntityListServices
 	CBaseEntity *(*m_pfnFindEntityUnderAim)(CBaseEntity *player);
 	// The physics environment frees its own deferred objects (only while it exists).
 	void (*m_pfnPhysicsDeferredCleanup)();
-	// Resets the developer tools' debug player index to -1 and switches picker mode off.
-	void (*m_pfnResetPickerState)();
 };
 extern EntityListServices g_EntityListServices;
 

@@ -535,3 +535,20 @@ float UTIL_SimulationInterval()
 		return 0.0f;
 	return IsSimulatingOnAlternateTicks() ? gpGlobals->m_flIntervalPerTick * 2.0f : gpGlobals->m_flIntervalPerTick;
 }
+
+void FireTargetsByName(const char *targetName, CBaseEntity *activator, CBaseEntity *caller, int useType,
+	float value)
+{
+	if (!targetName || !targetName[0])
+		return;
+	DevMsg(2, "Firing: (%s)\n", targetName);
+	for (CBaseEntity *target = gEntList.FindEntityNamed(nullptr, targetName, activator, activator, caller); target;
+		 target = gEntList.FindEntityNamed(target, targetName, activator, activator, caller))
+	{
+		if (target->IsMarkedForDeletion())
+			continue;
+		DevMsg(2, "[%03d] Found: %s, firing (%s)\n", gpGlobals ? gpGlobals->m_nTickCount % 1000 : 0,
+			CBaseEntity::GetDebugLabel(target), targetName);
+		target->ReceiveUse(activator, caller, useType, value);
+	}
+}

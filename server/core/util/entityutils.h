@@ -86,6 +86,13 @@ void UTIL_EnableImmediateDelete();
 int RunEntitySpawn(CBaseEntity *entity);
 
 // Whether precaching is allowed now (the level load's precache window).
+// Uses every entity of that name (special names such as "!activator"
+// resolve through the activator and caller): "Firing: (%s)\n" at developer
+// level 2, then per entity not being removed "[%03d] Found: %s, firing
+// (%s)\n" (tick count modulo 1000, its label, the name) and its use. An
+// empty name does nothing.
+void FireTargetsByName(const char *targetName, CBaseEntity *activator, CBaseEntity *caller, int useType,
+	float value);
 bool PrecacheAllowedNow();
 void SetPrecacheAllowed(bool allowed);
 

@@ -7,7 +7,9 @@
 
 #include "iotest.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
 #include "server/core/io/entitycommands.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "tier1/convar.h"
@@ -15,25 +17,19 @@
 
 namespace
 {
-// The command services the tests install: a chosen issuer, a record of what
-// it was sent, and game rules that exist.
-CBaseEntity *g_pIssuer = nullptr;
-
 class InputDispatchTest : public IoTest
 {
 protected:
 	void SetUp() override
 	{
 		IoTest::SetUp();
-		g_pIssuer = nullptr;
-		m_SavedServices = g_EntityCommandServices;
-		g_EntityCommandServices.m_pfnCommandIssuer = [] { return g_pIssuer; };
+		m_Engine.Globals().m_nMaxClients = 1;
 		m_pRules = std::make_unique<CTestGameRules>();
 	}
 
 	void TearDown() override
 	{
-		g_EntityCommandServices = m_SavedServices;
+		g_ServerGameClients.SetCommandSourceClient(-1);
 		m_pRules.reset();
 		IoTest::TearDown();
 	}
@@ -54,7 +50,18 @@ protected:
 		return std::vector<std::string>(commands, commands + count);
 	}
 
-	EntityCommandServices m_SavedServices;
+	// The player of client 1, made first so that it takes edict 1.
+	CBasePlayer *MakePlayer()
+	{
+		m_Context.ReserveEdict(1);
+		return m_Context.Make<CBasePlayer>("player", "player");
+	}
+	// Commands run as that player's.
+	static void IssueAs(CBasePlayer *player)
+	{
+		g_ServerGameClients.SetCommandSourceClient(player ? player->EntityIndex() - 1 : -1);
+	}
+
 	std::unique_ptr<CTestGameRules> m_pRules;
 };
 
@@ -241,8 +248,7 @@ TEST_F(InputDispatchTest, EntFireCompletesHandlerInputsOfTheTarget)
 
 TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 {
-	CIoTestEntity *player = Make("io_test", "player");
-	player->m_bPlayer = true;
+	CBasePlayer *player = MakePlayer();
 	CIoTestEntity *target = Make("io_test", "target");
 
 	Run({"ent_fire", "target", "TakeString", "hello", "2.9"}, m_Engine);
@@ -250,7 +256,7 @@ TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 	Run({"ent_fire", "target"}, m_Engine);   // "Use"
 	ASSERT_EQ(g_EntityEventQueue.Count(), 0);   // no issuer yet: nothing happened
 
-	g_pIssuer = player;
+	IssueAs(player);
 	Run({"ent_fire", "target", "TakeString", "hello", "2.9"}, m_Engine);
 	Run({"ent_fire", "target", "TakeVoid"}, m_Engine);
 	Run({"ent_fire", "target"}, m_Engine);
@@ -280,9 +286,8 @@ TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 
 TEST_F(InputDispatchTest, EntDumpListsKeyValuesOfEveryMatchingEntity)
 {
-	CIoTestEntity *player = Make("io_test", "player");
-	player->m_bPlayer = true;
-	g_pIssuer = player;
+	CBasePlayer *player = MakePlayer();
+	IssueAs(player);
 	CIoTestEntity *first = Make("io_test", "crate");
 	first->m_iHealth = 25;
 	first->m_iMaxHealth = 0;
@@ -312,7 +317,7 @@ TEST_F(InputDispatchTest, EntDumpListsKeyValuesOfEveryMatchingEntity)
 	EXPECT_EQ(m_Engine.PrintedText(2), "Usage:\n   ent_dump <entity name>\n");
 
 	m_Engine.ClearSentMessages();
-	player->m_bPlayer = false;
+	IssueAs(nullptr);  // the server console
 	Run({"ent_dump", "crate"}, m_Engine);
 	EXPECT_EQ(m_Engine.PrintedText(2), "");
 }

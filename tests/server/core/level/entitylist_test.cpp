@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "server/core/io/entitycommands.h"
+#include "tier1/convar.h"
+
 #include <memory>
 #include <vector>
 
@@ -448,9 +451,10 @@ TEST_F(EntityListTest, CleanupCallsThePhysicsHookFirst)
 
 TEST_F(EntityListTest, ClearRemovesEveryEntityAndResetsTheCounters)
 {
-	static int s_pickerResets;
-	s_pickerResets = 0;
-	g_EntityListServices.m_pfnResetPickerState = [] { ++s_pickerResets; };
+	// Picker mode on, from the server console (debug player index 0).
+	static_cast<ConCommand *>(ConVar_FindCommandBase("picker"))->Run();
+	ASSERT_TRUE(IsPickerMode());
+	ASSERT_EQ(DebugPlayerIndex(), 0);
 	std::vector<CTestEntity *> destroyed;
 	for (CTestEntity *e : {AddNetworked(0, "worldspawn"), AddNetworked(7, "prop"), AddServerOnly("logic")})
 		e->m_pDestroyed = &destroyed;
@@ -461,7 +465,8 @@ TEST_F(EntityListTest, ClearRemovesEveryEntityAndResetsTheCounters)
 	EXPECT_EQ(gEntList.NumberOfEntities(), 0);
 	EXPECT_EQ(gEntList.NumberOfEdicts(), 0);
 	EXPECT_EQ(gEntList.HighestEntityIndex(), 0);
-	EXPECT_EQ(s_pickerResets, 1);
+	EXPECT_FALSE(IsPickerMode());
+	EXPECT_EQ(DebugPlayerIndex(), -1);
 	EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
 }
 
