@@ -17,6 +17,7 @@
 
 #include "game_shared/usercmd.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/playerinfo.h"
 #include "tier1/utlvector.h"
 
 // Longest player name kept, terminator included.
@@ -130,6 +131,12 @@ public:
 	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
 
 	CPlayerState pl;
+	// The player's facts and bot controls for server plug-ins.
+	CPlayerInfo m_PlayerInfo{this};
+	IPlayerInfo *GetPlayerInfo() { return &m_PlayerInfo; }
+	IBotController *GetBotController() { return &m_PlayerInfo; }
+	// The last command taken, set by a bot's controller.
+	void SetLastUserCmd(const CUserCmd &command) { m_LastCmd = command; }
 
 	// The player's own clock in ticks (advanced by the commands it runs).
 	int32 m_nTickBase = 0;
