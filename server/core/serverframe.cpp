@@ -25,6 +25,8 @@ ConVar trace_report("trace_report", "0", 0);
 ConVar sv_showhitboxes("sv_showhitboxes", "-1", FCVAR_CHEAT,
 	"Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of bandwidth, use on listen server only)");
 ConVar sv_massreport("sv_massreport", "0", 0);
+// Read by nothing in the library (the displacement collision display).
+ConVar dispcoll_drawplane("dispcoll_drawplane", "0", 0);
 
 ServerFrameServices g_ServerFrameServices;
 

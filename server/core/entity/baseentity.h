@@ -1287,6 +1287,10 @@ extern ConVar npc_vphysics;
 // Movement by move type (baseentity_movement.cpp).
 // "sv_gravity" and "sv_maxvelocity"; "sv_teststepsimulation" (step movement).
 extern ConVar sv_gravity;
+// "step_spline": steps are smoothed along a spline.
+extern ConVar step_spline;
+// "sv_stopspeed": the speed below which ground friction stops a mover.
+extern ConVar sv_stopspeed;
 extern ConVar sv_maxvelocity;
 extern ConVar sv_teststepsimulation;
 // Sweeps the entity's hull from start to end with its own solid mask (mask is

@@ -33,9 +33,9 @@
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
-ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", 0);
-ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", 0);
-ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", 0);
+ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", FCVAR_REPLICATED);
+ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", FCVAR_REPLICATED);
+ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", FCVAR_REPLICATED | FCVAR_CHEAT);
 
 namespace
 {

@@ -16,6 +16,9 @@
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
+// Read by nothing in the library (a networking visibility test).
+ConVar sv_netvisdist("sv_netvisdist", "10000", FCVAR_CHEAT, "Test networking visibility distance");
+
 // One line of an entity's message log.
 struct EntityMessageLogEntry
 {

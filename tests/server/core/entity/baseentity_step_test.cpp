@@ -859,10 +859,8 @@ TEST_F(StepMovementTest, NetworkOriginFollowsAPlannedDiscontinuity)
 
 TEST_F(StepMovementTest, StepSplineCurvesThroughTheLastThreeSteps)
 {
-	ConVar stepSpline("step_spline", "1", FCVAR_UNLINKED);
-	CTestCvar cvar;
-	cvar.Add(&stepSpline);
-	CCvarScope scope(&cvar);
+	step_spline.SetIntValue(1);
+	ConVar &stepSpline = step_spline;
 
 	CStepProbe *entity = MakeMover(Vector(10.0f, 10.0f, 0.0f), 0);
 	entity->AssignLocalAngles(QAngle(0.0f, 90.0f, 0.0f));
@@ -889,6 +887,7 @@ TEST_F(StepMovementTest, StepSplineCurvesThroughTheLastThreeSteps)
 
 	stepSpline.SetStringValue("0");
 	ExpectVectorNear(SentOrigin(entity), Vector(10.0f, 5.0f, 0.0f), 1e-4f);
+	step_spline.Revert();
 	EXPECT_NEAR(SentAngles(entity).y, 67.5f, 0.01f);
 }
 
