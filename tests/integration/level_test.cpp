@@ -311,6 +311,19 @@ std::string RunZyrHost(const std::string &arguments, int *status = nullptr)
 	return output;
 }
 
+// Every line appears in the output, each after the one before.
+template <size_t N>
+void ExpectInOrder(const std::string &output, const char *const (&lines)[N])
+{
+	size_t position = 0;
+	for (const char *line : lines)
+	{
+		const size_t found = output.find(line, position);
+		ASSERT_NE(found, std::string::npos) << line << " in:\n" << output;
+		position = found;
+	}
+}
+
 // The entity report lines ("Class: ..." and "Total ...") of the output, one
 // report per "Total" line.
 std::vector<std::string> EntityReports(const std::string &output)
@@ -340,13 +353,7 @@ TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
 	EXPECT_EQ(status, 0) << output;
 	const char *expected[] = {"Loaded maps/test_room.tmap", "Level test_room started", "Ran 5 ticks\n",
 		"Server library shut down\n"};
-	size_t position = 0;
-	for (const char *line : expected)
-	{
-		const size_t found = output.find(line, position);
-		ASSERT_NE(found, std::string::npos) << line << " in:\n" << output;
-		position = found;
-	}
+	ExpectInOrder(output, expected);
 }
 
 TEST(ZyrHostServer, ALoadedGameHasTheEntitiesOfItsSave)
@@ -378,13 +385,7 @@ TEST(ZyrHostServer, TheBundledRoomsAreLinkedByTheirLandmark)
 		"No level connection of test_room leads to test_room2 through room_link; no entity crosses",
 		"Level test_room2 started", "Restored the saved state of test_room", "Level test_room started",
 		"Class: player (1)\n"};
-	size_t position = 0;
-	for (const char *line : expected)
-	{
-		const size_t found = output.find(line, position);
-		ASSERT_NE(found, std::string::npos) << line << " in:\n" << output;
-		position = found;
-	}
+	ExpectInOrder(output, expected);
 	EXPECT_EQ(output.find("is not in both"), std::string::npos) << output;
 }
 
