@@ -30,8 +30,6 @@ enum
 	AE_FOOTSTEP_LEFT = 6004,
 	AE_FOOTSTEP_RIGHT = 6005,
 };
-const int AE_TYPE_CLIENT = 0x10;
-const int AE_TYPE_NAMED = 0x400;
 
 // Marks the buffer as read past its end: the record is inconsistent.
 void MarkDamaged(CUtlByteBuffer &buffer)

@@ -1,7 +1,6 @@
 // Texts paired with numbers in a case-insensitive tree.
-#include "server/core/level/stringiddictionary.h"
+#include "game_shared/stringiddictionary.h"
 
-#include "server/core/util/utilfuncs.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "tier1/utlmap.h"
@@ -28,12 +27,12 @@ bool StringIdDictionary::DenotesEntry(uint16 index) const
 
 uint16 StringIdDictionary::AddString(const char *text, int32 number)
 {
-	char *copy = DuplicateString(text);
-	if (!copy)
+	if (!text)
 	{
 		Assert(text);
 		return INVALID_INDEX;
 	}
+	char *copy = V_DuplicateN(text, V_StrLen(text));
 	return m_pDictionary->Insert(copy, number);
 }
 
