@@ -107,20 +107,7 @@ bool RegisterSharedActivity(const char *name, int number)
 
 int RegisterPrivateActivity(const char *name)
 {
-	ActivityRegistryState &registry = Registry();
-	if (!name)
-		return -1;
-	const ActivityEntry *found = registry.EntryOfName(name);
-	if (found)
-	{
-		if (found->m_nPrivate)
-			return found->m_nNumber;
-		Warning("***\nShared<->Private Activity collision!\n***\n");
-		return -1;
-	}
-	const int number = registry.m_nHighest + 1;
-	AddActivityEntry(name, number, true);
-	return number;
+	return Registry().RegisterPrivate(name, "***\nShared<->Private Activity collision!\n***\n");
 }
 
 ActivityEntry *AddActivityEntry(const char *name, int number, bool isPrivate)

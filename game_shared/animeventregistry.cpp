@@ -83,19 +83,10 @@ bool RegisterSharedAnimEvent(const char *name, int number, int32 type)
 
 int RegisterPrivateAnimEvent(const char *name)
 {
-	CNameNumberRegistry<AnimEventEntry> &registry = Registry();
-	if (!name)
-		return -1;
-	const AnimEventEntry *found = registry.EntryOfName(name);
-	if (found)
-	{
-		if (found->m_nPrivate)
-			return found->m_nNumber;
-		Warning("***\nShared<->Private Event collision!\n***\n");
-		return -1;
-	}
-	const int number = registry.m_nHighest + 1;
-	AddAnimEventEntry(name, number, true, AE_TYPE_SERVER);
+	AnimEventEntry *added = nullptr;
+	const int number = Registry().RegisterPrivate(name, "***\nShared<->Private Event collision!\n***\n", &added);
+	if (added)
+		added->m_nType = AE_TYPE_SERVER;
 	return number;
 }
 

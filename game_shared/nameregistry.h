@@ -7,6 +7,7 @@
 #pragma once
 
 #include "game_shared/stringiddictionary.h"
+#include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 
@@ -43,6 +44,27 @@ public:
 		if (number > m_nHighest)
 			m_nHighest = number;
 		return &entry;
+	}
+	// The number of a private name: its entry's, or a new private entry's
+	// (the highest number plus one, returned through *added when asked); -1
+	// with the warning for a shared name.
+	int RegisterPrivate(const char *name, const char *collisionWarning, Entry **added = nullptr)
+	{
+		if (!name)
+			return -1;
+		const Entry *found = EntryOfName(name);
+		if (found)
+		{
+			if (found->m_nPrivate)
+				return found->m_nNumber;
+			Warning("%s", collisionWarning);
+			return -1;
+		}
+		const int number = m_nHighest + 1;
+		Entry *entry = Add(name, number, true);
+		if (added)
+			*added = entry;
+		return number;
 	}
 	// Removes every name and entry and moves the version on; the highest
 	// number stays.
