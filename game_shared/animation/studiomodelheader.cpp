@@ -412,18 +412,23 @@ const char *StudioModelHeader::NodeName(int node)
 // ---------------------------------------------------------------------------
 // List versions.
 
-int32 StudioModelHeader::LowestActivityListVersion()
+int32 StudioModelHeader::LowestVersion(int32 StudioHeader::*version)
 {
 	if (!m_pStudioHeader)
 		return 0;
-	int32 lowest = m_pStudioHeader->m_nActivityListVersion;
+	int32 lowest = m_pStudioHeader->*version;
 	for (int g = 1; m_pVirtualModel && g < m_pVirtualModel->m_Groups.Count(); g++)
 	{
 		const StudioHeader *header = GroupHeader(g);
-		if (header && header->m_nActivityListVersion < lowest)
-			lowest = header->m_nActivityListVersion;
+		if (header && header->*version < lowest)
+			lowest = header->*version;
 	}
 	return lowest;
+}
+
+int32 StudioModelHeader::LowestActivityListVersion()
+{
+	return LowestVersion(&StudioHeader::m_nActivityListVersion);
 }
 
 void StudioModelHeader::StampActivityListVersion(int32 version)
@@ -445,16 +450,7 @@ void StudioModelHeader::StampActivityListVersion(int32 version)
 
 int32 StudioModelHeader::LowestEventListVersion()
 {
-	if (!m_pStudioHeader)
-		return 0;
-	int32 lowest = m_pStudioHeader->m_nEventListVersion;
-	for (int g = 1; m_pVirtualModel && g < m_pVirtualModel->m_Groups.Count(); g++)
-	{
-		const StudioHeader *header = GroupHeader(g);
-		if (header && header->m_nEventListVersion < lowest)
-			lowest = header->m_nEventListVersion;
-	}
-	return lowest;
+	return LowestVersion(&StudioHeader::m_nEventListVersion);
 }
 
 void StudioModelHeader::StampEventListVersion(int32 version)

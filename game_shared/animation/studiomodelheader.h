@@ -138,6 +138,8 @@ public:
 
 private:
 	void TakeVirtualModel();
+	// The lowest value of a header's list version over the model and its groups.
+	int32 LowestVersion(int32 StudioHeader::*version);
 	const VirtualModelGroup *GroupAt(int group) const;
 	const VirtualModelGroup *GroupOfSequence(int sequence) const;
 	const VirtualModelGroup *GroupOfAnimation(int animation) const;
