@@ -157,6 +157,13 @@ private:
 		memcpy(&m_Header, m_pData, sizeof(m_Header));
 		const StudioHeader &h = m_Header;
 		m_Report.length = h.m_nLength;
+		if (h.m_nId != STUDIO_MODEL_ID || h.m_nVersion != STUDIO_MODEL_VERSION)
+		{
+			Problem("not a model file of this format (id 0x%08x, version %d)", static_cast<uint32>(h.m_nId),
+				h.m_nVersion);
+			return false;
+		}
+
 		if (memchr(h.m_szName, 0, sizeof(h.m_szName)))
 			m_Report.name = h.m_szName;
 		else
@@ -175,12 +182,6 @@ private:
 		m_Report.flexRules = h.m_nFlexRuleCount;
 		m_Report.ikChains = h.m_nIKChainCount;
 
-		if (h.m_nId != STUDIO_MODEL_ID || h.m_nVersion != STUDIO_MODEL_VERSION)
-		{
-			Problem("not a model file of this format (id 0x%08x, version %d)", static_cast<uint32>(h.m_nId),
-				h.m_nVersion);
-			return false;
-		}
 		// Past this point every table checks its own bounds.
 		if (h.m_nLength != m_nSize)
 			Problem("the header gives a length of %d bytes, the model has %lld", h.m_nLength,
