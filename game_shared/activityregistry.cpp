@@ -84,8 +84,17 @@ void FreeActivityRegistry()
 
 void RegisterSharedActivities()
 {
+	// Into an empty registry no name or number of the list can collide (the
+	// list's are unique): the entries go in without the checks, whose number
+	// scan would cost a pass over the entries for every name.
+	const bool empty = Registry().Count() == 0;
 	for (int number = 0; number < SHARED_ACTIVITY_COUNT; number++)
-		RegisterSharedActivity(SharedActivityName(number), number);
+	{
+		if (empty)
+			AddActivityEntry(SharedActivityName(number), number, false);
+		else
+			RegisterSharedActivity(SharedActivityName(number), number);
+	}
 }
 
 bool RegisterSharedActivity(const char *name, int number)

@@ -32,6 +32,7 @@ public:
 		return nullptr;
 	}
 	const char *NameOf(const Entry &entry) const { return m_Names.TextAt(entry.m_hName); }
+	int Count() const { return m_Entries.Count(); }
 
 	// Appends an entry (no checks); a greater number becomes the highest.
 	Entry *Add(const char *name, int number, bool isPrivate)
