@@ -15,6 +15,8 @@
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
+#include "game_shared/activityregistry.h"
+#include "server/animation/activitydataops.h"
 #include "server/core/util/serverutils.h"
 #include "tier0/dbg.h"
 
@@ -238,7 +240,15 @@ struct Input
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	GetActivityRegistry().Register("ACT_FUZZ", 7);
+	// A level's activities: the shared list and one private name.
+	static bool s_bRegistered = false;
+	if (!s_bRegistered)
+	{
+		s_bRegistered = true;
+		ResetActivityNumbering();
+		RegisterSharedActivities();
+		RegisterPrivateActivity("ACT_FUZZ");
+	}
 
 	Input in = {data, size};
 	const uint8_t mode = in.Byte();
