@@ -45,6 +45,15 @@ int Magnitude(int32 weight)
 	return weight < 0 ? (weight == INT32_MIN ? INT32_MAX : -weight) : weight;
 }
 
+// Sequence i (in range) of a ready model: straight from the model's own
+// table when it includes no other model.
+StudioSequenceDesc &DescAt(StudioModelHeader *model, int i)
+{
+	if (!model->GetVirtualModel())
+		return *const_cast<StudioSequenceDesc *>(model->Header()->LocalSeqAt(i));
+	return model->SequenceDescAt(i);
+}
+
 // Resolves a sequence record's activity number from its activity name.
 void ResolveActivity(StudioSequenceDesc &desc)
 {
@@ -157,9 +166,12 @@ int SelectWeightedSequence(StudioModelHeader *model, int activity, int currentSe
 	const int count = model->SequenceCount();
 	for (int i = 0; i < count; i++)
 	{
-		int weight;
-		if (SequenceActivity(model, i, &weight) != activity)
+		StudioSequenceDesc &desc = DescAt(model, i);
+		if (!(desc.m_nFlags & STUDIO_ACTIVITY))
+			ResolveActivity(desc);
+		if (desc.m_nActivity != activity)
 			continue;
+		const int weight = desc.m_nActivityWeight;
 		if (i == currentSequence && weight < 0)
 			return i;
 		const int magnitude = Magnitude(weight);
