@@ -14,6 +14,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/animeventregistry.h"
 #include "host/studiomodel/studiomodel.h"
+#include "tests/support/levelregistries.h"
 #include "vstdlib/random.h"
 
 namespace
@@ -22,17 +23,13 @@ const int SEQUENCES = 200;
 
 struct Model
 {
+	testlevel::CWorld m_World;
 	std::vector<uint8> bytes;
 	StudioModelHeader *wrapper = nullptr;
 
 	Model()
 	{
-		ResetActivityNumbering();
-		ResetAnimEventNumbering();
-		FreeActivityRegistry();
-		RegisterSharedActivities();
-		FreeAnimEventRegistry();
-		RegisterSharedAnimEvents();
+		m_World.Precache();
 
 		MdlModel model;
 		model.name = "crowd";

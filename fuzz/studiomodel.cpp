@@ -21,6 +21,7 @@
 #include "host/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/core/engineinterfaces.h"
+#include "tests/support/levelregistries.h"
 #include "tier0/dbg.h"
 #include "vstdlib/random.h"
 
@@ -202,12 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	ValidateStudioModel(included.data(), included.size());
 
 	// A level's registries, afresh for each input.
-	ResetActivityNumbering();
-	ResetAnimEventNumbering();
-	FreeActivityRegistry();
-	RegisterSharedActivities();
-	FreeAnimEventRegistry();
-	RegisterSharedAnimEvents();
+	testlevel::CWorld world;
+	world.Precache();
 	RandomSeed(7);
 
 	CHostModelInfo models;
@@ -237,7 +234,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		modelinfo = savedModelInfo;
 		mdlcache = savedCache;
 	}
-	FreeAnimEventRegistry();
-	FreeActivityRegistry();
 	return 0;
 }

@@ -418,6 +418,19 @@ void AttachmentLocalTransform(StudioModelHeader *model, int attachment, Matrix3x
 
 namespace
 {
+// The first of `count` things whose name (nameOf) equals the name ignoring
+// case, or -1.
+template <class NameOf>
+int FirstNamed(const char *name, int count, NameOf nameOf)
+{
+	for (int i = 0; name && i < count; i++)
+	{
+		if (!V_CompareNoCaseCrt(nameOf(i), name))
+			return i;
+	}
+	return -1;
+}
+
 const StudioBodyPart *BodyPart(StudioModelHeader *model, int group)
 {
 	return HasModel(model) && group >= 0 && group < model->BodyPartCount() ? model->BodyPartAt(group) : nullptr;
@@ -462,14 +475,8 @@ const char *BodyGroupName(StudioModelHeader *model, int group)
 
 int BodyGroupForName(StudioModelHeader *model, const char *name)
 {
-	if (!HasModel(model) || !name)
-		return -1;
-	for (int i = 0; i < model->BodyPartCount(); i++)
-	{
-		if (!V_CompareNoCaseCrt(model->BodyPartAt(i)->Name(), name))
-			return i;
-	}
-	return -1;
+	return HasModel(model) ? FirstNamed(name, model->BodyPartCount(), [model](int i) { return model->BodyPartAt(i)->Name(); })
+						   : -1;
 }
 
 int ModelHitboxSetCount(StudioModelHeader *model)
@@ -486,14 +493,9 @@ const char *HitboxSetName(StudioModelHeader *model, int set)
 
 int HitboxSetForName(StudioModelHeader *model, const char *name)
 {
-	if (!HasModel(model) || !name)
-		return -1;
-	for (int i = 0; i < model->HitboxSetCount(); i++)
-	{
-		if (!V_CompareNoCaseCrt(model->HitboxSetAt(i)->Name(), name))
-			return i;
-	}
-	return -1;
+	return HasModel(model)
+		? FirstNamed(name, model->HitboxSetCount(), [model](int i) { return model->HitboxSetAt(i)->Name(); })
+		: -1;
 }
 
 // ---------------------------------------------------------------------------

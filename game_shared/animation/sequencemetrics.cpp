@@ -46,6 +46,20 @@ SequenceBlend BlendOf(StudioModelHeader *model, int sequence, const float *poseP
 	SequenceBlendWeights(model, sequence, poseParameters, blend.animations, blend.weights);
 	return blend;
 }
+
+// The sum over the weighted animations of weight times value(animation).
+template <class Value>
+float WeightedSum(StudioModelHeader *model, int sequence, const float *poseParameters, Value value)
+{
+	const SequenceBlend blend = BlendOf(model, sequence, poseParameters);
+	float sum = 0.0f;
+	for (int k = 0; k < 4; k++)
+	{
+		if (blend.weights[k] > 0.0f)
+			sum += blend.weights[k] * value(*blend.animations[k]);
+	}
+	return sum;
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -172,13 +186,8 @@ void SequenceBlendWeights(StudioModelHeader *model, int sequence, const float *p
 
 int SequenceMaxFrame(StudioModelHeader *model, int sequence, const float *poseParameters)
 {
-	const SequenceBlend blend = BlendOf(model, sequence, poseParameters);
-	float frames = 0.0f;
-	for (int k = 0; k < 4; k++)
-	{
-		if (blend.weights[k] > 0.0f)
-			frames += blend.weights[k] * blend.animations[k]->m_nFrameCount;
-	}
+	float frames = WeightedSum(model, sequence, poseParameters,
+		[](const StudioAnimDesc &animation) { return static_cast<float>(animation.m_nFrameCount); });
 	if (frames > 1.0f)
 		frames -= 1.0f;
 	return static_cast<int>(frames + 0.01f);
@@ -186,27 +195,15 @@ int SequenceMaxFrame(StudioModelHeader *model, int sequence, const float *posePa
 
 float SequenceFramesPerSecond(StudioModelHeader *model, int sequence, const float *poseParameters)
 {
-	const SequenceBlend blend = BlendOf(model, sequence, poseParameters);
-	float fps = 0.0f;
-	for (int k = 0; k < 4; k++)
-	{
-		if (blend.weights[k] > 0.0f)
-			fps += blend.weights[k] * blend.animations[k]->m_flFps;
-	}
-	return fps;
+	return WeightedSum(model, sequence, poseParameters, [](const StudioAnimDesc &animation) { return animation.m_flFps; });
 }
 
 float SequenceCyclesPerSecond(StudioModelHeader *model, int sequence, const float *poseParameters)
 {
-	const SequenceBlend blend = BlendOf(model, sequence, poseParameters);
-	float cps = 0.0f;
-	for (int k = 0; k < 4; k++)
-	{
-		const StudioAnimDesc *animation = blend.animations[k];
-		if (blend.weights[k] > 0.0f && animation->m_nFrameCount > 1)
-			cps += blend.weights[k] * animation->m_flFps / (animation->m_nFrameCount - 1);
-	}
-	return cps;
+	// Animations of one frame add nothing.
+	return WeightedSum(model, sequence, poseParameters, [](const StudioAnimDesc &animation) {
+		return animation.m_nFrameCount > 1 ? animation.m_flFps / (animation.m_nFrameCount - 1) : 0.0f;
+	});
 }
 
 float SequenceDuration(StudioModelHeader *model, int sequence, const float *poseParameters)
@@ -264,14 +261,8 @@ bool SequenceVelocity(StudioModelHeader *model, int sequence, float cycle, const
 
 float SequenceCycleAtDistance(StudioModelHeader *model, int sequence, float distance, const float *poseParameters)
 {
-	const SequenceBlend blend = BlendOf(model, sequence, poseParameters);
-	float cycle = 0.0f;
-	for (int k = 0; k < 4; k++)
-	{
-		if (blend.weights[k] > 0.0f)
-			cycle += blend.weights[k] * AnimationCycleAtDistance(*blend.animations[k], distance);
-	}
-	return cycle;
+	return WeightedSum(model, sequence, poseParameters,
+		[distance](const StudioAnimDesc &animation) { return AnimationCycleAtDistance(animation, distance); });
 }
 
 const char *SequenceKeyValueText(StudioModelHeader *model, int sequence)

@@ -431,21 +431,33 @@ int32 StudioModelHeader::LowestActivityListVersion()
 	return LowestVersion(&StudioHeader::m_nActivityListVersion);
 }
 
-void StudioModelHeader::StampActivityListVersion(int32 version)
+void StudioModelHeader::StampVersion(int32 StudioHeader::*field, int32 version, bool intoTheirIncludes)
 {
 	if (!m_pStudioHeader)
 		return;
-	m_pStudioHeader->m_nActivityListVersion = version;
+	m_pStudioHeader->*field = version;
 	for (int g = 1; m_pVirtualModel && g < m_pVirtualModel->m_Groups.Count(); g++)
 	{
-		const StudioHeader *header = GroupHeader(g);
+		StudioHeader *header = const_cast<StudioHeader *>(GroupHeader(g));
+		if (!header)
+			continue;
+		if (!intoTheirIncludes)
+		{
+			header->*field = version;
+			continue;
+		}
 		// A header already stamped has had its own includes stamped too; this
 		// also ends models that include each other.
-		if (!header || header->m_nActivityListVersion == version)
+		if (header->*field == version)
 			continue;
 		StudioModelHeader group(header, nullptr);
-		group.StampActivityListVersion(version);
+		group.StampVersion(field, version, true);
 	}
+}
+
+void StudioModelHeader::StampActivityListVersion(int32 version)
+{
+	StampVersion(&StudioHeader::m_nActivityListVersion, version, true);
 }
 
 int32 StudioModelHeader::LowestEventListVersion()
@@ -455,15 +467,7 @@ int32 StudioModelHeader::LowestEventListVersion()
 
 void StudioModelHeader::StampEventListVersion(int32 version)
 {
-	if (!m_pStudioHeader)
-		return;
-	m_pStudioHeader->m_nEventListVersion = version;
-	for (int g = 1; m_pVirtualModel && g < m_pVirtualModel->m_Groups.Count(); g++)
-	{
-		const StudioHeader *header = GroupHeader(g);
-		if (header)
-			const_cast<StudioHeader *>(header)->m_nEventListVersion = version;
-	}
+	StampVersion(&StudioHeader::m_nEventListVersion, version, false);
 }
 
 // ---------------------------------------------------------------------------

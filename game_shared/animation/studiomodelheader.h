@@ -140,6 +140,9 @@ private:
 	void TakeVirtualModel();
 	// The lowest value of a header's list version over the model and its groups.
 	int32 LowestVersion(int32 StudioHeader::*version);
+	// Writes a list version into the model and its groups' headers, and, when
+	// asked, into the models those include.
+	void StampVersion(int32 StudioHeader::*field, int32 version, bool intoTheirIncludes);
 	const VirtualModelGroup *GroupAt(int group) const;
 	const VirtualModelGroup *GroupOfSequence(int sequence) const;
 	const VirtualModelGroup *GroupOfAnimation(int animation) const;
