@@ -114,6 +114,8 @@ private:
 				Fail("bone \"" + bone.name + "\" has a physics bone out of range");
 			if (!Finite(bone.position) || !Finite(bone.angles))
 				Fail("bone \"" + bone.name + "\" has a number that is not finite");
+			if (bone.flags & BONE_PROCEDURAL)
+				Fail("bone \"" + bone.name + "\" is marked procedural, which this format does not hold");
 		}
 		for (const MdlBoneController &controller : m.boneControllers)
 		{
