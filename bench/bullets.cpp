@@ -9,7 +9,7 @@
 // (3 lines and 3 swept boxes). Each benchmark first checks that its volleys
 // hit targets and the world.
 //
-// The test suite's engine stand-in supplies the entity memory; the host's
+// The test-support library's fake engine supplies the entity memory; the host's
 // world, tracer and spatial partition the world.
 #include <benchmark/benchmark.h>
 
@@ -19,25 +19,22 @@
 #include <string>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
-#include "../tests/server/core/testworld.cpp"
+#include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/bullets.h"
 #include "server/core/entity/collisionproperty.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/effectservices.h"
 #include "server/game/ammodef.h"
 #include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testworld.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 long long s_nHits = 0;
 long long s_nEffects = 0;
 

@@ -14,15 +14,11 @@
 #include "engine/edict.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 CEngineGlobals s_Globals;
 
 std::vector<float> RandomDelays(int count)

@@ -5,7 +5,7 @@
 // by overlap and by their ground link. The benchmark first checks that every
 // rider rides both ways.
 //
-// The test suite's engine stand-in supplies the entity memory; the host's
+// The test-support library's fake engine supplies the entity memory; the host's
 // world, tracer and spatial partition the world.
 #include <benchmark/benchmark.h>
 
@@ -13,25 +13,22 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
-#include "../tests/server/core/testworld.cpp"
 #include "engine/imodelinfo.h"
+#include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/baseentity_pusher.h"
 #include "server/core/entity/collisionproperty.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
+#include "spewcapture.h"
+#include "testworld.h"
 #include "tier0/dbg.h"
 #include "tier1/vector.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 const int RIDERS = 32;
 const float SPEED = 100.0f;
 

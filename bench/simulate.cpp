@@ -10,7 +10,7 @@
 // think, so the pass keeps moving everything. That benchmark first checks
 // that the entities fall, land and rest on the floor.
 //
-// The test suite's engine stand-in supplies the entity memory; the host's
+// The test-support library's fake engine supplies the entity memory; the host's
 // world, tracer and spatial partition the world.
 #include <benchmark/benchmark.h>
 
@@ -19,22 +19,20 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
-#include "../tests/server/core/testworld.cpp"
+#include "fakeengine.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
+#include "spewcapture.h"
+#include "testworld.h"
 #include "tier0/dbg.h"
 #include "tier1/vector.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 long long s_nThinks = 0;
 
 class CBenchThinker : public CBaseEntity

@@ -4,24 +4,21 @@
 // Also the scheduling of a named context on its own. Each benchmark first
 // checks that every think ran exactly once per tick.
 //
-// The test suite's engine stand-in supplies the entity memory.
+// The test-support library's fake engine supplies the entity memory.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
+#include "fakeengine.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 long long s_nThinks = 0;
 
 class CBenchThinker : public CBaseEntity

@@ -14,21 +14,17 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
+#include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 long long s_nStarts = 0;
 long long s_nEnds = 0;
 long long s_nTouches = 0;

@@ -17,6 +17,7 @@
 #include "host/tmap.h"
 #include "host/tracer.h"
 #include "host/world.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -70,11 +71,6 @@ std::string GenerateMap()
 		}
 	}
 	return text;
-}
-
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
 }
 
 CHostWorld &World()

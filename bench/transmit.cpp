@@ -10,7 +10,7 @@
 // edicts in use and the selection. Items are client updates. Before timing,
 // each benchmark checks that visible entities are sent and hidden ones not.
 //
-// The test suite's engine stand-in supplies what the host's engine server
+// The test-support library's fake engine supplies what the host's engine server
 // does not (globals, model records); the host's engine server supplies the
 // edicts, the entity memory and the visible sets from the map's cells.
 #include <benchmark/benchmark.h>
@@ -20,23 +20,19 @@
 #include <string>
 #include <vector>
 
-#include "../tests/server/core/fakeengine.cpp"
-#include "../tests/server/core/testworld.cpp"
+#include "fakeengine.h"
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/clientvisibility.h"
+#include "spewcapture.h"
+#include "testworld.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 constexpr int kClients = 32;
 constexpr int kGrid = 8;          // 8 x 8 cells
 constexpr float kCellSize = 256.0f;

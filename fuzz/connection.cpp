@@ -19,16 +19,12 @@
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/level/mapkeys.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 // A server-only entity with two outputs whose keys are the only keys it
 // takes, so that "AddOutput" can change nothing but its outputs.
 class CFuzzEntity : public CBaseEntity

@@ -10,16 +10,9 @@
 #include <string>
 
 #include "host/enginehost.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
-
-namespace
-{
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

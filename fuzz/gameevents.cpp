@@ -6,15 +6,8 @@
 #include <string>
 
 #include "host/gameeventmanager.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
-
-namespace
-{
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

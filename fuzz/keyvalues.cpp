@@ -12,16 +12,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
-#include "engine/iengineserver.h"
-#include "engine/imodelinfo.h"
-#include "fuzz/fuzzengine.h"
-#include "server/core/engineinterfaces.h"
+#include "entitytestcontext.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -96,14 +94,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size < 1 || size > 16384)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static CFuzzEngine *s_pEngine = new CFuzzEngine();
-	s_pEngine->Install();
+	CEntityTestContext context;
 
 	const uint8_t mode = data[0];
 	ent_debugkeys.SetStringValue((mode & 1) ? "keyed_fuzz" : ((mode & 2) ? "CFuzzKeyedBase" : ""));
 
-	CFuzzKeyed *entity = new CFuzzKeyed();
-	entity->FinishConstruction("keyed_fuzz");
+	CFuzzKeyed *entity = context.Make<CFuzzKeyed>("keyed_fuzz");
 
 	// Lines, alternately key and value; each in its own exact-size block so
 	// that a read or write past it is caught.
@@ -143,9 +139,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!IsFinite(entity->CurrentAbsOrigin().Base(), 3) || !IsFinite(entity->CurrentAbsAngles().Base(), 3))
 		abort();
 
-	UTIL_RemoveEntity(entity);
-	gEntList.CleanupDeleteList();
-	if (s_pEngine->LiveBlocks() != 0 || gEntList.NumberOfEntities() != 0)
+	context.RemoveEntities();
+	if (!context.Leftovers().empty())
 		abort();
 	ent_debugkeys.SetStringValue("");
 	GetGameStringPool()->FreeAll();

@@ -10,12 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
-#include "engine/iengineserver.h"
-#include "engine/imodelinfo.h"
-#include "fuzz/fuzzengine.h"
-#include "server/core/engineinterfaces.h"
+#include "entitytestcontext.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -23,6 +19,8 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
+#include "server/core/util/entityutils.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -122,8 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 16384)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static CFuzzEngine *s_pEngine = new CFuzzEngine();
-	s_pEngine->Install();
+	CEntityTestContext context;
 
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	MapEntity_ParseAllEntities(text.c_str(), nullptr, size % 2 == 0);
@@ -138,10 +135,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			abort();
 	}
 
-	for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
-		UTIL_RemoveEntity(static_cast<CBaseEntity *>(entry->m_pEntity));
-	gEntList.CleanupDeleteList();
-	if (s_pEngine->LiveBlocks() != 0 || gEntList.NumberOfEntities() != 0)
+	context.RemoveListedEntities();
+	if (!context.Leftovers().empty())
 		abort();
 	RemoveAllTemplates();
 	GlobalState_Reset();

@@ -12,16 +12,12 @@
 #include "server/core/level/gamestringpool.h"
 #include "server/core/level/mapkeys.h"
 #include "server/core/save/datadesc.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 // A custom field that takes the first bytes of the text.
 class CCopyOps : public CDefSaveRestoreOps
 {

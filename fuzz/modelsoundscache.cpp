@@ -11,6 +11,7 @@
 #include "host/hostfilesystem.h"
 #include "server/animation/modelsoundscache.h"
 #include "server/core/engineinterfaces.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -38,16 +39,11 @@ private:
 	static constexpr const char *s_Names[COUNT] = {"Npc.Hello", "Door.Open", "a"};
 };
 
-SpewRetval_t Quiet(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 struct Setup
 {
 	Setup()
 	{
-		SpewOutputFunc(Quiet);
+		SpewOutputFunc(QuietSpew);
 		char pattern[] = "/tmp/zyr_fuzz_modelsounds_XXXXXX";
 		if (!mkdtemp(pattern))
 			abort();

@@ -14,30 +14,19 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_set>
 
-#include "engine/iengineserver.h"
-#include "engine/imodelinfo.h"
-#include "fuzz/fuzzengine.h"
-#include "server/core/engineinterfaces.h"
+#include "fakeengine.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
 #include "server/player/baseplayer.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
 namespace
 {
-// The engine, installed at once, with two client slots.
-class CFuzzClientEngine : public CFuzzEngine
-{
-public:
-	CFuzzClientEngine() : CFuzzEngine(2) { Install(); }
-};
-
-
 // A networked entity that is not a player.
 class CFuzzOther : public CBaseEntity
 {
@@ -46,7 +35,7 @@ REGISTER_ENTITY_FACTORY(fuzz_other, CFuzzOther);
 
 struct Level
 {
-	CFuzzClientEngine engine;
+	CFakeEngine engine;
 	CBasePlayer *player = nullptr;
 	CBaseEntity *other = nullptr;
 };
@@ -54,6 +43,9 @@ struct Level
 Level *StartLevel()
 {
 	Level *level = new Level;
+	// Two client slots; ticks of 15 ms.
+	level->engine.Globals().m_nMaxClients = 2;
+	level->engine.Globals().m_flFrameTime = 0.015f;
 	ServerEdict *edict = level->engine.CreateEdict(1);
 	g_ServerGameClients.CreatePlayerForClient(edict, "fuzzer");
 	level->player = ToBasePlayer(EntityFromEdict(edict));

@@ -9,25 +9,20 @@
 #include <cstring>
 #include <vector>
 
+#include "game_shared/activityregistry.h"
+#include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
-#include "game_shared/activityregistry.h"
-#include "server/animation/activitydataops.h"
-#include "server/core/util/serverutils.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 class CCounterOps : public CDefSaveRestoreOps
 {
 public:

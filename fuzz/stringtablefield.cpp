@@ -13,15 +13,11 @@
 #include "engine/inetworkstringtable.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/save/saverestore.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 // A table of at most 8 texts.
 class CSmallTable : public INetworkStringTable
 {

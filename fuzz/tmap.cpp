@@ -13,15 +13,11 @@
 #include "host/tmap.h"
 #include "host/tracer.h"
 #include "host/world.h"
+#include "spewcapture.h"
 #include "tier0/dbg.h"
 
 namespace
 {
-SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
-{
-	return SPEW_CONTINUE;
-}
-
 CTraceRay MakeRay(const Vector &start, const Vector &end, float half)
 {
 	CTraceRay ray;

@@ -8,8 +8,9 @@
 #include <deque>
 #include <strings.h>
 
+#include "engine/icvar.h"
 #include "game/iservergamedll.h"
-#include "server/core/save/saverestore.h"
+#include "game/saverestoretypes.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "host/engineserver.h"

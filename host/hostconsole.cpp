@@ -5,6 +5,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/icvar.h"
 #include "engine/ifilesystem.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"

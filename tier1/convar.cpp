@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/icvar.h"
 #include "vstdlib/cvar.h"
 
 ConCommandBase *ConCommandBase::s_pConCommandBases = nullptr;

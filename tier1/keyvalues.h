@@ -22,14 +22,15 @@
 
 #include <cstddef>
 
-#include "color.h"
-#include "engine/ifilesystem.h"
 #include "tier0/platform.h"
+#include "tier1/color.h"
 #include "tier1/utlvector.h"
 #include "vstdlib/ikeyvaluessystem.h"
 
 class CUtlByteBuffer;
 class CKeyValuesTokenReader;
+// The engine's file system (engine/ifilesystem.h).
+class IFileSystem;
 
 class KeyValues
 {
@@ -184,8 +185,10 @@ private:
 						   const char *pathID, CUtlVector<KeyValues *> &includedKeys);
 	bool LoadFile(IFileSystem *fileSystem, const char *resourceName, const char *pathID, bool &opened);
 
-	void RecursiveSaveToFile(IFileSystem *fileSystem, FileHandle_t file, CUtlByteBuffer *buf, int depth, bool &ok);
-	void WriteEscapedText(IFileSystem *fileSystem, FileHandle_t file, CUtlByteBuffer *buf, const char *text, bool &ok);
+	// The text writer's targets: an open file of the file system (its
+	// FileHandle_t; null for none) and a buffer (null for none).
+	void RecursiveSaveToFile(IFileSystem *fileSystem, void *file, CUtlByteBuffer *buf, int depth, bool &ok);
+	void WriteEscapedText(IFileSystem *fileSystem, void *file, CUtlByteBuffer *buf, const char *text, bool &ok);
 
 	bool ReadBinaryLevel(CUtlByteBuffer &buf, KeyValues *parent, int depth);
 

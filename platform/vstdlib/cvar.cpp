@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "tier0/icommandline.h"
 #include "tier1/convar.h"
 

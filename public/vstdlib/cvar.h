@@ -2,7 +2,9 @@
 // engine's console-variable interface.
 #pragma once
 
-#include "engine/icvar.h"
 #include "vstdlib/vstdlib.h"
+
+// The engine's console-variable interface (engine/icvar.h).
+class ICvar;
 
 VSTDLIB_API ICvar *GetCVarIF();

@@ -15,7 +15,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"

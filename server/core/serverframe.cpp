@@ -1,5 +1,5 @@
 #include "server/core/serverframe.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"

@@ -6,6 +6,7 @@
 #include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "tier1/utlsymbolpool.h"

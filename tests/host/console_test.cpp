@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "host/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "hosttest.h"

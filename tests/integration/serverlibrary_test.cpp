@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "tier1/convar.h"

@@ -77,6 +77,11 @@ std::string CSpewCapture::PlainText() const
 	return all;
 }
 
+SpewRetval_t QuietSpew(const SpewInfo_t &, const char *)
+{
+	return SPEW_CONTINUE;
+}
+
 CFatalErrorTrap::CFatalErrorTrap()
 {
 	m_Previous = SetErrorHandler(&ThrowingErrorHandler);

@@ -1,5 +1,5 @@
-// Test helpers: capture of tier0 spew, and fatal errors turned into
-// exceptions a test can expect.
+// Test helpers: capture of tier0 spew, a spew function that prints nothing,
+// and fatal errors turned into exceptions a test can expect.
 #pragma once
 
 #include <string>
@@ -41,6 +41,10 @@ private:
 	SpewOutputFunc_t m_Previous;
 	bool m_bEcho;
 };
+
+// A spew function that drops every text: for fuzz targets and benchmarks,
+// whose inputs make the code warn at length (SpewOutputFunc(QuietSpew)).
+SpewRetval_t QuietSpew(const SpewInfo_t &info, const char *text);
 
 // Thrown by the error handler that CFatalErrorTrap installs.
 struct ZyrFatalError

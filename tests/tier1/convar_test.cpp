@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/icvar.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "engine/icvar.h"
 #include "tier0/icommandline.h"
 #include "vstdlib/cvar.h"
 

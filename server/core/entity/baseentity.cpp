@@ -9,7 +9,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/mapkeys.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

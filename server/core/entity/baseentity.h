@@ -24,7 +24,6 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/save/datadesc.h"
-#include "server/core/util/serverutils.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"

@@ -1,6 +1,5 @@
-// Bullets and traces: the bullet volley of CBaseEntity with its hooks on the
-// shooter and on what it hits, the spread of the shots, the prediction seed,
-// and the four trace functions the whole server uses.
+// Bullets: the bullet volley of CBaseEntity with its hooks on the shooter and
+// on what it hits, the spread of the shots, and the prediction seed.
 #include "server/core/entity/bullets.h"
 
 #include <cmath>
@@ -17,8 +16,9 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
 #include "server/effects/effectservices.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
@@ -35,7 +35,6 @@
 ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", 0);
 ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", 0);
 ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", 0);
-ConVar r_visualizetraces("r_visualizetraces", "0", FCVAR_CHEAT);
 
 namespace
 {
@@ -85,12 +84,6 @@ bool DrivenByPlayer(CBaseEntity *entity)
 		return false;
 	CBaseEntity *driver = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER);
 	return driver && driver->IsPlayerClass();
-}
-
-void VisualizeTrace(const CTraceResult *trace, int r, int g, int b)
-{
-	if (r_visualizetraces.GetInt() != 0)
-		DebugDrawRaisedLine(trace->m_vecStart, trace->m_vecEnd, r, g, b, true, -1.0f);
 }
 
 // Hands a copy of the damage to every trigger the ray crosses.
@@ -198,39 +191,7 @@ int GetBulletTracerCount()
 }
 
 // ---------------------------------------------------------------------------
-// Traces.
-
-void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
-	int collisionGroup, CTraceResult *trace)
-{
-	CTraceFilterSimple filter(ignore, collisionGroup);
-	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
-}
-
-void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
-	CTraceResult *trace)
-{
-	CTraceRay ray;
-	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, filter, trace);
-	VisualizeTrace(trace, 255, 0, 0);
-}
-
-void UTIL_TraceHullIgnore(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
-	unsigned int mask, CBaseEntity *ignore, int collisionGroup, CTraceResult *trace)
-{
-	CTraceFilterSimple filter(ignore, collisionGroup);
-	UTIL_TraceHullFilter(start, end, mins, maxs, mask, &filter, trace);
-}
-
-void UTIL_TraceHullFilter(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
-	unsigned int mask, ITraceFilter *filter, CTraceResult *trace)
-{
-	CTraceRay ray;
-	ray.InitBox(start, end, mins, maxs);
-	enginetrace->TraceRay(ray, mask, filter, trace);
-	VisualizeTrace(trace, 255, 255, 0);
-}
+// Triggers along a ray.
 
 void TraceDamageToTriggers(const CTakeDamageInfo &info, const Vector &start, const Vector &end,
 	const Vector &direction)

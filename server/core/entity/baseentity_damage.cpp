@@ -4,7 +4,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 

@@ -6,7 +6,9 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

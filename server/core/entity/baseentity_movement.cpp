@@ -10,7 +10,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/tracefilter.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/traces.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 

@@ -6,7 +6,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/traces.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 

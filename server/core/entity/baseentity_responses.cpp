@@ -8,7 +8,7 @@
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/net/recipientfilter.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"
 #include "server/player/baseplayer.h"
 #include "tier1/strtools.h"

@@ -13,7 +13,7 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

@@ -22,6 +22,7 @@
 #include "server/core/serverframe.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/quaternion.h"

@@ -100,9 +100,7 @@ void ForceHolderToDropObject(CBaseEntity *entity);
 // output may be null).
 void PlayerEyeAxes(CBasePlayer *player, Vector *forward, Vector *right, Vector *up);
 
-// "ai_shot_bias_min", "ai_shot_bias_max", "ai_debug_shoot_positions",
-// "r_visualizetraces".
+// "ai_shot_bias_min", "ai_shot_bias_max", "ai_debug_shoot_positions".
 extern ConVar ai_shot_bias_min;
 extern ConVar ai_shot_bias_max;
 extern ConVar ai_debug_shoot_positions;
-extern ConVar r_visualizetraces;

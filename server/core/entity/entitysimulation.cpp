@@ -7,7 +7,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/predictionsystem.h"
 #include "server/player/baseplayer.h"
 

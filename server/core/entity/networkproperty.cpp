@@ -192,3 +192,49 @@ void CServerNetworkProperty::NoteFieldChanged(int offset)
 	if (m_pEdict)
 		ServerEdict::NoteChangedOffset(m_pEdict, offset);
 }
+
+// A changed networked field is noted with its edict. Both limits (19 offsets
+// a record, 100 records a frame) degrade to a full update of the entity,
+// never to a lost change.
+void ServerEdict::NoteChangedOffset(ServerEdict *edict, int offset)
+{
+	if (edict->m_fStateFlags & FL_FULL_EDICT_CHANGED)
+		return;
+	edict->m_fStateFlags |= FL_EDICT_CHANGED;
+
+	CEdictChangeRef *ref = engine->GetEdictChangeInfo(edict);
+	CSharedEdictChangeInfo *shared = g_pSharedChangeInfo;
+	if (ref->m_iChangeInfoSerialNumber == shared->m_iSerialNumber)
+	{
+		CEdictChangeInfo *info = &shared->m_ChangeInfos[ref->m_iChangeInfo];
+		for (int i = 0; i < info->m_nChangeOffsets; i++)
+		{
+			if (info->m_ChangeOffsets[i] == offset)
+				return;
+		}
+		if (info->m_nChangeOffsets == MAX_CHANGE_OFFSETS)
+		{
+			ref->m_iChangeInfoSerialNumber = 0;
+			edict->m_fStateFlags |= FL_FULL_EDICT_CHANGED;
+		}
+		else
+		{
+			info->m_ChangeOffsets[info->m_nChangeOffsets] = static_cast<uint16>(offset);
+			info->m_nChangeOffsets++;
+		}
+	}
+	else if (shared->m_nChangeInfos == MAX_EDICT_CHANGE_INFOS)
+	{
+		ref->m_iChangeInfoSerialNumber = 0;
+		edict->m_fStateFlags |= FL_FULL_EDICT_CHANGED;
+	}
+	else
+	{
+		ref->m_iChangeInfo = shared->m_nChangeInfos;
+		shared->m_nChangeInfos++;
+		ref->m_iChangeInfoSerialNumber = shared->m_iSerialNumber;
+		CEdictChangeInfo *info = &shared->m_ChangeInfos[ref->m_iChangeInfo];
+		info->m_ChangeOffsets[0] = static_cast<uint16>(offset);
+		info->m_nChangeOffsets = 1;
+	}
+}

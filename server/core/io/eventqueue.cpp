@@ -9,20 +9,18 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/save/saverestore.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mempool.h"
 #include "tier1/strtools.h"
 
-// The pools come first in this file so that they outlive the queue when the
+// The pool comes first in this file so that it outlives the queue when the
 // library unloads.
 namespace
 {
 CFixedBlockPool g_EventQueuePool(sizeof(EventQueuePrioritizedEvent_t), 128, CFixedBlockPool::GROW_SLOW,
 	"EventQueuePrioritizedEvent_t pool");
-
-CFixedBlockPool g_EntListMemPool(sizeof(CEntityHandleList::Item), 256, CFixedBlockPool::GROW_NONE,
-	"g_EntListMemPool");
 } // namespace
 
 CEventQueue g_EntityEventQueue;
@@ -66,11 +64,6 @@ bool QueuedBefore(const EventQueuePrioritizedEvent_t *a, const EventQueuePriorit
 int EventQueuePoolCount()
 {
 	return g_EventQueuePool.Count();
-}
-
-int EntityHandleListPoolCount()
-{
-	return g_EntListMemPool.Count();
 }
 
 // ---------------------------------------------------------------------------
@@ -568,69 +561,6 @@ CEventQueue_SaveRestoreBlockHandler g_EventQueueSaveRestoreBlockHandler;
 ISaveRestoreBlockHandler *GetEventQueueBlockHandler()
 {
 	return &g_EventQueueSaveRestoreBlockHandler;
-}
-
-// ---------------------------------------------------------------------------
-// Entity handle lists.
-
-CEntityHandleList::~CEntityHandleList()
-{
-	Item *item = m_pHead;
-	m_pHead = nullptr;
-	while (item)
-	{
-		Item *next = item->m_pNext;
-		item->~Item();
-		g_EntListMemPool.Free(item);
-		item = next;
-	}
-	m_iCount = 0;
-}
-
-void CEntityHandleList::Add(CBaseEntity *entity)
-{
-	Item *tail = nullptr;
-	for (Item *item = m_pHead; item; item = item->m_pNext)
-	{
-		if (item->m_hEntity.Get() == entity)
-			return;
-		tail = item;
-	}
-	void *memory = g_EntListMemPool.Alloc(sizeof(Item));
-	if (!memory)
-	{
-		Warning("CEntityHandleList::Add: the pool \"g_EntListMemPool\" is full\n");
-		return;
-	}
-	Item *item = new (memory) Item;
-	item->m_hEntity.Set(entity);
-	item->m_pNext = nullptr;
-	if (tail)
-		tail->m_pNext = item;
-	else
-		m_pHead = item;
-	m_iCount++;
-}
-
-void CEntityHandleList::Remove(CBaseEntity *entity)
-{
-	Item **link = &m_pHead;
-	while (*link)
-	{
-		Item *item = *link;
-		CBaseEntity *resolved = item->m_hEntity.Get();
-		if (resolved == entity || !resolved)
-		{
-			*link = item->m_pNext;
-			item->~Item();
-			g_EntListMemPool.Free(item);
-			m_iCount--;
-		}
-		else
-		{
-			link = &item->m_pNext;
-		}
-	}
 }
 
 // ---------------------------------------------------------------------------

@@ -7,8 +7,7 @@
 // (ServiceEntityEventQueue). Targets, activators and callers are resolved at
 // delivery time: an entity that is gone by then is simply not there.
 //
-// The same unit holds the list of entity handles of the physics hook
-// (CEntityHandleList) and the entity that carries the queue in older saves
+// The same unit holds the entity that carries the queue in older saves
 // (CEventQueueSaveLoadProxy).
 #pragma once
 
@@ -138,35 +137,6 @@ extern int32 g_nEntityIOStepBudget;
 // The "EventQueue" block of saved games.
 ISaveRestoreBlockHandler *GetEventQueueBlockHandler();
 
-// Entity handles kept in the library's handle-list pool ("g_EntListMemPool",
-// which does not grow: 256 items in all).
-class CEntityHandleList
-{
-public:
-	CEntityHandleList() : m_iCount(0), m_pHead(nullptr) {}
-	~CEntityHandleList();
-	CEntityHandleList(const CEntityHandleList &) = delete;
-	CEntityHandleList &operator=(const CEntityHandleList &) = delete;
-
-	// Appends the entity's handle unless an item already resolves to it (for
-	// a null entity: unless an item's entity is gone). When the pool is
-	// exhausted nothing is added and a warning says so.
-	void Add(CBaseEntity *entity);
-	// Removes every item that resolves to the entity or to nothing.
-	void Remove(CBaseEntity *entity);
-
-	int Count() const { return m_iCount; }
-
-	struct Item
-	{
-		CHandle<CBaseEntity> m_hEntity;
-		Item *m_pNext;
-	};
-
-	int32 m_iCount;
-	Item *m_pHead;
-};
-
 // Carries the queue in a saved game that holds one
 // ("event_queue_saveload_proxy"): its save writes its own fields and the
 // queue, its restore reads both and removes the entity again.
@@ -180,6 +150,5 @@ public:
 	int RestoreState(IRestore &restore) override;
 };
 
-// Pool counts, for inspection.
+// Events in use in the event pool, for inspection.
 int EventQueuePoolCount();
-int EntityHandleListPoolCount();

@@ -1,7 +1,7 @@
 // The entity factory dictionary and its two listing commands.
 #include "server/core/level/entityfactory.h"
 
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/textformat.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

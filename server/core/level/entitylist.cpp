@@ -3,7 +3,7 @@
 #include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"

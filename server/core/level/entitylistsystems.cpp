@@ -11,7 +11,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

@@ -4,12 +4,9 @@
 // level: a string_t is valid only until the level it was made in ends.
 #pragma once
 
+#include "game/gamestring.h"
 #include "server/core/gamesystem.h"
 #include "tier1/stringpool.h"
-
-// A pooled text: the pool's copy, or null for no string. Two string_t of
-// pooled texts are equal exactly when the texts are equal ignoring case.
-typedef const char *string_t;
 
 class CGameStringPool : public CBaseGameSystem, public CStringPool
 {

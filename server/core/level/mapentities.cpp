@@ -12,7 +12,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/templates.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 #include "tier1/strtools.h"

@@ -9,7 +9,7 @@
 
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/gamestringpool.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -5,7 +5,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
 #include "server/core/level/mapentities.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/textformat.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
 

@@ -13,7 +13,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"

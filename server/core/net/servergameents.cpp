@@ -15,8 +15,8 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/clientvisibility.h"
-#include "server/core/util/serverutils.h"
-#include "server/core/util/utilfuncs.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/traces.h"
 
 namespace
 {

@@ -1,6 +1,9 @@
 // Saved games: the memory block of one save or level transition
 // (CSaveRestoreBuffer), its symbol table, and the writer (CSave) and reader
-// (CRestore) that every block handler, entity and custom field uses.
+// (CRestore) that every block handler, entity and custom field uses. The
+// buffer, its game information and entity table are shared with the engine
+// and declared in game/saverestoretypes.h; the buffer's operations are
+// defined here (saverestore.cpp).
 //
 // The buffer is one allocation from the engine's save memory: a small
 // header, the game information shared with the engine, then the data area.
@@ -29,6 +32,7 @@
 #include "engine/basehandle.h"
 #include "engine/edict.h"
 #include "engine/ifilesystem.h"
+#include "game/saverestoretypes.h"
 #include "game_shared/matrix4x4.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/save/datadesc.h"
@@ -39,15 +43,9 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
-class CSaveRestoreBuffer;
 
-
-// Slots of the symbol table in every buffer this library creates.
-#define SAVERESTORE_SYMBOL_COUNT 4095
 // Data-area size used when a buffer is asked for with a size below 1.
 #define SAVERESTORE_DEFAULT_SIZE (3 * 1048576)
-// Level connections the game information keeps.
-#define MAX_LEVEL_CONNECTIONS 16
 // Entity references handled by one call of the entity writers and readers.
 #define MAX_ENTITYARRAY 1024
 
@@ -57,117 +55,12 @@ class CSaveRestoreBuffer;
 #define SAVERESTORE_NEAR_ZERO_TIME_BITS 0x3A83126Fu // 0.001: a time equal to the base time
 #define SAVERESTORE_NO_TICK 2147483644             // a tick of -1
 
-// entitytable_t flag bits.
-#define FENTTABLE_PLAYER 0x80000000u
-#define FENTTABLE_REMOVED 0x40000000u
-#define FENTTABLE_GLOBAL 0x10000000u
-#define FENTTABLE_LEVELMASK 0x0000FFFFu
-
-// One entity of a saved game. Entity references are saved as `id`.
-struct entitytable_t
-{
-	int32 id;                    // the record's number (its position in the table)
-	int32 edictindex;            // edict slot the entity requires: 0 world, 1..max clients players, -1 any
-	int32 saveentityindex;       // the engine's index of the entity's edict when saved
-	int32 restoreentityindex;    // the engine's index of the recreated entity's edict, -1 when none
-	CBaseHandle hEnt;            // the saved entity while saving, the recreated one after a restore
-	int32 location;              // position in the data where the entity's field sets begin
-	int32 size;                  // bytes of the entity's field sets; 0 when not saved
-	int32 flags;                 // FENTTABLE_* and the level-connection bits
-	string_t classname;
-	string_t globalname;         // null when the entity is not global
-	Vector landmarkModelSpace;   // lower corner of a brush model's bounds, else (0, 0, 0)
-	string_t modelname;          // never filled by this library
-
-	// -1 for the numbers, zero from `location` on; the handle is set separately.
-	void Clear()
-	{
-		id = -1;
-		edictindex = -1;
-		saveentityindex = -1;
-		restoreentityindex = -1;
-		location = 0;
-		size = 0;
-		flags = 0;
-		classname = nullptr;
-		globalname = nullptr;
-		landmarkModelSpace = Vector(0.0f, 0.0f, 0.0f);
-		modelname = nullptr;
-	}
-};
-
-// The game information of a buffer, shared with the engine.
-struct SaveRestoreGameInfo
-{
-	int32 levelConnectionCount;                             // used level connections
-	uint8 levelConnections[MAX_LEVEL_CONNECTIONS][80];      // kept by the level-change entities and the engine
-	int32 fUseLandmark;                                     // non-zero: positions are stored landmark-relative
-	uint8 engineData[20];                                   // the engine's
-	Vector vecLandmarkOffset;                               // subtracted from positions when written, added when read
-	float time;                                             // base time: server time when the buffer was made
-	char szCurrentMapName[36];                              // map the data came from (kept by the engine)
-	Vector modelSpaceOffset;                                // non-zero only while a global entity is merged
-	int32 tableCount;                                       // entity table records
-	entitytable_t *pTable;                                  // the entity table
-	CBaseEntity *pCurrentEntity;                            // entity whose fields are being written or read
-
-	int NumEntities() const { return tableCount; }
-	entitytable_t *GetEntityInfo(int index) { return (index >= 0 && index < tableCount) ? &pTable[index] : nullptr; }
-	// The landmark offset while the use-landmark flag is set, else zero.
-	Vector GetLandmark() const { return fUseLandmark ? vecLandmarkOffset : Vector(0.0f, 0.0f, 0.0f); }
-};
-
 // A record header as read back: the body's size (unsigned 16 bits) and the
 // symbol of its name.
 struct SaveRestoreRecordHeader
 {
 	uint16 size;
 	uint16 symbol;
-};
-
-// The memory block of one save: header, game information, then the data
-// area, in one allocation from the engine's save memory. The engine writes the
-// data area and the symbol table to the saved file and frees both.
-class CSaveRestoreBuffer
-{
-public:
-	char *m_pBaseData;          // first byte of the data area
-	char *m_pCurrentData;       // always m_pBaseData + m_nUsedSize
-	int32 m_nUsedSize;          // write or read position from the base
-	int32 m_nBufferSize;        // bytes of the data area
-	int32 m_nSymbolCount;       // slots of the symbol table
-	const char **m_pSymbols;    // the slots; null is an empty slot
-	SaveRestoreGameInfo m_GameInfo;
-
-	// The symbol of the text, entering the pointer into the table when the
-	// text is absent. When every slot holds another text: Warning
-	// "CSaveRestoreBuffer::TokenHash() is COMPLETELY FULL!" and -1, which
-	// no record can carry (callers treat it as a failure).
-	int TokenHash(const char *text);
-	// The slot's text; "" for an empty slot; "<<illegal>>" outside the table.
-	const char *StringFromSymbol(int symbol) const;
-
-	// Appends count bytes; on a shortfall: Warning "Save/Restore overflow!\n",
-	// the position at the end, nothing written, false.
-	bool WriteBytes(const void *source, int count);
-	// Takes count bytes into the destination (none: skips). False at the end
-	// of the data (silently) or on a shortfall (moves to the end, silently:
-	// the readers report it).
-	bool ReadBytes(void *destination, int count);
-	// Advances without copying: silent at the end; "Restore underflow!\n" and
-	// to the end on a shortfall. False when the bytes were not there.
-	bool SkipBytes(int count);
-
-	int GetPosition() const { return m_nUsedSize; }
-	// Moves to 0 <= position < buffer size; any other value changes nothing.
-	void SetPosition(int position);
-	// Bytes from the position to the end of the data.
-	int BytesAvailable() const { return m_nBufferSize - m_nUsedSize; }
-	bool IsAtEnd() const { return m_nUsedSize >= m_nBufferSize; }
-	// Returns to a position taken earlier, the end of the data included.
-	void ReturnToPosition(int position);
-
-	SaveRestoreGameInfo *GetGameSaveRestoreInfo() { return &m_GameInfo; }
 };
 
 // Creates a buffer with a data area of size bytes (below 1: 3145728) and room

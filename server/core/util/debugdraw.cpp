@@ -4,7 +4,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/bullets.h"
-#include "server/core/util/serverutils.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 
@@ -56,4 +56,26 @@ void DebugDrawRaisedLine(const Vector &start, const Vector &end, int r, int g, i
 {
 	const Vector raise(0.0f, 0.0f, 0.1f);
 	DebugDraw::Line(start + raise, end + raise, r, g, b, noDepthTest, duration);
+}
+
+void UTIL_ColorForKind(int kind, int &r, int &g, int &b)
+{
+	switch (kind)
+	{
+	case 1:
+		r = 255, g = 0, b = 0;
+		break;
+	case 2:
+		r = 255, g = 255, b = 0;
+		break;
+	case 3:
+		r = 0, g = 255, b = 0;
+		break;
+	case 4:
+		r = 0, g = 0, b = 255;
+		break;
+	default:
+		r = 255, g = 255, b = 255;
+		break;
+	}
 }

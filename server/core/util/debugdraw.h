@@ -23,3 +23,6 @@ void DebugDrawRaisedLine(const Vector &start, const Vector &end, int r, int g, i
 // The listen server's own player (client 1); none with a warning on a
 // dedicated server, none when there is no client slot or it is empty.
 CBasePlayer *UTIL_GetListenServerHost();
+
+// Debug colours: 1 red, 2 yellow, 3 green, 4 blue, any other white.
+void UTIL_ColorForKind(int kind, int &r, int &g, int &b);

@@ -44,7 +44,7 @@
 #include "engine/isoundemittersystem.h"
 #include "engine/iuploadgamestats.h"
 #include "game/iservergamedll.h"
-#include "server/core/save/saverestore.h"
+#include "game/saverestoretypes.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"

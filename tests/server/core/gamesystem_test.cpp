@@ -8,7 +8,7 @@
 #include "engine/imdlcache.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gamesystem.h"
-#include "tests/support/spewcapture.h"
+#include "spewcapture.h"
 
 namespace
 {

@@ -1,0 +1,13 @@
+#include "server/core/util/allocation.h"
+
+#include <cstring>
+
+#include "tier0/memalloc.h"
+
+void *AllocZeroed(size_t size)
+{
+	void *memory = g_pMemAlloc->Alloc(size);
+	if (memory)
+		memset(memory, 0, size);
+	return memory;
+}

@@ -1,0 +1,133 @@
+#include "server/core/util/traces.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine/ienginetrace.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/util/debugdraw.h"
+#include "server/core/util/tracefilter.h"
+#include "tier1/convar.h"
+#include "tier1/mathlib.h"
+
+ConVar r_visualizetraces("r_visualizetraces", "0", FCVAR_CHEAT);
+
+namespace
+{
+void VisualizeTrace(const CTraceResult *trace, int r, int g, int b)
+{
+	if (r_visualizetraces.GetInt() != 0)
+		DebugDrawRaisedLine(trace->m_vecStart, trace->m_vecEnd, r, g, b, true, -1.0f);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Trace requests and results.
+
+void CTraceRay::InitLine(const Vector &start, const Vector &end)
+{
+	m_Start = start;
+	m_Delta = end - start;
+	m_StartOffset.Init();
+	m_Extents.Init();
+	m_IsRay = 1;
+	m_IsSwept = DotProduct(m_Delta, m_Delta) != 0.0f ? 1 : 0;
+	m_Pad[0] = m_Pad[1] = 0;
+}
+
+void CTraceRay::InitBox(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs)
+{
+	m_Delta = end - start;
+	m_IsSwept = DotProduct(m_Delta, m_Delta) != 0.0f ? 1 : 0;
+	m_Extents = (maxs - mins) * 0.5f;
+	m_IsRay = DotProduct(m_Extents, m_Extents) < 1e-6f ? 1 : 0;
+	Vector centre = (mins + maxs) * 0.5f;
+	m_Start = start + centre;
+	m_StartOffset = -centre;
+	m_Pad[0] = m_Pad[1] = 0;
+}
+
+bool CTraceResult::HitWorld() const
+{
+	return m_pEnt == EntityFromIndex(0);
+}
+
+bool CTraceResult::HitNonWorldEntity() const
+{
+	return m_pEnt != nullptr && !HitWorld();
+}
+
+int CTraceResult::HitEntityIndex() const
+{
+	return m_pEnt ? m_pEnt->EntityIndex() : -1;
+}
+
+// ---------------------------------------------------------------------------
+// Traces.
+
+void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
+	int collisionGroup, CTraceResult *trace)
+{
+	CTraceFilterSimple filter(ignore, collisionGroup);
+	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
+}
+
+void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
+	CTraceResult *trace)
+{
+	CTraceRay ray;
+	ray.InitLine(start, end);
+	enginetrace->TraceRay(ray, mask, filter, trace);
+	VisualizeTrace(trace, 255, 0, 0);
+}
+
+void UTIL_TraceHullIgnore(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	unsigned int mask, CBaseEntity *ignore, int collisionGroup, CTraceResult *trace)
+{
+	CTraceFilterSimple filter(ignore, collisionGroup);
+	UTIL_TraceHullFilter(start, end, mins, maxs, mask, &filter, trace);
+}
+
+void UTIL_TraceHullFilter(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	unsigned int mask, ITraceFilter *filter, CTraceResult *trace)
+{
+	CTraceRay ray;
+	ray.InitBox(start, end, mins, maxs);
+	enginetrace->TraceRay(ray, mask, filter, trace);
+	VisualizeTrace(trace, 255, 255, 0);
+}
+
+bool UTIL_IsBoxClear(CBaseEntity *ignore, const Vector &cornerA, const Vector &cornerB)
+{
+	const Vector centre = (cornerA + cornerB) * 0.5f;
+	Vector half = (cornerB - cornerA) * 0.5f;
+	for (int i = 0; i < 3; ++i)
+		half[i] = fabsf(half[i]);
+	CTraceResult trace;
+	UTIL_TraceHullIgnore(centre, centre, -half, half, MASK_SOLID_BASE, ignore, COLLISION_GROUP_NONE, &trace);
+	return trace.m_flFraction == 1.0f && !trace.m_bAllSolid && !trace.m_bStartSolid;
+}
+
+void UTIL_ClearTrace(CTraceResult &trace)
+{
+	memset(static_cast<void *>(&trace), 0, sizeof(trace));
+	trace.m_flFraction = 1.0f;
+	trace.m_Surface.m_pszName = "**empty**";
+	trace.m_Surface.m_nSurfaceProps = 0;
+}
+
+void UTIL_FillTraceFromRay(CTraceResult &trace, const CTraceRay &ray, ServerEdict *edict, float fraction,
+	int hitGroup, int contents, const Vector &planeNormal, float planeDistance)
+{
+	trace.m_bStartSolid = fraction == 0.0f;
+	trace.m_flFraction = fraction;
+	trace.m_vecStart = ray.m_Start;
+	trace.m_vecEnd = ray.m_Start + ray.m_Delta * fraction;
+	trace.m_Plane.normal = planeNormal;
+	trace.m_Plane.dist = planeDistance;
+	trace.m_nContents = contents;
+	trace.m_nHitGroup = hitGroup;
+	trace.m_pEnt = EntityFromEdict(edict);
+	trace.m_Surface.m_pszName = "**empty**";
+}

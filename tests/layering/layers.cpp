@@ -1,0 +1,172 @@
+#include "layers.h"
+
+namespace layering
+{
+namespace
+{
+bool StartsWith(const std::string &text, const char *prefix)
+{
+	return text.rfind(prefix, 0) == 0;
+}
+
+bool EndsWith(const std::string &text, const char *suffix)
+{
+	const std::string tail(suffix);
+	return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+constexpr unsigned Bit(Layer layer)
+{
+	return 1u << static_cast<unsigned>(layer);
+}
+
+constexpr unsigned kBase = Bit(Layer::PlatformHeaders) | Bit(Layer::Tier1) | Bit(Layer::Public);
+constexpr unsigned kShared = kBase | Bit(Layer::GameShared);
+
+// What a file of a layer may include, and the rule a forbidden edge breaks.
+struct Wall
+{
+	unsigned headers;     // what a header may include
+	unsigned sources;     // what a source may include
+	const char *rule;
+};
+
+Wall WallOf(Layer layer)
+{
+	switch (layer)
+	{
+	case Layer::PlatformHeaders:
+		return {Bit(Layer::PlatformHeaders), Bit(Layer::PlatformHeaders),
+			"the platform headers (public/tier0, public/vstdlib) include only each other"};
+	case Layer::Platform:
+		return {kBase | Bit(Layer::Platform), kBase | Bit(Layer::Platform),
+			"platform/ includes only the platform headers, tier1/ and public/"};
+	case Layer::Tier1:
+		return {Bit(Layer::PlatformHeaders) | Bit(Layer::Tier1), kBase,
+			"tier1 includes only tier1/ and the platform headers (its sources also public/)"};
+	case Layer::Public:
+		return {kBase, kBase, "public/ includes only public/, tier1/ and the platform headers"};
+	case Layer::GameShared:
+		return {kShared, kShared,
+			"game_shared/ is compiled into both game libraries: it includes only game_shared/, public/, tier1/ and "
+			"the platform headers"};
+	case Layer::ServerCore:
+		return {kShared | Bit(Layer::ServerCore), kShared | Bit(Layer::ServerCore) | Bit(Layer::Server),
+			"a header under server/core includes no other server folder (the core sits below the subsystems), and "
+			"the server library never includes the client library or the host"};
+	case Layer::Server:
+		return {kShared | Bit(Layer::ServerCore) | Bit(Layer::Server),
+			kShared | Bit(Layer::ServerCore) | Bit(Layer::Server),
+			"the server library never includes the client library or the host"};
+	case Layer::ClientCore:
+		return {kShared | Bit(Layer::ClientCore), kShared | Bit(Layer::ClientCore) | Bit(Layer::Client),
+			"a header under client/core includes no other client folder (the core sits below the subsystems), and "
+			"the client library never includes the server library or the host"};
+	case Layer::Client:
+		return {kShared | Bit(Layer::ClientCore) | Bit(Layer::Client),
+			kShared | Bit(Layer::ClientCore) | Bit(Layer::Client),
+			"the client library never includes the server library or the host"};
+	case Layer::Host:
+		return {kShared | Bit(Layer::Host), kShared | Bit(Layer::Host),
+			"the host includes only public/, game_shared/, tier1/ and the platform headers"};
+	case Layer::FakeServer:
+		return {kShared | Bit(Layer::FakeServer), kShared | Bit(Layer::FakeServer),
+			"the host's fake server library includes only what the host may: public/, game_shared/, tier1/ and the "
+			"platform headers"};
+	case Layer::Free:
+		return {~0u, ~0u, ""};
+	case Layer::None:
+		break;
+	}
+	return {0u, 0u, "the file lies outside every layer: give its folder a place in tests/layering/layers.cpp"};
+}
+} // namespace
+
+Layer LayerOf(const std::string &path)
+{
+	// Most specific prefixes first.
+	struct Prefix
+	{
+		const char *prefix;
+		Layer layer;
+	};
+	static const Prefix kPrefixes[] = {
+		{"public/tier0/", Layer::PlatformHeaders},
+		{"public/vstdlib/", Layer::PlatformHeaders},
+		{"public/", Layer::Public},
+		{"platform/", Layer::Platform},
+		{"tier1/", Layer::Tier1},
+		{"game_shared/", Layer::GameShared},
+		{"server/core/", Layer::ServerCore},
+		{"server/", Layer::Server},
+		{"client/core/", Layer::ClientCore},
+		{"client/", Layer::Client},
+		{"host/", Layer::Host},
+		{"tests/host/fakeserver/", Layer::FakeServer},
+		{"tests/", Layer::Free},
+		{"bench/", Layer::Free},
+		{"fuzz/", Layer::Free},
+	};
+	for (const Prefix &entry : kPrefixes)
+	{
+		if (StartsWith(path, entry.prefix))
+			return entry.layer;
+	}
+	return Layer::None;
+}
+
+const char *LayerName(Layer layer)
+{
+	switch (layer)
+	{
+	case Layer::PlatformHeaders:
+		return "platform headers";
+	case Layer::Platform:
+		return "platform";
+	case Layer::Tier1:
+		return "tier1";
+	case Layer::Public:
+		return "public";
+	case Layer::GameShared:
+		return "game_shared";
+	case Layer::ServerCore:
+		return "server/core";
+	case Layer::Server:
+		return "server";
+	case Layer::ClientCore:
+		return "client/core";
+	case Layer::Client:
+		return "client";
+	case Layer::Host:
+		return "host";
+	case Layer::FakeServer:
+		return "fake server";
+	case Layer::Free:
+		return "tests";
+	case Layer::None:
+		break;
+	}
+	return "no layer";
+}
+
+bool IsSource(const std::string &path)
+{
+	return EndsWith(path, ".cpp") || EndsWith(path, ".cc") || EndsWith(path, ".c");
+}
+
+bool IsCodeFile(const std::string &path)
+{
+	return IsSource(path) || EndsWith(path, ".h") || EndsWith(path, ".hpp") || EndsWith(path, ".inl");
+}
+
+std::string ForbiddenReason(const std::string &from, const std::string &to)
+{
+	const Layer source = LayerOf(from);
+	const Wall wall = WallOf(source);
+	const unsigned allowed = IsSource(from) ? wall.sources : wall.headers;
+	const Layer target = LayerOf(to);
+	if (source != Layer::None && (allowed & Bit(target)) != 0)
+		return "";
+	return std::string(LayerName(source)) + " -> " + LayerName(target) + ": " + wall.rule;
+}
+} // namespace layering

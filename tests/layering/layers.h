@@ -1,0 +1,62 @@
+// The repository's header walls: which folder's files may include which.
+//
+// Every file of the tree belongs to one layer, by its path from the root;
+// a file may include its own layer and the layers below it:
+//
+//   platform headers (public/tier0, public/vstdlib)
+//     <- tier1 <- public (engine/, game/) <- game_shared
+//     <- server/core <- the other server folders
+//     <- client/core <- the other client folders   (beside the server)
+//
+// and besides that:
+//   - the server and client libraries never include each other;
+//   - host/ (the engine stand-in) includes only public/, game_shared/, tier1/
+//     and the platform headers, and so does the host tests' fake server
+//     library (tests/host/fakeserver/), which stands in for a game library;
+//   - platform/ (the stand-in's own tier0 and vstdlib) includes the platform
+//     headers, tier1/ and public/;
+//   - a header under server/core (client/core) includes no other server
+//     (client) folder; a source there may, since the core starts and calls
+//     the later subsystems;
+//   - tier1 sources may include public/ (the engine interfaces they call);
+//     tier1 headers may not;
+//   - tests/, bench/ and fuzz/ may include anything.
+// A file in no layer (a new top-level folder) is itself a finding, so that
+// new code never escapes the check unnoticed.
+#pragma once
+
+#include <string>
+
+namespace layering
+{
+enum class Layer
+{
+	PlatformHeaders,
+	Platform,
+	Tier1,
+	Public,
+	GameShared,
+	ServerCore,
+	Server,
+	ClientCore,
+	Client,
+	Host,
+	FakeServer,
+	Free,
+	None,
+};
+
+// The layer of a file by its path from the repository root ('/' separated).
+Layer LayerOf(const std::string &path);
+// The layer's name as the findings print it.
+const char *LayerName(Layer layer);
+
+// Whether the path names a source (.cpp, .cc, .c) rather than a header.
+bool IsSource(const std::string &path);
+// Whether the path names a file the check reads (sources and headers).
+bool IsCodeFile(const std::string &path);
+
+// Why `from` may not include `to` (both paths from the root), or "" when the
+// edge is allowed.
+std::string ForbiddenReason(const std::string &from, const std::string &to);
+} // namespace layering

@@ -1,0 +1,100 @@
+#include "layers.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct EdgeCase
+{
+	const char *from;
+	const char *to;
+	bool allowed;
+};
+
+const EdgeCase kEdges[] = {
+	// The platform headers stand alone.
+	{"public/tier0/dbg.h", "public/tier0/platform.h", true},
+	{"public/vstdlib/random.h", "public/tier0/platform.h", true},
+	{"public/vstdlib/cvar.h", "public/engine/icvar.h", false},
+	{"public/tier0/dbg.h", "tier1/utlvector.h", false},
+	// The platform libraries implement them over tier1 and the interfaces.
+	{"platform/vstdlib/cvar.cpp", "tier1/convar.h", true},
+	{"platform/vstdlib/cvar.cpp", "public/engine/icvar.h", true},
+	{"platform/tier0/dbg.cpp", "host/hostconsole.h", false},
+	// tier1: its headers stay below public/, its sources may call interfaces.
+	{"tier1/utlvector.h", "public/tier0/platform.h", true},
+	{"tier1/keyvalues.h", "public/engine/ifilesystem.h", false},
+	{"tier1/keyvalues_file.cpp", "public/engine/ifilesystem.h", true},
+	{"tier1/keyvalues.cpp", "game_shared/usercmd.h", false},
+	// public/ builds on tier1, never on what is above it.
+	{"public/engine/icollideable.h", "tier1/vector.h", true},
+	{"public/game/iservergamedll.h", "public/engine/edict.h", true},
+	{"public/game/saverestoretypes.h", "server/core/save/saverestore.h", false},
+	{"public/engine/edict.h", "game_shared/usercmd.h", false},
+	// game_shared is compiled into both libraries.
+	{"game_shared/usercmd.cpp", "public/engine/edict.h", true},
+	{"game_shared/usercmd.cpp", "server/core/entity/baseentity.h", false},
+	{"game_shared/usercmd.h", "client/core/convaraccessor.h", false},
+	// The server core: headers stay in the core, sources may call later folders.
+	{"server/core/entity/baseentity.h", "server/core/util/tracefilter.h", true},
+	{"server/core/entity/baseentity.h", "server/player/baseplayer.h", false},
+	{"server/core/entity/baseentity_bullets.cpp", "server/player/baseplayer.h", true},
+	{"server/core/gameinterface.cpp", "host/enginehost.h", false},
+	{"server/core/gameinterface.cpp", "client/core/convaraccessor.h", false},
+	// Later server folders build on the core and on each other.
+	{"server/player/baseplayer.h", "server/core/entity/baseentity.h", true},
+	{"server/physics/physicshook.cpp", "server/effects/effectservices.h", true},
+	{"server/player/baseplayer.cpp", "client/core/convaraccessor.h", false},
+	{"server/nav/navmesh.cpp", "tests/support/spewcapture.h", false},
+	// The client library mirrors the server library.
+	{"client/core/convaraccessor.cpp", "tier1/convar.h", true},
+	{"client/core/convaraccessor.h", "client/hud/hudelement.h", false},
+	{"client/hud/hudelement.cpp", "client/core/convaraccessor.h", true},
+	{"client/hud/hudelement.cpp", "server/core/entity/baseentity.h", false},
+	// The host reaches the libraries only through public/.
+	{"host/enginehost_levels.cpp", "public/game/saverestoretypes.h", true},
+	{"host/world.h", "game_shared/collisionutils.h", true},
+	{"host/enginehost.cpp", "server/core/entity/baseentity.h", false},
+	{"host/enginehost.cpp", "client/core/convaraccessor.h", false},
+	{"tests/host/fakeserver/fakeserver.cpp", "public/game/saverestoretypes.h", true},
+	{"tests/host/fakeserver/fakeserver.cpp", "server/core/save/saverestore.h", false},
+	{"tests/host/fakeserver/fakeserver.cpp", "host/enginehost.h", false},
+	// Tests, benchmarks and fuzz targets may include anything.
+	{"tests/host/levels_test.cpp", "server/core/save/saverestore.h", true},
+	{"tests/server/core/think_test.cpp", "host/enginehost.h", true},
+	{"bench/think.cpp", "tests/support/spewcapture.h", true},
+	{"fuzz/saverestore.cpp", "server/core/save/saverestore.h", true},
+	// A folder outside every layer is a finding of its own.
+	{"tools/gen.cpp", "tier1/utlvector.h", false},
+	{"tier1/utlvector.h", "tools/gen.h", false},
+};
+
+TEST(Layers, EdgesFollowTheWalls)
+{
+	for (const EdgeCase &edge : kEdges)
+	{
+		const std::string reason = layering::ForbiddenReason(edge.from, edge.to);
+		EXPECT_EQ(reason.empty(), edge.allowed) << edge.from << " -> " << edge.to << ": " << reason;
+	}
+}
+
+TEST(Layers, FindingNamesTheEdgeAndTheRule)
+{
+	EXPECT_EQ(layering::ForbiddenReason("host/enginehost.cpp", "server/core/entity/baseentity.h"),
+		"host -> server/core: the host includes only public/, game_shared/, tier1/ and the platform headers");
+	EXPECT_EQ(layering::ForbiddenReason("server/core/entity/baseentity.h", "server/player/baseplayer.h"),
+		"server/core -> server: a header under server/core includes no other server folder (the core sits below "
+		"the subsystems), and the server library never includes the client library or the host");
+}
+
+TEST(Layers, SourcesAndHeadersByExtension)
+{
+	EXPECT_TRUE(layering::IsSource("server/core/gameinterface.cpp"));
+	EXPECT_TRUE(layering::IsSource("platform/tier0/x.c"));
+	EXPECT_FALSE(layering::IsSource("server/core/gameinterface.h"));
+	EXPECT_TRUE(layering::IsCodeFile("tier1/utlvector.h"));
+	EXPECT_TRUE(layering::IsCodeFile("tier1/x.inl"));
+	EXPECT_FALSE(layering::IsCodeFile("tier1/CMakeLists.txt"));
+	EXPECT_FALSE(layering::IsCodeFile("game/maps/test_room.tmap"));
+}
+} // namespace

@@ -1,0 +1,230 @@
+// The client's visibility set-up (CServerGameClients::ClientSetupVisibility):
+// what it asks of the engine and of the map's area portals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fakeengine.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/gameinterface.h"
+#include "server/core/net/clientvisibility.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+
+namespace
+{
+// Records the visibility calls the set-up makes.
+class CVisibilityEngine : public CFakeEngine
+{
+public:
+	void ResetPVS(uint8 *visibleSet, int size) override
+	{
+		m_Calls.push_back("reset");
+		m_pSet = visibleSet;
+		m_nSize = size;
+		memset(visibleSet, 0, static_cast<size_t>(size));
+	}
+	void AddOriginToPVS(const Vector &origin) override
+	{
+		m_Calls.push_back("add");
+		m_Origins.push_back(origin);
+		m_pSet[0] |= 1;
+	}
+	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override
+	{
+		m_Calls.push_back("portals");
+		m_Batches.emplace_back();
+		for (int i = 0; i < count; ++i)
+			m_Batches.back().push_back({portalNumbers[i], isOpen[i]});
+	}
+
+	std::vector<std::string> m_Calls;
+	uint8 *m_pSet = nullptr;
+	int m_nSize = 0;
+	std::vector<Vector> m_Origins;
+	std::vector<std::vector<std::pair<int, int>>> m_Batches;
+};
+
+// The map's portals for the tests: number, version, whether open for the
+// viewer and whether it stays open on the client.
+struct TestPortal
+{
+	int number;
+	int version;
+	bool open;
+	bool openOnClient;
+};
+std::vector<TestPortal> g_Portals;
+std::vector<CBaseEntity *> g_PortalEntities;
+Vector g_LastPortalOrigin;
+float g_flLastDistanceFactor = 0.0f;
+
+int PortalIndex(CBaseEntity *portal)
+{
+	for (size_t i = 0; i < g_PortalEntities.size(); ++i)
+	{
+		if (g_PortalEntities[i] == portal)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+const AreaPortalListServices kTestPortals = {
+	[]() { return static_cast<int>(g_Portals.size()); },
+	[](int position) { return g_PortalEntities[static_cast<size_t>(position)]; },
+	[](CBaseEntity *portal) { return g_Portals[static_cast<size_t>(PortalIndex(portal))].number; },
+	[](CBaseEntity *portal) { return g_Portals[static_cast<size_t>(PortalIndex(portal))].version; },
+	[](CBaseEntity *portal, const Vector &origin, float factor, bool &openOnClient) {
+		g_LastPortalOrigin = origin;
+		g_flLastDistanceFactor = factor;
+		const TestPortal &p = g_Portals[static_cast<size_t>(PortalIndex(portal))];
+		if (!p.openOnClient)
+			openOnClient = false;
+		return p.open;
+	},
+};
+
+std::vector<uint8> g_AreaBits;
+CBaseEntity *g_pViewSeen = nullptr;
+
+class ClientVisibility : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pPlayer = new CBasePlayer();
+		m_pPlayer->FinishConstruction("player");
+		m_pPlayer->SetAbsoluteOrigin(Vector(10, 20, 30));
+		m_pPlayer->AssignViewOffset(Vector(0, 0, 64));
+		g_PlayerVisibilityServices.m_pfnFOVDistanceFactor = [](CBasePlayer *) { return 0.5f; };
+		g_PlayerVisibilityServices.m_pfnUpdateAreaBits = [](CBasePlayer *, const uint8 *bits) {
+			g_AreaBits.assign(bits, bits + AREA_PORTAL_BITS_BYTES);
+		};
+		g_PlayerVisibilityServices.m_pfnSetupVisibility = [](CBasePlayer *, CBaseEntity *view, uint8 *set, int) {
+			g_pViewSeen = view;
+			set[1] |= 2;
+		};
+		g_AreaPortalListServices = kTestPortals;
+	}
+	void TearDown() override
+	{
+		for (CBaseEntity *portal : g_PortalEntities)
+			delete portal;
+		g_PortalEntities.clear();
+		g_Portals.clear();
+		g_AreaBits.clear();
+		g_pViewSeen = nullptr;
+		g_AreaPortalListServices = {};
+		g_PlayerVisibilityServices = {};
+		delete m_pPlayer;
+	}
+
+	void AddPortal(const TestPortal &portal)
+	{
+		g_Portals.push_back(portal);
+		CBaseEntity *entity = new CBaseEntity(true);
+		entity->FinishConstruction("func_areaportal");
+		g_PortalEntities.push_back(entity);
+	}
+
+	bool PortalBit(int number) const { return (g_AreaBits[static_cast<size_t>(number >> 3)] >> (number & 7)) & 1; }
+
+	void SetUp(ServerEdict *view)
+	{
+		memset(m_Set, 0xEE, sizeof(m_Set));
+		g_ServerGameClients.ClientSetupVisibility(view, m_pPlayer->GetEdict(), m_Set, sizeof(m_Set));
+	}
+
+	CVisibilityEngine m_Engine;
+	CBasePlayer *m_pPlayer = nullptr;
+	uint8 m_Set[8];
+};
+} // namespace
+
+TEST_F(ClientVisibility, ThePlayerSeesFromItsViewEntityAndItsOwnView)
+{
+	CBaseEntity *camera = new CBaseEntity();
+	camera->FinishConstruction("point_camera");
+	camera->SetAbsoluteOrigin(Vector(100, 0, 0));
+
+	SetUp(camera->GetEdict());
+	EXPECT_EQ(m_Engine.m_Calls, (std::vector<std::string>{"reset", "add"})) << "no portals, no batch";
+	EXPECT_EQ(m_Engine.m_pSet, m_Set);
+	EXPECT_EQ(m_Engine.m_nSize, static_cast<int>(sizeof(m_Set)));
+	ASSERT_EQ(m_Engine.m_Origins.size(), 1u);
+	EXPECT_EQ(m_Engine.m_Origins[0], Vector(100, 0, 0)) << "the view entity's eye point";
+	EXPECT_EQ(g_pViewSeen, camera);
+	EXPECT_EQ(m_Set[0], 1);
+	EXPECT_EQ(m_Set[1], 2) << "the player added its own view";
+
+	// The utility layer keeps the client's set.
+	int size = 0;
+	ServerEdict *recorded = nullptr;
+	const uint8 *kept = UTIL_RecordedClientVisibility(&size, &recorded);
+	ASSERT_NE(kept, nullptr);
+	EXPECT_EQ(size, static_cast<int>(sizeof(m_Set)));
+	EXPECT_EQ(recorded, m_pPlayer->GetEdict());
+	EXPECT_EQ(memcmp(kept, m_Set, sizeof(m_Set)), 0);
+
+	// Without a view entity only the player's own view is added; a client
+	// that is not a player adds nothing of its own.
+	m_Engine.m_Calls.clear();
+	m_Engine.m_Origins.clear();
+	SetUp(nullptr);
+	EXPECT_EQ(m_Engine.m_Calls, (std::vector<std::string>{"reset"}));
+	EXPECT_EQ(g_pViewSeen, nullptr);
+	g_pViewSeen = camera;
+	g_ServerGameClients.ClientSetupVisibility(nullptr, camera->GetEdict(), m_Set, sizeof(m_Set));
+	EXPECT_EQ(g_pViewSeen, camera) << "not a player: no player view";
+	delete camera;
+}
+
+TEST_F(ClientVisibility, PortalStatesGoToTheEngineInBatchesAndOpenOnesSetTheClientsBits)
+{
+	AddPortal({0, 1, true, true});     // open
+	AddPortal({5, 1, false, false});   // closed for the client
+	AddPortal({6, 0, false, false});   // version 0: open on the client whatever it says
+	AddPortal({191, 1, true, true});   // the last bit
+	AddPortal({-1, 1, true, true});    // no portal: no bit
+	for (int i = 0; i < 509; ++i)
+		AddPortal({7, 1, true, false});
+	AddPortal({8, 1, true, true});     // the 515th: the second batch
+
+	SetUp(m_pPlayer->GetEdict());
+	ASSERT_EQ(m_Engine.m_Batches.size(), 2u);
+	EXPECT_EQ(m_Engine.m_Batches[0].size(), 512u);
+	ASSERT_EQ(m_Engine.m_Batches[1].size(), 3u);
+	EXPECT_EQ(m_Engine.m_Batches[0][0], (std::pair<int, int>{0, 1}));
+	EXPECT_EQ(m_Engine.m_Batches[0][1], (std::pair<int, int>{5, 0}));
+	EXPECT_EQ(m_Engine.m_Batches[0][2], (std::pair<int, int>{6, 0}));
+	EXPECT_EQ(m_Engine.m_Batches[0][4], (std::pair<int, int>{-1, 1}));
+	EXPECT_EQ(m_Engine.m_Batches[1][2], (std::pair<int, int>{8, 1}));
+	EXPECT_EQ(g_LastPortalOrigin, Vector(10, 20, 94)) << "the player's eye point";
+	EXPECT_EQ(g_flLastDistanceFactor, 0.5f);
+
+	ASSERT_EQ(g_AreaBits.size(), static_cast<size_t>(AREA_PORTAL_BITS_BYTES));
+	std::vector<int> set;
+	for (int i = 0; i < MAX_AREA_PORTAL_BITS; ++i)
+	{
+		if (PortalBit(i))
+			set.push_back(i);
+	}
+	EXPECT_EQ(set, (std::vector<int>{0, 6, 8, 191}));
+}
+
+TEST_F(ClientVisibility, APortalNumberBeyondTheBitsIsReportedAndSkipped)
+{
+	AddPortal({192, 1, true, true});
+	AddPortal({3, 1, true, true});
+	CSpewCapture spew;
+	SetUp(m_pPlayer->GetEdict());
+	EXPECT_EQ(spew.Text(), "ClientSetupVisibility: portal number (192) too large\n");
+	ASSERT_EQ(m_Engine.m_Batches.size(), 1u);
+	EXPECT_EQ(m_Engine.m_Batches[0].size(), 2u) << "its state still goes to the engine";
+	EXPECT_TRUE(PortalBit(3));
+	for (int i = 0; i < MAX_AREA_PORTAL_BITS; ++i)
+		EXPECT_EQ(PortalBit(i), i == 3) << i;
+}

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/iuploadgamestats.h"
+#include "entitytest.h"
+#include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/gameinterface.h"
+#include "server/core/gamesystem.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
+#include "server/core/levellifecycle.h"
+#include "server/core/serverframe.h"
+#include "server/nav/navmesh.h"
+#include "spewcapture.h"
+
+namespace
+{
+// Every hook of a frame writes its name here.
+std::vector<std::string> g_Calls;
+
+void Record(const std::string &call)
+{
+	g_Calls.push_back(call);
+}
+
+// An entity that records its think, its inputs and its debug drawing.
+class CFrameEntity : public CBaseEntity
+{
+public:
+	explicit CFrameEntity(bool serverOnly = true) : CBaseEntity(serverOnly) {}
+
+	void RecordThink() { Record("think:" + std::string(GetEntityName())); }
+	bool ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
+		int outputID) override
+	{
+		Record("input:" + std::string(inputName));
+		return true;
+	}
+	int DrawDebugText() override
+	{
+		Record("text:" + std::string(GetEntityName()));
+		return 0;
+	}
+	void DrawDebugShapes() override { Record("shapes:" + std::string(GetEntityName())); }
+	bool IsPlayerClass() const override { return m_bPlayer; }
+	CBaseAnimating *AsAnimating() override
+	{
+		return m_bAnimated ? reinterpret_cast<CBaseAnimating *>(this) : nullptr;
+	}
+
+	// Schedules the recording think for the current tick.
+	void ThinkNow()
+	{
+		SetThinkContext(static_cast<BASEPTR>(&CFrameEntity::RecordThink), 0.0f, nullptr);
+		ScheduleThink(gpGlobals->m_flCurTime);
+		SimThinkList_Update(this);
+	}
+
+	bool m_bPlayer = false;
+	bool m_bAnimated = false;
+};
+
+class CRecordingSystem : public CBaseGameSystemPerFrame
+{
+public:
+	void FrameUpdateBeforeEntityThink() override { Record("before-think"); }
+	void FrameUpdatePostEntityThink() override { Record("after-think"); }
+	void BeforeClientUpdate() override { Record("before-update"); }
+};
+
+class CRecordingNavMesh : public CNavMesh
+{
+public:
+	void Update() override { Record("nav"); }
+};
+
+class CRecordingStats final : public IUploadGameStats
+{
+public:
+	void InitConnection() override {}
+	void UpdateConnection() override { Record("stats"); }
+};
+
+class CRecordingNetwork : public CAI_NetworkManager
+{
+public:
+	void DrawEditOverlays(CBaseEntity *player) override { Record("node-edit"); }
+	void DrawNetworkOverlays() override { Record("node-graph"); }
+};
+
+class FrameTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		g_Calls.clear();
+		CEngineGlobals &globals = m_Engine.Globals();
+		globals.m_nMaxClients = 2;
+		globals.m_flIntervalPerTick = 0.015f;
+		globals.m_flFrameTime = 0.015f;
+		globals.m_nTickCount = 100;
+		globals.m_flCurTime = 1.5f;
+		GameSystems_Add(&m_System);
+		m_pSavedNavMesh = g_pNavMesh;
+		g_pNavMesh = &m_NavMesh;
+		m_pSavedStats = gamestatsuploader;
+		gamestatsuploader = &m_Stats;
+		g_ServerFrameServices = {};
+		g_EntityListServices = {};
+		sv_alternateticks.SetIntValue(0);
+		trace_report.SetIntValue(0);
+		// A doubled frame left by another test is finished first.
+		if (ServerFrame_SkipsNextFrame())
+			g_ServerGameDLL.RunFrame(true);
+		EntityListSystem()->OnLevelLoadBeforeEntities();
+		g_Calls.clear();
+	}
+
+	void TearDown() override
+	{
+		g_EntityEventQueue.Clear();
+		m_Context.DeleteListedEntities();
+		EntityListSystem()->OnLevelUnloadBeforeEntities();
+		EntityListSystem()->OnLevelUnloadAfterEntities();
+		ExpectNoLeftovers();
+		g_ServerFrameServices = {};
+		g_EntityListServices = {};
+		g_pNavMesh = m_pSavedNavMesh;
+		gamestatsuploader = m_pSavedStats;
+		g_pAINetworkManager = nullptr;
+		sv_alternateticks.SetIntValue(0);
+		trace_report.SetIntValue(0);
+		sv_showhitboxes.SetIntValue(-1);
+		sv_massreport.SetIntValue(0);
+		developer.SetIntValue(0);
+	}
+
+	CFrameEntity *AddEntity(const char *name)
+	{
+		CFrameEntity *entity = new CFrameEntity();
+		entity->m_iName = name;
+		EXPECT_TRUE(gEntList.AddNonNetworkableEntity(entity).IsValid());
+		return entity;
+	}
+
+	// An entity in the entry and edict of a client slot (or any edict index).
+	CFrameEntity *AddAtEdict(int index, const char *name)
+	{
+		CFrameEntity *entity = new CFrameEntity(false);
+		entity->NetworkProp()->AttachEdict(m_Engine.Edict(index));
+		entity->m_iName = name;
+		EXPECT_TRUE(gEntList.AddNetworkableEntity(entity, index).IsValid());
+		return entity;
+	}
+
+	void RecordEveryService()
+	{
+		g_EntityListServices.m_pfnPhysicsDeferredCleanup = [] { Record("cleanup"); };
+		ServerFrameServices &services = g_ServerFrameServices;
+		services.m_pfnGameFrameStart = [] { Record("game-start"); };
+		services.m_pfnGameRulesFinishFrame = [] { Record("finish"); };
+		services.m_pfnFireTimedEvents = [] { Record("timed"); };
+		services.m_pfnUpdateClientData = [](CBaseEntity *player) {
+			Record("client-data:" + std::string(player->GetEntityName()));
+		};
+	}
+
+	CGameSystemRegistryTestScope m_Scope;
+	CRecordingSystem m_System;
+	CRecordingNavMesh m_NavMesh;
+	CRecordingStats m_Stats;
+	CNavMesh *m_pSavedNavMesh = nullptr;
+	IUploadGameStats *m_pSavedStats = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// RunFrame
+// ---------------------------------------------------------------------------
+
+TEST_F(FrameTest, RunFrameRunsEveryStepInOrder)
+{
+	RecordEveryService();
+	AddAtEdict(1, "player1");
+	CFrameEntity *thinker = AddEntity("thinker");
+	thinker->ThinkNow();
+	g_EntityEventQueue.QueueInput(thinker, "Ping", 0.0f, nullptr, nullptr, 0);
+
+	// The trace report runs between the game rules' end of frame and the
+	// timed events: the counters are still set at the one and read at the other.
+	trace_report.SetIntValue(1);
+	m_Engine.SetTraceStats(2, 1, 0);
+	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+		Record("finish:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
+	};
+	g_ServerFrameServices.m_pfnFireTimedEvents = [] {
+		Record("timed:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
+	};
+
+	CSpewCapture spew;
+	g_ServerGameDLL.RunFrame(true);
+	// The think pass starts by emptying the delete list once more.
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"cleanup", "before-think", "game-start", "nav", "stats", "cleanup",
+						   "think:thinker", "after-think", "input:Ping", "cleanup", "client-data:player1",
+						   "finish:2", "timed:0"}));
+	EXPECT_EQ(spew.Text(), "Trace: 2, contents 1, enumerate 0\n");
+}
+
+TEST_F(FrameTest, TraceReportNeedsTracesAndTheVariable)
+{
+	struct Case
+	{
+		int report;
+		int traces, contents, enumerations;
+		const char *text;
+	};
+	const Case cases[] = {
+		{1, 0, 0, 0, ""},
+		{1, 0, 0, 4, "Trace: 0, contents 0, enumerate 4\n"},
+		{0, 5, 5, 5, ""},
+	};
+	for (const Case &c : cases)
+	{
+		trace_report.SetIntValue(c.report);
+		m_Engine.SetTraceStats(c.traces, c.contents, c.enumerations);
+		CSpewCapture spew;
+		g_ServerGameDLL.RunFrame(true);
+		EXPECT_EQ(spew.Text(), c.text);
+	}
+}
+
+TEST_F(FrameTest, AlternateTicksDoubleOneFrameAndOnlyRefreshClientDataInTheNext)
+{
+	RecordEveryService();
+	static float frameTimeSeen;
+	g_ServerFrameServices.m_pfnGameFrameStart = [] { frameTimeSeen = gpGlobals->m_flFrameTime; };
+	AddAtEdict(1, "player1");
+	sv_alternateticks.SetIntValue(1);
+
+	// One client slot: full frame with twice the tick, then client data only.
+	m_Engine.Globals().m_nMaxClients = 1;
+	EXPECT_TRUE(IsSimulatingOnAlternateTicks());
+	for (int call = 0; call < 4; ++call)
+	{
+		g_Calls.clear();
+		frameTimeSeen = 0.0f;
+		g_ServerGameDLL.RunFrame(true);
+		if (call % 2 == 0)
+		{
+			EXPECT_FLOAT_EQ(frameTimeSeen, 0.03f) << call;
+			EXPECT_GT(g_Calls.size(), 3u);
+		}
+		else
+		{
+			EXPECT_EQ(g_Calls, std::vector<std::string>{"client-data:player1"}) << call;
+		}
+		EXPECT_FLOAT_EQ(gpGlobals->m_flFrameTime, 0.015f);
+	}
+
+	// Two client slots: every call is a full frame at the normal tick.
+	m_Engine.Globals().m_nMaxClients = 2;
+	EXPECT_FALSE(IsSimulatingOnAlternateTicks());
+	for (int call = 0; call < 2; ++call)
+	{
+		frameTimeSeen = 0.0f;
+		g_ServerGameDLL.RunFrame(true);
+		EXPECT_FLOAT_EQ(frameTimeSeen, 0.015f);
+	}
+}
+
+TEST_F(FrameTest, NothingRunsWhileRestoring)
+{
+	RecordEveryService();
+	AddAtEdict(1, "player1");
+	AddEntity("thinker")->ThinkNow();
+
+	BeginRestoreEntities();
+	g_ServerGameDLL.RunFrame(true);
+	EXPECT_TRUE(g_Calls.empty());
+
+	EndRestoreEntities();
+	g_Calls.clear();
+	g_ServerGameDLL.RunFrame(true);
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"cleanup", "before-think", "game-start", "nav", "stats", "cleanup",
+						   "think:thinker", "after-think", "cleanup", "client-data:player1", "finish", "timed"}));
+}
+
+TEST_F(FrameTest, PausedFramesThinkOnlyForPlayers)
+{
+	CFrameEntity *player = AddAtEdict(1, "player1");
+	player->m_bPlayer = true;
+	player->ThinkNow();
+	AddEntity("thinker")->ThinkNow();
+
+	g_ServerGameDLL.RunFrame(false);
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"before-think", "nav", "stats", "think:player1", "after-think"}));
+
+	g_Calls.clear();
+	g_ServerGameDLL.RunFrame(true);
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"before-think", "nav", "stats", "think:thinker", "after-think"}));
+}
+
+TEST_F(FrameTest, EntitiesRemovedWhileThinkingAreFreedBeforeTheClientData)
+{
+	static std::vector<CBaseEntity *> destroyed;
+	destroyed.clear();
+	class CRemovedThinker : public CFrameEntity
+	{
+	public:
+		~CRemovedThinker() override { destroyed.push_back(this); }
+		void RemoveSelf()
+		{
+			Record("think");
+			RemoveMe();
+		}
+	};
+	CRemovedThinker *thinker = new CRemovedThinker();
+	ASSERT_TRUE(gEntList.AddNonNetworkableEntity(thinker).IsValid());
+	thinker->SetThinkContext(static_cast<BASEPTR>(&CRemovedThinker::RemoveSelf), 0.0f, nullptr);
+	thinker->ScheduleThink(gpGlobals->m_flCurTime);
+	SimThinkList_Update(thinker);
+	g_ServerFrameServices.m_pfnUpdateClientData = [](CBaseEntity *) {};
+	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+		Record(destroyed.empty() ? "finish:alive" : "finish:freed");
+	};
+
+	g_ServerGameDLL.RunFrame(true);
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"before-think", "nav", "stats", "think", "after-think",
+						   "finish:freed"}));
+	EXPECT_EQ(SimThinkList_Count(), 0);
+}
+
+// ---------------------------------------------------------------------------
+// BeforeClientUpdate
+// ---------------------------------------------------------------------------
+
+TEST_F(FrameTest, BeforeClientUpdateDoesNothingWhilePaused)
+{
+	g_ServerFrameServices.m_pfnDrawDebugOverlayFrame = [] { Record("overlays"); };
+	g_ServerGameDLL.BeforeClientUpdate(false);
+	EXPECT_TRUE(g_Calls.empty());
+	g_ServerGameDLL.BeforeClientUpdate(true);
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"overlays", "before-update"}));
+}
+
+TEST_F(FrameTest, DebugOverlaysDrawInOrder)
+{
+	static CBaseEntity *debugPlayer;
+	static CBaseEntity *aimed;
+	debugPlayer = AddAtEdict(1, "player1");
+	CFrameEntity *target = AddEntity("target");
+	aimed = target;
+	CFrameEntity *marked = AddEntity("marked");
+	marked->m_debugOverlays = 0x8;
+	CFrameEntity *heavy = AddEntity("heavy");
+	heavy->m_ModelName = "models/crate.mdl";
+	heavy->m_pPhysicsObject = reinterpret_cast<IPhysicsObject *>(heavy);
+
+	ServerFrameServices &s = g_ServerFrameServices;
+	s.m_pfnIsPickerMode = [] { return true; };
+	s.m_pfnGetDebugPlayer = [] { return debugPlayer; };
+	g_EntityListServices.m_pfnFindEntityUnderAim = [](CBaseEntity *player) {
+		return player == debugPlayer ? aimed : nullptr;
+	};
+	s.m_pfnDrawPickerBoxAndPivot = [](CBaseEntity *entity) { Record("box-pivot:" + std::string(entity->GetEntityName())); };
+	s.m_pfnDrawDebugOverlayFrame = [] { Record("overlays"); };
+	s.m_pfnDrawEditorAimOverlay = [](CBaseEntity *) { Record("editor-aim"); };
+	s.m_pfnPhysicsObjectMass = [](IPhysicsObject *) { return 12.5f; };
+	s.m_pfnPhysicsMassComparison = [](float) { return "a washing machine"; };
+	s.m_pfnDrawOverlayText = [](CBaseEntity *, int line, float duration, int r, int g, int b, int a, const char *text) {
+		Record(std::to_string(line) + " " + std::to_string(r + g + b + a) + " " + text);
+	};
+	s.m_pfnDrawMessageEntities = [] { Record("messages"); };
+	CRecordingNetwork network;
+	g_pAINetworkManager = &network;
+	m_Engine.SetEditMode(true);
+	developer.SetIntValue(1);
+	sv_massreport.SetIntValue(1);
+
+	DrawAllDebugOverlays();
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"text:target", "box-pivot:target", "overlays", "node-edit",
+						   "editor-aim", "node-graph", "shapes:marked",
+						   "0 1020 models/crate.mdl: Mass: 12.50 kg / 27.50 lb (a washing machine)", "messages"}));
+
+	// Outside edit mode, developer mode and the mass report.
+	m_Engine.SetEditMode(false);
+	developer.SetIntValue(0);
+	sv_massreport.SetIntValue(0);
+	s.m_pfnIsPickerMode = [] { return false; };
+	g_Calls.clear();
+	DrawAllDebugOverlays();
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"overlays", "node-graph", "messages"}));
+	heavy->m_pPhysicsObject = nullptr;
+}
+
+TEST_F(FrameTest, ShowHitboxesByEdictOrName)
+{
+	g_ServerFrameServices.m_pfnDrawServerHitboxes = [](CBaseAnimating *animating) {
+		Record("hitboxes:" + std::string(reinterpret_cast<CBaseEntity *>(animating)->GetEntityName()));
+	};
+	CFrameEntity *atTwo = AddAtEdict(2, "two");
+	atTwo->m_bAnimated = true;
+	CFrameEntity *first = AddEntity("guard");
+	first->m_bAnimated = true;
+	AddEntity("guard");  // not animated
+	CFrameEntity *second = AddEntity("guard");
+	second->m_bAnimated = true;
+
+	struct Case
+	{
+		const char *value;
+		std::vector<std::string> calls;
+	};
+	const Case cases[] = {
+		{"-1", {}},
+		{"2", {"hitboxes:two"}},
+		{"3", {}},
+		{"guard", {"hitboxes:guard", "hitboxes:guard"}},
+		{"nobody", {}},
+	};
+	for (const Case &c : cases)
+	{
+		sv_showhitboxes.SetStringValue(c.value);
+		g_Calls.clear();
+		g_ServerGameDLL.BeforeClientUpdate(true);
+		std::vector<std::string> expected = {"before-update"};
+		expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+		EXPECT_EQ(g_Calls, expected) << c.value;
+	}
+}
+} // namespace

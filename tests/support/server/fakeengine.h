@@ -1,0 +1,349 @@
+// A small stand-in for the engine interfaces the server core calls, for the
+// tests, benchmarks and fuzz targets that link the server's code directly.
+// Tests that make entities use it through the entity test context
+// (entitytestcontext.h, entitytest.h).
+//
+// Constructing a CFakeEngine installs it into the server's engine-interface
+// pointers (engine, enginetrace, modelinfo, gpGlobals, g_pSharedChangeInfo);
+// destroying it puts back what was there. One fake at a time.
+//
+// What it does:
+// - Edicts: one fixed array of MAX_EDICTS; every slot starts free. CreateEdict
+//   hands out the first free slot from 1 (or the slot asked for, 0 included);
+//   RemoveEdict frees it again.
+// - Entity memory: zero-filled blocks; LiveEntityBlocks() counts the blocks not
+//   yet freed, so tests can see that entities give their memory back.
+// - Change tracking: a shared change-tracking block and one change reference
+//   per edict. BeginFrame() starts a new frame's tracking as the engine does
+//   (new serial number, no records in use).
+// - Notices: the edict-flags notices are recorded in EdictFlagNotices().
+// - Visibility: BuildEntityClusterList copies the record set with
+//   SetVisibility() for that edict and counts the rebuilds; the head-node
+//   test answers what SetHeadnodeVisible() says; areas are connected when
+//   they are equal or a pair was added with ConnectAreas().
+// - Traces: TraceRay records each call (ray, mask, filter) and answers the
+//   result scripted with SetTraceResult(): when the scripted hit entity is
+//   refused by the filter the trace goes the whole way (fraction 1) instead.
+// - Models: AddModel(name, type, render bounds) registers a model and returns
+//   its index (indices start at 1; 0 is no model).
+// - Hearing: GetClientsHearing reports the clients set with SetClientsHearing.
+// - Console: Cmd_Argc/Cmd_Argv/Cmd_Args answer the words set with SetCommand.
+// - Log: every LogPrint text is kept, in order, in LogTexts().
+// - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
+//   back; FailSaveAllocations(true) makes SaveAllocMemory answer null.
+// - String tables: AddStringTable(name) creates a table that FindTable finds;
+//   CreateStringTable(name, max) creates one that holds at most max texts
+//   (refused, null, when the name is taken). User data is kept per text.
+// - Levels: ServerCommand texts are kept (ServerCommands()), ServerExecute,
+//   ClearSaveDirAfterClientLoad and AllowImmediateEdictReuse calls counted;
+//   LoadGameState records the map and answers SetLoadGameStateResult();
+//   LoadAdjacentEnts records (old level, landmark); edit mode and the map's
+//   entity text are set with SetEditMode() and SetMapEntities().
+// - Trace statistics: GetStatByIndex answers the counters set with
+//   SetTraceStats() and clears them when asked.
+// - Precache: PrecacheModel answers the index of a model added with AddModel,
+//   or adds a record of type MODEL_TYPE_BAD for a new name; -1 for an empty
+//   name. Precached model and wave names are kept (ModelPrecaches(),
+//   SoundPrecaches(), in call order). It is also the sound service
+//   (enginesound) and the sound-script service (soundemitterbase):
+//   AddSoundScript(name, waves) adds an entry.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/iengineserver.h"
+#include "engine/ienginesound.h"
+#include "engine/ienginetrace.h"
+#include "engine/imodelinfo.h"
+#include "engine/inetworkstringtable.h"
+#include "engine/isoundemittersystem.h"
+#include "engine/irecipientfilter.h"
+#include "tier1/bitbuf.h"
+// The engine's model record is the host's (one definition in the program).
+#include "host/world.h"
+
+
+// A string table: texts in the order added.
+class CFakeStringTable : public INetworkStringTable
+{
+public:
+	int FindStringIndex(const char *text) override;
+	int AddString(const char *text) override;
+	const char *GetString(int index) override;
+	int AddStringWithUserData(const char *text, int userDataLength, const void *userData) override;
+
+	std::vector<std::string> m_Strings;
+	std::map<int, std::string> m_UserData;   // bytes of each text's user data
+	int m_nMaxEntries = 1 << 30;
+};
+
+class CFakeEngine : public IEngineServer, public IEngineTrace, public IModelInfoServer, public INetworkStringTableContainer,
+					public IEngineSound, public ISoundEmitterSystem
+{
+public:
+	struct TraceCall
+	{
+		CTraceRay ray;
+		uint32 mask;
+		ITraceFilter *filter;
+	};
+
+	CFakeEngine();
+	virtual ~CFakeEngine();
+	CFakeEngine(const CFakeEngine &) = delete;
+	CFakeEngine &operator=(const CFakeEngine &) = delete;
+
+	// IEngineServer
+	int IndexOfEdict(const ServerEdict *edict) override;
+	ServerEdict *PEntityOfEntIndex(int index) override;
+	int GetEntityCount() override;
+	void *AllocEntityMemory(size_t size) override;
+	void FreeEntityMemory(void *memory) override;
+	CSharedEdictChangeInfo *GetSharedEdictChangeInfo() override;
+	CEdictChangeRef *GetEdictChangeInfo(ServerEdict *edict) override;
+	void NotifyEdictFlagsChange(int index) override;
+	bool IsDedicatedServer() override;
+	ServerEdict *CreateEdict(int forceIndex) override;
+	void RemoveEdict(ServerEdict *edict) override;
+	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
+	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
+	bool CheckAreasConnected(int area1, int area2) override;
+	void GetClientsHearing(const float *point, uint32 *clientBits) override;
+	int Cmd_Argc() override;
+	const char *Cmd_Argv(int index) override;
+	const char *Cmd_Args() override;
+	void LogPrint(const char *text) override;
+	void *SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void *memory) override;
+	void ServerCommand(const char *text) override { m_ServerCommands.push_back(text ? text : ""); }
+	void ServerExecute() override { ++m_nServerExecutes; }
+	bool LoadGameState(const char *mapName, bool createPlayers) override
+	{
+		m_LoadGameStateMaps.push_back(mapName ? mapName : "");
+		return m_bLoadGameStateResult;
+	}
+	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override
+	{
+		m_AdjacentLoads.push_back({oldLevel ? oldLevel : "", landmarkName ? landmarkName : ""});
+	}
+	void ClearSaveDirAfterClientLoad() override { ++m_nClearSaveDirCalls; }
+	bool IsInEditMode() override { return m_bEditMode; }
+	const char *GetMapEntitiesString() override { return m_MapEntities.c_str(); }
+	void AllowImmediateEdictReuse() override { ++m_nEdictReuseCalls; }
+	int PrecacheModel(const char *name, bool preload) override;
+	bool IsModelPrecached(const char *name) override;
+	// Messages: one payload writer of MESSAGE_BYTES; each ended message is
+	// kept in SentMessages() (its bytes and bit length) for tests to decode.
+	CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) override
+	{
+		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->IsReliable() : false, {}, {}, 0};
+		for (int i = 0; filter && i < filter->GetRecipientCount(); i++)
+			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
+		return &m_MessageWriter;
+	}
+	CBitWriter *EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable) override
+	{
+		m_OpenMessage = SentMessage{true, -1, entityIndex, serverClass, reliable, {}, {}, 0};
+		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
+		return &m_MessageWriter;
+	}
+	void MessageEnd() override
+	{
+		m_OpenMessage.bits = m_MessageWriter.m_iCurBit;
+		m_OpenMessage.overflowed = m_MessageWriter.IsOverflowed();
+		m_OpenMessage.data.assign(m_MessageData, m_MessageData + (m_OpenMessage.bits + 7) / 8);
+		m_SentMessages.push_back(m_OpenMessage);
+	}
+
+	// IEngineSound
+	bool PrecacheSound(const char *wave, bool preload) override;
+	bool IsSoundPrecached(const char *wave) override;
+	// Sentences played are kept in SentencesPlayed().
+	struct SentencePlayed
+	{
+		std::vector<int> recipients;
+		int entityIndex, channel, sentenceIndex;
+		float volume;
+		int soundLevel, flags, pitch, speakerEntity;
+	};
+	void EmitSentenceByIndex(IRecipientFilter &filter, int entityIndex, int channel, int sentenceIndex, float volume,
+		int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction, CUtlVector<Vector> *origins,
+		bool updatePositions, float soundTime, int speakerEntity) override
+	{
+		SentencePlayed played = {{}, entityIndex, channel, sentenceIndex, volume, soundLevel, flags, pitch, speakerEntity};
+		for (int i = 0; i < filter.GetRecipientCount(); i++)
+			played.recipients.push_back(filter.GetRecipientIndex(i));
+		m_SentencesPlayed.push_back(played);
+	}
+	const std::vector<SentencePlayed> &SentencesPlayed() const { return m_SentencesPlayed; }
+
+	// ISoundEmitterSystem
+	bool Connect(InterfaceFactory factory) override { return true; }
+	int GetSoundIndex(const char *name) override;
+	bool IsValidIndex(int index) override;
+	const char *GetSoundName(int index) override;
+	int GetWaveCount(int index) override;
+	const char *GetWaveName(int index, int wave) override;
+
+	// IEngineTrace
+	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
+	int GetStatByIndex(int index, bool clear) override;
+
+	// IModelInfoServer
+	const EngineModel *GetModel(int modelIndex) override;
+	int GetModelIndex(const char *name) override;
+	int GetModelType(const EngineModel *model) override;
+	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
+	const char *GetModelName(const EngineModel *model) override;
+	// The header set with SetStudioHeader for the model, or null.
+	const StudioHeader *GetStudiomodel(const EngineModel *model) override
+	{
+		auto found = m_StudioHeaders.find(model);
+		return found == m_StudioHeaders.end() ? nullptr : static_cast<const StudioHeader *>(found->second);
+	}
+
+	// INetworkStringTableContainer
+	INetworkStringTable *FindTable(const char *name) override;
+	INetworkStringTable *CreateStringTable(const char *name, int maxEntries) override;
+
+	// Test controls and records.
+	const std::vector<std::string> &ModelPrecaches() const { return m_ModelPrecaches; }
+	const std::vector<std::string> &SoundPrecaches() const { return m_SoundPrecaches; }
+	void AddSoundScript(const char *name, const std::vector<std::string> &waves)
+	{
+		m_SoundScripts.push_back({name, waves});
+	}
+	// Creates a string table (FindTable answers it from then on).
+	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
+	// The table of that name (null when none), with its records.
+	CFakeStringTable *StringTable(const char *name)
+	{
+		auto it = m_StringTables.find(name);
+		return it == m_StringTables.end() ? nullptr : &it->second;
+	}
+	// Names of the tables CreateStringTable made, in order.
+	const std::vector<std::string> &CreatedStringTables() const { return m_CreatedStringTables; }
+	const std::vector<std::string> &ServerCommands() const { return m_ServerCommands; }
+	int ServerExecutes() const { return m_nServerExecutes; }
+	void SetLoadGameStateResult(bool result) { m_bLoadGameStateResult = result; }
+	const std::vector<std::string> &LoadGameStateMaps() const { return m_LoadGameStateMaps; }
+	const std::vector<std::pair<std::string, std::string>> &AdjacentLoads() const { return m_AdjacentLoads; }
+	int ClearSaveDirCalls() const { return m_nClearSaveDirCalls; }
+	int EdictReuseCalls() const { return m_nEdictReuseCalls; }
+	void SetEditMode(bool editMode) { m_bEditMode = editMode; }
+	void SetMapEntities(const std::string &text) { m_MapEntities = text; }
+	void SetTraceStats(int traces, int contents, int enumerations)
+	{
+		m_TraceStats[0] = traces;
+		m_TraceStats[1] = contents;
+		m_TraceStats[2] = enumerations;
+	}
+	static constexpr int MESSAGE_BYTES = 255;
+	struct SentMessage
+	{
+		bool entityMessage;
+		int type;                               // user message: the registry index
+		int entityIndex;                        // entity message
+		CServerClassRecord *serverClass;        // entity message
+		bool reliable;
+		std::vector<int> recipients;
+		std::vector<uint8> data;
+		int bits;
+		bool overflowed = false;
+	};
+	const std::vector<SentMessage> &SentMessages() const { return m_SentMessages; }
+	// The payload writer the messages use (tests may shrink it with StartWriting).
+	CBitWriter &MessageWriter() { return m_MessageWriter; }
+	CEngineGlobals &Globals() { return m_Globals; }
+	ServerEdict *Edict(int index) { return &m_Edicts[index]; }
+	void BeginFrame();
+	int LiveEntityBlocks() const { return static_cast<int>(m_LiveBlocks.size()); }
+	const std::vector<int> &EdictFlagNotices() const { return m_EdictFlagNotices; }
+	void SetVisibility(int edictIndex, const EntityVisibilityInfo &info);
+	int ClusterListRebuilds() const { return m_nClusterListRebuilds; }
+	void SetHeadnodeVisible(bool visible) { m_bHeadnodeVisible = visible; }
+	int HeadnodeChecks() const { return m_nHeadnodeChecks; }
+	void ConnectAreas(int area1, int area2);
+	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
+	// The next traces end at the fraction, hitting the entity (or none), start solid or not.
+	void SetTraceResult(float fraction, CBaseEntity *hit, bool startSolid = false);
+	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
+	// Gives a model (by index) studio data: the bytes stay the caller's.
+	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
+	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
+		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
+	// The clients that hear every point (client index n sets bit n - 1).
+	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
+	const std::vector<std::string> &LogTexts() const { return m_LogTexts; }
+	// Save memory blocks not yet given back; the next SaveAllocMemory calls fail
+	// while FailSaveAllocations(true) holds.
+	int LiveSaveBlocks() const { return static_cast<int>(m_LiveSaveBlocks.size()); }
+	void FailSaveAllocations(bool fail) { m_bFailSaveAllocations = fail; }
+	// The words of the running console command (empty: no command running).
+	void SetCommand(const std::vector<std::string> &words, const std::string &args = "")
+	{
+		m_CommandWords = words;
+		m_CommandArgs = args;
+	}
+
+private:
+	ServerEdict m_Edicts[MAX_EDICTS];
+	CEdictChangeRef m_ChangeRefs[MAX_EDICTS];
+	CSharedEdictChangeInfo m_SharedChangeInfo;
+	CEngineGlobals m_Globals;
+	std::set<void *> m_LiveBlocks;
+	std::vector<int> m_EdictFlagNotices;
+	std::map<int, EntityVisibilityInfo> m_Visibility;
+	int m_nClusterListRebuilds = 0;
+	bool m_bHeadnodeVisible = false;
+	int m_nHeadnodeChecks = 0;
+	std::set<std::pair<int, int>> m_ConnectedAreas;
+	bool m_bDedicated = false;
+	float m_flTraceFraction = 1.0f;
+	CBaseEntity *m_pTraceHit = nullptr;
+	bool m_bTraceStartSolid = false;
+	std::vector<TraceCall> m_TraceCalls;
+	std::vector<EngineModel *> m_Models;
+	std::vector<int> m_ClientsHearing;
+	std::vector<std::string> m_CommandWords;
+	std::string m_CommandArgs;
+	std::vector<std::string> m_LogTexts;
+	std::set<void *> m_LiveSaveBlocks;
+	std::map<std::string, CFakeStringTable> m_StringTables;
+	std::vector<std::string> m_CreatedStringTables;
+	std::vector<std::string> m_ServerCommands;
+	int m_nServerExecutes = 0;
+	bool m_bLoadGameStateResult = false;
+	std::vector<std::string> m_LoadGameStateMaps;
+	std::vector<std::pair<std::string, std::string>> m_AdjacentLoads;
+	int m_nClearSaveDirCalls = 0;
+	int m_nEdictReuseCalls = 0;
+	bool m_bEditMode = false;
+	std::string m_MapEntities;
+	int m_TraceStats[3] = {0, 0, 0};
+	bool m_bFailSaveAllocations = false;
+	std::vector<std::string> m_ModelPrecaches;
+	std::vector<std::string> m_SoundPrecaches;
+	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
+	SentMessage m_OpenMessage = {};
+	uint8 m_MessageData[MESSAGE_BYTES] = {};
+	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};
+	std::vector<SentMessage> m_SentMessages;
+	std::map<const EngineModel *, const void *> m_StudioHeaders;
+	std::vector<SentencePlayed> m_SentencesPlayed;
+
+	// What was installed before this fake.
+	IEngineServer *m_pPrevEngine;
+	IEngineTrace *m_pPrevTrace;
+	IModelInfoServer *m_pPrevModelInfo;
+	INetworkStringTableContainer *m_pPrevStringTables;
+	CEngineGlobals *m_pPrevGlobals;
+	CSharedEdictChangeInfo *m_pPrevChangeInfo;
+	IEngineSound *m_pPrevSound;
+	ISoundEmitterSystem *m_pPrevSoundEmitter;
+};

@@ -1,0 +1,38 @@
+#include <gtest/gtest.h>
+
+#include "keyvaluestest.h"
+#include "memoryfilesystem.h"
+#include "spewcapture.h"
+#include "tier1/keyvalues.h"
+
+TEST(KeyValues, SaveAndReadFilesThroughTheFileSystem)
+{
+	CMemoryFileSystem fs;
+	fs.SetReadAlignment(512);
+	KVPtr kv(new KeyValues("Saved", "a", 1, "b", 2));
+	EXPECT_TRUE(kv->SaveToFile(&fs, "out/saved.txt", "MOD"));
+	EXPECT_EQ(fs.FileContents("out/saved.txt", "MOD"), "\"Saved\"\n{\n\t\"a\"\t\t\"1\"\n\t\"b\"\t\t\"2\"\n}\n");
+
+	KVPtr loaded(new KeyValues(""));
+	EXPECT_TRUE(loaded->ReadFromFile(&fs, "out/saved.txt", "MOD"));
+	EXPECT_EQ(loaded->ReadInt("b"), 2);
+	EXPECT_EQ(fs.LastReadBufferSize(), 512u);
+	EXPECT_EQ(fs.LiveReadBuffers(), 0);
+	EXPECT_EQ(fs.OpenFiles(), 0);
+
+	// Missing files: false and no message on reading; a message on saving.
+	{
+		CSpewCapture spew;
+		KVPtr missing(new KeyValues("m"));
+		EXPECT_FALSE(missing->ReadFromFile(&fs, "nope.txt", "GAME"));
+		EXPECT_EQ(spew.Text(), "");
+		fs.SetReadOnly(true);
+		EXPECT_FALSE(kv->SaveToFile(&fs, "ro.txt", nullptr));
+		EXPECT_EQ(spew.DevText(), "KeyValues::SaveToFile: couldn't open file \"ro.txt\" in path \"NULL\".\n");
+		fs.SetReadOnly(false);
+	}
+
+	// A write that fails is not reported as success.
+	fs.SetWriteLimit(10);
+	EXPECT_FALSE(kv->SaveToFile(&fs, "full.txt", "MOD"));
+}
