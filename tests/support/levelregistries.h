@@ -2,7 +2,9 @@
 // until the world entity exists, tests run a level's reset of the activity
 // and animation-event registries through this stand-in. Built: the private
 // numbering restarts; Precache: both registries are emptied and refilled
-// with their shared lists; destroyed: both are emptied.
+// with their shared lists; destroyed: both are emptied. Used by the tests of
+// the shared sources and the server, the sequence benchmark and the
+// studio-model fuzz target.
 #pragma once
 
 #include "game_shared/activityregistry.h"
