@@ -18,6 +18,7 @@ const int MAX_PROBLEMS = 64;
 const int MAX_GRID_SIZE = 64;
 const int MAX_ACTIVITY_WEIGHT = 65535;
 const int MAX_BODY_COMBINATIONS = 1 << 24;
+const int MAX_FRAMES = 65535;
 
 class CModelValidator
 {
@@ -320,7 +321,8 @@ private:
 			if (animation.m_nBaseOffset != -at)
 				Problem("animation %d: its offset back to the header is %d, not %lld", i, animation.m_nBaseOffset,
 					static_cast<long long>(-at));
-			if (!std::isfinite(animation.m_flFps) || animation.m_flFps < 0.0f || animation.m_nFrameCount < 1)
+			if (!std::isfinite(animation.m_flFps) || animation.m_flFps < 0.0f || animation.m_nFrameCount < 1 ||
+				animation.m_nFrameCount > MAX_FRAMES)
 				Problem("animation %d: %d frames at %g per second", i, animation.m_nFrameCount,
 					static_cast<double>(animation.m_flFps));
 			CheckMovements(i, at, animation);
@@ -343,7 +345,7 @@ private:
 		{
 			const int64 pieceAt = table + static_cast<int64>(m) * sizeof(StudioMovement);
 			const StudioMovement piece = Read<StudioMovement>(pieceAt);
-			if (piece.m_nEndFrame <= previous || piece.m_nEndFrame > animation.m_nFrameCount - 1)
+			if (piece.m_nEndFrame <= previous || piece.m_nEndFrame > static_cast<int64>(animation.m_nFrameCount) - 1)
 				Problem("animation %d, movement %d: end frame %d does not rise within the frames", index, m,
 					piece.m_nEndFrame);
 			if (!Finite(pieceAt + offsetof(StudioMovement, m_flStartSpeed), 9))

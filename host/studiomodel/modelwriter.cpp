@@ -139,8 +139,9 @@ private:
 			Fail("the model has more than 32767 animations or sequences");
 		for (const MdlAnimation &animation : m.animations)
 		{
-			if (animation.frames < 1 || !Finite(animation.fps) || animation.fps < 0.0f || animation.animBlock < 0)
-				Fail("animation \"" + animation.name + "\" needs at least one frame, a finite rate and a block >= 0");
+			if (animation.frames < 1 || animation.frames > 65535 || !Finite(animation.fps) || animation.fps < 0.0f ||
+				animation.animBlock < 0)
+				Fail("animation \"" + animation.name + "\" needs 1 to 65535 frames, a finite rate and a block >= 0");
 			int previous = 0;
 			for (const MdlMovement &piece : animation.movements)
 			{
