@@ -9,7 +9,8 @@
 #include <cstring>
 #include <vector>
 
-#include "server/animation/activityregistry.h"
+#include "game_shared/activityregistry.h"
+#include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/gamestringpool.h"
@@ -234,7 +235,15 @@ struct Input
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	GetActivityRegistry().Register("ACT_FUZZ", 7);
+	// A level's activities: the shared list and one private name.
+	static bool s_bRegistered = false;
+	if (!s_bRegistered)
+	{
+		s_bRegistered = true;
+		ResetActivityNumbering();
+		RegisterSharedActivities();
+		RegisterPrivateActivity("ACT_FUZZ");
+	}
 
 	Input in = {data, size};
 	const uint8_t mode = in.Byte();
