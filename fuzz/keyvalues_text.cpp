@@ -2,13 +2,19 @@
 // (with escapes when the first byte is odd, and "#include" served by a file
 // system that answers every name with the same input), saved as text and
 // parsed again, and written in the binary form, read back and written again,
-// which must give the same bytes; so must a copy of the loaded keys.
+// which must give the same bytes; so must a copy of the loaded keys. The same
+// text is then read as an activity remap file, twice (the second time from
+// the cache): both reads must hand out the same records, each list owning
+// its own extra blocks.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/ifilesystem.h"
+#include "game_shared/activityregistry.h"
+#include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utlbytebuffer.h"
 
@@ -71,6 +77,37 @@ void CheckBinaryRoundTrip(KeyValues *kv)
 		abort();
 	back->Destroy();
 }
+
+SpewRetval_t Quiet(const SpewInfo_t &, const char *)
+{
+	return SPEW_CONTINUE;
+}
+
+void CheckRemapFile(IFileSystem *fileSystem)
+{
+	IFileSystem *saved = g_pFullFileSystem;
+	g_pFullFileSystem = fileSystem;
+	FreeActivityRegistry();
+	ResetActivityNumbering();
+	RegisterSharedActivities();
+	CUtlVector<ActivityRemapRecord> first, second;
+	LoadActivityRemapFile("scripts/remap.txt", "remap", first);
+	LoadActivityRemapFile("SCRIPTS/remap.txt", "remap", second);
+	if (first.Count() != second.Count())
+		abort();
+	for (int i = 0; i < first.Count(); i++)
+	{
+		if (first[i].m_nActivity != second[i].m_nActivity ||
+			first[i].m_nMappedActivity != second[i].m_nMappedActivity ||
+			(first[i].m_pExtra != nullptr) != (second[i].m_pExtra != nullptr) ||
+			(first[i].m_pExtra && first[i].m_pExtra == second[i].m_pExtra))
+			abort();
+	}
+	first.Purge();
+	FreeActivityRegistry();
+	second.Purge();
+	g_pFullFileSystem = saved;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -108,5 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	copy->Destroy();
 	kv->Duplicate()->Destroy();
 	kv->Destroy();
+
+	SpewOutputFunc(Quiet);
+	CheckRemapFile(&fileSystem);
 	return 0;
 }

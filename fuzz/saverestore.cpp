@@ -19,8 +19,9 @@
 #include <vector>
 
 #include "entitytestcontext.h"
+#include "game_shared/activityregistry.h"
 #include "savedlevelbuffer.h"
-#include "server/animation/activityregistry.h"
+#include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
@@ -392,7 +393,15 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	GetActivityRegistry().Register("ACT_FUZZ", 7);
+	// A level's activities: the shared list and one private name.
+	static bool s_bRegistered = false;
+	if (!s_bRegistered)
+	{
+		s_bRegistered = true;
+		ResetActivityNumbering();
+		RegisterSharedActivities();
+		RegisterPrivateActivity("ACT_FUZZ");
+	}
 
 	Input in = {data, size};
 	const uint8_t mode = in.Byte();

@@ -20,6 +20,8 @@ bool HasExtension(const char *name, const char *extension)
 
 CHostModelInfo::~CHostModelInfo()
 {
+	// The model cache may already be gone.
+	m_pModelCache = nullptr;
 	ResetPrecache();
 }
 
@@ -28,6 +30,12 @@ void CHostModelInfo::ResetPrecache()
 	for (EngineModel *model : m_Precached)
 		delete model;
 	m_Precached.clear();
+	if (m_StudioModels.Count() > 0)
+	{
+		m_StudioModels.Clear();
+		if (m_pModelCache)
+			m_pModelCache->MoveFrameUnlockCounter();
+	}
 }
 
 int CHostModelInfo::PrecacheModel(const char *name)
@@ -53,6 +61,16 @@ int CHostModelInfo::PrecacheModel(const char *name)
 	model->m_vecMins.Init();
 	model->m_vecMaxs.Init();
 	model->m_nBrushModel = -1;
+	if (model->m_nType == MODEL_TYPE_STUDIO)
+	{
+		model->m_nStudioHandle = m_StudioModels.Load(name);
+		const StudioHeader *header = m_StudioModels.Header(model->m_nStudioHandle);
+		if (header)
+		{
+			model->m_vecMins = header->m_vecViewBBMin;
+			model->m_vecMaxs = header->m_vecViewBBMax;
+		}
+	}
 	m_Precached.push_back(model);
 	return FIRST_PRECACHED_MODEL + static_cast<int>(m_Precached.size()) - 1;
 }
@@ -175,4 +193,24 @@ uintp CHostEngineVGui::GetPanel(int kind)
 const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
 {
 	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex)) : nullptr;
+}
+
+const StudioHeader *CHostModelInfo::GetStudiomodel(const EngineModel *model)
+{
+	return model ? m_StudioModels.Header(model->m_nStudioHandle) : nullptr;
+}
+
+const VirtualModel *CHostModelInfo::GetVirtualModel(const StudioHeader *header)
+{
+	return m_StudioModels.GetVirtualModel(header);
+}
+
+const StudioHeader *CHostModelInfo::FindStudioHeader(ModelCacheHandle handle)
+{
+	return m_StudioModels.Header(handle);
+}
+
+int CHostModelInfo::GetAutoplayList(const StudioHeader *header, const uint16 **list)
+{
+	return m_StudioModels.GetAutoplayList(header, list);
 }

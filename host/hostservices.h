@@ -22,6 +22,7 @@
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
 #include "host/hostapi.h"
+#include "host/studiomodels.h"
 
 class HOST_API CHostVoiceServer final : public IVoiceServer
 {
@@ -67,14 +68,18 @@ public:
 
 class CHostWorld;
 class CPhysicsCollision;
+class CHostModelCache;
 
 // Model table (server side): the loaded world's brush models (index 1 the
 // world, n + 1 the brush model "*n"), then the other precached model paths
 // from FIRST_PRECACHED_MODEL up to MAX_MODEL_INDEX (indices travel in 11
 // bits). A precached path's record has the type its extension gives (".mdl"
-// studio, ".vmt" and ".spr" sprite, any other bad) and empty bounds: model
-// files are not read yet. ResetPrecache empties the precached paths when a
-// map ends.
+// studio, ".vmt" and ".spr" sprite, any other bad). A studio model's data
+// are loaded when it is precached (host/studiomodels.h): its render bounds
+// are the model's box, and a refused or missing model has no studio header
+// (and empty bounds). ResetPrecache empties the precached paths and frees
+// the studio data when a map ends, moving the model cache's frame-unlock
+// counter.
 class HOST_API CHostModelInfo final : public IModelInfoServer
 {
 public:
@@ -89,6 +94,11 @@ public:
 	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	// The service that builds brush models' collision models (null: none).
 	void SetPhysicsCollision(CPhysicsCollision *collision) { m_pPhysicsCollision = collision; }
+	// Where model files are read from, and the cache whose counter moves
+	// when studio data are freed (either may be null).
+	void SetFileSystem(IFileSystem *fileSystem) { m_StudioModels.SetFileSystem(fileSystem); }
+	void SetModelCache(CHostModelCache *cache) { m_pModelCache = cache; }
+	CHostStudioModels &GetStudioModels() { return m_StudioModels; }
 	// The index of a path, added to the table when new; -1 for an empty name
 	// or a full table.
 	int PrecacheModel(const char *name);
@@ -101,14 +111,22 @@ public:
 	const char *GetModelName(const EngineModel *model) override;
 	// A brush model's bounds as a collision model; null for other models.
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;
+	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
+	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
+	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
+	int GetAutoplayList(const StudioHeader *header, const uint16 **list) override;
 
 private:
 	const CHostWorld *m_pWorld = nullptr;
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
+	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	CHostStudioModels m_StudioModels;
 };
 
-// The model cache's nestable lock.
+// The model cache's nestable lock, and the frame-unlock counter of studio
+// data (kind MDLCACHE_STUDIOHDR; no other kind keeps one), which moves when
+// studio data are freed and which tests may move.
 class HOST_API CHostModelCache final : public IModelCache
 {
 public:
@@ -117,6 +135,11 @@ public:
 	void BeginLock() override;
 	void EndLock() override;
 	bool SetAsyncLoad(int kind, bool enabled) override;
+	int *GetFrameUnlockCounterPtr(int kind) override
+	{
+		return kind == MDLCACHE_STUDIOHDR ? &m_nFrameUnlockCounter : nullptr;
+	}
+	void MoveFrameUnlockCounter() { ++m_nFrameUnlockCounter; }
 	// Current nesting depth (0: unlocked).
 	int GetLockDepth() const { return m_nLockDepth; }
 	// Asynchronous loading of a kind (all start switched on).
@@ -124,6 +147,7 @@ public:
 
 private:
 	int m_nLockDepth = 0;
+	int m_nFrameUnlockCounter = 0;
 	bool m_bAsyncLoad[ASYNC_LOAD_KINDS] = {true, true, true, true, true, true, true, true};
 };
 

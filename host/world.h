@@ -55,6 +55,7 @@ struct EngineModel
 	Vector m_vecMins;        // bounds in the model's own space
 	Vector m_vecMaxs;
 	int m_nBrushModel;       // brush models: 0 the world, n for "*n"
+	int m_nStudioHandle = -1; // studio models: the handle of their data (CHostStudioModels)
 };
 
 // A surface of the map: the name traces report, a surface-property name

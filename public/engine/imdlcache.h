@@ -3,6 +3,9 @@
 
 #define MODELCACHE_INTERFACE_VERSION "MDLCache004"
 
+// Kinds of model data the cache keeps.
+#define MDLCACHE_STUDIOHDR 0
+
 class IModelCache
 {
 public:
@@ -12,6 +15,10 @@ public:
 	// Switches asynchronous loading of one kind of model data on or off;
 	// answers the previous setting (a cache without asynchronous loading: off).
 	virtual bool SetAsyncLoad(int kind, bool enabled) { return false; }
+	// The counter the cache moves whenever cached data of a kind may have
+	// moved (pointers into it taken before are stale); null when the cache
+	// keeps none for that kind.
+	virtual int *GetFrameUnlockCounterPtr(int kind) { return nullptr; }
 
 protected:
 	~IModelCache() = default;

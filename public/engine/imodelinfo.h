@@ -1,14 +1,14 @@
 // Model information (server side).
 #pragma once
 
+#include "engine/studio.h"
+
 #define MODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
 
 // The engine's model record (opaque to the game).
 struct EngineModel;
 // A collision model of the physics engine (opaque to the game).
 class CPhysCollide;
-// The header of a studio model's data (opaque to the game; read through StudioModelHeader).
-struct StudioHeader;
 
 // Engine model types.
 #define MODEL_TYPE_BAD 0
@@ -27,6 +27,22 @@ public:
 	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
 	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's physics collision model, or null when it has none
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
+	// Studio data the engine derives from a model (engine/studio.h):
+	// the merged view of a model that includes others, built on first request
+	// and kept; null when the model includes none or it cannot be built.
+	virtual const VirtualModel *GetVirtualModel(const StudioHeader *header) { return nullptr; }
+	// The header of a loaded model from its model-cache handle (a virtual
+	// model's group), or null.
+	virtual const StudioHeader *FindStudioHeader(ModelCacheHandle handle) { return nullptr; }
+	// The loaded data of animation block `block` of a model; null while not loaded.
+	virtual const uint8 *GetAnimBlock(const StudioHeader *header, int block) { return nullptr; }
+	// The model's autoplay sequences (merged numbers for a model that
+	// includes others): their count, with *list set to the numbers.
+	virtual int GetAutoplayList(const StudioHeader *header, const uint16 **list)
+	{
+		*list = nullptr;
+		return 0;
+	}
 
 protected:
 	~IModelInfoServer() = default;

@@ -2,8 +2,10 @@
 
 #include <cstring>
 
+#include "engine/iengineserver.h"
+#include "engine/imodelinfo.h"
 #include "engine/isoundemittersystem.h"
-#include "server/animation/studiomodelheader.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "tier0/dbg.h"
@@ -30,8 +32,22 @@ enum
 	AE_FOOTSTEP_LEFT = 6004,
 	AE_FOOTSTEP_RIGHT = 6005,
 };
-const int AE_TYPE_CLIENT = 0x10;
-const int AE_TYPE_NAMED = 0x400;
+
+// Precaches the model (preloaded) and wraps its studio header; none when the
+// engine has no model record or no studio header for it.
+StudioModelHeader *PrepareModelForSoundCache(const char *modelPath)
+{
+	if (!engine || !modelinfo)
+		return nullptr;
+	const int index = engine->PrecacheModel(modelPath, true);
+	const EngineModel *model = index >= 0 ? modelinfo->GetModel(index) : nullptr;
+	if (!model)
+		return nullptr;
+	const StudioHeader *header = modelinfo->GetStudiomodel(model);
+	if (!header)
+		return nullptr;
+	return new StudioModelHeader(header, mdlcache);
+}
 
 // Marks the buffer as read past its end: the record is inconsistent.
 void MarkDamaged(CUtlByteBuffer &buffer)

@@ -12,7 +12,7 @@
 #include "fakeengine.h"
 #include "host/hostfilesystem.h"
 #include "server/animation/modelsoundscache.h"
-#include "server/animation/studiomodelheader.h"
+#include "engine/studio.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gamesystem.h"
 #include "server/core/util/cachedfiledata.h"
@@ -89,8 +89,8 @@ std::vector<uint8> StudioModel(const std::vector<TestSequence> &sequences)
 
 	const int32 count = static_cast<int32>(sequences.size());
 	const int32 offset = static_cast<int32>(headerSize);
-	memcpy(&bytes[STUDIOHDR_LOCAL_SEQUENCE_COUNT], &count, 4);
-	memcpy(&bytes[STUDIOHDR_LOCAL_SEQUENCE_OFFSET], &offset, 4);
+	memcpy(&bytes[offsetof(StudioHeader, m_nLocalSeqCount)], &count, 4);
+	memcpy(&bytes[offsetof(StudioHeader, m_nLocalSeqOffset)], &offset, 4);
 
 	size_t nextEvent = eventsStart;
 	for (size_t s = 0; s < sequences.size(); s++)

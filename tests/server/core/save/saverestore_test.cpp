@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "server/animation/activityregistry.h"
+#include "game_shared/activityregistry.h"
+#include "server/animation/activitydataops.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
@@ -446,7 +447,9 @@ TEST_F(SaveRestoreTest, EveryFieldTypeRoundTrips)
 	CFakeStringTable *materials = m_Engine.AddStringTable("Materials");
 	materials->AddString("debug/debugempty");
 	int material = materials->AddString("metal/floor");
-	GetActivityRegistry().Register("ACT_SAVE_TEST", 1234);
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	const int savedActivity = RegisterPrivateActivity("ACT_SAVE_TEST");
 
 	CBaseEntity *first = Make();
 	CBaseEntity *second = Make();
@@ -485,7 +488,7 @@ TEST_F(SaveRestoreTest, EveryFieldTypeRoundTrips)
 	source->m_nModelIndex = model;
 	source->m_nMaterialIndex = material;
 	source->m_iGlobal = 5;
-	source->m_iActivity = 1234;
+	source->m_iActivity = savedActivity;
 
 	CSaveRestoreBuffer *buffer = NewBuffer();
 	buffer->m_GameInfo.fUseLandmark = 1;
@@ -545,7 +548,7 @@ TEST_F(SaveRestoreTest, EveryFieldTypeRoundTrips)
 	EXPECT_EQ(target->m_nModelIndex, model);
 	EXPECT_EQ(target->m_nMaterialIndex, material);
 	EXPECT_EQ(target->m_iGlobal, 5);
-	EXPECT_EQ(target->m_iActivity, 1234);
+	EXPECT_EQ(target->m_iActivity, savedActivity);
 }
 
 TEST_F(SaveRestoreTest, MaterialsUnknownToTheRestoringLevelArePrecachedOnlyWhenAsked)
@@ -1142,31 +1145,60 @@ TEST_F(SaveRestoreTest, AVectorCountTheDataDoNotBackKeepsWhatIsThere)
 	EXPECT_STREQ(contexts[0].m_iszName, "only");
 }
 
-TEST_F(SaveRestoreTest, ActivitiesAreSavedByName)
+TEST_F(SaveRestoreTest, ActivitiesAreSavedByNameAndRestoredByTheNewLevelsNumbers)
 {
-	GetActivityRegistry().Register("ACT_SAVE_NAMED", 2001);
-	CSaveRestoreBuffer *buffer = NewBuffer(256);
-	int32 activity = 2001;
-	SaveRestoreFieldInfo info = {&activity, &activity, nullptr};
+	// The saving level: the shared list and two private activities.
+	ResetActivityNumbering();
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	RegisterPrivateActivity("ACT_SAVE_FIRST");
+	const int32 named = RegisterPrivateActivity("ACT_SAVE_NAMED");
+	ASSERT_EQ(named, 1114);
+
+	CSaveRestoreBuffer *buffer = NewBuffer(512);
 	CSave save(buffer);
-	GetActivityDataOps()->Save(info, &save);
+	const int32 values[] = {named, -1, 5000, 1, 17};
+	for (int32 value : values)
+	{
+		int32 activity = value;
+		SaveRestoreFieldInfo info = {&activity, &activity, nullptr};
+		GetActivityDataOps()->Save(info, &save);
+	}
 	int32 word;
 	memcpy(&word, buffer->m_pBaseData, 4);
 	EXPECT_EQ(static_cast<uint32>(word), 0x80800000u | 15u);
 	EXPECT_STREQ(buffer->m_pBaseData + 4, "ACT_SAVE_NAMED");
-
-	// The same name under another number in the restoring level.
-	GetActivityRegistry().Register("ACT_SAVE_NAMED", 2002);
-	int32 bare = 33;
+	EXPECT_STREQ(buffer->m_pBaseData + 4 + 15 + 4, "ACT_RESET");  // -1 has no name
+	// A saved game that stored an activity bare, and a name unknown later.
+	const int32 bare = 17;
 	save.WriteInt(&bare);
+	const char unknown[] = "ACT_GONE";
+	const int32 tag = static_cast<int32>(0x80800000u | sizeof(unknown));
+	save.WriteInt(&tag);
+	save.WriteString(unknown);
+
+	// The restoring level meets the name first: another number.
+	ResetActivityNumbering();
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	ASSERT_EQ(RegisterPrivateActivity("ACT_SAVE_NAMED"), 1113);
 	buffer->SetPosition(0);
 	CRestore restore(buffer);
-	activity = 0;
-	GetActivityDataOps()->Restore(info, &restore);
-	EXPECT_GT(activity, 0);
-	EXPECT_STREQ(GetActivityRegistry().NameOf(activity), "ACT_SAVE_NAMED");
-	GetActivityDataOps()->Restore(info, &restore);
-	EXPECT_EQ(activity, 33);
+	const int32 expected[] = {1113, 0, 0, 1, 17, 17, 0};
+	for (int32 want : expected)
+	{
+		int32 activity = 99;
+		SaveRestoreFieldInfo info = {&activity, &activity, nullptr};
+		GetActivityDataOps()->Restore(info, &restore);
+		EXPECT_EQ(activity, want);
+	}
+
+	int32 field = 42;
+	SaveRestoreFieldInfo info = {&field, &field, nullptr};
+	EXPECT_FALSE(GetActivityDataOps()->IsEmpty(info));
+	GetActivityDataOps()->MakeEmpty(info);
+	EXPECT_EQ(field, 0);
+	EXPECT_TRUE(GetActivityDataOps()->IsEmpty(info));
 }
 
 TEST_F(SaveRestoreTest, AnEntityRoundTripsThroughItsWholeDescription)

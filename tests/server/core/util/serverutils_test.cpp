@@ -5,7 +5,6 @@
 
 #include "entitytest.h"
 #include "server/ai/driversplinesegment.h"
-#include "server/animation/activityregistry.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
@@ -382,27 +381,7 @@ TEST_F(ServerUtilsTest, HearingFilterKeepsPlayersWithinEarshot)
 }
 
 // ---------------------------------------------------------------------------
-// Activity registry and the driver's path segment
-
-TEST(ActivityRegistryTest, ResettingTheHighestNumberKeepsTheEntries)
-{
-	ActivityRegistry &registry = GetActivityRegistry();
-	registry.Clear();
-	registry.Register("ACT_IDLE", 1);
-	registry.Register("ACT_WALK", 6);
-	EXPECT_EQ(registry.RegisterByName("ACT_CUSTOM"), 7);
-	EXPECT_EQ(registry.m_iHighestActivity, 7);
-
-	ResetHighestActivityNumber();
-	EXPECT_EQ(registry.m_iHighestActivity, 0);
-	EXPECT_EQ(registry.Find("act_idle"), 1);
-	EXPECT_EQ(registry.Find("ACT_WALK"), 6);
-	EXPECT_EQ(registry.Find("ACT_CUSTOM"), 7);
-	EXPECT_STREQ(registry.NameOf(6), "ACT_WALK");
-	EXPECT_EQ(registry.RegisterByName("ACT_NEXT"), 1);
-	EXPECT_NE(GetActivityDataOps(), nullptr);
-	registry.Clear();
-}
+// The driver's path segment
 
 TEST(DriverSplineSegmentTest, EndsLengthAndTangent)
 {

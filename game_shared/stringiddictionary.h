@@ -11,7 +11,7 @@
 #pragma once
 
 #include "tier0/platform.h"
-#include "tier1/utlmap.h"
+#include "tier1/utlsortedtree.h"
 
 class StringIdDictionary
 {
@@ -48,9 +48,17 @@ public:
 	void RemoveAll();
 
 private:
-	static bool TextLess(const char *const &a, const char *const &b);
+	struct Entry
+	{
+		char *text;
+		int32 number;
+	};
+	struct EntryLess
+	{
+		bool operator()(const Entry &a, const Entry &b) const;
+	};
 	bool DenotesEntry(uint16 index) const;
 
-	typedef CUtlMap<const char *, int32, uint16, bool (*)(const char *const &, const char *const &)> Dictionary_t;
+	typedef CUtlSortedTree<Entry, uint16, EntryLess> Dictionary_t;
 	Dictionary_t *m_pDictionary;
 };

@@ -1,12 +1,10 @@
 // Texts paired with numbers in a case-insensitive tree.
-#include "server/core/level/stringiddictionary.h"
+#include "game_shared/stringiddictionary.h"
 
-#include "server/core/util/textformat.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
-#include "tier1/utlmap.h"
 
-StringIdDictionary::StringIdDictionary() : m_pDictionary(new Dictionary_t(0, 0, TextLess))
+StringIdDictionary::StringIdDictionary() : m_pDictionary(new Dictionary_t(0, 0, EntryLess()))
 {
 }
 
@@ -16,9 +14,9 @@ StringIdDictionary::~StringIdDictionary()
 	delete m_pDictionary;
 }
 
-bool StringIdDictionary::TextLess(const char *const &a, const char *const &b)
+bool StringIdDictionary::EntryLess::operator()(const Entry &a, const Entry &b) const
 {
-	return V_CompareNoCaseCrt(a, b) < 0;
+	return V_CompareNoCaseCrt(a.text, b.text) < 0;
 }
 
 bool StringIdDictionary::DenotesEntry(uint16 index) const
@@ -28,21 +26,28 @@ bool StringIdDictionary::DenotesEntry(uint16 index) const
 
 uint16 StringIdDictionary::AddString(const char *text, int32 number)
 {
-	char *copy = DuplicateString(text);
-	if (!copy)
+	if (!text)
 	{
 		Assert(text);
 		return INVALID_INDEX;
 	}
-	return m_pDictionary->Insert(copy, number);
+	return m_pDictionary->Insert(Entry{V_DuplicateN(text, V_StrLen(text)), number});
 }
 
 int32 StringIdDictionary::IdOf(const char *text) const
 {
 	if (!text)
 		return -1;
-	const uint16 i = m_pDictionary->Find(text);
-	return i != Dictionary_t::InvalidIndex() ? m_pDictionary->Element(i) : -1;
+	// Down the tree with one comparison a step; the first equal node answers.
+	uint16 i = m_pDictionary->Root();
+	while (i != Dictionary_t::InvalidIndex())
+	{
+		const int order = V_CompareNoCaseCrt(text, m_pDictionary->Element(i).text);
+		if (order == 0)
+			return m_pDictionary->Element(i).number;
+		i = order < 0 ? m_pDictionary->LeftChild(i) : m_pDictionary->RightChild(i);
+	}
+	return -1;
 }
 
 const char *StringIdDictionary::StringOf(int32 number) const
@@ -51,20 +56,20 @@ const char *StringIdDictionary::StringOf(int32 number) const
 	const int count = m_pDictionary->Count();
 	for (int i = 0; i < count; ++i)
 	{
-		if (m_pDictionary->Element(static_cast<uint16>(i)) == number)
-			return m_pDictionary->Key(static_cast<uint16>(i));
+		if (m_pDictionary->Element(static_cast<uint16>(i)).number == number)
+			return m_pDictionary->Element(static_cast<uint16>(i)).text;
 	}
 	return nullptr;
 }
 
 const char *StringIdDictionary::TextAt(uint16 index) const
 {
-	return DenotesEntry(index) ? m_pDictionary->Key(index) : nullptr;
+	return DenotesEntry(index) ? m_pDictionary->Element(index).text : nullptr;
 }
 
 int32 StringIdDictionary::NumberAt(uint16 index) const
 {
-	return DenotesEntry(index) ? m_pDictionary->Element(index) : 0;
+	return DenotesEntry(index) ? m_pDictionary->Element(index).number : 0;
 }
 
 uint16 StringIdDictionary::First() const
@@ -87,6 +92,6 @@ int StringIdDictionary::Count() const
 void StringIdDictionary::RemoveAll()
 {
 	for (uint16 i = m_pDictionary->FirstInorder(); i != Dictionary_t::InvalidIndex(); i = m_pDictionary->NextInorder(i))
-		delete[] m_pDictionary->Key(i);
+		delete[] m_pDictionary->Element(i).text;
 	m_pDictionary->RemoveAll();
 }

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/level/stringiddictionary.h"
+#include "game_shared/stringiddictionary.h"
 #include "tier1/strtools.h"
 
 namespace

@@ -1,0 +1,174 @@
+#include "host/studiomodels.h"
+
+#include <strings.h>
+
+#include "engine/ifilesystem.h"
+#include "host/studiomodel/studiomodel.h"
+#include "tier0/dbg.h"
+
+CHostStudioModels::~CHostStudioModels()
+{
+	Clear();
+}
+
+void CHostStudioModels::Clear()
+{
+	for (Model *model : m_Models)
+	{
+		delete model->virtualModel;
+		delete model;
+	}
+	m_Models.clear();
+}
+
+ModelCacheHandle CHostStudioModels::Find(const char *path) const
+{
+	for (size_t i = 0; i < m_Models.size(); ++i)
+	{
+		if (!strcasecmp(m_Models[i]->path.c_str(), path))
+			return static_cast<ModelCacheHandle>(i);
+	}
+	return MODEL_CACHE_INVALID_HANDLE;
+}
+
+bool CHostStudioModels::ReadFile(const std::string &path, std::string &bytes) const
+{
+	if (!m_pFileSystem)
+		return false;
+	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return false;
+	const unsigned int size = m_pFileSystem->Size(file);
+	bool ok = size <= MAX_MODEL_FILE_SIZE;
+	if (ok)
+	{
+		bytes.assign(size, '\0');
+		ok = (size ? m_pFileSystem->Read(bytes.data(), static_cast<int>(size), file) : 0) == static_cast<int>(size);
+	}
+	m_pFileSystem->Close(file);
+	return ok;
+}
+
+ModelCacheHandle CHostStudioModels::Load(const char *path)
+{
+	if (!path || !path[0])
+		return MODEL_CACHE_INVALID_HANDLE;
+	const ModelCacheHandle known = Find(path);
+	if (known != MODEL_CACHE_INVALID_HANDLE)
+		return known;
+
+	std::string file;
+	if (ReadFile(path, file))
+		return Store(path, std::vector<uint8>(file.begin(), file.end()), true);
+
+	// No model file: its source, written here.
+	std::string source = path;
+	const size_t dot = source.rfind('.');
+	source = (dot == std::string::npos ? source : source.substr(0, dot)) + ".tmdl";
+	if (!ReadFile(source, file))
+	{
+		DevWarning("Model %s not found\n", path);
+		return Store(path, {}, false);
+	}
+	MdlModel model;
+	std::vector<std::string> problems;
+	std::vector<uint8> bytes;
+	std::string error;
+	if (!ParseTmdl(file.data(), file.size(), source.c_str(), model, problems) ||
+		!WriteStudioModel(model, bytes, &error))
+	{
+		Warning("Model %s is refused: %s\n", path, problems.empty() ? error.c_str() : problems[0].c_str());
+		return Store(path, {}, false);
+	}
+	return Store(path, std::move(bytes), true);
+}
+
+ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint8> &bytes)
+{
+	if (!path || !path[0])
+		return MODEL_CACHE_INVALID_HANDLE;
+	const ModelCacheHandle known = Find(path);
+	return known != MODEL_CACHE_INVALID_HANDLE ? known : Store(path, bytes, true);
+}
+
+ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate)
+{
+	Model *model = new Model();
+	model->path = path;
+	if (validate)
+	{
+		const StudioModelReport report = ValidateStudioModel(bytes.data(), bytes.size());
+		if (report.IsValid())
+			model->bytes = std::move(bytes);
+		else
+			Warning("Model %s is refused: %s\n", path, report.problems[0].c_str());
+	}
+	if (!model->bytes.empty())
+	{
+		const StudioHeader *header = reinterpret_cast<const StudioHeader *>(model->bytes.data());
+		for (int i = 0; i < header->m_nLocalSeqCount; i++)
+		{
+			if (header->LocalSeqAt(i)->m_nFlags & STUDIO_AUTOPLAY)
+				model->autoplay.push_back(static_cast<uint16>(i));
+		}
+	}
+	m_Models.push_back(model);
+	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
+}
+
+const StudioHeader *CHostStudioModels::Header(ModelCacheHandle handle) const
+{
+	if (handle < 0 || handle >= static_cast<ModelCacheHandle>(m_Models.size()) ||
+		m_Models[static_cast<size_t>(handle)]->bytes.empty())
+		return nullptr;
+	return reinterpret_cast<const StudioHeader *>(m_Models[static_cast<size_t>(handle)]->bytes.data());
+}
+
+CHostStudioModels::Model *CHostStudioModels::ModelOf(const StudioHeader *header)
+{
+	for (Model *model : m_Models)
+	{
+		if (!model->bytes.empty() && reinterpret_cast<const StudioHeader *>(model->bytes.data()) == header)
+			return model;
+	}
+	return nullptr;
+}
+
+const VirtualModel *CHostStudioModels::GetVirtualModel(const StudioHeader *header)
+{
+	Model *model = ModelOf(header);
+	if (!model || header->m_nIncludeModelCount == 0)
+		return nullptr;
+	if (!model->virtualModelTried)
+	{
+		model->virtualModelTried = true;
+		ModelCacheHandle self = MODEL_CACHE_INVALID_HANDLE;
+		for (size_t i = 0; i < m_Models.size(); ++i)
+		{
+			if (m_Models[i] == model)
+				self = static_cast<ModelCacheHandle>(i);
+		}
+		// Loading an included model may add to m_Models: `model` stays valid
+		// (the list holds pointers).
+		model->virtualModel = BuildVirtualModel(
+			self, header, [this](const char *path) { return Load(path); },
+			[this](ModelCacheHandle handle) { return Header(handle); });
+	}
+	return model->virtualModel;
+}
+
+int CHostStudioModels::GetAutoplayList(const StudioHeader *header, const uint16 **list)
+{
+	*list = nullptr;
+	const VirtualModel *virtualModel = GetVirtualModel(header);
+	if (virtualModel)
+	{
+		*list = virtualModel->m_AutoplaySequences.Base();
+		return virtualModel->m_AutoplaySequences.Count();
+	}
+	const Model *model = ModelOf(header);
+	if (!model || model->autoplay.empty())
+		return 0;
+	*list = model->autoplay.data();
+	return static_cast<int>(model->autoplay.size());
+}

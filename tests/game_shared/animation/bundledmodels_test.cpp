@@ -1,0 +1,125 @@
+// The bundled walker (game/models/walker.tmdl and its gestures) as the
+// server reads it: precached by the host, read through the shared helpers.
+#include <gtest/gtest.h>
+
+#include "game_shared/activityregistry.h"
+#include "game_shared/animation/sequencehelpers.h"
+#include "game_shared/animation/sequencemetrics.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/animeventregistry.h"
+#include "host/enginehost.h"
+#include "levelregistries.h"
+#include "server/core/engineinterfaces.h"
+#include "vstdlib/random.h"
+
+namespace
+{
+class BundledWalkerTest : public ::testing::Test
+{
+protected:
+	BundledWalkerTest() : m_pSavedModelInfo(modelinfo), m_pSavedCache(mdlcache)
+	{
+		modelinfo = &m_Host.GetModelInfo();
+		mdlcache = &m_Host.GetModelCache();
+		m_World.Precache();
+		const int index = m_Host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
+		m_Walker.Attach(modelinfo->GetStudiomodel(modelinfo->GetModel(index)));
+	}
+	~BundledWalkerTest() override
+	{
+		modelinfo = m_pSavedModelInfo;
+		mdlcache = m_pSavedCache;
+	}
+
+	CEngineHost m_Host;
+	IModelInfoServer *m_pSavedModelInfo;
+	IModelCache *m_pSavedCache;
+	testlevel::CWorld m_World;
+	StudioModelHeader m_Walker{&m_Host.GetModelCache()};
+	float m_Pose[8] = {};
+};
+
+TEST_F(BundledWalkerTest, AfterTheLevelResetItsIncludedSequencesFollowItsOwn)
+{
+	ASSERT_NE(m_Walker.Header(), nullptr);
+	ASSERT_TRUE(m_Walker.HasVirtualModelReady());
+	ASSERT_EQ(m_Walker.SequenceCount(), 10);
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 7), "stomp");
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 8), "gesture_wave");
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 9), "gesture_point");
+	EXPECT_EQ(SequenceForName(&m_Walker, "GESTURE_WAVE"), 8);
+
+	// Private activities and events are numbered in sequence order: the
+	// walker's own first.
+	IndexModelActivities(&m_Walker);
+	EXPECT_EQ(SequenceActivity(&m_Walker, 7), 1113);  // ACT_WALKER_STOMP
+	EXPECT_EQ(SequenceActivity(&m_Walker, 9), 1114);  // ACT_WALKER_POINT
+	EXPECT_EQ(SequenceActivity(&m_Walker, 8), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
+	EXPECT_EQ(AnimEventNumberOfName("AE_WALKER_STOMP"), 31);
+	EXPECT_TRUE(SequenceHasEvent(&m_Walker, 7, 31));
+
+	// The two weighted idles play ACT_IDLE; the gestures' idle is the walker's.
+	for (int seed = 0; seed < 10; seed++)
+	{
+		RandomSeed(seed);
+		const int idle = SelectWeightedSequence(&m_Walker, 1, -1);
+		EXPECT_TRUE(idle == 0 || idle == 1) << idle;
+	}
+	EXPECT_EQ(HeaviestSequenceOfActivity(&m_Walker, 1), 0);
+}
+
+TEST_F(BundledWalkerTest, ItWalksCrouchesAndDresses)
+{
+	const int walk = SequenceForName(&m_Walker, "walk");
+	EXPECT_FLOAT_EQ(SequenceCyclesPerSecond(&m_Walker, walk, m_Pose), 1.0f);
+	EXPECT_FLOAT_EQ(SequenceDuration(&m_Walker, walk, m_Pose), 1.0f);
+	EXPECT_EQ(SequenceMaxFrame(&m_Walker, walk, m_Pose), 30);
+	Vector motion;
+	GetSequenceLinearMotion(&m_Walker, walk, m_Pose, motion);
+	EXPECT_NEAR(motion.x, 100.0f, 1e-3f);
+	EXPECT_STREQ(SequenceKeyValueText(&m_Walker, walk), "{ footsteps 2 }");
+
+	// The shuffle at 0.95 is found across the loop's end; the breath (5004)
+	// and the run's cloth sound are the client's.
+	AnimEvent event;
+	ASSERT_NE(NextSequenceEvent(&m_Walker, walk, &event, 0.9f, 0.1f, 0), 0);
+	EXPECT_EQ(event.m_nEvent, 1004);
+	EXPECT_STREQ(event.m_pOptions, "Walker.Shuffle");
+	EXPECT_EQ(NextSequenceEvent(&m_Walker, walk, &event, 0.45f, 0.55f, 0), 0);
+	EXPECT_EQ(NextSequenceEvent(&m_Walker, SequenceForName(&m_Walker, "run"), &event, 0.45f, 0.55f, 0), 0);
+
+	int direction = 1;
+	EXPECT_EQ(TransitionSequence(&m_Walker, SequenceForName(&m_Walker, "crouch_idle"),
+				  SequenceForName(&m_Walker, "idle"), direction),
+		SequenceForName(&m_Walker, "crouch_down"));
+	EXPECT_EQ(direction, -1);
+
+	int body = 1;
+	SetBodyGroupValue(&m_Walker, body, BodyGroupForName(&m_Walker, "head"), 2);
+	EXPECT_EQ(body, 5);
+	EXPECT_EQ(HitboxSetForName(&m_Walker, "cheap"), 1);
+	EXPECT_EQ(m_Walker.HitboxCount(0), 7);
+}
+
+TEST_F(BundledWalkerTest, ItsControllersPosesAttachmentsAndFacesAreItsOwnAndItsGestures)
+{
+	float normalised;
+	EXPECT_NEAR(EncodeBoneController(&m_Walker, 0, 350.0f, normalised), -10.0f, 1e-4f);
+	EXPECT_NEAR(normalised, 1.0f / 3.0f, 1e-6f);
+	EXPECT_NEAR(EncodePoseParameter(&m_Walker, 2, 270.0f, normalised), -90.0f, 1e-4f);  // move_yaw
+	EXPECT_NEAR(normalised, 0.25f, 1e-6f);
+	// The gestures add their "gesture_height"; their "body_yaw" is the walker's.
+	EXPECT_EQ(m_Walker.PoseParameterCount(), 6);
+	EXPECT_EQ(m_Walker.PoseIndexForSequence(9, 1), 5);
+	EXPECT_EQ(m_Walker.AttachmentCount(), 3);
+	EXPECT_EQ(FindAttachmentByName(&m_Walker, "righthand"), 1);
+	EXPECT_EQ(StudioBoneIndexByName(&m_Walker, "r_hand"), 13);
+	EXPECT_EQ(m_Walker.BoneForSequence(8, 7), 13);  // the gestures' r_hand
+
+	float controllers[MAXSTUDIOFLEXCTRL] = {0.8f, 1.0f};
+	float weights[2];
+	m_Walker.RunFlexRules(controllers, weights);
+	EXPECT_FLOAT_EQ(weights[0], 0.8f);
+	EXPECT_FLOAT_EQ(weights[1], 0.5f);
+}
+} // namespace

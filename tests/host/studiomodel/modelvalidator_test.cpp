@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/studiomodel/studiomodel.h"
+
+namespace
+{
+// The bundled walker's bytes.
+std::vector<uint8> WalkerBytes()
+{
+	std::ifstream in(std::string(ZYR_SOURCE_DIR) + "/game/models/walker.tmdl", std::ios::binary);
+	const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	MdlModel model;
+	std::vector<std::string> problems;
+	EXPECT_TRUE(ParseTmdl(text.data(), text.size(), "walker.tmdl", model, problems));
+	std::vector<uint8> bytes;
+	EXPECT_TRUE(WriteStudioModel(model, bytes));
+	return bytes;
+}
+
+class ModelValidatorTest : public ::testing::Test
+{
+public:
+	ModelValidatorTest() : m_Bytes(WalkerBytes()) {}
+
+	const StudioHeader &Header() const { return *reinterpret_cast<const StudioHeader *>(m_Bytes.data()); }
+	template <class T>
+	void Put(int64_t at, T value)
+	{
+		memcpy(m_Bytes.data() + at, &value, sizeof(value));
+	}
+	int64_t SequenceAt(int i) const { return Header().m_nLocalSeqOffset + i * static_cast<int64_t>(sizeof(StudioSequenceDesc)); }
+	int64_t BoneAt(int i) const { return Header().m_nBoneOffset + i * static_cast<int64_t>(sizeof(StudioBone)); }
+	int64_t AnimationAt(int i) const { return Header().m_nLocalAnimOffset + i * static_cast<int64_t>(sizeof(StudioAnimDesc)); }
+	template <class T>
+	T Get(int64_t at) const
+	{
+		T value;
+		memcpy(&value, m_Bytes.data() + at, sizeof(value));
+		return value;
+	}
+
+	std::vector<uint8> m_Bytes;
+};
+
+TEST_F(ModelValidatorTest, EveryCutOfAModelIsRefused)
+{
+	ASSERT_TRUE(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()).IsValid());
+	for (size_t cut = 0; cut < m_Bytes.size(); cut++)
+	{
+		// An exact-size copy: a read past the cut meets the sanitizer.
+		const std::vector<uint8> part(m_Bytes.begin(), m_Bytes.begin() + static_cast<std::ptrdiff_t>(cut));
+		const StudioModelReport report = ValidateStudioModel(part.data(), part.size());
+		ASSERT_FALSE(report.IsValid()) << cut;
+		const std::string expected = cut < sizeof(StudioHeader)
+			? "the model is " + std::to_string(cut) + " bytes, shorter than its 384-byte header"
+			: "the header gives a length of " + std::to_string(m_Bytes.size()) + " bytes, the model has " +
+				std::to_string(cut);
+		ASSERT_EQ(report.problems[0], expected) << cut;
+	}
+	EXPECT_FALSE(ValidateStudioModel(nullptr, 100).IsValid());
+}
+
+TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
+{
+	struct Case
+	{
+		const char *what;
+		std::function<void(ModelValidatorTest &)> change;
+		const char *problem;
+	};
+	const Case cases[] = {
+		{"id", [](ModelValidatorTest &t) { t.Put<int32>(0, 0x12345678); },
+			"not a model file of this format (id 0x12345678, version 1)"},
+		{"bones", [](ModelValidatorTest &t) { t.Put<int32>(offsetof(StudioHeader, m_nBoneCount), 129); },
+			"the model has 129 bones (at most 128)"},
+		{"textures", [](ModelValidatorTest &t) { t.Put<int32>(offsetof(StudioHeader, m_nTextureCount), 1); },
+			"the model has textures, skins or mouths, which this format does not hold"},
+		{"parent", [](ModelValidatorTest &t) { t.Put<int32>(t.BoneAt(1) + 4, 5); },
+			"bone 1: its parent 5 is not an earlier bone"},
+		{"rest pose", [](ModelValidatorTest &t) { t.Put<float>(t.BoneAt(0) + 32, NAN); },
+			"bone 0: a rest-pose number is not finite"},
+		{"label", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(0) + 4, 1 << 30); },
+			"sequence 0: its label or activity name is not a terminated text inside the model"},
+		{"label over a written field", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(0) + 4, 12); },
+			"runs over a field the game writes"},
+		{"options", [](ModelValidatorTest &t) {
+			 const int64_t events = t.SequenceAt(2) + t.Get<int32>(t.SequenceAt(2) + 28);
+			 memset(t.m_Bytes.data() + events + 12, 'x', 64);
+		 },
+			"sequence 2, event 0: its options are not terminated within 64 bytes"},
+		{"overlap", [](ModelValidatorTest &t) {
+			 t.Put<int32>(offsetof(StudioHeader, m_nHitboxSetOffset), t.Header().m_nBoneOffset);
+		 },
+			"two tables share the bytes from"},
+		{"grid", [](ModelValidatorTest &t) {
+			 t.Put<int16>(t.SequenceAt(0) + t.Get<int32>(t.SequenceAt(0) + 60), 99);
+		 },
+			"sequence 0: blend cell 0 names animation 99 of 12"},
+		{"base", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nBodyPartOffset + 8, 0); },
+			"body part 0: base 0 with 2 sub-models"},
+		{"node", [](ModelValidatorTest &t) { t.Put<uint8>(t.Header().m_nNodeTransitionOffset, 9); },
+			"node transition 0 names node 9 of 2"},
+		{"bone order", [](ModelValidatorTest &t) {
+			 const int64_t table = t.Header().m_nBoneTableByNameOffset;
+			 const uint8 first = t.Get<uint8>(table);
+			 t.Put<uint8>(table, t.Get<uint8>(table + 1));
+			 t.Put<uint8>(table + 1, first);
+		 },
+			"the bones in name order are not sorted"},
+		{"frame data", [](ModelValidatorTest &t) {
+			 t.Put<uint8>(t.AnimationAt(0) + t.Get<int32>(t.AnimationAt(0) + 56), 200);
+		 },
+			"animation 0: frame-data record 0 (bone 200) is out of order, out of range or cut off"},
+		{"back to the header", [](ModelValidatorTest &t) { t.Put<int32>(t.AnimationAt(1), 0); },
+			"animation 1: its offset back to the header is 0"},
+		{"flex op", [](ModelValidatorTest &t) {
+			 const int64_t rule = t.Header().m_nFlexRuleOffset;
+			 t.Put<int32>(rule + t.Get<int32>(rule + 8) + 4, 7);
+		 },
+			"flex rule 0, op 0: operand out of range"},
+		{"controller slot", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nBoneControllerOffset + 20, 4); },
+			"bone controller 0: bone 5, type 0x20 or input slot 4 out of range"},
+		{"weight", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(0) + 20, -70000); },
+			"sequence 0: activity weight -70000 outside -65535 .. 65535"},
+	};
+	for (const Case &c : cases)
+	{
+		m_Bytes = WalkerBytes();
+		c.change(*this);
+		const StudioModelReport report = ValidateStudioModel(m_Bytes.data(), m_Bytes.size());
+		ASSERT_FALSE(report.IsValid()) << c.what;
+		bool named = false;
+		for (const std::string &problem : report.problems)
+			named = named || problem.find(c.problem) != std::string::npos;
+		EXPECT_TRUE(named) << c.what << ":\n" << FormatStudioModelReport(report);
+	}
+}
+
+TEST_F(ModelValidatorTest, TheReportListsCountsAndProblems)
+{
+	const StudioModelReport report = ValidateStudioModel(m_Bytes.data(), m_Bytes.size());
+	EXPECT_EQ(FormatStudioModelReport(report),
+		"model \"walker\": " + std::to_string(m_Bytes.size()) +
+			" bytes\n"
+			"bones 20, bone controllers 1, hit-box sets 2 (hit boxes 8), animations 12, sequences 8 (events 8)\n"
+			"pose parameters 5, attachments 3, body parts 2, nodes 2, flex descriptions 2, flex controllers 2, flex "
+			"rules 2, IK chains 0, included models 1\n"
+			"includes models/walker_gestures.mdl\n"
+			"no problems\n");
+	Put<int32>(BoneAt(1) + 4, 5);
+	const std::string text = FormatStudioModelReport(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()));
+	EXPECT_NE(text.find("problem: bone 1: its parent 5 is not an earlier bone\n"), std::string::npos) << text;
+}
+} // namespace

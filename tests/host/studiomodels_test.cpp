@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/enginehost.h"
+#include "host/hostservices.h"
+#include "host/studiomodel/studiomodel.h"
+#include "hosttest.h"
+#include "spewcapture.h"
+
+namespace
+{
+std::string Bundled(const char *name)
+{
+	return ReadTextFile(std::string(ZYR_SOURCE_DIR) + "/game/models/" + name + ".tmdl");
+}
+
+TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndIncludes)
+{
+	CEngineHost host;
+	IEngineServer *engine = &host.GetEngineServer();
+	CHostModelInfo &models = host.GetModelInfo();
+
+	const EngineModel *walker = models.GetModel(engine->PrecacheModel("models/walker.mdl", true));
+	ASSERT_NE(walker, nullptr);
+	const StudioHeader *header = models.GetStudiomodel(walker);
+	ASSERT_NE(header, nullptr);
+	EXPECT_STREQ(header->Name(), "walker");
+	float mins[3], maxs[3];
+	models.GetModelRenderBounds(walker, mins, maxs);
+	EXPECT_EQ(Vector(mins[0], mins[1], mins[2]), Vector(-16, -16, 0));
+	EXPECT_EQ(Vector(maxs[0], maxs[1], maxs[2]), Vector(16, 16, 72));
+
+	const VirtualModel *merged = models.GetVirtualModel(header);
+	ASSERT_NE(merged, nullptr);
+	EXPECT_EQ(models.GetVirtualModel(header), merged);  // built once
+	ASSERT_EQ(merged->m_Groups.Count(), 2);
+	EXPECT_STREQ(models.FindStudioHeader(merged->m_Groups[1].m_hModel)->Name(), "walker_gestures");
+	// The walker's eight, then the gestures' wave and point (their idle is the walker's).
+	ASSERT_EQ(merged->m_Sequences.Count(), 10);
+	EXPECT_EQ(merged->m_Sequences[8].m_nGroup, 1);
+	const uint16 *autoplay = nullptr;
+	ASSERT_EQ(models.GetAutoplayList(header, &autoplay), 1);
+	EXPECT_EQ(autoplay[0], 4);  // "aim"
+
+	const EngineModel *box = models.GetModel(engine->PrecacheModel("models/box.mdl", true));
+	const StudioHeader *boxHeader = models.GetStudiomodel(box);
+	ASSERT_NE(boxHeader, nullptr);
+	EXPECT_EQ(models.GetVirtualModel(boxHeader), nullptr);
+	EXPECT_EQ(models.GetAutoplayList(boxHeader, &autoplay), 0);
+	EXPECT_EQ(models.FindStudioHeader(99), nullptr);
+	EXPECT_EQ(models.FindStudioHeader(MODEL_CACHE_INVALID_HANDLE), nullptr);
+}
+
+TEST(HostStudioModels, RefusedModelsAreReportedWithTheirFirstProblemAndHaveNoHeader)
+{
+	CTempDir game;
+	ASSERT_TRUE(WriteTextFile(game / "models/garbage.mdl", std::string(400, 'z')));
+	ASSERT_TRUE(WriteTextFile(game / "models/broken.tmdl", "tmdl 1\nwobble\n"));
+	ASSERT_TRUE(WriteTextFile(game / "models/orphan.tmdl", "tmdl 1\nbone a nosuch 0 0 0\n"));
+	// A model file wins over its source.
+	std::string box = Bundled("box");
+	ASSERT_TRUE(WriteTextFile(game / "models/chosen.tmdl", box));
+	box.replace(box.find("name box"), 8, "name chosen_text");
+	CEngineHost host(game.Path().c_str());
+	IEngineServer *engine = &host.GetEngineServer();
+	CHostModelInfo &models = host.GetModelInfo();
+
+	struct Case
+	{
+		const char *path;
+		const char *warning;
+	};
+	const Case cases[] = {
+		{"models/garbage.mdl", "Model models/garbage.mdl is refused: not a model file of this format (id 0x7a7a7a7a, "
+							   "version 2054847098)\n"},
+		{"models/broken.mdl", "Model models/broken.mdl is refused: models/broken.tmdl:2: unknown statement \"wobble\"\n"},
+		{"models/orphan.mdl",
+			"Model models/orphan.mdl is refused: models/orphan.tmdl:2: no bone named \"nosuch\" before this line\n"},
+		{"models/nothing.mdl", ""},
+	};
+	for (const Case &c : cases)
+	{
+		int index;
+		{
+			CSpewCapture spew;
+			index = engine->PrecacheModel(c.path, true);
+			EXPECT_EQ(spew.PlainText(), c.warning);
+		}
+		ASSERT_GE(index, CHostModelInfo::FIRST_PRECACHED_MODEL) << c.path;
+		const EngineModel *model = models.GetModel(index);
+		EXPECT_EQ(models.GetModelType(model), MODEL_TYPE_STUDIO);
+		EXPECT_EQ(models.GetStudiomodel(model), nullptr) << c.path;
+		float mins[3], maxs[3];
+		models.GetModelRenderBounds(model, mins, maxs);
+		EXPECT_EQ(maxs[2], 0.0f);
+		// Asked again: the same record, no second report.
+		CSpewCapture again;
+		EXPECT_EQ(engine->PrecacheModel(c.path, true), index);
+		EXPECT_EQ(again.Text(), "");
+	}
+	{
+		CSpewCapture spew;
+		engine->PrecacheModel("models/missing.mdl", true);
+		EXPECT_EQ(spew.DevText(), "Model models/missing.mdl not found\n");
+	}
+
+	std::vector<uint8> bytes;
+	MdlModel source;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(ParseTmdl(box.data(), box.size(), "chosen", source, problems));
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	ASSERT_TRUE(WriteTextFile(game / "models/chosen.mdl", std::string(bytes.begin(), bytes.end())));
+	EXPECT_STREQ(models.GetStudiomodel(models.GetModel(engine->PrecacheModel("models/chosen.mdl", true)))->Name(),
+		"chosen_text");
+}
+
+TEST(HostStudioModels, EndingTheMapFreesStudioDataAndMovesTheUnlockCounter)
+{
+	CEngineHost host;
+	IModelCache *cache = &host.GetModelCache();
+	int *counter = cache->GetFrameUnlockCounterPtr(MDLCACHE_STUDIOHDR);
+	ASSERT_NE(counter, nullptr);
+	EXPECT_EQ(cache->GetFrameUnlockCounterPtr(1), nullptr);
+	const int before = *counter;
+	host.GetEngineServer().PrecacheModel("models/box.mdl", true);
+	EXPECT_EQ(host.GetModelInfo().GetStudioModels().Count(), 1);
+	host.EndMap();
+	EXPECT_EQ(host.GetModelInfo().GetStudioModels().Count(), 0);
+	EXPECT_EQ(*counter, before + 1);
+	host.EndMap();  // nothing to free: the counter stays
+	EXPECT_EQ(*counter, before + 1);
+	host.GetModelCache().MoveFrameUnlockCounter();
+	EXPECT_EQ(*counter, before + 2);
+}
+
+TEST(Zyrmodel, InfoListsTheBundledModelsWithoutProblemsAndWritesWhatItReads)
+{
+	CTempDir out;
+	for (const char *name : {"box", "walker", "walker_gestures"})
+	{
+		const std::string source = std::string(ZYR_SOURCE_DIR) + "/game/models/" + name + ".tmdl";
+		std::string info;
+		ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", source}, info), 0) << info;
+		EXPECT_EQ(info.find("model \"" + std::string(name) + "\": "), 0u) << info;
+		EXPECT_NE(info.find("\nbones "), std::string::npos) << info;
+		EXPECT_NE(info.find("no problems\n"), std::string::npos) << info;
+
+		const std::string written = out / (std::string(name) + ".mdl");
+		std::string output;
+		ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, source, "-o", written}, output), 0) << output;
+		EXPECT_EQ(output, "");
+		std::string again;
+		ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", written}, again), 0) << again;
+		EXPECT_EQ(again, info);
+	}
+}
+
+TEST(Zyrmodel, ProblemsAndMisuseEndWithAFailure)
+{
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "bad.mdl", std::string(100, 'x')));
+	ASSERT_TRUE(WriteTextFile(dir / "bad.tmdl", "tmdl 1\nbone a - 1\n"));
+	std::string output;
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", dir / "bad.mdl"}, output), 1);
+	EXPECT_NE(output.find("problem: the model is 100 bytes, shorter than its 384-byte header\n"), std::string::npos)
+		<< output;
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, dir / "bad.tmdl", "-o", dir / "bad_out.mdl"}, output), 1);
+	EXPECT_EQ(output, dir / "bad.tmdl" + ":2: \"bone\" needs more values\n");
+	EXPECT_FALSE(FileExists(dir / "bad_out.mdl"));
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", dir / "none.mdl"}, output), 1);
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL}, output), 2);
+	EXPECT_EQ(output, "usage: zyrmodel NAME.tmdl -o NAME.mdl\n       zyrmodel --info FILE\n");
+}
+} // namespace
