@@ -2,34 +2,46 @@
 
 #include "game_shared/usermessages.h"
 
+namespace
+{
+// The game's messages in their index order, with their payload sizes in
+// bytes (-1: the size varies).
+const struct
+{
+	const char *name;
+	int size;
+} kGameUserMessages[] = {
+	{"Geiger", 1},
+	{"Train", 1},
+	{"HudText", -1},
+	{"SayText", -1},
+	{"TextMsg", -1},
+	{"HudMsg", -1},
+	{"ResetHUD", 1},
+	{"GameTitle", 0},
+	{"ItemPickup", -1},
+	{"ShowMenu", -1},
+	{"Shake", 13},
+	{"Fade", 10},
+	{"VGUIMenu", -1},
+	{"CloseCaption", 7},
+	{"SendAudio", -1},
+	{"VoiceMask", 9},
+	{"RequestState", 0},
+	{"BarTime", -1},
+	{"Damage", -1},
+	{"RadioText", -1},
+	{"HintText", -1},
+	{"ReloadEffect", 2},
+	{"PlayerAnimEvent", -1},
+	{"AmmoDenied", 2},
+	{"UpdateRadar", -1},
+	{"GameMessage", -1},
+};
+} // namespace
+
 void RegisterUserMessages()
 {
-	CUserMessages &registry = *g_pUserMessageRegistry;
-	// Payload sizes in bytes; -1: the size varies.
-	registry.Register("Geiger", 1);
-	registry.Register("Train", 1);
-	registry.Register("HudText", -1);
-	registry.Register("SayText", -1);
-	registry.Register("TextMsg", -1);
-	registry.Register("HudMsg", -1);
-	registry.Register("ResetHUD", 1);
-	registry.Register("GameTitle", 0);
-	registry.Register("ItemPickup", -1);
-	registry.Register("ShowMenu", -1);
-	registry.Register("Shake", 13);
-	registry.Register("Fade", 10);
-	registry.Register("VGUIMenu", -1);
-	registry.Register("CloseCaption", 7);
-	registry.Register("SendAudio", -1);
-	registry.Register("VoiceMask", 9);
-	registry.Register("RequestState", 0);
-	registry.Register("BarTime", -1);
-	registry.Register("Damage", -1);
-	registry.Register("RadioText", -1);
-	registry.Register("HintText", -1);
-	registry.Register("ReloadEffect", 2);
-	registry.Register("PlayerAnimEvent", -1);
-	registry.Register("AmmoDenied", 2);
-	registry.Register("UpdateRadar", -1);
-	registry.Register("GameMessage", -1);
+	for (const auto &message : kGameUserMessages)
+		g_pUserMessageRegistry->Register(message.name, message.size);
 }

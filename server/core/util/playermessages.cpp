@@ -111,16 +111,23 @@ void UTIL_ShowHudMessageToAll(const HudTextParams &params, const char *text)
 	UTIL_ShowHudMessage(nullptr, params, text);
 }
 
+namespace
+{
+// A message text and its four parameters, each as a text (none: empty).
+void WriteMessageAndParameters(const char *message, const char *param1, const char *param2, const char *param3,
+	const char *param4)
+{
+	for (const char *text : {message, param1, param2, param3, param4})
+		WriteString(TextOrEmpty(text));
+}
+} // namespace
+
 void UTIL_WriteTextMessage(CRecipientFilter &filter, int destination, const char *message, const char *param1,
 	const char *param2, const char *param3, const char *param4)
 {
 	UserMessageBegin(filter, "TextMsg");
 	WRITE_BYTE(destination & 0xFF);
-	WriteString(TextOrEmpty(message));
-	WriteString(TextOrEmpty(param1));
-	WriteString(TextOrEmpty(param2));
-	WriteString(TextOrEmpty(param3));
-	WriteString(TextOrEmpty(param4));
+	WriteMessageAndParameters(message, param1, param2, param3, param4);
 	FinishUserMessage();
 }
 
@@ -174,11 +181,7 @@ void UTIL_WriteSayText2(CRecipientFilter &filter, CBaseEntity *speaker, bool cha
 	UserMessageBegin(filter, "SayText2");
 	WRITE_BYTE(SpeakerIndex(speaker));
 	WRITE_BYTE(chat ? 1 : 0);
-	WriteString(TextOrEmpty(message));
-	WriteString(TextOrEmpty(param1));
-	WriteString(TextOrEmpty(param2));
-	WriteString(TextOrEmpty(param3));
-	WriteString(TextOrEmpty(param4));
+	WriteMessageAndParameters(message, param1, param2, param3, param4);
 	FinishUserMessage();
 }
 
