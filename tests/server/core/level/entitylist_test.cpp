@@ -236,7 +236,11 @@ TEST(EntityListTable, BadAddsAreRefused)
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, 2048).IsValid());  // not a networked entry
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, -1).IsValid());
 	EXPECT_FALSE(list->AddNetworkableEntity(nullptr, 2).IsValid());
+#ifdef NDEBUG
+	EXPECT_EQ(AssertFailureCount() - asserts, 0) << "assertions are off in a release build";
+#else
 	EXPECT_EQ(AssertFailureCount() - asserts, 4);
+#endif
 	EXPECT_EQ(list->LookupEntity(a.GetEntityHandle()), &a);
 	EXPECT_FALSE(b.GetEntityHandle().IsValid());
 	EXPECT_EQ(list->FirstEntry()->m_pNext, nullptr);
