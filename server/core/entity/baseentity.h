@@ -1094,10 +1094,8 @@ struct EntityCoreServices
 	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
 	// are no game rules (empty entry) no hit is refused.
 	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
-	// Whether the physics engine is inside a simulation callback
-	// (PhysIsInCallback), and its damage queue, which applies a hit after the
-	// callback (the physics collision events' damage queue).
-	bool (*m_pfnPhysIsInCallback)();
+	// The physics collision events' damage queue: applies a hit taken
+	// inside a physics callback (PhysicsInCallback) after the callback.
 	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
