@@ -6,7 +6,6 @@ option(ZYR_WERROR "Treat compiler warnings as errors" ON)
 set(ZYR_LINKER "lld" CACHE STRING
     "Linker the compiler drives (-fuse-ld=): lld, mold, gold or bfd; empty for the compiler's default")
 option(ZYR_PCH "Precompile the test framework's headers for the test programs" ON)
-option(ZYR_UNITY "Compile the object libraries and test programs as unity builds" OFF)
 
 # Movement and weapon code compiled into both game libraries must compute the
 # same floats: no fast-math, no fused multiply-add contraction, no -march.
@@ -19,15 +18,16 @@ if(ZYR_WERROR)
   add_compile_options(-Werror)
 endif()
 
-# GCC 12 warns about overlapping copies (-Wrestrict) inside the standard
-# library (char_traits.h) once it has inlined std::string's insert and
-# replace into a caller: a known false positive of GCC 12's optimiser that
-# only arises in optimised builds and that no change to the calling code can
-# avoid in general. It is silenced there alone; debug builds and other
-# compilers keep the warning.
+# GCC 12 reports false -Wrestrict, -Wstringop-overflow and -Warray-bounds
+# warnings inside std::string once its optimiser has inlined it (gcc12_string.h
+# says more). In those builds every C++ compilation reads <string> first
+# through that header, with the three warnings off for the standard library's
+# code alone. GCC 12 drops such warning settings from a precompiled header, so
+# these builds precompile no headers (zyr_test_headers).
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
-   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
-  add_compile_options($<$<NOT:$<CONFIG:Debug>>:-Wno-restrict>)
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZYR_STRING_PRELUDE ${CMAKE_CURRENT_LIST_DIR}/gcc12_string.h)
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${ZYR_STRING_PRELUDE}>")
 endif()
 
 if(ZYR_SANITIZE OR ZYR_FUZZ)
@@ -42,8 +42,9 @@ if(ZYR_FUZZ)
 endif()
 
 # The sanitizer build keeps line tables only (-g1): its reports still name
-# the function, file and line of every frame, and the objects are a fraction
-# of the size that full debug information (-g) makes them.
+# the function, file and line of every frame, while the objects carry no
+# types or variables, which full debug information (-g) spends most of its
+# compile and link time on.
 if(ZYR_SANITIZE)
   add_compile_options($<$<CONFIG:Debug>:-g1>)
 endif()
@@ -55,12 +56,5 @@ if(ZYR_LINKER)
     add_link_options(-fuse-ld=${ZYR_LINKER})
   else()
     message(WARNING "linker ${ZYR_LINKER} not usable: linking with the compiler's default")
-  endif()
-endif()
-
-if(ZYR_UNITY)
-  set(CMAKE_UNITY_BUILD ON)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-subobject-linkage)
   endif()
 endif()

@@ -35,9 +35,11 @@ function(zyr_add_gtest target)
 endfunction()
 
 # Precompiles the headers every test source includes (the test framework and
-# the standard library parts it pulls in) once per test program (ZYR_PCH).
+# the standard library parts it pulls in) once per test program (ZYR_PCH),
+# except where the build reads a prelude first (ZYR_STRING_PRELUDE, see
+# ZyrFlags.cmake), which a precompiled header cannot carry.
 function(zyr_test_headers target)
-  if(ZYR_PCH)
+  if(ZYR_PCH AND NOT ZYR_STRING_PRELUDE)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
