@@ -5,7 +5,7 @@
 option(ZYR_WERROR "Treat compiler warnings as errors" ON)
 set(ZYR_LINKER "lld" CACHE STRING
     "Linker the compiler drives (-fuse-ld=): lld, mold, gold or bfd; empty for the compiler's default")
-option(ZYR_PCH "Precompile the test framework's headers for the test programs (GCC)" ON)
+option(ZYR_PCH "Precompile the test framework's headers for the test programs" ON)
 
 # Movement and weapon code compiled into both game libraries must compute the
 # same floats: no fast-math, no fused multiply-add contraction, no -march.

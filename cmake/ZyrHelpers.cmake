@@ -35,14 +35,14 @@ function(zyr_add_gtest target)
 endfunction()
 
 # Precompiles the headers every test source includes (the test framework and
-# the standard library parts it pulls in) once per test program (ZYR_PCH), in
-# GCC builds. Clang's precompiled headers record the checkout's folders, so
-# that ccache could reuse no test object between two checkouts (CI's fresh
-# clone and a developer's tree): more than the header saves. Builds that read
-# a prelude first (ZYR_STRING_PRELUDE, see ZyrFlags.cmake) cannot carry it in
-# a precompiled header and precompile none.
+# the standard library parts it pulls in) once per test program (ZYR_PCH).
+# Under Clang the precompiled header records the checkout's folders, so that
+# ccache reuses no test object of a Clang build from another checkout; with
+# an empty cache, as on a new machine, it still saves a fifth of the build.
+# Builds that read a prelude first (ZYR_STRING_PRELUDE, see ZyrFlags.cmake)
+# cannot carry it in a precompiled header and precompile none.
 function(zyr_test_headers target)
-  if(ZYR_PCH AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT ZYR_STRING_PRELUDE)
+  if(ZYR_PCH AND NOT ZYR_STRING_PRELUDE)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
