@@ -38,7 +38,8 @@ endfunction()
 # the standard library parts it pulls in) once per test program (ZYR_PCH).
 # Under Clang the precompiled header records the checkout's folders, so that
 # ccache reuses no test object of a Clang build from another checkout; with
-# an empty cache, as on a new machine, it still saves a fifth of the build.
+# an empty cache, as on a new machine, it still saves about a sixth of the
+# build.
 # Builds that read a prelude first (ZYR_STRING_PRELUDE, see ZyrFlags.cmake)
 # cannot carry it in a precompiled header and precompile none.
 function(zyr_test_headers target)
