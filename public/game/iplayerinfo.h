@@ -7,7 +7,7 @@
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
-struct ServerEdict;
+class ServerEdict;
 struct CEngineGlobals;
 class KeyValues;
 

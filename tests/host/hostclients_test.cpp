@@ -14,6 +14,7 @@
 #include "host/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "tier1/bitbuf.h"
 
 namespace

@@ -15,6 +15,7 @@
 #include "host/enginehost.h"
 #include "host/savefile.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 
 namespace
 {

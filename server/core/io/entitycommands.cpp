@@ -368,8 +368,6 @@ void FireTargetsByNameOrPick(CBasePlayer *issuer, const char *name)
 
 namespace
 {
-const char kPickHelp[] = "\n\tArguments:   \t{entity_name} / {class_name} / no argument picks what player is looking at ";
-
 #define ENTITY_BIT_COMMAND(command, bits, help)                                                                        \
 	void command##_Run() { ToggleEntityDebugBits(PlayerIssuer(), Argument(1), bits); }                              \
 	ConCommand command##_command(#command, command##_Run, help, FCVAR_CHEAT);

@@ -130,7 +130,9 @@ TEST(Registrations, TheEntityCoresVariablesAndCommands)
 			EXPECT_EQ(entry->HasFlags(bit), (expected.flags & bit) != 0) << expected.name << " flag " << bit;
 		}
 		if (expected.help)
+		{
 			EXPECT_STREQ(entry->GetHelpText(), expected.help) << expected.name;
+		}
 		if (expected.defaultValue)
 		{
 			ConVar *variable = dynamic_cast<ConVar *>(entry);

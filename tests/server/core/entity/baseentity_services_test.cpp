@@ -118,6 +118,8 @@ public:
 
 	bool IsValid() const override { return m_nCursor < m_Contacts.size(); }
 	IPhysicsObject *GetOtherObject() const override { return m_Contacts[m_nCursor].other; }
+	// The snapshot's contact point; the physics object's own stays visible.
+	using CNullPhysicsObject::GetContactPoint;
 	void GetContactPoint(Vector &point) const override { point.Init(0.0f, 0.0f, 0.0f); }
 	void GetSurfaceNormal(Vector &normal) const override { normal = m_Contacts[m_nCursor].normal; }
 	float GetNormalForce() const override { return m_Contacts[m_nCursor].force; }

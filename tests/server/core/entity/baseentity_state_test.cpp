@@ -68,6 +68,10 @@ bool IsOnSimThinkList(CBaseEntity *entity)
 class EntityStateTest : public EntityTest<>
 {
 protected:
+	// The no-interpolation list holds entry indices: entries other tests left
+	// in it would name this test's entities.
+	void SetUp() override { NoInterpList_Flush(); }
+
 	void TearDown() override
 	{
 		m_Context.RemoveEntities();

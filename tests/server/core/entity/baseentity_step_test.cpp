@@ -691,7 +691,7 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	// probe of a mover ahead of it.
 	m_Engine.Globals().m_nMaxClients = 1;
 	m_Context.ReserveEdict(1);
-	m_Context.Make<CBasePlayer>("player");
+	ASSERT_NE(m_Context.Make<CBasePlayer>("player"), nullptr);
 
 	CRecordingOverlay overlay;
 	IDebugOverlay *saved = debugoverlay;

@@ -231,15 +231,17 @@ TEST(EntityListTable, BadAddsAreRefused)
 	auto list = std::make_unique<CBaseEntityList>();
 	CHandleOnly a, b;
 	list->AddNetworkableEntity(&a, 1);
-	int asserts = AssertFailureCount();
+	const int asserts = AssertFailureCount();
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, 1).IsValid());     // occupied
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, 2048).IsValid());  // not a networked entry
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, -1).IsValid());
 	EXPECT_FALSE(list->AddNetworkableEntity(nullptr, 2).IsValid());
-#ifdef NDEBUG
-	EXPECT_EQ(AssertFailureCount() - asserts, 0) << "assertions are off in a release build";
-#else
+#ifndef NDEBUG
+	// Each refusal is also a caller's fault, reported where assertions are
+	// compiled in; release builds refuse the same adds in silence.
 	EXPECT_EQ(AssertFailureCount() - asserts, 4);
+#else
+	EXPECT_EQ(AssertFailureCount(), asserts);
 #endif
 	EXPECT_EQ(list->LookupEntity(a.GetEntityHandle()), &a);
 	EXPECT_FALSE(b.GetEntityHandle().IsValid());

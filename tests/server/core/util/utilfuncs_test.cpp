@@ -733,7 +733,8 @@ TEST(UtilRandom, SeededFromTheCommandSeedTheExtraSeedAndTheText)
 	Crc32_Update(&crc, "FireBullets", 11);
 	Crc32_Final(&crc);
 	RandomSeed(static_cast<int>(crc));
-	EXPECT_EQ(SeededRandomInt("FireBullets", 0, 1 << 30, 7), RandomInt(0, 1 << 30));
+	const int expected = RandomInt(0, 1 << 30);  // drawn before the call reseeds the generator
+	EXPECT_EQ(SeededRandomInt("FireBullets", 0, 1 << 30, 7), expected);
 }
 
 // ---------------------------------------------------------------------------
