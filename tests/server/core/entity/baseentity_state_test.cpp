@@ -315,3 +315,26 @@ TEST_F(EntityStateTest, RestoredStateIsMovedByTheLandmark)
 	damaged.PrecacheOnRestore(false);
 	EXPECT_EQ(other->RestoreState(damaged), 0);
 }
+
+TEST_F(EntityStateTest, SavedDataNeverSetsTheObjectsOwnFlags)
+{
+	CStateProbe *source = Make();
+	source->AddEngineFlags(EFL_KILLME | EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY | EFL_DONTBLOCKLOS);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	ASSERT_NE(buffer, nullptr);
+	m_Buffers.push_back(buffer);
+	ASSERT_TRUE(CSave(buffer).WriteAll(source, source->GetDataDescription()));
+	source->RemoveEngineFlags(EFL_KILLME | EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY);
+
+	CStateProbe *target = Make();
+	const int before = target->GetEngineFlags();
+	buffer->SetPosition(0);
+	CRestore restore(buffer);
+	restore.PrecacheOnRestore(false);
+	EXPECT_EQ(target->RestoreState(restore), 1);
+	// A removal mark from the data would keep the entity from ever going.
+	EXPECT_FALSE(target->IsMarkedForDeletion());
+	EXPECT_EQ(target->GetEngineFlags() & (EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY),
+		before & (EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY));
+	EXPECT_TRUE(target->GetEngineFlags() & EFL_DONTBLOCKLOS) << "saved state comes back";
+}

@@ -442,7 +442,7 @@ TEST(TransmitAreas, TheSelectionSeesThroughTheSameAreasAsTheNetworkProperty)
 	{
 		CBaseEntity *entity = entities[i].get();
 		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), cases[i].sent) << cases[i].what;
-		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), entity->NetworkProp()->IsInPVS(&info)) << cases[i].what;
+		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), entity->NetworkProp()->IsInClientVisibleSet(&info)) << cases[i].what;
 	}
 
 	// The next call asks the engine again: area 5 is now joined to area 1.
