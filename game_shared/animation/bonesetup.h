@@ -28,9 +28,6 @@
 class CIKSolverContext;
 class StudioModelHeader;
 
-// How deep sequences may layer sequences that layer sequences.
-#define STUDIO_MAX_LAYER_DEPTH 16
-
 // The grid coordinate of one axis (0 or 1) of a sequence at the given pose
 // parameters: fraction in [0, 1] across column `column` towards the next. An
 // axis without a pose parameter gives (0, 0). A coordinate that does not

@@ -115,6 +115,10 @@
 #define IK_RELEASE 4
 #define IK_ATTACHMENT 5
 #define IK_UNLATCH 6
+// How deep sequences may layer sequences that layer sequences (a valid
+// model's longest chain of layers).
+#define STUDIO_MAX_LAYER_DEPTH 16
+
 // IK rules name goal slots below this (a context holds this many goals).
 #define MAXSTUDIOIKGOALS 12
 

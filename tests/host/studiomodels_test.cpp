@@ -36,9 +36,9 @@ TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndInclud
 	EXPECT_EQ(models.GetVirtualModel(header), merged);  // built once
 	ASSERT_EQ(merged->m_Groups.Count(), 2);
 	EXPECT_STREQ(models.FindStudioHeader(merged->m_Groups[1].m_hModel)->Name(), "walker_gestures");
-	// The walker's eight, then the gestures' wave and point (their idle is the walker's).
-	ASSERT_EQ(merged->m_Sequences.Count(), 10);
-	EXPECT_EQ(merged->m_Sequences[8].m_nGroup, 1);
+	// The walker's ten, then the gestures' wave and point (their idle is the walker's).
+	ASSERT_EQ(merged->m_Sequences.Count(), 12);
+	EXPECT_EQ(merged->m_Sequences[10].m_nGroup, 1);
 	const uint16 *autoplay = nullptr;
 	ASSERT_EQ(models.GetAutoplayList(header, &autoplay), 1);
 	EXPECT_EQ(autoplay[0], 4);  // "aim"

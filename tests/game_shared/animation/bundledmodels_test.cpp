@@ -43,18 +43,18 @@ TEST_F(BundledWalkerTest, AfterTheLevelResetItsIncludedSequencesFollowItsOwn)
 {
 	ASSERT_NE(m_Walker.Header(), nullptr);
 	ASSERT_TRUE(m_Walker.HasVirtualModelReady());
-	ASSERT_EQ(m_Walker.SequenceCount(), 10);
+	ASSERT_EQ(m_Walker.SequenceCount(), 12);
 	EXPECT_STREQ(GetSequenceName(&m_Walker, 7), "stomp");
-	EXPECT_STREQ(GetSequenceName(&m_Walker, 8), "gesture_wave");
-	EXPECT_STREQ(GetSequenceName(&m_Walker, 9), "gesture_point");
-	EXPECT_EQ(SequenceForName(&m_Walker, "GESTURE_WAVE"), 8);
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 10), "gesture_wave");
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 11), "gesture_point");
+	EXPECT_EQ(SequenceForName(&m_Walker, "GESTURE_WAVE"), 10);
 
 	// Private activities and events are numbered in sequence order: the
 	// walker's own first.
 	IndexModelActivities(&m_Walker);
 	EXPECT_EQ(SequenceActivity(&m_Walker, 7), 1113);  // ACT_WALKER_STOMP
-	EXPECT_EQ(SequenceActivity(&m_Walker, 9), 1114);  // ACT_WALKER_POINT
-	EXPECT_EQ(SequenceActivity(&m_Walker, 8), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
+	EXPECT_EQ(SequenceActivity(&m_Walker, 11), 1114);  // ACT_WALKER_POINT
+	EXPECT_EQ(SequenceActivity(&m_Walker, 10), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
 	EXPECT_EQ(AnimEventNumberOfName("AE_WALKER_STOMP"), 31);
 	EXPECT_TRUE(SequenceHasEvent(&m_Walker, 7, 31));
 
@@ -110,11 +110,11 @@ TEST_F(BundledWalkerTest, ItsControllersPosesAttachmentsAndFacesAreItsOwnAndItsG
 	EXPECT_NEAR(normalised, 0.25f, 1e-6f);
 	// The gestures add their "gesture_height"; their "body_yaw" is the walker's.
 	EXPECT_EQ(m_Walker.PoseParameterCount(), 6);
-	EXPECT_EQ(m_Walker.PoseIndexForSequence(9, 1), 5);
+	EXPECT_EQ(m_Walker.PoseIndexForSequence(11, 1), 5);
 	EXPECT_EQ(m_Walker.AttachmentCount(), 3);
 	EXPECT_EQ(FindAttachmentByName(&m_Walker, "righthand"), 1);
 	EXPECT_EQ(StudioBoneIndexByName(&m_Walker, "r_hand"), 13);
-	EXPECT_EQ(m_Walker.BoneForSequence(8, 7), 13);  // the gestures' r_hand
+	EXPECT_EQ(m_Walker.BoneForSequence(10, 7), 13);  // the gestures' r_hand
 
 	float controllers[MAXSTUDIOFLEXCTRL] = {0.8f, 1.0f};
 	float weights[2];

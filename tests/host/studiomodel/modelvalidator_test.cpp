@@ -103,7 +103,7 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 		{"grid", [](ModelValidatorTest &t) {
 			 t.Put<int16>(t.SequenceAt(0) + t.Get<int32>(t.SequenceAt(0) + 60), 99);
 		 },
-			"sequence 0: blend cell 0 names animation 99 of 12"},
+			"sequence 0: blend cell 0 names animation 99 of 13"},
 		{"base", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nBodyPartOffset + 8, 0); },
 			"body part 0: base 0 with 2 sub-models"},
 		{"node", [](ModelValidatorTest &t) { t.Put<uint8>(t.Header().m_nNodeTransitionOffset, 9); },
@@ -147,16 +147,22 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 TEST_F(ModelValidatorTest, TheReportListsCountsAndProblems)
 {
 	const StudioModelReport report = ValidateStudioModel(m_Bytes.data(), m_Bytes.size());
-	EXPECT_EQ(FormatStudioModelReport(report),
+	const std::string text = FormatStudioModelReport(report);
+	EXPECT_EQ(text.substr(0, text.find("animation ")),
 		"model \"walker\": " + std::to_string(m_Bytes.size()) +
 			" bytes\n"
-			"bones 20, bone controllers 1, hit-box sets 2 (hit boxes 8), animations 12, sequences 8 (events 8)\n"
+			"bones 21, bone controllers 1, hit-box sets 2 (hit boxes 8), animations 13, sequences 10 (events 8)\n"
 			"pose parameters 5, attachments 3, body parts 2, nodes 2, flex descriptions 2, flex controllers 2, flex "
-			"rules 2, IK chains 0, included models 1\n"
-			"includes models/walker_gestures.mdl\n"
-			"no problems\n");
+			"rules 2, IK chains 2, included models 1\n"
+			"includes models/walker_gestures.mdl\n");
+	// One line per animation: what its frame data move.
+	for (const char *line : {"animation idle: 61 frames at 30 per second, moves 0 bones (0 packed, 0 streamed channels)\n",
+			 "animation walk: 31 frames at 30 per second, moves 5 bones (0 packed, 5 streamed channels), 2 IK rules\n",
+			 "animation aim_left: 1 frames at 30 per second, delta, moves 3 bones (3 packed, 0 streamed channels)\n"})
+		EXPECT_NE(text.find(line), std::string::npos) << text;
+	EXPECT_EQ(text.substr(text.size() - 12), "no problems\n");
 	Put<int32>(BoneAt(1) + 4, 5);
-	const std::string text = FormatStudioModelReport(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()));
-	EXPECT_NE(text.find("problem: bone 1: its parent 5 is not an earlier bone\n"), std::string::npos) << text;
+	const std::string broken = FormatStudioModelReport(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()));
+	EXPECT_NE(broken.find("problem: bone 1: its parent 5 is not an earlier bone\n"), std::string::npos) << broken;
 }
 } // namespace

@@ -34,7 +34,7 @@ TEST(Tmdl, TheBundledModelsReadWriteAndValidate)
 		int sequences;
 		int includes;
 	};
-	for (const Case &c : {Case{"box", 1, 1, 0}, Case{"walker", 20, 8, 1}, Case{"walker_gestures", 8, 3, 0}})
+	for (const Case &c : {Case{"box", 1, 1, 0}, Case{"walker", 21, 10, 1}, Case{"walker_gestures", 8, 3, 0}})
 	{
 		const std::string text = BundledText(c.name);
 		ASSERT_FALSE(text.empty()) << c.name;
@@ -167,7 +167,7 @@ TEST(Tmdl, BlocksReportTheirOwnStatementsAndTheirEnd)
 		{"tmdl 2\n", "t.tmdl:1: the first statement must be \"tmdl 1\""},
 		{"", "t.tmdl:0: the first statement must be \"tmdl 1\""},
 		{"tmdl 1\nanimation a\n", "t.tmdl:2: the file ends inside a block without \"end\""},
-		{"tmdl 1\nanimation a\n bone x - 0 0 0\nend\n", "t.tmdl:3: only \"move\" statements go in an animation"},
+		{"tmdl 1\nanimation a\n bone x - 0 0 0\nend\n", "t.tmdl:3: only \"move\", \"key\", \"ikrule\" and \"ikerror\" statements go in an animation"},
 		{"tmdl 1\nhitboxset h\n box\nend\n", "t.tmdl:3: only \"hitbox\" statements go in a hit-box set"},
 		{"tmdl 1\nanimation a\nend\nsequence s\n grid 2 1 a\nend\n", "t.tmdl:5: a grid of 2 x 1 names 2 animations"},
 		{"tmdl 1\nsequence s\n blend nothing\nend\n", "t.tmdl:3: no animation named \"nothing\" before this line"},
