@@ -437,7 +437,20 @@ void CIKSolverContext::AddSequenceRules(const StudioSequenceDesc &desc, int sequ
 		return;
 	weight = Clamp01(weight);
 	cycle = NormalizeSequenceCycle(m_pModel, desc, sequence, cycle, poseParameters, m_flTime);
-	for (int k = 0; k < desc.m_nIKRuleCount; k++)
+	// Rules past the weighted animations' own cannot evaluate: the count the
+	// sequence gives is not walked beyond them.
+	const StudioAnimDesc *animations[4];
+	float weights[4];
+	SequenceBlendWeights(m_pModel, sequence, poseParameters, animations, weights);
+	int rules = 0;
+	for (int i = 0; i < 4; i++)
+	{
+		if (weights[i] > 0.0f && animations[i]->m_nIKRuleCount > rules)
+			rules = animations[i]->m_nIKRuleCount;
+	}
+	if (rules > desc.m_nIKRuleCount)
+		rules = desc.m_nIKRuleCount;
+	for (int k = 0; k < rules; k++)
 	{
 		IKRuleState state;
 		if (!BuildIKRuleState(m_pModel, desc, sequence, k, cycle, poseParameters, state))

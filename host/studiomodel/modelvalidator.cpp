@@ -702,6 +702,7 @@ private:
 					desc.m_nExitNode);
 			CheckEvents(i, at, desc);
 			CheckBlendGrid(i, at, desc);
+			CheckIKRuleCount(i, at, desc);
 			if (!Table("bone weights", at + desc.m_nWeightListOffset, std::max(Bones(), 1), 4))
 				Problem("sequence %d: its bone weights are not inside the model", i);
 			else if (!Finite(at + desc.m_nWeightListOffset, std::max(Bones(), 1)))
@@ -829,6 +830,30 @@ private:
 			if (!Table("pose keys", at + desc.m_nPoseKeyOffset, keys, 4) || !Finite(at + desc.m_nPoseKeyOffset, keys))
 				Problem("sequence %d: its %d pose keys are not finite numbers inside the model", index, keys);
 		}
+	}
+
+	// A sequence's IK rule count: at most the most rules one of its grid's
+	// animations has.
+	void CheckIKRuleCount(int index, int64 at, const StudioSequenceDesc &desc)
+	{
+		const StudioHeader &h = m_Header;
+		int most = 0;
+		const int64 cells = static_cast<int64>(desc.m_nGroupSize[0]) * desc.m_nGroupSize[1];
+		const int64 table = at + desc.m_nAnimIndexOffset;
+		if (desc.m_nGroupSize[0] >= 1 && desc.m_nGroupSize[1] >= 1 && desc.m_nGroupSize[0] <= MAX_GRID_SIZE &&
+			desc.m_nGroupSize[1] <= MAX_GRID_SIZE && Inside(table, 2 * cells) &&
+			Inside(h.m_nLocalAnimOffset, static_cast<int64>(h.m_nLocalAnimCount) * sizeof(StudioAnimDesc)))
+		{
+			for (int64 c = 0; c < cells; c++)
+			{
+				const int16 animation = Read<int16>(table + 2 * c);
+				if (Index(animation, h.m_nLocalAnimCount))
+					most = std::max(most, Read<StudioAnimDesc>(h.m_nLocalAnimOffset +
+						static_cast<int64>(animation) * sizeof(StudioAnimDesc)).m_nIKRuleCount);
+			}
+		}
+		if (desc.m_nIKRuleCount < 0 || desc.m_nIKRuleCount > most)
+			Problem("sequence %d: %d IK rules, its animations have at most %d", index, desc.m_nIKRuleCount, most);
 	}
 
 	void CheckLayers(int index, int64 at, const StudioSequenceDesc &desc)

@@ -16,7 +16,9 @@
 // the host loads a model only after its validator (host/studiomodel) has
 // proved that every offset and count a reader follows stays inside the
 // block, every name is terminated, the model has at most MAXSTUDIOBONES
-// bones and every index is in range (host/TMDL.md lists the rules).
+// bones, every index is in range, every value stream ends inside its data
+// and no sequence layers itself (host/TMDL.md lists the rules); an
+// animation block is validated the same way when it loads.
 //
 // The game writes into the model only its run-time fields: the sequences'
 // flags 0x1000 and 0x2000, their activity numbers, the named events' numbers

@@ -12,9 +12,14 @@
 #pragma once
 
 #include <cmath>
+#include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "game_shared/animation/studiomodelheader.h"
 #include "host/studiomodel/mdlsource.h"
+#include "host/studiomodel/studiomodel.h"
 
 namespace sixtybone
 {
@@ -212,4 +217,18 @@ inline MdlModel MakeModel()
 	model.hitboxSets.push_back(set);
 	return model;
 }
+// A model written, validated and wrapped (for models that include none);
+// aborts when the writer or the validator refuses it.
+struct Written
+{
+	explicit Written(const MdlModel &source)
+	{
+		if (!WriteStudioModel(source, bytes) || !ValidateStudioModel(bytes.data(), bytes.size()).IsValid())
+			abort();
+		model = std::make_unique<StudioModelHeader>(reinterpret_cast<const StudioHeader *>(bytes.data()), nullptr);
+	}
+
+	std::vector<uint8> bytes;
+	std::unique_ptr<StudioModelHeader> model;
+};
 } // namespace sixtybone

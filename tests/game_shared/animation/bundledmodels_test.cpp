@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game_shared/activityregistry.h"
+#include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -121,5 +124,53 @@ TEST_F(BundledWalkerTest, ItsControllersPosesAttachmentsAndFacesAreItsOwnAndItsG
 	m_Walker.RunFlexRules(controllers, weights);
 	EXPECT_FLOAT_EQ(weights[0], 0.8f);
 	EXPECT_FLOAT_EQ(weights[1], 0.5f);
+}
+TEST_F(BundledWalkerTest, ItPlantsItsFeetWavesWhileWalkingAndItsElbowPadFollows)
+{
+	const int walk = SequenceForName(&m_Walker, "walk");
+	const int walkWave = SequenceForName(&m_Walker, "walk_wave");
+	const int leftFoot = StudioBoneIndexByName(&m_Walker, "l_foot");
+	const int upperArm = StudioBoneIndexByName(&m_Walker, "r_upperarm");
+	const int pad = StudioBoneIndexByName(&m_Walker, "r_elbow");
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	Matrix3x4 matrices[MAXSTUDIOBONES];
+
+	// A quarter into the walk the left foot is planted: on a floor 5 up (its
+	// sole is near 3), it stands on it; the right foot swings free.
+	CIKSolverContext ik;
+	ik.Setup(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), 5.0f, 1, BONE_USED_BY_ANYTHING);
+	InitRestPose(&m_Walker, positions, rotations);
+	ComputeSequencePose(&m_Walker, &ik, positions, rotations, walk, 0.25f, m_Pose, BONE_USED_BY_ANYTHING, 1.0f, 5.0f);
+	BoneVisitedSet visited;
+	visited.Clear();
+	ik.UpdateGoals(positions, rotations, matrices, visited);
+	ASSERT_TRUE(ik.Goal(0).HasWeight());
+	EXPECT_FALSE(ik.Goal(1).HasWeight());
+	ik.Goal(0).SetPositionOnSlope(Vector(ik.Goal(0).m_vecPosition.x, ik.Goal(0).m_vecPosition.y, 5.0f), Vector(0, 0, 1));
+	ik.SolveGoals(positions, rotations, matrices, visited);
+	BuildBoneMatrices(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), positions, rotations, -1, matrices,
+		BONE_USED_BY_ANYTHING);
+	EXPECT_NEAR(matrices[leftFoot][2][3], 5.0f, 1e-3f);
+	EXPECT_FALSE(ik.Goal(1).m_bHasLatch);
+
+	// Half way through the wave's window the arm is raised and the pad,
+	// driven by the forearm's bend of 60 degrees, turns half as far.
+	InitRestPose(&m_Walker, positions, rotations);
+	ComputeSequencePose(&m_Walker, nullptr, positions, rotations, walkWave, 0.5f, m_Pose, BONE_USED_BY_ANYTHING, 1.0f,
+		5.0f);
+	BuildBoneMatrices(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), positions, rotations, -1, matrices,
+		BONE_USED_BY_ANYTHING);
+	QAngle arm;
+	QuaternionToAngles(rotations[upperArm], arm);
+	EXPECT_NEAR(arm.x, -60.0f, 0.05f);
+	BoneAccess access = {&m_Walker, matrices};
+	ASSERT_TRUE(ApplyProceduralBone(&m_Walker, pad, access));
+	Matrix3x4 toArm, local;
+	InvertRigidMatrix3x4(matrices[upperArm], toArm);
+	ConcatMatrix3x4(toArm, matrices[pad], local);
+	QAngle padAngles;
+	Matrix3x4ToAngles(local, padAngles);
+	EXPECT_NEAR(padAngles.x, -30.0f, 0.05f);
 }
 } // namespace

@@ -162,6 +162,8 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 			 t.Put<int16>(triple, static_cast<int16>(static_cast<int64_t>(t.m_Bytes.size()) - 2 - triple));
 		 },
 			"animation 2: a value stream of bone 0 does not end inside its data"},
+		{"sequence rules", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(2) + 144, 1 << 30); },
+			"sequence 2: 1073741824 IK rules, its animations have at most 2"},
 		{"self layer", [](ModelValidatorTest &t) {
 			 t.Put<int16>(t.SequenceAt(9) + t.Get<int32>(t.SequenceAt(9) + 152), 9);
 		 },
