@@ -6,6 +6,11 @@
 // listing). Whatever the values, the entity's place and angles stay finite,
 // the caller's key text is never written, and removing the entity gives its
 // memory back.
+//
+// The whole text is also read as an entity script (a key/value file whose
+// "entity" blocks name a class and its keys, "connections" blocks the
+// outputs): every entity it spawns is kept, activated when the mode byte
+// asks (bit 4), and given back when removed.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -14,13 +19,18 @@
 #include <string>
 
 #include "entitytestcontext.h"
+#include "memoryfilesystem.h"
+#include "engine/ifilesystem.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
+#include "tier1/utlvector.h"
 
 namespace
 {
@@ -78,6 +88,8 @@ END_DATADESC()
 
 namespace
 {
+REGISTER_ENTITY_FACTORY(keyed_fuzz, CFuzzKeyed);
+
 bool IsFinite(const float *values, int count)
 {
 	for (int i = 0; i < count; ++i)
@@ -139,7 +151,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (!IsFinite(entity->CurrentAbsOrigin().Base(), 3) || !IsFinite(entity->CurrentAbsAngles().Base(), 3))
 		abort();
 
-	context.RemoveEntities();
+	// The text as an entity script.
+	CMemoryFileSystem files;
+	IFileSystem *const previousFiles = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	files.AddFile("scripts/fuzz_spawn.txt", text, "MOD");
+	CUtlVector<CBaseEntity *> spawned;
+	UTIL_LoadAndSpawnEntitiesFromScript(spawned, "scripts/fuzz_spawn.txt", "Spawn", (mode & 4) != 0);
+	for (int i = 0; i < spawned.Count(); ++i)
+		context.Track(spawned[i]);
+	g_pFullFileSystem = previousFiles;
+
+	context.RemoveListedEntities();
 	if (!context.Leftovers().empty())
 		abort();
 	ent_debugkeys.SetStringValue("");

@@ -1,13 +1,61 @@
 // Saved-game files through the host's reader: nothing may crash, hang or
-// overrun; a file the reader takes must write back to the same bytes.
+// overrun; a file the reader takes must write back to the same bytes. Each
+// level of a file the reader takes is then restored through the library's
+// "Entities" and "Templates" blocks as the host restores a level (headers
+// first, then the bodies): whatever the data, the restore ends, and removing
+// everything gives every entity's memory back.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "entitytestcontext.h"
+#include "savedlevelbuffer.h"
 #include "host/savefile.h"
+#include "server/core/level/gamestringpool.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/level/templates.h"
+#include "server/core/save/entitysaverestore.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/save/saverestoreblockset.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+// The levels restored per file.
+constexpr size_t kMaxLevelsRestored = 4;
+
+void RestoreLevel(const SavedLevel &level)
+{
+	CEntityTestContext context;
+	context.Globals().m_pszMapName = "fuzz_map";
+	{
+		CSavedLevelBuffer buffer(level.m_Section.m_Data.data(), level.m_Section.m_Data.size(), level.m_nHeaderAreaSize,
+			level.m_Section.m_Symbols);
+		V_CopyString(buffer.Get()->m_GameInfo.szCurrentMapName, level.m_MapName.c_str(),
+			sizeof(buffer.Get()->m_GameInfo.szCurrentMapName));
+		CSaveRestoreBlockSet set("FuzzLevel");
+		set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+		set.AddBlockHandler(GetTemplateSaveRestoreBlockHandler());
+		buffer.ReadHeaders(set);
+		buffer.RebaseAtBodies();
+		CRestore restore(buffer.Get());
+		set.Restore(&restore, true);
+		set.PostRestore();
+	}
+	context.RemoveListedEntities();
+	RemoveAllTemplates();
+	GlobalState_Reset();
+	if (!context.Leftovers().empty())
+		abort();
+	GetGameStringPool()->FreeAll();
+}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -26,5 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		abort();
 	if (written.size() != size || !std::equal(written.begin(), written.end(), data))
 		abort();
+
+	SpewOutputFunc(QuietSpew);
+	for (size_t i = 0; i < game.m_Levels.size() && i < kMaxLevelsRestored; ++i)
+		RestoreLevel(game.m_Levels[i]);
+	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -3,22 +3,39 @@
 // into an object with a field of every saveable type, first as bare field
 // sets, then as the blocks of a block set. Whatever the bytes, the reader
 // stays inside the data, writes only the fields it reads, and ends.
+//
+// With mode bit 0x10 the input damages a real level instead: a few entities
+// (references between them, a global one, one never saved) and a template
+// are saved through the library's "Entities" and "Templates" blocks; the
+// input then overwrites bytes of the saved data (or, with bit 0x20, replaces
+// the bodies) and may cut it short, and the level is read back as the host
+// does it (headers first, then the bodies), or brought in as a level
+// transition (bit 0x40). Whatever the bytes, the restore ends inside the
+// data, and removing everything gives every entity's memory back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "entitytestcontext.h"
 #include "game_shared/activityregistry.h"
+#include "savedlevelbuffer.h"
 #include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/level/gamestringpool.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/level/templates.h"
 #include "server/core/save/datadesc.h"
+#include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
+#include "tier1/strtools.h"
 
 
 namespace
@@ -230,6 +247,147 @@ struct Input
 	}
 	uint16_t Word() { return static_cast<uint16_t>(Byte() | (Byte() << 8)); }
 };
+
+// A saved entity with fields of the kinds entities hold.
+class CFuzzSavedEntity : public CBaseEntity
+{
+public:
+	typedef CBaseEntity BaseClass;
+	DECLARE_DATADESC();
+
+	int32 m_nValue = 0;
+	float m_flWhen = 0.0f;
+	Vector m_vecSpot;
+	string_t m_iszLabel = nullptr;
+	CHandle<CBaseEntity> m_hFriend;
+	CBaseEntity *m_pOther = nullptr;
+	int GetCapabilityFlags() override { return m_nValue & 1 ? FCAP_MUST_SPAWN : 0; }
+};
+
+class CFuzzUnsavedEntity : public CBaseEntity
+{
+public:
+	int GetCapabilityFlags() override { return FCAP_DONT_SAVE; }
+};
+} // namespace
+
+BEGIN_DATADESC(CFuzzSavedEntity)
+	DEFINE_FIELD(m_nValue, FIELD_INTEGER),
+	DEFINE_FIELD(m_flWhen, FIELD_TIME),
+	DEFINE_FIELD(m_vecSpot, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_iszLabel, FIELD_STRING),
+	DEFINE_FIELD(m_hFriend, FIELD_EHANDLE),
+	DEFINE_FIELD(m_pOther, FIELD_CLASSPTR),
+END_DATADESC()
+
+namespace
+{
+REGISTER_ENTITY_FACTORY(fuzz_saved, CFuzzSavedEntity);
+REGISTER_ENTITY_FACTORY(fuzz_unsaved, CFuzzUnsavedEntity);
+
+// Saves a small level through the entity and template blocks, damages the
+// saved bytes with the input and reads the level back.
+void RunEntityBlocks(Input &in, uint8_t mode)
+{
+	CEntityTestContext context;
+	context.Globals().m_pszMapName = "fuzz_map";
+	GlobalState_Reset();
+
+	CFuzzSavedEntity *first = context.Make<CFuzzSavedEntity>("fuzz_saved", "first");
+	CFuzzSavedEntity *second = context.Make<CFuzzSavedEntity>("fuzz_saved", "second");
+	CFuzzSavedEntity *global = context.Make<CFuzzSavedEntity>("fuzz_saved", "global");
+	context.Make<CFuzzUnsavedEntity>("fuzz_unsaved", "ghost");
+	first->m_nValue = 3;
+	first->m_hFriend = second;
+	first->m_pOther = global;
+	first->m_iszLabel = MakePooledString("label");
+	first->m_vecSpot = Vector(10.0f, 20.0f, 30.0f);
+	second->m_hFriend = first;
+	global->m_iGlobalname = MakePooledString("fuzz_global");
+	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
+	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
+
+	CSaveRestoreBlockSet set("FuzzLevel");
+	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+	set.AddBlockHandler(GetTemplateSaveRestoreBlockHandler());
+
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
+	V_CopyString(buffer->m_GameInfo.szCurrentMapName, "fuzz_map", sizeof(buffer->m_GameInfo.szCurrentMapName));
+	// The marks of the level connections each entity travels with.
+	set.PreSave(buffer);
+	int bodies = 0;
+	{
+		CSave save(buffer);
+		for (int i = 0; i < buffer->m_GameInfo.tableCount; ++i)
+			save.EntityFlagsSet(i, in.Byte() & 0x0F);
+		set.Save(&save);
+		bodies = save.GetWritePos();
+		set.WriteSaveHeaders(&save);
+	}
+	set.PostSave();
+	const int end = buffer->GetPosition();
+
+	// Kept as the host keeps a level: the header area first, then the bodies.
+	std::vector<char> saved(buffer->m_pBaseData + bodies, buffer->m_pBaseData + end);
+	saved.insert(saved.end(), buffer->m_pBaseData, buffer->m_pBaseData + bodies);
+	const int headerArea = end - bodies;
+	engine->SaveFreeMemory(buffer->m_GameInfo.pTable);
+	buffer->m_GameInfo.pTable = nullptr;
+	buffer->m_GameInfo.tableCount = 0;
+	context.RemoveListedEntities();
+	RemoveAllTemplates();
+
+	// The damage.
+	const uint8_t edits = in.Byte() & 31;
+	for (int i = 0; i < edits && !saved.empty(); ++i)
+	{
+		const uint16_t at = in.Word();
+		saved[at % saved.size()] = static_cast<char>(in.Byte());
+	}
+	if (mode & 0x20)
+	{
+		saved.resize(static_cast<size_t>(headerArea));
+		saved.insert(saved.end(), reinterpret_cast<const char *>(in.data), reinterpret_cast<const char *>(in.data) + in.size);
+	}
+	if (mode & 0x80)
+		saved.resize(saved.size() - saved.size() * (in.Byte() & 0x3F) / 64);
+
+	// Read back from a data area of exactly the saved size.
+	{
+		CSavedLevelBuffer level(saved.data(), saved.size(), headerArea);
+		level.CopySymbolsFrom(buffer);
+		level.Get()->m_GameInfo = buffer->m_GameInfo;
+		level.ReadHeaders(set);
+		level.RebaseAtBodies();
+		if (mode & 0x40)
+		{
+			level.Get()->m_GameInfo.fUseLandmark = 1;
+			level.Get()->m_GameInfo.vecLandmarkOffset = Vector(64.0f, 0.0f, -16.0f);
+			MoveTransitionEntities(level.Get(), in.Byte() & 0x0F);
+		}
+		else
+		{
+			CRestore restore(level.Get());
+			set.Restore(&restore, (mode & 2) != 0);
+			if (restore.GetReadPos() < 0 || restore.GetReadPos() > level.Get()->m_nBufferSize)
+				abort();
+		}
+		set.PostRestore();
+	}
+	FreeSaveRestoreBuffer(buffer);
+	for (int i = 0; i < TemplateCount(); ++i)
+	{
+		const char *text = TemplateFixedMapData(i);
+		if (text && static_cast<int>(strlen(text)) >= TemplateMapDataLength(i))
+			abort();
+	}
+
+	context.RemoveListedEntities();
+	RemoveAllTemplates();
+	GlobalState_Reset();
+	if (!context.Leftovers().empty())
+		abort();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -247,6 +405,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	Input in = {data, size};
 	const uint8_t mode = in.Byte();
+	if (mode & 0x10)
+	{
+		RunEntityBlocks(in, mode);
+		GetGameStringPool()->FreeAll();
+		return 0;
+	}
 
 	// The buffer: header and game information, then exactly the data area,
 	// so that any read outside the data meets the allocation's end.

@@ -1,12 +1,20 @@
 #include "game_shared/usermessages.h"
 
+#include "game_shared/gameusermessages.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
 namespace
 {
 CUserMessages g_UserMessageRegistry;
-}
+
+// The game's list is registered as soon as the registry exists (the same
+// translation unit constructs the registry first).
+struct CRegisterGameMessages
+{
+	CRegisterGameMessages() { RegisterUserMessages(); }
+} g_RegisterGameMessages;
+} // namespace
 
 CUserMessages *g_pUserMessageRegistry = &g_UserMessageRegistry;
 
@@ -77,6 +85,19 @@ const char *CUserMessages::GetUserMessageNameAt(int index) const
 	}
 	return m_Dictionary[index].name;
 }
+
+#ifdef GAME_DLL
+void CUserMessages::HookMessage(const char *name, UserMessageHook_t hook)
+{
+	Error("CUserMessages::HookMessage called from server code!!!\n");
+}
+
+bool CUserMessages::DispatchUserMessage(int messageType, CBitReader &message)
+{
+	Error("CUserMessages::DispatchUserMessage called from server code!!!\n");
+	return false;
+}
+#endif
 
 bool CUserMessages::IsRegisteredIndex(int index) const
 {

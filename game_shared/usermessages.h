@@ -44,6 +44,12 @@ public:
 	// 0 <= index < number registered.
 	bool IsRegisteredIndex(int index) const;
 	int Count() const { return m_Dictionary.Count(); }
+#ifdef GAME_DLL
+	// The client's hooking and dispatch of received messages: the server
+	// library has none, and reaching either is fatal.
+	void HookMessage(const char *name, UserMessageHook_t hook);
+	bool DispatchUserMessage(int messageType, CBitReader &message);
+#endif
 
 private:
 	struct Entry

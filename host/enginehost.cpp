@@ -1,6 +1,7 @@
 // The engine host: factories and the server library's lifecycle.
 #include "host/enginehost.h"
 
+#include <algorithm>
 #include <cstring>
 #include <strings.h>
 
@@ -82,6 +83,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
 	m_EngineServer.SetPartition(&m_SpatialPartition);
 
+	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
@@ -238,10 +240,44 @@ bool CEngineHost::LoadServerLibrary(const char *path)
 	return true;
 }
 
+void CEngineHost::LoadDecalList()
+{
+	std::vector<std::string> names;
+	FileHandle_t file = m_FileSystem.Open(DECAL_LIST_FILE, "rb", "GAME");
+	if (file)
+	{
+		const unsigned int size = m_FileSystem.Size(file);
+		std::string text(size <= MAX_DECAL_LIST_SIZE ? size : 0, '\0');
+		if (!text.empty())
+			text.resize(static_cast<size_t>(std::max(m_FileSystem.Read(text.data(), static_cast<int>(size), file), 0)));
+		m_FileSystem.Close(file);
+		size_t start = 0;
+		while (start < text.size())
+		{
+			size_t end = text.find('\n', start);
+			if (end == std::string::npos)
+				end = text.size();
+			std::string line = text.substr(start, end - start);
+			start = end + 1;
+			const size_t comment = line.find("//");
+			if (comment != std::string::npos)
+				line.erase(comment);
+			const size_t first = line.find_first_not_of(" \t\r");
+			if (first == std::string::npos)
+				continue;
+			line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+			if (line.size() < MAX_DECAL_NAME_LENGTH)
+				names.push_back(line);
+		}
+	}
+	m_EngineServer.SetKnownDecals(names);
+}
+
 bool CEngineHost::InitServerLibrary()
 {
 	if (!m_pServerGameDLL || m_bServerInitialised)
 		return false;
+	LoadDecalList();
 	if (!m_pServerGameDLL->InitLibrary(EngineFactory, PhysicsFactory, FileSystemFactory, &m_Globals))
 	{
 		Warning("The server library failed to start\n");
@@ -313,6 +349,7 @@ void CEngineHost::UnloadServerLibrary()
 void CEngineHost::BeginFrame()
 {
 	m_EngineServer.BeginChangeTrackingFrame();
+	m_DebugOverlay.NewFrame();
 }
 
 bool CEngineHost::LoadMap(const char *mapName)

@@ -96,6 +96,7 @@
 #include <vector>
 
 #include "engine/edict.h"
+#include "host/debugoverlay.h"
 #include "host/engineserver.h"
 #include "host/gameeventmanager.h"
 #include "host/hostclients.h"
@@ -160,6 +161,13 @@ public:
 
 	// Largest map file read.
 	static constexpr size_t MAX_MAP_FILE_SIZE = 16 * 1024 * 1024;
+	// The decals the engine knows: one name per line of this content file
+	// ("//" comments), read when the server library starts; names of
+	// MAX_DECAL_NAME_LENGTH characters or more, and a file larger than
+	// MAX_DECAL_LIST_SIZE, are left out.
+	static constexpr const char *DECAL_LIST_FILE = "scripts/decals.txt";
+	static constexpr size_t MAX_DECAL_LIST_SIZE = 64 * 1024;
+	static constexpr size_t MAX_DECAL_NAME_LENGTH = 64;
 	// Reads maps/<name>.tmap into the world (its problems are reported on the
 	// console and skipped). False, with a message, when the name is not a
 	// plain map name (letters, digits, '_', '-', '.'; no ".."; at most 63
@@ -201,6 +209,7 @@ public:
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
+	CHostDebugOverlay &GetDebugOverlay() { return m_DebugOverlay; }
 	CHostModelInfo &GetModelInfo() { return m_ModelInfo; }
 	CNetworkStringTableContainer &GetStringTables() { return m_StringTables; }
 	// The fake clients (host/hostclients.h).
@@ -215,6 +224,7 @@ public:
 	CPhysicsSurfaceProps &GetSurfaceProps();
 
 private:
+	void LoadDecalList();
 	// A transition in progress: the level left, its landmark and where that
 	// landmark stood in the old map.
 	struct PendingTransition

@@ -97,8 +97,17 @@ ConCommand changelevel_command("changelevel", ChangeLevelCommand,
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
-ConCommandBase *const kLevelCommands[] = {
-	&map_command, &map_background_command, &changelevel_command, &save_command, &load_command};
+// Prints what the debug overlay holds this frame.
+void DebugOverlaysCommand()
+{
+	Msg("%s", CEngineHost::GetActive()->GetDebugOverlay().Describe().c_str());
+}
+
+ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
+	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
+
+ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
+	&save_command, &load_command, &debug_overlays_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -418,6 +427,7 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 		return false;
 	// Every entity went with the old level: the edicts start afresh.
 	m_EngineServer.ResetEdicts();
+	m_DebugOverlay.Clear();
 	m_MapName = mapName;
 	m_Globals.m_pszMapName = m_MapName.c_str();
 	m_StartSpot = landmarkName ? landmarkName : "";

@@ -28,10 +28,10 @@ CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messag
 	m_OpenMessage.entityIndex = -1;
 	if (filter)
 	{
-		m_OpenMessage.reliable = filter->IsReliable();
-		const int count = filter->GetRecipientCount();
+		m_OpenMessage.reliable = filter->SendsReliably();
+		const int count = filter->RecipientCount();
 		for (int i = 0; i < count; ++i)
-			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+			m_OpenMessage.recipients.push_back(filter->RecipientAt(i));
 	}
 	m_MessageWriter.StartWriting(m_MessageData, MAX_MESSAGE_BYTES);
 	m_bMessageOpen = true;

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
@@ -243,11 +244,6 @@ bool CEngineServer::CheckAreasConnected(int area1, int area2)
 	return AreasConnectedThroughOpenPortals(area1, area2);
 }
 
-void CEngineServer::GetClientsHearing(const float *point, uint32 *clientBits)
-{
-	if (clientBits)
-		memset(clientBits, 0, 256 / 8);
-}
 
 int CEngineServer::Cmd_Argc()
 {
@@ -273,6 +269,64 @@ const char *CEngineServer::Cmd_Args()
 const char *CEngineServer::GetClientConVarValue(int clientIndex, const char *name)
 {
 	return m_pClients && name ? m_pClients->GetSetting(clientIndex, name) : "";
+}
+
+int CEngineServer::GetPlayerUserId(const ServerEdict *edict)
+{
+	return m_pClients ? m_pClients->GetUserId(IndexOfEdict(edict)) : -1;
+}
+
+const char *CEngineServer::GetPlayerNetworkIDString(const ServerEdict *edict)
+{
+	return m_pClients ? m_pClients->GetNetworkId(IndexOfEdict(edict)) : "";
+}
+
+INetChannelInfo *CEngineServer::GetPlayerNetInfo(int clientIndex)
+{
+	return m_pClients ? m_pClients->GetNetChannel(clientIndex) : nullptr;
+}
+
+ServerEdict *CEngineServer::CreateFakeClient(const char *name)
+{
+	const int clientIndex = m_pClients ? m_pClients->ConnectFake(name) : -1;
+	return clientIndex > 0 ? PEntityOfEntIndex(clientIndex) : nullptr;
+}
+
+void CEngineServer::ApplyTerrainMod(int type, const TerrainModParams &params)
+{
+	if (m_TerrainMods.size() >= static_cast<size_t>(MAX_TERRAIN_MODS))
+		m_TerrainMods.pop_front();
+	m_TerrainMods.push_back({type, params});
+}
+
+int CEngineServer::PrecacheDecal(const char *name, bool preload)
+{
+	if (!name || !*name)
+		return -1;
+	for (size_t i = 0; i < m_PrecachedDecals.size(); ++i)
+	{
+		if (strcasecmp(m_PrecachedDecals[i].c_str(), name) == 0)
+			return static_cast<int>(i) + 1;
+	}
+	for (const std::string &known : m_KnownDecals)
+	{
+		if (strcasecmp(known.c_str(), name) == 0)
+		{
+			m_PrecachedDecals.push_back(known);
+			return static_cast<int>(m_PrecachedDecals.size());
+		}
+	}
+	return -1;
+}
+
+bool CEngineServer::IsDecalPrecached(const char *name)
+{
+	for (const std::string &decal : m_PrecachedDecals)
+	{
+		if (name && strcasecmp(decal.c_str(), name) == 0)
+			return true;
+	}
+	return false;
 }
 
 // Save memory: zero-filled blocks the host owns; any left at shutdown are

@@ -94,7 +94,7 @@ public:
 	// is then never found).
 	void SetLevelServices(IHostLevelServices *levels) { m_pLevels = levels; }
 	// The fake clients whose settings GetClientConVarValue answers (null: none).
-	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	void SetClients(CHostClients *clients) { m_pClients = clients; }
 	// While set, the command words Cmd_Argc/Cmd_Argv/Cmd_Args answer (a
 	// client's console command); null goes back to the host console's.
 	void SetCommandArgsOverride(const CCommandArgs *args) { m_pCommandArgsOverride = args; }
@@ -134,7 +134,10 @@ public:
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
 	bool CheckAreasConnected(int area1, int area2) override;
-	void GetClientsHearing(const float *point, uint32 *clientBits) override;
+	// A client sees a point whose cell lies in the visible set built for it
+	// at its last update (none before its first), and hears it when that
+	// cell is seen from a cell of that set.
+	void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
@@ -186,6 +189,30 @@ public:
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
 	// A fake client's setting (host/hostclients.h).
 	const char *GetClientConVarValue(int clientIndex, const char *name) override;
+	// The clients' user ids, network ids and channels (host/hostclients.h);
+	// CreateFakeClient connects a bot through the host's clients.
+	int GetPlayerUserId(const ServerEdict *edict) override;
+	const char *GetPlayerNetworkIDString(const ServerEdict *edict) override;
+	INetChannelInfo *GetPlayerNetInfo(int clientIndex) override;
+	ServerEdict *CreateFakeClient(const char *name) override;
+	// The point's cell, or any cell the box touches, in the set.
+	bool CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size) override;
+	bool CheckBoxInPVS(const Vector &mins, const Vector &maxs, const uint8 *visibleSet, int size) override;
+	// The host's maps have no displacement terrain: each modification is
+	// kept (the last MAX_TERRAIN_MODS) and changes nothing.
+	void ApplyTerrainMod(int type, const TerrainModParams &params) override;
+	static constexpr int MAX_TERRAIN_MODS = 64;
+	struct TerrainMod
+	{
+		int type;
+		TerrainModParams params;
+	};
+	const std::deque<TerrainMod> &TerrainMods() const { return m_TerrainMods; }
+	// Decals: the names in SetKnownDecals (the content's decal list) are
+	// numbered from 1 as they are first precached; any other name answers -1.
+	int PrecacheDecal(const char *name, bool preload) override;
+	bool IsDecalPrecached(const char *name) override;
+	void SetKnownDecals(const std::vector<std::string> &names) { m_KnownDecals = names; }
 	// Touches (enginetouch.cpp). A solid that moved meets the triggers (list
 	// PARTITION_ENGINE_TRIGGER_EDICTS) whose bounds its trigger box, swept
 	// from its previous origin when one is given, overlaps; a trigger that
@@ -238,7 +265,7 @@ private:
 	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;
 	IHostLevelServices *m_pLevels = nullptr;
-	const CHostClients *m_pClients = nullptr;
+	CHostClients *m_pClients = nullptr;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;
 	std::deque<std::string> m_LogLines;
@@ -264,6 +291,10 @@ private:
 	std::vector<int32> m_OpenAreaParent;
 	std::vector<uint16> m_TransmitIndices;
 	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
+	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index
+	std::deque<TerrainMod> m_TerrainMods;
+	std::vector<std::string> m_KnownDecals;
+	std::vector<std::string> m_PrecachedDecals;
 
 	// Touches (enginetouch.cpp): the pairs found by each running check, one
 	// list per nesting level (a touch function may move entities and so start

@@ -4,10 +4,12 @@
 // server's transmit selection).
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
 #include "host/engineserver.h"
+#include "host/hostclients.h"
 #include "host/world.h"
 #include "tier1/vector.h"
 
@@ -84,6 +86,58 @@ void CEngineServer::AddOriginToPVS(const Vector &origin)
 		m_VisibleAreas[m_nVisibleAreas++] = area;
 }
 
+bool CEngineServer::CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size)
+{
+	const int cell = GetClusterForOrigin(origin);
+	return cell >= 0 && visibleSet && (cell >> 3) < size && (visibleSet[cell >> 3] & (1 << (cell & 7)));
+}
+
+bool CEngineServer::CheckBoxInPVS(const Vector &mins, const Vector &maxs, const uint8 *visibleSet, int size)
+{
+	if (!HasVisibilityWorld() || !visibleSet)
+		return false;
+	const int limit = m_pWorld->GetCellCount() > 0 ? m_pWorld->GetCellCount() : 1;
+	std::vector<int> cells(static_cast<size_t>(limit));
+	const int count = std::min(m_pWorld->CellsInBox(mins, maxs, cells.data(), limit), limit);
+	for (int i = 0; i < count; ++i)
+	{
+		const int cell = cells[static_cast<size_t>(i)];
+		if ((cell >> 3) < size && (visibleSet[cell >> 3] & (1 << (cell & 7))))
+			return true;
+	}
+	return false;
+}
+
+void CEngineServer::GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits)
+{
+	if (!clientBits)
+		return;
+	memset(clientBits, 0, 256 / 8);
+	const int cell = GetClusterForOrigin(origin);
+	if (cell < 0)
+		return;
+	for (const auto &[clientIndex, visibleSet] : m_LastClientVisibleSet)
+	{
+		if (clientIndex < 1 || clientIndex > 256 || !m_pClients || !m_pClients->IsConnected(clientIndex))
+			continue;
+		bool inSet = false;
+		if (!audible)
+		{
+			inSet = (cell >> 3) < static_cast<int>(visibleSet.size()) && (visibleSet[cell >> 3] & (1 << (cell & 7)));
+		}
+		else
+		{
+			// Heard from every cell that a cell of the client's set sees.
+			const int cells = std::min(static_cast<int>(visibleSet.size()) * 8,
+				m_pWorld->GetCellCount() > 0 ? m_pWorld->GetCellCount() : 1);
+			for (int seen = 0; seen < cells && !inSet; ++seen)
+				inSet = (visibleSet[seen >> 3] & (1 << (seen & 7))) && m_pWorld->CellSeesCell(seen, cell);
+		}
+		if (inSet)
+			clientBits[(clientIndex - 1) >> 5] |= 1u << ((clientIndex - 1) & 31);
+	}
+}
+
 void CEngineServer::SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count)
 {
 	if (!portalNumbers || !isOpen || !HasVisibilityWorld())
@@ -119,6 +173,7 @@ void CEngineServer::ResetVisibilityState()
 	m_nClosedPortals = 0;
 	m_bAreaLinksStale = true;
 	m_LastClientTransmit.clear();
+	m_LastClientVisibleSet.clear();
 }
 
 const CEdictBitSet *CEngineServer::GetLastClientTransmit(const ServerEdict *client) const
@@ -202,5 +257,6 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 	}
 	ents->SelectTransmitEntities(&info, indices, count);
 	m_LastClientTransmit[IndexOfEdict(client)] = transmit;
+	m_LastClientVisibleSet[IndexOfEdict(client)].assign(visibleSet, visibleSet + VisibleSetBytes());
 	return true;
 }

@@ -24,6 +24,7 @@
 
 const CHostClients::Setting CHostClients::DEFAULT_SETTINGS[] = {
 	{"cl_updaterate", "20"},
+	{"cl_cmdrate", "30"},
 	{"cl_interpolate", "1.0"},
 	{"cl_interp", "0.1"},
 	{"cl_predict", "1"},
@@ -151,7 +152,17 @@ void CHostClients::ReleaseEdict(int clientIndex)
 		m_pEngineServer->RemoveEdict(edict);
 }
 
-NO_DYNAMIC_TYPE_CHECK int CHostClients::Connect(const char *name, const char *address)
+int CHostClients::Connect(const char *name, const char *address)
+{
+	return Connect(name, address, false);
+}
+
+int CHostClients::ConnectFake(const char *name)
+{
+	return Connect(name, "loopback", true);
+}
+
+NO_DYNAMIC_TYPE_CHECK int CHostClients::Connect(const char *name, const char *address, bool fake)
 {
 	if (!m_pServerClients)
 	{
@@ -199,6 +210,8 @@ NO_DYNAMIC_TYPE_CHECK int CHostClients::Connect(const char *name, const char *ad
 	}
 	// The server reads the client's settings from now on.
 	client.m_bConnected = true;
+	client.m_bFake = fake;
+	client.m_nUserId = m_nNextUserId++;
 
 	char reject[REJECT_TEXT_SIZE];
 	reject[0] = '\0';
@@ -254,6 +267,42 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::Disconnect(int clientIndex)
 	}
 	Msg("Client %d disconnected: %s\n", clientIndex, client->m_Name.c_str());
 	*client = Client();
+	return true;
+}
+
+int CHostClients::GetUserId(int clientIndex) const
+{
+	const Client *client = Find(clientIndex);
+	return client ? client->m_nUserId : -1;
+}
+
+const char *CHostClients::GetNetworkId(int clientIndex) const
+{
+	const Client *client = Find(clientIndex);
+	if (!client)
+		return "";
+	return client->m_bFake ? "BOT" : "LOOPBACK";
+}
+
+bool CHostClients::IsFake(int clientIndex) const
+{
+	const Client *client = Find(clientIndex);
+	return client && client->m_bFake;
+}
+
+INetChannelInfo *CHostClients::GetNetChannel(int clientIndex)
+{
+	Client *client = Find(clientIndex);
+	return client ? &client->m_Channel : nullptr;
+}
+
+bool CHostClients::SetChannelStats(int clientIndex, float latency, float loss)
+{
+	Client *client = Find(clientIndex);
+	if (!client)
+		return false;
+	client->m_Channel.m_flLatency = latency;
+	client->m_Channel.m_flLoss = loss;
 	return true;
 }
 

@@ -20,6 +20,12 @@
 // created, unless the level restored one on its edict, and its settings
 // read), and the ones that were active are activated again.
 //
+// Every client gets a user id when it connects (counting up from 1 for the
+// host's life) and a network channel whose average latency and loss are 0
+// until SetChannelStats says otherwise; a fake client (a bot, ConnectFake) is
+// connected the same way, with the network identifier "BOT" ("LOOPBACK" for
+// the others), and never activated by the host: its player is the server's.
+//
 // Settings are the client's console variables the server asks for through
 // IEngineServer::GetClientConVarValue: every client starts with "name" and
 // the defaults in DEFAULT_SETTINGS; SetSetting changes one and tells the
@@ -49,6 +55,7 @@
 #include <strings.h>
 
 #include "engine/edict.h"
+#include "engine/iengineserver.h"
 #include "game_shared/usercmd.h"
 #include "host/hostapi.h"
 
@@ -101,12 +108,23 @@ public:
 	// the server has no client interface, no level runs, every slot is taken,
 	// the edict cannot be had or the server refused the client.
 	int Connect(const char *name, const char *address = "loopback");
+	// A bot: as Connect, marked fake.
+	int ConnectFake(const char *name);
 	bool Activate(int clientIndex);
 	bool Disconnect(int clientIndex);
 	bool IsConnected(int clientIndex) const;
 	bool IsActive(int clientIndex) const;
 	int GetConnectedCount() const;
 	const char *GetName(int clientIndex) const;
+	// The client's user id and network identifier (-1 and "" for no
+	// connected client of that index), and whether it is a bot.
+	int GetUserId(int clientIndex) const;
+	const char *GetNetworkId(int clientIndex) const;
+	bool IsFake(int clientIndex) const;
+	// The client's network channel (null for no connected client), and its
+	// averages (latency in seconds, loss 0 to 1, both flows alike).
+	INetChannelInfo *GetNetChannel(int clientIndex);
+	bool SetChannelStats(int clientIndex, float latency, float loss);
 	// The client's edict (null for no connected client of that index).
 	ServerEdict *GetEdict(int clientIndex) const;
 
@@ -169,9 +187,20 @@ private:
 		}
 	};
 
+	struct Channel : INetChannelInfo
+	{
+		float GetAvgLatency(int flow) const override { return m_flLatency; }
+		float GetAvgLoss(int flow) const override { return m_flLoss; }
+		float m_flLatency = 0.0f;
+		float m_flLoss = 0.0f;
+	};
+
 	struct Client
 	{
 		bool m_bConnected = false;
+		bool m_bFake = false;
+		int m_nUserId = -1;
+		Channel m_Channel;
 		bool m_bActive = false;        // entered the game (again at each level)
 		bool m_bInLevel = false;       // put in the running level
 		std::string m_Name;
@@ -183,6 +212,7 @@ private:
 		bool m_bLastRefused = false;
 	};
 
+	int Connect(const char *name, const char *address, bool fake);
 	Client *Find(int clientIndex);
 	const Client *Find(int clientIndex) const;
 	// Puts a connected client into the running level: its edict, its player
@@ -197,5 +227,6 @@ private:
 	IServerGameClients *m_pServerClients = nullptr;
 	IServerGameEnts *m_pServerEnts = nullptr;
 	bool m_bLevelRunning = false;
+	int m_nNextUserId = 1;
 	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused
 };

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "engine/idatacache.h"
-#include "engine/idebugoverlay.h"
 #include "engine/ienginesound.h"
 #include "engine/ienginevgui.h"
 #include "engine/imdlcache.h"
@@ -65,10 +64,6 @@ class HOST_API CHostServerEngineTools final : public IServerEngineTools
 {
 public:
 	const char *GetEntityData(const char *entityData) override { return entityData; }
-};
-
-class HOST_API CHostDebugOverlay final : public IDebugOverlay
-{
 };
 
 class CHostWorld;

@@ -339,3 +339,88 @@ void CPhysics::DestroyEnvironment(IPhysicsEnvironment *environment)
 	}
 	m_Environments.erase(found);
 }
+
+// ---------------------------------------------------------------------------
+// Pair tables.
+
+namespace
+{
+bool IsPairOf(const std::pair<void *, void *> &pair, void *object0, void *object1)
+{
+	return (pair.first == object0 && pair.second == object1) || (pair.first == object1 && pair.second == object0);
+}
+} // namespace
+
+void CPhysicsObjectPairHash::AddObjectPair(void *object0, void *object1)
+{
+	if (!IsObjectPairInHash(object0, object1))
+		m_Pairs.emplace_back(object0, object1);
+}
+
+void CPhysicsObjectPairHash::RemoveObjectPair(void *object0, void *object1)
+{
+	m_Pairs.erase(std::remove_if(m_Pairs.begin(), m_Pairs.end(),
+					  [&](const std::pair<void *, void *> &pair) { return IsPairOf(pair, object0, object1); }),
+		m_Pairs.end());
+}
+
+bool CPhysicsObjectPairHash::IsObjectPairInHash(void *object0, void *object1)
+{
+	return std::any_of(m_Pairs.begin(), m_Pairs.end(),
+		[&](const std::pair<void *, void *> &pair) { return IsPairOf(pair, object0, object1); });
+}
+
+void CPhysicsObjectPairHash::RemoveAllPairsForObject(void *object)
+{
+	m_Pairs.erase(std::remove_if(m_Pairs.begin(), m_Pairs.end(),
+					  [&](const std::pair<void *, void *> &pair) {
+						  return pair.first == object || pair.second == object;
+					  }),
+		m_Pairs.end());
+}
+
+bool CPhysicsObjectPairHash::IsObjectInHash(void *object)
+{
+	return GetPairCountForObject(object) > 0;
+}
+
+int CPhysicsObjectPairHash::GetPairCountForObject(void *object)
+{
+	return GetPairListForObject(object, static_cast<int>(m_Pairs.size()), nullptr);
+}
+
+int CPhysicsObjectPairHash::GetPairListForObject(void *object, int maxCount, void **objectList)
+{
+	int count = 0;
+	for (const std::pair<void *, void *> &pair : m_Pairs)
+	{
+		if (count >= maxCount)
+			break;
+		if (pair.first != object && pair.second != object)
+			continue;
+		if (objectList)
+			objectList[count] = pair.first == object ? pair.second : pair.first;
+		++count;
+	}
+	return count;
+}
+
+IPhysicsObjectPairHash *CPhysics::CreateObjectPairHash()
+{
+	m_PairHashes.push_back(std::make_unique<CPhysicsObjectPairHash>());
+	return m_PairHashes.back().get();
+}
+
+void CPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash *hash)
+{
+	if (!hash)
+		return;
+	auto found = std::find_if(m_PairHashes.begin(), m_PairHashes.end(),
+		[hash](const std::unique_ptr<CPhysicsObjectPairHash> &kept) { return kept.get() == hash; });
+	if (found == m_PairHashes.end())
+	{
+		Warning("DestroyObjectPairHash: the table was not made by this physics engine\n");
+		return;
+	}
+	m_PairHashes.erase(found);
+}

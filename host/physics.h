@@ -25,6 +25,7 @@
 // objects.
 #pragma once
 
+#include <utility>
 #include <memory>
 #include <vector>
 
@@ -155,6 +156,22 @@ private:
 	double m_flSimulatedTime = 0.0;
 };
 
+// Pairs kept in the order added (a pair's two objects in either order).
+class HOST_API CPhysicsObjectPairHash final : public IPhysicsObjectPairHash
+{
+public:
+	void AddObjectPair(void *object0, void *object1) override;
+	void RemoveObjectPair(void *object0, void *object1) override;
+	bool IsObjectPairInHash(void *object0, void *object1) override;
+	void RemoveAllPairsForObject(void *object) override;
+	bool IsObjectInHash(void *object) override;
+	int GetPairCountForObject(void *object) override;
+	int GetPairListForObject(void *object, int maxCount, void **objectList) override;
+
+private:
+	std::vector<std::pair<void *, void *>> m_Pairs;
+};
+
 class HOST_API CPhysics final : public IPhysics
 {
 public:
@@ -167,7 +184,12 @@ public:
 	// An environment this engine did not make is reported and left.
 	void DestroyEnvironment(IPhysicsEnvironment *environment) override;
 	int GetEnvironmentCount() const { return static_cast<int>(m_Environments.size()); }
+	IPhysicsObjectPairHash *CreateObjectPairHash() override;
+	// A table this engine did not make is reported and left.
+	void DestroyObjectPairHash(IPhysicsObjectPairHash *hash) override;
+	int GetPairHashCount() const { return static_cast<int>(m_PairHashes.size()); }
 
 private:
 	std::vector<std::unique_ptr<CPhysicsEnvironment>> m_Environments;
+	std::vector<std::unique_ptr<CPhysicsObjectPairHash>> m_PairHashes;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "engine/ienginetrace.h"
 #include "tier0/dbg.h"
@@ -61,6 +62,7 @@ void CSpatialPartition::Clear()
 	for (int i = static_cast<int>(m_Elements.size()) - 1; i >= 0; --i)
 		m_FreeElements.push_back(i);
 	m_nElements = 0;
+	m_DebugCalls.clear();
 }
 
 int CSpatialPartition::GetTreeHeight() const
@@ -558,4 +560,76 @@ void CSpatialPartition::EnumerateElementsAlongRay(SpatialPartitionListMask_t lis
 	shape.m_vecDelta = ray.m_Delta;
 	shape.m_vecExtents = ray.m_IsRay ? Vector(0.0f, 0.0f, 0.0f) : ray.m_Extents;
 	Enumerate(listMask, shape, coarseTest, enumerator);
+}
+
+// ---------------------------------------------------------------------------
+// Debug hooks: recorded, not drawn.
+
+namespace
+{
+std::string VectorText(const Vector &v)
+{
+	char text[96];
+	snprintf(text, sizeof(text), "(%g %g %g)", v.x, v.y, v.z);
+	return text;
+}
+
+std::string NumberText(float value)
+{
+	char text[32];
+	snprintf(text, sizeof(text), "%g", value);
+	return text;
+}
+} // namespace
+
+void CSpatialPartition::RecordDebugCall(std::string call)
+{
+	if (m_DebugCalls.size() >= MAX_DEBUG_CALLS)
+		m_DebugCalls.erase(m_DebugCalls.begin());
+	m_DebugCalls.push_back(std::move(call));
+}
+
+void CSpatialPartition::ReportStats(const char *fileName)
+{
+	RecordDebugCall(std::string("ReportStats \"") + (fileName ? fileName : "") + "\"");
+	if (!fileName || !fileName[0])
+		Msg("Spatial partition: %d elements, tree height %d\n", m_nElements, GetTreeHeight());
+}
+
+void CSpatialPartition::RenderAllObjectsInTree(float duration)
+{
+	RecordDebugCall("RenderAllObjectsInTree " + NumberText(duration));
+}
+
+void CSpatialPartition::RenderObjectsInPlayerLeafs(const Vector &mins, const Vector &maxs, float duration)
+{
+	RecordDebugCall("RenderObjectsInPlayerLeafs " + VectorText(mins) + " " + VectorText(maxs) + " " +
+		NumberText(duration));
+}
+
+void CSpatialPartition::RenderObjectsInBox(const Vector &mins, const Vector &maxs, float duration)
+{
+	RecordDebugCall("RenderObjectsInBox " + VectorText(mins) + " " + VectorText(maxs) + " " + NumberText(duration));
+}
+
+void CSpatialPartition::RenderObjectsInSphere(const Vector &centre, float radius, float duration)
+{
+	RecordDebugCall("RenderObjectsInSphere " + VectorText(centre) + " " + NumberText(radius) + " " +
+		NumberText(duration));
+}
+
+void CSpatialPartition::RenderObjectsAlongRay(const CTraceRay &ray, float duration)
+{
+	RecordDebugCall("RenderObjectsAlongRay " + VectorText(ray.m_Start) + " " + VectorText(ray.m_Delta) + " " +
+		NumberText(duration));
+}
+
+void CSpatialPartition::RenderLeafsForRayTraceStart(float duration)
+{
+	RecordDebugCall("RenderLeafsForRayTraceStart " + NumberText(duration));
+}
+
+void CSpatialPartition::RenderLeafsForRayTraceEnd()
+{
+	RecordDebugCall("RenderLeafsForRayTraceEnd");
 }

@@ -17,6 +17,7 @@
 // may nest.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "engine/ispatialpartition.h"
@@ -57,7 +58,23 @@ public:
 	void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const CTraceRay &ray, bool coarseTest,
 		IPartitionEnumerator *enumerator) override;
 
+	// The debug hooks draw nothing here: each call is recorded as a line of
+	// text ("RenderObjectsInBox (x y z) (x y z) 10" and the like), kept until
+	// the next Clear (at most MAX_DEBUG_CALLS, the oldest going first).
+	void ReportStats(const char *fileName) override;
+	void RenderAllObjectsInTree(float duration) override;
+	void RenderObjectsInPlayerLeafs(const Vector &mins, const Vector &maxs, float duration) override;
+	void RenderObjectsInBox(const Vector &mins, const Vector &maxs, float duration) override;
+	void RenderObjectsInSphere(const Vector &centre, float radius, float duration) override;
+	void RenderObjectsAlongRay(const CTraceRay &ray, float duration) override;
+	void RenderLeafsForRayTraceStart(float duration) override;
+	void RenderLeafsForRayTraceEnd() override;
+	const std::vector<std::string> &DebugCalls() const { return m_DebugCalls; }
+	static constexpr size_t MAX_DEBUG_CALLS = 256;
+
 private:
+	void RecordDebugCall(std::string call);
+
 	struct Node
 	{
 		Vector m_vecMins;
@@ -115,6 +132,7 @@ private:
 	std::vector<int> m_FreeElements;
 	std::vector<IPartitionQueryCallback *> m_QueryCallbacks;
 	bool m_bInQueryCallback = false;
+	std::vector<std::string> m_DebugCalls;
 	// Scratch lists of the running queries (one per nesting level) and the
 	// traversal stack.
 	std::vector<std::vector<std::pair<int, uint32>>> m_QueryResults;

@@ -3,6 +3,9 @@
 
 #include <chrono>
 #include <cstring>
+#include <vector>
+
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -83,4 +86,35 @@ void CVProfile::ExitScope()
 		return;
 	m_pCurrent->m_flTotalTime += ProfileClock() - m_pCurrent->m_flStartTime;
 	m_pCurrent = m_pCurrent->m_pParent;
+}
+
+void CVProfile::Reset()
+{
+	std::vector<CVProfNode *> pending = {&m_Root};
+	while (!pending.empty())
+	{
+		CVProfNode *node = pending.back();
+		pending.pop_back();
+		node->m_nTotalCalls = 0;
+		node->m_flTotalTime = 0.0;
+		for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
+			pending.push_back(child);
+	}
+}
+
+void CVProfile::OutputReport()
+{
+	Msg("Profile: %d frames\n", m_nFrames);
+	std::vector<std::pair<CVProfNode *, int>> pending;
+	for (CVProfNode *child = m_Root.m_pChild; child; child = child->m_pSibling)
+		pending.push_back({child, 1});
+	while (!pending.empty())
+	{
+		const auto [node, depth] = pending.back();
+		pending.pop_back();
+		Msg("%*s%s: %d calls, %.3f ms\n", depth * 2, "", node->m_pszName, node->m_nTotalCalls,
+			node->m_flTotalTime * 1000.0);
+		for (CVProfNode *child = node->m_pChild; child; child = child->m_pSibling)
+			pending.push_back({child, depth + 1});
+	}
 }

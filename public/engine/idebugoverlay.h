@@ -1,19 +1,41 @@
-// Debug drawing of lines, boxes and text.
+// Debug drawing of boxes, lines, triangles and text ("VDebugOverlay003"):
+// what the server hands to the engine, which shows it on listening clients.
+// Colours are components 0 to 255; durations are seconds, 0 one frame. Texts
+// are plain text, never formats.
 #pragma once
 
 #define DEBUG_OVERLAY_INTERFACE_VERSION "VDebugOverlay003"
 
 struct Vector;
+struct QAngle;
 
 class IDebugOverlay
 {
 public:
-	// Operations are added as the game code comes to need them.
-
-	// A line from origin to dest in r, g, b (0..255), drawn through walls when
-	// noDepthTest, for duration seconds (0: one frame).
+	// A box from origin + mins to origin + maxs turned by the angles.
+	virtual void AddBoxOverlay(const Vector &origin, const Vector &mins, const Vector &maxs, const QAngle &angles,
+		int r, int g, int b, int a, float duration) {}
+	// The volume a box turned by the angles sweeps from start to end.
+	virtual void AddSweptBoxOverlay(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+		const QAngle &angles, int r, int g, int b, int a, float duration) {}
+	// A filled triangle, drawn through walls when noDepthTest.
+	virtual void AddTriangleOverlay(const Vector &p1, const Vector &p2, const Vector &p3, int r, int g, int b, int a,
+		bool noDepthTest, float duration) {}
+	// A line from origin to dest, drawn through walls when noDepthTest.
 	virtual void AddLineOverlay(const Vector &origin, const Vector &dest, int r, int g, int b, bool noDepthTest,
 		float duration) {}
+	// Text at a position.
+	virtual void AddTextOverlay(const Vector &origin, float duration, const char *text) {}
+	// Text on a line (lineOffset lines below the position) in a colour.
+	virtual void AddTextOverlayRGB(const Vector &origin, int lineOffset, float duration, int r, int g, int b, int a,
+		const char *text) {}
+	// Text at a place of the screen (x and y from 0 to 1).
+	virtual void AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
+		const char *text) {}
+	// A grid around a position.
+	virtual void AddGridOverlay(const Vector &origin) {}
+	// Removes every overlay.
+	virtual void ClearAllOverlays() {}
 
 protected:
 	~IDebugOverlay() = default;

@@ -4,10 +4,10 @@
 
 #include "engine/edict.h"
 #include "tier0/platform.h"
+#include "tier1/vector.h"
 
 #define ENGINE_SERVER_INTERFACE_VERSION "VEngineServer021"
 
-struct Vector;
 class CBitWriter;
 class IRecipientFilter;
 class CServerClassRecord;
@@ -26,6 +26,41 @@ struct EntityVisibilityInfo
 	uint8 m_EngineData[12];                     // the engine's own
 };
 static_assert(sizeof(EntityVisibilityInfo) == 124, "the engine's 124-byte visibility record");
+
+// What the engine knows of a client's network channel. Flows: 0 outgoing
+// (server to client), 1 incoming.
+class INetChannelInfo
+{
+public:
+	// Average latency of the flow in seconds.
+	virtual float GetAvgLatency(int flow) const = 0;
+	// Average fraction of the flow's packets lost (0 to 1).
+	virtual float GetAvgLoss(int flow) const = 0;
+
+protected:
+	~INetChannelInfo() = default;
+};
+
+#define FLOW_OUTGOING 0
+#define FLOW_INCOMING 1
+
+// The parameters of a terrain modification; the engine reads them, the
+// server only the radius.
+struct TerrainModParams
+{
+	Vector m_vCenter;        // where the change is centred
+	Vector m_vNormal;        // the direction it pushes
+	int32 m_Flags;
+	float m_flRadius;        // offset 28: how far it reaches
+	float m_flStrength;
+	float m_flMaxDist;
+	uint8 m_Pad[4];
+};
+
+// Terrain modification kinds.
+#define TMOD_SPHERE 0
+#define TMOD_SUCKTONORMAL 1
+#define TMOD_AABB 2
 
 class IEngineServer
 {
@@ -57,9 +92,9 @@ public:
 	virtual bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) = 0;
 	// Whether two areas are connected through open area portals.
 	virtual bool CheckAreasConnected(int area1, int area2) = 0;
-	// The clients that can hear a point (its potentially audible set): bit n
-	// of the 256 bits for client index n + 1.
-	virtual void GetClientsHearing(const float *point, uint32 *clientBits) = 0;
+	// The clients whose visible set (audible false) or audible set (true)
+	// holds the point: bit n of the 256 bits for client index n + 1.
+	virtual void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) = 0;
 
 	// The words of the console command that is running (its run callback
 	// reads them here): the count (0 outside a command), one word ("" outside
@@ -134,6 +169,27 @@ public:
 	virtual CBitWriter *EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable) { return nullptr; }
 	// Ends the open message and sends it.
 	virtual void MessageEnd() {}
+
+	// Clients. The user id the engine gave the client of the edict (-1 for
+	// an edict without a client), and its network identifier ("" then).
+	virtual int GetPlayerUserId(const ServerEdict *edict) { return -1; }
+	virtual const char *GetPlayerNetworkIDString(const ServerEdict *edict) { return ""; }
+	// The network channel of a client index (1 .. max clients); null for a
+	// slot without a connected client.
+	virtual INetChannelInfo *GetPlayerNetInfo(int clientIndex) { return nullptr; }
+	// Connects a fake client (a bot) of that name; its edict, or null when
+	// none could be connected.
+	virtual ServerEdict *CreateFakeClient(const char *name) { return nullptr; }
+	// Whether the point, or any part of the box, lies in a cluster whose bit
+	// the visible set holds.
+	virtual bool CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size) { return false; }
+	virtual bool CheckBoxInPVS(const Vector &mins, const Vector &maxs, const uint8 *visibleSet, int size) { return false; }
+	// Deforms the map's displacement terrain.
+	virtual void ApplyTerrainMod(int type, const TerrainModParams &params) {}
+	// Decal precache: the decal's index (added when new; -1 for a decal the
+	// engine does not know), and whether it is in the table.
+	virtual int PrecacheDecal(const char *name, bool preload) { return -1; }
+	virtual bool IsDecalPrecached(const char *name) { return false; }
 
 	// A solid entity moved from previousOrigin (null: in place): the engine checks what triggers it touches now.
 	virtual void SolidMoved(ServerEdict *edict, ICollideable *collideable, const Vector *previousOrigin, bool testSurroundingBoundsOnly) {}

@@ -6,9 +6,9 @@ class IRecipientFilter
 {
 public:
 	virtual ~IRecipientFilter() = default;
-	virtual bool IsReliable() const = 0;
-	virtual bool IsInitMessage() const = 0;
-	virtual int GetRecipientCount() const = 0;
+	virtual bool SendsReliably() const = 0;
+	virtual bool IsInitialMessage() const = 0;
+	virtual int RecipientCount() const = 0;
 	// The player entity index of a recipient.
-	virtual int GetRecipientIndex(int slot) const = 0;
+	virtual int RecipientAt(int slot) const = 0;
 };

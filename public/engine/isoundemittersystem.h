@@ -5,6 +5,9 @@
 
 #define SOUNDEMITTERSYSTEM_INTERFACE_VERSION "VSoundEmitter002"
 
+// The sound level of an ordinary sound (decibels).
+#define SNDLVL_NORM 75
+
 class ISoundEmitterSystem
 {
 public:
@@ -21,6 +24,10 @@ public:
 	// The waves an entry lists, and one of them by position ("" outside the list).
 	virtual int GetWaveCount(int index) { return 0; }
 	virtual const char *GetWaveName(int index, int wave) { return ""; }
+	// The sound level of the entry of a name; SNDLVL_NORM for a name
+	// without an entry. A handle, when given, keeps the entry's index
+	// between calls (-1: not looked up yet).
+	virtual int GetSoundLevel(const char *name, int *handle) { return SNDLVL_NORM; }
 
 protected:
 	~ISoundEmitterSystem() = default;

@@ -84,6 +84,21 @@ public:
 	virtual void EnumerateElementsAlongRay(SpatialPartitionListMask_t listMask, const CTraceRay &ray, bool coarseTest,
 		IPartitionEnumerator *enumerator) = 0;
 
+	// Debug hooks (the spatial-query test commands): the partition reports
+	// its statistics (to the file, or the console for the empty name) or
+	// shows the elements of its tree, of the leaves touching a player's box,
+	// in a box or sphere, or along a ray, for the duration in seconds; the
+	// ray-trace pair shows the leaves the traces between start and end visit.
+	// An engine may do nothing.
+	virtual void ReportStats(const char *fileName) {}
+	virtual void RenderAllObjectsInTree(float duration) {}
+	virtual void RenderObjectsInPlayerLeafs(const Vector &mins, const Vector &maxs, float duration) {}
+	virtual void RenderObjectsInBox(const Vector &mins, const Vector &maxs, float duration) {}
+	virtual void RenderObjectsInSphere(const Vector &centre, float radius, float duration) {}
+	virtual void RenderObjectsAlongRay(const CTraceRay &ray, float duration) {}
+	virtual void RenderLeafsForRayTraceStart(float duration) {}
+	virtual void RenderLeafsForRayTraceEnd() {}
+
 protected:
 	~ISpatialPartition() = default;
 };

@@ -132,12 +132,35 @@ protected:
 	~IPhysicsEnvironment() = default;
 };
 
-// The physics engine: creates and destroys environments.
+// A table of unordered pairs of objects (entities or physics objects, by
+// address): the pairs that must not collide, or that travel together.
+// Adding a pair twice keeps one; the two orders are the same pair.
+class IPhysicsObjectPairHash
+{
+public:
+	virtual void AddObjectPair(void *object0, void *object1) = 0;
+	virtual void RemoveObjectPair(void *object0, void *object1) = 0;
+	virtual bool IsObjectPairInHash(void *object0, void *object1) = 0;
+	virtual void RemoveAllPairsForObject(void *object) = 0;
+	// Whether the object is in any pair.
+	virtual bool IsObjectInHash(void *object) = 0;
+	// The number of objects paired with the object, and up to maxCount of
+	// them (in the order their pairs were added); the count written.
+	virtual int GetPairCountForObject(void *object) = 0;
+	virtual int GetPairListForObject(void *object, int maxCount, void **objectList) = 0;
+
+protected:
+	~IPhysicsObjectPairHash() = default;
+};
+
+// The physics engine: creates and destroys environments and pair tables.
 class IPhysics
 {
 public:
 	virtual IPhysicsEnvironment *CreateEnvironment() = 0;
 	virtual void DestroyEnvironment(IPhysicsEnvironment *environment) = 0; // destroys its objects too
+	virtual IPhysicsObjectPairHash *CreateObjectPairHash() = 0;
+	virtual void DestroyObjectPairHash(IPhysicsObjectPairHash *hash) = 0;   // null is ignored
 
 protected:
 	~IPhysics() = default;

@@ -70,10 +70,21 @@ public:
 	CVProfNode *GetRoot() { return &m_Root; }
 	CVProfNode *GetCurrentNode() { return m_pCurrent; }
 
+	// Zeroes the calls and times of every node (the tree stays).
+	void Reset();
+	// Counts a frame (a benchmark marks its start and end).
+	void MarkFrame() { ++m_nFrames; }
+	int GetFrameCount() const { return m_nFrames; }
+	// Prints every node under the root, depth first, one line each
+	// ("<indent><name>: <calls> calls, <milliseconds> ms\n"), after a line
+	// with the frame count.
+	void OutputReport();
+
 private:
 	CVProfNode m_Root;
 	CVProfNode *m_pCurrent;
 	bool m_bEnabled;
+	int m_nFrames = 0;
 };
 
 // The profile that every scope records into.

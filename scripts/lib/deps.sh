@@ -1,6 +1,6 @@
 # Debian packages the build, tests, fuzzing and benchmarks need.
 ZYR_PACKAGES=(
-  cmake ninja-build ccache g++ clang libclang-rt-14-dev
+  cmake ninja-build ccache g++ clang libclang-rt-14-dev lld
   libgtest-dev libgmock-dev libbenchmark-dev zlib1g-dev libssl-dev
   libeigen3-dev libbullet-dev
 )

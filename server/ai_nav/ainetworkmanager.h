@@ -5,6 +5,8 @@
 // and points g_pAINetworkManager at it.
 #pragma once
 
+#include "tier1/vector.h"
+
 class CBaseEntity;
 
 class CAI_NetworkManager
@@ -16,6 +18,8 @@ public:
 	virtual void DrawEditOverlays(CBaseEntity *player) {}
 	// The node graph's display overlays.
 	virtual void DrawNetworkOverlays() {}
+	// Where the editor last placed or aimed (the positioning overlay's point).
+	virtual Vector LastEditPosition() const { return Vector(0.0f, 0.0f, 0.0f); }
 
 	// The node-graph editor's mode flag: true while it places nodes (the
 	// overlay pass then draws the positioning overlay instead of the ground

@@ -1,6 +1,7 @@
 #include "server/core/levellifecycle.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
@@ -13,6 +14,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "server/core/util/entityutils.h"
@@ -49,8 +51,16 @@ namespace
 bool g_bRestoringGame = false;
 // The next transition drops the old level's saved state.
 bool g_bOneWayTransition = false;
-// The entities restored so far, finished when the restore ends.
+// The entities restored so far, finished when the restore ends (each once:
+// the set holds their handles).
 CUtlVector<CBaseHandle> g_RestoredEntities;
+std::unordered_set<uint32> g_RestoredEntitySet;
+
+void ForgetRestoredEntities()
+{
+	g_RestoredEntities.Purge();
+	g_RestoredEntitySet.clear();
+}
 
 // The title tokens of the chapters, by map-name prefix: the first prefix the
 // map name starts with (ignoring case) wins, so more specific prefixes come
@@ -313,7 +323,7 @@ void CServerGameDLL::UnloadLevel()
 	// A restore that no client finished ends with its level: the next level
 	// is activated as it starts, not when a client later joins it.
 	g_bRestoringGame = false;
-	g_RestoredEntities.Purge();
+	ForgetRestoredEntities();
 	GameSystems_LevelUnloadAfterEntities();
 	SetPrecacheAllowed(false);
 	// The engine removes the level's string tables when the level ends; the
@@ -358,7 +368,7 @@ void BeginRestoreEntities()
 		DevMsg("BeginRestoreEntities without previous EndRestoreEntities.\n");
 		gEntList.CleanupDeleteList();
 	}
-	g_RestoredEntities.RemoveAll();
+	ForgetRestoredEntities();
 	g_bRestoringGame = true;
 	SetPrecacheAllowed(true);
 }
@@ -378,7 +388,7 @@ void EndRestoreEntities()
 		CModelCacheLock lock;
 		entity->AfterRestore();
 	}
-	g_RestoredEntities.Purge();
+	ForgetRestoredEntities();
 
 	GameSystems_RestoreAll();
 	g_bRestoringGame = false;
@@ -391,10 +401,9 @@ void AddRestoredEntity(CBaseEntity *entity)
 {
 	if (!entity)
 		return;
-	CBaseHandle handle = entity->GetEntityHandle();
-	if (g_RestoredEntities.Find(handle) != -1)
-		return;
-	g_RestoredEntities.AddToTail(handle);
+	const CBaseHandle handle = entity->GetEntityHandle();
+	if (g_RestoredEntitySet.insert(handle.ToInt()).second)
+		g_RestoredEntities.AddToTail(handle);
 }
 
 void SetOneWayTransition()
@@ -506,9 +515,8 @@ int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreBuffer *save, int leve
 	CRestore restore(save);
 	int basePosition = restore.GetReadPos();
 
-	int count = g_LevelLifecycleServices.m_pfnBuildEntityTransitionList
-		? g_LevelLifecycleServices.m_pfnBuildEntityTransitionList(save, levelMask) : 0;
-	if (count != 0)
+	const int count = MoveTransitionEntities(save, levelMask);
+	if (count > 0)
 	{
 		g_pGameSaveRestoreBlockSet->CallBlockHandlerRestore(GetPhysSaveRestoreBlockHandler(), basePosition, &restore,
 			false);

@@ -114,9 +114,6 @@ struct LevelLifecycleServices
 	void (*m_pfnForgetSoundListEntity)();
 	// The game creates its game-rules string table.
 	void (*m_pfnCreateGameRulesStringTable)();
-	// Creates the entities that cross to the new level from the save data;
-	// returns their count.
-	int (*m_pfnBuildEntityTransitionList)(CSaveRestoreBuffer *save, int levelMask);
 	// Fills the save data's list of adjacent levels (at most `maximum`
 	// records); returns the count.
 	int (*m_pfnBuildAdjacentLevelList)(CSaveRestoreBuffer *save, int maximum);

@@ -10,9 +10,13 @@
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
 #include "server/core/gamesystem.h"
+#include "server/core/io/entitycommands.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/debugdraw.h"
+#include "server/game/gamerules.h"
 #include "server/nav/navmesh.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -21,6 +25,8 @@ ConVar trace_report("trace_report", "0", 0);
 ConVar sv_showhitboxes("sv_showhitboxes", "-1", FCVAR_CHEAT,
 	"Send server-side hitboxes for specified entity to client (NOTE:  this uses lots of bandwidth, use on listen server only)");
 ConVar sv_massreport("sv_massreport", "0", 0);
+// Read by nothing in the library (the displacement collision display).
+ConVar dispcoll_drawplane("dispcoll_drawplane", "0", 0);
 
 ServerFrameServices g_ServerFrameServices;
 
@@ -69,7 +75,7 @@ void ReportTraces()
 void DrawMassReport()
 {
 	const ServerFrameServices &services = g_ServerFrameServices;
-	if (!services.m_pfnDrawOverlayText || !services.m_pfnPhysicsObjectMass || !services.m_pfnPhysicsMassComparison)
+	if (!services.m_pfnPhysicsObjectMass || !services.m_pfnPhysicsMassComparison)
 		return;
 	for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
 	{
@@ -81,7 +87,7 @@ void DrawMassReport()
 		V_FormatToBuffer(text, sizeof(text), "%s: Mass: %.2f kg / %.2f lb (%s)",
 			entity->m_ModelName ? entity->m_ModelName : "", mass, mass * 2.2f,
 			services.m_pfnPhysicsMassComparison(mass));
-		services.m_pfnDrawOverlayText(entity, 0, 0.0f, 255, 255, 255, 255, text);
+		entity->DrawOverlayText(0, text, 0.0f, 255, 255, 255, 255);
 	}
 }
 } // namespace
@@ -148,8 +154,8 @@ void CServerGameDLL::RunFrame(bool simulating)
 	gEntList.CleanupDeleteList();
 	UpdateAllClientData();
 
-	if (services.m_pfnGameRulesFinishFrame)
-		services.m_pfnGameRulesFinishFrame();
+	if (g_pGameRules)
+		g_pGameRules->FinishFrame();
 	if (trace_report.GetInt() != 0)
 		ReportTraces();
 	if (services.m_pfnFireTimedEvents)
@@ -183,29 +189,28 @@ void CServerGameDLL::BeforeClientUpdate(bool simulating)
 void DrawAllDebugOverlays()
 {
 	const ServerFrameServices &services = g_ServerFrameServices;
-	CBaseEntity *debugPlayer = services.m_pfnGetDebugPlayer ? services.m_pfnGetDebugPlayer() : nullptr;
+	CBasePlayer *debugPlayer = UTIL_DebugPlayer();
 
 	// Picker: the entity the debug player aims at shows its text, box and pivot.
-	if (services.m_pfnIsPickerMode && services.m_pfnIsPickerMode() && debugPlayer &&
-		g_EntityListServices.m_pfnFindEntityUnderAim)
+	if (IsPickerMode() && debugPlayer && g_EntityListServices.m_pfnFindEntityUnderAim)
 	{
 		if (CBaseEntity *picked = g_EntityListServices.m_pfnFindEntityUnderAim(debugPlayer))
 		{
 			picked->DrawDebugText();
-			if (services.m_pfnDrawPickerBoxAndPivot)
-				services.m_pfnDrawPickerBoxAndPivot(picked);
+			DrawPickerBoxAndPivot(picked);
 		}
 	}
 
-	if (services.m_pfnDrawDebugOverlayFrame)
-		services.m_pfnDrawDebugOverlayFrame();
+	DrawDebugLines();
 
 	if (engine && engine->IsInEditMode() && debugPlayer)
 	{
 		if (g_pAINetworkManager)
 			g_pAINetworkManager->DrawEditOverlays(debugPlayer);
-		if (services.m_pfnDrawEditorAimOverlay)
-			services.m_pfnDrawEditorAimOverlay(debugPlayer);
+		if (CAI_NetworkManager::gm_bEditMode)
+			DrawPositioningOverlay();
+		else
+			DrawGroundCrossHair();
 	}
 
 	if (g_pAINetworkManager)

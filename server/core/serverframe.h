@@ -48,25 +48,11 @@ struct ServerFrameServices
 	// The game's frame start: the game rules think, the team-play flag is
 	// refreshed.
 	void (*m_pfnGameFrameStart)();
-	// The game rules' end of frame (when a game-rules object exists).
-	void (*m_pfnGameRulesFinishFrame)();
 	// Fires the due timed events.
 	void (*m_pfnFireTimedEvents)();
 	// A player refreshes its per-client networked data.
 	void (*m_pfnUpdateClientData)(CBaseEntity *player);
 
-	// Picker mode, the debug player, and the picker's box and pivot drawings
-	// of an entity.
-	bool (*m_pfnIsPickerMode)();
-	CBaseEntity *(*m_pfnGetDebugPlayer)();
-	void (*m_pfnDrawPickerBoxAndPivot)(CBaseEntity *entity);
-	// The per-frame service of the debug-overlay drawing.
-	void (*m_pfnDrawDebugOverlayFrame)();
-	// The map editor's aim overlay for the player.
-	void (*m_pfnDrawEditorAimOverlay)(CBaseEntity *player);
-	// An entity's overlay text on a line, for a duration, in a colour.
-	void (*m_pfnDrawOverlayText)(CBaseEntity *entity, int line, float duration, int r, int g, int b, int a,
-		const char *text);
 	// The mass of a physics object, and an everyday object of comparable mass.
 	float (*m_pfnPhysicsObjectMass)(IPhysicsObject *object);
 	const char *(*m_pfnPhysicsMassComparison)(float mass);

@@ -18,7 +18,6 @@ void DispatchEffectToClients(const char *effectName, const CEffectParams &params
 {
 	if (!te)
 		return;
-	CRecipientFilter filter;
-	filter.AddPlayersHearing(params.m_vOrigin);
+	CPASFilter filter(params.m_vOrigin);
 	te->SendDispatchEffect(filter, 0.0f, params.m_vOrigin, effectName, params);
 }

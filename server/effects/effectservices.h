@@ -48,6 +48,26 @@ public:
 	// A decal on an entity (its hit box) where a trace from start hit it.
 	virtual void SendEntityDecal(IRecipientFilter &filter, float delay, const Vector &origin, const Vector &start,
 		int entityIndex, int hitbox, int decalIndex) = 0;
+	// The kinds below send nothing until the temp-entity system overrides them.
+	// A stream of blood from the origin along the direction, in r g b a.
+	virtual void SendBloodStream(IRecipientFilter &filter, float delay, const Vector &origin, const Vector &direction,
+		int r, int g, int b, int a, int amount)
+	{
+	}
+	// A player's spray decal at the position on an entity.
+	virtual void SendPlayerDecal(IRecipientFilter &filter, float delay, const Vector &position, int player,
+		int entityIndex)
+	{
+	}
+	// Bubbles rising in a box up to a height, and along a line up to a level.
+	virtual void SendBubbles(IRecipientFilter &filter, float delay, const Vector &mins, const Vector &maxs,
+		float height, int modelIndex, int count, float speed)
+	{
+	}
+	virtual void SendBubbleTrail(IRecipientFilter &filter, float delay, const Vector &from, const Vector &to,
+		float waterLevel, int modelIndex, int count, float speed)
+	{
+	}
 
 protected:
 	~ITempEntsSystem() = default;

@@ -5,21 +5,29 @@
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
 #include "server/effects/effectservices.h"
+#include "server/game/gamerules.h"
 #include "tier1/appsystems.h"
+#include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
 ConVar violence_hblood("violence_hblood", "1", 0, "Draw human blood");
+ConVar violence_hgibs("violence_hgibs", "1", 0, "Show human gib entities");
 ConVar violence_ablood("violence_ablood", "1", 0, "Draw alien blood");
+ConVar violence_agibs("violence_agibs", "1", 0, "Show alien gib entities");
 
 int g_sModelIndexSmoke = 0;
+int g_sModelIndexBubbles = 0;
 
 namespace
 {
 bool IsMultiplayerGame()
 {
-	return g_EntityCoreServices.m_pfnGameRulesIsMultiplayer && g_EntityCoreServices.m_pfnGameRulesIsMultiplayer();
+	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
 }
 
 float EngineRandomFloat(float low, float high)
@@ -31,7 +39,133 @@ int EngineRandomInt(int low, int high)
 {
 	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
 }
+
+// Bubbles rise this fast, and look for the surface this far above a point.
+constexpr float kBubbleSpeed = 8.0f;
+constexpr float kBubbleBoxSearch = 1024.0f;
+constexpr float kBubbleLineSearch = 256.0f;
+
+bool IsWater(const Vector &point)
+{
+	return (enginetrace->GetPointContents(point) & MASK_WATER) != 0;
+}
 } // namespace
+
+bool UTIL_IsReducedViolence()
+{
+	return violence_hblood.GetInt() == 0 || violence_hgibs.GetInt() == 0 || violence_ablood.GetInt() == 0 ||
+		   violence_agibs.GetInt() == 0;
+}
+
+void UTIL_SprayBloodStream(const Vector &origin, const Vector &direction, int colour, int amount)
+{
+	if (!UTIL_ShouldShowBlood(colour) || !te)
+		return;
+	CPVSFilter filter(origin);
+	te->SendBloodStream(filter, 0.0f, origin, direction, 247, 63, 14, 255, amount > 255 ? 255 : amount);
+}
+
+void UTIL_RandomBloodVector(Vector &direction)
+{
+	direction.x = EngineRandomFloat(-1.0f, 1.0f);
+	direction.y = EngineRandomFloat(-1.0f, 1.0f);
+	direction.z = EngineRandomFloat(0.0f, 1.0f);
+}
+
+void UTIL_SprayPlayerDecal(const CTraceResult &trace, int playerIndex)
+{
+	if (trace.m_flFraction == 1.0f || !te)
+		return;
+	CBroadcastRecipientFilter filter;
+	te->SendPlayerDecal(filter, 0.0f, trace.m_vecEnd, playerIndex, trace.m_pEnt ? trace.m_pEnt->EntityIndex() : 0);
+}
+
+void UTIL_ApplyDecalAtTrace(CTraceResult &trace, const char *decalName)
+{
+	if (trace.m_flFraction == 1.0f || !trace.m_pEnt)
+		return;
+	trace.m_pEnt->ApplyDecalTrace(&trace, decalName);
+}
+
+void UTIL_ParticleEffect(const Vector &origin, const Vector &direction, int colour, int count)
+{
+	Msg("UTIL_ParticleEffect:  Disabled\n");
+}
+
+float UTIL_WaterLevel(const Vector &position, float lowZ, float highZ)
+{
+	Vector point(position.x, position.y, lowZ);
+	if (!IsWater(point))
+		return lowZ;
+	point.z = highZ;
+	if (IsWater(point))
+		return highZ;
+	float middle = highZ;
+	while (highZ - lowZ > 1.0f)
+	{
+		middle = lowZ + (highZ - lowZ) * 0.5f;
+		point.z = middle;
+		if (IsWater(point))
+			lowZ = middle;
+		else
+			highZ = middle;
+	}
+	return middle;
+}
+
+float UTIL_FindWaterSurface(const Vector &position, float lowZ, float highZ)
+{
+	CWaterTraceFilter filter;
+	CTraceResult trace;
+	UTIL_TraceLineFilter(Vector(position.x, position.y, highZ), Vector(position.x, position.y, lowZ), MASK_WATER,
+		&filter, &trace);
+	return trace.m_vecEnd.z;
+}
+
+void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
+{
+	if (!te)
+		return;
+	const Vector centre = (mins + maxs) * 0.5f;
+	const float height = UTIL_WaterLevel(centre, centre.z, centre.z + kBubbleBoxSearch) - mins.z;
+	CPASFilter filter(centre);
+	te->SendBubbles(filter, 0.0f, mins, maxs, height, g_sModelIndexBubbles, count, kBubbleSpeed);
+}
+
+void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count)
+{
+	const float aboveFrom = UTIL_FindWaterSurface(from, from.z, from.z + kBubbleLineSearch) - from.z;
+	const float aboveTo = UTIL_FindWaterSurface(to, to.z, to.z + kBubbleLineSearch) - to.z;
+	if (aboveFrom == 0.0f && aboveTo == 0.0f)
+		return;
+
+	Vector start = from;
+	Vector end = to;
+	float level;
+	const float rise = to.z - from.z;
+	if (aboveFrom == 0.0f)
+	{
+		level = to.z + aboveTo;
+		const float fraction = rise != 0.0f ? (level - from.z) / rise : 0.0f;
+		start = from + (to - from) * fraction;
+		count = static_cast<int>(static_cast<float>(count) * (1.0f - fraction));
+	}
+	else if (aboveTo == 0.0f)
+	{
+		level = from.z + aboveFrom;
+		const float fraction = rise != 0.0f ? (level - from.z) / rise : 0.0f;
+		end = from + (to - from) * fraction;
+		count = static_cast<int>(static_cast<float>(count) * fraction);
+	}
+	else
+	{
+		level = from.z + aboveFrom;
+	}
+	if (!te)
+		return;
+	CBroadcastRecipientFilter filter;
+	te->SendBubbleTrail(filter, 0.0f, start, end, level, g_sModelIndexBubbles, count, kBubbleSpeed);
+}
 
 bool UTIL_ShouldShowBlood(int colour)
 {
@@ -78,10 +212,10 @@ void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, 
 
 void UTIL_PlaceBloodDecal(const CTraceResult &trace, int colour)
 {
-	if (!UTIL_ShouldShowBlood(colour) || trace.m_flFraction == 1.0f || !trace.m_pEnt)
+	if (!UTIL_ShouldShowBlood(colour))
 		return;
 	CTraceResult copy = trace;
-	trace.m_pEnt->ApplyDecalTrace(&copy, colour == BLOOD_COLOR_RED ? "Blood" : "YellowBlood");
+	UTIL_ApplyDecalAtTrace(copy, colour == BLOOD_COLOR_RED ? "Blood" : "YellowBlood");
 }
 
 void UTIL_ApplyImpactAtTrace(CTraceResult &trace, int damageType, const char *customImpactName)

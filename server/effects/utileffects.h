@@ -16,18 +16,29 @@ struct CTraceResult;
 #define BLOOD_COLOR_RED 247
 #define BLOOD_COLOR_MECH 20
 
-// "violence_hblood" and "violence_ablood" (default "1"): draw human and
-// alien blood.
+// "violence_hblood", "violence_hgibs", "violence_ablood", "violence_agibs"
+// (default "1"): draw human blood, show human gibs, and the same for aliens.
 extern ConVar violence_hblood;
+extern ConVar violence_hgibs;
 extern ConVar violence_ablood;
+extern ConVar violence_agibs;
 
-// The smoke sprite's model index (set when the combat code precaches it; 0
-// until then).
+// The smoke and bubble sprites' model indices (set when the combat code
+// precaches "sprites/ziziv1.vmt" and "sprites/bubble.vmt"; 0 until then).
 extern int g_sModelIndexSmoke;
+extern int g_sModelIndexBubbles;
 
 // False for no blood; for red blood "violence_hblood", for any other colour
 // "violence_ablood".
 bool UTIL_ShouldShowBlood(int colour);
+// False only while all four violence settings are on.
+bool UTIL_IsReducedViolence();
+// A stream of blood (always drawn red, 247 63 14 255) to the players that
+// can see the origin, the amount at most 255; nothing when that blood is
+// not shown.
+void UTIL_SprayBloodStream(const Vector &origin, const Vector &direction, int colour, int amount);
+// x and y from -1 to 1, z from 0 to 1 (the engine's random stream).
+void UTIL_RandomBloodVector(Vector &direction);
 // The client effect "bloodimpact" at the origin along the direction, scale
 // the amount, colour the colour's low byte.
 void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount);
@@ -39,6 +50,11 @@ void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, 
 // hit, placed by the entity hit; nothing for no blood, blood not shown or a
 // trace that hit nothing.
 void UTIL_PlaceBloodDecal(const CTraceResult &trace, int colour);
+// A player's spray decal where the trace hit, to every player; nothing for
+// a trace that hit nothing.
+void UTIL_SprayPlayerDecal(const CTraceResult &trace, int playerIndex);
+// The decal of that name where the trace hit, placed by the entity hit.
+void UTIL_ApplyDecalAtTrace(CTraceResult &trace, const char *decalName);
 // The hit entity's impact effect, unless the trace hit nothing, hit an
 // entity without a live edict, or hit sky.
 void UTIL_ApplyImpactAtTrace(CTraceResult &trace, int damageType, const char *customImpactName = nullptr);
@@ -49,3 +65,18 @@ void UTIL_MakeTracer(const Vector &start, const Vector &end, int entityIndex, in
 	bool whiz, const char *effectName = nullptr);
 // Smoke at the origin with the smoke sprite.
 void UTIL_Smoke(const Vector &origin, float scale, float frameRate);
+// Particle effects are not drawn: prints "UTIL_ParticleEffect:  Disabled".
+void UTIL_ParticleEffect(const Vector &origin, const Vector &direction, int colour, int count);
+// The height of the water surface above (x, y) between the two heights: the
+// low height when there is no water there, the high one when it is all
+// water, else found by halving the range down to a unit.
+float UTIL_WaterLevel(const Vector &position, float lowZ, float highZ);
+// The z where a line straight down from the high height meets water
+// (entities with volume contents only), or the low height.
+float UTIL_FindWaterSurface(const Vector &position, float lowZ, float highZ);
+// Bubbles rising in the box up to the water surface, to the players that
+// can hear its centre.
+void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
+// Bubbles along the line, cut at the water surface (the count cut in
+// proportion), to every player; nothing when neither end is under water.
+void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count);

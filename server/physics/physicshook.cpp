@@ -7,11 +7,13 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/factorylist.h"
+#include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 
 IPhysics *g_pPhysicsEngine = nullptr;
+IPhysicsObjectPairHash *g_pEntityPairHash = nullptr;
 IPhysicsSurfaceProps *g_pSurfaceProps = nullptr;
 IPhysicsEnvironment *g_pPhysicsEnvironment = nullptr;
 
@@ -26,6 +28,17 @@ const float kMaxStepInterval = 0.1f;
 const float kResetInterval = 1.0f;
 
 CUtlVector<CHandle<CBaseEntity>> s_ShadowEntities;
+// Removals asked for while the environment simulated.
+CUtlVector<IServerNetworkable *> s_QueuedRemovals;
+
+void RemoveQueuedEntities()
+{
+	// A removal may queue no further one (the simulation is over), but walk
+	// by index all the same.
+	for (int i = 0; i < s_QueuedRemovals.Count(); ++i)
+		UTIL_RemoveNetworkable(s_QueuedRemovals[i]);
+	s_QueuedRemovals.RemoveAll();
+}
 
 template <typename T>
 T *AskFactory(InterfaceFactory factory, const char *name)
@@ -74,6 +87,7 @@ void CPhysicsHook::OnLevelLoadBeforeEntities()
 	g_pPhysicsEnvironment = g_pPhysicsEngine->CreateEnvironment();
 	if (!g_pPhysicsEnvironment)
 		return;
+	g_pEntityPairHash = g_pPhysicsEngine->CreateObjectPairHash();
 	g_pPhysicsEnvironment->SetSimulationTimestep(kPhysicsTimestep);
 	g_pPhysicsEnvironment->SetGravity(Vector(0.0f, 0.0f, -ServerGravity()));
 	s_ShadowEntities.RemoveAll();
@@ -90,8 +104,13 @@ void CPhysicsHook::OnLevelUnloadAfterEntities()
 	if (!g_pPhysicsEnvironment)
 		return;
 	if (g_pPhysicsEngine)
+	{
+		g_pPhysicsEngine->DestroyObjectPairHash(g_pEntityPairHash);
 		g_pPhysicsEngine->DestroyEnvironment(g_pPhysicsEnvironment);
+	}
+	g_pEntityPairHash = nullptr;
 	g_pPhysicsEnvironment = nullptr;
+	s_QueuedRemovals.Purge();
 	s_ShadowEntities.Purge();
 }
 
@@ -117,6 +136,7 @@ void PhysicsStep(float dt)
 	}
 
 	g_pPhysicsEnvironment->Simulate(dt);
+	RemoveQueuedEntities();
 
 	const int count = g_pPhysicsEnvironment->GetActiveObjectCount();
 	if (count > 0)
@@ -152,6 +172,17 @@ void PhysicsStep(float dt)
 bool PhysicsInCallback()
 {
 	return g_pPhysicsEnvironment && g_pPhysicsEnvironment->IsInSimulation();
+}
+
+void PhysicsQueueRemove(IServerNetworkable *networkable)
+{
+	if (networkable && s_QueuedRemovals.Find(networkable) == -1)
+		s_QueuedRemovals.AddToTail(networkable);
+}
+
+int PhysicsQueuedRemovalCount()
+{
+	return s_QueuedRemovals.Count();
 }
 
 void PhysicsAddShadowEntity(CBaseEntity *entity)

@@ -16,6 +16,8 @@
 
 class IPhysics;
 class IPhysicsEnvironment;
+class IPhysicsObjectPairHash;
+class IServerNetworkable;
 class IPhysicsSurfaceProps;
 class CBaseEntity;
 
@@ -55,6 +57,9 @@ private:
 extern IPhysics *g_pPhysicsEngine;
 extern IPhysicsSurfaceProps *g_pSurfaceProps;
 extern IPhysicsEnvironment *g_pPhysicsEnvironment;
+// The running level's table of entity pairs that must not collide (made with
+// the environment, destroyed with it); null without.
+extern IPhysicsObjectPairHash *g_pEntityPairHash;
 
 // One physics step of dt seconds: nothing without an environment or while
 // paused. A dt above 1 s or below 0 prints "Reset physics clock\n" and steps
@@ -65,6 +70,12 @@ extern IPhysicsEnvironment *g_pPhysicsEnvironment;
 void PhysicsStep(float dt);
 // True while the environment is inside its simulation.
 bool PhysicsInCallback();
+// Queues the networkable's removal until the step's callbacks are over
+// (once; null is ignored); the step then removes every queued entity
+// through UTIL_RemoveNetworkable, in the order queued.
+void PhysicsQueueRemove(IServerNetworkable *networkable);
+// The removals queued so far.
+int PhysicsQueuedRemovalCount();
 // The shadow-entity list: entities whose physics shadow is refreshed after
 // every step. Adding keeps one entry per entity; removing also drops the
 // entries whose entity is gone.

@@ -95,9 +95,17 @@ CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
 {
 	if (!edict)
 		return nullptr;
-	ReserveEdictForNextEntity(edict);
-	CBasePlayer *player = ToBasePlayer(CreateEntityByName("player"));
+	CBasePlayer *player = ToBasePlayer(CreatePlayerForEdict(engine->IndexOfEdict(edict)));
 	if (player)
 		player->SetPlayerName(name);
 	return player;
+}
+
+CBaseEntity *CreatePlayerForEdict(int edictIndex)
+{
+	ServerEdict *edict = engine ? engine->PEntityOfEntIndex(edictIndex) : nullptr;
+	if (!edict)
+		return nullptr;
+	ReserveEdictForNextEntity(edict);
+	return CreateEntityByName("player");
 }

@@ -17,6 +17,7 @@
 
 #include "game_shared/usercmd.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/playerinfo.h"
 #include "tier1/utlvector.h"
 
 // Longest player name kept, terminator included.
@@ -78,7 +79,11 @@ public:
 	~CBasePlayer() override;
 
 	bool IsPlayerClass() const override { return true; }
+	// A fake client's player (a bot): entity flag 0x100.
+	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
+	// A player keeps its client's edict.
+	int GetRequiredEdictSlot() override { return EntityIndex(); }
 	// At most once per tick: the newest queued command becomes the last
 	// command and the queue is emptied.
 	void PhysicsSimulate() override;
@@ -126,6 +131,12 @@ public:
 	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
 
 	CPlayerState pl;
+	// The player's facts and bot controls for server plug-ins.
+	CPlayerInfo m_PlayerInfo{this};
+	IPlayerInfo *GetPlayerInfo() { return &m_PlayerInfo; }
+	IBotController *GetBotController() { return &m_PlayerInfo; }
+	// The last command taken, set by a bot's controller.
+	void SetLastUserCmd(const CUserCmd &command) { m_LastCmd = command; }
 
 	// The player's own clock in ticks (advanced by the commands it runs).
 	int32 m_nTickBase = 0;
@@ -150,6 +161,11 @@ private:
 	CUserCmd m_LastCmd;
 	bool m_bGamePaused = false;
 };
+
+// Creates a "player" on the edict of that index (the edict is reserved for
+// the next entity made); the entity, or none for an index without an edict
+// or when no "player" could be made (the edict then goes back to the engine).
+CBaseEntity *CreatePlayerForEdict(int edictIndex);
 
 // The entity as a player; none for no entity or one that is not a player.
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)

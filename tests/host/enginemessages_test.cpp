@@ -17,10 +17,10 @@ namespace
 class CTwoPlayers : public IRecipientFilter
 {
 public:
-	bool IsReliable() const override { return true; }
-	bool IsInitMessage() const override { return false; }
-	int GetRecipientCount() const override { return 2; }
-	int GetRecipientIndex(int slot) const override { return slot == 0 ? 3 : 4; }
+	bool SendsReliably() const override { return true; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return 2; }
+	int RecipientAt(int slot) const override { return slot == 0 ? 3 : 4; }
 };
 
 class HostMessages : public ::testing::Test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <set>
 
@@ -172,8 +173,33 @@ TEST_F(HostEngineServer, WithoutAWorldNothingIsVisibleOrAudible)
 	EXPECT_FALSE(Engine()->CheckAreasConnected(1, 2));
 	uint32 hearing[8];
 	memset(hearing, 0xFF, sizeof(hearing));
-	const float point[3] = {0, 0, 0};
-	Engine()->GetClientsHearing(point, hearing);
+	Engine()->GetClientsInSet(true, Vector(0, 0, 0), hearing);
 	for (uint32 word : hearing)
 		EXPECT_EQ(word, 0u);
+}
+
+TEST_F(HostEngineServer, DecalsKnownToTheContentArePrecachedOthersAreUnknown)
+{
+	m_Host.GetEngineServer().SetKnownDecals({"Blood", "Scorch"});
+	EXPECT_FALSE(Engine()->IsDecalPrecached("Scorch"));
+	EXPECT_EQ(Engine()->PrecacheDecal("Scorch", true), 1);
+	EXPECT_EQ(Engine()->PrecacheDecal("blood", false), 2);
+	EXPECT_EQ(Engine()->PrecacheDecal("SCORCH", false), 1);
+	EXPECT_TRUE(Engine()->IsDecalPrecached("Scorch"));
+	EXPECT_EQ(Engine()->PrecacheDecal("NoSuchDecal", false), -1);
+	EXPECT_EQ(Engine()->PrecacheDecal("", false), -1);
+	EXPECT_FALSE(Engine()->IsDecalPrecached("NoSuchDecal"));
+}
+
+TEST_F(HostEngineServer, TerrainModificationsAreKept)
+{
+	TerrainModParams params = {};
+	params.m_flRadius = 48.0f;
+	for (int i = 0; i < CEngineServer::MAX_TERRAIN_MODS + 2; ++i)
+		Engine()->ApplyTerrainMod(i, params);
+	const auto &mods = m_Host.GetEngineServer().TerrainMods();
+	ASSERT_EQ(mods.size(), static_cast<size_t>(CEngineServer::MAX_TERRAIN_MODS));
+	EXPECT_EQ(mods.front().type, 2);
+	EXPECT_EQ(mods.back().params.m_flRadius, 48.0f);
+	EXPECT_EQ(offsetof(TerrainModParams, m_flRadius), 28u);
 }

@@ -248,3 +248,17 @@ TEST_F(HostVisibility, AClientUpdateHandsTheSetAndAreasToTheTransmitSelection)
 	m_Server.ResetEdicts();
 	EXPECT_EQ(m_Server.GetLastClientTransmit(client), nullptr);
 }
+
+TEST_F(HostVisibility, PointsAndBoxesAreTestedAgainstASet)
+{
+	uint8 set[2];
+	m_Server.GetPVSForCluster(0, sizeof(set), set);  // cells 0 and 1
+	EXPECT_TRUE(m_Server.CheckOriginInPVS(Vector(150, 50, 50), set, sizeof(set)));
+	EXPECT_FALSE(m_Server.CheckOriginInPVS(Vector(550, 50, 50), set, sizeof(set)));
+	EXPECT_FALSE(m_Server.CheckOriginInPVS(Vector(300, 50, 50), set, sizeof(set)));  // in no cell
+	EXPECT_FALSE(m_Server.CheckOriginInPVS(Vector(150, 50, 50), set, 0));
+
+	// A box counts when any cell it touches is in the set.
+	EXPECT_TRUE(m_Server.CheckBoxInPVS(Vector(190, 40, 40), Vector(520, 60, 60), set, sizeof(set)));
+	EXPECT_FALSE(m_Server.CheckBoxInPVS(Vector(450, 40, 40), Vector(620, 60, 60), set, sizeof(set)));
+}

@@ -14,6 +14,7 @@
 #include "host/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "tier1/bitbuf.h"
 
 namespace
@@ -396,4 +397,43 @@ TEST_F(HostClients, ConsoleCommandsDriveClientsAndRefuseBadInput)
 	EXPECT_EQ(Run("client_connect bob\n"), "Cannot connect a client: no level is running\n");
 	EXPECT_EQ(Run("maxplayers 33\n"), "maxplayers: the count lies in 1 .. 32\n");
 	EXPECT_EQ(Run("maxplayers 2\nmaxplayers\n"), "maxplayers is 2\n");
+}
+
+TEST_F(HostClients, ClientsHaveUserIdsChannelsAndBotsConnectTheSameWay)
+{
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	const int alice = Clients().Connect("alice");
+	const int bot = engine.IndexOfEdict(engine.CreateFakeClient("Bot01"));
+	EXPECT_EQ(bot, 2);
+	EXPECT_EQ(m_pRecorder->TakeLog(), (std::vector<std::string>{"connecting 1 alice loopback", "create 1 alice claimed",
+										  "settings 1 rate 20", "connecting 2 Bot01 loopback",
+										  "create 2 Bot01 claimed", "settings 2 rate 20"}));
+	EXPECT_STREQ(engine.GetClientConVarValue(alice, "cl_cmdrate"), "30");
+
+	EXPECT_EQ(engine.GetPlayerUserId(engine.PEntityOfEntIndex(alice)), 1);
+	EXPECT_EQ(engine.GetPlayerUserId(engine.PEntityOfEntIndex(bot)), 2);
+	EXPECT_EQ(engine.GetPlayerUserId(engine.PEntityOfEntIndex(3)), -1);
+	EXPECT_STREQ(engine.GetPlayerNetworkIDString(engine.PEntityOfEntIndex(alice)), "LOOPBACK");
+	EXPECT_STREQ(engine.GetPlayerNetworkIDString(engine.PEntityOfEntIndex(bot)), "BOT");
+	EXPECT_TRUE(Clients().IsFake(bot));
+	EXPECT_FALSE(Clients().IsActive(bot));
+
+	// A client that leaves gives its id up for good.
+	ASSERT_TRUE(Clients().Disconnect(alice));
+	EXPECT_EQ(Clients().Connect("carol"), 1);
+	EXPECT_EQ(engine.GetPlayerUserId(engine.PEntityOfEntIndex(1)), 3);
+
+	INetChannelInfo *channel = engine.GetPlayerNetInfo(1);
+	ASSERT_NE(channel, nullptr);
+	EXPECT_EQ(channel->GetAvgLatency(FLOW_OUTGOING), 0.0f);
+	EXPECT_TRUE(Clients().SetChannelStats(1, 0.25f, 0.1f));
+	EXPECT_EQ(channel->GetAvgLatency(FLOW_OUTGOING), 0.25f);
+	EXPECT_EQ(channel->GetAvgLoss(FLOW_INCOMING), 0.1f);
+	EXPECT_EQ(engine.GetPlayerNetInfo(3), nullptr);
+	EXPECT_FALSE(Clients().SetChannelStats(3, 0.0f, 0.0f));
+
+	// Every slot taken: no bot.
+	EXPECT_NE(engine.CreateFakeClient("Bot02"), nullptr);
+	CSpewCapture spew;
+	EXPECT_EQ(engine.CreateFakeClient("Bot03"), nullptr);
 }

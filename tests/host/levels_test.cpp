@@ -13,6 +13,7 @@
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "hosttest.h"
+#include "testpaths.h"
 #include "worldtest.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"

@@ -11,6 +11,7 @@
 #include "host/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 #include "vstdlib/random.h"

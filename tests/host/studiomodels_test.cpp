@@ -5,6 +5,7 @@
 #include "host/enginehost.h"
 #include "host/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
+#include "testpaths.h"
 #include "hosttest.h"
 #include "spewcapture.h"
 

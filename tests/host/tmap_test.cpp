@@ -9,6 +9,7 @@
 #include "engine/contents.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "worldtest.h"
 
 namespace

@@ -9,6 +9,7 @@
 #include "host/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "worldtest.h"
 
 TEST(World, BrushEdgesGetBevelsForBoxes)

@@ -13,6 +13,7 @@
 #include "host/enginehost.h"
 #include "game/iserverentity.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 
 namespace
 {

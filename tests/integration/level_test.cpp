@@ -15,6 +15,7 @@
 #include "host/enginehost.h"
 #include "host/savefile.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 
 namespace
 {
@@ -174,7 +175,8 @@ TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
 	// Loading is a new game: the global states come back from the file (the
 	// new game starts without any, and the map text is not parsed again), the
 	// clock is the saved one, and the server restores the level's blocks
-	// without a complaint.
+	// without a complaint: the saved entities are back (the event queue's
+	// proxies hand their events over and remove themselves).
 	m_pHost->RunTicks(5);
 	output = Run("load round\n");
 	EXPECT_EQ(output.find("Restore underflow"), std::string::npos) << output;
@@ -183,8 +185,9 @@ TEST_F(ServerLevels, SaveAndLoadRoundTripThroughTheHost)
 	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 10);
 	EXPECT_EQ(m_pHost->GetGlobals().m_eLoadType, MapLoad_LoadGame);
 	EXPECT_EQ(m_pHost->GetGlobals().m_pSaveData, nullptr) << "the host freed the save buffers";
-	output = Run("dump_globals\n");
+	output = Run("dump_globals\nreport_entities\n");
 	EXPECT_NE(output.find("g_level: level_proxies (On)\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Class: team_manager (1)\n"), std::string::npos) << output;
 
 	// The restore lasts until a client becomes active; the host has none yet,
 	// so the level stays restoring and cannot be saved meanwhile.
@@ -288,26 +291,117 @@ TEST_F(ServerLevels, ALoadedGameDeliversItsPendingEventsAtTheirTimes)
 	EXPECT_EQ(output.find(pending), std::string::npos) << output;
 }
 
-TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
+namespace
 {
-	const std::string command = std::string(ZYR_ZYRHOST) + " -serverlib " + ServerLibraryPath() +
-								" -ticks 10 +map test_room +wait 5 +report_simthinklist +quit 2>&1";
+// Runs zyrhost with the arguments; its output (and exit status).
+std::string RunZyrHost(const std::string &arguments, int *status = nullptr)
+{
+	const std::string command =
+		std::string(ZYR_ZYRHOST) + " -serverlib " + ServerLibraryPath() + " " + arguments + " 2>&1";
 	FILE *pipe = popen(command.c_str(), "r");
-	ASSERT_NE(pipe, nullptr);
+	if (!pipe)
+		return "";
 	std::string output;
 	char buffer[4096];
 	size_t read;
 	while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
 		output.append(buffer, read);
-	const int status = pclose(pipe);
-	EXPECT_EQ(status, 0) << output;
-	const char *expected[] = {"Loaded maps/test_room.tmap", "Level test_room started", "Ran 5 ticks\n",
-		"Server library shut down\n"};
+	const int exitStatus = pclose(pipe);
+	if (status)
+		*status = exitStatus;
+	return output;
+}
+
+// Every line appears in the output, each after the one before.
+template <size_t N>
+void ExpectInOrder(const std::string &output, const char *const (&lines)[N])
+{
 	size_t position = 0;
-	for (const char *line : expected)
+	for (const char *line : lines)
 	{
 		const size_t found = output.find(line, position);
 		ASSERT_NE(found, std::string::npos) << line << " in:\n" << output;
 		position = found;
 	}
+}
+
+// The entity report lines ("Class: ..." and "Total ...") of the output, one
+// report per "Total" line.
+std::vector<std::string> EntityReports(const std::string &output)
+{
+	std::vector<std::string> reports;
+	std::string current;
+	std::istringstream lines(output);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("Class: ", 0) == 0)
+			current += line + "\n";
+		else if (line.rfind("Total ", 0) == 0)
+		{
+			reports.push_back(current + line + "\n");
+			current.clear();
+		}
+	}
+	return reports;
+}
+} // namespace
+
+TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("-ticks 10 +map test_room +wait 5 +report_simthinklist +quit", &status);
+	EXPECT_EQ(status, 0) << output;
+	const char *expected[] = {"Loaded maps/test_room.tmap", "Level test_room started", "Ran 5 ticks\n",
+		"Server library shut down\n"};
+	ExpectInOrder(output, expected);
+}
+
+TEST(ZyrHostServer, ALoadedGameHasTheEntitiesOfItsSave)
+{
+	// The bundled map's own classes are not part of the server yet: the
+	// client's player is what the level holds.
+	const std::string output = RunZyrHost("+map test_room +client_connect alice +client_activate 1 +wait 10 "
+										  "+report_entities +save s1 +load s1 +wait 2 +report_entities +quit");
+	ASSERT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
+	const std::vector<std::string> reports = EntityReports(output);
+	ASSERT_EQ(reports.size(), 2u) << output;
+	EXPECT_EQ(reports[1], reports[0]);
+	EXPECT_NE(reports[0].find("Class: player (1)\n"), std::string::npos) << reports[0];
+}
+
+TEST(ZyrHostServer, RemovingAClassThatIsNotThereSaysSo)
+{
+	const std::string output = RunZyrHost("+map test_room +ent_remove_all nosuch +quit");
+	EXPECT_NE(output.find("No nosuch found.\n"), std::string::npos) << output;
+}
+
+TEST(ZyrHostServer, TheBundledRoomsAreLinkedByTheirLandmark)
+{
+	const std::string output = RunZyrHost(
+		"+developer 1 +map test_room +client_connect alice +client_activate 1 +wait 5 "
+		"+changelevel test_room2 room_link +wait 5 +client_activate 1 +wait 5 +changelevel test_room room_link "
+		"+wait 5 +report_entities +quit");
+	const char *expected[] = {"Level test_room started", "Loaded maps/test_room2.tmap",
+		"No level connection of test_room leads to test_room2 through room_link; no entity crosses",
+		"Level test_room2 started", "Restored the saved state of test_room", "Level test_room started",
+		"Class: player (1)\n"};
+	ExpectInOrder(output, expected);
+	EXPECT_EQ(output.find("is not in both"), std::string::npos) << output;
+}
+
+TEST_F(ServerLevels, TheDebugOverlayKeepsWhatTheServerDraws)
+{
+	ASSERT_TRUE(m_pHost->StartMap("level_proxies"));
+	m_pHost->RunTicks(2);
+	Run("voxeltree_box 0 0 0 16 16 16\n");
+	std::string output = Run("debug_overlays\n");
+	EXPECT_EQ(output.find("12 debug overlays\n"), 0u) << output;
+	EXPECT_NE(output.find("line (0 0 0) (16 0 0) rgb 255 0 0 nodepth 10s\n"), std::string::npos) << output;
+	m_pHost->RunTicks(1);
+	EXPECT_EQ(Run("debug_overlays\n").find("12 debug overlays\n"), 0u) << "ten seconds long";
+	Run("clear_debug_overlays\n");
+	EXPECT_EQ(Run("debug_overlays\n"), "0 debug overlays\n");
+	EXPECT_NE(m_pHost->GetSpatialPartition().DebugCalls().back().find("RenderObjectsInBox (0 0 0) (16 16 16) 10"),
+		std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
+#include "testpaths.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 

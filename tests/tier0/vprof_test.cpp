@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "spewcapture.h"
 #include "tier0/vprof.h"
 
 TEST(Tier0Profile, ScopesNestUnderTheCurrentNodeAndAddUpByName)
@@ -54,4 +57,32 @@ TEST(Tier0Profile, AScopeRecordsOnlyWhileTheProfileRunsAndLeavesWhatItEntered)
 	EXPECT_EQ(g_VProfCurrentProfile.GetCurrentNode(), root);
 	ASSERT_NE(root->FindChild("zyr_vprof_scope"), nullptr);
 	EXPECT_EQ(root->FindChild("zyr_vprof_scope")->GetTotalCalls(), 1);
+}
+
+TEST(Tier0Profile, ResetKeepsTheTreeAndTheReportListsEveryNode)
+{
+	CVProfile profile;
+	profile.Start();
+	profile.EnterScope("outer", 1, "Group");
+	profile.EnterScope("inner", 1, "Group");
+	profile.ExitScope();
+	profile.ExitScope();
+	profile.MarkFrame();
+	profile.MarkFrame();
+	EXPECT_EQ(profile.GetFrameCount(), 2);
+
+	CSpewCapture spew;
+	profile.OutputReport();
+	const std::string text = spew.Text();
+	EXPECT_EQ(text.find("Profile: 2 frames\n"), 0u);
+	EXPECT_NE(text.find("  outer: 1 calls, "), std::string::npos);
+	EXPECT_NE(text.find("    inner: 1 calls, "), std::string::npos);
+
+	profile.Reset();
+	CVProfNode *outer = profile.GetRoot()->FindChild("outer");
+	ASSERT_NE(outer, nullptr);
+	EXPECT_EQ(outer->GetTotalCalls(), 0);
+	EXPECT_EQ(outer->GetTotalTime(), 0.0);
+	ASSERT_NE(outer->FindChild("inner"), nullptr);
+	EXPECT_EQ(outer->FindChild("inner")->GetTotalCalls(), 0);
 }

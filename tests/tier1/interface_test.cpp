@@ -6,6 +6,7 @@
 
 #include "spewcapture.h"
 #include "testmodule_iface.h"
+#include "testpaths.h"
 #include "tier0/icommandline.h"
 #include "tier1/interface.h"
 

@@ -9,13 +9,15 @@ TEST(KeyValues, SaveAndReadFilesThroughTheFileSystem)
 {
 	CMemoryFileSystem fs;
 	fs.SetReadAlignment(512);
-	KVPtr kv(new KeyValues("Saved", "a", 1, "b", 2));
+	// Names no other test uses: the process keeps the first spelling of a name.
+	KVPtr kv(new KeyValues("Saved", "lives", 1, "score", 2));
 	EXPECT_TRUE(kv->SaveToFile(&fs, "out/saved.txt", "MOD"));
-	EXPECT_EQ(fs.FileContents("out/saved.txt", "MOD"), "\"Saved\"\n{\n\t\"a\"\t\t\"1\"\n\t\"b\"\t\t\"2\"\n}\n");
+	EXPECT_EQ(fs.FileContents("out/saved.txt", "MOD"),
+			  "\"Saved\"\n{\n\t\"lives\"\t\t\"1\"\n\t\"score\"\t\t\"2\"\n}\n");
 
 	KVPtr loaded(new KeyValues(""));
 	EXPECT_TRUE(loaded->ReadFromFile(&fs, "out/saved.txt", "MOD"));
-	EXPECT_EQ(loaded->ReadInt("b"), 2);
+	EXPECT_EQ(loaded->ReadInt("score"), 2);
 	EXPECT_EQ(fs.LastReadBufferSize(), 512u);
 	EXPECT_EQ(fs.LiveReadBuffers(), 0);
 	EXPECT_EQ(fs.OpenFiles(), 0);

@@ -100,6 +100,8 @@ TEST(KeyValues, CommentsAndBareTokens)
 	EXPECT_EQ(kv->FirstChild()->NextSibling(), nullptr);
 }
 
+// Key names print with the spelling the process met first (the symbol table
+// is shared and ignores case): the names here are used by no other test.
 TEST(KeyValues, TruncatedBlockReportsThePathOfKeys)
 {
 	CSpewCapture spew;
@@ -107,16 +109,16 @@ TEST(KeyValues, TruncatedBlockReportsThePathOfKeys)
 	KVPtr kv = Load(ReadFixture("truncated.txt"), "truncated.txt", &ok);
 	EXPECT_EQ(spew.DevText(),
 			  "KeyValues Error: RecursiveLoadFromBuffer:  got EOF instead of keyname in file truncated.txt\n"
-			  "a, \n");
-	EXPECT_STREQ(kv->ReadString("b"), "c");
+			  "truncated, \n");
+	EXPECT_STREQ(kv->ReadString("kept"), "c");
 	EXPECT_FALSE(ok);
 
 	// A slot left from a closed deeper block is starred.
 	spew.Clear();
-	KVPtr nested = Load("a { b { c d } e", "nested.txt");
+	KVPtr nested = Load("outer { inner { c d } tail", "nested.txt");
 	EXPECT_EQ(spew.DevText(), "KeyValues Error: RecursiveLoadFromBuffer:  got NULL key in file nested.txt\n"
-							  "a, e, (*b*), \n");
-	EXPECT_STREQ(nested->ReadString("b/c"), "d");
+							  "outer, tail, (*inner*), \n");
+	EXPECT_STREQ(nested->ReadString("inner/c"), "d");
 }
 
 TEST(KeyValues, SyntaxErrorsKeepWhatParsed)

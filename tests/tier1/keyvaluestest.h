@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "testpaths.h"
 #include "tier1/keyvalues.h"
 #include "tier1/utlbytebuffer.h"
 

@@ -86,6 +86,9 @@ struct SendPropTable;
 // m_fFlags bits read by the core.
 #define FL_NOTARGET 0x00008000                 // never seen by CanSeeEntity
 #define FL_AIMTARGET 0x00010000                // on the entity list's aim-target list
+// m_fFlags bits of clients.
+#define FL_CLIENT 0x00000080                   // the player of a client
+#define FL_FAKECLIENT 0x00000100               // the player of a fake client (a bot)
 // m_fFlags bits of the movement code.
 #define FL_ONGROUND 0x00000001                 // stands on its ground entity
 #define FL_FLY 0x00000400                      // flies: no gravity
@@ -105,6 +108,18 @@ struct SendPropTable;
 #define EF_NODRAW 0x020                        // not drawn
 #define EF_NORECEIVESHADOW 0x040               // receives no shadow
 
+// Debug-overlay bits (m_debugOverlays), set by the developer commands.
+#define OVERLAY_TEXT_BIT 0x00000001            // overlay text (DrawDebugText)
+#define OVERLAY_NAME_BIT 0x00000002            // the name
+#define OVERLAY_BBOX_BIT 0x00000004            // the collision box
+#define OVERLAY_PIVOT_BIT 0x00000008           // the pivot axes
+#define OVERLAY_MESSAGE_BIT 0x00000010         // the message log, input and output trace
+#define OVERLAY_ABSBOX_BIT 0x00000020          // the surrounding box
+#define OVERLAY_RBOX_BIT 0x00000040            // the other surrounding-box display
+#define OVERLAY_SHOW_BLOCKSLOS 0x00000080      // highlighted as a line-of-sight blocker
+#define OVERLAY_ATTACHMENTS_BIT 0x00000100     // attachment points
+#define OVERLAY_AUTOAIM_BIT 0x00000200         // the auto-aim radius
+
 // Capability flags (GetCapabilityFlags).
 #define FCAP_ACROSS_TRANSITION 0x00000002      // may cross level transitions
 #define FCAP_IMPULSE_USE 0x00000010
@@ -112,6 +127,9 @@ struct SendPropTable;
 #define FCAP_ONOFF_USE 0x00000040
 #define FCAP_DIRECTIONAL_USE 0x00000080
 #define FCAP_USE_CAPABILITIES_MASK 0x000000F0  // the use capabilities a child takes over from its parent
+#define FCAP_MASTER 0x10000000                 // can act as another entity's master
+#define FCAP_DONT_SAVE 0x80000000              // never written to a saved game
+#define FCAP_MUST_SPAWN 0x00000001             // spawned again after a restore (else only precached)
 
 // Use types (ReceiveUse).
 enum USE_TYPE
@@ -215,8 +233,11 @@ public:
 	virtual bool ReceiveInput(const char *inputName, CBaseEntity *activator, CBaseEntity *caller, variant_t value,
 		int outputID);
 	virtual void GetInputEffectPosition(const char *text, Vector &origin, QAngle &angles);
-	virtual void DrawDebugShapes() {}
-	virtual int DrawDebugText() { return 0; }
+	// Draws what the debug-overlay bits select (baseentity_debug.cpp).
+	virtual void DrawDebugShapes();
+	// Without bit OVERLAY_TEXT_BIT 1; else draws "(%d) Name: %s (%s)" and
+	// "Model:%s" on lines 1 and 2 and answers the next free line (3).
+	virtual int DrawDebugText();
 	virtual int SaveState(ISave &save);
 	virtual int RestoreState(IRestore &restore);
 	virtual bool WantsPhysicsSaved() { return true; }
@@ -364,6 +385,21 @@ public:
 	const char *GetEntityName() const { return m_iName ? m_iName : ""; }
 	// "<<null>>" for no entity; else its target name, else its classname, else "".
 	static const char *GetDebugLabel(const CBaseEntity *entity);
+
+	// Debug displays (baseentity_debug.cpp). One overlay text line of the
+	// entity, at the centre of its collision box.
+	void DrawOverlayText(int line, const char *text, float duration, int r, int g, int b, int a);
+	// The message log: lines of text, newest first, each with its start and
+	// expiry time in whole seconds; drawn and aged by DrawMessageLog (bit
+	// OVERLAY_MESSAGE_BIT), at most ten kept; freed with the entity.
+	void AddToMessageLog(const char *text, float lifetime);
+	// An accepted input and a fired connection, logged for 10 s and printed
+	// at developer level 2.
+	void LogInputMessage(const char *inputName, CBaseEntity *caller, const variant_t &value);
+	void LogOutputMessage(const CEventAction *connection);
+	void DrawMessageLog();
+	void FreeMessageLog();
+	int MessageLogCount() const;
 	// The first entity whose name matches m_target; none without a target.
 	CBaseEntity *FindMyTarget();
 	// The first entry of the description chain with the key or output flag
@@ -584,6 +620,9 @@ public:
 	static int PrecacheScriptSound(const char *name);
 	// One wave through the engine's sound precache.
 	static bool PrecacheRawSound(const char *wave);
+	// The sound level of a sound-script entry, asked of the engine's sound
+	// emitter (with the handle, when given); the normal level without one.
+	static int LookupSoundLevel(const char *soundName, int *soundHandle = nullptr);
 	// Fades out after the delay (think SUB_FadeOut), optionally not solid.
 	void BeginFadeOut(float delay, bool makeNotSolid);
 	// The shadow-cast distance becomes the distance after the delay.
@@ -1037,9 +1076,6 @@ private:
 // code starts; an empty entry answers false.
 struct EntityCoreServices
 {
-	// Whether the team entity of that number exists and its transmit test
-	// makes the entity always sent to the player.
-	bool (*m_pfnTeamTransmits)(int team, CBaseEntity *player, CBaseEntity *entity);
 	// A think of the AI character took longer than "think_limit": when the
 	// character is running a schedule, it reports its think phases
 	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
@@ -1049,10 +1085,6 @@ struct EntityCoreServices
 	// dropping removes it (CBasePlayer::DropSimulatedEntity).
 	void (*m_pfnPlayerAddSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
 	void (*m_pfnPlayerDropSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
-	// The game rules' test whether two collision groups collide
-	// (CGameRules::CollisionGroupsCollide); while there are no game rules
-	// (empty entry) every pair collides.
-	bool (*m_pfnCollisionGroupsCollide)(int groupA, int groupB);
 	// A pusher the AI character stood on carried it: it holds off its next
 	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
 	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
@@ -1062,10 +1094,8 @@ struct EntityCoreServices
 	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
 	// are no game rules (empty entry) no hit is refused.
 	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
-	// Whether the physics engine is inside a simulation callback
-	// (PhysIsInCallback), and its damage queue, which applies a hit after the
-	// callback (the physics collision events' damage queue).
-	bool (*m_pfnPhysIsInCallback)();
+	// The physics collision events' damage queue: applies a hit taken
+	// inside a physics callback (PhysicsInCallback) after the callback.
 	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
@@ -1076,11 +1106,9 @@ struct EntityCoreServices
 	// or none).
 	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
 	// Bullets and entity utility services (baseentity_bullets.cpp,
-	// baseentity_services.cpp). The game rules: whether they are the
-	// multiplayer rules (CGameRules::IsMultiplayerGame; no rules: false) and
-	// the damage of one bullet of an ammunition type when the volley gives
-	// none (CGameRules::AmmoTypeDamage; no rules: 0).
-	bool (*m_pfnGameRulesIsMultiplayer)();
+	// baseentity_services.cpp). The game rules: the damage of one bullet of
+	// an ammunition type when the volley gives none
+	// (CGameRules::AmmoTypeDamage; no rules: 0).
 	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
 	// The AI sound list records a sound characters can hear
 	// (CSoundEnt::InsertSound: type bits, origin, volume, seconds, owner,
@@ -1100,10 +1128,6 @@ struct EntityCoreServices
 	void (*m_pfnPlayerAddScore)(CBasePlayer *player, int points, bool allowNegative);
 	void (*m_pfnPlayerAddTeamScore)(CBasePlayer *player, int points);
 	void (*m_pfnPlayerAddViewPunch)(CBasePlayer *player, const QAngle &angles);
-	// The team entity of a team number (TeamByIndex; none when out of
-	// range) and a team's name.
-	CTeam *(*m_pfnTeamByIndex)(int team);
-	const char *(*m_pfnTeamName)(CTeam *team);
 	// The sky-camera list (the first camera for none, then each camera's
 	// next; none at the end) and the area of a camera's sky box.
 	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);
@@ -1261,6 +1285,10 @@ extern ConVar npc_vphysics;
 // Movement by move type (baseentity_movement.cpp).
 // "sv_gravity" and "sv_maxvelocity"; "sv_teststepsimulation" (step movement).
 extern ConVar sv_gravity;
+// "step_spline": steps are smoothed along a spline.
+extern ConVar step_spline;
+// "sv_stopspeed": the speed below which ground friction stops a mover.
+extern ConVar sv_stopspeed;
 extern ConVar sv_maxvelocity;
 extern ConVar sv_teststepsimulation;
 // Sweeps the entity's hull from start to end with its own solid mask (mask is

@@ -22,6 +22,7 @@
 #include "server/effects/effectservices.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
+#include "server/game/gamerules.h"
 #include "server/physics/iservervehicle.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
@@ -32,9 +33,9 @@
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
-ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", 0);
-ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", 0);
-ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", 0);
+ConVar ai_shot_bias_min("ai_shot_bias_min", "-1.0", FCVAR_REPLICATED);
+ConVar ai_shot_bias_max("ai_shot_bias_max", "1.0", FCVAR_REPLICATED);
+ConVar ai_debug_shoot_positions("ai_debug_shoot_positions", "0", FCVAR_REPLICATED | FCVAR_CHEAT);
 
 namespace
 {
@@ -57,23 +58,12 @@ const uint16 PHYS_FLAG_HELD_BY_PLAYER = 0x4;
 
 bool IsMultiplayerGame()
 {
-	return g_EntityCoreServices.m_pfnGameRulesIsMultiplayer && g_EntityCoreServices.m_pfnGameRulesIsMultiplayer();
+	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
 }
 
 float EngineRandomFloat(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
-}
-
-// The players' filter of a message to everyone.
-void AddAllPlayers(CRecipientFilter &filter)
-{
-	const int maxClients = gpGlobals ? gpGlobals->m_nMaxClients : 0;
-	for (int i = 1; i <= maxClients; i++)
-	{
-		if (CBaseEntity *player = UTIL_PlayerAtIndex(i))
-			filter.AddPlayer(player);
-	}
 }
 
 // Whether a player sits in the driver's seat of the vehicle entity.
@@ -474,8 +464,7 @@ void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 	const int index = decalsystem ? decalsystem->PickDecalIndex(decalName) : -1;
 	if (index < 0 || !te)
 		return;
-	CRecipientFilter filter;
-	AddAllPlayers(filter);
+	CBroadcastRecipientFilter filter;
 	te->SendEntityDecal(filter, 0.0f, trace->m_vecEnd, trace->m_vecStart,
 		trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0, trace->m_nHitbox, index);
 }

@@ -92,6 +92,7 @@ CBaseEntity::CBaseEntity(bool serverOnly)
 
 	m_iEFlags |= EFL_CONSTRUCTED | EFL_NO_THINK_FUNCTION | EFL_NO_SIMULATION;
 	m_debugOverlays = 0;
+	m_pMessageLog = nullptr;
 	m_pPhysicsObject = nullptr;
 	m_nLastThinkTick = gpGlobals->m_nTickCount;
 	m_nSimulationTick = -1;
@@ -132,6 +133,7 @@ CBaseEntity::~CBaseEntity()
 	m_OnUser2.FreeActions();
 	m_OnUser3.FreeActions();
 	m_OnUser4.FreeActions();
+	FreeMessageLog();
 }
 
 void CBaseEntity::FinishConstruction(const char *classname)
@@ -198,6 +200,7 @@ CBaseEntity *CBaseEntity::CreateSpawned(const char *classname, const Vector &ori
 
 void CBaseEntity::PrepareForRemoval()
 {
+	g_bRemovalHookCalled = true;
 	StopLoopedSounds();
 	gEntList.NotifyEntityRemoved(m_RefEHandle);
 	if (GetEdict() && !(m_fFlags & FL_KILLME_FLAG))

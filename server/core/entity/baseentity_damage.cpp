@@ -5,6 +5,7 @@
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 
@@ -62,8 +63,7 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 		return 0;
 
 	// Hits from inside a physics callback wait for the end of the physics step.
-	if (g_EntityCoreServices.m_pfnPhysIsInCallback && g_EntityCoreServices.m_pfnPhysCallbackDamage &&
-		g_EntityCoreServices.m_pfnPhysIsInCallback())
+	if (g_EntityCoreServices.m_pfnPhysCallbackDamage && PhysicsInCallback())
 		return g_EntityCoreServices.m_pfnPhysCallbackDamage(this, inputInfo);
 
 	CTakeDamageInfo info = inputInfo;

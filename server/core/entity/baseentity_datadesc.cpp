@@ -6,6 +6,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/entity/stepsimulation.h"
+#include "server/core/net/sendproxy.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 
@@ -117,12 +118,6 @@ const void *SendProxyPredictableIdTable(const SendProp *prop, const void *struct
 
 namespace
 {
-void SendProxyPredictableIdToInt(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
-	int element, int objectID)
-{
-	out->m_Int = data ? static_cast<int32>(static_cast<const CPredictableEntityId *>(data)->Raw()) : 0;
-}
-
 RecipientProxyEntry s_AnimTimeTableProxy(SendProxyAnimTimeTable);
 } // namespace
 
@@ -135,8 +130,7 @@ BEGIN_SEND_TABLE(DT_AnimTimeMustBeFirst)
 END_SEND_TABLE(DT_AnimTimeMustBeFirst)
 
 BEGIN_SEND_TABLE(DT_PredictableId)
-	MakeSendPropInteger("m_PredictableID", offsetof(CBaseEntity, m_PredictableID), 4, 31, SPROP_UNSIGNED,
-		SendProxyPredictableIdToInt),
+	MakeSendPropPredictableId("m_PredictableID", offsetof(CBaseEntity, m_PredictableID)),
 	MakeSendPropBool("m_bIsPlayerSimulated", offsetof(CBaseEntity, m_bIsPlayerSimulated), 1),
 END_SEND_TABLE(DT_PredictableId)
 

@@ -6,6 +6,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
@@ -13,6 +14,8 @@
 #include "tier1/strtools.h"
 
 ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REPLICATED);
+
+ConVar ent_messages_draw("ent_messages_draw", "0", FCVAR_CHEAT, "Visualizes all entity input/output activity.");
 
 namespace
 {
@@ -33,6 +36,19 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 {
 	if (!inputName)
 		inputName = "";
+
+	if (ent_messages_draw.GetInt() != 0)
+	{
+		const Vector &origin = CurrentAbsOrigin();
+		if (caller)
+		{
+			const Vector &from = caller->CurrentAbsOrigin();
+			DebugDraw::Line(from, origin, 255, 255, 255, false, 3.0f);
+			DebugDraw::Box(from, Vector(-4, -4, -4), Vector(4, 4, 4), 255, 0, 0, 0, 3.0f);
+		}
+		DebugDraw::Text(origin, inputName, false, 3.0f);
+		DebugDraw::Box(origin, Vector(-4, -4, -4), Vector(4, 4, 4), 0, 255, 0, 0, 3.0f);
+	}
 
 	// The first input entry of that name, own class first.
 	const FieldDesc *entry = FindFieldByExternalName(GetDataDescription(), inputName, FDESC_INPUT);
@@ -71,6 +87,9 @@ bool CBaseEntity::ReceiveInput(const char *inputName, CBaseEntity *activator, CB
 			return false;
 		}
 	}
+
+	if (m_debugOverlays & OVERLAY_MESSAGE_BIT)
+		LogInputMessage(inputName, caller, value);
 
 	if (entry->function)
 	{

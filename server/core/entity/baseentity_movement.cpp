@@ -15,6 +15,7 @@
 #include "tier0/dbg.h"
 
 ConVar sv_gravity("sv_gravity", "800", FCVAR_REPLICATED | FCVAR_NOTIFY, "World gravity.");
+ConVar sv_stopspeed("sv_stopspeed", "100", FCVAR_REPLICATED | FCVAR_NOTIFY, "Minimum stopping speed when on ground.");
 ConVar sv_maxvelocity("sv_maxvelocity", "3500", FCVAR_REPLICATED,
 	"Maximum speed any ballistically moving object is allowed to attain per axis.");
 // Registered for the profiler's entity scope; nothing reads it.

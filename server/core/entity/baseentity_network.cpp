@@ -5,6 +5,8 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/game/team.h"
+#include "server/player/baseplayer.h"
 
 int32 g_nTransmitStateRecomputeNesting = 0;
 EntityCoreServices g_EntityCoreServices = {};
@@ -344,8 +346,8 @@ int CBaseEntity::DecideTransmit(const CCheckTransmitInfo *info)
 		return FL_EDICT_DONTSEND;
 
 	CBaseEntity *player = EntityFromEdict(info->m_pClientEnt);
-	if (player && g_EntityCoreServices.m_pfnTeamTransmits &&
-		g_EntityCoreServices.m_pfnTeamTransmits(player->m_iTeamNum, player, this))
+	CTeam *team = player ? TeamByIndex(player->m_iTeamNum) : nullptr;
+	if (team && team->ShouldTransmitToPlayer(ToBasePlayer(player), this))
 		return FL_EDICT_ALWAYS;
 	return FL_EDICT_PVSCHECK;
 }
@@ -363,7 +365,7 @@ void CBaseEntity::MarkForTransmit(CCheckTransmitInfo *info, bool always)
 		if (always)
 			info->m_pTransmitAlways->Set(index);
 		else
-			m_Network.RecomputePVSInformation();
+			m_Network.RefreshVisibility();
 	}
 	if (CBaseEntity *parent = MoveParentEntity())
 		parent->MarkForTransmit(info, always);

@@ -7,6 +7,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/util/traces.h"
+#include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 
@@ -23,17 +24,6 @@ bool IsZeroVector(const Vector &v)
 bool IsZeroAngles(const QAngle &a)
 {
 	return a.x == 0.0f && a.y == 0.0f && a.z == 0.0f;
-}
-
-// Whether the root is the root move parent of the entity or of its owner.
-bool EntityHasRootOrOwnerRoot(CBaseEntity *root, CBaseEntity *entity)
-{
-	if (!root || !entity)
-		return false;
-	if (entity->RootOfParentChain() == root)
-		return true;
-	CBaseEntity *owner = entity->OwnerEntity();
-	return owner && owner->RootOfParentChain() == root;
 }
 
 // A physics entity whose object takes part in the simulation: pushers pass
@@ -60,9 +50,8 @@ bool CannotBlock(CBaseEntity *entity)
 
 bool CollisionGroupsCollide(int groupA, int groupB)
 {
-	if (!g_EntityCoreServices.m_pfnCollisionGroupsCollide)
-		return true;
-	return g_EntityCoreServices.m_pfnCollisionGroupsCollide(groupA, groupB);
+	// Without game rules every pair collides.
+	return !g_pGameRules || g_pGameRules->CollisionGroupsCollide(groupA, groupB);
 }
 
 float FrameTime()
@@ -70,13 +59,6 @@ float FrameTime()
 	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 }
 } // namespace
-
-void UTIL_TraceEntityWithFilter(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
-	ITraceFilter *filter, CTraceResult *trace)
-{
-	CCollisionProperty *collision = entity->CollisionProp();
-	enginetrace->SweepCollideable(collision, start, end, collision->CollisionAngles(), mask, filter, trace);
-}
 
 // ---------------------------------------------------------------------------
 // Trace filters
@@ -91,7 +73,7 @@ bool CTraceFilterPushMove::AcceptsEntity(IHandleEntity *handleEntity, int conten
 	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
 	if (entity)
 	{
-		if (EntityHasRootOrOwnerRoot(m_pRootParent, entity))
+		if (EntitiesShareRootParent(m_pRootParent, entity))
 			return false;
 		if (IsMovablePhysicsEntity(entity))
 			return false;
@@ -178,7 +160,7 @@ IterationRetval_t CPushBlockerEnum::EnumerateElement(IHandleEntity *handleEntity
 	{
 		const Vector &origin = entity->CurrentAbsOrigin();
 		CTraceResult trace;
-		UTIL_TraceEntityWithFilter(entity, origin, origin, entity->GetSolidMask(), &m_PusherFilter, &trace);
+		UTIL_TraceEntityHullWithFilter(entity, origin, origin, entity->GetSolidMask(), &m_PusherFilter, &trace);
 		overlapsPusher = trace.m_bStartSolid;
 	}
 
@@ -305,7 +287,7 @@ bool PushedEntityTracker::IsPushedPositionValid(CBaseEntity *entity)
 	CTraceFilterPushFinal filter(entity, entity->m_CollisionGroup);
 	const Vector &origin = entity->CurrentAbsOrigin();
 	CTraceResult trace;
-	UTIL_TraceEntityWithFilter(entity, origin, origin, entity->GetSolidMask(), &filter, &trace);
+	UTIL_TraceEntityHullWithFilter(entity, origin, origin, entity->GetSolidMask(), &filter, &trace);
 	return !trace.m_bStartSolid;
 }
 
@@ -320,7 +302,7 @@ bool PushedEntityTracker::CheckPushedEntity(PhysicsPushedRecord &record, const V
 	// wherever the rest of the world lets it.
 	HidePushers(true);
 	CTraceFilterPushMove filter(entity, entity->m_CollisionGroup);
-	UTIL_TraceEntityWithFilter(entity, origin, pushed, entity->GetSolidMask(), &filter, &record.m_Trace);
+	UTIL_TraceEntityHullWithFilter(entity, origin, pushed, entity->GetSolidMask(), &filter, &record.m_Trace);
 	HidePushers(false);
 
 	CBaseEntity *ground = entity->GroundEntity();

@@ -22,11 +22,6 @@ class CBaseEntity;
 class PushedEntityTracker;
 struct physicspushlist_t;
 
-// Sweeps the entity's collideable, at its collision angles, from start to end
-// through the engine trace with the caller's filter.
-void UTIL_TraceEntityWithFilter(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
-	ITraceFilter *filter, CTraceResult *trace);
-
 // The trace of a pushed entity: passes over the pushed entity's own
 // hierarchy and what it owns, and over physics entities free to move; the
 // rest goes to the simple filter.

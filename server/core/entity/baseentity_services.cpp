@@ -6,6 +6,7 @@
 // blocker among a pushed physics object's contacts.
 #include "engine/iengineserver.h"
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/isoundemittersystem.h"
 #include "engine/ivphysics.h"
 #include "game_shared/collisionutils.h"
 #include "server/core/engineinterfaces.h"
@@ -14,6 +15,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/team.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -25,11 +27,6 @@ namespace
 {
 // The density of water (kg/m^3): lighter materials float.
 const float WATER_DENSITY = 1000.0f;
-
-CTeam *TeamOfNumber(int team)
-{
-	return g_EntityCoreServices.m_pfnTeamByIndex ? g_EntityCoreServices.m_pfnTeamByIndex(team) : nullptr;
-}
 
 bool IsInPushList(const physicspushlist_t *pushList, CBaseEntity *entity)
 {
@@ -52,16 +49,13 @@ bool IsInPushList(const physicspushlist_t *pushList, CBaseEntity *entity)
 
 CTeam *CBaseEntity::TeamEntity() const
 {
-	return TeamOfNumber(m_iTeamNum);
+	return TeamByIndex(m_iTeamNum);
 }
 
 const char *CBaseEntity::TeamNameText() const
 {
 	CTeam *team = TeamEntity();
-	if (!team || !g_EntityCoreServices.m_pfnTeamName)
-		return "";
-	const char *name = g_EntityCoreServices.m_pfnTeamName(team);
-	return name ? name : "";
+	return team ? team->TeamName() : "";
 }
 
 bool CBaseEntity::SameTeamAs(const CBaseEntity *other) const
@@ -158,9 +152,9 @@ void CBaseEntity::SwapPhysicsObject(IPhysicsObject *object)
 
 void CBaseEntity::RemoveNonCaptionedRecipients(CRecipientFilter &filter)
 {
-	for (int slot = filter.GetRecipientCount() - 1; slot >= 0; slot--)
+	for (int slot = filter.RecipientCount() - 1; slot >= 0; slot--)
 	{
-		const int index = filter.GetRecipientIndex(slot);
+		const int index = filter.RecipientAt(slot);
 		CBaseEntity *player = UTIL_PlayerAtIndex(index);
 		if (!player || !engine)
 			continue;
@@ -168,6 +162,11 @@ void CBaseEntity::RemoveNonCaptionedRecipients(CRecipientFilter &filter)
 		if (setting && setting[0] && atoi(setting) == 0)
 			filter.RemovePlayer(player);
 	}
+}
+
+int CBaseEntity::LookupSoundLevel(const char *soundName, int *soundHandle)
+{
+	return soundemitterbase ? soundemitterbase->GetSoundLevel(soundName, soundHandle) : SNDLVL_NORM;
 }
 
 // ---------------------------------------------------------------------------

@@ -188,7 +188,13 @@ int CBaseEntity::SaveState(ISave &save)
 int CBaseEntity::RestoreState(IRestore &restore)
 {
 	m_Collision.DestroyPartitionHandle();
+	// Flags that tell this object's own state (its removal, the notify list,
+	// its construction and class) stay as they are: saved data never sets them.
+	constexpr int kLiveFlags = EFL_KILLME | EFL_SETTING_UP_BONES | EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY |
+							   EFL_NO_AUTO_EDICT_ATTACH | EFL_CONSTRUCTED;
+	const int liveFlags = m_iEFlags & kLiveFlags;
 	const int status = restore.ReadAll(this, GetDataDescription()) ? 1 : 0;
+	m_iEFlags = (m_iEFlags & ~kLiveFlags) | liveFlags;
 
 	// Positions come back relative to the level they were saved in: move the
 	// entity by the saved game's model-space offset, and (unless it hangs on

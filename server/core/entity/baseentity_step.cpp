@@ -33,6 +33,8 @@ ConVar npc_vphysics("npc_vphysics", "0", 0);
 
 StepMovementServices g_StepMovementServices;
 
+ConVar step_spline("step_spline", "0", 0);
+
 namespace
 {
 // More main-think delay than this and the entity moves every tick instead.
@@ -92,7 +94,7 @@ bool ChooseStepSpan(const StepSimulationData &record, int tickCount, const StepS
 		record.m_Previous.m_nTickCount != 0 && record.m_Previous.m_nTickCount < record.m_Current.m_nTickCount;
 	if (!hasPrevious)
 		return true;
-	if (ForeignConVarFloat("step_spline", 0.0f) != 0.0f)
+	if (step_spline.GetFloat() != 0.0f)
 		return false;
 	if (record.m_Discontinuity.m_nTickCount > record.m_Current.m_nTickCount)
 	{
@@ -109,17 +111,6 @@ bool ChooseStepSpan(const StepSimulationData &record, int tickCount, const StepS
 		f = StepFraction(*start, *end, tickCount, f);
 	}
 	return true;
-}
-
-// A line trace for the entity: a CTraceFilterEntity built for it in the
-// collision group (what AI characters trace with).
-void TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
-	int collisionGroup, CTraceResult *trace)
-{
-	CTraceFilterEntity filter(entity, collisionGroup);
-	CTraceRay ray;
-	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
 }
 
 void StoreStep(StepSimulationStep &step, int tick, const Vector &origin, const QAngle &angles)
@@ -276,7 +267,7 @@ void CBaseEntity::StepRunInterval(float dt)
 			if (speed != 0.0f)
 			{
 				const float friction = ForeignConVarFloat("sv_friction", 4.0f) * m_flFriction;
-				const float stopSpeed = ForeignConVarFloat("sv_stopspeed", 100.0f);
+				const float stopSpeed = sv_stopspeed.GetFloat();
 				const float control = speed < stopSpeed ? stopSpeed : speed;
 				float newSpeed = speed - dt * control * friction;
 				if (newSpeed < 0.0f)
@@ -482,7 +473,7 @@ void CBaseEntity::StepFindGroundUnderCorners()
 		CTraceResult trace;
 		if (npc)
 		{
-			TraceLineForEntity(this, point, point, mask, m_CollisionGroup, &trace);
+			UTIL_TraceLineForEntity(this, point, point, mask, m_CollisionGroup, &trace);
 		}
 		else
 		{

@@ -1,11 +1,18 @@
 #include "server/core/entity/multidamage.h"
 
+#include "engine/ienginerandom.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/effects/predictionsystem.h"
 #include "server/game/ammodef.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
+#include "vstdlib/random.h"
+
+BEGIN_SIMPLE_DATADESC_WITH_BASE(CMultiDamage, CTakeDamageInfo)
+	DEFINE_FIELD(m_hTarget, FIELD_EHANDLE),
+END_DATADESC()
 
 CMultiDamage g_MultiDamage;
 ConVar phys_pushscale("phys_pushscale", "0.1", FCVAR_REPLICATED);
@@ -40,6 +47,11 @@ void ResetMultiDamage()
 {
 	const Vector zero(0.0f, 0.0f, 0.0f);
 	g_MultiDamage.AssignTarget(nullptr, nullptr, nullptr, zero, zero, zero, 0.0f, 0, 0);
+}
+
+int MultiDamageZeroForceReports()
+{
+	return s_nZeroForceReports;
 }
 
 void ApplyPendingMultiDamage()
@@ -111,12 +123,52 @@ void AddMultiDamage(const CTakeDamageInfo &info, CBaseEntity *target)
 	}
 }
 
-void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
-	float scale)
+namespace
+{
+// A blast pushes with 300 units per point of damage, at most 30000.
+constexpr float kForcePerDamage = 300.0f;
+constexpr float kMaxBlastForce = 30000.0f;
+
+void SetForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float magnitude, float scale)
 {
 	Vector force = direction;
 	VectorNormalize(force);
-	force = force * AmmoDefinitions()->PhysicsForceOf(ammoType) * phys_pushscale.GetFloat() * scale;
 	info->SetDamagePosition(origin);
-	info->SetDamageForce(force);
+	info->SetDamageForce(force * (magnitude * phys_pushscale.GetFloat() * scale));
+}
+
+float BlastRandomFactor()
+{
+	return random_stream ? random_stream->RandomFloat(0.85f, 1.15f) : RandomFloat(0.85f, 1.15f);
+}
+} // namespace
+
+void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
+	float scale)
+{
+	SetForce(info, direction, origin, AmmoDefinitions()->PhysicsForceOf(ammoType), scale);
+}
+
+void ComputeBlastDamageForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale)
+{
+	float magnitude = info->BaseOrDamage() * kForcePerDamage;
+	if (magnitude > kMaxBlastForce)
+		magnitude = kMaxBlastForce;
+	SetForce(info, direction, origin, magnitude * BlastRandomFactor(), scale);
+}
+
+void ComputeDamageForceAlong(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale)
+{
+	SetForce(info, direction, origin, info->BaseOrDamage() * kForcePerDamage, scale);
+}
+
+void ComputeDamageForceByType(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale)
+{
+	const int type = info->GetDamageType();
+	if (type & DMG_BULLET)
+		ComputeAmmoDamageForce(info, AmmoDefinitions()->FindAmmoIndex("SMG1"), direction, origin, scale);
+	else if (type & DMG_BLAST)
+		ComputeBlastDamageForce(info, direction, origin, scale);
+	else
+		ComputeDamageForceAlong(info, direction, origin, scale);
 }

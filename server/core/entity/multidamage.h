@@ -16,6 +16,8 @@ class ConVar;
 class CMultiDamage : public CTakeDamageInfo
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	CMultiDamage() { m_hTarget.Term(); }
 
 	const char *GetDeclaredClassName() const override { return "CMultiDamage"; }
@@ -42,11 +44,23 @@ void ResetMultiDamage();
 // Nothing otherwise.
 void ApplyPendingMultiDamage();
 // Gathers a hit on the target (nothing for none); a new target applies the
-// pending one first.
+// pending one first. Physical damage gathered without a force or a position
+// is reported: at most nine times in the library's life.
 void AddMultiDamage(const CTakeDamageInfo &info, CBaseEntity *target);
+// The reports of pushless physical damage made so far (counting stops at 10).
+int MultiDamageZeroForceReports();
 
-// The push of a bullet of the ammunition type: the record's position becomes
-// the origin, its force the normalised direction x the type's physics force
-// x "phys_pushscale" x scale (zero for a zero direction).
+// The pushes of a hit. Each sets the record's position to the origin and its
+// force to the normalised direction (zero for a zero direction) times:
+// - a bullet: the ammunition type's physics force (0 for an unknown type);
+// - a blast: min(B x 300, 30000) x a random factor 0.85 .. 1.15 from the
+//   engine's random stream, B the base damage or, when it is not set, the damage;
+// - any other hit: B x 300 (no cap);
+// each times "phys_pushscale" x scale. By type: bullet damage (0x2) pushes as
+// the ammunition "SMG1" (which the game's table lacks: it pushes nothing),
+// blast damage (0x40) as a blast, any other along the direction.
 void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
 	float scale);
+void ComputeBlastDamageForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);
+void ComputeDamageForceAlong(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);
+void ComputeDamageForceByType(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);

@@ -79,7 +79,6 @@ public:
 
 	// Rebuilds a stale visibility record (owner's engine flag 0x10000).
 	void RefreshVisibility();
-	void RecomputePVSInformation() { RefreshVisibility(); }
 	// Whether the entity lies in the visible set (refreshing a stale record
 	// first): by head node with a negative cluster count, else by its clusters.
 	bool IsInVisibleSet(ServerEdict *recipient, const uint8 *visibleSet, int size);
@@ -87,7 +86,6 @@ public:
 	// entity's areas and the entity lies in the client's visible set (on the
 	// current record, no refresh).
 	bool IsInClientVisibleSet(const CCheckTransmitInfo *info);
-	bool IsInPVS(const CCheckTransmitInfo *info) { return IsInClientVisibleSet(info); }
 	// The visibility record as it stands (no refresh).
 	const EntityVisibilityInfo &VisibilityRecord() const { return m_VisibilityInfo; }
 	// Whether the current record (no refresh) lies in the visible set: by

@@ -1,6 +1,24 @@
 #include "server/core/entity/takedamageinfo.h"
 
+#include <cstring>
+
 #include "server/core/entity/baseentity.h"
+#include "server/game/ammodef.h"
+#include "server/game/gamerules.h"
+
+BEGIN_SIMPLE_DATADESC(CTakeDamageInfo)
+	DEFINE_FIELD(m_vecDamageForce, FIELD_VECTOR),
+	DEFINE_FIELD(m_vecDamagePosition, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_vecReportedPosition, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_hInflictor, FIELD_EHANDLE),
+	DEFINE_FIELD(m_hAttacker, FIELD_EHANDLE),
+	DEFINE_FIELD(m_flDamage, FIELD_FLOAT),
+	DEFINE_FIELD(m_flMaxDamage, FIELD_FLOAT),
+	DEFINE_FIELD(m_flBaseDamage, FIELD_FLOAT),
+	DEFINE_FIELD(m_bitsDamageType, FIELD_INTEGER),
+	DEFINE_FIELD(m_iCustomKillType, FIELD_INTEGER),
+	DEFINE_FIELD(m_iAmmoType, FIELD_INTEGER),
+END_DATADESC()
 
 CTakeDamageInfo::CTakeDamageInfo()
 	: m_bHeadHit(false), m_iHitLocation(0), m_bAuxFlag(false), m_vecDamageForce(0.0f, 0.0f, 0.0f),
@@ -60,4 +78,49 @@ void CTakeDamageInfo::Init(CBaseEntity *inflictor, CBaseEntity *attacker, const 
 	m_vecDamagePosition = position;
 	m_vecReportedPosition = reportedPosition;
 	m_iAmmoType = -1;
+}
+
+void CTakeDamageInfo::Assign(CBaseEntity *inflictor, CBaseEntity *attacker, float damage, int damageType,
+	int customKillType)
+{
+	const Vector zero(0.0f, 0.0f, 0.0f);
+	Init(inflictor, attacker, zero, zero, zero, damage, damageType, customKillType);
+}
+
+void CTakeDamageInfo::AssignWithVectors(CBaseEntity *inflictor, CBaseEntity *attacker, const Vector &force,
+	const Vector &position, float damage, int damageType, int customKillType, const Vector *reportedPosition)
+{
+	const Vector zero(0.0f, 0.0f, 0.0f);
+	Init(inflictor, attacker, force, position, reportedPosition ? *reportedPosition : zero, damage, damageType,
+		customKillType);
+}
+
+void CTakeDamageInfo::ScaleForDealingPlayer()
+{
+	m_flBaseDamage = m_flDamage;
+	if (g_pGameRules)
+		m_flDamage = g_pGameRules->ScaleDamageDealtByPlayer(m_flDamage);
+}
+
+void CTakeDamageInfo::ScaleForReceivingPlayer(CBasePlayer *player)
+{
+	m_flBaseDamage = m_flDamage;
+	if (g_pGameRules)
+		g_pGameRules->AdjustDamageTakenByPlayer(player, *this);
+}
+
+const char *CTakeDamageInfo::WeaponOrInflictorName() const
+{
+	if (m_iAmmoType >= 0)
+	{
+		const AmmoRecord *record = AmmoDefinitions()->RecordAt(m_iAmmoType);
+		return record && record->m_pName ? record->m_pName : "";
+	}
+	CBaseEntity *inflictor = m_hInflictor.Get();
+	if (!inflictor)
+		return "Unknown";
+	const char *classname = inflictor->GetClassname();
+	if (strcmp(classname, "prop_physics") == 0)
+		return inflictor->GetModelPath() ? inflictor->GetModelPath() : "";
+	return classname;
 }

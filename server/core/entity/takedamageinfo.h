@@ -5,9 +5,11 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
+#include "server/core/save/datadesc.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class CBasePlayer;
 
 // Damage-type bits read by the entity core.
 #define DMG_GENERIC 0
@@ -19,9 +21,14 @@ class CBaseEntity;
 // The base damage's value while it is not set: the largest float.
 #define BASEDAMAGE_NOT_SPECIFIED 3.4028235e38f
 
+// Saved with the description "CTakeDamageInfo": the three vectors, the two
+// handles, the three amounts, the kinds, the kill type and the ammunition
+// type (the head-hit, hit-location and auxiliary flags are not saved).
 class CTakeDamageInfo
 {
 public:
+	DECLARE_DATADESC_MAP()
+
 	// No entities, zero vectors and damage, no kinds, ammo type -1.
 	CTakeDamageInfo();
 	// Zero force, position and reported position.
@@ -35,6 +42,22 @@ public:
 
 	virtual const char *GetDeclaredClassName() const { return "CTakeDamageInfo"; }
 
+	// Re-initialise an existing record as the constructors do (the head-hit,
+	// hit-location and auxiliary flags stay).
+	void Assign(CBaseEntity *inflictor, CBaseEntity *attacker, float damage, int damageType, int customKillType = 0);
+	void AssignWithVectors(CBaseEntity *inflictor, CBaseEntity *attacker, const Vector &force, const Vector &position,
+		float damage, int damageType, int customKillType = 0, const Vector *reportedPosition = nullptr);
+
+	// Base damage = damage.
+	void CopyDamageToBase() { m_flBaseDamage = m_flDamage; }
+	// Base damage = damage, then the game rules scale the damage a player
+	// deals, or adjust the damage the player takes.
+	void ScaleForDealingPlayer();
+	void ScaleForReceivingPlayer(CBasePlayer *player);
+	// What dealt the damage: the ammunition type's name, else "Unknown"
+	// without an inflictor, else its classname ("prop_physics": its model path).
+	const char *WeaponOrInflictorName() const;
+
 	CBaseEntity *InflictorEntity() const { return m_hInflictor.Get(); }
 	// The entity of the attacker handle, or none.
 	CBaseEntity *AttackerEntity() const { return m_hAttacker.Get(); }
@@ -46,9 +69,14 @@ public:
 	void ScaleDamage(float scale) { m_flDamage *= scale; }
 	float GetMaxDamage() const { return m_flMaxDamage; }
 	float GetBaseDamage() const { return m_flBaseDamage; }
+	void SetBaseDamage(float damage) { m_flBaseDamage = damage; }
+	void SetMaxDamage(float damage) { m_flMaxDamage = damage; }
+	// The base damage when it is set, else the damage.
+	float BaseOrDamage() const { return m_flBaseDamage != BASEDAMAGE_NOT_SPECIFIED ? m_flBaseDamage : m_flDamage; }
 	int GetDamageType() const { return m_bitsDamageType; }
 	void SetDamageType(int bits) { m_bitsDamageType = bits; }
 	int GetCustomKillType() const { return m_iCustomKillType; }
+	void SetCustomKillType(int killType) { m_iCustomKillType = killType; }
 	int GetAmmoType() const { return m_iAmmoType; }
 	void SetAmmoType(int ammoType) { m_iAmmoType = ammoType; }
 	const Vector &GetDamageForce() const { return m_vecDamageForce; }

@@ -191,6 +191,9 @@ void CBaseEntityOutput::Fire(variant_t value, CBaseEntity *activator, CBaseEntit
 				action->m_flDelay + extraDelay, activator, caller, action->m_iIDStamp);
 		}
 
+		if (caller && (caller->m_debugOverlays & OVERLAY_MESSAGE_BIT))
+			caller->LogOutputMessage(action);
+
 		const char *callerClass = caller ? caller->GetClassname() : "NULL";
 		const char *callerName = caller ? caller->GetEntityName() : "NULL";
 		if (action->m_flDelay == 0.0f)

@@ -1,8 +1,11 @@
 #include "server/core/level/entitylist.h"
 
+#include "server/core/io/entitycommands.h"
+
 #include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/util/checkclient.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/geometry.h"
@@ -333,8 +336,7 @@ void CGlobalEntityList::Clear()
 	CleanupDeleteList();
 	m_DeleteList.Purge();
 
-	if (g_EntityListServices.m_pfnResetPickerState)
-		g_EntityListServices.m_pfnResetPickerState();
+	ResetPickerState();
 
 	m_iHighestEnt = 0;
 	m_iNumEnts = 0;
@@ -637,9 +639,10 @@ CBaseEntity *CGlobalEntityList::ResolveSpecialName(const char *name, CBaseEntity
 		if (!viewer)
 			return PlayerAtClientIndex(1);
 		ServerEdict *edict = EdictOf(viewer);
-		if (!edict || !g_EntityListServices.m_pfnClientVisibleFrom)
+		if (!edict)
 			return nullptr;
-		return g_EntityListServices.m_pfnClientVisibleFrom(edict);
+		ServerEdict *client = UTIL_ClientVisibleFrom(edict);
+		return client ? EntityFromEdict(client) : nullptr;
 	}
 	if (!V_CompareNoCase(rest, "activator"))
 		return activator;

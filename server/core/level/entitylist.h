@@ -126,14 +126,10 @@ protected:
 // is not installed answers none (or does nothing).
 struct EntityListServices
 {
-	// The client player in the potentially visible set seen from an edict.
-	CBaseEntity *(*m_pfnClientVisibleFrom)(ServerEdict *edict);
 	// The entity a player aims at.
 	CBaseEntity *(*m_pfnFindEntityUnderAim)(CBaseEntity *player);
 	// The physics environment frees its own deferred objects (only while it exists).
 	void (*m_pfnPhysicsDeferredCleanup)();
-	// Resets the developer tools' debug player index to -1 and switches picker mode off.
-	void (*m_pfnResetPickerState)();
 };
 extern EntityListServices g_EntityListServices;
 

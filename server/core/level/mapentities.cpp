@@ -400,6 +400,9 @@ bool CEntityMapData::SetValue(const char *key, const char *newValue, int occurre
 			memmove(valueStart + newLength, afterValue, static_cast<size_t>(tail));
 			memcpy(valueStart, replacement, static_cast<size_t>(newLength));
 			m_nEntityDataSize += newLength - oldLength;
+			// Key reading past the rewritten pair goes on where that text moved.
+			if (m_pCurrentKey && m_pCurrentKey >= afterValue && m_pCurrentKey <= end)
+				m_pCurrentKey += newLength - oldLength;
 			m_pEntityData[m_nEntityDataSize] = '\0';
 			return true;
 		}

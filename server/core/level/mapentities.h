@@ -61,7 +61,8 @@ public:
 	// Replaces the value of the occurrence-th pair (from 0) whose key equals
 	// the key, in place, with the new value in double quotes (a new value
 	// that starts with a double quote is taken as it is; at most 1024
-	// characters); the rest of the entity text moves and the length follows.
+	// characters); the rest of the entity text moves, and the length and the
+	// key reading position (when it lies past the pair) follow it.
 	// False, with nothing changed, when the longer text and its terminator
 	// would not fit the buffer's capacity, when the key is not found before
 	// "}", or when the text is read-only or absent.

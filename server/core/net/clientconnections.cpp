@@ -51,17 +51,6 @@ int ClientSettingInt(int clientIndex, const char *name)
 	return V_ParseInt(value ? value : "");
 }
 
-// The issuer service of the entity commands (ent_fire and the like).
-CBaseEntity *CommandIssuerEntity()
-{
-	return UTIL_CommandIssuer();
-}
-
-// Installs the services this code gives the entity commands.
-struct CInstallClientServices
-{
-	CInstallClientServices() { g_EntityCommandServices.m_pfnCommandIssuer = CommandIssuerEntity; }
-} g_InstallClientServices;
 } // namespace
 
 void SetPlayerCreationHook(PlayerCreationHook_t hook)

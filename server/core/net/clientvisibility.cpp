@@ -8,6 +8,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
+#include "server/core/util/checkclient.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
@@ -17,11 +18,6 @@ PlayerVisibilityServices g_PlayerVisibilityServices = {};
 
 namespace
 {
-// The last client's set (its buffer keeps its size between calls).
-CUtlVector<uint8> g_RecordedVisibleSet;
-ServerEdict *g_pRecordedVisibilityClient = nullptr;
-bool g_bVisibilityRecorded = false;
-
 // Hands a batch of portal states to the engine and empties it.
 void FlushPortalStates(int *numbers, int *open, int &count)
 {
@@ -30,28 +26,6 @@ void FlushPortalStates(int *numbers, int *open, int &count)
 	count = 0;
 }
 } // namespace
-
-void UTIL_RecordClientVisibility(ServerEdict *client, const uint8 *visibleSet, int size)
-{
-	g_pRecordedVisibilityClient = client;
-	g_bVisibilityRecorded = true;
-	if (!visibleSet || size <= 0)
-	{
-		g_RecordedVisibleSet.RemoveAll();
-		return;
-	}
-	g_RecordedVisibleSet.SetCount(size);
-	memcpy(g_RecordedVisibleSet.Base(), visibleSet, static_cast<size_t>(size));
-}
-
-const uint8 *UTIL_RecordedClientVisibility(int *size, ServerEdict **client)
-{
-	if (size)
-		*size = g_bVisibilityRecorded ? g_RecordedVisibleSet.Count() : 0;
-	if (client)
-		*client = g_bVisibilityRecorded ? g_pRecordedVisibilityClient : nullptr;
-	return g_bVisibilityRecorded && g_RecordedVisibleSet.Count() > 0 ? g_RecordedVisibleSet.Base() : nullptr;
-}
 
 void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEdict *client, uint8 *visibleSet,
 	int size)
@@ -70,7 +44,7 @@ void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEd
 		viewOrigin = player->GetEyePoint();
 		if (g_PlayerVisibilityServices.m_pfnSetupVisibility)
 			g_PlayerVisibilityServices.m_pfnSetupVisibility(player, view, visibleSet, size);
-		UTIL_RecordClientVisibility(client, visibleSet, size);
+		UTIL_SetClientExtraVisibleSet(client, visibleSet, size);
 		if (g_PlayerVisibilityServices.m_pfnFOVDistanceFactor)
 			distanceFactor = g_PlayerVisibilityServices.m_pfnFOVDistanceFactor(player);
 	}

@@ -62,8 +62,3 @@ int TransmitRecipientSkyBoxArea(CBaseEntity *recipient);
 // state block says so).
 bool TransmitRecipientIsBroadcastRelay(CBaseEntity *recipient);
 
-// Keeps the set of the client whose visibility was set up last, for the
-// visibility utilities.
-void UTIL_RecordClientVisibility(ServerEdict *client, const uint8 *visibleSet, int size);
-// The recorded set (null when none), its size and its client.
-const uint8 *UTIL_RecordedClientVisibility(int *size, ServerEdict **client);

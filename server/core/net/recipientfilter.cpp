@@ -3,117 +3,258 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/util/entityutils.h"
+#include "server/effects/predictionsystem.h"
+#include "server/game/team.h"
+#include "server/player/baseplayer.h"
+#include "tier1/mathlib.h"
 
-CRecipientFilter::CRecipientFilter() : m_bReliable(false), m_bInitMessage(false)
+namespace
+{
+// Client slots of the engine's client set.
+constexpr int kClientSetBits = 256;
+// The audible distance of a sound at attenuation 1.
+constexpr float kEarshotAtUnitAttenuation = 2000.0f;
+
+IPredictionSystem g_RecipientFilterPrediction;
+
+// The entity index of a player's edict; -1 without one.
+int PlayerIndexOf(CBaseEntity *player)
+{
+	return player && player->GetEdict() ? engine->IndexOfEdict(player->GetEdict()) : -1;
+}
+
+int MaxClients()
+{
+	return gpGlobals ? gpGlobals->m_nMaxClients : 0;
+}
+
+bool ClientBitSet(const uint32 *clientBits, int bit)
+{
+	return (clientBits[bit >> 5] & (1u << (bit & 31))) != 0;
+}
+} // namespace
+
+IPredictionSystem &CRecipientFilter::PredictionSystem()
+{
+	return g_RecipientFilterPrediction;
+}
+
+CRecipientFilter::CRecipientFilter()
+	: m_bSendReliably(false), m_bInitialMessage(false), m_bPredictionRulesOn(false), m_bSkipPredictionCull(false)
 {
 }
 
-CRecipientFilter::~CRecipientFilter()
-{
-}
+CRecipientFilter::~CRecipientFilter() = default;
 
-int CRecipientFilter::GetRecipientIndex(int slot) const
+int CRecipientFilter::RecipientAt(int slot) const
 {
-	if (slot < 0 || slot >= m_Recipients.Count())
+	if (slot < 0 || slot >= m_PlayerIndices.Count())
 		return -1;
-	return m_Recipients[slot];
+	return m_PlayerIndices[slot];
 }
 
-void CRecipientFilter::AddRecipient(int playerIndex)
+void CRecipientFilter::ClearAll()
 {
-	if (m_Recipients.Find(playerIndex) < 0)
-		m_Recipients.AddToTail(playerIndex);
+	m_bSendReliably = false;
+	m_bInitialMessage = false;
+	m_bPredictionRulesOn = false;
+	m_bSkipPredictionCull = false;
+	m_PlayerIndices.RemoveAll();
+}
+
+void CRecipientFilter::CopyRecipientsFrom(const CRecipientFilter &other)
+{
+	m_bSendReliably = other.m_bSendReliably;
+	m_bInitialMessage = other.m_bInitialMessage;
+	m_bPredictionRulesOn = other.m_bPredictionRulesOn;
+	m_bSkipPredictionCull = other.m_bSkipPredictionCull;
+	for (int i = 0; i < other.RecipientCount(); ++i)
+		m_PlayerIndices.AddToTail(other.RecipientAt(i));
 }
 
 void CRecipientFilter::AddPlayer(CBaseEntity *player)
 {
-	if (player)
-		AddRecipient(player->EntityIndex());
-}
-
-void CRecipientFilter::RemoveRecipient(int playerIndex)
-{
-	int slot = m_Recipients.Find(playerIndex);
-	if (slot >= 0)
-		m_Recipients.Remove(slot);
+	const int index = PlayerIndexOf(player);
+	if (index < 1)
+		return;
+	if (m_bPredictionRulesOn && player == g_RecipientFilterPrediction.GetPredictingPlayer())
+		return;
+	if (m_PlayerIndices.Find(index) == -1)
+		m_PlayerIndices.AddToTail(index);
 }
 
 void CRecipientFilter::RemovePlayer(CBaseEntity *player)
 {
-	if (player)
-		RemoveRecipient(player->EntityIndex());
+	m_PlayerIndices.FindAndRemove(PlayerIndexOf(player));
 }
 
-namespace
+void CRecipientFilter::AddEveryPlayer()
 {
-// The player entity of a client index, or none.
-CBaseEntity *PlayerOfClient(int clientIndex)
-{
-	ServerEdict *edict = engine->PEntityOfEntIndex(clientIndex);
-	if (!edict || edict->IsFree())
-		return nullptr;
-	CBaseEntity *entity = EntityFromEdict(edict);
-	return entity && entity->IsPlayerClass() ? entity : nullptr;
-}
-} // namespace
-
-void CRecipientFilter::AddPlayersHearing(const Vector &point)
-{
-	int maxClients = gpGlobals->m_nMaxClients;
-	if (maxClients == 1)
+	m_PlayerIndices.RemoveAll();
+	for (int i = 1; i <= MaxClients(); ++i)
 	{
-		for (int i = 1; i <= maxClients; i++)
-		{
-			if (CBaseEntity *player = PlayerOfClient(i))
-				AddPlayer(player);
-		}
-		return;
-	}
-	uint32 clientBits[8] = {};
-	engine->GetClientsHearing(&point.x, clientBits);
-	for (int i = 1; i <= maxClients && i <= 256; i++)
-	{
-		int bit = i - 1;
-		if (!(clientBits[bit >> 5] & (1u << (bit & 31))))
-			continue;
-		if (CBaseEntity *player = PlayerOfClient(i))
+		if (CBaseEntity *player = UTIL_PlayerAtIndex(i))
 			AddPlayer(player);
 	}
 }
 
-CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, int soundLevel)
+void CRecipientFilter::AddTeamMembers(CTeam *team)
 {
-	Vector origin = entity->GetSoundOrigin();
-	AddPlayersHearing(origin);
-	RemoveOutOfEarshot(origin, AttenuationForSoundLevel(soundLevel));
+	for (int i = 0; team && i < team->PlayerCount(); ++i)
+	{
+		if (CBasePlayer *player = team->PlayerAt(i))
+			AddPlayer(player);
+	}
 }
+
+void CRecipientFilter::RemoveTeamMembers(CTeam *team)
+{
+	for (int i = 0; team && i < team->PlayerCount(); ++i)
+	{
+		if (CBasePlayer *player = team->PlayerAt(i))
+			RemovePlayer(player);
+	}
+}
+
+void CRecipientFilter::AddPlayersSeeing(const Vector &origin)
+{
+	if (MaxClients() == 1)
+	{
+		AddEveryPlayer();
+		return;
+	}
+	uint32 clientBits[kClientSetBits / 32];
+	engine->GetClientsInSet(false, origin, clientBits);
+	AddPlayersInClientSet(clientBits);
+}
+
+void CRecipientFilter::AddPlayersHearing(const Vector &origin)
+{
+	if (MaxClients() == 1)
+	{
+		AddEveryPlayer();
+		return;
+	}
+	uint32 clientBits[kClientSetBits / 32];
+	engine->GetClientsInSet(true, origin, clientBits);
+	AddPlayersInClientSet(clientBits);
+}
+
+void CRecipientFilter::RemovePlayersSeeing(const Vector &origin)
+{
+	if (MaxClients() == 1)
+	{
+		m_PlayerIndices.RemoveAll();
+		return;
+	}
+	uint32 clientBits[kClientSetBits / 32];
+	engine->GetClientsInSet(false, origin, clientBits);
+	RemovePlayersInClientSet(clientBits);
+}
+
+void CRecipientFilter::AddPlayersInClientSet(const uint32 *clientBits)
+{
+	for (int bit = 0; bit < kClientSetBits - 1; ++bit)
+	{
+		if (!ClientBitSet(clientBits, bit))
+			continue;
+		if (CBaseEntity *player = UTIL_PlayerAtIndex(bit + 1))
+			AddPlayer(player);
+	}
+}
+
+void CRecipientFilter::RemovePlayersInClientSet(const uint32 *clientBits)
+{
+	for (int bit = 0; bit < kClientSetBits - 1; ++bit)
+	{
+		if (!ClientBitSet(clientBits, bit))
+			continue;
+		if (CBaseEntity *player = UTIL_PlayerAtIndex(bit + 1))
+			RemovePlayer(player);
+	}
+}
+
+void CRecipientFilter::ApplyPredictionRules()
+{
+	if (m_bPredictionRulesOn)
+		return;
+	m_bPredictionRulesOn = true;
+	CBaseEntity *host = g_RecipientFilterPrediction.GetPredictingPlayer();
+	if (m_PlayerIndices.Count() > 0 && host && host->IsPlayerClass())
+		RemovePlayer(host);
+}
+
+CTeamRecipientFilter::CTeamRecipientFilter(int team, bool reliable)
+{
+	if (reliable)
+		UseReliableStream();
+	for (int i = 1; i <= MaxClients(); ++i)
+	{
+		CBaseEntity *player = UTIL_PlayerAtIndex(i);
+		if (player && player->TeamNumber() == team)
+			AddPlayer(player);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Audible distance.
 
 CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, float attenuation)
 {
-	Vector origin = entity->GetSoundOrigin();
+	Fill(entity->GetSoundOrigin(), attenuation);
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(const Vector &origin, float attenuation)
+{
+	Fill(origin, attenuation);
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, int soundLevel)
+{
+	Fill(entity->GetSoundOrigin(), AttenuationForSoundLevel(soundLevel));
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(const Vector &origin, int soundLevel)
+{
+	Fill(origin, AttenuationForSoundLevel(soundLevel));
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, const char *soundName)
+{
+	Fill(entity->GetSoundOrigin(), AttenuationForSoundLevel(CBaseEntity::LookupSoundLevel(soundName)));
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(CBaseEntity *entity, const char *soundName, int &soundHandle)
+{
+	Fill(entity->GetSoundOrigin(), AttenuationForSoundLevel(CBaseEntity::LookupSoundLevel(soundName, &soundHandle)));
+}
+
+void CPASAttenuationFilter::Fill(const Vector &origin, float attenuation)
+{
 	AddPlayersHearing(origin);
 	RemoveOutOfEarshot(origin, attenuation);
 }
 
 float CPASAttenuationFilter::AttenuationForSoundLevel(int soundLevel)
 {
-	if (soundLevel < 51)
-		return 4.0f;
-	return 20.0f / static_cast<float>(soundLevel - 50);
+	if (soundLevel > 50)
+		return 20.0f / static_cast<float>(soundLevel - 50);
+	return 4.0f;
 }
 
 void CPASAttenuationFilter::RemoveOutOfEarshot(const Vector &origin, float attenuation)
 {
-	if (gpGlobals->m_nMaxClients == 1 || attenuation <= 0.0f)
+	if (MaxClients() == 1 || attenuation <= 0.0f)
 		return;
-	float maxDistance = 2000.0f / attenuation;
-	for (int i = m_Recipients.Count() - 1; i >= 0; i--)
+	const float maxDistance = kEarshotAtUnitAttenuation / attenuation;
+	for (int i = m_PlayerIndices.Count() - 1; i >= 0; --i)
 	{
-		CBaseEntity *player = PlayerOfClient(m_Recipients[i]);
-		if (!player)
+		CBaseEntity *player = EntityFromIndex(m_PlayerIndices[i]);
+		if (!player || !player->IsPlayerClass())
 			continue;
-		Vector delta = player->GetHearingPoint() - origin;
+		const Vector delta = player->GetHearingPoint() - origin;
 		if (MathSqrt(DotProduct(delta, delta)) > maxDistance)
-			m_Recipients.Remove(i);
+			m_PlayerIndices.Remove(i);
 	}
 }

@@ -1,57 +1,147 @@
-// Recipient lists of the server: the player entity indices a message, sound
-// or temp entity goes to, with the reliable and initial-message flags.
+// Recipient filters: the client slots a user message, sound, temp entity or
+// effect goes to (player entity indices 1 .. maximum clients, in the order
+// added, without duplicates when filled through the add operations), and
+// whether it travels on the reliable stream.
 //
-// This holds the list itself and the audible-set filter the entity core
-// builds for sounds; the other filter kinds come with the messaging code.
+// The prediction rule: a player whose own client already predicted an
+// effect does not get it again. The filters share one prediction system
+// (IPredictionSystem) whose suppressed host counts only while its pushed
+// count is below 1; with the rule on, that player is never added, and
+// ApplyPredictionRules removes it.
+//
+// The kinds fill the list in their constructors: every player (broadcast,
+// reliably or not), one player, a team's players (by team number, slot
+// order), the players that can see or hear a point, and those that hear it
+// within the audible distance of a sound (2000 / attenuation; sound levels
+// above 50 give attenuation 20 / (level - 50), others 4). In a game with one
+// client slot the single player sees and hears everything and is never out
+// of earshot.
+//
+// Filters are short-lived values built on the stack for one message.
 #pragma once
 
 #include "engine/irecipientfilter.h"
+#include "tier0/platform.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class CTeam;
+class IPredictionSystem;
 
 class CRecipientFilter : public IRecipientFilter
 {
 public:
-	// Empty: no recipients, not reliable, not an initial message.
 	CRecipientFilter();
 	~CRecipientFilter() override;
 
-	bool IsReliable() const override { return m_bReliable; }
-	bool IsInitMessage() const override { return m_bInitMessage; }
-	int GetRecipientCount() const override { return m_Recipients.Count(); }
-	int GetRecipientIndex(int slot) const override;
+	bool SendsReliably() const override { return m_bSendReliably; }
+	bool IsInitialMessage() const override { return m_bInitialMessage; }
+	int RecipientCount() const override { return m_PlayerIndices.Count(); }
+	// -1 for a position out of range.
+	int RecipientAt(int slot) const override;
 
-	// Adds the player's client index unless already present.
+	void UseReliableStream() { m_bSendReliably = true; }
+	void MarkInitialMessage() { m_bInitialMessage = true; }
+	bool PredictionRulesOn() const { return m_bPredictionRulesOn; }
+	bool SkipsPredictionCull() const { return m_bSkipPredictionCull; }
+	void SetSkipPredictionCull(bool skip) { m_bSkipPredictionCull = skip; }
+	// Every flag false, no recipient.
+	void ClearAll();
+	// The other filter's flags, and its recipients appended (no duplicate check).
+	void CopyRecipientsFrom(const CRecipientFilter &other);
+
+	// The player's entity index, unless it is the suppressed host under the
+	// prediction rule or already listed.
 	void AddPlayer(CBaseEntity *player);
-	void AddRecipient(int playerIndex);
 	void RemovePlayer(CBaseEntity *player);
-	void RemoveRecipient(int playerIndex);
-	void UseReliableStream() { m_bReliable = true; }
-	// In a game with one client, every player; otherwise the players the
-	// engine reports able to hear the point (its potentially audible set).
-	void AddPlayersHearing(const Vector &point);
+	// Empties the list, then adds the player of every client slot in order.
+	void AddEveryPlayer();
+	void AddTeamMembers(CTeam *team);
+	void RemoveTeamMembers(CTeam *team);
+	// The players whose visible (or audible) set holds the origin; with one
+	// client slot, every player (and RemovePlayersSeeing empties the list).
+	void AddPlayersSeeing(const Vector &origin);
+	void AddPlayersHearing(const Vector &origin);
+	void RemovePlayersSeeing(const Vector &origin);
+	// The players of the set bits of the engine's 256-bit client set (bit i:
+	// client slot i + 1), in increasing order.
+	void AddPlayersInClientSet(const uint32 *clientBits);
+	void RemovePlayersInClientSet(const uint32 *clientBits);
+	// Switches the prediction rule on (once) and removes the suppressed host.
+	void ApplyPredictionRules();
+
+	// The filters' own prediction system.
+	static IPredictionSystem &PredictionSystem();
 
 protected:
-	bool m_bReliable;
-	bool m_bInitMessage;
-	CUtlVector<int> m_Recipients;
+	bool m_bSendReliably;
+	bool m_bInitialMessage;
+	CUtlVector<int> m_PlayerIndices;
+	bool m_bPredictionRulesOn;
+	bool m_bSkipPredictionCull;
 };
 
-// The players that can hear an entity's sounds at a sound level: those
-// hearing its sound origin, thinned to those within earshot of it.
-class CPASAttenuationFilter : public CRecipientFilter
+class CBroadcastRecipientFilter : public CRecipientFilter
 {
 public:
-	CPASAttenuationFilter(CBaseEntity *entity, int soundLevel);
-	// The same with the attenuation itself.
-	CPASAttenuationFilter(CBaseEntity *entity, float attenuation);
+	CBroadcastRecipientFilter() { AddEveryPlayer(); }
+};
 
-	// 4.0 below level 51, else 20 / (level - 50).
+class CReliableBroadcastRecipientFilter : public CBroadcastRecipientFilter
+{
+public:
+	CReliableBroadcastRecipientFilter() { UseReliableStream(); }
+};
+
+class CSingleUserRecipientFilter : public CRecipientFilter
+{
+public:
+	explicit CSingleUserRecipientFilter(CBaseEntity *player) { AddPlayer(player); }
+};
+
+// The players of client slots 1 .. maximum clients whose team number is the
+// team's.
+class CTeamRecipientFilter : public CRecipientFilter
+{
+public:
+	CTeamRecipientFilter(int team, bool reliable = false);
+};
+
+class CPVSFilter : public CRecipientFilter
+{
+public:
+	explicit CPVSFilter(const Vector &origin) { AddPlayersSeeing(origin); }
+};
+
+class CPASFilter : public CRecipientFilter
+{
+public:
+	CPASFilter() = default;
+	explicit CPASFilter(const Vector &origin) { AddPlayersHearing(origin); }
+};
+
+// The players hearing the origin (the entity's sound origin) within the
+// sound's audible distance.
+class CPASAttenuationFilter : public CPASFilter
+{
+public:
+	CPASAttenuationFilter(CBaseEntity *entity, float attenuation);
+	CPASAttenuationFilter(const Vector &origin, float attenuation);
+	CPASAttenuationFilter(CBaseEntity *entity, int soundLevel);
+	CPASAttenuationFilter(const Vector &origin, int soundLevel);
+	// The sound level of a sound-script entry, looked up by name (and, with
+	// a handle, through the engine's sound-emitter with it).
+	CPASAttenuationFilter(CBaseEntity *entity, const char *soundName);
+	CPASAttenuationFilter(CBaseEntity *entity, const char *soundName, int &soundHandle);
+
+	// 4.0 up to level 50, else 20 / (level - 50).
 	static float AttenuationForSoundLevel(int soundLevel);
-	// In a game with more than one client and a positive attenuation, removes
-	// (last to first) every recipient whose player exists and whose ear
-	// position lies farther than 2000 / attenuation from the origin.
+	// With more than one client slot and a positive attenuation, removes
+	// (last to first) every listed player whose hearing point lies farther
+	// than 2000 / attenuation from the origin.
 	void RemoveOutOfEarshot(const Vector &origin, float attenuation);
+
+private:
+	void Fill(const Vector &origin, float attenuation);
 };

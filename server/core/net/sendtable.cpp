@@ -149,7 +149,7 @@ int32 SendPropEntityHandleValue(const CBaseEntityList &list, const CBaseHandle &
 	return static_cast<int32>((value & ENT_ENTRY_MASK) | (((value >> NUM_ENT_ENTRY_BITS) & 0x3FF) << 11));
 }
 
-void SendProxyEntityHandle(const SendProp *, const void *, const void *data, SendProxyValue *out, int, int)
+void SendProxyEntityHandleToInt(const SendProp *, const void *, const void *data, SendProxyValue *out, int, int)
 {
 	out->m_Int = data ? SendPropEntityHandleValue(gEntList, *static_cast<const CBaseHandle *>(data))
 					  : SENDPROP_INVALID_EHANDLE;

@@ -66,7 +66,7 @@ void SendProxyNone(const SendProp *prop, const void *structBase, const void *dat
 // existing networked entity (entry below MAX_EDICTS) is sent as its entry
 // index OR (serial AND 0x3FF) shifted left by 11; a null field, the invalid
 // handle, a stale one or one of an entity without an edict as 0x1FFFFF.
-void SendProxyEntityHandle(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+void SendProxyEntityHandleToInt(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
 	int element, int objectID);
 
 // The wire value of an entity handle resolved against an entity list (the
@@ -174,7 +174,7 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 SendProp MakeSendPropBool(const char *name, int offset, int fieldSize);
 // 21 bits, flags with SPROP_UNSIGNED added, the given proxy.
 SendProp MakeSendPropEntityHandle(const char *name, int offset, int flags = 0, int fieldSize = 4,
-	SendVarProxyFn proxy = SendProxyEntityHandle);
+	SendVarProxyFn proxy = SendProxyEntityHandleToInt);
 
 // The scale multiplier of a bit count over a range (high - low).
 float SendPropScaleMultiplier(int bits, float range);

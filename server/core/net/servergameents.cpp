@@ -74,7 +74,7 @@ inline int CurrentAreaNumber(CBaseEntity *entity)
 {
 	CServerNetworkProperty *network = entity->NetworkProp();
 	if (entity->GetEngineFlags() & EFL_DIRTY_SPATIAL_INFO)
-		network->RecomputePVSInformation();
+		network->RefreshVisibility();
 	return network->VisibilityRecord().m_nAreaNum;
 }
 
@@ -114,7 +114,7 @@ public:
 		memset(m_AreaConnected, UNKNOWN, sizeof(m_AreaConnected));
 	}
 
-	// CServerNetworkProperty::IsInPVS on the property's current record: one
+	// CServerNetworkProperty::IsInClientVisibleSet on the property's current record: one
 	// of the client's areas connects to one of the entity's areas, and the
 	// entity lies in the client's visible set.
 	bool InVisibleSet(CServerNetworkProperty *network)
@@ -308,7 +308,7 @@ void CServerGameEnts::SelectTransmitEntities(CCheckTransmitInfo *info, const uin
 				break;
 			}
 			CServerNetworkProperty *ancestorNetwork = ancestor->NetworkProp();
-			ancestorNetwork->RecomputePVSInformation();
+			ancestorNetwork->RefreshVisibility();
 			if (view.InVisibleSet(ancestorNetwork))
 			{
 				entity->MarkForTransmit(info, true);

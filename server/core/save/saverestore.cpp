@@ -615,11 +615,32 @@ int CSave::EntityIndex(const CBaseEntity *entity) const
 {
 	if (!entity || !m_pGameInfo || !m_pGameInfo->pTable)
 		return -1;
-	for (int i = 0; i < m_pGameInfo->tableCount; i++)
+	const entitytable_t *table = m_pGameInfo->pTable;
+	const int count = m_pGameInfo->tableCount;
+	auto names = [&](int i) { return table[i].hEnt.IsValid() && gEntList.LookupEntity(table[i].hEnt) == entity; };
+	if (table != m_pIndexedTable || count != m_nIndexedCount)
 	{
-		const entitytable_t &record = m_pGameInfo->pTable[i];
-		if (record.hEnt.IsValid() && gEntList.LookupEntity(record.hEnt) == entity)
-			return record.id;
+		m_RecordOfEntity.clear();
+		m_RecordOfEntity.reserve(static_cast<size_t>(count > 0 ? count : 0));
+		for (int i = 0; i < count; i++)
+		{
+			if (table[i].hEnt.IsValid())
+				m_RecordOfEntity.emplace(gEntList.LookupEntity(table[i].hEnt), i);
+		}
+		m_pIndexedTable = table;
+		m_nIndexedCount = count;
+	}
+	const auto found = m_RecordOfEntity.find(entity);
+	if (found != m_RecordOfEntity.end() && found->second < count && names(found->second))
+		return table[found->second].id;
+	// Records filled in after the index was built: searched in order.
+	for (int i = 0; i < count; i++)
+	{
+		if (names(i))
+		{
+			m_RecordOfEntity[entity] = i;
+			return table[i].id;
+		}
 	}
 	return -1;
 }

@@ -29,6 +29,8 @@
 // every later read is silent.
 #pragma once
 
+#include <unordered_map>
+
 #include "engine/basehandle.h"
 #include "engine/edict.h"
 #include "engine/ifilesystem.h"
@@ -270,7 +272,10 @@ public:
 	// warns "CSave::WriteHeader() size parameter exceeds 'short'!\n"; one
 	// that 16 bits cannot hold (read back unsigned) fails the save.
 	void WriteHeader(const char *name, int size);
-	// The entity's entity-table record number; -1 for none.
+	// The entity's entity-table record number (of the first record naming
+	// it); -1 for none. Looked up through an index of the table built on
+	// first use (rebuilt for another table), checked on every answer;
+	// entities the index lacks are searched for in the table.
 	int EntityIndex(const CBaseEntity *entity) const;
 	// ORs flags into a record's flags and answers them; 0 for a bad number.
 	int EntityFlagsSet(int entityIndex, int flags);
@@ -299,6 +304,10 @@ private:
 
 	FileHandle_t m_hLogFile;
 	bool m_bFailed;
+	// Record positions by entity, for the table they were built from.
+	mutable std::unordered_map<const void *, int> m_RecordOfEntity;
+	mutable const entitytable_t *m_pIndexedTable = nullptr;
+	mutable int m_nIndexedCount = 0;
 };
 
 class CRestore : public IRestore, public CSaveRestoreSegment

@@ -309,12 +309,6 @@ namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
 
-class CEntitySaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Entities"; }
-};
-
 class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -325,12 +319,6 @@ class CAI_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
 	const char *GetBlockName() override { return "AI"; }
-};
-
-class CTemplate_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Templates"; }
 };
 
 class CDefaultResponseSystemSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
@@ -345,20 +333,13 @@ public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-CEntitySaveRestoreBlockHandler g_EntitySaveRestoreBlockHandler;
 CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
-CTemplate_SaveRestoreBlockHandler g_TemplateSaveRestoreBlockHandler;
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 } // namespace
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
-
-ISaveRestoreBlockHandler *GetEntitySaveRestoreBlockHandler()
-{
-	return &g_EntitySaveRestoreBlockHandler;
-}
 
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
 {
@@ -368,11 +349,6 @@ ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
 ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler()
 {
 	return &g_AISaveRestoreBlockHandler;
-}
-
-ISaveRestoreBlockHandler *GetTemplateSaveRestoreBlockHandler()
-{
-	return &g_TemplateSaveRestoreBlockHandler;
 }
 
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler()

@@ -158,13 +158,12 @@ extern CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet;
 
 // The seven block handlers start-up registers, in that order: "Entities",
 // "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue".
-// The event queue's handler lives with the queue; until the other
-// subsystems provide their own, each of the rest answers its block name and
-// does nothing in every phase.
-ISaveRestoreBlockHandler *GetEntitySaveRestoreBlockHandler();
+// The entity block (entitysaverestore.h), the templates' and the event
+// queue's live with their code; until the other subsystems provide their
+// own, each of the rest answers its block name and does nothing in every
+// phase.
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler();
-ISaveRestoreBlockHandler *GetTemplateSaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler();
 ISaveRestoreBlockHandler *GetCommentaryBlockHandler();
 ISaveRestoreBlockHandler *GetEventQueueBlockHandler();

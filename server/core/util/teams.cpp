@@ -1,12 +1,11 @@
 #include "server/core/util/teams.h"
 
+#include "server/game/gamerules.h"
 #include "tier1/strtools.h"
-
-bool (*g_pfnGameRulesIsTeamGame)() = nullptr;
 
 bool UTIL_TeamsMatch(const char *teamA, const char *teamB)
 {
-	if (!g_pfnGameRulesIsTeamGame || !g_pfnGameRulesIsTeamGame())
+	if (!g_pGameRules || !g_pGameRules->IsTeamGame())
 		return true;
 	if (!teamA || !teamB || !*teamA || !*teamB)
 		return false;

@@ -1,68 +1,74 @@
 #include "server/core/util/tracefilter.h"
 
+#include <cstring>
+
+#include "engine/icollideable.h"
+#include "engine/imodelinfo.h"
+#include "engine/istaticpropmgr.h"
+#include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/geometryutils.h"
+#include "server/core/util/traces.h"
+#include "server/game/gamerules.h"
+#include "server/physics/physicshook.h"
 
 namespace
 {
-// Whether the entity is the pass entity, owned by it, or its owner.
-bool IsPassedOver(const CBaseEntity *entity, const CBaseEntity *pass)
+// A player whose world centre lies this close to a line is clipped against.
+const float kPlayerClipDistance = 60.0f;
+
+bool IsStaticProp(IHandleEntity *handle)
 {
-	if (!pass)
-		return false;
-	if (entity == pass)
-		return true;
-	if (entity->OwnerEntity() == pass)
-		return true;
-	return pass->OwnerEntity() == entity;
+	return staticpropmgr && staticpropmgr->IsStaticProp(handle);
 }
 } // namespace
 
-CTraceFilterSimple::CTraceFilterSimple(const CBaseEntity *passEntity, int collisionGroup)
-	: m_pPassEntity(passEntity), m_CollisionGroup(collisionGroup)
+CBaseEntity *EntityFromHandle(IHandleEntity *handle)
 {
+	if (!handle || IsStaticProp(handle))
+		return nullptr;
+	return static_cast<CBaseEntity *>(handle);
 }
 
-bool CTraceFilterSimple::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
+bool TraceStandardRulesAccept(IHandleEntity *handle, int contentsMask)
 {
-	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
+	CBaseEntity *entity = EntityFromHandle(handle);
 	if (!entity)
+		return true;
+	if (!(contentsMask & CONTENTS_MONSTER))
+	{
+		const EngineModel *model = entity->ModelHandle();
+		const bool brushModel = model && modelinfo && modelinfo->GetModelType(model) == MODEL_TYPE_BRUSH;
+		const int solid = entity->CollisionProp()->SolidKind();
+		if (!brushModel || (solid != SOLID_BSP && solid != SOLID_VPHYSICS))
+			return false;
+	}
+	if (!(contentsMask & CONTENTS_WINDOW) && entity->m_nRenderMode != 0)
 		return false;
-	if (IsPassedOver(entity, m_pPassEntity))
+	if (!(contentsMask & CONTENTS_MOVEABLE) && entity->m_MoveType == MOVETYPE_PUSH)
 		return false;
-	return entity->CollidesWithGroup(m_CollisionGroup, contentsMask);
+	return true;
 }
 
-CTraceFilterSkipTwoEntities::CTraceFilterSkipTwoEntities(const CBaseEntity *passEntity,
-	const CBaseEntity *passEntity2, int collisionGroup)
-	: CTraceFilterSimple(passEntity, collisionGroup), m_pPassEntity2(passEntity2)
+bool TraceOwnerRelationAccepts(IHandleEntity *touched, const IHandleEntity *pass)
 {
-}
-
-bool CTraceFilterSkipTwoEntities::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
-{
-	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
-	if (entity && IsPassedOver(entity, m_pPassEntity2))
+	if (!pass)
+		return true;
+	if (touched == pass)
 		return false;
-	return CTraceFilterSimple::AcceptsEntity(handleEntity, contentsMask);
+	CBaseEntity *touchedEntity = EntityFromHandle(touched);
+	const CBaseEntity *passEntity = EntityFromHandle(const_cast<IHandleEntity *>(pass));
+	if (touchedEntity && passEntity)
+	{
+		if (touchedEntity->OwnerEntity() == passEntity || passEntity->OwnerEntity() == touchedEntity)
+			return false;
+	}
+	return true;
 }
 
-CTraceFilterLOS::CTraceFilterLOS(const CBaseEntity *passEntity, int collisionGroup, const CBaseEntity *passEntity2)
-	: CTraceFilterSkipTwoEntities(passEntity, passEntity2, collisionGroup)
-{
-}
-
-bool CTraceFilterLOS::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
-{
-	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
-	if (entity && (entity->GetEngineFlags() & EFL_DONTBLOCKLOS))
-		return false;
-	return CTraceFilterSimple::AcceptsEntity(handleEntity, contentsMask);
-}
-
-namespace
-{
-// Whether the root is the root move parent of the other entity or of its owner.
 bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other)
 {
 	if (!root || !other)
@@ -72,26 +78,250 @@ bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other)
 	CBaseEntity *owner = other->OwnerEntity();
 	return owner && owner->RootOfParentChain() == root;
 }
-} // namespace
+
+// ---------------------------------------------------------------------------
+// Entity filters.
+
+CTraceFilterSimple::CTraceFilterSimple(const IHandleEntity *passEntity, int collisionGroup)
+	: m_pPassEntity(passEntity), m_iCollisionGroup(collisionGroup)
+{
+}
+
+bool CTraceFilterSimple::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (!TraceStandardRulesAccept(handle, contentsMask))
+		return false;
+	if (m_pPassEntity && !TraceOwnerRelationAccepts(handle, m_pPassEntity))
+		return false;
+	// A static prop has no entity: the standard rules and the owner test
+	// decide alone.
+	CBaseEntity *entity = EntityFromHandle(handle);
+	if (!entity)
+		return true;
+	if (!entity->CollidesWithGroup(m_iCollisionGroup, contentsMask))
+		return false;
+	return !g_pGameRules || g_pGameRules->CollisionGroupsCollide(m_iCollisionGroup, entity->m_CollisionGroup);
+}
+
+CTraceFilterSkipTwoEntities::CTraceFilterSkipTwoEntities(const IHandleEntity *passEntity,
+	const IHandleEntity *passEntity2, int collisionGroup)
+	: CTraceFilterSimple(passEntity, collisionGroup), m_pPassEntity2(passEntity2)
+{
+}
+
+bool CTraceFilterSkipTwoEntities::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (!TraceOwnerRelationAccepts(handle, m_pPassEntity2))
+		return false;
+	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
+}
+
+CTraceFilterLOS::CTraceFilterLOS(const IHandleEntity *passEntity, int collisionGroup,
+	const IHandleEntity *passEntity2)
+	: CTraceFilterSkipTwoEntities(passEntity, passEntity2, collisionGroup)
+{
+}
+
+bool CTraceFilterLOS::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	CBaseEntity *entity = EntityFromHandle(handle);
+	if (entity && (entity->GetEngineFlags() & EFL_DONTBLOCKLOS))
+		return false;
+	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
+}
 
 CTraceFilterEntity::CTraceFilterEntity(CBaseEntity *entity, int collisionGroup)
 	: CTraceFilterSimple(entity, collisionGroup), m_pRootParent(entity ? entity->RootOfParentChain() : nullptr),
-	  m_pEntity(entity), m_bCheckCollisionPairs(false)
+	  m_pEntity(entity), m_bCheckCollisionPairs(entity && g_pEntityPairHash && g_pEntityPairHash->IsObjectInHash(entity))
 {
 }
 
-bool CTraceFilterEntity::AcceptsEntity(IHandleEntity *handleEntity, int contentsMask)
+bool CTraceFilterEntity::AcceptsEntity(IHandleEntity *handle, int contentsMask)
 {
-	CBaseEntity *entity = static_cast<CBaseEntity *>(handleEntity);
-	if (entity && EntitiesShareRootParent(m_pRootParent, entity))
-		return false;
-	return CTraceFilterSimple::AcceptsEntity(handleEntity, contentsMask);
+	CBaseEntity *entity = EntityFromHandle(handle);
+	if (entity)
+	{
+		if (EntitiesShareRootParent(m_pRootParent, entity))
+			return false;
+		if (m_bCheckCollisionPairs && g_pEntityPairHash && g_pEntityPairHash->IsObjectPairInHash(m_pEntity, entity))
+			return false;
+	}
+	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
 }
+
+CTraceFilterEntityIgnoreOther::CTraceFilterEntityIgnoreOther(CBaseEntity *entity, const IHandleEntity *ignore,
+	int collisionGroup)
+	: CTraceFilterEntity(entity, collisionGroup), m_pIgnoredEntity(ignore)
+{
+}
+
+bool CTraceFilterEntityIgnoreOther::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (handle == m_pIgnoredEntity)
+		return false;
+	return CTraceFilterEntity::AcceptsEntity(handle, contentsMask);
+}
+
+CTraceFilterSimpleList::CTraceFilterSimpleList(int collisionGroup) : CTraceFilterSimple(nullptr, collisionGroup)
+{
+}
+
+bool CTraceFilterSimpleList::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (m_PassEntities.Find(handle) != -1)
+		return false;
+	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
+}
+
+CTraceFilterNoNPCsOrPlayer::CTraceFilterNoNPCsOrPlayer(const IHandleEntity *passEntity, int collisionGroup)
+	: CTraceFilterSimple(passEntity, collisionGroup)
+{
+}
+
+bool CTraceFilterNoNPCsOrPlayer::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	if (!CTraceFilterSimple::AcceptsEntity(handle, contentsMask))
+		return false;
+	CBaseEntity *entity = EntityFromHandle(handle);
+	if (!entity)
+		return true;
+	// Relationship class 2 is the player's class.
+	return entity->GetRelationshipClass() != 2 && !entity->IsNonPlayerCharacter() && !entity->IsPlayerClass();
+}
+
+bool CWaterTraceFilter::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	CBaseEntity *entity = EntityFromHandle(handle);
+	return entity && (entity->CollisionProp()->SolidFlagBits() & FSOLID_VOLUME_CONTENTS) != 0;
+}
+
+bool CTracePassFilter::AcceptsEntity(IHandleEntity *handle, int contentsMask)
+{
+	return TraceStandardRulesAccept(handle, contentsMask) && TraceOwnerRelationAccepts(handle, m_pPassEntity);
+}
+
+// ---------------------------------------------------------------------------
+// Collecting entities from the partition.
+
+CFlaggedEntitiesEnum::CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask)
+	: m_pList(list), m_nCapacity(capacity), m_nFlagMask(flagMask), m_nCount(0)
+{
+}
+
+IterationRetval_t CFlaggedEntitiesEnum::EnumerateElement(IHandleEntity *handle)
+{
+	CBaseEntity *entity = handle ? static_cast<CBaseEntity *>(gEntList.LookupEntity(handle->GetEntityHandle())) : nullptr;
+	if (!entity)
+		return ITERATION_CONTINUE;
+	if (m_nFlagMask && !(entity->m_fFlags & m_nFlagMask))
+		return ITERATION_CONTINUE;
+	if (m_nCount >= m_nCapacity)
+		return ITERATION_STOP;
+	m_pList[m_nCount++] = entity;
+	return ITERATION_CONTINUE;
+}
+
+int UTIL_CollectEntitiesInBox(const Vector &mins, const Vector &maxs, CFlaggedEntitiesEnum *enumerator)
+{
+	if (partition)
+		partition->EnumerateElementsInBox(PARTITION_ENGINE_NON_STATIC_EDICTS, mins, maxs, false, enumerator);
+	return enumerator->GetCount();
+}
+
+int UTIL_CollectEntitiesInSphere(const Vector &centre, float radius, CFlaggedEntitiesEnum *enumerator)
+{
+	if (partition)
+		partition->EnumerateElementsInSphere(PARTITION_ENGINE_NON_STATIC_EDICTS, centre, radius, false, enumerator);
+	return enumerator->GetCount();
+}
+
+int UTIL_CollectEntitiesAlongRay(const CTraceRay &ray, CFlaggedEntitiesEnum *enumerator)
+{
+	if (partition)
+		partition->EnumerateElementsAlongRay(PARTITION_ENGINE_NON_STATIC_EDICTS, ray, false, enumerator);
+	return enumerator->GetCount();
+}
+
+CEntitiesInSphereQuery::CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask) : m_nCursor(0)
+{
+	CFlaggedEntitiesEnum enumerator(m_pList, MAX_SPHERE_QUERY, flagMask);
+	m_nCount = UTIL_CollectEntitiesInSphere(centre, radius, &enumerator);
+}
+
+CBaseEntity *CEntitiesInSphereQuery::Current() const
+{
+	return m_nCursor < m_nCount ? m_pList[m_nCursor] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Sweeps and clips.
 
 void UTIL_TraceEntityHull(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
 	CTraceResult *trace)
 {
 	CTraceFilterEntity filter(entity, entity->m_CollisionGroup);
-	enginetrace->SweepCollideable(entity->CollisionProp(), start, end, entity->CollisionProp()->CollisionAngles(),
-		mask, &filter, trace);
+	UTIL_TraceEntityHullWithFilter(entity, start, end, mask, &filter, trace);
+}
+
+void UTIL_TraceEntityHullIgnoring(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CBaseEntity *ignore, int collisionGroup, CTraceResult *trace)
+{
+	CTraceFilterEntityIgnoreOther filter(entity, ignore, collisionGroup);
+	UTIL_TraceEntityHullWithFilter(entity, start, end, mask, &filter, trace);
+}
+
+void UTIL_TraceEntityHullWithFilter(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	ITraceFilter *filter, CTraceResult *trace)
+{
+	CCollisionProperty *collision = entity->CollisionProp();
+	enginetrace->SweepCollideable(collision, start, end, collision->CollisionAngles(), mask, filter, trace);
+}
+
+void UTIL_TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	int collisionGroup, CTraceResult *trace)
+{
+	CTraceFilterEntity filter(entity, collisionGroup);
+	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
+}
+
+void UTIL_ClipTraceToPlayers(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
+	CTraceResult *trace)
+{
+	if (!gpGlobals)
+		return;
+	CTraceRay ray;
+	ray.InitLine(start, end);
+	float smallest = trace->m_flFraction;
+	for (int i = 1; i <= gpGlobals->m_nMaxClients; ++i)
+	{
+		CBaseEntity *player = UTIL_PlayerAtIndex(i);
+		if (!player || player->m_lifeState != 0)
+			continue;
+		if (filter && !filter->AcceptsEntity(player, mask))
+			continue;
+		const float distance = CalcDistanceToSegment(player->GetWorldCentre(), start, end);
+		if (distance < 0.0f || distance > kPlayerClipDistance)
+			continue;
+		CTraceResult clipped;
+		enginetrace->ClipRayToEntity(ray, mask | CONTENTS_HITBOX, player, &clipped);
+		if (clipped.m_flFraction < smallest)
+		{
+			*trace = clipped;
+			smallest = clipped.m_flFraction;
+		}
+	}
+}
+
+void UTIL_ClipBoxToEntity(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	CBaseEntity *entity, int collisionGroup, CTraceResult *trace)
+{
+	if (!entity->CollidesWithGroup(collisionGroup, static_cast<int>(MASK_ALL)))
+	{
+		memset(static_cast<void *>(trace), 0, sizeof(*trace));
+		trace->m_flFraction = 1.0f;
+		return;
+	}
+	CTraceRay ray;
+	ray.InitBox(start, end, mins, maxs);
+	enginetrace->ClipRayToEntity(ray, MASK_ALL, entity, trace);
 }

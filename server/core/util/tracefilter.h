@@ -1,65 +1,223 @@
-// Trace filters the entity core builds for its line traces.
+// Trace filters: the objects the engine's trace asks, for every entity a
+// trace meets, whether the trace may hit it; the enumerator that collects
+// entities from the spatial partition by their flags; and the sweeps of an
+// entity's own hull.
 //
-// The simple filter passes over one entity and what it owns (or what owns
-// it) and asks the entity met whether it collides with the filter's
-// collision group; the line-of-sight filter also passes over a second entity
-// and over entities that do not block sight. The full solidity rules of the
-// trace-filter family come with the trace code.
+// The shared rules every entity filter applies (TraceStandardRulesAccept): a
+// static prop of the map, or a handle without an entity, is accepted; an
+// entity is refused when the mask lacks 0x2000000 (characters) unless it is
+// a brush model of solid type 1 or 6, when the mask lacks 0x2 (windows) and
+// its render mode is not 0, and when the mask lacks 0x4000 (movable brushes)
+// and its move type is 7. The owner relation (TraceOwnerRelationAccepts)
+// refuses the pass entity itself and, between two entities, the owner of the
+// other. The simple filter adds the entity's own collision-group test and
+// the game rules' rule between the two groups (without game rules every pair
+// collides).
+//
+// Filters are short-lived values built for one trace on the engine's thread.
 #pragma once
 
 #include "engine/ienginetrace.h"
+#include "engine/ispatialpartition.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
 
 class CBaseEntity;
 
-class CTraceFilterSimple : public ITraceFilter
+// The entity behind a handle: none for a null handle or a static prop.
+CBaseEntity *EntityFromHandle(IHandleEntity *handle);
+// The rules above, and the owner relation between a touched handle and the
+// pass handle (no pass handle: accepted).
+bool TraceStandardRulesAccept(IHandleEntity *handle, int contentsMask);
+bool TraceOwnerRelationAccepts(IHandleEntity *touched, const IHandleEntity *pass);
+// Whether the root is not null and is the root move parent of the other
+// entity or of the other entity's owner.
+bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other);
+
+// Traces entities and the world.
+class CTraceFilter : public ITraceFilter
 {
 public:
-	CTraceFilterSimple(const CBaseEntity *passEntity, int collisionGroup);
+	int TraceKind() const override { return TRACE_KIND_EVERYTHING; }
+
+protected:
+	~CTraceFilter() = default;
+};
+
+// Passes over one entity (and what it owns or what owns it) and applies a
+// collision group.
+class CTraceFilterSimple : public CTraceFilter
+{
+public:
+	CTraceFilterSimple(const IHandleEntity *passEntity, int collisionGroup);
+	virtual ~CTraceFilterSimple() = default;
 
 	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
 	int TraceKind() const override { return TRACE_KIND_EVERYTHING; }
+	virtual const char *GetDeclaredClassName() const { return "CTraceFilterSimple"; }
+	virtual void SetPassedEntity(const IHandleEntity *passEntity) { m_pPassEntity = passEntity; }
 
-	const CBaseEntity *m_pPassEntity;
-	int m_CollisionGroup;
+	const IHandleEntity *m_pPassEntity;
+	int m_iCollisionGroup;
 };
 
+// The simple filter that also passes over a second entity (and its owner
+// relations).
 class CTraceFilterSkipTwoEntities : public CTraceFilterSimple
 {
 public:
-	CTraceFilterSkipTwoEntities(const CBaseEntity *passEntity, const CBaseEntity *passEntity2, int collisionGroup);
+	CTraceFilterSkipTwoEntities(const IHandleEntity *passEntity, const IHandleEntity *passEntity2,
+		int collisionGroup);
 
 	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+	const char *GetDeclaredClassName() const override { return "CTraceFilterSkipTwoEntities"; }
 
-	const CBaseEntity *m_pPassEntity2;
+	const IHandleEntity *m_pPassEntity2;
 };
 
-// Entities that do not block line of sight (state flag 0x2000000) are not hit.
+// Line of sight: entities that do not block it (state flag 0x2000000) are
+// not hit; otherwise the simple filter. The second entity is kept but not
+// passed over: a sight line to an entity may end on that entity.
 class CTraceFilterLOS : public CTraceFilterSkipTwoEntities
 {
 public:
-	CTraceFilterLOS(const CBaseEntity *passEntity, int collisionGroup, const CBaseEntity *passEntity2 = nullptr);
+	CTraceFilterLOS(const IHandleEntity *passEntity, int collisionGroup, const IHandleEntity *passEntity2 = nullptr);
 
 	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
 };
 
-// Passes over the entity's whole hierarchy (everything under its root move
-// parent) and what those entities own, then applies the simple filter for the
-// collision group. Collision-pair and NPC brush exclusions come with the
-// physics and AI code.
+// An entity's own hull sweep: never its own hierarchy (everything under its
+// root move parent) or what those entities own, never an entity the
+// physics' pair table says it must not collide with; otherwise the simple
+// filter.
 class CTraceFilterEntity : public CTraceFilterSimple
 {
 public:
 	CTraceFilterEntity(CBaseEntity *entity, int collisionGroup);
 
 	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+	const char *GetDeclaredClassName() const override { return "CTraceFilterEntity"; }
 
 	CBaseEntity *m_pRootParent;
 	CBaseEntity *m_pEntity;
 	bool m_bCheckCollisionPairs;
 };
 
+// CTraceFilterEntity that also passes over one more entity.
+class CTraceFilterEntityIgnoreOther : public CTraceFilterEntity
+{
+public:
+	CTraceFilterEntityIgnoreOther(CBaseEntity *entity, const IHandleEntity *ignore, int collisionGroup);
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+	const char *GetDeclaredClassName() const override { return "CTraceFilterEntityIgnoreOther"; }
+
+	const IHandleEntity *m_pIgnoredEntity;
+};
+
+// The simple filter (no pass entity) over a list of entities to pass over.
+class CTraceFilterSimpleList : public CTraceFilterSimple
+{
+public:
+	explicit CTraceFilterSimpleList(int collisionGroup);
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+	void AddPassedEntity(IHandleEntity *entity) { m_PassEntities.AddToTail(entity); }
+
+	CUtlVector<IHandleEntity *> m_PassEntities;
+};
+
+// The simple filter that also never hits characters: relationship class 2,
+// non-player characters and players.
+class CTraceFilterNoNPCsOrPlayer : public CTraceFilterSimple
+{
+public:
+	CTraceFilterNoNPCsOrPlayer(const IHandleEntity *passEntity, int collisionGroup);
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+};
+
+// Water surfaces: only entities with volume contents (solid flag 0x20).
+class CWaterTraceFilter : public CTraceFilter
+{
+public:
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+};
+
+// The standard rules and the owner relation with one entity; no collision
+// group.
+class CTracePassFilter : public CTraceFilter
+{
+public:
+	explicit CTracePassFilter(IHandleEntity *passEntity) : m_pPassEntity(passEntity) {}
+
+	bool AcceptsEntity(IHandleEntity *entity, int contentsMask) override;
+
+	IHandleEntity *m_pPassEntity;
+};
+
+// Collects the entities a partition enumeration meets whose m_fFlags share
+// a bit with the mask (0: every entity) into the caller's array; the
+// enumeration stops at the first entity that no longer fits.
+class CFlaggedEntitiesEnum : public IPartitionEnumerator
+{
+public:
+	CFlaggedEntitiesEnum(CBaseEntity **list, int capacity, int flagMask);
+
+	IterationRetval_t EnumerateElement(IHandleEntity *entity) override;
+	int GetCount() const { return m_nCount; }
+
+	CBaseEntity **m_pList;
+	int m_nCapacity;
+	int m_nFlagMask;
+	int m_nCount;
+};
+
+// The entities of the partition's list 16 (every non-static entity) whose
+// bounds touch the box, the sphere or the ray (exact tests), into the
+// enumerator; the enumerator's count.
+int UTIL_CollectEntitiesInBox(const Vector &mins, const Vector &maxs, CFlaggedEntitiesEnum *enumerator);
+int UTIL_CollectEntitiesInSphere(const Vector &centre, float radius, CFlaggedEntitiesEnum *enumerator);
+int UTIL_CollectEntitiesAlongRay(const CTraceRay &ray, CFlaggedEntitiesEnum *enumerator);
+
+// Up to 512 entities of the sphere with a flag of the mask, walked with
+// Current and Next.
+class CEntitiesInSphereQuery
+{
+public:
+	static constexpr int MAX_SPHERE_QUERY = 512;
+
+	CEntitiesInSphereQuery(const Vector &centre, float radius, int flagMask);
+	// The entity at the cursor; none past the count.
+	CBaseEntity *Current() const;
+	void Next() { ++m_nCursor; }
+
+private:
+	CBaseEntity *m_pList[MAX_SPHERE_QUERY];
+	int m_nCount;
+	int m_nCursor;
+};
+
 // Sweeps the entity's own collision shape (its collideable at its collision
-// angles) from start to end through the engine trace, with a
-// CTraceFilterEntity for the entity in its own collision group.
+// angles) from start to end through the engine trace: with a
+// CTraceFilterEntity in its own collision group, with one that also passes
+// over another entity in the given group, or with the caller's filter.
 void UTIL_TraceEntityHull(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
 	CTraceResult *trace);
+void UTIL_TraceEntityHullIgnoring(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	CBaseEntity *ignore, int collisionGroup, CTraceResult *trace);
+void UTIL_TraceEntityHullWithFilter(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	ITraceFilter *filter, CTraceResult *trace);
+// A line trace with a CTraceFilterEntity for the entity in the group.
+void UTIL_TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
+	int collisionGroup, CTraceResult *trace);
+// Clips the line against every living player (slot order) the filter, when
+// given, accepts and whose world centre lies 0 to 60 units from the segment,
+// with the mask plus hit boxes; a clip with a smaller fraction than the
+// result so far replaces it.
+void UTIL_ClipTraceToPlayers(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
+	CTraceResult *trace);
+// The swept box clipped against that entity alone (every content) when it
+// collides with the group; otherwise an empty result of fraction 1.
+void UTIL_ClipBoxToEntity(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+	CBaseEntity *entity, int collisionGroup, CTraceResult *trace);

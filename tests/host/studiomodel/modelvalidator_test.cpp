@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/studiomodel/studiomodel.h"
+#include "testpaths.h"
 
 namespace
 {

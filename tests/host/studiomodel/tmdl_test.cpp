@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/studiomodel/studiomodel.h"
+#include "testpaths.h"
 
 namespace
 {

@@ -585,16 +585,4 @@ TEST_F(LevelTest, StringTableFieldsTravelAsTheirText)
 	FreeSaveRestoreBuffer(buffer);
 }
 
-TEST_F(LevelTest, TransitionListRestoresPhysicsAndAIOnlyWithEntities)
-{
-	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4096);
-	ASSERT_NE(buffer, nullptr);
-	static int count;
-	g_LevelLifecycleServices.m_pfnBuildEntityTransitionList = [](CSaveRestoreBuffer *, int mask) { return count + mask; };
-	count = 2;
-	EXPECT_EQ(g_ServerGameDLL.BuildTransitionEntityList(buffer, 1), 3);
-	count = 0;
-	EXPECT_EQ(g_ServerGameDLL.BuildTransitionEntityList(buffer, 0), 0);
-	FreeSaveRestoreBuffer(buffer);
-}
 } // namespace

@@ -17,6 +17,11 @@
 #include "server/core/serverframe.h"
 #include "server/nav/navmesh.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
+#include "engine/idebugoverlay.h"
+#include "server/player/baseplayer.h"
+#include "server/core/util/debugdraw.h"
+#include "server/core/io/entitycommands.h"
 
 namespace
 {
@@ -163,7 +168,7 @@ protected:
 		g_EntityListServices.m_pfnPhysicsDeferredCleanup = [] { Record("cleanup"); };
 		ServerFrameServices &services = g_ServerFrameServices;
 		services.m_pfnGameFrameStart = [] { Record("game-start"); };
-		services.m_pfnGameRulesFinishFrame = [] { Record("finish"); };
+		m_Rules.m_FinishFrame = [] { Record("finish"); };
 		services.m_pfnFireTimedEvents = [] { Record("timed"); };
 		services.m_pfnUpdateClientData = [](CBaseEntity *player) {
 			Record("client-data:" + std::string(player->GetEntityName()));
@@ -171,6 +176,7 @@ protected:
 	}
 
 	CGameSystemRegistryTestScope m_Scope;
+	CTestGameRules m_Rules;
 	CRecordingSystem m_System;
 	CRecordingNavMesh m_NavMesh;
 	CRecordingStats m_Stats;
@@ -194,7 +200,7 @@ TEST_F(FrameTest, RunFrameRunsEveryStepInOrder)
 	// timed events: the counters are still set at the one and read at the other.
 	trace_report.SetIntValue(1);
 	m_Engine.SetTraceStats(2, 1, 0);
-	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+	m_Rules.m_FinishFrame = [] {
 		Record("finish:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
 	};
 	g_ServerFrameServices.m_pfnFireTimedEvents = [] {
@@ -324,7 +330,7 @@ TEST_F(FrameTest, EntitiesRemovedWhileThinkingAreFreedBeforeTheClientData)
 	thinker->ScheduleThink(gpGlobals->m_flCurTime);
 	SimThinkList_Update(thinker);
 	g_ServerFrameServices.m_pfnUpdateClientData = [](CBaseEntity *) {};
-	g_ServerFrameServices.m_pfnGameRulesFinishFrame = [] {
+	m_Rules.m_FinishFrame = [] {
 		Record(destroyed.empty() ? "finish:alive" : "finish:freed");
 	};
 
@@ -340,7 +346,7 @@ TEST_F(FrameTest, EntitiesRemovedWhileThinkingAreFreedBeforeTheClientData)
 
 TEST_F(FrameTest, BeforeClientUpdateDoesNothingWhilePaused)
 {
-	g_ServerFrameServices.m_pfnDrawDebugOverlayFrame = [] { Record("overlays"); };
+	g_ServerFrameServices.m_pfnDrawMessageEntities = [] { Record("overlays"); };
 	g_ServerGameDLL.BeforeClientUpdate(false);
 	EXPECT_TRUE(g_Calls.empty());
 	g_ServerGameDLL.BeforeClientUpdate(true);
@@ -349,31 +355,54 @@ TEST_F(FrameTest, BeforeClientUpdateDoesNothingWhilePaused)
 
 TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 {
-	static CBaseEntity *debugPlayer;
+	// The debug player: client 1, looking along +x from the origin; it turns
+	// the picker on.
+	m_Context.ReserveEdict(1);
+	static CBasePlayer *debugPlayer;
+	debugPlayer = m_Context.Make<CBasePlayer>("player", "player1");
+	g_ServerGameClients.SetCommandSourceClient(0);
+	static_cast<ConCommand *>(ConVar_FindCommandBase("picker"))->Run();
+	g_ServerGameClients.SetCommandSourceClient(-1);
+	ASSERT_EQ(UTIL_DebugPlayer(), debugPlayer);
+
 	static CBaseEntity *aimed;
-	debugPlayer = AddAtEdict(1, "player1");
 	CFrameEntity *target = AddEntity("target");
+	target->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 0.0f));
 	aimed = target;
 	CFrameEntity *marked = AddEntity("marked");
 	marked->m_debugOverlays = 0x8;
 	CFrameEntity *heavy = AddEntity("heavy");
 	heavy->m_ModelName = "models/crate.mdl";
 	heavy->m_pPhysicsObject = reinterpret_cast<IPhysicsObject *>(heavy);
+	AddDebugLine(Vector(50.0f, 0.0f, 0.0f), Vector(60.0f, 0.0f, 0.0f), true, false);
+
+	// What is drawn goes into the same record as the hooks.
+	class COrderOverlay : public IDebugOverlay
+	{
+	public:
+		void AddBoxOverlay(const Vector &, const Vector &, const Vector &, const QAngle &, int r, int g, int b, int,
+			float) override
+		{
+			Record("box " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+		}
+		void AddLineOverlay(const Vector &from, const Vector &, int r, int g, int b, bool, float) override
+		{
+			Record("line " + std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b));
+		}
+		void AddTextOverlayRGB(const Vector &, int line, float, int r, int g, int b, int a, const char *text) override
+		{
+			Record(std::to_string(line) + " " + std::to_string(r + g + b + a) + " " + text);
+		}
+	} overlay;
+	IDebugOverlay *savedOverlay = debugoverlay;
+	debugoverlay = &overlay;
 
 	ServerFrameServices &s = g_ServerFrameServices;
-	s.m_pfnIsPickerMode = [] { return true; };
-	s.m_pfnGetDebugPlayer = [] { return debugPlayer; };
 	g_EntityListServices.m_pfnFindEntityUnderAim = [](CBaseEntity *player) {
 		return player == debugPlayer ? aimed : nullptr;
 	};
-	s.m_pfnDrawPickerBoxAndPivot = [](CBaseEntity *entity) { Record("box-pivot:" + std::string(entity->GetEntityName())); };
-	s.m_pfnDrawDebugOverlayFrame = [] { Record("overlays"); };
-	s.m_pfnDrawEditorAimOverlay = [](CBaseEntity *) { Record("editor-aim"); };
 	s.m_pfnPhysicsObjectMass = [](IPhysicsObject *) { return 12.5f; };
 	s.m_pfnPhysicsMassComparison = [](float) { return "a washing machine"; };
-	s.m_pfnDrawOverlayText = [](CBaseEntity *, int line, float duration, int r, int g, int b, int a, const char *text) {
-		Record(std::to_string(line) + " " + std::to_string(r + g + b + a) + " " + text);
-	};
 	s.m_pfnDrawMessageEntities = [] { Record("messages"); };
 	CRecordingNetwork network;
 	g_pAINetworkManager = &network;
@@ -382,19 +411,24 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 	sv_massreport.SetIntValue(1);
 
 	DrawAllDebugOverlays();
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"text:target", "box-pivot:target", "overlays", "node-edit",
-						   "editor-aim", "node-graph", "shapes:marked",
+	// The picked entity's text, box (orange) and pivot axes; the persistent
+	// line (white); the node graph's edit overlays (the ground cross-hair
+	// finds no floor); the graph; the marked entity's shapes; the mass
+	// report; the message entities.
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"text:target", "box 255 100 0", "line 255 0 0", "line 0 255 0",
+						   "line 0 0 255", "line 255 255 255", "node-edit", "node-graph", "shapes:marked",
 						   "0 1020 models/crate.mdl: Mass: 12.50 kg / 27.50 lb (a washing machine)", "messages"}));
 
-	// Outside edit mode, developer mode and the mass report.
+	// Outside edit mode, developer mode, the mass report and the picker.
 	m_Engine.SetEditMode(false);
 	developer.SetIntValue(0);
 	sv_massreport.SetIntValue(0);
-	s.m_pfnIsPickerMode = [] { return false; };
+	ResetPickerState();
 	g_Calls.clear();
 	DrawAllDebugOverlays();
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"overlays", "node-graph", "messages"}));
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"line 255 255 255", "node-graph", "messages"}));
 	heavy->m_pPhysicsObject = nullptr;
+	debugoverlay = savedOverlay;
 }
 
 TEST_F(FrameTest, ShowHitboxesByEdictOrName)

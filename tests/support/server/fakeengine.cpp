@@ -5,6 +5,8 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "game_shared/usermessages.h"
+#include "server/core/gameinterface.h"
 
 CFakeEngine::CFakeEngine()
 {
@@ -328,16 +330,86 @@ const char *CFakeEngine::GetModelName(const EngineModel *model)
 	return model ? model->m_Name.c_str() : "";
 }
 
-void CFakeEngine::GetClientsHearing(const float *point, uint32 *clientBits)
+void CFakeEngine::GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits)
 {
 	for (int i = 0; i < 8; i++)
 		clientBits[i] = 0;
-	for (int client : m_ClientsHearing)
+	for (int client : audible ? m_ClientsHearing : m_ClientsSeeing)
 	{
 		int bit = client - 1;
 		if (bit >= 0 && bit < 256)
 			clientBits[bit >> 5] |= 1u << (bit & 31);
 	}
+}
+
+int CFakeEngine::GetPlayerUserId(const ServerEdict *edict)
+{
+	auto found = m_UserIds.find(IndexOfEdict(edict));
+	return found == m_UserIds.end() ? -1 : found->second.first;
+}
+
+const char *CFakeEngine::GetPlayerNetworkIDString(const ServerEdict *edict)
+{
+	auto found = m_UserIds.find(IndexOfEdict(edict));
+	return found == m_UserIds.end() ? "" : found->second.second.c_str();
+}
+
+void CFakeEngine::SetNetInfo(int clientIndex, float latency, float loss)
+{
+	if (latency < 0.0f)
+	{
+		m_NetChannels.erase(clientIndex);
+		return;
+	}
+	m_NetChannels[clientIndex].m_flLatency = latency;
+	m_NetChannels[clientIndex].m_flLoss = loss;
+}
+
+INetChannelInfo *CFakeEngine::GetPlayerNetInfo(int clientIndex)
+{
+	auto found = m_NetChannels.find(clientIndex);
+	return found == m_NetChannels.end() ? nullptr : &found->second;
+}
+
+ServerEdict *CFakeEngine::CreateFakeClient(const char *name)
+{
+	if (m_bFailFakeClients)
+		return nullptr;
+	for (int i = 1; i <= m_Globals.m_nMaxClients && i < MAX_EDICTS; ++i)
+	{
+		if (!m_Edicts[i].IsFree())
+			continue;
+		m_FakeClientNames.push_back(name ? name : "");
+		// The engine has the server put the client's player in, as for any client.
+		ServerEdict *edict = CreateEdict(i);
+		g_ServerGameClients.CreatePlayerForClient(edict, name ? name : "");
+		return edict;
+	}
+	return nullptr;
+}
+
+int CFakeEngine::PrecacheDecal(const char *name, bool preload)
+{
+	const std::string text = name ? name : "";
+	if (m_UnknownDecals.count(text))
+		return -1;
+	for (size_t i = 0; i < m_DecalPrecaches.size(); ++i)
+	{
+		if (m_DecalPrecaches[i] == text)
+			return static_cast<int>(i) + 1;
+	}
+	m_DecalPrecaches.push_back(text);
+	return static_cast<int>(m_DecalPrecaches.size());
+}
+
+bool CFakeEngine::IsDecalPrecached(const char *name)
+{
+	for (const std::string &decal : m_DecalPrecaches)
+	{
+		if (decal == (name ? name : ""))
+			return true;
+	}
+	return false;
 }
 
 int CFakeEngine::Cmd_Argc()
@@ -444,4 +516,30 @@ const char *CFakeEngine::GetWaveName(int index, int wave)
 	if (!IsValidIndex(index) || wave < 0 || wave >= GetWaveCount(index))
 		return "";
 	return m_SoundScripts[static_cast<size_t>(index)].second[static_cast<size_t>(wave)].c_str();
+}
+
+int CFakeEngine::GetSoundLevel(const char *name, int *handle)
+{
+	int index = handle && *handle >= 0 ? *handle : GetSoundIndex(name);
+	if (handle)
+		*handle = index;
+	return IsValidIndex(index) ? m_SoundLevels[static_cast<size_t>(index)] : SNDLVL_NORM;
+}
+
+std::string CFakeEngine::PrintedText(int destination) const
+{
+	const int textMsg = g_pUserMessageRegistry ? g_pUserMessageRegistry->FindUserMessageIndex("TextMsg") : -1;
+	std::string text;
+	for (const SentMessage &message : m_SentMessages)
+	{
+		if (message.entityMessage || message.type != textMsg || textMsg < 0)
+			continue;
+		CBitReader reader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
+		if (static_cast<int>(reader.ReadUBits(8)) != destination)
+			continue;
+		char buffer[256];
+		reader.ReadText(buffer, sizeof(buffer));
+		text += buffer;
+	}
+	return text;
 }

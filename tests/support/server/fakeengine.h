@@ -26,7 +26,18 @@
 //   refused by the filter the trace goes the whole way (fraction 1) instead.
 // - Models: AddModel(name, type, render bounds) registers a model and returns
 //   its index (indices start at 1; 0 is no model).
-// - Hearing: GetClientsHearing reports the clients set with SetClientsHearing.
+// - Client sets: GetClientsInSet reports the clients set with
+//   SetClientsHearing (audible) and SetClientsSeeing (visible), whatever the
+//   point.
+// - Clients: user ids and network ids by edict index (SetUserId), network
+//   channels by client index (SetNetInfo: latency and loss of both flows);
+//   CreateFakeClient takes the first free client slot (1 .. max clients),
+//   keeps the name (FakeClientNames), has the server create the client's
+//   player on it (CServerGameClients::CreatePlayerForClient) and answers the
+//   edict, or null when FailFakeClients(true) holds or no slot is free.
+// - Terrain: ApplyTerrainMod calls are kept (TerrainMods()).
+// - Decals: PrecacheDecal numbers new names from 1 (DecalPrecaches() in call
+//   order); a name given to UnknownDecal answers -1.
 // - Console: Cmd_Argc/Cmd_Argv/Cmd_Args answer the words set with SetCommand.
 // - Log: every LogPrint text is kept, in order, in LogTexts().
 // - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
@@ -112,7 +123,7 @@ public:
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
 	bool CheckAreasConnected(int area1, int area2) override;
-	void GetClientsHearing(const float *point, uint32 *clientBits) override;
+	void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
@@ -140,9 +151,9 @@ public:
 	// kept in SentMessages() (its bytes and bit length) for tests to decode.
 	CBitWriter *UserMessageBegin(IRecipientFilter *filter, int messageType) override
 	{
-		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->IsReliable() : false, {}, {}, 0};
-		for (int i = 0; filter && i < filter->GetRecipientCount(); i++)
-			m_OpenMessage.recipients.push_back(filter->GetRecipientIndex(i));
+		m_OpenMessage = SentMessage{false, messageType, -1, nullptr, filter ? filter->SendsReliably() : false, {}, {}, 0};
+		for (int i = 0; filter && i < filter->RecipientCount(); i++)
+			m_OpenMessage.recipients.push_back(filter->RecipientAt(i));
 		m_MessageWriter.StartWriting(m_MessageData, MESSAGE_BYTES);
 		return &m_MessageWriter;
 	}
@@ -160,6 +171,17 @@ public:
 		m_SentMessages.push_back(m_OpenMessage);
 	}
 
+	int GetPlayerUserId(const ServerEdict *edict) override;
+	const char *GetPlayerNetworkIDString(const ServerEdict *edict) override;
+	INetChannelInfo *GetPlayerNetInfo(int clientIndex) override;
+	ServerEdict *CreateFakeClient(const char *name) override;
+	void ApplyTerrainMod(int type, const TerrainModParams &params) override
+	{
+		m_TerrainMods.push_back({type, params});
+	}
+	int PrecacheDecal(const char *name, bool preload) override;
+	bool IsDecalPrecached(const char *name) override;
+
 	// IEngineSound
 	bool PrecacheSound(const char *wave, bool preload) override;
 	bool IsSoundPrecached(const char *wave) override;
@@ -176,8 +198,8 @@ public:
 		bool updatePositions, float soundTime, int speakerEntity) override
 	{
 		SentencePlayed played = {{}, entityIndex, channel, sentenceIndex, volume, soundLevel, flags, pitch, speakerEntity};
-		for (int i = 0; i < filter.GetRecipientCount(); i++)
-			played.recipients.push_back(filter.GetRecipientIndex(i));
+		for (int i = 0; i < filter.RecipientCount(); i++)
+			played.recipients.push_back(filter.RecipientAt(i));
 		m_SentencesPlayed.push_back(played);
 	}
 	const std::vector<SentencePlayed> &SentencesPlayed() const { return m_SentencesPlayed; }
@@ -189,6 +211,7 @@ public:
 	const char *GetSoundName(int index) override;
 	int GetWaveCount(int index) override;
 	const char *GetWaveName(int index, int wave) override;
+	int GetSoundLevel(const char *name, int *handle) override;
 
 	// IEngineTrace
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
@@ -214,9 +237,10 @@ public:
 	// Test controls and records.
 	const std::vector<std::string> &ModelPrecaches() const { return m_ModelPrecaches; }
 	const std::vector<std::string> &SoundPrecaches() const { return m_SoundPrecaches; }
-	void AddSoundScript(const char *name, const std::vector<std::string> &waves)
+	void AddSoundScript(const char *name, const std::vector<std::string> &waves, int soundLevel = SNDLVL_NORM)
 	{
 		m_SoundScripts.push_back({name, waves});
+		m_SoundLevels.push_back(soundLevel);
 	}
 	// Creates a string table (FindTable answers it from then on).
 	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
@@ -257,6 +281,10 @@ public:
 		bool overflowed = false;
 	};
 	const std::vector<SentMessage> &SentMessages() const { return m_SentMessages; }
+	void ClearSentMessages() { m_SentMessages.clear(); }
+	// The messages of the "TextMsg" user messages sent with that destination
+	// (2: a client's console), in order, joined.
+	std::string PrintedText(int destination) const;
 	// The payload writer the messages use (tests may shrink it with StartWriting).
 	CBitWriter &MessageWriter() { return m_MessageWriter; }
 	CEngineGlobals &Globals() { return m_Globals; }
@@ -279,6 +307,23 @@ public:
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
+	void SetClientsSeeing(const std::vector<int> &clientIndices) { m_ClientsSeeing = clientIndices; }
+	void SetUserId(int edictIndex, int userId, const std::string &networkId = "")
+	{
+		m_UserIds[edictIndex] = {userId, networkId};
+	}
+	// The channel of a client; a negative latency removes it.
+	void SetNetInfo(int clientIndex, float latency, float loss);
+	const std::vector<std::string> &FakeClientNames() const { return m_FakeClientNames; }
+	void FailFakeClients(bool fail) { m_bFailFakeClients = fail; }
+	struct TerrainMod
+	{
+		int type;
+		TerrainModParams params;
+	};
+	const std::vector<TerrainMod> &TerrainMods() const { return m_TerrainMods; }
+	const std::vector<std::string> &DecalPrecaches() const { return m_DecalPrecaches; }
+	void UnknownDecal(const std::string &name) { m_UnknownDecals.insert(name); }
 	const std::vector<std::string> &LogTexts() const { return m_LogTexts; }
 	// Save memory blocks not yet given back; the next SaveAllocMemory calls fail
 	// while FailSaveAllocations(true) holds.
@@ -310,6 +355,22 @@ private:
 	std::vector<TraceCall> m_TraceCalls;
 	std::vector<EngineModel *> m_Models;
 	std::vector<int> m_ClientsHearing;
+	std::vector<int> m_ClientsSeeing;
+	std::map<int, std::pair<int, std::string>> m_UserIds;
+	class CFakeNetChannel : public INetChannelInfo
+	{
+	public:
+		float GetAvgLatency(int flow) const override { return m_flLatency; }
+		float GetAvgLoss(int flow) const override { return m_flLoss; }
+		float m_flLatency = 0.0f;
+		float m_flLoss = 0.0f;
+	};
+	std::map<int, CFakeNetChannel> m_NetChannels;
+	std::vector<std::string> m_FakeClientNames;
+	bool m_bFailFakeClients = false;
+	std::vector<TerrainMod> m_TerrainMods;
+	std::vector<std::string> m_DecalPrecaches;
+	std::set<std::string> m_UnknownDecals;
 	std::vector<std::string> m_CommandWords;
 	std::string m_CommandArgs;
 	std::vector<std::string> m_LogTexts;
@@ -330,6 +391,7 @@ private:
 	std::vector<std::string> m_ModelPrecaches;
 	std::vector<std::string> m_SoundPrecaches;
 	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
+	std::vector<int> m_SoundLevels;
 	SentMessage m_OpenMessage = {};
 	uint8 m_MessageData[MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};

@@ -16,6 +16,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "entitytest.h"
+#include "testgamerules.h"
 #include "game_shared/usercmd.h"
 #include "nullphysicsobject.h"
 #include "recordingoverlay.h"
@@ -253,11 +254,6 @@ float RulesDamage(CBaseEntity *, CBaseEntity *, int)
 {
 	return 12.0f;
 }
-bool g_bMultiplayer = false;
-bool RulesMultiplayer()
-{
-	return g_bMultiplayer;
-}
 std::vector<std::pair<CBasePlayer *, CBaseEntity *>> g_Drops;
 void RecordDrop(CBasePlayer *player, CBaseEntity *object)
 {
@@ -299,12 +295,10 @@ protected:
 	{
 		m_SavedServices = g_EntityCoreServices;
 		g_EntityCoreServices.m_pfnInsertSound = RecordSound;
-		g_EntityCoreServices.m_pfnGameRulesIsMultiplayer = RulesMultiplayer;
 		g_EntityCoreServices.m_pfnGameRulesAmmoTypeDamage = RulesDamage;
 		g_EntityCoreServices.m_pfnPlayerDropCarriedObject = RecordDrop;
 		g_Sounds.clear();
 		g_Drops.clear();
-		g_bMultiplayer = false;
 		te = &m_TempEnts;
 		decalsystem = &m_Decals;
 		g_pSurfaceProps = &m_SurfaceProps;
@@ -327,6 +321,8 @@ protected:
 		g_EntityCoreServices = m_SavedServices;
 		CBaseEntity::SetPredictionSeed(-1);
 	}
+
+	CTestGameRules m_Rules;
 
 	template <class T = CTarget> T *Make(const char *classname = "info_target")
 	{
@@ -706,7 +702,7 @@ TEST_F(BulletsTest, TracerKindsAndTheirStartPoints)
 	EXPECT_EQ(start, Vector(5.0f, 6.0f, 7.0f));
 
 	// In a multiplayer game the clients start at the weapon's attachment.
-	g_bMultiplayer = true;
+	m_Rules.m_bMultiplayer = true;
 	shooter->ComputeTracerStart(Vector(5.0f, 6.0f, 7.0f), start);
 	EXPECT_EQ(start, Vector(999.0f, 999.0f, 999.0f));
 	m_TempEnts.m_Effects.clear();
@@ -872,6 +868,9 @@ TEST_F(BulletsTest, ABleedingTargetGetsBloodAndDecalsWhereTheSprayLands)
 	CTarget *shooter = Make();
 	CTarget *victim = MakeTarget();
 	CTarget *wall = Make();
+	// Blood decal traces hit brushes only.
+	wall->m_nModelIndex = static_cast<int16>(m_Engine.AddModel("*1", MODEL_TYPE_BRUSH));
+	wall->CollisionProp()->SetSolidKind(SOLID_BSP);
 	victim->m_nBloodKind = BLOOD_COLOR_RED;
 	m_Trace.Queue(0.1f, victim);
 	m_Trace.Queue(0.5f, wall);  // the one blood decal trace of 5 damage

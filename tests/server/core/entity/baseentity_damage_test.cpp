@@ -8,9 +8,11 @@
 
 #include "engine/icollideable.h"
 #include "entitytest.h"
+#include "nullphysicsenvironment.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/physics/physicshook.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
@@ -50,11 +52,6 @@ bool RulesAllowDamage(CBaseEntity *, const CTakeDamageInfo &)
 {
 	return g_bRulesAllow;
 }
-bool g_bInCallback = false;
-bool InCallback()
-{
-	return g_bInCallback;
-}
 std::vector<float> g_QueuedDamage;
 int QueueDamage(CBaseEntity *, const CTakeDamageInfo &info)
 {
@@ -69,7 +66,6 @@ protected:
 	{
 		m_SavedServices = g_EntityCoreServices;
 		g_bRulesAllow = true;
-		g_bInCallback = false;
 		g_QueuedDamage.clear();
 	}
 	void TearDown() override
@@ -235,17 +231,20 @@ TEST_F(DamageTest, FiltersRulesAndPhysicsCallbacksComeBeforeTheHit)
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 0);
 	g_bRulesAllow = true;
 
-	g_EntityCoreServices.m_pfnPhysIsInCallback = InCallback;
+	// Inside the physics simulation's callbacks.
+	CNullPhysicsEnvironment environment;
+	IPhysicsEnvironment *savedEnvironment = g_pPhysicsEnvironment;
+	g_pPhysicsEnvironment = &environment;
 	g_EntityCoreServices.m_pfnPhysCallbackDamage = QueueDamage;
-	g_bInCallback = true;
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 7);
 	EXPECT_EQ(g_QueuedDamage, (std::vector<float>{10.0f}));
 	EXPECT_TRUE(victim->m_AppliedDamage.empty());
 	EXPECT_EQ(victim->m_iHealth, 100);
 
-	g_bInCallback = false;
+	environment.m_bSimulating = false;
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 1);
 	EXPECT_EQ(victim->m_iHealth, 90);
+	g_pPhysicsEnvironment = savedEnvironment;
 }
 
 TEST_F(DamageTest, DamageModifiersScaleWhatIsDealtAndReceived)

@@ -326,7 +326,7 @@ TEST(BaseEntityNetworkTable, HasItsPropertiesInOrder)
 	EXPECT_EQ(DT_BaseEntity.GetProp(5)->GetProxyFn(), &SendProxyUInt8);
 	EXPECT_EQ(DT_BaseEntity.GetProp(9)->GetProxyFn(), &SendProxyInt32);
 	EXPECT_EQ(DT_BaseEntity.GetProp(12)->GetHighValue(), 4096.0f);
-	EXPECT_EQ(DT_BaseEntity.GetProp(13)->GetProxyFn(), &SendProxyEntityHandle);
+	EXPECT_EQ(DT_BaseEntity.GetProp(13)->GetProxyFn(), &SendProxyEntityHandleToInt);
 	EXPECT_EQ(DT_BaseEntity.GetProp(19)->GetProxyFn(), &SendProxyStepAngles);
 	EXPECT_EQ(DT_BaseEntity.GetProp(21)->GetDataTable(), &DT_PredictableId);
 	EXPECT_EQ(DT_BaseEntity.GetProp(21)->GetDataTableProxyFn(), &SendProxyPredictableIdTable);

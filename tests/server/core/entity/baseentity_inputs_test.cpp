@@ -1,44 +1,36 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "iotest.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
 #include "server/core/io/entitycommands.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
 namespace
 {
-// The command services the tests install: a chosen issuer, a record of what
-// it was sent, and game rules that exist.
-CBaseEntity *g_pIssuer = nullptr;
-std::string g_Printed;
-
 class InputDispatchTest : public IoTest
 {
 protected:
 	void SetUp() override
 	{
 		IoTest::SetUp();
-		g_pIssuer = nullptr;
-		g_Printed.clear();
-		m_SavedServices = g_EntityCommandServices;
-		g_EntityCommandServices.m_pfnCommandIssuer = [] { return g_pIssuer; };
-		g_EntityCommandServices.m_pfnPrintToClient = [](CBaseEntity *player, int destination, const char *text) {
-			EXPECT_EQ(player, g_pIssuer);
-			EXPECT_EQ(destination, 2);
-			g_Printed += text;
-		};
-		g_EntityCommandServices.m_pfnGameRulesExist = [] { return true; };
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_pRules = std::make_unique<CTestGameRules>();
 	}
 
 	void TearDown() override
 	{
-		g_EntityCommandServices = m_SavedServices;
+		g_ServerGameClients.SetCommandSourceClient(-1);
+		m_pRules.reset();
 		IoTest::TearDown();
 	}
 
@@ -58,7 +50,19 @@ protected:
 		return std::vector<std::string>(commands, commands + count);
 	}
 
-	EntityCommandServices m_SavedServices;
+	// The player of client 1, made first so that it takes edict 1.
+	CBasePlayer *MakePlayer()
+	{
+		m_Context.ReserveEdict(1);
+		return m_Context.Make<CBasePlayer>("player", "player");
+	}
+	// Commands run as that player's.
+	static void IssueAs(CBasePlayer *player)
+	{
+		g_ServerGameClients.SetCommandSourceClient(player ? player->EntityIndex() - 1 : -1);
+	}
+
+	std::unique_ptr<CTestGameRules> m_pRules;
 };
 
 variant_t Int(int value)
@@ -199,7 +203,7 @@ TEST_F(InputDispatchTest, EntFireCompletesEntityNames)
 	EXPECT_EQ(Complete("ent_fire"), (std::vector<std::string>{"ent_fire door_a", "ent_fire door_b", "ent_fire lamp"}));
 	EXPECT_EQ(Complete("ent_fire x"), std::vector<std::string>{});
 
-	g_EntityCommandServices.m_pfnGameRulesExist = [] { return false; };
+	m_pRules.reset();
 	EXPECT_EQ(Complete("ent_fire door"), std::vector<std::string>{});
 }
 
@@ -244,8 +248,7 @@ TEST_F(InputDispatchTest, EntFireCompletesHandlerInputsOfTheTarget)
 
 TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 {
-	CIoTestEntity *player = Make("io_test", "player");
-	player->m_bPlayer = true;
+	CBasePlayer *player = MakePlayer();
 	CIoTestEntity *target = Make("io_test", "target");
 
 	Run({"ent_fire", "target", "TakeString", "hello", "2.9"}, m_Engine);
@@ -253,12 +256,12 @@ TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 	Run({"ent_fire", "target"}, m_Engine);   // "Use"
 	ASSERT_EQ(g_EntityEventQueue.Count(), 0);   // no issuer yet: nothing happened
 
-	g_pIssuer = player;
+	IssueAs(player);
 	Run({"ent_fire", "target", "TakeString", "hello", "2.9"}, m_Engine);
 	Run({"ent_fire", "target", "TakeVoid"}, m_Engine);
 	Run({"ent_fire", "target"}, m_Engine);
 	Run({"ent_fire"}, m_Engine);
-	EXPECT_EQ(g_Printed, "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
+	EXPECT_EQ(m_Engine.PrintedText(2), "Usage:\n   ent_fire <target> [action] [value] [delay]\n");
 
 	EventQueuePrioritizedEvent_t *event = g_EntityEventQueue.FirstEvent();
 	ASSERT_NE(event, nullptr);
@@ -283,9 +286,8 @@ TEST_F(InputDispatchTest, EntFireQueuesForPlayersOnly)
 
 TEST_F(InputDispatchTest, EntDumpListsKeyValuesOfEveryMatchingEntity)
 {
-	CIoTestEntity *player = Make("io_test", "player");
-	player->m_bPlayer = true;
-	g_pIssuer = player;
+	CBasePlayer *player = MakePlayer();
+	IssueAs(player);
 	CIoTestEntity *first = Make("io_test", "crate");
 	first->m_iHealth = 25;
 	first->m_iMaxHealth = 0;
@@ -296,26 +298,26 @@ TEST_F(InputDispatchTest, EntDumpListsKeyValuesOfEveryMatchingEntity)
 	second->m_iKeyInput = 4;
 
 	Run({"ent_dump", "crate"}, m_Engine);
-	EXPECT_EQ(g_Printed.find("targetname"), std::string::npos);
-	EXPECT_EQ(g_Printed.find("parentname"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  health: 25\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  speed: 1.50\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  target: lamp\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  classname: io_test\n"), std::string::npos);
-	EXPECT_NE(g_Printed.find("  KeyInput: 4\n"), std::string::npos);
-	EXPECT_EQ(g_Printed.find("max_health"), std::string::npos);   // zero
-	EXPECT_EQ(g_Printed.find(": 0\n"), std::string::npos);
-	EXPECT_EQ(g_Printed.find(": \n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("targetname"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("parentname"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  health: 25\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  speed: 1.50\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  target: lamp\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  classname: io_test\n"), std::string::npos);
+	EXPECT_NE(m_Engine.PrintedText(2).find("  KeyInput: 4\n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find("max_health"), std::string::npos);   // zero
+	EXPECT_EQ(m_Engine.PrintedText(2).find(": 0\n"), std::string::npos);
+	EXPECT_EQ(m_Engine.PrintedText(2).find(": \n"), std::string::npos);
 
-	g_Printed.clear();
+	m_Engine.ClearSentMessages();
 	Run({"ent_dump", "nothing"}, m_Engine);
-	EXPECT_EQ(g_Printed, "ent_dump: no such entity");
-	g_Printed.clear();
+	EXPECT_EQ(m_Engine.PrintedText(2), "ent_dump: no such entity");
+	m_Engine.ClearSentMessages();
 	Run({"ent_dump"}, m_Engine);
-	EXPECT_EQ(g_Printed, "Usage:\n   ent_dump <entity name>\n");
+	EXPECT_EQ(m_Engine.PrintedText(2), "Usage:\n   ent_dump <entity name>\n");
 
-	g_Printed.clear();
-	player->m_bPlayer = false;
+	m_Engine.ClearSentMessages();
+	IssueAs(nullptr);  // the server console
 	Run({"ent_dump", "crate"}, m_Engine);
-	EXPECT_EQ(g_Printed, "");
+	EXPECT_EQ(m_Engine.PrintedText(2), "");
 }

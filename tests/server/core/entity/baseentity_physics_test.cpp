@@ -14,6 +14,7 @@
 #include "host/physics.h"
 #include "host/physicscollision.h"
 #include "host/physicssurfaceprops.h"
+#include "nullphysicsenvironment.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -57,30 +58,6 @@ public:
 };
 
 // An environment that is always inside its simulation.
-class CInCallbackEnvironment final : public IPhysicsEnvironment
-{
-public:
-	void SetGravity(const Vector &) override {}
-	void GetGravity(Vector *gravity) const override { gravity->Init(); }
-	void SetSimulationTimestep(float) override {}
-	float GetSimulationTimestep() const override { return 0.015f; }
-	void Simulate(float) override {}
-	bool IsInSimulation() const override { return true; }
-	IPhysicsObject *CreatePolyObject(const CPhysCollide *, int, const Vector &, const QAngle &,
-		PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *, int, const Vector &, const QAngle &,
-		PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	void DestroyObject(IPhysicsObject *) override {}
-	int GetActiveObjectCount() const override { return 0; }
-	void GetActiveObjects(IPhysicsObject **) const override {}
-};
-
 void ExpectNear(const Vector &actual, const Vector &expected, float tolerance = 1e-4f)
 {
 	EXPECT_NEAR(actual.x, expected.x, tolerance);
@@ -456,7 +433,7 @@ TEST_F(PhysicsBindingTest, CollisionRulesAreReReadOnAGroupChange)
 	entity->SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
 	EXPECT_EQ(object.m_nFilterChecks, 1) << "an unchanged group changes nothing";
 
-	CInCallbackEnvironment inCallback;
+	CNullPhysicsEnvironment inCallback;
 	g_pPhysicsEnvironment = &inCallback;
 	{
 		CSpewCapture spew;

@@ -9,6 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "entitytest.h"
+#include "testgamerules.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -119,7 +120,6 @@ protected:
 		g_DataObjectAccessSystem.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
-		g_EntityCoreServices.m_pfnCollisionGroupsCollide = nullptr;
 		g_EntityCoreServices.m_pfnNpcNoteCarriedByGround = nullptr;
 	}
 
@@ -252,7 +252,8 @@ TEST_F(PusherTest, EntityPushedShortOfAFullMoveTouchesWhatStoppedIt)
 
 TEST_F(PusherTest, WhatTheGameRulesSayDoesNotCollideIsNotPushed)
 {
-	g_EntityCoreServices.m_pfnCollisionGroupsCollide = [](int a, int b) { return a != 5 && b != 5; };
+	CTestGameRules rules;
+	rules.m_Collide = [](int a, int b) { return a != 5 && b != 5; };
 	CPushProbe *door = MakePusher(1, Vector(0, 800, 0));
 	door->AssignLocalVelocity(Vector(100, 0, 0));
 	CPushProbe *ghost = MakeBox(Vector(30, 800, 10), "zyr_ghost");

@@ -17,6 +17,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/team.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -37,26 +38,12 @@ public:
 	std::map<std::pair<int, std::string>, std::string> m_Settings;
 };
 
-// Team and sky-camera objects are only compared and handed back: addresses
-// in a block stand for them.
+// Sky-camera objects are only compared and handed back: addresses in a
+// block stand for them.
 char g_Objects[8];
-CTeam *TeamAt(int i)
-{
-	return reinterpret_cast<CTeam *>(&g_Objects[i]);
-}
 CSkyCamera *CameraAt(int i)
 {
 	return reinterpret_cast<CSkyCamera *>(&g_Objects[4 + i]);
-}
-
-// Teams 1 and 2 exist; 0 and others do not.
-CTeam *TeamByNumber(int team)
-{
-	return team == 1 || team == 2 ? TeamAt(team) : nullptr;
-}
-const char *TeamName(CTeam *team)
-{
-	return team == TeamAt(1) ? "Blue" : "Red";
 }
 
 std::vector<CSkyCamera *> g_Cameras;
@@ -131,6 +118,8 @@ public:
 
 	bool IsValid() const override { return m_nCursor < m_Contacts.size(); }
 	IPhysicsObject *GetOtherObject() const override { return m_Contacts[m_nCursor].other; }
+	// The snapshot's contact point; the physics object's own stays visible.
+	using CNullPhysicsObject::GetContactPoint;
 	void GetContactPoint(Vector &point) const override { point.Init(0.0f, 0.0f, 0.0f); }
 	void GetSurfaceNormal(Vector &normal) const override { normal = m_Contacts[m_nCursor].normal; }
 	float GetNormalForce() const override { return m_Contacts[m_nCursor].force; }
@@ -149,8 +138,6 @@ protected:
 	void SetUp() override
 	{
 		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnTeamByIndex = TeamByNumber;
-		g_EntityCoreServices.m_pfnTeamName = TeamName;
 		g_EntityCoreServices.m_pfnNextSkyCamera = NextCamera;
 		g_EntityCoreServices.m_pfnSkyCameraArea = CameraArea;
 		g_EntityCoreServices.m_pfnPlayerAddScore = AddScore;
@@ -192,6 +179,14 @@ protected:
 
 TEST_F(EntityServicesTest, TeamsComeFromTheTeamNumber)
 {
+	// Teams 1 and 2 exist; 0 and others do not.
+	CTeam *teams[3] = {nullptr, m_Context.Make<CTeam>("team_manager"), m_Context.Make<CTeam>("team_manager")};
+	teams[1]->Init("Blue", 1);
+	teams[2]->Init("Red", 2);
+	g_Teams.AddToTail(nullptr);
+	g_Teams.AddToTail(teams[1]);
+	g_Teams.AddToTail(teams[2]);
+
 	CBaseEntity *blue = Make();
 	CBaseEntity *alsoBlue = Make();
 	CBaseEntity *red = Make();
@@ -204,7 +199,7 @@ TEST_F(EntityServicesTest, TeamsComeFromTheTeamNumber)
 	alsoNone->StoreTeamNumber(0);
 
 	EXPECT_EQ(blue->TeamNumber(), 1);
-	EXPECT_EQ(blue->TeamEntity(), TeamAt(1));
+	EXPECT_EQ(blue->TeamEntity(), teams[1]);
 	EXPECT_STREQ(blue->TeamNameText(), "Blue");
 	EXPECT_STREQ(red->TeamNameText(), "Red");
 	EXPECT_EQ(none->TeamEntity(), nullptr);
@@ -217,7 +212,7 @@ TEST_F(EntityServicesTest, TeamsComeFromTheTeamNumber)
 	EXPECT_TRUE(none->SameTeamAs(alsoNone));
 
 	// Without the game's teams there is no team entity at all.
-	g_EntityCoreServices.m_pfnTeamByIndex = nullptr;
+	g_Teams.RemoveAll();
 	EXPECT_EQ(blue->TeamEntity(), nullptr);
 	EXPECT_STREQ(blue->TeamNameText(), "");
 }
@@ -380,8 +375,8 @@ TEST_F(EntityServicesTest, PlayersWhoTurnedCaptionsOffAreLeftOut)
 		filter.AddPlayer(first);
 		filter.AddPlayer(second);
 		first->RemoveNonCaptionedRecipients(filter);
-		ASSERT_EQ(filter.GetRecipientCount(), c.kept ? 2 : 1) << c.setting;
-		EXPECT_EQ(filter.GetRecipientIndex(0), 1);
+		ASSERT_EQ(filter.RecipientCount(), c.kept ? 2 : 1) << c.setting;
+		EXPECT_EQ(filter.RecipientAt(0), 1);
 	}
 }
 

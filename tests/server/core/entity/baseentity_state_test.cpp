@@ -68,6 +68,10 @@ bool IsOnSimThinkList(CBaseEntity *entity)
 class EntityStateTest : public EntityTest<>
 {
 protected:
+	// The no-interpolation list holds entry indices: entries other tests left
+	// in it would name this test's entities.
+	void SetUp() override { NoInterpList_Flush(); }
+
 	void TearDown() override
 	{
 		m_Context.RemoveEntities();
@@ -310,4 +314,27 @@ TEST_F(EntityStateTest, RestoredStateIsMovedByTheLandmark)
 	CRestore damaged(empty);
 	damaged.PrecacheOnRestore(false);
 	EXPECT_EQ(other->RestoreState(damaged), 0);
+}
+
+TEST_F(EntityStateTest, SavedDataNeverSetsTheObjectsOwnFlags)
+{
+	CStateProbe *source = Make();
+	source->AddEngineFlags(EFL_KILLME | EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY | EFL_DONTBLOCKLOS);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	ASSERT_NE(buffer, nullptr);
+	m_Buffers.push_back(buffer);
+	ASSERT_TRUE(CSave(buffer).WriteAll(source, source->GetDataDescription()));
+	source->RemoveEngineFlags(EFL_KILLME | EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY);
+
+	CStateProbe *target = Make();
+	const int before = target->GetEngineFlags();
+	buffer->SetPosition(0);
+	CRestore restore(buffer);
+	restore.PrecacheOnRestore(false);
+	EXPECT_EQ(target->RestoreState(restore), 1);
+	// A removal mark from the data would keep the entity from ever going.
+	EXPECT_FALSE(target->IsMarkedForDeletion());
+	EXPECT_EQ(target->GetEngineFlags() & (EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY),
+		before & (EFL_IS_BEING_WATCHED | EFL_SERVER_ONLY));
+	EXPECT_TRUE(target->GetEngineFlags() & EFL_DONTBLOCKLOS) << "saved state comes back";
 }

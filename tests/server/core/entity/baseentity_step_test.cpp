@@ -691,7 +691,7 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	// probe of a mover ahead of it.
 	m_Engine.Globals().m_nMaxClients = 1;
 	m_Context.ReserveEdict(1);
-	CBasePlayer *player = m_Context.Make<CBasePlayer>("player");
+	ASSERT_NE(m_Context.Make<CBasePlayer>("player"), nullptr);
 
 	CRecordingOverlay overlay;
 	IDebugOverlay *saved = debugoverlay;
@@ -708,18 +708,20 @@ TEST_F(StepMovementTest, TheGroundProbeIsDrawnRedAndDepthTestedWhileVisualized)
 	}
 	debugoverlay = saved;
 
-	// Only the engine-trace probe of the character that is not an AI draws:
-	// one line per corner, raised 0.1.
-	ASSERT_EQ(overlay.m_Lines.size(), 4u);
+	// The engine-trace probe of the character that is not an AI draws one
+	// depth-tested line per corner, raised 0.1; the AI's probe goes through
+	// the trace helper, whose lines go through walls.
+	ASSERT_EQ(overlay.m_Lines.size(), 8u);
 	const Vector first = origin + Vector(HULL_MINS.x, HULL_MINS.y, HULL_MINS.z - 1.0f + 0.1f);
 	EXPECT_EQ(overlay.m_Lines[0].from, first);
 	EXPECT_EQ(overlay.m_Lines[0].to, first);
-	for (const CRecordingOverlay::Line &line : overlay.m_Lines)
+	for (size_t i = 0; i < overlay.m_Lines.size(); ++i)
 	{
+		const CRecordingOverlay::Line &line = overlay.m_Lines[i];
 		EXPECT_EQ(line.r, 255);
 		EXPECT_EQ(line.g, 0);
 		EXPECT_EQ(line.b, 0);
-		EXPECT_FALSE(line.noDepthTest);
+		EXPECT_EQ(line.noDepthTest, i >= 4);
 		EXPECT_EQ(line.duration, -1.0f);
 	}
 }
@@ -857,10 +859,8 @@ TEST_F(StepMovementTest, NetworkOriginFollowsAPlannedDiscontinuity)
 
 TEST_F(StepMovementTest, StepSplineCurvesThroughTheLastThreeSteps)
 {
-	ConVar stepSpline("step_spline", "1", FCVAR_UNLINKED);
-	CTestCvar cvar;
-	cvar.Add(&stepSpline);
-	CCvarScope scope(&cvar);
+	step_spline.SetIntValue(1);
+	ConVar &stepSpline = step_spline;
 
 	CStepProbe *entity = MakeMover(Vector(10.0f, 10.0f, 0.0f), 0);
 	entity->AssignLocalAngles(QAngle(0.0f, 90.0f, 0.0f));
@@ -887,6 +887,7 @@ TEST_F(StepMovementTest, StepSplineCurvesThroughTheLastThreeSteps)
 
 	stepSpline.SetStringValue("0");
 	ExpectVectorNear(SentOrigin(entity), Vector(10.0f, 5.0f, 0.0f), 1e-4f);
+	step_spline.Revert();
 	EXPECT_NEAR(SentAngles(entity).y, 67.5f, 0.01f);
 }
 

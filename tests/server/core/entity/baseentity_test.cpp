@@ -9,6 +9,7 @@
 #include "server/core/entity/pointentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/team.h"
 #include "spewcapture.h"
 
 namespace
@@ -257,10 +258,12 @@ TEST_F(BaseEntityTest, NeverSentTellsTheEngineAndOwnedStateIsLeftAlone)
 
 namespace
 {
-bool TeamSendsAlways(int team, CBaseEntity *player, CBaseEntity *entity)
+// A team that sends every entity to its members.
+class CSendingTeam : public CTeam
 {
-	return team == 2;
-}
+public:
+	bool ShouldTransmitToPlayer(CBasePlayer *recipient, CBaseEntity *entity) override { return true; }
+};
 } // namespace
 
 TEST_F(BaseEntityTest, DecideTransmitFallsBackToTheClientsTeam)
@@ -271,13 +274,18 @@ TEST_F(BaseEntityTest, DecideTransmitFallsBackToTheClientsTeam)
 	CCheckTransmitInfo info = {};
 	info.m_pClientEnt = player->GetEdict();
 
-	EXPECT_EQ(entity->DecideTransmit(&info), FL_EDICT_PVSCHECK);  // no team service
-	g_EntityCoreServices.m_pfnTeamTransmits = TeamSendsAlways;
-	player->m_iTeamNum = 2;
+	player->m_iTeamNum = 1;
+	EXPECT_EQ(entity->DecideTransmit(&info), FL_EDICT_PVSCHECK);  // no teams
+	CTeam *plain = m_Context.Finish(new CTeam, "team_manager");
+	CTeam *sending = m_Context.Finish(new CSendingTeam, "team_manager");
+	g_Teams.AddToTail(plain);
+	g_Teams.AddToTail(sending);
 	EXPECT_EQ(entity->DecideTransmit(&info), FL_EDICT_ALWAYS);
-	player->m_iTeamNum = 3;
+	player->m_iTeamNum = 0;
 	EXPECT_EQ(entity->DecideTransmit(&info), FL_EDICT_PVSCHECK);
-	g_EntityCoreServices.m_pfnTeamTransmits = nullptr;
+	player->m_iTeamNum = 2;
+	EXPECT_EQ(entity->DecideTransmit(&info), FL_EDICT_PVSCHECK);  // past the list
+	g_Teams.RemoveAll();
 
 	// Its own state decides first.
 	CProbeEntity *world = Make("info_target");
@@ -596,9 +604,9 @@ TEST_F(BaseEntityTest, LineOfSight)
 	// Blocked by the wall, which is reported; hitting the target itself is seeing it.
 	m_Engine.SetTraceResult(0.5f, wall);
 	CBaseEntity *blocker = nullptr;
-	EXPECT_FALSE(viewer->CanSeeEntity(target, 0x1, &blocker));
+	EXPECT_FALSE(viewer->CanSeeEntity(target, 0x2000001, &blocker));
 	EXPECT_EQ(blocker, wall);
-	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x1u);
+	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x2000001u);
 	m_Engine.SetTraceResult(0.9f, target);
 	EXPECT_TRUE(viewer->CanSeeEntity(target, MASK_BLOCKLOS, nullptr));
 

@@ -86,6 +86,10 @@ protected:
 	{
 		g_ThinkLog.clear();
 		g_NpcReports.clear();
+		// Other tests (level activation) change the limit.
+		think_limit.Revert();
+		sv_thinktimecheck.Revert();
+		vprof_scope_entity_thinks.Revert();
 		g_flTestClock = 1000.0;
 		Plat_SetClock(&TestClock);
 		SetTick(100);

@@ -114,6 +114,9 @@ protected:
 		return m_Context.Make<T>("test_collision");
 	}
 
+	// The collision models a test installs (the fixture restores the old ones).
+	CFakePhysicsCollision m_CollisionModels;
+
 	static void Place(CBaseEntity *entity, const Vector &origin, const QAngle &angles = QAngle(0.0f, 0.0f, 0.0f))
 	{
 		entity->StoreLocalOriginValue(origin);
@@ -527,8 +530,7 @@ TEST_F(CollisionPropertyTest, ListIsTheQueryCallbackAndForgetsItsQueueAtLevelEnd
 
 TEST_F(CollisionPropertyTest, SurroundingBoxOfEveryKind)
 {
-	CFakePhysicsCollision collisionModels;
-	g_pCollisionModels = &collisionModels;
+	g_pCollisionModels = &m_CollisionModels;
 
 	enum Physics
 	{
@@ -618,8 +620,7 @@ TEST_F(CollisionPropertyTest, SurroundingBoxOfEveryKind)
 
 TEST_F(CollisionPropertyTest, PhysicsModelBoxIsAskedAtTheCollisionAngles)
 {
-	CFakePhysicsCollision collisionModels;
-	g_pCollisionModels = &collisionModels;
+	g_pCollisionModels = &m_CollisionModels;
 	CFakePhysicsObject object;
 	object.m_pModel = FAKE_MODEL;
 
@@ -630,14 +631,14 @@ TEST_F(CollisionPropertyTest, PhysicsModelBoxIsAskedAtTheCollisionAngles)
 	entity->m_pPhysicsObject = &object;
 	Vector mins, maxs;
 	entity->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
-	EXPECT_NEAR(collisionModels.m_LastAngles.x, 10.0f, 1e-3f);
-	EXPECT_NEAR(collisionModels.m_LastAngles.y, 20.0f, 1e-3f);
-	EXPECT_NEAR(collisionModels.m_LastAngles.z, 30.0f, 1e-3f);
+	EXPECT_NEAR(m_CollisionModels.m_LastAngles.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(m_CollisionModels.m_LastAngles.y, 20.0f, 1e-3f);
+	EXPECT_NEAR(m_CollisionModels.m_LastAngles.z, 30.0f, 1e-3f);
 
 	// Forced world alignment asks for zero angles.
 	entity->CollisionProp()->AddSolidFlags(FSOLID_FORCE_WORLD_ALIGNED);
 	entity->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
-	EXPECT_EQ(collisionModels.m_LastAngles, QAngle(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(m_CollisionModels.m_LastAngles, QAngle(0.0f, 0.0f, 0.0f));
 	entity->m_pPhysicsObject = nullptr;
 }
 

@@ -121,9 +121,9 @@ TEST_F(NetworkPropertyTest, ClientsSeeOnlyThroughConnectedAreas)
 	EXPECT_FALSE(m_pNetwork->IsInClientVisibleSet(&info));
 
 	m_Engine.ConnectAreas(2, 6);  // the entity's second area
-	EXPECT_TRUE(m_pNetwork->IsInPVS(&info));
+	EXPECT_TRUE(m_pNetwork->IsInClientVisibleSet(&info));
 	visible[0] = 0xFB;            // not cluster 2
-	EXPECT_FALSE(m_pNetwork->IsInPVS(&info));
+	EXPECT_FALSE(m_pNetwork->IsInClientVisibleSet(&info));
 }
 
 TEST_F(NetworkPropertyTest, ReleaseAndDetachGiveTheEdictBack)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "server/core/io/entitycommands.h"
+#include "tier1/convar.h"
+
 #include <memory>
 #include <vector>
 
@@ -83,8 +86,21 @@ public:
 	std::vector<std::pair<int, int>> m_Ranges;
 };
 
+// Points lie in a visible set when the test says so; the last point tested is kept.
+class CPvsEngine : public CFakeEngine
+{
+public:
+	bool CheckOriginInPVS(const Vector &origin, const uint8 *, int) override
+	{
+		m_LastOriginTested = origin;
+		return m_bOriginVisible;
+	}
+	bool m_bOriginVisible = false;
+	Vector m_LastOriginTested;
+};
+
 // Every test starts and ends with an empty global list and no listeners of its own.
-class EntityListTest : public EntityTest<>
+class EntityListTest : public EntityTest<CPvsEngine>
 {
 protected:
 	void SetUp() override
@@ -215,12 +231,18 @@ TEST(EntityListTable, BadAddsAreRefused)
 	auto list = std::make_unique<CBaseEntityList>();
 	CHandleOnly a, b;
 	list->AddNetworkableEntity(&a, 1);
-	int asserts = AssertFailureCount();
+	const int asserts = AssertFailureCount();
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, 1).IsValid());     // occupied
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, 2048).IsValid());  // not a networked entry
 	EXPECT_FALSE(list->AddNetworkableEntity(&b, -1).IsValid());
 	EXPECT_FALSE(list->AddNetworkableEntity(nullptr, 2).IsValid());
+#ifndef NDEBUG
+	// Each refusal is also a caller's fault, reported where assertions are
+	// compiled in; release builds refuse the same adds in silence.
 	EXPECT_EQ(AssertFailureCount() - asserts, 4);
+#else
+	EXPECT_EQ(AssertFailureCount(), asserts);
+#endif
 	EXPECT_EQ(list->LookupEntity(a.GetEntityHandle()), &a);
 	EXPECT_FALSE(b.GetEntityHandle().IsValid());
 	EXPECT_EQ(list->FirstEntry()->m_pNext, nullptr);
@@ -435,9 +457,10 @@ TEST_F(EntityListTest, CleanupCallsThePhysicsHookFirst)
 
 TEST_F(EntityListTest, ClearRemovesEveryEntityAndResetsTheCounters)
 {
-	static int s_pickerResets;
-	s_pickerResets = 0;
-	g_EntityListServices.m_pfnResetPickerState = [] { ++s_pickerResets; };
+	// Picker mode on, from the server console (debug player index 0).
+	static_cast<ConCommand *>(ConVar_FindCommandBase("picker"))->Run();
+	ASSERT_TRUE(IsPickerMode());
+	ASSERT_EQ(DebugPlayerIndex(), 0);
 	std::vector<CTestEntity *> destroyed;
 	for (CTestEntity *e : {AddNetworked(0, "worldspawn"), AddNetworked(7, "prop"), AddServerOnly("logic")})
 		e->m_pDestroyed = &destroyed;
@@ -448,7 +471,8 @@ TEST_F(EntityListTest, ClearRemovesEveryEntityAndResetsTheCounters)
 	EXPECT_EQ(gEntList.NumberOfEntities(), 0);
 	EXPECT_EQ(gEntList.NumberOfEdicts(), 0);
 	EXPECT_EQ(gEntList.HighestEntityIndex(), 0);
-	EXPECT_EQ(s_pickerResets, 1);
+	EXPECT_FALSE(IsPickerMode());
+	EXPECT_EQ(DebugPlayerIndex(), -1);
 	EXPECT_EQ(m_Engine.LiveEntityBlocks(), 0);
 }
 
@@ -552,21 +576,15 @@ TEST_F(EntityListTest, SpecialNames)
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!self", self, act, cal), self);
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!self"), nullptr);
 
-	// "!pvsplayer": seen from the searching entity, else the activator; without
-	// either, the first player.
-	static ServerEdict *s_asked;
-	static CBaseEntity *s_visible;
-	s_asked = nullptr;
-	s_visible = player;
-	g_EntityListServices.m_pfnClientVisibleFrom = [](ServerEdict *edict) {
-		s_asked = edict;
-		return s_visible;
-	};
+	// "!pvsplayer": the check client seen from the searching entity, else the
+	// activator; without either, the first player. The engine's visibility
+	// answers whether the viewer's eye lies in the check client's set.
+	m_Engine.m_bOriginVisible = true;
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!pvsplayer", self, world), player);
-	EXPECT_EQ(s_asked, self->GetEdict());
+	EXPECT_EQ(m_Engine.m_LastOriginTested, self->GetEyePoint());
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!pvsplayer", nullptr, world), player);
-	EXPECT_EQ(s_asked, world->GetEdict());
-	s_visible = nullptr;
+	EXPECT_EQ(m_Engine.m_LastOriginTested, world->GetEyePoint());
+	m_Engine.m_bOriginVisible = false;
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!pvsplayer", self), nullptr);
 	EXPECT_EQ(gEntList.FindEntityNamed(nullptr, "!pvsplayer"), player);
 

@@ -518,12 +518,10 @@ TEST_F(ClientConnectionsTest, ClientCommandsKnowTheirIssuer)
 	// The server console.
 	EXPECT_EQ(UTIL_CommandIssuerIndex(), 0);
 	EXPECT_EQ(UTIL_CommandIssuer(), nullptr);
-	EXPECT_EQ(g_EntityCommandServices.m_pfnCommandIssuer(), nullptr);
 
 	g_ServerGameClients.SetCommandSourceClient(0);
 	EXPECT_EQ(UTIL_CommandIssuerIndex(), 1);
 	EXPECT_EQ(UTIL_CommandIssuer(), player);
-	EXPECT_EQ(g_EntityCommandServices.m_pfnCommandIssuer(), player);
 	g_ServerGameClients.HandleClientCommand(player->GetEdict());
 	g_ServerGameClients.HandleClientCommand(other->GetEdict());
 	EXPECT_EQ(s_Issuers, (std::vector<CBasePlayer *>{player, nullptr}));

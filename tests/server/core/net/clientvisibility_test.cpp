@@ -11,6 +11,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/net/clientvisibility.h"
+#include "server/core/util/checkclient.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -149,6 +150,10 @@ TEST_F(ClientVisibility, ThePlayerSeesFromItsViewEntityAndItsOwnView)
 	CBaseEntity *camera = new CBaseEntity();
 	camera->FinishConstruction("point_camera");
 	camera->SetAbsoluteOrigin(Vector(100, 0, 0));
+	// The player is the check client, whose eye cluster sees cluster 1 only.
+	g_CheckClient.m_iCheckedClient = m_pPlayer->EntityIndex();
+	memset(g_CheckClient.m_ClientVisibleSet, 0, sizeof(g_CheckClient.m_ClientVisibleSet));
+	g_CheckClient.m_ClientVisibleSet[0] = 2;
 
 	SetUp(camera->GetEdict());
 	EXPECT_EQ(m_Engine.m_Calls, (std::vector<std::string>{"reset", "add"})) << "no portals, no batch";
@@ -160,14 +165,12 @@ TEST_F(ClientVisibility, ThePlayerSeesFromItsViewEntityAndItsOwnView)
 	EXPECT_EQ(m_Set[0], 1);
 	EXPECT_EQ(m_Set[1], 2) << "the player added its own view";
 
-	// The utility layer keeps the client's set.
-	int size = 0;
-	ServerEdict *recorded = nullptr;
-	const uint8 *kept = UTIL_RecordedClientVisibility(&size, &recorded);
-	ASSERT_NE(kept, nullptr);
-	EXPECT_EQ(size, static_cast<int>(sizeof(m_Set)));
-	EXPECT_EQ(recorded, m_pPlayer->GetEdict());
-	EXPECT_EQ(memcmp(kept, m_Set, sizeof(m_Set)), 0);
+	// The check client keeps the part of its set its eye cluster does not see.
+	EXPECT_TRUE(UTIL_ClientVisibleSetExtended());
+	EXPECT_EQ(g_CheckClient.m_ExtraVisibleSet[0], 1);
+	EXPECT_EQ(g_CheckClient.m_ExtraVisibleSet[1], 2);
+	g_CheckClient.m_iCheckedClient = 1;
+	memset(g_CheckClient.m_ClientVisibleSet, 0, sizeof(g_CheckClient.m_ClientVisibleSet));
 
 	// Without a view entity only the player's own view is added; a client
 	// that is not a player adds nothing of its own.

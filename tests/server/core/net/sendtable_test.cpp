@@ -286,11 +286,11 @@ TEST(SendProp, TableBuilderFlagsFollowTheProxyAndOffset)
 
 TEST(SendProp, HandleAndBoolBuilders)
 {
-	SendProp owner = MakeSendPropEntityHandle("m_hOwnerEntity", 40, SPROP_NOSCALE, -1, SendProxyEntityHandle);
+	SendProp owner = MakeSendPropEntityHandle("m_hOwnerEntity", 40, SPROP_NOSCALE, -1, SendProxyEntityHandleToInt);
 	EXPECT_EQ(owner.GetType(), SPT_Int);
 	EXPECT_EQ(owner.GetNumBits(), 21);
 	EXPECT_EQ(owner.GetFlags(), SPROP_NOSCALE | SPROP_UNSIGNED);
-	EXPECT_EQ(owner.GetProxyFn(), SendProxyEntityHandle);
+	EXPECT_EQ(owner.GetProxyFn(), SendProxyEntityHandleToInt);
 
 	SendProp flag = MakeSendPropBool("m_bAlternateSorting", 3, 1);
 	EXPECT_EQ(flag.GetNumBits(), 1);
@@ -679,11 +679,11 @@ TEST(SendProxy, EntityHandlesSendIndexAndTenSerialBits)
 
 	// The proxy resolves against the global list; nothing resolves there now.
 	const CBaseHandle none;
-	EXPECT_EQ(RunProxy(SendProxyEntityHandle, &none).m_Int, SENDPROP_INVALID_EHANDLE);
+	EXPECT_EQ(RunProxy(SendProxyEntityHandleToInt, &none).m_Int, SENDPROP_INVALID_EHANDLE);
 	const CBaseHandle unknown(7, 1);
-	EXPECT_EQ(RunProxy(SendProxyEntityHandle, &unknown).m_Int, SENDPROP_INVALID_EHANDLE);
+	EXPECT_EQ(RunProxy(SendProxyEntityHandleToInt, &unknown).m_Int, SENDPROP_INVALID_EHANDLE);
 	SendProxyValue value;
-	SendProxyEntityHandle(nullptr, nullptr, nullptr, &value, 0, 1);
+	SendProxyEntityHandleToInt(nullptr, nullptr, nullptr, &value, 0, 1);
 	EXPECT_EQ(value.m_Int, SENDPROP_INVALID_EHANDLE);
 }
 

@@ -395,9 +395,10 @@ TEST(TransmitAreas, TheSelectionSeesThroughTheSameAreasAsTheNetworkProperty)
 		{"a negative area number", -7, 0, 9, false},
 		{"another unconnected area", 7, 0, 9, false},
 	};
-	CBaseEntity client;
-	client.FinishConstruction("client");
-	client.SetEdictTransmitFlags(FL_EDICT_DONTSEND);
+	// In entity memory (zero-filled), as every entity is.
+	auto client = std::make_unique<CBaseEntity>();
+	client->FinishConstruction("client");
+	client->SetEdictTransmitFlags(FL_EDICT_DONTSEND);
 	std::vector<std::unique_ptr<CBaseEntity>> entities;
 	std::vector<uint16> indices;
 	for (const Case &c : cases)
@@ -421,7 +422,7 @@ TEST(TransmitAreas, TheSelectionSeesThroughTheSameAreasAsTheNetworkProperty)
 	CEdictBitSet transmit;
 	CCheckTransmitInfo info;
 	memset(&info, 0, sizeof(info));
-	info.m_pClientEnt = client.GetEdict();
+	info.m_pClientEnt = client->GetEdict();
 	info.m_PVS = visibleSet;
 	info.m_nPVSSize = sizeof(visibleSet);
 	info.m_pTransmitEdict = &transmit;
@@ -441,7 +442,7 @@ TEST(TransmitAreas, TheSelectionSeesThroughTheSameAreasAsTheNetworkProperty)
 	{
 		CBaseEntity *entity = entities[i].get();
 		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), cases[i].sent) << cases[i].what;
-		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), entity->NetworkProp()->IsInPVS(&info)) << cases[i].what;
+		EXPECT_EQ(transmit.IsBitSet(entity->EntityIndex()), entity->NetworkProp()->IsInClientVisibleSet(&info)) << cases[i].what;
 	}
 
 	// The next call asks the engine again: area 5 is now joined to area 1.

@@ -29,6 +29,13 @@ public:
 	CBaseHandle m_Handle;
 };
 
+// A filter of given entity indices (the writers read only the list).
+class CIndexFilter : public CRecipientFilter
+{
+public:
+	void Add(int index) { m_PlayerIndices.AddToTail(index); }
+};
+
 // Swaps a test registry in as the library's for the test's life.
 class UserMessageTest : public ::testing::Test
 {
@@ -89,9 +96,9 @@ TEST(UserMessageRegistry, IndicesFollowRegistrationAndNamesIgnoreCase)
 
 TEST_F(UserMessageTest, WritersEncodeEachFieldAsTheBitStreamDoes)
 {
-	CRecipientFilter filter;
-	filter.AddRecipient(2);
-	filter.AddRecipient(5);
+	CIndexFilter filter;
+	filter.Add(2);
+	filter.Add(5);
 	filter.UseReliableStream();
 
 	ASSERT_NE(UserMessageBegin(filter, "fade"), nullptr);

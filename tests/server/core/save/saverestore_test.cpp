@@ -812,6 +812,41 @@ TEST_F(SaveRestoreTest, PositionsAndWorldMatricesMoveWithTheLandmark)
 // ---------------------------------------------------------------------------
 // Entity references and functions
 
+TEST_F(SaveRestoreTest, RecordNumbersFollowTheTableAsItChanges)
+{
+	CBaseEntity *first = Make();
+	CBaseEntity *second = Make();
+	CBaseEntity *later = Make();
+	CSaveRestoreBuffer *buffer = NewBuffer(64);
+	AttachTable(buffer, {first, second, second});
+	m_Table[1].hEnt.Term();  // filled in after the first look-up
+	CSave save(buffer);
+	EXPECT_EQ(save.EntityIndex(first), 0);
+	EXPECT_EQ(save.EntityIndex(second), 2);
+	EXPECT_EQ(save.EntityIndex(later), -1);
+	m_Table[0].hEnt = later->GetEntityHandle();
+	EXPECT_EQ(save.EntityIndex(later), 0) << "a record set since is found";
+	EXPECT_EQ(save.EntityIndex(first), -1) << "a record changed since no longer answers";
+	m_Table[1].id = 7;
+	m_Table[1].hEnt = second->GetEntityHandle();
+	EXPECT_EQ(save.EntityIndex(second), 2) << "still a record that names it";
+
+	// Another table: looked up afresh (the first record naming it).
+	std::vector<entitytable_t> other(2);
+	for (int i = 0; i < 2; ++i)
+	{
+		other[i].Clear();
+		other[i].id = 10 + i;
+		other[i].hEnt = second->GetEntityHandle();
+	}
+	buffer->m_GameInfo.pTable = other.data();
+	buffer->m_GameInfo.tableCount = 2;
+	EXPECT_EQ(save.EntityIndex(second), 10);
+	EXPECT_EQ(save.EntityIndex(later), -1);
+	buffer->m_GameInfo.pTable = nullptr;
+	buffer->m_GameInfo.tableCount = 0;
+}
+
 TEST_F(SaveRestoreTest, EntitiesWithoutATableRecordAreSavedAsNone)
 {
 	CBaseEntity *inTable = Make();

@@ -325,10 +325,19 @@ TEST_F(ServerUtilsTest, SettingModels)
 	EXPECT_EQ(entity->GetModelNumber(), studio);
 	EXPECT_EQ(entity->CollisionProp()->BoxMins(), Vector(-1, -2, -3));
 
+	// A map can name a model that was never precached, or give backwards
+	// bounds: each is refused with a warning, and nothing changes.
 	entity->m_iName = MakePooledString("box");
-	EXPECT_FATAL_ERROR(UTIL_SetModel(entity, "models/missing.mdl"),
-		"5/box - prop:  UTIL_SetModel:  not precached: models/missing.mdl\n");
-	EXPECT_FATAL_ERROR(UTIL_SetEntitySize(entity, Vector(0, 0, 1), Vector(0, 0, 0)), "box: backwards mins/maxs");
+	capture.Clear();
+	UTIL_SetModel(entity, "models/missing.mdl");
+	EXPECT_EQ(capture.Text(), "5/box - prop:  UTIL_SetModel:  not precached: models/missing.mdl\n");
+	EXPECT_EQ(entity->GetModelNumber(), studio);
+	EXPECT_STREQ(entity->GetModelPath(), "models/crate.mdl");
+	capture.Clear();
+	EXPECT_FALSE(SetEntityBoundsChecked(entity, Vector(0, 0, 1), Vector(0, 0, 0)));
+	UTIL_SetEntitySize(nullptr, Vector(0, 0, 0), Vector(1, 1, 1));
+	EXPECT_EQ(capture.Text(), "box: backwards mins/maxs\n<NULL>: backwards mins/maxs\n");
+	EXPECT_EQ(entity->CollisionProp()->BoxMins(), Vector(-1, -2, -3));
 }
 
 // ---------------------------------------------------------------------------
@@ -358,17 +367,17 @@ TEST_F(ServerUtilsTest, HearingFilterKeepsPlayersWithinEarshot)
 	m_Engine.SetClientsHearing({1, 2});
 
 	CPASAttenuationFilter loud(speaker, 60);  // earshot 1000
-	EXPECT_EQ(loud.GetRecipientCount(), 2);
+	EXPECT_EQ(loud.RecipientCount(), 2);
 	CPASAttenuationFilter quiet(speaker, 50);  // earshot 500
-	ASSERT_EQ(quiet.GetRecipientCount(), 1);
-	EXPECT_EQ(quiet.GetRecipientIndex(0), 1);
+	ASSERT_EQ(quiet.RecipientCount(), 1);
+	EXPECT_EQ(quiet.RecipientAt(0), 1);
 
 	// With one client every player hears, whatever the distance.
 	m_Engine.Globals().m_nMaxClients = 1;
 	CPASAttenuationFilter single(speaker, 50);
-	ASSERT_EQ(single.GetRecipientCount(), 1);
-	EXPECT_EQ(single.GetRecipientIndex(0), 1);
-	EXPECT_FALSE(single.IsReliable());
+	ASSERT_EQ(single.RecipientCount(), 1);
+	EXPECT_EQ(single.RecipientAt(0), 1);
+	EXPECT_FALSE(single.SendsReliably());
 }
 
 // ---------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "server/core/util/textparsing.h"
 #include "server/core/util/traces.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "tier1/appsystems.h"
 #include "tier1/checksum_crc.h"
 #include "tier1/convar.h"
@@ -358,7 +359,8 @@ TEST_F(UtilEntityTest, BoxClearTracesAZeroLengthHullAtTheCentre)
 	EXPECT_EQ(call.ray.m_Extents, Vector(5, 10, 15));
 	EXPECT_EQ(call.ray.m_IsSwept, 0);
 	// The ignored entity is passed over.
-	EXPECT_FALSE(call.filter->AcceptsEntity(ignored, 0x0200400B));
+	m_Engine.SetTraceResult(0.5f, ignored);
+	EXPECT_TRUE(UTIL_IsBoxClear(ignored, Vector(10, 20, 30), Vector(0, 0, 0)));
 
 	m_Engine.SetTraceResult(0.5f, nullptr);
 	EXPECT_FALSE(UTIL_IsBoxClear(ignored, Vector(0, 0, 0), Vector(10, 10, 10)));
@@ -646,19 +648,19 @@ TEST(UtilText, LogPrintfGoesToTheEngineLog)
 
 TEST(UtilText, TeamsMatch)
 {
-	ASSERT_EQ(g_pfnGameRulesIsTeamGame, nullptr);
+	ASSERT_EQ(g_pGameRules, nullptr);
 	// No game rules, no team game: everyone matches.
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "NSF"));
 	EXPECT_TRUE(UTIL_TeamsMatch("", nullptr));
 
-	g_pfnGameRulesIsTeamGame = [] { return true; };
+	CTestGameRules rules;
+	rules.m_bTeamGame = true;
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "JINRAI"));
 	EXPECT_FALSE(UTIL_TeamsMatch("Jinrai", "NSF"));
 	EXPECT_FALSE(UTIL_TeamsMatch("", ""));
 	EXPECT_FALSE(UTIL_TeamsMatch(nullptr, "NSF"));
-	g_pfnGameRulesIsTeamGame = [] { return false; };
+	rules.m_bTeamGame = false;
 	EXPECT_TRUE(UTIL_TeamsMatch("Jinrai", "NSF"));
-	g_pfnGameRulesIsTeamGame = nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -731,7 +733,8 @@ TEST(UtilRandom, SeededFromTheCommandSeedTheExtraSeedAndTheText)
 	Crc32_Update(&crc, "FireBullets", 11);
 	Crc32_Final(&crc);
 	RandomSeed(static_cast<int>(crc));
-	EXPECT_EQ(SeededRandomInt("FireBullets", 0, 1 << 30, 7), RandomInt(0, 1 << 30));
+	const int expected = RandomInt(0, 1 << 30);  // drawn before the call reseeds the generator
+	EXPECT_EQ(SeededRandomInt("FireBullets", 0, 1 << 30, 7), expected);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,60 @@
+# Compiler and linker flags of every build. The presets (CMakePresets.json)
+# choose the compiler, the build type and the options below; no other file
+# sets warning, sanitizer, debug-information or linker flags.
+
+option(ZYR_WERROR "Treat compiler warnings as errors" ON)
+set(ZYR_LINKER "lld" CACHE STRING
+    "Linker the compiler drives (-fuse-ld=): lld, mold, gold or bfd; empty for the compiler's default")
+option(ZYR_PCH "Precompile the test framework's headers for the test programs" ON)
+
+# Movement and weapon code compiled into both game libraries must compute the
+# same floats: no fast-math, no fused multiply-add contraction, no -march.
+add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra -Wno-unused-parameter)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # Standard send proxies are recognised by address: keep identical functions apart.
+  add_compile_options(-fno-ipa-icf)
+endif()
+if(ZYR_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# GCC 12 reports false -Wrestrict, -Wstringop-overflow and -Warray-bounds
+# warnings inside std::string once its optimiser has inlined it (gcc12_string.h
+# says more). In those builds every C++ compilation reads <string> first
+# through that header, with the three warnings off for the standard library's
+# code alone. GCC 12 drops such warning settings from a precompiled header, so
+# these builds precompile no headers (zyr_test_headers).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_GREATER_EQUAL 12
+   AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  set(ZYR_STRING_PRELUDE ${CMAKE_CURRENT_LIST_DIR}/gcc12_string.h)
+  add_compile_options("$<$<COMPILE_LANGUAGE:CXX>:SHELL:-include ${ZYR_STRING_PRELUDE}>")
+endif()
+
+if(ZYR_SANITIZE OR ZYR_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZYR_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "ZYR_FUZZ needs clang (libFuzzer)")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# The sanitizer build keeps line tables only (-g1): its reports still name
+# the function, file and line of every frame, while the objects carry no
+# types or variables, which full debug information (-g) spends most of its
+# compile and link time on.
+if(ZYR_SANITIZE)
+  add_compile_options($<$<CONFIG:Debug>:-g1>)
+endif()
+
+if(ZYR_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX "-fuse-ld=${ZYR_LINKER}" ZYR_HAVE_LINKER_${ZYR_LINKER})
+  if(ZYR_HAVE_LINKER_${ZYR_LINKER})
+    add_link_options(-fuse-ld=${ZYR_LINKER})
+  else()
+    message(WARNING "linker ${ZYR_LINKER} not usable: linking with the compiler's default")
+  endif()
+endif()

@@ -1,0 +1,109 @@
+#include "server/game/gamerules.h"
+
+#include <utility>
+
+#include "server/core/entity/baseentity.h"
+#include "server/core/entity/multidamage.h"
+#include "tier0/dbg.h"
+
+CGameRules *g_pGameRules = nullptr;
+
+namespace
+{
+// Collision groups the rule names.
+enum
+{
+	kGroupDebris = 1,
+	kGroupDebrisTrigger = 2,
+	kGroupInteractiveDebris = 3,
+	kGroupPlayer = 5,
+	kGroupBreakableGlass = 6,
+	kGroupVehicle = 7,
+	kGroupPlayerMovement = 8,
+	kGroupNpc = 9,
+	kGroupInVehicle = 10,
+	kGroupWeapon = 11,
+	kGroupVehicleClip = 12,
+	kGroupProjectile = 13,
+	kGroupDoorBlocker = 14,
+	kGroupPassableDoor = 15,
+	kGroupDissolving = 16,
+	kGroupPushaway = 17,
+};
+
+const char *ClassnameOf(const CBaseEntity *entity)
+{
+	return entity ? entity->GetClassname() : "";
+}
+
+const CViewVectors g_DefaultViewVectors(Vector(0, 0, 64), Vector(-16, -16, 0), Vector(16, 16, 72),
+	Vector(-16, -16, 0), Vector(16, 16, 36), Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10),
+	Vector(0, 0, 14));
+} // namespace
+
+CGameRules::CGameRules()
+{
+	g_pGameRules = this;
+}
+
+CGameRules::~CGameRules()
+{
+	if (g_pGameRules == this)
+		g_pGameRules = nullptr;
+}
+
+bool CGameRules::CollisionGroupsCollide(int groupA, int groupB)
+{
+	int a = groupA;
+	int b = groupB;
+	if (a > b)
+		std::swap(a, b);
+
+	if ((a == kGroupPlayer || a == kGroupPlayerMovement) && b == kGroupPushaway)
+		return false;
+	// Debris collides with the push-away group only; the rest of its answer
+	// comes from the rules below (which refuse it).
+	if (a == kGroupDebris && b == kGroupPushaway)
+		return true;
+	if (a == kGroupInVehicle)
+		return false;
+	if (b == kGroupInVehicle)
+		return false;
+	if (b == kGroupDoorBlocker && a != kGroupNpc)
+		return false;
+	if (a == kGroupPlayer && b == kGroupPassableDoor)
+		return false;
+	if (a == kGroupDebris || a == kGroupDebrisTrigger)
+		return false;
+	if ((a == kGroupDissolving && b != 0) || (b == kGroupDissolving && a != 0))
+		return false;
+	if (a == kGroupInteractiveDebris && (b == kGroupInteractiveDebris || b == kGroupPlayer || b == kGroupPlayerMovement))
+		return false;
+	if (a == kGroupBreakableGlass && b == kGroupBreakableGlass)
+		return false;
+	if (b == 4 && a != 0)
+		return false;
+	if (b == kGroupProjectile && (a == kGroupDebris || a == kGroupWeapon || a == kGroupProjectile))
+		return false;
+	if (b == kGroupWeapon && (a == kGroupPlayer || a == kGroupVehicle || a == kGroupNpc))
+		return false;
+	if (a == kGroupVehicleClip || b == kGroupVehicleClip)
+		return a == kGroupVehicle;
+	return true;
+}
+
+const CViewVectors *CGameRules::PlayerViewVectors()
+{
+	return &g_DefaultViewVectors;
+}
+
+void CGameRules::FinishFrame()
+{
+	CBaseEntity *target = g_MultiDamage.TargetEntity();
+	if (!target)
+		return;
+	Warning("Unapplied multidamage left in the system:\nTarget: %s\nInflictor: %s\nAttacker: %s\nDamage: %.2f\n",
+		ClassnameOf(target), ClassnameOf(g_MultiDamage.InflictorEntity()), ClassnameOf(g_MultiDamage.AttackerEntity()),
+		static_cast<double>(g_MultiDamage.GetDamage()));
+	ApplyPendingMultiDamage();
+}

@@ -1,0 +1,70 @@
+// CGameRules: the one game-rules object of the running game (a multiplayer
+// or single-player mode, and the game's own rules derived from them). It
+// decides what a game mode decides: which collision groups collide, the
+// player's hull and eye vectors, whether the game is multiplayer or played
+// in teams, how player damage is scaled, and it checks at the end of every
+// frame that no gathered damage was left unapplied.
+//
+// This is the base class in the least form the entity core needs; the
+// concrete rules classes derive from it and supply the pure operations.
+// Every caller reaches the rules through g_pGameRules and must tolerate it
+// being empty (before the first level, in tests without a game).
+#pragma once
+
+#include "tier1/vector.h"
+
+class CBasePlayer;
+class CTakeDamageInfo;
+
+// A player's hull and eye positions, relative to the player's origin.
+class CViewVectors
+{
+public:
+	CViewVectors(const Vector &view, const Vector &hullMin, const Vector &hullMax, const Vector &duckHullMin,
+		const Vector &duckHullMax, const Vector &duckView, const Vector &observerHullMin,
+		const Vector &observerHullMax, const Vector &deadViewHeight)
+		: m_vView(view), m_vHullMin(hullMin), m_vHullMax(hullMax), m_vDuckHullMin(duckHullMin),
+		  m_vDuckHullMax(duckHullMax), m_vDuckView(duckView), m_vObsHullMin(observerHullMin),
+		  m_vObsHullMax(observerHullMax), m_vDeadViewHeight(deadViewHeight)
+	{
+	}
+
+	Vector m_vView;           // eye position standing
+	Vector m_vHullMin;        // standing hull
+	Vector m_vHullMax;
+	Vector m_vDuckHullMin;    // ducked hull
+	Vector m_vDuckHullMax;
+	Vector m_vDuckView;       // eye position ducked
+	Vector m_vObsHullMin;     // observer hull
+	Vector m_vObsHullMax;
+	Vector m_vDeadViewHeight; // eye position when dead
+};
+
+class CGameRules
+{
+public:
+	// Publishes the object through g_pGameRules.
+	CGameRules();
+	// Clears g_pGameRules when it is this object.
+	virtual ~CGameRules();
+	CGameRules(const CGameRules &) = delete;
+	CGameRules &operator=(const CGameRules &) = delete;
+
+	virtual const char *GetDeclaredClassName() { return "CGameRules"; }
+	// The collision rule between two groups (see gamerules.cpp).
+	virtual bool CollisionGroupsCollide(int groupA, int groupB);
+	// The base table: eyes at 64 units, a 32 x 32 x 72 standing hull.
+	virtual const CViewVectors *PlayerViewVectors();
+	virtual bool IsMultiplayerGame() = 0;
+	// When the gathered multi-damage still has a target at the end of the
+	// frame: "Unapplied multidamage left in the system" and it is applied.
+	virtual void FinishFrame();
+	virtual bool IsTeamGame() { return false; }
+	// The damage a player deals, unchanged in the base.
+	virtual float ScaleDamageDealtByPlayer(float damage) { return damage; }
+	// Adjusts damage a player takes; nothing in the base.
+	virtual void AdjustDamageTakenByPlayer(CBasePlayer *player, CTakeDamageInfo &info) {}
+};
+
+// The current rules object; null while none exists.
+extern CGameRules *g_pGameRules;

@@ -1,0 +1,159 @@
+// Blood, decal, bubble and water helpers: what each sends to the temp-entity
+// system under the violence settings, and the water-surface searches over a
+// world with a pool.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entitytest.h"
+#include "server/core/engineinterfaces.h"
+#include "server/effects/effectservices.h"
+#include "server/effects/utileffects.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testworld.h"
+
+namespace
+{
+class CRecordingTempEnts final : public ITempEntsSystem
+{
+public:
+	void SendDispatchEffect(IRecipientFilter &, float, const Vector &, const char *name,
+		const CEffectParams &params) override
+	{
+		m_Effects.push_back(name);
+		m_LastParams = params;
+	}
+	void SendEntityDecal(IRecipientFilter &, float, const Vector &, const Vector &, int, int, int) override {}
+	void SendBloodStream(IRecipientFilter &, float, const Vector &, const Vector &, int r, int g, int b, int a,
+		int amount) override
+	{
+		m_Streams.push_back(amount);
+		m_StreamColour = {r, g, b, a};
+	}
+	void SendPlayerDecal(IRecipientFilter &filter, float, const Vector &position, int player, int entity) override
+	{
+		m_PlayerDecals.push_back({player, entity});
+	}
+	void SendBubbles(IRecipientFilter &, float, const Vector &, const Vector &, float height, int, int count,
+		float speed) override
+	{
+		m_BubbleHeights.push_back(height);
+	}
+	void SendBubbleTrail(IRecipientFilter &, float, const Vector &from, const Vector &to, float level, int,
+		int count, float speed) override
+	{
+		m_TrailFrom = from;
+		m_TrailTo = to;
+		m_TrailLevel = level;
+		m_TrailCount = count;
+		++m_nTrails;
+	}
+
+	std::vector<std::string> m_Effects;
+	CEffectParams m_LastParams;
+	std::vector<int> m_Streams;
+	std::vector<int> m_StreamColour;
+	std::vector<std::pair<int, int>> m_PlayerDecals;
+	std::vector<float> m_BubbleHeights;
+	Vector m_TrailFrom, m_TrailTo;
+	float m_TrailLevel = 0.0f;
+	int m_TrailCount = 0;
+	int m_nTrails = 0;
+};
+
+// Remembers the decals it is asked to place.
+class CDecalTarget : public CBaseEntity
+{
+public:
+	void ApplyDecalTrace(CTraceResult *trace, const char *name) override { m_Decals.push_back(name); }
+	std::vector<std::string> m_Decals;
+};
+} // namespace
+
+class UtilEffectsTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		te = &m_TempEnts;
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_Context.ReserveEdict(1);
+		Make<CBasePlayer>("player");
+	}
+	void TearDown() override
+	{
+		te = nullptr;
+		violence_hblood.SetIntValue(1);
+		violence_ablood.SetIntValue(1);
+		EntityTest::TearDown();
+	}
+	CRecordingTempEnts m_TempEnts;
+	// A pool of water from z -500 to 0 over the floor.
+	CTestWorld m_World{"box -512 -512 -600 512 512 -500\nbox -512 -512 -500 512 512 0 contents water\n"};
+};
+
+TEST_F(UtilEffectsTest, BloodFollowsTheViolenceSettings)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	CDecalTarget *wall = Make<CDecalTarget>("func_wall");
+	CTraceResult hit = {};
+	hit.m_flFraction = 0.5f;
+	hit.m_pEnt = wall;
+
+	UTIL_SprayBloodStream(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 300);
+	EXPECT_EQ(m_TempEnts.m_Streams, std::vector<int>{255});
+	EXPECT_EQ(m_TempEnts.m_StreamColour, (std::vector<int>{247, 63, 14, 255}));
+	UTIL_PlaceBloodDecal(hit, BLOOD_COLOR_RED);
+	UTIL_PlaceBloodDecal(hit, 195);
+	UTIL_PlaceBloodDecal(hit, DONT_BLEED);
+	EXPECT_EQ(wall->m_Decals, (std::vector<std::string>{"Blood", "YellowBlood"}));
+	EXPECT_FALSE(UTIL_IsReducedViolence());
+
+	violence_hblood.SetIntValue(0);
+	EXPECT_TRUE(UTIL_IsReducedViolence());
+	UTIL_SprayBloodStream(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 10);
+	UTIL_BloodDrips(Vector(0, 0, 0), Vector(0, 0, 1), BLOOD_COLOR_RED, 10);
+	UTIL_PlaceBloodDecal(hit, BLOOD_COLOR_RED);
+	EXPECT_EQ(m_TempEnts.m_Streams.size(), 1u);
+	EXPECT_TRUE(m_TempEnts.m_Effects.empty());
+	EXPECT_EQ(wall->m_Decals.size(), 2u);
+	// Alien blood still shows.
+	UTIL_BloodDrips(Vector(0, 0, 0), Vector(0, 0, 1), 195, 300);
+	EXPECT_EQ(m_TempEnts.m_Effects, std::vector<std::string>{"bloodimpact"});
+	EXPECT_EQ(m_TempEnts.m_LastParams.m_flScale, 255.0f);
+
+	// Spray decals need a hit.
+	UTIL_SprayPlayerDecal(hit, 1);
+	hit.m_flFraction = 1.0f;
+	UTIL_SprayPlayerDecal(hit, 1);
+	ASSERT_EQ(m_TempEnts.m_PlayerDecals.size(), 1u);
+	EXPECT_EQ(m_TempEnts.m_PlayerDecals[0].second, wall->EntityIndex());
+
+	CSpewCapture spew;
+	UTIL_ParticleEffect(Vector(0, 0, 0), Vector(0, 0, 1), 0, 5);
+	EXPECT_EQ(spew.Text(), "UTIL_ParticleEffect:  Disabled\n");
+}
+
+TEST_F(UtilEffectsTest, WaterSurfacesAndBubbles)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), 10.0f, 50.0f), 10.0f) << "no water at the low height";
+	EXPECT_EQ(UTIL_WaterLevel(Vector(0, 0, 0), -100.0f, -50.0f), -50.0f) << "all water";
+	EXPECT_NEAR(UTIL_WaterLevel(Vector(0, 0, 0), -100.0f, 100.0f), 0.0f, 1.0f);
+	EXPECT_NEAR(UTIL_FindWaterSurface(Vector(0, 0, 0), -100.0f, 156.0f), 0.0f, 0.1f);
+
+	// From 100 under the surface to 100 above it: cut at the surface, half the bubbles.
+	UTIL_BubblesAlongLine(Vector(0, 0, -100), Vector(0, 0, 100), 40);
+	ASSERT_EQ(m_TempEnts.m_nTrails, 1);
+	EXPECT_EQ(m_TempEnts.m_TrailCount, 20);
+	EXPECT_NEAR(m_TempEnts.m_TrailTo.z, 0.0f, 0.1f);
+	EXPECT_NEAR(m_TempEnts.m_TrailLevel, 0.0f, 0.1f);
+	UTIL_BubblesAlongLine(Vector(0, 0, 100), Vector(0, 0, 200), 40);
+	EXPECT_EQ(m_TempEnts.m_nTrails, 1) << "no end under water";
+
+	UTIL_BubblesInBox(Vector(-10, -10, -210), Vector(10, 10, -190), 5);
+	ASSERT_EQ(m_TempEnts.m_BubbleHeights.size(), 1u);
+	EXPECT_NEAR(m_TempEnts.m_BubbleHeights[0], 210.0f, 1.0f);
+}

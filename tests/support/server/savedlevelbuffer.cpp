@@ -1,0 +1,67 @@
+#include "savedlevelbuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/iengineserver.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/save/saverestoreblockset.h"
+
+CSavedLevelBuffer::CSavedLevelBuffer(const void *bytes, size_t size, int headerAreaSize,
+	const std::vector<std::pair<uint16, std::string>> &symbols)
+	: m_nHeaderAreaSize(headerAreaSize)
+{
+	m_pBuffer = InitSaveRestoreBuffer(1);
+	m_pArea = static_cast<char *>(malloc(size ? size : 1));
+	if (size)
+		memcpy(m_pArea, bytes, size);
+	m_pOwnBase = m_pBuffer->m_pBaseData;
+	m_nOwnSize = m_pBuffer->m_nBufferSize;
+	m_pBuffer->m_pBaseData = m_pArea;
+	m_pBuffer->m_pCurrentData = m_pArea;
+	m_pBuffer->m_nUsedSize = 0;
+	m_pBuffer->m_nBufferSize = static_cast<int32>(size);
+	for (const auto &[slot, text] : symbols)
+	{
+		if (slot < m_pBuffer->m_nSymbolCount)
+			m_pBuffer->m_pSymbols[slot] = text.c_str();
+	}
+}
+
+CSavedLevelBuffer::~CSavedLevelBuffer()
+{
+	if (m_pBuffer->m_GameInfo.pTable)
+		engine->SaveFreeMemory(m_pBuffer->m_GameInfo.pTable);
+	m_pBuffer->m_GameInfo.pTable = nullptr;
+	for (int i = 0; i < m_pBuffer->m_nSymbolCount; ++i)
+		m_pBuffer->m_pSymbols[i] = nullptr;
+	m_pBuffer->m_pBaseData = m_pOwnBase;
+	m_pBuffer->m_nBufferSize = m_nOwnSize;
+	FreeSaveRestoreBuffer(m_pBuffer);
+	free(m_pArea);
+}
+
+void CSavedLevelBuffer::CopySymbolsFrom(const CSaveRestoreBuffer *saved)
+{
+	for (int i = 0; i < m_pBuffer->m_nSymbolCount && i < saved->m_nSymbolCount; ++i)
+		m_pBuffer->m_pSymbols[i] = saved->m_pSymbols[i];
+}
+
+void CSavedLevelBuffer::ReadHeaders(CSaveRestoreBlockSet &set)
+{
+	m_pBuffer->m_nUsedSize = 0;
+	m_pBuffer->m_pCurrentData = m_pBuffer->m_pBaseData;
+	set.PreRestore();
+	CRestore headers(m_pBuffer);
+	set.ReadRestoreHeaders(&headers);
+}
+
+void CSavedLevelBuffer::RebaseAtBodies()
+{
+	const int rebase = m_nHeaderAreaSize < m_pBuffer->m_nBufferSize ? m_nHeaderAreaSize : m_pBuffer->m_nBufferSize;
+	m_pBuffer->m_pBaseData += rebase > 0 ? rebase : 0;
+	m_pBuffer->m_nBufferSize -= rebase > 0 ? rebase : 0;
+	m_pBuffer->m_nUsedSize = 0;
+	m_pBuffer->m_pCurrentData = m_pBuffer->m_pBaseData;
+}

@@ -1,0 +1,45 @@
+// A server save buffer over the bytes of one kept level, laid out as the
+// host keeps a level (the block header area first, then the bodies), for
+// tests and fuzz targets that read levels back the way the host does.
+//
+// The data area is exactly the bytes given (a read past them meets the
+// allocation's end under ASan); the symbol slots given are entered as they
+// are. ReadHeaders reads the block set's headers from the start;
+// RebaseAtBodies then makes the bodies the buffer's data, at position 0.
+// The entity table the server attached, the data area and the buffer are
+// given back when the object goes (within the engine that made it).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/saverestoretypes.h"
+
+class CSaveRestoreBlockSet;
+
+class CSavedLevelBuffer
+{
+public:
+	CSavedLevelBuffer(const void *bytes, size_t size, int headerAreaSize,
+		const std::vector<std::pair<uint16, std::string>> &symbols = {});
+	~CSavedLevelBuffer();
+	CSavedLevelBuffer(const CSavedLevelBuffer &) = delete;
+	CSavedLevelBuffer &operator=(const CSavedLevelBuffer &) = delete;
+
+	CSaveRestoreBuffer *Get() const { return m_pBuffer; }
+	// The symbol slots of a buffer the caller saved into.
+	void CopySymbolsFrom(const CSaveRestoreBuffer *saved);
+	// PreRestore and the headers of every block of the set.
+	void ReadHeaders(CSaveRestoreBlockSet &set);
+	// The bodies (after the header area, or nothing when the data are shorter).
+	void RebaseAtBodies();
+
+private:
+	CSaveRestoreBuffer *m_pBuffer = nullptr;
+	char *m_pArea = nullptr;
+	char *m_pOwnBase = nullptr;
+	int m_nOwnSize = 0;
+	int m_nHeaderAreaSize = 0;
+};

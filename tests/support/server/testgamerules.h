@@ -1,0 +1,36 @@
+// A game-rules object for tests: the base rules with the answers a test
+// sets. Constructing one publishes it through g_pGameRules; destroying it
+// clears the pointer again.
+//
+//   CTestGameRules rules;
+//   rules.m_bMultiplayer = true;
+//   rules.m_Collide = [](int a, int b) { return a != 5 && b != 5; };
+#pragma once
+
+#include <functional>
+
+#include "server/game/gamerules.h"
+
+class CTestGameRules : public CGameRules
+{
+public:
+	bool CollisionGroupsCollide(int groupA, int groupB) override
+	{
+		return m_Collide ? m_Collide(groupA, groupB) : CGameRules::CollisionGroupsCollide(groupA, groupB);
+	}
+	bool IsMultiplayerGame() override { return m_bMultiplayer; }
+	void FinishFrame() override
+	{
+		if (m_FinishFrame)
+			m_FinishFrame();
+		else
+			CGameRules::FinishFrame();
+	}
+	bool IsTeamGame() override { return m_bTeamGame; }
+
+	bool m_bMultiplayer = false;
+	bool m_bTeamGame = false;
+	// Replace the base collision rule and end of frame when set.
+	std::function<bool(int, int)> m_Collide;
+	std::function<void()> m_FinishFrame;
+};
