@@ -119,7 +119,9 @@ TEST_F(ClothSheetTest, LaterPassesPushThePlanesOutLessEachTime)
 		// The placing pass puts each point where the pushed-out plane meets
 		// the way down to its control point.
 		if (distances.size() == 1)
+		{
 			EXPECT_EQ(sheet.Point(1), Vector(0, 0, -94));
+		}
 	}
 	// The placing pass: 6 units; then 3 and 0.
 	EXPECT_EQ(distances, (std::vector<float>{-94.0f, -97.0f, -100.0f}));
