@@ -42,6 +42,11 @@ NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
 		SetDeveloperLevel(developer->GetInt());
 }
 
+const CCommandArgs *JournalCommandArgs()
+{
+	return s_pActiveHost ? &s_pActiveHost->GetConsole().CurrentArgs() : nullptr;
+}
+
 void *Answer(void *object, int32 *status)
 {
 	if (status)
@@ -84,6 +89,15 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetPartition(&m_SpatialPartition);
 
 	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
+	m_Journal.SetClock(&m_Globals.m_nTickCount);
+	m_SoundEmitter.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetJournal(&m_Journal);
+	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
+	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
+	m_EngineServer.SetJournal(&m_Journal);
+	m_EngineServer.SetFileSystem(&m_FileSystem);
+	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, JournalCommandArgs);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
@@ -99,6 +113,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
 	CHostClients::RegisterCommands(false);
+	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
 }
