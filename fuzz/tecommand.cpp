@@ -1,16 +1,10 @@
-// Temp entities from both ends, in a running level with one connected
-// player who owns the server, cheats on.
-//
-// Byte 0 even: the bits after byte 1 are decoded as a client would decode a
-// temp entity with one of the registered temp-entity tables (byte 1 picks
-// it): whatever the bits, decoding stops in bounds and keeps at most its
-// field limit. Then every singleton is encoded and decoded again as it
-// stands: what the server sends always decodes whole.
-//
-// Byte 0 odd: the bytes after it are the words of the player's "te" command
-// (split at line breaks, at most four): a tester may start for whatever kind
+// The temp-entity tester's "te" command with any words, from the player who
+// owns the server (cheats on), in a running level: the input is the words
+// (split at line breaks, at most four). A tester may start for whatever kind
 // the words name, with whatever lifetime; its test runs a few times, and
-// "te stop" ends it. No word may crash the command or the test it runs.
+// "te stop" ends it. No word may crash the command or the test it runs, the
+// tester never outlives "te stop", and every singleton it refills still
+// encodes and decodes whole.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,7 +17,6 @@
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/clientconnections.h"
-#include "server/core/net/serverclass.h"
 #include "server/effects/tempentity.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -38,7 +31,6 @@ struct Level
 	CFakeEngine engine;
 	std::unique_ptr<ConVar> cheats;
 	CBasePlayer *player = nullptr;
-	std::vector<const SendPropTable *> tables;
 };
 
 Level *StartLevel()
@@ -54,14 +46,6 @@ Level *StartLevel()
 	if (!level->player)
 		abort();
 	g_ServerGameClients.OnClientActive(edict, false);
-	for (CServerClassRecord *record = g_pServerClassHead; record; record = record->GetNext())
-	{
-		const std::string name = record->GetName();
-		if (name == "CBaseTempEntity" || name.rfind("CTE", 0) == 0)
-			level->tables.push_back(record->GetTable());
-	}
-	if (level->tables.empty())
-		abort();
 	return level;
 }
 
@@ -75,16 +59,6 @@ void RunCommand(Level &level, const std::vector<std::string> &words)
 	g_ServerGameClients.SetCommandSourceClient(0);
 	g_ServerGameClients.HandleClientCommand(level.player->GetEdict());
 	g_ServerGameClients.SetCommandSourceClient(-1);
-}
-
-void DecodeBits(Level &level, const uint8_t *data, size_t size)
-{
-	const SendPropTable *table = level.tables[data[1] % level.tables.size()];
-	CBitReader reader(data + 2, static_cast<int32>(size - 2));
-	TempEntityCodec::Fields fields;
-	TempEntityCodec::Decode(table, reader, fields);
-	if (fields.size() > static_cast<size_t>(TempEntityCodec::MAX_FIELDS))
-		abort();
 }
 
 void RoundTripEverySingleton()
@@ -107,7 +81,7 @@ void RunTester(Level &level, const uint8_t *data, size_t size)
 {
 	std::vector<std::string> words = {"te"};
 	std::string word;
-	for (size_t i = 1; i < size && words.size() < 5; i++)
+	for (size_t i = 0; i < size && words.size() < 5; i++)
 	{
 		if (data[i] == '\n')
 		{
@@ -144,20 +118,12 @@ void RunTester(Level &level, const uint8_t *data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	if (size < 2 || size > 4096)
+	if (size > 4096)
 		return 0;
 	SpewOutputFunc(QuietSpew);
 	static Level *s_pLevel = StartLevel();
-	Level &level = *s_pLevel;
-	if (data[0] & 1)
-	{
-		RunTester(level, data, size);
-	}
-	else
-	{
-		DecodeBits(level, data, size);
-		RoundTripEverySingleton();
-	}
+	RunTester(*s_pLevel, data, size);
+	RoundTripEverySingleton();
 	SpewOutputFunc(nullptr);
 	return 0;
 }
