@@ -140,6 +140,7 @@ void BM_Send(benchmark::State &state)
 {
 	Game &game = TheGame();
 	game.engine.m_bEncode = state.range(0) != 0;
+	game.engine.m_nLastBits = 0;
 	IPredictionSystem::SetPredictingPlayerForAll(game.players[0]);
 	CRecipientFilter filter;
 	filter.CopyRecipientsFrom(game.everyone);
@@ -200,7 +201,11 @@ void BM_RefillFilter(benchmark::State &state)
 }
 } // namespace
 
-// Every C++ allocation of the program is counted (the timed sends must make none).
+// Every C++ allocation of the program is counted (the timed sends must make
+// none). The replacements pair malloc with free, which the compiler cannot
+// see through the replaced operators.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void *operator new(size_t size)
 {
 	++s_nNewCalls;
