@@ -23,6 +23,7 @@
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -104,8 +105,10 @@ void RunTester(Level &level, const uint8_t *data, size_t size)
 			 tester = gEntList.FindEntityOfClass(tester, "te_tester"))
 			tester->RunThink();
 	}
-	// The owner's command reaches the tester: "sprite" names the sprite spray.
-	if (words.size() >= 3 && words[1] != "stop" && words[2] == "sprite" &&
+	// The owner's command reaches the tester: with a lifetime given, "sprite"
+	// names the sprite spray.
+	if (words.size() >= 3 && !words[1].empty() && V_CompareNoCase(words[1].c_str(), "stop") != 0 &&
+		words[2] == "sprite" &&
 		(level.engine.TempEntities().empty() || level.engine.TempEntities()[0].table != "DT_TESpriteSpray"))
 		abort();
 	RunCommand(level, {"te", "stop"});

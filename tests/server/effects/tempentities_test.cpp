@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/entity/takedamageinfo.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/serverclass.h"
+#include "server/effects/effectsserver.h"
 #include "server/effects/tebeams.h"
 #include "server/effects/tebubbles.h"
 #include "server/effects/tedecals.h"
@@ -568,4 +571,43 @@ TEST_F(TempEntitiesTest, TesterFindsTheFirstNameThatContainsTheFragment)
 		m_Context.Track(tester);
 		EXPECT_STREQ(tester->m_pCurrent->DebugName(), c.found) << c.fragment;
 	}
+}
+
+namespace
+{
+// Sends sparks to the player while it takes damage, and notes the effects
+// interface's predicting player then.
+class CSparkingTarget : public CBaseEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		CRecipientFilter filter;
+		filter.AddPlayer(m_pPlayer);
+		const Vector at(1, 2, 3);
+		g_pTempEnts->Sparks(filter, 0.0f, &at, 1, 1, nullptr);
+		m_pEffectsPredicting = CEffectsServer::GetInstance()->GetPredictingPlayer();
+		return 1;
+	}
+	CBaseEntity *m_pPlayer = nullptr;
+	CBaseEntity *m_pEffectsPredicting = nullptr;
+};
+} // namespace
+
+TEST_F(TempEntitiesTest, DamageEffectsReachThePredictingPlayer)
+{
+	CBasePlayer *player = Player(1);
+	CSparkingTarget *target = static_cast<CSparkingTarget *>(m_Context.Make<CSparkingTarget>("info_target"));
+	target->StoreTakeDamageMode(2);
+	target->m_iHealth = 100;
+	target->m_pPlayer = player;
+	ResetMultiDamage();
+	IPredictionSystem::SetPredictingPlayerForAll(player);
+	AddMultiDamage(CTakeDamageInfo(player, player, Vector(1, 0, 0), Vector(0, 0, 0), 5.0f, DMG_BULLET), target);
+	ApplyPendingMultiDamage();
+	ASSERT_EQ(m_Engine.TempEntities().size(), 1u);
+	EXPECT_EQ(Last().recipients, std::vector<int>{1});
+	// Only the temp-entity system lets go, and only while the damage applies.
+	EXPECT_EQ(target->m_pEffectsPredicting, player);
+	EXPECT_EQ(g_TempEntsSystem.GetPredictingPlayer(), player);
 }
