@@ -1,8 +1,8 @@
-#include "server/core/factorylist.h"
+#include "game_shared/factorylist.h"
 
 namespace
 {
-FactoryList g_FactoryList = {nullptr, nullptr, nullptr};
+FactoryList g_FactoryList = {};
 }
 
 void FactoryList_Store(const FactoryList &factories)

@@ -1,12 +1,15 @@
-// The server's game-system registry.
+// The game-system registry of the library that compiles this code (the
+// server's with GAME_DLL, the client's with CLIENT_DLL).
 //
-// Parts of the server library that must hear about library start-up and
+// Parts of a game library that must hear about library start-up and
 // shutdown, level load and unload, saving, restoring and (for some) every
-// frame are game systems kept in one ordered list; the server entry points
+// frame are game systems kept in one ordered list; the library's entry points
 // call the GameSystems_* dispatch functions below instead of naming each
 // part. Systems that derive from IGameSystemPerFrame are also kept in a
 // second list that the per-frame hooks walk; membership in it is decided by
-// the system's type, never by asking the system.
+// the system's type, never by asking the system. The per-frame hooks differ
+// between the libraries: the server's come around entity thinking, player
+// commands and client updates, the client's around each rendered frame.
 //
 // Automatic systems (CAutoGameSystem, CAutoGameSystemPerFrame) are usually
 // static objects: constructed before start-up they wait on a pending list
@@ -14,8 +17,8 @@
 // the systems start-up added explicitly; constructed after start-up they are
 // added at once.
 //
-// Every hook call is made inside a model-cache lock. Engine server thread
-// only.
+// Every hook call is made inside a model-cache lock. The library's engine
+// thread only. The dispatch functions allocate nothing.
 #pragma once
 
 #include "tier0/platform.h"
@@ -62,6 +65,14 @@ public:
 class IGameSystemPerFrame : public IGameSystem
 {
 public:
+#ifdef CLIENT_DLL
+	// Before each frame is rendered.
+	virtual void PreRender() = 0;
+	// Once per frame, with the frame time in seconds.
+	virtual void FrameUpdate(float frameTime) = 0;
+	// After each frame is rendered.
+	virtual void AfterRender() = 0;
+#else
 	// Before each player command is run (the player and command are read
 	// through GameSystems_GetCommandPlayer / GameSystems_GetCommandUserCmd).
 	virtual void BeforePlayerCommand() = 0;
@@ -70,6 +81,7 @@ public:
 	virtual void FrameUpdatePostEntityThink() = 0;
 	// Before the frame's updates are sent to the clients.
 	virtual void BeforeClientUpdate() = 0;
+#endif
 
 	// Removes the system from the per-frame list.
 	~IGameSystemPerFrame() override;
@@ -108,10 +120,16 @@ public:
 	void RemoveSelfIfRequested() override {}
 	bool HasFrameHooks() override { return true; }
 
+#ifdef CLIENT_DLL
+	void PreRender() override {}
+	void FrameUpdate(float frameTime) override {}
+	void AfterRender() override {}
+#else
 	void BeforePlayerCommand() override {}
 	void FrameUpdateBeforeEntityThink() override {}
 	void FrameUpdatePostEntityThink() override {}
 	void BeforeClientUpdate() override {}
+#endif
 };
 
 // A game system that registers itself when constructed: at once when the
@@ -182,6 +200,13 @@ void GameSystems_RestoreAll();
 // RemoveSelfIfRequested on every system, last registered first.
 void GameSystems_RemoveRequested();
 
+#ifdef CLIENT_DLL
+// Per-frame hooks, on every per-frame system in order.
+void GameSystems_PreRenderAll();
+// GameSystems_RemoveRequested first, then FrameUpdate.
+void GameSystems_FrameUpdateAll(float frameTime);
+void GameSystems_AfterRenderAll();
+#else
 // Per-frame hooks, on every per-frame system in order.
 void GameSystems_FrameBeforeEntityThink();
 // GameSystems_RemoveRequested first.
@@ -190,11 +215,15 @@ void GameSystems_BeforeClientUpdate();
 // Stores the player and command (kept afterwards), then the hook.
 void GameSystems_BeforePlayerCommand(CBasePlayer *player, CUserCmd *cmd);
 
-// The current map name (null outside a level) and the player and command of
-// the last GameSystems_BeforePlayerCommand.
-const char *GameSystems_GetLevelName();
+// The player and command of the last GameSystems_BeforePlayerCommand.
 CBasePlayer *GameSystems_GetCommandPlayer();
 CUserCmd *GameSystems_GetCommandUserCmd();
+#endif
+
+// The current map name: kept from GameSystems_LevelLoadBeforeEntities until
+// GameSystems_LevelUnloadAfterEntities (null outside a level). Systems read
+// it from their level hooks.
+const char *GameSystems_GetLevelName();
 
 // --- Test support only -------------------------------------------------------
 // While an object of this class is alive, every function above works on a

@@ -1,5 +1,5 @@
 // The game string pool.
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 
 #include <cstdint>
 
@@ -56,6 +56,7 @@ string_t FindPooledString(const char *text)
 	return GetGameStringPool()->Find(text);
 }
 
+#ifdef GAME_DLL
 static void DumpGameStringTable_f()
 {
 	GetGameStringPool()->Dump();
@@ -63,3 +64,4 @@ static void DumpGameStringTable_f()
 
 static ConCommand dumpgamestringtable("dumpgamestringtable", DumpGameStringTable_f,
 	"Dump the contents of the game string table to the console.", FCVAR_CHEAT);
+#endif

@@ -7,7 +7,7 @@
 
 #include "engine/imdlcache.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "spewcapture.h"
 
 namespace

@@ -1,9 +1,9 @@
-// The server's game-system registry and its dispatch functions.
-#include "server/core/gamesystem.h"
+// The game-system registry and its dispatch functions.
+#include "game_shared/gamesystem.h"
 
 #include <cstring>
 
-#include "server/core/engineinterfaces.h"
+#include "game_shared/modelcachelock.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
 
@@ -23,8 +23,10 @@ struct CGameSystemRegistry
 	bool m_bStarted = false;
 	// Heap copy of the current map name, or null.
 	char *m_pszLevelName = nullptr;
+#ifdef GAME_DLL
 	CBasePlayer *m_pCommandPlayer = nullptr;
 	CUserCmd *m_pCommandUserCmd = nullptr;
+#endif
 };
 
 // Made on first use: automatic systems are static objects of any
@@ -69,6 +71,17 @@ void DispatchForward(CUtlVector<T *> &list, void (T::*hook)())
 	{
 		CModelCacheLock lock;
 		(list[i]->*hook)();
+	}
+}
+
+template <class T, class Arg>
+void DispatchForward(CUtlVector<T *> &list, void (T::*hook)(Arg), Arg argument)
+{
+	const int count = list.Count();
+	for (int i = 0; i < count && i < list.Count(); ++i)
+	{
+		CModelCacheLock lock;
+		(list[i]->*hook)(argument);
 	}
 }
 
@@ -263,6 +276,23 @@ void GameSystems_RemoveRequested()
 	DispatchReverse(Registry().m_Systems, &IGameSystem::RemoveSelfIfRequested);
 }
 
+#ifdef CLIENT_DLL
+void GameSystems_PreRenderAll()
+{
+	DispatchForward(Registry().m_PerFrameSystems, &IGameSystemPerFrame::PreRender);
+}
+
+void GameSystems_FrameUpdateAll(float frameTime)
+{
+	GameSystems_RemoveRequested();
+	DispatchForward(Registry().m_PerFrameSystems, &IGameSystemPerFrame::FrameUpdate, frameTime);
+}
+
+void GameSystems_AfterRenderAll()
+{
+	DispatchForward(Registry().m_PerFrameSystems, &IGameSystemPerFrame::AfterRender);
+}
+#else
 void GameSystems_FrameBeforeEntityThink()
 {
 	DispatchForward(Registry().m_PerFrameSystems, &IGameSystemPerFrame::FrameUpdateBeforeEntityThink);
@@ -287,11 +317,6 @@ void GameSystems_BeforePlayerCommand(CBasePlayer *player, CUserCmd *cmd)
 	DispatchForward(registry.m_PerFrameSystems, &IGameSystemPerFrame::BeforePlayerCommand);
 }
 
-const char *GameSystems_GetLevelName()
-{
-	return Registry().m_pszLevelName;
-}
-
 CBasePlayer *GameSystems_GetCommandPlayer()
 {
 	return Registry().m_pCommandPlayer;
@@ -300,6 +325,12 @@ CBasePlayer *GameSystems_GetCommandPlayer()
 CUserCmd *GameSystems_GetCommandUserCmd()
 {
 	return Registry().m_pCommandUserCmd;
+}
+#endif
+
+const char *GameSystems_GetLevelName()
+{
+	return Registry().m_pszLevelName;
 }
 
 CGameSystemRegistryTestScope::CGameSystemRegistryTestScope() : m_pSaved(&Registry())

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 

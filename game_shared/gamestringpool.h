@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game/gamestring.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier1/stringpool.h"
 
 class CGameStringPool : public CBaseGameSystem, public CStringPool
@@ -19,11 +19,11 @@ public:
 	// Frees every pooled copy.
 	void OnLevelUnloadAfterEntities() override;
 
-	// The developer listing of "dumpgamestringtable".
+	// The developer listing (the server's "dumpgamestringtable").
 	void Dump() const;
 };
 
-// The library's one pool (start-up adds it to the game systems).
+// The library's one pool (start-up adds it first to the game systems).
 CGameStringPool *GetGameStringPool();
 
 // The pool's copy of the text, added when absent; null for a null or empty
