@@ -1,8 +1,9 @@
-// Routes the server library's own allocations to the engine allocator: the
-// global new and delete operators are replaced inside this library only.
-// The library's export list (server.map) keeps them local, so nothing
-// outside the library binds to them and the library's own code binds to
-// nothing else.
+// Routes a game library's own allocations to the engine allocator: the
+// global new and delete operators are replaced inside the library only.
+// Compiled into server.so and client.so alone (never into the programs that
+// link the libraries' code); the library's export list (server.map,
+// client.map) keeps the operators local, so nothing outside the library
+// binds to them and the library's own code binds to nothing else.
 #include <cstddef>
 #include <new>
 
