@@ -343,3 +343,13 @@ CGameSystemRegistryTestScope::~CGameSystemRegistryTestScope()
 	delete s_pRegistry;
 	s_pRegistry = static_cast<CGameSystemRegistry *>(m_pSaved);
 }
+
+int CGameSystemRegistryTestScope::SystemCount() const
+{
+	return Registry().m_Systems.Count();
+}
+
+IGameSystem *CGameSystemRegistryTestScope::SystemAt(int index) const
+{
+	return Registry().m_Systems[index];
+}

@@ -239,6 +239,10 @@ public:
 	CGameSystemRegistryTestScope(const CGameSystemRegistryTestScope &) = delete;
 	CGameSystemRegistryTestScope &operator=(const CGameSystemRegistryTestScope &) = delete;
 
+	// The fresh registry's system list, in order.
+	int SystemCount() const;
+	IGameSystem *SystemAt(int index) const;
+
 private:
 	void *m_pSaved;
 };

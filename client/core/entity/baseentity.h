@@ -28,6 +28,10 @@ public:
 	C_BaseEntity *GetEntityObject() override { return this; }
 	IClientThinkable *GetThinkObject() override { return this; }
 
+	// Destroys the entity (its networkable and thinkable faces both release
+	// it this way).
+	void ReleaseObject() override = 0;
+
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 
