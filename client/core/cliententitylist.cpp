@@ -68,12 +68,12 @@ IClientNetworkable *CClientEntityList::GetNetworkableAt(int index)
 
 IClientUnknown *CClientEntityList::GetUnknownByHandle(CBaseHandle handle)
 {
-	return static_cast<IClientUnknown *>(LookupEntity(handle));
+	return UnknownOf(handle);
 }
 
 IClientNetworkable *CClientEntityList::GetNetworkableByHandle(CBaseHandle handle)
 {
-	IClientUnknown *unknown = GetUnknownByHandle(handle);
+	IClientUnknown *unknown = UnknownOf(handle);
 	return unknown ? unknown->GetNetworkObject() : nullptr;
 }
 
@@ -85,7 +85,7 @@ IClientEntity *CClientEntityList::GetClientEntityAt(int index)
 
 IClientEntity *CClientEntityList::GetClientEntityByHandle(CBaseHandle handle)
 {
-	IClientUnknown *unknown = GetUnknownByHandle(handle);
+	IClientUnknown *unknown = UnknownOf(handle);
 	return unknown ? unknown->GetClientEntityObject() : nullptr;
 }
 
@@ -107,24 +107,24 @@ ICollideable *CClientEntityList::GetCollideableAtIndex(int index)
 
 C_BaseEntity *CClientEntityList::GetEntityFromHandle(CBaseHandle handle)
 {
-	return EntityOf(GetUnknownByHandle(handle));
+	return EntityOf(UnknownOf(handle));
 }
 
 IClientRenderable *CClientEntityList::GetRenderableFromHandle(CBaseHandle handle)
 {
-	IClientUnknown *unknown = GetUnknownByHandle(handle);
+	IClientUnknown *unknown = UnknownOf(handle);
 	return unknown ? unknown->GetRenderObject() : nullptr;
 }
 
 ICollideable *CClientEntityList::GetCollideableFromHandle(CBaseHandle handle)
 {
-	IClientUnknown *unknown = GetUnknownByHandle(handle);
+	IClientUnknown *unknown = UnknownOf(handle);
 	return unknown ? unknown->GetCollisionObject() : nullptr;
 }
 
 IClientThinkable *CClientEntityList::GetThinkableFromHandle(CBaseHandle handle)
 {
-	IClientUnknown *unknown = GetUnknownByHandle(handle);
+	IClientUnknown *unknown = UnknownOf(handle);
 	return unknown ? unknown->GetThinkObject() : nullptr;
 }
 
@@ -302,7 +302,7 @@ void CClientEntityList::ReleaseAllEntities()
 	while (FirstEntry())
 	{
 		const CBaseHandle handle = FirstHandle();
-		if (IClientUnknown *unknown = GetUnknownByHandle(handle))
+		if (IClientUnknown *unknown = UnknownOf(handle))
 		{
 			if (IClientNetworkable *networkable = unknown->GetNetworkObject())
 				networkable->ReleaseObject();
@@ -325,16 +325,6 @@ void CClientEntityList::ReleaseAllEntities()
 ClientEntityIterator::ClientEntityIterator(const CClientEntityList *list)
 	: m_pList(list), m_CurBaseEntity(list->GetBaseEntities().Head())
 {
-}
-
-C_BaseEntity *ClientEntityIterator::Next()
-{
-	const CUtlLinkedList<C_BaseEntity *, unsigned short> &entities = m_pList->GetBaseEntities();
-	if (m_CurBaseEntity == entities.InvalidIndex())
-		return nullptr;
-	C_BaseEntity *entity = entities[m_CurBaseEntity];
-	m_CurBaseEntity = entities.Next(m_CurBaseEntity);
-	return entity;
 }
 
 NonDormantEntityIterator::NonDormantEntityIterator(const CClientEntityList *list)

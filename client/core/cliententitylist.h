@@ -113,6 +113,9 @@ private:
 	// The slot's entity as an unknown; null outside 0..4095 and for an
 	// empty slot.
 	IClientUnknown *UnknownAt(int index) const;
+	// The entity a handle resolves to, as an unknown (the lookups inside the
+	// list call this, not the virtual GetUnknownByHandle).
+	IClientUnknown *UnknownOf(CBaseHandle handle) const { return static_cast<IClientUnknown *>(LookupEntity(handle)); }
 	static bool PointerLess(IClientUnknown *const &a, IClientUnknown *const &b) { return a < b; }
 
 	CUtlVector<IClientEntityListener *> m_entityListeners;
@@ -138,8 +141,16 @@ class ClientEntityIterator
 {
 public:
 	explicit ClientEntityIterator(const CClientEntityList *list = cl_entitylist);
-	// The next entity, or null at the end.
-	C_BaseEntity *Next();
+	// The next entity, or null at the end (inline: the walk is a hot loop).
+	C_BaseEntity *Next()
+	{
+		const CUtlLinkedList<C_BaseEntity *, unsigned short> &entities = m_pList->GetBaseEntities();
+		if (m_CurBaseEntity == entities.InvalidIndex())
+			return nullptr;
+		C_BaseEntity *entity = entities[m_CurBaseEntity];
+		m_CurBaseEntity = entities.Next(m_CurBaseEntity);
+		return entity;
+	}
 
 private:
 	const CClientEntityList *m_pList;
