@@ -5,7 +5,7 @@
 // sound code.
 #pragma once
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 
 class CSoundEmitterSystem : public CBaseGameSystemPerFrame
 {
