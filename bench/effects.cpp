@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "entitytestcontext.h"
 #include "game/serverclass.h"
@@ -54,11 +55,15 @@ struct CFullServer
 		SpewOutputFunc(QuietSpew);
 		m_Engine.Globals().m_nMaxClients = 32;
 		m_Engine.Globals().m_flCurTime = 10.0f;
+		std::vector<int> everyone;
 		for (int slot = 1; slot <= 32; slot++)
 		{
 			m_Context.ReserveEdict(slot);
 			m_Context.Make<CBasePlayer>("player");
+			everyone.push_back(slot);
 		}
+		// Every player hears every point.
+		m_Engine.SetClientsHearing(everyone);
 		m_Engine.AddSoundScript("Weapon.Fire", {"weapons/fire1.wav", "weapons/fire2.wav"}).channel = CHAN_WEAPON;
 		m_pSavedTable = g_pStringTableEffectDispatch;
 		g_pStringTableEffectDispatch = &m_Table;
