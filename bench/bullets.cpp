@@ -26,6 +26,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
 #include "server/game/ammodef.h"
 #include "server/player/baseplayer.h"

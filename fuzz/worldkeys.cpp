@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "entitytestcontext.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 #include "server/effects/soundent.h"
 #include "server/mapents/mapdecals.h"

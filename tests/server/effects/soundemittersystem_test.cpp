@@ -109,7 +109,7 @@ TEST(SoundVocabularyTest, SoundLevelTexts)
 	const Case cases[] = {
 		{"sndlvl_gunfire", 140, false}, {"SNDLVL_77dB", 77, false}, {"SNDLVL_IDLE", 60, false},
 		{"SNDLVL_181dB", 75, true},     {"SNDLVL_0dB", 75, true},   {"85", 75, true},
-		{nullptr, 75, false},
+		{"SNDLVL_99999999999dB", 75, true}, {nullptr, 75, false},
 	};
 	for (const Case &c : cases)
 	{
