@@ -19,18 +19,18 @@ public:
 
 	explicit CTEBaseBeam(const char *name) : CBaseTempEntity(name) {}
 
-	int32 m_nModelIndex;
-	int32 m_nHaloIndex;
-	int32 m_nStartFrame;
-	int32 m_nFrameRate;
-	float m_fLife;
-	float m_fWidth;
-	float m_fEndWidth;
-	int32 m_nFadeLength;
-	float m_fAmplitude;
-	int32 r, g, b, a;
-	int32 m_nSpeed;
-	int32 m_nFlags;
+	int32 m_nModelIndex{};
+	int32 m_nHaloIndex{};
+	int32 m_nStartFrame{};
+	int32 m_nFrameRate{};
+	float m_fLife{};
+	float m_fWidth{};
+	float m_fEndWidth{};
+	int32 m_nFadeLength{};
+	float m_fAmplitude{};
+	int32 r{}, g{}, b{}, a{};
+	int32 m_nSpeed{};
+	int32 m_nFlags{};
 
 	// The look every beam create function fills, in the callers' order.
 	void SetLook(int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width,
@@ -52,10 +52,10 @@ public:
 	// From entity 1 to the point at height 24, 50 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nStartEntity;
-	Vector m_vecStartPoint;
-	int32 m_nEndEntity;
-	Vector m_vecEndPoint;
+	int32 m_nStartEntity{};
+	Vector m_vecStartPoint{};
+	int32 m_nEndEntity{};
+	Vector m_vecEndPoint{};
 };
 
 class CTEBeamEnts : public CTEBaseBeam
@@ -66,8 +66,8 @@ public:
 	// From entity 1 to entity 0 (plain numbers), orange.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nStartEntity;
-	int32 m_nEndEntity;
+	int32 m_nStartEntity{};
+	int32 m_nEndEntity{};
 };
 
 class CTEBeamLaser : public CTEBaseBeam
@@ -78,8 +78,8 @@ public:
 	// As the beam between entities.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nStartEntity;
-	int32 m_nEndEntity;
+	int32 m_nStartEntity{};
+	int32 m_nEndEntity{};
 };
 
 class CTEBeamPoints : public CTEBaseBeam
@@ -90,8 +90,8 @@ public:
 	// 50 units across the view at height 30, 75 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecStartPoint;
-	Vector m_vecEndPoint;
+	Vector m_vecStartPoint{};
+	Vector m_vecEndPoint{};
 };
 
 class CTEBeamRing : public CTEBaseBeam
@@ -102,8 +102,8 @@ public:
 	// Between entity 1 and entity 0 (plain numbers).
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nStartEntity;
-	int32 m_nEndEntity;
+	int32 m_nStartEntity{};
+	int32 m_nEndEntity{};
 };
 
 class CTEBeamRingPoint : public CTEBaseBeam
@@ -114,9 +114,9 @@ public:
 	// Around the tester, radius 16 growing to 256.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecCenter;
-	float m_flStartRadius;
-	float m_flEndRadius;
+	Vector m_vecCenter{};
+	float m_flStartRadius{};
+	float m_flEndRadius{};
 };
 
 class CTEBeamFollow : public CTEBaseBeam
@@ -129,7 +129,7 @@ public:
 	// Only sets the followed entity to 1; sends nothing.
 	void RunTest(const Vector &origin, const QAngle &angles) override { m_iEntIndex = 1; }
 
-	int32 m_iEntIndex;   // entity in the low 12 bits, attachment in bits 12 to 15
+	int32 m_iEntIndex{};   // entity in the low 12 bits, attachment in bits 12 to 15
 };
 
 // Not a beam base: the spline carries only its points.
@@ -144,8 +144,8 @@ public:
 	// Six points across the view at height 24, 100 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecPoints[MAX_POINTS];
-	int32 m_nPoints;   // sent in 5 bits
+	Vector m_vecPoints[MAX_POINTS]{};
+	int32 m_nPoints{};   // sent in 5 bits
 };
 
 DECLARE_SEND_TABLE(DT_TEBeamEntPoint)

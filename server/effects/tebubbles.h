@@ -15,12 +15,12 @@ public:
 	// Fifty bubbles rising 256 in a 256-unit box at height 24, 100 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecMins;
-	Vector m_vecMaxs;
-	float m_fHeight;
-	int32 m_nModelIndex;
-	int32 m_nCount;
-	float m_fSpeed;
+	Vector m_vecMins{};
+	Vector m_vecMaxs{};
+	float m_fHeight{};
+	int32 m_nModelIndex{};
+	int32 m_nCount{};
+	float m_fSpeed{};
 };
 
 class CTEBubbleTrail : public CBaseTempEntity
@@ -31,12 +31,12 @@ public:
 	// Twenty bubbles in the same box, water at height 0.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecMins;
-	Vector m_vecMaxs;
-	float m_flWaterZ;
-	int32 m_nModelIndex;
-	int32 m_nCount;
-	float m_fSpeed;
+	Vector m_vecMins{};
+	Vector m_vecMaxs{};
+	float m_flWaterZ{};
+	int32 m_nModelIndex{};
+	int32 m_nCount{};
+	float m_fSpeed{};
 };
 
 class CTEDynamicLight : public CBaseTempEntity
@@ -48,12 +48,12 @@ public:
 	// the exponent keeps the last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	float m_fRadius;
-	int32 r, g, b;
-	int32 exponent;   // signed
-	float m_fTime;
-	float m_fDecay;
+	Vector m_vecOrigin{};
+	float m_fRadius{};
+	int32 r{}, g{}, b{};
+	int32 exponent{};   // signed
+	float m_fTime{};
+	float m_fDecay{};
 };
 
 DECLARE_SEND_TABLE(DT_TEBubbles)

@@ -20,9 +20,9 @@ public:
 	// Entity 0 and decal 0 at the surface point ahead of the tester.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	int32 m_nEntity;
-	int32 m_nIndex;
+	Vector m_vecOrigin{};
+	int32 m_nEntity{};
+	int32 m_nIndex{};
 };
 
 class CTEDecal : public CBaseTempEntity
@@ -34,11 +34,11 @@ public:
 	// the last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	Vector m_vecStart;
-	int32 m_nEntity;
-	int32 m_nHitbox;
-	int32 m_nIndex;
+	Vector m_vecOrigin{};
+	Vector m_vecStart{};
+	int32 m_nEntity{};
+	int32 m_nHitbox{};
+	int32 m_nIndex{};
 };
 
 class CTEWorldDecal : public CBaseTempEntity
@@ -49,8 +49,8 @@ public:
 	// Decal 0 at the surface point.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	int32 m_nIndex;
+	Vector m_vecOrigin{};
+	int32 m_nIndex{};
 };
 
 class CTEProjectedDecal : public CBaseTempEntity
@@ -62,10 +62,10 @@ public:
 	// Distance 1024, decal 0, the tester's angles, at height 24 and 24 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	int32 m_nIndex;
-	float m_flDistance;
-	QAngle m_angRotation;
+	Vector m_vecOrigin{};
+	int32 m_nIndex{};
+	float m_flDistance{};
+	QAngle m_angRotation{};
 };
 
 class CTEFootprintDecal : public CBaseTempEntity
@@ -75,11 +75,11 @@ public:
 	// The material type starts as 'C' (concrete).
 	explicit CTEFootprintDecal(const char *name) : CBaseTempEntity(name), m_chMaterialType('C') {}
 
-	Vector m_vecOrigin;
-	Vector m_vecDirection;   // of unit length once sent
-	int32 m_nEntity;
-	int32 m_nIndex;
-	char m_chMaterialType;
+	Vector m_vecOrigin{};
+	Vector m_vecDirection{};   // of unit length once sent
+	int32 m_nEntity{};
+	int32 m_nIndex{};
+	char m_chMaterialType{};
 };
 
 class CTEPlayerDecal : public CBaseTempEntity
@@ -90,9 +90,9 @@ public:
 	// Player 1's spray on the world at the surface point.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nPlayer;
-	Vector m_vecOrigin;
-	int32 m_nEntity;
+	int32 m_nPlayer{};
+	Vector m_vecOrigin{};
+	int32 m_nEntity{};
 };
 
 DECLARE_SEND_TABLE(DT_TEBSPDecal)

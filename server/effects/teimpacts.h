@@ -14,8 +14,8 @@ public:
 	// Along the view (pitch included), at height 24, 100 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecPos;
-	Vector m_vecDir;
+	Vector m_vecPos{};
+	Vector m_vecDir{};
 };
 
 class CTEArmorRicochet : public CTEMetalSparks
@@ -33,9 +33,9 @@ public:
 	// As the metal sparks' test; explosive keeps the last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecPos;
-	Vector m_vecDir;
-	bool m_bExplosive;
+	Vector m_vecPos{};
+	Vector m_vecDir{};
+	bool m_bExplosive{};
 };
 
 class CTEBloodSprite : public CBaseTempEntity
@@ -47,12 +47,12 @@ public:
 	// last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	Vector m_vecDirection;
-	int32 m_nSprayModel;
-	int32 m_nDropModel;
-	int32 r, g, b, a;
-	int32 m_nSize;
+	Vector m_vecOrigin{};
+	Vector m_vecDirection{};
+	int32 m_nSprayModel{};
+	int32 m_nDropModel{};
+	int32 r{}, g{}, b{}, a{};
+	int32 m_nSize{};
 };
 
 class CTEBloodStream : public CTEParticleSystem
@@ -64,9 +64,9 @@ public:
 	// the engine's stream, at height 24, 50 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecDirection;   // 11 bits per component over -10 .. 10
-	int32 r, g, b, a;
-	int32 m_nAmount;
+	Vector m_vecDirection{};   // 11 bits per component over -10 .. 10
+	int32 r{}, g{}, b{}, a{};
+	int32 m_nAmount{};
 };
 
 class CTEBreakModel : public CBaseTempEntity
@@ -80,15 +80,15 @@ public:
 	// The gibs model.
 	void PrecacheAssets() override;
 
-	Vector m_vecOrigin;
-	Vector m_vecSize;
-	Vector m_vecVelocity;
-	QAngle m_angRotation;    // each angle in 13 bits over 0 .. 360
-	int32 m_nRandomization;
-	int32 m_nModelIndex;
-	int32 m_nCount;
-	float m_fTime;
-	int32 m_nFlags;
+	Vector m_vecOrigin{};
+	Vector m_vecSize{};
+	Vector m_vecVelocity{};
+	QAngle m_angRotation{};    // each angle in 13 bits over 0 .. 360
+	int32 m_nRandomization{};
+	int32 m_nModelIndex{};
+	int32 m_nCount{};
+	float m_fTime{};
+	int32 m_nFlags{};
 };
 
 DECLARE_SEND_TABLE(DT_TEMetalSparks)

@@ -58,7 +58,17 @@ CBaseTempEntity::CBaseTempEntity(const char *name) : m_pszName(name), m_pNext(s_
 	s_pTempEntities = this;
 }
 
-CBaseTempEntity::~CBaseTempEntity() = default;
+CBaseTempEntity::~CBaseTempEntity()
+{
+	for (CBaseTempEntity **link = &s_pTempEntities; *link; link = &(*link)->m_pNext)
+	{
+		if (*link == this)
+		{
+			*link = m_pNext;
+			break;
+		}
+	}
+}
 
 CServerClassRecord *CBaseTempEntity::GetNetworkClass()
 {

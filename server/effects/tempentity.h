@@ -36,7 +36,8 @@ public:
 	virtual CServerClassRecord *GetNetworkClass();
 	virtual const char *GetNetworkClassName() { return "CBaseTempEntity"; }
 	virtual int NetworkClassDeclared() { return 0; }
-	// Instances are static: the list is never unlinked.
+	// Frees nothing; an instance that goes leaves the list, so that no walk
+	// reaches it afterwards.
 	virtual ~CBaseTempEntity();
 	// The tester's hook: prints the name and sends the current fields to
 	// every player. Kinds fill test values first.

@@ -14,7 +14,7 @@ public:
 	DECLARE_TEMP_ENTITY_CLASS(CTEParticleSystem)
 	explicit CTEParticleSystem(const char *name) : CBaseTempEntity(name) {}
 
-	Vector m_vecOrigin;
+	Vector m_vecOrigin{};
 };
 
 class CTEExplosion : public CTEParticleSystem
@@ -27,14 +27,14 @@ public:
 	// material, radius and magnitude keep the last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nModelIndex;
-	float m_fScale;
-	int32 m_nFrameRate;
-	int32 m_nFlags;           // explosion flag bits, passed through
-	Vector m_vecNormal;
-	char m_chMaterialType;
-	int32 m_nRadius;
-	int32 m_nMagnitude;
+	int32 m_nModelIndex{};
+	float m_fScale{};
+	int32 m_nFrameRate{};
+	int32 m_nFlags{};           // explosion flag bits, passed through
+	Vector m_vecNormal{};
+	char m_chMaterialType{};
+	int32 m_nRadius{};
+	int32 m_nMagnitude{};
 };
 
 class CTEGaussExplosion : public CTEParticleSystem
@@ -45,8 +45,8 @@ public:
 	// Sends nothing.
 	void RunTest(const Vector &origin, const QAngle &angles) override {}
 
-	int32 m_nType;
-	Vector m_vecDirection;
+	int32 m_nType{};
+	Vector m_vecDirection{};
 };
 
 class CTELargeFunnel : public CTEParticleSystem
@@ -57,8 +57,8 @@ public:
 	// The smoke sprite, not reversed, at height 24, 50 ahead, 25 to the right.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nModelIndex;
-	int32 m_nReversed;
+	int32 m_nModelIndex{};
+	int32 m_nReversed{};
 };
 
 class CTEShowLine : public CTEParticleSystem
@@ -69,7 +69,7 @@ public:
 	// A 256-unit line across the view at height 24, 100 ahead.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecEnd;
+	Vector m_vecEnd{};
 };
 
 class CTESparks : public CTEParticleSystem
@@ -80,9 +80,9 @@ public:
 	// Only the origin (height 24, 100 ahead); the rest keeps the last send's.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nMagnitude;     // 4 bits
-	int32 m_nTrailLength;   // 4 bits
-	Vector m_vecDir;
+	int32 m_nMagnitude{};     // 4 bits
+	int32 m_nTrailLength{};   // 4 bits
+	Vector m_vecDir{};
 };
 
 // The dust puff of "env_dustpuff" and the effects interface.
@@ -93,9 +93,9 @@ public:
 	// Size and speed start at 1.
 	explicit CTEDust(const char *name) : CTEParticleSystem(name), m_flSize(1.0f), m_flSpeed(1.0f) {}
 
-	float m_flSize;
-	float m_flSpeed;
-	Vector m_vecDirection;   // 4 bits per component over -1 .. 1
+	float m_flSize{};
+	float m_flSpeed{};
+	Vector m_vecDirection{};   // 4 bits per component over -1 .. 1
 };
 
 DECLARE_SEND_TABLE(DT_TEParticleSystem)

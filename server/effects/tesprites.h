@@ -20,11 +20,11 @@ public:
 	// The smoke sprite at height 24, 50 ahead, 25 to the left.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	int32 m_nModelIndex;
-	float m_fScale;
-	float m_fLife;
-	int32 m_nBrightness;
+	Vector m_vecOrigin{};
+	int32 m_nModelIndex{};
+	float m_fScale{};
+	float m_fLife{};
+	int32 m_nBrightness{};
 };
 
 class CTESprite : public CBaseTempEntity
@@ -36,10 +36,10 @@ public:
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 	void PrecacheAssets() override;
 
-	Vector m_vecOrigin;
-	int32 m_nModelIndex;
-	float m_fScale;
-	int32 m_nBrightness;
+	Vector m_vecOrigin{};
+	int32 m_nModelIndex{};
+	float m_fScale{};
+	int32 m_nBrightness{};
 };
 
 class CTESpriteSpray : public CBaseTempEntity
@@ -51,12 +51,12 @@ public:
 	// from the engine's stream), at height 24, 50 ahead, 25 to the left.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	Vector m_vecDirection;
-	int32 m_nModelIndex;
-	int32 m_nSpeed;
-	float m_fNoise;
-	int32 m_nCount;
+	Vector m_vecOrigin{};
+	Vector m_vecDirection{};
+	int32 m_nModelIndex{};
+	int32 m_nSpeed{};
+	float m_fNoise{};
+	int32 m_nCount{};
 };
 
 class CTESmoke : public CBaseTempEntity
@@ -67,10 +67,10 @@ public:
 	// The smoke sprite at height 24, 50 ahead, 25 to the right.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	int32 m_nModelIndex;
-	float m_fScale;
-	int32 m_nFrameRate;
+	Vector m_vecOrigin{};
+	int32 m_nModelIndex{};
+	float m_fScale{};
+	int32 m_nFrameRate{};
 };
 
 class CTEFizz : public CBaseTempEntity
@@ -82,10 +82,10 @@ public:
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 	void PrecacheAssets() override;
 
-	int32 m_nEntity;
-	int32 m_nModelIndex;
-	int32 m_nDensity;
-	int32 m_nCurrent;   // signed drift
+	int32 m_nEntity{};
+	int32 m_nModelIndex{};
+	int32 m_nDensity{};
+	int32 m_nCurrent{};   // signed drift
 };
 
 class CTEMuzzleFlash : public CBaseTempEntity
@@ -97,10 +97,10 @@ public:
 	// Sends nothing.
 	void RunTest(const Vector &origin, const QAngle &angles) override {}
 
-	Vector m_vecOrigin;
-	Vector m_vecAngles;   // pitch, yaw, roll
-	float m_flScale;
-	int32 m_nType;
+	Vector m_vecOrigin{};
+	Vector m_vecAngles{};   // pitch, yaw, roll
+	float m_flScale{};
+	int32 m_nType{};
 };
 
 class CTEPhysicsProp : public CBaseTempEntity
@@ -113,13 +113,13 @@ public:
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 	void PrecacheAssets() override;
 
-	Vector m_vecOrigin;
-	QAngle m_angRotation;
-	Vector m_vecVelocity;
-	int32 m_nModelIndex;
-	int32 m_nSkin;
-	int32 m_nFlags;
-	int32 m_nEffects;
+	Vector m_vecOrigin{};
+	QAngle m_angRotation{};
+	Vector m_vecVelocity{};
+	int32 m_nModelIndex{};
+	int32 m_nSkin{};
+	int32 m_nFlags{};
+	int32 m_nEffects{};
 };
 
 class CTEShatterSurface : public CBaseTempEntity
@@ -135,16 +135,16 @@ public:
 	// Only the origin: the surface point ahead of the tester.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	Vector m_vecOrigin;
-	Vector m_vecAngles;
-	Vector m_vecForce;
-	Vector m_vecForcePos;
-	float m_flWidth;
-	float m_flHeight;
-	float m_flShardSize;
-	int32 m_nSurfaceType;
-	uint8 m_uchFrontColor[3];
-	uint8 m_uchBackColor[3];
+	Vector m_vecOrigin{};
+	Vector m_vecAngles{};
+	Vector m_vecForce{};
+	Vector m_vecForcePos{};
+	float m_flWidth{};
+	float m_flHeight{};
+	float m_flShardSize{};
+	int32 m_nSurfaceType{};
+	uint8 m_uchFrontColor[3]{};
+	uint8 m_uchBackColor[3]{};
 };
 
 class CTEImpact : public CBaseTempEntity
@@ -154,9 +154,9 @@ public:
 	explicit CTEImpact(const char *name) : CBaseTempEntity(name) {}
 	void PrecacheAssets() override {}
 
-	Vector m_vecOrigin;
-	Vector m_vecNormal;
-	int32 m_iType;
+	Vector m_vecOrigin{};
+	Vector m_vecNormal{};
+	int32 m_iType{};
 };
 
 class CTEKillPlayerAttachments : public CBaseTempEntity
@@ -167,7 +167,7 @@ public:
 	// Player 1.
 	void RunTest(const Vector &origin, const QAngle &angles) override;
 
-	int32 m_nPlayer;   // 5 bits
+	int32 m_nPlayer{};   // 5 bits
 };
 
 DECLARE_SEND_TABLE(DT_TEGlowSprite)

@@ -67,25 +67,37 @@ std::vector<std::string> PropertyNames(const SendPropTable &table)
 }
 } // namespace
 
-// These run before anything in this program sends the kinds.
-TEST_F(TempEntitiesTest, SingletonsBeforeAnySendHoldTheirStartingValues)
+TEST_F(TempEntitiesTest, KindsStartWithTheirStartingValues)
 {
+	// Fresh instances, as the singletons are before their first send; they
+	// leave the list again when they go.
 	Player(1);
 	CBroadcastRecipientFilter everyone;
-	g_TEExplosion.Create(everyone, 0.0f);
-	EXPECT_EQ(Sent("m_chMaterialType"), "67");
-	g_TEFootprintDecal.Create(everyone, 0.0f);
-	EXPECT_EQ(Sent("m_chMaterialType"), "67");
-	EXPECT_FLOAT_EQ(g_TEProjectedDecal.m_flDistance, 64.0f);
-	g_TEShatterSurface.Create(everyone, 0.0f);
-	EXPECT_EQ(Sent("m_flWidth"), "16");
-	EXPECT_EQ(Sent("m_flHeight"), "16");
-	EXPECT_EQ(Sent("m_flShardSize"), "3");
-	for (const char *colour : {"m_uchFrontColor[0]", "m_uchFrontColor[2]", "m_uchBackColor[1]"})
-		EXPECT_EQ(Sent(colour), "255") << colour;
-	g_TEMuzzleFlash.Create(everyone, 0.0f);
-	EXPECT_EQ(Sent("m_flScale"), "1");
-	EXPECT_EQ(g_TEBeamFollow.m_iEntIndex, -1);
+	{
+		CTEExplosion explosion("fresh explosion");
+		CTEFootprintDecal footprint("fresh footprint");
+		CTEProjectedDecal projected("fresh projection");
+		CTEShatterSurface shatter("fresh shatter");
+		CTEMuzzleFlash flash("fresh flash");
+		CTEBeamFollow follow("fresh follow");
+		EXPECT_STREQ(CBaseTempEntity::ListHead()->DebugName(), "fresh follow");
+		explosion.Create(everyone, 0.0f);
+		EXPECT_EQ(Sent("m_chMaterialType"), "67");
+		EXPECT_EQ(Sent("m_vecNormal"), "0 0 0") << "every other field starts at zero";
+		footprint.Create(everyone, 0.0f);
+		EXPECT_EQ(Sent("m_chMaterialType"), "67");
+		EXPECT_FLOAT_EQ(projected.m_flDistance, 64.0f);
+		shatter.Create(everyone, 0.0f);
+		EXPECT_EQ(Sent("m_flWidth"), "16");
+		EXPECT_EQ(Sent("m_flHeight"), "16");
+		EXPECT_EQ(Sent("m_flShardSize"), "3");
+		for (const char *colour : {"m_uchFrontColor[0]", "m_uchFrontColor[2]", "m_uchBackColor[1]"})
+			EXPECT_EQ(Sent(colour), "255") << colour;
+		flash.Create(everyone, 0.0f);
+		EXPECT_EQ(Sent("m_flScale"), "1");
+		EXPECT_EQ(follow.m_iEntIndex, -1);
+	}
+	EXPECT_STREQ(CBaseTempEntity::ListHead()->DebugName(), "World Decal");
 }
 
 TEST_F(TempEntitiesTest, PredictingPlayerAloneReceivesNothingAndLeavesTheFilter)
