@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocationcounter.h"
 #include "fakeengine.h"
 #include "host/tempentcodec.h"
 #include "server/core/gameinterface.h"
@@ -31,36 +32,11 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
-#include "tier0/memalloc.h"
 #include "tier1/bitbuf.h"
 
 namespace
 {
 std::atomic<long long> s_nNewCalls{0};
-
-// Counts the engine allocator's allocations and forwards them.
-class CCountingAlloc final : public IMemAlloc
-{
-public:
-	explicit CCountingAlloc(IMemAlloc *inner) : m_pInner(inner) {}
-	void *Alloc(size_t size) override
-	{
-		++m_nAllocs;
-		return m_pInner->Alloc(size);
-	}
-	void *Realloc(void *mem, size_t size) override
-	{
-		++m_nAllocs;
-		return m_pInner->Realloc(mem, size);
-	}
-	void Free(void *mem) override { m_pInner->Free(mem); }
-	size_t GetSize(void *mem) override { return m_pInner->GetSize(mem); }
-	int64 LiveBlocks() const override { return m_pInner->LiveBlocks(); }
-	int64 LiveBytes() const override { return m_pInner->LiveBytes(); }
-
-	IMemAlloc *m_pInner;
-	long long m_nAllocs = 0;
-};
 
 // The engine of the benchmark: playback does nothing, or encodes.
 class CBenchEngine final : public CFakeEngine
@@ -158,20 +134,34 @@ void BM_Send(benchmark::State &state)
 		return;
 	}
 
-	CCountingAlloc counting(g_pMemAlloc);
-	IMemAlloc *saved = g_pMemAlloc;
-	g_pMemAlloc = &counting;
+	// The counters see allocations: a fresh filter's copy makes some.
+	{
+		CAllocationCounter counter;
+		const long long newCalls = s_nNewCalls.load();
+		CRecipientFilter copy;
+		copy.CopyRecipientsFrom(game.everyone);
+		if (counter.Count() + (s_nNewCalls.load() - newCalls) == 0)
+		{
+			state.SkipWithError("the allocation counters count nothing");
+			return;
+		}
+	}
+
+	long long engineAllocations = 0;
 	const long long newBefore = s_nNewCalls.load();
 	const long long sendsBefore = game.engine.m_nSends;
-	for (auto _ : state)
 	{
-		filter.AddPlayer(game.players[0]);
-		Send(filter);
+		CAllocationCounter counter;
+		for (auto _ : state)
+		{
+			filter.AddPlayer(game.players[0]);
+			Send(filter);
+		}
+		engineAllocations = counter.Count();
 	}
-	g_pMemAlloc = saved;
 	const long long sends = game.engine.m_nSends - sendsBefore;
 	state.counters["heap_allocs_per_send"] =
-		static_cast<double>(counting.m_nAllocs + (s_nNewCalls.load() - newBefore)) / static_cast<double>(sends);
+		static_cast<double>(engineAllocations + (s_nNewCalls.load() - newBefore)) / static_cast<double>(sends);
 	state.counters["bits"] = game.engine.m_nLastBits;
 	IPredictionSystem::SetPredictingPlayerForAll(nullptr);
 }
