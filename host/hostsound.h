@@ -43,7 +43,7 @@ class IUniformRandomStream;
 class CHostJournal;
 class KeyValues;
 class CHostSentences;
-struct ServerEdict;
+class ServerEdict;
 
 class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
 {
