@@ -12,6 +12,7 @@ class CBitWriter;
 class IRecipientFilter;
 class CServerClassRecord;
 class ICollideable;
+struct SendPropTable;
 
 // An entity's visibility record, filled by the engine (124 bytes): the
 // visibility clusters and areas the entity touches.
@@ -190,6 +191,50 @@ public:
 	// engine does not know), and whether it is in the table.
 	virtual int PrecacheDecal(const char *name, bool preload) { return -1; }
 	virtual bool IsDecalPrecached(const char *name) { return false; }
+
+	// Sentences (the engine's sentence file, read once on request). Names are
+	// given without their leading '!'. The index of a sentence or of a group
+	// of sentences; -1 when there is none.
+	virtual void PrecacheSentenceFile(const char *fileName) {}
+	virtual int SentenceIndexFromName(const char *name) { return -1; }
+	virtual int SentenceGroupIndexFromName(const char *groupName) { return -1; }
+	// Picks a sentence of the group at random and writes its name, with a
+	// leading '!', into the buffer; the sentence index, or -1 (empty buffer)
+	// when the group has none.
+	virtual int SentenceGroupPick(int groupIndex, char *name, int size)
+	{
+		if (name && size > 0)
+			name[0] = '\0';
+		return -1;
+	}
+	// Picks the sentence number sentenceIndex of the group (reset: from the
+	// group's first again) and writes its name as above; the number of the
+	// sentence to pick next (wrapping to 0 after the last), or -1 when the
+	// group has none.
+	virtual int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset)
+	{
+		if (name && size > 0)
+			name[0] = '\0';
+		return -1;
+	}
+	// Plays a sound at a fixed point (no entity channel) for every client:
+	// a raw wave, or a sentence written "!<index>"; delay as the sound time.
+	virtual void EmitAmbientSound(int entityIndex, const Vector &origin, const char *sample, float volume,
+		int soundLevel, int flags, int pitch, float delay)
+	{
+	}
+	// Sets a light style's animation text (letters 'a' to 'z').
+	virtual void LightStyle(int style, const char *text) {}
+	// A permanent decal on the world (entity 0) or a brush entity, at a point
+	// local to that entity.
+	virtual void StaticDecal(const Vector &origin, int decalIndex, int entityIndex, int modelIndex, bool lowPriority) {}
+	// Sends a temp entity to the recipients after the delay: the engine
+	// encodes the object's fields through the send table during the call, so
+	// the object may be refilled as soon as the call returns.
+	virtual void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender,
+		const SendPropTable *sendTable, int classID)
+	{
+	}
 
 	// A solid entity moved from previousOrigin (null: in place): the engine checks what triggers it touches now.
 	virtual void SolidMoved(ServerEdict *edict, ICollideable *collideable, const Vector *previousOrigin, bool testSurroundingBoundsOnly) {}

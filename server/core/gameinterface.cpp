@@ -164,7 +164,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 	GameSystems_Add(GetPhysicsHook());
 	GameSystems_Add(GameEventLog());
 	GameSystems_Add(HLTVDirector());
-	GameSystems_Add(SoundEmitterSystem());
+	GameSystems_Add(GetSoundEmitterSystem());
 
 	if (enginevgui && !PanelSystem_Start("GAMEDLL", engineFactory))
 		return false;

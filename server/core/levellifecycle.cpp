@@ -18,6 +18,7 @@
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/soundent.h"
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
@@ -311,8 +312,7 @@ void CServerGameDLL::ActivateLevel(ServerEdict *edictList, int edictCount, int m
 void CServerGameDLL::UnloadLevel()
 {
 	GameSystems_LevelUnloadBeforeEntities();
-	if (g_LevelLifecycleServices.m_pfnForgetSoundListEntity)
-		g_LevelLifecycleServices.m_pfnForgetSoundListEntity();
+	CSoundEnt::ForgetGlobalInstance();
 	gEntList.Clear();
 	// Queued events name their targets and inputs by game strings, which the
 	// string pool frees with the level (just below), and their entities are

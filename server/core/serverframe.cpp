@@ -10,6 +10,7 @@
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
 #include "game_shared/gamesystem.h"
+#include "server/core/util/timedevent.h"
 #include "server/core/io/entitycommands.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
@@ -158,8 +159,7 @@ void CServerGameDLL::RunFrame(bool simulating)
 		g_pGameRules->FinishFrame();
 	if (trace_report.GetInt() != 0)
 		ReportTraces();
-	if (services.m_pfnFireTimedEvents)
-		services.m_pfnFireTimedEvents();
+	TimedEventQueueFire(g_NetworkPropertyEventQueue);
 
 	gpGlobals->m_flFrameTime = frameTime;
 }

@@ -48,8 +48,6 @@ struct ServerFrameServices
 	// The game's frame start: the game rules think, the team-play flag is
 	// refreshed.
 	void (*m_pfnGameFrameStart)();
-	// Fires the due timed events.
-	void (*m_pfnFireTimedEvents)();
 	// A player refreshes its per-client networked data.
 	void (*m_pfnUpdateClientData)(CBaseEntity *player);
 

@@ -1,12 +1,10 @@
 // Sound calls the entity core makes straight to the engine's sound service.
 #pragma once
 
+#include "game_shared/soundvocabulary.h"
 #include "tier1/vector.h"
 
 class IRecipientFilter;
-
-// Sound channels.
-#define CHAN_VOICE 2
 
 // Plays the sentence of that index to the recipients from the entity (no
 // speaker entity); the sound's origins are gathered into a list that is

@@ -1,5 +1,7 @@
 #include "server/effects/predictionsystem.h"
 
+#include "server/core/net/recipientfilter.h"
+
 IPredictionSystem *IPredictionSystem::s_pFirstSystem = nullptr;
 
 IPredictionSystem::IPredictionSystem()
@@ -26,4 +28,16 @@ void IPredictionSystem::SetPredictingPlayerForAll(CBaseEntity *player)
 {
 	for (IPredictionSystem *system = s_pFirstSystem; system; system = system->m_pNextPredictionSystem)
 		system->m_pPredictingPlayer = player;
+}
+
+bool IPredictionSystem::ShouldSuppress(IRecipientFilter &filter) const
+{
+	CBaseEntity *player = GetPredictingPlayer();
+	if (!player)
+		return false;
+	// Every filter the server builds is a CRecipientFilter.
+	CRecipientFilter &recipients = static_cast<CRecipientFilter &>(filter);
+	if (!recipients.SkipsPredictionCull())
+		recipients.RemovePlayer(player);
+	return recipients.RecipientCount() == 0;
 }

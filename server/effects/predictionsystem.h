@@ -8,6 +8,7 @@
 #include "tier0/platform.h"
 
 class CBaseEntity;
+class IRecipientFilter;
 
 class IPredictionSystem
 {
@@ -21,6 +22,11 @@ public:
 
 	// The predicting player; none while the filtering is suspended.
 	CBaseEntity *GetPredictingPlayer() const { return m_nFilteringSuspended > 0 ? nullptr : m_pPredictingPlayer; }
+	// The prediction rule every effect obeys before it is sent: with a
+	// predicting player, that player leaves the filter (unless the filter
+	// keeps it), and true (send nothing) when nobody is left. The filter is
+	// the sender's CRecipientFilter and stays changed.
+	bool ShouldSuppress(IRecipientFilter &filter) const;
 	// Stores the player (or none) as the predicting player of every system.
 	static void SetPredictingPlayerForAll(CBaseEntity *player);
 

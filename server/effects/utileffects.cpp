@@ -8,8 +8,11 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
-#include "server/effects/effectservices.h"
+#include "server/effects/effectdispatch.h"
+#include "server/effects/effectsserver.h"
+#include "server/effects/tempentssystem.h"
 #include "server/game/gamerules.h"
+#include "server/player/weaponeffects.h"
 #include "tier1/appsystems.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -19,9 +22,6 @@ ConVar violence_hblood("violence_hblood", "1", 0, "Draw human blood");
 ConVar violence_hgibs("violence_hgibs", "1", 0, "Show human gib entities");
 ConVar violence_ablood("violence_ablood", "1", 0, "Draw alien blood");
 ConVar violence_agibs("violence_agibs", "1", 0, "Show alien gib entities");
-
-int g_sModelIndexSmoke = 0;
-int g_sModelIndexBubbles = 0;
 
 namespace
 {
@@ -59,10 +59,10 @@ bool UTIL_IsReducedViolence()
 
 void UTIL_SprayBloodStream(const Vector &origin, const Vector &direction, int colour, int amount)
 {
-	if (!UTIL_ShouldShowBlood(colour) || !te)
+	if (!UTIL_ShouldShowBlood(colour))
 		return;
 	CPVSFilter filter(origin);
-	te->SendBloodStream(filter, 0.0f, origin, direction, 247, 63, 14, 255, amount > 255 ? 255 : amount);
+	g_pTempEnts->BloodStream(filter, 0.0f, &origin, &direction, 247, 63, 14, 255, amount > 255 ? 255 : amount);
 }
 
 void UTIL_RandomBloodVector(Vector &direction)
@@ -74,10 +74,10 @@ void UTIL_RandomBloodVector(Vector &direction)
 
 void UTIL_SprayPlayerDecal(const CTraceResult &trace, int playerIndex)
 {
-	if (trace.m_flFraction == 1.0f || !te)
+	if (trace.m_flFraction == 1.0f)
 		return;
 	CBroadcastRecipientFilter filter;
-	te->SendPlayerDecal(filter, 0.0f, trace.m_vecEnd, playerIndex, trace.m_pEnt ? trace.m_pEnt->EntityIndex() : 0);
+	g_pTempEnts->PlayerDecal(filter, 0.0f, &trace.m_vecEnd, playerIndex, trace.m_pEnt ? trace.m_pEnt->EntityIndex() : 0);
 }
 
 void UTIL_ApplyDecalAtTrace(CTraceResult &trace, const char *decalName)
@@ -124,12 +124,10 @@ float UTIL_FindWaterSurface(const Vector &position, float lowZ, float highZ)
 
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
 {
-	if (!te)
-		return;
 	const Vector centre = (mins + maxs) * 0.5f;
 	const float height = UTIL_WaterLevel(centre, centre.z, centre.z + kBubbleBoxSearch) - mins.z;
 	CPASFilter filter(centre);
-	te->SendBubbles(filter, 0.0f, mins, maxs, height, g_sModelIndexBubbles, count, kBubbleSpeed);
+	g_pTempEnts->Bubbles(filter, 0.0f, &mins, &maxs, height, g_sModelIndexBubbles, count, kBubbleSpeed);
 }
 
 void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count)
@@ -161,10 +159,8 @@ void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count)
 	{
 		level = from.z + aboveFrom;
 	}
-	if (!te)
-		return;
 	CBroadcastRecipientFilter filter;
-	te->SendBubbleTrail(filter, 0.0f, start, end, level, g_sModelIndexBubbles, count, kBubbleSpeed);
+	g_pTempEnts->BubbleTrail(filter, 0.0f, &start, &end, level, g_sModelIndexBubbles, count, kBubbleSpeed);
 }
 
 bool UTIL_ShouldShowBlood(int colour)
@@ -201,8 +197,7 @@ void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, 
 
 	if (colour == BLOOD_COLOR_MECH)
 	{
-		if (g_pEffects)
-			g_pEffects->Sparks(origin, 1, 1, nullptr);
+		CEffectsServer::GetInstance()->Sparks(origin, 1, 1, nullptr);
 		if (EngineRandomFloat(0.0f, 2.0f) >= 1.0f)
 			UTIL_Smoke(origin, static_cast<float>(EngineRandomInt(10, 15)), 10.0f);
 		return;
@@ -249,6 +244,5 @@ void UTIL_MakeTracer(const Vector &start, const Vector &end, int entityIndex, in
 
 void UTIL_Smoke(const Vector &origin, float scale, float frameRate)
 {
-	if (g_pEffects)
-		g_pEffects->Smoke(origin, g_sModelIndexSmoke, scale, frameRate);
+	CEffectsServer::GetInstance()->Smoke(origin, g_sModelIndexSmoke, scale, frameRate);
 }

@@ -1,8 +1,9 @@
 // Small helpers that turn a hit into a visual effect on the clients: bullet
 // tracers, impact effects where a trace hit, blood drips and blood decals
-// (obeying the blood violence settings). Each hands its effect to the effect
-// systems (effectservices.h) or asks the entity that was hit to place its own
-// impact or decal.
+// (obeying the blood violence settings). Each hands its effect to the
+// temp-entity system, the effects interface or the named client effects
+// (tempentssystem.h, effectsserver.h, effectdispatch.h), or asks the entity
+// that was hit to place its own impact or decal.
 #pragma once
 
 #include "tier1/vector.h"
@@ -22,11 +23,6 @@ extern ConVar violence_hblood;
 extern ConVar violence_hgibs;
 extern ConVar violence_ablood;
 extern ConVar violence_agibs;
-
-// The smoke and bubble sprites' model indices (set when the combat code
-// precaches "sprites/ziziv1.vmt" and "sprites/bubble.vmt"; 0 until then).
-extern int g_sModelIndexSmoke;
-extern int g_sModelIndexBubbles;
 
 // False for no blood; for red blood "violence_hblood", for any other colour
 // "violence_ablood".

@@ -1,12 +1,21 @@
 #include "server/game/gamerules.h"
 
+#include <cstring>
 #include <utility>
 
+#include "engine/inetworkstringtable.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
 #include "tier0/dbg.h"
+#include "tier1/strtools.h"
 
 CGameRules *g_pGameRules = nullptr;
+
+namespace
+{
+GameRulesRegistration *g_pGameRulesRegistrations = nullptr;
+}
 
 namespace
 {
@@ -106,4 +115,34 @@ void CGameRules::FinishFrame()
 		ClassnameOf(target), ClassnameOf(g_MultiDamage.InflictorEntity()), ClassnameOf(g_MultiDamage.AttackerEntity()),
 		static_cast<double>(g_MultiDamage.GetDamage()));
 	ApplyPendingMultiDamage();
+}
+
+GameRulesRegistration::GameRulesRegistration(const char *className, CreateFn create)
+	: m_pClassName(className), m_pfnCreate(create), m_pNext(g_pGameRulesRegistrations)
+{
+	g_pGameRulesRegistrations = this;
+}
+
+void InitGameRules(const char *className)
+{
+	delete g_pGameRules;
+	g_pGameRules = nullptr;
+
+	GameRulesRegistration *registration = g_pGameRulesRegistrations;
+	while (registration && V_CompareNoCase(registration->m_pClassName, className ? className : ""))
+		registration = registration->m_pNext;
+	if (!registration)
+	{
+		Error("InitGameRules: missing gamerules class '%s' on the server", className ? className : "");
+		return;
+	}
+	registration->m_pfnCreate();
+	if (!g_pGameRules)
+	{
+		Error("InitGameRules: game rules entity (%s) not created", className);
+		return;
+	}
+	INetworkStringTable *table = networkstringtable ? networkstringtable->FindTable("GameRulesCreation") : nullptr;
+	if (table)
+		table->AddStringWithUserData("classname", static_cast<int>(strlen(className)) + 1, className);
 }

@@ -64,7 +64,42 @@ public:
 	virtual float ScaleDamageDealtByPlayer(float damage) { return damage; }
 	// Adjusts damage a player takes; nothing in the base.
 	virtual void AdjustDamageTakenByPlayer(CBasePlayer *player, CTakeDamageInfo &info) {}
+	// The level's end, the rules' own precache, the characters' default
+	// relationships and the entities the rules make at level start (the
+	// world calls them; nothing in the base).
+	virtual void LevelShutdown() {}
+	virtual void PrecacheAssets() {}
+	virtual void SetUpDefaultAiRelationships() {}
+	virtual void CreateCoreEntities() {}
 };
 
 // The current rules object; null while none exists.
 extern CGameRules *g_pGameRules;
+
+// A rules class that InitGameRules can make by name: a load-time record of
+// its class name and creation function (newest first).
+class GameRulesRegistration
+{
+public:
+	typedef CGameRules *(*CreateFn)();
+
+	GameRulesRegistration(const char *className, CreateFn create);
+	GameRulesRegistration(const GameRulesRegistration &) = delete;
+	GameRulesRegistration &operator=(const GameRulesRegistration &) = delete;
+
+	const char *m_pClassName;
+	CreateFn m_pfnCreate;
+	GameRulesRegistration *m_pNext;
+};
+
+#define REGISTER_GAMERULES_CLASS(className)                                  \
+	static CGameRules *CreateGameRules_##className() { return new className; } \
+	static GameRulesRegistration g_GameRulesRegistration_##className(#className, CreateGameRules_##className)
+
+// Deletes the current rules and makes the rules of the class (its name
+// compared ignoring case). A class without a registration, or one whose
+// creation leaves no rules, is fatal ("InitGameRules: missing gamerules
+// class '%s' on the server", "InitGameRules: game rules entity (%s) not
+// created"). The level's "GameRulesCreation" table, when it exists, gets
+// "classname" with the class name as user data.
+void InitGameRules(const char *className);

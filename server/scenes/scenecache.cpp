@@ -20,3 +20,7 @@ bool SceneCache_IsInitialised()
 {
 	return g_bSceneCacheInitialised;
 }
+
+void ReloadSceneCache()
+{
+}

@@ -9,3 +9,7 @@ bool SceneCache_Init();
 void SceneCache_Shutdown();
 // Between SceneCache_Init and SceneCache_Shutdown.
 bool SceneCache_IsInitialised();
+// The sound scripts were reloaded: the cache rebuilds the sound data it
+// keeps of its scenes. It keeps none until the scene code fills it, so there
+// is nothing to rebuild yet.
+void ReloadSceneCache();

@@ -490,6 +490,11 @@ void CBaseEntity::ActivateOnLevelStart()
 
 void CBaseEntity::SUB_Remove()
 {
+	if (m_iHealth > 0)
+	{
+		StoreHealth(0);
+		DevWarning(2, "SUB_Remove called on entity with health > 0\n");
+	}
 	UTIL_RemoveEntity(this);
 }
 

@@ -57,6 +57,9 @@ struct touchlink_t;
 struct groundlink_t;
 class CServerClassRecord;
 struct SendPropTable;
+class IRecipientFilter;
+struct EmitSoundParams;
+struct SoundScriptParams;
 
 // m_iEFlags: state flags (not networked).
 #define EFL_KILLME 0x00000001                  // marked for removal
@@ -570,8 +573,6 @@ public:
 	// its triggers where it is, each child not of move type 6 moves its
 	// physics shadow there.
 	void RelinkChildren(float timeStep);
-	// Plays a script sound from the entity.
-	void EmitSound(const char *soundName);
 
 	CBaseEntity *OwnerEntity() const { return m_hOwnerEntity.Get(); }
 	CBaseEntity *MoveParentEntity() const { return m_hMoveParent.Get(); }
@@ -615,11 +616,49 @@ public:
 	// The model's precache index, -1 for an empty path or when the engine
 	// refuses it; outside the precache window it warns "Late precache".
 	static int PrecacheModelFile(const char *path);
-	// A sound-script entry's handle (its waves precached), -1 for none; raw
-	// waves (".wav", ".mp3") are precached directly.
+	// Sound (server/effects/soundemittersystem*.cpp). A sound-script entry's
+	// handle (its waves precached), -1 for none; raw waves (".wav", ".mp3")
+	// are precached directly.
 	static int PrecacheScriptSound(const char *name);
-	// One wave through the engine's sound precache.
+	// One wave through the engine's sound precache ("Direct precache of %s\n"
+	// unless the sound code precaches an entry's waves).
 	static bool PrecacheRawSound(const char *wave);
+	// The engine prefetches the waves of a script entry, or a raw wave.
+	static void PrefetchSoundWaves(const char *name);
+	// Emission to the recipients from an entity index: the record's name as a
+	// raw wave, sentence or script sound; with a handle (kept by the caller,
+	// filled on first use) always as a script sound.
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params);
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params, int16 &handle);
+	// A script sound (never a raw wave) with the record's defaults and the origin.
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName,
+		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, int16 &handle,
+		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
+	// From this entity to the players within earshot of the name's sound level.
+	void EmitSound(const char *soundName, float soundTime = 0.0f, float *duration = nullptr);
+	void EmitSound(const char *soundName, int16 &handle, float soundTime = 0.0f, float *duration = nullptr);
+	// Stops a script sound (every wave of its entry, on its channel) on this
+	// entity or an entity index; the channel form also stops a raw wave or
+	// sentence on that channel.
+	void StopSound(const char *soundName);
+	void StopSound(const char *soundName, int16 &handle);
+	static void StopSound(int entityIndex, const char *soundName);
+	static void StopSound(int entityIndex, int channel, const char *soundName);
+	// The entry's parameters for the actor model's gender (not as an
+	// emission); false when the name has no entry.
+	static bool LookupSoundParameters(const char *soundName, SoundScriptParams &params,
+		const char *actorModel = nullptr);
+	static bool LookupSoundParameters(const char *soundName, int16 handle, SoundScriptParams &params,
+		const char *actorModel = nullptr);
+	// The length in seconds of the wave the name plays for the actor model.
+	static float LookupSoundDuration(const char *soundName, const char *actorModel);
+	// The text with its gender token expanded for this entity's model.
+	void ExpandGenderToken(const char *in, char *out, int size);
+	// The caption of the token, from the entity of the index (spoken by a
+	// player when it or one of its owners is one).
+	static void SendCloseCaption(IRecipientFilter &filter, int entityIndex, const char *token,
+		const CUtlVector<Vector> &origins, float duration, bool warnIfMissing);
 	// The sound level of a sound-script entry, asked of the engine's sound
 	// emitter (with the handle, when given); the normal level without one.
 	static int LookupSoundLevel(const char *soundName, int *soundHandle = nullptr);
@@ -826,7 +865,7 @@ public:
 	// the old one; a null object also leaves the shadow-entity list.
 	void SwapPhysicsObject(IPhysicsObject *object);
 	// Drops from the filter the players whose "closecaption" setting reads 0.
-	void RemoveNonCaptionedRecipients(CRecipientFilter &filter);
+	static void RemoveNonCaptionedRecipients(CRecipientFilter &filter);
 
 	// Response contexts (baseentity_responses.cpp): named values with an
 	// optional expiry (0 never) that the response rules match as criteria.
@@ -1088,9 +1127,6 @@ struct EntityCoreServices
 	// A pusher the AI character stood on carried it: it holds off its next
 	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
 	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
-	// Plays a script sound from the entity (CBaseEntity::EmitSound); while
-	// the sound code has not installed it, nothing plays.
-	void (*m_pfnEmitSound)(CBaseEntity *entity, const char *soundName);
 	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
 	// are no game rules (empty entry) no hit is refused.
 	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
@@ -1099,9 +1135,6 @@ struct EntityCoreServices
 	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
-	// The sound code's sentence index of a name (LookupSentenceIndex); while
-	// it is not installed there are no sentences (-1).
-	int (*m_pfnLookupSentenceIndex)(const char *sentenceName);
 	// Starts a scene file as an instanced scene (StartInstancedScene, actor
 	// or none).
 	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
@@ -1110,11 +1143,6 @@ struct EntityCoreServices
 	// an ammunition type when the volley gives none
 	// (CGameRules::AmmoTypeDamage; no rules: 0).
 	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
-	// The AI sound list records a sound characters can hear
-	// (CSoundEnt::InsertSound: type bits, origin, volume, seconds, owner,
-	// channel, target).
-	void (*m_pfnInsertSound)(int type, const Vector &origin, int volume, float duration, CBaseEntity *owner,
-		int channel, CBaseEntity *target);
 	// A character's shot for the AI shot statistics ("ai_shot_stats").
 	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
 	// The active weapon of a combat character

@@ -19,7 +19,10 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
-#include "server/effects/effectservices.h"
+#include "server/effects/soundent.h"
+#include "server/effects/tempentssystem.h"
+#include "server/effects/decalemitter.h"
+#include "server/effects/effectdispatch.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
 #include "server/game/gamerules.h"
@@ -289,11 +292,8 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 		if (tr.m_flFraction != 1.0f)
 		{
 			RecordShotStatistics(tr);
-			if (g_EntityCoreServices.m_pfnInsertSound)
-			{
-				g_EntityCoreServices.m_pfnInsertSound(SOUND_BULLET_IMPACT, tr.m_vecEnd, 200, 0.5f, this,
-					(info.m_nFlags & VOLLEY_SOUND_ON_CHANNEL_6) ? 6 : 0, nullptr);
-			}
+			CSoundEnt::InsertSound(SOUND_BULLET_IMPACT, tr.m_vecEnd, 200, 0.5f, this,
+				(info.m_nFlags & VOLLEY_SOUND_ON_CHANNEL_6) ? 6 : 0, nullptr);
 
 			bool crossedWater = false;
 			if (enginetrace->GetPointContents(tr.m_vecEnd) & (CONTENTS_WATER | CONTENTS_SLIME))
@@ -461,11 +461,11 @@ void CBaseEntity::ApplyImpactTrace(CTraceResult *trace, int damageType, const ch
 
 void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 {
-	const int index = decalsystem ? decalsystem->PickDecalIndex(decalName) : -1;
-	if (index < 0 || !te)
+	const int index = g_pDecalEmitterSystem->PickDecalIndex(decalName);
+	if (index < 0)
 		return;
 	CBroadcastRecipientFilter filter;
-	te->SendEntityDecal(filter, 0.0f, trace->m_vecEnd, trace->m_vecStart,
+	g_pTempEnts->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart,
 		trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0, trace->m_nHitbox, index);
 }
 

@@ -10,7 +10,9 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
+#include "server/effects/effectdispatch.h"
 #include "tier0/dbg.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
 ConVar ai_LOS_mode("ai_LOS_mode", "0", FCVAR_REPLICATED);
@@ -174,8 +176,19 @@ void CBaseEntity::InputSetDamageFilter(inputdata_t &data)
 
 void CBaseEntity::InputDispatchEffect(inputdata_t &data)
 {
-	// The effect record and its dispatch to the clients that can hear it come
-	// with the effects code; until then the input is accepted without effect.
+	const char *text = InputText(data.value);
+	if (!text || !text[0])
+		return;
+	CEffectParams effect;
+	QAngle angles;
+	GetInputEffectPosition(text, effect.m_vOrigin, angles);
+	effect.m_vStart = effect.m_vOrigin;
+	AnglesToForward(angles, effect.m_vNormal);
+	effect.m_nEntIndex = EntityIndex();
+	// A leading attachment number is not part of the effect's name.
+	while (*text >= '0' && *text <= '9')
+		++text;
+	DispatchEffectToClients(text, effect);
 }
 
 void CBaseEntity::InputDispatchResponse(inputdata_t &data)

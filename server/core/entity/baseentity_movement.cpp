@@ -581,12 +581,6 @@ void CBaseEntity::TakeConveyorVelocity()
 	StoreBaseVelocity(this, velocity);
 }
 
-void CBaseEntity::EmitSound(const char *soundName)
-{
-	if (g_EntityCoreServices.m_pfnEmitSound)
-		g_EntityCoreServices.m_pfnEmitSound(this, soundName);
-}
-
 // ---------------------------------------------------------------------------
 // Touches after a move.
 

@@ -10,6 +10,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"
+#include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -215,8 +216,7 @@ void CBaseEntity::DispatchConceptResponse(const char *conceptName)
 		break;
 	case RESPONSE_SENTENCE:
 	{
-		const int sentence =
-			g_EntityCoreServices.m_pfnLookupSentenceIndex ? g_EntityCoreServices.m_pfnLookupSentenceIndex(text) : -1;
+		const int sentence = LookupSentenceIndex(text);
 		if (sentence < 0)
 			break;
 		CPASAttenuationFilter filter(this, RESPONSE_SENTENCE_ATTENUATION);

@@ -38,9 +38,6 @@ class ConVar;
 // test MASK_SHOT_WATER, engine/contents.h).
 #define MASK_BLOOD_DECAL 0x4003
 
-// The sound type of a bullet impact that characters hear.
-#define SOUND_BULLET_IMPACT 16
-
 struct BulletVolleyInfo
 {
 	// Every field zero except ammo type -1 and damage-force scale 1.0.

@@ -9,16 +9,13 @@ CServerNetworkProperty::CServerNetworkProperty()
 	: m_pOuter(nullptr), m_pEdict(nullptr), m_bPendingStateChange(false)
 {
 	memset(&m_VisibilityInfo, 0, sizeof(m_VisibilityInfo));
-	m_Timer.m_pCallback = this;
-	m_Timer.m_flNextTime = 0.0f;
-	m_Timer.m_flInterval = 0.0f;
-	m_Timer.m_bRegistered = false;
+	TimedEventInit(m_Timer, &g_NetworkPropertyEventQueue, this);
 }
 
 CServerNetworkProperty::~CServerNetworkProperty()
 {
 	DetachEdict();
-	m_Timer.m_bRegistered = false;
+	TimedEventStop(m_Timer);
 }
 
 void CServerNetworkProperty::Init(CBaseEntity *outer)
@@ -26,7 +23,7 @@ void CServerNetworkProperty::Init(CBaseEntity *outer)
 	m_pEdict = nullptr;
 	m_bPendingStateChange = false;
 	m_pOuter = outer;
-	m_Timer.m_pCallback = this;
+	TimedEventInit(m_Timer, &g_NetworkPropertyEventQueue, this);
 }
 
 IHandleEntity *CServerNetworkProperty::GetHandleObject() const
@@ -157,13 +154,16 @@ void CServerNetworkProperty::SetUpdateInterval(float seconds)
 {
 	if (seconds != 0.0f)
 	{
+		if (!m_Timer.m_pQueue)
+			return;
 		m_Timer.m_flInterval = seconds;
 		m_Timer.m_flNextTime = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds;
-		m_Timer.m_bRegistered = true;
+		TimedEventStart(m_Timer);
 	}
 	else
 	{
-		m_Timer.m_bRegistered = false;
+		TimedEventStop(m_Timer);
+		m_Timer.m_flInterval = 0.0f;
 	}
 }
 

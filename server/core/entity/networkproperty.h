@@ -9,6 +9,7 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
 #include "game/iserverentity.h"
+#include "server/core/util/timedevent.h"
 #include "tier0/platform.h"
 
 class CBaseEntity;
@@ -16,27 +17,6 @@ class CBaseEntity;
 // Edict state flag: the edict holds a full entity.
 #define FL_EDICT_FULL 0x004
 
-// Called back when a timed event is due.
-class IEventRegisterCallback
-{
-public:
-	virtual void FireEvent() = 0;
-
-protected:
-	~IEventRegisterCallback() = default;
-};
-
-// The property's registration for periodic full-change notices: its interval
-// and next time while registered. The library's timed-event queue, which
-// calls FireEvent once per interval, comes with the map-entity services;
-// until then a registration only records that changes are deferred.
-struct NetworkPropertyTimer
-{
-	IEventRegisterCallback *m_pCallback;
-	float m_flNextTime;
-	float m_flInterval;
-	bool m_bRegistered;
-};
 
 class CServerNetworkProperty : public IServerNetworkable, public IEventRegisterCallback
 {
@@ -110,7 +90,7 @@ public:
 	// sent at once again.
 	void SetUpdateInterval(float seconds);
 	// Whether full-change notices are deferred to the timer.
-	bool IsStateChangeDeferred() const { return m_Timer.m_bRegistered; }
+	bool IsStateChangeDeferred() const { return m_Timer.m_bQueued && m_Timer.m_flInterval != 0.0f; }
 	bool IsFullChangePending() const { return m_bPendingStateChange; }
 	void SetFullChangePending() { m_bPendingStateChange = true; }
 
@@ -128,6 +108,7 @@ private:
 	CBaseEntity *m_pOuter;
 	ServerEdict *m_pEdict;
 	EntityVisibilityInfo m_VisibilityInfo;
-	NetworkPropertyTimer m_Timer;
+	// Registered with g_NetworkPropertyEventQueue while an interval is set.
+	TimedEvent m_Timer;
 	bool m_bPendingStateChange;
 };

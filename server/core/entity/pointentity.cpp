@@ -18,6 +18,11 @@ bool CPointEntity::ApplyKeyValue(const char *key, const char *value)
 	return BaseClass::ApplyKeyValue(key, value);
 }
 
+void CPointEntity::SpawnEntity()
+{
+	CollisionProp()->SetSolidKind(SOLID_NONE);
+}
+
 bool CServerOnlyPointEntity::ApplyKeyValue(const char *key, const char *value)
 {
 	if (RefusePointEntitySizeKey(this, key))

@@ -15,6 +15,8 @@ public:
 
 	const char *GetDeclaredClassName() override { return "CPointEntity"; }
 	bool ApplyKeyValue(const char *key, const char *value) override;
+	// Not solid.
+	void SpawnEntity() override;
 };
 
 // An entity that lives only on the server.

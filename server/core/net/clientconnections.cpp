@@ -14,6 +14,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -135,8 +136,9 @@ void CServerGameClients::OnClientDisconnected(ServerEdict *edict)
 		if (player)
 		{
 			player->SetConnectionState(PlayerConnected);
-			if (g_ClientConnectionServices.m_pfnReleasePlayerSoundSlot)
-				g_ClientConnectionServices.m_pfnReleasePlayerSoundSlot(player);
+			// The player's reserved record of the AI sound list is blanked.
+			if (CSound *sound = CSoundEnt::SoundPointerForIndex(CSoundEnt::ClientReservedSoundIndex(edict)))
+				sound->Reset();
 		}
 		entity->RemoveEntityFlags(FL_AIMTARGET);
 		entity->AddEntityFlags(FL_DONTTOUCH | FL_NOTARGET);

@@ -73,6 +73,14 @@ void CRecipientFilter::CopyRecipientsFrom(const CRecipientFilter &other)
 		m_PlayerIndices.AddToTail(other.RecipientAt(i));
 }
 
+void CRecipientFilter::CopyRecipientsFrom(const IRecipientFilter &other)
+{
+	m_bSendReliably = other.SendsReliably();
+	m_bInitialMessage = other.IsInitialMessage();
+	for (int i = 0; i < other.RecipientCount(); ++i)
+		m_PlayerIndices.AddToTail(other.RecipientAt(i));
+}
+
 void CRecipientFilter::AddPlayer(CBaseEntity *player)
 {
 	const int index = PlayerIndexOf(player);

@@ -50,6 +50,9 @@ public:
 	void ClearAll();
 	// The other filter's flags, and its recipients appended (no duplicate check).
 	void CopyRecipientsFrom(const CRecipientFilter &other);
+	// Any filter's reliable and initial-message flags, and its recipients
+	// appended (no duplicate check).
+	void CopyRecipientsFrom(const IRecipientFilter &other);
 
 	// The player's entity index, unless it is the suppressed host under the
 	// prediction rule or already listed.

@@ -103,6 +103,13 @@ inline BASEPTR InputFuncToBasePtr(inputfunc_t function)
 	memcpy(static_cast<void *>(&out), static_cast<const void *>(&function), sizeof(out));
 	return out;
 }
+inline BASEPTR UseFuncToBasePtr(USEPTR function)
+{
+	static_assert(sizeof(USEPTR) == sizeof(BASEPTR), "member-function pointers share one size");
+	BASEPTR out;
+	memcpy(static_cast<void *>(&out), static_cast<const void *>(&function), sizeof(out));
+	return out;
+}
 inline inputfunc_t BasePtrToInputFunc(BASEPTR function)
 {
 	inputfunc_t out;
@@ -381,6 +388,11 @@ public:
 #define DEFINE_FUNCTION(function)                                                                          \
 	{FIELD_VOID, s_NameHolder.MakeName(#function), 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,         \
 	 static_cast<BASEPTR>(&DataDescClass::function), nullptr, 0, nullptr, 0, 0.0f}
+
+// A member function that saved use functions name (its signature is USEPTR's).
+#define DEFINE_USEFUNC(function)                                                                           \
+	{FIELD_VOID, s_NameHolder.MakeName(#function), 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,         \
+	 UseFuncToBasePtr(static_cast<USEPTR>(&DataDescClass::function)), nullptr, 0, nullptr, 0, 0.0f}
 
 // The output operations (an output's own machinery provides them).
 ISaveRestoreOps *GetEventsSaveDataOps();

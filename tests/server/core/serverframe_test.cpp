@@ -15,6 +15,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/serverframe.h"
+#include "server/core/util/timedevent.h"
 #include "server/nav/navmesh.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
@@ -103,6 +104,7 @@ class FrameTest : public EntityTest<>
 protected:
 	void SetUp() override
 	{
+		TimedEventInit(m_TimedEvent, &g_NetworkPropertyEventQueue, &m_TimedCallback);
 		g_Calls.clear();
 		CEngineGlobals &globals = m_Engine.Globals();
 		globals.m_nMaxClients = 2;
@@ -128,6 +130,7 @@ protected:
 
 	void TearDown() override
 	{
+		TimedEventStop(m_TimedEvent);
 		g_EntityEventQueue.Clear();
 		m_Context.DeleteListedEntities();
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
@@ -169,11 +172,19 @@ protected:
 		ServerFrameServices &services = g_ServerFrameServices;
 		services.m_pfnGameFrameStart = [] { Record("game-start"); };
 		m_Rules.m_FinishFrame = [] { Record("finish"); };
-		services.m_pfnFireTimedEvents = [] { Record("timed"); };
+		m_TimedEvent.m_flNextTime = gpGlobals->m_flCurTime;
+		TimedEventStart(m_TimedEvent);
 		services.m_pfnUpdateClientData = [](CBaseEntity *player) {
 			Record("client-data:" + std::string(player->GetEntityName()));
 		};
 	}
+
+	// A timed event that fires once, as soon as the frame fires the queue.
+	struct CTimedCallback : IEventRegisterCallback
+	{
+		void FireEvent() override { Record("timed:" + std::to_string(enginetrace->GetStatByIndex(0, false))); }
+	} m_TimedCallback;
+	TimedEvent m_TimedEvent;
 
 	CGameSystemRegistryTestScope m_Scope;
 	CTestGameRules m_Rules;
@@ -202,9 +213,6 @@ TEST_F(FrameTest, RunFrameRunsEveryStepInOrder)
 	m_Engine.SetTraceStats(2, 1, 0);
 	m_Rules.m_FinishFrame = [] {
 		Record("finish:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
-	};
-	g_ServerFrameServices.m_pfnFireTimedEvents = [] {
-		Record("timed:" + std::to_string(enginetrace->GetStatByIndex(0, false)));
 	};
 
 	CSpewCapture spew;
@@ -292,7 +300,7 @@ TEST_F(FrameTest, NothingRunsWhileRestoring)
 	g_Calls.clear();
 	g_ServerGameDLL.RunFrame(true);
 	EXPECT_EQ(g_Calls, (std::vector<std::string>{"cleanup", "before-think", "game-start", "nav", "stats", "cleanup",
-						   "think:thinker", "after-think", "cleanup", "client-data:player1", "finish", "timed"}));
+						   "think:thinker", "after-think", "cleanup", "client-data:player1", "finish", "timed:0"}));
 }
 
 TEST_F(FrameTest, PausedFramesThinkOnlyForPlayers)

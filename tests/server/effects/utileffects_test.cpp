@@ -8,7 +8,7 @@
 
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
-#include "server/effects/effectservices.h"
+#include "recordingtempents.h"
 #include "server/effects/utileffects.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -16,53 +16,6 @@
 
 namespace
 {
-class CRecordingTempEnts final : public ITempEntsSystem
-{
-public:
-	void SendDispatchEffect(IRecipientFilter &, float, const Vector &, const char *name,
-		const CEffectParams &params) override
-	{
-		m_Effects.push_back(name);
-		m_LastParams = params;
-	}
-	void SendEntityDecal(IRecipientFilter &, float, const Vector &, const Vector &, int, int, int) override {}
-	void SendBloodStream(IRecipientFilter &, float, const Vector &, const Vector &, int r, int g, int b, int a,
-		int amount) override
-	{
-		m_Streams.push_back(amount);
-		m_StreamColour = {r, g, b, a};
-	}
-	void SendPlayerDecal(IRecipientFilter &filter, float, const Vector &position, int player, int entity) override
-	{
-		m_PlayerDecals.push_back({player, entity});
-	}
-	void SendBubbles(IRecipientFilter &, float, const Vector &, const Vector &, float height, int, int count,
-		float speed) override
-	{
-		m_BubbleHeights.push_back(height);
-	}
-	void SendBubbleTrail(IRecipientFilter &, float, const Vector &from, const Vector &to, float level, int,
-		int count, float speed) override
-	{
-		m_TrailFrom = from;
-		m_TrailTo = to;
-		m_TrailLevel = level;
-		m_TrailCount = count;
-		++m_nTrails;
-	}
-
-	std::vector<std::string> m_Effects;
-	CEffectParams m_LastParams;
-	std::vector<int> m_Streams;
-	std::vector<int> m_StreamColour;
-	std::vector<std::pair<int, int>> m_PlayerDecals;
-	std::vector<float> m_BubbleHeights;
-	Vector m_TrailFrom, m_TrailTo;
-	float m_TrailLevel = 0.0f;
-	int m_TrailCount = 0;
-	int m_nTrails = 0;
-};
-
 // Remembers the decals it is asked to place.
 class CDecalTarget : public CBaseEntity
 {
@@ -77,14 +30,12 @@ class UtilEffectsTest : public EntityTest<>
 protected:
 	void SetUp() override
 	{
-		te = &m_TempEnts;
 		m_Engine.Globals().m_nMaxClients = 1;
 		m_Context.ReserveEdict(1);
 		Make<CBasePlayer>("player");
 	}
 	void TearDown() override
 	{
-		te = nullptr;
 		violence_hblood.SetIntValue(1);
 		violence_ablood.SetIntValue(1);
 		EntityTest::TearDown();
@@ -121,8 +72,8 @@ TEST_F(UtilEffectsTest, BloodFollowsTheViolenceSettings)
 	EXPECT_EQ(wall->m_Decals.size(), 2u);
 	// Alien blood still shows.
 	UTIL_BloodDrips(Vector(0, 0, 0), Vector(0, 0, 1), 195, 300);
-	EXPECT_EQ(m_TempEnts.m_Effects, std::vector<std::string>{"bloodimpact"});
-	EXPECT_EQ(m_TempEnts.m_LastParams.m_flScale, 255.0f);
+	EXPECT_EQ(m_TempEnts.Named("bloodimpact").size(), 1u);
+	EXPECT_EQ(m_TempEnts.m_Effects.back().params.m_flScale, 255.0f);
 
 	// Spray decals need a hit.
 	UTIL_SprayPlayerDecal(hit, 1);

@@ -1,12 +1,15 @@
 #include "fakeengine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "game/sendtable.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/usermessages.h"
 #include "server/core/gameinterface.h"
+#include "tier1/strtools.h"
 
 CFakeEngine::CFakeEngine()
 {
@@ -490,7 +493,7 @@ int CFakeEngine::GetSoundIndex(const char *name)
 {
 	for (size_t i = 0; name && i < m_SoundScripts.size(); i++)
 	{
-		if (m_SoundScripts[i].first == name)
+		if (m_SoundScripts[i].name == name)
 			return static_cast<int>(i);
 	}
 	return -1;
@@ -503,19 +506,19 @@ bool CFakeEngine::IsValidIndex(int index)
 
 const char *CFakeEngine::GetSoundName(int index)
 {
-	return IsValidIndex(index) ? m_SoundScripts[static_cast<size_t>(index)].first.c_str() : "";
+	return IsValidIndex(index) ? m_SoundScripts[static_cast<size_t>(index)].name.c_str() : "";
 }
 
 int CFakeEngine::GetWaveCount(int index)
 {
-	return IsValidIndex(index) ? static_cast<int>(m_SoundScripts[static_cast<size_t>(index)].second.size()) : 0;
+	return IsValidIndex(index) ? static_cast<int>(m_SoundScripts[static_cast<size_t>(index)].waves.size()) : 0;
 }
 
 const char *CFakeEngine::GetWaveName(int index, int wave)
 {
 	if (!IsValidIndex(index) || wave < 0 || wave >= GetWaveCount(index))
 		return "";
-	return m_SoundScripts[static_cast<size_t>(index)].second[static_cast<size_t>(wave)].c_str();
+	return m_SoundScripts[static_cast<size_t>(index)].waves[static_cast<size_t>(wave)].c_str();
 }
 
 int CFakeEngine::GetSoundLevel(const char *name, int *handle)
@@ -523,7 +526,151 @@ int CFakeEngine::GetSoundLevel(const char *name, int *handle)
 	int index = handle && *handle >= 0 ? *handle : GetSoundIndex(name);
 	if (handle)
 		*handle = index;
-	return IsValidIndex(index) ? m_SoundLevels[static_cast<size_t>(index)] : SNDLVL_NORM;
+	return IsValidIndex(index) ? m_SoundScripts[static_cast<size_t>(index)].soundLevel : SNDLVL_NORM;
+}
+
+int CFakeEngine::GetEntryChannel(int index)
+{
+	return IsValidIndex(index) ? m_SoundScripts[static_cast<size_t>(index)].channel : 0;
+}
+
+bool CFakeEngine::IsEntryPreloaded(int index)
+{
+	return IsValidIndex(index) && m_SoundScripts[static_cast<size_t>(index)].preload;
+}
+
+bool CFakeEngine::GetParametersForSound(const char *name, SoundScriptParams &params, int gender)
+{
+	int handle = -1;
+	return GetParametersForSoundEx(name, handle, params, gender, false);
+}
+
+bool CFakeEngine::GetParametersForSoundEx(const char *name, int &handle, SoundScriptParams &params, int gender,
+	bool isBeingEmitted)
+{
+	if (handle < 0)
+		handle = GetSoundIndex(name);
+	if (!IsValidIndex(handle))
+		return false;
+	const FakeSoundScript &script = m_SoundScripts[static_cast<size_t>(handle)];
+	params.m_nChannel = script.channel;
+	params.m_flVolume = script.volume;
+	params.m_nPitch = params.m_nPitchLow = params.m_nPitchHigh = script.pitch;
+	params.m_nSoundLevel = script.soundLevel;
+	params.m_nCount = static_cast<int>(script.waves.size());
+	params.m_nDelayMsec = script.delayMsec;
+	V_CopyString(params.m_szSoundName, script.waves.empty() ? "" : script.waves[0].c_str(),
+		sizeof(params.m_szSoundName));
+	return true;
+}
+
+const char *CFakeEngine::GetWavFileForSound(const char *name, const char *actorModel)
+{
+	const int index = GetSoundIndex(name);
+	if (!IsValidIndex(index) || m_SoundScripts[static_cast<size_t>(index)].waves.empty())
+		return name ? name : "";
+	return m_SoundScripts[static_cast<size_t>(index)].waves[0].c_str();
+}
+
+int CFakeEngine::GetActorGender(const char *actorModel)
+{
+	auto found = m_ActorGenders.find(actorModel ? actorModel : "");
+	return found == m_ActorGenders.end() ? GENDER_NONE : found->second;
+}
+
+void CFakeEngine::EmitSound(IRecipientFilter &filter, int entityIndex, int channel, const char *wave, float volume,
+	int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction, CUtlVector<Vector> *origins,
+	bool updatePositions, float soundTime, int speakerEntity)
+{
+	SoundEmitted emitted = {{}, entityIndex, channel, wave ? wave : "", volume, soundLevel, flags, pitch,
+		origin != nullptr, origin ? *origin : Vector(0.0f, 0.0f, 0.0f), soundTime, speakerEntity};
+	for (int i = 0; i < filter.RecipientCount(); i++)
+		emitted.recipients.push_back(filter.RecipientAt(i));
+	m_SoundsEmitted.push_back(emitted);
+	if (origins && origin)
+		origins->AddToTail(*origin);
+}
+
+namespace
+{
+// A sentence's group: its name without the trailing digits.
+std::string SentenceGroupOf(const std::string &name)
+{
+	size_t end = name.size();
+	while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9')
+		--end;
+	return name.substr(0, end);
+}
+} // namespace
+
+int CFakeEngine::SentenceIndexFromName(const char *name)
+{
+	for (size_t i = 0; name && i < m_Sentences.size(); i++)
+	{
+		if (m_Sentences[i] == name)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+int CFakeEngine::SentenceGroupIndexFromName(const char *groupName)
+{
+	std::vector<std::string> groups;
+	for (const std::string &sentence : m_Sentences)
+	{
+		const std::string group = SentenceGroupOf(sentence);
+		if (std::find(groups.begin(), groups.end(), group) == groups.end())
+			groups.push_back(group);
+	}
+	for (size_t i = 0; groupName && i < groups.size(); i++)
+	{
+		if (groups[i] == groupName)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+int CFakeEngine::SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset)
+{
+	if (name && size > 0)
+		name[0] = '\0';
+	std::vector<std::string> groups;
+	std::vector<std::vector<int>> members;
+	for (size_t i = 0; i < m_Sentences.size(); i++)
+	{
+		const std::string group = SentenceGroupOf(m_Sentences[i]);
+		auto found = std::find(groups.begin(), groups.end(), group);
+		if (found == groups.end())
+		{
+			groups.push_back(group);
+			members.emplace_back();
+			found = groups.end() - 1;
+		}
+		members[static_cast<size_t>(found - groups.begin())].push_back(static_cast<int>(i));
+	}
+	if (groupIndex < 0 || groupIndex >= static_cast<int>(groups.size()))
+		return -1;
+	const std::vector<int> &group = members[static_cast<size_t>(groupIndex)];
+	const int pick = reset || sentenceIndex < 0 || sentenceIndex >= static_cast<int>(group.size()) ? 0 : sentenceIndex;
+	if (name && size > 0)
+		V_FormatToBuffer(name, size, "!%s", m_Sentences[static_cast<size_t>(group[static_cast<size_t>(pick)])].c_str());
+	return pick + 1 < static_cast<int>(group.size()) ? pick + 1 : 0;
+}
+
+int CFakeEngine::SentenceGroupPick(int groupIndex, char *name, int size)
+{
+	if (SentenceGroupPickSequential(groupIndex, name, size, 0, true) < 0)
+		return -1;
+	return name ? SentenceIndexFromName(name + 1) : -1;
+}
+
+void CFakeEngine::PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender,
+	const SendPropTable *sendTable, int classID)
+{
+	TempEntitySent sent = {sendTable && sendTable->GetName() ? sendTable->GetName() : "", {}, delay, sender};
+	for (int i = 0; i < filter.RecipientCount(); i++)
+		sent.recipients.push_back(filter.RecipientAt(i));
+	m_TempEntities.push_back(sent);
 }
 
 std::string CFakeEngine::PrintedText(int destination) const

@@ -57,7 +57,18 @@
 //   name. Precached model and wave names are kept (ModelPrecaches(),
 //   SoundPrecaches(), in call order). It is also the sound service
 //   (enginesound) and the sound-script service (soundemitterbase):
-//   AddSoundScript(name, waves) adds an entry.
+//   AddSoundScript(name, waves) adds an entry (channel 0, volume 1, pitch
+//   100, no delay, not preloaded: the entry returned may be changed); an
+//   emission resolves to its first wave. Sounds started and stopped, ambient
+//   sounds and prefetches are kept (SoundsEmitted(), SoundsStopped(),
+//   AmbientSounds(), Prefetches()); SetSoundDuration gives a wave its length;
+//   SetActorGender a model its gender.
+// - Sentences: AddSentence(name) numbers sentences from 0; a name's group is
+//   the name without its trailing digits; picks take a group's first
+//   sentence (sequential picks by number). PrecacheSentenceFile calls are
+//   counted.
+// - Light styles, static decals and temp entities are kept (LightStyles(),
+//   StaticDecals(), TempEntities(): the table's name, recipients and delay).
 #pragma once
 
 #include <map>
@@ -181,6 +192,23 @@ public:
 	}
 	int PrecacheDecal(const char *name, bool preload) override;
 	bool IsDecalPrecached(const char *name) override;
+	void PrecacheSentenceFile(const char *fileName) override { ++m_nSentenceFileLoads; }
+	int SentenceIndexFromName(const char *name) override;
+	int SentenceGroupIndexFromName(const char *groupName) override;
+	int SentenceGroupPick(int groupIndex, char *name, int size) override;
+	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
+	void EmitAmbientSound(int entityIndex, const Vector &origin, const char *sample, float volume, int soundLevel,
+		int flags, int pitch, float delay) override
+	{
+		m_AmbientSounds.push_back({entityIndex, origin, sample ? sample : "", volume, soundLevel, flags, pitch, delay});
+	}
+	void LightStyle(int style, const char *text) override { m_LightStyles.push_back({style, text ? text : ""}); }
+	void StaticDecal(const Vector &origin, int decalIndex, int entityIndex, int modelIndex, bool lowPriority) override
+	{
+		m_StaticDecals.push_back({origin, decalIndex, entityIndex, modelIndex, lowPriority});
+	}
+	void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender, const SendPropTable *sendTable,
+		int classID) override;
 
 	// IEngineSound
 	bool PrecacheSound(const char *wave, bool preload) override;
@@ -203,6 +231,19 @@ public:
 		m_SentencesPlayed.push_back(played);
 	}
 	const std::vector<SentencePlayed> &SentencesPlayed() const { return m_SentencesPlayed; }
+	void PrefetchSound(const char *wave) override { m_Prefetches.push_back(wave ? wave : ""); }
+	float GetSoundDuration(const char *wave) override
+	{
+		auto found = m_SoundDurations.find(wave ? wave : "");
+		return found == m_SoundDurations.end() ? 0.0f : found->second;
+	}
+	void EmitSound(IRecipientFilter &filter, int entityIndex, int channel, const char *wave, float volume,
+		int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction,
+		CUtlVector<Vector> *origins, bool updatePositions, float soundTime, int speakerEntity) override;
+	void StopSound(int entityIndex, int channel, const char *wave) override
+	{
+		m_SoundsStopped.push_back({entityIndex, channel, wave ? wave : ""});
+	}
 
 	// ISoundEmitterSystem
 	bool Connect(InterfaceFactory factory) override { return true; }
@@ -212,6 +253,17 @@ public:
 	int GetWaveCount(int index) override;
 	const char *GetWaveName(int index, int wave) override;
 	int GetSoundLevel(const char *name, int *handle) override;
+	int GetSoundCount() override { return static_cast<int>(m_SoundScripts.size()); }
+	int First() override { return m_SoundScripts.empty() ? -1 : 0; }
+	int Next(int index) override { return index + 1 < static_cast<int>(m_SoundScripts.size()) ? index + 1 : -1; }
+	const char *GetSourceFileForSound(int index) override { return IsValidIndex(index) ? "scripts/fake_sounds.txt" : ""; }
+	int GetEntryChannel(int index) override;
+	bool IsEntryPreloaded(int index) override;
+	bool GetParametersForSound(const char *name, SoundScriptParams &params, int gender) override;
+	bool GetParametersForSoundEx(const char *name, int &handle, SoundScriptParams &params, int gender,
+		bool isBeingEmitted) override;
+	const char *GetWavFileForSound(const char *name, const char *actorModel) override;
+	int GetActorGender(const char *actorModel) override;
 
 	// IEngineTrace
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
@@ -237,11 +289,88 @@ public:
 	// Test controls and records.
 	const std::vector<std::string> &ModelPrecaches() const { return m_ModelPrecaches; }
 	const std::vector<std::string> &SoundPrecaches() const { return m_SoundPrecaches; }
-	void AddSoundScript(const char *name, const std::vector<std::string> &waves, int soundLevel = SNDLVL_NORM)
+	struct FakeSoundScript
 	{
-		m_SoundScripts.push_back({name, waves});
-		m_SoundLevels.push_back(soundLevel);
+		std::string name;
+		std::vector<std::string> waves;
+		int soundLevel = SNDLVL_NORM;
+		int channel = 0;
+		float volume = 1.0f;
+		int pitch = 100;
+		int delayMsec = 0;
+		bool preload = false;
+	};
+	FakeSoundScript &AddSoundScript(const char *name, const std::vector<std::string> &waves,
+		int soundLevel = SNDLVL_NORM)
+	{
+		FakeSoundScript script;
+		script.name = name;
+		script.waves = waves;
+		script.soundLevel = soundLevel;
+		m_SoundScripts.push_back(script);
+		return m_SoundScripts.back();
 	}
+	struct SoundEmitted
+	{
+		std::vector<int> recipients;
+		int entityIndex, channel;
+		std::string wave;
+		float volume;
+		int soundLevel, flags, pitch;
+		bool hasOrigin;
+		Vector origin;
+		float soundTime;
+		int speakerEntity;
+	};
+	const std::vector<SoundEmitted> &SoundsEmitted() const { return m_SoundsEmitted; }
+	struct SoundStopped
+	{
+		int entityIndex, channel;
+		std::string wave;
+	};
+	const std::vector<SoundStopped> &SoundsStopped() const { return m_SoundsStopped; }
+	struct AmbientSound
+	{
+		int entityIndex;
+		Vector origin;
+		std::string sample;
+		float volume;
+		int soundLevel, flags, pitch;
+		float delay;
+	};
+	const std::vector<AmbientSound> &AmbientSounds() const { return m_AmbientSounds; }
+	const std::vector<std::string> &Prefetches() const { return m_Prefetches; }
+	void SetSoundDuration(const std::string &wave, float seconds) { m_SoundDurations[wave] = seconds; }
+	void SetActorGender(const std::string &model, int gender) { m_ActorGenders[model] = gender; }
+	void ClearSounds()
+	{
+		m_SoundsEmitted.clear();
+		m_SoundsStopped.clear();
+		m_AmbientSounds.clear();
+	}
+	int AddSentence(const std::string &name)
+	{
+		m_Sentences.push_back(name);
+		return static_cast<int>(m_Sentences.size()) - 1;
+	}
+	int SentenceFileLoads() const { return m_nSentenceFileLoads; }
+	const std::vector<std::pair<int, std::string>> &LightStyles() const { return m_LightStyles; }
+	struct StaticDecalPlaced
+	{
+		Vector origin;
+		int decalIndex, entityIndex, modelIndex;
+		bool lowPriority;
+	};
+	const std::vector<StaticDecalPlaced> &StaticDecals() const { return m_StaticDecals; }
+	struct TempEntitySent
+	{
+		std::string table;
+		std::vector<int> recipients;
+		float delay;
+		const void *sender;
+	};
+	const std::vector<TempEntitySent> &TempEntities() const { return m_TempEntities; }
+	void ClearTempEntities() { m_TempEntities.clear(); }
 	// Creates a string table (FindTable answers it from then on).
 	CFakeStringTable *AddStringTable(const char *name) { return &m_StringTables[name]; }
 	// The table of that name (null when none), with its records.
@@ -390,8 +519,18 @@ private:
 	bool m_bFailSaveAllocations = false;
 	std::vector<std::string> m_ModelPrecaches;
 	std::vector<std::string> m_SoundPrecaches;
-	std::vector<std::pair<std::string, std::vector<std::string>>> m_SoundScripts;
-	std::vector<int> m_SoundLevels;
+	std::vector<FakeSoundScript> m_SoundScripts;
+	std::vector<SoundEmitted> m_SoundsEmitted;
+	std::vector<SoundStopped> m_SoundsStopped;
+	std::vector<AmbientSound> m_AmbientSounds;
+	std::vector<std::string> m_Prefetches;
+	std::map<std::string, float> m_SoundDurations;
+	std::map<std::string, int> m_ActorGenders;
+	std::vector<std::string> m_Sentences;
+	int m_nSentenceFileLoads = 0;
+	std::vector<std::pair<int, std::string>> m_LightStyles;
+	std::vector<StaticDecalPlaced> m_StaticDecals;
+	std::vector<TempEntitySent> m_TempEntities;
 	SentMessage m_OpenMessage = {};
 	uint8 m_MessageData[MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};

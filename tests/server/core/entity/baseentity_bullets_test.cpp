@@ -29,7 +29,9 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/traces.h"
-#include "server/effects/effectservices.h"
+#include "recordingtempents.h"
+#include "server/effects/decalemitter.h"
+#include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
 #include "server/physics/iservervehicle.h"
@@ -45,45 +47,7 @@ namespace
 // ---------------------------------------------------------------------------
 // Doubles of the effect systems and the engine's traces.
 
-struct SentEffect
-{
-	std::string name;
-	CEffectParams params;
-};
-
-struct SentDecal
-{
-	Vector origin, start;
-	int entityIndex, hitbox, decalIndex;
-};
-
-class CRecordingTempEnts final : public ITempEntsSystem
-{
-public:
-	void SendDispatchEffect(IRecipientFilter &, float, const Vector &, const char *effectName,
-		const CEffectParams &params) override
-	{
-		m_Effects.push_back({effectName, params});
-	}
-	void SendEntityDecal(IRecipientFilter &, float, const Vector &origin, const Vector &start, int entityIndex,
-		int hitbox, int decalIndex) override
-	{
-		m_Decals.push_back({origin, start, entityIndex, hitbox, decalIndex});
-	}
-	std::vector<SentEffect> Named(const char *name) const
-	{
-		std::vector<SentEffect> found;
-		for (const SentEffect &effect : m_Effects)
-		{
-			if (effect.name == name)
-				found.push_back(effect);
-		}
-		return found;
-	}
-
-	std::vector<SentEffect> m_Effects;
-	std::vector<SentDecal> m_Decals;
-};
+typedef CRecordingTempEnts::SentEffect SentEffect;
 
 // Every group name is known (index 7) except "Unknown".
 class CFakeDecals final : public IDecalEmitterSystem
@@ -94,6 +58,7 @@ public:
 		m_Asked.push_back(groupName);
 		return strcmp(groupName, "Unknown") == 0 ? -1 : 7;
 	}
+	const char *GroupForMaterial(const char *groupName, char) override { return groupName; }
 	std::vector<std::string> m_Asked;
 };
 
@@ -235,21 +200,6 @@ public:
 };
 
 // The hooks the tests install.
-struct InsertedSound
-{
-	int type;
-	Vector origin;
-	int volume;
-	float duration;
-	CBaseEntity *owner;
-	int channel;
-};
-std::vector<InsertedSound> g_Sounds;
-void RecordSound(int type, const Vector &origin, int volume, float duration, CBaseEntity *owner, int channel,
-	CBaseEntity *)
-{
-	g_Sounds.push_back({type, origin, volume, duration, owner, channel});
-}
 float RulesDamage(CBaseEntity *, CBaseEntity *, int)
 {
 	return 12.0f;
@@ -294,13 +244,11 @@ protected:
 	void SetUp() override
 	{
 		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnInsertSound = RecordSound;
 		g_EntityCoreServices.m_pfnGameRulesAmmoTypeDamage = RulesDamage;
 		g_EntityCoreServices.m_pfnPlayerDropCarriedObject = RecordDrop;
-		g_Sounds.clear();
 		g_Drops.clear();
-		te = &m_TempEnts;
-		decalsystem = &m_Decals;
+		m_pSavedDecals = g_pDecalEmitterSystem;
+		g_pDecalEmitterSystem = &m_Decals;
 		g_pSurfaceProps = &m_SurfaceProps;
 		CEngineGlobals &globals = m_Engine.Globals();
 		globals.m_nMaxClients = 1;
@@ -315,8 +263,8 @@ protected:
 	{
 		ResetMultiDamage();
 		EntityTest::TearDown();
-		te = nullptr;
-		decalsystem = nullptr;
+		CSoundEnt::ForgetGlobalInstance();
+		g_pDecalEmitterSystem = m_pSavedDecals;
 		g_pSurfaceProps = nullptr;
 		g_EntityCoreServices = m_SavedServices;
 		CBaseEntity::SetPredictionSeed(-1);
@@ -363,6 +311,21 @@ protected:
 	CScriptedTrace m_Trace;
 	CRecordingTempEnts m_TempEnts;
 	CFakeDecals m_Decals;
+	IDecalEmitterSystem *m_pSavedDecals = nullptr;
+
+	// The AI sound list's records that are not the clients' reserved ones.
+	std::vector<CSound> InsertedSounds() const
+	{
+		std::vector<CSound> sounds;
+		for (int index = CSoundEnt::ActiveListHead(); index != -1;
+			 index = CSoundEnt::SoundPointerForIndex(index)->m_iNext)
+		{
+			const CSound *sound = CSoundEnt::SoundPointerForIndex(index);
+			if (!sound->m_bNoExpirationTime)
+				sounds.push_back(*sound);
+		}
+		return sounds;
+	}
 	CFakeSurfaceProps m_SurfaceProps;
 	CBasePlayer *m_pPlayer = nullptr;
 	EntityCoreServices m_SavedServices;
@@ -776,9 +739,11 @@ TEST_F(BulletsTest, ImpactSoundsAndDroppingWhatThePlayerHolds)
 		size_t expectedDrops;
 	};
 	const Case cases[] = {{0, 0, 0, 0}, {VOLLEY_SOUND_ON_CHANNEL_6, 4, 6, 1}};
+	ASSERT_TRUE(CSoundEnt::CreateGlobalInstance());
+	m_Context.Track(CSoundEnt::GlobalInstance());
 	for (const Case &c : cases)
 	{
-		g_Sounds.clear();
+		CSoundEnt::GlobalInstance()->InitializeSoundList();
 		g_Drops.clear();
 		held.m_nFlags = c.physicsFlags;
 		m_Trace.Queue(0.25f, crate);
@@ -786,13 +751,14 @@ TEST_F(BulletsTest, ImpactSoundsAndDroppingWhatThePlayerHolds)
 		info.m_vecSpread.Init(0.0f, 0.0f, 0.0f);
 		info.m_nFlags = c.flags;
 		shooter->FireBulletVolley(info);
-		ASSERT_EQ(g_Sounds.size(), 1u);
-		EXPECT_EQ(g_Sounds[0].type, SOUND_BULLET_IMPACT);
-		EXPECT_EQ(g_Sounds[0].origin, Vector(250.0f, 0.0f, 0.0f));
-		EXPECT_EQ(g_Sounds[0].volume, 200);
-		EXPECT_FLOAT_EQ(g_Sounds[0].duration, 0.5f);
-		EXPECT_EQ(g_Sounds[0].owner, shooter);
-		EXPECT_EQ(g_Sounds[0].channel, c.expectedChannel);
+		const std::vector<CSound> sounds = InsertedSounds();
+		ASSERT_EQ(sounds.size(), 1u);
+		EXPECT_EQ(sounds[0].m_iType, SOUND_BULLET_IMPACT);
+		EXPECT_EQ(sounds[0].m_vecOrigin, Vector(250.0f, 0.0f, 0.0f));
+		EXPECT_EQ(sounds[0].m_iVolume, 200);
+		EXPECT_FLOAT_EQ(sounds[0].m_flExpireTime, m_Engine.Globals().m_flCurTime + 0.5f);
+		EXPECT_EQ(sounds[0].m_hOwner.Get(), shooter);
+		EXPECT_EQ(sounds[0].m_ownerChannelIndex, c.expectedChannel);
 		ASSERT_EQ(g_Drops.size(), c.expectedDrops);
 	}
 	EXPECT_EQ(g_Drops[0].first, m_pPlayer);
@@ -800,9 +766,9 @@ TEST_F(BulletsTest, ImpactSoundsAndDroppingWhatThePlayerHolds)
 	crate->m_pPhysicsObject = nullptr;
 
 	// A miss makes no sound.
-	g_Sounds.clear();
+	CSoundEnt::GlobalInstance()->InitializeSoundList();
 	shooter->FireBulletVolley(Volley(1, dropAmmo));
-	EXPECT_TRUE(g_Sounds.empty());
+	EXPECT_TRUE(InsertedSounds().empty());
 }
 
 // ---------------------------------------------------------------------------

@@ -91,13 +91,6 @@ public:
 	float m_flElasticity = 1.0f;
 };
 
-// Sounds played through the entity core's sound hook.
-std::vector<std::string> g_Sounds;
-void RecordSound(CBaseEntity *entity, const char *name)
-{
-	g_Sounds.push_back(name);
-}
-
 // A conveyor: gives what stands on it its ground velocity.
 class CConveyor : public CBaseEntity
 {
@@ -176,8 +169,8 @@ protected:
 		m_pSavedProps = g_pSurfaceProps;
 		g_pSurfaceProps = &m_Props;
 		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnEmitSound = RecordSound;
-		g_Sounds.clear();
+		m_Engine.AddSoundScript("BaseEntity.EnterWater", {"enter.wav"});
+		m_Engine.AddSoundScript("BaseEntity.ExitWater", {"exit.wav"});
 		sv_gravity.SetStringValue("800");
 		sv_maxvelocity.SetStringValue("3500");
 	}
@@ -819,25 +812,31 @@ TEST_F(MoveTypeTest, EnteringWaterSplashesOnceAndHalvesTheFallAndLeavingItSplash
 {
 	CBaseEntity *entity = MakeMover(MOVETYPE_FLY, 0, Vector(-300.0f, -300.0f, 103.0f));
 	entity->SetAbsoluteVelocity(Vector(0.0f, 0.0f, -400.0f));
+	const auto waves = [this] {
+		std::vector<std::string> played;
+		for (const CFakeEngine::SoundEmitted &sound : m_Engine.SoundsEmitted())
+			played.push_back(sound.wave);
+		return played;
+	};
 	Tick();   // 103 -> 97: the feet are in
-	EXPECT_EQ(g_Sounds, std::vector<std::string>{"BaseEntity.EnterWater"});
+	EXPECT_EQ(waves(), std::vector<std::string>{"enter.wav"});
 	EXPECT_FLOAT_EQ(entity->CurrentAbsVelocity().z, -200.0f);
 	Tick();
-	EXPECT_EQ(g_Sounds.size(), 1u);
+	EXPECT_EQ(waves().size(), 1u);
 
 	entity->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 1000.0f));
 	Tick();
-	EXPECT_EQ(g_Sounds, (std::vector<std::string>{"BaseEntity.EnterWater", "BaseEntity.ExitWater"}));
+	EXPECT_EQ(waves(), (std::vector<std::string>{"enter.wav", "exit.wav"}));
 
 	// A child makes no splash.
-	g_Sounds.clear();
+	m_Engine.ClearSounds();
 	CBaseEntity *carrier = MakeMover(MOVETYPE_NONE, 0, Vector(-300.0f, -300.0f, 150.0f));
 	CBaseEntity *child = MakeMover(MOVETYPE_FLY, 0, Vector(-300.0f, -300.0f, 150.0f));
 	child->AttachToParent(carrier, -1);
 	carrier->SetAbsoluteOrigin(Vector(-300.0f, -300.0f, 50.0f));
 	child->CheckWaterCrossing();
 	EXPECT_EQ(child->m_nWaterLevel, 3);
-	EXPECT_TRUE(g_Sounds.empty());
+	EXPECT_TRUE(waves().empty());
 }
 
 TEST_F(MoveTypeTest, ConveyorGivesItsVelocityAsBaseVelocityEveryTick)

@@ -58,15 +58,6 @@ public:
 };
 
 std::vector<std::string> g_Calls;
-void RecordSound(CBaseEntity *, const char *name)
-{
-	g_Calls.push_back(std::string("sound ") + name);
-}
-int LookupSentence(const char *name)
-{
-	g_Calls.push_back(std::string("lookup ") + name);
-	return std::string(name) == "HG_ALERT" ? 42 : -1;
-}
 void StartScene(CBaseEntity *actor, const char *scene)
 {
 	g_Calls.push_back(std::string("scene ") + scene + (actor ? " actor" : ""));
@@ -270,9 +261,10 @@ TEST_F(ResponsesTest, EveryEntityDescribesItselfAndTheWorld)
 
 TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 {
-	g_EntityCoreServices.m_pfnEmitSound = RecordSound;
-	g_EntityCoreServices.m_pfnLookupSentenceIndex = LookupSentence;
 	g_EntityCoreServices.m_pfnStartInstancedScene = StartScene;
+	m_Engine.AddSoundScript("Npc.Hello", {"npc/hello.wav"});
+	m_Engine.AddSentence("HG_IDLE0");
+	const int alert = m_Engine.AddSentence("HG_ALERT");
 	CFakeRules rules;
 	CSpeaker *entity = Make();
 
@@ -306,13 +298,14 @@ TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 	rules.m_bMatch = false;
 	entity->DispatchConceptResponse("TLK_NONE");
 
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"sound Npc.Hello", "lookup HG_ALERT", "lookup UNKNOWN",
-						   "scene scenes/hello.vcd"}));
+	EXPECT_EQ(g_Calls, (std::vector<std::string>{"scene scenes/hello.vcd"}));
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u);
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "npc/hello.wav");
 	ASSERT_EQ(m_Engine.SentencesPlayed().size(), 1u);
 	const CFakeEngine::SentencePlayed &played = m_Engine.SentencesPlayed()[0];
 	EXPECT_EQ(played.entityIndex, entity->EntityIndex());
 	EXPECT_EQ(played.channel, 2);
-	EXPECT_EQ(played.sentenceIndex, 42);
+	EXPECT_EQ(played.sentenceIndex, alert);
 	EXPECT_EQ(played.volume, 1.0f);
 	EXPECT_EQ(played.soundLevel, 90);
 	EXPECT_EQ(played.pitch, 100);

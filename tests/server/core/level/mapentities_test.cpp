@@ -83,7 +83,7 @@ REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(func_wall, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(prop_physics, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
-REGISTER_ENTITY_FACTORY(worldspawn, CWorld);
+REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
 REGISTER_ENTITY_FACTORY(light_spot, CSpotLight);
 } // namespace
 
@@ -345,10 +345,10 @@ TEST_F(MapEntitiesTest, TheWorldAndLightsSpawnAtOnceAndKeysAreRead)
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"first\" }\n"
 		"{ \"classname\" \"light_spot\" \"targetname\" \"lamp\" \"parentname\" \"first\" }\n"
-		"{ \"classname\" \"worldspawn\" \"parentname\" \"first\" \"origin\" \"1 2 3\" \"note\" \"{ // }\" }\n";
+		"{ \"classname\" \"map_test_world\" \"parentname\" \"first\" \"origin\" \"1 2 3\" \"note\" \"{ // }\" }\n";
 	MapEntity_ParseAllEntities(map);
-	EXPECT_EQ(Spawns(), (std::vector<std::string>{"lamp", "worldspawn", "first"}));
-	CBaseEntity *world = gEntList.FindEntityOfClass(nullptr, "worldspawn");
+	EXPECT_EQ(Spawns(), (std::vector<std::string>{"lamp", "map_test_world", "first"}));
+	CBaseEntity *world = gEntList.FindEntityOfClass(nullptr, "map_test_world");
 	ASSERT_NE(world, nullptr);
 	EXPECT_EQ(world->m_iParent, nullptr);  // the world has no parent
 	EXPECT_EQ(world->GetLocalOrigin(), Vector(1.0f, 2.0f, 3.0f));

@@ -20,6 +20,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -461,11 +462,9 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 	static std::vector<std::string> s_Calls;
 	static bool s_GameOver = false;
 	g_ClientConnectionServices.m_pfnGameRulesClientDisconnect = [](ServerEdict *) { s_Calls.push_back("rules"); };
-	g_ClientConnectionServices.m_pfnReleasePlayerSoundSlot = [](CBasePlayer *) { s_Calls.push_back("sound"); };
 	g_ClientConnectionServices.m_pfnIsGameOver = [] { return s_GameOver; };
 	// The touch links' store, as a running game has it.
 	g_DataObjectAccessSystem.InitSystem();
-
 	for (bool gameOver : {false, true})
 	{
 		SCOPED_TRACE(gameOver);
@@ -473,6 +472,17 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 		s_GameOver = gameOver;
 		CBasePlayer *player = Connect(1, "jay");
 		ASSERT_NE(player, nullptr);
+		// The AI sound list (after the client's edict: it takes any free one),
+		// whose record 0 is the first client's.
+		if (!CSoundEnt::GlobalInstance())
+		{
+			ASSERT_TRUE(CSoundEnt::CreateGlobalInstance());
+			m_Context.Track(CSoundEnt::GlobalInstance());
+		}
+		CSound *reserved = CSoundEnt::SoundPointerForIndex(CSoundEnt::ClientReservedSoundIndex(player->GetEdict()));
+		ASSERT_NE(reserved, nullptr);
+		reserved->m_iType = SOUND_PLAYER;
+		reserved->m_iVolume = 100;
 		CBaseEntity *other = CreateEntityByName("test_client_entity");
 		player->AddEntityFlags(FL_AIMTARGET);
 		player->SetConnectionState(PlayerDisconnecting);
@@ -483,7 +493,9 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 		EXPECT_FALSE(player->HasTouchLinks()) << "always";
 		if (!gameOver)
 		{
-			EXPECT_EQ(s_Calls, (std::vector<std::string>{"sound", "rules"}));
+			EXPECT_EQ(s_Calls, (std::vector<std::string>{"rules"}));
+			EXPECT_EQ(reserved->m_iType, 0) << "the player's AI sound record is blanked";
+			EXPECT_EQ(reserved->m_iVolume, 0);
 			EXPECT_EQ(player->GetConnectionState(), PlayerConnected);
 			EXPECT_EQ(player->m_fFlags & (FL_AIMTARGET | FL_DONTTOUCH | FL_NOTARGET), FL_DONTTOUCH | FL_NOTARGET);
 			EXPECT_TRUE(player->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID);
@@ -491,6 +503,7 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 		else
 		{
 			EXPECT_TRUE(s_Calls.empty());
+			EXPECT_EQ(reserved->m_iType, SOUND_PLAYER);
 			EXPECT_EQ(player->GetConnectionState(), PlayerDisconnecting);
 			EXPECT_EQ(player->m_fFlags & (FL_AIMTARGET | FL_DONTTOUCH | FL_NOTARGET), FL_AIMTARGET);
 		}
@@ -501,6 +514,7 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 	s_Calls.clear();
 	g_ServerGameClients.OnClientDisconnected(m_Engine.Edict(9));
 	EXPECT_TRUE(s_Calls.empty()) << "nothing for an edict without an entity";
+	CSoundEnt::ForgetGlobalInstance();
 }
 
 // ---------------------------------------------------------------------------

@@ -1,0 +1,26 @@
+// The talk tokens of the characters' speech: one for the player's allies and
+// one for every other character. A character that speaks takes its side's
+// token for the length of its line; the token is free again once the game
+// time has passed its available time, and always to the character that holds
+// it. The player's suit speech is quieter while an ally holds its token.
+//
+// This is the record the speech code keeps and the suit speech reads; taking
+// and asking for the token come with the characters' speech.
+#pragma once
+
+#include "server/core/entity/ehandle.h"
+
+class CAI_TalkSemaphore
+{
+public:
+	CAI_TalkSemaphore() : m_flAvailableTime(0.0f) {}
+
+	// Free from this game time on (0: free).
+	float m_flAvailableTime;
+	// The character that last took the token; none (-1) at first.
+	CHandle<CBaseEntity> m_hHolder;
+};
+
+// The allies' token, and the token of every other character.
+extern CAI_TalkSemaphore g_AllyTalkSemaphore;
+extern CAI_TalkSemaphore g_OtherTalkSemaphore;

@@ -1,0 +1,154 @@
+// The entity sound calls (CBaseEntity's emission, stopping and lookup forms)
+// and the name lookups of the sound code.
+#include "server/effects/soundemittersystem.h"
+
+#include "engine/iengineserver.h"
+#include "engine/ienginesound.h"
+#include "engine/isoundemittersystem.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/net/recipientfilter.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+// The record the name forms build: the defaults, warning on a direct wave.
+EmitSoundParams NamedEmission(const char *soundName, const Vector *origin, float soundTime, float *duration)
+{
+	EmitSoundParams params;
+	params.m_pSoundName = soundName;
+	params.m_pOrigin = origin;
+	params.m_flSoundTime = soundTime;
+	params.m_pflSoundDuration = duration;
+	params.m_bWarnOnDirectWaveReference = true;
+	return params;
+}
+
+int GenderOfModel(const char *actorModel)
+{
+	return soundemitterbase ? soundemitterbase->GetActorGender(actorModel ? actorModel : "") : GENDER_NONE;
+}
+} // namespace
+
+void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params)
+{
+	GetSoundEmitterSystem()->EmitSound(filter, entityIndex, params);
+}
+
+void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params, int16 &handle)
+{
+	GetSoundEmitterSystem()->EmitScriptSound(filter, entityIndex, params, handle);
+}
+
+void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, const Vector *origin,
+	float soundTime, float *duration)
+{
+	const EmitSoundParams params = NamedEmission(soundName, origin, soundTime, duration);
+	int16 handle = -1;
+	GetSoundEmitterSystem()->EmitScriptSound(filter, entityIndex, params, handle);
+}
+
+void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, int16 &handle,
+	const Vector *origin, float soundTime, float *duration)
+{
+	const EmitSoundParams params = NamedEmission(soundName, origin, soundTime, duration);
+	GetSoundEmitterSystem()->EmitScriptSound(filter, entityIndex, params, handle);
+}
+
+void CBaseEntity::EmitSound(const char *soundName, float soundTime, float *duration)
+{
+	CPASAttenuationFilter filter(this, soundName);
+	const EmitSoundParams params = NamedEmission(soundName, nullptr, soundTime, duration);
+	GetSoundEmitterSystem()->EmitSound(filter, EntityIndex(), params);
+}
+
+void CBaseEntity::EmitSound(const char *soundName, int16 &handle, float soundTime, float *duration)
+{
+	int filterHandle = handle;
+	CPASAttenuationFilter filter(this, soundName, filterHandle);
+	if (handle == -1 && filterHandle >= 0 && filterHandle <= 0x7FFF)
+		handle = static_cast<int16>(filterHandle);
+	const EmitSoundParams params = NamedEmission(soundName, nullptr, soundTime, duration);
+	GetSoundEmitterSystem()->EmitScriptSound(filter, EntityIndex(), params, handle);
+}
+
+void CBaseEntity::StopSound(const char *soundName)
+{
+	int16 handle = -1;
+	GetSoundEmitterSystem()->StopScriptSound(EntityIndex(), soundName, handle);
+}
+
+void CBaseEntity::StopSound(const char *soundName, int16 &handle)
+{
+	GetSoundEmitterSystem()->StopScriptSound(EntityIndex(), soundName, handle);
+}
+
+void CBaseEntity::StopSound(int entityIndex, const char *soundName)
+{
+	int16 handle = -1;
+	GetSoundEmitterSystem()->StopScriptSound(entityIndex, soundName, handle);
+}
+
+void CBaseEntity::StopSound(int entityIndex, int channel, const char *soundName)
+{
+	GetSoundEmitterSystem()->StopSound(entityIndex, channel, soundName);
+}
+
+bool CBaseEntity::LookupSoundParameters(const char *soundName, SoundScriptParams &params, const char *actorModel)
+{
+	if (!soundemitterbase || !soundName)
+		return false;
+	return soundemitterbase->GetParametersForSound(soundName, params, GenderOfModel(actorModel));
+}
+
+bool CBaseEntity::LookupSoundParameters(const char *soundName, int16 handle, SoundScriptParams &params,
+	const char *actorModel)
+{
+	if (!soundemitterbase || !soundName)
+		return false;
+	int index = handle;
+	return soundemitterbase->GetParametersForSoundEx(soundName, index, params, GenderOfModel(actorModel), false);
+}
+
+float CBaseEntity::LookupSoundDuration(const char *soundName, const char *actorModel)
+{
+	if (!enginesound)
+		return 0.0f;
+	return enginesound->GetSoundDuration(SkipSoundPrefixChars(UTIL_TranslateSoundName(soundName, actorModel)));
+}
+
+void CBaseEntity::ExpandGenderToken(const char *in, char *out, int size)
+{
+	if (!soundemitterbase)
+	{
+		V_CopyString(out, in ? in : "", size);
+		return;
+	}
+	const char *model = GetModelPath();
+	soundemitterbase->GenderExpandString(model ? model : "", in, out, size);
+}
+
+const char *UTIL_TranslateSoundName(const char *name, const char *actorModel)
+{
+	if (!name)
+		return "";
+	if (IsRawWaveName(name))
+	{
+		if (V_FindNoCase(name, ".wav"))
+			ReportDirectWaveUse(name, "UTIL_TranslateSoundName");
+		return name;
+	}
+	return soundemitterbase ? soundemitterbase->GetWavFileForSound(name, actorModel ? actorModel : "") : name;
+}
+
+int LookupSentenceIndex(const char *sentenceName)
+{
+	if (!engine || !sentenceName)
+		return -1;
+	return engine->SentenceIndexFromName(sentenceName[0] == '!' ? sentenceName + 1 : sentenceName);
+}
+
+int LookupSentenceGroupIndex(const char *groupName)
+{
+	return engine && groupName ? engine->SentenceGroupIndexFromName(groupName) : -1;
+}

@@ -1,0 +1,99 @@
+#include "server/game/gameclient.h"
+
+#include "engine/iengineserver.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/net/clientconnections.h"
+#include "server/core/util/entityutils.h"
+#include "server/effects/tempentity.h"
+#include "server/player/baseplayer.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+const char *const kPlayerMaterials[] = {
+	"cable/cable.vmt",
+	"cable/cable_lit.vmt",
+	"cable/chain.vmt",
+	"cable/rope.vmt",
+	"sprites/blueglow1.vmt",
+	"sprites/purpleglow1.vmt",
+	"sprites/purplelaser1.vmt",
+};
+
+const char *const kPlayerSounds[] = {
+	"Player.FallDamage",
+	"Player.Swim",
+	"Player.PickupWeapon",
+	"Player.DenyWeaponSelection",
+	"Player.WeaponSelected",
+	"Player.WeaponSelectionClose",
+	"Player.WeaponSelectionMoveSlot",
+	"HUD.VodadiWin",
+	"HUD.DIZWin",
+	"HUD.Draw",
+	"HUD.GhostPickUp",
+	"HUD.GhostEquip",
+	"ZyrPlayer.GhostPing",
+	"Bounce.Glass",
+	"Bounce.Metal",
+	"Bounce.Flesh",
+	"Bounce.Wood",
+	"Bounce.Shrapnel",
+	"Bounce.ShotgunShell",
+	"Bounce.Shell",
+	"Bounce.Concrete",
+};
+
+// The game's own models.
+const char *const kGameModels[] = {
+	"sprites/white.vmt",
+	"sprites/physbeam.vmt",
+};
+
+// "te": the temp-entity tester.
+void TempEntityTestCommand(CBasePlayer *player)
+{
+	if (!g_pSvCheats || g_pSvCheats->GetInt() == 0 || !UTIL_CommandFromServerOwner() || !player)
+		return;
+	const char *first = engine->Cmd_Argv(1);
+	if (!V_CompareNoCase(first, "stop"))
+	{
+		for (CBaseEntity *tester = gEntList.FindEntityOfClass(nullptr, "te_tester"); tester;
+			 tester = gEntList.FindEntityOfClass(tester, "te_tester"))
+			UTIL_RemoveEntity(tester);
+		return;
+	}
+	CTempEntTester::CreateTester(player->GetWorldCentre(), player->GetEyeOrientation(), first, engine->Cmd_Argv(2));
+}
+
+// The game's client commands answer the connection code's client command.
+struct CClientCommandInstaller
+{
+	CClientCommandInstaller() { g_ClientConnectionServices.m_pfnClientCommand = ClientCommand; }
+} s_ClientCommandInstaller;
+} // namespace
+
+void PrecachePlayerAssets()
+{
+	for (const char *material : kPlayerMaterials)
+		CBaseEntity::PrecacheModelFile(material);
+	for (const char *sound : kPlayerSounds)
+		CBaseEntity::PrecacheScriptSound(sound);
+	for (const char *model : kGameModels)
+		CBaseEntity::PrecacheModelFile(model);
+}
+
+void InitCorpseQueue()
+{
+}
+
+void ClientCommand(CBasePlayer *player)
+{
+	if (!engine || engine->Cmd_Argc() < 1)
+		return;
+	if (!V_CompareNoCase(engine->Cmd_Argv(0), "te"))
+		TempEntityTestCommand(player);
+}

@@ -1,0 +1,3 @@
+#include "server/game/zyrgamerules.h"
+
+REGISTER_GAMERULES_CLASS(CZYRGameRules);

@@ -1,0 +1,13 @@
+// CZYRGameRules: the game's rules, the class the world makes each level.
+// In the least form the world needs: a multiplayer game whose rounds,
+// teams, scores and objectives come with the game's rules.
+#pragma once
+
+#include "server/game/gamerules.h"
+
+class CZYRGameRules : public CGameRules
+{
+public:
+	const char *GetDeclaredClassName() override { return "CZYRGameRules"; }
+	bool IsMultiplayerGame() override { return true; }
+};

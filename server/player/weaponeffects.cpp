@@ -1,0 +1,39 @@
+#include "server/player/weaponeffects.h"
+
+#include "server/core/entity/baseentity.h"
+
+int16 g_sModelIndexFireball = 0;
+int16 g_sModelIndexWExplosion = 0;
+int16 g_sModelIndexSmoke = 0;
+int16 g_sModelIndexBubbles = 0;
+int16 g_sModelIndexBloodSpray = 0;
+int16 g_sModelIndexBloodDrop = 0;
+int16 g_sModelIndexLaser = 0;
+int16 g_sModelIndexLaserDot = 0;
+
+void PrecacheWeaponEffects()
+{
+	const struct
+	{
+		int16 *m_pIndex;
+		const char *m_pPath;
+	} sprites[] = {
+		{&g_sModelIndexFireball, "sprites/zerogxplode.vmt"},
+		{&g_sModelIndexWExplosion, "sprites/WXplo1.vmt"},
+		{&g_sModelIndexSmoke, "sprites/ziziv1.vmt"},
+		{&g_sModelIndexBubbles, "sprites/bubble.vmt"},
+		{&g_sModelIndexBloodSpray, "sprites/bloodspray.vmt"},
+		{&g_sModelIndexBloodDrop, "sprites/blood.vmt"},
+		{&g_sModelIndexLaser, "sprites/laserbeam.vmt"},
+		{&g_sModelIndexLaserDot, "sprites/laserdot.vmt"},
+	};
+	for (const auto &sprite : sprites)
+		*sprite.m_pIndex = static_cast<int16>(CBaseEntity::PrecacheModelFile(sprite.m_pPath));
+
+	CBaseEntity::PrecacheModelFile("effects/bubble.vmt");
+	CBaseEntity::PrecacheModelFile("sprites/fire1.vmt");
+	CBaseEntity::PrecacheModelFile("models/weapons/w_bullet.mdl");
+
+	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponDrop");
+	CBaseEntity::PrecacheScriptSound("BaseCombatWeapon.WeaponMaterialize");
+}

@@ -1,0 +1,128 @@
+// A temp-entity system for tests that records what it is asked to send
+// instead of sending it (no prediction rule). Constructing one points
+// g_pTempEnts at it; destroying it puts back what was there.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "server/effects/effectdispatch.h"
+#include "server/effects/tempentssystem.h"
+
+class CRecordingTempEnts final : public CTempEntsSystem
+{
+public:
+	struct SentEffect
+	{
+		std::string name;
+		CEffectParams params;
+	};
+	// Every decal kind: the operation's name and what it carried.
+	struct SentDecal
+	{
+		std::string kind;   // "Decal", "WorldDecal", "BSPDecal", "ProjectDecal"
+		Vector origin, start;
+		QAngle angles;
+		float distance;
+		int entityIndex, hitbox, decalIndex;
+	};
+	struct SentSmoke
+	{
+		Vector origin;
+		int modelIndex;
+		float scale;
+		int frameRate;
+	};
+	struct SentSparks
+	{
+		Vector position;
+		int magnitude, trailLength;
+		bool hasDirection;
+	};
+
+	CRecordingTempEnts() : m_pPrevious(g_pTempEnts) { g_pTempEnts = this; }
+	~CRecordingTempEnts() override { g_pTempEnts = m_pPrevious; }
+
+	void DispatchEffect(IRecipientFilter &, float, const Vector &, const char *name,
+		const CEffectParams &params) override
+	{
+		m_Effects.push_back({name, params});
+	}
+	void Decal(IRecipientFilter &, float, const Vector *origin, const Vector *start, int entityIndex, int hitbox,
+		int decalIndex) override
+	{
+		m_Decals.push_back({"Decal", *origin, *start, QAngle(0, 0, 0), 0.0f, entityIndex, hitbox, decalIndex});
+	}
+	void WorldDecal(IRecipientFilter &, float, const Vector *origin, int decalIndex) override
+	{
+		m_Decals.push_back({"WorldDecal", *origin, Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, 0, 0, decalIndex});
+	}
+	void BSPDecal(IRecipientFilter &, float, const Vector *origin, int entityIndex, int decalIndex) override
+	{
+		m_Decals.push_back({"BSPDecal", *origin, Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, entityIndex, 0, decalIndex});
+	}
+	void ProjectDecal(IRecipientFilter &, float, const Vector *origin, const QAngle *angles, float distance,
+		int decalIndex) override
+	{
+		m_Decals.push_back({"ProjectDecal", *origin, Vector(0, 0, 0), *angles, distance, 0, 0, decalIndex});
+	}
+	void BloodStream(IRecipientFilter &, float, const Vector *, const Vector *, int r, int g, int b, int a,
+		int amount) override
+	{
+		m_Streams.push_back(amount);
+		m_StreamColour = {r, g, b, a};
+	}
+	void PlayerDecal(IRecipientFilter &, float, const Vector *, int player, int entity) override
+	{
+		m_PlayerDecals.push_back({player, entity});
+	}
+	void Bubbles(IRecipientFilter &, float, const Vector *, const Vector *, float height, int, int, float) override
+	{
+		m_BubbleHeights.push_back(height);
+	}
+	void BubbleTrail(IRecipientFilter &, float, const Vector *from, const Vector *to, float level, int, int count,
+		float) override
+	{
+		m_TrailFrom = *from;
+		m_TrailTo = *to;
+		m_TrailLevel = level;
+		m_TrailCount = count;
+		++m_nTrails;
+	}
+	void Smoke(IRecipientFilter &, float, const Vector *origin, int modelIndex, float scale, int frameRate) override
+	{
+		m_Smokes.push_back({*origin, modelIndex, scale, frameRate});
+	}
+	void Sparks(IRecipientFilter &, float, const Vector *position, int magnitude, int trailLength,
+		const Vector *direction) override
+	{
+		m_Sparks.push_back({*position, magnitude, trailLength, direction != nullptr});
+	}
+
+	std::vector<SentEffect> Named(const char *name) const
+	{
+		std::vector<SentEffect> found;
+		for (const SentEffect &effect : m_Effects)
+		{
+			if (effect.name == name)
+				found.push_back(effect);
+		}
+		return found;
+	}
+
+	std::vector<SentEffect> m_Effects;
+	std::vector<SentDecal> m_Decals;
+	std::vector<int> m_Streams;
+	std::vector<int> m_StreamColour;
+	std::vector<std::pair<int, int>> m_PlayerDecals;
+	std::vector<float> m_BubbleHeights;
+	Vector m_TrailFrom, m_TrailTo;
+	float m_TrailLevel = 0.0f;
+	int m_TrailCount = 0;
+	int m_nTrails = 0;
+	std::vector<SentSmoke> m_Smokes;
+	std::vector<SentSparks> m_Sparks;
+
+private:
+	ITempEntsSystem *m_pPrevious;
+};
