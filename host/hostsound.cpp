@@ -7,7 +7,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/edict.h"
+#include "engine/icollideable.h"
 #include "engine/ifilesystem.h"
+#include "game/iserverentity.h"
 #include "engine/irecipientfilter.h"
 #include "game_shared/soundvocabulary.h"
 #include "host/journal.h"
@@ -565,8 +568,7 @@ void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int 
 		return;
 	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "start";
 	Journal(filter, event, entityIndex, channel, wave, volume, soundLevel, flags, pitch, origin, soundTime);
-	if (origins && origin)
-		origins->AddToTail(*origin);
+	AddOrigin(origins, entityIndex, origin);
 }
 
 void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityIndex, int channel,
@@ -577,8 +579,24 @@ void CHostEngineSound::EmitSentenceByIndex(IRecipientFilter &filter, int entityI
 		return;
 	const std::string name = std::string("!") + m_pSentences->Name(sentenceIndex);
 	Journal(filter, "sentence", entityIndex, channel, name.c_str(), volume, soundLevel, flags, pitch, origin, soundTime);
-	if (origins && origin)
+	AddOrigin(origins, entityIndex, origin);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::AddOrigin(CUtlVector<Vector> *origins, int entityIndex, const Vector *origin)
+{
+	if (!origins)
+		return;
+	if (origin)
+	{
 		origins->AddToTail(*origin);
+		return;
+	}
+	if (!m_pEdicts || entityIndex < 0 || entityIndex >= MAX_EDICTS)
+		return;
+	ServerEdict &edict = m_pEdicts[entityIndex];
+	ICollideable *collideable = !edict.IsFree() && edict.m_pUnk ? edict.m_pUnk->GetCollisionObject() : nullptr;
+	if (collideable)
+		origins->AddToTail(collideable->CollisionOrigin());
 }
 
 void CHostEngineSound::StopSound(int entityIndex, int channel, const char *wave)

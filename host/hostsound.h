@@ -43,6 +43,7 @@ class IUniformRandomStream;
 class CHostJournal;
 class KeyValues;
 class CHostSentences;
+class ServerEdict;
 
 class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
 {
@@ -137,6 +138,9 @@ public:
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// The tick clock of the sound times (entries note the current time).
 	void SetClock(const float *curTime) { m_pCurTime = curTime; }
+	// The edicts whose entities' origins fill an emission's origin list
+	// when it gives no origin of its own.
+	void SetEdicts(ServerEdict *edicts) { m_pEdicts = edicts; }
 	// The sentence store that names sentences by index.
 	void SetSentences(const CHostSentences *sentences) { m_pSentences = sentences; }
 
@@ -160,6 +164,8 @@ public:
 	void ResetPrecache() { m_Precached.clear(); }
 
 private:
+	// Appends where the sound plays from: its origin, else its entity's.
+	void AddOrigin(CUtlVector<Vector> *origins, int entityIndex, const Vector *origin);
 	void Journal(IRecipientFilter &filter, const char *event, int entityIndex, int channel, const char *wave,
 		float volume, int soundLevel, int flags, int pitch, const Vector *origin, float soundTime);
 
@@ -168,4 +174,5 @@ private:
 	CHostJournal *m_pJournal = nullptr;
 	const float *m_pCurTime = nullptr;
 	const CHostSentences *m_pSentences = nullptr;
+	ServerEdict *m_pEdicts = nullptr;
 };

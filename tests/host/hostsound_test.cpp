@@ -187,7 +187,10 @@ TEST_F(HostSound, SoundsGoIntoTheJournal)
 	sound.SetSentences(&sentences);
 	CTestFilter filter({1, 3});
 	const Vector origin(1, 2, 3);
-	sound.EmitSound(filter, 5, 1, "gun.wav", 0.5f, 80, 0, 100, &origin, nullptr, nullptr, true, 0.0f, -1);
+	CUtlVector<Vector> origins;
+	sound.EmitSound(filter, 5, 1, "gun.wav", 0.5f, 80, 0, 100, &origin, nullptr, &origins, true, 0.0f, -1);
+	ASSERT_EQ(origins.Count(), 1) << "the sound's origin fills the list";
+	EXPECT_EQ(origins[0], origin);
 	sound.EmitSound(filter, 5, 1, "gun.wav", 0.5f, 80, 4, 100, nullptr, nullptr, nullptr, true, 3.0f, -1);
 	sound.EmitSentenceByIndex(filter, 5, 2, 1, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
 	sound.StopSound(5, 6, "music.wav");
