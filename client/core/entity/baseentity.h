@@ -282,6 +282,10 @@ protected:
 	CBaseHandle m_RefEHandle;
 };
 
+// The entity a debug-box command's argument names (its index); null for no
+// argument, -1 (the entity under the crosshair) and unknown indices.
+C_BaseEntity *DebugBoxCommandTarget(const char *argument);
+
 // The data-changed queue of the frame: each entity whose data changed gets
 // one OnDataChanged at render start, a creation winning over a change.
 // Answers true when a record was queued (the stored index was -1).

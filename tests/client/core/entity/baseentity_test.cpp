@@ -274,3 +274,19 @@ TEST_F(ClientEntityTest, AReceivedParentThatClosesALoopIsRefused)
 	EXPECT_EQ(a->GetMoveParentEntity(), nullptr);
 	EXPECT_EQ(a->GetAbsoluteOrigin(), Vector(0, 0, 0));
 }
+
+TEST_F(ClientEntityTest, TheBoxCommandsNameTheirEntityByIndex)
+{
+	C_BaseEntity *entity = Networked(5);
+	const struct
+	{
+		const char *argument;
+		C_BaseEntity *target;
+	} cases[] = {{"5", entity}, {"5000", nullptr}, {"-1", nullptr}, {"", nullptr}, {"6", nullptr}};
+	for (const auto &c : cases)
+		EXPECT_EQ(DebugBoxCommandTarget(c.argument), c.target) << c.argument;
+	entity->ToggleDebugBox(DEBUG_BBOX_BOUNDING);
+	EXPECT_EQ(entity->GetDebugBoxFlags(), DEBUG_BBOX_BOUNDING);
+	entity->ToggleDebugBox(DEBUG_BBOX_BOUNDING);
+	EXPECT_EQ(entity->GetDebugBoxFlags(), 0);
+}
