@@ -1,6 +1,7 @@
 // The engine host's level loop: starting and changing levels, ticks, the
 // levels kept for transitions, and saved games.
 #include "host/enginehost.h"
+#include "host/texttokens.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -259,61 +260,12 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 
 // ---------------------------------------------------------------------------
 // Landmarks: the origin of the "info_landmark" entity of a name in a map's
-// entity text (blocks of quoted key/value pairs; "//" comments).
-
-class CEntityTextTokens
-{
-public:
-	explicit CEntityTextTokens(const std::string &text) : m_Text(text) {}
-
-	// The next token ("{", "}" or a word, quoted or bare); false at the end.
-	bool Next(std::string &token)
-	{
-		for (;;)
-		{
-			while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) <= ' ')
-				++m_nPos;
-			if (m_nPos + 1 < m_Text.size() && m_Text[m_nPos] == '/' && m_Text[m_nPos + 1] == '/')
-			{
-				while (m_nPos < m_Text.size() && m_Text[m_nPos] != '\n')
-					++m_nPos;
-				continue;
-			}
-			break;
-		}
-		if (m_nPos >= m_Text.size())
-			return false;
-		const char c = m_Text[m_nPos];
-		if (c == '{' || c == '}')
-		{
-			token.assign(1, c);
-			++m_nPos;
-			return true;
-		}
-		if (c == '"')
-		{
-			const size_t close = m_Text.find('"', m_nPos + 1);
-			const size_t end = close == std::string::npos ? m_Text.size() : close;
-			token.assign(m_Text, m_nPos + 1, end - m_nPos - 1);
-			m_nPos = close == std::string::npos ? end : close + 1;
-			return true;
-		}
-		const size_t start = m_nPos;
-		while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) > ' ' && m_Text[m_nPos] != '{' &&
-			   m_Text[m_nPos] != '}' && m_Text[m_nPos] != '"')
-			++m_nPos;
-		token.assign(m_Text, start, m_nPos - start);
-		return true;
-	}
-
-private:
-	const std::string &m_Text;
-	size_t m_nPos = 0;
-};
+// entity text (blocks of quoted key/value pairs; "//" comments; the tokens
+// of host/texttokens.h).
 
 bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName, Vector &origin)
 {
-	CEntityTextTokens tokens(entityText);
+	CHostTextTokens tokens(entityText);
 	std::string token, key, value;
 	while (tokens.Next(token))
 	{

@@ -1,5 +1,5 @@
-// Entities and their physics objects, with the host's physics stand-in as
-// the physics engine: creation from models and boxes, shadows, static
+// Entities and their physics objects, with the contact-free stand-in as the
+// physics environment: creation from models and boxes, shadows, static
 // objects, following the object each physics step, velocity impulses,
 // collision rules and the physics hook's step and shadow list.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 #include "testworld.h"
 
 namespace
@@ -80,7 +81,7 @@ protected:
 		g_pCollisionModels = &m_Collision;
 		g_pSurfaceProps = &m_SurfaceProps;
 		m_SurfaceProps.ParseSurfaceData("test", "\"default\" { } \"flesh\" { \"density\" \"1000\" }");
-		m_pEnvironment = static_cast<CPhysicsEnvironment *>(m_Physics.CreateEnvironment());
+		m_pEnvironment = &m_Environment;
 		m_pEnvironment->SetGravity(Vector(0.0f, 0.0f, -800.0f));
 		g_pPhysicsEnvironment = m_pEnvironment;
 		GetPhysicsHook()->OnLevelLoadAfterEntities();
@@ -135,7 +136,9 @@ protected:
 	CPhysics m_Physics;
 	CPhysicsCollision m_Collision;
 	CPhysicsSurfaceProps m_SurfaceProps;
-	CPhysicsEnvironment *m_pEnvironment = nullptr;
+	// Contact-free, so motion is exact.
+	CStandInPhysicsEnvironment m_Environment;
+	CStandInPhysicsEnvironment *m_pEnvironment = nullptr;
 	IModelInfoServer *m_pSavedModelInfo = nullptr;
 	IPhysicsCollision *m_pSavedCollisionModels = nullptr;
 };
@@ -361,7 +364,7 @@ TEST_F(PhysicsBindingTest, EachLevelGetsItsOwnPausedEnvironment)
 
 	GetPhysicsHook()->OnLevelUnloadAfterEntities();
 	EXPECT_EQ(g_pPhysicsEnvironment, nullptr);
-	EXPECT_EQ(m_Physics.GetEnvironmentCount(), 1) << "only the fixture's is left";
+	EXPECT_EQ(m_Physics.GetEnvironmentCount(), 0);
 	g_pPhysicsEnvironment = m_pEnvironment;
 }
 
