@@ -211,13 +211,8 @@ public:
 	{
 		if (!entity)
 			return;
-		QueuedField queued = {};
-		queued.header.type = kind;
-		queued.header.hEntity = entity;
-		queued.header.fieldName = MakePooledString(field->fieldName);
 		const bool wanted = entity->WantsPhysicsSaved();
-		queued.header.nObjects = wanted ? field->elementCount : 0;
-		queued.pField = pointers;
+		QueuedField queued = MakeQueued(entity, field, pointers, kind, wanted ? field->elementCount : 0);
 		queued.entityIndex = entity->EntityIndex();
 		if (wanted && kind == PIID_IPHYSICSOBJECT && pointers[0])
 			DescribeShape(entity, static_cast<IPhysicsObject *>(pointers[0]), queued.header);
@@ -228,18 +223,24 @@ public:
 	{
 		if (!entity)
 			return;
-		QueuedField queued = {};
-		queued.header.type = kind;
-		queued.header.hEntity = entity;
-		queued.header.fieldName = MakePooledString(field->fieldName);
-		queued.header.nObjects = field->elementCount;
-		queued.pField = pointers;
+		QueuedField queued = MakeQueued(entity, field, pointers, kind, field->elementCount);
 		m_PendingRestores[entity].push_back(queued);
 		for (int i = 0; i < field->elementCount; ++i)
 			pointers[i] = nullptr;
 	}
 
 private:
+	static QueuedField MakeQueued(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind, int count)
+	{
+		QueuedField queued = {};
+		queued.header.type = kind;
+		queued.header.hEntity = entity;
+		queued.header.fieldName = MakePooledString(field->fieldName);
+		queued.header.nObjects = count;
+		queued.pField = pointers;
+		return queued;
+	}
+
 	void DescribeShape(CBaseEntity *entity, IPhysicsObject *object, PhysObjectHeader_t &header)
 	{
 		auto model = m_ModelIndices.find(object);

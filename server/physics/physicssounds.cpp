@@ -344,18 +344,24 @@ void PhysicsImpactDust(CGameCollisionEvent *event, int surface)
 	CEffectsServer::GetInstance()->Dust(point, direction, 8.0f, event->collisionSpeed);
 }
 
-void PhysicsImpactShake(CGameCollisionEvent *event, int index)
+float PhysicsImpactShakeAmplitude(const CGameCollisionEvent *event, int index)
 {
 	IPhysicsObject *object = event->pObjects[index];
 	IPhysicsObject *other = event->pObjects[!index];
 	if (!object || !other)
-		return;
-	float mass = object->GetMass();
+		return 0.0f;
+	const float mass = object->GetMass();
 	if (mass < 500.0f || !other->IsStatic() || (object->GetGameFlags() & 0x0040) || event->collisionSpeed <= 30.0f ||
 		event->deltaCollisionTime <= 0.25f)
+		return 0.0f;
+	return collision_shake_amp.GetFloat() * 0.0000666667f * std::min(mass, 2000.0f) * event->collisionSpeed;
+}
+
+void PhysicsImpactShake(CGameCollisionEvent *event, int index)
+{
+	const float amplitude = PhysicsImpactShakeAmplitude(event, index);
+	if (amplitude <= 0.0f)
 		return;
-	mass = std::min(mass, 2000.0f);
-	const float amplitude = collision_shake_amp.GetFloat() * 0.0000666667f * mass * event->collisionSpeed;
 	Vector point(0.0f, 0.0f, 0.0f);
 	if (event->pInternalData)
 		event->pInternalData->GetContactPoint(point);

@@ -54,5 +54,7 @@ void PhysicsBreakSound(CBaseEntity *entity, IPhysicsObject *object, const Vector
 SurfaceSoundData *PhysicsSurfaceSounds(int surface);
 void PhysicsImpactDust(CGameCollisionEvent *event, int surface);
 void PhysicsImpactShake(CGameCollisionEvent *event, int index);
+// The amplitude of that shake (its radius is 60 times it); 0 for none.
+float PhysicsImpactShakeAmplitude(const CGameCollisionEvent *event, int index);
 // Dust or sparks where a contact slides, by the two surfaces' game materials.
 void PhysFrictionEffect(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface);
