@@ -4,6 +4,7 @@
 #include "engine/studio.h"
 
 #define MODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
+#define MODELINFO_CLIENT_INTERFACE_VERSION "VModelInfoClient003"
 
 // The engine's model record (opaque to the game).
 struct EngineModel;
@@ -34,7 +35,8 @@ public:
 	// The header of a loaded model from its model-cache handle (a virtual
 	// model's group), or null.
 	virtual const StudioHeader *FindStudioHeader(ModelCacheHandle handle) { return nullptr; }
-	// The loaded data of animation block `block` of a model; null while not loaded.
+	// The data of animation block `block` (1 .. the model's count) of a model,
+	// loaded on demand; null when it cannot be loaded.
 	virtual const uint8 *GetAnimBlock(const StudioHeader *header, int block) { return nullptr; }
 	// The model's autoplay sequences (merged numbers for a model that
 	// includes others): their count, with *list set to the numbers.
@@ -46,4 +48,11 @@ public:
 
 protected:
 	~IModelInfoServer() = default;
+};
+
+// The client's model information. No operation of it is called yet.
+class IModelInfoClient
+{
+protected:
+	~IModelInfoClient() = default;
 };

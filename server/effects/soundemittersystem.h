@@ -30,7 +30,7 @@
 #pragma once
 
 #include "game_shared/soundvocabulary.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"

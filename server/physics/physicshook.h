@@ -29,8 +29,8 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
-#include "server/core/gamesystem.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamesystem.h"
+#include "game_shared/gamestringpool.h"
 #include "tier1/interface.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"

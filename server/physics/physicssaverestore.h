@@ -8,7 +8,7 @@
 // (IPhysSaveRestoreManager).
 #pragma once
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "tier1/vector.h"
 
 class CPhysCollide;
