@@ -1,6 +1,7 @@
 // The engine host's level loop: starting and changing levels, ticks, the
 // levels kept for transitions, and saved games.
 #include "host/enginehost.h"
+#include "host/physicscommands.h"
 #include "host/texttokens.h"
 
 #include <algorithm>
@@ -107,8 +108,13 @@ void DebugOverlaysCommand()
 ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
 	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
 
+ConCommand host_physics_boxes_command("host_physics_boxes", HostPhysicsBoxesCommand,
+	"Drop boxes over the player start: host_physics_boxes <count>", FCVAR_UNLINKED);
+ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand,
+	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
+
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&save_command, &load_command, &debug_overlays_command};
+	&save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -265,20 +271,26 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 
 bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName, Vector &origin)
 {
+	return HostFindEntityOrigin(entityText, "info_landmark", landmarkName, origin);
+}
+} // namespace
+
+bool HostFindEntityOrigin(const std::string &entityText, const char *classname, const char *targetname, Vector &origin)
+{
 	CHostTextTokens tokens(entityText);
 	std::string token, key, value;
 	while (tokens.Next(token))
 	{
 		if (token != "{")
 			continue;
-		bool isLandmark = false, named = false, hasOrigin = false;
+		bool isClass = false, named = !targetname, hasOrigin = false;
 		Vector entityOrigin(0.0f, 0.0f, 0.0f);
 		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
 		{
 			if (strcasecmp(key.c_str(), "classname") == 0)
-				isLandmark = strcasecmp(value.c_str(), "info_landmark") == 0;
-			else if (strcasecmp(key.c_str(), "targetname") == 0)
-				named = strcasecmp(value.c_str(), landmarkName) == 0;
+				isClass = strcasecmp(value.c_str(), classname) == 0;
+			else if (targetname && strcasecmp(key.c_str(), "targetname") == 0)
+				named = named || strcasecmp(value.c_str(), targetname) == 0;
 			else if (strcasecmp(key.c_str(), "origin") == 0)
 			{
 				// Up to three numbers; missing ones are 0.
@@ -295,7 +307,7 @@ bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName,
 				hasOrigin = true;
 			}
 		}
-		if (isLandmark && named)
+		if (isClass && named)
 		{
 			origin = hasOrigin ? entityOrigin : Vector(0.0f, 0.0f, 0.0f);
 			return true;
@@ -303,7 +315,6 @@ bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName,
 	}
 	return false;
 }
-} // namespace
 
 // ---------------------------------------------------------------------------
 // CEngineHost: levels

@@ -222,6 +222,8 @@ public:
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
+	// The objects in creation order.
+	const CPhysicsObject *GetObject(int index) const { return m_Objects[static_cast<size_t>(index)].get(); }
 	// Total time simulated (whole sub-steps).
 	double GetSimulatedTime() const { return m_flSimulatedTime; }
 	int GetSubStepCount() const { return m_nSubSteps; }
@@ -345,6 +347,7 @@ public:
 	// An environment this engine did not make is reported and left.
 	void DestroyEnvironment(IPhysicsEnvironment *environment) override;
 	int GetEnvironmentCount() const { return static_cast<int>(m_Environments.size()); }
+	CPhysicsEnvironment *GetEnvironment(int index) const { return m_Environments[static_cast<size_t>(index)].get(); }
 	IPhysicsObjectPairHash *CreateObjectPairHash() override;
 	// A table this engine did not make is reported and left.
 	void DestroyObjectPairHash(IPhysicsObjectPairHash *hash) override;

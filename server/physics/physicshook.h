@@ -28,9 +28,9 @@
 //                   0x8000 marked by physics_select
 #pragma once
 
-#include "server/core/entity/ehandle.h"
-#include "game_shared/gamesystem.h"
 #include "game_shared/gamestringpool.h"
+#include "game_shared/gamesystem.h"
+#include "server/core/entity/ehandle.h"
 #include "tier1/interface.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
