@@ -142,7 +142,11 @@ public:
 			return false;
 		CPhysicsObject *object0 = ObjectOf(body0);
 		CPhysicsObject *object1 = ObjectOf(body1);
-		return !object0 || !object1 || m_pEnvironment->PairCollides(object0, object1);
+		// A pair the overlap filter let in keeps that answer until either
+		// object is rechecked: only then is the rule asked again.
+		if (!object0 || !object1 || (!object0->FilterGeneration() && !object1->FilterGeneration()))
+			return true;
+		return m_pEnvironment->PairCollides(object0, object1);
 	}
 
 private:
@@ -687,7 +691,7 @@ void CPhysicsEnvironment::SubStep(float h)
 			CPhysicsObject *object = m_Objects[i].get();
 			if (object->IsStatic() || object->m_bPendingDelete)
 				continue;
-			const bool asleep = object->IsAsleep();
+			const bool asleep = !object->Body()->isActive();
 			if (asleep == object->m_bWasAsleep)
 				continue;
 			object->m_bWasAsleep = asleep;
@@ -720,10 +724,8 @@ bool CPhysicsEnvironment::PairCollides(CPhysicsObject *object0, CPhysicsObject *
 
 bool CPhysicsEnvironment::SpendChecks(CPhysicsObject *object0, CPhysicsObject *object1)
 {
-	if (!object0->IsMoveable() || !object1->IsMoveable())
-		return true;
 	const int cost = object0->GetCollisionModel()->PieceCount() * object1->GetCollisionModel()->PieceCount();
-	if (cost <= 1)
+	if (cost <= 1 || !object0->IsMoveable() || !object1->IsMoveable())
 		return true;
 	if (m_nChecks + cost > m_nCheckLimit)
 	{
@@ -824,13 +826,14 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 
 	// Friction and penetrations, manifold by manifold (the dispatcher's order).
 	btDispatcher *dispatcher = m_pWorld->m_pDispatcher.get();
-	const int manifolds = dispatcher->getNumManifolds();
+	const int manifolds = events || m_pSolver ? dispatcher->getNumManifolds() : 0;
 	const btScalar deep = -PENETRATION_DEPTH * HOST_METRES_PER_INCH;
 	for (int m = 0; m < manifolds; ++m)
 	{
 		btPersistentManifold *manifold = dispatcher->getManifoldByIndexInternal(m);
 		const int count = manifold->getNumContacts();
-		if (count <= 0)
+		// Sleeping pairs neither slide nor sink further.
+		if (count <= 0 || (!manifold->getBody0()->isActive() && !manifold->getBody1()->isActive()))
 			continue;
 		CPhysicsObject *object0 = ObjectOf(manifold->getBody0());
 		CPhysicsObject *object1 = ObjectOf(manifold->getBody1());

@@ -300,7 +300,6 @@ private:
 	bool m_bInSimulation = false;
 	bool m_bQuickDelete = false;
 	bool m_bDeleteQueue = false;
-	bool m_bWarnedChecks = false;
 };
 
 // Pairs kept in the order added (a pair's two objects in either order).

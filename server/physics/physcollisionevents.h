@@ -7,6 +7,7 @@
 #pragma once
 
 #include "engine/ivphysics.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "tier1/utlvector.h"
