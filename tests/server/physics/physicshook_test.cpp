@@ -708,3 +708,100 @@ TEST_F(PhysicsSpineTest, NamedObjectsResolveToTheFirstEntity)
 	Release(second);
 	Release(third);
 }
+
+// ---------------------------------------------------------------------------
+// Console commands
+
+namespace
+{
+// The Bullet environment, for the commands that read objects and air.
+class PhysicsCommandsTest : public PhysicsSpineTest
+{
+protected:
+	std::string Run(const std::vector<std::string> &words)
+	{
+		CSpewCapture spew;
+		m_Engine.SetCommand(words);
+		static_cast<ConCommand *>(ConVar_FindCommandBase(words[0].c_str()))->Run();
+		m_Engine.SetCommand({});
+		return spew.Text();
+	}
+};
+} // namespace
+
+TEST_F(PhysicsCommandsTest, AirDensityIsSetAndShown)
+{
+	CPhysicsEnvironment bullet;
+	g_pPhysicsEnvironment = &bullet;
+	EXPECT_EQ(Run({"air_density"}), "air_density <value>\nCurrent air density is 2.00\n");
+	Run({"air_density", "2.5"});
+	EXPECT_FLOAT_EQ(bullet.GetAirDensity(), 2.5f);
+	EXPECT_EQ(Run({"air_density"}), "air_density <value>\nCurrent air density is 2.50\n");
+	g_pPhysicsEnvironment = nullptr;
+	EXPECT_EQ(Run({"air_density", "3"}), "") << "nothing without an environment";
+	g_pPhysicsEnvironment = &m_Environment;
+}
+
+TEST_F(PhysicsCommandsTest, NamedEntitiesAreSelectedAndDumped)
+{
+	CTestObject a, b;
+	CPhysicsEntity *first = MakeEntity(a, "crate");
+	CPhysicsEntity *second = MakeEntity(b, "crate");
+	Run({"physics_select", "crate"});
+	EXPECT_EQ(a.m_nCallbackFlags, 0x8000);
+	EXPECT_EQ(b.m_nCallbackFlags, 0x8000);
+	Run({"physics_select", "crate"});
+	EXPECT_EQ(a.m_nCallbackFlags, 0) << "twice leaves the flag as it was";
+	const std::string dump = Run({"physics_debug_entity", "crate"});
+	size_t entities = 0;
+	for (size_t at = dump.find("Entity phys_test ("); at != std::string::npos; at = dump.find("Entity phys_test (", at + 1))
+		++entities;
+	EXPECT_EQ(entities, 2u) << dump;
+
+	m_Environment.m_Active = {&a, &b};
+	EXPECT_EQ(Run({"physics_report_active"}), "phys_test - crate\nphys_test - crate\n");
+	Run({"physics_highlight_active"});
+	EXPECT_EQ(first->m_debugOverlays & (OVERLAY_BBOX_BIT | OVERLAY_ABSBOX_BIT), OVERLAY_BBOX_BIT | OVERLAY_ABSBOX_BIT);
+	m_Environment.m_Active.clear();
+	Release(first);
+	Release(second);
+}
+
+TEST_F(PhysicsCommandsTest, TheBudgetTimesEachMovingEntityAndPutsTheOthersToSleep)
+{
+	CPhysicsEnvironment bullet;
+	g_pPhysicsEnvironment = &bullet;
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	params.inertia = 1.0f;
+	std::vector<CPhysicsEntity *> entities;
+	for (int i = 0; i < 3; ++i)
+	{
+		CPhysicsEntity *entity = m_Context.Finish(new CPhysicsEntity, "phys_test");
+		params.pGameData = entity;
+		IPhysicsObject *object =
+			bullet.CreatePolyObject(&box, 0, Vector(100.0f * i, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+		const Vector push(0.0f, 0.0f, 100.0f);
+		object->AddVelocity(&push, nullptr);
+		entity->m_pPhysicsObject = object;
+		entity->m_Objects.push_back(object);
+		entities.push_back(entity);
+	}
+	const std::string report = Run({"physics_budget"});
+	size_t lines = 0;
+	for (size_t at = report.find("phys_test ("); at != std::string::npos; at = report.find("phys_test (", at + 1))
+		++lines;
+	EXPECT_EQ(lines, 3u) << report;
+	EXPECT_NE(report.find("ms ("), std::string::npos) << report;
+	EXPECT_TRUE(entities[0]->PhysicsObject()->IsAsleep());
+	EXPECT_TRUE(entities[1]->PhysicsObject()->IsAsleep());
+	EXPECT_FALSE(entities[2]->PhysicsObject()->IsAsleep());
+	EXPECT_FALSE(g_CollisionEvents.BufferTouches());
+	for (CPhysicsEntity *entity : entities)
+	{
+		bullet.DestroyObject(entity->PhysicsObject());
+		Release(entity);
+	}
+	g_pPhysicsEnvironment = &m_Environment;
+}
