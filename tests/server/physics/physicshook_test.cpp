@@ -714,18 +714,11 @@ TEST_F(PhysicsSpineTest, NamedObjectsResolveToTheFirstEntity)
 
 namespace
 {
-// The Bullet environment, for the commands that read objects and air.
+// The commands, run with the fake engine's command words.
 class PhysicsCommandsTest : public PhysicsSpineTest
 {
 protected:
-	std::string Run(const std::vector<std::string> &words)
-	{
-		CSpewCapture spew;
-		m_Engine.SetCommand(words);
-		static_cast<ConCommand *>(ConVar_FindCommandBase(words[0].c_str()))->Run();
-		m_Engine.SetCommand({});
-		return spew.Text();
-	}
+	std::string Run(const std::vector<std::string> &words) { return RunCommand(words); }
 };
 } // namespace
 
