@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -51,6 +53,13 @@ protected:
 	std::filesystem::path m_WriteDir;
 };
 
+// The bytes of a built library.
+std::string LibraryBytes(const std::string &path)
+{
+	std::ifstream file(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
 // The dump lines of a run's output.
 std::string DumpOf(const std::string &output)
 {
@@ -86,4 +95,17 @@ TEST_F(ServerPhysics, DroppedBoxesSettleSleepAndRepeatExactly)
 	EXPECT_EQ(boxes, 20u) << dump;
 	EXPECT_EQ(asleep, 20u) << dump;
 	EXPECT_EQ(DumpOf(RunBoxes()), dump) << "the same steps give the same places";
+}
+
+TEST(ServerPhysicsLinking, OnlyTheHostLinksBullet)
+{
+	const std::string bin = ServerLibraryPath().substr(0, ServerLibraryPath().rfind('/') + 1);
+	const std::string server = LibraryBytes(bin + "server.so");
+	const std::string host = LibraryBytes(bin + "libhost.so");
+	ASSERT_FALSE(server.empty());
+	ASSERT_FALSE(host.empty());
+	// The libraries a shared object needs are named in its dynamic strings.
+	EXPECT_EQ(server.find("libBullet"), std::string::npos) << "server.so needs no part of Bullet";
+	EXPECT_EQ(server.find("libLinearMath"), std::string::npos);
+	EXPECT_NE(host.find("libBulletDynamics"), std::string::npos) << "the host's engine runs on Bullet";
 }

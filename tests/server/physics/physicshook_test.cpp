@@ -798,3 +798,31 @@ TEST_F(PhysicsCommandsTest, TheBudgetTimesEachMovingEntityAndPutsTheOthersToSlee
 	}
 	g_pPhysicsEnvironment = &m_Environment;
 }
+
+TEST_F(PhysicsSpineTest, MassCentreOverridesAreTakenOnceByName)
+{
+	CTestObject object;
+	CPhysicsEntity *crate = MakeEntity(object, "crate");
+	crate->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 0.0f));
+	MassCentreOverride atOrigin = {Vector(100.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 1.0f), MassCentreOverride::POINT,
+		MakePooledString("crate")};
+	PhysicsSetMassCentreOverride(atOrigin);
+	MassCentreOverride unnamed = atOrigin;
+	unnamed.entityName = nullptr;
+	PhysicsSetMassCentreOverride(unnamed);
+	EXPECT_EQ(PhysicsGameSystem()->m_MassCentreOverrides.Count(), 1) << "a record without a name is not kept";
+
+	PhysSolid solid = {};
+	PhysicsTakeMassCentreOverride(crate, nullptr, solid);
+	EXPECT_EQ(solid.massCenterOverride, Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(solid.params.massCenterOverride, nullptr) << "at the origin: the engine's own centre";
+	EXPECT_EQ(PhysicsGameSystem()->m_MassCentreOverrides.Count(), 0) << "taken once";
+
+	MassCentreOverride above = atOrigin;
+	above.point = Vector(100.0f, 0.0f, 12.0f);
+	PhysicsSetMassCentreOverride(above);
+	PhysicsTakeMassCentreOverride(crate, nullptr, solid);
+	EXPECT_EQ(solid.massCenterOverride, Vector(0.0f, 0.0f, 12.0f));
+	EXPECT_EQ(solid.params.massCenterOverride, &solid.massCenterOverride);
+	Release(crate);
+}
