@@ -11,6 +11,7 @@
 #include <btBulletCollisionCommon.h>
 #include <LinearMath/btGeometryUtil.h>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "host/texttokens.h"
 #include "host/world.h"
@@ -55,6 +56,9 @@ btVector3 ToMetres(const Vector &v)
 {
 	return btVector3(v.x * HOST_METRES_PER_INCH, v.y * HOST_METRES_PER_INCH, v.z * HOST_METRES_PER_INCH);
 }
+
+// Brush contents physics objects collide with.
+const int32 kPhysicsSolidContents = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MOVEABLE;
 
 // Bullet keeps a margin around convex shapes; ours is small against the game's
 // scale (a quarter inch), and boxes and hulls keep it inside their surface.
@@ -268,6 +272,10 @@ const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *mode
 		for (int32 index : *brushes)
 		{
 			const WorldBrush &brush = world->GetBrush(index);
+			// Water, clips and other non-solid volumes are not walls for
+			// physics objects.
+			if (!(brush.m_nContents & kPhysicsSolidContents))
+				continue;
 			std::vector<Vector> normals;
 			std::vector<float> dists;
 			for (int s = 0; s < brush.m_nSideCount; ++s)

@@ -1,8 +1,9 @@
 // The host's collision models ("VPhysicsCollision007"), shapes of the Bullet
 // physics engine: boxes the game asks for (BBoxToCollide), and the brush
 // models of the world (BrushModelCollide, which the model information
-// service hands out as a model's collision model), one convex hull per brush
-// (built from the brush's side planes) gathered in a compound shape. The
+// service hands out as a model's collision model), one convex hull per solid
+// brush (solid, window, grate or movable contents; built from the brush's
+// side planes) gathered in a compound shape. The
 // shape is held in metres (39.37008 inches to the metre); the game sees
 // inches. Objects copy the model they are made from (the copy shares the
 // shape), so a model may be freed while objects of it live.

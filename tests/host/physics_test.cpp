@@ -268,6 +268,33 @@ TEST(HostPhysicsCollision, BrushModelsHandOutTheirBounds)
 	EXPECT_EQ(door->Maxs(), Vector(2.0f, 2.0f, 2.0f));
 }
 
+TEST(HostPhysicsCollision, ObjectsFallThroughWaterOntoTheWorldsSolidBrushes)
+{
+	CHostWorld world;
+	ASSERT_EQ(LoadMapText(world, "box -256 -256 -16 256 256 0\nbox -256 -256 0 256 256 64 contents water\n"), 0);
+	CPhysicsCollision collision;
+	CHostModelInfo modelInfo;
+	modelInfo.SetWorld(&world);
+	modelInfo.SetPhysicsCollision(&collision);
+	const CPhysCollide *model = modelInfo.GetCollisionModel(1);
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->PieceCount(), 1) << "a hull for the floor, none for the water";
+
+	CPhysicsEnvironment environment;
+	environment.SetGravity(Vector(0.0f, 0.0f, -800.0f));
+	PhysObjectParams params = PlainParams(10.0f);
+	environment.CreatePolyObjectStatic(model, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	const CPhysCollide box(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	IPhysicsObject *object =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 100.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	object->Wake();
+	for (int i = 0; i < 200; ++i)
+		environment.Simulate(0.015f);
+	Vector origin;
+	object->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 4.0f, 0.5f) << "resting on the floor's hull";
+}
+
 // ---------------------------------------------------------------------------
 // Objects and environments
 
