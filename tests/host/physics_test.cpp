@@ -270,13 +270,16 @@ TEST(HostPhysicsCollision, BrushModelsHandOutTheirBounds)
 
 TEST(HostPhysicsCollision, ObjectsFallThroughWaterOntoTheWorldsSolidBrushes)
 {
-	CHostWorld world;
-	ASSERT_EQ(LoadMapText(world, "box -256 -256 -16 256 256 0\nbox -256 -256 0 256 256 64 contents water\n"), 0);
-	CPhysicsCollision collision;
-	CHostModelInfo modelInfo;
-	modelInfo.SetWorld(&world);
-	modelInfo.SetPhysicsCollision(&collision);
-	const CPhysCollide *model = modelInfo.GetCollisionModel(1);
+	struct
+	{
+		CHostWorld world;
+		CPhysicsCollision collision;
+		CHostModelInfo info;
+	} models;
+	ASSERT_EQ(LoadMapText(models.world, "box -256 -256 -16 256 256 0\nbox -256 -256 0 256 256 64 contents water\n"), 0);
+	models.info.SetWorld(&models.world);
+	models.info.SetPhysicsCollision(&models.collision);
+	const CPhysCollide *model = models.info.GetCollisionModel(1);
 	ASSERT_NE(model, nullptr);
 	EXPECT_EQ(model->PieceCount(), 1) << "a hull for the floor, none for the water";
 
