@@ -56,6 +56,9 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 				found->second.m_nClass == entity.m_nClass)
 				old = &found->second;
 		}
+		// Unchanged since the frame the client has: nothing to send.
+		if (old && entity.m_nChangeTick >= 0 && entity.m_nChangeTick <= from->m_nTick)
+			continue;
 		if (old && old->m_Values == entity.m_Values)
 			continue;
 		records.push_back(Record{index, old ? SNAPSHOT_DELTA : SNAPSHOT_ENTER, &entity, old});

@@ -49,6 +49,9 @@ struct SnapshotEntity
 {
 	int m_nSerial = 0;
 	int m_nClass = 0;
+	// The tick its values were last packed with a change (-1: unknown, the
+	// writer compares the values).
+	int m_nChangeTick = -1;
 	std::vector<NetPropValue> m_Values;
 };
 
