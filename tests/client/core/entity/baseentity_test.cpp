@@ -9,6 +9,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
+#include "host/sendtables.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 
@@ -289,4 +290,34 @@ TEST_F(ClientEntityTest, TheBoxCommandsNameTheirEntityByIndex)
 	EXPECT_EQ(entity->GetDebugBoxFlags(), DEBUG_BBOX_BOUNDING);
 	entity->ToggleDebugBox(DEBUG_BBOX_BOUNDING);
 	EXPECT_EQ(entity->GetDebugBoxFlags(), 0);
+}
+
+TEST_F(ClientEntityTest, TheHostAppliesValuesThroughNestedTables)
+{
+	C_BaseEntity *entity = Networked(9);
+	std::vector<FlatReceiveProp> props;
+	SendTables::FlattenReceiveTable(C_BaseEntity::GetReceiveTable(), props);
+	auto find = [&props](const char *name) -> const FlatReceiveProp & {
+		for (const FlatReceiveProp &prop : props)
+		{
+			if (!strcmp(prop.m_pProp->GetName(), name))
+				return prop;
+		}
+		ADD_FAILURE() << name;
+		return props[0];
+	};
+	EXPECT_EQ(find("m_flAnimTime").m_TableName, "DT_AnimTimeMustBeFirst");
+	EXPECT_EQ(find("m_PredictableID").m_TableName, "DT_PredictableId");
+	NetPropValue value;
+	value.m_Int = 250;
+	SendTables::ApplyValue(find("m_flAnimTime"), value, entity, 9);
+	EXPECT_FLOAT_EQ(entity->m_flAnimTime, 994 * 0.015f);
+	value.m_Int = 0x1805;
+	SendTables::ApplyValue(find("moveparent"), value, entity, 9);
+	EXPECT_EQ(entity->m_hNetworkMoveParent.ToInt(), 0x3005u);
+	value = NetPropValue();
+	value.m_Float[0] = 1.5f;
+	value.m_Float[1] = -2.0f;
+	SendTables::ApplyValue(find("m_vecOrigin"), value, entity, 9);
+	EXPECT_EQ(entity->m_vecNetworkOrigin, Vector(1.5f, -2.0f, 0.0f));
 }
