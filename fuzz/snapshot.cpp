@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		size_t at = 1;
 		for (auto &[index, entity] : next.m_Entities)
 		{
-			for (NetPropValue &value : entity.m_Values)
+			for (NetPropValue &value : entity.m_Values.Mutable())
 			{
 				if (at < size)
 					value.m_Int ^= data[at++];

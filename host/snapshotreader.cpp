@@ -115,7 +115,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				entity.m_nClass = static_cast<int>(classIndex);
 				entity.m_Values = cls.m_Baseline;
 				entity.m_Values.resize(cls.m_Props.size());
-				if (!ReadProps(reader, cls, entity.m_Values, change.m_ChangedProps, &reason))
+				if (!ReadProps(reader, cls, entity.m_Values.Mutable(), change.m_ChangedProps, &reason))
 					break;
 				frame.m_Entities[index] = std::move(entity);
 			}
@@ -128,7 +128,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 					break;
 				}
 				const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(found->second.m_nClass)];
-				if (!ReadProps(reader, cls, found->second.m_Values, change.m_ChangedProps, &reason))
+				if (!ReadProps(reader, cls, found->second.m_Values.Mutable(), change.m_ChangedProps, &reason))
 					break;
 			}
 			else

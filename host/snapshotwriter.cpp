@@ -46,35 +46,39 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 		const SnapshotEntity *m_pOld;
 	};
 	std::vector<Record> records;
-	for (const auto &[index, entity] : to.m_Entities)
+	// Both frames are ordered by index: one walk over the two finds what
+	// stayed, entered and left.
+	static const std::map<int, SnapshotEntity> s_NoEntities;
+	const std::map<int, SnapshotEntity> &old = from ? from->m_Entities : s_NoEntities;
+	auto oldIt = old.begin();
+	for (auto toIt = to.m_Entities.begin(); toIt != to.m_Entities.end() || oldIt != old.end();)
 	{
-		const SnapshotEntity *old = nullptr;
-		if (from)
+		if (toIt == to.m_Entities.end() || (oldIt != old.end() && oldIt->first < toIt->first))
 		{
-			auto found = from->m_Entities.find(index);
-			if (found != from->m_Entities.end() && found->second.m_nSerial == entity.m_nSerial &&
-				found->second.m_nClass == entity.m_nClass)
-				old = &found->second;
-		}
-		// Unchanged since the frame the client has: nothing to send.
-		if (old && entity.m_nChangeTick >= 0 && entity.m_nChangeTick <= from->m_nTick)
-			continue;
-		if (old && old->m_Values == entity.m_Values)
-			continue;
-		records.push_back(Record{index, old ? SNAPSHOT_DELTA : SNAPSHOT_ENTER, &entity, old});
-	}
-	if (from)
-	{
-		for (const auto &[index, entity] : from->m_Entities)
-		{
-			if (to.m_Entities.count(index))
-				continue;
+			const int index = oldIt->first;
 			const bool freed =
 				std::find(to.m_FreedIndices.begin(), to.m_FreedIndices.end(), index) != to.m_FreedIndices.end();
 			records.push_back(Record{index, freed ? SNAPSHOT_DELETE : SNAPSHOT_LEAVE, nullptr, nullptr});
+			++oldIt;
+			continue;
 		}
+		const int index = toIt->first;
+		const SnapshotEntity &entity = toIt->second;
+		const SnapshotEntity *previous = nullptr;
+		if (oldIt != old.end() && oldIt->first == index)
+		{
+			if (oldIt->second.m_nSerial == entity.m_nSerial && oldIt->second.m_nClass == entity.m_nClass)
+				previous = &oldIt->second;
+			++oldIt;
+		}
+		++toIt;
+		// Unchanged since the frame the client has: nothing to send.
+		if (previous && entity.m_nChangeTick >= 0 && entity.m_nChangeTick <= from->m_nTick)
+			continue;
+		if (previous && previous->m_Values == entity.m_Values)
+			continue;
+		records.push_back(Record{index, previous ? SNAPSHOT_DELTA : SNAPSHOT_ENTER, &entity, previous});
 	}
-	std::sort(records.begin(), records.end(), [](const Record &a, const Record &b) { return a.m_nIndex < b.m_nIndex; });
 
 	writer.WriteVarUInt(static_cast<uint32>(records.size()));
 	int lastIndex = -1;
@@ -86,12 +90,12 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 			const SnapshotClass &cls = classes[static_cast<size_t>(record.m_pEntity->m_nClass)];
 			writer.WriteVarUInt(static_cast<uint32>(record.m_pEntity->m_nClass));
 			writer.WriteUBits(static_cast<uint32>(record.m_pEntity->m_nSerial), SNAPSHOT_SERIAL_BITS);
-			WriteChangedProps(cls, cls.m_Baseline, record.m_pEntity->m_Values, writer);
+			WriteChangedProps(cls, cls.m_Baseline, record.m_pEntity->m_Values.Get(), writer);
 		}
 		else if (record.m_nKind == SNAPSHOT_DELTA)
 		{
 			const SnapshotClass &cls = classes[static_cast<size_t>(record.m_pEntity->m_nClass)];
-			WriteChangedProps(cls, record.m_pOld->m_Values, record.m_pEntity->m_Values, writer);
+			WriteChangedProps(cls, record.m_pOld->m_Values.Get(), record.m_pEntity->m_Values.Get(), writer);
 		}
 	}
 	return !writer.IsOverflowed() && (writer.m_iCurBit + 7) / 8 <= SNAPSHOT_MAX_BYTES;

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,43 @@ struct SnapshotClass
 	std::vector<NetPropValue> m_Baseline;
 };
 
+// An entity's packed values, shared between the frames that hold them
+// unchanged: copying a frame copies no values, and changing a shared set
+// copies it first.
+class PackedValues
+{
+public:
+	PackedValues() : m_pValues(std::make_shared<std::vector<NetPropValue>>()) {}
+	PackedValues &operator=(const std::vector<NetPropValue> &values)
+	{
+		m_pValues = std::make_shared<std::vector<NetPropValue>>(values);
+		return *this;
+	}
+
+	const std::vector<NetPropValue> &Get() const { return *m_pValues; }
+	std::vector<NetPropValue> &Mutable()
+	{
+		if (m_pValues.use_count() > 1)
+			m_pValues = std::make_shared<std::vector<NetPropValue>>(*m_pValues);
+		return *m_pValues;
+	}
+
+	size_t size() const { return m_pValues->size(); }
+	void resize(size_t count) { Mutable().resize(count); }
+	void push_back(const NetPropValue &value) { Mutable().push_back(value); }
+	const NetPropValue &operator[](size_t i) const { return (*m_pValues)[i]; }
+	NetPropValue &operator[](size_t i) { return Mutable()[i]; }
+	std::vector<NetPropValue>::const_iterator begin() const { return m_pValues->begin(); }
+	std::vector<NetPropValue>::const_iterator end() const { return m_pValues->end(); }
+	bool operator==(const PackedValues &other) const
+	{
+		return m_pValues == other.m_pValues || *m_pValues == *other.m_pValues;
+	}
+
+private:
+	std::shared_ptr<std::vector<NetPropValue>> m_pValues;
+};
+
 struct SnapshotEntity
 {
 	int m_nSerial = 0;
@@ -52,7 +90,7 @@ struct SnapshotEntity
 	// The tick its values were last packed with a change (-1: unknown, the
 	// writer compares the values).
 	int m_nChangeTick = -1;
-	std::vector<NetPropValue> m_Values;
+	PackedValues m_Values;
 };
 
 // The entities one client receives at one tick, by index; the indices whose
