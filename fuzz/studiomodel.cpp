@@ -1,9 +1,15 @@
 // Model bytes through the validator, then, for whatever it accepts, every
 // question the shared studio code answers: the wrapper (with a virtual model
 // when the model includes one), the sequence helpers, the sequence metrics
-// and the flex rules, as an animated entity would ask them. Input: a 16-bit
-// length, the model, and the rest as the model its first include names. An
-// accepted model must never crash, hang or overrun any reader.
+// and the flex rules, as an animated entity would ask them; then its bones
+// are set up as the entity would: every sequence's pose (layers, IK rules
+// and locks, autoplay sequences, bone controllers), IK goals traced onto a
+// fixed floor and solved, bone matrices, procedural bones, the bone cache
+// and rays and swept boxes against every hit-box set. Input: a 16-bit
+// length, the model, and the rest as the model its first include names and
+// as its animation-block file. An accepted model must never crash, hang or
+// overrun any reader.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -13,7 +19,12 @@
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/activityregistry.h"
+#include "game_shared/animation/animationdata.h"
+#include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/hitboxtrace.h"
+#include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -184,6 +195,89 @@ void AskTheRest(StudioModelHeader &model, const float *pose)
 	std::vector<float> weights(static_cast<size_t>(model.FlexDescCount()) + 1);
 	model.RunFlexRules(controllers, weights.data());
 }
+// One entity's bone setup over a sequence, as the animated entity runs it.
+void SetUpBones(StudioModelHeader &model, const float *poses, int sequence, float cycle, int counter,
+	CIKSolverContext &ik)
+{
+	static Vector positions[MAXSTUDIOBONES];
+	static Quaternion rotations[MAXSTUDIOBONES];
+	static Matrix3x4 matrices[MAXSTUDIOBONES];
+	const int mask = BONE_USED_BY_ANYTHING;
+	const QAngle angles(0.0f, 30.0f * counter, 0.0f);
+	const Vector origin(3.0f * counter, 0.0f, 1.0f);
+	const float time = 1.0f + 0.1f * counter;
+
+	ik.Setup(&model, angles, origin, time, counter, mask);
+	InitRestPose(&model, positions, rotations);
+	ComputeSequencePose(&model, &ik, positions, rotations, sequence, cycle, poses, mask, 1.0f, time);
+	CIKSolverContext autoplay;
+	autoplay.Setup(&model, angles, origin, time, 0, mask);
+	RunAutoplaySequences(&model, &autoplay, positions, rotations, poses, mask, time);
+	const float controllers[4] = {0.25f, 0.5f, 1.0f, 0.0f};
+	ApplyBoneControllers(&model, positions, rotations, controllers, mask);
+
+	BoneVisitedSet visited;
+	visited.Clear();
+	ik.UpdateGoals(positions, rotations, matrices, visited);
+	// A fixed floor: every ground goal lands on height 0, facing up.
+	for (int g = 0; g < ik.GoalCount(); g++)
+	{
+		CIKGoal &goal = ik.Goal(g);
+		if (!goal.HasWeight() || goal.m_nType != IK_GROUND)
+			continue;
+		goal.SetPositionOnSlope(Vector(goal.m_vecPosition.x, goal.m_vecPosition.y, 0.0f), Vector(0.0f, 0.6f, 0.8f));
+		goal.AlignToNormal(Vector(0.0f, 0.6f, 0.8f));
+		goal.FollowOwner(1, origin, angles);
+	}
+	ik.SolveGoals(positions, rotations, matrices, visited);
+
+	const int bones = model.BoneCount();
+	BuildBoneMatrices(&model, angles, origin, positions, rotations, -1, matrices, mask);
+	BuildBoneMatrices(&model, angles, origin, positions, rotations, bones - 1, matrices, mask);
+	BuildBoneMatrices(&model, angles, origin, positions, rotations, 200, matrices, mask);
+	BoneAccess access = {&model, matrices};
+	for (int b = 0; b < bones; b++)
+		ApplyProceduralBone(&model, b, access);
+	Matrix3x4 sampled;
+	SampleBoneAtFrame(&model, sequence, counter * 7 - 3, bones - 1, sampled);
+
+	const bonecacheparams_t params = {&model, matrices, time, BONE_USED_BY_HITBOX};
+	const memhandle_t handle = BoneCacheCreate(params);
+	CBoneCache *cache = BoneCacheLookup(handle);
+	if (!cache)
+		return;
+	const Matrix3x4 *table[MAXSTUDIOBONES];
+	cache->MapBonesToTable(table, bones);
+	for (int set = 0; set < Bounded(model.HitboxSetCount()); set++)
+	{
+		const StudioHitboxSet &hitboxes = *model.HitboxSetAt(set);
+		CTraceRay rays[3];
+		rays[0].InitLine(origin + Vector(-100, 1, 30), origin + Vector(100, -1, 20));
+		rays[1].InitLine(origin + Vector(0, 0, 100), origin);
+		rays[2].InitBox(origin + Vector(-50, 0, 10), origin + Vector(50, 0, 40), Vector(-2, -2, -2), Vector(2, 2, 2));
+		for (const CTraceRay &ray : rays)
+		{
+			CTraceResult trace;
+			memset(&trace, 0, sizeof(trace));
+			TraceRayToHitboxes(ray, &model, hitboxes, table, -1, trace);
+		}
+	}
+	BoneCacheDestroy(handle);
+}
+
+void AskBoneSetup(StudioModelHeader &model, const float *poses)
+{
+	CIKSolverContext ik;
+	const float cycles[] = {0.3f, 1.7f, -0.4f, NAN};
+	const int count = Bounded(model.SequenceCount());
+	for (int s = 0; s < count; s++)
+	{
+		// Two frames in a row and a jump, as an entity's counter moves.
+		for (int frame = 0; frame < 3; frame++)
+			SetUpBones(model, poses, s, cycles[(s + frame) % 4], frame == 2 ? 5 : frame + 1, ik);
+		ik.ClearGoals();
+	}
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -210,7 +304,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CHostModelInfo models;
 	CHostModelCache cache;
 	models.SetModelCache(&cache);
-	const ModelCacheHandle handle = models.GetStudioModels().Add("models/fuzz.mdl", main);
+	const ModelCacheHandle handle = models.GetStudioModels().Add("models/fuzz.mdl", main, &included);
 	const StudioHeader *header = models.FindStudioHeader(handle);
 	if (header)
 	{
@@ -229,6 +323,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				AskSequences(model, poses.data());
 				AskAnimations(model);
 				AskTheRest(model, pose);
+				AskBoneSetup(model, poses.data());
 			}
 		}
 		modelinfo = savedModelInfo;

@@ -214,3 +214,8 @@ int CHostModelInfo::GetAutoplayList(const StudioHeader *header, const uint16 **l
 {
 	return m_StudioModels.GetAutoplayList(header, list);
 }
+
+const uint8 *CHostModelInfo::GetAnimBlock(const StudioHeader *header, int block)
+{
+	return m_StudioModels.GetAnimBlock(header, block);
+}

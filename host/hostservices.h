@@ -115,6 +115,7 @@ public:
 	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
 	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
 	int GetAutoplayList(const StudioHeader *header, const uint16 **list) override;
+	const uint8 *GetAnimBlock(const StudioHeader *header, int block) override;
 
 private:
 	const CHostWorld *m_pWorld = nullptr;

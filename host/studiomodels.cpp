@@ -72,29 +72,36 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 	}
 	MdlModel model;
 	std::vector<std::string> problems;
-	std::vector<uint8> bytes;
+	std::vector<uint8> bytes, blocks;
 	std::string error;
 	if (!ParseTmdl(file.data(), file.size(), source.c_str(), model, problems) ||
-		!WriteStudioModel(model, bytes, &error))
+		!WriteStudioModel(model, bytes, &error, &blocks))
 	{
 		Warning("Model %s is refused: %s\n", path, problems.empty() ? error.c_str() : problems[0].c_str());
 		return Store(path, {}, false);
 	}
-	return Store(path, std::move(bytes), true);
+	return Store(path, std::move(bytes), true, &blocks);
 }
 
-ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint8> &bytes)
+ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint8> &bytes,
+	const std::vector<uint8> *animBlocks)
 {
 	if (!path || !path[0])
 		return MODEL_CACHE_INVALID_HANDLE;
 	const ModelCacheHandle known = Find(path);
-	return known != MODEL_CACHE_INVALID_HANDLE ? known : Store(path, bytes, true);
+	return known != MODEL_CACHE_INVALID_HANDLE ? known : Store(path, bytes, true, animBlocks);
 }
 
-ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate)
+ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate,
+	const std::vector<uint8> *animBlocks)
 {
 	Model *model = new Model();
 	model->path = path;
+	if (animBlocks)
+	{
+		model->hasBlockFile = true;
+		model->blockFile = *animBlocks;
+	}
 	if (validate)
 	{
 		const StudioModelReport report = ValidateStudioModel(bytes.data(), bytes.size());
@@ -111,6 +118,8 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 			if (header->LocalSeqAt(i)->m_nFlags & STUDIO_AUTOPLAY)
 				model->autoplay.push_back(static_cast<uint16>(i));
 		}
+		model->blocks.resize(static_cast<size_t>(header->m_nAnimBlockCount));
+		model->blockRefused.assign(static_cast<size_t>(header->m_nAnimBlockCount), false);
 	}
 	m_Models.push_back(model);
 	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
@@ -150,9 +159,12 @@ const VirtualModel *CHostStudioModels::GetVirtualModel(const StudioHeader *heade
 		}
 		// Loading an included model may add to m_Models: `model` stays valid
 		// (the list holds pointers).
+		std::string problem;
 		model->virtualModel = BuildVirtualModel(
 			self, header, [this](const char *path) { return Load(path); },
-			[this](ModelCacheHandle handle) { return Header(handle); });
+			[this](ModelCacheHandle handle) { return Header(handle); }, &problem);
+		if (!problem.empty())
+			Warning("Model %s has no merged view: %s\n", model->path.c_str(), problem.c_str());
 	}
 	return model->virtualModel;
 }
@@ -171,4 +183,57 @@ int CHostStudioModels::GetAutoplayList(const StudioHeader *header, const uint16 
 		return 0;
 	*list = model->autoplay.data();
 	return static_cast<int>(model->autoplay.size());
+}
+
+const uint8 *CHostStudioModels::GetAnimBlock(const StudioHeader *header, int block)
+{
+	Model *model = header ? ModelOf(header) : nullptr;
+	if (!model || block < 1 || block > static_cast<int>(model->blocks.size()))
+		return nullptr;
+	std::vector<uint8> &loaded = model->blocks[static_cast<size_t>(block - 1)];
+	if (!loaded.empty())
+		return loaded.data();
+	if (model->blockRefused[static_cast<size_t>(block - 1)])
+		return nullptr;
+
+	auto refuse = [&](const char *problem) -> const uint8 * {
+		Warning("Animation block %d of model %s is refused: %s\n", block, model->path.c_str(), problem);
+		model->blockRefused[static_cast<size_t>(block - 1)] = true;
+		return nullptr;
+	};
+	std::string file;
+	if (model->hasBlockFile)
+		file.assign(model->blockFile.begin(), model->blockFile.end());
+	else if (!ReadFile(header->AnimBlockName(), file))
+		return refuse("its block file cannot be read");
+	const StudioAnimBlock where = header->AnimBlockAt(block);
+	if (where.m_nEnd <= where.m_nStart || static_cast<size_t>(where.m_nEnd) > file.size())
+		return refuse("it does not lie inside the block file");
+	std::vector<uint8> bytes(file.begin() + where.m_nStart, file.begin() + where.m_nEnd);
+	const StudioModelReport report =
+		ValidateAnimationBlock(model->bytes.data(), model->bytes.size(), block, bytes.data(), bytes.size());
+	if (!report.IsValid())
+		return refuse(report.problems[0].c_str());
+	loaded = std::move(bytes);
+	return loaded.data();
+}
+
+void CHostStudioModels::UnloadAnimBlocks()
+{
+	for (Model *model : m_Models)
+	{
+		for (std::vector<uint8> &block : model->blocks)
+			std::vector<uint8>().swap(block);
+	}
+}
+
+int CHostStudioModels::LoadedAnimBlockCount() const
+{
+	int count = 0;
+	for (const Model *model : m_Models)
+	{
+		for (const std::vector<uint8> &block : model->blocks)
+			count += block.empty() ? 0 : 1;
+	}
+	return count;
 }

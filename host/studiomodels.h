@@ -9,6 +9,13 @@
 // others gets its virtual model on first request: the included models are
 // loaded by their paths the same way.
 //
+// Animation blocks load on first request: block b of a model is bytes
+// [start, end) of the model's block file (the header names it; a model
+// written from .tmdl keeps the block file the writer made). A block is
+// validated against its model before anything reads it; a block that cannot
+// be read or is refused is reported once ("Animation block %d of model %s is
+// refused: %s\n") and stays unloaded. Tests may unload every block.
+//
 // Handles (ModelCacheHandle) number the loaded models from 0; a refused or
 // missing model keeps its handle, with no header.
 #pragma once
@@ -38,8 +45,10 @@ public:
 	// MODEL_CACHE_INVALID_HANDLE for an empty path.
 	ModelCacheHandle Load(const char *path);
 	// Takes model bytes under a path as if read from it (tests build their
-	// models in code); the path's handle. An existing path keeps its model.
-	ModelCacheHandle Add(const char *path, const std::vector<uint8> &bytes);
+	// models in code), with the bytes of its block file when it has one; the
+	// path's handle. An existing path keeps its model.
+	ModelCacheHandle Add(const char *path, const std::vector<uint8> &bytes,
+		const std::vector<uint8> *animBlocks = nullptr);
 	// The header of a handle; null for a refused or missing model or a bad handle.
 	const StudioHeader *Header(ModelCacheHandle handle) const;
 	// The virtual model of a loaded model's header, built on first request;
@@ -47,6 +56,13 @@ public:
 	const VirtualModel *GetVirtualModel(const StudioHeader *header);
 	// The autoplay sequences of a model (merged numbers when it includes others).
 	int GetAutoplayList(const StudioHeader *header, const uint16 **list);
+	// Animation block `block` (1 .. the model's count) of a loaded model,
+	// loading it when needed; null when it cannot be loaded.
+	const uint8 *GetAnimBlock(const StudioHeader *header, int block);
+	// Frees every loaded animation block (they load again on request).
+	void UnloadAnimBlocks();
+	// How many blocks are loaded now, over every model.
+	int LoadedAnimBlockCount() const;
 	// Frees every model (their headers and virtual models go).
 	void Clear();
 	int Count() const { return static_cast<int>(m_Models.size()); }
@@ -59,12 +75,17 @@ private:
 		VirtualModel *virtualModel = nullptr;
 		bool virtualModelTried = false;
 		std::vector<uint16> autoplay;  // the model's own autoplay sequences
+		bool hasBlockFile = false;     // blockFile holds the block file (else it is read by name)
+		std::vector<uint8> blockFile;
+		std::vector<std::vector<uint8>> blocks;  // block b at b - 1; empty: not loaded
+		std::vector<bool> blockRefused;
 	};
 
 	ModelCacheHandle Find(const char *path) const;
 	// Keeps a model under its path; `validate`: the bytes are a model file
 	// (empty ones too) that the validator must accept.
-	ModelCacheHandle Store(const char *path, std::vector<uint8> bytes, bool validate);
+	ModelCacheHandle Store(const char *path, std::vector<uint8> bytes, bool validate,
+		const std::vector<uint8> *animBlocks = nullptr);
 	Model *ModelOf(const StudioHeader *header);
 	// The file's bytes; false when it cannot be read.
 	bool ReadFile(const std::string &path, std::string &bytes) const;

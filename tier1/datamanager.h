@@ -115,6 +115,42 @@ private:
 	LRUList_t::ListHandle_t m_freeList;
 };
 
+// A manager of one kind of resource. STORAGE supplies
+//   static unsigned int EstimatedSize(const CREATE_PARAMS &params);
+//   static STORAGE *CreateResource(const CREATE_PARAMS &params);
+//   static void DestroyResource(STORAGE *resource);
+//   unsigned int Size() const;
+// Resources are created from a request and looked up by handle as LOCK_TYPE.
+template <class STORAGE, class CREATE_PARAMS, class LOCK_TYPE = STORAGE *>
+class CDataManager : public CDataManagerBase
+{
+public:
+	explicit CDataManager(unsigned int maxSize) : CDataManagerBase(maxSize) {}
+	~CDataManager() override { DestroyAll(); }
+
+	// Frees least recently used resources until the estimate fits, takes a
+	// record, builds the resource and stores it; its handle (0 when it could
+	// not be built).
+	memhandle_t CreateResource(const CREATE_PARAMS &params)
+	{
+		FreeToFit(STORAGE::EstimatedSize(params));
+		const unsigned short slot = AllocateSlot();
+		STORAGE *resource = STORAGE::CreateResource(params);
+		if (!resource)
+		{
+			// The record goes back to the free list under a new serial.
+			DestroyResourceAt(slot);
+			return 0;
+		}
+		return StoreResourceAt(slot, resource, resource->Size());
+	}
+	// The resource of a handle (it becomes the most recently used), or null.
+	LOCK_TYPE LookupResource(memhandle_t handle) { return static_cast<LOCK_TYPE>(GetResource(handle)); }
+
+	void DestroyResource(void *resource) override { STORAGE::DestroyResource(static_cast<STORAGE *>(resource)); }
+	unsigned int GetResourceSize(void *resource) override { return static_cast<STORAGE *>(resource)->Size(); }
+};
+
 class CScopeDepthGuard
 {
 public:

@@ -100,6 +100,10 @@ public:
 	const StudioHeader *GroupHeader(int group);
 	const StudioHeader *GroupHeaderForSequence(int sequence);
 	const StudioHeader *GroupHeaderForAnimation(int animation);
+	// The virtual-model group of a sequence or animation (its bone maps);
+	// null without a virtual model or for a number outside it.
+	const VirtualModelGroup *GroupOfSequence(int sequence) const;
+	const VirtualModelGroup *GroupOfAnimation(int animation) const;
 
 	int32 LowestActivityListVersion();
 	void StampActivityListVersion(int32 version);
@@ -144,8 +148,6 @@ private:
 	// asked, into the models those include.
 	void StampVersion(int32 StudioHeader::*field, int32 version, bool intoTheirIncludes);
 	const VirtualModelGroup *GroupAt(int group) const;
-	const VirtualModelGroup *GroupOfSequence(int sequence) const;
-	const VirtualModelGroup *GroupOfAnimation(int animation) const;
 	// An entry of a virtual-model table (group, number) as a header and a
 	// number inside it; false when the group's header is missing.
 	bool ResolveEntry(const CUtlVector<VirtualModelEntry> &table, int i, const StudioHeader *&header, int &local);

@@ -12,16 +12,52 @@
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
+// One direction entry of an axis-driven bone: the bone's position and
+// rotation (in its parent's space) when the control axis points that way.
+struct MdlAxisEntry
+{
+	Vector position = Vector(0, 0, 0);
+	QAngle angles = QAngle(0, 0, 0);
+};
+
+// One trigger of a rotation-driven bone.
+struct MdlTrigger
+{
+	float tolerance = 90.0f;               // degrees (> 0): how far from the trigger rotation it still pulls
+	QAngle trigger = QAngle(0, 0, 0);      // the control bone's rotation (in its parent's space) that fires it
+	Vector position = Vector(0, 0, 0);     // the bone's position and rotation when it fires
+	QAngle angles = QAngle(0, 0, 0);
+};
+
+// A bone whose matrix is computed from other bones (STUDIO_PROC_ types).
+struct MdlProcedural
+{
+	int type = 0;                          // 0: none
+	int control = 0;                       // axis- and rotation-driven: the control bone
+	int axis = 0;                          // axis-driven: the control matrix's column (0, 1, 2)
+	MdlAxisEntry entries[6];               // axis-driven: +x, -x, +y, -y, +z, -z
+	std::vector<MdlTrigger> triggers;      // rotation-driven: at least one
+	int parent = 0;                        // aim-at: the bone that places it
+	int target = 0;                        // aim-at: a bone, or an attachment (STUDIO_PROC_AIMATATTACH)
+	Vector aim = Vector(1, 0, 0);          // in the bone's space
+	Vector up = Vector(0, 0, 1);
+	Vector base = Vector(0, 0, 0);         // in the parent's space
+};
+
 struct MdlBone
 {
 	std::string name;
 	int parent = -1;                       // a bone before this one, -1 for a root
 	Vector position = Vector(0, 0, 0);     // rest position in the parent's space
 	QAngle angles = QAngle(0, 0, 0);       // rest rotation, degrees (pitch, yaw, roll)
-	int32 flags = BONE_USED_BY_ANYTHING;   // usage bits and BONE_ flags
+	int32 flags = BONE_USED_BY_ANYTHING;   // usage bits and BONE_ flags (the writer sets BONE_PROCEDURAL
+	                                       // and BONE_FIXED_ALIGNMENT from the fields below)
 	int physicsBone = 0;
 	std::string surfaceProp = "default";
 	int32 contents = 1;
+	bool fixedAlignment = false;           // animated rotations are aligned to `alignment`
+	QAngle alignment = QAngle(0, 0, 0);
+	MdlProcedural procedural;
 };
 
 struct MdlBoneController
@@ -60,6 +96,52 @@ struct MdlMovement
 	Vector position = Vector(0, 0, 0);     // position at the end of the piece
 };
 
+// A bone's pose at a frame of an animation (a delta animation's keys are
+// the changes it adds). Frames between a channel's keys interpolate
+// linearly (angles component by component); before the first key and after
+// the last the nearest key holds.
+struct MdlKey
+{
+	int bone = 0;
+	int frame = 0;
+	bool hasPosition = false;
+	Vector position = Vector(0, 0, 0);     // in the parent's space
+	bool hasRotation = false;
+	QAngle angles = QAngle(0, 0, 0);       // degrees
+};
+
+// One frame of an IK rule's error data: where the foot is relative to the
+// contact point.
+struct MdlIKError
+{
+	Vector position = Vector(0, 0, 0);
+	QAngle angles = QAngle(0, 0, 0);
+};
+
+struct MdlIKRule
+{
+	int type = IK_GROUND;                  // IK_SELF .. IK_UNLATCH
+	int chain = 0;
+	int bone = -1;                         // IK_SELF: the bone it is relative to, -1 the root
+	int slot = 0;                          // the goal, 0 .. 11
+	float height = 0.0f;
+	float radius = 0.0f;
+	float floor = 0.0f;
+	Vector position = Vector(0, 0, 0);     // the error data when none are given
+	QAngle angles = QAngle(0, 0, 0);
+	float start = 0.0f;                    // cycles, -1 .. 2, rising
+	float peak = 0.0f;
+	float tail = 1.0f;
+	float end = 1.0f;
+	std::string attachment;                // IK_ATTACHMENT: the attachment's name
+	int errorFirstFrame = 0;
+	// One per frame from the first frame; the writer holds the last one
+	// over the frames the window covers (or the rule's own position and
+	// angles when none are given).
+	std::vector<MdlIKError> errors;
+	bool compressed = false;               // as value streams rather than records
+};
+
 struct MdlAnimation
 {
 	std::string name;
@@ -67,9 +149,11 @@ struct MdlAnimation
 	int frames = 1;                        // at least 1
 	int32 flags = 0;                       // STUDIO_DELTA, STUDIO_ALLZEROS
 	std::vector<MdlMovement> movements;
-	// The animation block its frame data lie in: 0 inside the model. Other
-	// blocks are never loaded by the host (the frame data read as none).
+	// The animation block its frame data lie in: 0 inside the model, else a
+	// block of the model's block file (loaded on demand).
 	int animBlock = 0;
+	std::vector<MdlKey> keys;              // bones without keys keep their rest pose
+	std::vector<MdlIKRule> ikRules;
 };
 
 struct MdlEvent
@@ -79,6 +163,33 @@ struct MdlEvent
 	int32 type = 0;                        // AE_TYPE_ bits; a name adds AE_TYPE_NAMED
 	std::string options;                   // at most 63 characters
 	std::string name;                      // empty: numbered by `event`
+};
+
+// A sequence mixed into another (STUDIO_AL_ flags).
+struct MdlLayer
+{
+	int sequence = 0;
+	int pose = -1;                         // STUDIO_AL_POSE: the pose parameter that places it
+	int32 flags = 0;
+	float start = 0.0f;
+	float peak = 0.0f;
+	float tail = 0.0f;
+	float end = 0.0f;
+};
+
+struct MdlIKLock
+{
+	int chain = 0;
+	float positionWeight = 1.0f;
+	float localRotationWeight = 0.0f;
+	int32 flags = 0;
+};
+
+struct MdlIKChain
+{
+	std::string name;
+	int bones[3] = {0, 0, 0};              // thigh, knee (the thigh's child), foot (the knee's child)
+	Vector kneeDirection = Vector(0, 0, 0); // in the thigh's space; zero for none
 };
 
 struct MdlSequence
@@ -105,6 +216,8 @@ struct MdlSequence
 	int32 nodeFlags = 0;                   // non-zero: reversible
 	std::string keyValues;                 // "" for none
 	std::vector<float> boneWeights;        // empty: 1 for every bone
+	std::vector<MdlLayer> layers;
+	std::vector<MdlIKLock> ikLocks;
 };
 
 struct MdlPoseParameter
@@ -188,4 +301,10 @@ struct MdlModel
 	std::vector<MdlFlexController> flexControllers;
 	std::vector<MdlFlexRule> flexRules;
 	std::vector<MdlIncludeModel> includeModels;
+	std::vector<MdlIKChain> ikChains;      // at most MAXSTUDIOIKCHAINS
+	std::vector<MdlIKLock> ikAutoplayLocks;
+	// A saved frame (each animation's first frame) for every animation held
+	// in a block, for the bones flagged BONE_HAS_SAVEFRAME_POS/ROT.
+	bool savedFrames = false;
+	std::string animBlockFile;             // "": "models/<name>.ani"
 };

@@ -70,28 +70,18 @@ private:
 		m_Report.problems.push_back(text);
 	}
 
-	bool Inside(int64 at, int64 bytes) const { return at >= 0 && bytes >= 0 && at <= m_nSize && bytes <= m_nSize - at; }
+	bool Inside(int64 at, int64 bytes) const { return m_ModelRegion.Inside(at, bytes); }
 
 	template <class T>
 	T Read(int64 at) const
 	{
-		T value;
-		memcpy(&value, m_pData + at, sizeof(value));
-		return value;
+		return m_ModelRegion.Read<T>(at);
 	}
 	int32 Int(int64 at) const { return Read<int32>(at); }
 	float Float(int64 at) const { return Read<float>(at); }
 
 	// Whether the count floats at `at` are all finite.
-	bool Finite(int64 at, int count) const
-	{
-		for (int i = 0; i < count; i++)
-		{
-			if (!std::isfinite(Float(at + 4 * i)))
-				return false;
-		}
-		return true;
-	}
+	bool Finite(int64 at, int count) const { return m_ModelRegion.Finite(at, count); }
 
 	// A zero-terminated text at `at` inside the model.
 	bool Text(int64 at)
@@ -248,9 +238,60 @@ private:
 			if (!Finite(at + offsetof(StudioBone, m_vecPosition), 32))
 				Problem("bone %d: a rest-pose number is not finite", i);
 			if (bone.m_nProceduralType != 0 || (bone.m_nFlags & BONE_PROCEDURAL))
-				Problem("bone %d: procedural bones are not part of this format", i);
+				CheckProcedural(i, at, bone);
 			if (bone.m_nPhysicsBone < -1 || bone.m_nPhysicsBone >= Bones())
 				Problem("bone %d: its physics bone %d is out of range", i, bone.m_nPhysicsBone);
+		}
+	}
+
+	// A procedural bone's data: inside the model, naming bones (and, for
+	// aim-at-attachment, an attachment) of the model; axis- and
+	// rotation-driven bones have a parent.
+	void CheckProcedural(int index, int64 at, const StudioBone &bone)
+	{
+		const StudioHeader &h = m_Header;
+		const int64 data = at + bone.m_nProceduralOffset;
+		const int type = bone.m_nProceduralType;
+		if (!(bone.m_nFlags & BONE_PROCEDURAL) || type < STUDIO_PROC_AXISINTERP || type > STUDIO_PROC_AIMATATTACH)
+		{
+			Problem("bone %d: procedural type %d with flags 0x%x", index, type, bone.m_nFlags);
+			return;
+		}
+		if ((type == STUDIO_PROC_AXISINTERP || type == STUDIO_PROC_QUATINTERP) && bone.m_nParent == -1)
+			Problem("bone %d: an axis- or rotation-driven bone needs a parent", index);
+		switch (type)
+		{
+		case STUDIO_PROC_AXISINTERP:
+			if (!Table("procedural data", data, 1, sizeof(StudioAxisInterpBone)))
+				return;
+			if (!Index(Int(data), Bones()) || !Index(Int(data + 4), 3) || !Finite(data + 8, 18 + 24))
+				Problem("bone %d: axis-driven data with a control bone or axis out of range", index);
+			return;
+		case STUDIO_PROC_QUATINTERP:
+		{
+			if (!Table("procedural data", data, 1, sizeof(StudioQuatInterpBone)))
+				return;
+			const StudioQuatInterpBone record = Read<StudioQuatInterpBone>(data);
+			if (!Index(record.m_nControl, Bones()) || record.m_nTriggerCount < 1)
+			{
+				Problem("bone %d: rotation-driven data with a control bone out of range or no trigger", index);
+				return;
+			}
+			const int64 triggers = data + record.m_nTriggerOffset;
+			if (Table("procedural triggers", triggers, record.m_nTriggerCount, sizeof(StudioQuatInterpTrigger)) &&
+				!Finite(triggers, record.m_nTriggerCount * 12))
+				Problem("bone %d: a trigger number that is not finite", index);
+			return;
+		}
+		default:
+		{
+			if (!Table("procedural data", data, 1, sizeof(StudioAimAtBone)))
+				return;
+			const int targets = type == STUDIO_PROC_AIMATBONE ? Bones() : h.m_nLocalAttachmentCount;
+			if (!Index(Int(data), Bones()) || !Index(Int(data + 4), targets) || !Finite(data + 8, 9))
+				Problem("bone %d: aim-at data with a parent or target out of range", index);
+			return;
+		}
 		}
 	}
 
@@ -309,7 +350,16 @@ private:
 			return;
 		if (h.m_nAnimBlockCount != 0)
 		{
-			Table("animation blocks", h.m_nAnimBlockOffset, h.m_nAnimBlockCount, 8);
+			if (Table("animation blocks", h.m_nAnimBlockOffset, h.m_nAnimBlockCount, sizeof(StudioAnimBlock)))
+			{
+				for (int b = 0; b < h.m_nAnimBlockCount; b++)
+				{
+					const StudioAnimBlock block =
+						Read<StudioAnimBlock>(h.m_nAnimBlockOffset + static_cast<int64>(b) * sizeof(StudioAnimBlock));
+					if (block.m_nStart < 0 || block.m_nEnd < block.m_nStart)
+						Problem("animation block %d: bytes %d to %d", b + 1, block.m_nStart, block.m_nEnd);
+				}
+			}
 			if (!Text(h.m_nAnimBlockNameOffset))
 				Problem("the animation blocks' name is not a terminated text inside the model");
 		}
@@ -326,11 +376,24 @@ private:
 				Problem("animation %d: %d frames at %g per second", i, animation.m_nFrameCount,
 					static_cast<double>(animation.m_flFps));
 			CheckMovements(i, at, animation);
+			std::string line = std::string(Text(at + animation.m_nNameOffset) ? AnimationName(at) : "?") + ": " +
+				std::to_string(animation.m_nFrameCount) + " frames at " + Number(animation.m_flFps) + " per second" +
+				((animation.m_nFlags & STUDIO_DELTA) ? ", delta" : "");
 			if (!Index(animation.m_nAnimBlock, static_cast<int64>(h.m_nAnimBlockCount) + 1))
 				Problem("animation %d: animation block %d out of range", i, animation.m_nAnimBlock);
 			else if (animation.m_nAnimBlock == 0)
-				CheckFrameData(i, at + animation.m_nFrameDataOffset, animation);
-			CheckIKRules(i, at, animation);
+			{
+				const FrameDataCounts counts = CheckFrameData(m_ModelRegion, i, at + animation.m_nFrameDataOffset);
+				line += ", moves " + std::to_string(counts.bones) + " bones (" + std::to_string(counts.packed) +
+					" packed, " + std::to_string(counts.streamed) + " streamed channels)";
+			}
+			else
+				line += ", frame data in block " + std::to_string(animation.m_nAnimBlock);
+			CheckIKRules(m_ModelRegion, i, at, animation);
+			if (animation.m_nIKRuleCount > 0)
+				line += ", " + std::to_string(animation.m_nIKRuleCount) + " IK rules";
+			if (static_cast<int>(m_Report.animationLines.size()) < MAX_PROBLEMS)
+				m_Report.animationLines.push_back(line);
 		}
 		CheckSavedFrames();
 	}
@@ -354,94 +417,231 @@ private:
 		}
 	}
 
-	// A value stream of `frames` frames: runs of (stored, covered) counts
-	// with their stored 16-bit values, and past the last frame one more run
-	// whose first value a reader may take.
-	bool StreamInside(int64 at, int frames) const
+	// -----------------------------------------------------------------------
+	// Animation data. Frame data and IK rules lie inside the model (block 0)
+	// or inside a loaded animation block: `Region` is where.
+
+	struct DataRegion
 	{
-		int covered = 0;
-		while (covered < frames)
+		const uint8 *data;
+		int64 size;
+		// Per byte: 0 unknown, 1 a value-stream run that ends, 2 one that does not.
+		std::vector<uint8> streamEnds;
+
+		bool Inside(int64 at, int64 bytes) const { return at >= 0 && bytes >= 0 && at <= size && bytes <= size - at; }
+		template <class T>
+		T Read(int64 at) const
 		{
-			if (!Inside(at, 2))
-				return false;
-			const int stored = m_pData[at];
-			const int count = m_pData[at + 1];
-			if (count == 0 || stored == 0 || !Inside(at, 2 + 2 * stored))
-				return false;
-			covered += count;
+			T value;
+			memcpy(&value, data + at, sizeof(value));
+			return value;
+		}
+		bool Finite(int64 at, int count) const
+		{
+			for (int i = 0; i < count; i++)
+			{
+				if (!std::isfinite(Read<float>(at + 4 * i)))
+					return false;
+			}
+			return true;
+		}
+	};
+
+	DataRegion ModelRegion() const { return {m_pData, m_nSize, {}}; }
+
+	// A value stream: runs (stored count, frame count, stored values) inside
+	// the region up to a run of 0 frames with room for one value after its
+	// head. Each run start is walked once per region.
+	static bool StreamEnds(DataRegion &region, int64 at)
+	{
+		if (region.streamEnds.empty())
+			region.streamEnds.assign(static_cast<size_t>(region.size) + 1, 0);
+		std::vector<int64> walked;
+		uint8 result = 2;
+		for (;;)
+		{
+			if (!region.Inside(at, 2))
+				break;
+			const uint8 known = region.streamEnds[static_cast<size_t>(at)];
+			if (known != 0)
+			{
+				result = known;
+				break;
+			}
+			walked.push_back(at);
+			const int stored = region.data[at];
+			const int covered = region.data[at + 1];
+			if (covered == 0)
+			{
+				result = region.Inside(at, 4) ? 1 : 2;
+				break;
+			}
+			if (stored == 0 || !region.Inside(at, 2 + 2 * stored))
+				break;
 			at += 2 + 2 * stored;
 		}
-		return Inside(at, 4);
+		for (int64 start : walked)
+			region.streamEnds[static_cast<size_t>(start)] = result;
+		return result == 1;
 	}
 
-	void CheckFrameData(int index, int64 at, const StudioAnimDesc &animation)
+	// The frame data of an animation of a model with `bones` bones: a chain
+	// of records for rising bones below the bone count (a model without bones
+	// has its one record for bone 0), each inside the region with its
+	// streams.
+	struct FrameDataCounts
 	{
-		// The records for the bones of the animation's own model, in rising
-		// bone order (a model without bones still has its one record).
+		int bones = 0;     // bones with a channel
+		int packed = 0;    // packed channels
+		int streamed = 0;  // channels of value streams
+	};
+	FrameDataCounts CheckFrameData(DataRegion &region, int index, int64 at)
+	{
+		FrameDataCounts counts;
+		const int bones = std::max(Bones(), 1);
 		int previousBone = -1;
 		for (int record = 0;; record++)
 		{
-			if (record > std::max(Bones(), 1) || !Inside(at, 4))
+			if (record >= bones || !region.Inside(at, 4))
 			{
-				Problem("animation %d: its frame data are not a chain of bone records inside the model", index);
-				return;
+				Problem("animation %d: its frame data are not a chain of bone records inside their data", index);
+				return counts;
 			}
-			const int bone = m_pData[at];
-			const int flags = m_pData[at + 1];
-			const int16 next = Read<int16>(at + 2);
-			const bool rotation = (flags & 0x0A) != 0;
-			const bool position = (flags & 0x05) != 0;
-			const int64 bytes = 4 + (rotation ? 6 : 0) + (position ? 6 : 0);
-			if (bone <= previousBone || bone >= std::max(Bones(), 1) || !Inside(at, bytes) || next < 0)
+			const StudioAnimRecord head = region.Read<StudioAnimRecord>(at);
+			const int bone = head.m_nBone;
+			if (bone <= previousBone || bone >= bones || !region.Inside(at, head.Size()) || head.m_nNextOffset < 0)
 			{
 				Problem("animation %d: frame-data record %d (bone %d) is out of order, out of range or cut off", index,
 					record, bone);
-				return;
+				return counts;
 			}
-			// Animated channels: three value-stream offsets from the triple.
-			const int64 triples[2] = {(flags & 0x08) ? at + 4 : -1,
-				(flags & 0x04) ? at + ((flags & 0x08) ? 10 : 4) : -1};
+			const int64 triples[2] = {(head.m_nFlags & STUDIO_ANIM_ANIMROT) ? at + 4 : -1,
+				(head.m_nFlags & STUDIO_ANIM_ANIMPOS) ? at + (head.PositionData() - head.Bytes()) : -1};
 			for (int64 triple : triples)
 			{
 				for (int axis = 0; triple >= 0 && axis < 3; axis++)
 				{
-					const int16 offset = Read<int16>(triple + 2 * axis);
-					if (offset > 0 && !StreamInside(triple + offset, animation.m_nFrameCount))
+					const int16 offset = region.Read<int16>(triple + 2 * axis);
+					if (offset > 0 && !StreamEnds(region, triple + offset))
 					{
-						Problem("animation %d: a value stream of bone %d is cut off", index, bone);
-						return;
+						Problem("animation %d: a value stream of bone %d does not end inside its data", index, bone);
+						return counts;
 					}
 				}
 			}
 			previousBone = bone;
-			if (next == 0)
-				return;
-			at += next;
+			const int channels = head.m_nFlags & 0x0F;
+			counts.bones += channels ? 1 : 0;
+			counts.packed += ((channels & STUDIO_ANIM_RAWPOS) ? 1 : 0) + ((channels & STUDIO_ANIM_RAWROT) ? 1 : 0);
+			counts.streamed += ((channels & STUDIO_ANIM_ANIMPOS) ? 1 : 0) + ((channels & STUDIO_ANIM_ANIMROT) ? 1 : 0);
+			if (head.m_nNextOffset == 0)
+				return counts;
+			at += head.m_nNextOffset;
 		}
 	}
 
-	void CheckIKRules(int index, int64 at, const StudioAnimDesc &animation)
+	// The error records a rule's window needs from its first frame, and one
+	// more that a reader blends towards (the model writer's rule).
+	static int64 ErrorFramesNeeded(const StudioIKRule &rule, int frames)
 	{
-		int64 table = -1;
-		if (animation.m_nIKRuleOffset != 0)
-			table = at + animation.m_nIKRuleOffset;
-		else if (animation.m_nAnimBlockIKRuleOffset != 0 && animation.m_nAnimBlock == 0)
-			table = at + animation.m_nAnimBlockIKRuleOffset;
-		if (table < 0 || !Table("IK rules", table, animation.m_nIKRuleCount, sizeof(StudioIKRule)))
-			return;
-		for (int r = 0; r < animation.m_nIKRuleCount; r++)
+		const float last = (rule.m_flEnd - rule.m_flStart) * static_cast<float>(frames - 1) +
+			static_cast<float>(rule.m_nErrorFirstFrame);
+		const int64 covered = static_cast<int64>(last) - rule.m_nErrorFirstFrame;
+		return (covered > 0 ? covered : 0) + 2;
+	}
+
+	void CheckIKRule(DataRegion &region, int index, int r, int64 ruleAt, int frames)
+	{
+		const StudioIKRule rule = region.Read<StudioIKRule>(ruleAt);
+		const bool ordered = rule.m_flStart >= -1.0f && rule.m_flStart <= rule.m_flPeak &&
+			rule.m_flPeak <= rule.m_flTail && rule.m_flTail <= rule.m_flEnd && rule.m_flEnd <= 2.0f;
+		if (rule.m_nType < IK_SELF || rule.m_nType > IK_UNLATCH || !Index(rule.m_nChain, m_Header.m_nIKChainCount) ||
+			rule.m_nBone < -1 || rule.m_nBone >= Bones() || !Index(rule.m_nSlot, MAXSTUDIOIKGOALS) || !ordered ||
+			!region.Finite(ruleAt + offsetof(StudioIKRule, m_flHeight), 10) || rule.m_nErrorFirstFrame < 0 ||
+			rule.m_nErrorFirstFrame > MAX_FRAMES)
 		{
-			const int64 ruleAt = table + static_cast<int64>(r) * sizeof(StudioIKRule);
-			const StudioIKRule rule = Read<StudioIKRule>(ruleAt);
-			if (!Index(rule.m_nChain, m_Header.m_nIKChainCount) || !Index(rule.m_nBone, Bones()) ||
-				rule.m_nCompressedErrorOffset != 0 || rule.m_nErrorOffset != 0 ||
-				(rule.m_nAttachmentNameOffset != 0 && !Text(ruleAt + rule.m_nAttachmentNameOffset)))
-				Problem("animation %d, IK rule %d: chain or bone out of range, error data (not part of this "
-						"format) or a bad attachment name",
-					index, r);
+			Problem("animation %d, IK rule %d: type, chain, bone, slot, window or a number out of range", index, r);
+			return;
+		}
+		if (rule.m_nAttachmentNameOffset != 0)
+		{
+			const int64 name = ruleAt + rule.m_nAttachmentNameOffset;
+			if (!region.Inside(name, 1) || !memchr(region.data + name, 0, static_cast<size_t>(region.size - name)))
+				Problem("animation %d, IK rule %d: its attachment name is not a terminated text", index, r);
+			else if (region.data == m_pData)
+				Text(name);
+		}
+		if (rule.m_nErrorOffset != 0)
+		{
+			const int64 records = ruleAt + rule.m_nErrorOffset;
+			const int64 needed = ErrorFramesNeeded(rule, frames);
+			if (!region.Inside(records, needed * static_cast<int64>(sizeof(StudioIKError))) ||
+				!region.Finite(records, static_cast<int>(needed * 7)))
+				Problem("animation %d, IK rule %d: its %lld error records are not finite numbers inside their data",
+					index, r, static_cast<long long>(needed));
+		}
+		if (rule.m_nCompressedErrorOffset != 0)
+		{
+			const int64 data = ruleAt + rule.m_nCompressedErrorOffset;
+			if (!region.Inside(data, sizeof(StudioCompressedIKError)) || !region.Finite(data, 6))
+			{
+				Problem("animation %d, IK rule %d: its compressed error data are not inside their data", index, r);
+				return;
+			}
+			const StudioCompressedIKError error = region.Read<StudioCompressedIKError>(data);
+			for (int i = 0; i < 6; i++)
+			{
+				if (error.m_nOffset[i] > 0 && !StreamEnds(region, data + error.m_nOffset[i]))
+				{
+					Problem("animation %d, IK rule %d: an error stream does not end inside its data", index, r);
+					return;
+				}
+			}
 		}
 	}
 
+	// An animation's IK rules in the region at `table` (model or block).
+	void CheckIKRuleTable(DataRegion &region, int index, int64 table, const StudioAnimDesc &animation)
+	{
+		if (animation.m_nIKRuleCount < 0 ||
+			!region.Inside(table, static_cast<int64>(animation.m_nIKRuleCount) * sizeof(StudioIKRule)) ||
+			(region.data == m_pData && !Table("IK rules", table, animation.m_nIKRuleCount, sizeof(StudioIKRule))))
+		{
+			Problem("animation %d: its %d IK rules are not inside their data", index, animation.m_nIKRuleCount);
+			return;
+		}
+		for (int r = 0; r < animation.m_nIKRuleCount; r++)
+			CheckIKRule(region, index, r, table + static_cast<int64>(r) * sizeof(StudioIKRule), animation.m_nFrameCount);
+	}
+
+	void CheckIKRules(DataRegion &region, int index, int64 at, const StudioAnimDesc &animation)
+	{
+		if (animation.m_nIKRuleOffset != 0)
+			CheckIKRuleTable(region, index, at + animation.m_nIKRuleOffset, animation);
+		else if (animation.m_nAnimBlockIKRuleOffset != 0 && animation.m_nAnimBlock == 0)
+			CheckIKRuleTable(region, index, at + animation.m_nAnimBlockIKRuleOffset, animation);
+	}
+
+public:
+	// The animations held in a loaded block: their frame data and the IK
+	// rules the block holds. The model itself has been validated.
+	void CheckBlock(int block, const uint8 *data, size_t size)
+	{
+		memcpy(&m_Header, m_pData, sizeof(m_Header));
+		DataRegion region = {data, static_cast<int64>(size), {}};
+		for (int i = 0; i < m_Header.m_nLocalAnimCount; i++)
+		{
+			const StudioAnimDesc animation = Read<StudioAnimDesc>(
+				m_Header.m_nLocalAnimOffset + static_cast<int64>(i) * sizeof(StudioAnimDesc));
+			if (animation.m_nAnimBlock != block)
+				continue;
+			CheckFrameData(region, i, animation.m_nFrameDataOffset);
+			if (animation.m_nIKRuleOffset == 0 && animation.m_nAnimBlockIKRuleOffset != 0)
+				CheckIKRuleTable(region, i, animation.m_nAnimBlockIKRuleOffset, animation);
+		}
+	}
+
+private:
 	void CheckSavedFrames()
 	{
 		const StudioHeader &h = m_Header;
@@ -502,6 +702,7 @@ private:
 					desc.m_nExitNode);
 			CheckEvents(i, at, desc);
 			CheckBlendGrid(i, at, desc);
+			CheckIKRuleCount(i, at, desc);
 			if (!Table("bone weights", at + desc.m_nWeightListOffset, std::max(Bones(), 1), 4))
 				Problem("sequence %d: its bone weights are not inside the model", i);
 			else if (!Finite(at + desc.m_nWeightListOffset, std::max(Bones(), 1)))
@@ -511,6 +712,67 @@ private:
 				CheckIKLocks("sequence IK lock", at + desc.m_nIKLockOffset, desc.m_nIKLockCount);
 			if (desc.m_nKeyValueSize != 0)
 				CheckKeyValueText("a sequence", at + desc.m_nKeyValueOffset, desc.m_nKeyValueSize);
+		}
+		if (m_bLayersInside)
+			CheckLayerNesting();
+	}
+
+	// No sequence layers itself, directly or through others, and no chain of
+	// layers is longer than STUDIO_MAX_LAYER_DEPTH.
+	void CheckLayerNesting()
+	{
+		const StudioHeader &h = m_Header;
+		const int count = h.m_nLocalSeqCount;
+		std::vector<int> depth(static_cast<size_t>(count), -1);  // -1 not reached, -2 on the walk's path
+		// An explicit stack (sequence, next layer) rather than recursion: a
+		// model may chain thousands of sequences.
+		std::vector<std::pair<int, int>> stack;
+		for (int root = 0; root < count; root++)
+		{
+			if (depth[static_cast<size_t>(root)] != -1)
+				continue;
+			stack.push_back({root, 0});
+			depth[static_cast<size_t>(root)] = -2;
+			while (!stack.empty())
+			{
+				auto &[sequence, next] = stack.back();
+				const StudioSequenceDesc desc = Read<StudioSequenceDesc>(
+					h.m_nLocalSeqOffset + static_cast<int64>(sequence) * sizeof(StudioSequenceDesc));
+				if (next < desc.m_nAutoLayerCount)
+				{
+					const int64 layerAt = h.m_nLocalSeqOffset + static_cast<int64>(sequence) * sizeof(StudioSequenceDesc) +
+						desc.m_nAutoLayerOffset + static_cast<int64>(next) * sizeof(StudioAutoLayer);
+					next++;
+					const int layered = Read<StudioAutoLayer>(layerAt).m_nSequence;
+					if (depth[static_cast<size_t>(layered)] == -2)
+					{
+						Problem("sequence %d layers itself through its layers", layered);
+						return;
+					}
+					if (depth[static_cast<size_t>(layered)] == -1)
+					{
+						depth[static_cast<size_t>(layered)] = -2;
+						stack.push_back({layered, 0});
+					}
+					continue;
+				}
+				// Every layer is done: its depth is one more than its deepest layer's.
+				int deepest = 0;
+				for (int l = 0; l < desc.m_nAutoLayerCount; l++)
+				{
+					const int64 layerAt = h.m_nLocalSeqOffset + static_cast<int64>(sequence) * sizeof(StudioSequenceDesc) +
+						desc.m_nAutoLayerOffset + static_cast<int64>(l) * sizeof(StudioAutoLayer);
+					deepest = std::max(deepest, 1 + depth[static_cast<size_t>(Read<StudioAutoLayer>(layerAt).m_nSequence)]);
+				}
+				if (deepest > STUDIO_MAX_LAYER_DEPTH)
+				{
+					Problem("sequence %d: its layers nest %d deep (at most %d)", sequence, deepest,
+						STUDIO_MAX_LAYER_DEPTH);
+					return;
+				}
+				depth[static_cast<size_t>(sequence)] = deepest;
+				stack.pop_back();
+			}
 		}
 	}
 
@@ -570,19 +832,49 @@ private:
 		}
 	}
 
+	// A sequence's IK rule count: at most the most rules one of its grid's
+	// animations has.
+	void CheckIKRuleCount(int index, int64 at, const StudioSequenceDesc &desc)
+	{
+		const StudioHeader &h = m_Header;
+		int most = 0;
+		const int64 cells = static_cast<int64>(desc.m_nGroupSize[0]) * desc.m_nGroupSize[1];
+		const int64 table = at + desc.m_nAnimIndexOffset;
+		if (desc.m_nGroupSize[0] >= 1 && desc.m_nGroupSize[1] >= 1 && desc.m_nGroupSize[0] <= MAX_GRID_SIZE &&
+			desc.m_nGroupSize[1] <= MAX_GRID_SIZE && Inside(table, 2 * cells) &&
+			Inside(h.m_nLocalAnimOffset, static_cast<int64>(h.m_nLocalAnimCount) * sizeof(StudioAnimDesc)))
+		{
+			for (int64 c = 0; c < cells; c++)
+			{
+				const int16 animation = Read<int16>(table + 2 * c);
+				if (Index(animation, h.m_nLocalAnimCount))
+					most = std::max(most, Read<StudioAnimDesc>(h.m_nLocalAnimOffset +
+						static_cast<int64>(animation) * sizeof(StudioAnimDesc)).m_nIKRuleCount);
+			}
+		}
+		if (desc.m_nIKRuleCount < 0 || desc.m_nIKRuleCount > most)
+			Problem("sequence %d: %d IK rules, its animations have at most %d", index, desc.m_nIKRuleCount, most);
+	}
+
 	void CheckLayers(int index, int64 at, const StudioSequenceDesc &desc)
 	{
 		const int64 table = at + desc.m_nAutoLayerOffset;
 		if (!Table("layers", table, desc.m_nAutoLayerCount, sizeof(StudioAutoLayer)))
+		{
+			m_bLayersInside = false;
 			return;
+		}
 		for (int l = 0; l < desc.m_nAutoLayerCount; l++)
 		{
 			const int64 layerAt = table + static_cast<int64>(l) * sizeof(StudioAutoLayer);
 			const StudioAutoLayer layer = Read<StudioAutoLayer>(layerAt);
 			if (!Index(layer.m_nSequence, m_Header.m_nLocalSeqCount) || layer.m_nPose < -1 ||
 				layer.m_nPose >= m_Header.m_nLocalPoseParamCount || !Finite(layerAt + 8, 4))
+			{
 				Problem("sequence %d, layer %d: sequence %d or pose parameter %d out of range", index, l,
 					layer.m_nSequence, layer.m_nPose);
+				m_bLayersInside = false;
+			}
 		}
 	}
 
@@ -750,14 +1042,30 @@ private:
 				const StudioIKChain chain = Read<StudioIKChain>(at);
 				NameAt(at, at, "IK chain", i);
 				const int64 links = at + chain.m_nLinkOffset;
+				if (chain.m_nLinkCount != 3)
+				{
+					Problem("IK chain %d: %d links, not 3", i, chain.m_nLinkCount);
+					continue;
+				}
 				if (!Table("IK links", links, chain.m_nLinkCount, sizeof(StudioIKLink)))
 					continue;
-				for (int l = 0; l < chain.m_nLinkCount; l++)
+				int bones[3];
+				for (int l = 0; l < 3; l++)
 				{
 					const int64 linkAt = links + static_cast<int64>(l) * sizeof(StudioIKLink);
-					if (!Index(Int(linkAt), Bones()) || !Finite(linkAt + 4, 3))
+					bones[l] = Int(linkAt);
+					if (!Index(bones[l], Bones()) || !Finite(linkAt + 4, 3))
+					{
 						Problem("IK chain %d, link %d: bone out of range", i, l);
+						bones[0] = -1;
+						break;
+					}
 				}
+				// Thigh (with a parent), knee (its child), foot (the knee's child).
+				if (bones[0] != -1 && m_bBonesInside &&
+					(ParentOf(bones[0]) == -1 || ParentOf(bones[1]) != bones[0] || ParentOf(bones[2]) != bones[1]))
+					Problem("IK chain %d: bones %d, %d, %d are not a thigh with a parent, its knee and the knee's foot",
+						i, bones[0], bones[1], bones[2]);
 			}
 		}
 		if (Table("IK autoplay locks", h.m_nLocalIKAutoplayLockOffset, h.m_nLocalIKAutoplayLockCount,
@@ -808,6 +1116,20 @@ private:
 				return;
 			}
 		}
+	}
+	const char *AnimationName(int64 at) const
+	{
+		return reinterpret_cast<const char *>(m_pData + at + Int(at + offsetof(StudioAnimDesc, m_nNameOffset)));
+	}
+	static std::string Number(float value)
+	{
+		char text[32];
+		snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+		return text;
+	}
+	int ParentOf(int bone) const
+	{
+		return Int(m_Header.m_nBoneOffset + static_cast<int64>(bone) * sizeof(StudioBone) + offsetof(StudioBone, m_nParent));
 	}
 	const char *BoneName(int bone) const
 	{
@@ -863,7 +1185,9 @@ private:
 	std::vector<bool> m_Writable;
 	std::vector<Region> m_Tables;
 	std::vector<Text_t> m_Texts;
+	DataRegion m_ModelRegion = ModelRegion();
 	bool m_bBonesInside = false;
+	bool m_bLayersInside = true;  // every layer record is inside the model and names a sequence of it
 	bool m_bBoneNamesRead = false;
 };
 } // namespace
@@ -874,6 +1198,19 @@ StudioModelReport ValidateStudioModel(const void *data, size_t size)
 	if (!data)
 		size = 0;
 	CModelValidator(data ? data : "", size, report).Run();
+	return report;
+}
+
+StudioModelReport ValidateAnimationBlock(const void *model, size_t modelSize, int block, const void *data, size_t size)
+{
+	StudioModelReport report;
+	if (!model || modelSize < sizeof(StudioHeader))
+	{
+		report.problems.push_back("the model is not readable");
+		return report;
+	}
+	CModelValidator(model, modelSize, report).CheckBlock(block, data ? static_cast<const uint8 *>(data) : nullptr,
+		data ? size : 0);
 	return report;
 }
 
@@ -896,6 +1233,8 @@ std::string FormatStudioModelReport(const StudioModelReport &report)
 	text += line;
 	for (const std::string &include : report.includeModels)
 		text += "includes " + include + "\n";
+	for (const std::string &animation : report.animationLines)
+		text += "animation " + animation + "\n";
 	if (report.problems.empty())
 		text += "no problems\n";
 	for (const std::string &problem : report.problems)

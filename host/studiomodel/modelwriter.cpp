@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <queue>
 #include <string>
 #include <vector>
 
+#include "host/studiomodel/frameencoder.h"
 #include "host/studiomodel/studiomodel.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
@@ -114,9 +116,13 @@ private:
 				Fail("bone \"" + bone.name + "\" has a physics bone out of range");
 			if (!Finite(bone.position) || !Finite(bone.angles))
 				Fail("bone \"" + bone.name + "\" has a number that is not finite");
-			if (bone.flags & BONE_PROCEDURAL)
-				Fail("bone \"" + bone.name + "\" is marked procedural, which this format does not hold");
+			if ((bone.flags & BONE_PROCEDURAL) && bone.procedural.type == 0)
+				Fail("bone \"" + bone.name + "\" is marked procedural without procedural data");
+			if (!Finite(bone.alignment))
+				Fail("bone \"" + bone.name + "\" has an alignment that is not finite");
+			CheckProcedural(bone, i);
 		}
+		CheckIKChains();
 		for (const MdlBoneController &controller : m.boneControllers)
 		{
 			const int kind = controller.type & STUDIO_TYPES;
@@ -139,6 +145,7 @@ private:
 			Fail("the model has more than 32767 animations or sequences");
 		for (const MdlAnimation &animation : m.animations)
 		{
+			CheckKeysAndRules(animation);
 			if (animation.frames < 1 || animation.frames > 65535 || !Finite(animation.fps) || animation.fps < 0.0f ||
 				animation.animBlock < 0)
 				Fail("animation \"" + animation.name + "\" needs 1 to 65535 frames, a finite rate and a block >= 0");
@@ -160,6 +167,9 @@ private:
 			Fail("the model has more than 255 nodes");
 		for (const MdlSequence &sequence : m.sequences)
 			CheckSequence(sequence, bones, animations, poses, nodes);
+		CheckLayerNesting();
+		for (const MdlIKLock &lock : m.ikAutoplayLocks)
+			CheckLock(lock, "an autoplay IK lock");
 		for (const MdlPoseParameter &pose : m.poseParameters)
 		{
 			if (!Finite(pose.start) || !Finite(pose.end) || !Finite(pose.loop))
@@ -261,6 +271,133 @@ private:
 			if (!Finite(event.cycle))
 				Fail(what + " has an event cycle that is not finite");
 		}
+		for (const MdlLayer &layer : sequence.layers)
+		{
+			if (!Index(layer.sequence, static_cast<int>(m_Model.sequences.size())) || layer.pose < -1 ||
+				layer.pose >= poses || !Finite(layer.start) || !Finite(layer.peak) || !Finite(layer.tail) ||
+				!Finite(layer.end))
+				Fail(what + " has a layer with a sequence, pose parameter or window out of range");
+		}
+		for (const MdlIKLock &lock : sequence.ikLocks)
+			CheckLock(lock, what + "'s IK lock");
+	}
+
+	void CheckLock(const MdlIKLock &lock, const std::string &what)
+	{
+		if (!Index(lock.chain, static_cast<int>(m_Model.ikChains.size())) || !Finite(lock.positionWeight) ||
+			!Finite(lock.localRotationWeight))
+			Fail(what + " names an IK chain out of range");
+	}
+
+	// No sequence layers itself, directly or through others, and layers nest
+	// at most STUDIO_MAX_LAYER_DEPTH deep.
+	void CheckLayerNesting()
+	{
+		const int count = static_cast<int>(m_Model.sequences.size());
+		std::vector<int> depth(static_cast<size_t>(count), -1);  // -1 unknown, -2 being walked
+		std::function<int(int)> walk = [&](int s) -> int {
+			if (depth[static_cast<size_t>(s)] == -2)
+				return STUDIO_MAX_LAYER_DEPTH + 1;
+			if (depth[static_cast<size_t>(s)] >= 0)
+				return depth[static_cast<size_t>(s)];
+			depth[static_cast<size_t>(s)] = -2;
+			int deepest = 0;
+			for (const MdlLayer &layer : m_Model.sequences[static_cast<size_t>(s)].layers)
+			{
+				if (Index(layer.sequence, count))
+					deepest = std::max(deepest, 1 + std::min(walk(layer.sequence), STUDIO_MAX_LAYER_DEPTH + 1));
+			}
+			depth[static_cast<size_t>(s)] = deepest;
+			return deepest;
+		};
+		for (int s = 0; s < count; s++)
+		{
+			if (walk(s) > STUDIO_MAX_LAYER_DEPTH)
+			{
+				Fail("sequence \"" + m_Model.sequences[static_cast<size_t>(s)].label +
+					"\" layers itself, or layers nest more than 16 deep");
+				return;
+			}
+		}
+	}
+
+	void CheckIKChains()
+	{
+		const std::vector<MdlBone> &bones = m_Model.bones;
+		const int count = static_cast<int>(bones.size());
+		if (m_Model.ikChains.size() > MAXSTUDIOIKCHAINS)
+			Fail("the model has more than 32 IK chains");
+		for (const MdlIKChain &chain : m_Model.ikChains)
+		{
+			const int thigh = chain.bones[0], knee = chain.bones[1], foot = chain.bones[2];
+			if (!Index(thigh, count) || !Index(knee, count) || !Index(foot, count) ||
+				bones[static_cast<size_t>(thigh)].parent == -1 || bones[static_cast<size_t>(knee)].parent != thigh ||
+				bones[static_cast<size_t>(foot)].parent != knee || !Finite(chain.kneeDirection))
+				Fail("IK chain \"" + chain.name +
+					"\" needs a thigh with a parent, the thigh's child knee and the knee's child foot");
+		}
+	}
+
+	void CheckProcedural(const MdlBone &bone, int index)
+	{
+		const MdlProcedural &p = bone.procedural;
+		if (p.type == 0)
+			return;
+		const int bones = static_cast<int>(m_Model.bones.size());
+		const std::string what = "procedural bone \"" + bone.name + "\"";
+		bool finite = Finite(p.aim) && Finite(p.up) && Finite(p.base);
+		for (const MdlAxisEntry &entry : p.entries)
+			finite = finite && Finite(entry.position) && Finite(entry.angles);
+		for (const MdlTrigger &trigger : p.triggers)
+			finite = finite && Finite(trigger.trigger) && Finite(trigger.position) && Finite(trigger.angles) &&
+				trigger.tolerance > 0.0f && Finite(trigger.tolerance);
+		if (!finite)
+			Fail(what + " has a number that is not finite (or a tolerance that is not above 0)");
+		switch (p.type)
+		{
+		case STUDIO_PROC_AXISINTERP:
+		case STUDIO_PROC_QUATINTERP:
+			if (bone.parent == -1 || !Index(p.control, bones) || p.control == index || !Index(p.axis, 3))
+				Fail(what + " needs a parent and a control bone (and axis 0 to 2)");
+			if (p.type == STUDIO_PROC_QUATINTERP && p.triggers.empty())
+				Fail(what + " needs a trigger");
+			break;
+		case STUDIO_PROC_AIMATBONE:
+		case STUDIO_PROC_AIMATATTACH:
+			if (!Index(p.parent, bones) ||
+				!Index(p.target, p.type == STUDIO_PROC_AIMATBONE ? bones : static_cast<int>(m_Model.attachments.size())))
+				Fail(what + " names a parent or target out of range");
+			break;
+		default:
+			Fail(what + " has an unknown type");
+		}
+	}
+
+	void CheckKeysAndRules(const MdlAnimation &animation)
+	{
+		const std::string what = "animation \"" + animation.name + "\"";
+		for (const MdlKey &key : animation.keys)
+		{
+			if (!Index(key.bone, static_cast<int>(m_Model.bones.size())) || !Index(key.frame, animation.frames) ||
+				!Finite(key.position) || !Finite(key.angles))
+				Fail(what + " has a key of a bone or frame out of range");
+		}
+		for (const MdlIKRule &rule : animation.ikRules)
+		{
+			const bool ordered = rule.start >= -1.0f && rule.start <= rule.peak && rule.peak <= rule.tail &&
+				rule.tail <= rule.end && rule.end <= 2.0f;
+			bool finite = Finite(rule.height) && Finite(rule.radius) && Finite(rule.floor) && Finite(rule.position) &&
+				Finite(rule.angles);
+			for (const MdlIKError &error : rule.errors)
+				finite = finite && Finite(error.position) && Finite(error.angles);
+			if (rule.type < IK_SELF || rule.type > IK_UNLATCH ||
+				!Index(rule.chain, static_cast<int>(m_Model.ikChains.size())) || rule.bone < -1 ||
+				rule.bone >= static_cast<int>(m_Model.bones.size()) || !Index(rule.slot, MAXSTUDIOIKGOALS) ||
+				!ordered || !finite || rule.errorFirstFrame < 0 || rule.errorFirstFrame > 65535)
+				Fail(what + " has an IK rule with a type, chain, bone, slot, window or number out of range");
+			if (rule.type == IK_ATTACHMENT && rule.attachment.empty())
+				Fail(what + " has an attachment IK rule without an attachment");
+		}
 	}
 
 	const MdlModel &m_Model;
@@ -316,9 +453,10 @@ std::vector<uint8> NodeTransitions(const MdlModel &model)
 class CModelWriter
 {
 public:
-	explicit CModelWriter(const MdlModel &model) : m_Model(model) {}
+	explicit CModelWriter(const MdlModel &model) : m_Model(model), m_Encoder(model) {}
 
-	std::vector<uint8> Write()
+	// False, with the problem, when the animation data cannot be encoded.
+	bool Write(std::vector<uint8> &bytes, std::vector<uint8> &blockFile, std::string &problem)
 	{
 		m_Out.Reserve(sizeof(StudioHeader));
 		StudioHeader *h = Header();
@@ -336,7 +474,8 @@ public:
 		WriteBones();
 		WriteBoneControllers();
 		WriteHitboxSets();
-		WriteAnimations();
+		if (!WriteAnimations(blockFile, problem))
+			return false;
 		WriteSequences();
 		WritePoseParameters();
 		WriteAttachments();
@@ -344,12 +483,13 @@ public:
 		WriteNodes();
 		WriteFlex();
 		WriteIncludes();
+		WriteIKChains();
 		WriteBoneNameTable();
 
-		std::vector<uint8> bytes = m_Out.Finish();
+		bytes = m_Out.Finish();
 		const int32 length = static_cast<int32>(bytes.size());
 		memcpy(bytes.data() + offsetof(StudioHeader, m_nLength), &length, sizeof(length));
-		return bytes;
+		return true;
 	}
 
 private:
@@ -377,8 +517,8 @@ private:
 			AnglesToQuaternion(source.angles, rotation);
 			bone.m_qRotation = rotation;
 			bone.m_RotationEuler = RadianAngles(source.angles);
-			bone.m_vecPositionScale.Init();
-			bone.m_vecRotationScale.Init();
+			bone.m_vecPositionScale = m_Encoder.PositionScale(i);
+			bone.m_vecRotationScale = m_Encoder.RotationScale(i);
 			Matrix3x4 local;
 			AnglesOriginToMatrix3x4(source.angles, source.position, local);
 			if (source.parent >= 0)
@@ -388,14 +528,26 @@ private:
 			Matrix3x4 poseToBone;
 			InvertRigidMatrix3x4(boneToModel[static_cast<size_t>(i)], poseToBone);
 			bone.m_PoseToBone = poseToBone;
-			bone.m_qAlignment = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
-			bone.m_nFlags = source.flags;
+			Quaternion alignment(0.0f, 0.0f, 0.0f, 1.0f);
+			if (source.fixedAlignment)
+				AnglesToQuaternion(source.alignment, alignment);
+			bone.m_qAlignment = alignment;
+			bone.m_nFlags = source.flags & ~(BONE_PROCEDURAL | BONE_FIXED_ALIGNMENT);
+			if (source.fixedAlignment)
+				bone.m_nFlags |= BONE_FIXED_ALIGNMENT;
+			if (source.procedural.type != 0)
+			{
+				bone.m_nFlags |= BONE_PROCEDURAL;
+				bone.m_nProceduralType = source.procedural.type;
+			}
 			bone.m_nPhysicsBone = source.physicsBone;
 			bone.m_nContents = source.contents;
 			memcpy(m_Out.At<StudioBone>(at), &bone, sizeof(bone));
 			m_Out.Name(at, FIELD_AT(at, StudioBone, m_nNameOffset), source.name);
 			m_Out.Name(at, FIELD_AT(at, StudioBone, m_nSurfacePropOffset), source.surfaceProp);
 		}
+		for (int i = 0; i < count; i++)
+			WriteProcedural(table + i * static_cast<int>(sizeof(StudioBone)), m_Model.bones[static_cast<size_t>(i)]);
 		// Each controlled axis names its controller.
 		for (size_t c = 0; c < m_Model.boneControllers.size(); c++)
 		{
@@ -407,6 +559,70 @@ private:
 					m_Out.At<StudioBone>(table)[controller.bone].m_nBoneController[axis] = static_cast<int32>(c);
 			}
 		}
+	}
+
+	// A procedural bone's data right after the bones (relative to its record).
+	void WriteProcedural(int boneAt, const MdlBone &source)
+	{
+		const MdlProcedural &p = source.procedural;
+		int data = 0;
+		switch (p.type)
+		{
+		case STUDIO_PROC_AXISINTERP:
+		{
+			data = m_Out.Reserve(sizeof(StudioAxisInterpBone));
+			StudioAxisInterpBone record;
+			memset(&record, 0, sizeof(record));
+			record.m_nControl = p.control;
+			record.m_nAxis = p.axis;
+			for (int e = 0; e < 6; e++)
+			{
+				record.m_vecPosition[e] = p.entries[e].position;
+				Quaternion q;
+				AnglesToQuaternion(p.entries[e].angles, q);
+				record.m_qRotation[e] = q;
+			}
+			memcpy(m_Out.At<uint8>(data), &record, sizeof(record));
+			break;
+		}
+		case STUDIO_PROC_QUATINTERP:
+		{
+			data = m_Out.Reserve(sizeof(StudioQuatInterpBone));
+			const int triggers = m_Out.Reserve(sizeof(StudioQuatInterpTrigger), Count(p.triggers.size()));
+			const StudioQuatInterpBone record = {p.control, Count(p.triggers.size()), triggers - data};
+			memcpy(m_Out.At<uint8>(data), &record, sizeof(record));
+			for (size_t t = 0; t < p.triggers.size(); t++)
+			{
+				const MdlTrigger &from = p.triggers[t];
+				StudioQuatInterpTrigger trigger;
+				trigger.m_flInvTolerance = 1.0f / (from.tolerance * (3.14159265358979323846f / 180.0f));
+				Quaternion q;
+				AnglesToQuaternion(from.trigger, q);
+				trigger.m_qTrigger = q;
+				trigger.m_vecPosition = from.position;
+				AnglesToQuaternion(from.angles, q);
+				trigger.m_qRotation = q;
+				memcpy(m_Out.At<uint8>(triggers + static_cast<int>(t * sizeof(trigger))), &trigger, sizeof(trigger));
+			}
+			break;
+		}
+		case STUDIO_PROC_AIMATBONE:
+		case STUDIO_PROC_AIMATATTACH:
+		{
+			data = m_Out.Reserve(sizeof(StudioAimAtBone));
+			StudioAimAtBone record;
+			record.m_nParent = p.parent;
+			record.m_nAim = p.target;
+			record.m_vecAim = p.aim;
+			record.m_vecUp = p.up;
+			record.m_vecBasePosition = p.base;
+			memcpy(m_Out.At<uint8>(data), &record, sizeof(record));
+			break;
+		}
+		default:
+			return;
+		}
+		m_Out.PutInt(FIELD_AT(boneAt, StudioBone, m_nProceduralOffset), data - boneAt);
 	}
 
 	void WriteBoneControllers()
@@ -458,21 +674,30 @@ private:
 		}
 	}
 
-	void WriteAnimations()
+	bool WriteAnimations(std::vector<uint8> &blockFile, std::string &problem)
 	{
 		const int count = Count(m_Model.animations.size());
 		const int table = m_Out.Reserve(sizeof(StudioAnimDesc), count);
 		Header()->m_nLocalAnimCount = count;
 		Header()->m_nLocalAnimOffset = table;
 		int blocks = 0;
+		std::vector<std::vector<uint8>> blockData(static_cast<size_t>(count));
 		for (int i = 0; i < count; i++)
 		{
 			const MdlAnimation &source = m_Model.animations[static_cast<size_t>(i)];
 			const int at = table + i * static_cast<int>(sizeof(StudioAnimDesc));
 			const int movements = m_Out.Reserve(sizeof(StudioMovement), Count(source.movements.size()));
-			// Frame data: one record for bone 0 with no channel, ending the
-			// chain (every bone keeps its rest pose).
-			const int frames = m_Out.Reserve(4);
+			std::vector<uint8> frameData;
+			if (!m_Encoder.Encode(i, frameData, problem))
+				return false;
+			int frames = 0;
+			if (source.animBlock == 0)
+			{
+				frames = m_Out.Reserve(Count(frameData.size()));
+				memcpy(m_Out.At<uint8>(frames), frameData.data(), frameData.size());
+			}
+			else
+				blockData[static_cast<size_t>(i)] = std::move(frameData);
 			StudioAnimDesc *animation = m_Out.At<StudioAnimDesc>(at);
 			animation->m_nBaseOffset = -at;
 			animation->m_flFps = source.fps;
@@ -496,13 +721,147 @@ private:
 				movement->m_vecDirection = piece.direction;
 				movement->m_vecPosition = piece.position;
 			}
+			if (!WriteIKRules(at, source, problem))
+				return false;
 		}
-		// Blocks other than 0 are named but never loaded: an empty table of
-		// (start, end) pairs.
-		const int blockTable = m_Out.Reserve(8, blocks);
+
+		// Blocks 1 .. count lie one after another in the block file; each
+		// animation's frame data are placed within its block.
+		const int blockTable = m_Out.Reserve(sizeof(StudioAnimBlock), blocks);
 		Header()->m_nAnimBlockCount = blocks;
 		Header()->m_nAnimBlockOffset = blocks ? blockTable : 0;
-		m_Out.Name(0, FIELD_AT(0, StudioHeader, m_nAnimBlockNameOffset), "");
+		blockFile.clear();
+		for (int b = 1; b <= blocks; b++)
+		{
+			StudioAnimBlock entry = {Count(blockFile.size()), 0};
+			for (int i = 0; i < count; i++)
+			{
+				if (m_Model.animations[static_cast<size_t>(i)].animBlock != b)
+					continue;
+				while (blockFile.size() % 4)
+					blockFile.push_back(0);
+				m_Out.At<StudioAnimDesc>(table)[i].m_nFrameDataOffset = Count(blockFile.size()) - entry.m_nStart;
+				const std::vector<uint8> &data = blockData[static_cast<size_t>(i)];
+				blockFile.insert(blockFile.end(), data.begin(), data.end());
+			}
+			entry.m_nEnd = Count(blockFile.size());
+			memcpy(m_Out.At<uint8>(blockTable + (b - 1) * static_cast<int>(sizeof(entry))), &entry, sizeof(entry));
+		}
+		std::string blockName;
+		if (blocks)
+			blockName = m_Model.animBlockFile.empty() ? "models/" + m_Model.name + ".ani" : m_Model.animBlockFile;
+		m_Out.Name(0, FIELD_AT(0, StudioHeader, m_nAnimBlockNameOffset), blockName);
+		WriteSavedFrames(table);
+		return true;
+	}
+
+	// The error records an IK rule needs: its window's frames from the first
+	// frame, and one more (the reader blends towards the next).
+	static int ErrorFramesNeeded(const MdlIKRule &rule, int frames)
+	{
+		const float last = (rule.end - rule.start) * static_cast<float>(frames - 1) +
+			static_cast<float>(rule.errorFirstFrame);
+		const int covered = static_cast<int>(last) - rule.errorFirstFrame;
+		return (covered > 0 ? covered : 0) + 2;
+	}
+
+	bool WriteIKRules(int animationAt, const MdlAnimation &source, std::string &problem)
+	{
+		const int count = Count(source.ikRules.size());
+		if (count == 0)
+			return true;
+		const int table = m_Out.Reserve(sizeof(StudioIKRule), count);
+		StudioAnimDesc *animation = m_Out.At<StudioAnimDesc>(animationAt);
+		animation->m_nIKRuleCount = count;
+		animation->m_nIKRuleOffset = table - animationAt;
+		for (int r = 0; r < count; r++)
+		{
+			const MdlIKRule &from = source.ikRules[static_cast<size_t>(r)];
+			const int at = table + r * static_cast<int>(sizeof(StudioIKRule));
+			StudioIKRule rule;
+			memset(&rule, 0, sizeof(rule));
+			rule.m_nIndex = r;
+			rule.m_nType = from.type;
+			rule.m_nChain = from.chain;
+			rule.m_nBone = from.bone;
+			rule.m_nSlot = from.slot;
+			rule.m_flHeight = from.height;
+			rule.m_flRadius = from.radius;
+			rule.m_flFloor = from.floor;
+			rule.m_vecPosition = from.position;
+			Quaternion q;
+			AnglesToQuaternion(from.angles, q);
+			rule.m_qRotation = q;
+			rule.m_nErrorFirstFrame = from.errorFirstFrame;
+			rule.m_flStart = from.start;
+			rule.m_flPeak = from.peak;
+			rule.m_flTail = from.tail;
+			rule.m_flEnd = from.end;
+
+			// Error data for the rules that read them: the frames given, the
+			// last one held (the rule's own pose when none are given).
+			if (from.type == IK_SELF || from.type == IK_WORLD || from.type == IK_GROUND ||
+				from.type == IK_ATTACHMENT)
+			{
+				std::vector<MdlIKError> errors = from.errors;
+				if (errors.empty())
+					errors.push_back({from.position, from.angles});
+				errors.resize(static_cast<size_t>(std::max<int>(Count(errors.size()), ErrorFramesNeeded(from, source.frames))),
+					errors.back());
+				if (from.compressed)
+				{
+					const std::vector<uint8> data = EncodeCompressedIKError(errors);
+					if (data.empty())
+					{
+						problem = "animation \"" + source.name + "\" has IK error streams too long to encode";
+						return false;
+					}
+					const int dataAt = m_Out.Reserve(Count(data.size()));
+					memcpy(m_Out.At<uint8>(dataAt), data.data(), data.size());
+					rule.m_nCompressedErrorOffset = dataAt - at;
+				}
+				else
+				{
+					const int records = m_Out.Reserve(sizeof(StudioIKError), Count(errors.size()));
+					for (size_t e = 0; e < errors.size(); e++)
+					{
+						StudioIKError record;
+						record.m_vecPosition = errors[e].position;
+						AnglesToQuaternion(errors[e].angles, q);
+						record.m_qRotation = q;
+						memcpy(m_Out.At<uint8>(records + static_cast<int>(e * sizeof(record))), &record, sizeof(record));
+					}
+					rule.m_nErrorOffset = records - at;
+				}
+			}
+			memcpy(m_Out.At<uint8>(at), &rule, sizeof(rule));
+			if (!from.attachment.empty())
+				m_Out.Name(at, FIELD_AT(at, StudioIKRule, m_nAttachmentNameOffset), from.attachment);
+		}
+		return true;
+	}
+
+	// The saved-frame table (one offset per animation) with the saved frame
+	// of every animation held in a block.
+	void WriteSavedFrames(int animationTable)
+	{
+		const int count = Count(m_Model.animations.size());
+		if (!m_Model.savedFrames || count == 0)
+			return;
+		const int table = m_Out.Reserve(4, count);
+		Header()->m_nSavedFrameOffset = table;
+		for (int i = 0; i < count; i++)
+		{
+			if (m_Model.animations[static_cast<size_t>(i)].animBlock == 0)
+				continue;
+			const std::vector<uint8> saved = m_Encoder.SavedFrame(i);
+			if (saved.empty())
+				continue;
+			const int at = m_Out.Reserve(Count(saved.size()));
+			memcpy(m_Out.At<uint8>(at), saved.data(), saved.size());
+			m_Out.PutInt(table + 4 * i, at);
+		}
+		(void)animationTable;
 	}
 
 	void WriteSequences()
@@ -526,6 +885,8 @@ private:
 			// Axis 1 reads two keys even for a single column.
 			const int keys = source.poseKeys.empty() ? 0 : m_Out.Reserve(4, g0 + std::max(g1, 2));
 			const int text = source.keyValues.empty() ? 0 : m_Out.Reserve(Count(source.keyValues.size()) + 1);
+			const int layers = m_Out.Reserve(sizeof(StudioAutoLayer), Count(source.layers.size()));
+			const int locks = WriteLocks(source.ikLocks);
 
 			StudioSequenceDesc *desc = m_Out.At<StudioSequenceDesc>(at);
 			desc->m_nBaseOffset = -at;
@@ -557,6 +918,21 @@ private:
 			desc->m_nPoseKeyOffset = keys ? keys - at : 0;
 			desc->m_nKeyValueOffset = text ? text - at : 0;
 			desc->m_nKeyValueSize = text ? Count(source.keyValues.size()) + 1 : 0;
+			desc->m_nAutoLayerCount = Count(source.layers.size());
+			desc->m_nAutoLayerOffset = layers - at;
+			desc->m_nIKLockCount = Count(source.ikLocks.size());
+			desc->m_nIKLockOffset = locks - at;
+			int rules = 0;
+			for (int animation : source.animations.empty() ? std::vector<int>{0} : source.animations)
+				rules = std::max(rules, Count(m_Model.animations[static_cast<size_t>(animation)].ikRules.size()));
+			desc->m_nIKRuleCount = rules;
+			for (size_t l = 0; l < source.layers.size(); l++)
+			{
+				const MdlLayer &from = source.layers[l];
+				StudioAutoLayer layer = {static_cast<int16>(from.sequence), static_cast<int16>(from.pose), from.flags,
+					from.start, from.peak, from.tail, from.end};
+				memcpy(m_Out.At<uint8>(layers + static_cast<int>(l * sizeof(layer))), &layer, sizeof(layer));
+			}
 			m_Out.Name(at, FIELD_AT(at, StudioSequenceDesc, m_nLabelOffset), source.label);
 			m_Out.Name(at, FIELD_AT(at, StudioSequenceDesc, m_nActivityNameOffset), source.activity);
 
@@ -588,6 +964,52 @@ private:
 			if (text)
 				memcpy(m_Out.At<uint8>(text), source.keyValues.c_str(), source.keyValues.size() + 1);
 		}
+	}
+
+	// A table of IK locks; its offset.
+	int WriteLocks(const std::vector<MdlIKLock> &source)
+	{
+		const int table = m_Out.Reserve(sizeof(StudioIKLock), Count(source.size()));
+		for (size_t l = 0; l < source.size(); l++)
+		{
+			StudioIKLock lock;
+			memset(&lock, 0, sizeof(lock));
+			lock.m_nChain = source[l].chain;
+			lock.m_flPositionWeight = source[l].positionWeight;
+			lock.m_flLocalRotationWeight = source[l].localRotationWeight;
+			lock.m_nFlags = source[l].flags;
+			memcpy(m_Out.At<uint8>(table + static_cast<int>(l * sizeof(lock))), &lock, sizeof(lock));
+		}
+		return table;
+	}
+
+	void WriteIKChains()
+	{
+		const int count = Count(m_Model.ikChains.size());
+		const int table = m_Out.Reserve(sizeof(StudioIKChain), count);
+		Header()->m_nIKChainCount = count;
+		Header()->m_nIKChainOffset = table;
+		for (int i = 0; i < count; i++)
+		{
+			const MdlIKChain &source = m_Model.ikChains[static_cast<size_t>(i)];
+			const int at = table + i * static_cast<int>(sizeof(StudioIKChain));
+			const int links = m_Out.Reserve(sizeof(StudioIKLink), 3);
+			StudioIKChain *chain = m_Out.At<StudioIKChain>(at);
+			chain->m_nLinkCount = 3;
+			chain->m_nLinkOffset = links - at;
+			m_Out.Name(at, at, source.name);
+			for (int l = 0; l < 3; l++)
+			{
+				StudioIKLink link;
+				memset(&link, 0, sizeof(link));
+				link.m_nBone = source.bones[l];
+				if (l == 0)
+					link.m_vecKneeDirection = source.kneeDirection;
+				memcpy(m_Out.At<uint8>(links + l * static_cast<int>(sizeof(link))), &link, sizeof(link));
+			}
+		}
+		Header()->m_nLocalIKAutoplayLockCount = Count(m_Model.ikAutoplayLocks.size());
+		Header()->m_nLocalIKAutoplayLockOffset = WriteLocks(m_Model.ikAutoplayLocks);
 	}
 
 	void WritePoseParameters()
@@ -755,19 +1177,24 @@ private:
 	}
 
 	const MdlModel &m_Model;
+	CFrameEncoder m_Encoder;
 	CModelBytes m_Out;
 };
 } // namespace
 
-bool WriteStudioModel(const MdlModel &model, std::vector<uint8> &bytes, std::string *error)
+bool WriteStudioModel(const MdlModel &model, std::vector<uint8> &bytes, std::string *error,
+	std::vector<uint8> *animBlocks)
 {
-	const std::string problem = CSourceCheck(model).FirstProblem();
-	if (!problem.empty())
+	std::string problem = CSourceCheck(model).FirstProblem();
+	std::vector<uint8> written, blocks;
+	if (problem.empty() && CModelWriter(model).Write(written, blocks, problem))
 	{
-		if (error)
-			*error = problem;
-		return false;
+		bytes = std::move(written);
+		if (animBlocks)
+			*animBlocks = std::move(blocks);
+		return true;
 	}
-	bytes = CModelWriter(model).Write();
-	return true;
+	if (error)
+		*error = problem;
+	return false;
 }

@@ -21,11 +21,14 @@
 bool ParseTmdl(const char *text, size_t length, const char *fileName, MdlModel &model,
 	std::vector<std::string> &problems);
 
-// Writes the model bytes of a source (every record 4-byte aligned). False,
-// with the first problem in *error when asked, when the source breaks a rule
-// of host/TMDL.md (an index out of range, too many bones, a name too long);
-// nothing is written then.
-bool WriteStudioModel(const MdlModel &model, std::vector<uint8> &bytes, std::string *error = nullptr);
+// Writes the model bytes of a source (every record 4-byte aligned), and the
+// bytes of its animation-block file into *animBlocks when asked (empty when
+// no animation lies in a block). False, with the first problem in *error
+// when asked, when the source breaks a rule of host/TMDL.md (an index out of
+// range, too many bones, a name too long, a sequence that layers itself,
+// animation data too long for their offsets); nothing is written then.
+bool WriteStudioModel(const MdlModel &model, std::vector<uint8> &bytes, std::string *error = nullptr,
+	std::vector<uint8> *animBlocks = nullptr);
 
 // What the validator read of model bytes, and every problem it found.
 struct StudioModelReport
@@ -48,6 +51,9 @@ struct StudioModelReport
 	int flexRules = 0;
 	int ikChains = 0;
 	std::vector<std::string> includeModels; // paths
+	// One line per animation (the first 64): its frames, rate, and the bones
+	// and channels its frame data move (or the block holding them).
+	std::vector<std::string> animationLines;
 	std::vector<std::string> problems; // in the order found; empty: the model is safe to read
 
 	bool IsValid() const { return problems.empty(); }
@@ -57,6 +63,11 @@ struct StudioModelReport
 // whatever it accepts is safe for every reader of engine/studio.h's records.
 // Never reads outside [data, data + size).
 StudioModelReport ValidateStudioModel(const void *data, size_t size);
+// Checks animation block `block` (its bytes as loaded) of a model the
+// validator accepted: the frame data and IK rules of every animation it
+// holds lie inside it, as for block 0.
+StudioModelReport ValidateAnimationBlock(const void *model, size_t modelSize, int block, const void *data,
+	size_t size);
 // The report as `zyrmodel --info` prints it (lines ending in "\n").
 std::string FormatStudioModelReport(const StudioModelReport &report);
 
@@ -65,7 +76,10 @@ std::string FormatStudioModelReport(const StudioModelReport &report);
 // the order the include records name them). `load` gives the handle of an
 // included model's path (MODEL_CACHE_INVALID_HANDLE when it cannot be
 // loaded: that include is left out); `headerOf` the header of a handle.
-// Null when the model includes none. The caller owns the result.
+// Null when the model includes none, or (with the problem in *problem when
+// asked) when its sequences and the included ones, merged, layer a sequence
+// on itself or nest layers deeper than STUDIO_MAX_LAYER_DEPTH. The caller
+// owns the result.
 VirtualModel *BuildVirtualModel(ModelCacheHandle self, const StudioHeader *header,
 	const std::function<ModelCacheHandle(const char *path)> &load,
-	const std::function<const StudioHeader *(ModelCacheHandle handle)> &headerOf);
+	const std::function<const StudioHeader *(ModelCacheHandle handle)> &headerOf, std::string *problem = nullptr);

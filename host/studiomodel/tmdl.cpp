@@ -40,6 +40,28 @@ const Flag s_ControllerTypes[] = {
 	{"zr", STUDIO_ZR},
 };
 
+const Flag s_IKRuleTypes[] = {
+	{"bone", IK_SELF},
+	{"world", IK_WORLD},
+	{"ground", IK_GROUND},
+	{"release", IK_RELEASE},
+	{"attachment", IK_ATTACHMENT},
+	{"unlatch", IK_UNLATCH},
+};
+
+const Flag s_LayerFlags[] = {
+	{"spline", STUDIO_AL_SPLINE},
+	{"xfade", STUDIO_AL_XFADE},
+	{"noblend", STUDIO_AL_NOBLEND},
+	{"local", STUDIO_AL_LOCAL},
+};
+
+const Flag s_Axes[] = {
+	{"x", 0},
+	{"y", 1},
+	{"z", 2},
+};
+
 const Flag s_FlexOps[] = {
 	{"const", STUDIO_CONST},
 	{"fetch1", STUDIO_FETCH1},
@@ -165,6 +187,7 @@ private:
 		BLOCK_HITBOXSET,
 		BLOCK_ANIMATION,
 		BLOCK_SEQUENCE,
+		BLOCK_PROCEDURAL,  // an axis- or rotation-driven bone's entries or triggers
 		BLOCK_SKIPPED,  // a block whose header was bad: everything to its end is passed over
 	};
 
@@ -306,6 +329,8 @@ private:
 			return AnimationStatement();
 		if (m_Block == BLOCK_SEQUENCE)
 			return SequenceStatement();
+		if (m_Block == BLOCK_PROCEDURAL)
+			return ProceduralStatement();
 
 		if (keyword == "name" && Exactly(2, 2))
 			m_Model.name = Word(1);
@@ -367,11 +392,21 @@ private:
 			FlexRuleStatement();
 		else if (keyword == "include" && Exactly(3, 3))
 			m_Model.includeModels.push_back({Word(1), Word(2)});
+		else if (keyword == "procedural")
+			ProceduralHeader();
+		else if (keyword == "ikchain")
+			IKChainStatement();
+		else if (keyword == "iklock")
+			IKLockStatement(m_Model.ikAutoplayLocks);
+		else if (keyword == "savedframes" && Exactly(1, 1))
+			m_Model.savedFrames = true;
+		else if (keyword == "animblocks" && Exactly(2, 2))
+			m_Model.animBlockFile = Word(1);
 		else if (keyword == "hitboxset")
 			m_Block = BLOCK_SKIPPED;
 		else if (keyword != "name" && keyword != "eyes" && keyword != "box" && keyword != "surfaceprop" &&
 			keyword != "mass" && keyword != "flags" && keyword != "contents" && keyword != "node" &&
-			keyword != "flexdesc" && keyword != "include")
+			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks")
 			Problem("unknown statement \"" + keyword + "\"");
 	}
 
@@ -398,6 +433,11 @@ private:
 		}
 		bone.physicsBone = static_cast<int>(m_Model.bones.size());
 		const bool ok = Options(next, [&](size_t i) -> size_t {
+			if (Word(i) == "savedframe")
+			{
+				bone.flags |= BONE_HAS_SAVEFRAME_POS | BONE_HAS_SAVEFRAME_ROT;
+				return 1;
+			}
 			if (i + 1 >= Count())
 				return 0;
 			if (Word(i) == "flags")
@@ -411,6 +451,11 @@ private:
 			}
 			if (Word(i) == "contents")
 				return Int(i + 1, bone.contents) ? 2 : static_cast<size_t>(-1);
+			if (Word(i) == "align" && i + 3 < Count())
+			{
+				bone.fixedAlignment = true;
+				return Angles(i + 1, bone.alignment) ? 4 : static_cast<size_t>(-1);
+			}
 			return 0;
 		});
 		if (!ok)
@@ -512,9 +557,15 @@ private:
 	// move <end frame> <start speed> <end speed> <end yaw> <direction> <position> [flags <n>]
 	void AnimationStatement()
 	{
+		if (Word(0) == "key")
+			return KeyStatement();
+		if (Word(0) == "ikrule")
+			return IKRuleStatement();
+		if (Word(0) == "ikerror")
+			return IKErrorStatement();
 		if (Word(0) != "move")
 		{
-			Problem("only \"move\" statements go in an animation");
+			Problem("only \"move\", \"key\", \"ikrule\" and \"ikerror\" statements go in an animation");
 			return;
 		}
 		if (!Exactly(11, 13))
@@ -627,9 +678,303 @@ private:
 		}
 		else if (keyword == "keyvalues" && Exactly(2, 2))
 			sequence.keyValues = Word(1);
+		else if (keyword == "layer")
+			LayerStatement(sequence);
+		else if (keyword == "iklock")
+			IKLockStatement(sequence.ikLocks);
 		else if (keyword != "activity" && keyword != "box" && keyword != "blend" && keyword != "axis" &&
 			keyword != "fade" && keyword != "nodes" && keyword != "keyvalues")
 			Problem("unknown sequence statement \"" + keyword + "\"");
+	}
+
+	int Chain(const std::string &name)
+	{
+		return Named(m_Model.ikChains, name, "IK chain", [](const MdlIKChain &c) { return c.name; });
+	}
+	int SequenceNamed(const std::string &name)
+	{
+		return Named(m_Model.sequences, name, "sequence", [](const MdlSequence &q) { return q.label; });
+	}
+
+	// key <bone> <frame> [pos <x> <y> <z>] [rot <pitch> <yaw> <roll>]
+	void KeyStatement()
+	{
+		if (Count() < 3)
+		{
+			Missing(Count());
+			return;
+		}
+		MdlKey key;
+		if ((key.bone = Bone(Word(1))) < 0 || !Int(2, key.frame))
+			return;
+		const bool ok = Options(3, [&](size_t i) -> size_t {
+			if (i + 3 >= Count())
+				return 0;
+			if (Word(i) == "pos")
+			{
+				key.hasPosition = true;
+				return Vec(i + 1, key.position) ? 4 : static_cast<size_t>(-1);
+			}
+			if (Word(i) == "rot")
+			{
+				key.hasRotation = true;
+				return Angles(i + 1, key.angles) ? 4 : static_cast<size_t>(-1);
+			}
+			return 0;
+		});
+		if (!ok)
+			return;
+		if (!key.hasPosition && !key.hasRotation)
+		{
+			Problem("a key needs \"pos\" or \"rot\"");
+			return;
+		}
+		m_Model.animations.back().keys.push_back(key);
+	}
+
+	// ikrule <chain> <bone|world|ground|release|attachment|unlatch> [slot <n>] [bone <b>] [height <h>]
+	//   [radius <r>] [floor <f>] [pos <x y z>] [rot <p y r>] [window <start peak tail end>]
+	//   [attachment <name>] [first <frame>] [compressed]
+	void IKRuleStatement()
+	{
+		if (Count() < 3)
+		{
+			Missing(Count());
+			return;
+		}
+		MdlIKRule rule;
+		const Flag *type = FindFlag(s_IKRuleTypes, Word(2));
+		if (!type)
+		{
+			Problem("\"" + Word(2) + "\" is not an IK rule type");
+			return;
+		}
+		rule.type = type->bits;
+		if ((rule.chain = Chain(Word(1))) < 0)
+			return;
+		const bool ok = Options(3, [&](size_t i) -> size_t {
+			if (Word(i) == "compressed")
+			{
+				rule.compressed = true;
+				return 1;
+			}
+			if (i + 1 >= Count())
+				return 0;
+			const std::string &option = Word(i);
+			if (option == "slot")
+				return Int(i + 1, rule.slot) ? 2 : static_cast<size_t>(-1);
+			if (option == "bone")
+				return (rule.bone = Bone(Word(i + 1))) >= 0 ? 2 : static_cast<size_t>(-1);
+			if (option == "height")
+				return Float(i + 1, rule.height) ? 2 : static_cast<size_t>(-1);
+			if (option == "radius")
+				return Float(i + 1, rule.radius) ? 2 : static_cast<size_t>(-1);
+			if (option == "floor")
+				return Float(i + 1, rule.floor) ? 2 : static_cast<size_t>(-1);
+			if (option == "first")
+				return Int(i + 1, rule.errorFirstFrame) ? 2 : static_cast<size_t>(-1);
+			if (option == "attachment")
+			{
+				rule.attachment = Word(i + 1);
+				return 2;
+			}
+			if (i + 3 >= Count())
+				return 0;
+			if (option == "pos")
+				return Vec(i + 1, rule.position) ? 4 : static_cast<size_t>(-1);
+			if (option == "rot")
+				return Angles(i + 1, rule.angles) ? 4 : static_cast<size_t>(-1);
+			if (option == "window" && i + 4 < Count())
+				return Float(i + 1, rule.start) && Float(i + 2, rule.peak) && Float(i + 3, rule.tail) &&
+						Float(i + 4, rule.end)
+					? 5
+					: static_cast<size_t>(-1);
+			return 0;
+		});
+		if (ok)
+			m_Model.animations.back().ikRules.push_back(rule);
+	}
+
+	// ikerror <x> <y> <z> <pitch> <yaw> <roll>: the next frame of the last rule's error data
+	void IKErrorStatement()
+	{
+		if (!Exactly(7, 7))
+			return;
+		std::vector<MdlIKRule> &rules = m_Model.animations.back().ikRules;
+		if (rules.empty())
+		{
+			Problem("\"ikerror\" before any \"ikrule\"");
+			return;
+		}
+		MdlIKError error;
+		if (Vec(1, error.position) && Angles(4, error.angles))
+			rules.back().errors.push_back(error);
+	}
+
+	// layer <sequence> <start> <peak> <tail> <end> [pose <parameter>] [spline] [xfade] [noblend] [local]
+	void LayerStatement(MdlSequence &sequence)
+	{
+		if (Count() < 6)
+		{
+			Missing(Count());
+			return;
+		}
+		MdlLayer layer;
+		if ((layer.sequence = SequenceNamed(Word(1))) < 0 || !Float(2, layer.start) || !Float(3, layer.peak) ||
+			!Float(4, layer.tail) || !Float(5, layer.end))
+			return;
+		const bool ok = Options(6, [&](size_t i) -> size_t {
+			if (const Flag *flag = FindFlag(s_LayerFlags, Word(i)))
+			{
+				layer.flags |= flag->bits;
+				return 1;
+			}
+			if (Word(i) == "pose" && i + 1 < Count())
+			{
+				layer.flags |= STUDIO_AL_POSE;
+				return (layer.pose = Pose(Word(i + 1))) >= 0 ? 2 : static_cast<size_t>(-1);
+			}
+			return 0;
+		});
+		if (ok)
+			sequence.layers.push_back(layer);
+	}
+
+	// iklock <chain> <position weight> <local rotation weight>
+	void IKLockStatement(std::vector<MdlIKLock> &locks)
+	{
+		if (!Exactly(4, 4))
+			return;
+		MdlIKLock lock;
+		if ((lock.chain = Chain(Word(1))) >= 0 && Float(2, lock.positionWeight) && Float(3, lock.localRotationWeight))
+			locks.push_back(lock);
+	}
+
+	// ikchain <name> <thigh> <knee> <foot> [knee <x> <y> <z>]
+	void IKChainStatement()
+	{
+		if (Count() != 5 && Count() != 9)
+		{
+			Exactly(5, 5);
+			return;
+		}
+		MdlIKChain chain;
+		chain.name = Word(1);
+		for (int l = 0; l < 3; l++)
+		{
+			if ((chain.bones[l] = Bone(Word(2 + static_cast<size_t>(l)))) < 0)
+				return;
+		}
+		if (Count() == 9 && (Word(5) != "knee" || !Vec(6, chain.kneeDirection)))
+		{
+			if (Word(5) != "knee")
+				Problem("unknown option \"" + Word(5) + "\"");
+			return;
+		}
+		m_Model.ikChains.push_back(chain);
+	}
+
+	// procedural <bone> axis <control> <x|y|z>           (then six "entry" lines, +x -x +y -y +z -z; "end")
+	// procedural <bone> rotation <control>               (then "trigger" lines; "end")
+	// procedural <bone> aimbone <parent> <target bone> <aim x y z> <up x y z> <base x y z>
+	// procedural <bone> aimattachment <parent> <attachment> <aim x y z> <up x y z> <base x y z>
+	void ProceduralHeader()
+	{
+		if (Count() < 4)
+		{
+			Missing(Count());
+			return;
+		}
+		const std::string &type = Word(2);
+		const bool block = type == "axis" || type == "rotation";
+		const int bone = Bone(Word(1));
+		if (bone < 0)
+		{
+			if (block)
+				m_Block = BLOCK_SKIPPED;
+			return;
+		}
+		MdlProcedural procedural;
+		if (block)
+		{
+			m_Block = BLOCK_SKIPPED;
+			if (!Exactly(type == "axis" ? 5 : 4, type == "axis" ? 5 : 4) || (procedural.control = Bone(Word(3))) < 0)
+				return;
+			procedural.type = type == "axis" ? STUDIO_PROC_AXISINTERP : STUDIO_PROC_QUATINTERP;
+			if (type == "axis")
+			{
+				const Flag *axis = FindFlag(s_Axes, Word(4));
+				if (!axis)
+				{
+					Problem("\"" + Word(4) + "\" is not an axis (x, y, z)");
+					return;
+				}
+				procedural.axis = axis->bits;
+			}
+			m_Model.bones[static_cast<size_t>(bone)].procedural = procedural;
+			m_nProceduralBone = bone;
+			m_nProceduralEntries = 0;
+			m_Block = BLOCK_PROCEDURAL;
+			return;
+		}
+		if (type != "aimbone" && type != "aimattachment")
+		{
+			Problem("\"" + type + "\" is not a procedural type (axis, rotation, aimbone, aimattachment)");
+			return;
+		}
+		if (!Exactly(14, 14) || (procedural.parent = Bone(Word(3))) < 0)
+			return;
+		if (type == "aimbone")
+		{
+			procedural.type = STUDIO_PROC_AIMATBONE;
+			procedural.target = Bone(Word(4));
+		}
+		else
+		{
+			procedural.type = STUDIO_PROC_AIMATATTACH;
+			procedural.target = Named(m_Model.attachments, Word(4), "attachment",
+				[](const MdlAttachment &a) { return a.name; });
+		}
+		if (procedural.target < 0 || !Vec(5, procedural.aim) || !Vec(8, procedural.up) || !Vec(11, procedural.base))
+			return;
+		m_Model.bones[static_cast<size_t>(bone)].procedural = procedural;
+	}
+
+	// entry <x> <y> <z> <pitch> <yaw> <roll>, or
+	// trigger <tolerance degrees> <pitch yaw roll> <x y z> <pitch yaw roll>
+	void ProceduralStatement()
+	{
+		MdlProcedural &procedural = m_Model.bones[static_cast<size_t>(m_nProceduralBone)].procedural;
+		if (procedural.type == STUDIO_PROC_AXISINTERP)
+		{
+			if (Word(0) != "entry")
+			{
+				Problem("only \"entry\" statements go in an axis-driven bone");
+				return;
+			}
+			if (!Exactly(7, 7))
+				return;
+			if (m_nProceduralEntries >= 6)
+			{
+				Problem("an axis-driven bone has six entries");
+				return;
+			}
+			MdlAxisEntry entry;
+			if (Vec(1, entry.position) && Angles(4, entry.angles))
+				procedural.entries[m_nProceduralEntries++] = entry;
+			return;
+		}
+		if (Word(0) != "trigger")
+		{
+			Problem("only \"trigger\" statements go in a rotation-driven bone");
+			return;
+		}
+		if (!Exactly(11, 11))
+			return;
+		MdlTrigger trigger;
+		if (Float(1, trigger.tolerance) && Angles(2, trigger.trigger) && Vec(5, trigger.position) &&
+			Angles(8, trigger.angles))
+			procedural.triggers.push_back(trigger);
 	}
 
 	void Floats(std::vector<float> &out)
@@ -886,6 +1231,8 @@ private:
 	std::vector<std::string> m_Words;
 	int m_nLine = 0;
 	Block m_Block = BLOCK_NONE;
+	int m_nProceduralBone = 0;
+	int m_nProceduralEntries = 0;
 };
 } // namespace
 

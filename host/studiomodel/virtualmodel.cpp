@@ -1,4 +1,6 @@
 // The virtual model: a model and the models it includes seen as one.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,43 @@ void MergeByName(std::vector<std::string> &names, CUtlVector<VirtualModelEntry> 
 	}
 }
 
+// The merged sequences' layers stay acyclic and at most
+// STUDIO_MAX_LAYER_DEPTH deep (a group's layers name its own sequences,
+// which may merge with another group's).
+bool LayersNestSafely(const VirtualModel &model, const std::vector<Group> &groups)
+{
+	const int count = model.m_Sequences.Count();
+	std::vector<int> depth(static_cast<size_t>(count), -1);  // -1 not reached, -2 on the walk's path
+	std::function<int(int)> walk = [&](int s) -> int {
+		int &mine = depth[static_cast<size_t>(s)];
+		if (mine == -2)
+			return STUDIO_MAX_LAYER_DEPTH + 1;
+		if (mine >= 0)
+			return mine;
+		mine = -2;
+		const VirtualSequenceEntry &entry = model.m_Sequences[s];
+		const StudioSequenceDesc *desc = groups[static_cast<size_t>(entry.m_nGroup)].header->LocalSeqAt(entry.m_nIndex);
+		const CUtlVector<int32> &master = model.m_Groups[entry.m_nGroup].m_MasterSequence;
+		int deepest = 0;
+		for (int l = 0; l < desc->m_nAutoLayerCount && deepest <= STUDIO_MAX_LAYER_DEPTH; l++)
+		{
+			const int local = desc->AutoLayerAt(l)->m_nSequence;
+			if (local < 0 || local >= master.Count())
+				continue;
+			const int layered = walk(master[local]);
+			deepest = std::max(deepest, layered > STUDIO_MAX_LAYER_DEPTH ? layered : 1 + layered);
+		}
+		depth[static_cast<size_t>(s)] = deepest;
+		return deepest;
+	};
+	for (int s = 0; s < count; s++)
+	{
+		if (walk(s) > STUDIO_MAX_LAYER_DEPTH)
+			return false;
+	}
+	return true;
+}
+
 int BoneNamed(const StudioHeader *header, const char *name)
 {
 	for (int b = 0; b < header->m_nBoneCount; b++)
@@ -77,7 +116,7 @@ int BoneNamed(const StudioHeader *header, const char *name)
 
 VirtualModel *BuildVirtualModel(ModelCacheHandle self, const StudioHeader *header,
 	const std::function<ModelCacheHandle(const char *path)> &load,
-	const std::function<const StudioHeader *(ModelCacheHandle handle)> &headerOf)
+	const std::function<const StudioHeader *(ModelCacheHandle handle)> &headerOf, std::string *problem)
 {
 	if (!header || header->m_nIncludeModelCount == 0)
 		return nullptr;
@@ -131,6 +170,14 @@ VirtualModel *BuildVirtualModel(ModelCacheHandle self, const StudioHeader *heade
 		model->m_Sequences.AddToTail({desc->m_nFlags, desc->m_nActivity, at.m_nGroup, at.m_nIndex});
 		if (desc->m_nFlags & STUDIO_AUTOPLAY)
 			model->m_AutoplaySequences.AddToTail(static_cast<uint16>(i));
+	}
+	if (!LayersNestSafely(*model, groups))
+	{
+		if (problem)
+			*problem = "its sequences and the included ones layer a sequence on itself, or nest layers more than 16 "
+					   "deep";
+		delete model;
+		return nullptr;
 	}
 	return model;
 }

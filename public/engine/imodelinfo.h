@@ -34,7 +34,8 @@ public:
 	// The header of a loaded model from its model-cache handle (a virtual
 	// model's group), or null.
 	virtual const StudioHeader *FindStudioHeader(ModelCacheHandle handle) { return nullptr; }
-	// The loaded data of animation block `block` of a model; null while not loaded.
+	// The data of animation block `block` (1 .. the model's count) of a model,
+	// loaded on demand; null when it cannot be loaded.
 	virtual const uint8 *GetAnimBlock(const StudioHeader *header, int block) { return nullptr; }
 	// The model's autoplay sequences (merged numbers for a model that
 	// includes others): their count, with *list set to the numbers.

@@ -16,7 +16,9 @@
 // the host loads a model only after its validator (host/studiomodel) has
 // proved that every offset and count a reader follows stays inside the
 // block, every name is terminated, the model has at most MAXSTUDIOBONES
-// bones and every index is in range (host/TMDL.md lists the rules).
+// bones, every index is in range, every value stream ends inside its data
+// and no sequence layers itself (host/TMDL.md lists the rules); an
+// animation block is validated the same way when it loads.
 //
 // The game writes into the model only its run-time fields: the sequences'
 // flags 0x1000 and 0x2000, their activity numbers, the named events' numbers
@@ -84,6 +86,43 @@
 #define BONE_FIXED_ALIGNMENT 0x100000
 #define BONE_HAS_SAVEFRAME_POS 0x200000
 #define BONE_HAS_SAVEFRAME_ROT 0x400000
+// Usage bits of the bones hit boxes and attachments need (the bone cache's mask).
+#define BONE_USED_BY_HITBOX 0x00000100
+#define BONE_USED_BY_ATTACHMENT 0x00000200
+
+// Procedural bone types (StudioBone::m_nProceduralType).
+#define STUDIO_PROC_AXISINTERP 1     // axis-driven (StudioAxisInterpBone)
+#define STUDIO_PROC_QUATINTERP 2     // rotation-driven (StudioQuatInterpBone)
+#define STUDIO_PROC_AIMATBONE 3      // aims at a bone (StudioAimAtBone)
+#define STUDIO_PROC_AIMATATTACH 4    // aims at an attachment (StudioAimAtBone)
+
+// Channel flags of a frame-data bone record (StudioAnimRecord::m_nFlags).
+#define STUDIO_ANIM_RAWPOS 0x01      // a packed position (three half floats)
+#define STUDIO_ANIM_RAWROT 0x02      // a packed quaternion
+#define STUDIO_ANIM_ANIMPOS 0x04     // three value streams of position
+#define STUDIO_ANIM_ANIMROT 0x08     // three value streams of radian Euler angles
+#define STUDIO_ANIM_DELTA 0x10       // values are not added to the rest pose; a missing channel is zero
+
+// Layer flags (StudioAutoLayer::m_nFlags).
+#define STUDIO_AL_SPLINE 0x0040      // the ramp is smoothed (3r^2 - 2r^3)
+#define STUDIO_AL_XFADE 0x0080       // cross-fades on the way out
+#define STUDIO_AL_NOBLEND 0x0200     // the weight ignores the parent's
+#define STUDIO_AL_LOCAL 0x1000       // applied inside the sequence before it is mixed
+#define STUDIO_AL_POSE 0x4000        // the position comes from a pose parameter, not the cycle
+
+// IK rule types (StudioIKRule::m_nType).
+#define IK_SELF 1                    // relative to a bone
+#define IK_WORLD 2
+#define IK_GROUND 3
+#define IK_RELEASE 4
+#define IK_ATTACHMENT 5
+#define IK_UNLATCH 6
+// How deep sequences may layer sequences that layer sequences (a valid
+// model's longest chain of layers).
+#define STUDIO_MAX_LAYER_DEPTH 16
+
+// IK rules name goal slots below this (a context holds this many goals).
+#define MAXSTUDIOIKGOALS 12
 
 // Flex-rule op codes; any other code does nothing.
 #define STUDIO_CONST 1
@@ -125,6 +164,54 @@ struct StudioBone
 
 	const char *Name() const { return STUDIO_TEXT_AT(m_nNameOffset); }
 	const char *SurfaceProp() const { return STUDIO_TEXT_AT(m_nSurfacePropOffset); }
+	// The procedural data (StudioAxisInterpBone, StudioQuatInterpBone or
+	// StudioAimAtBone by m_nProceduralType).
+	const uint8 *ProceduralData() const { return reinterpret_cast<const uint8 *>(this) + m_nProceduralOffset; }
+};
+
+// Procedural data of an axis-driven bone (176 bytes): the control bone's
+// axis, in its parent's space, picks and weighs one entry per direction
+// (0 +x, 1 -x, 2 +y, 3 -y, 4 +z, 5 -z).
+struct StudioAxisInterpBone
+{
+	int32 m_nControl;               //   0 control bone
+	int32 m_nAxis;                  //   4 column 0, 1 or 2 of the control bone's matrix
+	Vector m_vecPosition[6];        //   8
+	Quaternion m_qRotation[6];      //  80
+};
+
+// One trigger of a rotation-driven bone (48 bytes).
+struct StudioQuatInterpTrigger
+{
+	float m_flInvTolerance;         //   0 1 / tolerance in radians
+	Quaternion m_qTrigger;          //   4 the control rotation that fires it
+	Vector m_vecPosition;           //  20 the bone's position when it fires
+	Quaternion m_qRotation;         //  32 the bone's rotation when it fires
+};
+
+// Procedural data of a rotation-driven bone (12 bytes).
+struct StudioQuatInterpBone
+{
+	int32 m_nControl;               //   0 control bone
+	int32 m_nTriggerCount;          //   4
+	int32 m_nTriggerOffset;         //   8 the StudioQuatInterpTrigger records, relative to this record
+
+	const StudioQuatInterpTrigger *TriggerAt(int i) const
+	{
+		return reinterpret_cast<const StudioQuatInterpTrigger *>(reinterpret_cast<const uint8 *>(this) +
+				   m_nTriggerOffset) +
+			i;
+	}
+};
+
+// Procedural data of an aim-at bone (44 bytes).
+struct StudioAimAtBone
+{
+	int32 m_nParent;                //   0 the bone whose matrix places it
+	int32 m_nAim;                   //   4 a bone (STUDIO_PROC_AIMATBONE) or an attachment (STUDIO_PROC_AIMATATTACH)
+	Vector m_vecAim;                //   8 aim vector, in the bone's space
+	Vector m_vecUp;                 //  20 up vector
+	Vector m_vecBasePosition;       //  32 in the parent's space
 };
 
 // One bone controller (56 bytes).
@@ -178,6 +265,28 @@ struct StudioMovement
 	Vector m_vecPosition;           //  32 position at its end
 };
 
+// One per-frame IK error record (28 bytes).
+struct StudioIKError
+{
+	Vector m_vecPosition;           //   0
+	Quaternion m_qRotation;         //  12
+};
+
+// Compressed IK error data (36 bytes): scales of position x, y, z and
+// rotation x, y, z (radian Euler angles), then a value-stream offset per
+// channel counted from the start of this record (0 or less: none).
+struct StudioCompressedIKError
+{
+	float m_flScale[6];             //   0
+	int16 m_nOffset[6];             //  24
+
+	// Channel i's value stream, or null.
+	const uint8 *Stream(int i) const
+	{
+		return m_nOffset[i] > 0 ? reinterpret_cast<const uint8 *>(this) + m_nOffset[i] : nullptr;
+	}
+};
+
 // One stored IK rule (152 bytes): read by the IK solver.
 struct StudioIKRule
 {
@@ -202,6 +311,70 @@ struct StudioIKRule
 	int32 m_Unused1[7];             //  92
 	int32 m_nAttachmentNameOffset;  // 120
 	int32 m_Unused2[7];             // 124
+
+	const uint8 *Bytes() const { return reinterpret_cast<const uint8 *>(this); }
+	// Per-frame error record i (from the first frame), or null when there are none.
+	const StudioIKError *ErrorAt(int i) const
+	{
+		return m_nErrorOffset ? reinterpret_cast<const StudioIKError *>(Bytes() + m_nErrorOffset) + i : nullptr;
+	}
+	const StudioCompressedIKError *CompressedError() const
+	{
+		return m_nCompressedErrorOffset
+			? reinterpret_cast<const StudioCompressedIKError *>(Bytes() + m_nCompressedErrorOffset)
+			: nullptr;
+	}
+	// The attachment name, "" for none.
+	const char *AttachmentName() const
+	{
+		return m_nAttachmentNameOffset ? reinterpret_cast<const char *>(Bytes() + m_nAttachmentNameOffset) : "";
+	}
+};
+
+// One bone record of an animation's frame data (4 bytes, then its
+// channels). The rotation part starts at byte 4 (a packed quaternion, or
+// three value-stream offsets); the packed position starts at byte 4, or 10
+// after a packed quaternion; the position stream offsets at byte 4, or 10
+// after rotation stream offsets. Stream offsets count from the start of
+// their triple; 0 or less means the axis has none (reads 0).
+//
+// A value stream is a run of (stored count v: 8 bits, frame count t: 8
+// bits, v signed 16-bit values); frame k < t of a run holds value k when
+// k < v, else the run's last value. A run covering 0 frames ends the stream.
+struct StudioAnimRecord
+{
+	uint8 m_nBone;                  //   0 bone of the animation's own model
+	uint8 m_nFlags;                 //   1 STUDIO_ANIM_ bits
+	int16 m_nNextOffset;            //   2 to the next record; 0 ends the chain
+
+	const uint8 *Bytes() const { return reinterpret_cast<const uint8 *>(this); }
+	const uint8 *RotationData() const { return Bytes() + 4; }
+	const uint8 *PositionData() const
+	{
+		if (m_nFlags & STUDIO_ANIM_RAWPOS)
+			return Bytes() + ((m_nFlags & STUDIO_ANIM_RAWROT) ? 10 : 4);
+		return Bytes() + ((m_nFlags & STUDIO_ANIM_ANIMROT) ? 10 : 4);
+	}
+	// Bytes the record's fixed part covers.
+	int Size() const
+	{
+		const int rotationEnd = (m_nFlags & (STUDIO_ANIM_RAWROT | STUDIO_ANIM_ANIMROT)) ? 10 : 4;
+		const int positionEnd = (m_nFlags & (STUDIO_ANIM_RAWPOS | STUDIO_ANIM_ANIMPOS))
+			? static_cast<int>(PositionData() - Bytes()) + 6
+			: 4;
+		return rotationEnd > positionEnd ? rotationEnd : positionEnd;
+	}
+	const StudioAnimRecord *Next() const
+	{
+		return m_nNextOffset ? reinterpret_cast<const StudioAnimRecord *>(Bytes() + m_nNextOffset) : nullptr;
+	}
+};
+
+// One animation block's place in the block file (8 bytes): bytes [start, end).
+struct StudioAnimBlock
+{
+	int32 m_nStart;                 //   0
+	int32 m_nEnd;                   //   4
 };
 
 // One animation (100 bytes).
@@ -227,6 +400,8 @@ struct StudioAnimDesc
 	{
 		return reinterpret_cast<const struct StudioHeader *>(reinterpret_cast<const uint8 *>(this) + m_nBaseOffset);
 	}
+	// This animation's number in its model.
+	int Index() const;
 	const StudioMovement *MovementAt(int i) const
 	{
 		return reinterpret_cast<const StudioMovement *>(reinterpret_cast<const uint8 *>(this) + m_nMovementOffset) + i;
@@ -647,7 +822,29 @@ struct StudioHeader
 	}
 	// Bone number at position i of the name-sorted bone table.
 	int BoneTableByName(int i) const { return Bytes()[m_nBoneTableByNameOffset + i]; }
+	// Where animation block b (1 .. count) lies in the block file.
+	StudioAnimBlock AnimBlockAt(int b) const
+	{
+		StudioAnimBlock block;
+		memcpy(&block, Bytes() + m_nAnimBlockOffset + sizeof(StudioAnimBlock) * (b - 1), sizeof(block));
+		return block;
+	}
+	const char *AnimBlockName() const { return STUDIO_TEXT_AT(m_nAnimBlockNameOffset); }
+	// The saved-frame values of local animation i, or null when it has none.
+	const uint8 *SavedFrameAt(int i) const
+	{
+		if (m_nSavedFrameOffset == 0)
+			return nullptr;
+		int32 offset;
+		memcpy(&offset, Bytes() + m_nSavedFrameOffset + 4 * i, sizeof(offset));
+		return offset ? Bytes() + offset : nullptr;
+	}
 };
+
+inline int StudioAnimDesc::Index() const
+{
+	return static_cast<int>(this - Header()->LocalAnimAt(0));
+}
 
 #undef STUDIO_TEXT_AT
 
@@ -656,6 +853,15 @@ struct StudioHeader
 static_assert(sizeof(StudioBone) == 216 && offsetof(StudioBone, m_PoseToBone) == 96 &&
 				  offsetof(StudioBone, m_nFlags) == 160 && offsetof(StudioBone, m_nSurfacePropOffset) == 176,
 	"the 216-byte bone record");
+static_assert(sizeof(StudioAxisInterpBone) == 176 && offsetof(StudioAxisInterpBone, m_qRotation) == 80,
+	"the 176-byte axis-driven bone data");
+static_assert(sizeof(StudioQuatInterpTrigger) == 48, "the 48-byte rotation trigger");
+static_assert(sizeof(StudioQuatInterpBone) == 12, "the 12-byte rotation-driven bone data");
+static_assert(sizeof(StudioAimAtBone) == 44, "the 44-byte aim-at bone data");
+static_assert(sizeof(StudioIKError) == 28, "the 28-byte IK error record");
+static_assert(sizeof(StudioCompressedIKError) == 36, "the 36-byte compressed IK error");
+static_assert(sizeof(StudioAnimRecord) == 4, "the 4-byte bone record head");
+static_assert(sizeof(StudioAnimBlock) == 8, "the 8-byte animation block entry");
 static_assert(sizeof(StudioBoneController) == 56 && offsetof(StudioBoneController, m_nInputSlot) == 20,
 	"the 56-byte bone-controller record");
 static_assert(sizeof(StudioHitbox) == 68 && offsetof(StudioHitbox, m_nNameOffset) == 32, "the 68-byte hit box");

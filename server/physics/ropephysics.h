@@ -5,7 +5,7 @@
 // the forces and extra constraints (fixed ends).
 #pragma once
 
-#include "server/physics/simplephysics.h"
+#include "game_shared/simplephysics.h"
 
 // Spring i joins node i and node i + 1.
 struct RopeSpring

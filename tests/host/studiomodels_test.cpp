@@ -37,9 +37,9 @@ TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndInclud
 	EXPECT_EQ(models.GetVirtualModel(header), merged);  // built once
 	ASSERT_EQ(merged->m_Groups.Count(), 2);
 	EXPECT_STREQ(models.FindStudioHeader(merged->m_Groups[1].m_hModel)->Name(), "walker_gestures");
-	// The walker's eight, then the gestures' wave and point (their idle is the walker's).
-	ASSERT_EQ(merged->m_Sequences.Count(), 10);
-	EXPECT_EQ(merged->m_Sequences[8].m_nGroup, 1);
+	// The walker's ten, then the gestures' wave and point (their idle is the walker's).
+	ASSERT_EQ(merged->m_Sequences.Count(), 12);
+	EXPECT_EQ(merged->m_Sequences[10].m_nGroup, 1);
 	const uint16 *autoplay = nullptr;
 	ASSERT_EQ(models.GetAutoplayList(header, &autoplay), 1);
 	EXPECT_EQ(autoplay[0], 4);  // "aim"
@@ -116,6 +116,69 @@ TEST(HostStudioModels, RefusedModelsAreReportedWithTheirFirstProblemAndHaveNoHea
 		"chosen_text");
 }
 
+// A model whose step animation lies in animation block 1.
+const char kRig[] = "tmdl 1\n"
+					"name rig\n"
+					"bone hip - 0 0 30\n"
+					"animation rest\n"
+					"end\n"
+					"animation step frames 11 block 1\n"
+					"  key hip 0 pos 0 0 30\n"
+					"  key hip 10 pos 0 0 35\n"
+					"end\n"
+					"sequence step\n"
+					"  blend step\n"
+					"end\n";
+
+TEST(HostStudioModels, AnimationBlocksLoadOnDemandFromTheSourceOrTheBlockFile)
+{
+	CTempDir game;
+	ASSERT_TRUE(WriteTextFile(game / "models/rig.tmdl", kRig));
+	// The same model written ahead of time, with its block file beside it,
+	// and once more with a block file cut short.
+	MdlModel source;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(ParseTmdl(kRig, sizeof(kRig) - 1, "rig", source, problems));
+	std::vector<uint8> bytes, blocks;
+	ASSERT_TRUE(WriteStudioModel(source, bytes, nullptr, &blocks));
+	ASSERT_TRUE(WriteTextFile(game / "models/written.mdl", std::string(bytes.begin(), bytes.end())));
+	ASSERT_TRUE(WriteTextFile(game / "models/rig.ani", std::string(blocks.begin(), blocks.end())));
+	source.animBlockFile = "models/short.ani";
+	ASSERT_TRUE(WriteStudioModel(source, bytes, nullptr, &blocks));
+	ASSERT_TRUE(WriteTextFile(game / "models/cut.mdl", std::string(bytes.begin(), bytes.end())));
+	ASSERT_TRUE(WriteTextFile(game / "models/short.ani", std::string(blocks.begin(), blocks.begin() + 6)));
+
+	CEngineHost host(game.Path().c_str());
+	CHostModelInfo &models = host.GetModelInfo();
+	auto header = [&](const char *path) {
+		return models.GetStudiomodel(models.GetModel(host.GetEngineServer().PrecacheModel(path, true)));
+	};
+	for (const char *path : {"models/rig.mdl", "models/written.mdl"})
+	{
+		const StudioHeader *model = header(path);
+		ASSERT_NE(model, nullptr) << path;
+		EXPECT_EQ(models.GetStudioModels().LoadedAnimBlockCount(), 0) << path;
+		const StudioAnimDesc *step = model->LocalAnimAt(1);
+		const uint8 *block = models.GetAnimBlock(model, 1);
+		ASSERT_NE(block, nullptr) << path;
+		EXPECT_EQ(reinterpret_cast<const StudioAnimRecord *>(block + step->m_nFrameDataOffset)->m_nBone, 0);
+		EXPECT_EQ(models.GetAnimBlock(model, 1), block);  // loaded once
+		EXPECT_EQ(models.GetAnimBlock(model, 2), nullptr);
+		EXPECT_EQ(models.GetStudioModels().LoadedAnimBlockCount(), 1);
+		models.GetStudioModels().UnloadAnimBlocks();
+		EXPECT_EQ(models.GetStudioModels().LoadedAnimBlockCount(), 0);
+	}
+	const StudioHeader *cut = header("models/cut.mdl");
+	ASSERT_NE(cut, nullptr);
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(models.GetAnimBlock(cut, 1), nullptr);
+		EXPECT_EQ(models.GetAnimBlock(cut, 1), nullptr);  // reported once
+		EXPECT_EQ(spew.PlainText(),
+			"Animation block 1 of model models/cut.mdl is refused: it does not lie inside the block file\n");
+	}
+}
+
 TEST(HostStudioModels, EndingTheMapFreesStudioDataAndMovesTheUnlockCounter)
 {
 	CEngineHost host;
@@ -155,6 +218,21 @@ TEST(Zyrmodel, InfoListsTheBundledModelsWithoutProblemsAndWritesWhatItReads)
 		ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", written}, again), 0) << again;
 		EXPECT_EQ(again, info);
 	}
+}
+
+TEST(Zyrmodel, AModelWithAnimationBlocksIsWrittenWithItsBlockFile)
+{
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "rig.tmdl", kRig));
+	std::string output;
+	ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, dir / "rig.tmdl", "-o", dir / "rig.mdl"}, output), 0) << output;
+	EXPECT_TRUE(FileExists(dir / "rig.ani"));
+	ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", dir / "rig.mdl"}, output), 0) << output;
+	EXPECT_NE(output.find("animation step: 11 frames at 30 per second, frame data in block 1\n"), std::string::npos)
+		<< output;
+	ASSERT_TRUE(WriteTextFile(dir / "rig.ani", "x"));
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", dir / "rig.mdl"}, output), 1);
+	EXPECT_NE(output.find("problem: animation block 1 is not in the block file\n"), std::string::npos) << output;
 }
 
 TEST(Zyrmodel, ProblemsAndMisuseEndWithAFailure)

@@ -270,3 +270,42 @@ TEST(ScopeDepthGuard, CountsNestingAndFlagsTheOutside)
 	EXPECT_EQ(CScopeDepthGuard::Depth(), 0);
 	EXPECT_TRUE(CScopeDepthGuard::IsOutside());
 }
+
+namespace
+{
+// A resource kind for the typed manager: its size is its request; a
+// request of 0 cannot be built.
+struct SizedBlock
+{
+	unsigned int bytes;
+	static int s_nDestroyed;
+
+	static unsigned int EstimatedSize(const unsigned int &request) { return request; }
+	static SizedBlock *CreateResource(const unsigned int &request) { return request ? new SizedBlock{request} : nullptr; }
+	static void DestroyResource(SizedBlock *block)
+	{
+		s_nDestroyed++;
+		delete block;
+	}
+	unsigned int Size() const { return bytes; }
+};
+int SizedBlock::s_nDestroyed = 0;
+
+TEST(TypedDataManager, CreatesFromRequestsEvictsToFitAndDestroysTheRestWhenDestroyed)
+{
+	SizedBlock::s_nDestroyed = 0;
+	{
+		CDataManager<SizedBlock, unsigned int> manager(100);
+		const memhandle_t first = manager.CreateResource(60);
+		const memhandle_t second = manager.CreateResource(60);  // the first makes room
+		EXPECT_EQ(manager.LookupResource(first), nullptr);
+		ASSERT_NE(manager.LookupResource(second), nullptr);
+		EXPECT_EQ(manager.LookupResource(second)->bytes, 60u);
+		EXPECT_EQ(manager.UsedSize(), 60u);
+		EXPECT_EQ(SizedBlock::s_nDestroyed, 1);
+		EXPECT_EQ(manager.CreateResource(0), 0u);  // not built: no handle
+		EXPECT_EQ(manager.UsedSize(), 60u);
+	}
+	EXPECT_EQ(SizedBlock::s_nDestroyed, 2);
+}
+} // namespace

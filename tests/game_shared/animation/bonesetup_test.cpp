@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "game_shared/animation/animationdata.h"
 #include "game_shared/animation/bonesetup.h"
 #include "studiofixture.h"
 
@@ -68,6 +71,232 @@ TEST_F(BlendCoordinateTest, AxesPlaceThePoseBetweenColumns)
 		Coordinate(c.sequence, c.value, s, i);
 		EXPECT_NEAR(s, c.s, 1e-5f) << c.what;
 		EXPECT_EQ(i, c.i) << c.what;
+	}
+}
+} // namespace
+
+namespace
+{
+float Yaw(const Quaternion &q)
+{
+	QAngle angles;
+	QuaternionToAngles(q, angles);
+	return angles.y;
+}
+
+// An animation that turns bone 1 from yaw `from` (frame 0) to `to` (its last frame).
+MdlAnimation TurnAnimation(const char *name, int frames, float from, float to, int32 flags = 0)
+{
+	MdlAnimation animation;
+	animation.name = name;
+	animation.frames = frames;
+	animation.flags = flags;
+	animation.keys = {{1, 0, false, {}, true, QAngle(0, from, 0)}, {1, frames - 1, false, {}, true, QAngle(0, to, 0)}};
+	return animation;
+}
+
+class PoseTest : public StudioFixture
+{
+protected:
+	// Bones root, child, tail (the tail weighed 0 by "turn"). Pose
+	// parameters "a" and "b" 0 .. 1. Sequences:
+	//   0 turn       looping, yaw 0 .. 100 over 11 frames
+	//   1 once       the same, not looping
+	//   2 grid       2 x 2 over a, b: yaw 10, 20, 30, 40 (cell (0, 0), (1, 0), (0, 1), (1, 1))
+	//   3 nod        delta: yaw +60
+	//   4 layered    still at yaw 0, with "turn" layered 0.2 / 0.4 / 0.6 / 0.8 (spline)
+	//   5 empty      a 2 x 1 grid whose first cell holds no motion
+	//   6 world      blends in world space: yaw 50
+	//   7 aim        autoplay delta: yaw +20
+	PoseTest()
+	{
+		MdlModel model = OneBoneModel("poses");
+		for (const char *name : {"child", "tail"})
+		{
+			MdlBone bone;
+			bone.name = name;
+			bone.parent = static_cast<int>(model.bones.size()) - 1;
+			bone.position = Vector(0, 0, 4);
+			model.bones.push_back(bone);
+		}
+		model.poseParameters = {{"a", 0, 0, 1, 0}, {"b", 0, 0, 1, 0}};
+		model.animations = {TurnAnimation("turn", 11, 0, 100), TurnAnimation("g00", 1, 10, 10),
+			TurnAnimation("g10", 1, 20, 20), TurnAnimation("g01", 1, 30, 30), TurnAnimation("g11", 1, 40, 40),
+			TurnAnimation("nod", 1, 60, 60, STUDIO_DELTA), TurnAnimation("still", 1, 0, 0),
+			TurnAnimation("world", 1, 50, 50), TurnAnimation("aim", 1, 20, 20, STUDIO_DELTA)};
+		model.animations[0].keys.push_back({2, 0, false, {}, true, QAngle(0, 45, 0)});
+		MdlAnimation empty;
+		empty.name = "empty";
+		empty.flags = STUDIO_ALLZEROS;
+		model.animations.push_back(empty);
+
+		MdlSequence turn = Sequence("turn", "", 0, STUDIO_LOOPING);
+		turn.animations = {0};
+		turn.boneWeights = {1, 1, 0};
+		MdlSequence once = turn;
+		once.label = "once";
+		once.flags = 0;
+		MdlSequence grid = Sequence("grid");
+		grid.groupSize[0] = grid.groupSize[1] = 2;
+		grid.animations = {1, 2, 3, 4};
+		grid.paramIndex[0] = 0;
+		grid.paramIndex[1] = 1;
+		grid.paramEnd[0] = grid.paramEnd[1] = 1.0f;
+		MdlSequence nod = Sequence("nod", "", 0, STUDIO_DELTA);
+		nod.animations = {5};
+		MdlSequence layered = Sequence("layered");
+		layered.animations = {6};
+		layered.layers = {{0, -1, STUDIO_AL_SPLINE, 0.2f, 0.4f, 0.6f, 0.8f}};
+		MdlSequence emptyCorner = Sequence("empty");
+		emptyCorner.groupSize[0] = 2;
+		emptyCorner.animations = {9, 1};
+		emptyCorner.paramIndex[0] = 0;
+		emptyCorner.paramEnd[0] = 1.0f;
+		MdlSequence world = Sequence("world", "", 0, STUDIO_WORLD);
+		world.animations = {7};
+		MdlSequence aim = Sequence("aim", "", 0, STUDIO_DELTA | STUDIO_AUTOPLAY);
+		aim.animations = {8};
+		model.sequences = {turn, once, grid, nod, layered, emptyCorner, world, aim};
+		MdlBoneController controller;
+		controller.bone = 1;
+		controller.type = STUDIO_ZR;
+		controller.start = -30.0f;
+		controller.end = 30.0f;
+		model.boneControllers = {controller};
+		m_pModel = &AddAndWrap("models/poses.mdl", model);
+		Rest();
+	}
+
+	void Rest() { InitRestPose(m_pModel, m_Positions, m_Rotations); }
+	void Compute(int sequence, float cycle, float weight = 1.0f)
+	{
+		ComputeSequencePose(m_pModel, nullptr, m_Positions, m_Rotations, sequence, cycle, m_Pose, BONE_USED_BY_ANYTHING,
+			weight, 0.0f);
+	}
+
+	StudioModelHeader *m_pModel = nullptr;
+	float m_Pose[2] = {0.0f, 0.0f};
+	Vector m_Positions[MAXSTUDIOBONES];
+	Quaternion m_Rotations[MAXSTUDIOBONES];
+};
+
+TEST_F(PoseTest, CyclesWrapForLoopingSequencesAndStopShortForOthers)
+{
+	struct Case
+	{
+		int sequence;
+		float cycle;
+		float yaw;
+	};
+	const Case cases[] = {{0, 1.25f, 25.0f}, {0, -0.25f, 75.0f}, {1, 1.25f, 99.99f}, {1, -3.0f, 0.0f}};
+	for (const Case &c : cases)
+	{
+		Rest();
+		Compute(c.sequence, c.cycle);
+		EXPECT_NEAR(Yaw(m_Rotations[1]), c.yaw, 0.02f) << c.sequence << " at " << c.cycle;
+		EXPECT_NEAR(Yaw(m_Rotations[2]), 0.0f, 1e-4f);  // weighed 0: keeps its base
+	}
+}
+
+TEST_F(PoseTest, WeightsOutsideZeroToOneAreClampedAndDeltasScaleTheirRotation)
+{
+	Compute(0, 0.5f, 1.7f);
+	Quaternion full = m_Rotations[1];
+	Rest();
+	Compute(0, 0.5f, 1.0f);
+	EXPECT_EQ(m_Rotations[1], full);
+	Rest();
+	Compute(0, 0.5f, NAN);  // not a number: nothing mixed
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 1e-4f);
+
+	Rest();
+	Compute(3, 0.0f, 0.5f);  // half the delta's 60 degrees
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.02f);
+}
+
+TEST_F(PoseTest, PoseCoordinatesOnGridLinesSampleOneCell)
+{
+	Vector cellPositions[MAXSTUDIOBONES];
+	Quaternion cellRotations[MAXSTUDIOBONES];
+	InitRestPose(m_pModel, cellPositions, cellRotations);
+	const StudioSequenceDesc &grid = m_pModel->SequenceDescAt(2);
+	SampleAnimation(m_pModel, cellPositions, cellRotations, grid, 2, grid.AnimIndex(0, 1), 0.0f, BONE_USED_BY_ANYTHING);
+
+	m_Pose[0] = 0.0005f;
+	m_Pose[1] = 0.9995f;
+	ASSERT_TRUE(SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, grid, 2, 0.0f, m_Pose, BONE_USED_BY_ANYTHING, 0.0f));
+	EXPECT_EQ(m_Rotations[1], cellRotations[1]);  // exactly cell (0, 1), no blend
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.01f);
+
+	// Between all four: the bilinear middle.
+	m_Pose[0] = m_Pose[1] = 0.5f;
+	SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, grid, 2, 0.0f, m_Pose, BONE_USED_BY_ANYTHING, 0.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 25.0f, 0.05f);
+
+	// An empty corner samples nothing; half way it scales the other cell.
+	m_Pose[0] = 0.0f;
+	EXPECT_FALSE(SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, m_pModel->SequenceDescAt(5), 5, 0.0f, m_Pose,
+		BONE_USED_BY_ANYTHING, 0.0f));
+	m_Pose[0] = 0.5f;
+	EXPECT_TRUE(SampleSequenceBlend(m_pModel, m_Positions, m_Rotations, m_pModel->SequenceDescAt(5), 5, 0.0f, m_Pose,
+		BONE_USED_BY_ANYTHING, 0.0f));
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 5.0f, 0.05f);
+}
+
+TEST_F(PoseTest, ALayerRampsInByItsWindow)
+{
+	// Cycle 0.3 lies half way up the ramp 0.2 .. 0.4 (the spline keeps 0.5);
+	// the layer plays at (0.3 - 0.2) / 0.6 of its cycle: yaw 100 / 6, mixed half.
+	Compute(4, 0.3f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 100.0f / 12.0f, 0.05f);
+	Rest();
+	Compute(4, 0.7f);  // half way down: layer cycle 5 / 6
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 500.0f / 12.0f, 0.05f);
+	Rest();
+	Compute(4, 0.9f);  // past its end
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 1e-3f);
+}
+
+TEST_F(PoseTest, WorldSpaceBlendsControllersAndAutoplayTurnTheBone)
+{
+	Compute(6, 0.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 50.0f, 0.02f);
+	EXPECT_NEAR(m_Positions[1].z, 4.0f, 1e-4f);
+
+	Rest();
+	const float controllers[4] = {0.75f, 0, 0, 0};
+	ApplyBoneControllers(m_pModel, m_Positions, m_Rotations, controllers, BONE_USED_BY_ANYTHING);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 15.0f, 1e-3f);
+
+	Rest();
+	RunAutoplaySequences(m_pModel, nullptr, m_Positions, m_Rotations, m_Pose, BONE_USED_BY_ANYTHING, 3.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 20.0f, 0.02f);
+}
+
+TEST_F(BlendCoordinateTest, AxesAndKeysOfNoWidthGiveZero)
+{
+	MdlModel model = OneBoneModel("widths");
+	model.poseParameters = {{"p", 0, 0, 10, 0}};
+	MdlSequence axis = Sequence("axis");
+	axis.groupSize[0] = 2;
+	axis.animations = {0, 0};
+	axis.paramIndex[0] = 0;
+	axis.paramStart[0] = axis.paramEnd[0] = 5.0f;
+	MdlSequence keys = axis;
+	keys.label = "keys";
+	keys.poseKeys = {4, 4, 0};
+	model.sequences = {axis, keys};
+	StudioModelHeader &widths = AddAndWrap("models/widths.mdl", model);
+	for (int sequence = 0; sequence < 2; sequence++)
+	{
+		for (float value : {0.0f, 0.5f, 0.9f})
+		{
+			float s = -1.0f;
+			int i = -1;
+			SequenceBlendCoordinate(&widths, &value, widths.SequenceDescAt(sequence), sequence, 0, s, i);
+			EXPECT_EQ(s, 0.0f) << sequence << " at " << value;
+			EXPECT_EQ(i, 0);
+		}
 	}
 }
 } // namespace

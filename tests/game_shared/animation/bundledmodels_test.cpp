@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "game_shared/activityregistry.h"
+#include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -43,18 +46,18 @@ TEST_F(BundledWalkerTest, AfterTheLevelResetItsIncludedSequencesFollowItsOwn)
 {
 	ASSERT_NE(m_Walker.Header(), nullptr);
 	ASSERT_TRUE(m_Walker.HasVirtualModelReady());
-	ASSERT_EQ(m_Walker.SequenceCount(), 10);
+	ASSERT_EQ(m_Walker.SequenceCount(), 12);
 	EXPECT_STREQ(GetSequenceName(&m_Walker, 7), "stomp");
-	EXPECT_STREQ(GetSequenceName(&m_Walker, 8), "gesture_wave");
-	EXPECT_STREQ(GetSequenceName(&m_Walker, 9), "gesture_point");
-	EXPECT_EQ(SequenceForName(&m_Walker, "GESTURE_WAVE"), 8);
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 10), "gesture_wave");
+	EXPECT_STREQ(GetSequenceName(&m_Walker, 11), "gesture_point");
+	EXPECT_EQ(SequenceForName(&m_Walker, "GESTURE_WAVE"), 10);
 
 	// Private activities and events are numbered in sequence order: the
 	// walker's own first.
 	IndexModelActivities(&m_Walker);
 	EXPECT_EQ(SequenceActivity(&m_Walker, 7), 1113);  // ACT_WALKER_STOMP
-	EXPECT_EQ(SequenceActivity(&m_Walker, 9), 1114);  // ACT_WALKER_POINT
-	EXPECT_EQ(SequenceActivity(&m_Walker, 8), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
+	EXPECT_EQ(SequenceActivity(&m_Walker, 11), 1114);  // ACT_WALKER_POINT
+	EXPECT_EQ(SequenceActivity(&m_Walker, 10), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
 	EXPECT_EQ(AnimEventNumberOfName("AE_WALKER_STOMP"), 31);
 	EXPECT_TRUE(SequenceHasEvent(&m_Walker, 7, 31));
 
@@ -110,16 +113,64 @@ TEST_F(BundledWalkerTest, ItsControllersPosesAttachmentsAndFacesAreItsOwnAndItsG
 	EXPECT_NEAR(normalised, 0.25f, 1e-6f);
 	// The gestures add their "gesture_height"; their "body_yaw" is the walker's.
 	EXPECT_EQ(m_Walker.PoseParameterCount(), 6);
-	EXPECT_EQ(m_Walker.PoseIndexForSequence(9, 1), 5);
+	EXPECT_EQ(m_Walker.PoseIndexForSequence(11, 1), 5);
 	EXPECT_EQ(m_Walker.AttachmentCount(), 3);
 	EXPECT_EQ(FindAttachmentByName(&m_Walker, "righthand"), 1);
 	EXPECT_EQ(StudioBoneIndexByName(&m_Walker, "r_hand"), 13);
-	EXPECT_EQ(m_Walker.BoneForSequence(8, 7), 13);  // the gestures' r_hand
+	EXPECT_EQ(m_Walker.BoneForSequence(10, 7), 13);  // the gestures' r_hand
 
 	float controllers[MAXSTUDIOFLEXCTRL] = {0.8f, 1.0f};
 	float weights[2];
 	m_Walker.RunFlexRules(controllers, weights);
 	EXPECT_FLOAT_EQ(weights[0], 0.8f);
 	EXPECT_FLOAT_EQ(weights[1], 0.5f);
+}
+TEST_F(BundledWalkerTest, ItPlantsItsFeetWavesWhileWalkingAndItsElbowPadFollows)
+{
+	const int walk = SequenceForName(&m_Walker, "walk");
+	const int walkWave = SequenceForName(&m_Walker, "walk_wave");
+	const int leftFoot = StudioBoneIndexByName(&m_Walker, "l_foot");
+	const int upperArm = StudioBoneIndexByName(&m_Walker, "r_upperarm");
+	const int pad = StudioBoneIndexByName(&m_Walker, "r_elbow");
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	Matrix3x4 matrices[MAXSTUDIOBONES];
+
+	// A quarter into the walk the left foot is planted: on a floor 5 up (its
+	// sole is near 3), it stands on it; the right foot swings free.
+	CIKSolverContext ik;
+	ik.Setup(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), 5.0f, 1, BONE_USED_BY_ANYTHING);
+	InitRestPose(&m_Walker, positions, rotations);
+	ComputeSequencePose(&m_Walker, &ik, positions, rotations, walk, 0.25f, m_Pose, BONE_USED_BY_ANYTHING, 1.0f, 5.0f);
+	BoneVisitedSet visited;
+	visited.Clear();
+	ik.UpdateGoals(positions, rotations, matrices, visited);
+	ASSERT_TRUE(ik.Goal(0).HasWeight());
+	EXPECT_FALSE(ik.Goal(1).HasWeight());
+	ik.Goal(0).SetPositionOnSlope(Vector(ik.Goal(0).m_vecPosition.x, ik.Goal(0).m_vecPosition.y, 5.0f), Vector(0, 0, 1));
+	ik.SolveGoals(positions, rotations, matrices, visited);
+	BuildBoneMatrices(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), positions, rotations, -1, matrices,
+		BONE_USED_BY_ANYTHING);
+	EXPECT_NEAR(matrices[leftFoot][2][3], 5.0f, 1e-3f);
+	EXPECT_FALSE(ik.Goal(1).m_bHasLatch);
+
+	// Half way through the wave's window the arm is raised and the pad,
+	// driven by the forearm's bend of 60 degrees, turns half as far.
+	InitRestPose(&m_Walker, positions, rotations);
+	ComputeSequencePose(&m_Walker, nullptr, positions, rotations, walkWave, 0.5f, m_Pose, BONE_USED_BY_ANYTHING, 1.0f,
+		5.0f);
+	BuildBoneMatrices(&m_Walker, QAngle(0, 0, 0), Vector(0, 0, 0), positions, rotations, -1, matrices,
+		BONE_USED_BY_ANYTHING);
+	QAngle arm;
+	QuaternionToAngles(rotations[upperArm], arm);
+	EXPECT_NEAR(arm.x, -60.0f, 0.05f);
+	BoneAccess access = {&m_Walker, matrices};
+	ASSERT_TRUE(ApplyProceduralBone(&m_Walker, pad, access));
+	Matrix3x4 toArm, local;
+	InvertRigidMatrix3x4(matrices[upperArm], toArm);
+	ConcatMatrix3x4(toArm, matrices[pad], local);
+	QAngle padAngles;
+	Matrix3x4ToAngles(local, padAngles);
+	EXPECT_NEAR(padAngles.x, -30.0f, 0.05f);
 }
 } // namespace

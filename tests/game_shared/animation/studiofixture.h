@@ -35,16 +35,16 @@ protected:
 		mdlcache = m_pSavedCache;
 	}
 
-	// Writes the model and keeps it under the path; null (failing the test)
-	// when the writer or the validator refuses it.
+	// Writes the model (with its animation blocks) and keeps it under the
+	// path; null (failing the test) when the writer or the validator refuses it.
 	const StudioHeader *AddModel(const char *path, const MdlModel &model)
 	{
-		std::vector<uint8> bytes;
+		std::vector<uint8> bytes, blocks;
 		std::string error;
-		EXPECT_TRUE(WriteStudioModel(model, bytes, &error)) << error;
+		EXPECT_TRUE(WriteStudioModel(model, bytes, &error, &blocks)) << error;
 		const StudioModelReport report = ValidateStudioModel(bytes.data(), bytes.size());
 		EXPECT_TRUE(report.IsValid()) << FormatStudioModelReport(report);
-		return m_Models.FindStudioHeader(m_Models.GetStudioModels().Add(path, bytes));
+		return m_Models.FindStudioHeader(m_Models.GetStudioModels().Add(path, bytes, &blocks));
 	}
 	// A wrapper attached to the header (with the host's model cache), kept
 	// until the test ends.

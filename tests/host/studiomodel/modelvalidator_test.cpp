@@ -40,6 +40,16 @@ public:
 	int64_t SequenceAt(int i) const { return Header().m_nLocalSeqOffset + i * static_cast<int64_t>(sizeof(StudioSequenceDesc)); }
 	int64_t BoneAt(int i) const { return Header().m_nBoneOffset + i * static_cast<int64_t>(sizeof(StudioBone)); }
 	int64_t AnimationAt(int i) const { return Header().m_nLocalAnimOffset + i * static_cast<int64_t>(sizeof(StudioAnimDesc)); }
+	int64_t ProceduralAt(int bone) const { return BoneAt(bone) + Get<int32>(BoneAt(bone) + 168); }
+	int64_t LinkAt(int chain, int link) const
+	{
+		const int64_t at = Header().m_nIKChainOffset + chain * static_cast<int64_t>(sizeof(StudioIKChain));
+		return at + Get<int32>(at + 12) + link * static_cast<int64_t>(sizeof(StudioIKLink));
+	}
+	int64_t IKRuleAt(int animation, int rule) const
+	{
+		return AnimationAt(animation) + Get<int32>(AnimationAt(animation) + 64) + rule * static_cast<int64_t>(sizeof(StudioIKRule));
+	}
 	template <class T>
 	T Get(int64_t at) const
 	{
@@ -104,7 +114,7 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 		{"grid", [](ModelValidatorTest &t) {
 			 t.Put<int16>(t.SequenceAt(0) + t.Get<int32>(t.SequenceAt(0) + 60), 99);
 		 },
-			"sequence 0: blend cell 0 names animation 99 of 12"},
+			"sequence 0: blend cell 0 names animation 99 of 13"},
 		{"base", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nBodyPartOffset + 8, 0); },
 			"body part 0: base 0 with 2 sub-models"},
 		{"node", [](ModelValidatorTest &t) { t.Put<uint8>(t.Header().m_nNodeTransitionOffset, 9); },
@@ -131,6 +141,34 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 			"bone controller 0: bone 5, type 0x20 or input slot 4 out of range"},
 		{"weight", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(0) + 20, -70000); },
 			"sequence 0: activity weight -70000 outside -65535 .. 65535"},
+		// The walker's animation data (bone 20 the procedural elbow, animation
+		// 2 the walk with its two ground rules, sequence 9 the layered walk).
+		{"procedural control", [](ModelValidatorTest &t) { t.Put<int32>(t.ProceduralAt(20), 99); },
+			"bone 20: rotation-driven data with a control bone out of range or no trigger"},
+		{"procedural parent", [](ModelValidatorTest &t) { t.Put<int32>(t.BoneAt(20) + 4, -1); },
+			"bone 20: an axis- or rotation-driven bone needs a parent"},
+		{"chain links", [](ModelValidatorTest &t) { t.Put<int32>(t.Header().m_nIKChainOffset + 8, 2); },
+			"IK chain 0: 2 links, not 3"},
+		{"chain bones", [](ModelValidatorTest &t) { t.Put<int32>(t.LinkAt(0, 2), 13); },
+			"IK chain 0: bones 14, 15, 13 are not a thigh with a parent, its knee and the knee's foot"},
+		{"rule slot", [](ModelValidatorTest &t) { t.Put<int32>(t.IKRuleAt(2, 0) + 16, 12); },
+			"animation 2, IK rule 0: type, chain, bone, slot, window or a number out of range"},
+		{"rule window", [](ModelValidatorTest &t) { t.Put<float>(t.IKRuleAt(2, 1) + 80, 0.1f); },
+			"animation 2, IK rule 1: type, chain, bone, slot, window or a number out of range"},
+		{"error records", [](ModelValidatorTest &t) { t.Put<int32>(t.IKRuleAt(2, 0) + 72, 1 << 20); },
+			"animation 2, IK rule 0: its 17 error records are not finite numbers inside their data"},
+		{"stream end", [](ModelValidatorTest &t) {
+			 // The pelvis's x position stream moved to the model's last two bytes.
+			 const int64_t triple = t.AnimationAt(2) + t.Get<int32>(t.AnimationAt(2) + 56) + 4;
+			 t.Put<int16>(triple, static_cast<int16>(static_cast<int64_t>(t.m_Bytes.size()) - 2 - triple));
+		 },
+			"animation 2: a value stream of bone 0 does not end inside its data"},
+		{"sequence rules", [](ModelValidatorTest &t) { t.Put<int32>(t.SequenceAt(2) + 144, 1 << 30); },
+			"sequence 2: 1073741824 IK rules, its animations have at most 2"},
+		{"self layer", [](ModelValidatorTest &t) {
+			 t.Put<int16>(t.SequenceAt(9) + t.Get<int32>(t.SequenceAt(9) + 152), 9);
+		 },
+			"sequence 9 layers itself through its layers"},
 	};
 	for (const Case &c : cases)
 	{
@@ -148,16 +186,22 @@ TEST_F(ModelValidatorTest, EachBrokenRuleIsNamed)
 TEST_F(ModelValidatorTest, TheReportListsCountsAndProblems)
 {
 	const StudioModelReport report = ValidateStudioModel(m_Bytes.data(), m_Bytes.size());
-	EXPECT_EQ(FormatStudioModelReport(report),
+	const std::string text = FormatStudioModelReport(report);
+	EXPECT_EQ(text.substr(0, text.find("animation ")),
 		"model \"walker\": " + std::to_string(m_Bytes.size()) +
 			" bytes\n"
-			"bones 20, bone controllers 1, hit-box sets 2 (hit boxes 8), animations 12, sequences 8 (events 8)\n"
+			"bones 21, bone controllers 1, hit-box sets 2 (hit boxes 8), animations 13, sequences 10 (events 8)\n"
 			"pose parameters 5, attachments 3, body parts 2, nodes 2, flex descriptions 2, flex controllers 2, flex "
-			"rules 2, IK chains 0, included models 1\n"
-			"includes models/walker_gestures.mdl\n"
-			"no problems\n");
+			"rules 2, IK chains 2, included models 1\n"
+			"includes models/walker_gestures.mdl\n");
+	// One line per animation: what its frame data move.
+	for (const char *line : {"animation idle: 61 frames at 30 per second, moves 0 bones (0 packed, 0 streamed channels)\n",
+			 "animation walk: 31 frames at 30 per second, moves 5 bones (0 packed, 5 streamed channels), 2 IK rules\n",
+			 "animation aim_left: 1 frames at 30 per second, delta, moves 3 bones (3 packed, 0 streamed channels)\n"})
+		EXPECT_NE(text.find(line), std::string::npos) << text;
+	EXPECT_EQ(text.substr(text.size() - 12), "no problems\n");
 	Put<int32>(BoneAt(1) + 4, 5);
-	const std::string text = FormatStudioModelReport(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()));
-	EXPECT_NE(text.find("problem: bone 1: its parent 5 is not an earlier bone\n"), std::string::npos) << text;
+	const std::string broken = FormatStudioModelReport(ValidateStudioModel(m_Bytes.data(), m_Bytes.size()));
+	EXPECT_NE(broken.find("problem: bone 1: its parent 5 is not an earlier bone\n"), std::string::npos) << broken;
 }
 } // namespace

@@ -35,7 +35,7 @@ TEST(Tmdl, TheBundledModelsReadWriteAndValidate)
 		int sequences;
 		int includes;
 	};
-	for (const Case &c : {Case{"box", 1, 1, 0}, Case{"walker", 20, 8, 1}, Case{"walker_gestures", 8, 3, 0}})
+	for (const Case &c : {Case{"box", 1, 1, 0}, Case{"walker", 21, 10, 1}, Case{"walker_gestures", 8, 3, 0}})
 	{
 		const std::string text = BundledText(c.name);
 		ASSERT_FALSE(text.empty()) << c.name;
@@ -124,6 +124,100 @@ TEST(Tmdl, StatementsFillTheModel)
 	EXPECT_EQ(model.includeModels[0].path, "models/more.mdl");
 }
 
+TEST(Tmdl, AnimationRigStatementsFillTheModel)
+{
+	MdlModel model;
+	const std::vector<std::string> problems = Problems("tmdl 1\n"
+													   "savedframes\n"
+													   "animblocks models/rig.ani\n"
+													   "bone hip - 0 0 30 savedframe\n"
+													   "bone thigh hip 0 0 0 align 0 0 180\n"
+													   "bone knee thigh 0 0 15\n"
+													   "bone foot knee 0 0 15\n"
+													   "attachment toe foot 3 0 0\n"
+													   "bone pad thigh 0 0 10\n"
+													   "bone look hip 0 0 10\n"
+													   "bone tip hip 0 0 10\n"
+													   "procedural pad axis knee z\n"
+													   "  entry 1 0 0 0 0 0\n"
+													   "  entry 2 0 0 0 0 0\n"
+													   "end\n"
+													   "procedural look rotation knee\n"
+													   "  trigger 45 0 30 0 0 0 1 0 10 0\n"
+													   "end\n"
+													   "procedural tip aimattachment hip toe 1 0 0 0 0 1 0 0 5\n"
+													   "ikchain leg thigh knee foot knee 1 0 0\n"
+													   "iklock leg 1 0.5\n"
+													   "animation step frames 11 block 1\n"
+													   "  key thigh 0 rot 10 0 180\n"
+													   "  key hip 5 pos 0 0 31 rot 0 5 0\n"
+													   "  ikrule leg ground slot 2 height 12 radius 3 window 0 0.1 0.4 0.5 compressed\n"
+													   "  ikerror 0 0 1 0 0 0\n"
+													   "  ikerror 0 0 2 0 0 0\n"
+													   "  ikrule leg attachment attachment toe bone hip first 3\n"
+													   "end\n"
+													   "sequence base\n"
+													   "end\n"
+													   "sequence over\n"
+													   "  layer base 0.2 0.4 0.6 0.8 spline xfade\n"
+													   "  layer base 0 0 0 0 pose nosuch\n"
+													   "  iklock leg 0.5 1\n"
+													   "end\n",
+		&model);
+	EXPECT_EQ(problems, std::vector<std::string>{"t.tmdl:34: no pose parameter named \"nosuch\" before this line"});
+	EXPECT_TRUE(model.savedFrames);
+	EXPECT_EQ(model.animBlockFile, "models/rig.ani");
+	EXPECT_EQ(model.bones[0].flags & (BONE_HAS_SAVEFRAME_POS | BONE_HAS_SAVEFRAME_ROT),
+		BONE_HAS_SAVEFRAME_POS | BONE_HAS_SAVEFRAME_ROT);
+	EXPECT_TRUE(model.bones[1].fixedAlignment);
+	EXPECT_EQ(model.bones[1].alignment.z, 180.0f);
+	const MdlProcedural &pad = model.bones[4].procedural;
+	EXPECT_EQ(pad.type, STUDIO_PROC_AXISINTERP);
+	EXPECT_EQ(pad.control, 2);
+	EXPECT_EQ(pad.axis, 2);
+	EXPECT_EQ(pad.entries[1].position, Vector(2, 0, 0));
+	ASSERT_EQ(model.bones[5].procedural.triggers.size(), 1u);
+	EXPECT_EQ(model.bones[5].procedural.triggers[0].angles.y, 10.0f);
+	EXPECT_EQ(model.bones[6].procedural.type, STUDIO_PROC_AIMATATTACH);
+	EXPECT_EQ(model.bones[6].procedural.base, Vector(0, 0, 5));
+	ASSERT_EQ(model.ikChains.size(), 1u);
+	EXPECT_EQ(model.ikChains[0].bones[2], 3);
+	EXPECT_EQ(model.ikChains[0].kneeDirection, Vector(1, 0, 0));
+	EXPECT_EQ(model.ikAutoplayLocks[0].localRotationWeight, 0.5f);
+	const MdlAnimation &step = model.animations[0];
+	EXPECT_EQ(step.animBlock, 1);
+	ASSERT_EQ(step.keys.size(), 2u);
+	EXPECT_TRUE(step.keys[1].hasPosition && step.keys[1].hasRotation);
+	ASSERT_EQ(step.ikRules.size(), 2u);
+	EXPECT_EQ(step.ikRules[0].slot, 2);
+	EXPECT_TRUE(step.ikRules[0].compressed);
+	EXPECT_EQ(step.ikRules[0].errors.size(), 2u);
+	EXPECT_EQ(step.ikRules[0].end, 0.5f);
+	EXPECT_EQ(step.ikRules[1].type, IK_ATTACHMENT);
+	EXPECT_EQ(step.ikRules[1].attachment, "toe");
+	EXPECT_EQ(step.ikRules[1].errorFirstFrame, 3);
+	const MdlSequence &over = model.sequences[1];
+	ASSERT_EQ(over.layers.size(), 1u);  // the second layer's statement was refused
+	EXPECT_EQ(over.layers[0].flags, STUDIO_AL_SPLINE | STUDIO_AL_XFADE);
+	EXPECT_EQ(over.layers[0].tail, 0.6f);
+	EXPECT_EQ(over.ikLocks[0].positionWeight, 0.5f);
+
+	// It writes and validates, with its block.
+	std::vector<uint8> bytes, blocks;
+	std::string error;
+	ASSERT_TRUE(WriteStudioModel(model, bytes, &error, &blocks)) << error;
+	EXPECT_FALSE(blocks.empty());
+	const StudioModelReport report = ValidateStudioModel(bytes.data(), bytes.size());
+	EXPECT_TRUE(report.IsValid()) << FormatStudioModelReport(report);
+	const StudioHeader &header = *reinterpret_cast<const StudioHeader *>(bytes.data());
+	const StudioAnimBlock where = header.AnimBlockAt(1);
+	EXPECT_TRUE(ValidateAnimationBlock(bytes.data(), bytes.size(), 1, blocks.data() + where.m_nStart,
+		static_cast<size_t>(where.m_nEnd - where.m_nStart))
+					.IsValid());
+	// A block cut short is refused.
+	EXPECT_FALSE(ValidateAnimationBlock(bytes.data(), bytes.size(), 1, blocks.data() + where.m_nStart, 6).IsValid());
+}
+
 TEST(Tmdl, BadStatementsAreReportedWithTheirLineAndSkipped)
 {
 	struct Case
@@ -144,6 +238,9 @@ TEST(Tmdl, BadStatementsAreReportedWithTheirLineAndSkipped)
 		{"flags 99999999999", "t.tmdl:3: \"99999999999\" is not an integer"},
 		{"eyes 1 2", "t.tmdl:3: \"eyes\" takes 3 values"},
 		{"flexrule nosuch const 1", "t.tmdl:3: no flex description named \"nosuch\" before this line"},
+		{"ikchain leg root root", "t.tmdl:3: \"ikchain\" takes 4 values"},
+		{"iklock nosuch 1 0", "t.tmdl:3: no IK chain named \"nosuch\" before this line"},
+		{"procedural root spin root", "t.tmdl:3: \"spin\" is not a procedural type (axis, rotation, aimbone, aimattachment)"},
 	};
 	for (const Case &c : cases)
 	{
@@ -168,7 +265,7 @@ TEST(Tmdl, BlocksReportTheirOwnStatementsAndTheirEnd)
 		{"tmdl 2\n", "t.tmdl:1: the first statement must be \"tmdl 1\""},
 		{"", "t.tmdl:0: the first statement must be \"tmdl 1\""},
 		{"tmdl 1\nanimation a\n", "t.tmdl:2: the file ends inside a block without \"end\""},
-		{"tmdl 1\nanimation a\n bone x - 0 0 0\nend\n", "t.tmdl:3: only \"move\" statements go in an animation"},
+		{"tmdl 1\nanimation a\n bone x - 0 0 0\nend\n", "t.tmdl:3: only \"move\", \"key\", \"ikrule\" and \"ikerror\" statements go in an animation"},
 		{"tmdl 1\nhitboxset h\n box\nend\n", "t.tmdl:3: only \"hitbox\" statements go in a hit-box set"},
 		{"tmdl 1\nanimation a\nend\nsequence s\n grid 2 1 a\nend\n", "t.tmdl:5: a grid of 2 x 1 names 2 animations"},
 		{"tmdl 1\nsequence s\n blend nothing\nend\n", "t.tmdl:3: no animation named \"nothing\" before this line"},
@@ -189,6 +286,14 @@ TEST(Tmdl, BlocksReportTheirOwnStatementsAndTheirEnd)
 	EXPECT_EQ(Problems("tmdl 1\nanimation a frames x\n move 1 2\nend\nanimation b\nend\n", &model).size(), 1u);
 	ASSERT_EQ(model.animations.size(), 1u);
 	EXPECT_EQ(model.animations[0].name, "b");
+}
+
+MdlBone MakeChild(const std::string &name, int parent)
+{
+	MdlBone bone;
+	bone.name = name;
+	bone.parent = parent;
+	return bone;
 }
 
 TEST(ModelWriter, SourcesThatBreakTheFormatAreRefusedWithTheirFirstProblem)
@@ -228,6 +333,36 @@ TEST(ModelWriter, SourcesThatBreakTheFormatAreRefusedWithTheirFirstProblem)
 		{"empty body part", [](MdlModel &m) { m.bodyParts = {{"body", {}}}; }, "body part \"body\" has no sub-model"},
 		{"pose keys", [](MdlModel &m) { m.sequences[0].poseKeys = {1.0f}; },
 			"sequence \"s\" needs one pose key per grid column of each axis"},
+		{"self layer", [](MdlModel &m) { m.sequences[0].layers = {{0, -1, 0, 0, 0, 0, 0}}; },
+			"sequence \"s\" layers itself, or layers nest more than 16 deep"},
+		{"deep layers", [](MdlModel &m) {
+			 m.sequences.resize(18);
+			 for (int i = 0; i < 17; i++)
+				 m.sequences[static_cast<size_t>(i)].layers = {{i + 1, -1, 0, 0, 0, 0, 0}};
+		 },
+			"sequence \"s\" layers itself, or layers nest more than 16 deep"},
+		{"unlinked chain", [](MdlModel &m) { m.ikChains = {{"leg", {0, 0, 0}, Vector(0, 0, 0)}}; },
+			"IK chain \"leg\" needs a thigh with a parent, the thigh's child knee and the knee's child foot"},
+		{"rule slot", [](MdlModel &m) {
+			 m.ikChains = {{"leg", {1, 2, 3}, Vector(0, 0, 0)}};
+			 for (int b = 1; b <= 3; b++)
+				 m.bones.push_back(MakeChild("b" + std::to_string(b), b - 1));
+			 m.animations[0].ikRules.push_back(MdlIKRule());
+			 m.animations[0].ikRules[0].slot = 12;
+		 },
+			"animation \"a\" has an IK rule with a type, chain, bone, slot, window or number out of range"},
+		{"key frame", [](MdlModel &m) { m.animations[0].keys = {{0, 1, true, Vector(0, 0, 0), false, {}}}; },
+			"animation \"a\" has a key of a bone or frame out of range"},
+		{"procedural root", [](MdlModel &m) {
+			 m.bones[0].procedural.type = STUDIO_PROC_QUATINTERP;
+			 m.bones[0].procedural.triggers.resize(1);
+		 },
+			"procedural bone \"root\" needs a parent and a control bone (and axis 0 to 2)"},
+		{"long streams", [](MdlModel &m) {
+			 m.animations[0].frames = 65535;
+			 m.animations[0].keys = {{0, 0, true, Vector(0, 0, 0), false, {}}, {0, 65534, true, Vector(1000, 1000, 0), false, {}}};
+		 },
+			"animation \"a\" has value streams too long for their 16-bit offsets"},
 	};
 	for (const Case &c : cases)
 	{

@@ -112,4 +112,41 @@ TEST_F(VirtualModelTest, LaterSequencesOfALabelAlreadyMergedMapToTheFirst)
 	EXPECT_EQ(model->m_Groups[1].m_MasterNode[0], 1);
 	EXPECT_EQ(model->m_PoseParameters.Count(), 1);
 }
+TEST_F(VirtualModelTest, IncludedLayersThatNestTooDeepRefuseTheMergedView)
+{
+	// The main model's chain "s0" layers "s1" ... "s16": 16 deep, allowed. The
+	// included model's "top" layers its own "s0", which merges with the main
+	// model's: 17 deep.
+	MdlModel main = Model("main", {"models/part.mdl"});
+	for (int i = 0; i <= 16; i++)
+	{
+		MdlSequence sequence;
+		sequence.label = "s" + std::to_string(i);
+		if (i < 16)
+			sequence.layers = {{i + 1, -1, 0, 0, 0, 0, 0}};
+		main.sequences.push_back(sequence);
+	}
+	MdlModel part = Model("part", {});
+	part.sequences.resize(2);
+	part.sequences[0].label = "s0";
+	part.sequences[1].label = "top";
+	part.sequences[1].layers = {{0, -1, 0, 0, 0, 0, 0}};
+	Write("models/part.mdl", part);
+	Write("models/main.mdl", main);
+	std::string problem;
+	const ModelCacheHandle self = m_Paths.at("models/main.mdl");
+	std::unique_ptr<VirtualModel> merged(BuildVirtualModel(
+		self, HeaderOf(self), [this](const char *include) { return m_Paths.at(include); },
+		[this](ModelCacheHandle handle) { return HeaderOf(handle); }, &problem));
+	EXPECT_EQ(merged, nullptr);
+	EXPECT_EQ(problem, "its sequences and the included ones layer a sequence on itself, or nest layers more than 16 deep");
+
+	// Without the extra level it merges.
+	part.sequences[1].layers.clear();
+	m_Bytes.clear();
+	m_Paths.clear();
+	Write("models/part.mdl", part);
+	Write("models/main.mdl", main);
+	EXPECT_NE(Build("models/main.mdl"), nullptr);
+}
 } // namespace

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "server/physics/ropephysics.h"
-#include "server/physics/simplephysics.h"
+#include "game_shared/simplephysics.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "server/physics/simplephysics.h"
+#include "game_shared/simplephysics.h"
 
 #include <cmath>
 
@@ -17,8 +17,13 @@ void CSimplePhysics::Init(float timeStep)
 
 void CSimplePhysics::Simulate(SimplePhysicsNode *nodes, int count, IHelper *helper, float frameTime, float damping)
 {
-	m_flSimulatedTime += frameTime;
-	const int32 targetStep = static_cast<int32>(ceil(m_flSimulatedTime / m_flTimeStep));
+	const double simulatedTime = m_flSimulatedTime + frameTime;
+	const double steps = ceil(simulatedTime / m_flTimeStep);
+	// The step count must be a number that fits 32 bits.
+	if (!(steps >= -2147483647.0 && steps <= 2147483647.0))
+		return;
+	m_flSimulatedTime = simulatedTime;
+	const int32 targetStep = static_cast<int32>(steps);
 
 	for (int32 step = m_iCurStep; step < targetStep; ++step)
 	{

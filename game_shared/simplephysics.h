@@ -38,8 +38,12 @@ public:
 	// Restarts the clock (no time simulated, no steps made) with the step.
 	void Init(float timeStep);
 	// Adds the frame time and advances the nodes by as many whole steps as the
-	// simulated time now needs, then refreshes their smoothed positions.
+	// simulated time now needs, then refreshes their smoothed positions. A
+	// frame time that is not a number, or one so large that the step count
+	// would not fit 32 bits, is refused: no step, nothing changes.
 	void Simulate(SimplePhysicsNode *nodes, int count, IHelper *helper, float frameTime, float damping);
+	// The time the steps made so far cover: current step x time step.
+	float SimulatedStepTime() const { return static_cast<float>(m_iCurStep) * m_flTimeStep; }
 
 private:
 	double m_flSimulatedTime;  // seconds asked for so far

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "game_shared/animation/animationdata.h"
+#include "studiofixture.h"
+
+namespace
+{
+// A little-endian byte buffer built word by word.
+std::vector<uint8> Words(std::initializer_list<int> words)
+{
+	std::vector<uint8> bytes;
+	for (int word : words)
+	{
+		bytes.push_back(static_cast<uint8>(word & 0xFF));
+		bytes.push_back(static_cast<uint8>((word >> 8) & 0xFF));
+	}
+	return bytes;
+}
+
+// Run header: stored values in the low byte, frames covered in the high one.
+int RunHead(int stored, int frames)
+{
+	return stored | (frames << 8);
+}
+
+TEST(AnimValueStream, ThreeValuesOverFiveFramesThenTheNextRun)
+{
+	// [3 stored, 5 frames: 10 20 30] [1 stored, 1 frame: 90] [end]
+	const std::vector<uint8> stream = Words({RunHead(3, 5), 10, 20, 30, RunHead(1, 1), 90, RunHead(0, 0), 0});
+	const float expected[][2] = {{10, 20}, {20, 30}, {30, 30}, {30, 30}, {30, 90}, {90, 0}, {0, 0}, {0, 0}};
+	for (int frame = 0; frame < 8; frame++)
+	{
+		float first = -1.0f, second = -1.0f;
+		ReadAnimValuePair(frame, stream.data(), 0.5f, first, second);
+		EXPECT_EQ(first, expected[frame][0] * 0.5f) << frame;
+		EXPECT_EQ(second, expected[frame][1] * 0.5f) << frame;
+	}
+	float first = -1.0f, second = -1.0f;
+	ReadAnimValuePair(-3, stream.data(), 1.0f, first, second);
+	EXPECT_EQ(first, 10.0f);  // a negative frame reads frame 0
+	ReadAnimValuePair(2, nullptr, 1.0f, first, second);
+	EXPECT_EQ(first, 0.0f);
+	EXPECT_EQ(second, 0.0f);
+}
+
+TEST(AnimPackedValues, QuaternionsAndHalfFloatPositionsDecode)
+{
+	struct Case
+	{
+		std::vector<uint8> words;
+		bool savedFrame;
+		Quaternion expected;
+	};
+	const Case cases[] = {
+		{Words({32768, 32768, 16384}), false, Quaternion(0, 0, 0, 1)},
+		{Words({32768, 32768, 16384 | 0x8000}), false, Quaternion(0, 0, 0, -1)},
+		{Words({49152, 32768, 16384}), false, Quaternion(0.5f, 0, 0, std::sqrt(0.75f))},
+		{Words({1024, 512, 512}), true, Quaternion(0, 0, 0, 1)},
+		{Words({1024, 512, 512 | 0x400}), true, Quaternion(0, 0, 0, -1)},
+		{Words({1024 | 0xF800, 768, 512}), true, Quaternion(0, 0.5f, 0, std::sqrt(0.75f))},  // high bits ignored
+	};
+	for (const Case &c : cases)
+	{
+		const Quaternion q = c.savedFrame ? DecodeSavedFrameQuaternion(c.words.data()) : DecodePackedQuaternion(c.words.data());
+		EXPECT_EQ(q, c.expected);
+	}
+	// Exponent 31 with mantissa 0 reads as the largest half, not infinity.
+	const std::vector<uint8> position = Words({0x7C00, 0xFC00, 0x3C00});
+	EXPECT_EQ(DecodePackedPosition(position.data()), Vector(65504.0f, -65504.0f, 1.0f));
+}
+
+TEST(AnimBoneRecord, ChannelsFallBackToRestOrIdentity)
+{
+	StudioBone bone;
+	memset(&bone, 0, sizeof(bone));
+	bone.m_vecPosition = Vector(1, 2, 3);
+	bone.m_qRotation = Quaternion(0, 0, 0.6f, 0.8f);
+	bone.m_vecRotationScale = Vector(1, 1, 1);
+	bone.m_vecPositionScale = Vector(1, 1, 1);
+
+	// A delta record with only a (raw) position: identity rotation.
+	std::vector<uint8> delta = {0, STUDIO_ANIM_DELTA | STUDIO_ANIM_RAWPOS, 0, 0};
+	const std::vector<uint8> half = Words({0x3C00, 0x4000, 0});
+	delta.insert(delta.end(), half.begin(), half.end());
+	const StudioAnimRecord &deltaRecord = *reinterpret_cast<const StudioAnimRecord *>(delta.data());
+	EXPECT_EQ(SampleBoneRotation(0, 0.0f, bone, deltaRecord), Quaternion(0, 0, 0, 1));
+	EXPECT_EQ(SampleBonePosition(0, 0.0f, bone, deltaRecord), Vector(1, 2, 0));
+
+	// No channel: the rest pose.
+	const std::vector<uint8> none = {0, 0, 0, 0};
+	const StudioAnimRecord &noneRecord = *reinterpret_cast<const StudioAnimRecord *>(none.data());
+	EXPECT_EQ(SampleBoneRotation(3, 0.5f, bone, noneRecord), bone.m_qRotation);
+	EXPECT_EQ(SampleBonePosition(3, 0.5f, bone, noneRecord), Vector(1, 2, 3));
+
+	// Animated rotation of zero on a fixed-alignment bone: the rest rotation
+	// (here none) turned to the alignment's side.
+	bone.m_nFlags = BONE_FIXED_ALIGNMENT;
+	bone.m_qAlignment = Quaternion(0, 0, 0, -1);
+	const std::vector<uint8> zero = {0, STUDIO_ANIM_ANIMROT, 0, 0, 0, 0, 0, 0, 0, 0};
+	const StudioAnimRecord &zeroRecord = *reinterpret_cast<const StudioAnimRecord *>(zero.data());
+	EXPECT_EQ(SampleBoneRotation(0, 0.0f, bone, zeroRecord), Quaternion(0, 0, 0, -1));
+}
+
+class AnimationSampleTest : public StudioFixture
+{
+protected:
+	// Two bones; animation "turn" (11 frames) turns bone 1 from yaw 0 to 90
+	// and moves bone 0 from x 0 to 10; "still" (1 frame) holds packed values;
+	// "nothing" is a delta animation without keys.
+	static MdlModel TurnModel()
+	{
+		MdlModel model = OneBoneModel("turn");
+		MdlBone child;
+		child.name = "child";
+		child.parent = 0;
+		child.position = Vector(0, 0, 5);
+		child.flags |= BONE_HAS_SAVEFRAME_POS | BONE_HAS_SAVEFRAME_ROT;
+		model.bones.push_back(child);
+		MdlAnimation turn;
+		turn.name = "turn";
+		turn.frames = 11;
+		turn.keys = {{1, 0, false, {}, true, QAngle(0, 0, 0)}, {1, 10, false, {}, true, QAngle(0, 90, 0)},
+			{0, 0, true, Vector(0, 0, 0), false, {}}, {0, 10, true, Vector(10, 0, 0), false, {}}};
+		MdlAnimation still;
+		still.name = "still";
+		still.keys = {{1, 0, true, Vector(0, 0, 7), true, QAngle(0, 30, 0)}};
+		MdlAnimation nothing;
+		nothing.name = "nothing";
+		nothing.flags = STUDIO_DELTA;
+		model.animations = {turn, still, nothing};
+		model.sequences = {Sequence("turn"), Sequence("still"), Sequence("nothing")};
+		model.sequences[1].animations = {1};
+		model.sequences[2].animations = {2};
+		return model;
+	}
+
+	void Sample(StudioModelHeader &model, int sequence, float cycle, int mask = BONE_USED_BY_ANYTHING)
+	{
+		SampleAnimation(&model, m_Positions, m_Rotations, model.SequenceDescAt(sequence), sequence,
+			model.SequenceDescAt(sequence).AnimIndex(0, 0), cycle, mask);
+	}
+	void Fill()
+	{
+		for (int b = 0; b < MAXSTUDIOBONES; b++)
+		{
+			m_Positions[b] = Vector(-1, -1, -1);
+			m_Rotations[b] = Quaternion(1, 0, 0, 0);
+		}
+	}
+
+	Vector m_Positions[MAXSTUDIOBONES];
+	Quaternion m_Rotations[MAXSTUDIOBONES];
+};
+
+float Yaw(const Quaternion &q)
+{
+	QAngle angles;
+	QuaternionToAngles(q, angles);
+	return angles.y;
+}
+
+TEST_F(AnimationSampleTest, KeyedStreamsSampleBetweenFramesAndPackedValuesHold)
+{
+	StudioModelHeader &model = AddAndWrap("models/turn.mdl", TurnModel());
+	Fill();
+	Sample(model, 0, 0.55f);  // frame 5.5
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 49.5f, 0.05f);
+	EXPECT_NEAR(m_Positions[0].x, 5.5f, 1e-3f);
+	EXPECT_EQ(m_Positions[1], Vector(0, 0, 5));  // no position keys: rest
+
+	// A one-frame animation samples frame 0 whatever the cycle.
+	for (float cycle : {0.0f, 0.7f, 0.9999f})
+	{
+		Fill();
+		Sample(model, 1, cycle);
+		EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.01f) << cycle;
+		EXPECT_NEAR(m_Positions[1].z, 7.0f, 1e-3f) << cycle;
+		EXPECT_EQ(m_Positions[0], Vector(0, 0, 0));  // the root's rest
+	}
+
+	// A delta animation without keys: identity and zero.
+	Fill();
+	Sample(model, 2, 0.5f);
+	EXPECT_EQ(m_Rotations[1], Quaternion(0, 0, 0, 1));
+	EXPECT_EQ(m_Positions[1], Vector(0, 0, 0));
+
+	// Outside the mask nothing is written; a cycle that is not a number reads frame 0.
+	Fill();
+	Sample(model, 0, NAN, 0);
+	EXPECT_EQ(m_Positions[0], Vector(-1, -1, -1));
+	Sample(model, 0, NAN);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 0.0f, 0.01f);
+
+	Matrix3x4 matrix;
+	SampleBoneAtFrame(&model, 0, 99, 1, matrix);  // clamped to frame 10
+	Vector forward;
+	Matrix3x4ColumnToVector(matrix, 0, forward);
+	EXPECT_NEAR(forward.y, 1.0f, 1e-3f);
+}
+
+TEST_F(AnimationSampleTest, BlockAnimationsFallBackToTheSavedFrameWhenTheirBlockIsMissing)
+{
+	MdlModel source = TurnModel();
+	source.animations[1].animBlock = 1;
+	source.savedFrames = true;
+	StudioModelHeader &loaded = AddAndWrap("models/blocked.mdl", source);
+	Fill();
+	Sample(loaded, 1, 0.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.01f);
+	EXPECT_EQ(m_Models.GetStudioModels().LoadedAnimBlockCount(), 1);
+
+	// The same model without its block file: the saved frame (bone 1 saves
+	// both; its 10-bit rotation is coarser).
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	StudioModelHeader &missing =
+		Wrap(m_Models.FindStudioHeader(m_Models.GetStudioModels().Add("models/noblock.mdl", bytes)));
+	Fill();
+	Sample(missing, 1, 0.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 30.0f, 0.5f);
+	EXPECT_NEAR(m_Positions[1].z, 7.0f, 1e-2f);
+	EXPECT_EQ(m_Positions[0], Vector(0, 0, 0));  // not saved: rest
+}
+
+TEST_F(AnimationSampleTest, AnIncludedModelsAnimationMovesTheBonesOfTheSameName)
+{
+	// The included model has only the child (and a bone of its own first).
+	MdlModel included;
+	included.name = "moves";
+	MdlBone other;
+	other.name = "other";
+	MdlBone child;
+	child.name = "child";
+	child.position = Vector(0, 0, 5);
+	included.bones = {other, child};
+	MdlAnimation turn;
+	turn.name = "turn_child";
+	turn.frames = 11;
+	turn.keys = {{1, 0, false, {}, true, QAngle(0, 0, 0)}, {1, 10, false, {}, true, QAngle(0, 90, 0)}};
+	included.animations = {turn};
+	included.sequences = {Sequence("turn_child")};
+	AddModel("models/moves.mdl", included);
+
+	MdlModel main = TurnModel();
+	main.includeModels = {{"moves", "models/moves.mdl"}};
+	StudioModelHeader &model = AddAndWrap("models/main.mdl", main);
+	ASSERT_TRUE(model.HasVirtualModelReady());
+	const int sequence = model.SequenceCount() - 1;
+	Fill();
+	Sample(model, sequence, 1.0f);
+	EXPECT_NEAR(Yaw(m_Rotations[1]), 90.0f, 0.01f);
+	EXPECT_EQ(m_Positions[0], Vector(-1, -1, -1));  // not a bone of the included model
+}
+} // namespace
