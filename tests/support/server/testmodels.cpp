@@ -121,8 +121,14 @@ MdlModel AnimModel()
 	movement.startSpeed = 100.0f;
 	movement.endSpeed = 100.0f;
 	movement.motionFlags = STUDIO_X;
+	movement.direction = Vector(1, 0, 0);
 	movement.position = Vector(100, 0, 0);
 	run.movements.push_back(movement);
+	MdlKey raised;
+	raised.bone = 1;
+	raised.hasPosition = true;
+	raised.position = Vector(0, 0, 20);
+	run.keys.push_back(raised);
 	model.animations.push_back(run);
 	model.animations.push_back(Animation("short", 6, 10.0f));   // 0.5 s
 

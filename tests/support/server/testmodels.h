@@ -56,7 +56,7 @@ inline MdlModel OneBoneModel(const char *name)
 //   the hand ("Head", group 1); a second set "small" with one box;
 // - sequences: 0 "idle" (ACT_IDLE, looping, 1 s, event AE_SV_PLAYSOUND at
 //   0.95 and event 100 at 0.5), 1 "run" (ACT_RUN, looping, moves 100 units
-//   forward in 1 s), 2 "shoot" (ACT_RANGE_ATTACK1, not looping, 0.5 s,
+//   forward in 1 s, the hand raised to 20 units), 2 "shoot" (ACT_RANGE_ATTACK1, not looping, 0.5 s,
 //   event 101 at 1.0, fade-out 0.2), 3 "ragdoll" (ACT_DIERAGDOLL), 4 "gesture"
 //   (ACT_GESTURE_RANGE_ATTACK1, not looping, 1 s), 5 "snap" (snap flag,
 //   fade-in 0.3);
