@@ -309,6 +309,9 @@ private:
 	void MergeWithParentBones(CBaseAnimating *parent, CBoneCache *parentCache, const Vector *positions,
 		const Quaternion *rotations, const Vector &origin, Matrix3x4 *boneToWorld);
 	void DrawSkeleton(const Matrix3x4 *boneToWorld, int boneMask);
+	// The end of a skeleton: the autoplay sequences (through a temporary IK
+	// context when the entity has one) and the bone controllers.
+	void FinishSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, int boneMask);
 	// The length of a sequence's velocity at a cycle (0 without a model).
 	float SequenceSpeedAtCycle(int sequence, float cycle);
 	// The name of a sequence (or of its activity): "Not Found!" for -1, "No

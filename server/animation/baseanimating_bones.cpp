@@ -182,6 +182,11 @@ void CBaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions, 
 	InitRestPose(model, positions, rotations);
 	ComputeSequencePose(model, m_pIk, positions, rotations, m_nSequence, m_flCycle, m_flPoseParameter, boneMask, 1.0f,
 		Now());
+	FinishSkeleton(model, positions, rotations, boneMask);
+}
+
+void CBaseAnimating::FinishSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, int boneMask)
+{
 	if (m_pIk)
 	{
 		CIKSolverContext autoplay;
