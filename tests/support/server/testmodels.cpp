@@ -167,4 +167,28 @@ MdlModel AnimModel()
 	model.bodyParts.push_back(headPart);
 	return model;
 }
+
+MdlModel FaceModel()
+{
+	MdlModel model = AnimModel();
+	model.name = "face";
+	const struct
+	{
+		const char *name, *type;
+		float min, max;
+	} controllers[] = {{"right_lid_raiser", "default", 0, 1}, {"left_lid_raiser", "default", 0, 1},
+		{"corner_depressor", "default", 0, 1}, {"jaw_drop", "default", 0, 1}, {"tightener", "default", 0, 1},
+		{"AA", "phoneme", 0, 1}, {"lean", "default", -1, 1}, {"still", "default", 0, 0}};
+	for (const auto &entry : controllers)
+	{
+		MdlFlexController controller;
+		controller.name = entry.name;
+		controller.type = entry.type;
+		controller.min = entry.min;
+		controller.max = entry.max;
+		model.flexControllers.push_back(controller);
+		model.flexDescs.push_back(entry.name);
+	}
+	return model;
+}
 } // namespace testmodels

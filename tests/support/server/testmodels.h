@@ -62,4 +62,8 @@ inline MdlModel OneBoneModel(const char *name)
 //   fade-in 0.3);
 // - body parts "body" (1 model) and "head" (3 models).
 MdlModel AnimModel();
+// AnimModel with a face: flex controllers "right_lid_raiser", "left_lid_raiser",
+// "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
+// (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.
+MdlModel FaceModel();
 } // namespace testmodels
