@@ -12,7 +12,7 @@
 #include "server/animation/animationutils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"

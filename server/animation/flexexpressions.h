@@ -19,7 +19,7 @@
 // many members as the file has expressions, so a cycle of groups ends.
 #pragma once
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 

@@ -1,5 +1,7 @@
 #include "server/core/net/sendtable.h"
 
+#include "game_shared/networktablenames.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -288,9 +290,9 @@ void SetScaledRange(SendProp &prop, int bits, int flags, float low, float high)
 	prop.m_flScaleMultiplier = SendPropScaleMultiplier(bits, high - low);
 }
 
-// Records the builders generate (element tables, copies of names) live as
-// long as the library: they are kept here and freed when it unloads, so an
-// unloaded library leaves no memory behind.
+// Records the builders generate (element tables, property copies, names)
+// live as long as the library: they are kept here and freed when it
+// unloads, so an unloaded library leaves no memory behind.
 std::vector<std::shared_ptr<void>> &GeneratedRecords()
 {
 	static std::vector<std::shared_ptr<void>> s_Records;
@@ -309,46 +311,11 @@ T *KeepGeneratedArray(T *records)
 	return records;
 }
 
-// A generated text, formatted into a 512-byte buffer and copied to a heap
-// string of its exact length (it lives as long as the library).
-const char *CopyGeneratedText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-const char *CopyGeneratedText(const char *format, ...)
-{
-	char buffer[512];
-	va_list args;
-	va_start(args, format);
-	V_FormatToBufferV(buffer, sizeof(buffer), format, args);
-	va_end(args);
-	const size_t length = strlen(buffer);
-	char *copy = KeepGeneratedArray(new char[length + 1]);
-	memcpy(copy, buffer, length + 1);
-	return copy;
-}
-
-// The fixed table of element names "000" .. "255".
-struct ElementNameTable
-{
-	char names[MAX_SENDPROP_INDEXED_ELEMENTS][4];
-
-	constexpr ElementNameTable() : names{}
-	{
-		for (int i = 0; i < MAX_SENDPROP_INDEXED_ELEMENTS; ++i)
-		{
-			names[i][0] = static_cast<char>('0' + i / 100);
-			names[i][1] = static_cast<char>('0' + (i / 10) % 10);
-			names[i][2] = static_cast<char>('0' + i % 10);
-			names[i][3] = '\0';
-		}
-	}
-};
-constexpr ElementNameTable s_ElementNames;
 } // namespace
 
 const char *SendPropElementName(int index)
 {
-	if (index < 0 || index >= MAX_SENDPROP_INDEXED_ELEMENTS)
-		return nullptr;
-	return s_ElementNames.names[index];
+	return NetworkTableElementName(index);
 }
 
 SendProp MakeSendPropInteger(const char *name, int offset, int fieldSize, int bits, int flags, SendVarProxyFn proxy)
@@ -509,13 +476,13 @@ SendProp MakeSendPropIndexedTable(const char *name, int offset, int elementStrid
 		prop.m_nFlags = SPROP_PROXY_ALWAYS_YIELDS;
 	prop.m_pElementProp = KeepGenerated(new SendProp(elementProp));
 
-	const char *parentName = CopyGeneratedText("%s", name);
+	const char *parentName = KeepGeneratedArray(AllocFormattedString("%s", name));
 	SendProp *elements = KeepGeneratedArray(new SendProp[elementCount]);
 	for (int i = 0; i < elementCount; ++i)
 	{
 		elements[i] = elementProp;
 		elements[i].m_nOffset = i * elementStride;
-		elements[i].m_pszName = s_ElementNames.names[i];
+		elements[i].m_pszName = NetworkTableElementName(i);
 		elements[i].m_pszExcludeOrParentName = parentName;
 	}
 	prop.m_pNestedTable = KeepGenerated(new SendPropTable(elements, elementCount, name));
@@ -550,11 +517,12 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 	int lengthBits = 0;
 	for (int n = maxCount; n > 0; n >>= 1)
 		++lengthBits;
-	SendProp *lengthProp = KeepGenerated(new SendProp(MakeSendPropInteger(CopyGeneratedText("lengthprop%d", maxCount),
-		0, 4, lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength)));
+	SendProp *lengthProp = KeepGenerated(new SendProp(MakeSendPropInteger(
+		KeepGeneratedArray(AllocFormattedString("lengthprop%d", maxCount)), 0, 4,
+		lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength)));
 	lengthProp->SetExtraData(info);
-	SendPropTable *lengthTable =
-		KeepGenerated(new SendPropTable(lengthProp, 1, CopyGeneratedText("_LPT_%s_%d", name, maxCount)));
+	SendPropTable *lengthTable = KeepGenerated(
+		new SendPropTable(lengthProp, 1, KeepGeneratedArray(AllocFormattedString("_LPT_%s_%d", name, maxCount))));
 
 	// The length table first, so its reserve proxy runs before any element's.
 	SendProp *props = KeepGeneratedArray(new SendProp[maxCount + 1]);
@@ -565,7 +533,7 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 		SendProp &element = props[i + 1];
 		element = elementProp;
 		element.m_nOffset = 0;
-		element.m_pszName = s_ElementNames.names[i];
+		element.m_pszName = NetworkTableElementName(i);
 		element.m_pExtraData = info;
 		element.m_nElementStride = i;
 		if (elementIsTable)
@@ -578,8 +546,8 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 			element.m_pfnValueProxy = SendProxyGrowableElement;
 		}
 	}
-	prop.m_pNestedTable =
-		KeepGenerated(new SendPropTable(props, maxCount + 1, CopyGeneratedText("_ST_%s_%d", name, maxCount)));
+	prop.m_pNestedTable = KeepGenerated(
+		new SendPropTable(props, maxCount + 1, KeepGeneratedArray(AllocFormattedString("_ST_%s_%d", name, maxCount))));
 	return prop;
 }
 
