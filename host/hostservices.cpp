@@ -145,39 +145,6 @@ bool CHostModelCache::SetAsyncLoad(int kind, bool enabled)
 	return previous;
 }
 
-bool CHostEngineSound::PrecacheSound(const char *wave, bool preload)
-{
-	if (!wave || !wave[0])
-		return false;
-	if (IsSoundPrecached(wave))
-		return true;
-	if (static_cast<int>(m_Precached.size()) >= MAX_PRECACHED_SOUNDS)
-	{
-		Warning("Sound precache table is full: %s\n", wave);
-		return false;
-	}
-	m_Precached.emplace_back(wave);
-	return true;
-}
-
-bool CHostEngineSound::IsSoundPrecached(const char *wave)
-{
-	if (!wave)
-		return false;
-	for (const std::string &name : m_Precached)
-	{
-		if (strcasecmp(name.c_str(), wave) == 0)
-			return true;
-	}
-	return false;
-}
-
-bool CHostSoundEmitter::Connect(InterfaceFactory factory)
-{
-	m_Factory = factory;
-	return factory != nullptr;
-}
-
 void CHostUploadGameStats::InitConnection()
 {
 	++m_nInitConnections;

@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "engine/idatacache.h"
-#include "engine/ienginesound.h"
 #include "engine/ienginevgui.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "engine/iscenefilecache.h"
 #include "engine/iserverenginetools.h"
 #include "engine/iserverplugin.h"
-#include "engine/isoundemittersystem.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
@@ -30,21 +28,6 @@ class HOST_API CHostVoiceServer final : public IVoiceServer
 
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
 {
-};
-
-// Wave precache table (names compared ignoring case); emptied by
-// ResetPrecache when a map ends.
-class HOST_API CHostEngineSound final : public IEngineSound
-{
-public:
-	static constexpr int MAX_PRECACHED_SOUNDS = 8192;
-
-	bool PrecacheSound(const char *wave, bool preload) override;
-	bool IsSoundPrecached(const char *wave) override;
-	void ResetPrecache() { m_Precached.clear(); }
-
-private:
-	std::vector<std::string> m_Precached;
 };
 
 class HOST_API CHostDataCache final : public IDataCache
@@ -150,18 +133,6 @@ private:
 	int m_nLockDepth = 0;
 	int m_nFrameUnlockCounter = 0;
 	bool m_bAsyncLoad[ASYNC_LOAD_KINDS] = {true, true, true, true, true, true, true, true};
-};
-
-// Sound scripts: connecting needs an engine factory. No script is read yet,
-// so no name has an entry.
-class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
-{
-public:
-	bool Connect(InterfaceFactory factory) override;
-	bool IsConnected() const { return m_Factory != nullptr; }
-
-private:
-	InterfaceFactory m_Factory = nullptr;
 };
 
 // Statistics upload: there is no upload service to reach; the host records
