@@ -1,5 +1,6 @@
 #include "server/animation/flexexpressions.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "vstdlib/random.h"
@@ -80,12 +81,21 @@ bool ValidateExpressionFile(const void *data, int length, const char **problem)
 		const int64 itemSize = expression.IsGroup() ? sizeof(ExpressionMember) : sizeof(ExpressionWeight);
 		if ((dataStart & 3) || !RangeInside(dataStart, int64(expression.count) * itemSize, size))
 			return Fail(problem, "expression data outside the file");
+		int64 totalWeight = 0;
 		for (int32 item = 0; item < expression.count; ++item)
 		{
 			const int32 index = ReadInt(data, static_cast<int>(dataStart + item * itemSize));
 			if (expression.IsGroup() ? (index < -1 || index >= count) : (index < 0 || index >= keys))
 				return Fail(problem, expression.IsGroup() ? "group member outside the expressions"
 														  : "weight key outside the keys");
+			if (expression.IsGroup())
+			{
+				// The draw is over the running sum of the choice weights.
+				const int32 weight = ReadInt(data, static_cast<int>(dataStart + item * itemSize + 4));
+				totalWeight += weight;
+				if (weight < 0 || totalWeight > INT32_MAX)
+					return Fail(problem, "group choice weights negative or too large");
+			}
 		}
 	}
 	return true;

@@ -14,7 +14,8 @@
 //   (expression index, -1 none; choice weight).
 //
 // Files come from the game's search path, so every offset, count, name and
-// index is checked when a file is loaded; a file that fails is refused with
+// index (and every group's choice weights: not negative, their sum an
+// int) is checked when a file is loaded; a file that fails is refused with
 // a warning and never used. Groups may nest: resolution follows at most as
 // many members as the file has expressions, so a cycle of groups ends.
 #pragma once

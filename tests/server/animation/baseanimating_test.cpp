@@ -18,6 +18,9 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "game/serverclass.h"
 #include "server/core/net/sendtable.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/geometryutils.h"
+#include "game_shared/matrix4x4.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "testmodels.h"
@@ -533,6 +536,37 @@ TEST_F(AnimatingTest, IgniteOnlyOnce)
 	CBaseAnimating *prop = MakeAnimated();
 	prop->SetOnFire(5.0f, true, 0.0f, true);
 	EXPECT_FALSE(prop->IsOnFire());
+}
+
+// ---------------------------------------------------------------------------
+// The entity core's animated branches.
+
+// Records whether its bone cache may skip animation while it spawns.
+class CSpawnProbe : public CBaseAnimating
+{
+public:
+	void SpawnEntity() override { m_nFlagsWhileSpawning = m_fBoneCacheFlags; }
+	int m_nFlagsWhileSpawning = -1;
+};
+
+TEST_F(AnimatingTest, CoreUtilitiesUseTheSequenceAndTheAttachments)
+{
+	CSpawnProbe *probe = Make<CSpawnProbe>("prop_dynamic");
+	EXPECT_EQ(RunEntitySpawn(probe), 0);
+	EXPECT_EQ(probe->m_nFlagsWhileSpawning, BCF_SPAWNING);
+	EXPECT_EQ(probe->m_fBoneCacheFlags, 0);
+
+	CBaseAnimating *runner = MakeAnimated();
+	runner->ResetSequence(1);  // run: 100 units a second along x
+	Vector predicted;
+	UTIL_PredictedPosition(runner, 0.5f, &predicted);
+	EXPECT_NEAR(predicted.x, 50.0f, 0.01f);
+
+	Matrix4x4 matrix;
+	UTIL_EntityTransformMatrix(matrix, runner, 1);
+	EXPECT_NEAR(matrix[2][3], 30.0f, 1e-3f);  // the hand attachment, 10 above the raised hand
+	UTIL_EntityTransformMatrix(matrix, runner, 0);
+	EXPECT_NEAR(matrix[2][3], 0.0f, 1e-3f);
 }
 
 // ---------------------------------------------------------------------------
