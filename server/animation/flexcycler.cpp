@@ -107,7 +107,8 @@ void CGenericFlexCycler::SpawnEntity()
 	StoreHealth(80000);
 	StorePlaybackRate(1.0f);
 	m_flGroundSpeed = 0.0f;
-	SetThinkContext(static_cast<BASEPTR>(&CGenericFlexCycler::CyclerThink), Now() + 1.0f, nullptr);
+	SetThinkContext(static_cast<BASEPTR>(&CGenericFlexCycler::CyclerThink), 0.0f, nullptr);
+	ScheduleThink(Now() + 1.0f);
 	RefreshSequenceInfo();
 	StoreCycle(RandomBetween(0.0f, 1.0f));
 

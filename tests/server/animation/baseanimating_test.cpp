@@ -509,6 +509,7 @@ TEST_F(AnimatingTest, ClientRagdollOnlyOnceAndOnlyWithTheActivity)
 	EXPECT_TRUE(animating->TurnIntoClientRagdoll(Vector(0, 0, 100)));
 	EXPECT_TRUE(animating->IsRagdolled());
 	EXPECT_EQ(animating->m_vecForce, Vector(0, 0, 100));
+	EXPECT_FLOAT_EQ(animating->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 2.0f);
 	EXPECT_FALSE(animating->TurnIntoClientRagdoll(Vector(0, 0, 1)));
 
 	MdlModel plain = testmodels::OneBoneModel("plain");
