@@ -1,7 +1,7 @@
 // Animated entities against the 1.5 ms server tick:
 // - SetupBones of 32 players on the sixty-bone model
 //   (tests/support/sixtybonemodel.h) each with 4 active overlay layers (aim:
-//   at most 0.5 ms for the 32);
+//   at most 0.5 ms for the 32), and without layers for comparison;
 // - IPlayerAnimState::Update of 32 running players (aim: at most 0.1 ms);
 // - AdvanceFrame and FireSequenceEvents of 2,000 animated entities whose
 //   looping sequence carries events (aim: at most 0.3 ms).
@@ -47,7 +47,9 @@ public:
 	float CurrentMaxGroundSpeed() override { return 200.0f; }
 };
 
-void BM_SetupBones32PlayersWith4Layers(benchmark::State &state)
+// state.range(0): active overlay layers per player (0 shows the base
+// sequence's own cost).
+void BM_SetupBones32Players(benchmark::State &state)
 {
 	CSpewCapture quiet;
 	Scene scene;
@@ -58,7 +60,7 @@ void BM_SetupBones32PlayersWith4Layers(benchmark::State &state)
 		player->AssignModel("models/sixty.mdl");
 		player->SetAbsoluteOrigin(Vector(static_cast<float>(i * 64), 0.0f, 0.0f));
 		player->AssignPoseParameter(0, 0.3f);
-		for (int layer = 0; layer < 4; ++layer)
+		for (int layer = 0; layer < state.range(0); ++layer)
 		{
 			const int index = player->StartLayerSequence(layer % 3, layer);
 			player->SetLayerWeight(index, 0.5f);
@@ -80,7 +82,7 @@ void BM_SetupBones32PlayersWith4Layers(benchmark::State &state)
 	state.counters["per_player_us"] = benchmark::Counter(static_cast<double>(state.iterations()) * 32.0,
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::OneK::kIs1000);
 }
-BENCHMARK(BM_SetupBones32PlayersWith4Layers)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SetupBones32Players)->Arg(0)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 void BM_PlayerAnimStateUpdate32Players(benchmark::State &state)
 {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/checktransmitinfo.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "entitytest.h"
 #include "game_shared/activityregistry.h"
@@ -241,7 +243,9 @@ TEST_F(AnimatingTest, SequenceQueriesWithoutAModelOrOutOfRange)
 	EXPECT_STREQ(animating->SequenceName(-1), "Not Found!");
 	EXPECT_STREQ(animating->SequenceName(2), "shoot");
 	EXPECT_EQ(animating->FindSequenceByName("RUN"), 1);
-	EXPECT_EQ(animating->FindActivityByName("act_run"), animating->ActivityOfSequence(1));
+	// The stored activity numbers are resolved by the sequence queries first.
+	const int run = animating->ActivityOfSequence(1);
+	EXPECT_EQ(animating->FindActivityByName("act_run"), run);
 
 	CBaseAnimating *bare = Make<CBaseAnimating>("prop_dynamic");
 	capture.Clear();
@@ -594,5 +598,32 @@ TEST_F(AnimatingTest, LightingOriginsResolveByName)
 	data.value.AssignString(MakePooledString(""));
 	animating->InputSetLightingOriginRelative(data);
 	EXPECT_EQ(animating->m_hLightingOriginRelative.Get(), nullptr);
+}
+
+TEST_F(AnimatingTest, LightingEntitiesReachEveryClientThatGetsTheModel)
+{
+	CBaseAnimating *animating = MakeAnimated();
+	CBaseEntity *landmark = Make("info_landmark", "mark");
+	CInfoLightingRelative *relative = Make<CInfoLightingRelative>("info_lighting_relative", "rel");
+	relative->m_strLightingLandmark = MakePooledString("mark");
+	relative->ActivateOnLevelStart();
+	ASSERT_EQ(relative->m_hLightingLandmark.Get(), landmark);
+	animating->SetLightingOriginRelative("rel");
+
+	CEdictBitSet transmit;
+	transmit.ClearAll();
+	CCheckTransmitInfo info;
+	memset(&info, 0, sizeof(info));
+	info.m_pTransmitEdict = &transmit;
+	animating->MarkForTransmit(&info, false);
+	EXPECT_TRUE(transmit.IsBitSet(animating->EntityIndex()));
+	EXPECT_TRUE(transmit.IsBitSet(relative->EntityIndex()));
+	EXPECT_TRUE(transmit.IsBitSet(landmark->EntityIndex()));
+	// A landmark without a parent is always sent; with one, it decides.
+	EXPECT_NE(landmark->GetEdict()->GetStateFlags() & FL_EDICT_ALWAYS, 0);
+	landmark->AttachToParent(animating, -1);
+	transmit.ClearAll();
+	animating->MarkForTransmit(&info, false);
+	EXPECT_EQ(landmark->GetEdict()->GetStateFlags() & FL_EDICT_ALWAYS, 0);
 }
 } // namespace
