@@ -361,7 +361,7 @@ TEST_F(FlexTest, CyclerExpressionsByRowAndByName)
 	flex_expression.SetStringValue("-");
 
 	// A hit on the last sequence goes back to sequence 0.
-	cycler->ResetSequence(5);
+	cycler->ResetSequence(6);
 	CTakeDamageInfo hit;
 	EXPECT_EQ(cycler->ApplyDamage(hit), 0);
 	EXPECT_EQ(cycler->m_nSequence, 0);

@@ -156,6 +156,9 @@ MdlModel AnimModel()
 	MdlSequence snap = Sequence("snap", "ACT_WALK", 0, STUDIO_LOOPING | STUDIO_SNAP);
 	snap.fadeIn = 0.3f;
 	model.sequences.push_back(snap);
+	MdlSequence slow = Sequence("slow", "", 0, STUDIO_LOOPING);
+	slow.fadeIn = 0.3f;
+	model.sequences.push_back(slow);
 
 	MdlBodyPart bodyPart;
 	bodyPart.name = "body";
