@@ -55,8 +55,11 @@ class CHostModelCache;
 
 // Model table (server side): the loaded world's brush models (index 1 the
 // world, n + 1 the brush model "*n"), then the other precached model paths
-// from FIRST_PRECACHED_MODEL up to MAX_MODEL_INDEX (indices travel in 11
-// bits). A precached path's record has the type its extension gives (".mdl"
+// right after the world's last brush model, up to MAX_MODEL_INDEX: indices
+// travel as signed 11-bit values, so 1023 is the largest a client can
+// receive. The first precached index is fixed by the first precache of a
+// level and kept until ResetPrecache, so indices never move while a level
+// runs. A precached path's record has the type its extension gives (".mdl"
 // studio, ".vmt" and ".spr" sprite, any other bad). A studio model's data
 // are loaded when it is precached (host/studiomodels.h): its render bounds
 // are the model's box, and a refused or missing model has no studio header
@@ -66,8 +69,7 @@ class CHostModelCache;
 class HOST_API CHostModelInfo final : public IModelInfoServer
 {
 public:
-	static constexpr int FIRST_PRECACHED_MODEL = 1025;
-	static constexpr int MAX_MODEL_INDEX = 2047;
+	static constexpr int MAX_MODEL_INDEX = 1023;
 
 	CHostModelInfo() = default;
 	~CHostModelInfo();
@@ -86,6 +88,8 @@ public:
 	// or a full table.
 	int PrecacheModel(const char *name);
 	void ResetPrecache();
+	// The index the first precached path takes (or took) this level.
+	int FirstPrecachedIndex() const;
 
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;
@@ -105,6 +109,7 @@ private:
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	int m_nFirstPrecached = 0;   // 0 until the level's first precache
 	CHostStudioModels m_StudioModels;
 };
 

@@ -163,6 +163,37 @@ NO_DYNAMIC_TYPE_CHECK int ArrayCount(const SendProp &prop, const void *base, int
 	return std::clamp(count, 0, static_cast<int>(prop.m_nElements));
 }
 
+// The property that describes one element of the array at index i: the one
+// the array names, or else the property just before it (the builders'
+// form: an array follows its element description, under the same name).
+NO_DYNAMIC_TYPE_CHECK const SendProp *ArrayElement(const SendPropTable *table, int i)
+{
+	const SendProp &array = table->m_pProps[i];
+	if (array.m_pElementProp)
+		return array.m_pElementProp;
+	return i > 0 && table->m_pProps[i - 1].m_Type != SPT_Array && table->m_pProps[i - 1].m_Type != SPT_DataTable
+		? &table->m_pProps[i - 1]
+		: nullptr;
+}
+
+// Whether the property at index i only describes the elements of the array
+// after it (sent with the array, not on its own).
+NO_DYNAMIC_TYPE_CHECK bool DescribesNextArray(const SendPropTable *table, int i)
+{
+	if (i + 1 >= table->m_nProps)
+		return false;
+	const SendProp &next = table->m_pProps[i + 1];
+	return next.m_Type == SPT_Array && !next.m_pElementProp && ArrayElement(table, i + 1) == &table->m_pProps[i];
+}
+
+// Where a property's field lies: a negative location is one element of a
+// vector field, registered with its location negated.
+NO_DYNAMIC_TYPE_CHECK const void *FieldAddress(const void *base, const SendProp &prop)
+{
+	const int offset = prop.m_nOffset < 0 ? -prop.m_nOffset : prop.m_nOffset;
+	return static_cast<const uint8 *>(base) + offset;
+}
+
 NO_DYNAMIC_TYPE_CHECK bool EncodeTable(const SendPropTable *table, const void *base, int objectID, CBitWriter &writer, int depth)
 {
 	if (!table || depth > MAX_DEPTH)
@@ -170,9 +201,9 @@ NO_DYNAMIC_TYPE_CHECK bool EncodeTable(const SendPropTable *table, const void *b
 	for (int i = 0; i < table->m_nProps; i++)
 	{
 		const SendProp &prop = table->m_pProps[i];
-		if ((prop.m_nFlags & SPROP_EXCLUDE))
+		if ((prop.m_nFlags & SPROP_EXCLUDE) || DescribesNextArray(table, i))
 			continue;
-		const void *data = static_cast<const uint8 *>(base) + prop.m_nOffset;
+		const void *data = FieldAddress(base, prop);
 		if (prop.m_Type == SPT_DataTable)
 		{
 			SendProxyRecipients recipients;
@@ -184,15 +215,18 @@ NO_DYNAMIC_TYPE_CHECK bool EncodeTable(const SendPropTable *table, const void *b
 		}
 		else if (prop.m_Type == SPT_Array)
 		{
-			if (!prop.m_pElementProp)
+			const SendProp *elementProp = ArrayElement(table, i);
+			if (!elementProp)
 				return false;
 			const int count = ArrayCount(prop, base, objectID);
 			if (ArrayLengthBits(prop) > 0)
 				writer.WriteUBits(static_cast<uint32>(count), ArrayLengthBits(prop));
+			// The elements lie where their description says.
+			const void *first = FieldAddress(base, *elementProp);
 			for (int e = 0; e < count; e++)
 			{
-				const void *element = static_cast<const uint8 *>(data) + static_cast<ptrdiff_t>(e) * prop.m_nElementStride;
-				if (!EncodeValue(*prop.m_pElementProp, base, element, e, objectID, writer))
+				const void *element = static_cast<const uint8 *>(first) + static_cast<ptrdiff_t>(e) * prop.m_nElementStride;
+				if (!EncodeValue(*elementProp, base, element, e, objectID, writer))
 					return false;
 			}
 		}
@@ -211,7 +245,7 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 	for (int i = 0; i < table->m_nProps; i++)
 	{
 		const SendProp &prop = table->m_pProps[i];
-		if ((prop.m_nFlags & SPROP_EXCLUDE))
+		if ((prop.m_nFlags & SPROP_EXCLUDE) || DescribesNextArray(table, i))
 			continue;
 		const char *name = prop.m_pszName ? prop.m_pszName : "";
 		if (prop.m_Type == SPT_DataTable)
@@ -225,7 +259,8 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 		}
 		if (prop.m_Type == SPT_Array)
 		{
-			if (!prop.m_pElementProp)
+			const SendProp *elementProp = ArrayElement(table, i);
+			if (!elementProp)
 				return false;
 			const int count = static_cast<int>(reader.ReadUBits(ArrayLengthBits(prop)));
 			if (reader.IsOverflowed() || count > prop.m_nElements)
@@ -233,7 +268,7 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 			for (int e = 0; e < count; e++)
 			{
 				std::string text;
-				if (static_cast<int>(fields.size()) >= MAX_FIELDS || !DecodeValue(*prop.m_pElementProp, reader, text))
+				if (static_cast<int>(fields.size()) >= MAX_FIELDS || !DecodeValue(*elementProp, reader, text))
 					return false;
 				fields.emplace_back(std::string(name) + "[" + std::to_string(e) + "]", text);
 			}

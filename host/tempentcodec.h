@@ -5,7 +5,9 @@
 // would receive them.
 //
 // Encoding, property by property in table order (exclusion entries are
-// skipped):
+// skipped; a property that only describes the elements of the array after
+// it goes with the array). A negative field location is one element of a
+// vector field, registered negated: the field lies at minus that location.
 //   integer   the proxy's value in the property's bit count (1 .. 32), as an
 //             unsigned or a two's-complement number;
 //   float     a raw 32-bit float under SPROP_NOSCALE, SPROP_COORD or
@@ -14,7 +16,8 @@
 //   vector    three floats so;
 //   string    a 9-bit length (at most MAX_STRING_LENGTH) and its bytes;
 //   array     the length proxy's count (bounded by the element count) in the
-//             array's length bits, then each element;
+//             array's length bits, then each element, from the element
+//             description's field on, one stride apart;
 //   table     one bit: whether the table proxy gave data, then its fields.
 // Decoded values are named by property (an array's elements "name[i]") and
 // printed as the journal shows them: integers, "%g" floats, "x y z" vectors.
