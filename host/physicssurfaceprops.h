@@ -10,6 +10,12 @@
 //         "friction"    "0.8"      // 0 or more
 //         "elasticity"  "0.2"      // 0 or more
 //         "gamematerial" "C"       // the game's material letter ('Y' glass...)
+//         "audiohardness" "0.9"    // how hard it sounds when hit (0 or more)
+//         "audiohardthreshold" "0.5"  // surfaces hit softer than this sound soft
+//         "audiohardvelocity" "200"   // impacts slower than this sound soft
+//         "impacthard"  "Concrete.ImpactHard"  // and "stepleft", "stepright",
+//                                  // "impactsoft", "scrapesmooth", "scraperough",
+//                                  // "bulletimpact", "rolling", "break", "strain"
 //     }
 // A value that is missing (or is not a sound decimal number in its range,
 // which is reported) comes from "default" when that is already defined, else
@@ -49,6 +55,11 @@ public:
 		float m_flFriction;
 		float m_flElasticity;
 		int m_nGameMaterial;      // a character code; 0 for none
+		float m_flHardness = 0.0f;
+		float m_flHardThreshold = 0.0f;
+		float m_flHardVelocityThreshold = 0.0f;
+		std::string m_SoundNames[SURFACE_SOUND_COUNT];
+		SurfaceSoundData m_Sounds = {};  // names point into m_SoundNames (refreshed when asked)
 	};
 
 	// Reads the manifest and every file it lists from the path id "GAME".
@@ -66,6 +77,7 @@ public:
 	void GetPhysicsProperties(int index, float *density, float *thickness, float *friction,
 		float *elasticity) const override;
 	int GetGameMaterial(int index) const override;
+	SurfaceSoundData *GetSurfaceSounds(int index) override;
 
 private:
 	bool LoadFile(IFileSystem *fileSystem, const char *fileName, const char *manifestPath);

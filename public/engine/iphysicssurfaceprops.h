@@ -5,6 +5,34 @@
 
 #define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
 
+#include "tier0/platform.h"
+
+// The sounds of a surface, in this order (the keys of the property files).
+enum SurfaceSound
+{
+	SURFACE_SOUND_STEP_LEFT,      // "stepleft"
+	SURFACE_SOUND_STEP_RIGHT,     // "stepright"
+	SURFACE_SOUND_IMPACT_SOFT,    // "impactsoft"
+	SURFACE_SOUND_IMPACT_HARD,    // "impacthard"
+	SURFACE_SOUND_SCRAPE_SMOOTH,  // "scrapesmooth"
+	SURFACE_SOUND_SCRAPE_ROUGH,   // "scraperough"
+	SURFACE_SOUND_BULLET_IMPACT,  // "bulletimpact"
+	SURFACE_SOUND_ROLLING,        // "rolling"
+	SURFACE_SOUND_BREAK,          // "break"
+	SURFACE_SOUND_STRAIN,         // "strain"
+	SURFACE_SOUND_COUNT
+};
+
+// What the game reads of a surface's sounds and how hard it sounds.
+struct SurfaceSoundData
+{
+	float hardness;                          // "audiohardness": how hard the surface sounds when hit
+	float hardThreshold;                     // "audiohardthreshold": hit surfaces softer than this sound soft
+	float hardVelocityThreshold;             // "audiohardvelocity": impacts slower than this sound soft (0: none)
+	const char *names[SURFACE_SOUND_COUNT];  // sound-script entries ("" for none)
+	uint16 handles[SURFACE_SOUND_COUNT];     // the game's handles of them (0xFFFF for none)
+};
+
 class IPhysicsSurfaceProps
 {
 public:
@@ -23,6 +51,9 @@ public:
 	// The game-material code of a property (a character such as 'C' concrete,
 	// 'G' grate, 'Y' glass); 0 when the property names none.
 	virtual int GetGameMaterial(int index) const { return 0; }
+	// The sounds of a property (the game fills in the handles); null for an
+	// index out of range.
+	virtual SurfaceSoundData *GetSurfaceSounds(int index) { return nullptr; }
 
 protected:
 	~IPhysicsSurfaceProps() = default;
