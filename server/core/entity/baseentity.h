@@ -1263,18 +1263,6 @@ struct TeleportEventParams_t
 	bool physicsRotate;  // the physics object took the absolute angles (not zero angles)
 };
 
-// Attachment queries of animated models, installed by the model-animation
-// code when it starts (an entity is animated when AsAnimating answers). An
-// entry that is not installed answers that the model has no attachments.
-struct EntityAttachmentServices
-{
-	// The world matrix of attachment (1-based); false when there is none.
-	bool (*m_pfnAttachmentToWorld)(CBaseAnimating *animating, int attachment, Matrix3x4 &out);
-	// The 1-based index of the attachment of that name, 0 for none.
-	int (*m_pfnFindAttachmentByName)(CBaseAnimating *animating, const char *name);
-};
-extern EntityAttachmentServices g_EntityAttachmentServices;
-
 // The library-wide count of nested transmit-state recomputations.
 extern int32 g_nTransmitStateRecomputeNesting;
 

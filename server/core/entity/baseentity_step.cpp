@@ -11,6 +11,7 @@
 // stood before and where it stands now, with the tick of its next think, in
 // its step-simulation record; the network proxies then send an origin and
 // angles interpolated tick by tick between the two.
+#include "server/animation/baseanimating.h"
 #include "server/core/entity/baseentity.h"
 
 #include "engine/icvar.h"
@@ -31,7 +32,6 @@
 ConVar sv_teststepsimulation("sv_teststepsimulation", "1", 0);
 ConVar npc_vphysics("npc_vphysics", "0", 0);
 
-StepMovementServices g_StepMovementServices;
 
 ConVar step_spline("step_spline", "0", 0);
 
@@ -212,10 +212,7 @@ void CBaseEntity::StepRecordAndRun(float dt)
 	PhysicsRunDueThinks(this, THINK_RUN_MAIN_ONLY);
 
 	if (CBaseAnimating *animating = AsAnimating())
-	{
-		if (g_StepMovementServices.m_pfnSmoothStepOrigin)
-			g_StepMovementServices.m_pfnSmoothStepOrigin(animating);
-	}
+		animating->UpdateFloorEstimate();
 
 	// The think may have changed what the entity carries: look the record up
 	// again rather than write through a pointer that may be gone.
