@@ -47,3 +47,51 @@ function(zyr_test_headers target)
     target_precompile_headers(${target} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
 endfunction()
+
+# The code of a game library as object libraries, one per folder below dir
+# (<prefix>_<folder>, each with the folders below it), linking the
+# foundation library and the library's compilation of the shared sources.
+# The list of targets goes to out.
+# zyr_folder_object_libraries(<prefix> <dir> <shared sources target> <out>)
+function(zyr_folder_object_libraries prefix dir shared out)
+  set(libs)
+  file(GLOB folders LIST_DIRECTORIES true CONFIGURE_DEPENDS ${dir}/*)
+  list(SORT folders)
+  foreach(folder IN LISTS folders)
+    if(NOT IS_DIRECTORY ${folder})
+      continue()
+    endif()
+    zyr_glob_sources_recurse(folder_sources ${folder})
+    if(NOT folder_sources)
+      continue()
+    endif()
+    get_filename_component(folder_name ${folder} NAME)
+    add_library(${prefix}_${folder_name} OBJECT ${folder_sources})
+    target_link_libraries(${prefix}_${folder_name} PUBLIC tier1 ${shared})
+    list(APPEND libs ${prefix}_${folder_name})
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# A game library the engine loads (server.so, client.so): exports
+# CreateInterface only (the version script <mapfile>), binds its own symbols
+# to itself (-Bsymbolic: never to the other game library's copies of the
+# same code), keeps identical functions apart (standard proxies are
+# recognised by address) and resolves every symbol at link time.
+# zyr_game_library(<name> <mapfile> <sources or objects>...)
+function(zyr_game_library name mapfile)
+  add_library(${name} SHARED ${ARGN})
+  target_link_libraries(${name} PRIVATE tier0 vstdlib)
+  target_compile_options(${name} PRIVATE -fvisibility=hidden -fvisibility-inlines-hidden)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--version-script=${mapfile})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -fno-ipa-icf)
+    # GCC links the sanitizer runtimes into shared libraries; clang does not.
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin
+    LINK_DEPENDS ${mapfile})
+endfunction()

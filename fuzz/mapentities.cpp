@@ -15,7 +15,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
@@ -102,7 +102,7 @@ namespace
 // Parent chains end within the number of entities there can be.
 void CheckNoParentLoops()
 {
-	for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = static_cast<CBaseEntity *>(entry->m_pEntity);
 		int steps = 0;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/mapkeys.h"
 #include "server/core/save/datadesc.h"
 #include "spewcapture.h"

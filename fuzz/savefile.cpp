@@ -15,7 +15,7 @@
 #include "entitytestcontext.h"
 #include "savedlevelbuffer.h"
 #include "host/savefile.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
 #include "server/core/save/entitysaverestore.h"

@@ -26,7 +26,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
 #include "server/core/save/datadesc.h"

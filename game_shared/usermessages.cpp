@@ -2,6 +2,7 @@
 
 #include "game_shared/gameusermessages.h"
 #include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
 #include "tier1/strtools.h"
 
 namespace
@@ -92,10 +93,47 @@ void CUserMessages::HookMessage(const char *name, UserMessageHook_t hook)
 	Error("CUserMessages::HookMessage called from server code!!!\n");
 }
 
-bool CUserMessages::DispatchUserMessage(int messageType, CBitReader &message)
+bool CUserMessages::DispatchUserMessage(int messageType, const CBitReader &message)
 {
 	Error("CUserMessages::DispatchUserMessage called from server code!!!\n");
-	return false;
+}
+#else
+void CUserMessages::HookMessage(const char *name, UserMessageHook_t hook)
+{
+	const int index = FindUserMessageIndex(name);
+	if (index == -1)
+	{
+		DevMsg("CUserMessages::HookMessage:  no such message %s\n", name ? name : "(null)");
+		return;
+	}
+	m_Dictionary[index].record->hooks.AddToTail(hook);
+}
+
+bool CUserMessages::DispatchUserMessage(int messageType, const CBitReader &message)
+{
+	if (!IsRegisteredIndex(messageType))
+	{
+		DevMsg("CUserMessages::DispatchUserMessage:  Bogus msg type %i (max == %i)\n", messageType, Count());
+		return false;
+	}
+	CUserMessageRecord *record = m_Dictionary[messageType].record;
+	if (!record)
+	{
+		DevMsg("CUserMessages::DispatchUserMessage:  Missing client entry for msg type %i\n", messageType);
+		return false;
+	}
+	if (record->hooks.Count() == 0)
+	{
+		DevMsg("CUserMessages::DispatchUserMessage:  missing client hook for %s\n", record->name ? record->name : "");
+		return false;
+	}
+	// The count is read again after each hook: a hook may hook more.
+	for (int i = 0; i < record->hooks.Count(); ++i)
+	{
+		CBitReader reader = message;
+		(*record->hooks[i])(reader);
+	}
+	return true;
 }
 #endif
 

@@ -7,7 +7,13 @@
 //
 // Names compare ignoring letter case. The registry is filled at load and
 // never changed afterwards. Misuse (a name registered twice, an index out of
-// range for the name or size) is fatal through tier0's Error.
+// range for the name or size) is fatal through tier0's Error: only library
+// code, and the engine after checking a type, asks for a name or size.
+//
+// The client library installs hooks on messages and dispatches every
+// received message to them. A received type is outside input: it reaches
+// only DispatchUserMessage, which reports a bad or unhooked type and
+// answers false.
 #pragma once
 
 #include "tier1/utlsortedtree.h"
@@ -44,12 +50,18 @@ public:
 	// 0 <= index < number registered.
 	bool IsRegisteredIndex(int index) const;
 	int Count() const { return m_Dictionary.Count(); }
-#ifdef GAME_DLL
-	// The client's hooking and dispatch of received messages: the server
-	// library has none, and reaching either is fatal.
+	// The client's hooking and dispatch of received messages (the server
+	// library has none, and reaching either there is fatal).
+	// Appends the hook to the message's hooks (a hook added twice runs
+	// twice); an unknown or null name is reported at developer level 1
+	// ("CUserMessages::HookMessage:  no such message %s\n") and ignored.
 	void HookMessage(const char *name, UserMessageHook_t hook);
-	bool DispatchUserMessage(int messageType, CBitReader &message);
-#endif
+	// Runs every hook of the message, in the order installed, each with its
+	// own copy of the reader (so each reads the body from its start and the
+	// caller's reader is left as it was). True when a hook ran; a type out
+	// of range, or a message without hooks, is reported at developer level 1
+	// and answers false. Allocates nothing.
+	bool DispatchUserMessage(int messageType, const CBitReader &message);
 
 private:
 	struct Entry

@@ -7,6 +7,9 @@
 
 #include "engine/icvar.h"
 #include "engine/ienginerandom.h"
+#include "engine/iavi.h"
+#include "engine/iengineclient.h"
+#include "game/ibaseclientdll.h"
 #include "game/iservergamedll.h"
 #include "host/tmap.h"
 #include "tier0/dbg.h"
@@ -40,6 +43,31 @@ NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
 {
 	if (ConVar *developer = GetCVarIF()->FindVar("developer"))
 		SetDeveloperLevel(developer->GetInt());
+}
+
+// Loads a game library (dlopen RTLD_NOW | RTLD_LOCAL through tier0) and asks
+// its CreateInterface for its entry interface; reports and unloads it again
+// when either fails. On success the module and factory are stored.
+void *LoadGameLibrary(const char *kind, const char *path, const char *interfaceName, SysModuleHandle &moduleOut,
+	InterfaceFactory &factoryOut)
+{
+	SysModuleHandle module = Sys_LoadModule(path);
+	if (!module)
+	{
+		Warning("Could not load the %s library %s: %s\n", kind, path ? path : "", Sys_LastModuleError());
+		return nullptr;
+	}
+	InterfaceFactory factory = reinterpret_cast<InterfaceFactory>(Sys_GetProcAddress(module, "CreateInterface"));
+	void *object = factory ? factory(interfaceName, nullptr) : nullptr;
+	if (!object)
+	{
+		Warning("%s is not a %s library: it does not answer \"%s\"\n", path, kind, interfaceName);
+		Sys_UnloadModule(module);
+		return nullptr;
+	}
+	moduleOut = module;
+	factoryOut = factory;
+	return object;
 }
 
 void *Answer(void *object, int32 *status)
@@ -84,6 +112,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetPartition(&m_SpatialPartition);
 
 	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
+
+	// The client's globals block: its own copy, marked as the client's.
+	m_ClientGlobals = m_Globals;
+	m_ClientGlobals.m_bClient = true;
+	m_ClientTrace.SetWorld(&m_World);
+	m_EngineClient.SetClients(&m_Clients);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
@@ -95,6 +129,8 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 
 CEngineHost::~CEngineHost()
 {
+	// The client stops first.
+	ShutdownClientLibrary();
 	ShutdownServerLibrary();
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
@@ -170,6 +206,47 @@ void *CEngineHost::FindEngineInterface(const char *name)
 	return nullptr;
 }
 
+void *CEngineHost::FindClientInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	struct Entry
+	{
+		const char *name;
+		void *object;
+	};
+	// The client's own services; the others are the engine's common ones.
+	const Entry entries[] = {
+		{FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem *>(&m_FileSystem)},
+		{MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem *>(&m_MaterialSystem)},
+		{INPUT_SYSTEM_INTERFACE_VERSION, static_cast<IInputSystem *>(&m_InputSystem)},
+		{MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION,
+			static_cast<IMaterialSystemHardwareConfig *>(&m_MaterialSystemHardwareConfig)},
+		{COLOR_CORRECTION_INTERFACE_VERSION, static_cast<IColorCorrectionSystem *>(&m_ColorCorrection)},
+		{VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient *>(&m_EngineClient)},
+		{VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IVModelRender *>(&m_ModelRender)},
+		{VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IVEfx *>(&m_Effects)},
+		{ENGINE_TRACE_CLIENT_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_ClientTrace)},
+		{VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView *>(&m_RenderView)},
+		{MODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfoClient *>(&m_ModelInfoClient)},
+		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_StringTables)},
+		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
+		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
+		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
+		{VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs *>(&m_GameUIFuncs)},
+		{AVI_INTERFACE_VERSION, static_cast<IAvi *>(&m_Avi)},
+		{MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub *>(&m_MaterialSystemStub)},
+		{VCLIENTENGINETOOLS_INTERFACE_VERSION,
+			m_bDedicated ? nullptr : static_cast<IClientEngineTools *>(&m_ClientEngineTools)},
+	};
+	for (const Entry &entry : entries)
+	{
+		if (strcmp(entry.name, name) == 0)
+			return entry.object;
+	}
+	return FindEngineInterface(name);
+}
+
 void *CEngineHost::EngineFactory(const char *name, int32 *status)
 {
 	return Answer(s_pActiveHost ? s_pActiveHost->FindEngineInterface(name) : nullptr, status);
@@ -203,6 +280,21 @@ void *CEngineHost::PhysicsFactory(const char *name, int32 *status)
 	return Answer(s_pActiveHost ? s_pActiveHost->FindPhysicsInterface(name) : nullptr, status);
 }
 
+void *CEngineHost::ClientFactory(const char *name, int32 *status)
+{
+	if (!s_pActiveHost)
+		return Answer(nullptr, status);
+	s_pActiveHost->m_ClientRequests.push_back(name ? name : "");
+	return Answer(s_pActiveHost->FindClientInterface(name), status);
+}
+
+void *CEngineHost::ClientPhysicsFactory(const char *name, int32 *status)
+{
+	if (s_pActiveHost)
+		s_pActiveHost->m_ClientRequests.push_back(name ? name : "");
+	return PhysicsFactory(name, status);
+}
+
 void *CEngineHost::FileSystemFactory(const char *name, int32 *status)
 {
 	void *object = nullptr;
@@ -218,26 +310,9 @@ bool CEngineHost::LoadServerLibrary(const char *path)
 		Warning("The server library is already loaded\n");
 		return false;
 	}
-	SysModuleHandle module = Sys_LoadModule(path);
-	if (!module)
-	{
-		Warning("Could not load the server library %s: %s\n", path ? path : "", Sys_LastModuleError());
-		return false;
-	}
-	InterfaceFactory factory = reinterpret_cast<InterfaceFactory>(Sys_GetProcAddress(module, "CreateInterface"));
-	IServerGameDLL *gameDLL =
-		factory ? static_cast<IServerGameDLL *>(factory(SERVER_GAMEDLL_INTERFACE_VERSION, nullptr)) : nullptr;
-	if (!gameDLL)
-	{
-		Warning("%s is not a server library: it does not answer \"%s\"\n", path,
-			SERVER_GAMEDLL_INTERFACE_VERSION);
-		Sys_UnloadModule(module);
-		return false;
-	}
-	m_pServerModule = module;
-	m_ServerFactory = factory;
-	m_pServerGameDLL = gameDLL;
-	return true;
+	void *gameDLL = LoadGameLibrary("server", path, SERVER_GAMEDLL_INTERFACE_VERSION, m_pServerModule, m_ServerFactory);
+	m_pServerGameDLL = static_cast<IServerGameDLL *>(gameDLL);
+	return gameDLL != nullptr;
 }
 
 void CEngineHost::LoadDecalList()
@@ -344,6 +419,58 @@ void CEngineHost::UnloadServerLibrary()
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;
 	m_bGameStarted = false;
+}
+
+bool CEngineHost::LoadClientLibrary(const char *path)
+{
+	if (m_pClientModule)
+	{
+		Warning("The client library is already loaded\n");
+		return false;
+	}
+	void *clientDLL =
+		LoadGameLibrary("client", path, CLIENT_DLL_INTERFACE_VERSION, m_pClientModule, m_ClientLibraryFactory);
+	m_pClientDLL = static_cast<IBaseClientDLL *>(clientDLL);
+	return clientDLL != nullptr;
+}
+
+bool CEngineHost::InitClientLibrary()
+{
+	if (!m_pClientDLL || m_bClientInitialised)
+		return false;
+	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
+	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
+	if (!m_pClientDLL->InitLibrary(ClientFactory, ClientPhysicsFactory, &m_ClientGlobals))
+	{
+		Warning("The client library failed to start\n");
+		UnloadClientLibrary();
+		return false;
+	}
+	m_bClientInitialised = true;
+	return true;
+}
+
+void CEngineHost::ShutdownClientLibrary()
+{
+	if (!m_pClientModule)
+		return;
+	if (m_bClientInitialised)
+		m_pClientDLL->ShutdownLibrary();
+	UnloadClientLibrary();
+}
+
+void CEngineHost::UnloadClientLibrary()
+{
+	if (!m_pClientModule)
+		return;
+	// The library's console entries go before it does, whether it started
+	// or not: the registry must never point into an unloaded library.
+	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	Sys_UnloadModule(m_pClientModule);
+	m_pClientModule = nullptr;
+	m_ClientLibraryFactory = nullptr;
+	m_pClientDLL = nullptr;
+	m_bClientInitialised = false;
 }
 
 void CEngineHost::BeginFrame()

@@ -1,7 +1,7 @@
 // The engine host: owns the engine's state (globals, edicts, console, file
 // system, game events and the other engine services), hands the server
-// library its three factories, and drives the library's start-up, games and
-// shutdown.
+// library its three factories and the client library its two, and drives
+// the libraries' start-up, games and shutdown.
 //
 // One host exists at a time (the factories the libraries receive are plain
 // functions that answer for it). Start-up order:
@@ -15,6 +15,24 @@
 //   StartGame() / EndGame()  a game;
 //   ShutdownServerLibrary()  ShutdownLibrary, removes the library's console
 //                            entries (FCVAR_GAMEDLL) and unloads it.
+//
+// The client library (listen hosts) is loaded after the server library and
+// stopped before it:
+//   LoadClientLibrary(path)  loads the module the same way and takes its
+//                            "VClient013";
+//   InitClientLibrary()      InitLibrary with the app-system factory
+//                            (ClientFactory: the engine's interfaces for the
+//                            client), the physics factory and the client's
+//                            own globals block (m_bClient true); a failed
+//                            start-up unloads the library again;
+//   ShutdownClientLibrary()  ShutdownLibrary and unload.
+// Before client.so unloads (also after a failed start-up) its console
+// entries (FCVAR_CLIENTDLL) are removed. Every name the client asks either
+// factory for is recorded, in order (GetClientRequests).
+//
+// One console registry serves both libraries (vstdlib): a variable the
+// client registers under a name the server's variable already has becomes
+// that variable (it takes the first as its parent).
 //
 // The engine factory answers every engine interface the server connects;
 // a dedicated host never hands out "VEngineVGui001" or
@@ -96,6 +114,7 @@
 #include <vector>
 
 #include "engine/edict.h"
+#include "host/clientservices.h"
 #include "host/debugoverlay.h"
 #include "host/engineserver.h"
 #include "host/gameeventmanager.h"
@@ -116,6 +135,7 @@
 #include "tier1/interface.h"
 
 class IServerGameDLL;
+class IBaseClientDLL;
 
 class HOST_API CEngineHost final : private IHostLevelServices
 {
@@ -136,6 +156,14 @@ public:
 	static void *PhysicsFactory(const char *name, int32 *status);
 	static void *FileSystemFactory(const char *name, int32 *status);
 
+	// The app-system factory handed to the client library: records the name
+	// (GetClientRequests), then answers the client's services (the material,
+	// input and colour-correction systems, the file system, the client's
+	// engine interfaces) and the engine's common ones.
+	static void *ClientFactory(const char *name, int32 *status);
+	// The physics factory handed to the client: records, then PhysicsFactory.
+	static void *ClientPhysicsFactory(const char *name, int32 *status);
+
 	// Set before the server library starts.
 	void SetDedicated(bool dedicated);
 	bool IsDedicated() const { return m_bDedicated; }
@@ -155,6 +183,20 @@ public:
 	InterfaceFactory GetServerFactory() const { return m_ServerFactory; }
 	// What AfterInitLibrary answered at the last start-up.
 	bool GetAfterInitResult() const { return m_bAfterInitResult; }
+
+	// Client library. Each reports its failure on the console.
+	bool LoadClientLibrary(const char *path);
+	bool InitClientLibrary();
+	void ShutdownClientLibrary();
+	bool IsClientLoaded() const { return m_pClientModule != nullptr; }
+	bool IsClientInitialised() const { return m_bClientInitialised; }
+	IBaseClientDLL *GetClientDLL() const { return m_pClientDLL; }
+	InterfaceFactory GetClientLibraryFactory() const { return m_ClientLibraryFactory; }
+	// Every name the client asked the two factories for, in order.
+	const std::vector<std::string> &GetClientRequests() const { return m_ClientRequests; }
+	void ClearClientRequests() { m_ClientRequests.clear(); }
+	CEngineGlobals &GetClientGlobals() { return m_ClientGlobals; }
+	CHostClientEngineTools &GetClientEngineTools() { return m_ClientEngineTools; }
 
 	// Starts a frame's change tracking (see CEngineServer).
 	void BeginFrame();
@@ -259,9 +301,11 @@ private:
 	bool RestoreGlobals(const SavedSection &globals);
 	void KeepLevel(SavedLevel &&level);
 	void *FindEngineInterface(const char *name);
+	void *FindClientInterface(const char *name);
 	void *FindPhysicsInterface(const char *name);
 	bool IsOmitted(const char *name) const;
 	void UnloadServerLibrary();
+	void UnloadClientLibrary();
 
 	CEngineGlobals m_Globals;
 	CHostFileSystem m_FileSystem;
@@ -291,6 +335,26 @@ private:
 	CPhysicsSurfaceProps m_SurfaceProps;
 	bool m_bSurfacePropsLoaded = false;
 
+	// The client's own services.
+	CHostEngineClient m_EngineClient;
+	CHostModelRender m_ModelRender;
+	CHostEffects m_Effects;
+	CHostRenderView m_RenderView;
+	CHostModelInfoClient m_ModelInfoClient;
+	CHostShadowMgr m_ShadowMgr;
+	CHostStaticPropMgrClient m_StaticPropMgrClient;
+	CHostGameUIFuncs m_GameUIFuncs;
+	CHostAvi m_Avi;
+	CHostMaterialSystemStub m_MaterialSystemStub;
+	CHostInputSystem m_InputSystem;
+	CHostMaterialSystem m_MaterialSystem;
+	CHostMaterialSystemHardwareConfig m_MaterialSystemHardwareConfig;
+	CHostColorCorrectionSystem m_ColorCorrection;
+	CHostClientEngineTools m_ClientEngineTools;
+	// The client's traces: the world (client entities come with the
+	// client's networking).
+	CTracer m_ClientTrace;
+
 	std::set<std::string> m_Omitted;
 	bool m_bDedicated;
 
@@ -313,4 +377,11 @@ private:
 	bool m_bServerInitialised = false;
 	bool m_bGameStarted = false;
 	bool m_bAfterInitResult = false;
+
+	CEngineGlobals m_ClientGlobals;
+	SysModuleHandle m_pClientModule = nullptr;
+	InterfaceFactory m_ClientLibraryFactory = nullptr;
+	IBaseClientDLL *m_pClientDLL = nullptr;
+	bool m_bClientInitialised = false;
+	std::vector<std::string> m_ClientRequests;
 };

@@ -1,15 +1,20 @@
-// zyrhost: runs the server library inside the engine host.
+// zyrhost: runs the game libraries inside the engine host.
 //
-//   zyrhost [-game <dir>] [-dedicated] [-tickrate <n>] [-serverlib <path>] [-ticks <n>] [+command args ...]
+//   zyrhost [-game <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>] [-clientlib <path>]
+//           [-ticks <n>] [+command args ...]
 //
-// Loads the server library (the build's own unless -serverlib names one),
-// starts it and starts a game, then runs frames: each frame runs the console
+// Loads the server library (the build's own unless -serverlib names one) and
+// starts it; a listen host (the default; -client says so) then loads and
+// starts the client library too (the build's own unless -clientlib names
+// one), a dedicated host (-dedicated) loads none. Then it starts a game and
+// runs frames: each frame runs the console
 // commands that are due (at first the "+" commands of the command line, such
 // as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
 // and, while a level runs, one server tick. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
-// the library shuts down and is unloaded. Console output goes to stdout.
+// the client library (first) and the server library shut down and are
+// unloaded. Console output goes to stdout.
 // Exit status 0 when every step succeeded.
 #include <cstdio>
 
@@ -43,6 +48,17 @@ int RunHost(ICommandLine *commandLine)
 	}
 	const char *game = commandLine->ParmValue("-game", static_cast<const char *>(nullptr));
 	const bool dedicated = commandLine->FindParm("-dedicated") != 0;
+#ifdef ZYR_CLIENT_LIBRARY
+	const char *defaultClientLibrary = ZYR_CLIENT_LIBRARY;
+#else
+	const char *defaultClientLibrary = nullptr;
+#endif
+	const char *clientLibrary = commandLine->ParmValue("-clientlib", defaultClientLibrary);
+	if (!dedicated && !clientLibrary)
+	{
+		Warning("No client library was built; name one with -clientlib <path>, or run -dedicated\n");
+		return 1;
+	}
 
 	CEngineHost host(game, dedicated);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
@@ -51,6 +67,16 @@ int RunHost(ICommandLine *commandLine)
 		return 1;
 	Msg("Server library started (%s server, tick interval %g s)\n", dedicated ? "dedicated" : "listen",
 		host.GetGlobals().m_flIntervalPerTick);
+	if (!dedicated)
+	{
+		if (!host.LoadClientLibrary(clientLibrary) || !host.InitClientLibrary())
+		{
+			host.ShutdownServerLibrary();
+			Msg("Server library shut down\n");
+			return 1;
+		}
+		Msg("Client library started\n");
+	}
 	int status = 0;
 	if (host.StartGame())
 	{
@@ -82,6 +108,11 @@ int RunHost(ICommandLine *commandLine)
 	}
 	else
 		status = 1;
+	if (host.IsClientLoaded())
+	{
+		host.ShutdownClientLibrary();
+		Msg("Client library shut down\n");
+	}
 	host.ShutdownServerLibrary();
 	Msg("Server library shut down\n");
 	return status;

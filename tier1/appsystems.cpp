@@ -111,3 +111,11 @@ void DisconnectEngineSystems()
 	g_pColorCorrection = nullptr;
 	g_pColorCorrectionAlias = nullptr;
 }
+
+void DisconnectCoreInterfaces()
+{
+	g_pCVar = nullptr;
+	g_pCVarAlias = nullptr;
+	g_pDataModel = nullptr;
+	g_pElementFramework = nullptr;
+}

@@ -1,9 +1,10 @@
 // Library-wide pointers to the engine systems, filled from the factories the
 // engine hands the library at start-up.
 //
-// Start-up calls ConnectCoreInterfaces, then registers the console variables,
-// then ConnectEngineSystems; shutdown calls DisconnectEngineSystems. A system
-// that no factory provides stays null: every user checks its pointer.
+// Start-up calls ConnectCoreInterfaces and ConnectEngineSystems (the client
+// library connects both groups before it registers its console variables);
+// shutdown calls DisconnectEngineSystems, then DisconnectCoreInterfaces. A
+// system that no factory provides stays null: every user checks its pointer.
 #pragma once
 
 #include "tier1/interface.h"
@@ -45,6 +46,8 @@ extern IColorCorrectionSystem *g_pColorCorrectionAlias;
 // skipped.
 void ConnectCoreInterfaces(InterfaceFactory *factories, int factoryCount);
 void ConnectEngineSystems(InterfaceFactory *factories, int factoryCount);
-// Sets every pointer that ConnectEngineSystems fills back to null; the
-// objects belong to the engine and are not released.
+// Set every pointer that ConnectEngineSystems (or ConnectCoreInterfaces)
+// fills back to null; the objects belong to the engine and are not
+// released.
 void DisconnectEngineSystems();
+void DisconnectCoreInterfaces();

@@ -34,6 +34,15 @@ class ConCommandBase;
 class ConCommand;
 class ConVar;
 
+// Inline members the engine's registry calls on entries of other libraries:
+// their type information stays hidden in those libraries, so the
+// sanitizers' dynamic-type check is left out of these.
+#if defined(__clang__) || defined(__GNUC__)
+#define CONVAR_REGISTRY_ACCESS __attribute__((no_sanitize("vptr")))
+#else
+#define CONVAR_REGISTRY_ACCESS
+#endif
+
 // A command's run callback; the engine supplies the arguments through its own
 // interface while the callback runs.
 typedef void (*FnCommandCallback)();
@@ -84,6 +93,10 @@ public:
 	static void RemoveFlaggedFromList(int flags);
 	ConCommandBase *GetNext() const { return m_pNext; }
 	void SetNext(ConCommandBase *next) { m_pNext = next; }
+	// The entry's own flags (a variable's HasFlags asks its parent). Called
+	// by the engine's registry on other libraries' entries, whose type
+	// information it cannot see (hence no dynamic-type check).
+	CONVAR_REGISTRY_ACCESS int GetOwnFlags() const { return m_nFlags; }
 
 	// A heap copy (new[]) of the text; null or empty gives a fresh empty text.
 	static char *DuplicateString(const char *text);
@@ -172,6 +185,13 @@ public:
 
 	// Sets the default text again.
 	void Revert();
+
+	// The variable holding the value: the variable itself, or the one of the
+	// same name registered first (the engine's registry links a second
+	// variable of a name to the first, so both libraries' variables of one
+	// name are one variable). Null makes the variable its own parent again.
+	CONVAR_REGISTRY_ACCESS ConVar *GetParent() const { return m_pParent; }
+	CONVAR_REGISTRY_ACCESS void LinkToParent(ConVar *parent) { m_pParent = parent ? parent->m_pParent : this; }
 	// Stores the callback and calls it at once with the current value text.
 	void InstallChangeCallback(FnChangeCallback callback);
 

@@ -4,6 +4,13 @@
 // The entries belong to the libraries, and each library carries its own copy
 // of the console-variable code: the registry reaches them only through their
 // virtual operations and inline members.
+//
+// Both game libraries register here. A variable registered under a name that
+// a variable already has becomes that variable: it takes the first as its
+// parent (every value operation acts on the parent) and is kept as a child of
+// it; lookups find the first. Removing a parent whose children stay (their
+// library is still loaded) hands the name to its first remaining child. A
+// command, or a variable meeting a command of its name, is refused.
 #include "vstdlib/cvar.h"
 
 #include <algorithm>
@@ -47,33 +54,65 @@ public:
 		if (!name || !*name)
 			return false;
 		auto inserted = m_ByName.emplace(FoldName(name), entry);
-		if (!inserted.second)
+		if (inserted.second)
+		{
+			m_Entries.push_back(entry);
+			return true;
+		}
+		ConCommandBase *existing = inserted.first->second;
+		if (existing == entry || IsChild(entry))
 			return false;
-		m_Entries.push_back(entry);
+		if (entry->IsExecutable() || existing->IsExecutable())
+			return false;
+		ConVar *child = static_cast<ConVar *>(entry);
+		child->LinkToParent(static_cast<ConVar *>(existing));
+		m_Children.push_back({child, static_cast<ConVar *>(existing)});
 		return true;
 	}
 
 	NO_DYNAMIC_TYPE_CHECK void UnregisterConCommandBase(ConCommandBase *entry) override
 	{
+		auto child = std::find_if(m_Children.begin(), m_Children.end(),
+			[entry](const Child &c) { return c.var == entry; });
+		if (child != m_Children.end())
+		{
+			m_Children.erase(child);
+			return;
+		}
 		auto it = std::find(m_Entries.begin(), m_Entries.end(), entry);
 		if (it == m_Entries.end())
 			return;
 		m_Entries.erase(it);
 		m_ByName.erase(FoldName(entry->GetCommandName()));
+		PromoteChildOf(entry);
 	}
 
 	NO_DYNAMIC_TYPE_CHECK void UnregisterConCommandsWithFlags(int flags) override
 	{
+		// Children go by their own flags (a child's HasFlags asks its parent).
+		for (auto it = m_Children.begin(); it != m_Children.end();)
+		{
+			if (it->var->GetOwnFlags() & flags)
+				it = m_Children.erase(it);
+			else
+				++it;
+		}
+		std::vector<ConCommandBase *> removed;
 		std::vector<ConCommandBase *> kept;
 		kept.reserve(m_Entries.size());
 		for (ConCommandBase *entry : m_Entries)
 		{
 			if (entry->HasFlags(flags))
+			{
 				m_ByName.erase(FoldName(entry->GetCommandName()));
+				removed.push_back(entry);
+			}
 			else
 				kept.push_back(entry);
 		}
 		m_Entries.swap(kept);
+		for (ConCommandBase *entry : removed)
+			PromoteChildOf(entry);
 	}
 
 	ConCommandBase *FindCommandBase(const char *name) override
@@ -152,7 +191,50 @@ public:
 	}
 
 private:
+	// A variable linked to the first variable of its name.
+	struct Child
+	{
+		ConVar *var;
+		ConVar *parent;
+	};
+
+	bool IsChild(const ConCommandBase *entry) const
+	{
+		return std::any_of(m_Children.begin(), m_Children.end(), [entry](const Child &c) { return c.var == entry; });
+	}
+
+	// A parent leaves: its first remaining child takes the name (holding
+	// its own value again), the other children follow it.
+	NO_DYNAMIC_TYPE_CHECK void PromoteChildOf(ConCommandBase *parent)
+	{
+		ConVar *heir = nullptr;
+		for (auto it = m_Children.begin(); it != m_Children.end();)
+		{
+			if (it->parent != parent)
+			{
+				++it;
+				continue;
+			}
+			if (!heir)
+			{
+				heir = it->var;
+				heir->LinkToParent(nullptr);
+				it = m_Children.erase(it);
+				continue;
+			}
+			it->var->LinkToParent(heir);
+			it->parent = heir;
+			++it;
+		}
+		if (heir)
+		{
+			m_ByName.emplace(FoldName(heir->GetCommandName()), heir);
+			m_Entries.push_back(heir);
+		}
+	}
+
 	std::vector<ConCommandBase *> m_Entries;
+	std::vector<Child> m_Children;
 	std::unordered_map<std::string, ConCommandBase *> m_ByName;
 	std::vector<FnGlobalChangeCallback_t> m_GlobalCallbacks;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #define ENGINE_SOUND_SERVER_INTERFACE_VERSION "IEngineSoundServer003"
+#define ENGINE_SOUND_CLIENT_INTERFACE_VERSION "IEngineSoundClient003"
 
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

@@ -9,6 +9,7 @@
 #include "tier1/vector.h"
 
 #define ENGINE_TRACE_SERVER_INTERFACE_VERSION "EngineTraceServer003"
+#define ENGINE_TRACE_CLIENT_INTERFACE_VERSION "EngineTraceClient003"
 
 class CBaseEntity;
 class ICollideable;

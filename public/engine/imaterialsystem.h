@@ -30,6 +30,10 @@ public:
 	// caller. flag is passed through unchanged.
 	virtual ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
 		uint32 textureFlags, bool flag) = 0;
+	// Loads every material that is referenced now and not loaded yet (after
+	// a level's precaching). The body answers as a material system that
+	// loads eagerly.
+	virtual void CacheUsedMaterials() {}
 
 protected:
 	~IMaterialSystem() = default;

@@ -4,6 +4,7 @@
 #include "engine/studio.h"
 
 #define MODELINFO_SERVER_INTERFACE_VERSION "VModelInfoServer001"
+#define MODELINFO_CLIENT_INTERFACE_VERSION "VModelInfoClient003"
 
 // The engine's model record (opaque to the game).
 struct EngineModel;
@@ -47,4 +48,11 @@ public:
 
 protected:
 	~IModelInfoServer() = default;
+};
+
+// The client's model information. No operation of it is called yet.
+class IModelInfoClient
+{
+protected:
+	~IModelInfoClient() = default;
 };

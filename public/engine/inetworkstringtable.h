@@ -2,6 +2,7 @@
 #pragma once
 
 #define SERVER_STRINGTABLE_INTERFACE_VERSION "VEngineServerStringTable001"
+#define CLIENT_STRINGTABLE_INTERFACE_VERSION "VEngineClientStringTable001"
 
 #define INVALID_STRING_INDEX 65535
 

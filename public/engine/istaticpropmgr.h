@@ -1,7 +1,8 @@
-// The map's static props (server side).
+// The map's static props, as the server and the client see them.
 #pragma once
 
 #define STATICPROPMGR_SERVER_INTERFACE_VERSION "StaticPropMgrServer002"
+#define STATICPROPMGR_CLIENT_INTERFACE_VERSION "StaticPropMgrClient004"
 
 class IHandleEntity;
 
@@ -14,4 +15,11 @@ public:
 
 protected:
 	~IStaticPropMgrServer() = default;
+};
+
+// The client's view of the static props. No operation of it is called yet.
+class IStaticPropMgrClient
+{
+protected:
+	~IStaticPropMgrClient() = default;
 };

@@ -4,20 +4,13 @@
 #pragma once
 
 #include "engine/basehandle.h"
+#include "game/ihandleentity.h"
 
 class ICollideable;
 class IServerNetworkable;
 class CBaseEntity;
 class CServerClassRecord;
 class ServerEdict;
-
-class IHandleEntity
-{
-public:
-	virtual ~IHandleEntity() = default;
-	virtual void SetEntityHandle(const CBaseHandle &handle) = 0;
-	virtual const CBaseHandle &GetEntityHandle() const = 0;
-};
 
 class IServerUnknown : public IHandleEntity
 {

@@ -5,7 +5,7 @@
 // instance registers itself at load.
 #pragma once
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 
 class CAI_SystemHook : public CAutoGameSystem
 {

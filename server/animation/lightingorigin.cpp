@@ -10,7 +10,7 @@
 #include "tier0/dbg.h"
 
 #include "engine/checktransmitinfo.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 
 namespace
 {

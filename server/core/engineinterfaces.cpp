@@ -1,7 +1,5 @@
 #include "server/core/engineinterfaces.h"
 
-#include "engine/imdlcache.h"
-
 IEngineServer *engine = nullptr;
 IVoiceServer *g_pVoiceServer = nullptr;
 INetworkStringTableContainer *networkstringtable = nullptr;
@@ -25,15 +23,3 @@ IPhysicsCollision *g_pCollisionModels = nullptr;
 
 CEngineGlobals *gpGlobals = nullptr;
 CSharedEdictChangeInfo *g_pSharedChangeInfo = nullptr;
-
-CModelCacheLock::CModelCacheLock() : m_pCache(mdlcache)
-{
-	if (m_pCache)
-		m_pCache->BeginLock();
-}
-
-CModelCacheLock::~CModelCacheLock()
-{
-	if (m_pCache)
-		m_pCache->EndLock();
-}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/edict.h"
+#include "game_shared/modelcachelock.h"
 
 class IEngineServer;
 class IVoiceServer;
@@ -56,16 +57,3 @@ extern IPhysicsCollision *g_pCollisionModels;
 // The engine globals block, as handed in, and the shared change-tracking block.
 extern CEngineGlobals *gpGlobals;
 extern CSharedEdictChangeInfo *g_pSharedChangeInfo;
-
-// Holds the model cache's lock for a scope (nothing when there is no cache).
-class CModelCacheLock
-{
-public:
-	CModelCacheLock();
-	~CModelCacheLock();
-	CModelCacheLock(const CModelCacheLock &) = delete;
-	CModelCacheLock &operator=(const CModelCacheLock &) = delete;
-
-private:
-	IModelCache *m_pCache;
-};

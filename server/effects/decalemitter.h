@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier1/utlsymbolpool.h"
 
 class IDecalEmitterSystem

@@ -1,7 +1,7 @@
 #include "server/effects/entitydissolve.h"
 
 #include "server/core/level/entityfactory.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/level/mapentities.h"
 
 REGISTER_ENTITY_FACTORY(env_entity_dissolver, CEntityDissolve);

@@ -5,7 +5,7 @@
 // object's game-system side as one of the five fixed systems.
 #pragma once
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 
 class CEventLog : public CBaseGameSystem
 {

@@ -4,7 +4,7 @@
 // director's code.
 #pragma once
 
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 
 class CHLTVDirector : public CBaseGameSystemPerFrame
 {

@@ -12,7 +12,7 @@
 #include "game_shared/animeventregistry.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/levellifecycle.h"

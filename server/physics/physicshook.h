@@ -10,7 +10,7 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier1/interface.h"
 #include "tier1/utlvector.h"
 

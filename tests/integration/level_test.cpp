@@ -357,6 +357,30 @@ TEST(ZyrHostServer, RunsTheBundledMapAndTheConsoleCommands)
 	ExpectInOrder(output, expected);
 }
 
+// A listen host (-client, the default) starts the client library after the
+// server library and stops it first; a dedicated host loads none; a library
+// that is no client library ends the run.
+TEST(ZyrHostServer, AListenHostRunsTheClientLibraryBesideTheServer)
+{
+	int status = -1;
+	std::string output = RunZyrHost("-client +map test_room -ticks 10", &status);
+	EXPECT_EQ(status, 0) << output;
+	const char *listen[] = {"Server library started (listen server", "Client library started\n",
+		"Level test_room started", "Ran 10 ticks\n", "Client library shut down\n", "Server library shut down\n"};
+	ExpectInOrder(output, listen);
+
+	output = RunZyrHost("-dedicated +map test_room -ticks 2", &status);
+	EXPECT_EQ(status, 0) << output;
+	EXPECT_EQ(output.find("Client library"), std::string::npos) << output;
+
+	output = RunZyrHost("-clientlib " + ServerLibraryPath() + " +map test_room", &status);
+	EXPECT_NE(status, 0) << output;
+	const char *refused[] = {"is not a client library: it does not answer \"VClient013\"",
+		"Server library shut down\n"};
+	ExpectInOrder(output, refused);
+	EXPECT_EQ(output.find("Level test_room started"), std::string::npos) << output;
+}
+
 TEST(ZyrHostServer, ALoadedGameHasTheEntitiesOfItsSave)
 {
 	// The bundled map's own classes are not part of the server yet: the

@@ -126,19 +126,25 @@ bool DefinedDynamicSymbols(const std::vector<char> &file, std::vector<std::strin
 }
 } // namespace
 
-TEST(ServerLibrary, ExportsOnlyCreateInterface)
+// Both game libraries (client.so beside server.so) export CreateInterface
+// alone.
+TEST(ServerLibrary, ExportsOnlyCreateInterfaceAsTheClientLibraryDoes)
 {
-	std::string path = ServerLibraryPath();
-	std::ifstream in(path, std::ios::binary | std::ios::ate);
-	ASSERT_TRUE(in) << "cannot open " << path;
-	std::vector<char> file(static_cast<size_t>(in.tellg()));
-	in.seekg(0);
-	ASSERT_TRUE(in.read(file.data(), static_cast<std::streamsize>(file.size())));
+	const std::string serverPath = ServerLibraryPath();
+	for (const std::string &path : {serverPath, serverPath.substr(0, serverPath.rfind('/') + 1) + "client.so"})
+	{
+		SCOPED_TRACE(path);
+		std::ifstream in(path, std::ios::binary | std::ios::ate);
+		ASSERT_TRUE(in) << "cannot open " << path;
+		std::vector<char> file(static_cast<size_t>(in.tellg()));
+		in.seekg(0);
+		ASSERT_TRUE(in.read(file.data(), static_cast<std::streamsize>(file.size())));
 
-	std::vector<std::string> names;
-	std::string error;
-	ASSERT_TRUE(DefinedDynamicSymbols(file, names, error)) << error;
-	EXPECT_EQ(names, std::vector<std::string>{"CreateInterface"});
+		std::vector<std::string> names;
+		std::string error;
+		ASSERT_TRUE(DefinedDynamicSymbols(file, names, error)) << error;
+		EXPECT_EQ(names, std::vector<std::string>{"CreateInterface"});
+	}
 }
 
 TEST(ServerLibrary, StartsAgainstTheHostConnectingInOrder)

@@ -4,7 +4,7 @@
 // pool ignores case and keeps the first spelling).
 #include <gtest/gtest.h>
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 
 namespace
 {

@@ -61,10 +61,16 @@ TEST_F(CvarRegistry, RegistersOncePerNameAndFindsByKind)
 	ConVar empty("", "1", FCVAR_UNLINKED);
 	CRegistrations reg;
 
+	ConCommand clashingCommand("T_REG_gravity", nullptr, nullptr, FCVAR_UNLINKED);
+	ConVar clashingVar("t_reg_KILL", "1", FCVAR_UNLINKED);
+
 	EXPECT_TRUE(reg.Add(&var));
 	EXPECT_TRUE(reg.Add(&cmd));
-	EXPECT_FALSE(reg.Add(&clash)); // the name is taken, whatever its case
+	EXPECT_TRUE(reg.Add(&clash)); // a variable of a taken name joins the first (below)
+	EXPECT_FALSE(reg.Add(&clash));
 	EXPECT_FALSE(reg.Add(&var));
+	EXPECT_FALSE(reg.Add(&clashingCommand)); // a command never shares a name
+	EXPECT_FALSE(reg.Add(&clashingVar));
 	EXPECT_FALSE(reg.Add(&nameless));
 	EXPECT_FALSE(reg.Add(&empty));
 	EXPECT_FALSE(reg.Add(nullptr));
@@ -82,6 +88,47 @@ TEST_F(CvarRegistry, RegistersOncePerNameAndFindsByKind)
 	EXPECT_EQ(cvar->FindVar("t_reg_kill"), nullptr);
 	EXPECT_EQ(cvar->FindCommandBase("t_reg_missing"), nullptr);
 	EXPECT_EQ(cvar->FindVar(nullptr), nullptr);
+}
+
+// Both game libraries register here: a variable of a name the other library's
+// variable already has becomes that variable, and each library's unloading
+// removes only its own.
+TEST_F(CvarRegistry, ASecondVariableOfANameBecomesTheFirst)
+{
+	ConVar server("t_share_gravity", "800", FCVAR_UNLINKED | FCVAR_GAMEDLL);
+	ConVar client("T_SHARE_GRAVITY", "600", FCVAR_UNLINKED | FCVAR_CLIENTDLL);
+	ConVar other("t_share_Gravity", "1", FCVAR_UNLINKED | FCVAR_CLIENTDLL);
+	CRegistrations reg;
+	ASSERT_TRUE(reg.Add(&server));
+	ASSERT_TRUE(reg.Add(&client));
+	ASSERT_TRUE(reg.Add(&other));
+
+	EXPECT_EQ(cvar->GetCommandBaseCount(), m_nBaseCount + 1);
+	EXPECT_EQ(cvar->FindVar("t_share_gravity"), &server);
+	EXPECT_EQ(client.GetParent(), &server);
+	EXPECT_STREQ(client.GetString(), "800");
+	client.SetIntValue(400);
+	EXPECT_EQ(server.GetInt(), 400);
+	EXPECT_EQ(other.GetInt(), 400);
+
+	// The client library unloads: its variables leave, the server's stays.
+	cvar->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	EXPECT_EQ(cvar->FindVar("t_share_gravity"), &server);
+	EXPECT_EQ(cvar->GetCommandBaseCount(), m_nBaseCount + 1);
+
+	// Registered again, then the server's goes first: the first remaining
+	// variable takes the name and holds its own value again.
+	ASSERT_TRUE(reg.Add(&client));
+	ASSERT_TRUE(reg.Add(&other));
+	cvar->UnregisterConCommandsWithFlags(FCVAR_GAMEDLL);
+	EXPECT_EQ(cvar->FindVar("t_share_gravity"), &client);
+	EXPECT_EQ(client.GetParent(), &client);
+	EXPECT_EQ(other.GetParent(), &client);
+	EXPECT_STREQ(client.GetString(), "600");
+	EXPECT_EQ(cvar->GetCommandBaseCount(), m_nBaseCount + 1);
+	cvar->UnregisterConCommandBase(&other);
+	cvar->UnregisterConCommandBase(&client);
+	EXPECT_EQ(cvar->FindVar("t_share_gravity"), nullptr);
 }
 
 TEST_F(CvarRegistry, UnregisterFreesTheNameAndKeepsTheOrder)

@@ -22,7 +22,7 @@
 #include "server/core/entity/networkproperty.h"
 #include "server/core/entity/predictableid.h"
 #include "server/core/io/entityoutput.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"

@@ -17,7 +17,7 @@
 #include "engine/icollideable.h"
 #include "engine/ispatialpartition.h"
 #include "server/core/entity/ehandle.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/save/datadesc.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"

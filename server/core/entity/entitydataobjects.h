@@ -17,7 +17,7 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

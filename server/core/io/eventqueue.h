@@ -14,7 +14,7 @@
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/variant.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/save/saverestoreblockset.h"
 #include "tier0/platform.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "server/core/entity/ehandle.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"

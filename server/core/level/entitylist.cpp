@@ -2,7 +2,6 @@
 
 #include "server/core/io/entitycommands.h"
 
-#include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/checkclient.h"
@@ -20,7 +19,7 @@ namespace
 // Radius 0 in the nearest searches allows any squared distance below this.
 const float NEAREST_ANY_DISTANCE_SQUARED = 3221225472.0f;
 
-inline CBaseEntity *EntityOfEntry(const CEntityListEntry *entry)
+inline CBaseEntity *EntityOfEntry(const EntitySlot *entry)
 {
 	return static_cast<CBaseEntity *>(entry->m_pEntity);
 }
@@ -35,16 +34,8 @@ inline ServerEdict *EdictOf(const CBaseEntity *entity)
 	return entity->GetEdict();
 }
 
-// A serial number for a fresh entry from the engine's random stream, or from
-// vstdlib's (the same stream) while the engine is not connected yet.
-int DrawSerialNumber()
-{
-	int value = random_stream ? random_stream->RandomInt(0, SERIAL_NUM_MASK) : RandomInt(0, SERIAL_NUM_MASK);
-	return value & SERIAL_NUM_MASK;
-}
-
 // The entity of an entry met by a search; an empty entry is reported.
-CBaseEntity *SearchedEntity(const CEntityListEntry *entry)
+CBaseEntity *SearchedEntity(const EntitySlot *entry)
 {
 	CBaseEntity *entity = EntityOfEntry(entry);
 	if (!entity)
@@ -71,137 +62,6 @@ bool ClassMatches(CBaseEntity *entity, const char *classname)
 	return (own && own == classname) || entity->ClassnameMatches(classname);
 }
 } // namespace
-
-// ---------------------------------------------------------------------------
-// CBaseEntityList
-// ---------------------------------------------------------------------------
-
-CBaseEntityList::CBaseEntityList()
-{
-	m_ActiveList.m_pHead = m_ActiveList.m_pTail = nullptr;
-	m_FreeNonNetworkedList.m_pHead = m_FreeNonNetworkedList.m_pTail = nullptr;
-	for (int i = 0; i < NUM_ENT_ENTRIES; ++i)
-	{
-		CEntityListEntry &entry = m_Entries[i];
-		entry.m_pEntity = nullptr;
-		entry.m_SerialNumber = DrawSerialNumber();
-		entry.m_pPrev = entry.m_pNext = &entry;
-	}
-	for (int i = FIRST_NON_NETWORKED_ENTRY; i < NUM_ENT_ENTRIES; ++i)
-		LinkToTail(m_FreeNonNetworkedList, &m_Entries[i]);
-}
-
-CBaseEntityList::~CBaseEntityList()
-{
-	// The derived list is gone by now: only the base hooks run.
-	while (m_ActiveList.m_pHead)
-		RemoveEntityAtEntry(EntryIndexOf(m_ActiveList.m_pHead));
-}
-
-void CBaseEntityList::LinkToTail(CEntryList &list, CEntityListEntry *entry)
-{
-	entry->m_pPrev = list.m_pTail;
-	entry->m_pNext = nullptr;
-	if (list.m_pTail)
-		list.m_pTail->m_pNext = entry;
-	else
-		list.m_pHead = entry;
-	list.m_pTail = entry;
-}
-
-void CBaseEntityList::Unlink(CEntryList &list, CEntityListEntry *entry)
-{
-	if (entry->m_pPrev)
-		entry->m_pPrev->m_pNext = entry->m_pNext;
-	else
-		list.m_pHead = entry->m_pNext;
-	if (entry->m_pNext)
-		entry->m_pNext->m_pPrev = entry->m_pPrev;
-	else
-		list.m_pTail = entry->m_pPrev;
-	entry->m_pPrev = entry->m_pNext = entry;
-}
-
-CBaseHandle CBaseEntityList::AddNetworkableEntity(IHandleEntity *entity, int index, int forcedSerial)
-{
-	// Only the networked entries may be named; taking an occupied or a free-list
-	// entry would link it into two lists at once.
-	if (!entity || index < 0 || index >= MAX_EDICTS || m_Entries[index].m_pEntity)
-	{
-		AssertMsg(false, "CBaseEntityList::AddNetworkableEntity: bad entity or entry");
-		return CBaseHandle();
-	}
-	return AddEntityAtEntry(entity, index, forcedSerial);
-}
-
-CBaseHandle CBaseEntityList::AddNonNetworkableEntity(IHandleEntity *entity)
-{
-	if (!entity)
-	{
-		AssertMsg(false, "CBaseEntityList::AddNonNetworkableEntity: null entity");
-		return CBaseHandle();
-	}
-	CEntityListEntry *entry = m_FreeNonNetworkedList.m_pHead;
-	if (!entry)
-	{
-		// Survivable: the caller sees the invalid handle and refuses the entity.
-		Warning("CBaseEntityList::AddNonNetworkableEntity: no free slots!\n");
-		return CBaseHandle();
-	}
-	Unlink(m_FreeNonNetworkedList, entry);
-	return AddEntityAtEntry(entity, EntryIndexOf(entry), -1);
-}
-
-CBaseHandle CBaseEntityList::AddEntityAtEntry(IHandleEntity *entity, int index, int forcedSerial)
-{
-	CEntityListEntry &entry = m_Entries[index];
-	entry.m_pEntity = entity;
-	if (forcedSerial != -1)
-		entry.m_SerialNumber = forcedSerial & SERIAL_NUM_MASK;
-	LinkToTail(m_ActiveList, &entry);
-
-	CBaseHandle handle(index, entry.m_SerialNumber);
-	entity->SetEntityHandle(handle);
-	OnAddEntity(entity, handle);
-	return handle;
-}
-
-void CBaseEntityList::RemoveEntity(CBaseHandle handle)
-{
-	RemoveEntityAtEntry(handle.GetEntryIndex());
-}
-
-void CBaseEntityList::RemoveEntityAtEntry(int index)
-{
-	CEntityListEntry &entry = m_Entries[index];
-	IHandleEntity *entity = entry.m_pEntity;
-	if (!entity)
-		return;
-
-	CBaseHandle oldHandle(index, entry.m_SerialNumber);
-	entity->SetEntityHandle(CBaseHandle());
-	OnRemoveEntity(entity, oldHandle);
-
-	entry.m_pEntity = nullptr;
-	entry.m_SerialNumber = (entry.m_SerialNumber + 1) & SERIAL_NUM_MASK;
-	Unlink(m_ActiveList, &entry);
-	if (index >= MAX_EDICTS)
-		LinkToTail(m_FreeNonNetworkedList, &entry);
-}
-
-IServerNetworkable *CBaseEntityList::GetNetworkObjectOfHandle(CBaseHandle handle) const
-{
-	IHandleEntity *entity = LookupEntity(handle);
-	return entity ? static_cast<IServerUnknown *>(entity)->GetNetworkObject() : nullptr;
-}
-
-void CBaseEntityList::OnAddEntity(IHandleEntity *entity, CBaseHandle handle)
-{
-}
-
-void CBaseEntityList::OnRemoveEntity(IHandleEntity *entity, CBaseHandle handle)
-{
-}
 
 // ---------------------------------------------------------------------------
 // CGlobalEntityList: counters, listeners, delete list
@@ -235,7 +95,7 @@ void CGlobalEntityList::OnRemoveEntity(IHandleEntity *handleEntity, CBaseHandle 
 
 CBaseEntity *CGlobalEntityList::EntityAfter(const CBaseEntity *entity) const
 {
-	const CEntityListEntry *entry = SearchStart(entity);
+	const EntitySlot *entry = SearchStart(entity);
 	return entry ? EntityOfEntry(entry) : nullptr;
 }
 
@@ -243,7 +103,7 @@ bool CGlobalEntityList::IsEntityPtr(const void *pointer) const
 {
 	if (!pointer)
 		return false;
-	for (const CEntityListEntry *entry = FirstEntry(); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = FirstEntry(); entry; entry = entry->m_pNext)
 	{
 		if (entry->m_pEntity && static_cast<const void *>(EntityOfEntry(entry)) == pointer)
 			return true;
@@ -324,7 +184,7 @@ void CGlobalEntityList::Clear()
 {
 	{
 		CModelCacheLock lock;
-		for (const CEntityListEntry *entry = FirstEntry(); entry;)
+		for (const EntitySlot *entry = FirstEntry(); entry;)
 		{
 			CBaseEntity *entity = EntityOfEntry(entry);
 			if (entity && LookupEntity(entity->GetEntityHandle()) == entry->m_pEntity)
@@ -346,7 +206,7 @@ void CGlobalEntityList::Clear()
 // Searches
 // ---------------------------------------------------------------------------
 
-const CEntityListEntry *CGlobalEntityList::SearchStart(const CBaseEntity *start) const
+const EntitySlot *CGlobalEntityList::SearchStart(const CBaseEntity *start) const
 {
 	if (!start)
 		return FirstEntry();
@@ -361,7 +221,7 @@ CBaseEntity *CGlobalEntityList::FindEntityOfClass(CBaseEntity *start, const char
 {
 	if (!classname)
 		return nullptr;
-	for (const CEntityListEntry *entry = SearchStart(start); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(start); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -384,7 +244,7 @@ CBaseEntity *CGlobalEntityList::FindEntityNamed(CBaseEntity *start, const char *
 			return nullptr;
 		return ResolveSpecialName(name, searchingEntity, activator, caller);
 	}
-	for (const CEntityListEntry *entry = SearchStart(start); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(start); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -411,7 +271,7 @@ CBaseEntity *CGlobalEntityList::FindEntityByTarget(CBaseEntity *start, const cha
 {
 	if (!text)
 		return nullptr;
-	for (const CEntityListEntry *entry = SearchStart(start); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(start); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -427,7 +287,7 @@ CBaseEntity *CGlobalEntityList::FindEntityByModel(CBaseEntity *start, const char
 {
 	if (!text)
 		return nullptr;
-	for (const CEntityListEntry *entry = SearchStart(start); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(start); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -443,7 +303,7 @@ CBaseEntity *CGlobalEntityList::FindEntityByModel(CBaseEntity *start, const char
 
 CBaseEntity *CGlobalEntityList::FindEntityInSphere(CBaseEntity *start, const Vector &centre, float radius)
 {
-	for (const CEntityListEntry *entry = SearchStart(start); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(start); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -562,7 +422,7 @@ CBaseEntity *CGlobalEntityList::FindNearestFacing(const Vector &origin, const Ve
 {
 	float bestDot = threshold;
 	CBaseEntity *best = nullptr;
-	for (const CEntityListEntry *entry = SearchStart(nullptr); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(nullptr); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)
@@ -588,7 +448,7 @@ CBaseEntity *CGlobalEntityList::FindNearestFacingOfClass(const Vector &origin, c
 		return nullptr;
 	float bestDot = threshold;
 	CBaseEntity *best = nullptr;
-	for (const CEntityListEntry *entry = SearchStart(nullptr); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = SearchStart(nullptr); entry; entry = entry->m_pNext)
 	{
 		CBaseEntity *entity = SearchedEntity(entry);
 		if (!entity)

@@ -1,102 +1,19 @@
-// The server's entity list: 4096 entries of entity and serial number behind
-// every entity handle, the active list of occupied entries in the order the
-// entities were added, the free list of entries for entities without an
-// edict, the counters and listeners of the global list, the deferred delete
-// list and the searches by name, class, target, model and position.
-//
-// Entries 0..2047 belong to networked entities (entry = edict index); entry
-// 2048 is never used; entries 2049..4095 are handed out to entities without
-// an edict from the free list, oldest freed first. Serial numbers start at
-// random and count up (15 bits, wrapping) each time an entry is freed, so a
-// handle kept across a removal stops resolving.
+// The server's entity list (gEntList): the handle slots of CBaseEntityList
+// (game_shared/baseentitylist.h) with the counters and listeners of the
+// global list, the deferred delete list and the searches by name, class,
+// target, model and position.
 #pragma once
 
 #include "engine/basehandle.h"
 #include "engine/edict.h"
 #include "game/iserverentity.h"
+#include "game_shared/baseentitylist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
 class IServerNetworkable;
 class ServerEdict;
-
-// Entries below this index are networked (entry = edict index).
-#define FIRST_NON_NETWORKED_ENTRY (MAX_EDICTS + 1)
-
-// One entry of the entity table. An entry that is on no list links to itself.
-class CEntityListEntry
-{
-public:
-	IHandleEntity *m_pEntity;   // null when free
-	int32 m_SerialNumber;       // only the low 15 bits are used
-	CEntityListEntry *m_pPrev;  // links of the active or the free list
-	CEntityListEntry *m_pNext;
-};
-
-class CBaseEntityList
-{
-public:
-	CBaseEntityList();
-	virtual ~CBaseEntityList();
-
-	CBaseEntityList(const CBaseEntityList &) = delete;
-	CBaseEntityList &operator=(const CBaseEntityList &) = delete;
-
-	// Places an entity in the entry of its edict index (0..2047). A forced
-	// serial other than -1 replaces the entry's serial. Returns the entity's
-	// new handle; an index outside the networked range, an entry that is
-	// already occupied or a null entity is refused with the invalid handle.
-	CBaseHandle AddNetworkableEntity(IHandleEntity *entity, int index, int forcedSerial = -1);
-	// Places an entity in the oldest free entry for entities without an
-	// edict. When all 2047 are taken, prints
-	// "CBaseEntityList::AddNonNetworkableEntity: no free slots!" as a warning
-	// and returns the invalid handle: the entity is not in the list and its own
-	// handle is left as it was, so the caller must refuse the entity.
-	CBaseHandle AddNonNetworkableEntity(IHandleEntity *entity);
-	// Empties entry (handle & 0xFFF); the serial part is ignored.
-	void RemoveEntity(CBaseHandle handle);
-
-	// The network object of the entity a handle resolves to; null for -1 or
-	// a stale handle.
-	IServerNetworkable *GetNetworkObjectOfHandle(CBaseHandle handle) const;
-
-	// Head of the active list; follow m_pNext for the next entry.
-	const CEntityListEntry *FirstEntry() const { return m_ActiveList.m_pHead; }
-
-	// The entity a handle resolves to: the entity of entry (handle & 0xFFF)
-	// when that entry's serial equals handle >> 12, else null.
-	IHandleEntity *LookupEntity(const CBaseHandle &handle) const
-	{
-		const CEntityListEntry &entry = m_Entries[handle.GetEntryIndex()];
-		return entry.m_SerialNumber == handle.GetSerialNumber() ? entry.m_pEntity : nullptr;
-	}
-
-	// The entry of an index (0..4095).
-	const CEntityListEntry *GetEntry(int index) const { return &m_Entries[index & ENT_ENTRY_MASK]; }
-
-protected:
-	virtual void OnAddEntity(IHandleEntity *entity, CBaseHandle handle);
-	virtual void OnRemoveEntity(IHandleEntity *entity, CBaseHandle handle);
-
-	int EntryIndexOf(const CEntityListEntry *entry) const { return static_cast<int>(entry - m_Entries); }
-
-private:
-	struct CEntryList
-	{
-		CEntityListEntry *m_pHead;
-		CEntityListEntry *m_pTail;
-	};
-
-	CBaseHandle AddEntityAtEntry(IHandleEntity *entity, int index, int forcedSerial);
-	void RemoveEntityAtEntry(int index);
-	static void LinkToTail(CEntryList &list, CEntityListEntry *entry);
-	static void Unlink(CEntryList &list, CEntityListEntry *entry);
-
-	CEntityListEntry m_Entries[NUM_ENT_ENTRIES];
-	CEntryList m_ActiveList;
-	CEntryList m_FreeNonNetworkedList;
-};
 
 // Told of every entity the global list adds, spawns and deletes. Listeners are
 // called from the last registered to the first.
@@ -206,7 +123,7 @@ protected:
 
 private:
 	// The entry a search starts from: after the start entity, or the head.
-	const CEntityListEntry *SearchStart(const CBaseEntity *start) const;
+	const EntitySlot *SearchStart(const CBaseEntity *start) const;
 	// The player entity of a client index (1..max clients), or null.
 	CBaseEntity *PlayerAtClientIndex(int clientIndex) const;
 

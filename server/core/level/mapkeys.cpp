@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "server/core/io/entityoutput.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/util/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"

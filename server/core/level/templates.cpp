@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "server/core/entity/baseentity.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"

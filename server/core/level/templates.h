@@ -14,7 +14,7 @@
 // cannot hold fails the restore with a message and leaves the store empty.
 #pragma once
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 

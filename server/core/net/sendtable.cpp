@@ -1,5 +1,7 @@
 #include "server/core/net/sendtable.h"
 
+#include "game_shared/networktablenames.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -309,46 +311,22 @@ T *KeepGeneratedArray(T *records)
 	return records;
 }
 
-// A generated text, formatted into a 512-byte buffer and copied to a heap
-// string of its exact length (it lives as long as the library).
+// A generated text (AllocFormattedString's copy), kept until the library
+// unloads.
 const char *CopyGeneratedText(const char *format, ...) __attribute__((format(printf, 1, 2)));
 const char *CopyGeneratedText(const char *format, ...)
 {
-	char buffer[512];
 	va_list args;
 	va_start(args, format);
-	V_FormatToBufferV(buffer, sizeof(buffer), format, args);
+	char *copy = KeepGeneratedArray(AllocFormattedStringV(format, args));
 	va_end(args);
-	const size_t length = strlen(buffer);
-	char *copy = KeepGeneratedArray(new char[length + 1]);
-	memcpy(copy, buffer, length + 1);
 	return copy;
 }
-
-// The fixed table of element names "000" .. "255".
-struct ElementNameTable
-{
-	char names[MAX_SENDPROP_INDEXED_ELEMENTS][4];
-
-	constexpr ElementNameTable() : names{}
-	{
-		for (int i = 0; i < MAX_SENDPROP_INDEXED_ELEMENTS; ++i)
-		{
-			names[i][0] = static_cast<char>('0' + i / 100);
-			names[i][1] = static_cast<char>('0' + (i / 10) % 10);
-			names[i][2] = static_cast<char>('0' + i % 10);
-			names[i][3] = '\0';
-		}
-	}
-};
-constexpr ElementNameTable s_ElementNames;
 } // namespace
 
 const char *SendPropElementName(int index)
 {
-	if (index < 0 || index >= MAX_SENDPROP_INDEXED_ELEMENTS)
-		return nullptr;
-	return s_ElementNames.names[index];
+	return NetworkTableElementName(index);
 }
 
 SendProp MakeSendPropInteger(const char *name, int offset, int fieldSize, int bits, int flags, SendVarProxyFn proxy)
@@ -515,7 +493,7 @@ SendProp MakeSendPropIndexedTable(const char *name, int offset, int elementStrid
 	{
 		elements[i] = elementProp;
 		elements[i].m_nOffset = i * elementStride;
-		elements[i].m_pszName = s_ElementNames.names[i];
+		elements[i].m_pszName = NetworkTableElementName(i);
 		elements[i].m_pszExcludeOrParentName = parentName;
 	}
 	prop.m_pNestedTable = KeepGenerated(new SendPropTable(elements, elementCount, name));
@@ -565,7 +543,7 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 		SendProp &element = props[i + 1];
 		element = elementProp;
 		element.m_nOffset = 0;
-		element.m_pszName = s_ElementNames.names[i];
+		element.m_pszName = NetworkTableElementName(i);
 		element.m_pExtraData = info;
 		element.m_nElementStride = i;
 		if (elementIsTable)

@@ -22,7 +22,7 @@
 
 #include <cstring>
 
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 

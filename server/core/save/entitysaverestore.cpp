@@ -7,7 +7,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"

@@ -36,7 +36,7 @@
 #include "engine/ifilesystem.h"
 #include "game/saverestoretypes.h"
 #include "game_shared/matrix4x4.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/matrix3x4.h"

@@ -5,7 +5,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_systemhook.h"
 #include "server/animation/npcactivitynames.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 
 namespace
 {

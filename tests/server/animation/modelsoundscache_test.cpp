@@ -14,7 +14,7 @@
 #include "server/animation/modelsoundscache.h"
 #include "engine/studio.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/util/cachedfiledata.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"

@@ -63,14 +63,14 @@ void CEntityTestContext::RemoveEntities(const std::function<void(CBaseEntity *)>
 
 void CEntityTestContext::RemoveListedEntities()
 {
-	for (const CEntityListEntry *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
+	for (const EntitySlot *entry = gEntList.FirstEntry(); entry; entry = entry->m_pNext)
 		UTIL_RemoveEntity(static_cast<CBaseEntity *>(entry->m_pEntity));
 	RemoveEntities();
 }
 
 void CEntityTestContext::DeleteListedEntities()
 {
-	while (const CEntityListEntry *entry = gEntList.FirstEntry())
+	while (const EntitySlot *entry = gEntList.FirstEntry())
 		delete static_cast<CBaseEntity *>(entry->m_pEntity);
 	gEntList.ResetDeleteList();
 	gEntList.Clear();

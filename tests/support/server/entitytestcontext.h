@@ -31,7 +31,7 @@
 #include "engine/basehandle.h"
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/level/gamestringpool.h"
+#include "game_shared/gamestringpool.h"
 
 class CEntityTestContext
 {

@@ -18,7 +18,7 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"

@@ -11,7 +11,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/gameinterface.h"
-#include "server/core/gamesystem.h"
+#include "game_shared/gamesystem.h"
 #include "server/core/io/entitycommands.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"

@@ -1,0 +1,41 @@
+// A journal of the calls the client library makes into the parts that stand
+// in for subsystems not built yet (view, HUD, panels, effects, world, scenes,
+// input, the game's client mode): each records its name ("CHud::Init") when
+// called, so the order of start-up and shutdown can be followed and
+// checked. Only start-up, shutdown and level events record; per-frame calls
+// do not. Engine thread only.
+#pragma once
+
+#include "game_shared/gamesystem.h"
+
+// Appends a call; the text must be static.
+void CallJournal_Record(const char *call);
+int CallJournal_Count();
+// The call at a position (0 is the oldest); null outside the journal.
+const char *CallJournal_At(int index);
+// Empties the journal.
+void CallJournal_Clear();
+
+// A game system standing in for one not built yet: answers true when it
+// starts and records its start and its stop (static texts).
+class CJournaledGameSystem : public CBaseGameSystem
+{
+public:
+	CJournaledGameSystem(const char *name, const char *initCall, const char *shutdownCall)
+		: m_pName(name), m_pInitCall(initCall), m_pShutdownCall(shutdownCall)
+	{
+	}
+
+	const char *GetSystemName() override { return m_pName; }
+	bool InitSystem() override
+	{
+		CallJournal_Record(m_pInitCall);
+		return true;
+	}
+	void ShutdownSystem() override { CallJournal_Record(m_pShutdownCall); }
+
+private:
+	const char *m_pName;
+	const char *m_pInitCall;
+	const char *m_pShutdownCall;
+};

@@ -1,0 +1,313 @@
+// The client library's entry: start-up and shutdown.
+#include "client/core/hlclient.h"
+
+#include "client/core/classmap.h"
+#include "client/core/clientexports.h"
+#include "client/core/clientmode.h"
+#include "client/core/clienteffectprecache.h"
+#include "client/core/clientthinklist.h"
+#include "client/core/convaraccessor.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/receivetable.h"
+#include "client/core/toolframework.h"
+#include "client/effects/particlemgr.h"
+#include "client/game/zyrmodemanager.h"
+#include "client/hud/hud.h"
+#include "client/input/input.h"
+#include "client/menus/panelsystem.h"
+#include "client/physics/clientphysics.h"
+#include "client/scenes/soundemittersystem.h"
+#include "client/scenes/voicestatus.h"
+#include "client/view/viewrender.h"
+#include "client/world/clientworld.h"
+#include "engine/iavi.h"
+#include "engine/iclientenginetools.h"
+#include "engine/idatacache.h"
+#include "engine/idebugoverlay.h"
+#include "engine/iefx.h"
+#include "engine/iengineclient.h"
+#include "engine/ienginerandom.h"
+#include "engine/ienginesound.h"
+#include "engine/ienginetrace.h"
+#include "engine/ienginevgui.h"
+#include "engine/ifilesystem.h"
+#include "engine/igameevents.h"
+#include "engine/igameuifuncs.h"
+#include "engine/iinputsystem.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialsystemstub.h"
+#include "engine/imatsystemsurface.h"
+#include "engine/imdlcache.h"
+#include "engine/imodelinfo.h"
+#include "engine/inetworkstringtable.h"
+#include "engine/iscenefilecache.h"
+#include "engine/ishadowmgr.h"
+#include "engine/isoundemittersystem.h"
+#include "engine/ispatialpartition.h"
+#include "engine/istaticpropmgr.h"
+#include "engine/ivmodelrender.h"
+#include "engine/ivrenderview.h"
+#include "game_shared/factorylist.h"
+#include "game_shared/gamestringpool.h"
+#include "game_shared/gamesystem.h"
+#include "game_shared/usermessages.h"
+#include "tier0/icommandline.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "tier1/mathlib.h"
+#include "vstdlib/random.h"
+
+// Settings that travel to the server with the player's other settings; the
+// client itself reads neither.
+static ConVar cl_team("cl_team", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "Default team when joining a game");
+static ConVar cl_class("cl_class", "default", FCVAR_USERINFO | FCVAR_ARCHIVE, "Default class when joining a game");
+static ConVar showparticlecounts("showparticlecounts", "0", 0, "Display number of particles drawn per frame");
+
+namespace
+{
+CHLClient s_HLClient;
+
+// The most particles the particle manager keeps.
+constexpr int kMaxParticles = 2048;
+// The engine panel that parents the client's panels.
+constexpr int kClientPanel = 2;
+
+// Asks the factory for a required interface and keeps it; false when the
+// factory does not offer it.
+template <class T>
+bool Require(InterfaceFactory factory, const char *name, T *&pointer)
+{
+	pointer = static_cast<T *>(factory(name, nullptr));
+	return pointer != nullptr;
+}
+
+CClientInitializer *s_pInitializers = nullptr;
+} // namespace
+
+REGISTER_INTERFACE_OBJECT(IBaseClientDLL, s_HLClient, CLIENT_DLL_INTERFACE_VERSION);
+
+CHLClient *HLClient()
+{
+	return &s_HLClient;
+}
+
+CHLClient::CHLClient() : m_bLevelStarted(false)
+{
+}
+
+bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory physicsFactory,
+	CEngineGlobals *globals)
+{
+	if (!appSystemFactory)
+		return false;
+
+	InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
+	gpGlobals = globals;
+
+	// The foundation library's own pointers; a missing one is no failure
+	// here (the ones the client needs are checked below).
+	InterfaceFactory factories[] = {appSystemFactory};
+	ConnectCoreInterfaces(factories, 1);
+	ConnectEngineSystems(factories, 1);
+
+	if (!Require(appSystemFactory, VENGINE_CLIENT_INTERFACE_VERSION, engine) ||
+		!Require(appSystemFactory, VENGINE_HUDMODEL_INTERFACE_VERSION, modelrender) ||
+		!Require(appSystemFactory, VENGINE_EFFECTS_INTERFACE_VERSION, effects) ||
+		!Require(appSystemFactory, ENGINE_TRACE_CLIENT_INTERFACE_VERSION, enginetrace) ||
+		!Require(appSystemFactory, VENGINE_RENDERVIEW_INTERFACE_VERSION, render) ||
+		!Require(appSystemFactory, DEBUG_OVERLAY_INTERFACE_VERSION, debugoverlay) ||
+		!Require(appSystemFactory, DATACACHE_INTERFACE_VERSION, datacache) ||
+		!Require(appSystemFactory, MODELCACHE_INTERFACE_VERSION, mdlcache) ||
+		!Require(appSystemFactory, MODELINFO_CLIENT_INTERFACE_VERSION, modelinfoclient) ||
+		!Require(appSystemFactory, ENGINE_VGUI_INTERFACE_VERSION, enginevgui) ||
+		!Require(appSystemFactory, CLIENT_STRINGTABLE_INTERFACE_VERSION, networkstringtable) ||
+		!Require(appSystemFactory, SPATIAL_PARTITION_INTERFACE_VERSION, partition) ||
+		!Require(appSystemFactory, ENGINE_SHADOWMGR_INTERFACE_VERSION, shadowmgr) ||
+		!Require(appSystemFactory, STATICPROPMGR_CLIENT_INTERFACE_VERSION, staticpropmgr) ||
+		!Require(appSystemFactory, ENGINE_SOUND_CLIENT_INTERFACE_VERSION, enginesound) ||
+		!Require(appSystemFactory, FILESYSTEM_INTERFACE_VERSION, g_pFullFileSystem) ||
+		!Require(appSystemFactory, ENGINE_RANDOM_INTERFACE_VERSION, random_stream) ||
+		!Require(appSystemFactory, VENGINE_GAMEUIFUNCS_VERSION, gameuifuncs) ||
+		!Require(appSystemFactory, GAMEEVENTS_MANAGER_INTERFACE_VERSION, gameeventmanager) ||
+		!Require(appSystemFactory, SOUNDEMITTERSYSTEM_INTERFACE_VERSION, soundemitterbase))
+		return false;
+
+	if (!g_pColorCorrection)
+		return false;
+
+	if (!Require(appSystemFactory, INPUT_SYSTEM_INTERFACE_VERSION, g_pInputSystem) ||
+		!Require(appSystemFactory, AVI_INTERFACE_VERSION, avi) ||
+		!Require(appSystemFactory, SCENE_FILE_CACHE_INTERFACE_VERSION, scenefilecache))
+		return false;
+
+	FactoryList factoryList = {};
+	factoryList.engineFactory = appSystemFactory;
+	factoryList.physicsFactory = physicsFactory;
+	FactoryList_Store(factoryList);
+
+	if (!soundemitterbase->Connect(appSystemFactory))
+		return false;
+
+	ICommandLine *commandLine = CommandLine_Tier0();
+	g_bTextMode = commandLine->FindParm("-textmode") != 0;
+	g_MakingDevShots = commandLine->FindParm("-makedevshots") != 0;
+
+	// Optional.
+	materials_stub = static_cast<IMaterialSystemStub *>(appSystemFactory(MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, nullptr));
+
+	if (!g_pMaterialSystemHardwareConfig)
+		return false;
+
+	randomgaussian->AttachToStream(random_stream);
+
+	ConVar_RegisterAll(&g_ConVarAccessor);
+
+	if (!ClientInitializers_Create())
+		return false;
+
+	if (!ParticleMgr()->Init(kMaxParticles, g_pMaterialSystem))
+		return false;
+	if (!StartPanelSystem(appSystemFactory))
+		return false;
+	g_pMatSystemSurface =
+		static_cast<IMatSystemSurface *>(vgui::surface()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
+	if (!g_pMatSystemSurface)
+		return false;
+
+	GameSystems_Add(GetGameStringPool());
+	GameSystems_Add(GetSoundEmitterSystem());
+	GameSystems_Add(ToolFrameworkClientSystem());
+	GameSystems_Add(ClientLeafSystem());
+	GameSystems_Add(DetailObjectSystem());
+	GameSystems_Add(ViewportClientSystem());
+	GameSystems_Add(GetClientEffectPrecacheSystem());
+	GameSystems_Add(ClientShadowMgr());
+	GameSystems_Add(ClientThinkList());
+	GameSystems_Add(SoundscapeSystem());
+	GameSystems_Add(PerfVisualBenchmark());
+
+	modemanager->Init();
+	g_pClientMode->SetUpViewport();
+	gHUD.Init();
+	g_pClientMode->Initialize();
+
+	if (!GameSystems_InitAll())
+		return false;
+
+	g_pClientMode->EnableMode();
+
+	if (!view)
+		view = DefaultViewRender();
+	view->Initialize();
+	vieweffects->Init();
+
+	PrecacheTempEntityClasses();
+	input->InitInput();
+
+	CreateGlobalPanels();
+	ScreenFogOverlay()->LoadMaterial();
+
+	HookDeclaredUserMessages();
+
+	CreateVoiceStatus();
+	GetVoiceStatus()->Init(ClientVoiceStatusHelper(), enginevgui->GetPanel(kClientPanel));
+
+	if (!InitClientPhysics(physicsFactory))
+		return false;
+
+	CreateClientWorldEntity();
+	return true;
+}
+
+void CHLClient::ShutdownLibrary()
+{
+	DeleteClientWorldEntity();
+	DeleteVoiceStatus();
+	ClientInitializers_Destroy();
+
+	if (g_pClientMode)
+	{
+		g_pClientMode->DisableMode();
+		g_pClientMode->ShutDownMode();
+	}
+	input->ShutdownInput();
+
+	DeleteDynamicTempEntities();
+	ScreenFogOverlay()->ReleaseMaterial();
+
+	if (view)
+		view->ShutDownRenderer();
+
+	ReleasePrecachedMaterials();
+
+	GameSystems_ShutdownAll();
+
+	gHUD.Shutdown();
+	DestroyGlobalPanels();
+	ReleaseScreenPanelDefinitions();
+
+	g_pMatSystemSurface = nullptr;
+	DisconnectEngineSystems();
+	DisconnectCoreInterfaces();
+}
+
+void CHLClient::ReleasePrecachedMaterials()
+{
+	for (int i = m_CachedMaterials.Count() - 1; i >= 0; --i)
+		m_CachedMaterials[i]->DecrementReferenceCount();
+	m_CachedMaterials.RemoveAll();
+}
+
+CClientClassRecord *CHLClient::GetClientClassList()
+{
+	return g_pClientClassHead;
+}
+
+bool CHLClient::RouteUserMessage(int messageType, CBitReader &message)
+{
+	return g_pUserMessageRegistry->DispatchUserMessage(messageType, message);
+}
+
+StandardReceiveProxies *CHLClient::GetRecvProxyTable()
+{
+	return &g_StandardReceiveProxies;
+}
+
+// ---------------------------------------------------------------------------
+// The initializer list
+
+CClientInitializer::CClientInitializer(void **place, ClientInitializerCreateFn create,
+	ClientInitializerDestroyFn destroy)
+	: m_pPlace(place), m_pCreate(create), m_pDestroy(destroy), m_pNext(s_pInitializers)
+{
+	s_pInitializers = this;
+}
+
+bool ClientInitializers_Create()
+{
+	for (CClientInitializer *entry = s_pInitializers; entry; entry = entry->m_pNext)
+	{
+		void *object = entry->m_pCreate();
+		if (!entry->m_pPlace)
+			continue;
+		*entry->m_pPlace = object;
+		if (!object)
+		{
+			ClientInitializers_Destroy();
+			return false;
+		}
+	}
+	return true;
+}
+
+void ClientInitializers_Destroy()
+{
+	for (CClientInitializer *entry = s_pInitializers; entry; entry = entry->m_pNext)
+	{
+		if (!entry->m_pPlace)
+			continue;
+		if (*entry->m_pPlace)
+			entry->m_pDestroy(*entry->m_pPlace);
+		*entry->m_pPlace = nullptr;
+	}
+}

@@ -1,0 +1,127 @@
+// CHLClient: the client library's engine-facing object ("VClient013"). The
+// engine calls InitLibrary once after loading the library and
+// ShutdownLibrary once before unloading it; between them it drives the
+// client through the other operations, by slot.
+//
+// Start-up binds every engine service the client uses in a fixed order
+// (the first group through the foundation library, then the twenty the
+// client requires, then the input system, the video interface and the
+// scene-file cache; a missing required one, a missing colour-correction
+// system or a missing hardware configuration ends start-up), registers the
+// console variables, starts the particle manager and the panel system,
+// takes the drawing surface, adds the eleven game systems ("CGameStringPool"
+// first) and starts them between the client mode's initialisation and its
+// enabling, then starts the view, input, the global panels, voice and
+// client physics, and creates the client world entity. A step that fails
+// makes InitLibrary answer false at once, leaving what was set up in place
+// (the engine unloads the library). Shutdown undoes it in reverse.
+//
+// The per-frame, level and saved-game operations answer neutrally until the
+// client's entities exist; the class list, user messages, the receive
+// proxies and the sprite record size are answered now.
+#pragma once
+
+#include "game/ibaseclientdll.h"
+#include "tier1/utlvector.h"
+
+class IMaterial;
+
+class CHLClient final : public IBaseClientDLL
+{
+public:
+	CHLClient();
+
+	bool InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory physicsFactory,
+		CEngineGlobals *globals) override;
+	void ShutdownLibrary() override;
+
+	void LoadLevelBeforeEntities(const char *mapName) override {}
+	void LoadLevelAfterEntities() override {}
+	void UnloadLevel() override {}
+	// The head of the network class records.
+	CClientClassRecord *GetClientClassList() override;
+	bool ResetHudForVideoMode() override { return true; }
+	void ProcessHudInput(bool active) override {}
+	void UpdateHud(bool active) override {}
+	void ResetHud() override {}
+	void ShowHudText(const char *messageName) override {}
+	void ActivateMouse() override {}
+	void DeactivateMouse() override {}
+	void ReportMouseButtons(int bits) override {}
+	void AccumulateMouse() override {}
+	void ClearMouseState() override {}
+	bool IsButtonDown(const char *name, bool &down) override { return false; }
+	int FilterKeyEvent(int down, int keyNumber, const char *binding) override { return 1; }
+	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override {}
+	void SampleMouseBetweenCommands(float frameTime, bool active) override {}
+	bool WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand) override { return false; }
+	void EncodeUserCommand(CBitWriter *buffer, int slot) override {}
+	void DecodeUserCommand(CBitReader *buffer, int slot) override {}
+	void RenderFrame(const ClientRect &rect) override {}
+	void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) override {}
+	void StartScreenFade(ClientScreenFade *fade) override {}
+	void SetCrosshairAngles(const QAngle &angles) override {}
+	void InitSpriteModel(EngineModel *model, void *data) override {}
+	void ShutdownSpriteModel(EngineModel *model) override {}
+	// 52: the bytes of the client's sprite record.
+	int GetSpriteDataSize() override { return 52; }
+	void UpdateVoiceStatus(int entityIndex, int talking) override {}
+	void HookStringTable(const char *tableName) override {}
+	void OnFrameStage(int stage) override {}
+	// CUserMessages::DispatchUserMessage.
+	bool RouteUserMessage(int messageType, CBitReader &message) override;
+	void InitSaveData(CSaveRestoreBuffer *save) override {}
+	void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
+		FieldDesc *fields, int fieldCount) override {}
+	void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
+		FieldDesc *fields, int fieldCount) override {}
+	void PrepareSave(CSaveRestoreBuffer *save) override {}
+	void SaveBlocks(CSaveRestoreBuffer *save) override {}
+	void WriteBlockHeaders(CSaveRestoreBuffer *save) override {}
+	void ReadBlockHeaders(CSaveRestoreBuffer *save) override {}
+	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override {}
+	void NotifyEntitiesRestored() override {}
+	// The five standard receive proxies.
+	StandardReceiveProxies *GetRecvProxyTable() override;
+	void WriteSaveScreenshot(const char *fileName) override {}
+	void ShowSentenceCaption(int sentenceIndex) override {}
+	void ShowCaption(const char *token, float duration) override {}
+	bool CanRecordDemoNow(char *messageBuffer, int length) override { return true; }
+	void WriteSaveScreenshotSized(const char *fileName, int width, int height) override {}
+	void RenderViewWithFlags(const ClientViewSetup &view, int drawFlags) override {}
+	bool CopyCurrentViewSetup(ClientViewSetup &out) override { return false; }
+
+	// Gives back every precached material's reference, last first, and
+	// empties the list.
+	void ReleasePrecachedMaterials();
+	bool IsLevelStarted() const { return m_bLevelStarted; }
+
+private:
+	CUtlVector<IMaterial *> m_CachedMaterials;
+	bool m_bLevelStarted;
+};
+
+// The one client object.
+CHLClient *HLClient();
+
+// The initializer list: objects the client creates at start-up (after the
+// console variables are registered) and destroys at shutdown. Entries join
+// at load; none does in this system.
+typedef void *(*ClientInitializerCreateFn)();
+typedef void (*ClientInitializerDestroyFn)(void *object);
+class CClientInitializer
+{
+public:
+	// place may be null (nothing kept, nothing destroyed).
+	CClientInitializer(void **place, ClientInitializerCreateFn create, ClientInitializerDestroyFn destroy);
+
+	void **m_pPlace;
+	ClientInitializerCreateFn m_pCreate;
+	ClientInitializerDestroyFn m_pDestroy;
+	CClientInitializer *m_pNext;
+};
+// Creates every entry's object in list order; an entry with a place whose
+// create yields nothing destroys every kept object again and answers false.
+bool ClientInitializers_Create();
+// Destroys every kept object in list order and clears its place.
+void ClientInitializers_Destroy();

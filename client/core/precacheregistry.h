@@ -1,0 +1,25 @@
+// The precache registry: entries declared at load, each a function and a
+// name (a class to precache by name), run when the client world entity
+// precaches at level load.
+#pragma once
+
+typedef void (*PrecacheRegistryFn)(const char *name);
+
+struct PrecacheRegistryEntry
+{
+	PrecacheRegistryFn m_pFunction;
+	const char *m_pName;
+	PrecacheRegistryEntry *m_pNext;
+};
+
+// Builds an entry at the head of the list (static registrations at load).
+void PrecacheRegistry_Add(PrecacheRegistryFn function, const char *name);
+// Calls every entry's function with its name, from the head of the list.
+void PrecacheRegistry_RunAll();
+
+// A static registration.
+class CPrecacheRegistration
+{
+public:
+	CPrecacheRegistration(PrecacheRegistryFn function, const char *name) { PrecacheRegistry_Add(function, name); }
+};

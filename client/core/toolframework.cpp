@@ -1,0 +1,56 @@
+#include "client/core/toolframework.h"
+
+#include "engine/iclientenginetools.h"
+#include "game_shared/factorylist.h"
+
+bool CToolFrameworkClient::InitSystem()
+{
+	FactoryList factories;
+	FactoryList_Get(factories);
+	m_pTools = factories.engineFactory
+		? static_cast<IClientEngineTools *>(factories.engineFactory(VCLIENTENGINETOOLS_INTERFACE_VERSION, nullptr))
+		: nullptr;
+	return m_pTools != nullptr;
+}
+
+void CToolFrameworkClient::OnLevelLoadBeforeEntities()
+{
+	if (m_pTools)
+		m_pTools->LevelStartBeforeEntities();
+}
+
+void CToolFrameworkClient::OnLevelLoadAfterEntities()
+{
+	if (m_pTools)
+		m_pTools->LevelStartAfterEntities();
+}
+
+void CToolFrameworkClient::OnLevelUnloadBeforeEntities()
+{
+	if (m_pTools)
+		m_pTools->LevelEndBeforeEntities();
+}
+
+void CToolFrameworkClient::OnLevelUnloadAfterEntities()
+{
+	if (m_pTools)
+		m_pTools->LevelEndAfterEntities();
+}
+
+void CToolFrameworkClient::PreRender()
+{
+	if (m_pTools)
+		m_pTools->PreRender();
+}
+
+void CToolFrameworkClient::AfterRender()
+{
+	if (m_pTools)
+		m_pTools->PostRender();
+}
+
+CToolFrameworkClient *ToolFrameworkClientSystem()
+{
+	static CToolFrameworkClient s_ToolFramework;
+	return &s_ToolFramework;
+}

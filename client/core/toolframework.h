@@ -1,0 +1,31 @@
+// CToolFrameworkClient: the per-frame game system that forwards the client's
+// level and render events to the engine's client tool hooks
+// ("VCLIENTENGINETOOLS001"). It takes the hooks from the app-system factory
+// when the game systems start; an engine without them makes the start fail.
+#pragma once
+
+#include "game_shared/gamesystem.h"
+
+class IClientEngineTools;
+
+class CToolFrameworkClient : public CBaseGameSystemPerFrame
+{
+public:
+	const char *GetSystemName() override { return "CToolFrameworkClient"; }
+	// True only when the engine offers its tool hooks.
+	bool InitSystem() override;
+	void OnLevelLoadBeforeEntities() override;
+	void OnLevelLoadAfterEntities() override;
+	void OnLevelUnloadBeforeEntities() override;
+	void OnLevelUnloadAfterEntities() override;
+	void PreRender() override;
+	void AfterRender() override;
+
+	IClientEngineTools *GetTools() const { return m_pTools; }
+
+private:
+	IClientEngineTools *m_pTools = nullptr;
+};
+
+// The one instance (start-up adds it third).
+CToolFrameworkClient *ToolFrameworkClientSystem();

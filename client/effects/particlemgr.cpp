@@ -1,0 +1,54 @@
+#include "client/effects/particlemgr.h"
+
+bool CParticleMgr::Init(int maxParticles, IMaterialSystem *materialSystem)
+{
+	CallJournal_Record("CParticleMgr::Init");
+	m_pMaterialSystem = materialSystem;
+	return true;
+}
+
+CParticleMgr *ParticleMgr()
+{
+	static CParticleMgr s_ParticleMgr;
+	return &s_ParticleMgr;
+}
+
+CPerfVisualBenchmark::CPerfVisualBenchmark()
+	: CJournaledGameSystem("CPerfVisualBenchmark", "CPerfVisualBenchmark::InitSystem",
+		  "CPerfVisualBenchmark::ShutdownSystem")
+{
+}
+
+CPerfVisualBenchmark *PerfVisualBenchmark()
+{
+	static CPerfVisualBenchmark s_System;
+	return &s_System;
+}
+
+void PrecacheTempEntityClasses()
+{
+	CallJournal_Record("PrecacheTempEntityClasses");
+}
+
+void DeleteDynamicTempEntities()
+{
+	CallJournal_Record("DeleteDynamicTempEntities");
+}
+
+void CScreenFogOverlay::LoadMaterial()
+{
+	CallJournal_Record("CScreenFogOverlay::LoadMaterial");
+	m_Material.Acquire("particle/screenspace_fog", "ClientEffect textures");
+}
+
+void CScreenFogOverlay::ReleaseMaterial()
+{
+	CallJournal_Record("CScreenFogOverlay::ReleaseMaterial");
+	m_Material.Release();
+}
+
+CScreenFogOverlay *ScreenFogOverlay()
+{
+	static CScreenFogOverlay s_Overlay;
+	return &s_Overlay;
+}

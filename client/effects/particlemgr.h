@@ -1,0 +1,48 @@
+// The effects services the client entry starts and stops: the particle
+// manager, the visual benchmark's game system, the temp-entity classes and
+// the dynamic temp entities, and the screen-space fog overlay. They stand in
+// for the client's effects until those are built: each answers as a working
+// one does and records its calls in the call journal.
+#pragma once
+
+#include "client/core/calljournal.h"
+#include "tier1/materialref.h"
+
+class IMaterialSystem;
+
+class CParticleMgr
+{
+public:
+	// Keeps the material system; true.
+	bool Init(int maxParticles, IMaterialSystem *materialSystem);
+	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
+
+private:
+	IMaterialSystem *m_pMaterialSystem = nullptr;
+};
+CParticleMgr *ParticleMgr();
+
+class CPerfVisualBenchmark : public CJournaledGameSystem
+{
+public:
+	CPerfVisualBenchmark();
+};
+CPerfVisualBenchmark *PerfVisualBenchmark();
+
+// Every temp-entity class of the load-time list precaches.
+void PrecacheTempEntityClasses();
+// Deletes every dynamic temp entity.
+void DeleteDynamicTempEntities();
+
+// The screen-space fog overlay's material, "particle/screenspace_fog" in the
+// texture group "ClientEffect textures".
+class CScreenFogOverlay
+{
+public:
+	void LoadMaterial();
+	void ReleaseMaterial();
+
+private:
+	CMaterialRef m_Material;
+};
+CScreenFogOverlay *ScreenFogOverlay();

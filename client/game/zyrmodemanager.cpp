@@ -1,0 +1,22 @@
+#include "client/game/zyrmodemanager.h"
+
+#include "client/core/calljournal.h"
+
+namespace
+{
+CZYRModeManager s_ModeManager;
+ClientModeZYRNormal s_ClientModeNormal;
+} // namespace
+
+IVModeManager *modemanager = &s_ModeManager;
+
+void CZYRModeManager::Init()
+{
+	CallJournal_Record("CZYRModeManager::Init");
+	g_pClientMode = &s_ClientModeNormal;
+}
+
+void ClientModeZYRNormal::SetUpViewport()
+{
+	CallJournal_Record("ClientModeZYRNormal::SetUpViewport");
+}

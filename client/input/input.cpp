@@ -1,0 +1,19 @@
+#include "client/input/input.h"
+
+#include "client/core/calljournal.h"
+
+namespace
+{
+CInput s_Input;
+}
+CInput *input = &s_Input;
+
+void CInput::InitInput()
+{
+	CallJournal_Record("CInput::InitInput");
+}
+
+void CInput::ShutdownInput()
+{
+	CallJournal_Record("CInput::ShutdownInput");
+}

@@ -1,0 +1,15 @@
+// The client's input object, as the client entry starts and stops it. It
+// stands in for the input code until that is built: its start and stop are
+// recorded in the call journal.
+#pragma once
+
+class CInput
+{
+public:
+	virtual ~CInput() = default;
+	virtual void InitInput();
+	virtual void ShutdownInput();
+};
+
+// The client's input object.
+extern CInput *input;

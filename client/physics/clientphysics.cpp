@@ -1,0 +1,23 @@
+#include "client/physics/clientphysics.h"
+
+#include "engine/iphysicscollision.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
+
+IPhysics *physics = nullptr;
+IPhysicsSurfaceProps *physprops = nullptr;
+IPhysicsCollision *physcollision = nullptr;
+
+bool InitClientPhysics(InterfaceFactory physicsFactory)
+{
+	if (!physicsFactory)
+		return false;
+	physics = static_cast<IPhysics *>(physicsFactory(VPHYSICS_INTERFACE_VERSION, nullptr));
+	if (!physics)
+		return false;
+	physprops = static_cast<IPhysicsSurfaceProps *>(physicsFactory(VPHYSICS_SURFACEPROPS_INTERFACE_VERSION, nullptr));
+	if (!physprops)
+		return false;
+	physcollision = static_cast<IPhysicsCollision *>(physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
+	return physcollision != nullptr;
+}

@@ -1,0 +1,21 @@
+// The client physics environment's connection to the physics engine.
+#pragma once
+
+#include "tier1/interface.h"
+
+class IPhysics;
+class IPhysicsSurfaceProps;
+class IPhysicsCollision;
+
+// The physics engine ("VPhysics031"), its surface properties
+// ("VPhysicsSurfaceProps001") and collision models ("VPhysicsCollision007");
+// null until InitClientPhysics.
+extern IPhysics *physics;
+extern IPhysicsSurfaceProps *physprops;
+extern IPhysicsCollision *physcollision;
+
+// Asks the physics factory for the three interfaces, in that order, and
+// keeps them; false at the first one missing (client start-up then fails).
+// The engine reads the surface-property manifest the first time the surface
+// properties are asked for.
+bool InitClientPhysics(InterfaceFactory physicsFactory);

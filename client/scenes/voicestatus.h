@@ -1,0 +1,48 @@
+// The voice status: which players talk and which are blocked. What is here
+// is what the client entry and its exported voice questions use: creating,
+// initialising and deleting the status, and the blocked set of players
+// (by user id). Start-up and shutdown are recorded in the call journal.
+#pragma once
+
+#include "tier0/platform.h"
+#include "tier1/utlvector.h"
+
+struct EnginePlayerInfo;
+
+// What the voice status asks of the client.
+class IVoiceStatusHelper
+{
+public:
+	virtual ~IVoiceStatusHelper() = default;
+	// The colour of a player's name text.
+	virtual void GetPlayerTextColor(int entityIndex, int color[3]) = 0;
+	virtual void UpdateCursorState() = 0;
+	// Whether speaker labels may be shown.
+	virtual bool CanShowSpeakerLabels() = 0;
+};
+
+class CVoiceStatus
+{
+public:
+	// Keeps the helper and the parent panel.
+	void Init(IVoiceStatusHelper *helper, uintp parentPanel);
+	IVoiceStatusHelper *GetHelper() const { return m_pHelper; }
+	uintp GetParentPanel() const { return m_ParentPanel; }
+
+	bool IsPlayerBlocked(const EnginePlayerInfo &player) const;
+	// Blocks or unblocks the player of a client index (its user id, through
+	// the engine).
+	void SetPlayerBlockedState(int clientIndex, bool blocked);
+
+private:
+	IVoiceStatusHelper *m_pHelper = nullptr;
+	uintp m_ParentPanel = 0;
+	CUtlVector<int32> m_BlockedUserIDs;
+};
+
+// Creates the status when there is none.
+void CreateVoiceStatus();
+// The status, or null.
+CVoiceStatus *GetVoiceStatus();
+// Deletes the status.
+void DeleteVoiceStatus();

@@ -1,0 +1,44 @@
+#include "client/world/clientworld.h"
+
+void CreateClientWorldEntity()
+{
+	CallJournal_Record("CreateClientWorldEntity");
+}
+
+void DeleteClientWorldEntity()
+{
+	CallJournal_Record("DeleteClientWorldEntity");
+}
+
+C_SoundscapeSystem::C_SoundscapeSystem()
+	: CJournaledGameSystem("C_SoundscapeSystem", "C_SoundscapeSystem::InitSystem", "C_SoundscapeSystem::ShutdownSystem")
+{
+}
+
+C_SoundscapeSystem *SoundscapeSystem()
+{
+	static C_SoundscapeSystem s_System;
+	return &s_System;
+}
+
+void ReleaseScreenPanelDefinitions()
+{
+	CallJournal_Record("ReleaseScreenPanelDefinitions");
+}
+
+namespace
+{
+CUserMessageHookDeclaration *s_pDeclaredHooks = nullptr;
+}
+
+CUserMessageHookDeclaration::CUserMessageHookDeclaration(const char *name, UserMessageHook_t hook)
+	: m_pName(name), m_pHook(hook), m_pNext(s_pDeclaredHooks)
+{
+	s_pDeclaredHooks = this;
+}
+
+void HookDeclaredUserMessages()
+{
+	for (CUserMessageHookDeclaration *declaration = s_pDeclaredHooks; declaration; declaration = declaration->m_pNext)
+		g_pUserMessageRegistry->HookMessage(declaration->m_pName, declaration->m_pHook);
+}

@@ -1,0 +1,36 @@
+// The world services the client entry starts and stops: the client world
+// entity, the soundscape system's game system, the cached in-world panel
+// definitions and the load-time list of declared user-message hooks. They
+// stand in for the client's world entities until those are built: each
+// records its calls in the call journal.
+#pragma once
+
+#include "client/core/calljournal.h"
+#include "game_shared/usermessages.h"
+
+void CreateClientWorldEntity();
+void DeleteClientWorldEntity();
+
+class C_SoundscapeSystem : public CJournaledGameSystem
+{
+public:
+	C_SoundscapeSystem();
+};
+C_SoundscapeSystem *SoundscapeSystem();
+
+// Releases the cached in-world panel definitions.
+void ReleaseScreenPanelDefinitions();
+
+// A user-message hook declared at load: (name, hook) joins the list.
+class CUserMessageHookDeclaration
+{
+public:
+	CUserMessageHookDeclaration(const char *name, UserMessageHook_t hook);
+
+	const char *m_pName;
+	UserMessageHook_t m_pHook;
+	CUserMessageHookDeclaration *m_pNext;
+};
+// Hooks every declared pair through the library's user-message registry.
+// No hook is declared in this system: the list is empty.
+void HookDeclaredUserMessages();

@@ -1,0 +1,133 @@
+// The engine services the host hands to the client library beside the ones
+// it shares with the server (console, file system, traces, partition, string
+// tables, sounds, model cache, game events, random stream, debug overlay,
+// panel hooks, scene-file cache, sound emitter). Each implements the
+// operations its interface declares today; those whose interfaces declare
+// none yet are plain objects the client can connect to. The client tool
+// hooks keep a record of the events the client told them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/iavi.h"
+#include "engine/iclientenginetools.h"
+#include "engine/icolorcorrection.h"
+#include "engine/iefx.h"
+#include "engine/iengineclient.h"
+#include "engine/igameuifuncs.h"
+#include "engine/iinputsystem.h"
+#include "engine/imaterialsystem.h"
+#include "engine/imaterialsystemhardwareconfig.h"
+#include "engine/imaterialsystemstub.h"
+#include "engine/imodelinfo.h"
+#include "engine/ishadowmgr.h"
+#include "engine/istaticpropmgr.h"
+#include "engine/ivmodelrender.h"
+#include "engine/ivrenderview.h"
+#include "host/hostapi.h"
+
+class CHostClients;
+
+// Player information from the host's clients: the name and user id of a
+// connected client.
+class HOST_API CHostEngineClient final : public IEngineClient
+{
+public:
+	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
+
+private:
+	const CHostClients *m_pClients = nullptr;
+};
+
+class HOST_API CHostModelRender final : public IVModelRender
+{
+};
+
+class HOST_API CHostEffects final : public IVEfx
+{
+};
+
+class HOST_API CHostRenderView final : public IVRenderView
+{
+};
+
+class HOST_API CHostModelInfoClient final : public IModelInfoClient
+{
+};
+
+class HOST_API CHostShadowMgr final : public IShadowMgr
+{
+};
+
+class HOST_API CHostStaticPropMgrClient final : public IStaticPropMgrClient
+{
+};
+
+class HOST_API CHostGameUIFuncs final : public IGameUIFuncs
+{
+};
+
+class HOST_API CHostAvi final : public IAvi
+{
+};
+
+class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub
+{
+};
+
+class HOST_API CHostInputSystem final : public IInputSystem
+{
+};
+
+class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
+{
+};
+
+class HOST_API CHostColorCorrectionSystem final : public IColorCorrectionSystem
+{
+};
+
+// The material system until the host renders: no material or texture is
+// known (finds answer null), and nothing is created.
+class HOST_API CHostMaterialSystem final : public IMaterialSystem
+{
+public:
+	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain,
+		const char *complainPrefix) override
+	{
+		return nullptr;
+	}
+	IMaterial *CreateMaterial(const char *name, KeyValues *keyValues) override { return nullptr; }
+	ITexture *FindTexture(const char *name, const char *textureGroup, bool complain) override { return nullptr; }
+	ITexture *CreateProceduralTexture(const char *name, const char *textureGroup, int width, int height,
+		int imageFormat, int textureFlags) override
+	{
+		return nullptr;
+	}
+	ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
+		uint32 textureFlags, bool flag) override
+	{
+		return nullptr;
+	}
+};
+
+// The client's tool hooks: each event the client reports is kept by name
+// ("LevelStartBeforeEntities", ...), in order.
+class HOST_API CHostClientEngineTools final : public IClientEngineTools
+{
+public:
+	void LevelStartBeforeEntities() override { m_Events.push_back("LevelStartBeforeEntities"); }
+	void LevelStartAfterEntities() override { m_Events.push_back("LevelStartAfterEntities"); }
+	void LevelEndBeforeEntities() override { m_Events.push_back("LevelEndBeforeEntities"); }
+	void LevelEndAfterEntities() override { m_Events.push_back("LevelEndAfterEntities"); }
+	void PreRender() override { m_Events.push_back("PreRender"); }
+	void PostRender() override { m_Events.push_back("PostRender"); }
+
+	const std::vector<std::string> &GetEvents() const { return m_Events; }
+	void ClearEvents() { m_Events.clear(); }
+
+private:
+	std::vector<std::string> m_Events;
+};

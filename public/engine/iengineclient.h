@@ -1,0 +1,24 @@
+// The engine's services to the client library ("VEngineClient012").
+#pragma once
+
+#include "tier0/platform.h"
+
+#define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
+
+// What the engine tells the client about a connected player.
+struct EnginePlayerInfo
+{
+	char m_szName[32];   // terminated
+	int32 m_nUserID;     // the server's user id
+};
+
+class IEngineClient
+{
+public:
+	// The player of a client index (1 .. maximum clients); false when the
+	// slot holds no player.
+	virtual bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) = 0;
+
+protected:
+	~IEngineClient() = default;
+};

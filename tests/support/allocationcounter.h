@@ -1,0 +1,39 @@
+// Counts the allocations made through the engine allocator (g_pMemAlloc)
+// while it lives: it stands in front of the allocator and hands every call
+// on. Containers and the game libraries allocate through g_pMemAlloc, so a
+// count of 0 over a call shows the call allocated nothing.
+#pragma once
+
+#include "tier0/memalloc.h"
+
+class CAllocationCounter final : public IMemAlloc
+{
+public:
+	CAllocationCounter() : m_pInner(g_pMemAlloc) { g_pMemAlloc = this; }
+	~CAllocationCounter() { g_pMemAlloc = m_pInner; }
+	CAllocationCounter(const CAllocationCounter &) = delete;
+	CAllocationCounter &operator=(const CAllocationCounter &) = delete;
+
+	void *Alloc(size_t size) override
+	{
+		++m_nAllocations;
+		return m_pInner->Alloc(size);
+	}
+	void *Realloc(void *mem, size_t size) override
+	{
+		++m_nAllocations;
+		return m_pInner->Realloc(mem, size);
+	}
+	void Free(void *mem) override { m_pInner->Free(mem); }
+	size_t GetSize(void *mem) override { return m_pInner->GetSize(mem); }
+	int64 LiveBlocks() const override { return m_pInner->LiveBlocks(); }
+	int64 LiveBytes() const override { return m_pInner->LiveBytes(); }
+
+	// Allocations and reallocations since construction (or the last reset).
+	int Count() const { return m_nAllocations; }
+	void Reset() { m_nAllocations = 0; }
+
+private:
+	IMemAlloc *m_pInner;
+	int m_nAllocations = 0;
+};
