@@ -12,7 +12,7 @@
 
 namespace
 {
-const CPhysicsSurfaceProps::SurfaceProp BUILT_IN_DEFAULT = {"default", 2000.0f, 0.0f, 0.8f, 0.25f, 0};
+const CPhysicsSurfaceProps::SurfaceProp BUILT_IN_DEFAULT = {"default", 2000.0f, 0.0f, 0.8f, 0.25f, 0, {}};
 
 // A decimal number and nothing else (blanks around it allowed), finite.
 bool ReadDecimal(const char *text, float *out)
@@ -106,11 +106,24 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 				ReadValue(fileName, name, key, &prop.m_flFriction, false);
 			else if (!strcasecmp(keyName, "elasticity"))
 				ReadValue(fileName, name, key, &prop.m_flElasticity, false);
+			else if (!strcasecmp(keyName, "jumpfactor"))
+				ReadValue(fileName, name, key, &prop.m_Game.m_flJumpFactor, false);
+			else if (!strcasecmp(keyName, "maxspeedfactor"))
+				ReadValue(fileName, name, key, &prop.m_Game.m_flMaxSpeedFactor, false);
+			else if (!strcasecmp(keyName, "climbable"))
+				prop.m_Game.m_bClimbable = key->ReadInt(nullptr, 0) != 0;
+			else if (!strcasecmp(keyName, "stepleft"))
+				prop.m_Game.m_nStepLeft = SoundIndex(key->ReadString(nullptr, ""));
+			else if (!strcasecmp(keyName, "stepright"))
+				prop.m_Game.m_nStepRight = SoundIndex(key->ReadString(nullptr, ""));
 			else if (!strcasecmp(keyName, "gamematerial"))
 			{
 				const char *text = key->ReadString(nullptr, "");
 				if (text && text[0] > ' ' && text[0] < 0x7F && text[1] == '\0')
+				{
 					prop.m_nGameMaterial = text[0];
+					prop.m_Game.m_chMaterial = static_cast<uint8>(text[0]);
+				}
 				else
 					Warning("%s: surface property \"%s\" has a bad game material \"%.32s\"\n", fileName, name,
 						text ? text : "");
@@ -215,4 +228,32 @@ int CPhysicsSurfaceProps::GetGameMaterial(int index) const
 {
 	const SurfaceProp *prop = GetProp(index);
 	return prop ? prop->m_nGameMaterial : 0;
+}
+
+const SurfaceGameProps *CPhysicsSurfaceProps::GetSurfaceGameProps(int index) const
+{
+	const SurfaceProp *prop = GetProp(index);
+	return prop ? &prop->m_Game : nullptr;
+}
+
+const char *CPhysicsSurfaceProps::GetSoundName(int index) const
+{
+	if (index <= 0 || index >= static_cast<int>(m_SoundNames.size()))
+		return nullptr;
+	return m_SoundNames[static_cast<size_t>(index)].c_str();
+}
+
+uint16 CPhysicsSurfaceProps::SoundIndex(const char *name)
+{
+	if (!name || !name[0])
+		return 0;
+	for (size_t i = 1; i < m_SoundNames.size(); ++i)
+	{
+		if (!strcasecmp(m_SoundNames[i].c_str(), name))
+			return static_cast<uint16>(i);
+	}
+	if (m_SoundNames.size() >= 0xFFFF)
+		return 0;
+	m_SoundNames.emplace_back(name);
+	return static_cast<uint16>(m_SoundNames.size() - 1);
 }

@@ -10,10 +10,16 @@
 //         "friction"    "0.8"      // 0 or more
 //         "elasticity"  "0.2"      // 0 or more
 //         "gamematerial" "C"       // the game's material letter ('Y' glass...)
+//         "jumpfactor"  "1"        // scale of a player's jump speed, 0 or more
+//         "maxspeedfactor" "1"     // scale of a player's maximum speed, 0 or more
+//         "climbable"   "1"        // players climb it like a ladder (non-zero)
+//         "stepleft"    "Concrete.StepLeft"   // footstep sound names
+//         "stepright"   "Concrete.StepRight"
 //     }
 // A value that is missing (or is not a sound decimal number in its range,
 // which is reported) comes from "default" when that is already defined, else
-// from the built-in defaults (2000, 0, 0.8, 0.25, no material). A game
+// from the built-in defaults (2000, 0, 0.8, 0.25, no material, factors 1, not
+// climbable, no step sounds). A game
 // material is one printable character; anything else is reported and left
 // out. Other keys are ignored. A
 // name already defined keeps its first definition.
@@ -49,6 +55,7 @@ public:
 		float m_flFriction;
 		float m_flElasticity;
 		int m_nGameMaterial;      // a character code; 0 for none
+		SurfaceGameProps m_Game;  // jump and speed factors, climbable flag, step sounds
 	};
 
 	// Reads the manifest and every file it lists from the path id "GAME".
@@ -56,7 +63,11 @@ public:
 	// that cannot be read or a key other than "file" is reported and skipped.
 	bool LoadManifest(IFileSystem *fileSystem, const char *manifestPath = MANIFEST_PATH);
 	// Forgets every property.
-	void Clear() { m_Props.clear(); }
+	void Clear()
+	{
+		m_Props.clear();
+		m_SoundNames.assign(1, std::string());
+	}
 	const SurfaceProp *GetProp(int index) const;
 
 	int ParseSurfaceData(const char *fileName, const char *text) override;
@@ -66,9 +77,16 @@ public:
 	void GetPhysicsProperties(int index, float *density, float *thickness, float *friction,
 		float *elasticity) const override;
 	int GetGameMaterial(int index) const override;
+	const SurfaceGameProps *GetSurfaceGameProps(int index) const override;
+	const char *GetSoundName(int index) const override;
 
 private:
 	bool LoadFile(IFileSystem *fileSystem, const char *fileName, const char *manifestPath);
 
+	// The step-sound index of a name (added when new; 0 for an empty name).
+	uint16 SoundIndex(const char *name);
+
 	std::vector<SurfaceProp> m_Props;
+	// Step-sound names; index 0 stands for none.
+	std::vector<std::string> m_SoundNames{std::string()};
 };
