@@ -496,3 +496,32 @@ TEST_F(MovementTest, ATouchedEntityIsRecordedOnce)
 	helper->SetHostPlayer(nullptr);
 	EXPECT_EQ(static_cast<CMoveHelperServer *>(helper)->TouchCount(), 0);
 }
+
+TEST_F(MovementTest, ExtremeMovesAndEveryButtonKeepThePlayerWithinItsLimits)
+{
+	struct Case
+	{
+		float forward, side;
+		int buttons;
+	} cases[] = {{-32768.0f, 0.0f, 0}, {32767.0f, 32767.0f, 0}, {32767.0f, -32768.0f, 0}};
+	for (const Case &c : cases)
+	{
+		Place(Vector(-500, 0, 1));
+		for (int i = 0; i < 40; ++i)
+			Run(c.forward, c.buttons, QAngle(0, 0, 0), c.side);
+		EXPECT_LE(LengthXY(Velocity()), 320.0f + 1e-2f) << c.forward << " " << c.side;
+	}
+	for (int bit = 0; bit < 32; ++bit)
+	{
+		SCOPED_TRACE(bit);
+		Place(Vector(-500, 0, 1));
+		m_pPlayer->StoreMoveType(MOVETYPE_WALK);
+		for (int i = 0; i < 3; ++i)
+			Run(100.0f, static_cast<int>(1u << bit));
+		const Vector origin = Origin();
+		EXPECT_TRUE(std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z));
+		EXPECT_EQ(m_pPlayer->m_nButtons, static_cast<int>(1u << bit));
+		EXPECT_EQ(m_pPlayer->m_afButtonPressed, 0) << "pressed only on the first command";
+		EXPECT_LE(LengthXY(Velocity()), 320.0f + 1e-2f);
+	}
+}
