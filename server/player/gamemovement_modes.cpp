@@ -15,7 +15,6 @@
 namespace
 {
 const int kContentsSolid = 0x1;
-const int kContentsWater = 0x20;
 const int kContentsLadder = 0x20000000;
 // Game flag of a physics object a player holds.
 const uint16 kPhysicsHeldByPlayer = 4;

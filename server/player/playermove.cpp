@@ -24,7 +24,7 @@ CMoveRecord s_MoveRecord;
 // and "sv_noclipduringpause" on.
 bool NoclipDuringPause(CBasePlayer *player)
 {
-	if (player->m_MoveType != MOVETYPE_NOCLIP || !g_pSvCheats || !g_pSvCheats->GetInt() != 0)
+	if (player->m_MoveType != MOVETYPE_NOCLIP || !g_pSvCheats || g_pSvCheats->GetInt() == 0)
 		return false;
 	ConVar *var = g_pCVar ? g_pCVar->FindVar("sv_noclipduringpause") : nullptr;
 	return var && var->GetInt() != 0;
