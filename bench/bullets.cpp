@@ -26,7 +26,8 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/effectservices.h"
+#include "server/effects/effectdispatch.h"
+#include "server/effects/tempentssystem.h"
 #include "server/game/ammodef.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -49,14 +50,14 @@ public:
 };
 
 // Counts the effects it is asked to send.
-class CCountingTempEnts final : public ITempEntsSystem
+class CCountingTempEnts final : public CTempEntsSystem
 {
 public:
-	void SendDispatchEffect(IRecipientFilter &, float, const Vector &, const char *, const CEffectParams &) override
+	void DispatchEffect(IRecipientFilter &, float, const Vector &, const char *, const CEffectParams &) override
 	{
 		++s_nEffects;
 	}
-	void SendEntityDecal(IRecipientFilter &, float, const Vector &, const Vector &, int, int, int) override {}
+	void Decal(IRecipientFilter &, float, const Vector *, const Vector *, int, int, int) override {}
 };
 
 // The level: a floor, 399 pillars 16 x 16 x 160 on a grid (21 x 19, every
@@ -91,7 +92,8 @@ void BM_BulletVolley(benchmark::State &state)
 	globals.m_nMaxClients = 1;
 	globals.m_flIntervalPerTick = 0.015f;
 	CCountingTempEnts tempEnts;
-	te = &tempEnts;
+	ITempEntsSystem *savedTempEnts = g_pTempEnts;
+	g_pTempEnts = &tempEnts;
 
 	ReserveEdictForNextEntity(engine.CreateEdict(0));
 	CBaseEntity *world = new CBaseEntity();
@@ -184,7 +186,7 @@ void BM_BulletVolley(benchmark::State &state)
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 	}
-	te = nullptr;
+	g_pTempEnts = savedTempEnts;
 }
 BENCHMARK(BM_BulletVolley)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace

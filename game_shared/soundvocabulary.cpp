@@ -68,12 +68,15 @@ int TextToSoundLevel(const char *text)
 	}
 	if (!V_CompareNoCaseN(text, kSoundLevelPrefix, kSoundLevelPrefixLength))
 	{
-		// Leading digits only: "77dB" reads 77. At most ten digits are read,
-		// so a long run of digits cannot overflow.
+		// Leading digits only: "77dB" reads 77. Digits past the highest
+		// level only keep the value out of range, so a long run of digits
+		// cannot overflow.
 		int value = 0;
-		const char *digit = text + kSoundLevelPrefixLength;
-		for (int count = 0; isdigit(static_cast<unsigned char>(*digit)) && count < 10; ++digit, ++count)
-			value = value * 10 + (*digit - '0');
+		for (const char *digit = text + kSoundLevelPrefixLength; isdigit(static_cast<unsigned char>(*digit)); ++digit)
+		{
+			if (value < kHighestNumberedLevel)
+				value = value * 10 + (*digit - '0');
+		}
 		if (value > kLowestNumberedLevel && value < kHighestNumberedLevel)
 			return value;
 	}

@@ -46,6 +46,11 @@ NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
 		SetDeveloperLevel(developer->GetInt());
 }
 
+const CCommandArgs *JournalCommandArgs()
+{
+	return s_pActiveHost ? &s_pActiveHost->GetConsole().CurrentArgs() : nullptr;
+}
+
 // Loads a game library (dlopen RTLD_NOW | RTLD_LOCAL through tier0) and asks
 // its CreateInterface for its entry interface; reports and unloads it again
 // when either fails. On success the module and factory are stored.
@@ -113,6 +118,16 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineServer.SetPartition(&m_SpatialPartition);
 
 	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
+	m_Journal.SetClock(&m_Globals.m_nTickCount);
+	m_SoundEmitter.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetJournal(&m_Journal);
+	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
+	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
+	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());
+	m_EngineServer.SetJournal(&m_Journal);
+	m_EngineServer.SetFileSystem(&m_FileSystem);
+	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, JournalCommandArgs);
 
 	// The client's globals block: its own copy, marked as the client's.
 	m_ClientGlobals = m_Globals;
@@ -136,6 +151,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
 	CHostClients::RegisterCommands(false);
+	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
 }

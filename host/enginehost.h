@@ -123,6 +123,8 @@
 #include "host/hostconsole.h"
 #include "host/hostfilesystem.h"
 #include "host/hostservices.h"
+#include "host/hostsound.h"
+#include "host/journal.h"
 #include "host/physics.h"
 #include "host/physicscollision.h"
 #include "host/physicssurfaceprops.h"
@@ -248,6 +250,10 @@ public:
 	CEngineServer &GetEngineServer() { return m_EngineServer; }
 	CHostModelCache &GetModelCache() { return m_ModelCache; }
 	CHostSoundEmitter &GetSoundEmitter() { return m_SoundEmitter; }
+	CHostEngineSound &GetEngineSound() { return m_EngineSound; }
+	// What reached the clients (host/journal.h, host/JOURNAL.md); a new
+	// level starts an empty journal.
+	CHostJournal &GetJournal() { return m_Journal; }
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
@@ -330,6 +336,7 @@ private:
 	CHostEngineVGui m_EngineVGui;
 	CHostServerEngineTools m_ServerEngineTools;
 	CHostDebugOverlay m_DebugOverlay;
+	CHostJournal m_Journal;
 	CPhysics m_Physics;
 	CPhysicsCollision m_PhysicsCollision;
 	CPhysicsSurfaceProps m_SurfaceProps;

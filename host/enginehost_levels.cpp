@@ -428,6 +428,8 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 	// Every entity went with the old level: the edicts start afresh.
 	m_EngineServer.ResetEdicts();
 	m_DebugOverlay.Clear();
+	m_Journal.Clear();
+	m_EngineServer.ResetLevelEffects();
 	m_MapName = mapName;
 	m_Globals.m_pszMapName = m_MapName.c_str();
 	m_StartSpot = landmarkName ? landmarkName : "";

@@ -3,6 +3,7 @@
 // each ended message so that its bits can be read back.
 #include "engine/irecipientfilter.h"
 #include "host/engineserver.h"
+#include "host/journal.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -75,6 +76,21 @@ void CEngineServer::MessageEnd()
 	// Bits past the payload's end may be left from an earlier message.
 	if (bits % 8)
 		m_OpenMessage.data.back() &= static_cast<uint8>((1u << (bits % 8)) - 1);
+	if (m_pJournal && !m_OpenMessage.entityMessage)
+	{
+		static const char kHex[] = "0123456789abcdef";
+		std::string hex;
+		for (uint8 byte : m_OpenMessage.data)
+		{
+			hex += kHex[byte >> 4];
+			hex += kHex[byte & 15];
+		}
+		m_pJournal->Add("usermsg", m_OpenMessage.recipients)
+			.Set("type", m_OpenMessage.type)
+			.Set("reliable", m_OpenMessage.reliable ? 1 : 0)
+			.Set("bits", bits)
+			.Set("data", hex);
+	}
 	m_SentMessages.push_back(std::move(m_OpenMessage));
 	m_OpenMessage = SentMessage{};
 	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))

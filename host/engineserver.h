@@ -46,9 +46,12 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
 #include "host/hostapi.h"
+#include "host/sentences.h"
 #include "tier1/bitbuf.h"
 
 class CHostConsole;
+class CHostJournal;
+class IFileSystem;
 class CHostClients;
 class CCommandArgs;
 class IServerGameClients;
@@ -102,6 +105,10 @@ public:
 	// that files the entities (null: none, nothing is touched) and the
 	// server's entity interface (null: no server, nothing is told).
 	void SetPartition(ISpatialPartition *partition) { m_pPartition = partition; }
+	// Where sent sounds, temp entities, messages, light styles and decals
+	// are noted (null: nowhere), and where the sentence file is read from.
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	void SetServerGameEnts(IServerGameEnts *ents) { m_pServerGameEnts = ents; }
 
 	// Frees every edict, zeroes the change references and starts the change
@@ -213,6 +220,35 @@ public:
 	int PrecacheDecal(const char *name, bool preload) override;
 	bool IsDecalPrecached(const char *name) override;
 	void SetKnownDecals(const std::vector<std::string> &names) { m_KnownDecals = names; }
+	// What reaches the clients (engineeffects.cpp). Sentences come from the
+	// store (host/sentences.h), read from the file on the first request
+	// (a larger file than MAX_SENTENCE_FILE is refused); picks use the
+	// engine's random stream. Ambient sounds (journal kind "sound", event
+	// "ambient"), light styles (kind "lightstyle"; styles 0 .. MAX_LIGHTSTYLES
+	// - 1, texts of 'a' .. 'z' up to MAX_LIGHTSTYLE_LENGTH letters, others
+	// refused with a warning), static decals (kind "decal") and temp
+	// entities (kind "te": encoded through their send table during the call,
+	// host/tempentcodec.h, and decoded into the entry) are noted in the
+	// journal, as are ended user messages (kind "usermsg").
+	static constexpr int MAX_LIGHTSTYLES = 64;
+	static constexpr size_t MAX_LIGHTSTYLE_LENGTH = 64;
+	static constexpr unsigned int MAX_SENTENCE_FILE = 1024 * 1024;
+	static constexpr int MAX_TEMP_ENTITY_BYTES = 2048;
+	void PrecacheSentenceFile(const char *fileName) override;
+	int SentenceIndexFromName(const char *name) override;
+	int SentenceGroupIndexFromName(const char *groupName) override;
+	int SentenceGroupPick(int groupIndex, char *name, int size) override;
+	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
+	void EmitAmbientSound(int entityIndex, const Vector &origin, const char *sample, float volume, int soundLevel,
+		int flags, int pitch, float delay) override;
+	void LightStyle(int style, const char *text) override;
+	void StaticDecal(const Vector &origin, int decalIndex, int entityIndex, int modelIndex, bool lowPriority) override;
+	void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender, const SendPropTable *sendTable,
+		int classID) override;
+	CHostSentences &GetSentences() { return m_Sentences; }
+	// A light style's text ("" when unset or out of range); a new level clears them.
+	const char *GetLightStyle(int style) const;
+	void ResetLevelEffects();
 	// Touches (enginetouch.cpp). A solid that moved meets the triggers (list
 	// PARTITION_ENGINE_TRIGGER_EDICTS) whose bounds its trigger box, swept
 	// from its previous origin when one is given, overlaps; a trigger that
@@ -294,6 +330,10 @@ private:
 	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index
 	std::deque<TerrainMod> m_TerrainMods;
 	std::vector<std::string> m_KnownDecals;
+	CHostJournal *m_pJournal = nullptr;
+	IFileSystem *m_pFileSystem = nullptr;
+	CHostSentences m_Sentences;
+	std::string m_LightStyles[MAX_LIGHTSTYLES];
 	std::vector<std::string> m_PrecachedDecals;
 
 	// Touches (enginetouch.cpp): the pairs found by each running check, one

@@ -30,6 +30,7 @@ void CHostModelInfo::ResetPrecache()
 	for (EngineModel *model : m_Precached)
 		delete model;
 	m_Precached.clear();
+	m_nFirstPrecached = 0;
 	if (m_StudioModels.Count() > 0)
 	{
 		m_StudioModels.Clear();
@@ -45,7 +46,9 @@ int CHostModelInfo::PrecacheModel(const char *name)
 	const int existing = GetModelIndex(name);
 	if (existing >= 0)
 		return existing;
-	if (FIRST_PRECACHED_MODEL + static_cast<int>(m_Precached.size()) > MAX_MODEL_INDEX)
+	if (m_Precached.empty())
+		m_nFirstPrecached = FirstPrecachedIndex();
+	if (m_nFirstPrecached + static_cast<int>(m_Precached.size()) > MAX_MODEL_INDEX)
 	{
 		Warning("Model precache table is full: %s\n", name);
 		return -1;
@@ -72,14 +75,22 @@ int CHostModelInfo::PrecacheModel(const char *name)
 		}
 	}
 	m_Precached.push_back(model);
-	return FIRST_PRECACHED_MODEL + static_cast<int>(m_Precached.size()) - 1;
+	return m_nFirstPrecached + static_cast<int>(m_Precached.size()) - 1;
+}
+
+int CHostModelInfo::FirstPrecachedIndex() const
+{
+	if (m_nFirstPrecached > 0)
+		return m_nFirstPrecached;
+	// Brush model n is index n + 1; the world's table ends at its limit.
+	return (m_pWorld ? m_pWorld->GetBrushModelLimit() : 0) + 1;
 }
 
 const EngineModel *CHostModelInfo::GetModel(int modelIndex)
 {
-	if (modelIndex >= FIRST_PRECACHED_MODEL)
+	if (!m_Precached.empty() && modelIndex >= m_nFirstPrecached)
 	{
-		const size_t slot = static_cast<size_t>(modelIndex - FIRST_PRECACHED_MODEL);
+		const size_t slot = static_cast<size_t>(modelIndex - m_nFirstPrecached);
 		return slot < m_Precached.size() ? m_Precached[slot] : nullptr;
 	}
 	return m_pWorld ? m_pWorld->GetModelByIndex(modelIndex) : nullptr;
@@ -95,7 +106,7 @@ int CHostModelInfo::GetModelIndex(const char *name)
 	for (size_t i = 0; i < m_Precached.size(); ++i)
 	{
 		if (strcasecmp(m_Precached[i]->m_Name.c_str(), name) == 0)
-			return FIRST_PRECACHED_MODEL + static_cast<int>(i);
+			return m_nFirstPrecached + static_cast<int>(i);
 	}
 	return -1;
 }
@@ -143,39 +154,6 @@ bool CHostModelCache::SetAsyncLoad(int kind, bool enabled)
 	const bool previous = m_bAsyncLoad[kind];
 	m_bAsyncLoad[kind] = enabled;
 	return previous;
-}
-
-bool CHostEngineSound::PrecacheSound(const char *wave, bool preload)
-{
-	if (!wave || !wave[0])
-		return false;
-	if (IsSoundPrecached(wave))
-		return true;
-	if (static_cast<int>(m_Precached.size()) >= MAX_PRECACHED_SOUNDS)
-	{
-		Warning("Sound precache table is full: %s\n", wave);
-		return false;
-	}
-	m_Precached.emplace_back(wave);
-	return true;
-}
-
-bool CHostEngineSound::IsSoundPrecached(const char *wave)
-{
-	if (!wave)
-		return false;
-	for (const std::string &name : m_Precached)
-	{
-		if (strcasecmp(name.c_str(), wave) == 0)
-			return true;
-	}
-	return false;
-}
-
-bool CHostSoundEmitter::Connect(InterfaceFactory factory)
-{
-	m_Factory = factory;
-	return factory != nullptr;
 }
 
 void CHostUploadGameStats::InitConnection()

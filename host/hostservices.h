@@ -10,14 +10,12 @@
 #include <vector>
 
 #include "engine/idatacache.h"
-#include "engine/ienginesound.h"
 #include "engine/ienginevgui.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "engine/iscenefilecache.h"
 #include "engine/iserverenginetools.h"
 #include "engine/iserverplugin.h"
-#include "engine/isoundemittersystem.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/iuploadgamestats.h"
 #include "engine/ivoiceserver.h"
@@ -30,21 +28,6 @@ class HOST_API CHostVoiceServer final : public IVoiceServer
 
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
 {
-};
-
-// Wave precache table (names compared ignoring case); emptied by
-// ResetPrecache when a map ends.
-class HOST_API CHostEngineSound final : public IEngineSound
-{
-public:
-	static constexpr int MAX_PRECACHED_SOUNDS = 8192;
-
-	bool PrecacheSound(const char *wave, bool preload) override;
-	bool IsSoundPrecached(const char *wave) override;
-	void ResetPrecache() { m_Precached.clear(); }
-
-private:
-	std::vector<std::string> m_Precached;
 };
 
 class HOST_API CHostDataCache final : public IDataCache
@@ -72,8 +55,11 @@ class CHostModelCache;
 
 // Model table (server side): the loaded world's brush models (index 1 the
 // world, n + 1 the brush model "*n"), then the other precached model paths
-// from FIRST_PRECACHED_MODEL up to MAX_MODEL_INDEX (indices travel in 11
-// bits). A precached path's record has the type its extension gives (".mdl"
+// right after the world's last brush model, up to MAX_MODEL_INDEX: indices
+// travel as signed 11-bit values, so 1023 is the largest a client can
+// receive. The first precached index is fixed by the first precache of a
+// level and kept until ResetPrecache, so indices never move while a level
+// runs. A precached path's record has the type its extension gives (".mdl"
 // studio, ".vmt" and ".spr" sprite, any other bad). A studio model's data
 // are loaded when it is precached (host/studiomodels.h): its render bounds
 // are the model's box, and a refused or missing model has no studio header
@@ -83,8 +69,7 @@ class CHostModelCache;
 class HOST_API CHostModelInfo final : public IModelInfoServer
 {
 public:
-	static constexpr int FIRST_PRECACHED_MODEL = 1025;
-	static constexpr int MAX_MODEL_INDEX = 2047;
+	static constexpr int MAX_MODEL_INDEX = 1023;
 
 	CHostModelInfo() = default;
 	~CHostModelInfo();
@@ -103,6 +88,8 @@ public:
 	// or a full table.
 	int PrecacheModel(const char *name);
 	void ResetPrecache();
+	// The index the first precached path takes (or took) this level.
+	int FirstPrecachedIndex() const;
 
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;
@@ -122,6 +109,7 @@ private:
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;
+	int m_nFirstPrecached = 0;   // 0 until the level's first precache
 	CHostStudioModels m_StudioModels;
 };
 
@@ -150,18 +138,6 @@ private:
 	int m_nLockDepth = 0;
 	int m_nFrameUnlockCounter = 0;
 	bool m_bAsyncLoad[ASYNC_LOAD_KINDS] = {true, true, true, true, true, true, true, true};
-};
-
-// Sound scripts: connecting needs an engine factory. No script is read yet,
-// so no name has an entry.
-class HOST_API CHostSoundEmitter final : public ISoundEmitterSystem
-{
-public:
-	bool Connect(InterfaceFactory factory) override;
-	bool IsConnected() const { return m_Factory != nullptr; }
-
-private:
-	InterfaceFactory m_Factory = nullptr;
 };
 
 // Statistics upload: there is no upload service to reach; the host records

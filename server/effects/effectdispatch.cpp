@@ -58,15 +58,12 @@ BEGIN_SEND_TABLE(DT_EffectData)
 	MakeSendPropFloat("m_flRadius", EFFECT_OFFSET(m_flRadius), 4, 10, SPROP_ROUNDDOWN, 0.0f, 1023.0f),
 END_SEND_TABLE(DT_EffectData)
 
-DECLARE_SEND_TABLE(DT_TEEffectDispatch)
 BEGIN_SEND_TABLE(DT_TEEffectDispatch)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
 	MakeSendPropTable("m_EffectData", static_cast<int>(offsetof(CTEEffectDispatch, m_EffectData)), &DT_EffectData),
-END_SEND_TABLE(DT_TEEffectDispatch)
+END_SEND_TABLE_BUILDER(DT_TEEffectDispatch)
 
-IMPLEMENT_TEMP_ENTITY_CLASS(CTEEffectDispatch, DT_TEEffectDispatch)
-
-CTEEffectDispatch g_TEEffectDispatch("EffectDispatch");
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEEffectDispatch)
 
 void DispatchEffectToClients(const char *effectName, const CEffectParams &params)
 {

@@ -53,6 +53,8 @@ public:
 	CEffectParams m_EffectData;
 };
 
+DECLARE_SEND_TABLE(DT_TEEffectDispatch)
+
 // The "EffectDispatch" singleton.
 extern CTEEffectDispatch g_TEEffectDispatch;
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "server/core/net/recipientfilter.h"
+#include "tier1/mathlib.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -11,82 +11,76 @@ namespace
 constexpr float kProjectedTestHeight = 24.0f;
 constexpr float kProjectedTestDistance = 24.0f;
 constexpr float kProjectedTestRange = 1024.0f;
-
-SendProp CoordVector(const char *name, int offset)
-{
-	return MakeSendPropVector(name, offset, 12, -1, SPROP_COORD);
-}
-
-SendProp UnsignedBits(const char *name, int offset, int bits)
-{
-	return MakeSendPropInteger(name, offset, 4, bits, SPROP_UNSIGNED);
-}
-
-void SendToEveryone(CBaseTempEntity &entity)
-{
-	CBroadcastRecipientFilter filter;
-	entity.Create(filter, 0.0f);
-}
-
-// A pointer the caller left empty is sent as the zero vector.
-Vector Value(const Vector *vector)
-{
-	return vector ? *vector : Vector(0.0f, 0.0f, 0.0f);
-}
 } // namespace
 
-#define FIELD_OFFSET(className, field) static_cast<int>(offsetof(className, field))
-
-DECLARE_SEND_TABLE(DT_TEBSPDecal)
 BEGIN_SEND_TABLE(DT_TEBSPDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	CoordVector("m_vecOrigin", FIELD_OFFSET(CTEBSPDecal, m_vecOrigin)),
-	UnsignedBits("m_nEntity", FIELD_OFFSET(CTEBSPDecal, m_nEntity), 11),
-	UnsignedBits("m_nIndex", FIELD_OFFSET(CTEBSPDecal, m_nIndex), 9),
-END_SEND_TABLE(DT_TEBSPDecal)
-IMPLEMENT_TEMP_ENTITY_CLASS(CTEBSPDecal, DT_TEBSPDecal)
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBSPDecal, m_vecOrigin)),
+	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEBSPDecal, m_nEntity), 11),
+	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEBSPDecal, m_nIndex), 9),
+END_SEND_TABLE_BUILDER(DT_TEBSPDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEBSPDecal)
 
-DECLARE_SEND_TABLE(DT_TEDecal)
 BEGIN_SEND_TABLE(DT_TEDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	CoordVector("m_vecOrigin", FIELD_OFFSET(CTEDecal, m_vecOrigin)),
-	CoordVector("m_vecStart", FIELD_OFFSET(CTEDecal, m_vecStart)),
-	UnsignedBits("m_nEntity", FIELD_OFFSET(CTEDecal, m_nEntity), 11),
-	UnsignedBits("m_nHitbox", FIELD_OFFSET(CTEDecal, m_nHitbox), 11),
-	UnsignedBits("m_nIndex", FIELD_OFFSET(CTEDecal, m_nIndex), 9),
-END_SEND_TABLE(DT_TEDecal)
-IMPLEMENT_TEMP_ENTITY_CLASS(CTEDecal, DT_TEDecal)
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEDecal, m_vecOrigin)),
+	MakeTempEntityCoord("m_vecStart", TE_FIELD(CTEDecal, m_vecStart)),
+	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEDecal, m_nEntity), 11),
+	MakeTempEntityUnsigned("m_nHitbox", TE_FIELD(CTEDecal, m_nHitbox), 11),
+	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEDecal, m_nIndex), 9),
+END_SEND_TABLE_BUILDER(DT_TEDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEDecal)
 
-DECLARE_SEND_TABLE(DT_TEWorldDecal)
 BEGIN_SEND_TABLE(DT_TEWorldDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	CoordVector("m_vecOrigin", FIELD_OFFSET(CTEWorldDecal, m_vecOrigin)),
-	UnsignedBits("m_nIndex", FIELD_OFFSET(CTEWorldDecal, m_nIndex), 9),
-END_SEND_TABLE(DT_TEWorldDecal)
-IMPLEMENT_TEMP_ENTITY_CLASS(CTEWorldDecal, DT_TEWorldDecal)
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEWorldDecal, m_vecOrigin)),
+	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEWorldDecal, m_nIndex), 9),
+END_SEND_TABLE_BUILDER(DT_TEWorldDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEWorldDecal)
 
-DECLARE_SEND_TABLE(DT_TEProjectedDecal)
 BEGIN_SEND_TABLE(DT_TEProjectedDecal)
 	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
-	CoordVector("m_vecOrigin", FIELD_OFFSET(CTEProjectedDecal, m_vecOrigin)),
-	MakeSendPropAngleVector("m_angRotation", FIELD_OFFSET(CTEProjectedDecal, m_angRotation), 12, 10, 0),
-	MakeSendPropFloat("m_flDistance", FIELD_OFFSET(CTEProjectedDecal, m_flDistance), 4, 10, SPROP_ROUNDUP, 0.0f,
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEProjectedDecal, m_vecOrigin)),
+	MakeSendPropAngleVector("m_angRotation", TE_FIELD(CTEProjectedDecal, m_angRotation), 12, 10, 0),
+	MakeSendPropFloat("m_flDistance", TE_FIELD(CTEProjectedDecal, m_flDistance), 4, 10, SPROP_ROUNDUP, 0.0f,
 		1024.0f),
-	UnsignedBits("m_nIndex", FIELD_OFFSET(CTEProjectedDecal, m_nIndex), 9),
-END_SEND_TABLE(DT_TEProjectedDecal)
-IMPLEMENT_TEMP_ENTITY_CLASS(CTEProjectedDecal, DT_TEProjectedDecal)
+	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEProjectedDecal, m_nIndex), 9),
+END_SEND_TABLE_BUILDER(DT_TEProjectedDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEProjectedDecal)
 
-CTEBSPDecal g_TEBSPDecal("BSP Decal");
-CTEDecal g_TEDecal("Entity Decal");
-CTEProjectedDecal g_TEProjectedDecal("Projected Decal");
-CTEWorldDecal g_TEWorldDecal("World Decal");
+BEGIN_SEND_TABLE(DT_TEFootprintDecal)
+	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEFootprintDecal, m_vecOrigin)),
+	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEFootprintDecal, m_vecDirection)),
+	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEFootprintDecal, m_nEntity), 11),
+	MakeTempEntityUnsigned("m_nIndex", TE_FIELD(CTEFootprintDecal, m_nIndex), 8),
+	MakeTempEntityByte("m_chMaterialType", TE_FIELD(CTEFootprintDecal, m_chMaterialType), 8),
+END_SEND_TABLE_BUILDER(DT_TEFootprintDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEFootprintDecal)
+
+// The player last on the wire, first in the kind.
+BEGIN_SEND_TABLE(DT_TEPlayerDecal)
+	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEPlayerDecal, m_vecOrigin)),
+	MakeTempEntityUnsigned("m_nEntity", TE_FIELD(CTEPlayerDecal, m_nEntity), 11),
+	MakeTempEntityUnsigned("m_nPlayer", TE_FIELD(CTEPlayerDecal, m_nPlayer), TempEntityPlayerBits()),
+END_SEND_TABLE_BUILDER(DT_TEPlayerDecal)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEPlayerDecal)
+
+void CTEPlayerDecal::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_nPlayer = 1;
+	m_nEntity = 0;
+	m_vecOrigin = TempEntitySurfacePoint(origin, angles);
+	SendToEveryPlayer(*this);
+}
 
 void CTEBSPDecal::RunTest(const Vector &origin, const QAngle &angles)
 {
 	m_nEntity = 0;
 	m_nIndex = 0;
 	m_vecOrigin = TempEntitySurfacePoint(origin, angles);
-	SendToEveryone(*this);
+	SendToEveryPlayer(*this);
 }
 
 void CTEDecal::RunTest(const Vector &origin, const QAngle &angles)
@@ -94,14 +88,14 @@ void CTEDecal::RunTest(const Vector &origin, const QAngle &angles)
 	m_nEntity = 0;
 	m_nIndex = 0;
 	m_vecOrigin = TempEntitySurfacePoint(origin, angles);
-	SendToEveryone(*this);
+	SendToEveryPlayer(*this);
 }
 
 void CTEWorldDecal::RunTest(const Vector &origin, const QAngle &angles)
 {
 	m_nIndex = 0;
 	m_vecOrigin = TempEntitySurfacePoint(origin, angles);
-	SendToEveryone(*this);
+	SendToEveryPlayer(*this);
 }
 
 void CTEProjectedDecal::RunTest(const Vector &origin, const QAngle &angles)
@@ -110,12 +104,12 @@ void CTEProjectedDecal::RunTest(const Vector &origin, const QAngle &angles)
 	m_nIndex = 0;
 	m_angRotation = angles;
 	m_vecOrigin = TempEntityTestPoint(origin, angles, kProjectedTestHeight, kProjectedTestDistance);
-	SendToEveryone(*this);
+	SendToEveryPlayer(*this);
 }
 
 void TE_BSPDecal(IRecipientFilter &filter, float delay, const Vector *position, int entityIndex, int decalIndex)
 {
-	g_TEBSPDecal.m_vecOrigin = Value(position);
+	g_TEBSPDecal.m_vecOrigin = VectorOrZero(position);
 	g_TEBSPDecal.m_nEntity = entityIndex;
 	g_TEBSPDecal.m_nIndex = decalIndex;
 	g_TEBSPDecal.Create(filter, delay);
@@ -124,8 +118,8 @@ void TE_BSPDecal(IRecipientFilter &filter, float delay, const Vector *position, 
 void TE_Decal(IRecipientFilter &filter, float delay, const Vector *position, const Vector *start, int entityIndex,
 	int hitbox, int decalIndex)
 {
-	g_TEDecal.m_vecOrigin = Value(position);
-	g_TEDecal.m_vecStart = Value(start);
+	g_TEDecal.m_vecOrigin = VectorOrZero(position);
+	g_TEDecal.m_vecStart = VectorOrZero(start);
 	g_TEDecal.m_nEntity = entityIndex;
 	g_TEDecal.m_nHitbox = hitbox;
 	g_TEDecal.m_nIndex = decalIndex;
@@ -134,7 +128,7 @@ void TE_Decal(IRecipientFilter &filter, float delay, const Vector *position, con
 
 void TE_WorldDecal(IRecipientFilter &filter, float delay, const Vector *position, int decalIndex)
 {
-	g_TEWorldDecal.m_vecOrigin = Value(position);
+	g_TEWorldDecal.m_vecOrigin = VectorOrZero(position);
 	g_TEWorldDecal.m_nIndex = decalIndex;
 	g_TEWorldDecal.Create(filter, delay);
 }
@@ -142,9 +136,30 @@ void TE_WorldDecal(IRecipientFilter &filter, float delay, const Vector *position
 void TE_ProjectDecal(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
 	float distance, int decalIndex)
 {
-	g_TEProjectedDecal.m_vecOrigin = Value(position);
+	g_TEProjectedDecal.m_vecOrigin = VectorOrZero(position);
 	g_TEProjectedDecal.m_angRotation = angles ? *angles : QAngle(0.0f, 0.0f, 0.0f);
 	g_TEProjectedDecal.m_flDistance = distance;
 	g_TEProjectedDecal.m_nIndex = decalIndex;
 	g_TEProjectedDecal.Create(filter, delay);
+}
+
+void TE_FootprintDecal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction,
+	int entityIndex, int decalIndex, unsigned char materialType)
+{
+	CTEFootprintDecal &decal = g_TEFootprintDecal;
+	decal.m_vecOrigin = VectorOrZero(origin);
+	decal.m_vecDirection = VectorOrZero(direction);
+	decal.m_nEntity = entityIndex;
+	decal.m_nIndex = decalIndex;
+	decal.m_chMaterialType = static_cast<char>(materialType);
+	VectorNormalize(decal.m_vecDirection);
+	decal.Create(filter, delay);
+}
+
+void TE_PlayerDecal(IRecipientFilter &filter, float delay, const Vector *position, int player, int entityIndex)
+{
+	g_TEPlayerDecal.m_vecOrigin = VectorOrZero(position);
+	g_TEPlayerDecal.m_nPlayer = player;
+	g_TEPlayerDecal.m_nEntity = entityIndex;
+	g_TEPlayerDecal.Create(filter, delay);
 }

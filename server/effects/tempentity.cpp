@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/contents.h"
+#include "engine/ienginerandom.h"
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -18,9 +19,9 @@
 CBaseTempEntity *CBaseTempEntity::s_pTempEntities = nullptr;
 
 BEGIN_SEND_TABLE(DT_BaseTempEntity)
-END_SEND_TABLE(DT_BaseTempEntity)
+END_SEND_TABLE_BUILDER(DT_BaseTempEntity)
 
-IMPLEMENT_SERVER_CLASS_RECORD(CBaseTempEntity, DT_BaseTempEntity)
+DECLARE_SERVER_CLASS_RECORD(CBaseTempEntity)
 
 REGISTER_ENTITY_FACTORY(te_tester, CTempEntTester);
 
@@ -34,8 +35,9 @@ constexpr float kTesterInterval = 1.0f;
 constexpr float kSurfaceTestHeight = 24.0f;
 constexpr float kSurfaceTestDistance = 50.0f;
 constexpr float kSurfaceTraceLength = 1024.0f;
+} // namespace
 
-Vector FlatForward(const QAngle &angles)
+Vector TempEntityFlatForward(const QAngle &angles)
 {
 	Vector forward;
 	AnglesToForward(angles, forward);
@@ -43,14 +45,30 @@ Vector FlatForward(const QAngle &angles)
 	VectorNormalize(forward);
 	return forward;
 }
-} // namespace
+
+Vector TempEntityRight(const QAngle &angles)
+{
+	Vector right;
+	AnglesToVectors(angles, nullptr, &right, nullptr);
+	return right;
+}
 
 CBaseTempEntity::CBaseTempEntity(const char *name) : m_pszName(name), m_pNext(s_pTempEntities)
 {
 	s_pTempEntities = this;
 }
 
-CBaseTempEntity::~CBaseTempEntity() = default;
+CBaseTempEntity::~CBaseTempEntity()
+{
+	for (CBaseTempEntity **link = &s_pTempEntities; *link; link = &(*link)->m_pNext)
+	{
+		if (*link == this)
+		{
+			*link = m_pNext;
+			break;
+		}
+	}
+}
 
 CServerClassRecord *CBaseTempEntity::GetNetworkClass()
 {
@@ -60,8 +78,53 @@ CServerClassRecord *CBaseTempEntity::GetNetworkClass()
 void CBaseTempEntity::RunTest(const Vector &origin, const QAngle &angles)
 {
 	Msg("%s\n", DebugName());
+	SendToEveryPlayer(*this);
+}
+
+SendProp MakeTempEntityCoord(const char *name, int offset)
+{
+	return MakeSendPropVector(name, offset, 12, -1, SPROP_COORD);
+}
+
+SendProp MakeTempEntityCoordComponent(const char *name, int offset)
+{
+	return MakeSendPropFloat(name, -offset, 4, -1, SPROP_COORD);
+}
+
+SendProp MakeTempEntityUnsigned(const char *name, int offset, int bits)
+{
+	return MakeSendPropInteger(name, offset, 4, bits, SPROP_UNSIGNED);
+}
+
+SendProp MakeTempEntitySigned(const char *name, int offset, int bits)
+{
+	return MakeSendPropInteger(name, offset, 4, bits, 0);
+}
+
+SendProp MakeTempEntityByte(const char *name, int offset, int bits)
+{
+	return MakeSendPropInteger(name, offset, 1, bits, SPROP_UNSIGNED);
+}
+
+int TempEntityPlayerBits()
+{
+	return FloorLog2(TEMP_ENTITY_MAX_PLAYERS);
+}
+
+int TempEntityRandomInt(int low, int high)
+{
+	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
+}
+
+float TempEntityRandomFloat(float low, float high)
+{
+	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
+}
+
+void SendToEveryPlayer(CBaseTempEntity &entity)
+{
 	CBroadcastRecipientFilter filter;
-	Create(filter, 0.0f);
+	entity.Create(filter, 0.0f);
 }
 
 void CBaseTempEntity::Create(IRecipientFilter &filter, float delay)
@@ -82,13 +145,13 @@ Vector TempEntityTestPoint(const Vector &origin, const QAngle &angles, float hei
 {
 	Vector point = origin;
 	point.z += height;
-	return point + FlatForward(angles) * distance;
+	return point + TempEntityFlatForward(angles) * distance;
 }
 
 Vector TempEntitySurfacePoint(const Vector &origin, const QAngle &angles)
 {
 	const Vector start = TempEntityTestPoint(origin, angles, kSurfaceTestHeight, kSurfaceTestDistance);
-	const Vector end = start + FlatForward(angles) * kSurfaceTraceLength;
+	const Vector end = start + TempEntityFlatForward(angles) * kSurfaceTraceLength;
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(start, end, MASK_SOLID_BRUSHONLY, nullptr, COLLISION_GROUP_NONE, &trace);
 	return trace.m_vecEnd;

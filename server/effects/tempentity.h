@@ -13,6 +13,8 @@
 // name.
 #pragma once
 
+#include <cstddef>
+
 #include "server/core/entity/pointentity.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
@@ -34,7 +36,8 @@ public:
 	virtual CServerClassRecord *GetNetworkClass();
 	virtual const char *GetNetworkClassName() { return "CBaseTempEntity"; }
 	virtual int NetworkClassDeclared() { return 0; }
-	// Instances are static: the list is never unlinked.
+	// Frees nothing; an instance that goes leaves the list, so that no walk
+	// reaches it afterwards.
 	virtual ~CBaseTempEntity();
 	// The tester's hook: prints the name and sends the current fields to
 	// every player. Kinds fill test values first.
@@ -65,11 +68,50 @@ DECLARE_SEND_TABLE(DT_BaseTempEntity)
 	CServerClassRecord *GetNetworkClass() override;                       \
 	const char *GetNetworkClassName() override { return #className; }
 
-// In its source: the network class record over the send table.
-#define IMPLEMENT_TEMP_ENTITY_CLASS(className, tableName) \
-	IMPLEMENT_SERVER_CLASS_RECORD(className, tableName)    \
+// In its source: the network class record it answers. The records, the
+// tables' builders and the singletons are constructed by the one
+// registration list (tempentsregistry.cpp), in the temp entities' fixed
+// load order.
+#define IMPLEMENT_TEMP_ENTITY_CLASS(className)   \
+	DECLARE_SERVER_CLASS_RECORD(className)        \
 	CServerClassRecord *className::GetNetworkClass() { return &g_##className##_ServerClass; }
 
+// The property shapes most temp-entity tables use. Offsets are byte offsets
+// into the kind (TE_FIELD).
+#define TE_FIELD(className, field) static_cast<int>(offsetof(className, field))
+// A position or direction in the engine's world-coordinate encoding.
+SendProp MakeTempEntityCoord(const char *name, int offset);
+// One component of a vector field in the world-coordinate encoding
+// (negated offset, the index in the name).
+SendProp MakeTempEntityCoordComponent(const char *name, int offset);
+// A 32-bit integer field sent in bits, unsigned or signed.
+SendProp MakeTempEntityUnsigned(const char *name, int offset, int bits);
+SendProp MakeTempEntitySigned(const char *name, int offset, int bits);
+// A one-byte field sent unsigned in bits.
+SendProp MakeTempEntityByte(const char *name, int offset, int bits);
+
+// The most players a game holds, and the bits the player properties of
+// temp entities carry: the whole-number base-2 logarithm of that (5), as
+// the clients read them.
+constexpr int TEMP_ENTITY_MAX_PLAYERS = 32;
+int TempEntityPlayerBits();
+
+// The engine's random stream (the tests of the kinds that spray draw from
+// it in a fixed order).
+int TempEntityRandomInt(int low, int high);
+float TempEntityRandomFloat(float low, float high);
+// Sends the instance to every connected player at once (what every test does).
+void SendToEveryPlayer(CBaseTempEntity &entity);
+// A vector a caller may leave out (null): the zero vector then.
+inline Vector VectorOrZero(const Vector *vector)
+{
+	return vector ? *vector : Vector(0.0f, 0.0f, 0.0f);
+}
+
+// The angles' right vector (pitch included) and their forward direction
+// flattened to the horizontal, as the tests place effects with them.
+Vector TempEntityRight(const QAngle &angles);
+Vector TempEntityFlatForward(const QAngle &angles);
 // The point most kinds' tests place their effect at: the origin raised by
 // the height, then moved the distance along the angles' forward direction
 // flattened to the horizontal.

@@ -1,34 +1,56 @@
 // The temp-entity system: the one entry through which the server sends temp
-// entities, one operation per kind, reached through g_pTempEnts. Every
-// operation first applies the prediction rule (IPredictionSystem::
-// ShouldSuppress: the player whose client already predicted the effect
-// leaves the filter, and nothing is sent when nobody remains), then fills
-// the kind's singleton and plays it back with the delay.
+// entities, one operation per kind (in the system's slot order), reached
+// through g_pTempEnts. Every operation first applies the prediction rule
+// (IPredictionSystem::ShouldSuppress: the player whose client already
+// predicted the effect leaves the filter, unless the filter keeps it, and
+// nothing is sent when nobody remains), then hands its arguments unchanged
+// to the kind's create function, which fills the kind's singleton and plays
+// it back with the delay. The filter is the caller's and stays changed.
 //
-// Operations are in the system's slot order. The decal kinds, the named
-// client effects and the beam that follows an entity are sent here; the
-// other kinds' operations apply the rule and send nothing until their kinds
-// are built.
+// The Gauss explosion and the key-value trigger send nothing on the server.
 #pragma once
 
 #include "server/effects/predictionsystem.h"
 #include "tier1/vector.h"
 
+class CBaseEntity;
 class CEffectParams;
 class IRecipientFilter;
+class KeyValues;
 
 class ITempEntsSystem : public IPredictionSystem
 {
 public:
 	virtual void ArmorRicochet(IRecipientFilter &filter, float delay, const Vector *position,
 		const Vector *direction) = 0;
+	virtual void BeamEntPoint(IRecipientFilter &filter, float delay, int startEntity, const Vector *start,
+		int endEntity, const Vector *end, int modelIndex, int haloIndex, int startFrame, int frameRate, float life,
+		float width, float endWidth, int fadeLength, float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamEnts(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex,
+		int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength,
+		float amplitude, int r, int g, int b, int a, int speed) = 0;
 	virtual void BeamFollow(IRecipientFilter &filter, float delay, int entityIndex, int modelIndex, int haloIndex,
 		float life, float width, float endWidth, float fadeLength, float r, float g, float b, float a) = 0;
 	virtual void BeamPoints(IRecipientFilter &filter, float delay, const Vector *start, const Vector *end,
 		int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth,
 		int fadeLength, float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamLaser(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex,
+		int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength,
+		float amplitude, int r, int g, int b, int a, int speed) = 0;
+	virtual void BeamRing(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex,
+		int haloIndex, int startFrame, int frameRate, float life, float width, int spread, float amplitude, int r,
+		int g, int b, int a, int speed, int flags) = 0;
+	virtual void BeamRingPoint(IRecipientFilter &filter, float delay, const Vector *center, float startRadius,
+		float endRadius, int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width,
+		int spread, float amplitude, int r, int g, int b, int a, int speed, int flags) = 0;
+	virtual void BeamSpline(IRecipientFilter &filter, float delay, int count, const Vector *points) = 0;
 	virtual void BloodStream(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction,
 		int r, int g, int b, int a, int amount) = 0;
+	virtual void BloodSprite(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction,
+		int r, int g, int b, int a, int size) = 0;
+	virtual void BreakModel(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
+		const Vector *size, const Vector *velocity, int modelIndex, int randomization, int count, float time,
+		int flags) = 0;
 	virtual void BSPDecal(IRecipientFilter &filter, float delay, const Vector *position, int entityIndex,
 		int decalIndex) = 0;
 	virtual void ProjectDecal(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
@@ -39,23 +61,49 @@ public:
 		float waterHeight, int modelIndex, int count, float speed) = 0;
 	virtual void Decal(IRecipientFilter &filter, float delay, const Vector *position, const Vector *start,
 		int entityIndex, int hitbox, int decalIndex) = 0;
+	virtual void DynamicLight(IRecipientFilter &filter, float delay, const Vector *origin, int r, int g, int b,
+		int exponent, float radius, float time, float decay) = 0;
+	virtual void Explosion(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
+		int frameRate, int flags, int radius, int magnitude, const Vector *normal, unsigned char materialType) = 0;
+	virtual void ShatterSurface(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
+		const Vector *force, const Vector *forcePos, float width, float height, float shardSize, int surfaceType,
+		int frontRed, int frontGreen, int frontBlue, int backRed, int backGreen, int backBlue) = 0;
+	virtual void GlowSprite(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float life,
+		float size, int brightness) = 0;
+	virtual void FootprintDecal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *right,
+		int entityIndex, int decalIndex, unsigned char materialType) = 0;
+	virtual void Fizz(IRecipientFilter &filter, float delay, const CBaseEntity *entity, int modelIndex, int density,
+		int current) = 0;
+	virtual void KillPlayerAttachments(IRecipientFilter &filter, float delay, int player) = 0;
+	virtual void LargeFunnel(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex,
+		int reversed) = 0;
 	virtual void MetalSparks(IRecipientFilter &filter, float delay, const Vector *position,
 		const Vector *direction) = 0;
 	virtual void EnergySplash(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
 		bool explosive) = 0;
 	virtual void PlayerDecal(IRecipientFilter &filter, float delay, const Vector *position, int player,
 		int entityIndex) = 0;
+	virtual void ShowLine(IRecipientFilter &filter, float delay, const Vector *start, const Vector *end) = 0;
 	virtual void Smoke(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
 		int frameRate) = 0;
-	virtual void Sparks(IRecipientFilter &filter, float delay, const Vector *position, int magnitude,
-		int trailLength, const Vector *direction) = 0;
+	virtual void Sparks(IRecipientFilter &filter, float delay, const Vector *position, int magnitude, int trailLength,
+		const Vector *direction) = 0;
+	virtual void Sprite(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float size,
+		int brightness) = 0;
+	virtual void SpriteSpray(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+		int modelIndex, int speed, float noise, int count) = 0;
 	virtual void WorldDecal(IRecipientFilter &filter, float delay, const Vector *position, int decalIndex) = 0;
 	virtual void MuzzleFlash(IRecipientFilter &filter, float delay, const Vector &origin, const QAngle &angles,
 		float scale, int type) = 0;
 	virtual void Dust(IRecipientFilter &filter, float delay, const Vector &position, const Vector &direction,
 		float size, float speed) = 0;
+	virtual void GaussExplosion(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+		int type) = 0;
 	virtual void DispatchEffect(IRecipientFilter &filter, float delay, const Vector &origin, const char *effectName,
 		const CEffectParams &params) = 0;
+	virtual void PhysicsProp(IRecipientFilter &filter, float delay, int modelIndex, int skin, const Vector *position,
+		const QAngle *angles, const Vector *velocity, int flags, int effects) = 0;
+	virtual void TriggerTempEntity(KeyValues *data) = 0;
 };
 
 class CTempEntsSystem : public ITempEntsSystem
@@ -63,42 +111,91 @@ class CTempEntsSystem : public ITempEntsSystem
 public:
 	void ArmorRicochet(IRecipientFilter &filter, float delay, const Vector *position,
 		const Vector *direction) override;
-	void BeamFollow(IRecipientFilter &filter, float delay, int entityIndex, int modelIndex, int haloIndex,
-		float life, float width, float endWidth, float fadeLength, float r, float g, float b, float a) override;
+	void BeamEntPoint(IRecipientFilter &filter, float delay, int startEntity, const Vector *start, int endEntity,
+		const Vector *end, int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width,
+		float endWidth, int fadeLength, float amplitude, int r, int g, int b, int a, int speed) override;
+	void BeamEnts(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+		int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength, float amplitude, int r,
+		int g, int b, int a, int speed) override;
+	void BeamFollow(IRecipientFilter &filter, float delay, int entityIndex, int modelIndex, int haloIndex, float life,
+		float width, float endWidth, float fadeLength, float r, float g, float b, float a) override;
 	void BeamPoints(IRecipientFilter &filter, float delay, const Vector *start, const Vector *end, int modelIndex,
 		int haloIndex, int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength,
 		float amplitude, int r, int g, int b, int a, int speed) override;
-	void BloodStream(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction, int r,
-		int g, int b, int a, int amount) override;
+	void BeamLaser(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+		int startFrame, int frameRate, float life, float width, float endWidth, int fadeLength, float amplitude, int r,
+		int g, int b, int a, int speed) override;
+	void BeamRing(IRecipientFilter &filter, float delay, int startEntity, int endEntity, int modelIndex, int haloIndex,
+		int startFrame, int frameRate, float life, float width, int spread, float amplitude, int r, int g, int b,
+		int a, int speed, int flags) override;
+	void BeamRingPoint(IRecipientFilter &filter, float delay, const Vector *center, float startRadius, float endRadius,
+		int modelIndex, int haloIndex, int startFrame, int frameRate, float life, float width, int spread,
+		float amplitude, int r, int g, int b, int a, int speed, int flags) override;
+	void BeamSpline(IRecipientFilter &filter, float delay, int count, const Vector *points) override;
+	void BloodStream(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction, int r, int g,
+		int b, int a, int amount) override;
+	void BloodSprite(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction, int r, int g,
+		int b, int a, int size) override;
+	void BreakModel(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
+		const Vector *size, const Vector *velocity, int modelIndex, int randomization, int count, float time,
+		int flags) override;
 	void BSPDecal(IRecipientFilter &filter, float delay, const Vector *position, int entityIndex,
 		int decalIndex) override;
 	void ProjectDecal(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
 		float distance, int decalIndex) override;
 	void Bubbles(IRecipientFilter &filter, float delay, const Vector *mins, const Vector *maxs, float height,
 		int modelIndex, int count, float speed) override;
-	void BubbleTrail(IRecipientFilter &filter, float delay, const Vector *mins, const Vector *maxs,
-		float waterHeight, int modelIndex, int count, float speed) override;
+	void BubbleTrail(IRecipientFilter &filter, float delay, const Vector *mins, const Vector *maxs, float waterHeight,
+		int modelIndex, int count, float speed) override;
 	void Decal(IRecipientFilter &filter, float delay, const Vector *position, const Vector *start, int entityIndex,
 		int hitbox, int decalIndex) override;
+	void DynamicLight(IRecipientFilter &filter, float delay, const Vector *origin, int r, int g, int b, int exponent,
+		float radius, float time, float decay) override;
+	void Explosion(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
+		int frameRate, int flags, int radius, int magnitude, const Vector *normal,
+		unsigned char materialType) override;
+	void ShatterSurface(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
+		const Vector *force, const Vector *forcePos, float width, float height, float shardSize, int surfaceType,
+		int frontRed, int frontGreen, int frontBlue, int backRed, int backGreen, int backBlue) override;
+	void GlowSprite(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float life,
+		float size, int brightness) override;
+	void FootprintDecal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *right,
+		int entityIndex, int decalIndex, unsigned char materialType) override;
+	void Fizz(IRecipientFilter &filter, float delay, const CBaseEntity *entity, int modelIndex, int density,
+		int current) override;
+	void KillPlayerAttachments(IRecipientFilter &filter, float delay, int player) override;
+	void LargeFunnel(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex,
+		int reversed) override;
 	void MetalSparks(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction) override;
 	void EnergySplash(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
 		bool explosive) override;
 	void PlayerDecal(IRecipientFilter &filter, float delay, const Vector *position, int player,
 		int entityIndex) override;
+	void ShowLine(IRecipientFilter &filter, float delay, const Vector *start, const Vector *end) override;
 	void Smoke(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
 		int frameRate) override;
 	void Sparks(IRecipientFilter &filter, float delay, const Vector *position, int magnitude, int trailLength,
 		const Vector *direction) override;
+	void Sprite(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float size,
+		int brightness) override;
+	void SpriteSpray(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+		int modelIndex, int speed, float noise, int count) override;
 	void WorldDecal(IRecipientFilter &filter, float delay, const Vector *position, int decalIndex) override;
 	void MuzzleFlash(IRecipientFilter &filter, float delay, const Vector &origin, const QAngle &angles, float scale,
 		int type) override;
 	void Dust(IRecipientFilter &filter, float delay, const Vector &position, const Vector &direction, float size,
 		float speed) override;
+	void GaussExplosion(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+		int type) override;
 	void DispatchEffect(IRecipientFilter &filter, float delay, const Vector &origin, const char *effectName,
 		const CEffectParams &params) override;
+	void PhysicsProp(IRecipientFilter &filter, float delay, int modelIndex, int skin, const Vector *position,
+		const QAngle *angles, const Vector *velocity, int flags, int effects) override;
+	void TriggerTempEntity(KeyValues *data) override;
 };
 
-// The one system, and the pointer every sender uses (it points at the system
-// from load on; tests may point it at a recorder of their own).
+// The one system (linked into the prediction systems by the temp entities'
+// registration list), and the pointer every sender uses (it points at the
+// system from load on; tests may point it at a recorder of their own).
 extern CTempEntsSystem g_TempEntsSystem;
 extern ITempEntsSystem *g_pTempEnts;

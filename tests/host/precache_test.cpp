@@ -5,6 +5,7 @@
 #include "host/enginehost.h"
 #include "host/hostservices.h"
 #include "spewcapture.h"
+#include "worldtest.h"
 
 TEST(HostPrecache, ModelsTakeIndicesAfterTheBrushModelsUntilTheTableIsFull)
 {
@@ -16,7 +17,7 @@ TEST(HostPrecache, ModelsTakeIndicesAfterTheBrushModelsUntilTheTableIsFull)
 	EXPECT_EQ(engine->PrecacheModel(nullptr, true), -1);
 	EXPECT_FALSE(engine->IsModelPrecached("models/crate.mdl"));
 	const int crate = engine->PrecacheModel("models/crate.mdl", true);
-	EXPECT_EQ(crate, CHostModelInfo::FIRST_PRECACHED_MODEL);
+	EXPECT_EQ(crate, models.FirstPrecachedIndex());
 	EXPECT_EQ(engine->PrecacheModel("MODELS/Crate.mdl", true), crate);  // names ignore case
 	EXPECT_TRUE(engine->IsModelPrecached("models/crate.mdl"));
 	EXPECT_EQ(models.GetModelIndex("models/crate.mdl"), crate);
@@ -40,13 +41,18 @@ TEST(HostPrecache, ModelsTakeIndicesAfterTheBrushModelsUntilTheTableIsFull)
 		EXPECT_STREQ(models.GetModelName(model), c.path);
 	}
 
+	int last = crate;
 	for (int i = 0;; i++)
 	{
 		const int index = engine->PrecacheModel(("models/filler" + std::to_string(i) + ".mdl").c_str(), true);
 		if (index == -1)
 			break;
 		ASSERT_LE(index, CHostModelInfo::MAX_MODEL_INDEX);
+		last = index;
 	}
+	// Indices travel as signed 11-bit values: the last one must survive that.
+	EXPECT_EQ(last, 1023);
+	EXPECT_EQ(static_cast<int>(static_cast<unsigned>(last) << 21) >> 21, last);
 	{
 		CSpewCapture spew;
 		EXPECT_EQ(engine->PrecacheModel("models/onemore.mdl", true), -1);
@@ -57,6 +63,23 @@ TEST(HostPrecache, ModelsTakeIndicesAfterTheBrushModelsUntilTheTableIsFull)
 	host.EndMap();
 	EXPECT_FALSE(engine->IsModelPrecached("models/crate.mdl"));
 	EXPECT_EQ(models.GetModel(crate), nullptr);
+}
+
+TEST(HostPrecache, ModelsFollowTheLoadedWorldsBrushModels)
+{
+	CHostWorld world;
+	ASSERT_EQ(LoadMapText(world, "box -10 -10 -10 10 10 10\nmodel *1\nmodel *3\nworld\n"), 0);
+	CHostModelInfo models;
+	models.SetWorld(&world);
+	// "*3" is index 4, so the first path takes 5 and the world's models
+	// keep theirs.
+	const int glow = models.PrecacheModel("sprites/glow.vmt");
+	EXPECT_EQ(glow, 5);
+	EXPECT_EQ(models.GetModelIndex("*3"), 4);
+	EXPECT_NE(models.GetModel(4), models.GetModel(glow));
+	EXPECT_STREQ(models.GetModelName(models.GetModel(glow)), "sprites/glow.vmt");
+	models.ResetPrecache();
+	EXPECT_EQ(models.GetModel(glow), nullptr);
 }
 
 TEST(HostPrecache, SoundsAndAsynchronousLoading)

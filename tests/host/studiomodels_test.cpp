@@ -88,7 +88,7 @@ TEST(HostStudioModels, RefusedModelsAreReportedWithTheirFirstProblemAndHaveNoHea
 			index = engine->PrecacheModel(c.path, true);
 			EXPECT_EQ(spew.PlainText(), c.warning);
 		}
-		ASSERT_GE(index, CHostModelInfo::FIRST_PRECACHED_MODEL) << c.path;
+		ASSERT_GE(index, models.FirstPrecachedIndex()) << c.path;
 		const EngineModel *model = models.GetModel(index);
 		EXPECT_EQ(models.GetModelType(model), MODEL_TYPE_STUDIO);
 		EXPECT_EQ(models.GetStudiomodel(model), nullptr) << c.path;

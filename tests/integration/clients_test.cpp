@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
@@ -164,4 +165,43 @@ TEST_F(ServerClients, AClientRunsTheServerLibrarysCommandsAsItsOwn)
 			<< spew.Text();
 	}
 	Run("developer 0\nsv_cheats 0\n");
+}
+
+// On a listen host client 1 owns the server: with "sv_cheats" its "te"
+// starts the temp-entity tester, which sends its kind once a second until
+// its lifetime is over and then goes; the journal shows every send.
+TEST_F(ServerClients, TheOwnersTempEntityTesterSendsOnceASecond)
+{
+	Run("client_connect alice\nclient_activate 1\nclient_connect bob\nclient_activate 2\n");
+	// Without cheats, and from another client than the owner, nothing starts.
+	Run("client_command 1 te 5 sprite\nsv_cheats 1\nclient_command 2 te 5 sprite\n");
+	m_pHost->RunTicks(2);
+	EXPECT_TRUE(m_pHost->GetJournal().OfKind("te").empty());
+
+	Run("client_command 1 te 5 sprite\n");
+	const float interval = m_pHost->GetGlobals().m_flIntervalPerTick;
+	const int ticks = static_cast<int>(7.0f / interval);
+	m_pHost->RunTicks(ticks);
+	std::vector<int> sentAt;
+	for (const CHostJournal::Entry *entry : m_pHost->GetJournal().OfKind("te"))
+	{
+		EXPECT_EQ(entry->Field("class"), "CTESpriteSpray");
+		EXPECT_EQ(entry->m_Recipients, (std::vector<int>{1, 2}));
+		EXPECT_EQ(entry->Field("m_nCount"), "5");
+		sentAt.push_back(entry->m_nTick);
+	}
+	// At once, then a second apart while the 5 seconds last (the last send
+	// is the one at which they are over).
+	ASSERT_GE(sentAt.size(), 5u);
+	EXPECT_LE(sentAt.size(), 6u);
+	for (size_t i = 1; i < sentAt.size(); i++)
+		EXPECT_NEAR((sentAt[i] - sentAt[i - 1]) * interval, 1.0f, 2 * interval);
+	const std::string listed = Run("host_journal te 1\n");
+	EXPECT_NE(listed.find("te to 1,2: class=CTESpriteSpray delay=0"), std::string::npos) << listed;
+
+	// The tester is gone: a further second sends nothing.
+	const size_t sends = sentAt.size();
+	m_pHost->RunTicks(static_cast<int>(2.0f / interval));
+	EXPECT_EQ(m_pHost->GetJournal().OfKind("te").size(), sends);
+	Run("sv_cheats 0\n");
 }

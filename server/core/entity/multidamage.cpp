@@ -3,7 +3,7 @@
 #include "engine/ienginerandom.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/effects/predictionsystem.h"
+#include "server/effects/tempentssystem.h"
 #include "server/game/ammodef.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -27,10 +27,6 @@ bool IsZeroVector(const Vector &v)
 {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
-
-// The effect systems whose predicting player is lifted while damage is
-// applied; more than this many systems never exist.
-const int MAX_SUSPENDED_SYSTEMS = 16;
 } // namespace
 
 void CMultiDamage::AssignTarget(CBaseEntity *target, CBaseEntity *inflictor, CBaseEntity *attacker,
@@ -60,23 +56,13 @@ void ApplyPendingMultiDamage()
 	if (!target)
 		return;
 
-	// Damage effects go to every client, the predicting one included.
-	IPredictionSystem *systems[MAX_SUSPENDED_SYSTEMS];
-	CBaseEntity *hosts[MAX_SUSPENDED_SYSTEMS];
-	int count = 0;
-	for (IPredictionSystem *system = IPredictionSystem::s_pFirstSystem; system && count < MAX_SUSPENDED_SYSTEMS;
-		 system = system->m_pNextPredictionSystem)
-	{
-		systems[count] = system;
-		hosts[count] = system->GetPredictingPlayer();
-		system->m_pPredictingPlayer = nullptr;
-		count++;
-	}
-
+	// Temp entities sent while the damage applies go to every client, the
+	// predicting one included; the other prediction systems (the effects
+	// interface) keep their predicting player.
+	CBaseEntity *host = g_TempEntsSystem.GetPredictingPlayer();
+	g_TempEntsSystem.m_pPredictingPlayer = nullptr;
 	target->TakeDamage(g_MultiDamage);
-
-	for (int i = 0; i < count; i++)
-		systems[i]->m_pPredictingPlayer = hosts[i];
+	g_TempEntsSystem.m_pPredictingPlayer = host;
 	ResetMultiDamage();
 }
 

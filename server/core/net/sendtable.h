@@ -221,8 +221,13 @@ public:
 		static SendProp s_Props[] = {         \
 			MakeSendPropInteger("should_never_see_this", 0, 4, -1, 0),
 
-#define END_SEND_TABLE(tableName)                                                              \
+// Ends the builder only: a registration list that must build its tables in
+// a fixed order (the temp entities) runs the builder itself.
+#define END_SEND_TABLE_BUILDER(tableName)                                                      \
 		};                                                                                     \
 		tableName.Define(&s_Props[1], static_cast<int>(ARRAYSIZE(s_Props)) - 1, #tableName); \
-	}                                                                                          \
+	}
+
+#define END_SEND_TABLE(tableName)   \
+	END_SEND_TABLE_BUILDER(tableName) \
 	static CSendTableLoadBuilder tableName##_LoadBuilder(tableName##_BuildSendTable);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/sendtable.h"
+#include "host/tempentcodec.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/usermessages.h"
@@ -667,10 +668,27 @@ int CFakeEngine::SentenceGroupPick(int groupIndex, char *name, int size)
 void CFakeEngine::PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender,
 	const SendPropTable *sendTable, int classID)
 {
-	TempEntitySent sent = {sendTable && sendTable->GetName() ? sendTable->GetName() : "", {}, delay, sender};
+	TempEntitySent sent = {sendTable && sendTable->GetName() ? sendTable->GetName() : "", {}, delay, sender, {}};
 	for (int i = 0; i < filter.RecipientCount(); i++)
 		sent.recipients.push_back(filter.RecipientAt(i));
+	uint8 bits[4096];
+	CBitWriter writer(bits, sizeof(bits));
+	if (sender && sendTable && TempEntityCodec::Encode(sendTable, sender, -1, writer))
+	{
+		CBitReader reader(bits, sizeof(bits), writer.m_iCurBit);
+		TempEntityCodec::Decode(sendTable, reader, sent.fields);
+	}
 	m_TempEntities.push_back(sent);
+}
+
+std::string CFakeEngine::TempEntitySent::Field(const char *name) const
+{
+	for (const auto &[field, value] : fields)
+	{
+		if (field == name)
+			return value;
+	}
+	return "(missing)";
 }
 
 std::string CFakeEngine::PrintedText(int destination) const

@@ -368,6 +368,11 @@ public:
 		std::vector<int> recipients;
 		float delay;
 		const void *sender;
+		// What a client decodes, encoded through the table during the call
+		// (as the host does): property names and values as the journal
+		// prints them; "(missing)" for a name not sent.
+		std::vector<std::pair<std::string, std::string>> fields;
+		std::string Field(const char *name) const;
 	};
 	const std::vector<TempEntitySent> &TempEntities() const { return m_TempEntities; }
 	void ClearTempEntities() { m_TempEntities.clear(); }

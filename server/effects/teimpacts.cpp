@@ -1,0 +1,216 @@
+#include "server/effects/teimpacts.h"
+
+#include "server/core/entity/baseentity.h"
+#include "server/effects/utileffects.h"
+#include "server/player/weaponeffects.h"
+#include "tier1/matrix3x4.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+BEGIN_SEND_TABLE(DT_TEMetalSparks)
+	MakeTempEntityCoord("m_vecPos", TE_FIELD(CTEMetalSparks, m_vecPos)),
+	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTEMetalSparks, m_vecDir)),
+END_SEND_TABLE_BUILDER(DT_TEMetalSparks)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEMetalSparks)
+
+BEGIN_SEND_TABLE(DT_TEArmorRicochet)
+	MakeSendPropTable("baseclass", 0, &DT_TEMetalSparks),
+END_SEND_TABLE_BUILDER(DT_TEArmorRicochet)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEArmorRicochet)
+
+BEGIN_SEND_TABLE(DT_TEEnergySplash)
+	MakeTempEntityCoord("m_vecPos", TE_FIELD(CTEEnergySplash, m_vecPos)),
+	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTEEnergySplash, m_vecDir)),
+	MakeTempEntityByte("m_bExplosive", TE_FIELD(CTEEnergySplash, m_bExplosive), 1),
+END_SEND_TABLE_BUILDER(DT_TEEnergySplash)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEEnergySplash)
+
+BEGIN_SEND_TABLE(DT_TEBloodSprite)
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBloodSprite, m_vecOrigin)),
+	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEBloodSprite, m_vecDirection)),
+	MakeTempEntityUnsigned("r", TE_FIELD(CTEBloodSprite, r), 8),
+	MakeTempEntityUnsigned("g", TE_FIELD(CTEBloodSprite, g), 8),
+	MakeTempEntityUnsigned("b", TE_FIELD(CTEBloodSprite, b), 8),
+	MakeTempEntityUnsigned("a", TE_FIELD(CTEBloodSprite, a), 8),
+	MakeTempEntitySigned("m_nSprayModel", TE_FIELD(CTEBloodSprite, m_nSprayModel), 11),
+	MakeTempEntitySigned("m_nDropModel", TE_FIELD(CTEBloodSprite, m_nDropModel), 11),
+	MakeTempEntityUnsigned("m_nSize", TE_FIELD(CTEBloodSprite, m_nSize), 8),
+END_SEND_TABLE_BUILDER(DT_TEBloodSprite)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEBloodSprite)
+
+BEGIN_SEND_TABLE(DT_TEBloodStream)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeSendPropVector("m_vecDirection", TE_FIELD(CTEBloodStream, m_vecDirection), 12, 11, 0, -10.0f, 10.0f),
+	MakeTempEntityUnsigned("r", TE_FIELD(CTEBloodStream, r), 8),
+	MakeTempEntityUnsigned("g", TE_FIELD(CTEBloodStream, g), 8),
+	MakeTempEntityUnsigned("b", TE_FIELD(CTEBloodStream, b), 8),
+	MakeTempEntityUnsigned("a", TE_FIELD(CTEBloodStream, a), 8),
+	MakeTempEntityUnsigned("m_nAmount", TE_FIELD(CTEBloodStream, m_nAmount), 8),
+END_SEND_TABLE_BUILDER(DT_TEBloodStream)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEBloodStream)
+
+BEGIN_SEND_TABLE(DT_TEBreakModel)
+	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
+	MakeTempEntityCoord("m_vecOrigin", TE_FIELD(CTEBreakModel, m_vecOrigin)),
+	MakeSendPropAngle("m_angRotation[0]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 0), 4, 13, 0),
+	MakeSendPropAngle("m_angRotation[1]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 4), 4, 13, 0),
+	MakeSendPropAngle("m_angRotation[2]", -(TE_FIELD(CTEBreakModel, m_angRotation) + 8), 4, 13, 0),
+	MakeTempEntityCoord("m_vecSize", TE_FIELD(CTEBreakModel, m_vecSize)),
+	MakeTempEntityCoord("m_vecVelocity", TE_FIELD(CTEBreakModel, m_vecVelocity)),
+	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEBreakModel, m_nModelIndex), 11),
+	MakeTempEntityUnsigned("m_nRandomization", TE_FIELD(CTEBreakModel, m_nRandomization), 9),
+	MakeTempEntityUnsigned("m_nCount", TE_FIELD(CTEBreakModel, m_nCount), 8),
+	MakeSendPropFloat("m_fTime", TE_FIELD(CTEBreakModel, m_fTime), 4, 10, 0, 0.0f, 102.4f),
+	MakeTempEntityUnsigned("m_nFlags", TE_FIELD(CTEBreakModel, m_nFlags), 8),
+END_SEND_TABLE_BUILDER(DT_TEBreakModel)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEBreakModel)
+
+namespace
+{
+constexpr float kTestHeight = 24.0f;
+constexpr float kNearTestDistance = 50.0f;
+constexpr float kFarTestDistance = 100.0f;
+constexpr float kBreakTestSideStep = 25.0f;
+constexpr float kBreakTestBox = 16.0f;
+const char kGibsModel[] = "models/gibs/hgibs.mdl";
+
+Vector ForwardOf(const QAngle &angles)
+{
+	Vector forward;
+	AnglesToForward(angles, forward);
+	return forward;
+}
+} // namespace
+
+void CTEMetalSparks::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_vecPos = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	m_vecDir = ForwardOf(angles);
+	SendToEveryPlayer(*this);
+}
+
+void CTEEnergySplash::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_vecPos = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	m_vecDir = ForwardOf(angles);
+	SendToEveryPlayer(*this);
+}
+
+void CTEBloodSprite::RunTest(const Vector &origin, const QAngle &angles)
+{
+	r = 255;
+	g = 255;
+	b = 63;
+	a = 255;
+	m_nSize = 16;
+	m_nSprayModel = g_sModelIndexBloodSpray;
+	m_nDropModel = g_sModelIndexBloodDrop;
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	SendToEveryPlayer(*this);
+}
+
+void CTEBloodStream::RunTest(const Vector &origin, const QAngle &angles)
+{
+	r = 247;
+	g = 0;
+	b = 0;
+	a = 255;
+	// The amount is drawn before the direction.
+	m_nAmount = TempEntityRandomInt(50, 150);
+	UTIL_RandomBloodVector(m_vecDirection);
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	SendToEveryPlayer(*this);
+}
+
+void CTEBreakModel::PrecacheAssets()
+{
+	CBaseEntity::PrecacheModelFile(kGibsModel);
+}
+
+void CTEBreakModel::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_nModelIndex = CBaseEntity::PrecacheModelFile(kGibsModel);
+	m_angRotation = angles;
+	m_vecSize = Vector(kBreakTestBox, kBreakTestBox, kBreakTestBox);
+	// Drawn in the order z, y, x.
+	m_vecVelocity.z = TempEntityRandomFloat(0.0f, 20.0f);
+	m_vecVelocity.y = TempEntityRandomFloat(-10.0f, 10.0f);
+	m_vecVelocity.x = TempEntityRandomFloat(-10.0f, 10.0f);
+	m_nRandomization = 100;
+	m_nCount = 10;
+	m_fTime = 5.0f;
+	m_nFlags = 0;
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance) +
+		TempEntityRight(angles) * kBreakTestSideStep;
+	SendToEveryPlayer(*this);
+}
+
+void TE_MetalSparks(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction)
+{
+	g_TEMetalSparks.m_vecPos = VectorOrZero(position);
+	g_TEMetalSparks.m_vecDir = VectorOrZero(direction);
+	g_TEMetalSparks.Create(filter, delay);
+}
+
+void TE_ArmorRicochet(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction)
+{
+	g_TEArmorRicochet.m_vecPos = VectorOrZero(position);
+	g_TEArmorRicochet.m_vecDir = VectorOrZero(direction);
+	g_TEArmorRicochet.Create(filter, delay);
+}
+
+void TE_EnergySplash(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+	bool explosive)
+{
+	g_TEEnergySplash.m_vecPos = VectorOrZero(position);
+	g_TEEnergySplash.m_vecDir = VectorOrZero(direction);
+	g_TEEnergySplash.m_bExplosive = explosive;
+	g_TEEnergySplash.Create(filter, delay);
+}
+
+void TE_BloodSprite(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction, int r,
+	int g, int b, int a, int size)
+{
+	CTEBloodSprite &sprite = g_TEBloodSprite;
+	sprite.m_vecOrigin = VectorOrZero(origin);
+	sprite.m_vecDirection = VectorOrZero(direction);
+	sprite.r = r;
+	sprite.g = g;
+	sprite.b = b;
+	sprite.a = a;
+	sprite.m_nSize = size;
+	// Always the shared blood sprites.
+	sprite.m_nSprayModel = g_sModelIndexBloodSpray;
+	sprite.m_nDropModel = g_sModelIndexBloodDrop;
+	sprite.Create(filter, delay);
+}
+
+void TE_BloodStream(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *direction, int r,
+	int g, int b, int a, int amount)
+{
+	CTEBloodStream &stream = g_TEBloodStream;
+	stream.m_vecOrigin = VectorOrZero(origin);
+	stream.m_vecDirection = VectorOrZero(direction);
+	stream.r = r;
+	stream.g = g;
+	stream.b = b;
+	stream.a = a;
+	stream.m_nAmount = amount;
+	stream.Create(filter, delay);
+}
+
+void TE_BreakModel(IRecipientFilter &filter, float delay, const Vector *position, const QAngle *angles,
+	const Vector *size, const Vector *velocity, int modelIndex, int randomization, int count, float time, int flags)
+{
+	CTEBreakModel &model = g_TEBreakModel;
+	model.m_vecOrigin = VectorOrZero(position);
+	model.m_angRotation = angles ? *angles : QAngle(0.0f, 0.0f, 0.0f);
+	model.m_vecSize = VectorOrZero(size);
+	model.m_vecVelocity = VectorOrZero(velocity);
+	model.m_nModelIndex = modelIndex;
+	model.m_nRandomization = randomization;
+	model.m_nCount = count;
+	model.m_fTime = time;
+	model.m_nFlags = flags;
+	model.Create(filter, delay);
+}

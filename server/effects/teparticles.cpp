@@ -1,0 +1,169 @@
+#include "server/effects/teparticles.h"
+
+#include "server/player/weaponeffects.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+BEGIN_SEND_TABLE(DT_TEParticleSystem)
+	MakeSendPropTable("baseclass", 0, &DT_BaseTempEntity),
+	MakeTempEntityCoordComponent("m_vecOrigin[0]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 0),
+	MakeTempEntityCoordComponent("m_vecOrigin[1]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 4),
+	MakeTempEntityCoordComponent("m_vecOrigin[2]", TE_FIELD(CTEParticleSystem, m_vecOrigin) + 8),
+END_SEND_TABLE_BUILDER(DT_TEParticleSystem)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEParticleSystem)
+
+BEGIN_SEND_TABLE(DT_TEExplosion)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTEExplosion, m_nModelIndex), 11),
+	MakeSendPropFloat("m_fScale", TE_FIELD(CTEExplosion, m_fScale), 4, 9, 0, 0.0f, 51.2f),
+	MakeTempEntityUnsigned("m_nFrameRate", TE_FIELD(CTEExplosion, m_nFrameRate), 8),
+	MakeTempEntityUnsigned("m_nFlags", TE_FIELD(CTEExplosion, m_nFlags), 8),
+	MakeTempEntityCoord("m_vecNormal", TE_FIELD(CTEExplosion, m_vecNormal)),
+	MakeTempEntityByte("m_chMaterialType", TE_FIELD(CTEExplosion, m_chMaterialType), 8),
+	MakeTempEntityUnsigned("m_nRadius", TE_FIELD(CTEExplosion, m_nRadius), 32),
+	MakeTempEntityUnsigned("m_nMagnitude", TE_FIELD(CTEExplosion, m_nMagnitude), 32),
+END_SEND_TABLE_BUILDER(DT_TEExplosion)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEExplosion)
+
+BEGIN_SEND_TABLE(DT_TEGaussExplosion)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeTempEntityUnsigned("m_nType", TE_FIELD(CTEGaussExplosion, m_nType), 2),
+	MakeTempEntityCoord("m_vecDirection", TE_FIELD(CTEGaussExplosion, m_vecDirection)),
+END_SEND_TABLE_BUILDER(DT_TEGaussExplosion)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEGaussExplosion)
+
+BEGIN_SEND_TABLE(DT_TELargeFunnel)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeTempEntitySigned("m_nModelIndex", TE_FIELD(CTELargeFunnel, m_nModelIndex), 11),
+	MakeTempEntityUnsigned("m_nReversed", TE_FIELD(CTELargeFunnel, m_nReversed), 2),
+END_SEND_TABLE_BUILDER(DT_TELargeFunnel)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTELargeFunnel)
+
+BEGIN_SEND_TABLE(DT_TEShowLine)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeTempEntityCoord("m_vecEnd", TE_FIELD(CTEShowLine, m_vecEnd)),
+END_SEND_TABLE_BUILDER(DT_TEShowLine)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEShowLine)
+
+BEGIN_SEND_TABLE(DT_TESparks)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeTempEntityUnsigned("m_nMagnitude", TE_FIELD(CTESparks, m_nMagnitude), 4),
+	MakeTempEntityUnsigned("m_nTrailLength", TE_FIELD(CTESparks, m_nTrailLength), 4),
+	MakeTempEntityCoord("m_vecDir", TE_FIELD(CTESparks, m_vecDir)),
+END_SEND_TABLE_BUILDER(DT_TESparks)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTESparks)
+
+BEGIN_SEND_TABLE(DT_TEDust)
+	MakeSendPropTable("baseclass", 0, &DT_TEParticleSystem),
+	MakeSendPropFloat("m_flSize", TE_FIELD(CTEDust, m_flSize), 4, -1, SPROP_COORD),
+	MakeSendPropFloat("m_flSpeed", TE_FIELD(CTEDust, m_flSpeed), 4, -1, SPROP_COORD),
+	MakeSendPropVector("m_vecDirection", TE_FIELD(CTEDust, m_vecDirection), 12, 4, 0, -1.0f, 1.0f),
+END_SEND_TABLE_BUILDER(DT_TEDust)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEDust)
+
+namespace
+{
+constexpr float kTestHeight = 24.0f;
+constexpr float kNearTestDistance = 50.0f;
+constexpr float kFarTestDistance = 100.0f;
+constexpr float kTestSideStep = 25.0f;
+constexpr float kShowLineHalfLength = 128.0f;
+} // namespace
+
+void CTEExplosion::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_nModelIndex = g_sModelIndexFireball;
+	m_fScale = 0.5f;
+	m_nFrameRate = 15;
+	m_nFlags = 0;
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance);
+	SendToEveryPlayer(*this);
+}
+
+void CTELargeFunnel::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_nModelIndex = g_sModelIndexSmoke;
+	m_nReversed = 0;
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kNearTestDistance) + TempEntityRight(angles) * kTestSideStep;
+	SendToEveryPlayer(*this);
+}
+
+void CTEShowLine::RunTest(const Vector &origin, const QAngle &angles)
+{
+	const Vector centre = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	const Vector right = TempEntityRight(angles);
+	m_vecOrigin = centre - right * kShowLineHalfLength;
+	m_vecEnd = centre + right * kShowLineHalfLength;
+	SendToEveryPlayer(*this);
+}
+
+void CTESparks::RunTest(const Vector &origin, const QAngle &angles)
+{
+	m_vecOrigin = TempEntityTestPoint(origin, angles, kTestHeight, kFarTestDistance);
+	SendToEveryPlayer(*this);
+}
+
+void TE_Explosion(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, float scale,
+	int frameRate, int flags, int radius, int magnitude, const Vector *normal, unsigned char materialType)
+{
+	CTEExplosion &explosion = g_TEExplosion;
+	explosion.m_vecOrigin = VectorOrZero(position);
+	explosion.m_nModelIndex = modelIndex;
+	explosion.m_fScale = scale;
+	explosion.m_nFrameRate = frameRate;
+	explosion.m_nFlags = flags;
+	explosion.m_nRadius = radius;
+	explosion.m_nMagnitude = magnitude;
+	explosion.m_vecNormal = normal ? *normal : Vector(0.0f, 0.0f, 1.0f);
+	explosion.m_chMaterialType = static_cast<char>(materialType);
+	explosion.Create(filter, delay);
+}
+
+void TE_GaussExplosion(IRecipientFilter &filter, float delay, const Vector *position, const Vector *direction,
+	int type)
+{
+	CTEGaussExplosion &explosion = g_TEGaussExplosion;
+	explosion.m_vecOrigin = VectorOrZero(position);
+	explosion.m_vecDirection = VectorOrZero(direction);
+	explosion.m_nType = type;
+	explosion.Create(filter, delay);
+}
+
+void TE_LargeFunnel(IRecipientFilter &filter, float delay, const Vector *position, int modelIndex, int reversed)
+{
+	CTELargeFunnel &funnel = g_TELargeFunnel;
+	funnel.m_vecOrigin = VectorOrZero(position);
+	funnel.m_nModelIndex = modelIndex;
+	funnel.m_nReversed = reversed;
+	funnel.Create(filter, delay);
+}
+
+void TE_ShowLine(IRecipientFilter &filter, float delay, const Vector *start, const Vector *end)
+{
+	CTEShowLine &line = g_TEShowLine;
+	line.m_vecOrigin = VectorOrZero(start);
+	line.m_vecEnd = VectorOrZero(end);
+	line.Create(filter, delay);
+}
+
+void TE_Sparks(IRecipientFilter &filter, float delay, const Vector *position, int magnitude, int trailLength,
+	const Vector *direction)
+{
+	CTESparks &sparks = g_TESparks;
+	sparks.m_vecOrigin = VectorOrZero(position);
+	sparks.m_nMagnitude = magnitude;
+	sparks.m_nTrailLength = trailLength;
+	sparks.m_vecDir = VectorOrZero(direction);
+	sparks.Create(filter, delay);
+}
+
+void SendDustEffect(IRecipientFilter &filter, float delay, const Vector &position, const Vector &direction,
+	float size, float speed)
+{
+	CTEDust &dust = g_TEDust;
+	dust.m_vecOrigin = position;
+	dust.m_vecDirection = direction;
+	dust.m_flSize = size;
+	dust.m_flSpeed = speed;
+	dust.Create(filter, delay);
+}

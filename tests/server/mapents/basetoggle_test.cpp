@@ -1,0 +1,61 @@
+// The toggling mover's timed moves: the shortest turn, turns that do not wrap
+// round, and moves that can never arrive.
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "entitytest.h"
+#include "server/mapents/basetoggle.h"
+#include "spewcapture.h"
+
+namespace
+{
+class BaseToggleTest : public EntityTest<>
+{
+protected:
+	void SetUp() override { m_Engine.Globals().m_flCurTime = 5.0f; }
+	// The time the move is due to end, from now.
+	float MoveTime(CBaseToggle *mover, float before) { return mover->m_flMoveDoneTime - before; }
+	float Now(CBaseToggle *mover)
+	{
+		mover->ScheduleMoveDone(0.0f);
+		return mover->m_flMoveDoneTime;
+	}
+};
+} // namespace
+
+TEST_F(BaseToggleTest, TinyTurnLastsTheShortestTurnTime)
+{
+	CBaseToggle *mover = Make<CBaseToggle>("func_rotating");
+	const float now = Now(mover);
+	mover->RotateTo(QAngle(0, 0.001f, 0), 100.0f);
+	EXPECT_FLOAT_EQ(MoveTime(mover, now), 0.01f);
+	EXPECT_NEAR(mover->m_vecAngVelocity.y, 0.1f, 1e-4f);
+}
+
+TEST_F(BaseToggleTest, TurnsDoNotWrapRound)
+{
+	CBaseToggle *mover = Make<CBaseToggle>("func_rotating");
+	mover->AssignLocalAngles(QAngle(0, 350, 0));
+	const float now = Now(mover);
+	mover->RotateTo(QAngle(0, 10, 0), 34.0f);
+	EXPECT_FLOAT_EQ(MoveTime(mover, now), 10.0f);
+	EXPECT_FLOAT_EQ(mover->m_vecAngVelocity.y, -34.0f) << "350 to 10 turns back through 340 degrees";
+}
+
+TEST_F(BaseToggleTest, MovesThatNeverArriveEndAtOnce)
+{
+	for (float speed : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()})
+	{
+		CBaseToggle *mover = Make<CBaseToggle>("func_movelinear");
+		CSpewCapture spew;
+		mover->MoveLinearTo(Vector(100, 0, 0), speed);
+		EXPECT_EQ(mover->GetLocalOrigin(), Vector(100, 0, 0)) << speed;
+		EXPECT_EQ(mover->m_flMoveDoneTime, -1.0f);
+		mover->RotateTo(QAngle(0, 90, 0), speed);
+		EXPECT_EQ(mover->GetLocalAngles(), QAngle(0, 90, 0)) << speed;
+		EXPECT_EQ(mover->m_vecAngVelocity, QAngle(0, 0, 0));
+		EXPECT_NE(spew.Text(SPEW_WARNING).find("MoveLinearTo at speed"), std::string::npos) << speed;
+		EXPECT_NE(spew.Text(SPEW_WARNING).find("RotateTo at speed"), std::string::npos) << speed;
+	}
+}
