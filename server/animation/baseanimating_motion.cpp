@@ -233,7 +233,8 @@ bool CBaseAnimating::TurnIntoClientRagdoll(const Vector &force)
 	AddEntityFlags(FL_TRANSRAGDOLL);
 	SetMoveKind(MOVETYPE_NONE, 0);
 	SetThinkContext(nullptr, 0.0f, nullptr);
-	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), Now() + 2.0f, nullptr);
+	ScheduleThink(Now() + 2.0f);
+	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
 	return true;
 }
 

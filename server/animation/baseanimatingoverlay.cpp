@@ -8,6 +8,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/animation/activitydataops.h"
 #include "server/animation/npcactivitynames.h"
+#include "server/animation/animationutils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/net/serverclass.h"
 #include "tier0/dbg.h"
@@ -16,18 +17,12 @@ namespace
 {
 float Now()
 {
-	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	return AnimationNow();
 }
 
 float Clamp(float value, float low, float high)
 {
-	return value < low ? low : (value > high ? high : value);
-}
-
-// 3s^2 - 2s^3.
-float SimpleSpline(float s)
-{
-	return 3.0f * s * s - 2.0f * s * s * s;
+	return ClampAnimationValue(value, low, high);
 }
 } // namespace
 

@@ -54,7 +54,8 @@ CEntityFlame *CEntityFlame::CreateOnEntity(CBaseEntity *target, bool useHitboxes
 		size = 16.0f;
 	UTIL_SetEntityOrigin(flame, target->CurrentAbsOrigin(), false);
 	flame->StoreSize(size);
-	flame->SetThinkContext(static_cast<BASEPTR>(&CEntityFlame::FlameThink), Now() + 0.1f, nullptr);
+	flame->SetThinkContext(static_cast<BASEPTR>(&CEntityFlame::FlameThink), 0.0f, nullptr);
+	flame->ScheduleThink(Now() + 0.1f);
 	flame->AttachToTarget(target);
 	flame->BurnFor(2.0f);
 	flame->AddEngineFlags(EFL_FORCE_CHECK_TRANSMIT);
@@ -100,7 +101,8 @@ void CEntityFlame::FlameThink()
 	{
 		EmitSound("General.StopBurning");
 		m_bSoundPlaying = false;
-		SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), Now() + 0.5f, nullptr);
+		SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
+		ScheduleThink(Now() + 0.5f);
 		return;
 	}
 	ScheduleThink(Now() + 0.2f);

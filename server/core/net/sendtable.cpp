@@ -290,9 +290,9 @@ void SetScaledRange(SendProp &prop, int bits, int flags, float low, float high)
 	prop.m_flScaleMultiplier = SendPropScaleMultiplier(bits, high - low);
 }
 
-// Records the builders generate (element tables, copies of names) live as
-// long as the library: they are kept here and freed when it unloads, so an
-// unloaded library leaves no memory behind.
+// Records the builders generate (element tables, property copies, names)
+// live as long as the library: they are kept here and freed when it
+// unloads, so an unloaded library leaves no memory behind.
 std::vector<std::shared_ptr<void>> &GeneratedRecords()
 {
 	static std::vector<std::shared_ptr<void>> s_Records;
@@ -311,17 +311,6 @@ T *KeepGeneratedArray(T *records)
 	return records;
 }
 
-// A generated text (AllocFormattedString's copy), kept until the library
-// unloads.
-const char *CopyGeneratedText(const char *format, ...) __attribute__((format(printf, 1, 2)));
-const char *CopyGeneratedText(const char *format, ...)
-{
-	va_list args;
-	va_start(args, format);
-	char *copy = KeepGeneratedArray(AllocFormattedStringV(format, args));
-	va_end(args);
-	return copy;
-}
 } // namespace
 
 const char *SendPropElementName(int index)
@@ -487,7 +476,7 @@ SendProp MakeSendPropIndexedTable(const char *name, int offset, int elementStrid
 		prop.m_nFlags = SPROP_PROXY_ALWAYS_YIELDS;
 	prop.m_pElementProp = KeepGenerated(new SendProp(elementProp));
 
-	const char *parentName = CopyGeneratedText("%s", name);
+	const char *parentName = KeepGeneratedArray(AllocFormattedString("%s", name));
 	SendProp *elements = KeepGeneratedArray(new SendProp[elementCount]);
 	for (int i = 0; i < elementCount; ++i)
 	{
@@ -528,11 +517,12 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 	int lengthBits = 0;
 	for (int n = maxCount; n > 0; n >>= 1)
 		++lengthBits;
-	SendProp *lengthProp = KeepGenerated(new SendProp(MakeSendPropInteger(CopyGeneratedText("lengthprop%d", maxCount),
-		0, 4, lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength)));
+	SendProp *lengthProp = KeepGenerated(new SendProp(MakeSendPropInteger(
+		KeepGeneratedArray(AllocFormattedString("lengthprop%d", maxCount)), 0, 4,
+		lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength)));
 	lengthProp->SetExtraData(info);
-	SendPropTable *lengthTable =
-		KeepGenerated(new SendPropTable(lengthProp, 1, CopyGeneratedText("_LPT_%s_%d", name, maxCount)));
+	SendPropTable *lengthTable = KeepGenerated(
+		new SendPropTable(lengthProp, 1, KeepGeneratedArray(AllocFormattedString("_LPT_%s_%d", name, maxCount))));
 
 	// The length table first, so its reserve proxy runs before any element's.
 	SendProp *props = KeepGeneratedArray(new SendProp[maxCount + 1]);
@@ -556,8 +546,8 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 			element.m_pfnValueProxy = SendProxyGrowableElement;
 		}
 	}
-	prop.m_pNestedTable =
-		KeepGenerated(new SendPropTable(props, maxCount + 1, CopyGeneratedText("_ST_%s_%d", name, maxCount)));
+	prop.m_pNestedTable = KeepGenerated(
+		new SendPropTable(props, maxCount + 1, KeepGeneratedArray(AllocFormattedString("_ST_%s_%d", name, maxCount))));
 	return prop;
 }
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "engine/checktransmitinfo.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "entitytest.h"
 #include "game_shared/activityregistry.h"
@@ -18,6 +20,9 @@
 #include "server/core/entity/entitydataobjects.h"
 #include "game/serverclass.h"
 #include "server/core/net/sendtable.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/geometryutils.h"
+#include "game_shared/matrix4x4.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "testmodels.h"
@@ -238,7 +243,9 @@ TEST_F(AnimatingTest, SequenceQueriesWithoutAModelOrOutOfRange)
 	EXPECT_STREQ(animating->SequenceName(-1), "Not Found!");
 	EXPECT_STREQ(animating->SequenceName(2), "shoot");
 	EXPECT_EQ(animating->FindSequenceByName("RUN"), 1);
-	EXPECT_EQ(animating->FindActivityByName("act_run"), animating->ActivityOfSequence(1));
+	// The stored activity numbers are resolved by the sequence queries first.
+	const int run = animating->ActivityOfSequence(1);
+	EXPECT_EQ(animating->FindActivityByName("act_run"), run);
 
 	CBaseAnimating *bare = Make<CBaseAnimating>("prop_dynamic");
 	capture.Clear();
@@ -506,6 +513,7 @@ TEST_F(AnimatingTest, ClientRagdollOnlyOnceAndOnlyWithTheActivity)
 	EXPECT_TRUE(animating->TurnIntoClientRagdoll(Vector(0, 0, 100)));
 	EXPECT_TRUE(animating->IsRagdolled());
 	EXPECT_EQ(animating->m_vecForce, Vector(0, 0, 100));
+	EXPECT_FLOAT_EQ(animating->NextThinkTimeOrNever(), m_Engine.Globals().m_flCurTime + 2.0f);
 	EXPECT_FALSE(animating->TurnIntoClientRagdoll(Vector(0, 0, 1)));
 
 	MdlModel plain = testmodels::OneBoneModel("plain");
@@ -536,6 +544,37 @@ TEST_F(AnimatingTest, IgniteOnlyOnce)
 }
 
 // ---------------------------------------------------------------------------
+// The entity core's animated branches.
+
+// Records whether its bone cache may skip animation while it spawns.
+class CSpawnProbe : public CBaseAnimating
+{
+public:
+	void SpawnEntity() override { m_nFlagsWhileSpawning = m_fBoneCacheFlags; }
+	int m_nFlagsWhileSpawning = -1;
+};
+
+TEST_F(AnimatingTest, CoreUtilitiesUseTheSequenceAndTheAttachments)
+{
+	CSpawnProbe *probe = Make<CSpawnProbe>("prop_dynamic");
+	EXPECT_EQ(RunEntitySpawn(probe), 0);
+	EXPECT_EQ(probe->m_nFlagsWhileSpawning, BCF_SPAWNING);
+	EXPECT_EQ(probe->m_fBoneCacheFlags, 0);
+
+	CBaseAnimating *runner = MakeAnimated();
+	runner->ResetSequence(1);  // run: 100 units a second along x
+	Vector predicted;
+	UTIL_PredictedPosition(runner, 0.5f, &predicted);
+	EXPECT_NEAR(predicted.x, 50.0f, 0.01f);
+
+	Matrix4x4 matrix;
+	UTIL_EntityTransformMatrix(matrix, runner, 1);
+	EXPECT_NEAR(matrix[2][3], 30.0f, 1e-3f);  // the hand attachment, 10 above the raised hand
+	UTIL_EntityTransformMatrix(matrix, runner, 0);
+	EXPECT_NEAR(matrix[2][3], 0.0f, 1e-3f);
+}
+
+// ---------------------------------------------------------------------------
 // Lighting origins.
 
 TEST_F(AnimatingTest, LightingOriginsResolveByName)
@@ -559,5 +598,32 @@ TEST_F(AnimatingTest, LightingOriginsResolveByName)
 	data.value.AssignString(MakePooledString(""));
 	animating->InputSetLightingOriginRelative(data);
 	EXPECT_EQ(animating->m_hLightingOriginRelative.Get(), nullptr);
+}
+
+TEST_F(AnimatingTest, LightingEntitiesReachEveryClientThatGetsTheModel)
+{
+	CBaseAnimating *animating = MakeAnimated();
+	CBaseEntity *landmark = Make("info_landmark", "mark");
+	CInfoLightingRelative *relative = Make<CInfoLightingRelative>("info_lighting_relative", "rel");
+	relative->m_strLightingLandmark = MakePooledString("mark");
+	relative->ActivateOnLevelStart();
+	ASSERT_EQ(relative->m_hLightingLandmark.Get(), landmark);
+	animating->SetLightingOriginRelative("rel");
+
+	CEdictBitSet transmit;
+	transmit.ClearAll();
+	CCheckTransmitInfo info;
+	memset(&info, 0, sizeof(info));
+	info.m_pTransmitEdict = &transmit;
+	animating->MarkForTransmit(&info, false);
+	EXPECT_TRUE(transmit.IsBitSet(animating->EntityIndex()));
+	EXPECT_TRUE(transmit.IsBitSet(relative->EntityIndex()));
+	EXPECT_TRUE(transmit.IsBitSet(landmark->EntityIndex()));
+	// A landmark without a parent is always sent; with one, it decides.
+	EXPECT_NE(landmark->GetEdict()->GetStateFlags() & FL_EDICT_ALWAYS, 0);
+	landmark->AttachToParent(animating, -1);
+	transmit.ClearAll();
+	animating->MarkForTransmit(&info, false);
+	EXPECT_EQ(landmark->GetEdict()->GetStateFlags() & FL_EDICT_ALWAYS, 0);
 }
 } // namespace

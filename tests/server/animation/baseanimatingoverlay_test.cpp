@@ -150,14 +150,15 @@ TEST_F(OverlayTest, TransitionsFadeTheOldSequence)
 
 	queue.NoteSequenceChange(model, 2, false, true);
 	queue.UpdateCurrentSequence(model, 2, 0.0f, 1.0f, 10.0f);
-	// Idle fades in over 0.2 s, shoot out over 0.2 s: min 0.2.
-	queue.NoteSequenceChange(model, 0, false, true);
+	// Shoot fades out over 0.2 s, slow fades in over 0.3 s: the old entry
+	// fades over 0.2 s.
+	queue.NoteSequenceChange(model, 6, false, true);
 	EXPECT_EQ(queue.Count(), 2);
 	EXPECT_FLOAT_EQ(queue.Entry(0).m_flLayerFadeOuttime, 0.2f);
-	queue.UpdateCurrentSequence(model, 0, 0.0f, 1.0f, 10.1f);
+	queue.UpdateCurrentSequence(model, 6, 0.0f, 1.0f, 10.1f);
 	EXPECT_NEAR(queue.Entry(0).m_flWeight, 0.5f, 1e-4f);
-	queue.NoteSequenceChange(model, 0, false, true);
-	queue.UpdateCurrentSequence(model, 0, 0.0f, 1.0f, 10.3f);
+	queue.NoteSequenceChange(model, 6, false, true);
+	queue.UpdateCurrentSequence(model, 6, 0.0f, 1.0f, 10.3f);
 	EXPECT_EQ(queue.Count(), 1);
 }
 

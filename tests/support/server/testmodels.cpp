@@ -156,6 +156,9 @@ MdlModel AnimModel()
 	MdlSequence snap = Sequence("snap", "ACT_WALK", 0, STUDIO_LOOPING | STUDIO_SNAP);
 	snap.fadeIn = 0.3f;
 	model.sequences.push_back(snap);
+	MdlSequence slow = Sequence("slow", "", 0, STUDIO_LOOPING);
+	slow.fadeIn = 0.3f;
+	model.sequences.push_back(slow);
 
 	MdlBodyPart bodyPart;
 	bodyPart.name = "body";
@@ -165,6 +168,30 @@ MdlModel AnimModel()
 	headPart.name = "head";
 	headPart.models = {{"a"}, {"b"}, {"c"}};
 	model.bodyParts.push_back(headPart);
+	return model;
+}
+
+MdlModel FaceModel()
+{
+	MdlModel model = AnimModel();
+	model.name = "face";
+	const struct
+	{
+		const char *name, *type;
+		float min, max;
+	} controllers[] = {{"right_lid_raiser", "default", 0, 1}, {"left_lid_raiser", "default", 0, 1},
+		{"corner_depressor", "default", 0, 1}, {"jaw_drop", "default", 0, 1}, {"tightener", "default", 0, 1},
+		{"AA", "phoneme", 0, 1}, {"lean", "default", -1, 1}, {"still", "default", 0, 0}};
+	for (const auto &entry : controllers)
+	{
+		MdlFlexController controller;
+		controller.name = entry.name;
+		controller.type = entry.type;
+		controller.min = entry.min;
+		controller.max = entry.max;
+		model.flexControllers.push_back(controller);
+		model.flexDescs.push_back(entry.name);
+	}
 	return model;
 }
 } // namespace testmodels

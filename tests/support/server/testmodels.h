@@ -59,7 +59,11 @@ inline MdlModel OneBoneModel(const char *name)
 //   forward in 1 s, the hand raised to 20 units), 2 "shoot" (ACT_RANGE_ATTACK1, not looping, 0.5 s,
 //   event 101 at 1.0, fade-out 0.2), 3 "ragdoll" (ACT_DIERAGDOLL), 4 "gesture"
 //   (ACT_GESTURE_RANGE_ATTACK1, not looping, 1 s), 5 "snap" (snap flag,
-//   fade-in 0.3);
+//   fade-in 0.3), 6 "slow" (looping, fade-in 0.3);
 // - body parts "body" (1 model) and "head" (3 models).
 MdlModel AnimModel();
+// AnimModel with a face: flex controllers "right_lid_raiser", "left_lid_raiser",
+// "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
+// (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.
+MdlModel FaceModel();
 } // namespace testmodels
