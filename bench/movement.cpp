@@ -8,7 +8,9 @@
 // command.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -31,22 +33,27 @@ constexpr float kTick = 0.015f;
 
 const char *const COURSE =
 	"box -2048 -2048 -64 2048 2048 0\n"
+	// Walls round the course.
+	"box -2112 -2048 0 -2048 2048 256\n"
+	"box 2048 -2048 0 2112 2048 256\n"
+	"box -2048 -2112 0 2048 -2048 256\n"
+	"box -2048 2048 0 2048 2112 256\n"
 	// Stairs across every lane: four 16-unit steps up to a landing at
-	// x = -320 .. 320.
-	"box -512 -2048 0 320 2048 16\n"
-	"box -448 -2048 16 320 2048 32\n"
-	"box -384 -2048 32 320 2048 48\n"
-	"box -320 -2048 48 320 2048 64\n"
-	// A ramp down from the landing (normal z 0.8).
+	// x = -320 .. 0.
+	"box -512 -2048 0 0 2048 16\n"
+	"box -448 -2048 16 0 2048 32\n"
+	"box -384 -2048 32 0 2048 48\n"
+	"box -320 -2048 48 0 2048 64\n"
+	// A ramp down from the landing (normal z 0.8) to x = 85.
 	"brush\n"
-	"  plane 0.6 0 0.8 243.2\n"
+	"  plane 0.6 0 0.8 51.2\n"
 	"  plane 0 0 -1 0\n"
-	"  plane -1 0 0 -320\n"
+	"  plane -1 0 0 0\n"
 	"  plane 0 -1 0 2048\n"
 	"  plane 0 1 0 2048\n"
 	"end\n"
 	// Water on the far side.
-	"box 200 -2048 0 700 2048 48 contents water\n";
+	"box 100 -2048 0 600 2048 48 contents water\n";
 
 class CBenchRules : public CGameRules
 {
@@ -125,23 +132,25 @@ struct Level
 			player->SpawnShared();
 			player->m_nTickBase = 1000;
 			player->pl.fixangle = FIXANGLE_NONE;
-			player->SetAbsoluteOrigin(Vector(-700.0f, -1900.0f + i * 120.0f, 1.0f));
+			player->SetAbsoluteOrigin(Vector(-600.0f, -1900.0f + i * 120.0f, 1.0f));
 			players[i] = player;
 		}
 		counter = new CCountingTrace(enginetrace);
 		enginetrace = counter;
 
-		// Out along +x for 160 commands, back for 160; turning a little,
-		// strafing, jumping and ducking now and then.
+		// Each player's share of the loop (312 commands) goes out along +x
+		// for 156 commands at full speed (over the stairs and the ramp into
+		// the water) and back for 156; turning a little, strafing, jumping
+		// and ducking now and then.
 		std::mt19937 random(21);
 		commands.resize(kCommands);
 		for (int i = 0; i < kCommands; ++i)
 		{
 			CUserCmd &c = commands[static_cast<size_t>(i)];
-			const bool out = (i / kPlayers / 160) % 2 == 0;
+			const bool out = (i / kPlayers) % 312 < 156;
 			c.viewangles = QAngle(0.0f, (out ? 0.0f : 180.0f) + static_cast<float>(random() % 21) - 10.0f, 0.0f);
-			c.forwardmove = 250.0f;
-			c.sidemove = (i / 200) % 3 == 0 ? 60.0f : 0.0f;
+			c.forwardmove = 320.0f;
+			c.sidemove = (i / 200) % 4 == 0 ? 60.0f : (i / 200) % 4 == 2 ? -60.0f : 0.0f;
 			c.buttons = IN_FORWARD | (random() % 40 == 0 ? IN_JUMP : 0) | ((i / 300) % 5 == 0 ? IN_DUCK : 0);
 		}
 	}
@@ -156,27 +165,56 @@ Level &TheLevel()
 	return *s_pLevel;
 }
 
+// One tick: every player runs its next recorded command.
+void RunTick(Level &level, int &number)
+{
+	IMoveHelperServer *helper = GetServerMoveHelper();
+	level.engine.Globals().m_nTickCount++;
+	for (CBasePlayer *player : level.players)
+	{
+		CUserCmd command = level.commands[static_cast<size_t>(level.next)];
+		level.next = (level.next + 1) % kCommands;
+		command.command_number = number++;
+		command.tick_count = level.engine.Globals().m_nTickCount;
+		helper->SetHostPlayer(player);
+		level.engine.Globals().m_flCurTime = static_cast<float>(player->m_nTickBase) * kTick;
+		player->RunUserCommand(&command, helper);
+	}
+	helper->SetHostPlayer(nullptr);
+}
+
 void BM_MovementTick32Players(benchmark::State &state)
 {
 	Level &level = TheLevel();
-	IMoveHelperServer *helper = GetServerMoveHelper();
 	int number = 1;
+	// First the players must really walk the course: up the stairs to the
+	// landing and on into the water.
+	static bool s_bChecked = false;
+	if (!s_bChecked)
+	{
+		float highest = 0.0f;
+		float farthest = -1000.0f;
+		for (int tick = 0; tick < 156; ++tick)
+		{
+			RunTick(level, number);
+			for (CBasePlayer *player : level.players)
+			{
+				highest = std::max(highest, player->CurrentAbsOrigin().z);
+				farthest = std::max(farthest, player->CurrentAbsOrigin().x);
+			}
+		}
+		if (highest < 60.0f || farthest < 100.0f)
+		{
+			fprintf(stderr, "the players did not walk the course: highest %.1f, farthest %.1f\n", highest, farthest);
+			abort();
+		}
+		s_bChecked = true;
+	}
 	const long tracesBefore = level.counter->m_nCalls;
 	long commandsRun = 0;
 	for (auto _ : state)
 	{
-		level.engine.Globals().m_nTickCount++;
-		for (CBasePlayer *player : level.players)
-		{
-			CUserCmd command = level.commands[static_cast<size_t>(level.next)];
-			level.next = (level.next + 1) % kCommands;
-			command.command_number = number++;
-			command.tick_count = level.engine.Globals().m_nTickCount;
-			helper->SetHostPlayer(player);
-			level.engine.Globals().m_flCurTime = player->m_nTickBase * kTick;
-			player->RunUserCommand(&command, helper);
-		}
-		helper->SetHostPlayer(nullptr);
+		RunTick(level, number);
 		commandsRun += kPlayers;
 	}
 	state.SetItemsProcessed(commandsRun);

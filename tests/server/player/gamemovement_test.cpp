@@ -525,3 +525,47 @@ TEST_F(MovementTest, ExtremeMovesAndEveryButtonKeepThePlayerWithinItsLimits)
 		EXPECT_LE(LengthXY(Velocity()), 320.0f + 1e-2f);
 	}
 }
+
+namespace
+{
+class CConveyorProbe : public CBaseEntity
+{
+public:
+	Vector GetGroundVelocityForRiders() override { return Vector(100, 0, 0); }
+};
+} // namespace
+
+TEST_F(MovementTest, AConveyorGivesItsRiderABaseVelocityAndLeftoverBaseVelocityIsAddedOnce)
+{
+	CConveyorProbe *conveyor = m_Context.Make<CConveyorProbe>("func_conveyor");
+	conveyor->AddEntityFlags(FL_CONVEYOR);
+	m_pPlayer->AssignGroundEntity(conveyor);
+	m_pPlayer->AddEntityFlags(FL_ONGROUND);
+	PlayerMove()->ApplyGroundVelocity(m_pPlayer, TICK);
+	EXPECT_EQ(m_pPlayer->m_vecBaseVelocity, Vector(100, 0, 0));
+	EXPECT_FALSE(m_pPlayer->m_fFlags & FL_BASEVELOCITY);
+	EXPECT_EQ(Velocity(), Vector(0, 0, 0));
+
+	// Off the conveyor the base velocity left is added once and cleared.
+	m_pPlayer->AssignGroundEntity(nullptr);
+	PlayerMove()->ApplyGroundVelocity(m_pPlayer, TICK);
+	EXPECT_NEAR(Velocity().x, 100.0f * (1.0f + TICK * 0.5f), 1e-3f);
+	EXPECT_EQ(m_pPlayer->m_vecBaseVelocity, Vector(0, 0, 0));
+}
+
+TEST_F(MovementTest, APausedBatchRunsWithoutButtonsMovementOrTime)
+{
+	Place(Vector(0, 0, 1));
+	Run(0.0f);
+	const Vector before = Origin();
+	CUserCmd commands[30];
+	commands[0].command_number = 500;
+	commands[0].forwardmove = 320.0f;
+	commands[0].buttons = IN_JUMP;
+	commands[0].viewangles = QAngle(0, 90, 0);
+	m_pPlayer->ProcessUsercmds(commands, 1, 1, 5, true);
+	EXPECT_EQ(m_pPlayer->QueuedBatchCount(), 0) << "a paused batch runs at once";
+	EXPECT_EQ(Origin(), before);
+	EXPECT_EQ(m_pPlayer->m_nButtons, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->pl.v_angle.y, 0.0f) << "the view stays";
+}
