@@ -14,6 +14,7 @@
 // target: 0 and 3 the player, 1 the other entity, 2 an edict without an
 // entity), then the command stream.
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -156,8 +157,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (level.player->QueuedBatchCount() != 0)
 		abort();
 	const Vector origin = level.player->CurrentAbsOrigin();
-	if (!Finite(origin) || !Finite(level.player->CurrentAbsVelocity()) || !InsideMap(origin))
+	const Vector velocity = level.player->CurrentAbsVelocity();
+	if (!Finite(origin) || !Finite(velocity) || !InsideMap(origin))
+	{
+		fprintf(stderr, "the player left the map: origin %g %g %g velocity %g %g %g move type %d\n", origin.x,
+			origin.y, origin.z, velocity.x, velocity.y, velocity.z, level.player->m_MoveType);
 		abort();
+	}
 	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -81,7 +81,9 @@ void CBasePlayer::PhysicsSimulate()
 			// backups do not cover, then the backups, oldest first.
 			while (dropped > backups)
 			{
-				m_LastCmd.tick_count++;
+				// The tick count comes from the client: it wraps instead of
+				// overflowing.
+				m_LastCmd.tick_count = static_cast<int32>(static_cast<uint32>(m_LastCmd.tick_count) + 1u);
 				RunUserCommand(&m_LastCmd, helper);
 				--dropped;
 			}

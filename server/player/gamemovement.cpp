@@ -164,8 +164,10 @@ bool CGameMovement::IsIntervalTick(int kind)
 {
 	const int command = m_pPlayer->m_pCurrentCommand ? m_pPlayer->m_pCurrentCommand->command_number : 0;
 	const int ticks = DuckTimingTicks(kind);
-	int value = (command + m_pPlayer->EntityIndex()) % ticks;
-	return value == 0;
+	// The command number comes from the client: summed in 64 bits it cannot
+	// overflow, and every number in range gives the same answer as before.
+	const int64 sum = static_cast<int64>(command) + m_pPlayer->EntityIndex();
+	return sum % ticks == 0;
 }
 
 void CGameMovement::TraceHull(const Vector &start, const Vector &end, unsigned int mask, int collisionGroup,

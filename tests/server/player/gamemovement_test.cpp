@@ -511,6 +511,11 @@ TEST_F(MovementTest, ExtremeMovesAndEveryButtonKeepThePlayerWithinItsLimits)
 			Run(c.forward, c.buttons, QAngle(0, 0, 0), c.side);
 		EXPECT_LE(LengthXY(Velocity()), 320.0f + 1e-2f) << c.forward << " " << c.side;
 	}
+	// The largest command number a client can send (the interval test adds
+	// the entity index to it).
+	m_nCommand = 0x7FFFFFFE;
+	Run(100.0f);
+	m_nCommand = 100;
 	for (int bit = 0; bit < 32; ++bit)
 	{
 		SCOPED_TRACE(bit);
@@ -568,4 +573,70 @@ TEST_F(MovementTest, APausedBatchRunsWithoutButtonsMovementOrTime)
 	EXPECT_EQ(Origin(), before);
 	EXPECT_EQ(m_pPlayer->m_nButtons, 0);
 	EXPECT_FLOAT_EQ(m_pPlayer->pl.v_angle.y, 0.0f) << "the view stays";
+}
+
+namespace
+{
+// A player that notes its footsteps instead of sounding them.
+class CStepRecordingPlayer : public CBasePlayer
+{
+public:
+	void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced) override
+	{
+		m_Steps.push_back({gpGlobals->m_flCurTime, volume});
+	}
+	struct Step
+	{
+		float time;
+		float volume;
+	};
+	std::vector<Step> m_Steps;
+};
+} // namespace
+
+TEST_F(MovementTest, FootstepsFollowSpeedAndDucking)
+{
+	m_Context.ReserveEdict(2);
+	CStepRecordingPlayer *walker = m_Context.Make<CStepRecordingPlayer>("player");
+	walker->SpawnShared();
+	walker->AddEntityFlags(FL_ONGROUND);
+	SurfaceGameProps concrete;
+	concrete.m_chMaterial = 'C';
+	struct Case
+	{
+		float speed;
+		bool ducked;
+		float volume;
+		float interval;
+	} cases[] = {{100.0f, false, 0.2f, 0.4f}, {250.0f, false, 0.5f, 0.3f}, {70.0f, true, 0.2f * 0.65f, 0.5f},
+		{80.0f, false, 0.0f, 0.0f}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.speed);
+		walker->m_Steps.clear();
+		walker->m_flStepSoundTime = 0.0f;
+		if (c.ducked)
+			walker->AddEntityFlags(FL_DUCKING);
+		else
+			walker->RemoveEntityFlags(FL_DUCKING);
+		for (int tick = 0; tick < 200; ++tick)
+		{
+			m_Engine.Globals().m_flCurTime = tick * TICK;
+			walker->UpdateStepSound(&concrete, Vector(0, 0, 1), Vector(c.speed, 0, 0));
+		}
+		if (c.volume == 0.0f)
+		{
+			EXPECT_TRUE(walker->m_Steps.empty()) << "below the walking speed";
+			continue;
+		}
+		ASSERT_GE(walker->m_Steps.size(), 4u);
+		for (size_t i = 0; i < walker->m_Steps.size(); ++i)
+		{
+			EXPECT_FLOAT_EQ(walker->m_Steps[i].volume, c.volume);
+			if (i > 0)
+			{
+				EXPECT_NEAR(walker->m_Steps[i].time - walker->m_Steps[i - 1].time, c.interval, TICK + 1e-4f);
+			}
+		}
+	}
 }
