@@ -9,6 +9,7 @@
 
 #include "entitytest.h"
 #include "game_shared/movement/imovehelper.h"
+#include "game_shared/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
@@ -18,6 +19,7 @@
 #include "server/player/playermove.h"
 #include "testgamerules.h"
 #include "testworld.h"
+#include "tier1/bitbuf.h"
 
 namespace
 {
@@ -332,9 +334,28 @@ TEST_F(MovementTest, AFatalFallKillsAndAnswersFalse)
 	m_Rules.m_flFallDamage = 200.0f;
 	IMoveHelperServer *helper = GetServerMoveHelper();
 	helper->SetHostPlayer(m_pPlayer);
+	m_Engine.ClearSentMessages();
 	EXPECT_FALSE(helper->ApplyFallDamage());
 	helper->SetHostPlayer(nullptr);
 	EXPECT_LE(m_pPlayer->m_iHealth, 0);
+
+	// The screen fades to black and stays: hold 9999 s (clamped to the
+	// message's most), flags fade out | stay out.
+	const int fade = g_pUserMessageRegistry->FindUserMessageIndex("Fade");
+	int fades = 0;
+	for (const CFakeEngine::SentMessage &message : m_Engine.SentMessages())
+	{
+		if (message.entityMessage || message.type != fade)
+			continue;
+		++fades;
+		CBitReader reader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
+		EXPECT_EQ(reader.ReadUBits(16), 0u);      // duration
+		EXPECT_EQ(reader.ReadUBits(16), 65535u);  // hold
+		EXPECT_EQ(reader.ReadUBits(16), 0x2u | 0x8u);
+		for (uint32 expected : {0u, 0u, 0u, 255u})
+			EXPECT_EQ(reader.ReadUBits(8), expected);
+	}
+	EXPECT_EQ(fades, 1);
 }
 
 // ---------------------------------------------------------------------------
