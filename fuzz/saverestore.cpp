@@ -11,8 +11,11 @@
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
 // does it (headers first, then the bodies), or brought in as a level
-// transition (bit 0x40). Whatever the bytes, the restore ends inside the
-// data, and removing everything gives every entity's memory back.
+// transition (bit 0x40). The first entity carries a box physics object of
+// the host's Bullet engine, so the level's "Physics" block (its version, the
+// count of records, their kinds and collision indices) is damaged too.
+// Whatever the bytes, the restore ends inside the data, and removing
+// everything gives every entity's memory back.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +24,8 @@
 
 #include "entitytestcontext.h"
 #include "game_shared/activityregistry.h"
+#include "host/physics.h"
+#include "host/physicscollision.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/baseflex.h"
 #include "testmodels.h"
@@ -36,6 +41,8 @@
 #include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
+#include "server/physics/physicsglue.h"
+#include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -295,6 +302,12 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	CEntityTestContext context;
 	context.Globals().m_pszMapName = "fuzz_map";
 	GlobalState_Reset();
+	CPhysics physics;
+	CPhysicsCollision collision;
+	IPhysicsCollision *savedCollision = g_pCollisionModels;
+	g_pPhysicsEngine = &physics;
+	g_pCollisionModels = &collision;
+	g_pPhysicsEnvironment = physics.CreateEnvironment();
 
 	CFuzzSavedEntity *first = context.Make<CFuzzSavedEntity>("fuzz_saved", "first");
 	CFuzzSavedEntity *second = context.Make<CFuzzSavedEntity>("fuzz_saved", "second");
@@ -319,9 +332,12 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	face->CreateIKContext();
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
+	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
+		first->m_vecSpot, QAngle(0.0f, 30.0f, 0.0f), false));
 
 	CSaveRestoreBlockSet set("FuzzLevel");
 	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+	set.AddBlockHandler(GetPhysSaveRestoreBlockHandler());
 	set.AddBlockHandler(GetTemplateSaveRestoreBlockHandler());
 
 	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(65536);
@@ -398,6 +414,10 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	context.RemoveListedEntities();
 	RemoveAllTemplates();
 	GlobalState_Reset();
+	physics.DestroyEnvironment(g_pPhysicsEnvironment);
+	g_pPhysicsEnvironment = nullptr;
+	g_pPhysicsEngine = nullptr;
+	g_pCollisionModels = savedCollision;
 	if (!context.Leftovers().empty())
 		abort();
 }

@@ -111,6 +111,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
 	m_ModelInfo.SetWorld(&m_World);
 	m_ModelInfo.SetPhysicsCollision(&m_PhysicsCollision);
+	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);

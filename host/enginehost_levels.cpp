@@ -1,6 +1,8 @@
 // The engine host's level loop: starting and changing levels, ticks, the
 // levels kept for transitions, and saved games.
 #include "host/enginehost.h"
+#include "host/physicscommands.h"
+#include "host/texttokens.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -106,8 +108,13 @@ void DebugOverlaysCommand()
 ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
 	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
 
+ConCommand host_physics_boxes_command("host_physics_boxes", HostPhysicsBoxesCommand,
+	"Drop boxes over the player start: host_physics_boxes <count>", FCVAR_UNLINKED);
+ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand,
+	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
+
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&save_command, &load_command, &debug_overlays_command};
+	&save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -259,74 +266,31 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 
 // ---------------------------------------------------------------------------
 // Landmarks: the origin of the "info_landmark" entity of a name in a map's
-// entity text (blocks of quoted key/value pairs; "//" comments).
-
-class CEntityTextTokens
-{
-public:
-	explicit CEntityTextTokens(const std::string &text) : m_Text(text) {}
-
-	// The next token ("{", "}" or a word, quoted or bare); false at the end.
-	bool Next(std::string &token)
-	{
-		for (;;)
-		{
-			while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) <= ' ')
-				++m_nPos;
-			if (m_nPos + 1 < m_Text.size() && m_Text[m_nPos] == '/' && m_Text[m_nPos + 1] == '/')
-			{
-				while (m_nPos < m_Text.size() && m_Text[m_nPos] != '\n')
-					++m_nPos;
-				continue;
-			}
-			break;
-		}
-		if (m_nPos >= m_Text.size())
-			return false;
-		const char c = m_Text[m_nPos];
-		if (c == '{' || c == '}')
-		{
-			token.assign(1, c);
-			++m_nPos;
-			return true;
-		}
-		if (c == '"')
-		{
-			const size_t close = m_Text.find('"', m_nPos + 1);
-			const size_t end = close == std::string::npos ? m_Text.size() : close;
-			token.assign(m_Text, m_nPos + 1, end - m_nPos - 1);
-			m_nPos = close == std::string::npos ? end : close + 1;
-			return true;
-		}
-		const size_t start = m_nPos;
-		while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) > ' ' && m_Text[m_nPos] != '{' &&
-			   m_Text[m_nPos] != '}' && m_Text[m_nPos] != '"')
-			++m_nPos;
-		token.assign(m_Text, start, m_nPos - start);
-		return true;
-	}
-
-private:
-	const std::string &m_Text;
-	size_t m_nPos = 0;
-};
+// entity text (blocks of quoted key/value pairs; "//" comments; the tokens
+// of host/texttokens.h).
 
 bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName, Vector &origin)
 {
-	CEntityTextTokens tokens(entityText);
+	return HostFindEntityOrigin(entityText, "info_landmark", landmarkName, origin);
+}
+} // namespace
+
+bool HostFindEntityOrigin(const std::string &entityText, const char *classname, const char *targetname, Vector &origin)
+{
+	CHostTextTokens tokens(entityText);
 	std::string token, key, value;
 	while (tokens.Next(token))
 	{
 		if (token != "{")
 			continue;
-		bool isLandmark = false, named = false, hasOrigin = false;
+		bool isClass = false, named = !targetname, hasOrigin = false;
 		Vector entityOrigin(0.0f, 0.0f, 0.0f);
 		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
 		{
 			if (strcasecmp(key.c_str(), "classname") == 0)
-				isLandmark = strcasecmp(value.c_str(), "info_landmark") == 0;
-			else if (strcasecmp(key.c_str(), "targetname") == 0)
-				named = strcasecmp(value.c_str(), landmarkName) == 0;
+				isClass = strcasecmp(value.c_str(), classname) == 0;
+			else if (targetname && strcasecmp(key.c_str(), "targetname") == 0)
+				named = named || strcasecmp(value.c_str(), targetname) == 0;
 			else if (strcasecmp(key.c_str(), "origin") == 0)
 			{
 				// Up to three numbers; missing ones are 0.
@@ -343,7 +307,7 @@ bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName,
 				hasOrigin = true;
 			}
 		}
-		if (isLandmark && named)
+		if (isClass && named)
 		{
 			origin = hasOrigin ? entityOrigin : Vector(0.0f, 0.0f, 0.0f);
 			return true;
@@ -351,7 +315,6 @@ bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName,
 	}
 	return false;
 }
-} // namespace
 
 // ---------------------------------------------------------------------------
 // CEngineHost: levels

@@ -170,7 +170,7 @@ uintp CHostEngineVGui::GetPanel(int kind)
 
 const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
 {
-	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex)) : nullptr;
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex), m_pWorld) : nullptr;
 }
 
 const StudioHeader *CHostModelInfo::GetStudiomodel(const EngineModel *model)

@@ -1,13 +1,23 @@
-// The host's collision models: boxes.
+// The host's collision models: Bullet boxes, brush hulls and compounds, and
+// the key parser of collision text.
 #include "host/physicscollision.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
 
+#include <btBulletCollisionCommon.h>
+#include <LinearMath/btGeometryUtil.h>
+
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
+#include "host/texttokens.h"
 #include "host/world.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -31,12 +41,141 @@ bool IsUsableBox(const Vector &mins, const Vector &maxs)
 	}
 	return true;
 }
+
+Vector MinOf(const Vector &a, const Vector &b)
+{
+	return Vector(std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z));
+}
+
+Vector MaxOf(const Vector &a, const Vector &b)
+{
+	return Vector(std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z));
+}
+
+btVector3 ToMetres(const Vector &v)
+{
+	return btVector3(v.x * HOST_METRES_PER_INCH, v.y * HOST_METRES_PER_INCH, v.z * HOST_METRES_PER_INCH);
+}
+
+// Brush contents physics objects collide with.
+const int32 kPhysicsSolidContents = CONTENTS_SOLID | CONTENTS_WINDOW | CONTENTS_GRATE | CONTENTS_MOVEABLE;
+
+// Bullet keeps a margin around convex shapes; ours is small against the game's
+// scale (a quarter inch), and boxes and hulls keep it inside their surface.
+const btScalar kShapeMargin = 0.25f * HOST_METRES_PER_INCH;
+
+// A compound that frees its children with it.
+class COwningCompound final : public btCompoundShape
+{
+public:
+	COwningCompound() : btCompoundShape(true, 0) {}
+	~COwningCompound() override
+	{
+		for (int i = 0; i < getNumChildShapes(); ++i)
+			delete getChildShape(i);
+	}
+};
 } // namespace
+
+std::vector<Vector> HostConvexCorners(const Vector *normals, const float *dists, int count)
+{
+	btAlignedObjectArray<btVector3> planes;
+	for (int i = 0; i < count; ++i)
+	{
+		// Bullet's planes are n . x + d = 0 with n outward: inside is n . x + d <= 0.
+		btVector3 plane(normals[i].x, normals[i].y, normals[i].z);
+		const btScalar length = plane.length();
+		if (!(length > 0.0f) || !std::isfinite(dists[i]))
+			continue;
+		plane /= length;
+		plane[3] = -dists[i] / length;
+		planes.push_back(plane);
+	}
+	btAlignedObjectArray<btVector3> corners;
+	btGeometryUtil::getVerticesFromPlaneEquations(planes, corners);
+	std::vector<Vector> out;
+	out.reserve(static_cast<size_t>(corners.size()));
+	for (int i = 0; i < corners.size(); ++i)
+		out.emplace_back(corners[i].x(), corners[i].y(), corners[i].z());
+	return out;
+}
+
+// ---------------------------------------------------------------------------
+// Collision models
+
+CPhysCollide::CPhysCollide(const Vector &mins, const Vector &maxs) : m_vecMins(mins), m_vecMaxs(maxs)
+{
+	BuildBox();
+}
+
+CPhysCollide::CPhysCollide(const std::vector<std::vector<Vector>> &pieces)
+	: m_vecMins(0.0f, 0.0f, 0.0f), m_vecMaxs(0.0f, 0.0f, 0.0f)
+{
+	auto compound = std::make_shared<COwningCompound>();
+	bool first = true;
+	for (const std::vector<Vector> &piece : pieces)
+	{
+		if (piece.size() < 4)
+			continue;
+		auto *hull = new btConvexHullShape();
+		Vector pieceMins = piece[0], pieceMaxs = piece[0];
+		for (const Vector &corner : piece)
+		{
+			hull->addPoint(ToMetres(corner), false);
+			pieceMins = MinOf(pieceMins, corner);
+			pieceMaxs = MaxOf(pieceMaxs, corner);
+		}
+		hull->recalcLocalAabb();
+		hull->setMargin(kShapeMargin);
+		btTransform identity;
+		identity.setIdentity();
+		compound->addChildShape(identity, hull);
+		m_vecMins = first ? pieceMins : MinOf(m_vecMins, pieceMins);
+		m_vecMaxs = first ? pieceMaxs : MaxOf(m_vecMaxs, pieceMaxs);
+		m_flVolume += (pieceMaxs.x - pieceMins.x) * (pieceMaxs.y - pieceMins.y) * (pieceMaxs.z - pieceMins.z);
+		first = false;
+	}
+	m_nPieces = compound->getNumChildShapes();
+	if (m_nPieces > 0)
+		m_pShape = compound;
+}
+
+CPhysCollide::~CPhysCollide() = default;
+CPhysCollide::CPhysCollide(const CPhysCollide &other) = default;
+CPhysCollide &CPhysCollide::operator=(const CPhysCollide &other) = default;
+
+void CPhysCollide::BuildBox()
+{
+	m_bBox = true;
+	m_nPieces = 1;
+	m_flVolume = (m_vecMaxs.x - m_vecMins.x) * (m_vecMaxs.y - m_vecMins.y) * (m_vecMaxs.z - m_vecMins.z);
+	const Vector half = (m_vecMaxs - m_vecMins) * 0.5f;
+	const Vector centre = (m_vecMaxs + m_vecMins) * 0.5f;
+	const btVector3 halfMetres = ToMetres(half);
+	auto *box = new btBoxShape(halfMetres);
+	box->setMargin(std::min<btScalar>(kShapeMargin, halfMetres[halfMetres.minAxis()] * 0.5f));
+	if (centre.x == 0.0f && centre.y == 0.0f && centre.z == 0.0f)
+	{
+		m_pShape.reset(box);
+		return;
+	}
+	// An off-centre box sits in a compound, so the object's origin stays the
+	// game's origin.
+	auto compound = std::make_shared<COwningCompound>();
+	btTransform offset;
+	offset.setIdentity();
+	offset.setOrigin(ToMetres(centre));
+	compound->addChildShape(offset, box);
+	m_pShape = compound;
+}
 
 float CPhysCollide::Volume() const
 {
-	return (m_vecMaxs.x - m_vecMins.x) * (m_vecMaxs.y - m_vecMins.y) * (m_vecMaxs.z - m_vecMins.z);
+	return m_flVolume;
 }
+
+// ---------------------------------------------------------------------------
+// The collision-model service
 
 CPhysicsCollision::~CPhysicsCollision()
 {
@@ -87,7 +226,28 @@ void CPhysicsCollision::DestroyCollide(CPhysCollide *model)
 	delete model;
 }
 
-const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *model)
+void CPhysicsCollision::CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter)
+{
+	if (!model)
+	{
+		massCenter->Init();
+		return;
+	}
+	*massCenter = (model->m_vecMins + model->m_vecMaxs) * 0.5f;
+}
+
+// The kept model of a brush model stays at one address across maps (its
+// objects hold their own copies).
+const CPhysCollide *CPhysicsCollision::Keep(KeptBrushModel &kept, const CPhysCollide &model)
+{
+	if (kept.m_pModel)
+		*kept.m_pModel = model;
+	else
+		kept.m_pModel = std::make_unique<CPhysCollide>(model);
+	return kept.m_pModel.get();
+}
+
+const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *model, const CHostWorld *world)
 {
 	if (!model || model->m_nType != MODEL_TYPE_BRUSH)
 		return nullptr;
@@ -95,13 +255,225 @@ const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *mode
 		return nullptr;
 	if (!IsUsableBox(model->m_vecMins, model->m_vecMaxs))
 		return nullptr;
-	std::unique_ptr<CPhysCollide> &kept = m_BrushModels[model->m_nBrushModel];
-	if (!kept)
-		kept = std::make_unique<CPhysCollide>(model->m_vecMins, model->m_vecMaxs);
-	else
+	const std::vector<int32> *brushes = world ? world->GetBrushModelBrushes(model->m_nBrushModel) : nullptr;
+	const int brushCount = brushes ? static_cast<int>(brushes->size()) : -1;
+	KeptBrushModel &kept = m_BrushModels[model->m_nBrushModel];
+	if (kept.m_pModel && kept.m_pWorld == world && kept.m_nBrushes == brushCount &&
+		kept.m_pModel->m_vecMins == model->m_vecMins && kept.m_pModel->m_vecMaxs == model->m_vecMaxs)
+		return kept.m_pModel.get();
+
+	kept.m_pWorld = world;
+	kept.m_nBrushes = brushCount;
+	if (brushes && !brushes->empty())
 	{
-		kept->m_vecMins = model->m_vecMins;
-		kept->m_vecMaxs = model->m_vecMaxs;
+		// A hull per brush, from its real sides.
+		std::vector<std::vector<Vector>> pieces;
+		pieces.reserve(brushes->size());
+		for (int32 index : *brushes)
+		{
+			const WorldBrush &brush = world->GetBrush(index);
+			// Water, clips and other non-solid volumes are not walls for
+			// physics objects.
+			if (!(brush.m_nContents & kPhysicsSolidContents))
+				continue;
+			std::vector<Vector> normals;
+			std::vector<float> dists;
+			for (int s = 0; s < brush.m_nSideCount; ++s)
+			{
+				const WorldBrushSide &side = world->GetSide(brush.m_nFirstSide + s);
+				normals.push_back(side.m_vecNormal);
+				dists.push_back(side.m_flDist);
+			}
+			pieces.push_back(HostConvexCorners(normals.data(), dists.data(), static_cast<int>(normals.size())));
+		}
+		CPhysCollide hulls(pieces);
+		if (hulls.PieceCount() > 0)
+		{
+			// Keep the model's own bounds (what the model information reports).
+			hulls.m_vecMins = model->m_vecMins;
+			hulls.m_vecMaxs = model->m_vecMaxs;
+			return Keep(kept, hulls);
+		}
 	}
-	return kept.get();
+	return Keep(kept, CPhysCollide(model->m_vecMins, model->m_vecMaxs));
+}
+
+// ---------------------------------------------------------------------------
+// The key parser
+
+namespace
+{
+class CKeyParser final : public IVPhysicsKeyParser
+{
+public:
+	explicit CKeyParser(const char *text) : m_Text(text ? text : "")
+	{
+		if (m_Text.size() > static_cast<size_t>(CPhysicsCollision::MAX_KEY_TEXT))
+		{
+			Warning("collision text longer than %d bytes: the rest is not read\n", CPhysicsCollision::MAX_KEY_TEXT);
+			m_Text.resize(static_cast<size_t>(CPhysicsCollision::MAX_KEY_TEXT));
+		}
+		ReadBlockName();
+	}
+
+	const char *GetCurrentBlockName() override { return m_BlockName.c_str(); }
+	bool Finished() override { return m_BlockName.empty(); }
+
+	void ParseSolid(PhysSolid *solid, IVPhysicsKeyHandler *handler) override
+	{
+		if (handler)
+			handler->SetDefaults(solid);
+		ReadBlock([&](const std::string &key, const std::string &value) {
+			if (solid)
+				ApplySolidKey(solid, key, value, handler);
+		});
+		ReadBlockName();
+	}
+
+	void SkipBlock() override
+	{
+		ReadBlock([](const std::string &, const std::string &) {});
+		ReadBlockName();
+	}
+
+private:
+	bool Next(std::string &token, bool &quoted) { return m_Tokens.Next(token, &quoted); }
+
+	void ReadBlockName()
+	{
+		std::string token;
+		bool quoted;
+		m_BlockName.clear();
+		while (Next(token, quoted))
+		{
+			if (!quoted && (token == "{" || token == "}"))
+				continue;  // a stray brace
+			m_BlockName = token;
+			return;
+		}
+	}
+
+	// Reads "{ key value ... }" after the block name; nested blocks are
+	// skipped whole.
+	template <typename OnKey> void ReadBlock(OnKey onKey)
+	{
+		std::string token, value;
+		bool quoted, valueQuoted;
+		if (!Next(token, quoted) || quoted || token != "{")
+			return;
+		while (Next(token, quoted))
+		{
+			if (!quoted && token == "}")
+				return;
+			if (!quoted && token == "{")
+			{
+				SkipNested();
+				continue;
+			}
+			if (!Next(value, valueQuoted))
+				return;
+			if (!valueQuoted && value == "{")
+			{
+				SkipNested();
+				continue;
+			}
+			if (!valueQuoted && value == "}")
+				return;
+			onKey(token, value);
+		}
+	}
+
+	void SkipNested()
+	{
+		std::string token;
+		bool quoted;
+		int depth = 1;
+		while (depth > 0 && Next(token, quoted))
+		{
+			if (!quoted && token == "{")
+				++depth;
+			else if (!quoted && token == "}")
+				--depth;
+		}
+	}
+
+	static bool ReadFloat(const std::string &text, float *out)
+	{
+		char *end = nullptr;
+		const double value = strtod(text.c_str(), &end);
+		if (text.empty() || *end != '\0' || !std::isfinite(value) || std::fabs(value) > 1e30)
+			return false;
+		*out = static_cast<float>(value);
+		return true;
+	}
+
+	static void ApplySolidKey(PhysSolid *solid, const std::string &key, const std::string &value,
+		IVPhysicsKeyHandler *handler)
+	{
+		const char *k = key.c_str();
+		float number = 0.0f;
+		float *field = nullptr;
+		if (!strcasecmp(k, "index"))
+		{
+			if (ReadFloat(value, &number) && number >= 0.0f && number < 1024.0f)
+				solid->index = static_cast<int>(number);
+			else
+				Warning("collision text: bad index \"%.32s\"\n", value.c_str());
+			return;
+		}
+		if (!strcasecmp(k, "name"))
+		{
+			V_CopyString(solid->name, value.c_str(), sizeof(solid->name));
+			return;
+		}
+		if (!strcasecmp(k, "parent"))
+		{
+			V_CopyString(solid->parent, value.c_str(), sizeof(solid->parent));
+			return;
+		}
+		if (!strcasecmp(k, "surfaceprop"))
+		{
+			V_CopyString(solid->surfaceprop, value.c_str(), sizeof(solid->surfaceprop));
+			return;
+		}
+		if (!strcasecmp(k, "massbias"))
+			return;
+		if (!strcasecmp(k, "mass"))
+			field = &solid->params.mass;
+		else if (!strcasecmp(k, "inertia"))
+			field = &solid->params.inertia;
+		else if (!strcasecmp(k, "damping"))
+			field = &solid->params.damping;
+		else if (!strcasecmp(k, "rotdamping"))
+			field = &solid->params.rotdamping;
+		else if (!strcasecmp(k, "volume"))
+			field = &solid->params.volume;
+		else if (!strcasecmp(k, "drag"))
+			field = &solid->params.dragCoefficient;
+		if (!field)
+		{
+			if (handler)
+				handler->ParseKeyValue(solid, k, value.c_str());
+			return;
+		}
+		if (ReadFloat(value, &number) && number >= 0.0f)
+			*field = number;
+		else
+			Warning("collision text: bad %s \"%.32s\"\n", k, value.c_str());
+	}
+
+	std::string m_Text;
+	CHostTextTokens m_Tokens{m_Text};
+	std::string m_BlockName;
+};
+} // namespace
+
+IVPhysicsKeyParser *CPhysicsCollision::VPhysicsKeyParserCreate(const char *text)
+{
+	return new CKeyParser(text);
+}
+
+void CPhysicsCollision::VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser)
+{
+	delete static_cast<CKeyParser *>(parser);
 }

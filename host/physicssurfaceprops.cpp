@@ -12,7 +12,32 @@
 
 namespace
 {
-const CPhysicsSurfaceProps::SurfaceProp BUILT_IN_DEFAULT = {"default", 2000.0f, 0.0f, 0.8f, 0.25f, 0, {}};
+const char *const SOUND_KEYS[SURFACE_SOUND_COUNT] = {"stepleft", "stepright", "impactsoft", "impacthard",
+	"scrapesmooth", "scraperough", "bulletimpact", "rolling", "break", "strain"};
+// Longest sound name kept; a longer one is refused.
+const size_t MAX_SOUND_NAME = 127;
+
+CPhysicsSurfaceProps::SurfaceProp BuiltInDefault()
+{
+	CPhysicsSurfaceProps::SurfaceProp prop;
+	prop.m_Name = "default";
+	prop.m_flDensity = 2000.0f;
+	prop.m_flThickness = 0.0f;
+	prop.m_flFriction = 0.8f;
+	prop.m_flElasticity = 0.25f;
+	prop.m_nGameMaterial = 0;
+	return prop;
+}
+
+int SoundKey(const char *keyName)
+{
+	for (int i = 0; i < SURFACE_SOUND_COUNT; ++i)
+	{
+		if (!strcasecmp(keyName, SOUND_KEYS[i]))
+			return i;
+	}
+	return -1;
+}
 
 // A decimal number and nothing else (blanks around it allowed), finite.
 bool ReadDecimal(const char *text, float *out)
@@ -93,7 +118,7 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 		}
 
 		const int defaultIndex = GetSurfaceIndex("default");
-		SurfaceProp prop = defaultIndex >= 0 ? m_Props[static_cast<size_t>(defaultIndex)] : BUILT_IN_DEFAULT;
+		SurfaceProp prop = defaultIndex >= 0 ? m_Props[static_cast<size_t>(defaultIndex)] : BuiltInDefault();
 		prop.m_Name = name;
 		for (KeyValues *key = block->FirstValueChild(); key; key = key->NextValueSibling())
 		{
@@ -106,29 +131,41 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 				ReadValue(fileName, name, key, &prop.m_flFriction, false);
 			else if (!strcasecmp(keyName, "elasticity"))
 				ReadValue(fileName, name, key, &prop.m_flElasticity, false);
+			else if (!strcasecmp(keyName, "audiohardness"))
+				ReadValue(fileName, name, key, &prop.m_flHardness, false);
+			else if (!strcasecmp(keyName, "audiohardthreshold"))
+				ReadValue(fileName, name, key, &prop.m_flHardThreshold, false);
+			else if (!strcasecmp(keyName, "audiohardvelocity"))
+				ReadValue(fileName, name, key, &prop.m_flHardVelocityThreshold, false);
+			else if (const int sound = SoundKey(keyName); sound >= 0)
+			{
+				const char *text = key->ReadString(nullptr, "");
+				if (strlen(text) <= MAX_SOUND_NAME)
+					prop.m_SoundNames[sound] = text;
+				else
+					Warning("%s: surface property \"%s\" has a %s sound name that is too long\n", fileName, name,
+						keyName);
+			}
 			else if (!strcasecmp(keyName, "jumpfactor"))
 				ReadValue(fileName, name, key, &prop.m_Game.m_flJumpFactor, false);
 			else if (!strcasecmp(keyName, "maxspeedfactor"))
 				ReadValue(fileName, name, key, &prop.m_Game.m_flMaxSpeedFactor, false);
 			else if (!strcasecmp(keyName, "climbable"))
 				prop.m_Game.m_bClimbable = key->ReadInt(nullptr, 0) != 0;
-			else if (!strcasecmp(keyName, "stepleft"))
-				prop.m_Game.m_nStepLeft = SoundIndex(key->ReadString(nullptr, ""));
-			else if (!strcasecmp(keyName, "stepright"))
-				prop.m_Game.m_nStepRight = SoundIndex(key->ReadString(nullptr, ""));
 			else if (!strcasecmp(keyName, "gamematerial"))
 			{
 				const char *text = key->ReadString(nullptr, "");
 				if (text && text[0] > ' ' && text[0] < 0x7F && text[1] == '\0')
-				{
 					prop.m_nGameMaterial = text[0];
-					prop.m_Game.m_chMaterial = static_cast<uint8>(text[0]);
-				}
 				else
 					Warning("%s: surface property \"%s\" has a bad game material \"%.32s\"\n", fileName, name,
 						text ? text : "");
 			}
 		}
+		for (uint16 &handle : prop.m_Sounds.handles)
+			handle = 0xFFFF;
+		prop.m_Game.m_chMaterial = static_cast<uint8>(prop.m_nGameMaterial);
+		prop.m_Game.m_nIndex = static_cast<int32>(m_Props.size());
 		m_Props.push_back(prop);
 		++added;
 	}
@@ -157,9 +194,10 @@ const char *CPhysicsSurfaceProps::GetPropName(int index) const
 void CPhysicsSurfaceProps::GetPhysicsProperties(int index, float *density, float *thickness, float *friction,
 	float *elasticity) const
 {
+	static const SurfaceProp builtIn = BuiltInDefault();
 	const SurfaceProp *prop = GetProp(index);
 	if (!prop)
-		prop = m_Props.empty() ? &BUILT_IN_DEFAULT : &m_Props[0];
+		prop = m_Props.empty() ? &builtIn : &m_Props[0];
 	if (density)
 		*density = prop->m_flDensity;
 	if (thickness)
@@ -230,30 +268,21 @@ int CPhysicsSurfaceProps::GetGameMaterial(int index) const
 	return prop ? prop->m_nGameMaterial : 0;
 }
 
+SurfaceSoundData *CPhysicsSurfaceProps::GetSurfaceSounds(int index)
+{
+	if (index < 0 || index >= static_cast<int>(m_Props.size()))
+		return nullptr;
+	SurfaceProp &prop = m_Props[static_cast<size_t>(index)];
+	prop.m_Sounds.hardness = prop.m_flHardness;
+	prop.m_Sounds.hardThreshold = prop.m_flHardThreshold;
+	prop.m_Sounds.hardVelocityThreshold = prop.m_flHardVelocityThreshold;
+	for (int i = 0; i < SURFACE_SOUND_COUNT; ++i)
+		prop.m_Sounds.names[i] = prop.m_SoundNames[i].c_str();
+	return &prop.m_Sounds;
+}
+
 const SurfaceGameProps *CPhysicsSurfaceProps::GetSurfaceGameProps(int index) const
 {
 	const SurfaceProp *prop = GetProp(index);
 	return prop ? &prop->m_Game : nullptr;
-}
-
-const char *CPhysicsSurfaceProps::GetSoundName(int index) const
-{
-	if (index <= 0 || index >= static_cast<int>(m_SoundNames.size()))
-		return nullptr;
-	return m_SoundNames[static_cast<size_t>(index)].c_str();
-}
-
-uint16 CPhysicsSurfaceProps::SoundIndex(const char *name)
-{
-	if (!name || !name[0])
-		return 0;
-	for (size_t i = 1; i < m_SoundNames.size(); ++i)
-	{
-		if (!strcasecmp(m_SoundNames[i].c_str(), name))
-			return static_cast<uint16>(i);
-	}
-	if (m_SoundNames.size() >= 0xFFFF)
-		return 0;
-	m_SoundNames.emplace_back(name);
-	return static_cast<uint16>(m_SoundNames.size() - 1);
 }

@@ -13,13 +13,16 @@
 //         "jumpfactor"  "1"        // scale of a player's jump speed, 0 or more
 //         "maxspeedfactor" "1"     // scale of a player's maximum speed, 0 or more
 //         "climbable"   "1"        // players climb it like a ladder (non-zero)
-//         "stepleft"    "Concrete.StepLeft"   // footstep sound names
-//         "stepright"   "Concrete.StepRight"
+//         "audiohardness" "0.9"    // how hard it sounds when hit (0 or more)
+//         "audiohardthreshold" "0.5"  // surfaces hit softer than this sound soft
+//         "audiohardvelocity" "200"   // impacts slower than this sound soft
+//         "impacthard"  "Concrete.ImpactHard"  // and "stepleft", "stepright",
+//                                  // "impactsoft", "scrapesmooth", "scraperough",
+//                                  // "bulletimpact", "rolling", "break", "strain"
 //     }
 // A value that is missing (or is not a sound decimal number in its range,
 // which is reported) comes from "default" when that is already defined, else
-// from the built-in defaults (2000, 0, 0.8, 0.25, no material, factors 1, not
-// climbable, no step sounds). A game
+// from the built-in defaults (2000, 0, 0.8, 0.25, no material). A game
 // material is one printable character; anything else is reported and left
 // out. Other keys are ignored. A
 // name already defined keeps its first definition.
@@ -55,7 +58,12 @@ public:
 		float m_flFriction;
 		float m_flElasticity;
 		int m_nGameMaterial;      // a character code; 0 for none
-		SurfaceGameProps m_Game;  // jump and speed factors, climbable flag, step sounds
+		float m_flHardness = 0.0f;
+		float m_flHardThreshold = 0.0f;
+		float m_flHardVelocityThreshold = 0.0f;
+		std::string m_SoundNames[SURFACE_SOUND_COUNT];
+		SurfaceSoundData m_Sounds = {};  // names point into m_SoundNames (refreshed when asked)
+		SurfaceGameProps m_Game;         // jump and speed factors, climbable flag, material, index
 	};
 
 	// Reads the manifest and every file it lists from the path id "GAME".
@@ -63,11 +71,7 @@ public:
 	// that cannot be read or a key other than "file" is reported and skipped.
 	bool LoadManifest(IFileSystem *fileSystem, const char *manifestPath = MANIFEST_PATH);
 	// Forgets every property.
-	void Clear()
-	{
-		m_Props.clear();
-		m_SoundNames.assign(1, std::string());
-	}
+	void Clear() { m_Props.clear(); }
 	const SurfaceProp *GetProp(int index) const;
 
 	int ParseSurfaceData(const char *fileName, const char *text) override;
@@ -77,16 +81,11 @@ public:
 	void GetPhysicsProperties(int index, float *density, float *thickness, float *friction,
 		float *elasticity) const override;
 	int GetGameMaterial(int index) const override;
+	SurfaceSoundData *GetSurfaceSounds(int index) override;
 	const SurfaceGameProps *GetSurfaceGameProps(int index) const override;
-	const char *GetSoundName(int index) const override;
 
 private:
 	bool LoadFile(IFileSystem *fileSystem, const char *fileName, const char *manifestPath);
 
-	// The step-sound index of a name (added when new; 0 for an empty name).
-	uint16 SoundIndex(const char *name);
-
 	std::vector<SurfaceProp> m_Props;
-	// Step-sound names; index 0 stands for none.
-	std::vector<std::string> m_SoundNames{std::string()};
 };

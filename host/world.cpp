@@ -686,6 +686,13 @@ int CHostWorld::FindArea(int area) const
 	return area;
 }
 
+const std::vector<int32> *CHostWorld::GetBrushModelBrushes(int brushModel) const
+{
+	if (!GetBrushModel(brushModel))
+		return nullptr;
+	return &m_Models[static_cast<size_t>(brushModel)].m_Brushes;
+}
+
 const EngineModel *CHostWorld::GetBrushModel(int brushModel) const
 {
 	if (!m_bFinished || !HasBrushModel(brushModel))

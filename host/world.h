@@ -183,6 +183,9 @@ public:
 	// The record of brush model n (0 the world), or null.
 	const EngineModel *GetBrushModel(int brushModel) const;
 	int GetBrushModelLimit() const { return static_cast<int>(m_Models.size()); }
+	// The brushes of brush model n (0 the world), in the order added; null
+	// for a model that is not defined.
+	const std::vector<int32> *GetBrushModelBrushes(int brushModel) const;
 
 	// Clips the ray (in the model's space) against the model's brushes whose
 	// contents share a bit with the mask, accumulating into the state.

@@ -6,6 +6,35 @@
 
 #define VPHYSICS_COLLISION_INTERFACE_VERSION "VPhysicsCollision007"
 
+// The game's handler of the keys of collision text that the parser does not
+// know itself, and of a record's defaults.
+class IVPhysicsKeyHandler
+{
+public:
+	virtual void ParseKeyValue(void *data, const char *key, const char *value) = 0;
+	virtual void SetDefaults(void *data) = 0;
+
+protected:
+	~IVPhysicsKeyHandler() = default;
+};
+
+// Reads collision text: blocks such as
+//     solid { "index" "0" "mass" "50" "surfaceprop" "metal" }
+// one after another.
+class IVPhysicsKeyParser
+{
+public:
+	virtual const char *GetCurrentBlockName() = 0;   // the name of the next block ("" at the end)
+	virtual bool Finished() = 0;
+	// Reads the next block into the solid description; keys the parser does
+	// not know go to the handler (may be null).
+	virtual void ParseSolid(PhysSolid *solid, IVPhysicsKeyHandler *handler) = 0;
+	virtual void SkipBlock() = 0;
+
+protected:
+	~IVPhysicsKeyParser() = default;
+};
+
 class IPhysicsCollision
 {
 public:
@@ -16,6 +45,12 @@ public:
 	// Appended operations answer neutrally unless the physics engine's service overrides them.
 	virtual CPhysCollide *BBoxToCollide(const Vector &mins, const Vector &maxs) { return nullptr; } // a box model (DestroyCollide frees it); null for an empty box
 	virtual void DestroyCollide(CPhysCollide *model) {}              // frees a model BBoxToCollide made; null is ignored
+	virtual IVPhysicsKeyParser *VPhysicsKeyParserCreate(const char *text) { return nullptr; }
+	virtual void VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser) {}
+	virtual void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) { massCenter->Init(); }
+	virtual float CollideVolume(const CPhysCollide *model) { return 0.0f; }
+	// The part of a collision set that the model is (0 for a model of one part).
+	virtual int CollideIndex(const CPhysCollide *model) { return 0; }
 
 protected:
 	~IPhysicsCollision() = default;

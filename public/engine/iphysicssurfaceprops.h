@@ -3,19 +3,44 @@
 // elasticity and density. Traces report a surface's property by index.
 #pragma once
 
+#define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
+
 #include "tier0/platform.h"
 
-#define VPHYSICS_SURFACEPROPS_INTERFACE_VERSION "VPhysicsSurfaceProps001"
+// The sounds of a surface, in this order (the keys of the property files).
+enum SurfaceSound
+{
+	SURFACE_SOUND_STEP_LEFT,      // "stepleft"
+	SURFACE_SOUND_STEP_RIGHT,     // "stepright"
+	SURFACE_SOUND_IMPACT_SOFT,    // "impactsoft"
+	SURFACE_SOUND_IMPACT_HARD,    // "impacthard"
+	SURFACE_SOUND_SCRAPE_SMOOTH,  // "scrapesmooth"
+	SURFACE_SOUND_SCRAPE_ROUGH,   // "scraperough"
+	SURFACE_SOUND_BULLET_IMPACT,  // "bulletimpact"
+	SURFACE_SOUND_ROLLING,        // "rolling"
+	SURFACE_SOUND_BREAK,          // "break"
+	SURFACE_SOUND_STRAIN,         // "strain"
+	SURFACE_SOUND_COUNT
+};
+
+// What the game reads of a surface's sounds and how hard it sounds.
+struct SurfaceSoundData
+{
+	float hardness;                          // "audiohardness": how hard the surface sounds when hit
+	float hardThreshold;                     // "audiohardthreshold": hit surfaces softer than this sound soft
+	float hardVelocityThreshold;             // "audiohardvelocity": impacts slower than this sound soft (0: none)
+	const char *names[SURFACE_SOUND_COUNT];  // sound-script entries ("" for none)
+	uint16 handles[SURFACE_SOUND_COUNT];     // the game's handles of them (0xFFFF for none)
+};
 
 // What the player movement reads of a surface property: the factors on
 // jump speed and maximum speed, the game material, whether players climb it
-// like a ladder, and the step sounds (indices for GetSoundName, 0 for none).
+// like a ladder, and the property's own index (for its sounds).
 struct SurfaceGameProps
 {
 	float m_flMaxSpeedFactor = 1.0f;
 	float m_flJumpFactor = 1.0f;
-	uint16 m_nStepLeft = 0;
-	uint16 m_nStepRight = 0;
+	int32 m_nIndex = -1;
 	uint8 m_chMaterial = 0;
 	bool m_bClimbable = false;
 };
@@ -38,10 +63,11 @@ public:
 	// The game-material code of a property (a character such as 'C' concrete,
 	// 'G' grate, 'Y' glass); 0 when the property names none.
 	virtual int GetGameMaterial(int index) const { return 0; }
+	// The sounds of a property (the game fills in the handles); null for an
+	// index out of range.
+	virtual SurfaceSoundData *GetSurfaceSounds(int index) { return nullptr; }
 	// The movement's view of a property; none for an index out of range.
 	virtual const SurfaceGameProps *GetSurfaceGameProps(int index) const { return nullptr; }
-	// The sound name of a step-sound index; none for 0 or an unknown index.
-	virtual const char *GetSoundName(int index) const { return nullptr; }
 
 protected:
 	~IPhysicsSurfaceProps() = default;

@@ -75,6 +75,22 @@ public:
 	virtual int GetMaterialIndex() const { return 0; }             // its surface property (index into the surface properties)
 	virtual IPhysicsContactSnapshot *CreateContactSnapshot() { return nullptr; } // its current contacts (null: none); give it back with DestroyContactSnapshot
 	virtual void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) {}
+	virtual uint16 GetGameIndex() const { return 0; }                // the game's number of the object within its entity
+	virtual void SetGameIndex(uint16 index) {}
+	virtual uint32 GetContents() const { return 0; }                // the contents bits it collides as
+	virtual void SetContents(uint32 contents) {}
+	virtual bool IsTrigger() const { return false; }                // reports overlaps instead of colliding
+	virtual bool IsFluid() const { return false; }                  // a fluid volume
+	virtual bool IsAttachedToConstraint(bool externalOnly) const { return false; }
+	virtual void SetMaterialIndex(int materialIndex) {}
+	// Drag the object meets moving along a unit direction, and turning about
+	// a unit axis (per unit of speed, per unit of air or fluid density).
+	virtual float CalculateLinearDrag(const Vector &direction) const { return 0.0f; }
+	virtual float CalculateAngularDrag(const Vector &axis) const { return 0.0f; }
+	virtual void ApplyForceCenter(const Vector &impulse) {}          // a linear impulse through the mass centre (kg in/s)
+	virtual void ApplyTorqueCenter(const Vector &angularImpulse) {}  // an angular impulse about its local axes (kg deg/s)
+	virtual float GetInertiaScale() const { return 1.0f; }
+	virtual const char *GetName() const { return ""; }               // the name it was made with
 
 protected:
 	~IPhysicsObject() = default;
@@ -108,6 +124,125 @@ struct PhysSolid
 	PhysObjectParams params;
 };
 
+// What the engine reports of one contact while it simulates.
+class IPhysicsCollisionData
+{
+public:
+	virtual void GetSurfaceNormal(Vector &normal) = 0;  // unit, pointing from the event's object 0 towards object 1
+	virtual void GetContactPoint(Vector &point) = 0;
+	virtual void GetContactSpeed(Vector &speed) = 0;    // velocity of object 1 relative to object 0 at the point
+
+protected:
+	~IPhysicsCollisionData() = default;
+};
+
+// The engine's record of a collision between two objects.
+struct PhysCollisionEvent
+{
+	IPhysicsObject *pObjects[2];
+	int surfaceProps[2];
+	int isCollision;          // the pair collided (0 once the game turned it off)
+	int isShadowCollision;    // a shadow object took part
+	float deltaCollisionTime; // seconds since the pair's previous collision
+	float collisionSpeed;     // closing speed along the normal (units per second)
+	IPhysicsCollisionData *pInternalData;
+};
+
+// A volume of fluid (water) that objects float in.
+class IPhysicsFluidController
+{
+public:
+	virtual void *GetGameData() const = 0;
+	virtual void GetSurfacePlane(Vector *normal, float *dist) const = 0;  // the surface n . x = d, n pointing up out of the fluid
+	virtual float GetDensity() const = 0;                                  // kg/m^3
+	virtual int GetContents() const = 0;
+
+protected:
+	~IPhysicsFluidController() = default;
+};
+
+// The game's handler of what happens while the engine simulates.
+class IPhysicsCollisionEvent
+{
+public:
+	virtual void OnBeforeCollision(PhysCollisionEvent *event) = 0;   // a pair's first contact, before it is solved
+	virtual void OnAfterCollision(PhysCollisionEvent *event) = 0;    // the same contact after the solve
+	virtual void OnFriction(IPhysicsObject *object, float energy, int surfaceProps, int surfacePropsHit,
+		IPhysicsCollisionData *data) = 0;                            // the object slides over a contact
+	virtual void OnStartTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) = 0;
+	virtual void OnEndTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) = 0;
+	virtual void OnFluidStartTouch(IPhysicsObject *object, IPhysicsFluidController *fluid) = 0;
+	virtual void OnFluidEndTouch(IPhysicsObject *object, IPhysicsFluidController *fluid) = 0;
+	virtual void OnAfterSimulationFrame() = 0;                       // after each internal sub-step
+	virtual void OnObjectEnterTrigger(IPhysicsObject *trigger, IPhysicsObject *object) = 0;
+	virtual void OnObjectLeaveTrigger(IPhysicsObject *trigger, IPhysicsObject *object) = 0;
+
+protected:
+	~IPhysicsCollisionEvent() = default;
+};
+
+// The game's rules on which objects collide.
+class IPhysicsCollisionSolver
+{
+public:
+	// 1 when the pair may collide. The engine keeps the answer for the pair
+	// until either object's RecheckCollisionFilter.
+	virtual int AllowCollision(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0, void *gameData1) = 0;
+	// The pair is deeply inside each other; the engine separates it itself.
+	virtual int AllowPenetrationSolve(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0,
+		void *gameData1, float dt) = 0;
+	virtual int AllowFreeze(IPhysicsObject *object) = 0;
+	// The step's budget of collision checks is spent after done checks: how
+	// many more may be made.
+	virtual int ExtraCollisionChecks(int done) = 0;
+
+protected:
+	~IPhysicsCollisionSolver() = default;
+};
+
+class IPhysicsObjectEvent
+{
+public:
+	virtual void OnObjectWake(IPhysicsObject *object) = 0;
+	virtual void OnObjectSleep(IPhysicsObject *object) = 0;
+
+protected:
+	~IPhysicsObjectEvent() = default;
+};
+
+// Constraint breaks and the like (the engine makes no constraints yet).
+class IPhysicsConstraintEvent
+{
+public:
+	virtual void ConstraintBroken(void *constraint) = 0;
+
+protected:
+	~IPhysicsConstraintEvent() = default;
+};
+
+// Which parts of one model collide with each other.
+class IPhysicsCollisionSet
+{
+public:
+	virtual void EnableCollisions(int index0, int index1) = 0;
+	virtual void DisableCollisions(int index0, int index1) = 0;
+	virtual bool ShouldCollide(int index0, int index1) = 0;
+
+protected:
+	~IPhysicsCollisionSet() = default;
+};
+
+// Objects are saved and restored as the engine's own records: SaveObject
+// writes the record of an object into a buffer, RestoreObject makes an object
+// again from one. Old object pointers inside records (the world object) are
+// mapped to new ones through the pairs given to PreRestore.
+struct PhysRestoreObjectParams
+{
+	const CPhysCollide *pCollide;   // the shape (null: a sphere rebuilt from the record)
+	void *pGameData;                // the owning entity
+	const char *pName;
+};
+
 // One level's rigid-body simulation.
 class IPhysicsEnvironment
 {
@@ -127,6 +262,27 @@ public:
 	virtual void DestroyObject(IPhysicsObject *object) = 0;        // null is ignored
 	virtual int GetActiveObjectCount() const = 0;                  // awake movable objects
 	virtual void GetActiveObjects(IPhysicsObject **outputList) const = 0; // room for GetActiveObjectCount entries
+	// Appended operations answer neutrally unless the physics engine's environment overrides them.
+	virtual void SetCollisionSolver(IPhysicsCollisionSolver *solver) {}
+	virtual void SetCollisionEventHandler(IPhysicsCollisionEvent *handler) {}
+	virtual void SetObjectEventHandler(IPhysicsObjectEvent *handler) {}
+	virtual void SetConstraintEventHandler(IPhysicsConstraintEvent *handler) {}
+	virtual void SetAirDensity(float density) {}                    // kg/m^3
+	virtual float GetAirDensity() const { return 0.0f; }
+	virtual void ResetSimulationClock() {}                         // drops the time carried to the next step
+	virtual void SetQuickDelete(bool quick) {}                     // objects are destroyed without their contacts being reported
+	virtual void EnableDeleteQueue(bool enable) {}                 // objects destroyed while simulating go at the end of Simulate
+	// Writes the engine's record of the object (kind 1: a physics object)
+	// into the buffer: its length, 0 when it cannot, or the length it needs
+	// when the buffer is too small.
+	virtual int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const { return 0; }
+	virtual void PreRestore(int count, void *const *oldObjects, void *const *newObjects) {}
+	// Makes an object again from its record; null for a record it refuses.
+	virtual void *RestoreObject(int kind, const unsigned char *record, int size,
+		const PhysRestoreObjectParams &params) { return nullptr; }
+	virtual void PostRestore() {}
+	// A line of text about the object for developers.
+	virtual void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const { if (size > 0) text[0] = 0; }
 
 protected:
 	~IPhysicsEnvironment() = default;
@@ -161,6 +317,10 @@ public:
 	virtual void DestroyEnvironment(IPhysicsEnvironment *environment) = 0; // destroys its objects too
 	virtual IPhysicsObjectPairHash *CreateObjectPairHash() = 0;
 	virtual void DestroyObjectPairHash(IPhysicsObjectPairHash *hash) = 0;   // null is ignored
+	// Appended operations answer neutrally unless the physics engine overrides them.
+	virtual IPhysicsCollisionSet *FindCollisionSet(unsigned int id) { return nullptr; }
+	virtual IPhysicsCollisionSet *FindOrCreateCollisionSet(unsigned int id, int maxElements) { return nullptr; }
+	virtual void DestroyAllCollisionSets() {}
 
 protected:
 	~IPhysics() = default;

@@ -161,7 +161,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 	g_pGameSaveRestoreBlockSet->AddBlockHandler(GetEventQueueBlockHandler());
 
 	GameSystems_Add(GetGameStringPool());
-	GameSystems_Add(GetPhysicsHook());
+	GameSystems_Add(PhysicsGameSystem());
 	GameSystems_Add(GameEventLog());
 	GameSystems_Add(HLTVDirector());
 	GameSystems_Add(GetSoundEmitterSystem());

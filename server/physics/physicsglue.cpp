@@ -8,6 +8,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
 #include "tier1/strtools.h"
 
 const PhysObjectParams PhysDefaultObjectParams = {
@@ -69,8 +70,11 @@ IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const
 			return nullptr;
 		solid = &firstSolid;
 	}
-	return g_pPhysicsEnvironment->CreatePolyObject(model, SurfaceIndex(solid->surfaceprop), origin, angles,
-		&solid->params);
+	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObject(model, SurfaceIndex(solid->surfaceprop), origin,
+		angles, &solid->params);
+	if (object)
+		g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	return object;
 }
 
 IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex, const Vector &origin,
@@ -82,8 +86,11 @@ IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex,
 	PhysSolid solid;
 	if (!PhysParseFirstModelSolid(solid, entity, modelIndex))
 		return nullptr;
-	return g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex(solid.surfaceprop), origin, angles,
-		&solid.params);
+	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex(solid.surfaceprop),
+		origin, angles, &solid.params);
+	if (object)
+		g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	return object;
 }
 
 IPhysicsObject *PhysCreateCustomObject(CBaseEntity *entity, const CPhysCollide *model, const Vector &origin,
@@ -116,11 +123,17 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 	// every box is of flesh.
 	V_CopyString(solid.surfaceprop, "flesh", sizeof(solid.surfaceprop));
 	solid.params.volume = (maxs.x - mins.x) * (maxs.y - mins.y) * (maxs.z - mins.z);
-	CPhysCollide *box = g_pCollisionModels->BBoxToCollide(mins, maxs);
+	CPhysCollide *box = PhysCreateBoxCollide(mins, maxs);
 	if (!box)
 		return nullptr;
 	IPhysicsObject *object = PhysCreateCustomObject(entity, box, origin, angles, ModelPathOf(entity), isStatic, &solid);
-	// The object keeps its own copy of the box.
+	// The object keeps its own copy of the box: the copy is what a save
+	// records.
+	if (object)
+	{
+		g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, object->GetCollisionModel());
+		g_pPhysSaveRestoreManager->AssociateModelCollide(object, object->GetCollisionModel());
+	}
 	g_pCollisionModels->DestroyCollide(box);
 	return object;
 }
@@ -136,6 +149,48 @@ void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 	// Objects live in the level's environment; once it is gone so are they.
 	if (!object || !g_pPhysicsEnvironment)
 		return;
+	g_pPhysSaveRestoreManager->ForgetModel(object);
 	object->SetGameData(nullptr);
 	g_pPhysicsEnvironment->DestroyObject(object);
+}
+
+CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs)
+{
+	return g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(mins, maxs) : nullptr;
+}
+
+IPhysicsObject *PhysCreateWorldObject(CBaseEntity *world)
+{
+	const CPhysCollide *model = ModelCollisionModel(1);
+	if (!model || !g_pPhysicsEnvironment)
+		return nullptr;
+	PhysObjectParams params = PhysDefaultObjectParams;
+	params.pGameData = world;
+	params.pName = "world";
+	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex("default"),
+		Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	if (object)
+		g_pPhysSaveRestoreManager->AssociateModelIndex(object, 1);
+	return object;
+}
+
+namespace
+{
+class CPhysConstraintEvents final : public IPhysicsConstraintEvent
+{
+public:
+	void ConstraintBroken(void *constraint) override { ++m_nBroken; }
+	int m_nBroken = 0;
+};
+CPhysConstraintEvents s_ConstraintEvents;
+} // namespace
+
+IPhysicsConstraintEvent *PhysConstraintEvents()
+{
+	return &s_ConstraintEvents;
+}
+
+int PhysConstraintsBroken()
+{
+	return s_ConstraintEvents.m_nBroken;
 }

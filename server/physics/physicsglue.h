@@ -6,7 +6,9 @@
 //
 // Model collision data here is the engine's collision model of the model
 // (the model information's lookup); a model has one solid, part 0, whose
-// description is the default one.
+// description is the default one. Objects made from a model or a box are
+// recorded with the physics save/restore manager so that saved games can
+// make them again; destroying an object forgets it.
 #pragma once
 
 #include "engine/ivphysics.h"
@@ -46,3 +48,12 @@ IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins,
 // Clears the object's game data and destroys it in the environment; none is
 // ignored.
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity);
+// A box collision model (give it back with g_pCollisionModels->DestroyCollide).
+CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs);
+// The world's static object, from the collision model of model index 1 with
+// the default parameters and the world entity as game data; none without.
+IPhysicsObject *PhysCreateWorldObject(CBaseEntity *world);
+// The handler of constraint events (no constraints are made yet: it records
+// how many broke).
+class IPhysicsConstraintEvent *PhysConstraintEvents();
+int PhysConstraintsBroken();

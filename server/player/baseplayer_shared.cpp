@@ -207,13 +207,12 @@ void CBasePlayer::PlayStepSound(const Vector &origin, const SurfaceGameProps *su
 	const bool multiplayer = gpGlobals->m_nMaxClients > 1;
 	if ((multiplayer && !sv_footsteps.GetFloat()) || !surface)
 		return;
-	const int sound = m_Local.m_nStepside ? surface->m_nStepLeft : surface->m_nStepRight;
+	const int side = m_Local.m_nStepside ? SURFACE_SOUND_STEP_LEFT : SURFACE_SOUND_STEP_RIGHT;
 	m_Local.m_nStepside = !m_Local.m_nStepside;
-	if (sound == 0 || !g_pSurfaceProps)
-		return;
-	const char *name = g_pSurfaceProps->GetSoundName(sound);
+	SurfaceSoundData *sounds = g_pSurfaceProps ? g_pSurfaceProps->GetSurfaceSounds(surface->m_nIndex) : nullptr;
+	const char *name = sounds ? sounds->names[side] : nullptr;
 	SoundScriptParams params;
-	if (!name || !CBaseEntity::LookupSoundParameters(name, params))
+	if (!name || !name[0] || !CBaseEntity::LookupSoundParameters(name, params))
 		return;
 
 	CRecipientFilter filter;

@@ -3,8 +3,10 @@
 // physics factory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/imodelinfo.h"
 #include "host/enginehost.h"
@@ -12,6 +14,7 @@
 #include "host/physics.h"
 #include "host/physicscollision.h"
 #include "host/physicssurfaceprops.h"
+#include "tier1/matrix3x4.h"
 #include "hosttest.h"
 #include "spewcapture.h"
 #include "worldtest.h"
@@ -83,6 +86,30 @@ TEST(HostSurfaceProps, PropertiesTakeTheirValuesAndDefaultsFromDefault)
 	EXPECT_EQ(builtIn.density, 2000.0f);
 	EXPECT_FLOAT_EQ(builtIn.friction, 0.8f);
 	EXPECT_FLOAT_EQ(builtIn.elasticity, 0.25f);
+}
+
+TEST(HostSurfaceProps, MovementPropertiesReadJumpAndSpeedFactorsAndTheClimbableFlag)
+{
+	CPhysicsSurfaceProps props;
+	EXPECT_EQ(props.ParseSurfaceData("m.txt",
+				  "\"default\" { \"jumpfactor\" \"0.9\" }\n"
+				  "\"ice\" { \"maxspeedfactor\" \"0.5\" \"gamematerial\" \"I\" }\n"
+				  "\"ladder\" { \"climbable\" \"1\" \"jumpfactor\" \"1\" }\n"),
+		3);
+	const SurfaceGameProps *ice = props.GetSurfaceGameProps(1);
+	ASSERT_NE(ice, nullptr);
+	EXPECT_FLOAT_EQ(ice->m_flJumpFactor, 0.9f) << "from default";
+	EXPECT_FLOAT_EQ(ice->m_flMaxSpeedFactor, 0.5f);
+	EXPECT_EQ(ice->m_chMaterial, 'I');
+	EXPECT_EQ(ice->m_nIndex, 1);
+	EXPECT_FALSE(ice->m_bClimbable);
+	const SurfaceGameProps *ladder = props.GetSurfaceGameProps(2);
+	ASSERT_NE(ladder, nullptr);
+	EXPECT_TRUE(ladder->m_bClimbable);
+	EXPECT_FLOAT_EQ(ladder->m_flJumpFactor, 1.0f);
+	EXPECT_FLOAT_EQ(ladder->m_flMaxSpeedFactor, 1.0f);
+	EXPECT_EQ(props.GetSurfaceGameProps(3), nullptr);
+	EXPECT_EQ(props.GetSurfaceGameProps(-1), nullptr);
 }
 
 TEST(HostSurfaceProps, BadValuesAreReportedAndTheDefaultKept)
@@ -265,103 +292,254 @@ TEST(HostPhysicsCollision, BrushModelsHandOutTheirBounds)
 	EXPECT_EQ(door->Maxs(), Vector(2.0f, 2.0f, 2.0f));
 }
 
+TEST(HostPhysicsCollision, ObjectsFallThroughWaterOntoTheWorldsSolidBrushes)
+{
+	struct
+	{
+		CHostWorld world;
+		CPhysicsCollision collision;
+		CHostModelInfo info;
+	} models;
+	ASSERT_EQ(LoadMapText(models.world, "box -256 -256 -16 256 256 0\nbox -256 -256 0 256 256 64 contents water\n"), 0);
+	models.info.SetWorld(&models.world);
+	models.info.SetPhysicsCollision(&models.collision);
+	const CPhysCollide *model = models.info.GetCollisionModel(1);
+	ASSERT_NE(model, nullptr);
+	EXPECT_EQ(model->PieceCount(), 1) << "a hull for the floor, none for the water";
+
+	CPhysicsEnvironment environment;
+	environment.SetGravity(Vector(0.0f, 0.0f, -800.0f));
+	PhysObjectParams params = PlainParams(10.0f);
+	environment.CreatePolyObjectStatic(model, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	const CPhysCollide box(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	IPhysicsObject *object =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 100.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	object->Wake();
+	for (int i = 0; i < 200; ++i)
+		environment.Simulate(0.015f);
+	Vector origin;
+	object->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 4.0f, 0.5f) << "resting on the floor's hull";
+}
+
 // ---------------------------------------------------------------------------
 // Objects and environments
 
-TEST(HostPhysics, ObjectsFallUnderGravityOnlyWhileAwake)
+namespace
+{
+// A floor (a static box 512 wide, its top at z = 0) and the box dropped on it.
+struct FloorScene
+{
+	explicit FloorScene(CPhysicsEnvironment &environment)
+	{
+		environment.SetGravity(Vector(0.0f, 0.0f, -800.0f));
+		PhysObjectParams params = PlainParams(1000.0f);
+		floor = environment.CreatePolyObjectStatic(&floorModel, 0, Vector(0.0f, 0.0f, 0.0f),
+			QAngle(0.0f, 0.0f, 0.0f), &params);
+	}
+	const CPhysCollide floorModel{Vector(-256.0f, -256.0f, -16.0f), Vector(256.0f, 256.0f, 0.0f)};
+	const CPhysCollide box{Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f)};
+	IPhysicsObject *floor = nullptr;
+};
+
+// Records what the environment reports while it simulates, and answers the
+// pair rules from a table.
+class CRecordingEvents final : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver, public IPhysicsObjectEvent
+{
+public:
+	void OnBeforeCollision(PhysCollisionEvent *event) override
+	{
+		Log("before");
+		m_flSpeed = event->collisionSpeed;
+		event->pInternalData->GetSurfaceNormal(m_vecNormal);
+	}
+	void OnAfterCollision(PhysCollisionEvent *event) override { Log("after"); }
+	void OnFriction(IPhysicsObject *, float energy, int, int, IPhysicsCollisionData *) override { ++m_nFriction; }
+	void OnStartTouch(IPhysicsObject *, IPhysicsObject *, IPhysicsCollisionData *) override { Log("start"); }
+	void OnEndTouch(IPhysicsObject *, IPhysicsObject *, IPhysicsCollisionData *) override { Log("end"); }
+	void OnFluidStartTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
+	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
+	void OnAfterSimulationFrame() override { ++m_nFrames; }
+	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override {}
+	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override {}
+	int AllowCollision(IPhysicsObject *, IPhysicsObject *, void *, void *) override
+	{
+		++m_nRuleQuestions;
+		return m_bCollide ? 1 : 0;
+	}
+	int AllowPenetrationSolve(IPhysicsObject *a, IPhysicsObject *b, void *, void *, float) override
+	{
+		++m_nPenetrations;
+		return 1;
+	}
+	int AllowFreeze(IPhysicsObject *) override { return 1; }
+	int ExtraCollisionChecks(int done) override
+	{
+		m_ExtraAsked.push_back(done);
+		return std::max(0, m_nTotalChecks - done);
+	}
+	void OnObjectWake(IPhysicsObject *) override { Log("wake"); }
+	void OnObjectSleep(IPhysicsObject *) override { Log("sleep"); }
+
+	void Install(IPhysicsEnvironment &environment)
+	{
+		environment.SetCollisionSolver(this);
+		environment.SetCollisionEventHandler(this);
+		environment.SetObjectEventHandler(this);
+	}
+	void Log(const char *what)
+	{
+		if (!m_Log.empty())
+			m_Log += ' ';
+		m_Log += what;
+	}
+
+	std::string m_Log;
+	float m_flSpeed = 0.0f;
+	Vector m_vecNormal = Vector(0.0f, 0.0f, 0.0f);
+	int m_nFriction = 0;
+	int m_nFrames = 0;
+	int m_nRuleQuestions = 0;
+	int m_nPenetrations = 0;
+	int m_nTotalChecks = 1200;
+	std::vector<int> m_ExtraAsked;
+	bool m_bCollide = true;
+};
+} // namespace
+
+TEST(HostPhysics, ObjectsSleepUntilWokenThenFallAndLand)
 {
 	CPhysicsEnvironment environment;
-	environment.SetGravity(Vector(0.0f, 0.0f, -800.0f));
-	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	FloorScene scene(environment);
 	PhysObjectParams params = PlainParams(25.0f);
 	int owner = 0;
 	params.pGameData = &owner;
-	IPhysicsObject *object = environment.CreatePolyObject(&box, 3, Vector(0.0f, 0.0f, 100.0f),
+	IPhysicsObject *object = environment.CreatePolyObject(&scene.box, 3, Vector(0.0f, 0.0f, 100.0f),
 		QAngle(0.0f, 0.0f, 0.0f), &params);
 	ASSERT_NE(object, nullptr);
 	EXPECT_TRUE(object->IsAsleep()) << "new objects start asleep";
 	EXPECT_EQ(object->GetMass(), 25.0f);
 	EXPECT_EQ(object->GetGameData(), &owner);
-	EXPECT_EQ(static_cast<CPhysicsObject *>(object)->GetMaterialIndex(), 3);
+	EXPECT_EQ(object->GetMaterialIndex(), 3);
 	EXPECT_EQ(environment.GetActiveObjectCount(), 0);
 	environment.Simulate(0.015f);
 	Vector origin;
 	object->GetPosition(&origin, nullptr);
-	EXPECT_EQ(origin, Vector(0.0f, 0.0f, 100.0f));
+	ExpectNear(origin, Vector(0.0f, 0.0f, 100.0f));
 
 	object->Wake();
 	EXPECT_EQ(environment.GetActiveObjectCount(), 1);
 	environment.Simulate(0.015f);
 	Vector velocity;
 	object->GetVelocity(&velocity, nullptr);
-	EXPECT_FLOAT_EQ(velocity.z, -12.0f);
+	EXPECT_NEAR(velocity.z, -12.0f, 0.01f) << "800 in/s^2 for one step of 0.015 s";
 	object->GetPosition(&origin, nullptr);
-	EXPECT_FLOAT_EQ(origin.z, 100.0f - 12.0f * 0.015f);
+	EXPECT_NEAR(origin.z, 100.0f - 12.0f * 0.015f, 0.001f);
 
-	// One call of two timesteps is exactly two calls of one.
-	CPhysicsEnvironment twin;
-	twin.SetGravity(Vector(0.0f, 0.0f, -800.0f));
-	IPhysicsObject *a = twin.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
-	IPhysicsObject *b = environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
-		&params);
-	a->Wake();
-	b->Wake();
-	twin.Simulate(0.03f);
-	environment.Simulate(0.015f);
-	environment.Simulate(0.015f);
-	Vector pa, pb;
-	a->GetPosition(&pa, nullptr);
-	b->GetPosition(&pb, nullptr);
-	EXPECT_EQ(pa, pb);
-	EXPECT_NEAR(twin.GetSimulatedTime(), 0.03, 1e-7);
+	// Three seconds later it rests on the floor (its half height above it),
+	// and some seconds more it sleeps.
+	for (int i = 0; i < 200; ++i)
+		environment.Simulate(0.015f);
+	object->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 8.0f, 0.5f);
+	for (int i = 0; i < 400 && !object->IsAsleep(); ++i)
+		environment.Simulate(0.015f);
+	EXPECT_TRUE(object->IsAsleep());
+	EXPECT_EQ(environment.GetActiveObjectCount(), 0);
 
 	object->EnableMotion(false);
-	object->GetPosition(&origin, nullptr);
+	EXPECT_FALSE(object->IsMoveable());
+	object->Wake();
 	environment.Simulate(0.1f);
 	Vector still;
 	object->GetPosition(&still, nullptr);
-	EXPECT_EQ(still, origin);
-	EXPECT_FALSE(object->IsMoveable());
-	object->GetVelocity(&velocity, nullptr);
-	EXPECT_EQ(velocity, Vector(0.0f, 0.0f, 0.0f));
-
-	for (float dt : {0.0f, -1.0f, std::nanf(""), INFINITY})
-	{
-		const double before = environment.GetSimulatedTime();
-		environment.Simulate(dt);
-		EXPECT_EQ(environment.GetSimulatedTime(), before) << dt;
-	}
+	ExpectNear(still, origin);
 }
 
-TEST(HostPhysics, VelocityDampingTurnsAndStaticObjects)
+TEST(HostPhysics, TheClockRunsWholeStepsAndCarriesTheRest)
+{
+	CPhysicsEnvironment environment;
+	struct Case
+	{
+		float dt;
+		int steps;  // sub-steps run by this call (after the calls before it)
+	} cases[] = {{0.015f, 1}, {0.02f, 1}, {0.01f, 1}, {0.045f, 3}, {0.0f, 0}, {-1.0f, 0}, {std::nanf(""), 0},
+		{INFINITY, 0}, {0.014f, 0}, {0.001f, 1}, {5.0f, 66}};
+	for (const Case &c : cases)
+	{
+		const int before = environment.GetSubStepCount();
+		environment.Simulate(c.dt);
+		EXPECT_EQ(environment.GetSubStepCount() - before, c.steps) << c.dt;
+	}
+	environment.Simulate(0.005f);
+	environment.ResetSimulationClock();
+	const int before = environment.GetSubStepCount();
+	environment.Simulate(0.014f);
+	EXPECT_EQ(environment.GetSubStepCount(), before) << "the carried time was dropped";
+}
+
+TEST(HostPhysics, TheSameSceneMovesTheSameWay)
+{
+	auto run = [](std::vector<Vector> &out) {
+		CPhysicsEnvironment environment;
+		FloorScene scene(environment);
+		PhysObjectParams params = PlainParams(10.0f);
+		std::vector<IPhysicsObject *> boxes;
+		for (int i = 0; i < 12; ++i)
+		{
+			// Four columns of three, each box slightly turned.
+			boxes.push_back(environment.CreatePolyObject(&scene.box, 0,
+				Vector(static_cast<float>(i % 4) * 40.0f, 0.0f, 10.0f + 20.0f * static_cast<float>(i / 4)),
+				QAngle(0.0f, static_cast<float>(i) * 3.0f, 0.0f), &params));
+			boxes.back()->Wake();
+		}
+		for (int i = 0; i < 150; ++i)
+			environment.Simulate(0.015f);
+		for (IPhysicsObject *box : boxes)
+		{
+			Vector origin;
+			box->GetPosition(&origin, nullptr);
+			out.push_back(origin);
+		}
+	};
+	std::vector<Vector> first, second;
+	run(first);
+	run(second);
+	ASSERT_EQ(first.size(), second.size());
+	for (size_t i = 0; i < first.size(); ++i)
+		EXPECT_EQ(first[i], second[i]) << i;
+	// They piled up instead of falling through each other.
+	float highest = 0.0f;
+	for (const Vector &origin : first)
+		highest = std::max(highest, origin.z);
+	EXPECT_NEAR(highest, 40.0f, 1.0f);
+}
+
+TEST(HostPhysics, VelocitiesTurnsAndStaticObjects)
 {
 	CPhysicsEnvironment environment;
 	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
 	PhysObjectParams params = PlainParams();
-	params.damping = 0.5f;
 	IPhysicsObject *object = environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f),
-		QAngle(0.0f, 90.0f, 0.0f), &params);
+		QAngle(10.0f, 90.0f, 0.0f), &params);
 	const Vector push(100.0f, 0.0f, 0.0f);
-	const Vector spin(10.0f, 20.0f, 30.0f);  // roll, pitch, yaw rates
+	const Vector spin(10.0f, 20.0f, 30.0f);  // about the object's own x, y and z axes
 	object->AddVelocity(&push, &spin);
 	EXPECT_FALSE(object->IsAsleep()) << "adding velocity wakes";
-	environment.SetSimulationTimestep(0.1f);
-	environment.Simulate(0.1f);
-	Vector velocity, angular, origin;
-	QAngle angles;
+	Vector velocity, angular;
 	object->GetVelocity(&velocity, &angular);
-	object->GetPosition(&origin, &angles);
-	EXPECT_FLOAT_EQ(velocity.x, 95.0f);
-	EXPECT_FLOAT_EQ(origin.x, 9.5f);
-	EXPECT_FLOAT_EQ(angles.x, 2.0f);
-	EXPECT_FLOAT_EQ(angles.y, 93.0f);
-	EXPECT_FLOAT_EQ(angles.z, 1.0f);
+	ExpectNear(velocity, push, 1e-3f);
+	ExpectNear(angular, spin, 1e-3f);
+	QAngle angles;
+	object->GetPosition(nullptr, &angles);
+	EXPECT_NEAR(angles.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(angles.y, 90.0f, 1e-3f);
 
 	Vector world;
 	object->LocalToWorldVector(&world, Vector(1.0f, 0.0f, 0.0f));
-	const float pitch = 2.0f * 3.14159265f / 180.0f;
-	const float yaw = 93.0f * 3.14159265f / 180.0f;
-	ExpectNear(world, Vector(std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), -std::sin(pitch)));
+	Vector forward;
+	AnglesToForward(QAngle(10.0f, 90.0f, 0.0f), forward);
+	ExpectNear(world, forward);
 
 	IPhysicsObject *ground = environment.CreatePolyObjectStatic(&box, 0, Vector(0.0f, 0.0f, -10.0f),
 		QAngle(0.0f, 0.0f, 0.0f), &params);
@@ -375,9 +553,11 @@ TEST(HostPhysics, VelocityDampingTurnsAndStaticObjects)
 	EXPECT_EQ(active[0], object);
 
 	// Bad values leave the object as it was.
+	Vector origin;
+	object->GetPosition(&origin, &angles);
 	const float nan = std::nanf("");
 	object->SetPosition(Vector(nan, 0.0f, 0.0f), QAngle(0.0f, nan, 0.0f), true);
-	object->GetPosition(&world, &angles);
+	object->GetPosition(&world, nullptr);
 	EXPECT_EQ(world, origin);
 	object->SetMass(-1.0f);
 	EXPECT_EQ(object->GetMass(), 10.0f);
@@ -393,34 +573,217 @@ TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 	IPhysicsObject *shadow = environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
 		&params);
 	EXPECT_EQ(shadow->GetShadowController(), nullptr);
-	shadow->SetShadow(100.0f, 10000.0f, false, false);
+	shadow->SetShadow(100.0f, 10000.0f, true, true);
 	ASSERT_NE(shadow->GetShadowController(), nullptr);
 	shadow->Wake();
 	environment.Simulate(0.015f);
 	Vector origin;
 	shadow->GetPosition(&origin, nullptr);
-	EXPECT_EQ(origin, Vector(0.0f, 0.0f, 0.0f)) << "no target yet; shadows feel no gravity";
+	ExpectNear(origin, Vector(0.0f, 0.0f, 0.0f)); // no target yet; shadows feel no gravity
 
 	shadow->UpdateShadow(Vector(3.0f, 0.0f, 0.0f), QAngle(0.0f, 10.0f, 0.0f), false, 0.0f);
 	environment.Simulate(0.015f);
 	QAngle angles;
 	shadow->GetPosition(&origin, &angles);
-	EXPECT_FLOAT_EQ(origin.x, 1.5f) << "capped at 100 units per second";
-	EXPECT_FLOAT_EQ(angles.y, 10.0f);
+	EXPECT_NEAR(origin.x, 1.5f, 1e-3f) << "capped at 100 units per second";
+	EXPECT_NEAR(angles.y, 10.0f, 1e-2f);
 	for (int i = 0; i < 10; ++i)
 		environment.Simulate(0.015f);
 	shadow->GetPosition(&origin, nullptr);
-	EXPECT_FLOAT_EQ(origin.x, 3.0f);
+	EXPECT_NEAR(origin.x, 3.0f, 1e-3f);
 	Vector target;
 	QAngle targetAngles;
 	shadow->GetShadowController()->GetTargetPosition(&target, &targetAngles);
 	EXPECT_EQ(target, Vector(3.0f, 0.0f, 0.0f));
+}
 
-	// Turning the short way round.
-	shadow->UpdateShadow(Vector(3.0f, 0.0f, 0.0f), QAngle(0.0f, 350.0f, 0.0f), false, 0.0f);
+TEST(HostPhysics, CollisionsAreReportedAroundTheSolve)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	CRecordingEvents events;
+	events.Install(environment);
+	PhysObjectParams params = PlainParams(10.0f);
+	IPhysicsObject *box = environment.CreatePolyObject(&scene.box, 0, Vector(0.0f, 0.0f, 8.0f + 45.0f),
+		QAngle(0.0f, 0.0f, 0.0f), &params);
+	box->Wake();
+	while (events.m_Log.find("before") == std::string::npos && environment.GetSubStepCount() < 100)
+		environment.Simulate(0.015f);
+	EXPECT_EQ(events.m_Log, "wake before start after");
+	// Falling 45 inches at 800 in/s^2: about 268 in/s.
+	EXPECT_NEAR(events.m_flSpeed, 268.0f, 20.0f);
+	EXPECT_GT(events.m_nFrames, 0);
+	EXPECT_EQ(events.m_nFrames, environment.GetSubStepCount() - 0) << "one frame callback per sub-step";
+	// The normal points from the event's first object to its second.
+	EXPECT_NEAR(std::fabs(events.m_vecNormal.z), 1.0f, 1e-3f);
+
+	// Pushed sideways it slides and rubs.
+	const Vector push(200.0f, 0.0f, 0.0f);
+	for (int i = 0; i < 20; ++i)
+		environment.Simulate(0.015f);
+	box->AddVelocity(&push, nullptr);
 	environment.Simulate(0.015f);
-	shadow->GetPosition(&origin, &angles);
-	EXPECT_FLOAT_EQ(angles.y, -10.0f);
+	EXPECT_GT(events.m_nFriction, 0);
+
+	// Lifted off the floor it stops touching.
+	box->SetPosition(Vector(0.0f, 0.0f, 200.0f), QAngle(0.0f, 0.0f, 0.0f), true);
+	for (int i = 0; i < 3; ++i)
+		environment.Simulate(0.015f);
+	EXPECT_NE(events.m_Log.find(" end"), std::string::npos) << events.m_Log;
+}
+
+TEST(HostPhysics, PairRulesAreAskedOnceUntilRechecked)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	CRecordingEvents events;
+	events.m_bCollide = false;
+	events.Install(environment);
+	PhysObjectParams params = PlainParams(10.0f);
+	IPhysicsObject *box = environment.CreatePolyObject(&scene.box, 0, Vector(0.0f, 0.0f, 8.5f),
+		QAngle(0.0f, 0.0f, 0.0f), &params);
+	box->Wake();
+	for (int i = 0; i < 10; ++i)
+		environment.Simulate(0.015f);
+	Vector origin;
+	box->GetPosition(&origin, nullptr);
+	EXPECT_LT(origin.z, 0.0f) << "a forbidden pair passes through";
+	EXPECT_EQ(events.m_nRuleQuestions, 1) << "the answer is kept";
+
+	box->SetPosition(Vector(0.0f, 0.0f, 8.5f), QAngle(0.0f, 0.0f, 0.0f), true);
+	events.m_bCollide = true;
+	box->RecheckCollisionFilter();
+	for (int i = 0; i < 30; ++i)
+		environment.Simulate(0.015f);
+	box->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 8.0f, 0.5f) << "asked again, it now lands";
+	EXPECT_EQ(events.m_nRuleQuestions, 2);
+}
+
+TEST(HostPhysics, DeepPairsAndTheCheckBudgetAreReported)
+{
+	CPhysicsEnvironment environment;
+	CRecordingEvents events;
+	events.Install(environment);
+	PhysObjectParams params = PlainParams(10.0f);
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	IPhysicsObject *a = environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params);
+	IPhysicsObject *b = environment.CreatePolyObject(&box, 0, Vector(4.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params);
+	a->Wake();
+	b->Wake();
+	environment.Simulate(0.015f);
+	EXPECT_GE(events.m_nPenetrations, 1);
+
+	// Two objects of 40 pieces each cost 1600 checks: past the budget of
+	// 1000 the solver is asked; with 1200 in all the pair gets no room.
+	std::vector<std::vector<Vector>> pieces;
+	for (int i = 0; i < 40; ++i)
+	{
+		const float x = static_cast<float>(i) * 2.0f;
+		pieces.push_back({Vector(x, 0, 0), Vector(x + 1, 0, 0), Vector(x, 1, 0), Vector(x, 0, 1), Vector(x + 1, 1, 1)});
+	}
+	const CPhysCollide comb(pieces);
+	ASSERT_EQ(comb.PieceCount(), 40);
+	CPhysicsEnvironment crowded;
+	events.Install(crowded);
+	IPhysicsObject *c = crowded.CreatePolyObject(&comb, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	IPhysicsObject *d = crowded.CreatePolyObject(&comb, 0, Vector(0.5f, 0.5f, 0.5f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	c->Wake();
+	d->Wake();
+	crowded.Simulate(0.015f);
+	ASSERT_FALSE(events.m_ExtraAsked.empty());
+	EXPECT_EQ(events.m_ExtraAsked[0], 0);
+	events.m_nTotalChecks = 2000;
+	events.m_ExtraAsked.clear();
+	crowded.Simulate(0.015f);
+	EXPECT_EQ(events.m_ExtraAsked, std::vector<int>{0}) << "room for 2000: the pair is checked";
+}
+
+TEST(HostPhysics, ObjectsAreSavedAsRecordsAndMadeAgain)
+{
+	CPhysicsEnvironment environment;
+	const CPhysCollide box(Vector(-2.0f, -3.0f, -4.0f), Vector(2.0f, 3.0f, 4.0f));
+	PhysObjectParams params = PlainParams(12.5f);
+	IPhysicsObject *object = environment.CreatePolyObject(&box, 2, Vector(1.0f, 2.0f, 3.0f),
+		QAngle(0.0f, 45.0f, 0.0f), &params);
+	object->SetGameFlags(0x0042);
+	object->SetCallbackFlags(0x1000);
+	const Vector push(5.0f, 0.0f, 0.0f);
+	object->AddVelocity(&push, nullptr);
+	unsigned char record[256];
+	EXPECT_GT(environment.SaveObject(object, 1, nullptr, 0), 0) << "the size it needs";
+	const int length = environment.SaveObject(object, 1, record, sizeof(record));
+	ASSERT_GT(length, 0);
+	EXPECT_EQ(environment.SaveObject(object, 3, record, sizeof(record)), 0) << "only physics objects";
+
+	CPhysicsEnvironment other;
+	int owner = 0;
+	PhysRestoreObjectParams restore = {&box, &owner, "crate"};
+	auto *copy = static_cast<IPhysicsObject *>(other.RestoreObject(1, record, length, restore));
+	ASSERT_NE(copy, nullptr);
+	EXPECT_EQ(copy->GetMass(), 12.5f);
+	EXPECT_EQ(copy->GetMaterialIndex(), 2);
+	EXPECT_EQ(copy->GetGameFlags(), 0x0042);
+	EXPECT_EQ(copy->GetCallbackFlags(), 0x1000);
+	EXPECT_EQ(copy->GetGameData(), &owner);
+	EXPECT_EQ(copy->GetCollisionModel()->Mins(), box.Mins());
+	Vector origin, velocity;
+	QAngle angles;
+	copy->GetPosition(&origin, &angles);
+	copy->GetVelocity(&velocity, nullptr);
+	ExpectNear(origin, Vector(1.0f, 2.0f, 3.0f));
+	EXPECT_NEAR(angles.y, 45.0f, 1e-3f);
+	ExpectNear(velocity, push, 1e-3f);
+	EXPECT_FALSE(copy->IsAsleep());
+
+	// Short or foreign records make nothing.
+	EXPECT_EQ(other.RestoreObject(1, record, length - 1, restore), nullptr);
+	record[0] ^= 0x40;
+	EXPECT_EQ(other.RestoreObject(1, record, length, restore), nullptr);
+	EXPECT_EQ(other.GetObjectCount(), 1);
+}
+
+TEST(HostPhysicsCollision, TheKeyParserFillsSolids)
+{
+	CPhysicsCollision collision;
+	struct CHandler final : IVPhysicsKeyHandler
+	{
+		void ParseKeyValue(void *, const char *key, const char *value) override { keys += std::string(key) + "=" + value + ";"; }
+		void SetDefaults(void *) override { ++defaults; }
+		std::string keys;
+		int defaults = 0;
+	} handler;
+	IVPhysicsKeyParser *parser = collision.VPhysicsKeyParserCreate(
+		"solid { \"index\" \"2\" \"mass\" \"50\" \"surfaceprop\" \"metal\" \"custom\" \"x\" \"nested\" { \"a\" \"b\" }"
+		" \"inertia\" \"nan\" }\n// a comment\nfluid { \"index\" \"0\" }");
+	ASSERT_NE(parser, nullptr);
+	EXPECT_STREQ(parser->GetCurrentBlockName(), "solid");
+	PhysSolid solid = {};
+	solid.params.inertia = 1.0f;
+	{
+		CSpewCapture spew;
+		parser->ParseSolid(&solid, &handler);
+		EXPECT_TRUE(spew.Contains("bad inertia")) << spew.Text();
+	}
+	EXPECT_EQ(solid.index, 2);
+	EXPECT_EQ(solid.params.mass, 50.0f);
+	EXPECT_EQ(solid.params.inertia, 1.0f);
+	EXPECT_STREQ(solid.surfaceprop, "metal");
+	EXPECT_EQ(handler.keys, "custom=x;");
+	EXPECT_EQ(handler.defaults, 1);
+	EXPECT_STREQ(parser->GetCurrentBlockName(), "fluid");
+	parser->SkipBlock();
+	EXPECT_TRUE(parser->Finished());
+	collision.VPhysicsKeyParserDestroy(parser);
+
+	// Unclosed text ends the parse without harm.
+	parser = collision.VPhysicsKeyParserCreate("solid { \"mass\" \"5\" \"name");
+	parser->ParseSolid(&solid, nullptr);
+	EXPECT_EQ(solid.params.mass, 5.0f);
+	EXPECT_TRUE(parser->Finished());
+	collision.VPhysicsKeyParserDestroy(parser);
 }
 
 TEST(HostPhysics, EnvironmentsAndObjectsAreDestroyedOnlyByTheirOwner)

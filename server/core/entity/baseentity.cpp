@@ -1,15 +1,21 @@
 #include "server/core/entity/baseentity.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 
 #include "engine/iengineserver.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicssurfaceprops.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/mapkeys.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/physicssounds.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -358,7 +364,35 @@ int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 
 void CBaseEntity::PhysicsCollided(int index, CGameCollisionEvent *event)
 {
-	// Collision sounds, shakes and dust belong to the physics glue.
+	CBaseEntity *other = event->pEntities[!index];
+	if (m_MoveType != MOVETYPE_VPHYSICS && (!other || other->m_MoveType != MOVETYPE_VPHYSICS))
+		return;
+	if (other == this && event->deltaCollisionTime < 0.5f)
+		return;
+	const int surface = event->surfaceProps[index];
+	const int otherSurface = event->surfaceProps[!index];
+	if (g_pSurfaceProps &&
+		(g_pSurfaceProps->GetGameMaterial(surface) == 'X' || g_pSurfaceProps->GetGameMaterial(otherSurface) == 'X'))
+		return;
+	// The time since the pair's last collision decides whether it sounds.
+	PhysicsImpactSound(this, event->pObjects[index], other == this ? 4 : 6, surface, otherSurface,
+		event->deltaCollisionTime, event->collisionSpeed);
+	PhysicsImpactShake(event, index);
+	PhysicsImpactDust(event, otherSurface);
+}
+
+void CBaseEntity::PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface)
+{
+	// A scrape of this surface: rough over concrete, dirt and sand, smooth
+	// over the rest; louder with the work done against friction.
+	const SurfaceSoundData *sounds = PhysicsSurfaceSounds(surface);
+	if (!sounds || !(energy > 0.0f))
+		return;
+	const int ground = g_pSurfaceProps ? g_pSurfaceProps->GetGameMaterial(otherSurface) : 0;
+	const int which =
+		ground == 'C' || ground == 'D' || ground == 'N' ? SURFACE_SOUND_SCRAPE_ROUGH : SURFACE_SOUND_SCRAPE_SMOOTH;
+	const float volume = std::min(1.0f, std::sqrt(energy) * 0.01f);
+	PhysicsFrictionSound(this, object, sounds->names[which], sounds->handles[which], volume);
 }
 
 int CBaseEntity::ListPhysicsObjects(IPhysicsObject **list, int capacity)

@@ -79,6 +79,7 @@ struct SoundScriptParams;
 #define EFL_CONSTRUCTED 0x00040000             // set at construction; keeps the entity in the partition while not solid
 #define EFL_FLOATS_BY_DENSITY 0x00080000       // with a physics object, floating consults the material density
 #define EFL_NO_PHYSICS_FADE 0x00100000         // with a physics object, the entity may not fade
+#define EFL_TOUCHING_FLUID 0x00200000          // a physics object of it is in a fluid (0x80000 is taken)
 #define EFL_NO_THINK_FUNCTION 0x00400000       // has no think function
 #define EFL_NO_SIMULATION 0x00800000           // needs no movement simulation
 #define EFL_CHECK_UNTOUCH 0x01000000           // touches need an untouch check
@@ -357,7 +358,7 @@ public:
 	virtual void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) {}
 	virtual void ShadowPhysicsUpdated(IPhysicsObject *object) {}
 	virtual void PhysicsCollided(int index, CGameCollisionEvent *event);
-	virtual void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface) {}
+	virtual void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface);
 	virtual void MoveShadowToCurrent(float timeStep) {}
 	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	virtual CBaseEntity *GetRecentPhysicsAttacker(float window) { return nullptr; }
@@ -1137,9 +1138,6 @@ struct EntityCoreServices
 	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
 	// are no game rules (empty entry) no hit is refused.
 	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
-	// The physics collision events' damage queue: applies a hit taken
-	// inside a physics callback (PhysicsInCallback) after the callback.
-	int (*m_pfnPhysCallbackDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
 	// Starts a scene file as an instanced scene (StartInstancedScene, actor

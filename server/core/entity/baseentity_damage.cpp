@@ -5,6 +5,7 @@
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
@@ -63,8 +64,8 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 		return 0;
 
 	// Hits from inside a physics callback wait for the end of the physics step.
-	if (g_EntityCoreServices.m_pfnPhysCallbackDamage && PhysicsInCallback())
-		return g_EntityCoreServices.m_pfnPhysCallbackDamage(this, inputInfo);
+	if (PhysicsInCallback())
+		return PhysicsTakeDamage(this, inputInfo);
 
 	CTakeDamageInfo info = inputInfo;
 	CBaseEntity *attacker = info.AttackerEntity();

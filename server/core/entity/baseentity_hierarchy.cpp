@@ -793,7 +793,7 @@ void CBaseEntity::TeleportTo(const Vector *origin, const QAngle *angles, const V
 void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 {
 	float moveTime = m_flLocalTime - m_flVPhysicsUpdateLocalTime;
-	if (moveTime <= 0.0f || !PhysicsHook_StepFlag())
+	if (moveTime <= 0.0f || !PhysicsIsFinalTick())
 		return;
 
 	// What the push of this frame moved, when the pusher recorded it: its own

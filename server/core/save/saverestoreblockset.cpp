@@ -309,12 +309,6 @@ namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
 
-class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
-{
-public:
-	const char *GetBlockName() override { return "Physics"; }
-};
-
 class CAI_SaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler
 {
 public:
@@ -333,7 +327,6 @@ public:
 	const char *GetBlockName() override { return "Commentary"; }
 };
 
-CPhysSaveRestoreBlockHandler g_PhysSaveRestoreBlockHandler;
 CAI_SaveRestoreBlockHandler g_AISaveRestoreBlockHandler;
 CDefaultResponseSystemSaveRestoreBlockHandler g_DefaultResponseSystemSaveRestoreBlockHandler;
 CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
@@ -341,10 +334,6 @@ CCommentary_SaveRestoreBlockHandler g_CommentarySaveRestoreBlockHandler;
 
 CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
 
-ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
-{
-	return &g_PhysSaveRestoreBlockHandler;
-}
 
 ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler()
 {

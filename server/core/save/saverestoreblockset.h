@@ -158,8 +158,9 @@ extern CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet;
 
 // The seven block handlers start-up registers, in that order: "Entities",
 // "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue".
-// The entity block (entitysaverestore.h), the templates' and the event
-// queue's live with their code; until the other subsystems provide their
+// The entity block (entitysaverestore.h), the templates', the event
+// queue's and the physics' (server/physics/physicssaverestore.h) live with
+// their code; until the other subsystems provide their
 // own, each of the rest answers its block name and does nothing in every
 // phase.
 ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler();

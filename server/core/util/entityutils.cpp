@@ -17,6 +17,7 @@
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

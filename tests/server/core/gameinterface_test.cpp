@@ -15,6 +15,9 @@
 #include "engine/isoundemittersystem.h"
 #include "engine/iuploadgamestats.h"
 #include "fakeengine.h"
+#include "host/physics.h"
+#include "host/physicscollision.h"
+#include "host/physicssurfaceprops.h"
 #include "server/animation/modelsoundscache.h"
 #include "server/core/convaraccessor.h"
 #include "server/core/engineinterfaces.h"
@@ -186,6 +189,9 @@ struct CStartupWorld
 	CFakeEngineVGui vgui;
 	CFakeModelCache modelCache;
 	CFakeFileSystem fileSystem;
+	CPhysics physics;
+	CPhysicsCollision collision;
+	CPhysicsSurfaceProps surfaceProps;
 	CEngineGlobals globals = {};
 
 	// Every request to a factory, as "factory:name".
@@ -202,7 +208,15 @@ struct CStartupWorld
 		if (!strcmp(factory, "fs"))
 			return n == "VFileSystem017" ? static_cast<IFileSystem *>(&fileSystem) : nullptr;
 		if (!strcmp(factory, "physics"))
+		{
+			if (n == "VPhysics031")
+				return static_cast<IPhysics *>(&physics);
+			if (n == "VPhysicsCollision007")
+				return static_cast<IPhysicsCollision *>(&collision);
+			if (n == "VPhysicsSurfaceProps001")
+				return static_cast<IPhysicsSurfaceProps *>(&surfaceProps);
 			return nullptr;
+		}
 		if (n == "VEngineServer021")
 			return static_cast<IEngineServer *>(&engine);
 		if (n == "VEngineCvar003")
@@ -421,6 +435,9 @@ protected:
 		g_pSvCheats = nullptr;
 		g_pSvMaxReplay = nullptr;
 		g_pDeveloper = nullptr;
+		g_pPhysicsEngine = nullptr;
+		g_pCollisionModels = nullptr;
+		g_pSurfaceProps = nullptr;
 		m_pSvCheats.reset();
 		g_pWorld = nullptr;
 		// The fake engine puts back engine, modelinfo, enginetrace, gpGlobals
@@ -472,7 +489,7 @@ TEST_F(GameDLLStartup, ConnectsInOrderAndStartsEverythingOnAListenServer)
 	EXPECT_EQ(kept.physicsFactory, PhysicsFactory);
 	EXPECT_EQ(kept.fileSystemFactory, FileSystemFactory);
 	// The physics hook starts after the factories were kept.
-	EXPECT_EQ(GetPhysicsHook()->GetPhysicsFactory(), PhysicsFactory);
+	EXPECT_EQ(PhysicsGameSystem()->GetPhysicsFactory(), PhysicsFactory);
 
 	EXPECT_EQ(m_pWorld->events.m_Files,
 		(std::vector<std::string>{"resource/gameevents.res", "resource/ModEvents.res"}));
@@ -582,6 +599,19 @@ TEST_F(GameDLLStartup, MissingRequiredInterfaceStopsBeforeAnythingIsRegistered)
 	EXPECT_EQ(engine, static_cast<IEngineServer *>(&m_pWorld->engine));
 	EXPECT_EQ(mdlcache, &m_pWorld->modelCache);
 	EXPECT_EQ(scenefilecache, nullptr);
+}
+
+TEST_F(GameDLLStartup, StartupFailsWithoutAPhysicsInterface)
+{
+	for (const char *name : {"VPhysics031", "VPhysicsCollision007", "VPhysicsSurfaceProps001"})
+	{
+		SCOPED_TRACE(name);
+		NewWorld();
+		m_pWorld->missing.insert(name);
+		EXPECT_FALSE(Start());
+		// The physics interfaces are asked in order; none after the missing one.
+		EXPECT_EQ(m_pWorld->asks.back(), std::string("physics:") + name);
+	}
 }
 
 TEST_F(GameDLLStartup, DedicatedServerHasNoPanelsOrTools)

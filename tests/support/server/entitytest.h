@@ -18,8 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "entitytestcontext.h"
+#include "spewcapture.h"
+#include "tier1/convar.h"
 
 template <class EngineT = CFakeEngine>
 class EntityTest : public ::testing::Test
@@ -34,6 +38,17 @@ protected:
 	}
 
 	void ExpectNoLeftovers() { EXPECT_EQ(m_Context.Leftovers(), "") << "entity memory left at the end of the test"; }
+
+	// Runs the library's console command with the words (the command first);
+	// what it printed.
+	std::string RunCommand(const std::vector<std::string> &words)
+	{
+		CSpewCapture spew;
+		m_Engine.SetCommand(words);
+		static_cast<ConCommand *>(ConVar_FindCommandBase(words[0].c_str()))->Run();
+		m_Engine.SetCommand({});
+		return spew.Text();
+	}
 
 	template <class T = CBaseEntity>
 	T *Make(const char *classname, const char *name = nullptr)

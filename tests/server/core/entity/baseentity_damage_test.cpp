@@ -12,6 +12,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
@@ -52,12 +53,6 @@ bool RulesAllowDamage(CBaseEntity *, const CTakeDamageInfo &)
 {
 	return g_bRulesAllow;
 }
-std::vector<float> g_QueuedDamage;
-int QueueDamage(CBaseEntity *, const CTakeDamageInfo &info)
-{
-	g_QueuedDamage.push_back(info.GetDamage());
-	return 7;
-}
 
 class DamageTest : public EntityTest<>
 {
@@ -66,7 +61,6 @@ protected:
 	{
 		m_SavedServices = g_EntityCoreServices;
 		g_bRulesAllow = true;
-		g_QueuedDamage.clear();
 	}
 	void TearDown() override
 	{
@@ -235,15 +229,15 @@ TEST_F(DamageTest, FiltersRulesAndPhysicsCallbacksComeBeforeTheHit)
 	CNullPhysicsEnvironment environment;
 	IPhysicsEnvironment *savedEnvironment = g_pPhysicsEnvironment;
 	g_pPhysicsEnvironment = &environment;
-	g_EntityCoreServices.m_pfnPhysCallbackDamage = QueueDamage;
-	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 7);
-	EXPECT_EQ(g_QueuedDamage, (std::vector<float>{10.0f}));
-	EXPECT_TRUE(victim->m_AppliedDamage.empty());
+	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 0);
+	EXPECT_TRUE(victim->m_AppliedDamage.empty()) << "queued for the end of the step";
 	EXPECT_EQ(victim->m_iHealth, 100);
 
 	environment.m_bSimulating = false;
-	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 1);
+	g_CollisionEvents.ApplyQueuedDamage();
 	EXPECT_EQ(victim->m_iHealth, 90);
+	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 1);
+	EXPECT_EQ(victim->m_iHealth, 80);
 	g_pPhysicsEnvironment = savedEnvironment;
 }
 

@@ -230,7 +230,7 @@ protected:
 
 	void TearDown() override
 	{
-		GetPhysicsHook()->SetStepFlag(false);
+		PhysicsGameSystem()->SetFinalTick(false);
 		// The physics objects are the tests' own.
 		m_Context.RemoveEntities([](CBaseEntity *entity) {
 			g_pNotify->ClearEntity(entity);
@@ -910,7 +910,7 @@ TEST_F(HierarchyTest, BlockedPusherIsMovedBack)
 	EXPECT_FLOAT_EQ(pusher->m_flVPhysicsUpdateLocalTime, 1.0f);
 	EXPECT_EQ(pusher->m_nMoveDones, 0);
 
-	GetPhysicsHook()->SetStepFlag(true);
+	PhysicsGameSystem()->SetFinalTick(true);
 	pusher->UpdatePushedHierarchy(pusherPhysics);
 	EXPECT_FLOAT_EQ(pusher->m_flLocalTime, 1.0f - 0.5f * 0.2f);
 	EXPECT_FLOAT_EQ(pusher->m_flVPhysicsUpdateLocalTime, pusher->m_flLocalTime);
@@ -972,7 +972,7 @@ TEST_F(HierarchyTest, BlockedPusherUndoesTheRecordedPush)
 		{others[3], Vector(-1, 0, 0), 30.0f}};
 	pusherPhysics->m_pContact = others[2];
 
-	GetPhysicsHook()->SetStepFlag(true);
+	PhysicsGameSystem()->SetFinalTick(true);
 	pusher->UpdatePushedHierarchy(pusherPhysics);
 	ExpectNear(pusher->GetLocalOrigin(), Vector(105, 0, 0));
 	ExpectNear(crate->CurrentAbsOrigin(), Vector(130, 0, 0));

@@ -1,5 +1,5 @@
-// Entities and their physics objects, with the host's physics stand-in as
-// the physics engine: creation from models and boxes, shadows, static
+// Entities and their physics objects, with the contact-free stand-in as the
+// physics environment: creation from models and boxes, shadows, static
 // objects, following the object each physics step, velocity impulses,
 // collision rules and the physics hook's step and shadow list.
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 #include "testworld.h"
 
 namespace
@@ -80,10 +81,11 @@ protected:
 		g_pCollisionModels = &m_Collision;
 		g_pSurfaceProps = &m_SurfaceProps;
 		m_SurfaceProps.ParseSurfaceData("test", "\"default\" { } \"flesh\" { \"density\" \"1000\" }");
-		m_pEnvironment = static_cast<CPhysicsEnvironment *>(m_Physics.CreateEnvironment());
+		m_pEnvironment = &m_Environment;
 		m_pEnvironment->SetGravity(Vector(0.0f, 0.0f, -800.0f));
 		g_pPhysicsEnvironment = m_pEnvironment;
-		GetPhysicsHook()->OnLevelLoadAfterEntities();
+		g_pShadowEntityList = &m_ShadowEntities;
+		PhysicsGameSystem()->OnLevelLoadAfterEntities();
 	}
 
 	void TearDown() override
@@ -92,6 +94,7 @@ protected:
 		EXPECT_EQ(m_pEnvironment->GetObjectCount(), 0) << "removing an entity destroys its physics object";
 		EXPECT_EQ(m_Collision.GetBoxCount(), 0) << "box collision models are given back";
 		EXPECT_EQ(PhysicsShadowEntityCount(), 0);
+		g_pShadowEntityList = nullptr;
 		g_pPhysicsEnvironment = nullptr;
 		g_pPhysicsEngine = nullptr;
 		g_pSurfaceProps = nullptr;
@@ -135,7 +138,10 @@ protected:
 	CPhysics m_Physics;
 	CPhysicsCollision m_Collision;
 	CPhysicsSurfaceProps m_SurfaceProps;
-	CPhysicsEnvironment *m_pEnvironment = nullptr;
+	// Contact-free, so motion is exact.
+	CStandInPhysicsEnvironment m_Environment;
+	CStandInPhysicsEnvironment *m_pEnvironment = nullptr;
+	CUtlLinkedList<CHandle<CBaseEntity>> m_ShadowEntities;
 	IModelInfoServer *m_pSavedModelInfo = nullptr;
 	IPhysicsCollision *m_pSavedCollisionModels = nullptr;
 };
@@ -344,25 +350,31 @@ TEST_F(PhysicsBindingTest, StepIntervalsAreClampedAndNothingMovesWhilePaused)
 TEST_F(PhysicsBindingTest, EachLevelGetsItsOwnPausedEnvironment)
 {
 	g_pPhysicsEnvironment = nullptr;
-	GetPhysicsHook()->OnLevelLoadBeforeEntities();
+	PhysicsGameSystem()->OnLevelLoadBeforeEntities();
 	ASSERT_NE(g_pPhysicsEnvironment, nullptr);
 	auto *level = static_cast<CPhysicsEnvironment *>(g_pPhysicsEnvironment);
-	EXPECT_TRUE(GetPhysicsHook()->IsPaused());
+	EXPECT_TRUE(PhysicsGameSystem()->IsPaused());
 	Vector gravity;
 	level->GetGravity(&gravity);
 	EXPECT_EQ(gravity, Vector(0.0f, 0.0f, -800.0f)) << "\"sv_gravity\" or its default";
 	EXPECT_FLOAT_EQ(level->GetSimulationTimestep(), 0.015f);
+	ASSERT_NE(g_pWorldPhysicsObject, nullptr) << "the world's static object, from model 1";
+	EXPECT_TRUE(g_pWorldPhysicsObject->IsStatic());
+	EXPECT_NE(g_pShadowEntityList, nullptr);
 
 	PhysicsStep(0.015f);
 	EXPECT_EQ(level->GetSimulatedTime(), 0.0) << "paused while the entities are made";
-	GetPhysicsHook()->OnLevelLoadAfterEntities();
+	PhysicsGameSystem()->OnLevelLoadAfterEntities();
 	PhysicsStep(0.015f);
 	EXPECT_NEAR(level->GetSimulatedTime(), 0.015, 1e-6);
 
-	GetPhysicsHook()->OnLevelUnloadAfterEntities();
+	PhysicsGameSystem()->OnLevelUnloadAfterEntities();
 	EXPECT_EQ(g_pPhysicsEnvironment, nullptr);
-	EXPECT_EQ(m_Physics.GetEnvironmentCount(), 1) << "only the fixture's is left";
+	EXPECT_EQ(m_Physics.GetEnvironmentCount(), 0);
+	EXPECT_EQ(g_pWorldPhysicsObject, nullptr);
+	EXPECT_EQ(g_pShadowEntityList, nullptr);
 	g_pPhysicsEnvironment = m_pEnvironment;
+	g_pShadowEntityList = &m_ShadowEntities;
 }
 
 TEST_F(PhysicsBindingTest, SyncRefusesHierarchyAndNonFiniteValues)

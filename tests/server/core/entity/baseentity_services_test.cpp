@@ -351,11 +351,14 @@ TEST_F(EntityServicesTest, SwappingThePhysicsObjectKeepsTheOldOne)
 	EXPECT_EQ(entity->PhysicsObject(), &second);
 
 	// Swapping in none also takes the entity off the shadow list.
+	CUtlLinkedList<CHandle<CBaseEntity>> shadows;
+	g_pShadowEntityList = &shadows;
 	PhysicsAddShadowEntity(entity);
 	const int before = PhysicsShadowEntityCount();
 	entity->SwapPhysicsObject(nullptr);
 	EXPECT_EQ(entity->PhysicsObject(), nullptr);
 	EXPECT_EQ(PhysicsShadowEntityCount(), before - 1);
+	g_pShadowEntityList = nullptr;
 }
 
 TEST_F(EntityServicesTest, PlayersWhoTurnedCaptionsOffAreLeftOut)

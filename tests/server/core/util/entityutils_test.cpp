@@ -12,6 +12,7 @@
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "testworld.h"
 #include "tier1/appsystems.h"
@@ -251,9 +252,9 @@ TEST_F(EntityUtilsTest, RemovalWaitsWhileBlockedOrWhilePhysicsSimulates)
 	CBaseEntity *other = Make("prop_other");
 	UTIL_RemoveEntity(other);
 	EXPECT_FALSE(other->IsMarkedForDeletion());
-	EXPECT_EQ(PhysicsQueuedRemovalCount(), 1);
+	EXPECT_EQ(g_CollisionEvents.QueuedRemovalCount(), 1);
 	UTIL_RemoveEntity(other);
-	EXPECT_EQ(PhysicsQueuedRemovalCount(), 1) << "queued once";
+	EXPECT_EQ(g_CollisionEvents.QueuedRemovalCount(), 1) << "queued once";
 	environment.m_bSimulating = false;
 	g_pPhysicsEnvironment = saved;
 }

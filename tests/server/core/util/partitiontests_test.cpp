@@ -39,14 +39,7 @@ protected:
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 	}
-	std::string Run(const std::vector<std::string> &words)
-	{
-		CSpewCapture spew;
-		m_Engine.SetCommand(words);
-		static_cast<ConCommand *>(ConVar_FindCommandBase(words[0].c_str()))->Run();
-		m_Engine.SetCommand({});
-		return spew.Text();
-	}
+	std::string Run(const std::vector<std::string> &words) { return RunCommand(words); }
 	CBasePlayer *MakePlayer(const Vector &origin)
 	{
 		m_Context.ReserveEdict(1);

@@ -1,0 +1,60 @@
+// Collision text through the host's key parser: blocks read as solids or
+// skipped, in turn, until the text ends. Nothing may crash, hang or overrun;
+// every block read must advance, and a solid's strings stay terminated.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/physicscollision.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+class CCountingKeys final : public IVPhysicsKeyHandler
+{
+public:
+	void ParseKeyValue(void *data, const char *key, const char *value) override
+	{
+		if (!key || !value)
+			abort();
+		++m_nKeys;
+	}
+	void SetDefaults(void *data) override {}
+	int m_nKeys = 0;
+};
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size > 64 * 1024)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	const std::string text(reinterpret_cast<const char *>(data), size);
+	static CPhysicsCollision *s_pCollision = new CPhysicsCollision;
+	IVPhysicsKeyParser *parser = s_pCollision->VPhysicsKeyParserCreate(text.c_str());
+	CCountingKeys keys;
+	// Every block takes at least its name: no more blocks than bytes.
+	for (size_t blocks = 0; !parser->Finished(); ++blocks)
+	{
+		if (blocks > size)
+			abort();
+		if (blocks % 2 == 0)
+		{
+			PhysSolid solid = {};
+			parser->ParseSolid(&solid, &keys);
+			if (memchr(solid.name, 0, sizeof(solid.name)) == nullptr ||
+				memchr(solid.surfaceprop, 0, sizeof(solid.surfaceprop)) == nullptr ||
+				memchr(solid.parent, 0, sizeof(solid.parent)) == nullptr || solid.index < 0)
+				abort();
+		}
+		else
+		{
+			parser->SkipBlock();
+		}
+	}
+	s_pCollision->VPhysicsKeyParserDestroy(parser);
+	return 0;
+}

@@ -1,0 +1,62 @@
+// The tokens of the host's key-value texts (map entity text, collision
+// text): "{", "}", quoted strings (without their quotes; an unclosed quote
+// runs to the end) and bare words; blanks and "//" comments between them are
+// skipped.
+#pragma once
+
+#include <string>
+
+class CHostTextTokens
+{
+public:
+	explicit CHostTextTokens(const std::string &text) : m_Text(text) {}
+
+	// The next token ("{", "}" or a word, quoted or bare); false at the end.
+	// A quoted token (whose text may be a brace) sets *quoted.
+	bool Next(std::string &token, bool *quoted = nullptr)
+	{
+		if (quoted)
+			*quoted = false;
+		for (;;)
+		{
+			while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) <= ' ')
+				++m_nPos;
+			if (m_nPos + 1 < m_Text.size() && m_Text[m_nPos] == '/' && m_Text[m_nPos + 1] == '/')
+			{
+				while (m_nPos < m_Text.size() && m_Text[m_nPos] != '\n')
+					++m_nPos;
+				continue;
+			}
+			break;
+		}
+		if (m_nPos >= m_Text.size())
+			return false;
+		const char c = m_Text[m_nPos];
+		if (c == '{' || c == '}')
+		{
+			token.assign(1, c);
+			++m_nPos;
+			return true;
+		}
+		if (c == '"')
+		{
+			if (quoted)
+				*quoted = true;
+			const size_t close = m_Text.find('"', m_nPos + 1);
+			const size_t end = close == std::string::npos ? m_Text.size() : close;
+			token.assign(m_Text, m_nPos + 1, end - m_nPos - 1);
+			m_nPos = close == std::string::npos ? end : close + 1;
+			return true;
+		}
+		const size_t start = m_nPos;
+		while (m_nPos < m_Text.size() && static_cast<unsigned char>(m_Text[m_nPos]) > ' ' && m_Text[m_nPos] != '{' &&
+			   m_Text[m_nPos] != '}' && m_Text[m_nPos] != '"')
+			++m_nPos;
+		token.assign(m_Text, start, m_nPos - start);
+		return true;
+	}
+
+private:
+	const std::string &m_Text;
+	size_t m_nPos = 0;
+};

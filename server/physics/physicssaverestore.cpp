@@ -1,0 +1,454 @@
+#include "server/physics/physicssaverestore.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
+#include "engine/ivphysics.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/save/datadesc.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/save/saverestoreblockset.h"
+#include "server/physics/physicshook.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+// The block's header.
+struct PhysBlockHeader_t
+{
+	DECLARE_DATADESC_MAP()
+	int nSaved;
+	// The world object when saved: an id, not a pointer (0 is the world).
+	int pWorldObject;
+};
+
+// One queued field: the saved header and the field it came from.
+struct PhysObjectHeader_t
+{
+	DECLARE_DATADESC_MAP()
+	int type;
+	CHandle<CBaseEntity> hEntity;
+	string_t fieldName;
+	int nObjects;
+	string_t modelName;
+	Vector bboxMins;
+	Vector bboxMaxs;
+	float sphereRadius;
+	int iCollide;
+};
+
+struct QueuedField
+{
+	PhysObjectHeader_t header;
+	void **pField;
+	int entityIndex;
+};
+} // namespace
+
+BEGIN_SIMPLE_DATADESC(PhysBlockHeader_t)
+	DEFINE_FIELD(nSaved, FIELD_INTEGER),
+	DEFINE_FIELD(pWorldObject, FIELD_INTEGER),
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(PhysObjectHeader_t)
+	DEFINE_FIELD(type, FIELD_INTEGER),
+	DEFINE_FIELD(hEntity, FIELD_EHANDLE),
+	DEFINE_FIELD(fieldName, FIELD_STRING),
+	DEFINE_FIELD(nObjects, FIELD_INTEGER),
+	DEFINE_FIELD(modelName, FIELD_STRING),
+	DEFINE_FIELD(bboxMins, FIELD_VECTOR),
+	DEFINE_FIELD(bboxMaxs, FIELD_VECTOR),
+	DEFINE_FIELD(sphereRadius, FIELD_FLOAT),
+	DEFINE_FIELD(iCollide, FIELD_INTEGER),
+END_DATADESC()
+
+namespace
+{
+// Largest engine record read back.
+const int kMaxRecord = 1024;
+// Objects of one field read back at most.
+const int kMaxFieldObjects = 1024;
+
+class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler,
+										   public IPhysSaveRestoreManager,
+										   public IEntityListener
+{
+public:
+	const char *GetBlockName() override { return "Physics"; }
+
+	void PreSave(CSaveRestoreBuffer *buffer) override { m_Header = PhysBlockHeader_t{0, 0}; }
+
+	void Save(ISave *save) override
+	{
+		// Records whose entity is gone are dropped; the rest go by kind, then
+		// entity index.
+		m_SaveQueue.erase(std::remove_if(m_SaveQueue.begin(), m_SaveQueue.end(),
+							  [](const QueuedField &field) { return !field.header.hEntity.Get(); }),
+			m_SaveQueue.end());
+		std::stable_sort(m_SaveQueue.begin(), m_SaveQueue.end(), [](const QueuedField &a, const QueuedField &b) {
+			if (a.header.type != b.header.type)
+				return a.header.type < b.header.type;
+			return a.entityIndex < b.entityIndex;
+		});
+		m_Header.pWorldObject = 0;
+		m_Header.nSaved = static_cast<int>(m_SaveQueue.size());
+		const DataDescMap *map = PhysObjectHeader_t::BuildDataDescMap();
+		for (QueuedField &field : m_SaveQueue)
+		{
+			save->WriteFields("PhysObjectHeader_t", &field.header, map, map->fields, map->fieldCount);
+			save->StartBlock();
+			for (int i = 0; i < field.header.nObjects; ++i)
+			{
+				save->StartBlock();
+				if (g_pPhysicsEnvironment && field.pField[i])
+				{
+					unsigned char record[kMaxRecord];
+					int32 length = g_pPhysicsEnvironment->SaveObject(field.pField[i], field.header.type, record,
+						sizeof(record));
+					if (length > kMaxRecord)
+						length = 0;
+					save->WriteInt(&length);
+					if (length > 0)
+						save->WriteData(record, length);
+				}
+				save->EndBlock();
+			}
+			save->EndBlock();
+		}
+	}
+
+	void WriteSaveHeaders(ISave *save) override
+	{
+		const int16 version = PHYSICS_SAVE_VERSION;
+		save->WriteShort(&version);
+		const DataDescMap *map = PhysBlockHeader_t::BuildDataDescMap();
+		save->WriteFields("PhysBlockHeader_t", &m_Header, map, map->fields, map->fieldCount);
+	}
+
+	void PostSave() override { m_SaveQueue.clear(); }
+
+	void PreRestore() override
+	{
+		gEntList.AddEntityListener(this);
+		if (g_pPhysicsEnvironment)
+			g_pPhysicsEnvironment->PreRestore(0, nullptr, nullptr);
+	}
+
+	void ReadRestoreHeaders(IRestore *restore) override
+	{
+		int16 version = 0;
+		restore->ReadShort(&version);
+		m_bDoLoad = version == PHYSICS_SAVE_VERSION;
+		m_Header = PhysBlockHeader_t{0, 0};
+		const DataDescMap *map = PhysBlockHeader_t::BuildDataDescMap();
+		restore->ReadFields("PhysBlockHeader_t", &m_Header, map, map->fields, map->fieldCount);
+	}
+
+	void Restore(IRestore *restore, bool createPlayers) override
+	{
+		if (!m_bDoLoad)
+			return;
+		if (g_pPhysicsEnvironment)
+		{
+			// The world object of the saved game (id 0) is this level's.
+			void *oldWorld = nullptr;
+			void *newWorld = g_pWorldPhysicsObject;
+			g_pPhysicsEnvironment->PreRestore(1, &oldWorld, &newWorld);
+		}
+		const DataDescMap *map = PhysObjectHeader_t::BuildDataDescMap();
+		for (int i = 0; i < m_Header.nSaved; ++i)
+		{
+			PhysObjectHeader_t header = {};
+			if (!restore->ReadFields("PhysObjectHeader_t", &header, map, map->fields, map->fieldCount))
+				break;
+			restore->StartBlock();
+			if (CBaseEntity *entity = header.hEntity.Get())
+				RestoreEntityPhysics(restore, entity, header);
+			restore->EndBlock();
+		}
+	}
+
+	void PostRestore() override
+	{
+		if (g_pPhysicsEnvironment)
+			g_pPhysicsEnvironment->PostRestore();
+		m_PendingRestores.clear();
+		gEntList.RemoveEntityListener(this);
+	}
+
+	// IPhysSaveRestoreManager
+	void NoteBoundingBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model) override
+	{
+		if (model && !m_Boxes.count(model))
+			m_Boxes[model] = {mins, maxs};
+	}
+	void AssociateModelCollide(IPhysicsObject *object, const CPhysCollide *model) override
+	{
+		m_ModelCollides[object] = model;
+	}
+	void AssociateModelIndex(IPhysicsObject *object, int modelIndex) override { m_ModelIndices[object] = modelIndex; }
+	void ForgetModel(IPhysicsObject *object) override
+	{
+		if (!m_ModelIndices.erase(object))
+			m_ModelCollides.erase(object);
+	}
+	void ForgetAllModels() override
+	{
+		m_ModelIndices.clear();
+		m_ModelCollides.clear();
+		m_Boxes.clear();
+	}
+
+	// IEntityListener
+	void OnEntityDeleted(CBaseEntity *entity) override { m_PendingRestores.erase(entity); }
+
+	void QueueSave(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind)
+	{
+		if (!entity)
+			return;
+		const bool wanted = entity->WantsPhysicsSaved();
+		QueuedField queued = MakeQueued(entity, field, pointers, kind, wanted ? field->elementCount : 0);
+		queued.entityIndex = entity->EntityIndex();
+		if (wanted && kind == PIID_IPHYSICSOBJECT && pointers[0])
+			DescribeShape(entity, static_cast<IPhysicsObject *>(pointers[0]), queued.header);
+		m_SaveQueue.push_back(queued);
+	}
+
+	void QueueRestore(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind)
+	{
+		if (!entity)
+			return;
+		QueuedField queued = MakeQueued(entity, field, pointers, kind, field->elementCount);
+		m_PendingRestores[entity].push_back(queued);
+		for (int i = 0; i < field->elementCount; ++i)
+			pointers[i] = nullptr;
+	}
+
+private:
+	static QueuedField MakeQueued(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind, int count)
+	{
+		QueuedField queued = {};
+		queued.header.type = kind;
+		queued.header.hEntity = entity;
+		queued.header.fieldName = MakePooledString(field->fieldName);
+		queued.header.nObjects = count;
+		queued.pField = pointers;
+		return queued;
+	}
+
+	void DescribeShape(CBaseEntity *entity, IPhysicsObject *object, PhysObjectHeader_t &header)
+	{
+		auto model = m_ModelIndices.find(object);
+		if (model != m_ModelIndices.end() && modelinfo)
+		{
+			header.modelName = MakePooledString(modelinfo->GetModelName(modelinfo->GetModel(model->second)));
+			header.iCollide = g_pCollisionModels ? g_pCollisionModels->CollideIndex(object->GetCollisionModel()) : 0;
+			return;
+		}
+		auto collide = m_ModelCollides.find(object);
+		if (collide != m_ModelCollides.end())
+		{
+			auto box = m_Boxes.find(collide->second);
+			if (box != m_Boxes.end())
+			{
+				header.bboxMins = box->second.first;
+				header.bboxMaxs = box->second.second;
+				return;
+			}
+		}
+		header.sphereRadius = object->GetSphereRadius();
+		if (header.sphereRadius == 0.0f)
+			DevMsg("Don't know how to save model for physics object (class \"%s\")\n", entity->GetClassname());
+	}
+
+	void RestoreEntityPhysics(IRestore *restore, CBaseEntity *entity, const PhysObjectHeader_t &header)
+	{
+		auto pending = m_PendingRestores.find(entity);
+		if (pending == m_PendingRestores.end())
+			return;
+		if (!entity->WantsPhysicsSaved() || header.nObjects <= 0)
+		{
+			entity->BuildPhysicsObject();
+			return;
+		}
+		QueuedField *field = nullptr;
+		for (QueuedField &queued : pending->second)
+		{
+			if (queued.header.fieldName == header.fieldName)
+			{
+				field = &queued;
+				break;
+			}
+		}
+		if (!field)
+			return;
+		const int count = std::min({field->header.nObjects, header.nObjects, kMaxFieldObjects});
+		if (header.type == PIID_IPHYSICSOBJECT && count == 1)
+		{
+			RecreateObject(restore, entity, header, *field);
+			return;
+		}
+		for (int i = 0; i < count; ++i)
+		{
+			restore->StartBlock();
+			PhysRestoreObjectParams params = {nullptr, entity, ""};
+			RestoreInto(restore, header.type, &field->pField[i], params);
+			restore->EndBlock();
+		}
+	}
+
+	// Reads one engine record of the current block and has the environment
+	// make its object in the slot.
+	static void RestoreInto(IRestore *restore, int kind, void **slot, const PhysRestoreObjectParams &params)
+	{
+		int32 length = 0;
+		if (restore->ReadInt(&length, 1, 0) <= 0 || length <= 0 || length > kMaxRecord)
+			return;
+		unsigned char record[kMaxRecord];
+		if (restore->ReadData(record, length, 0) <= 0 || !g_pPhysicsEnvironment)
+			return;
+		*slot = g_pPhysicsEnvironment->RestoreObject(kind, record, length, params);
+	}
+
+	void RecreateObject(IRestore *restore, CBaseEntity *entity, const PhysObjectHeader_t &header, QueuedField &field)
+	{
+		restore->StartBlock();
+		const CPhysCollide *model = nullptr;
+		CPhysCollide *box = nullptr;
+		int modelIndex = -1;
+		const char *modelName = header.modelName ? static_cast<const char *>(header.modelName) : "";
+		if (modelName[0])
+		{
+			modelIndex = entity->GetModelNumber() > 0 ? entity->GetModelNumber()
+													  : (modelinfo ? modelinfo->GetModelIndex(modelName) : -1);
+			// One collision model per model here: part 0 is the whole set.
+			model = modelIndex >= 0 && modelinfo && header.iCollide == 0 ? modelinfo->GetCollisionModel(modelIndex)
+																		 : nullptr;
+			if (!model)
+			{
+				DevMsg("Failed to reestablish collision model for object\n");
+				restore->EndBlock();
+				return;
+			}
+		}
+		else if (header.bboxMins != Vector(0.0f, 0.0f, 0.0f) || header.bboxMaxs != Vector(0.0f, 0.0f, 0.0f))
+		{
+			box = g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(header.bboxMins, header.bboxMaxs) : nullptr;
+			model = box;
+		}
+		else if (header.sphereRadius != 0.0f)
+		{
+			// No sphere objects here: the engine refuses a record without a shape.
+			if (!field.pField[0] && g_pPhysicsEnvironment)
+				RestoreInto(restore, header.type, &field.pField[0], PhysRestoreObjectParams{nullptr, entity, ""});
+			restore->EndBlock();
+			return;
+		}
+		if (!model)
+		{
+			DevMsg("Failed to reestablish collision model for object\n");
+			restore->EndBlock();
+			return;
+		}
+		if (field.pField[0])
+		{
+			DevMsg("Physics object pointer unexpectedly non-null before restore. Should be creating physics object in "
+				   "CreatePhysics()?\n");
+		}
+		else
+		{
+			RestoreInto(restore, header.type, &field.pField[0], PhysRestoreObjectParams{model, entity, modelName});
+			auto *object = static_cast<IPhysicsObject *>(field.pField[0]);
+			if (!object)
+				DevMsg("Failed to restore physics object\n");
+			else if (box)
+			{
+				// The object holds its own copy of the box; the record stays
+				// the box's for the next save.
+				NoteBoundingBox(header.bboxMins, header.bboxMaxs, object->GetCollisionModel());
+				AssociateModelCollide(object, object->GetCollisionModel());
+			}
+			else
+				AssociateModelIndex(object, modelIndex);
+		}
+		if (box)
+			g_pCollisionModels->DestroyCollide(box);
+		restore->EndBlock();
+	}
+
+	std::vector<QueuedField> m_SaveQueue;
+	std::map<CBaseEntity *, std::vector<QueuedField>> m_PendingRestores;
+	std::map<const IPhysicsObject *, int> m_ModelIndices;
+	std::map<const IPhysicsObject *, const CPhysCollide *> m_ModelCollides;
+	std::map<const CPhysCollide *, std::pair<Vector, Vector>> m_Boxes;
+	PhysBlockHeader_t m_Header = {0, 0};
+	bool m_bDoLoad = false;
+};
+
+CPhysSaveRestoreBlockHandler g_PhysSaveRestoreHandler;
+
+// The operations of a field of one kind: they queue the field with the
+// handler and read or write nothing themselves.
+class CPhysObjSaveRestoreOps final : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo &info, ISave *save) override
+	{
+		SaveRestoreGameInfo *game = save->GetGameSaveRestoreInfo();
+		if (m_nKind != PIID_UNKNOWN && game)
+			g_PhysSaveRestoreHandler.QueueSave(game->pCurrentEntity, info.pTypeDesc, static_cast<void **>(info.pField),
+				m_nKind);
+	}
+	void Restore(const SaveRestoreFieldInfo &info, IRestore *restore) override
+	{
+		SaveRestoreGameInfo *game = restore->GetGameSaveRestoreInfo();
+		if (m_nKind != PIID_UNKNOWN && game)
+			g_PhysSaveRestoreHandler.QueueRestore(game->pCurrentEntity, info.pTypeDesc,
+				static_cast<void **>(info.pField), m_nKind);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &info) override
+	{
+		void **pointers = static_cast<void **>(info.pField);
+		for (int i = 0; i < info.pTypeDesc->elementCount; ++i)
+		{
+			if (pointers[i])
+				return false;
+		}
+		return true;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo &info) override
+	{
+		void **pointers = static_cast<void **>(info.pField);
+		for (int i = 0; i < info.pTypeDesc->elementCount; ++i)
+			pointers[i] = nullptr;
+	}
+
+	int m_nKind = -1;
+};
+
+CPhysObjSaveRestoreOps s_PhysObjOps[PIID_NUM_TYPES];
+} // namespace
+
+IPhysSaveRestoreManager *g_pPhysSaveRestoreManager = &g_PhysSaveRestoreHandler;
+
+ISaveRestoreOps *PhysObjSaveRestoreOpsFor(int kind)
+{
+	if (s_PhysObjOps[0].m_nKind < 0)
+	{
+		for (int i = 0; i < PIID_NUM_TYPES; ++i)
+			s_PhysObjOps[i].m_nKind = i;
+	}
+	if (kind < 0 || kind >= PIID_NUM_TYPES)
+		kind = PIID_UNKNOWN;
+	return &s_PhysObjOps[kind];
+}
+
+ISaveRestoreBlockHandler *GetPhysSaveRestoreBlockHandler()
+{
+	return &g_PhysSaveRestoreHandler;
+}

@@ -1,0 +1,387 @@
+#include "server/physics/physicssounds.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
+#include "game_shared/soundvocabulary.h"
+#include "public/engine/isoundemittersystem.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/util/playermessages.h"
+#include "server/effects/effectsserver.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+ConVar collision_shake_amp("collision_shake_amp", "0.2");
+ConVar collision_shake_freq("collision_shake_freq", "0.5");
+ConVar collision_shake_time("collision_shake_time", "0.5");
+
+namespace
+{
+const int kFrictionChannel = 4;  // CHAN_BODY
+const int kBreakChannel = 6;     // CHAN_STATIC
+const int kMaxImpactSounds = 5;
+
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+bool Lookup(const SurfaceSoundData *sounds, int which, SoundScriptParams &params)
+{
+	if (!sounds || !sounds->names[which] || !sounds->names[which][0])
+		return false;
+	return CBaseEntity::LookupSoundParameters(sounds->names[which], static_cast<int16>(sounds->handles[which]), params);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Looping sounds
+
+class CSoundPatch
+{
+public:
+	int m_nEntityIndex;
+	int m_nChannel;
+	char m_szName[SoundScriptParams::MAX_SOUND_NAME];
+	int m_nSoundLevel;
+	float m_flVolume = 0.0f;
+	int m_nPitch = 100;
+	CRecipientFilter m_Filter;
+	bool m_bPlaying = false;
+
+	// Sends the sound (with the flags) to the recipients it was made for.
+	void Send(int flags)
+	{
+		EmitSoundParams params;
+		params.m_nChannel = m_nChannel;
+		params.m_pSoundName = m_szName;
+		params.m_flVolume = m_flVolume;
+		params.m_SoundLevel = m_nSoundLevel;
+		params.m_nFlags = flags;
+		params.m_nPitch = m_nPitch;
+		CBaseEntity::EmitSound(m_Filter, m_nEntityIndex, params);
+	}
+};
+
+CSoundEnvelopeController &CSoundEnvelopeController::Instance()
+{
+	static CSoundEnvelopeController controller;
+	return controller;
+}
+
+CSoundPatch *CSoundEnvelopeController::SoundCreate(IRecipientFilter &filter, int entityIndex, int channel,
+	const char *soundName, int soundLevel)
+{
+	auto *patch = new CSoundPatch;
+	patch->m_nEntityIndex = entityIndex;
+	patch->m_nChannel = channel;
+	V_CopyString(patch->m_szName, soundName ? soundName : "", sizeof(patch->m_szName));
+	patch->m_nSoundLevel = soundLevel;
+	patch->m_Filter.CopyRecipientsFrom(filter);
+	++m_nPatches;
+	return patch;
+}
+
+void CSoundEnvelopeController::Play(CSoundPatch *patch, float volume, int pitch)
+{
+	if (!patch)
+		return;
+	patch->m_flVolume = volume;
+	patch->m_nPitch = pitch;
+	patch->m_bPlaying = true;
+	patch->Send(0);
+}
+
+void CSoundEnvelopeController::SoundChangeVolume(CSoundPatch *patch, float volume, float deltaTime)
+{
+	// The clients fade between the two; the server keeps the target.
+	if (!patch)
+		return;
+	patch->m_flVolume = volume;
+	if (patch->m_bPlaying)
+		patch->Send(SND_CHANGE_VOL);
+}
+
+void CSoundEnvelopeController::SoundChangePitch(CSoundPatch *patch, int pitch, float deltaTime)
+{
+	if (!patch)
+		return;
+	patch->m_nPitch = pitch;
+	if (patch->m_bPlaying)
+		patch->Send(SND_CHANGE_PITCH);
+}
+
+void CSoundEnvelopeController::SoundDestroy(CSoundPatch *patch)
+{
+	if (!patch)
+		return;
+	if (patch->m_bPlaying)
+		CBaseEntity::StopSound(patch->m_nEntityIndex, patch->m_nChannel, patch->m_szName);
+	delete patch;
+	--m_nPatches;
+}
+
+float CSoundEnvelopeController::SoundGetVolume(const CSoundPatch *patch) const
+{
+	return patch ? patch->m_flVolume : 0.0f;
+}
+
+int CSoundEnvelopeController::SoundGetPitch(const CSoundPatch *patch) const
+{
+	return patch ? patch->m_nPitch : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Impact sounds
+
+SurfaceSoundData *PhysicsSurfaceSounds(int surface)
+{
+	return g_pSurfaceProps ? g_pSurfaceProps->GetSurfaceSounds(surface) : nullptr;
+}
+
+void PhysicsImpactSound(CBaseEntity *entity, IPhysicsObject *object, int channel, int surface, int hitSurface,
+	float volume, float impactSpeed)
+{
+	if (volume < 0.05f || impactSpeed < 70.0f)
+		return;
+	const float speedVolume = std::min(1.0f, (impactSpeed / 320.0f) * (impactSpeed / 320.0f));
+	PhysicsAddImpactSound(PhysicsGameSystem()->m_ImpactSounds, entity, entity ? entity->EntityIndex() : 0, channel,
+		object, surface, hitSurface, speedVolume, impactSpeed);
+}
+
+void PhysicsAddImpactSound(CUtlVector<ImpactSound> &batch, CBaseEntity *entity, int entityIndex, int channel,
+	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed)
+{
+	impactSpeed += 0.0001f;
+	Vector origin(0.0f, 0.0f, 0.0f);
+	if (object)
+		object->GetPosition(&origin, nullptr);
+	for (int i = batch.Count() - 1; i >= 0; --i)
+	{
+		// The same surface merges; a full batch merges into its last record
+		// whatever the surface, so it never holds more than five.
+		ImpactSound &merged = batch[i];
+		if (merged.surfaceProps != static_cast<uint16>(surface) && batch.Count() < kMaxImpactSounds)
+			continue;
+		if (volume > merged.volume)
+		{
+			merged.pEntity = entity;
+			merged.entityIndex = entityIndex;
+			merged.channel = channel;
+			merged.surfacePropsHit = static_cast<uint16>(hitSurface);
+			merged.origin = origin;
+		}
+		merged.volume += volume;
+		merged.impactSpeed = std::max(merged.impactSpeed, impactSpeed);
+		return;
+	}
+	batch.AddToTail(ImpactSound{entity, entityIndex, channel, volume, impactSpeed, static_cast<uint16>(surface),
+		static_cast<uint16>(hitSurface), origin});
+}
+
+void PhysicsPlayImpactSounds(CUtlVector<ImpactSound> &batch)
+{
+	for (int i = batch.Count() - 1; i >= 0; --i)
+	{
+		ImpactSound &sound = batch[i];
+		const SurfaceSoundData *sounds = PhysicsSurfaceSounds(sound.surfaceProps);
+		if (!sounds || !sounds->names[SURFACE_SOUND_IMPACT_HARD] || !sounds->names[SURFACE_SOUND_IMPACT_HARD][0])
+			continue;
+		int which = SURFACE_SOUND_IMPACT_HARD;
+		const SurfaceSoundData *hit = PhysicsSurfaceSounds(sound.surfacePropsHit);
+		if (sounds->names[SURFACE_SOUND_IMPACT_SOFT] && sounds->names[SURFACE_SOUND_IMPACT_SOFT][0] && hit &&
+			(hit->hardness < sounds->hardThreshold ||
+				(sounds->hardVelocityThreshold > 0.0f && sounds->hardVelocityThreshold > sound.impactSpeed)))
+			which = SURFACE_SOUND_IMPACT_SOFT;
+		SoundScriptParams params;
+		if (!Lookup(sounds, which, params))
+			break;
+		const float volume = std::min(sound.volume, 1.0f);
+		CPASAttenuationFilter filter(sound.origin, params.m_nSoundLevel);
+		EmitSoundParams emit;
+		emit.m_nChannel = sound.channel;
+		emit.m_pSoundName = params.m_szSoundName;
+		emit.m_flVolume = params.m_flVolume * volume;
+		emit.m_SoundLevel = params.m_nSoundLevel;
+		emit.m_nPitch = params.m_nPitch;
+		emit.m_pOrigin = &sound.origin;
+		CBaseEntity::EmitSound(filter, sound.entityIndex, emit);
+	}
+	batch.RemoveAll();
+}
+
+// ---------------------------------------------------------------------------
+// Scrapes
+
+FrictionSound *CCollisionEvent::FindFrictionSound(CBaseEntity *entity)
+{
+	FrictionSound *free = nullptr;
+	for (FrictionSound &slot : m_FrictionSounds)
+	{
+		if (slot.pObject == entity)
+			return &slot;
+		if (!slot.pObject && !free)
+			free = &slot;
+	}
+	return free;
+}
+
+void PhysicsFrictionSound(CBaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle, float volume)
+{
+	if (!entity)
+		return;
+	volume = std::min(volume, 1.0f);
+	if (!(volume > 1.0f / 128.0f))
+		return;
+	FrictionSound *slot = g_CollisionEvents.FindFrictionSound(entity);
+	if (!slot)
+		return;
+	SoundScriptParams params;
+	if (!soundName || !CBaseEntity::LookupSoundParameters(soundName, static_cast<int16>(handle), params))
+		return;
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
+	if (!slot->pObject)
+	{
+		if (params.m_flVolume * volume <= 0.1f)
+			return;
+		slot->pObject = entity;
+		CPASAttenuationFilter filter(entity, params.m_nSoundLevel);
+		slot->patch = controller.SoundCreate(filter, entity->EntityIndex(), kFrictionChannel, params.m_szSoundName,
+			params.m_nSoundLevel);
+		controller.Play(slot->patch, params.m_flVolume * volume, params.m_nPitch);
+	}
+	else
+	{
+		controller.SoundChangeVolume(slot->patch, params.m_flVolume * volume, 0.1f);
+		controller.SoundChangePitch(slot->patch,
+			static_cast<int>(params.m_nPitchLow + (params.m_nPitchHigh - params.m_nPitchLow) * volume), 0.1f);
+	}
+	slot->flLastUpdateTime = Now();
+	slot->flLastEffectTime = Now();
+}
+
+void PhysicsStopFrictionSound(CBaseEntity *entity)
+{
+	FrictionSound *slot = g_CollisionEvents.FindFrictionSound(entity);
+	if (!slot || slot->pObject != entity || !slot->patch)
+		return;
+	CSoundEnvelopeController::Instance().SoundDestroy(slot->patch);
+	slot->patch = nullptr;
+	slot->pObject = nullptr;
+}
+
+void CCollisionEvent::ExpireFrictionSounds()
+{
+	for (FrictionSound &slot : m_FrictionSounds)
+	{
+		if (slot.patch && Now() - slot.flLastUpdateTime > 0.1f)
+		{
+			CSoundEnvelopeController::Instance().SoundDestroy(slot.patch);
+			slot.patch = nullptr;
+			slot.pObject = nullptr;
+		}
+	}
+}
+
+void CCollisionEvent::StopAllFrictionSounds()
+{
+	for (FrictionSound &slot : m_FrictionSounds)
+	{
+		if (slot.patch)
+			CSoundEnvelopeController::Instance().SoundDestroy(slot.patch);
+		slot.patch = nullptr;
+		slot.pObject = nullptr;
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Breaks, dust and shakes
+
+void PhysicsBreakSound(CBaseEntity *entity, IPhysicsObject *object, const Vector &position)
+{
+	if (!object)
+		return;
+	const SurfaceSoundData *sounds = PhysicsSurfaceSounds(object->GetMaterialIndex());
+	SoundScriptParams params;
+	if (!Lookup(sounds, SURFACE_SOUND_BREAK, params))
+		return;
+	CPASAttenuationFilter filter(position, params.m_nSoundLevel);
+	EmitSoundParams emit;
+	emit.m_nChannel = kBreakChannel;
+	emit.m_pSoundName = params.m_szSoundName;
+	emit.m_flVolume = params.m_flVolume;
+	emit.m_SoundLevel = params.m_nSoundLevel;
+	emit.m_nPitch = params.m_nPitch;
+	emit.m_pOrigin = &position;
+	CBaseEntity::EmitSound(filter, 0, emit);
+}
+
+void PhysicsImpactDust(CGameCollisionEvent *event, int surface)
+{
+	const int material = g_pSurfaceProps ? g_pSurfaceProps->GetGameMaterial(surface) : 0;
+	float threshold;
+	if (material == 'C')
+		threshold = 340.0f;
+	else if (material == 'D' || material == 'N')
+		threshold = 200.0f;
+	else
+		return;
+	if (event->collisionSpeed < threshold || !event->pInternalData)
+		return;
+	Vector point;
+	event->pInternalData->GetContactPoint(point);
+	Vector direction(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), RandomFloat(0.3f, 1.0f));
+	VectorNormalize(direction);
+	CEffectsServer::GetInstance()->Dust(point, direction, 8.0f, event->collisionSpeed);
+}
+
+float PhysicsImpactShakeAmplitude(const CGameCollisionEvent *event, int index)
+{
+	IPhysicsObject *object = event->pObjects[index];
+	IPhysicsObject *other = event->pObjects[!index];
+	if (!object || !other)
+		return 0.0f;
+	const float mass = object->GetMass();
+	if (mass < 500.0f || !other->IsStatic() || (object->GetGameFlags() & 0x0040) || event->collisionSpeed <= 30.0f ||
+		event->deltaCollisionTime <= 0.25f)
+		return 0.0f;
+	return collision_shake_amp.GetFloat() * 0.0000666667f * std::min(mass, 2000.0f) * event->collisionSpeed;
+}
+
+void PhysicsImpactShake(CGameCollisionEvent *event, int index)
+{
+	const float amplitude = PhysicsImpactShakeAmplitude(event, index);
+	if (amplitude <= 0.0f)
+		return;
+	Vector point(0.0f, 0.0f, 0.0f);
+	if (event->pInternalData)
+		event->pInternalData->GetContactPoint(point);
+	UTIL_ShakeScreens(point, amplitude, collision_shake_freq.GetFloat(), collision_shake_time.GetFloat(),
+		amplitude * 60.0f, 0, false);
+}
+
+void PhysFrictionEffect(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface)
+{
+	if (!g_pSurfaceProps || energy <= 0.0f)
+		return;
+	const float speed = velocity.Length();
+	if (speed < 100.0f)
+		return;
+	const int material = g_pSurfaceProps->GetGameMaterial(surface);
+	const int otherMaterial = g_pSurfaceProps->GetGameMaterial(otherSurface);
+	Vector direction = velocity;
+	VectorNormalize(direction);
+	if (material == 'M' && (otherMaterial == 'M' || otherMaterial == 'C'))
+		CEffectsServer::GetInstance()->MetalSparks(point, direction);
+	else if (otherMaterial == 'C' || otherMaterial == 'D' || otherMaterial == 'N')
+		CEffectsServer::GetInstance()->Dust(point, direction * -1.0f, 8.0f, speed);
+}

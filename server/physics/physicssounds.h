@@ -1,0 +1,60 @@
+// Physics impact and friction sounds, dust and screen shakes. Impact sounds
+// gather in the physics hook's batch (merged by surface, at most five) and go
+// out every 0.05 s; scrapes are looping sounds in four slots of
+// g_CollisionEvents, expired when not refreshed for 0.1 s.
+#pragma once
+
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+
+class CBaseEntity;
+class IPhysicsObject;
+class IRecipientFilter;
+struct CGameCollisionEvent;
+struct ImpactSound;
+struct SurfaceSoundData;
+
+// A looping sound (the least sound-envelope controller): made for an
+// entity's channel, started with a volume and pitch, changed, destroyed.
+class CSoundPatch;
+class CSoundEnvelopeController
+{
+public:
+	static CSoundEnvelopeController &Instance();
+	CSoundPatch *SoundCreate(IRecipientFilter &filter, int entityIndex, int channel, const char *soundName,
+		int soundLevel);
+	void Play(CSoundPatch *patch, float volume, int pitch);
+	// Moves the volume or pitch to a new value over the seconds given.
+	void SoundChangeVolume(CSoundPatch *patch, float volume, float deltaTime);
+	void SoundChangePitch(CSoundPatch *patch, int pitch, float deltaTime);
+	void SoundDestroy(CSoundPatch *patch);
+	float SoundGetVolume(const CSoundPatch *patch) const;
+	int SoundGetPitch(const CSoundPatch *patch) const;
+	int PatchCount() const { return m_nPatches; }
+
+private:
+	int m_nPatches = 0;
+};
+
+// collision_shake_amp, _freq and _time.
+extern class ConVar collision_shake_amp;
+extern class ConVar collision_shake_freq;
+extern class ConVar collision_shake_time;
+
+void PhysicsImpactSound(CBaseEntity *entity, IPhysicsObject *object, int channel, int surface, int hitSurface,
+	float volume, float impactSpeed);
+void PhysicsAddImpactSound(CUtlVector<ImpactSound> &batch, CBaseEntity *entity, int entityIndex, int channel,
+	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed);
+void PhysicsPlayImpactSounds(CUtlVector<ImpactSound> &batch);
+void PhysicsFrictionSound(CBaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle,
+	float volume);
+void PhysicsStopFrictionSound(CBaseEntity *entity);
+void PhysicsBreakSound(CBaseEntity *entity, IPhysicsObject *object, const Vector &position);
+// The surface's sounds (null without surface properties or for a bad index).
+SurfaceSoundData *PhysicsSurfaceSounds(int surface);
+void PhysicsImpactDust(CGameCollisionEvent *event, int surface);
+void PhysicsImpactShake(CGameCollisionEvent *event, int index);
+// The amplitude of that shake (its radius is 60 times it); 0 for none.
+float PhysicsImpactShakeAmplitude(const CGameCollisionEvent *event, int index);
+// Dust or sparks where a contact slides, by the two surfaces' game materials.
+void PhysFrictionEffect(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface);

@@ -1,0 +1,252 @@
+// The "Physics" block: physics fields of saved entities are written by kind
+// and entity index, a box object comes back as its box, another version of
+// the block leaves every physics field empty, and an entity that wants no
+// physics saved builds its physics anew.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "entitytest.h"
+#include "host/physics.h"
+#include "host/physicscollision.h"
+#include "savedlevelbuffer.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/save/datadesc.h"
+#include "server/core/save/entitysaverestore.h"
+#include "server/core/save/saverestore.h"
+#include "server/core/save/saverestoreblockset.h"
+#include "server/physics/physicsglue.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
+
+namespace
+{
+// The level's environment, recording the kinds it is asked to save.
+class CRecordingEnvironment final : public IPhysicsEnvironment
+{
+public:
+	explicit CRecordingEnvironment(CPhysicsEnvironment &inner) : m_Inner(inner) {}
+	void SetGravity(const Vector &gravity) override { m_Inner.SetGravity(gravity); }
+	void GetGravity(Vector *gravity) const override { m_Inner.GetGravity(gravity); }
+	void SetSimulationTimestep(float step) override { m_Inner.SetSimulationTimestep(step); }
+	float GetSimulationTimestep() const override { return m_Inner.GetSimulationTimestep(); }
+	void Simulate(float dt) override { m_Inner.Simulate(dt); }
+	bool IsInSimulation() const override { return m_Inner.IsInSimulation(); }
+	IPhysicsObject *CreatePolyObject(const CPhysCollide *model, int material, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params) override
+	{
+		return m_Inner.CreatePolyObject(model, material, origin, angles, params);
+	}
+	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *model, int material, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params) override
+	{
+		return m_Inner.CreatePolyObjectStatic(model, material, origin, angles, params);
+	}
+	void DestroyObject(IPhysicsObject *object) override { m_Inner.DestroyObject(object); }
+	int GetActiveObjectCount() const override { return m_Inner.GetActiveObjectCount(); }
+	void GetActiveObjects(IPhysicsObject **list) const override { m_Inner.GetActiveObjects(list); }
+	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override
+	{
+		m_SavedKinds.push_back(kind);
+		return m_Inner.SaveObject(object, kind, buffer, size);
+	}
+	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override
+	{
+		m_Inner.PreRestore(count, oldObjects, newObjects);
+	}
+	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override
+	{
+		return m_Inner.RestoreObject(kind, record, size, params);
+	}
+	void PostRestore() override { m_Inner.PostRestore(); }
+
+	CPhysicsEnvironment &m_Inner;
+	mutable std::vector<int> m_SavedKinds;
+};
+
+class CPhysSaveProbe : public CBaseEntity
+{
+public:
+	typedef CBaseEntity BaseClass;
+	DECLARE_DATADESC();
+	bool WantsPhysicsSaved() override { return m_bWantsSaved; }
+	bool BuildPhysicsObject() override
+	{
+		++m_nBuilds;
+		return false;
+	}
+
+	void *m_pSpring = nullptr;
+	void *m_pConstraint = nullptr;
+	bool m_bWantsSaved = true;
+	int m_nBuilds = 0;
+};
+} // namespace
+
+BEGIN_DATADESC(CPhysSaveProbe)
+	DEFINE_CUSTOM_FIELD(m_pSpring, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSSPRING)),
+	DEFINE_CUSTOM_FIELD(m_pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_bWantsSaved, FIELD_BOOLEAN),
+END_DATADESC()
+
+namespace
+{
+REGISTER_ENTITY_FACTORY(test_phys_save_probe, CPhysSaveProbe);
+
+class PhysicsSaveRestoreTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_pszMapName = "map_one";
+		m_pSavedCollision = g_pCollisionModels;
+		g_pCollisionModels = &m_Collision;
+		g_pPhysicsEngine = &m_Physics;
+		g_pPhysicsEnvironment = &m_Environment;
+		m_pBuffer = InitSaveRestoreBuffer(65536);
+		strcpy(m_pBuffer->m_GameInfo.szCurrentMapName, "map_one");
+		m_Set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
+		m_Set.AddBlockHandler(GetPhysSaveRestoreBlockHandler());
+	}
+	void TearDown() override
+	{
+		m_Context.RemoveListedEntities();
+		if (m_pBuffer->m_GameInfo.pTable)
+			m_Engine.SaveFreeMemory(m_pBuffer->m_GameInfo.pTable);
+		m_pBuffer->m_GameInfo.pTable = nullptr;
+		FreeSaveRestoreBuffer(m_pBuffer);
+		g_pPhysSaveRestoreManager->ForgetAllModels();
+		g_pPhysicsEnvironment = nullptr;
+		g_pPhysicsEngine = nullptr;
+		g_pCollisionModels = m_pSavedCollision;
+		EntityTest::TearDown();
+	}
+
+	CPhysSaveProbe *MakeProbe(const char *name) { return Make<CPhysSaveProbe>("test_phys_save_probe", name); }
+
+	void GiveBox(CPhysSaveProbe *probe, const Vector &mins, const Vector &maxs)
+	{
+		probe->AssignPhysicsObject(
+			PhysCreateBoxObject(probe, mins, maxs, Vector(10.0f, 20.0f, 30.0f), QAngle(0.0f, 45.0f, 0.0f), false));
+	}
+
+	// Saves the level, removes every entity and reads it back; headers of the
+	// physics block replaced by the version given (0: as saved).
+	void SaveAndRestore(int16 physicsVersion = 0)
+	{
+		m_Set.PreSave(m_pBuffer);
+		int bodies = 0;
+		{
+			CSave save(m_pBuffer);
+			m_Set.Save(&save);
+			bodies = save.GetWritePos();
+			m_Set.WriteSaveHeaders(&save);
+		}
+		m_Set.PostSave();
+		const int end = m_pBuffer->GetPosition();
+		std::vector<char> saved(m_pBuffer->m_pBaseData + bodies, m_pBuffer->m_pBaseData + end);
+		saved.insert(saved.end(), m_pBuffer->m_pBaseData, m_pBuffer->m_pBaseData + bodies);
+		m_Context.RemoveListedEntities();
+
+		CSavedLevelBuffer level(saved.data(), saved.size(), end - bodies);
+		level.CopySymbolsFrom(m_pBuffer);
+		level.Get()->m_GameInfo = m_pBuffer->m_GameInfo;
+		level.ReadHeaders(m_Set);
+		if (physicsVersion)
+		{
+			// Another block version, read as the header.
+			CSaveRestoreBuffer *other = InitSaveRestoreBuffer(256);
+			{
+				CSave save(other);
+				save.WriteShort(&physicsVersion);
+			}
+			other->SetPosition(0);
+			CRestore restore(other);
+			GetPhysSaveRestoreBlockHandler()->ReadRestoreHeaders(&restore);
+			FreeSaveRestoreBuffer(other);
+		}
+		level.RebaseAtBodies();
+		{
+			CRestore restore(level.Get());
+			m_Set.Restore(&restore, false);
+		}
+		m_Set.PostRestore();
+		m_pBuffer->m_GameInfo.pTable = nullptr;
+		m_pBuffer->m_GameInfo.tableCount = 0;
+		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
+			m_Context.Track(entity);
+	}
+
+	CPhysSaveProbe *Named(const char *name)
+	{
+		return static_cast<CPhysSaveProbe *>(gEntList.FindEntityNamed(nullptr, name));
+	}
+
+	CPhysics m_Physics;
+	CPhysicsCollision m_Collision;
+	CPhysicsEnvironment m_Bullet;
+	CRecordingEnvironment m_Environment{m_Bullet};
+	CSaveRestoreBlockSet m_Set{"PhysicsTest"};
+	CSaveRestoreBuffer *m_pBuffer = nullptr;
+	IPhysicsCollision *m_pSavedCollision = nullptr;
+	int m_nDummy[2] = {0, 0};
+};
+} // namespace
+
+TEST_F(PhysicsSaveRestoreTest, KindsAreWrittenInOrderAndABoxComesBackAsItsBox)
+{
+	// The constraint's entity is written first; its record still follows the
+	// physics objects and the spring.
+	CPhysSaveProbe *joint = MakeProbe("joint");
+	joint->m_pConstraint = &m_nDummy[0];
+	CPhysSaveProbe *crate = MakeProbe("crate");
+	GiveBox(crate, Vector(-4.0f, -5.0f, -6.0f), Vector(4.0f, 5.0f, 6.0f));
+	crate->m_pSpring = &m_nDummy[1];
+	CPhysSaveProbe *barrel = MakeProbe("barrel");
+	GiveBox(barrel, Vector(-8.0f, -8.0f, -16.0f), Vector(8.0f, 8.0f, 16.0f));
+	const int objectsBefore = m_Bullet.GetObjectCount();
+	ASSERT_EQ(objectsBefore, 2);
+
+	SaveAndRestore();
+	EXPECT_EQ(m_Environment.m_SavedKinds, (std::vector<int>{1, 1, 3, 5}));
+	CPhysSaveProbe *restored = Named("crate");
+	ASSERT_NE(restored, nullptr);
+	IPhysicsObject *object = restored->PhysicsObject();
+	ASSERT_NE(object, nullptr) << "the box object was made again";
+	EXPECT_EQ(object->GetCollisionModel()->Mins(), Vector(-4.0f, -5.0f, -6.0f));
+	EXPECT_EQ(object->GetCollisionModel()->Maxs(), Vector(4.0f, 5.0f, 6.0f));
+	EXPECT_EQ(object->GetGameData(), restored);
+	Vector origin;
+	QAngle angles;
+	object->GetPosition(&origin, &angles);
+	EXPECT_NEAR(origin.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(angles.y, 45.0f, 1e-2f);
+	ASSERT_NE(Named("barrel")->PhysicsObject(), nullptr);
+	// The engine makes no springs or constraints: those fields stay empty.
+	EXPECT_EQ(restored->m_pSpring, nullptr);
+	EXPECT_EQ(Named("joint")->m_pConstraint, nullptr);
+}
+
+TEST_F(PhysicsSaveRestoreTest, AnotherVersionLeavesEveryPhysicsFieldEmpty)
+{
+	CPhysSaveProbe *crate = MakeProbe("crate");
+	GiveBox(crate, Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	SaveAndRestore(4);
+	ASSERT_NE(Named("crate"), nullptr);
+	EXPECT_EQ(Named("crate")->PhysicsObject(), nullptr);
+	EXPECT_EQ(m_Bullet.GetObjectCount(), 0);
+}
+
+TEST_F(PhysicsSaveRestoreTest, AnEntityThatSavesNoPhysicsBuildsItAnew)
+{
+	CPhysSaveProbe *crate = MakeProbe("crate");
+	GiveBox(crate, Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	crate->m_bWantsSaved = false;
+	SaveAndRestore();
+	ASSERT_NE(Named("crate"), nullptr);
+	EXPECT_EQ(Named("crate")->m_nBuilds, 1);
+	EXPECT_EQ(Named("crate")->PhysicsObject(), nullptr);
+}
