@@ -240,6 +240,7 @@ void CBaseAnimating::AssignModel(const char *modelPath)
 
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
+	m_DurationMemo.header = nullptr;
 	if (ModelHandle())
 	{
 		m_pStudioHeader = new StudioModelHeader(mdlcache);
@@ -255,6 +256,7 @@ StudioModelHeader *CBaseAnimating::StudioHeader()
 	if (m_pStudioHeader->IsCurrent() && m_pStudioHeader->Header())
 		return m_pStudioHeader;
 	const EngineModel *model = ModelHandle();
+	m_DurationMemo.header = nullptr;
 	if (model && modelinfo && modelinfo->GetModelType(model) == MODEL_TYPE_STUDIO)
 	{
 		m_pStudioHeader->Attach(modelinfo->GetStudiomodel(model));
@@ -453,7 +455,18 @@ float CBaseAnimating::SequenceDuration(StudioModelHeader *model, int sequence)
 		DevWarning(2, "CBaseAnimating::SequenceDuration( %d ) out of range\n", sequence);
 		return 0.1f;
 	}
-	return ::SequenceDuration(model, sequence, m_flPoseParameter);
+	if (model != m_pStudioHeader)
+		return ::SequenceDuration(model, sequence, m_flPoseParameter);
+	DurationMemo &memo = m_DurationMemo;
+	if (memo.header != model->Header() || memo.sequence != sequence ||
+		memcmp(memo.poseParameters, m_flPoseParameter, sizeof(m_flPoseParameter)) != 0)
+	{
+		memo.header = model->Header();
+		memo.sequence = sequence;
+		memcpy(memo.poseParameters, m_flPoseParameter, sizeof(m_flPoseParameter));
+		memo.duration = ::SequenceDuration(model, sequence, m_flPoseParameter);
+	}
+	return memo.duration;
 }
 
 float CBaseAnimating::SequenceCycleRate(StudioModelHeader *model, int sequence)

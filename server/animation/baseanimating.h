@@ -306,6 +306,18 @@ public:
 	StudioModelHeader *m_pStudioHeader;
 
 private:
+	// The last duration computed for the entity's own model: the frame
+	// advance, the ground speed and the event delivery ask for the same
+	// sequence at the same pose parameters several times a tick.
+	struct DurationMemo
+	{
+		const struct StudioHeader *header = nullptr;
+		int32 sequence = -1;
+		float poseParameters[MAXSTUDIOPOSEPARAM];
+		float duration = 0.0f;
+	};
+	DurationMemo m_DurationMemo;
+
 	void MergeWithParentBones(CBaseAnimating *parent, CBoneCache *parentCache, const Vector *positions,
 		const Quaternion *rotations, const Vector &origin, Matrix3x4 *boneToWorld);
 	void DrawSkeleton(const Matrix3x4 *boneToWorld, int boneMask);

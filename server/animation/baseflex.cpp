@@ -502,12 +502,37 @@ bool CBaseFlex::StartGestureLayer(CFlexSceneEvent *record, CChoreoScene *scene, 
 	record->m_bIsGesture = false;
 	if (KeyValues *values = SequenceKeyValues(record->m_nSequence))
 	{
-		if (KeyValues *faceposer = values->LookupKey("faceposer"))
+		// The text's first key is the loaded root itself; the block may be
+		// it, a key after it, or inside it.
+		KeyValues *faceposer = nullptr;
+		for (KeyValues *key = values; key && !faceposer; key = key->NextSibling())
+		{
+			if (!V_CompareNoCase(key->GetKeyNameText(), "faceposer"))
+				faceposer = key;
+		}
+		if (!faceposer)
+			faceposer = values->LookupKey("faceposer");
+		const char *loopStart = "loop";
+		const char *loopEnd = "end";
+		if (faceposer)
 		{
 			const char *type = faceposer->ReadString("type", nullptr);
 			if (type)
 				record->m_bIsGesture = !V_CompareNoCase(type, "gesture");
+			loopStart = faceposer->ReadString("startloop", loopStart);
+			loopEnd = faceposer->ReadString("endloop", loopEnd);
 		}
+		// The loop's tags are remapped in straight lines.
+		for (const char *loopTag : {loopStart, loopEnd})
+		{
+			for (int kind = 0; kind < NUM_ABS_TAG_TYPES; ++kind)
+			{
+				if (CEventAbsoluteTag *tag = event->FindAbsoluteTag(kind, loopTag))
+					tag->SetLinear(true);
+			}
+		}
+		if (faceposer)
+			RepositionGestureTags(faceposer, record->m_nSequence, scene, event, actor);
 		values->Destroy();
 	}
 	record->m_flWeight = (!record->m_bIsGesture && IsMovingNow()) ? 0.0f : 1.0f;
@@ -527,6 +552,34 @@ bool CBaseFlex::StartGestureLayer(CFlexSceneEvent *record, CChoreoScene *scene, 
 	SetLayerCycle(record->m_iLayer, cycle, 0.0f);
 	SetLayerPlaybackRate(record->m_iLayer, 0.0f);
 	return true;
+}
+
+void CBaseFlex::RepositionGestureTags(KeyValues *faceposer, int sequence, CChoreoScene *scene, CChoreoEvent *event,
+	CChoreoActor *actor)
+{
+	StudioModelHeader *model = StudioHeader();
+	if (!model || !IsValidSequence(sequence))
+		return;
+	const StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+	const int frames = model->AnimationDescAt(model->AnimIndexForSequence(sequence, desc.AnimIndex(0, 0))).m_nFrameCount;
+	for (KeyValues *block = faceposer->FirstBlockChild(); block; block = block->NextBlockSibling())
+	{
+		if (V_CompareNoCase(block->GetKeyNameText(), "tags") || frames - 2 <= 0)
+			continue;
+		for (KeyValues *key = block->FirstValueChild(); key; key = key->NextValueSibling())
+		{
+			const float fraction = static_cast<float>(atoi(key->ReadString(nullptr, "0"))) / static_cast<float>(frames - 2);
+			CEventAbsoluteTag *tag = event->FindAbsoluteTag(SHIFTED, key->GetKeyNameText());
+			if (!tag || std::fabs(tag->Fraction() - fraction) <= 0.05f)
+				continue;
+			DevWarning("%s repositioned tag: %s : %.3f -> %.3f (%s:%s:%s)\n", scene->FileName(), key->GetKeyNameText(),
+				tag->Fraction(), fraction, scene->FileName(), actor->Name(), event->Parameters());
+			tag->SetFraction(fraction);
+		}
+	}
+	if (!event->VerifyTagOrder())
+		DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->FileName(), actor->Name(), event->Name(),
+			event->Parameters());
 }
 
 bool CBaseFlex::ProcessGestureEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event)

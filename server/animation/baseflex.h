@@ -16,6 +16,7 @@
 class CChoreoActor;
 class CChoreoEvent;
 class CChoreoScene;
+class KeyValues;
 struct ExpressionRecord;
 
 // The flex weights an entity holds (a model may describe more controllers).
@@ -93,6 +94,11 @@ public:
 	// Event handlers.
 	bool PrepareGestureEvent(CFlexSceneEvent *record, CChoreoEvent *event, CChoreoActor *actor);
 	bool PrepareSequenceEvent(CFlexSceneEvent *record, CChoreoEvent *event, CChoreoActor *actor);
+	// A gesture sequence's "faceposer" tags: the event's shifted tags more
+	// than 0.05 away from the sequence's are moved to them (a warning each),
+	// then the playback tags follow the shifted tags' order.
+	void RepositionGestureTags(KeyValues *faceposer, int sequence, CChoreoScene *scene, CChoreoEvent *event,
+		CChoreoActor *actor);
 	bool StartGestureLayer(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event, CChoreoActor *actor);
 	bool StartSequenceLayer(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event, CChoreoActor *actor);
 	bool ProcessGestureEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);

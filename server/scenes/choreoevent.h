@@ -53,6 +53,32 @@ private:
 	bool m_bServerSide = false;
 };
 
+// A named point of a gesture event, as a fraction of its duration.
+class CEventAbsoluteTag
+{
+public:
+	CEventAbsoluteTag(const char *name, float fraction) : m_Name(name), m_flFraction(fraction) {}
+	const char *Name() const { return m_Name.c_str(); }
+	float Fraction() const { return m_flFraction; }
+	void SetFraction(float fraction) { m_flFraction = fraction; }
+	bool IsLinear() const { return m_bLinear; }
+	void SetLinear(bool linear) { m_bLinear = linear; }
+
+private:
+	std::string m_Name;
+	float m_flFraction;
+	bool m_bLinear = false;
+};
+
+// The two lists of absolute tags: where a tag falls during playback, and
+// where it lies in the gesture's own sequence.
+enum AbsTagType
+{
+	PLAYBACK = 0,
+	SHIFTED = 1,
+	NUM_ABS_TAG_TYPES = 2,
+};
+
 class CChoreoEvent
 {
 public:
@@ -116,6 +142,15 @@ public:
 		m_Tracks.emplace_back(controllerName);
 		return &m_Tracks.back();
 	}
+	// Absolute tags (gesture events), each list sorted by fraction.
+	void AddAbsoluteTag(int type, const char *name, float fraction);
+	int NumAbsoluteTags(int type) const;
+	CEventAbsoluteTag *AbsoluteTagAt(int type, int i);
+	CEventAbsoluteTag *FindAbsoluteTag(int type, const char *name);
+	// Reorders the playback list to follow the shifted list by name; false
+	// when any name differed.
+	bool VerifyTagOrder();
+
 	bool FlexControllersResolved() const { return m_bControllersResolved; }
 	void SetFlexControllersResolved(bool resolved) { m_bControllersResolved = resolved; }
 
@@ -131,7 +166,8 @@ private:
 	float m_flDistanceToTarget = 0.0f;
 	CChoreoActor *m_pActor = nullptr;
 	CChoreoChannel *m_pChannel = nullptr;
-	std::deque<CFlexAnimationTrack> m_Tracks;  // tracks keep their place as more are added
+	std::deque<CFlexAnimationTrack> m_Tracks;
+	std::vector<CEventAbsoluteTag> m_AbsoluteTags[NUM_ABS_TAG_TYPES];  // tracks keep their place as more are added
 	bool m_bControllersResolved = false;
 };
 

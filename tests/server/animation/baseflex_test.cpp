@@ -167,6 +167,37 @@ TEST_F(FlexTest, GestureAndSequenceEventsFadeTheirLayersWhenFinished)
 	EXPECT_NEAR(npc->m_AnimOverlay[layer].m_flKillRate, npc->LayerWeight(layer) / 0.3f, 1e-4f);
 }
 
+TEST_F(FlexTest, GestureTagsFollowTheSequence)
+{
+	CChoreoScene scene("scenes/tags.vcd");
+	CChoreoChannel channel("body");
+	CChoreoActor actor("face");
+	actor.AddChannel(&channel);
+	CChoreoEvent event(&scene, CChoreoEvent::GESTURE, "point");
+	event.SetParameters("gesture");
+	event.SetActor(&actor);
+	event.SetChannel(&channel);
+	event.SetEndTime(1.0f);
+	event.AddAbsoluteTag(SHIFTED, "hold", 0.1f);
+	event.AddAbsoluteTag(SHIFTED, "apex", 0.2f);
+	event.AddAbsoluteTag(PLAYBACK, "apex", 0.1f);
+	event.AddAbsoluteTag(PLAYBACK, "hold", 0.3f);
+	CSpewCapture capture;
+	m_pFlex->AddSceneEvent(&scene, &event);
+	m_pFlex->RunSceneEvents();
+	ASSERT_EQ(m_pFlex->SceneEventCount(), 1);
+	EXPECT_TRUE(m_pFlex->SceneEventAt(0).m_bIsGesture);
+	// Frame 5 of 11 frames: 5 / 9.
+	EXPECT_NEAR(event.FindAbsoluteTag(SHIFTED, "apex")->Fraction(), 5.0f / 9.0f, 1e-5f);
+	EXPECT_TRUE(event.FindAbsoluteTag(SHIFTED, "hold")->IsLinear());
+	EXPECT_TRUE(event.FindAbsoluteTag(PLAYBACK, "hold")->IsLinear());
+	EXPECT_FALSE(event.FindAbsoluteTag(PLAYBACK, "apex")->IsLinear());
+	EXPECT_NE(capture.Text().find("scenes/tags.vcd repositioned tag: apex : 0.200 -> 0.556"), std::string::npos);
+	EXPECT_NE(capture.Text().find("out of order tags : scenes/tags.vcd : (face:point:gesture)"), std::string::npos);
+	EXPECT_STREQ(event.AbsoluteTagAt(PLAYBACK, 0)->Name(), "hold");
+	m_pFlex->RemoveSceneEventsOfScene(&scene, false);
+}
+
 TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 {
 	CChoreoScene scene("scenes/test.vcd");

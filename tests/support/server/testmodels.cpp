@@ -152,7 +152,9 @@ MdlModel AnimModel()
 	shoot.fadeOut = 0.2f;
 	model.sequences.push_back(shoot);
 	model.sequences.push_back(Sequence("ragdoll", "ACT_DIERAGDOLL", 0, 0));
-	model.sequences.push_back(Sequence("gesture", "ACT_GESTURE_RANGE_ATTACK1", 0, 0));
+	MdlSequence gesture = Sequence("gesture", "ACT_GESTURE_RANGE_ATTACK1", 0, 0);
+	gesture.keyValues = "\"faceposer\" { \"type\" \"gesture\" \"startloop\" \"hold\" \"tags\" { \"apex\" \"5\" } }";
+	model.sequences.push_back(gesture);
 	MdlSequence snap = Sequence("snap", "ACT_WALK", 0, STUDIO_LOOPING | STUDIO_SNAP);
 	snap.fadeIn = 0.3f;
 	model.sequences.push_back(snap);

@@ -58,7 +58,8 @@ inline MdlModel OneBoneModel(const char *name)
 //   0.95 and event 100 at 0.5), 1 "run" (ACT_RUN, looping, moves 100 units
 //   forward in 1 s, the hand raised to 20 units), 2 "shoot" (ACT_RANGE_ATTACK1, not looping, 0.5 s,
 //   event 101 at 1.0, fade-out 0.2), 3 "ragdoll" (ACT_DIERAGDOLL), 4 "gesture"
-//   (ACT_GESTURE_RANGE_ATTACK1, not looping, 1 s), 5 "snap" (snap flag,
+//   (ACT_GESTURE_RANGE_ATTACK1, not looping, 1 s; a "faceposer" block: a
+//   gesture, loop start tag "hold", tag "apex" at frame 5), 5 "snap" (snap flag,
 //   fade-in 0.3), 6 "slow" (looping, fade-in 0.3);
 // - body parts "body" (1 model) and "head" (3 models).
 MdlModel AnimModel();
