@@ -661,3 +661,23 @@ TEST_F(MovementTest, FootstepsFollowSpeedAndDucking)
 		}
 	}
 }
+
+TEST_F(MovementTest, TheJumpButtonCountsAWaterJumpDownInMilliseconds)
+{
+	// The water-jump timer counts milliseconds here as in the rest of the
+	// movement: one 15 ms step takes 15 off.
+	CGameMovement *movement = GameMovement();
+	CMoveRecord *record = ServerMoveRecord();
+	*record = CMoveRecord();
+	record->m_nButtons = IN_JUMP;
+	movement->m_pPlayer = m_pPlayer;
+	movement->m_pRecord = record;
+	m_pPlayer->m_flWaterJumpTime = 1000.0f;
+	EXPECT_FALSE(movement->CheckJumpButton());
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flWaterJumpTime, 1000.0f - TICK * 1000.0f);
+	m_pPlayer->m_flWaterJumpTime = 10.0f;
+	EXPECT_FALSE(movement->CheckJumpButton());
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flWaterJumpTime, 0.0f);
+	movement->m_pPlayer = nullptr;
+	movement->m_pRecord = nullptr;
+}
