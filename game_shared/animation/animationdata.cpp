@@ -53,6 +53,8 @@ public:
 		memcpy(&bits[1], &y, sizeof(float));
 		memcpy(&bits[2], &z, sizeof(float));
 		uint32 hash = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+		hash ^= hash >> 16;
+		hash *= 0x7FEB352Du;
 		hash ^= hash >> 15;
 		Entry &entry = m_Entries[hash & (kEntries - 1)];
 		if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
@@ -64,7 +66,9 @@ public:
 	}
 
 private:
-	static constexpr uint32 kEntries = 16384;  // a power of two
+	// A power of two; 1 MB, room for the frames of a few dozen animations of
+	// a sixty-bone model with few slots shared.
+	static constexpr uint32 kEntries = 32768;
 	struct Entry
 	{
 		uint32 bits[3];
