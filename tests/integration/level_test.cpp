@@ -432,6 +432,52 @@ TEST_F(ServerLevels, TheDebugOverlayKeepsWhatTheServerDraws)
 
 namespace
 {
+// The "player" lines host_showplayers printed.
+std::string PlayerLines(const std::string &output)
+{
+	std::istringstream in(output);
+	std::string line;
+	std::string lines;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("player ", 0) == 0)
+			lines += line + "\n";
+	}
+	return lines;
+}
+
+const char *const WALK_STAIRS = "+map test_movement +host_showplayers 1 +client_connect alice +client_activate 1 "
+								"+exec walk_stairs +wait 300 +quit";
+} // namespace
+
+TEST(ZyrHostMovement, AliceClimbsTheEighteenUnitStepAndStopsAtTheNineteen)
+{
+	const std::string first = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
+	const std::string second = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
+	EXPECT_EQ(first, second) << "two runs print the same";
+	EXPECT_EQ(first, ReadFile(std::string(ZYR_FIXTURE_DIR) + "/movement/walk_stairs.txt"));
+	// On the 18-unit step, against the 19-unit one at x = 128.
+	EXPECT_NE(first.find("player 1 origin 111.969 0.000 18.031 health 100\n"), std::string::npos) << first;
+}
+
+TEST(ZyrHostMovement, WithoutDeveloperThePlayerStandsStillForThreeSeconds)
+{
+	const std::string lines = PlayerLines(RunZyrHost(std::string("+developer 0 ") + WALK_STAIRS));
+	std::istringstream in(lines);
+	std::string line;
+	std::vector<std::string> all;
+	while (std::getline(in, line))
+		all.push_back(line);
+	ASSERT_EQ(all.size(), 300u);
+	// Commands run while the level time is below 3 s carry no movement.
+	const std::string start = all[0];
+	for (int i = 0; i < 190; ++i)
+		EXPECT_EQ(all[static_cast<size_t>(i)], start) << i;
+	EXPECT_NE(all.back(), start);
+}
+
+namespace
+{
 // The texts of the "TextMsg" user messages the journal shows (type 4: one
 // destination byte, then the zero-terminated text, in hex).
 std::vector<std::string> JournalTexts(const std::string &output)

@@ -977,7 +977,7 @@ void CBaseEntity::RecomputeWaterLevel()
 {
 	Vector point;
 	m_Collision.BoxFractionToWorld(Vector(0.5f, 0.5f, 0.0f), &point);
-	StoreWaterLevel(0);
+	SetWaterLevelTo(0);
 	m_nWaterType = 0;
 	if (!enginetrace)
 		return;
@@ -990,17 +990,17 @@ void CBaseEntity::RecomputeWaterLevel()
 	if (contents & CONTENTS_SLIME)
 		waterType |= 2;
 	m_nWaterType = static_cast<uint8>(waterType);
-	StoreWaterLevel(1);
+	SetWaterLevelTo(1);
 	if (m_Collision.BoundingRadius() == 0.0f)
 	{
-		StoreWaterLevel(3);
+		SetWaterLevelTo(3);
 		return;
 	}
 	point.z = GetWorldCentre().z;
 	if (!(enginetrace->GetPointContents(point) & MASK_WATER))
 		return;
-	StoreWaterLevel(2);
+	SetWaterLevelTo(2);
 	point.z = GetEyePoint().z;
 	if (enginetrace->GetPointContents(point) & MASK_WATER)
-		StoreWaterLevel(3);
+		SetWaterLevelTo(3);
 }

@@ -46,14 +46,6 @@ const float STEP_TELEPORT_SPEED_SQR = 16777216.0f;
 const int STEP_MAX_BUMPS = 4;
 const int STEP_MAX_CLIP_PLANES = 5;
 
-// A console variable another part of the game owns, read by name; the
-// documented default while that variable is not registered.
-float ForeignConVarFloat(const char *name, float fallback)
-{
-	ConVar *var = g_pCVar ? g_pCVar->FindVar(name) : nullptr;
-	return var ? var->GetFloat() : fallback;
-}
-
 bool IsZeroVector(const Vector &v)
 {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
@@ -263,7 +255,7 @@ void CBaseEntity::StepRunInterval(float dt)
 			const float speed = velocity.Length();
 			if (speed != 0.0f)
 			{
-				const float friction = ForeignConVarFloat("sv_friction", 4.0f) * m_flFriction;
+				const float friction = sv_friction.GetFloat() * m_flFriction;
 				const float stopSpeed = sv_stopspeed.GetFloat();
 				const float control = speed < stopSpeed ? stopSpeed : speed;
 				float newSpeed = speed - dt * control * friction;
@@ -386,7 +378,7 @@ int PhysicsTryMove(CBaseEntity *entity, float time, CTraceResult *stepTrace)
 		if (entity->m_MoveType == MOVETYPE_WALK &&
 			(!(entity->m_fFlags & FL_ONGROUND) || entity->m_flFriction != 1.0f))
 		{
-			const float bounce = 1.0f + ForeignConVarFloat("sv_bounce", 0.0f) * (1.0f - entity->m_flFriction);
+			const float bounce = 1.0f + sv_bounce.GetFloat() * (1.0f - entity->m_flFriction);
 			Vector clipped = clipSource;
 			for (int i = 0; i < planeCount; i++)
 			{
