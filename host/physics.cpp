@@ -117,8 +117,13 @@ public:
 		CPhysicsObject *object1 = ObjectOf(static_cast<btCollisionObject *>(proxy1->m_clientObject));
 		if (!object0 || !object1)
 			return true;
+		// Fluids find what is in them themselves; triggers see everything.
+		if (object0->IsFluid() || object1->IsFluid())
+			return false;
 		if (!object0->IsMoveable() && !object1->IsMoveable() && !object0->IsShadow() && !object1->IsShadow())
 			return false;
+		if (object0->IsTrigger() || object1->IsTrigger())
+			return true;
 		return m_pEnvironment->PairCollides(object0, object1);
 	}
 
@@ -142,6 +147,10 @@ public:
 			return false;
 		CPhysicsObject *object0 = ObjectOf(body0);
 		CPhysicsObject *object1 = ObjectOf(body1);
+		if (object0 && object1 && (object0->IsFluid() || object1->IsFluid()))
+			return false;
+		if (object0 && object1 && (object0->IsTrigger() || object1->IsTrigger()))
+			return true;
 		// A pair the overlap filter let in keeps that answer until either
 		// object is rechecked: only then is the rule asked again.
 		if (!object0 || !object1 || (!object0->FilterGeneration() && !object1->FilterGeneration()))
@@ -297,6 +306,30 @@ void CPhysicsObject::ApplyMaterial()
 		props->GetPhysicsProperties(m_nMaterialIndex, nullptr, nullptr, &friction, &elasticity);
 	m_pBody->setFriction(friction);
 	m_pBody->setRestitution(std::min(elasticity, 1.0f));
+}
+
+void CPhysicsObject::BecomeTrigger()
+{
+	if (m_pFluid)
+		return;
+	m_bTrigger = true;
+	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::RemoveTrigger()
+{
+	if (!m_bTrigger)
+		return;
+	m_bTrigger = false;
+	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const
+{
+	btVector3 low, high;
+	m_pBody->getCollisionShape()->getAabb(m_pBody->getWorldTransform(), low, high);
+	*mins = FromBullet(low);
+	*maxs = FromBullet(high);
 }
 
 void CPhysicsObject::SetMaterialIndex(int materialIndex)
@@ -750,6 +783,14 @@ bool CPhysicsEnvironment::SpendChecks(CPhysicsObject *object0, CPhysicsObject *o
 
 void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObject *object1, const void *manifold)
 {
+	if (object0->IsTrigger() || object1->IsTrigger())
+	{
+		// Two triggers report nothing to each other.
+		if (object0->IsTrigger() != object1->IsTrigger())
+			m_TriggerEvents.push_back(object0->IsTrigger() ? TriggerEvent{object0, object1, true}
+															: TriggerEvent{object1, object0, true});
+		return;
+	}
 	const auto *contacts = static_cast<const btPersistentManifold *>(manifold);
 	if (contacts->getNumContacts() <= 0)
 		return;
@@ -774,6 +815,13 @@ void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObje
 
 void CPhysicsEnvironment::OnContactEnded(CPhysicsObject *object0, CPhysicsObject *object1)
 {
+	if (object0->IsTrigger() || object1->IsTrigger())
+	{
+		if (object0->IsTrigger() != object1->IsTrigger())
+			m_TriggerEvents.push_back(object0->IsTrigger() ? TriggerEvent{object0, object1, false}
+															: TriggerEvent{object1, object0, false});
+		return;
+	}
 	m_Ended.emplace_back(object0, object1);
 }
 
@@ -837,7 +885,7 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 			continue;
 		CPhysicsObject *object0 = ObjectOf(manifold->getBody0());
 		CPhysicsObject *object1 = ObjectOf(manifold->getBody1());
-		if (!object0 || !object1)
+		if (!object0 || !object1 || object0->IsTrigger() || object1->IsTrigger())
 			continue;
 		int slidingPoint = -1;
 		btScalar bestImpulse = 0.0f;
@@ -889,6 +937,11 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 			CCollisionData data(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
 			events->OnEndTouch(ended.first, ended.second, &data);
 		}
+	}
+	DispatchTriggerEvents();
+	UpdateFluids(h);
+	if (events)
+	{
 		events->OnAfterSimulationFrame();
 	}
 }
@@ -904,7 +957,7 @@ void CPhysicsEnvironment::GatherContacts(const CPhysicsObject *object, std::vect
 		if (!first && manifold->getBody1() != object->Body())
 			continue;
 		CPhysicsObject *other = ObjectOf(first ? manifold->getBody1() : manifold->getBody0());
-		if (!other || other->m_bPendingDelete)
+		if (!other || other->m_bPendingDelete || other->IsTrigger() || object->IsTrigger())
 			continue;
 		for (int p = 0; p < manifold->getNumContacts(); ++p)
 		{
@@ -970,6 +1023,196 @@ bool CPhysicsEnvironment::Owns(const IPhysicsObject *object) const
 void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 {
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
+	// Its fluid goes with it; it leaves the fluids it was in unreported.
+	if (object->m_pFluid)
+		DestroyFluidController(object->m_pFluid);
+	for (auto &fluid : m_Fluids)
+		fluid->m_Inside.erase(std::remove(fluid->m_Inside.begin(), fluid->m_Inside.end(), object), fluid->m_Inside.end());
+	m_TriggerEvents.erase(std::remove_if(m_TriggerEvents.begin(), m_TriggerEvents.end(),
+							  [object](const TriggerEvent &event) {
+								  return event.m_pTrigger == object || event.m_pObject == object;
+							  }),
+		m_TriggerEvents.end());
+}
+
+void CPhysicsEnvironment::CleanupDeleteList()
+{
+	if (!m_bInSimulation)
+		FlushDeletes();
+}
+
+void CPhysicsEnvironment::DispatchTriggerEvents()
+{
+	std::vector<TriggerEvent> events;
+	events.swap(m_TriggerEvents);
+	if (!m_pCollisionEvents)
+		return;
+	for (const TriggerEvent &event : events)
+	{
+		if (event.m_pTrigger->m_bPendingDelete || event.m_pObject->m_bPendingDelete || !event.m_pTrigger->IsTrigger())
+			continue;
+		if (event.m_bEnter)
+			m_pCollisionEvents->OnObjectEnterTrigger(event.m_pTrigger, event.m_pObject);
+		else
+			m_pCollisionEvents->OnObjectLeaveTrigger(event.m_pTrigger, event.m_pObject);
+	}
+}
+
+void CPhysicsEnvironment::UpdateFluids(float h)
+{
+	if (m_Fluids.empty())
+		return;
+	const float gravity = m_vecGravity.Length() * HOST_METRES_PER_INCH;
+	const float cubicMetresPerCubicInch = HOST_METRES_PER_INCH * HOST_METRES_PER_INCH * HOST_METRES_PER_INCH;
+	// The handlers may destroy objects: those wait for the flush.
+	for (size_t f = 0; f < m_Fluids.size(); ++f)
+	{
+		CPhysicsFluidController *fluid = m_Fluids[f].get();
+		for (size_t i = 0; i < m_Objects.size(); ++i)
+		{
+			CPhysicsObject *object = m_Objects[i].get();
+			if (object->IsStatic() || object->m_bPendingDelete || object->IsFluid() || object->IsTrigger() ||
+				!object->Body()->isActive())
+				continue;
+			const float share = fluid->SubmergedShare(object);
+			auto inside = std::find(fluid->m_Inside.begin(), fluid->m_Inside.end(), object);
+			const bool wasInside = inside != fluid->m_Inside.end();
+			if (share > 0.0f && !wasInside)
+			{
+				fluid->m_Inside.push_back(object);
+				if (m_pCollisionEvents)
+					m_pCollisionEvents->OnFluidStartTouch(object, fluid);
+			}
+			else if (share <= 0.0f && wasInside)
+			{
+				fluid->m_Inside.erase(inside);
+				if (m_pCollisionEvents)
+					m_pCollisionEvents->OnFluidEndTouch(object, fluid);
+			}
+			if (share <= 0.0f || !(object->GetCallbackFlags() & 0x1000) || !object->IsMoveable() ||
+				object->m_bPendingDelete)
+				continue;
+			// Lift: the weight of the fluid the submerged share displaces.
+			Vector normal;
+			float dist;
+			fluid->GetSurfacePlane(&normal, &dist);
+			float volume = object->GetCollisionModel()->Volume();
+			if (!(volume > 0.0f))
+			{
+				const Vector size = object->GetCollisionModel()->Maxs() - object->GetCollisionModel()->Mins();
+				volume = size.x * size.y * size.z;
+			}
+			const float lift = fluid->GetDensity() * volume * cubicMetresPerCubicInch * share * gravity * h;
+			btRigidBody *body = object->Body();
+			body->applyCentralImpulse(btVector3(normal.x, normal.y, normal.z) * lift);
+			// Drag towards the current.
+			const btVector3 current = ToBullet(fluid->CurrentVelocity());
+			const float drag = std::min(1.0f, share * h * (1.0f + fluid->Damping()) * fluid->Viscosity());
+			body->setLinearVelocity(body->getLinearVelocity() + (current - body->getLinearVelocity()) * drag);
+			body->setAngularVelocity(body->getAngularVelocity() * (1.0f - drag));
+		}
+	}
+}
+
+IPhysicsFluidController *CPhysicsEnvironment::CreateFluidController(IPhysicsObject *fluidObject,
+	const PhysFluidParams &params)
+{
+	if (!fluidObject || !Owns(fluidObject))
+	{
+		Warning("CreateFluidController: the physics object is not in this environment\n");
+		return nullptr;
+	}
+	auto *object = static_cast<CPhysicsObject *>(fluidObject);
+	if (!object->IsStatic() || object->m_pFluid || object->m_bPendingDelete)
+	{
+		Warning("CreateFluidController: a fluid needs an immovable object without one\n");
+		return nullptr;
+	}
+	float density = 1000.0f;
+	if (m_pSurfaceProps && object->GetMaterialIndex() >= 0 && object->GetMaterialIndex() < m_pSurfaceProps->SurfacePropCount())
+		m_pSurfaceProps->GetPhysicsProperties(object->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);
+	auto fluid = std::make_unique<CPhysicsFluidController>(object, params, density);
+	object->m_pFluid = fluid.get();
+	// Nothing collides with the fluid's volume.
+	object->Body()->setCollisionFlags(object->Body()->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	m_Fluids.push_back(std::move(fluid));
+	return object->m_pFluid;
+}
+
+void CPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController *fluid)
+{
+	auto found = std::find_if(m_Fluids.begin(), m_Fluids.end(),
+		[fluid](const std::unique_ptr<CPhysicsFluidController> &owned) { return owned.get() == fluid; });
+	if (found == m_Fluids.end())
+		return;
+	(*found)->Object()->m_pFluid = nullptr;
+	m_Fluids.erase(found);
+}
+
+// ---------------------------------------------------------------------------
+// Fluids
+
+CPhysicsFluidController::CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density)
+	: m_pObject(object), m_Params(params), m_flDensity(std::isfinite(density) && density > 0.0f ? density : 1000.0f)
+{
+	const float length = m_Params.surfaceNormal.Length();
+	if (!(length > 0.001f) || !std::isfinite(length) || !std::isfinite(m_Params.surfaceDist))
+	{
+		// Without a usable plane the surface is the top of the volume.
+		m_Params.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+		Vector mins, maxs;
+		object->WorldBounds(&mins, &maxs);
+		m_Params.surfaceDist = maxs.z;
+	}
+	else
+	{
+		m_Params.surfaceNormal = m_Params.surfaceNormal * (1.0f / length);
+		m_Params.surfaceDist /= length;
+	}
+	if (!IsFinite(m_Params.currentVelocity))
+		m_Params.currentVelocity.Init();
+	if (!std::isfinite(m_Params.damping) || m_Params.damping < 0.0f)
+		m_Params.damping = 0.0f;
+	if (!std::isfinite(m_Params.viscosityFactor) || m_Params.viscosityFactor < 0.0f)
+		m_Params.viscosityFactor = 1.0f;
+}
+
+void CPhysicsFluidController::GetSurfacePlane(Vector *normal, float *dist) const
+{
+	if (normal)
+		*normal = m_Params.surfaceNormal;
+	if (dist)
+		*dist = m_Params.surfaceDist;
+}
+
+void CPhysicsFluidController::WakeAllSleepingObjects()
+{
+	for (CPhysicsObject *object : m_Inside)
+	{
+		if (object->IsAsleep())
+			object->Wake();
+	}
+}
+
+float CPhysicsFluidController::SubmergedShare(const CPhysicsObject *object) const
+{
+	Vector mins, maxs, fluidMins, fluidMaxs;
+	object->WorldBounds(&mins, &maxs);
+	m_pObject->WorldBounds(&fluidMins, &fluidMaxs);
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		if (mins[axis] >= fluidMaxs[axis] || maxs[axis] <= fluidMins[axis])
+			return 0.0f;
+	}
+	// The box's extent along the normal, and how much of it lies below.
+	const Vector centre = (mins + maxs) * 0.5f;
+	const Vector half = (maxs - mins) * 0.5f;
+	const Vector &n = m_Params.surfaceNormal;
+	const float reach = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+	const float low = DotProduct(n, centre) - reach;
+	if (!(reach > 0.0f))
+		return low < m_Params.surfaceDist ? 1.0f : 0.0f;
+	return std::clamp((m_Params.surfaceDist - low) / (2.0f * reach), 0.0f, 1.0f);
 }
 
 void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)

@@ -110,10 +110,16 @@ public:
 	void ApplyTorqueCenter(const Vector &angularImpulse) override;
 	float GetInertiaScale() const override { return m_flInertia; }
 	const char *GetName() const override { return m_Name.c_str(); }
+	bool IsTrigger() const override { return m_bTrigger; }
+	bool IsFluid() const override { return m_pFluid != nullptr; }
+	void BecomeTrigger() override;
+	void RemoveTrigger() override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
 	bool IsShadow() const { return m_bShadow; }
+	// The world box of its shape (inches).
+	void WorldBounds(Vector *mins, Vector *maxs) const;
 	// Whether Simulate moves it now.
 	bool IsActive() const;
 	uint32 Serial() const { return m_nSerial; }
@@ -129,6 +135,8 @@ public:
 	void StepShadow(float h);
 	bool m_bPendingDelete = false;
 	bool m_bWasAsleep = true;
+	// The fluid this object holds (CreateFluidController).
+	class CPhysicsFluidController *m_pFluid = nullptr;
 
 private:
 	void ApplyMaterial();
@@ -153,6 +161,7 @@ private:
 	uint16 m_nGameIndex = 0;
 	bool m_bStatic;
 	bool m_bMotionEnabled = true;
+	bool m_bTrigger = false;
 
 	// Shadow control.
 	bool m_bShadow = false;
@@ -164,6 +173,37 @@ private:
 	Vector m_vecShadowTarget;
 	QAngle m_angShadowTarget;
 	float m_flShadowTimeLeft = 0.0f;
+};
+
+// A fluid in the volume of an immovable object: objects whose box reaches
+// below its surface inside the object's box are in it (entering and leaving
+// is reported after the sub-step); those with callback flag 0x1000 float:
+// the fluid lifts them by the weight of the fluid their submerged share
+// displaces and drags them towards its current.
+class HOST_API CPhysicsFluidController final : public IPhysicsFluidController
+{
+public:
+	CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density);
+	void *GetGameData() const override { return m_Params.pGameData; }
+	void GetSurfacePlane(Vector *normal, float *dist) const override;
+	float GetDensity() const override { return m_flDensity; }
+	int GetContents() const override { return m_Params.contents; }
+	void WakeAllSleepingObjects() override;
+
+	CPhysicsObject *Object() const { return m_pObject; }
+	const Vector &CurrentVelocity() const { return m_Params.currentVelocity; }
+	float Damping() const { return m_Params.damping; }
+	float Viscosity() const { return m_Params.viscosityFactor; }
+	// The share (0 .. 1) of the object's box below the surface while the
+	// boxes overlap; 0 outside.
+	float SubmergedShare(const CPhysicsObject *object) const;
+	// The objects in it, in the order they entered.
+	std::vector<CPhysicsObject *> m_Inside;
+
+private:
+	CPhysicsObject *m_pObject;
+	PhysFluidParams m_Params;
+	float m_flDensity;
 };
 
 class HOST_API CPhysicsEnvironment final : public IPhysicsEnvironment
@@ -220,6 +260,12 @@ public:
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
 	void PostRestore() override { m_RestoreMap.clear(); }
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
+	// Null (with a warning) for an object of another environment, a movable
+	// one, or one that already holds a fluid.
+	IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params) override;
+	void DestroyFluidController(IPhysicsFluidController *fluid) override;
+	void CleanupDeleteList() override;
+	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
 	// The objects in creation order.
@@ -258,6 +304,9 @@ private:
 		const QAngle &angles, PhysObjectParams *params, bool isStatic);
 	void SubStep(float h);
 	void FlushDeletes();
+	// Fluid entries and exits, and what floats, after a sub-step.
+	void UpdateFluids(float h);
+	void DispatchTriggerEvents();
 
 	struct PairRule
 	{
@@ -281,6 +330,14 @@ private:
 	std::unordered_map<uint64_t, double> m_LastCollision;       // time of each pair's last collision
 	std::vector<PendingCollision> m_Started;
 	std::vector<std::pair<CPhysicsObject *, CPhysicsObject *>> m_Ended;
+	struct TriggerEvent
+	{
+		CPhysicsObject *m_pTrigger;
+		CPhysicsObject *m_pObject;
+		bool m_bEnter;
+	};
+	std::vector<TriggerEvent> m_TriggerEvents;
+	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;

@@ -272,3 +272,15 @@ SurfaceSoundData *CPhysicsSurfaceProps::GetSurfaceSounds(int index)
 		prop.m_Sounds.names[i] = prop.m_SoundNames[i].c_str();
 	return &prop.m_Sounds;
 }
+
+void CPhysicsSurfaceProps::SetWorldMaterialIndexTable(const int *table, int size)
+{
+	m_WorldMaterials.clear();
+	if (table && size > 0)
+		m_WorldMaterials.assign(table, table + size);
+}
+
+int CPhysicsSurfaceProps::GetWorldMaterialIndex(int slot) const
+{
+	return slot >= 0 && slot < static_cast<int>(m_WorldMaterials.size()) ? m_WorldMaterials[static_cast<size_t>(slot)] : -1;
+}

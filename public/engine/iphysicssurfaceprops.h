@@ -54,6 +54,9 @@ public:
 	// The sounds of a property (the game fills in the handles); null for an
 	// index out of range.
 	virtual SurfaceSoundData *GetSurfaceSounds(int index) { return nullptr; }
+	// The world's material table: the surface index of each material slot of
+	// the world's collision data (size entries, copied).
+	virtual void SetWorldMaterialIndexTable(const int *table, int size) {}
 
 protected:
 	~IPhysicsSurfaceProps() = default;
