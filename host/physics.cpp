@@ -1058,6 +1058,13 @@ void CPhysicsEnvironment::DispatchTriggerEvents()
 	}
 }
 
+namespace
+{
+// Velocity a wholly submerged floating object loses to its fluid per second
+// (before the fluid's damping and viscosity factor).
+const float kFluidDrag = 20.0f;
+} // namespace
+
 void CPhysicsEnvironment::UpdateFluids(float h)
 {
 	if (m_Fluids.empty())
@@ -1107,7 +1114,7 @@ void CPhysicsEnvironment::UpdateFluids(float h)
 			body->applyCentralImpulse(btVector3(normal.x, normal.y, normal.z) * lift);
 			// Drag towards the current.
 			const btVector3 current = ToBullet(fluid->CurrentVelocity());
-			const float drag = std::min(1.0f, share * h * (1.0f + fluid->Damping()) * fluid->Viscosity());
+			const float drag = std::min(1.0f, share * h * kFluidDrag * (1.0f + fluid->Damping()) * fluid->Viscosity());
 			body->setLinearVelocity(body->getLinearVelocity() + (current - body->getLinearVelocity()) * drag);
 			body->setAngularVelocity(body->getAngularVelocity() * (1.0f - drag));
 		}
