@@ -260,9 +260,20 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 	  m_pGameData(params.pGameData), m_bStatic(isStatic), m_vecShadowTarget(0.0f, 0.0f, 0.0f),
 	  m_angShadowTarget(0.0f, 0.0f, 0.0f)
 {
-	btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Model.Shape());
-	info.m_startWorldTransform = TransformOf(IsFinite(origin) ? origin : Vector(0.0f, 0.0f, 0.0f),
-		IsFinite(angles) ? angles : QAngle(0.0f, 0.0f, 0.0f));
+	btCollisionShape *shape = m_Model.Shape();
+	if (!m_bStatic && params.massCenterOverride && IsFinite(*params.massCenterOverride) &&
+		(params.massCenterOverride->x != 0.0f || params.massCenterOverride->y != 0.0f || params.massCenterOverride->z != 0.0f))
+	{
+		// The body sits at the mass centre; the shape is moved the other way
+		// inside it, so the object's origin stays where the game put it.
+		m_vecMassCentre = *params.massCenterOverride;
+		m_pOffsetShape = std::make_unique<btCompoundShape>(false, 1);
+		m_pOffsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), -ToBullet(m_vecMassCentre)), shape);
+		shape = m_pOffsetShape.get();
+	}
+	btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
+	info.m_startWorldTransform = BodyTransformOf(TransformOf(IsFinite(origin) ? origin : Vector(0.0f, 0.0f, 0.0f),
+		IsFinite(angles) ? angles : QAngle(0.0f, 0.0f, 0.0f)));
 	m_pBody = new btRigidBody(info);
 	m_pBody->setUserPointer(this);
 	if (m_bStatic)
@@ -348,9 +359,24 @@ bool CPhysicsObject::IsAsleep() const
 	return m_bStatic || !m_pBody->isActive();
 }
 
+btTransform CPhysicsObject::ObjectTransform() const
+{
+	return m_pBody->getWorldTransform() * btTransform(btMatrix3x3::getIdentity(), -ToBullet(m_vecMassCentre));
+}
+
+btTransform CPhysicsObject::BodyTransformOf(const btTransform &objectTransform) const
+{
+	return objectTransform * btTransform(btMatrix3x3::getIdentity(), ToBullet(m_vecMassCentre));
+}
+
+void CPhysicsObject::GetMassCentre(Vector *centre) const
+{
+	*centre = m_vecMassCentre;
+}
+
 void CPhysicsObject::GetPosition(Vector *origin, QAngle *angles) const
 {
-	const btTransform &transform = m_pBody->getWorldTransform();
+	const btTransform transform = ObjectTransform();
 	if (origin)
 		*origin = FromBullet(transform.getOrigin());
 	if (angles)
@@ -359,11 +385,12 @@ void CPhysicsObject::GetPosition(Vector *origin, QAngle *angles) const
 
 void CPhysicsObject::SetPosition(const Vector &origin, const QAngle &angles, bool teleport)
 {
-	btTransform transform = m_pBody->getWorldTransform();
+	btTransform transform = ObjectTransform();
 	if (IsFinite(origin))
 		transform.setOrigin(ToBullet(origin));
 	if (IsFinite(angles))
 		transform.setBasis(BasisOf(angles));
+	transform = BodyTransformOf(transform);
 	m_pBody->setWorldTransform(transform);
 	m_pBody->setInterpolationWorldTransform(transform);
 	if (teleport && !m_bStatic)
@@ -538,7 +565,9 @@ void CPhysicsObject::StepShadow(float h)
 	btVector3 velocity(0.0f, 0.0f, 0.0f);
 	if (m_bShadowAllowTranslation)
 	{
-		velocity = (ToBullet(m_vecShadowTarget) - transform.getOrigin()) / time;
+		// The body (its mass centre) moves to where the target puts it.
+		const btVector3 target = BodyTransformOf(TransformOf(m_vecShadowTarget, m_angShadowTarget)).getOrigin();
+		velocity = (target - transform.getOrigin()) / time;
 		const btScalar limit = m_flShadowMaxSpeed * HOST_METRES_PER_INCH;
 		if (velocity.length() > limit)
 			velocity *= limit / velocity.length();

@@ -54,7 +54,9 @@
 #include "host/physicscollision.h"
 #include "tier1/vector.h"
 
+class btCompoundShape;
 class btRigidBody;
+class btTransform;
 class CPhysicsEnvironment;
 class CPhysicsSurfaceProps;
 
@@ -120,6 +122,9 @@ public:
 	bool IsShadow() const { return m_bShadow; }
 	// The world box of its shape (inches).
 	void WorldBounds(Vector *mins, Vector *maxs) const;
+	// Where its mass centre is in its own space (inches): the override it was
+	// made with, else its origin.
+	void GetMassCentre(Vector *centre) const;
 	// Whether Simulate moves it now.
 	bool IsActive() const;
 	uint32 Serial() const { return m_nSerial; }
@@ -141,9 +146,16 @@ public:
 private:
 	void ApplyMaterial();
 	void UpdateMassProps();
+	// The object's place from the body's (which sits at the mass centre),
+	// and back.
+	btTransform ObjectTransform() const;
+	btTransform BodyTransformOf(const btTransform &objectTransform) const;
 
 	CPhysicsEnvironment *m_pEnvironment;
 	CPhysCollide m_Model;
+	// With a mass-centre override: the model's shape moved by it.
+	std::unique_ptr<btCompoundShape> m_pOffsetShape;
+	Vector m_vecMassCentre = Vector(0.0f, 0.0f, 0.0f);   // in its own space (inches)
 	btRigidBody *m_pBody = nullptr;
 	std::string m_Name;
 	uint32 m_nSerial;

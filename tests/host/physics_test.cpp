@@ -648,6 +648,51 @@ TEST(HostPhysics, VelocitiesTurnsAndStaticObjects)
 	EXPECT_EQ(environment.CreatePolyObject(nullptr, 0, origin, angles, &params), nullptr);
 }
 
+TEST(HostPhysics, AnObjectTurnsAboutTheMassCentreItWasMadeWith)
+{
+	CPhysicsEnvironment environment;
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	const Vector centre(8.0f, 0.0f, 0.0f);
+	PhysObjectParams params = PlainParams(10.0f);
+	params.massCenterOverride = &centre;
+	IPhysicsObject *offset =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	params.massCenterOverride = nullptr;
+	IPhysicsObject *plain =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 200.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	Vector origin;
+	offset->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 0.0f)); // the game's origin, not the mass centre
+	Vector local;
+	static_cast<CPhysicsObject *>(offset)->GetMassCentre(&local);
+	EXPECT_EQ(local, centre);
+
+	// A quarter turn about z: the mass centre stays, the origin swings round it.
+	const Vector spin(0.0f, 0.0f, 90.0f);
+	for (IPhysicsObject *object : {offset, plain})
+	{
+		object->Wake();
+		object->SetVelocity(nullptr, &spin);
+	}
+	for (int i = 0; i < 100; ++i)
+		environment.Simulate(0.01f);
+	QAngle angles;
+	offset->GetPosition(&origin, &angles);
+	EXPECT_NEAR(angles.y, 90.0f, 2.0f);
+	ExpectNear(origin, Vector(8.0f, -8.0f, 0.0f), 0.5f);
+	Vector world;
+	offset->LocalToWorldVector(&world, centre);
+	ExpectNear(origin + world, centre, 0.05f);
+	plain->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 200.0f, 0.0f), 0.05f); // without one it turns about its origin
+
+	// Moved, it keeps the override.
+	offset->SetPosition(Vector(0.0f, 0.0f, 50.0f), QAngle(0.0f, 0.0f, 0.0f), true);
+	offset->GetPosition(&origin, &angles);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 50.0f));
+	EXPECT_NEAR(angles.y, 0.0f, 1e-3f);
+}
+
 TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 {
 	CPhysicsEnvironment environment;
