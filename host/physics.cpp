@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -1033,6 +1034,18 @@ IPhysicsObject *CPhysicsEnvironment::CreatePolyObject(const CPhysCollide *model,
 	return CreateObject(model, materialIndex, origin, angles, params, false);
 }
 
+IPhysicsObject *CPhysicsEnvironment::CreateSphereObject(float radius, int materialIndex, const Vector &origin,
+	const QAngle &angles, PhysObjectParams *params, bool isStatic)
+{
+	if (!std::isfinite(radius) || !(radius > 0.0f) || radius > CPhysicsCollision::MAX_COORD)
+	{
+		Warning("CreateSphereObject: refused the radius %g\n", radius);
+		return nullptr;
+	}
+	const CPhysCollide sphere = CPhysCollide::Sphere(radius);
+	return CreateObject(&sphere, materialIndex, origin, angles, params, isStatic);
+}
+
 IPhysicsObject *CPhysicsEnvironment::CreatePolyObjectStatic(const CPhysCollide *model, int materialIndex,
 	const Vector &origin, const QAngle &angles, PhysObjectParams *params)
 {
@@ -1336,9 +1349,13 @@ void CPhysicsEnvironment::GetObjectDebugText(const IPhysicsObject *object, char 
 
 namespace
 {
+// Version 1: 8 integers, 17 floats; version 2 adds the sphere's radius and
+// the mass centre.
 const int kRecordInts = 8;
-const int kRecordFloats = 17;
+const int kRecordFloats = 21;
+const int kRecordFloatsVersion1 = 17;
 const int kRecordSize = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
 void PutInt(unsigned char *&out, uint32 value)
 {
@@ -1381,6 +1398,8 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	QAngle angles;
 	owned->GetPosition(&origin, &angles);
 	owned->GetVelocity(&velocity, &angular);
+	Vector massCentre;
+	owned->GetMassCentre(&massCentre);
 	unsigned char *out = buffer;
 	PutInt(out, SAVE_RECORD_VERSION);
 	PutInt(out, 1);
@@ -1393,7 +1412,8 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	PutInt(out, owned->GetContents());
 	for (float value : {owned->GetMass(), owned->GetInertiaScale(), owned->Damping(), owned->RotDamping(),
 			 owned->DragCoefficient(), origin.x, origin.y, origin.z, angles.x, angles.y, angles.z, velocity.x,
-			 velocity.y, velocity.z, angular.x, angular.y, angular.z})
+			 velocity.y, velocity.z, angular.x, angular.y, angular.z, owned->GetSphereRadius(), massCentre.x,
+			 massCentre.y, massCentre.z})
 		PutFloat(out, value);
 	return kRecordSize;
 }
@@ -1408,10 +1428,13 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind != 1 || !record || size < kRecordSize || !params.pCollide)
+	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;
-	if (GetInt(in) != static_cast<uint32>(SAVE_RECORD_VERSION) || GetInt(in) != 1)
+	const uint32 version = GetInt(in);
+	if ((version != 1 && version != static_cast<uint32>(SAVE_RECORD_VERSION)) || GetInt(in) != 1)
+		return nullptr;
+	if (version == 2 && size < kRecordSize)
 		return nullptr;
 	const uint32 flags = GetInt(in);
 	const uint32 gameFlags = GetInt(in);
@@ -1419,9 +1442,15 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 	const uint32 gameIndex = GetInt(in);
 	const int material = static_cast<int>(GetInt(in));
 	const uint32 contents = GetInt(in);
-	float values[kRecordFloats];
-	for (float &value : values)
-		value = GetFloat(in);
+	float values[kRecordFloats] = {};
+	for (int i = 0; i < (version == 1 ? kRecordFloatsVersion1 : kRecordFloats); ++i)
+		values[i] = GetFloat(in);
+	const float radius = values[17];
+	const Vector massCentre(values[18], values[19], values[20]);
+	// A sphere is made again from its radius; anything else needs its shape.
+	const bool sphere = std::isfinite(radius) && radius > 0.0f && radius <= CPhysicsCollision::MAX_COORD;
+	if (!sphere && !params.pCollide)
+		return nullptr;
 	PhysObjectParams objectParams = {};
 	objectParams.mass = values[0];
 	objectParams.inertia = values[1];
@@ -1433,8 +1462,13 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 	objectParams.enableCollisions = true;
 	const Vector origin(values[5], values[6], values[7]);
 	const QAngle angles(values[8], values[9], values[10]);
-	IPhysicsObject *object =
-		CreateObject(params.pCollide, material, origin, angles, &objectParams, (flags & 1u) != 0);
+	if (IsFinite(massCentre) && (massCentre.x != 0.0f || massCentre.y != 0.0f || massCentre.z != 0.0f))
+		objectParams.massCenterOverride = &massCentre;
+	std::optional<CPhysCollide> sphereModel;
+	if (sphere)
+		sphereModel.emplace(CPhysCollide::Sphere(radius));
+	IPhysicsObject *object = CreateObject(sphere ? &*sphereModel : params.pCollide, material, origin, angles,
+		&objectParams, (flags & 1u) != 0);
 	if (!object)
 		return nullptr;
 	object->SetGameFlags(static_cast<uint16>(gameFlags));

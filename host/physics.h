@@ -71,7 +71,7 @@ public:
 
 	bool IsAsleep() const override;
 	const CPhysCollide *GetCollisionModel() const override { return &m_Model; }
-	float GetSphereRadius() const override { return 0.0f; }
+	float GetSphereRadius() const override { return m_Model.SphereRadius(); }
 	bool IsStatic() const override { return m_bStatic; }
 	bool IsMoveable() const override { return !m_bStatic && m_bMotionEnabled; }
 	void *GetGameData() const override { return m_pGameData; }
@@ -234,8 +234,9 @@ public:
 	static constexpr float PENETRATION_DEPTH = 1.0f;
 	// Default air density (kg/m^3).
 	static constexpr float DEFAULT_AIR_DENSITY = 2.0f;
-	// Version of the object records SaveObject writes.
-	static constexpr int SAVE_RECORD_VERSION = 1;
+	// Version of the object records SaveObject writes (version 1 records,
+	// without a sphere's radius and the mass centre, are still read).
+	static constexpr int SAVE_RECORD_VERSION = 2;
 
 	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
 	~CPhysicsEnvironment();
@@ -256,6 +257,10 @@ public:
 		const QAngle &angles, PhysObjectParams *params) override;
 	// An object of another environment (or none of any) is reported and left.
 	void DestroyObject(IPhysicsObject *object) override;
+	// Null (with a warning) for a radius that is not finite, above 0 and at
+	// most CPhysicsCollision::MAX_COORD.
+	IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin, const QAngle &angles,
+		PhysObjectParams *params, bool isStatic) override;
 	int GetActiveObjectCount() const override;
 	void GetActiveObjects(IPhysicsObject **outputList) const override;
 	void SetCollisionSolver(IPhysicsCollisionSolver *solver) override { m_pSolver = solver; }

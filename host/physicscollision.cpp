@@ -140,6 +140,18 @@ CPhysCollide::CPhysCollide(const std::vector<std::vector<Vector>> &pieces)
 		m_pShape = compound;
 }
 
+CPhysCollide CPhysCollide::Sphere(float radius)
+{
+	CPhysCollide sphere(std::vector<std::vector<Vector>>{});
+	sphere.m_vecMins = Vector(-radius, -radius, -radius);
+	sphere.m_vecMaxs = Vector(radius, radius, radius);
+	sphere.m_flRadius = radius;
+	sphere.m_nPieces = 1;
+	sphere.m_flVolume = 4.0f / 3.0f * static_cast<float>(M_PI) * radius * radius * radius;
+	sphere.m_pShape = std::make_shared<btSphereShape>(radius * HOST_METRES_PER_INCH);
+	return sphere;
+}
+
 CPhysCollide::~CPhysCollide() = default;
 CPhysCollide::CPhysCollide(const CPhysCollide &other) = default;
 CPhysCollide &CPhysCollide::operator=(const CPhysCollide &other) = default;

@@ -50,6 +50,8 @@ public:
 	// Convex pieces, each a list of corner points in inches; bounds are the
 	// pieces' (a model without a piece is empty: no shape).
 	explicit CPhysCollide(const std::vector<std::vector<Vector>> &pieces);
+	// A sphere of the radius (inches) about the origin.
+	static CPhysCollide Sphere(float radius);
 	~CPhysCollide();
 	CPhysCollide(const CPhysCollide &other);
 	CPhysCollide &operator=(const CPhysCollide &other);
@@ -63,6 +65,8 @@ public:
 	// Convex pieces of the shape (1 for a box).
 	int PieceCount() const { return m_nPieces; }
 	bool IsBox() const { return m_bBox; }
+	// A sphere's radius; 0 for other shapes.
+	float SphereRadius() const { return m_flRadius; }
 	// The part of its model's collision data this is (0 for a box).
 	int CollideIndex() const { return m_nIndex; }
 	void SetCollideIndex(int index) { m_nIndex = index; }
@@ -78,6 +82,7 @@ private:
 	bool m_bBox = false;
 	int m_nIndex = 0;
 	float m_flVolume = 0.0f;
+	float m_flRadius = 0.0f;
 };
 
 class HOST_API CPhysicsCollision final : public IPhysicsCollision

@@ -299,6 +299,13 @@ public:
 	virtual void *RestoreObject(int kind, const unsigned char *record, int size,
 		const PhysRestoreObjectParams &params) { return nullptr; }
 	virtual void PostRestore() {}
+	// A sphere of the radius (units) centred on the origin; null for a
+	// radius that is not above 0.
+	virtual IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params, bool isStatic)
+	{
+		return nullptr;
+	}
 	// A fluid in the volume of the object (an immovable one): objects
 	// overlapping it are reported entering and leaving, and those with
 	// callback flag 0x1000 float. Null when the object is not this

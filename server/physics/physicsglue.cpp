@@ -246,6 +246,15 @@ IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins,
 	return PhysCreateBoxObject(entity, mins, maxs, origin, QAngle(0.0f, 0.0f, 0.0f), isStatic);
 }
 
+IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid)
+{
+	if (!g_pPhysicsEnvironment)
+		return nullptr;
+	solid.params.pGameData = entity;
+	return g_pPhysicsEnvironment->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin,
+		QAngle(0.0f, 0.0f, 0.0f), &solid.params, false);
+}
+
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 {
 	// Objects live in the level's environment; once it is gone so are they.

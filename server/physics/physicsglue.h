@@ -64,6 +64,9 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 	const Vector &origin, const QAngle &angles, bool isStatic);
 IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins, const Vector &maxs,
 	const Vector &origin, bool isStatic);
+// A movable sphere of the radius at the origin, of the solid's surface
+// property and parameters, with the entity as game data.
+IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid);
 // Clears the object's game data and destroys it in the environment; none is
 // ignored.
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity);

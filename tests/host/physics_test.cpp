@@ -964,6 +964,59 @@ TEST(HostPhysics, ObjectsAreSavedAsRecordsAndMadeAgain)
 	record[0] ^= 0x40;
 	EXPECT_EQ(other.RestoreObject(1, record, length, restore), nullptr);
 	EXPECT_EQ(other.GetObjectCount(), 1);
+
+	// A record of the first version (no radius, no mass centre) still reads.
+	record[0] = 1;
+	ASSERT_NE(other.RestoreObject(1, record, 100, restore), nullptr);
+	PhysRestoreObjectParams noShape = {nullptr, &owner, "crate"};
+	EXPECT_EQ(other.RestoreObject(1, record, length, noShape), nullptr) << "a box needs its shape";
+
+	// A sphere comes back from its radius alone, with its mass centre.
+	const Vector centre(0.0f, 0.0f, -2.0f);
+	params.massCenterOverride = &centre;
+	IPhysicsObject *ball = environment.CreateSphereObject(6.0f, 1, Vector(0.0f, 0.0f, 50.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params, false);
+	ASSERT_NE(ball, nullptr);
+	const int ballLength = environment.SaveObject(ball, 1, record, sizeof(record));
+	auto *ballCopy = static_cast<CPhysicsObject *>(static_cast<IPhysicsObject *>(other.RestoreObject(1, record, ballLength, noShape)));
+	ASSERT_NE(ballCopy, nullptr);
+	EXPECT_EQ(ballCopy->GetSphereRadius(), 6.0f);
+	Vector restoredCentre;
+	ballCopy->GetMassCentre(&restoredCentre);
+	EXPECT_EQ(restoredCentre, centre);
+	ballCopy->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 50.0f));
+}
+
+TEST(HostPhysics, SpheresRollAndRestOnTheirRadius)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	PhysObjectParams params = PlainParams(5.0f);
+	{
+		CSpewCapture spew;
+		for (float radius : {0.0f, -1.0f, NAN, 1e6f})
+			EXPECT_EQ(environment.CreateSphereObject(radius, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+						  &params, false),
+				nullptr)
+				<< radius;
+	}
+	IPhysicsObject *ball = environment.CreateSphereObject(4.0f, 0, Vector(0.0f, 0.0f, 40.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params, false);
+	ASSERT_NE(ball, nullptr);
+	EXPECT_EQ(ball->GetSphereRadius(), 4.0f);
+	EXPECT_EQ(ball->GetCollisionModel()->Maxs(), Vector(4.0f, 4.0f, 4.0f));
+	ball->Wake();
+	const Vector roll(100.0f, 0.0f, 0.0f);
+	ball->SetVelocity(&roll, nullptr);
+	for (int i = 0; i < 100; ++i)
+		environment.Simulate(0.015f);
+	Vector origin, angular;
+	ball->GetPosition(&origin, nullptr);
+	ball->GetVelocity(nullptr, &angular);
+	EXPECT_NEAR(origin.z, 4.0f, 0.3f) << "resting on its radius";
+	EXPECT_GT(origin.x, 20.0f);
+	EXPECT_GT(std::fabs(angular.y), 10.0f) << "it rolls";
 }
 
 TEST(HostPhysicsCollision, TheKeyParserFillsSolids)

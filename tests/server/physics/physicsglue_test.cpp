@@ -14,6 +14,7 @@
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "tier1/strtools.h"
 
 namespace
 {
@@ -157,4 +158,22 @@ TEST_F(PhysicsGlueTest, TheWorldGetsAnObjectPerPartAFluidAndItsMaterialTable)
 	EXPECT_EQ(m_Props.GetWorldMaterialIndex(127), 0);
 
 	EXPECT_EQ(PhysCreateWorldObjects(world, nullptr, PhysDefaultObjectParams), nullptr);
+}
+
+TEST_F(PhysicsGlueTest, SpheresTakeTheSolidsSurfaceAndTheEntity)
+{
+	PhysSolid solid;
+	PhysInitDefaultBoxSolid(solid);
+	V_CopyString(solid.surfaceprop, "concrete", sizeof(solid.surfaceprop));
+	CBaseEntity *entity = Make<CBaseEntity>("info_target", "ball");
+	EXPECT_EQ(PhysCreateSphereObject(entity, 4.0f, Vector(0.0f, 0.0f, 0.0f), solid), nullptr) << "no environment";
+	CPhysicsEnvironment environment(&m_Props);
+	g_pPhysicsEnvironment = &environment;
+	IPhysicsObject *ball = PhysCreateSphereObject(entity, 4.0f, Vector(0.0f, 0.0f, 32.0f), solid);
+	ASSERT_NE(ball, nullptr);
+	EXPECT_EQ(ball->GetSphereRadius(), 4.0f);
+	EXPECT_EQ(ball->GetGameData(), entity);
+	EXPECT_EQ(ball->GetMaterialIndex(), m_Props.GetSurfaceIndex("concrete"));
+	EXPECT_EQ(ball->GetMass(), 85.0f);
+	EXPECT_FALSE(ball->IsStatic());
 }
