@@ -428,6 +428,78 @@ const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *mode
 	return kept.m_nSolidParts > 0 ? set->solids[0] : nullptr;
 }
 
+void CPhysicsCollision::TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin,
+	const QAngle &angles, CTraceResult *trace)
+{
+	EmptyTraceResult(ray, trace);
+	if (!model || !model->Shape() || !IsFinite(ray.m_Start) || !IsFinite(ray.m_Delta) || !IsFinite(ray.m_Extents) ||
+		!IsFinite(origin) || !std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
+		return;
+	Matrix3x4 placement;
+	AnglesOriginToMatrix3x4(angles, origin, placement);
+	btTransform where;
+	where.setBasis(btMatrix3x3(placement[0][0], placement[0][1], placement[0][2], placement[1][0],
+		placement[1][1], placement[1][2], placement[2][0], placement[2][1], placement[2][2]));
+	where.setOrigin(ToMetres(origin));
+	btCollisionObject object;
+	object.setCollisionShape(model->Shape());
+	object.setWorldTransform(where);
+
+	const btVector3 from = ToMetres(ray.m_Start);
+	// A trace that does not move still finds what it starts in.
+	const Vector delta = ray.m_IsSwept ? ray.m_Delta : Vector(0.0f, 0.0f, 0.001f);
+	const btVector3 to = ToMetres(ray.m_Start + delta);
+	btTransform fromTransform(btMatrix3x3::getIdentity(), from);
+	btTransform toTransform(btMatrix3x3::getIdentity(), to);
+	bool hit = false;
+	btScalar fraction = 1.0f;
+	btVector3 normal(0.0f, 0.0f, 0.0f);
+	btVector3 point(0.0f, 0.0f, 0.0f);
+	if (ray.m_IsRay)
+	{
+		btCollisionWorld::ClosestRayResultCallback result(from, to);
+		btCollisionWorld::rayTestSingle(fromTransform, toTransform, &object, model->Shape(), where, result);
+		hit = result.hasHit();
+		fraction = result.m_closestHitFraction;
+		normal = result.m_hitNormalWorld;
+		point = result.m_hitPointWorld;
+	}
+	else
+	{
+		btBoxShape box(ToMetres(ray.m_Extents));
+		box.setMargin(0.0f);
+		btCollisionWorld::ClosestConvexResultCallback result(from, to);
+		btCollisionWorld::objectQuerySingle(&box, fromTransform, toTransform, &object, model->Shape(), where, result, 0.0f);
+		hit = result.hasHit();
+		fraction = result.m_closestHitFraction;
+		normal = result.m_hitNormalWorld;
+		point = result.m_hitPointWorld;
+	}
+	if (!hit)
+		return;
+	trace->m_nContents = CONTENTS_SOLID;
+	if (fraction <= 0.0f)
+	{
+		// Bullet reports a cast that starts inside as a hit at once.
+		trace->m_bStartSolid = true;
+		trace->m_bAllSolid = true;
+		trace->m_flFraction = 0.0f;
+		trace->m_vecEnd = trace->m_vecStart;
+		return;
+	}
+	if (!ray.m_IsSwept)
+		return;
+	trace->m_flFraction = static_cast<float>(fraction);
+	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * trace->m_flFraction;
+	const btScalar length = normal.length();
+	if (length > 0.0f)
+		normal /= length;
+	// The plane of the surface through the point hit.
+	const Vector unit(normal.x(), normal.y(), normal.z());
+	const Vector at(point.x() * HOST_INCHES_PER_METRE, point.y() * HOST_INCHES_PER_METRE, point.z() * HOST_INCHES_PER_METRE);
+	WorldPlaneFromSide(unit, DotProduct(unit, at), trace->m_Plane);
+}
+
 // ---------------------------------------------------------------------------
 // The key parser
 

@@ -114,6 +114,9 @@ public:
 	void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) override;
 	float CollideVolume(const CPhysCollide *model) override { return model ? model->Volume() : 0.0f; }
 	int CollideIndex(const CPhysCollide *model) override { return model ? model->CollideIndex() : 0; }
+	// Bullet's single-object ray test (lines) and convex sweep (boxes).
+	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		CTraceResult *trace) override;
 
 	// The collision data of a brush model: its parts from the brushes of the
 	// world (when given; else one box of its bounds), kept here and built

@@ -1,6 +1,7 @@
 // The physics engine's collision models ("VPhysicsCollision007").
 #pragma once
 
+#include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
 #include "tier1/vector.h"
 
@@ -79,6 +80,15 @@ public:
 	virtual float CollideVolume(const CPhysCollide *model) { return 0.0f; }
 	// The part of a collision set that the model is (0 for a model of one part).
 	virtual int CollideIndex(const CPhysCollide *model) { return 0; }
+	// Traces the ray (a line or a swept box) against the one collision model
+	// placed at the origin with the angles: the fraction travelled before it
+	// hits, the hit surface's normal, contents CONTENTS_SOLID. A trace that
+	// starts inside the model is all solid.
+	virtual void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		CTraceResult *trace)
+	{
+		EmptyTraceResult(ray, trace);
+	}
 
 protected:
 	~IPhysicsCollision() = default;

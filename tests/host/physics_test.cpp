@@ -1019,6 +1019,50 @@ TEST(HostPhysics, SpheresRollAndRestOnTheirRadius)
 	EXPECT_GT(std::fabs(angular.y), 10.0f) << "it rolls";
 }
 
+TEST(HostPhysicsCollision, RaysAndSweptBoxesAreTracedAgainstOneModel)
+{
+	CPhysicsCollision collision;
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	const Vector placed(100.0f, 0.0f, 0.0f);
+	const QAngle level(0.0f, 0.0f, 0.0f);
+	CTraceRay ray;
+	CTraceResult trace;
+
+	ray = LineRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_NEAR(trace.m_flFraction, 92.0f / 200.0f, 0.002f);
+	ExpectNear(trace.m_Plane.normal, Vector(-1.0f, 0.0f, 0.0f), 1e-3f);
+	EXPECT_NEAR(trace.m_Plane.dist, -92.0f, 0.3f);
+	EXPECT_EQ(trace.m_nContents, CONTENTS_SOLID);
+	EXPECT_FALSE(trace.m_bStartSolid);
+
+	// A box of half-size 4 stops 4 units sooner.
+	ray = BoxRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f), Vector(-4.0f, -4.0f, -4.0f),
+		Vector(4.0f, 4.0f, 4.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_NEAR(trace.m_flFraction, 88.0f / 200.0f, 0.002f);
+	EXPECT_NEAR(trace.m_vecEnd.x, 88.0f, 0.3f);
+
+	// Turned 45 degrees, the box's corner is met first.
+	ray = LineRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, QAngle(0.0f, 45.0f, 0.0f), &trace);
+	EXPECT_NEAR(trace.m_flFraction, (100.0f - 8.0f * std::sqrt(2.0f)) / 200.0f, 0.002f);
+
+	// Misses, a start inside, and nothing to trace against.
+	ray = LineRay(Vector(0.0f, 20.0f, 0.0f), Vector(200.0f, 20.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	ray = BoxRay(Vector(100.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f), Vector(-1.0f, -1.0f, -1.0f),
+		Vector(1.0f, 1.0f, 1.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_TRUE(trace.m_bStartSolid);
+	EXPECT_TRUE(trace.m_bAllSolid);
+	EXPECT_EQ(trace.m_flFraction, 0.0f);
+	collision.TraceBox(ray, nullptr, placed, level, &trace);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	EXPECT_FALSE(trace.m_bStartSolid);
+}
+
 TEST(HostPhysicsCollision, TheKeyParserFillsSolids)
 {
 	CPhysicsCollision collision;
