@@ -36,6 +36,8 @@ class CBenchRules : public CGameRules
 {
 public:
 	bool IsMultiplayerGame() override { return true; }
+	float FallDamageAmount(CBasePlayer *) override { return 0.0f; }
+	void OnPlayerThink(CBasePlayer *) override {}
 };
 
 struct Ray

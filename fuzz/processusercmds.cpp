@@ -4,12 +4,17 @@
 // entity. Whatever the input, a packet with counts it cannot hold or a stream
 // that ends early is refused (no batch, the reader marked overflowed, result
 // 0); an accepted one reaches only the player, as one batch with the counts
-// given; and the player's simulation empties its queue every tick.
+// given; and the player's simulation empties its queue every tick, running
+// the decoded commands through the movement on a small map (a floor, a step,
+// a ramp, a ladder, water, a low ceiling): the player's origin and velocity
+// stay finite and inside the map.
 //
 // Input: byte 0 new count, byte 1 total count, byte 2 dropped count (each a
 // signed byte), byte 3 flags (bit 0 ignore, bit 1 paused, bits 2-3 the
 // target: 0 and 3 the player, 1 the other entity, 2 an edict without an
 // entity), then the command stream.
+#include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +27,7 @@
 #include "server/core/net/clientconnections.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "testworld.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -33,12 +39,43 @@ class CFuzzOther : public CBaseEntity
 };
 REGISTER_ENTITY_FACTORY(fuzz_other, CFuzzOther);
 
+const char *const FUZZ_MAP =
+	"box -1024 -1024 -64 1024 1024 0\n"
+	"box -1024 -1024 512 1024 1024 576\n"
+	"box -1088 -1024 0 -1024 1024 512\n"
+	"box 1024 -1024 0 1088 1024 512\n"
+	"box -1024 -1088 0 1024 -1024 512\n"
+	"box -1024 1024 0 1024 1088 512\n"
+	"box 64 -64 0 256 64 18\n"
+	"brush\n"
+	"  plane -0.71414284 0 0.7 214.24285\n"
+	"  plane 0 0 -1 0\n"
+	"  plane 0 -1 0 -100\n"
+	"  plane 0 1 0 300\n"
+	"  plane 1 0 0 -100\n"
+	"end\n"
+	"box -200 -300 0 -184 -200 300 contents solid|ladder\n"
+	"box 300 300 0 600 600 48 contents water|current_90\n"
+	"box -400 300 36 -300 400 48\n";
+
 struct Level
 {
 	CFakeEngine engine;
+	CTestWorld world{FUZZ_MAP};
 	CBasePlayer *player = nullptr;
 	CBaseEntity *other = nullptr;
 };
+
+bool Finite(const Vector &v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// Inside the map's outer walls (with room for a hull standing on its edge).
+bool InsideMap(const Vector &v)
+{
+	return fabsf(v.x) < 1100.0f && fabsf(v.y) < 1100.0f && v.z > -100.0f && v.z < 600.0f;
+}
 
 Level *StartLevel()
 {
@@ -46,6 +83,14 @@ Level *StartLevel()
 	// Two client slots; ticks of 15 ms.
 	level->engine.Globals().m_nMaxClients = 2;
 	level->engine.Globals().m_flFrameTime = 0.015f;
+	level->engine.Globals().m_flIntervalPerTick = 0.015f;
+	level->engine.Globals().m_nTickCount = 1000;
+	// A plain entity on edict 0 stands for the world: traces that hit the
+	// map's brushes report it.
+	CBaseEntity *world = CreateEntityByName("fuzz_other", 0);
+	if (!world || level->world.Problems() != 0)
+		abort();
+	world->CollisionProp()->SetSolidKind(SOLID_BSP);
 	ServerEdict *edict = level->engine.CreateEdict(1);
 	g_ServerGameClients.CreatePlayerForClient(edict, "fuzzer");
 	level->player = ToBasePlayer(EntityFromEdict(edict));
@@ -53,6 +98,8 @@ Level *StartLevel()
 	if (!level->player || !level->other)
 		abort();
 	g_ServerGameClients.OnClientActive(edict, false);
+	level->player->SpawnShared();
+	level->player->SetAbsoluteOrigin(Vector(0, 0, 1));
 	return level;
 }
 } // namespace
@@ -102,11 +149,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	else if (after > before + (reachesPlayer ? 1 : 0))
 		abort();
 
-	// The level's next tick: the player takes its queue.
+	// The level's next tick: the player takes its queue and moves.
 	level.engine.Globals().m_nTickCount++;
+	level.engine.Globals().m_flCurTime = level.engine.Globals().m_nTickCount * 0.015f;
+	level.engine.Globals().m_flRealTime += 0.015f;
 	level.player->PhysicsSimulate();
 	if (level.player->QueuedBatchCount() != 0)
 		abort();
+	const Vector origin = level.player->CurrentAbsOrigin();
+	const Vector velocity = level.player->CurrentAbsVelocity();
+	if (!Finite(origin) || !Finite(velocity) || !InsideMap(origin))
+	{
+		fprintf(stderr, "the player left the map: origin %g %g %g velocity %g %g %g move type %d\n", origin.x,
+			origin.y, origin.z, velocity.x, velocity.y, velocity.z, level.player->m_MoveType);
+		abort();
+	}
 	SpewOutputFunc(nullptr);
 	return 0;
 }

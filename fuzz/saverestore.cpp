@@ -5,7 +5,8 @@
 // stays inside the data, writes only the fields it reads, and ends.
 //
 // With mode bit 0x10 the input damages a real level instead: a few entities
-// (references between them, a global one, one never saved) and a template
+// (references between them, a global one, one never saved, an animated face
+// with overlay layers, flex weights and an IK context) and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -26,6 +27,8 @@
 #include "host/physics.h"
 #include "host/physicscollision.h"
 #include "savedlevelbuffer.h"
+#include "server/animation/baseflex.h"
+#include "testmodels.h"
 #include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
@@ -317,6 +320,16 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	first->m_vecSpot = Vector(10.0f, 20.0f, 30.0f);
 	second->m_hFriend = first;
 	global->m_iGlobalname = MakePooledString("fuzz_global");
+	// An animated face with layers, flex weights and an IK context: its
+	// layer vector's count comes from the saved bytes.
+	CTestModels models(context.Engine());
+	models.Add("models/face.mdl", testmodels::FaceModel());
+	CBaseFlex *face = context.Make<CBaseFlex>("funCBaseFlex", "face");
+	face->AssignModel("models/face.mdl");
+	face->StartLayerSequence(4, 0);
+	face->StartLayerSequence(1, 1);
+	face->SetFlexWeight(6, 0.5f);
+	face->CreateIKContext();
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),

@@ -82,3 +82,14 @@ void WriteUserCmdDelta(CBitWriter *buf, const CUserCmd *cmd, const CUserCmd *bas
 // caller tests: from there on every bit and value reads as 0, so the remaining
 // fields take their base values (command number and tick count base + 1).
 void ReadUserCmdDelta(CBitReader *buf, CUserCmd *cmd, const CUserCmd *base);
+
+// Button bits of user commands.
+#define IN_ATTACK (1 << 0)
+#define IN_JUMP (1 << 1)
+#define IN_DUCK (1 << 2)
+#define IN_FORWARD (1 << 3)
+#define IN_BACK (1 << 4)
+#define IN_USE (1 << 5)
+#define IN_MOVELEFT (1 << 9)
+#define IN_MOVERIGHT (1 << 10)
+#define IN_SPEED (1 << 17)

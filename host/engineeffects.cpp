@@ -1,6 +1,7 @@
 // What the server sends its clients besides entity state: sentences and
 // ambient sounds, light styles, static decals and temp entities. The host
 // has no client to play them: they are noted in the journal (host/journal.h).
+#include <cstdarg>
 #include <cstring>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "host/journal.h"
 #include "host/tempentcodec.h"
 #include "tier0/dbg.h"
+#include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
 #define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
@@ -89,6 +91,17 @@ void CEngineServer::LightStyle(int style, const char *text)
 	m_LightStyles[style] = value;
 	if (m_pJournal)
 		m_pJournal->Add("lightstyle").Set("style", style).Set("text", value);
+}
+
+void CEngineServer::Con_NPrintf(int position, const char *format, ...)
+{
+	char text[4096];
+	va_list args;
+	va_start(args, format);
+	V_FormatToBufferV(text, sizeof(text), format, args);
+	va_end(args);
+	if (m_pJournal)
+		m_pJournal->Add("notify").Set("line", position).Set("text", text);
 }
 
 const char *CEngineServer::GetLightStyle(int style) const

@@ -10,6 +10,7 @@
 #include "engine/iavi.h"
 #include "engine/iengineclient.h"
 #include "game/ibaseclientdll.h"
+#include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/tmap.h"
 #include "tier0/dbg.h"
@@ -384,6 +385,8 @@ bool CEngineHost::InitServerLibrary()
 		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
 	m_EngineServer.SetServerGameEnts(
 		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
+	m_Clients.SetPlayerInfoManager(
+		static_cast<IPlayerInfoManager *>(m_ServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr)));
 	SyncDeveloperLevel();
 	return true;
 }
@@ -432,6 +435,7 @@ void CEngineHost::UnloadServerLibrary()
 	m_pServerModule = nullptr;
 	m_ServerFactory = nullptr;
 	m_Clients.SetServerInterfaces(nullptr, nullptr);
+	m_Clients.SetPlayerInfoManager(nullptr);
 	m_EngineServer.SetServerGameEnts(nullptr);
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;

@@ -523,6 +523,7 @@ void CEngineHost::RunTicks(int count)
 		m_pServerGameDLL->BeforeClientUpdate(true);
 		// Each client's update, then the server's end of the updates.
 		m_Clients.UpdateClients();
+		m_Clients.ShowPlayers();
 	}
 }
 

@@ -149,6 +149,9 @@ public:
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
 	void LogPrint(const char *text) override;
+	// A numbered line of the notify area: journaled as kind "notify" (line,
+	// text); the host has no screen to show it on.
+	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)));
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
 	int PrecacheModel(const char *name, bool preload) override;

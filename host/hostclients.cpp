@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/icvar.h"
+#include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "host/engineserver.h"
@@ -35,6 +36,9 @@ const int CHostClients::DEFAULT_SETTING_COUNT = sizeof(DEFAULT_SETTINGS) / sizeo
 
 namespace
 {
+ConVar host_showplayers("host_showplayers", "0", FCVAR_UNLINKED,
+	"Print each active client's index, origin and health after every tick");
+
 // The reason a server writes when it refuses a client.
 const int REJECT_TEXT_SIZE = 256;
 // Room for one packet of commands: a command takes at most 255 bits.
@@ -495,6 +499,23 @@ NO_DYNAMIC_TYPE_CHECK float CHostClients::HandOver(int clientIndex, Client &clie
 	return result;
 }
 
+void CHostClients::ShowPlayers()
+{
+	if (!m_pPlayerInfo || !host_showplayers.GetInt())
+		return;
+	for (int i = 1; i <= MAX_CLIENT_SLOTS; ++i)
+	{
+		const Client &client = m_Clients[i];
+		if (!client.m_bConnected || !client.m_bActive)
+			continue;
+		IPlayerInfo *info = m_pPlayerInfo->PlayerInfoOfEdict(m_pEngineServer->PEntityOfEntIndex(i));
+		if (!info)
+			continue;
+		const Vector origin = info->GetAbsOrigin();
+		Msg("player %d origin %.3f %.3f %.3f health %d\n", i, origin.x, origin.y, origin.z, info->GetHealth());
+	}
+}
+
 void CHostClients::SendUserCmds(bool paused)
 {
 	if (!m_pServerClients)
@@ -507,8 +528,8 @@ void CHostClients::SendUserCmds(bool paused)
 
 		const int backups = static_cast<int>(client.m_Sent.size());
 		int newCount = static_cast<int>(client.m_Queued.size());
-		if (newCount > MAX_USERCMDS_PER_PACKET - backups)
-			newCount = MAX_USERCMDS_PER_PACKET - backups;
+		if (newCount > USERCMDS_PER_TICK)
+			newCount = USERCMDS_PER_TICK;
 		const int totalCount = backups + newCount;
 
 		// Oldest first: the backups, then the new commands.
@@ -805,7 +826,7 @@ void ClientUserCmdCommand()
 			cmd.mousedy = static_cast<int16>(number);
 		}
 		else if (strcmp(field, "count") == 0)
-			ok = ParseInt(value, 1, CHostClients::MAX_USERCMDS_PER_PACKET, count);
+			ok = ParseInt(value, 1, CHostClients::MAX_QUEUED_USERCMDS, count);
 		else
 		{
 			Msg("client_usercmd: unknown field \"%s\"\n", field);
@@ -849,7 +870,7 @@ ConCommand client_command_command("client_command", ClientCommandCommand,
 ConCommand client_usercmd_command("client_usercmd", ClientUserCmdCommand,
 	"Queue user commands of a fake client: client_usercmd <index> [<field> <value>] ...", FCVAR_UNLINKED);
 
-ConCommandBase *const kClientCommands[] = {&maxplayers_command, &client_connect_command, &client_activate_command,
+ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command};
 } // namespace
 

@@ -36,8 +36,9 @@
 // User commands: QueueUserCmd numbers a command (command number counting up
 // from 1, tick count of the engine) and queues it. Each tick, SendUserCmds
 // builds one packet per active client with queued commands: the last
-// USERCMD_BACKUPS commands already sent as backups, then up to
-// MAX_USERCMDS_PER_PACKET - backups new ones, encoded oldest first with
+// USERCMD_BACKUPS commands already sent as backups, then one new command (a
+// fake client makes one command per tick, so queued commands are ticks of
+// input), encoded oldest first with
 // WriteUserCmdDelta (the first against an all-zero command, each later one
 // against the one before it) into a bit buffer, handed to ProcessUsercmds
 // with the new and total counts, no dropped packets, not ignored. Commands
@@ -63,6 +64,7 @@ class CEngineServer;
 class CCommandArgs;
 class IServerGameClients;
 class IServerGameEnts;
+class IPlayerInfoManager;
 struct CEngineGlobals;
 
 class HOST_API CHostClients
@@ -79,6 +81,8 @@ public:
 	static constexpr int MAX_SETTINGS = 128;
 	// Most user commands queued per client.
 	static constexpr int MAX_QUEUED_USERCMDS = 1024;
+	// New commands a fake client sends per tick.
+	static constexpr int USERCMDS_PER_TICK = 1;
 	// Commands the server takes in one packet, and the backups each packet repeats.
 	static constexpr int MAX_USERCMDS_PER_PACKET = 28;
 	static constexpr int USERCMD_BACKUPS = 2;
@@ -145,6 +149,11 @@ public:
 	int GetQueuedUserCmdCount(int clientIndex) const;
 	// One packet for every active client with queued commands.
 	void SendUserCmds(bool paused);
+	// With "host_showplayers" on: one line per active client with its index,
+	// origin and health, as the server's player facts ("PlayerInfoManager002")
+	// tell them: "player <index> origin <x> <y> <z> health <health>".
+	void ShowPlayers();
+	void SetPlayerInfoManager(IPlayerInfoManager *manager) { m_pPlayerInfo = manager; }
 	// Hands the bytes (a stream of bits bits; -1: every bit of the bytes) and
 	// the counts to the server's ProcessUsercmds for the client; answers its
 	// result, and whether the reader came back overflowed. 0 (nothing sent)
@@ -226,6 +235,7 @@ private:
 	CEngineGlobals *m_pGlobals;
 	IServerGameClients *m_pServerClients = nullptr;
 	IServerGameEnts *m_pServerEnts = nullptr;
+	IPlayerInfoManager *m_pPlayerInfo = nullptr;
 	bool m_bLevelRunning = false;
 	int m_nNextUserId = 1;
 	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused

@@ -146,6 +146,12 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 					Warning("%s: surface property \"%s\" has a %s sound name that is too long\n", fileName, name,
 						keyName);
 			}
+			else if (!strcasecmp(keyName, "jumpfactor"))
+				ReadValue(fileName, name, key, &prop.m_Game.m_flJumpFactor, false);
+			else if (!strcasecmp(keyName, "maxspeedfactor"))
+				ReadValue(fileName, name, key, &prop.m_Game.m_flMaxSpeedFactor, false);
+			else if (!strcasecmp(keyName, "climbable"))
+				prop.m_Game.m_bClimbable = key->ReadInt(nullptr, 0) != 0;
 			else if (!strcasecmp(keyName, "gamematerial"))
 			{
 				const char *text = key->ReadString(nullptr, "");
@@ -158,6 +164,8 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 		}
 		for (uint16 &handle : prop.m_Sounds.handles)
 			handle = 0xFFFF;
+		prop.m_Game.m_chMaterial = static_cast<uint8>(prop.m_nGameMaterial);
+		prop.m_Game.m_nIndex = static_cast<int32>(m_Props.size());
 		m_Props.push_back(prop);
 		++added;
 	}
@@ -271,6 +279,12 @@ SurfaceSoundData *CPhysicsSurfaceProps::GetSurfaceSounds(int index)
 	for (int i = 0; i < SURFACE_SOUND_COUNT; ++i)
 		prop.m_Sounds.names[i] = prop.m_SoundNames[i].c_str();
 	return &prop.m_Sounds;
+}
+
+const SurfaceGameProps *CPhysicsSurfaceProps::GetSurfaceGameProps(int index) const
+{
+	const SurfaceProp *prop = GetProp(index);
+	return prop ? &prop->m_Game : nullptr;
 }
 
 void CPhysicsSurfaceProps::SetWorldMaterialIndexTable(const int *table, int size)

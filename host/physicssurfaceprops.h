@@ -10,6 +10,9 @@
 //         "friction"    "0.8"      // 0 or more
 //         "elasticity"  "0.2"      // 0 or more
 //         "gamematerial" "C"       // the game's material letter ('Y' glass...)
+//         "jumpfactor"  "1"        // scale of a player's jump speed, 0 or more
+//         "maxspeedfactor" "1"     // scale of a player's maximum speed, 0 or more
+//         "climbable"   "1"        // players climb it like a ladder (non-zero)
 //         "audiohardness" "0.9"    // how hard it sounds when hit (0 or more)
 //         "audiohardthreshold" "0.5"  // surfaces hit softer than this sound soft
 //         "audiohardvelocity" "200"   // impacts slower than this sound soft
@@ -60,6 +63,7 @@ public:
 		float m_flHardVelocityThreshold = 0.0f;
 		std::string m_SoundNames[SURFACE_SOUND_COUNT];
 		SurfaceSoundData m_Sounds = {};  // names point into m_SoundNames (refreshed when asked)
+		SurfaceGameProps m_Game;         // jump and speed factors, climbable flag, material, index
 	};
 
 	// Reads the manifest and every file it lists from the path id "GAME".
@@ -78,6 +82,7 @@ public:
 		float *elasticity) const override;
 	int GetGameMaterial(int index) const override;
 	SurfaceSoundData *GetSurfaceSounds(int index) override;
+	const SurfaceGameProps *GetSurfaceGameProps(int index) const override;
 	void SetWorldMaterialIndexTable(const int *table, int size) override;
 	// The surface index of a slot of the world's material table; -1 without.
 	int GetWorldMaterialIndex(int slot) const;

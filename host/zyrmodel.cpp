@@ -2,6 +2,8 @@
 //   zyrmodel NAME.tmdl -o NAME.mdl   writes the model, and its animation-block
 //                                    file beside it when it has one (exit 1
 //                                    on any problem)
+//   zyrmodel NAME.tvfe -o NAME.vfe   writes an expression file from its text
+//                                    form (exit 1 on any problem)
 //   zyrmodel --info FILE             a .mdl as read (with its block file when
 //                                    one lies beside it), or a .tmdl as it
 //                                    would be written: the counts, the
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "host/studiomodel/expressionfile.h"
 #include "host/studiomodel/studiomodel.h"
 
 namespace
@@ -97,7 +100,8 @@ StudioModelReport Report(const std::vector<uint8> &bytes, const std::string &blo
 
 int Usage()
 {
-	fprintf(stderr, "usage: zyrmodel NAME.tmdl -o NAME.mdl\n       zyrmodel --info FILE\n");
+	fprintf(stderr, "usage: zyrmodel NAME.tmdl -o NAME.mdl\n       zyrmodel NAME.tvfe -o NAME.vfe\n"
+					"       zyrmodel --info FILE\n");
 	return 2;
 }
 } // namespace
@@ -140,6 +144,17 @@ int main(int argc, char **argv)
 			return 1;
 		}
 		std::vector<uint8> bytes, blocks;
+		if (EndsWith(argv[1], ".tvfe"))
+		{
+			std::vector<std::string> problems;
+			if (!WriteExpressionFile(text.data(), text.size(), argv[1], bytes, problems))
+			{
+				for (const std::string &problem : problems)
+					fprintf(stderr, "%s\n", problem.c_str());
+				return 1;
+			}
+			return WriteFile(argv[3], bytes) ? 0 : 1;
+		}
 		if (!BuildFromText(argv[1], text, bytes, blocks))
 			return 1;
 		const StudioModelReport report = Report(bytes, std::string(blocks.begin(), blocks.end()), true);

@@ -40,6 +40,13 @@ struct Vector
 		z += v.z;
 		return *this;
 	}
+	Vector &operator-=(const Vector &v)
+	{
+		x -= v.x;
+		y -= v.y;
+		z -= v.z;
+		return *this;
+	}
 	Vector operator*(float f) const { return Vector(x * f, y * f, z * f); }
 	Vector operator/(float f) const
 	{

@@ -106,6 +106,10 @@ public:
 
 	// Appends text to the server's log output.
 	virtual void LogPrint(const char *text) = 0;
+	// Prints text on line `position` of the on-screen notify area (a
+	// developer display refreshed each frame); nothing in an engine without
+	// one.
+	virtual void Con_NPrintf(int position, const char *format, ...) __attribute__((format(printf, 3, 4))) {}
 
 	// Save memory: count zero-filled elements of size bytes (null when none
 	// can be had), and giving it back.

@@ -33,6 +33,18 @@ struct SurfaceSoundData
 	uint16 handles[SURFACE_SOUND_COUNT];     // the game's handles of them (0xFFFF for none)
 };
 
+// What the player movement reads of a surface property: the factors on
+// jump speed and maximum speed, the game material, whether players climb it
+// like a ladder, and the property's own index (for its sounds).
+struct SurfaceGameProps
+{
+	float m_flMaxSpeedFactor = 1.0f;
+	float m_flJumpFactor = 1.0f;
+	int32 m_nIndex = -1;
+	uint8 m_chMaterial = 0;
+	bool m_bClimbable = false;
+};
+
 class IPhysicsSurfaceProps
 {
 public:
@@ -54,6 +66,8 @@ public:
 	// The sounds of a property (the game fills in the handles); null for an
 	// index out of range.
 	virtual SurfaceSoundData *GetSurfaceSounds(int index) { return nullptr; }
+	// The movement's view of a property; none for an index out of range.
+	virtual const SurfaceGameProps *GetSurfaceGameProps(int index) const { return nullptr; }
 	// The world's material table: the surface index of each material slot of
 	// the world's collision data (size entries, copied).
 	virtual void SetWorldMaterialIndexTable(const int *table, int size) {}

@@ -50,6 +50,7 @@
 
 // Sequence flags.
 #define STUDIO_LOOPING 0x0001
+#define STUDIO_SNAP 0x0002           // a transition to the sequence cuts without cross-fading
 #define STUDIO_DELTA 0x0004
 #define STUDIO_AUTOPLAY 0x0008
 #define STUDIO_POST 0x0010

@@ -4,6 +4,7 @@
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
 #include "engine/iuploadgamestats.h"
+#include "server/animation/baseanimating.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -52,10 +53,10 @@ CBaseEntity *EntityOfEdictIndex(int index)
 
 void DrawHitboxes(CBaseEntity *entity)
 {
-	if (!entity || !g_ServerFrameServices.m_pfnDrawServerHitboxes)
+	if (!entity)
 		return;
 	if (CBaseAnimating *animating = entity->AsAnimating())
-		g_ServerFrameServices.m_pfnDrawServerHitboxes(animating);
+		animating->DrawServerHitboxes(0.0f, false);
 }
 
 void ReportTraces()

@@ -56,7 +56,5 @@ struct ServerFrameServices
 	const char *(*m_pfnPhysicsMassComparison)(float mass);
 	// The map's message entities draw their texts.
 	void (*m_pfnDrawMessageEntities)();
-	// An animated entity draws its server hit boxes (duration 0, default colour).
-	void (*m_pfnDrawServerHitboxes)(CBaseAnimating *animating);
 };
 extern ServerFrameServices g_ServerFrameServices;

@@ -29,8 +29,8 @@
 // Engine server thread only.
 #pragma once
 
-#include "game_shared/soundvocabulary.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/soundvocabulary.h"
 #include "tier0/platform.h"
 #include "tier1/utlsymbolpool.h"
 #include "tier1/utlvector.h"

@@ -56,6 +56,16 @@ public:
 	// The base table: eyes at 64 units, a 32 x 32 x 72 standing hull.
 	virtual const CViewVectors *PlayerViewVectors();
 	virtual bool IsMultiplayerGame() = 0;
+	// The damage of a fall that hurts (the player's fall speed is in its
+	// local data); the game's rules decide.
+	virtual float FallDamageAmount(CBasePlayer *player) = 0;
+	// Whether a fall that kills fades the player's screen to black.
+	virtual bool FallDeathFadesScreen(CBasePlayer *player) { return true; }
+	// Runs for a player whose thinks ran before its movement; the game's
+	// rules decide.
+	virtual void OnPlayerThink(CBasePlayer *player) = 0;
+	// The field of view a player has by default.
+	virtual int DefaultFieldOfView() { return 90; }
 	// When the gathered multi-damage still has a target at the end of the
 	// frame: "Unapplied multidamage left in the system" and it is applied.
 	virtual void FinishFrame();

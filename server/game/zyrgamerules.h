@@ -10,4 +10,8 @@ class CZYRGameRules : public CGameRules
 public:
 	const char *GetDeclaredClassName() override { return "CZYRGameRules"; }
 	bool IsMultiplayerGame() override { return true; }
+	// A fixed 10 for every fall that hurts (the multiplayer default).
+	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }
+	// Nothing yet: no game-over state holds players' buttons.
+	void OnPlayerThink(CBasePlayer *) override {}
 };

@@ -2,8 +2,14 @@
 
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/effects/predictionsystem.h"
+#include "server/game/gamerules.h"
+#include "server/player/movehelperserver.h"
+#include "server/player/playermove.h"
 #include "tier1/strtools.h"
 
 REGISTER_ENTITY_FACTORY(player, CBasePlayer);
@@ -11,19 +17,177 @@ REGISTER_ENTITY_FACTORY(player, CBasePlayer);
 CBasePlayer::CBasePlayer()
 {
 	m_szNetname[0] = '\0';
+	m_Local.m_iDefaultFOV = g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
+	ResetObserverMode();
 }
 
 CBasePlayer::~CBasePlayer() = default;
 
 void CBasePlayer::PhysicsSimulate()
 {
+	if (CBaseEntity *parent = MoveParentEntity())
+		parent->PhysicsSimulate();
+
+	// At most once per tick.
 	if (m_nSimulationTick == gpGlobals->m_nTickCount)
 		return;
 	m_nSimulationTick = gpGlobals->m_nTickCount;
 
-	for (int i = 0; i < m_UserCmdBatches.Count(); ++i)
-		m_LastCmd = m_UserCmdBatches[i].commands[0];
+	const int ticks = CountQueuedTicks();
+	if (ticks > 0)
+		AdjustTickBase(ticks);
+
+	if (pl.hltv)
+	{
+		RunRelayCommand();
+		m_UserCmdBatches.RemoveAll();
+		return;
+	}
+
+	const float savedTime = gpGlobals->m_flCurTime;
+	const float savedFrameTime = gpGlobals->m_flFrameTime;
+	IMoveHelperServer *helper = GetServerMoveHelper();
+
+	for (int b = 0; b < m_UserCmdBatches.Count(); ++b)
+	{
+		CUserCmdBatch &batch = m_UserCmdBatches[b];
+		const int backups = batch.totalCount - batch.newCount;
+		if (batch.paused)
+		{
+			const bool keepMovement = PausedMovementSurvives(this);
+			for (int i = 0; i < batch.newCount; ++i)
+			{
+				CUserCmd &command = batch.commands[i];
+				command.buttons = 0;
+				if (!keepMovement)
+				{
+					command.forwardmove = 0.0f;
+					command.sidemove = 0.0f;
+					command.upmove = 0.0f;
+					command.viewangles = pl.v_angle;
+				}
+			}
+			batch.droppedCount = 0;
+		}
+
+		helper->SetHostPlayer(this);
+		if (m_bPredictWeapons)
+			IPredictionSystem::SetPredictingPlayerForAll(this);
+
+		int dropped = batch.droppedCount;
+		if (dropped < 24)
+		{
+			// Lost packets: the last command runs again once per packet the
+			// backups do not cover, then the backups, oldest first.
+			while (dropped > backups)
+			{
+				// The tick count comes from the client: it wraps instead of
+				// overflowing.
+				m_LastCmd.tick_count = static_cast<int32>(static_cast<uint32>(m_LastCmd.tick_count) + 1u);
+				RunUserCommand(&m_LastCmd, helper);
+				--dropped;
+			}
+			while (dropped > 0)
+			{
+				RunUserCommand(&batch.commands[batch.newCount + dropped - 1], helper);
+				--dropped;
+			}
+		}
+		for (int i = batch.newCount - 1; i >= 0; --i)
+			RunUserCommand(&batch.commands[i], helper);
+
+		m_LastCmd = batch.commands[0];
+		// The physics shadow follows with the player's physics object.
+
+		IPredictionSystem::SetPredictingPlayerForAll(nullptr);
+		helper->SetHostPlayer(nullptr);
+	}
+
 	m_UserCmdBatches.RemoveAll();
+	gpGlobals->m_flCurTime = savedTime;
+	gpGlobals->m_flFrameTime = savedFrameTime;
+}
+
+int CBasePlayer::CountQueuedTicks() const
+{
+	int ticks = 0;
+	for (int i = 0; i < m_UserCmdBatches.Count(); ++i)
+		ticks += m_UserCmdBatches[i].newCount + m_UserCmdBatches[i].droppedCount;
+	return ticks;
+}
+
+void CBasePlayer::AdjustTickBase(int ticks)
+{
+	if (ticks < 0)
+		return;
+	int tickBase = m_nTickBase;
+	const int tickCount = gpGlobals->m_nTickCount;
+	if (gpGlobals->m_nMaxClients == 1)
+	{
+		tickBase = tickCount - ticks + 1;
+	}
+	else
+	{
+		const int correction = static_cast<int>(0.06f / gpGlobals->m_flIntervalPerTick + 0.5f);
+		const int end = tickBase + ticks;
+		if (end > tickCount + 2 * correction || end < tickCount)
+			tickBase = tickCount + correction - ticks + 1;
+	}
+	if (tickBase != m_nTickBase)
+	{
+		NoteNetworkVarChanged(&m_nTickBase);
+		m_nTickBase = tickBase;
+	}
+}
+
+void CBasePlayer::SetTickBaseFromTime(float time)
+{
+	const int tickBase = static_cast<int>(time / gpGlobals->m_flIntervalPerTick + 0.5f);
+	if (tickBase != m_nTickBase)
+	{
+		NoteNetworkVarChanged(&m_nTickBase);
+		m_nTickBase = tickBase;
+	}
+}
+
+void CBasePlayer::RunUserCommand(CUserCmd *command, IMoveHelper *moveHelper)
+{
+	m_bTouchedPhysObject = false;
+	if (pl.fixangle == FIXANGLE_NONE)
+		pl.v_angle = command->viewangles;
+
+	// Frozen players, and everyone in the first 3 seconds of a new game
+	// unless "developer" is on, run their commands without input.
+	const bool startOfGame = developer.GetInt() == 0 && gpGlobals->m_eLoadType == MapLoad_NewGame &&
+		gpGlobals->m_flCurTime < 3.0f;
+	if ((m_fFlags & FL_FROZEN) || startOfGame)
+	{
+		command->forwardmove = 0.0f;
+		command->sidemove = 0.0f;
+		command->upmove = 0.0f;
+		command->buttons = 0;
+		command->impulse = 0;
+		command->viewangles = pl.v_angle;
+	}
+
+	PlayerMove()->ExecuteCommand(this, command, moveHelper);
+}
+
+void CBasePlayer::RunRelayCommand()
+{
+	const float savedFrameTime = gpGlobals->m_flFrameTime;
+	const float savedTime = gpGlobals->m_flCurTime;
+	pl.fixangle = FIXANGLE_NONE;
+	CUserCmd command;
+	command.viewangles = GetEyeOrientation();
+	SetTickBaseFromTime(gpGlobals->m_flCurTime);
+	IMoveHelperServer *helper = GetServerMoveHelper();
+	helper->SetHostPlayer(this);
+	RunUserCommand(&command, helper);
+	m_LastCmd = command;
+	gpGlobals->m_flFrameTime = savedFrameTime;
+	gpGlobals->m_flCurTime = savedTime;
+	helper->SetHostPlayer(nullptr);
 }
 
 void CBasePlayer::ProcessUsercmds(CUserCmd *commands, int newCount, int totalCount, int droppedCount, bool paused)
@@ -96,8 +260,18 @@ CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
 	if (!edict)
 		return nullptr;
 	CBasePlayer *player = ToBasePlayer(CreatePlayerForEdict(engine->IndexOfEdict(edict)));
-	if (player)
-		player->SetPlayerName(name);
+	if (!player)
+		return nullptr;
+	player->SetPlayerName(name);
+	// Until the spawn points come with the player's lifecycle, a player
+	// starts at the first "info_player_start".
+	player->SpawnShared();
+	if (CBaseEntity *spot = gEntList.FindEntityOfClass(nullptr, "info_player_start"))
+	{
+		player->SetAbsoluteOrigin(spot->CurrentAbsOrigin() + Vector(0, 0, 1));
+		player->AssignLocalAngles(spot->CurrentAbsAngles());
+		player->pl.v_angle = spot->CurrentAbsAngles();
+	}
 	return player;
 }
 

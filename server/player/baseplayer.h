@@ -7,16 +7,19 @@
 //
 // Commands arrive in batches (one per packet): slot 0 of a batch is the
 // newest command, slot total - 1 the oldest. The batches wait for the
-// player's simulation, which takes them once per tick: the newest command of
-// the last batch becomes the player's last command and the queue is
-// emptied. Running the commands (movement, thinking, the tick base) belongs
-// to the player's command runner, which is not part of this class yet.
+// player's simulation, which runs them once per tick, oldest first, each
+// through the command runner (CPlayerMove, server/player/playermove.h): the
+// clock is the player's own tick base, the buttons are updated, the player
+// thinks, the movement step moves it (CGameMovement) and the tick base
+// advances by one per command. Lost packets are made up for by running the
+// last command again and the backup copies the client repeated.
 //
 // Engine server thread only.
 #pragma once
 
+#include "engine/iphysicssurfaceprops.h"
 #include "game_shared/usercmd.h"
-#include "server/core/entity/baseentity.h"
+#include "server/player/basecombatcharacter.h"
 #include "server/player/playerinfo.h"
 #include "tier1/utlvector.h"
 
@@ -68,10 +71,60 @@ struct CUserCmdBatch
 	bool paused = false;     // the server was paused when the packet arrived
 };
 
-class CBasePlayer : public CBaseEntity
+class IMoveHelper;
+
+// m_fFlags bits of players.
+#define FL_DUCKING 0x00000002       // the ducked hull is in use
+#define FL_WATERJUMP 0x00000004     // a jump out of water is under way
+#define FL_ONTRAIN 0x00000008       // at a train's controls
+#define FL_FROZEN 0x00000020        // input is ignored
+#define FL_ATCONTROLS 0x00000040    // at some controls: no movement input
+
+// m_afPhysicsFlags bits.
+#define PFLAG_DIROVERRIDE 0x00000001  // directional use of a train
+#define PFLAG_DUCKING 0x00000002
+#define PFLAG_USING 0x00000004        // using an entity continuously
+#define PFLAG_OBSERVER 0x00000008
+
+// Observer modes.
+enum
+{
+	OBS_MODE_NONE = 0,
+	OBS_MODE_DEATHCAM = 1,
+	OBS_MODE_FIXED = 2,
+	OBS_MODE_IN_EYE = 3,
+	OBS_MODE_CHASE = 4,
+	OBS_MODE_ROAMING = 5,
+};
+
+// The player's own data that only its client receives: the duck, jump and
+// fall state the movement keeps, the view punch, the step height and the
+// buttons of the previous command.
+class CPlayerLocalData
 {
 public:
-	typedef CBaseEntity BaseClass;
+	int32 m_nOldButtons = 0;
+	int32 m_iDefaultFOV = 0;
+	bool m_bDrawViewmodel = true;
+	bool m_bDucked = false;
+	bool m_bDucking = false;
+	bool m_bInDuckJump = false;
+	float m_flDucktime = 0.0f;      // milliseconds left of a duck or unduck transition
+	float m_flDuckJumpTime = 0.0f;  // milliseconds left of the eye easing after an unduck in the air
+	float m_flJumpTime = 0.0f;      // milliseconds left of a jump (single player)
+	int32 m_nStepside = 0;
+	float m_flFallVelocity = 0.0f;
+	QAngle m_vecPunchAngle{0.0f, 0.0f, 0.0f};
+	QAngle m_vecPunchAngleVel{0.0f, 0.0f, 0.0f};
+	float m_flStepSize = 0.0f;
+	bool m_bAllowAutoMovement = true;
+	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
+};
+
+class CBasePlayer : public CBaseCombatCharacter
+{
+public:
+	typedef CBaseCombatCharacter BaseClass;
 
 	// Fix-angle mode absolute, weapon prediction on, lag compensation off,
 	// replay delay -1, a default last command.
@@ -84,9 +137,50 @@ public:
 	bool IsConnectedClient() override { return true; }
 	// A player keeps its client's edict.
 	int GetRequiredEdictSlot() override { return EntityIndex(); }
-	// At most once per tick: the newest queued command becomes the last
-	// command and the queue is emptied.
+	// At most once per tick: the queued batches run (lost packets made up
+	// for first), the tick base having been corrected for the queued ticks;
+	// the queue is emptied and the engine's clock restored.
 	void PhysicsSimulate() override;
+	// Sum of new and dropped counts over the queued batches.
+	int CountQueuedTicks() const;
+	// Keeps the tick base within reach of the server's tick count for the
+	// ticks about to run (ticks below 0: nothing).
+	void AdjustTickBase(int ticks);
+	void SetTickBaseFromTime(float time);
+	// Runs one command: view angles, the frozen and start-of-game rules,
+	// then the command runner.
+	void RunUserCommand(CUserCmd *command, IMoveHelper *moveHelper);
+	// The broadcast relay's command: a still command at its eye angles.
+	void RunRelayCommand();
+
+	// The button state update of one command.
+	void UpdateButtonState(int buttons);
+	// The think run before the movement and after it (the weapons, use and
+	// post-movement state come with the player's think code).
+	virtual void BeforeMovementThink() {}
+	virtual void PostThink() {}
+	// The body animation asked for by the movement (the animation state
+	// comes with the game's player).
+	virtual void SetAnimation(int animation) {}
+	// Player hulls: the rules' observer hull while observing, else the
+	// ducked hull while flagged ducking, else the standing hull.
+	virtual Vector HullMins();
+	virtual Vector HullMaxs();
+	// The view roll for angles and velocity.
+	virtual float ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed);
+	// Footsteps: the countdown and choice of surface and volume per step, and
+	// the sound of one step.
+	virtual void UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity);
+	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
+	void AddViewPunch(const QAngle &angles);
+	void ResetViewPunch(float tolerance = 0.0f);
+	virtual void ResetObserverMode();
+	int GetObserverModeValue() const { return m_iObserverMode; }
+	CBaseEntity *GetSpectatedTarget() const { return m_hObserverTarget.Get(); }
+	// The set-up every spawn shares: walking, 100 health, the step height,
+	// the idle sequence, the hull.
+	virtual void SpawnShared();
+	int DefaultFieldOfView() const;
 
 	// Queues a batch: commands[totalCount - 1] down to commands[0] are copied
 	// into its slots with the counts and the paused flag; the paused flag
@@ -126,8 +220,9 @@ public:
 
 	// Creates the "player" entity of a client on its edict and gives it the
 	// name: the edict is reserved for the next entity made, then the entity
-	// is made by classname. None without an edict or when no "player" could
-	// be made (the edict then goes back to the engine).
+	// is made by classname and set up at the first "info_player_start". None
+	// without an edict or when no "player" could be made (the edict then goes
+	// back to the engine).
 	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
 
 	CPlayerState pl;
@@ -140,6 +235,45 @@ public:
 
 	// The player's own clock in ticks (advanced by the commands it runs).
 	int32 m_nTickBase = 0;
+
+	CPlayerLocalData m_Local;
+	int32 m_nButtons = 0;
+	int32 m_afButtonLast = 0;
+	int32 m_afButtonPressed = 0;
+	int32 m_afButtonReleased = 0;
+	int32 m_nImpulse = 0;
+	float m_flMaxspeed = 0.0f;
+	int32 m_afPhysicsFlags = 0;
+	float m_flNextAttack = 0.0f;
+
+	// Movement state.
+	float m_flWaterJumpTime = 0.0f;       // milliseconds
+	Vector m_vecWaterJumpVel{0.0f, 0.0f, 0.0f};
+	float m_flSwimSoundTime = 0.0f;       // milliseconds
+	Vector m_vecLadderNormal{0.0f, 0.0f, 0.0f};
+	int32 m_StuckLast = 0;
+	float m_flLaggedMovementValue = 1.0f;
+	CUserCmd *m_pCurrentCommand = nullptr;
+	int32 m_nGroundSurfaceProp = 0;
+	const SurfaceGameProps *m_pGroundSurface = nullptr;
+	float m_flSurfaceFriction = 1.0f;
+	char m_chGroundMaterial = 0;
+	char m_chLastGroundMaterial = 0;
+	float m_flStepSoundTime = 0.0f;       // milliseconds
+	bool m_bTouchedPhysObject = false;
+
+	// Movement constraint.
+	CHandle<CBaseEntity> m_hConstraintEntity;
+	Vector m_vecConstraintCenter{0.0f, 0.0f, 0.0f};
+	float m_flConstraintRadius = 0.0f;
+	float m_flConstraintWidth = 0.0f;
+	float m_flConstraintSpeedFactor = 0.0f;
+
+	// Observing.
+	int32 m_iObserverMode = OBS_MODE_NONE;
+	int32 m_iObserverLastMode = OBS_MODE_ROAMING;
+	CHandle<CBaseEntity> m_hObserverTarget;
+	bool m_bForcedObserverMode = false;
 
 	// Client settings (from the client's console variables).
 	int32 m_nUpdateRate = 0;

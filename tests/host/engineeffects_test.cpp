@@ -88,3 +88,14 @@ TEST_F(EngineEffects, SentencesLoadOnceAndPick)
 	engine.PrecacheSentenceFile("scripts/sentences.txt");
 	EXPECT_EQ(engine.SentenceIndexFromName("OTHER0"), -1);
 }
+
+TEST_F(EngineEffects, NotifyLinesAreJournalled)
+{
+	CEngineServer &engine = m_Host.GetEngineServer();
+	IEngineServer &server = engine;
+	server.Con_NPrintf(20, "%s(%d)", "main: idle", 3);
+	const std::vector<const CHostJournal::Entry *> lines = m_Host.GetJournal().OfKind("notify");
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0]->Field("line"), "20");
+	EXPECT_EQ(lines[0]->Field("text"), "main: idle(3)");
+}

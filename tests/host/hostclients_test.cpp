@@ -245,7 +245,7 @@ TEST_F(HostClients, ClientsStayConnectedAcrossLevelsAndEnterEachNewOne)
 	EXPECT_FALSE(Clients().IsConnected(2));
 }
 
-TEST_F(HostClients, EachTickSendsTheQueuedCommandsWithBackupsOldestFirst)
+TEST_F(HostClients, EachTickSendsOneQueuedCommandWithBackupsOldestFirst)
 {
 	const int client = ActiveClient("alice");
 	for (int i = 1; i <= 3; ++i)
@@ -253,47 +253,44 @@ TEST_F(HostClients, EachTickSendsTheQueuedCommandsWithBackupsOldestFirst)
 	m_pHost->RunTicks(1);
 	ASSERT_EQ(m_pRecorder->m_Packets.size(), 1u);
 	const CRecordingClients::Packet &first = m_pRecorder->m_Packets[0];
-	EXPECT_EQ(first.newCount, 3);
-	EXPECT_EQ(first.totalCount, 3);
+	EXPECT_EQ(first.newCount, 1);
+	EXPECT_EQ(first.totalCount, 1);
 	EXPECT_EQ(first.dropped, 0);
 	EXPECT_FALSE(first.ignore);
 	EXPECT_FALSE(first.paused);
 	EXPECT_TRUE(first.readToEnd);
-	for (int slot = 0; slot < 3; ++slot)
-	{
-		EXPECT_EQ(first.commands[slot].command_number, 3 - slot);
-		EXPECT_EQ(first.commands[slot].tick_count, 0) << "queued before the tick";
-		EXPECT_FLOAT_EQ(first.commands[slot].forwardmove, 100.0f * (3 - slot));
-		EXPECT_EQ(first.commands[slot].buttons, 3 - slot);
-		EXPECT_FLOAT_EQ(first.commands[slot].viewangles.y, 90.0f);
-	}
+	EXPECT_EQ(first.commands[0].command_number, 1);
+	EXPECT_EQ(first.commands[0].tick_count, 0) << "queued before the tick";
+	EXPECT_FLOAT_EQ(first.commands[0].forwardmove, 100.0f);
+	EXPECT_FLOAT_EQ(first.commands[0].viewangles.y, 90.0f);
 	EXPECT_FLOAT_EQ(Clients().GetLastProcessResult(client), 0.015f);
 	EXPECT_EQ(m_pRecorder->m_nUpdatesSent, 1);
 
-	// Nothing queued: no packet. Then the next packet repeats the last two
-	// commands sent as backups, and at most 28 commands travel at once.
+	// One new command per tick; the commands already sent travel again as
+	// backups (at most two), newest in slot 0.
+	m_pHost->RunTicks(2);
+	ASSERT_EQ(m_pRecorder->m_Packets.size(), 3u);
+	const CRecordingClients::Packet &third = m_pRecorder->m_Packets[2];
+	EXPECT_EQ(third.newCount, 1);
+	EXPECT_EQ(third.totalCount, 3);
+	EXPECT_TRUE(third.readToEnd);
+	for (int slot = 0; slot < 3; ++slot)
+	{
+		EXPECT_EQ(third.commands[slot].command_number, 3 - slot);
+		EXPECT_FLOAT_EQ(third.commands[slot].forwardmove, 100.0f * (3 - slot));
+		EXPECT_EQ(third.commands[slot].buttons, 3 - slot);
+	}
+	EXPECT_EQ(Clients().GetQueuedUserCmdCount(client), 0);
+
+	// Nothing queued: no packet.
 	m_pHost->RunTicks(1);
-	EXPECT_EQ(m_pRecorder->m_Packets.size(), 1u);
-	for (int i = 0; i < 30; ++i)
-		ASSERT_TRUE(Clients().QueueUserCmd(client, Move(1.0f)));
-	m_pHost->RunTicks(1);
-	ASSERT_EQ(m_pRecorder->m_Packets.size(), 2u);
-	const CRecordingClients::Packet &second = m_pRecorder->m_Packets[1];
-	EXPECT_EQ(second.newCount, 26);
-	EXPECT_EQ(second.totalCount, 28);
-	EXPECT_TRUE(second.readToEnd);
-	EXPECT_EQ(second.commands[0].command_number, 29);
-	EXPECT_EQ(second.commands[26].command_number, 3);
-	EXPECT_EQ(second.commands[27].command_number, 2);
-	EXPECT_EQ(second.commands[26].tick_count, 0);
-	EXPECT_EQ(second.commands[0].tick_count, 2);
-	EXPECT_EQ(Clients().GetQueuedUserCmdCount(client), 4);
+	EXPECT_EQ(m_pRecorder->m_Packets.size(), 3u);
 
 	// A client that is not in the game sends nothing.
 	const int idle = Clients().Connect("bob");
 	ASSERT_TRUE(Clients().QueueUserCmd(idle, Move(1.0f)));
 	Clients().SendUserCmds(false);
-	EXPECT_EQ(m_pRecorder->m_Packets.size(), 3u) << "alice's last 4 only";
+	EXPECT_EQ(m_pRecorder->m_Packets.size(), 3u);
 	EXPECT_EQ(Clients().GetQueuedUserCmdCount(idle), 1);
 }
 
@@ -378,7 +375,7 @@ TEST_F(HostClients, ConsoleCommandsDriveClientsAndRefuseBadInput)
 		{"client_usercmd 1 forward 40000\n", "client_usercmd: a move value lies in -32768 .. 32767\n"},
 		{"client_usercmd 1 forward nan\n", "client_usercmd: bad value \"nan\" for forward\n"},
 		{"client_usercmd 1 impulse 256\n", "client_usercmd: bad value \"256\" for impulse\n"},
-		{"client_usercmd 1 count 29\n", "client_usercmd: bad value \"29\" for count\n"},
+		{"client_usercmd 1 count 1025\n", "client_usercmd: bad value \"1025\" for count\n"},
 		{"client_usercmd 1 jump 1\n", "client_usercmd: unknown field \"jump\"\n"},
 		{"maxplayers 5\n", "maxplayers: cannot change while a level is running\n"},
 	};
@@ -387,7 +384,7 @@ TEST_F(HostClients, ConsoleCommandsDriveClientsAndRefuseBadInput)
 		SCOPED_TRACE(c.command);
 		EXPECT_EQ(Run(c.command), c.message);
 	}
-	EXPECT_EQ(Clients().GetQueuedUserCmdCount(1), 0);
+	EXPECT_EQ(Clients().GetQueuedUserCmdCount(1), 1) << "the second tick of input waits; bad input queued none";
 	EXPECT_STREQ(Clients().GetSetting(1, "name"), "%s%s%n") << "a value is kept as text, never as a format";
 	EXPECT_EQ(m_pRecorder->TakeLog(), (std::vector<std::string>{"settings 1 rate 20"}));
 	const std::string longValue(CHostClients::MAX_SETTING_VALUE_LENGTH + 1, 'v');

@@ -89,6 +89,30 @@ TEST(HostSurfaceProps, PropertiesTakeTheirValuesAndDefaultsFromDefault)
 	EXPECT_FLOAT_EQ(builtIn.elasticity, 0.25f);
 }
 
+TEST(HostSurfaceProps, MovementPropertiesReadJumpAndSpeedFactorsAndTheClimbableFlag)
+{
+	CPhysicsSurfaceProps props;
+	EXPECT_EQ(props.ParseSurfaceData("m.txt",
+				  "\"default\" { \"jumpfactor\" \"0.9\" }\n"
+				  "\"ice\" { \"maxspeedfactor\" \"0.5\" \"gamematerial\" \"I\" }\n"
+				  "\"ladder\" { \"climbable\" \"1\" \"jumpfactor\" \"1\" }\n"),
+		3);
+	const SurfaceGameProps *ice = props.GetSurfaceGameProps(1);
+	ASSERT_NE(ice, nullptr);
+	EXPECT_FLOAT_EQ(ice->m_flJumpFactor, 0.9f) << "from default";
+	EXPECT_FLOAT_EQ(ice->m_flMaxSpeedFactor, 0.5f);
+	EXPECT_EQ(ice->m_chMaterial, 'I');
+	EXPECT_EQ(ice->m_nIndex, 1);
+	EXPECT_FALSE(ice->m_bClimbable);
+	const SurfaceGameProps *ladder = props.GetSurfaceGameProps(2);
+	ASSERT_NE(ladder, nullptr);
+	EXPECT_TRUE(ladder->m_bClimbable);
+	EXPECT_FLOAT_EQ(ladder->m_flJumpFactor, 1.0f);
+	EXPECT_FLOAT_EQ(ladder->m_flMaxSpeedFactor, 1.0f);
+	EXPECT_EQ(props.GetSurfaceGameProps(3), nullptr);
+	EXPECT_EQ(props.GetSurfaceGameProps(-1), nullptr);
+}
+
 TEST(HostSurfaceProps, BadValuesAreReportedAndTheDefaultKept)
 {
 	const struct

@@ -249,6 +249,26 @@ TEST(Zyrmodel, ProblemsAndMisuseEndWithAFailure)
 	EXPECT_FALSE(FileExists(dir / "bad_out.mdl"));
 	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, "--info", dir / "none.mdl"}, output), 1);
 	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL}, output), 2);
-	EXPECT_EQ(output, "usage: zyrmodel NAME.tmdl -o NAME.mdl\n       zyrmodel --info FILE\n");
+	EXPECT_EQ(output,
+		"usage: zyrmodel NAME.tmdl -o NAME.mdl\n       zyrmodel NAME.tvfe -o NAME.vfe\n       zyrmodel --info FILE\n");
+}
+
+TEST(Zyrmodel, TheBundledExpressionFilesAreWhatTheirSourcesWrite)
+{
+	CTempDir out;
+	for (const char *name : {"phonemes", "phonemes_weak", "phonemes_strong"})
+	{
+		const std::string base = std::string(ZYR_SOURCE_DIR) + "/game/expressions/" + name;
+		const std::string written = out / (std::string(name) + ".vfe");
+		std::string output;
+		ASSERT_EQ(RunProgram({ZYR_ZYRMODEL, base + ".tvfe", "-o", written}, output), 0) << output;
+		const std::string bundled = ReadTextFile(base + ".vfe");
+		ASSERT_FALSE(bundled.empty());
+		EXPECT_EQ(ReadTextFile(written), bundled) << name;
+	}
+	ASSERT_TRUE(WriteTextFile(out / "bad.tvfe", "tvfe 1\nexpression a nokey 1\n"));
+	std::string output;
+	EXPECT_EQ(RunProgram({ZYR_ZYRMODEL, out / "bad.tvfe", "-o", out / "bad.vfe"}, output), 1);
+	EXPECT_EQ(output, out / "bad.tvfe" + ":2: unknown key nokey\n");
 }
 } // namespace

@@ -91,12 +91,12 @@ TEST_F(ServerClients, AClientJoinsAndItsCommandsReachItsPlayer)
 	ASSERT_NE(clients, nullptr);
 	EXPECT_TRUE(HasPlayerStateBlock(clients, edict));
 
-	// One packet of three commands, as the engine hands it over, reaches the
-	// player.
+	// Three ticks of input: one command per packet, as the engine hands it
+	// over, reaches the player.
 	Run("client_usercmd 1 forward 200 buttons 1 yaw 90 count 3\n");
 	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 3);
 	m_pHost->GetClients().SendUserCmds(false);
-	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 0);
+	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 2);
 	EXPECT_FLOAT_EQ(m_pHost->GetClients().GetLastProcessResult(1), m_pHost->GetGlobals().m_flIntervalPerTick);
 	EXPECT_FALSE(m_pHost->GetClients().WasLastPacketRefused(1));
 

@@ -429,3 +429,93 @@ TEST_F(ServerLevels, TheDebugOverlayKeepsWhatTheServerDraws)
 	EXPECT_NE(m_pHost->GetSpatialPartition().DebugCalls().back().find("RenderObjectsInBox (0 0 0) (16 16 16) 10"),
 		std::string::npos);
 }
+
+namespace
+{
+// The "player" lines host_showplayers printed.
+std::string PlayerLines(const std::string &output)
+{
+	std::istringstream in(output);
+	std::string line;
+	std::string lines;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("player ", 0) == 0)
+			lines += line + "\n";
+	}
+	return lines;
+}
+
+const char *const WALK_STAIRS = "+map test_movement +host_showplayers 1 +client_connect alice +client_activate 1 "
+								"+exec walk_stairs +wait 300 +quit";
+} // namespace
+
+TEST(ZyrHostMovement, AliceClimbsTheEighteenUnitStepAndStopsAtTheNineteen)
+{
+	const std::string first = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
+	const std::string second = PlayerLines(RunZyrHost(std::string("+developer 1 ") + WALK_STAIRS));
+	EXPECT_EQ(first, second) << "two runs print the same";
+	EXPECT_EQ(first, ReadFile(std::string(ZYR_FIXTURE_DIR) + "/movement/walk_stairs.txt"));
+	// On the 18-unit step, against the 19-unit one at x = 128.
+	EXPECT_NE(first.find("player 1 origin 111.969 0.000 18.031 health 100\n"), std::string::npos) << first;
+}
+
+TEST(ZyrHostMovement, WithoutDeveloperThePlayerStandsStillForThreeSeconds)
+{
+	const std::string lines = PlayerLines(RunZyrHost(std::string("+developer 0 ") + WALK_STAIRS));
+	std::istringstream in(lines);
+	std::string line;
+	std::vector<std::string> all;
+	while (std::getline(in, line))
+		all.push_back(line);
+	ASSERT_EQ(all.size(), 300u);
+	// Commands run while the level time is below 3 s carry no movement.
+	const std::string start = all[0];
+	for (int i = 0; i < 190; ++i)
+		EXPECT_EQ(all[static_cast<size_t>(i)], start) << i;
+	EXPECT_NE(all.back(), start);
+}
+
+namespace
+{
+// The texts of the "TextMsg" user messages the journal shows (type 4: one
+// destination byte, then the zero-terminated text, in hex).
+std::vector<std::string> JournalTexts(const std::string &output)
+{
+	std::vector<std::string> texts;
+	size_t position = 0;
+	while ((position = output.find("data=", position)) != std::string::npos)
+	{
+		position += 5;
+		std::string text;
+		for (size_t i = position + 2; i + 1 < output.size() && isxdigit(static_cast<unsigned char>(output[i])); i += 2)
+		{
+			const char c = static_cast<char>(std::stoi(output.substr(i, 2), nullptr, 16));
+			if (!c)
+				break;
+			text += c;
+		}
+		texts.push_back(text);
+	}
+	return texts;
+}
+} // namespace
+
+TEST(ZyrHostServer, TheFlexCyclersOfTestAnimAdvanceTheirCycle)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("+map test_anim +client_connect alice +client_activate 1 +sv_cheats 1 "
+										   "+exec anim_face.cfg +wait 80 +client_command 1 ent_dump cycler1 +wait 30 "
+										   "+client_command 1 ent_dump cycler1 +host_journal usermsg +quit",
+		&status);
+	EXPECT_EQ(status, 0) << output;
+	std::vector<float> cycles;
+	for (const std::string &text : JournalTexts(output))
+	{
+		const size_t found = text.find("cycle: ");
+		if (found != std::string::npos)
+			cycles.push_back(std::stof(text.substr(found + 7)));
+	}
+	ASSERT_EQ(cycles.size(), 2u) << output;
+	EXPECT_NE(cycles[0], cycles[1]);
+}

@@ -273,7 +273,7 @@ void CBaseEntity::HandleEntityEvent(int event, int data)
 		m_nSlimeTouch += step;
 	if (m_MoveType == MOVETYPE_VPHYSICS)
 	{
-		StoreWaterLevel((m_nWaterTouch != 0 || m_nSlimeTouch != 0) ? 1 : 0);
+		SetWaterLevelTo((m_nWaterTouch != 0 || m_nSlimeTouch != 0) ? 1 : 0);
 		int waterType = 0;
 		if (m_nWaterTouch != 0)
 			waterType |= 1;

@@ -160,6 +160,13 @@ enum MoveType_t
 	MOVETYPE_OBSERVER,
 	MOVETYPE_CUSTOM,
 };
+enum MoveCollide_t
+{
+	MOVECOLLIDE_DEFAULT = 0,
+	MOVECOLLIDE_FLY_BOUNCE,   // bounces off what it hits
+	MOVECOLLIDE_FLY_CUSTOM,   // its own touch decides
+	MOVECOLLIDE_FLY_SLIDE,    // slides along what it hits
+};
 
 // Collision groups read by the core.
 #define COLLISION_GROUP_NONE 0
@@ -482,7 +489,7 @@ public:
 	void StoreLocalRotationValue(const QAngle &angles);
 	void StoreVelocityValue(const Vector &velocity);
 	void AssignViewOffset(const Vector &offset);
-	void StoreWaterLevel(uint8 level);
+	void SetWaterLevelTo(uint8 level);
 	void StoreFriction(float friction);
 	void StoreOwnerEntity(CBaseEntity *owner);
 	void StoreMoveParent(CBaseEntity *parent);
@@ -1263,18 +1270,6 @@ struct TeleportEventParams_t
 	bool physicsRotate;  // the physics object took the absolute angles (not zero angles)
 };
 
-// Attachment queries of animated models, installed by the model-animation
-// code when it starts (an entity is animated when AsAnimating answers). An
-// entry that is not installed answers that the model has no attachments.
-struct EntityAttachmentServices
-{
-	// The world matrix of attachment (1-based); false when there is none.
-	bool (*m_pfnAttachmentToWorld)(CBaseAnimating *animating, int attachment, Matrix3x4 &out);
-	// The 1-based index of the attachment of that name, 0 for none.
-	int (*m_pfnFindAttachmentByName)(CBaseAnimating *animating, const char *name);
-};
-extern EntityAttachmentServices g_EntityAttachmentServices;
-
 // The library-wide count of nested transmit-state recomputations.
 extern int32 g_nTransmitStateRecomputeNesting;
 
@@ -1315,6 +1310,12 @@ extern ConVar sv_gravity;
 extern ConVar step_spline;
 // "sv_stopspeed": the speed below which ground friction stops a mover.
 extern ConVar sv_stopspeed;
+// "sv_friction" (ground friction), "sv_bounce" (bounce of a first impact in
+// the air) and "sv_stepsize" (the height a walker climbs): the step mover's
+// and the players' movement.
+extern ConVar sv_friction;
+extern ConVar sv_bounce;
+extern ConVar sv_stepsize;
 extern ConVar sv_maxvelocity;
 extern ConVar sv_teststepsimulation;
 // Sweeps the entity's hull from start to end with its own solid mask (mask is

@@ -9,6 +9,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game_shared/usercmd.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
@@ -421,8 +422,7 @@ void CBaseEntity::ComputeTracerStart(const Vector &source, Vector &start)
 	CBaseEntity *weapon = g_EntityCoreServices.m_pfnActiveWeapon(character);
 	CBaseAnimating *animating = weapon ? weapon->AsAnimating() : nullptr;
 	Matrix3x4 attachment;
-	if (animating && g_EntityAttachmentServices.m_pfnAttachmentToWorld &&
-		g_EntityAttachmentServices.m_pfnAttachmentToWorld(animating, 1, attachment))
+	if (animating && animating->AttachmentToWorld(1, attachment))
 	{
 		Matrix3x4ColumnToVector(attachment, 3, start);
 	}

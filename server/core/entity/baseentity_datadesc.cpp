@@ -2,6 +2,7 @@
 // and its network class record.
 #include <cstddef>
 
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
@@ -98,9 +99,10 @@ const void *SendProxyAnimTimeTable(const SendProp *prop, const void *structBase,
 	SendProxyRecipients *recipients, int objectID)
 {
 	// Only animated entities send their animation time, and not while their
-	// clients animate them (the animated entity's table answers that).
+	// clients animate them.
 	CBaseEntity *entity = const_cast<CBaseEntity *>(EntityOf(structBase));
-	if (!entity || !entity->AsAnimating())
+	CBaseAnimating *animating = entity ? entity->AsAnimating() : nullptr;
+	if (!animating || animating->m_bClientSideAnimation)
 		return nullptr;
 	return data;
 }

@@ -8,6 +8,7 @@
 // entity and its subtree stale (EFL_DIRTY_ABSTRANSFORM for place and angles,
 // EFL_DIRTY_ABSVELOCITY for velocity), and every reader recomputes first.
 // Nothing is marked when a value does not change.
+#include "server/animation/baseanimating.h"
 #include "server/core/entity/baseentity.h"
 
 #include <cfloat>
@@ -26,7 +27,6 @@
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
 
-EntityAttachmentServices g_EntityAttachmentServices;
 
 namespace
 {
@@ -59,16 +59,12 @@ bool IsFiniteVector(const Vector &v)
 bool ParentAttachmentToWorld(CBaseEntity *parent, int attachment, Matrix3x4 &out)
 {
 	CBaseAnimating *animating = parent->AsAnimating();
-	if (!animating || !g_EntityAttachmentServices.m_pfnAttachmentToWorld)
-		return false;
-	return g_EntityAttachmentServices.m_pfnAttachmentToWorld(animating, attachment, out);
+	return animating && animating->AttachmentToWorld(attachment, out);
 }
 
 int FindParentAttachment(CBaseAnimating *animating, const char *name)
 {
-	if (!g_EntityAttachmentServices.m_pfnFindAttachmentByName)
-		return 0;
-	return g_EntityAttachmentServices.m_pfnFindAttachmentByName(animating, name);
+	return animating->FindAttachmentByName(name);
 }
 
 void ReportParentLoop(CBaseEntity *entity, CBaseEntity *parent)
@@ -981,7 +977,7 @@ void CBaseEntity::RecomputeWaterLevel()
 {
 	Vector point;
 	m_Collision.BoxFractionToWorld(Vector(0.5f, 0.5f, 0.0f), &point);
-	StoreWaterLevel(0);
+	SetWaterLevelTo(0);
 	m_nWaterType = 0;
 	if (!enginetrace)
 		return;
@@ -994,17 +990,17 @@ void CBaseEntity::RecomputeWaterLevel()
 	if (contents & CONTENTS_SLIME)
 		waterType |= 2;
 	m_nWaterType = static_cast<uint8>(waterType);
-	StoreWaterLevel(1);
+	SetWaterLevelTo(1);
 	if (m_Collision.BoundingRadius() == 0.0f)
 	{
-		StoreWaterLevel(3);
+		SetWaterLevelTo(3);
 		return;
 	}
 	point.z = GetWorldCentre().z;
 	if (!(enginetrace->GetPointContents(point) & MASK_WATER))
 		return;
-	StoreWaterLevel(2);
+	SetWaterLevelTo(2);
 	point.z = GetEyePoint().z;
 	if (enginetrace->GetPointContents(point) & MASK_WATER)
-		StoreWaterLevel(3);
+		SetWaterLevelTo(3);
 }

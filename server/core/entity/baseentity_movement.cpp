@@ -16,6 +16,10 @@
 
 ConVar sv_gravity("sv_gravity", "800", FCVAR_REPLICATED | FCVAR_NOTIFY, "World gravity.");
 ConVar sv_stopspeed("sv_stopspeed", "100", FCVAR_REPLICATED | FCVAR_NOTIFY, "Minimum stopping speed when on ground.");
+ConVar sv_friction("sv_friction", "4", FCVAR_REPLICATED | FCVAR_NOTIFY, "World friction.");
+ConVar sv_bounce("sv_bounce", "0", FCVAR_REPLICATED | FCVAR_NOTIFY,
+	"Bounce multiplier for when physically simulated objects collide with other objects.");
+ConVar sv_stepsize("sv_stepsize", "18", FCVAR_REPLICATED | FCVAR_NOTIFY);
 ConVar sv_maxvelocity("sv_maxvelocity", "3500", FCVAR_REPLICATED,
 	"Maximum speed any ballistically moving object is allowed to attain per axis.");
 // Registered for the profiler's entity scope; nothing reads it.

@@ -226,7 +226,7 @@ void CBaseEntity::AssignViewOffset(const Vector &offset)
 	m_vecViewOffset = offset;
 }
 
-void CBaseEntity::StoreWaterLevel(uint8 level)
+void CBaseEntity::SetWaterLevelTo(uint8 level)
 {
 	if (m_nWaterLevel == level)
 		return;

@@ -11,6 +11,7 @@
 // stood before and where it stands now, with the tick of its next think, in
 // its step-simulation record; the network proxies then send an origin and
 // angles interpolated tick by tick between the two.
+#include "server/animation/baseanimating.h"
 #include "server/core/entity/baseentity.h"
 
 #include "engine/icvar.h"
@@ -31,7 +32,6 @@
 ConVar sv_teststepsimulation("sv_teststepsimulation", "1", 0);
 ConVar npc_vphysics("npc_vphysics", "0", 0);
 
-StepMovementServices g_StepMovementServices;
 
 ConVar step_spline("step_spline", "0", 0);
 
@@ -45,14 +45,6 @@ const float STEP_FLOOR_NORMAL_Z = 0.7f;
 const float STEP_TELEPORT_SPEED_SQR = 16777216.0f;
 const int STEP_MAX_BUMPS = 4;
 const int STEP_MAX_CLIP_PLANES = 5;
-
-// A console variable another part of the game owns, read by name; the
-// documented default while that variable is not registered.
-float ForeignConVarFloat(const char *name, float fallback)
-{
-	ConVar *var = g_pCVar ? g_pCVar->FindVar(name) : nullptr;
-	return var ? var->GetFloat() : fallback;
-}
 
 bool IsZeroVector(const Vector &v)
 {
@@ -212,10 +204,7 @@ void CBaseEntity::StepRecordAndRun(float dt)
 	PhysicsRunDueThinks(this, THINK_RUN_MAIN_ONLY);
 
 	if (CBaseAnimating *animating = AsAnimating())
-	{
-		if (g_StepMovementServices.m_pfnSmoothStepOrigin)
-			g_StepMovementServices.m_pfnSmoothStepOrigin(animating);
-	}
+		animating->UpdateFloorEstimate();
 
 	// The think may have changed what the entity carries: look the record up
 	// again rather than write through a pointer that may be gone.
@@ -266,7 +255,7 @@ void CBaseEntity::StepRunInterval(float dt)
 			const float speed = velocity.Length();
 			if (speed != 0.0f)
 			{
-				const float friction = ForeignConVarFloat("sv_friction", 4.0f) * m_flFriction;
+				const float friction = sv_friction.GetFloat() * m_flFriction;
 				const float stopSpeed = sv_stopspeed.GetFloat();
 				const float control = speed < stopSpeed ? stopSpeed : speed;
 				float newSpeed = speed - dt * control * friction;
@@ -389,7 +378,7 @@ int PhysicsTryMove(CBaseEntity *entity, float time, CTraceResult *stepTrace)
 		if (entity->m_MoveType == MOVETYPE_WALK &&
 			(!(entity->m_fFlags & FL_ONGROUND) || entity->m_flFriction != 1.0f))
 		{
-			const float bounce = 1.0f + ForeignConVarFloat("sv_bounce", 0.0f) * (1.0f - entity->m_flFriction);
+			const float bounce = 1.0f + sv_bounce.GetFloat() * (1.0f - entity->m_flFriction);
 			Vector clipped = clipSource;
 			for (int i = 0; i < planeCount; i++)
 			{

@@ -5,6 +5,7 @@
 
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/sendtable.h"
@@ -519,11 +520,14 @@ void CCollisionProperty::ComputeSurroundingBox(Vector *mins, Vector *maxs)
 		CollisionSurroundingBox(m_nSolidType == SOLID_VPHYSICS, mins, maxs);
 		return;
 	case USE_HITBOXES:
+	{
 		// An entity without hit boxes keeps its collision box rather than
 		// leaving the box unset.
-		if (!HitboxSurroundingBox(mins, maxs))
+		CBaseAnimating *animating = m_pOuter->AsAnimating();
+		if (!animating || !animating->HitboxSurroundingBox(*mins, *maxs))
 			CollisionSurroundingBox(false, mins, maxs);
 		return;
+	}
 	case USE_SPECIFIED_BOUNDS:
 	{
 		const Vector &origin = CollisionOrigin();
@@ -612,17 +616,6 @@ void CCollisionProperty::RotationExpandedBox(Vector *mins, Vector *maxs)
 	*maxs = *maxs + origin;
 }
 
-bool CCollisionProperty::HitboxSurroundingBox(Vector *mins, Vector *maxs)
-{
-	// Hit boxes belong to animated entities, which the animation code brings;
-	// an entity that is not animated has none.
-	return false;
-}
-
-bool CCollisionProperty::HitboxSurroundingBoxLocal(Vector *mins, Vector *maxs)
-{
-	return false;
-}
 
 // ---------------------------------------------------------------------------
 // Points and boxes.

@@ -159,10 +159,6 @@ public:
 	// The collision box grown so that each axis spans -m..+m (m the larger
 	// of its ends' sizes) when it is in entity space, at the collision origin.
 	void RotationExpandedBox(Vector *mins, Vector *maxs);
-	// The box of an animated entity's hit boxes, in world or entity space;
-	// false for entities that are not animated.
-	bool HitboxSurroundingBox(Vector *mins, Vector *maxs);
-	bool HitboxSurroundingBoxLocal(Vector *mins, Vector *maxs);
 
 	// ------------------------------------------------------------------
 	// Points and boxes between world and collision space. Results returned

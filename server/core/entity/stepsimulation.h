@@ -31,14 +31,3 @@ struct StepSimulationData
 	QAngle m_angNetworkAngles;           // the interpolated angles sent to clients
 };
 
-class CBaseAnimating;
-
-// Services of the model-animation code the step calls, installed when that
-// code starts; an entry that is not installed is skipped.
-struct StepMovementServices
-{
-	// After each recorded step think, an animated entity smooths the vertical
-	// part of its stepped origin.
-	void (*m_pfnSmoothStepOrigin)(CBaseAnimating *animating);
-};
-extern StepMovementServices g_StepMovementServices;

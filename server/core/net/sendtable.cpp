@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "server/core/level/entitylist.h"
 #include "tier0/dbg.h"
@@ -288,6 +290,27 @@ void SetScaledRange(SendProp &prop, int bits, int flags, float low, float high)
 	prop.m_flScaleMultiplier = SendPropScaleMultiplier(bits, high - low);
 }
 
+// Records the builders generate (element tables, property copies, names)
+// live as long as the library: they are kept here and freed when it
+// unloads, so an unloaded library leaves no memory behind.
+std::vector<std::shared_ptr<void>> &GeneratedRecords()
+{
+	static std::vector<std::shared_ptr<void>> s_Records;
+	return s_Records;
+}
+template <class T>
+T *KeepGenerated(T *record)
+{
+	GeneratedRecords().emplace_back(record);
+	return record;
+}
+template <class T>
+T *KeepGeneratedArray(T *records)
+{
+	GeneratedRecords().emplace_back(records, std::default_delete<T[]>());
+	return records;
+}
+
 } // namespace
 
 const char *SendPropElementName(int index)
@@ -451,10 +474,10 @@ SendProp MakeSendPropIndexedTable(const char *name, int offset, int elementStrid
 	prop.m_pfnTableProxy = proxy;
 	if (IsPassThroughTableProxy(proxy))
 		prop.m_nFlags = SPROP_PROXY_ALWAYS_YIELDS;
-	prop.m_pElementProp = new SendProp(elementProp);
+	prop.m_pElementProp = KeepGenerated(new SendProp(elementProp));
 
-	const char *parentName = AllocFormattedString("%s", name);
-	SendProp *elements = new SendProp[elementCount];
+	const char *parentName = KeepGeneratedArray(AllocFormattedString("%s", name));
+	SendProp *elements = KeepGeneratedArray(new SendProp[elementCount]);
 	for (int i = 0; i < elementCount; ++i)
 	{
 		elements[i] = elementProp;
@@ -462,7 +485,7 @@ SendProp MakeSendPropIndexedTable(const char *name, int offset, int elementStrid
 		elements[i].m_pszName = NetworkTableElementName(i);
 		elements[i].m_pszExcludeOrParentName = parentName;
 	}
-	prop.m_pNestedTable = new SendPropTable(elements, elementCount, name);
+	prop.m_pNestedTable = KeepGenerated(new SendPropTable(elements, elementCount, name));
 	return prop;
 }
 
@@ -482,7 +505,7 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 		prop.m_nFlags = SPROP_PROXY_ALWAYS_YIELDS;
 
 	const bool elementIsTable = elementProp.GetType() == SPT_DataTable;
-	GrowableVectorInfo *info = new GrowableVectorInfo;
+	GrowableVectorInfo *info = KeepGenerated(new GrowableVectorInfo);
 	info->m_pfnElementTableProxy = elementIsTable ? elementProp.GetDataTableProxyFn() : nullptr;
 	info->m_pfnElementValueProxy = elementIsTable ? nullptr : elementProp.GetProxyFn();
 	info->m_pfnEnsureCapacity = ensureCapacity;
@@ -494,13 +517,15 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 	int lengthBits = 0;
 	for (int n = maxCount; n > 0; n >>= 1)
 		++lengthBits;
-	SendProp *lengthProp = new SendProp(MakeSendPropInteger(AllocFormattedString("lengthprop%d", maxCount), 0, 4,
-		lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength));
+	SendProp *lengthProp = KeepGenerated(new SendProp(MakeSendPropInteger(
+		KeepGeneratedArray(AllocFormattedString("lengthprop%d", maxCount)), 0, 4,
+		lengthBits, SPROP_UNSIGNED, SendProxyGrowableLength)));
 	lengthProp->SetExtraData(info);
-	SendPropTable *lengthTable = new SendPropTable(lengthProp, 1, AllocFormattedString("_LPT_%s_%d", name, maxCount));
+	SendPropTable *lengthTable = KeepGenerated(
+		new SendPropTable(lengthProp, 1, KeepGeneratedArray(AllocFormattedString("_LPT_%s_%d", name, maxCount))));
 
 	// The length table first, so its reserve proxy runs before any element's.
-	SendProp *props = new SendProp[maxCount + 1];
+	SendProp *props = KeepGeneratedArray(new SendProp[maxCount + 1]);
 	props[0] = MakeSendPropTable("lengthproxy", 0, lengthTable, SendProxyGrowableReserve);
 	props[0].SetExtraData(info);
 	for (int i = 0; i < maxCount; ++i)
@@ -521,7 +546,8 @@ SendProp MakeSendPropGrowableVector(const char *name, int vectorOffset, int elem
 			element.m_pfnValueProxy = SendProxyGrowableElement;
 		}
 	}
-	prop.m_pNestedTable = new SendPropTable(props, maxCount + 1, AllocFormattedString("_ST_%s_%d", name, maxCount));
+	prop.m_pNestedTable = KeepGenerated(
+		new SendPropTable(props, maxCount + 1, KeepGeneratedArray(AllocFormattedString("_ST_%s_%d", name, maxCount))));
 	return prop;
 }
 

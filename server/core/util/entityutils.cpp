@@ -6,6 +6,7 @@
 #include "engine/iengineserver.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
@@ -113,7 +114,13 @@ int RunEntitySpawn(CBaseEntity *entity)
 	CModelCacheLock lock;
 	const CBaseHandle handle = entity->GetEntityHandle();
 	const bool asyncLoad = mdlcache ? mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, false) : false;
+	// An animated entity never skips its animation while it spawns.
+	CBaseAnimating *animating = entity->AsAnimating();
+	if (animating)
+		animating->m_fBoneCacheFlags |= BCF_SPAWNING;
 	entity->SpawnEntity();
+	if (animating && gEntList.LookupEntity(handle) == entity)
+		animating->m_fBoneCacheFlags &= ~BCF_SPAWNING;
 	if (mdlcache)
 		mdlcache->SetAsyncLoad(MODEL_ASYNC_LOAD_KIND, asyncLoad);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/icvar.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/entity/baseentity.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -204,11 +205,11 @@ void UTIL_PredictedPosition(CBaseEntity *entity, float time, Vector *out)
 {
 	if (!entity || !out)
 		return;
-	// The smoothed velocity of the entity itself. A player in a vehicle, a
-	// character driving one and an animated model moving along its sequence
-	// take their velocity from the vehicle or the sequence; those classes
-	// supply it through their own overrides once they exist.
-	const Vector velocity = entity->GetSmoothVelocity();
+	// A player in a vehicle and a character driving one take their velocity
+	// from the vehicle through their own overrides once those exist; an
+	// animated model moves along its sequence.
+	CBaseAnimating *animating = entity->AsAnimating();
+	const Vector velocity = animating ? animating->SequenceGroundVelocity() : entity->GetSmoothVelocity();
 	*out = entity->CurrentAbsOrigin() + velocity * time;
 }
 
@@ -219,9 +220,14 @@ void UTIL_EntityTransformMatrix(Matrix4x4 &out, CBaseEntity *entity, int attachm
 		IdentityMatrix4x4(out);
 		return;
 	}
-	// Attachments belong to animated models; an entity without them uses its
-	// absolute origin and angles.
-	(void)attachment;
+	CBaseAnimating *animating = entity->AsAnimating();
+	Vector origin;
+	QAngle angles;
+	if (attachment > 0 && animating && animating->AttachmentOriginAngles(attachment, origin, angles))
+	{
+		OriginAnglesToMatrix4x4(out, origin, angles);
+		return;
+	}
 	OriginAnglesToMatrix4x4(out, entity->CurrentAbsOrigin(), entity->CurrentAbsAngles());
 }
 

@@ -17,6 +17,7 @@
 #include "host/studiomodel/studiomodel.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"
+#include "server/testmodels.h"
 
 class StudioFixture : public ::testing::Test
 {
@@ -65,19 +66,8 @@ private:
 	IModelCache *m_pSavedCache;
 };
 
-// A bone, an animation and a sequence to start a model from.
-inline MdlModel OneBoneModel(const char *name)
-{
-	MdlModel model;
-	model.name = name;
-	MdlBone root;
-	root.name = "root";
-	model.bones.push_back(root);
-	MdlAnimation still;
-	still.name = "still";
-	model.animations.push_back(still);
-	return model;
-}
+// A bone and an animation to start a model from.
+using testmodels::OneBoneModel;
 
 inline MdlSequence Sequence(const char *label, const char *activity = "", int weight = 0, int32 flags = 0)
 {

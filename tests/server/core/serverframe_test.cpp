@@ -6,7 +6,10 @@
 #include "engine/iuploadgamestats.h"
 #include "entitytest.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "recordingoverlay.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
+#include "testmodels.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "game_shared/gamesystem.h"
@@ -56,10 +59,6 @@ public:
 	}
 	void DrawDebugShapes() override { Record("shapes:" + std::string(GetEntityName())); }
 	bool IsPlayerClass() const override { return m_bPlayer; }
-	CBaseAnimating *AsAnimating() override
-	{
-		return m_bAnimated ? reinterpret_cast<CBaseAnimating *>(this) : nullptr;
-	}
 
 	// Schedules the recording think for the current tick.
 	void ThinkNow()
@@ -70,7 +69,6 @@ public:
 	}
 
 	bool m_bPlayer = false;
-	bool m_bAnimated = false;
 };
 
 class CRecordingSystem : public CBaseGameSystemPerFrame
@@ -446,37 +444,43 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 
 TEST_F(FrameTest, ShowHitboxesByEdictOrName)
 {
-	g_ServerFrameServices.m_pfnDrawServerHitboxes = [](CBaseAnimating *animating) {
-		Record("hitboxes:" + std::string(reinterpret_cast<CBaseEntity *>(animating)->GetEntityName()));
+	// Animated entities with two hit boxes each draw them as boxes; the
+	// entity that is not animated draws nothing.
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	auto animated = [&](CBaseAnimating *entity, const char *name) {
+		entity->m_iName = name;
+		entity->AssignModel("models/anim.mdl");
+		return entity;
 	};
-	CFrameEntity *atTwo = AddAtEdict(2, "two");
-	atTwo->m_bAnimated = true;
-	CFrameEntity *first = AddEntity("guard");
-	first->m_bAnimated = true;
-	AddEntity("guard");  // not animated
-	CFrameEntity *second = AddEntity("guard");
-	second->m_bAnimated = true;
+	CBaseAnimating *atTwo = new CBaseAnimating();
+	atTwo->NetworkProp()->AttachEdict(m_Engine.Edict(2));
+	EXPECT_TRUE(gEntList.AddNetworkableEntity(atTwo, 2).IsValid());
+	animated(atTwo, "two");
+	for (int i = 0; i < 2; ++i)
+	{
+		CBaseAnimating *guard = new CBaseAnimating();
+		EXPECT_TRUE(gEntList.AddNonNetworkableEntity(guard).IsValid());
+		animated(guard, "guard");
+		if (i == 0)
+			AddEntity("guard");  // not animated
+	}
 
-	struct Case
+	CRecordingOverlay overlay;
+	IDebugOverlay *savedOverlay = debugoverlay;
+	debugoverlay = &overlay;
+	const struct
 	{
 		const char *value;
-		std::vector<std::string> calls;
-	};
-	const Case cases[] = {
-		{"-1", {}},
-		{"2", {"hitboxes:two"}},
-		{"3", {}},
-		{"guard", {"hitboxes:guard", "hitboxes:guard"}},
-		{"nobody", {}},
-	};
-	for (const Case &c : cases)
+		size_t boxes;
+	} cases[] = {{"-1", 0}, {"2", 2}, {"3", 0}, {"guard", 4}, {"nobody", 0}};
+	for (const auto &c : cases)
 	{
 		sv_showhitboxes.SetStringValue(c.value);
-		g_Calls.clear();
+		overlay.Reset();
 		g_ServerGameDLL.BeforeClientUpdate(true);
-		std::vector<std::string> expected = {"before-update"};
-		expected.insert(expected.end(), c.calls.begin(), c.calls.end());
-		EXPECT_EQ(g_Calls, expected) << c.value;
+		EXPECT_EQ(overlay.m_Boxes.size(), c.boxes) << c.value;
 	}
+	debugoverlay = savedOverlay;
 }
 } // namespace

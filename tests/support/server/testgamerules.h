@@ -27,9 +27,13 @@ public:
 			CGameRules::FinishFrame();
 	}
 	bool IsTeamGame() override { return m_bTeamGame; }
+	float FallDamageAmount(CBasePlayer *) override { return m_flFallDamage; }
+	void OnPlayerThink(CBasePlayer *) override { ++m_nPlayerThinks; }
 
 	bool m_bMultiplayer = false;
 	bool m_bTeamGame = false;
+	float m_flFallDamage = 0.0f;
+	int m_nPlayerThinks = 0;
 	// Replace the base collision rule and end of frame when set.
 	std::function<bool(int, int)> m_Collide;
 	std::function<void()> m_FinishFrame;

@@ -10,6 +10,7 @@
 #include "engine/ivphysics.h"
 #include "entitytest.h"
 #include "nullphysicsobject.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/entitydataobjects.h"
@@ -18,6 +19,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 #include "tier1/matrix3x4.h"
 
 namespace
@@ -158,7 +160,6 @@ public:
 	}
 	void HandleBlocked(CBaseEntity *blocker) override { m_Blockers.push_back(blocker); }
 	void MoveShadowToCurrent(float timeStep) override { m_nShadowMoves++; }
-	CBaseAnimating *AsAnimating() override { return m_bAnimated ? reinterpret_cast<CBaseAnimating *>(this) : nullptr; }
 	void MoveDone() { m_nMoveDones++; }
 
 	struct SystemEvent
@@ -170,9 +171,6 @@ public:
 	};
 
 	bool m_bPlayer = false;
-	bool m_bAnimated = false;
-	// Attachments: name -> (index, offset from the entity's frame).
-	std::map<std::string, std::pair<int, Matrix3x4>> m_Attachments;
 	std::vector<int> m_Events;
 	std::vector<SystemEvent> m_SystemEvents;
 	std::vector<CBaseEntity *> m_Blockers;
@@ -182,29 +180,21 @@ public:
 	int m_nMoveDones = 0;
 };
 
-CProbe *ProbeOf(CBaseAnimating *animating)
+// A one-bone model with two attachments on its root: 1 "hand" 10 units up,
+// turned 90 degrees, and 2 "muzzle" 20 units ahead.
+MdlModel HolderModel()
 {
-	return reinterpret_cast<CProbe *>(animating);
-}
-
-bool FakeAttachmentToWorld(CBaseAnimating *animating, int attachment, Matrix3x4 &out)
-{
-	CProbe *probe = ProbeOf(animating);
-	for (const auto &entry : probe->m_Attachments)
-	{
-		if (entry.second.first == attachment)
-		{
-			ConcatMatrix3x4(probe->EntityToWorld(), entry.second.second, out);
-			return true;
-		}
-	}
-	return false;
-}
-
-int FakeFindAttachment(CBaseAnimating *animating, const char *name)
-{
-	auto found = ProbeOf(animating)->m_Attachments.find(name);
-	return found == ProbeOf(animating)->m_Attachments.end() ? 0 : found->second.first;
+	MdlModel model = testmodels::OneBoneModel("holder");
+	MdlAttachment hand;
+	hand.name = "hand";
+	hand.origin = Vector(0, 0, 10);
+	hand.angles = QAngle(0, 90, 0);
+	model.attachments.push_back(hand);
+	MdlAttachment muzzle;
+	muzzle.name = "muzzle";
+	muzzle.origin = Vector(20, 0, 0);
+	model.attachments.push_back(muzzle);
+	return model;
 }
 
 Matrix3x4 Transform(const QAngle &angles, const Vector &origin)
@@ -236,12 +226,7 @@ const int kStale = EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
 class HierarchyTest : public EntityTest<CWaterEngine>
 {
 protected:
-	void SetUp() override
-	{
-		m_SavedServices = g_EntityAttachmentServices;
-		g_EntityAttachmentServices.m_pfnAttachmentToWorld = FakeAttachmentToWorld;
-		g_EntityAttachmentServices.m_pfnFindAttachmentByName = FakeFindAttachment;
-	}
+	void SetUp() override { m_Models.Add("models/holder.mdl", HolderModel()); }
 
 	void TearDown() override
 	{
@@ -252,7 +237,6 @@ protected:
 			entity->m_pPhysicsObject = nullptr;
 		});
 		ExpectNoLeftovers();
-		g_EntityAttachmentServices = m_SavedServices;
 	}
 
 	CProbe *Make(const char *name = nullptr, const Vector &origin = Vector(0, 0, 0),
@@ -286,8 +270,18 @@ protected:
 		return std::vector<CBaseEntity *>(list.Base(), list.Base() + list.Count());
 	}
 
+	// An animated entity holding the two-attachment model.
+	CBaseAnimating *MakeHolder(const char *name, const Vector &origin, const QAngle &angles)
+	{
+		CBaseAnimating *holder = m_Context.Make<CBaseAnimating>("prop_dynamic", name);
+		holder->AssignModel("models/holder.mdl");
+		holder->SetAbsoluteOrigin(origin);
+		holder->SetAbsoluteAngles(angles);
+		return holder;
+	}
+
 	std::vector<std::unique_ptr<CFakePhysicsObject>> m_Physics;
-	EntityAttachmentServices m_SavedServices;
+	CTestModels m_Models{m_Context.Engine()};
 };
 } // namespace
 
@@ -540,9 +534,7 @@ TEST_F(HierarchyTest, ChildrenFollowTheirParentLazily)
 
 TEST_F(HierarchyTest, ZeroLocalAnglesTakeTheParentsOrAttachmentsAngles)
 {
-	CProbe *parent = Make(nullptr, Vector(0, 0, 0), QAngle(33.3f, 71.7f, 12.9f));
-	parent->m_bAnimated = true;
-	parent->m_Attachments["hand"] = {1, Transform(QAngle(0, 90, 0), Vector(0, 0, 10))};
+	CBaseAnimating *parent = MakeHolder(nullptr, Vector(0, 0, 0), QAngle(33.3f, 71.7f, 12.9f));
 	CProbe *plain = Make();
 	CProbe *held = Make();
 	plain->AttachToParent(parent, 0);
@@ -554,7 +546,7 @@ TEST_F(HierarchyTest, ZeroLocalAnglesTakeTheParentsOrAttachmentsAngles)
 	// Exactly the parent's angles, not a round trip through a matrix.
 	EXPECT_EQ(plain->CurrentAbsAngles(), parent->CurrentAbsAngles());
 	Matrix3x4 hand;
-	FakeAttachmentToWorld(parent->AsAnimating(), 1, hand);
+	ASSERT_TRUE(parent->AttachmentToWorld(1, hand));
 	QAngle handAngles;
 	Matrix3x4ToAngles(hand, handAngles);
 	EXPECT_EQ(held->CurrentAbsAngles(), handAngles);
@@ -712,8 +704,8 @@ TEST_F(HierarchyTest, ServerOnlyEntitiesNameTheirParentWithoutLinking)
 
 TEST_F(HierarchyTest, SetParentAttachmentInputs)
 {
-	CProbe *parent = Make("gun", Vector(0, 0, 0), QAngle(0, 90, 0));
-	parent->m_Attachments["muzzle"] = {2, Transform(QAngle(0, 0, 0), Vector(20, 0, 0))};
+	Make("plaingun", Vector(0, 0, 0), QAngle(0, 90, 0));
+	MakeHolder("gun", Vector(0, 0, 0), QAngle(0, 90, 0));
 	CProbe *flash = Make("flash", Vector(0, 5, 0));
 	CProbe *unnamed = Make();
 	unnamed->SetClassnameText("env_sprite");
@@ -727,13 +719,13 @@ TEST_F(HierarchyTest, SetParentAttachmentInputs)
 							  "ERROR: Tried to SetParentAttachmentMaintainOffset for entity env_sprite (env_sprite), "
 							  "but it has no parent.\n");
 
-	flash->SetParentByName("gun");
+	flash->SetParentByName("plaingun");
 	capture.Clear();
 	flash->InputSetParentAttachment(data);
 	EXPECT_EQ(capture.Text(),
 		"ERROR: Tried to SetParentAttachment for entity info_target (flash), but its parent has no model.\n");
 
-	parent->m_bAnimated = true;
+	flash->SetParentByName("gun");
 	capture.Clear();
 	inputdata_t wrong = {};
 	wrong.value.AssignString(MakePooledString("barrel"));

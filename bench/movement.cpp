@@ -1,0 +1,228 @@
+// Player movement: one tick of 32 players, each running one recorded user
+// command through the command runner and the movement step, over a course
+// of stairs (16-unit steps), ramps and a water pool in the host's world and
+// tracer. 10,000 commands are recorded once (walking out and back along each
+// player's lane, turning, strafing, jumping and ducking now and then) and
+// replayed in a loop. Reported: time per tick of 32 commands, commands per
+// second and engine traces (hull and line traces, point contents) per
+// command.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "engine/ienginetrace.h"
+#include "fakeengine.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/level/mapentities.h"
+#include "server/game/gamerules.h"
+#include "server/player/baseplayer.h"
+#include "server/player/movehelperserver.h"
+#include "spewcapture.h"
+#include "testworld.h"
+
+namespace
+{
+constexpr int kPlayers = 32;
+constexpr int kCommands = 10000;
+constexpr float kTick = 0.015f;
+
+const char *const COURSE =
+	"box -2048 -2048 -64 2048 2048 0\n"
+	// Walls round the course.
+	"box -2112 -2048 0 -2048 2048 256\n"
+	"box 2048 -2048 0 2112 2048 256\n"
+	"box -2048 -2112 0 2048 -2048 256\n"
+	"box -2048 2048 0 2048 2112 256\n"
+	// Stairs across every lane: four 16-unit steps up to a landing at
+	// x = -320 .. 0.
+	"box -512 -2048 0 0 2048 16\n"
+	"box -448 -2048 16 0 2048 32\n"
+	"box -384 -2048 32 0 2048 48\n"
+	"box -320 -2048 48 0 2048 64\n"
+	// A ramp down from the landing (normal z 0.8) to x = 85.
+	"brush\n"
+	"  plane 0.6 0 0.8 51.2\n"
+	"  plane 0 0 -1 0\n"
+	"  plane -1 0 0 0\n"
+	"  plane 0 -1 0 2048\n"
+	"  plane 0 1 0 2048\n"
+	"end\n"
+	// Water on the far side.
+	"box 100 -2048 0 600 2048 48 contents water\n";
+
+class CBenchRules : public CGameRules
+{
+public:
+	bool IsMultiplayerGame() override { return true; }
+	float FallDamageAmount(CBasePlayer *) override { return 0.0f; }
+	void OnPlayerThink(CBasePlayer *) override {}
+};
+
+// Forwards to the world's tracer and counts what the movement asks of it.
+class CCountingTrace final : public IEngineTrace
+{
+public:
+	explicit CCountingTrace(IEngineTrace *inner) : m_pInner(inner) {}
+	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
+	{
+		++m_nCalls;
+		m_pInner->TraceRay(ray, mask, filter, trace);
+	}
+	int GetPointContents(const Vector &point, IHandleEntity **entity) override
+	{
+		++m_nCalls;
+		return m_pInner->GetPointContents(point, entity);
+	}
+	void ClipRayToEntity(const CTraceRay &ray, uint32 mask, IHandleEntity *entity, CTraceResult *trace) override
+	{
+		++m_nCalls;
+		m_pInner->ClipRayToEntity(ray, mask, entity, trace);
+	}
+	void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end, const QAngle &angles,
+		uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
+	{
+		++m_nCalls;
+		m_pInner->SweepCollideable(collideable, start, end, angles, mask, filter, trace);
+	}
+	void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) override
+	{
+		m_pInner->EnumerateEntities(ray, triggers, enumerator);
+	}
+	int GetStatByIndex(int index, bool clear) override { return m_pInner->GetStatByIndex(index, clear); }
+
+	long m_nCalls = 0;
+
+private:
+	IEngineTrace *m_pInner;
+};
+
+struct Level
+{
+	CFakeEngine engine;
+	CTestWorld world{COURSE};
+	CBenchRules rules;
+	CCountingTrace *counter = nullptr;
+	CBasePlayer *players[kPlayers] = {};
+	std::vector<CUserCmd> commands;
+	int next = 0;
+
+	Level()
+	{
+		if (world.Problems() != 0)
+			abort();
+		engine.Globals().m_nMaxClients = kPlayers;
+		engine.Globals().m_flIntervalPerTick = kTick;
+		engine.Globals().m_flFrameTime = kTick;
+		engine.Globals().m_nTickCount = 1000;
+		engine.Globals().m_flCurTime = 1000 * kTick;
+		ReserveEdictForNextEntity(engine.CreateEdict(0));
+		CBaseEntity *worldEntity = new CBaseEntity();
+		worldEntity->FinishConstruction("worldspawn");
+		worldEntity->CollisionProp()->SetSolidKind(SOLID_BSP);
+		for (int i = 0; i < kPlayers; ++i)
+		{
+			CBasePlayer *player = ToBasePlayer(CreateEntityByName("player", i + 1));
+			if (!player)
+				abort();
+			player->SpawnShared();
+			player->m_nTickBase = 1000;
+			player->pl.fixangle = FIXANGLE_NONE;
+			player->SetAbsoluteOrigin(Vector(-600.0f, -1900.0f + i * 120.0f, 1.0f));
+			players[i] = player;
+		}
+		counter = new CCountingTrace(enginetrace);
+		enginetrace = counter;
+
+		// Each player's share of the loop (312 commands) goes out along +x
+		// for 156 commands at full speed (over the stairs and the ramp into
+		// the water) and back for 156; turning a little, strafing, jumping
+		// and ducking now and then.
+		std::mt19937 random(21);
+		commands.resize(kCommands);
+		for (int i = 0; i < kCommands; ++i)
+		{
+			CUserCmd &c = commands[static_cast<size_t>(i)];
+			const bool out = (i / kPlayers) % 312 < 156;
+			c.viewangles = QAngle(0.0f, (out ? 0.0f : 180.0f) + static_cast<float>(random() % 21) - 10.0f, 0.0f);
+			c.forwardmove = 320.0f;
+			c.sidemove = (i / 200) % 4 == 0 ? 60.0f : (i / 200) % 4 == 2 ? -60.0f : 0.0f;
+			c.buttons = IN_FORWARD | (random() % 40 == 0 ? IN_JUMP : 0) | ((i / 300) % 5 == 0 ? IN_DUCK : 0);
+		}
+	}
+};
+
+Level &TheLevel()
+{
+	static Level *s_pLevel = [] {
+		SpewOutputFunc(QuietSpew);
+		return new Level;
+	}();
+	return *s_pLevel;
+}
+
+// One tick: every player runs its next recorded command.
+void RunTick(Level &level, int &number)
+{
+	IMoveHelperServer *helper = GetServerMoveHelper();
+	level.engine.Globals().m_nTickCount++;
+	for (CBasePlayer *player : level.players)
+	{
+		CUserCmd command = level.commands[static_cast<size_t>(level.next)];
+		level.next = (level.next + 1) % kCommands;
+		command.command_number = number++;
+		command.tick_count = level.engine.Globals().m_nTickCount;
+		helper->SetHostPlayer(player);
+		level.engine.Globals().m_flCurTime = static_cast<float>(player->m_nTickBase) * kTick;
+		player->RunUserCommand(&command, helper);
+	}
+	helper->SetHostPlayer(nullptr);
+}
+
+void BM_MovementTick32Players(benchmark::State &state)
+{
+	Level &level = TheLevel();
+	int number = 1;
+	// First the players must really walk the course: up the stairs to the
+	// landing and on into the water.
+	static bool s_bChecked = false;
+	if (!s_bChecked)
+	{
+		float highest = 0.0f;
+		float farthest = -1000.0f;
+		for (int tick = 0; tick < 156; ++tick)
+		{
+			RunTick(level, number);
+			for (CBasePlayer *player : level.players)
+			{
+				highest = std::max(highest, player->CurrentAbsOrigin().z);
+				farthest = std::max(farthest, player->CurrentAbsOrigin().x);
+			}
+		}
+		if (highest < 60.0f || farthest < 100.0f)
+		{
+			fprintf(stderr, "the players did not walk the course: highest %.1f, farthest %.1f\n", highest, farthest);
+			abort();
+		}
+		s_bChecked = true;
+	}
+	const long tracesBefore = level.counter->m_nCalls;
+	long commandsRun = 0;
+	for (auto _ : state)
+	{
+		RunTick(level, number);
+		commandsRun += kPlayers;
+	}
+	state.SetItemsProcessed(commandsRun);
+	state.counters["traces_per_command"] =
+		benchmark::Counter(static_cast<double>(level.counter->m_nCalls - tracesBefore) /
+			static_cast<double>(commandsRun > 0 ? commandsRun : 1));
+	state.counters["ns_per_command"] = benchmark::Counter(static_cast<double>(commandsRun),
+		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_MovementTick32Players)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,43 @@
+// Expression files read back: the input is the bytes of an expression file
+// ("expressions/fuzz.vfe"). The manager loads it (checking every offset,
+// count, name and index) and a face applies each of its expressions twice,
+// choosing new group members the first time. Whatever the bytes, a file is
+// refused or used without reading outside it, group cycles end, and nothing
+// is left behind.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "entitytestcontext.h"
+#include "memoryfilesystem.h"
+#include "server/animation/baseflex.h"
+#include "server/animation/flexexpressions.h"
+#include "testmodels.h"
+#include "tier1/appsystems.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	CMemoryFileSystem files;
+	files.AddFile("expressions/fuzz.vfe", std::string(reinterpret_cast<const char *>(data), size), "GAME");
+	IFileSystem *saved = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	{
+		CEntityTestContext context;
+		CTestModels models(context.Engine());
+		models.Add("models/face.mdl", testmodels::FaceModel());
+		CBaseFlex *face = context.Make<CBaseFlex>("funCBaseFlex", "face");
+		face->AssignModel("models/face.mdl");
+		if (void *file = g_FlexSceneFileManager.FindFile(face, "fuzz", true))
+		{
+			for (int pass = 0; pass < 2; ++pass)
+			{
+				for (int i = 0; i < ExpressionCount(file); ++i)
+					face->ApplyFlexSetting(ExpressionAt(file, i)->Name(), 0.5f, file, file, pass == 0);
+			}
+		}
+		g_FlexSceneFileManager.ShutdownSystem();
+		context.RemoveEntities();
+	}
+	g_pFullFileSystem = saved;
+	return 0;
+}

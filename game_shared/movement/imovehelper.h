@@ -1,0 +1,56 @@
+// IMoveHelper: what the player movement asks of the library it runs in. The
+// movement never touches library-only services itself: it records the
+// entities its hull touched (their touch handlers run after the step),
+// plays movement sounds, asks for fall damage, sets the player's body
+// animation and reads the physics surface table through this interface.
+#pragma once
+
+#include "engine/basehandle.h"
+#include "tier0/platform.h"
+#include "tier1/vector.h"
+
+struct CTraceResult;
+class IPhysicsSurfaceProps;
+
+// Body animations the movement asks for.
+enum PLAYER_ANIM
+{
+	PLAYER_IDLE = 0,
+	PLAYER_WALK = 1,
+	PLAYER_JUMP = 2,
+};
+
+class IMoveHelper
+{
+public:
+	// The library's move helper (set by the library when it makes its own).
+	static IMoveHelper *GetSingleton() { return s_pHelper; }
+
+	// A name for console lines: the map name for the world or a handle that
+	// resolves to nothing, else the entity's model name, else its class name.
+	virtual const char *EntityName(CBaseHandle handle) = 0;
+	virtual void ClearTouches() = 0;
+	// Records the entity a trace hit, once per step; false when the trace
+	// hit nothing, hit the player itself or the entity is already recorded.
+	virtual bool RecordTouch(const CTraceResult &trace, const Vector &impactVelocity) = 0;
+	// Runs the recorded touches after the step and empties the list.
+	virtual void RunTouches() = 0;
+	// Shows a formatted text on the engine's numbered console line.
+	virtual void PrintLine(int line, const char *format, ...) __attribute__((format(printf, 3, 4))) = 0;
+	virtual void PlaySoundScript(const Vector &origin, const char *soundName) = 0;
+	virtual void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel,
+		int flags, int pitch) = 0;
+	virtual void PlayEvent() = 0;
+	// Fall damage for the player; false when it died of it.
+	virtual bool ApplyFallDamage() = 0;
+	virtual void SetPlayerAnimation(PLAYER_ANIM animation) = 0;
+	virtual IPhysicsSurfaceProps *SurfaceProperties() = 0;
+	virtual bool IsWorld(CBaseHandle handle) = 0;
+	virtual ~IMoveHelper() = default;
+
+protected:
+	static void SetSingleton(IMoveHelper *helper) { s_pHelper = helper; }
+
+private:
+	static inline IMoveHelper *s_pHelper = nullptr;
+};

@@ -1,0 +1,266 @@
+// The player operations the client predicts as well: the button state, the
+// hulls, view roll and punch, footsteps, observer reset and the spawn set-up
+// both sides share.
+#include "engine/isoundemittersystem.h"
+#include "game_shared/modelcachelock.h"
+#include "game_shared/soundvocabulary.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/game/gamerules.h"
+#include "server/physics/physicshook.h"
+#include "server/player/baseplayer.h"
+#include "server/player/gamemovement.h"
+#include "tier1/matrix3x4.h"
+
+ConVar sv_debug_player_use("sv_debug_player_use", "0", FCVAR_REPLICATED,
+	"Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success");
+ConVar sv_suppress_viewpunch("sv_suppress_viewpunch", "0", FCVAR_REPLICATED);
+ConVar smoothstairs("smoothstairs", "1", FCVAR_REPLICATED, "Smooth player eye z coordinate when traversing stairs.");
+
+namespace
+{
+const int kContentsLiquid = 0x4030;
+const int kActivityIdle = 1;
+// Every fourth wading step is left out.
+int s_nWadeSkip = 0;
+
+// A named surface of the physics surface table ("ladder", "wade", "water").
+const SurfaceGameProps *NamedSurface(const char *name)
+{
+	if (!g_pSurfaceProps)
+		return nullptr;
+	return g_pSurfaceProps->GetSurfaceGameProps(g_pSurfaceProps->GetSurfaceIndex(name));
+}
+
+int PointContents(const Vector &point)
+{
+	return enginetrace ? enginetrace->GetPointContents(point) : 0;
+}
+} // namespace
+
+void CBasePlayer::UpdateButtonState(int buttons)
+{
+	const int last = m_nButtons;
+	m_afButtonLast = last;
+	m_nButtons = buttons;
+	m_afButtonPressed = buttons & ~last;
+	m_afButtonReleased = last & ~buttons;
+}
+
+Vector CBasePlayer::HullMins()
+{
+	const CViewVectors *v = g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+	if (!v)
+		return GameMovement()->StandardHullMins((m_fFlags & FL_DUCKING) != 0);
+	if (m_afPhysicsFlags & PFLAG_OBSERVER)
+		return v->m_vObsHullMin;
+	return (m_fFlags & FL_DUCKING) ? v->m_vDuckHullMin : v->m_vHullMin;
+}
+
+Vector CBasePlayer::HullMaxs()
+{
+	const CViewVectors *v = g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+	if (!v)
+		return GameMovement()->StandardHullMaxs((m_fFlags & FL_DUCKING) != 0);
+	if (m_afPhysicsFlags & PFLAG_OBSERVER)
+		return v->m_vObsHullMax;
+	return (m_fFlags & FL_DUCKING) ? v->m_vDuckHullMax : v->m_vHullMax;
+}
+
+float CBasePlayer::ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed)
+{
+	return GameMovement()->ComputeViewRoll(angles, velocity, maxRoll, rollSpeed);
+}
+
+void CBasePlayer::AddViewPunch(const QAngle &angles)
+{
+	if (sv_suppress_viewpunch.GetInt() != 0 || HasVehicle())
+		return;
+	QAngle &velocity = m_Local.m_vecPunchAngleVel;
+	velocity.x += angles.x * 20.0f;
+	velocity.y += angles.y * 20.0f;
+	velocity.z += angles.z * 20.0f;
+}
+
+void CBasePlayer::ResetViewPunch(float tolerance)
+{
+	const QAngle &angle = m_Local.m_vecPunchAngle;
+	const QAngle &velocity = m_Local.m_vecPunchAngleVel;
+	if (tolerance != 0.0f)
+	{
+		const float amount = angle.x * angle.x + angle.y * angle.y + angle.z * angle.z + velocity.x * velocity.x +
+			velocity.y * velocity.y + velocity.z * velocity.z;
+		if (tolerance * tolerance < amount)
+			return;
+	}
+	m_Local.m_vecPunchAngle = QAngle(0, 0, 0);
+	m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
+}
+
+void CBasePlayer::ResetObserverMode()
+{
+	m_hObserverTarget = nullptr;
+	m_iObserverMode = OBS_MODE_NONE;
+	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+	m_iObserverLastMode = OBS_MODE_ROAMING;
+	m_bForcedObserverMode = false;
+}
+
+int CBasePlayer::DefaultFieldOfView() const
+{
+	if (m_Local.m_iDefaultFOV != 0)
+		return m_Local.m_iDefaultFOV;
+	return g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
+}
+
+void CBasePlayer::UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity)
+{
+	if (m_flStepSoundTime > 0.0f)
+	{
+		m_flStepSoundTime -= 1000.0f * gpGlobals->m_flFrameTime;
+		if (m_flStepSoundTime < 0.0f)
+			m_flStepSoundTime = 0.0f;
+	}
+	if (m_flStepSoundTime > 0.0f)
+		return;
+	if ((m_fFlags & (FL_FROZEN | FL_ATCONTROLS)) || m_MoveType == MOVETYPE_NOCLIP ||
+		m_MoveType == MOVETYPE_OBSERVER || !sv_footsteps.GetFloat())
+		return;
+
+	const float speed = velocity.Length();
+	const float groundSpeed = LengthXY(velocity);
+	const bool onLadder = m_MoveType == MOVETYPE_LADDER;
+	const bool ducking = (m_fFlags & FL_DUCKING) != 0;
+	float walkLimit = 90.0f;
+	float runLimit = 220.0f;
+	float extraDelay = 0.0f;
+	if (ducking || onLadder)
+	{
+		walkLimit = 60.0f;
+		runLimit = 80.0f;
+		extraDelay = 100.0f;
+	}
+	if (speed < walkLimit)
+		return;
+	if (!onLadder && !((m_fFlags & FL_ONGROUND) && groundSpeed > 0.0f))
+		return;
+
+	const bool walking = speed < runLimit;
+	const Vector knee(origin.x, origin.y, origin.z + 0.2f * (HullMaxs().z - HullMins().z));
+	float volume;
+	const SurfaceGameProps *stepSurface;
+	if (onLadder)
+	{
+		stepSurface = NamedSurface("ladder");
+		volume = 0.5f;
+		m_flStepSoundTime = 350.0f;
+	}
+	else if (PointContents(knee) & kContentsLiquid)
+	{
+		if (s_nWadeSkip == 0)
+		{
+			s_nWadeSkip = 1;
+			return;
+		}
+		if (++s_nWadeSkip > 3)
+			s_nWadeSkip = 0;
+		stepSurface = NamedSurface("wade");
+		volume = 0.65f;
+		m_flStepSoundTime = 600.0f;
+	}
+	else if (PointContents(origin) & kContentsLiquid)
+	{
+		stepSurface = NamedSurface("water");
+		volume = walking ? 0.2f : 0.5f;
+		m_flStepSoundTime = walking ? 400.0f : 300.0f;
+	}
+	else
+	{
+		if (!surface)
+			return;
+		stepSurface = surface;
+		m_flStepSoundTime = walking ? 400.0f : 300.0f;
+		switch (surface->m_chMaterial)
+		{
+		case 'D':
+			volume = walking ? 0.25f : 0.55f;
+			break;
+		case 'V':
+			volume = walking ? 0.4f : 0.7f;
+			break;
+		default:
+			volume = walking ? 0.2f : 0.5f;
+			break;
+		}
+	}
+
+	m_flStepSoundTime += extraDelay;
+	if (ducking)
+		volume *= 0.65f;
+	PlayStepSound(origin, stepSurface, volume, false);
+}
+
+void CBasePlayer::PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced)
+{
+	(void)forced;
+	const bool multiplayer = gpGlobals->m_nMaxClients > 1;
+	if ((multiplayer && !sv_footsteps.GetFloat()) || !surface)
+		return;
+	const int side = m_Local.m_nStepside ? SURFACE_SOUND_STEP_LEFT : SURFACE_SOUND_STEP_RIGHT;
+	m_Local.m_nStepside = !m_Local.m_nStepside;
+	SurfaceSoundData *sounds = g_pSurfaceProps ? g_pSurfaceProps->GetSurfaceSounds(surface->m_nIndex) : nullptr;
+	const char *name = sounds ? sounds->names[side] : nullptr;
+	SoundScriptParams params;
+	if (!name || !name[0] || !CBaseEntity::LookupSoundParameters(name, params))
+		return;
+
+	CRecipientFilter filter;
+	filter.AddPlayersHearing(origin);
+	if (multiplayer)
+		filter.RemovePlayersSeeing(origin);
+
+	EmitSoundParams emit;
+	emit.m_nChannel = CHAN_BODY;
+	emit.m_pSoundName = params.m_szSoundName;
+	emit.m_flVolume = volume;
+	emit.m_SoundLevel = params.m_nSoundLevel;
+	emit.m_nFlags = 0;
+	emit.m_nPitch = params.m_nPitch;
+	emit.m_pOrigin = &origin;
+	CBaseEntity::EmitSound(filter, EntityIndex(), emit);
+}
+
+void CBasePlayer::SpawnShared()
+{
+	StoreMoveType(MOVETYPE_WALK);
+	StoreMoveCollide(MOVECOLLIDE_DEFAULT);
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+
+	StoreFriction(1.0f);
+	pl.deadflag = false;
+	m_lifeState = 0;
+	StoreHealth(100);
+	StoreTakeDamageMode(2);
+
+	m_Local.m_bDrawViewmodel = true;
+	m_Local.m_flStepSize = sv_stepsize.GetFloat();
+	m_Local.m_bAllowAutoMovement = true;
+	StoreRenderFX(0);
+	m_flNextAttack = gpGlobals->m_flCurTime;
+	m_flMaxspeed = 0.0f;
+
+	{
+		CModelCacheLock lock;
+		if (StudioHeader())
+			ResetSequence(SelectWeightedSequence(kActivityIdle));
+	}
+
+	SetCollisionBounds(HullMins(), HullMaxs());
+	// The eye height the movement starts from (the spawn code places it
+	// later with the rest of the player's spawn).
+	AssignViewOffset(GameMovement()->StandardViewOffset((m_fFlags & FL_DUCKING) != 0));
+	m_Local.m_flFallVelocity = 0.0f;
+	// The blood colour (red) comes with the combat character's damage.
+}

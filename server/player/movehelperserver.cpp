@@ -1,0 +1,186 @@
+#include "server/player/movehelperserver.h"
+
+#include <cstdarg>
+
+#include "engine/iengineserver.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/util/playermessages.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/game/gamerules.h"
+#include "server/mapents/world.h"
+#include "server/physics/physicshook.h"
+#include "server/player/baseplayer.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+// Damage type of a fall.
+const int kDamageFall = 0x20;
+// Screen fade flags: fade out, stay out.
+const int kFadeOut = 0x2;
+const int kFadeStayOut = 0x8;
+// Solid flag of a hull that is not solid.
+const int kSolidFlagNotSolid = 0x4;
+} // namespace
+
+CMoveHelperServer::CMoveHelperServer() : m_Touches(0, 128)
+{
+	SetSingleton(this);
+}
+
+CMoveHelperServer::~CMoveHelperServer()
+{
+	m_Touches.Purge();
+	if (GetSingleton() == this)
+		SetSingleton(nullptr);
+}
+
+IMoveHelperServer *GetServerMoveHelper()
+{
+	static CMoveHelperServer s_Helper;
+	return &s_Helper;
+}
+
+void CMoveHelperServer::SetHostPlayer(CBasePlayer *player)
+{
+	m_pHost = player;
+	ClearTouches();
+}
+
+const char *CMoveHelperServer::EntityName(CBaseHandle handle)
+{
+	CBaseEntity *entity = CHandle<CBaseEntity>(handle).Get();
+	if (!entity || IsWorld(handle))
+		return gpGlobals && gpGlobals->m_pszMapName ? gpGlobals->m_pszMapName : "";
+	const char *model = entity->GetModelPath();
+	if (model && model[0])
+		return model;
+	return entity->GetClassname();
+}
+
+void CMoveHelperServer::ClearTouches()
+{
+	m_Touches.RemoveAll();
+}
+
+bool CMoveHelperServer::RecordTouch(const CTraceResult &trace, const Vector &impactVelocity)
+{
+	if (!trace.m_pEnt || trace.m_pEnt == m_pHost)
+		return false;
+	for (int i = m_Touches.Count() - 1; i >= 0; --i)
+	{
+		if (m_Touches[i].m_Trace.m_pEnt == trace.m_pEnt)
+			return false;
+	}
+	TouchRecord &record = m_Touches[m_Touches.AddToTail()];
+	record.m_vecVelocity = impactVelocity;
+	record.m_Trace = trace;
+	return true;
+}
+
+void CMoveHelperServer::RunTouches()
+{
+	if (!m_pHost)
+		return;
+	m_pHost->TouchTriggersHere(nullptr);
+	if (m_pHost->CollisionProp()->SolidFlagBits() & kSolidFlagNotSolid)
+		return;
+
+	m_pHost->RecomputeAbsoluteVelocity();
+	const Vector saved = m_pHost->CurrentAbsVelocity();
+	for (int i = 0; i < m_Touches.Count(); ++i)
+	{
+		TouchRecord &record = m_Touches[i];
+		// The recorded entity may have been removed by an earlier touch.
+		CBaseEntity *touched = record.m_Trace.m_pEnt
+			? CHandle<CBaseEntity>(record.m_Trace.m_pEnt->GetEntityHandle()).Get()
+			: nullptr;
+		if (!touched || touched == m_pHost)
+			continue;
+		record.m_Trace.m_pEnt = touched;
+		m_pHost->SetAbsoluteVelocity(record.m_vecVelocity);
+		touched->NoteImpact(m_pHost, record.m_Trace);
+	}
+	m_pHost->SetAbsoluteVelocity(saved);
+	ClearTouches();
+}
+
+void CMoveHelperServer::PrintLine(int line, const char *format, ...)
+{
+	char text[8192];
+	va_list args;
+	va_start(args, format);
+	V_FormatToBufferV(text, sizeof(text), format, args);
+	va_end(args);
+	if (engine)
+		engine->Con_NPrintf(line, "%s", text);
+}
+
+void CMoveHelperServer::PlaySoundScript(const Vector &origin, const char *soundName)
+{
+	if (!m_pHost)
+		return;
+	CRecipientFilter filter;
+	filter.AddPlayersHearing(origin);
+	CBaseEntity::EmitSound(filter, m_pHost->EntityIndex(), soundName, nullptr, 0.0f, nullptr);
+}
+
+void CMoveHelperServer::PlaySample(const Vector &origin, int channel, const char *sample, float volume,
+	int soundLevel, int flags, int pitch)
+{
+	if (!m_pHost)
+		return;
+	CRecipientFilter filter;
+	filter.AddPlayersHearing(origin);
+	if (gpGlobals->m_nMaxClients > 1)
+		filter.ApplyPredictionRules();
+	EmitSoundParams params;
+	params.m_nChannel = channel;
+	params.m_pSoundName = sample;
+	params.m_flVolume = volume;
+	params.m_SoundLevel = soundLevel;
+	params.m_nFlags = flags;
+	params.m_nPitch = pitch;
+	params.m_pOrigin = &origin;
+	params.m_bEmitCloseCaption = true;
+	CBaseEntity::EmitSound(filter, m_pHost->EntityIndex(), params);
+}
+
+bool CMoveHelperServer::ApplyFallDamage()
+{
+	if (!m_pHost)
+		return true;
+	const float damage = g_pGameRules ? g_pGameRules->FallDamageAmount(m_pHost) : 0.0f;
+	if (damage > 0.0f)
+	{
+		CBaseEntity *world = CurrentWorldEntity();
+		m_pHost->TakeDamage(CTakeDamageInfo(world, world, damage, kDamageFall));
+		PlaySoundScript(m_pHost->CurrentAbsOrigin(), "Player.FallDamage");
+	}
+	if (m_pHost->m_iHealth > 0)
+		return true;
+	if (!g_pGameRules || g_pGameRules->FallDeathFadesScreen(m_pHost))
+		UTIL_FadeScreenOfPlayer(m_pHost, 0, 0, 0, 255, 0.0f, 9999.0f, kFadeOut | kFadeStayOut);
+	return false;
+}
+
+void CMoveHelperServer::SetPlayerAnimation(PLAYER_ANIM animation)
+{
+	if (m_pHost)
+		m_pHost->SetAnimation(animation);
+}
+
+IPhysicsSurfaceProps *CMoveHelperServer::SurfaceProperties()
+{
+	return g_pSurfaceProps;
+}
+
+bool CMoveHelperServer::IsWorld(CBaseHandle handle)
+{
+	CBaseEntity *world = CurrentWorldEntity();
+	if (!handle.IsValid())
+		return world == nullptr;
+	return world && CHandle<CBaseEntity>(handle).Get() == world;
+}

@@ -1,0 +1,440 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "entitytest.h"
+#include "game_shared/activityregistry.h"
+#include "game_shared/animation/ikcontext.h"
+#include "host/studiomodel/expressionfile.h"
+#include "levelregistries.h"
+#include "memoryfilesystem.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/animation/baseflex.h"
+#include "server/animation/flexcycler.h"
+#include "server/animation/flexexpressions.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/save/saverestore.h"
+#include "server/scenes/choreoevent.h"
+#include "spewcapture.h"
+#include "testmodels.h"
+#include "testpaths.h"
+#include "tier1/convar.h"
+#include "vstdlib/random.h"
+
+extern IFileSystem *g_pFullFileSystem;
+
+namespace
+{
+class FlexTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_World.Precache();
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		ASSERT_NE(m_Models.Add("models/face.mdl", testmodels::FaceModel()), 0);
+		m_pFlex = MakeFlex<CBaseFlex>();
+		m_pSavedFiles = g_pFullFileSystem;
+		g_pFullFileSystem = &m_Files;
+	}
+	void TearDown() override
+	{
+		g_FlexSceneFileManager.ShutdownSystem();
+		g_pFullFileSystem = m_pSavedFiles;
+		for (CSaveRestoreBuffer *buffer : m_Buffers)
+			FreeSaveRestoreBuffer(buffer);
+		EntityTest::TearDown();
+	}
+
+	template <class T>
+	T *MakeFlex(const char *classname = "funCBaseFlex")
+	{
+		T *flex = Make<T>(classname);
+		flex->AssignModel("models/face.mdl");
+		return flex;
+	}
+
+	// An expression file from its text form, put where FindFile reads it.
+	void AddExpressionFile(const char *name, const char *text)
+	{
+		std::vector<uint8> bytes;
+		std::vector<std::string> problems;
+		ASSERT_TRUE(WriteExpressionFile(text, strlen(text), name, bytes, problems)) << problems[0];
+		m_Files.AddFile(std::string("expressions/") + name + ".vfe", std::string(bytes.begin(), bytes.end()), "GAME");
+	}
+
+	testlevel::CWorld m_World;
+	CTestModels m_Models{m_Engine};
+	CMemoryFileSystem m_Files;
+	IFileSystem *m_pSavedFiles = nullptr;
+	CBaseFlex *m_pFlex = nullptr;
+	std::vector<CSaveRestoreBuffer *> m_Buffers;
+};
+
+const int LEAN = 6;
+const int STILL = 7;
+
+TEST_F(FlexTest, WeightsAreStoredNormalisedWithinTheModelsControllers)
+{
+	EXPECT_EQ(m_pFlex->FlexControllerCount(), 8);
+	m_pFlex->SetFlexWeight(LEAN, 0.5f);
+	EXPECT_FLOAT_EQ(m_pFlex->m_flexWeight[LEAN], 0.75f);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(LEAN), 0.5f);
+	m_pFlex->SetFlexWeight(STILL, 0.3f);
+	EXPECT_FLOAT_EQ(m_pFlex->m_flexWeight[STILL], 0.3f);
+	// Past the model's controllers (though within the 64 weights): ignored.
+	m_pFlex->SetFlexWeight(20, 0.5f);
+	EXPECT_FLOAT_EQ(m_pFlex->m_flexWeight[20], 0.0f);
+	m_pFlex->SetFlexWeight(-1, 0.5f);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(100), 0.0f);
+
+	EXPECT_EQ(m_pFlex->FlexControllerIndexOf("JAW_DROP"), 3);
+	EXPECT_EQ(m_pFlex->FlexControllerIndexOf("missing"), -1);
+	EXPECT_EQ(m_pFlex->FlexControllerByName("missing"), 0);
+	EXPECT_EQ(CBaseFlex::m_DataMap.fieldCount, 4);
+	EXPECT_EQ(DT_BaseFlex.GetNumProps(), 4);
+}
+
+TEST_F(FlexTest, SceneRunsDecayTheWeights)
+{
+	m_pFlex->SetFlexWeight(3, 1.0f);
+	for (int i = 0; i < 5; ++i)
+		m_pFlex->RunSceneEvents();
+	EXPECT_NEAR(m_pFlex->FlexWeightAt(3), std::pow(0.95f, 5.0f), 1e-4f);
+}
+
+TEST_F(FlexTest, GestureAndSequenceEventsFadeTheirLayersWhenFinished)
+{
+	CChoreoScene scene("scenes/test.vcd");
+	scene.SetChannelCount(1);
+	CChoreoChannel channel("body");
+	CChoreoActor actor("face");
+	actor.AddChannel(&channel);
+	auto event = [&](int type, const char *parameter) {
+		CChoreoEvent *made = new CChoreoEvent(&scene, type, parameter);
+		made->SetParameters(parameter);
+		made->SetActor(&actor);
+		made->SetChannel(&channel);
+		made->SetStartTime(0.0f);
+		made->SetEndTime(1.0f);
+		return made;
+	};
+	std::unique_ptr<CChoreoEvent> cancelled(event(CChoreoEvent::GESTURE, "gesture"));
+	std::unique_ptr<CChoreoEvent> finished(event(CChoreoEvent::GESTURE, "gesture"));
+	std::unique_ptr<CChoreoEvent> sequence(event(CChoreoEvent::SEQUENCE, "idle"));
+	std::unique_ptr<CChoreoEvent> missing(event(CChoreoEvent::GESTURE, "nothing"));
+
+	CSpewCapture capture;
+	m_pFlex->AddSceneEvent(&scene, missing.get());
+	EXPECT_NE(capture.Text().find("unable to find gesture \"nothing\""), std::string::npos);
+	EXPECT_NE(capture.Text().find("CBaseFlex::AddSceneEvent:  event failed\n"), std::string::npos);
+	m_pFlex->AddSceneEvent(&scene, cancelled.get());
+	m_pFlex->AddSceneEvent(&scene, finished.get());
+	ASSERT_EQ(m_pFlex->SceneEventCount(), 2);
+	scene.SetCurrentTime(0.5f);
+	m_pFlex->RunSceneEvents();
+	const int first = m_pFlex->SceneEventAt(0).m_iLayer;
+	const int second = m_pFlex->SceneEventAt(1).m_iLayer;
+	ASSERT_GE(first, 0);
+	ASSERT_GE(second, 0);
+	EXPECT_NEAR(m_pFlex->LayerCycle(first), 0.5f, 1e-4f);
+	EXPECT_TRUE(m_pFlex->m_AnimOverlay[first].IsDontRestore());
+
+	const float weight = m_pFlex->LayerWeight(first);
+	m_pFlex->RemoveSceneEventsOfScene(&scene, true);
+	EXPECT_NEAR(m_pFlex->m_AnimOverlay[first].m_flKillRate, weight / 0.5f, 1e-4f);
+	EXPECT_NEAR(m_pFlex->m_AnimOverlay[second].m_flKillRate, weight / 0.5f, 1e-4f);
+
+	m_pFlex->AddSceneEvent(&scene, finished.get());
+	m_pFlex->RunSceneEvents();
+	const int again = m_pFlex->SceneEventAt(0).m_iLayer;
+	m_pFlex->RemoveSceneEvent(&scene, finished.get(), false);
+	EXPECT_NEAR(m_pFlex->m_AnimOverlay[again].m_flKillRate, m_pFlex->LayerWeight(again) / 0.1f, 1e-4f);
+	EXPECT_EQ(m_pFlex->SceneEventCount(), 0);
+
+	// A sequence event needs the scene schedule: only NPCs play them.
+	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	npc->AddSceneEvent(&scene, sequence.get());
+	npc->RunSceneEvents();
+	const int layer = npc->SceneEventAt(0).m_iLayer;
+	ASSERT_GE(layer, 0);
+	EXPECT_EQ(npc->CurrentScheduleType(), 61);
+	npc->RemoveSceneEvent(&scene, sequence.get(), false);
+	EXPECT_NEAR(npc->m_AnimOverlay[layer].m_flKillRate, npc->LayerWeight(layer) / 0.3f, 1e-4f);
+}
+
+TEST_F(FlexTest, GestureTagsFollowTheSequence)
+{
+	CChoreoScene scene("scenes/tags.vcd");
+	CChoreoChannel channel("body");
+	CChoreoActor actor("face");
+	actor.AddChannel(&channel);
+	CChoreoEvent event(&scene, CChoreoEvent::GESTURE, "point");
+	event.SetParameters("gesture");
+	event.SetActor(&actor);
+	event.SetChannel(&channel);
+	event.SetEndTime(1.0f);
+	event.AddAbsoluteTag(SHIFTED, "hold", 0.1f);
+	event.AddAbsoluteTag(SHIFTED, "apex", 0.2f);
+	event.AddAbsoluteTag(PLAYBACK, "apex", 0.1f);
+	event.AddAbsoluteTag(PLAYBACK, "hold", 0.3f);
+	CSpewCapture capture;
+	m_pFlex->AddSceneEvent(&scene, &event);
+	m_pFlex->RunSceneEvents();
+	ASSERT_EQ(m_pFlex->SceneEventCount(), 1);
+	EXPECT_TRUE(m_pFlex->SceneEventAt(0).m_bIsGesture);
+	// Frame 5 of 11 frames: 5 / 9.
+	EXPECT_NEAR(event.FindAbsoluteTag(SHIFTED, "apex")->Fraction(), 5.0f / 9.0f, 1e-5f);
+	EXPECT_TRUE(event.FindAbsoluteTag(SHIFTED, "hold")->IsLinear());
+	EXPECT_TRUE(event.FindAbsoluteTag(PLAYBACK, "hold")->IsLinear());
+	EXPECT_FALSE(event.FindAbsoluteTag(PLAYBACK, "apex")->IsLinear());
+	EXPECT_NE(capture.Text().find("scenes/tags.vcd repositioned tag: apex : 0.200 -> 0.556"), std::string::npos);
+	EXPECT_NE(capture.Text().find("out of order tags : scenes/tags.vcd : (face:point:gesture)"), std::string::npos);
+	EXPECT_STREQ(event.AbsoluteTagAt(PLAYBACK, 0)->Name(), "hold");
+	m_pFlex->RemoveSceneEventsOfScene(&scene, false);
+}
+
+TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
+{
+	CChoreoScene scene("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
+	event.SetActor(&actor);
+	event.SetEndTime(2.0f);
+	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
+	lid->SetComboType(true);
+	lid->SetValue(1.0f, 0);
+	lid->SetValue(0.5f, 1);
+	CFlexAnimationTrack *missing = event.AddFlexAnimationTrack("no_such_flex");
+	missing->SetValue(0.25f, 0);
+	g_bClientFlex = false;
+	m_pFlex->AddSceneEvent(&scene, &event);
+	m_pFlex->RunSceneEvents();
+	EXPECT_TRUE(event.FlexControllersResolved());
+	EXPECT_EQ(lid->FlexControllerIndex(0), 0);
+	EXPECT_EQ(lid->FlexControllerIndex(1), 1);
+	// A name the model lacks binds to controller 0.
+	EXPECT_EQ(missing->FlexControllerIndex(0), 0);
+	EXPECT_GT(m_pFlex->FlexWeightAt(1), 0.0f);
+	g_bClientFlex = true;
+}
+
+TEST_F(FlexTest, MoveToActivityReadsTheSecondParameter)
+{
+	CChoreoEvent event(nullptr, CChoreoEvent::MOVETO, "walk");
+	const struct
+	{
+		const char *parameter, *activity;
+	} cases[] = {{"", "ACT_WALK"}, {"Run", "ACT_RUN"}, {"CrouchWalk x", "ACT_WALK_CROUCH"},
+		{"ACT_RANGE_ATTACK1", "ACT_RANGE_ATTACK1"}, {"my_move", "ACT_SCRIPT_CUSTOM_MOVE"}};
+	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	for (const auto &c : cases)
+	{
+		event.SetParameters2(c.parameter);
+		EXPECT_EQ(npc->MoveToActivity(&event), ActivityNumberOfName(c.activity)) << c.parameter;
+	}
+	EXPECT_STREQ(npc->m_iszSceneCustomMoveSeq, "my_move");
+}
+
+TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
+{
+	CChoreoScene scene("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	CBaseEntity *target = Make("info_target");
+	CChoreoEvent look(&scene, CChoreoEvent::LOOKAT, "look");
+	look.SetActor(&actor);
+	look.SetEndTime(1.0f);
+	npc->AddSceneEvent(&scene, &look, target);
+	scene.SetCurrentTime(0.15f);
+	npc->RunSceneEvents();
+	EXPECT_EQ(npc->m_hLookTarget.Get(), target);
+	EXPECT_NEAR(npc->m_flLookIntensity, 0.5f, 1e-4f);
+
+	// Non-moveto events are always done; a move-to is done once arrived.
+	EXPECT_TRUE(npc->CheckSceneEvent(0.2f, &scene, &look));
+	CChoreoEvent move(&scene, CChoreoEvent::MOVETO, "move");
+	move.SetActor(&actor);
+	move.SetEndTime(5.0f);
+	target->SetAbsoluteOrigin(Vector(500, 0, 0));
+	npc->AddSceneEvent(&scene, &move, target);
+	npc->m_nTask = TASK_PLAY_SCENE;
+	npc->RunSceneEvents();
+	EXPECT_EQ(npc->m_hGoalEntity.Get(), target);
+	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));  // a route, no time to the goal yet
+	npc->m_bHasRoute = false;
+	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));
+	target->SetAbsoluteOrigin(Vector(0, 0, 0));
+	npc->SceneEventAt(1).m_bIsMoving = false;
+	npc->RunSceneEvents();
+	EXPECT_TRUE(npc->CheckSceneEvent(1.0f, &scene, &move));
+}
+
+// ---------------------------------------------------------------------------
+// Expression files.
+
+const char *const kExpressions = "tvfe 1\n"
+								 "key jaw_drop\n"
+								 "key corner_depressor\n"
+								 "key no_such_flex\n"
+								 "expression open jaw_drop 0.5 corner_depressor 0.25\n"
+								 "expression other no_such_flex 0.5\n"
+								 "expression sad corner_depressor 1\n"
+								 "group pick open 1 sad 3\n"
+								 "group loop1 loop2 1\n"
+								 "group loop2 loop1 1\n";
+
+TEST_F(FlexTest, ExpressionsApplyTheirWeightsThroughTheMapping)
+{
+	AddExpressionFile("phonemes", kExpressions);
+	EXPECT_TRUE(g_FlexSceneFileManager.InitSystem());
+	EXPECT_EQ(g_FlexSceneFileManager.FileCount(), 1);
+	void *file = g_FlexSceneFileManager.FindFile(m_pFlex, "PHONEMES", false);
+	ASSERT_NE(file, nullptr);
+	EXPECT_EQ(g_FlexSceneFileManager.FindFile(m_pFlex, "phonemes", true), file);
+	EXPECT_EQ(g_FlexSceneFileManager.FileCount(), 1);
+	// A key the model lacks maps to controller 0.
+	EXPECT_EQ(m_pFlex->FlexControllerLocalToGlobal(file, 2), 0);
+
+	m_pFlex->ApplyFlexSetting("open", 1.0f, file, nullptr, true);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(3), 0.5f);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(2), 0.25f);
+	m_pFlex->ApplyFlexSetting("open", 1.0f, file, nullptr, true);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(3), 1.0f);
+
+	// A cycle of groups ends with a warning; a key outside the file warns
+	// instead of stopping the server.
+	CSpewCapture capture;
+	m_pFlex->ApplyFlexSetting("loop1", 1.0f, file, nullptr, false);
+	EXPECT_NE(capture.Text().find("loop"), std::string::npos);
+	EXPECT_EQ(m_pFlex->FlexControllerLocalToGlobal(file, 7), -1);
+	EXPECT_EQ(m_pFlex->FlexControllerLocalToGlobal(nullptr, 0), -1);
+}
+
+TEST_F(FlexTest, AGroupPicksItsMembersByWeight)
+{
+	AddExpressionFile("phonemes", kExpressions);
+	void *file = g_FlexSceneFileManager.FindFile(nullptr, "phonemes", true);
+	ASSERT_NE(file, nullptr);
+	ExpressionRecord *group = FindExpressionByName(file, "pick");
+	ASSERT_NE(group, nullptr);
+	RandomSeed(7);
+	int counts[2] = {0, 0};
+	for (int i = 0; i < 10000; ++i)
+	{
+		PickExpressionGroupMember(group);
+		counts[group->currentMember]++;
+	}
+	EXPECT_NEAR(static_cast<double>(counts[1]) / counts[0], 3.0, 0.3);
+}
+
+TEST_F(FlexTest, BadExpressionFilesAreRefused)
+{
+	std::vector<uint8> bytes;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(WriteExpressionFile(kExpressions, strlen(kExpressions), "good", bytes, problems));
+	EXPECT_TRUE(ValidateExpressionFile(bytes.data(), static_cast<int>(bytes.size())));
+	const struct
+	{
+		int offset;
+		int32 value;
+	} damages[] = {{76, 1000}, {80, -8}, {96, 100000}, {100, 3}, {104 + 3 * 4 + 8, 99}};
+	for (const auto &damage : damages)
+	{
+		std::vector<uint8> bad = bytes;
+		memcpy(bad.data() + damage.offset, &damage.value, 4);
+		EXPECT_FALSE(ValidateExpressionFile(bad.data(), static_cast<int>(bad.size()))) << damage.offset;
+	}
+	EXPECT_FALSE(ValidateExpressionFile(bytes.data(), 50));
+	m_Files.AddFile("expressions/broken.vfe", std::string(40, 'x'), "GAME");
+	CSpewCapture capture;
+	EXPECT_EQ(g_FlexSceneFileManager.FindFile(nullptr, "broken", true), nullptr);
+	EXPECT_NE(capture.Text().find("Expression file expressions/broken.vfe is refused"), std::string::npos);
+}
+
+TEST_F(FlexTest, TheBundledPhonemeFilesLoad)
+{
+	for (const char *name : {"phonemes", "phonemes_weak", "phonemes_strong"})
+		ASSERT_TRUE(m_Files.AddFileFromDisk(std::string("expressions/") + name + ".vfe",
+			std::string(ZYR_SOURCE_DIR) + "/game/expressions/" + name + ".vfe", "GAME"));
+	g_FlexSceneFileManager.InitSystem();
+	EXPECT_EQ(g_FlexSceneFileManager.FileCount(), 3);
+	void *file = g_FlexSceneFileManager.FindFile(m_pFlex, "phonemes", false);
+	ASSERT_NE(file, nullptr);
+	m_pFlex->ApplyFlexSetting("AA", 1.0f, file, nullptr, true);
+	EXPECT_FLOAT_EQ(m_pFlex->FlexWeightAt(3), 0.7f);
+}
+
+// ---------------------------------------------------------------------------
+// The cycler.
+
+TEST_F(FlexTest, CyclerExpressionsByRowAndByName)
+{
+	CGenericFlexCycler *cycler = MakeFlex<CGenericFlexCycler>("cycler_flex");
+	flex_expression.SetStringValue("+3");
+	cycler->CyclerThink();
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[2], 0.7f);   // corner_depressor
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[3], 0.3f);   // jaw_drop
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[6], 0.0f);   // lean: not in the table
+
+	flex_expression.SetStringValue("+9");  // no such row: nothing changes
+	cycler->CyclerThink();
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[2], 0.7f);
+
+	flex_expression.SetStringValue("right_lid_raiser+left_lid_raiser");
+	cycler->CyclerThink();
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[0], 1.0f);
+	EXPECT_FLOAT_EQ(cycler->m_flextarget[1], 1.0f);
+	flex_expression.SetStringValue("-");
+
+	// A hit on the last sequence goes back to sequence 0.
+	cycler->ResetSequence(6);
+	CTakeDamageInfo hit;
+	EXPECT_EQ(cycler->ApplyDamage(hit), 0);
+	EXPECT_EQ(cycler->m_nSequence, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Saved games.
+
+TEST_F(FlexTest, AFlexEntitySurvivesSaveAndRestore)
+{
+	CBaseFlex *source = m_pFlex;
+	source->ResetSequence(1);
+	source->StoreCycle(0.4f);
+	source->AssignPoseParameter(0, 22.5f);
+	source->SetFlexWeight(LEAN, 0.5f);
+	source->CreateIKContext();
+	const int gesture = source->AddGesture(ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
+	ASSERT_GE(gesture, 0);
+
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	ASSERT_NE(buffer, nullptr);
+	m_Buffers.push_back(buffer);
+	ASSERT_TRUE(CSave(buffer).WriteAll(source, source->GetDataDescription()));
+	CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+	ASSERT_NE(copy, nullptr);
+	m_Buffers.push_back(copy);
+	memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+	memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols, sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+
+	CBaseFlex *target = MakeFlex<CBaseFlex>();
+	CRestore restore(copy);
+	restore.PrecacheOnRestore(false);
+	EXPECT_EQ(target->RestoreState(restore), 1);
+	target->AfterRestore();
+	EXPECT_EQ(target->m_nSequence, 1);
+	EXPECT_FLOAT_EQ(target->m_flCycle, 0.4f);
+	EXPECT_FLOAT_EQ(target->PoseParameterValue(0), 22.5f);
+	EXPECT_FLOAT_EQ(target->FlexWeightAt(LEAN), 0.5f);
+	EXPECT_NE(target->IKContext(), nullptr);
+	ASSERT_GT(target->LayerCount(), gesture);
+	EXPECT_TRUE(target->IsActiveLayerIndex(gesture));
+	EXPECT_EQ(target->LayerActivity(gesture), ActivityNumberOfName("ACT_GESTURE_RANGE_ATTACK1"));
+	EXPECT_EQ(target->m_AnimOverlay[gesture].m_pOwnerEntity, target);
+}
+} // namespace

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "entitytest.h"
+#include "game_shared/activityregistry.h"
+#include "levelregistries.h"
+#include "memoryfilesystem.h"
+#include "server/animation/playeranimstate.h"
+#include "server/core/engineinterfaces.h"
+#include "spewcapture.h"
+#include "testmodels.h"
+#include "tier1/convar.h"
+
+extern IFileSystem *g_pFullFileSystem;
+
+namespace
+{
+// A player model: the five pose parameters, a main idle and run, and the
+// upper-body idle and run sequences.
+MdlModel PlayerModel()
+{
+	MdlModel model = testmodels::OneBoneModel("player");
+	const struct
+	{
+		const char *name;
+		float start, end;
+	} poses[] = {{"body_yaw", -90, 90}, {"body_pitch", -90, 90}, {"move_x", -2, 2}, {"move_y", -2, 2},
+		{"move_yaw", -180, 180}};
+	for (const auto &pose : poses)
+	{
+		MdlPoseParameter parameter;
+		parameter.name = pose.name;
+		parameter.start = pose.start;
+		parameter.end = pose.end;
+		model.poseParameters.push_back(parameter);
+	}
+	const struct
+	{
+		const char *label, *activity;
+	} sequences[] = {{"idle", "ACT_IDLE"}, {"run", "ACT_RUN"}, {"aim_idle", ""}, {"aim_run", ""}};
+	for (const auto &entry : sequences)
+	{
+		MdlSequence sequence;
+		sequence.label = entry.label;
+		sequence.activity = entry.activity;
+		sequence.activityWeight = 1;
+		sequence.flags = STUDIO_LOOPING;
+		model.sequences.push_back(sequence);
+	}
+	return model;
+}
+
+class CTestAnimState : public CBasePlayerAnimState
+{
+public:
+	int ChooseMainActivity() override { return m_nActivity; }
+	int ChooseUpperBodySequence(float &cycle, float &weight, bool idle) override { return idle ? 2 : 3; }
+	float CurrentMaxGroundSpeed() override { return 200.0f; }
+	int m_nActivity = 1;  // ACT_IDLE
+};
+
+class PlayerAnimStateTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_World.Precache();
+		m_Engine.Globals().m_flCurTime = 1.0f;
+		m_Engine.Globals().m_flFrameTime = 0.015f;
+		ASSERT_NE(m_Models.Add("models/player.mdl", PlayerModel()), 0);
+		m_pPlayer = Make<CBaseAnimatingOverlay>("player");
+		m_pPlayer->AssignModel("models/player.mdl");
+		m_pState = new CTestAnimState();
+		m_pState->Init(m_pPlayer, PlayerAnimStateConfig{90.0f, PLAYER_MOVEMENT_XY, true});
+	}
+	void TearDown() override
+	{
+		m_pState->Release();
+		EntityTest::TearDown();
+	}
+
+	float PoseValue(const char *name) { return m_pPlayer->PoseParameterByName(name); }
+
+	testlevel::CWorld m_World;
+	CTestModels m_Models{m_Engine};
+	CBaseAnimatingOverlay *m_pPlayer = nullptr;
+	CTestAnimState *m_pState = nullptr;
+};
+
+TEST_F(PlayerAnimStateTest, TheFirstUpdateSnapsTheFeetToTheEyes)
+{
+	m_pState->Update(45.0f, 10.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flFeetYaw, 45.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flFeetYawTarget, 45.0f);
+	EXPECT_EQ(m_pState->RenderAngles(), QAngle(0, 45, 0));
+	EXPECT_NEAR(PoseValue("body_yaw"), 0.0f, 0.1f);
+	EXPECT_NEAR(PoseValue("body_pitch"), 10.0f, 0.1f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 0);
+	EXPECT_EQ(m_pPlayer->GetLocalAngles(), QAngle(0, 45, 0));
+}
+
+TEST_F(PlayerAnimStateTest, FeetConvergeWithinTheGapAndFaceFrontLater)
+{
+	// One step from 130 degrees behind with a limit of 90: to the edge.
+	float feet = 0.0f;
+	EXPECT_EQ(CBasePlayerAnimState::ConvergeYawToward(130.0f, 720.0f, 90.0f, 0.015f, feet), 1);
+	EXPECT_FLOAT_EQ(feet, 40.0f);
+	// Near the target the rate slows, never below 1 % (0.108 degrees a tick).
+	feet = 0.0f;
+	CBasePlayerAnimState::ConvergeYawToward(0.3f, 720.0f, 90.0f, 0.015f, feet);
+	EXPECT_NEAR(feet, 0.108f, 1e-4f);
+
+	m_Engine.Globals().m_flCurTime = 10.0f;
+	m_pState->Update(0.0f, 0.0f);
+	m_pState->m_flLastFeetTurnTime = 9.0f;  // the feet moved a second ago
+	m_pState->Update(60.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flFeetYaw, 0.0f);
+	EXPECT_NEAR(PoseValue("body_yaw"), 60.0f, 0.1f);
+	// A target 100 degrees off moves to 10 degrees from the eyes.
+	m_pState->m_flFeetYawTarget = -40.0f;
+	m_pState->m_flFeetYaw = -40.0f;
+	m_pState->Update(60.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flFeetYawTarget, 50.0f);
+	// Three seconds after the feet last moved they turn to the eyes.
+	m_Engine.Globals().m_flCurTime = 20.0f;
+	m_pState->Update(60.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flFeetYawTarget, 60.0f);
+}
+
+TEST_F(PlayerAnimStateTest, MovementPoseParametersFollowSpeedAndDirection)
+{
+	m_pState->m_nActivity = 10;  // ACT_RUN
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pState->m_flMoveX, 0.0f);
+	m_pPlayer->SetAbsoluteVelocity(Vector(400, 0, 0));
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_NEAR(m_pState->m_flMoveX, 2.0f, 1e-4f);
+	EXPECT_NEAR(m_pState->m_flMoveY, 0.0f, 1e-4f);
+	EXPECT_NEAR(PoseValue("move_x"), 2.0f, 0.01f);
+	EXPECT_EQ(m_pPlayer->m_nSequence, 1);
+	// Moving to the left of the eyes.
+	m_pPlayer->SetAbsoluteVelocity(Vector(0, 200, 0));
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_NEAR(m_pState->m_flMoveX, 0.0f, 1e-4f);
+	EXPECT_NEAR(m_pState->m_flMoveY, -1.0f, 1e-4f);
+}
+
+TEST_F(PlayerAnimStateTest, UpperBodyLayersShareTheirWeightBySpeed)
+{
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_TRUE(m_pPlayer->m_AnimOverlay[1].IsActive());
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[1].m_flWeight, 1.0f);
+	EXPECT_FALSE(m_pPlayer->m_AnimOverlay[3].IsActive());
+
+	m_pState->m_nActivity = 10;  // ACT_RUN at half the maximum speed
+	m_pPlayer->SetAbsoluteVelocity(Vector(100, 0, 0));
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[3].m_flWeight, 0.5f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[1].m_flWeight, 0.5f);
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay[3].m_nSequence, 3);
+
+	// At full speed the idle pair is hidden and turned off.
+	m_pPlayer->SetAbsoluteVelocity(Vector(300, 0, 0));
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[3].m_flWeight, 1.0f);
+	EXPECT_FALSE(m_pPlayer->m_AnimOverlay[1].IsActive());
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay[1].m_nOrder, MAX_OVERLAYS);
+
+	// A dead player only turns its layers off.
+	m_pPlayer->m_lifeState = 2;
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_FALSE(m_pPlayer->m_AnimOverlay[3].IsActive());
+	EXPECT_FALSE(m_pState->m_bFeetYawValid);
+}
+
+TEST_F(PlayerAnimStateTest, MissingSequenceNamesWarnOnce)
+{
+	CSpewCapture capture;
+	EXPECT_EQ(m_pState->CalcSequenceIndex("%s", "aim_run"), 3);
+	EXPECT_EQ(m_pState->CalcSequenceIndex("%s_%d", "missing", 1), 0);
+	EXPECT_EQ(m_pState->CalcSequenceIndex("MISSING_1"), 0);
+	EXPECT_EQ(capture.Text(), "CalcSequenceIndex: can't find 'missing_1'.\n");
+}
+
+TEST_F(PlayerAnimStateTest, TheDebugDisplayGoesToTheConsoleAndTheLog)
+{
+	CMemoryFileSystem files;
+	IFileSystem *saved = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	sv_showanimstate.SetIntValue(m_pPlayer->EntityIndex());
+
+	sv_showanimstate_log.SetIntValue(1);
+	CSpewCapture capture;
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_NE(capture.Text().find("main: idle(0), cycle: 0.00"), std::string::npos);
+	// Four layer lines with aim 0 .. 3; the first line leaves an empty line.
+	EXPECT_NE(capture.Text().find("aim (3)\n"), std::string::npos);
+	EXPECT_NE(capture.Text().find("\n\n"), std::string::npos);
+	EXPECT_FALSE(files.HasFile("AnimStateServer.log"));
+
+	sv_showanimstate_log.SetIntValue(2);
+	capture.Clear();
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_EQ(capture.Text(), "");
+	const std::string log = files.FileContents("AnimStateServer.log");
+	EXPECT_EQ(log.rfind("main: idle(0)", 0), 0u);
+	EXPECT_NE(log.find("ent yaw: 0.00, body_yaw: 0.00"), std::string::npos);
+
+	CloseAnimStateLog();
+	sv_showanimstate.SetIntValue(-1);
+	sv_showanimstate_log.SetIntValue(0);
+	g_pFullFileSystem = saved;
+}
+} // namespace
