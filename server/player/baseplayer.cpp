@@ -219,6 +219,18 @@ float CBasePlayer::TimeBase() const
 	return static_cast<float>(m_nTickBase) * gpGlobals->m_flIntervalPerTick;
 }
 
+int CBasePlayer::DefaultFieldOfView() const
+{
+	if (m_Local.m_iDefaultFOV != 0)
+		return m_Local.m_iDefaultFOV;
+	return g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
+}
+
+const CViewVectors *CBasePlayer::GameViewVectors()
+{
+	return g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+}
+
 int CBasePlayer::ReplayDelayTicks()
 {
 	if (m_fReplayEnd > gpGlobals->m_flCurTime)

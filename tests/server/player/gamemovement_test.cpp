@@ -14,7 +14,7 @@
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "game_shared/movement/gamemovement.h"
 #include "server/player/movehelperserver.h"
 #include "server/player/playermove.h"
 #include "testgamerules.h"
