@@ -181,6 +181,9 @@ public:
 	// The set-up every spawn shares: walking, 100 health, the step height,
 	// the idle sequence, the hull.
 	virtual void SpawnShared();
+	// The model every player is drawn with ("models/player.mdl", precached
+	// with every level).
+	static constexpr const char *kModelPath = "models/player.mdl";
 	// The default field of view: the player's own when set, else the game
 	// rules' (90 without rules).
 	int DefaultFieldOfView() const;
