@@ -41,6 +41,10 @@ public:
 	virtual void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel,
 		int flags, int pitch) = 0;
 	virtual void PlayEvent() = 0;
+	// A footstep of the player of the given entity index: the sound script's
+	// wave at the origin on the body channel with the given volume, to the
+	// players that do not play the step themselves.
+	virtual void PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume) = 0;
 	// Fall damage for the player; false when it died of it.
 	virtual bool ApplyFallDamage() = 0;
 	virtual void SetPlayerAnimation(PLAYER_ANIM animation) = 0;

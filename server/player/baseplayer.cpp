@@ -1,6 +1,7 @@
 #include "server/player/baseplayer.h"
 
 #include "engine/iengineserver.h"
+#include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entityfactory.h"
@@ -10,9 +11,21 @@
 #include "server/game/gamerules.h"
 #include "server/player/movehelperserver.h"
 #include "server/player/playermove.h"
+#include "server/player/precacheregistration.h"
 #include "tier1/strtools.h"
 
 REGISTER_ENTITY_FACTORY(player, CBasePlayer);
+
+namespace
+{
+void PrecacheModelPath(const char *path)
+{
+	CBaseEntity::PrecacheModelFile(path);
+}
+
+// Every level precaches the player's model.
+PrecacheRegistration s_PlayerModelPrecache(PrecacheModelPath, CBasePlayer::kModelPath);
+} // namespace
 
 CBasePlayer::CBasePlayer()
 {
@@ -219,6 +232,18 @@ float CBasePlayer::TimeBase() const
 	return static_cast<float>(m_nTickBase) * gpGlobals->m_flIntervalPerTick;
 }
 
+int CBasePlayer::DefaultFieldOfView() const
+{
+	if (m_Local.m_iDefaultFOV != 0)
+		return m_Local.m_iDefaultFOV;
+	return g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
+}
+
+const CViewVectors *CBasePlayer::GameViewVectors()
+{
+	return g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+}
+
 int CBasePlayer::ReplayDelayTicks()
 {
 	if (m_fReplayEnd > gpGlobals->m_flCurTime)
@@ -263,6 +288,10 @@ CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
 	if (!player)
 		return nullptr;
 	player->SetPlayerName(name);
+	// The player's model (its pose parameters carry the body's aim) when the
+	// level precached it.
+	if (modelinfo && modelinfo->GetModelIndex(kModelPath) >= 0)
+		player->AssignModel(kModelPath);
 	// Until the spawn points come with the player's lifecycle, a player
 	// starts at the first "info_player_start".
 	player->SpawnShared();

@@ -72,6 +72,7 @@ struct CUserCmdBatch
 };
 
 class IMoveHelper;
+class CViewVectors;
 
 // m_fFlags bits of players.
 #define FL_DUCKING 0x00000002       // the ducked hull is in use
@@ -180,7 +181,15 @@ public:
 	// The set-up every spawn shares: walking, 100 health, the step height,
 	// the idle sequence, the hull.
 	virtual void SpawnShared();
+	// The model every player is drawn with ("models/player.mdl", precached
+	// with every level).
+	static constexpr const char *kModelPath = "models/player.mdl";
+	// The default field of view: the player's own when set, else the game
+	// rules' (90 without rules).
 	int DefaultFieldOfView() const;
+	// The game rules' hull and eye vectors, or null without rules: the
+	// shared player code and the movement read the rules through here.
+	static const CViewVectors *GameViewVectors();
 
 	// Queues a batch: commands[totalCount - 1] down to commands[0] are copied
 	// into its slots with the counts and the paused flag; the paused flag

@@ -3,6 +3,7 @@
 #include <cstdarg>
 
 #include "engine/iengineserver.h"
+#include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/net/recipientfilter.h"
@@ -146,6 +147,29 @@ void CMoveHelperServer::PlaySample(const Vector &origin, int channel, const char
 	params.m_pOrigin = &origin;
 	params.m_bEmitCloseCaption = true;
 	CBaseEntity::EmitSound(filter, m_pHost->EntityIndex(), params);
+}
+
+void CMoveHelperServer::PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume)
+{
+	SoundScriptParams params;
+	if (!CBaseEntity::LookupSoundParameters(soundName, params))
+		return;
+	// In a game of more than one client slot the clients that see the
+	// origin play the footstep themselves.
+	CRecipientFilter filter;
+	filter.AddPlayersHearing(origin);
+	if (gpGlobals->m_nMaxClients > 1)
+		filter.RemovePlayersSeeing(origin);
+
+	EmitSoundParams emit;
+	emit.m_nChannel = CHAN_BODY;
+	emit.m_pSoundName = params.m_szSoundName;
+	emit.m_flVolume = volume;
+	emit.m_SoundLevel = params.m_nSoundLevel;
+	emit.m_nFlags = 0;
+	emit.m_nPitch = params.m_nPitch;
+	emit.m_pOrigin = &origin;
+	CBaseEntity::EmitSound(filter, entityIndex, emit);
 }
 
 bool CMoveHelperServer::ApplyFallDamage()

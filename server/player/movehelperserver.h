@@ -36,6 +36,7 @@ public:
 	void PlaySample(const Vector &origin, int channel, const char *sample, float volume, int soundLevel, int flags,
 		int pitch) override;
 	void PlayEvent() override {}
+	void PlayStepSound(int entityIndex, const Vector &origin, const char *soundName, float volume) override;
 	bool ApplyFallDamage() override;
 	void SetPlayerAnimation(PLAYER_ANIM animation) override;
 	IPhysicsSurfaceProps *SurfaceProperties() override;

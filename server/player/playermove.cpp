@@ -10,7 +10,7 @@
 #include "server/core/gameinterface.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "game_shared/movement/gamemovement.h"
 #include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
 

@@ -476,6 +476,33 @@ TEST(ZyrHostMovement, WithoutDeveloperThePlayerStandsStillForThreeSeconds)
 	EXPECT_NE(all.back(), start);
 }
 
+// A player's footsteps reach the player itself only in a one-slot game: with
+// more slots, the clients that see the step play it themselves, the stepping
+// player's among them.
+TEST(ZyrHostMovement, FootstepsReachTheSteppingPlayerOnlyInAOneSlotGame)
+{
+	for (const int slots : {1, 4})
+	{
+		const std::string output = RunZyrHost("+maxplayers " + std::to_string(slots) +
+			" +developer 1 +map test_movement +client_connect alice +client_activate 1 "
+			"+client_usercmd 1 forward 200 count 60 +wait 60 +host_journal sound +quit");
+		size_t steps = 0;
+		size_t toAlice = 0;
+		std::istringstream in(output);
+		std::string line;
+		while (std::getline(in, line))
+		{
+			if (line.find("wave=player/footsteps/") == std::string::npos)
+				continue;
+			++steps;
+			if (line.find("] sound to 1:") != std::string::npos)
+				++toAlice;
+		}
+		EXPECT_GE(steps, 2u) << slots << " slots\n" << output;
+		EXPECT_EQ(toAlice, slots == 1 ? steps : 0u) << slots << " slots\n" << output;
+	}
+}
+
 namespace
 {
 // The texts of the "TextMsg" user messages the journal shows (type 4: one

@@ -61,10 +61,18 @@ int CountLines(const fs::path &file)
 	return count;
 }
 
-// The file an include names, as the compiler finds it (beside the including
-// file, then under the root, then under public/), as a path from the root;
-// "" when it is none of the repository's files.
-std::string Resolve(const fs::path &root, const std::string &from, const IncludeLine &include)
+bool IsFile(const fs::path &path)
+{
+	std::error_code error;
+	return fs::is_regular_file(path, error);
+}
+
+// The files an include names, as the compilers find them (beside the
+// including file, then under the root, then under public/, then in the
+// libraries' folders of headers for shared sources: a game_shared file gets
+// every library's copy, one per library compilation), as paths from the
+// root; empty when it is none of the repository's files.
+std::vector<std::string> Resolve(const fs::path &root, const std::string &from, const IncludeLine &include)
 {
 	const fs::path candidates[] = {
 		(root / from).parent_path() / include.text,
@@ -75,14 +83,19 @@ std::string Resolve(const fs::path &root, const std::string &from, const Include
 	for (size_t i = include.quoted ? 0 : 1; i < std::size(candidates); ++i)
 	{
 		const fs::path &candidate = candidates[i];
-		std::error_code error;
-		if (!fs::is_regular_file(candidate, error))
+		if (!IsFile(candidate))
 			continue;
 		const std::string relative = candidate.lexically_normal().lexically_relative(root).generic_string();
 		if (!relative.empty() && relative.rfind("..", 0) != 0)
-			return relative;
+			return {relative};
 	}
-	return "";
+	std::vector<std::string> copies;
+	for (const std::string &path : layering::LibraryHeaderPaths(from, include.text))
+	{
+		if (IsFile(root / path))
+			copies.push_back(path);
+	}
+	return copies;
 }
 
 bool SkippedFolder(const fs::path &root, const fs::path &folder, const std::vector<fs::path> &skips)
@@ -175,25 +188,37 @@ int main(int argc, char **argv)
 		for (const IncludeLine &include : includes)
 		{
 			++lines;
-			const std::string target = Resolve(root, file, include);
-			if (target.empty())
+			const std::vector<std::string> targets = Resolve(root, file, include);
+			if (targets.empty())
 			{
 				// System headers; tests also find headers through their own
 				// include folders.
 				if (free || !include.quoted)
 					continue;
-				printf("%s:%d: #include \"%s\" names no file of the repository (looked beside the file, at the root "
-					   "and in public/)\n",
+				printf("%s:%d: #include \"%s\" names no file of the repository (looked beside the file, at the root, "
+					   "in public/ and in the libraries' headers for shared sources)\n",
 					file.c_str(), include.line, include.text.c_str());
 				++findings;
 				continue;
 			}
-			const std::string reason = layering::ForbiddenReason(file, target);
-			if (reason.empty())
-				continue;
-			printf("%s:%d: #include \"%s\" (%s) crosses a wall: %s\n", file.c_str(), include.line,
-				include.text.c_str(), target.c_str(), reason.c_str());
-			++findings;
+			for (const std::string &target : targets)
+			{
+				if (layering::LayerOf(file) == layering::Layer::GameShared && layering::IsLibraryHeader(target) &&
+					include.text.find('/') != std::string::npos)
+				{
+					printf("%s:%d: #include \"%s\" (%s) names a library's header for shared sources by its folder: "
+						   "name it without one, so that each library's compilation finds its own\n",
+						file.c_str(), include.line, include.text.c_str(), target.c_str());
+					++findings;
+					continue;
+				}
+				const std::string reason = layering::ForbiddenReason(file, target);
+				if (reason.empty())
+					continue;
+				printf("%s:%d: #include \"%s\" (%s) crosses a wall: %s\n", file.c_str(), include.line,
+					include.text.c_str(), target.c_str(), reason.c_str());
+				++findings;
+			}
 		}
 	}
 

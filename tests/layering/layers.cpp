@@ -48,8 +48,9 @@ Wall WallOf(Layer layer)
 		return {kBase, kBase, "public/ includes only public/, tier1/ and the platform headers"};
 	case Layer::GameShared:
 		return {kShared, kShared,
-			"game_shared/ is compiled into both game libraries: it includes only game_shared/, public/, tier1/ and "
-			"the platform headers"};
+			"game_shared/ is compiled into both game libraries: it includes only game_shared/, public/, tier1/, "
+			"the platform headers and, named without a folder, the libraries' own headers for shared sources "
+			"(server/shared_include/, client/shared_include/)"};
 	case Layer::ServerCore:
 		return {kShared | Bit(Layer::ServerCore), kShared | Bit(Layer::ServerCore) | Bit(Layer::Server),
 			"a header under server/core includes no other server folder (the core sits below the subsystems), and "
@@ -159,9 +160,39 @@ bool IsCodeFile(const std::string &path)
 	return IsSource(path) || EndsWith(path, ".h") || EndsWith(path, ".hpp") || EndsWith(path, ".inl");
 }
 
+// Each library's folder of headers for shared sources.
+const char *const kServerLibraryHeaders = "server/shared_include/";
+const char *const kClientLibraryHeaders = "client/shared_include/";
+
+bool IsLibraryHeader(const std::string &path)
+{
+	return !IsSource(path) && (StartsWith(path, kServerLibraryHeaders) || StartsWith(path, kClientLibraryHeaders));
+}
+
+std::vector<std::string> LibraryHeaderPaths(const std::string &from, const std::string &name)
+{
+	if (name.empty() || name.find('/') != std::string::npos)
+		return {};
+	switch (LayerOf(from))
+	{
+	case Layer::GameShared:
+		return {kServerLibraryHeaders + name, kClientLibraryHeaders + name};
+	case Layer::ServerCore:
+	case Layer::Server:
+		return {kServerLibraryHeaders + name};
+	case Layer::ClientCore:
+	case Layer::Client:
+		return {kClientLibraryHeaders + name};
+	default:
+		return {};
+	}
+}
+
 std::string ForbiddenReason(const std::string &from, const std::string &to)
 {
 	const Layer source = LayerOf(from);
+	if (source == Layer::GameShared && IsLibraryHeader(to))
+		return "";
 	const Wall wall = WallOf(source);
 	const unsigned allowed = IsSource(from) ? wall.sources : wall.headers;
 	const Layer target = LayerOf(to);

@@ -20,12 +20,20 @@
 //     the later subsystems;
 //   - tier1 sources may include public/ (the engine interfaces they call);
 //     tier1 headers may not;
-//   - tests/, bench/ and fuzz/ may include anything.
+//   - tests/, bench/ and fuzz/ may include anything;
+//   - game_shared reaches the library it is compiled into only through a
+//     per-library header named without a folder (#include "sharedplayer.h"):
+//     each library keeps its own copy in its include folder
+//     (server/shared_include/, client/shared_include/), which belongs to that
+//     library's layer; a game_shared file may include those copies and
+//     nothing else of the libraries, and names them without a folder so that
+//     each library's compilation finds its own.
 // A file in no layer (a new top-level folder) is itself a finding, so that
 // new code never escapes the check unnoticed.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace layering
 {
@@ -55,6 +63,14 @@ const char *LayerName(Layer layer);
 bool IsSource(const std::string &path);
 // Whether the path names a file the check reads (sources and headers).
 bool IsCodeFile(const std::string &path);
+
+// Whether the path is one of the libraries' headers for shared sources.
+bool IsLibraryHeader(const std::string &path);
+// The files a folder-less include name can mean as a per-library header:
+// from game_shared every library's copy, from a server (client) file the
+// server's (client's) own; none from elsewhere. Paths from the root, whether
+// or not they exist.
+std::vector<std::string> LibraryHeaderPaths(const std::string &from, const std::string &name);
 
 // Why `from` may not include `to` (both paths from the root), or "" when the
 // edge is allowed.

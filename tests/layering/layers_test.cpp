@@ -35,6 +35,15 @@ const EdgeCase kEdges[] = {
 	{"game_shared/usercmd.cpp", "public/engine/edict.h", true},
 	{"game_shared/usercmd.cpp", "server/core/entity/baseentity.h", false},
 	{"game_shared/usercmd.h", "client/core/convaraccessor.h", false},
+	// ... and reaches its library only through the library's own header for
+	// shared sources, which may include that library.
+	{"game_shared/movement/gamemovement.cpp", "server/shared_include/sharedplayer.h", true},
+	{"game_shared/movement/gamemovement.h", "client/shared_include/sharedplayer.h", true},
+	{"game_shared/movement/gamemovement.cpp", "server/player/baseplayer.h", false},
+	{"game_shared/player/baseplayer_shared.cpp", "server/shared_include/sharedplayer.cpp", false},
+	{"server/shared_include/sharedplayer.h", "server/player/baseplayer.h", true},
+	{"server/shared_include/sharedplayer.h", "client/shared_include/sharedplayer.h", false},
+	{"client/shared_include/sharedplayer.h", "server/player/baseplayer.h", false},
 	// The server core: headers stay in the core, sources may call later folders.
 	{"server/core/entity/baseentity.h", "server/core/util/tracefilter.h", true},
 	{"server/core/entity/baseentity.h", "server/player/baseplayer.h", false},
@@ -85,6 +94,22 @@ TEST(Layers, FindingNamesTheEdgeAndTheRule)
 	EXPECT_EQ(layering::ForbiddenReason("server/core/entity/baseentity.h", "server/player/baseplayer.h"),
 		"server/core -> server: a header under server/core includes no other server folder (the core sits below "
 		"the subsystems), and the server library never includes the client library or the host");
+}
+
+TEST(Layers, FolderlessNamesMeanTheLibrariesHeadersForSharedSources)
+{
+	using Paths = std::vector<std::string>;
+	EXPECT_EQ(layering::LibraryHeaderPaths("game_shared/movement/gamemovement.cpp", "sharedplayer.h"),
+		(Paths{"server/shared_include/sharedplayer.h", "client/shared_include/sharedplayer.h"}));
+	EXPECT_EQ(layering::LibraryHeaderPaths("server/player/playermove.cpp", "sharedplayer.h"),
+		(Paths{"server/shared_include/sharedplayer.h"}));
+	EXPECT_EQ(layering::LibraryHeaderPaths("client/core/cdll_client.cpp", "sharedplayer.h"),
+		(Paths{"client/shared_include/sharedplayer.h"}));
+	// A name with a folder, or a file of another layer, means none of them.
+	EXPECT_TRUE(layering::LibraryHeaderPaths("game_shared/usercmd.cpp", "server/shared_include/sharedplayer.h").empty());
+	EXPECT_TRUE(layering::LibraryHeaderPaths("host/enginehost.cpp", "sharedplayer.h").empty());
+	EXPECT_TRUE(layering::IsLibraryHeader("client/shared_include/sharedplayer.h"));
+	EXPECT_FALSE(layering::IsLibraryHeader("server/player/baseplayer.h"));
 }
 
 TEST(Layers, SourcesAndHeadersByExtension)

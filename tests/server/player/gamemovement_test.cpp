@@ -5,19 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
+#include "host/studiomodel/studiomodel.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
 #include "server/player/movehelperserver.h"
 #include "server/player/playermove.h"
 #include "testgamerules.h"
+#include "testmodels.h"
+#include "testpaths.h"
 #include "testworld.h"
 #include "tier1/bitbuf.h"
 
@@ -214,6 +220,31 @@ TEST_F(MovementTest, BodyPitchLeavesTheRecordWithinNinetyDegrees)
 		Run(0.0f, 0, QAngle(pitch, 0, 0));
 		EXPECT_FLOAT_EQ(ServerMoveRecord()->m_angAngles.x, expected) << pitch;
 		EXPECT_FLOAT_EQ(m_pPlayer->GetLocalAngles().x, expected) << pitch;
+	}
+}
+
+// The bundled player model (game/models/player.tmdl) carries the body's aim:
+// the pitch the command leaves with lands on its "body_pitch".
+TEST_F(MovementTest, BodyPitchLandsOnThePlayerModelsPoseParameter)
+{
+	const std::string path = std::string(ZYR_SOURCE_DIR) + "/game/models/player.tmdl";
+	std::ifstream file(path);
+	ASSERT_TRUE(file) << path;
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	MdlModel model;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(ParseTmdl(text.data(), text.size(), path.c_str(), model, problems)) << problems.front();
+	CTestModels models(m_Engine);
+	std::string error;
+	ASSERT_NE(models.Add(CBasePlayer::kModelPath, model, &error), 0) << error;
+	m_pPlayer->AssignModel(CBasePlayer::kModelPath);
+	ASSERT_GE(m_pPlayer->FindPoseParameter(m_pPlayer->StudioHeader(), "body_pitch"), 0);
+
+	for (auto [pitch, expected] : {std::pair{350.0f, -10.0f}, {100.0f, 90.0f}, {-30.0f, -30.0f}})
+	{
+		Place(Vector(0, 0, 0));
+		Run(0.0f, 0, QAngle(pitch, 0, 0));
+		EXPECT_NEAR(m_pPlayer->PoseParameterByName("body_pitch"), expected, 0.01f) << pitch;
 	}
 }
 

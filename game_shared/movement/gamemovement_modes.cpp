@@ -6,10 +6,8 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "game_shared/movement/imovehelper.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/gameinterface.h"
-#include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "sharedplayer.h"
+#include "game_shared/movement/gamemovement.h"
 #include "tier1/matrix3x4.h"
 
 namespace
@@ -18,6 +16,12 @@ const int kContentsSolid = 0x1;
 const int kContentsLadder = 0x20000000;
 // Game flag of a physics object a player holds.
 const uint16 kPhysicsHeldByPlayer = 4;
+
+#ifdef CLIENT_DLL
+const char *const kLibraryName = "client";
+#else
+const char *const kLibraryName = "server";
+#endif
 
 IMoveHelper *MoveHelper()
 {
@@ -564,9 +568,9 @@ int CGameMovement::ResolveStuck()
 		return 0;
 	}
 
-	if (developer.GetInt() && engine)
-		engine->Con_NPrintf(1, "%s stuck on object %i/%s", "server", blocker.GetEntryIndex(),
-			MoveHelper() ? MoveHelper()->EntityName(blocker) : "");
+	if (developer.GetInt() && MoveHelper())
+		MoveHelper()->PrintLine(1, "%s stuck on object %i/%s", kLibraryName, blocker.GetEntryIndex(),
+			MoveHelper()->EntityName(blocker));
 
 	// The engine's clock is the host's virtual time, so two runs decide the
 	// same.

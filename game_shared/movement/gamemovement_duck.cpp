@@ -2,10 +2,8 @@
 // duck and unduck transitions with their eye-height easing, the hull change
 // with its origin shift, and the in-air crouch that pulls the legs up.
 #include "game_shared/movement/imovehelper.h"
-#include "server/core/engineinterfaces.h"
-#include "server/game/gamerules.h"
-#include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "sharedplayer.h"
+#include "game_shared/movement/gamemovement.h"
 
 namespace
 {

@@ -4,9 +4,8 @@
 #include <cmath>
 
 #include "game_shared/movement/imovehelper.h"
-#include "server/core/engineinterfaces.h"
-#include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "sharedplayer.h"
+#include "game_shared/movement/gamemovement.h"
 #include "tier1/matrix3x4.h"
 
 namespace

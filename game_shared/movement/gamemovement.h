@@ -17,11 +17,11 @@
 
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/moverecord.h"
+#include "game_shared/viewvectors.h"
 #include "tier1/convar.h"
 
 class CBaseEntity;
 class CBasePlayer;
-class CViewVectors;
 struct SurfaceGameProps;
 
 // Contents masks of player movement: everything a player stands on or is

@@ -2,19 +2,14 @@
 // water categorisation, traces, view angles and the console variables.
 // Walking, jumping and ducking, the other move types and the stuck test are
 // in gamemovement_walk.cpp, gamemovement_duck.cpp, gamemovement_modes.cpp.
-#include "server/player/gamemovement.h"
+#include "game_shared/movement/gamemovement.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "engine/iengineserver.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/movement/imovehelper.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/util/debugdraw.h"
-#include "server/core/util/traces.h"
-#include "server/game/gamerules.h"
-#include "server/player/baseplayer.h"
+#include "sharedplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 
@@ -62,7 +57,8 @@ const CViewVectors &CGameMovement::RulesViewVectors()
 	static const CViewVectors s_Default(Vector(0, 0, 64), Vector(-16, -16, 0), Vector(16, 16, 72),
 		Vector(-16, -16, 0), Vector(16, 16, 36), Vector(0, 0, 28), Vector(-10, -10, -10), Vector(10, 10, 10),
 		Vector(0, 0, 14));
-	return g_pGameRules ? *g_pGameRules->PlayerViewVectors() : s_Default;
+	const CViewVectors *rules = CBasePlayer::GameViewVectors();
+	return rules ? *rules : s_Default;
 }
 
 CGameMovement *GameMovement()

@@ -1,16 +1,11 @@
 // The player operations the client predicts as well: the button state, the
 // hulls, view roll and punch, footsteps, observer reset and the spawn set-up
 // both sides share.
-#include "engine/isoundemittersystem.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/movement/imovehelper.h"
 #include "game_shared/soundvocabulary.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/net/recipientfilter.h"
-#include "server/effects/soundemittersystem.h"
-#include "server/game/gamerules.h"
-#include "server/physics/physicshook.h"
-#include "server/player/baseplayer.h"
-#include "server/player/gamemovement.h"
+#include "sharedplayer.h"
+#include "game_shared/movement/gamemovement.h"
 #include "tier1/matrix3x4.h"
 
 ConVar sv_debug_player_use("sv_debug_player_use", "0", FCVAR_REPLICATED,
@@ -25,12 +20,20 @@ const int kActivityIdle = 1;
 // Every fourth wading step is left out.
 int s_nWadeSkip = 0;
 
+// The physics surface table, through the library's move helper.
+IPhysicsSurfaceProps *SurfaceTable()
+{
+	IMoveHelper *helper = IMoveHelper::GetSingleton();
+	return helper ? helper->SurfaceProperties() : nullptr;
+}
+
 // A named surface of the physics surface table ("ladder", "wade", "water").
 const SurfaceGameProps *NamedSurface(const char *name)
 {
-	if (!g_pSurfaceProps)
+	IPhysicsSurfaceProps *surfaces = SurfaceTable();
+	if (!surfaces)
 		return nullptr;
-	return g_pSurfaceProps->GetSurfaceGameProps(g_pSurfaceProps->GetSurfaceIndex(name));
+	return surfaces->GetSurfaceGameProps(surfaces->GetSurfaceIndex(name));
 }
 
 int PointContents(const Vector &point)
@@ -50,7 +53,7 @@ void CBasePlayer::UpdateButtonState(int buttons)
 
 Vector CBasePlayer::HullMins()
 {
-	const CViewVectors *v = g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+	const CViewVectors *v = CBasePlayer::GameViewVectors();
 	if (!v)
 		return GameMovement()->StandardHullMins((m_fFlags & FL_DUCKING) != 0);
 	if (m_afPhysicsFlags & PFLAG_OBSERVER)
@@ -60,7 +63,7 @@ Vector CBasePlayer::HullMins()
 
 Vector CBasePlayer::HullMaxs()
 {
-	const CViewVectors *v = g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
+	const CViewVectors *v = CBasePlayer::GameViewVectors();
 	if (!v)
 		return GameMovement()->StandardHullMaxs((m_fFlags & FL_DUCKING) != 0);
 	if (m_afPhysicsFlags & PFLAG_OBSERVER)
@@ -105,13 +108,6 @@ void CBasePlayer::ResetObserverMode()
 	m_afPhysicsFlags &= ~PFLAG_OBSERVER;
 	m_iObserverLastMode = OBS_MODE_ROAMING;
 	m_bForcedObserverMode = false;
-}
-
-int CBasePlayer::DefaultFieldOfView() const
-{
-	if (m_Local.m_iDefaultFOV != 0)
-		return m_Local.m_iDefaultFOV;
-	return g_pGameRules ? g_pGameRules->DefaultFieldOfView() : 90;
 }
 
 void CBasePlayer::UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity)
@@ -209,26 +205,15 @@ void CBasePlayer::PlayStepSound(const Vector &origin, const SurfaceGameProps *su
 		return;
 	const int side = m_Local.m_nStepside ? SURFACE_SOUND_STEP_LEFT : SURFACE_SOUND_STEP_RIGHT;
 	m_Local.m_nStepside = !m_Local.m_nStepside;
-	SurfaceSoundData *sounds = g_pSurfaceProps ? g_pSurfaceProps->GetSurfaceSounds(surface->m_nIndex) : nullptr;
+	IPhysicsSurfaceProps *surfaces = SurfaceTable();
+	SurfaceSoundData *sounds = surfaces ? surfaces->GetSurfaceSounds(surface->m_nIndex) : nullptr;
 	const char *name = sounds ? sounds->names[side] : nullptr;
-	SoundScriptParams params;
-	if (!name || !name[0] || !CBaseEntity::LookupSoundParameters(name, params))
+	if (!name || !name[0])
 		return;
-
-	CRecipientFilter filter;
-	filter.AddPlayersHearing(origin);
-	if (multiplayer)
-		filter.RemovePlayersSeeing(origin);
-
-	EmitSoundParams emit;
-	emit.m_nChannel = CHAN_BODY;
-	emit.m_pSoundName = params.m_szSoundName;
-	emit.m_flVolume = volume;
-	emit.m_SoundLevel = params.m_nSoundLevel;
-	emit.m_nFlags = 0;
-	emit.m_nPitch = params.m_nPitch;
-	emit.m_pOrigin = &origin;
-	CBaseEntity::EmitSound(filter, EntityIndex(), emit);
+	// The library emits it: the server to the players who hear it but do not
+	// play it themselves.
+	if (IMoveHelper *helper = IMoveHelper::GetSingleton())
+		helper->PlayStepSound(EntityIndex(), origin, name, volume);
 }
 
 void CBasePlayer::SpawnShared()

@@ -1,0 +1,20 @@
+// "sharedplayer.h": how the shared player code and movement (game_shared/
+// player, game_shared/movement) see the library they are compiled into. Each
+// game library keeps its own header of this name in its own include folder
+// (server/shared_include, client/shared_include), so the same shared source
+// names that library's player class (here CBasePlayer, with the entity class
+// CBaseEntity it derives from) and the engine services every library holds
+// under the same names: the engine's globals and trace interface, the hull
+// trace that passes over one entity, the debug drawing of traces and the
+// developer message level ("developer").
+//
+// Nothing else of the server reaches the shared code: what only the server
+// knows (the game rules, recipient filters and sound emission) goes through
+// the player's own operations and the move helper (IMoveHelper).
+#pragma once
+
+#include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
+#include "server/core/util/debugdraw.h"
+#include "server/core/util/traces.h"
+#include "server/player/baseplayer.h"
