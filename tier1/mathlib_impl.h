@@ -11,11 +11,15 @@
 int32 TruncateToInt32(double x);
 
 // The exact sine and cosine (as opposed to the fast dispatch-table forms),
-// each rounded once to float.
+// each rounded once to float. One sincos call gives the very same values as
+// separate sin and cos calls in half the time (GCC already fuses the pair;
+// Clang does not).
 inline void ExactSinCos(float radians, float &sine, float &cosine)
 {
-	sine = static_cast<float>(std::sin(static_cast<double>(radians)));
-	cosine = static_cast<float>(std::cos(static_cast<double>(radians)));
+	double s, c;
+	::sincos(static_cast<double>(radians), &s, &c);
+	sine = static_cast<float>(s);
+	cosine = static_cast<float>(c);
 }
 
 inline float ExactAtan2Degrees(float y, float x)

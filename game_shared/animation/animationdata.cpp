@@ -35,6 +35,51 @@ float WFromXYZ(float x, float y, float z)
 	return rest > 0.0f ? std::sqrt(rest) : 0.0f;
 }
 
+// A memo of RadianAnglesToQuaternion for the animation sampler. Each entry
+// keeps the exact angle bits it was made from, so a hit returns the very
+// quaternion the conversion gives (it is a pure function of the angles) and
+// a model loaded where another was cannot be served stale values. Frames of
+// an animation are sampled again and again (every player running the same
+// loop, every tick); their three sines and cosines cost far more than a
+// lookup. Bone setup runs on one thread per library, like the sampler's
+// other scratch state.
+class AngleQuaternionMemo
+{
+public:
+	Quaternion Convert(float x, float y, float z)
+	{
+		uint32 bits[3];
+		memcpy(&bits[0], &x, sizeof(float));
+		memcpy(&bits[1], &y, sizeof(float));
+		memcpy(&bits[2], &z, sizeof(float));
+		uint32 hash = bits[0] * 0x9E3779B1u ^ bits[1] * 0x85EBCA77u ^ bits[2] * 0xC2B2AE3Du;
+		hash ^= hash >> 16;
+		hash *= 0x7FEB352Du;
+		hash ^= hash >> 15;
+		Entry &entry = m_Entries[hash & (kEntries - 1)];
+		if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
+			return entry.rotation;
+		RadianAnglesToQuaternion(RadianAngles(x, y, z), entry.rotation);
+		memcpy(entry.bits, bits, sizeof(bits));
+		entry.used = true;
+		return entry.rotation;
+	}
+
+private:
+	// A power of two; 1 MB, room for the frames of a few dozen animations of
+	// a sixty-bone model with few slots shared.
+	static constexpr uint32 kEntries = 32768;
+	struct Entry
+	{
+		uint32 bits[3];
+		bool used;
+		Quaternion rotation;
+	};
+	Entry m_Entries[kEntries] = {};
+};
+
+AngleQuaternionMemo s_AngleMemo;
+
 void RestPose(const StudioBone &bone, bool delta, Vector &position, Quaternion &rotation)
 {
 	if (delta)
@@ -181,12 +226,10 @@ Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone,
 				second[axis] += restAxes[axis];
 			}
 		}
-		Quaternion result;
-		RadianAnglesToQuaternion(RadianAngles(first[0], first[1], first[2]), result);
+		Quaternion result = s_AngleMemo.Convert(first[0], first[1], first[2]);
 		if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2])
 		{
-			Quaternion next;
-			RadianAnglesToQuaternion(RadianAngles(second[0], second[1], second[2]), next);
+			const Quaternion next = s_AngleMemo.Convert(second[0], second[1], second[2]);
 			Quaternion blended;
 			QuaternionBlend(result, next, fraction, blended);
 			result = blended;

@@ -105,6 +105,45 @@ TEST(AnimBoneRecord, ChannelsFallBackToRestOrIdentity)
 	EXPECT_EQ(SampleBoneRotation(0, 0.0f, bone, zeroRecord), Quaternion(0, 0, 0, -1));
 }
 
+// Animated rotations: the angles of a frame and the next, converted and
+// blended. Far more distinct angle triples than the sampler keeps converted
+// ones, sampled twice over, give on both passes exactly the direct
+// conversion: a kept conversion is only reused for the very same angles.
+TEST(AnimBoneRecord, AnimatedRotationsMatchTheDirectConversionOnEveryPass)
+{
+	StudioBone bone;
+	memset(&bone, 0, sizeof(bone));
+	bone.m_vecRotationScale = Vector(1e-4f, 2e-4f, 3e-4f);
+	// A delta record: header, the axes' stream offsets (from the triple),
+	// then one stream per axis of two runs: (a) and (b) over one frame each.
+	auto record = [](int a, int b, int c) {
+		std::vector<uint8> bytes = {0, STUDIO_ANIM_ANIMROT | STUDIO_ANIM_DELTA, 0, 0};
+		const std::vector<uint8> rest = Words({6, 18, 30, RunHead(1, 1), a, RunHead(1, 1), a + 7, RunHead(0, 0), 0,
+			RunHead(1, 1), b, RunHead(1, 1), b, RunHead(0, 0), 0, RunHead(1, 1), c, RunHead(1, 1), c - 5,
+			RunHead(0, 0), 0});
+		bytes.insert(bytes.end(), rest.begin(), rest.end());
+		return bytes;
+	};
+	constexpr int kTriples = 40000;
+	for (int pass = 0; pass < 2; pass++)
+	{
+		int wrong = 0;
+		for (int i = 0; i < kTriples; i++)
+		{
+			const int a = (i * 7) % 30000 - 15000, b = (i * 13) % 20000 - 10000, c = i % 9000;
+			const std::vector<uint8> bytes = record(a, b, c);
+			const StudioAnimRecord &animated = *reinterpret_cast<const StudioAnimRecord *>(bytes.data());
+			Quaternion first, second, expected;
+			RadianAnglesToQuaternion(RadianAngles(a * 1e-4f, b * 2e-4f, c * 3e-4f), first);
+			RadianAnglesToQuaternion(RadianAngles((a + 7) * 1e-4f, b * 2e-4f, (c - 5) * 3e-4f), second);
+			QuaternionBlend(first, second, 0.25f, expected);
+			const Quaternion sampled = SampleBoneRotation(0, 0.25f, bone, animated);
+			wrong += memcmp(&sampled, &expected, sizeof(Quaternion)) != 0;
+		}
+		EXPECT_EQ(wrong, 0) << "pass " << pass;
+	}
+}
+
 class AnimationSampleTest : public StudioFixture
 {
 protected:
