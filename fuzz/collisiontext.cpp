@@ -1,7 +1,8 @@
-// Collision text through the host's key parser: blocks read as solids or
-// skipped, in turn, until the text ends. Nothing may crash, hang or overrun;
+// Collision text through the host's key parser: blocks read as solids,
+// fluids, material tables or skipped, in turn, until the text ends. Nothing may crash, hang or overrun;
 // every block read must advance, and a solid's strings stay terminated.
 #include <cstddef>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		if (blocks > size)
 			abort();
-		if (blocks % 2 == 0)
+		switch (blocks % 4)
+		{
+		case 0:
 		{
 			PhysSolid solid = {};
 			parser->ParseSolid(&solid, &keys);
@@ -49,10 +52,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				memchr(solid.surfaceprop, 0, sizeof(solid.surfaceprop)) == nullptr ||
 				memchr(solid.parent, 0, sizeof(solid.parent)) == nullptr || solid.index < 0)
 				abort();
+			break;
 		}
-		else
+		case 1:
 		{
+			PhysFluid fluid;
+			parser->ParseFluid(&fluid, &keys);
+			const Vector &n = fluid.params.surfaceNormal;
+			// The plane stays a finite unit normal.
+			if (memchr(fluid.surfaceprop, 0, sizeof(fluid.surfaceprop)) == nullptr || fluid.index < 0 ||
+				!std::isfinite(fluid.params.surfaceDist) || std::fabs(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) - 1.0f) > 1e-3f)
+				abort();
+			break;
+		}
+		case 2:
+		{
+			// Room for the table and a guard past it.
+			int table[PHYS_MATERIAL_TABLE_SIZE + 1] = {};
+			table[PHYS_MATERIAL_TABLE_SIZE] = 0x5a5a;
+			parser->ParseSurfaceTable(table, &keys);
+			if (table[PHYS_MATERIAL_TABLE_SIZE] != 0x5a5a)
+				abort();
+			break;
+		}
+		default:
 			parser->SkipBlock();
+			break;
 		}
 	}
 	s_pCollision->VPhysicsKeyParserDestroy(parser);

@@ -173,6 +173,26 @@ const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
 	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex), m_pWorld) : nullptr;
 }
 
+const PhysCollideSet *CHostModelInfo::GetCollisionModelSet(int modelIndex)
+{
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollideSet(GetModel(modelIndex), m_pWorld) : nullptr;
+}
+
+int CHostModelInfo::GetModelContents(int modelIndex)
+{
+	const EngineModel *model = GetModel(modelIndex);
+	if (!model || model->m_nType != MODEL_TYPE_BRUSH || !m_pWorld)
+		return 0;
+	const std::vector<int32> *brushes = m_pWorld->GetBrushModelBrushes(model->m_nBrushModel);
+	int contents = 0;
+	if (brushes)
+	{
+		for (int32 index : *brushes)
+			contents |= m_pWorld->GetBrush(index).m_nContents;
+	}
+	return contents;
+}
+
 const StudioHeader *CHostModelInfo::GetStudiomodel(const EngineModel *model)
 {
 	return model ? m_StudioModels.Header(model->m_nStudioHandle) : nullptr;

@@ -96,8 +96,11 @@ public:
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
 	const char *GetModelName(const EngineModel *model) override;
-	// A brush model's bounds as a collision model; null for other models.
+	// A brush model's collision data (CPhysicsCollision::BrushModelCollideSet)
+	// and its first solid part; null for other models.
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;
+	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override;
+	int GetModelContents(int modelIndex) override;
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
 	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
 	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;

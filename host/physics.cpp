@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include <btBulletDynamicsCommon.h>
 
@@ -117,8 +118,13 @@ public:
 		CPhysicsObject *object1 = ObjectOf(static_cast<btCollisionObject *>(proxy1->m_clientObject));
 		if (!object0 || !object1)
 			return true;
+		// Fluids find what is in them themselves; triggers see everything.
+		if (object0->IsFluid() || object1->IsFluid())
+			return false;
 		if (!object0->IsMoveable() && !object1->IsMoveable() && !object0->IsShadow() && !object1->IsShadow())
 			return false;
+		if (object0->IsTrigger() || object1->IsTrigger())
+			return true;
 		return m_pEnvironment->PairCollides(object0, object1);
 	}
 
@@ -142,6 +148,10 @@ public:
 			return false;
 		CPhysicsObject *object0 = ObjectOf(body0);
 		CPhysicsObject *object1 = ObjectOf(body1);
+		if (object0 && object1 && (object0->IsFluid() || object1->IsFluid()))
+			return false;
+		if (object0 && object1 && (object0->IsTrigger() || object1->IsTrigger()))
+			return true;
 		// A pair the overlap filter let in keeps that answer until either
 		// object is rechecked: only then is the rule asked again.
 		if (!object0 || !object1 || (!object0->FilterGeneration() && !object1->FilterGeneration()))
@@ -251,9 +261,20 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 	  m_pGameData(params.pGameData), m_bStatic(isStatic), m_vecShadowTarget(0.0f, 0.0f, 0.0f),
 	  m_angShadowTarget(0.0f, 0.0f, 0.0f)
 {
-	btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, m_Model.Shape());
-	info.m_startWorldTransform = TransformOf(IsFinite(origin) ? origin : Vector(0.0f, 0.0f, 0.0f),
-		IsFinite(angles) ? angles : QAngle(0.0f, 0.0f, 0.0f));
+	btCollisionShape *shape = m_Model.Shape();
+	if (!m_bStatic && params.massCenterOverride && IsFinite(*params.massCenterOverride) &&
+		(params.massCenterOverride->x != 0.0f || params.massCenterOverride->y != 0.0f || params.massCenterOverride->z != 0.0f))
+	{
+		// The body sits at the mass centre; the shape is moved the other way
+		// inside it, so the object's origin stays where the game put it.
+		m_vecMassCentre = *params.massCenterOverride;
+		m_pOffsetShape = std::make_unique<btCompoundShape>(false, 1);
+		m_pOffsetShape->addChildShape(btTransform(btMatrix3x3::getIdentity(), -ToBullet(m_vecMassCentre)), shape);
+		shape = m_pOffsetShape.get();
+	}
+	btRigidBody::btRigidBodyConstructionInfo info(0.0f, nullptr, shape);
+	info.m_startWorldTransform = BodyTransformOf(TransformOf(IsFinite(origin) ? origin : Vector(0.0f, 0.0f, 0.0f),
+		IsFinite(angles) ? angles : QAngle(0.0f, 0.0f, 0.0f)));
 	m_pBody = new btRigidBody(info);
 	m_pBody->setUserPointer(this);
 	if (m_bStatic)
@@ -299,6 +320,30 @@ void CPhysicsObject::ApplyMaterial()
 	m_pBody->setRestitution(std::min(elasticity, 1.0f));
 }
 
+void CPhysicsObject::BecomeTrigger()
+{
+	if (m_pFluid)
+		return;
+	m_bTrigger = true;
+	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::RemoveTrigger()
+{
+	if (!m_bTrigger)
+		return;
+	m_bTrigger = false;
+	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const
+{
+	btVector3 low, high;
+	m_pBody->getCollisionShape()->getAabb(m_pBody->getWorldTransform(), low, high);
+	*mins = FromBullet(low);
+	*maxs = FromBullet(high);
+}
+
 void CPhysicsObject::SetMaterialIndex(int materialIndex)
 {
 	m_nMaterialIndex = materialIndex;
@@ -315,9 +360,24 @@ bool CPhysicsObject::IsAsleep() const
 	return m_bStatic || !m_pBody->isActive();
 }
 
+btTransform CPhysicsObject::ObjectTransform() const
+{
+	return m_pBody->getWorldTransform() * btTransform(btMatrix3x3::getIdentity(), -ToBullet(m_vecMassCentre));
+}
+
+btTransform CPhysicsObject::BodyTransformOf(const btTransform &objectTransform) const
+{
+	return objectTransform * btTransform(btMatrix3x3::getIdentity(), ToBullet(m_vecMassCentre));
+}
+
+void CPhysicsObject::GetMassCentre(Vector *centre) const
+{
+	*centre = m_vecMassCentre;
+}
+
 void CPhysicsObject::GetPosition(Vector *origin, QAngle *angles) const
 {
-	const btTransform &transform = m_pBody->getWorldTransform();
+	const btTransform transform = ObjectTransform();
 	if (origin)
 		*origin = FromBullet(transform.getOrigin());
 	if (angles)
@@ -326,11 +386,12 @@ void CPhysicsObject::GetPosition(Vector *origin, QAngle *angles) const
 
 void CPhysicsObject::SetPosition(const Vector &origin, const QAngle &angles, bool teleport)
 {
-	btTransform transform = m_pBody->getWorldTransform();
+	btTransform transform = ObjectTransform();
 	if (IsFinite(origin))
 		transform.setOrigin(ToBullet(origin));
 	if (IsFinite(angles))
 		transform.setBasis(BasisOf(angles));
+	transform = BodyTransformOf(transform);
 	m_pBody->setWorldTransform(transform);
 	m_pBody->setInterpolationWorldTransform(transform);
 	if (teleport && !m_bStatic)
@@ -505,7 +566,9 @@ void CPhysicsObject::StepShadow(float h)
 	btVector3 velocity(0.0f, 0.0f, 0.0f);
 	if (m_bShadowAllowTranslation)
 	{
-		velocity = (ToBullet(m_vecShadowTarget) - transform.getOrigin()) / time;
+		// The body (its mass centre) moves to where the target puts it.
+		const btVector3 target = BodyTransformOf(TransformOf(m_vecShadowTarget, m_angShadowTarget)).getOrigin();
+		velocity = (target - transform.getOrigin()) / time;
 		const btScalar limit = m_flShadowMaxSpeed * HOST_METRES_PER_INCH;
 		if (velocity.length() > limit)
 			velocity *= limit / velocity.length();
@@ -750,6 +813,14 @@ bool CPhysicsEnvironment::SpendChecks(CPhysicsObject *object0, CPhysicsObject *o
 
 void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObject *object1, const void *manifold)
 {
+	if (object0->IsTrigger() || object1->IsTrigger())
+	{
+		// Two triggers report nothing to each other.
+		if (object0->IsTrigger() != object1->IsTrigger())
+			m_TriggerEvents.push_back(object0->IsTrigger() ? TriggerEvent{object0, object1, true}
+															: TriggerEvent{object1, object0, true});
+		return;
+	}
 	const auto *contacts = static_cast<const btPersistentManifold *>(manifold);
 	if (contacts->getNumContacts() <= 0)
 		return;
@@ -774,6 +845,13 @@ void CPhysicsEnvironment::OnContactStarted(CPhysicsObject *object0, CPhysicsObje
 
 void CPhysicsEnvironment::OnContactEnded(CPhysicsObject *object0, CPhysicsObject *object1)
 {
+	if (object0->IsTrigger() || object1->IsTrigger())
+	{
+		if (object0->IsTrigger() != object1->IsTrigger())
+			m_TriggerEvents.push_back(object0->IsTrigger() ? TriggerEvent{object0, object1, false}
+															: TriggerEvent{object1, object0, false});
+		return;
+	}
 	m_Ended.emplace_back(object0, object1);
 }
 
@@ -837,7 +915,7 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 			continue;
 		CPhysicsObject *object0 = ObjectOf(manifold->getBody0());
 		CPhysicsObject *object1 = ObjectOf(manifold->getBody1());
-		if (!object0 || !object1)
+		if (!object0 || !object1 || object0->IsTrigger() || object1->IsTrigger())
 			continue;
 		int slidingPoint = -1;
 		btScalar bestImpulse = 0.0f;
@@ -889,6 +967,11 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 			CCollisionData data(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
 			events->OnEndTouch(ended.first, ended.second, &data);
 		}
+	}
+	DispatchTriggerEvents();
+	UpdateFluids(h);
+	if (events)
+	{
 		events->OnAfterSimulationFrame();
 	}
 }
@@ -904,7 +987,7 @@ void CPhysicsEnvironment::GatherContacts(const CPhysicsObject *object, std::vect
 		if (!first && manifold->getBody1() != object->Body())
 			continue;
 		CPhysicsObject *other = ObjectOf(first ? manifold->getBody1() : manifold->getBody0());
-		if (!other || other->m_bPendingDelete)
+		if (!other || other->m_bPendingDelete || other->IsTrigger() || object->IsTrigger())
 			continue;
 		for (int p = 0; p < manifold->getNumContacts(); ++p)
 		{
@@ -951,6 +1034,18 @@ IPhysicsObject *CPhysicsEnvironment::CreatePolyObject(const CPhysCollide *model,
 	return CreateObject(model, materialIndex, origin, angles, params, false);
 }
 
+IPhysicsObject *CPhysicsEnvironment::CreateSphereObject(float radius, int materialIndex, const Vector &origin,
+	const QAngle &angles, PhysObjectParams *params, bool isStatic)
+{
+	if (!std::isfinite(radius) || !(radius > 0.0f) || radius > CPhysicsCollision::MAX_COORD)
+	{
+		Warning("CreateSphereObject: refused the radius %g\n", radius);
+		return nullptr;
+	}
+	const CPhysCollide sphere = CPhysCollide::Sphere(radius);
+	return CreateObject(&sphere, materialIndex, origin, angles, params, isStatic);
+}
+
 IPhysicsObject *CPhysicsEnvironment::CreatePolyObjectStatic(const CPhysCollide *model, int materialIndex,
 	const Vector &origin, const QAngle &angles, PhysObjectParams *params)
 {
@@ -970,6 +1065,203 @@ bool CPhysicsEnvironment::Owns(const IPhysicsObject *object) const
 void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 {
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
+	// Its fluid goes with it; it leaves the fluids it was in unreported.
+	if (object->m_pFluid)
+		DestroyFluidController(object->m_pFluid);
+	for (auto &fluid : m_Fluids)
+		fluid->m_Inside.erase(std::remove(fluid->m_Inside.begin(), fluid->m_Inside.end(), object), fluid->m_Inside.end());
+	m_TriggerEvents.erase(std::remove_if(m_TriggerEvents.begin(), m_TriggerEvents.end(),
+							  [object](const TriggerEvent &event) {
+								  return event.m_pTrigger == object || event.m_pObject == object;
+							  }),
+		m_TriggerEvents.end());
+}
+
+void CPhysicsEnvironment::CleanupDeleteList()
+{
+	if (!m_bInSimulation)
+		FlushDeletes();
+}
+
+void CPhysicsEnvironment::DispatchTriggerEvents()
+{
+	std::vector<TriggerEvent> events;
+	events.swap(m_TriggerEvents);
+	if (!m_pCollisionEvents)
+		return;
+	for (const TriggerEvent &event : events)
+	{
+		if (event.m_pTrigger->m_bPendingDelete || event.m_pObject->m_bPendingDelete || !event.m_pTrigger->IsTrigger())
+			continue;
+		if (event.m_bEnter)
+			m_pCollisionEvents->OnObjectEnterTrigger(event.m_pTrigger, event.m_pObject);
+		else
+			m_pCollisionEvents->OnObjectLeaveTrigger(event.m_pTrigger, event.m_pObject);
+	}
+}
+
+namespace
+{
+// Velocity a wholly submerged floating object loses to its fluid per second
+// (before the fluid's damping and viscosity factor).
+const float kFluidDrag = 20.0f;
+} // namespace
+
+void CPhysicsEnvironment::UpdateFluids(float h)
+{
+	if (m_Fluids.empty())
+		return;
+	const float gravity = m_vecGravity.Length() * HOST_METRES_PER_INCH;
+	const float cubicMetresPerCubicInch = HOST_METRES_PER_INCH * HOST_METRES_PER_INCH * HOST_METRES_PER_INCH;
+	// The handlers may destroy objects: those wait for the flush.
+	for (size_t f = 0; f < m_Fluids.size(); ++f)
+	{
+		CPhysicsFluidController *fluid = m_Fluids[f].get();
+		for (size_t i = 0; i < m_Objects.size(); ++i)
+		{
+			CPhysicsObject *object = m_Objects[i].get();
+			if (object->IsStatic() || object->m_bPendingDelete || object->IsFluid() || object->IsTrigger() ||
+				!object->Body()->isActive())
+				continue;
+			const float share = fluid->SubmergedShare(object);
+			auto inside = std::find(fluid->m_Inside.begin(), fluid->m_Inside.end(), object);
+			const bool wasInside = inside != fluid->m_Inside.end();
+			if (share > 0.0f && !wasInside)
+			{
+				fluid->m_Inside.push_back(object);
+				if (m_pCollisionEvents)
+					m_pCollisionEvents->OnFluidStartTouch(object, fluid);
+			}
+			else if (share <= 0.0f && wasInside)
+			{
+				fluid->m_Inside.erase(inside);
+				if (m_pCollisionEvents)
+					m_pCollisionEvents->OnFluidEndTouch(object, fluid);
+			}
+			if (share <= 0.0f || !(object->GetCallbackFlags() & 0x1000) || !object->IsMoveable() ||
+				object->m_bPendingDelete)
+				continue;
+			// Lift: the weight of the fluid the submerged share displaces.
+			Vector normal;
+			float dist;
+			fluid->GetSurfacePlane(&normal, &dist);
+			float volume = object->GetCollisionModel()->Volume();
+			if (!(volume > 0.0f))
+			{
+				const Vector size = object->GetCollisionModel()->Maxs() - object->GetCollisionModel()->Mins();
+				volume = size.x * size.y * size.z;
+			}
+			const float lift = fluid->GetDensity() * volume * cubicMetresPerCubicInch * share * gravity * h;
+			btRigidBody *body = object->Body();
+			body->applyCentralImpulse(btVector3(normal.x, normal.y, normal.z) * lift);
+			// Drag towards the current.
+			const btVector3 current = ToBullet(fluid->CurrentVelocity());
+			const float drag = std::min(1.0f, share * h * kFluidDrag * (1.0f + fluid->Damping()) * fluid->Viscosity());
+			body->setLinearVelocity(body->getLinearVelocity() + (current - body->getLinearVelocity()) * drag);
+			body->setAngularVelocity(body->getAngularVelocity() * (1.0f - drag));
+		}
+	}
+}
+
+IPhysicsFluidController *CPhysicsEnvironment::CreateFluidController(IPhysicsObject *fluidObject,
+	const PhysFluidParams &params)
+{
+	if (!fluidObject || !Owns(fluidObject))
+	{
+		Warning("CreateFluidController: the physics object is not in this environment\n");
+		return nullptr;
+	}
+	auto *object = static_cast<CPhysicsObject *>(fluidObject);
+	if (!object->IsStatic() || object->m_pFluid || object->m_bPendingDelete)
+	{
+		Warning("CreateFluidController: a fluid needs an immovable object without one\n");
+		return nullptr;
+	}
+	float density = 1000.0f;
+	if (m_pSurfaceProps && object->GetMaterialIndex() >= 0 && object->GetMaterialIndex() < m_pSurfaceProps->SurfacePropCount())
+		m_pSurfaceProps->GetPhysicsProperties(object->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);
+	auto fluid = std::make_unique<CPhysicsFluidController>(object, params, density);
+	object->m_pFluid = fluid.get();
+	// Nothing collides with the fluid's volume.
+	object->Body()->setCollisionFlags(object->Body()->getCollisionFlags() | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	m_Fluids.push_back(std::move(fluid));
+	return object->m_pFluid;
+}
+
+void CPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController *fluid)
+{
+	auto found = std::find_if(m_Fluids.begin(), m_Fluids.end(),
+		[fluid](const std::unique_ptr<CPhysicsFluidController> &owned) { return owned.get() == fluid; });
+	if (found == m_Fluids.end())
+		return;
+	(*found)->Object()->m_pFluid = nullptr;
+	m_Fluids.erase(found);
+}
+
+// ---------------------------------------------------------------------------
+// Fluids
+
+CPhysicsFluidController::CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density)
+	: m_pObject(object), m_Params(params), m_flDensity(std::isfinite(density) && density > 0.0f ? density : 1000.0f)
+{
+	const float length = m_Params.surfaceNormal.Length();
+	if (!(length > 0.001f) || !std::isfinite(length) || !std::isfinite(m_Params.surfaceDist))
+	{
+		// Without a usable plane the surface is the top of the volume.
+		m_Params.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+		Vector mins, maxs;
+		object->WorldBounds(&mins, &maxs);
+		m_Params.surfaceDist = maxs.z;
+	}
+	else
+	{
+		m_Params.surfaceNormal = m_Params.surfaceNormal * (1.0f / length);
+		m_Params.surfaceDist /= length;
+	}
+	if (!IsFinite(m_Params.currentVelocity))
+		m_Params.currentVelocity.Init();
+	if (!std::isfinite(m_Params.damping) || m_Params.damping < 0.0f)
+		m_Params.damping = 0.0f;
+	if (!std::isfinite(m_Params.viscosityFactor) || m_Params.viscosityFactor < 0.0f)
+		m_Params.viscosityFactor = 1.0f;
+}
+
+void CPhysicsFluidController::GetSurfacePlane(Vector *normal, float *dist) const
+{
+	if (normal)
+		*normal = m_Params.surfaceNormal;
+	if (dist)
+		*dist = m_Params.surfaceDist;
+}
+
+void CPhysicsFluidController::WakeAllSleepingObjects()
+{
+	for (CPhysicsObject *object : m_Inside)
+	{
+		if (object->IsAsleep())
+			object->Wake();
+	}
+}
+
+float CPhysicsFluidController::SubmergedShare(const CPhysicsObject *object) const
+{
+	Vector mins, maxs, fluidMins, fluidMaxs;
+	object->WorldBounds(&mins, &maxs);
+	m_pObject->WorldBounds(&fluidMins, &fluidMaxs);
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		if (mins[axis] >= fluidMaxs[axis] || maxs[axis] <= fluidMins[axis])
+			return 0.0f;
+	}
+	// The box's extent along the normal, and how much of it lies below.
+	const Vector centre = (mins + maxs) * 0.5f;
+	const Vector half = (maxs - mins) * 0.5f;
+	const Vector &n = m_Params.surfaceNormal;
+	const float reach = std::fabs(n.x) * half.x + std::fabs(n.y) * half.y + std::fabs(n.z) * half.z;
+	const float low = DotProduct(n, centre) - reach;
+	if (!(reach > 0.0f))
+		return low < m_Params.surfaceDist ? 1.0f : 0.0f;
+	return std::clamp((m_Params.surfaceDist - low) / (2.0f * reach), 0.0f, 1.0f);
 }
 
 void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)
@@ -1057,9 +1349,13 @@ void CPhysicsEnvironment::GetObjectDebugText(const IPhysicsObject *object, char 
 
 namespace
 {
+// Version 1: 8 integers, 17 floats; version 2 adds the sphere's radius and
+// the mass centre.
 const int kRecordInts = 8;
-const int kRecordFloats = 17;
+const int kRecordFloats = 21;
+const int kRecordFloatsVersion1 = 17;
 const int kRecordSize = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
 void PutInt(unsigned char *&out, uint32 value)
 {
@@ -1102,6 +1398,8 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	QAngle angles;
 	owned->GetPosition(&origin, &angles);
 	owned->GetVelocity(&velocity, &angular);
+	Vector massCentre;
+	owned->GetMassCentre(&massCentre);
 	unsigned char *out = buffer;
 	PutInt(out, SAVE_RECORD_VERSION);
 	PutInt(out, 1);
@@ -1114,7 +1412,8 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	PutInt(out, owned->GetContents());
 	for (float value : {owned->GetMass(), owned->GetInertiaScale(), owned->Damping(), owned->RotDamping(),
 			 owned->DragCoefficient(), origin.x, origin.y, origin.z, angles.x, angles.y, angles.z, velocity.x,
-			 velocity.y, velocity.z, angular.x, angular.y, angular.z})
+			 velocity.y, velocity.z, angular.x, angular.y, angular.z, owned->GetSphereRadius(), massCentre.x,
+			 massCentre.y, massCentre.z})
 		PutFloat(out, value);
 	return kRecordSize;
 }
@@ -1129,10 +1428,13 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind != 1 || !record || size < kRecordSize || !params.pCollide)
+	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;
-	if (GetInt(in) != static_cast<uint32>(SAVE_RECORD_VERSION) || GetInt(in) != 1)
+	const uint32 version = GetInt(in);
+	if ((version != 1 && version != static_cast<uint32>(SAVE_RECORD_VERSION)) || GetInt(in) != 1)
+		return nullptr;
+	if (version == 2 && size < kRecordSize)
 		return nullptr;
 	const uint32 flags = GetInt(in);
 	const uint32 gameFlags = GetInt(in);
@@ -1140,9 +1442,15 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 	const uint32 gameIndex = GetInt(in);
 	const int material = static_cast<int>(GetInt(in));
 	const uint32 contents = GetInt(in);
-	float values[kRecordFloats];
-	for (float &value : values)
-		value = GetFloat(in);
+	float values[kRecordFloats] = {};
+	for (int i = 0; i < (version == 1 ? kRecordFloatsVersion1 : kRecordFloats); ++i)
+		values[i] = GetFloat(in);
+	const float radius = values[17];
+	const Vector massCentre(values[18], values[19], values[20]);
+	// A sphere is made again from its radius; anything else needs its shape.
+	const bool sphere = std::isfinite(radius) && radius > 0.0f && radius <= CPhysicsCollision::MAX_COORD;
+	if (!sphere && !params.pCollide)
+		return nullptr;
 	PhysObjectParams objectParams = {};
 	objectParams.mass = values[0];
 	objectParams.inertia = values[1];
@@ -1154,8 +1462,13 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 	objectParams.enableCollisions = true;
 	const Vector origin(values[5], values[6], values[7]);
 	const QAngle angles(values[8], values[9], values[10]);
-	IPhysicsObject *object =
-		CreateObject(params.pCollide, material, origin, angles, &objectParams, (flags & 1u) != 0);
+	if (IsFinite(massCentre) && (massCentre.x != 0.0f || massCentre.y != 0.0f || massCentre.z != 0.0f))
+		objectParams.massCenterOverride = &massCentre;
+	std::optional<CPhysCollide> sphereModel;
+	if (sphere)
+		sphereModel.emplace(CPhysCollide::Sphere(radius));
+	IPhysicsObject *object = CreateObject(sphere ? &*sphereModel : params.pCollide, material, origin, angles,
+		&objectParams, (flags & 1u) != 0);
 	if (!object)
 		return nullptr;
 	object->SetGameFlags(static_cast<uint16>(gameFlags));

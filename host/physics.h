@@ -54,7 +54,9 @@
 #include "host/physicscollision.h"
 #include "tier1/vector.h"
 
+class btCompoundShape;
 class btRigidBody;
+class btTransform;
 class CPhysicsEnvironment;
 class CPhysicsSurfaceProps;
 
@@ -69,7 +71,7 @@ public:
 
 	bool IsAsleep() const override;
 	const CPhysCollide *GetCollisionModel() const override { return &m_Model; }
-	float GetSphereRadius() const override { return 0.0f; }
+	float GetSphereRadius() const override { return m_Model.SphereRadius(); }
 	bool IsStatic() const override { return m_bStatic; }
 	bool IsMoveable() const override { return !m_bStatic && m_bMotionEnabled; }
 	void *GetGameData() const override { return m_pGameData; }
@@ -110,10 +112,19 @@ public:
 	void ApplyTorqueCenter(const Vector &angularImpulse) override;
 	float GetInertiaScale() const override { return m_flInertia; }
 	const char *GetName() const override { return m_Name.c_str(); }
+	bool IsTrigger() const override { return m_bTrigger; }
+	bool IsFluid() const override { return m_pFluid != nullptr; }
+	void BecomeTrigger() override;
+	void RemoveTrigger() override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
 	bool IsShadow() const { return m_bShadow; }
+	// The world box of its shape (inches).
+	void WorldBounds(Vector *mins, Vector *maxs) const;
+	// Where its mass centre is in its own space (inches): the override it was
+	// made with, else its origin.
+	void GetMassCentre(Vector *centre) const;
 	// Whether Simulate moves it now.
 	bool IsActive() const;
 	uint32 Serial() const { return m_nSerial; }
@@ -129,13 +140,22 @@ public:
 	void StepShadow(float h);
 	bool m_bPendingDelete = false;
 	bool m_bWasAsleep = true;
+	// The fluid this object holds (CreateFluidController).
+	class CPhysicsFluidController *m_pFluid = nullptr;
 
 private:
 	void ApplyMaterial();
 	void UpdateMassProps();
+	// The object's place from the body's (which sits at the mass centre),
+	// and back.
+	btTransform ObjectTransform() const;
+	btTransform BodyTransformOf(const btTransform &objectTransform) const;
 
 	CPhysicsEnvironment *m_pEnvironment;
 	CPhysCollide m_Model;
+	// With a mass-centre override: the model's shape moved by it.
+	std::unique_ptr<btCompoundShape> m_pOffsetShape;
+	Vector m_vecMassCentre = Vector(0.0f, 0.0f, 0.0f);   // in its own space (inches)
 	btRigidBody *m_pBody = nullptr;
 	std::string m_Name;
 	uint32 m_nSerial;
@@ -153,6 +173,7 @@ private:
 	uint16 m_nGameIndex = 0;
 	bool m_bStatic;
 	bool m_bMotionEnabled = true;
+	bool m_bTrigger = false;
 
 	// Shadow control.
 	bool m_bShadow = false;
@@ -164,6 +185,37 @@ private:
 	Vector m_vecShadowTarget;
 	QAngle m_angShadowTarget;
 	float m_flShadowTimeLeft = 0.0f;
+};
+
+// A fluid in the volume of an immovable object: objects whose box reaches
+// below its surface inside the object's box are in it (entering and leaving
+// is reported after the sub-step); those with callback flag 0x1000 float:
+// the fluid lifts them by the weight of the fluid their submerged share
+// displaces and drags them towards its current.
+class HOST_API CPhysicsFluidController final : public IPhysicsFluidController
+{
+public:
+	CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density);
+	void *GetGameData() const override { return m_Params.pGameData; }
+	void GetSurfacePlane(Vector *normal, float *dist) const override;
+	float GetDensity() const override { return m_flDensity; }
+	int GetContents() const override { return m_Params.contents; }
+	void WakeAllSleepingObjects() override;
+
+	CPhysicsObject *Object() const { return m_pObject; }
+	const Vector &CurrentVelocity() const { return m_Params.currentVelocity; }
+	float Damping() const { return m_Params.damping; }
+	float Viscosity() const { return m_Params.viscosityFactor; }
+	// The share (0 .. 1) of the object's box below the surface while the
+	// boxes overlap; 0 outside.
+	float SubmergedShare(const CPhysicsObject *object) const;
+	// The objects in it, in the order they entered.
+	std::vector<CPhysicsObject *> m_Inside;
+
+private:
+	CPhysicsObject *m_pObject;
+	PhysFluidParams m_Params;
+	float m_flDensity;
 };
 
 class HOST_API CPhysicsEnvironment final : public IPhysicsEnvironment
@@ -182,8 +234,9 @@ public:
 	static constexpr float PENETRATION_DEPTH = 1.0f;
 	// Default air density (kg/m^3).
 	static constexpr float DEFAULT_AIR_DENSITY = 2.0f;
-	// Version of the object records SaveObject writes.
-	static constexpr int SAVE_RECORD_VERSION = 1;
+	// Version of the object records SaveObject writes (version 1 records,
+	// without a sphere's radius and the mass centre, are still read).
+	static constexpr int SAVE_RECORD_VERSION = 2;
 
 	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
 	~CPhysicsEnvironment();
@@ -204,6 +257,10 @@ public:
 		const QAngle &angles, PhysObjectParams *params) override;
 	// An object of another environment (or none of any) is reported and left.
 	void DestroyObject(IPhysicsObject *object) override;
+	// Null (with a warning) for a radius that is not finite, above 0 and at
+	// most CPhysicsCollision::MAX_COORD.
+	IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin, const QAngle &angles,
+		PhysObjectParams *params, bool isStatic) override;
 	int GetActiveObjectCount() const override;
 	void GetActiveObjects(IPhysicsObject **outputList) const override;
 	void SetCollisionSolver(IPhysicsCollisionSolver *solver) override { m_pSolver = solver; }
@@ -220,6 +277,12 @@ public:
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
 	void PostRestore() override { m_RestoreMap.clear(); }
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
+	// Null (with a warning) for an object of another environment, a movable
+	// one, or one that already holds a fluid.
+	IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params) override;
+	void DestroyFluidController(IPhysicsFluidController *fluid) override;
+	void CleanupDeleteList() override;
+	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
 	// The objects in creation order.
@@ -258,6 +321,9 @@ private:
 		const QAngle &angles, PhysObjectParams *params, bool isStatic);
 	void SubStep(float h);
 	void FlushDeletes();
+	// Fluid entries and exits, and what floats, after a sub-step.
+	void UpdateFluids(float h);
+	void DispatchTriggerEvents();
 
 	struct PairRule
 	{
@@ -281,6 +347,14 @@ private:
 	std::unordered_map<uint64_t, double> m_LastCollision;       // time of each pair's last collision
 	std::vector<PendingCollision> m_Started;
 	std::vector<std::pair<CPhysicsObject *, CPhysicsObject *>> m_Ended;
+	struct TriggerEvent
+	{
+		CPhysicsObject *m_pTrigger;
+		CPhysicsObject *m_pObject;
+		bool m_bEnter;
+	};
+	std::vector<TriggerEvent> m_TriggerEvents;
+	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;

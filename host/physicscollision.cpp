@@ -140,6 +140,18 @@ CPhysCollide::CPhysCollide(const std::vector<std::vector<Vector>> &pieces)
 		m_pShape = compound;
 }
 
+CPhysCollide CPhysCollide::Sphere(float radius)
+{
+	CPhysCollide sphere(std::vector<std::vector<Vector>>{});
+	sphere.m_vecMins = Vector(-radius, -radius, -radius);
+	sphere.m_vecMaxs = Vector(radius, radius, radius);
+	sphere.m_flRadius = radius;
+	sphere.m_nPieces = 1;
+	sphere.m_flVolume = 4.0f / 3.0f * static_cast<float>(M_PI) * radius * radius * radius;
+	sphere.m_pShape = std::make_shared<btSphereShape>(radius * HOST_METRES_PER_INCH);
+	return sphere;
+}
+
 CPhysCollide::~CPhysCollide() = default;
 CPhysCollide::CPhysCollide(const CPhysCollide &other) = default;
 CPhysCollide &CPhysCollide::operator=(const CPhysCollide &other) = default;
@@ -236,18 +248,63 @@ void CPhysicsCollision::CollideGetMassCenter(const CPhysCollide *model, Vector *
 	*massCenter = (model->m_vecMins + model->m_vecMaxs) * 0.5f;
 }
 
-// The kept model of a brush model stays at one address across maps (its
-// objects hold their own copies).
-const CPhysCollide *CPhysicsCollision::Keep(KeptBrushModel &kept, const CPhysCollide &model)
+// A kept brush model's parts stay at their addresses across maps (objects
+// hold their own copies; the game may hold the parts).
+void CPhysicsCollision::Keep(KeptBrushModel &kept, std::vector<CPhysCollide> &parts)
 {
-	if (kept.m_pModel)
-		*kept.m_pModel = model;
-	else
-		kept.m_pModel = std::make_unique<CPhysCollide>(model);
-	return kept.m_pModel.get();
+	for (size_t i = 0; i < parts.size(); ++i)
+	{
+		parts[i].SetCollideIndex(static_cast<int>(i));
+		if (i < kept.m_Parts.size())
+			*kept.m_Parts[i] = parts[i];
+		else
+			kept.m_Parts.push_back(std::make_unique<CPhysCollide>(parts[i]));
+	}
+	kept.m_Parts.resize(parts.size());
+	kept.m_PartList.clear();
+	for (const std::unique_ptr<CPhysCollide> &part : kept.m_Parts)
+		kept.m_PartList.push_back(part.get());
+	kept.m_Set.solidCount = static_cast<int>(kept.m_PartList.size());
+	kept.m_Set.solids = kept.m_PartList.data();
+	kept.m_Set.keyText = kept.m_KeyText.c_str();
+	kept.m_bBuilt = true;
 }
 
-const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *model, const CHostWorld *world)
+namespace
+{
+// Brush contents that are fluids.
+const int32 kFluidContents = CONTENTS_WATER | CONTENTS_SLIME;
+
+std::vector<Vector> BrushCorners(const CHostWorld &world, const WorldBrush &brush)
+{
+	std::vector<Vector> normals;
+	std::vector<float> dists;
+	for (int s = 0; s < brush.m_nSideCount; ++s)
+	{
+		const WorldBrushSide &side = world.GetSide(brush.m_nFirstSide + s);
+		normals.push_back(side.m_vecNormal);
+		dists.push_back(side.m_flDist);
+	}
+	return HostConvexCorners(normals.data(), dists.data(), static_cast<int>(normals.size()));
+}
+
+// The surface of a brush's first side: its property's name and index.
+const WorldSurface *BrushSurface(const CHostWorld &world, const WorldBrush &brush)
+{
+	if (brush.m_nSideCount <= 0)
+		return nullptr;
+	const int surface = world.GetSide(brush.m_nFirstSide).m_nSurface;
+	return surface >= 0 && surface < world.GetSurfaceCount() ? &world.GetSurface(surface) : nullptr;
+}
+
+// Key text is quoted: names holding a quote are left out.
+std::string QuotedName(const std::string &name)
+{
+	return name.find('"') == std::string::npos ? name : std::string();
+}
+} // namespace
+
+const PhysCollideSet *CPhysicsCollision::BrushModelCollideSet(const EngineModel *model, const CHostWorld *world)
 {
 	if (!model || model->m_nType != MODEL_TYPE_BRUSH)
 		return nullptr;
@@ -258,44 +315,189 @@ const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *mode
 	const std::vector<int32> *brushes = world ? world->GetBrushModelBrushes(model->m_nBrushModel) : nullptr;
 	const int brushCount = brushes ? static_cast<int>(brushes->size()) : -1;
 	KeptBrushModel &kept = m_BrushModels[model->m_nBrushModel];
-	if (kept.m_pModel && kept.m_pWorld == world && kept.m_nBrushes == brushCount &&
-		kept.m_pModel->m_vecMins == model->m_vecMins && kept.m_pModel->m_vecMaxs == model->m_vecMaxs)
-		return kept.m_pModel.get();
+	if (kept.m_bBuilt && kept.m_pWorld == world && kept.m_nBrushes == brushCount &&
+		kept.m_vecMins == model->m_vecMins && kept.m_vecMaxs == model->m_vecMaxs)
+		return &kept.m_Set;
 
 	kept.m_pWorld = world;
 	kept.m_nBrushes = brushCount;
+	kept.m_vecMins = model->m_vecMins;
+	kept.m_vecMaxs = model->m_vecMaxs;
+	std::vector<CPhysCollide> parts;
+	int solidParts = 0;
+	std::string text;
+	char line[256];
 	if (brushes && !brushes->empty())
 	{
-		// A hull per brush, from its real sides.
-		std::vector<std::vector<Vector>> pieces;
-		pieces.reserve(brushes->size());
+		// Solid brushes grouped by contents and surface property, in the
+		// order the groups first appear.
+		struct Group
+		{
+			int32 m_nContents;
+			const WorldSurface *m_pSurface;
+			std::vector<std::vector<Vector>> m_Hulls;
+		};
+		std::vector<Group> groups;
+		std::vector<const WorldBrush *> fluids;
 		for (int32 index : *brushes)
 		{
 			const WorldBrush &brush = world->GetBrush(index);
-			// Water, clips and other non-solid volumes are not walls for
-			// physics objects.
 			if (!(brush.m_nContents & kPhysicsSolidContents))
-				continue;
-			std::vector<Vector> normals;
-			std::vector<float> dists;
-			for (int s = 0; s < brush.m_nSideCount; ++s)
 			{
-				const WorldBrushSide &side = world->GetSide(brush.m_nFirstSide + s);
-				normals.push_back(side.m_vecNormal);
-				dists.push_back(side.m_flDist);
+				// Water and slime are fluids; clips and other volumes are not
+				// walls for physics objects.
+				if (brush.m_nContents & kFluidContents)
+					fluids.push_back(&brush);
+				continue;
 			}
-			pieces.push_back(HostConvexCorners(normals.data(), dists.data(), static_cast<int>(normals.size())));
+			const WorldSurface *surface = BrushSurface(*world, brush);
+			const std::string propName = surface ? surface->m_PropName : std::string();
+			auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &g) {
+				return g.m_nContents == brush.m_nContents &&
+					(g.m_pSurface ? g.m_pSurface->m_PropName : std::string()) == propName;
+			});
+			if (group == groups.end())
+			{
+				groups.push_back(Group{brush.m_nContents, surface, {}});
+				group = groups.end() - 1;
+			}
+			group->m_Hulls.push_back(BrushCorners(*world, brush));
 		}
-		CPhysCollide hulls(pieces);
-		if (hulls.PieceCount() > 0)
+		std::string materials;
+		for (const Group &group : groups)
 		{
-			// Keep the model's own bounds (what the model information reports).
-			hulls.m_vecMins = model->m_vecMins;
-			hulls.m_vecMaxs = model->m_vecMaxs;
-			return Keep(kept, hulls);
+			CPhysCollide part(group.m_Hulls);
+			if (part.PieceCount() == 0)
+				continue;
+			const int index = static_cast<int>(parts.size());
+			const std::string prop = group.m_pSurface ? QuotedName(group.m_pSurface->m_PropName) : std::string();
+			snprintf(line, sizeof(line), "solid {\n\"index\" \"%d\"\n\"contents\" \"%d\"\n", index,
+				static_cast<int>(group.m_nContents));
+			text += line;
+			if (!prop.empty())
+				text += "\"surfaceprop\" \"" + prop + "\"\n";
+			text += "}\n";
+			if (group.m_pSurface)
+			{
+				snprintf(line, sizeof(line), "\"%d\" \"%d\"\n", index, static_cast<int>(group.m_pSurface->m_nSurfaceProps));
+				if (index < PHYS_MATERIAL_TABLE_SIZE)
+					materials += line;
+			}
+			parts.push_back(std::move(part));
 		}
+		solidParts = static_cast<int>(parts.size());
+		for (const WorldBrush *brush : fluids)
+		{
+			CPhysCollide part(std::vector<std::vector<Vector>>{BrushCorners(*world, *brush)});
+			if (part.PieceCount() == 0)
+				continue;
+			const WorldSurface *surface = BrushSurface(*world, *brush);
+			const std::string prop = surface ? QuotedName(surface->m_PropName) : std::string();
+			// The surface is the top of the brush.
+			snprintf(line, sizeof(line),
+				"fluid {\n\"index\" \"%d\"\n\"contents\" \"%d\"\n\"surfaceplane\" \"0 0 1 %g\"\n",
+				static_cast<int>(parts.size()), static_cast<int>(brush->m_nContents), part.Maxs().z);
+			text += line;
+			if (!prop.empty())
+				text += "\"surfaceprop\" \"" + prop + "\"\n";
+			text += "}\n";
+			parts.push_back(std::move(part));
+		}
+		if (model->m_nBrushModel == 0 && !materials.empty())
+			text += "materialtable {\n" + materials + "}\n";
 	}
-	return Keep(kept, CPhysCollide(model->m_vecMins, model->m_vecMaxs));
+	if (parts.empty())
+	{
+		// Without brushes: a box of the model's bounds.
+		parts.emplace_back(model->m_vecMins, model->m_vecMaxs);
+		text = "solid {\n\"index\" \"0\"\n\"contents\" \"1\"\n}\n";
+		solidParts = 1;
+	}
+	kept.m_nSolidParts = solidParts;
+	kept.m_KeyText = std::move(text);
+	Keep(kept, parts);
+	return &kept.m_Set;
+}
+
+const CPhysCollide *CPhysicsCollision::BrushModelCollide(const EngineModel *model, const CHostWorld *world)
+{
+	const PhysCollideSet *set = BrushModelCollideSet(model, world);
+	if (!set)
+		return nullptr;
+	const KeptBrushModel &kept = m_BrushModels[model->m_nBrushModel];
+	return kept.m_nSolidParts > 0 ? set->solids[0] : nullptr;
+}
+
+void CPhysicsCollision::TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin,
+	const QAngle &angles, CTraceResult *trace)
+{
+	EmptyTraceResult(ray, trace);
+	if (!model || !model->Shape() || !IsFinite(ray.m_Start) || !IsFinite(ray.m_Delta) || !IsFinite(ray.m_Extents) ||
+		!IsFinite(origin) || !std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
+		return;
+	Matrix3x4 placement;
+	AnglesOriginToMatrix3x4(angles, origin, placement);
+	btTransform where;
+	where.setBasis(btMatrix3x3(placement[0][0], placement[0][1], placement[0][2], placement[1][0],
+		placement[1][1], placement[1][2], placement[2][0], placement[2][1], placement[2][2]));
+	where.setOrigin(ToMetres(origin));
+	btCollisionObject object;
+	object.setCollisionShape(model->Shape());
+	object.setWorldTransform(where);
+
+	const btVector3 from = ToMetres(ray.m_Start);
+	// A trace that does not move still finds what it starts in.
+	const Vector delta = ray.m_IsSwept ? ray.m_Delta : Vector(0.0f, 0.0f, 0.001f);
+	const btVector3 to = ToMetres(ray.m_Start + delta);
+	btTransform fromTransform(btMatrix3x3::getIdentity(), from);
+	btTransform toTransform(btMatrix3x3::getIdentity(), to);
+	bool hit = false;
+	btScalar fraction = 1.0f;
+	btVector3 normal(0.0f, 0.0f, 0.0f);
+	btVector3 point(0.0f, 0.0f, 0.0f);
+	if (ray.m_IsRay)
+	{
+		btCollisionWorld::ClosestRayResultCallback result(from, to);
+		btCollisionWorld::rayTestSingle(fromTransform, toTransform, &object, model->Shape(), where, result);
+		hit = result.hasHit();
+		fraction = result.m_closestHitFraction;
+		normal = result.m_hitNormalWorld;
+		point = result.m_hitPointWorld;
+	}
+	else
+	{
+		btBoxShape box(ToMetres(ray.m_Extents));
+		box.setMargin(0.0f);
+		btCollisionWorld::ClosestConvexResultCallback result(from, to);
+		btCollisionWorld::objectQuerySingle(&box, fromTransform, toTransform, &object, model->Shape(), where, result, 0.0f);
+		hit = result.hasHit();
+		fraction = result.m_closestHitFraction;
+		normal = result.m_hitNormalWorld;
+		point = result.m_hitPointWorld;
+	}
+	if (!hit)
+		return;
+	trace->m_nContents = CONTENTS_SOLID;
+	if (fraction <= 0.0f)
+	{
+		// Bullet reports a cast that starts inside as a hit at once.
+		trace->m_bStartSolid = true;
+		trace->m_bAllSolid = true;
+		trace->m_flFraction = 0.0f;
+		trace->m_vecEnd = trace->m_vecStart;
+		return;
+	}
+	if (!ray.m_IsSwept)
+		return;
+	trace->m_flFraction = static_cast<float>(fraction);
+	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * trace->m_flFraction;
+	const btScalar length = normal.length();
+	if (length > 0.0f)
+		normal /= length;
+	// The plane of the surface through the point hit.
+	const Vector unit(normal.x(), normal.y(), normal.z());
+	const Vector at(point.x() * HOST_INCHES_PER_METRE, point.y() * HOST_INCHES_PER_METRE, point.z() * HOST_INCHES_PER_METRE);
+	WorldPlaneFromSide(unit, DotProduct(unit, at), trace->m_Plane);
 }
 
 // ---------------------------------------------------------------------------
@@ -326,6 +528,42 @@ public:
 		ReadBlock([&](const std::string &key, const std::string &value) {
 			if (solid)
 				ApplySolidKey(solid, key, value, handler);
+		});
+		ReadBlockName();
+	}
+
+	void ParseFluid(PhysFluid *fluid, IVPhysicsKeyHandler *handler) override
+	{
+		if (fluid)
+		{
+			memset(fluid, 0, sizeof(*fluid));
+			fluid->params.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+			fluid->params.damping = 0.01f;
+			fluid->params.torqueFactor = 1.0f;
+			fluid->params.viscosityFactor = 1.0f;
+			fluid->params.contents = CONTENTS_WATER;
+			if (handler)
+				handler->SetDefaults(fluid);
+		}
+		ReadBlock([&](const std::string &key, const std::string &value) {
+			if (fluid)
+				ApplyFluidKey(fluid, key, value, handler);
+		});
+		ReadBlockName();
+	}
+
+	void ParseSurfaceTable(int *table, IVPhysicsKeyHandler *handler) override
+	{
+		ReadBlock([&](const std::string &key, const std::string &value) {
+			float slot = 0.0f, index = 0.0f;
+			if (!ReadFloat(key, &slot) || slot < 0.0f || slot >= PHYS_MATERIAL_TABLE_SIZE || !ReadFloat(value, &index) ||
+				index < -1.0f || index > 65535.0f)
+			{
+				Warning("collision text: bad material table entry \"%.32s\" \"%.32s\"\n", key.c_str(), value.c_str());
+				return;
+			}
+			if (table)
+				table[static_cast<int>(slot)] = static_cast<int>(index);
 		});
 		ReadBlockName();
 	}
@@ -405,6 +643,89 @@ private:
 			return false;
 		*out = static_cast<float>(value);
 		return true;
+	}
+
+	// Up to count numbers separated by blanks; false unless exactly count.
+	static bool ReadFloats(const std::string &text, float *out, int count)
+	{
+		const char *cursor = text.c_str();
+		for (int i = 0; i < count; ++i)
+		{
+			char *end = nullptr;
+			const double value = strtod(cursor, &end);
+			if (end == cursor || !std::isfinite(value) || std::fabs(value) > 1e30)
+				return false;
+			out[i] = static_cast<float>(value);
+			cursor = end;
+		}
+		while (*cursor == ' ' || *cursor == '\t')
+			++cursor;
+		return *cursor == '\0';
+	}
+
+	static void ApplyFluidKey(PhysFluid *fluid, const std::string &key, const std::string &value,
+		IVPhysicsKeyHandler *handler)
+	{
+		const char *k = key.c_str();
+		PhysFluidParams &params = fluid->params;
+		float numbers[4];
+		bool good = true;
+		if (!strcasecmp(k, "index"))
+		{
+			good = ReadFloat(value, numbers) && numbers[0] >= 0.0f && numbers[0] < 1024.0f;
+			if (good)
+				fluid->index = static_cast<int>(numbers[0]);
+		}
+		else if (!strcasecmp(k, "surfaceprop"))
+		{
+			V_CopyString(fluid->surfaceprop, value.c_str(), sizeof(fluid->surfaceprop));
+		}
+		else if (!strcasecmp(k, "contents"))
+		{
+			good = ReadFloat(value, numbers) && numbers[0] >= 0.0f && numbers[0] < 2147483648.0f;
+			if (good)
+				params.contents = static_cast<int>(numbers[0]);
+		}
+		else if (!strcasecmp(k, "surfaceplane"))
+		{
+			// A unit normal and a distance.
+			good = ReadFloats(value, numbers, 4);
+			const Vector normal(numbers[0], numbers[1], numbers[2]);
+			const float length = good ? normal.Length() : 0.0f;
+			good = good && length > 0.001f;
+			if (good)
+			{
+				params.surfaceNormal = normal * (1.0f / length);
+				params.surfaceDist = numbers[3] / length;
+			}
+		}
+		else if (!strcasecmp(k, "currentvelocity"))
+		{
+			good = ReadFloats(value, numbers, 3);
+			if (good)
+				params.currentVelocity = Vector(numbers[0], numbers[1], numbers[2]);
+		}
+		else
+		{
+			float *field = nullptr;
+			if (!strcasecmp(k, "damping"))
+				field = &params.damping;
+			else if (!strcasecmp(k, "torquefactor"))
+				field = &params.torqueFactor;
+			else if (!strcasecmp(k, "viscosityfactor"))
+				field = &params.viscosityFactor;
+			if (!field)
+			{
+				if (handler)
+					handler->ParseKeyValue(fluid, k, value.c_str());
+				return;
+			}
+			good = ReadFloat(value, numbers) && numbers[0] >= 0.0f;
+			if (good)
+				*field = numbers[0];
+		}
+		if (!good)
+			Warning("collision text: bad %s \"%.32s\"\n", k, value.c_str());
 	}
 
 	static void ApplySolidKey(PhysSolid *solid, const std::string &key, const std::string &value,

@@ -1,20 +1,28 @@
 // The host's collision models ("VPhysicsCollision007"), shapes of the Bullet
 // physics engine: boxes the game asks for (BBoxToCollide), and the brush
-// models of the world (BrushModelCollide, which the model information
-// service hands out as a model's collision model), one convex hull per solid
-// brush (solid, window, grate or movable contents; built from the brush's
-// side planes) gathered in a compound shape. The
-// shape is held in metres (39.37008 inches to the metre); the game sees
+// models of the world (BrushModelCollideSet, which the model information
+// service hands out as a model's collision data). A brush model's collision
+// data has a part for each group of its solid brushes (solid, window, grate
+// or movable contents) that share contents and surface property, a compound
+// of one convex hull per brush (built from the brush's side planes), and
+// then a part for each fluid (water or slime) brush; its key text describes
+// each part:
+//     solid { "index" "0" "contents" "1" "surfaceprop" "concrete" }
+//     fluid { "index" "1" "contents" "32" "surfaceprop" "water"
+//             "surfaceplane" "0 0 1 64" }
+//     materialtable { "0" "12" }       (the world: each solid part's surface index)
+// The shape is held in metres (39.37008 inches to the metre); the game sees
 // inches. Objects copy the model they are made from (the copy shares the
 // shape), so a model may be freed while objects of it live.
 //
 // The key parser (VPhysicsKeyParserCreate) reads collision text, blocks of
-// quoted keys and values one after another:
-//     solid { "index" "0" "mass" "50" "surfaceprop" "metal" }
-// A solid block fills a PhysSolid: "index", "name", "parent",
-// "surfaceprop", "mass", "inertia", "damping", "rotdamping", "volume",
-// "drag" and "massbias" (ignored); other keys go to the game's handler. A
-// bad number is reported and leaves the field unchanged.
+// quoted keys and values one after another. A solid block fills a
+// PhysSolid: "index", "name", "parent", "surfaceprop", "mass", "inertia",
+// "damping", "rotdamping", "volume", "drag" and "massbias" (ignored); a
+// fluid block a PhysFluid: "index", "surfaceprop", "contents",
+// "surfaceplane" (normal and distance), "currentvelocity", "damping",
+// "torquefactor" and "viscosityfactor"; other keys go to the game's
+// handler. A bad number is reported and leaves the field unchanged.
 #pragma once
 
 #include <memory>
@@ -42,6 +50,8 @@ public:
 	// Convex pieces, each a list of corner points in inches; bounds are the
 	// pieces' (a model without a piece is empty: no shape).
 	explicit CPhysCollide(const std::vector<std::vector<Vector>> &pieces);
+	// A sphere of the radius (inches) about the origin.
+	static CPhysCollide Sphere(float radius);
 	~CPhysCollide();
 	CPhysCollide(const CPhysCollide &other);
 	CPhysCollide &operator=(const CPhysCollide &other);
@@ -55,6 +65,11 @@ public:
 	// Convex pieces of the shape (1 for a box).
 	int PieceCount() const { return m_nPieces; }
 	bool IsBox() const { return m_bBox; }
+	// A sphere's radius; 0 for other shapes.
+	float SphereRadius() const { return m_flRadius; }
+	// The part of its model's collision data this is (0 for a box).
+	int CollideIndex() const { return m_nIndex; }
+	void SetCollideIndex(int index) { m_nIndex = index; }
 
 	Vector m_vecMins;
 	Vector m_vecMaxs;
@@ -65,7 +80,9 @@ private:
 	std::shared_ptr<btCollisionShape> m_pShape;
 	int m_nPieces = 0;
 	bool m_bBox = false;
+	int m_nIndex = 0;
 	float m_flVolume = 0.0f;
+	float m_flRadius = 0.0f;
 };
 
 class HOST_API CPhysicsCollision final : public IPhysicsCollision
@@ -96,11 +113,18 @@ public:
 	// The box's centre; the centre of the bounds for other models.
 	void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) override;
 	float CollideVolume(const CPhysCollide *model) override { return model ? model->Volume() : 0.0f; }
+	int CollideIndex(const CPhysCollide *model) override { return model ? model->CollideIndex() : 0; }
+	// Bullet's single-object ray test (lines) and convex sweep (boxes).
+	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		CTraceResult *trace) override;
 
-	// The collision model of a brush model: a hull per brush of the world
-	// (when given) or its bounds, kept here and built again when the model's
-	// bounds or brushes change (a new map); null for a model that is not a
-	// brush model or has no volume.
+	// The collision data of a brush model: its parts from the brushes of the
+	// world (when given; else one box of its bounds), kept here and built
+	// again when the model's bounds or brushes change (a new map); null for a
+	// model that is not a brush model or has no volume.
+	const PhysCollideSet *BrushModelCollideSet(const EngineModel *model, const CHostWorld *world = nullptr);
+	// The first part of a brush model's collision data that is solid; null
+	// without.
 	const CPhysCollide *BrushModelCollide(const EngineModel *model, const CHostWorld *world = nullptr);
 	// Collision models BBoxToCollide made and not yet destroyed.
 	int GetBoxCount() const { return static_cast<int>(m_Boxes.size()); }
@@ -108,12 +132,20 @@ public:
 private:
 	struct KeptBrushModel
 	{
-		std::unique_ptr<CPhysCollide> m_pModel;
+		// Parts stay at their addresses when the model is built again.
+		std::vector<std::unique_ptr<CPhysCollide>> m_Parts;
+		std::vector<const CPhysCollide *> m_PartList;
+		int m_nSolidParts = 0;
+		std::string m_KeyText;
+		PhysCollideSet m_Set = {};
 		const CHostWorld *m_pWorld = nullptr;
 		int m_nBrushes = -1;
+		bool m_bBuilt = false;
+		Vector m_vecMins;
+		Vector m_vecMaxs;
 	};
 
-	static const CPhysCollide *Keep(KeptBrushModel &kept, const CPhysCollide &model);
+	static void Keep(KeptBrushModel &kept, std::vector<CPhysCollide> &parts);
 
 	std::vector<CPhysCollide *> m_Boxes;
 	KeptBrushModel m_BrushModels[MAX_BRUSH_MODELS];

@@ -286,3 +286,15 @@ const SurfaceGameProps *CPhysicsSurfaceProps::GetSurfaceGameProps(int index) con
 	const SurfaceProp *prop = GetProp(index);
 	return prop ? &prop->m_Game : nullptr;
 }
+
+void CPhysicsSurfaceProps::SetWorldMaterialIndexTable(const int *table, int size)
+{
+	m_WorldMaterials.clear();
+	if (table && size > 0)
+		m_WorldMaterials.assign(table, table + size);
+}
+
+int CPhysicsSurfaceProps::GetWorldMaterialIndex(int slot) const
+{
+	return slot >= 0 && slot < static_cast<int>(m_WorldMaterials.size()) ? m_WorldMaterials[static_cast<size_t>(slot)] : -1;
+}

@@ -83,9 +83,13 @@ public:
 	int GetGameMaterial(int index) const override;
 	SurfaceSoundData *GetSurfaceSounds(int index) override;
 	const SurfaceGameProps *GetSurfaceGameProps(int index) const override;
+	void SetWorldMaterialIndexTable(const int *table, int size) override;
+	// The surface index of a slot of the world's material table; -1 without.
+	int GetWorldMaterialIndex(int slot) const;
 
 private:
 	bool LoadFile(IFileSystem *fileSystem, const char *fileName, const char *manifestPath);
 
 	std::vector<SurfaceProp> m_Props;
+	std::vector<int> m_WorldMaterials;
 };

@@ -10,6 +10,8 @@
 struct EngineModel;
 // A collision model of the physics engine (opaque to the game).
 class CPhysCollide;
+// A model's collision data: its collision parts and their key text.
+struct PhysCollideSet;
 
 // Engine model types.
 #define MODEL_TYPE_BAD 0
@@ -26,7 +28,9 @@ public:
 	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
 	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
-	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's physics collision model, or null when it has none
+	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
+	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; } // the model's collision data, or null when it has none
+	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
 	// Studio data the engine derives from a model (engine/studio.h):
 	// the merged view of a model that includes others, built on first request

@@ -1,10 +1,33 @@
 // The physics engine's collision models ("VPhysicsCollision007").
 #pragma once
 
+#include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
 #include "tier1/vector.h"
 
 #define VPHYSICS_COLLISION_INTERFACE_VERSION "VPhysicsCollision007"
+
+// A model's collision data: its collision parts (convex shapes or groups
+// of them) and the key text that describes them ("solid", "fluid",
+// "materialtable" blocks; a block's "index" names its part).
+struct PhysCollideSet
+{
+	int solidCount;
+	const CPhysCollide *const *solids;
+	const char *keyText;
+};
+
+// A fluid block of collision text: which part holds the fluid, its surface
+// property and how it acts on what floats in it.
+struct PhysFluid
+{
+	int index;
+	char surfaceprop[512];
+	PhysFluidParams params;
+};
+
+// Entries of a "materialtable" block.
+#define PHYS_MATERIAL_TABLE_SIZE 128
 
 // The game's handler of the keys of collision text that the parser does not
 // know itself, and of a record's defaults.
@@ -30,6 +53,12 @@ public:
 	// not know go to the handler (may be null).
 	virtual void ParseSolid(PhysSolid *solid, IVPhysicsKeyHandler *handler) = 0;
 	virtual void SkipBlock() = 0;
+	// Reads the next block as a fluid (its parameters start at the defaults:
+	// surface plane from the part's top, no current, damping 0.01).
+	virtual void ParseFluid(PhysFluid *fluid, IVPhysicsKeyHandler *handler) = 0;
+	// Reads the next block as a table of PHYS_MATERIAL_TABLE_SIZE surface
+	// indices, "slot" "surface index" pairs; slots not named keep their value.
+	virtual void ParseSurfaceTable(int *table, IVPhysicsKeyHandler *handler) = 0;
 
 protected:
 	~IVPhysicsKeyParser() = default;
@@ -51,6 +80,15 @@ public:
 	virtual float CollideVolume(const CPhysCollide *model) { return 0.0f; }
 	// The part of a collision set that the model is (0 for a model of one part).
 	virtual int CollideIndex(const CPhysCollide *model) { return 0; }
+	// Traces the ray (a line or a swept box) against the one collision model
+	// placed at the origin with the angles: the fraction travelled before it
+	// hits, the hit surface's normal, contents CONTENTS_SOLID. A trace that
+	// starts inside the model is all solid.
+	virtual void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		CTraceResult *trace)
+	{
+		EmptyTraceResult(ray, trace);
+	}
 
 protected:
 	~IPhysicsCollision() = default;

@@ -68,6 +68,9 @@ public:
 	virtual SurfaceSoundData *GetSurfaceSounds(int index) { return nullptr; }
 	// The movement's view of a property; none for an index out of range.
 	virtual const SurfaceGameProps *GetSurfaceGameProps(int index) const { return nullptr; }
+	// The world's material table: the surface index of each material slot of
+	// the world's collision data (size entries, copied).
+	virtual void SetWorldMaterialIndexTable(const int *table, int size) {}
 
 protected:
 	~IPhysicsSurfaceProps() = default;

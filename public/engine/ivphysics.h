@@ -80,6 +80,8 @@ public:
 	virtual uint32 GetContents() const { return 0; }                // the contents bits it collides as
 	virtual void SetContents(uint32 contents) {}
 	virtual bool IsTrigger() const { return false; }                // reports overlaps instead of colliding
+	virtual void BecomeTrigger() {}                                 // stops colliding; objects entering and leaving it are reported
+	virtual void RemoveTrigger() {}                                 // collides again
 	virtual bool IsFluid() const { return false; }                  // a fluid volume
 	virtual bool IsAttachedToConstraint(bool externalOnly) const { return false; }
 	virtual void SetMaterialIndex(int materialIndex) {}
@@ -148,6 +150,20 @@ struct PhysCollisionEvent
 	IPhysicsCollisionData *pInternalData;
 };
 
+// How a fluid acts on what enters it.
+struct PhysFluidParams
+{
+	Vector surfaceNormal;     // the surface n . x = dist, n pointing up out of the fluid
+	float surfaceDist;
+	Vector currentVelocity;   // the flow (units per second)
+	float damping;            // velocity lost per second inside (fraction)
+	float torqueFactor;
+	float viscosityFactor;
+	void *pGameData;
+	bool useAerodynamics;
+	int contents;
+};
+
 // A volume of fluid (water) that objects float in.
 class IPhysicsFluidController
 {
@@ -156,6 +172,8 @@ public:
 	virtual void GetSurfacePlane(Vector *normal, float *dist) const = 0;  // the surface n . x = d, n pointing up out of the fluid
 	virtual float GetDensity() const = 0;                                  // kg/m^3
 	virtual int GetContents() const = 0;
+	// Wakes every object asleep in the fluid (the fluid's surface moved).
+	virtual void WakeAllSleepingObjects() {}
 
 protected:
 	~IPhysicsFluidController() = default;
@@ -281,6 +299,25 @@ public:
 	virtual void *RestoreObject(int kind, const unsigned char *record, int size,
 		const PhysRestoreObjectParams &params) { return nullptr; }
 	virtual void PostRestore() {}
+	// A sphere of the radius (units) centred on the origin; null for a
+	// radius that is not above 0.
+	virtual IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params, bool isStatic)
+	{
+		return nullptr;
+	}
+	// A fluid in the volume of the object (an immovable one): objects
+	// overlapping it are reported entering and leaving, and those with
+	// callback flag 0x1000 float. Null when the object is not this
+	// environment's or already holds a fluid. The fluid goes with its object.
+	virtual IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params)
+	{
+		return nullptr;
+	}
+	virtual void DestroyFluidController(IPhysicsFluidController *fluid) {}
+	// Frees the objects destroyed while the delete queue held them (outside
+	// Simulate; nothing otherwise).
+	virtual void CleanupDeleteList() {}
 	// A line of text about the object for developers.
 	virtual void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const { if (size > 0) text[0] = 0; }
 

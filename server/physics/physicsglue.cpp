@@ -1,6 +1,10 @@
 #include "server/physics/physicsglue.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "engine/contents.h"
 
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
@@ -14,6 +18,21 @@
 const PhysObjectParams PhysDefaultObjectParams = {
 	nullptr, 1.0f, 1.0f, 0.1f, 0.1f, 0.05f, "DEFAULT", nullptr, 0.0f, 1.0f, true,
 };
+
+CSolidSetDefaults g_SolidSetup;
+
+void CSolidSetDefaults::ParseKeyValue(void *data, const char *key, const char *value)
+{
+	if (key && value && !V_CompareNoCase(key, "contents"))
+		m_nContents = static_cast<int>(strtol(value, nullptr, 10));
+}
+
+void CSolidSetDefaults::SetDefaults(void *data)
+{
+	if (data)
+		static_cast<PhysSolid *>(data)->params = PhysDefaultObjectParams;
+	m_nContents = 1;
+}
 
 namespace
 {
@@ -31,9 +50,22 @@ const char *ModelPathOf(CBaseEntity *entity)
 	return entity && entity->m_ModelName ? static_cast<const char *>(entity->m_ModelName) : "";
 }
 
-const CPhysCollide *ModelCollisionModel(int modelIndex)
+const PhysCollideSet *ModelCollideSet(int modelIndex)
 {
-	return modelinfo ? modelinfo->GetCollisionModel(modelIndex) : nullptr;
+	return modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+}
+
+// The part a solid names; none out of range.
+const CPhysCollide *CollidePart(const PhysCollideSet *collide, int index)
+{
+	if (!collide || index < 0 || index >= collide->solidCount)
+		return nullptr;
+	return collide->solids[index];
+}
+
+bool IsBrushModel(int modelIndex)
+{
+	return modelinfo && modelinfo->GetModelType(modelinfo->GetModel(modelIndex)) == MODEL_TYPE_BRUSH;
 }
 } // namespace
 
@@ -46,50 +78,120 @@ void PhysInitDefaultBoxSolid(PhysSolid &solid)
 	V_CopyString(solid.surfaceprop, "default", sizeof(solid.surfaceprop));
 }
 
-bool PhysParseFirstModelSolid(PhysSolid &solid, CBaseEntity *entity, int modelIndex)
+bool PhysParseSolidFromCollide(PhysSolid &solid, CBaseEntity *entity, const PhysCollideSet *collide, int solidIndex)
 {
 	memset(&solid, 0, sizeof(solid));
 	solid.params = PhysDefaultObjectParams;
-	const bool found = ModelCollisionModel(modelIndex) != nullptr;
+	bool found = false;
+	IVPhysicsKeyParser *parser =
+		collide && collide->keyText && g_pCollisionModels ? g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText)
+														  : nullptr;
+	if (parser)
+	{
+		while (!parser->Finished())
+		{
+			if (V_CompareNoCase(parser->GetCurrentBlockName(), "solid"))
+			{
+				parser->SkipBlock();
+				continue;
+			}
+			PhysSolid parsed;
+			memset(&parsed, 0, sizeof(parsed));
+			parsed.params = PhysDefaultObjectParams;
+			parser->ParseSolid(&parsed, &g_SolidSetup);
+			if (solidIndex < 0 || solidIndex == parsed.index)
+			{
+				solid = parsed;
+				found = true;
+				break;
+			}
+		}
+		g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	}
 	solid.params.enableCollisions = true;
 	solid.params.pGameData = entity;
 	solid.params.pName = ModelPathOf(entity);
 	return found;
 }
 
+bool PhysParseModelSolid(PhysSolid &solid, CBaseEntity *entity, int modelIndex, int solidIndex)
+{
+	const PhysCollideSet *collide = ModelCollideSet(modelIndex);
+	if (!collide)
+	{
+		PhysParseSolidFromCollide(solid, entity, nullptr, solidIndex);
+		return false;
+	}
+	return PhysParseSolidFromCollide(solid, entity, collide, solidIndex);
+}
+
+bool PhysParseFirstModelSolid(PhysSolid &solid, CBaseEntity *entity, int modelIndex)
+{
+	return PhysParseModelSolid(solid, entity, modelIndex, -1);
+}
+
 IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const Vector &origin,
 	const QAngle &angles, PhysSolid *solid)
 {
-	const CPhysCollide *model = ModelCollisionModel(modelIndex);
-	if (!model || !g_pPhysicsEnvironment)
+	const PhysCollideSet *collide = ModelCollideSet(modelIndex);
+	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
 		return nullptr;
 	PhysSolid firstSolid;
 	if (!solid)
 	{
-		if (!PhysParseFirstModelSolid(firstSolid, entity, modelIndex))
+		if (!PhysParseSolidFromCollide(firstSolid, entity, collide, -1))
 			return nullptr;
 		solid = &firstSolid;
 	}
+	const CPhysCollide *model = CollidePart(collide, solid->index);
+	if (!model)
+		return nullptr;
 	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObject(model, SurfaceIndex(solid->surfaceprop), origin,
 		angles, &solid->params);
-	if (object)
-		g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	if (!object)
+		return nullptr;
+	if (IsBrushModel(modelIndex))
+	{
+		// Water, slime and movable brushes move as solids.
+		int contents = modelinfo->GetModelContents(modelIndex);
+		if (contents & (CONTENTS_WATER | CONTENTS_SLIME | CONTENTS_MOVEABLE))
+			contents |= CONTENTS_SOLID;
+		if (contents && static_cast<uint32>(contents) != object->GetContents())
+		{
+			object->SetContents(static_cast<uint32>(contents));
+			object->RecheckCollisionFilter();
+		}
+	}
+	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
 	return object;
 }
 
 IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex, const Vector &origin,
 	const QAngle &angles)
 {
-	const CPhysCollide *model = ModelCollisionModel(modelIndex);
-	if (!model || !g_pPhysicsEnvironment)
+	const PhysCollideSet *collide = ModelCollideSet(modelIndex);
+	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
 		return nullptr;
 	PhysSolid solid;
-	if (!PhysParseFirstModelSolid(solid, entity, modelIndex))
+	if (!PhysParseSolidFromCollide(solid, entity, collide, -1))
+		return nullptr;
+	const CPhysCollide *model = CollidePart(collide, solid.index);
+	if (!model)
 		return nullptr;
 	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex(solid.surfaceprop),
 		origin, angles, &solid.params);
-	if (object)
-		g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	if (!object)
+		return nullptr;
+	if (IsBrushModel(modelIndex))
+	{
+		const int contents = modelinfo->GetModelContents(modelIndex);
+		if (contents && static_cast<uint32>(contents) != object->GetContents())
+		{
+			object->SetContents(static_cast<uint32>(contents));
+			object->RecheckCollisionFilter();
+		}
+	}
+	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
 	return object;
 }
 
@@ -144,6 +246,15 @@ IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins,
 	return PhysCreateBoxObject(entity, mins, maxs, origin, QAngle(0.0f, 0.0f, 0.0f), isStatic);
 }
 
+IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid)
+{
+	if (!g_pPhysicsEnvironment)
+		return nullptr;
+	solid.params.pGameData = entity;
+	return g_pPhysicsEnvironment->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin,
+		QAngle(0.0f, 0.0f, 0.0f), &solid.params, false);
+}
+
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 {
 	// Objects live in the level's environment; once it is gone so are they.
@@ -159,19 +270,104 @@ CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs)
 	return g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(mins, maxs) : nullptr;
 }
 
-IPhysicsObject *PhysCreateWorldObject(CBaseEntity *world)
+IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet *collide,
+	const PhysObjectParams &defaults)
 {
-	const CPhysCollide *model = ModelCollisionModel(1);
-	if (!model || !g_pPhysicsEnvironment)
+	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
 		return nullptr;
-	PhysObjectParams params = PhysDefaultObjectParams;
+	const int defaultSurface = SurfaceIndex("default");
+	PhysObjectParams params = defaults;
 	params.pGameData = world;
 	params.pName = "world";
-	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex("default"),
-		Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
-	if (object)
-		g_pPhysSaveRestoreManager->AssociateModelIndex(object, 1);
-	return object;
+	const Vector origin(0.0f, 0.0f, 0.0f);
+	const QAngle angles(0.0f, 0.0f, 0.0f);
+	IPhysicsObject *result = nullptr;
+	// Part 0 is the world's first object; a part is made once, however many
+	// blocks name it.
+	std::vector<bool> made(static_cast<size_t>(collide->solidCount), false);
+	if (collide->solids[0])
+	{
+		result = g_pPhysicsEnvironment->CreatePolyObjectStatic(collide->solids[0], defaultSurface, origin, angles,
+			&params);
+		made[0] = result != nullptr;
+	}
+	if (result)
+		result->SetCallbackFlags(result->GetCallbackFlags() | 0x0200);
+
+	IVPhysicsKeyParser *parser =
+		collide->keyText && g_pCollisionModels ? g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText) : nullptr;
+	if (!parser)
+		return result;
+	while (!parser->Finished())
+	{
+		const char *block = parser->GetCurrentBlockName();
+		if (!V_CompareNoCase(block, "solid") || !V_CompareNoCase(block, "staticsolid"))
+		{
+			PhysSolid solid;
+			memset(&solid, 0, sizeof(solid));
+			solid.params = defaults;
+			parser->ParseSolid(&solid, &g_SolidSetup);
+			solid.params.pGameData = world;
+			solid.params.pName = "world";
+			solid.params.enableCollisions = true;
+			const CPhysCollide *part = CollidePart(collide, solid.index);
+			if (!part)
+				continue;  // virtual terrain: not supported by the engine
+			IPhysicsObject *object = nullptr;
+			if (made[static_cast<size_t>(solid.index)])
+			{
+				object = solid.index == 0 ? result : nullptr;
+			}
+			else
+			{
+				object = g_pPhysicsEnvironment->CreatePolyObjectStatic(part, defaultSurface, origin, angles,
+					&solid.params);
+				made[static_cast<size_t>(solid.index)] = object != nullptr;
+				if (object)
+					object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
+			}
+			if (object)
+			{
+				object->SetContents(static_cast<uint32>(g_SolidSetup.m_nContents));
+				if (!result)
+					result = object;
+			}
+		}
+		else if (!V_CompareNoCase(block, "fluid"))
+		{
+			PhysFluid fluid;
+			parser->ParseFluid(&fluid, nullptr);
+			const CPhysCollide *part = fluid.index > 0 ? CollidePart(collide, fluid.index) : nullptr;
+			if (!part || made[static_cast<size_t>(fluid.index)])
+				continue;
+			PhysObjectParams fluidParams = defaults;
+			fluidParams.pGameData = world;
+			fluidParams.pName = "fluid";
+			fluidParams.enableCollisions = true;
+			IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(part, SurfaceIndex(fluid.surfaceprop),
+				origin, angles, &fluidParams);
+			if (!object)
+				continue;
+			made[static_cast<size_t>(fluid.index)] = true;
+			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
+			fluid.params.pGameData = world;
+			g_pPhysicsEnvironment->CreateFluidController(object, fluid.params);
+		}
+		else if (!V_CompareNoCase(block, "materialtable"))
+		{
+			int table[PHYS_MATERIAL_TABLE_SIZE] = {};
+			parser->ParseSurfaceTable(table, nullptr);
+			if (g_pSurfaceProps)
+				g_pSurfaceProps->SetWorldMaterialIndexTable(table, PHYS_MATERIAL_TABLE_SIZE);
+		}
+		else
+		{
+			// "virtualterrain" and anything else.
+			parser->SkipBlock();
+		}
+	}
+	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	return result;
 }
 
 namespace

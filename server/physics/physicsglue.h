@@ -4,17 +4,30 @@
 // data; without an environment (no physics engine, or no level) nothing is
 // made and the answer is none.
 //
-// Model collision data here is the engine's collision model of the model
-// (the model information's lookup); a model has one solid, part 0, whose
-// description is the default one. Objects made from a model or a box are
-// recorded with the physics save/restore manager so that saved games can
-// make them again; destroying an object forgets it.
+// A model's collision data is the engine's (the model information's
+// lookup): collision parts and key text whose "solid" blocks describe them
+// (which part, surface property, mass, damping, contents). Objects made from
+// a model or a box are recorded with the physics save/restore manager so
+// that saved games can make them again; destroying an object forgets it.
 #pragma once
 
+#include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
+
+// The key handler of "solid" blocks: before a block it sets the default
+// object parameters and contents 1; a "contents" key sets the contents.
+class CSolidSetDefaults final : public IVPhysicsKeyHandler
+{
+public:
+	void ParseKeyValue(void *data, const char *key, const char *value) override;
+	void SetDefaults(void *data) override;
+	// The contents of the last solid parsed.
+	int m_nContents = 1;
+};
+extern CSolidSetDefaults g_SolidSetup;
 
 // The default object parameters: no mass-centre override, mass 1, inertia 1,
 // damping 0.1, rotational damping 0.1, rotational inertia limit 0.05, name
@@ -23,13 +36,19 @@ extern const PhysObjectParams PhysDefaultObjectParams;
 
 // The default parameters with mass 85, inertia 1e24 and surface "default".
 void PhysInitDefaultBoxSolid(PhysSolid &solid);
-// The solid of the model: the default parameters, collisions enabled, the
-// entity as game data and the entity's model path as name. False (the
-// record still filled) when the model has no collision model.
+// The "solid" block of the collision data whose index is solidIndex (the
+// first for -1); false (the record holding the defaults) without one. The
+// record then gets collisions enabled, the entity as game data and the
+// entity's model path as name.
+bool PhysParseSolidFromCollide(PhysSolid &solid, CBaseEntity *entity, const PhysCollideSet *collide, int solidIndex);
+// The same for the model's collision data; false when it has none.
+bool PhysParseModelSolid(PhysSolid &solid, CBaseEntity *entity, int modelIndex, int solidIndex);
 bool PhysParseFirstModelSolid(PhysSolid &solid, CBaseEntity *entity, int modelIndex);
 
-// A movable object from the model's collision model (the first solid when
-// none is given); none when the model has none.
+// A movable object from the part of the model's collision data that the
+// solid names (the first solid when none is given); none when the model has
+// no collision data or solid. A brush model's contents are set on it (with
+// solid added to water, slime or movable contents).
 IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const Vector &origin,
 	const QAngle &angles, PhysSolid *solid);
 // The same, immovable, always with the model's first solid.
@@ -45,14 +64,21 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 	const Vector &origin, const QAngle &angles, bool isStatic);
 IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins, const Vector &maxs,
 	const Vector &origin, bool isStatic);
+// A movable sphere of the radius at the origin, of the solid's surface
+// property and parameters, with the entity as game data.
+IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid);
 // Clears the object's game data and destroys it in the environment; none is
 // ignored.
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity);
 // A box collision model (give it back with g_pCollisionModels->DestroyCollide).
 CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs);
-// The world's static object, from the collision model of model index 1 with
-// the default parameters and the world entity as game data; none without.
-IPhysicsObject *PhysCreateWorldObject(CBaseEntity *world);
+// The world's static objects from its collision data (model index 1's, for
+// the level): part 0, then an object for each further "solid" or
+// "staticsolid" block's part and a fluid for each "fluid" block's; a
+// "materialtable" block goes to the surface properties. Answers the first
+// object (none without collision data).
+IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet *collide,
+	const PhysObjectParams &defaults);
 // The handler of constraint events (no constraints are made yet: it records
 // how many broke).
 class IPhysicsConstraintEvent *PhysConstraintEvents();

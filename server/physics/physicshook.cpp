@@ -140,7 +140,8 @@ void CPhysicsHook::OnLevelLoadBeforeEntities()
 	g_pPhysicsEnvironment->SetSimulationTimestep(kPhysicsTimestep);
 	g_pPhysicsEnvironment->SetGravity(Vector(0.0f, 0.0f, -ServerGravity()));
 	s_flAverageStepTime = 0.0f;
-	g_pWorldPhysicsObject = PhysCreateWorldObject(CurrentWorldEntity());
+	g_pWorldPhysicsObject = PhysCreateWorldObjects(CurrentWorldEntity(),
+		modelinfo ? modelinfo->GetCollisionModelSet(1) : nullptr, PhysDefaultObjectParams);
 	g_pShadowEntityList = new CUtlLinkedList<CHandle<CBaseEntity>>;
 	PhysicsPrecacheSurfaceSounds();
 	m_bPaused = true;
@@ -452,7 +453,7 @@ void PhysicsSetMassCentreOverride(const MassCentreOverride &override)
 		g_PhysicsHook.m_MassCentreOverrides.AddToTail(override);
 }
 
-void PhysicsTakeMassCentreOverride(CBaseEntity *entity, const CPhysCollide *model, PhysSolid &solid)
+void PhysicsTakeMassCentreOverride(CBaseEntity *entity, const PhysCollideSet *collide, PhysSolid &solid)
 {
 	if (!entity || !entity->m_iName)
 		return;
@@ -477,6 +478,9 @@ void PhysicsTakeMassCentreOverride(CBaseEntity *entity, const CPhysCollide *mode
 	else
 	{
 		Vector centre(0.0f, 0.0f, 0.0f), worldCentre;
+		const CPhysCollide *model = collide && solid.index >= 0 && solid.index < collide->solidCount
+			? collide->solids[solid.index]
+			: nullptr;
 		if (g_pCollisionModels && model)
 			g_pCollisionModels->CollideGetMassCenter(model, &centre);
 		TransformPoint3x4(centre, toWorld, worldCentre);

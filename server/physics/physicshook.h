@@ -144,7 +144,8 @@ IPhysicsObject *PhysicsFindNamedObject(const char *name);
 // does not know are ignored; the solid keeps its enable-collisions flag).
 void PhysicsApplySolidOverride(PhysSolid &solid, const char *overrideText);
 void PhysicsSetMassCentreOverride(const MassCentreOverride &override);
-void PhysicsTakeMassCentreOverride(CBaseEntity *entity, const class CPhysCollide *model, PhysSolid &solid);
+// The entity's collision data gives the mass centre of the solid's part.
+void PhysicsTakeMassCentreOverride(CBaseEntity *entity, const struct PhysCollideSet *collide, PhysSolid &solid);
 void PhysicsPrecacheSurfaceSounds();
 void PhysicsForEachActiveEntity(void (*function)(CBaseEntity *entity));
 // Zeroes the object's velocities (its contacts are walked as well).

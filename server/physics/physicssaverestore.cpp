@@ -326,9 +326,11 @@ private:
 		{
 			modelIndex = entity->GetModelNumber() > 0 ? entity->GetModelNumber()
 													  : (modelinfo ? modelinfo->GetModelIndex(modelName) : -1);
-			// One collision model per model here: part 0 is the whole set.
-			model = modelIndex >= 0 && modelinfo && header.iCollide == 0 ? modelinfo->GetCollisionModel(modelIndex)
-																		 : nullptr;
+			const PhysCollideSet *collide =
+				modelIndex >= 0 && modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+			model = collide && header.iCollide >= 0 && header.iCollide < collide->solidCount
+				? collide->solids[header.iCollide]
+				: nullptr;
 			if (!model)
 			{
 				DevMsg("Failed to reestablish collision model for object\n");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
 #include "host/enginehost.h"
 #include "host/hostfilesystem.h"
@@ -292,6 +293,113 @@ TEST(HostPhysicsCollision, BrushModelsHandOutTheirBounds)
 	EXPECT_EQ(door->Maxs(), Vector(2.0f, 2.0f, 2.0f));
 }
 
+TEST(HostPhysicsCollision, BrushModelsHaveAPartPerSolidGroupAndPerFluidWithKeyText)
+{
+	CHostWorld world;
+	ASSERT_EQ(LoadMapText(world, "box -256 -256 -16 256 256 0 props concrete\n"
+								 "box -256 -256 0 0 256 64 contents water props water\n"
+								 "box 200 200 0 256 256 64 props concrete\n"
+								 "box 100 100 0 120 120 8 contents grate|solid props metal\n"
+								 "box 0 -256 0 256 0 64 contents water props water\n"
+								 "box -8 -8 0 8 8 8 contents playerclip\n"),
+		0);
+	CPhysicsCollision collision;
+	CHostModelInfo info;
+	info.SetWorld(&world);
+	info.SetPhysicsCollision(&collision);
+	const PhysCollideSet *set = info.GetCollisionModelSet(1);
+	ASSERT_NE(set, nullptr);
+	ASSERT_EQ(set->solidCount, 4) << "concrete, metal grate, then the two water brushes; the clip has none";
+	EXPECT_EQ(set->solids[0]->PieceCount(), 2) << "both concrete brushes";
+	EXPECT_EQ(set->solids[1]->PieceCount(), 1);
+	EXPECT_EQ(set->solids[3]->Maxs().z, 64.0f);
+	for (int i = 0; i < set->solidCount; ++i)
+		EXPECT_EQ(collision.CollideIndex(set->solids[i]), i);
+	EXPECT_EQ(info.GetCollisionModel(1), set->solids[0]);
+	EXPECT_EQ(info.GetCollisionModelSet(1), set) << "kept";
+	EXPECT_EQ(info.GetModelContents(1), CONTENTS_SOLID | CONTENTS_GRATE | CONTENTS_WATER | CONTENTS_PLAYERCLIP);
+	EXPECT_EQ(info.GetModelContents(0), 0);
+
+	// The text names every part; read it back as the game does.
+	IVPhysicsKeyParser *parser = collision.VPhysicsKeyParserCreate(set->keyText);
+	std::vector<std::string> blocks;
+	std::vector<PhysSolid> solids;
+	std::vector<PhysFluid> fluids;
+	int table[PHYS_MATERIAL_TABLE_SIZE];
+	std::fill(std::begin(table), std::end(table), -7);
+	while (!parser->Finished())
+	{
+		blocks.push_back(parser->GetCurrentBlockName());
+		if (blocks.back() == "solid")
+		{
+			solids.emplace_back();
+			parser->ParseSolid(&solids.back(), nullptr);
+		}
+		else if (blocks.back() == "fluid")
+		{
+			fluids.emplace_back();
+			parser->ParseFluid(&fluids.back(), nullptr);
+		}
+		else
+		{
+			parser->ParseSurfaceTable(table, nullptr);
+		}
+	}
+	collision.VPhysicsKeyParserDestroy(parser);
+	EXPECT_EQ(blocks, (std::vector<std::string>{"solid", "solid", "fluid", "fluid", "materialtable"}));
+	ASSERT_EQ(solids.size(), 2u);
+	EXPECT_EQ(solids[0].index, 0);
+	EXPECT_STREQ(solids[0].surfaceprop, "concrete");
+	EXPECT_EQ(solids[1].index, 1);
+	EXPECT_STREQ(solids[1].surfaceprop, "metal");
+	ASSERT_EQ(fluids.size(), 2u);
+	EXPECT_EQ(fluids[1].index, 3);
+	EXPECT_STREQ(fluids[1].surfaceprop, "water");
+	EXPECT_EQ(fluids[1].params.contents, CONTENTS_WATER);
+	EXPECT_EQ(fluids[1].params.surfaceNormal, Vector(0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(fluids[1].params.surfaceDist, 64.0f);
+	EXPECT_EQ(table[0], world.GetSurface(world.GetSide(world.GetBrush(0).m_nFirstSide).m_nSurface).m_nSurfaceProps);
+	EXPECT_NE(table[1], -7);
+	EXPECT_EQ(table[2], -7) << "slots of no part keep their value";
+}
+
+TEST(HostPhysicsCollision, FluidAndTableBlocksReportBadValuesAndKeepTheRest)
+{
+	CSpewCapture spew;
+	CPhysicsCollision collision;
+	IVPhysicsKeyParser *parser = collision.VPhysicsKeyParserCreate(
+		"fluid { \"index\" \"2\" \"surfaceplane\" \"0 0 0 5\" \"damping\" \"-1\" \"currentvelocity\" \"1 2 3\" "
+		"\"viscosityfactor\" \"3\" \"custom\" \"x\" }\n"
+		"materialtable { \"-1\" \"3\" \"128\" \"3\" \"4\" \"nine\" \"5\" \"6\" }");
+	struct CKeys final : IVPhysicsKeyHandler
+	{
+		void ParseKeyValue(void *, const char *key, const char *) override { m_Keys += key; }
+		void SetDefaults(void *) override { ++m_nDefaults; }
+		std::string m_Keys;
+		int m_nDefaults = 0;
+	} keys;
+	PhysFluid fluid;
+	parser->ParseFluid(&fluid, &keys);
+	EXPECT_EQ(fluid.index, 2);
+	EXPECT_EQ(fluid.params.surfaceNormal, Vector(0.0f, 0.0f, 1.0f)) << "a zero normal is refused";
+	EXPECT_FLOAT_EQ(fluid.params.damping, 0.01f);
+	EXPECT_EQ(fluid.params.currentVelocity, Vector(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(fluid.params.viscosityFactor, 3.0f);
+	EXPECT_EQ(keys.m_Keys, "custom");
+	EXPECT_EQ(keys.m_nDefaults, 1);
+	int table[PHYS_MATERIAL_TABLE_SIZE] = {};
+	parser->ParseSurfaceTable(table, nullptr);
+	EXPECT_EQ(table[5], 6);
+	EXPECT_EQ(table[4], 0);
+	EXPECT_TRUE(parser->Finished());
+	collision.VPhysicsKeyParserDestroy(parser);
+	const std::string text = spew.Text();
+	int reports = 0;
+	for (size_t at = text.find("bad"); at != std::string::npos; at = text.find("bad", at + 1))
+		++reports;
+	EXPECT_EQ(reports, 5) << text;
+}
+
 TEST(HostPhysicsCollision, ObjectsFallThroughWaterOntoTheWorldsSolidBrushes)
 {
 	struct
@@ -357,11 +465,11 @@ public:
 	void OnFriction(IPhysicsObject *, float energy, int, int, IPhysicsCollisionData *) override { ++m_nFriction; }
 	void OnStartTouch(IPhysicsObject *, IPhysicsObject *, IPhysicsCollisionData *) override { Log("start"); }
 	void OnEndTouch(IPhysicsObject *, IPhysicsObject *, IPhysicsCollisionData *) override { Log("end"); }
-	void OnFluidStartTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
-	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
+	void OnFluidStartTouch(IPhysicsObject *, IPhysicsFluidController *) override { Log("fluid-in"); }
+	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override { Log("fluid-out"); }
 	void OnAfterSimulationFrame() override { ++m_nFrames; }
-	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override {}
-	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override {}
+	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override { Log("trigger-in"); }
+	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override { Log("trigger-out"); }
 	int AllowCollision(IPhysicsObject *, IPhysicsObject *, void *, void *) override
 	{
 		++m_nRuleQuestions;
@@ -564,6 +672,51 @@ TEST(HostPhysics, VelocitiesTurnsAndStaticObjects)
 	EXPECT_EQ(environment.CreatePolyObject(nullptr, 0, origin, angles, &params), nullptr);
 }
 
+TEST(HostPhysics, AnObjectTurnsAboutTheMassCentreItWasMadeWith)
+{
+	CPhysicsEnvironment environment;
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	const Vector centre(8.0f, 0.0f, 0.0f);
+	PhysObjectParams params = PlainParams(10.0f);
+	params.massCenterOverride = &centre;
+	IPhysicsObject *offset =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	params.massCenterOverride = nullptr;
+	IPhysicsObject *plain =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 200.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	Vector origin;
+	offset->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 0.0f)); // the game's origin, not the mass centre
+	Vector local;
+	static_cast<CPhysicsObject *>(offset)->GetMassCentre(&local);
+	EXPECT_EQ(local, centre);
+
+	// A quarter turn about z: the mass centre stays, the origin swings round it.
+	const Vector spin(0.0f, 0.0f, 90.0f);
+	for (IPhysicsObject *object : {offset, plain})
+	{
+		object->Wake();
+		object->SetVelocity(nullptr, &spin);
+	}
+	for (int i = 0; i < 100; ++i)
+		environment.Simulate(0.01f);
+	QAngle angles;
+	offset->GetPosition(&origin, &angles);
+	EXPECT_NEAR(angles.y, 90.0f, 2.0f);
+	ExpectNear(origin, Vector(8.0f, -8.0f, 0.0f), 0.5f);
+	Vector world;
+	offset->LocalToWorldVector(&world, centre);
+	ExpectNear(origin + world, centre, 0.05f);
+	plain->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 200.0f, 0.0f), 0.05f); // without one it turns about its origin
+
+	// Moved, it keeps the override.
+	offset->SetPosition(Vector(0.0f, 0.0f, 50.0f), QAngle(0.0f, 0.0f, 0.0f), true);
+	offset->GetPosition(&origin, &angles);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 50.0f));
+	EXPECT_NEAR(angles.y, 0.0f, 1e-3f);
+}
+
 TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 {
 	CPhysicsEnvironment environment;
@@ -630,6 +783,98 @@ TEST(HostPhysics, CollisionsAreReportedAroundTheSolve)
 	for (int i = 0; i < 3; ++i)
 		environment.Simulate(0.015f);
 	EXPECT_NE(events.m_Log.find(" end"), std::string::npos) << events.m_Log;
+}
+
+TEST(HostPhysics, FluidsReportEntriesAndExitsAndLiftWhatFloats)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	CRecordingEvents events;
+	events.Install(environment);
+	const CPhysCollide pool(Vector(-256.0f, -256.0f, 0.0f), Vector(256.0f, 256.0f, 64.0f));
+	PhysObjectParams params = PlainParams(30.0f);
+	IPhysicsObject *water =
+		environment.CreatePolyObjectStatic(&pool, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	PhysFluidParams fluidParams = {};
+	fluidParams.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+	fluidParams.surfaceDist = 64.0f;
+	fluidParams.viscosityFactor = 1.0f;
+	fluidParams.contents = CONTENTS_WATER;
+	IPhysicsFluidController *fluid = environment.CreateFluidController(water, fluidParams);
+	ASSERT_NE(fluid, nullptr);
+	EXPECT_TRUE(water->IsFluid());
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(environment.CreateFluidController(water, fluidParams), nullptr) << "one fluid per object";
+		EXPECT_EQ(environment.CreateFluidController(nullptr, fluidParams), nullptr);
+	}
+
+	// A 16-inch box of 30 kg displaces 67 kg of water when under: it floats
+	// with about 45 % below the surface. One that does not float sinks.
+	IPhysicsObject *floater =
+		environment.CreatePolyObject(&scene.box, 0, Vector(-64.0f, 0.0f, 120.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	IPhysicsObject *sinker =
+		environment.CreatePolyObject(&scene.box, 0, Vector(64.0f, 0.0f, 120.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	floater->SetCallbackFlags(0x1000);
+	floater->Wake();
+	sinker->Wake();
+	for (int i = 0; i < 700; ++i)
+		environment.Simulate(0.015f);
+	EXPECT_EQ(events.m_Log.find("fluid-out"), std::string::npos) << events.m_Log;
+	size_t entries = 0;
+	for (size_t at = events.m_Log.find("fluid-in"); at != std::string::npos; at = events.m_Log.find("fluid-in", at + 1))
+		++entries;
+	EXPECT_EQ(entries, 2u) << "each box entered once: " << events.m_Log;
+	Vector floated, sunk;
+	floater->GetPosition(&floated, nullptr);
+	sinker->GetPosition(&sunk, nullptr);
+	EXPECT_NEAR(floated.z, 64.0f + 8.0f - 0.45f * 16.0f, 3.0f);
+	EXPECT_NEAR(sunk.z, 8.0f, 0.5f) << "on the floor under the water";
+
+	// Lifted out of the water it leaves it (it had gone to sleep afloat).
+	EXPECT_TRUE(floater->IsAsleep());
+	events.m_Log.clear();
+	floater->SetPosition(Vector(-64.0f, 0.0f, 300.0f), QAngle(0.0f, 0.0f, 0.0f), true);
+	floater->Wake();
+	environment.Simulate(0.015f);
+	EXPECT_EQ(events.m_Log, "fluid-out wake");
+
+	// Destroying the water's object takes the fluid with it.
+	environment.DestroyObject(water);
+	EXPECT_EQ(environment.GetFluidCount(), 0);
+}
+
+TEST(HostPhysics, TriggersReportWhatPassesThroughThem)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	CRecordingEvents events;
+	events.Install(environment);
+	const CPhysCollide volume(Vector(-32.0f, -32.0f, 100.0f), Vector(32.0f, 32.0f, 140.0f));
+	PhysObjectParams params = PlainParams(10.0f);
+	IPhysicsObject *trigger =
+		environment.CreatePolyObjectStatic(&volume, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	trigger->BecomeTrigger();
+	EXPECT_TRUE(trigger->IsTrigger());
+	IPhysicsObject *box =
+		environment.CreatePolyObject(&scene.box, 0, Vector(0.0f, 0.0f, 200.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	box->Wake();
+	for (int i = 0; i < 150; ++i)
+		environment.Simulate(0.015f);
+	// It fell through the trigger onto the floor: one collision, the floor's.
+	EXPECT_EQ(events.m_Log.substr(0, 36), "wake trigger-in trigger-out before s") << events.m_Log;
+	Vector origin;
+	box->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 8.0f, 0.5f);
+
+	// No longer a trigger, it stops what falls on it.
+	trigger->RemoveTrigger();
+	box->SetPosition(Vector(0.0f, 0.0f, 200.0f), QAngle(0.0f, 0.0f, 0.0f), true);
+	box->Wake();
+	for (int i = 0; i < 150; ++i)
+		environment.Simulate(0.015f);
+	box->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 148.0f, 0.5f);
 }
 
 TEST(HostPhysics, PairRulesAreAskedOnceUntilRechecked)
@@ -743,6 +988,103 @@ TEST(HostPhysics, ObjectsAreSavedAsRecordsAndMadeAgain)
 	record[0] ^= 0x40;
 	EXPECT_EQ(other.RestoreObject(1, record, length, restore), nullptr);
 	EXPECT_EQ(other.GetObjectCount(), 1);
+
+	// A record of the first version (no radius, no mass centre) still reads.
+	record[0] = 1;
+	ASSERT_NE(other.RestoreObject(1, record, 100, restore), nullptr);
+	PhysRestoreObjectParams noShape = {nullptr, &owner, "crate"};
+	EXPECT_EQ(other.RestoreObject(1, record, length, noShape), nullptr) << "a box needs its shape";
+
+	// A sphere comes back from its radius alone, with its mass centre.
+	const Vector centre(0.0f, 0.0f, -2.0f);
+	params.massCenterOverride = &centre;
+	IPhysicsObject *ball = environment.CreateSphereObject(6.0f, 1, Vector(0.0f, 0.0f, 50.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params, false);
+	ASSERT_NE(ball, nullptr);
+	const int ballLength = environment.SaveObject(ball, 1, record, sizeof(record));
+	auto *ballCopy = static_cast<CPhysicsObject *>(static_cast<IPhysicsObject *>(other.RestoreObject(1, record, ballLength, noShape)));
+	ASSERT_NE(ballCopy, nullptr);
+	EXPECT_EQ(ballCopy->GetSphereRadius(), 6.0f);
+	Vector restoredCentre;
+	ballCopy->GetMassCentre(&restoredCentre);
+	EXPECT_EQ(restoredCentre, centre);
+	ballCopy->GetPosition(&origin, nullptr);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 50.0f));
+}
+
+TEST(HostPhysics, SpheresRollAndRestOnTheirRadius)
+{
+	CPhysicsEnvironment environment;
+	FloorScene scene(environment);
+	PhysObjectParams params = PlainParams(5.0f);
+	{
+		CSpewCapture spew;
+		for (float radius : {0.0f, -1.0f, NAN, 1e6f})
+			EXPECT_EQ(environment.CreateSphereObject(radius, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+						  &params, false),
+				nullptr)
+				<< radius;
+	}
+	IPhysicsObject *ball = environment.CreateSphereObject(4.0f, 0, Vector(0.0f, 0.0f, 40.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params, false);
+	ASSERT_NE(ball, nullptr);
+	EXPECT_EQ(ball->GetSphereRadius(), 4.0f);
+	EXPECT_EQ(ball->GetCollisionModel()->Maxs(), Vector(4.0f, 4.0f, 4.0f));
+	ball->Wake();
+	const Vector roll(100.0f, 0.0f, 0.0f);
+	ball->SetVelocity(&roll, nullptr);
+	for (int i = 0; i < 100; ++i)
+		environment.Simulate(0.015f);
+	Vector origin, angular;
+	ball->GetPosition(&origin, nullptr);
+	ball->GetVelocity(nullptr, &angular);
+	EXPECT_NEAR(origin.z, 4.0f, 0.3f) << "resting on its radius";
+	EXPECT_GT(origin.x, 20.0f);
+	EXPECT_GT(std::fabs(angular.y), 10.0f) << "it rolls";
+}
+
+TEST(HostPhysicsCollision, RaysAndSweptBoxesAreTracedAgainstOneModel)
+{
+	CPhysicsCollision collision;
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	const Vector placed(100.0f, 0.0f, 0.0f);
+	const QAngle level(0.0f, 0.0f, 0.0f);
+	CTraceRay ray;
+	CTraceResult trace;
+
+	ray = LineRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_NEAR(trace.m_flFraction, 92.0f / 200.0f, 0.002f);
+	ExpectNear(trace.m_Plane.normal, Vector(-1.0f, 0.0f, 0.0f), 1e-3f);
+	EXPECT_NEAR(trace.m_Plane.dist, -92.0f, 0.3f);
+	EXPECT_EQ(trace.m_nContents, CONTENTS_SOLID);
+	EXPECT_FALSE(trace.m_bStartSolid);
+
+	// A box of half-size 4 stops 4 units sooner.
+	ray = BoxRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f), Vector(-4.0f, -4.0f, -4.0f),
+		Vector(4.0f, 4.0f, 4.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_NEAR(trace.m_flFraction, 88.0f / 200.0f, 0.002f);
+	EXPECT_NEAR(trace.m_vecEnd.x, 88.0f, 0.3f);
+
+	// Turned 45 degrees, the box's corner is met first.
+	ray = LineRay(Vector(0.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, QAngle(0.0f, 45.0f, 0.0f), &trace);
+	EXPECT_NEAR(trace.m_flFraction, (100.0f - 8.0f * std::sqrt(2.0f)) / 200.0f, 0.002f);
+
+	// Misses, a start inside, and nothing to trace against.
+	ray = LineRay(Vector(0.0f, 20.0f, 0.0f), Vector(200.0f, 20.0f, 0.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	ray = BoxRay(Vector(100.0f, 0.0f, 0.0f), Vector(200.0f, 0.0f, 0.0f), Vector(-1.0f, -1.0f, -1.0f),
+		Vector(1.0f, 1.0f, 1.0f));
+	collision.TraceBox(ray, &box, placed, level, &trace);
+	EXPECT_TRUE(trace.m_bStartSolid);
+	EXPECT_TRUE(trace.m_bAllSolid);
+	EXPECT_EQ(trace.m_flFraction, 0.0f);
+	collision.TraceBox(ray, nullptr, placed, level, &trace);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	EXPECT_FALSE(trace.m_bStartSolid);
 }
 
 TEST(HostPhysicsCollision, TheKeyParserFillsSolids)

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "host/enginehost.h"
+#include "host/physics.h"
+#include "host/physicssurfaceprops.h"
 #include "spewcapture.h"
 #include "testpaths.h"
 
@@ -95,6 +97,46 @@ TEST_F(ServerPhysics, DroppedBoxesSettleSleepAndRepeatExactly)
 	EXPECT_EQ(boxes, 20u) << dump;
 	EXPECT_EQ(asleep, 20u) << dump;
 	EXPECT_EQ(DumpOf(RunBoxes()), dump) << "the same steps give the same places";
+}
+
+TEST_F(ServerPhysics, TheWorldsWaterFloatsWhatDropsIntoIt)
+{
+	auto host = std::make_unique<CEngineHost>();
+	ASSERT_TRUE(host->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+	ASSERT_TRUE(host->LoadServerLibrary(ServerLibraryPath().c_str()));
+	ASSERT_TRUE(host->InitServerLibrary());
+	ASSERT_TRUE(host->StartGame());
+	ASSERT_TRUE(host->StartMap("test_features"));
+	CPhysics &physics = host->GetPhysics();
+	ASSERT_GT(physics.GetEnvironmentCount(), 0);
+	CPhysicsEnvironment *environment = physics.GetEnvironment(physics.GetEnvironmentCount() - 1);
+	// The world: a static object per group of solid brushes, and its pool.
+	ASSERT_EQ(environment->GetFluidCount(), 1);
+	const int worldObjects = environment->GetObjectCount();
+	EXPECT_GT(worldObjects, 2);
+	CPhysicsSurfaceProps &props = host->GetSurfaceProps();
+	EXPECT_EQ(props.GetWorldMaterialIndex(0), props.GetSurfaceIndex("concrete")) << "the floor's group comes first";
+
+	// A floating crate dropped over the pool comes to rest in it; one beside
+	// it lands on the floor.
+	const CPhysCollide box(Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f));
+	PhysObjectParams params = {};
+	params.mass = 20.0f;
+	params.enableCollisions = true;
+	IPhysicsObject *floater = environment->CreatePolyObject(&box, props.GetSurfaceIndex("wood"),
+		Vector(384.0f, -384.0f, 128.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	IPhysicsObject *lander = environment->CreatePolyObject(&box, props.GetSurfaceIndex("wood"),
+		Vector(128.0f, -384.0f, 128.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	floater->SetCallbackFlags(0x1000);
+	floater->Wake();
+	lander->Wake();
+	host->RunTicks(400);
+	Vector floated, landed;
+	floater->GetPosition(&floated, nullptr);
+	lander->GetPosition(&landed, nullptr);
+	EXPECT_GT(floated.z, 56.0f) << "afloat on the surface at 64";
+	EXPECT_LT(floated.z, 72.0f);
+	EXPECT_NEAR(landed.z, 8.0f, 0.5f);
 }
 
 TEST(ServerPhysicsLinking, OnlyTheHostLinksBullet)

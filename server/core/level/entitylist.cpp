@@ -6,6 +6,8 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/checkclient.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/physicshook.h"
+#include "engine/ivphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"
@@ -161,8 +163,9 @@ void CGlobalEntityList::AddToDeleteList(IServerNetworkable *networkable)
 
 void CGlobalEntityList::CleanupDeleteList()
 {
-	if (g_EntityListServices.m_pfnPhysicsDeferredCleanup)
-		g_EntityListServices.m_pfnPhysicsDeferredCleanup();
+	// The physics environment first frees its own deferred objects.
+	if (g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->CleanupDeleteList();
 
 	// Releasing an entity may queue more (its children, what it owns): the
 	// count is read again each time so they go in the same pass.

@@ -38,15 +38,13 @@ protected:
 	~IEntityFindFilter() = default;
 };
 
-// Services of the visibility, player, physics and developer-tool code that the
+// Services of the visibility, player and developer-tool code that the
 // global list calls. That code installs them when it starts; a service that
 // is not installed answers none (or does nothing).
 struct EntityListServices
 {
 	// The entity a player aims at.
 	CBaseEntity *(*m_pfnFindEntityUnderAim)(CBaseEntity *player);
-	// The physics environment frees its own deferred objects (only while it exists).
-	void (*m_pfnPhysicsDeferredCleanup)();
 };
 extern EntityListServices g_EntityListServices;
 

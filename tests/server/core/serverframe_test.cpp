@@ -20,7 +20,9 @@
 #include "server/core/serverframe.h"
 #include "server/core/util/timedevent.h"
 #include "server/nav/navmesh.h"
+#include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 #include "testgamerules.h"
 #include "engine/idebugoverlay.h"
 #include "server/player/baseplayer.h"
@@ -134,6 +136,7 @@ protected:
 		EntityListSystem()->OnLevelUnloadBeforeEntities();
 		EntityListSystem()->OnLevelUnloadAfterEntities();
 		ExpectNoLeftovers();
+		g_pPhysicsEnvironment = nullptr;
 		g_ServerFrameServices = {};
 		g_EntityListServices = {};
 		g_pNavMesh = m_pSavedNavMesh;
@@ -166,7 +169,8 @@ protected:
 
 	void RecordEveryService()
 	{
-		g_EntityListServices.m_pfnPhysicsDeferredCleanup = [] { Record("cleanup"); };
+		m_Physics.m_pfnOnCleanup = [] { Record("cleanup"); };
+		g_pPhysicsEnvironment = &m_Physics;
 		ServerFrameServices &services = g_ServerFrameServices;
 		services.m_pfnGameFrameStart = [] { Record("game-start"); };
 		m_Rules.m_FinishFrame = [] { Record("finish"); };
@@ -185,6 +189,7 @@ protected:
 	TimedEvent m_TimedEvent;
 
 	CGameSystemRegistryTestScope m_Scope;
+	CStandInPhysicsEnvironment m_Physics;
 	CTestGameRules m_Rules;
 	CRecordingSystem m_System;
 	CRecordingNavMesh m_NavMesh;

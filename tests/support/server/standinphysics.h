@@ -139,8 +139,15 @@ public:
 	void DestroyObject(IPhysicsObject *object) override;
 	int GetActiveObjectCount() const override;
 	void GetActiveObjects(IPhysicsObject **outputList) const override;
+	// Runs m_pfnOnCleanup (tests record when the entity list asks).
+	void CleanupDeleteList() override
+	{
+		if (m_pfnOnCleanup)
+			m_pfnOnCleanup();
+	}
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
+	void (*m_pfnOnCleanup)() = nullptr;
 	// Total time simulated.
 	double GetSimulatedTime() const { return m_flSimulatedTime; }
 

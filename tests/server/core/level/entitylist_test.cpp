@@ -12,7 +12,9 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/level/entitylist.h"
+#include "server/physics/physicshook.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
 
 namespace
 {
@@ -262,12 +264,21 @@ TEST_F(EntityListTest, CleanupCallsThePhysicsHookFirst)
 {
 	static std::vector<int> s_order;
 	s_order.clear();
-	g_EntityListServices.m_pfnPhysicsDeferredCleanup = [] { s_order.push_back(1); };
+	CStandInPhysicsEnvironment environment;
+	environment.m_pfnOnCleanup = [] { s_order.push_back(1); };
 	CTestEntity *a = AddServerOnly("a");
 	a->m_pOnDestroy = [](CTestEntity *) { s_order.push_back(2); };
 	gEntList.AddToDeleteList(a->GetNetworkObject());
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(s_order, (std::vector<int>{1, 2}));
+	EXPECT_EQ(s_order, (std::vector<int>{2})) << "no environment, no physics cleanup";
+
+	g_pPhysicsEnvironment = &environment;
+	CTestEntity *b = AddServerOnly("b");
+	b->m_pOnDestroy = [](CTestEntity *) { s_order.push_back(2); };
+	gEntList.AddToDeleteList(b->GetNetworkObject());
+	gEntList.CleanupDeleteList();
+	g_pPhysicsEnvironment = nullptr;
+	EXPECT_EQ(s_order, (std::vector<int>{2, 1, 2}));
 }
 
 TEST_F(EntityListTest, ClearRemovesEveryEntityAndResetsTheCounters)
