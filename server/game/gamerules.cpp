@@ -7,6 +7,8 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
+#include "server/game/ammodef.h"
+#include "server/player/basecombatcharacter.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -145,4 +147,11 @@ void InitGameRules(const char *className)
 	INetworkStringTable *table = networkstringtable ? networkstringtable->FindTable("GameRulesCreation") : nullptr;
 	if (table)
 		table->AddStringWithUserData("classname", static_cast<int>(strlen(className)) + 1, className);
+}
+
+bool CGameRules::CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType)
+{
+	if (!character || ammoType < 0)
+		return false;
+	return character->AmmoCount(ammoType) < AmmoDefinitions()->MaxCarryOf(ammoType);
 }

@@ -13,6 +13,7 @@
 
 #include "tier1/vector.h"
 
+class CBaseCombatCharacter;
 class CBasePlayer;
 class CTakeDamageInfo;
 
@@ -81,6 +82,9 @@ public:
 	virtual void PrecacheAssets() {}
 	virtual void SetUpDefaultAiRelationships() {}
 	virtual void CreateCoreEntities() {}
+	// Whether a character may take rounds of an ammunition type: the type is
+	// not negative and the character carries less than the table's maximum.
+	virtual bool CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType);
 };
 
 // The current rules object; null while none exists.
