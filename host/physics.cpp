@@ -1204,8 +1204,10 @@ void CPhysicsEnvironment::DestroyFluidController(IPhysicsFluidController *fluid)
 CPhysicsFluidController::CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density)
 	: m_pObject(object), m_Params(params), m_flDensity(std::isfinite(density) && density > 0.0f ? density : 1000.0f)
 {
-	const float length = m_Params.surfaceNormal.Length();
-	if (!(length > 0.001f) || !std::isfinite(length) || !std::isfinite(m_Params.surfaceDist))
+	const Vector &n = m_Params.surfaceNormal;
+	const double length = std::sqrt(static_cast<double>(n.x) * n.x + static_cast<double>(n.y) * n.y +
+		static_cast<double>(n.z) * n.z);
+	if (!(length > 0.001) || !std::isfinite(length) || !std::isfinite(m_Params.surfaceDist))
 	{
 		// Without a usable plane the surface is the top of the volume.
 		m_Params.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
@@ -1215,8 +1217,9 @@ CPhysicsFluidController::CPhysicsFluidController(CPhysicsObject *object, const P
 	}
 	else
 	{
-		m_Params.surfaceNormal = m_Params.surfaceNormal * (1.0f / length);
-		m_Params.surfaceDist /= length;
+		m_Params.surfaceNormal = Vector(static_cast<float>(n.x / length), static_cast<float>(n.y / length),
+			static_cast<float>(n.z / length));
+		m_Params.surfaceDist = static_cast<float>(m_Params.surfaceDist / length);
 	}
 	if (!IsFinite(m_Params.currentVelocity))
 		m_Params.currentVelocity.Init();

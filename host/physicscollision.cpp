@@ -690,13 +690,17 @@ private:
 		{
 			// A unit normal and a distance.
 			good = ReadFloats(value, numbers, 4);
-			const Vector normal(numbers[0], numbers[1], numbers[2]);
-			const float length = good ? normal.Length() : 0.0f;
-			good = good && length > 0.001f;
+			// In double: a large component squared would overflow a float.
+			const double length = good ? std::sqrt(static_cast<double>(numbers[0]) * numbers[0] +
+												   static_cast<double>(numbers[1]) * numbers[1] +
+												   static_cast<double>(numbers[2]) * numbers[2])
+									   : 0.0;
+			good = good && length > 0.001;
 			if (good)
 			{
-				params.surfaceNormal = normal * (1.0f / length);
-				params.surfaceDist = numbers[3] / length;
+				params.surfaceNormal = Vector(static_cast<float>(numbers[0] / length),
+					static_cast<float>(numbers[1] / length), static_cast<float>(numbers[2] / length));
+				params.surfaceDist = static_cast<float>(numbers[3] / length);
 			}
 		}
 		else if (!strcasecmp(k, "currentvelocity"))
