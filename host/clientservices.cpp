@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "host/hostclients.h"
+#include "host/hostconsole.h"
 #include "tier1/strtools.h"
 
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
@@ -14,4 +15,14 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	V_CopyString(info->m_szName, m_pClients->GetName(clientIndex), sizeof(info->m_szName));
 	info->m_nUserID = m_pClients->GetUserId(clientIndex);
 	return true;
+}
+
+int CHostEngineClient::Cmd_Argc()
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().ArgC() : 0;
+}
+
+const char *CHostEngineClient::Cmd_Argv(int index)
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
 }

@@ -28,6 +28,7 @@
 #include "host/hostapi.h"
 
 class CHostClients;
+class CHostConsole;
 
 // Player information from the host's clients: the name and user id of a
 // connected client.
@@ -35,10 +36,14 @@ class HOST_API CHostEngineClient final : public IEngineClient
 {
 public:
 	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	void SetConsole(const CHostConsole *console) { m_pConsole = console; }
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
+	int Cmd_Argc() override;
+	const char *Cmd_Argv(int index) override;
 
 private:
 	const CHostClients *m_pClients = nullptr;
+	const CHostConsole *m_pConsole = nullptr;
 };
 
 class HOST_API CHostModelRender final : public IVModelRender

@@ -14,8 +14,6 @@
 
 namespace TempEntityCodec
 {
-namespace
-{
 NO_DYNAMIC_TYPE_CHECK bool IsRawFloat(const SendProp &prop)
 {
 	return (prop.m_nFlags & (SPROP_NOSCALE | SPROP_COORD | SPROP_NORMAL)) != 0 || prop.m_nBits < 1 ||
@@ -62,6 +60,8 @@ NO_DYNAMIC_TYPE_CHECK float ReadFloat(const SendProp &prop, CBitReader &reader)
 	return static_cast<float>(prop.m_flLowValue + (prop.m_flHighValue - prop.m_flLowValue) * (static_cast<double>(scaled) / top));
 }
 
+namespace
+{
 std::string Number(float value)
 {
 	char text[64];

@@ -28,8 +28,10 @@
 #include <vector>
 
 #include "host/hostapi.h"
+#include "tier0/platform.h"
 
 struct SendPropTable;
+class SendProp;
 class CBitWriter;
 class CBitReader;
 
@@ -41,6 +43,15 @@ constexpr int MAX_DEPTH = 16;
 constexpr int MAX_FIELDS = 1024;
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// The per-value encodings, shared with the snapshot code: whether a float
+// travels raw, an integer's bit count (1 .. 32), the largest value of a bit
+// count, and a float written and read by its property.
+bool IsRawFloat(const SendProp &prop);
+int IntBits(const SendProp &prop);
+uint32 MaxOf(int bits);
+void WriteFloat(const SendProp &prop, float value, CBitWriter &writer);
+float ReadFloat(const SendProp &prop, CBitReader &reader);
 
 // False when the table nests too deeply or the writer overflowed.
 HOST_API bool Encode(const SendPropTable *table, const void *object, int objectID, CBitWriter &writer);

@@ -8,6 +8,8 @@
 #include "client/core/clientthinklist.h"
 #include "client/core/convaraccessor.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/receivetable.h"
 #include "client/core/toolframework.h"
 #include "client/effects/particlemgr.h"
@@ -261,6 +263,31 @@ void CHLClient::ReleasePrecachedMaterials()
 CClientClassRecord *CHLClient::GetClientClassList()
 {
 	return g_pClientClassHead;
+}
+
+void CHLClient::OnFrameStage(int stage)
+{
+	switch (stage)
+	{
+	case FRAME_NET_UPDATE_START:
+		// Absolute placements are not recomputed while data arrives; the
+		// client's time is the update's.
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
+		g_flLastReceivedTimeStamp = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+		InterpolationContext::s_flLatestNetworkTime = g_flLastReceivedTimeStamp;
+		break;
+	case FRAME_NET_UPDATE_END:
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+		break;
+	case FRAME_RENDER_START:
+		C_BaseEntity::InterpolateServerEntities();
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+		ProcessDataChangedEvents();
+		ClientThinkList()->RunThinks();
+		break;
+	default:
+		break;
+	}
 }
 
 bool CHLClient::RouteUserMessage(int messageType, CBitReader &message)

@@ -67,7 +67,7 @@ public:
 	int GetSpriteDataSize() override { return 52; }
 	void UpdateVoiceStatus(int entityIndex, int talking) override {}
 	void HookStringTable(const char *tableName) override {}
-	void OnFrameStage(int stage) override {}
+	void OnFrameStage(int stage) override;
 	// CUserMessages::DispatchUserMessage.
 	bool RouteUserMessage(int messageType, CBitReader &message) override;
 	void InitSaveData(CSaveRestoreBuffer *save) override {}

@@ -18,6 +18,10 @@ public:
 	// The player of a client index (1 .. maximum clients); false when the
 	// slot holds no player.
 	virtual bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) = 0;
+	// The arguments of the console command being run: their count (the
+	// command's name included) and each one ("" past the last).
+	virtual int Cmd_Argc() = 0;
+	virtual const char *Cmd_Argv(int index) = 0;
 
 protected:
 	~IEngineClient() = default;

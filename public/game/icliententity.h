@@ -12,6 +12,26 @@ class IClientRenderable;
 class IClientEntity;
 class IClientThinkable;
 class C_BaseEntity;
+class CClientClassRecord;
+class CBitReader;
+struct Vector;
+struct QAngle;
+
+// Update types of a network update: the entity was created by it, or its
+// data changed.
+enum DataUpdateType
+{
+	DATA_UPDATE_CREATED = 0,
+	DATA_UPDATE_DATATABLE_CHANGED = 1,
+};
+
+// Transmit states the engine reports: the server started or stopped sending
+// the entity.
+enum TransmitStateChange
+{
+	SHOULDTRANSMIT_START = 0,
+	SHOULDTRANSMIT_END = 1,
+};
 
 // Told when a renderable leaves the potentially visible set.
 class IVisibilityNotifier
@@ -41,9 +61,21 @@ public:
 	virtual IClientUnknown *GetUnknownObject() = 0;
 	// Destroys the entity.
 	virtual void ReleaseObject() = 0;
+	// The class's network class record.
+	virtual CClientClassRecord *GetNetworkClass() = 0;
+	virtual void NotifyTransmitState(int state) = 0;
+	virtual void BeforeDataChange(int updateType) = 0;
+	// Once per frame, after all of the frame's updates.
+	virtual void OnDataChanged(int updateType) = 0;
+	// Around the decoding of one update's properties.
+	virtual void BeforeDataUpdate(int updateType) = 0;
+	virtual void PostDataUpdate(int updateType) = 0;
 	// Whether the server has stopped sending the entity.
 	virtual bool IsDormantNow() = 0;
 	virtual int GetEntityIndex() const = 0;
+	virtual void ReceiveEntityMessage(int classID, CBitReader &message) = 0;
+	// The object the receive tables' offsets apply to.
+	virtual void *GetNetworkDataBase() = 0;
 
 protected:
 	~IClientNetworkable() = default;
@@ -64,6 +96,10 @@ class IClientThinkable
 {
 public:
 	virtual IClientUnknown *GetUnknownObject() = 0;
+	virtual void RunClientThink() = 0;
+	// The entity's entry in the client think list, 0xFFFF for none.
+	virtual int GetThinkListHandle() = 0;
+	virtual void SetThinkListHandle(int handle) = 0;
 	// Destroys the entity.
 	virtual void ReleaseObject() = 0;
 
@@ -77,4 +113,7 @@ class IClientEntity : public IClientUnknown, public IClientRenderable, public IC
 {
 public:
 	IClientUnknown *GetUnknownObject() override { return this; }
+	// World-space origin and angles, recomputed when out of date.
+	virtual const Vector &GetAbsoluteOrigin() = 0;
+	virtual const QAngle &GetAbsoluteAngles() = 0;
 };

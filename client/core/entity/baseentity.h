@@ -1,40 +1,306 @@
-// C_BaseEntity: every client entity, networked or client-only. What is here
-// is what the client entity list relies on (its handle, its faces, its
-// capability flags); the entity's data model, lifetime and network updates
-// come with the entity base itself, which derives the remaining operations.
+// C_BaseEntity: every client entity, networked or client-only. It owns the
+// state every client entity has (model, position and angles in local,
+// absolute and networked form, velocity, render settings, team, flags,
+// hierarchy links, interpolation histories) and implements the engine-facing
+// faces through which the engine, the entity list and the think list reach
+// it: network updates (baseentity_network.cpp), hierarchy and absolute
+// transforms (baseentity_hierarchy.cpp), interpolation
+// (baseentity_interpolation.cpp).
 #pragma once
 
+#include "client/core/entity/interpolatedvar.h"
 #include "game/icliententity.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
 
 // Capability flag of client entities that a saved game keeps although the
 // server does not send them (client ragdolls).
 #define FCAP_SAVE_NON_NETWORKABLE 0x00000400
 
+// Effect bits of m_fEffects the base reads.
+#define EF_BONEMERGE 0x001
+#define EF_BRIGHTLIGHT 0x002
+#define EF_DIMLIGHT 0x004
+#define EF_NOINTERP 0x008
+#define EF_NOSHADOW 0x010
+#define EF_NODRAW 0x020
+#define EF_PARENT_ANIMATES 0x200
+
+// Engine-side bits of m_iEFlags.
+#define EFL_KILLME 0x1
+#define EFL_DIRTY_SHADOWUPDATE 0x20
+#define EFL_DIRTY_ABSTRANSFORM 0x800
+#define EFL_DIRTY_ABSVELOCITY 0x1000
+#define EFL_DIRTY_SPATIAL_PARTITION 0x10000
+
+// Change kinds of the hierarchy invalidation.
+#define POSITION_CHANGED 0x1
+#define ANGLES_CHANGED 0x2
+#define VELOCITY_CHANGED 0x4
+#define ANIMATION_CHANGED 0x8
+
+// Render option: keep the entity in the interpolation list every frame.
+#define RENDER_OPTION_ALWAYS_INTERPOLATE 0x4
+
+// Render effect whose entity takes the network placement only when created.
+#define kRenderFxRagdoll 23
+
+// Debug box flags (cl_ent_bbox, cl_ent_absbox, cl_ent_rbox).
+#define DEBUG_BBOX_BOUNDING 0x1
+#define DEBUG_BBOX_ABSOLUTE 0x2
+#define DEBUG_BBOX_RENDER 0x4
+
+// "No entry" of the 16-bit list handles.
+#define INVALID_LIST_HANDLE 0xFFFF
+
+class C_BaseEntity;
+struct ReceivePropTable;
+
+// The client-side twin of the server's handle template: a handle that
+// resolves through the client entity list.
+C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle);
+
 class C_BaseEntity : public IClientEntity
 {
 public:
-	C_BaseEntity() = default;
+	C_BaseEntity();
+	~C_BaseEntity() override;
 	C_BaseEntity(const C_BaseEntity &) = delete;
 	C_BaseEntity &operator=(const C_BaseEntity &) = delete;
+
+	// The base's receive table "DT_BaseEntity".
+	static ReceivePropTable *GetReceiveTable();
+	// Creates a networked base entity for index and serial (the create
+	// function of the "CBaseEntity" class record).
+	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
 
 	// IHandleEntity: the entity list sets the handle.
 	void SetEntityHandle(const CBaseHandle &handle) override { m_RefEHandle = handle; }
 	const CBaseHandle &GetEntityHandle() const override { return m_RefEHandle; }
 
 	// IClientUnknown: an entity is all of its faces.
+	ICollideable *GetCollisionObject() override { return nullptr; }
 	IClientNetworkable *GetNetworkObject() override { return this; }
 	IClientRenderable *GetRenderObject() override { return this; }
 	IClientEntity *GetClientEntityObject() override { return this; }
 	C_BaseEntity *GetEntityObject() override { return this; }
 	IClientThinkable *GetThinkObject() override { return this; }
 
-	// Destroys the entity (its networkable and thinkable faces both release
-	// it this way).
-	void ReleaseObject() override = 0;
+	// IClientEntity
+	const Vector &GetAbsoluteOrigin() override;
+	const QAngle &GetAbsoluteAngles() override;
+
+	// IClientRenderable
+	IVisibilityNotifier *GetVisibilityNotifier() override { return nullptr; }
+
+	// IClientNetworkable
+	// Unlinks the entity from the hierarchy and deletes it.
+	void ReleaseObject() override;
+	CClientClassRecord *GetNetworkClass() override;
+	void NotifyTransmitState(int state) override;
+	void BeforeDataChange(int updateType) override;
+	void OnDataChanged(int updateType) override;
+	void BeforeDataUpdate(int updateType) override;
+	void PostDataUpdate(int updateType) override;
+	bool IsDormantNow() override { return m_nEntityIndex == -1 ? false : m_bDormant; }
+	int GetEntityIndex() const override { return m_nEntityIndex; }
+	void ReceiveEntityMessage(int classID, CBitReader &message) override;
+	void *GetNetworkDataBase() override { return this; }
+
+	// IClientThinkable
+	void RunClientThink() override {}
+	int GetThinkListHandle() override { return m_ThinkListHandle; }
+	void SetThinkListHandle(int handle) override { m_ThinkListHandle = handle; }
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 
+	// Lifetime.
+	// Stores the index, enters the entity list under index and serial and
+	// binds the histories; answers true.
+	virtual bool InitNetworkedEntity(int entityIndex, int serialNumber);
+	virtual void SpawnEntity() {}
+	virtual void ClearState();
+	virtual void SetDormantState(bool dormant);
+	virtual bool WasCreatedByPrediction() const { return false; }
+
+	// Hierarchy and absolute transforms.
+	const Vector &GetLocalPosition() const { return m_vecOrigin; }
+	const QAngle &GetLocalOrientation() const { return m_angRotation; }
+	void SetLocalPosition(const Vector &origin);
+	void SetLocalOrientation(const QAngle &angles);
+	void SetLocalVelocity(const Vector &velocity);
+	void SetAbsoluteOrigin(const Vector &origin);
+	void SetAbsoluteAngles(const QAngle &angles);
+	void SetAbsoluteVelocity(const Vector &velocity);
+	const Vector &GetAbsoluteVelocity();
+	const Matrix3x4 &GetRenderToWorldMatrix();
+	void InvalidateHierarchy(int changeKinds);
+	// Invalidates with the kinds of the local placement's changes since the
+	// values given.
+	void InvalidateIfMoved(const Vector &oldOrigin, const QAngle &oldAngles);
+	void RecomputeAbsoluteTransform();
+	void RecomputeAbsoluteVelocity();
+	C_BaseEntity *GetMoveParentEntity() const;
+	C_BaseEntity *GetFirstChildEntity() const;
+	C_BaseEntity *GetNextSiblingEntity() const;
+	bool IsBoneMergedToParent() const;
+	void AttachToParent(C_BaseEntity *parent, int attachment);
+	void ApplyNetworkMoveParent(C_BaseEntity *parent);
+	void UnlinkFromHierarchy();
+	bool HierarchyChangedSinceUpdate() const;
+	void AddToParentedList();
+
+	// Interpolation.
+	void ChangeInterpolationEntry(void *value, IInterpolatedVar *history, int typeFlags, bool bindNow);
+	void DropInterpolationEntry(void *value);
+	void SetupHistories();
+	void RefreshInterpolationAmounts();
+	void RefreshInterpolationAmountsRecursive();
+	float ComputeInterpolationDelay(int typeFlags) const;
+	float GetLatchTime(int typeFlags) const;
+	virtual void LatchHistories(int typeFlags);
+	virtual void ResetHistories();
+	void MarkAllHistoriesChanged();
+	bool InterpolateWatchedValues(float time);
+	virtual bool InterpolateForTime(float time);
+	virtual bool WantsInterpolation();
+	virtual bool IsNonPlayerCharacter() const { return false; }
+	void MoveToLastNetworkedPosition();
+	void AddToInterpolationList();
+	void RemoveFromInterpolationList();
+	void AddToTeleportList();
+	void RemoveFromTeleportList();
+	bool IsOnInterpolationList() const { return m_InterpolationListHandle != INVALID_LIST_HANDLE; }
+	bool IsOnTeleportList() const { return m_TeleportListHandle != INVALID_LIST_HANDLE; }
+	// The per-frame pass over the teleport and interpolation lists.
+	static void InterpolateServerEntities();
+	// Recomputes every client entity's delays (cl_interp changed).
+	static void RecomputeAllInterpolationDelays();
+
+	// Rendering.
+	void SetEffectFlags(int effects);
+	int GetEffectFlags() const { return m_fEffects; }
+	void RefreshVisibility() {}
+	bool HasModel() const { return m_nModelIndex != 0; }
+	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
+	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
+
+	// Think scheduling through the client think list.
+	void ScheduleClientThink(float time);
+
+	const CBaseHandle &GetRefEHandle() const { return m_RefEHandle; }
+	int GetEngineFlags() const { return m_iEFlags; }
+	void SetEngineFlags(int flags) { m_iEFlags = flags; }
+	int GetDataChangeEvent() const { return m_DataChangeEventRef; }
+
+	// Library-wide recompute switch of absolute transforms and its stack.
+	static void SetAbsoluteRecomputeAllowed(bool allowed);
+	static bool IsAbsoluteRecomputeAllowed();
+	static void PushAbsoluteRecomputeState(bool allowed);
+	static void PopAbsoluteRecomputeState();
+
+	// The fields the receive tables and the frame code address.
+	struct WatchedVariable
+	{
+		unsigned short m_Type;
+		unsigned short m_bNeedsToInterpolate;
+		void *m_pValue;
+		IInterpolatedVar *m_pHistory;
+	};
+	CUtlVector<WatchedVariable> m_VarMap;
+	int m_nAutoInterpolated;
+	int m_nEntityIndex;
+	unsigned char m_nRenderFX;
+	unsigned char m_nRenderFXBlend;
+	unsigned short m_nRenderOptions;
+	uint32 m_clrRender;
+	float m_flAnimTime;
+	float m_flOldAnimTime;
+	float m_flSimulationTime;
+	float m_flOldSimulationTime;
+	int m_fEffects;
+	unsigned char m_nRenderMode;
+	unsigned char m_nOldRenderMode;
+	bool m_bReadyToDraw;
+	int m_nCreationTick;
+	short m_nModelIndex;
+	unsigned char m_lifeState;
+	int m_iHealth;
+	int m_iTeamNum;
+	int m_PredictableID;
+	float m_flCreateTime;
+	float m_flLastMessageTime;
+	Vector m_vecViewOffset;
+	Vector m_vecVelocity;
+	Vector m_vecAbsVelocity;
+	Vector m_vecAngVelocity;
+	float m_flProxyRandomValue;
+	int m_ThinkListHandle;
+	int m_iEFlags;
+	int m_MoveType;
+	int m_MoveCollide;
+	unsigned char m_iParentAttachment;
+	unsigned char m_iOldParentAttachment;
+	bool m_bDormant;
+	CBaseHandle m_pMoveParent;
+	CBaseHandle m_pMoveChild;
+	CBaseHandle m_pMovePeer;
+	CBaseHandle m_pMovePrevPeer;
+	CBaseHandle m_hNetworkMoveParent;
+	CBaseHandle m_hOldMoveParent;
+	float m_flElasticity;
+	float m_flShadowCastDistance;
+	Vector m_vecAbsOrigin;
+	QAngle m_angAbsRotation;
+	Vector m_vecOldOrigin;
+	QAngle m_vecOldAngRotation;
+	Vector m_vecOrigin;
+	CInterpolatedVar<Vector> m_iv_vecOrigin;
+	QAngle m_angRotation;
+	CInterpolatedVar<QAngle> m_iv_angRotation;
+	Matrix3x4 m_rgflCoordinateFrame;
+	Vector m_vecNetworkOrigin;
+	QAngle m_angNetworkAngles;
+	int m_fFlags;
+	int m_CollisionGroup;
+	bool m_bIsPlayerSimulated;
+	bool m_bSimulatedEveryTick;
+	bool m_bAnimatedEveryTick;
+	bool m_bAlternateSorting;
+	unsigned char m_iTextureFrameIndex;
+	unsigned char m_DebugBoxFlags;
+	int m_DataChangeEventRef;
+	CBaseHandle m_hOwnerEntity;
+	CBaseHandle m_hEffectEntity;
+	int m_ParentedListIndex;
+	unsigned short m_InterpolationListHandle;
+	unsigned short m_TeleportListHandle;
+
 protected:
 	CBaseHandle m_RefEHandle;
 };
+
+// The entity a debug-box command's argument names (its index); null for no
+// argument, -1 (the entity under the crosshair) and unknown indices.
+C_BaseEntity *DebugBoxCommandTarget(const char *argument);
+
+// The data-changed queue of the frame: each entity whose data changed gets
+// one OnDataChanged at render start, a creation winning over a change.
+// Answers true when a record was queued (the stored index was -1).
+bool QueueDataChangedEvent(IClientNetworkable *entity, int updateType, int *storedEvent);
+// Unlinks a queued record (an entity deleted before the pass).
+void CancelDataChangedEvent(int *storedEvent);
+// Calls each queued entity's OnDataChanged once and empties the queue.
+void ProcessDataChangedEvents();
+
+// The engine's time stamp of the last received update, kept at the start of
+// each network update.
+extern float g_flLastReceivedTimeStamp;
+
+// Received tick folding: the full tick of the low bits of a tick number the
+// server sent, near the client's tick count, in seconds.
+float FoldReceivedTickTime(int received, int clientTick, float tickInterval);
+// A received 21-bit handle value (index below serial) as a client handle.
+CBaseHandle DecodeReceivedHandle(int value);

@@ -1,0 +1,162 @@
+// C_BaseEntity: construction, state clearing, lifetime and the frame's
+// data-changed queue.
+#include "client/core/entity/baseentity.h"
+
+#include "client/core/cliententitylist.h"
+#include "client/core/clientthinklist.h"
+#include "client/core/engineinterfaces.h"
+#include "tier1/utllinkedlist.h"
+
+C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
+{
+	if (!cl_entitylist || !handle.IsValid())
+		return nullptr;
+	return cl_entitylist->GetEntityFromHandle(handle);
+}
+
+C_BaseEntity::C_BaseEntity()
+	: m_nAutoInterpolated(0), m_nEntityIndex(-1), m_nRenderFX(0), m_nRenderFXBlend(255), m_nRenderOptions(0),
+	  m_clrRender(0xFFFFFFFFu), m_flAnimTime(0), m_flOldAnimTime(0), m_flSimulationTime(0),
+	  m_flOldSimulationTime(0), m_fEffects(0), m_nRenderMode(0), m_nOldRenderMode(0), m_bReadyToDraw(true),
+	  m_nCreationTick(0), m_nModelIndex(0), m_lifeState(0), m_iHealth(0), m_iTeamNum(0), m_PredictableID(0),
+	  m_flCreateTime(0), m_flLastMessageTime(0), m_vecViewOffset(0, 0, 0), m_vecVelocity(0, 0, 0),
+	  m_vecAbsVelocity(0, 0, 0), m_vecAngVelocity(0, 0, 0), m_flProxyRandomValue(0),
+	  m_ThinkListHandle(INVALID_LIST_HANDLE), m_iEFlags(0), m_MoveType(0), m_MoveCollide(0),
+	  m_iParentAttachment(0), m_iOldParentAttachment(0), m_bDormant(true), m_flElasticity(0),
+	  m_flShadowCastDistance(0), m_vecAbsOrigin(0, 0, 0), m_angAbsRotation(0, 0, 0), m_vecOldOrigin(0, 0, 0),
+	  m_vecOldAngRotation(0, 0, 0), m_vecOrigin(0, 0, 0), m_iv_vecOrigin("C_BaseEntity::m_iv_vecOrigin"),
+	  m_angRotation(0, 0, 0), m_iv_angRotation("C_BaseEntity::m_iv_angRotation"), m_vecNetworkOrigin(0, 0, 0),
+	  m_angNetworkAngles(0, 0, 0), m_fFlags(0), m_CollisionGroup(0), m_bIsPlayerSimulated(false),
+	  m_bSimulatedEveryTick(false), m_bAnimatedEveryTick(false), m_bAlternateSorting(false),
+	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1),
+	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE)
+{
+	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
+	ChangeInterpolationEntry(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR, false);
+	ChangeInterpolationEntry(&m_angRotation, &m_iv_angRotation, LATCH_SIMULATION_VAR, false);
+	ClearState();
+}
+
+C_BaseEntity::~C_BaseEntity()
+{
+	if (m_RefEHandle.IsValid())
+	{
+		if (m_ThinkListHandle != INVALID_LIST_HANDLE)
+			ClientThinkList()->RemoveThinkable(m_RefEHandle);
+		if (cl_entitylist)
+			cl_entitylist->RemoveEntity(m_RefEHandle);
+		m_RefEHandle.Term();
+	}
+	CancelDataChangedEvent(&m_DataChangeEventRef);
+	RemoveFromInterpolationList();
+	RemoveFromTeleportList();
+	// An entity destroyed without release still leaves its parent's list of
+	// children and the parented-entities list.
+	UnlinkFromHierarchy();
+}
+
+void C_BaseEntity::ClearState()
+{
+	m_bDormant = true;
+	m_ThinkListHandle = INVALID_LIST_HANDLE;
+	m_nEntityIndex = -1;
+	SetLocalPosition(Vector(0, 0, 0));
+	SetLocalOrientation(QAngle(0, 0, 0));
+	m_vecAbsOrigin.Init();
+	m_angAbsRotation.Init();
+	m_vecVelocity.Init();
+	m_fFlags = 0;
+	m_vecViewOffset.Init();
+	m_nModelIndex = 0;
+	m_flAnimTime = 0;
+	m_flSimulationTime = 0;
+	m_MoveType = 0;
+	m_MoveCollide = 0;
+	m_fEffects = 0;
+	m_iEFlags = 0;
+	m_nRenderMode = 0;
+	m_nOldRenderMode = 0;
+	m_clrRender = 0xFFFFFFFFu;
+	m_nRenderFX = 0;
+	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
+	RefreshVisibility();
+}
+
+bool C_BaseEntity::InitNetworkedEntity(int entityIndex, int serialNumber)
+{
+	m_nEntityIndex = entityIndex;
+	if (cl_entitylist)
+		cl_entitylist->AddNetworkableEntity(this, entityIndex, serialNumber);
+	SetupHistories();
+	return true;
+}
+
+IClientNetworkable *C_BaseEntity::CreateNetworked(int entityIndex, int serialNumber)
+{
+	C_BaseEntity *entity = new C_BaseEntity;
+	entity->InitNetworkedEntity(entityIndex, serialNumber);
+	return entity;
+}
+
+void C_BaseEntity::ReleaseObject()
+{
+	UnlinkFromHierarchy();
+	delete this;
+}
+
+void C_BaseEntity::ScheduleClientThink(float time)
+{
+	ClientThinkList()->SetNextThink(m_RefEHandle, time);
+}
+
+// ---------------------------------------------------------------------------
+// The data-changed queue.
+
+namespace
+{
+struct DataChangedRecord
+{
+	IClientNetworkable *m_pEntity;
+	int m_UpdateType;
+	int *m_pStoredEvent;
+};
+
+CUtlLinkedList<DataChangedRecord, unsigned short> &DataChangedQueue()
+{
+	static CUtlLinkedList<DataChangedRecord, unsigned short> s_Queue;
+	return s_Queue;
+}
+} // namespace
+
+bool QueueDataChangedEvent(IClientNetworkable *entity, int updateType, int *storedEvent)
+{
+	CUtlLinkedList<DataChangedRecord, unsigned short> &queue = DataChangedQueue();
+	if (*storedEvent >= 0)
+	{
+		if (updateType == DATA_UPDATE_CREATED)
+			queue[static_cast<unsigned short>(*storedEvent)].m_UpdateType = DATA_UPDATE_CREATED;
+		return false;
+	}
+	*storedEvent = queue.AddToTail(DataChangedRecord{entity, updateType, storedEvent});
+	return true;
+}
+
+void CancelDataChangedEvent(int *storedEvent)
+{
+	if (*storedEvent == -1)
+		return;
+	DataChangedQueue().Remove(static_cast<unsigned short>(*storedEvent));
+	*storedEvent = -1;
+}
+
+void ProcessDataChangedEvents()
+{
+	CUtlLinkedList<DataChangedRecord, unsigned short> &queue = DataChangedQueue();
+	for (unsigned short i = queue.Head(); i != queue.InvalidIndex(); i = queue.Next(i))
+	{
+		DataChangedRecord &record = queue[i];
+		*record.m_pStoredEvent = -1;
+		record.m_pEntity->OnDataChanged(record.m_UpdateType);
+	}
+	queue.Purge();
+}

@@ -1,0 +1,277 @@
+// C_BaseEntity: the base's receive tables and proxies, the update
+// notifications around each network update, dormancy and the base's network
+// class record.
+#include <cstddef>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/receivetable.h"
+#include "game/clientclass.h"
+#include "tier1/bitbuf.h"
+#include "vstdlib/random.h"
+
+// The receive tables address fields by their place in the entity; the
+// entity has no virtual bases, so the offsets are fixed.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+float g_flLastReceivedTimeStamp = 0.0f;
+
+#define ENTITY_OFFSET(field) static_cast<int>(offsetof(C_BaseEntity, field))
+
+float FoldReceivedTickTime(int received, int clientTick, float tickInterval)
+{
+	int tick = 100 * (clientTick / 100) + received;
+	while (tick < clientTick - 127)
+		tick += 256;
+	while (tick > clientTick + 127)
+		tick -= 256;
+	return static_cast<float>(tick) * tickInterval;
+}
+
+CBaseHandle DecodeReceivedHandle(int value)
+{
+	const uint32 bits = static_cast<uint32>(value) & 0x1FFFFFu;
+	if (bits == 0x1FFFFFu)
+		return CBaseHandle();
+	return CBaseHandle(static_cast<int>(bits & 0x7FFu), static_cast<int>(bits >> 11));
+}
+
+namespace
+{
+int ClientTick()
+{
+	return gpGlobals ? gpGlobals->m_nTickCount : 0;
+}
+
+float TickInterval()
+{
+	return gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.015f;
+}
+
+C_BaseEntity *EntityOf(void *object)
+{
+	return static_cast<C_BaseEntity *>(object);
+}
+
+void ReceiveAnimTimeProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	EntityOf(object)->m_flAnimTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), TickInterval());
+}
+
+void ReceiveSimulationTimeProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	EntityOf(object)->m_flSimulationTime = FoldReceivedTickTime(data->m_Value.m_Int, ClientTick(), TickInterval());
+}
+
+void ReceiveEffectsProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	EntityOf(object)->SetEffectFlags(data->m_Value.m_Int);
+}
+
+void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	*static_cast<CBaseHandle *>(out) = DecodeReceivedHandle(data->m_Value.m_Int);
+}
+
+void ReceiveMoveTypeProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	C_BaseEntity *entity = EntityOf(object);
+	entity->m_MoveType = data->m_Value.m_Int;
+	entity->m_MoveCollide = 0;
+}
+
+void ReceiveMoveCollideProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	EntityOf(object)->m_MoveCollide = data->m_Value.m_Int;
+}
+
+void ReceiveEveryTickFlagProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	const bool value = data->m_Value.m_Int != 0;
+	if (*static_cast<bool *>(out) == value)
+		return;
+	ReceiveProxy_IntToInt8(data, object, out);
+	EntityOf(object)->RefreshInterpolationAmounts();
+}
+
+void ReceivePredictableIdProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	EntityOf(object)->m_PredictableID = data->m_Value.m_Int;
+}
+
+// Each table's property array starts with the placeholder the engine skips.
+ReceiveProp s_AnimTimeProps[2];
+ReceivePropTable s_AnimTimeTable;
+ReceiveProp s_PredictableIdProps[3];
+ReceivePropTable s_PredictableIdTable;
+ReceiveProp s_BaseEntityProps[25];
+ReceivePropTable s_BaseEntityTable;
+
+void BuildReceiveTables()
+{
+	MakeReceivePropInteger(s_AnimTimeProps[0], "should_never_see_this", 0, 4);
+	MakeReceivePropIntegerWithProxy(s_AnimTimeProps[1], "m_flAnimTime", ENTITY_OFFSET(m_flAnimTime), 4,
+		ReceiveAnimTimeProxy);
+	s_AnimTimeTable.Setup(s_AnimTimeProps + 1, 1, "DT_AnimTimeMustBeFirst");
+
+	MakeReceivePropInteger(s_PredictableIdProps[0], "should_never_see_this", 0, 4);
+	MakeReceivePropIntegerWithProxy(s_PredictableIdProps[1], "m_PredictableID", ENTITY_OFFSET(m_PredictableID), 4,
+		ReceivePredictableIdProxy);
+	MakeReceivePropIntegerDefault(s_PredictableIdProps[2], "m_bIsPlayerSimulated",
+		ENTITY_OFFSET(m_bIsPlayerSimulated), 1);
+	s_PredictableIdTable.Setup(s_PredictableIdProps + 1, 2, "DT_PredictableId");
+
+	ReceiveProp *p = s_BaseEntityProps;
+	int n = 0;
+	MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+	MakeReceivePropTable(p[n++], "AnimTimeMustBeFirst", 0, 0, &s_AnimTimeTable);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_flSimulationTime", ENTITY_OFFSET(m_flSimulationTime), 4,
+		ReceiveSimulationTimeProxy);
+	MakeReceivePropVector(p[n++], "m_vecOrigin", ENTITY_OFFSET(m_vecNetworkOrigin), 12, 0,
+		ReceiveProxy_VectorToVector);
+	MakeReceivePropVector(p[n++], "m_angRotation", ENTITY_OFFSET(m_angNetworkAngles), 12, 0,
+		ReceiveProxy_VectorToVector);
+	MakeReceivePropIntegerDefault(p[n++], "m_nModelIndex", ENTITY_OFFSET(m_nModelIndex), 2);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_fEffects", ENTITY_OFFSET(m_fEffects), 4, ReceiveEffectsProxy);
+	MakeReceivePropIntegerDefault(p[n++], "m_nRenderMode", ENTITY_OFFSET(m_nRenderMode), 1);
+	MakeReceivePropIntegerDefault(p[n++], "m_nRenderFX", ENTITY_OFFSET(m_nRenderFX), 1);
+	MakeReceivePropIntegerDefault(p[n++], "m_clrRender", ENTITY_OFFSET(m_clrRender), 4);
+	MakeReceivePropIntegerDefault(p[n++], "m_iTeamNum", ENTITY_OFFSET(m_iTeamNum), 4);
+	MakeReceivePropIntegerDefault(p[n++], "m_CollisionGroup", ENTITY_OFFSET(m_CollisionGroup), 4);
+	MakeReceivePropFloatDefault(p[n++], "m_flElasticity", ENTITY_OFFSET(m_flElasticity), 4);
+	MakeReceivePropFloatDefault(p[n++], "m_flShadowCastDistance", ENTITY_OFFSET(m_flShadowCastDistance), 4);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_hOwnerEntity", ENTITY_OFFSET(m_hOwnerEntity), 4,
+		ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_hEffectEntity", ENTITY_OFFSET(m_hEffectEntity), 4,
+		ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(p[n++], "moveparent", ENTITY_OFFSET(m_hNetworkMoveParent), 4,
+		ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerDefault(p[n++], "m_iParentAttachment", ENTITY_OFFSET(m_iParentAttachment), 1);
+	MakeReceivePropIntegerWithProxy(p[n++], "movetype", 0, 4, ReceiveMoveTypeProxy);
+	MakeReceivePropIntegerWithProxy(p[n++], "movecollide", 0, 4, ReceiveMoveCollideProxy);
+	MakeReceivePropIntegerDefault(p[n++], "m_iTextureFrameIndex", ENTITY_OFFSET(m_iTextureFrameIndex), 1);
+	MakeReceivePropTable(p[n++], "predictable_id", 0, 0, &s_PredictableIdTable);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_bSimulatedEveryTick", ENTITY_OFFSET(m_bSimulatedEveryTick), 1,
+		ReceiveEveryTickFlagProxy);
+	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
+		ReceiveEveryTickFlagProxy);
+	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
+	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");
+}
+
+struct ReceiveTableInitializer
+{
+	ReceiveTableInitializer() { BuildReceiveTables(); }
+} s_ReceiveTableInitializer;
+
+CClientClassRecord s_BaseEntityClass("CBaseEntity", C_BaseEntity::CreateNetworked, nullptr, &s_BaseEntityTable);
+} // namespace
+
+ReceivePropTable *C_BaseEntity::GetReceiveTable()
+{
+	return &s_BaseEntityTable;
+}
+
+CClientClassRecord *C_BaseEntity::GetNetworkClass()
+{
+	return &s_BaseEntityClass;
+}
+
+void C_BaseEntity::SetEffectFlags(int effects)
+{
+	if (effects == m_fEffects)
+		return;
+	m_fEffects = effects;
+	RefreshVisibility();
+}
+
+void C_BaseEntity::SetDormantState(bool dormant)
+{
+	m_bDormant = dormant;
+	RefreshVisibility();
+}
+
+void C_BaseEntity::BeforeDataUpdate(int updateType)
+{
+	if (QueueDataChangedEvent(this, updateType, &m_DataChangeEventRef))
+		BeforeDataChange(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		MoveToLastNetworkedPosition();
+	if (updateType == DATA_UPDATE_CREATED && !WasCreatedByPrediction())
+	{
+		m_flCreateTime = g_flLastReceivedTimeStamp;
+		SpawnEntity();
+	}
+	m_vecOldOrigin = m_vecNetworkOrigin;
+	m_vecOldAngRotation = m_angNetworkAngles;
+	m_flOldAnimTime = m_flAnimTime;
+	m_flOldSimulationTime = m_flSimulationTime;
+	m_nOldRenderMode = m_nRenderMode;
+}
+
+void C_BaseEntity::BeforeDataChange(int updateType)
+{
+	m_iOldParentAttachment = m_iParentAttachment;
+	m_hOldMoveParent = m_hNetworkMoveParent;
+}
+
+void C_BaseEntity::PostDataUpdate(int updateType)
+{
+	if (m_nRenderFX != kRenderFxRagdoll || updateType == DATA_UPDATE_CREATED)
+	{
+		SetLocalPosition(m_vecNetworkOrigin);
+		SetLocalOrientation(m_angNetworkAngles);
+	}
+	if (m_nEntityIndex == 0)
+	{
+		m_nModelIndex = 1;
+		SetAbsoluteOrigin(Vector(0, 0, 0));
+		SetAbsoluteAngles(QAngle(0, 0, 0));
+	}
+	const bool animTimeChanged = m_flAnimTime != m_flOldAnimTime;
+	const bool originChanged = m_vecOldOrigin != m_vecOrigin || m_vecOldAngRotation != m_angRotation ||
+							   m_flSimulationTime != m_flOldSimulationTime;
+	if (!WasCreatedByPrediction())
+	{
+		if (animTimeChanged)
+			LatchHistories(LATCH_ANIMATION_VAR);
+		if (originChanged)
+			LatchHistories(LATCH_SIMULATION_VAR);
+	}
+	ApplyNetworkMoveParent(ResolveClientHandle(m_hNetworkMoveParent));
+	m_flLastMessageTime = g_flLastReceivedTimeStamp;
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		m_flProxyRandomValue = random_stream ? random_stream->RandomFloat(0.0f, 1.0f) : 0.0f;
+		ResetHistories();
+	}
+	if (!WasCreatedByPrediction() && (HierarchyChangedSinceUpdate() || (m_fEffects & EF_NOINTERP)))
+		AddToTeleportList();
+}
+
+void C_BaseEntity::OnDataChanged(int updateType)
+{
+	if (updateType == DATA_UPDATE_CREATED)
+		RefreshVisibility();
+}
+
+void C_BaseEntity::NotifyTransmitState(int state)
+{
+	if (m_nEntityIndex < 0)
+		return;
+	if (state == SHOULDTRANSMIT_END)
+	{
+		UnlinkFromHierarchy();
+		SetDormantState(true);
+	}
+	else if (state == SHOULDTRANSMIT_START)
+		SetDormantState(false);
+}
+
+void C_BaseEntity::ReceiveEntityMessage(int classID, CBitReader &message)
+{
+	// Decal removal waits for studio models on the client; the byte is read
+	// either way.
+	message.ReadByte();
+}

@@ -1,0 +1,415 @@
+// Interpolated variables: the short history of a value that moves smoothly
+// (an entity's origin and angles), recorded at each network update and read
+// back every frame a fixed delay in the past, blended between the two
+// samples around that moment (a three-sample spline when an older one
+// exists), extrapolated for a bounded time when the history runs out.
+#pragma once
+
+#include <cstring>
+
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+
+// Type flags of a history.
+#define LATCH_ANIMATION_VAR 0x1
+#define LATCH_SIMULATION_VAR 0x2
+#define EXCLUDE_AUTO_LATCH 0x4
+#define EXCLUDE_AUTO_INTERPOLATE 0x8
+#define INTERPOLATE_LINEAR_ONLY 0x10
+
+// The interface of one history.
+class IInterpolatedVar
+{
+public:
+	virtual ~IInterpolatedVar() = default;
+	virtual void BindValue(void *value, int typeFlags) = 0;
+	virtual void SetDelay(float seconds) = 0;
+	// Records the current value at the change time; answers whether it
+	// differs from the newest sample.
+	virtual bool RecordSample(float changeTime) = 0;
+	// Drops all samples and seeds the history from the current value.
+	virtual void ClearHistory() = 0;
+	// Writes the value for (current time - delay); answers whether the value
+	// will not change any more.
+	virtual bool InterpolateAt(float currentTime) = 0;
+	virtual int GetKindFlags() const = 0;
+	// Copies the last networked value into the watched value; answers the
+	// number of bytes copied.
+	virtual int RestoreNetworkedValue() = 0;
+	virtual void CopyHistoryFrom(IInterpolatedVar *source) = 0;
+	virtual const char *GetLabel() const = 0;
+	virtual void SetLabel(const char *label) = 0;
+};
+
+// Library-wide interpolation state: whether extrapolation is allowed (only
+// inside a scope) and the scope's time stamp, and the latest network time
+// (set at the start of each network update).
+struct InterpolationContext
+{
+	static bool s_bAllowExtrapolation;
+	static float s_flLastTimeStamp;
+	static float s_flLatestNetworkTime;
+	// The current time (the engine's) and the extrapolation limit; read from
+	// the client's globals and "cl_extrapolate_amount".
+	static float CurrentTime();
+	static float ExtrapolationAmount();
+};
+
+// Saves both scope values, forbids extrapolation, restores on leaving.
+class CInterpolationScope
+{
+public:
+	CInterpolationScope()
+		: m_bOldAllowExtrapolation(InterpolationContext::s_bAllowExtrapolation),
+		  m_flOldTimeStamp(InterpolationContext::s_flLastTimeStamp)
+	{
+		InterpolationContext::s_bAllowExtrapolation = false;
+	}
+	~CInterpolationScope()
+	{
+		InterpolationContext::s_bAllowExtrapolation = m_bOldAllowExtrapolation;
+		InterpolationContext::s_flLastTimeStamp = m_flOldTimeStamp;
+	}
+	CInterpolationScope(const CInterpolationScope &) = delete;
+	CInterpolationScope &operator=(const CInterpolationScope &) = delete;
+
+	void EnableExtrapolation(bool allow) { InterpolationContext::s_bAllowExtrapolation = allow; }
+	void SetTimeStamp(float stamp) { InterpolationContext::s_flLastTimeStamp = stamp; }
+
+private:
+	bool m_bOldAllowExtrapolation;
+	float m_flOldTimeStamp;
+};
+
+// Element operations per type: vectors and floats blend linearly, angles
+// spherically (or per component when the element loops).
+namespace InterpolatedElement
+{
+Vector Blend(const Vector &a, const Vector &b, float f, bool looping);
+QAngle Blend(const QAngle &a, const QAngle &b, float f, bool looping);
+float Blend(float a, float b, float f, bool looping);
+Vector Extend(const Vector &older, const Vector &newer, float k);
+QAngle Extend(const QAngle &older, const QAngle &newer, float k);
+float Extend(float older, float newer, float k);
+Vector Hermite(const Vector &p0, const Vector &p1, const Vector &p2, float f);
+QAngle Hermite(const QAngle &p0, const QAngle &p1, const QAngle &p2, float f);
+float Hermite(float p0, float p1, float p2, float f);
+} // namespace InterpolatedElement
+
+// A history over elements of type T (Vector, QAngle or float).
+template <class T>
+class CInterpolatedVarArrayBase : public IInterpolatedVar
+{
+public:
+	struct Sample
+	{
+		float m_flChangeTime;
+		CUtlVector<T> m_Values;
+	};
+
+	// The samples around a moment.
+	struct SampleSearch
+	{
+		int m_nOldest = -1; // indices into the samples, newest first; -1 none
+		int m_nOlder = -1;
+		int m_nNewer = -1;
+		float m_flFraction = 0.0f;
+		bool m_bSpline = false;
+	};
+
+	CInterpolatedVarArrayBase(const char *label, int elementCount)
+		: m_pValue(nullptr), m_flLastNetworkedTime(0.0f), m_fType(LATCH_ANIMATION_VAR), m_nElements(0),
+		  m_flDelay(0.0f), m_pLabel(label)
+	{
+		SetElementCount(elementCount);
+	}
+
+	void BindValue(void *value, int typeFlags) override
+	{
+		m_pValue = static_cast<T *>(value);
+		m_fType = static_cast<unsigned char>(typeFlags);
+	}
+	void SetDelay(float seconds) override { m_flDelay = seconds; }
+	float GetDelay() const { return m_flDelay; }
+	int GetKindFlags() const override { return m_fType; }
+	const char *GetLabel() const override { return m_pLabel; }
+	void SetLabel(const char *label) override { m_pLabel = label; }
+	int GetElementCount() const { return m_nElements; }
+	int GetSampleCount() const { return m_Samples.Count(); }
+	// Sample i, newest first.
+	float GetSampleTime(int i) const { return m_Samples[i].m_flChangeTime; }
+	const T &GetSampleValue(int i, int element = 0) const { return m_Samples[i].m_Values[element]; }
+	const T &GetLastNetworkedValue(int element = 0) const { return m_LastNetworked[element]; }
+	void SetLooping(int element, bool looping) { m_Looping[element] = looping ? 1 : 0; }
+
+	// Frees and reallocates the last-networked values and looping flags,
+	// both zeroed.
+	void SetElementCount(int count)
+	{
+		m_nElements = static_cast<unsigned char>(count);
+		m_LastNetworked.SetCount(count);
+		m_Looping.SetCount(count);
+		for (int i = 0; i < count; i++)
+		{
+			m_LastNetworked[i] = T();
+			m_Looping[i] = 0;
+		}
+	}
+
+	bool RecordSample(float changeTime) override
+	{
+		if (!m_pValue)
+			return false;
+		bool changed = true;
+		if (m_Samples.Count() > 0)
+			changed = !SameValues(m_Samples[0].m_Values.Base(), m_pValue);
+		// Samples not clearly older than the new one are replaced by it.
+		while (m_Samples.Count() > 0 && changeTime <= m_Samples[0].m_flChangeTime + 0.0001f)
+			m_Samples.Remove(0);
+		InsertNewest(changeTime, m_pValue);
+		for (int i = 0; i < m_nElements; i++)
+			m_LastNetworked[i] = m_pValue[i];
+		m_flLastNetworkedTime = InterpolationContext::s_flLatestNetworkTime;
+		// Beyond the newest three, samples older than the delay plus 2 s go.
+		const float bound = InterpolationContext::CurrentTime() - m_flDelay - 2.0f;
+		for (int i = m_Samples.Count() - 1; i >= 3; i--)
+		{
+			if (m_Samples[i].m_flChangeTime <= bound)
+				m_Samples.Remove(i);
+		}
+		return changed;
+	}
+
+	void ClearHistory() override
+	{
+		m_Samples.RemoveAll();
+		if (!m_pValue)
+			return;
+		const float now = InterpolationContext::CurrentTime();
+		for (int i = 0; i < 3; i++)
+			InsertNewest(now, m_pValue);
+		for (int i = 0; i < m_nElements; i++)
+			m_LastNetworked[i] = m_pValue[i];
+	}
+
+	int RestoreNetworkedValue() override
+	{
+		if (!m_pValue)
+			return 0;
+		for (int i = 0; i < m_nElements; i++)
+			m_pValue[i] = m_LastNetworked[i];
+		return static_cast<int>(sizeof(T)) * m_nElements;
+	}
+
+	void CopyHistoryFrom(IInterpolatedVar *source) override
+	{
+		CInterpolatedVarArrayBase<T> *other = dynamic_cast<CInterpolatedVarArrayBase<T> *>(source);
+		if (!other || other->m_nElements != m_nElements)
+			return;
+		for (int i = 0; i < m_nElements; i++)
+		{
+			m_LastNetworked[i] = other->m_LastNetworked[i];
+			m_Looping[i] = other->m_Looping[i];
+		}
+		m_flLastNetworkedTime = other->m_flLastNetworkedTime;
+		m_Samples.RemoveAll();
+		for (int i = 0; i < other->m_Samples.Count(); i++)
+		{
+			Sample &copy = m_Samples[m_Samples.AddToTail()];
+			copy.m_flChangeTime = other->m_Samples[i].m_flChangeTime;
+			copy.m_Values.CopyArray(other->m_Samples[i].m_Values.Base(), m_nElements);
+		}
+	}
+
+	// Finds the samples around (current time - delay); settled, when given,
+	// tells whether the value will not change any more.
+	bool FindSamplesAround(float currentTime, SampleSearch &search, bool *settled) const
+	{
+		search = SampleSearch();
+		if (settled)
+			*settled = false;
+		const float target = currentTime - m_flDelay;
+		bool visited = false;
+		for (int i = 0; i < m_Samples.Count(); i++)
+		{
+			const Sample &sample = m_Samples[i];
+			// A sample with time 0 ends the history.
+			if (sample.m_flChangeTime == 0.0f)
+				break;
+			visited = true;
+			search.m_nOlder = i;
+			if (sample.m_flChangeTime > target)
+			{
+				search.m_nNewer = i;
+				continue;
+			}
+			if (search.m_nNewer < 0)
+			{
+				// Past the newest sample.
+				search.m_nNewer = i;
+				if (settled)
+					*settled = true;
+				return true;
+			}
+			const Sample &newer = m_Samples[search.m_nNewer];
+			if (newer.m_flChangeTime - sample.m_flChangeTime <= 0.0001f)
+			{
+				search.m_flFraction = 0.0f;
+				return true;
+			}
+			float fraction = (target - sample.m_flChangeTime) / (newer.m_flChangeTime - sample.m_flChangeTime);
+			search.m_flFraction = fraction < 2.0f ? fraction : 2.0f;
+			if (!(m_fType & INTERPOLATE_LINEAR_ONLY) && i + 1 < m_Samples.Count())
+			{
+				search.m_nOldest = i + 1;
+				search.m_bSpline = sample.m_flChangeTime - m_Samples[i + 1].m_flChangeTime > 0.0001f;
+			}
+			if (settled && search.m_nNewer == 0)
+			{
+				bool same = SameValues(sample.m_Values.Base(), newer.m_Values.Base());
+				if (search.m_bSpline)
+					same = same && SameValues(m_Samples[search.m_nOldest].m_Values.Base(), newer.m_Values.Base());
+				*settled = same;
+			}
+			return true;
+		}
+		if (search.m_nNewer >= 0)
+		{
+			search.m_nOlder = search.m_nNewer;
+			return true;
+		}
+		search.m_nNewer = search.m_nOlder;
+		return visited;
+	}
+
+	bool InterpolateAt(float currentTime) override
+	{
+		if (!m_pValue)
+			return false;
+		SampleSearch search;
+		bool settled = false;
+		if (!FindSamplesAround(currentTime, search, &settled))
+			return settled;
+		const float target = currentTime - m_flDelay;
+		const Sample &newer = m_Samples[search.m_nNewer];
+		const Sample &older = m_Samples[search.m_nOlder];
+		if (search.m_bSpline)
+			SplineSamples(m_Samples[search.m_nOldest], older, newer, search.m_flFraction);
+		else if (search.m_nOlder == search.m_nNewer)
+		{
+			const int next = search.m_nNewer + 1;
+			if (InterpolationContext::s_bAllowExtrapolation && next < m_Samples.Count() &&
+				m_Samples[next].m_flChangeTime != 0.0f && m_flDelay > 0.000001f &&
+				InterpolationContext::s_flLastTimeStamp <= m_flLastNetworkedTime)
+				ExtendSamples(m_Samples[next], newer, target, InterpolationContext::ExtrapolationAmount());
+			else
+				CopyValues(newer);
+		}
+		else
+		{
+			for (int i = 0; i < m_nElements; i++)
+				m_pValue[i] = InterpolatedElement::Blend(older.m_Values[i], newer.m_Values[i], search.m_flFraction,
+					m_Looping[i] != 0);
+		}
+		DropSamplesBefore(target - 0.05f);
+		return settled;
+	}
+
+	// The rate of change between two samples (zero for the same sample or
+	// samples less than 0.0001 s apart).
+	void GetLinearRate(int olderIndex, int newerIndex, T *out) const
+	{
+		const Sample &older = m_Samples[olderIndex];
+		const Sample &newer = m_Samples[newerIndex];
+		const float span = newer.m_flChangeTime - older.m_flChangeTime;
+		for (int i = 0; i < m_nElements; i++)
+		{
+			if (olderIndex == newerIndex || span < 0.0001f)
+				out[i] = T();
+			else
+				out[i] = (newer.m_Values[i] - older.m_Values[i]) * (1.0f / span);
+		}
+	}
+
+private:
+	bool SameValues(const T *a, const T *b) const
+	{
+		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
+	}
+	void InsertNewest(float time, const T *values)
+	{
+		m_Samples.AddToHead();
+		Sample &sample = m_Samples[0];
+		sample.m_flChangeTime = time;
+		sample.m_Values.CopyArray(values, m_nElements);
+	}
+	void CopyValues(const Sample &sample)
+	{
+		for (int i = 0; i < m_nElements; i++)
+			m_pValue[i] = sample.m_Values[i];
+	}
+	void ExtendSamples(const Sample &older, const Sample &newer, float target, float limit)
+	{
+		if (newer.m_flChangeTime - older.m_flChangeTime < 0.001f || newer.m_flChangeTime >= target)
+		{
+			CopyValues(newer);
+			return;
+		}
+		float t = target - newer.m_flChangeTime;
+		if (t > limit)
+			t = limit;
+		const float k = 1.0f + t / (newer.m_flChangeTime - older.m_flChangeTime);
+		for (int i = 0; i < m_nElements; i++)
+			m_pValue[i] = InterpolatedElement::Extend(older.m_Values[i], newer.m_Values[i], k);
+	}
+	void SplineSamples(const Sample &oldest, const Sample &older, const Sample &newer, float f)
+	{
+		const float d = newer.m_flChangeTime - older.m_flChangeTime;
+		const float e = older.m_flChangeTime - oldest.m_flChangeTime;
+		const bool realign = (d - e > 0.0001f || e - d > 0.0001f) && e > 0.0001f;
+		for (int i = 0; i < m_nElements; i++)
+		{
+			T p0 = oldest.m_Values[i];
+			if (realign)
+				p0 = InterpolatedElement::Blend(oldest.m_Values[i], older.m_Values[i], 1.0f - d / e, false);
+			m_pValue[i] = InterpolatedElement::Hermite(p0, older.m_Values[i], newer.m_Values[i], f);
+		}
+	}
+	// Keeps the first sample older than the bound and the two after it.
+	void DropSamplesBefore(float bound)
+	{
+		for (int i = 0; i < m_Samples.Count(); i++)
+		{
+			if (m_Samples[i].m_flChangeTime < bound)
+			{
+				while (m_Samples.Count() > i + 3)
+					m_Samples.Remove(m_Samples.Count() - 1);
+				return;
+			}
+		}
+	}
+
+	T *m_pValue;
+	CUtlVector<Sample> m_Samples; // newest first
+	CUtlVector<T> m_LastNetworked;
+	float m_flLastNetworkedTime;
+	unsigned char m_fType;
+	unsigned char m_nElements;
+	CUtlVector<unsigned char> m_Looping;
+	float m_flDelay;
+	const char *m_pLabel;
+};
+
+template <class T, int COUNT>
+class CInterpolatedVarArray : public CInterpolatedVarArrayBase<T>
+{
+public:
+	explicit CInterpolatedVarArray(const char *label = nullptr) : CInterpolatedVarArrayBase<T>(label, COUNT) {}
+};
+
+template <class T>
+class CInterpolatedVar : public CInterpolatedVarArrayBase<T>
+{
+public:
+	explicit CInterpolatedVar(const char *label = nullptr) : CInterpolatedVarArrayBase<T>(label, 1) {}
+};

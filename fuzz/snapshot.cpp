@@ -1,0 +1,130 @@
+// Snapshot packets into the client's reader, over the server's base-entity
+// table. Every input first gets a valid full update of a few entities at
+// tick 100; then the first byte picks the mode: even feeds the rest as a
+// packet of its own, odd builds a valid delta from tick 100 (values taken
+// from the input) and flips its bits with the rest. The reader must refuse
+// or take each packet whole, never read past it, and keep frames it took
+// consistent with the class table.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/sendtables.h"
+#include "host/snapshotreader.h"
+#include "host/snapshotwriter.h"
+#include "server/core/entity/baseentity.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+
+namespace
+{
+std::vector<SnapshotClass> MakeClasses()
+{
+	std::vector<SnapshotClass> classes(2);
+	classes[0].m_Name = "CBaseEntity";
+	SendTables::FlattenSendTable(&DT_BaseEntity, classes[0].m_Props);
+	classes[0].m_Baseline.resize(classes[0].m_Props.size());
+	classes[1].m_Name = "CAnimTimeOnly";
+	SendTables::FlattenSendTable(&DT_AnimTimeMustBeFirst, classes[1].m_Props);
+	classes[1].m_Baseline.resize(classes[1].m_Props.size());
+	return classes;
+}
+
+SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
+{
+	SnapshotFrame frame;
+	frame.m_nTick = 100;
+	for (int index : {1, 5, 300, 2047})
+	{
+		SnapshotEntity &entity = frame.m_Entities[index];
+		entity.m_nSerial = index & 0x3FF;
+		entity.m_nClass = index == 300 ? 1 : 0;
+		entity.m_Values = classes[static_cast<size_t>(entity.m_nClass)].m_Baseline;
+		for (size_t i = 0; i < entity.m_Values.size(); i++)
+			entity.m_Values[i].m_Int = static_cast<int32>(index + i);
+	}
+	return frame;
+}
+
+std::vector<uint8_t> Write(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
+	const SnapshotFrame &to)
+{
+	std::vector<uint8_t> bytes(64 * 1024);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	if (!WriteSnapshot(classes, from, to, 1, writer))
+		abort();
+	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	return bytes;
+}
+
+void CheckFrame(const std::vector<SnapshotClass> &classes, const SnapshotFrame *frame)
+{
+	if (!frame)
+		abort();
+	for (const auto &[index, entity] : frame->m_Entities)
+	{
+		if (index < 0 || index >= SNAPSHOT_MAX_ENTITIES || entity.m_nClass < 0 ||
+			entity.m_nClass >= static_cast<int>(classes.size()) ||
+			entity.m_Values.size() != classes[static_cast<size_t>(entity.m_nClass)].m_Props.size())
+			abort();
+		for (const NetPropValue &value : entity.m_Values)
+		{
+			if (value.m_String.size() > 511)
+				abort();
+		}
+	}
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static const std::vector<SnapshotClass> classes = MakeClasses();
+	static const SnapshotFrame base = BaseFrame(classes);
+	static const std::vector<uint8_t> full = Write(classes, nullptr, base);
+	if (size < 1 || size > 65536)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	CSnapshotReader reader(&classes);
+	SnapshotChanges changes;
+	std::string error;
+	if (!reader.Read(full.data(), static_cast<int>(full.size()), changes, error))
+		abort();
+
+	std::vector<uint8_t> packet;
+	if (data[0] % 2 == 0)
+		packet.assign(data + 1, data + size);
+	else
+	{
+		SnapshotFrame next = base;
+		next.m_nTick = 101;
+		size_t at = 1;
+		for (auto &[index, entity] : next.m_Entities)
+		{
+			for (NetPropValue &value : entity.m_Values.Mutable())
+			{
+				if (at < size)
+					value.m_Int ^= data[at++];
+			}
+		}
+		next.m_Entities.erase(5);
+		next.m_FreedIndices.push_back(5);
+		packet = Write(classes, &base, next);
+		for (size_t i = at; i < size; i++)
+			packet[(i - at) % packet.size()] ^= data[i];
+	}
+	// An exact-size copy, so reading past the packet is caught.
+	std::vector<uint8_t> exact(packet);
+	if (reader.Read(exact.data(), static_cast<int>(exact.size()), changes, error))
+	{
+		CheckFrame(classes, reader.GetNewestFrame());
+		if (reader.GetAcknowledgedTick() != changes.m_nTick)
+			abort();
+	}
+	else if (reader.GetAcknowledgedTick() != 100)
+		abort();
+	SpewOutputFunc(nullptr);
+	return 0;
+}

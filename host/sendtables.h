@@ -1,0 +1,79 @@
+// The host's view of a networked class: the server's send table flattened
+// into one list of value properties, each matched with the client's receive
+// property of the same table and name.
+//
+// Flattening walks the table tree depth first. Exclusion entries
+// (SPROP_EXCLUDE) name a (table, property) pair that is left out wherever it
+// appears; data tables contribute their properties, reached through the
+// table properties on the way (their proxies give the object the nested
+// properties read from); arrays are not flattened. The order is: the
+// properties of "AnimTimeMustBeFirst" first, then those flagged
+// SPROP_CHANGES_OFTEN, then the rest, each group in table order.
+//
+// Values travel as the server's encodings give them (TempEntityCodec's
+// per-type rules: integers in their bit count, floats scaled or raw, vectors
+// as three floats, strings with a 9-bit length). Decoding is outside input:
+// a raw float must be finite and a string at most 511 bytes; the first bad
+// value fails the read.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/hostapi.h"
+#include "tier0/platform.h"
+
+class SendProp;
+struct SendPropTable;
+class ReceiveProp;
+struct ReceivePropTable;
+class CBitWriter;
+class CBitReader;
+
+// One decoded or packed value.
+struct NetPropValue
+{
+	int32 m_Int = 0;
+	float m_Float[3] = {0, 0, 0};
+	std::string m_String;
+
+	bool operator==(const NetPropValue &other) const
+	{
+		return m_Int == other.m_Int && m_Float[0] == other.m_Float[0] && m_Float[1] == other.m_Float[1] &&
+			   m_Float[2] == other.m_Float[2] && m_String == other.m_String;
+	}
+};
+
+struct FlatSendProp
+{
+	const SendProp *m_pProp;
+	std::vector<const SendProp *> m_Path; // table properties from the root
+	std::string m_TableName;              // the table holding the property
+};
+
+struct FlatReceiveProp
+{
+	const ReceiveProp *m_pProp;
+	std::vector<const ReceiveProp *> m_Path;
+	std::string m_TableName;
+};
+
+namespace SendTables
+{
+HOST_API void FlattenSendTable(const SendPropTable *root, std::vector<FlatSendProp> &out);
+HOST_API void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceiveProp> &out);
+// For each send property, the index of the receive property of the same
+// table and name; -1 when the client has none (decoded and dropped).
+HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
+	const std::vector<FlatReceiveProp> &receive);
+
+// The property's value from the object through its table path and value
+// proxy; false when a table proxy sends nothing.
+HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out);
+HOST_API void WriteValue(const SendProp &prop, const NetPropValue &value, CBitWriter &writer);
+// False for a bad value or when the bits run out.
+HOST_API bool ReadValue(const SendProp &prop, CBitReader &reader, NetPropValue &out, const char **error);
+// Stores the value into the client object through the receive path's table
+// proxies and the property's value proxy.
+HOST_API void ApplyValue(const FlatReceiveProp &prop, const NetPropValue &value, void *object, int objectID);
+} // namespace SendTables

@@ -1,0 +1,108 @@
+// Snapshots: the entities one client receives at one tick, and their wire
+// form, a delta from a frame the client acknowledged or a full update.
+//
+// Wire form: sequence (32 bits), tick (32), delta-from tick (32, -1 for a
+// full update); the record count (var-int, at most 2048); per record the
+// index gap from the previous record's index (var-int; the first gap counts
+// from -1), a 2-bit kind, then by kind:
+//   SNAPSHOT_ENTER   class (var-int), serial (10 bits), properties off the
+//                    class's baseline;
+//   SNAPSHOT_DELTA   the properties changed since the delta-from frame;
+//   SNAPSHOT_LEAVE   nothing (the entity goes dormant);
+//   SNAPSHOT_DELETE  nothing (the edict was freed).
+// Properties: per changed property the index gap from the previous one
+// (var-int, the first counting from -1; 0 ends the list), then its value.
+// A packet is at most 256 KiB.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/hostapi.h"
+#include "host/sendtables.h"
+
+class CBitWriter;
+
+constexpr int SNAPSHOT_MAX_ENTITIES = 2048;
+constexpr int SNAPSHOT_SERIAL_BITS = 10;
+constexpr int SNAPSHOT_MAX_BYTES = 256 * 1024;
+
+enum SnapshotRecordKind
+{
+	SNAPSHOT_DELTA = 0,
+	SNAPSHOT_ENTER = 1,
+	SNAPSHOT_LEAVE = 2,
+	SNAPSHOT_DELETE = 3,
+};
+
+// A networked class as both sides know it: its flattened properties and
+// its baseline values (one per property).
+struct SnapshotClass
+{
+	std::string m_Name;
+	std::vector<FlatSendProp> m_Props;
+	std::vector<NetPropValue> m_Baseline;
+};
+
+// An entity's packed values, shared between the frames that hold them
+// unchanged: copying a frame copies no values, and changing a shared set
+// copies it first.
+class PackedValues
+{
+public:
+	PackedValues() : m_pValues(std::make_shared<std::vector<NetPropValue>>()) {}
+	PackedValues &operator=(const std::vector<NetPropValue> &values)
+	{
+		m_pValues = std::make_shared<std::vector<NetPropValue>>(values);
+		return *this;
+	}
+
+	const std::vector<NetPropValue> &Get() const { return *m_pValues; }
+	std::vector<NetPropValue> &Mutable()
+	{
+		if (m_pValues.use_count() > 1)
+			m_pValues = std::make_shared<std::vector<NetPropValue>>(*m_pValues);
+		return *m_pValues;
+	}
+
+	size_t size() const { return m_pValues->size(); }
+	void resize(size_t count) { Mutable().resize(count); }
+	void push_back(const NetPropValue &value) { Mutable().push_back(value); }
+	const NetPropValue &operator[](size_t i) const { return (*m_pValues)[i]; }
+	NetPropValue &operator[](size_t i) { return Mutable()[i]; }
+	std::vector<NetPropValue>::const_iterator begin() const { return m_pValues->begin(); }
+	std::vector<NetPropValue>::const_iterator end() const { return m_pValues->end(); }
+	bool operator==(const PackedValues &other) const
+	{
+		return m_pValues == other.m_pValues || *m_pValues == *other.m_pValues;
+	}
+
+private:
+	std::shared_ptr<std::vector<NetPropValue>> m_pValues;
+};
+
+struct SnapshotEntity
+{
+	int m_nSerial = 0;
+	int m_nClass = 0;
+	// The tick its values were last packed with a change (-1: unknown, the
+	// writer compares the values).
+	int m_nChangeTick = -1;
+	PackedValues m_Values;
+};
+
+// The entities one client receives at one tick, by index; the indices whose
+// edicts were freed since the previous frame.
+struct SnapshotFrame
+{
+	int m_nTick = -1;
+	std::map<int, SnapshotEntity> m_Entities;
+	std::vector<int> m_FreedIndices;
+};
+
+// Writes `to` as a delta from `from` (null for a full update). False when
+// the packet would pass SNAPSHOT_MAX_BYTES.
+HOST_API bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
+	const SnapshotFrame &to, int sequence, CBitWriter &writer);

@@ -1,0 +1,323 @@
+// The client entity base: received-value proxies, the update notifications
+// around a network update, the data-changed queue and the hierarchy.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/receivetable.h"
+#include "game/clientclass.h"
+#include "host/sendtables.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+
+namespace
+{
+// Counts the data-changed notifications an entity receives.
+class CCountingEntity : public C_BaseEntity
+{
+public:
+	void OnDataChanged(int updateType) override
+	{
+		C_BaseEntity::OnDataChanged(updateType);
+		m_Changes.push_back(updateType);
+	}
+	std::vector<int> m_Changes;
+};
+
+class ClientEntityTest : public testing::Test
+{
+protected:
+	void TearDown() override
+	{
+		for (C_BaseEntity *entity : m_Entities)
+			entity->ReleaseObject();
+		ProcessDataChangedEvents();
+	}
+	template <class T = C_BaseEntity>
+	T *Networked(int index, int serial = 1)
+	{
+		T *entity = new T;
+		entity->InitNetworkedEntity(index, serial);
+		m_Entities.push_back(entity);
+		return entity;
+	}
+	void Release(C_BaseEntity *entity)
+	{
+		std::erase(m_Entities, entity);
+		entity->ReleaseObject();
+	}
+	// Finds a property of the base's table (or the nested tables).
+	static const ReceiveProp *Prop(const char *name, ReceivePropTable *table = C_BaseEntity::GetReceiveTable())
+	{
+		for (int i = 0; i < table->GetNumProps(); i++)
+		{
+			const ReceiveProp *prop = table->GetProp(i);
+			if (!strcmp(prop->GetName(), name))
+				return prop;
+			if (prop->GetType() == RPT_DataTable && prop->GetDataTable())
+			{
+				if (const ReceiveProp *inner = Prop(name, prop->GetDataTable()))
+					return inner;
+			}
+		}
+		return nullptr;
+	}
+	// Decodes an integer into a property as the engine does.
+	static void ReceiveInt(C_BaseEntity *entity, const char *name, int value)
+	{
+		const ReceiveProp *prop = Prop(name);
+		ASSERT_NE(prop, nullptr) << name;
+		ReceiveProxyData data = {};
+		data.m_pRecvProp = prop;
+		data.m_Value.m_Int = value;
+		prop->GetProxyFn()(&data, entity->GetNetworkDataBase(),
+			static_cast<char *>(entity->GetNetworkDataBase()) + prop->GetOffset());
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 15.0f, 1000};
+	std::vector<C_BaseEntity *> m_Entities;
+};
+} // namespace
+
+TEST(ClientEntityProxies, TickTimesFoldAroundTheClientTick)
+{
+	const struct
+	{
+		int received, clientTick, tick;
+	} cases[] = {{250, 1000, 994}, {10, 1000, 1010}, {0, 1000, 1000}, {127, 1000, 1127}, {128, 1000, 872},
+		{200, 99, 200}, {255, 0, -1}};
+	for (const auto &c : cases)
+		EXPECT_FLOAT_EQ(FoldReceivedTickTime(c.received, c.clientTick, 0.015f), c.tick * 0.015f)
+			<< c.received << " at " << c.clientTick;
+}
+
+TEST(ClientEntityProxies, ReceivedHandlesSplitIndexAndSerial)
+{
+	EXPECT_FALSE(DecodeReceivedHandle(0x1FFFFF).IsValid());
+	EXPECT_EQ(DecodeReceivedHandle(0x1805).ToInt(), 0x3005u);
+	EXPECT_EQ(DecodeReceivedHandle(0).ToInt(), 0u);
+	// Bits above the 21 sent are not part of the value.
+	EXPECT_FALSE(DecodeReceivedHandle(-1).IsValid());
+}
+
+TEST_F(ClientEntityTest, ANewEntityIsDormantWithDefaults)
+{
+	C_BaseEntity entity;
+	EXPECT_EQ(entity.GetEntityIndex(), -1);
+	EXPECT_FALSE(entity.IsDormantNow()); // no index: never dormant
+	EXPECT_TRUE(entity.m_bDormant);
+	EXPECT_EQ(entity.m_nRenderFXBlend, 255);
+	EXPECT_EQ(entity.m_clrRender, 0xFFFFFFFFu);
+	EXPECT_EQ(entity.m_nCreationTick, 1000);
+	EXPECT_EQ(entity.m_nAutoInterpolated, 2);
+}
+
+TEST_F(ClientEntityTest, TheBaseTableReceivesThroughItsProxies)
+{
+	C_BaseEntity *entity = Networked(5);
+	EXPECT_EQ(C_BaseEntity::GetReceiveTable()->GetName(), std::string("DT_BaseEntity"));
+	EXPECT_EQ(entity->GetNetworkClass()->GetName(), std::string("CBaseEntity"));
+	ReceiveInt(entity, "m_flSimulationTime", 250);
+	EXPECT_FLOAT_EQ(entity->m_flSimulationTime, 994 * 0.015f);
+	ReceiveInt(entity, "m_flAnimTime", 10);
+	EXPECT_FLOAT_EQ(entity->m_flAnimTime, 1010 * 0.015f);
+	ReceiveInt(entity, "moveparent", 0x1805);
+	EXPECT_EQ(entity->m_hNetworkMoveParent.ToInt(), 0x3005u);
+	ReceiveInt(entity, "m_hOwnerEntity", 0x1FFFFF);
+	EXPECT_FALSE(entity->m_hOwnerEntity.IsValid());
+	// The move type resets the move-collide mode the next property sets.
+	entity->m_MoveCollide = 3;
+	ReceiveInt(entity, "movetype", 2);
+	EXPECT_EQ(entity->m_MoveType, 2);
+	EXPECT_EQ(entity->m_MoveCollide, 0);
+	ReceiveInt(entity, "movecollide", 1);
+	EXPECT_EQ(entity->m_MoveCollide, 1);
+	ReceiveInt(entity, "m_fEffects", EF_NODRAW);
+	EXPECT_EQ(entity->GetEffectFlags(), EF_NODRAW);
+	ReceiveInt(entity, "m_bSimulatedEveryTick", 1);
+	EXPECT_TRUE(entity->m_bSimulatedEveryTick);
+}
+
+TEST_F(ClientEntityTest, TwoUpdatesInAFrameGiveOneNotificationAndCreationWins)
+{
+	CCountingEntity *entity = Networked<CCountingEntity>(3);
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	ProcessDataChangedEvents();
+	EXPECT_EQ(entity->m_Changes, std::vector<int>{DATA_UPDATE_CREATED});
+	EXPECT_EQ(entity->GetDataChangeEvent(), -1);
+
+	// An entity deleted before the pass gets none.
+	CCountingEntity *doomed = Networked<CCountingEntity>(4);
+	doomed->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	Release(doomed);
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	ProcessDataChangedEvents();
+	EXPECT_EQ(entity->m_Changes, (std::vector<int>{DATA_UPDATE_CREATED, DATA_UPDATE_DATATABLE_CHANGED}));
+}
+
+TEST_F(ClientEntityTest, AnUpdateTakesTheNetworkPlacementAndLatchesIt)
+{
+	C_BaseEntity *entity = Networked(6);
+	entity->m_nModelIndex = 2;
+	// The engine decodes properties between the two notifications.
+	entity->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	entity->m_vecNetworkOrigin = Vector(10, 20, 30);
+	entity->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(entity->GetAbsoluteOrigin(), Vector(10, 20, 30));
+	EXPECT_EQ(entity->m_iv_vecOrigin.GetSampleCount(), 3); // seeded
+
+	// A ragdoll takes the network placement only when created.
+	entity->m_nRenderFX = kRenderFxRagdoll;
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->m_vecNetworkOrigin = Vector(40, 0, 0);
+	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(entity->GetLocalPosition(), Vector(10, 20, 30));
+
+	entity->m_nRenderFX = 0;
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->m_flSimulationTime = 15.03f;
+	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(entity->GetLocalPosition(), Vector(40, 0, 0));
+	EXPECT_FLOAT_EQ(entity->m_iv_vecOrigin.GetSampleTime(0), 15.03f);
+	EXPECT_TRUE(entity->IsOnInterpolationList());
+
+	// An update that changes nothing latches nothing.
+	const int samples = entity->m_iv_vecOrigin.GetSampleCount();
+	entity->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	entity->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(entity->m_iv_vecOrigin.GetSampleCount(), samples);
+
+	// The world always ends at model 1 and the origin.
+	C_BaseEntity *world = Networked(0);
+	world->BeforeDataUpdate(DATA_UPDATE_CREATED);
+	world->m_vecNetworkOrigin = Vector(5, 5, 5);
+	world->PostDataUpdate(DATA_UPDATE_CREATED);
+	EXPECT_EQ(world->m_nModelIndex, 1);
+	EXPECT_EQ(world->GetAbsoluteOrigin(), Vector(0, 0, 0));
+}
+
+TEST_F(ClientEntityTest, TransmitStateTogglesDormancy)
+{
+	C_BaseEntity *entity = Networked(7);
+	entity->NotifyTransmitState(SHOULDTRANSMIT_START);
+	EXPECT_FALSE(entity->IsDormantNow());
+	entity->NotifyTransmitState(SHOULDTRANSMIT_END);
+	EXPECT_TRUE(entity->IsDormantNow());
+	C_BaseEntity loose;
+	loose.NotifyTransmitState(SHOULDTRANSMIT_START);
+	EXPECT_TRUE(loose.m_bDormant); // no index: ignored
+}
+
+TEST_F(ClientEntityTest, ChildrenFollowTheirParentLazily)
+{
+	C_BaseEntity *parent = Networked(10);
+	C_BaseEntity *child = Networked(11);
+	parent->SetLocalPosition(Vector(100, 0, 0));
+	child->SetLocalPosition(Vector(10, 0, 0));
+	child->ApplyNetworkMoveParent(parent);
+	EXPECT_EQ(child->GetAbsoluteOrigin(), Vector(110, 0, 0));
+
+	parent->SetLocalOrientation(QAngle(0, 90, 0));
+	EXPECT_TRUE(child->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	EXPECT_NEAR(child->GetAbsoluteOrigin().x, 100.0f, 1e-4f);
+	EXPECT_NEAR(child->GetAbsoluteOrigin().y, 10.0f, 1e-4f);
+
+	// With recomputation off, queries answer the stale values.
+	C_BaseEntity::PushAbsoluteRecomputeState(false);
+	parent->SetLocalPosition(Vector(0, 0, 0));
+	EXPECT_NEAR(child->GetAbsoluteOrigin().x, 100.0f, 1e-4f);
+	C_BaseEntity::PopAbsoluteRecomputeState();
+	EXPECT_NEAR(child->GetAbsoluteOrigin().x, 0.0f, 1e-4f);
+
+	// Attaching elsewhere keeps the world placement.
+	C_BaseEntity *other = Networked(12);
+	other->SetLocalPosition(Vector(0, 50, 0));
+	const Vector before = child->GetAbsoluteOrigin();
+	child->AttachToParent(other, 0);
+	EXPECT_NEAR(child->GetAbsoluteOrigin().x, before.x, 1e-3f);
+	EXPECT_NEAR(child->GetAbsoluteOrigin().y, before.y, 1e-3f);
+	EXPECT_EQ(child->GetMoveParentEntity(), other);
+}
+
+TEST_F(ClientEntityTest, UnlinkingAParentOfThreeLeavesThreeOrphans)
+{
+	C_BaseEntity *parent = Networked(20);
+	C_BaseEntity *children[3] = {Networked(21), Networked(22), Networked(23)};
+	for (C_BaseEntity *child : children)
+		child->ApplyNetworkMoveParent(parent);
+	EXPECT_EQ(parent->GetFirstChildEntity(), children[2]); // newest first
+	parent->UnlinkFromHierarchy();
+	EXPECT_EQ(parent->GetFirstChildEntity(), nullptr);
+	for (C_BaseEntity *child : children)
+	{
+		EXPECT_EQ(child->GetMoveParentEntity(), nullptr);
+		EXPECT_FALSE(child->m_pMovePeer.IsValid());
+		EXPECT_FALSE(child->m_pMovePrevPeer.IsValid());
+	}
+}
+
+TEST_F(ClientEntityTest, AReceivedParentThatClosesALoopIsRefused)
+{
+	C_BaseEntity *a = Networked(30);
+	C_BaseEntity *b = Networked(31);
+	b->ApplyNetworkMoveParent(a);
+	CSpewCapture spew;
+	a->ApplyNetworkMoveParent(b);
+	EXPECT_EQ(a->GetMoveParentEntity(), nullptr);
+	EXPECT_NE(spew.Text().find("loop"), std::string::npos);
+	a->ApplyNetworkMoveParent(a);
+	EXPECT_EQ(a->GetMoveParentEntity(), nullptr);
+	EXPECT_EQ(a->GetAbsoluteOrigin(), Vector(0, 0, 0));
+}
+
+TEST_F(ClientEntityTest, TheBoxCommandsNameTheirEntityByIndex)
+{
+	C_BaseEntity *entity = Networked(5);
+	const struct
+	{
+		const char *argument;
+		C_BaseEntity *target;
+	} cases[] = {{"5", entity}, {"5000", nullptr}, {"-1", nullptr}, {"", nullptr}, {"6", nullptr}};
+	for (const auto &c : cases)
+		EXPECT_EQ(DebugBoxCommandTarget(c.argument), c.target) << c.argument;
+	entity->ToggleDebugBox(DEBUG_BBOX_BOUNDING);
+	EXPECT_EQ(entity->GetDebugBoxFlags(), DEBUG_BBOX_BOUNDING);
+	entity->ToggleDebugBox(DEBUG_BBOX_BOUNDING);
+	EXPECT_EQ(entity->GetDebugBoxFlags(), 0);
+}
+
+TEST_F(ClientEntityTest, TheHostAppliesValuesThroughNestedTables)
+{
+	C_BaseEntity *entity = Networked(9);
+	std::vector<FlatReceiveProp> props;
+	SendTables::FlattenReceiveTable(C_BaseEntity::GetReceiveTable(), props);
+	auto find = [&props](const char *name) -> const FlatReceiveProp & {
+		for (const FlatReceiveProp &prop : props)
+		{
+			if (!strcmp(prop.m_pProp->GetName(), name))
+				return prop;
+		}
+		ADD_FAILURE() << name;
+		return props[0];
+	};
+	EXPECT_EQ(find("m_flAnimTime").m_TableName, "DT_AnimTimeMustBeFirst");
+	EXPECT_EQ(find("m_PredictableID").m_TableName, "DT_PredictableId");
+	NetPropValue value;
+	value.m_Int = 250;
+	SendTables::ApplyValue(find("m_flAnimTime"), value, entity, 9);
+	EXPECT_FLOAT_EQ(entity->m_flAnimTime, 994 * 0.015f);
+	value.m_Int = 0x1805;
+	SendTables::ApplyValue(find("moveparent"), value, entity, 9);
+	EXPECT_EQ(entity->m_hNetworkMoveParent.ToInt(), 0x3005u);
+	value = NetPropValue();
+	value.m_Float[0] = 1.5f;
+	value.m_Float[1] = -2.0f;
+	SendTables::ApplyValue(find("m_vecOrigin"), value, entity, 9);
+	EXPECT_EQ(entity->m_vecNetworkOrigin, Vector(1.5f, -2.0f, 0.0f));
+}

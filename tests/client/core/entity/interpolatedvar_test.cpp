@@ -1,0 +1,112 @@
+// Interpolated variables: finding the samples around a moment, blending,
+// replacing near-simultaneous samples, extrapolation and the entity's delay.
+#include <gtest/gtest.h>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/entity/interpolatedvar.h"
+#include "testglobals.h"
+
+namespace
+{
+class InterpolatedVarTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_History.BindValue(&m_Value, LATCH_SIMULATION_VAR);
+		m_History.SetDelay(0.1f);
+	}
+	void Record(float time, const Vector &value)
+	{
+		m_Value = value;
+		m_History.RecordSample(time);
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals};
+	Vector m_Value{0, 0, 0};
+	CInterpolatedVar<Vector> m_History{"test"};
+};
+} // namespace
+
+TEST_F(InterpolatedVarTest, TheMomentBetweenTwoSamplesGivesTheirBlend)
+{
+	Record(1.0f, Vector(0, 0, 0));
+	Record(1.1f, Vector(10, 20, 0));
+	EXPECT_FALSE(m_History.InterpolateAt(1.15f));
+	EXPECT_NEAR(m_Value.x, 5.0f, 1e-3f);
+	EXPECT_NEAR(m_Value.y, 10.0f, 1e-3f);
+
+	// Past the newest sample: the newest value, settled.
+	EXPECT_TRUE(m_History.InterpolateAt(1.5f));
+	EXPECT_EQ(m_Value, Vector(10, 20, 0));
+}
+
+TEST_F(InterpolatedVarTest, ASampleAlmostAtTheNewestReplacesIt)
+{
+	Record(1.0f, Vector(1, 0, 0));
+	Record(1.00005f, Vector(2, 0, 0));
+	EXPECT_EQ(m_History.GetSampleCount(), 1);
+	EXPECT_EQ(m_History.GetSampleValue(0), Vector(2, 0, 0));
+	// Recording answers whether the value changed.
+	m_Value = Vector(2, 0, 0);
+	EXPECT_FALSE(m_History.RecordSample(1.2f));
+	EXPECT_EQ(m_History.GetLastNetworkedValue(), Vector(2, 0, 0));
+}
+
+TEST_F(InterpolatedVarTest, ExtrapolationRunsAlongTheLastTwoSamplesForABoundedTime)
+{
+	Record(1.0f, Vector(0, 0, 0));
+	Record(1.1f, Vector(10, 0, 0));
+	CInterpolationScope scope;
+	scope.EnableExtrapolation(true);
+	scope.SetTimeStamp(0.0f);
+	// 0.05 s past the newest sample: half a step further.
+	m_History.InterpolateAt(1.25f);
+	EXPECT_NEAR(m_Value.x, 15.0f, 1e-3f);
+	// Far past it the extension stops at 0.25 s.
+	m_History.InterpolateAt(3.0f);
+	EXPECT_NEAR(m_Value.x, 35.0f, 1e-3f);
+}
+
+TEST_F(InterpolatedVarTest, ThreeSamplesUseTheSplineUnlessLinearOnly)
+{
+	Record(1.0f, Vector(0, 0, 0));
+	Record(1.1f, Vector(10, 0, 0));
+	Record(1.2f, Vector(40, 0, 0));
+	CInterpolatedVar<Vector>::SampleSearch search;
+	ASSERT_TRUE(m_History.FindSamplesAround(1.25f, search, nullptr));
+	EXPECT_TRUE(search.m_bSpline);
+	EXPECT_NEAR(search.m_flFraction, 0.5f, 1e-4f);
+
+	m_History.BindValue(&m_Value, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	ASSERT_TRUE(m_History.FindSamplesAround(1.25f, search, nullptr));
+	EXPECT_FALSE(search.m_bSpline);
+	m_History.InterpolateAt(1.25f);
+	EXPECT_NEAR(m_Value.x, 25.0f, 1e-3f);
+}
+
+TEST_F(InterpolatedVarTest, AnglesBlendAlongTheShortArc)
+{
+	QAngle angles(0, 170, 0);
+	CInterpolatedVar<QAngle> history("angles");
+	history.BindValue(&angles, LATCH_SIMULATION_VAR | INTERPOLATE_LINEAR_ONLY);
+	history.SetDelay(0.1f);
+	history.RecordSample(1.0f);
+	angles = QAngle(0, -170, 0);
+	history.RecordSample(1.1f);
+	history.InterpolateAt(1.15f);
+	EXPECT_NEAR(std::abs(angles.y), 180.0f, 0.01f);
+}
+
+TEST_F(InterpolatedVarTest, TheEntityDelayIsWholeTicksOfClInterp)
+{
+	C_BaseEntity entity;
+	// cl_interp 0.1 at 0.015 s: (1 + 7) ticks.
+	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 8 * 0.015f, 1e-6f);
+	// A single-player game shows entities simulated every tick one tick late.
+	m_Globals->m_nMaxClients = 1;
+	entity.m_bSimulatedEveryTick = true;
+	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_SIMULATION_VAR), 0.015f, 1e-6f);
+	EXPECT_NEAR(entity.ComputeInterpolationDelay(LATCH_ANIMATION_VAR), 8 * 0.015f, 1e-6f);
+}

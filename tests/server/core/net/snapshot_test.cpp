@@ -1,0 +1,208 @@
+// The host's snapshots over the server's own base-entity table: flattening
+// order, a full update and a delta through writer and reader, and packets
+// the reader refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "entitytest.h"
+#include "host/sendtables.h"
+#include "host/snapshotreader.h"
+#include "host/snapshotwriter.h"
+#include "server/core/entity/baseentity.h"
+#include "spewcapture.h"
+#include "tier1/bitbuf.h"
+
+namespace
+{
+class SnapshotTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		SnapshotClass cls;
+		cls.m_Name = "CBaseEntity";
+		SendTables::FlattenSendTable(&DT_BaseEntity, cls.m_Props);
+		cls.m_Baseline.resize(cls.m_Props.size());
+		m_Classes.push_back(cls);
+	}
+	SnapshotEntity Pack(CBaseEntity *entity)
+	{
+		SnapshotEntity packed;
+		packed.m_nSerial = 1;
+		for (const FlatSendProp &prop : m_Classes[0].m_Props)
+		{
+			NetPropValue value;
+			SendTables::PackValue(prop, entity, entity->EntityIndex(), value);
+			packed.m_Values.push_back(value);
+		}
+		return packed;
+	}
+	int PropIndex(const char *name) const
+	{
+		const std::vector<FlatSendProp> &props = m_Classes[0].m_Props;
+		for (size_t i = 0; i < props.size(); i++)
+		{
+			if (!strcmp(props[i].m_pProp->GetName(), name))
+				return static_cast<int>(i);
+		}
+		return -1;
+	}
+	// Writes and reads one packet; answers whether the reader took it.
+	bool Send(const SnapshotFrame *from, const SnapshotFrame &to, SnapshotChanges &changes)
+	{
+		std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+		CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+		EXPECT_TRUE(WriteSnapshot(m_Classes, from, to, ++m_nSequence, writer));
+		std::string error;
+		return m_Reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error);
+	}
+
+	std::vector<SnapshotClass> m_Classes;
+	CSnapshotReader m_Reader{&m_Classes};
+	int m_nSequence = 0;
+};
+
+// One record: entity 2 enters with the class and serial 1.
+void EnterRecord(CBitWriter &writer, int classIndex)
+{
+	writer.WriteVarUInt(1);
+	writer.WriteVarUInt(3);
+	writer.WriteUBits(SNAPSHOT_ENTER, 2);
+	writer.WriteVarUInt(static_cast<uint32>(classIndex));
+	writer.WriteUBits(1, SNAPSHOT_SERIAL_BITS);
+}
+
+// Builds a packet by hand: header, then what the case writes.
+template <class Body>
+std::vector<uint8> Packet(int tick, int deltaFrom, Body body)
+{
+	std::vector<uint8> bytes(256);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	writer.WriteLong(7);
+	writer.WriteLong(tick);
+	writer.WriteLong(deltaFrom);
+	body(writer);
+	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	return bytes;
+}
+} // namespace
+
+TEST_F(SnapshotTest, FlatteningPutsAnimTimeFirstThenWhatChangesOften)
+{
+	const std::vector<FlatSendProp> &props = m_Classes[0].m_Props;
+	ASSERT_GT(props.size(), 20u);
+	EXPECT_STREQ(props[0].m_pProp->GetName(), "m_flAnimTime");
+	EXPECT_EQ(props[0].m_TableName, "DT_AnimTimeMustBeFirst");
+	size_t often = 1;
+	while (often < props.size() && (props[often].m_pProp->GetFlags() & SPROP_CHANGES_OFTEN))
+		++often;
+	EXPECT_GE(often, 4u); // simulation time, origin, angles
+	for (size_t i = often; i < props.size(); i++)
+		EXPECT_FALSE(props[i].m_pProp->GetFlags() & SPROP_CHANGES_OFTEN) << props[i].m_pProp->GetName();
+	EXPECT_GE(PropIndex("m_PredictableID"), 0); // nested tables are walked
+}
+
+TEST_F(SnapshotTest, AFullUpdateThenADeltaCarryOnlyWhatChanged)
+{
+	CBaseEntity *entity = m_Context.Make("info_target");
+	entity->AssignLocalOrigin(Vector(16, 32, 64));
+	SnapshotFrame first;
+	first.m_nTick = 100;
+	first.m_Entities[entity->EntityIndex()] = Pack(entity);
+	SnapshotChanges changes;
+	ASSERT_TRUE(Send(nullptr, first, changes));
+	EXPECT_EQ(changes.m_nDeltaFromTick, -1);
+	ASSERT_EQ(changes.m_Entities.size(), 1u);
+	EXPECT_EQ(changes.m_Entities[0].m_nKind, SNAPSHOT_ENTER);
+	const SnapshotFrame *received = m_Reader.GetNewestFrame();
+	ASSERT_NE(received, nullptr);
+	EXPECT_EQ(received->m_Entities.at(entity->EntityIndex()).m_Values, first.m_Entities[entity->EntityIndex()].m_Values);
+
+	entity->AssignLocalOrigin(Vector(20, 32, 64));
+	SnapshotFrame second;
+	second.m_nTick = 101;
+	second.m_Entities[entity->EntityIndex()] = Pack(entity);
+	ASSERT_TRUE(Send(&first, second, changes));
+	ASSERT_EQ(changes.m_Entities.size(), 1u);
+	EXPECT_EQ(changes.m_Entities[0].m_nKind, SNAPSHOT_DELTA);
+	EXPECT_EQ(changes.m_Entities[0].m_ChangedProps, std::vector<int>{PropIndex("m_vecOrigin")});
+	EXPECT_EQ(m_Reader.GetAcknowledgedTick(), 101);
+	EXPECT_EQ(m_Reader.GetNewestFrame()->m_Entities.at(entity->EntityIndex()).m_Values,
+		second.m_Entities[entity->EntityIndex()].m_Values);
+
+	// Leaving and freed entities.
+	SnapshotFrame third;
+	third.m_nTick = 102;
+	third.m_FreedIndices.push_back(entity->EntityIndex());
+	ASSERT_TRUE(Send(&second, third, changes));
+	ASSERT_EQ(changes.m_Entities.size(), 1u);
+	EXPECT_EQ(changes.m_Entities[0].m_nKind, SNAPSHOT_DELETE);
+	EXPECT_TRUE(m_Reader.GetNewestFrame()->m_Entities.empty());
+}
+
+TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
+{
+	const int originIndex = PropIndex("m_vecOrigin");
+	const int simIndex = PropIndex("m_flSimulationTime");
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const int count = static_cast<int>(m_Classes[0].m_Props.size());
+	const struct
+	{
+		const char *name;
+		std::vector<uint8> packet;
+		const char *reason;
+	} cases[] = {
+		{"short header", {1, 2, 3}, "packet ends inside the header"},
+		{"bad tick", Packet(5, 5, [](CBitWriter &w) { w.WriteVarUInt(0); }), "bad tick"},
+		{"unknown delta", Packet(5, 4, [](CBitWriter &w) { w.WriteVarUInt(0); }), "delta from a frame not kept"},
+		{"too many", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(5000); }), "bad record count"},
+		{"index", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(2049);
+			 w.WriteUBits(SNAPSHOT_ENTER, 2);
+		 }),
+			"entity index out of range"},
+		{"class", Packet(5, -1, [](CBitWriter &w) {
+			 EnterRecord(w, 9);
+		 }),
+			"bad class"},
+		{"property", Packet(5, -1, [count](CBitWriter &w) {
+			 EnterRecord(w, 0);
+			 w.WriteVarUInt(static_cast<uint32>(count + 1));
+		 }),
+			"property index out of range"},
+		{"float", Packet(5, -1, [originIndex, nan](CBitWriter &w) {
+			 EnterRecord(w, 0);
+			 w.WriteVarUInt(static_cast<uint32>(originIndex + 1));
+			 for (int i = 0; i < 3; i++)
+				 w.WriteFloat(nan);
+		 }),
+			"float not finite"},
+		{"change of nothing", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(3);
+			 w.WriteUBits(SNAPSHOT_DELTA, 2);
+		 }),
+			"change of an entity the client lacks"},
+		{"truncated value", Packet(5, -1, [simIndex](CBitWriter &w) {
+			 EnterRecord(w, 0);
+			 w.WriteVarUInt(static_cast<uint32>(simIndex + 1));
+		 }),
+			"packet ends inside a value"},
+	};
+	for (const auto &c : cases)
+	{
+		CSpewCapture spew;
+		SnapshotChanges changes;
+		std::string error;
+		EXPECT_FALSE(m_Reader.Read(c.packet.data(), static_cast<int>(c.packet.size()), changes, error)) << c.name;
+		EXPECT_EQ(error, c.reason) << c.name;
+		EXPECT_TRUE(spew.Contains(std::string("Dropped snapshot ")) && spew.Contains(c.reason)) << c.name;
+		EXPECT_EQ(m_Reader.GetNewestFrame(), nullptr) << c.name;
+	}
+}
