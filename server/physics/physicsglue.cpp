@@ -258,11 +258,21 @@ IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const 
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 {
 	// Objects live in the level's environment; once it is gone so are they.
-	if (!object || !g_pPhysicsEnvironment)
-		return;
-	g_pPhysSaveRestoreManager->ForgetModel(object);
-	object->SetGameData(nullptr);
-	g_pPhysicsEnvironment->DestroyObject(object);
+	if (!g_pPhysicsEnvironment)
+		object = nullptr;
+	if (object)
+	{
+		g_pPhysSaveRestoreManager->ForgetModel(object);
+		object->SetGameData(nullptr);
+		// No collision rule may name the object, or the entity that is going,
+		// once they are gone.
+		if (g_pEntityPairHash)
+			g_pEntityPairHash->RemoveAllPairsForObject(object);
+	}
+	if (entity && entity->IsMarkedForDeletion() && g_pEntityPairHash)
+		g_pEntityPairHash->RemoveAllPairsForObject(entity);
+	if (object)
+		g_pPhysicsEnvironment->DestroyObject(object);
 }
 
 CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs)

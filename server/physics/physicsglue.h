@@ -67,8 +67,9 @@ IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins,
 // A movable sphere of the radius at the origin, of the solid's surface
 // property and parameters, with the entity as game data.
 IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid);
-// Clears the object's game data and destroys it in the environment; none is
-// ignored.
+// Clears the object's game data, removes every entity collision pair that
+// holds it (and those that hold the entity, when it is marked for removal)
+// and destroys it in the environment; none is ignored.
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity);
 // A box collision model (give it back with g_pCollisionModels->DestroyCollide).
 CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs);

@@ -177,3 +177,28 @@ TEST_F(PhysicsGlueTest, SpheresTakeTheSolidsSurfaceAndTheEntity)
 	EXPECT_EQ(ball->GetMass(), 85.0f);
 	EXPECT_FALSE(ball->IsStatic());
 }
+
+TEST_F(PhysicsGlueTest, DestroyingAnObjectRemovesItsCollisionPairs)
+{
+	CPhysicsEnvironment environment(&m_Props);
+	g_pPhysicsEnvironment = &environment;
+	CPhysicsObjectPairHash pairs;
+	IPhysicsObjectPairHash *savedPairs = g_pEntityPairHash;
+	g_pEntityPairHash = &pairs;
+	CBaseEntity *crate = Make<CBaseEntity>("info_target", "crate");
+	CBaseEntity *other = Make<CBaseEntity>("info_target", "other");
+	IPhysicsObject *box = PhysCreateAxisBoxObject(crate, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 0), false);
+	ASSERT_NE(box, nullptr);
+	pairs.AddObjectPair(box, other);
+	pairs.AddObjectPair(crate, other);
+
+	PhysDestroyObject(box, crate);
+	EXPECT_FALSE(pairs.IsObjectInHash(box));
+	EXPECT_TRUE(pairs.IsObjectPairInHash(crate, other)) << "an entity that stays keeps its pairs";
+
+	crate->AddEngineFlags(EFL_KILLME);
+	PhysDestroyObject(nullptr, crate);
+	EXPECT_FALSE(pairs.IsObjectInHash(crate)) << "an entity marked for removal loses its pairs";
+	crate->RemoveEngineFlags(EFL_KILLME);
+	g_pEntityPairHash = savedPairs;
+}
