@@ -10,19 +10,12 @@
 #include "game/ibaseclientdll.h"
 #include "host/enginehost.h"
 #include "spewcapture.h"
-#include "testpaths.h"
+#include "serverhost.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
 namespace
 {
-// The game libraries are built next to zyrhost.
-std::string LibraryPath(const char *file)
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + file;
-}
-
 // The console entries keep their type information to themselves (hidden in
 // each library), so the sanitizers' dynamic-type check cannot follow calls on
 // them from here.
@@ -58,7 +51,7 @@ protected:
 	// from the client's factory only).
 	void StartServer(CEngineHost &host)
 	{
-		ASSERT_TRUE(host.LoadServerLibrary(LibraryPath("server.so").c_str()));
+		ASSERT_TRUE(host.LoadServerLibrary(GameLibraryPath("server.so").c_str()));
 		ASSERT_TRUE(host.InitServerLibrary());
 	}
 };
@@ -68,7 +61,7 @@ TEST_F(ClientLibrary, StartsAfterTheServerWithItsOwnGlobalsAndConsoleEntries)
 {
 	CEngineHost host;
 	StartServer(host);
-	ASSERT_TRUE(host.LoadClientLibrary(LibraryPath("client.so").c_str()));
+	ASSERT_TRUE(host.LoadClientLibrary(GameLibraryPath("client.so").c_str()));
 	ASSERT_TRUE(host.InitClientLibrary());
 	EXPECT_TRUE(host.IsClientInitialised());
 	EXPECT_TRUE(host.GetClientGlobals().m_bClient);
@@ -113,7 +106,7 @@ TEST_F(ClientLibrary, AFailedStartUpUnloadsTheLibraryAndLeavesNoConsoleEntry)
 		CEngineHost host;
 		host.OmitInterface(omitted);
 		StartServer(host);
-		ASSERT_TRUE(host.LoadClientLibrary(LibraryPath("client.so").c_str()));
+		ASSERT_TRUE(host.LoadClientLibrary(GameLibraryPath("client.so").c_str()));
 		CSpewCapture capture;
 		EXPECT_FALSE(host.InitClientLibrary());
 		EXPECT_TRUE(capture.Contains("The client library failed to start\n"));
@@ -128,7 +121,7 @@ TEST_F(ClientLibrary, AFailedStartUpUnloadsTheLibraryAndLeavesNoConsoleEntry)
 	CEngineHost host;
 	host.OmitInterface("VMaterialSystemStub001");
 	StartServer(host);
-	ASSERT_TRUE(host.LoadClientLibrary(LibraryPath("client.so").c_str()));
+	ASSERT_TRUE(host.LoadClientLibrary(GameLibraryPath("client.so").c_str()));
 	EXPECT_TRUE(host.InitClientLibrary());
 	host.ShutdownClientLibrary();
 	host.ShutdownServerLibrary();
@@ -138,9 +131,9 @@ TEST_F(ClientLibrary, ALibraryThatIsNoClientIsRefused)
 {
 	CEngineHost host;
 	CSpewCapture capture;
-	EXPECT_FALSE(host.LoadClientLibrary(LibraryPath("server.so").c_str()));
+	EXPECT_FALSE(host.LoadClientLibrary(GameLibraryPath("server.so").c_str()));
 	EXPECT_TRUE(capture.Contains("is not a client library: it does not answer \"VClient013\"")) << capture.Text();
-	EXPECT_FALSE(host.LoadClientLibrary(LibraryPath("nosuch.so").c_str()));
+	EXPECT_FALSE(host.LoadClientLibrary(GameLibraryPath("nosuch.so").c_str()));
 	EXPECT_FALSE(host.IsClientLoaded());
 	EXPECT_FALSE(host.InitClientLibrary());
 }

@@ -13,21 +13,10 @@
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "game/iserverentity.h"
-#include "spewcapture.h"
-#include "testpaths.h"
+#include "serverhost.h"
 
 namespace
 {
-std::string ServerLibraryPath()
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + "server.so";
-}
-
-// The server library carries its own type information: the sanitizers'
-// dynamic-type check cannot run on calls into its objects.
-#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
-
 // The classname of the entity on an edict, as the engine sees it ("" for none).
 NO_DYNAMIC_TYPE_CHECK std::string ClassnameOf(ServerEdict *edict)
 {
@@ -42,39 +31,17 @@ NO_DYNAMIC_TYPE_CHECK bool HasPlayerStateBlock(IServerGameClients *clients, Serv
 	return clients->GetPlayerStateBlock(edict) != nullptr;
 }
 
-class ServerClients : public ::testing::Test
+class ServerClients : public ServerHostTest
 {
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
-					 ("zyrclients-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-						 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(m_WriteDir);
-		m_pHost = std::make_unique<CEngineHost>();
-		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
-		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
-		ASSERT_TRUE(m_pHost->InitServerLibrary());
-		ASSERT_TRUE(m_pHost->StartGame());
+		StartHost("zyrclients");
+		if (HasFatalFailure())
+			return;
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
 		ASSERT_TRUE(m_pHost->StartMap("test_room"));
 	}
-	void TearDown() override
-	{
-		m_pHost.reset();
-		std::filesystem::remove_all(m_WriteDir);
-	}
-
-	std::string Run(const char *commands)
-	{
-		CSpewCapture spew;
-		m_pHost->GetConsole().AddText(commands);
-		m_pHost->GetConsole().Execute();
-		return spew.Text();
-	}
-
-	std::filesystem::path m_WriteDir;
-	std::unique_ptr<CEngineHost> m_pHost;
 };
 } // namespace
 

@@ -14,18 +14,10 @@
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "host/savefile.h"
-#include "spewcapture.h"
-#include "testpaths.h"
+#include "serverhost.h"
 
 namespace
 {
-// server.so is built next to zyrhost.
-std::string ServerLibraryPath()
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + "server.so";
-}
-
 std::string ReadFile(const std::string &path)
 {
 	std::ifstream in(path, std::ios::binary);
@@ -47,39 +39,13 @@ bool HasSymbol(const SavedSection &section, const std::string &name)
 // A host running the real server library with a game started; the test maps
 // of tests/fixtures/maps are found beside game/maps, and writes go to a
 // temporary directory.
-class ServerLevels : public ::testing::Test
+class ServerLevels : public ServerHostTest
 {
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
-					 ("zyrlevels-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-						 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(m_WriteDir);
-		m_pHost = std::make_unique<CEngineHost>();
-		ASSERT_TRUE(m_pHost->GetFileSystem().AddSearchPath(ZYR_FIXTURE_DIR, "GAME"));
-		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
-		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
-		ASSERT_TRUE(m_pHost->InitServerLibrary());
-		ASSERT_TRUE(m_pHost->StartGame());
+		StartHost("zyrlevels", ZYR_FIXTURE_DIR);
 	}
-	void TearDown() override
-	{
-		m_pHost.reset();
-		std::filesystem::remove_all(m_WriteDir);
-	}
-
-	// Runs console text and answers what it printed.
-	std::string Run(const char *commands)
-	{
-		CSpewCapture spew;
-		m_pHost->GetConsole().AddText(commands);
-		m_pHost->GetConsole().Execute();
-		return spew.Text();
-	}
-
-	std::filesystem::path m_WriteDir;
-	std::unique_ptr<CEngineHost> m_pHost;
 };
 } // namespace
 

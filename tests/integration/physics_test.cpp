@@ -13,16 +13,10 @@
 #include "host/physics.h"
 #include "host/physicssurfaceprops.h"
 #include "spewcapture.h"
-#include "testpaths.h"
+#include "serverhost.h"
 
 namespace
 {
-std::string ServerLibraryPath()
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + "server.so";
-}
-
 class ServerPhysics : public ::testing::Test
 {
 protected:

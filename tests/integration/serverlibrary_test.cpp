@@ -11,7 +11,7 @@
 #include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
-#include "testpaths.h"
+#include "serverhost.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
@@ -23,13 +23,6 @@ namespace
 __attribute__((no_sanitize("vptr"))) bool IsLibraryEntry(ConVar *var)
 {
 	return var->HasFlags(FCVAR_GAMEDLL);
-}
-
-// server.so is built next to zyrhost.
-std::string ServerLibraryPath()
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + "server.so";
 }
 
 // Every request the server makes of the factories, in order, as

@@ -10,19 +10,10 @@
 
 #include "game/iserverentity.h"
 #include "host/enginehost.h"
-#include "spewcapture.h"
-#include "testpaths.h"
-
-#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+#include "serverhost.h"
 
 namespace
 {
-std::string ServerLibraryPath()
-{
-	std::string path = ZYR_ZYRHOST;
-	return path.substr(0, path.rfind('/') + 1) + "server.so";
-}
-
 NO_DYNAMIC_TYPE_CHECK int CountClass(CEngineServer &engine, const char *classname)
 {
 	int count = 0;
@@ -36,36 +27,13 @@ NO_DYNAMIC_TYPE_CHECK int CountClass(CEngineServer &engine, const char *classnam
 	return count;
 }
 
-class WorldLevel : public ::testing::Test
+class WorldLevel : public ServerHostTest
 {
 protected:
 	void SetUp() override
 	{
-		m_WriteDir = std::filesystem::path(::testing::TempDir()) /
-					 ("zyrworld-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-						 ::testing::UnitTest::GetInstance()->current_test_info()->name());
-		std::filesystem::remove_all(m_WriteDir);
-		m_pHost = std::make_unique<CEngineHost>();
-		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
-		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
-		ASSERT_TRUE(m_pHost->InitServerLibrary());
-		ASSERT_TRUE(m_pHost->StartGame());
+		StartHost("zyrworld");
 	}
-	void TearDown() override
-	{
-		m_pHost.reset();
-		std::filesystem::remove_all(m_WriteDir);
-	}
-	std::string Run(const char *commands)
-	{
-		CSpewCapture spew;
-		m_pHost->GetConsole().AddText(commands);
-		m_pHost->GetConsole().Execute();
-		return spew.Text();
-	}
-
-	std::filesystem::path m_WriteDir;
-	std::unique_ptr<CEngineHost> m_pHost;
 };
 } // namespace
 

@@ -1,0 +1,83 @@
+// What the integration tests share: where the built game libraries are, and
+// a fixture that runs the real server library in the engine host with a
+// game started and a temporary write directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "host/enginehost.h"
+#include "spewcapture.h"
+#include "testpaths.h"
+
+// The server library carries its own type information: the sanitizers'
+// dynamic-type check cannot run on calls into its objects.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+// A game library built beside zyrhost ("server.so", "client.so").
+inline std::string GameLibraryPath(const char *file)
+{
+	std::string path = ZYR_ZYRHOST;
+	return path.substr(0, path.rfind('/') + 1) + file;
+}
+
+inline std::string ServerLibraryPath()
+{
+	return GameLibraryPath("server.so");
+}
+
+// A write directory of the test's own under the test temporary directory,
+// emptied: "<prefix>-<seed>-<test name>".
+inline std::filesystem::path TestWriteDirectory(const char *prefix)
+{
+	const ::testing::UnitTest *unit = ::testing::UnitTest::GetInstance();
+	std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) /
+								(std::string(prefix) + "-" + std::to_string(unit->random_seed()) + "-" +
+									unit->current_test_info()->name());
+	std::filesystem::remove_all(dir);
+	return dir;
+}
+
+// A host with the real server library started and a game begun; SetUp of a
+// derived fixture calls StartHost, then adds what it needs.
+class ServerHostTest : public ::testing::Test
+{
+protected:
+	// gamePath: a folder searched for game files before the content (null:
+	// none). Failures are fatal to the test (check HasFatalFailure).
+	void StartHost(const char *writePrefix, const char *gamePath = nullptr)
+	{
+		m_WriteDir = TestWriteDirectory(writePrefix);
+		m_pHost = std::make_unique<CEngineHost>();
+		if (gamePath)
+		{
+			ASSERT_TRUE(m_pHost->GetFileSystem().AddSearchPath(gamePath, "GAME"));
+		}
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->StartGame());
+	}
+
+	void TearDown() override
+	{
+		m_pHost.reset();
+		if (!m_WriteDir.empty())
+			std::filesystem::remove_all(m_WriteDir);
+	}
+
+	// Runs console text and answers what it printed.
+	std::string Run(const char *commands)
+	{
+		CSpewCapture spew;
+		m_pHost->GetConsole().AddText(commands);
+		m_pHost->GetConsole().Execute();
+		return spew.Text();
+	}
+
+	std::filesystem::path m_WriteDir;
+	std::unique_ptr<CEngineHost> m_pHost;
+};
