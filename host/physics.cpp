@@ -506,8 +506,10 @@ void CPhysicsObject::LocalToWorldVector(Vector *world, const Vector &local) cons
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
 	m_bShadow = true;
-	m_flShadowMaxSpeed = maxSpeed;
-	m_flShadowMaxAngularSpeed = maxAngularSpeed;
+	// A negative limit would turn the shadow's velocity around, a NaN would
+	// lift it: both count as 0, as a speed can be no less.
+	m_flShadowMaxSpeed = std::isfinite(maxSpeed) && maxSpeed > 0.0f ? maxSpeed : 0.0f;
+	m_flShadowMaxAngularSpeed = std::isfinite(maxAngularSpeed) && maxAngularSpeed > 0.0f ? maxAngularSpeed : 0.0f;
 	m_bShadowAllowTranslation = allowTranslation;
 	m_bShadowAllowRotation = allowRotation;
 	m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);

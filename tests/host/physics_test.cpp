@@ -750,6 +750,29 @@ TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 	EXPECT_EQ(target, Vector(3.0f, 0.0f, 0.0f));
 }
 
+TEST(HostPhysics, AShadowsBadSpeedLimitHoldsItStill)
+{
+	// A negative limit used to send the shadow away from its target; a NaN
+	// limit let it jump there at once. Both hold it where it is.
+	const float limits[] = {-100.0f, std::nanf("")};
+	for (float limit : limits)
+	{
+		CPhysicsEnvironment environment;
+		const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+		PhysObjectParams params = PlainParams();
+		IPhysicsObject *shadow = environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f),
+			QAngle(0.0f, 0.0f, 0.0f), &params);
+		shadow->SetShadow(limit, limit, true, true);
+		shadow->UpdateShadow(Vector(3.0f, 0.0f, 0.0f), QAngle(0.0f, 10.0f, 0.0f), false, 0.0f);
+		environment.Simulate(0.015f);
+		Vector origin;
+		QAngle angles;
+		shadow->GetPosition(&origin, &angles);
+		EXPECT_NEAR(origin.x, 0.0f, 1e-3f) << limit;
+		EXPECT_NEAR(angles.y, 0.0f, 1e-3f) << limit;
+	}
+}
+
 TEST(HostPhysics, CollisionsAreReportedAroundTheSolve)
 {
 	CPhysicsEnvironment environment;
