@@ -51,6 +51,10 @@ struct Relationship_t
 	int priority = 0;
 };
 
+// The world entity (edict 0), or none outside a level: the inflictor and
+// attacker of damage the world deals.
+CBaseEntity *WorldEntityOrNone();
+
 // The next number of the library-wide interaction counter (1 first).
 int NewInteractionNumber();
 

@@ -111,13 +111,12 @@ VisibilityCache &TheVisibilityCache()
 	return cache;
 }
 
-// The world entity (edict 0), or none outside a level.
+} // namespace
+
 CBaseEntity *WorldEntityOrNone()
 {
 	return engine ? EntityFromEdict(engine->PEntityOfEntIndex(0)) : nullptr;
 }
-
-} // namespace
 
 int NewInteractionNumber()
 {
