@@ -78,14 +78,7 @@ protected:
 	}
 	std::vector<CFakeEngine::SentMessage> Sent(const char *name)
 	{
-		std::vector<CFakeEngine::SentMessage> found;
-		const int type = m_Registry.FindUserMessageIndex(name);
-		for (const CFakeEngine::SentMessage &message : m_Engine.SentMessages())
-		{
-			if (!message.entityMessage && message.type == type)
-				found.push_back(message);
-		}
-		return found;
+		return m_Engine.SentUserMessagesOfType(m_Registry.FindUserMessageIndex(name));
 	}
 	static CBitReader Reader(const CFakeEngine::SentMessage &message)
 	{
