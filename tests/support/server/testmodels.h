@@ -67,4 +67,7 @@ MdlModel AnimModel();
 // "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
 // (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.
 MdlModel FaceModel();
+// A model read from its text file (host/TMDL.md); false with the first
+// problem in error.
+bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error);
 } // namespace testmodels
