@@ -73,8 +73,6 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 	// Health as host_showplayers prints it: one of the first five was
 	// standing on the sixth's point and lost 300 (so died), the rest are
 	// whole.
-	const std::string players = Run("host_showplayers 1\n");
-	m_pHost->RunTicks(1);
 	CSpewCapture spew;
 	m_pHost->RunTicks(1);
 	std::istringstream lines(spew.Text());
