@@ -673,7 +673,7 @@ bool CBaseCombatWeapon::DeployWithModels(const char *, const char *, int activit
 	{
 		if (player->m_lifeState != 0)
 			return false;
-		player->StoreAnimationPrefix(prefix);
+		player->SetAnimExtension(prefix);
 		ApplyViewModel();
 		PlayViewModelActivity(activity);
 		player->SetNextAttackTime(now + SequenceDuration());

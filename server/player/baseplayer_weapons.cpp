@@ -48,6 +48,18 @@ CBaseViewModel *CBasePlayer::ViewModel(int index) const
 	return m_hViewModel[index].Get();
 }
 
+void CBasePlayer::PrepareForRemoval()
+{
+	// A view model without its player would stay in the level for good; it
+	// goes at once when the player does (queued while removals are).
+	for (int i = 0; i < MAX_VIEWMODELS; ++i)
+	{
+		if (CBaseViewModel *viewModel = ViewModel(i))
+			UTIL_DeleteEntityNow(viewModel);
+	}
+	BaseClass::PrepareForRemoval();
+}
+
 // ---------------------------------------------------------------------------
 // Giving and taking.
 
@@ -295,11 +307,6 @@ void CBasePlayer::ResetAutoAim()
 {
 	m_vecAutoAim = QAngle(0.0f, 0.0f, 0.0f);
 	m_fOnTarget = false;
-}
-
-void CBasePlayer::StoreAnimationPrefix(const char *prefix)
-{
-	V_CopyString(m_szAnimExtension, prefix ? prefix : "", static_cast<int>(sizeof(m_szAnimExtension)));
 }
 
 float CBasePlayer::MoveInputLength() const
