@@ -437,3 +437,87 @@ TEST_F(WeaponTest, ViewModelParityLagAndModelIdentity)
 
 REGISTER_ENTITY_FACTORY(weapon_zt, CTestWeapon);
 REGISTER_ENTITY_FACTORY(weapon_smg1, CTestWeapon);
+
+namespace
+{
+TEST_F(WeaponTest, RulesPreferTheHeavierWeaponAndFindTheBestOther)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *light = Armed(player);
+	EXPECT_EQ(player->ActiveWeapon(), light);
+
+	FileWeaponInfo_t &heavyInfo = Script("weapon_zt_heavy", 30, 30, "zw_rounds");
+	heavyInfo.iWeight = 9;
+	CTestWeapon *heavy = MakeWeapon("weapon_zt_heavy");
+	EXPECT_TRUE(m_Rules.PrefersNewWeapon(player, heavy));
+	heavyInfo.bAutoSwitchTo = false;
+	EXPECT_FALSE(m_Rules.PrefersNewWeapon(player, heavy)) << "a weapon that refuses automatic switching";
+	heavyInfo.bAutoSwitchTo = true;
+
+	// Taken, the heavier weapon is switched to at once.
+	heavy->DefaultTouch(player);
+	EXPECT_EQ(player->ActiveWeapon(), heavy);
+	EXPECT_EQ(player->m_hLastWeapon.Get(), light) << "the weapon switched from is remembered";
+
+	// From the heavy weapon the best other is the light one; an empty light
+	// weapon without reserve is passed over.
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, heavy), light);
+	light->SetClip1(0);
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, heavy), nullptr);
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, nullptr), heavy);
+
+	EXPECT_EQ(m_Rules.WeaponRespawnMode(heavy), 1);
+	heavy->OrSpawnFlags(SF_WEAPON_NO_RESPAWN);
+	EXPECT_EQ(m_Rules.WeaponRespawnMode(heavy), 2);
+}
+
+TEST_F(WeaponTest, EmptyWeaponSwitchesAwayWhenAnotherHasRounds)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *first = Armed(player);
+	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	lightInfo.iWeight = 1;
+	CTestWeapon *second = MakeWeapon("weapon_zt_light");
+	second->DefaultTouch(player);
+	ASSERT_EQ(player->ActiveWeapon(), first) << "the lighter weapon is not switched to";
+	SetTime(Now() + 1.0f);
+
+	first->SetClip1(0);
+	first->SetNextPrimaryAttack(Now() - 0.1f);
+	first->SetNextSecondaryAttack(Now() - 0.1f);
+	EXPECT_TRUE(first->ReloadOrSwitchAway());
+	EXPECT_EQ(player->ActiveWeapon(), second);
+	EXPECT_FLOAT_EQ(first->NextPrimaryAttack(), Now() + 0.3f);
+
+	// Stripping takes every weapon and round.
+	player->AddAmmo(5, m_nAmmo, true);
+	player->PutOnSuit();
+	player->StripAllItems(true);
+	EXPECT_EQ(player->ActiveWeapon(), nullptr);
+	EXPECT_FALSE(player->CarriesAnyWeapon());
+	EXPECT_EQ(player->AmmoCount(m_nAmmo), 0);
+	EXPECT_FALSE(player->IsSuitEquipped());
+}
+
+TEST_F(WeaponTest, CommandSelectsTheWeaponOfItsEntityIndex)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *first = Armed(player);
+	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	lightInfo.iWeight = 1;
+	CTestWeapon *second = MakeWeapon("weapon_zt_light");
+	second->DefaultTouch(player);
+	ASSERT_EQ(player->ActiveWeapon(), first);
+
+	// Indices of no entity, of something not a weapon, and out of range
+	// change nothing.
+	for (int index : {0, player->EntityIndex(), 5000, -3})
+	{
+		player->SelectCommandWeapon(index, 0);
+		EXPECT_EQ(player->ActiveWeapon(), first) << index;
+	}
+	player->SelectCommandWeapon(second->EntityIndex(), 0);
+	EXPECT_EQ(player->ActiveWeapon(), second);
+	EXPECT_TRUE(first->m_Activity == ACT_VM_HOLSTER);
+}
+} // namespace
