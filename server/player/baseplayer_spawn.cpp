@@ -177,7 +177,7 @@ void CBasePlayer::SpawnEntity()
 		enginesound->SetPlayerDSP(filter, 0, false);
 	}
 
-	// The view model comes with the player's weapon code.
+	MakeViewModel(0);
 
 	StoreCollisionGroup(kCollisionGroupPlayer);
 

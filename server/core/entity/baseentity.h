@@ -1147,9 +1147,6 @@ struct EntityCoreServices
 	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
 	// A character's shot for the AI shot statistics ("ai_shot_stats").
 	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
-	// The active weapon of a combat character
-	// (CBaseCombatCharacter::ActiveWeapon; not installed: none).
-	CBaseEntity *(*m_pfnActiveWeapon)(CBaseCombatCharacter *character);
 	// The player drops the physics object it carries (the player's pickup
 	// code).
 	void (*m_pfnPlayerDropCarriedObject)(CBasePlayer *player, CBaseEntity *object);

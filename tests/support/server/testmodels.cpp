@@ -199,6 +199,7 @@ MdlModel FaceModel()
 	}
 	return model;
 }
+
 bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error)
 {
 	std::ifstream file(path);
@@ -215,5 +216,33 @@ bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &er
 		return false;
 	}
 	return true;
+}
+
+MdlModel WeaponViewModel()
+{
+	MdlModel model = OneBoneModel("v_weapon");
+	model.animations.clear();
+	model.boxMin = Vector(-8, -4, -2);
+	model.boxMax = Vector(8, 4, 2);
+	struct Entry
+	{
+		const char *label, *activity;
+		int frames;
+		int32 flags;
+	} entries[] = {
+		{"idle", "ACT_VM_IDLE", 11, STUDIO_LOOPING},   // 1 s at 10 frames a second
+		{"draw", "ACT_VM_DRAW", 6, 0},                 // 0.5 s
+		{"holster", "ACT_VM_HOLSTER", 4, 0},           // 0.3 s
+		{"reload", "ACT_VM_RELOAD", 21, 0},            // 2 s
+		{"fire", "ACT_VM_PRIMARYATTACK", 3, 0},        // 0.2 s
+		{"dryfire", "ACT_VM_DRYFIRE", 3, 0},           // 0.2 s
+	};
+	for (const Entry &entry : entries)
+	{
+		model.sequences.push_back(Sequence(entry.label, entry.activity, static_cast<int>(model.animations.size()),
+			entry.flags));
+		model.animations.push_back(Animation(entry.label, entry.frames, 10.0f));
+	}
+	return model;
 }
 } // namespace testmodels
