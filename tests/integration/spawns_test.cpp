@@ -15,9 +15,6 @@
 
 namespace
 {
-// "ResetHUD" in the game's fixed order of user messages.
-const char *const kResetHudType = "6";
-
 std::string Field(const CHostJournal::Entry &entry, const char *name)
 {
 	for (const auto &field : entry.m_Fields)
@@ -60,7 +57,7 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 	{
 		if (entry.m_Kind == "event" && Field(entry, "name") == "player_spawn")
 			spawnedIds.push_back(Field(entry, "userid"));
-		if (entry.m_Kind == "usermsg" && Field(entry, "type") == kResetHudType && entry.m_Recipients.size() == 1)
+		if (entry.m_Kind == "usermsg" && Field(entry, "name") == "ResetHUD" && entry.m_Recipients.size() == 1)
 			++resetsByClient[entry.m_Recipients[0]];
 	}
 	ASSERT_EQ(spawnedIds.size(), 6u) << output;
