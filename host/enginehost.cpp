@@ -123,6 +123,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_SoundEmitter.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetJournal(&m_Journal);
+	m_GameEvents.SetJournal(&m_Journal);
 	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
 	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
 	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());

@@ -72,4 +72,7 @@ MdlModel FaceModel();
 // (ACT_VM_HOLSTER, 0.3 s), 3 "reload" (ACT_VM_RELOAD, 2 s), 4 "fire"
 // (ACT_VM_PRIMARYATTACK, 0.2 s), 5 "dryfire" (ACT_VM_DRYFIRE, 0.2 s).
 MdlModel WeaponViewModel();
+// A model read from its text file (host/TMDL.md); false with the first
+// problem in error.
+bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error);
 } // namespace testmodels
