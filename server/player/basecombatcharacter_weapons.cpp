@@ -413,6 +413,8 @@ bool CBaseCombatCharacter::SwitchToWeapon(CBaseCombatWeapon *weapon, int)
 		return false;
 	NoteNetworkVarChanged(&m_hActiveWeapon);
 	m_hActiveWeapon = weapon;
+	if (active)
+		active->UpdateCarriedState();
 	return weapon->TakeOut();
 }
 

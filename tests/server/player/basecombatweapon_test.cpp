@@ -458,6 +458,8 @@ TEST_F(WeaponTest, RulesPreferTheHeavierWeaponAndFindTheBestOther)
 	heavy->DefaultTouch(player);
 	EXPECT_EQ(player->ActiveWeapon(), heavy);
 	EXPECT_EQ(player->m_hLastWeapon.Get(), light) << "the weapon switched from is remembered";
+	EXPECT_EQ(heavy->m_iState, WEAPON_IS_ACTIVE);
+	EXPECT_EQ(light->m_iState, WEAPON_IS_CARRIED);
 
 	// From the heavy weapon the best other is the light one; an empty light
 	// weapon without reserve is passed over.
@@ -519,5 +521,30 @@ TEST_F(WeaponTest, CommandSelectsTheWeaponOfItsEntityIndex)
 	player->SelectCommandWeapon(second->EntityIndex(), 0);
 	EXPECT_EQ(player->ActiveWeapon(), second);
 	EXPECT_TRUE(first->m_Activity == ACT_VM_HOLSTER);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, AIConditionsFollowAmmunitionRangeAndFacing)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	struct Case
+	{
+		int clip;
+		float dot, distance;
+		int condition;
+	} cases[] = {
+		{0, 1.0f, 500.0f, 4},      // no primary rounds
+		{30, 1.0f, 64.0f, 38},     // inside the shortest range (65)
+		{30, 1.0f, 1025.0f, 39},   // beyond the longest (1024)
+		{30, 0.49f, 500.0f, 40},   // not facing
+		{30, 0.5f, 65.0f, 21},     // can attack
+	};
+	for (const Case &c : cases)
+	{
+		weapon->SetClip1(c.clip);
+		EXPECT_EQ(weapon->GetAIConditions(c.dot, c.distance), c.condition) << c.clip << " " << c.dot << " " << c.distance;
+	}
 }
 } // namespace
