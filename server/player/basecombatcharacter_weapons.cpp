@@ -12,6 +12,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/tossvelocity.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
@@ -345,10 +346,7 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 	Vector throwVelocity;
 	if (target)
 	{
-		// A throw toward the target: the direction at the drop speed.
-		throwVelocity = *target - weapon->CurrentAbsOrigin();
-		VectorNormalize(throwVelocity);
-		throwVelocity = throwVelocity * kMaxDropSpeed;
+		throwVelocity = ComputeTossVelocity(this, weapon->CurrentAbsOrigin(), *target, 0.2f, 1.0f);
 	}
 	else if (velocity)
 	{

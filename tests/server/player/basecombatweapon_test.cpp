@@ -13,12 +13,15 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
+#include "server/mapents/tossvelocity.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
+#include "engine/icvar.h"
+#include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
@@ -545,6 +548,43 @@ TEST_F(WeaponTest, AIConditionsFollowAmmunitionRangeAndFacing)
 	{
 		weapon->SetClip1(c.clip);
 		EXPECT_EQ(weapon->GetAIConditions(c.dot, c.distance), c.condition) << c.clip << " " << c.dot << " " << c.distance;
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, ThrowTowardATargetLobsItThere)
+{
+	ConVar *gravity = g_pCVar ? g_pCVar->FindVar("sv_gravity") : nullptr;
+	const float g = gravity ? gravity->GetFloat() : 600.0f;
+	struct Case
+	{
+		Vector start, target;
+		bool reaches;
+	} cases[] = {
+		{Vector(0, 0, 0), Vector(400, 0, 0), true},
+		{Vector(0, 0, 0), Vector(300, 100, 150), true},
+		{Vector(0, 0, 0), Vector(0, 0, 501), false},   // more than 500 above
+		{Vector(0, 0, 0), Vector(1, 0, 0), false},     // too short a rise
+	};
+	for (const Case &c : cases)
+	{
+		const Vector velocity = ComputeTossVelocity(nullptr, c.start, c.target, 0.2f, 1.0f);
+		if (!c.reaches)
+		{
+			EXPECT_EQ(velocity, Vector(0, 0, 0));
+			continue;
+		}
+		// Where the flight comes down to the target's height.
+		const float a = -0.5f * g, b = velocity.z, d = c.start.z - c.target.z;
+		const float t = (-b - std::sqrt(b * b - 4.0f * a * d)) / (2.0f * a);
+		const Vector landing = c.start + velocity * t + Vector(0, 0, -0.5f * g * t * t);
+		EXPECT_NEAR(landing.x, c.target.x, 0.5f);
+		EXPECT_NEAR(landing.y, c.target.y, 0.5f);
+		// The apex respects the arc limit above the higher end.
+		const float apex = c.start.z + velocity.z * velocity.z / (2.0f * g);
+		EXPECT_LE(apex, std::max(c.start.z, c.target.z) + VectorLength(c.target - c.start) * 0.2f + 0.5f);
 	}
 }
 } // namespace
