@@ -7,6 +7,7 @@
 #include "server/core/net/serverclass.h"
 
 #include <cstring>
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/net/recipientfilter.h"
@@ -339,8 +340,7 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 	}
 	else
 	{
-		const Vector origin = WeaponFirePosition() + BodyFacing2D() * 10.0f;
-		weapon->SetAbsoluteOrigin(origin);
+		PlaceDroppedWeapon(weapon);
 	}
 
 	Vector throwVelocity;
@@ -368,6 +368,48 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 
 	if (m_spawnflags & SF_CHARACTER_NO_WEAPON_DROP)
 		UTIL_RemoveEntity(weapon);
+}
+
+void CBaseCombatCharacter::PlaceDroppedWeapon(CBaseCombatWeapon *weapon)
+{
+	// The first bone of the weapon's model that the character's model has
+	// too: the weapon moves so that its bone lies where the character's is.
+	CModelCacheLock lock;
+	StudioModelHeader *weaponModel = weapon->StudioHeader();
+	const int weaponBones = weaponModel ? weaponModel->BoneCount() : 0;
+	for (int i = 0; i < weaponBones; ++i)
+	{
+		const int ownBone = FindBoneByName(weaponModel->BoneAt(i)->Name());
+		if (ownBone == -1)
+			continue;
+		Matrix3x4 characterBone, weaponBone, weaponToWorld, worldToWeaponBone, entityInBone, placed;
+		CopyBoneToWorld(ownBone, characterBone);
+		weapon->CopyBoneToWorld(i, weaponBone);
+		AnglesOriginToMatrix3x4(weapon->CurrentAbsAngles(), weapon->CurrentAbsOrigin(), weaponToWorld);
+		InvertRigidMatrix3x4(weaponBone, worldToWeaponBone);
+		ConcatMatrix3x4(worldToWeaponBone, weaponToWorld, entityInBone);
+		ConcatMatrix3x4(characterBone, entityInBone, placed);
+		Vector origin;
+		QAngle angles;
+		Matrix3x4ColumnToVector(placed, 3, origin);
+		Matrix3x4ToAngles(placed, angles);
+		weapon->SetAbsoluteOrigin(origin);
+		weapon->SetAbsoluteAngles(angles);
+		return;
+	}
+
+	// Else the character's weapon bone; else in front of the muzzle.
+	const int weaponBone = FindBoneByName("RodivBiped.Weapon_bone");
+	if (weaponBone != -1)
+	{
+		Vector origin;
+		QAngle angles;
+		BonePositionAngles(weaponBone, origin, angles);
+		weapon->SetAbsoluteOrigin(origin);
+		weapon->SetAbsoluteAngles(angles);
+		return;
+	}
+	weapon->SetAbsoluteOrigin(WeaponFirePosition() + BodyFacing2D() * 10.0f);
 }
 
 void CBaseCombatCharacter::DetachWeapon(CBaseCombatWeapon *weapon)

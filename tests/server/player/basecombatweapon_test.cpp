@@ -588,3 +588,31 @@ TEST_F(WeaponTest, ThrowTowardATargetLobsItThere)
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(WeaponTest, NonPlayerDropPlacesTheWeaponOnASharedBoneOrBeforeTheMuzzle)
+{
+	m_Models.Add("models/zt_npc.mdl", testmodels::AnimModel());
+	for (bool modelled : {false, true})
+	{
+		CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+		character->AddEntityFlags(FL_NPC);
+		if (modelled)
+			character->AssignModel("models/zt_npc.mdl");
+		character->SetAbsoluteOrigin(Vector(50.0f, 0.0f, 0.0f));
+		character->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+		CTestWeapon *weapon = MakeWeapon();
+		ASSERT_TRUE(character->EquipWeapon(weapon));
+		const Vector still(0.0f, 0.0f, 0.0f);
+		character->DropWeapon(weapon, nullptr, &still);
+		// With a model both share the bone "root" at the character's origin;
+		// without one the weapon lies ten units ahead of the muzzle.
+		const Vector expected = modelled ? Vector(50.0f, 0.0f, 0.0f) : Vector(50.0f, 10.0f, 0.0f);
+		const Vector &origin = weapon->CurrentAbsOrigin();
+		EXPECT_NEAR(origin.x, expected.x, 0.01f) << modelled;
+		EXPECT_NEAR(origin.y, expected.y, 0.01f) << modelled;
+		EXPECT_NEAR(origin.z, expected.z, 0.01f) << modelled;
+	}
+}
+} // namespace
