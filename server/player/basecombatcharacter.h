@@ -186,6 +186,10 @@ public:
 	// Clears the weapon's position, its owner and (when it was in hand) the
 	// active weapon.
 	void DetachWeapon(CBaseCombatWeapon *weapon);
+	// Where a non-player's dropped weapon goes: its first bone that the
+	// character's model shares onto that bone, else onto the character's
+	// weapon bone, else ten units in front of the muzzle.
+	void PlaceDroppedWeapon(CBaseCombatWeapon *weapon);
 	// An entity of the class made and spawned here, owned by the character.
 	CBaseEntity *CreateItemHere(const char *classname);
 	// Active weapon none; every carried weapon removed 0.1 s later.

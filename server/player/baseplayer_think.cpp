@@ -326,6 +326,8 @@ void CBasePlayer::PostThink()
 		FireSequenceEvents(this);
 
 		StoreSimulationTime(gpGlobals->m_flCurTime);
+		if (CBaseCombatWeapon *weapon = ActiveWeapon())
+			weapon->HandleAIAnimEvent(this);
 		UpdatePlayerSound();
 
 		if (m_bForceOrigin)
