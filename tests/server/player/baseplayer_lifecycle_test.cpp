@@ -12,6 +12,8 @@
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -328,6 +330,12 @@ TEST_F(PlayerLifecycleTest, PointsNeverPushACountBelowZeroUnlessAllowed)
 	player->AddPointsToTeam(3);
 	EXPECT_EQ(blue->GetScore(), 3);
 	EXPECT_EQ(team->GetScore(), 0);
+	EXPECT_EQ(blue->PlayerCount(), 1);
+
+	// A player that goes leaves its team.
+	UTIL_RemoveEntity(player);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(blue->PlayerCount(), 0);
 }
 
 TEST_F(PlayerLifecycleTest, NamesAndNetworkIdsAreBounded)
