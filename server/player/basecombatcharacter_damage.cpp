@@ -15,6 +15,8 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
@@ -31,6 +33,7 @@
 #include "vstdlib/random.h"
 
 ConVar ai_use_visibility_cache("ai_use_visibility_cache", "1");
+ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");
 
 namespace
 {
@@ -428,6 +431,100 @@ int CBaseCombatCharacter::ChooseDeathActivity()
 			choice = ACT_DIESIMPLE;
 	}
 	return choice;
+}
+
+// ----------------------------------------------------------------------
+// Hull attacks.
+
+namespace
+{
+const int DMG_CLUB = 0x4;
+const unsigned int kMeleeMask = 0x600400B;
+
+// Passes over everything a melee sweep may not hurt; hurts what it may, and
+// stops at the first character the attacker may strike.
+class CTraceFilterMelee : public CTraceFilterSimple
+{
+public:
+	CTraceFilterMelee(CBaseCombatCharacter *attacker, const CTakeDamageInfo &info, float forceScale, bool damageAnyNpc)
+		: CTraceFilterSimple(attacker, 0), m_pAttacker(attacker), m_Info(info), m_flForceScale(forceScale),
+		  m_bDamageAnyNpc(damageAnyNpc)
+	{
+	}
+
+	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
+	{
+		if (!CTraceFilterSimple::AcceptsEntity(handle, contentsMask))
+			return false;
+		CBaseEntity *victim = EntityFromHandle(handle);
+		if (!victim || victim->m_takedamage == 0)
+			return false;
+
+		CTakeDamageInfo info = m_Info;
+		ComputeDamageForceAlong(&info, victim->GetWorldCentre() - m_pAttacker->GetWorldCentre(),
+			victim->GetWorldCentre(), m_flForceScale);
+
+		CBaseCombatCharacter *character = victim->AsCombatCharacter();
+		if (!character)
+		{
+			// Things and props take the blow and the sweep goes on.
+			if (info.GetDamage() != 0.0f)
+				victim->TakeDamage(info);
+			return false;
+		}
+		if (!m_bDamageAnyNpc && m_pAttacker->RelationTo(victim) != D_HT)
+			return false;
+		if (info.GetDamage() != 0.0f)
+			victim->TakeDamage(info);
+		CSoundEnt::InsertSound(SOUND_COMBAT, info.GetDamagePosition(), 200, 0.2f, m_pAttacker);
+		m_hHit = victim;
+		return true;
+	}
+
+	CBaseCombatCharacter *m_pAttacker;
+	CTakeDamageInfo m_Info;
+	float m_flForceScale;
+	bool m_bDamageAnyNpc;
+	CHandle<CBaseEntity> m_hHit;
+};
+} // namespace
+
+CBaseEntity *CBaseCombatCharacter::HullAttackBetween(const Vector &start, const Vector &end, const Vector &mins,
+	const Vector &maxs, int damage, float forceScale, bool damageAnyNpc)
+{
+	if (ai_show_hull_attacks.GetInt() != 0)
+	{
+		DebugDraw::SweptBox(start, end, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), 255, 0, 0, 0, 1.0f);
+		DebugDraw::SweptBox(start, end, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), 0, 0, 255, 0, 1.0f);
+	}
+
+	CTakeDamageInfo info;
+	info.Assign(this, this, static_cast<float>(damage), DMG_CLUB);
+	CTraceFilterMelee filter(this, info, forceScale, damageAnyNpc);
+	CTraceResult trace;
+	UTIL_TraceHullFilter(start, end, mins, maxs, kMeleeMask, &filter, &trace);
+	if (!filter.m_hHit.Get())
+	{
+		// Again from just above the attacker's top, in case it stands low.
+		const Vector origin = CurrentAbsOrigin();
+		const Vector top(origin.x, origin.y, CollisionProp()->BoxMaxs().z + origin.z + 1.0f);
+		UTIL_TraceHullFilter(top, end, mins, maxs, kMeleeMask, &filter, &trace);
+	}
+	CBaseEntity *hit = filter.m_hHit.Get();
+	return hit && hit->MeleeCanHit(this) ? hit : nullptr;
+}
+
+CBaseEntity *CBaseCombatCharacter::HullAttackForward(float distance, const Vector &mins, const Vector &maxs,
+	int damage, float forceScale, bool damageAnyNpc)
+{
+	const float height = CollisionProp()->BoxMaxs().z - CollisionProp()->BoxMins().z;
+	float raise = height * 0.5f;
+	if (maxs.z + 1.0f > raise)
+		raise = maxs.z + 1.0f;
+	const Vector start = CurrentAbsOrigin() + Vector(0.0f, 0.0f, raise);
+	Vector forward;
+	AnglesToForward(CurrentAbsAngles(), forward);
+	return HullAttackBetween(start, start + forward * distance, mins, maxs, damage, forceScale, damageAnyNpc);
 }
 
 // ----------------------------------------------------------------------
