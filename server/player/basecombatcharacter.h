@@ -265,6 +265,9 @@ public:
 	// Removes the cache entries naming the character; none: every entry.
 	static void PurgeVisibilityCache(CBaseCombatCharacter *character);
 	static int VisibilityCacheSize();
+	// The server ragdolls asked for so far (vehicle hits outside
+	// multiplayer); the physics props make them.
+	static int ServerRagdollCount();
 	// The direction of the last hit a character took while alive (zero
 	// without an inflictor), shared by all characters.
 	static const Vector &LastDamageDirection();

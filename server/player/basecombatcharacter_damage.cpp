@@ -43,6 +43,7 @@ const uint8 kLifeAlive = 0;
 const uint8 kLifeDying = 1;
 const uint8 kLifeDead = 2;
 
+const int DMG_VEHICLE_BIT = 0x10;
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
 const int DMG_REMOVENORAGDOLL = 0x400000;
@@ -75,6 +76,7 @@ const int kDefaultRelationshipClasses = 3;
 
 Vector g_vecLastDamageDirection(0.0f, 0.0f, 0.0f);
 int g_iNextInteraction = 0;
+int g_nServerRagdolls = 0;
 
 // The default relationship table: neutral, priority 0, for every pair of
 // the three classes. It lives until the library unloads.
@@ -322,9 +324,25 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 
 bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force)
 {
-	// Server ragdolls belong to the physics props; until they exist the
-	// body always becomes a client ragdoll.
-	return TurnIntoClientRagdoll(force);
+	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
+	if (!(info.GetDamageType() & DMG_VEHICLE_BIT) || multiplayer)
+		return TurnIntoClientRagdoll(force);
+
+	// A server ragdoll: the physics props make it; until they do, the body
+	// it would replace is noted and goes a moment later, hidden and not
+	// solid, as it would once its ragdoll stood in.
+	++g_nServerRagdolls;
+	DevMsg(2, "%s: server ragdoll\n", GetClassname());
+	AddEffectFlags(EF_NODRAW_BIT);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+	return true;
+}
+
+int CBaseCombatCharacter::ServerRagdollCount()
+{
+	return g_nServerRagdolls;
 }
 
 bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)

@@ -100,6 +100,26 @@ TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
 	EXPECT_EQ(character->m_iHealth, -5);
 }
 
+TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerAskForAServerRagdoll)
+{
+	struct Case
+	{
+		bool multiplayer;
+		int type;
+		bool server;
+	} cases[] = {{false, 0x10, true}, {true, 0x10, false}, {false, 0x2, false}};
+	for (const Case &c : cases)
+	{
+		m_Rules.m_bMultiplayer = c.multiplayer;
+		CVisibilityCharacter *character = MakeLiving(5);
+		const int before = CBaseCombatCharacter::ServerRagdollCount();
+		character->ApplyDamage(Hit(10.0f, c.type));
+		EXPECT_EQ(CBaseCombatCharacter::ServerRagdollCount() - before, c.server ? 1 : 0) << c.type;
+		EXPECT_EQ((character->m_fEffects & 0x20) != 0, c.server) << c.type;
+		EXPECT_EQ(character->m_lifeState, 1);
+	}
+}
+
 TEST_F(CombatDamageTest, RelationshipsByEntityThenClassThenTheNeutralDefault)
 {
 	CVisibilityCharacter *character = MakeLiving();
