@@ -9,6 +9,8 @@
 #pragma once
 
 #include "client/core/entity/interpolatedvar.h"
+#include "game_shared/entity/collisionproperty.h"
+#include "game_shared/predictableid.h"
 #include "game/icliententity.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"
@@ -29,10 +31,26 @@
 
 // Engine-side bits of m_iEFlags.
 #define EFL_KILLME 0x1
+#define EFL_SETTING_UP_BONES 0x8           // computing its bones: partition refreshes wait
 #define EFL_DIRTY_SHADOWUPDATE 0x20
 #define EFL_DIRTY_ABSTRANSFORM 0x800
 #define EFL_DIRTY_ABSVELOCITY 0x1000
-#define EFL_DIRTY_SPATIAL_PARTITION 0x10000
+#define EFL_DIRTY_SURROUNDING_BOX 0x4000
+#define EFL_DIRTY_PARTITION 0x8000         // queued for a partition refresh
+#define EFL_DIRTY_SPATIAL_INFO 0x10000     // set with 0x800 and 0x4000 when the position changes
+#define EFL_KEEP_PARTITION_CURRENT 0x40000 // the partition element follows while not solid
+#define EFL_NO_THINK_FUNCTION 0x400000
+#define EFL_CHECK_UNTOUCH 0x1000000
+
+// Entity flag bits of m_fFlags the base reads.
+#define FL_ONGROUND 0x1
+#define FL_DONTTOUCH 0x400000
+
+// Collision group of debris (touches no triggers).
+#define COLLISION_GROUP_DEBRIS 1
+
+// The move type that lets physics move the entity.
+#define MOVETYPE_VPHYSICS 6
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1
@@ -55,6 +73,7 @@
 #define INVALID_LIST_HANDLE 0xFFFF
 
 class C_BaseEntity;
+class IPhysicsObject;
 struct ReceivePropTable;
 
 // The client-side twin of the server's handle template: a handle that
@@ -80,7 +99,7 @@ public:
 	const CBaseHandle &GetEntityHandle() const override { return m_RefEHandle; }
 
 	// IClientUnknown: an entity is all of its faces.
-	ICollideable *GetCollisionObject() override { return nullptr; }
+	ICollideable *GetCollisionObject() override { return &m_Collision; }
 	IClientNetworkable *GetNetworkObject() override { return this; }
 	IClientRenderable *GetRenderObject() override { return this; }
 	IClientEntity *GetClientEntityObject() override { return this; }
@@ -112,6 +131,31 @@ public:
 	void RunClientThink() override {}
 	int GetThinkListHandle() override { return m_ThinkListHandle; }
 	void SetThinkListHandle(int handle) override { m_ThinkListHandle = handle; }
+
+	// Collision (the embedded property).
+	CCollisionProperty *CollisionProp() { return &m_Collision; }
+	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
+	int GetModelNumber() const { return m_nModelIndex; }
+	const EngineModel *GetModelPointer() const { return m_pModel; }
+	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
+	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+	{
+		return false;
+	}
+	virtual bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+	{
+		return false;
+	}
+	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
+	// The top of the parent chain; the entity itself without a parent.
+	C_BaseEntity *GetRootMoveParent();
+	// Each physics object re-reads its collision filter.
+	void RecheckPhysicsCollisionFilter();
+	// The leaf system and shadow manager learn that the renderable moved or
+	// changed shape (nothing while the entity is not in them).
+	void NotifyRenderableChanged();
+	void QueueShadowUpdate();
+	void MarkTextureShadowDirty();
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
@@ -229,7 +273,7 @@ public:
 	unsigned char m_lifeState;
 	int m_iHealth;
 	int m_iTeamNum;
-	int m_PredictableID;
+	CPredictableEntityId m_PredictableID;
 	float m_flCreateTime;
 	float m_flLastMessageTime;
 	Vector m_vecViewOffset;
@@ -250,6 +294,16 @@ public:
 	CBaseHandle m_pMovePrevPeer;
 	CBaseHandle m_hNetworkMoveParent;
 	CBaseHandle m_hOldMoveParent;
+	// The embedded collision property. Its change notifications stay empty on
+	// the client: writing a networked field here notifies nobody.
+	class NetworkVar_m_Collision : public CCollisionProperty
+	{
+	};
+	NetworkVar_m_Collision m_Collision;
+	const EngineModel *m_pModel;
+	IPhysicsObject *m_pPhysicsObject;
+	unsigned short m_hRender;     // the leaf system's handle, INVALID_LIST_HANDLE for none
+	unsigned short m_ShadowHandle; // the shadow manager's handle, INVALID_LIST_HANDLE for none
 	float m_flElasticity;
 	float m_flShadowCastDistance;
 	Vector m_vecAbsOrigin;

@@ -117,6 +117,21 @@ C_BaseEntity *C_BaseEntity::GetNextSiblingEntity() const
 	return ResolveClientHandle(m_pMovePeer);
 }
 
+C_BaseEntity *C_BaseEntity::GetRootMoveParent()
+{
+	// Received parents never close a loop; the bound keeps a corrupted
+	// chain from running forever all the same.
+	C_BaseEntity *root = this;
+	for (int depth = 0; depth < 4096; ++depth)
+	{
+		C_BaseEntity *parent = root->GetMoveParentEntity();
+		if (!parent)
+			break;
+		root = parent;
+	}
+	return root;
+}
+
 bool C_BaseEntity::IsBoneMergedToParent() const
 {
 	return (m_fEffects & EF_BONEMERGE) && static_cast<unsigned char>(m_MoveType) == 0 && GetMoveParentEntity();
@@ -126,9 +141,24 @@ void C_BaseEntity::InvalidateHierarchy(int changeKinds)
 {
 	int dirty = (changeKinds & VELOCITY_CHANGED) ? EFL_DIRTY_ABSVELOCITY : 0;
 	if (changeKinds & POSITION_CHANGED)
-		dirty |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_SPATIAL_PARTITION;
+	{
+		// The surrounding box moves with the origin (its cache is relative
+		// to it); the partition element follows at the next query.
+		m_Collision.MarkPartitionEntryStale();
+		dirty |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_SPATIAL_INFO;
+	}
 	if (changeKinds & ANGLES_CHANGED)
 	{
+		if (m_Collision.RotationStalesSurroundingBox())
+		{
+			m_Collision.MarkPartitionDirty();
+		}
+		else
+		{
+			NotifyRenderableChanged();
+			MarkTextureShadowDirty();
+			QueueShadowUpdate();
+		}
 		changeKinds |= POSITION_CHANGED | VELOCITY_CHANGED;
 		dirty |= EFL_DIRTY_ABSTRANSFORM;
 	}
@@ -136,6 +166,7 @@ void C_BaseEntity::InvalidateHierarchy(int changeKinds)
 	bool onlyAnimation = false;
 	if (changeKinds & ANIMATION_CHANGED)
 	{
+		QueueShadowUpdate();
 		onlyAnimation = (changeKinds & (POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED)) == 0;
 		changeKinds = POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED;
 	}

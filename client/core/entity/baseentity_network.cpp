@@ -97,7 +97,7 @@ void ReceiveEveryTickFlagProxy(const ReceiveProxyData *data, void *object, void 
 
 void ReceivePredictableIdProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_PredictableID = data->m_Value.m_Int;
+	EntityOf(object)->m_PredictableID.SetRaw(static_cast<uint32>(data->m_Value.m_Int));
 }
 
 // Each table's property array starts with the placeholder the engine skips.
@@ -105,7 +105,7 @@ ReceiveProp s_AnimTimeProps[2];
 ReceivePropTable s_AnimTimeTable;
 ReceiveProp s_PredictableIdProps[3];
 ReceivePropTable s_PredictableIdTable;
-ReceiveProp s_BaseEntityProps[25];
+ReceiveProp s_BaseEntityProps[26];
 ReceivePropTable s_BaseEntityTable;
 
 void BuildReceiveTables()
@@ -157,6 +157,7 @@ void BuildReceiveTables()
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
 		ReceiveEveryTickFlagProxy);
 	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
+	MakeReceivePropTable(p[n++], "m_Collision", ENTITY_OFFSET(m_Collision), 0, CollisionPropertyReceiveTable());
 	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");
 }
 

@@ -1,11 +1,37 @@
-// C_BaseEntity: the debug-box console commands.
+// C_BaseEntity: the leaf-system and shadow reports, and the debug-box
+// console commands.
 #include <cstdlib>
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
+#include "engine/ivphysics.h"
 #include "tier1/convar.h"
+
+void C_BaseEntity::NotifyRenderableChanged()
+{
+	if (m_hRender != INVALID_LIST_HANDLE)
+		ClientLeafSystem()->RenderableChanged(m_hRender);
+}
+
+void C_BaseEntity::QueueShadowUpdate()
+{
+	ClientShadowMgr()->QueueShadowUpdate(this, 0.0f);
+}
+
+void C_BaseEntity::MarkTextureShadowDirty()
+{
+	if (m_ShadowHandle != INVALID_LIST_HANDLE)
+		ClientShadowMgr()->MarkTextureShadowDirty(m_ShadowHandle);
+}
+
+void C_BaseEntity::RecheckPhysicsCollisionFilter()
+{
+	if (m_pPhysicsObject)
+		m_pPhysicsObject->RecheckCollisionFilter();
+}
 
 // The entity the box commands act on: the one whose index the argument
 // gives, or, with no argument or -1, the entity under the crosshair (none

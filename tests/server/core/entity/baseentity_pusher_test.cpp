@@ -14,7 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/baseentity_pusher.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

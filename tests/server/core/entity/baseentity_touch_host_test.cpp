@@ -14,7 +14,7 @@
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
