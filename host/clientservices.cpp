@@ -26,3 +26,41 @@ const char *CHostEngineClient::Cmd_Argv(int index)
 {
 	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
 }
+
+// ---------------------------------------------------------------------------
+// The client's model information.
+
+const EngineModel *CHostModelInfoClient::GetModel(int modelIndex)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModel(modelIndex) : nullptr;
+}
+
+int CHostModelInfoClient::GetModelIndex(const char *name)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelIndex(name) : -1;
+}
+
+const char *CHostModelInfoClient::GetModelName(const EngineModel *model)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelName(model) : "";
+}
+
+int CHostModelInfoClient::GetModelType(const EngineModel *model)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelType(model) : MODEL_TYPE_BAD;
+}
+
+void CHostModelInfoClient::GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs)
+{
+	mins.Init();
+	maxs.Init();
+	if (m_pModelInfo && model)
+		m_pModelInfo->GetModelRenderBounds(model, &mins.x, &maxs.x);
+}
+
+float CHostModelInfoClient::GetModelRadius(const EngineModel *model)
+{
+	Vector mins, maxs;
+	GetModelRenderBounds(model, mins, maxs);
+	return (maxs - mins).Length() * 0.5f;
+}

@@ -58,8 +58,26 @@ class HOST_API CHostRenderView final : public IVRenderView
 {
 };
 
+// The client's view of the host's model table (the server's records). No
+// model the host loads runs material proxies or is translucent.
 class HOST_API CHostModelInfoClient final : public IModelInfoClient
 {
+public:
+	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+
+	const EngineModel *GetModel(int modelIndex) override;
+	int GetModelIndex(const char *name) override;
+	const char *GetModelName(const EngineModel *model) override;
+	int GetModelType(const EngineModel *model) override;
+	void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) override;
+	float GetModelRadius(const EngineModel *model) override;
+	bool ModelHasMaterialProxy(const EngineModel *model) override { return false; }
+	void RecomputeTranslucency(const EngineModel *model) override {}
+	bool IsTranslucent(const EngineModel *model) override { return false; }
+	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+
+private:
+	IModelInfoServer *m_pModelInfo = nullptr;
 };
 
 class HOST_API CHostShadowMgr final : public IShadowMgr

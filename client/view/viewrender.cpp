@@ -2,6 +2,28 @@
 
 CViewRender *view = nullptr;
 
+namespace
+{
+Vector s_MainViewOrigin(0.0f, 0.0f, 0.0f);
+Vector s_MainViewForward(1.0f, 0.0f, 0.0f);
+} // namespace
+
+const Vector &MainViewOrigin()
+{
+	return s_MainViewOrigin;
+}
+
+const Vector &MainViewForward()
+{
+	return s_MainViewForward;
+}
+
+void SetMainView(const Vector &origin, const Vector &forward)
+{
+	s_MainViewOrigin = origin;
+	s_MainViewForward = forward;
+}
+
 void CViewRender::Initialize()
 {
 	CallJournal_Record("CViewRender::Initialize");

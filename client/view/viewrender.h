@@ -7,6 +7,7 @@
 #include "client/core/calljournal.h"
 #include "engine/basehandle.h"
 #include "tier1/utllinkedlist.h"
+#include "tier1/vector.h"
 
 class IClientRenderable;
 
@@ -21,6 +22,12 @@ public:
 // The installed view renderer (null until start-up installs the library's
 // own when none is).
 extern CViewRender *view;
+
+// The main view of the frame being drawn (origin and forward direction);
+// until the view renderer sets it up, the world origin looking along +x.
+const Vector &MainViewOrigin();
+const Vector &MainViewForward();
+void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
 

@@ -27,6 +27,7 @@
 #define EF_NOINTERP 0x008
 #define EF_NOSHADOW 0x010
 #define EF_NODRAW 0x020
+#define EF_NORECEIVESHADOW 0x040
 #define EF_PARENT_ANIMATES 0x200
 
 // Engine-side bits of m_iEFlags.
@@ -157,6 +158,20 @@ public:
 	void QueueShadowUpdate();
 	void MarkTextureShadowDirty();
 
+	// Spatial registration: 1 when traces test the entity (a solid brush or
+	// studio model with a box), 0 when not; subclasses may answer 2.
+	virtual int GetCollisionTestKind();
+	// Files the partition element in the client list the test kind asks for.
+	void MovePartitionEntry();
+	// Re-files the element and queues it for a refresh of its box.
+	void UpdatePartitionEntry();
+	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
+
+	// The model: the index and the engine's record for it.
+	void SetModelByNumber(int modelIndex);
+	void RefreshModelFromIndex() { SetModelByNumber(m_nModelIndex); }
+	virtual void OnModelChanged() {}
+
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 
@@ -226,7 +241,34 @@ public:
 	// Rendering.
 	void SetEffectFlags(int effects);
 	int GetEffectFlags() const { return m_fEffects; }
-	void RefreshVisibility() {}
+	// In the leaf system while drawable, not dormant and allowed to draw;
+	// else out of it, without a shadow.
+	void RefreshVisibility();
+	void AllowDrawing(bool allowed);
+	void EnterLeafSystem(int renderGroup);
+	void LeaveLeafSystem();
+	void DestroyShadow();
+	// The leaf system's group for this frame's blend and translucency.
+	int ChooseRenderGroup();
+	// Creates or destroys the shadow as the shadow kind asks.
+	void RefreshShadow();
+	bool WantsToBeDrawn();
+	bool IsTranslucentModel();
+	// The render effect's alpha for this frame, stored as the render blend.
+	void ComputeBlendAmount();
+	int GetBlendAmount() const { return m_nRenderFXBlend; }
+	virtual int GetFadeAlpha() { return 255; }
+	// 0 none, 2 rendered to texture (studio models).
+	int GetShadowKind();
+	bool AcceptsProjectedTextures(int flags);
+	void GetDrawBounds(Vector &mins, Vector &maxs);
+	// Where the entity's sounds come from: false while dormant.
+	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius);
+	// The debug boxes its flags (or "r_drawrenderboxes") ask for, 0.01 s each.
+	void DrawDebugBoxes();
+	// Draws a brush model (through the engine) and then the debug boxes;
+	// other models are drawn by their own classes. Answers 1 when drawn.
+	int DrawModelNow(int flags);
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
@@ -304,6 +346,7 @@ public:
 	IPhysicsObject *m_pPhysicsObject;
 	unsigned short m_hRender;     // the leaf system's handle, INVALID_LIST_HANDLE for none
 	unsigned short m_ShadowHandle; // the shadow manager's handle, INVALID_LIST_HANDLE for none
+	bool m_bDrawingAllowed;
 	float m_flElasticity;
 	float m_flShadowCastDistance;
 	Vector m_vecAbsOrigin;

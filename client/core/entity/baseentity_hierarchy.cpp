@@ -2,7 +2,10 @@
 // the setters in both frames.
 #include <cfloat>
 
+#include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "engine/imodelinfo.h"
+#include "engine/ispatialpartition.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -406,4 +409,46 @@ bool C_BaseEntity::HierarchyChangedSinceUpdate() const
 {
 	return ResolveClientHandle(m_hNetworkMoveParent) != ResolveClientHandle(m_hOldMoveParent) ||
 		   m_iParentAttachment != m_iOldParentAttachment;
+}
+
+// ---------------------------------------------------------------------------
+// Spatial registration.
+
+int C_BaseEntity::GetCollisionTestKind()
+{
+	if (m_nModelIndex == 0 || !m_pModel || m_Collision.SolidKind() == SOLID_NONE ||
+		(m_Collision.SolidFlagBits() & FSOLID_NOT_SOLID))
+		return 0;
+	const int type = modelinfoclient ? modelinfoclient->GetModelType(m_pModel) : MODEL_TYPE_BAD;
+	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
+		return 0;
+	return (m_nModelIndex == 1 || m_Collision.BoundingRadius() != 0.0f) ? 1 : 0;
+}
+
+void C_BaseEntity::MovePartitionEntry()
+{
+	const SpatialPartitionHandle_t handle = m_Collision.GetPartitionHandle();
+	if (!partition || handle == PARTITION_INVALID_HANDLE)
+		return;
+	partition->Remove(PARTITION_ALL_CLIENT_EDICTS, handle);
+	switch (GetCollisionTestKind())
+	{
+	case 1:
+		partition->Insert(PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	case 2:
+		partition->Insert(PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	default:
+		partition->Insert(PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	}
+}
+
+void C_BaseEntity::UpdatePartitionEntry()
+{
+	InvalidateHierarchy(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	MovePartitionEntry();
+	m_Collision.MarkPartitionEntryStale();
+	RefreshVisibility();
 }

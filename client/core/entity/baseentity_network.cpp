@@ -227,6 +227,7 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	if (m_nEntityIndex == 0)
 	{
 		m_nModelIndex = 1;
+		m_Collision.SetSolidKind(SOLID_BSP);
 		SetAbsoluteOrigin(Vector(0, 0, 0));
 		SetAbsoluteAngles(QAngle(0, 0, 0));
 	}
@@ -242,17 +243,20 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	}
 	ApplyNetworkMoveParent(ResolveClientHandle(m_hNetworkMoveParent));
 	m_flLastMessageTime = g_flLastReceivedTimeStamp;
+	RefreshModelFromIndex();
 	if (updateType == DATA_UPDATE_CREATED)
 	{
 		m_flProxyRandomValue = random_stream ? random_stream->RandomFloat(0.0f, 1.0f) : 0.0f;
 		ResetHistories();
 	}
+	MovePartitionEntry();
 	if (!WasCreatedByPrediction() && (HierarchyChangedSinceUpdate() || (m_fEffects & EF_NOINTERP)))
 		AddToTeleportList();
 }
 
 void C_BaseEntity::OnDataChanged(int updateType)
 {
+	RefreshShadow();
 	if (updateType == DATA_UPDATE_CREATED)
 		RefreshVisibility();
 }
@@ -265,9 +269,14 @@ void C_BaseEntity::NotifyTransmitState(int state)
 	{
 		UnlinkFromHierarchy();
 		SetDormantState(true);
+		if (partition && m_Collision.GetPartitionHandle() != PARTITION_INVALID_HANDLE)
+			partition->Remove(PARTITION_ALL_CLIENT_EDICTS, m_Collision.GetPartitionHandle());
 	}
 	else if (state == SHOULDTRANSMIT_START)
+	{
 		SetDormantState(false);
+		MovePartitionEntry();
+	}
 }
 
 void C_BaseEntity::ReceiveEntityMessage(int classID, CBitReader &message)
