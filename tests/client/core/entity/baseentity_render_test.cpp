@@ -1,0 +1,232 @@
+// The client entity's rendering hooks: blend of the frame, render groups,
+// leaf-system membership and shadows, sound placement, drawing and the debug
+// boxes.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/view/viewrender.h"
+#include "fakemodelinfoclient.h"
+#include "recordingoverlay.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+
+namespace
+{
+class CFadingEntity : public C_BaseEntity
+{
+public:
+	int GetFadeAlpha() override { return m_nFade; }
+	int m_nFade = 255;
+};
+
+class ClientRenderTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pSavedModels = modelinfoclient;
+		m_pSavedOverlay = debugoverlay;
+		modelinfoclient = &m_Models;
+		debugoverlay = &m_Overlay;
+	}
+	void TearDown() override
+	{
+		for (C_BaseEntity *entity : m_Entities)
+			entity->ReleaseObject();
+		modelinfoclient = m_pSavedModels;
+		debugoverlay = m_pSavedOverlay;
+		SetMainView(Vector(0, 0, 0), Vector(1, 0, 0));
+	}
+	template <class T = C_BaseEntity>
+	T *Visible(int index, int modelIndex)
+	{
+		T *entity = new T;
+		entity->InitNetworkedEntity(index, 1);
+		entity->SetModelByNumber(modelIndex);
+		entity->SetDormantState(false);
+		m_Entities.push_back(entity);
+		return entity;
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 15.0f, 1000};
+	CFakeModelInfoClient m_Models;
+	CRecordingOverlay m_Overlay;
+	IModelInfoClient *m_pSavedModels = nullptr;
+	IDebugOverlay *m_pSavedOverlay = nullptr;
+	std::vector<C_BaseEntity *> m_Entities;
+};
+
+void SetAlpha(C_BaseEntity *entity, int alpha)
+{
+	entity->m_clrRender = (entity->m_clrRender & 0x00FFFFFFu) | (static_cast<uint32>(alpha) << 24);
+}
+} // namespace
+
+TEST_F(ClientRenderTest, AFadeReachesZeroAndStaysThere)
+{
+	C_BaseEntity *entity = Visible(5, 2);
+	entity->m_nRenderFX = 5;
+	entity->m_nRenderMode = 1;
+	SetAlpha(entity, 1);
+	entity->ComputeBlendAmount();
+	EXPECT_EQ(entity->GetBlendAmount(), 0);
+	EXPECT_EQ(entity->m_clrRender >> 24, 0u);
+	entity->ComputeBlendAmount();
+	EXPECT_EQ(entity->GetBlendAmount(), 0);
+	// A blend of 0 keeps the entity in the opaque group.
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(entity->m_hRender), 0);
+
+	// The fast solidify reaches 255 from 252 in one frame.
+	entity->m_nRenderFX = 8;
+	SetAlpha(entity, 252);
+	entity->ComputeBlendAmount();
+	EXPECT_EQ(entity->GetBlendAmount(), 255);
+}
+
+TEST_F(ClientRenderTest, AHologramFadesWithItsDistanceInFrontOfTheView)
+{
+	C_BaseEntity *entity = Visible(5, 2);
+	entity->m_nRenderFX = 16;
+	entity->SetLocalPosition(Vector(300, 0, 0));
+	for (int i = 0; i < 20; i++)
+	{
+		entity->ComputeBlendAmount();
+		EXPECT_GE(entity->GetBlendAmount(), 90 - 32);
+		EXPECT_LE(entity->GetBlendAmount(), 90 + 31);
+	}
+	EXPECT_EQ(entity->m_clrRender >> 24, 180u);
+	// Behind the view it is not drawn at all.
+	SetMainView(Vector(400, 0, 0), Vector(1, 0, 0));
+	entity->ComputeBlendAmount();
+	EXPECT_EQ(entity->GetBlendAmount(), 0);
+}
+
+TEST_F(ClientRenderTest, OpaqueEntitiesAndFadedOnesPickTheirGroups)
+{
+	C_BaseEntity *studio = Visible(5, 2);
+	C_BaseEntity *brush = Visible(6, 1);
+	C_BaseEntity *glass = Visible(7, 4);
+	CFadingEntity *fading = Visible<CFadingEntity>(8, 2);
+	fading->m_nFade = 128;
+	for (C_BaseEntity *entity : m_Entities)
+		entity->ComputeBlendAmount();
+	EXPECT_EQ(studio->GetBlendAmount(), 255);
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(studio->m_hRender), 0);
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(brush->m_hRender), 8);
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(glass->m_hRender), 1);
+	EXPECT_EQ(fading->GetBlendAmount(), 128);
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(fading->m_hRender), 1);
+
+	studio->m_nRenderMode = 6;
+	SetAlpha(studio, 200);
+	studio->ComputeBlendAmount();
+	EXPECT_EQ(ClientLeafSystem()->RenderGroupOf(studio->m_hRender), 5);
+	studio->m_nRenderMode = 10;
+	studio->RefreshVisibility();
+	EXPECT_EQ(studio->m_hRender, INVALID_LIST_HANDLE);
+}
+
+TEST_F(ClientRenderTest, OnlyDrawableAwakeEntitiesAreInTheLeafSystem)
+{
+	const int before = ClientLeafSystem()->RenderableCount();
+	C_BaseEntity *entity = Visible(5, 2);
+	EXPECT_NE(entity->m_hRender, INVALID_LIST_HANDLE);
+	EXPECT_EQ(ClientLeafSystem()->RenderableCount(), before + 1);
+
+	// The world never draws itself, even with a model.
+	C_BaseEntity *world = Visible(0, 1);
+	EXPECT_FALSE(world->WantsToBeDrawn());
+	EXPECT_EQ(world->m_hRender, INVALID_LIST_HANDLE);
+
+	entity->RefreshShadow();
+	EXPECT_NE(entity->m_ShadowHandle, INVALID_LIST_HANDLE);
+	EXPECT_EQ(ClientShadowMgr()->FlagsOf(entity->m_ShadowHandle), 6);
+	entity->SetDormantState(true);
+	EXPECT_EQ(entity->m_hRender, INVALID_LIST_HANDLE);
+	EXPECT_EQ(entity->m_ShadowHandle, INVALID_LIST_HANDLE);
+	entity->SetDormantState(false);
+	entity->AllowDrawing(false);
+	EXPECT_EQ(entity->m_hRender, INVALID_LIST_HANDLE);
+	entity->AllowDrawing(true);
+	entity->SetEffectFlags(EF_NODRAW);
+	EXPECT_EQ(entity->m_hRender, INVALID_LIST_HANDLE);
+	entity->SetEffectFlags(0);
+	EXPECT_NE(entity->m_hRender, INVALID_LIST_HANDLE);
+
+	// Released, it leaves the leaf system.
+	std::erase(m_Entities, entity);
+	entity->ReleaseObject();
+	std::erase(m_Entities, world);
+	world->ReleaseObject();
+	EXPECT_EQ(ClientLeafSystem()->RenderableCount(), before);
+}
+
+TEST_F(ClientRenderTest, ShadowsAndProjectedTexturesFollowTheEffectBits)
+{
+	C_BaseEntity *studio = Visible(5, 2);
+	C_BaseEntity *brush = Visible(6, 1);
+	EXPECT_EQ(studio->GetShadowKind(), 2);
+	EXPECT_EQ(brush->GetShadowKind(), 0);
+	studio->SetEffectFlags(EF_NOSHADOW);
+	EXPECT_EQ(studio->GetShadowKind(), 0);
+	studio->RefreshShadow();
+	EXPECT_EQ(studio->m_ShadowHandle, INVALID_LIST_HANDLE);
+
+	EXPECT_TRUE(brush->AcceptsProjectedTextures(0));
+	EXPECT_FALSE(studio->AcceptsProjectedTextures(0));
+	EXPECT_TRUE(studio->AcceptsProjectedTextures(1));
+	brush->SetEffectFlags(EF_NORECEIVESHADOW);
+	EXPECT_FALSE(brush->AcceptsProjectedTextures(0));
+	brush->m_nRenderMode = 1;
+	SetAlpha(brush, 0);
+	EXPECT_FALSE(brush->AcceptsProjectedTextures(1));
+	brush->SetEffectFlags(EF_NODRAW);
+	EXPECT_FALSE(brush->AcceptsProjectedTextures(1));
+}
+
+TEST_F(ClientRenderTest, SoundsComeFromTheEntityUnlessItIsDormant)
+{
+	C_BaseEntity *brush = Visible(6, 1);
+	brush->SetLocalPosition(Vector(100, 0, 0));
+	Vector origin;
+	QAngle angles;
+	float radius = 0;
+	ASSERT_TRUE(brush->GetSoundPlacement(&origin, &angles, &radius));
+	EXPECT_EQ(origin, Vector(100, 0, 16)); // a brush model sounds from its centre
+	EXPECT_FLOAT_EQ(radius, 20.0f);
+	brush->SetDormantState(true);
+	EXPECT_FALSE(brush->GetSoundPlacement(&origin, &angles, &radius));
+	C_BaseEntity *world = Visible(0, 1);
+	EXPECT_TRUE(world->GetSoundPlacement(nullptr, nullptr, nullptr));
+}
+
+TEST_F(ClientRenderTest, DrawingReportsWhatTheBaseCannotDrawAndAddsTheDebugBoxes)
+{
+	C_BaseEntity *studio = Visible(5, 2);
+	studio->CollisionProp()->SetCollisionBox(Vector(-1, -1, -1), Vector(1, 1, 1));
+	studio->ToggleDebugBox(DEBUG_BBOX_BOUNDING | DEBUG_BBOX_RENDER);
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(studio->DrawModelNow(0), 0);
+		EXPECT_EQ(spew.Text(),
+			"ERROR:  Can't draw studio model models/crate.mdl because CBaseEntity is not derived from "
+			"C_BaseAnimating\n");
+	}
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 2u);
+	EXPECT_EQ(m_Overlay.m_Boxes[0].r, 190);
+	EXPECT_EQ(m_Overlay.m_Boxes[0].maxs, Vector(1, 1, 1));
+	EXPECT_EQ(m_Overlay.m_Boxes[1].r, 255);
+	EXPECT_EQ(m_Overlay.m_Boxes[1].maxs, Vector(8, 8, 32));
+	EXPECT_FLOAT_EQ(m_Overlay.m_Boxes[1].duration, 0.01f);
+
+	// Not ready to draw: nothing, not even the boxes.
+	m_Overlay.m_Boxes.clear();
+	studio->m_bReadyToDraw = false;
+	EXPECT_EQ(studio->DrawModelNow(0), 0);
+	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
+	C_BaseEntity *brush = Visible(6, 1);
+	EXPECT_EQ(brush->DrawModelNow(0), 1);
+}
