@@ -18,7 +18,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/baseentity_pusher.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"

@@ -11,3 +11,4 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/sendtable.h"
 #include "vstdlib/random.h"
+#include "server/core/entity/positionwatcher.h"

@@ -172,6 +172,19 @@ public:
 	void RefreshModelFromIndex() { SetModelByNumber(m_nModelIndex); }
 	virtual void OnModelChanged() {}
 
+	// Data objects (game_shared/entity/entitydataobjects.h): the record of a
+	// type only while the entity's bit for it is set.
+	void *GetDataObjectOf(int type);
+	void *CreateDataObjectOf(int type);
+	void DestroyDataObjectOf(int type);
+	void DestroyAllDataObjects();
+	bool HasDataObjectOf(int type) const;
+	// The ground it stands on: links it as a stander of the new ground (none
+	// for no ground) and keeps the on-ground flag in step.
+	void ChangeGroundEntity(C_BaseEntity *ground);
+	C_BaseEntity *GetGroundEntityFromHandle() const;
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
+
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 
@@ -347,6 +360,8 @@ public:
 	unsigned short m_hRender;     // the leaf system's handle, INVALID_LIST_HANDLE for none
 	unsigned short m_ShadowHandle; // the shadow manager's handle, INVALID_LIST_HANDLE for none
 	bool m_bDrawingAllowed;
+	uint32 m_fDataObjectTypes;
+	CBaseHandle m_hGroundEntity;
 	float m_flElasticity;
 	float m_flShadowCastDistance;
 	Vector m_vecAbsOrigin;
@@ -378,6 +393,20 @@ public:
 protected:
 	CBaseHandle m_RefEHandle;
 };
+
+// Ground links: the entities standing on an entity, in the ground's list.
+struct groundlink_t;
+// Links the stander to the ground's list (the link there already, or none
+// when the pool is exhausted); the stander gets the on-ground flag.
+groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander);
+// Unlinks the stander from the ground's list; an emptied list goes.
+void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground);
+// Frees every link of the entity's own list (it is going away).
+void RemoveGroundList(C_BaseEntity *entity);
+// Unlinks one link of the ground's list; the entity it names leaves the ground.
+void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link);
+// Ground links in use, of the pool's 2048.
+int GroundLinksInUse();
 
 // The entity a debug-box command's argument names (its index); null for no
 // argument, -1 (the entity under the crosshair) and unknown indices.

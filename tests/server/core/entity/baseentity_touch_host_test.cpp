@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/gameinterface.h"
 #include "game_shared/gamesystem.h"
