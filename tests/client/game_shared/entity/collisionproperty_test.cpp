@@ -11,6 +11,8 @@
 #include "client/core/receivetable.h"
 #include "fakemodelinfoclient.h"
 #include "host/spatialpartition.h"
+#include "engine/contents.h"
+#include "host/tracer.h"
 #include "nullphysicsobject.h"
 #include "testglobals.h"
 
@@ -368,4 +370,37 @@ TEST_F(ClientCollisionTest, TheTestKindPicksTheClientList)
 	EXPECT_EQ(m_Partition.GetListMask(handle), 0);
 	entity->NotifyTransmitState(SHOULDTRANSMIT_START);
 	EXPECT_EQ(m_Partition.GetListMask(handle), PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS);
+}
+
+TEST_F(ClientCollisionTest, TheClientTraceHitsSolidClientEntitiesOnly)
+{
+	CTracer tracer;
+	tracer.SetPartition(&m_Partition);
+	tracer.SetClientSide(true);
+	C_BaseEntity *entity = SolidBox(5, Vector(0, 0, 0));
+	entity->SetModelByNumber(2);
+	entity->MovePartitionEntry();
+
+	// A line from (-100 0 4) to (100 0 4) (the client builds its rays with
+	// its own trace code, not linked here).
+	CTraceRay ray = {};
+	ray.m_Start = Vector(-100, 0, 4);
+	ray.m_Delta = Vector(200, 0, 0);
+	ray.m_IsRay = 1;
+	ray.m_IsSwept = 1;
+	CTraceResult trace;
+	tracer.TraceRay(ray, CONTENTS_SOLID, nullptr, &trace);
+	EXPECT_NEAR(trace.m_flFraction, 96.0f / 200.0f, 0.001f); // less the distance epsilon
+	EXPECT_EQ(reinterpret_cast<C_BaseEntity *>(trace.m_pEnt), entity);
+
+	CTraceResult clipped;
+	tracer.ClipRayToEntity(ray, CONTENTS_SOLID, entity, &clipped);
+	EXPECT_NEAR(clipped.m_flFraction, 96.0f / 200.0f, 0.001f);
+
+	// Not solid: in no solid list, so traces pass through it.
+	entity->CollisionProp()->SetSolidFlagBits(FSOLID_NOT_SOLID);
+	entity->MovePartitionEntry();
+	tracer.TraceRay(ray, CONTENTS_SOLID, nullptr, &trace);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	EXPECT_EQ(trace.m_pEnt, nullptr);
 }
