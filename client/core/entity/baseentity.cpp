@@ -24,7 +24,8 @@ C_BaseEntity::C_BaseEntity()
 	  m_ThinkListHandle(INVALID_LIST_HANDLE), m_iEFlags(0), m_MoveType(0), m_MoveCollide(0),
 	  m_iParentAttachment(0), m_iOldParentAttachment(0), m_bDormant(true), m_pModel(nullptr),
 	  m_pPhysicsObject(nullptr), m_hRender(INVALID_LIST_HANDLE), m_ShadowHandle(INVALID_LIST_HANDLE),
-	  m_bDrawingAllowed(true), m_fDataObjectTypes(0), m_flElasticity(0),
+	  m_bDrawingAllowed(true), m_ModelInstance(MODEL_INSTANCE_INVALID),
+	  m_fDataObjectTypes(0), m_flElasticity(0),
 	  m_flShadowCastDistance(0), m_vecAbsOrigin(0, 0, 0), m_angAbsRotation(0, 0, 0), m_vecOldOrigin(0, 0, 0),
 	  m_vecOldAngRotation(0, 0, 0), m_vecOrigin(0, 0, 0), m_iv_vecOrigin("C_BaseEntity::m_iv_vecOrigin"),
 	  m_angRotation(0, 0, 0), m_iv_angRotation("C_BaseEntity::m_iv_angRotation"), m_vecNetworkOrigin(0, 0, 0),
@@ -55,6 +56,7 @@ C_BaseEntity::~C_BaseEntity()
 		m_RefEHandle.Term();
 	}
 	m_Collision.DestroyPartitionHandle();
+	DestroyModelInstance();
 	LeaveLeafSystem();
 	CancelDataChangedEvent(&m_DataChangeEventRef);
 	RemoveFromInterpolationList();

@@ -11,6 +11,7 @@
 #include "client/core/entity/interpolatedvar.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/predictableid.h"
+#include "engine/ivmodelrender.h"
 #include "game/icliententity.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"
@@ -282,6 +283,24 @@ public:
 	// Draws a brush model (through the engine) and then the debug boxes;
 	// other models are drawn by their own classes. Answers 1 when drawn.
 	int DrawModelNow(int flags);
+	int DrawBrushModel(bool sort);
+	// The lights effect bits 0x2 and 0x4 ask for, for this frame.
+	void EmitLightEffects();
+	// The model renderer's instance: made once, destroyed with the entity or
+	// its model; handed over with its decals to another entity.
+	ModelInstanceHandle_t CreateModelInstanceHandle();
+	ModelInstanceHandle_t GetModelInstanceHandle() const { return m_ModelInstance; }
+	void DestroyModelInstance();
+	bool HandOverModelInstance(C_BaseEntity *other);
+	// A studio model's instance (made when missing) loses every decal.
+	void RemoveAllModelDecals();
+	// A decal along the ray from start to end (lengthened by a tenth): on a
+	// brush model through the effects, on a studio model through its
+	// instance; with traceFirst the ray is clipped against the entity first
+	// and a miss places nothing.
+	void AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
+		int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail);
+	virtual int SpareQueryZ(int query) { return 0; }
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
@@ -360,6 +379,7 @@ public:
 	unsigned short m_hRender;     // the leaf system's handle, INVALID_LIST_HANDLE for none
 	unsigned short m_ShadowHandle; // the shadow manager's handle, INVALID_LIST_HANDLE for none
 	bool m_bDrawingAllowed;
+	ModelInstanceHandle_t m_ModelInstance;
 	uint32 m_fDataObjectTypes;
 	CBaseHandle m_hGroundEntity;
 	float m_flElasticity;

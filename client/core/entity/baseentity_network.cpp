@@ -281,7 +281,7 @@ void C_BaseEntity::NotifyTransmitState(int state)
 
 void C_BaseEntity::ReceiveEntityMessage(int classID, CBitReader &message)
 {
-	// Decal removal waits for studio models on the client; the byte is read
-	// either way.
-	message.ReadByte();
+	// 1: remove every decal from a studio model; anything else is ignored.
+	if (message.ReadByte() == 1)
+		RemoveAllModelDecals();
 }

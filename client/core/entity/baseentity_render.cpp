@@ -8,7 +8,12 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
+#include "engine/contents.h"
 #include "engine/idebugoverlay.h"
+#include "engine/iefx.h"
+#include "engine/ienginetrace.h"
+#include "engine/ivmodelrender.h"
+#include "engine/ivrenderview.h"
 #include "game/clientclass.h"
 #include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
@@ -79,6 +84,7 @@ void C_BaseEntity::SetModelByNumber(int modelIndex)
 	const EngineModel *model = modelinfoclient ? modelinfoclient->GetModel(modelIndex) : nullptr;
 	if (model == m_pModel)
 		return;
+	DestroyModelInstance();
 	m_pModel = model;
 	OnModelChanged();
 	RefreshVisibility();
@@ -348,7 +354,7 @@ int C_BaseEntity::DrawModelNow(int flags)
 	switch (ModelType(m_pModel))
 	{
 	case MODEL_TYPE_BRUSH:
-		drawn = 1;
+		drawn = DrawBrushModel((flags & 0x80000000) != 0);
 		break;
 	case MODEL_TYPE_SPRITE:
 		Warning("ERROR:  Sprite model's not supported any more except in legacy temp ents\n");
@@ -365,6 +371,125 @@ int C_BaseEntity::DrawModelNow(int flags)
 	}
 	DrawDebugBoxes();
 	return drawn;
+}
+
+int C_BaseEntity::DrawBrushModel(bool sort)
+{
+	if (render)
+		render->DrawBrushModel(this, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(), sort);
+	return 1;
+}
+
+void C_BaseEntity::EmitLightEffects()
+{
+	if (!effects || !(m_fEffects & (EF_BRIGHTLIGHT | EF_DIMLIGHT)))
+		return;
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	auto randomRadius = [](int low, int high) {
+		return static_cast<float>(random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high));
+	};
+	if (m_fEffects & EF_BRIGHTLIGHT)
+	{
+		if (DynamicLight *light = effects->AllocateDynamicLight(m_nEntityIndex))
+		{
+			light->m_vecOrigin = GetAbsoluteOrigin() + Vector(0, 0, 16);
+			light->m_Red = light->m_Green = light->m_Blue = 250;
+			light->m_flRadius = randomRadius(400, 431);
+			light->m_flDie = now + 0.001f;
+		}
+	}
+	if (m_fEffects & EF_DIMLIGHT)
+	{
+		if (DynamicLight *light = effects->AllocateDynamicLight(m_nEntityIndex))
+		{
+			light->m_vecOrigin = GetAbsoluteOrigin();
+			light->m_Red = light->m_Green = light->m_Blue = 100;
+			light->m_flRadius = randomRadius(200, 231);
+			light->m_flDie = now + 0.001f;
+		}
+	}
+}
+
+ModelInstanceHandle_t C_BaseEntity::CreateModelInstanceHandle()
+{
+	if (m_ModelInstance == MODEL_INSTANCE_INVALID && modelrender)
+		m_ModelInstance = modelrender->CreateInstance(this);
+	return m_ModelInstance;
+}
+
+void C_BaseEntity::DestroyModelInstance()
+{
+	if (m_ModelInstance == MODEL_INSTANCE_INVALID)
+		return;
+	if (modelrender)
+		modelrender->DestroyInstance(m_ModelInstance);
+	m_ModelInstance = MODEL_INSTANCE_INVALID;
+}
+
+void C_BaseEntity::RemoveAllModelDecals()
+{
+	if (ModelType(m_pModel) != MODEL_TYPE_STUDIO || !modelrender)
+		return;
+	if (CreateModelInstanceHandle() != MODEL_INSTANCE_INVALID)
+		modelrender->RemoveAllDecals(m_ModelInstance);
+}
+
+bool C_BaseEntity::HandOverModelInstance(C_BaseEntity *other)
+{
+	if (!other || other == this || m_ModelInstance == MODEL_INSTANCE_INVALID || !modelrender)
+		return false;
+	if (!modelrender->ChangeInstance(m_ModelInstance, other))
+		return false;
+	other->DestroyModelInstance();
+	other->m_ModelInstance = m_ModelInstance;
+	m_ModelInstance = MODEL_INSTANCE_INVALID;
+	return true;
+}
+
+void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
+	int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail)
+{
+	// Decals are placed a little past the surface the ray was aimed at.
+	const Vector direction = (end - start) * 1.1f;
+	CTraceRay ray;
+	ray.InitLine(start, start + direction);
+	const unsigned int decalMask = 0x46004003;
+	const int type = ModelType(m_pModel);
+	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
+	{
+		trace.m_flFraction = 1.0f;
+		return;
+	}
+	if (traceFirst)
+	{
+		if (!enginetrace)
+			return;
+		enginetrace->ClipRayToEntity(ray, decalMask, this, &trace);
+		if (trace.m_flFraction == 1.0f)
+			return;
+	}
+	if (type == MODEL_TYPE_BRUSH)
+	{
+		if (effects)
+			effects->ShootBrushDecal(decalIndex, m_nEntityIndex, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(),
+				decalCentre, direction);
+		return;
+	}
+	if (traceFirst)
+		trace.m_pEnt = reinterpret_cast<CBaseEntity *>(this);
+	if (r_drawmodeldecals.GetInt() == 0)
+		return;
+	CreateModelInstanceHandle();
+	if (!modelrender || m_ModelInstance == MODEL_INSTANCE_INVALID)
+		return;
+	// A physics model hit from outside takes the decal along the surface
+	// normal at the point hit.
+	const bool alongNormal =
+		traceFirst && m_Collision.SolidKind() == SOLID_VPHYSICS && !trace.m_bStartSolid && !trace.m_bAllSolid;
+	if (alongNormal)
+		ray.InitLine(trace.m_vecEnd, trace.m_vecEnd - trace.m_Plane.normal);
+	modelrender->AddDecal(m_ModelInstance, ray, Vector(0, 0, 1), decalIndex, SpareQueryZ(alongNormal ? 1 : 0),
+		maxLevelOfDetail);
 }
 
 void C_BaseEntity::DrawDebugBoxes()
@@ -451,10 +576,19 @@ void EntRenderBoxCommand()
 	ToggleDebugBoxOfCommandTarget(DEBUG_BBOX_RENDER);
 }
 
+void RemoveDecalsCommand()
+{
+	// The entity under the crosshair (none until there is a local player).
+	if (C_BaseEntity *entity = DebugBoxCommandTarget(nullptr))
+		entity->RemoveAllModelDecals();
+}
+
 ConCommand cl_ent_bbox("cl_ent_bbox", EntBoundingBoxCommand,
 	"Displays the client's bounding box for the entity under the crosshair.", FCVAR_CHEAT);
 ConCommand cl_ent_absbox("cl_ent_absbox", EntAbsoluteBoxCommand,
 	"Displays the client's absbox for the entity under the crosshair.", FCVAR_CHEAT);
+ConCommand cl_removedecals("cl_removedecals", RemoveDecalsCommand,
+	"Remove the decals from the entity under the crosshair.", FCVAR_CHEAT);
 ConCommand cl_ent_rbox("cl_ent_rbox", EntRenderBoxCommand,
 	"Displays the client's render box for the entity under the crosshair.", FCVAR_CHEAT);
 } // namespace

@@ -8,10 +8,16 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/view/viewrender.h"
+#include "engine/ienginetrace.h"
 #include "fakemodelinfoclient.h"
+#include "host/clientservices.h"
+#include "tier1/bitbuf.h"
+#include "tier1/convar.h"
 #include "recordingoverlay.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+
+extern ConVar r_drawmodeldecals;
 
 namespace
 {
@@ -29,8 +35,14 @@ protected:
 	{
 		m_pSavedModels = modelinfoclient;
 		m_pSavedOverlay = debugoverlay;
+		m_pSavedEffects = effects;
+		m_pSavedModelRender = modelrender;
+		m_pSavedRenderView = render;
 		modelinfoclient = &m_Models;
 		debugoverlay = &m_Overlay;
+		effects = &m_Effects;
+		modelrender = &m_ModelRender;
+		render = &m_RenderView;
 	}
 	void TearDown() override
 	{
@@ -38,6 +50,9 @@ protected:
 			entity->ReleaseObject();
 		modelinfoclient = m_pSavedModels;
 		debugoverlay = m_pSavedOverlay;
+		effects = m_pSavedEffects;
+		modelrender = m_pSavedModelRender;
+		render = m_pSavedRenderView;
 		SetMainView(Vector(0, 0, 0), Vector(1, 0, 0));
 	}
 	template <class T = C_BaseEntity>
@@ -54,8 +69,14 @@ protected:
 	CScopedTestGlobals m_Globals{gpGlobals, 15.0f, 1000};
 	CFakeModelInfoClient m_Models;
 	CRecordingOverlay m_Overlay;
+	CHostEffects m_Effects;
+	CHostModelRender m_ModelRender;
+	CHostRenderView m_RenderView;
 	IModelInfoClient *m_pSavedModels = nullptr;
 	IDebugOverlay *m_pSavedOverlay = nullptr;
+	IVEfx *m_pSavedEffects = nullptr;
+	IVModelRender *m_pSavedModelRender = nullptr;
+	IVRenderView *m_pSavedRenderView = nullptr;
 	std::vector<C_BaseEntity *> m_Entities;
 };
 
@@ -229,4 +250,84 @@ TEST_F(ClientRenderTest, DrawingReportsWhatTheBaseCannotDrawAndAddsTheDebugBoxes
 	EXPECT_TRUE(m_Overlay.m_Boxes.empty());
 	C_BaseEntity *brush = Visible(6, 1);
 	EXPECT_EQ(brush->DrawModelNow(0), 1);
+}
+
+TEST_F(ClientRenderTest, LightEffectsShineForAMomentAboveTheEntity)
+{
+	C_BaseEntity *entity = Visible(5, 2);
+	entity->SetLocalPosition(Vector(10, 20, 30));
+	entity->EmitLightEffects();
+	EXPECT_EQ(m_Effects.FindDynamicLight(5), nullptr);
+	entity->SetEffectFlags(EF_BRIGHTLIGHT);
+	entity->EmitLightEffects();
+	const DynamicLight *light = m_Effects.FindDynamicLight(5);
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->m_vecOrigin, Vector(10, 20, 46));
+	EXPECT_EQ(light->m_Red, 250);
+	EXPECT_GE(light->m_flRadius, 400.0f);
+	EXPECT_LE(light->m_flRadius, 431.0f);
+	EXPECT_FLOAT_EQ(light->m_flDie, 15.001f);
+	entity->SetEffectFlags(EF_DIMLIGHT);
+	entity->EmitLightEffects();
+	EXPECT_EQ(light->m_vecOrigin, Vector(10, 20, 30));
+	EXPECT_EQ(light->m_Red, 100);
+	EXPECT_GE(light->m_flRadius, 200.0f);
+	EXPECT_LE(light->m_flRadius, 231.0f);
+}
+
+TEST_F(ClientRenderTest, DecalsGoOntoBrushModelsAndStudioModelInstances)
+{
+	C_BaseEntity *brush = Visible(6, 1);
+	C_BaseEntity *studio = Visible(5, 2);
+	C_BaseEntity *sprite = Visible(7, 3);
+	CTraceResult trace = {};
+	brush->AddDecalAlongRay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 0, 0), 0, 3, false, trace, 0);
+	EXPECT_EQ(m_Effects.BrushDecalCount(), 1);
+
+	studio->AddDecalAlongRay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 0, 0), 0, 3, false, trace, 0);
+	ASSERT_NE(studio->GetModelInstanceHandle(), MODEL_INSTANCE_INVALID);
+	EXPECT_EQ(m_ModelRender.DecalCount(studio->GetModelInstanceHandle()), 1);
+	r_drawmodeldecals.SetIntValue(0);
+	studio->AddDecalAlongRay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 0, 0), 0, 3, false, trace, 0);
+	r_drawmodeldecals.SetIntValue(1);
+	EXPECT_EQ(m_ModelRender.DecalCount(studio->GetModelInstanceHandle()), 1);
+
+	trace.m_flFraction = 0.5f;
+	sprite->AddDecalAlongRay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 0, 0), 0, 3, false, trace, 0);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+
+	// The server's removal message clears the instance's decals.
+	const unsigned char remove = 1;
+	CBitReader message(&remove, 1);
+	studio->ReceiveEntityMessage(0, message);
+	EXPECT_EQ(m_ModelRender.DecalCount(studio->GetModelInstanceHandle()), 0);
+}
+
+TEST_F(ClientRenderTest, AModelInstanceIsHandedOverWithItsDecalsAndGoesWithItsModel)
+{
+	C_BaseEntity *corpse = Visible(5, 2);
+	C_BaseEntity *ragdoll = Visible(6, 2);
+	CTraceResult trace = {};
+	corpse->AddDecalAlongRay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(10, 0, 0), 0, 3, false, trace, 0);
+	const ModelInstanceHandle_t instance = corpse->GetModelInstanceHandle();
+	ragdoll->CreateModelInstanceHandle();
+	EXPECT_EQ(m_ModelRender.InstanceCount(), 2);
+
+	EXPECT_TRUE(corpse->HandOverModelInstance(ragdoll));
+	EXPECT_EQ(corpse->GetModelInstanceHandle(), MODEL_INSTANCE_INVALID);
+	EXPECT_EQ(ragdoll->GetModelInstanceHandle(), instance);
+	EXPECT_EQ(m_ModelRender.DecalCount(instance), 1);
+	EXPECT_EQ(m_ModelRender.InstanceCount(), 1);
+	EXPECT_FALSE(corpse->HandOverModelInstance(ragdoll));
+
+	ragdoll->SetModelByNumber(1);
+	EXPECT_EQ(ragdoll->GetModelInstanceHandle(), MODEL_INSTANCE_INVALID);
+	EXPECT_EQ(m_ModelRender.InstanceCount(), 0);
+}
+
+TEST_F(ClientRenderTest, ABrushModelIsDrawnThroughTheRenderView)
+{
+	C_BaseEntity *brush = Visible(6, 1);
+	EXPECT_EQ(brush->DrawModelNow(0), 1);
+	EXPECT_EQ(m_RenderView.BrushModelsDrawn(), 1);
 }

@@ -381,13 +381,8 @@ TEST_F(ClientCollisionTest, TheClientTraceHitsSolidClientEntitiesOnly)
 	entity->SetModelByNumber(2);
 	entity->MovePartitionEntry();
 
-	// A line from (-100 0 4) to (100 0 4) (the client builds its rays with
-	// its own trace code, not linked here).
-	CTraceRay ray = {};
-	ray.m_Start = Vector(-100, 0, 4);
-	ray.m_Delta = Vector(200, 0, 0);
-	ray.m_IsRay = 1;
-	ray.m_IsSwept = 1;
+	CTraceRay ray;
+	ray.InitLine(Vector(-100, 0, 4), Vector(100, 0, 4));
 	CTraceResult trace;
 	tracer.TraceRay(ray, CONTENTS_SOLID, nullptr, &trace);
 	EXPECT_NEAR(trace.m_flFraction, 96.0f / 200.0f, 0.001f); // less the distance epsilon
