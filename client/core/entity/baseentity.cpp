@@ -80,6 +80,7 @@ void C_BaseEntity::ClearState()
 	m_fFlags = 0;
 	m_vecViewOffset.Init();
 	m_nModelIndex = 0;
+	DestroyModelInstance();
 	m_pModel = nullptr;
 	m_flAnimTime = 0;
 	m_flSimulationTime = 0;

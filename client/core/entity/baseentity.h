@@ -3,9 +3,12 @@
 // absolute and networked form, velocity, render settings, team, flags,
 // hierarchy links, interpolation histories) and implements the engine-facing
 // faces through which the engine, the entity list and the think list reach
-// it: network updates (baseentity_network.cpp), hierarchy and absolute
-// transforms (baseentity_hierarchy.cpp), interpolation
-// (baseentity_interpolation.cpp).
+// it: network updates (baseentity_network.cpp), hierarchy, absolute
+// transforms and the spatial partition (baseentity_hierarchy.cpp),
+// interpolation (baseentity_interpolation.cpp), rendering, decals and debug
+// boxes (baseentity_render.cpp), data objects and ground links
+// (baseentity_links.cpp). Its collision property is the shared one
+// (game_shared/entity/collisionproperty.h).
 #pragma once
 
 #include "client/core/entity/interpolatedvar.h"
