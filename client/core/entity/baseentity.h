@@ -170,6 +170,14 @@ public:
 	// Re-files the element and queues it for a refresh of its box.
 	void UpdatePartitionEntry();
 	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
+	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
+	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
+	const Vector &GetWorldCentre() const { return m_Collision.WorldCentre(); }
+	SolidType_t GetSolidKind() const { return m_Collision.SolidKind(); }
+	int GetSolidFlagBits() const { return m_Collision.SolidFlagBits(); }
+	// Stops following the parent's bones: detached, bone merge off, solid
+	// again (flag 0x4 cleared), move type and collide mode 0.
+	void StopFollowingEntity();
 
 	// The model: the index and the engine's record for it.
 	void SetModelByNumber(int modelIndex);

@@ -452,3 +452,12 @@ void C_BaseEntity::UpdatePartitionEntry()
 	m_Collision.MarkPartitionEntryStale();
 	RefreshVisibility();
 }
+
+void C_BaseEntity::StopFollowingEntity()
+{
+	AttachToParent(nullptr, 0);
+	m_fEffects &= ~EF_BONEMERGE;
+	m_Collision.RemoveSolidFlags(FSOLID_NOT_SOLID);
+	m_MoveType = 0;
+	m_MoveCollide = 0;
+}

@@ -399,3 +399,21 @@ TEST_F(ClientCollisionTest, TheClientTraceHitsSolidClientEntitiesOnly)
 	EXPECT_EQ(trace.m_flFraction, 1.0f);
 	EXPECT_EQ(trace.m_pEnt, nullptr);
 }
+
+TEST_F(ClientCollisionTest, StoppingToFollowDetachesAndMakesTheEntitySolidAgain)
+{
+	C_BaseEntity *parent = SolidBox(5, Vector(50, 0, 0));
+	C_BaseEntity *follower = SolidBox(6, Vector(0, 0, 0));
+	follower->AttachToParent(parent, 0);
+	follower->SetEffectFlags(EF_BONEMERGE);
+	follower->CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	follower->m_MoveCollide = 2;
+	ASSERT_TRUE(follower->IsBoneMergedToParent());
+
+	follower->StopFollowingEntity();
+	EXPECT_EQ(follower->GetMoveParentEntity(), nullptr);
+	EXPECT_EQ(follower->GetEffectFlags() & EF_BONEMERGE, 0);
+	EXPECT_EQ(follower->GetSolidFlagBits() & FSOLID_NOT_SOLID, 0);
+	EXPECT_EQ(follower->m_MoveCollide, 0);
+	EXPECT_EQ(follower->GetBoxMaxs(), Vector(4, 4, 8));
+}
