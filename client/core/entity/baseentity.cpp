@@ -5,6 +5,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/beams.h"
 #include "tier1/utllinkedlist.h"
 
 C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
@@ -56,6 +57,8 @@ C_BaseEntity::~C_BaseEntity()
 		m_RefEHandle.Term();
 	}
 	m_Collision.DestroyPartitionHandle();
+	if (m_nEntityIndex != -1)
+		ViewRenderBeams()->DropBeamsOfEntity(this);
 	DestroyModelInstance();
 	LeaveLeafSystem();
 	CancelDataChangedEvent(&m_DataChangeEventRef);

@@ -5,6 +5,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/effects/beams.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "spewcapture.h"
 #include "testglobals.h"
@@ -145,4 +146,15 @@ TEST_F(ClientLinksTest, AnExhaustedPoolRecordsNothingAndSaysSo)
 	for (C_BaseEntity *ground : grounds)
 		Release(ground);
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);
+}
+
+TEST_F(ClientLinksTest, TeardownDropsTheBeamsOfNetworkedEntitiesOnly)
+{
+	const int before = ViewRenderBeams()->DropRequests();
+	Release(Networked(5));
+	EXPECT_EQ(ViewRenderBeams()->DropRequests(), before + 1);
+	{
+		C_BaseEntity clientOnly;
+	}
+	EXPECT_EQ(ViewRenderBeams()->DropRequests(), before + 1);
 }
