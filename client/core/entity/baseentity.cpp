@@ -2,6 +2,7 @@
 // data-changed queue.
 #include "client/core/entity/baseentity.h"
 
+#include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
@@ -122,7 +123,10 @@ IClientNetworkable *C_BaseEntity::CreateNetworked(int entityIndex, int serialNum
 
 void C_BaseEntity::ReleaseObject()
 {
+	// Leaving the hierarchy may ask children for their attachments.
+	C_BaseAnimating::PushBoneAccessRights(true, true);
 	UnlinkFromHierarchy();
+	C_BaseAnimating::PopBoneAccessRights();
 	delete this;
 }
 
