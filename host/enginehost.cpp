@@ -332,6 +332,7 @@ bool CEngineHost::LoadServerLibrary(const char *path)
 	}
 	void *gameDLL = LoadGameLibrary("server", path, SERVER_GAMEDLL_INTERFACE_VERSION, m_pServerModule, m_ServerFactory);
 	m_pServerGameDLL = static_cast<IServerGameDLL *>(gameDLL);
+	m_EngineServer.SetMessageDescriber(m_pServerGameDLL);
 	return gameDLL != nullptr;
 }
 
@@ -439,6 +440,7 @@ void CEngineHost::UnloadServerLibrary()
 	m_Clients.SetServerInterfaces(nullptr, nullptr);
 	m_Clients.SetPlayerInfoManager(nullptr);
 	m_EngineServer.SetServerGameEnts(nullptr);
+	m_EngineServer.SetMessageDescriber(nullptr);
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;
 	m_bGameStarted = false;

@@ -10,11 +10,14 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/serverframe.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
+#include "server/core/save/saverestore.h"
 #include "server/core/util/playermessages.h"
+#include "server/core/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
@@ -25,16 +28,28 @@
 
 namespace
 {
+// Every frame each player pushes its HUD state to its client.
+void UpdatePlayerClientData(CBaseEntity *entity)
+{
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		player->UpdateClientData();
+}
+
+struct CClientDataInstaller
+{
+	CClientDataInstaller() { g_ServerFrameServices.m_pfnUpdateClientData = UpdatePlayerClientData; }
+} s_ClientDataInstaller;
+
 CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
-const uint8 kLifeAlive = 0;
 const int kTeamSpectator = 1;
 const int kCollisionGroupPlayer = 5;
 const int EF_NOSHADOW_BIT = 0x10;
 const int FL_GODMODE_BIT = 0x4000;
 const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE_BIT; // 0x4020
 const int SF_PLAYER_START_MASTER = 1;
+const unsigned int kPlayerSolidMask = 0x0201400B;
 
 // The next entity of a class after the start, wrapping once to the head.
 CBaseEntity *NextOfClassWrapping(CBaseEntity *start, const char *classname)
@@ -276,6 +291,58 @@ CBaseEntity *CBasePlayer::PickSpawnPoint()
 	}
 	Warning("PutClientInServer: no info_player_start on level\n");
 	return WorldEntityOrNone();
+}
+
+int CBasePlayer::RestoreState(IRestore &restore)
+{
+	const int status = BaseClass::RestoreState(restore);
+	if (!status)
+		return status;
+
+	SaveRestoreGameInfo *info = restore.GetGameSaveRestoreInfo();
+	if (info && !info->fUseLandmark)
+	{
+		const char *landmark = gpGlobals->m_pszStartSpot ? gpGlobals->m_pszStartSpot : "";
+		Msg("No Landmark:%s\n", landmark);
+		if (CBaseEntity *spot = PickSpawnPoint())
+		{
+			SetAbsoluteOrigin(spot->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 1.0f));
+			AssignLocalAngles(spot->GetLocalAngles());
+		}
+	}
+
+	pl.v_angle.z = 0.0f;
+	AssignLocalAngles(pl.v_angle);
+	pl.fixangle = FIXANGLE_ABSOLUTE;
+	m_afPhysicsFlags &= ~0x10;
+
+	const CViewVectors *view = GameViewVectors();
+	if (m_fFlags & FL_DUCKING)
+	{
+		if (view)
+		{
+			for (int attempt = 0; attempt < 18; ++attempt)
+			{
+				CTraceResult trace;
+				const Vector origin = CurrentAbsOrigin();
+				UTIL_TraceHullIgnore(origin, origin, view->m_vDuckHullMin, view->m_vDuckHullMax, kPlayerSolidMask, this,
+					kCollisionGroupPlayer, &trace);
+				if (!trace.m_bStartSolid)
+					break;
+				SetAbsoluteOrigin(origin + Vector(0.0f, 0.0f, 1.0f));
+			}
+			SetCollisionBounds(view->m_vDuckHullMin, view->m_vDuckHullMax);
+		}
+		m_Local.m_bDucked = true;
+	}
+	else
+	{
+		m_Local.m_bDucked = false;
+		if (view)
+			SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
+	}
+	// The physics shadow comes with the player's physics code.
+	return status;
 }
 
 void CBasePlayer::PrecacheAssets()

@@ -11,6 +11,7 @@
 #include "entitytest.h"
 #include "levelregistries.h"
 #include "game_shared/weaponinfo.h"
+#include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/save/saverestore.h"
@@ -527,6 +528,27 @@ TEST_F(WeaponTest, CommandSelectsTheWeaponOfItsEntityIndex)
 	player->SelectCommandWeapon(second->EntityIndex(), 0);
 	EXPECT_EQ(player->ActiveWeapon(), second);
 	EXPECT_TRUE(first->m_Activity == ACT_VM_HOLSTER);
+}
+
+// A character that dies lets go of the weapon in hand; one that becomes an
+// observer puts it away.
+TEST_F(WeaponTest, DeathDropsTheWeaponInHandAndObservingHolstersIt)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	player->StartObserving(OBS_MODE_ROAMING);
+	EXPECT_TRUE(weapon->m_Activity == ACT_VM_HOLSTER);
+
+	player->StopObserving();
+	player->StoreHealth(10);
+	player->m_lifeState = 0;
+	player->StoreTakeDamageMode(2);
+	CTakeDamageInfo info;
+	info.SetDamage(50.0f);
+	player->ApplyDamage(info);
+	EXPECT_EQ(player->m_lifeState, 1);
+	EXPECT_EQ(player->ActiveWeapon(), nullptr);
+	EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
 }
 } // namespace
 
