@@ -15,6 +15,10 @@
 //         }
 //     }
 //
+// Events are created by name, filled with values by key and fired; each
+// fired event is noted in the host's journal (kind "event": its name, then
+// its keys with their values in the order first set).
+//
 // Field types: "local" (kept on the server, never sent), "string", "float",
 // "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
 // A definition of a known event (names compare ignoring ASCII case) replaces
@@ -24,11 +28,13 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/igameevents.h"
 #include "host/hostapi.h"
 
+class CHostJournal;
 class IFileSystem;
 class KeyValues;
 
@@ -67,6 +73,26 @@ public:
 		std::vector<EventKey> keys;
 	};
 
+	// One event: its definition's name and the values set, by key in the
+	// order first set (a key set again keeps its place).
+	class CGameEvent final : public IGameEvent
+	{
+	public:
+		explicit CGameEvent(const std::string &name) : m_Name(name) {}
+		const char *GetName() const override { return m_Name.c_str(); }
+		void SetInt(const char *key, int value) override;
+		void SetBool(const char *key, bool value) override { SetInt(key, value ? 1 : 0); }
+		void SetString(const char *key, const char *value) override;
+		int GetInt(const char *key, int defaultValue = 0) const override;
+		const char *GetString(const char *key, const char *defaultValue = "") const override;
+
+		std::string m_Name;
+		std::vector<std::pair<std::string, std::string>> m_Values;
+
+	private:
+		const std::string *Find(const char *key) const;
+	};
+
 	explicit CGameEventManager(IFileSystem *fileSystem);
 	CGameEventManager(const CGameEventManager &) = delete;
 	CGameEventManager &operator=(const CGameEventManager &) = delete;
@@ -78,6 +104,12 @@ public:
 	int LoadEventsFromBuffer(const char *resourceName, const char *text);
 	// Forgets every definition.
 	void Reset();
+
+	IGameEvent *CreateEvent(const char *name) override;
+	bool FireEvent(IGameEvent *event) override;
+	void FreeEvent(IGameEvent *event) override;
+	// Fired events are noted there (null: nowhere).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
 	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
 	// By name (ASCII case ignored) or by id; null when unknown.
@@ -92,4 +124,5 @@ private:
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
+	CHostJournal *m_pJournal = nullptr;
 };
