@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "entitytest.h"
 #include "levelregistries.h"
@@ -12,6 +14,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
 #include "server/mapents/tossvelocity.h"
@@ -636,5 +639,89 @@ TEST_F(WeaponTest, NonPlayerDropPlacesTheWeaponOnASharedBoneOrBeforeTheMuzzle)
 		EXPECT_NEAR(origin.y, expected.y, 0.01f) << modelled;
 		EXPECT_NEAR(origin.z, expected.z, 0.01f) << modelled;
 	}
+}
+} // namespace
+
+namespace
+{
+// Saves the entity's fields and restores them into the target.
+bool SaveAndRestore(CBaseEntity *source, CBaseEntity *target)
+{
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	if (!buffer)
+		return false;
+	bool restored = false;
+	if (CSave(buffer).WriteAll(source, source->GetDataDescription()))
+	{
+		CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+		if (copy)
+		{
+			memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+			memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols,
+				sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+			CRestore restore(copy);
+			restore.PrecacheOnRestore(false);
+			restored = target->RestoreState(restore) == 1;
+			FreeSaveRestoreBuffer(copy);
+		}
+	}
+	FreeSaveRestoreBuffer(buffer);
+	return restored;
+}
+
+TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	weapon->SetClip1(17);
+	weapon->SetNextPrimaryAttack(Now() + 3.0f);
+	weapon->m_bInReload = true;
+	weapon->m_iSubType = 2;
+	CTestWeapon *copy = Make<CTestWeapon>("weapon_zt");
+	ASSERT_TRUE(SaveAndRestore(weapon, copy));
+	EXPECT_EQ(copy->m_iClip1, 17);
+	EXPECT_TRUE(copy->m_bInReload);
+	EXPECT_EQ(copy->m_iSubType, 2);
+	EXPECT_FLOAT_EQ(copy->NextPrimaryAttack(), Now() + 3.0f);
+	EXPECT_TRUE(copy->m_pfnTouch == weapon->m_pfnTouch) << "the touch function is found again by name";
+	EXPECT_TRUE(copy->m_pfnTouch == static_cast<ENTITYFUNCPTR>(&CBaseCombatWeapon::DefaultTouch));
+
+	// The view model's screens: the count, then the handles' block.
+	for (int screens : {0, 2})
+	{
+		CBaseViewModel *viewModel = Make<CBaseViewModel>("viewmodel");
+		for (int i = 0; i < screens; ++i)
+			viewModel->m_hScreens.AddToTail(CHandle<CBaseEntity>(weapon));
+		viewModel->m_nAnimationParity = 5;
+		CBaseViewModel *restored = Make<CBaseViewModel>("viewmodel");
+		ASSERT_TRUE(SaveAndRestore(viewModel, restored)) << screens;
+		EXPECT_EQ(restored->m_hScreens.Count(), screens);
+		EXPECT_EQ(restored->m_nAnimationParity, 5);
+	}
+
+	CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+	character->AddAmmo(7, m_nAmmo, true);
+	character->SetNextAttackTime(Now() + 1.5f);
+	CBaseCombatCharacter *characterCopy = Make<CBaseCombatCharacter>("info_target");
+	ASSERT_TRUE(SaveAndRestore(character, characterCopy));
+	EXPECT_EQ(characterCopy->AmmoCount(m_nAmmo), 7);
+	EXPECT_FLOAT_EQ(characterCopy->NextAttackTime(), Now() + 1.5f);
+}
+
+TEST_F(WeaponTest, CharacterInventoryGoesToItsOwnPlayerOnly)
+{
+	EXPECT_EQ(DT_BaseCombatCharacter.GetNumProps(), 3);
+	EXPECT_EQ(DT_BCCLocalPlayerExclusive.GetNumProps(), 3) << "the next attack, the array's element and the array";
+	CBasePlayer *player = MakePlayer();
+	CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+	const SendProp *local = DT_BaseCombatCharacter.GetProp(1);
+	SendProxyRecipients recipients;
+	recipients.SetAllRecipients();
+	local->GetDataTableProxyFn()(local, character, character, &recipients, character->EntityIndex());
+	EXPECT_EQ(recipients.m_Bits[0], 0u);
+	recipients.SetAllRecipients();
+	local->GetDataTableProxyFn()(local, player, player, &recipients, player->EntityIndex());
+	EXPECT_EQ(recipients.m_Bits[0], 1u << (player->EntityIndex() - 1));
+	for (int word = 1; word < 8; ++word)
+		EXPECT_EQ(recipients.m_Bits[word], 0u);
 }
 } // namespace
