@@ -466,6 +466,9 @@ public:
 	// player at a spawn point; the view loses its roll; a ducked player
 	// stuck in solid is freed upwards and keeps the ducked hull.
 	int RestoreState(IRestore &restore) override;
+	// The animated entity's activation, then the server's list of aim
+	// targets is built anew.
+	void ActivateOnLevelStart() override;
 	void ChangeTeam(int team) override;
 	// The HUD state pushed to the player's client each think.
 	virtual void UpdateClientData();

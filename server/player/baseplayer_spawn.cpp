@@ -13,6 +13,7 @@
 #include "server/core/serverframe.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/save/saverestore.h"
@@ -291,6 +292,13 @@ CBaseEntity *CBasePlayer::PickSpawnPoint()
 	}
 	Warning("PutClientInServer: no info_player_start on level\n");
 	return WorldEntityOrNone();
+}
+
+void CBasePlayer::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	AimTargetList_Rebuild();
+	// The vehicle state the vehicle code reads comes with the vehicles.
 }
 
 int CBasePlayer::RestoreState(IRestore &restore)

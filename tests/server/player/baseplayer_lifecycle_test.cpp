@@ -2,6 +2,7 @@
 // messages), its spawn points, scores and the outside text it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "game_shared/usermessages.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
@@ -376,6 +378,11 @@ TEST_F(PlayerLifecycleTest, LockedPlayersStayLockedAcrossASpawn)
 	EXPECT_EQ(player->m_fFlags & 0x4020, 0x4020);
 	EXPECT_FLOAT_EQ(player->m_AirFinished, 112.0f);
 	EXPECT_EQ(player->m_fFlags & FL_CLIENT, FL_CLIENT);
+	// A spawned player is an aim target once the level's list is built.
+	player->ActivateOnLevelStart();
+	CBaseEntity *targets[8];
+	const int count = AimTargetList_Copy(targets, 8);
+	EXPECT_NE(std::find(targets, targets + count, player), targets + count);
 	player->UnlockFromPlace();
 	EXPECT_EQ(player->m_fFlags & 0x4020, 0);
 	EXPECT_EQ(player->m_MoveType, MOVETYPE_WALK);
