@@ -1,6 +1,8 @@
 // The host's game-event manager: definitions read from key-value files.
 #include "host/gameeventmanager.h"
 
+#include "host/journal.h"
+
 #include <cstring>
 #include <strings.h>
 
@@ -179,4 +181,88 @@ bool CGameEventManager::DefineEvent(const char *resourceName, KeyValues *block)
 	}
 	m_Events.push_back(EventDescriptor{name, static_cast<int>(m_Events.size()), std::move(keys)});
 	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+namespace
+{
+class CHostGameEvent final : public IGameEvent
+{
+public:
+	explicit CHostGameEvent(const CGameEventManager::EventDescriptor &descriptor) : m_Descriptor(descriptor) {}
+
+	const char *GetName() const override { return m_Descriptor.name.c_str(); }
+	void SetInt(const char *key, int value) override { Set(key, std::to_string(value)); }
+	void SetString(const char *key, const char *value) override { Set(key, value ? value : ""); }
+	int GetInt(const char *key, int defaultValue) const override
+	{
+		for (const auto &field : m_Fields)
+		{
+			if (!strcasecmp(field.first.c_str(), key))
+				return atoi(field.second.c_str());
+		}
+		return defaultValue;
+	}
+
+	const CGameEventManager::EventDescriptor &m_Descriptor;
+	std::vector<std::pair<std::string, std::string>> m_Fields;
+
+private:
+	// Fields the definition lacks are ignored; a field set twice keeps the last value.
+	void Set(const char *key, const std::string &value)
+	{
+		if (!key)
+			return;
+		for (const CGameEventManager::EventKey &defined : m_Descriptor.keys)
+		{
+			if (strcasecmp(defined.name.c_str(), key))
+				continue;
+			for (auto &field : m_Fields)
+			{
+				if (field.first == defined.name)
+				{
+					field.second = value;
+					return;
+				}
+			}
+			m_Fields.emplace_back(defined.name, value);
+			return;
+		}
+	}
+};
+} // namespace
+
+IGameEvent *CGameEventManager::CreateEvent(const char *name)
+{
+	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
+	return descriptor ? new CHostGameEvent(*descriptor) : nullptr;
+}
+
+bool CGameEventManager::FireEvent(IGameEvent *event)
+{
+	if (!event)
+		return false;
+	CHostGameEvent *hostEvent = static_cast<CHostGameEvent *>(event);
+	if (m_pJournal)
+	{
+		CHostJournal::Entry &entry = m_pJournal->Add("event");
+		entry.Set("name", hostEvent->GetName());
+		for (const EventKey &key : hostEvent->m_Descriptor.keys)
+		{
+			for (const auto &field : hostEvent->m_Fields)
+			{
+				if (field.first == key.name)
+					entry.Set(key.name.c_str(), field.second);
+			}
+		}
+	}
+	delete hostEvent;
+	return true;
+}
+
+void CGameEventManager::FreeEvent(IGameEvent *event)
+{
+	delete static_cast<CHostGameEvent *>(event);
 }

@@ -29,6 +29,7 @@
 #include "engine/igameevents.h"
 #include "host/hostapi.h"
 
+class CHostJournal;
 class IFileSystem;
 class KeyValues;
 
@@ -79,6 +80,14 @@ public:
 	// Forgets every definition.
 	void Reset();
 
+	// Events fired go to the journal (kind "event": "name", then each field
+	// set, in the definition's order); without one they are only freed.
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// An event of a defined name (ASCII case ignored); null for an unknown one.
+	IGameEvent *CreateEvent(const char *name) override;
+	bool FireEvent(IGameEvent *event) override;
+	void FreeEvent(IGameEvent *event) override;
+
 	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
 	// By name (ASCII case ignored) or by id; null when unknown.
 	const EventDescriptor *FindEventDescriptor(const char *name) const;
@@ -92,4 +101,5 @@ private:
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
+	CHostJournal *m_pJournal = nullptr;
 };
