@@ -1,8 +1,7 @@
 // The host's game-event manager: definitions read from key-value files.
 #include "host/gameeventmanager.h"
 
-#include "host/journal.h"
-
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -35,6 +34,7 @@ const char *CGameEventManager::GetTypeName(int type)
 
 void CGameEventManager::Reset()
 {
+	m_Fired.clear();
 	m_Events.clear();
 }
 
@@ -183,86 +183,67 @@ bool CGameEventManager::DefineEvent(const char *resourceName, KeyValues *block)
 	return true;
 }
 
-// ---------------------------------------------------------------------------
-// Events
-
-namespace
+const std::string *CGameEventManager::CGameEvent::Find(const char *key) const
 {
-class CHostGameEvent final : public IGameEvent
-{
-public:
-	explicit CHostGameEvent(const CGameEventManager::EventDescriptor &descriptor) : m_Descriptor(descriptor) {}
-
-	const char *GetName() const override { return m_Descriptor.name.c_str(); }
-	void SetInt(const char *key, int value) override { Set(key, std::to_string(value)); }
-	void SetString(const char *key, const char *value) override { Set(key, value ? value : ""); }
-	int GetInt(const char *key, int defaultValue) const override
+	for (const auto &entry : m_Values)
 	{
-		for (const auto &field : m_Fields)
-		{
-			if (!strcasecmp(field.first.c_str(), key))
-				return atoi(field.second.c_str());
-		}
-		return defaultValue;
+		if (key && strcasecmp(entry.first.c_str(), key) == 0)
+			return &entry.second;
 	}
+	return nullptr;
+}
 
-	const CGameEventManager::EventDescriptor &m_Descriptor;
-	std::vector<std::pair<std::string, std::string>> m_Fields;
-
-private:
-	// Fields the definition lacks are ignored; a field set twice keeps the last value.
-	void Set(const char *key, const std::string &value)
+void CGameEventManager::CGameEvent::SetString(const char *key, const char *value)
+{
+	if (!key)
+		return;
+	for (auto &entry : m_Values)
 	{
-		if (!key)
-			return;
-		for (const CGameEventManager::EventKey &defined : m_Descriptor.keys)
+		if (strcasecmp(entry.first.c_str(), key) == 0)
 		{
-			if (strcasecmp(defined.name.c_str(), key))
-				continue;
-			for (auto &field : m_Fields)
-			{
-				if (field.first == defined.name)
-				{
-					field.second = value;
-					return;
-				}
-			}
-			m_Fields.emplace_back(defined.name, value);
+			entry.second = value ? value : "";
 			return;
 		}
 	}
-};
-} // namespace
+	m_Values.emplace_back(key, value ? value : "");
+}
+
+void CGameEventManager::CGameEvent::SetInt(const char *key, int value)
+{
+	SetString(key, std::to_string(value).c_str());
+}
+
+int CGameEventManager::CGameEvent::GetInt(const char *key, int defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? atoi(value->c_str()) : defaultValue;
+}
+
+const char *CGameEventManager::CGameEvent::GetString(const char *key, const char *defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? value->c_str() : defaultValue;
+}
 
 IGameEvent *CGameEventManager::CreateEvent(const char *name)
 {
 	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
-	return descriptor ? new CHostGameEvent(*descriptor) : nullptr;
+	if (!descriptor)
+		return nullptr;
+	return new CGameEvent(descriptor->name);
 }
 
 bool CGameEventManager::FireEvent(IGameEvent *event)
 {
 	if (!event)
 		return false;
-	CHostGameEvent *hostEvent = static_cast<CHostGameEvent *>(event);
-	if (m_pJournal)
-	{
-		CHostJournal::Entry &entry = m_pJournal->Add("event");
-		entry.Set("name", hostEvent->GetName());
-		for (const EventKey &key : hostEvent->m_Descriptor.keys)
-		{
-			for (const auto &field : hostEvent->m_Fields)
-			{
-				if (field.first == key.name)
-					entry.Set(key.name.c_str(), field.second);
-			}
-		}
-	}
-	delete hostEvent;
+	CGameEvent *own = static_cast<CGameEvent *>(event);
+	m_Fired.push_back(*own);
+	delete own;
 	return true;
 }
 
 void CGameEventManager::FreeEvent(IGameEvent *event)
 {
-	delete static_cast<CHostGameEvent *>(event);
+	delete static_cast<CGameEvent *>(event);
 }
