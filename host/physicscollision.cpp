@@ -568,6 +568,17 @@ public:
 		ReadBlockName();
 	}
 
+	void ParseCustom(void *data, IVPhysicsKeyHandler *handler) override
+	{
+		if (handler)
+			handler->SetDefaults(data);
+		ReadBlock([&](const std::string &key, const std::string &value) {
+			if (handler)
+				handler->ParseKeyValue(data, key.c_str(), value.c_str());
+		});
+		ReadBlockName();
+	}
+
 	void SkipBlock() override
 	{
 		ReadBlock([](const std::string &, const std::string &) {});

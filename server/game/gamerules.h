@@ -62,6 +62,8 @@ public:
 	// Whether a character may take rounds of an ammunition type: the type is
 	// not negative and the character carries less than the table's maximum.
 	virtual bool CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType);
+	// Whether the flames of burning props light their surroundings.
+	virtual bool BurningPropsEmitLight() { return false; }
 };
 
 // The current rules object; null while none exists.

@@ -37,7 +37,7 @@ Vector CDefaultPlayerPickupVPhysics::LaunchAngularImpulse()
 	return RandomLaunchAngularImpulse();
 }
 
-Vector CDefaultPlayerPickupVPhysics::LaunchVelocity(Vector direction, float mass)
+Vector CDefaultPlayerPickupVPhysics::LaunchVelocity(const Vector &direction, float mass)
 {
 	Vector velocity;
 	ScaleVectorInto(velocity, direction, mass);

@@ -12,6 +12,23 @@
 class CBaseEntity;
 class CBasePlayer;
 
+// Pickup reasons.
+enum PhysGunPickup_t
+{
+	PICKED_UP_BY_CANNON = 0,
+	PUNTED_BY_CANNON = 1,
+	PICKED_UP_BY_PLAYER = 2,
+};
+
+// Drop reasons.
+enum PhysGunDrop_t
+{
+	DROPPED_BY_PLAYER = 0,
+	THROWN_BY_PLAYER = 1,
+	DROPPED_BY_CANNON = 2,
+	LAUNCHED_BY_CANNON = 3,
+};
+
 class IPlayerPickupVPhysics
 {
 public:
@@ -27,7 +44,7 @@ public:
 	// The spin it is thrown with (three components, degrees per second).
 	virtual Vector LaunchAngularImpulse() = 0;
 	virtual bool ObjectQuery() = 0;
-	virtual Vector LaunchVelocity(Vector direction, float mass) = 0;
+	virtual Vector LaunchVelocity(const Vector &direction, float mass) = 0;
 
 protected:
 	~IPlayerPickupVPhysics() = default;
@@ -47,7 +64,7 @@ public:
 	Vector LaunchAngularImpulse() override;
 	bool ObjectQuery() override { return false; }
 	// The direction times the mass.
-	Vector LaunchVelocity(Vector direction, float mass) override;
+	Vector LaunchVelocity(const Vector &direction, float mass) override;
 
 protected:
 	~CDefaultPlayerPickupVPhysics() = default;
