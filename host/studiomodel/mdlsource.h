@@ -307,4 +307,5 @@ struct MdlModel
 	// in a block, for the bones flagged BONE_HAS_SAVEFRAME_POS/ROT.
 	bool savedFrames = false;
 	std::string animBlockFile;             // "": "models/<name>.ani"
+	std::string keyValues;                 // the model's key text ("prop_data" ...); "" for none
 };

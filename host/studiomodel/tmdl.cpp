@@ -402,11 +402,14 @@ private:
 			m_Model.savedFrames = true;
 		else if (keyword == "animblocks" && Exactly(2, 2))
 			m_Model.animBlockFile = Word(1);
+		else if (keyword == "keyvalues" && Exactly(2, 2))
+			m_Model.keyValues = Word(1);
 		else if (keyword == "hitboxset")
 			m_Block = BLOCK_SKIPPED;
 		else if (keyword != "name" && keyword != "eyes" && keyword != "box" && keyword != "surfaceprop" &&
 			keyword != "mass" && keyword != "flags" && keyword != "contents" && keyword != "node" &&
-			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks")
+			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks" &&
+			keyword != "keyvalues")
 			Problem("unknown statement \"" + keyword + "\"");
 	}
 

@@ -517,15 +517,15 @@ void PropPhysicsCreateCommand()
 {
 	if (!engine || engine->Cmd_Argc() != 2)
 		return;
-	CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(1));
-	if (!player)
-		return;
 	const char *argument = engine->Cmd_Argv(1);
 	if (!SafeModelArgument(argument))
 	{
 		Msg("prop_physics_create: bad model name \"%s\"\n", argument);
 		return;
 	}
+	CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(1));
+	if (!player)
+		return;
 	char path[512];
 	snprintf(path, sizeof(path), "models/%s.mdl", argument);
 	const int modelIndex = modelinfo ? modelinfo->GetModelIndex(path) : -1;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <map>
+#include <string>
 
 #include "engine/igameevents.h"
 #include "engine/imodelinfo.h"
@@ -67,7 +68,6 @@ enum PhysgunState
 };
 
 std::map<string_t, int> g_BreakModelsPrecached;
-CBreakModelsPrecached g_BreakModelsPrecachedSystem;
 
 bool HasPhysgunActivity(CBaseAnimating *entity, const char *name)
 {
@@ -84,9 +84,11 @@ KeyValues *ModelKeyValues(int modelIndex)
 	const StudioHeader *header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelIndex));
 	if (!header || header->m_nKeyValueSize <= 0)
 		return nullptr;
+	// The text is a run of top-level blocks: read them as one key's children.
 	const char *text = reinterpret_cast<const char *>(header) + header->m_nKeyValueOffset;
+	const std::string wrapped = std::string("\"ModelKeys\" {\n") + text + "\n}\n";
 	KeyValues *values = new KeyValues("");
-	if (values->LoadFromText(header->m_szName, text))
+	if (values->LoadFromText(header->m_szName, wrapped.c_str()))
 		return values;
 	values->Destroy();
 	return nullptr;
@@ -136,6 +138,8 @@ float PropDamageScale(const CTakeDamageInfo &info, IBreakableWithPropData *propD
 
 // ---------------------------------------------------------------------------
 // Break-model precache
+
+CBreakModelsPrecached g_BreakModelsPrecachedSystem;
 
 void CBreakModelsPrecached::OnLevelUnloadAfterEntities()
 {

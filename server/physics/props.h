@@ -214,3 +214,4 @@ public:
 	CBreakModelsPrecached() : CAutoGameSystem("CBreakModelsPrecached") {}
 	void OnLevelUnloadAfterEntities() override;
 };
+extern CBreakModelsPrecached g_BreakModelsPrecachedSystem;
