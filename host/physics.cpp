@@ -636,6 +636,21 @@ void CPhysicsObject::RecheckCollisionFilter()
 			world->m_pDispatcher.get());
 }
 
+float CPhysicsObject::GetInvMass() const
+{
+	return IsMoveable() && m_flMass > 0.0f ? 1.0f / m_flMass : 0.0f;
+}
+
+Vector CPhysicsObject::GetInertia() const
+{
+	// The moments UpdateMassProps gives the body, whether or not it moves now.
+	btVector3 inertia(0.0f, 0.0f, 0.0f);
+	if (!m_bStatic)
+		m_pBody->getCollisionShape()->calculateLocalInertia(m_flMass, inertia);
+	inertia *= std::min(m_flInertia, 1e20f);
+	return Vector(inertia.x(), inertia.y(), inertia.z());
+}
+
 float CPhysicsObject::CalculateLinearDrag(const Vector &direction) const
 {
 	// The area of the object's box seen along the direction (square metres),

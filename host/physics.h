@@ -111,6 +111,8 @@ public:
 	void ApplyForceCenter(const Vector &impulse) override;
 	void ApplyTorqueCenter(const Vector &angularImpulse) override;
 	float GetInertiaScale() const override { return m_flInertia; }
+	float GetInvMass() const override;
+	Vector GetInertia() const override;
 	const char *GetName() const override { return m_Name.c_str(); }
 	bool IsTrigger() const override { return m_bTrigger; }
 	bool IsFluid() const override { return m_pFluid != nullptr; }

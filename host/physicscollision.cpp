@@ -813,3 +813,8 @@ void CPhysicsCollision::VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser)
 {
 	delete static_cast<CKeyParser *>(parser);
 }
+
+void CPhysicsCollision::OutputVirtualTerrainInfo()
+{
+	Msg("Virtual terrain: none (this engine's maps have no displacement surfaces)\n");
+}

@@ -92,6 +92,11 @@ public:
 	{
 		EmptyTraceResult(ray, trace);
 	}
+	// Virtual terrain: collision meshes the engine builds itself for map
+	// surfaces that have no collision part of their own (displacements).
+	virtual bool SupportsVirtualTerrain() { return false; }
+	// Prints what the service knows of its virtual terrain.
+	virtual void OutputVirtualTerrainInfo() {}
 
 protected:
 	~IPhysicsCollision() = default;
