@@ -21,6 +21,7 @@
 #include "server/effects/effectsserver.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/appsystems.h"
@@ -274,6 +275,23 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 
 	const Vector force = ComputeDeathForce(info);
 
+	// The weapon in hand falls, pushed by the death force when it has a
+	// physics object.
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+	{
+		IPhysicsObject *object = weapon->PhysicsObject();
+		const float mass = object ? object->GetMass() : 0.0f;
+		if (mass > 0.0f)
+		{
+			const Vector velocity = force * (1.0f / mass);
+			DropWeapon(weapon, nullptr, &velocity);
+		}
+		else
+		{
+			DropWeapon(weapon, nullptr, nullptr);
+		}
+	}
+
 	if ((m_spawnflags & SF_DROP_HEALTHVIAL))
 		CBaseEntity::CreateSpawned("item_healthvial", CurrentAbsOrigin(), CurrentAbsAngles());
 
@@ -287,6 +305,8 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 	{
 		const int kind = (info.GetDamageType() & DMG_SHOCK) ? 1 : 0;
 		dissolving = Dissolve(nullptr, gpGlobals->m_flCurTime, false, kind, GetLocalOrigin(), 0);
+		if (CBaseCombatWeapon *weapon = ActiveWeapon())
+			weapon->Dissolve(nullptr, gpGlobals->m_flCurTime, false, kind, weapon->GetLocalOrigin(), 0);
 	}
 
 	if (CBaseEntity *attacker = info.AttackerEntity())
