@@ -1,6 +1,7 @@
 // The host's game-event manager: definitions read from key-value files.
 #include "host/gameeventmanager.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -33,6 +34,7 @@ const char *CGameEventManager::GetTypeName(int type)
 
 void CGameEventManager::Reset()
 {
+	m_Fired.clear();
 	m_Events.clear();
 }
 
@@ -179,4 +181,69 @@ bool CGameEventManager::DefineEvent(const char *resourceName, KeyValues *block)
 	}
 	m_Events.push_back(EventDescriptor{name, static_cast<int>(m_Events.size()), std::move(keys)});
 	return true;
+}
+
+const std::string *CGameEventManager::CGameEvent::Find(const char *key) const
+{
+	for (const auto &entry : m_Values)
+	{
+		if (key && strcasecmp(entry.first.c_str(), key) == 0)
+			return &entry.second;
+	}
+	return nullptr;
+}
+
+void CGameEventManager::CGameEvent::SetString(const char *key, const char *value)
+{
+	if (!key)
+		return;
+	for (auto &entry : m_Values)
+	{
+		if (strcasecmp(entry.first.c_str(), key) == 0)
+		{
+			entry.second = value ? value : "";
+			return;
+		}
+	}
+	m_Values.emplace_back(key, value ? value : "");
+}
+
+void CGameEventManager::CGameEvent::SetInt(const char *key, int value)
+{
+	SetString(key, std::to_string(value).c_str());
+}
+
+int CGameEventManager::CGameEvent::GetInt(const char *key, int defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? atoi(value->c_str()) : defaultValue;
+}
+
+const char *CGameEventManager::CGameEvent::GetString(const char *key, const char *defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? value->c_str() : defaultValue;
+}
+
+IGameEvent *CGameEventManager::CreateEvent(const char *name)
+{
+	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
+	if (!descriptor)
+		return nullptr;
+	return new CGameEvent(descriptor->name);
+}
+
+bool CGameEventManager::FireEvent(IGameEvent *event)
+{
+	if (!event)
+		return false;
+	CGameEvent *own = static_cast<CGameEvent *>(event);
+	m_Fired.push_back(*own);
+	delete own;
+	return true;
+}
+
+void CGameEventManager::FreeEvent(IGameEvent *event)
+{
+	delete static_cast<CGameEvent *>(event);
 }

@@ -15,6 +15,10 @@
 //         }
 //     }
 //
+// Events are created by name, filled with values by key and fired; the
+// manager keeps the fired events of the running level, in order, for the
+// journal ("host_journal event"), until Reset or ClearFiredEvents.
+//
 // Field types: "local" (kept on the server, never sent), "string", "float",
 // "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
 // A definition of a known event (names compare ignoring ASCII case) replaces
@@ -24,6 +28,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/igameevents.h"
@@ -67,6 +72,26 @@ public:
 		std::vector<EventKey> keys;
 	};
 
+	// One event: its definition's name and the values set, by key in the
+	// order first set (a key set again keeps its place).
+	class CGameEvent final : public IGameEvent
+	{
+	public:
+		explicit CGameEvent(const std::string &name) : m_Name(name) {}
+		const char *GetName() const override { return m_Name.c_str(); }
+		void SetInt(const char *key, int value) override;
+		void SetBool(const char *key, bool value) override { SetInt(key, value ? 1 : 0); }
+		void SetString(const char *key, const char *value) override;
+		int GetInt(const char *key, int defaultValue = 0) const override;
+		const char *GetString(const char *key, const char *defaultValue = "") const override;
+
+		std::string m_Name;
+		std::vector<std::pair<std::string, std::string>> m_Values;
+
+	private:
+		const std::string *Find(const char *key) const;
+	};
+
 	explicit CGameEventManager(IFileSystem *fileSystem);
 	CGameEventManager(const CGameEventManager &) = delete;
 	CGameEventManager &operator=(const CGameEventManager &) = delete;
@@ -76,8 +101,15 @@ public:
 	int LoadEventsFromFile(const char *filename) override;
 	// The same for definition text in memory (resourceName names it in messages).
 	int LoadEventsFromBuffer(const char *resourceName, const char *text);
-	// Forgets every definition.
+	// Forgets every definition and the fired events.
 	void Reset();
+
+	IGameEvent *CreateEvent(const char *name) override;
+	bool FireEvent(IGameEvent *event) override;
+	void FreeEvent(IGameEvent *event) override;
+	// The events fired so far, oldest first.
+	const std::vector<CGameEvent> &FiredEvents() const { return m_Fired; }
+	void ClearFiredEvents() { m_Fired.clear(); }
 
 	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
 	// By name (ASCII case ignored) or by id; null when unknown.
@@ -92,4 +124,5 @@ private:
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
+	std::vector<CGameEvent> m_Fired;
 };

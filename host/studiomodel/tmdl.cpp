@@ -404,12 +404,25 @@ private:
 			m_Model.animBlockFile = Word(1);
 		else if (keyword == "keyvalues" && Exactly(2, 2))
 			m_Model.keyValues = Word(1);
+		else if (keyword == "collide" && Exactly(7, 7))
+		{
+			Vector mins, maxs;
+			if (Vec(1, mins) && Vec(4, maxs))
+			{
+				if (mins.x < maxs.x && mins.y < maxs.y && mins.z < maxs.z)
+					m_Model.collisionBoxes.emplace_back(mins, maxs);
+				else
+					Problem("a collision box needs each minimum below its maximum");
+			}
+		}
+		else if (keyword == "collisiontext" && Exactly(2, 2))
+			m_Model.collisionText += Word(1) + "\n";
 		else if (keyword == "hitboxset")
 			m_Block = BLOCK_SKIPPED;
 		else if (keyword != "name" && keyword != "eyes" && keyword != "box" && keyword != "surfaceprop" &&
 			keyword != "mass" && keyword != "flags" && keyword != "contents" && keyword != "node" &&
 			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks" &&
-			keyword != "keyvalues")
+			keyword != "keyvalues" && keyword != "collide" && keyword != "collisiontext")
 			Problem("unknown statement \"" + keyword + "\"");
 	}
 

@@ -48,6 +48,10 @@ public:
 	}
 	// Stops the wave on the entity's channel, for every client.
 	virtual void StopSound(int entityIndex, int channel, const char *wave) {}
+	// Sets the sound processing preset (0: none) of the filter's players.
+	virtual void SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset) {}
+	// Precaches the waves of every sentence of a group of the sentence file.
+	virtual void PrecacheSentenceGroup(const char *groupName) {}
 
 protected:
 	~IEngineSound() = default;

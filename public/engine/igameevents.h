@@ -3,16 +3,17 @@
 
 #define GAMEEVENTS_MANAGER_INTERFACE_VERSION "GAMEEVENTSMANAGER002"
 
-// One game event being filled in: its fields are set by name; a field the
-// event's definition lacks is ignored.
+// One game event being filled before it is fired: its keys and values.
 class IGameEvent
 {
 public:
 	virtual const char *GetName() const = 0;
 	virtual void SetInt(const char *key, int value) = 0;
+	virtual void SetBool(const char *key, bool value) = 0;
 	virtual void SetString(const char *key, const char *value) = 0;
-	// The field's value; the default when it is not set.
+	// A key's value; the default when the event has no such key.
 	virtual int GetInt(const char *key, int defaultValue = 0) const = 0;
+	virtual const char *GetString(const char *key, const char *defaultValue = "") const = 0;
 
 protected:
 	~IGameEvent() = default;
@@ -23,12 +24,14 @@ class IGameEventManager
 public:
 	// Loads event definitions from a key-value file; the number loaded (0 on failure).
 	virtual int LoadEventsFromFile(const char *filename) = 0;
-	// A new event of a defined name, or null (unknown name). It belongs to
-	// the manager until FireEvent or FreeEvent gives it back.
-	virtual IGameEvent *CreateEvent(const char *name) { return nullptr; }
-	// Sends the event to its listeners and frees it; false for null.
-	virtual bool FireEvent(IGameEvent *event) { return false; }
-	virtual void FreeEvent(IGameEvent *event) {}
+	// A new event of a defined name, to be fired or freed; none for a name
+	// without a definition.
+	virtual IGameEvent *CreateEvent(const char *name) = 0;
+	// Fires the event to its listeners and frees it; false (freed all the
+	// same) for none.
+	virtual bool FireEvent(IGameEvent *event) = 0;
+	// Frees an event that is not fired.
+	virtual void FreeEvent(IGameEvent *event) = 0;
 
 protected:
 	~IGameEventManager() = default;

@@ -8,7 +8,9 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
 #include "server/game/ammodef.h"
-#include "server/player/basecombatcharacter.h"
+#include "server/core/level/entitylist.h"
+#include "server/player/baseplayer.h"
+#include "tier1/convar.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -154,4 +156,42 @@ bool CGameRules::CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType
 	if (!character || ammoType < 0)
 		return false;
 	return character->AmmoCount(ammoType) < AmmoDefinitions()->MaxCarryOf(ammoType);
+}
+
+ConVar mp_flashlight("mp_flashlight", "0", FCVAR_NOTIFY, "Enables flashlight");
+
+bool CGameRules::AllowsFlashlight()
+{
+	return IsMultiplayerGame() ? mp_flashlight.GetInt() != 0 : true;
+}
+
+CBaseEntity *CGameRules::PlacePlayerAtSpawnPoint(CBasePlayer *player)
+{
+	CBaseEntity *spot = player->PickSpawnPoint();
+	if (!spot)
+		return nullptr;
+	player->SetAbsoluteOrigin(spot->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 1.0f));
+	player->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	const QAngle angles = spot->GetLocalAngles();
+	player->AssignLocalAngles(angles);
+	const QAngle zero(0.0f, 0.0f, 0.0f);
+	if (player->m_Local.m_vecPunchAngle != zero)
+		player->m_Local.m_vecPunchAngle = zero;
+	if (player->m_Local.m_vecPunchAngleVel != zero)
+		player->m_Local.m_vecPunchAngleVel = zero;
+	player->ForceViewAngles(angles);
+	return spot;
+}
+
+bool CGameRules::IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player)
+{
+	if (!spot->IsTriggeredBy(player))
+		return false;
+	for (CBaseEntity *other = gEntList.FindEntityInSphere(nullptr, spot->CurrentAbsOrigin(), 128.0f); other;
+		 other = gEntList.FindEntityInSphere(other, spot->CurrentAbsOrigin(), 128.0f))
+	{
+		if (other->IsPlayerClass() && other != player)
+			return false;
+	}
+	return true;
 }

@@ -15,6 +15,7 @@
 #include "tier1/vector.h"
 
 class CBaseCombatCharacter;
+class CBaseEntity;
 class CBasePlayer;
 class CTakeDamageInfo;
 
@@ -62,6 +63,29 @@ public:
 	// Whether a character may take rounds of an ammunition type: the type is
 	// not negative and the character carries less than the table's maximum.
 	virtual bool CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType);
+
+	// Player spawning. Until the multiplayer and single-player rules exist
+	// the base answers as they do: a multiplayer game is a deathmatch game
+	// whose flashlight "mp_flashlight" allows, a single-player game always
+	// allows it; neither is cooperative.
+	virtual bool AllowsFlashlight();
+	virtual bool IsDeathmatchGame() { return IsMultiplayerGame(); }
+	virtual bool IsCooperativeGame() { return false; }
+	// The HUD set-up the first time a player's HUD is reset (nothing).
+	virtual void InitPlayerHud(CBasePlayer *player) {}
+	// What a freshly spawned player is given (the suit and the map's
+	// equipment come with the items).
+	virtual void EquipSpawnedPlayer(CBasePlayer *player) {}
+	// The team name a new player gets ("" in the base).
+	virtual const char *DefaultTeamForPlayer(CBasePlayer *player) { return ""; }
+	// After a player's client data was updated (nothing).
+	virtual void OnPlayerSpawnUpdate(CBasePlayer *player) {}
+	// Moves the player to the spawn point it picks, 1 unit up, standing
+	// still with the spot's angles and no view punch; the spot.
+	virtual CBaseEntity *PlacePlayerAtSpawnPoint(CBasePlayer *player);
+	// Whether the spot takes the player and no other player stands within
+	// 128 units of it.
+	virtual bool IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player);
 	// Whether the flames of burning props light their surroundings.
 	virtual bool BurningPropsEmitLight() { return false; }
 };

@@ -17,6 +17,7 @@
 #include "server/physics/breakpieces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
+#include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -243,7 +244,7 @@ int CPhysicsProp::GetCapabilityFlags()
 	int flags = BaseClass::GetCapabilityFlags() | FCAP_WCEDIT_POSITION;
 	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
 		flags |= FCAP_IMPULSE_USE;
-	else if (false)
+	else if (CBasePlayer::CanCarryObject(this, 35.0f, 128.0f))
 	{
 		flags |= FCAP_IMPULSE_USE;
 		if (zu2_episodic.GetInt() != 0 && HasInteraction(PROPINTER_PHYSGUN_CREATE_FLARE))
@@ -261,7 +262,7 @@ void CPhysicsProp::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int u
 		return;
 	if (m_spawnflags & SF_PHYSPROP_ENABLE_PICKUP_OUTPUT)
 		m_OnPlayerUse.FireWithoutValue(this, this);
-	// The player carries nothing yet: no pickup request.
+	player->PickUpPhysicsObject(this, true);
 }
 
 void CPhysicsProp::SyncFromPhysics(IPhysicsObject *object)
@@ -348,6 +349,28 @@ void CPhysicsProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 
 	if (m_bFirstCollisionAfterLaunch)
 		HandleFirstCollisionInteractions(index, event);
+	if (IsMarkedForDeletion())
+		return;
+
+	if (!(m_spawnflags & SF_PHYSPROP_DONT_TAKE_PHYSICS_DAMAGE))
+	{
+		int damageType = 0;
+		float damage = CalculateDefaultPhysicsDamage(index, event, m_impactEnergyScale, true, damageType,
+			m_iszPhysicsDamageTableName);
+		if (damage > 0.0f)
+		{
+			if (m_bFirstCollisionAfterLaunch && !m_bThrownByPlayer)
+				damage *= 10.0f;
+			CBaseEntity *hitBy = otherEntity ? otherEntity : UTIL_EntityAtIndex(0);
+			Vector force = event->preVelocity[index] * (PhysicsObject() ? PhysicsObject()->GetMass() : 0.0f);
+			if (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f && otherObject)
+				force = event->preVelocity[other] * otherObject->GetMass();
+			Vector position;
+			event->pInternalData->GetContactPoint(position);
+			CTakeDamageInfo info(hitBy, hitBy, force, position, damage, damageType);
+			PhysicsQueueCollisionDamage(this, info, event, index);
+		}
+	}
 
 	if (m_bThrownByPlayer || m_bFirstCollisionAfterLaunch)
 	{

@@ -7,6 +7,8 @@
 #pragma once
 
 #include "server/animation/baseanimatingoverlay.h"
+#include "server/core/entity/ehandle.h"
+#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 // The most ammunition types a character counts rounds of.
@@ -24,6 +26,37 @@ enum WeaponProficiency_t
 
 // The proficiency's name; "<<Invalid>>" outside the five.
 const char *WeaponProficiencyName(int proficiency);
+
+// Dispositions of one character towards another.
+enum Disposition_t
+{
+	D_ER = 0, // undefined
+	D_HT = 1, // hate
+	D_FR = 2, // fear
+	D_LI = 3, // like
+	D_NU = 4, // neutral
+};
+
+// Priority argument of the relationship setters that leaves the priority as
+// it is (0 for a new record).
+#define RELATIONSHIP_PRIORITY_UNSET static_cast<int>(0x80000000u)
+
+// One relationship record: per entity (entity set, class 0) or per
+// relationship class (no entity, class set).
+struct Relationship_t
+{
+	CHandle<CBaseEntity> entity;
+	int classType = 0;
+	int disposition = D_NU;
+	int priority = 0;
+};
+
+// The world entity (edict 0), or none outside a level: the inflictor and
+// attacker of damage the world deals.
+CBaseEntity *WorldEntityOrNone();
+
+// The next number of the library-wide interaction counter (1 first).
+int NewInteractionNumber();
 
 class CBaseCombatCharacter : public CBaseAnimatingOverlay
 {
@@ -87,6 +120,63 @@ public:
 	float ImpactEnergyScale() const { return m_impactEnergyScale; }
 	bool ForcesServerRagdoll() const { return m_bForceServerRagdoll; }
 
+	// ------------------------------------------------------------------
+	// Damage, death and relationships (basecombatcharacter_damage.cpp).
+	~CBaseCombatCharacter() override;
+	// Damage by life state: the alive, dying and dead steps, death, gibbing.
+	int ApplyDamage(const CTakeDamageInfo &info) override;
+	// Dying: the weapon drops, the optional health vial, dissolving, the
+	// attacker told, then a ragdoll.
+	void HandleKilled(const CTakeDamageInfo &info) override;
+	// Nothing for a character that takes no damage.
+	int GainHealth(float amount, int damageKind) override;
+	// The visibility test through the library's 0.09 s cache.
+	bool CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker) override;
+
+	// The alive step: records the damage direction and takes whole points,
+	// carrying the fraction in the accumulator; 1 when health was taken.
+	virtual int TakeDamageWhileAlive(const CTakeDamageInfo &info);
+	virtual int TakeDamageWhileDying(const CTakeDamageInfo &info) { return 1; }
+	virtual int TakeDamageWhileDead(const CTakeDamageInfo &info) { return 1; }
+	virtual bool WantsGibbing(const CTakeDamageInfo &info) { return false; }
+	virtual bool HasHumanGibModels() { return false; }
+	virtual bool HasAlienGibModels() { return false; }
+	virtual void HandleDying(const CTakeDamageInfo &info) {}
+	virtual bool HandleGibbed(const CTakeDamageInfo &info);
+	virtual bool GibCorpse(const CTakeDamageInfo &info);
+	virtual bool TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force);
+	virtual void FadeCorpse();
+	virtual int ChooseDeathActivity();
+	// The push a death gives the body.
+	Vector ComputeDeathForce(const CTakeDamageInfo &info);
+
+	int RelationTo(CBaseEntity *target);
+	int RelationPriorityTo(CBaseEntity *target);
+	void AddEntityRelationship(CBaseEntity *entity, int disposition, int priority);
+	void SetEntityRelationship(int classType, int disposition, int priority);
+	bool DropEntityRelationship(CBaseEntity *entity);
+	int RelationshipCount() const { return m_Relationship.Count(); }
+	// Removes per-entity records whose entity is gone.
+	void PruneLostRelationships();
+
+	bool PointInViewCone(const Vector &point);
+	bool EntityInViewCone(CBaseEntity *entity);
+	bool PointInAimCone(const Vector &point);
+	bool EntityInAimCone(CBaseEntity *entity);
+	CBaseEntity *PickMissTarget();
+
+	// Removes the cache entries naming the character; none: every entry.
+	static void PurgeVisibilityCache(CBaseCombatCharacter *character);
+	static int VisibilityCacheSize();
+	// The direction of the last hit a character took while alive (zero
+	// without an inflictor), shared by all characters.
+	static const Vector &LastDamageDirection();
+
+	int DamageCount() const { return m_iDamageCount; }
+	float DamageAccumulator() const { return m_flDamageAccumulator; }
+	void SetFieldOfViewCosine(float cosine) { m_flFieldOfView = cosine; }
+	void SetLastHitGroup(int hitGroup) { m_LastHitGroup = hitGroup; }
+
 protected:
 	bool m_bForceServerRagdoll = false;
 	float m_flNextAttack = 0.0f;
@@ -101,6 +191,10 @@ protected:
 	int m_iDamageCount = 0;
 	int m_CurrentWeaponProficiency = WEAPON_PROFICIENCY_POOR;
 
+	CUtlVector<Relationship_t> m_Relationship;
+
 private:
 	int m_iAmmo[MAX_CHARACTER_AMMO_SLOTS] = {};
+	// The record that answers for a target.
+	const Relationship_t *FindRelationship(CBaseEntity *target);
 };

@@ -292,15 +292,7 @@ CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
 	// level precached it.
 	if (modelinfo && modelinfo->GetModelIndex(kModelPath) >= 0)
 		player->AssignModel(kModelPath);
-	// Until the spawn points come with the player's lifecycle, a player
-	// starts at the first "info_player_start".
-	player->SpawnShared();
-	if (CBaseEntity *spot = gEntList.FindEntityOfClass(nullptr, "info_player_start"))
-	{
-		player->SetAbsoluteOrigin(spot->CurrentAbsOrigin() + Vector(0, 0, 1));
-		player->AssignLocalAngles(spot->CurrentAbsAngles());
-		player->pl.v_angle = spot->CurrentAbsAngles();
-	}
+	player->SpawnEntity();
 	return player;
 }
 

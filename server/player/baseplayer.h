@@ -57,6 +57,8 @@ public:
 	int32 fixangle = FIXANGLE_ABSOLUTE; // FIXANGLE_*
 	QAngle anglechange{0.0f, 0.0f, 0.0f}; // relative angle change (fix-angle mode 2)
 	bool hltv = false;                  // the broadcast relay's own client
+	int32 frags = 0;                    // mirrors of the counts the player information reads
+	int32 deaths = 0;
 };
 
 // One hand-over of user commands from the engine to a player.
@@ -72,6 +74,7 @@ struct CUserCmdBatch
 };
 
 class IMoveHelper;
+class KeyValues;
 class CViewVectors;
 
 // m_fFlags bits of players.
@@ -120,7 +123,24 @@ public:
 	float m_flStepSize = 0.0f;
 	bool m_bAllowAutoMovement = true;
 	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
+	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
+	int32 m_iFOV = 0;             // 0: the default field of view
+	float m_flFOVRate = 0.0f;     // seconds a zoom takes
 };
+
+// Train HUD state (m_iTrain): bit 0x80 active, 0xC0 together "new" (must be
+// sent), the low 4 bits the speed class.
+#define TRAIN_ACTIVE 0x80
+#define TRAIN_NEW 0xC0
+#define TRAIN_OFF 0x00
+#define TRAIN_NEUTRAL 0x01
+#define TRAIN_SLOW 0x02
+#define TRAIN_MEDIUM 0x03
+#define TRAIN_FAST 0x04
+#define TRAIN_BACK 0x05
+
+// Counters of time-based damage kinds.
+#define CDMG_TIMEBASED 8
 
 class CBasePlayer : public CBaseCombatCharacter
 {
@@ -158,11 +178,14 @@ public:
 	void UpdateButtonState(int buttons);
 	// The think run before the movement and after it (the weapons, use and
 	// post-movement state come with the player's think code).
-	virtual void BeforeMovementThink() {}
-	virtual void PostThink() {}
-	// The body animation asked for by the movement (the animation state
-	// comes with the game's player).
-	virtual void SetAnimation(int animation) {}
+	// Before the movement: the water step, the HUD and observer upkeep,
+	// train control, the jump and duck hooks, the fall speed.
+	virtual void BeforeMovementThink();
+	// After the movement: the hull, the use entity, landing sounds for AI,
+	// the animation choice, the player's AI sound, the simulated entities.
+	virtual void PostThink();
+	// The body animation of a kind (PLAYER_ANIM).
+	virtual void SetAnimation(int animation);
 	// Player hulls: the rules' observer hull while observing, else the
 	// ducked hull while flagged ducking, else the standing hull.
 	virtual Vector HullMins();
@@ -238,7 +261,7 @@ public:
 
 	// Creates the "player" entity of a client on its edict and gives it the
 	// name: the edict is reserved for the next entity made, then the entity
-	// is made by classname and set up at the first "info_player_start". None
+	// is made by classname and spawned at its spawn point. None
 	// without an edict or when no "player" could be made (the edict then goes
 	// back to the engine).
 	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
@@ -312,6 +335,149 @@ private:
 	CUtlVector<CUserCmdBatch> m_UserCmdBatches;
 	CUserCmd m_LastCmd;
 	bool m_bGamePaused = false;
+
+public:
+	// ------------------------------------------------------------------
+	// Think before and after the movement (baseplayer_think.cpp).
+
+	// Air, drowning and its recovery, the underwater sound and wading.
+	void WaterStep();
+	// Train control: the on-train flag, the train's use by forward and back,
+	// the HUD state.
+	void UpdateTrainState();
+	virtual void SendTrainStatus();
+	// The speed class (TRAIN_NEUTRAL .. TRAIN_BACK) of a train's speed.
+	static int TrainSpeedClass(float speed, float maximum);
+	virtual void SetUnderwaterSound(bool on);
+	virtual bool CanBreatheUnderwater() { return false; }
+	virtual void JumpHook() {}
+	virtual void HandleDuckAnimation();
+	// The player's AI-audible sound in its reserved slot.
+	void UpdatePlayerSound();
+	// Stops using the use entity; whether there was one.
+	bool StopUsingEntity();
+	void SetLaggedMovement(float value) { m_flLaggedMovementValue = value; }
+	void SetArmorValue(int value);
+	// Adds armour, at most up to the cap when one is given (cap below 0: none).
+	void AddArmor(int amount, int cap = -1);
+	void ShowCrosshair(bool show);
+	void ShowViewModel(bool show) { m_Local.m_bDrawViewmodel = show; }
+	void ForceOrigin(const Vector &origin);
+	// Whether the player is locked in place (m_iPlayerLocked).
+	bool IsLockedInPlace() const { return m_iPlayerLocked != 0; }
+	// The rules' game-over flag.
+	static bool IsGameOver();
+	// Copies at most 31 characters into m_szAnimExtension.
+	void SetAnimExtension(const char *extension);
+
+	// The list of entities the player simulates: add (once), drop, run all.
+	void AddSimulatedEntity(CBaseEntity *entity);
+	void DropSimulatedEntity(CBaseEntity *entity);
+	void SimulateListedEntities();
+	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
+
+	int32 m_iTrain = 0;
+	float m_AirFinished = 0.0f;
+	float m_PainFinished = 0.0f;
+	int32 m_nDrownDmgRate = 2;
+	int32 m_idrowndmg = 0;
+	int32 m_idrownrestored = 0;
+	int32 m_bitsDamageType = 0;
+	uint8 m_rgbTimeBasedDamage[CDMG_TIMEBASED] = {};
+	bool m_bPlayerUnderwater = false;
+	char m_szLastPlaceName[18] = {};
+	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
+	CHandle<CBaseEntity> m_hUseEntity;
+	int32 m_iTargetVolume = 0;
+	int32 m_iPlayerLocked = 0;
+	int32 m_ArmorValue = 0;
+	char m_szAnimExtension[32] = {};
+	bool m_bForceOrigin = false;
+	Vector m_vecForcedOrigin{0.0f, 0.0f, 0.0f};
+	// The activity the player's animation shows.
+	int32 m_Activity = 0;
+
+	// ------------------------------------------------------------------
+	// Lifecycle: connection, spawn and spawn points (baseplayer_spawn.cpp).
+
+	// The spawn sequence every (re)spawn runs.
+	void SpawnEntity() override;
+	void PrecacheAssets() override;
+	// The spawn point of the base: cooperative, deathmatch, then the start
+	// spot; the world entity when the level has none.
+	virtual CBaseEntity *PickSpawnPoint();
+	void ChangeTeam(int team) override;
+	// The HUD state pushed to the player's client each think.
+	virtual void UpdateClientData();
+	virtual void ForceClientUpdate();
+	virtual void OnHudInitialised() {}
+	virtual void MarkConnected() { SetConnectionState(PlayerConnected); }
+	virtual int SpawnArmorValue() { return 0; }
+	bool IsConnected() const { return m_iConnected != PlayerDisconnected; }
+	bool IsDisconnecting() const { return m_iConnected == PlayerDisconnecting; }
+	void LockInPlace();
+	void UnlockFromPlace();
+	// The engine's network id of the player's client, at most 63 characters.
+	const char *NetworkIdText();
+	int UserId() const;
+
+	virtual void ResetFragCount();
+	virtual void AddFrags(int amount);
+	void ResetDeathCount();
+	void AddDeaths(int amount);
+	int FragCount() const { return m_iFrags; }
+	int DeathCount() const { return m_iDeaths; }
+	// Adds to the frag count; a negative amount that negatives are not
+	// allowed for lowers it at most to 0 (and leaves a negative count alone).
+	void AddPoints(int amount, bool allowNegative);
+	// Adds to the score of the player's team, if any.
+	void AddPointsToTeam(int amount);
+
+	// The spawn point chosen last, shared by all players (none: start over).
+	static CBaseEntity *LastSpawnPoint();
+	static void ForgetLastSpawnPoint();
+	// Asks every player's next client update to reset its HUD.
+	static void RequestHudReset();
+
+	// ------------------------------------------------------------------
+	// View and observing (baseplayer_view.cpp).
+
+	// Sets the field of view for a requester; refused without one, or while
+	// another live zoom owner holds it (unless that is a yielding zoom).
+	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
+	int CurrentFOV() const;
+	void ForceViewAngles(const QAngle &angles);
+	virtual bool StartObserving(int mode);
+	virtual void StopObserving();
+	virtual bool SetObserverModeTo(int mode);
+	// "VGUIMenu" to this player: the panel's name, shown or hidden, and its
+	// key values (none: no keys).
+	virtual void ShowViewportPanel(const char *name, bool show, KeyValues *data = nullptr);
+
+	bool m_fInitHUD = false;
+	bool m_fGameHUDInitialized = false;
+	int32 m_iClientBattery = -1;
+	int32 m_bitsHUDDamage = -1;
+	float m_DmgTake = 0.0f;
+	float m_DmgSave = 0.0f;
+	float m_flNextDecalTime = 0.0f;
+	float m_flTimeStepSound = 0.0f;
+	float m_flgeigerDelay = 0.0f;
+	float m_flgeigerRange = 1000.0f;
+	int32 m_igeigerRangePrev = 1000;
+	int32 m_iUpdateTime = 5;
+	bool m_fWeapon = false;
+	int32 m_lastx = 0;
+	int32 m_lasty = 0;
+	Vector m_vecAdditionalPVSOrigin{0.0f, 0.0f, 0.0f};
+	Vector m_vecCameraPVSOrigin{0.0f, 0.0f, 0.0f};
+	CHandle<CBaseEntity> m_hZoomOwner;
+	char m_szNetworkIDString[64] = {};
+
+private:
+	CUtlVector<CHandle<CBaseEntity>> m_SimulatedByThisPlayer;
+	int32 m_iFrags = 0;
+	int32 m_iDeaths = 0;
 };
 
 // Creates a "player" on the edict of that index (the edict is reserved for

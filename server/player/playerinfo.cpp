@@ -130,6 +130,21 @@ const char *CPlayerInfo::GetNetworkIDString()
 	return m_szNetworkIDString;
 }
 
+int CPlayerInfo::GetFragCount()
+{
+	return m_pPlayer->pl.frags;
+}
+
+int CPlayerInfo::GetDeathCount()
+{
+	return m_pPlayer->pl.deaths;
+}
+
+int CPlayerInfo::GetArmorValue()
+{
+	return m_pPlayer->m_ArmorValue;
+}
+
 int CPlayerInfo::GetTeamIndex()
 {
 	return m_pPlayer->TeamNumber();

@@ -27,10 +27,10 @@ public:
 	const char *GetNetworkIDString() override;
 	int GetTeamIndex() override;
 	void ChangeTeam(int team) override;
-	int GetFragCount() override { return 0; }
-	int GetDeathCount() override { return 0; }
+	int GetFragCount() override;
+	int GetDeathCount() override;
 	bool IsConnected() override;
-	int GetArmorValue() override { return 0; }
+	int GetArmorValue() override;
 	bool IsHLTV() override;
 	bool IsPlayer() override;
 	bool IsFakeClient() override;

@@ -285,6 +285,8 @@ public:
 	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName);
 	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName);
 	virtual bool IsControlledBy(CBaseEntity *player) { return false; }
+	// The top speed of a train a player drives (0: none).
+	virtual float TrainMaxSpeed() { return 0.0f; }
 	virtual bool TargetsName(const char *name);
 	virtual bool IsPlayerClass() const { return false; }
 	virtual bool ReservedQueryA() { return false; }

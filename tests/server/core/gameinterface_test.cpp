@@ -105,6 +105,9 @@ public:
 		m_Files.push_back(filename);
 		return 1;
 	}
+	IGameEvent *CreateEvent(const char *) override { return nullptr; }
+	bool FireEvent(IGameEvent *) override { return false; }
+	void FreeEvent(IGameEvent *) override {}
 	std::vector<std::string> m_Files;
 };
 

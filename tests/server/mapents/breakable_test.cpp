@@ -72,6 +72,8 @@ public:
 	const char *GetName() const override { return m_Name.c_str(); }
 	void SetInt(const char *key, int value) override { m_Ints[key] = value; }
 	void SetString(const char *key, const char *value) override {}
+	void SetBool(const char *key, bool value) override { m_Ints[key] = value ? 1 : 0; }
+	const char *GetString(const char *key, const char *defaultValue) const override { return defaultValue; }
 	int GetInt(const char *key, int defaultValue) const override
 	{
 		auto found = m_Ints.find(key);

@@ -5,6 +5,7 @@
 #include "entitytest.h"
 #include "game/iplayerinfo.h"
 #include "server/core/engineinterfaces.h"
+#include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
@@ -79,6 +80,15 @@ TEST_F(PlayerInfoTest, OnlyPlayersHavePlayerFacts)
 	EXPECT_EQ(info->GetMaxHealth(), 100);
 	human->SetAbsoluteOrigin(Vector(1, 2, 3));
 	EXPECT_EQ(info->GetAbsOrigin(), Vector(1, 2, 3));
+	// Only a team that exists can be joined.
+	info->ChangeTeam(2);
+	EXPECT_EQ(info->GetTeamIndex(), 0);
+	for (int number = 0; number < 3; ++number)
+	{
+		CTeam *team = Make<CTeam>("team_manager");
+		team->Init("team", number);
+		g_Teams.AddToTail(team);
+	}
 	info->ChangeTeam(2);
 	EXPECT_EQ(info->GetTeamIndex(), 2);
 	EXPECT_STREQ(info->GetModelName(), "");
@@ -95,7 +105,7 @@ TEST_F(PlayerInfoTest, BotsAreMadeAndOnlyBotsAreControlled)
 	CBasePlayer *bot = MakeBot("Bot01");
 	ASSERT_NE(bot, nullptr);
 	EXPECT_TRUE(bot->IsFakeClientPlayer());
-	EXPECT_EQ(bot->m_fFlags, FL_CLIENT | FL_FAKECLIENT);
+	EXPECT_EQ(bot->m_fFlags, FL_CLIENT | FL_FAKECLIENT | FL_AIMTARGET);
 	EXPECT_EQ(bot->TeamNumber(), 0);
 
 	EXPECT_EQ(m_pBots->BotControllerOfEdict(human->GetEdict()), nullptr);

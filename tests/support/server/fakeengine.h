@@ -424,6 +424,17 @@ public:
 		bool overflowed = false;
 	};
 	const std::vector<SentMessage> &SentMessages() const { return m_SentMessages; }
+	// The user messages (not entity messages) of that registry index, in order.
+	std::vector<SentMessage> SentUserMessagesOfType(int type) const
+	{
+		std::vector<SentMessage> found;
+		for (const SentMessage &message : m_SentMessages)
+		{
+			if (!message.entityMessage && message.type == type)
+				found.push_back(message);
+		}
+		return found;
+	}
 	void ClearSentMessages() { m_SentMessages.clear(); }
 	// The messages of the "TextMsg" user messages sent with that destination
 	// (2: a client's console), in order, joined.

@@ -50,14 +50,7 @@ protected:
 	// The sent messages of that name, as readers over their payloads.
 	std::vector<CFakeEngine::SentMessage> Sent(const char *name)
 	{
-		std::vector<CFakeEngine::SentMessage> found;
-		const int type = g_pUserMessageRegistry->FindUserMessageIndex(name);
-		for (const CFakeEngine::SentMessage &message : m_Engine.SentMessages())
-		{
-			if (!message.entityMessage && message.type == type)
-				found.push_back(message);
-		}
-		return found;
+		return m_Engine.SentUserMessagesOfType(g_pUserMessageRegistry->FindUserMessageIndex(name));
 	}
 	static CBitReader Reader(const CFakeEngine::SentMessage &message)
 	{

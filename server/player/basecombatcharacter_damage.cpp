@@ -1,0 +1,639 @@
+// The combat character's damage and death: the damage path by life state,
+// fractional damage, the death force, dissolving, ragdolls, gibbing and
+// fading; its death activity; relationships with their default table; the
+// view and aim cones, the miss target; and the library's visibility cache.
+#include "server/player/basecombatcharacter.h"
+
+#include <cmath>
+
+#include "engine/icvar.h"
+#include "engine/iengineserver.h"
+#include "engine/ivphysics.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/gameinterface.h"
+#include "server/core/entity/collisionproperty.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
+#include "server/effects/effectsserver.h"
+#include "server/effects/soundent.h"
+#include "server/game/gamerules.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/appsystems.h"
+#include "tier1/mathlib.h"
+#include "tier1/strtools.h"
+#include "tier1/utlmap.h"
+#include "vstdlib/random.h"
+
+ConVar ai_use_visibility_cache("ai_use_visibility_cache", "1");
+
+namespace
+{
+const uint8 kDamageNone = 0;
+const uint8 kDamageEventsOnly = 1;
+const uint8 kLifeAlive = 0;
+const uint8 kLifeDying = 1;
+const uint8 kLifeDead = 2;
+
+const int DMG_CRUSH = 0x1;
+const int DMG_FALL_TO_RAGDOLL = 0x10; // vehicle hits make a server ragdoll
+const int DMG_BLAST_BIT = 0x40;
+const int DMG_SHOCK = 0x100;
+const int DMG_REMOVENORAGDOLL = 0x400000;
+const int DMG_DISSOLVE = 0x4000000;
+const int DMG_GIB_WHEN_DEAD = 0x2E1;
+const int DMG_FORCE_FROM_INFO = 0x1BFC829;
+
+const int SF_DROP_HEALTHVIAL = 8;
+const int EF_NODRAW_BIT = 0x20;
+const int EF_NOINTERP_BIT = 0x8;
+const int FSOLID_NOT_SOLID_BIT = 0x4;
+const int MOVETYPE_PHYSICS = 6;
+
+// Shared activities the death choice names.
+const int ACT_DIESIMPLE = 20;
+const int ACT_DIEBACKWARD = 21;
+const int ACT_DIEFORWARD = 22;
+const int ACT_DIEVIOLENT = 23;
+const int ACT_DIE_HEADSHOT = 110;
+const int ACT_DIE_CHESTSHOT = 111;
+const int ACT_DIE_GUTSHOT = 112;
+const int ACT_DIE_BACKSHOT = 113;
+
+const float kVisibilityCacheLifetime = 0.09f;
+const int kVisibilityCacheLimit = 65535;
+const int kVisibilityTestMask = 0x4081;
+
+// Relationship classes the default table has rows and columns for.
+const int kDefaultRelationshipClasses = 3;
+
+Vector g_vecLastDamageDirection(0.0f, 0.0f, 0.0f);
+int g_iNextInteraction = 0;
+
+// The default relationship table: neutral, priority 0, for every pair of
+// the three classes. It lives until the library unloads.
+Relationship_t g_DefaultRelationships[kDefaultRelationshipClasses][kDefaultRelationshipClasses];
+
+// Visibility cache key: the unordered pair of two entities.
+struct VisibilityPair
+{
+	const CBaseEntity *first;
+	const CBaseEntity *second;
+};
+
+bool VisibilityPairLess(const VisibilityPair &a, const VisibilityPair &b)
+{
+	if (a.first != b.first)
+		return a.first < b.first;
+	return a.second < b.second;
+}
+
+VisibilityPair MakePair(const CBaseEntity *a, const CBaseEntity *b)
+{
+	return a < b ? VisibilityPair{a, b} : VisibilityPair{b, a};
+}
+
+struct VisibilityEntry
+{
+	CHandle<CBaseEntity> blocker; // invalid: the line was clear
+	float time = 0.0f;
+};
+
+typedef CUtlMap<VisibilityPair, VisibilityEntry, unsigned short> VisibilityCache;
+
+VisibilityCache &TheVisibilityCache()
+{
+	static VisibilityCache cache(0, 0, VisibilityPairLess);
+	return cache;
+}
+
+} // namespace
+
+CBaseEntity *WorldEntityOrNone()
+{
+	return engine ? EntityFromEdict(engine->PEntityOfEntIndex(0)) : nullptr;
+}
+
+int NewInteractionNumber()
+{
+	return ++g_iNextInteraction;
+}
+
+const Vector &CBaseCombatCharacter::LastDamageDirection()
+{
+	return g_vecLastDamageDirection;
+}
+
+CBaseCombatCharacter::~CBaseCombatCharacter()
+{
+	PurgeVisibilityCache(this);
+}
+
+// ----------------------------------------------------------------------
+// Damage.
+
+int CBaseCombatCharacter::ApplyDamage(const CTakeDamageInfo &info)
+{
+	if (m_takedamage == kDamageNone)
+		return 0;
+	++m_iDamageCount;
+
+	if (info.GetDamageType() & DMG_SHOCK)
+	{
+		CEffectsServer *effects = CEffectsServer::GetInstance();
+		effects->Sparks(info.GetDamagePosition(), 2, 2, nullptr);
+		const int sprite = CBaseEntity::PrecacheModelFile("sprites/ziziv1.vmt");
+		effects->Smoke(info.GetDamagePosition(), sprite, static_cast<float>(RandomInt(10, 15)), 10.0f);
+	}
+
+	switch (m_lifeState)
+	{
+	case kLifeAlive: {
+		const int result = TakeDamageWhileAlive(info);
+		if (m_iHealth > 0)
+			return result;
+		HandleKilled(info);
+		if (WantsGibbing(info) && HandleGibbed(info))
+			return result;
+		HandleDying(info);
+		return result;
+	}
+	case kLifeDying:
+		return TakeDamageWhileDying(info);
+	default: {
+		const int result = TakeDamageWhileDead(info);
+		if (m_iHealth < 1 && (info.GetDamageType() & DMG_GIB_WHEN_DEAD) && WantsGibbing(info))
+		{
+			HandleGibbed(info);
+			return 0;
+		}
+		return result;
+	}
+	}
+}
+
+int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
+{
+	if (CBaseEntity *inflictor = info.InflictorEntity())
+	{
+		Vector direction = inflictor->GetWorldCentre() - Vector(0.0f, 0.0f, 10.0f) - GetWorldCentre();
+		VectorNormalize(direction);
+		g_vecLastDamageDirection = direction;
+	}
+	else
+	{
+		g_vecLastDamageDirection = Vector(0.0f, 0.0f, 0.0f);
+	}
+
+	if (m_takedamage == kDamageEventsOnly)
+		return 1;
+
+	const float damage = info.GetDamage();
+	float whole = std::floor(damage);
+	m_flDamageAccumulator += damage - whole;
+	if (m_flDamageAccumulator >= 1.0f)
+	{
+		whole += 1.0f;
+		m_flDamageAccumulator -= 1.0f;
+	}
+	if (whole <= 0.0f)
+		return 0;
+	SubtractHealth(whole);
+	return 1;
+}
+
+int CBaseCombatCharacter::GainHealth(float amount, int damageKind)
+{
+	if (m_takedamage == kDamageNone)
+		return 0;
+	return BaseClass::GainHealth(amount, damageKind);
+}
+
+Vector CBaseCombatCharacter::ComputeDeathForce(const CTakeDamageInfo &info)
+{
+	const int type = info.GetDamageType();
+	Vector force = info.GetDamageForce();
+	if (force != Vector(0.0f, 0.0f, 0.0f) || (type & DMG_FORCE_FROM_INFO))
+	{
+		if (type & DMG_BLAST_BIT)
+		{
+			const float scale = RandomFloat(0.85f, 1.15f);
+			force.x *= scale;
+			force.y *= scale;
+			force.z *= force.z > 0.0f ? 1.15f : scale;
+		}
+		return force;
+	}
+
+	CBaseEntity *source = info.InflictorEntity();
+	if (!source)
+		source = info.AttackerEntity();
+	if (!source)
+		return Vector(0.0f, 0.0f, 0.0f);
+
+	if (type & DMG_BLAST_BIT)
+	{
+		const float height = CollisionProp()->BoxMaxs().z - CollisionProp()->BoxMins().z;
+		force = GetLocalOrigin() + Vector(0.0f, 0.0f, height) - source->GetLocalOrigin();
+		VectorNormalize(force);
+		force = force * 1.375f;
+	}
+	else if (source == this)
+	{
+		force = Vector(RandomFloat(-1.0f, 1.0f), RandomFloat(-1.0f, 1.0f), 0.0f) * RandomFloat(1000.0f, 2000.0f);
+		return force;
+	}
+	else if (source->m_MoveType == MOVETYPE_PHYSICS)
+	{
+		IPhysicsObject *object = PhysicsObject() ? PhysicsObject() : source->PhysicsObject();
+		if (!object)
+			return Vector(0.0f, 0.0f, 0.0f);
+		Vector velocity;
+		object->GetVelocity(&velocity, nullptr);
+		return velocity * object->GetMass();
+	}
+	else
+	{
+		force = GetLocalOrigin() - source->GetLocalOrigin();
+		VectorNormalize(force);
+	}
+	return force * (info.GetDamage() * 300.0f);
+}
+
+void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
+{
+	if (m_lifeState != kLifeDying)
+	{
+		LifeStateChangedAt(&m_lifeState);
+		m_lifeState = kLifeDying;
+	}
+
+	const Vector force = ComputeDeathForce(info);
+
+	if ((m_spawnflags & SF_DROP_HEALTHVIAL))
+		CBaseEntity::CreateSpawned("item_healthvial", CurrentAbsOrigin(), CurrentAbsAngles());
+
+	EmitSound("BaseCombatCharacter.StopWeaponSounds");
+
+	if (WantsGibbing(info))
+		return;
+
+	bool dissolving = false;
+	if ((info.GetDamageType() & DMG_DISSOLVE) && CanTurnIntoRagdoll())
+	{
+		const int kind = (info.GetDamageType() & DMG_SHOCK) ? 1 : 0;
+		dissolving = Dissolve(nullptr, gpGlobals->m_flCurTime, false, kind, GetLocalOrigin(), 0);
+	}
+
+	if (CBaseEntity *attacker = info.AttackerEntity())
+	{
+		attacker->HandleKilledOther(this, info);
+		g_EntityEventQueue.QueueInput(attacker, "KilledNPC", 0.3f, this, this, 0);
+	}
+
+	if (!dissolving && !(info.GetDamageType() & DMG_REMOVENORAGDOLL))
+		TurnIntoRagdoll(info, force);
+}
+
+bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force)
+{
+	// Server ragdolls belong to the physics props; until they exist the
+	// body always becomes a client ragdoll.
+	return TurnIntoClientRagdoll(force);
+}
+
+bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
+{
+	bool refused = false;
+	if (HasHumanGibModels())
+	{
+		const ConVar *violence = g_pCVar ? g_pCVar->FindVar("violence_hgibs") : nullptr;
+		refused = violence && violence->GetInt() == 0;
+	}
+	else if (HasAlienGibModels())
+	{
+		const ConVar *violence = g_pCVar ? g_pCVar->FindVar("violence_agibs") : nullptr;
+		refused = violence && violence->GetInt() == 0;
+	}
+
+	StoreTakeDamageMode(kDamageNone);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	if (m_lifeState != kLifeDead)
+	{
+		LifeStateChangedAt(&m_lifeState);
+		m_lifeState = kLifeDead;
+	}
+
+	if (refused)
+	{
+		FadeCorpse();
+		return false;
+	}
+	AddEffectFlags(EF_NODRAW_BIT);
+	return GibCorpse(info);
+}
+
+bool CBaseCombatCharacter::GibCorpse(const CTakeDamageInfo &info)
+{
+	EmitSound("BaseCombatCharacter.CorpseGib");
+	// Gib models come with the physics props: a body with gib models would
+	// throw them here; without any nothing is thrown.
+	return HasHumanGibModels() || HasAlienGibModels();
+}
+
+void CBaseCombatCharacter::FadeCorpse()
+{
+	m_flPlaybackRate = 0.0f;
+	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	StoreMoveType(0);
+	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
+	StoreAnimTime(gpGlobals->m_flCurTime);
+	AddEffectFlags(EF_NOINTERP_BIT);
+	BeginFadeOut(10.0f, true);
+}
+
+int CBaseCombatCharacter::ChooseDeathActivity()
+{
+	if (IsPlayerClass())
+	{
+		static const int choices[] = {ACT_DIESIMPLE, ACT_DIEBACKWARD, ACT_DIEFORWARD, ACT_DIEVIOLENT,
+			ACT_DIE_HEADSHOT, ACT_DIE_CHESTSHOT, ACT_DIE_GUTSHOT, ACT_DIE_BACKSHOT};
+		return choices[RandomInt(0, 7)];
+	}
+
+	Vector forward;
+	AnglesToForward(GetLocalAngles(), forward);
+	const float d = -DotProduct(forward, g_vecLastDamageDirection);
+	int directional = ACT_DIESIMPLE;
+	if (d > 0.3f)
+		directional = ACT_DIEFORWARD;
+	else if (d <= -0.3f)
+		directional = ACT_DIEBACKWARD;
+
+	int choice = directional;
+	bool byHitGroup = false;
+	if (m_LastHitGroup == 1)
+	{
+		choice = ACT_DIE_HEADSHOT;
+		byHitGroup = true;
+	}
+	else if (m_LastHitGroup == 3)
+	{
+		choice = ACT_DIE_GUTSHOT;
+		byHitGroup = true;
+	}
+
+	if (SelectWeightedSequence(choice) == -1)
+	{
+		choice = byHitGroup ? directional : ACT_DIESIMPLE;
+		if (SelectWeightedSequence(choice) == -1)
+			choice = ACT_DIESIMPLE;
+		if (SelectWeightedSequence(ACT_DIESIMPLE) == -1 && SelectWeightedSequence(choice) == -1)
+		{
+			Msg("ERROR! %s missing ACT_DIESIMPLE\n", GetModelPath());
+			return ACT_DIESIMPLE;
+		}
+	}
+
+	if (choice == ACT_DIEFORWARD || choice == ACT_DIEBACKWARD)
+	{
+		const Vector start = GetWorldCentre();
+		const Vector end = start + forward * (choice == ACT_DIEFORWARD ? 64.0f : -64.0f);
+		CTraceResult trace;
+		UTIL_TraceHullIgnore(start, end, Vector(-16.0f, -16.0f, -18.0f), Vector(16.0f, 16.0f, 18.0f), 0x200400B,
+			this, 0, &trace);
+		if (trace.m_flFraction != 1.0f)
+			choice = ACT_DIESIMPLE;
+	}
+	return choice;
+}
+
+// ----------------------------------------------------------------------
+// Relationships.
+
+const Relationship_t *CBaseCombatCharacter::FindRelationship(CBaseEntity *target)
+{
+	static const Relationship_t none;
+	if (!target)
+		return &none;
+
+	for (int i = 0; i < m_Relationship.Count(); ++i)
+	{
+		const Relationship_t &record = m_Relationship[i];
+		if (record.classType == 0 && record.entity.Get() == target)
+			return &record;
+	}
+	const int targetClass = target->GetRelationshipClass();
+	if (targetClass != 0)
+	{
+		for (int i = 0; i < m_Relationship.Count(); ++i)
+		{
+			const Relationship_t &record = m_Relationship[i];
+			if (!record.entity.IsValid() && record.classType == targetClass)
+				return &record;
+		}
+	}
+	// Classes outside the table answer as no target does.
+	const int ownClass = GetRelationshipClass();
+	if (ownClass < 0 || ownClass >= kDefaultRelationshipClasses || targetClass < 0 ||
+		targetClass >= kDefaultRelationshipClasses)
+		return &none;
+	return &g_DefaultRelationships[ownClass][targetClass];
+}
+
+int CBaseCombatCharacter::RelationTo(CBaseEntity *target)
+{
+	return target ? FindRelationship(target)->disposition : D_NU;
+}
+
+int CBaseCombatCharacter::RelationPriorityTo(CBaseEntity *target)
+{
+	return target ? FindRelationship(target)->priority : 0;
+}
+
+// Sets the record at index (the unset priority keeps its priority), or
+// appends a new one when the index is -1.
+static void StoreRelationship(CUtlVector<Relationship_t> &records, int index, CBaseEntity *entity, int classType,
+	int disposition, int priority)
+{
+	if (index < 0)
+	{
+		index = records.AddToTail();
+		records[index].entity = entity;
+		records[index].classType = classType;
+		records[index].priority = 0;
+	}
+	records[index].disposition = disposition;
+	if (priority != RELATIONSHIP_PRIORITY_UNSET)
+		records[index].priority = priority;
+}
+
+void CBaseCombatCharacter::AddEntityRelationship(CBaseEntity *entity, int disposition, int priority)
+{
+	int index = m_Relationship.Count() - 1;
+	while (index >= 0 && !(entity && m_Relationship[index].entity.Get() == entity))
+		--index;
+	StoreRelationship(m_Relationship, index, entity, 0, disposition, priority);
+}
+
+void CBaseCombatCharacter::SetEntityRelationship(int classType, int disposition, int priority)
+{
+	int index = m_Relationship.Count() - 1;
+	while (index >= 0 && !(!m_Relationship[index].entity.IsValid() && m_Relationship[index].classType == classType))
+		--index;
+	StoreRelationship(m_Relationship, index, nullptr, classType, disposition, priority);
+}
+
+bool CBaseCombatCharacter::DropEntityRelationship(CBaseEntity *entity)
+{
+	if (!entity)
+		return false;
+	for (int i = m_Relationship.Count() - 1; i >= 0; --i)
+	{
+		if (m_Relationship[i].entity.Get() == entity)
+		{
+			m_Relationship.Remove(i);
+			return true;
+		}
+	}
+	return false;
+}
+
+void CBaseCombatCharacter::PruneLostRelationships()
+{
+	for (int i = m_Relationship.Count() - 1; i >= 0; --i)
+	{
+		const Relationship_t &record = m_Relationship[i];
+		if (record.entity.IsValid() && !record.entity.Get())
+		{
+			DevMsg(2, "Removing relationship for lost entity\n");
+			m_Relationship.FastRemove(i);
+		}
+	}
+}
+
+// ----------------------------------------------------------------------
+// Cones and the miss target.
+
+bool CBaseCombatCharacter::PointInViewCone(const Vector &point)
+{
+	Vector direction = point - GetEyePoint();
+	direction.z = 0.0f;
+	VectorNormalize(direction);
+	return DotProduct(direction, EyeFacing2D()) > m_flFieldOfView;
+}
+
+bool CBaseCombatCharacter::EntityInViewCone(CBaseEntity *entity)
+{
+	return PointInViewCone(entity->GetWorldCentre());
+}
+
+bool CBaseCombatCharacter::PointInAimCone(const Vector &point)
+{
+	Vector direction = point - CurrentAbsOrigin();
+	direction.z = 0.0f;
+	VectorNormalize(direction);
+	return DotProduct(direction, BodyFacing2D()) > 0.994f;
+}
+
+bool CBaseCombatCharacter::EntityInAimCone(CBaseEntity *entity)
+{
+	return PointInAimCone(entity->GetAimPointBody(GetEyePoint(), false));
+}
+
+CBaseEntity *CBaseCombatCharacter::PickMissTarget()
+{
+	const int kMaxKept = 16;
+	CBaseEntity *kept[kMaxKept];
+	int count = 0;
+	CBasePlayer *host = UTIL_SinglePlayerHost();
+	CBaseCombatCharacter *viewer = host ? reinterpret_cast<CBaseEntity *>(host)->AsCombatCharacter() : nullptr;
+	const Vector origin = CurrentAbsOrigin();
+	const Vector extent(100.0f, 100.0f, 100.0f);
+
+	CBaseEntity *list[256];
+	CFlaggedEntitiesEnum enumerator(list, 256, 0);
+	const int found = UTIL_CollectEntitiesInBox(origin - extent, origin + extent, &enumerator);
+	for (int i = 0; i < found && count < kMaxKept; ++i)
+	{
+		CBaseEntity *entity = list[i];
+		const char *name = entity->GetClassname();
+		if (V_Compare(name, "prop_dynamic") != 0 && V_Compare(name, "prop_physics") != 0 &&
+			V_Compare(name, "physics_prop") != 0)
+			continue;
+		if (viewer && !viewer->EntityInViewCone(entity))
+			continue;
+		kept[count++] = entity;
+	}
+	return count ? kept[RandomInt(0, count - 1)] : nullptr;
+}
+
+// ----------------------------------------------------------------------
+// Visibility cache.
+
+bool CBaseCombatCharacter::CanSeeEntity(CBaseEntity *other, int mask, CBaseEntity **blocker)
+{
+	if (mask != kVisibilityTestMask || other == this || !other || ai_use_visibility_cache.GetInt() == 0)
+		return BaseClass::CanSeeEntity(other, mask, blocker);
+
+	VisibilityCache &cache = TheVisibilityCache();
+	const VisibilityPair key = MakePair(this, other);
+	unsigned short index = cache.Find(key);
+	if (index != VisibilityCache::InvalidIndex())
+	{
+		const VisibilityEntry &entry = cache.Element(index);
+		if (gpGlobals->m_flCurTime - entry.time < kVisibilityCacheLifetime)
+		{
+			const bool visible = !entry.blocker.IsValid();
+			if (blocker)
+			{
+				CBaseEntity *resolved = entry.blocker.Get();
+				*blocker = visible ? nullptr : (resolved ? resolved : WorldEntityOrNone());
+			}
+			return visible;
+		}
+	}
+	else
+	{
+		if (cache.Count() >= kVisibilityCacheLimit)
+			return BaseClass::CanSeeEntity(other, mask, blocker);
+		index = cache.Insert(key);
+	}
+
+	CBaseEntity *hit = nullptr;
+	const bool visible = BaseClass::CanSeeEntity(other, mask, &hit);
+	VisibilityEntry &entry = cache.Element(index);
+	entry.blocker = visible ? nullptr : (hit ? hit : WorldEntityOrNone());
+	entry.time = gpGlobals->m_flCurTime;
+	if (blocker)
+		*blocker = visible ? nullptr : hit;
+	return visible;
+}
+
+void CBaseCombatCharacter::PurgeVisibilityCache(CBaseCombatCharacter *character)
+{
+	VisibilityCache &cache = TheVisibilityCache();
+	if (!character)
+	{
+		cache.RemoveAll();
+		return;
+	}
+	unsigned short index = cache.FirstInorder();
+	while (index != VisibilityCache::InvalidIndex())
+	{
+		const unsigned short next = cache.NextInorder(index);
+		const VisibilityPair &key = cache.Key(index);
+		if (key.first == character || key.second == character)
+			cache.RemoveAt(index);
+		index = next;
+	}
+}
+
+int CBaseCombatCharacter::VisibilityCacheSize()
+{
+	return TheVisibilityCache().Count();
+}

@@ -1,0 +1,181 @@
+// The combat character's damage by life state, fractional damage, death,
+// relationships and the visibility cache.
+#include <gtest/gtest.h>
+
+#include "entitytest.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/player/basecombatcharacter.h"
+#include "testcvar.h"
+#include "testgamerules.h"
+
+namespace
+{
+// A character of a chosen relationship class.
+class CVisibilityCharacter : public CBaseCombatCharacter
+{
+public:
+	int GetRelationshipClass() override { return m_iClass; }
+	int m_iClass = 0;
+};
+
+class CombatDamageTest : public EntityTest<>
+{
+protected:
+	void SetUp() override { m_Engine.Globals().m_flCurTime = 10.0f; }
+
+	CVisibilityCharacter *MakeLiving(int health = 100)
+	{
+		CVisibilityCharacter *character = Make<CVisibilityCharacter>("info_target");
+		character->StoreHealth(health);
+		character->StoreTakeDamageMode(2);
+		return character;
+	}
+
+	static CTakeDamageInfo Hit(float damage, int type = 0)
+	{
+		CTakeDamageInfo info;
+		info.SetDamage(damage);
+		info.SetDamageType(type);
+		return info;
+	}
+
+	CTestGameRules m_Rules;
+};
+
+TEST_F(CombatDamageTest, FractionalDamageIsCarriedBetweenHits)
+{
+	CVisibilityCharacter *character = MakeLiving();
+	const int expectedLoss[] = {0, 0, 1};
+	int health = 100;
+	for (int loss : expectedLoss)
+	{
+		character->ApplyDamage(Hit(0.4f));
+		health -= loss;
+		EXPECT_EQ(character->m_iHealth, health);
+	}
+	EXPECT_NEAR(character->DamageAccumulator(), 0.2f, 1e-5f);
+	EXPECT_EQ(character->DamageCount(), 3);
+
+	// Whole points and fractions together.
+	character->ApplyDamage(Hit(2.9f));
+	EXPECT_EQ(character->m_iHealth, health - 3);
+	EXPECT_NEAR(character->DamageAccumulator(), 0.1f, 1e-5f);
+}
+
+TEST_F(CombatDamageTest, EventsOnlyModeCountsAndRecordsDirectionButKeepsHealth)
+{
+	CVisibilityCharacter *character = MakeLiving();
+	character->StoreTakeDamageMode(1);
+	CBaseEntity *inflictor = Make("info_target");
+	inflictor->SetAbsoluteOrigin(Vector(0, 0, 10));
+	character->SetAbsoluteOrigin(Vector(0, 0, 0));
+	CTakeDamageInfo info = Hit(50.0f);
+	info.SetInflictor(inflictor);
+	EXPECT_EQ(character->ApplyDamage(info), 1);
+	EXPECT_EQ(character->m_iHealth, 100);
+	EXPECT_EQ(character->DamageCount(), 1);
+	// The inflictor's centre lowered by 10 is the character's own: no
+	// direction. Move it sideways for a real one.
+	inflictor->SetAbsoluteOrigin(Vector(30, 0, 10));
+	character->ApplyDamage(info);
+	EXPECT_NEAR(CBaseCombatCharacter::LastDamageDirection().x, 1.0f, 1e-5f);
+
+	// A character that takes no damage does not count the event.
+	character->StoreTakeDamageMode(0);
+	EXPECT_EQ(character->ApplyDamage(info), 0);
+	EXPECT_EQ(character->DamageCount(), 2);
+	EXPECT_EQ(character->GainHealth(10.0f, 0), 0);
+}
+
+TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
+{
+	CVisibilityCharacter *character = MakeLiving(5);
+	character->ApplyDamage(Hit(10.0f));
+	EXPECT_EQ(character->m_lifeState, 1);
+	// Damage while dying reaches the dying step only.
+	EXPECT_EQ(character->ApplyDamage(Hit(10.0f)), 1);
+	EXPECT_EQ(character->m_iHealth, -5);
+}
+
+TEST_F(CombatDamageTest, RelationshipsByEntityThenClassThenTheNeutralDefault)
+{
+	CVisibilityCharacter *character = MakeLiving();
+	CVisibilityCharacter *other = MakeLiving();
+	other->m_iClass = 2;
+
+	EXPECT_EQ(character->RelationTo(nullptr), D_NU);
+	EXPECT_EQ(character->RelationPriorityTo(nullptr), 0);
+	EXPECT_EQ(character->RelationTo(other), D_NU);
+
+	character->SetEntityRelationship(2, D_FR, 3);
+	EXPECT_EQ(character->RelationTo(other), D_FR);
+	EXPECT_EQ(character->RelationPriorityTo(other), 3);
+
+	// A per-entity record wins; the unset priority keeps the earlier one and
+	// gives a new record 0.
+	character->AddEntityRelationship(other, D_HT, RELATIONSHIP_PRIORITY_UNSET);
+	EXPECT_EQ(character->RelationTo(other), D_HT);
+	EXPECT_EQ(character->RelationPriorityTo(other), 0);
+	character->AddEntityRelationship(other, D_HT, 7);
+	character->AddEntityRelationship(other, D_LI, RELATIONSHIP_PRIORITY_UNSET);
+	EXPECT_EQ(character->RelationTo(other), D_LI);
+	EXPECT_EQ(character->RelationPriorityTo(other), 7);
+	EXPECT_EQ(character->RelationshipCount(), 2);
+
+	EXPECT_TRUE(character->DropEntityRelationship(other));
+	EXPECT_FALSE(character->DropEntityRelationship(other));
+	EXPECT_EQ(character->RelationTo(other), D_FR);
+
+	// Classes outside the default table answer neutral.
+	other->m_iClass = 9;
+	EXPECT_EQ(character->RelationTo(other), D_NU);
+}
+
+TEST_F(CombatDamageTest, RecordsOfRemovedEntitiesArePruned)
+{
+	CVisibilityCharacter *character = MakeLiving();
+	CBaseEntity *gone = Make("info_target");
+	CBaseEntity *kept = Make("info_target");
+	character->AddEntityRelationship(gone, D_HT, 1);
+	character->AddEntityRelationship(kept, D_HT, 1);
+	character->SetEntityRelationship(1, D_LI, 1);
+	UTIL_RemoveEntity(gone);
+	gEntList.CleanupDeleteList();
+	character->PruneLostRelationships();
+	EXPECT_EQ(character->RelationshipCount(), 2);
+	EXPECT_EQ(character->RelationTo(kept), D_HT);
+}
+
+TEST_F(CombatDamageTest, ViewAndAimCones)
+{
+	CVisibilityCharacter *character = MakeLiving();
+	character->SetAbsoluteOrigin(Vector(0, 0, 0));
+	character->SetAbsoluteAngles(QAngle(0, 0, 0)); // facing +x
+	character->SetFieldOfViewCosine(0.5f);
+	struct Case
+	{
+		Vector point;
+		bool inView, inAim;
+	} cases[] = {
+		{Vector(100, 0, 0), true, true},
+		{Vector(100, 50, 0), true, false},
+		{Vector(100, 200, 0), false, false},
+		{Vector(-100, 0, 0), false, false},
+		{Vector(100, 5, 500), true, true}, // height does not count
+	};
+	for (const Case &c : cases)
+	{
+		EXPECT_EQ(character->PointInViewCone(c.point), c.inView) << c.point.x << " " << c.point.y;
+		EXPECT_EQ(character->PointInAimCone(c.point), c.inAim) << c.point.x << " " << c.point.y;
+	}
+}
+
+TEST_F(CombatDamageTest, InteractionNumbersCountUp)
+{
+	const int first = NewInteractionNumber();
+	EXPECT_GE(first, 1);
+	EXPECT_EQ(NewInteractionNumber(), first + 1);
+}
+} // namespace

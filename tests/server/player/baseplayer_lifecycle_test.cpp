@@ -1,0 +1,409 @@
+// The player's think around the movement (drowning, trains, the HUD
+// messages), its spawn points, scores and the outside text it keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "entitytest.h"
+#include "game_shared/gameusermessages.h"
+#include "game_shared/usermessages.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/game/team.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testgamerules.h"
+#include "tier1/bitbuf.h"
+
+namespace
+{
+// A train the player drives: directional use, a speed and a top speed; it
+// records the uses it is sent.
+class CTestTrain : public CBaseEntity
+{
+public:
+	int GetCapabilityFlags() override { return FCAP_DIRECTIONAL_USE; }
+	bool IsControlledBy(CBaseEntity *) override { return true; }
+	float TrainMaxSpeed() override { return 400.0f; }
+	void ReceiveUse(CBaseEntity *, CBaseEntity *, int useType, float value) override
+	{
+		m_Uses.push_back(value);
+		m_iLastUseType = useType;
+	}
+	std::vector<float> m_Uses;
+	int m_iLastUseType = -1;
+};
+
+// Records the damage the player takes.
+class CRecordingPlayer : public CBasePlayer
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Damage.push_back(info.GetDamage());
+		m_DamageTypes.push_back(info.GetDamageType());
+		return BaseClass::ApplyDamage(info);
+	}
+	std::vector<float> m_Damage;
+	std::vector<int> m_DamageTypes;
+};
+
+class PlayerLifecycleTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flCurTime = 100.0f;
+		m_Engine.Globals().m_nMaxClients = 8;
+		m_pSavedRegistry = g_pUserMessageRegistry;
+		// The game's messages and "Battery", which only some games register.
+		g_pUserMessageRegistry = &m_Registry;
+		RegisterUserMessages();
+		m_Registry.Register("Battery", 2);
+	}
+	void TearDown() override
+	{
+		EntityTest::TearDown();
+		g_pUserMessageRegistry = m_pSavedRegistry;
+		CBasePlayer::ForgetLastSpawnPoint();
+	}
+	CRecordingPlayer *Player(int slot, const Vector &origin = Vector(0, 0, 0))
+	{
+		m_Context.ReserveEdict(slot);
+		CRecordingPlayer *player = Make<CRecordingPlayer>("player");
+		player->SetAbsoluteOrigin(origin);
+		player->StoreHealth(100);
+		player->StoreTakeDamageMode(2);
+		return player;
+	}
+	std::vector<CFakeEngine::SentMessage> Sent(const char *name)
+	{
+		return m_Engine.SentUserMessagesOfType(m_Registry.FindUserMessageIndex(name));
+	}
+	static CBitReader Reader(const CFakeEngine::SentMessage &message)
+	{
+		return CBitReader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
+	}
+	void Advance(float seconds) { m_Engine.Globals().m_flCurTime += seconds; }
+
+	CUserMessages m_Registry;
+	CUserMessages *m_pSavedRegistry = nullptr;
+	CTestGameRules m_Rules;
+};
+
+TEST_F(PlayerLifecycleTest, DrowningDamageGrowsToFiveOncePerSecond)
+{
+	CRecordingPlayer *player = Player(1);
+	player->SetWaterLevelTo(3);
+	player->m_AirFinished = 99.0f;
+	// Ten commands a second: damage only once a second.
+	for (int step = 0; step < 50; ++step)
+	{
+		player->WaterStep();
+		Advance(0.1f);
+	}
+	EXPECT_EQ(player->m_Damage, std::vector<float>({3, 4, 5, 5, 5}));
+	EXPECT_EQ(player->m_DamageTypes[0], 0x4000);
+	EXPECT_EQ(player->m_idrowndmg, 22);
+
+	// Surfacing after drowning damage starts the recovery.
+	player->SetWaterLevelTo(0);
+	player->WaterStep();
+	EXPECT_EQ(player->m_bitsDamageType & 0x80000, 0x80000);
+	EXPECT_EQ(player->m_nDrownDmgRate, 2);
+	EXPECT_FLOAT_EQ(player->m_AirFinished, m_Engine.Globals().m_flCurTime + 12.0f);
+}
+
+TEST_F(PlayerLifecycleTest, NoclipAndGodModeNeverDrown)
+{
+	CRecordingPlayer *player = Player(1);
+	player->SetWaterLevelTo(3);
+	player->m_AirFinished = 50.0f;
+	player->StoreMoveType(MOVETYPE_NOCLIP);
+	player->WaterStep();
+	EXPECT_FLOAT_EQ(player->m_AirFinished, 112.0f);
+
+	player->StoreMoveType(MOVETYPE_WALK);
+	player->m_AirFinished = 50.0f;
+	player->m_fFlags |= 0x4000;
+	for (int step = 0; step < 3; ++step)
+	{
+		player->WaterStep();
+		Advance(1.0f);
+	}
+	EXPECT_TRUE(player->m_Damage.empty());
+}
+
+TEST_F(PlayerLifecycleTest, ForwardOnATrainSetsItsSpeedClassAndSendsItOnce)
+{
+	CRecordingPlayer *player = Player(1);
+	CTestTrain *train = Make<CTestTrain>("info_target");
+	train->m_flSpeed = 100.0f;
+	player->AssignGroundEntity(train);
+	player->m_fFlags |= FL_ONGROUND;
+	player->m_afPhysicsFlags |= PFLAG_DIROVERRIDE;
+	player->m_nButtons = 0x8;
+	player->m_afButtonPressed = 0x8;
+
+	player->UpdateTrainState();
+	EXPECT_EQ(player->m_iTrain, 0xC2);
+	EXPECT_EQ(train->m_Uses, std::vector<float>({1.0f}));
+	EXPECT_EQ(train->m_iLastUseType, USE_SET);
+	EXPECT_TRUE(player->m_fFlags & FL_ONTRAIN);
+
+	player->SendTrainStatus();
+	player->SendTrainStatus();
+	std::vector<CFakeEngine::SentMessage> sent = Sent("Train");
+	ASSERT_EQ(sent.size(), 1u);
+	CBitReader reader = Reader(sent[0]);
+	EXPECT_EQ(reader.ReadByte(), 2);
+	EXPECT_TRUE(sent[0].reliable);
+	EXPECT_EQ(sent[0].recipients, std::vector<int>({1}));
+	EXPECT_EQ(player->m_iTrain, 0x02);
+
+	// Strafing lets go of the train.
+	player->m_nButtons = 0x200;
+	player->m_afButtonPressed = 0;
+	player->UpdateTrainState();
+	EXPECT_EQ(player->m_iTrain, 0xC0);
+	EXPECT_FALSE(player->m_afPhysicsFlags & PFLAG_DIROVERRIDE);
+}
+
+TEST_F(PlayerLifecycleTest, TrainSpeedClasses)
+{
+	struct Case
+	{
+		float speed, maximum;
+		int expected;
+	} cases[] = {{-10, 400, 5}, {0, 400, 1}, {100, 400, 2}, {132, 400, 3}, {263, 400, 3}, {264, 400, 4},
+		{400, 400, 4}, {50, 0, 4}};
+	for (const Case &c : cases)
+		EXPECT_EQ(CBasePlayer::TrainSpeedClass(c.speed, c.maximum), c.expected) << c.speed << " of " << c.maximum;
+}
+
+TEST_F(PlayerLifecycleTest, ArmourChangesSendOneBatteryAndTheFirstUpdateResetsTheHud)
+{
+	CRecordingPlayer *player = Player(1);
+	player->m_fInitHUD = true;
+	player->m_iClientBattery = 0;
+	player->UpdateClientData();
+	player->UpdateClientData();
+	EXPECT_EQ(Sent("ResetHUD").size(), 1u);
+	EXPECT_TRUE(Sent("Battery").empty()) << "unchanged armour sends nothing";
+
+	player->SetArmorValue(50);
+	player->UpdateClientData();
+	player->UpdateClientData();
+	std::vector<CFakeEngine::SentMessage> sent = Sent("Battery");
+	ASSERT_EQ(sent.size(), 1u);
+	CBitReader reader = Reader(sent[0]);
+	EXPECT_EQ(reader.ReadShort(), 50);
+
+	// Where "Battery" is not registered nothing is sent.
+	CUserMessages gameOnly;
+	g_pUserMessageRegistry = &gameOnly;
+	RegisterUserMessages();
+	player->SetArmorValue(75);
+	player->UpdateClientData();
+	g_pUserMessageRegistry = &m_Registry;
+	EXPECT_EQ(Sent("Battery").size(), 1u);
+	EXPECT_EQ(player->m_iClientBattery, 75);
+}
+
+TEST_F(PlayerLifecycleTest, AllOccupiedDeathmatchPointsGiveTheFirstCandidateAndMakeRoom)
+{
+	m_Rules.m_bMultiplayer = true;
+	std::vector<CBaseEntity *> points;
+	std::vector<CRecordingPlayer *> standing;
+	for (int i = 0; i < 5; ++i)
+	{
+		const Vector origin(1000.0f * (i + 1), 0.0f, 0.0f);
+		CBaseEntity *point = Make("info_player_deathmatch");
+		point->SetAbsoluteOrigin(origin);
+		points.push_back(point);
+		standing.push_back(Player(i + 1, origin + Vector(50, 0, 0)));
+	}
+	CRecordingPlayer *bystander = Player(6, Vector(1000, 200, 0));
+	CRecordingPlayer *newcomer = Player(7, Vector(0, 0, -500));
+
+	CBaseEntity *spot = newcomer->PickSpawnPoint();
+	ASSERT_NE(spot, nullptr);
+	EXPECT_EQ(CBasePlayer::LastSpawnPoint(), spot);
+	int hurt = 0;
+	for (size_t i = 0; i < points.size(); ++i)
+	{
+		if (points[i] == spot)
+		{
+			EXPECT_EQ(standing[i]->m_Damage, std::vector<float>({300.0f}));
+			++hurt;
+		}
+		else
+		{
+			EXPECT_TRUE(standing[i]->m_Damage.empty());
+		}
+	}
+	EXPECT_EQ(hurt, 1);
+	EXPECT_TRUE(bystander->m_Damage.empty());
+	EXPECT_TRUE(newcomer->m_Damage.empty());
+}
+
+TEST_F(PlayerLifecycleTest, FreePointsAreTakenAndTheOriginOnlyAsTheFallback)
+{
+	m_Rules.m_bMultiplayer = true;
+	CBaseEntity *atOrigin = Make("info_player_deathmatch");
+	atOrigin->SetAbsoluteOrigin(Vector(0, 0, 0));
+	CBaseEntity *free = Make("info_player_deathmatch");
+	free->SetAbsoluteOrigin(Vector(500, 0, 0));
+	CRecordingPlayer *player = Player(1, Vector(0, 0, -900));
+	for (int attempt = 0; attempt < 10; ++attempt)
+	{
+		CBasePlayer::ForgetLastSpawnPoint();
+		EXPECT_EQ(player->PickSpawnPoint(), free);
+	}
+
+	// Placement: 1 unit above, standing still, the spot's angles.
+	free->AssignLocalAngles(QAngle(0, 90, 0));
+	player->SetAbsoluteVelocity(Vector(10, 0, 0));
+	player->m_Local.m_vecPunchAngle = QAngle(5, 0, 0);
+	EXPECT_EQ(m_Rules.PlacePlayerAtSpawnPoint(player), free);
+	EXPECT_EQ(player->CurrentAbsOrigin(), Vector(500, 0, 1));
+	EXPECT_EQ(player->CurrentAbsVelocity(), Vector(0, 0, 0));
+	EXPECT_EQ(player->pl.v_angle, QAngle(0, 90, 0));
+	EXPECT_EQ(player->m_Local.m_vecPunchAngle, QAngle(0, 0, 0));
+}
+
+TEST_F(PlayerLifecycleTest, SinglePlayerTakesTheMasterStartAndWarnsWithoutOne)
+{
+	CRecordingPlayer *player = Player(1);
+	{
+		CSpewCapture spew;
+		player->PickSpawnPoint();
+		EXPECT_EQ(spew.Text(), "PutClientInServer: no info_player_start on level\n");
+	}
+	CBaseEntity *plain = Make("info_player_start");
+	EXPECT_EQ(player->PickSpawnPoint(), plain);
+	CBaseEntity *master = Make("info_player_start");
+	master->m_spawnflags = 1;
+	EXPECT_EQ(player->PickSpawnPoint(), master);
+}
+
+TEST_F(PlayerLifecycleTest, PointsNeverPushACountBelowZeroUnlessAllowed)
+{
+	struct Case
+	{
+		int start, amount;
+		bool allowNegative;
+		int expected;
+	} cases[] = {{5, 3, false, 8}, {5, -3, false, 2}, {2, -5, false, 0}, {-2, -5, false, -2}, {2, -5, true, -3},
+		{-2, 4, false, 2}};
+	CRecordingPlayer *player = Player(1);
+	for (const Case &c : cases)
+	{
+		player->ResetFragCount();
+		player->AddFrags(c.start);
+		player->AddPoints(c.amount, c.allowNegative);
+		EXPECT_EQ(player->FragCount(), c.expected) << c.start << " + " << c.amount;
+		EXPECT_EQ(player->pl.frags, c.expected);
+	}
+	player->AddDeaths(1);
+	player->AddDeaths(1);
+	EXPECT_EQ(player->pl.deaths, 2);
+	player->ResetDeathCount();
+	EXPECT_EQ(player->DeathCount(), 0);
+
+	// Team score goes to the player's team, if any.
+	player->AddPointsToTeam(3);
+	CTeam *team = Make<CTeam>("team_manager");
+	team->Init("red", 0);
+	g_Teams.AddToTail(team);
+	CTeam *blue = Make<CTeam>("team_manager");
+	blue->Init("blue", 1);
+	g_Teams.AddToTail(blue);
+	player->ChangeTeam(1);
+	player->AddPointsToTeam(3);
+	EXPECT_EQ(blue->GetScore(), 3);
+	EXPECT_EQ(team->GetScore(), 0);
+}
+
+TEST_F(PlayerLifecycleTest, NamesAndNetworkIdsAreBounded)
+{
+	const std::string longName(200, 'n');
+	const std::string longId(300, 'i');
+	struct Case
+	{
+		std::string text;
+		size_t kept;
+	} names[] = {{"", 0}, {"kim", 3}, {std::string(31, 'a'), 31}, {std::string(32, 'b'), 31}, {longName, 31}};
+	CRecordingPlayer *player = Player(1);
+	for (const Case &c : names)
+	{
+		player->SetPlayerName(c.text.c_str());
+		EXPECT_EQ(std::string(player->GetPlayerName()), c.text.substr(0, c.kept));
+	}
+	struct IdCase
+	{
+		std::string text;
+		size_t kept;
+	} ids[] = {{"", 0}, {"STEAM_1:0:42", 12}, {std::string(63, 'x'), 63}, {longId, 63}};
+	for (const IdCase &c : ids)
+	{
+		m_Engine.SetUserId(1, 7, c.text);
+		EXPECT_EQ(std::string(player->NetworkIdText()), c.text.substr(0, c.kept));
+	}
+}
+
+TEST_F(PlayerLifecycleTest, LockedPlayersStayLockedAcrossASpawn)
+{
+	CRecordingPlayer *player = Player(1);
+	player->LockInPlace();
+	EXPECT_EQ(player->m_fFlags & 0x4020, 0x4020);
+	EXPECT_EQ(player->m_MoveType, MOVETYPE_NONE);
+	player->SpawnEntity();
+	EXPECT_TRUE(player->IsLockedInPlace());
+	EXPECT_EQ(player->m_fFlags & 0x4020, 0x4020);
+	EXPECT_FLOAT_EQ(player->m_AirFinished, 112.0f);
+	EXPECT_EQ(player->m_fFlags & FL_CLIENT, FL_CLIENT);
+	player->UnlockFromPlace();
+	EXPECT_EQ(player->m_fFlags & 0x4020, 0);
+	EXPECT_EQ(player->m_MoveType, MOVETYPE_WALK);
+}
+
+TEST_F(PlayerLifecycleTest, ObservingAndViewportPanels)
+{
+	CRecordingPlayer *player = Player(1);
+	EXPECT_TRUE(player->StartObserving(OBS_MODE_ROAMING));
+	EXPECT_EQ(player->m_iObserverMode, OBS_MODE_ROAMING);
+	EXPECT_EQ(player->m_MoveType, 10);
+	EXPECT_EQ(player->m_lifeState, 2);
+	EXPECT_EQ(player->m_iHealth, 1);
+	EXPECT_TRUE(player->pl.deadflag);
+	std::vector<CFakeEngine::SentMessage> panels = Sent("VGUIMenu");
+	ASSERT_EQ(panels.size(), 1u);
+	CBitReader reader = Reader(panels[0]);
+	char name[32];
+	reader.ReadText(name, sizeof(name));
+	EXPECT_STREQ(name, "specgui");
+	EXPECT_EQ(reader.ReadByte(), 1);
+	EXPECT_EQ(reader.ReadByte(), 0);
+
+	EXPECT_FALSE(player->SetObserverModeTo(6));
+	player->StopObserving();
+	EXPECT_EQ(player->m_iObserverMode, OBS_MODE_NONE);
+	EXPECT_EQ(player->m_iObserverLastMode, OBS_MODE_ROAMING);
+	EXPECT_EQ(Sent("VGUIMenu").size(), 4u);
+}
+
+TEST_F(PlayerLifecycleTest, TheZoomOwnerKeepsTheFieldOfView)
+{
+	CRecordingPlayer *player = Player(1);
+	CBaseEntity *scope = Make("info_target");
+	CBaseEntity *other = Make("info_target");
+	EXPECT_FALSE(player->SetFieldOfView(nullptr, 40, 0.0f));
+	EXPECT_TRUE(player->SetFieldOfView(scope, 40, 0.2f));
+	EXPECT_EQ(player->CurrentFOV(), 40);
+	EXPECT_FALSE(player->SetFieldOfView(other, 20, 0.0f));
+	EXPECT_TRUE(player->SetFieldOfView(scope, 0, 0.0f));
+	EXPECT_EQ(player->CurrentFOV(), player->DefaultFieldOfView());
+	EXPECT_TRUE(player->SetFieldOfView(other, 20, 0.0f));
+}
+} // namespace
