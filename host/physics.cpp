@@ -503,6 +503,33 @@ void CPhysicsObject::LocalToWorldVector(Vector *world, const Vector &local) cons
 	*world = Vector(out.x(), out.y(), out.z());
 }
 
+void CPhysicsObject::RemoveShadowController()
+{
+	if (!m_bShadow)
+		return;
+	m_bShadow = false;
+	m_bHasShadowTarget = false;
+	EnableGravity(true);
+}
+
+void CPhysicsObject::EnableGravity(bool enable)
+{
+	if (m_bStatic || m_bShadow)
+		return;
+	if (enable)
+	{
+		Vector gravity;
+		m_pEnvironment->GetGravity(&gravity);
+		m_pBody->setFlags(m_pBody->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+		m_pBody->setGravity(ToBullet(gravity));
+	}
+	else
+	{
+		m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+		m_pBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+	}
+}
+
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
 	m_bShadow = true;
