@@ -40,8 +40,6 @@ const uint8 kLifeAlive = 0;
 const uint8 kLifeDying = 1;
 const uint8 kLifeDead = 2;
 
-const int DMG_CRUSH = 0x1;
-const int DMG_FALL_TO_RAGDOLL = 0x10; // vehicle hits make a server ragdoll
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
 const int DMG_REMOVENORAGDOLL = 0x400000;

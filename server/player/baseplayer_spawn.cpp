@@ -41,7 +41,6 @@ struct CClientDataInstaller
 CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
-const uint8 kLifeAlive = 0;
 const int kTeamSpectator = 1;
 const int kCollisionGroupPlayer = 5;
 const int EF_NOSHADOW_BIT = 0x10;

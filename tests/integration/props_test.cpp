@@ -32,8 +32,8 @@ protected:
 	int BreakPropEvents() const
 	{
 		int count = 0;
-		for (const auto &event : m_pHost->GetGameEvents().FiredEvents())
-			count += std::string(event.GetName()) == "break_prop";
+		for (const CHostJournal::Entry *event : m_pHost->GetJournal().OfKind("event"))
+			count += event->Field("name") == "break_prop";
 		return count;
 	}
 };

@@ -14,6 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/strtools.h"
@@ -100,6 +101,10 @@ protected:
 	}
 	void TearDown() override
 	{
+		// Objects the environments destroyed with them are still noted for
+		// saved games: forget them, or a later object at the same address
+		// would be taken for one of them.
+		g_pPhysSaveRestoreManager->ForgetAllModels();
 		g_pPhysicsEnvironment = nullptr;
 		g_pSurfaceProps = nullptr;
 		g_pCollisionModels = m_pSavedCollision;
