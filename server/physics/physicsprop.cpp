@@ -15,12 +15,14 @@
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/physics/breakpieces.h"
+#include "server/physics/physbox.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
+#include "tier1/mathlib.h"
 
 REGISTER_ENTITY_FACTORY(prop_physics, CPhysicsProp);
 REGISTER_ENTITY_FACTORY(prop_physics_override, CPhysicsProp);
@@ -85,6 +87,17 @@ namespace
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+// Where the collision touched: the engine's contact point, else the object's
+// position (an event made without contact data).
+void ContactPoint(CGameCollisionEvent *event, IPhysicsObject *object, Vector &out)
+{
+	out.Init();
+	if (event->pInternalData)
+		event->pInternalData->GetContactPoint(out);
+	else if (object)
+		object->GetPosition(&out, nullptr);
 }
 } // namespace
 
@@ -325,7 +338,7 @@ void CPhysicsProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 			if (object)
 			{
 				Vector contact;
-				event->pInternalData->GetContactPoint(contact);
+				ContactPoint(event, object, contact);
 				Vector centre;
 				otherObject->GetPosition(&centre, nullptr);
 				Vector worldAngular;
@@ -366,7 +379,7 @@ void CPhysicsProp::PhysicsCollided(int index, CGameCollisionEvent *event)
 			if (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f && otherObject)
 				force = event->preVelocity[other] * otherObject->GetMass();
 			Vector position;
-			event->pInternalData->GetContactPoint(position);
+			ContactPoint(event, PhysicsObject(), position);
 			CTakeDamageInfo info(hitBy, hitBy, force, position, damage, damageType);
 			PhysicsQueueCollisionDamage(this, info, event, index);
 		}
@@ -408,6 +421,18 @@ void CPhysicsProp::HandleFirstCollisionInteractions(int index, CGameCollisionEve
 		CTakeDamageInfo info(this, this, velocity, position, static_cast<float>(m_iHealth), 0);
 		TakeDamage(info);
 	}
+	else if (HasInteraction(PROPINTER_PHYSGUN_FIRST_PAINT) && PhysicsObject())
+	{
+		static const char *const kSplats[] = {"PaintSplatBlue", "PaintSplatGreen", "PaintSplatPink"};
+		Vector position;
+		PhysicsObject()->GetPosition(&position, nullptr);
+		Vector direction = event->preVelocity[0];
+		VectorNormalize(direction);
+		CTraceResult trace;
+		UTIL_TraceLineIgnore(position, position + direction * 64.0f, 0x46004003, this, COLLISION_GROUP_NONE, &trace);
+		if (trace.m_flFraction < 1.0f && trace.m_pEnt)
+			trace.m_pEnt->ApplyDecalTrace(&trace, kSplats[EntityIndex() % 3]);
+	}
 }
 
 void CPhysicsProp::StickToWorld(int index, CGameCollisionEvent *event)
@@ -415,6 +440,8 @@ void CPhysicsProp::StickToWorld(int index, CGameCollisionEvent *event)
 	Vector velocity = event->preVelocity[index];
 	const float speed = velocity.Length();
 	if (speed <= 1000.0f)
+		return;
+	if (!event->pInternalData)
 		return;
 	Vector normal;
 	event->pInternalData->GetSurfaceNormal(normal);
@@ -503,7 +530,12 @@ int CPhysicsProp::DrawDebugText()
 	if (!(m_debugOverlays & OVERLAY_TEXT_BIT) || !object)
 		return line;
 	char text[256];
-	snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb", object->GetMass(), object->GetMass() * 2.2f);
+	snprintf(text, sizeof(text), "Mass: %.2f kg / %.2f lb (%s)", object->GetMass(), object->GetMass() * 2.2f,
+		MassDescription(object->GetMass()));
+	DrawOverlayText(line++, text, 0.0f, 255, 255, 255, 255);
+	ObjectStressResult stress;
+	const float total = CalculateObjectStress(object, this, &stress);
+	snprintf(text, sizeof(text), "Stress: %.2f (%.2f / %.2f)", total, stress.receivedStress, stress.exertedStress);
 	DrawOverlayText(line++, text, 0.0f, 255, 255, 255, 255);
 	if (!object->IsMotionEnabled())
 		DrawOverlayText(line++, "Motion Disabled", 0.0f, 255, 255, 255, 255);

@@ -4,6 +4,7 @@
 #include "propfixture.h"
 
 #include "server/core/entity/takedamageinfo.h"
+#include "server/physics/physcollisionevents.h"
 #include "spewcapture.h"
 
 using proptest::PropTest;
@@ -53,4 +54,38 @@ TEST_F(PropTest, PropPhysicsCreateRefusesPathsOutOfTheModelFolder)
 	EXPECT_EQ(CountClass("prop_physics"), 0);
 	// A good name without an issuing player makes nothing either.
 	EXPECT_EQ(RunCommand({"prop_physics_create", "crate"}), "");
+}
+
+TEST_F(PropTest, APickupEnablesMotionOnlyWithItsFlagAndALaunchedPropBreaksOnImpact)
+{
+	AddModel("models/bottle.mdl",
+		"prop_data { base Wooden.Small } physgun_interactions { onfirstimpact break onlaunch spin_zaxis }",
+		Vector(-4, -4, -8), Vector(4, 4, 8), "solid { \"index\" \"0\" }\nbreak { \"model\" \"wood/board\" }\n");
+	CPhysicsProp *bottle = SpawnProp("models/bottle.mdl", "prop_physics", {{"spawnflags", "8"}});
+	ASSERT_NE(bottle, nullptr);
+	ASSERT_TRUE(bottle->HasInteraction(PROPINTER_PHYSGUN_FIRST_BREAK));
+	EXPECT_TRUE(bottle->HasCarryAngles(nullptr));
+	EXPECT_EQ(bottle->LaunchAngularImpulse(), Vector(0, 0, 0));
+	m_Engine.Globals().m_nTickCount++;
+
+	// Motion disabled without spawn flag 0x40: a pickup does nothing more.
+	CSpewCapture spew;
+	bottle->NotifyPickedUp(nullptr, PICKED_UP_BY_CANNON);
+	EXPECT_FALSE(bottle->PhysicsObject()->IsMotionEnabled());
+	bottle->m_spawnflags |= SF_PHYSPROP_ENABLE_ON_PHYSCANNON;
+	bottle->NotifyPickedUp(nullptr, PICKED_UP_BY_CANNON);
+	EXPECT_TRUE(bottle->PhysicsObject()->IsMotionEnabled());
+	EXPECT_FLOAT_EQ(bottle->m_flFadeScale, 0.0f) << "the physics gun holds it unfaded";
+
+	bottle->NotifyDropped(nullptr, LAUNCHED_BY_CANNON);
+	EXPECT_TRUE(bottle->m_bFirstCollisionAfterLaunch);
+	EXPECT_NE(bottle->PhysicsObject()->GetGameFlags() & 0x100, 0);
+
+	CGameCollisionEvent event{};
+	event.pObjects[0] = bottle->PhysicsObject();
+	event.pEntities[0] = bottle;
+	event.preVelocity[0] = Vector(0, 0, -300);
+	bottle->PhysicsCollided(0, &event);
+	EXPECT_TRUE(bottle->IsMarkedForDeletion()) << "it damaged itself with its full health";
+	EXPECT_EQ(CountClass("prop_physics"), 1) << "its board";
 }
