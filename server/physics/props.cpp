@@ -1,6 +1,7 @@
 #include "server/physics/props.h"
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -102,6 +103,13 @@ void FireBreakPropEvent(int userId, int entityIndex)
 	event->SetInt("userid", userId);
 	event->SetInt("entindex", entityIndex);
 	gameeventmanager->FireEvent(event);
+}
+
+// A health plus a change, held to what an int can hold.
+int ClampedHealthSum(int health, int64 change)
+{
+	const int64 sum = static_cast<int64>(health) + change;
+	return static_cast<int>(sum > INT32_MAX ? INT32_MAX : (sum < INT32_MIN ? INT32_MIN : sum));
 }
 
 float ClampedHealthFraction(int health, int maxHealth)
@@ -670,13 +678,13 @@ void CBreakableProp::InputSetHealth(inputdata_t &data)
 void CBreakableProp::InputAddHealth(inputdata_t &data)
 {
 	if (data.value.FieldType() == FIELD_INTEGER)
-		ChangeHealth(m_iHealth + data.value.Int(), data.pActivator);
+		ChangeHealth(ClampedHealthSum(m_iHealth, static_cast<int64>(data.value.Int())), data.pActivator);
 }
 
 void CBreakableProp::InputRemoveHealth(inputdata_t &data)
 {
 	if (data.value.FieldType() == FIELD_INTEGER)
-		ChangeHealth(m_iHealth - data.value.Int(), data.pActivator);
+		ChangeHealth(ClampedHealthSum(m_iHealth, -static_cast<int64>(data.value.Int())), data.pActivator);
 }
 
 void CBreakableProp::InputEnablePhyscannonPickup(inputdata_t &data)

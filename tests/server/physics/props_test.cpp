@@ -116,6 +116,12 @@ TEST_F(PropTest, HealthInputsChangeHealthAndAStringSetHealthBreaks)
 	crate->ReceiveInput("RemoveHealth", nullptr, nullptr, value, 0);
 	EXPECT_EQ(crate->m_iHealth, 40);
 	EXPECT_FALSE(crate->IsMarkedForDeletion());
+	// Sums an int cannot hold stop at its limit.
+	value.AssignInt(2147483647);
+	crate->ReceiveInput("AddHealth", nullptr, nullptr, value, 0);
+	EXPECT_EQ(crate->m_iHealth, 2147483647);
+	value.AssignInt(40);
+	crate->ReceiveInput("SetHealth", nullptr, nullptr, value, 0);
 
 	value.AssignString(MakePooledString("lots"));
 	crate->ReceiveInput("SetHealth", nullptr, nullptr, value, 0);
