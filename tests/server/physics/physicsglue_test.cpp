@@ -14,6 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/strtools.h"
@@ -100,6 +101,9 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The objects went with their test's environment: the saved-game
+		// records of them go too.
+		g_pPhysSaveRestoreManager->ForgetAllModels();
 		g_pPhysicsEnvironment = nullptr;
 		g_pSurfaceProps = nullptr;
 		g_pCollisionModels = m_pSavedCollision;
