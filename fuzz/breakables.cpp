@@ -1,8 +1,9 @@
-// Breakable brushes, pushables, physics boxes, converters and mass-centre
-// points with any keys and typed inputs: the input's first byte picks the
-// class, then each line is "key value" (before a line "-") or "input value"
-// (after it), applied to an entity of that class on a brush model with
-// collision data in a running level with physics. Whatever the text, the
+// Breakable brushes, pushables, physics boxes, converters, mass-centre
+// points, physics props and gib managers with any keys and typed inputs: the
+// input's first byte picks the class, then each line is "key value" (before
+// a line "-") or "input value" (after it), applied to an entity of that
+// class on a brush model with collision data (props: a studio model whose
+// collision text has "break" blocks) in a running level with physics. Whatever the text, the
 // entity spawns, takes its inputs, a hit, a player's touch and a physics
 // contact without crashing, and removing everything gives every entity's
 // memory back.
@@ -21,12 +22,14 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/explosion.h"
+#include "server/animation/baseanimating.h"
 #include "server/mapents/breakable.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 #include "standinphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -34,7 +37,7 @@
 namespace
 {
 const char *const kClasses[] = {"func_breakable", "func_pushable", "func_physbox", "phys_convert",
-	"info_mass_center"};
+	"info_mass_center", "prop_physics_override", "game_gib_manager"};
 const int kMaxLines = 64;
 
 std::vector<std::string> Lines(const uint8_t *data, size_t size)
@@ -78,6 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		const PhysCollideSet collide = {1, parts, "solid { \"index\" \"0\" \"mass\" \"50\" }"};
 		const int model = engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-32, -32, -32), Vector(32, 32, 32));
 		engine.SetCollisionModelSet(model, &collide);
+		CTestModels models(engine);
+		MdlModel crateSource = testmodels::OneBoneModel("crate");
+		crateSource.boxMin = Vector(-16, -16, -16);
+		crateSource.boxMax = Vector(16, 16, 16);
+		crateSource.keyValues = "prop_data { health 20 }";
+		const int crate = models.Add("models/crate.mdl", crateSource);
+		models.Add("models/board.mdl", testmodels::OneBoneModel("board"));
+		const PhysCollideSet crateCollide = {1, parts,
+			"solid { \"index\" \"0\" \"mass\" \"20\" }\n"
+			"break { \"model\" \"board\" \"burst\" \"50\" }\nbreak { \"model\" \"crate\" \"fadetime\" \"0\" }"};
+		engine.SetCollisionModelSet(crate, &crateCollide);
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 		player->AssignLocalVelocity(Vector(400.0f, 0.0f, 0.0f));
@@ -85,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CBaseEntity *entity = CreateEntityByName(kClasses[data[0] % (sizeof(kClasses) / sizeof(kClasses[0]))]);
 		if (!entity)
 			abort();
-		entity->ApplyKeyValue("model", "*1");
+		entity->ApplyKeyValue("model", dynamic_cast<CBaseAnimating *>(entity) ? "models/crate.mdl" : "*1");
 		entity->ApplyKeyValue("targetname", "crate");
 		const std::vector<std::string> lines = Lines(data + 1, size - 1);
 		size_t line = 0;

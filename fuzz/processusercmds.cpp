@@ -94,7 +94,8 @@ Level *StartLevel()
 	ServerEdict *edict = level->engine.CreateEdict(1);
 	g_ServerGameClients.CreatePlayerForClient(edict, "fuzzer");
 	level->player = ToBasePlayer(EntityFromEdict(edict));
-	level->other = CreateEntityByName("fuzz_other", 2);
+	// (Edict 2 holds the player's view model.)
+	level->other = CreateEntityByName("fuzz_other", 3);
 	if (!level->player || !level->other)
 		abort();
 	g_ServerGameClients.OnClientActive(edict, false);

@@ -123,6 +123,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_SoundEmitter.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetJournal(&m_Journal);
+	m_GameEvents.SetJournal(&m_Journal);
 	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
 	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
 	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());
@@ -331,6 +332,7 @@ bool CEngineHost::LoadServerLibrary(const char *path)
 	}
 	void *gameDLL = LoadGameLibrary("server", path, SERVER_GAMEDLL_INTERFACE_VERSION, m_pServerModule, m_ServerFactory);
 	m_pServerGameDLL = static_cast<IServerGameDLL *>(gameDLL);
+	m_EngineServer.SetMessageDescriber(m_pServerGameDLL);
 	return gameDLL != nullptr;
 }
 
@@ -438,6 +440,7 @@ void CEngineHost::UnloadServerLibrary()
 	m_Clients.SetServerInterfaces(nullptr, nullptr);
 	m_Clients.SetPlayerInfoManager(nullptr);
 	m_EngineServer.SetServerGameEnts(nullptr);
+	m_EngineServer.SetMessageDescriber(nullptr);
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;
 	m_bGameStarted = false;

@@ -46,11 +46,13 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/iengineserver.h"
 #include "host/hostapi.h"
+#include "host/journal.h"
 #include "host/sentences.h"
 #include "tier1/bitbuf.h"
 
 class CHostConsole;
 class CHostJournal;
+class IServerGameDLL;
 class IFileSystem;
 class CHostClients;
 class CCommandArgs;
@@ -108,6 +110,17 @@ public:
 	// Where sent sounds, temp entities, messages, light styles and decals
 	// are noted (null: nowhere), and where the sentence file is read from.
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// The server library's description of its user messages: the journal
+	// names a message and decodes "TextMsg", "VGUIMenu" and "Train" (null:
+	// only the raw payload).
+	void SetMessageDescriber(IServerGameDLL *gameDLL) { m_pMessageDescriber = gameDLL; }
+	// Adds the decoded fields of a "Train" (state), "TextMsg" (destination,
+	// text, param1..4) or "VGUIMenu" (panel, show, keys, key0.. as
+	// "name=value") payload to a journal entry; other names add nothing. A
+	// payload that ends early reads as zeros and empty strings and adds
+	// "truncated" 1.
+	static void DecodeUserMessage(const std::string &name, const std::vector<uint8> &data, int bits,
+		CHostJournal::Entry &entry);
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	void SetServerGameEnts(IServerGameEnts *ents) { m_pServerGameEnts = ents; }
 
@@ -334,6 +347,7 @@ private:
 	std::deque<TerrainMod> m_TerrainMods;
 	std::vector<std::string> m_KnownDecals;
 	CHostJournal *m_pJournal = nullptr;
+	IServerGameDLL *m_pMessageDescriber = nullptr;
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostSentences m_Sentences;
 	std::string m_LightStyles[MAX_LIGHTSTYLES];

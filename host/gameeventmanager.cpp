@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "engine/ifilesystem.h"
+#include "host/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
 
@@ -34,7 +35,6 @@ const char *CGameEventManager::GetTypeName(int type)
 
 void CGameEventManager::Reset()
 {
-	m_Fired.clear();
 	m_Events.clear();
 }
 
@@ -238,7 +238,13 @@ bool CGameEventManager::FireEvent(IGameEvent *event)
 	if (!event)
 		return false;
 	CGameEvent *own = static_cast<CGameEvent *>(event);
-	m_Fired.push_back(*own);
+	if (m_pJournal)
+	{
+		CHostJournal::Entry &entry = m_pJournal->Add("event");
+		entry.Set("name", own->m_Name);
+		for (const auto &value : own->m_Values)
+			entry.Set(value.first.c_str(), value.second);
+	}
 	delete own;
 	return true;
 }

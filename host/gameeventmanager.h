@@ -15,9 +15,9 @@
 //         }
 //     }
 //
-// Events are created by name, filled with values by key and fired; the
-// manager keeps the fired events of the running level, in order, for the
-// journal ("host_journal event"), until Reset or ClearFiredEvents.
+// Events are created by name, filled with values by key and fired; each
+// fired event is noted in the host's journal (kind "event": its name, then
+// its keys with their values in the order first set).
 //
 // Field types: "local" (kept on the server, never sent), "string", "float",
 // "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
@@ -34,6 +34,7 @@
 #include "engine/igameevents.h"
 #include "host/hostapi.h"
 
+class CHostJournal;
 class IFileSystem;
 class KeyValues;
 
@@ -101,15 +102,14 @@ public:
 	int LoadEventsFromFile(const char *filename) override;
 	// The same for definition text in memory (resourceName names it in messages).
 	int LoadEventsFromBuffer(const char *resourceName, const char *text);
-	// Forgets every definition and the fired events.
+	// Forgets every definition.
 	void Reset();
 
 	IGameEvent *CreateEvent(const char *name) override;
 	bool FireEvent(IGameEvent *event) override;
 	void FreeEvent(IGameEvent *event) override;
-	// The events fired so far, oldest first.
-	const std::vector<CGameEvent> &FiredEvents() const { return m_Fired; }
-	void ClearFiredEvents() { m_Fired.clear(); }
+	// Fired events are noted there (null: nowhere).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
 	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
 	// By name (ASCII case ignored) or by id; null when unknown.
@@ -124,5 +124,5 @@ private:
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
-	std::vector<CGameEvent> m_Fired;
+	CHostJournal *m_pJournal = nullptr;
 };

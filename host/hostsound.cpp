@@ -605,3 +605,36 @@ void CHostEngineSound::StopSound(int entityIndex, int channel, const char *wave)
 		return;
 	m_pJournal->Add("sound").Set("event", "stop").Set("entity", entityIndex).Set("channel", channel).Set("wave", wave);
 }
+
+NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset)
+{
+	if (!m_pJournal)
+		return;
+	m_pJournal->Add("sound", CHostJournal::RecipientsOf(filter))
+		.Set("event", "dsp")
+		.Set("preset", dspType)
+		.Set("fastreset", fastReset ? 1 : 0);
+}
+
+void CHostEngineSound::PrecacheSentenceGroup(const char *groupName)
+{
+	if (!m_pSentences || !groupName || !groupName[0])
+		return;
+	const std::string group = groupName;
+	for (int index = 0; index < m_pSentences->Count(); ++index)
+	{
+		std::string name = m_pSentences->Name(index);
+		while (!name.empty() && name.back() >= '0' && name.back() <= '9')
+			name.pop_back();
+		if (name.size() != group.size() || strncasecmp(name.c_str(), group.c_str(), name.size()) != 0)
+			continue;
+		const std::string text = m_pSentences->Text(index);
+		size_t start = text.find_first_not_of(" \t");
+		while (start != std::string::npos)
+		{
+			const size_t end = text.find_first_of(" \t", start);
+			PrecacheSound(text.substr(start, end - start).c_str(), false);
+			start = end == std::string::npos ? end : text.find_first_not_of(" \t", end);
+		}
+	}
+}

@@ -161,6 +161,11 @@ public:
 		float volume, int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction,
 		CUtlVector<Vector> *origins, bool updatePositions, float soundTime, int speakerEntity) override;
 	void StopSound(int entityIndex, int channel, const char *wave) override;
+	// Noted in the journal ("sound", event "dsp", the preset).
+	void SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset) override;
+	// Precaches each word of every sentence of the group as a wave under
+	// "sound/" (nothing for a group the loaded sentences lack).
+	void PrecacheSentenceGroup(const char *groupName) override;
 	void ResetPrecache() { m_Precached.clear(); }
 
 private:

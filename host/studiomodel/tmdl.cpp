@@ -197,6 +197,19 @@ private:
 	// Words.
 
 	size_t Count() const { return m_Words.size(); }
+	// The words after the keyword as key text: each one quoted, except the
+	// braces that open and close blocks; one line.
+	std::string KeyText() const
+	{
+		std::string text;
+		for (size_t i = 1; i < m_Words.size(); ++i)
+		{
+			const std::string &word = m_Words[i];
+			text += (word == "{" || word == "}") ? word : "\"" + word + "\"";
+			text += i + 1 < m_Words.size() ? " " : "\n";
+		}
+		return text;
+	}
 	const std::string &Word(size_t i) const { return m_Words[i]; }
 
 	bool Float(size_t i, float &out)
@@ -402,8 +415,8 @@ private:
 			m_Model.savedFrames = true;
 		else if (keyword == "animblocks" && Exactly(2, 2))
 			m_Model.animBlockFile = Word(1);
-		else if (keyword == "keyvalues" && Exactly(2, 2))
-			m_Model.keyValues = Word(1);
+		else if (keyword == "keyvalues" && Exactly(2, MAX_WORDS))
+			m_Model.keyValues += KeyText();
 		else if (keyword == "collide" && Exactly(7, 7))
 		{
 			Vector mins, maxs;
@@ -415,8 +428,8 @@ private:
 					Problem("a collision box needs each minimum below its maximum");
 			}
 		}
-		else if (keyword == "collisiontext" && Exactly(2, 2))
-			m_Model.collisionText += Word(1) + "\n";
+		else if (keyword == "collisiontext" && Exactly(2, MAX_WORDS))
+			m_Model.collisionText += KeyText();
 		else if (keyword == "hitboxset")
 			m_Block = BLOCK_SKIPPED;
 		else if (keyword != "name" && keyword != "eyes" && keyword != "box" && keyword != "surfaceprop" &&

@@ -15,6 +15,7 @@
 #include "tier1/vector.h"
 
 class CBaseCombatCharacter;
+class CBaseCombatWeapon;
 class CBaseEntity;
 class CBasePlayer;
 class CTakeDamageInfo;
@@ -64,6 +65,27 @@ public:
 	// not negative and the character carries less than the table's maximum.
 	virtual bool CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType);
 
+	// Weapon policy, answered as the multiplayer rules do until the rules
+	// classes come (gamerules_weapons.cpp).
+	// Switches the character to FindBestOtherWeapon's choice; false without one.
+	virtual bool EquipBestOtherWeapon(CBaseCombatCharacter *character, CBaseCombatWeapon *current);
+	// The weapon to switch to from the current one (none: any), or none.
+	virtual CBaseCombatWeapon *FindBestOtherWeapon(CBaseCombatCharacter *character, CBaseCombatWeapon *current);
+	// The player table's damage of the type for a player shooter, else the
+	// non-player damage.
+	virtual float AmmoTypeDamage(CBaseEntity *shooter, int ammoType);
+	virtual bool AllowsEntitySpawn(CBaseEntity *entity) { return true; }
+	// Whether a character should take a new weapon in hand: the heavier
+	// when both allow automatic switching.
+	virtual bool PrefersNewWeapon(CBaseCombatCharacter *character, CBaseCombatWeapon *weapon);
+	// "mp_weaponstay" positive keeps a player from taking the very weapon
+	// entity twice (unless the weapon is limited in the world).
+	virtual bool CanPlayerHaveWeapon(CBasePlayer *player, CBaseCombatWeapon *weapon);
+	// 1 respawns, 2 does not (spawn flag 0x40000000).
+	virtual int WeaponRespawnMode(CBaseCombatWeapon *weapon);
+	virtual float WeaponRespawnTime(CBaseCombatWeapon *weapon);
+	virtual float WeaponRespawnRetryTime(CBaseCombatWeapon *weapon);
+	virtual Vector WeaponRespawnOrigin(CBaseCombatWeapon *weapon);
 	// Player spawning. Until the multiplayer and single-player rules exist
 	// the base answers as they do: a multiplayer game is a deathmatch game
 	// whose flashlight "mp_flashlight" allows, a single-player game always

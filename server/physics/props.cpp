@@ -618,7 +618,7 @@ void CBreakableProp::BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &inf
 				&objectVelocity, 1, m_fEffects);
 		}
 	}
-	if (serverPieces && !(m_PerformanceMode == PM_NO_GIBS && !breakable_disable_gib_limit.GetInt() != 0))
+	if (serverPieces && !(m_PerformanceMode == PM_NO_GIBS && breakable_disable_gib_limit.GetInt() == 0))
 		PropBreakableCreateAll(m_nModelIndex, PhysicsObject(), params, this, -1, m_PerformanceMode == PM_FULL_GIBS,
 			allowDefaultPieces);
 

@@ -2,17 +2,27 @@
 // Players build on it. It carries rounds of each ammunition type (limited by
 // the ammunition table's maximum carry), a blood kind, the time of its next
 // attack, a weapon proficiency and the muzzle offset its weapons fire from,
-// and answers the facing of its body, head and eyes. Weapons, damage and
-// relationships come with the weapon code; meanwhile it has no vehicle.
+// and answers the facing of its body, head and eyes. It carries a weapon
+// inventory of 48 positions with one weapon in hand
+// (basecombatcharacter_weapons.cpp): equip, switch, drop, detach and removal,
+// and networks it ("DT_BaseCombatCharacter", the inventory and the next
+// attack time to the owning player only). Damage and relationships come
+// with the damage code; meanwhile it has no vehicle.
 #pragma once
 
-#include "server/animation/baseanimatingoverlay.h"
+#include "server/animation/baseflex.h"
 #include "server/core/entity/ehandle.h"
+#include "server/core/net/sendtable.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+class CBaseCombatWeapon;
+class IServerVehicle;
+
 // The most ammunition types a character counts rounds of.
 #define MAX_CHARACTER_AMMO_SLOTS 32
+// Inventory positions of a character.
+#define MAX_WEAPONS 48
 
 // Weapon proficiency of a character, "Poor" to "Perfect".
 enum WeaponProficiency_t
@@ -42,13 +52,16 @@ enum Disposition_t
 #define RELATIONSHIP_PRIORITY_UNSET static_cast<int>(0x80000000u)
 
 // One relationship record: per entity (entity set, class 0) or per
-// relationship class (no entity, class set).
+// relationship class (no entity, class set). Saved as four 32-bit fields.
 struct Relationship_t
 {
 	CHandle<CBaseEntity> entity;
 	int classType = 0;
 	int disposition = D_NU;
 	int priority = 0;
+
+	static DataDescMap m_DataMap;
+	static DataDescMap *BuildDataDescMap();
 };
 
 // The world entity (edict 0), or none outside a level: the inflictor and
@@ -58,19 +71,31 @@ CBaseEntity *WorldEntityOrNone();
 // The next number of the library-wide interaction counter (1 first).
 int NewInteractionNumber();
 
-class CBaseCombatCharacter : public CBaseAnimatingOverlay
+class CBaseCombatCharacter : public CBaseFlex
 {
 public:
-	typedef CBaseAnimatingOverlay BaseClass;
+	typedef CBaseFlex BaseClass;
+	DECLARE_DATADESC();
 
-	// Every ammunition count 0, physics impact scale 1, server ragdolls as
+	// Every ammunition count 0, every inventory position and the active
+	// weapon empty, physics impact scale 1, server ragdolls as
 	// "ai_force_serverside_ragdoll" says.
 	CBaseCombatCharacter();
 
 	const char *GetDeclaredClassName() override { return "CBaseCombatCharacter"; }
+	const char *GetNetworkClassName() override { return "CBaseCombatCharacter"; }
+	CServerClassRecord *GetNetworkClass() override;
 	void PrecacheAssets() override;
 	int GetBloodKind() override { return m_bloodColor; }
 	CBaseCombatCharacter *AsCombatCharacter() override { return this; }
+	// The character, then its weapons: all of them for its own client, the
+	// active one (unless not drawn) for the others.
+	void MarkForTransmit(CCheckTransmitInfo *info, bool always) override;
+	// Carried weapons are removed with the character; its owner hears of
+	// its death.
+	void PrepareForRemoval() override;
+	// The active weapon takes the same lighting origin.
+	void AssignLightingOriginRelative(CBaseEntity *entity) override;
 
 	// Whether the character sits in a vehicle (none yet).
 	bool HasVehicle() const { return false; }
@@ -110,6 +135,66 @@ public:
 	virtual Vector WeaponFirePosition();
 	// Proficiency the character has with a weapon (none: its active one).
 	virtual int WeaponProficiencyFor(CBaseEntity *weapon) { return WEAPON_PROFICIENCY_AVERAGE; }
+
+	// ------------------------------------------------------------------
+	// Weapons (basecombatcharacter_weapons.cpp).
+
+	virtual bool ShouldAimToMiss() { return false; }
+	virtual bool ReceiveInteraction(int interaction, void *data, CBaseCombatCharacter *source) { return false; }
+	virtual int MapActivityForNPC(int activity) { return activity; }
+	// The active weapon's translation; unchanged (required false) without one.
+	virtual int MapActivityForWeapon(int activity, bool *required);
+	// Whether the model has every sequence the weapon's activity table
+	// requires (false for an empty table).
+	virtual bool CanWieldWeapon(CBaseCombatWeapon *weapon);
+	// Records the weapon in the first free position, gives its ammunition
+	// and tells it it is equipped. A full inventory refuses the weapon
+	// (nothing changes); the answer is whether it was equipped.
+	virtual bool EquipWeapon(CBaseCombatWeapon *weapon);
+	// Takes the offered weapon's rounds when a weapon of its class is
+	// carried; whether any were taken.
+	virtual bool TakeWeaponAmmoOnly(CBaseCombatWeapon *weapon);
+	// Places and throws the weapon (toward the target, or with the velocity
+	// clamped to 400) and detaches it.
+	virtual void DropWeapon(CBaseCombatWeapon *weapon, const Vector *target = nullptr, const Vector *velocity = nullptr);
+	// Holsters the active weapon and takes this one out.
+	virtual bool SwitchToWeapon(CBaseCombatWeapon *weapon, int viewModelIndex = 0);
+	virtual bool CanSwitchToWeapon(CBaseCombatWeapon *weapon);
+	virtual bool IsWeaponSlotTaken(CBaseCombatWeapon *weapon);
+	// The first carried weapon in that HUD bucket.
+	virtual CBaseCombatWeapon *WeaponInSlot(int slot);
+	virtual bool AddInventoryItem(CBaseCombatWeapon *weapon) { return false; }
+	virtual bool RemoveInventoryItem(CBaseCombatWeapon *weapon) { return false; }
+	virtual bool AllowsServerRagdoll() { return true; }
+	virtual void TouchedByPushAwayObject(CBaseEntity *toucher) {}
+	virtual bool IsDrivingVehicle() { return false; }
+	virtual IServerVehicle *VehicleInterface() { return nullptr; }
+	virtual CBaseEntity *VehicleEntity() { return nullptr; }
+	virtual Vector WeaponSpreadCone(CBaseCombatWeapon *weapon);
+	virtual float WeaponSpreadBias(CBaseCombatWeapon *weapon);
+	virtual void ShowMuzzleFlash();
+	virtual void OnNPCKilled(CBaseCombatCharacter *victim) {}
+	virtual void ActiveWeaponChanged(CBaseCombatWeapon *oldWeapon, CBaseCombatWeapon *newWeapon) {}
+
+	int WeaponSlotCount() const { return MAX_WEAPONS; }
+	// The weapon in the position (0 to 47), none outside or when empty.
+	CBaseCombatWeapon *WeaponAt(int position) const;
+	CBaseCombatWeapon *ActiveWeapon() const;
+	// Stores the handle; a change is reported to ActiveWeaponChanged.
+	void SetActiveWeapon(CBaseCombatWeapon *weapon);
+	CBaseCombatWeapon *FindWeaponByName(const char *classname, int subType = 0) const;
+	// Clears the weapon's position, its owner and (when it was in hand) the
+	// active weapon.
+	void DetachWeapon(CBaseCombatWeapon *weapon);
+	// An entity of the class made and spawned here, owned by the character.
+	CBaseEntity *CreateItemHere(const char *classname);
+	// Active weapon none; every carried weapon removed 0.1 s later.
+	void RemoveAllWeapons();
+	bool SwitchToNextBestWeapon(CBaseCombatWeapon *current);
+	// The weapon the character can pick up near it, claimed for 2 s.
+	CBaseCombatWeapon *FindUsableWeapon(const Vector &halfExtents);
+	int WeaponViewModelSequence(int activity, float duration);
+	void InputKilledNPC(inputdata_t &data);
 
 	void SetBloodColor(int bloodKind) { m_bloodColor = bloodKind; }
 	float NextAttackTime() const { return m_flNextAttack; }
@@ -190,11 +275,23 @@ protected:
 	float m_flDamageAccumulator = 0.0f;
 	int m_iDamageCount = 0;
 	int m_CurrentWeaponProficiency = WEAPON_PROFICIENCY_POOR;
-
 	CUtlVector<Relationship_t> m_Relationship;
 
 private:
 	int m_iAmmo[MAX_CHARACTER_AMMO_SLOTS] = {};
+
+protected:
+	CHandle<CBaseCombatWeapon> m_hMyWeapons[MAX_WEAPONS];
+	CHandle<CBaseCombatWeapon> m_hActiveWeapon;
+
+	friend class CBaseCombatWeapon;
+	friend void DT_BCCLocalPlayerExclusive_BuildSendTable();
+	friend void DT_BaseCombatCharacter_BuildSendTable();
+
+private:
 	// The record that answers for a target.
 	const Relationship_t *FindRelationship(CBaseEntity *target);
 };
+
+DECLARE_SEND_TABLE(DT_BaseCombatCharacter)
+DECLARE_SEND_TABLE(DT_BCCLocalPlayerExclusive)

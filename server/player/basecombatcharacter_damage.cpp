@@ -21,6 +21,7 @@
 #include "server/effects/effectsserver.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/appsystems.h"
@@ -39,8 +40,6 @@ const uint8 kLifeAlive = 0;
 const uint8 kLifeDying = 1;
 const uint8 kLifeDead = 2;
 
-const int DMG_CRUSH = 0x1;
-const int DMG_FALL_TO_RAGDOLL = 0x10; // vehicle hits make a server ragdoll
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
 const int DMG_REMOVENORAGDOLL = 0x400000;
@@ -274,6 +273,23 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 
 	const Vector force = ComputeDeathForce(info);
 
+	// The weapon in hand falls, pushed by the death force when it has a
+	// physics object.
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+	{
+		IPhysicsObject *object = weapon->PhysicsObject();
+		const float mass = object ? object->GetMass() : 0.0f;
+		if (mass > 0.0f)
+		{
+			const Vector velocity = force * (1.0f / mass);
+			DropWeapon(weapon, nullptr, &velocity);
+		}
+		else
+		{
+			DropWeapon(weapon, nullptr, nullptr);
+		}
+	}
+
 	if ((m_spawnflags & SF_DROP_HEALTHVIAL))
 		CBaseEntity::CreateSpawned("item_healthvial", CurrentAbsOrigin(), CurrentAbsAngles());
 
@@ -287,6 +303,8 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 	{
 		const int kind = (info.GetDamageType() & DMG_SHOCK) ? 1 : 0;
 		dissolving = Dissolve(nullptr, gpGlobals->m_flCurTime, false, kind, GetLocalOrigin(), 0);
+		if (CBaseCombatWeapon *weapon = ActiveWeapon())
+			weapon->Dissolve(nullptr, gpGlobals->m_flCurTime, false, kind, weapon->GetLocalOrigin(), 0);
 	}
 
 	if (CBaseEntity *attacker = info.AttackerEntity())

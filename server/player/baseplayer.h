@@ -76,6 +76,13 @@ struct CUserCmdBatch
 class IMoveHelper;
 class KeyValues;
 class CViewVectors;
+class CBaseCombatWeapon;
+class CBaseViewModel;
+
+// View models a player owns.
+#define MAX_VIEWMODELS 2
+// Engine flag: the player picks up no weapons.
+#define EFL_NO_WEAPON_PICKUP 0x20000000
 
 // m_fFlags bits of players.
 #define FL_DUCKING 0x00000002       // the ducked hull is in use
@@ -123,6 +130,7 @@ public:
 	float m_flStepSize = 0.0f;
 	bool m_bAllowAutoMovement = true;
 	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
+	bool m_bWearingSuit = false;
 	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
 	int32 m_iFOV = 0;             // 0: the default field of view
 	float m_flFOVRate = 0.0f;     // seconds a zoom takes
@@ -266,6 +274,58 @@ public:
 	// back to the engine).
 	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
 
+	// ------------------------------------------------------------------
+	// Weapons and items (baseplayer_weapons.cpp; selection and the weapon
+	// steps around movement in game_shared/player/baseplayer_weapons_shared.cpp).
+
+	// Makes the view model of the index (0 or 1) when it has none: placed
+	// at the player, owned by it, following it.
+	virtual void MakeViewModel(int index);
+	CBaseViewModel *ViewModel(int index) const;
+	// The player's view models go with it.
+	void PrepareForRemoval() override;
+	// Gives the player a new entity of the class (none when it already
+	// carries that class and subtype, or the class cannot be made).
+	CBaseEntity *GiveNamedItem(const char *classname, int subType = 0);
+	// Whether the player takes the touched weapon (or only its ammunition).
+	virtual bool TouchWeapon(CBaseCombatWeapon *weapon);
+	virtual bool WeaponUseAllowed(CBaseCombatWeapon *weapon) { return true; }
+	bool EquipWeapon(CBaseCombatWeapon *weapon) override;
+	void DropWeapon(CBaseCombatWeapon *weapon, const Vector *target = nullptr, const Vector *velocity = nullptr) override;
+	bool RemoveInventoryItem(CBaseCombatWeapon *weapon) override;
+	bool SwitchToWeapon(CBaseCombatWeapon *weapon, int viewModelIndex = 0) override;
+	// Holsters and removes every weapon and ammunition count; with the flag
+	// the suit comes off too.
+	void StripAllItems(bool removeSuit);
+	// Drops every weapon whose primary ammunition is of the type.
+	void RemoveWeaponsOfAmmoType(int ammoType);
+	bool CarriesAnyWeapon() const;
+	bool HasAmmoOfType(int ammoType) const;
+	void PutOnSuit() { m_Local.m_bWearingSuit = true; }
+	void TakeOffSuit() { m_Local.m_bWearingSuit = false; }
+	bool IsSuitEquipped() const { return m_Local.m_bWearingSuit; }
+	// Selection by name and the weapon steps around the movement.
+	void SelectWeaponByName(const char *classname, int subType = 0);
+	virtual bool ShouldSelectWeapon(CBaseCombatWeapon *weapon);
+	void SetUseEntity(CBaseCombatWeapon *lastWeapon);
+	// The command's weapon selection: the weapon entity of the edict index.
+	void SelectCommandWeapon(int entityIndex, int subType);
+	// Before movement: the active weapon's pre-frame step, the others'
+	// holstered step (not while the next attack lies ahead).
+	void WeaponsPreFrame();
+	// After movement: busy step while the next attack lies ahead, else the
+	// post-frame step.
+	void WeaponsPostFrame();
+	virtual bool UsesStandardWeaponsInVehicle() { return true; }
+	// Auto-aim (none in multiplayer): the forward vector of the eye angles
+	// and the punch.
+	Vector AutoAimDirection(float scale);
+	void ResetAutoAim();
+	// Length of the command's movement input.
+	float MoveInputLength() const;
+	// Set while a cheat gives every item: refused pickups remove the weapon.
+	static bool s_bGivingAllItems;
+
 	CPlayerState pl;
 	// The player's facts and bot controls for server plug-ins.
 	CPlayerInfo m_PlayerInfo{this};
@@ -285,7 +345,6 @@ public:
 	int32 m_nImpulse = 0;
 	float m_flMaxspeed = 0.0f;
 	int32 m_afPhysicsFlags = 0;
-	float m_flNextAttack = 0.0f;
 
 	// Movement state.
 	float m_flWaterJumpTime = 0.0f;       // milliseconds
@@ -315,6 +374,12 @@ public:
 	int32 m_iObserverLastMode = OBS_MODE_ROAMING;
 	CHandle<CBaseEntity> m_hObserverTarget;
 	bool m_bForcedObserverMode = false;
+
+	// Weapons.
+	CHandle<CBaseViewModel> m_hViewModel[MAX_VIEWMODELS];
+	CHandle<CBaseCombatWeapon> m_hLastWeapon;
+	bool m_fOnTarget = false;
+	QAngle m_vecAutoAim{0.0f, 0.0f, 0.0f};
 
 	// Client settings (from the client's console variables).
 	int32 m_nUpdateRate = 0;

@@ -10,6 +10,7 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/serverframe.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
@@ -25,10 +26,21 @@
 
 namespace
 {
+// Every frame each player pushes its HUD state to its client.
+void UpdatePlayerClientData(CBaseEntity *entity)
+{
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		player->UpdateClientData();
+}
+
+struct CClientDataInstaller
+{
+	CClientDataInstaller() { g_ServerFrameServices.m_pfnUpdateClientData = UpdatePlayerClientData; }
+} s_ClientDataInstaller;
+
 CHandle<CBaseEntity> g_hLastSpawnPoint;
 bool g_bHudResetRequested = false;
 
-const uint8 kLifeAlive = 0;
 const int kTeamSpectator = 1;
 const int kCollisionGroupPlayer = 5;
 const int EF_NOSHADOW_BIT = 0x10;
@@ -164,7 +176,7 @@ void CBasePlayer::SpawnEntity()
 		enginesound->SetPlayerDSP(filter, 0, false);
 	}
 
-	// The view model comes with the player's weapon code.
+	MakeViewModel(0);
 
 	StoreCollisionGroup(kCollisionGroupPlayer);
 

@@ -3,6 +3,7 @@
 // and duck hooks; after it the hull, the use entity, AI landing sounds, the
 // animation choice, the player's AI-audible sound and the entities the
 // player simulates.
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 
 #include <cmath>
@@ -55,7 +56,6 @@ const int ACT_SWIM = 28;
 const int ACT_HOP = 30;
 const int ACT_LEAP = 31;
 const int ACT_WALK = 6;
-const int ACT_VM_HOLSTER = 170;
 
 // The train of a player at a train's controls: its ground when that takes
 // directional use, else what lies up to 38 units below.
@@ -91,8 +91,9 @@ void CBasePlayer::BeforeMovementThink()
 	if (IsGameOver() || IsLockedInPlace())
 		return;
 
-	// The use button and the weapons' frames before the movement come with
-	// the player's weapon code.
+	// The weapons' frames before the movement (the use button comes with
+	// the player's use code).
+	WeaponsPreFrame();
 	WaterStep();
 
 	if (g_pGameRules && g_pGameRules->AllowsFlashlight())
@@ -294,20 +295,16 @@ void CBasePlayer::PostThink()
 
 		if (CBaseEntity *used = m_hUseEntity.Get())
 		{
-			CBaseCombatCharacter *self = this;
-			CBaseEntity *weapon =
-				g_EntityCoreServices.m_pfnActiveWeapon ? g_EntityCoreServices.m_pfnActiveWeapon(self) : nullptr;
-			CBaseAnimating *weaponModel = weapon ? weapon->AsAnimating() : nullptr;
-			const bool weaponAway = !weapon || (weapon->m_fEffects & EF_NODRAW_BIT) ||
-				(weaponModel && weaponModel->ActivityOfSequence(weaponModel->m_nSequence) == ACT_VM_HOLSTER);
+			CBaseCombatWeapon *weapon = ActiveWeapon();
+			const bool weaponAway =
+				!weapon || (weapon->m_fEffects & EF_NODRAW_BIT) || weapon->m_Activity == ACT_VM_HOLSTER;
 			if (used->IsControlledBy(this) && weaponAway)
 				used->ReceiveUse(this, this, USE_SET, 2.0f);
 			else
 				StopUsingEntity();
 		}
 
-		// The weapons' frame after the movement comes with the player's
-		// weapon code.
+		WeaponsPostFrame();
 
 		if (m_fFlags & FL_ONGROUND)
 		{

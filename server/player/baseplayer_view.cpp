@@ -6,6 +6,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 
@@ -75,8 +76,9 @@ bool CBasePlayer::StartObserving(int mode)
 		AssignViewOffset(Vector(0.0f, 0.0f, 0.0f));
 	}
 	m_afPhysicsFlags |= PFLAG_OBSERVER;
-	// Holstering the weapon in hand and the suit's play list come with the
-	// player's weapon and damage code.
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+		weapon->Holster();
+	// The suit's play list comes with the player's damage code.
 
 	AssignGroundEntity(nullptr);
 	m_fFlags &= ~FL_DUCKING;

@@ -68,8 +68,8 @@ void CPlayerMove::ExecuteCommand(CBasePlayer *player, CUserCmd *command, IMoveHe
 
 	GameSystems_BeforePlayerCommand(player, command);
 
-	// Weapon selection by the command's weapon index comes with the weapons;
-	// there are no carried weapons to select from yet.
+	if (command->weaponselect != 0)
+		player->SelectCommandWeapon(command->weaponselect, command->weaponsubtype);
 
 	if (command->impulse != 0)
 		player->m_nImpulse = command->impulse;

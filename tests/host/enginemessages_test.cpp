@@ -7,6 +7,7 @@
 #include "engine/edict.h"
 #include "engine/irecipientfilter.h"
 #include "host/engineserver.h"
+#include "host/journal.h"
 #include "host/hostfilesystem.h"
 #include "hosttest.h"
 #include "spewcapture.h"
@@ -144,4 +145,52 @@ TEST(HostFileNames, SizesTimesAndWritesStayInsideTheirDirectories)
 	EXPECT_FALSE(files.SetFileWritable("models/a.mdl", false, "GAME"));
 	files.RemoveFile("cache/x.bin", "MOD");
 	EXPECT_FALSE(files.FileExists("cache/x.bin", "MOD"));
+}
+
+// The journal spells out the payloads of the train state, text and
+// viewport-panel messages, and marks a payload that ends early.
+TEST(HostMessageDecoding, TrainTextAndPanelMessages)
+{
+	struct Case
+	{
+		const char *name;
+		void (*write)(CBitWriter &writer);
+		const char *fields;
+	} cases[] = {
+		{"Train", [](CBitWriter &w) { w.WriteByte(2); }, "state=2"},
+		{"TextMsg",
+			[](CBitWriter &w) {
+				w.WriteByte(3);
+				w.WriteText("#Hello");
+				w.WriteText("kim");
+				for (int i = 0; i < 3; ++i)
+					w.WriteText("");
+			},
+			"destination=3 text=#Hello param1=kim param2= param3= param4="},
+		{"VGUIMenu",
+			[](CBitWriter &w) {
+				w.WriteText("specgui");
+				w.WriteByte(1);
+				w.WriteByte(1);
+				w.WriteText("title");
+				w.WriteText("Spectate");
+			},
+			"panel=specgui show=1 keys=1 key0=title=Spectate"},
+		{"VGUIMenu", [](CBitWriter &w) { w.WriteText("overview"); }, "panel=overview show=0 keys=0 truncated=1"},
+		{"Shake", [](CBitWriter &w) { w.WriteByte(1); }, ""},
+	};
+	for (const Case &c : cases)
+	{
+		uint8 buffer[256];
+		CBitWriter writer(buffer, sizeof(buffer));
+		c.write(writer);
+		const std::vector<uint8> data(buffer, buffer + (writer.m_iCurBit + 7) / 8);
+		CHostJournal journal;
+		CHostJournal::Entry &entry = journal.Add("usermsg");
+		CEngineServer::DecodeUserMessage(c.name, data, writer.m_iCurBit, entry);
+		std::string fields;
+		for (const auto &field : entry.m_Fields)
+			fields += (fields.empty() ? "" : " ") + field.first + "=" + field.second;
+		EXPECT_EQ(fields, c.fields) << c.name;
+	}
 }

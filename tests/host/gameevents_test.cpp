@@ -147,3 +147,32 @@ TEST(GameEventManager, UnreadableFilesAndBrokenTextLoadWhatTheyCan)
 	EXPECT_EQ(Fields(events, "kept"), "a:byte");
 	EXPECT_EQ(host.GetFileSystem().GetOpenFileCount(), 0);
 }
+
+// Fired events reach the journal with their keys in the order first set;
+// an event without a definition cannot be made.
+TEST(GameEventFiring, FiredEventsAreJournaled)
+{
+	CEngineHost host;
+	Manager &events = host.GetGameEvents();
+	EXPECT_EQ(events.LoadEventsFromBuffer("test", "\"e\" { \"player_spawn\" { \"userid\" \"short\" } }"), 1);
+	EXPECT_EQ(events.CreateEvent("no_such_event"), nullptr);
+	EXPECT_FALSE(events.FireEvent(nullptr));
+	IGameEvent *event = events.CreateEvent("PLAYER_SPAWN");
+	ASSERT_NE(event, nullptr);
+	event->SetInt("userid", 7);
+	event->SetBool("disconnect", true);
+	event->SetInt("userid", 8);
+	EXPECT_EQ(event->GetInt("userid"), 8);
+	EXPECT_EQ(event->GetInt("missing", -3), -3);
+	EXPECT_STREQ(event->GetString("disconnect"), "1");
+	EXPECT_TRUE(events.FireEvent(event));
+	IGameEvent *unfired = events.CreateEvent("player_spawn");
+	events.FreeEvent(unfired);
+
+	const auto &entries = host.GetJournal().Entries();
+	ASSERT_EQ(entries.size(), 1u);
+	EXPECT_EQ(entries[0].m_Kind, "event");
+	const std::vector<std::pair<std::string, std::string>> expected = {
+		{"name", "player_spawn"}, {"userid", "8"}, {"disconnect", "1"}};
+	EXPECT_EQ(entries[0].m_Fields, expected);
+}

@@ -1133,11 +1133,6 @@ struct EntityCoreServices
 	// character is running a schedule, it reports its think phases
 	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
 	bool (*m_pfnNpcReportOverlongThink)(CBaseEntity *npc, float milliseconds);
-	// The player's list of the entities it simulates (the player code):
-	// adding appends the entity when it is absent (CBasePlayer's add),
-	// dropping removes it (CBasePlayer::DropSimulatedEntity).
-	void (*m_pfnPlayerAddSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
-	void (*m_pfnPlayerDropSimulatedEntity)(CBaseEntity *player, CBaseEntity *entity);
 	// A pusher the AI character stood on carried it: it holds off its next
 	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
 	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
@@ -1156,17 +1151,9 @@ struct EntityCoreServices
 	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
 	// A character's shot for the AI shot statistics ("ai_shot_stats").
 	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
-	// The active weapon of a combat character
-	// (CBaseCombatCharacter::ActiveWeapon; not installed: none).
-	CBaseEntity *(*m_pfnActiveWeapon)(CBaseCombatCharacter *character);
 	// The player drops the physics object it carries (the player's pickup
 	// code).
 	void (*m_pfnPlayerDropCarriedObject)(CBasePlayer *player, CBaseEntity *object);
-	// Player operations: score (points, whether it may fall below 0), the
-	// team's score, a view punch (CBasePlayer::AddViewPunch).
-	void (*m_pfnPlayerAddScore)(CBasePlayer *player, int points, bool allowNegative);
-	void (*m_pfnPlayerAddTeamScore)(CBasePlayer *player, int points);
-	void (*m_pfnPlayerAddViewPunch)(CBasePlayer *player, const QAngle &angles);
 	// The sky-camera list (the first camera for none, then each camera's
 	// next; none at the end) and the area of a camera's sky box.
 	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);

@@ -29,6 +29,7 @@
 #include "server/game/gamerules.h"
 #include "server/physics/iservervehicle.h"
 #include "server/physics/physicshook.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -417,10 +418,10 @@ void CBaseEntity::ComputeTracerStart(const Vector &source, Vector &start)
 
 	start = source;
 	CBaseCombatCharacter *character = AsCombatCharacter();
-	if (!character || !g_EntityCoreServices.m_pfnActiveWeapon)
+	if (!character)
 		return;
-	CBaseEntity *weapon = g_EntityCoreServices.m_pfnActiveWeapon(character);
-	CBaseAnimating *animating = weapon ? weapon->AsAnimating() : nullptr;
+	CBaseCombatWeapon *weapon = character->ActiveWeapon();
+	CBaseAnimating *animating = weapon;
 	Matrix3x4 attachment;
 	if (animating && animating->AttachmentToWorld(1, attachment))
 	{

@@ -174,23 +174,20 @@ int CBaseEntity::LookupSoundLevel(const char *soundName, int *soundHandle)
 
 void AddPlayerScore(CBaseEntity *entity, int points, bool allowNegative)
 {
-	if (!entity || !entity->IsPlayerClass() || !g_EntityCoreServices.m_pfnPlayerAddScore)
-		return;
-	g_EntityCoreServices.m_pfnPlayerAddScore(static_cast<CBasePlayer *>(entity), points, allowNegative);
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		player->AddPoints(points, allowNegative);
 }
 
 void AddPlayerTeamScore(CBaseEntity *entity, int points)
 {
-	if (!entity || !entity->IsPlayerClass() || !g_EntityCoreServices.m_pfnPlayerAddTeamScore)
-		return;
-	g_EntityCoreServices.m_pfnPlayerAddTeamScore(static_cast<CBasePlayer *>(entity), points);
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		player->AddPointsToTeam(points);
 }
 
 void AddPlayerViewPunch(CBaseEntity *entity, const QAngle &angles)
 {
-	if (!entity || !entity->IsPlayerClass() || !g_EntityCoreServices.m_pfnPlayerAddViewPunch)
-		return;
-	g_EntityCoreServices.m_pfnPlayerAddViewPunch(static_cast<CBasePlayer *>(entity), angles);
+	if (CBasePlayer *player = ToBasePlayer(entity))
+		player->AddViewPunch(angles);
 }
 
 // ---------------------------------------------------------------------------

@@ -159,16 +159,15 @@ void CBaseEntity::MarkPlayerSimulated(CBasePlayer *player)
 		NoteNetworkVarChanged(&m_bIsPlayerSimulated);
 		m_bIsPlayerSimulated = true;
 	}
-	if (player && g_EntityCoreServices.m_pfnPlayerAddSimulatedEntity)
-		g_EntityCoreServices.m_pfnPlayerAddSimulatedEntity(player, this);
+	if (player)
+		player->AddSimulatedEntity(this);
 	m_hPlayerSimulationOwner = static_cast<CBaseEntity *>(player);
 }
 
 void CBaseEntity::ClearPlayerSimulated()
 {
-	CBaseEntity *owner = m_hPlayerSimulationOwner.Get();
-	if (owner && g_EntityCoreServices.m_pfnPlayerDropSimulatedEntity)
-		g_EntityCoreServices.m_pfnPlayerDropSimulatedEntity(owner, this);
+	if (CBasePlayer *owner = ToBasePlayer(m_hPlayerSimulationOwner.Get()))
+		owner->DropSimulatedEntity(this);
 	m_hPlayerSimulationOwner = nullptr;
 	if (m_bIsPlayerSimulated)
 	{

@@ -101,8 +101,9 @@ protected:
 	}
 	void TearDown() override
 	{
-		// The objects went with their test's environment: the saved-game
-		// records of them go too.
+		// Objects the environments destroyed with them are still noted for
+		// saved games: forget them, or a later object at the same address
+		// would be taken for one of them.
 		g_pPhysSaveRestoreManager->ForgetAllModels();
 		g_pPhysicsEnvironment = nullptr;
 		g_pSurfaceProps = nullptr;

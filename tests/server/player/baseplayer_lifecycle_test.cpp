@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "game_shared/activityregistry.h"
 #include "game_shared/gameusermessages.h"
+#include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "testmodels.h"
+#include "testpaths.h"
 #include "tier1/bitbuf.h"
 
 namespace
@@ -405,5 +409,46 @@ TEST_F(PlayerLifecycleTest, TheZoomOwnerKeepsTheFieldOfView)
 	EXPECT_TRUE(player->SetFieldOfView(scope, 0, 0.0f));
 	EXPECT_EQ(player->CurrentFOV(), player->DefaultFieldOfView());
 	EXPECT_TRUE(player->SetFieldOfView(other, 20, 0.0f));
+}
+TEST_F(PlayerLifecycleTest, IdlePlayersAimAndDeathsUseTheModelsActivities)
+{
+	FreeActivityRegistry();
+	RegisterSharedActivities();
+	MdlModel model;
+	std::string error;
+	ASSERT_TRUE(testmodels::ModelFromTextFile(std::string(ZYR_SOURCE_DIR) + "/game/models/player.tmdl", model, error))
+		<< error;
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add(CBasePlayer::kModelPath, model, &error), 0) << error;
+	CRecordingPlayer *player = Player(1);
+	player->AssignModel(CBasePlayer::kModelPath);
+	player->m_fFlags |= FL_ONGROUND;
+
+	player->SetAnimation(PLAYER_IDLE);
+	EXPECT_EQ(player->m_nSequence, player->FindSequenceByName("ref_aim_"));
+	player->m_fFlags |= FL_DUCKING;
+	player->SetAnimation(PLAYER_WALK);
+	EXPECT_EQ(player->m_nSequence, player->FindSequenceByName("crouch_aim_"));
+	player->m_fFlags &= ~FL_DUCKING;
+
+	player->SetAnimation(PLAYER_JUMP);
+	EXPECT_EQ(player->m_Activity, 30);
+	EXPECT_EQ(player->m_nSequence, player->FindSequenceByName("jump"));
+	// In the air a jump keeps playing.
+	player->m_fFlags &= ~FL_ONGROUND;
+	player->SetAnimation(PLAYER_WALK);
+	EXPECT_EQ(player->m_Activity, 30);
+
+	// A player dies by one of the eight death activities; the model has
+	// sequences for the simple, forward and backward ones.
+	for (int attempt = 0; attempt < 20; ++attempt)
+	{
+		const int activity = player->ChooseDeathActivity();
+		EXPECT_TRUE(activity == 20 || activity == 21 || activity == 22 || activity == 23 ||
+			(activity >= 110 && activity <= 113))
+			<< activity;
+	}
+	player->SetAnimation(PLAYER_DIE);
+	EXPECT_GE(player->m_Activity, 20);
 }
 } // namespace

@@ -227,15 +227,10 @@ TEST_F(MovementTest, BodyPitchLeavesTheRecordWithinNinetyDegrees)
 // the pitch the command leaves with lands on its "body_pitch".
 TEST_F(MovementTest, BodyPitchLandsOnThePlayerModelsPoseParameter)
 {
-	const std::string path = std::string(ZYR_SOURCE_DIR) + "/game/models/player.tmdl";
-	std::ifstream file(path);
-	ASSERT_TRUE(file) << path;
-	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 	MdlModel model;
-	std::vector<std::string> problems;
-	ASSERT_TRUE(ParseTmdl(text.data(), text.size(), path.c_str(), model, problems)) << problems.front();
-	CTestModels models(m_Engine);
 	std::string error;
+	ASSERT_TRUE(testmodels::ModelFromTextFile(std::string(ZYR_SOURCE_DIR) + "/game/models/player.tmdl", model, error)) << error;
+	CTestModels models(m_Engine);
 	ASSERT_NE(models.Add(CBasePlayer::kModelPath, model, &error), 0) << error;
 	m_pPlayer->AssignModel(CBasePlayer::kModelPath);
 	ASSERT_GE(m_pPlayer->FindPoseParameter(m_pPlayer->StudioHeader(), "body_pitch"), 0);

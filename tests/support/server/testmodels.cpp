@@ -3,6 +3,9 @@
 #include "fakeengine.h"
 #include "host/studiomodel/studiomodel.h"
 
+#include <fstream>
+#include <iterator>
+
 int CTestModels::Add(const char *path, const MdlModel &model, std::string *error)
 {
 	std::vector<uint8> bytes;
@@ -193,6 +196,52 @@ MdlModel FaceModel()
 		controller.max = entry.max;
 		model.flexControllers.push_back(controller);
 		model.flexDescs.push_back(entry.name);
+	}
+	return model;
+}
+
+bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error)
+{
+	std::ifstream file(path);
+	if (!file)
+	{
+		error = "cannot read " + path;
+		return false;
+	}
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	std::vector<std::string> problems;
+	if (!ParseTmdl(text.data(), text.size(), path.c_str(), model, problems))
+	{
+		error = problems.empty() ? "unreadable" : problems.front();
+		return false;
+	}
+	return true;
+}
+
+MdlModel WeaponViewModel()
+{
+	MdlModel model = OneBoneModel("v_weapon");
+	model.animations.clear();
+	model.boxMin = Vector(-8, -4, -2);
+	model.boxMax = Vector(8, 4, 2);
+	struct Entry
+	{
+		const char *label, *activity;
+		int frames;
+		int32 flags;
+	} entries[] = {
+		{"idle", "ACT_VM_IDLE", 11, STUDIO_LOOPING},   // 1 s at 10 frames a second
+		{"draw", "ACT_VM_DRAW", 6, 0},                 // 0.5 s
+		{"holster", "ACT_VM_HOLSTER", 4, 0},           // 0.3 s
+		{"reload", "ACT_VM_RELOAD", 21, 0},            // 2 s
+		{"fire", "ACT_VM_PRIMARYATTACK", 3, 0},        // 0.2 s
+		{"dryfire", "ACT_VM_DRYFIRE", 3, 0},           // 0.2 s
+	};
+	for (const Entry &entry : entries)
+	{
+		model.sequences.push_back(Sequence(entry.label, entry.activity, static_cast<int>(model.animations.size()),
+			entry.flags));
+		model.animations.push_back(Animation(entry.label, entry.frames, 10.0f));
 	}
 	return model;
 }

@@ -64,19 +64,6 @@ int CameraArea(CSkyCamera *camera)
 	return g_CameraAreas[camera];
 }
 
-std::vector<std::string> g_PlayerCalls;
-void AddScore(CBasePlayer *player, int points, bool allowNegative)
-{
-	g_PlayerCalls.push_back("score " + std::to_string(points) + (allowNegative ? " neg" : ""));
-}
-void AddTeamScore(CBasePlayer *player, int points)
-{
-	g_PlayerCalls.push_back("team " + std::to_string(points));
-}
-void AddPunch(CBasePlayer *player, const QAngle &angles)
-{
-	g_PlayerCalls.push_back("punch " + std::to_string(static_cast<int>(angles.x)));
-}
 
 // Densities by material index: 0 stone (2400), 1 wood (700).
 class CDensityProps final : public IPhysicsSurfaceProps
@@ -140,12 +127,8 @@ protected:
 		m_SavedServices = g_EntityCoreServices;
 		g_EntityCoreServices.m_pfnNextSkyCamera = NextCamera;
 		g_EntityCoreServices.m_pfnSkyCameraArea = CameraArea;
-		g_EntityCoreServices.m_pfnPlayerAddScore = AddScore;
-		g_EntityCoreServices.m_pfnPlayerAddTeamScore = AddTeamScore;
-		g_EntityCoreServices.m_pfnPlayerAddViewPunch = AddPunch;
 		g_Cameras.clear();
 		g_CameraAreas.clear();
-		g_PlayerCalls.clear();
 		m_Engine.Globals().m_nMaxClients = 2;
 	}
 	void TearDown() override
@@ -387,16 +370,19 @@ TEST_F(EntityServicesTest, PlayerForwardsReachOnlyPlayers)
 {
 	CBaseEntity *crate = Make();
 	CBasePlayer *player = MakePlayer(1);
+	// Nothing reaches an entity that is no player, or none.
 	AddPlayerScore(crate, 5, false);
 	AddPlayerTeamScore(crate, 5);
 	AddPlayerViewPunch(crate, QAngle(3, 0, 0));
 	AddPlayerScore(nullptr, 5, false);
-	EXPECT_TRUE(g_PlayerCalls.empty());
 
 	AddPlayerScore(player, -2, true);
-	AddPlayerTeamScore(player, 3);
+	EXPECT_EQ(player->FragCount(), -2);
+	AddPlayerScore(player, -2, false);
+	EXPECT_EQ(player->FragCount(), -2);
+	AddPlayerTeamScore(player, 3); // no team: nothing to do
 	AddPlayerViewPunch(player, QAngle(4, 0, 0));
-	EXPECT_EQ(g_PlayerCalls, (std::vector<std::string>{"score -2 neg", "team 3", "punch 4"}));
+	EXPECT_EQ(player->m_Local.m_vecPunchAngleVel, QAngle(80, 0, 0));
 }
 
 TEST_F(EntityServicesTest, TheBlockerIsTheHardestPushingContactOutsideThePush)

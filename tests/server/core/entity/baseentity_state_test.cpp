@@ -33,26 +33,6 @@ public:
 	int m_nFlagReports = 0;
 };
 
-// The player's simulated-entity list, as the player code keeps it.
-std::vector<std::pair<CBaseEntity *, CBaseEntity *>> g_Simulated;
-
-void AddSimulated(CBaseEntity *player, CBaseEntity *entity)
-{
-	g_Simulated.push_back({player, entity});
-}
-
-void DropSimulated(CBaseEntity *player, CBaseEntity *entity)
-{
-	for (auto it = g_Simulated.begin(); it != g_Simulated.end(); ++it)
-	{
-		if (it->first == player && it->second == entity)
-		{
-			g_Simulated.erase(it);
-			return;
-		}
-	}
-}
-
 bool IsOnSimThinkList(CBaseEntity *entity)
 {
 	std::vector<CBaseEntity *> listed(static_cast<size_t>(SimThinkList_Count()));
@@ -237,32 +217,24 @@ TEST_F(EntityStateTest, FollowingAnEntity)
 
 TEST_F(EntityStateTest, PlayerSimulationKeepsThePlayersList)
 {
-	const EntityCoreServices saved = g_EntityCoreServices;
-	g_EntityCoreServices.m_pfnPlayerAddSimulatedEntity = AddSimulated;
-	g_EntityCoreServices.m_pfnPlayerDropSimulatedEntity = DropSimulated;
-	g_Simulated.clear();
-
 	CBasePlayer *player = Make<CBasePlayer>("player");
 	CStateProbe *ball = Make();
 	ball->MarkPlayerSimulated(player);
+	ball->MarkPlayerSimulated(player);
 	EXPECT_TRUE(ball->m_bIsPlayerSimulated);
 	EXPECT_EQ(ball->m_hPlayerSimulationOwner.Get(), player);
-	ASSERT_EQ(g_Simulated.size(), 1u);
+	EXPECT_EQ(player->SimulatedEntityCount(), 1);
 	ball->ClearPlayerSimulated();
 	EXPECT_FALSE(ball->m_bIsPlayerSimulated);
 	EXPECT_EQ(ball->m_hPlayerSimulationOwner.Get(), nullptr);
-	EXPECT_TRUE(g_Simulated.empty());
+	EXPECT_EQ(player->SimulatedEntityCount(), 0);
 
 	// A player that is gone is not asked.
 	ball->MarkPlayerSimulated(player);
 	UTIL_RemoveEntity(player);
 	gEntList.CleanupDeleteList();
 	ball->ClearPlayerSimulated();
-	EXPECT_EQ(g_Simulated.size(), 1u);
 	EXPECT_FALSE(ball->m_bIsPlayerSimulated);
-
-	g_Simulated.clear();
-	g_EntityCoreServices = saved;
 }
 
 TEST_F(EntityStateTest, RestoredStateIsMovedByTheLandmark)

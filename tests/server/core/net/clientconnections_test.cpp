@@ -289,7 +289,8 @@ TEST_F(ClientConnectionsTest, IgnoredPacketsAndEdictsWithoutAPlayerAreReadAndDro
 {
 	CBasePlayer *player = Connect(1, "dave");
 	ASSERT_NE(player, nullptr);
-	CBaseEntity *other = CreateEntityByName("test_client_entity", 2);
+	// Edict 2 holds the player's view model.
+	CBaseEntity *other = CreateEntityByName("test_client_entity", 4);
 	ASSERT_NE(other, nullptr);
 	const Packet packet = Encode(Commands(4));
 
@@ -377,11 +378,12 @@ TEST_F(ClientConnectionsTest, ConnectingAsksTheGameRulesAndPlayersAreCreatedByHo
 	g_EntityListSystemServices.m_pfnClientPutInServer = [](ServerEdict *, const char *name) {
 		s_Created.push_back(std::string("put:") + name);
 	};
-	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(2), "frank");
+	// (Edict 2 holds the first player's view model.)
+	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(3), "frank");
 	SetPlayerCreationHook([](ServerEdict *, const char *name) { s_Created.push_back(std::string("hook:") + name); });
-	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(2), "gina");
+	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(3), "gina");
 	EXPECT_EQ(s_Created, (std::vector<std::string>{"put:frank", "hook:gina"}));
-	EXPECT_EQ(EntityFromEdict(m_Engine.Edict(2)), nullptr);
+	EXPECT_EQ(EntityFromEdict(m_Engine.Edict(3)), nullptr);
 }
 
 TEST_F(ClientConnectionsTest, SettingsAreReadIntoThePlayer)
@@ -524,7 +526,8 @@ TEST_F(ClientConnectionsTest, ClientCommandsKnowTheirIssuer)
 {
 	CBasePlayer *player = Connect(1, "kim");
 	ASSERT_NE(player, nullptr);
-	CBaseEntity *other = CreateEntityByName("test_client_entity", 2);
+	// Edict 2 holds the player's view model.
+	CBaseEntity *other = CreateEntityByName("test_client_entity", 4);
 	static std::vector<CBasePlayer *> s_Issuers;
 	s_Issuers.clear();
 	g_ClientConnectionServices.m_pfnClientCommand = [](CBasePlayer *p) { s_Issuers.push_back(p); };
@@ -545,7 +548,8 @@ TEST_F(ClientConnectionsTest, QueriesAnswerForPlayersAndNothingElse)
 {
 	CBasePlayer *player = Connect(1, "lee");
 	ASSERT_NE(player, nullptr);
-	CBaseEntity *other = CreateEntityByName("test_client_entity", 2);
+	// Edict 2 holds the player's view model.
+	CBaseEntity *other = CreateEntityByName("test_client_entity", 4);
 
 	EXPECT_EQ(g_ServerGameClients.GetPlayerStateBlock(player->GetEdict()), &player->pl);
 	EXPECT_STREQ(g_ServerGameClients.GetPlayerStateBlock(player->GetEdict())->GetStateClassName(), "CPlayerState");

@@ -13,30 +13,12 @@
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
 
-namespace
-{
-std::vector<QAngle> g_Punches;
-std::vector<CBaseEntity *> g_Punched;
-} // namespace
-
 class PlayerMessagesTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
 	{
 		m_Engine.Globals().m_nMaxClients = 4;
-		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnPlayerAddViewPunch = [](CBasePlayer *player, const QAngle &angles) {
-			g_Punched.push_back(player);
-			g_Punches.push_back(angles);
-		};
-		g_Punches.clear();
-		g_Punched.clear();
-	}
-	void TearDown() override
-	{
-		g_EntityCoreServices = m_SavedServices;
-		EntityTest::TearDown();
 	}
 	CBasePlayer *Player(int slot, const Vector &origin = Vector(0, 0, 0), bool onGround = true)
 	{
@@ -62,8 +44,6 @@ protected:
 		reader.ReadText(buffer, sizeof(buffer));
 		return buffer;
 	}
-
-	EntityCoreServices m_SavedServices;
 };
 
 TEST_F(PlayerMessagesTest, FadesEncodeTheirTimesInNinthsOfAFiveHundredTwelfth)
@@ -201,13 +181,15 @@ TEST_F(PlayerMessagesTest, ViewPunchesScaleWithDistance)
 {
 	CBasePlayer *centre = Player(1, Vector(0, 0, 0));
 	CBasePlayer *half = Player(2, Vector(50, 0, 0));
-	Player(3, Vector(500, 0, 0));
+	CBasePlayer *far = Player(3, Vector(500, 0, 0));
 	CBasePlayer *flying = Player(4, Vector(0, 0, 0), false);
+	// A punch shows as 20 times its angles in the punch velocity.
 	UTIL_ViewPunchPlayers(Vector(0, 0, 0), QAngle(10, 20, 0), 100.0f, false);
-	EXPECT_EQ(g_Punched, (std::vector<CBaseEntity *>{centre, half}));
-	EXPECT_EQ(g_Punches[1], QAngle(5, 10, 0));
-	g_Punched.clear();
+	EXPECT_EQ(centre->m_Local.m_vecPunchAngleVel, QAngle(200, 400, 0));
+	EXPECT_EQ(half->m_Local.m_vecPunchAngleVel, QAngle(100, 200, 0));
+	EXPECT_EQ(far->m_Local.m_vecPunchAngleVel, QAngle(0, 0, 0));
+	EXPECT_EQ(flying->m_Local.m_vecPunchAngleVel, QAngle(0, 0, 0));
 	UTIL_ViewPunchPlayers(Vector(0, 0, 0), QAngle(10, 20, 0), 0.0f, true);
-	EXPECT_EQ(g_Punched.size(), 4u);
-	EXPECT_EQ(g_Punched[3], flying);
+	EXPECT_EQ(far->m_Local.m_vecPunchAngleVel, QAngle(200, 400, 0));
+	EXPECT_EQ(flying->m_Local.m_vecPunchAngleVel, QAngle(200, 400, 0));
 }

@@ -1,0 +1,516 @@
+// The weapon in a player's hand: the per-frame steps the owner's think runs
+// every command (attack, empty click, reload, idle), the ammunition
+// questions, the weapon's sounds and the view-model animation.
+#include "game_shared/modelcachelock.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/bullets.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/effects/soundent.h"
+#include "server/game/gamerules.h"
+#include "server/player/basecombatcharacter.h"
+#include "server/player/basecombatweapon.h"
+#include "server/player/baseplayer.h"
+#include "server/player/baseviewmodel.h"
+#include "engine/isoundemittersystem.h"
+
+// Seconds between two empty clicks, and the delay of a click under water.
+static const float kEmptySoundInterval = 0.5f;
+static const float kUnderwaterClickDelay = 0.2f;
+// Water level of a fully submerged player.
+static const int kWaterLevelSubmerged = 3;
+
+// ---------------------------------------------------------------------------
+// Ammunition questions.
+
+bool CBaseCombatWeapon::HasPrimaryAmmo()
+{
+	if (UsesPrimaryClip() && m_iClip1 >= 1)
+		return true;
+	if (CBaseCombatCharacter *owner = OwnerCharacter())
+		return owner->AmmoCount(m_iPrimaryAmmoType) >= 1;
+	return m_iPrimaryAmmoCount >= 1;
+}
+
+bool CBaseCombatWeapon::HasSecondaryAmmo()
+{
+	if (UsesSecondaryClip() && m_iClip2 > 0)
+		return true;
+	if (CBaseCombatCharacter *owner = OwnerCharacter())
+		return owner->AmmoCount(m_iSecondaryAmmoType) >= 1;
+	return false;
+}
+
+bool CBaseCombatWeapon::HasAnyAmmo()
+{
+	if (m_iPrimaryAmmoType < 0 && m_iSecondaryAmmoType < 0)
+		return true;
+	return HasPrimaryAmmo() || HasSecondaryAmmo();
+}
+
+bool CBaseCombatWeapon::HasUsableAmmo()
+{
+	if ((m_iPrimaryAmmoType == -1 && m_iSecondaryAmmoType == -1) || (GetItemFlags() & ITEM_FLAG_SELECTONEMPTY))
+		return true;
+	CBasePlayer *player = OwnerPlayer();
+	if (!player)
+		return false;
+	return m_iClip1 >= 1 || player->AmmoCount(m_iPrimaryAmmoType) > 0 || m_iClip2 > 0 ||
+		player->AmmoCount(m_iSecondaryAmmoType) > 0;
+}
+
+// ---------------------------------------------------------------------------
+// The steps.
+
+void CBaseCombatWeapon::PreFrameUpdate()
+{
+	if (m_Activity == ACT_TRANSITION && (m_IdealActivity != ACT_TRANSITION || m_nSequence != m_nIdealSequence) &&
+		ViewModelSequenceFinished())
+		PlayViewModelActivity(m_IdealActivity);
+
+	if (m_bHudHintDisplayed)
+		return;
+	const float now = gpGlobals->m_flCurTime;
+	CBasePlayer *player = OwnerPlayer();
+	if (now > m_flHudHintPollTime && player)
+	{
+		if (!(player->MoveInputLength() > 0.0f))
+			m_flHudHintPollTime = now + 1.0f;
+		else if (ShouldShowAltFireHint())
+			ShowAltFireHint();
+	}
+}
+
+void CBaseCombatWeapon::PostFrameUpdate()
+{
+	CBasePlayer *player = OwnerPlayer();
+	if (!player)
+		return;
+	const float now = gpGlobals->m_flCurTime;
+	const int buttons = player->m_nButtons;
+
+	// 1. How long the trigger has been held.
+	m_fFireDuration = (buttons & WEAPON_BUTTON_ATTACK) ? m_fFireDuration + gpGlobals->m_flFrameTime : 0.0f;
+
+	// 2. Reload progress.
+	if (UsesPrimaryClip())
+		CheckReloadProgress();
+
+	const bool submerged = player->m_nWaterLevel == kWaterLevelSubmerged;
+	bool secondaryFired = false;
+
+	// 3. Secondary attack first.
+	if ((buttons & WEAPON_BUTTON_ATTACK2) && m_flNextSecondaryAttack <= now)
+	{
+		if (m_iSecondaryAmmoType >= 0 && player->AmmoCount(m_iSecondaryAmmoType) <= 0)
+		{
+			if (m_flNextEmptySoundTime < now)
+			{
+				PlayWeaponSound(EMPTY);
+				m_flNextEmptySoundTime = now + kEmptySoundInterval;
+				SetNextSecondaryAttack(now + kEmptySoundInterval);
+			}
+		}
+		else if (submerged && !m_bAltFiresUnderwater)
+		{
+			PlayWeaponSound(EMPTY);
+			SetNextPrimaryAttack(now + kUnderwaterClickDelay);
+			return;
+		}
+		else
+		{
+			FireSecondary();
+			if (UsesSecondaryClip() && m_iClip2 < 1)
+			{
+				player->RemoveAmmo(1, m_iSecondaryAmmoType);
+				SetClip2(m_iClip2 + 1);
+			}
+			secondaryFired = true;
+		}
+	}
+
+	// 4. Primary attack.
+	if (!secondaryFired && (buttons & WEAPON_BUTTON_ATTACK) && m_flNextPrimaryAttack <= now)
+	{
+		const bool empty = UsesPrimaryClip() ? m_iClip1 < 1 : player->AmmoCount(m_iPrimaryAmmoType) <= 0;
+		if (!WeaponScriptData().m_bMeleeWeapon && empty)
+		{
+			OnFireWithEmptyClip();
+		}
+		else if (submerged && !m_bFiresUnderwater)
+		{
+			PlayWeaponSound(EMPTY);
+			SetNextPrimaryAttack(now + kUnderwaterClickDelay);
+			return;
+		}
+		else
+		{
+			// A fresh press fires now, not the shots a late click missed.
+			if ((player->m_afButtonPressed & WEAPON_BUTTON_ATTACK) ||
+				(player->m_afButtonReleased & WEAPON_BUTTON_ATTACK2))
+				SetNextPrimaryAttack(now);
+			FirePrimary();
+		}
+	}
+
+	// 5. Reload.
+	if ((buttons & WEAPON_BUTTON_RELOAD) && UsesPrimaryClip() && !m_bInReload)
+	{
+		StartReload();
+		m_fFireDuration = 0.0f;
+	}
+
+	// 6. Idle.
+	if (!(buttons & (WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_ATTACK2 | WEAPON_BUTTON_RELOAD)))
+	{
+		if (!ReloadOrSwitchAway() && !m_bInReload)
+			IdleUpdate();
+	}
+}
+
+void CBaseCombatWeapon::OnFireWithEmptyClip()
+{
+	if (m_bFireOnEmpty)
+	{
+		ReloadOrSwitchAway();
+		m_fFireDuration = 0.0f;
+	}
+	else if (m_flNextEmptySoundTime < gpGlobals->m_flCurTime)
+	{
+		PlayWeaponSound(EMPTY);
+		m_flNextEmptySoundTime = gpGlobals->m_flCurTime + kEmptySoundInterval;
+	}
+	m_bFireOnEmpty = true;
+}
+
+bool CBaseCombatWeapon::ReloadOrSwitchAway()
+{
+	m_bFireOnEmpty = false;
+	const float now = gpGlobals->m_flCurTime;
+	const bool attacksPast = m_flNextPrimaryAttack < now && m_flNextSecondaryAttack < now;
+	if (!HasAnyAmmo() && attacksPast)
+	{
+		if (GetItemFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
+			return false;
+		CBaseCombatCharacter *owner = OwnerCharacter();
+		if (owner && g_pGameRules && g_pGameRules->EquipBestOtherWeapon(owner, this))
+		{
+			SetNextPrimaryAttack(now + 0.3f);
+			return true;
+		}
+		return false;
+	}
+	if (UsesPrimaryClip() && m_iClip1 == 0 && !(GetItemFlags() & ITEM_FLAG_NOAUTORELOAD) && attacksPast)
+		return StartReload();
+	return false;
+}
+
+void CBaseCombatWeapon::IdleUpdate()
+{
+	if (HasIdleTimeElapsed())
+		PlayViewModelActivity(ACT_VM_IDLE);
+}
+
+bool CBaseCombatWeapon::StartReload()
+{
+	return BeginDefaultReload(GetClipSize(), GetClip2Size(), ACT_VM_RELOAD);
+}
+
+bool CBaseCombatWeapon::BeginDefaultReload(int clipSize, int clip2Size, int activity)
+{
+	CBaseCombatCharacter *owner = OwnerCharacter();
+	if (!owner || owner->AmmoCount(m_iPrimaryAmmoType) <= 0)
+		return false;
+
+	int primaryRoom = 0;
+	if (UsesPrimaryClip())
+	{
+		primaryRoom = clipSize - m_iClip1;
+		if (owner->AmmoCount(m_iPrimaryAmmoType) < primaryRoom)
+			primaryRoom = owner->AmmoCount(m_iPrimaryAmmoType);
+	}
+	const bool wanted = primaryRoom != 0;
+	if (UsesSecondaryClip())
+	{
+		int secondaryRoom = clip2Size - m_iClip2;
+		if (owner->AmmoCount(m_iSecondaryAmmoType) < secondaryRoom)
+			secondaryRoom = owner->AmmoCount(m_iSecondaryAmmoType);
+		if (secondaryRoom == 0 && !wanted)
+			return false;
+	}
+	else if (!wanted)
+	{
+		return false;
+	}
+
+	PlayViewModelActivity(activity);
+	if (CBasePlayer *player = ToBasePlayer(owner))
+		player->SetAnimation(PLAYER_ANIM_RELOAD);
+
+	CModelCacheLock lock;
+	const float end = gpGlobals->m_flCurTime + SequenceDuration();
+	owner->SetNextAttackTime(end);
+	SetNextPrimaryAttack(end);
+	SetNextSecondaryAttack(end);
+	m_bInReload = true;
+	return true;
+}
+
+void CBaseCombatWeapon::CheckReloadProgress()
+{
+	const float now = gpGlobals->m_flCurTime;
+	if (m_bReloadsSingly)
+	{
+		CBasePlayer *player = OwnerPlayer();
+		if (!player || !m_bInReload || m_flNextPrimaryAttack > now)
+			return;
+		if ((player->m_nButtons & (WEAPON_BUTTON_ATTACK | WEAPON_BUTTON_ATTACK2)) && m_iClip1 > 0)
+		{
+			m_bInReload = false;
+			return;
+		}
+		if (player->AmmoCount(m_iPrimaryAmmoType) <= 0)
+		{
+			FinishReload();
+			return;
+		}
+		if (m_iClip1 < GetClipSize())
+		{
+			SetClip1(m_iClip1 + 1);
+			player->RemoveAmmo(1, m_iPrimaryAmmoType);
+			StartReload();
+			return;
+		}
+		FinishReload();
+		SetNextPrimaryAttack(now);
+		SetNextSecondaryAttack(now);
+		return;
+	}
+
+	if (m_bInReload && m_flNextPrimaryAttack <= now)
+	{
+		FinishReload();
+		SetNextPrimaryAttack(now);
+		SetNextSecondaryAttack(now);
+		m_bInReload = false;
+	}
+}
+
+void CBaseCombatWeapon::FinishReload()
+{
+	CBaseCombatCharacter *owner = OwnerCharacter();
+	if (!owner)
+		return;
+	if (UsesPrimaryClip())
+	{
+		int rounds = GetClipSize() - m_iClip1;
+		if (owner->AmmoCount(m_iPrimaryAmmoType) < rounds)
+			rounds = owner->AmmoCount(m_iPrimaryAmmoType);
+		SetClip1(m_iClip1 + rounds);
+		owner->RemoveAmmo(rounds, m_iPrimaryAmmoType);
+	}
+	if (UsesSecondaryClip())
+	{
+		int rounds = GetClip2Size() - m_iClip2;
+		if (owner->AmmoCount(m_iSecondaryAmmoType) < rounds)
+			rounds = owner->AmmoCount(m_iSecondaryAmmoType);
+		SetClip2(m_iClip2 + rounds);
+		owner->RemoveAmmo(rounds, m_iSecondaryAmmoType);
+	}
+	if (m_bReloadsSingly)
+		m_bInReload = false;
+}
+
+void CBaseCombatWeapon::FirePrimary()
+{
+	if (UsesPrimaryClip() && m_iClip1 == 0)
+	{
+		StartReload();
+		return;
+	}
+	CBasePlayer *player = OwnerPlayer();
+	if (!player)
+		return;
+
+	PlayWeaponSound(SINGLE);
+	player->ShowMuzzleFlash();
+	PlayViewModelActivity(GetPrimaryFireActivity());
+	player->SetAnimation(PLAYER_ANIM_ATTACK1);
+
+	BulletVolleyInfo info;
+	info.m_vecSrc = player->WeaponFirePosition();
+	info.m_vecDirShooting = player->AutoAimDirection(1.0f);
+
+	// One shot per fire interval that has already passed.
+	const float now = gpGlobals->m_flCurTime;
+	const float interval = GetFireInterval();
+	int shots = 0;
+	while (m_flNextPrimaryAttack <= now)
+	{
+		SetNextPrimaryAttack(m_flNextPrimaryAttack + interval);
+		++shots;
+		if (interval == 0.0f)
+			break;
+	}
+	if (UsesPrimaryClip())
+	{
+		if (shots > m_iClip1)
+			shots = m_iClip1;
+		SetClip1(m_iClip1 - shots);
+	}
+	else
+	{
+		const int carried = player->AmmoCount(m_iPrimaryAmmoType);
+		if (shots > carried)
+			shots = carried;
+		player->RemoveAmmo(shots, m_iPrimaryAmmoType);
+	}
+
+	info.m_iShots = shots;
+	info.m_iAmmoType = m_iPrimaryAmmoType;
+	info.m_flDistance = 56755.84f;
+	info.m_iTracerFreq = 2;
+	info.m_vecSpread = player->WeaponSpreadCone(this);
+	player->FireBulletVolley(info);
+
+	ApplyViewKick();
+}
+
+// ---------------------------------------------------------------------------
+// View-model animation.
+
+bool CBaseCombatWeapon::StartViewModelActivity(int activity)
+{
+	CModelCacheLock lock;
+	const int ideal = SelectWeightedSequence(activity);
+	if (ideal == -1)
+		return false;
+	m_IdealActivity = activity;
+	m_nIdealSequence = ideal;
+	const int transition = TransitionToSequence(m_nSequence, ideal);
+	if (activity != ACT_VM_DRAW && IsWeaponShown() && transition != ideal)
+	{
+		m_Activity = ACT_TRANSITION;
+		AssignSequence(transition);
+	}
+	else
+	{
+		m_Activity = activity;
+		AssignSequence(ideal);
+	}
+	PlayViewModelSequence(m_nSequence);
+	SetIdleTime(gpGlobals->m_flCurTime + SequenceDuration());
+	return true;
+}
+
+void CBaseCombatWeapon::PlayViewModelSequence(int sequence)
+{
+	if (sequence < 0)
+		return;
+	CBaseViewModel *viewModel = OwnerViewModel();
+	if (!viewModel)
+		return;
+	ApplyViewModel();
+	viewModel->StartSequence(sequence);
+}
+
+void CBaseCombatWeapon::ApplyViewModel()
+{
+	if (CBaseViewModel *viewModel = OwnerViewModel())
+		viewModel->AssignWeaponModel(GetViewModel(m_nViewModelIndex), this);
+}
+
+float CBaseCombatWeapon::ViewModelSequenceDuration()
+{
+	CBaseViewModel *viewModel = OwnerViewModel();
+	if (!viewModel)
+		return 0.0f;
+	ApplyViewModel();
+	return viewModel->SequenceDuration();
+}
+
+bool CBaseCombatWeapon::ViewModelSequenceFinished()
+{
+	if (m_Activity == 0 || m_Activity == -1)
+		return true;
+	CBaseViewModel *viewModel = OwnerViewModel();
+	return viewModel && viewModel->m_bSequenceFinished;
+}
+
+void CBaseCombatWeapon::SelectViewModelActivity(int activity, float wantedDuration)
+{
+	int sequence = SelectWeightedSequence(activity);
+	if (sequence == -1)
+		sequence = SelectWeightedSequence(ACT_VM_IDLE);
+	if (sequence == -1)
+		return;
+	AssignSequence(sequence);
+	m_Activity = activity;
+	m_flCycle = 0.0f;
+	RefreshSequenceInfo();
+	float rate = 1.0f;
+	if (wantedDuration > 0.0f)
+	{
+		rate = SequenceDuration() / wantedDuration;
+		if (rate > 12.0f)
+			rate = 12.0f;
+	}
+	m_flPlaybackRate = rate;
+}
+
+// ---------------------------------------------------------------------------
+// Sounds.
+
+void CBaseCombatWeapon::PlayWeaponSound(int soundType, float soundTime)
+{
+	const char *name = GetShootSound(soundType);
+	if (!name[0])
+		return;
+	SoundScriptParams params;
+	if (!LookupSoundParameters(name, params))
+		return;
+
+	CBaseCombatCharacter *owner = OwnerCharacter();
+	if (params.m_bPlayToOwnerOnly)
+	{
+		CBasePlayer *player = OwnerPlayer();
+		if (!player)
+			return;
+		CSingleUserRecipientFilter filter(player);
+		if (IsPredictedWeapon())
+			filter.ApplyPredictionRules();
+		EmitSound(filter, player->EntityIndex(), name, nullptr, soundTime);
+		return;
+	}
+	if (owner)
+	{
+		CPASAttenuationFilter filter(owner, params.m_nSoundLevel);
+		if (IsPredictedWeapon())
+			filter.ApplyPredictionRules();
+		EmitSound(filter, owner->EntityIndex(), name, nullptr, soundTime);
+		if (soundType == EMPTY)
+			CSoundEnt::InsertSound(SOUND_COMBAT, owner->CurrentAbsOrigin(), 500, 0.2f, owner);
+		return;
+	}
+	CPASAttenuationFilter filter(this, params.m_nSoundLevel);
+	if (IsPredictedWeapon())
+		filter.ApplyPredictionRules();
+	EmitSound(filter, EntityIndex(), name, nullptr, soundTime);
+}
+
+void CBaseCombatWeapon::StopWeaponSoundType(int soundType)
+{
+	const char *name = GetShootSound(soundType);
+	if (!name[0])
+		return;
+	SoundScriptParams params;
+	const bool found = LookupSoundParameters(name, params);
+	CBaseCombatCharacter *owner = OwnerCharacter();
+	if (owner)
+	{
+		owner->StopSound(name);
+		return;
+	}
+	if (found && params.m_bPlayToOwnerOnly)
+		return;
+	StopSound(name);
+}

@@ -1,0 +1,545 @@
+// The weapon base and the inventory around it: pickup, deploy, holster and
+// drop timings on the fixture view model; the per-frame step's attack,
+// empty click, under-water click and reload; the combat character's
+// inventory limits; network tables and saved fields.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "entitytest.h"
+#include "levelregistries.h"
+#include "game_shared/weaponinfo.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/eventqueue.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/util/entityutils.h"
+#include "server/game/ammodef.h"
+#include "server/player/basecombatweapon.h"
+#include "server/player/baseplayer.h"
+#include "server/player/baseviewmodel.h"
+#include "spewcapture.h"
+#include "testgamerules.h"
+#include "testmodels.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/strtools.h"
+
+namespace
+{
+const char *const kViewModel = "models/weapons/v_zt.mdl";
+const char *const kWorldModel = "models/weapons/w_zt.mdl";
+
+class CTestWeapon : public CBaseCombatWeapon
+{
+public:
+	int m_nSecondaryFired = 0;
+	void FireSecondary() override { ++m_nSecondaryFired; }
+};
+
+// A type added once to the library's table; its index.
+int AmmoType(const char *name, int maxCarry, int playerDamage = 0)
+{
+	CAmmoDef *ammo = AmmoDefinitions();
+	if (ammo->FindAmmoIndex(name) == -1)
+		ammo->AddAmmoTypeByValues(name, 0, 0, playerDamage, playerDamage, maxCarry, 1.0f, 0);
+	return ammo->FindAmmoIndex(name);
+}
+
+// The weapon's script record, as the scripts' reader would fill it.
+FileWeaponInfo_t &Script(const char *classname, int clip, int defaultClip, const char *ammo)
+{
+	FileWeaponInfo_t &info = *WeaponInfoFromHandle(AcquireWeaponInfoSlot(classname));
+	info.bParsedScript = true;
+	V_CopyString(info.szViewModel, kViewModel, sizeof(info.szViewModel));
+	V_CopyString(info.szWorldModel, kWorldModel, sizeof(info.szWorldModel));
+	info.iMaxClip1 = clip;
+	info.iDefaultClip1 = defaultClip;
+	info.iMaxClip2 = -1;
+	info.iDefaultClip2 = 0;
+	info.bAutoSwitchTo = true;
+	info.bAutoSwitchFrom = true;
+	info.iFlags = 0;
+	info.iWeight = 5;
+	V_CopyString(info.szAmmo1, ammo, sizeof(info.szAmmo1));
+	info.szAmmo2[0] = '\0';
+	return info;
+}
+
+class WeaponTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_nMaxClients = 2;
+		SetTime(10.0f);
+		SetPrecacheAllowed(true);
+		m_World.Precache();
+		m_Models.Add(kViewModel, testmodels::WeaponViewModel());
+		m_Models.Add(kWorldModel, testmodels::WeaponViewModel());
+		m_nAmmo = AmmoType("zw_rounds", 100, 8);
+		Script("weapon_zt", 30, 30, "zw_rounds");
+	}
+	void TearDown() override
+	{
+		SetPrecacheAllowed(false);
+		m_Context.RemoveListedEntities();
+		EntityTest::TearDown();
+	}
+
+	void SetTime(float time)
+	{
+		m_Engine.Globals().m_flCurTime = time;
+		m_Engine.Globals().m_nTickCount = TimeToTick(time);
+	}
+	float Now() { return m_Engine.Globals().m_flCurTime; }
+
+	CBasePlayer *MakePlayer()
+	{
+		m_Context.ReserveEdict(1);
+		CBasePlayer *player = Make<CBasePlayer>("player");
+		player->m_fFlags |= FL_NOTARGET;
+		player->MakeViewModel(0);
+		return player;
+	}
+	CTestWeapon *MakeWeapon(const char *classname = "weapon_zt")
+	{
+		CTestWeapon *weapon = Make<CTestWeapon>(classname);
+		weapon->SpawnEntity();
+		return weapon;
+	}
+	// A player holding a freshly taken weapon, the deploy over.
+	CTestWeapon *Armed(CBasePlayer *player)
+	{
+		CTestWeapon *weapon = MakeWeapon();
+		weapon->DefaultTouch(player);
+		SetTime(Now() + 1.0f);
+		return weapon;
+	}
+	// One command's buttons and the weapon steps after its movement.
+	void Command(CBasePlayer *player, int buttons)
+	{
+		player->UpdateButtonState(buttons);
+		player->WeaponsPostFrame();
+	}
+
+	testlevel::CWorld m_World;
+	CTestGameRules m_Rules;
+	CTestModels m_Models{m_Engine};
+	int m_nAmmo = -1;
+};
+
+TEST_F(WeaponTest, TouchEquipsAndDeploysForTheDrawSequence)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = MakeWeapon();
+	EXPECT_EQ(weapon->m_iClip1, 30);
+	EXPECT_EQ(weapon->GetWeaponScriptKey(), nullptr) << "no cipher key until the scripts' reader takes one";
+
+	weapon->DefaultTouch(player);
+	EXPECT_EQ(player->ActiveWeapon(), weapon);
+	EXPECT_EQ(player->WeaponAt(0), weapon);
+	EXPECT_EQ(weapon->OwnerCharacter(), player);
+	EXPECT_FLOAT_EQ(player->NextAttackTime(), Now() + 0.5f);
+	EXPECT_FLOAT_EQ(weapon->NextPrimaryAttack(), Now() + 0.5f);
+	EXPECT_EQ(weapon->m_Activity, ACT_VM_DRAW);
+	EXPECT_TRUE(weapon->IsWeaponShown());
+	CBaseViewModel *viewModel = player->ViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	EXPECT_EQ(viewModel->WeaponEntity(), weapon);
+	EXPECT_STREQ(viewModel->GetModelPath(), kViewModel);
+
+	// A second copy of an owned weapon gives its rounds and goes, unless it
+	// keeps primary rounds.
+	CTestWeapon *copy = MakeWeapon();
+	EXPECT_TRUE(player->TouchWeapon(copy));
+	EXPECT_EQ(player->AmmoCount(m_nAmmo), 30);
+	EXPECT_TRUE(copy->IsMarkedForDeletion());
+	EXPECT_EQ(player->GiveNamedItem("weapon_zt"), nullptr) << "an owned class is not given again";
+}
+
+TEST_F(WeaponTest, HolsterHidesAfterItsSequenceUnlessDeployedAgain)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	const float start = Now();
+
+	ASSERT_TRUE(weapon->Holster(nullptr));
+	EXPECT_FLOAT_EQ(player->NextAttackTime(), start + 0.3f);
+	SetTime(start + 0.29f);
+	g_EntityEventQueue.DeliverDueEvents();
+	EXPECT_TRUE(weapon->IsWeaponShown());
+	SetTime(start + 0.3f);
+	g_EntityEventQueue.DeliverDueEvents();
+	EXPECT_FALSE(weapon->IsWeaponShown()) << "\"HideWeapon\" arrives 0.3 s later";
+	EXPECT_TRUE(weapon->m_fEffects & EF_NODRAW);
+
+	// Taking it out again before the input arrives cancels the hide.
+	EXPECT_TRUE(player->SwitchToWeapon(weapon)) << "the active, hidden weapon is redeployed";
+	EXPECT_FALSE(player->SwitchToWeapon(weapon)) << "the active, shown weapon is not";
+	weapon->Holster(nullptr);
+	SetTime(Now() + 0.1f);
+	weapon->TakeOut();
+	SetTime(Now() + 1.0f);
+	g_EntityEventQueue.DeliverDueEvents();
+	EXPECT_TRUE(weapon->IsWeaponShown());
+}
+
+TEST_F(WeaponTest, DroppedWeaponIsPickableAfterOneSecondAndRemovedThirtyLaterWithTwoSlots)
+{
+	for (int slots : {2, 1})
+	{
+		m_Engine.Globals().m_nMaxClients = slots;
+		CBasePlayer *player = MakePlayer();
+		CTestWeapon *weapon = Armed(player);
+		const Vector fast(1000.0f, 0.0f, 0.0f);
+		player->DropWeapon(weapon, nullptr, &fast);
+		EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
+		EXPECT_EQ(player->ActiveWeapon(), nullptr);
+		EXPECT_EQ(player->WeaponAt(0), nullptr);
+		EXPECT_NEAR(VectorLength(weapon->CurrentAbsVelocity()), 400.0f, 0.01f) << "a throw is clamped to 400";
+		EXPECT_TRUE(player->ViewModel(0)->m_fEffects & EF_NODRAW) << "no weapon left: the view model hides";
+		EXPECT_EQ(weapon->m_pfnTouch, nullptr) << "not pickable at once";
+		EXPECT_EQ(weapon->NextThinkTickOf(), TimeToTick(Now() + 1.0f));
+
+		SetTime(Now() + 1.0f);
+		PhysicsRunDueThinks(weapon, THINK_RUN_ALL);
+		EXPECT_NE(weapon->m_pfnTouch, nullptr);
+		if (slots == 2)
+			EXPECT_EQ(weapon->NextThinkTickOf(), TimeToTick(Now() + 30.0f)) << "removed 30 s later";
+		else
+			EXPECT_LE(weapon->NextThinkTickOf(), 0) << "with one client slot it stays";
+		m_Context.RemoveListedEntities();
+	}
+}
+
+TEST_F(WeaponTest, WholeClipReloadFillsFromTheReserve)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	weapon->SetClip1(12);
+	player->AddAmmo(10, m_nAmmo, true);
+
+	Command(player, WEAPON_BUTTON_RELOAD);
+	EXPECT_TRUE(weapon->m_bInReload);
+	EXPECT_FLOAT_EQ(weapon->NextPrimaryAttack(), Now() + 2.0f);
+	EXPECT_EQ(weapon->m_iClip1, 12) << "no round moves before the reload ends";
+
+	SetTime(Now() + 2.0f);
+	Command(player, 0);
+	EXPECT_EQ(weapon->m_iClip1, 22);
+	EXPECT_EQ(player->AmmoCount(m_nAmmo), 0);
+	EXPECT_FALSE(weapon->m_bInReload);
+
+	// Nothing to reload from: no reload starts.
+	Command(player, WEAPON_BUTTON_RELOAD);
+	EXPECT_FALSE(weapon->m_bInReload);
+}
+
+TEST_F(WeaponTest, EmptyTriggerClicksThenReloads)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	weapon->SetClip1(0);
+	player->AddAmmo(10, m_nAmmo, true);
+	const float start = Now();
+
+	Command(player, WEAPON_BUTTON_ATTACK);
+	EXPECT_TRUE(weapon->m_bFireOnEmpty);
+	EXPECT_FLOAT_EQ(weapon->m_flNextEmptySoundTime, start + 0.5f) << "the next click not before 0.5 s";
+	EXPECT_FALSE(weapon->m_bInReload);
+
+	SetTime(start + 0.1f);
+	Command(player, WEAPON_BUTTON_ATTACK);
+	EXPECT_TRUE(weapon->m_bInReload) << "the second pull reloads";
+}
+
+TEST_F(WeaponTest, UnderWaterAWeaponThatCannotFireThereClicks)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	player->m_nWaterLevel = 3;
+	for (int buttons : {WEAPON_BUTTON_ATTACK, WEAPON_BUTTON_ATTACK2})
+	{
+		weapon->m_iSecondaryAmmoType = -1;
+		weapon->SetNextPrimaryAttack(Now());
+		weapon->SetNextSecondaryAttack(Now());
+		Command(player, buttons);
+		EXPECT_EQ(weapon->m_iClip1, 30) << buttons;
+		EXPECT_EQ(weapon->m_nSecondaryFired, 0) << buttons;
+		EXPECT_FLOAT_EQ(weapon->NextPrimaryAttack(), Now() + 0.2f) << buttons;
+	}
+
+	// Out of the water the trigger fires one shot (fire interval 0).
+	player->m_nWaterLevel = 0;
+	weapon->SetNextPrimaryAttack(Now());
+	Command(player, WEAPON_BUTTON_ATTACK);
+	EXPECT_EQ(weapon->m_iClip1, 29);
+}
+
+TEST_F(WeaponTest, InventoryRefusesTheFortyNinthWeapon)
+{
+	CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+	character->AddEntityFlags(FL_NPC);
+	for (int i = 0; i < MAX_WEAPONS; ++i)
+		ASSERT_TRUE(character->EquipWeapon(MakeWeapon())) << i;
+	CTestWeapon *extra = MakeWeapon();
+	EXPECT_FALSE(character->EquipWeapon(extra));
+	EXPECT_EQ(extra->OwnerCharacter(), nullptr);
+	EXPECT_NE(character->ActiveWeapon(), extra);
+
+	character->RemoveAllWeapons();
+	EXPECT_EQ(character->ActiveWeapon(), nullptr);
+	EXPECT_EQ(character->WeaponAt(0), nullptr);
+}
+
+TEST_F(WeaponTest, NonPlayerSmgClipKeepsTheDefaultWhenTheTypeDoesNoDamage)
+{
+	struct Case
+	{
+		const char *ammo;
+		int damage, clip;
+	} cases[] = {{"zw_harmless", 0, 45}, {"zw_smg", 5, 40}};
+	for (const Case &c : cases)
+	{
+		AmmoType(c.ammo, 200, c.damage);
+		Script("weapon_smg1", 45, 45, c.ammo);
+		CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+		character->AddEntityFlags(FL_NPC);
+		character->m_iMaxHealth = 100;
+		CTestWeapon *smg = MakeWeapon("weapon_smg1");
+		ASSERT_TRUE(character->EquipWeapon(smg));
+		smg->SetClip1(3);
+		character->DropWeapon(smg);
+		EXPECT_EQ(smg->m_iClip1, c.clip) << c.ammo;
+	}
+}
+
+TEST_F(WeaponTest, EquipFillsTheClipAndGivesOnlySecondaryExcess)
+{
+	const int grenades = AmmoType("zw_grenades", 10);
+	FileWeaponInfo_t &info = Script("weapon_zt", 30, 40, "zw_rounds");
+	info.iMaxClip2 = 1;
+	info.iDefaultClip2 = 3;
+	V_CopyString(info.szAmmo2, "zw_grenades", sizeof(info.szAmmo2));
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = MakeWeapon();
+	EXPECT_EQ(weapon->m_iSecondaryAmmoType, grenades);
+	ASSERT_TRUE(player->EquipWeapon(weapon));
+	EXPECT_EQ(weapon->m_iClip1, 30);
+	EXPECT_EQ(player->AmmoCount(m_nAmmo), 0);
+	EXPECT_EQ(weapon->m_iClip2, 1);
+	EXPECT_EQ(player->AmmoCount(grenades), 2);
+}
+
+TEST_F(WeaponTest, MissingScriptIsReportedAndLeavesTheEmptyRecord)
+{
+	CSpewCapture spew;
+	CTestWeapon *weapon = MakeWeapon("weapon_zt_unscripted");
+	EXPECT_NE(spew.Text().find("Error reading weapon data file for: weapon_zt_unscripted\n"), std::string::npos);
+	EXPECT_EQ(weapon->GetClipSize(), 0);
+	EXPECT_EQ(weapon->m_iPrimaryAmmoType, -1);
+	EXPECT_EQ(&weapon->WeaponScriptData(), EmptyWeaponInfo());
+}
+
+TEST_F(WeaponTest, MapKeysOfWeaponsStayWithinTheirFields)
+{
+	const std::string longText(5000, 'x');
+	struct Case
+	{
+		const char *key, *value;
+	} cases[] = {{"spawnflags", "2"}, {"spawnflags", "99999999999999999999"}, {"spawnflags", "-1"},
+		{"spawnflags", "abc"}, {"OnPlayerPickup", ""}, {"OnPlayerPickup", ",,,,"},
+		{"OnPlayerUse", "target,Input,param,1e40,-7"}, {"OnNPCPickup", longText.c_str()},
+		{"physdamagescale", "nan"}};
+	for (const Case &c : cases)
+	{
+		CTestWeapon *weapon = Make<CTestWeapon>("weapon_zt");
+		weapon->ApplyKeyValue(c.key, c.value);
+		weapon->SpawnEntity();
+		EXPECT_EQ(weapon->m_iState, WEAPON_NOT_CARRIED) << c.key << "=" << c.value;
+	}
+}
+
+TEST_F(WeaponTest, TablesAndDescriptionsHaveTheirEntries)
+{
+	EXPECT_EQ(DT_BaseCombatWeapon.GetNumProps(), 7);
+	EXPECT_EQ(DT_LocalWeaponData.GetNumProps(), 5);
+	EXPECT_EQ(DT_LocalActiveWeaponData.GetNumProps(), 4);
+	EXPECT_EQ(DT_BaseViewModel.GetNumProps(), 15);
+	EXPECT_EQ(DT_PredictedViewModel.GetNumProps(), 1);
+	EXPECT_EQ(CBaseCombatWeapon::BuildDataDescMap()->fieldCount, 43);
+	EXPECT_EQ(CBaseCombatCharacter::BuildDataDescMap()->fieldCount, 16);
+	EXPECT_EQ(CBaseViewModel::BuildDataDescMap()->fieldCount, 7);
+
+	// Clips travel as value + 1.
+	CTestWeapon *weapon = MakeWeapon();
+	const SendProp *clip = DT_LocalWeaponData.GetProp(0);
+	for (int value : {-1, 0, 254})
+	{
+		weapon->m_iClip1 = value;
+		SendProxyValue out{};
+		clip->GetProxyFn()(clip, weapon, &weapon->m_iClip1, &out, 0, weapon->EntityIndex());
+		EXPECT_EQ(out.m_Int, value + 1);
+	}
+
+	// The local tables go to the owning player only.
+	CBasePlayer *player = MakePlayer();
+	SendProxyRecipients recipients;
+	recipients.SetAllRecipients();
+	const SendProp *local = DT_BaseCombatWeapon.GetProp(1);
+	local->GetDataTableProxyFn()(local, weapon, weapon, &recipients, weapon->EntityIndex());
+	EXPECT_EQ(recipients.m_Bits[0], 0u) << "a loose weapon's local data go to nobody";
+	weapon->DefaultTouch(player);
+	local->GetDataTableProxyFn()(local, weapon, weapon, &recipients, weapon->EntityIndex());
+	EXPECT_EQ(recipients.m_Bits[0], 1u << (player->EntityIndex() - 1));
+}
+
+TEST_F(WeaponTest, ViewModelParityLagAndModelIdentity)
+{
+	CBasePlayer *player = MakePlayer();
+	CBaseViewModel *viewModel = player->ViewModel(0);
+	for (int i = 1; i <= 9; ++i)
+	{
+		viewModel->StartSequence(0);
+		EXPECT_EQ(viewModel->m_nAnimationParity, i % 8);
+	}
+
+	// The same text by identity keeps the model; the same path from another
+	// record sets it again.
+	CTestWeapon *weapon = MakeWeapon();
+	const FileWeaponInfo_t &info = weapon->WeaponScriptData();
+	viewModel->AssignWeaponModel(info.szViewModel, weapon);
+	EXPECT_EQ(viewModel->LastModelName(), info.szViewModel);
+	char other[80];
+	V_CopyString(other, kViewModel, sizeof(other));
+	viewModel->AssignWeaponModel(other, weapon);
+	EXPECT_EQ(viewModel->LastModelName(), other);
+
+	// A 90-degree pitch moves the view model along its axes.
+	m_Engine.Globals().m_flFrameTime = 0.0f;
+	const QAngle pitched(90.0f, 0.0f, 0.0f);
+	Vector forward, right, up;
+	AnglesToVectors(pitched, &forward, &right, &up);
+	Vector origin(0.0f, 0.0f, 0.0f);
+	viewModel->ApplyLag(origin, pitched, pitched);
+	const Vector expected = forward * -3.15f + right * -2.7f + up * -1.8f;
+	EXPECT_NEAR(origin.x, expected.x, 1e-4f);
+	EXPECT_NEAR(origin.y, expected.y, 1e-4f);
+	EXPECT_NEAR(origin.z, expected.z, 1e-4f);
+	CPredictedViewModel *predicted = Make<CPredictedViewModel>("predicted_viewmodel");
+	Vector still(1.0f, 2.0f, 3.0f);
+	predicted->ApplyLag(still, pitched, pitched);
+	EXPECT_EQ(still, Vector(1.0f, 2.0f, 3.0f));
+
+	// Hidden, it goes to nobody.
+	viewModel->AddEffectFlags(EF_NODRAW);
+	EXPECT_EQ(viewModel->RecomputeTransmitState() & FL_EDICT_DONTSEND, FL_EDICT_DONTSEND);
+}
+} // namespace
+
+REGISTER_ENTITY_FACTORY(weapon_zt, CTestWeapon);
+REGISTER_ENTITY_FACTORY(weapon_smg1, CTestWeapon);
+
+namespace
+{
+TEST_F(WeaponTest, RulesPreferTheHeavierWeaponAndFindTheBestOther)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *light = Armed(player);
+	EXPECT_EQ(player->ActiveWeapon(), light);
+
+	FileWeaponInfo_t &heavyInfo = Script("weapon_zt_heavy", 30, 30, "zw_rounds");
+	heavyInfo.iWeight = 9;
+	CTestWeapon *heavy = MakeWeapon("weapon_zt_heavy");
+	EXPECT_TRUE(m_Rules.PrefersNewWeapon(player, heavy));
+	heavyInfo.bAutoSwitchTo = false;
+	EXPECT_FALSE(m_Rules.PrefersNewWeapon(player, heavy)) << "a weapon that refuses automatic switching";
+	heavyInfo.bAutoSwitchTo = true;
+
+	// Taken, the heavier weapon is switched to at once.
+	heavy->DefaultTouch(player);
+	EXPECT_EQ(player->ActiveWeapon(), heavy);
+	EXPECT_EQ(player->m_hLastWeapon.Get(), light) << "the weapon switched from is remembered";
+
+	// From the heavy weapon the best other is the light one; an empty light
+	// weapon without reserve is passed over.
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, heavy), light);
+	light->SetClip1(0);
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, heavy), nullptr);
+	EXPECT_EQ(m_Rules.FindBestOtherWeapon(player, nullptr), heavy);
+
+	EXPECT_EQ(m_Rules.WeaponRespawnMode(heavy), 1);
+	heavy->OrSpawnFlags(SF_WEAPON_NO_RESPAWN);
+	EXPECT_EQ(m_Rules.WeaponRespawnMode(heavy), 2);
+}
+
+TEST_F(WeaponTest, EmptyWeaponSwitchesAwayWhenAnotherHasRounds)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *first = Armed(player);
+	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	lightInfo.iWeight = 1;
+	CTestWeapon *second = MakeWeapon("weapon_zt_light");
+	second->DefaultTouch(player);
+	ASSERT_EQ(player->ActiveWeapon(), first) << "the lighter weapon is not switched to";
+	SetTime(Now() + 1.0f);
+
+	first->SetClip1(0);
+	first->SetNextPrimaryAttack(Now() - 0.1f);
+	first->SetNextSecondaryAttack(Now() - 0.1f);
+	EXPECT_TRUE(first->ReloadOrSwitchAway());
+	EXPECT_EQ(player->ActiveWeapon(), second);
+	EXPECT_FLOAT_EQ(first->NextPrimaryAttack(), Now() + 0.3f);
+
+	// Stripping takes every weapon and round.
+	player->AddAmmo(5, m_nAmmo, true);
+	player->PutOnSuit();
+	player->StripAllItems(true);
+	EXPECT_EQ(player->ActiveWeapon(), nullptr);
+	EXPECT_FALSE(player->CarriesAnyWeapon());
+	EXPECT_EQ(player->AmmoCount(m_nAmmo), 0);
+	EXPECT_FALSE(player->IsSuitEquipped());
+}
+
+TEST_F(WeaponTest, CommandSelectsTheWeaponOfItsEntityIndex)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *first = Armed(player);
+	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	lightInfo.iWeight = 1;
+	CTestWeapon *second = MakeWeapon("weapon_zt_light");
+	second->DefaultTouch(player);
+	ASSERT_EQ(player->ActiveWeapon(), first);
+
+	// Indices of no entity, of something not a weapon, and out of range
+	// change nothing.
+	for (int index : {0, player->EntityIndex(), 5000, -3})
+	{
+		player->SelectCommandWeapon(index, 0);
+		EXPECT_EQ(player->ActiveWeapon(), first) << index;
+	}
+	player->SelectCommandWeapon(second->EntityIndex(), 0);
+	EXPECT_EQ(player->ActiveWeapon(), second);
+	EXPECT_TRUE(first->m_Activity == ACT_VM_HOLSTER);
+}
+
+// A character that dies lets go of the weapon in hand; one that becomes an
+// observer puts it away.
+TEST_F(WeaponTest, DeathDropsTheWeaponInHandAndObservingHolstersIt)
+{
+	CBasePlayer *player = MakePlayer();
+	CTestWeapon *weapon = Armed(player);
+	player->StartObserving(OBS_MODE_ROAMING);
+	EXPECT_TRUE(weapon->m_Activity == ACT_VM_HOLSTER);
+
+	player->StopObserving();
+	player->StoreHealth(10);
+	player->m_lifeState = 0;
+	player->StoreTakeDamageMode(2);
+	CTakeDamageInfo info;
+	info.SetDamage(50.0f);
+	player->ApplyDamage(info);
+	EXPECT_EQ(player->m_lifeState, 1);
+	EXPECT_EQ(player->ActiveWeapon(), nullptr);
+	EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
+}
+} // namespace
