@@ -1,6 +1,8 @@
 #include "server/mapents/breakable.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -209,6 +211,12 @@ float Now()
 int EngineRandomInt(int lo, int hi)
 {
 	return random_stream ? random_stream->RandomInt(lo, hi) : lo;
+}
+
+// A health sum that an int cannot hold stops at its limit.
+int ClampedHealth(int64_t health)
+{
+	return static_cast<int>(std::clamp<int64_t>(health, INT_MIN, INT_MAX));
 }
 
 float EngineRandomFloat(float lo, float hi)
@@ -574,12 +582,12 @@ void CBreakable::InputSetHealth(inputdata_t &data)
 
 void CBreakable::InputAddHealth(inputdata_t &data)
 {
-	ApplyHealthChange(m_iHealth + data.value.Int(), data.pActivator);
+	ApplyHealthChange(ClampedHealth(static_cast<int64_t>(m_iHealth) + data.value.Int()), data.pActivator);
 }
 
 void CBreakable::InputRemoveHealth(inputdata_t &data)
 {
-	ApplyHealthChange(m_iHealth - data.value.Int(), data.pActivator);
+	ApplyHealthChange(ClampedHealth(static_cast<int64_t>(m_iHealth) - data.value.Int()), data.pActivator);
 }
 
 void CBreakable::PlayDamageSound()

@@ -273,6 +273,12 @@ TEST_F(BreakableTest, DamageAndHealthInputs)
 	brush->ReceiveInput("RemoveHealth", nullptr, nullptr, five, 0);
 	EXPECT_EQ(brush->m_iHealth, 10);
 	EXPECT_FALSE(Broken(brush));
+	// Sums beyond an int stop at its limit.
+	variant_t most;
+	most.AssignInt(2147483647);
+	brush->ReceiveInput("AddHealth", nullptr, nullptr, most, 0);
+	brush->ReceiveInput("AddHealth", nullptr, nullptr, five, 0);
+	EXPECT_EQ(brush->m_iHealth, 2147483647);
 	brush->ReceiveInput("SetHealth", nullptr, nullptr, text, 0);
 	EXPECT_TRUE(Broken(brush)) << "SetHealth with no integer sets 0";
 }
