@@ -186,6 +186,10 @@ public:
 	// Clears the weapon's position, its owner and (when it was in hand) the
 	// active weapon.
 	void DetachWeapon(CBaseCombatWeapon *weapon);
+	// Where a non-player's dropped weapon goes: its first bone that the
+	// character's model shares onto that bone, else onto the character's
+	// weapon bone, else ten units in front of the muzzle.
+	void PlaceDroppedWeapon(CBaseCombatWeapon *weapon);
 	// An entity of the class made and spawned here, owned by the character.
 	CBaseEntity *CreateItemHere(const char *classname);
 	// Active weapon none; every carried weapon removed 0.1 s later.
@@ -244,6 +248,14 @@ public:
 	// Removes per-entity records whose entity is gone.
 	void PruneLostRelationships();
 
+	// A melee sweep of the box from start to end: the first character it
+	// may hurt takes the damage (crush kind); the entity hit when it agrees
+	// to be hit, else none. Forward: from the body's middle along the facing.
+	CBaseEntity *HullAttackBetween(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
+		int damage, float forceScale, bool damageAnyNpc);
+	CBaseEntity *HullAttackForward(float distance, const Vector &mins, const Vector &maxs, int damage,
+		float forceScale, bool damageAnyNpc);
+
 	bool PointInViewCone(const Vector &point);
 	bool EntityInViewCone(CBaseEntity *entity);
 	bool PointInAimCone(const Vector &point);
@@ -253,6 +265,9 @@ public:
 	// Removes the cache entries naming the character; none: every entry.
 	static void PurgeVisibilityCache(CBaseCombatCharacter *character);
 	static int VisibilityCacheSize();
+	// The server ragdolls asked for so far (vehicle hits outside
+	// multiplayer); the physics props make them.
+	static int ServerRagdollCount();
 	// The direction of the last hit a character took while alive (zero
 	// without an inflictor), shared by all characters.
 	static const Vector &LastDamageDirection();

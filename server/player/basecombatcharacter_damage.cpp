@@ -9,12 +9,14 @@
 #include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ivphysics.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/gameinterface.h"
-#include "server/core/entity/collisionproperty.h"
+#include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/core/gameinterface.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
@@ -23,14 +25,15 @@
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
-#include "tier1/convar.h"
 #include "tier1/appsystems.h"
+#include "tier1/convar.h"
 #include "tier1/mathlib.h"
 #include "tier1/strtools.h"
 #include "tier1/utlmap.h"
 #include "vstdlib/random.h"
 
 ConVar ai_use_visibility_cache("ai_use_visibility_cache", "1");
+ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");
 
 namespace
 {
@@ -40,6 +43,7 @@ const uint8 kLifeAlive = 0;
 const uint8 kLifeDying = 1;
 const uint8 kLifeDead = 2;
 
+const int DMG_VEHICLE_BIT = 0x10;
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
 const int DMG_REMOVENORAGDOLL = 0x400000;
@@ -72,6 +76,7 @@ const int kDefaultRelationshipClasses = 3;
 
 Vector g_vecLastDamageDirection(0.0f, 0.0f, 0.0f);
 int g_iNextInteraction = 0;
+int g_nServerRagdolls = 0;
 
 // The default relationship table: neutral, priority 0, for every pair of
 // the three classes. It lives until the library unloads.
@@ -319,9 +324,25 @@ void CBaseCombatCharacter::HandleKilled(const CTakeDamageInfo &info)
 
 bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force)
 {
-	// Server ragdolls belong to the physics props; until they exist the
-	// body always becomes a client ragdoll.
-	return TurnIntoClientRagdoll(force);
+	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
+	if (!(info.GetDamageType() & DMG_VEHICLE_BIT) || multiplayer)
+		return TurnIntoClientRagdoll(force);
+
+	// A server ragdoll: the physics props make it; until they do, the body
+	// it would replace is noted and goes a moment later, hidden and not
+	// solid, as it would once its ragdoll stood in.
+	++g_nServerRagdolls;
+	DevMsg(2, "%s: server ragdoll\n", GetClassname());
+	AddEffectFlags(EF_NODRAW_BIT);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+	return true;
+}
+
+int CBaseCombatCharacter::ServerRagdollCount()
+{
+	return g_nServerRagdolls;
 }
 
 bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)
@@ -428,6 +449,100 @@ int CBaseCombatCharacter::ChooseDeathActivity()
 			choice = ACT_DIESIMPLE;
 	}
 	return choice;
+}
+
+// ----------------------------------------------------------------------
+// Hull attacks.
+
+namespace
+{
+const int DMG_CLUB = 0x4;
+const unsigned int kMeleeMask = 0x600400B;
+
+// Passes over everything a melee sweep may not hurt; hurts what it may, and
+// stops at the first character the attacker may strike.
+class CTraceFilterMelee : public CTraceFilterSimple
+{
+public:
+	CTraceFilterMelee(CBaseCombatCharacter *attacker, const CTakeDamageInfo &info, float forceScale, bool damageAnyNpc)
+		: CTraceFilterSimple(attacker, 0), m_pAttacker(attacker), m_Info(info), m_flForceScale(forceScale),
+		  m_bDamageAnyNpc(damageAnyNpc)
+	{
+	}
+
+	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
+	{
+		if (!CTraceFilterSimple::AcceptsEntity(handle, contentsMask))
+			return false;
+		CBaseEntity *victim = EntityFromHandle(handle);
+		if (!victim || victim->m_takedamage == 0)
+			return false;
+
+		CTakeDamageInfo info = m_Info;
+		ComputeDamageForceAlong(&info, victim->GetWorldCentre() - m_pAttacker->GetWorldCentre(),
+			victim->GetWorldCentre(), m_flForceScale);
+
+		CBaseCombatCharacter *character = victim->AsCombatCharacter();
+		if (!character)
+		{
+			// Things and props take the blow and the sweep goes on.
+			if (info.GetDamage() != 0.0f)
+				victim->TakeDamage(info);
+			return false;
+		}
+		if (!m_bDamageAnyNpc && m_pAttacker->RelationTo(victim) != D_HT)
+			return false;
+		if (info.GetDamage() != 0.0f)
+			victim->TakeDamage(info);
+		CSoundEnt::InsertSound(SOUND_COMBAT, info.GetDamagePosition(), 200, 0.2f, m_pAttacker);
+		m_hHit = victim;
+		return true;
+	}
+
+	CBaseCombatCharacter *m_pAttacker;
+	CTakeDamageInfo m_Info;
+	float m_flForceScale;
+	bool m_bDamageAnyNpc;
+	CHandle<CBaseEntity> m_hHit;
+};
+} // namespace
+
+CBaseEntity *CBaseCombatCharacter::HullAttackBetween(const Vector &start, const Vector &end, const Vector &mins,
+	const Vector &maxs, int damage, float forceScale, bool damageAnyNpc)
+{
+	if (ai_show_hull_attacks.GetInt() != 0)
+	{
+		DebugDraw::SweptBox(start, end, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), 255, 0, 0, 0, 1.0f);
+		DebugDraw::SweptBox(start, end, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), 0, 0, 255, 0, 1.0f);
+	}
+
+	CTakeDamageInfo info;
+	info.Assign(this, this, static_cast<float>(damage), DMG_CLUB);
+	CTraceFilterMelee filter(this, info, forceScale, damageAnyNpc);
+	CTraceResult trace;
+	UTIL_TraceHullFilter(start, end, mins, maxs, kMeleeMask, &filter, &trace);
+	if (!filter.m_hHit.Get())
+	{
+		// Again from just above the attacker's top, in case it stands low.
+		const Vector origin = CurrentAbsOrigin();
+		const Vector top(origin.x, origin.y, CollisionProp()->BoxMaxs().z + origin.z + 1.0f);
+		UTIL_TraceHullFilter(top, end, mins, maxs, kMeleeMask, &filter, &trace);
+	}
+	CBaseEntity *hit = filter.m_hHit.Get();
+	return hit && hit->MeleeCanHit(this) ? hit : nullptr;
+}
+
+CBaseEntity *CBaseCombatCharacter::HullAttackForward(float distance, const Vector &mins, const Vector &maxs,
+	int damage, float forceScale, bool damageAnyNpc)
+{
+	const float height = CollisionProp()->BoxMaxs().z - CollisionProp()->BoxMins().z;
+	float raise = height * 0.5f;
+	if (maxs.z + 1.0f > raise)
+		raise = maxs.z + 1.0f;
+	const Vector start = CurrentAbsOrigin() + Vector(0.0f, 0.0f, raise);
+	Vector forward;
+	AnglesToForward(CurrentAbsAngles(), forward);
+	return HullAttackBetween(start, start + forward * distance, mins, maxs, damage, forceScale, damageAnyNpc);
 }
 
 // ----------------------------------------------------------------------

@@ -7,11 +7,13 @@
 #include "server/core/net/serverclass.h"
 
 #include <cstring>
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/tossvelocity.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
@@ -338,17 +340,13 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 	}
 	else
 	{
-		const Vector origin = WeaponFirePosition() + BodyFacing2D() * 10.0f;
-		weapon->SetAbsoluteOrigin(origin);
+		PlaceDroppedWeapon(weapon);
 	}
 
 	Vector throwVelocity;
 	if (target)
 	{
-		// A throw toward the target: the direction at the drop speed.
-		throwVelocity = *target - weapon->CurrentAbsOrigin();
-		VectorNormalize(throwVelocity);
-		throwVelocity = throwVelocity * kMaxDropSpeed;
+		throwVelocity = ComputeTossVelocity(this, weapon->CurrentAbsOrigin(), *target, 0.2f, 1.0f);
 	}
 	else if (velocity)
 	{
@@ -370,6 +368,48 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 
 	if (m_spawnflags & SF_CHARACTER_NO_WEAPON_DROP)
 		UTIL_RemoveEntity(weapon);
+}
+
+void CBaseCombatCharacter::PlaceDroppedWeapon(CBaseCombatWeapon *weapon)
+{
+	// The first bone of the weapon's model that the character's model has
+	// too: the weapon moves so that its bone lies where the character's is.
+	CModelCacheLock lock;
+	StudioModelHeader *weaponModel = weapon->StudioHeader();
+	const int weaponBones = weaponModel ? weaponModel->BoneCount() : 0;
+	for (int i = 0; i < weaponBones; ++i)
+	{
+		const int ownBone = FindBoneByName(weaponModel->BoneAt(i)->Name());
+		if (ownBone == -1)
+			continue;
+		Matrix3x4 characterBone, weaponBone, weaponToWorld, worldToWeaponBone, entityInBone, placed;
+		CopyBoneToWorld(ownBone, characterBone);
+		weapon->CopyBoneToWorld(i, weaponBone);
+		AnglesOriginToMatrix3x4(weapon->CurrentAbsAngles(), weapon->CurrentAbsOrigin(), weaponToWorld);
+		InvertRigidMatrix3x4(weaponBone, worldToWeaponBone);
+		ConcatMatrix3x4(worldToWeaponBone, weaponToWorld, entityInBone);
+		ConcatMatrix3x4(characterBone, entityInBone, placed);
+		Vector origin;
+		QAngle angles;
+		Matrix3x4ColumnToVector(placed, 3, origin);
+		Matrix3x4ToAngles(placed, angles);
+		weapon->SetAbsoluteOrigin(origin);
+		weapon->SetAbsoluteAngles(angles);
+		return;
+	}
+
+	// Else the character's weapon bone; else in front of the muzzle.
+	const int weaponBone = FindBoneByName("RodivBiped.Weapon_bone");
+	if (weaponBone != -1)
+	{
+		Vector origin;
+		QAngle angles;
+		BonePositionAngles(weaponBone, origin, angles);
+		weapon->SetAbsoluteOrigin(origin);
+		weapon->SetAbsoluteAngles(angles);
+		return;
+	}
+	weapon->SetAbsoluteOrigin(WeaponFirePosition() + BodyFacing2D() * 10.0f);
 }
 
 void CBaseCombatCharacter::DetachWeapon(CBaseCombatWeapon *weapon)
@@ -413,6 +453,8 @@ bool CBaseCombatCharacter::SwitchToWeapon(CBaseCombatWeapon *weapon, int)
 		return false;
 	NoteNetworkVarChanged(&m_hActiveWeapon);
 	m_hActiveWeapon = weapon;
+	if (active)
+		active->UpdateCarriedState();
 	return weapon->TakeOut();
 }
 

@@ -3,6 +3,7 @@
 #include "engine/ienginerandom.h"
 #include "engine/iengineserver.h"
 #include "engine/ivphysics.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "server/core/net/serverclass.h"
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
@@ -11,6 +12,7 @@
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
+#include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatcharacter.h"
@@ -21,6 +23,7 @@
 #include "tier1/strtools.h"
 #include "tier1/utlvector.h"
 
+#include <cstdlib>
 #include <cstring>
 
 
@@ -595,6 +598,7 @@ void CBaseCombatWeapon::OnEquipped(CBaseCombatCharacter *owner)
 	if (owner->IsPlayerClass())
 	{
 		AssignModel(GetViewModel(0));
+		UpdateCarriedState();
 	}
 	else
 	{
@@ -650,7 +654,45 @@ void CBaseCombatWeapon::ApplyWeaponManagerAmmoModifier()
 
 int CBaseCombatWeapon::UpdateCarriedState()
 {
+	// The state of a player's weapon: in hand (on target while the owner
+	// is), else carried.
+	CBasePlayer *player = OwnerPlayer();
+	if (player)
+	{
+		int state = WEAPON_IS_CARRIED;
+		if (player->ActiveWeapon() == this)
+			state = player->m_fOnTarget ? WEAPON_IS_ON_TARGET : WEAPON_IS_ACTIVE;
+		SetState(state);
+	}
 	return WEAPON_IS_CARRIED;
+}
+
+void CBaseCombatWeapon::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
+{
+	CBaseEntity *owner = m_hOwner.Get();
+	if (!owner)
+	{
+		BaseClass::EmitTracer(start, trace, tracerType);
+		return;
+	}
+	if (tracerType != 1 && tracerType != 4)
+		return;
+	const bool multiplayer = g_pGameRules && g_pGameRules->IsMultiplayerGame();
+	UTIL_MakeTracer(start, trace.m_vecEnd, multiplayer ? EntityIndex() : owner->EntityIndex(), multiplayer ? 0 : -1,
+		0.0f, true, GetTracerEffectName());
+}
+
+int CBaseCombatWeapon::GetAIConditions(float facingDot, float distance)
+{
+	if (m_iPrimaryAmmoType >= 0 && !HasPrimaryAmmo())
+		return 4;   // COND_NO_PRIMARY_AMMO
+	if (distance < m_fMinRange1)
+		return 38;  // COND_TOO_CLOSE_TO_ATTACK
+	if (distance > m_fMaxRange1)
+		return 39;  // COND_TOO_FAR_TO_ATTACK
+	if (facingDot < 0.5f)
+		return 40;  // COND_NOT_FACING_ATTACK
+	return 21;      // COND_CAN_RANGE_ATTACK1
 }
 
 // ---------------------------------------------------------------------------
@@ -693,6 +735,7 @@ bool CBaseCombatWeapon::DeployWithModels(const char *, const char *, int activit
 
 	ShowWeapon(true);
 	g_EntityEventQueue.CancelInputOn(this, kHideWeaponInput);
+	UpdateCarriedState();
 	return true;
 }
 
@@ -825,6 +868,50 @@ int CBaseCombatWeapon::GetCapabilityFlags()
 	if (!MoveParentEntity() && !(m_spawnflags & SF_WEAPON_NO_PLAYER_PICKUP))
 		flags |= FCAP_IMPULSE_USE;
 	return flags;
+}
+
+// ---------------------------------------------------------------------------
+// Operator animation.
+
+void CBaseCombatWeapon::OnAnimEvent(AnimEvent *event)
+{
+	if (CBasePlayer *player = OwnerPlayer())
+		HandleAnimEvent(event, player);
+}
+
+void CBaseCombatWeapon::HandleAnimEvent(AnimEvent *event, CBaseCombatCharacter *operatorCharacter)
+{
+	if ((event->m_nType & 0x400) && (event->m_nType & 1) && event->m_nEvent == 14)
+	{
+		OnAIWeaponDropped(operatorCharacter, event->m_pOptions && atoi(event->m_pOptions) != 0);
+		return;
+	}
+	DevMsg(2, "Unhandled animation event %d from %s --> %s\n", event->m_nEvent,
+		operatorCharacter ? operatorCharacter->GetClassname() : "", GetClassname());
+}
+
+void CBaseCombatWeapon::HandleAIAnimEvent(CBaseCombatCharacter *operatorCharacter)
+{
+	AdvanceFrame();
+	if (m_bSequenceFinished && m_bSequenceLoops)
+	{
+		const int sequence = SelectWeightedSequence(m_Activity);
+		if (sequence != -1)
+		{
+			AssignSequence(sequence);
+			m_flCycle = 0.0f;
+			RefreshSequenceInfo();
+		}
+	}
+	FireSequenceEvents(operatorCharacter);
+	if (CBasePlayer *player = OwnerPlayer())
+	{
+		if (CBaseViewModel *viewModel = player->ViewModel(0))
+		{
+			viewModel->AdvanceFrame();
+			viewModel->FireSequenceEvents(this);
+		}
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -88,7 +88,12 @@ public:
 	void NextThinkTickChangedAt(const void *field) override;
 	void NextThinkTickChanged() override;
 	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;
+	// A carried weapon draws tracer kinds 1 and 4 only: from itself in a
+	// multiplayer game, else from its owner.
+	void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) override;
 	CBaseEntity *RespawnCopy() override;
+	// A player owner's animation events go to HandleAnimEvent.
+	void OnAnimEvent(AnimEvent *event) override;
 
 	// ------------------------------------------------------------------
 	// Operations the class introduces, in slot order.
@@ -212,7 +217,20 @@ public:
 	virtual void AttemptToMaterialize();
 	virtual void DestroyItem();
 	virtual int GetAICapabilities() { return 0; }
+	// The condition a non-player owner gets for this weapon: no primary
+	// rounds, too close, too far, not facing, else able to attack.
+	virtual int GetAIConditions(float facingDot, float distance);
+	virtual int GetAIConditionsSecondary(float facingDot, float distance) { return 0; }
+	virtual int GetAIMeleeConditions(float facingDot, float distance) { return 0; }
+	virtual int GetAIMeleeConditionsSecondary(float facingDot, float distance) { return 0; }
 	virtual bool IsRemoveable() { return m_bRemoveable; }
+	// Advances the weapon's own animation for its operator and fires its
+	// events (and those of a player operator's view model).
+	virtual void HandleAIAnimEvent(CBaseCombatCharacter *operatorCharacter);
+	// Event 14 of types 0x400 and 1 drops the weapon for AI owners; any
+	// other event is reported at developer level 2.
+	virtual void HandleAnimEvent(AnimEvent *event, CBaseCombatCharacter *operatorCharacter);
+	virtual void OnAIWeaponDropped(CBaseCombatCharacter *operatorCharacter, bool flag) {}
 
 	// ------------------------------------------------------------------
 	// Non-virtual.

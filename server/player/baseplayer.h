@@ -471,6 +471,13 @@ public:
 	// The spawn point of the base: cooperative, deathmatch, then the start
 	// spot; the world entity when the level has none.
 	virtual CBaseEntity *PickSpawnPoint();
+	// After the entity's own restore: a save without a landmark puts the
+	// player at a spawn point; the view loses its roll; a ducked player
+	// stuck in solid is freed upwards and keeps the ducked hull.
+	int RestoreState(IRestore &restore) override;
+	// The animated entity's activation, then the server's list of aim
+	// targets is built anew.
+	void ActivateOnLevelStart() override;
 	void ChangeTeam(int team) override;
 	// The HUD state pushed to the player's client each think.
 	virtual void UpdateClientData();

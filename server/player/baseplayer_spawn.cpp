@@ -13,9 +13,12 @@
 #include "server/core/serverframe.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/usermessages.h"
+#include "server/core/save/saverestore.h"
 #include "server/core/util/playermessages.h"
+#include "server/core/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
@@ -47,6 +50,7 @@ const int EF_NOSHADOW_BIT = 0x10;
 const int FL_GODMODE_BIT = 0x4000;
 const int FL_LOCKED_BITS = FL_FROZEN | FL_GODMODE_BIT; // 0x4020
 const int SF_PLAYER_START_MASTER = 1;
+const unsigned int kPlayerSolidMask = 0x0201400B;
 
 // The next entity of a class after the start, wrapping once to the head.
 CBaseEntity *NextOfClassWrapping(CBaseEntity *start, const char *classname)
@@ -288,6 +292,65 @@ CBaseEntity *CBasePlayer::PickSpawnPoint()
 	}
 	Warning("PutClientInServer: no info_player_start on level\n");
 	return WorldEntityOrNone();
+}
+
+void CBasePlayer::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	AimTargetList_Rebuild();
+	// The vehicle state the vehicle code reads comes with the vehicles.
+}
+
+int CBasePlayer::RestoreState(IRestore &restore)
+{
+	const int status = BaseClass::RestoreState(restore);
+	if (!status)
+		return status;
+
+	SaveRestoreGameInfo *info = restore.GetGameSaveRestoreInfo();
+	if (info && !info->fUseLandmark)
+	{
+		const char *landmark = gpGlobals->m_pszStartSpot ? gpGlobals->m_pszStartSpot : "";
+		Msg("No Landmark:%s\n", landmark);
+		if (CBaseEntity *spot = PickSpawnPoint())
+		{
+			SetAbsoluteOrigin(spot->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 1.0f));
+			AssignLocalAngles(spot->GetLocalAngles());
+		}
+	}
+
+	pl.v_angle.z = 0.0f;
+	AssignLocalAngles(pl.v_angle);
+	pl.fixangle = FIXANGLE_ABSOLUTE;
+	m_afPhysicsFlags &= ~0x10;
+
+	const CViewVectors *view = GameViewVectors();
+	if (m_fFlags & FL_DUCKING)
+	{
+		if (view)
+		{
+			for (int attempt = 0; attempt < 18; ++attempt)
+			{
+				CTraceResult trace;
+				const Vector origin = CurrentAbsOrigin();
+				UTIL_TraceHullIgnore(origin, origin, view->m_vDuckHullMin, view->m_vDuckHullMax, kPlayerSolidMask, this,
+					kCollisionGroupPlayer, &trace);
+				if (!trace.m_bStartSolid)
+					break;
+				SetAbsoluteOrigin(origin + Vector(0.0f, 0.0f, 1.0f));
+			}
+			SetCollisionBounds(view->m_vDuckHullMin, view->m_vDuckHullMax);
+		}
+		m_Local.m_bDucked = true;
+	}
+	else
+	{
+		m_Local.m_bDucked = false;
+		if (view)
+			SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
+	}
+	// The physics shadow comes with the player's physics code.
+	return status;
 }
 
 void CBasePlayer::PrecacheAssets()

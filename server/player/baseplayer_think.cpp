@@ -3,17 +3,16 @@
 // and duck hooks; after it the hull, the use entity, AI landing sounds, the
 // animation choice, the player's AI-audible sound and the entities the
 // player simulates.
-#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 
 #include <cmath>
 
 #include "engine/iengineserver.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/collisionproperty.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/net/recipientfilter.h"
@@ -21,6 +20,7 @@
 #include "server/core/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -326,6 +326,8 @@ void CBasePlayer::PostThink()
 		FireSequenceEvents(this);
 
 		StoreSimulationTime(gpGlobals->m_flCurTime);
+		if (CBaseCombatWeapon *weapon = ActiveWeapon())
+			weapon->HandleAIAnimEvent(this);
 		UpdatePlayerSound();
 
 		if (m_bForceOrigin)

@@ -8,6 +8,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
+#include "server/game/team.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
@@ -57,6 +58,9 @@ void CBasePlayer::PrepareForRemoval()
 		if (CBaseViewModel *viewModel = ViewModel(i))
 			UTIL_DeleteEntityNow(viewModel);
 	}
+	// The team keeps its members by pointer: the player leaves it first.
+	if (CTeam *team = TeamEntity())
+		team->RemovePlayer(this);
 	BaseClass::PrepareForRemoval();
 }
 

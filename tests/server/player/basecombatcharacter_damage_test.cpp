@@ -9,6 +9,7 @@
 #include "server/player/basecombatcharacter.h"
 #include "testcvar.h"
 #include "testgamerules.h"
+#include "testworld.h"
 
 namespace
 {
@@ -99,6 +100,26 @@ TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
 	EXPECT_EQ(character->m_iHealth, -5);
 }
 
+TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerAskForAServerRagdoll)
+{
+	struct Case
+	{
+		bool multiplayer;
+		int type;
+		bool server;
+	} cases[] = {{false, 0x10, true}, {true, 0x10, false}, {false, 0x2, false}};
+	for (const Case &c : cases)
+	{
+		m_Rules.m_bMultiplayer = c.multiplayer;
+		CVisibilityCharacter *character = MakeLiving(5);
+		const int before = CBaseCombatCharacter::ServerRagdollCount();
+		character->ApplyDamage(Hit(10.0f, c.type));
+		EXPECT_EQ(CBaseCombatCharacter::ServerRagdollCount() - before, c.server ? 1 : 0) << c.type;
+		EXPECT_EQ((character->m_fEffects & 0x20) != 0, c.server) << c.type;
+		EXPECT_EQ(character->m_lifeState, 1);
+	}
+}
+
 TEST_F(CombatDamageTest, RelationshipsByEntityThenClassThenTheNeutralDefault)
 {
 	CVisibilityCharacter *character = MakeLiving();
@@ -177,5 +198,45 @@ TEST_F(CombatDamageTest, InteractionNumbersCountUp)
 	const int first = NewInteractionNumber();
 	EXPECT_GE(first, 1);
 	EXPECT_EQ(NewInteractionNumber(), first + 1);
+}
+TEST_F(CombatDamageTest, HullAttacksStrikeHatedCharactersAndHurtThingsOnTheWay)
+{
+	// The host's tracer over a floor, with the entities in its partition.
+	CTestWorld world("box -512 -512 -64 512 512 -16\n");
+	ASSERT_EQ(world.Problems(), 0);
+	auto solid = [](CBaseEntity *entity, const Vector &origin) {
+		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
+		entity->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+		entity->SetAbsoluteOrigin(origin);
+		entity->CollisionProp()->UpdatePartitionEntry();
+	};
+	CVisibilityCharacter *attacker = MakeLiving();
+	solid(attacker, Vector(0, 0, 0));
+	attacker->SetAbsoluteAngles(QAngle(0, 0, 0));
+	CVisibilityCharacter *victim = MakeLiving();
+	solid(victim, Vector(60, 0, 0));
+	const Vector box(8, 8, 8);
+
+	// Neutral: passed over.
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, false), nullptr);
+	EXPECT_EQ(victim->m_iHealth, 100);
+	// Hated, or any character when asked: struck.
+	attacker->AddEntityRelationship(victim, D_HT, 0);
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, false), victim);
+	EXPECT_EQ(victim->m_iHealth, 90);
+	attacker->DropEntityRelationship(victim);
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), victim);
+	EXPECT_EQ(victim->m_iHealth, 80);
+
+	// A thing on the way takes the blow; the sweep goes on to the character.
+	CBaseEntity *crate = Make("info_target");
+	solid(crate, Vector(30, 0, 0));
+	crate->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 72));
+	crate->CollisionProp()->UpdatePartitionEntry();
+	crate->StoreHealth(50);
+	crate->StoreTakeDamageMode(2);
+	EXPECT_EQ(attacker->HullAttackForward(80.0f, -box, box, 10, 1.0f, true), victim);
+	EXPECT_EQ(crate->m_iHealth, 40);
+	EXPECT_EQ(victim->m_iHealth, 70);
 }
 } // namespace

@@ -14,12 +14,15 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
+#include "server/mapents/tossvelocity.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
+#include "engine/icvar.h"
+#include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
@@ -459,6 +462,8 @@ TEST_F(WeaponTest, RulesPreferTheHeavierWeaponAndFindTheBestOther)
 	heavy->DefaultTouch(player);
 	EXPECT_EQ(player->ActiveWeapon(), heavy);
 	EXPECT_EQ(player->m_hLastWeapon.Get(), light) << "the weapon switched from is remembered";
+	EXPECT_EQ(heavy->m_iState, WEAPON_IS_ACTIVE);
+	EXPECT_EQ(light->m_iState, WEAPON_IS_CARRIED);
 
 	// From the heavy weapon the best other is the light one; an empty light
 	// weapon without reserve is passed over.
@@ -541,5 +546,95 @@ TEST_F(WeaponTest, DeathDropsTheWeaponInHandAndObservingHolstersIt)
 	EXPECT_EQ(player->m_lifeState, 1);
 	EXPECT_EQ(player->ActiveWeapon(), nullptr);
 	EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, AIConditionsFollowAmmunitionRangeAndFacing)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	struct Case
+	{
+		int clip;
+		float dot, distance;
+		int condition;
+	} cases[] = {
+		{0, 1.0f, 500.0f, 4},      // no primary rounds
+		{30, 1.0f, 64.0f, 38},     // inside the shortest range (65)
+		{30, 1.0f, 1025.0f, 39},   // beyond the longest (1024)
+		{30, 0.49f, 500.0f, 40},   // not facing
+		{30, 0.5f, 65.0f, 21},     // can attack
+	};
+	for (const Case &c : cases)
+	{
+		weapon->SetClip1(c.clip);
+		EXPECT_EQ(weapon->GetAIConditions(c.dot, c.distance), c.condition) << c.clip << " " << c.dot << " " << c.distance;
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, ThrowTowardATargetLobsItThere)
+{
+	ConVar *gravity = g_pCVar ? g_pCVar->FindVar("sv_gravity") : nullptr;
+	const float g = gravity ? gravity->GetFloat() : 600.0f;
+	struct Case
+	{
+		Vector start, target;
+		bool reaches;
+	} cases[] = {
+		{Vector(0, 0, 0), Vector(400, 0, 0), true},
+		{Vector(0, 0, 0), Vector(300, 100, 150), true},
+		{Vector(0, 0, 0), Vector(0, 0, 501), false},   // more than 500 above
+		{Vector(0, 0, 0), Vector(1, 0, 0), false},     // too short a rise
+	};
+	for (const Case &c : cases)
+	{
+		const Vector velocity = ComputeTossVelocity(nullptr, c.start, c.target, 0.2f, 1.0f);
+		if (!c.reaches)
+		{
+			EXPECT_EQ(velocity, Vector(0, 0, 0));
+			continue;
+		}
+		// Where the flight comes down to the target's height.
+		const float a = -0.5f * g, b = velocity.z, d = c.start.z - c.target.z;
+		const float t = (-b - std::sqrt(b * b - 4.0f * a * d)) / (2.0f * a);
+		const Vector landing = c.start + velocity * t + Vector(0, 0, -0.5f * g * t * t);
+		EXPECT_NEAR(landing.x, c.target.x, 0.5f);
+		EXPECT_NEAR(landing.y, c.target.y, 0.5f);
+		// The apex respects the arc limit above the higher end.
+		const float apex = c.start.z + velocity.z * velocity.z / (2.0f * g);
+		EXPECT_LE(apex, std::max(c.start.z, c.target.z) + VectorLength(c.target - c.start) * 0.2f + 0.5f);
+	}
+}
+} // namespace
+
+namespace
+{
+TEST_F(WeaponTest, NonPlayerDropPlacesTheWeaponOnASharedBoneOrBeforeTheMuzzle)
+{
+	m_Models.Add("models/zt_npc.mdl", testmodels::AnimModel());
+	for (bool modelled : {false, true})
+	{
+		CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
+		character->AddEntityFlags(FL_NPC);
+		if (modelled)
+			character->AssignModel("models/zt_npc.mdl");
+		character->SetAbsoluteOrigin(Vector(50.0f, 0.0f, 0.0f));
+		character->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+		CTestWeapon *weapon = MakeWeapon();
+		ASSERT_TRUE(character->EquipWeapon(weapon));
+		const Vector still(0.0f, 0.0f, 0.0f);
+		character->DropWeapon(weapon, nullptr, &still);
+		// With a model both share the bone "root" at the character's origin;
+		// without one the weapon lies ten units ahead of the muzzle.
+		const Vector expected = modelled ? Vector(50.0f, 0.0f, 0.0f) : Vector(50.0f, 10.0f, 0.0f);
+		const Vector &origin = weapon->CurrentAbsOrigin();
+		EXPECT_NEAR(origin.x, expected.x, 0.01f) << modelled;
+		EXPECT_NEAR(origin.y, expected.y, 0.01f) << modelled;
+		EXPECT_NEAR(origin.z, expected.z, 0.01f) << modelled;
+	}
 }
 } // namespace

@@ -2,6 +2,8 @@
 // messages), its spawn points, scores and the outside text it keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,9 @@
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
+#include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -327,6 +332,12 @@ TEST_F(PlayerLifecycleTest, PointsNeverPushACountBelowZeroUnlessAllowed)
 	player->AddPointsToTeam(3);
 	EXPECT_EQ(blue->GetScore(), 3);
 	EXPECT_EQ(team->GetScore(), 0);
+	EXPECT_EQ(blue->PlayerCount(), 1);
+
+	// A player that goes leaves its team.
+	UTIL_RemoveEntity(player);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(blue->PlayerCount(), 0);
 }
 
 TEST_F(PlayerLifecycleTest, NamesAndNetworkIdsAreBounded)
@@ -367,6 +378,11 @@ TEST_F(PlayerLifecycleTest, LockedPlayersStayLockedAcrossASpawn)
 	EXPECT_EQ(player->m_fFlags & 0x4020, 0x4020);
 	EXPECT_FLOAT_EQ(player->m_AirFinished, 112.0f);
 	EXPECT_EQ(player->m_fFlags & FL_CLIENT, FL_CLIENT);
+	// A spawned player is an aim target once the level's list is built.
+	player->ActivateOnLevelStart();
+	CBaseEntity *targets[8];
+	const int count = AimTargetList_Copy(targets, 8);
+	EXPECT_NE(std::find(targets, targets + count, player), targets + count);
 	player->UnlockFromPlace();
 	EXPECT_EQ(player->m_fFlags & 0x4020, 0);
 	EXPECT_EQ(player->m_MoveType, MOVETYPE_WALK);
@@ -450,5 +466,48 @@ TEST_F(PlayerLifecycleTest, IdlePlayersAimAndDeathsUseTheModelsActivities)
 	}
 	player->SetAnimation(PLAYER_DIE);
 	EXPECT_GE(player->m_Activity, 20);
+}
+// Spawn points come from the map's text: bad keys leave a usable point, and
+// a point whose origin is bad or missing counts as the world's origin, which
+// deathmatch takes only as the fallback.
+TEST_F(PlayerLifecycleTest, SpawnPointKeysFromTheMapAreBounded)
+{
+	m_Rules.m_bMultiplayer = true;
+	const std::string longText(5000, 'x');
+	struct Case
+	{
+		const char *key;
+		std::string value;
+	} cases[] = {
+		{"origin", "nan nan nan"},
+		{"origin", "1e39 -1e39 0"},
+		{"origin", "12"},
+		{"origin", longText},
+		{"angles", "inf 90"},
+		{"spawnflags", "-1"},
+		{"spawnflags", "99999999999999999999"},
+		{"master", longText},
+		{"targetname", longText},
+	};
+	for (const Case &c : cases)
+	{
+		CBaseEntity *point = Make("info_player_deathmatch");
+		point->ApplyKeyValue(c.key, c.value.c_str());
+		const Vector origin = point->CurrentAbsOrigin();
+		for (float component : {origin.x, origin.y, origin.z})
+			EXPECT_TRUE(std::isfinite(component)) << c.key << " " << c.value.substr(0, 40);
+	}
+	CBaseEntity *good = Make("info_player_deathmatch");
+	good->SetAbsoluteOrigin(Vector(300, 300, 0));
+	CRecordingPlayer *player = Player(1, Vector(-3000, 0, 0));
+	for (int attempt = 0; attempt < 10; ++attempt)
+	{
+		CBaseEntity *spot = player->PickSpawnPoint();
+		ASSERT_NE(spot, nullptr);
+		if (spot != good)
+		{
+			EXPECT_NE(spot->CurrentAbsOrigin(), Vector(0, 0, 0));
+		}
+	}
 }
 } // namespace

@@ -200,24 +200,6 @@ MdlModel FaceModel()
 	return model;
 }
 
-bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error)
-{
-	std::ifstream file(path);
-	if (!file)
-	{
-		error = "cannot read " + path;
-		return false;
-	}
-	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-	std::vector<std::string> problems;
-	if (!ParseTmdl(text.data(), text.size(), path.c_str(), model, problems))
-	{
-		error = problems.empty() ? "unreadable" : problems.front();
-		return false;
-	}
-	return true;
-}
-
 MdlModel WeaponViewModel()
 {
 	MdlModel model = OneBoneModel("v_weapon");
@@ -244,5 +226,23 @@ MdlModel WeaponViewModel()
 		model.animations.push_back(Animation(entry.label, entry.frames, 10.0f));
 	}
 	return model;
+}
+
+bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error)
+{
+	std::ifstream file(path);
+	if (!file)
+	{
+		error = "cannot read " + path;
+		return false;
+	}
+	const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	std::vector<std::string> problems;
+	if (!ParseTmdl(text.data(), text.size(), path.c_str(), model, problems))
+	{
+		error = problems.empty() ? "unreadable" : problems.front();
+		return false;
+	}
+	return true;
 }
 } // namespace testmodels

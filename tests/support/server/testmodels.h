@@ -67,12 +67,12 @@ MdlModel AnimModel();
 // "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
 // (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.
 MdlModel FaceModel();
-// A model read from its text file (host/TMDL.md); false with the first
-// problem in error.
-bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error);
 // A weapon's view model (one bone "root"): sequences 0 "idle" (ACT_VM_IDLE,
 // looping, 1 s), 1 "draw" (ACT_VM_DRAW, 0.5 s), 2 "holster"
 // (ACT_VM_HOLSTER, 0.3 s), 3 "reload" (ACT_VM_RELOAD, 2 s), 4 "fire"
 // (ACT_VM_PRIMARYATTACK, 0.2 s), 5 "dryfire" (ACT_VM_DRYFIRE, 0.2 s).
 MdlModel WeaponViewModel();
+// A model read from its text file (host/TMDL.md); false with the first
+// problem in error.
+bool ModelFromTextFile(const std::string &path, MdlModel &model, std::string &error);
 } // namespace testmodels
