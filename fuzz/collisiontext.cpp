@@ -1,14 +1,20 @@
 // Collision text through the host's key parser: blocks read as solids,
 // fluids, material tables or skipped, in turn, until the text ends. Nothing may crash, hang or overrun;
 // every block read must advance, and a solid's strings stay terminated.
+// The same text then goes through the server's break-list reader: every
+// entry's names stay terminated model paths and its collision group is the
+// default, debris or pushaway.
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "host/physicscollision.h"
+#include "server/core/engineinterfaces.h"
+#include "server/physics/breakpieces.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 
@@ -81,5 +87,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 	}
 	s_pCollision->VPhysicsKeyParserDestroy(parser);
+
+	g_pCollisionModels = s_pCollision;
+	CUtlVector<BreakModelEntry> list;
+	BuildBreakModelListFromText(list, text.c_str(), 0.0f, 9);
+	for (int i = 0; i < list.Count(); ++i)
+	{
+		const BreakModelEntry &entry = list[i];
+		const size_t length = strnlen(entry.modelName, sizeof(entry.modelName));
+		if (length == sizeof(entry.modelName) || memchr(entry.placementName, 0, sizeof(entry.placementName)) == nullptr)
+			abort();
+		if (length != 0 && (length < 4 || strncasecmp(entry.modelName + length - 4, ".mdl", 4) != 0))
+			abort();
+		if (entry.collisionGroup != 9 && entry.collisionGroup != COLLISION_GROUP_DEBRIS &&
+			entry.collisionGroup != COLLISION_GROUP_PUSHAWAY)
+			abort();
+	}
 	return 0;
 }

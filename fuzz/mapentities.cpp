@@ -80,7 +80,7 @@ public:
 
 REGISTER_ENTITY_FACTORY(info_target, CFuzzMapEntity);
 REGISTER_ENTITY_FACTORY(func_wall, CFuzzMapEntity);
-REGISTER_ENTITY_FACTORY(prop_physics, CFuzzMapEntity);
+REGISTER_ENTITY_FACTORY(phys_slideconstraint, CFuzzMapEntity);
 REGISTER_ENTITY_FACTORY(logic_fuzz_serveronly, CFuzzServerOnly);
 REGISTER_ENTITY_FACTORY(point_template_entity, CFuzzTemplate);
 REGISTER_ENTITY_FACTORY(worldspawn, CWorld);

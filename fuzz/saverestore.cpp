@@ -6,7 +6,8 @@
 //
 // With mode bit 0x10 the input damages a real level instead: a few entities
 // (references between them, a global one, one never saved, an animated face
-// with overlay layers, flex weights and an IK context) and a template
+// with overlay layers, flex weights and an IK context, breakable brushes, a
+// physics box, a converter, a physics prop and a gib manager) and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -28,6 +29,10 @@
 #include "host/physicscollision.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/baseflex.h"
+#include "server/mapents/breakable.h"
+#include "server/physics/breakpieces.h"
+#include "server/physics/physbox.h"
+#include "server/physics/physicsprop.h"
 #include "testmodels.h"
 #include "server/animation/activitydataops.h"
 #include "server/core/entity/baseentity.h"
@@ -330,6 +335,20 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	face->StartLayerSequence(1, 1);
 	face->SetFlexWeight(6, 0.5f);
 	face->CreateIKContext();
+	// Breakable brushes and physics boxes with their prop-data fields, and a
+	// converter.
+	CBreakable *pane = context.Make<CBreakable>("func_breakable", "pane");
+	pane->SetPhysicsDamageTable(MakePooledString("glass"));
+	pane->SetExplodeRadius(64.0f);
+	context.Make<CPushable>("func_pushable", "pushable");
+	context.Make<CPhysBox>("func_physbox", "box")->SetBasePropData(MakePooledString("Wooden.Small"));
+	context.Make<CPhysConvert>("phys_convert", "convert");
+	// A physics prop with its prop-data and pickup fields, and a gib manager.
+	CPhysicsProp *prop = context.Make<CPhysicsProp>("prop_physics", "crate");
+	prop->SetBreakableModel(MakePooledString("WoodChunks"));
+	prop->m_preferredCarryAngles = QAngle(-5.0f, 0.0f, 0.0f);
+	prop->m_damageToEnableMotion = 30;
+	context.Make<CGameGibManager>("game_gib_manager", "gibs")->m_iMaxPieces = 4;
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),

@@ -170,11 +170,20 @@ uintp CHostEngineVGui::GetPanel(int kind)
 
 const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
 {
-	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(GetModel(modelIndex), m_pWorld) : nullptr;
+	const EngineModel *model = GetModel(modelIndex);
+	if (model && model->m_nType == MODEL_TYPE_STUDIO)
+	{
+		const PhysCollideSet *collide = m_StudioModels.CollisionSet(model->m_nStudioHandle);
+		return collide ? collide->solids[0] : nullptr;
+	}
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(model, m_pWorld) : nullptr;
 }
 
 const PhysCollideSet *CHostModelInfo::GetCollisionModelSet(int modelIndex)
 {
+	const EngineModel *model = GetModel(modelIndex);
+	if (model && model->m_nType == MODEL_TYPE_STUDIO)
+		return m_StudioModels.CollisionSet(model->m_nStudioHandle);
 	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollideSet(GetModel(modelIndex), m_pWorld) : nullptr;
 }
 

@@ -503,6 +503,33 @@ void CPhysicsObject::LocalToWorldVector(Vector *world, const Vector &local) cons
 	*world = Vector(out.x(), out.y(), out.z());
 }
 
+void CPhysicsObject::RemoveShadowController()
+{
+	if (!m_bShadow)
+		return;
+	m_bShadow = false;
+	m_bHasShadowTarget = false;
+	EnableGravity(true);
+}
+
+void CPhysicsObject::EnableGravity(bool enable)
+{
+	if (m_bStatic || m_bShadow)
+		return;
+	if (enable)
+	{
+		Vector gravity;
+		m_pEnvironment->GetGravity(&gravity);
+		m_pBody->setFlags(m_pBody->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+		m_pBody->setGravity(ToBullet(gravity));
+	}
+	else
+	{
+		m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+		m_pBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
+	}
+}
+
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
 	m_bShadow = true;
@@ -634,6 +661,21 @@ void CPhysicsObject::RecheckCollisionFilter()
 	if (!m_pEnvironment->IsInSimulation() && world && m_pBody->getBroadphaseHandle())
 		world->m_Broadphase.getOverlappingPairCache()->cleanProxyFromPairs(m_pBody->getBroadphaseHandle(),
 			world->m_pDispatcher.get());
+}
+
+float CPhysicsObject::GetInvMass() const
+{
+	return IsMoveable() && m_flMass > 0.0f ? 1.0f / m_flMass : 0.0f;
+}
+
+Vector CPhysicsObject::GetInertia() const
+{
+	// The moments UpdateMassProps gives the body, whether or not it moves now.
+	btVector3 inertia(0.0f, 0.0f, 0.0f);
+	if (!m_bStatic)
+		m_pBody->getCollisionShape()->calculateLocalInertia(m_flMass, inertia);
+	inertia *= std::min(m_flInertia, 1e20f);
+	return Vector(inertia.x(), inertia.y(), inertia.z());
 }
 
 float CPhysicsObject::CalculateLinearDrag(const Vector &direction) const

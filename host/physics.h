@@ -111,6 +111,10 @@ public:
 	void ApplyForceCenter(const Vector &impulse) override;
 	void ApplyTorqueCenter(const Vector &angularImpulse) override;
 	float GetInertiaScale() const override { return m_flInertia; }
+	float GetInvMass() const override;
+	Vector GetInertia() const override;
+	void RemoveShadowController() override;
+	void EnableGravity(bool enable) override;
 	const char *GetName() const override { return m_Name.c_str(); }
 	bool IsTrigger() const override { return m_bTrigger; }
 	bool IsFluid() const override { return m_pFluid != nullptr; }

@@ -568,6 +568,17 @@ public:
 		ReadBlockName();
 	}
 
+	void ParseCustom(void *data, IVPhysicsKeyHandler *handler) override
+	{
+		if (handler)
+			handler->SetDefaults(data);
+		ReadBlock([&](const std::string &key, const std::string &value) {
+			if (handler)
+				handler->ParseKeyValue(data, key.c_str(), value.c_str());
+		});
+		ReadBlockName();
+	}
+
 	void SkipBlock() override
 	{
 		ReadBlock([](const std::string &, const std::string &) {});
@@ -801,4 +812,9 @@ IVPhysicsKeyParser *CPhysicsCollision::VPhysicsKeyParserCreate(const char *text)
 void CPhysicsCollision::VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser)
 {
 	delete static_cast<CKeyParser *>(parser);
+}
+
+void CPhysicsCollision::OutputVirtualTerrainInfo()
+{
+	Msg("Virtual terrain: none (this engine's maps have no displacement surfaces)\n");
 }

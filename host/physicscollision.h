@@ -117,6 +117,9 @@ public:
 	// Bullet's single-object ray test (lines) and convex sweep (boxes).
 	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
 		CTraceResult *trace) override;
+	// The host's maps have no displacement surfaces: there is no virtual
+	// terrain, and the report says so.
+	void OutputVirtualTerrainInfo() override;
 
 	// The collision data of a brush model: its parts from the brushes of the
 	// world (when given; else one box of its bounds), kept here and built

@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include "engine/ifilesystem.h"
+#include "host/physicscollision.h"
+#include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
 #include "tier0/dbg.h"
 
@@ -80,7 +82,7 @@ ModelCacheHandle CHostStudioModels::Load(const char *path)
 		Warning("Model %s is refused: %s\n", path, problems.empty() ? error.c_str() : problems[0].c_str());
 		return Store(path, {}, false);
 	}
-	return Store(path, std::move(bytes), true, &blocks);
+	return Store(path, std::move(bytes), true, &blocks, &model);
 }
 
 ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint8> &bytes,
@@ -93,10 +95,21 @@ ModelCacheHandle CHostStudioModels::Add(const char *path, const std::vector<uint
 }
 
 ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> bytes, bool validate,
-	const std::vector<uint8> *animBlocks)
+	const std::vector<uint8> *animBlocks, const MdlModel *source)
 {
 	Model *model = new Model();
 	model->path = path;
+	if (source && !source->collisionBoxes.empty())
+	{
+		for (const auto &box : source->collisionBoxes)
+		{
+			model->collideParts.push_back(std::make_unique<CPhysCollide>(box.first, box.second));
+			model->collideList.push_back(model->collideParts.back().get());
+		}
+		model->collideText = source->collisionText;
+		model->collideSet = PhysCollideSet{static_cast<int>(model->collideList.size()), model->collideList.data(),
+			model->collideText.c_str()};
+	}
 	if (animBlocks)
 	{
 		model->hasBlockFile = true;
@@ -123,6 +136,14 @@ ModelCacheHandle CHostStudioModels::Store(const char *path, std::vector<uint8> b
 	}
 	m_Models.push_back(model);
 	return static_cast<ModelCacheHandle>(m_Models.size() - 1);
+}
+
+const PhysCollideSet *CHostStudioModels::CollisionSet(ModelCacheHandle handle) const
+{
+	if (handle < 0 || handle >= static_cast<ModelCacheHandle>(m_Models.size()))
+		return nullptr;
+	const Model *model = m_Models[static_cast<size_t>(handle)];
+	return model->bytes.empty() || model->collideList.empty() ? nullptr : &model->collideSet;
 }
 
 const StudioHeader *CHostStudioModels::Header(ModelCacheHandle handle) const

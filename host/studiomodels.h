@@ -20,11 +20,16 @@
 // missing model keeps its handle, with no header.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/iphysicscollision.h"
 #include "engine/studio.h"
 #include "host/hostapi.h"
+
+class CPhysCollide;
+struct MdlModel;
 
 class IFileSystem;
 
@@ -63,6 +68,9 @@ public:
 	void UnloadAnimBlocks();
 	// How many blocks are loaded now, over every model.
 	int LoadedAnimBlockCount() const;
+	// The collision data of a model written from .tmdl with "collide" parts
+	// (one convex box each) and its "collisiontext"; null for other models.
+	const PhysCollideSet *CollisionSet(ModelCacheHandle handle) const;
 	// Frees every model (their headers and virtual models go).
 	void Clear();
 	int Count() const { return static_cast<int>(m_Models.size()); }
@@ -79,13 +87,17 @@ private:
 		std::vector<uint8> blockFile;
 		std::vector<std::vector<uint8>> blocks;  // block b at b - 1; empty: not loaded
 		std::vector<bool> blockRefused;
+		std::vector<std::unique_ptr<CPhysCollide>> collideParts;
+		std::vector<const CPhysCollide *> collideList;
+		std::string collideText;
+		PhysCollideSet collideSet = {0, nullptr, nullptr};
 	};
 
 	ModelCacheHandle Find(const char *path) const;
 	// Keeps a model under its path; `validate`: the bytes are a model file
 	// (empty ones too) that the validator must accept.
 	ModelCacheHandle Store(const char *path, std::vector<uint8> bytes, bool validate,
-		const std::vector<uint8> *animBlocks = nullptr);
+		const std::vector<uint8> *animBlocks = nullptr, const MdlModel *source = nullptr);
 	Model *ModelOf(const StudioHeader *header);
 	// The file's bytes; false when it cannot be read.
 	bool ReadFile(const std::string &path, std::string &bytes) const;

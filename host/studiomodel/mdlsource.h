@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/studio.h"
@@ -307,4 +308,9 @@ struct MdlModel
 	// in a block, for the bones flagged BONE_HAS_SAVEFRAME_POS/ROT.
 	bool savedFrames = false;
 	std::string animBlockFile;             // "": "models/<name>.ani"
+	std::string keyValues;                 // the model's key text ("prop_data" ...); "" for none
+	// Collision data, kept beside the model bytes (the engine reads it apart
+	// from the model): box parts and the collision text that describes them.
+	std::vector<std::pair<Vector, Vector>> collisionBoxes;
+	std::string collisionText;
 };

@@ -485,6 +485,7 @@ public:
 		WriteIncludes();
 		WriteIKChains();
 		WriteBoneNameTable();
+		WriteModelKeyValues();
 
 		bytes = m_Out.Finish();
 		const int32 length = static_cast<int32>(bytes.size());
@@ -494,6 +495,16 @@ public:
 
 private:
 	StudioHeader *Header() { return m_Out.At<StudioHeader>(0); }
+
+	void WriteModelKeyValues()
+	{
+		if (m_Model.keyValues.empty())
+			return;
+		const int text = m_Out.Reserve(Count(m_Model.keyValues.size()) + 1);
+		memcpy(m_Out.At<uint8>(text), m_Model.keyValues.c_str(), m_Model.keyValues.size() + 1);
+		Header()->m_nKeyValueOffset = text;
+		Header()->m_nKeyValueSize = Count(m_Model.keyValues.size()) + 1;
+	}
 	int Count(size_t n) const { return static_cast<int>(n); }
 
 	void WriteBones()

@@ -197,6 +197,19 @@ private:
 	// Words.
 
 	size_t Count() const { return m_Words.size(); }
+	// The words after the keyword as key text: each one quoted, except the
+	// braces that open and close blocks; one line.
+	std::string KeyText() const
+	{
+		std::string text;
+		for (size_t i = 1; i < m_Words.size(); ++i)
+		{
+			const std::string &word = m_Words[i];
+			text += (word == "{" || word == "}") ? word : "\"" + word + "\"";
+			text += i + 1 < m_Words.size() ? " " : "\n";
+		}
+		return text;
+	}
 	const std::string &Word(size_t i) const { return m_Words[i]; }
 
 	bool Float(size_t i, float &out)
@@ -402,11 +415,27 @@ private:
 			m_Model.savedFrames = true;
 		else if (keyword == "animblocks" && Exactly(2, 2))
 			m_Model.animBlockFile = Word(1);
+		else if (keyword == "keyvalues" && Exactly(2, MAX_WORDS))
+			m_Model.keyValues += KeyText();
+		else if (keyword == "collide" && Exactly(7, 7))
+		{
+			Vector mins, maxs;
+			if (Vec(1, mins) && Vec(4, maxs))
+			{
+				if (mins.x < maxs.x && mins.y < maxs.y && mins.z < maxs.z)
+					m_Model.collisionBoxes.emplace_back(mins, maxs);
+				else
+					Problem("a collision box needs each minimum below its maximum");
+			}
+		}
+		else if (keyword == "collisiontext" && Exactly(2, MAX_WORDS))
+			m_Model.collisionText += KeyText();
 		else if (keyword == "hitboxset")
 			m_Block = BLOCK_SKIPPED;
 		else if (keyword != "name" && keyword != "eyes" && keyword != "box" && keyword != "surfaceprop" &&
 			keyword != "mass" && keyword != "flags" && keyword != "contents" && keyword != "node" &&
-			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks")
+			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks" &&
+			keyword != "keyvalues" && keyword != "collide" && keyword != "collisiontext")
 			Problem("unknown statement \"" + keyword + "\"");
 	}
 

@@ -31,6 +31,7 @@ public:
 	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
 	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; } // the model's collision data, or null when it has none
 	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
+	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
 	// Studio data the engine derives from a model (engine/studio.h):
 	// the merged view of a model that includes others, built on first request

@@ -59,6 +59,9 @@ public:
 	// Reads the next block as a table of PHYS_MATERIAL_TABLE_SIZE surface
 	// indices, "slot" "surface index" pairs; slots not named keep their value.
 	virtual void ParseSurfaceTable(int *table, IVPhysicsKeyHandler *handler) = 0;
+	// Reads the next block as the game's own: the handler sets the record's
+	// defaults, then receives every key and value in text order.
+	virtual void ParseCustom(void *data, IVPhysicsKeyHandler *handler) = 0;
 
 protected:
 	~IVPhysicsKeyParser() = default;
@@ -89,6 +92,11 @@ public:
 	{
 		EmptyTraceResult(ray, trace);
 	}
+	// Virtual terrain: collision meshes the engine builds itself for map
+	// surfaces that have no collision part of their own (displacements).
+	virtual bool SupportsVirtualTerrain() { return false; }
+	// Prints what the service knows of its virtual terrain.
+	virtual void OutputVirtualTerrainInfo() {}
 
 protected:
 	~IPhysicsCollision() = default;

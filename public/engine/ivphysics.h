@@ -93,6 +93,10 @@ public:
 	virtual void ApplyTorqueCenter(const Vector &angularImpulse) {}  // an angular impulse about its local axes (kg deg/s)
 	virtual float GetInertiaScale() const { return 1.0f; }
 	virtual const char *GetName() const { return ""; }               // the name it was made with
+	virtual float GetInvMass() const { const float m = GetMass(); return m > 0.0f ? 1.0f / m : 0.0f; } // 1 / mass; 0 for immovable objects
+	virtual Vector GetInertia() const { return Vector(1.0f, 1.0f, 1.0f); } // principal moments of inertia in its own space
+	virtual void RemoveShadowController() {}                        // a shadow object becomes an ordinary one
+	virtual void EnableGravity(bool enable) {}                      // false: the environment's gravity no longer pulls it
 
 protected:
 	~IPhysicsObject() = default;

@@ -108,6 +108,8 @@ public:
 	// Whether the spot takes the player and no other player stands within
 	// 128 units of it.
 	virtual bool IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player);
+	// Whether the flames of burning props light their surroundings.
+	virtual bool BurningPropsEmitLight() { return false; }
 };
 
 // The current rules object; null while none exists.

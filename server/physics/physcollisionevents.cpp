@@ -787,15 +787,22 @@ void CCollisionEvent::RestoreInflictor(IPhysicsObject *inflictor)
 
 void CCollisionEvent::ApplyQueuedDamage()
 {
+	// The step is over: the entities take this damage now. Damage it causes
+	// in turn (a breaking prop hurting its neighbours) is taken at once too.
+	const bool wasDelivering = m_bDeliveringDamage;
+	m_bDeliveringDamage = true;
 	for (int i = 0; i < m_DamageEvents.Count(); ++i)
 	{
-		DamageEvent &event = m_DamageEvents[i];
+		// A copy: damage applied here may queue more (a prop breaking into
+		// pieces), which can move the list.
+		const DamageEvent event = m_DamageEvents[i];
 		const int before = EntityState(event.pEntity);
 		event.pEntity->TakeDamage(event.info);
 		const int after = EntityState(event.pEntity);
 		if (event.bRestoreVelocity && before != after)
 			RestoreInflictor(event.pInflictorPhysics);
 	}
+	m_bDeliveringDamage = wasDelivering;
 	m_DamageEvents.RemoveAll();
 	m_Inflictors.RemoveAll();
 }

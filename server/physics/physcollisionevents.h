@@ -108,6 +108,9 @@ public:
 	void SetBufferTouches(bool buffer) { m_bBufferTouches = buffer; }
 	bool BufferTouches() const { return m_bBufferTouches; }
 	int CallbackDepth() const { return m_nCallbackDepth; }
+	// True while queued damage is being delivered after a step: that damage
+	// is taken at once, not queued again.
+	bool DeliveringDamage() const { return m_bDeliveringDamage; }
 	int QueuedRemovalCount() const { return m_RemoveObjects.Count(); }
 	int PenetrationCount() const { return m_Penetrations.Count(); }
 	int PenetrationState(int index) const { return m_Penetrations[index].state; }
@@ -197,6 +200,7 @@ private:
 	CUtlVector<VelocityEvent> m_VelocityEvents;
 	CUtlVector<IServerNetworkable *> m_RemoveObjects;
 	int m_nCallbackDepth = 0;
+	bool m_bDeliveringDamage = false;
 	bool m_bBufferTouches = false;
 };
 

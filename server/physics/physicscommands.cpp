@@ -11,6 +11,7 @@
 #include "engine/iengineserver.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
@@ -215,6 +216,12 @@ void AirDensityCommand()
 	g_pPhysicsEnvironment->SetAirDensity(static_cast<float>(atof(Argv(1))));
 }
 
+void DumpTerrainCommand()
+{
+	if (g_pCollisionModels)
+		g_pCollisionModels->OutputVirtualTerrainInfo();
+}
+
 ConCommand physics_highlight_active("physics_highlight_active", PhysicsHighlightActiveCommand,
 	"Turns on the absbox for all active physics objects", 0);
 ConCommand physics_report_active("physics_report_active", PhysicsReportActiveCommand,
@@ -227,4 +234,5 @@ ConCommand physics_select("physics_select", PhysicsSelectCommand, "Dumps debug i
 ConCommand physics_budget("physics_budget", PhysicsBudgetCommand, "Times the cost of each active object", 0);
 ConCommand air_density("air_density", AirDensityCommand, "Changes the density of air for drag computations.",
 	FCVAR_CHEAT);
+ConCommand dump_terrain("dump_terrain", DumpTerrainCommand, "Dump physics info about virtual terrains", 0);
 } // namespace

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "engine/contents.h"
-
 #include "engine/imodelinfo.h"
+#include "engine/studio.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "server/core/engineinterfaces.h"
@@ -36,6 +36,9 @@ void CSolidSetDefaults::SetDefaults(void *data)
 
 namespace
 {
+// Model indices the engine hands out.
+const int kMaxModelIndices = 2048;
+
 // The surface-property index of a name; -1 for an empty name or without
 // surface properties.
 int SurfaceIndex(const char *name)
@@ -210,8 +213,12 @@ IPhysicsObject *PhysCreateCustomObject(CBaseEntity *entity, const CPhysCollide *
 	params.pGameData = entity;
 	params.pName = name ? name : "";
 	const int surface = SurfaceIndex(solid->surfaceprop);
-	return isStatic ? g_pPhysicsEnvironment->CreatePolyObjectStatic(model, surface, origin, angles, &params)
-					: g_pPhysicsEnvironment->CreatePolyObject(model, surface, origin, angles, &params);
+	IPhysicsObject *object = isStatic
+		? g_pPhysicsEnvironment->CreatePolyObjectStatic(model, surface, origin, angles, &params)
+		: g_pPhysicsEnvironment->CreatePolyObject(model, surface, origin, angles, &params);
+	if (object)
+		g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
+	return object;
 }
 
 IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, const Vector &maxs,
@@ -221,9 +228,11 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 		return nullptr;
 	PhysSolid solid;
 	PhysInitDefaultBoxSolid(solid);
-	// Studio models would give their own surface; no model file is read, so
-	// every box is of flesh.
-	V_CopyString(solid.surfaceprop, "flesh", sizeof(solid.surfaceprop));
+	// The surface of the entity's studio model; flesh without one.
+	const StudioHeader *header = entity && modelinfo
+		? modelinfo->GetStudiomodel(modelinfo->GetModel(entity->GetModelNumber()))
+		: nullptr;
+	V_CopyString(solid.surfaceprop, header ? header->SurfaceProp() : "flesh", sizeof(solid.surfaceprop));
 	solid.params.volume = (maxs.x - mins.x) * (maxs.y - mins.y) * (maxs.z - mins.z);
 	CPhysCollide *box = PhysCreateBoxCollide(mins, maxs);
 	if (!box)
@@ -292,6 +301,7 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 	const Vector origin(0.0f, 0.0f, 0.0f);
 	const QAngle angles(0.0f, 0.0f, 0.0f);
 	IPhysicsObject *result = nullptr;
+	bool virtualTerrain = false;
 	// Part 0 is the world's first object; a part is made once, however many
 	// blocks name it.
 	std::vector<bool> made(static_cast<size_t>(collide->solidCount), false);
@@ -322,7 +332,11 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 			solid.params.enableCollisions = true;
 			const CPhysCollide *part = CollidePart(collide, solid.index);
 			if (!part)
-				continue;  // virtual terrain: not supported by the engine
+			{
+				// The engine makes the collision of this solid itself.
+				virtualTerrain = true;
+				continue;
+			}
 			IPhysicsObject *object = nullptr;
 			if (made[static_cast<size_t>(solid.index)])
 			{
@@ -372,12 +386,35 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 		}
 		else
 		{
-			// "virtualterrain" and anything else.
+			if (!V_CompareNoCase(block, "virtualterrain"))
+				virtualTerrain = true;
 			parser->SkipBlock();
 		}
 	}
 	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	if (virtualTerrain && g_pCollisionModels->SupportsVirtualTerrain())
+		PhysCreateVirtualTerrain(world, defaults);
 	return result;
+}
+
+void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaults)
+{
+	if (!modelinfo || !g_pPhysicsEnvironment)
+		return;
+	PhysObjectParams params = defaults;
+	params.pGameData = world;
+	params.pName = "world";
+	const int surface = SurfaceIndex("default");
+	for (int i = 0; i < kMaxModelIndices; ++i)
+	{
+		const CPhysCollide *terrain = modelinfo->GetVirtualTerrainCollide(i);
+		if (!terrain)
+			continue;
+		IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(terrain, surface,
+			Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+		if (object)
+			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
+	}
 }
 
 namespace

@@ -76,10 +76,16 @@ CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs);
 // The world's static objects from its collision data (model index 1's, for
 // the level): part 0, then an object for each further "solid" or
 // "staticsolid" block's part and a fluid for each "fluid" block's; a
-// "materialtable" block goes to the surface properties. Answers the first
-// object (none without collision data).
+// "materialtable" block goes to the surface properties; a "virtualterrain"
+// block, or a solid without its part, asks for virtual terrain. Answers the
+// first object (none without collision data).
 IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet *collide,
 	const PhysObjectParams &defaults);
+// A static object for each model (index 0 .. 2047) of which the
+// engine's model information has a virtual-terrain collision model. The
+// world calls it when its collision data asks for virtual terrain and the
+// engine supports it.
+void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaults);
 // The handler of constraint events (no constraints are made yet: it records
 // how many broke).
 class IPhysicsConstraintEvent *PhysConstraintEvents();

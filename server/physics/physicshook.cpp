@@ -284,6 +284,8 @@ void PhysicsStep(float dt)
 
 bool PhysicsInCallback()
 {
+	if (g_CollisionEvents.DeliveringDamage())
+		return false;
 	return (g_pPhysicsEnvironment && g_pPhysicsEnvironment->IsInSimulation()) || g_CollisionEvents.CallbackDepth() > 0;
 }
 

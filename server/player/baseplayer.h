@@ -239,6 +239,15 @@ public:
 	// Lets go of every attached entity, last first, and empties the list.
 	void ReleaseAttachedEntities();
 
+	// Carrying physics objects. This player carries nothing: it may carry
+	// no object, a pickup request does nothing, holds no mass and lets go of
+	// (or drops) nothing.
+	static bool CanCarryObject(CBaseEntity *entity, float massLimit, float sizeLimit) { return false; }
+	virtual void PickUpPhysicsObject(CBaseEntity *entity, bool limitMassAndSize) {}
+	virtual void ReleaseHeldObject(CBaseEntity *entity) {}
+	virtual float HeldObjectMass(IPhysicsObject *object) { return 0.0f; }
+	virtual void DropCarriedPhysicsObjects() {}
+
 	// The player's name (at most MAX_PLAYER_NAME_LENGTH - 1 characters).
 	const char *GetPlayerName() const { return m_szNetname; }
 	void SetPlayerName(const char *name);

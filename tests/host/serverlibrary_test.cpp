@@ -178,7 +178,7 @@ TEST(HostServerLibrary, StartsAGameRunsCommandsAndShutsDownInOrder)
 	}
 	EXPECT_EQ(FakeLines(spew), (std::vector<std::string>{
 		"InitLibrary",
-		"14 events from resource/gameevents.res",
+		"15 events from resource/gameevents.res",
 		"5 events from resource/ModEvents.res",
 		"8 events from resource/hltvevents.res",
 		"InitLibrary ok",

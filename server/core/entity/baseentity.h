@@ -85,6 +85,7 @@ struct SoundScriptParams;
 #define EFL_CHECK_UNTOUCH 0x01000000           // touches need an untouch check
 #define EFL_DONTBLOCKLOS 0x02000000            // does not block line of sight
 #define EFL_DONTWALKON 0x04000000              // non-player characters may not walk on it
+#define EFL_NO_DISSOLVE 0x08000000             // cannot be dissolved
 #define EFL_NO_DAMAGE_FORCES 0x80000000        // damage forces disabled
 
 // m_fFlags bits read by the core.
@@ -682,6 +683,9 @@ public:
 	// solid types 1, 2 and 6.
 	bool CanBeStoodOn() const;
 	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
+	// Touches a fluid (EFL_TOUCHING_FLUID) and its physics object's material
+	// is lighter than water (density below 1000).
+	bool IsFloatingInFluid() const;
 
 	// Physics binding (baseentity_physics.cpp). The entity owns its physics
 	// object from AssignPhysicsObject until ReleasePhysicsObject; every

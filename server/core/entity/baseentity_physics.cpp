@@ -2,6 +2,7 @@
 // releasing it), the collision group and velocity impulses.
 #include <cmath>
 
+#include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -242,4 +243,13 @@ void CBaseEntity::AddAngularImpulse(const Vector &impulse)
 	}
 	const QAngle turn = AngularImpulseToAngles(impulse);
 	AssignAngularVelocity(QAngle(m_vecAngVelocity.x + turn.x, m_vecAngVelocity.y + turn.y, m_vecAngVelocity.z + turn.z));
+}
+
+bool CBaseEntity::IsFloatingInFluid() const
+{
+	if (!(m_iEFlags & EFL_TOUCHING_FLUID) || !m_pPhysicsObject || !g_pSurfaceProps)
+		return false;
+	float density = 0.0f;
+	g_pSurfaceProps->GetPhysicsProperties(m_pPhysicsObject->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);
+	return density < 1000.0f;
 }

@@ -103,6 +103,13 @@ inline BASEPTR InputFuncToBasePtr(inputfunc_t function)
 	memcpy(static_cast<void *>(&out), static_cast<const void *>(&function), sizeof(out));
 	return out;
 }
+inline BASEPTR EntityFuncToBasePtr(ENTITYFUNCPTR function)
+{
+	static_assert(sizeof(ENTITYFUNCPTR) == sizeof(BASEPTR), "member-function pointers share one size");
+	BASEPTR out;
+	memcpy(static_cast<void *>(&out), static_cast<const void *>(&function), sizeof(out));
+	return out;
+}
 inline BASEPTR UseFuncToBasePtr(USEPTR function)
 {
 	static_assert(sizeof(USEPTR) == sizeof(BASEPTR), "member-function pointers share one size");
@@ -393,6 +400,12 @@ public:
 #define DEFINE_USEFUNC(function)                                                                           \
 	{FIELD_VOID, s_NameHolder.MakeName(#function), 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,         \
 	 UseFuncToBasePtr(static_cast<USEPTR>(&DataDescClass::function)), nullptr, 0, nullptr, 0, 0.0f}
+
+// A member function that saved touch and blocked functions name (its
+// signature is ENTITYFUNCPTR's).
+#define DEFINE_ENTITYFUNC(function)                                                                        \
+	{FIELD_VOID, s_NameHolder.MakeName(#function), 0, 0, 1, FDESC_FUNCTIONTABLE, nullptr, nullptr,         \
+	 EntityFuncToBasePtr(static_cast<ENTITYFUNCPTR>(&DataDescClass::function)), nullptr, 0, nullptr, 0, 0.0f}
 
 // The output operations (an output's own machinery provides them).
 ISaveRestoreOps *GetEventsSaveDataOps();

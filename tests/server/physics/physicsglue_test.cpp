@@ -2,6 +2,7 @@
 // its collision data on the host's physics engine.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 #include "tier1/strtools.h"
 
 namespace
@@ -41,7 +44,48 @@ CPhysCollide Box(float low, float high)
 	return CPhysCollide(Vector(low, low, low), Vector(high, high, high));
 }
 
-class PhysicsGlueTest : public EntityTest<>
+// Model information with collision data, brush contents and virtual
+// terrain per model index.
+class CGlueEngine : public CFakeEngine
+{
+public:
+	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override
+	{
+		auto found = m_Collide.find(modelIndex);
+		return found == m_Collide.end() ? nullptr : found->second;
+	}
+	int GetModelContents(int modelIndex) override { return m_Contents[modelIndex]; }
+	const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) override
+	{
+		auto found = m_Terrain.find(modelIndex);
+		return found == m_Terrain.end() ? nullptr : found->second;
+	}
+	std::map<int, const PhysCollideSet *> m_Collide;
+	std::map<int, int> m_Contents;
+	std::map<int, const CPhysCollide *> m_Terrain;
+};
+
+// The host's collision service, with virtual terrain.
+class CTerrainCollision final : public IPhysicsCollision
+{
+public:
+	void CollisionModelBounds(const CPhysCollide *model, const Vector &origin, const QAngle &angles, Vector *mins,
+		Vector *maxs) override
+	{
+		m_Host.CollisionModelBounds(model, origin, angles, mins, maxs);
+	}
+	IVPhysicsKeyParser *VPhysicsKeyParserCreate(const char *text) override
+	{
+		return m_Host.VPhysicsKeyParserCreate(text);
+	}
+	void VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser) override { m_Host.VPhysicsKeyParserDestroy(parser); }
+	bool SupportsVirtualTerrain() override { return true; }
+	void OutputVirtualTerrainInfo() override { ++m_nReports; }
+	CPhysicsCollision m_Host;
+	int m_nReports = 0;
+};
+
+class PhysicsGlueTest : public EntityTest<CGlueEngine>
 {
 protected:
 	void SetUp() override
@@ -50,11 +94,17 @@ protected:
 		g_pCollisionModels = &m_Collision;
 		m_Props.ParseSurfaceData("test", "\"default\" { \"density\" \"2000\" }\n"
 										 "\"concrete\" { \"density\" \"2400\" }\n"
-										 "\"water\" { \"density\" \"1000\" }\n");
+										 "\"water\" { \"density\" \"1000\" }\n"
+										 "\"flesh\" { \"density\" \"900\" }\n"
+										 "\"metal\" { \"density\" \"2700\" }\n");
 		g_pSurfaceProps = &m_Props;
 	}
 	void TearDown() override
 	{
+		// Objects the environments destroyed with them are still noted for
+		// saved games: forget them, or a later object at the same address
+		// would be taken for one of them.
+		g_pPhysSaveRestoreManager->ForgetAllModels();
 		g_pPhysicsEnvironment = nullptr;
 		g_pSurfaceProps = nullptr;
 		g_pCollisionModels = m_pSavedCollision;
@@ -201,4 +251,113 @@ TEST_F(PhysicsGlueTest, DestroyingAnObjectRemovesItsCollisionPairs)
 	EXPECT_FALSE(pairs.IsObjectInHash(crate)) << "an entity marked for removal loses its pairs";
 	crate->RemoveEngineFlags(EFL_KILLME);
 	g_pEntityPairHash = savedPairs;
+}
+
+TEST_F(PhysicsGlueTest, BrushModelsGiveTheirContentsWaterMovesAsASolid)
+{
+	CPhysicsEnvironment environment(&m_Props);
+	g_pPhysicsEnvironment = &environment;
+	CollideSetFixture collide({Box(-16, 16)}, "solid { \"index\" \"0\" \"surfaceprop\" \"metal\" }\n");
+	const int water = m_Engine.AddModel("*1", MODEL_TYPE_BRUSH);
+	const int wall = m_Engine.AddModel("*2", MODEL_TYPE_BRUSH);
+	const int studio = m_Engine.AddModel("models/crate.mdl", MODEL_TYPE_STUDIO);
+	for (int model : {water, wall, studio})
+		m_Engine.m_Collide[model] = &collide.m_Set;
+	m_Engine.m_Contents[water] = CONTENTS_WATER;
+	m_Engine.m_Contents[wall] = CONTENTS_SOLID;
+	CBaseEntity *entity = Make<CBaseEntity>("info_target", "pool");
+	const Vector origin(0.0f, 0.0f, 0.0f);
+	const QAngle angles(0.0f, 0.0f, 0.0f);
+
+	IPhysicsObject *moving = PhysCreateModelObject(entity, water, origin, angles, nullptr);
+	ASSERT_NE(moving, nullptr);
+	EXPECT_EQ(moving->GetContents(), 0x21u);
+	EXPECT_EQ(moving->GetMaterialIndex(), m_Props.GetSurfaceIndex("metal"));
+	IPhysicsObject *still = PhysCreateStaticModelObject(entity, water, origin, angles);
+	ASSERT_NE(still, nullptr);
+	EXPECT_EQ(still->GetContents(), 0x20u);
+	EXPECT_TRUE(still->IsStatic());
+	EXPECT_EQ(PhysCreateModelObject(entity, wall, origin, angles, nullptr)->GetContents(), 1u);
+	EXPECT_EQ(PhysCreateModelObject(entity, studio, origin, angles, nullptr)->GetContents(), 0xFFFFFFFFu)
+		<< "a studio model's object keeps the engine's contents";
+
+	// No collision data, or none of the solid's part: no object.
+	EXPECT_EQ(PhysCreateModelObject(entity, 99, origin, angles, nullptr), nullptr);
+	PhysSolid missing;
+	PhysInitDefaultBoxSolid(missing);
+	missing.index = 4;
+	EXPECT_EQ(PhysCreateModelObject(entity, water, origin, angles, &missing), nullptr);
+	EXPECT_FALSE(PhysParseModelSolid(missing, entity, 99, -1));
+	EXPECT_TRUE(PhysParseFirstModelSolid(missing, entity, water));
+	EXPECT_STREQ(missing.surfaceprop, "metal");
+}
+
+TEST_F(PhysicsGlueTest, BoxesAreOfTheirModelsSurfaceElseFlesh)
+{
+	CPhysicsEnvironment environment(&m_Props);
+	g_pPhysicsEnvironment = &environment;
+	CTestModels models(m_Engine);
+	MdlModel crate = testmodels::OneBoneModel("crate");
+	crate.surfaceProp = "metal";
+	const int crateModel = models.Add("models/crate.mdl", crate);
+	ASSERT_NE(crateModel, 0);
+
+	CBaseEntity *plain = Make<CBaseEntity>("info_target", "plain");
+	CBaseEntity *modelled = Make<CBaseEntity>("info_target", "crate");
+	modelled->StoreModelIndex(crateModel);
+	IPhysicsObject *flesh = PhysCreateAxisBoxObject(plain, Vector(-1, -2, -3), Vector(1, 2, 3), Vector(0, 0, 0), false);
+	IPhysicsObject *metal = PhysCreateBoxObject(modelled, Vector(-8, -8, -8), Vector(8, 8, 8), Vector(0, 0, 0),
+		QAngle(0, 45, 0), true);
+	ASSERT_NE(flesh, nullptr);
+	ASSERT_NE(metal, nullptr);
+	EXPECT_EQ(flesh->GetMaterialIndex(), m_Props.GetSurfaceIndex("flesh"));
+	EXPECT_EQ(flesh->GetMass(), 85.0f);
+	EXPECT_FALSE(flesh->IsStatic());
+	EXPECT_EQ(metal->GetMaterialIndex(), m_Props.GetSurfaceIndex("metal"));
+	EXPECT_TRUE(metal->IsStatic());
+}
+
+TEST_F(PhysicsGlueTest, VirtualTerrainWhenTheWorldAsksAndTheEngineSupportsIt)
+{
+	CPhysicsEnvironment environment(&m_Props);
+	g_pPhysicsEnvironment = &environment;
+	CBaseEntity *world = Make<CBaseEntity>("info_target", "world");
+	const CPhysCollide terrain = Box(0, 8);
+	m_Engine.m_Terrain[3] = &terrain;
+	m_Engine.m_Terrain[2047] = &terrain;
+	struct Case
+	{
+		const char *text;
+		bool supported;
+		int objects;
+	};
+	for (const Case &c : {Case{"solid { \"index\" \"0\" }\n", true, 1},
+			 Case{"solid { \"index\" \"0\" }\nsolid { \"index\" \"5\" }\n", true, 3},
+			 Case{"virtualterrain { }\n", true, 3}, Case{"virtualterrain { }\n", false, 1}})
+	{
+		CPhysicsEnvironment level(&m_Props);
+		g_pPhysicsEnvironment = &level;
+		CTerrainCollision terrainCollision;
+		g_pCollisionModels = c.supported ? static_cast<IPhysicsCollision *>(&terrainCollision) : &m_Collision;
+		CollideSetFixture collide({Box(-64, 0)}, c.text);
+		ASSERT_NE(PhysCreateWorldObjects(world, &collide.m_Set, PhysDefaultObjectParams), nullptr) << c.text;
+		EXPECT_EQ(level.GetObjectCount(), c.objects) << c.text;
+		for (int i = 1; i < level.GetObjectCount(); ++i)
+		{
+			EXPECT_TRUE(level.GetObject(i)->IsStatic());
+			EXPECT_EQ(level.GetObject(i)->GetGameData(), world);
+			EXPECT_STREQ(level.GetObject(i)->GetName(), "world");
+			EXPECT_TRUE(level.GetObject(i)->GetCallbackFlags() & 0x0200);
+		}
+		g_pPhysicsEnvironment = &environment;
+	}
+	g_pCollisionModels = &m_Collision;
+
+	// "dump_terrain" asks the collision service for its report.
+	CTerrainCollision terrainCollision;
+	g_pCollisionModels = &terrainCollision;
+	RunCommand({"dump_terrain"});
+	EXPECT_EQ(terrainCollision.m_nReports, 1);
+	g_pCollisionModels = &m_Collision;
+	EXPECT_NE(RunCommand({"dump_terrain"}).find("Virtual terrain"), std::string::npos);
 }

@@ -40,7 +40,7 @@ public:
 	void SetSimulationTimestep(float) override {}
 	float GetSimulationTimestep() const override { return 0.015f; }
 	void Simulate(float dt) override { m_Steps.push_back(dt); }
-	bool IsInSimulation() const override { return false; }
+	bool IsInSimulation() const override { return m_bInSimulation; }
 	IPhysicsObject *CreatePolyObject(const CPhysCollide *, int, const Vector &, const QAngle &, PhysObjectParams *) override
 	{
 		return nullptr;
@@ -58,6 +58,7 @@ public:
 			*out++ = object;
 	}
 	void ResetSimulationClock() override { ++m_nClockResets; }
+	bool m_bInSimulation = false;
 
 	std::vector<float> m_Steps;
 	std::vector<IPhysicsObject *> m_Active;
@@ -542,6 +543,53 @@ TEST_F(PhysicsSpineTest, AKillByAHeavyInflictorKeepsItsSpeed)
 	g_CollisionEvents.ApplyQueuedDamage();
 	EXPECT_EQ(bare->m_flDamage, 1.0f);
 	Release(attacker);
+}
+
+namespace
+{
+// Passes every hit it takes on to the next entity of a chain.
+class CPassingEntity : public CPhysicsEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		CPhysicsEntity::ApplyDamage(info);
+		return m_pNext ? m_pNext->TakeDamage(info) : 1;
+	}
+	CBaseEntity *m_pNext = nullptr;
+};
+} // namespace
+
+TEST_F(PhysicsSpineTest, QueuedDamageIsTakenAtOnceWhenDeliveredInsideTheStep)
+{
+	// The environment still reports its step (as the host does while it
+	// hands over the end of the step): damage delivered then, and damage it
+	// causes, is taken at once instead of being queued for ever.
+	m_Environment.m_bInSimulation = true;
+	std::vector<CPassingEntity *> chain;
+	for (int i = 0; i < 40; ++i)
+	{
+		chain.push_back(m_Context.Finish(new CPassingEntity, "phys_test"));
+		chain.back()->StoreTakeDamageMode(2);
+		if (i > 0)
+			chain[static_cast<size_t>(i - 1)]->m_pNext = chain.back();
+	}
+	CPhysicsEntity *attacker = m_Context.Finish(new CPhysicsEntity, "phys_test");
+	// Many queued at once, so that the list grows while it is walked.
+	for (int i = 0; i < 40; ++i)
+		g_CollisionEvents.QueueDamage(chain[static_cast<size_t>(i)], CTakeDamageInfo(attacker, attacker, 1.0f, DMG_GENERIC),
+			nullptr, false, Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+	g_CollisionEvents.ApplyQueuedDamage();
+	for (int i = 0; i < 40; ++i)
+		EXPECT_EQ(chain[static_cast<size_t>(i)]->m_flDamage, static_cast<float>(i + 1)) << i;
+	EXPECT_TRUE(PhysicsInCallback()) << "after delivery the step's rule holds again";
+	// Outside delivery a hit inside the step is queued as before.
+	chain[0]->m_pNext = nullptr;
+	chain[0]->TakeDamage(CTakeDamageInfo(attacker, attacker, 1.0f, DMG_GENERIC));
+	EXPECT_EQ(chain[0]->m_flDamage, 1.0f);
+	g_CollisionEvents.ApplyQueuedDamage();
+	EXPECT_EQ(chain[0]->m_flDamage, 2.0f);
+	m_Environment.m_bInSimulation = false;
 }
 
 TEST_F(PhysicsSpineTest, ARemovalQueuedTwiceHappensOnce)

@@ -256,6 +256,12 @@ int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const 
 	return static_cast<int>(m_Models.size());
 }
 
+const CPhysCollide *CFakeEngine::GetCollisionModel(int modelIndex)
+{
+	const PhysCollideSet *collide = GetCollisionModelSet(modelIndex);
+	return collide && collide->solidCount > 0 ? collide->solids[0] : nullptr;
+}
+
 void CFakeEngine::GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs)
 {
 	for (int i = 0; i < 3; i++)

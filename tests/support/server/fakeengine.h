@@ -81,6 +81,7 @@
 #include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
 #include "engine/inetworkstringtable.h"
 #include "engine/isoundemittersystem.h"
 #include "engine/irecipientfilter.h"
@@ -282,6 +283,14 @@ public:
 		return found == m_StudioHeaders.end() ? nullptr : static_cast<const StudioHeader *>(found->second);
 	}
 
+	// The collision data set with SetCollisionModelSet, or null.
+	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override
+	{
+		auto found = m_CollisionSets.find(modelIndex);
+		return found == m_CollisionSets.end() ? nullptr : found->second;
+	}
+	const CPhysCollide *GetCollisionModel(int modelIndex) override;
+
 	// INetworkStringTableContainer
 	INetworkStringTable *FindTable(const char *name) override;
 	INetworkStringTable *CreateStringTable(const char *name, int maxEntries) override;
@@ -448,6 +457,8 @@ public:
 	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
 	// Gives a model (by index) studio data: the bytes stay the caller's.
 	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
+	// Gives a model (by index) collision data: it stays the caller's.
+	void SetCollisionModelSet(int modelIndex, const PhysCollideSet *collide) { m_CollisionSets[modelIndex] = collide; }
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
@@ -552,6 +563,7 @@ private:
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};
 	std::vector<SentMessage> m_SentMessages;
 	std::map<const EngineModel *, const void *> m_StudioHeaders;
+	std::map<int, const PhysCollideSet *> m_CollisionSets;
 	std::vector<SentencePlayed> m_SentencesPlayed;
 
 	// What was installed before this fake.

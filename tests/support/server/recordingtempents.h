@@ -99,6 +99,13 @@ public:
 		m_Sparks.push_back({*position, magnitude, trailLength, direction != nullptr});
 	}
 
+	// The physics-prop temp entity: model, skin and flags.
+	void PhysicsProp(IRecipientFilter &, float, int modelIndex, int skin, const Vector *, const QAngle *,
+		const Vector *, int flags, int) override
+	{
+		m_PhysicsProps.push_back({modelIndex, skin, flags});
+	}
+
 	std::vector<SentEffect> Named(const char *name) const
 	{
 		std::vector<SentEffect> found;
@@ -111,6 +118,7 @@ public:
 	}
 
 	std::vector<SentEffect> m_Effects;
+	std::vector<std::vector<int>> m_PhysicsProps;   // {model index, skin, flags} each
 	std::vector<SentDecal> m_Decals;
 	std::vector<int> m_Streams;
 	std::vector<int> m_StreamColour;

@@ -81,7 +81,7 @@ class CSpotLight : public CLight
 
 REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(func_wall, CMapTestEntity);
-REGISTER_ENTITY_FACTORY(prop_physics, CMapTestEntity);
+REGISTER_ENTITY_FACTORY(phys_slideconstraint, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
 REGISTER_ENTITY_FACTORY(light_spot, CSpotLight);
@@ -103,7 +103,7 @@ namespace
 class CSkipFilter : public IMapEntityFilter
 {
 public:
-	bool ShouldCreateEntity(const char *classname) override { return strcmp(classname, "prop_physics") != 0; }
+	bool ShouldCreateEntity(const char *classname) override { return strcmp(classname, "phys_slideconstraint") != 0; }
 	CBaseEntity *CreateEntity(const char *classname) override
 	{
 		m_Created.push_back(classname);
@@ -300,7 +300,7 @@ TEST_F(MapEntitiesTest, ChildrenSpawnAfterParentsThenByClassPriority)
 {
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"child\" \"parentname\" \"parent\" }\n"
-		"{ \"classname\" \"prop_physics\" \"targetname\" \"prop\" }\n"
+		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"prop\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"plain\" }\n"
 		"{ \"classname\" \"func_wall\" \"targetname\" \"wall\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"grandchild\" \"parentname\" \"child\" }\n"
@@ -441,7 +441,7 @@ TEST_F(MapEntitiesTest, FiltersChooseAndMake)
 {
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"a\" }\n"
-		"{ \"classname\" \"prop_physics\" \"targetname\" \"skipped\" }\n";
+		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"skipped\" }\n";
 	CSkipFilter filter;
 	MapEntity_ParseAllEntities(map, &filter);
 	EXPECT_EQ(filter.m_Created, (std::vector<std::string>{"map_test"}));

@@ -1,0 +1,191 @@
+// Impact damage from collisions: table lookups, the named tables and the
+// rules that decide whether the other object may do damage at all.
+#include <gtest/gtest.h>
+
+#include "entitytest.h"
+#include "nullphysicsobject.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicsimpactdamage.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+
+namespace
+{
+class CImpactObject final : public CNullPhysicsObject
+{
+public:
+	bool IsStatic() const override { return m_bStatic; }
+	bool IsMoveable() const override { return !m_bStatic; }
+	float GetMass() const override { return m_flMass; }
+	uint16 GetGameFlags() const override { return m_nFlags; }
+	void SetVelocity(const Vector *velocity, const Vector *angular) override
+	{
+		m_bVelocitySet = true;
+		m_vecVelocity = *velocity;
+	}
+	Vector GetInertia() const override { return m_vecInertia; }
+
+	float m_flMass = 10.0f;
+	uint16 m_nFlags = 0;
+	bool m_bStatic = false;
+	bool m_bVelocitySet = false;
+	Vector m_vecVelocity;
+	Vector m_vecInertia = Vector(1.0f, 1.0f, 1.0f);
+};
+
+class ImpactDamageTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_pVictim = Make<CBaseEntity>("info_target");
+		m_pHitter = Make<CBaseEntity>("info_target");
+		m_Event = CGameCollisionEvent{};
+		m_Event.pObjects[0] = &m_Victim;
+		m_Event.pObjects[1] = &m_Hitter;
+		m_Event.pEntities[0] = m_pVictim;
+		m_Event.pEntities[1] = m_pHitter;
+	}
+	// The hitter of the given mass comes in at speed and stops dead; the
+	// victim does not move.
+	float Hit(float speed, float hitterMass, const char *table = nullptr, float scale = 1.0f)
+	{
+		m_Hitter.m_flMass = hitterMass;
+		m_Event.preVelocity[1] = Vector(speed, 0.0f, 0.0f);
+		m_Event.postVelocity[1] = Vector(0.0f, 0.0f, 0.0f);
+		return CalculateDefaultPhysicsDamage(0, &m_Event, scale, false, m_nType, table);
+	}
+
+	CImpactObject m_Victim;
+	CImpactObject m_Hitter;
+	CBaseEntity *m_pVictim = nullptr;
+	CBaseEntity *m_pHitter = nullptr;
+	CGameCollisionEvent m_Event;
+	int m_nType = 0;
+};
+} // namespace
+
+TEST(ImpactDamageTableTest, LookupTakesTheLastThresholdReachedInTableOrder)
+{
+	const ImpactDamageTable &table = gDefaultNPCImpactDamageTable;
+	struct Case
+	{
+		float energy;
+		float damage;
+	};
+	for (const Case &c : {Case{0.0f, 0.0f}, Case{22499.0f, 0.0f}, Case{22500.0f, 5.0f}, Case{62500.0f, 10.0f},
+			 Case{999999.0f, 100.0f}, Case{2000000.0f, 500.0f}})
+		EXPECT_EQ(ReadImpactDamageTable(table.linearTable, table.linearCount, c.energy), c.damage) << c.energy;
+	EXPECT_EQ(ReadImpactDamageTable(nullptr, 5, 1e9f), 0.0f);
+
+	// The glass table is out of order at its end: 100 is never the answer.
+	const ImpactDamageTable &glass = gGlassImpactDamageTable;
+	for (float energy = 0.0f; energy < 1e6f; energy += 125.0f)
+		EXPECT_NE(ReadImpactDamageTable(glass.linearTable, glass.linearCount, energy), 100.0f) << energy;
+	EXPECT_EQ(ReadImpactDamageTable(glass.linearTable, glass.linearCount, 100000.0f), 75.0f);
+	EXPECT_EQ(ReadImpactDamageTable(glass.linearTable, glass.linearCount, 250000.0f), 500.0f);
+}
+
+TEST_F(ImpactDamageTest, LinearEnergyOfBothSidesPicksTheDamage)
+{
+	// The hitter's energy 50² * 10 = 25000 over the victim's mass 10 is 2500:
+	// nothing; over mass 1 it reaches the first entry.
+	EXPECT_EQ(Hit(50.0f, 10.0f), 0.0f);
+	EXPECT_EQ(m_nType, 0x1);
+	m_Victim.m_flMass = 1.0f;
+	EXPECT_EQ(Hit(50.0f, 10.0f), 5.0f);     // 25000
+	EXPECT_EQ(Hit(80.0f, 10.0f), 10.0f);    // 64000
+	// The energy scale multiplies; zero scale does nothing.
+	EXPECT_EQ(Hit(50.0f, 10.0f, nullptr, 3.0f), 10.0f);
+	EXPECT_EQ(Hit(50.0f, 10.0f, nullptr, 0.0f), 0.0f);
+	// Light hitters are capped at the small-mass cap (5), too slow ones do
+	// nothing, and objects below the minimum mass do nothing.
+	EXPECT_EQ(Hit(1000.0f, 4.0f), 5.0f);
+	EXPECT_EQ(Hit(30.0f, 4.0f), 0.0f);
+	EXPECT_EQ(Hit(1000.0f, 1.0f), 0.0f);
+	// Large objects (500 kg on) count four times: 100² * 500 * 4 / 100 is
+	// 200000, against 49900 for 499 kg.
+	m_Victim.m_flMass = 100.0f;
+	EXPECT_EQ(Hit(100.0f, 500.0f), 50.0f);
+	EXPECT_EQ(Hit(100.0f, 499.0f), 5.0f);
+	// Falling onto the victim counts more still (falling scale 5): the same
+	// speed straight down, 200000 * (1 + 1 * 4) = 1e6.
+	m_Hitter.m_flMass = 500.0f;
+	m_Event.preVelocity[1] = Vector(0.0f, 0.0f, -100.0f);
+	m_Event.postVelocity[1] = Vector(0.0f, 0.0f, 0.0f);
+	EXPECT_EQ(CalculateDefaultPhysicsDamage(0, &m_Event, 1.0f, false, m_nType), 500.0f);
+}
+
+TEST_F(ImpactDamageTest, NamedTablesAreCaseSensitive)
+{
+	m_Victim.m_flMass = 1.0f;
+	// 25000 is 5 in "player" too, but 210000 is 20 there and 50 by default.
+	CSpewCapture spew;
+	const float byDefault = Hit(145.0f, 10.0f);
+	EXPECT_EQ(byDefault, 50.0f);
+	EXPECT_EQ(Hit(145.0f, 10.0f, "player"), 20.0f);
+	EXPECT_EQ(spew.Text(), "");
+	EXPECT_EQ(Hit(145.0f, 10.0f, "Player"), byDefault);
+	EXPECT_EQ(spew.Text(), "Failed to find custom physics damage table name: Player\n");
+}
+
+TEST_F(ImpactDamageTest, FlagsOfTheOtherObjectDecide)
+{
+	m_Victim.m_flMass = 1.0f;
+	struct Case
+	{
+		uint16 flags;
+		float damage;
+	};
+	for (const Case &c : {Case{0x0002, 0.0f}, Case{0x0400, 0.0f}, Case{0x0004, 0.0f}, Case{0x0800, 5.0f}})
+	{
+		m_Hitter.m_nFlags = c.flags;
+		EXPECT_EQ(Hit(50.0f, 10.0f), c.damage) << c.flags;
+	}
+	// Dissolving objects answer 1000 with the dissolve bit, unless the
+	// entity cannot dissolve.
+	m_Hitter.m_nFlags = 0x0200;
+	EXPECT_EQ(Hit(0.0f, 10.0f), 1000.0f);
+	EXPECT_EQ(m_nType, 0x1 | 0x04000000);
+	m_pVictim->AddEngineFlags(EFL_NO_DISSOLVE);
+	EXPECT_EQ(Hit(0.0f, 10.0f), 0.0f);
+	// The same entity on both sides never hurts itself.
+	m_Hitter.m_nFlags = 0;
+	m_Event.pEntities[1] = m_pVictim;
+	EXPECT_EQ(Hit(1000.0f, 10.0f), 0.0f);
+}
+
+TEST_F(ImpactDamageTest, PlayersAndRagdollParts)
+{
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	m_Event.pEntities[0] = player;
+	m_Victim.m_flMass = 1.0f;
+	// Objects marked as harmless to characters do nothing to players.
+	m_Hitter.m_nFlags = 0x0800;
+	EXPECT_EQ(Hit(1000.0f, 10.0f), 0.0f);
+	// A ragdoll part goes on at its speed from before the hit.
+	m_Hitter.m_nFlags = 0x0008;
+	m_Event.preAngularVelocity[1] = Vector(0.0f, 0.0f, 0.0f);
+	Hit(300.0f, 10.0f);
+	EXPECT_TRUE(m_Hitter.m_bVelocitySet);
+	EXPECT_EQ(m_Hitter.m_vecVelocity, Vector(300.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ImpactDamageTest, SlicingObjectsDoAngularDamage)
+{
+	m_Hitter.m_nFlags = 0x0001;
+	m_Hitter.m_vecInertia = Vector(10.0f, 10.0f, 10.0f);
+	m_Event.preAngularVelocity[1] = Vector(0.0f, 0.0f, 400.0f);   // 160000 > 129600; momentum 4000
+	m_Victim.m_flMass = 1.0e6f;   // no linear damage worth a lookup
+	EXPECT_EQ(Hit(0.0f, 10.0f, nullptr, 3.0f), 10.0f);             // 12000
+	EXPECT_EQ(m_nType, 0x1 | 0x4);
+}
+
+TEST_F(ImpactDamageTest, ObjectStressIsNotComputed)
+{
+	ObjectStressResult result{1.0f, 2.0f, true, true};
+	EXPECT_EQ(CalculateObjectStress(&m_Victim, m_pVictim, &result), 0.0f);
+	EXPECT_EQ(result.exertedStress, 0.0f);
+	EXPECT_FALSE(result.hasLargeObjectContact);
+	EXPECT_EQ(CalculateObjectStress(&m_Victim, m_pVictim, nullptr), 0.0f);
+}
