@@ -11,7 +11,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"

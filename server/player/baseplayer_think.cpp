@@ -13,7 +13,7 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/net/recipientfilter.h"
