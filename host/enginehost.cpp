@@ -140,6 +140,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
 	CHostClients::RegisterCommands(true);
+	RegisterLocalClientCommands(true);
 	m_EngineServer.SetClients(&m_Clients);
 	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
@@ -153,6 +154,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
 	CHostClients::RegisterCommands(false);
+	RegisterLocalClientCommands(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
@@ -476,6 +478,8 @@ void CEngineHost::ShutdownClientLibrary()
 {
 	if (!m_pClientModule)
 		return;
+	// The client's entities go before the library.
+	DropLocalClient();
 	if (m_bClientInitialised)
 		m_pClientDLL->ShutdownLibrary();
 	UnloadClientLibrary();
@@ -541,7 +545,9 @@ bool CEngineHost::LoadMap(const char *mapName)
 
 void CEngineHost::EndMap()
 {
-	// The clients' players go with the level; the clients stay connected.
+	// The local client unloads its level first; the clients' players go
+	// with the level; the clients stay connected.
+	EndLocalClientLevel();
 	m_Clients.OnLevelEnding();
 	if (m_bLevelActive && m_pServerGameDLL)
 		m_pServerGameDLL->UnloadLevel();
@@ -550,6 +556,7 @@ void CEngineHost::EndMap()
 	m_ModelInfo.ResetPrecache();
 	m_EngineSound.ResetPrecache();
 	m_StringTables.RemoveAllTables();
+	m_Snapshots.EndLevel();
 	m_MapName.clear();
 	m_Globals.m_pszMapName = "";
 	m_Globals.m_pszStartSpot = "";

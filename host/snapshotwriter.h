@@ -44,6 +44,8 @@ struct SnapshotClass
 	std::string m_Name;
 	std::vector<FlatSendProp> m_Props;
 	std::vector<NetPropValue> m_Baseline;
+	// The class whose table is this class's "baseclass" table ("" for none).
+	std::string m_BaseClass;
 };
 
 // An entity's packed values, shared between the frames that hold them
