@@ -8,13 +8,15 @@
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
 #include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
 
 // The client's entities are the client library's polymorphic objects: their
 // type information is not the host's to check.
 #define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
 
-CClientFrame::CClientFrame(IBaseClientDLL *client, IClientEntityList *entities, CEngineGlobals *globals)
-	: m_pClient(client), m_pEntities(entities), m_pGlobals(globals), m_Serials(SNAPSHOT_MAX_ENTITIES, -1),
+CClientFrame::CClientFrame(IBaseClientDLL *client, IClientEntityList *entities, CEngineGlobals *globals,
+	CNetworkStringTableContainer *tables)
+	: m_pClient(client), m_pEntities(entities), m_pGlobals(globals), m_pTables(tables), m_Serials(SNAPSHOT_MAX_ENTITIES, -1),
 	  m_ClassOf(SNAPSHOT_MAX_ENTITIES, -1)
 {
 }
@@ -88,11 +90,18 @@ void CClientFrame::ReportClass(int serverClass, ClassMatch &match)
 		Msg("The client has no class %s nor a base of it: its entities are dropped\n", name);
 }
 
-void CClientFrame::BeginLevel(const std::vector<SnapshotClass> *classes, const char *mapName)
+void CClientFrame::BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName)
 {
 	EndLevel();
-	m_pClasses = classes;
-	m_Reader = std::make_unique<CSnapshotReader>(classes);
+	// The client knows the classes' properties; their baselines arrive in
+	// the string table "ClassBaselines".
+	m_Classes = classes;
+	for (SnapshotClass &cls : m_Classes)
+		cls.m_Baseline.assign(cls.m_Props.size(), NetPropValue());
+	if (m_pTables)
+		m_pTables->RemoveAllTables();
+	m_nLastReliable = 0;
+	m_Reader = std::make_unique<CSnapshotReader>(&m_Classes);
 	MatchClasses();
 	m_bInLevel = true;
 	m_bAfterEntities = false;
@@ -113,7 +122,79 @@ void CClientFrame::EndLevel()
 		ReleaseEntity(index);
 	m_Reader.reset();
 	m_Matches.clear();
-	m_pClasses = nullptr;
+	m_Classes.clear();
+	if (m_pTables)
+		m_pTables->RemoveAllTables();
+}
+
+void CClientFrame::ApplyTables(const std::vector<SnapshotTableUpdate> &updates)
+{
+	if (!m_pTables)
+		return;
+	for (const SnapshotTableUpdate &update : updates)
+	{
+		CNetworkStringTable *table = m_pTables->GetTable(update.m_Name.c_str());
+		if (!table)
+		{
+			m_pTables->SetAllowCreation(true);
+			m_pTables->CreateStringTable(update.m_Name.c_str(), update.m_nMaxEntries);
+			m_pTables->SetAllowCreation(false);
+			table = m_pTables->GetTable(update.m_Name.c_str());
+			if (!table)
+				continue;
+			if (m_pClient)
+				m_pClient->HookStringTable(update.m_Name.c_str());
+		}
+		for (const SnapshotTableEntry &entry : update.m_Entries)
+		{
+			const int count = table->GetNumStrings();
+			if (entry.m_nIndex > count)
+			{
+				Warning("String table %s: entry %d arrived before entry %d; dropped\n", update.m_Name.c_str(),
+					entry.m_nIndex, count);
+				continue;
+			}
+			if (entry.m_nIndex < count)
+			{
+				// Sent again (a delta from an older frame): the text must agree.
+				const char *text = table->GetString(entry.m_nIndex);
+				if (!text || entry.m_Text != text)
+				{
+					Warning("String table %s: entry %d changed its text; kept the first\n", update.m_Name.c_str(),
+						entry.m_nIndex);
+					continue;
+				}
+				int length = 0;
+				const void *data = table->GetStringUserData(entry.m_nIndex, &length);
+				if (length == static_cast<int>(entry.m_UserData.size()) &&
+					(length == 0 || memcmp(data, entry.m_UserData.data(), static_cast<size_t>(length)) == 0))
+					continue;
+			}
+			if (entry.m_UserData.empty() && entry.m_nIndex == count)
+				table->AddString(entry.m_Text.c_str());
+			else
+				table->AddStringWithUserData(entry.m_Text.c_str(), static_cast<int>(entry.m_UserData.size()),
+					entry.m_UserData.data());
+		}
+	}
+}
+
+NO_DYNAMIC_TYPE_CHECK void CClientFrame::RouteMessages(const std::vector<SnapshotUserMessage> &messages)
+{
+	for (const SnapshotUserMessage &message : messages)
+	{
+		if (message.m_bReliable)
+		{
+			if (message.m_nNumber <= m_nLastReliable)
+				continue;
+			m_nLastReliable = message.m_nNumber;
+		}
+		if (!m_pClient)
+			continue;
+		// The client's dispatcher reports a message no hook took.
+		CBitReader reader(message.m_Data.data(), static_cast<int>(message.m_Data.size()), message.m_nBits);
+		m_pClient->RouteUserMessage(message.m_nType, reader);
+	}
 }
 
 NO_DYNAMIC_TYPE_CHECK void CClientFrame::ReleaseEntity(int index)
@@ -175,6 +256,7 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	SetTick(changes.m_nTick);
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_START);
+	ApplyTables(changes.m_Tables);
 
 	struct Updated
 	{
@@ -256,10 +338,10 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 			entry.m_pNetworkable->NotifyTransmitState(entry.m_nTransmit);
 	}
 	if (m_pClient)
-	{
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
+	RouteMessages(changes.m_Messages);
+	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_END);
-	}
 	if (changes.m_nDeltaFromTick < 0 && !m_bAfterEntities)
 	{
 		m_bAfterEntities = true;

@@ -13,7 +13,10 @@
 // follows the first full update.
 //
 // Per packet (ProcessPacket), when the reader takes it: stage 1 (the client's
-// tick is the snapshot's), then per entity record a release (deleted, or a
+// tick is the snapshot's), the string tables' changes into the client's
+// copies (a table new to the client is created and the client told of it
+// through HookStringTable; its change callback hears of each new text), then
+// per entity record a release (deleted, or a
 // new serial or class) and a create (the class record's create function),
 // BeforeDataUpdate, the changed properties through the receive proxies;
 // stage 2; each updated entity's PostDataUpdate; NotifyTransmitState for the
@@ -32,6 +35,7 @@
 #include "host/hostapi.h"
 #include "host/sendtables.h"
 #include "host/snapshotreader.h"
+#include "host/stringtables.h"
 
 class IBaseClientDLL;
 class IClientEntityList;
@@ -42,14 +46,17 @@ struct CEngineGlobals;
 class HOST_API CClientFrame
 {
 public:
-	CClientFrame(IBaseClientDLL *client, IClientEntityList *entities, CEngineGlobals *globals);
+	// tables: the client's copies of the string tables (what the client's
+	// "VEngineClientStringTable001" answers), filled from the snapshots.
+	CClientFrame(IBaseClientDLL *client, IClientEntityList *entities, CEngineGlobals *globals,
+		CNetworkStringTableContainer *tables);
 	~CClientFrame();
 	CClientFrame(const CClientFrame &) = delete;
 	CClientFrame &operator=(const CClientFrame &) = delete;
 
-	// classes: the server's, as the snapshots number them (kept by pointer;
-	// they must outlive the level).
-	void BeginLevel(const std::vector<SnapshotClass> *classes, const char *mapName);
+	// classes: the server's, as the snapshots number them (their properties;
+	// the baselines come with the snapshots).
+	void BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName);
 	void EndLevel();
 	bool IsInLevel() const { return m_bInLevel; }
 
@@ -57,6 +64,11 @@ public:
 	bool ProcessPacket(const void *data, int bytes);
 	// Render stages of one host tick at that tick.
 	void RunFrame(int tick);
+
+	// The client's copies of the string tables ("VEngineClientStringTable001").
+	CNetworkStringTableContainer &GetStringTables() { return *m_pTables; }
+	// The number of the last reliable user message taken (0: none).
+	int GetLastReliableMessage() const { return m_nLastReliable; }
 
 	// The tick to acknowledge (-1 before the first snapshot).
 	int GetAcknowledgedTick() const { return m_Reader ? m_Reader->GetAcknowledgedTick() : -1; }
@@ -82,11 +94,16 @@ private:
 		const std::vector<NetPropValue> &values, const std::vector<int> *changed);
 	void ReleaseEntity(int index);
 	void SetTick(int tick);
+	void ApplyTables(const std::vector<SnapshotTableUpdate> &tables);
+	void RouteMessages(const std::vector<SnapshotUserMessage> &messages);
 
 	IBaseClientDLL *m_pClient;
 	IClientEntityList *m_pEntities;
 	CEngineGlobals *m_pGlobals;
-	const std::vector<SnapshotClass> *m_pClasses = nullptr;
+	std::vector<SnapshotClass> m_Classes;
+	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;
+	CNetworkStringTableContainer *m_pTables;
+	int m_nLastReliable = 0;
 	std::unique_ptr<CSnapshotReader> m_Reader;
 	std::vector<ClassMatch> m_Matches;
 	// Per entity index: the serial and server class the client's entity was

@@ -142,6 +142,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	CHostClients::RegisterCommands(true);
 	RegisterLocalClientCommands(true);
 	m_EngineServer.SetClients(&m_Clients);
+	m_StringTables.SetClock(&m_Globals.m_nTickCount);
 	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
@@ -250,7 +251,7 @@ void *CEngineHost::FindClientInterface(const char *name)
 		{ENGINE_TRACE_CLIENT_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_ClientTrace)},
 		{VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView *>(&m_RenderView)},
 		{MODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfoClient *>(&m_ModelInfoClient)},
-		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_StringTables)},
+		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_ClientStringTables)},
 		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
 		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
 		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},

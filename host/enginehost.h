@@ -109,6 +109,7 @@
 // buffer meanwhile) are refused.
 #pragma once
 
+#include <deque>
 #include <memory>
 #include <set>
 #include <string>
@@ -352,6 +353,17 @@ private:
 		double m_flNextUpdate = 0.0;
 		int m_nLastBytes = 0;
 		std::vector<uint8> m_Buffer;
+		// User messages for the client: an unreliable one goes in the next
+		// update, a reliable one in every update until one that carried it
+		// is acknowledged.
+		struct PendingMessage
+		{
+			SnapshotUserMessage m_Message;
+			int m_nFirstSentTick = -1;
+		};
+		std::deque<PendingMessage> m_Messages;
+		int m_nNextReliable = 1;
+		int64 m_nMessagesTaken = 0;
 	};
 	static void RegisterLocalClientCommands(bool registering);
 	void SendLocalClientSettings(int clientIndex);
@@ -359,6 +371,9 @@ private:
 	void EndLocalClientLevel();
 	void DropLocalClient();
 	void UpdateLocalClient();
+	void TakeLocalClientMessages(LocalClient &local);
+	void BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections);
+	void SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now);
 
 	CEngineGlobals m_Globals;
 	CHostFileSystem m_FileSystem;
@@ -405,6 +420,9 @@ private:
 	CHostMaterialSystemHardwareConfig m_MaterialSystemHardwareConfig;
 	CHostColorCorrectionSystem m_ColorCorrection;
 	CHostClientEngineTools m_ClientEngineTools;
+	// The client's copies of the string tables (filled by the local client's
+	// snapshots).
+	CNetworkStringTableContainer m_ClientStringTables;
 	// The client's traces: the world (client entities come with the
 	// client's networking).
 	CTracer m_ClientTrace;

@@ -1,6 +1,7 @@
 // The local client of a listen host: its connection as client 1, the
 // snapshots sent to it over the loopback each "cl_updaterate" interval, its
 // frames, and the console commands that report on them.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,12 +137,14 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
 		auto *entities = m_ClientLibraryFactory
 							 ? static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr))
 							 : nullptr;
-		local.m_pFrame = std::make_unique<CClientFrame>(m_pClientDLL, entities, &m_ClientGlobals);
+		local.m_pFrame = std::make_unique<CClientFrame>(m_pClientDLL, entities, &m_ClientGlobals, &m_ClientStringTables);
 	}
 	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
 	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
 	m_ClientGlobals.m_pszMapName = m_Globals.m_pszMapName;
-	local.m_pFrame->BeginLevel(&m_Snapshots.GetClasses(), m_MapName.c_str());
+	local.m_Messages.clear();
+	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
+	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), m_MapName.c_str());
 }
 
 void CEngineHost::EndLocalClientLevel()
@@ -169,6 +172,7 @@ void CEngineHost::UpdateLocalClient()
 	// The server's side: an update each "cl_updaterate" interval.
 	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
 	const CEdictBitSet *transmit = edict ? m_EngineServer.GetLastClientTransmit(edict) : nullptr;
+	TakeLocalClientMessages(local);
 	if (transmit && m_Globals.m_flCurTime >= local.m_flNextUpdate)
 	{
 		double rate = atof(m_Clients.GetSetting(local.m_nClientIndex, "cl_updaterate"));
@@ -179,17 +183,7 @@ void CEngineHost::UpdateLocalClient()
 		// The next update is due one interval on, counted from this tick so
 		// that a late tick does not bring a burst.
 		local.m_flNextUpdate = m_Globals.m_flCurTime + 1.0 / rate - 0.5 * m_Globals.m_flIntervalPerTick;
-		std::vector<uint8> &bytes = local.m_Buffer;
-		bytes.resize(SNAPSHOT_MAX_BYTES);
-		CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
-		if (local.m_History.WriteUpdate(m_Snapshots, *transmit, writer))
-		{
-			local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
-			local.m_Loopback.m_ToClient.Send(
-				std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
-		}
-		else
-			Warning("The snapshot for client %d did not fit in a packet\n", local.m_nClientIndex);
+		SendLocalClientUpdate(local, *transmit, now);
 	}
 
 	// The client's side: the packets that arrived, each acknowledged.
@@ -215,6 +209,104 @@ void CEngineHost::UpdateLocalClient()
 		for (int i = 0; i < ACK_BYTES; ++i)
 			ack |= static_cast<uint32_t>(packet[static_cast<size_t>(i)]) << (8 * i);
 		local.m_History.Acknowledge(static_cast<int>(ack));
+	}
+	// Reliable messages an acknowledged update carried are delivered.
+	const int acknowledged = local.m_History.GetAcknowledgedTick();
+	std::erase_if(local.m_Messages, [acknowledged](const LocalClient::PendingMessage &pending) {
+		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
+	});
+}
+
+// The user messages ended since the last look that the client is among the
+// recipients of.
+void CEngineHost::TakeLocalClientMessages(LocalClient &local)
+{
+	const std::deque<CEngineServer::SentMessage> &sent = m_EngineServer.SentMessages();
+	const int64 ended = m_EngineServer.GetEndedMessageCount();
+	const int64 oldest = ended - static_cast<int64>(sent.size());
+	if (local.m_nMessagesTaken < oldest)
+		local.m_nMessagesTaken = oldest;
+	for (int64 number = local.m_nMessagesTaken; number < ended; ++number)
+	{
+		const CEngineServer::SentMessage &message = sent[static_cast<size_t>(number - oldest)];
+		if (message.entityMessage || message.type < 0 || message.type > SNAPSHOT_MAX_MESSAGE_TYPE ||
+			std::find(message.recipients.begin(), message.recipients.end(), local.m_nClientIndex) ==
+				message.recipients.end())
+			continue;
+		LocalClient::PendingMessage pending;
+		pending.m_Message.m_bReliable = message.reliable;
+		pending.m_Message.m_nNumber = message.reliable ? local.m_nNextReliable++ : 0;
+		pending.m_Message.m_nType = message.type;
+		pending.m_Message.m_nBits = message.bits;
+		pending.m_Message.m_Data = message.data;
+		local.m_Messages.push_back(std::move(pending));
+	}
+	local.m_nMessagesTaken = ended;
+}
+
+// The string tables' entries added or changed after the tick the update is a
+// delta from (every entry for a full update), and the messages that fit.
+void CEngineHost::BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections)
+{
+	for (int t = 0; t < m_StringTables.GetNumTables() && t < SNAPSHOT_MAX_TABLES; ++t)
+	{
+		CNetworkStringTable *table = m_StringTables.GetTable(t);
+		SnapshotTableUpdate update;
+		update.m_nTable = t;
+		update.m_Name = table->GetTableName();
+		update.m_nMaxEntries = table->GetMaxStrings();
+		for (int e = 0; e < table->GetNumStrings(); ++e)
+		{
+			if (fromTick >= 0 && table->GetEntryTick(e) <= fromTick)
+				continue;
+			SnapshotTableEntry entry;
+			entry.m_nIndex = e;
+			entry.m_Text = table->GetString(e);
+			int length = 0;
+			const uint8 *data = static_cast<const uint8 *>(table->GetStringUserData(e, &length));
+			if (data)
+				entry.m_UserData.assign(data, data + length);
+			update.m_Entries.push_back(std::move(entry));
+		}
+		// A full update names every table, so that the client has them all.
+		if (!update.m_Entries.empty() || fromTick < 0)
+			sections.m_Tables.push_back(std::move(update));
+	}
+	for (const LocalClient::PendingMessage &pending : local.m_Messages)
+	{
+		if (sections.m_Messages.size() >= static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
+			break;
+		sections.m_Messages.push_back(pending.m_Message);
+	}
+}
+
+void CEngineHost::SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now)
+{
+	SnapshotSections sections;
+	BuildLocalClientSections(local, local.m_History.GetDeltaBaseTick(m_Snapshots.GetPackedTick()), sections);
+	std::vector<uint8> &bytes = local.m_Buffer;
+	bytes.resize(SNAPSHOT_MAX_BYTES);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	if (!local.m_History.WriteUpdate(m_Snapshots, transmit, writer, &sections))
+	{
+		Warning("The snapshot for client %d did not fit in a packet\n", local.m_nClientIndex);
+		return;
+	}
+	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
+	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	// The messages it carried: unreliable ones are gone, reliable ones wait
+	// for the acknowledgement.
+	size_t carried = sections.m_Messages.size();
+	for (auto it = local.m_Messages.begin(); it != local.m_Messages.end() && carried > 0; --carried)
+	{
+		if (!it->m_Message.m_bReliable)
+		{
+			it = local.m_Messages.erase(it);
+			continue;
+		}
+		if (it->m_nFirstSentTick < 0)
+			it->m_nFirstSentTick = m_Snapshots.GetPackedTick();
+		++it;
 	}
 }
 

@@ -96,22 +96,33 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 	}
 }
 
+// The baseline is kept as the client decodes it, so that a value the writer
+// leaves out for matching the baseline is the client's to the bit.
 NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std::vector<NetPropValue> &values)
 {
 	SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
-	cls.m_Baseline = values;
 	m_HasBaseline[static_cast<size_t>(classIndex)] = true;
-	if (!m_pBaselines)
-		return;
 	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 		SendTables::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer);
 	if (writer.IsOverflowed())
 		return;
+	const int length = (writer.m_iCurBit + 7) / 8;
+	CBitReader reader(bytes.data(), length);
+	std::vector<NetPropValue> decoded(cls.m_Props.size());
+	const char *error = nullptr;
+	for (size_t i = 0; i < cls.m_Props.size(); i++)
+	{
+		if (!SendTables::ReadValue(*cls.m_Props[i].m_pProp, reader, decoded[i], &error))
+			return;
+	}
+	cls.m_Baseline = std::move(decoded);
+	if (!m_pBaselines)
+		return;
 	char name[16];
 	snprintf(name, sizeof(name), "%d", classIndex);
-	m_pBaselines->AddStringWithUserData(name, (writer.m_iCurBit + 7) / 8, bytes.data());
+	m_pBaselines->AddStringWithUserData(name, length, bytes.data());
 }
 
 void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
@@ -222,17 +233,21 @@ const SnapshotFrame *CSnapshotClientHistory::FindFrame(int tick) const
 	return nullptr;
 }
 
-bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit,
-	CBitWriter &writer)
+int CSnapshotClientHistory::GetDeltaBaseTick(int packedTick) const
 {
 	const SnapshotFrame *from = m_nAckTick >= 0 ? FindFrame(m_nAckTick) : nullptr;
-	// A frame of the same tick again (no tick passed) goes as a full update
-	// of nothing new: never a delta from itself.
-	if (from && from->m_nTick >= store.GetPackedTick())
-		from = nullptr;
+	// Never a delta from the frame's own tick (or a later one).
+	return from && from->m_nTick < packedTick ? from->m_nTick : -1;
+}
+
+bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit,
+	CBitWriter &writer, const SnapshotSections *sections)
+{
+	const int baseTick = GetDeltaBaseTick(store.GetPackedTick());
+	const SnapshotFrame *from = baseTick >= 0 ? FindFrame(baseTick) : nullptr;
 	SnapshotFrame frame;
 	store.BuildFrame(transmit, from ? from->m_nTick : store.GetPackedTick(), frame);
-	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer))
+	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections))
 		return false;
 	m_nLastDeltaFrom = from ? from->m_nTick : -1;
 	// A frame of a tick already kept replaces it.

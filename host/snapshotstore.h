@@ -36,7 +36,7 @@ class INetworkStringTable;
 class HOST_API CSnapshotStore
 {
 public:
-	static constexpr const char *BASELINE_TABLE = "ClassBaselines";
+	static constexpr const char *BASELINE_TABLE = SNAPSHOT_BASELINE_TABLE;
 	// The most classes a level numbers (the rest are not networked).
 	static constexpr int MAX_CLASSES = 4096;
 
@@ -98,10 +98,14 @@ public:
 	static constexpr int MAX_FRAMES = 64;
 
 	void Reset();
+	// The tick the next update at the packed tick is a delta from: the
+	// newest acknowledged frame still kept; -1 for a full update.
+	int GetDeltaBaseTick(int packedTick) const;
 	// Builds the client's frame at the store's packed tick and writes it as
-	// a delta from the newest acknowledged frame still kept (else a full
-	// update). False (nothing kept) when the packet would not fit.
-	bool WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit, CBitWriter &writer);
+	// a delta from GetDeltaBaseTick, with the sections (null: none). False
+	// (nothing kept) when the packet would not fit.
+	bool WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit, CBitWriter &writer,
+		const SnapshotSections *sections = nullptr);
 	// The client acknowledged a tick it received; older acknowledgements
 	// than the newest one change nothing.
 	void Acknowledge(int tick);

@@ -22,6 +22,63 @@ void WriteChangedProps(const SnapshotClass &cls, const std::vector<NetPropValue>
 	writer.WriteVarUInt(0);
 }
 
+void WriteText(const std::string &text, CBitWriter &writer)
+{
+	writer.WriteVarUInt(static_cast<uint32>(text.size()));
+	writer.WriteBytes(text.data(), static_cast<int>(text.size()));
+}
+
+bool WriteTables(const std::vector<SnapshotTableUpdate> &tables, CBitWriter &writer)
+{
+	if (tables.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLES))
+		return false;
+	writer.WriteVarUInt(static_cast<uint32>(tables.size()));
+	for (const SnapshotTableUpdate &table : tables)
+	{
+		if (table.m_nTable < 0 || table.m_nTable >= SNAPSHOT_MAX_TABLES ||
+			table.m_Name.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLE_NAME) || table.m_nMaxEntries < 1 ||
+			table.m_nMaxEntries > SNAPSHOT_MAX_TABLE_ENTRIES ||
+			table.m_Entries.size() > static_cast<size_t>(table.m_nMaxEntries))
+			return false;
+		writer.WriteVarUInt(static_cast<uint32>(table.m_nTable));
+		WriteText(table.m_Name, writer);
+		writer.WriteVarUInt(static_cast<uint32>(table.m_nMaxEntries));
+		writer.WriteVarUInt(static_cast<uint32>(table.m_Entries.size()));
+		for (const SnapshotTableEntry &entry : table.m_Entries)
+		{
+			if (entry.m_nIndex < 0 || entry.m_nIndex >= table.m_nMaxEntries ||
+				entry.m_Text.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLE_TEXT) ||
+				entry.m_UserData.size() > static_cast<size_t>(SNAPSHOT_MAX_USER_DATA))
+				return false;
+			writer.WriteVarUInt(static_cast<uint32>(entry.m_nIndex));
+			WriteText(entry.m_Text, writer);
+			writer.WriteVarUInt(static_cast<uint32>(entry.m_UserData.size()));
+			writer.WriteBytes(entry.m_UserData.data(), static_cast<int>(entry.m_UserData.size()));
+		}
+	}
+	return true;
+}
+
+bool WriteMessages(const std::vector<SnapshotUserMessage> &messages, CBitWriter &writer)
+{
+	if (messages.size() > static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
+		return false;
+	writer.WriteVarUInt(static_cast<uint32>(messages.size()));
+	for (const SnapshotUserMessage &message : messages)
+	{
+		if (message.m_nType < 0 || message.m_nType > SNAPSHOT_MAX_MESSAGE_TYPE || message.m_nBits < 0 ||
+			message.m_nBits > SNAPSHOT_MAX_MESSAGE_BITS || message.m_Data.size() * 8 < static_cast<size_t>(message.m_nBits))
+			return false;
+		writer.WriteOneBit(message.m_bReliable ? 1 : 0);
+		if (message.m_bReliable)
+			writer.WriteVarUInt(static_cast<uint32>(message.m_nNumber));
+		writer.WriteVarUInt(static_cast<uint32>(message.m_nType));
+		writer.WriteVarUInt(static_cast<uint32>(message.m_nBits));
+		writer.WriteBits(message.m_Data.data(), message.m_nBits);
+	}
+	return true;
+}
+
 void WriteRecordHead(int index, int &lastIndex, int kind, CBitWriter &writer)
 {
 	writer.WriteVarUInt(static_cast<uint32>(index - lastIndex));
@@ -31,11 +88,16 @@ void WriteRecordHead(int index, int &lastIndex, int kind, CBitWriter &writer)
 } // namespace
 
 bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from, const SnapshotFrame &to,
-	int sequence, CBitWriter &writer)
+	int sequence, CBitWriter &writer, const SnapshotSections *sections)
 {
+	static const SnapshotSections s_NoSections;
+	if (!sections)
+		sections = &s_NoSections;
 	writer.WriteLong(sequence);
 	writer.WriteLong(to.m_nTick);
 	writer.WriteLong(from ? from->m_nTick : -1);
+	if (!WriteTables(sections->m_Tables, writer))
+		return false;
 
 	// The records, in index order: what `to` holds, and what left `from`.
 	struct Record
@@ -98,5 +160,18 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 			WriteChangedProps(cls, record.m_pOld->m_Values.Get(), record.m_pEntity->m_Values.Get(), writer);
 		}
 	}
+	if (!WriteMessages(sections->m_Messages, writer))
+		return false;
 	return !writer.IsOverflowed() && (writer.m_iCurBit + 7) / 8 <= SNAPSHOT_MAX_BYTES;
+}
+
+std::vector<uint8> EncodeSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
+	const SnapshotFrame &to, int sequence, const SnapshotSections *sections)
+{
+	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	if (!WriteSnapshot(classes, from, to, sequence, writer, sections))
+		return {};
+	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	return bytes;
 }

@@ -2,7 +2,10 @@
 // form, a delta from a frame the client acknowledged or a full update.
 //
 // Wire form: sequence (32 bits), tick (32), delta-from tick (32, -1 for a
-// full update); the record count (var-int, at most 2048); per record the
+// full update); the string tables' changes: the count of tables (var-int, at
+// most 32), per table its index (var-int), name (text), most entries
+// (var-int), the count of entries (var-int), per entry its index (var-int),
+// text and user data (a length var-int, then the bytes); the record count (var-int, at most 2048); per record the
 // index gap from the previous record's index (var-int; the first gap counts
 // from -1), a 2-bit kind, then by kind:
 //   SNAPSHOT_ENTER   class (var-int), serial (10 bits), properties off the
@@ -12,7 +15,11 @@
 //   SNAPSHOT_DELETE  nothing (the edict was freed).
 // Properties: per changed property the index gap from the previous one
 // (var-int, the first counting from -1; 0 ends the list), then its value.
-// A packet is at most 256 KiB.
+// Then the user messages: their count (var-int, at most 255), per message
+// whether it is reliable (1 bit), a reliable one's number (var-int), the
+// type (var-int, below 256), the length in bits (var-int, at most 2040) and
+// the bits. Texts are a length (var-int) and the bytes. A packet is at most
+// 256 KiB.
 #pragma once
 
 #include <map>
@@ -85,6 +92,51 @@ private:
 	std::shared_ptr<std::vector<NetPropValue>> m_pValues;
 };
 
+// The string table of the classes' baselines.
+constexpr const char *SNAPSHOT_BASELINE_TABLE = "ClassBaselines";
+constexpr int SNAPSHOT_MAX_TABLES = 32;
+constexpr int SNAPSHOT_MAX_TABLE_NAME = 63;
+constexpr int SNAPSHOT_MAX_TABLE_ENTRIES = 65535;
+constexpr int SNAPSHOT_MAX_TABLE_TEXT = 1023;
+constexpr int SNAPSHOT_MAX_USER_DATA = 16383;
+constexpr int SNAPSHOT_MAX_MESSAGES = 255;
+constexpr int SNAPSHOT_MAX_MESSAGE_TYPE = 255;
+constexpr int SNAPSHOT_MAX_MESSAGE_BITS = 255 * 8;
+
+// A string table's entries that the client has not seen yet.
+struct SnapshotTableEntry
+{
+	int m_nIndex = 0;
+	std::string m_Text;
+	std::vector<uint8> m_UserData;
+};
+
+struct SnapshotTableUpdate
+{
+	int m_nTable = 0;
+	std::string m_Name;
+	int m_nMaxEntries = 1;
+	std::vector<SnapshotTableEntry> m_Entries;
+};
+
+// A user message for the client; a reliable one carries its number so that
+// the client takes each once however often it is resent.
+struct SnapshotUserMessage
+{
+	bool m_bReliable = false;
+	int m_nNumber = 0;
+	int m_nType = 0;
+	int m_nBits = 0;
+	std::vector<uint8> m_Data;
+};
+
+// What a packet carries besides the entities.
+struct SnapshotSections
+{
+	std::vector<SnapshotTableUpdate> m_Tables;
+	std::vector<SnapshotUserMessage> m_Messages;
+};
+
 struct SnapshotEntity
 {
 	int m_nSerial = 0;
@@ -104,7 +156,11 @@ struct SnapshotFrame
 	std::vector<int> m_FreedIndices;
 };
 
-// Writes `to` as a delta from `from` (null for a full update). False when
-// the packet would pass SNAPSHOT_MAX_BYTES.
+// Writes `to` as a delta from `from` (null for a full update), with the
+// sections (null: none). False when the packet would pass
+// SNAPSHOT_MAX_BYTES or a section breaks a bound.
 HOST_API bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
-	const SnapshotFrame &to, int sequence, CBitWriter &writer);
+	const SnapshotFrame &to, int sequence, CBitWriter &writer, const SnapshotSections *sections = nullptr);
+// The same into a packet of its own size (empty when it fails).
+HOST_API std::vector<uint8> EncodeSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
+	const SnapshotFrame &to, int sequence, const SnapshotSections *sections = nullptr);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/checktransmitinfo.h"
+#include "engine/irecipientfilter.h"
 #include "game/sendtable.h"
 #include "host/enginehost.h"
 #include "serverhost.h"
@@ -77,10 +78,10 @@ NO_DYNAMIC_TYPE_CHECK std::string PropName(const FlatSendProp &prop)
 }
 
 // Two frames hold the same entities with the same bits in every value.
-void ExpectSameBits(const SnapshotFrame &received, const SnapshotFrame &sent)
+void ExpectSameBits(const SnapshotFrame &received, const SnapshotFrame &full)
 {
-	ASSERT_EQ(received.m_Entities.size(), sent.m_Entities.size());
-	for (const auto &[index, entity] : sent.m_Entities)
+	ASSERT_EQ(received.m_Entities.size(), full.m_Entities.size());
+	for (const auto &[index, entity] : full.m_Entities)
 	{
 		auto found = received.m_Entities.find(index);
 		ASSERT_NE(found, received.m_Entities.end()) << "entity " << index;
@@ -166,7 +167,15 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 	ASSERT_NE(sent, nullptr);
 	EXPECT_GT(received->m_nTick, 1900);
 	EXPECT_GT(received->m_Entities.size(), 1u);
-	ExpectSameBits(*received, *sent);
+	// A full update of that tick, read by a new reader.
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	const std::vector<uint8> full = EncodeSnapshot(classes, nullptr, *sent, 1);
+	ASSERT_FALSE(full.empty());
+	CSnapshotReader fresh(&classes);
+	SnapshotChanges changes;
+	std::string error;
+	ASSERT_TRUE(fresh.Read(full.data(), static_cast<int>(full.size()), changes, error)) << error;
+	ExpectSameBits(*received, *fresh.GetNewestFrame());
 
 	const CLoopbackChannel &channel = m_pHost->GetLocalLoopback()->m_ToClient;
 	EXPECT_GT(channel.GetLostCount(), channel.GetSentCount() / 10);
@@ -198,6 +207,78 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 		++compared;
 	}
 	EXPECT_GT(compared, 1);
+
+	// The client's copies of the string tables hold what the server's do.
+	CNetworkStringTableContainer &server = m_pHost->GetStringTables();
+	CNetworkStringTableContainer &copies = m_pHost->GetClientFrame()->GetStringTables();
+	ASSERT_EQ(copies.GetNumTables(), server.GetNumTables());
+	for (int t = 0; t < server.GetNumTables(); ++t)
+	{
+		CNetworkStringTable *table = server.GetTable(t);
+		CNetworkStringTable *copy = copies.GetTable(table->GetTableName());
+		ASSERT_NE(copy, nullptr) << table->GetTableName();
+		ASSERT_EQ(copy->GetNumStrings(), table->GetNumStrings()) << table->GetTableName();
+		for (int e = 0; e < table->GetNumStrings(); ++e)
+		{
+			EXPECT_STREQ(copy->GetString(e), table->GetString(e));
+			int length = 0, copyLength = 0;
+			const void *data = table->GetStringUserData(e, &length);
+			const void *copyData = copy->GetStringUserData(e, &copyLength);
+			ASSERT_EQ(copyLength, length);
+			if (length)
+			{
+				EXPECT_EQ(memcmp(copyData, data, static_cast<size_t>(length)), 0);
+			}
+		}
+	}
+	EXPECT_GT(copies.GetTable("ClassBaselines")->GetNumStrings(), 1);
+}
+
+namespace
+{
+// Messages for client 1.
+class ToClientOne : public IRecipientFilter
+{
+public:
+	explicit ToClientOne(bool reliable) : m_bReliable(reliable) {}
+	bool SendsReliably() const override { return m_bReliable; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return 1; }
+	int RecipientAt(int slot) const override { return 1; }
+
+private:
+	bool m_bReliable;
+};
+
+int Count(const std::string &text, const std::string &what)
+{
+	int count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++count;
+	return count;
+}
+} // namespace
+
+// Over a loopback that loses half its packets a reliable user message
+// reaches the client once; an unreliable one at most once. (Types 250 and
+// 251 are registered by neither library: the client's dispatcher reports
+// each delivery.)
+TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
+{
+	Run("developer 1; maxplayers 2; loopback_loss 50; loopback_seed 3; map test_room");
+	m_pHost->RunTicks(10);
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	ToClientOne reliable(true), unreliable(false);
+	engine.UserMessageBegin(&reliable, 250);
+	engine.MessageEnd();
+	engine.UserMessageBegin(&unreliable, 251);
+	engine.MessageEnd();
+	std::string printed;
+	for (int tick = 0; tick < 300; ++tick)
+		printed += Tick();
+	EXPECT_EQ(Count(printed, "Bogus msg type 250"), 1) << printed;
+	EXPECT_LE(Count(printed, "Bogus msg type 251"), 1);
+	EXPECT_GT(m_pHost->GetLocalLoopback()->m_ToClient.GetLostCount(), 10);
 }
 
 // The client's level ends before the server's, its entities with it, and a
