@@ -25,6 +25,7 @@
 #include "tier1/utlvector.h"
 
 class IMaterial;
+class INetworkStringTable;
 
 class CHLClient final : public IBaseClientDLL
 {
@@ -35,9 +36,11 @@ public:
 		CEngineGlobals *globals) override;
 	void ShutdownLibrary() override;
 
-	void LoadLevelBeforeEntities(const char *mapName) override {}
-	void LoadLevelAfterEntities() override {}
-	void UnloadLevel() override {}
+	// The level hooks: each runs once between a load and an unload (the
+	// level-started flag).
+	void LoadLevelBeforeEntities(const char *mapName) override;
+	void LoadLevelAfterEntities() override;
+	void UnloadLevel() override;
 	// The head of the network class records.
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override { return true; }
@@ -66,7 +69,10 @@ public:
 	// 52: the bytes of the client's sprite record.
 	int GetSpriteDataSize() override { return 52; }
 	void UpdateVoiceStatus(int entityIndex, int talking) override {}
-	void HookStringTable(const char *tableName) override {}
+	// Keeps the engine's "VguiScreen", "Materials", "EffectDispatch",
+	// "InfoPanel" and "Scenes" tables; "Materials" precaches each new
+	// material, "Scenes" hands each new scene to the scene-file cache.
+	void HookStringTable(const char *tableName) override;
 	void OnFrameStage(int stage) override;
 	// CUserMessages::DispatchUserMessage.
 	bool RouteUserMessage(int messageType, CBitReader &message) override;
@@ -95,14 +101,49 @@ public:
 	// empties the list.
 	void ReleasePrecachedMaterials();
 	bool IsLevelStarted() const { return m_bLevelStarted; }
+	// Precaches a material by name (a ".vmt" ending and what follows is cut
+	// off) and keeps its reference until the level ends.
+	void PrecacheMaterial(const char *name);
 
 private:
+	void UpdateVisibilityNotifiers();
+
 	CUtlVector<IMaterial *> m_CachedMaterials;
 	bool m_bLevelStarted;
+	bool m_bCacheMaterialsRequested = false;
 };
 
 // The one client object.
 CHLClient *HLClient();
+
+// The string tables the client keeps (null until the engine creates them).
+extern INetworkStringTable *g_pStringTableVguiScreen;
+extern INetworkStringTable *g_pStringTableMaterials;
+extern INetworkStringTable *g_pStringTableEffectDispatch;
+extern INetworkStringTable *g_pStringTableInfoPanel;
+extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
+
+// Over the "Materials" table: PrecacheMaterialByName runs the material
+// precache; MaterialIndexForName is the name's index (0 for a null name or
+// one not in the table); MaterialNameForIndex the name at an index (null
+// for the table's last index, which stands for no material, and for an
+// index outside the table).
+void PrecacheMaterialByName(const char *name);
+int MaterialIndexForName(const char *name);
+const char *MaterialNameForIndex(int index);
+
+// Per-class level-shutdown hooks: objects built at load link themselves at
+// the head of one list; UnloadLevel calls each, in list order, after the
+// entities are released.
+class C_BaseEntityClassList
+{
+public:
+	C_BaseEntityClassList();
+	virtual ~C_BaseEntityClassList() = default;
+	virtual void LevelShutdown() = 0;
+	C_BaseEntityClassList *m_pNextClassList;
+};
+extern C_BaseEntityClassList *s_pClassLists;
 
 // The initializer list: objects the client creates at start-up (after the
 // console variables are registered) and destroys at shutdown. Entries join
