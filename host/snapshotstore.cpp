@@ -57,8 +57,8 @@ void CSnapshotStore::EndLevel()
 	m_Records.clear();
 	m_HasBaseline.clear();
 	m_pBaselines = nullptr;
-	for (Slot &slot : m_Slots)
-		slot = Slot();
+	m_pState = std::make_shared<SnapshotTickState>();
+	m_pCache->Clear();
 	m_nTick = -1;
 	m_nPackedCount = 0;
 }
@@ -129,30 +129,35 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 {
 	m_nTick = tick;
 	m_nPackedCount = 0;
+	m_pCache->Clear();
+	// Frames of earlier ticks keep the state they were built from.
+	if (m_pState.use_count() > 1)
+		m_pState = std::make_shared<SnapshotTickState>(*m_pState);
+	SnapshotTickState &state = *m_pState;
+	state.m_nTick = tick;
 	if (count > SNAPSHOT_MAX_ENTITIES)
 		count = SNAPSHOT_MAX_ENTITIES;
-	for (int index = 0; index < count; index++)
+	for (int index = 0; index < SNAPSHOT_MAX_ENTITIES; index++)
 	{
-		ServerEdict &edict = edicts[index];
-		Slot &slot = m_Slots[index];
-		const int classIndex = ClassOf(edict);
+		SnapshotEntity &slot = state.m_Slots[index];
+		const bool inUse = state.m_InUse.IsBitSet(index);
+		const int classIndex = index < count ? ClassOf(edicts[index]) : -1;
 		if (classIndex < 0)
 		{
-			if (slot.m_bInUse)
+			if (inUse)
 			{
-				slot = Slot();
-				slot.m_nFreedTick = tick;
+				state.m_InUse.Clear(index);
+				slot = SnapshotEntity();
 			}
 			continue;
 		}
+		ServerEdict &edict = edicts[index];
 		const int serial = edict.m_NetworkSerialNumber & ((1 << SNAPSHOT_SERIAL_BITS) - 1);
-		const bool sameEntity = slot.m_bInUse && slot.m_nSerial == serial && slot.m_nClass == classIndex;
+		const bool sameEntity = inUse && slot.m_nSerial == serial && slot.m_nClass == classIndex;
 		const bool flagged = (edict.m_fStateFlags & (FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED)) != 0;
 		edict.m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
 		if (sameEntity && !flagged)
 			continue;
-		if (slot.m_bInUse && !sameEntity)
-			slot.m_nFreedTick = tick;
 
 		const SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
 		PackValues(cls, edict, index, m_Scratch);
@@ -161,42 +166,20 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 			SetBaseline(classIndex, m_Scratch);
 		if (sameEntity && slot.m_Values.Get() == m_Scratch)
 			continue;
-		slot.m_bInUse = true;
+		state.m_InUse.Set(index);
 		slot.m_nSerial = serial;
 		slot.m_nClass = classIndex;
 		slot.m_nChangeTick = tick;
 		slot.m_Values = m_Scratch;
 	}
-	for (int index = count; index < SNAPSHOT_MAX_ENTITIES; index++)
-	{
-		if (m_Slots[index].m_bInUse)
-		{
-			m_Slots[index] = Slot();
-			m_Slots[index].m_nFreedTick = tick;
-		}
-	}
 }
 
-void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, int oldestTick, SnapshotFrame &out) const
+void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const
 {
 	out = SnapshotFrame();
 	out.m_nTick = m_nTick;
-	auto hint = out.m_Entities.end();
-	for (int index = 0; index < SNAPSHOT_MAX_ENTITIES; index++)
-	{
-		const Slot &slot = m_Slots[index];
-		if (slot.m_nFreedTick >= 0 && slot.m_nFreedTick >= oldestTick)
-			out.m_FreedIndices.push_back(index);
-		if (!slot.m_bInUse || !transmit.IsBitSet(index))
-			continue;
-		SnapshotEntity entity;
-		entity.m_nSerial = slot.m_nSerial;
-		entity.m_nClass = slot.m_nClass;
-		entity.m_nChangeTick = slot.m_nChangeTick;
-		entity.m_Values = slot.m_Values;
-		hint = out.m_Entities.emplace_hint(hint, index, std::move(entity));
-		++hint;
-	}
+	out.m_pState = m_pState;
+	out.m_Transmit = transmit;
 }
 
 bool CSnapshotStore::PackNow(const ServerEdict &edict, int index, SnapshotEntity &out) const
@@ -246,8 +229,8 @@ bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdi
 	const int baseTick = GetDeltaBaseTick(store.GetPackedTick());
 	const SnapshotFrame *from = baseTick >= 0 ? FindFrame(baseTick) : nullptr;
 	SnapshotFrame frame;
-	store.BuildFrame(transmit, from ? from->m_nTick : store.GetPackedTick(), frame);
-	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections))
+	store.BuildFrame(transmit, frame);
+	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections, &store.GetEncodeCache()))
 		return false;
 	m_nLastDeltaFrom = from ? from->m_nTick : -1;
 	// A frame of a tick already kept replaces it.

@@ -15,13 +15,15 @@
 // the encoded values as user data), and it never changes during the level.
 //
 // A frame (BuildFrame) is one client's transmit set at the packed tick:
-// (index, serial, class, packed state), the packed states shared with the
-// store and with every other frame that holds them. CSnapshotClientHistory
+// (index, serial, class, packed state), the tick's state shared with the
+// store and with every other frame of that tick, and each packed state with
+// every later tick's state that holds it unchanged. CSnapshotClientHistory
 // keeps one client's last 64 frames and writes each update as a delta from
 // the newest acknowledged frame still kept, else as a full update.
 #pragma once
 
 #include <deque>
+#include <memory>
 #include <vector>
 
 #include "host/hostapi.h"
@@ -55,10 +57,12 @@ public:
 	// How many entities the last PackTick packed through their proxies.
 	int GetPackedCount() const { return m_nPackedCount; }
 
-	// The frame of the entities in transmit at the packed tick. The freed
-	// indices are the ones freed (or given a new entity) at or after
-	// oldestTick: the oldest frame the client's delta may start from.
-	void BuildFrame(const CEdictBitSet &transmit, int oldestTick, SnapshotFrame &out) const;
+	// The frame of the entities in transmit at the packed tick: the tick's
+	// shared state and the transmit set.
+	void BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const;
+	// The records of one tick's updates shared between the clients (cleared
+	// by PackTick).
+	SnapshotEncodeCache &GetEncodeCache() const { return *m_pCache; }
 
 	// Packs one entity's values as they are now, without the store (a full
 	// update of the present, for comparisons). False for an edict without a
@@ -66,16 +70,6 @@ public:
 	bool PackNow(const ServerEdict &edict, int index, SnapshotEntity &out) const;
 
 private:
-	struct Slot
-	{
-		bool m_bInUse = false;
-		int m_nSerial = -1;
-		int m_nClass = -1;
-		int m_nChangeTick = -1;
-		int m_nFreedTick = -1; // the last tick the slot lost its entity
-		PackedValues m_Values;
-	};
-
 	int ClassOf(const ServerEdict &edict) const;
 	void PackValues(const SnapshotClass &cls, const ServerEdict &edict, int index,
 		std::vector<NetPropValue> &values) const;
@@ -85,7 +79,9 @@ private:
 	std::vector<CServerClassRecord *> m_Records;
 	std::vector<bool> m_HasBaseline;
 	INetworkStringTable *m_pBaselines = nullptr;
-	Slot m_Slots[SNAPSHOT_MAX_ENTITIES];
+	// The packed tick's state; copied before a change while frames hold it.
+	std::shared_ptr<SnapshotTickState> m_pState = std::make_shared<SnapshotTickState>();
+	std::unique_ptr<SnapshotEncodeCache> m_pCache = std::make_unique<SnapshotEncodeCache>();
 	int m_nTick = -1;
 	int m_nPackedCount = 0;
 	mutable std::vector<NetPropValue> m_Scratch;

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/checktransmitinfo.h"
 #include "host/hostapi.h"
 #include "host/sendtables.h"
 
@@ -69,6 +70,7 @@ public:
 	}
 
 	const std::vector<NetPropValue> &Get() const { return *m_pValues; }
+	const std::shared_ptr<std::vector<NetPropValue>> &Shared() const { return m_pValues; }
 	std::vector<NetPropValue> &Mutable()
 	{
 		if (m_pValues.use_count() > 1)
@@ -147,20 +149,85 @@ struct SnapshotEntity
 	PackedValues m_Values;
 };
 
-// The entities one client receives at one tick, by index; the indices whose
-// edicts were freed since the previous frame.
-struct SnapshotFrame
+// Every networked entity of the server at one tick, by index, as the
+// snapshot store packed them; shared (never changed) by all the frames of
+// that tick.
+struct SnapshotTickState
+{
+	int m_nTick = -1;
+	SnapshotEntity m_Slots[SNAPSHOT_MAX_ENTITIES];
+	CEdictBitSet m_InUse = {};
+};
+
+// The entities one client receives at one tick. Either by index in
+// m_Entities, with the indices whose edicts were freed since the previous
+// frame in m_FreedIndices; or (frames the snapshot store builds) the tick's
+// shared state and the client's transmit set: an index is in the frame when
+// it is in use and transmitted, and counts as freed when the state holds no
+// entity there or another one (a new serial or class).
+struct HOST_API SnapshotFrame
 {
 	int m_nTick = -1;
 	std::map<int, SnapshotEntity> m_Entities;
 	std::vector<int> m_FreedIndices;
+	std::shared_ptr<const SnapshotTickState> m_pState;
+	CEdictBitSet m_Transmit = {};
+
+	// Calls fn(index, entity) for each entity of the frame in index order.
+	template <class Fn>
+	void ForEachEntity(Fn fn) const;
+	// The entities of the frame by index (a copy for a state frame).
+	std::map<int, SnapshotEntity> GetEntities() const;
+};
+
+template <class Fn>
+void SnapshotFrame::ForEachEntity(Fn fn) const
+{
+	if (!m_pState)
+	{
+		for (const auto &[index, entity] : m_Entities)
+			fn(index, entity);
+		return;
+	}
+	for (int word = 0; word < CEdictBitSet::WORD_COUNT; word++)
+	{
+		uint32 bits = m_Transmit.m_Words[word] & m_pState->m_InUse.m_Words[word];
+		while (bits)
+		{
+			const int index = word * 32 + __builtin_ctz(bits);
+			bits &= bits - 1;
+			fn(index, m_pState->m_Slots[index]);
+		}
+	}
+}
+
+// Encoded records shared between the clients of one tick: most clients get
+// the same change of an entity from the same frame, and it is encoded once.
+// Entries hold the values they were made from; Clear() before a new tick.
+class HOST_API SnapshotEncodeCache
+{
+public:
+	void Clear();
+
+	struct Entry
+	{
+		std::shared_ptr<const std::vector<NetPropValue>> m_pFrom; // null: an entering entity
+		std::shared_ptr<const std::vector<NetPropValue>> m_pTo;
+		int m_nSerial = -1;
+		int m_nBits = 0;
+		std::vector<uint8> m_Bits;
+	};
+	Entry m_Entries[SNAPSHOT_MAX_ENTITIES];
+	int m_nHits = 0;
+	int m_nMisses = 0;
 };
 
 // Writes `to` as a delta from `from` (null for a full update), with the
 // sections (null: none). False when the packet would pass
 // SNAPSHOT_MAX_BYTES or a section breaks a bound.
 HOST_API bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
-	const SnapshotFrame &to, int sequence, CBitWriter &writer, const SnapshotSections *sections = nullptr);
+	const SnapshotFrame &to, int sequence, CBitWriter &writer, const SnapshotSections *sections = nullptr,
+	SnapshotEncodeCache *cache = nullptr);
 // The same into a packet of its own size (empty when it fails).
 HOST_API std::vector<uint8> EncodeSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
 	const SnapshotFrame &to, int sequence, const SnapshotSections *sections = nullptr);

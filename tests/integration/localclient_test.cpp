@@ -176,6 +176,7 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 	std::string error;
 	ASSERT_TRUE(fresh.Read(full.data(), static_cast<int>(full.size()), changes, error)) << error;
 	ExpectSameBits(*received, *fresh.GetNewestFrame());
+	EXPECT_EQ(sent->GetEntities().size(), received->m_Entities.size());
 
 	const CLoopbackChannel &channel = m_pHost->GetLocalLoopback()->m_ToClient;
 	EXPECT_GT(channel.GetLostCount(), channel.GetSentCount() / 10);
@@ -187,9 +188,9 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 	CEdictBitSet all;
 	for (uint32 &word : all.m_Words)
 		word = ~0u;
-	m_pHost->GetSnapshots().BuildFrame(all, m_pHost->GetGlobals().m_nTickCount, everything);
+	m_pHost->GetSnapshots().BuildFrame(all, everything);
 	int compared = 0;
-	for (const auto &[index, entity] : everything.m_Entities)
+	for (const auto &[index, entity] : everything.GetEntities())
 	{
 		SnapshotEntity now;
 		ASSERT_TRUE(m_pHost->GetSnapshots().PackNow(edicts[index], index, now));
