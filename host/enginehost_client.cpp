@@ -131,6 +131,7 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
 		m_Clients.Activate(local.m_nClientIndex);
 	}
 	local.m_History.Reset();
+	local.m_History.SetClient(local.m_nClientIndex - 1);
 	local.m_flNextUpdate = 0.0;
 	if (!local.m_pFrame)
 	{

@@ -84,15 +84,27 @@ NO_DYNAMIC_TYPE_CHECK int CSnapshotStore::ClassOf(const ServerEdict &edict) cons
 }
 
 NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, const ServerEdict &edict, int index,
-	std::vector<NetPropValue> &values) const
+	std::vector<NetPropValue> &values, SnapshotRecipients &recipients) const
 {
 	IServerUnknown *unknown = edict.m_pUnk;
 	const void *object = unknown ? static_cast<const void *>(unknown->GetEntityObject()) : nullptr;
 	values.resize(cls.m_Props.size());
+	recipients.m_Props.clear();
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 	{
-		if (!object || !SendTables::PackValue(cls.m_Props[i], object, index, values[i]))
+		SendProxyRecipients chosen;
+		chosen.SetAllRecipients();
+		if (!object || !SendTables::PackValue(cls.m_Props[i], object, index, values[i], &chosen))
+		{
+			// A table that sends nothing: its properties go to nobody.
 			values[i] = NetPropValue();
+			chosen.ClearAllRecipients();
+		}
+		bool all = true;
+		for (uint32 word : chosen.m_Bits)
+			all = all && word == 0xFFFFFFFFu;
+		if (!all)
+			recipients.m_Props.emplace_back(static_cast<int>(i), chosen);
 	}
 }
 
@@ -160,17 +172,23 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 			continue;
 
 		const SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
-		PackValues(cls, edict, index, m_Scratch);
+		PackValues(cls, edict, index, m_Scratch, m_ScratchRecipients);
 		++m_nPackedCount;
 		if (!m_HasBaseline[static_cast<size_t>(classIndex)])
 			SetBaseline(classIndex, m_Scratch);
-		if (sameEntity && slot.m_Values.Get() == m_Scratch)
+		const bool sameRecipients = slot.m_pRecipients ? *slot.m_pRecipients == m_ScratchRecipients
+													   : m_ScratchRecipients.m_Props.empty();
+		if (sameEntity && sameRecipients && slot.m_Values.Get() == m_Scratch)
 			continue;
 		state.m_InUse.Set(index);
 		slot.m_nSerial = serial;
 		slot.m_nClass = classIndex;
 		slot.m_nChangeTick = tick;
 		slot.m_Values = m_Scratch;
+		if (!sameRecipients)
+			slot.m_pRecipients = m_ScratchRecipients.m_Props.empty()
+									 ? nullptr
+									 : std::make_shared<const SnapshotRecipients>(m_ScratchRecipients);
 	}
 }
 
@@ -191,8 +209,11 @@ bool CSnapshotStore::PackNow(const ServerEdict &edict, int index, SnapshotEntity
 	out.m_nSerial = edict.m_NetworkSerialNumber & ((1 << SNAPSHOT_SERIAL_BITS) - 1);
 	out.m_nClass = classIndex;
 	std::vector<NetPropValue> values;
-	PackValues(m_Classes[static_cast<size_t>(classIndex)], edict, index, values);
+	SnapshotRecipients recipients;
+	PackValues(m_Classes[static_cast<size_t>(classIndex)], edict, index, values, recipients);
 	out.m_Values = values;
+	if (!recipients.m_Props.empty())
+		out.m_pRecipients = std::make_shared<const SnapshotRecipients>(recipients);
 	return true;
 }
 
@@ -230,7 +251,8 @@ bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdi
 	const SnapshotFrame *from = baseTick >= 0 ? FindFrame(baseTick) : nullptr;
 	SnapshotFrame frame;
 	store.BuildFrame(transmit, frame);
-	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections, &store.GetEncodeCache()))
+	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections, &store.GetEncodeCache(),
+			m_nClient))
 		return false;
 	m_nLastDeltaFrom = from ? from->m_nTick : -1;
 	// A frame of a tick already kept replaces it.

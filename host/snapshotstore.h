@@ -58,7 +58,9 @@ public:
 	int GetPackedCount() const { return m_nPackedCount; }
 
 	// The frame of the entities in transmit at the packed tick: the tick's
-	// shared state and the transmit set.
+	// shared state and the transmit set. A property whose tables' proxies
+	// chose its recipients keeps them with the packed state (the client
+	// histories write it only for those clients).
 	void BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const;
 	// The records of one tick's updates shared between the clients (cleared
 	// by PackTick).
@@ -72,7 +74,7 @@ public:
 private:
 	int ClassOf(const ServerEdict &edict) const;
 	void PackValues(const SnapshotClass &cls, const ServerEdict &edict, int index,
-		std::vector<NetPropValue> &values) const;
+		std::vector<NetPropValue> &values, SnapshotRecipients &recipients) const;
 	void SetBaseline(int classIndex, const std::vector<NetPropValue> &values);
 
 	std::vector<SnapshotClass> m_Classes;
@@ -85,6 +87,7 @@ private:
 	int m_nTick = -1;
 	int m_nPackedCount = 0;
 	mutable std::vector<NetPropValue> m_Scratch;
+	mutable SnapshotRecipients m_ScratchRecipients;
 };
 
 // One client's frames and the updates written to it.
@@ -97,6 +100,8 @@ public:
 	// The tick the next update at the packed tick is a delta from: the
 	// newest acknowledged frame still kept; -1 for a full update.
 	int GetDeltaBaseTick(int packedTick) const;
+	// The client's recipient bit (client index - 1; -1: every property).
+	void SetClient(int client) { m_nClient = client; }
 	// Builds the client's frame at the store's packed tick and writes it as
 	// a delta from GetDeltaBaseTick, with the sections (null: none). False
 	// (nothing kept) when the packet would not fit.
@@ -114,6 +119,7 @@ public:
 private:
 	std::deque<SnapshotFrame> m_Frames;
 	int m_nAckTick = -1;
+	int m_nClient = -1;
 	int m_nSequence = 0;
 	int m_nLastDeltaFrom = -1;
 };

@@ -1,19 +1,23 @@
 #include "host/snapshotwriter.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "tier1/bitbuf.h"
 
 namespace
 {
-// The properties of values that differ from the reference values.
+// The properties of values that differ from the reference values (those the
+// client receives).
 void WriteChangedProps(const SnapshotClass &cls, const std::vector<NetPropValue> &reference,
-	const std::vector<NetPropValue> &values, CBitWriter &writer)
+	const std::vector<NetPropValue> &values, const SnapshotRecipients *recipients, int client, CBitWriter &writer)
 {
 	int last = -1;
 	for (size_t i = 0; i < values.size() && i < cls.m_Props.size(); i++)
 	{
 		if (i < reference.size() && reference[i] == values[i])
+			continue;
+		if (recipients && client >= 0 && !recipients->Receives(static_cast<int>(i), client))
 			continue;
 		writer.WriteVarUInt(static_cast<uint32>(static_cast<int>(i) - last));
 		SendTables::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer);
@@ -179,17 +183,20 @@ void CollectFromStates(const SnapshotFrame *from, const SnapshotFrame &to, std::
 }
 
 // The body of an entering or changed entity's record (after its head).
-void WriteRecordBody(const std::vector<SnapshotClass> &classes, const Record &record, CBitWriter &writer)
+void WriteRecordBody(const std::vector<SnapshotClass> &classes, const Record &record, int client,
+	CBitWriter &writer)
 {
 	const SnapshotClass &cls = classes[static_cast<size_t>(record.m_pEntity->m_nClass)];
+	const SnapshotRecipients *recipients = record.m_pEntity->m_pRecipients.get();
 	if (record.m_nKind == SNAPSHOT_ENTER)
 	{
 		writer.WriteVarUInt(static_cast<uint32>(record.m_pEntity->m_nClass));
 		writer.WriteUBits(static_cast<uint32>(record.m_pEntity->m_nSerial), SNAPSHOT_SERIAL_BITS);
-		WriteChangedProps(cls, cls.m_Baseline, record.m_pEntity->m_Values.Get(), writer);
+		WriteChangedProps(cls, cls.m_Baseline, record.m_pEntity->m_Values.Get(), recipients, client, writer);
 	}
 	else
-		WriteChangedProps(cls, record.m_pOld->m_Values.Get(), record.m_pEntity->m_Values.Get(), writer);
+		WriteChangedProps(cls, record.m_pOld->m_Values.Get(), record.m_pEntity->m_Values.Get(), recipients, client,
+			writer);
 }
 
 // The body through the cache: encoded once per (old values, new values).
@@ -205,7 +212,7 @@ void WriteCachedRecordBody(const std::vector<SnapshotClass> &classes, const Reco
 		++cache.m_nMisses;
 		static thread_local std::vector<uint8> s_Scratch(SNAPSHOT_MAX_BYTES);
 		CBitWriter scratch(s_Scratch.data(), static_cast<int>(s_Scratch.size()));
-		WriteRecordBody(classes, record, scratch);
+		WriteRecordBody(classes, record, -1, scratch);
 		if (scratch.IsOverflowed())
 		{
 			writer.SetOverflowFlag();
@@ -240,8 +247,21 @@ std::map<int, SnapshotEntity> SnapshotFrame::GetEntities() const
 	return entities;
 }
 
+bool SnapshotRecipients::operator==(const SnapshotRecipients &other) const
+{
+	if (m_Props.size() != other.m_Props.size())
+		return false;
+	for (size_t i = 0; i < m_Props.size(); i++)
+	{
+		if (m_Props[i].first != other.m_Props[i].first ||
+			memcmp(m_Props[i].second.m_Bits, other.m_Props[i].second.m_Bits, sizeof(m_Props[i].second.m_Bits)) != 0)
+			return false;
+	}
+	return true;
+}
+
 bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from, const SnapshotFrame &to,
-	int sequence, CBitWriter &writer, const SnapshotSections *sections, SnapshotEncodeCache *cache)
+	int sequence, CBitWriter &writer, const SnapshotSections *sections, SnapshotEncodeCache *cache, int client)
 {
 	static const SnapshotSections s_NoSections;
 	if (!sections)
@@ -280,7 +300,7 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 					mapTo.m_FreedIndices.push_back(index);
 			}
 		}
-		return WriteSnapshot(classes, from ? &mapFrom : nullptr, mapTo, sequence, writer, sections, cache);
+		return WriteSnapshot(classes, from ? &mapFrom : nullptr, mapTo, sequence, writer, sections, cache, client);
 	}
 
 	writer.WriteVarUInt(static_cast<uint32>(records.size()));
@@ -290,10 +310,12 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 		WriteRecordHead(record.m_nIndex, lastIndex, record.m_nKind, writer);
 		if (record.m_nKind != SNAPSHOT_ENTER && record.m_nKind != SNAPSHOT_DELTA)
 			continue;
-		if (cache)
+		// The cache holds what every client gets: an entity with properties
+		// for some clients only is written for this one.
+		if (cache && !(record.m_pEntity->m_pRecipients && client >= 0))
 			WriteCachedRecordBody(classes, record, *cache, writer);
 		else
-			WriteRecordBody(classes, record, writer);
+			WriteRecordBody(classes, record, client, writer);
 	}
 	if (!WriteMessages(sections->m_Messages, writer))
 		return false;
@@ -301,11 +323,11 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 }
 
 std::vector<uint8> EncodeSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
-	const SnapshotFrame &to, int sequence, const SnapshotSections *sections)
+	const SnapshotFrame &to, int sequence, const SnapshotSections *sections, int client)
 {
 	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
-	if (!WriteSnapshot(classes, from, to, sequence, writer, sections))
+	if (!WriteSnapshot(classes, from, to, sequence, writer, sections, nullptr, client))
 		return {};
 	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
 	return bytes;

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/checktransmitinfo.h"
+#include "game/sendtable.h"
 #include "host/hostapi.h"
 #include "host/sendtables.h"
 
@@ -139,6 +140,26 @@ struct SnapshotSections
 	std::vector<SnapshotUserMessage> m_Messages;
 };
 
+// The properties of an entity that go to some clients only (their tables'
+// proxies chose the recipients; a proxy that sent nothing chose none).
+struct SnapshotRecipients
+{
+	std::vector<std::pair<int, SendProxyRecipients>> m_Props; // by property index, ascending
+
+	// Whether the client (recipient bit: client index - 1) receives the
+	// property.
+	bool Receives(int prop, int client) const
+	{
+		for (const auto &[index, recipients] : m_Props)
+		{
+			if (index == prop)
+				return client >= 0 && client < 256 && (recipients.m_Bits[client >> 5] >> (client & 31)) & 1;
+		}
+		return true;
+	}
+	bool operator==(const SnapshotRecipients &other) const;
+};
+
 struct SnapshotEntity
 {
 	int m_nSerial = 0;
@@ -147,6 +168,8 @@ struct SnapshotEntity
 	// writer compares the values).
 	int m_nChangeTick = -1;
 	PackedValues m_Values;
+	// Null: every property goes to every client.
+	std::shared_ptr<const SnapshotRecipients> m_pRecipients;
 };
 
 // Every networked entity of the server at one tick, by index, as the
@@ -223,11 +246,13 @@ public:
 };
 
 // Writes `to` as a delta from `from` (null for a full update), with the
-// sections (null: none). False when the packet would pass
-// SNAPSHOT_MAX_BYTES or a section breaks a bound.
+// sections (null: none), for the client of that recipient bit (client index
+// - 1): a property whose tables chose recipients is written only for a
+// client among them (-1: every property is written). False when the packet
+// would pass SNAPSHOT_MAX_BYTES or a section breaks a bound.
 HOST_API bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
 	const SnapshotFrame &to, int sequence, CBitWriter &writer, const SnapshotSections *sections = nullptr,
-	SnapshotEncodeCache *cache = nullptr);
+	SnapshotEncodeCache *cache = nullptr, int client = -1);
 // The same into a packet of its own size (empty when it fails).
 HOST_API std::vector<uint8> EncodeSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
-	const SnapshotFrame &to, int sequence, const SnapshotSections *sections = nullptr);
+	const SnapshotFrame &to, int sequence, const SnapshotSections *sections = nullptr, int client = -1);

@@ -169,7 +169,7 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 	EXPECT_GT(received->m_Entities.size(), 1u);
 	// A full update of that tick, read by a new reader.
 	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
-	const std::vector<uint8> full = EncodeSnapshot(classes, nullptr, *sent, 1);
+	const std::vector<uint8> full = EncodeSnapshot(classes, nullptr, *sent, 1, nullptr, 0);
 	ASSERT_FALSE(full.empty());
 	CSnapshotReader fresh(&classes);
 	SnapshotChanges changes;

@@ -3,7 +3,9 @@
 // the reader refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -146,6 +148,43 @@ TEST_F(SnapshotTest, AFullUpdateThenADeltaCarryOnlyWhatChanged)
 	ASSERT_EQ(changes.m_Entities.size(), 1u);
 	EXPECT_EQ(changes.m_Entities[0].m_nKind, SNAPSHOT_DELETE);
 	EXPECT_TRUE(m_Reader.GetNewestFrame()->m_Entities.empty());
+}
+
+// A property whose tables chose its recipients goes to those clients only,
+// with or without the shared encoding.
+TEST_F(SnapshotTest, APropertyWithChosenRecipientsGoesToThemOnly)
+{
+	CBaseEntity *entity = m_Context.Make("info_target");
+	entity->AssignLocalOrigin(Vector(16, 32, 64));
+	SnapshotFrame frame;
+	frame.m_nTick = 10;
+	SnapshotEntity &packed = frame.m_Entities[entity->EntityIndex()] = Pack(entity);
+	const int origin = PropIndex("m_vecOrigin");
+	auto recipients = std::make_shared<SnapshotRecipients>();
+	SendProxyRecipients onlyThird;
+	onlyThird.ClearAllRecipients();
+	onlyThird.SetRecipient(2);
+	recipients->m_Props.emplace_back(origin, onlyThird);
+	packed.m_pRecipients = recipients;
+
+	SnapshotEncodeCache cache;
+	for (SnapshotEncodeCache *shared : {static_cast<SnapshotEncodeCache *>(nullptr), &cache})
+	{
+		for (int client : {0, 2, -1})
+		{
+			std::vector<uint8> bytes(4096);
+			CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+			ASSERT_TRUE(WriteSnapshot(m_Classes, nullptr, frame, 1, writer, nullptr, shared, client));
+			CSnapshotReader reader(&m_Classes);
+			SnapshotChanges changes;
+			std::string error;
+			ASSERT_TRUE(reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << error;
+			ASSERT_EQ(changes.m_Entities.size(), 1u);
+			const std::vector<int> &props = changes.m_Entities[0].m_ChangedProps;
+			EXPECT_EQ(std::find(props.begin(), props.end(), origin) != props.end(), client != 0)
+				<< "client " << client;
+		}
+	}
 }
 
 TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
