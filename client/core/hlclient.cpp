@@ -388,21 +388,6 @@ void PrecacheMaterialByName(const char *name)
 	HLClient()->PrecacheMaterial(name);
 }
 
-int MaterialIndexForName(const char *name)
-{
-	if (!name || !g_pStringTableMaterials)
-		return 0;
-	const int index = g_pStringTableMaterials->FindStringIndex(name);
-	return index == INVALID_STRING_INDEX ? 0 : index;
-}
-
-const char *MaterialNameForIndex(int index)
-{
-	if (!g_pStringTableMaterials || index < 0 || index >= g_pStringTableMaterials->GetNumStrings())
-		return nullptr;
-	return g_pStringTableMaterials->GetString(index);
-}
-
 CClientClassRecord *CHLClient::GetClientClassList()
 {
 	return g_pClientClassHead;

@@ -123,14 +123,8 @@ extern INetworkStringTable *g_pStringTableEffectDispatch;
 extern INetworkStringTable *g_pStringTableInfoPanel;
 extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
 
-// Over the "Materials" table: PrecacheMaterialByName runs the material
-// precache; MaterialIndexForName is the name's index (0 for a null name or
-// one not in the table); MaterialNameForIndex the name at an index (null
-// for the table's last index, which stands for no material, and for an
-// index outside the table).
+// Runs the material precache of the "Materials" table for a name.
 void PrecacheMaterialByName(const char *name);
-int MaterialIndexForName(const char *name);
-const char *MaterialNameForIndex(int index);
 
 // Per-class level-shutdown hooks: objects built at load link themselves at
 // the head of one list; UnloadLevel calls each, in list order, after the

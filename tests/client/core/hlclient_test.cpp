@@ -284,7 +284,7 @@ TEST_F(HLClientTest, LevelHooksRunOncePerLevelAndTheUnloadReleasesTheEntities)
 	HLClient()->ShutdownLibrary();
 }
 
-TEST_F(HLClientTest, TheMaterialsTableIsKeptAndItsNamesLookedUpWithinBounds)
+TEST_F(HLClientTest, TheKeptTablesAreFoundWhateverTheCaseOfTheirName)
 {
 	CEngineHost host;
 	CGameSystemRegistryTestScope registry;
@@ -297,17 +297,10 @@ TEST_F(HLClientTest, TheMaterialsTableIsKeptAndItsNamesLookedUpWithinBounds)
 	ASSERT_NE(materials, nullptr);
 	HLClient()->HookStringTable("materials");
 	EXPECT_EQ(g_pStringTableMaterials, materials);
-	materials->AddString("decals/red.vmt");
-	materials->AddString("decals/blue");
-
-	EXPECT_EQ(MaterialIndexForName("decals/blue"), 1);
-	EXPECT_EQ(MaterialIndexForName("decals/green"), 0);
-	EXPECT_EQ(MaterialIndexForName(nullptr), 0);
-	EXPECT_STREQ(MaterialNameForIndex(0), "decals/red.vmt");
-	// Off the table: no name rather than a read past it.
-	EXPECT_EQ(MaterialNameForIndex(2), nullptr);
-	EXPECT_EQ(MaterialNameForIndex(3), nullptr);
-	EXPECT_EQ(MaterialNameForIndex(-1), nullptr);
+	// Another name keeps nothing.
+	HLClient()->HookStringTable("Decals");
+	EXPECT_EQ(g_pStringTableVguiScreen, nullptr);
+	EXPECT_EQ(g_pStringTableInfoPanel, nullptr);
 	HLClient()->ShutdownLibrary();
 	g_pStringTableMaterials = nullptr;
 }
