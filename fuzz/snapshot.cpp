@@ -4,14 +4,16 @@
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
 // or take each packet whole, never read past it, and keep frames it took
-// consistent with the class table, and its string-table and user-message
-// sections within their bounds.
+// consistent with the class table and its string-table and user-message
+// sections within their bounds; the engine's client frame takes the same
+// packets into its string-table copies, which stay within their sizes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/clientframe.h"
 #include "host/sendtables.h"
 #include "host/snapshotreader.h"
 #include "host/snapshotwriter.h"
@@ -170,6 +172,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	// An exact-size copy, so reading past the packet is caught.
 	std::vector<uint8_t> exact(packet);
+	// The engine's client side too: its string-table copies take the sections.
+	{
+		CNetworkStringTableContainer tables;
+		CClientFrame client(nullptr, nullptr, nullptr, &tables);
+		client.BeginLevel(classes, "fuzz");
+		if (!client.ProcessPacket(full.data(), static_cast<int>(full.size())))
+			abort();
+		client.ProcessPacket(exact.data(), static_cast<int>(exact.size()));
+		for (int t = 0; t < tables.GetNumTables(); t++)
+		{
+			CNetworkStringTable *table = tables.GetTable(t);
+			if (table->GetNumStrings() > table->GetMaxStrings())
+				abort();
+		}
+	}
 	if (reader.Read(exact.data(), static_cast<int>(exact.size()), changes, error))
 	{
 		CheckFrame(classes, reader.GetNewestFrame());
