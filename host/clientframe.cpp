@@ -351,14 +351,26 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	return true;
 }
 
+void CClientFrame::BeginFrame(int tick)
+{
+	if (!m_bInLevel)
+		return;
+	SetTick(tick);
+	if (m_pGlobals)
+		m_pGlobals->m_flFrameTime = m_pGlobals->m_flIntervalPerTick;
+	if (m_pClient)
+		m_pClient->OnFrameStage(FRAME_START);
+}
+
 void CClientFrame::RunFrame(int tick)
 {
 	if (!m_bInLevel)
 		return;
 	SetTick(tick);
-	if (m_pClient)
-	{
-		m_pClient->OnFrameStage(FRAME_RENDER_START);
-		m_pClient->OnFrameStage(FRAME_RENDER_END);
-	}
+	if (!m_pClient)
+		return;
+	m_pClient->UpdateHud(true);
+	m_pClient->OnFrameStage(FRAME_RENDER_START);
+	m_pClient->RenderFrame(ClientRect{0, 0, 0, 0});
+	m_pClient->OnFrameStage(FRAME_RENDER_END);
 }

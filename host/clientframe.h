@@ -23,8 +23,9 @@
 // entities that entered or left; stage 3; stage 4. A dropped packet changes
 // nothing. Then the acknowledgement to send is the reader's newest tick.
 //
-// Per host tick (RunFrame): the client's tick is the host's, then stages 5
-// and 6. EndLevel: the client's UnloadLevel (before the server's), then the
+// Per host tick: stage 0 (BeginFrame) before the packets; then (RunFrame)
+// the client's tick is the host's again, the HUD update, stage 5, the frame
+// drawn (an empty rectangle: the host has no screen) and stage 6. EndLevel: the client's UnloadLevel (before the server's), then the
 // entities the client still holds are released.
 #pragma once
 
@@ -62,7 +63,10 @@ public:
 
 	// One packet from the server; false when the reader dropped it.
 	bool ProcessPacket(const void *data, int bytes);
-	// Render stages of one host tick at that tick.
+	// A host tick's frame: BeginFrame (stage 0) before its packets, RunFrame
+	// after them (the HUD update, stage 5, the frame drawn on no screen,
+	// stage 6), both at the host's tick.
+	void BeginFrame(int tick);
 	void RunFrame(int tick);
 
 	// The client's copies of the string tables ("VEngineClientStringTable001").

@@ -188,6 +188,7 @@ void CEngineHost::UpdateLocalClient()
 	}
 
 	// The client's side: the packets that arrived, each acknowledged.
+	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
 	std::vector<uint8_t> packet;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
 	{

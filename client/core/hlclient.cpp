@@ -321,6 +321,11 @@ void CHLClient::UnloadLevel()
 	ReleasePrecachedMaterials();
 }
 
+void CHLClient::UpdateHud(bool active)
+{
+	GameSystems_FrameUpdateAll(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+}
+
 // ---------------------------------------------------------------------------
 // String tables
 

@@ -45,7 +45,8 @@ public:
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override { return true; }
 	void ProcessHudInput(bool active) override {}
-	void UpdateHud(bool active) override {}
+	// The game systems' frame update with the frame time.
+	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}
 	void ActivateMouse() override {}
