@@ -22,7 +22,7 @@
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/bullets.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

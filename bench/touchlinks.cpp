@@ -16,7 +16,7 @@
 
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "game_shared/gamesystem.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"

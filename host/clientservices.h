@@ -48,20 +48,90 @@ private:
 	CHostConsole *m_pConsole = nullptr;
 };
 
+// The host draws nothing: its model renderer keeps the instances and the
+// number of decals each carries, so what the client asks can be checked.
 class HOST_API CHostModelRender final : public IVModelRender
 {
+public:
+	static constexpr int MAX_INSTANCES = 4096;
+
+	ModelInstanceHandle_t CreateInstance(IClientRenderable *renderable) override;
+	void DestroyInstance(ModelInstanceHandle_t instance) override;
+	bool ChangeInstance(ModelInstanceHandle_t instance, IClientRenderable *renderable) override;
+	void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex,
+		int body, int maxLevelOfDetail) override;
+	void RemoveAllDecals(ModelInstanceHandle_t instance) override;
+
+	// The renderable of a live instance (null for none) and its decal count.
+	IClientRenderable *RenderableOf(ModelInstanceHandle_t instance) const;
+	int DecalCount(ModelInstanceHandle_t instance) const;
+	int InstanceCount() const;
+
+private:
+	struct Instance
+	{
+		IClientRenderable *m_pRenderable = nullptr;
+		int m_nDecals = 0;
+	};
+	bool IsLive(ModelInstanceHandle_t instance) const;
+	std::vector<Instance> m_Instances;
 };
 
+// The dynamic lights (a fixed set, one per key) and the brush decals shot.
 class HOST_API CHostEffects final : public IVEfx
 {
+public:
+	static constexpr int MAX_DYNAMIC_LIGHTS = 32;
+
+	DynamicLight *AllocateDynamicLight(int key) override;
+	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
+		const QAngle &angles, const Vector &position, const Vector &direction) override;
+
+	// The light of a key (null when it has none) and the decals shot.
+	const DynamicLight *FindDynamicLight(int key) const;
+	int BrushDecalCount() const { return m_nBrushDecals; }
+
+private:
+	DynamicLight m_Lights[MAX_DYNAMIC_LIGHTS] = {};
+	bool m_bInUse[MAX_DYNAMIC_LIGHTS] = {};
+	int m_nBrushDecals = 0;
 };
 
+// Counts the brush models drawn.
 class HOST_API CHostRenderView final : public IVRenderView
 {
+public:
+	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
+		bool sort) override
+	{
+		++m_nBrushModelsDrawn;
+	}
+	int BrushModelsDrawn() const { return m_nBrushModelsDrawn; }
+
+private:
+	int m_nBrushModelsDrawn = 0;
 };
 
+// The client's view of the host's model table (the server's records). No
+// model the host loads runs material proxies or is translucent.
 class HOST_API CHostModelInfoClient final : public IModelInfoClient
 {
+public:
+	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+
+	const EngineModel *GetModel(int modelIndex) override;
+	int GetModelIndex(const char *name) override;
+	const char *GetModelName(const EngineModel *model) override;
+	int GetModelType(const EngineModel *model) override;
+	void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) override;
+	float GetModelRadius(const EngineModel *model) override;
+	bool ModelHasMaterialProxy(const EngineModel *model) override { return false; }
+	void RecomputeTranslucency(const EngineModel *model) override {}
+	bool IsTranslucent(const EngineModel *model) override { return false; }
+	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+
+private:
+	IModelInfoServer *m_pModelInfo = nullptr;
 };
 
 class HOST_API CHostShadowMgr final : public IShadowMgr

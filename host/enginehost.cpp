@@ -134,6 +134,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientGlobals = m_Globals;
 	m_ClientGlobals.m_bClient = true;
 	m_ClientTrace.SetWorld(&m_World);
+	m_ClientTrace.SetPartition(&m_SpatialPartition);
+	m_ClientTrace.SetClientSide(true);
+	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetConsole(&m_Console);
 	sv_cheats.Revert();

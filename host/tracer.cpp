@@ -7,6 +7,7 @@
 #include "engine/contents.h"
 #include "engine/edict.h"
 #include "engine/ispatialpartition.h"
+#include "game/icliententity.h"
 #include "game/iserverentity.h"
 #include "host/spatialpartition.h"
 #include "host/world.h"
@@ -193,14 +194,26 @@ int BuildBoxSides(const Matrix3x4 &placement, const Vector &mins, const Vector &
 	return count;
 }
 
-NO_DYNAMIC_TYPE_CHECK IServerUnknown *UnknownOf(IHandleEntity *entity)
+// The partition's elements are the server's entities (IServerUnknown) or,
+// for the client's tracer, the client's (IClientUnknown).
+NO_DYNAMIC_TYPE_CHECK ICollideable *CollideableOf(IHandleEntity *entity, bool clientSide)
 {
-	return static_cast<IServerUnknown *>(entity);
+	if (!entity)
+		return nullptr;
+	if (clientSide)
+		return static_cast<IClientUnknown *>(entity)->GetCollisionObject();
+	return static_cast<IServerUnknown *>(entity)->GetCollisionObject();
 }
 
-NO_DYNAMIC_TYPE_CHECK CBaseEntity *EntityOf(IHandleEntity *entity)
+// The hit entity of a trace result: the client's entity class stands in the
+// result's entity pointer on the client's side.
+NO_DYNAMIC_TYPE_CHECK CBaseEntity *EntityOf(IHandleEntity *entity, bool clientSide)
 {
-	return entity ? UnknownOf(entity)->GetEntityObject() : nullptr;
+	if (!entity)
+		return nullptr;
+	if (clientSide)
+		return reinterpret_cast<CBaseEntity *>(static_cast<IClientUnknown *>(entity)->GetEntityObject());
+	return static_cast<IServerUnknown *>(entity)->GetEntityObject();
 }
 
 // A CTraceRay for a box swept from start to end (the server's box rule: a
@@ -233,7 +246,7 @@ public:
 		if (!entity || (m_pFilter && !m_pFilter->AcceptsEntity(entity, static_cast<int>(m_nMask))))
 			return ITERATION_CONTINUE;
 		CTraceResult part;
-		m_pTracer->ClipRayToCollideable(m_Ray, m_nMask, UnknownOf(entity)->GetCollisionObject(), &part);
+		m_pTracer->ClipRayToCollideable(m_Ray, m_nMask, CollideableOf(entity, m_pTracer->IsClientSide()), &part);
 		MergeResult(*m_pTotal, part);
 		return m_pTotal->m_bAllSolid ? ITERATION_STOP : ITERATION_CONTINUE;
 	}
@@ -265,11 +278,14 @@ private:
 class CPointContentsEnum final : public IPartitionEnumerator
 {
 public:
-	CPointContentsEnum(const CHostWorld *world, const Vector &point) : m_pWorld(world), m_vecPoint(point) {}
+	CPointContentsEnum(const CHostWorld *world, const Vector &point, bool clientSide)
+		: m_pWorld(world), m_vecPoint(point), m_bClientSide(clientSide)
+	{
+	}
 
 	NO_DYNAMIC_TYPE_CHECK IterationRetval_t EnumerateElement(IHandleEntity *entity) override
 	{
-		ICollideable *collideable = entity ? UnknownOf(entity)->GetCollisionObject() : nullptr;
+		ICollideable *collideable = CollideableOf(entity, m_bClientSide);
 		if (!collideable || !m_pWorld || collideable->SolidKind() != SOLID_BSP)
 			return ITERATION_CONTINUE;
 		const EngineModel *model = m_pWorld->GetModelByIndex(collideable->GetModelIndexForCollision());
@@ -293,6 +309,7 @@ public:
 private:
 	const CHostWorld *m_pWorld;
 	Vector m_vecPoint;
+	bool m_bClientSide;
 };
 } // namespace
 
@@ -350,7 +367,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::TraceRay(const CTraceRay &ray, uint32 conten
 	query.m_Extents = (ray.m_IsRay ? Vector(0.0f, 0.0f, 0.0f) : ray.m_Extents) + Vector(grow, grow, grow);
 	query.m_IsRay = 0;
 	CTraceEntitiesEnum enumerator(this, ray, contentsMask, filter, trace);
-	m_pPartition->EnumerateElementsAlongRay(PARTITION_ENGINE_SOLID_EDICTS, query, false, &enumerator);
+	m_pPartition->EnumerateElementsAlongRay(SolidList(), query, false, &enumerator);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask,
@@ -369,7 +386,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToCollideable(const CTraceRay &ray, u
 	const SolidType_t solid = collideable->SolidKind();
 	if (solid == SOLID_NONE)
 		return;
-	CBaseEntity *owner = EntityOf(collideable->GetOwnerHandle());
+	CBaseEntity *owner = EntityOf(collideable->GetOwnerHandle(), m_bClientSide);
 
 	if (contentsMask & CONTENTS_HITBOX)
 	{
@@ -436,7 +453,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::ClipRayToEntity(const CTraceRay &ray, uint32
 	++m_Stats[TRACE_STAT_TRACES];
 	if (!trace)
 		return;
-	ClipRayToCollideable(ray, contentsMask, entity ? UnknownOf(entity)->GetCollisionObject() : nullptr, trace);
+	ClipRayToCollideable(ray, contentsMask, CollideableOf(entity, m_bClientSide), trace);
 }
 
 NO_DYNAMIC_TYPE_CHECK void CTracer::SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end,
@@ -470,8 +487,8 @@ NO_DYNAMIC_TYPE_CHECK int CTracer::GetPointContents(const Vector &point, IHandle
 	int contents = m_pWorld ? m_pWorld->PointContents(0, point) : 0;
 	if (m_pPartition && m_pWorld)
 	{
-		CPointContentsEnum enumerator(m_pWorld, point);
-		m_pPartition->EnumerateElementsInBox(PARTITION_ENGINE_SOLID_EDICTS, point, point, false, &enumerator);
+		CPointContentsEnum enumerator(m_pWorld, point, m_bClientSide);
+		m_pPartition->EnumerateElementsInBox(SolidList(), point, point, false, &enumerator);
 		contents |= enumerator.m_nContents;
 		if (entity)
 			*entity = enumerator.m_pEntity;
@@ -486,7 +503,7 @@ NO_DYNAMIC_TYPE_CHECK void CTracer::EnumerateEntities(const CTraceRay &ray, bool
 		return;
 	CEntityEnumAdapter adapter(enumerator);
 	m_pPartition->EnumerateElementsAlongRay(
-		triggers ? PARTITION_ENGINE_TRIGGER_EDICTS : PARTITION_ENGINE_SOLID_EDICTS, ray, false, &adapter);
+		triggers ? TriggerList() : SolidList(), ray, false, &adapter);
 }
 
 int CTracer::GetStatByIndex(int index, bool clear)

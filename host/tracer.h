@@ -1,4 +1,5 @@
-// The host's server-side trace service ("EngineTraceServer003"): rays and
+// The host's trace service ("EngineTraceServer003", and with SetClientSide
+// "EngineTraceClient003"): rays and
 // swept boxes against the world's brushes (CHostWorld::ClipRay gives the exact
 // rules: box expansion, bevels, the distance epsilon, the side reported,
 // start-solid and all-solid) and against the entities the spatial partition
@@ -51,6 +52,7 @@
 
 #include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
+#include "engine/ispatialpartition.h"
 #include "host/hostapi.h"
 
 class CSpatialPartition;
@@ -67,6 +69,11 @@ public:
 	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
 	void SetPartition(CSpatialPartition *partition) { m_pPartition = partition; }
 	void SetEdicts(ServerEdict *edicts) { m_pEdicts = edicts; }
+	// The client's tracer ("EngineTraceClient003"): the elements are client
+	// entities (IClientUnknown) in the client's solid list, and a hit
+	// entity is the client's entity object; the client has no triggers.
+	void SetClientSide(bool clientSide) { m_bClientSide = clientSide; }
+	bool IsClientSide() const { return m_bClientSide; }
 
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
 	int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr) override;
@@ -83,10 +90,16 @@ public:
 
 private:
 	CBaseEntity *WorldEntity() const;
+	SpatialPartitionListMask_t SolidList() const
+	{
+		return m_bClientSide ? PARTITION_CLIENT_SOLID_EDICTS : PARTITION_ENGINE_SOLID_EDICTS;
+	}
+	SpatialPartitionListMask_t TriggerList() const { return m_bClientSide ? 0 : PARTITION_ENGINE_TRIGGER_EDICTS; }
 	void ClipToWorld(const CTraceRay &ray, uint32 contentsMask, CTraceResult *trace);
 
 	const CHostWorld *m_pWorld = nullptr;
 	CSpatialPartition *m_pPartition = nullptr;
 	ServerEdict *m_pEdicts = nullptr;
 	int m_Stats[3] = {0, 0, 0};
+	bool m_bClientSide = false;
 };

@@ -2,6 +2,28 @@
 
 CViewRender *view = nullptr;
 
+namespace
+{
+Vector s_MainViewOrigin(0.0f, 0.0f, 0.0f);
+Vector s_MainViewForward(1.0f, 0.0f, 0.0f);
+} // namespace
+
+const Vector &MainViewOrigin()
+{
+	return s_MainViewOrigin;
+}
+
+const Vector &MainViewForward()
+{
+	return s_MainViewForward;
+}
+
+void SetMainView(const Vector &origin, const Vector &forward)
+{
+	s_MainViewOrigin = origin;
+	s_MainViewForward = forward;
+}
+
 void CViewRender::Initialize()
 {
 	CallJournal_Record("CViewRender::Initialize");
@@ -40,6 +62,43 @@ CClientLeafSystem *ClientLeafSystem()
 	return &s_System;
 }
 
+unsigned short CClientLeafSystem::AddRenderable(IClientRenderable *renderable, int renderGroup)
+{
+	return m_Renderables.AddToTail(Entry{renderable, renderGroup});
+}
+
+void CClientLeafSystem::RemoveRenderable(unsigned short handle)
+{
+	if (m_Renderables.IsValidIndex(handle))
+		m_Renderables.Remove(handle);
+}
+
+void CClientLeafSystem::SetRenderGroup(unsigned short handle, int renderGroup)
+{
+	if (m_Renderables.IsValidIndex(handle))
+		m_Renderables[handle].m_RenderGroup = renderGroup;
+}
+
+void CClientLeafSystem::SetAlternateSorting(unsigned short handle, bool alternate)
+{
+}
+
+void CClientLeafSystem::RenderableChanged(unsigned short handle)
+{
+	if (m_Renderables.IsValidIndex(handle))
+		++m_nChangeReports;
+}
+
+int CClientLeafSystem::RenderGroupOf(unsigned short handle) const
+{
+	return m_Renderables.IsValidIndex(handle) ? m_Renderables[handle].m_RenderGroup : -1;
+}
+
+int CClientLeafSystem::RenderableCount() const
+{
+	return m_Renderables.Count();
+}
+
 CDetailObjectSystem::CDetailObjectSystem()
 	: CJournaledGameSystem("CDetailObjectSystem", "CDetailObjectSystem::InitSystem",
 		  "CDetailObjectSystem::ShutdownSystem")
@@ -61,4 +120,43 @@ CClientShadowMgr *ClientShadowMgr()
 {
 	static CClientShadowMgr s_System;
 	return &s_System;
+}
+
+unsigned short CClientShadowMgr::CreateShadow(const CBaseHandle &entity, int flags)
+{
+	return m_Shadows.AddToTail(Shadow{entity, flags, 0});
+}
+
+void CClientShadowMgr::DestroyShadow(unsigned short handle)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		m_Shadows.Remove(handle);
+}
+
+void CClientShadowMgr::MarkTextureShadowDirty(unsigned short handle)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		++m_nTextureDirtyReports;
+}
+
+void CClientShadowMgr::QueueShadowUpdate(IClientRenderable *renderable, float delay)
+{
+	if (renderable)
+		++m_nQueuedUpdates;
+}
+
+void CClientShadowMgr::SetShadowAlpha(unsigned short handle, int alpha)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		m_Shadows[handle].m_Alpha = alpha;
+}
+
+int CClientShadowMgr::FlagsOf(unsigned short handle) const
+{
+	return m_Shadows.IsValidIndex(handle) ? m_Shadows[handle].m_Flags : -1;
+}
+
+int CClientShadowMgr::AlphaOf(unsigned short handle) const
+{
+	return m_Shadows.IsValidIndex(handle) ? m_Shadows[handle].m_Alpha : -1;
 }

@@ -5,6 +5,11 @@
 #pragma once
 
 #include "client/core/calljournal.h"
+#include "engine/basehandle.h"
+#include "tier1/utllinkedlist.h"
+#include "tier1/vector.h"
+
+class IClientRenderable;
 
 class CViewRender
 {
@@ -17,6 +22,12 @@ public:
 // The installed view renderer (null until start-up installs the library's
 // own when none is).
 extern CViewRender *view;
+
+// The main view of the frame being drawn (origin and forward direction);
+// until the view renderer sets it up, the world origin looking along +x.
+const Vector &MainViewOrigin();
+const Vector &MainViewForward();
+void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
 
@@ -29,10 +40,34 @@ public:
 extern CViewEffects *vieweffects;
 
 // The leaf system's game-system base.
+// Until the leaf system is built it stands in for the calls entities make:
+// it hands out render handles, keeps each renderable's group and counts the
+// change reports.
 class CClientLeafSystem : public CJournaledGameSystem
 {
 public:
 	CClientLeafSystem();
+
+	unsigned short AddRenderable(IClientRenderable *renderable, int renderGroup);
+	void RemoveRenderable(unsigned short handle);
+	void SetRenderGroup(unsigned short handle, int renderGroup);
+	void SetAlternateSorting(unsigned short handle, bool alternate);
+	void RenderableChanged(unsigned short handle);
+
+	// What the stand-in kept: the group of a handle (-1 for none), the
+	// number of renderables in it and of change reports.
+	int RenderGroupOf(unsigned short handle) const;
+	int RenderableCount() const;
+	int ChangeReports() const { return m_nChangeReports; }
+
+private:
+	struct Entry
+	{
+		IClientRenderable *m_pRenderable;
+		int m_RenderGroup;
+	};
+	CUtlLinkedList<Entry, unsigned short> m_Renderables;
+	int m_nChangeReports = 0;
 };
 CClientLeafSystem *ClientLeafSystem();
 
@@ -43,9 +78,34 @@ public:
 };
 CDetailObjectSystem *DetailObjectSystem();
 
+// Until shadows are built it stands in for the calls entities make: it
+// hands out shadow handles and counts the update requests.
 class CClientShadowMgr : public CJournaledGameSystem
 {
 public:
 	CClientShadowMgr();
+
+	unsigned short CreateShadow(const CBaseHandle &entity, int flags);
+	void DestroyShadow(unsigned short handle);
+	void MarkTextureShadowDirty(unsigned short handle);
+	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
+	void SetShadowAlpha(unsigned short handle, int alpha);
+
+	int ShadowCount() const { return m_Shadows.Count(); }
+	int FlagsOf(unsigned short handle) const;
+	int AlphaOf(unsigned short handle) const;
+	int TextureDirtyReports() const { return m_nTextureDirtyReports; }
+	int QueuedUpdates() const { return m_nQueuedUpdates; }
+
+private:
+	struct Shadow
+	{
+		CBaseHandle m_Entity;
+		int m_Flags;
+		int m_Alpha;
+	};
+	CUtlLinkedList<Shadow, unsigned short> m_Shadows;
+	int m_nTextureDirtyReports = 0;
+	int m_nQueuedUpdates = 0;
 };
 CClientShadowMgr *ClientShadowMgr();

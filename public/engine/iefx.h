@@ -1,11 +1,35 @@
-// The engine's dynamic lights and effects ("VEngineEffects001"). No
-// operation of it is called by the client yet.
+// The engine's dynamic lights and effects ("VEngineEffects001"): short-lived
+// lights and decals shot onto brush models.
 #pragma once
+
+#include "tier1/vector.h"
 
 #define VENGINE_EFFECTS_INTERFACE_VERSION "VEngineEffects001"
 
+struct EngineModel;
+
+// A dynamic light: allocated by key (one light per key; allocating a key
+// again reuses its light), it shines until its die time.
+struct DynamicLight
+{
+	int m_nKey;
+	Vector m_vecOrigin;
+	float m_flRadius;
+	unsigned char m_Red, m_Green, m_Blue;
+	float m_flDie;    // the client time it goes out
+	float m_flDecay;  // radius lost per second
+};
+
 class IVEfx
 {
+public:
+	// The light of the key, cleared; null when no light is free.
+	virtual DynamicLight *AllocateDynamicLight(int key) = 0;
+	// Shoots a decal onto an entity's brush model placed at origin and
+	// angles: the decal at a world position, along the given direction.
+	virtual void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
+		const QAngle &angles, const Vector &position, const Vector &direction) = 0;
+
 protected:
 	~IVEfx() = default;
 };

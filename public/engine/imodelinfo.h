@@ -54,9 +54,25 @@ protected:
 	~IModelInfoServer() = default;
 };
 
-// The client's model information. No operation of it is called yet.
+// The client's model information: the same model records as the server's,
+// with what drawing needs of them.
 class IModelInfoClient
 {
+public:
+	virtual const EngineModel *GetModel(int modelIndex) = 0;        // the model record of a precached index, or null
+	virtual int GetModelIndex(const char *name) = 0;               // the precached index of a model path, -1 when unknown
+	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
+	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
+	virtual void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) = 0; // zero for null
+	virtual float GetModelRadius(const EngineModel *model) = 0;     // half the render box's diagonal
+	// Whether the model's materials run material proxies; such a model's
+	// translucency is recomputed for each renderable before it is sorted.
+	virtual bool ModelHasMaterialProxy(const EngineModel *model) = 0;
+	virtual void RecomputeTranslucency(const EngineModel *model) = 0;
+	virtual bool IsTranslucent(const EngineModel *model) = 0;
+	// A translucent model that also has opaque parts, drawn in two passes.
+	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
+
 protected:
 	~IModelInfoClient() = default;
 };

@@ -21,6 +21,12 @@ typedef int SpatialPartitionListMask_t;
 #define PARTITION_ENGINE_SOLID_EDICTS 0x01       // solid server entities (what traces test)
 #define PARTITION_ENGINE_TRIGGER_EDICTS 0x02     // server triggers
 #define PARTITION_ENGINE_NON_STATIC_EDICTS 0x10  // every non-static server entity
+#define PARTITION_CLIENT_SOLID_EDICTS 0x04       // client entities traces test
+#define PARTITION_CLIENT_RESPONSIVE_EDICTS 0x08  // client entities that answer queries of their own
+#define PARTITION_CLIENT_NON_STATIC_EDICTS 0x80  // every client entity with an element
+// Every list a client entity's element can be in.
+#define PARTITION_ALL_CLIENT_EDICTS \
+	(PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS)
 
 // What an enumerator answers for each element.
 enum IterationRetval_t

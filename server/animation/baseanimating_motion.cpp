@@ -11,7 +11,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"
 #include "server/effects/entitydissolve.h"

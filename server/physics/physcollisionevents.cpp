@@ -8,7 +8,7 @@
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"

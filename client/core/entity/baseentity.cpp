@@ -2,9 +2,11 @@
 // data-changed queue.
 #include "client/core/entity/baseentity.h"
 
+#include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/beams.h"
 #include "tier1/utllinkedlist.h"
 
 C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
@@ -18,11 +20,14 @@ C_BaseEntity::C_BaseEntity()
 	: m_nAutoInterpolated(0), m_nEntityIndex(-1), m_nRenderFX(0), m_nRenderFXBlend(255), m_nRenderOptions(0),
 	  m_clrRender(0xFFFFFFFFu), m_flAnimTime(0), m_flOldAnimTime(0), m_flSimulationTime(0),
 	  m_flOldSimulationTime(0), m_fEffects(0), m_nRenderMode(0), m_nOldRenderMode(0), m_bReadyToDraw(true),
-	  m_nCreationTick(0), m_nModelIndex(0), m_lifeState(0), m_iHealth(0), m_iTeamNum(0), m_PredictableID(0),
+	  m_nCreationTick(0), m_nModelIndex(0), m_lifeState(0), m_iHealth(0), m_iTeamNum(0),
 	  m_flCreateTime(0), m_flLastMessageTime(0), m_vecViewOffset(0, 0, 0), m_vecVelocity(0, 0, 0),
 	  m_vecAbsVelocity(0, 0, 0), m_vecAngVelocity(0, 0, 0), m_flProxyRandomValue(0),
 	  m_ThinkListHandle(INVALID_LIST_HANDLE), m_iEFlags(0), m_MoveType(0), m_MoveCollide(0),
-	  m_iParentAttachment(0), m_iOldParentAttachment(0), m_bDormant(true), m_flElasticity(0),
+	  m_iParentAttachment(0), m_iOldParentAttachment(0), m_bDormant(true), m_pModel(nullptr),
+	  m_pPhysicsObject(nullptr), m_hRender(INVALID_LIST_HANDLE), m_ShadowHandle(INVALID_LIST_HANDLE),
+	  m_bDrawingAllowed(true), m_ModelInstance(MODEL_INSTANCE_INVALID),
+	  m_fDataObjectTypes(0), m_flElasticity(0),
 	  m_flShadowCastDistance(0), m_vecAbsOrigin(0, 0, 0), m_angAbsRotation(0, 0, 0), m_vecOldOrigin(0, 0, 0),
 	  m_vecOldAngRotation(0, 0, 0), m_vecOrigin(0, 0, 0), m_iv_vecOrigin("C_BaseEntity::m_iv_vecOrigin"),
 	  m_angRotation(0, 0, 0), m_iv_angRotation("C_BaseEntity::m_iv_angRotation"), m_vecNetworkOrigin(0, 0, 0),
@@ -39,6 +44,11 @@ C_BaseEntity::C_BaseEntity()
 
 C_BaseEntity::~C_BaseEntity()
 {
+	// Nothing may go on naming the entity: its standers leave it, it leaves
+	// its ground, and its data objects go.
+	RemoveGroundList(this);
+	ChangeGroundEntity(nullptr);
+	DestroyAllDataObjects();
 	if (m_RefEHandle.IsValid())
 	{
 		if (m_ThinkListHandle != INVALID_LIST_HANDLE)
@@ -47,6 +57,11 @@ C_BaseEntity::~C_BaseEntity()
 			cl_entitylist->RemoveEntity(m_RefEHandle);
 		m_RefEHandle.Term();
 	}
+	m_Collision.DestroyPartitionHandle();
+	if (m_nEntityIndex != -1)
+		ViewRenderBeams()->DropBeamsOfEntity(this);
+	DestroyModelInstance();
+	LeaveLeafSystem();
 	CancelDataChangedEvent(&m_DataChangeEventRef);
 	RemoveFromInterpolationList();
 	RemoveFromTeleportList();
@@ -60,6 +75,7 @@ void C_BaseEntity::ClearState()
 	m_bDormant = true;
 	m_ThinkListHandle = INVALID_LIST_HANDLE;
 	m_nEntityIndex = -1;
+	m_Collision.Attach(this);
 	SetLocalPosition(Vector(0, 0, 0));
 	SetLocalOrientation(QAngle(0, 0, 0));
 	m_vecAbsOrigin.Init();
@@ -68,16 +84,22 @@ void C_BaseEntity::ClearState()
 	m_fFlags = 0;
 	m_vecViewOffset.Init();
 	m_nModelIndex = 0;
+	DestroyModelInstance();
+	m_pModel = nullptr;
 	m_flAnimTime = 0;
 	m_flSimulationTime = 0;
+	m_Collision.SetSolidKind(SOLID_NONE);
+	m_Collision.SetSolidFlagBits(0);
 	m_MoveType = 0;
 	m_MoveCollide = 0;
 	m_fEffects = 0;
+	RefreshVisibility();
 	m_iEFlags = 0;
 	m_nRenderMode = 0;
 	m_nOldRenderMode = 0;
 	m_clrRender = 0xFFFFFFFFu;
 	m_nRenderFX = 0;
+	ChangeGroundEntity(nullptr);
 	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
 	RefreshVisibility();
 }
@@ -87,6 +109,7 @@ bool C_BaseEntity::InitNetworkedEntity(int entityIndex, int serialNumber)
 	m_nEntityIndex = entityIndex;
 	if (cl_entitylist)
 		cl_entitylist->AddNetworkableEntity(this, entityIndex, serialNumber);
+	m_Collision.CreatePartitionHandle();
 	SetupHistories();
 	return true;
 }
@@ -100,7 +123,10 @@ IClientNetworkable *C_BaseEntity::CreateNetworked(int entityIndex, int serialNum
 
 void C_BaseEntity::ReleaseObject()
 {
+	// Leaving the hierarchy may ask children for their attachments.
+	C_BaseAnimating::PushBoneAccessRights(true, true);
 	UnlinkFromHierarchy();
+	C_BaseAnimating::PopBoneAccessRights();
 	delete this;
 }
 

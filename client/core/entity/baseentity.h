@@ -3,12 +3,18 @@
 // absolute and networked form, velocity, render settings, team, flags,
 // hierarchy links, interpolation histories) and implements the engine-facing
 // faces through which the engine, the entity list and the think list reach
-// it: network updates (baseentity_network.cpp), hierarchy and absolute
-// transforms (baseentity_hierarchy.cpp), interpolation
-// (baseentity_interpolation.cpp).
+// it: network updates (baseentity_network.cpp), hierarchy, absolute
+// transforms and the spatial partition (baseentity_hierarchy.cpp),
+// interpolation (baseentity_interpolation.cpp), rendering, decals and debug
+// boxes (baseentity_render.cpp), data objects and ground links
+// (baseentity_links.cpp). Its collision property is the shared one
+// (game_shared/entity/collisionproperty.h).
 #pragma once
 
 #include "client/core/entity/interpolatedvar.h"
+#include "game_shared/entity/collisionproperty.h"
+#include "game_shared/predictableid.h"
+#include "engine/ivmodelrender.h"
 #include "game/icliententity.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"
@@ -25,14 +31,31 @@
 #define EF_NOINTERP 0x008
 #define EF_NOSHADOW 0x010
 #define EF_NODRAW 0x020
+#define EF_NORECEIVESHADOW 0x040
 #define EF_PARENT_ANIMATES 0x200
 
 // Engine-side bits of m_iEFlags.
 #define EFL_KILLME 0x1
+#define EFL_SETTING_UP_BONES 0x8           // computing its bones: partition refreshes wait
 #define EFL_DIRTY_SHADOWUPDATE 0x20
 #define EFL_DIRTY_ABSTRANSFORM 0x800
 #define EFL_DIRTY_ABSVELOCITY 0x1000
-#define EFL_DIRTY_SPATIAL_PARTITION 0x10000
+#define EFL_DIRTY_SURROUNDING_BOX 0x4000
+#define EFL_DIRTY_PARTITION 0x8000         // queued for a partition refresh
+#define EFL_DIRTY_SPATIAL_INFO 0x10000     // set with 0x800 and 0x4000 when the position changes
+#define EFL_KEEP_PARTITION_CURRENT 0x40000 // the partition element follows while not solid
+#define EFL_NO_THINK_FUNCTION 0x400000
+#define EFL_CHECK_UNTOUCH 0x1000000
+
+// Entity flag bits of m_fFlags the base reads.
+#define FL_ONGROUND 0x1
+#define FL_DONTTOUCH 0x400000
+
+// Collision group of debris (touches no triggers).
+#define COLLISION_GROUP_DEBRIS 1
+
+// The move type that lets physics move the entity.
+#define MOVETYPE_VPHYSICS 6
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1
@@ -55,6 +78,7 @@
 #define INVALID_LIST_HANDLE 0xFFFF
 
 class C_BaseEntity;
+class IPhysicsObject;
 struct ReceivePropTable;
 
 // The client-side twin of the server's handle template: a handle that
@@ -80,7 +104,7 @@ public:
 	const CBaseHandle &GetEntityHandle() const override { return m_RefEHandle; }
 
 	// IClientUnknown: an entity is all of its faces.
-	ICollideable *GetCollisionObject() override { return nullptr; }
+	ICollideable *GetCollisionObject() override { return &m_Collision; }
 	IClientNetworkable *GetNetworkObject() override { return this; }
 	IClientRenderable *GetRenderObject() override { return this; }
 	IClientEntity *GetClientEntityObject() override { return this; }
@@ -112,6 +136,66 @@ public:
 	void RunClientThink() override {}
 	int GetThinkListHandle() override { return m_ThinkListHandle; }
 	void SetThinkListHandle(int handle) override { m_ThinkListHandle = handle; }
+
+	// Collision (the embedded property).
+	CCollisionProperty *CollisionProp() { return &m_Collision; }
+	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
+	int GetModelNumber() const { return m_nModelIndex; }
+	const EngineModel *GetModelPointer() const { return m_pModel; }
+	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
+	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+	{
+		return false;
+	}
+	virtual bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+	{
+		return false;
+	}
+	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
+	// The top of the parent chain; the entity itself without a parent.
+	C_BaseEntity *GetRootMoveParent();
+	// Each physics object re-reads its collision filter.
+	void RecheckPhysicsCollisionFilter();
+	// The leaf system and shadow manager learn that the renderable moved or
+	// changed shape (nothing while the entity is not in them).
+	void NotifyRenderableChanged();
+	void QueueShadowUpdate();
+	void MarkTextureShadowDirty();
+
+	// Spatial registration: 1 when traces test the entity (a solid brush or
+	// studio model with a box), 0 when not; subclasses may answer 2.
+	virtual int GetCollisionTestKind();
+	// Files the partition element in the client list the test kind asks for.
+	void MovePartitionEntry();
+	// Re-files the element and queues it for a refresh of its box.
+	void UpdatePartitionEntry();
+	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
+	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
+	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
+	const Vector &GetWorldCentre() const { return m_Collision.WorldCentre(); }
+	SolidType_t GetSolidKind() const { return m_Collision.SolidKind(); }
+	int GetSolidFlagBits() const { return m_Collision.SolidFlagBits(); }
+	// Stops following the parent's bones: detached, bone merge off, solid
+	// again (flag 0x4 cleared), move type and collide mode 0.
+	void StopFollowingEntity();
+
+	// The model: the index and the engine's record for it.
+	void SetModelByNumber(int modelIndex);
+	void RefreshModelFromIndex() { SetModelByNumber(m_nModelIndex); }
+	virtual void OnModelChanged() {}
+
+	// Data objects (game_shared/entity/entitydataobjects.h): the record of a
+	// type only while the entity's bit for it is set.
+	void *GetDataObjectOf(int type);
+	void *CreateDataObjectOf(int type);
+	void DestroyDataObjectOf(int type);
+	void DestroyAllDataObjects();
+	bool HasDataObjectOf(int type) const;
+	// The ground it stands on: links it as a stander of the new ground (none
+	// for no ground) and keeps the on-ground flag in step.
+	void ChangeGroundEntity(C_BaseEntity *ground);
+	C_BaseEntity *GetGroundEntityFromHandle() const;
+	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
@@ -182,7 +266,52 @@ public:
 	// Rendering.
 	void SetEffectFlags(int effects);
 	int GetEffectFlags() const { return m_fEffects; }
-	void RefreshVisibility() {}
+	// In the leaf system while drawable, not dormant and allowed to draw;
+	// else out of it, without a shadow.
+	void RefreshVisibility();
+	void AllowDrawing(bool allowed);
+	void EnterLeafSystem(int renderGroup);
+	void LeaveLeafSystem();
+	void DestroyShadow();
+	// The leaf system's group for this frame's blend and translucency.
+	int ChooseRenderGroup();
+	// Creates or destroys the shadow as the shadow kind asks.
+	void RefreshShadow();
+	bool WantsToBeDrawn();
+	bool IsTranslucentModel();
+	// The render effect's alpha for this frame, stored as the render blend.
+	void ComputeBlendAmount();
+	int GetBlendAmount() const { return m_nRenderFXBlend; }
+	virtual int GetFadeAlpha() { return 255; }
+	// 0 none, 2 rendered to texture (studio models).
+	int GetShadowKind();
+	bool AcceptsProjectedTextures(int flags);
+	void GetDrawBounds(Vector &mins, Vector &maxs);
+	// Where the entity's sounds come from: false while dormant.
+	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius);
+	// The debug boxes its flags (or "r_drawrenderboxes") ask for, 0.01 s each.
+	void DrawDebugBoxes();
+	// Draws a brush model (through the engine) and then the debug boxes;
+	// other models are drawn by their own classes. Answers 1 when drawn.
+	int DrawModelNow(int flags);
+	int DrawBrushModel(bool sort);
+	// The lights effect bits 0x2 and 0x4 ask for, for this frame.
+	void EmitLightEffects();
+	// The model renderer's instance: made once, destroyed with the entity or
+	// its model; handed over with its decals to another entity.
+	ModelInstanceHandle_t CreateModelInstanceHandle();
+	ModelInstanceHandle_t GetModelInstanceHandle() const { return m_ModelInstance; }
+	void DestroyModelInstance();
+	bool HandOverModelInstance(C_BaseEntity *other);
+	// A studio model's instance (made when missing) loses every decal.
+	void RemoveAllModelDecals();
+	// A decal along the ray from start to end (lengthened by a tenth): on a
+	// brush model through the effects, on a studio model through its
+	// instance; with traceFirst the ray is clipped against the entity first
+	// and a miss places nothing.
+	void AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
+		int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail);
+	virtual int SpareQueryZ(int query) { return 0; }
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
@@ -229,7 +358,7 @@ public:
 	unsigned char m_lifeState;
 	int m_iHealth;
 	int m_iTeamNum;
-	int m_PredictableID;
+	CPredictableEntityId m_PredictableID;
 	float m_flCreateTime;
 	float m_flLastMessageTime;
 	Vector m_vecViewOffset;
@@ -250,6 +379,20 @@ public:
 	CBaseHandle m_pMovePrevPeer;
 	CBaseHandle m_hNetworkMoveParent;
 	CBaseHandle m_hOldMoveParent;
+	// The embedded collision property. Its change notifications stay empty on
+	// the client: writing a networked field here notifies nobody.
+	class NetworkVar_m_Collision : public CCollisionProperty
+	{
+	};
+	NetworkVar_m_Collision m_Collision;
+	const EngineModel *m_pModel;
+	IPhysicsObject *m_pPhysicsObject;
+	unsigned short m_hRender;     // the leaf system's handle, INVALID_LIST_HANDLE for none
+	unsigned short m_ShadowHandle; // the shadow manager's handle, INVALID_LIST_HANDLE for none
+	bool m_bDrawingAllowed;
+	ModelInstanceHandle_t m_ModelInstance;
+	uint32 m_fDataObjectTypes;
+	CBaseHandle m_hGroundEntity;
 	float m_flElasticity;
 	float m_flShadowCastDistance;
 	Vector m_vecAbsOrigin;
@@ -281,6 +424,20 @@ public:
 protected:
 	CBaseHandle m_RefEHandle;
 };
+
+// Ground links: the entities standing on an entity, in the ground's list.
+struct groundlink_t;
+// Links the stander to the ground's list (the link there already, or none
+// when the pool is exhausted); the stander gets the on-ground flag.
+groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander);
+// Unlinks the stander from the ground's list; an emptied list goes.
+void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground);
+// Frees every link of the entity's own list (it is going away).
+void RemoveGroundList(C_BaseEntity *entity);
+// Unlinks one link of the ground's list; the entity it names leaves the ground.
+void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link);
+// Ground links in use, of the pool's 2048.
+int GroundLinksInUse();
 
 // The entity a debug-box command's argument names (its index); null for no
 // argument, -1 (the entity under the crosshair) and unknown indices.

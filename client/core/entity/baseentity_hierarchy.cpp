@@ -2,7 +2,10 @@
 // the setters in both frames.
 #include <cfloat>
 
+#include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "engine/imodelinfo.h"
+#include "engine/ispatialpartition.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -117,6 +120,21 @@ C_BaseEntity *C_BaseEntity::GetNextSiblingEntity() const
 	return ResolveClientHandle(m_pMovePeer);
 }
 
+C_BaseEntity *C_BaseEntity::GetRootMoveParent()
+{
+	// Received parents never close a loop; the bound keeps a corrupted
+	// chain from running forever all the same.
+	C_BaseEntity *root = this;
+	for (int depth = 0; depth < 4096; ++depth)
+	{
+		C_BaseEntity *parent = root->GetMoveParentEntity();
+		if (!parent)
+			break;
+		root = parent;
+	}
+	return root;
+}
+
 bool C_BaseEntity::IsBoneMergedToParent() const
 {
 	return (m_fEffects & EF_BONEMERGE) && static_cast<unsigned char>(m_MoveType) == 0 && GetMoveParentEntity();
@@ -126,9 +144,24 @@ void C_BaseEntity::InvalidateHierarchy(int changeKinds)
 {
 	int dirty = (changeKinds & VELOCITY_CHANGED) ? EFL_DIRTY_ABSVELOCITY : 0;
 	if (changeKinds & POSITION_CHANGED)
-		dirty |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_SPATIAL_PARTITION;
+	{
+		// The surrounding box moves with the origin (its cache is relative
+		// to it); the partition element follows at the next query.
+		m_Collision.MarkPartitionEntryStale();
+		dirty |= EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_SPATIAL_INFO;
+	}
 	if (changeKinds & ANGLES_CHANGED)
 	{
+		if (m_Collision.RotationStalesSurroundingBox())
+		{
+			m_Collision.MarkPartitionDirty();
+		}
+		else
+		{
+			NotifyRenderableChanged();
+			MarkTextureShadowDirty();
+			QueueShadowUpdate();
+		}
 		changeKinds |= POSITION_CHANGED | VELOCITY_CHANGED;
 		dirty |= EFL_DIRTY_ABSTRANSFORM;
 	}
@@ -136,6 +169,7 @@ void C_BaseEntity::InvalidateHierarchy(int changeKinds)
 	bool onlyAnimation = false;
 	if (changeKinds & ANIMATION_CHANGED)
 	{
+		QueueShadowUpdate();
 		onlyAnimation = (changeKinds & (POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED)) == 0;
 		changeKinds = POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED;
 	}
@@ -375,4 +409,55 @@ bool C_BaseEntity::HierarchyChangedSinceUpdate() const
 {
 	return ResolveClientHandle(m_hNetworkMoveParent) != ResolveClientHandle(m_hOldMoveParent) ||
 		   m_iParentAttachment != m_iOldParentAttachment;
+}
+
+// ---------------------------------------------------------------------------
+// Spatial registration.
+
+int C_BaseEntity::GetCollisionTestKind()
+{
+	if (m_nModelIndex == 0 || !m_pModel || m_Collision.SolidKind() == SOLID_NONE ||
+		(m_Collision.SolidFlagBits() & FSOLID_NOT_SOLID))
+		return 0;
+	const int type = modelinfoclient ? modelinfoclient->GetModelType(m_pModel) : MODEL_TYPE_BAD;
+	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
+		return 0;
+	return (m_nModelIndex == 1 || m_Collision.BoundingRadius() != 0.0f) ? 1 : 0;
+}
+
+void C_BaseEntity::MovePartitionEntry()
+{
+	const SpatialPartitionHandle_t handle = m_Collision.GetPartitionHandle();
+	if (!partition || handle == PARTITION_INVALID_HANDLE)
+		return;
+	partition->Remove(PARTITION_ALL_CLIENT_EDICTS, handle);
+	switch (GetCollisionTestKind())
+	{
+	case 1:
+		partition->Insert(PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	case 2:
+		partition->Insert(PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	default:
+		partition->Insert(PARTITION_CLIENT_NON_STATIC_EDICTS, handle);
+		break;
+	}
+}
+
+void C_BaseEntity::UpdatePartitionEntry()
+{
+	InvalidateHierarchy(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	MovePartitionEntry();
+	m_Collision.MarkPartitionEntryStale();
+	RefreshVisibility();
+}
+
+void C_BaseEntity::StopFollowingEntity()
+{
+	AttachToParent(nullptr, 0);
+	m_fEffects &= ~EF_BONEMERGE;
+	m_Collision.RemoveSolidFlags(FSOLID_NOT_SOLID);
+	m_MoveType = 0;
+	m_MoveCollide = 0;
 }

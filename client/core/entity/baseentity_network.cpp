@@ -97,7 +97,7 @@ void ReceiveEveryTickFlagProxy(const ReceiveProxyData *data, void *object, void 
 
 void ReceivePredictableIdProxy(const ReceiveProxyData *data, void *object, void *out)
 {
-	EntityOf(object)->m_PredictableID = data->m_Value.m_Int;
+	EntityOf(object)->m_PredictableID.SetRaw(static_cast<uint32>(data->m_Value.m_Int));
 }
 
 // Each table's property array starts with the placeholder the engine skips.
@@ -105,7 +105,7 @@ ReceiveProp s_AnimTimeProps[2];
 ReceivePropTable s_AnimTimeTable;
 ReceiveProp s_PredictableIdProps[3];
 ReceivePropTable s_PredictableIdTable;
-ReceiveProp s_BaseEntityProps[25];
+ReceiveProp s_BaseEntityProps[26];
 ReceivePropTable s_BaseEntityTable;
 
 void BuildReceiveTables()
@@ -157,6 +157,7 @@ void BuildReceiveTables()
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
 		ReceiveEveryTickFlagProxy);
 	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
+	MakeReceivePropTable(p[n++], "m_Collision", ENTITY_OFFSET(m_Collision), 0, CollisionPropertyReceiveTable());
 	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");
 }
 
@@ -226,6 +227,7 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	if (m_nEntityIndex == 0)
 	{
 		m_nModelIndex = 1;
+		m_Collision.SetSolidKind(SOLID_BSP);
 		SetAbsoluteOrigin(Vector(0, 0, 0));
 		SetAbsoluteAngles(QAngle(0, 0, 0));
 	}
@@ -241,17 +243,20 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	}
 	ApplyNetworkMoveParent(ResolveClientHandle(m_hNetworkMoveParent));
 	m_flLastMessageTime = g_flLastReceivedTimeStamp;
+	RefreshModelFromIndex();
 	if (updateType == DATA_UPDATE_CREATED)
 	{
 		m_flProxyRandomValue = random_stream ? random_stream->RandomFloat(0.0f, 1.0f) : 0.0f;
 		ResetHistories();
 	}
+	MovePartitionEntry();
 	if (!WasCreatedByPrediction() && (HierarchyChangedSinceUpdate() || (m_fEffects & EF_NOINTERP)))
 		AddToTeleportList();
 }
 
 void C_BaseEntity::OnDataChanged(int updateType)
 {
+	RefreshShadow();
 	if (updateType == DATA_UPDATE_CREATED)
 		RefreshVisibility();
 }
@@ -264,14 +269,19 @@ void C_BaseEntity::NotifyTransmitState(int state)
 	{
 		UnlinkFromHierarchy();
 		SetDormantState(true);
+		if (partition && m_Collision.GetPartitionHandle() != PARTITION_INVALID_HANDLE)
+			partition->Remove(PARTITION_ALL_CLIENT_EDICTS, m_Collision.GetPartitionHandle());
 	}
 	else if (state == SHOULDTRANSMIT_START)
+	{
 		SetDormantState(false);
+		MovePartitionEntry();
+	}
 }
 
 void C_BaseEntity::ReceiveEntityMessage(int classID, CBitReader &message)
 {
-	// Decal removal waits for studio models on the client; the byte is read
-	// either way.
-	message.ReadByte();
+	// 1: remove every decal from a studio model; anything else is ignored.
+	if (message.ReadByte() == 1)
+		RemoveAllModelDecals();
 }

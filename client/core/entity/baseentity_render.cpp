@@ -1,11 +1,543 @@
-// C_BaseEntity: the debug-box console commands.
+// C_BaseEntity: the leaf-system and shadow reports, and the debug-box
+// console commands.
 #include <cstdlib>
+
+#include <cmath>
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/view/viewrender.h"
+#include "engine/contents.h"
+#include "engine/idebugoverlay.h"
+#include "engine/iefx.h"
+#include "engine/ienginetrace.h"
+#include "engine/ivmodelrender.h"
+#include "engine/ivrenderview.h"
+#include "game/clientclass.h"
 #include "engine/iengineclient.h"
+#include "engine/imodelinfo.h"
+#include "engine/ivphysics.h"
 #include "tier1/convar.h"
+#include "vstdlib/random.h"
+
+ConVar r_drawmodeldecals("r_drawmodeldecals", "1", 0);
+ConVar r_drawrenderboxes("r_drawrenderboxes", "0", FCVAR_CHEAT);
+
+namespace
+{
+// Render modes and effects the base reads.
+const int kRenderNormal = 0;
+const int kRenderWorldGlow = 6;
+const int kRenderNone = 10;
+enum
+{
+	kRenderFxPulseSlow = 1,
+	kRenderFxPulseFast,
+	kRenderFxPulseSlowWide,
+	kRenderFxPulseFastWide,
+	kRenderFxFadeSlow,
+	kRenderFxFadeFast,
+	kRenderFxSolidSlow,
+	kRenderFxSolidFast,
+	kRenderFxStrobeSlow,
+	kRenderFxStrobeFast,
+	kRenderFxStrobeFaster,
+	kRenderFxFlickerSlow,
+	kRenderFxFlickerFast,
+	kRenderFxDistort = 15,
+	kRenderFxHologram = 16,
+	kRenderFxPulseFastWider = 24,
+};
+
+// The leaf system's groups.
+const int kRenderGroupOpaqueEntity = 0;
+const int kRenderGroupTranslucentEntity = 1;
+const int kRenderGroupTwoPass = 2;
+const int kRenderGroupViewModelTranslucent = 5;
+const int kRenderGroupOpaqueBrush = 8;
+
+// Shadow kinds and the shadow manager's creation flags.
+const int kShadowNone = 0;
+const int kShadowRenderToTexture = 2;
+const int kShadowFlagsSimple = 2;
+const int kShadowFlagsTexture = 6;
+const int kShadowFlagsDynamic = 8;
+
+int ModelType(const EngineModel *model)
+{
+	return model && modelinfoclient ? modelinfoclient->GetModelType(model) : MODEL_TYPE_BAD;
+}
+
+int ClampByte(int value)
+{
+	return value < 0 ? 0 : (value > 255 ? 255 : value);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The model.
+
+void C_BaseEntity::SetModelByNumber(int modelIndex)
+{
+	m_nModelIndex = static_cast<short>(modelIndex);
+	const EngineModel *model = modelinfoclient ? modelinfoclient->GetModel(modelIndex) : nullptr;
+	if (model == m_pModel)
+		return;
+	DestroyModelInstance();
+	m_pModel = model;
+	OnModelChanged();
+	RefreshVisibility();
+}
+
+// ---------------------------------------------------------------------------
+// Leaf system and shadows.
+
+bool C_BaseEntity::WantsToBeDrawn()
+{
+	return m_nRenderMode != kRenderNone && m_pModel && !(m_fEffects & EF_NODRAW) && m_nEntityIndex != 0;
+}
+
+bool C_BaseEntity::IsTranslucentModel()
+{
+	return (m_pModel && modelinfoclient && modelinfoclient->IsTranslucent(m_pModel)) || m_nRenderMode != kRenderNormal;
+}
+
+void C_BaseEntity::RefreshVisibility()
+{
+	if (WantsToBeDrawn() && !m_bDormant && m_bDrawingAllowed)
+		EnterLeafSystem(ChooseRenderGroup());
+	else
+		LeaveLeafSystem();
+}
+
+void C_BaseEntity::AllowDrawing(bool allowed)
+{
+	m_bDrawingAllowed = allowed;
+	RefreshVisibility();
+}
+
+void C_BaseEntity::EnterLeafSystem(int renderGroup)
+{
+	CClientLeafSystem *leaves = ClientLeafSystem();
+	if (m_hRender == INVALID_LIST_HANDLE)
+	{
+		m_hRender = leaves->AddRenderable(this, renderGroup);
+		leaves->SetAlternateSorting(m_hRender, m_bAlternateSorting);
+		return;
+	}
+	leaves->SetRenderGroup(m_hRender, renderGroup);
+	leaves->RenderableChanged(m_hRender);
+}
+
+void C_BaseEntity::LeaveLeafSystem()
+{
+	if (m_hRender != INVALID_LIST_HANDLE)
+	{
+		ClientLeafSystem()->RemoveRenderable(m_hRender);
+		m_hRender = INVALID_LIST_HANDLE;
+	}
+	DestroyShadow();
+}
+
+void C_BaseEntity::DestroyShadow()
+{
+	if (m_ShadowHandle == INVALID_LIST_HANDLE)
+		return;
+	ClientShadowMgr()->DestroyShadow(m_ShadowHandle);
+	m_ShadowHandle = INVALID_LIST_HANDLE;
+}
+
+int C_BaseEntity::ChooseRenderGroup()
+{
+	if (m_nRenderMode == kRenderNone)
+		return kRenderGroupOpaqueEntity;
+	if (m_pModel && modelinfoclient && modelinfoclient->ModelHasMaterialProxy(m_pModel))
+		modelinfoclient->RecomputeTranslucency(m_pModel);
+	const int blend = GetBlendAmount();
+	if (blend == 0)
+		return kRenderGroupOpaqueEntity;
+	if (blend == 255 && !IsTranslucentModel())
+		return ModelType(m_pModel) == MODEL_TYPE_BRUSH ? kRenderGroupOpaqueBrush : kRenderGroupOpaqueEntity;
+	if (m_nRenderMode == kRenderWorldGlow)
+		return kRenderGroupViewModelTranslucent;
+	if (m_pModel && modelinfoclient && modelinfoclient->IsTranslucentTwoPass(m_pModel))
+		return kRenderGroupTwoPass;
+	return kRenderGroupTranslucentEntity;
+}
+
+int C_BaseEntity::GetShadowKind()
+{
+	if (m_fEffects & (EF_NOSHADOW | EF_NODRAW))
+		return kShadowNone;
+	return ModelType(m_pModel) == MODEL_TYPE_STUDIO ? kShadowRenderToTexture : kShadowNone;
+}
+
+void C_BaseEntity::RefreshShadow()
+{
+	const int kind = GetShadowKind();
+	if (kind == kShadowNone)
+	{
+		DestroyShadow();
+		return;
+	}
+	if (m_ShadowHandle != INVALID_LIST_HANDLE)
+		return;
+	int flags = kind == 1 ? kShadowFlagsSimple : kShadowFlagsTexture;
+	if (kind == 3)
+		flags |= kShadowFlagsDynamic;
+	m_ShadowHandle = ClientShadowMgr()->CreateShadow(m_RefEHandle, flags);
+}
+
+void C_BaseEntity::ComputeBlendAmount()
+{
+	const float phase = m_nEntityIndex * 363.0f;
+	const float time = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	int alpha = static_cast<int>(m_clrRender >> 24);
+	auto storeAlpha = [this](int value) {
+		m_clrRender = (m_clrRender & 0x00FFFFFFu) | (static_cast<uint32>(value & 0xFF) << 24);
+	};
+	int blend;
+	switch (m_nRenderFX)
+	{
+	case kRenderFxPulseSlow:
+		blend = alpha + static_cast<int>(16.0f * std::sin(phase + 2.0f * time));
+		break;
+	case kRenderFxPulseFast:
+		blend = alpha + static_cast<int>(16.0f * std::sin(phase + 8.0f * time));
+		break;
+	case kRenderFxPulseSlowWide:
+		blend = alpha + static_cast<int>(64.0f * std::sin(phase + 2.0f * time));
+		break;
+	case kRenderFxPulseFastWide:
+		blend = alpha + static_cast<int>(64.0f * std::sin(phase + 8.0f * time));
+		break;
+	case kRenderFxFadeSlow:
+		if (alpha > 0)
+			--alpha;
+		storeAlpha(alpha);
+		blend = alpha;
+		break;
+	case kRenderFxFadeFast:
+		alpha = alpha >= 4 ? alpha - 4 : 0;
+		storeAlpha(alpha);
+		blend = alpha;
+		break;
+	case kRenderFxSolidSlow:
+		if (alpha < 255)
+			++alpha;
+		storeAlpha(alpha);
+		blend = alpha;
+		break;
+	case kRenderFxSolidFast:
+		alpha = alpha >= 252 ? 255 : alpha + 4;
+		storeAlpha(alpha);
+		blend = alpha;
+		break;
+	case kRenderFxStrobeSlow:
+	case kRenderFxStrobeFast:
+	case kRenderFxStrobeFaster:
+	{
+		const float speed = m_nRenderFX == kRenderFxStrobeSlow ? 4.0f : (m_nRenderFX == kRenderFxStrobeFast ? 16.0f : 36.0f);
+		blend = static_cast<int>(20.0f * std::sin(phase + speed * time)) < 0 ? 0 : alpha;
+		break;
+	}
+	case kRenderFxFlickerSlow:
+		blend = static_cast<int>(20.0f * (std::sin(phase + 17.0f * time) + std::sin(2.0f * time))) < 0 ? 0 : alpha;
+		break;
+	case kRenderFxFlickerFast:
+		blend = static_cast<int>(20.0f * (std::sin(phase + 23.0f * time) + std::sin(16.0f * time))) < 0 ? 0 : alpha;
+		break;
+	case kRenderFxDistort:
+	case kRenderFxHologram:
+	{
+		float distance = 1.0f;
+		if (m_nRenderFX == kRenderFxHologram)
+			distance = DotProduct(GetAbsoluteOrigin() - MainViewOrigin(), MainViewForward());
+		if (distance <= 0.0f)
+		{
+			blend = 0;
+			break;
+		}
+		storeAlpha(180);
+		alpha = 180;
+		blend = distance <= 100.0f ? alpha : static_cast<int>((1.0f - (distance - 100.0f) * 0.0025f) * alpha);
+		blend += random_stream ? random_stream->RandomInt(-32, 31) : RandomInt(-32, 31);
+		break;
+	}
+	case kRenderFxPulseFastWider:
+		blend = static_cast<int>(255.0f * std::fabs(std::sin(phase + 12.0f * time)));
+		break;
+	default:
+		blend = m_nRenderMode != kRenderNormal ? alpha : 255;
+		break;
+	}
+	blend = ClampByte(blend);
+	const int fade = GetFadeAlpha();
+	if (fade != 255)
+		blend = ClampByte(static_cast<int>((fade / 255.0f) * (blend / 255.0f) * 255.0f + 0.5f));
+	m_nRenderFXBlend = static_cast<unsigned char>(blend);
+	if (m_hRender != INVALID_LIST_HANDLE)
+		ClientLeafSystem()->SetRenderGroup(m_hRender, ChooseRenderGroup());
+	if (m_ShadowHandle != INVALID_LIST_HANDLE)
+		ClientShadowMgr()->SetShadowAlpha(m_ShadowHandle, 255 - blend);
+}
+
+bool C_BaseEntity::AcceptsProjectedTextures(int flags)
+{
+	if (m_fEffects & EF_NODRAW)
+		return false;
+	if (flags & 0x1)
+		return m_nRenderMode == kRenderNormal || (m_clrRender >> 24) != 0;
+	return !(m_fEffects & EF_NORECEIVESHADOW) && ModelType(m_pModel) != MODEL_TYPE_STUDIO;
+}
+
+void C_BaseEntity::GetDrawBounds(Vector &mins, Vector &maxs)
+{
+	const int type = ModelType(m_pModel);
+	if (type == MODEL_TYPE_STUDIO || type == MODEL_TYPE_BRUSH)
+	{
+		modelinfoclient->GetModelRenderBounds(m_pModel, mins, maxs);
+		return;
+	}
+	if (m_Collision.CollisionAngles() == GetAbsoluteAngles())
+	{
+		mins = m_Collision.BoxMins();
+		maxs = m_Collision.BoxMaxs();
+		return;
+	}
+	if (m_Collision.BoundingRadius() != 0.0f)
+	{
+		// The collision box turned into the render frame.
+		Matrix3x4 collisionToRender;
+		Matrix3x4 worldToRender;
+		InvertRigidMatrix3x4(GetRenderToWorldMatrix(), worldToRender);
+		ConcatMatrix3x4(worldToRender, m_Collision.CollisionToWorld(), collisionToRender);
+		TransformBoxByMatrix3x4(collisionToRender, m_Collision.BoxMins(), m_Collision.BoxMaxs(), mins, maxs);
+		return;
+	}
+	mins.Init();
+	maxs.Init();
+}
+
+bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius)
+{
+	if (m_nEntityIndex == 0)
+		return true;
+	if (m_bDormant)
+		return false;
+	if (radius)
+		*radius = m_pModel && modelinfoclient ? modelinfoclient->GetModelRadius(m_pModel) : 0.0f;
+	if (origin)
+	{
+		*origin = GetAbsoluteOrigin();
+		if (ModelType(m_pModel) == MODEL_TYPE_BRUSH)
+		{
+			Vector mins, maxs;
+			modelinfoclient->GetModelRenderBounds(m_pModel, mins, maxs);
+			*origin = *origin + (mins + maxs) * 0.5f;
+		}
+	}
+	if (angles)
+		*angles = GetAbsoluteAngles();
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Drawing and debug boxes.
+
+int C_BaseEntity::DrawModelNow(int flags)
+{
+	if (!m_bReadyToDraw || !m_pModel)
+		return 0;
+	int drawn = 0;
+	switch (ModelType(m_pModel))
+	{
+	case MODEL_TYPE_BRUSH:
+		drawn = DrawBrushModel((flags & 0x80000000) != 0);
+		break;
+	case MODEL_TYPE_SPRITE:
+		Warning("ERROR:  Sprite model's not supported any more except in legacy temp ents\n");
+		break;
+	case MODEL_TYPE_STUDIO:
+	{
+		CClientClassRecord *networkClass = GetNetworkClass();
+		Warning("ERROR:  Can't draw studio model %s because %s is not derived from C_BaseAnimating\n",
+			modelinfoclient->GetModelName(m_pModel), networkClass ? networkClass->GetName() : "unknown");
+		break;
+	}
+	default:
+		break;
+	}
+	DrawDebugBoxes();
+	return drawn;
+}
+
+int C_BaseEntity::DrawBrushModel(bool sort)
+{
+	if (render)
+		render->DrawBrushModel(this, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(), sort);
+	return 1;
+}
+
+void C_BaseEntity::EmitLightEffects()
+{
+	if (!effects || !(m_fEffects & (EF_BRIGHTLIGHT | EF_DIMLIGHT)))
+		return;
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	auto randomRadius = [](int low, int high) {
+		return static_cast<float>(random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high));
+	};
+	if (m_fEffects & EF_BRIGHTLIGHT)
+	{
+		if (DynamicLight *light = effects->AllocateDynamicLight(m_nEntityIndex))
+		{
+			light->m_vecOrigin = GetAbsoluteOrigin() + Vector(0, 0, 16);
+			light->m_Red = light->m_Green = light->m_Blue = 250;
+			light->m_flRadius = randomRadius(400, 431);
+			light->m_flDie = now + 0.001f;
+		}
+	}
+	if (m_fEffects & EF_DIMLIGHT)
+	{
+		if (DynamicLight *light = effects->AllocateDynamicLight(m_nEntityIndex))
+		{
+			light->m_vecOrigin = GetAbsoluteOrigin();
+			light->m_Red = light->m_Green = light->m_Blue = 100;
+			light->m_flRadius = randomRadius(200, 231);
+			light->m_flDie = now + 0.001f;
+		}
+	}
+}
+
+ModelInstanceHandle_t C_BaseEntity::CreateModelInstanceHandle()
+{
+	if (m_ModelInstance == MODEL_INSTANCE_INVALID && modelrender)
+		m_ModelInstance = modelrender->CreateInstance(this);
+	return m_ModelInstance;
+}
+
+void C_BaseEntity::DestroyModelInstance()
+{
+	if (m_ModelInstance == MODEL_INSTANCE_INVALID)
+		return;
+	if (modelrender)
+		modelrender->DestroyInstance(m_ModelInstance);
+	m_ModelInstance = MODEL_INSTANCE_INVALID;
+}
+
+void C_BaseEntity::RemoveAllModelDecals()
+{
+	if (ModelType(m_pModel) != MODEL_TYPE_STUDIO || !modelrender)
+		return;
+	if (CreateModelInstanceHandle() != MODEL_INSTANCE_INVALID)
+		modelrender->RemoveAllDecals(m_ModelInstance);
+}
+
+bool C_BaseEntity::HandOverModelInstance(C_BaseEntity *other)
+{
+	if (!other || other == this || m_ModelInstance == MODEL_INSTANCE_INVALID || !modelrender)
+		return false;
+	if (!modelrender->ChangeInstance(m_ModelInstance, other))
+		return false;
+	other->DestroyModelInstance();
+	other->m_ModelInstance = m_ModelInstance;
+	m_ModelInstance = MODEL_INSTANCE_INVALID;
+	return true;
+}
+
+void C_BaseEntity::AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
+	int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail)
+{
+	// Decals are placed a little past the surface the ray was aimed at.
+	const Vector direction = (end - start) * 1.1f;
+	CTraceRay ray;
+	ray.InitLine(start, start + direction);
+	const unsigned int decalMask = 0x46004003;
+	const int type = ModelType(m_pModel);
+	if (type != MODEL_TYPE_BRUSH && type != MODEL_TYPE_STUDIO)
+	{
+		trace.m_flFraction = 1.0f;
+		return;
+	}
+	if (traceFirst)
+	{
+		if (!enginetrace)
+			return;
+		enginetrace->ClipRayToEntity(ray, decalMask, this, &trace);
+		if (trace.m_flFraction == 1.0f)
+			return;
+	}
+	if (type == MODEL_TYPE_BRUSH)
+	{
+		if (effects)
+			effects->ShootBrushDecal(decalIndex, m_nEntityIndex, m_pModel, GetAbsoluteOrigin(), GetAbsoluteAngles(),
+				decalCentre, direction);
+		return;
+	}
+	if (traceFirst)
+		trace.m_pEnt = reinterpret_cast<CBaseEntity *>(this);
+	if (r_drawmodeldecals.GetInt() == 0)
+		return;
+	CreateModelInstanceHandle();
+	if (!modelrender || m_ModelInstance == MODEL_INSTANCE_INVALID)
+		return;
+	// A physics model hit from outside takes the decal along the surface
+	// normal at the point hit.
+	const bool alongNormal =
+		traceFirst && m_Collision.SolidKind() == SOLID_VPHYSICS && !trace.m_bStartSolid && !trace.m_bAllSolid;
+	if (alongNormal)
+		ray.InitLine(trace.m_vecEnd, trace.m_vecEnd - trace.m_Plane.normal);
+	modelrender->AddDecal(m_ModelInstance, ray, Vector(0, 0, 1), decalIndex, SpareQueryZ(alongNormal ? 1 : 0),
+		maxLevelOfDetail);
+}
+
+void C_BaseEntity::DrawDebugBoxes()
+{
+	if (!debugoverlay)
+		return;
+	const float duration = 0.01f;
+	if (m_DebugBoxFlags & DEBUG_BBOX_BOUNDING)
+	{
+		debugoverlay->AddBoxOverlay(m_Collision.CollisionOrigin(), m_Collision.BoxMins(), m_Collision.BoxMaxs(),
+			m_Collision.CollisionAngles(), 190, 190, 0, 0, duration);
+	}
+	if (m_DebugBoxFlags & DEBUG_BBOX_ABSOLUTE)
+	{
+		Vector mins, maxs;
+		m_Collision.SurroundingBoundsInWorld(&mins, &maxs);
+		debugoverlay->AddBoxOverlay(Vector(0, 0, 0), mins, maxs, QAngle(0, 0, 0), 0, 255, 255, 0, duration);
+	}
+	if ((m_DebugBoxFlags & DEBUG_BBOX_RENDER) || r_drawrenderboxes.GetInt() != 0)
+	{
+		Vector mins, maxs;
+		GetDrawBounds(mins, maxs);
+		debugoverlay->AddBoxOverlay(GetAbsoluteOrigin(), mins, maxs, GetAbsoluteAngles(), 255, 0, 255, 0, duration);
+	}
+}
+
+void C_BaseEntity::NotifyRenderableChanged()
+{
+	if (m_hRender != INVALID_LIST_HANDLE)
+		ClientLeafSystem()->RenderableChanged(m_hRender);
+}
+
+void C_BaseEntity::QueueShadowUpdate()
+{
+	ClientShadowMgr()->QueueShadowUpdate(this, 0.0f);
+}
+
+void C_BaseEntity::MarkTextureShadowDirty()
+{
+	if (m_ShadowHandle != INVALID_LIST_HANDLE)
+		ClientShadowMgr()->MarkTextureShadowDirty(m_ShadowHandle);
+}
+
+void C_BaseEntity::RecheckPhysicsCollisionFilter()
+{
+	if (m_pPhysicsObject)
+		m_pPhysicsObject->RecheckCollisionFilter();
+}
 
 // The entity the box commands act on: the one whose index the argument
 // gives, or, with no argument or -1, the entity under the crosshair (none
@@ -44,10 +576,19 @@ void EntRenderBoxCommand()
 	ToggleDebugBoxOfCommandTarget(DEBUG_BBOX_RENDER);
 }
 
+void RemoveDecalsCommand()
+{
+	// The entity under the crosshair (none until there is a local player).
+	if (C_BaseEntity *entity = DebugBoxCommandTarget(nullptr))
+		entity->RemoveAllModelDecals();
+}
+
 ConCommand cl_ent_bbox("cl_ent_bbox", EntBoundingBoxCommand,
 	"Displays the client's bounding box for the entity under the crosshair.", FCVAR_CHEAT);
 ConCommand cl_ent_absbox("cl_ent_absbox", EntAbsoluteBoxCommand,
 	"Displays the client's absbox for the entity under the crosshair.", FCVAR_CHEAT);
+ConCommand cl_removedecals("cl_removedecals", RemoveDecalsCommand,
+	"Remove the decals from the entity under the crosshair.", FCVAR_CHEAT);
 ConCommand cl_ent_rbox("cl_ent_rbox", EntRenderBoxCommand,
 	"Displays the client's render box for the entity under the crosshair.", FCVAR_CHEAT);
 } // namespace

@@ -17,9 +17,8 @@
 
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/positionwatcher.h"
-#include "server/core/entity/stepsimulation.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/physics/physicshook.h"

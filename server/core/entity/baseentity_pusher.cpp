@@ -5,7 +5,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"

@@ -24,7 +24,7 @@
 #include <new>
 
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/level/entitylistsystems.h"
 #include "tier0/dbg.h"
 #include "tier1/mempool.h"

@@ -3,7 +3,7 @@
 #include "server/core/entity/positionwatcher.h"
 
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "tier1/utlmultilist.h"
 
 namespace

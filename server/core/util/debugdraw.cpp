@@ -10,7 +10,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/bullets.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/io/entitycommands.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

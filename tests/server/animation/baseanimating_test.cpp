@@ -17,7 +17,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "game/serverclass.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/util/entityutils.h"

@@ -7,7 +7,7 @@
 
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/save/datadesc.h"

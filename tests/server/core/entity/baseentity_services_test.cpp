@@ -13,7 +13,7 @@
 #include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/util/entityutils.h"

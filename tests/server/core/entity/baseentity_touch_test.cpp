@@ -9,7 +9,7 @@
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
 #include "game_shared/gamesystem.h"
 #include "server/core/level/entitylist.h"

@@ -12,7 +12,7 @@
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/util/entityutils.h"

@@ -6,9 +6,8 @@
 
 #include "entitytest.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/positionwatcher.h"
-#include "server/core/entity/stepsimulation.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 

@@ -9,7 +9,7 @@
 #include "engine/imdlcache.h"
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/entitydataobjects.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/gameinterface.h"
 #include "game_shared/gamesystem.h"
 #include "server/core/io/entitycommands.h"

@@ -10,7 +10,7 @@
 #include "nullphysicsenvironment.h"
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/collisionproperty.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "server/core/util/partitiontests.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

@@ -1,17 +1,17 @@
-#include "server/core/entity/collisionproperty.h"
+// The collision property of both libraries: one source, the client's own
+// behaviour in CLIENT_DLL branches (the entity's names for its placement,
+// hierarchy and model differ between the libraries; the server networks and
+// saves the property, the client receives it).
+#include "game_shared/entity/collisionproperty.h"
 
 #include <cmath>
 #include <cstddef>
 
+#include "sharedentity.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
-#include "server/animation/baseanimating.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/net/sendtable.h"
 #include "tier1/geometry.h"
 #include "tier1/mathlib.h"
-#include "vstdlib/random.h"
 
 CDirtySpatialPartitionEntityList g_DirtySpatialPartitionEntityList;
 
@@ -38,6 +38,11 @@ bool AnglesAreZero(const QAngle &angles)
 	return angles.x == 0.0f && angles.y == 0.0f && angles.z == 0.0f;
 }
 
+#ifdef CLIENT_DLL
+// The client keeps an entity's element current while it is not solid only
+// when asked to.
+const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_KEEP_PARTITION_CURRENT;
+#else
 // The partition keeps an entity in its non-static list while it is not solid
 // when it has this state flag (every entity gets it at construction).
 const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_CONSTRUCTED;
@@ -46,6 +51,7 @@ const int EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID = EFL_CONSTRUCTED;
 const SpatialPartitionListMask_t LIST_SOLID = PARTITION_ENGINE_SOLID_EDICTS;
 const SpatialPartitionListMask_t LIST_TRIGGER = PARTITION_ENGINE_TRIGGER_EDICTS;
 const SpatialPartitionListMask_t LIST_NON_STATIC = PARTITION_ENGINE_NON_STATIC_EDICTS;
+#endif
 
 // The integer part of the float, kept to its low byte; values outside the
 // 32-bit range (and NaN) give 0 instead of an undefined conversion.
@@ -75,7 +81,11 @@ CCollisionProperty::~CCollisionProperty()
 	DestroyPartitionHandle();
 }
 
+#ifdef CLIENT_DLL
+void CCollisionProperty::Attach(C_BaseEntity *outer)
+#else
 void CCollisionProperty::Attach(CBaseEntity *outer)
+#endif
 {
 	m_pOuter = outer;
 	if (m_vecMins != s_ZeroVector)
@@ -146,23 +156,52 @@ int CCollisionProperty::GetModelIndexForCollision()
 
 const EngineModel *CCollisionProperty::GetModelForCollision()
 {
+#ifdef CLIENT_DLL
+	return m_pOuter->GetModelPointer();
+#else
 	return m_pOuter->ModelHandle();
+#endif
 }
 
 const Vector &CCollisionProperty::CollisionOrigin() const
 {
+#ifdef CLIENT_DLL
+	return m_pOuter->GetAbsoluteOrigin();
+#else
 	return m_pOuter->CurrentAbsOrigin();
+#endif
 }
 
 const QAngle &CCollisionProperty::CollisionAngles() const
 {
-	return BoundsInEntitySpace() ? m_pOuter->CurrentAbsAngles() : s_ZeroAngles;
+	if (!BoundsInEntitySpace())
+		return s_ZeroAngles;
+#ifdef CLIENT_DLL
+	return m_pOuter->GetAbsoluteAngles();
+#else
+	return m_pOuter->CurrentAbsAngles();
+#endif
+}
+
+IClientUnknown *CCollisionProperty::ClientSideObject()
+{
+#ifdef CLIENT_DLL
+	return m_pOuter;
+#else
+	return nullptr;
+#endif
 }
 
 const Matrix3x4 &CCollisionProperty::CollisionToWorld() const
 {
 	if (BoundsInEntitySpace())
+	{
+#ifdef CLIENT_DLL
+		return m_pOuter->GetRenderToWorldMatrix();
+#else
 		return m_pOuter->EntityToWorld();
+#endif
+	}
 	Matrix3x4 &matrix = s_TransformRing[s_nTransformRingSlot];
 	s_nTransformRingSlot = (s_nTransformRingSlot + 1) & 3;
 	SetIdentityMatrix3x4(matrix);
@@ -201,13 +240,48 @@ const Matrix3x4 *CCollisionProperty::RootParentToWorld() const
 {
 	if (!(m_usSolidFlags & FSOLID_ROOT_PARENT_ALIGNED))
 		return nullptr;
+#ifdef CLIENT_DLL
+	// Without a parent there is no root to align to.
+	if (!m_pOuter->GetMoveParentEntity())
+		return nullptr;
+	return &m_pOuter->GetRootMoveParent()->CollisionProp()->CollisionToWorld();
+#else
 	CBaseEntity *root = m_pOuter->RootOfParentChain();
 	return &root->CollisionProp()->CollisionToWorld();
+#endif
 }
 
 // ---------------------------------------------------------------------------
 // Setters.
 
+#ifdef CLIENT_DLL
+void CCollisionProperty::SetSolidKind(SolidType_t type)
+{
+	if (m_nSolidType == type)
+		return;
+	MarkPartitionDirty();
+	// Only the root of a chain moves as a brush model; a brush child of
+	// anything else collides through its physics model.
+	if (type == SOLID_BSP && m_pOuter && m_pOuter->GetMoveParentEntity() &&
+		m_pOuter->GetRootMoveParent()->CollisionProp()->SolidKind() != SOLID_BSP)
+		type = SOLID_VPHYSICS;
+	m_nSolidType = static_cast<uint8>(type);
+}
+
+void CCollisionProperty::SetSolidFlagBits(int flags)
+{
+	const int old = m_usSolidFlags;
+	const uint16 value = static_cast<uint16>(flags);
+	m_usSolidFlags = value;
+	if (old == value)
+		return;
+	const int changed = old ^ value;
+	if (changed & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
+		MarkPartitionDirty();
+	if ((changed & (FSOLID_NOT_SOLID | FSOLID_TRIGGER)) && m_pOuter)
+		m_pOuter->RecheckPhysicsCollisionFilter();
+}
+#else
 void CCollisionProperty::SetSolidKind(SolidType_t type)
 {
 	if (m_nSolidType == type)
@@ -266,6 +340,7 @@ void CCollisionProperty::SetSolidFlagBits(int flags)
 		RequestUntouchIfNotSolid();
 	}
 }
+#endif
 
 void CCollisionProperty::SetCollisionBox(const Vector &mins, const Vector &maxs)
 {
@@ -312,10 +387,13 @@ void CCollisionProperty::ChangeSurroundingBoundsKind(SurroundingBoundsType_t kin
 		m_vecSpecifiedSurroundingMaxs = boxMaxs;
 	}
 	// The given box is the surrounding box as it stands: nothing to
-	// recompute. The partition element still has to take the new box.
+	// recompute. The server's partition element has to take the new box at
+	// once; the client's takes it at its next refresh.
 	m_vecSurroundingMins = boxMins;
 	m_vecSurroundingMaxs = boxMaxs;
+#ifndef CLIENT_DLL
 	MarkPartitionEntryStale();
+#endif
 }
 
 void CCollisionProperty::SetTriggerBloat(bool enable, float bloat)
@@ -352,6 +430,34 @@ void CCollisionProperty::DestroyPartitionHandle()
 	m_Partition = PARTITION_INVALID_HANDLE;
 }
 
+#ifdef CLIENT_DLL
+void CCollisionProperty::MarkPartitionEntryStale()
+{
+	if (!m_pOuter || m_pOuter->GetEntityIndex() == 0)
+		return;
+	// An entity that is not in the entity list yet has no handle to queue;
+	// marking it would keep it from being queued once it has one.
+	const CBaseHandle &handle = m_pOuter->GetEntityHandle();
+	if (!(m_pOuter->m_iEFlags & EFL_DIRTY_PARTITION) && handle.IsValid())
+	{
+		m_pOuter->m_iEFlags |= EFL_DIRTY_PARTITION;
+		g_DirtySpatialPartitionEntityList.AppendEntity(handle);
+	}
+	// The leaf system and the shadow follow the new box at once, queued
+	// before or not.
+	m_pOuter->NotifyRenderableChanged();
+	m_pOuter->QueueShadowUpdate();
+}
+
+void CCollisionProperty::MarkPartitionDirty()
+{
+	if (!m_pOuter)
+		return;
+	m_pOuter->m_iEFlags |= EFL_DIRTY_SURROUNDING_BOX | EFL_DIRTY_SPATIAL_INFO;
+	MarkPartitionEntryStale();
+	m_pOuter->MarkTextureShadowDirty();
+}
+#else
 void CCollisionProperty::MarkPartitionEntryStale()
 {
 	if (!m_pOuter || m_pOuter->EntityIndex() == 0)
@@ -378,6 +484,36 @@ void CCollisionProperty::MarkPartitionDirty()
 	MarkPartitionEntryStale();
 }
 
+#endif
+
+void CCollisionProperty::MoveElementToSurroundingBox()
+{
+	if (m_flRadius == 0.0f)
+	{
+		const Vector &origin = CollisionOrigin();
+		partition->ElementMoved(m_Partition, origin, origin);
+		return;
+	}
+	Vector mins, maxs;
+	SurroundingBoundsInWorld(&mins, &maxs);
+	const Vector margin(1.0f, 1.0f, 1.0f);
+	partition->ElementMoved(m_Partition, mins - margin, maxs + margin);
+}
+
+#ifdef CLIENT_DLL
+void CCollisionProperty::UpdatePartitionEntry()
+{
+	if (!m_pOuter || !(m_pOuter->m_iEFlags & EFL_DIRTY_PARTITION))
+		return;
+	m_pOuter->m_iEFlags &= ~EFL_DIRTY_PARTITION;
+	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
+		return;
+	if (!IsSolid() && !(m_usSolidFlags & FSOLID_TRIGGER) &&
+		!(m_pOuter->m_iEFlags & EFL_KEEP_IN_PARTITION_WHEN_NOT_SOLID))
+		return;
+	MoveElementToSurroundingBox();
+}
+#else
 void CCollisionProperty::RefreshPartitionLists()
 {
 	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
@@ -421,17 +557,7 @@ void CCollisionProperty::UpdatePartitionEntry()
 		return;
 	if (m_Partition == PARTITION_INVALID_HANDLE || !partition)
 		return;
-
-	if (m_flRadius == 0.0f)
-	{
-		const Vector &origin = CollisionOrigin();
-		partition->ElementMoved(m_Partition, origin, origin);
-		return;
-	}
-	Vector mins, maxs;
-	SurroundingBoundsInWorld(&mins, &maxs);
-	const Vector margin(1.0f, 1.0f, 1.0f);
-	partition->ElementMoved(m_Partition, mins - margin, maxs + margin);
+	MoveElementToSurroundingBox();
 }
 
 void CCollisionProperty::RequestUntouchIfNotSolid()
@@ -443,6 +569,7 @@ void CCollisionProperty::RequestUntouchIfNotSolid()
 	if (m_pOuter->HasTouchLinks())
 		m_pOuter->SetCheckUntouch(true);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Queries.
@@ -523,9 +650,14 @@ void CCollisionProperty::ComputeSurroundingBox(Vector *mins, Vector *maxs)
 	{
 		// An entity without hit boxes keeps its collision box rather than
 		// leaving the box unset.
+#ifdef CLIENT_DLL
+		// No client entity has hit boxes yet.
+		CollisionSurroundingBox(false, mins, maxs);
+#else
 		CBaseAnimating *animating = m_pOuter->AsAnimating();
 		if (!animating || !animating->HitboxSurroundingBox(*mins, *maxs))
 			CollisionSurroundingBox(false, mins, maxs);
+#endif
 		return;
 	}
 	case USE_SPECIFIED_BOUNDS:
@@ -563,9 +695,14 @@ void CCollisionProperty::PhysicsSurroundingBox(Vector *mins, Vector *maxs)
 	IPhysicsObject *object = m_pOuter->PhysicsObject();
 	const CPhysCollide *model = object ? object->GetCollisionModel() : nullptr;
 	const float radius = object ? object->GetSphereRadius() : 0.0f;
-	if (model && g_pCollisionModels)
+#ifdef CLIENT_DLL
+	IPhysicsCollision *collisionModels = physcollision;
+#else
+	IPhysicsCollision *collisionModels = g_pCollisionModels;
+#endif
+	if (model && collisionModels)
 	{
-		g_pCollisionModels->CollisionModelBounds(model, origin, CollisionAngles(), mins, maxs);
+		collisionModels->CollisionModelBounds(model, origin, CollisionAngles(), mins, maxs);
 	}
 	else if (radius > 0.0f)
 	{
@@ -780,6 +917,12 @@ void CDirtySpatialPartitionEntityList::ProcessDirtyEntries()
 {
 	if (m_bProcessing)
 		return;
+#ifdef CLIENT_DLL
+	// While a network update is applied the entities' placements are half
+	// received: they stay queued until the first query after it.
+	if (!C_BaseEntity::IsAbsoluteRecomputeAllowed())
+		return;
+#endif
 	m_bProcessing = true;
 	m_DeferredEntities.RemoveAll();
 	// Updating an element may queue further entities (an entity computing
@@ -787,7 +930,11 @@ void CDirtySpatialPartitionEntityList::ProcessDirtyEntries()
 	while (m_DirtyEntities.Count() > 0)
 	{
 		const int last = m_DirtyEntities.Count() - 1;
-		CBaseEntity *entity = m_DirtyEntities[last].Get();
+#ifdef CLIENT_DLL
+		C_BaseEntity *entity = ResolveClientHandle(m_DirtyEntities[last]);
+#else
+		CBaseEntity *entity = CHandle<CBaseEntity>(m_DirtyEntities[last]).Get();
+#endif
 		m_DirtyEntities.Remove(last);
 		if (!entity)
 			continue;
@@ -803,6 +950,104 @@ void CDirtySpatialPartitionEntityList::ProcessDirtyEntries()
 	m_bProcessing = false;
 }
 
+#ifdef CLIENT_DLL
+// ---------------------------------------------------------------------------
+// Receive table: the box, solid type and flags through their setters; the
+// surround kind, bloat and given surrounding box stored, marking the
+// partition dirty when they changed.
+
+namespace
+{
+CCollisionProperty *PropertyOf(void *object)
+{
+	return static_cast<CCollisionProperty *>(object);
+}
+
+Vector ReceivedVector(const ReceiveProxyData *data)
+{
+	return Vector(data->m_Value.m_Vector[0], data->m_Value.m_Vector[1], data->m_Value.m_Vector[2]);
+}
+
+void ReceiveMinsProxy(const ReceiveProxyData *data, void *object, void *)
+{
+	CCollisionProperty *property = PropertyOf(object);
+	property->SetCollisionBox(ReceivedVector(data), property->m_vecMaxs);
+}
+
+void ReceiveMaxsProxy(const ReceiveProxyData *data, void *object, void *)
+{
+	CCollisionProperty *property = PropertyOf(object);
+	property->SetCollisionBox(property->m_vecMins, ReceivedVector(data));
+}
+
+void ReceiveSolidTypeProxy(const ReceiveProxyData *data, void *object, void *)
+{
+	PropertyOf(object)->SetSolidKind(static_cast<SolidType_t>(static_cast<uint8>(data->m_Value.m_Int)));
+}
+
+void ReceiveSolidFlagsProxy(const ReceiveProxyData *data, void *object, void *)
+{
+	PropertyOf(object)->SetSolidFlagBits(data->m_Value.m_Int);
+}
+
+void ReceiveDirtyingByteProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	const uint8 value = static_cast<uint8>(data->m_Value.m_Int);
+	uint8 *field = static_cast<uint8 *>(out);
+	if (*field == value)
+		return;
+	*field = value;
+	PropertyOf(object)->MarkPartitionDirty();
+}
+
+void ReceiveDirtyingVectorProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	const Vector value = ReceivedVector(data);
+	Vector *field = static_cast<Vector *>(out);
+	if (*field == value)
+		return;
+	*field = value;
+	PropertyOf(object)->MarkPartitionDirty();
+}
+
+// Fields are addressed by their offsets in the property; only its own
+// fields, never through a virtual base.
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#define COLLISION_OFFSET(field) static_cast<int>(offsetof(CCollisionProperty, field))
+
+ReceiveProp s_CollisionProps[9];
+ReceivePropTable s_CollisionTable;
+
+struct CollisionTableBuilder
+{
+	CollisionTableBuilder()
+	{
+		ReceiveProp *p = s_CollisionProps;
+		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
+		MakeReceivePropVector(p[1], "m_vecMins", COLLISION_OFFSET(m_vecMins), 12, 0, ReceiveMinsProxy);
+		MakeReceivePropVector(p[2], "m_vecMaxs", COLLISION_OFFSET(m_vecMaxs), 12, 0, ReceiveMaxsProxy);
+		MakeReceivePropIntegerWithProxy(p[3], "m_nSolidType", COLLISION_OFFSET(m_nSolidType), 1,
+			ReceiveSolidTypeProxy);
+		MakeReceivePropIntegerWithProxy(p[4], "m_usSolidFlags", COLLISION_OFFSET(m_usSolidFlags), 2,
+			ReceiveSolidFlagsProxy);
+		MakeReceivePropIntegerWithProxy(p[5], "m_nSurroundType", COLLISION_OFFSET(m_nSurroundType), 1,
+			ReceiveDirtyingByteProxy);
+		MakeReceivePropIntegerWithProxy(p[6], "m_triggerBloat", COLLISION_OFFSET(m_triggerBloat), 1,
+			ReceiveDirtyingByteProxy);
+		MakeReceivePropVector(p[7], "m_vecSpecifiedSurroundingMins",
+			COLLISION_OFFSET(m_vecSpecifiedSurroundingMins), 12, 0, ReceiveDirtyingVectorProxy);
+		MakeReceivePropVector(p[8], "m_vecSpecifiedSurroundingMaxs",
+			COLLISION_OFFSET(m_vecSpecifiedSurroundingMaxs), 12, 0, ReceiveDirtyingVectorProxy);
+		s_CollisionTable.Setup(p + 1, 8, "DT_CollisionProperty");
+	}
+} s_CollisionTableBuilder;
+} // namespace
+
+ReceivePropTable *CollisionPropertyReceiveTable()
+{
+	return &s_CollisionTable;
+}
+#else
 // ---------------------------------------------------------------------------
 // Save/restore description and network table.
 
@@ -852,3 +1097,4 @@ BEGIN_SEND_TABLE(DT_CollisionProperty)
 	MakeSendPropVector("m_vecSpecifiedSurroundingMaxs", offsetof(CCollisionProperty, m_vecSpecifiedSurroundingMaxs),
 		12, 0, SPROP_NOSCALE, 0.0f, SENDPROP_DEFAULT_HIGH_VALUE, SendProxyVector),
 END_SEND_TABLE(DT_CollisionProperty)
+#endif

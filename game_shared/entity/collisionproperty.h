@@ -1,8 +1,9 @@
-// The collision property every server entity embeds: how the entity is solid
-// (solid type and flags), its collision box in collision space and the
-// radius around it, the kind of its surrounding box with the cached box, and
-// the entity's element in the engine's spatial partition. The engine's traces
-// and spatial queries see the entity through its ICollideable operations.
+// The collision property every entity of both libraries embeds: how the
+// entity is solid (solid type and flags), its collision box in collision
+// space and the radius around it, the kind of its surrounding box with the
+// cached box, and the entity's element in the engine's spatial partition. The
+// engine's traces and spatial queries see the entity through its ICollideable
+// operations.
 //
 // Changes never touch the partition at once: they mark the entity stale
 // (entity state flags) and queue it once on CDirtySpatialPartitionEntityList,
@@ -12,19 +13,29 @@
 //
 // Collision space is entity space when the box turns with the entity
 // (BoundsInEntitySpace), else the world shifted to the collision origin.
+//
+// The server's build keeps the networked side (change reports, the send
+// table, saved games) and files its element in the server's partition lists;
+// the client's build (CLIENT_DLL) receives the fields, files the element in
+// the client's lists and reports changes to the leaf system and shadows.
 #pragma once
 
+#include "engine/basehandle.h"
 #include "engine/icollideable.h"
 #include "engine/ispatialpartition.h"
-#include "server/core/entity/ehandle.h"
 #include "game_shared/gamesystem.h"
-#include "server/core/save/datadesc.h"
+#include "sharedcollision.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+class C_BaseEntity;
+struct ReceivePropTable;
+#else
 class CBaseEntity;
 struct SendPropTable;
+#endif
 
 class CCollisionProperty : public ICollideable
 {
@@ -38,7 +49,11 @@ public:
 	// Stores the outer entity and clears the box, radius, bloat, solid
 	// flags, solid type, surround kind and the given and cached surrounding
 	// boxes (reporting each networked field that was not zero).
+#ifdef CLIENT_DLL
+	void Attach(C_BaseEntity *outer);
+#else
 	void Attach(CBaseEntity *outer);
+#endif
 
 	// ICollideable
 	IHandleEntity *GetOwnerHandle() override;
@@ -59,7 +74,8 @@ public:
 	const Matrix3x4 &CollisionToWorld() const override;
 	SolidType_t SolidKind() const override { return static_cast<SolidType_t>(m_nSolidType); }
 	int SolidFlagBits() const override { return m_usSolidFlags; }
-	IClientUnknown *ClientSideObject() override { return nullptr; }
+	// The client's owner as its unknown face; none on the server.
+	IClientUnknown *ClientSideObject() override;
 	int CollisionGroupOf() const override;
 	// The surrounding box in world space: recomputed when it is stale (entity
 	// state flag 0x4000), else the cached box at the current origin.
@@ -76,9 +92,11 @@ public:
 	// the entity's embedded property forwards it to the entity.
 	virtual void NetworkFieldChanged(const void *field) {}
 	virtual void NetworkChanged() {}
+#ifndef CLIENT_DLL
 	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
 
 	DECLARE_DATADESC_MAP()
+#endif
 
 	// ------------------------------------------------------------------
 	// Setters (each compares first and reports a networked change before
@@ -86,13 +104,14 @@ public:
 
 	// A new solid type marks the surrounding box stale. A brush model (1)
 	// under a parent whose root is no brush model becomes a physics model
-	// (6); a brush model without a parent makes all its descendants aligned
-	// to the root of their chain (flag 0x100). Then the collision rules and
-	// partition lists are refreshed, and an entity that stopped being solid
-	// asks for its touches to end.
+	// (6). On the server a brush model without a parent also makes all its
+	// descendants aligned to the root of their chain (flag 0x100), then the
+	// collision rules and partition lists are refreshed, and an entity that
+	// stopped being solid asks for its touches to end.
 	void SetSolidKind(SolidType_t type);
 	// Flags 0x40 and 0x80 stale the surrounding box; flags 0x4 and 0x8
-	// refresh the collision rules and partition lists.
+	// refresh the collision rules and partition lists (on the client: the
+	// physics objects' collision filters).
 	void SetSolidFlagBits(int flags);
 	void AddSolidFlags(int flags) { SetSolidFlagBits(m_usSolidFlags | flags); }
 	void RemoveSolidFlags(int flags) { SetSolidFlagBits(m_usSolidFlags & ~flags); }
@@ -100,7 +119,9 @@ public:
 	// radius |maxs - mins| / 2, and marks the surrounding box stale.
 	void SetCollisionBox(const Vector &mins, const Vector &maxs);
 	// Kind 3 takes the given box (relative to the collision origin) as both
-	// the given and the cached surrounding box; other kinds stale the box.
+	// the given and the cached surrounding box (the server also queues the
+	// partition element; the client's takes the box at its next refresh);
+	// other kinds stale the box.
 	void ChangeSurroundingBoundsKind(SurroundingBoundsType_t kind, const Vector *mins = nullptr,
 		const Vector *maxs = nullptr);
 	// The bloat is kept as a byte; enable sets solid flag 0x80, else clears it.
@@ -115,22 +136,31 @@ public:
 	// Gives a valid element back.
 	void DestroyPartitionHandle();
 	SpatialPartitionHandle_t GetPartitionHandle() const { return m_Partition; }
-	// Queues the entity once for a partition update (not the world).
+	// Queues the entity once for a partition update (not the world). The
+	// client's build also reports the renderable changed and queues its
+	// shadow for an update, queued before or not.
 	void MarkPartitionEntryStale();
 	// The surrounding box and visibility information are stale: entity state
-	// flags 0x4000 and 0x10000, the edict's flag 0x80, and the entry is queued.
+	// flags 0x4000 and 0x10000, and the entry is queued (the server also
+	// marks the edict's flag 0x80; the client redraws the texture shadow).
 	void MarkPartitionDirty();
+#ifndef CLIENT_DLL
 	// Puts the element into the lists its solidity asks for: 16 (every
 	// non-static entity) when solid, a trigger, or kept while not solid
 	// (entity state flag 0x40000); 1 when solid and flag 0x4 is clear; 2 for
 	// a trigger.
 	void RefreshPartitionLists();
-	// Brings a stale element up to date: creates it when missing, then moves
-	// it to the surrounding box grown by 1 (a point at the origin with radius 0).
+#endif
+	// Brings a stale element up to date: moves it to the surrounding box
+	// grown by 1 (a point at the origin with radius 0). The server's build
+	// creates a missing element first; the client's leaves an entity without
+	// one alone.
 	void UpdatePartitionEntry();
+#ifndef CLIENT_DLL
 	// A not-solid entity that is no trigger and touches something asks for
 	// its touches to be checked, so that they end.
 	void RequestUntouchIfNotSolid();
+#endif
 
 	// ------------------------------------------------------------------
 	// Queries.
@@ -194,7 +224,11 @@ public:
 	// ------------------------------------------------------------------
 	// Fields, in order.
 
+#ifdef CLIENT_DLL
+	C_BaseEntity *m_pOuter;
+#else
 	CBaseEntity *m_pOuter;
+#endif
 	Vector m_vecMins;
 	Vector m_vecMaxs;
 	float m_flRadius;
@@ -207,11 +241,18 @@ public:
 	Vector m_vecSpecifiedSurroundingMaxs;
 	Vector m_vecSurroundingMins;            // the cached surrounding box, relative to the collision origin
 	Vector m_vecSurroundingMaxs;
+
+private:
+	// Moves the element to the surrounding box grown by 1 on every side, or
+	// to the collision origin when the radius is 0.
+	void MoveElementToSurroundingBox();
 };
 
 // The entities whose partition elements are stale. It is the partition's
 // query callback: before every query it updates each queued entity, except
-// those computing their bones, which stay queued for the next query.
+// those computing their bones (entity state flag 0x8), which stay queued for
+// the next query. The client's list waits while absolute transforms may not
+// be recomputed (a network update is being applied).
 class CDirtySpatialPartitionEntityList : public CAutoGameSystem, public IPartitionQueryCallback
 {
 public:
@@ -230,14 +271,21 @@ public:
 	int Count() const { return m_DirtyEntities.Count(); }
 
 private:
-	CUtlVector<CHandle<CBaseEntity>> m_DirtyEntities;
-	CUtlVector<CHandle<CBaseEntity>> m_DeferredEntities;
+	CUtlVector<CBaseHandle> m_DirtyEntities;
+	CUtlVector<CBaseHandle> m_DeferredEntities;
 	bool m_bProcessing = false;  // a query made while updating finds the queue being worked on
 };
 
 // The library's one list.
 extern CDirtySpatialPartitionEntityList g_DirtySpatialPartitionEntityList;
 
+#ifdef CLIENT_DLL
+// The receive table of the collision property ("DT_CollisionProperty"); its
+// proxies go through the setters, so received changes stale the box and queue
+// the partition element like local ones.
+ReceivePropTable *CollisionPropertyReceiveTable();
+#else
 // The network table of the collision property ("DT_CollisionProperty").
 extern SendPropTable DT_CollisionProperty;
 void DT_CollisionProperty_BuildSendTable();
+#endif

@@ -1,14 +1,13 @@
-// The data-object stores, the game system that owns them and the entity's
-// data-object operations.
-#include "server/core/entity/entitydataobjects.h"
+// The data-object stores and the game system that owns them, for both
+// libraries; the server's build also holds its entity's data-object
+// operations (the client's entity has its own, under the client's names).
+#include "game_shared/entity/entitydataobjects.h"
 
 #include <cstdint>
 #include <cstring>
 #include <new>
 
-#include "server/core/entity/baseentity.h"
-#include "server/core/entity/positionwatcher.h"
-#include "server/core/entity/stepsimulation.h"
+#include "sharedentity.h"
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
 
@@ -27,11 +26,13 @@ void ReleaseRecordContents(T *record)
 {
 }
 
+#ifndef CLIENT_DLL
 template <>
 void ReleaseRecordContents<CPositionWatcherList>(CPositionWatcherList *record)
 {
 	ReleasePositionWatcherList(record);
 }
+#endif
 
 // A new record: all zero, except that a position-watcher record names no
 // list yet (the watcher table's list 0 belongs to whoever got it first).
@@ -60,7 +61,7 @@ CEntityDataInstantiator<T>::~CEntityDataInstantiator()
 }
 
 template <class T>
-int CEntityDataInstantiator<T>::Bucket(const CBaseEntity *entity)
+int CEntityDataInstantiator<T>::Bucket(const void *entity)
 {
 	// Entities are at least 16-byte aligned: the low bits carry nothing, so
 	// the address is folded before it is masked.
@@ -78,7 +79,7 @@ void CEntityDataInstantiator<T>::FreeRecord(T *record)
 }
 
 template <class T>
-void *CEntityDataInstantiator<T>::GetObject(const CBaseEntity *entity)
+void *CEntityDataInstantiator<T>::GetObject(const void *entity)
 {
 	const CUtlVector<Entry> &entries = m_Buckets[Bucket(entity)];
 	for (int i = 0; i < entries.Count(); i++)
@@ -90,7 +91,7 @@ void *CEntityDataInstantiator<T>::GetObject(const CBaseEntity *entity)
 }
 
 template <class T>
-void *CEntityDataInstantiator<T>::CreateObject(const CBaseEntity *entity)
+void *CEntityDataInstantiator<T>::CreateObject(const void *entity)
 {
 	if (void *existing = GetObject(entity))
 		return existing;
@@ -105,7 +106,7 @@ void *CEntityDataInstantiator<T>::CreateObject(const CBaseEntity *entity)
 }
 
 template <class T>
-void CEntityDataInstantiator<T>::DestroyObject(const CBaseEntity *entity)
+void CEntityDataInstantiator<T>::DestroyObject(const void *entity)
 {
 	CUtlVector<Entry> &entries = m_Buckets[Bucket(entity)];
 	for (int i = 0; i < entries.Count(); i++)
@@ -183,21 +184,21 @@ void CDataObjectAccessSystem::ShutdownSystem()
 	}
 }
 
-void *CDataObjectAccessSystem::GetObject(int type, const CBaseEntity *entity)
+void *CDataObjectAccessSystem::GetObject(int type, const void *entity)
 {
 	if (!IsAddressableType(type) || !m_Stores[type])
 		return nullptr;
 	return m_Stores[type]->GetObject(entity);
 }
 
-void *CDataObjectAccessSystem::CreateObject(int type, const CBaseEntity *entity)
+void *CDataObjectAccessSystem::CreateObject(int type, const void *entity)
 {
 	if (!IsAddressableType(type) || !m_Stores[type])
 		return nullptr;
 	return m_Stores[type]->CreateObject(entity);
 }
 
-void CDataObjectAccessSystem::DestroyObject(int type, const CBaseEntity *entity)
+void CDataObjectAccessSystem::DestroyObject(int type, const void *entity)
 {
 	if (!IsAddressableType(type) || !m_Stores[type])
 		return;
@@ -209,6 +210,7 @@ bool CDataObjectAccessSystem::HasStore(int type) const
 	return IsAddressableType(type) && m_Stores[type] != nullptr;
 }
 
+#ifndef CLIENT_DLL
 // ---------------------------------------------------------------------------
 // The entity's operations.
 
@@ -262,3 +264,4 @@ void CBaseEntity::ClearDataObjectType(int type)
 	if (IsAddressableType(type))
 		m_fDataObjectTypes &= ~(1u << type);
 }
+#endif

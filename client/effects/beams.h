@@ -1,0 +1,18 @@
+// The beam renderer (CViewRenderBeams). It stands in for the client's beams
+// until they are built: it holds no beam, and counts the entities whose
+// beams it was told to drop, so that entity teardown can be checked.
+#pragma once
+
+class C_BaseEntity;
+
+class CViewRenderBeams
+{
+public:
+	// Every beam attached to the entity ends (none are held yet).
+	void DropBeamsOfEntity(C_BaseEntity *entity);
+	int DropRequests() const { return m_nDropRequests; }
+
+private:
+	int m_nDropRequests = 0;
+};
+CViewRenderBeams *ViewRenderBeams();

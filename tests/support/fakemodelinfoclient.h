@@ -1,0 +1,52 @@
+// A client model information for tests: four model records told apart by
+// address. Index 1 is a brush model, 2 a studio model, 3 a sprite, 4 the
+// studio model drawn translucent; every model has the render box
+// (-8 -8 0)-(8 8 32), radius 20 and the name "models/crate.mdl".
+#pragma once
+
+#include "engine/imodelinfo.h"
+#include "tier1/vector.h"
+
+class CFakeModelInfoClient final : public IModelInfoClient
+{
+public:
+	char brush, studio, sprite, glass;
+	const EngineModel *At(char &c) { return reinterpret_cast<const EngineModel *>(&c); }
+
+	const EngineModel *GetModel(int index) override
+	{
+		switch (index)
+		{
+		case 1:
+			return At(brush);
+		case 2:
+			return At(studio);
+		case 3:
+			return At(sprite);
+		case 4:
+			return At(glass);
+		default:
+			return nullptr;
+		}
+	}
+	int GetModelIndex(const char *) override { return -1; }
+	const char *GetModelName(const EngineModel *) override { return "models/crate.mdl"; }
+	int GetModelType(const EngineModel *model) override
+	{
+		if (model == At(brush))
+			return MODEL_TYPE_BRUSH;
+		if (model == At(studio) || model == At(glass))
+			return MODEL_TYPE_STUDIO;
+		return model ? MODEL_TYPE_SPRITE : MODEL_TYPE_BAD;
+	}
+	void GetModelRenderBounds(const EngineModel *, Vector &mins, Vector &maxs) override
+	{
+		mins.Init(-8, -8, 0);
+		maxs.Init(8, 8, 32);
+	}
+	float GetModelRadius(const EngineModel *) override { return 20.0f; }
+	bool ModelHasMaterialProxy(const EngineModel *) override { return false; }
+	void RecomputeTranslucency(const EngineModel *) override {}
+	bool IsTranslucent(const EngineModel *model) override { return model == At(glass); }
+	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+};
