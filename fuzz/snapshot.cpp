@@ -4,13 +4,16 @@
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
 // or take each packet whole, never read past it, and keep frames it took
-// consistent with the class table.
+// consistent with the class table and its string-table and user-message
+// sections within their bounds; the engine's client frame takes the same
+// packets into its string-table copies, which stay within their sizes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "host/clientframe.h"
 #include "host/sendtables.h"
 #include "host/snapshotreader.h"
 #include "host/snapshotwriter.h"
@@ -49,15 +52,66 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	return frame;
 }
 
+// String tables (a baseline of class 1 among them) and user messages, for
+// the delta's sections.
+SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
+{
+	SnapshotSections sections;
+	SnapshotTableUpdate baselines;
+	baselines.m_nTable = 0;
+	baselines.m_Name = SNAPSHOT_BASELINE_TABLE;
+	baselines.m_nMaxEntries = 64;
+	std::vector<uint8_t> bytes(1024);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	for (size_t i = 0; i < classes[1].m_Props.size(); i++)
+		SendTables::WriteValue(*classes[1].m_Props[i].m_pProp, classes[1].m_Baseline[i], writer);
+	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	baselines.m_Entries.push_back(SnapshotTableEntry{0, "1", bytes});
+	sections.m_Tables.push_back(baselines);
+	SnapshotTableUpdate other;
+	other.m_nTable = 4;
+	other.m_Name = "Materials";
+	other.m_nMaxEntries = 16;
+	other.m_Entries.push_back(SnapshotTableEntry{0, "decals/a.vmt", {1, 2}});
+	other.m_Entries.push_back(SnapshotTableEntry{1, "decals/b.vmt", {}});
+	sections.m_Tables.push_back(other);
+	sections.m_Messages.push_back(SnapshotUserMessage{true, 3, 12, 13, {0xAB, 0x1F}});
+	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 200, 0, {}});
+	return sections;
+}
+
 std::vector<uint8_t> Write(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
-	const SnapshotFrame &to)
+	const SnapshotFrame &to, const SnapshotSections *sections = nullptr)
 {
 	std::vector<uint8_t> bytes(64 * 1024);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
-	if (!WriteSnapshot(classes, from, to, 1, writer))
+	if (!WriteSnapshot(classes, from, to, 1, writer, sections))
 		abort();
 	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
 	return bytes;
+}
+
+void CheckSections(const SnapshotChanges &changes)
+{
+	if (changes.m_Tables.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLES) ||
+		changes.m_Messages.size() > static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
+		abort();
+	for (const SnapshotTableUpdate &table : changes.m_Tables)
+	{
+		for (const SnapshotTableEntry &entry : table.m_Entries)
+		{
+			if (entry.m_nIndex < 0 || entry.m_nIndex >= table.m_nMaxEntries ||
+				entry.m_Text.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLE_TEXT) ||
+				entry.m_UserData.size() > static_cast<size_t>(SNAPSHOT_MAX_USER_DATA))
+				abort();
+		}
+	}
+	for (const SnapshotUserMessage &message : changes.m_Messages)
+	{
+		if (message.m_nType < 0 || message.m_nType > SNAPSHOT_MAX_MESSAGE_TYPE ||
+			message.m_Data.size() * 8 < static_cast<size_t>(message.m_nBits))
+			abort();
+	}
 }
 
 void CheckFrame(const std::vector<SnapshotClass> &classes, const SnapshotFrame *frame)
@@ -84,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	static const std::vector<SnapshotClass> classes = MakeClasses();
 	static const SnapshotFrame base = BaseFrame(classes);
 	static const std::vector<uint8_t> full = Write(classes, nullptr, base);
+	static const SnapshotSections sections = MakeSections(classes);
 	if (size < 1 || size > 65536)
 		return 0;
 	SpewOutputFunc(QuietSpew);
@@ -111,15 +166,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		next.m_Entities.erase(5);
 		next.m_FreedIndices.push_back(5);
-		packet = Write(classes, &base, next);
+		packet = Write(classes, &base, next, &sections);
 		for (size_t i = at; i < size; i++)
 			packet[(i - at) % packet.size()] ^= data[i];
 	}
 	// An exact-size copy, so reading past the packet is caught.
 	std::vector<uint8_t> exact(packet);
+	// The engine's client side too: its string-table copies take the sections.
+	{
+		CNetworkStringTableContainer tables;
+		CClientFrame client(nullptr, nullptr, nullptr, &tables);
+		client.BeginLevel(classes, "fuzz");
+		if (!client.ProcessPacket(full.data(), static_cast<int>(full.size())))
+			abort();
+		client.ProcessPacket(exact.data(), static_cast<int>(exact.size()));
+		for (int t = 0; t < tables.GetNumTables(); t++)
+		{
+			CNetworkStringTable *table = tables.GetTable(t);
+			if (table->GetNumStrings() > table->GetMaxStrings())
+				abort();
+		}
+	}
 	if (reader.Read(exact.data(), static_cast<int>(exact.size()), changes, error))
 	{
 		CheckFrame(classes, reader.GetNewestFrame());
+		CheckSections(changes);
 		if (reader.GetAcknowledgedTick() != changes.m_nTick)
 			abort();
 	}

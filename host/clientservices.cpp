@@ -17,6 +17,14 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	return true;
 }
 
+void CHostEngineClient::ClientCmd(const char *text)
+{
+	if (!m_pConsole || !text)
+		return;
+	m_pConsole->AddText(text);
+	m_pConsole->AddText("\n");
+}
+
 int CHostEngineClient::Cmd_Argc()
 {
 	return m_pConsole ? m_pConsole->CurrentArgs().ArgC() : 0;

@@ -36,14 +36,16 @@ class HOST_API CHostEngineClient final : public IEngineClient
 {
 public:
 	void SetClients(const CHostClients *clients) { m_pClients = clients; }
-	void SetConsole(const CHostConsole *console) { m_pConsole = console; }
+	void SetConsole(CHostConsole *console) { m_pConsole = console; }
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
+	// Added to the host console's text (a newline ends it).
+	void ClientCmd(const char *text) override;
 
 private:
 	const CHostClients *m_pClients = nullptr;
-	const CHostConsole *m_pConsole = nullptr;
+	CHostConsole *m_pConsole = nullptr;
 };
 
 // The host draws nothing: its model renderer keeps the instances and the

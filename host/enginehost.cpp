@@ -144,7 +144,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	RegisterLevelCommands(true);
 	CHostClients::RegisterCommands(true);
+	RegisterLocalClientCommands(true);
 	m_EngineServer.SetClients(&m_Clients);
+	m_StringTables.SetClock(&m_Globals.m_nTickCount);
 	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
@@ -157,6 +159,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	RegisterLevelCommands(false);
 	CHostClients::RegisterCommands(false);
+	RegisterLocalClientCommands(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
@@ -252,7 +255,7 @@ void *CEngineHost::FindClientInterface(const char *name)
 		{ENGINE_TRACE_CLIENT_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_ClientTrace)},
 		{VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView *>(&m_RenderView)},
 		{MODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfoClient *>(&m_ModelInfoClient)},
-		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_StringTables)},
+		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_ClientStringTables)},
 		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
 		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
 		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
@@ -482,6 +485,8 @@ void CEngineHost::ShutdownClientLibrary()
 {
 	if (!m_pClientModule)
 		return;
+	// The client's entities go before the library.
+	DropLocalClient();
 	if (m_bClientInitialised)
 		m_pClientDLL->ShutdownLibrary();
 	UnloadClientLibrary();
@@ -547,7 +552,9 @@ bool CEngineHost::LoadMap(const char *mapName)
 
 void CEngineHost::EndMap()
 {
-	// The clients' players go with the level; the clients stay connected.
+	// The local client unloads its level first; the clients' players go
+	// with the level; the clients stay connected.
+	EndLocalClientLevel();
 	m_Clients.OnLevelEnding();
 	if (m_bLevelActive && m_pServerGameDLL)
 		m_pServerGameDLL->UnloadLevel();
@@ -556,6 +563,7 @@ void CEngineHost::EndMap()
 	m_ModelInfo.ResetPrecache();
 	m_EngineSound.ResetPrecache();
 	m_StringTables.RemoveAllTables();
+	m_Snapshots.EndLevel();
 	m_MapName.clear();
 	m_Globals.m_pszMapName = "";
 	m_Globals.m_pszStartSpot = "";

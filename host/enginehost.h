@@ -109,11 +109,14 @@
 // buffer meanwhile) are refused.
 #pragma once
 
+#include <deque>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "engine/edict.h"
+#include "host/clientframe.h"
 #include "host/clientservices.h"
 #include "host/debugoverlay.h"
 #include "host/engineserver.h"
@@ -125,10 +128,12 @@
 #include "host/hostservices.h"
 #include "host/hostsound.h"
 #include "host/journal.h"
+#include "host/loopback.h"
 #include "host/physics.h"
 #include "host/physicscollision.h"
 #include "host/physicssurfaceprops.h"
 #include "host/savefile.h"
+#include "host/snapshotstore.h"
 #include "host/spatialpartition.h"
 #include "host/stringtables.h"
 #include "host/tracer.h"
@@ -271,6 +276,31 @@ public:
 	// The surface properties, read from the manifest on first use.
 	CPhysicsSurfaceProps &GetSurfaceProps();
 
+	// The local client (listen hosts started with -client): at each level
+	// start it is connected as a client (its settings: the registry's
+	// FCVAR_USERINFO variables) and activated, and its snapshots travel over
+	// the loopback ("loopback_lag", "loopback_loss", "loopback_seed"); each
+	// tick packs the entities (CSnapshotStore), sends the client its update
+	// each "cl_updaterate" interval, hands it the packets that arrived
+	// (CClientFrame) and runs its render stages. Commands:
+	// "cl_report_entities" and "loopback_status".
+	void SetLocalClientMode(bool local);
+	bool IsLocalClientMode() const { return m_bLocalClientMode; }
+	// The local client's client index (-1: none), its frame (null: none) and
+	// its loopback (null: none).
+	int GetLocalClientIndex() const { return m_pLocalClient ? m_pLocalClient->m_nClientIndex : -1; }
+	CClientFrame *GetClientFrame() const { return m_pLocalClient ? m_pLocalClient->m_pFrame.get() : nullptr; }
+	CLoopbackConnection *GetLocalLoopback() const { return m_pLocalClient ? &m_pLocalClient->m_Loopback : nullptr; }
+	const CSnapshotClientHistory *GetLocalHistory() const
+	{
+		return m_pLocalClient ? &m_pLocalClient->m_History : nullptr;
+	}
+	CSnapshotStore &GetSnapshots() { return m_Snapshots; }
+	// The loopback variables onto the local client's channels.
+	void ApplyLoopbackSettings(bool reseed);
+	void ReportClientEntities();
+	void PrintLoopbackStatus();
+
 private:
 	void LoadDecalList();
 	// A transition in progress: the level left, its landmark and where that
@@ -312,6 +342,38 @@ private:
 	bool IsOmitted(const char *name) const;
 	void UnloadServerLibrary();
 	void UnloadClientLibrary();
+
+	// The local client (enginehost_client.cpp).
+	struct LocalClient
+	{
+		int m_nClientIndex = -1;
+		CSnapshotClientHistory m_History;
+		CLoopbackConnection m_Loopback;
+		std::unique_ptr<CClientFrame> m_pFrame;
+		double m_flNextUpdate = 0.0;
+		int m_nLastBytes = 0;
+		std::vector<uint8> m_Buffer;
+		// User messages for the client: an unreliable one goes in the next
+		// update, a reliable one in every update until one that carried it
+		// is acknowledged.
+		struct PendingMessage
+		{
+			SnapshotUserMessage m_Message;
+			int m_nFirstSentTick = -1;
+		};
+		std::deque<PendingMessage> m_Messages;
+		int m_nNextReliable = 1;
+		int64 m_nMessagesTaken = 0;
+	};
+	static void RegisterLocalClientCommands(bool registering);
+	void SendLocalClientSettings(int clientIndex);
+	void BeginLocalClientLevel();
+	void EndLocalClientLevel();
+	void DropLocalClient();
+	void UpdateLocalClient();
+	void TakeLocalClientMessages(LocalClient &local);
+	void BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections);
+	void SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now);
 
 	CEngineGlobals m_Globals;
 	CHostFileSystem m_FileSystem;
@@ -358,12 +420,19 @@ private:
 	CHostMaterialSystemHardwareConfig m_MaterialSystemHardwareConfig;
 	CHostColorCorrectionSystem m_ColorCorrection;
 	CHostClientEngineTools m_ClientEngineTools;
+	// The client's copies of the string tables (filled by the local client's
+	// snapshots).
+	CNetworkStringTableContainer m_ClientStringTables;
 	// The client's traces: the world (client entities come with the
 	// client's networking).
 	CTracer m_ClientTrace;
 
 	std::set<std::string> m_Omitted;
 	bool m_bDedicated;
+
+	CSnapshotStore m_Snapshots;
+	bool m_bLocalClientMode = false;
+	std::unique_ptr<LocalClient> m_pLocalClient;
 
 	CHostWorld m_World;
 	std::string m_MapName;

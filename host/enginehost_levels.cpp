@@ -405,6 +405,8 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 
 	m_StringTables.SetAllowCreation(true);
 	m_pServerGameDLL->CreateStringTables();
+	// The engine's own table: each networked class's baseline.
+	m_StringTables.CreateStringTable(CSnapshotStore::BASELINE_TABLE, CSnapshotStore::MAX_CLASSES);
 	m_StringTables.SetAllowCreation(false);
 
 	const bool loadGame = loadType == MapLoad_LoadGame || loadType == MapLoad_Transition;
@@ -433,6 +435,7 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
 	// The connected clients enter the new level.
 	m_Clients.OnLevelStarted(loadType);
+	BeginLocalClientLevel();
 	if (m_bClearSavedLevelsAfterLoad)
 	{
 		m_SavedLevels.clear();
@@ -523,6 +526,7 @@ void CEngineHost::RunTicks(int count)
 		m_pServerGameDLL->BeforeClientUpdate(true);
 		// Each client's update, then the server's end of the updates.
 		m_Clients.UpdateClients();
+		UpdateLocalClient();
 		m_Clients.ShowPlayers();
 	}
 }

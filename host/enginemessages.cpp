@@ -160,6 +160,7 @@ void CEngineServer::MessageEnd()
 		}
 	}
 	m_SentMessages.push_back(std::move(m_OpenMessage));
+	++m_nEndedMessages;
 	m_OpenMessage = SentMessage{};
 	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))
 		m_SentMessages.pop_front();

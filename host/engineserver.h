@@ -204,6 +204,9 @@ public:
 	};
 	// The last messages ended, oldest first.
 	const std::deque<SentMessage> &SentMessages() const { return m_SentMessages; }
+	// How many messages have ended since the host started (the newest of
+	// SentMessages is number count - 1).
+	int64 GetEndedMessageCount() const { return m_nEndedMessages; }
 	void ClearSentMessages() { m_SentMessages.clear(); }
 	int GetClusterForOrigin(const Vector &origin) override;
 	int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) override;
@@ -329,6 +332,7 @@ private:
 	uint8 m_MessageData[MAX_MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MAX_MESSAGE_BYTES};
 	std::deque<SentMessage> m_SentMessages;
+	int64 m_nEndedMessages = 0;
 
 	// The visible set being built (ResetPVS) and the client's areas.
 	uint8 *m_pVisibleSet = nullptr;

@@ -143,7 +143,8 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp
 	return matches;
 }
 
-NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPropValue &out)
+NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPropValue &out,
+	SendProxyRecipients *recipientsOut)
 {
 	const void *base = object;
 	for (const SendProp *table : flat.m_Path)
@@ -154,6 +155,11 @@ NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *objec
 			SendProxyRecipients recipients;
 			recipients.SetAllRecipients();
 			base = table->m_pfnTableProxy(table, base, data, &recipients, objectID);
+			if (recipientsOut)
+			{
+				for (int word = 0; word < 8; word++)
+					recipientsOut->m_Bits[word] &= recipients.m_Bits[word];
+			}
 		}
 		else
 			base = data;

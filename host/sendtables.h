@@ -24,6 +24,7 @@
 #include "tier0/platform.h"
 
 class SendProp;
+struct SendProxyRecipients;
 struct SendPropTable;
 class ReceiveProp;
 struct ReceivePropTable;
@@ -68,8 +69,10 @@ HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
 	const std::vector<FlatReceiveProp> &receive);
 
 // The property's value from the object through its table path and value
-// proxy; false when a table proxy sends nothing.
-HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out);
+// proxy; false when a table proxy sends nothing. With recipients, the
+// recipients each table proxy on the path leaves are taken out of them.
+HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out,
+	SendProxyRecipients *recipients = nullptr);
 HOST_API void WriteValue(const SendProp &prop, const NetPropValue &value, CBitWriter &writer);
 // False for a bad value or when the bits run out.
 HOST_API bool ReadValue(const SendProp &prop, CBitReader &reader, NetPropValue &out, const char **error);

@@ -1,5 +1,7 @@
 #include "host/snapshotreader.h"
 
+#include <cstdlib>
+
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -11,6 +13,152 @@ const SnapshotFrame *CSnapshotReader::FindFrame(int tick) const
 			return &frame;
 	}
 	return nullptr;
+}
+
+namespace
+{
+// A text of at most `limit` bytes.
+bool ReadText(CBitReader &reader, int limit, std::string &out)
+{
+	const uint32 length = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || length > static_cast<uint32>(limit))
+		return false;
+	out.resize(length);
+	return length == 0 || reader.ReadBytes(out.data(), static_cast<int>(length));
+}
+} // namespace
+
+bool CSnapshotReader::ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error)
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_TABLES))
+	{
+		*error = "bad string table count";
+		return false;
+	}
+	tables.resize(count);
+	for (SnapshotTableUpdate &table : tables)
+	{
+		const uint32 index = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || index >= static_cast<uint32>(SNAPSHOT_MAX_TABLES) ||
+			!ReadText(reader, SNAPSHOT_MAX_TABLE_NAME, table.m_Name))
+		{
+			*error = "bad string table";
+			return false;
+		}
+		table.m_nTable = static_cast<int>(index);
+		const uint32 maxEntries = reader.ReadVarUInt();
+		const uint32 entries = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || maxEntries < 1 || maxEntries > static_cast<uint32>(SNAPSHOT_MAX_TABLE_ENTRIES) ||
+			entries > maxEntries)
+		{
+			*error = "bad string table size";
+			return false;
+		}
+		table.m_nMaxEntries = static_cast<int>(maxEntries);
+		for (uint32 e = 0; e < entries; e++)
+		{
+			SnapshotTableEntry entry;
+			const uint32 entryIndex = reader.ReadVarUInt();
+			if (reader.IsOverflowed() || entryIndex >= maxEntries ||
+				!ReadText(reader, SNAPSHOT_MAX_TABLE_TEXT, entry.m_Text))
+			{
+				*error = "bad string table entry";
+				return false;
+			}
+			entry.m_nIndex = static_cast<int>(entryIndex);
+			const uint32 userData = reader.ReadVarUInt();
+			if (reader.IsOverflowed() || userData > static_cast<uint32>(SNAPSHOT_MAX_USER_DATA))
+			{
+				*error = "bad string table user data";
+				return false;
+			}
+			entry.m_UserData.resize(userData);
+			if (userData && !reader.ReadBytes(entry.m_UserData.data(), static_cast<int>(userData)))
+			{
+				*error = "packet ends inside a string table";
+				return false;
+			}
+			table.m_Entries.push_back(std::move(entry));
+		}
+	}
+	return true;
+}
+
+bool CSnapshotReader::ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages,
+	const char **error)
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_MESSAGES))
+	{
+		*error = "bad user message count";
+		return false;
+	}
+	messages.resize(count);
+	for (SnapshotUserMessage &message : messages)
+	{
+		message.m_bReliable = reader.ReadOneBit() != 0;
+		message.m_nNumber = message.m_bReliable ? static_cast<int>(reader.ReadVarUInt() & 0x7FFFFFFF) : 0;
+		const uint32 type = reader.ReadVarUInt();
+		const uint32 bits = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || type > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_TYPE) ||
+			bits > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_BITS))
+		{
+			*error = "bad user message";
+			return false;
+		}
+		message.m_nType = static_cast<int>(type);
+		message.m_nBits = static_cast<int>(bits);
+		message.m_Data.assign((bits + 7) / 8, 0);
+		if (bits && !reader.ReadBits(message.m_Data.data(), static_cast<int>(bits)))
+		{
+			*error = "packet ends inside a user message";
+			return false;
+		}
+	}
+	return true;
+}
+
+const std::vector<NetPropValue> &CSnapshotReader::GetBaseline(int classIndex) const
+{
+	if (classIndex >= 0 && classIndex < static_cast<int>(m_Baselines.size()) &&
+		!m_Baselines[static_cast<size_t>(classIndex)].empty())
+		return m_Baselines[static_cast<size_t>(classIndex)];
+	return (*m_pClasses)[static_cast<size_t>(classIndex)].m_Baseline;
+}
+
+bool CSnapshotReader::ReadBaselines(const std::vector<SnapshotTableUpdate> &tables,
+	std::vector<std::pair<int, std::vector<NetPropValue>>> &out, const char **error) const
+{
+	for (const SnapshotTableUpdate &table : tables)
+	{
+		if (table.m_Name != SNAPSHOT_BASELINE_TABLE)
+			continue;
+		for (const SnapshotTableEntry &entry : table.m_Entries)
+		{
+			char *end = nullptr;
+			const long classIndex = strtol(entry.m_Text.c_str(), &end, 10);
+			if (entry.m_Text.empty() || *end != '\0' || classIndex < 0 ||
+				classIndex >= static_cast<long>(m_pClasses->size()))
+			{
+				*error = "baseline of an unknown class";
+				return false;
+			}
+			const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(classIndex)];
+			std::vector<NetPropValue> values(cls.m_Props.size());
+			CBitReader reader(entry.m_UserData.data(), static_cast<int>(entry.m_UserData.size()));
+			for (size_t i = 0; i < cls.m_Props.size(); i++)
+			{
+				if (!SendTables::ReadValue(*cls.m_Props[i].m_pProp, reader, values[i], error))
+				{
+					*error = "bad baseline";
+					return false;
+				}
+			}
+			out.emplace_back(static_cast<int>(classIndex), std::move(values));
+		}
+	}
+	return true;
 }
 
 bool CSnapshotReader::ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
@@ -46,6 +194,16 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 	changes = SnapshotChanges();
 	CBitReader reader(data, bytes < 0 ? 0 : bytes);
 	SnapshotFrame frame;
+	// Baselines this packet brings: kept only when the whole packet is good.
+	std::vector<std::pair<int, std::vector<NetPropValue>>> baselines;
+	auto baselineOf = [&](int classIndex) -> const std::vector<NetPropValue> & {
+		for (auto it = baselines.rbegin(); it != baselines.rend(); ++it)
+		{
+			if (it->first == classIndex)
+				return it->second;
+		}
+		return GetBaseline(classIndex);
+	};
 	do
 	{
 		if (bytes < 0 || bytes > SNAPSHOT_MAX_BYTES)
@@ -77,6 +235,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			frame.m_Entities = base->m_Entities;
 		}
 		frame.m_nTick = changes.m_nTick;
+		if (!ReadTables(reader, changes.m_Tables, &reason) || !ReadBaselines(changes.m_Tables, baselines, &reason))
+			break;
 		const uint32 count = reader.ReadVarUInt();
 		if (reader.IsOverflowed() || count > SNAPSHOT_MAX_ENTITIES)
 		{
@@ -113,7 +273,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 				SnapshotEntity entity;
 				entity.m_nSerial = serial;
 				entity.m_nClass = static_cast<int>(classIndex);
-				entity.m_Values = cls.m_Baseline;
+				entity.m_Values = baselineOf(static_cast<int>(classIndex));
 				entity.m_Values.resize(cls.m_Props.size());
 				if (!ReadProps(reader, cls, entity.m_Values.Mutable(), change.m_ChangedProps, &reason))
 					break;
@@ -143,6 +303,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			}
 			changes.m_Entities.push_back(std::move(change));
 		}
+		if (!reason)
+			ReadMessages(reader, changes.m_Messages, &reason);
 	} while (false);
 
 	if (reason)
@@ -152,6 +314,12 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 		Msg("Dropped snapshot %d: %s\n", changes.m_nSequence, reason);
 		changes = SnapshotChanges();
 		return false;
+	}
+	for (auto &[classIndex, values] : baselines)
+	{
+		if (m_Baselines.size() <= static_cast<size_t>(classIndex))
+			m_Baselines.resize(static_cast<size_t>(classIndex) + 1);
+		m_Baselines[static_cast<size_t>(classIndex)] = std::move(values);
 	}
 	m_Frames.push_back(std::move(frame));
 	if (m_Frames.size() > MAX_FRAMES)

@@ -31,7 +31,9 @@ struct SnapshotChanges
 	int m_nSequence = 0;
 	int m_nTick = -1;
 	int m_nDeltaFromTick = -1;
+	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<Entity> m_Entities;
+	std::vector<SnapshotUserMessage> m_Messages;
 };
 
 class HOST_API CSnapshotReader
@@ -52,12 +54,25 @@ public:
 	// The tick to acknowledge: the newest frame's, -1 before the first.
 	int GetAcknowledgedTick() const { return m_Frames.empty() ? -1 : m_Frames.back().m_nTick; }
 	int GetDroppedCount() const { return m_nDropped; }
+	// The baseline an entering entity of the class starts from: the one the
+	// string table "ClassBaselines" brought (its entries are named by the
+	// class number, their user data the encoded values), else the class's
+	// own.
+	const std::vector<NetPropValue> &GetBaseline(int classIndex) const;
 
 private:
+	static bool ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error);
+	static bool ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages, const char **error);
 	bool ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
 		std::vector<int> &changed, const char **error) const;
 
+	// Decodes the "ClassBaselines" entries of the packet's tables into
+	// baselines; false for a bad one.
+	bool ReadBaselines(const std::vector<SnapshotTableUpdate> &tables,
+		std::vector<std::pair<int, std::vector<NetPropValue>>> &out, const char **error) const;
+
 	const std::vector<SnapshotClass> *m_pClasses;
+	std::vector<std::vector<NetPropValue>> m_Baselines; // by class; empty: none received
 	std::deque<SnapshotFrame> m_Frames;
 	int m_nDropped = 0;
 };

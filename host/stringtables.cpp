@@ -44,9 +44,11 @@ int CNetworkStringTable::FindOrAdd(const char *text, const char *operation)
 			text);
 		return INVALID_STRING_INDEX;
 	}
-	m_Entries.push_back(Entry{std::string(key), {}});
+	m_Entries.push_back(Entry{std::string(key), {}, Now()});
 	const int index = static_cast<int>(m_Entries.size()) - 1;
 	m_Index.emplace(std::string_view(m_Entries.back().m_Text), index);
+	if (strcmp(operation, "AddString") == 0)
+		NotifyChanged(index);
 	return index;
 }
 
@@ -67,8 +69,33 @@ int CNetworkStringTable::AddStringWithUserData(const char *text, int userDataLen
 	if (index == INVALID_STRING_INDEX)
 		return index;
 	const uint8 *bytes = static_cast<const uint8 *>(userData);
-	m_Entries[static_cast<size_t>(index)].m_UserData.assign(bytes, bytes + userDataLength);
+	Entry &entry = m_Entries[static_cast<size_t>(index)];
+	entry.m_UserData.assign(bytes, bytes + userDataLength);
+	entry.m_nTick = Now();
+	NotifyChanged(index);
 	return index;
+}
+
+int CNetworkStringTable::GetEntryTick(int index) const
+{
+	if (index < 0 || index >= static_cast<int>(m_Entries.size()))
+		return -1;
+	return m_Entries[static_cast<size_t>(index)].m_nTick;
+}
+
+void CNetworkStringTable::SetStringChangedCallback(void *object, StringTableChangedFn callback)
+{
+	m_pCallbackObject = object;
+	m_pfnChanged = callback;
+}
+
+void CNetworkStringTable::NotifyChanged(int index)
+{
+	if (!m_pfnChanged)
+		return;
+	const Entry &entry = m_Entries[static_cast<size_t>(index)];
+	m_pfnChanged(m_pCallbackObject, this, index, entry.m_Text.c_str(),
+		entry.m_UserData.empty() ? nullptr : entry.m_UserData.data());
 }
 
 const char *CNetworkStringTable::GetString(int index)
@@ -156,6 +183,7 @@ INetworkStringTable *CNetworkStringTableContainer::CreateStringTable(const char 
 		return nullptr;
 	}
 	m_Tables.push_back(std::make_unique<CNetworkStringTable>(name, maxEntries));
+	m_Tables.back()->SetClock(m_pClock);
 	return m_Tables.back().get();
 }
 

@@ -14,6 +14,11 @@
 // MAX_USERDATA_SIZE bytes. What breaks a bound is refused with a warning and
 // INVALID_STRING_INDEX (or null), and the table is left as it was. Texts and
 // table names compare exactly (letter case counts).
+//
+// With a clock (SetClock, the host's tick) each entry keeps the tick it was
+// added or its user data last changed, so that snapshots can carry what
+// changed since the tick a client acknowledged. A change callback (the
+// client's copies) hears of every text added and every user data set.
 #pragma once
 
 #include <deque>
@@ -39,8 +44,13 @@ public:
 	CNetworkStringTable(const CNetworkStringTable &) = delete;
 	CNetworkStringTable &operator=(const CNetworkStringTable &) = delete;
 
-	const char *GetTableName() const { return m_Name.c_str(); }
+	const char *GetTableName() const override { return m_Name.c_str(); }
 	int GetMaxStrings() const { return m_nMaxEntries; }
+	// The tick an entry was added or its user data last changed, by the
+	// container's clock (-1 without one or for an index outside the table).
+	int GetEntryTick(int index) const;
+	void SetClock(const int32 *tick) { m_pClock = tick; }
+	void SetStringChangedCallback(void *object, StringTableChangedFn callback) override;
 
 	int FindStringIndex(const char *text) override;
 	// Adds the text without user data when absent; an existing text keeps its
@@ -58,7 +68,10 @@ private:
 	{
 		std::string m_Text;
 		std::vector<uint8> m_UserData;
+		int m_nTick;
 	};
+	int Now() const { return m_pClock ? *m_pClock : -1; }
+	void NotifyChanged(int index);
 
 	// The index of the text, added when absent; INVALID_STRING_INDEX (with a
 	// warning) when the text breaks a bound or the table is full.
@@ -69,6 +82,9 @@ private:
 	// A deque keeps every entry (and so every text handed out) in place.
 	std::deque<Entry> m_Entries;
 	std::unordered_map<std::string_view, int> m_Index;
+	const int32 *m_pClock = nullptr;
+	void *m_pCallbackObject = nullptr;
+	StringTableChangedFn m_pfnChanged = nullptr;
 };
 
 class HOST_API CNetworkStringTableContainer final : public INetworkStringTableContainer
@@ -94,8 +110,11 @@ public:
 	CNetworkStringTable *GetTable(const char *name) const;
 	// Removes every table (the end of a level).
 	void RemoveAllTables();
+	// The clock the tables stamp their entries with (null: none).
+	void SetClock(const int32 *tick) { m_pClock = tick; }
 
 private:
 	std::vector<std::unique_ptr<CNetworkStringTable>> m_Tables;
 	bool m_bAllowCreation = false;
+	const int32 *m_pClock = nullptr;
 };

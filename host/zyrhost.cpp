@@ -4,9 +4,11 @@
 //           [-ticks <n>] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
-// starts it; a listen host (the default; -client says so) then loads and
-// starts the client library too (the build's own unless -clientlib names
-// one), a dedicated host (-dedicated) loads none. Then it starts a game and
+// starts it; a listen host (the default) then loads and starts the client
+// library too (the build's own unless -clientlib names one), a dedicated
+// host (-dedicated) loads none. With -client the listen host's own client
+// connects as client 1 at each level and receives snapshots over the
+// loopback. Then it starts a game and
 // runs frames: each frame runs the console
 // commands that are due (at first the "+" commands of the command line, such
 // as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
@@ -61,6 +63,8 @@ int RunHost(ICommandLine *commandLine)
 	}
 
 	CEngineHost host(game, dedicated);
+	// -client: the listen host's own client connects at each level.
+	host.SetLocalClientMode(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
 		return 1;
 	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())

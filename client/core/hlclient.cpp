@@ -1,6 +1,10 @@
 // The client library's entry: start-up and shutdown.
 #include "client/core/hlclient.h"
 
+#include <strings.h>
+
+#include <string>
+
 #include "client/core/classmap.h"
 #include "client/core/clientexports.h"
 #include "client/core/clientmode.h"
@@ -37,7 +41,9 @@
 #include "engine/igameuifuncs.h"
 #include "engine/iinputsystem.h"
 #include "engine/imaterial.h"
+#include "engine/imaterialsystem.h"
 #include "engine/imaterialsystemstub.h"
+#include "engine/icvar.h"
 #include "engine/imatsystemsurface.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
@@ -260,6 +266,133 @@ void CHLClient::ReleasePrecachedMaterials()
 	m_CachedMaterials.RemoveAll();
 }
 
+// ---------------------------------------------------------------------------
+// Levels
+
+C_BaseEntityClassList *s_pClassLists = nullptr;
+
+C_BaseEntityClassList::C_BaseEntityClassList() : m_pNextClassList(s_pClassLists)
+{
+	s_pClassLists = this;
+}
+
+void CHLClient::LoadLevelBeforeEntities(const char *mapName)
+{
+	if (m_bLevelStarted)
+		return;
+	m_bLevelStarted = true;
+	if (modemanager)
+		modemanager->LevelInit(mapName);
+	DeleteDynamicTempEntities();
+	GameSystems_LevelLoadBeforeEntities(mapName);
+
+	// Prediction: off for a single player, on otherwise; a command only when
+	// the value does not fit already.
+	ConVar *predict = g_pCVar ? g_pCVar->FindVar("cl_predict") : nullptr;
+	if (predict && engine)
+	{
+		const bool singlePlayer = gpGlobals && gpGlobals->m_nMaxClients <= 1;
+		if (singlePlayer && predict->GetInt() != 0)
+			engine->ClientCmd("cl_predict 0");
+		else if (!singlePlayer && predict->GetInt() == 0)
+			engine->ClientCmd("cl_predict 1");
+	}
+}
+
+void CHLClient::LoadLevelAfterEntities()
+{
+	GameSystems_LevelLoadAfterEntities();
+}
+
+void CHLClient::UnloadLevel()
+{
+	if (!m_bLevelStarted)
+		return;
+	m_bLevelStarted = false;
+	C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
+	GameSystems_LevelUnloadBeforeEntities();
+	if (modemanager)
+		modemanager->LevelShutdown();
+	if (cl_entitylist)
+		cl_entitylist->ReleaseAllEntities();
+	for (C_BaseEntityClassList *list = s_pClassLists; list; list = list->m_pNextClassList)
+		list->LevelShutdown();
+	GameSystems_LevelUnloadAfterEntities();
+	ReleasePrecachedMaterials();
+}
+
+void CHLClient::UpdateHud(bool active)
+{
+	GameSystems_FrameUpdateAll(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+}
+
+// ---------------------------------------------------------------------------
+// String tables
+
+INetworkStringTable *g_pStringTableVguiScreen = nullptr;
+INetworkStringTable *g_pStringTableMaterials = nullptr;
+INetworkStringTable *g_pStringTableEffectDispatch = nullptr;
+INetworkStringTable *g_pStringTableInfoPanel = nullptr;
+INetworkStringTable *g_pStringTableClientSideChoreoScenes = nullptr;
+
+namespace
+{
+void OnMaterialAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
+{
+	static_cast<CHLClient *>(object)->PrecacheMaterial(text);
+}
+} // namespace
+
+void CHLClient::PrecacheMaterial(const char *name)
+{
+	m_bCacheMaterialsRequested = true;
+	if (!name || !g_pMaterialSystem)
+		return;
+	std::string base = name;
+	const size_t vmt = base.find(".vmt");
+	if (vmt != std::string::npos)
+		base.resize(vmt);
+	IMaterial *material = g_pMaterialSystem->FindMaterial(base.c_str(), "Precached", true, nullptr);
+	if (!material)
+		return;
+	material->IncrementReferenceCount();
+	m_CachedMaterials.AddToTail(material);
+}
+
+void CHLClient::HookStringTable(const char *tableName)
+{
+	if (!tableName || !networkstringtable)
+		return;
+	struct Kept
+	{
+		const char *m_pName;
+		INetworkStringTable **m_ppTable;
+		StringTableChangedFn m_pfnChanged;
+	};
+	const Kept kept[] = {
+		{"VguiScreen", &g_pStringTableVguiScreen, nullptr},
+		{"Materials", &g_pStringTableMaterials, OnMaterialAdded},
+		{"EffectDispatch", &g_pStringTableEffectDispatch, nullptr},
+		{"InfoPanel", &g_pStringTableInfoPanel, nullptr},
+		{"Scenes", &g_pStringTableClientSideChoreoScenes, nullptr},
+	};
+	for (const Kept &entry : kept)
+	{
+		if (strcasecmp(tableName, entry.m_pName) != 0)
+			continue;
+		*entry.m_ppTable = networkstringtable->FindTable(tableName);
+		if (!*entry.m_ppTable)
+			*entry.m_ppTable = networkstringtable->FindTable(entry.m_pName);
+		if (*entry.m_ppTable && entry.m_pfnChanged)
+			(*entry.m_ppTable)->SetStringChangedCallback(this, entry.m_pfnChanged);
+	}
+}
+
+void PrecacheMaterialByName(const char *name)
+{
+	HLClient()->PrecacheMaterial(name);
+}
+
 CClientClassRecord *CHLClient::GetClientClassList()
 {
 	return g_pClientClassHead;
@@ -277,6 +410,12 @@ void CHLClient::OnFrameStage(int stage)
 		InterpolationContext::s_flLatestNetworkTime = g_flLastReceivedTimeStamp;
 		break;
 	case FRAME_NET_UPDATE_END:
+		if (m_bCacheMaterialsRequested)
+		{
+			m_bCacheMaterialsRequested = false;
+			if (g_pMaterialSystem)
+				g_pMaterialSystem->CacheUsedMaterials();
+		}
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 		break;
 	case FRAME_RENDER_START:
@@ -285,8 +424,34 @@ void CHLClient::OnFrameStage(int stage)
 		ProcessDataChangedEvents();
 		ClientThinkList()->RunThinks();
 		break;
+	case FRAME_RENDER_END:
+		UpdateVisibilityNotifiers();
+		break;
 	default:
 		break;
+	}
+}
+
+// A notifier not found in the visible set during the frame is told once that
+// it left it; one found is cleared for the next frame.
+void CHLClient::UpdateVisibilityNotifiers()
+{
+	if (!cl_entitylist)
+		return;
+	CUtlLinkedList<PVSNotifierRecord, unsigned short> &notifiers = cl_entitylist->GetPVSNotifiers();
+	for (unsigned short i = notifiers.Head(); i != notifiers.InvalidIndex(); i = notifiers.Next(i))
+	{
+		PVSNotifierRecord &record = notifiers[i];
+		if (!(record.m_InPVSStatus & INPVS_YES))
+			continue;
+		if (record.m_InPVSStatus & INPVS_THISFRAME)
+			record.m_InPVSStatus &= ~INPVS_THISFRAME;
+		else
+		{
+			record.m_InPVSStatus &= ~INPVS_YES;
+			if (record.m_pNotifier)
+				record.m_pNotifier->VisibilityChanged(false);
+		}
 	}
 }
 

@@ -25,6 +25,7 @@
 #include "tier1/utlvector.h"
 
 class IMaterial;
+class INetworkStringTable;
 
 class CHLClient final : public IBaseClientDLL
 {
@@ -35,14 +36,17 @@ public:
 		CEngineGlobals *globals) override;
 	void ShutdownLibrary() override;
 
-	void LoadLevelBeforeEntities(const char *mapName) override {}
-	void LoadLevelAfterEntities() override {}
-	void UnloadLevel() override {}
+	// The level hooks: each runs once between a load and an unload (the
+	// level-started flag).
+	void LoadLevelBeforeEntities(const char *mapName) override;
+	void LoadLevelAfterEntities() override;
+	void UnloadLevel() override;
 	// The head of the network class records.
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override { return true; }
 	void ProcessHudInput(bool active) override {}
-	void UpdateHud(bool active) override {}
+	// The game systems' frame update with the frame time.
+	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}
 	void ActivateMouse() override {}
@@ -66,7 +70,10 @@ public:
 	// 52: the bytes of the client's sprite record.
 	int GetSpriteDataSize() override { return 52; }
 	void UpdateVoiceStatus(int entityIndex, int talking) override {}
-	void HookStringTable(const char *tableName) override {}
+	// Keeps the engine's "VguiScreen", "Materials", "EffectDispatch",
+	// "InfoPanel" and "Scenes" tables; "Materials" precaches each new
+	// material, "Scenes" hands each new scene to the scene-file cache.
+	void HookStringTable(const char *tableName) override;
 	void OnFrameStage(int stage) override;
 	// CUserMessages::DispatchUserMessage.
 	bool RouteUserMessage(int messageType, CBitReader &message) override;
@@ -95,14 +102,43 @@ public:
 	// empties the list.
 	void ReleasePrecachedMaterials();
 	bool IsLevelStarted() const { return m_bLevelStarted; }
+	// Precaches a material by name (a ".vmt" ending and what follows is cut
+	// off) and keeps its reference until the level ends.
+	void PrecacheMaterial(const char *name);
 
 private:
+	void UpdateVisibilityNotifiers();
+
 	CUtlVector<IMaterial *> m_CachedMaterials;
 	bool m_bLevelStarted;
+	bool m_bCacheMaterialsRequested = false;
 };
 
 // The one client object.
 CHLClient *HLClient();
+
+// The string tables the client keeps (null until the engine creates them).
+extern INetworkStringTable *g_pStringTableVguiScreen;
+extern INetworkStringTable *g_pStringTableMaterials;
+extern INetworkStringTable *g_pStringTableEffectDispatch;
+extern INetworkStringTable *g_pStringTableInfoPanel;
+extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
+
+// Runs the material precache of the "Materials" table for a name.
+void PrecacheMaterialByName(const char *name);
+
+// Per-class level-shutdown hooks: objects built at load link themselves at
+// the head of one list; UnloadLevel calls each, in list order, after the
+// entities are released.
+class C_BaseEntityClassList
+{
+public:
+	C_BaseEntityClassList();
+	virtual ~C_BaseEntityClassList() = default;
+	virtual void LevelShutdown() = 0;
+	C_BaseEntityClassList *m_pNextClassList;
+};
+extern C_BaseEntityClassList *s_pClassLists;
 
 // The initializer list: objects the client creates at start-up (after the
 // console variables are registered) and destroys at shutdown. Entries join

@@ -22,6 +22,8 @@ public:
 	// command's name included) and each one ("" past the last).
 	virtual int Cmd_Argc() = 0;
 	virtual const char *Cmd_Argv(int index) = 0;
+	// Queues console text to run as the client's (a command line).
+	virtual void ClientCmd(const char *text) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -6,6 +6,14 @@
 
 #define INVALID_STRING_INDEX 65535
 
+class INetworkStringTable;
+
+// Told of each text a table gains and of each change of a text's user data:
+// the object given with the callback, the table, the index, the text and its
+// user data (null when none).
+typedef void (*StringTableChangedFn)(void *object, INetworkStringTable *table, int index, const char *text,
+	const void *userData);
+
 // One table: texts numbered from 0 in the order they were added.
 class INetworkStringTable
 {
@@ -29,6 +37,10 @@ public:
 			*length = 0;
 		return nullptr;
 	}
+	// The table's name ("" when it has none).
+	virtual const char *GetTableName() const { return ""; }
+	// Installs the change callback (null: none); the client's copies call it.
+	virtual void SetStringChangedCallback(void *object, StringTableChangedFn callback) {}
 
 protected:
 	~INetworkStringTable() = default;

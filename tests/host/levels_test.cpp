@@ -114,7 +114,9 @@ TEST_F(HostLevels, MapStartsALevelAndTicksRunFrameThenBeforeClientUpdate)
 						   "ActivateLevel 0 1",
 					   }));
 	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 0);
-	EXPECT_EQ(m_pHost->GetStringTables().GetNumTables(), 1);
+	// The fake server's one table and the engine's "ClassBaselines".
+	EXPECT_EQ(m_pHost->GetStringTables().GetNumTables(), 2);
+	EXPECT_NE(m_pHost->GetStringTables().GetTable("ClassBaselines"), nullptr);
 
 	// changelevel without a landmark goes on in the same game and clock.
 	m_pHost->RunTicks(2);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "client/core/calljournal.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/entity/baseentity.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
@@ -12,6 +14,7 @@
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
 #include "host/enginehost.h"
+#include "host/stringtables.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -256,4 +259,48 @@ TEST(ClientExports, SharedAppSystemsAndTheVoiceHelperAnswerTheirFixedRows)
 	for (const char *name : {"VClient013", "GameClientExports001", "VClientDllSharedAppSystems001",
 			 "VClientEntityList003"})
 		EXPECT_NE(CreateInterface(name, nullptr), nullptr) << name;
+}
+
+TEST_F(HLClientTest, LevelHooksRunOncePerLevelAndTheUnloadReleasesTheEntities)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	host.GetClientEngineTools().ClearEvents();
+
+	HLClient()->LoadLevelBeforeEntities("test_room");
+	HLClient()->LoadLevelBeforeEntities("test_room");
+	EXPECT_TRUE(HLClient()->IsLevelStarted());
+	EXPECT_EQ(host.GetClientEngineTools().GetEvents(), Names{"LevelStartBeforeEntities"});
+	IClientNetworkable *entity = C_BaseEntity::CreateNetworked(5, 1);
+	ASSERT_EQ(cl_entitylist->GetNetworkableAt(5), entity);
+
+	HLClient()->UnloadLevel();
+	HLClient()->UnloadLevel();
+	EXPECT_FALSE(HLClient()->IsLevelStarted());
+	EXPECT_EQ(cl_entitylist->GetNetworkableAt(5), nullptr);
+	EXPECT_EQ(host.GetClientEngineTools().GetEvents(),
+		(Names{"LevelStartBeforeEntities", "LevelEndBeforeEntities", "LevelEndAfterEntities"}));
+	HLClient()->ShutdownLibrary();
+}
+
+TEST_F(HLClientTest, TheKeptTablesAreFoundWhateverTheCaseOfTheirName)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CNetworkStringTableContainer &tables = *static_cast<CNetworkStringTableContainer *>(
+		static_cast<INetworkStringTableContainer *>(networkstringtable));
+	tables.SetAllowCreation(true);
+	INetworkStringTable *materials = tables.CreateStringTable("Materials", 4);
+	tables.SetAllowCreation(false);
+	ASSERT_NE(materials, nullptr);
+	HLClient()->HookStringTable("materials");
+	EXPECT_EQ(g_pStringTableMaterials, materials);
+	// Another name keeps nothing.
+	HLClient()->HookStringTable("Decals");
+	EXPECT_EQ(g_pStringTableVguiScreen, nullptr);
+	EXPECT_EQ(g_pStringTableInfoPanel, nullptr);
+	HLClient()->ShutdownLibrary();
+	g_pStringTableMaterials = nullptr;
 }

@@ -3,7 +3,9 @@
 // the reader refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -77,15 +79,18 @@ void EnterRecord(CBitWriter &writer, int classIndex)
 	writer.WriteUBits(1, SNAPSHOT_SERIAL_BITS);
 }
 
-// Builds a packet by hand: header, then what the case writes.
+// Builds a packet by hand: header, no string tables unless the case writes
+// its own, then what the case writes.
 template <class Body>
-std::vector<uint8> Packet(int tick, int deltaFrom, Body body)
+std::vector<uint8> Packet(int tick, int deltaFrom, Body body, bool ownTables = false)
 {
 	std::vector<uint8> bytes(256);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	writer.WriteLong(7);
 	writer.WriteLong(tick);
 	writer.WriteLong(deltaFrom);
+	if (!ownTables)
+		writer.WriteVarUInt(0);
 	body(writer);
 	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
 	return bytes;
@@ -145,6 +150,93 @@ TEST_F(SnapshotTest, AFullUpdateThenADeltaCarryOnlyWhatChanged)
 	EXPECT_TRUE(m_Reader.GetNewestFrame()->m_Entities.empty());
 }
 
+// A property whose tables chose its recipients goes to those clients only,
+// with or without the shared encoding.
+TEST_F(SnapshotTest, APropertyWithChosenRecipientsGoesToThemOnly)
+{
+	CBaseEntity *entity = m_Context.Make("info_target");
+	entity->AssignLocalOrigin(Vector(16, 32, 64));
+	SnapshotFrame frame;
+	frame.m_nTick = 10;
+	SnapshotEntity &packed = frame.m_Entities[entity->EntityIndex()] = Pack(entity);
+	const int origin = PropIndex("m_vecOrigin");
+	auto recipients = std::make_shared<SnapshotRecipients>();
+	SendProxyRecipients onlyThird;
+	onlyThird.ClearAllRecipients();
+	onlyThird.SetRecipient(2);
+	recipients->m_Props.emplace_back(origin, onlyThird);
+	packed.m_pRecipients = recipients;
+
+	SnapshotEncodeCache cache;
+	for (SnapshotEncodeCache *shared : {static_cast<SnapshotEncodeCache *>(nullptr), &cache})
+	{
+		for (int client : {0, 2, -1})
+		{
+			std::vector<uint8> bytes(4096);
+			CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+			ASSERT_TRUE(WriteSnapshot(m_Classes, nullptr, frame, 1, writer, nullptr, shared, client));
+			CSnapshotReader reader(&m_Classes);
+			SnapshotChanges changes;
+			std::string error;
+			ASSERT_TRUE(reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << error;
+			ASSERT_EQ(changes.m_Entities.size(), 1u);
+			const std::vector<int> &props = changes.m_Entities[0].m_ChangedProps;
+			EXPECT_EQ(std::find(props.begin(), props.end(), origin) != props.end(), client != 0)
+				<< "client " << client;
+		}
+	}
+}
+
+TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
+{
+	SnapshotSections sections;
+	SnapshotTableUpdate table;
+	table.m_nTable = 3;
+	table.m_Name = "Materials";
+	table.m_nMaxEntries = 1024;
+	table.m_Entries.push_back(SnapshotTableEntry{1023, "decals/red.vmt", {1, 2, 3}});
+	table.m_Entries.push_back(SnapshotTableEntry{0, "", {}});
+	sections.m_Tables.push_back(table);
+	sections.m_Messages.push_back(SnapshotUserMessage{true, 77, 5, 11, {0xFF, 0x07}});
+	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 255, 0, {}});
+	SnapshotFrame frame;
+	frame.m_nTick = 10;
+	std::vector<uint8> bytes(4096);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	ASSERT_TRUE(WriteSnapshot(m_Classes, nullptr, frame, 1, writer, &sections));
+	SnapshotChanges changes;
+	std::string error;
+	ASSERT_TRUE(m_Reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << error;
+	ASSERT_EQ(changes.m_Tables.size(), 1u);
+	EXPECT_EQ(changes.m_Tables[0].m_nTable, 3);
+	EXPECT_EQ(changes.m_Tables[0].m_Name, "Materials");
+	EXPECT_EQ(changes.m_Tables[0].m_nMaxEntries, 1024);
+	ASSERT_EQ(changes.m_Tables[0].m_Entries.size(), 2u);
+	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_nIndex, 1023);
+	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_Text, "decals/red.vmt");
+	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_UserData, (std::vector<uint8>{1, 2, 3}));
+	ASSERT_EQ(changes.m_Messages.size(), 2u);
+	EXPECT_TRUE(changes.m_Messages[0].m_bReliable);
+	EXPECT_EQ(changes.m_Messages[0].m_nNumber, 77);
+	EXPECT_EQ(changes.m_Messages[0].m_nType, 5);
+	EXPECT_EQ(changes.m_Messages[0].m_nBits, 11);
+	EXPECT_EQ(changes.m_Messages[0].m_Data, (std::vector<uint8>{0xFF, 0x07}));
+	EXPECT_FALSE(changes.m_Messages[1].m_bReliable);
+	EXPECT_EQ(changes.m_Messages[1].m_nType, 255);
+
+	// What breaks a bound is not written.
+	for (auto breaks : {+[](SnapshotSections &s) { s.m_Tables[0].m_Entries[0].m_nIndex = 1024; },
+			 +[](SnapshotSections &s) { s.m_Messages[0].m_nType = 256; },
+			 +[](SnapshotSections &s) { s.m_Messages[0].m_nBits = 17; },
+			 +[](SnapshotSections &s) { s.m_Tables.resize(33); }})
+	{
+		SnapshotSections bad = sections;
+		breaks(bad);
+		CBitWriter again(bytes.data(), static_cast<int>(bytes.size()));
+		EXPECT_FALSE(WriteSnapshot(m_Classes, nullptr, frame, 2, again, &bad));
+	}
+}
+
 TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 {
 	const int originIndex = PropIndex("m_vecOrigin");
@@ -194,6 +286,45 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(static_cast<uint32>(simIndex + 1));
 		 }),
 			"packet ends inside a value"},
+		{"tables", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(33); }, true), "bad string table count"},
+		{"table entry", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(1);
+			 w.WriteByte('t');
+			 w.WriteVarUInt(2);
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(2);
+		 }, true),
+			"bad string table entry"},
+		{"user data", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(1);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(100);
+		 }, true),
+			"packet ends inside a string table"},
+		{"message", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(1);
+			 w.WriteOneBit(0);
+			 w.WriteVarUInt(300);
+			 w.WriteVarUInt(8);
+		 }),
+			"bad user message"},
+		{"message bits", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(1);
+			 w.WriteOneBit(1);
+			 w.WriteVarUInt(4);
+			 w.WriteVarUInt(3);
+			 w.WriteVarUInt(2000);
+		 }),
+			"packet ends inside a user message"},
 	};
 	for (const auto &c : cases)
 	{

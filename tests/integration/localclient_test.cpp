@@ -1,0 +1,297 @@
+// The listen host's own client (zyrhost -client): connected as client 1 at
+// the level start, fed snapshots over the loopback, its entities reported.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/irecipientfilter.h"
+#include "game/sendtable.h"
+#include "host/enginehost.h"
+#include "serverhost.h"
+#include "spewcapture.h"
+
+namespace
+{
+class LocalClient : public ServerHostTest
+{
+protected:
+	void SetUp() override
+	{
+		m_WriteDir = TestWriteDirectory("localclient");
+		m_pHost = std::make_unique<CEngineHost>();
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
+		ASSERT_TRUE(m_pHost->InitClientLibrary());
+		m_pHost->SetLocalClientMode(true);
+		ASSERT_TRUE(m_pHost->StartGame());
+		// The host's variables outlive a host: each test starts from their
+		// defaults.
+		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0");
+	}
+
+	// Runs one tick; answers what it printed.
+	std::string Tick()
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(1);
+		return spew.Text();
+	}
+};
+
+// The x, y, z after "origin" in a host_showplayers line of client 1.
+bool ServerOrigin(const std::string &text, double out[3])
+{
+	const size_t at = text.find("player 1 origin ");
+	return at != std::string::npos &&
+		   sscanf(text.c_str() + at, "player 1 origin %lf %lf %lf", &out[0], &out[1], &out[2]) == 3;
+}
+
+// The origin cl_report_entities printed for an entity index.
+bool ReportedOrigin(const std::string &report, int index, double out[3])
+{
+	std::istringstream lines(report);
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		int reported = -1;
+		char className[64];
+		if (sscanf(line.c_str(), "%d %63s (%lf %lf %lf)", &reported, className, &out[0], &out[1], &out[2]) == 5 &&
+			reported == index)
+			return true;
+	}
+	return false;
+}
+
+// The server's property types keep their type information to themselves.
+NO_DYNAMIC_TYPE_CHECK std::string PropName(const FlatSendProp &prop)
+{
+	return prop.m_pProp->m_pszName ? prop.m_pProp->m_pszName : "";
+}
+
+// Two frames hold the same entities with the same bits in every value.
+void ExpectSameBits(const SnapshotFrame &received, const SnapshotFrame &full)
+{
+	ASSERT_EQ(received.m_Entities.size(), full.m_Entities.size());
+	for (const auto &[index, entity] : full.m_Entities)
+	{
+		auto found = received.m_Entities.find(index);
+		ASSERT_NE(found, received.m_Entities.end()) << "entity " << index;
+		EXPECT_EQ(found->second.m_nSerial, entity.m_nSerial);
+		EXPECT_EQ(found->second.m_nClass, entity.m_nClass);
+		const std::vector<NetPropValue> &a = found->second.m_Values.Get();
+		const std::vector<NetPropValue> &b = entity.m_Values.Get();
+		ASSERT_EQ(a.size(), b.size());
+		for (size_t i = 0; i < a.size(); i++)
+		{
+			EXPECT_EQ(a[i].m_Int, b[i].m_Int) << "entity " << index << " property " << i;
+			EXPECT_EQ(memcmp(a[i].m_Float, b[i].m_Float, sizeof(a[i].m_Float)), 0)
+				<< "entity " << index << " property " << i;
+			EXPECT_EQ(a[i].m_String, b[i].m_String);
+		}
+	}
+}
+} // namespace
+
+// The walking player as the client draws it: "cl_interp" 0.1 at 0.015 s a
+// tick puts the client (1 + 7) ticks behind. The player's moves run at its
+// tick base, one tick behind the host's, so the position the client shows
+// for simulation time T is the one the server printed after tick T + 1.
+TEST_F(LocalClient, TheWalkingPlayerIsDrawnWhereTheServerHadItEightTicksBefore)
+{
+	Run("developer 1; maxplayers 2; map test_room; host_showplayers 1");
+	ASSERT_TRUE(m_pHost->IsLevelActive());
+	ASSERT_EQ(m_pHost->GetLocalClientIndex(), 1);
+	EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
+	// One update a tick, so that the client has a sample of every tick.
+	Run("client_setting 1 cl_updaterate 100; client_usercmd 1 forward 200 count 28");
+
+	std::map<int, std::vector<double>> server;
+	for (int tick = 1; tick <= 25; ++tick)
+	{
+		double origin[3];
+		ASSERT_TRUE(ServerOrigin(Tick(), origin));
+		server[m_pHost->GetGlobals().m_nTickCount] = {origin[0], origin[1], origin[2]};
+	}
+	const std::string report = Run("cl_report_entities");
+	double client[3];
+	ASSERT_TRUE(ReportedOrigin(report, 1, client)) << report;
+	const int now = m_pHost->GetGlobals().m_nTickCount;
+	const std::vector<double> &expected = server[now - 8 + 1];
+	for (int axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(client[axis], expected[static_cast<size_t>(axis)], 1.0 / 32.0) << report;
+	// It walked: 8 ticks later the server has it far from there.
+	EXPECT_GT(std::fabs(server[now][0] - client[0]), 10.0);
+
+	const std::string status = Run("loopback_status");
+	EXPECT_NE(status.find("snapshots sent 25 lost 0 applied 25"), std::string::npos) << status;
+}
+
+// Over a lossy, slow loopback the deltas still add up: after 2,000 ticks
+// the client's newest frame is bit for bit the server's frame of that tick
+// (what a full update of that tick carries),
+// and every packed state the server holds is what its entities give now
+// (but for the times, which are packed relative to their tick).
+TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
+{
+	Run("maxplayers 2; loopback_lag 100; loopback_loss 20; loopback_seed 7; map test_room");
+	ASSERT_EQ(m_pHost->GetLocalClientIndex(), 1);
+	ASSERT_EQ(m_pHost->GetLocalLoopback()->m_ToClient.GetLag(), 100);
+	ASSERT_EQ(m_pHost->GetLocalLoopback()->m_ToClient.GetLoss(), 20);
+	for (int tick = 0; tick < 2000; ++tick)
+	{
+		// The player walks one way and the other, turning now and then.
+		if (tick % 100 == 0)
+		{
+			char command[128];
+			snprintf(command, sizeof(command), "client_usercmd 1 forward %d yaw %d count 28",
+				(tick / 100) % 2 ? -250 : 250, (tick * 7) % 360);
+			Run(command);
+			Run(command);
+		}
+		m_pHost->RunTicks(1);
+	}
+	const CClientFrame *client = m_pHost->GetClientFrame();
+	ASSERT_NE(client, nullptr);
+	const SnapshotFrame *received = client->GetReader()->GetNewestFrame();
+	ASSERT_NE(received, nullptr);
+	const SnapshotFrame *sent = m_pHost->GetLocalHistory()->FindFrame(received->m_nTick);
+	ASSERT_NE(sent, nullptr);
+	EXPECT_GT(received->m_nTick, 1900);
+	EXPECT_GT(received->m_Entities.size(), 1u);
+	// A full update of that tick, read by a new reader.
+	const std::vector<SnapshotClass> &classes = m_pHost->GetSnapshots().GetClasses();
+	const std::vector<uint8> full = EncodeSnapshot(classes, nullptr, *sent, 1, nullptr, 0);
+	ASSERT_FALSE(full.empty());
+	CSnapshotReader fresh(&classes);
+	SnapshotChanges changes;
+	std::string error;
+	ASSERT_TRUE(fresh.Read(full.data(), static_cast<int>(full.size()), changes, error)) << error;
+	ExpectSameBits(*received, *fresh.GetNewestFrame());
+	EXPECT_EQ(sent->GetEntities().size(), received->m_Entities.size());
+
+	const CLoopbackChannel &channel = m_pHost->GetLocalLoopback()->m_ToClient;
+	EXPECT_GT(channel.GetLostCount(), channel.GetSentCount() / 10);
+	EXPECT_GT(client->GetAppliedCount(), channel.GetSentCount() / 2);
+
+	// The store missed no change: what it holds is what a packing now gives.
+	ServerEdict *edicts = m_pHost->GetEngineServer().GetEdictArray();
+	SnapshotFrame everything;
+	CEdictBitSet all;
+	for (uint32 &word : all.m_Words)
+		word = ~0u;
+	m_pHost->GetSnapshots().BuildFrame(all, everything);
+	int compared = 0;
+	for (const auto &[index, entity] : everything.GetEntities())
+	{
+		SnapshotEntity now;
+		ASSERT_TRUE(m_pHost->GetSnapshots().PackNow(edicts[index], index, now));
+		const SnapshotClass &cls = m_pHost->GetSnapshots().GetClasses()[static_cast<size_t>(entity.m_nClass)];
+		for (size_t i = 0; i < now.m_Values.size(); i++)
+		{
+			// Times travel relative to the tick they were packed at: an
+			// entity that did not change keeps the bits it had then.
+			const std::string name = PropName(cls.m_Props[i]);
+			if (name == "m_flSimulationTime" || name == "m_flAnimTime")
+				continue;
+			EXPECT_TRUE(now.m_Values[i] == entity.m_Values[i])
+				<< "entity " << index << " " << cls.m_Props[i].m_TableName << "." << name;
+		}
+		++compared;
+	}
+	EXPECT_GT(compared, 1);
+
+	// The client's copies of the string tables hold what the server's do.
+	CNetworkStringTableContainer &server = m_pHost->GetStringTables();
+	CNetworkStringTableContainer &copies = m_pHost->GetClientFrame()->GetStringTables();
+	ASSERT_EQ(copies.GetNumTables(), server.GetNumTables());
+	for (int t = 0; t < server.GetNumTables(); ++t)
+	{
+		CNetworkStringTable *table = server.GetTable(t);
+		CNetworkStringTable *copy = copies.GetTable(table->GetTableName());
+		ASSERT_NE(copy, nullptr) << table->GetTableName();
+		ASSERT_EQ(copy->GetNumStrings(), table->GetNumStrings()) << table->GetTableName();
+		for (int e = 0; e < table->GetNumStrings(); ++e)
+		{
+			EXPECT_STREQ(copy->GetString(e), table->GetString(e));
+			int length = 0, copyLength = 0;
+			const void *data = table->GetStringUserData(e, &length);
+			const void *copyData = copy->GetStringUserData(e, &copyLength);
+			ASSERT_EQ(copyLength, length);
+			if (length)
+			{
+				EXPECT_EQ(memcmp(copyData, data, static_cast<size_t>(length)), 0);
+			}
+		}
+	}
+	EXPECT_GT(copies.GetTable("ClassBaselines")->GetNumStrings(), 1);
+}
+
+namespace
+{
+// Messages for client 1.
+class ToClientOne : public IRecipientFilter
+{
+public:
+	explicit ToClientOne(bool reliable) : m_bReliable(reliable) {}
+	bool SendsReliably() const override { return m_bReliable; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return 1; }
+	int RecipientAt(int slot) const override { return 1; }
+
+private:
+	bool m_bReliable;
+};
+
+int Count(const std::string &text, const std::string &what)
+{
+	int count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++count;
+	return count;
+}
+} // namespace
+
+// Over a loopback that loses half its packets a reliable user message
+// reaches the client once; an unreliable one at most once. (Types 250 and
+// 251 are registered by neither library: the client's dispatcher reports
+// each delivery.)
+TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
+{
+	Run("developer 1; maxplayers 2; loopback_loss 50; loopback_seed 3; map test_room");
+	m_pHost->RunTicks(10);
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	ToClientOne reliable(true), unreliable(false);
+	engine.UserMessageBegin(&reliable, 250);
+	engine.MessageEnd();
+	engine.UserMessageBegin(&unreliable, 251);
+	engine.MessageEnd();
+	std::string printed;
+	for (int tick = 0; tick < 300; ++tick)
+		printed += Tick();
+	EXPECT_EQ(Count(printed, "Bogus msg type 250"), 1) << printed;
+	EXPECT_LE(Count(printed, "Bogus msg type 251"), 1);
+	EXPECT_GT(m_pHost->GetLocalLoopback()->m_ToClient.GetLostCount(), 10);
+}
+
+// The client's level ends before the server's, its entities with it, and a
+// new level brings them back.
+TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+	Run("map test_room");
+	EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
+	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
+	m_pHost->RunTicks(5);
+	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
