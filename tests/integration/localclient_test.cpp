@@ -2,6 +2,7 @@
 // the level start, fed snapshots over the loopback, its entities reported.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,40 +102,130 @@ void ExpectSameBits(const SnapshotFrame &received, const SnapshotFrame &full)
 }
 } // namespace
 
+namespace
+{
+using Vector3d = std::array<double, 3>;
+
+// Snapshots the host has sent to its client, from loopback_status.
+int SnapshotsSent(const std::string &status)
+{
+	const size_t at = status.find("snapshots sent ");
+	int sent = -1;
+	if (at == std::string::npos || sscanf(status.c_str() + at, "snapshots sent %d", &sent) != 1)
+		return -1;
+	return sent;
+}
+
+// The player walking from the level start: the server's origin after every
+// tick, the ticks whose end sent a snapshot, and where the client draws it.
+struct WalkRun
+{
+	std::map<int, Vector3d> server;
+	std::vector<int> sentTicks;
+	Vector3d client{};
+	int now = 0;
+	std::string report;
+};
+
+// The value a three-sample curve gives between tick samples p1 and p2 with
+// p0 before them: the oldest sample is first moved along p0-p1 to lie as
+// far before p1 as p2 lies after it, then the Hermite curve through p1 and
+// p2 with the tangents p1 - p0 and p2 - p1 is taken at the fraction.
+double CurveThroughSamples(double t0, double p0, double t1, double p1, double t2, double p2, double target)
+{
+	const double d = t2 - t1;
+	const double e = t1 - t0;
+	if (std::fabs(d - e) > 1e-9)
+		p0 = p0 + (1.0 - d / e) * (p1 - p0);
+	const double f = (target - t1) / d;
+	const double f2 = f * f;
+	const double f3 = f2 * f;
+	return (2 * f3 - 3 * f2 + 1) * p1 + (3 * f2 - 2 * f3) * p2 + (f3 - 2 * f2 + f) * (p1 - p0) + (f3 - f2) * (p2 - p1);
+}
+
+class LocalClientWalk : public LocalClient
+{
+protected:
+	// Runs the command line's walk: the settings given, then 28 commands
+	// forward and 25 ticks.
+	WalkRun Walk(const char *settings)
+	{
+		WalkRun run;
+		Run("developer 1; maxplayers 2; map test_room; host_showplayers 1");
+		EXPECT_TRUE(m_pHost->IsLevelActive());
+		EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
+		EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
+		Run(settings);
+		Run("client_usercmd 1 forward 200 count 28");
+		int sent = 0;
+		for (int tick = 1; tick <= 25; ++tick)
+		{
+			double origin[3] = {};
+			EXPECT_TRUE(ServerOrigin(Tick(), origin));
+			const int now = m_pHost->GetGlobals().m_nTickCount;
+			run.server[now] = {origin[0], origin[1], origin[2]};
+			const int count = SnapshotsSent(Run("loopback_status"));
+			if (count > sent)
+				run.sentTicks.push_back(now);
+			sent = count;
+		}
+		run.report = Run("cl_report_entities");
+		EXPECT_TRUE(ReportedOrigin(run.report, 1, run.client.data())) << run.report;
+		run.now = m_pHost->GetGlobals().m_nTickCount;
+		return run;
+	}
+};
+} // namespace
+
 // The walking player as the client draws it: "cl_interp" 0.1 at 0.015 s a
 // tick puts the client (1 + 7) ticks behind. The player's moves run at its
 // tick base, one tick behind the host's, so the position the client shows
 // for simulation time T is the one the server printed after tick T + 1.
-TEST_F(LocalClient, TheWalkingPlayerIsDrawnWhereTheServerHadItEightTicksBefore)
+TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadItEightTicksBefore)
 {
-	Run("developer 1; maxplayers 2; map test_room; host_showplayers 1");
-	ASSERT_TRUE(m_pHost->IsLevelActive());
-	ASSERT_EQ(m_pHost->GetLocalClientIndex(), 1);
-	EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
 	// One update a tick, so that the client has a sample of every tick.
-	Run("client_setting 1 cl_updaterate 100; client_usercmd 1 forward 200 count 28");
-
-	std::map<int, std::vector<double>> server;
-	for (int tick = 1; tick <= 25; ++tick)
-	{
-		double origin[3];
-		ASSERT_TRUE(ServerOrigin(Tick(), origin));
-		server[m_pHost->GetGlobals().m_nTickCount] = {origin[0], origin[1], origin[2]};
-	}
-	const std::string report = Run("cl_report_entities");
-	double client[3];
-	ASSERT_TRUE(ReportedOrigin(report, 1, client)) << report;
-	const int now = m_pHost->GetGlobals().m_nTickCount;
-	const std::vector<double> &expected = server[now - 8 + 1];
-	for (int axis = 0; axis < 3; ++axis)
-		EXPECT_NEAR(client[axis], expected[static_cast<size_t>(axis)], 1.0 / 32.0) << report;
+	const WalkRun run = Walk("client_setting 1 cl_updaterate 100");
+	ASSERT_EQ(run.sentTicks.size(), 25u);
+	const Vector3d &expected = run.server.at(run.now - 8 + 1);
+	for (size_t axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(run.client[axis], expected[axis], 1.0 / 32.0) << run.report;
 	// It walked: 8 ticks later the server has it far from there.
-	EXPECT_GT(std::fabs(server[now][0] - client[0]), 10.0);
+	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - run.client[0]), 10.0);
 
 	const std::string status = Run("loopback_status");
 	EXPECT_NE(status.find("snapshots sent 25 lost 0 applied 25"), std::string::npos) << status;
 }
 
+// The default "cl_updaterate" 20: the client holds a sample every few ticks
+// and draws the moment 8 ticks back on the curve through the three samples
+// around it. Where the oldest of them still lies in the player's speed-up,
+// that curve runs behind the straight line between the two newer ones, so
+// the client shows what the curve gives, not the server's own position.
+TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughThreeSamples)
+{
+	const WalkRun run = Walk("");
+	ASSERT_GE(run.sentTicks.size(), 4u);
+	ASSERT_LT(run.sentTicks.size(), 25u);
+	const int target = run.now - 8 + 1;
+	// The newest sample at or before the target, the one after it and the one
+	// before it.
+	size_t older = 0;
+	while (older + 1 < run.sentTicks.size() && run.sentTicks[older + 1] <= target)
+		++older;
+	ASSERT_GE(older, 1u);
+	ASSERT_LT(older + 1, run.sentTicks.size());
+	const int t0 = run.sentTicks[older - 1];
+	const int t1 = run.sentTicks[older];
+	const int t2 = run.sentTicks[older + 1];
+	ASSERT_LT(t1, target) << "the target falls between two samples";
+	for (size_t axis = 0; axis < 3; ++axis)
+	{
+		const double expected = CurveThroughSamples(t0, run.server.at(t0)[axis], t1, run.server.at(t1)[axis], t2,
+			run.server.at(t2)[axis], target);
+		EXPECT_NEAR(run.client[axis], expected, 1.0 / 32.0) << "axis " << axis << "\n" << run.report;
+	}
+	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - run.client[0]), 10.0);
+}
 // Over a lossy, slow loopback the deltas still add up: after 2,000 ticks
 // the client's newest frame is bit for bit the server's frame of that tick
 // (what a full update of that tick carries),

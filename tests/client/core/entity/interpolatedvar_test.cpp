@@ -86,6 +86,37 @@ TEST_F(InterpolatedVarTest, ThreeSamplesUseTheSplineUnlessLinearOnly)
 	EXPECT_NEAR(m_Value.x, 25.0f, 1e-3f);
 }
 
+// The curve through three samples: exact on a straight line, behind the
+// straight line between the newer two when the oldest shows a slower
+// speed, and with the oldest moved along its segment when it lies further
+// back than the newest lies ahead.
+TEST_F(InterpolatedVarTest, TheSplineFollowsTheHermiteCurveThroughRealignedSamples)
+{
+	struct Case
+	{
+		float t0, x0, t1, x1, t2, x2, expected;
+	};
+	const Case cases[] = {
+		{1.0f, 0.0f, 1.1f, 10.0f, 1.2f, 20.0f, 15.0f},	// constant speed
+		{1.0f, 0.0f, 1.1f, 10.0f, 1.2f, 40.0f, 22.5f},	// speeding up: linear would give 25
+		{0.9f, 0.0f, 1.1f, 10.0f, 1.2f, 40.0f, 21.875f}, // oldest realigned to 1.0 at 5
+	};
+	for (const Case &c : cases)
+	{
+		CInterpolatedVar<Vector> history("spline");
+		history.BindValue(&m_Value, LATCH_SIMULATION_VAR);
+		history.SetDelay(0.1f);
+		for (const auto &[time, x] : {std::pair{c.t0, c.x0}, std::pair{c.t1, c.x1}, std::pair{c.t2, c.x2}})
+		{
+			m_Value = Vector(x, -x, 0);
+			history.RecordSample(time);
+		}
+		history.InterpolateAt(1.25f);
+		EXPECT_NEAR(m_Value.x, c.expected, 1e-3f) << "oldest at " << c.t0 << ", newest " << c.x2;
+		EXPECT_NEAR(m_Value.y, -c.expected, 1e-3f);
+	}
+}
+
 TEST_F(InterpolatedVarTest, AnglesBlendAlongTheShortArc)
 {
 	QAngle angles(0, 170, 0);
