@@ -62,6 +62,22 @@ TEST_F(PropsMap, TheCrateLandsBreaksAndEveryPropSleepsOnTheFloor)
 	EXPECT_EQ(AwakeProps(report), 0) << report;
 }
 
+// With developer 2 the level's chain prints each output it fires: the auto's
+// OnMapSpawn, the relay's OnTrigger and the pane's OnBreak (the pane has
+// cleared its name as it broke, so its outputs cannot reach it again).
+TEST_F(PropsMap, TheLevelStartChainBreaksThePane)
+{
+	StartHost("zyrprops");
+	ASSERT_FALSE(HasFatalFailure());
+	Run("developer 2\nmaxplayers 1\nmap test_props\n");
+	CSpewCapture spew;
+	m_pHost->RunTicks(30);
+	const std::string text = spew.Text();
+	for (const char *line : {"(logic_auto,) -> (pane_relay,Trigger)", "(logic_relay,pane_relay) -> (glass_pane,Break)",
+							 "(func_breakable,) -> (pane_relay,Disable)"})
+		EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
 TEST_F(PropsMap, WithTwoSlotsTheClientsBreakTheCrate)
 {
 	const std::string report = RunMap(2);
