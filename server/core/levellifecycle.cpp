@@ -22,6 +22,7 @@
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+#include "server/game/gamerules.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
 #include "tier1/utlvector.h"
@@ -346,8 +347,7 @@ void CServerGameDLL::CreateStringTables()
 
 	PrecacheMaterialFile("debug/debugempty");
 
-	if (g_LevelLifecycleServices.m_pfnCreateGameRulesStringTable)
-		g_LevelLifecycleServices.m_pfnCreateGameRulesStringTable();
+	CreateGameRulesCreationTable();
 
 	g_VguiScreenStringOps.SetStringTable(g_pStringTableVguiScreen);
 }

@@ -110,8 +110,6 @@ struct LevelLifecycleServices
 	void (*m_pfnResetPointTemplateInstances)();
 	// Releases the two talk semaphores of the characters' speech.
 	void (*m_pfnResetTalkSemaphores)();
-	// The game creates its game-rules string table.
-	void (*m_pfnCreateGameRulesStringTable)();
 	// Fills the save data's list of adjacent levels (at most `maximum`
 	// records); returns the count.
 	int (*m_pfnBuildAdjacentLevelList)(CSaveRestoreBuffer *save, int maximum);

@@ -1,15 +1,23 @@
 #include "server/game/gamerules.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "engine/icvar.h"
+#include "engine/iengineserver.h"
 #include "engine/inetworkstringtable.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/multidamage.h"
 #include "server/game/ammodef.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/net/serverclass.h"
+#include "engine/edict.h"
 #include "server/player/baseplayer.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -19,7 +27,14 @@ CGameRules *g_pGameRules = nullptr;
 namespace
 {
 GameRulesRegistration *g_pGameRulesRegistrations = nullptr;
-}
+INetworkStringTable *g_pGameRulesCreationTable = nullptr;
+const char kGameRulesCreationTable[] = "GameRulesCreation";
+
+// Skill levels and the current one.
+constexpr int kSkillEasy = 1;
+constexpr int kSkillHard = 3;
+int g_iSkillLevel = kSkillEasy;
+} // namespace
 
 namespace
 {
@@ -146,9 +161,112 @@ void InitGameRules(const char *className)
 		Error("InitGameRules: game rules entity (%s) not created", className);
 		return;
 	}
-	INetworkStringTable *table = networkstringtable ? networkstringtable->FindTable("GameRulesCreation") : nullptr;
-	if (table)
-		table->AddStringWithUserData("classname", static_cast<int>(strlen(className)) + 1, className);
+	if (g_pGameRulesCreationTable)
+		g_pGameRulesCreationTable->AddStringWithUserData("classname", static_cast<int>(strlen(className)) + 1, className);
+}
+
+void CreateGameRulesCreationTable()
+{
+	g_pGameRulesCreationTable =
+		networkstringtable ? networkstringtable->CreateStringTable(kGameRulesCreationTable, 1) : nullptr;
+}
+
+INetworkStringTable *GameRulesCreationTable()
+{
+	return g_pGameRulesCreationTable;
+}
+
+// ---------------------------------------------------------------------------
+// Skill level.
+
+ConVar skill("skill", "0", 0, "Game skill level (1-3).");
+
+int CGameRules::CurrentSkillLevel()
+{
+	return g_iSkillLevel;
+}
+
+void CGameRules::ChangeSkillLevel(int level)
+{
+	const int clamped = level < kSkillEasy ? kSkillEasy : (level > kSkillHard ? kSkillHard : level);
+	if (clamped == g_iSkillLevel)
+		return;
+	g_iSkillLevel = clamped;
+	SkillLevelChanged(clamped);
+}
+
+void CGameRules::ReloadSkillSettings(bool force)
+{
+	if (!force && GlobalState_IndexOf("skill.cfg") >= 0)
+		return;
+	GlobalState_Add("skill.cfg", gpGlobals && gpGlobals->m_pszMapName ? gpGlobals->m_pszMapName : "", GLOBAL_ON);
+
+	const ConVar *skillVar = g_pCVar ? g_pCVar->FindVar("skill") : nullptr;
+	ChangeSkillLevel(skillVar ? skillVar->GetInt() : kSkillEasy);
+
+	char command[32];
+	snprintf(command, sizeof(command), "exec skill%d.cfg\n", CurrentSkillLevel());
+	if (engine)
+	{
+		engine->ServerCommand(command);
+		engine->ServerExecute();
+	}
+}
+
+void CGameRules::RunBaseThink()
+{
+	ChangeSkillLevel(skill.GetInt());
+}
+
+void CGameRules::Think()
+{
+	RunBaseThink();
+}
+
+// ---------------------------------------------------------------------------
+// The rules proxy.
+
+CGameRulesProxy *g_pGameRulesProxy = nullptr;
+
+BEGIN_SEND_TABLE(DT_GameRulesProxy)
+	MakeSendPropTable("baseclass", 0, &DT_BaseEntity),
+END_SEND_TABLE(DT_GameRulesProxy)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CGameRulesProxy, DT_GameRulesProxy)
+
+CServerClassRecord *CGameRulesProxy::GetNetworkClass()
+{
+	return &g_CGameRulesProxy_ServerClass;
+}
+
+CGameRulesProxy::CGameRulesProxy()
+{
+	// A second proxy is a map fault; the newest is the one the rules use.
+	if (g_pGameRulesProxy)
+		Warning("A second game rules proxy was made; the newest is used\n");
+	g_pGameRulesProxy = this;
+}
+
+CGameRulesProxy::~CGameRulesProxy()
+{
+	if (g_pGameRulesProxy == this)
+		g_pGameRulesProxy = nullptr;
+}
+
+int CGameRulesProxy::RecomputeTransmitState()
+{
+	return SetEdictTransmitFlags(FL_EDICT_ALWAYS);
+}
+
+int CGameRulesProxy::GetCapabilityFlags()
+{
+	return BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION;
+}
+
+void CGameRulesProxy::NotifyStateChanged()
+{
+	if (g_pGameRulesProxy)
+		g_pGameRulesProxy->MarkEdictChanged();
 }
 
 bool CGameRules::CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "game_shared/viewvectors.h"
+#include "server/core/entity/baseentity.h"
 #include "tier1/vector.h"
 
 class CBaseCombatCharacter;
@@ -19,6 +20,7 @@ class CBaseCombatWeapon;
 class CBaseEntity;
 class CBasePlayer;
 class CTakeDamageInfo;
+class INetworkStringTable;
 
 class CGameRules
 {
@@ -110,6 +112,34 @@ public:
 	virtual bool IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player);
 	// Whether the flames of burning props light their surroundings.
 	virtual bool BurningPropsEmitLight() { return false; }
+
+	// The rules' frame work; the base runs the base think step (the skill
+	// level follows "skill"). Concrete rules run it first.
+	virtual void Think();
+	virtual const char *GameDescription() { return "Sample Game"; }
+	virtual float DamageScale() { return 1.0f; }
+	// The skill level, 1 to 3, kept library-wide.
+	virtual bool SkillLevelEquals(int level) { return level == CurrentSkillLevel(); }
+	virtual int CurrentSkillLevel();
+	virtual void SkillLevelChanged(int newLevel) {}
+	// Clamps to 1..3, stores it and calls SkillLevelChanged only when the
+	// stored value changed.
+	virtual void ChangeSkillLevel(int level);
+	// Once per level unless forced: notes the global state "skill.cfg",
+	// applies "skill" (1 when there is no such variable) and executes
+	// "skill%d.cfg" at once.
+	virtual void ReloadSkillSettings(bool force);
+	// Teams by name and number: none in the base.
+	virtual int TeamIndexByName(const char *name) { return -1; }
+	virtual const char *TeamNameByIndex(int index) { return ""; }
+	virtual bool IsValidTeamName(const char *name) { return true; }
+	virtual void MovePlayerToTeam(CBasePlayer *player, const char *teamName, bool kill, bool gib) {}
+	// "(TEAM)" before team chat, nothing before the rest.
+	virtual const char *ChatPrefix(bool teamOnly, CBasePlayer *speaker) { return teamOnly ? "(TEAM)" : ""; }
+
+protected:
+	// Applies "skill" (the first step of every concrete Think).
+	void RunBaseThink();
 };
 
 // The current rules object; null while none exists.
@@ -142,3 +172,32 @@ public:
 // created"). The level's "GameRulesCreation" table, when it exists, gets
 // "classname" with the class name as user data.
 void InitGameRules(const char *className);
+// Makes the level's "GameRulesCreation" table (at most 1 entry) through the
+// engine's string-table service and keeps it; at every level start.
+void CreateGameRulesCreationTable();
+// The kept "GameRulesCreation" table; none before the first level.
+INetworkStringTable *GameRulesCreationTable();
+
+// The rules' networked proxy entity: at most one exists; always sent to
+// every client, never carried across a level transition. The game's proxy
+// adds the rules' own networked fields.
+class CGameRulesProxy : public CBaseEntity
+{
+public:
+	typedef CBaseEntity BaseClass;
+
+	CGameRulesProxy();
+	~CGameRulesProxy() override;
+
+	const char *GetDeclaredClassName() override { return "CGameRulesProxy"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CGameRulesProxy"; }
+	int RecomputeTransmitState() override;
+	int GetCapabilityFlags() override;
+
+	// Marks the proxy's networked state changed, when a proxy exists.
+	static void NotifyStateChanged();
+};
+
+// The one proxy; none while none exists.
+extern CGameRulesProxy *g_pGameRulesProxy;

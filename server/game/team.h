@@ -1,17 +1,20 @@
-// CTeam: the entity of one team ("team_manager"): its number, name, score
-// and member players. The game's rules create the teams in number order and
-// append each to the library-wide team list, so that a team's position in
-// the list is its number; the rules empty the list when they go.
+// CTeam: the entity of one team ("team_manager"): its number, name, score,
+// member players and registered spawn points. The game's rules create the
+// teams in number order and append each to the library-wide team list, so
+// that a team's position in the list is its number; the rules empty the
+// list when they go. CZYRTeam ("zyr_team_manager") is the game's team.
 //
-// This is the least form the entity core needs: membership, the name and
-// the transmit decision. Spawn points and the networked table come with the
-// game's rules.
+// The team spawn points: "info_player_teamspawn" (and its vehicle variant
+// "info_vehicle_groundspawn") register with the team of their team number
+// when they activate, and leave it again when they are removed.
 #pragma once
 
-#include "server/core/entity/baseentity.h"
+#include "server/core/entity/pointentity.h"
+#include "server/core/io/entityoutput.h"
 #include "tier1/utlvector.h"
 
 class CBasePlayer;
+class CTeamSpawnPointBase;
 
 // Longest team name kept, terminator included.
 #define MAX_TEAM_NAME_LENGTH 32
@@ -25,24 +28,100 @@ public:
 	// Leaves the team list.
 	~CTeam() override;
 
-	// Score 0, the name (cut to 31 characters) and the team number.
+	const char *GetDeclaredClassName() override { return "CTeam"; }
+	// Always sent to every client.
+	int RecomputeTransmitState() override;
+
+	// Resets the spawn cursor, runs InitHook, score 0, the name (cut to 31
+	// characters), the number, and the network update interval (0.5 s).
 	virtual void Init(const char *name, int number);
 	virtual const char *TeamName() const { return m_szTeamname; }
+	virtual void NotifyPlayer(CBasePlayer *player) {}
 	// Whether the entity is always sent to this member (never in the base).
 	virtual bool ShouldTransmitToPlayer(CBasePlayer *recipient, CBaseEntity *entity) { return false; }
+	virtual void ResetSpawnCursor() { m_iLastSpawn = 0; }
+	virtual void AddSpawnPoint(CTeamSpawnPointBase *spawnPoint);
+	// Takes the first occurrence out, keeping the order of the others.
+	virtual void RemoveSpawnPoint(CTeamSpawnPointBase *spawnPoint);
+	// Chooses a spawn point for the player (see team.cpp); none when the
+	// team has none or none accepts him. The chosen point fires
+	// "OnPlayerSpawn" and becomes the spawn cursor.
+	virtual CTeamSpawnPointBase *SpawnPlayer(CBasePlayer *player);
+	virtual void InitHook() {}
 	// Appends the player to the members (no duplicate check) and marks the
 	// team's state changed; RemovePlayer takes its first occurrence out.
 	virtual void AddPlayer(CBasePlayer *player);
 	virtual void RemovePlayer(CBasePlayer *player);
-	virtual int PlayerCount() const { return m_Players.Count(); }
+	virtual int GetNumPlayers() const { return m_Players.Count(); }
 	// The member at a position; none out of range.
 	virtual CBasePlayer *PlayerAt(int index) const;
 	virtual void AddScore(int amount) { m_iScore += amount; }
+	virtual void SetScore(int score) { m_iScore = score; }
 	virtual int GetScore() const { return m_iScore; }
 
+	CUtlVector<CTeamSpawnPointBase *> m_SpawnPoints;
 	CUtlVector<CBasePlayer *> m_Players;
 	char m_szTeamname[MAX_TEAM_NAME_LENGTH];
 	int32 m_iScore;
+	int32 m_iLastSpawn;
+};
+
+// The game's team: the base team sent every 0.75 s.
+class CZYRTeam : public CTeam
+{
+public:
+	typedef CTeam BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CZYRTeam"; }
+	void Init(const char *name, int number) override;
+};
+
+// A spawn point the team spawn choice can ask whether it takes a player.
+class CTeamSpawnPointBase : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	virtual bool AcceptsPlayer(CBasePlayer *player) = 0;
+
+	void InputEnable(inputdata_t &data) { m_iDisabled = 0; }
+	void InputDisable(inputdata_t &data) { m_iDisabled = 1; }
+
+	int32 m_iDisabled = 0;
+	CBaseEntityOutput m_OnPlayerSpawn;
+};
+
+// "info_player_teamspawn": registers with the team of its number (1 to 32;
+// others are removed with a warning). Disabled or not, it takes a player
+// unless another player stands within 128 units.
+class CTeamSpawnPoint : public CTeamSpawnPointBase
+{
+public:
+	typedef CTeamSpawnPointBase BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CTeamSpawnPoint"; }
+	void ActivateOnLevelStart() override;
+	// Leaves its team's spawn list, so no team keeps a removed point.
+	void PrepareForRemoval() override;
+	bool AcceptsPlayer(CBasePlayer *player) override;
+
+protected:
+	// Checks the team number; false (warned, removed) when invalid.
+	bool ActivateForTeam(const char *classname);
+};
+
+// "info_vehicle_groundspawn": a team spawn point with a vehicle output.
+class CTeamVehicleSpawnPoint : public CTeamSpawnPoint
+{
+public:
+	typedef CTeamSpawnPoint BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CTeamVehicleSpawnPoint"; }
+	void ActivateOnLevelStart() override;
+
+	CBaseEntityOutput m_OnVehicleSpawn;
 };
 
 // The library-wide team list (a team's position is its number).

@@ -109,7 +109,7 @@ void CRecipientFilter::AddEveryPlayer()
 
 void CRecipientFilter::AddTeamMembers(CTeam *team)
 {
-	for (int i = 0; team && i < team->PlayerCount(); ++i)
+	for (int i = 0; team && i < team->GetNumPlayers(); ++i)
 	{
 		if (CBasePlayer *player = team->PlayerAt(i))
 			AddPlayer(player);
@@ -118,7 +118,7 @@ void CRecipientFilter::AddTeamMembers(CTeam *team)
 
 void CRecipientFilter::RemoveTeamMembers(CTeam *team)
 {
-	for (int i = 0; team && i < team->PlayerCount(); ++i)
+	for (int i = 0; team && i < team->GetNumPlayers(); ++i)
 	{
 		if (CBasePlayer *player = team->PlayerAt(i))
 			RemovePlayer(player);

@@ -83,7 +83,7 @@ const void *SendProxyOnlyToOwnTeam(const SendProp *, const void *structBase, con
 	if (!team)
 		return nullptr;
 	recipients->ClearAllRecipients();
-	for (int i = 0; i < team->PlayerCount(); ++i)
+	for (int i = 0; i < team->GetNumPlayers(); ++i)
 	{
 		CBasePlayer *player = team->PlayerAt(i);
 		if (player)

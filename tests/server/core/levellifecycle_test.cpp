@@ -374,9 +374,10 @@ TEST_F(LevelTest, StringTablesAreCreatedWithTheirSizes)
 {
 	g_ServerGameDLL.CreateStringTables();
 	EXPECT_EQ(m_Engine.CreatedStringTables(),
-		(std::vector<std::string>{"EffectDispatch", "VguiScreen", "Materials", "InfoPanel", "Scenes"}));
-	const std::pair<const char *, int> sizes[] = {
-		{"EffectDispatch", 1024}, {"VguiScreen", 256}, {"Materials", 1024}, {"InfoPanel", 128}, {"Scenes", 4096}};
+		(std::vector<std::string>{
+			"EffectDispatch", "VguiScreen", "Materials", "InfoPanel", "Scenes", "GameRulesCreation"}));
+	const std::pair<const char *, int> sizes[] = {{"EffectDispatch", 1024}, {"VguiScreen", 256}, {"Materials", 1024},
+		{"InfoPanel", 128}, {"Scenes", 4096}, {"GameRulesCreation", 1}};
 	for (const auto &size : sizes)
 		EXPECT_EQ(m_Engine.StringTable(size.first)->m_nMaxEntries, size.second) << size.first;
 

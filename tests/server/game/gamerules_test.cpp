@@ -1,14 +1,22 @@
 // The base game rules: the collision rule between groups, the view vectors,
-// the rules pointer, and the end-of-frame check for unapplied multi-damage.
+// the rules pointer, the end-of-frame check for unapplied multi-damage, the
+// skill level, making rules by name with the "GameRulesCreation" table, and
+// the rules proxy.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "entitytest.h"
+#include "engine/edict.h"
 #include "server/core/entity/multidamage.h"
+#include "server/core/level/globalstate.h"
+#include "server/core/net/serverclass.h"
 #include "server/game/gamerules.h"
+#include "server/game/zyrgamerules.h"
 #include "spewcapture.h"
+#include "testcvar.h"
 #include "testgamerules.h"
+#include "tier1/convar.h"
 
 TEST(GameRules, CollisionGroupRule)
 {
@@ -94,4 +102,119 @@ TEST_F(GameRulesFrameTest, FinishFrameAppliesDamageLeftOver)
 	m_Rules.FinishFrame();
 	EXPECT_EQ(spew.Text(), "");
 	EXPECT_EQ(target->m_Damage.size(), 1u);
+}
+
+namespace
+{
+class CSkillRecordingRules : public CTestGameRules
+{
+public:
+	void SkillLevelChanged(int newLevel) override { m_Changes.push_back(newLevel); }
+	std::vector<int> m_Changes;
+};
+
+class GameRulesLevelTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_pSkill = static_cast<ConVar *>(ConVar_FindCommandBase("skill"));
+		ASSERT_NE(m_pSkill, nullptr);
+	}
+	void TearDown() override
+	{
+		m_pSkill->SetStringValue("0");
+		m_Rules.ChangeSkillLevel(1);
+		GlobalState_Reset();
+		EntityTest::TearDown();
+	}
+	ConVar *m_pSkill = nullptr;
+	CSkillRecordingRules m_Rules;
+};
+
+// No rules object of the test's own: InitGameRules makes and deletes them.
+class GameRulesCreationTest : public EntityTest<>
+{
+protected:
+	void TearDown() override
+	{
+		delete g_pGameRules;
+		EntityTest::TearDown();
+	}
+};
+} // namespace
+
+TEST_F(GameRulesLevelTest, SkillLevelFollowsSkillClampedAndNotesOnlyChanges)
+{
+	m_Rules.ChangeSkillLevel(1);
+	m_Rules.m_Changes.clear();
+	struct Case
+	{
+		const char *skill;
+		int level;
+	};
+	for (const Case &c : {Case{"0", 1}, Case{"7", 3}, Case{"2", 2}, Case{"-4", 1}})
+	{
+		m_pSkill->SetStringValue(c.skill);
+		m_Rules.Think();
+		EXPECT_EQ(m_Rules.CurrentSkillLevel(), c.level) << c.skill;
+		EXPECT_TRUE(m_Rules.SkillLevelEquals(c.level));
+	}
+	// "0" left it at 1 (no change); 3, 2, 1 were changes.
+	EXPECT_EQ(m_Rules.m_Changes, (std::vector<int>{3, 2, 1}));
+}
+
+TEST_F(GameRulesLevelTest, SkillSettingsLoadOncePerLevelUnlessForced)
+{
+	CTestCvar cvars;
+	CCvarScope scope(&cvars);
+	cvars.Add(m_pSkill);
+	m_pSkill->SetStringValue("3");
+	m_Rules.ReloadSkillSettings(false);
+	m_Rules.ReloadSkillSettings(false);
+	EXPECT_EQ(m_Engine.ServerCommands(), std::vector<std::string>{"exec skill3.cfg\n"});
+	EXPECT_EQ(m_Engine.ServerExecutes(), 1);
+	EXPECT_GE(GlobalState_IndexOf("skill.cfg"), 0);
+	EXPECT_EQ(GlobalState_StateAt(GlobalState_IndexOf("skill.cfg")), GLOBAL_ON);
+
+	// Forced, and without a "skill" variable: level 1.
+	CTestCvar empty;
+	CCvarScope none(&empty);
+	m_Rules.ReloadSkillSettings(true);
+	EXPECT_EQ(m_Engine.ServerCommands().back(), "exec skill1.cfg\n");
+	EXPECT_EQ(m_Engine.ServerExecutes(), 2);
+}
+
+TEST_F(GameRulesCreationTest, InitGameRulesMakesTheClassByNameAndPublishesIt)
+{
+	CreateGameRulesCreationTable();
+	auto *table = static_cast<CFakeStringTable *>(GameRulesCreationTable());
+	ASSERT_NE(table, nullptr);
+	EXPECT_EQ(table->m_nMaxEntries, 1);
+
+	InitGameRules("czyrgamerules");
+	ASSERT_NE(g_pGameRules, nullptr);
+	EXPECT_STREQ(g_pGameRules->GetDeclaredClassName(), "CZYRGameRules");
+	ASSERT_EQ(table->m_Strings, std::vector<std::string>{"classname"});
+	EXPECT_EQ(table->m_UserData[0], std::string("czyrgamerules", sizeof("czyrgamerules")));
+	delete g_pGameRules;
+	EXPECT_EQ(g_pGameRules, nullptr);
+}
+
+TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
+{
+	EXPECT_EQ(g_pGameRulesProxy, nullptr);
+	CGameRulesProxy::NotifyStateChanged();   // no proxy: nothing happens
+
+	m_Context.ReserveEdict(5);
+	auto *proxy = m_Context.Make<CGameRulesProxy>("zyr_gamerules");
+	EXPECT_EQ(g_pGameRulesProxy, proxy);
+	EXPECT_EQ(proxy->GetCapabilityFlags() & FCAP_ACROSS_TRANSITION, 0);
+	EXPECT_EQ(proxy->RecomputeTransmitState() & FL_EDICT_ALWAYS, FL_EDICT_ALWAYS);
+	CGameRulesProxy::NotifyStateChanged();
+	EXPECT_TRUE(proxy->NetworkProp()->IsFullChangePending() || (proxy->GetEdict()->GetStateFlags() & FL_EDICT_CHANGED) != 0);
+	EXPECT_STREQ(proxy->GetNetworkClass()->GetName(), "CGameRulesProxy");
+
+	m_Context.RemoveEntities();
+	EXPECT_EQ(g_pGameRulesProxy, nullptr);
 }

@@ -332,12 +332,12 @@ TEST_F(PlayerLifecycleTest, PointsNeverPushACountBelowZeroUnlessAllowed)
 	player->AddPointsToTeam(3);
 	EXPECT_EQ(blue->GetScore(), 3);
 	EXPECT_EQ(team->GetScore(), 0);
-	EXPECT_EQ(blue->PlayerCount(), 1);
+	EXPECT_EQ(blue->GetNumPlayers(), 1);
 
 	// A player that goes leaves its team.
 	UTIL_RemoveEntity(player);
 	gEntList.CleanupDeleteList();
-	EXPECT_EQ(blue->PlayerCount(), 0);
+	EXPECT_EQ(blue->GetNumPlayers(), 0);
 }
 
 TEST_F(PlayerLifecycleTest, NamesAndNetworkIdsAreBounded)
