@@ -15,6 +15,7 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "fuzzlines.h"
 #include "host/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -38,27 +39,7 @@ namespace
 {
 const char *const kClasses[] = {"func_breakable", "func_pushable", "func_physbox", "phys_convert",
 	"info_mass_center", "prop_physics_override", "game_gib_manager"};
-const int kMaxLines = 64;
-
-std::vector<std::string> Lines(const uint8_t *data, size_t size)
-{
-	std::vector<std::string> lines(1);
-	for (size_t i = 0; i < size && lines.size() <= kMaxLines; ++i)
-	{
-		if (data[i] == '\n')
-			lines.emplace_back();
-		else
-			lines.back() += static_cast<char>(data[i]);
-	}
-	return lines;
-}
-
-void SplitWord(const std::string &line, std::string &word, std::string &rest)
-{
-	const size_t space = line.find(' ');
-	word = line.substr(0, space);
-	rest = space == std::string::npos ? "" : line.substr(space + 1);
-}
+const size_t kMaxLines = 64;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -101,18 +82,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			abort();
 		entity->ApplyKeyValue("model", dynamic_cast<CBaseAnimating *>(entity) ? "models/crate.mdl" : "*1");
 		entity->ApplyKeyValue("targetname", "crate");
-		const std::vector<std::string> lines = Lines(data + 1, size - 1);
-		size_t line = 0;
+		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
+		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
+			entity->ApplyKeyValue(key.c_str(), value.c_str());
+		});
 		std::string word, rest;
-		for (; line < lines.size() && lines[line] != "-"; ++line)
-		{
-			SplitWord(lines[line], word, rest);
-			entity->ApplyKeyValue(word.c_str(), rest.c_str());
-		}
 		RunEntitySpawn(entity);
 		for (++line; line < lines.size() && !entity->IsMarkedForDeletion(); ++line)
 		{
-			SplitWord(lines[line], word, rest);
+			SplitFirstWord(lines[line], word, rest);
 			variant_t value;
 			value.AssignString(MakePooledString(rest.c_str()));
 			entity->ReceiveInput(word.c_str(), player, player, value, 0);

@@ -22,7 +22,7 @@
 // no cluster (count 0, head node -1, area 0) and no head node is visible.
 // Areas are connected through the world's open portals (without a world,
 // an area only to itself); every portal is open until the server closes it
-// (SetAreaPortalStates, by portal number: the n-th portal of the map, from
+// (SetAreaPortalStates or SetAreaPortalState, by portal number: the n-th portal of the map, from
 // 0), and a new level opens them all again. No client hears a point: the
 // host works out no hearing for its clients.
 //
@@ -213,6 +213,7 @@ public:
 	void ResetPVS(uint8 *visibleSet, int size) override;
 	void AddOriginToPVS(const Vector &origin) override;
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
+	void SetAreaPortalState(int portalNumber, int isOpen) override;
 	// A fake client's setting (host/hostclients.h).
 	const char *GetClientConVarValue(int clientIndex, const char *name) override;
 	// The clients' user ids, network ids and channels (host/hostclients.h);

@@ -160,6 +160,11 @@ void CEngineServer::SetAreaPortalStates(const int *portalNumbers, const int *isO
 	}
 }
 
+void CEngineServer::SetAreaPortalState(int portalNumber, int isOpen)
+{
+	SetAreaPortalStates(&portalNumber, &isOpen, 1);
+}
+
 bool CEngineServer::IsAreaPortalOpen(int portal) const
 {
 	if (!HasVisibilityWorld() || portal < 0 || portal >= m_pWorld->GetPortalCount())

@@ -13,6 +13,7 @@ class IRecipientFilter;
 class CServerClassRecord;
 class ICollideable;
 struct SendPropTable;
+struct Plane;
 
 // An entity's visibility record, filled by the engine (124 bytes): the
 // visibility clusters and areas the entity touches.
@@ -158,6 +159,11 @@ public:
 	virtual void AddOriginToPVS(const Vector &origin) {}
 	// The open (not 0) or closed state of count area portals by number.
 	virtual void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) {}
+	// One area portal's open (not 0) or closed state for the whole level.
+	virtual void SetAreaPortalState(int portalNumber, int isOpen) {}
+	// The plane of an area portal as a viewer at the point sees it (its
+	// normal facing the viewer's side); false when there is none to give.
+	virtual bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) { return false; }
 	// The area holding the point; 0 for none.
 	virtual int GetArea(const Vector &origin) { return 0; }
 

@@ -103,6 +103,16 @@ void CBaseToggle::RotateTo(const QAngle &destination, float speed)
 	AssignAngularVelocity(QAngle(delta.x * scale, delta.y * scale, delta.z * scale));
 }
 
+bool CBaseToggle::ApplyKeyVector(const char *key, const Vector &value)
+{
+	return BaseClass::ApplyKeyVector(key, value);
+}
+
+bool CBaseToggle::ApplyKeyFloat(const char *key, float value)
+{
+	return BaseClass::ApplyKeyFloat(key, value);
+}
+
 void CBaseToggle::RunMoveDone()
 {
 	if (m_movementType == MOVE_TOGGLE_LINEAR)

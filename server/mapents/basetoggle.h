@@ -49,6 +49,13 @@ public:
 	const char *GetDeclaredClassName() override { return "CBaseToggle"; }
 	// "lip", "wait", "distance" (floats) and "master" (pooled), any case.
 	bool ApplyKeyValue(const char *key, const char *value) override;
+	// Typed keys go through ApplyKeyValue as text ("%f %f %f", "%f"), so they
+	// reach the keys above and those of the derived classes.
+	bool ApplyKeyVector(const char *key, const Vector &value) override;
+	bool ApplyKeyFloat(const char *key, float value) override;
+	// How long a mover stops here when it uses this entity as a corner: the
+	// wait, -1 included (the asking entity decides what that means).
+	float GetActionDelay() override { return m_flWait; }
 	// Finishes the move under way, then the move-done function.
 	void RunMoveDone() override;
 	// Whether a master is named and does not let the activator trigger.

@@ -9,11 +9,11 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/checkclient.h"
+#include "server/mapents/areaportal.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
 
-AreaPortalListServices g_AreaPortalListServices = {};
 PlayerVisibilityServices g_PlayerVisibilityServices = {};
 
 namespace
@@ -54,27 +54,18 @@ void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEd
 	int numbers[AREA_PORTAL_STATE_BATCH];
 	int open[AREA_PORTAL_STATE_BATCH];
 	int batched = 0;
-	const int portals = g_AreaPortalListServices.m_pfnCount && g_AreaPortalListServices.m_pfnAt &&
-								g_AreaPortalListServices.m_pfnPortalNumber &&
-								g_AreaPortalListServices.m_pfnPortalVersion &&
-								g_AreaPortalListServices.m_pfnUpdateVisibility
-							? g_AreaPortalListServices.m_pfnCount()
-							: 0;
-	for (int i = 0; i < portals; ++i)
+	for (unsigned short i = g_AreaPortals.Head(); i != AreaPortalList::InvalidIndex(); i = g_AreaPortals.Next(i))
 	{
-		CBaseEntity *portal = g_AreaPortalListServices.m_pfnAt(i);
-		if (!portal)
-			continue;
+		CFuncAreaPortalBase *portal = g_AreaPortals[i];
 		bool openOnClient = true;
-		const bool isOpen =
-			g_AreaPortalListServices.m_pfnUpdateVisibility(portal, viewOrigin, distanceFactor, openOnClient);
-		const int number = g_AreaPortalListServices.m_pfnPortalNumber(portal);
+		const bool isOpen = portal->UpdateVisibility(viewOrigin, distanceFactor, openOnClient);
+		const int number = portal->m_portalNumber;
 		numbers[batched] = number;
 		open[batched] = isOpen ? 1 : 0;
 		if (++batched == AREA_PORTAL_STATE_BATCH)
 			FlushPortalStates(numbers, open, batched);
 
-		if (g_AreaPortalListServices.m_pfnPortalVersion(portal) == 0)
+		if (portal->m_iPortalVersion == 0)
 			openOnClient = true;
 		if (!openOnClient || number < 0)
 			continue;

@@ -17,25 +17,6 @@ class CBasePlayer;
 // Portal states go to the engine in batches of this many.
 #define AREA_PORTAL_STATE_BATCH 512
 
-// The map's area-portal entities (func_areaportal, func_areaportalwindow),
-// which keep their own list in construction order. The map-entity code
-// installs these when it starts; while they are empty there are no portals.
-struct AreaPortalListServices
-{
-	// How many portals the list holds.
-	int (*m_pfnCount)();
-	// The portal at a position of the list (0 .. count - 1).
-	CBaseEntity *(*m_pfnAt)(int position);
-	// The portal's number (-1: none) and version.
-	int (*m_pfnPortalNumber)(CBaseEntity *portal);
-	int (*m_pfnPortalVersion)(CBaseEntity *portal);
-	// CFuncAreaPortalBase::UpdateVisibility: whether the portal is open for a
-	// viewer at the origin; may clear openOnClient.
-	bool (*m_pfnUpdateVisibility)(CBaseEntity *portal, const Vector &viewOrigin, float distanceFactor,
-		bool &openOnClient);
-};
-extern AreaPortalListServices g_AreaPortalListServices;
-
 // What the visibility set-up and the transmit selection need of a player
 // beyond its entity, installed by the player code that provides it; an
 // empty entry answers as stated.

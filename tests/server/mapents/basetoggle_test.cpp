@@ -59,3 +59,22 @@ TEST_F(BaseToggleTest, MovesThatNeverArriveEndAtOnce)
 		EXPECT_NE(spew.Text(SPEW_WARNING).find("RotateTo at speed"), std::string::npos) << speed;
 	}
 }
+
+TEST_F(BaseToggleTest, TypedKeysGoThroughTheKeyTextAndTheWaitIsTheActionDelay)
+{
+	CBaseToggle *door = Make<CBaseToggle>("func_door");
+	EXPECT_TRUE(door->ApplyKeyValue("wait", "4"));
+	EXPECT_FLOAT_EQ(door->GetActionDelay(), 4.0f);
+	door->ApplyKeyValue("wait", "-1");
+	EXPECT_FLOAT_EQ(door->GetActionDelay(), -1.0f) << "handed back unchanged";
+
+	CBaseToggle *button = Make<CBaseToggle>("func_button");
+	EXPECT_TRUE(button->ApplyKeyFloat("wait", 2.5f));
+	EXPECT_FLOAT_EQ(button->m_flWait, 2.5f);
+	EXPECT_TRUE(button->ApplyKeyVector("lip", Vector(7.5f, 8, 9)));
+	EXPECT_FLOAT_EQ(button->m_flLip, 7.5f) << "the first of the three numbers";
+	EXPECT_TRUE(button->ApplyKeyFloat("Distance", 90.0f));
+	EXPECT_FLOAT_EQ(button->m_flMoveDistance, 90.0f);
+
+	EXPECT_FLOAT_EQ(Make<CBaseEntity>("info_target")->GetActionDelay(), 0.0f);
+}

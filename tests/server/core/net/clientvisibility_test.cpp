@@ -12,6 +12,7 @@
 #include "server/core/gameinterface.h"
 #include "server/core/net/clientvisibility.h"
 #include "server/core/util/checkclient.h"
+#include "server/mapents/areaportal.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -58,35 +59,29 @@ struct TestPortal
 	bool open;
 	bool openOnClient;
 };
-std::vector<TestPortal> g_Portals;
-std::vector<CBaseEntity *> g_PortalEntities;
 Vector g_LastPortalOrigin;
 float g_flLastDistanceFactor = 0.0f;
 
-int PortalIndex(CBaseEntity *portal)
+// A portal in the map's list that answers as it is told.
+class CTestPortal : public CFuncAreaPortalBase
 {
-	for (size_t i = 0; i < g_PortalEntities.size(); ++i)
+public:
+	explicit CTestPortal(const TestPortal &portal) : m_Answer(portal)
 	{
-		if (g_PortalEntities[i] == portal)
-			return static_cast<int>(i);
+		m_portalNumber = portal.number;
+		m_iPortalVersion = portal.version;
 	}
-	return -1;
-}
-
-const AreaPortalListServices kTestPortals = {
-	[]() { return static_cast<int>(g_Portals.size()); },
-	[](int position) { return g_PortalEntities[static_cast<size_t>(position)]; },
-	[](CBaseEntity *portal) { return g_Portals[static_cast<size_t>(PortalIndex(portal))].number; },
-	[](CBaseEntity *portal) { return g_Portals[static_cast<size_t>(PortalIndex(portal))].version; },
-	[](CBaseEntity *portal, const Vector &origin, float factor, bool &openOnClient) {
+	bool UpdateVisibility(const Vector &origin, float factor, bool &openOnClient) override
+	{
 		g_LastPortalOrigin = origin;
 		g_flLastDistanceFactor = factor;
-		const TestPortal &p = g_Portals[static_cast<size_t>(PortalIndex(portal))];
-		if (!p.openOnClient)
+		if (!m_Answer.openOnClient)
 			openOnClient = false;
-		return p.open;
-	},
+		return m_Answer.open;
+	}
+	TestPortal m_Answer;
 };
+std::vector<CBaseEntity *> g_PortalEntities;
 
 std::vector<uint8> g_AreaBits;
 CBaseEntity *g_pViewSeen = nullptr;
@@ -108,25 +103,21 @@ protected:
 			g_pViewSeen = view;
 			set[1] |= 2;
 		};
-		g_AreaPortalListServices = kTestPortals;
 	}
 	void TearDown() override
 	{
 		for (CBaseEntity *portal : g_PortalEntities)
 			delete portal;
 		g_PortalEntities.clear();
-		g_Portals.clear();
 		g_AreaBits.clear();
 		g_pViewSeen = nullptr;
-		g_AreaPortalListServices = {};
 		g_PlayerVisibilityServices = {};
 		delete m_pPlayer;
 	}
 
 	void AddPortal(const TestPortal &portal)
 	{
-		g_Portals.push_back(portal);
-		CBaseEntity *entity = new CBaseEntity(true);
+		CBaseEntity *entity = new CTestPortal(portal);
 		entity->FinishConstruction("func_areaportal");
 		g_PortalEntities.push_back(entity);
 	}
