@@ -582,36 +582,38 @@ int CBaseDoor::TriggerDoor()
 	return 1;
 }
 
+namespace
+{
+// Runs the action on every other door named by the chain target, with that
+// door's latch set so that it does not forward back.
+template <typename Action>
+void ForEachChainedDoor(CBaseDoor *door, Action action)
+{
+	if (door->m_bForwardingChain)
+		return;
+	const char *name = door->m_ChainTarget;
+	for (CBaseEntity *entity = gEntList.FindEntityNamed(nullptr, name); entity;
+		 entity = gEntList.FindEntityNamed(entity, name))
+	{
+		CBaseDoor *other = entity != door ? dynamic_cast<CBaseDoor *>(entity) : nullptr;
+		if (!other)
+			continue;
+		other->m_bForwardingChain = true;
+		action(other);
+		other->m_bForwardingChain = false;
+	}
+}
+} // namespace
+
 void CBaseDoor::ForwardUseToChain()
 {
-	if (m_bForwardingChain)
-		return;
-	for (CBaseEntity *entity = gEntList.FindEntityNamed(nullptr, m_ChainTarget); entity;
-		 entity = gEntList.FindEntityNamed(entity, m_ChainTarget))
-	{
-		CBaseDoor *door = entity != this ? dynamic_cast<CBaseDoor *>(entity) : nullptr;
-		if (!door)
-			continue;
-		door->m_bForwardingChain = true;
-		door->ReceiveUse(m_hActivator.Get(), nullptr, USE_TOGGLE, 0.0f);
-		door->m_bForwardingChain = false;
-	}
+	CBaseEntity *activator = m_hActivator.Get();
+	ForEachChainedDoor(this, [activator](CBaseDoor *other) { other->ReceiveUse(activator, nullptr, USE_TOGGLE, 0.0f); });
 }
 
 void CBaseDoor::ForwardTouchToChain(CBaseEntity *toucher)
 {
-	if (m_bForwardingChain)
-		return;
-	for (CBaseEntity *entity = gEntList.FindEntityNamed(nullptr, m_ChainTarget); entity;
-		 entity = gEntList.FindEntityNamed(entity, m_ChainTarget))
-	{
-		CBaseDoor *door = entity != this ? dynamic_cast<CBaseDoor *>(entity) : nullptr;
-		if (!door)
-			continue;
-		door->m_bForwardingChain = true;
-		door->HandleTouch(toucher);
-		door->m_bForwardingChain = false;
-	}
+	ForEachChainedDoor(this, [toucher](CBaseDoor *other) { other->HandleTouch(toucher); });
 }
 
 void CBaseDoor::BlockBegins(CBaseEntity *blocker)
