@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/imodelinfo.h"
-#include "benchlevel.h"
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/entity/entitydataobjects.h"
@@ -38,7 +38,7 @@ void Tick(const std::vector<CBaseDoor *> &doors, CEngineGlobals &globals)
 {
 	for (CBaseDoor *door : doors)
 		door->PhysicsSimulate();
-	BenchNextTick(globals);
+	AdvanceTick(globals);
 }
 
 void BM_DoorsWithRiders(benchmark::State &state)
@@ -46,7 +46,7 @@ void BM_DoorsWithRiders(benchmark::State &state)
 	SpewOutputFunc(QuietSpew);
 	CFakeEngine engine;
 	CEngineGlobals &globals = engine.Globals();
-	BenchStartClock(globals);
+	StartLevelClock(globals);
 	EntityListSystem()->OnLevelLoadBeforeEntities();
 	{
 		CTestWorld map("model *1\nbox -8 -32 0 8 32 96\nworld\n");

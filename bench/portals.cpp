@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "benchlevel.h"
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
@@ -116,7 +116,7 @@ public:
 	}
 
 	CFakeEngine m_Engine;
-	CBenchHostEngine m_Bench;
+	CHostEngineWorld m_Bench;
 	CEngineServer &m_Host;
 	std::vector<CBasePlayer *> m_Clients;
 	std::vector<CAreaPortal *> m_Portals;

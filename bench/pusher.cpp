@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/imodelinfo.h"
-#include "benchlevel.h"
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/baseentity_pusher.h"
@@ -38,7 +38,7 @@ void PushOnce(CBaseEntity *platform, CEngineGlobals &globals)
 {
 	platform->AssignLocalVelocity(Vector(0.0f, 0.0f, -platform->GetLocalVelocity().z));
 	platform->MovePusher();
-	BenchNextTick(globals);
+	AdvanceTick(globals);
 }
 
 void BM_PusherWithRiders(benchmark::State &state)
@@ -46,7 +46,7 @@ void BM_PusherWithRiders(benchmark::State &state)
 	SpewOutputFunc(QuietSpew);
 	CFakeEngine engine;
 	CEngineGlobals &globals = engine.Globals();
-	BenchStartClock(globals);
+	StartLevelClock(globals);
 	EntityListSystem()->OnLevelLoadBeforeEntities();
 	{
 		CTestWorld map("model *1\nbox -128 -64 -8 128 64 8\nworld\n");

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "benchlevel.h"
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
@@ -163,7 +163,7 @@ public:
 	}
 
 	CFakeEngine m_Engine;
-	CBenchHostEngine m_Bench;
+	CHostEngineWorld m_Bench;
 	CTestWorld &m_World;
 	CEngineServer &m_Host;
 	std::vector<CBaseEntity *> m_Clients;

@@ -1,12 +1,12 @@
-// What the server benchmarks share: the engine clock of a level ticking at
+// What server benchmarks and tests share: the engine clock of a level ticking at
 // 0.015 s, and the host's engine server over a test world installed as the
 // server's engine (with the edict array) for the life of the object.
 //
 //   CFakeEngine engine;
-//   BenchStartClock(engine.Globals());
-//   CBenchHostEngine host(engine, "cell 0 0 0 0 64 64 64 area 1\n", 32);
-//   ... host.Host().CreateEdict(1) ...
-//   BenchNextTick(engine.Globals());
+//   StartLevelClock(engine.Globals());
+//   CHostEngineWorld host(engine, "cell 0 0 0 0 64 64 64 area 1\n", 32);
+//   ... host.m_Host.CreateEdict(1) ...
+//   AdvanceTick(engine.Globals());
 #pragma once
 
 #include <cstdlib>
@@ -18,7 +18,7 @@
 #include "testworld.h"
 
 // One client slot, tick 1 at 0.015 s.
-inline void BenchStartClock(CEngineGlobals &globals)
+inline void StartLevelClock(CEngineGlobals &globals)
 {
 	globals.m_nMaxClients = 1;
 	globals.m_flIntervalPerTick = 0.015f;
@@ -28,7 +28,7 @@ inline void BenchStartClock(CEngineGlobals &globals)
 }
 
 // Advances the engine's clock by one tick.
-inline void BenchNextTick(CEngineGlobals &globals)
+inline void AdvanceTick(CEngineGlobals &globals)
 {
 	++globals.m_nTickCount;
 	globals.m_flCurTime = static_cast<float>(globals.m_nTickCount) * globals.m_flIntervalPerTick;
@@ -36,10 +36,10 @@ inline void BenchNextTick(CEngineGlobals &globals)
 
 // The map (its text after "tmap 1"; a problem aborts) and the host's engine
 // server as the engine, for that many client slots.
-class CBenchHostEngine
+class CHostEngineWorld
 {
 public:
-	CBenchHostEngine(CFakeEngine &fake, const char *mapBody, int maxClients)
+	CHostEngineWorld(CFakeEngine &fake, const char *mapBody, int maxClients)
 		: m_World(mapBody), m_Host(&fake.Globals(), nullptr)
 	{
 		if (m_World.Problems() != 0)
@@ -50,13 +50,13 @@ public:
 		engine = &m_Host;
 		g_ServerGameEnts.SetEdictArrayBase(m_Host.PEntityOfEntIndex(0));
 	}
-	~CBenchHostEngine()
+	~CHostEngineWorld()
 	{
 		g_ServerGameEnts.SetEdictArrayBase(nullptr);
 		engine = m_pPrevEngine;
 	}
-	CBenchHostEngine(const CBenchHostEngine &) = delete;
-	CBenchHostEngine &operator=(const CBenchHostEngine &) = delete;
+	CHostEngineWorld(const CHostEngineWorld &) = delete;
+	CHostEngineWorld &operator=(const CHostEngineWorld &) = delete;
 
 	CTestWorld m_World;
 	CEngineServer m_Host;
