@@ -333,7 +333,19 @@ void CPhysicsObject::RemoveTrigger()
 	if (!m_bTrigger)
 		return;
 	m_bTrigger = false;
-	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	if (m_bCollisionsEnabled)
+		m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::EnableCollisions(bool enable)
+{
+	m_bCollisionsEnabled = enable;
+	// A trigger already makes no contact response; it keeps reporting.
+	if (m_bTrigger)
+		return;
+	const int flags = m_pBody->getCollisionFlags();
+	m_pBody->setCollisionFlags(enable ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
+									  : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
 void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const
