@@ -219,10 +219,7 @@ void CBaseDoor::PrecacheAssets()
 	PrecacheScriptSound(m_ls.sLockedSound);
 	PrecacheScriptSound(m_ls.sUnlockedSound);
 
-	const char *locked = SentenceGroup(kLockedSentences, ARRAYSIZE(kLockedSentences), m_bLockedSentence);
-	const char *unlocked = SentenceGroup(kUnlockedSentences, ARRAYSIZE(kUnlockedSentences), m_bUnlockedSentence);
-	m_ls.sLockedSentence = locked ? MakePooledString(locked) : nullptr;
-	m_ls.sUnlockedSentence = unlocked ? MakePooledString(unlocked) : nullptr;
+	SetLockSentenceGroups(&m_ls, m_bLockedSentence, m_bUnlockedSentence);
 }
 
 void CBaseDoor::SpawnEntity()
@@ -783,4 +780,12 @@ bool CRotDoor::BuildPhysicsObject()
 void CRotDoor::PlaceAtToggleState(int state)
 {
 	AssignLocalAngles(state == TS_AT_TOP ? m_vecAngle2 : m_vecAngle1);
+}
+
+void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber)
+{
+	const char *locked = SentenceGroup(kLockedSentences, ARRAYSIZE(kLockedSentences), lockedNumber);
+	const char *unlocked = SentenceGroup(kUnlockedSentences, ARRAYSIZE(kUnlockedSentences), unlockedNumber);
+	record->sLockedSentence = locked ? MakePooledString(locked) : nullptr;
+	record->sUnlockedSentence = unlocked ? MakePooledString(unlocked) : nullptr;
 }

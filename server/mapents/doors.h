@@ -50,6 +50,9 @@ struct locksound_t
 // for an entity with spawn flag 0x1000; the sound debounces 0.5 s for a
 // button, 1 s otherwise.
 void PlayLockFeedback(CBaseEntity *entity, locksound_t *record, bool locked, bool button);
+// The record's sentence groups from the locked and unlocked sentence numbers
+// (numbers outside the tables leave a group unset).
+void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber);
 
 class CBaseDoor : public CBaseToggle
 {
