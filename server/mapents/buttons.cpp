@@ -222,16 +222,9 @@ void CBaseButton::ButtonUse(CBaseEntity *activator, CBaseEntity *, int, float)
 	}
 	m_hActivator = activator;
 	if (m_toggle_state == TS_AT_BOTTOM)
-	{
-		m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
-		PressButton();
-	}
+		Respond(BUTTON_ACTIVATE);
 	else if (m_spawnflags & SF_BUTTON_TOGGLE)
-	{
-		PlayPressSound();
-		m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
-		ButtonReturn();
-	}
+		Respond(BUTTON_RETURN);
 }
 
 void CBaseButton::ButtonTouch(CBaseEntity *other)
@@ -248,13 +241,7 @@ void CBaseButton::ButtonTouch(CBaseEntity *other)
 		return;
 	}
 	SetTouch(nullptr);
-	if (response == BUTTON_RETURN)
-		PlayPressSound();
-	m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
-	if (response == BUTTON_ACTIVATE)
-		PressButton();
-	else
-		ButtonReturn();
+	Respond(response);
 }
 
 int CBaseButton::ApplyDamage(const CTakeDamageInfo &info)
@@ -269,13 +256,7 @@ int CBaseButton::ApplyDamage(const CTakeDamageInfo &info)
 	if (!m_hActivator.Get() || m_bLocked)
 		return 0;
 	SetTouch(nullptr);
-	if (response == BUTTON_RETURN)
-		PlayPressSound();
-	m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
-	if (response == BUTTON_ACTIVATE)
-		PressButton();
-	else
-		ButtonReturn();
+	Respond(response);
 	return 0;
 }
 
@@ -289,17 +270,19 @@ void CBaseButton::InputPress(inputdata_t &)
 		return;
 	}
 	SetTouch(nullptr);
-	if (m_toggle_state == TS_AT_BOTTOM)
-	{
-		m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
-		PressButton();
-	}
-	else
-	{
+	// In: back out, toggle button or not.
+	Respond(m_toggle_state == TS_AT_BOTTOM ? BUTTON_ACTIVATE : BUTTON_RETURN);
+}
+
+void CBaseButton::Respond(BUTTON_CODE response)
+{
+	if (response == BUTTON_RETURN)
 		PlayPressSound();
-		m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
+	m_OnPressed.FireWithoutValue(m_hActivator.Get(), this);
+	if (response == BUTTON_ACTIVATE)
+		PressButton();
+	else
 		ButtonReturn();
-	}
 }
 
 void CBaseButton::InputLock(inputdata_t &)

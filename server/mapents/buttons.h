@@ -113,6 +113,8 @@ protected:
 	// The touch function the spawn flags ask for.
 	void RestoreTouch();
 	void PlayLocked() { PlayLockFeedback(this, &m_ls, true, true); }
+	// "OnPressed", then press (with ACTIVATE) or the press sound and return.
+	void Respond(BUTTON_CODE response);
 };
 
 class CRotButton : public CBaseButton
