@@ -299,21 +299,7 @@ bool CBaseDoor::BuildPhysicsObject()
 	}
 	CollisionProp()->AddSolidFlags(kSolidVolumeContents);
 	OrSpawnFlags(SF_DOOR_SILENT);
-	IPhysicsObject *shadow = CreatePhysicsShadow(false, false);
-	if (shadow && g_pPhysicsEnvironment)
-	{
-		PhysFluidParams fluid{};
-		fluid.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
-		fluid.surfaceDist = CollisionProp()->CollisionOrigin().z + CollisionProp()->BoxMaxs().z - 1.0f;
-		fluid.damping = 0.01f;
-		fluid.currentVelocity = Vector(0.0f, 0.0f, 0.0f);
-		fluid.torqueFactor = 0.1f;
-		fluid.viscosityFactor = 0.01f;
-		fluid.pGameData = this;
-		fluid.useAerodynamics = false;
-		fluid.contents = kContentsWater;
-		g_pPhysicsEnvironment->CreateFluidController(shadow, fluid);
-	}
+	CreateWaterVolume(this, CreatePhysicsShadow(false, false));
 	return true;
 }
 
@@ -788,4 +774,21 @@ void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNu
 	const char *unlocked = SentenceGroup(kUnlockedSentences, ARRAYSIZE(kUnlockedSentences), unlockedNumber);
 	record->sLockedSentence = locked ? MakePooledString(locked) : nullptr;
 	record->sUnlockedSentence = unlocked ? MakePooledString(unlocked) : nullptr;
+}
+
+IPhysicsFluidController *CreateWaterVolume(CBaseEntity *entity, IPhysicsObject *shadow)
+{
+	if (!shadow || !g_pPhysicsEnvironment)
+		return nullptr;
+	PhysFluidParams fluid{};
+	fluid.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+	fluid.surfaceDist = entity->CollisionProp()->CollisionOrigin().z + entity->CollisionProp()->BoxMaxs().z - 1.0f;
+	fluid.damping = 0.01f;
+	fluid.currentVelocity = Vector(0.0f, 0.0f, 0.0f);
+	fluid.torqueFactor = 0.1f;
+	fluid.viscosityFactor = 0.01f;
+	fluid.pGameData = entity;
+	fluid.useAerodynamics = false;
+	fluid.contents = kContentsWater;
+	return g_pPhysicsEnvironment->CreateFluidController(shadow, fluid);
 }
