@@ -30,6 +30,8 @@
 #include "savedlevelbuffer.h"
 #include "server/animation/baseflex.h"
 #include "server/mapents/breakable.h"
+#include "server/mapents/doors.h"
+#include "server/physics/physicssolver.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physicsprop.h"
@@ -349,6 +351,18 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	prop->m_preferredCarryAngles = QAngle(-5.0f, 0.0f, 0.0f);
 	prop->m_damageToEnableMotion = 30;
 	context.Make<CGameGibManager>("game_gib_manager", "gibs")->m_iMaxPieces = 4;
+	// Doors with their lock record, outputs and turning angles, and a solver.
+	CBaseDoor *door = context.Make<CBaseDoor>("func_door", "door1");
+	door->m_ls.sLockedSound = MakePooledString("DoorSound.DefaultLocked");
+	door->m_vecMoveDir = Vector(0.0f, 0.0f, 1.0f);
+	door->ApplyKeyValue("OnFullyOpen", "door1,Close,,3,-1");
+	CRotDoor *rotating = context.Make<CRotDoor>("func_door_rotating", "rot");
+	rotating->m_vecAngle2 = QAngle(0.0f, 90.0f, 0.0f);
+	rotating->m_bSolidBsp = true;
+	CPhysicsEntitySolver *solver = context.Make<CPhysicsEntitySolver>("physics_entity_solver");
+	solver->m_hMovingEntity = door;
+	solver->m_hPhysicsBlocker = prop;
+	solver->m_separationDuration = 4.0f;
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),

@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/contents.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "iotest.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/util/tracefilter.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/mapents/areaportal.h"
 #include "server/mapents/doors.h"
@@ -361,12 +364,15 @@ TEST_F(DoorTest, ForceClosedDamagingDoorHandsAPhysicsBlockerToASolver)
 	CDamageProbe *crate = Make<CDamageProbe>("prop_physics");
 	crate->SetMoveKind(MOVETYPE_VPHYSICS);
 	crate->StoreCollisionGroup(0);
+	crate->CollisionProp()->SetSolidKind(SOLID_BBOX);
 	CBaseDoor *door = MakeDoor("func_door", "door4", 0, {{"dmg", "5"}, {"forceclosed", "1"}});
 
 	door->HandleBlocked(crate);
 	EXPECT_TRUE(crate->m_Damage.empty()) << "a physics object that takes no damage is set apart instead";
 	EXPECT_TRUE(PhysEntityPairCollisionsDisabled(door, crate));
 	EXPECT_EQ(crate->m_CollisionGroup, COLLISION_GROUP_DEBRIS);
+	CTraceFilterEntity doorFilter(door, 0);
+	EXPECT_FALSE(doorFilter.AcceptsEntity(crate, MASK_SOLID_BASE)) << "the door's traces pass over the crate";
 	auto *solver = static_cast<CPhysicsEntitySolver *>(gEntList.FindEntityOfClass(nullptr, "physics_entity_solver"));
 	ASSERT_NE(solver, nullptr);
 	EXPECT_NEAR(solver->NextThinkTimeOrNever() - gpGlobals->m_flCurTime, 4.0f, 0.02f);
@@ -377,6 +383,8 @@ TEST_F(DoorTest, ForceClosedDamagingDoorHandsAPhysicsBlockerToASolver)
 	gEntList.CleanupDeleteList();
 	EXPECT_FALSE(PhysEntityPairCollisionsDisabled(door, crate));
 	EXPECT_EQ(crate->m_CollisionGroup, 0);
+	CTraceFilterEntity laterFilter(door, 0);
+	EXPECT_TRUE(laterFilter.AcceptsEntity(crate, MASK_SOLID_BASE));
 
 	// A solver whose blocker went leaves the mover's pairs alone.
 	CDamageProbe *box = Make<CDamageProbe>("prop_physics");
