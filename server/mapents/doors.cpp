@@ -219,10 +219,7 @@ void CBaseDoor::PrecacheAssets()
 	PrecacheScriptSound(m_ls.sLockedSound);
 	PrecacheScriptSound(m_ls.sUnlockedSound);
 
-	const char *locked = SentenceGroup(kLockedSentences, ARRAYSIZE(kLockedSentences), m_bLockedSentence);
-	const char *unlocked = SentenceGroup(kUnlockedSentences, ARRAYSIZE(kUnlockedSentences), m_bUnlockedSentence);
-	m_ls.sLockedSentence = locked ? MakePooledString(locked) : nullptr;
-	m_ls.sUnlockedSentence = unlocked ? MakePooledString(unlocked) : nullptr;
+	SetLockSentenceGroups(&m_ls, m_bLockedSentence, m_bUnlockedSentence);
 }
 
 void CBaseDoor::SpawnEntity()
@@ -302,21 +299,7 @@ bool CBaseDoor::BuildPhysicsObject()
 	}
 	CollisionProp()->AddSolidFlags(kSolidVolumeContents);
 	OrSpawnFlags(SF_DOOR_SILENT);
-	IPhysicsObject *shadow = CreatePhysicsShadow(false, false);
-	if (shadow && g_pPhysicsEnvironment)
-	{
-		PhysFluidParams fluid{};
-		fluid.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
-		fluid.surfaceDist = CollisionProp()->CollisionOrigin().z + CollisionProp()->BoxMaxs().z - 1.0f;
-		fluid.damping = 0.01f;
-		fluid.currentVelocity = Vector(0.0f, 0.0f, 0.0f);
-		fluid.torqueFactor = 0.1f;
-		fluid.viscosityFactor = 0.01f;
-		fluid.pGameData = this;
-		fluid.useAerodynamics = false;
-		fluid.contents = kContentsWater;
-		g_pPhysicsEnvironment->CreateFluidController(shadow, fluid);
-	}
+	CreateWaterVolume(this, CreatePhysicsShadow(false, false));
 	return true;
 }
 
@@ -783,4 +766,29 @@ bool CRotDoor::BuildPhysicsObject()
 void CRotDoor::PlaceAtToggleState(int state)
 {
 	AssignLocalAngles(state == TS_AT_TOP ? m_vecAngle2 : m_vecAngle1);
+}
+
+void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber)
+{
+	const char *locked = SentenceGroup(kLockedSentences, ARRAYSIZE(kLockedSentences), lockedNumber);
+	const char *unlocked = SentenceGroup(kUnlockedSentences, ARRAYSIZE(kUnlockedSentences), unlockedNumber);
+	record->sLockedSentence = locked ? MakePooledString(locked) : nullptr;
+	record->sUnlockedSentence = unlocked ? MakePooledString(unlocked) : nullptr;
+}
+
+IPhysicsFluidController *CreateWaterVolume(CBaseEntity *entity, IPhysicsObject *shadow)
+{
+	if (!shadow || !g_pPhysicsEnvironment)
+		return nullptr;
+	PhysFluidParams fluid{};
+	fluid.surfaceNormal = Vector(0.0f, 0.0f, 1.0f);
+	fluid.surfaceDist = entity->CollisionProp()->CollisionOrigin().z + entity->CollisionProp()->BoxMaxs().z - 1.0f;
+	fluid.damping = 0.01f;
+	fluid.currentVelocity = Vector(0.0f, 0.0f, 0.0f);
+	fluid.torqueFactor = 0.1f;
+	fluid.viscosityFactor = 0.01f;
+	fluid.pGameData = entity;
+	fluid.useAerodynamics = false;
+	fluid.contents = kContentsWater;
+	return g_pPhysicsEnvironment->CreateFluidController(shadow, fluid);
 }

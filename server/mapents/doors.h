@@ -16,6 +16,9 @@
 #include "server/core/io/entityoutput.h"
 #include "server/mapents/basetoggle.h"
 
+class IPhysicsFluidController;
+class IPhysicsObject;
+
 // Door spawn flags.
 #define SF_DOOR_START_OPEN 0x1
 #define SF_DOOR_ROTATE_BACKWARDS 0x2
@@ -50,6 +53,13 @@ struct locksound_t
 // for an entity with spawn flag 0x1000; the sound debounces 0.5 s for a
 // button, 1 s otherwise.
 void PlayLockFeedback(CBaseEntity *entity, locksound_t *record, bool locked, bool button);
+// The record's sentence groups from the locked and unlocked sentence numbers
+// (numbers outside the tables leave a group unset).
+void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber);
+// Makes the entity's shadow a water volume whose surface lies 1 unit under
+// the top of its box (func_water, func_water_analog); none without a shadow
+// or physics. The fluid goes with the shadow.
+IPhysicsFluidController *CreateWaterVolume(CBaseEntity *entity, IPhysicsObject *shadow);
 
 class CBaseDoor : public CBaseToggle
 {
