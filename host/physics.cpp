@@ -634,7 +634,10 @@ void CPhysicsObject::StepShadow(float h)
 	}
 	m_pBody->setLinearVelocity(velocity);
 	m_pBody->setAngularVelocity(angular);
-	m_pBody->activate(true);
+	// A shadow at its target may fall asleep (a shut door does not keep the
+	// simulation awake); a new target wakes it (UpdateShadow).
+	if (!velocity.fuzzyZero() || !angular.fuzzyZero())
+		m_pBody->activate(true);
 	m_flShadowTimeLeft = std::max(0.0f, m_flShadowTimeLeft - h);
 }
 

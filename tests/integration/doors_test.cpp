@@ -62,6 +62,21 @@ protected:
 		}
 		return entries;
 	}
+	// The turning door's yaw, from its collideable.
+	NO_DYNAMIC_TYPE_CHECK float RotDoorYaw()
+	{
+		CEngineServer &server = m_pHost->GetEngineServer();
+		for (int i = 0; i < MAX_EDICTS; ++i)
+		{
+			ServerEdict *edict = server.PEntityOfEntIndex(i);
+			if (!edict || edict->IsFree() || !edict->GetNetworkable())
+				continue;
+			const char *classname = edict->GetNetworkable()->GetClassnameText();
+			if (classname && std::string(classname) == "func_door_rotating")
+				return edict->GetUnknown()->GetCollisionObject()->CollisionAngles().y;
+		}
+		return -1.0f;
+	}
 	bool FarMarkerSent() { return Run("client_transmit 1\n").find("far_marker") != std::string::npos; }
 };
 } // namespace
@@ -100,4 +115,18 @@ TEST_F(DoorsMap, AliceOpensTheDoorAndThePortalFollowsIt)
 	EXPECT_NEAR((PortalEntries()[2].first - fullyClosed) * interval, 0.5f, 1.5f * interval);
 	EXPECT_FALSE(FarMarkerSent());
 	EXPECT_NEAR(AliceOrigin().x, stopped.x, 0.5f) << "she waited at the doorway";
+}
+
+TEST_F(DoorsMap, TheButtonOpensTheTurningDoor)
+{
+	Run("sv_cheats 1\nclient_command 1 ent_fire rot_button Press\n");
+	std::string printed;
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(5);
+		printed = spew.Text();
+	}
+	EXPECT_NE(printed.find("(func_button,rot_button) -> (rot_door,Open)"), std::string::npos) << printed;
+	m_pHost->RunTicks(100);
+	EXPECT_FLOAT_EQ(RotDoorYaw(), 90.0f) << "a turn of \"distance\" 90 at 90 degrees a second";
 }
