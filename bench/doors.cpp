@@ -129,8 +129,8 @@ Mover *MakeMover(const char *classname, const Vector &origin,
 	return mover;
 }
 
-// Sliding doors moving up and down without pause ("wait" 0): half way up
-// after 30 ticks.
+// Sliding doors moving up and down without pause ("wait" 0, opened again
+// once shut): half way up after 30 ticks.
 void BM_DoorsWithRiders(benchmark::State &state)
 {
 	RunMoversWithRiders<CBaseDoor>(
@@ -141,7 +141,12 @@ void BM_DoorsWithRiders(benchmark::State &state)
 			door->ReceiveInput("Open", nullptr, nullptr, variant_t(), 0);
 			return door;
 		},
-		[](CBaseDoor *) {}, 130.0f);
+		[](CBaseDoor *door) {
+			// Shut again: open it, so that the doors never rest.
+			if (door->m_toggle_state == TS_AT_BOTTOM)
+				door->ReceiveInput("Open", nullptr, nullptr, variant_t(), 0);
+		},
+		130.0f);
 }
 
 // Rotators spinning at full speed about the vertical axis, riders at the
