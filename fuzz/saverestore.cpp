@@ -30,7 +30,13 @@
 #include "savedlevelbuffer.h"
 #include "server/animation/baseflex.h"
 #include "server/mapents/breakable.h"
+#include "server/mapents/brushes.h"
+#include "server/mapents/buttons.h"
 #include "server/mapents/doors.h"
+#include "server/mapents/filters.h"
+#include "server/mapents/movelinear.h"
+#include "server/mapents/pathtrack.h"
+#include "server/mapents/rotating.h"
 #include "server/physics/physicssolver.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
@@ -363,6 +369,22 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	solver->m_hMovingEntity = door;
 	solver->m_hPhysicsBlocker = prop;
 	solver->m_separationDuration = 4.0f;
+	// Buttons (a momentary one with its float output), filters, brushes,
+	// rotators, linear movers and path nodes.
+	CMomentaryRotButton *wheel = context.Make<CMomentaryRotButton>("momentary_rot_button", "wheel");
+	wheel->m_Position.Set(0.25f, nullptr, wheel);
+	wheel->m_start = QAngle(0.0f, -45.0f, 0.0f);
+	context.Make<CBaseButton>("func_button", "button")->ApplyKeyValue("OnIn", "door1,Open,,0,-1");
+	CFilterMultiple *filters = context.Make<CFilterMultiple>("filter_multi", "filters");
+	filters->m_iFilterName[0] = MakePooledString("filters");
+	filters->m_hFilter[1] = filters;
+	context.Make<CFuncBrush>("func_brush", "brush")->m_iSolidity = 2;
+	context.Make<CFuncRotating>("func_rotating", "fan")->m_NoiseRunning = MakePooledString("DoorSound.Null");
+	context.Make<CFuncConveyor>("func_conveyor", "belt")->m_flConveyorSpeed = 40.0f;
+	context.Make<CFuncMoveLinear>("func_movelinear", "mover")->m_soundStart = MakePooledString("Mover.Start");
+	CPathTrack *node = context.Make<CPathTrack>("path_track", "node");
+	node->m_pnext = node;
+	node->m_altName = MakePooledString("node");
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
