@@ -11,6 +11,7 @@
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotest.h"
+#include "nullphysicsobject.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
@@ -63,6 +64,39 @@ public:
 	int GetPairListForObject(void *, int, void **) override { return 0; }
 	static std::pair<void *, void *> Key(void *a, void *b) { return a < b ? std::pair(a, b) : std::pair(b, a); }
 	std::vector<std::pair<void *, void *>> m_Pairs;
+};
+
+// Keeps the fluid asked for; simulates nothing.
+class CFluidRecorder final : public IPhysicsEnvironment
+{
+public:
+	void SetGravity(const Vector &) override {}
+	void GetGravity(Vector *gravity) const override { gravity->Init(); }
+	void SetSimulationTimestep(float) override {}
+	float GetSimulationTimestep() const override { return 0.015f; }
+	void Simulate(float) override {}
+	bool IsInSimulation() const override { return false; }
+	IPhysicsObject *CreatePolyObject(const CPhysCollide *, int, const Vector &, const QAngle &,
+		PhysObjectParams *) override
+	{
+		return nullptr;
+	}
+	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *, int, const Vector &, const QAngle &,
+		PhysObjectParams *) override
+	{
+		return nullptr;
+	}
+	void DestroyObject(IPhysicsObject *) override {}
+	int GetActiveObjectCount() const override { return 0; }
+	void GetActiveObjects(IPhysicsObject **) const override {}
+	IPhysicsFluidController *CreateFluidController(IPhysicsObject *object, const PhysFluidParams &params) override
+	{
+		m_pObject = object;
+		m_Params = params;
+		return nullptr;
+	}
+	IPhysicsObject *m_pObject = nullptr;
+	PhysFluidParams m_Params{};
 };
 
 class DoorTest : public IoTest
@@ -415,4 +449,21 @@ TEST_F(DoorTest, MovingSoundLoopsOnlyWithALength)
 		EXPECT_EQ(m_Engine.SoundsStopped().back().wave, "doors/move.wav");
 		UTIL_RemoveEntity(door);
 	}
+}
+
+TEST_F(DoorTest, WaterFloatsObjectsBelowAPlaneOneUnitUnderItsTop)
+{
+	CFluidRecorder environment;
+	IPhysicsEnvironment *saved = g_pPhysicsEnvironment;
+	g_pPhysicsEnvironment = &environment;
+	CBaseDoor *water = MakeDoor("func_water", "pool", 0, {}, Vector(0, 0, 40));
+	CNullPhysicsObject shadow;
+	EXPECT_EQ(CreateWaterVolume(water, &shadow), nullptr);
+	g_pPhysicsEnvironment = saved;
+	EXPECT_EQ(environment.m_pObject, &shadow);
+	EXPECT_EQ(environment.m_Params.surfaceNormal, Vector(0, 0, 1));
+	EXPECT_FLOAT_EQ(environment.m_Params.surfaceDist, 40.0f + 96.0f - 1.0f);
+	EXPECT_EQ(environment.m_Params.contents, 0x20);
+	EXPECT_EQ(environment.m_Params.pGameData, water);
+	EXPECT_NE(water->CollisionProp()->SolidFlagBits() & 0x20, 0) << "a volume of water contents";
 }
