@@ -11,6 +11,7 @@
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotest.h"
+#include "nullphysicsenvironment.h"
 #include "nullphysicsobject.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
@@ -67,28 +68,10 @@ public:
 };
 
 // Keeps the fluid asked for; simulates nothing.
-class CFluidRecorder final : public IPhysicsEnvironment
+class CFluidRecorder final : public CNullPhysicsEnvironment
 {
 public:
-	void SetGravity(const Vector &) override {}
-	void GetGravity(Vector *gravity) const override { gravity->Init(); }
-	void SetSimulationTimestep(float) override {}
-	float GetSimulationTimestep() const override { return 0.015f; }
-	void Simulate(float) override {}
-	bool IsInSimulation() const override { return false; }
-	IPhysicsObject *CreatePolyObject(const CPhysCollide *, int, const Vector &, const QAngle &,
-		PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *, int, const Vector &, const QAngle &,
-		PhysObjectParams *) override
-	{
-		return nullptr;
-	}
-	void DestroyObject(IPhysicsObject *) override {}
-	int GetActiveObjectCount() const override { return 0; }
-	void GetActiveObjects(IPhysicsObject **) const override {}
+	CFluidRecorder() { m_bSimulating = false; }
 	IPhysicsFluidController *CreateFluidController(IPhysicsObject *object, const PhysFluidParams &params) override
 	{
 		m_pObject = object;
