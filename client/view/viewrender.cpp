@@ -1,5 +1,8 @@
 #include "client/view/viewrender.h"
 
+#include "game/icliententity.h"
+#include "tier1/matrix3x4.h"
+
 CViewRender *view = nullptr;
 
 namespace
@@ -32,6 +35,23 @@ void CViewRender::Initialize()
 void CViewRender::ShutDownRenderer()
 {
 	CallJournal_Record("CViewRender::ShutDownRenderer");
+}
+
+void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs)
+{
+	Vector localMins, localMaxs;
+	renderable->GetDrawBounds(localMins, localMaxs);
+	const QAngle &angles = renderable->GetDrawAngles();
+	const Vector &origin = renderable->GetDrawOrigin();
+	if (angles == QAngle(0, 0, 0))
+	{
+		mins = localMins + origin;
+		maxs = localMaxs + origin;
+		return;
+	}
+	Matrix3x4 renderToWorld;
+	AnglesOriginToMatrix3x4(angles, origin, renderToWorld);
+	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
 }
 
 CViewRender *DefaultViewRender()

@@ -31,6 +31,10 @@ void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
 
+// A renderable's draw bounds in world space: moved to its draw origin, or
+// turned by its draw angles and moved when those are not zero.
+void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
+
 class CViewEffects
 {
 public:

@@ -33,7 +33,7 @@ C_BaseEntity::C_BaseEntity()
 	  m_angRotation(0, 0, 0), m_iv_angRotation("C_BaseEntity::m_iv_angRotation"), m_vecNetworkOrigin(0, 0, 0),
 	  m_angNetworkAngles(0, 0, 0), m_fFlags(0), m_CollisionGroup(0), m_bIsPlayerSimulated(false),
 	  m_bSimulatedEveryTick(false), m_bAnimatedEveryTick(false), m_bAlternateSorting(false),
-	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1),
+	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1), m_fClipPlane{}, m_bEnableClipPlane(false),
 	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE)
 {
 	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
@@ -100,6 +100,7 @@ void C_BaseEntity::ClearState()
 	m_clrRender = 0xFFFFFFFFu;
 	m_nRenderFX = 0;
 	ChangeGroundEntity(nullptr);
+	m_ShadowDirUseOtherEntity.Term();
 	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
 	RefreshVisibility();
 }
