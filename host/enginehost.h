@@ -204,6 +204,8 @@ public:
 	void ClearClientRequests() { m_ClientRequests.clear(); }
 	CEngineGlobals &GetClientGlobals() { return m_ClientGlobals; }
 	CHostClientEngineTools &GetClientEngineTools() { return m_ClientEngineTools; }
+	CHostEngineClient &GetEngineClient() { return m_EngineClient; }
+	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 
 	// Starts a frame's change tracking (see CEngineServer).
 	void BeginFrame();

@@ -16,6 +16,10 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/receivetable.h"
 #include "client/core/toolframework.h"
+#include "client/animation/baseanimating.h"
+#include "client/world/clientworld.h"
+#include "client/effects/beams.h"
+#include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
@@ -58,6 +62,7 @@
 #include "game_shared/factorylist.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/modelcachelock.h"
 #include "game_shared/usermessages.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
@@ -341,6 +346,20 @@ void OnMaterialAdded(void *object, INetworkStringTable *table, int index, const 
 {
 	static_cast<CHLClient *>(object)->PrecacheMaterial(text);
 }
+
+// A new in-world panel type: its definition is loaded now.
+void OnScreenTypeAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
+{
+	if (text && text[0])
+		LoadScreenPanelDefinition(text);
+}
+
+// A new scene: the scene-file cache loads it now.
+void OnSceneAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
+{
+	if (text && text[0] && scenefilecache)
+		scenefilecache->FindOrLoadScene(text);
+}
 } // namespace
 
 void CHLClient::PrecacheMaterial(const char *name)
@@ -370,11 +389,11 @@ void CHLClient::HookStringTable(const char *tableName)
 		StringTableChangedFn m_pfnChanged;
 	};
 	const Kept kept[] = {
-		{"VguiScreen", &g_pStringTableVguiScreen, nullptr},
+		{"VguiScreen", &g_pStringTableVguiScreen, OnScreenTypeAdded},
 		{"Materials", &g_pStringTableMaterials, OnMaterialAdded},
 		{"EffectDispatch", &g_pStringTableEffectDispatch, nullptr},
 		{"InfoPanel", &g_pStringTableInfoPanel, nullptr},
-		{"Scenes", &g_pStringTableClientSideChoreoScenes, nullptr},
+		{"Scenes", &g_pStringTableClientSideChoreoScenes, OnSceneAdded},
 	};
 	for (const Kept &entry : kept)
 	{
@@ -398,16 +417,31 @@ CClientClassRecord *CHLClient::GetClientClassList()
 	return g_pClientClassHead;
 }
 
+namespace
+{
+// Switches updates of the partition's client lists off or on.
+void SuppressClientPartitionLists(bool suppress)
+{
+	if (partition)
+		partition->SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, suppress);
+}
+} // namespace
+
 void CHLClient::OnFrameStage(int stage)
 {
 	switch (stage)
 	{
 	case FRAME_NET_UPDATE_START:
-		// Absolute placements are not recomputed while data arrives; the
-		// client's time is the update's.
+		// Absolute placements are not recomputed, and the partition's client
+		// lists not updated, while data arrives; the client's time is the
+		// update's.
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 		g_flLastReceivedTimeStamp = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 		InterpolationContext::s_flLatestNetworkTime = g_flLastReceivedTimeStamp;
+		SuppressClientPartitionLists(true);
+		break;
+	case FRAME_NET_UPDATE_POSTDATAUPDATE_END:
+		prediction->AfterEntityPacket();
 		break;
 	case FRAME_NET_UPDATE_END:
 		if (m_bCacheMaterialsRequested)
@@ -417,19 +451,77 @@ void CHLClient::OnFrameStage(int stage)
 				g_pMaterialSystem->CacheUsedMaterials();
 		}
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+		SuppressClientPartitionLists(false);
 		break;
 	case FRAME_RENDER_START:
-		C_BaseEntity::InterpolateServerEntities();
-		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
-		ProcessDataChangedEvents();
-		ClientThinkList()->RunThinks();
+		OnRenderStart();
 		break;
 	case FRAME_RENDER_END:
+		C_BaseAnimating::SetBoneAccessRights(false, false);
 		UpdateVisibilityNotifiers();
 		break;
 	default:
 		break;
 	}
+}
+
+// The frame's preparation before the view is drawn, in one model-cache lock.
+void CHLClient::OnRenderStart()
+{
+	CModelCacheLock lock;
+	SuppressClientPartitionLists(true);
+	ResetRopeFrameCounters();
+	C_BaseEntity::InterpolateServerEntities();
+	AdvanceBoneCacheFrame();
+	C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	C_BaseEntity::MarkParentedEntitiesDirty();
+	if (view)
+		view->OnRenderStart();
+	UpdateClientSideAnimations();
+	SuppressClientPartitionLists(false);
+
+	// Each entity whose data changed hears of it once, now.
+	ProcessDataChangedEvents();
+	ScreenFogOverlay()->SetOverlayAmount(0.0f);
+
+	input->UpdateThirdPersonCamera();
+	ClientThinkList()->RunThinks();
+	if (cl_entitylist)
+	{
+		ClientEntityIterator entities;
+		while (C_BaseEntity *entity = entities.Next())
+			entity->SimulateFrame();
+	}
+	PhysicsSimulate();
+	if (engine)
+		engine->FireEvents();
+	UpdateTempEntities();
+	ViewRenderBeams()->UpdateTempEntBeams();
+	ParticleMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	C_BaseEntity::RecomputeParentedEntities();
+	C_BaseEntity::ToolRecordEnties();
+	C_BaseEntity::AddVisibleEntities();
+}
+
+CUtlVector<CBaseHandle> &RestoredEntities()
+{
+	static CUtlVector<CBaseHandle> s_Restored;
+	return s_Restored;
+}
+
+void CHLClient::NotifyEntitiesRestored()
+{
+	CUtlVector<CBaseHandle> &restored = RestoredEntities();
+	for (int i = 0; i < restored.Count(); ++i)
+	{
+		if (C_BaseEntity *entity = ResolveClientHandle(restored[i]))
+		{
+			CModelCacheLock lock;
+			entity->UpdatePartitionEntry();
+		}
+	}
+	restored.Purge();
 }
 
 // A notifier not found in the visible set during the frame is told once that

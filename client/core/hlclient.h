@@ -22,6 +22,7 @@
 #pragma once
 
 #include "game/ibaseclientdll.h"
+#include "engine/basehandle.h"
 #include "tier1/utlvector.h"
 
 class IMaterial;
@@ -87,7 +88,9 @@ public:
 	void WriteBlockHeaders(CSaveRestoreBuffer *save) override {}
 	void ReadBlockHeaders(CSaveRestoreBuffer *save) override {}
 	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override {}
-	void NotifyEntitiesRestored() override {}
+	// Each entity on the restored list that still exists is filed in the
+	// spatial partition again; the list is emptied.
+	void NotifyEntitiesRestored() override;
 	// The five standard receive proxies.
 	StandardReceiveProxies *GetRecvProxyTable() override;
 	void WriteSaveScreenshot(const char *fileName) override {}
@@ -107,6 +110,7 @@ public:
 	void PrecacheMaterial(const char *name);
 
 private:
+	void OnRenderStart();
 	void UpdateVisibilityNotifiers();
 
 	CUtlVector<IMaterial *> m_CachedMaterials;
@@ -126,6 +130,10 @@ extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
 
 // Runs the material precache of the "Materials" table for a name.
 void PrecacheMaterialByName(const char *name);
+
+// The entities a restore brought back (the entity block handler fills it);
+// NotifyEntitiesRestored empties it.
+CUtlVector<CBaseHandle> &RestoredEntities();
 
 // Per-class level-shutdown hooks: objects built at load link themselves at
 // the head of one list; UnloadLevel calls each, in list order, after the

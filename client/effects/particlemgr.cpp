@@ -7,6 +7,11 @@ bool CParticleMgr::Init(int maxParticles, IMaterialSystem *materialSystem)
 	return true;
 }
 
+void CParticleMgr::Update(float frameTime)
+{
+	CallJournal_RecordFrame("CParticleMgr::Update");
+}
+
 CParticleMgr *ParticleMgr()
 {
 	static CParticleMgr s_ParticleMgr;
@@ -33,6 +38,17 @@ void PrecacheTempEntityClasses()
 void DeleteDynamicTempEntities()
 {
 	CallJournal_Record("DeleteDynamicTempEntities");
+}
+
+void UpdateTempEntities()
+{
+	CallJournal_RecordFrame("CTempEnts::Update");
+}
+
+void CScreenFogOverlay::SetOverlayAmount(float amount)
+{
+	CallJournal_RecordFrame("CScreenFogOverlay::SetOverlayAmount");
+	m_flAmount = amount;
 }
 
 void CScreenFogOverlay::LoadMaterial()

@@ -15,6 +15,8 @@ class CParticleMgr
 public:
 	// Keeps the material system; true.
 	bool Init(int maxParticles, IMaterialSystem *materialSystem);
+	// Moves every particle effect on by the frame time.
+	void Update(float frameTime);
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
 private:
@@ -33,6 +35,8 @@ CPerfVisualBenchmark *PerfVisualBenchmark();
 void PrecacheTempEntityClasses();
 // Deletes every dynamic temp entity.
 void DeleteDynamicTempEntities();
+// The temp-entity manager's per-frame update (CTempEnts).
+void UpdateTempEntities();
 
 // The screen-space fog overlay's material, "particle/screenspace_fog" in the
 // texture group "ClientEffect textures".
@@ -41,8 +45,13 @@ class CScreenFogOverlay
 public:
 	void LoadMaterial();
 	void ReleaseMaterial();
+	// How much of the screen the overlay fogs this frame; back to 0 at each
+	// render start.
+	void SetOverlayAmount(float amount);
+	float GetOverlayAmount() const { return m_flAmount; }
 
 private:
 	CMaterialRef m_Material;
+	float m_flAmount = 0.0f;
 };
 CScreenFogOverlay *ScreenFogOverlay();

@@ -17,3 +17,8 @@ void CInput::ShutdownInput()
 {
 	CallJournal_Record("CInput::ShutdownInput");
 }
+
+void CInput::UpdateThirdPersonCamera()
+{
+	CallJournal_RecordFrame("CInput::UpdateThirdPersonCamera");
+}

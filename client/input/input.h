@@ -9,6 +9,8 @@ public:
 	virtual ~CInput() = default;
 	virtual void InitInput();
 	virtual void ShutdownInput();
+	// Moves the third-person camera for the frame.
+	virtual void UpdateThirdPersonCamera();
 };
 
 // The client's input object.

@@ -19,3 +19,7 @@ extern IPhysicsCollision *physcollision;
 // The engine reads the surface-property manifest the first time the surface
 // properties are asked for.
 bool InitClientPhysics(InterfaceFactory physicsFactory);
+// The client physics environment's simulation step for the frame. The
+// environment stands in for the client's physics until they are built: the
+// step is recorded in the call journal.
+void PhysicsSimulate();

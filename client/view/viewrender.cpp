@@ -54,6 +54,11 @@ void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vect
 	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
 }
 
+void CViewRender::OnRenderStart()
+{
+	CallJournal_RecordFrame("CViewRender::OnRenderStart");
+}
+
 CViewRender *DefaultViewRender()
 {
 	static CViewRender s_ViewRender;

@@ -17,6 +17,8 @@ public:
 	virtual ~CViewRender() = default;
 	virtual void Initialize();
 	virtual void ShutDownRenderer();
+	// The view's preparation at render start.
+	virtual void OnRenderStart();
 };
 
 // The installed view renderer (null until start-up installs the library's

@@ -5,6 +5,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
+#include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/beams.h"
 #include "tier1/utllinkedlist.h"
@@ -186,4 +187,20 @@ void ProcessDataChangedEvents()
 		record.m_pEntity->OnDataChanged(record.m_UpdateType);
 	}
 	queue.Purge();
+}
+
+void C_BaseEntity::UpdateFrameEffects()
+{
+	if (m_nEntityIndex != 0)
+		EmitLightEffects();
+}
+
+void C_BaseEntity::ToolRecordEnties()
+{
+	CallJournal_RecordFrame("C_BaseEntity::ToolRecordEnties");
+}
+
+void C_BaseEntity::AddVisibleEntities()
+{
+	CallJournal_RecordFrame("C_BaseEntity::AddVisibleEntities");
 }

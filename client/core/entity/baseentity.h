@@ -207,7 +207,7 @@ public:
 	// Files the partition element in the client list the test kind asks for.
 	void MovePartitionEntry();
 	// Re-files the element and queues it for a refresh of its box.
-	void UpdatePartitionEntry();
+	virtual void UpdatePartitionEntry();
 	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
 	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
 	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
@@ -299,6 +299,20 @@ public:
 	bool IsOnTeleportList() const { return m_TeleportListHandle != INVALID_LIST_HANDLE; }
 	// The per-frame pass over the teleport and interpolation lists.
 	static void InterpolateServerEntities();
+	// Render start: entities on the parented list that follow their
+	// parent's animation (effect 0x1 or 0x200) get a stale absolute
+	// transform; later, bone-merged ones (0x1) recompute theirs.
+	static void MarkParentedEntitiesDirty();
+	static void RecomputeParentedEntities();
+	// Render start: tool recording of the recording list, and the
+	// visibility of entities prediction created. Both lists come with
+	// prediction support; until then each pass is recorded in the call
+	// journal.
+	static void ToolRecordEnties();
+	static void AddVisibleEntities();
+	// Once a frame on every entity: the frame's effects (lights).
+	virtual void SimulateFrame() { UpdateFrameEffects(); }
+	virtual void UpdateFrameEffects();
 	// Recomputes every client entity's delays (cl_interp changed).
 	static void RecomputeAllInterpolationDelays();
 
