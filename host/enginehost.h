@@ -206,6 +206,7 @@ public:
 	CHostClientEngineTools &GetClientEngineTools() { return m_ClientEngineTools; }
 	CHostEngineClient &GetEngineClient() { return m_EngineClient; }
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
+	CHostModelRender &GetModelRender() { return m_ModelRender; }
 
 	// Starts a frame's change tracking (see CEngineServer).
 	void BeginFrame();
@@ -373,7 +374,7 @@ private:
 	void EndLocalClientLevel();
 	void DropLocalClient();
 	void UpdateLocalClient();
-	void TakeLocalClientMessages(LocalClient &local);
+	void TakeLocalClientMessages(LocalClient &local, const CEdictBitSet *transmit);
 	void BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections);
 	void SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now);
 
