@@ -175,16 +175,24 @@ void CEngineHost::UpdateLocalClient()
 	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
 	const CEdictBitSet *transmit = edict ? m_EngineServer.GetLastClientTransmit(edict) : nullptr;
 	TakeLocalClientMessages(local, transmit);
-	if (transmit && m_Globals.m_flCurTime >= local.m_flNextUpdate)
+	// The rate is an upper limit: updates are due one interval apart, each
+	// sent at the first tick at or after its time, so that no second holds
+	// more than the rate asks (at 20 a second and 0.015 s a tick: after 4, 3,
+	// 3, 4, ... ticks). A hundredth of a tick absorbs the rounding of the
+	// tick times; a due time already past (a late tick, a new rate) starts
+	// the count again from now, so that no burst follows.
+	const double curTime = m_Globals.m_flCurTime;
+	if (transmit && curTime >= local.m_flNextUpdate - 0.01 * m_Globals.m_flIntervalPerTick)
 	{
 		double rate = atof(m_Clients.GetSetting(local.m_nClientIndex, "cl_updaterate"));
 		if (!(rate >= 1.0))
 			rate = 1.0;
 		if (rate > 1000.0)
 			rate = 1000.0;
-		// The next update is due one interval on, counted from this tick so
-		// that a late tick does not bring a burst.
-		local.m_flNextUpdate = m_Globals.m_flCurTime + 1.0 / rate - 0.5 * m_Globals.m_flIntervalPerTick;
+		const double interval = 1.0 / rate;
+		local.m_flNextUpdate += interval;
+		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
+			local.m_flNextUpdate = curTime + interval;
 		SendLocalClientUpdate(local, *transmit, now);
 	}
 

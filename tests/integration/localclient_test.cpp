@@ -209,6 +209,17 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 	const WalkRun run = Walk("");
 	ASSERT_GE(run.sentTicks.size(), 4u);
 	ASSERT_LT(run.sentTicks.size(), 25u);
+	// The rate is an upper limit kept on average: updates k apart span k
+	// twentieths of a second, give or take the tick a due one may wait for.
+	for (size_t i = 0; i < run.sentTicks.size(); ++i)
+	{
+		for (size_t j = i + 1; j < run.sentTicks.size(); ++j)
+		{
+			const double span = (run.sentTicks[j] - run.sentTicks[i]) * 0.015;
+			EXPECT_GE(span, (j - i) * 0.05 - 0.015 - 1e-6) << run.sentTicks[i] << " to " << run.sentTicks[j];
+			EXPECT_LT(span, (j - i) * 0.05 + 0.015) << run.sentTicks[i] << " to " << run.sentTicks[j];
+		}
+	}
 	const int target = run.now - 8 + 1;
 	// The newest sample at or before the target, the one after it and the one
 	// before it.
