@@ -286,10 +286,18 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	if (m_bLevelStarted)
 		return;
 	m_bLevelStarted = true;
+	input->OnLevelStart();
+	vieweffects->LevelInit();
 	if (modemanager)
 		modemanager->LevelInit(mapName);
 	DeleteDynamicTempEntities();
+	RemoveAllClientEffects();
+	if (view)
+		view->OnLevelInit();
+	LevelInitTempEntities();
+	ResetToneMappingScale(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
+	ResetWindVector();
 
 	// Prediction: off for a single player, on otherwise; a command only when
 	// the value does not fit already.
@@ -302,11 +310,15 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		else if (!singlePlayer && predict->GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
+	SetRagdollLimitForMap(mapName);
+	gHUD.LevelInit();
 }
 
 void CHLClient::LoadLevelAfterEntities()
 {
 	GameSystems_LevelLoadAfterEntities();
+	RebuildClientSideProps();
+	ClearCenterPrint();
 }
 
 void CHLClient::UnloadLevel()
@@ -316,6 +328,7 @@ void CHLClient::UnloadLevel()
 	m_bLevelStarted = false;
 	C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 	GameSystems_LevelUnloadBeforeEntities();
+	DestroyClientSideProps();
 	if (modemanager)
 		modemanager->LevelShutdown();
 	if (cl_entitylist)
@@ -323,12 +336,29 @@ void CHLClient::UnloadLevel()
 	for (C_BaseEntityClassList *list = s_pClassLists; list; list = list->m_pNextClassList)
 		list->LevelShutdown();
 	GameSystems_LevelUnloadAfterEntities();
+	if (view)
+		view->OnLevelShutdown();
+	LevelShutdownTempEntities();
+	ViewRenderBeams()->ClearBeams();
+	ParticleMgr()->RemoveAllEffects();
+	StopAllRumble();
+	gHUD.LevelShutdown();
+	ClearCenterPrint();
+	ClearMessageChars();
 	ReleasePrecachedMaterials();
 }
 
 void CHLClient::UpdateHud(bool active)
 {
-	GameSystems_FrameUpdateAll(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+	if (CVoiceStatus *voice = GetVoiceStatus())
+		voice->Frame(frameTime);
+	gHUD.UpdateHud(active);
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	GameSystems_FrameUpdateAll(frameTime);
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+	UpdatePanelAnimations(gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
+	DeleteFinishedTempEntities();
 }
 
 // ---------------------------------------------------------------------------

@@ -16,9 +16,9 @@
 // makes InitLibrary answer false at once, leaving what was set up in place
 // (the engine unloads the library). Shutdown undoes it in reverse.
 //
-// The per-frame, level and saved-game operations answer neutrally until the
-// client's entities exist; the class list, user messages, the receive
-// proxies and the sprite record size are answered now.
+// The level hooks, the frame stages and the HUD update run their steps in
+// order, through stand-ins where a subsystem is not built yet; the input,
+// view and saved-game operations answer neutrally until theirs exist.
 #pragma once
 
 #include "game/ibaseclientdll.h"
@@ -46,7 +46,8 @@ public:
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override { return true; }
 	void ProcessHudInput(bool active) override {}
-	// The game systems' frame update with the frame time.
+	// Voice, the HUD, the game systems' frame update (bones of normal
+	// entities allowed meanwhile), panel animations, finished temp entities.
 	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}

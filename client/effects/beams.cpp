@@ -18,3 +18,8 @@ void CViewRenderBeams::UpdateTempEntBeams()
 {
 	CallJournal_RecordFrame("CViewRenderBeams::UpdateTempEntBeams");
 }
+
+void CViewRenderBeams::ClearBeams()
+{
+	CallJournal_Record("CViewRenderBeams::ClearBeams");
+}

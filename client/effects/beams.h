@@ -13,6 +13,8 @@ public:
 	void DropBeamsOfEntity(C_BaseEntity *entity);
 	// The per-frame update of the temp-entity beams.
 	void UpdateTempEntBeams();
+	// Every beam ends (level unload).
+	void ClearBeams();
 	int DropRequests() const { return m_nDropRequests; }
 
 private:

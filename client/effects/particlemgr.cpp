@@ -40,9 +40,34 @@ void DeleteDynamicTempEntities()
 	CallJournal_Record("DeleteDynamicTempEntities");
 }
 
+void CParticleMgr::RemoveAllEffects()
+{
+	CallJournal_Record("CParticleMgr::RemoveAllEffects");
+}
+
 void UpdateTempEntities()
 {
 	CallJournal_RecordFrame("CTempEnts::Update");
+}
+
+void LevelInitTempEntities()
+{
+	CallJournal_Record("CTempEnts::LevelInit");
+}
+
+void LevelShutdownTempEntities()
+{
+	CallJournal_Record("CTempEnts::LevelShutdown");
+}
+
+void DeleteFinishedTempEntities()
+{
+	CallJournal_RecordFrame("DeleteFinishedTempEntities");
+}
+
+void RemoveAllClientEffects()
+{
+	CallJournal_Record("CEffectsList::RemoveAll");
 }
 
 void CScreenFogOverlay::SetOverlayAmount(float amount)

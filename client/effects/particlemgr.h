@@ -17,6 +17,7 @@ public:
 	bool Init(int maxParticles, IMaterialSystem *materialSystem);
 	// Moves every particle effect on by the frame time.
 	void Update(float frameTime);
+	void RemoveAllEffects();
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
 private:
@@ -35,8 +36,14 @@ CPerfVisualBenchmark *PerfVisualBenchmark();
 void PrecacheTempEntityClasses();
 // Deletes every dynamic temp entity.
 void DeleteDynamicTempEntities();
-// The temp-entity manager's per-frame update (CTempEnts).
+// The temp-entity manager (CTempEnts): per-frame update, level start and
+// end; dynamic temp entities that report they are finished are deleted.
 void UpdateTempEntities();
+void LevelInitTempEntities();
+void LevelShutdownTempEntities();
+void DeleteFinishedTempEntities();
+// Every running client effect ends (CEffectsList).
+void RemoveAllClientEffects();
 
 // The screen-space fog overlay's material, "particle/screenspace_fog" in the
 // texture group "ClientEffect textures".

@@ -22,3 +22,13 @@ void CInput::UpdateThirdPersonCamera()
 {
 	CallJournal_RecordFrame("CInput::UpdateThirdPersonCamera");
 }
+
+void CInput::OnLevelStart()
+{
+	CallJournal_Record("CInput::OnLevelStart");
+}
+
+void StopAllRumble()
+{
+	CallJournal_Record("StopAllRumble");
+}

@@ -9,9 +9,13 @@ public:
 	virtual ~CInput() = default;
 	virtual void InitInput();
 	virtual void ShutdownInput();
+	virtual void OnLevelStart();
 	// Moves the third-person camera for the frame.
 	virtual void UpdateThirdPersonCamera();
 };
 
 // The client's input object.
 extern CInput *input;
+
+// Stops every controller rumble (level unload).
+void StopAllRumble();

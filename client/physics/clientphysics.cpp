@@ -28,3 +28,18 @@ void PhysicsSimulate()
 {
 	CallJournal_RecordFrame("PhysicsSimulate");
 }
+
+void DestroyClientSideProps()
+{
+	CallJournal_Record("DestroyClientSideProps");
+}
+
+void RebuildClientSideProps()
+{
+	CallJournal_Record("RebuildClientSideProps");
+}
+
+void SetRagdollLimitForMap(const char *mapName)
+{
+	CallJournal_Record("SetRagdollLimitForMap");
+}

@@ -59,6 +59,21 @@ void CViewRender::OnRenderStart()
 	CallJournal_RecordFrame("CViewRender::OnRenderStart");
 }
 
+void CViewRender::OnLevelInit()
+{
+	CallJournal_Record("CViewRender::OnLevelInit");
+}
+
+void CViewRender::OnLevelShutdown()
+{
+	CallJournal_Record("CViewRender::OnLevelShutdown");
+}
+
+void ResetToneMappingScale(float scale)
+{
+	CallJournal_Record("ResetToneMappingScale");
+}
+
 CViewRender *DefaultViewRender()
 {
 	static CViewRender s_ViewRender;
@@ -68,6 +83,11 @@ CViewRender *DefaultViewRender()
 void CViewEffects::Init()
 {
 	CallJournal_Record("CViewEffects::Init");
+}
+
+void CViewEffects::LevelInit()
+{
+	CallJournal_Record("CViewEffects::LevelInit");
 }
 
 namespace

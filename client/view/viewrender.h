@@ -19,6 +19,8 @@ public:
 	virtual void ShutDownRenderer();
 	// The view's preparation at render start.
 	virtual void OnRenderStart();
+	virtual void OnLevelInit();
+	virtual void OnLevelShutdown();
 };
 
 // The installed view renderer (null until start-up installs the library's
@@ -42,8 +44,12 @@ class CViewEffects
 public:
 	virtual ~CViewEffects() = default;
 	virtual void Init();
+	virtual void LevelInit();
 };
 extern CViewEffects *vieweffects;
+
+// The material system's tone-mapping scale (its moving average cleared).
+void ResetToneMappingScale(float scale);
 
 // The leaf system's game-system base.
 // Until the leaf system is built it stands in for the calls entities make:

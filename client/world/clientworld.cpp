@@ -52,3 +52,8 @@ void ResetRopeFrameCounters()
 {
 	CallJournal_RecordFrame("ResetRopeFrameCounters");
 }
+
+void ResetWindVector()
+{
+	CallJournal_Record("ResetWindVector");
+}

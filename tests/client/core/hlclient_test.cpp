@@ -461,3 +461,54 @@ TEST_F(HLClientTest, NewScreenTypesAndScenesAreLoadedAsTheirTablesGrow)
 	g_pStringTableVguiScreen = nullptr;
 	g_pStringTableClientSideChoreoScenes = nullptr;
 }
+
+namespace
+{
+// A per-frame game system that notes, in the call journal, its frame update
+// and whether bones of normal entities (not view models) may be set up then.
+class CBoneProbe : public CBaseGameSystemPerFrame
+{
+public:
+	void FrameUpdate(float frameTime) override
+	{
+		CallJournal_RecordFrame("FrameUpdate");
+		m_bBonesAllowed = C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	bool m_bBonesAllowed = false;
+};
+} // namespace
+
+TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CBoneProbe probe;
+	GameSystems_Add(&probe);
+
+	CallJournal_Clear();
+	HLClient()->LoadLevelBeforeEntities("test_room");
+	HLClient()->LoadLevelAfterEntities();
+	EXPECT_EQ(Journal(),
+		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "DeleteDynamicTempEntities",
+			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
+			"ResetWindVector", "SetRagdollLimitForMap", "CHud::LevelInit", "RebuildClientSideProps",
+			"CCenterPrint::Clear"}));
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->UpdateHud(true);
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "CHud::UpdateHud", "FrameUpdate", "UpdatePanelAnimations",
+							 "DeleteFinishedTempEntities"}));
+	EXPECT_TRUE(probe.m_bBonesAllowed);
+	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
+
+	CallJournal_Clear();
+	HLClient()->UnloadLevel();
+	EXPECT_EQ(Journal(),
+		(Names{"DestroyClientSideProps", "CViewRender::OnLevelShutdown", "CTempEnts::LevelShutdown",
+			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CHud::LevelShutdown",
+			"CCenterPrint::Clear", "CMessageChars::Clear"}));
+	GameSystems_Remove(&probe);
+	HLClient()->ShutdownLibrary();
+}
