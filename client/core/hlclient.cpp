@@ -534,6 +534,36 @@ void CHLClient::OnRenderStart()
 	C_BaseEntity::AddVisibleEntities();
 }
 
+namespace
+{
+// Runs input work in the model cache's lock, with bones of
+// normal entities allowed meanwhile.
+template <class Work>
+void WithInputBracket(Work work)
+{
+	CModelCacheLock lock;
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	work();
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+}
+} // namespace
+
+void CHLClient::BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active)
+{
+	WithInputBracket([&] { input->BuildCommand(sequenceNumber, inputSampleTime, active); });
+}
+
+void CHLClient::SampleMouseBetweenCommands(float frameTime, bool active)
+{
+	WithInputBracket([&] { input->SampleMouseExtra(frameTime, active); });
+}
+
+void CHLClient::RenderFrame(const ClientRect &rect)
+{
+	if (rect.width != 0 && rect.height != 0 && view)
+		view->Render(rect);
+}
+
 CUtlVector<CBaseHandle> &RestoredEntities()
 {
 	static CUtlVector<CBaseHandle> s_Restored;

@@ -58,12 +58,15 @@ public:
 	void ClearMouseState() override {}
 	bool IsButtonDown(const char *name, bool &down) override { return false; }
 	int FilterKeyEvent(int down, int keyNumber, const char *binding) override { return 1; }
-	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override {}
-	void SampleMouseBetweenCommands(float frameTime, bool active) override {}
+	// Input's command building and mouse sampling, each inside the model
+	// cache's lock with bones of normal entities allowed meanwhile.
+	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override;
+	void SampleMouseBetweenCommands(float frameTime, bool active) override;
 	bool WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand) override { return false; }
 	void EncodeUserCommand(CBitWriter *buffer, int slot) override {}
 	void DecodeUserCommand(CBitReader *buffer, int slot) override {}
-	void RenderFrame(const ClientRect &rect) override {}
+	// The view draws a rectangle that has a width and a height.
+	void RenderFrame(const ClientRect &rect) override;
 	void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) override {}
 	void StartScreenFade(ClientScreenFade *fade) override {}
 	void SetCrosshairAngles(const QAngle &angles) override {}

@@ -32,3 +32,13 @@ void StopAllRumble()
 {
 	CallJournal_Record("StopAllRumble");
 }
+
+void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active)
+{
+	CallJournal_RecordFrame("CInput::BuildCommand");
+}
+
+void CInput::SampleMouseExtra(float frameTime, bool active)
+{
+	CallJournal_RecordFrame("CInput::SampleMouseExtra");
+}

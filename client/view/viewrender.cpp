@@ -69,6 +69,11 @@ void CViewRender::OnLevelShutdown()
 	CallJournal_Record("CViewRender::OnLevelShutdown");
 }
 
+void CViewRender::Render(const ClientRect &rect)
+{
+	CallJournal_RecordFrame("CViewRender::Render");
+}
+
 void ResetToneMappingScale(float scale)
 {
 	CallJournal_Record("ResetToneMappingScale");

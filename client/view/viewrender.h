@@ -10,6 +10,7 @@
 #include "tier1/vector.h"
 
 class IClientRenderable;
+struct ClientRect;
 
 class CViewRender
 {
@@ -21,6 +22,9 @@ public:
 	virtual void OnRenderStart();
 	virtual void OnLevelInit();
 	virtual void OnLevelShutdown();
+	// Draws the frame into the rectangle (a frame call in the call journal
+	// until the view is built).
+	virtual void Render(const ClientRect &rect);
 };
 
 // The installed view renderer (null until start-up installs the library's

@@ -11,6 +11,7 @@
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
 #include "client/animation/baseanimating.h"
+#include "client/input/input.h"
 #include "client/view/viewrender.h"
 #include "host/clientservices.h"
 #include "host/hostservices.h"
@@ -510,5 +511,47 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CHud::LevelShutdown",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
+	HLClient()->ShutdownLibrary();
+}
+
+namespace
+{
+// Input that notes whether bones of normal entities may be set up while it
+// builds a command or samples the mouse.
+class CProbeInput : public CInput
+{
+public:
+	void BuildCommand(int sequenceNumber, float inputSampleTime, bool active) override
+	{
+		CInput::BuildCommand(sequenceNumber, inputSampleTime, active);
+		m_nBonesAllowed += C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	void SampleMouseExtra(float frameTime, bool active) override
+	{
+		CInput::SampleMouseExtra(frameTime, active);
+		m_nBonesAllowed += C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	int m_nBonesAllowed = 0;
+};
+} // namespace
+
+TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CProbeInput probe;
+	CInput *savedInput = input;
+	input = &probe;
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->BuildUserCommand(1, 0.015f, true);
+	HLClient()->SampleMouseBetweenCommands(0.015f, true);
+	EXPECT_EQ(probe.m_nBonesAllowed, 2);
+	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
+	for (const ClientRect rect : {ClientRect{0, 0, 640, 480}, ClientRect{0, 0, 0, 480}, ClientRect{0, 0, 640, 0}})
+		HLClient()->RenderFrame(rect);
+	EXPECT_EQ(Journal(), (Names{"CInput::BuildCommand", "CInput::SampleMouseExtra", "CViewRender::Render"}));
+	input = savedInput;
 	HLClient()->ShutdownLibrary();
 }
