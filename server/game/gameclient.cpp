@@ -97,3 +97,19 @@ void ClientCommand(CBasePlayer *player)
 	if (!V_CompareNoCase(engine->Cmd_Argv(0), "te"))
 		TempEntityTestCommand(player);
 }
+
+void RespawnPlayer(CBasePlayer *player, bool copyCorpse)
+{
+	if (!player)
+		return;
+	if (!gpGlobals->m_bDeathmatch && !gpGlobals->m_bCoop)
+	{
+		if (engine)
+			engine->ServerCommand("reload\n");
+		return;
+	}
+	// Copying the corpse is a hook no player class fills; the player simply
+	// spawns again.
+	(void)copyCorpse;
+	player->SpawnEntity();
+}

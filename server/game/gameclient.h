@@ -14,3 +14,7 @@ void InitCorpseQueue();
 // removes every tester; only with "sv_cheats" on and from the server's
 // owner. Other commands come with the game's rules.
 void ClientCommand(CBasePlayer *player);
+// Brings a player back after death: outside deathmatch and co-operative
+// play the level restarts ("reload"); otherwise the player spawns again
+// (a corpse copy, when asked, is left to the player class: none here).
+void RespawnPlayer(CBasePlayer *player, bool copyCorpse);
