@@ -282,6 +282,8 @@ public:
 	// Makes the view model of the index (0 or 1) when it has none: placed
 	// at the player, owned by it, following it.
 	virtual void MakeViewModel(int index);
+	// The same with a view model of that class.
+	void MakeViewModelOfClass(int index, const char *classname);
 	CBaseViewModel *ViewModel(int index) const;
 	// The player's view models go with it.
 	void PrepareForRemoval() override;
@@ -526,6 +528,10 @@ public:
 	// "VGUIMenu" to this player: the panel's name, shown or hidden, and its
 	// key values (none: no keys).
 	virtual void ShowViewportPanel(const char *name, bool show, KeyValues *data = nullptr);
+	// A client's console command that no console command claimed (its
+	// words through the engine); true when handled. The base handles none:
+	// the spectator commands come with the observer modes.
+	virtual bool ClientCommand(const char *command) { return false; }
 
 	bool m_fInitHUD = false;
 	bool m_fGameHUDInitialized = false;
