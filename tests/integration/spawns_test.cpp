@@ -68,8 +68,8 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 		EXPECT_EQ(resetsByClient[client], 1) << "client " << client;
 
 	// Health as host_showplayers prints it: one of the first five was
-	// standing on the sixth's point and lost 300 (so died), the rest are
-	// whole.
+	// standing on the sixth's point and lost 300 (so died: a health below
+	// -99 is shown as 0), the rest are whole.
 	CSpewCapture spew;
 	m_pHost->RunTicks(1);
 	std::istringstream lines(spew.Text());
@@ -82,7 +82,7 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 			continue;
 		if (line.find(" health 100") != std::string::npos)
 			++whole;
-		else if (line.find(" health -200") != std::string::npos)
+		else if (line.find(" health 0") != std::string::npos)
 			++hurt;
 	}
 	EXPECT_EQ(whole, 5) << spew.Text();
