@@ -213,6 +213,9 @@ public:
 	virtual void PrecacheSentenceFile(const char *fileName) {}
 	virtual int SentenceIndexFromName(const char *name) { return -1; }
 	virtual int SentenceGroupIndexFromName(const char *groupName) { return -1; }
+	// The name of the sentence of an index (without the '!'); "" when there
+	// is none.
+	virtual const char *SentenceNameFromIndex(int index) { return ""; }
 	// Picks a sentence of the group at random and writes its name, with a
 	// leading '!', into the buffer; the sentence index, or -1 (empty buffer)
 	// when the group has none.

@@ -272,7 +272,9 @@ public:
 	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
 	virtual bool MeleeCanHit(CBaseEntity *attacker) { return true; }
 	virtual int ApplyDamage(const CTakeDamageInfo &info);
-	virtual int GainHealth(float amount, int damageKind) { return 0; }
+	// Adds health up to the maximum when the entity takes damage; 1 when
+	// any was added.
+	virtual int GainHealth(float amount, int damageKind);
 	virtual void HandleKilled(const CTakeDamageInfo &info);
 	virtual void HandleKilledOther(CBaseEntity *victim, const CTakeDamageInfo &info) {}
 	virtual int GetBloodKind() { return -1; }

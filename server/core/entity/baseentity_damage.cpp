@@ -75,6 +75,19 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 	return ApplyDamage(info);
 }
 
+int CBaseEntity::GainHealth(float amount, int damageKind)
+{
+	if (m_takedamage == DAMAGE_NO || m_iHealth >= m_iMaxHealth)
+		return 0;
+	int health = m_iHealth + static_cast<int>(amount);
+	if (health > m_iMaxHealth)
+		health = m_iMaxHealth;
+	if (health <= m_iHealth)
+		return 0;
+	StoreHealth(health);
+	return 1;
+}
+
 int CBaseEntity::ApplyDamage(const CTakeDamageInfo &info)
 {
 	if (!GetEdict() || m_takedamage == DAMAGE_NO)
