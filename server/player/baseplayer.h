@@ -268,13 +268,6 @@ public:
 	const CUserCmd &LastUserCmd() const { return m_LastCmd; }
 	bool IsGamePaused() const { return m_bGamePaused; }
 
-	// Creates the "player" entity of a client on its edict and gives it the
-	// name: the edict is reserved for the next entity made, then the entity
-	// is made by classname and spawned at its spawn point. None
-	// without an edict or when no "player" could be made (the edict then goes
-	// back to the engine).
-	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
-
 	// ------------------------------------------------------------------
 	// Weapons and items (baseplayer_weapons.cpp; selection and the weapon
 	// steps around movement in game_shared/player/baseplayer_weapons_shared.cpp).
@@ -552,6 +545,9 @@ public:
 	Vector m_vecCameraPVSOrigin{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hZoomOwner;
 	char m_szNetworkIDString[64] = {};
+	// When the player last scored a kill (the multiplayer rules' death
+	// handling).
+	float m_flLastKillTime = 0.0f;
 
 	// ------------------------------------------------------------------
 	// Damage, death and respawn (baseplayer_damage.cpp).

@@ -5,6 +5,7 @@
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/gamerules.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
@@ -59,8 +60,7 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 
 	if (!DamageFilterAllows(inputInfo))
 		return 0;
-	if (g_EntityCoreServices.m_pfnGameRulesAllowsDamage &&
-		!g_EntityCoreServices.m_pfnGameRulesAllowsDamage(this, inputInfo))
+	if (g_pGameRules && !g_pGameRules->AllowsDamage(this, inputInfo))
 		return 0;
 
 	// Hits from inside a physics callback wait for the end of the physics step.

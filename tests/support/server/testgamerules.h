@@ -27,7 +27,23 @@ public:
 			CGameRules::FinishFrame();
 	}
 	bool IsTeamGame() override { return m_bTeamGame; }
+	void Think() override
+	{
+		if (m_Think)
+			m_Think();
+		else
+			CGameRules::Think();
+	}
 	float FallDamageAmount(CBasePlayer *) override { return m_flFallDamage; }
+	float AmmoTypeDamage(CBaseEntity *shooter, CBaseEntity *hit, int ammoType) override
+	{
+		return m_AmmoTypeDamage ? m_AmmoTypeDamage(shooter, hit, ammoType)
+								: CGameRules::AmmoTypeDamage(shooter, hit, ammoType);
+	}
+	bool AllowsDamage(CBaseEntity *victim, const CTakeDamageInfo &info) override
+	{
+		return m_AllowsDamage ? m_AllowsDamage(victim, info) : CGameRules::AllowsDamage(victim, info);
+	}
 	void OnPlayerThink(CBasePlayer *) override { ++m_nPlayerThinks; }
 	bool CanPlayerBeHurtBy(CBasePlayer *, CBaseEntity *attacker) override
 	{
@@ -48,4 +64,8 @@ public:
 	// Replace the base collision rule and end of frame when set.
 	std::function<bool(int, int)> m_Collide;
 	std::function<void()> m_FinishFrame;
+	std::function<void()> m_Think;
+	// Replace the bullet damage of an ammunition type and the veto of a hit.
+	std::function<float(CBaseEntity *, CBaseEntity *, int)> m_AmmoTypeDamage;
+	std::function<bool(CBaseEntity *, const CTakeDamageInfo &)> m_AllowsDamage;
 };
