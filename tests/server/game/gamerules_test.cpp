@@ -199,6 +199,8 @@ TEST_F(GameRulesCreationTest, InitGameRulesMakesTheClassByNameAndPublishesIt)
 	EXPECT_EQ(table->m_UserData[0], std::string("czyrgamerules", sizeof("czyrgamerules")));
 	delete g_pGameRules;
 	EXPECT_EQ(g_pGameRules, nullptr);
+	// The game's rules made their teams and proxy: they go with the level.
+	m_Context.RemoveListedEntities();
 }
 
 TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
