@@ -821,5 +821,8 @@ bool CEngineHost::SetMaxClients(int count)
 		return false;
 	}
 	m_Globals.m_nMaxClients = count;
+	// More than one player slot makes a deathmatch server, as the engine
+	// does; co-operative play is never chosen here.
+	m_Globals.m_bDeathmatch = count > 1;
 	return true;
 }

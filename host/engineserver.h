@@ -256,6 +256,7 @@ public:
 	static constexpr int MAX_TEMP_ENTITY_BYTES = 2048;
 	void PrecacheSentenceFile(const char *fileName) override;
 	int SentenceIndexFromName(const char *name) override;
+	const char *SentenceNameFromIndex(int index) override { return m_Sentences.Name(index); }
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;

@@ -12,5 +12,11 @@ void InitCorpseQueue();
 // A client's command (its words through the engine) for its player:
 // "te <lifetime> <name>" replays a temp entity with a tester, "te stop"
 // removes every tester; only with "sv_cheats" on and from the server's
-// owner. Other commands come with the game's rules.
+// owner. Anything else goes to the rules; what they refuse answers
+// "Unknown command: %s\n" (or "Console command too long.\n" past 128
+// characters) on the player's console.
 void ClientCommand(CBasePlayer *player);
+// Brings a player back after death: outside deathmatch and co-operative
+// play the level restarts ("reload"); otherwise the player spawns again
+// (a corpse copy, when asked, is left to the player class: none here).
+void RespawnPlayer(CBasePlayer *player, bool copyCorpse);

@@ -4,6 +4,8 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/net/serverclass.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -40,6 +42,69 @@ bool AnotherPlayerWithin(const Vector &centre, float radius, CBasePlayer *player
 	return false;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Network tables: the team's number, score, name and members (each member
+// as its entity index, as many elements as the team has members).
+
+#define TEAM_OFFSET(field) static_cast<int>(offsetof(CTeam, field))
+
+// Most members the member array sends.
+constexpr int kMaxTeamMembers = 32;
+
+namespace
+{
+void SendProxyTeamMember(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID)
+{
+	const CTeam *team = static_cast<const CTeam *>(structBase);
+	CBasePlayer *player = team->PlayerAt(element);
+	out->m_Int = player ? player->EntityIndex() : 0;
+}
+
+int SendProxyTeamMemberCount(const void *structBase, int objectID)
+{
+	return static_cast<const CTeam *>(structBase)->GetNumPlayers();
+}
+} // namespace
+
+BEGIN_SEND_TABLE(DT_Team)
+	MakeSendPropInteger("m_iTeamNum", TEAM_OFFSET(m_iTeamNum), 4, 5),
+	MakeSendPropInteger("m_iScore", TEAM_OFFSET(m_iScore), 4, 32),
+	MakeSendPropString("m_szTeamname", TEAM_OFFSET(m_szTeamname), MAX_TEAM_NAME_LENGTH),
+	MakeSendPropInteger("player_array_element", 0, 4, 10, SPROP_UNSIGNED, SendProxyTeamMember),
+	MakeSendPropArray(kMaxTeamMembers, 4, "player_array", SendProxyTeamMemberCount),
+END_SEND_TABLE(DT_Team)
+
+BEGIN_SEND_TABLE(DT_ZYRTeam)
+	MakeSendPropTable("baseclass", 0, &DT_Team),
+END_SEND_TABLE(DT_ZYRTeam)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CTeam, DT_Team)
+IMPLEMENT_SERVER_CLASS_RECORD(CZYRTeam, DT_ZYRTeam)
+
+CServerClassRecord *CTeam::GetNetworkClass()
+{
+	return &g_CTeam_ServerClass;
+}
+
+CServerClassRecord *CZYRTeam::GetNetworkClass()
+{
+	return &g_CZYRTeam_ServerClass;
+}
+
+void CTeam::AddScore(int amount)
+{
+	SetScore(m_iScore + amount);
+}
+
+void CTeam::SetScore(int score)
+{
+	if (m_iScore == score)
+		return;
+	m_iScore = score;
+	MarkEdictChanged();
+}
 
 CTeam::CTeam() : m_iScore(0), m_iLastSpawn(0)
 {

@@ -29,6 +29,10 @@ public:
 	~CTeam() override;
 
 	const char *GetDeclaredClassName() override { return "CTeam"; }
+	// "DT_Team": "m_iTeamNum", "m_iScore", "m_szTeamname" and
+	// "player_array" (the members' entity indices).
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CTeam"; }
 	// Always sent to every client.
 	int RecomputeTransmitState() override;
 
@@ -55,8 +59,9 @@ public:
 	virtual int GetNumPlayers() const { return m_Players.Count(); }
 	// The member at a position; none out of range.
 	virtual CBasePlayer *PlayerAt(int index) const;
-	virtual void AddScore(int amount) { m_iScore += amount; }
-	virtual void SetScore(int score) { m_iScore = score; }
+	// Score changes are sent to the clients.
+	virtual void AddScore(int amount);
+	virtual void SetScore(int score);
 	virtual int GetScore() const { return m_iScore; }
 
 	CUtlVector<CTeamSpawnPointBase *> m_SpawnPoints;
@@ -73,6 +78,9 @@ public:
 	typedef CTeam BaseClass;
 
 	const char *GetDeclaredClassName() override { return "CZYRTeam"; }
+	// "DT_ZYRTeam": the base table only.
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CZYRTeam"; }
 	void Init(const char *name, int number) override;
 };
 

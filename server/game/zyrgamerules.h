@@ -3,9 +3,9 @@
 // teams, scores and objectives come with the game's rules.
 #pragma once
 
-#include "server/game/gamerules.h"
+#include "server/game/teamplayrules.h"
 
-class CZYRGameRules : public CGameRules
+class CZYRGameRules : public CTeamplayRules
 {
 public:
 	const char *GetDeclaredClassName() override { return "CZYRGameRules"; }

@@ -278,22 +278,6 @@ void CBasePlayer::SetConnectionState(int state)
 	m_iConnected = state;
 }
 
-CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
-{
-	if (!edict)
-		return nullptr;
-	CBasePlayer *player = ToBasePlayer(CreatePlayerForEdict(engine->IndexOfEdict(edict)));
-	if (!player)
-		return nullptr;
-	player->SetPlayerName(name);
-	// The player's model (its pose parameters carry the body's aim) when the
-	// level precached it.
-	if (modelinfo && modelinfo->GetModelIndex(kModelPath) >= 0)
-		player->AssignModel(kModelPath);
-	player->SpawnEntity();
-	return player;
-}
-
 CBaseEntity *CreatePlayerForEdict(int edictIndex)
 {
 	ServerEdict *edict = engine ? engine->PEntityOfEntIndex(edictIndex) : nullptr;

@@ -195,6 +195,10 @@ public:
 	bool IsDecalPrecached(const char *name) override;
 	void PrecacheSentenceFile(const char *fileName) override { ++m_nSentenceFileLoads; }
 	int SentenceIndexFromName(const char *name) override;
+	const char *SentenceNameFromIndex(int index) override
+	{
+		return index >= 0 && index < static_cast<int>(m_Sentences.size()) ? m_Sentences[index].c_str() : "";
+	}
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
