@@ -111,19 +111,3 @@ void ClientCommand(CBasePlayer *player)
 		UTIL_PrintToClient(player, HUD_PRINTCONSOLE, "Console command too long.\n");
 	}
 }
-
-void RespawnPlayer(CBasePlayer *player, bool copyCorpse)
-{
-	if (!player)
-		return;
-	if (!gpGlobals->m_bDeathmatch && !gpGlobals->m_bCoop)
-	{
-		if (engine)
-			engine->ServerCommand("reload\n");
-		return;
-	}
-	// Copying the corpse is a hook no player class fills; the player simply
-	// spawns again.
-	(void)copyCorpse;
-	player->SpawnEntity();
-}

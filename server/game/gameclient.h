@@ -16,7 +16,3 @@ void InitCorpseQueue();
 // "Unknown command: %s\n" (or "Console command too long.\n" past 128
 // characters) on the player's console.
 void ClientCommand(CBasePlayer *player);
-// Brings a player back after death: outside deathmatch and co-operative
-// play the level restarts ("reload"); otherwise the player spawns again
-// (a corpse copy, when asked, is left to the player class: none here).
-void RespawnPlayer(CBasePlayer *player, bool copyCorpse);

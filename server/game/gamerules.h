@@ -126,12 +126,6 @@ public:
 	// Whether the spot takes the player and no other player stands within
 	// 128 units of it.
 	virtual bool IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player);
-	// Player damage and death: whether the attacker may hurt the player
-	// (always in the base), whether a dead player may respawn (always), and
-	// what the rules do when a player was killed (nothing in the base).
-	virtual bool CanPlayerBeHurtBy(CBasePlayer *player, CBaseEntity *attacker) { return true; }
-	virtual bool CanPlayerRespawn(CBasePlayer *player) { return true; }
-	virtual void OnPlayerKilled(CBasePlayer *player, const CTakeDamageInfo &info) {}
 	// Whether the flames of burning props light their surroundings.
 	virtual bool BurningPropsEmitLight() { return false; }
 

@@ -14,4 +14,7 @@ public:
 	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }
 	// Nothing yet: no game-over state holds players' buttons.
 	void OnPlayerThink(CBasePlayer *) override {}
+	// The team-play commands first, then the player's own (the game's
+	// menus); whether either took the command.
+	bool HandleClientCommand(const char *command, CBaseEntity *entity) override;
 };

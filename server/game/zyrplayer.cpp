@@ -892,13 +892,3 @@ CBaseEntity *CZYRPlayer::RulesTeamSpawnPoint()
 {
 	return nullptr;
 }
-
-void CZYRPlayer::KillOnTheWay()
-{
-	if (m_lifeState != ZYR_LIFE_ALIVE)
-		return;
-	StoreHealth(0);
-	CTakeDamageInfo info;
-	info.Assign(this, this, 0.0f, 0x1000);
-	HandleKilled(info);
-}

@@ -27,7 +27,7 @@
 #include "server/effects/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
-#include "server/game/gameclient.h"
+#include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/appsystems.h"
