@@ -150,6 +150,8 @@ void GameStartFrame()
 
 void RespawnPlayer(CBasePlayer *player, bool copyCorpse)
 {
+	if (!player)
+		return;
 	if (gpGlobals && !gpGlobals->m_bDeathmatch && !gpGlobals->m_bCoop)
 	{
 		if (engine)

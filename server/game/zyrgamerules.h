@@ -54,6 +54,9 @@ public:
 	const CViewVectors *PlayerViewVectors() override;
 	// A fixed 10 for every fall that hurts (the multiplayer default).
 	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }
+	// The team-play commands first, then the player's own (the game's
+	// menus); whether either took the command.
+	bool HandleClientCommand(const char *command, CBaseEntity *entity) override;
 	void LevelShutdown() override;
 	// Runs twice a frame: the team-play think, the game type once, the
 	// round logic, reinforcement and the once-a-second respawn check.

@@ -896,13 +896,3 @@ CBaseEntity *CZYRPlayer::RulesTeamSpawnPoint()
 	CZYRGameRules *rules = ZYRGameRules();
 	return rules ? rules->SelectTeamSpawnPoint(this) : nullptr;
 }
-
-void CZYRPlayer::KillOnTheWay()
-{
-	if (m_lifeState != ZYR_LIFE_ALIVE)
-		return;
-	StoreHealth(0);
-	CTakeDamageInfo info;
-	info.Assign(this, this, 0.0f, 0x1000);
-	HandleKilled(info);
-}

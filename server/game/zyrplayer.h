@@ -107,6 +107,8 @@ public:
 	void HandleKilled(const CTakeDamageInfo &info) override;
 	// The base per-command work, then the current state's think.
 	void BeforeMovementThink() override;
+	// Nothing: the death states replace the base's dead think.
+	void DeathThink() override {}
 	// A "zyr_viewmodel".
 	void MakeViewModel(int index) override;
 	// One weapon per bucket 0..2 (only the ammunition of a second one);
@@ -263,8 +265,6 @@ private:
 	static bool RulesInFreezePeriod();
 	// The spawn point the rules choose for a team player, or none.
 	CBaseEntity *RulesTeamSpawnPoint();
-	// The suicide of a player changing sides.
-	void KillOnTheWay();
 	// Hides and shows a list of viewport panels.
 	void HideViewportPanels(std::initializer_list<const char *> panels);
 	void PrintCentre(const char *message);

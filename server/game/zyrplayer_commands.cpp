@@ -126,7 +126,7 @@ bool CZYRPlayer::HandleJoinTeam(int team)
 		}
 		if (current != 0 && m_lifeState != ZYR_LIFE_DEAD)
 		{
-			KillOnTheWay();
+			KillSelf();
 			AddFrags(1);
 		}
 		JoinStar(0);
@@ -163,7 +163,7 @@ bool CZYRPlayer::HandleJoinTeam(int team)
 
 	if (m_iPlayerState == STATE_ACTIVE)
 	{
-		KillOnTheWay();
+		KillSelf();
 		AddFrags(1);
 		ChangeTeam(team);
 		JoinStar(0);

@@ -14,8 +14,6 @@
 #include "server/player/precacheregistration.h"
 #include "tier1/strtools.h"
 
-REGISTER_ENTITY_FACTORY(player, CBasePlayer);
-
 namespace
 {
 void PrecacheModelPath(const char *path)

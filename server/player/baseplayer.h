@@ -576,7 +576,7 @@ public:
 	// animation (at most 60 frames), then for the buttons to be let go and
 	// the rules to allow a respawn, observes after 3 s in multiplayer and
 	// respawns on a button (or by "mp_forcerespawn" after 5 s).
-	void DeathThink();
+	virtual void DeathThink();
 	virtual void PlayDeathSound();
 	virtual void DropItemsOnDeath();
 	// Suicide: only alive and at most once per 5 s.

@@ -13,6 +13,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/game/ammodef.h"
 #include "server/game/team.h"
+#include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayer.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
@@ -495,5 +496,44 @@ TEST_F(ZyrPlayerTest, GrenadeThrowEventsCountModuloEight)
 	for (int i = 0; i < 9; ++i)
 		player->DoAnimationEvent(2);
 	EXPECT_EQ(player->m_iThrowGrenadeCounter, 1);
+}
+} // namespace
+
+namespace
+{
+TEST_F(ZyrPlayerTest, AnActivePlayerChangingSidesDiesOnTheWay)
+{
+	CZYRPlayer *player = PickingClass(2);
+	player->ConfirmSelection();
+	player->ConfirmSelection();
+	player->MakeActive();
+	ASSERT_EQ(player->PlayerState(), STATE_ACTIVE);
+	// Alive on a playing team: refused.
+	EXPECT_FALSE(player->HandleJoinTeam(3));
+	EXPECT_EQ(player->TeamNumber(), 2);
+
+	// Without a playing team the switch goes through a suicide.
+	player->ChangeTeam(0);
+	player->m_iStar = 2;
+	EXPECT_TRUE(player->HandleJoinTeam(3));
+	EXPECT_EQ(player->TeamNumber(), 3);
+	EXPECT_EQ(player->m_iStar, 0);
+	EXPECT_EQ(player->PlayerState(), STATE_PLAYDEATH);
+	EXPECT_EQ(player->m_lifeState, ZYR_LIFE_DEAD);
+	EXPECT_FALSE(player->m_bReadyToSpawn);
+}
+
+TEST_F(ZyrPlayerTest, TheGameRulesHandTheMenuCommandsToThePlayer)
+{
+	CZYRPlayer *player = PickingClass(2);
+	CZYRGameRules rules;
+	m_Engine.SetCommand({"setclass", "3"});
+	EXPECT_TRUE(rules.HandleClientCommand("setclass", player));
+	EXPECT_EQ(player->ClassType(), 3);
+	m_Engine.SetCommand({"menuselect", "1"});
+	EXPECT_TRUE(rules.HandleClientCommand("menuselect", player));
+	m_Engine.SetCommand({"nonsense"});
+	EXPECT_FALSE(rules.HandleClientCommand("nonsense", player));
+	EXPECT_FALSE(rules.HandleClientCommand("setclass", nullptr));
 }
 } // namespace
