@@ -330,3 +330,39 @@ TEST_F(ZyrGameRulesTest, TheResetMakesTheMapAgainInItsLoadTimeSlots)
 	EXPECT_EQ(gEntList.FindEntityOfClass(nullptr, "player"), carrier);
 }
 } // namespace
+
+namespace
+{
+// A player that chose class and loadout and was made active by the rules.
+CZYRPlayer *MakeReady(CZYRPlayer *player)
+{
+	player->SpawnEntity();
+	player->SwitchPlayerState(STATE_PICKINGCLASS);
+	player->ConfirmSelection();
+	player->ConfirmSelection();
+	return player;
+}
+} // namespace
+
+// The restart sends the survivors back to the loadout choice, observing
+// (dead): the ready flag they keep does not bring them back by itself; a new
+// confirmation does, within a second.
+TEST_F(ZyrGameRulesTest, SurvivorsOfARestartConfirmTheirLoadoutAgain)
+{
+	CZYRPlayer *a = MakeReady(Player(2));
+	CZYRPlayer *b = MakeReady(Player(3));
+	ThinkAfter(0.0f);
+	EXPECT_EQ(a->PlayerState(), STATE_ACTIVE);
+	EXPECT_EQ(b->PlayerState(), STATE_ACTIVE);
+	ThinkAfter(15.0f);
+	ASSERT_EQ(m_pRules->GameState(), 2);
+	EXPECT_EQ(a->PlayerState(), STATE_PICKINGLOADOUT);
+	EXPECT_EQ(a->m_iLives, 1);
+	ThinkAfter(1.0f);
+	EXPECT_EQ(a->PlayerState(), STATE_PICKINGLOADOUT);
+	a->ConfirmSelection();
+	ThinkAfter(1.0f);
+	EXPECT_EQ(a->PlayerState(), STATE_ACTIVE);
+	EXPECT_EQ(a->m_lifeState, 0);
+	EXPECT_EQ(b->PlayerState(), STATE_PICKINGLOADOUT);
+}
