@@ -137,3 +137,43 @@ TEST_F(ServerRounds, TwoTeamsPlayRoundsWithResetsBetween)
 	ASSERT_NE(go, -1);
 	EXPECT_NEAR(go - roundTwo, TicksOf(15.0f), 2);
 }
+
+TEST_F(ServerRounds, TheScoreLimitChangesToTheNextLevelOfTheCycleAfterTheRound)
+{
+	Run("developer 1\nexec two_teams\nzyr_score_limit 1\n");
+	m_pHost->RunTicks(TicksOf(16.0f));
+	Run("client_command 1 playerready\nclient_command 2 playerready\n");
+	m_pHost->RunTicks(TicksOf(1.0f));
+	const int killed = Tick();
+	Run("client_command 2 kill\n");
+	m_pHost->RunTicks(2);
+	bool changing = false;
+	for (const CHostJournal::Entry &entry : Entries("usermsg", "TextMsg", killed))
+		changing = changing || (Field(entry, "destination") == "3" && Field(entry, "text") == "Changing level...");
+	EXPECT_TRUE(changing) << Run("host_journal usermsg\n");
+
+	CSpewCapture spew;
+	m_pHost->RunTicks(TicksOf(14.0f));
+	EXPECT_EQ(spew.Text().find("CHANGE LEVEL: "), std::string::npos) << "not before 15 s";
+	m_pHost->RunTicks(TicksOf(1.5f));
+	// test_rounds is not in the cycle: its first level comes next.
+	EXPECT_NE(spew.Text().find("CHANGE LEVEL: test_room\n"), std::string::npos) << spew.Text();
+	Run("zyr_score_limit 10\n");
+}
+
+TEST_F(ServerRounds, AnEmptyTeamKeepsTheGameWaitingWithTheDelayedMessage)
+{
+	const int start = Tick();
+	Run("developer 1\nzyr_round_timelimit 1\nclient_connect alice\nclient_activate 1\nclient_command 1 jointeam 2\n");
+	m_pHost->RunTicks(TicksOf(31.0f));
+	std::vector<int> delayed;
+	for (const CHostJournal::Entry &entry : Entries("usermsg", "TextMsg", start))
+	{
+		if (Field(entry, "text") == "- NEW ROUND START DELAYED - ONE OR BOTH TEAMS HAS NO PLAYERS -")
+			delayed.push_back(entry.m_nTick);
+	}
+	ASSERT_EQ(delayed.size(), 2u) << Run("host_journal usermsg\n");
+	EXPECT_NEAR(delayed[1] - delayed[0], TicksOf(15.0f), 2);
+	EXPECT_EQ(CentreText("- ROUND %s1 STARTED -", "1", start), -1);
+	EXPECT_TRUE(Entries("event", "game_round_restart", start).empty());
+}
