@@ -46,7 +46,6 @@ namespace
 const float kBetweenRoundsSeconds = 15.0f;
 const float kFreezeSeconds = 15.0f;
 const float kReinforcementSeconds = 30.0f;
-const float kNoGhostEnemy = 3600.0f;
 
 const char *const kDelayedMessage = "- NEW ROUND START DELAYED - ONE OR BOTH TEAMS HAS NO PLAYERS -";
 
