@@ -81,6 +81,9 @@ public:
 	// "DT_ZYRTeam": the base table only.
 	CServerClassRecord *GetNetworkClass() override;
 	const char *GetNetworkClassName() override { return "CZYRTeam"; }
+	// Never saved: the game's rules make their teams at every level start,
+	// a loaded game included.
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | FCAP_DONT_SAVE; }
 	void Init(const char *name, int number) override;
 };
 

@@ -169,4 +169,6 @@ public:
 	const char *GetDeclaredClassName() override { return "CZYRGameRulesProxy"; }
 	CServerClassRecord *GetNetworkClass() override;
 	const char *GetNetworkClassName() override { return "CZYRGameRulesProxy"; }
+	// Never saved: the rules make their proxy at every level start.
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | FCAP_DONT_SAVE; }
 };
