@@ -10,6 +10,7 @@
 #include "server/core/level/entitylist.h"
 #include "game_shared/usermessages.h"
 #include "server/game/clienthooks.h"
+#include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
@@ -146,4 +147,17 @@ TEST_F(ClientHooksTest, MoreMapEntitiesThanTheRecordsHoldFailTheLoad)
 		std::string::npos);
 	m_Engine.Globals().m_bMapLoadFailed = false;
 	ParseNewGameMapEntities("");
+}
+
+TEST_F(ClientHooksTest, InstallingTheRulesPublishesTheGamesRulesClass)
+{
+	CreateGameRulesCreationTable();
+	auto *table = static_cast<CFakeStringTable *>(GameRulesCreationTable());
+	ASSERT_NE(table, nullptr);
+	InstallGameRules();
+	ASSERT_NE(g_pGameRules, nullptr);
+	EXPECT_STREQ(g_pGameRules->GetDeclaredClassName(), "CZYRGameRules");
+	ASSERT_EQ(table->m_Strings, std::vector<std::string>{"classname"});
+	EXPECT_EQ(table->m_UserData[0], std::string("CZYRGameRules", sizeof("CZYRGameRules")));
+	delete g_pGameRules;
 }
