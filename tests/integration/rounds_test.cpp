@@ -122,7 +122,9 @@ TEST_F(ServerRounds, TwoTeamsPlayRoundsWithResetsBetween)
 	const std::vector<CHostJournal::Entry> deaths = Entries("event", "player_death", killed - 1);
 	ASSERT_EQ(deaths.size(), 1u) << Run("host_journal event\n");
 	const std::string scores = Run("scores\n");
-	EXPECT_NE(scores.find("Vodadi"), std::string::npos) << scores;
+	EXPECT_NE(scores.find("team 2 \"Vodadi\" score 1\n"), std::string::npos) << scores;
+	EXPECT_NE(scores.find("team 3 \"DIZ\" score 0\n"), std::string::npos) << scores;
+	EXPECT_NE(scores.find("client 2 \"bob\" userid 2 team 3 frags -1 deaths 1\n"), std::string::npos) << scores;
 
 	// 15 s later the map is reset and round 2 starts, frozen for 15 s.
 	m_pHost->RunTicks(TicksOf(15.5f));
@@ -152,12 +154,19 @@ TEST_F(ServerRounds, TheScoreLimitChangesToTheNextLevelOfTheCycleAfterTheRound)
 		changing = changing || (Field(entry, "destination") == "3" && Field(entry, "text") == "Changing level...");
 	EXPECT_TRUE(changing) << Run("host_journal usermsg\n");
 
-	CSpewCapture spew;
-	m_pHost->RunTicks(TicksOf(14.0f));
-	EXPECT_EQ(spew.Text().find("CHANGE LEVEL: "), std::string::npos) << "not before 15 s";
-	m_pHost->RunTicks(TicksOf(1.5f));
+	std::string early;
+	std::string late;
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(TicksOf(14.0f));
+		early = spew.Text();
+		m_pHost->RunTicks(TicksOf(1.5f));
+		late = spew.Text();
+	}
+	EXPECT_EQ(early.find("CHANGE LEVEL: "), std::string::npos) << "not before 15 s";
 	// test_rounds is not in the cycle: its first level comes next.
-	EXPECT_NE(spew.Text().find("CHANGE LEVEL: test_room\n"), std::string::npos) << spew.Text();
+	EXPECT_NE(late.find("CHANGE LEVEL: test_room\n"), std::string::npos) << late;
+	EXPECT_STREQ(m_pHost->GetMapName(), "test_room");
 	Run("zyr_score_limit 10\n");
 }
 
