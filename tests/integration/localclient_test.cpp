@@ -159,6 +159,9 @@ protected:
 		EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
 		EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
 		Run(settings);
+		// The local client joins team 2 and confirms class and loadout, so
+		// that the game's rules spawn it for play at their next think.
+		Run("client_command 1 jointeam 2; client_command 1 playerready; client_command 1 playerready");
 		Run("client_usercmd 1 forward 200 count 28");
 		int sent = 0;
 		for (int tick = 1; tick <= 25; ++tick)
