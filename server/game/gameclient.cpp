@@ -111,3 +111,29 @@ void ClientCommand(CBasePlayer *player)
 		UTIL_PrintToClient(player, HUD_PRINTCONSOLE, "Console command too long.\n");
 	}
 }
+
+namespace
+{
+// "kill": the issuing player kills itself; in a single-player game an
+// argument names the players (by a part of their name) that do.
+void KillCommand()
+{
+	CBasePlayer *issuer = UTIL_CommandIssuer();
+	const int argc = engine ? engine->Cmd_Argc() : 0;
+	if (argc < 2 || (g_pGameRules && g_pGameRules->IsMultiplayerGame()))
+	{
+		if (issuer)
+			issuer->KillSelf();
+		return;
+	}
+	const char *part = engine->Cmd_Argv(1);
+	for (int slot = 1; gpGlobals && slot <= gpGlobals->m_nMaxClients; ++slot)
+	{
+		CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(slot));
+		if (player && strstr(player->GetPlayerName(), part))
+			player->KillSelf();
+	}
+}
+
+ConCommand kill_command("kill", KillCommand, "kills the player", 0);
+} // namespace

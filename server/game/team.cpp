@@ -6,6 +6,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
+#include "server/game/zyrgamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -17,6 +18,8 @@ REGISTER_ENTITY_FACTORY(team_manager, CTeam);
 REGISTER_ENTITY_FACTORY(zyr_team_manager, CZYRTeam);
 REGISTER_ENTITY_FACTORY(info_player_teamspawn, CTeamSpawnPoint);
 REGISTER_ENTITY_FACTORY(info_vehicle_groundspawn, CTeamVehicleSpawnPoint);
+REGISTER_ENTITY_FACTORY(info_player_attacker, CZYRSpawnPoint);
+REGISTER_ENTITY_FACTORY(info_player_defender, CZYRSpawnPoint);
 
 namespace
 {
@@ -30,6 +33,8 @@ constexpr int kLastSpawnTeam = 32;
 constexpr int kSpawnWrapsBeforeTaking = 4;
 // A team spawn point refuses a player when another stands this close.
 constexpr float kTeamSpawnClearance = 128.0f;
+// The game's spawn points refuse a player when another stands this close.
+constexpr float kZYRSpawnClearance = 32.0f;
 
 bool AnotherPlayerWithin(const Vector &centre, float radius, CBasePlayer *player)
 {
@@ -141,17 +146,23 @@ void CTeam::RemoveSpawnPoint(CTeamSpawnPointBase *spawnPoint)
 	m_SpawnPoints.FindAndRemove(spawnPoint);
 }
 
+CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
+{
+	return ChooseTeamSpawnPoint(m_SpawnPoints, m_iLastSpawn, player);
+}
+
 // The walk starts 1 to 3 points past the cursor and asks each point in
 // turn, wrapping to the first past the end. Coming back to the start gives
 // none; after the fourth wrap the point reached is taken without asking
 // (a start past the end, possible with very few points, wraps at once).
-CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
+CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,
+	CBasePlayer *player)
 {
-	const int count = m_SpawnPoints.Count();
+	const int count = points.Count();
 	if (count == 0)
 		return nullptr;
 
-	int start = m_iLastSpawn + (random_stream ? random_stream->RandomInt(1, 3) : 1);
+	int start = cursor + (random_stream ? random_stream->RandomInt(1, 3) : 1);
 	if (start >= count)
 		start -= count;
 
@@ -165,9 +176,9 @@ CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
 			index = 0;
 			++wraps;
 		}
-		if (wraps >= kSpawnWrapsBeforeTaking || m_SpawnPoints[index]->AcceptsPlayer(player))
+		if (wraps >= kSpawnWrapsBeforeTaking || points[index]->AcceptsPlayer(player))
 		{
-			chosen = m_SpawnPoints[index];
+			chosen = points[index];
 			break;
 		}
 		++index;
@@ -176,7 +187,7 @@ CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
 	}
 
 	chosen->m_OnPlayerSpawn.FireWithoutValue(player, chosen);
-	m_iLastSpawn = index;
+	cursor = index;
 	return chosen;
 }
 
@@ -251,6 +262,25 @@ void CTeamVehicleSpawnPoint::ActivateOnLevelStart()
 	const int team = TeamNumber();
 	if (team < kFirstSpawnTeam || team > kLastSpawnTeam)
 		Warning("info_vehicle_groundspawn with invalid team number: %d\n", team);
+}
+
+void CZYRSpawnPoint::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	if (CZYRGameRules *rules = ZYRGameRules())
+		rules->RegisterTeamSpawnPoint(this);
+}
+
+void CZYRSpawnPoint::PrepareForRemoval()
+{
+	if (CZYRGameRules *rules = ZYRGameRules())
+		rules->UnregisterTeamSpawnPoint(this);
+	BaseClass::PrepareForRemoval();
+}
+
+bool CZYRSpawnPoint::AcceptsPlayer(CBasePlayer *player)
+{
+	return m_iDisabled != 1 && !AnotherPlayerWithin(CurrentAbsOrigin(), kZYRSpawnClearance, player);
 }
 
 CTeam *TeamByIndex(int index)

@@ -876,25 +876,29 @@ bool CZYRPlayer::MayUseWeapons()
 	return !RulesInFreezePeriod();
 }
 
-// The round state lives with the game's rounds; until they run, no player
-// is past the spawn window, the game waits for players, no freeze period
-// holds the weapons and the rules choose no team spawn point.
+// The round state the game's rules keep; without them no player is past
+// the spawn window, the game waits for players, no freeze period holds the
+// weapons and no team spawn point is chosen.
 bool CZYRPlayer::IsPastSpawnWindow()
 {
-	return false;
+	const CZYRGameRules *rules = ZYRGameRules();
+	return rules && rules->IsPastSpawnWindow();
 }
 
 int CZYRPlayer::RulesGameState()
 {
-	return 1;
+	const CZYRGameRules *rules = ZYRGameRules();
+	return rules ? rules->GameState() : 1;
 }
 
 bool CZYRPlayer::RulesInFreezePeriod()
 {
-	return false;
+	const CZYRGameRules *rules = ZYRGameRules();
+	return rules && rules->IsFreezePeriod();
 }
 
 CBaseEntity *CZYRPlayer::RulesTeamSpawnPoint()
 {
-	return nullptr;
+	CZYRGameRules *rules = ZYRGameRules();
+	return rules ? rules->SelectTeamSpawnPoint(this) : nullptr;
 }

@@ -83,7 +83,6 @@ const int DMG_CRUSH_BIT = 0x1;
 const int DMG_SLASH_BIT = 0x4;
 const int DMG_FALL_BIT = 0x20;
 const int DMG_CLUB_BIT = 0x80;
-const int DMG_SHOCK_BIT = 0x100;
 const int DMG_SONIC_BIT = 0x200;
 const int DMG_NEVERGIB_BIT = 0x1000;
 const int DMG_DROWN_BIT = 0x4000;

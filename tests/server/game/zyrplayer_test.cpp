@@ -526,14 +526,18 @@ TEST_F(ZyrPlayerTest, AnActivePlayerChangingSidesDiesOnTheWay)
 TEST_F(ZyrPlayerTest, TheGameRulesHandTheMenuCommandsToThePlayer)
 {
 	CZYRPlayer *player = PickingClass(2);
-	CZYRGameRules rules;
-	m_Engine.SetCommand({"setclass", "3"});
-	EXPECT_TRUE(rules.HandleClientCommand("setclass", player));
-	EXPECT_EQ(player->ClassType(), 3);
-	m_Engine.SetCommand({"menuselect", "1"});
-	EXPECT_TRUE(rules.HandleClientCommand("menuselect", player));
-	m_Engine.SetCommand({"nonsense"});
-	EXPECT_FALSE(rules.HandleClientCommand("nonsense", player));
-	EXPECT_FALSE(rules.HandleClientCommand("setclass", nullptr));
+	{
+		CZYRGameRules rules;
+		m_Engine.SetCommand({"setclass", "3"});
+		EXPECT_TRUE(rules.HandleClientCommand("setclass", player));
+		EXPECT_EQ(player->ClassType(), 3);
+		m_Engine.SetCommand({"menuselect", "1"});
+		EXPECT_TRUE(rules.HandleClientCommand("menuselect", player));
+		m_Engine.SetCommand({"nonsense"});
+		EXPECT_FALSE(rules.HandleClientCommand("nonsense", player));
+		EXPECT_FALSE(rules.HandleClientCommand("setclass", nullptr));
+	}
+	// The game's rules made their own teams and proxy.
+	m_Context.RemoveListedEntities();
 }
 } // namespace
