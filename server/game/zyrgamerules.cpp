@@ -555,9 +555,11 @@ bool CZYRGameRules::CZYRMapEntityFilter::ShouldCreateEntity(const char *classnam
 
 CBaseEntity *CZYRGameRules::CZYRMapEntityFilter::CreateEntity(const char *classname)
 {
+	// Past the records (a level restored from a saved game has none) the
+	// entity still comes back, on any free edict, rather than being lost.
 	const CUtlVector<MapLoadRecord> &records = MapLoadRecords();
 	if (m_iIterator >= records.Count())
-		return nullptr;
+		return CreateEntityByName(classname);
 	const MapLoadRecord &record = records[m_iIterator++];
 	if (record.m_iEdict != -1 && engine)
 	{

@@ -69,13 +69,14 @@ protected:
 		}
 		return found;
 	}
-	// The first tick after afterTick a centre text went out, -1 for none.
+	// The first tick after afterTick a centre text went out to both clients,
+	// -1 for none.
 	int CentreText(const std::string &text, const std::string &param, int afterTick) const
 	{
 		for (const CHostJournal::Entry &entry : Entries("usermsg", "TextMsg", afterTick))
 		{
 			if (Field(entry, "destination") == "4" && Field(entry, "text") == text &&
-				Field(entry, "param1") == param)
+				Field(entry, "param1") == param && entry.m_Recipients == std::vector<int>({1, 2}))
 				return entry.m_nTick;
 		}
 		return -1;

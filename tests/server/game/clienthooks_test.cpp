@@ -159,5 +159,13 @@ TEST_F(ClientHooksTest, InstallingTheRulesPublishesTheGamesRulesClass)
 	EXPECT_STREQ(g_pGameRules->GetDeclaredClassName(), "CZYRGameRules");
 	ASSERT_EQ(table->m_Strings, std::vector<std::string>{"classname"});
 	EXPECT_EQ(table->m_UserData[0], std::string("CZYRGameRules", sizeof("CZYRGameRules")));
+	// One "zyr_gamerules" and the four teams came with the rules.
+	int proxies = 0;
+	for (CBaseEntity *entity = gEntList.FindEntityOfClass(nullptr, "zyr_gamerules"); entity;
+		 entity = gEntList.FindEntityOfClass(entity, "zyr_gamerules"))
+		++proxies;
+	EXPECT_EQ(proxies, 1);
+	EXPECT_EQ(TeamCount(), 4);
 	delete g_pGameRules;
+	m_Context.RemoveListedEntities();
 }

@@ -328,6 +328,14 @@ TEST_F(ZyrGameRulesTest, TheResetMakesTheMapAgainInItsLoadTimeSlots)
 	EXPECT_EQ(lyingHandle.Get(), nullptr);
 	EXPECT_EQ(carrier->FindWeaponByName("weapon_zyr_base"), carried);
 	EXPECT_EQ(gEntList.FindEntityOfClass(nullptr, "player"), carrier);
+
+	// Without load records (a level restored from a saved game) the map's
+	// entities still come back.
+	ParseNewGameMapEntities("");
+	ASSERT_EQ(MapLoadRecords().Count(), 0);
+	m_pRules->ClearRoundEntities();
+	EXPECT_NE(gEntList.FindEntityOfClass(nullptr, "info_player_vodadi"), nullptr);
+	EXPECT_NE(gEntList.FindEntityOfClass(nullptr, "info_player_diz"), nullptr);
 }
 } // namespace
 
