@@ -6,17 +6,16 @@
 // breaks, at most four). After each command and one think of the player's
 // state, every player's state, team, star, class, class record and lives
 // stay within their ranges, the state record matches the state, and no
-// squad of a team holds more than seven players.
+// squad of a team holds more than seven players; and after the level every
+// entity is gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "entitytestcontext.h"
 #include "fakeengine.h"
-#include "server/core/gameinterface.h"
-#include "server/core/level/mapentities.h"
-#include "server/core/net/clientconnections.h"
 #include "server/game/team.h"
 #include "server/game/zyrplayer.h"
 #include "spewcapture.h"
@@ -29,40 +28,40 @@ const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
 const int kPlayers = 4;
 
+// A fresh level for every input: four connected players and the four
+// teams, all removed again afterwards.
 struct Level
 {
-	CFakeEngine engine;
+	CEntityTestContext context;
 	CZYRPlayer *players[kPlayers] = {};
-};
 
-Level *StartLevel()
-{
-	Level *level = new Level;
-	level->engine.Globals().m_nMaxClients = kPlayers;
-	level->engine.Globals().m_flCurTime = 1.0f;
-	// The client slots first (the players' view models and the teams take
-	// the next free edicts).
-	for (int slot = 0; slot < kPlayers; ++slot)
-		level->engine.CreateEdict(slot + 1);
-	for (int slot = 0; slot < kPlayers; ++slot)
+	Level()
 	{
-		ServerEdict *edict = level->engine.Edict(slot + 1);
-		g_ServerGameClients.CreatePlayerForClient(edict, "fuzzer");
-		level->players[slot] = ToZYRPlayer(EntityFromEdict(edict));
-		if (!level->players[slot])
+		context.Globals().m_nMaxClients = kPlayers;
+		context.Globals().m_flCurTime = 1.0f;
+		for (int slot = 0; slot < kPlayers; ++slot)
+		{
+			context.ReserveEdict(slot + 1);
+			players[slot] = context.Make<CZYRPlayer>("player");
+			players[slot]->SpawnEntity();
+		}
+		const char *const names[] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
+		for (int number = 0; number < 4; ++number)
+		{
+			CTeam *team = context.Make<CZYRTeam>("zyr_team_manager");
+			team->Init(names[number], number);
+			g_Teams.AddToTail(team);
+		}
+	}
+	~Level()
+	{
+		context.RemoveEntities();
+		g_Teams.RemoveAll();
+		// Whatever the commands did, nothing outlives the level.
+		if (!context.Leftovers().empty())
 			abort();
 	}
-	const char *const names[] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
-	for (int number = 0; number < 4; ++number)
-	{
-		CTeam *team = static_cast<CTeam *>(CreateEntityByName("zyr_team_manager"));
-		if (!team)
-			abort();
-		team->Init(names[number], number);
-		g_Teams.AddToTail(team);
-	}
-	return level;
-}
+};
 
 void Check(Level &level)
 {
@@ -105,9 +104,9 @@ void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string
 	words.push_back(command < kCommandCount ? kCommands[command] : (text.empty() ? "" : text[0]));
 	for (size_t i = command < kCommandCount ? 0 : 1; i < text.size(); ++i)
 		words.push_back(text[i]);
-	level.engine.SetCommand(words);
+	level.context.Engine().SetCommand(words);
 	player->ClientCommand(words[0].c_str());
-	level.engine.Globals().m_flCurTime += 0.5f;
+	level.context.Globals().m_flCurTime += 0.5f;
 	if (const CZYRPlayerStateInfo *state = player->CurrentStateInfo(); state && state->pfnPreThink)
 		(player->*state->pfnPreThink)();
 	Check(level);
@@ -119,7 +118,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 4096)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static Level *s_pLevel = StartLevel();
+	Level *level = new Level;
 	size_t at = 0;
 	for (int commands = 0; commands < 32 && at + 4 <= size; ++commands)
 	{
@@ -142,8 +141,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		++at;
 		if (words.size() < 4)
 			words.push_back(word);
-		RunCommand(*s_pLevel, head, words);
+		RunCommand(*level, head, words);
 	}
+	delete level;
 	SpewOutputFunc(nullptr);
 	return 0;
 }

@@ -263,6 +263,8 @@ void CZYRPlayer::SpawnEntity()
 	AssignViewOffset(m_ViewVectorsByClass[cls].m_vView);
 
 	// The state decides what a spawn means.
+	if (m_bSpawnKeepsState)
+		return;
 	const CZYRPlayerStateInfo *state = m_pCurStateInfo;
 	if (state && state->pfnLeaveState)
 		(this->*state->pfnLeaveState)();
@@ -388,7 +390,11 @@ void CZYRPlayer::StateEnterPickingClass()
 	}
 	if (TeamNumber() == 1)
 	{
+		// A spawn re-enters the current state, which would spawn again: this
+		// spawn leaves the state as it is.
+		m_bSpawnKeepsState = true;
 		SpawnEntity();
+		m_bSpawnKeepsState = false;
 		return;
 	}
 	HideViewportPanels({"scores", "specgui", "specmenu", "loadout"});

@@ -233,6 +233,9 @@ public:
 	float m_fTurnSpeed = 1.0f;
 
 private:
+	// Set while a state's own enter operation spawns the player.
+	bool m_bSpawnKeepsState = false;
+
 	static CViewVectors ZeroViewVectors()
 	{
 		const Vector zero(0, 0, 0);
