@@ -360,11 +360,12 @@ void CGameRules::OnClientSettingsChanged(CBasePlayer *player)
 	char newName[MAX_PLAYER_NAME_LENGTH];
 	if (!ReadNameChange(player, newName, sizeof(newName)))
 		return;
-	// Names are printed as arguments, never used as formats.
+	// Names are printed as arguments, never used as formats: here, and on
+	// the clients, which read the line as a parameter.
 	const char *oldName = player->GetPlayerName();
 	char line[2 * MAX_PLAYER_NAME_LENGTH + 32];
 	snprintf(line, sizeof(line), "%s changed name to %s\n", oldName, newName);
-	UTIL_PrintToAllClients(HUD_PRINTTALK, line);
+	UTIL_PrintToAllClients(HUD_PRINTTALK, "%s1", line);
 	FirePlayerChangeName(player, newName);
 	player->SetPlayerName(newName);
 }

@@ -232,19 +232,7 @@ TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
 
 namespace
 {
-// An engine that answers the clients' settings.
-class CSettingsEngine : public CFakeEngine
-{
-public:
-	const char *GetClientConVarValue(int clientIndex, const char *name) override
-	{
-		auto it = m_Settings.find({clientIndex, name});
-		return it == m_Settings.end() ? "" : it->second.c_str();
-	}
-	std::map<std::pair<int, std::string>, std::string> m_Settings;
-};
-
-class GameRulesPlayerTest : public EntityTest<CSettingsEngine>
+class GameRulesPlayerTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -278,7 +266,7 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 	{
 		SCOPED_TRACE(c.newName);
 		m_pPlayer->SetPlayerName(c.oldName);
-		m_Engine.m_Settings[{1, "name"}] = c.newName;
+		m_Engine.SetClientSetting(1, "name", c.newName);
 		m_Events.m_Fired.clear();
 		m_Engine.ClearSentMessages();
 		m_Rules.OnClientSettingsChanged(m_pPlayer);
@@ -288,15 +276,18 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 		if (c.changes)
 		{
 			EXPECT_EQ(fired[0].GetInt("userid", -1), 7);
-			EXPECT_EQ(m_Engine.PrintedText(3), std::string("al changed name to ") + c.newName + "\n");
+			const std::vector<std::vector<std::string>> printed = m_Engine.PrintedMessages(3);
+			ASSERT_EQ(printed.size(), 1u);
+			EXPECT_EQ(printed[0][0], "%s1") << "the line is a parameter, not the client's format";
+			EXPECT_EQ(printed[0][1], std::string("al changed name to ") + c.newName + "\n");
 		}
 		else
 		{
-			EXPECT_EQ(m_Engine.PrintedText(3), "");
+			EXPECT_TRUE(m_Engine.PrintedMessages(3).empty());
 		}
 	}
 	// A long setting is cut to what a player's name holds.
-	m_Engine.m_Settings[{1, "name"}] = std::string(100, 'x');
+	m_Engine.SetClientSetting(1, "name", std::string(100, 'x'));
 	m_Rules.OnClientSettingsChanged(m_pPlayer);
 	EXPECT_EQ(std::string(m_pPlayer->GetPlayerName()), std::string(MAX_PLAYER_NAME_LENGTH - 1, 'x'));
 }
