@@ -1,6 +1,7 @@
 #include "server/game/gamerules.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -368,6 +369,26 @@ void CGameRules::OnClientSettingsChanged(CBasePlayer *player)
 	UTIL_PrintToAllClients(HUD_PRINTTALK, "%s1", line);
 	FirePlayerChangeName(player, newName);
 	player->SetPlayerName(newName);
+}
+
+const char *FindCommandArgument(const char *name)
+{
+	if (!engine || !name)
+		return nullptr;
+	const int count = engine->Cmd_Argc();
+	for (int i = 1; i < count; ++i)
+	{
+		if (V_CompareNoCase(engine->Cmd_Argv(i), name))
+			continue;
+		return i + 1 < count ? engine->Cmd_Argv(i + 1) : "";
+	}
+	return nullptr;
+}
+
+int CommandArgumentInt(const char *name, int defaultValue)
+{
+	const char *value = FindCommandArgument(name);
+	return value ? atoi(value) : defaultValue;
 }
 
 bool CGameRules::ReadNameChange(CBasePlayer *player, char *newName, int size)

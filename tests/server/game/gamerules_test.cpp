@@ -372,3 +372,17 @@ TEST_F(GameRulesPlayerTest, RadiusDamageFallsOffWithDistanceSkipsTheIgnoredAndSu
 	m_Rules.ApplyRadiusDamage(info, Vector(0, 0, 0), 0.0f, 0, nullptr);
 	EXPECT_EQ(near->m_Damage, std::vector<float>{100.0f});
 }
+
+TEST_F(GameRulesPlayerTest, CommandArgumentsAreFoundByTheNameBeforeThem)
+{
+	m_Engine.SetCommand({"bot_add", "team", "2", "Class", "4", "name"});
+	EXPECT_STREQ(FindCommandArgument("TEAM"), "2");
+	EXPECT_STREQ(FindCommandArgument("class"), "4");
+	EXPECT_STREQ(FindCommandArgument("name"), "") << "the last argument";
+	EXPECT_EQ(FindCommandArgument("bot_add"), nullptr) << "the command word itself is not searched";
+	EXPECT_EQ(FindCommandArgument("skill"), nullptr);
+	EXPECT_EQ(CommandArgumentInt("class", 1), 4);
+	EXPECT_EQ(CommandArgumentInt("skill", 3), 3);
+	EXPECT_EQ(CommandArgumentInt("name", 3), 0);
+	m_Engine.SetCommand({});
+}
