@@ -29,8 +29,10 @@ protected:
 		StartHost("zyrdoors");
 		if (HasFatalFailure())
 			return;
-		Run("developer 2\nmap test_doors\nclient_connect alice\nclient_activate 1\n");
+		Run("developer 2\nmap test_doors\nclient_connect alice\nclient_activate 1\nexec join_team\n");
 		ASSERT_TRUE(m_pHost->IsLevelActive());
+		// The rules' respawn check makes her active within a second.
+		m_pHost->RunTicks(80);
 	}
 
 	NO_DYNAMIC_TYPE_CHECK Vector AliceOrigin()
