@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/imodelinfo.h"
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/baseentity_pusher.h"
@@ -32,18 +33,12 @@ namespace
 const int RIDERS = 32;
 const float SPEED = 100.0f;
 
-void NextTick(CEngineGlobals &globals)
-{
-	++globals.m_nTickCount;
-	globals.m_flCurTime = static_cast<float>(globals.m_nTickCount) * globals.m_flIntervalPerTick;
-}
-
 // One push of the platform, the other way from the last one.
 void PushOnce(CBaseEntity *platform, CEngineGlobals &globals)
 {
 	platform->AssignLocalVelocity(Vector(0.0f, 0.0f, -platform->GetLocalVelocity().z));
 	platform->MovePusher();
-	NextTick(globals);
+	AdvanceTick(globals);
 }
 
 void BM_PusherWithRiders(benchmark::State &state)
@@ -51,11 +46,7 @@ void BM_PusherWithRiders(benchmark::State &state)
 	SpewOutputFunc(QuietSpew);
 	CFakeEngine engine;
 	CEngineGlobals &globals = engine.Globals();
-	globals.m_nMaxClients = 1;
-	globals.m_flIntervalPerTick = 0.015f;
-	globals.m_flFrameTime = 0.015f;
-	globals.m_nTickCount = 1;
-	globals.m_flCurTime = 0.015f;
+	StartLevelClock(globals);
 	EntityListSystem()->OnLevelLoadBeforeEntities();
 	{
 		CTestWorld map("model *1\nbox -128 -64 -8 128 64 8\nworld\n");

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "hostengineworld.h"
 #include "fakeengine.h"
 #include "host/engineserver.h"
 #include "server/core/engineinterfaces.h"
@@ -92,15 +93,8 @@ Vector PlaceIn(int x, int y, int n)
 class CBenchServer
 {
 public:
-	CBenchServer() : m_World(BenchMap().c_str()), m_Host(&m_Engine.Globals(), nullptr)
+	CBenchServer() : m_Bench(m_Engine, BenchMap().c_str(), kClients), m_World(m_Bench.m_World), m_Host(m_Bench.m_Host)
 	{
-		if (m_World.Problems() != 0)
-			abort();
-		m_Engine.Globals().m_nMaxClients = kClients;
-		m_Host.SetWorld(&m_World.World());
-		m_pPrevEngine = engine;
-		engine = &m_Host;
-		g_ServerGameEnts.SetEdictArrayBase(m_Host.PEntityOfEntIndex(0));
 
 		for (int i = 1; i <= kClients; ++i)
 		{
@@ -126,8 +120,6 @@ public:
 			delete m_Others[i];
 		for (CBaseEntity *client : m_Clients)
 			delete client;
-		g_ServerGameEnts.SetEdictArrayBase(nullptr);
-		engine = m_pPrevEngine;
 	}
 
 	CBaseEntity *Make(CBaseEntity *entity, const Vector &origin, int state, CBaseEntity *parent = nullptr)
@@ -171,9 +163,9 @@ public:
 	}
 
 	CFakeEngine m_Engine;
-	CTestWorld m_World;
-	CEngineServer m_Host;
-	IEngineServer *m_pPrevEngine = nullptr;
+	CHostEngineWorld m_Bench;
+	CTestWorld &m_World;
+	CEngineServer &m_Host;
 	std::vector<CBaseEntity *> m_Clients;
 	std::vector<CBaseEntity *> m_Others;
 	int m_nSent = 0;

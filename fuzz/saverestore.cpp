@@ -30,6 +30,14 @@
 #include "savedlevelbuffer.h"
 #include "server/animation/baseflex.h"
 #include "server/mapents/breakable.h"
+#include "server/mapents/brushes.h"
+#include "server/mapents/buttons.h"
+#include "server/mapents/doors.h"
+#include "server/mapents/filters.h"
+#include "server/mapents/movelinear.h"
+#include "server/mapents/pathtrack.h"
+#include "server/mapents/rotating.h"
+#include "server/physics/physicssolver.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physicsprop.h"
@@ -349,6 +357,34 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	prop->m_preferredCarryAngles = QAngle(-5.0f, 0.0f, 0.0f);
 	prop->m_damageToEnableMotion = 30;
 	context.Make<CGameGibManager>("game_gib_manager", "gibs")->m_iMaxPieces = 4;
+	// Doors with their lock record, outputs and turning angles, and a solver.
+	CBaseDoor *door = context.Make<CBaseDoor>("func_door", "door1");
+	door->m_ls.sLockedSound = MakePooledString("DoorSound.DefaultLocked");
+	door->m_vecMoveDir = Vector(0.0f, 0.0f, 1.0f);
+	door->ApplyKeyValue("OnFullyOpen", "door1,Close,,3,-1");
+	CRotDoor *rotating = context.Make<CRotDoor>("func_door_rotating", "rot");
+	rotating->m_vecAngle2 = QAngle(0.0f, 90.0f, 0.0f);
+	rotating->m_bSolidBsp = true;
+	CPhysicsEntitySolver *solver = context.Make<CPhysicsEntitySolver>("physics_entity_solver");
+	solver->m_hMovingEntity = door;
+	solver->m_hPhysicsBlocker = prop;
+	solver->m_separationDuration = 4.0f;
+	// Buttons (a momentary one with its float output), filters, brushes,
+	// rotators, linear movers and path nodes.
+	CMomentaryRotButton *wheel = context.Make<CMomentaryRotButton>("momentary_rot_button", "wheel");
+	wheel->m_Position.Set(0.25f, nullptr, wheel);
+	wheel->m_start = QAngle(0.0f, -45.0f, 0.0f);
+	context.Make<CBaseButton>("func_button", "button")->ApplyKeyValue("OnIn", "door1,Open,,0,-1");
+	CFilterMultiple *filters = context.Make<CFilterMultiple>("filter_multi", "filters");
+	filters->m_iFilterName[0] = MakePooledString("filters");
+	filters->m_hFilter[1] = filters;
+	context.Make<CFuncBrush>("func_brush", "brush")->m_iSolidity = 2;
+	context.Make<CFuncRotating>("func_rotating", "fan")->m_NoiseRunning = MakePooledString("DoorSound.Null");
+	context.Make<CFuncConveyor>("func_conveyor", "belt")->m_flConveyorSpeed = 40.0f;
+	context.Make<CFuncMoveLinear>("func_movelinear", "mover")->m_soundStart = MakePooledString("Mover.Start");
+	CPathTrack *node = context.Make<CPathTrack>("path_track", "node");
+	node->m_pnext = node;
+	node->m_altName = MakePooledString("node");
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),

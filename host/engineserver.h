@@ -22,9 +22,15 @@
 // no cluster (count 0, head node -1, area 0) and no head node is visible.
 // Areas are connected through the world's open portals (without a world,
 // an area only to itself); every portal is open until the server closes it
-// (SetAreaPortalStates or SetAreaPortalState, by portal number: the n-th portal of the map, from
-// 0), and a new level opens them all again. No client hears a point: the
-// host works out no hearing for its clients.
+// (by portal number: the n-th portal of the map, from 0), and a new level
+// opens them all again. SetAreaPortalState sets a portal's level-wide state
+// (journaled as kind "portal" when it changes); SetAreaPortalStates, called
+// inside a client's visibility set-up, sets the states that client's update
+// sees (starting from the level-wide ones), and outside one the level-wide
+// states. GetAreaPortalPlane gives the plane of a portal's doorway box
+// facing the viewer's area (CHostWorld::GetPortalPlane); numbers the map
+// lacks are ignored. No client hears a point: the host works out no hearing
+// for its clients.
 //
 // Visible sets: a cluster is a cell; the set of a cluster has a bit for
 // every cell it sees (one byte per eight cells). ResetPVS takes the buffer a
@@ -221,6 +227,8 @@ public:
 	void AddOriginToPVS(const Vector &origin) override;
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
 	void SetAreaPortalState(int portalNumber, int isOpen) override;
+	bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) override;
+	int GetArea(const Vector &origin) override;
 	// A fake client's setting (host/hostclients.h).
 	const char *GetClientConVarValue(int clientIndex, const char *name) override;
 	// The clients' user ids, network ids and channels (host/hostclients.h);
@@ -315,7 +323,20 @@ private:
 	int VisibleSetBytes() const;
 	void AddClusterToSet(int cluster, uint8 *visibleSet, int size) const;
 	bool AreasConnectedThroughOpenPortals(int area1, int area2);
-	int FindOpenArea(int area) const;
+	// Portal states: which are closed, how many, and the area links through
+	// the open ones (rebuilt when stale).
+	struct PortalStates
+	{
+		std::vector<bool> m_Closed;
+		int m_nClosed = 0;
+		bool m_bLinksStale = true;
+		std::vector<int32> m_OpenAreaParent;
+
+		void Reset(size_t portals);
+		// Whether the state changed.
+		bool Set(int portal, bool closed);
+		int FindOpenArea(int area) const;
+	};
 
 	CEngineGlobals *m_pGlobals;
 	CHostConsole *m_pConsole;
@@ -349,12 +370,15 @@ private:
 	int m_nVisibleSetSize = 0;
 	int m_VisibleAreas[MAX_TRANSMIT_AREAS] = {};
 	int m_nVisibleAreas = 0;
-	// Area portals the server closed, by number, and the area links through
-	// the open ones (rebuilt when stale).
-	std::vector<bool> m_PortalClosed;
-	int m_nClosedPortals = 0;
-	bool m_bAreaLinksStale = true;
-	std::vector<int32> m_OpenAreaParent;
+	// The level-wide portal states, and those of the client whose update
+	// runs (m_pActivePortals points at the ones area links use).
+	PortalStates m_LevelPortals;
+	PortalStates m_ClientPortals;
+	PortalStates *m_pActivePortals = &m_LevelPortals;
+	// The area of the last point portal planes were asked from (in that world).
+	const CHostWorld *m_pPortalViewWorld = nullptr;
+	Vector m_vecPortalViewOrigin;
+	int m_nPortalViewArea = 0;
 	std::vector<uint16> m_TransmitIndices;
 	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
 	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index

@@ -138,12 +138,36 @@ void CEngineServer::GetClientsInSet(bool audible, const Vector &origin, uint32 *
 	}
 }
 
+void CEngineServer::PortalStates::Reset(size_t portals)
+{
+	m_Closed.assign(portals, false);
+	m_nClosed = 0;
+	m_bLinksStale = true;
+}
+
+bool CEngineServer::PortalStates::Set(int portal, bool closed)
+{
+	if (m_Closed[static_cast<size_t>(portal)] == closed)
+		return false;
+	m_Closed[static_cast<size_t>(portal)] = closed;
+	m_nClosed += closed ? 1 : -1;
+	m_bLinksStale = true;
+	return true;
+}
+
+int CEngineServer::PortalStates::FindOpenArea(int area) const
+{
+	while (m_OpenAreaParent[static_cast<size_t>(area)] != area)
+		area = m_OpenAreaParent[static_cast<size_t>(area)];
+	return area;
+}
+
 void CEngineServer::SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count)
 {
 	if (!portalNumbers || !isOpen || !HasVisibilityWorld())
 		return;
 	const int portals = m_pWorld->GetPortalCount();
-	if (static_cast<int>(m_PortalClosed.size()) != portals)
+	if (static_cast<int>(m_LevelPortals.m_Closed.size()) != portals)
 		ResetVisibilityState();
 	for (int i = 0; i < count; ++i)
 	{
@@ -152,31 +176,59 @@ void CEngineServer::SetAreaPortalStates(const int *portalNumbers, const int *isO
 		if (portal < 0 || portal >= portals)
 			continue;
 		const bool closed = isOpen[i] == 0;
-		if (m_PortalClosed[static_cast<size_t>(portal)] == closed)
+		if (!m_pActivePortals->Set(portal, closed) || m_pActivePortals != &m_LevelPortals || !m_pJournal)
 			continue;
-		m_PortalClosed[static_cast<size_t>(portal)] = closed;
-		m_nClosedPortals += closed ? 1 : -1;
-		m_bAreaLinksStale = true;
+		m_pJournal->Add("portal").Set("portal", portal).Set("open", closed ? 0 : 1);
 	}
 }
 
 void CEngineServer::SetAreaPortalState(int portalNumber, int isOpen)
 {
+	// Level-wide, also while a client's update runs; that client sees it too.
+	PortalStates *active = m_pActivePortals;
+	m_pActivePortals = &m_LevelPortals;
 	SetAreaPortalStates(&portalNumber, &isOpen, 1);
+	m_pActivePortals = active;
+	if (active != &m_LevelPortals && HasVisibilityWorld() && portalNumber >= 0 &&
+		portalNumber < static_cast<int>(active->m_Closed.size()))
+		active->Set(portalNumber, isOpen == 0);
+}
+
+bool CEngineServer::GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane)
+{
+	if (!HasVisibilityWorld())
+		return false;
+	// A client's set-up asks for every portal from the same point: its area
+	// is looked up once.
+	if (m_pPortalViewWorld != m_pWorld || !(viewOrigin == m_vecPortalViewOrigin))
+	{
+		m_pPortalViewWorld = m_pWorld;
+		m_vecPortalViewOrigin = viewOrigin;
+		m_nPortalViewArea = GetArea(viewOrigin);
+	}
+	return m_pWorld->GetPortalPlane(portalNumber, m_nPortalViewArea, viewOrigin, plane);
+}
+
+int CEngineServer::GetArea(const Vector &origin)
+{
+	const int cell = GetClusterForOrigin(origin);
+	return cell >= 0 ? m_pWorld->GetCellArea(cell) : 0;
 }
 
 bool CEngineServer::IsAreaPortalOpen(int portal) const
 {
 	if (!HasVisibilityWorld() || portal < 0 || portal >= m_pWorld->GetPortalCount())
 		return false;
-	return static_cast<size_t>(portal) >= m_PortalClosed.size() || !m_PortalClosed[static_cast<size_t>(portal)];
+	const std::vector<bool> &closed = m_LevelPortals.m_Closed;
+	return static_cast<size_t>(portal) >= closed.size() || !closed[static_cast<size_t>(portal)];
 }
 
 void CEngineServer::ResetVisibilityState()
 {
-	m_PortalClosed.assign(HasVisibilityWorld() ? static_cast<size_t>(m_pWorld->GetPortalCount()) : 0, false);
-	m_nClosedPortals = 0;
-	m_bAreaLinksStale = true;
+	const size_t portals = HasVisibilityWorld() ? static_cast<size_t>(m_pWorld->GetPortalCount()) : 0;
+	m_LevelPortals.Reset(portals);
+	m_ClientPortals.Reset(portals);
+	m_pPortalViewWorld = nullptr;
 	m_LastClientTransmit.clear();
 	m_LastClientVisibleSet.clear();
 }
@@ -187,41 +239,35 @@ const CEdictBitSet *CEngineServer::GetLastClientTransmit(const ServerEdict *clie
 	return it == m_LastClientTransmit.end() ? nullptr : &it->second;
 }
 
-int CEngineServer::FindOpenArea(int area) const
-{
-	while (m_OpenAreaParent[static_cast<size_t>(area)] != area)
-		area = m_OpenAreaParent[static_cast<size_t>(area)];
-	return area;
-}
-
 bool CEngineServer::AreasConnectedThroughOpenPortals(int area1, int area2)
 {
 	if (area1 == area2)
 		return true;
 	if (!HasVisibilityWorld())
 		return false;
+	PortalStates &states = *m_pActivePortals;
 	// Every portal open (the usual case): the world's own links.
-	if (m_nClosedPortals == 0 || static_cast<int>(m_PortalClosed.size()) != m_pWorld->GetPortalCount())
+	if (states.m_nClosed == 0 || static_cast<int>(states.m_Closed.size()) != m_pWorld->GetPortalCount())
 		return m_pWorld->AreasConnected(area1, area2);
 	if (area1 < 1 || area2 < 1 || area1 >= CHostWorld::MAX_AREAS || area2 >= CHostWorld::MAX_AREAS)
 		return false;
-	if (m_bAreaLinksStale)
+	if (states.m_bLinksStale)
 	{
-		m_OpenAreaParent.resize(CHostWorld::MAX_AREAS);
+		states.m_OpenAreaParent.resize(CHostWorld::MAX_AREAS);
 		for (int a = 0; a < CHostWorld::MAX_AREAS; ++a)
-			m_OpenAreaParent[static_cast<size_t>(a)] = a;
+			states.m_OpenAreaParent[static_cast<size_t>(a)] = a;
 		for (int p = 0; p < m_pWorld->GetPortalCount(); ++p)
 		{
-			if (m_PortalClosed[static_cast<size_t>(p)])
+			if (states.m_Closed[static_cast<size_t>(p)])
 				continue;
-			const int a = FindOpenArea(m_pWorld->GetPortal(p).first);
-			const int b = FindOpenArea(m_pWorld->GetPortal(p).second);
+			const int a = states.FindOpenArea(m_pWorld->GetPortal(p).first);
+			const int b = states.FindOpenArea(m_pWorld->GetPortal(p).second);
 			if (a != b)
-				m_OpenAreaParent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+				states.m_OpenAreaParent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
 		}
-		m_bAreaLinksStale = false;
+		states.m_bLinksStale = false;
 	}
-	return FindOpenArea(area1) == FindOpenArea(area2);
+	return states.FindOpenArea(area1) == states.FindOpenArea(area2);
 }
 
 NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
@@ -234,6 +280,17 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 	uint8 visibleSet[MAX_VISIBLE_SET_BYTES];
 	memset(visibleSet, 0, sizeof(visibleSet));
 	m_nVisibleAreas = 0;
+	// The client's portal states start from the level-wide ones; its
+	// set-up's batch and the transmit selection use them.
+	if (HasVisibilityWorld() && static_cast<int>(m_LevelPortals.m_Closed.size()) != m_pWorld->GetPortalCount())
+		ResetVisibilityState();
+	if (m_ClientPortals.m_Closed != m_LevelPortals.m_Closed)
+	{
+		m_ClientPortals.m_Closed = m_LevelPortals.m_Closed;
+		m_ClientPortals.m_nClosed = m_LevelPortals.m_nClosed;
+		m_ClientPortals.m_bLinksStale = true;
+	}
+	m_pActivePortals = &m_ClientPortals;
 	clients->ClientSetupVisibility(viewEntity ? viewEntity : client, client, visibleSet, sizeof(visibleSet));
 	m_pVisibleSet = nullptr;
 	m_nVisibleSetSize = 0;
@@ -261,6 +318,7 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 			indices[count++] = static_cast<uint16>(i);
 	}
 	ents->SelectTransmitEntities(&info, indices, count);
+	m_pActivePortals = &m_LevelPortals;
 	m_LastClientTransmit[IndexOfEdict(client)] = transmit;
 	m_LastClientVisibleSet[IndexOfEdict(client)].assign(visibleSet, visibleSet + VisibleSetBytes());
 	return true;

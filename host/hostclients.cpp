@@ -7,14 +7,20 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
+#include <unordered_map>
 
 #include "engine/icvar.h"
 #include "game/iplayerinfo.h"
+#include "engine/icollideable.h"
+#include "game/iserverentity.h"
 #include "game/iservergamedll.h"
 #include "host/enginehost.h"
 #include "host/engineserver.h"
 #include "host/hostconsole.h"
 #include "host/sendtables.h"
+#include "host/texttokens.h"
+#include "host/world.h"
 #include "game/serverclass.h"
 #include "game/iserverentity.h"
 #include "tier0/dbg.h"
@@ -915,6 +921,69 @@ void ClientUserCmdCommand()
 	}
 }
 
+// The targetname of every map entity with a brush model ("*n"), by model:
+// brush models are the map's own, one per entity.
+std::unordered_map<std::string, std::string> BrushModelNames(const std::string &entityText)
+{
+	std::unordered_map<std::string, std::string> names;
+	CHostTextTokens tokens(entityText);
+	std::string token, key, value;
+	while (tokens.Next(token))
+	{
+		if (token != "{")
+			continue;
+		std::string model, name;
+		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
+		{
+			if (strcasecmp(key.c_str(), "model") == 0)
+				model = value;
+			else if (strcasecmp(key.c_str(), "targetname") == 0)
+				name = value;
+		}
+		if (!model.empty() && model[0] == '*' && !name.empty())
+			names[model] = name;
+	}
+	return names;
+}
+
+// One line per entity the client was sent in its last update: edict index,
+// classname, model and, for a map brush entity, its targetname.
+NO_DYNAMIC_TYPE_CHECK void ClientTransmitCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	int clientIndex = 0;
+	if (!args || !ClientIndexArg(*args, "client_transmit <index>", clientIndex))
+		return;
+	CEngineHost *host = CEngineHost::GetActive();
+	CEngineServer &server = host->GetEngineServer();
+	const ServerEdict *client = host->GetClients().GetEdict(clientIndex);
+	const CEdictBitSet *sent = client ? server.GetLastClientTransmit(client) : nullptr;
+	if (!sent)
+	{
+		Msg("client %d has not been sent an update\n", clientIndex);
+		return;
+	}
+	const std::unordered_map<std::string, std::string> names = BrushModelNames(host->GetWorld().GetEntityText());
+	int count = 0;
+	for (int i = 0; i < MAX_EDICTS; ++i)
+		count += sent->IsBitSet(i) ? 1 : 0;
+	Msg("client %d was sent %d entities\n", clientIndex, count);
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (!sent->IsBitSet(i))
+			continue;
+		const ServerEdict *edict = server.PEntityOfEntIndex(i);
+		IServerNetworkable *networkable = edict && !edict->IsFree() ? edict->GetNetworkable() : nullptr;
+		const char *classname = networkable ? networkable->GetClassnameText() : nullptr;
+		ICollideable *collideable = edict && edict->GetUnknown() ? edict->GetUnknown()->GetCollisionObject() : nullptr;
+		const EngineModel *model = collideable ? collideable->GetModelForCollision() : nullptr;
+		const std::string modelName = model ? model->m_Name : "";
+		auto named = names.find(modelName);
+		Msg("%4d %s %s%s%s\n", i, classname && *classname ? classname : "-", modelName.empty() ? "-" : modelName.c_str(),
+			named != names.end() ? " " : "", named != names.end() ? named->second.c_str() : "");
+	}
+}
+
 ConCommand maxplayers_command("maxplayers", MaxPlayersCommand,
 	"The maximum clients of the next level: maxplayers [<count>]", FCVAR_UNLINKED);
 ConCommand client_connect_command("client_connect", ClientConnectCommand,
@@ -939,9 +1008,12 @@ ConCommand scores_command("scores", ScoresCommand,
 	"Print each team's number, name and score, then each client's name, user id, team, frags and deaths",
 	FCVAR_UNLINKED);
 
+ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
+	"The entities a fake client was sent in its last update: client_transmit <index>", FCVAR_UNLINKED);
+
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&scores_command};
+	&scores_command, &client_transmit_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

@@ -332,7 +332,19 @@ void CPhysicsObject::RemoveTrigger()
 	if (!m_bTrigger)
 		return;
 	m_bTrigger = false;
-	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	if (m_bCollisionsEnabled)
+		m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_NO_CONTACT_RESPONSE);
+}
+
+void CPhysicsObject::EnableCollisions(bool enable)
+{
+	m_bCollisionsEnabled = enable;
+	// A trigger already makes no contact response; it keeps reporting.
+	if (m_bTrigger)
+		return;
+	const int flags = m_pBody->getCollisionFlags();
+	m_pBody->setCollisionFlags(enable ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
+									  : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
 }
 
 void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const
@@ -605,7 +617,10 @@ void CPhysicsObject::StepShadow(float h)
 	}
 	m_pBody->setLinearVelocity(velocity);
 	m_pBody->setAngularVelocity(angular);
-	m_pBody->activate(true);
+	// A shadow at its target may fall asleep (a shut door does not keep the
+	// simulation awake); a new target wakes it (UpdateShadow).
+	if (!velocity.fuzzyZero() || !angular.fuzzyZero())
+		m_pBody->activate(true);
 	m_Shadow.Advance(h);
 }
 

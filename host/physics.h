@@ -121,6 +121,8 @@ public:
 	bool IsFluid() const override { return m_pFluid != nullptr; }
 	void BecomeTrigger() override;
 	void RemoveTrigger() override;
+	void EnableCollisions(bool enable) override;
+	bool IsCollisionEnabled() const override { return m_bCollisionsEnabled; }
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
@@ -162,6 +164,7 @@ private:
 	std::unique_ptr<btCompoundShape> m_pOffsetShape;
 	Vector m_vecMassCentre = Vector(0.0f, 0.0f, 0.0f);   // in its own space (inches)
 	btRigidBody *m_pBody = nullptr;
+	bool m_bCollisionsEnabled = true;
 	std::string m_Name;
 	uint32 m_nSerial;
 	int m_nMaterialIndex;

@@ -554,10 +554,27 @@ void CTmapParser::ReadVisible(const std::vector<std::string> &tokens)
 void CTmapParser::ReadPortal(const std::vector<std::string> &tokens)
 {
 	int a = 0, b = 0;
-	const char *reason = "expected \"portal <area> <area>\"";
-	if (tokens.size() != 3 || !ParseInt(tokens[1], 1, CHostWorld::MAX_AREAS - 1, a) ||
+	const char *reason = "expected \"portal <area> <area> [<minx> <miny> <minz> <maxx> <maxy> <maxz>]\"";
+	if ((tokens.size() != 3 && tokens.size() != 9) || !ParseInt(tokens[1], 1, CHostWorld::MAX_AREAS - 1, a) ||
 		!ParseInt(tokens[2], 1, CHostWorld::MAX_AREAS - 1, b) || !m_World.AddPortal(a, b, &reason))
+	{
 		Report(m_nLine, "portal skipped: %s", reason);
+		return;
+	}
+	if (tokens.size() != 9)
+		return;
+	// A bad doorway box keeps the portal (and the numbering) without a box.
+	Vector corners[2];
+	for (int i = 0; i < 6; ++i)
+	{
+		if (!ParseFloat(tokens[static_cast<size_t>(3 + i)], CHostWorld::MAX_COORD, corners[i / 3][i % 3]))
+		{
+			Report(m_nLine, "portal box ignored: expected six numbers");
+			return;
+		}
+	}
+	if (!m_World.SetLastPortalBox(corners[0], corners[1], &reason))
+		Report(m_nLine, "portal box ignored: %s", reason);
 }
 
 int CTmapParser::Run()

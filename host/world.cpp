@@ -208,6 +208,7 @@ void CHostWorld::Reset(const char *mapName)
 	m_nVisibilityRowBytes = 0;
 	m_Visibility.clear();
 	m_Portals.clear();
+	m_PortalBoxes.clear();
 	m_AreaParent.clear();
 	m_bFinished = false;
 }
@@ -560,6 +561,60 @@ bool CHostWorld::AddPortal(int area, int otherArea, const char **reason)
 		return false;
 	}
 	m_Portals.emplace_back(area, otherArea);
+	m_PortalBoxes.emplace_back();
+	return true;
+}
+
+bool CHostWorld::SetLastPortalBox(const Vector &mins, const Vector &maxs, const char **reason)
+{
+	if (m_PortalBoxes.empty())
+	{
+		*reason = "no portal";
+		return false;
+	}
+	for (int a = 0; a < 3; ++a)
+	{
+		if (!(mins[a] <= maxs[a]))
+		{
+			*reason = "box mins exceed its maxs";
+			return false;
+		}
+	}
+	PortalBox &box = m_PortalBoxes.back();
+	box.m_bHasBox = true;
+	box.m_vecMins = mins;
+	box.m_vecMaxs = maxs;
+	box.m_nAxis = 0;
+	for (int a = 1; a < 3; ++a)
+	{
+		if (maxs[a] - mins[a] < maxs[box.m_nAxis] - mins[box.m_nAxis])
+			box.m_nAxis = a;
+	}
+	box.m_flCentre = (mins[box.m_nAxis] + maxs[box.m_nAxis]) * 0.5f;
+	return true;
+}
+
+bool CHostWorld::GetPortalPlane(int portal, int viewerArea, const Vector &viewOrigin, Plane *plane) const
+{
+	if (!plane || portal < 0 || portal >= static_cast<int>(m_PortalBoxes.size()))
+		return false;
+	const PortalBox &box = m_PortalBoxes[static_cast<size_t>(portal)];
+	if (!box.m_bHasBox)
+		return false;
+	const int axis = box.m_nAxis;
+	const std::pair<int32, int32> &areas = m_Portals[static_cast<size_t>(portal)];
+	float side;
+	if (viewerArea == areas.first)
+		side = box.m_flFirstSide;
+	else if (viewerArea == areas.second)
+		side = -box.m_flFirstSide;
+	else
+		side = viewOrigin[axis] >= box.m_flCentre ? 1.0f : -1.0f;
+	*plane = Plane{};
+	plane->normal[axis] = side;
+	plane->dist = box.m_flCentre * side;
+	plane->type = static_cast<uint8>(axis);
+	plane->signbits = static_cast<uint8>(side < 0.0f ? 1u << axis : 0u);
 	return true;
 }
 
@@ -675,6 +730,28 @@ void CHostWorld::Finish()
 		const int b = FindArea(portal.second);
 		if (a != b)
 			m_AreaParent[static_cast<size_t>(std::max(a, b))] = std::min(a, b);
+	}
+	// Which side of each doorway its first area lies on: where the centres
+	// of that area's cells are on average (else the opposite of the second
+	// area's; else the positive side).
+	for (size_t p = 0; p < m_PortalBoxes.size(); ++p)
+	{
+		PortalBox &box = m_PortalBoxes[p];
+		if (!box.m_bHasBox)
+			continue;
+		const int axis = box.m_nAxis;
+		const float centre = box.m_flCentre;
+		float offset[2] = {0.0f, 0.0f};
+		for (const Cell &cell : m_Cells)
+		{
+			const float along = (cell.m_vecMins[axis] + cell.m_vecMaxs[axis]) * 0.5f - centre;
+			if (cell.m_nArea == m_Portals[p].first)
+				offset[0] += along;
+			else if (cell.m_nArea == m_Portals[p].second)
+				offset[1] += along;
+		}
+		box.m_flFirstSide = offset[0] != 0.0f ? (offset[0] > 0.0f ? 1.0f : -1.0f)
+											  : (offset[1] < 0.0f ? 1.0f : offset[1] > 0.0f ? -1.0f : 1.0f);
 	}
 	m_bFinished = true;
 }

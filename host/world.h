@@ -40,6 +40,7 @@
 #include "host/hostapi.h"
 #include "tier0/platform.h"
 #include "tier1/matrix3x4.h"
+#include "tier1/plane.h"
 #include "tier1/vector.h"
 
 // The plane record of a trace from a side's normal and distance (type and
@@ -153,6 +154,10 @@ public:
 	bool AddCell(const Vector &mins, const Vector &maxs, int area, const char **reason);
 	bool AddVisibility(int cell, int otherCell, const char **reason);
 	bool AddPortal(int area, int otherArea, const char **reason);
+	// Gives the last portal added its doorway: a box whose thinnest side
+	// (x before y before z on a tie) is the portal's plane, through its
+	// centre. False (the portal keeps no box) when mins exceed maxs.
+	bool SetLastPortalBox(const Vector &mins, const Vector &maxs, const char **reason);
 	void SetEntityText(std::string text) { m_EntityText = std::move(text); }
 	// Builds the hierarchies, model records and area connections; the world
 	// answers queries from then on.
@@ -242,6 +247,12 @@ public:
 	// from 0): the two areas each joins.
 	int GetPortalCount() const { return static_cast<int>(m_Portals.size()); }
 	const std::pair<int32, int32> &GetPortal(int portal) const { return m_Portals[static_cast<size_t>(portal)]; }
+	// The plane of the portal's doorway as a viewer in the area at the
+	// point sees it: its normal faces the viewer's area (the side where
+	// that area's cells lie); for a viewer in neither of the portal's areas,
+	// the viewer's own side. False for a number the map lacks or a portal
+	// without a box.
+	bool GetPortalPlane(int portal, int viewerArea, const Vector &viewOrigin, Plane *plane) const;
 
 private:
 	struct BVHNode
@@ -284,6 +295,16 @@ private:
 	int m_nVisibilityRowBytes = 0;
 	std::vector<std::pair<int32, int32>> m_Visibility;
 	std::vector<std::pair<int32, int32>> m_Portals;
+	struct PortalBox
+	{
+		bool m_bHasBox = false;
+		Vector m_vecMins;
+		Vector m_vecMaxs;
+		int m_nAxis = 0;             // the plane's normal axis
+		float m_flCentre = 0.0f;     // where the plane crosses that axis
+		float m_flFirstSide = 1.0f;  // +1 or -1: where the first area lies along the axis
+	};
+	std::vector<PortalBox> m_PortalBoxes;   // by portal number
 	std::vector<int32> m_AreaParent;        // union-find over areas
 	bool m_bFinished = false;
 };

@@ -249,3 +249,129 @@ void CBasePlayer::SpawnShared()
 	m_Local.m_flFallVelocity = 0.0f;
 	// The blood colour (red) comes with the combat character's damage.
 }
+
+// ---------------------------------------------------------------------------
+// The use button and the search for a usable entity.
+
+namespace
+{
+const unsigned int kUseTraceMask = 0x0600400B;
+const float kUseReach = 80.0f;
+const float kUseSearchLength = 1024.0f;
+const float kUseRadiusMinimumDot = 0.8f;
+const int kUseTries = 7;
+// The view turned down (then up) by these tangents, in turn.
+const float kUseTiltTangents[kUseTries] = {1.0f, 0.57735026f, 0.36397022f, 0.2679492f, 0.17632698f, -0.17632698f,
+	-0.2679492f};
+const int kCapOnGroundUse = 0x100;
+const int kCapUseInRadius = 0x200;
+} // namespace
+
+bool CBasePlayer::IsUsableEntity(CBaseEntity *entity, int requiredCaps)
+{
+	if (!entity)
+		return false;
+	const int caps = entity->GetCapabilityFlags();
+	return (caps & FCAP_USE_CAPABILITIES_MASK) && (caps & requiredCaps) == requiredCaps;
+}
+
+CBaseEntity *CBasePlayer::FindUseTarget()
+{
+	const Vector eye = GetEyePoint();
+	Vector forward, up;
+	AnglesToVectors(GetEyeOrientation(), &forward, nullptr, &up);
+
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(eye, eye + forward * kUseSearchLength, kUseTraceMask, this, 0, &trace);
+	for (int i = 0; i < kUseTries && !IsUsableEntity(trace.m_pEnt, 0); ++i)
+	{
+		Vector direction = forward - up * kUseTiltTangents[i];
+		VectorNormalize(direction);
+		UTIL_TraceHullIgnore(eye, eye + direction * 72.0f, Vector(-16, -16, -16), Vector(16, 16, 16), kUseTraceMask,
+			this, 0, &trace);
+	}
+
+	if (IsUsableEntity(trace.m_pEnt, 0))
+	{
+		// Reach is measured from the player's body: height within the span of
+		// its box counts as 0.
+		Vector mins, maxs;
+		CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
+		Vector delta = trace.m_vecEnd - trace.m_vecStart;
+		const float z = trace.m_vecEnd.z;
+		delta.z = z < mins.z ? mins.z - z : z > maxs.z ? z - maxs.z : 0.0f;
+		if (delta.Length() < kUseReach)
+			return trace.m_pEnt;
+	}
+
+	CBaseEntity *best = nullptr;
+	float bestDot = 0.0f;
+	if (IsUsableEntity(GroundEntity(), kCapOnGroundUse))
+	{
+		best = GroundEntity();
+		bestDot = 0.707f;
+	}
+	for (CEntitiesInSphereQuery query(eye, kUseReach, 0); CBaseEntity *entity = query.Current(); query.Next())
+	{
+		if (!IsUsableEntity(entity, kCapUseInRadius))
+			continue;
+		Vector nearest;
+		entity->CollisionProp()->NearestPointOnBox(eye, &nearest);
+		Vector toNearest = nearest - eye;
+		VectorNormalize(toNearest);
+		const float dot = DotProduct(toNearest, forward);
+		if (dot < kUseRadiusMinimumDot || dot <= bestDot)
+			continue;
+		CTraceResult seen;
+		UTIL_TraceLineIgnore(eye, nearest, kUseTraceMask, this, 0, &seen);
+		if (seen.m_flFraction == 1.0f || seen.m_pEnt == entity)
+		{
+			best = entity;
+			bestDot = dot;
+		}
+	}
+	return best;
+}
+
+void CBasePlayer::UseButtonHandling()
+{
+	const bool pressed = (m_afButtonPressed & IN_USE) != 0;
+	const bool released = (m_afButtonReleased & IN_USE) != 0;
+	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & IN_USE))
+		return;
+	if (GetObserverModeValue() != OBS_MODE_NONE)
+		return;
+
+	if (pressed)
+	{
+		if (StopUsingEntity())
+			return;
+		if (m_afPhysicsFlags & PFLAG_DIROVERRIDE)
+		{
+			m_afPhysicsFlags &= ~PFLAG_DIROVERRIDE;
+			m_iTrain = TRAIN_NEW | TRAIN_OFF;
+			return;
+		}
+	}
+
+	CBaseEntity *target = FindUseTarget();
+	if (target)
+	{
+		const int caps = target->GetCapabilityFlags();
+		if (((m_nButtons & IN_USE) && (caps & FCAP_CONTINUOUS_USE)) ||
+			(pressed && (caps & (FCAP_IMPULSE_USE | FCAP_ONOFF_USE))))
+		{
+			if (caps & FCAP_CONTINUOUS_USE)
+				m_afPhysicsFlags |= PFLAG_USING;
+			target->ReceiveUse(this, this, (caps & FCAP_ONOFF_USE) ? USE_ON : USE_TOGGLE, 0.0f);
+		}
+		else if (released && (caps & FCAP_ONOFF_USE))
+		{
+			target->ReceiveUse(this, this, USE_OFF, 0.0f);
+		}
+	}
+	else if (pressed)
+	{
+		EmitSound("Player.UseDeny");
+	}
+}

@@ -97,6 +97,8 @@ public:
 	virtual Vector GetInertia() const { return Vector(1.0f, 1.0f, 1.0f); } // principal moments of inertia in its own space
 	virtual void RemoveShadowController() {}                        // a shadow object becomes an ordinary one
 	virtual void EnableGravity(bool enable) {}                      // false: the environment's gravity no longer pulls it
+	virtual void EnableCollisions(bool enable) {}                   // false: it meets nothing (objects pass through it)
+	virtual bool IsCollisionEnabled() const { return true; }
 
 protected:
 	~IPhysicsObject() = default;

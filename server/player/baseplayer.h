@@ -417,6 +417,12 @@ public:
 	void UpdatePlayerSound();
 	// Stops using the use entity; whether there was one.
 	bool StopUsingEntity();
+	// The use button (shared code): presses, holds and releases reach what
+	// the player aims at, or within reach around it.
+	void UseButtonHandling();
+	CBaseEntity *FindUseTarget();
+	// Whether the entity has a use capability (0xF0) and all required bits.
+	bool IsUsableEntity(CBaseEntity *entity, int requiredCaps);
 	void SetLaggedMovement(float value) { m_flLaggedMovementValue = value; }
 	void SetArmorValue(int value);
 	// Adds armour, at most up to the cap when one is given (cap below 0: none).

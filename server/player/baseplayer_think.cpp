@@ -92,8 +92,8 @@ void CBasePlayer::BeforeMovementThink()
 	if (IsGameOver() || IsLockedInPlace())
 		return;
 
-	// The weapons' frames before the movement (the use button comes with
-	// the player's use code).
+	// The use button, then the weapons' frames before the movement.
+	UseButtonHandling();
 	WeaponsPreFrame();
 	WaterStep();
 

@@ -5,8 +5,8 @@
 // names that library's player class (here CBasePlayer, with the entity class
 // CBaseEntity it derives from) and the engine services every library holds
 // under the same names: the engine's globals and trace interface, the hull
-// trace that passes over one entity, the debug drawing of traces and the
-// developer message level ("developer").
+// trace that passes over one entity, the sphere query of entities, the
+// debug drawing of traces and the developer message level ("developer").
 //
 // Nothing else of the server reaches the shared code: what only the server
 // knows (the game rules, recipient filters and sound emission) goes through
@@ -16,5 +16,6 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/debugdraw.h"
+#include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
 #include "server/player/baseplayer.h"

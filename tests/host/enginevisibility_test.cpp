@@ -8,6 +8,7 @@
 #include "engine/checktransmitinfo.h"
 #include "game/iservergamedll.h"
 #include "host/engineserver.h"
+#include "host/journal.h"
 #include "worldtest.h"
 
 namespace
@@ -151,6 +152,8 @@ public:
 		m_pEngine->ResetPVS(visibleSet, size);
 		for (const Vector &origin : m_Origins)
 			m_pEngine->AddOriginToPVS(origin);
+		for (const auto &[portal, open] : m_PortalBatch)
+			m_pEngine->SetAreaPortalStates(&portal, &open, 1);
 	}
 	float ProcessUsercmds(ServerEdict *, CBitReader *, int, int, int, bool, bool) override { return 0.0f; }
 	void AfterClientMessagesSent() override {}
@@ -161,6 +164,8 @@ public:
 
 	IEngineServer *m_pEngine;
 	std::vector<Vector> m_Origins;
+	// Portal states the set-up hands the engine for this client.
+	std::vector<std::pair<int, int>> m_PortalBatch;
 	ServerEdict *m_pView = nullptr;
 	ServerEdict *m_pClient = nullptr;
 	int m_nSize = 0;
@@ -184,7 +189,11 @@ public:
 			m_bTransmitWasEmpty = m_bTransmitWasEmpty && info->m_pTransmitEdict->m_Words[i] == 0;
 		for (int index : m_Mark)
 			info->m_pTransmitEdict->Set(index);
+		m_bAreas12Connected = m_pEngine && m_pEngine->CheckAreasConnected(1, 2);
 	}
+
+	IEngineServer *m_pEngine = nullptr;
+	bool m_bAreas12Connected = false;
 
 	CCheckTransmitInfo m_Info;
 	std::vector<int> m_Visible;
@@ -261,4 +270,79 @@ TEST_F(HostVisibility, PointsAndBoxesAreTestedAgainstASet)
 	// A box counts when any cell it touches is in the set.
 	EXPECT_TRUE(m_Server.CheckBoxInPVS(Vector(190, 40, 40), Vector(520, 60, 60), set, sizeof(set)));
 	EXPECT_FALSE(m_Server.CheckBoxInPVS(Vector(450, 40, 40), Vector(620, 60, 60), set, sizeof(set)));
+}
+
+TEST_F(HostVisibility, AClientsPortalBatchHoldsForItsUpdateOnlyWhileLevelWideStatesAreJournaled)
+{
+	CHostJournal journal;
+	m_Server.SetJournal(&journal);
+	CFakeEntity player(SOLID_BBOX, Vector(0, 0, 0), Vector(0, 0, 0));
+	ServerEdict *client = m_Server.CreateEdict(1);
+	client->m_pUnk = &player;
+	CRecordingClients clients(&m_Server);
+	clients.m_PortalBatch = {{0, 0}, {9, 0}};
+	CRecordingEnts ents;
+	ents.m_pEngine = &m_Server;
+	CEdictBitSet transmit;
+
+	ASSERT_TRUE(m_Server.SelectClientTransmit(&clients, &ents, client, nullptr, transmit));
+	EXPECT_FALSE(ents.m_bAreas12Connected) << "the client's own batch closes portal 0 for its update";
+	EXPECT_TRUE(m_Server.IsAreaPortalOpen(0)) << "but not for the level";
+	EXPECT_TRUE(m_Server.CheckAreasConnected(1, 2));
+	EXPECT_TRUE(journal.OfKind("portal").empty());
+
+	m_Server.SetAreaPortalState(0, 0);
+	m_Server.SetAreaPortalState(0, 0);
+	m_Server.SetAreaPortalState(12, 1);
+	clients.m_PortalBatch = {{0, 1}};
+	ASSERT_TRUE(m_Server.SelectClientTransmit(&clients, &ents, client, nullptr, transmit));
+	EXPECT_TRUE(ents.m_bAreas12Connected) << "a client may see through a portal the level closed";
+	EXPECT_FALSE(m_Server.CheckAreasConnected(1, 2));
+	m_Server.SetAreaPortalState(0, 1);
+	const std::vector<const CHostJournal::Entry *> entries = journal.OfKind("portal");
+	ASSERT_EQ(entries.size(), 2u) << "changes only, of numbers the map has";
+	EXPECT_EQ(entries[0]->Field("portal"), "0");
+	EXPECT_EQ(entries[0]->Field("open"), "0");
+	EXPECT_EQ(entries[1]->Field("open"), "1");
+}
+
+TEST_F(HostVisibility, PortalPlanesFaceTheViewersArea)
+{
+	// Two rooms along x joined by a doorway at x 0..16; a second portal
+	// without a box; area 3 has no cells.
+	CHostWorld world;
+	ASSERT_EQ(LoadMapText(world, "cell 0 -500 -100 0 8 100 100 area 1\n"
+								 "cell 1 8 -100 0 500 100 100 area 2\n"
+								 "portal 1 2 0 -32 0 16 32 96\n"
+								 "portal 2 3\n"
+								 "portal 3 1 -32 0 0 32 4 96\n"),
+		0);
+	m_Server.SetWorld(&world);
+	const struct
+	{
+		int portal;
+		Vector viewer;
+		bool given;
+		Vector normal;
+		float dist;
+	} cases[] = {
+		{0, Vector(-100, 0, 50), true, Vector(-1, 0, 0), -8.0f},
+		{0, Vector(5, 0, 50), true, Vector(-1, 0, 0), -8.0f},    // area 1, past the plane
+		{0, Vector(100, 0, 50), true, Vector(1, 0, 0), 8.0f},
+		{0, Vector(100, 0, 500), true, Vector(1, 0, 0), 8.0f},   // no area: the viewer's side
+		{1, Vector(100, 0, 50), false, Vector(), 0.0f},           // no box
+		{2, Vector(0, 50, 50), true, Vector(0, -1, 0), -2.0f},   // y axis; area 1 lies on -y
+		{7, Vector(0, 0, 0), false, Vector(), 0.0f},
+		{-1, Vector(0, 0, 0), false, Vector(), 0.0f},
+	};
+	for (const auto &c : cases)
+	{
+		Plane plane{};
+		ASSERT_EQ(m_Server.GetAreaPortalPlane(c.viewer, c.portal, &plane), c.given) << c.portal << " " << c.viewer.x;
+		if (!c.given)
+			continue;
+		EXPECT_EQ(plane.normal, c.normal) << c.portal << " " << c.viewer.x;
+		EXPECT_FLOAT_EQ(plane.dist, c.dist) << c.portal << " " << c.viewer.x;
+	}
+	m_Server.SetWorld(&m_World);
 }

@@ -117,6 +117,9 @@ TEST(TmapLoader, BadStatementsAreReportedWithTheirLineAndSkipped)
 		{"cell 0 0 0 0 1 1 1 area 0\n", "test.tmap:2: expected \"cell <number> <mins> <maxs> area <number>\""},
 		{"cell 0 0 0 0 1 1 1 area 1\nvisible 0 3\n", "test.tmap:3: visibility 0 to 3 skipped: no such cell"},
 		{"portal 1 256\n", "test.tmap:2: portal skipped"},
+		{"portal 1 2 0 0 0 16 32\n", "test.tmap:2: portal skipped: expected \"portal <area> <area> [<minx>"},
+		{"portal 1 2 0 0 0 16 32 x\n", "test.tmap:2: portal box ignored: expected six numbers"},
+		{"portal 1 2 16 0 0 0 32 96\n", "test.tmap:2: portal box ignored: box mins exceed its maxs"},
 		{"entities\n{\n\"classname\" \"a\"\n}\n", "test.tmap:2: entities block without end_entities", false},
 		{"box 0 0 0 1 1 1 //" + std::string(5000, 'x') + "\n", "test.tmap:2: line longer than 4096 characters skipped"},
 	};

@@ -104,6 +104,19 @@ public:
 	DECLARE_DATADESC_MAP()
 };
 
+// An output with a float value: Set stores the value and fires it at once;
+// the value stays readable (and is saved with the output).
+class FloatEntityOutput : public CBaseEntityOutput
+{
+public:
+	void Set(float value, CBaseEntity *activator, CBaseEntity *caller)
+	{
+		m_Value.AssignFloat(value);
+		Fire(m_Value, activator, caller);
+	}
+	float Get() const { return m_Value.Float(); }
+};
+
 // Values collected from several inputs: one item per sending connection.
 class CMultiInputValueList
 {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "host/engineserver.h"
+#include "testworld.h"
 #include "server/core/gameinterface.h"
 #include "server/core/io/variant.h"
 #include "server/core/net/clientvisibility.h"
@@ -217,4 +219,89 @@ TEST_F(AreaPortalTest, TheVisibilitySetUpWalksThePortalsInConstructionOrder)
 	g_ServerGameClients.ClientSetupVisibility(nullptr, player->GetEdict(), set, sizeof(set));
 	EXPECT_EQ(m_Engine.m_Batch, (std::vector<std::pair<int, int>>{{4, 0}, {1, 1}, {7, 0}}));
 	(void)open;
+}
+
+namespace
+{
+// Planes from the host's engine server over a map: rooms in areas 1 (x up
+// to 100) and 2, parted at the doorway box x 0..16 (portal 0, plane x = 8)
+// and a window box beside it (portal 1).
+const char *const kDoorwayMap = "cell 0 -1000 -500 -500 100 500 500 area 1\n"
+								"cell 1 100 -500 -500 1000 500 500 area 2\n"
+								"portal 1 2 0 -32 0 16 32 96\n"
+								"portal 1 2 0 100 0 16 228 128\n";
+
+class CHostPlaneEngine : public CFakeEngine
+{
+public:
+	bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) override
+	{
+		return m_pHost && m_pHost->GetAreaPortalPlane(viewOrigin, portalNumber, plane);
+	}
+	CEngineServer *m_pHost = nullptr;
+};
+
+class AreaPortalHostPlaneTest : public EntityTest<CHostPlaneEngine>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(m_World.Problems(), 0);
+		m_Host.SetWorld(&m_World.World());
+		m_Engine.m_pHost = &m_Host;
+	}
+	void TearDown() override
+	{
+		m_Engine.m_pHost = nullptr;
+		EntityTest::TearDown();
+	}
+	bool Visible(CFuncAreaPortalBase *portal, float x)
+	{
+		bool openOnClient = true;
+		return portal->UpdateVisibility(Vector(x, 0, 48), 1.0f, openOnClient);
+	}
+
+	CTestWorld m_World{kDoorwayMap};
+	CEngineGlobals m_HostGlobals{};
+	CEngineServer m_Host{&m_HostGlobals, nullptr};
+};
+} // namespace
+
+TEST_F(AreaPortalHostPlaneTest, DoorwayPortalFollowsTheHostsPlaneFromBothRooms)
+{
+	CAreaPortal *portal = Make<CAreaPortal>("func_areaportal");
+	portal->ApplyKeyValue("portalnumber", "0");
+	portal->SpawnEntity();
+	// Area 1 sees the plane facing -x, area 2 facing +x; area 1 reaches 92
+	// units past the plane.
+	const struct
+	{
+		float x;
+		bool open;
+	} cases[] = {{-300, true}, {300, true}, {87, true}, {89, false}, {8, true}};
+	for (const auto &c : cases)
+		EXPECT_EQ(Visible(portal, c.x), c.open) << c.x;
+	for (int type : {2, 3, -1})
+		portal->ReceiveUse(nullptr, nullptr, type, 0.0f);
+	EXPECT_TRUE(Visible(portal, -300)) << "use types other than 0 and 1 change nothing";
+	portal->ReceiveUse(nullptr, nullptr, USE_OFF, 0.0f);
+	for (float x : {-300.0f, 300.0f, 87.0f})
+		EXPECT_FALSE(Visible(portal, x)) << "closed is invisible from both sides: " << x;
+}
+
+TEST_F(AreaPortalHostPlaneTest, WindowFollowsThePlaneWithinItsFadeDistanceOnly)
+{
+	CFuncAreaPortalWindow *window = Make<CFuncAreaPortalWindow>("func_areaportalwindow");
+	window->ApplyKeyValue("portalnumber", "1");
+	window->ApplyKeyValue("FadeDist", "500");
+	window->SetCollisionBounds(Vector(-1, -64, -64), Vector(1, 64, 64));
+	window->SetAbsoluteOrigin(Vector(8, 0, 48));
+	window->SpawnEntity();
+	// 505 units from the box: in front open, behind the plane (area 1 past
+	// x 88) closed; 511 units: closed whatever the plane says.
+	EXPECT_TRUE(Visible(window, -498.0f));
+	EXPECT_TRUE(Visible(window, 514.0f)) << "area 2 sees the plane from its own side";
+	EXPECT_FALSE(Visible(window, 95.0f)) << "within reach but more than 80 behind";
+	EXPECT_FALSE(Visible(window, -504.0f)) << "511 from the box";
+	EXPECT_FALSE(Visible(window, 520.0f));
 }

@@ -80,7 +80,7 @@ class CSpotLight : public CLight
 };
 
 REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
-REGISTER_ENTITY_FACTORY(func_wall, CMapTestEntity);
+REGISTER_ENTITY_FACTORY(scripted_sequence, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(phys_slideconstraint, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
@@ -302,7 +302,7 @@ TEST_F(MapEntitiesTest, ChildrenSpawnAfterParentsThenByClassPriority)
 		"{ \"classname\" \"map_test\" \"targetname\" \"child\" \"parentname\" \"parent\" }\n"
 		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"prop\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"plain\" }\n"
-		"{ \"classname\" \"func_wall\" \"targetname\" \"wall\" }\n"
+		"{ \"classname\" \"scripted_sequence\" \"targetname\" \"wall\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"grandchild\" \"parentname\" \"child\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"parent\" }\n";
 	MapEntity_ParseAllEntities(map, nullptr, true);

@@ -1,0 +1,38 @@
+#include "server/mapents/moversound.h"
+
+#include "server/core/entity/baseentity.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/effects/soundemittersystem.h"
+
+namespace
+{
+void Send(CRecipientFilter &filter, CBaseEntity *mover, const char *soundName, const MoverSound &sound)
+{
+	if (sound.reliable)
+		filter.UseReliableStream();
+	EmitSoundParams params;
+	params.m_nChannel = sound.channel;
+	params.m_pSoundName = soundName;
+	params.m_flVolume = sound.volume;
+	params.m_SoundLevel = sound.soundLevel;
+	params.m_nPitch = sound.pitch;
+	params.m_nFlags = sound.flags;
+	CBaseEntity::EmitSound(filter, mover->EntityIndex(), params);
+}
+} // namespace
+
+void EmitMoverSound(CBaseEntity *mover, const char *soundName, const MoverSound &sound)
+{
+	if (!mover || !soundName || !soundName[0])
+		return;
+	if (sound.atAbsOrigin)
+	{
+		CPASAttenuationFilter filter(mover->CurrentAbsOrigin(), sound.attenuation);
+		Send(filter, mover, soundName, sound);
+	}
+	else
+	{
+		CPASAttenuationFilter filter(mover, sound.attenuation);
+		Send(filter, mover, soundName, sound);
+	}
+}

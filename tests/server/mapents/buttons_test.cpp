@@ -1,0 +1,191 @@
+// Buttons: the press cycle with its outputs, staying in, "Press", locked use
+// and its feedback spacing, damage presses, the turning button, and the
+// momentary button held, released, returning and driven by "SetPosition".
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "movertest.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/mapents/buttons.h"
+#include "spewcapture.h"
+
+namespace
+{
+const char *const kButtonOutputs[] = {"OnPressed", "OnIn", "OnOut", "OnUseLocked", "OnDamaged", "OnUnpressed",
+	"OnFullyOpen", "OnFullyClosed", "OnReachedPosition"};
+
+class ButtonsTest : public MoverTest
+{
+protected:
+	void SetUp() override
+	{
+		MoverTest::SetUp();
+		// 32 wide along x: a button pushed along x travels 32 - 2 - 4 = 26.
+		m_Model = BrushModel(Vector(-16, -8, -8), Vector(16, 8, 8));
+		m_Engine.AddSoundScript("Buttons.snd2", {"locked.wav"});
+		m_pPlayer = Make<CIoTestEntity>("player", "alice");
+		m_pPlayer->m_bPlayer = true;
+	}
+	// The keys plus every output wired to the probe with the output's name.
+	template <class T>
+	T *Button(const char *classname, std::vector<std::pair<std::string, std::string>> keys)
+	{
+		for (const char *output : kButtonOutputs)
+			keys.push_back({output, std::string("probe,TakeString,") + output + ",0,-1"});
+		return Spawn<T>(classname, "button", keys, m_Model);
+	}
+	int LockedSounds()
+	{
+		int count = 0;
+		for (const auto &sound : m_Engine.SoundsEmitted())
+			count += sound.wave == "locked.wav" ? 1 : 0;
+		return count;
+	}
+
+	std::string m_Model;
+	CIoTestEntity *m_pPlayer = nullptr;
+};
+} // namespace
+
+TEST_F(ButtonsTest, UsedButtonGoesInWaitsAndComesBackOut)
+{
+	CBaseButton *button = Button<CBaseButton>("func_button", {{"spawnflags", "1024"}, {"speed", "260"}, {"wait", "1"}});
+	EXPECT_EQ(button->m_vecPosition2, Vector(26, 0, 0)) << "movedir 0 0 0 is +x; 32 - 2 - lip 4";
+	EXPECT_TRUE(button->GetCapabilityFlags() & FCAP_IMPULSE_USE);
+	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+	EXPECT_EQ(button->m_toggle_state, TS_GOING_UP);
+	RunFor(0.2f);
+	EXPECT_EQ(button->GetLocalOrigin(), Vector(26, 0, 0));
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnPressed", "OnIn"}));
+	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+	RunFor(1.3f);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnOut"})) << "a use while in does nothing without the toggle flag";
+	EXPECT_EQ(button->GetLocalOrigin(), Vector(0, 0, 0));
+	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
+}
+
+TEST_F(ButtonsTest, WaitMinusOneStaysInUntilPressSendsItOut)
+{
+	CBaseButton *button = Button<CBaseButton>("func_button", {{"wait", "-1"}, {"speed", "1000"}});
+	Input(button, "Press");
+	RunFor(5.0f);
+	EXPECT_EQ(button->m_toggle_state, TS_AT_TOP);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnPressed", "OnIn"}));
+	Input(button, "Press");
+	RunFor(0.2f);
+	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnPressed", "OnOut"}));
+}
+
+TEST_F(ButtonsTest, LockedButtonFiresUseLockedAndItsSoundAtMostTwiceASecond)
+{
+	CBaseButton *button = Button<CBaseButton>("func_button", {{"spawnflags", "3072"}, {"locked_sound", "2"}});
+	m_Engine.ClearSounds();
+	for (int tick = 0; tick < 67; ++tick)
+	{
+		button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+		RunFor(0.015f);
+	}
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnUseLocked", "OnUseLocked"})) << "one second of uses";
+	EXPECT_EQ(LockedSounds(), 2);
+	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
+	Input(button, "Unlock");
+	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+	EXPECT_EQ(button->m_toggle_state, TS_GOING_UP);
+}
+
+TEST_F(ButtonsTest, DamageWithoutAResolvedAttackerFiresOnDamagedOnly)
+{
+	CBaseButton *button = Button<CBaseButton>("func_button", {{"spawnflags", "512"}});
+	CTakeDamageInfo hit(nullptr, nullptr, 10.0f, 2);
+	EXPECT_EQ(button->ApplyDamage(hit), 0);
+	RunFor(0.015f);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnDamaged"}));
+	EXPECT_EQ(button->m_toggle_state, TS_AT_BOTTOM);
+	hit.SetAttacker(m_pPlayer);
+	button->ApplyDamage(hit);
+	RunFor(0.015f);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnDamaged", "OnPressed"}));
+	EXPECT_EQ(button->m_toggle_state, TS_GOING_UP);
+}
+
+TEST_F(ButtonsTest, ToggleRotatingButtonTurnsInAndBackOnTheNextUse)
+{
+	CRotButton *button =
+		Button<CRotButton>("func_rot_button", {{"spawnflags", "32"}, {"distance", "90"}, {"speed", "900"}});
+	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+	RunFor(0.2f);
+	EXPECT_EQ(button->GetLocalAngles(), QAngle(0, 90, 0));
+	RunFor(3.0f);
+	EXPECT_EQ(button->m_toggle_state, TS_AT_TOP) << "a toggle button stays in";
+	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
+	RunFor(0.2f);
+	EXPECT_EQ(button->GetLocalAngles(), QAngle(0, 0, 0));
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnPressed", "OnIn", "OnPressed", "OnOut"}));
+}
+
+TEST_F(ButtonsTest, MomentaryButtonHeldFromZeroTurnsTowardOneAndReturnsWhenReleased)
+{
+	CMomentaryRotButton *wheel = Button<CMomentaryRotButton>("momentary_rot_button",
+		{{"spawnflags", "1024"}, {"distance", "90"}, {"speed", "90"}, {"returnspeed", "45"}});
+	EXPECT_EQ(wheel->m_direction, -1) << "start position 0";
+	for (int tick = 0; tick < 34; ++tick) // held for about half a second
+	{
+		wheel->ReceiveUse(m_pPlayer, m_pPlayer, USE_SET, 1.0f);
+		RunFor(0.015f);
+	}
+	EXPECT_EQ(wheel->m_direction, 1);
+	const float held = wheel->CurrentPosition();
+	EXPECT_NEAR(held, 0.5f, 0.05f);
+	EXPECT_EQ(Received().front(), "OnPressed");
+
+	RunFor(0.06f);
+	EXPECT_TRUE(Received().empty()) << "still within 0.1 s of the last use";
+	RunFor(0.06f);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnUnpressed"}));
+	RunFor(2.0f);
+	EXPECT_FLOAT_EQ(wheel->CurrentPosition(), 0.0f);
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 0, 0));
+	EXPECT_TRUE(Received().empty()) << "the automatic return fires no OnFullyOpen";
+	EXPECT_FLOAT_EQ(wheel->m_Position.Get(), 0.0f);
+}
+
+TEST_F(ButtonsTest, MomentarySetPositionMovesThereAndToItsOwnPositionFiresNothing)
+{
+	CMomentaryRotButton *wheel =
+		Button<CMomentaryRotButton>("momentary_rot_button", {{"distance", "90"}, {"speed", "180"}, {"StartPosition", "0.5"}});
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 0, 0));
+	EXPECT_EQ(wheel->m_start, QAngle(0, -45, 0));
+	Input(wheel, "SetPosition", Float(0.5f));
+	RunFor(0.5f);
+	EXPECT_TRUE(Received().empty());
+
+	Input(wheel, "SetPosition", Float(1.0f));
+	RunFor(0.5f);
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 45, 0));
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnFullyClosed", "OnReachedPosition"}));
+	EXPECT_FLOAT_EQ(wheel->m_Position.Get(), 1.0f);
+	Input(wheel, "SetPositionImmediately", Float(-3.0f));
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, -45, 0));
+	RunFor(0.1f);
+	EXPECT_TRUE(Received().empty());
+}
+
+TEST_F(ButtonsTest, MomentaryButtonWithoutTravelStaysAtZeroAndDoesNotJiggle)
+{
+	CSpewCapture spew;
+	CMomentaryRotButton *wheel = Button<CMomentaryRotButton>("momentary_rot_button",
+		{{"spawnflags", std::to_string(0x400 | 0x800 | 0x2000)}, {"distance", "0"}, {"StartPosition", "2"}});
+	EXPECT_NE(spew.Text(SPEW_WARNING).find("WARNING: Momentary door (button) start position not between 0 and 1.  "
+										   "Clamping.\n"),
+		std::string::npos);
+	EXPECT_FLOAT_EQ(wheel->CurrentPosition(QAngle(0, 30, 0)), 0.0f);
+	wheel->ReceiveUse(m_pPlayer, m_pPlayer, USE_SET, 1.0f);
+	RunFor(1.0f);
+	EXPECT_EQ(Received(), (std::vector<std::string>{"OnUseLocked"}));
+	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 0, 0));
+	EXPECT_TRUE(std::isfinite(wheel->m_Position.Get()));
+}
