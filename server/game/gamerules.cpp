@@ -1,6 +1,7 @@
 #include "server/game/gamerules.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -360,13 +361,34 @@ void CGameRules::OnClientSettingsChanged(CBasePlayer *player)
 	char newName[MAX_PLAYER_NAME_LENGTH];
 	if (!ReadNameChange(player, newName, sizeof(newName)))
 		return;
-	// Names are printed as arguments, never used as formats.
+	// Names are printed as arguments, never used as formats: here, and on
+	// the clients, which read the line as a parameter.
 	const char *oldName = player->GetPlayerName();
 	char line[2 * MAX_PLAYER_NAME_LENGTH + 32];
 	snprintf(line, sizeof(line), "%s changed name to %s\n", oldName, newName);
-	UTIL_PrintToAllClients(HUD_PRINTTALK, line);
+	UTIL_PrintToAllClients(HUD_PRINTTALK, "%s1", line);
 	FirePlayerChangeName(player, newName);
 	player->SetPlayerName(newName);
+}
+
+const char *FindCommandArgument(const char *name)
+{
+	if (!engine || !name)
+		return nullptr;
+	const int count = engine->Cmd_Argc();
+	for (int i = 1; i < count; ++i)
+	{
+		if (V_CompareNoCase(engine->Cmd_Argv(i), name))
+			continue;
+		return i + 1 < count ? engine->Cmd_Argv(i + 1) : "";
+	}
+	return nullptr;
+}
+
+int CommandArgumentInt(const char *name, int defaultValue)
+{
+	const char *value = FindCommandArgument(name);
+	return value ? atoi(value) : defaultValue;
 }
 
 bool CGameRules::ReadNameChange(CBasePlayer *player, char *newName, int size)

@@ -239,6 +239,12 @@ extern CBaseEntity *g_pPlayerResource;
 // bit 0x40) is also heard by the characters around it.
 void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &centre, float radius, int classToIgnore,
 	CBaseEntity *entityToIgnore);
+// The argument after the one equal to the name (ignoring case) among the
+// running console command's arguments from the second on: "" when the name
+// is the last, none when it is absent. CommandArgumentInt: that argument's
+// integer value, or the default when the name is absent.
+const char *FindCommandArgument(const char *name);
+int CommandArgumentInt(const char *name, int defaultValue);
 // Fires "player_changename" for the player's current name and the new one.
 void FirePlayerChangeName(CBasePlayer *player, const char *newName);
 

@@ -223,9 +223,12 @@ bool CTeamplayRules::IsValidTeamName(const char *name)
 
 const char *CTeamplayRules::DefaultTeamForPlayer(CBasePlayer *player)
 {
-	if (player && player->IsConnectedClient() && engine)
-		return engine->GetClientConVarValue(player->EntityIndex(), "cl_team");
-	return "default";
+	if (!player || !player->IsConnectedClient() || !engine)
+		return "default";
+	// The client's own text: kept to a team name's length.
+	V_CopyString(m_szDefaultTeam, engine->GetClientConVarValue(player->EntityIndex(), "cl_team"),
+		sizeof(m_szDefaultTeam));
+	return m_szDefaultTeam;
 }
 
 void CTeamplayRules::RecountTeams()

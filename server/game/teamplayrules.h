@@ -54,7 +54,8 @@ public:
 	const char *TeamNameByIndex(int index) override;
 	bool IsValidTeamName(const char *name) override;
 	void MovePlayerToTeam(CBasePlayer *player, const char *teamName, bool kill, bool gib) override {}
-	// The client's "cl_team" setting, "default" for other entities.
+	// The client's "cl_team" setting (cut to 15 characters), "default" for
+	// other entities.
 	const char *DefaultTeamForPlayer(CBasePlayer *player) override;
 
 	// Rebuilds the team list from m_szTeamList and the players' teams, with
@@ -63,6 +64,9 @@ public:
 
 	bool m_bTeamLimit = false;
 	char m_szTeamList[512] = {};
+
+private:
+	char m_szDefaultTeam[MAX_TEAMNAME_LENGTH] = {};
 };
 
 // The team list RecountTeams builds: the count, names and frag totals.

@@ -15,7 +15,6 @@
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
-#include "tier1/bitbuf.h"
 #include "tier1/convar.h"
 
 namespace
@@ -24,25 +23,6 @@ class ClientHooksTest : public EntityTest<>
 {
 protected:
 	void SetUp() override { m_Engine.Globals().m_nMaxClients = 2; }
-
-	// The strings of each "TextMsg" sent: the message and its parameters.
-	std::vector<std::vector<std::string>> TextMessages()
-	{
-		const int textMsg = g_pUserMessageRegistry->FindUserMessageIndex("TextMsg");
-		std::vector<std::vector<std::string>> found;
-		for (const CFakeEngine::SentMessage &message : m_Engine.SentUserMessagesOfType(textMsg))
-		{
-			CBitReader reader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
-			reader.ReadUBits(8);
-			std::vector<std::string> strings;
-			char text[256];
-			// The message and its parameters follow the destination.
-			for (int i = 0; i < 5 && reader.ReadText(text, sizeof(text)) && !reader.IsOverflowed(); ++i)
-				strings.push_back(text);
-			found.push_back(strings);
-		}
-		return found;
-	}
 };
 } // namespace
 
@@ -68,17 +48,15 @@ TEST_F(ClientHooksTest, APlayerEntersRespawnableAndIsAnnouncedWithoutPercentSign
 	EXPECT_EQ(player->m_lifeState, 3);
 	EXPECT_FALSE(player->pl.deadflag);
 	EXPECT_EQ(player->TeamNumber(), 0);
-	const std::vector<std::vector<std::string>> messages = TextMessages();
+	const std::vector<std::vector<std::string>> messages = m_Engine.PrintedMessages(1);
 	ASSERT_FALSE(messages.empty());
-	ASSERT_GE(messages.back().size(), 2u);
 	EXPECT_EQ(messages.back()[0], "%s1 connected");
 	EXPECT_EQ(messages.back()[1], "50 s off");
 
 	// A nameless player is "<unconnected>".
 	player->SetPlayerName("");
 	FinishClientPutInServer(player);
-	ASSERT_GE(TextMessages().back().size(), 2u);
-	EXPECT_EQ(TextMessages().back()[1], "<unconnected>");
+	EXPECT_EQ(m_Engine.PrintedMessages(1).back()[1], "<unconnected>");
 	g_Teams.RemoveAll();
 }
 

@@ -234,19 +234,7 @@ TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
 
 namespace
 {
-// An engine that answers the clients' settings.
-class CSettingsEngine : public CFakeEngine
-{
-public:
-	const char *GetClientConVarValue(int clientIndex, const char *name) override
-	{
-		auto it = m_Settings.find({clientIndex, name});
-		return it == m_Settings.end() ? "" : it->second.c_str();
-	}
-	std::map<std::pair<int, std::string>, std::string> m_Settings;
-};
-
-class GameRulesPlayerTest : public EntityTest<CSettingsEngine>
+class GameRulesPlayerTest : public EntityTest<>
 {
 protected:
 	void SetUp() override
@@ -280,7 +268,7 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 	{
 		SCOPED_TRACE(c.newName);
 		m_pPlayer->SetPlayerName(c.oldName);
-		m_Engine.m_Settings[{1, "name"}] = c.newName;
+		m_Engine.SetClientSetting(1, "name", c.newName);
 		m_Events.m_Fired.clear();
 		m_Engine.ClearSentMessages();
 		m_Rules.OnClientSettingsChanged(m_pPlayer);
@@ -290,15 +278,18 @@ TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
 		if (c.changes)
 		{
 			EXPECT_EQ(fired[0].GetInt("userid", -1), 7);
-			EXPECT_EQ(m_Engine.PrintedText(3), std::string("al changed name to ") + c.newName + "\n");
+			const std::vector<std::vector<std::string>> printed = m_Engine.PrintedMessages(3);
+			ASSERT_EQ(printed.size(), 1u);
+			EXPECT_EQ(printed[0][0], "%s1") << "the line is a parameter, not the client's format";
+			EXPECT_EQ(printed[0][1], std::string("al changed name to ") + c.newName + "\n");
 		}
 		else
 		{
-			EXPECT_EQ(m_Engine.PrintedText(3), "");
+			EXPECT_TRUE(m_Engine.PrintedMessages(3).empty());
 		}
 	}
 	// A long setting is cut to what a player's name holds.
-	m_Engine.m_Settings[{1, "name"}] = std::string(100, 'x');
+	m_Engine.SetClientSetting(1, "name", std::string(100, 'x'));
 	m_Rules.OnClientSettingsChanged(m_pPlayer);
 	EXPECT_EQ(std::string(m_pPlayer->GetPlayerName()), std::string(MAX_PLAYER_NAME_LENGTH - 1, 'x'));
 }
@@ -382,4 +373,18 @@ TEST_F(GameRulesPlayerTest, RadiusDamageFallsOffWithDistanceSkipsTheIgnoredAndSu
 	near->SetAbsoluteOrigin(Vector(0, 0, 1));
 	m_Rules.ApplyRadiusDamage(info, Vector(0, 0, 0), 0.0f, 0, nullptr);
 	EXPECT_EQ(near->m_Damage, std::vector<float>{100.0f});
+}
+
+TEST_F(GameRulesPlayerTest, CommandArgumentsAreFoundByTheNameBeforeThem)
+{
+	m_Engine.SetCommand({"bot_add", "team", "2", "Class", "4", "name"});
+	EXPECT_STREQ(FindCommandArgument("TEAM"), "2");
+	EXPECT_STREQ(FindCommandArgument("class"), "4");
+	EXPECT_STREQ(FindCommandArgument("name"), "") << "the last argument";
+	EXPECT_EQ(FindCommandArgument("bot_add"), nullptr) << "the command word itself is not searched";
+	EXPECT_EQ(FindCommandArgument("skill"), nullptr);
+	EXPECT_EQ(CommandArgumentInt("class", 1), 4);
+	EXPECT_EQ(CommandArgumentInt("skill", 3), 3);
+	EXPECT_EQ(CommandArgumentInt("name", 3), 0);
+	m_Engine.SetCommand({});
 }

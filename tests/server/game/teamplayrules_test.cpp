@@ -112,6 +112,26 @@ TEST_F(TeamplayRulesTest, ATeamKillScoresMinusOneAndNamesKillerAndVictim)
 	EXPECT_STREQ(m_pRules->TeamNameByIndex(5), "");
 }
 
+TEST_F(TeamplayRulesTest, TheDefaultTeamIsTheClientsBoundedSetting)
+{
+	struct Case
+	{
+		std::string setting, team;
+	};
+	const Case cases[] = {
+		{"", ""},
+		{"red", "red"},
+		{"%s%s%n", "%s%s%n"},                       // text, never a format
+		{std::string(200, 'r'), std::string(15, 'r')}, // cut to a team name's length
+	};
+	for (const Case &c : cases)
+	{
+		m_Engine.SetClientSetting(1, "cl_team", c.setting);
+		EXPECT_EQ(m_pRules->DefaultTeamForPlayer(m_pPlayers[0]), c.team);
+	}
+	EXPECT_STREQ(m_pRules->DefaultTeamForPlayer(nullptr), "default");
+}
+
 TEST_F(TeamplayRulesTest, MenuselectIsTakenAndDoesNothingMore)
 {
 	m_Engine.SetCommand({"menuselect", "3"});
