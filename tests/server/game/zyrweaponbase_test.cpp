@@ -149,5 +149,14 @@ TEST_F(ZyrWeaponBaseTest, TheAnimationStateSeesGrenadeThrowsAndReloads)
 	EXPECT_FALSE(state->m_bReloading);
 	EXPECT_EQ(state->m_iReloadSequence, -1);
 	EXPECT_STREQ(state->WeaponPrefix(), "Pistol");
+
+	// The player has eight layers, all free after a reset.
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay.Count(), 8);
+	m_pPlayer->m_AnimOverlay[3].StoreOrder(2);
+	m_pPlayer->m_AnimOverlay[3].m_flCycle = 0.4f;
+	state->ResetState();
+	for (int index = 0; index < m_pPlayer->m_AnimOverlay.Count(); ++index)
+		EXPECT_EQ(m_pPlayer->m_AnimOverlay[index].m_nOrder, MAX_OVERLAYS) << index;
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[3].m_flCycle, 0.4f);
 }
 } // namespace
