@@ -22,7 +22,6 @@
 #include "host/texttokens.h"
 #include "host/world.h"
 #include "game/serverclass.h"
-#include "game/iserverentity.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -999,6 +998,9 @@ ConCommand client_command_command("client_command", ClientCommandCommand,
 ConCommand client_usercmd_command("client_usercmd", ClientUserCmdCommand,
 	"Queue user commands of a fake client: client_usercmd <index> [<field> <value>] ...", FCVAR_UNLINKED);
 
+ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
+	"The entities a fake client was sent in its last update: client_transmit <index>", FCVAR_UNLINKED);
+
 void ScoresCommand()
 {
 	CEngineHost::GetActive()->GetClients().PrintScores();
@@ -1008,12 +1010,9 @@ ConCommand scores_command("scores", ScoresCommand,
 	"Print each team's number, name and score, then each client's name, user id, team, frags and deaths",
 	FCVAR_UNLINKED);
 
-ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
-	"The entities a fake client was sent in its last update: client_transmit <index>", FCVAR_UNLINKED);
-
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&scores_command, &client_transmit_command};
+	&client_transmit_command, &scores_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

@@ -277,9 +277,10 @@ TEST_F(DoorTest, InputsRespectTheLock)
 TEST_F(DoorTest, LockFeedbackDebouncesSoundAndSentences)
 {
 	LoadSentenceFile();
-	m_Engine.AddSentence("XX0");
-	m_Engine.AddSentence("NA0");
-	m_Engine.AddSentence("NA1");
+	// Sentences of another group come first, so a sentence's index in the
+	// file differs from its number in its group.
+	for (const char *name : {"XX0", "XX1", "XX2", "NA0", "NA1"})
+		m_Engine.AddSentence(name);
 	// A player using a door made without 0x100 hears it locked, locked or not.
 	CBaseDoor *door = MakeDoor("func_door", "door2", 0, {{"locked_sentence", "1"}});
 	const struct
@@ -295,6 +296,11 @@ TEST_F(DoorTest, LockFeedbackDebouncesSoundAndSentences)
 		EXPECT_EQ(static_cast<int>(m_Engine.SentencesPlayed().size()), step.sentences) << gpGlobals->m_flCurTime;
 	}
 	EXPECT_EQ(door->m_toggle_state, TS_AT_BOTTOM);
+	// The group is walked in order and starts again after its last sentence.
+	std::vector<int> order;
+	for (const auto &played : m_Engine.SentencesPlayed())
+		order.push_back(played.sentenceIndex);
+	EXPECT_EQ(order, (std::vector<int>{3, 4, 3}));
 
 	// A button's sound debounces 0.5 s.
 	locksound_t record{};
