@@ -22,6 +22,18 @@ IZYRPlayerAnimState *CreatePlayerAnimState(CZYRPlayer *player, IZYRPlayerAnimSta
 	return state;
 }
 
+void CZYRPlayerAnimState::TurnOffAllLayers()
+{
+	if (!m_pPlayer)
+		return;
+	m_pPlayer->SetLayerCount(8);
+	for (CAnimationLayer &layer : m_pPlayer->m_AnimOverlay)
+	{
+		if (layer.m_nOrder != MAX_OVERLAYS)
+			layer.StoreOrder(MAX_OVERLAYS);
+	}
+}
+
 int CZYRPlayerAnimState::ThrowCounter()
 {
 	return m_pZyrPlayer ? m_pZyrPlayer->m_iThrowGrenadeCounter : 0;

@@ -55,6 +55,9 @@ public:
 	// 100 idle and walk, 250 run, 85 crouched run, else 0.
 	float CurrentMaxGroundSpeed() override;
 	void ShowDebugState(int firstLine) override {}
+	// Eight layers; every layer not yet free (order 15) becomes free, its
+	// cycle left as it is.
+	void TurnOffAllLayers() override;
 	// Clears the event layers, notes the throw counter, then the base reset.
 	void ResetState() override;
 

@@ -29,10 +29,11 @@ protected:
 		StartHost("zyrdoors");
 		if (HasFatalFailure())
 			return;
-		Run("developer 2\nmap test_doors\nclient_connect alice\nclient_activate 1\nexec join_team\n");
+		Run("developer 2\nmap test_doors\nclient_connect alice\nclient_activate 1\n");
 		ASSERT_TRUE(m_pHost->IsLevelActive());
-		// The rules' respawn check makes her active within a second.
-		m_pHost->RunTicks(80);
+		// Alice joins a team, standing, until the rules make her active.
+		Run("exec join_team\nclient_usercmd 1 forward 0 count 150\n");
+		m_pHost->RunTicks(150);
 	}
 
 	NO_DYNAMIC_TYPE_CHECK Vector AliceOrigin()

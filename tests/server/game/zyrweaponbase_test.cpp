@@ -1,0 +1,162 @@
+// The game's weapon base: its frame step's rules for the owner, the melee
+// strike, and the question defaults; the game player's animation state.
+#include <gtest/gtest.h>
+
+#include "entitytest.h"
+#include "server/game/zyrplayer.h"
+#include "server/game/zyrplayeranimstate.h"
+#include "server/game/zyrweaponbase.h"
+#include "testgamerules.h"
+
+namespace
+{
+// Counts its melee strikes and its base frame steps (seen as the fire
+// duration the base step keeps).
+class CTestZyrWeapon : public CWeaponZYRBase
+{
+public:
+	void MeleeAttack() override { ++m_nStrikes; }
+	int m_nStrikes = 0;
+};
+
+class ZyrWeaponBaseTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		m_Engine.Globals().m_flFrameTime = 0.015f;
+		m_Engine.Globals().m_nMaxClients = 4;
+		m_Context.ReserveEdict(1);
+		m_pPlayer = Make<CZYRPlayer>("player");
+		m_pWeapon = Make<CTestZyrWeapon>("weapon_zyr_base");
+		m_pWeapon->m_hOwner = m_pPlayer;
+	}
+	CTestGameRules m_Rules;
+	CZYRPlayer *m_pPlayer = nullptr;
+	CTestZyrWeapon *m_pWeapon = nullptr;
+};
+
+TEST_F(ZyrWeaponBaseTest, QuestionsAnswerTheirDefaults)
+{
+	EXPECT_FALSE(m_pWeapon->IsFirearm());
+	EXPECT_FALSE(m_pWeapon->IsGrenade());
+	EXPECT_TRUE(m_pWeapon->IsRegularWeapon());
+	EXPECT_TRUE(m_pWeapon->CanAim());
+	EXPECT_EQ(m_pWeapon->GetWeaponId(), 0);
+	EXPECT_EQ(m_pWeapon->GetBulletCharacter(), 'h');
+	EXPECT_FLOAT_EQ(m_pWeapon->GetSpreadMax(), 0.85f);
+	EXPECT_FLOAT_EQ(m_pWeapon->GetMeleeRange(), 75.0f);
+	EXPECT_FLOAT_EQ(m_pWeapon->GetMeleeDamage(0), 50.0f);
+	EXPECT_FLOAT_EQ(m_pWeapon->GetFireInterval(), 1.0f);
+	EXPECT_TRUE(m_pWeapon->IsPredictedWeapon());
+	EXPECT_TRUE(m_pWeapon->CollisionProp()->SolidFlagBits() & 0x8);
+	EXPECT_EQ(m_pWeapon->ZyrOwner(), m_pPlayer);
+	EXPECT_EQ(ToZYRWeapon(m_pPlayer), nullptr);
+	EXPECT_EQ(ToZYRWeapon(m_pWeapon), m_pWeapon);
+}
+
+TEST_F(ZyrWeaponBaseTest, APendingStrikeResolvesAtItsTimeUnlessTheOwnerMayNotAct)
+{
+	m_pWeapon->StartMeleeStrike(10.5f);
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_EQ(m_pWeapon->m_nStrikes, 0);
+
+	m_Engine.Globals().m_flCurTime = 10.5f;
+	// Sprinting: the base step runs, the strike waits.
+	m_pPlayer->m_iSprint = 1;
+	m_pPlayer->m_nButtons = 0x1;
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_EQ(m_pWeapon->m_nStrikes, 0);
+	EXPECT_GT(m_pWeapon->m_fFireDuration, 0.0f);
+	m_pPlayer->m_iSprint = 0;
+
+	// Observing: nothing at all.
+	m_pPlayer->m_afPhysicsFlags |= PFLAG_OBSERVER;
+	m_pWeapon->m_fFireDuration = 0.0f;
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_EQ(m_pWeapon->m_nStrikes, 0);
+	EXPECT_EQ(m_pWeapon->m_fFireDuration, 0.0f);
+	m_pPlayer->m_afPhysicsFlags &= ~PFLAG_OBSERVER;
+
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_EQ(m_pWeapon->m_nStrikes, 1);
+	EXPECT_FALSE(m_pWeapon->IsMeleePending());
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_EQ(m_pWeapon->m_nStrikes, 1);
+
+	// Without a game player nothing happens.
+	m_pWeapon->StartMeleeStrike(0.0f);
+	m_pWeapon->m_hOwner = nullptr;
+	m_pWeapon->PostFrameUpdate();
+	EXPECT_TRUE(m_pWeapon->IsMeleePending());
+}
+
+TEST_F(ZyrWeaponBaseTest, TheAnimationStateChoosesItsActivityBySpeedDuckAndJump)
+{
+	CZYRPlayerAnimState *state = dynamic_cast<CZYRPlayerAnimState *>(m_pPlayer->m_PlayerAnimState);
+	ASSERT_NE(state, nullptr);
+	m_pPlayer->m_fFlags |= FL_ONGROUND;
+	struct Case
+	{
+		float speed;
+		bool ducked;
+		int activity;
+		float groundSpeed;
+	};
+	const Case cases[] = {
+		{176.0f, false, ZYR_ACT_RUN, 250.0f},
+		{175.0f, false, ZYR_ACT_WALK, 100.0f},
+		{0.5f, false, ZYR_ACT_IDLE, 100.0f},
+		{0.5f, true, ZYR_ACT_CROUCHIDLE, 0.0f},
+		{10.0f, true, ZYR_ACT_RUN_CROUCH, 85.0f},
+	};
+	for (const Case &c : cases)
+	{
+		m_pPlayer->SetAbsoluteVelocity(Vector(c.speed, 0, 0));
+		if (c.ducked)
+			m_pPlayer->m_fFlags |= FL_DUCKING;
+		else
+			m_pPlayer->m_fFlags &= ~FL_DUCKING;
+		const int activity = state->ChooseMainActivity();
+		EXPECT_EQ(activity, c.activity) << c.speed;
+		state->m_eMainActivity = activity;
+		EXPECT_FLOAT_EQ(state->CurrentMaxGroundSpeed(), c.groundSpeed) << c.speed;
+	}
+
+	// Off the ground: a hop until 0.2 s have passed and it stands again.
+	m_pPlayer->m_fFlags &= ~(FL_ONGROUND | FL_DUCKING);
+	EXPECT_EQ(state->ChooseMainActivity(), ZYR_ACT_HOP);
+	m_pPlayer->m_fFlags |= FL_ONGROUND;
+	m_Engine.Globals().m_flCurTime += 0.2f;
+	EXPECT_EQ(state->ChooseMainActivity(), ZYR_ACT_HOP);
+	m_Engine.Globals().m_flCurTime += 0.01f;
+	EXPECT_NE(state->ChooseMainActivity(), ZYR_ACT_HOP);
+}
+
+TEST_F(ZyrWeaponBaseTest, TheAnimationStateSeesGrenadeThrowsAndReloads)
+{
+	CZYRPlayerAnimState *state = dynamic_cast<CZYRPlayerAnimState *>(m_pPlayer->m_PlayerAnimState);
+	ASSERT_NE(state, nullptr);
+	EXPECT_FALSE(state->IsThrowingGrenade());
+	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_THROW_GRENADE);
+	EXPECT_TRUE(state->IsThrowingGrenade());
+	state->ResetState();
+	EXPECT_FALSE(state->IsThrowingGrenade());
+
+	// A reload without a game weapon in hand leaves the reload layer off.
+	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_RELOAD);
+	EXPECT_FALSE(state->m_bReloading);
+	EXPECT_EQ(state->m_iReloadSequence, -1);
+	EXPECT_STREQ(state->WeaponPrefix(), "Pistol");
+
+	// The player has eight layers, all free after a reset.
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay.Count(), 8);
+	m_pPlayer->m_AnimOverlay[3].StoreOrder(2);
+	m_pPlayer->m_AnimOverlay[3].m_flCycle = 0.4f;
+	state->ResetState();
+	for (int index = 0; index < m_pPlayer->m_AnimOverlay.Count(); ++index)
+		EXPECT_EQ(m_pPlayer->m_AnimOverlay[index].m_nOrder, MAX_OVERLAYS) << index;
+	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[3].m_flCycle, 0.4f);
+}
+} // namespace
