@@ -20,6 +20,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
 #include "server/nav/navmesh.h"
+#include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "server/game/clienthooks.h"
@@ -494,10 +495,9 @@ void CServerGameDLL::CheckDeferredAutosave()
 
 	// The autosave is safe when the player survived the danger: it has not
 	// died, or its death lies ahead. Without a player nothing is saved.
-	if (CBaseEntity *player = UTIL_PlayerAtIndex(1))
+	if (CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(1)))
 	{
-		float deathTime = g_LevelLifecycleServices.m_pfnPlayerDeathTime
-			? g_LevelLifecycleServices.m_pfnPlayerDeathTime(player) : 0.0f;
+		const float deathTime = player->m_flDeathTime;
 		if ((deathTime == 0.0f || deathTime > gpGlobals->m_flCurTime) && engine)
 			engine->ServerCommand("autosavedangerousissafe\n");
 	}

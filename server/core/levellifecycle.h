@@ -110,7 +110,5 @@ struct LevelLifecycleServices
 	// Fills the save data's list of adjacent levels (at most `maximum`
 	// records); returns the count.
 	int (*m_pfnBuildAdjacentLevelList)(CSaveRestoreBuffer *save, int maximum);
-	// A player's death time (0: never died).
-	float (*m_pfnPlayerDeathTime)(CBaseEntity *player);
 };
 extern LevelLifecycleServices g_LevelLifecycleServices;

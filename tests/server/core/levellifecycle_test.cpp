@@ -18,6 +18,7 @@
 #include "server/core/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/clienthooks.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
@@ -504,10 +505,8 @@ TEST_F(LevelTest, SaveTitlesShowChapterAndPlayTime)
 
 TEST_F(LevelTest, DeferredAutosaveIsSafeOnlyWhenThePlayerSurvived)
 {
-	CBaseEntity *player = new CBaseEntity(true);
+	CBasePlayer *player = new CBasePlayer;
 	ASSERT_TRUE(gEntList.AddNetworkableEntity(player, 1).IsValid());
-	static float deathTime;
-	g_LevelLifecycleServices.m_pfnPlayerDeathTime = [](CBaseEntity *) { return deathTime; };
 
 	struct Case
 	{
@@ -528,7 +527,7 @@ TEST_F(LevelTest, DeferredAutosaveIsSafeOnlyWhenThePlayerSurvived)
 		engine.Globals().m_nMaxClients = 1;
 		engine.Globals().m_flCurTime = 10.0f;
 		player->NetworkProp()->AttachEdict(engine.Edict(1));
-		deathTime = c.deathTime;
+		player->m_flDeathTime = c.deathTime;
 		g_ServerGameDLL.m_fAutoSaveDangerousTime = c.autosaveTime;
 		g_ServerGameDLL.CheckDeferredAutosave();
 		EXPECT_EQ(engine.ServerCommands().size(), c.safe ? 1u : 0u) << c.autosaveTime << " " << c.deathTime;
