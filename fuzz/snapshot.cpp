@@ -77,6 +77,7 @@ SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
 	sections.m_Tables.push_back(other);
 	sections.m_Messages.push_back(SnapshotUserMessage{true, 3, 12, 13, {0xAB, 0x1F}});
 	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 200, 0, {}});
+	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 0, 8, {0x01}, true, 1, 0});
 	return sections;
 }
 

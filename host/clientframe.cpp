@@ -189,10 +189,20 @@ NO_DYNAMIC_TYPE_CHECK void CClientFrame::RouteMessages(const std::vector<Snapsho
 				continue;
 			m_nLastReliable = message.m_nNumber;
 		}
+		CBitReader reader(message.m_Data.data(), static_cast<int>(message.m_Data.size()), message.m_nBits);
+		if (message.m_bEntity)
+		{
+			// For the entity the client holds at that index; none takes
+			// nothing.
+			IClientNetworkable *networkable =
+				m_pEntities ? m_pEntities->GetNetworkableAt(message.m_nEntityIndex) : nullptr;
+			if (networkable)
+				networkable->ReceiveEntityMessage(message.m_nClassID, reader);
+			continue;
+		}
 		if (!m_pClient)
 			continue;
 		// The client's dispatcher reports a message no hook took.
-		CBitReader reader(message.m_Data.data(), static_cast<int>(message.m_Data.size()), message.m_nBits);
 		m_pClient->RouteUserMessage(message.m_nType, reader);
 	}
 }

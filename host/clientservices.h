@@ -42,8 +42,12 @@ public:
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).
 	void ClientCmd(const char *text) override;
+	// The host queues no client events: it counts the calls.
+	void FireEvents() override { ++m_nFireEventsCalls; }
+	int FireEventsCalls() const { return m_nFireEventsCalls; }
 
 private:
+	int m_nFireEventsCalls = 0;
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
 };

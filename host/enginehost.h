@@ -204,6 +204,9 @@ public:
 	void ClearClientRequests() { m_ClientRequests.clear(); }
 	CEngineGlobals &GetClientGlobals() { return m_ClientGlobals; }
 	CHostClientEngineTools &GetClientEngineTools() { return m_ClientEngineTools; }
+	CHostEngineClient &GetEngineClient() { return m_EngineClient; }
+	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
+	CHostModelRender &GetModelRender() { return m_ModelRender; }
 
 	// Starts a frame's change tracking (see CEngineServer).
 	void BeginFrame();
@@ -371,7 +374,7 @@ private:
 	void EndLocalClientLevel();
 	void DropLocalClient();
 	void UpdateLocalClient();
-	void TakeLocalClientMessages(LocalClient &local);
+	void TakeLocalClientMessages(LocalClient &local, const CEdictBitSet *transmit);
 	void BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections);
 	void SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now);
 

@@ -12,6 +12,7 @@
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
 #include "game/iservergamedll.h"
+#include "game/serverclass.h"
 #include "host/enginehost.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -173,17 +174,25 @@ void CEngineHost::UpdateLocalClient()
 	// The server's side: an update each "cl_updaterate" interval.
 	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
 	const CEdictBitSet *transmit = edict ? m_EngineServer.GetLastClientTransmit(edict) : nullptr;
-	TakeLocalClientMessages(local);
-	if (transmit && m_Globals.m_flCurTime >= local.m_flNextUpdate)
+	TakeLocalClientMessages(local, transmit);
+	// The rate is an upper limit: updates are due one interval apart, each
+	// sent at the first tick at or after its time, so that no second holds
+	// more than the rate asks (at 20 a second and 0.015 s a tick: after 4, 3,
+	// 3, 4, ... ticks). A hundredth of a tick absorbs the rounding of the
+	// tick times; a due time already past (a late tick, a new rate) starts
+	// the count again from now, so that no burst follows.
+	const double curTime = m_Globals.m_flCurTime;
+	if (transmit && curTime >= local.m_flNextUpdate - 0.01 * m_Globals.m_flIntervalPerTick)
 	{
 		double rate = atof(m_Clients.GetSetting(local.m_nClientIndex, "cl_updaterate"));
 		if (!(rate >= 1.0))
 			rate = 1.0;
 		if (rate > 1000.0)
 			rate = 1000.0;
-		// The next update is due one interval on, counted from this tick so
-		// that a late tick does not bring a burst.
-		local.m_flNextUpdate = m_Globals.m_flCurTime + 1.0 / rate - 0.5 * m_Globals.m_flIntervalPerTick;
+		const double interval = 1.0 / rate;
+		local.m_flNextUpdate += interval;
+		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
+			local.m_flNextUpdate = curTime + interval;
 		SendLocalClientUpdate(local, *transmit, now);
 	}
 
@@ -220,8 +229,8 @@ void CEngineHost::UpdateLocalClient()
 }
 
 // The user messages ended since the last look that the client is among the
-// recipients of.
-void CEngineHost::TakeLocalClientMessages(LocalClient &local)
+// recipients of, and the entity messages to entities it is sent.
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::TakeLocalClientMessages(LocalClient &local, const CEdictBitSet *transmit)
 {
 	const std::deque<CEngineServer::SentMessage> &sent = m_EngineServer.SentMessages();
 	const int64 ended = m_EngineServer.GetEndedMessageCount();
@@ -231,14 +240,24 @@ void CEngineHost::TakeLocalClientMessages(LocalClient &local)
 	for (int64 number = local.m_nMessagesTaken; number < ended; ++number)
 	{
 		const CEngineServer::SentMessage &message = sent[static_cast<size_t>(number - oldest)];
-		if (message.entityMessage || message.type < 0 || message.type > SNAPSHOT_MAX_MESSAGE_TYPE ||
-			std::find(message.recipients.begin(), message.recipients.end(), local.m_nClientIndex) ==
-				message.recipients.end())
-			continue;
 		LocalClient::PendingMessage pending;
+		if (message.entityMessage)
+		{
+			const int classID = message.serverClass ? message.serverClass->m_ClassID : -1;
+			if (!transmit || message.entityIndex < 0 || message.entityIndex >= SNAPSHOT_MAX_ENTITIES ||
+				!transmit->IsBitSet(message.entityIndex) || classID < 0 || classID > SNAPSHOT_MAX_MESSAGE_CLASS)
+				continue;
+			pending.m_Message.m_bEntity = true;
+			pending.m_Message.m_nEntityIndex = message.entityIndex;
+			pending.m_Message.m_nClassID = classID;
+		}
+		else if (message.type < 0 || message.type > SNAPSHOT_MAX_MESSAGE_TYPE ||
+				 std::find(message.recipients.begin(), message.recipients.end(), local.m_nClientIndex) ==
+					 message.recipients.end())
+			continue;
 		pending.m_Message.m_bReliable = message.reliable;
 		pending.m_Message.m_nNumber = message.reliable ? local.m_nNextReliable++ : 0;
-		pending.m_Message.m_nType = message.type;
+		pending.m_Message.m_nType = message.entityMessage ? 0 : message.type;
 		pending.m_Message.m_nBits = message.bits;
 		pending.m_Message.m_Data = message.data;
 		local.m_Messages.push_back(std::move(pending));

@@ -226,3 +226,15 @@ const uint8 *CHostModelInfo::GetAnimBlock(const StudioHeader *header, int block)
 {
 	return m_StudioModels.GetAnimBlock(header, block);
 }
+
+void CHostSceneFileCache::FindOrLoadScene(const char *sceneName)
+{
+	if (!sceneName || !sceneName[0])
+		return;
+	for (const std::string &known : m_SceneNames)
+	{
+		if (known == sceneName)
+			return;
+	}
+	m_SceneNames.emplace_back(sceneName);
+}

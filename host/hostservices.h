@@ -38,8 +38,16 @@ class HOST_API CHostPluginHelpers final : public IServerPluginHelpers
 {
 };
 
+// Scene files: the host has no compiled scenes, so its cache keeps the
+// names it was asked to load, each once.
 class HOST_API CHostSceneFileCache final : public ISceneFileCache
 {
+public:
+	void FindOrLoadScene(const char *sceneName) override;
+	const std::vector<std::string> &SceneNames() const { return m_SceneNames; }
+
+private:
+	std::vector<std::string> m_SceneNames;
 };
 
 // Engine tools: nothing replaces the level's entity text.

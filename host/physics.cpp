@@ -258,8 +258,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 	  m_flInertia(std::isfinite(params.inertia) && params.inertia > 0.0f ? params.inertia : 1.0f),
 	  m_flDamping(Clamp01(params.damping)), m_flRotDamping(Clamp01(params.rotdamping)),
 	  m_flDrag(std::isfinite(params.dragCoefficient) && params.dragCoefficient > 0.0f ? params.dragCoefficient : 0.0f),
-	  m_pGameData(params.pGameData), m_bStatic(isStatic), m_vecShadowTarget(0.0f, 0.0f, 0.0f),
-	  m_angShadowTarget(0.0f, 0.0f, 0.0f)
+	  m_pGameData(params.pGameData), m_bStatic(isStatic)
 {
 	btCollisionShape *shape = m_Model.Shape();
 	if (!m_bStatic && params.massCenterOverride && IsFinite(*params.massCenterOverride) &&
@@ -517,16 +516,15 @@ void CPhysicsObject::LocalToWorldVector(Vector *world, const Vector &local) cons
 
 void CPhysicsObject::RemoveShadowController()
 {
-	if (!m_bShadow)
+	if (!m_Shadow.m_bShadow)
 		return;
-	m_bShadow = false;
-	m_bHasShadowTarget = false;
+	m_Shadow.Remove();
 	EnableGravity(true);
 }
 
 void CPhysicsObject::EnableGravity(bool enable)
 {
-	if (m_bStatic || m_bShadow)
+	if (m_bStatic || m_Shadow.m_bShadow)
 		return;
 	if (enable)
 	{
@@ -544,36 +542,25 @@ void CPhysicsObject::EnableGravity(bool enable)
 
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
-	m_bShadow = true;
-	// A negative limit would turn the shadow's velocity around, a NaN would
-	// lift it: both count as 0, as a speed can be no less.
-	m_flShadowMaxSpeed = std::isfinite(maxSpeed) && maxSpeed > 0.0f ? maxSpeed : 0.0f;
-	m_flShadowMaxAngularSpeed = std::isfinite(maxAngularSpeed) && maxAngularSpeed > 0.0f ? maxAngularSpeed : 0.0f;
-	m_bShadowAllowTranslation = allowTranslation;
-	m_bShadowAllowRotation = allowRotation;
+	m_Shadow.Set(maxSpeed, maxAngularSpeed, allowTranslation, allowRotation);
 	m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
 	m_pBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
 }
 
 void CPhysicsObject::UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset)
 {
-	if (!m_bShadow || !IsFinite(origin) || !IsFinite(angles))
-		return;
-	m_vecShadowTarget = origin;
-	m_angShadowTarget = angles;
-	m_flShadowTimeLeft = std::isfinite(timeOffset) && timeOffset > 0.0f ? timeOffset : 0.0f;
-	m_bHasShadowTarget = true;
-	Wake();
+	if (m_Shadow.Update(origin, angles, timeOffset))
+		Wake();
 }
 
 IPhysicsShadowController *CPhysicsObject::GetShadowController() const
 {
-	return m_bShadow ? const_cast<CPhysicsObject *>(this) : nullptr;
+	return m_Shadow.m_bShadow ? const_cast<CPhysicsObject *>(this) : nullptr;
 }
 
 bool CPhysicsObject::GetShadowPosition(Vector *origin, QAngle *angles) const
 {
-	if (!m_bShadow)
+	if (!m_Shadow.m_bShadow)
 		return false;
 	GetPosition(origin, angles);
 	return true;
@@ -581,45 +568,41 @@ bool CPhysicsObject::GetShadowPosition(Vector *origin, QAngle *angles) const
 
 void CPhysicsObject::GetTargetPosition(Vector *origin, QAngle *angles)
 {
-	if (m_bHasShadowTarget)
-	{
-		if (origin)
-			*origin = m_vecShadowTarget;
-		if (angles)
-			*angles = m_angShadowTarget;
-		return;
-	}
-	GetPosition(origin, angles);
+	Vector position;
+	QAngle orientation;
+	GetPosition(&position, &orientation);
+	m_Shadow.GetTarget(position, orientation, origin, angles);
 }
 
 void CPhysicsObject::StepShadow(float h)
 {
-	if (!m_bShadow || m_bStatic || !m_bMotionEnabled)
+	if (!m_Shadow.m_bShadow || m_bStatic || !m_bMotionEnabled)
 		return;
-	if (!m_bHasShadowTarget)
+	if (!m_Shadow.m_bHasTarget)
 	{
 		m_pBody->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		m_pBody->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		return;
 	}
-	const float time = std::max(m_flShadowTimeLeft, h);
+	const float time = m_Shadow.StepTime(h);
 	const btTransform &transform = m_pBody->getWorldTransform();
 	btVector3 velocity(0.0f, 0.0f, 0.0f);
-	if (m_bShadowAllowTranslation)
+	if (m_Shadow.m_bAllowTranslation)
 	{
 		// The body (its mass centre) moves to where the target puts it.
-		const btVector3 target = BodyTransformOf(TransformOf(m_vecShadowTarget, m_angShadowTarget)).getOrigin();
+		const btVector3 target =
+			BodyTransformOf(TransformOf(m_Shadow.m_vecTarget, m_Shadow.m_angTarget)).getOrigin();
 		velocity = (target - transform.getOrigin()) / time;
-		const btScalar limit = m_flShadowMaxSpeed * HOST_METRES_PER_INCH;
+		const btScalar limit = m_Shadow.m_flMaxSpeed * HOST_METRES_PER_INCH;
 		if (velocity.length() > limit)
 			velocity *= limit / velocity.length();
 	}
 	btVector3 angular(0.0f, 0.0f, 0.0f);
-	if (m_bShadowAllowRotation)
+	if (m_Shadow.m_bAllowRotation)
 	{
 		btQuaternion current = transform.getRotation();
 		btQuaternion target;
-		BasisOf(m_angShadowTarget).getRotation(target);
+		BasisOf(m_Shadow.m_angTarget).getRotation(target);
 		btQuaternion delta = target * current.inverse();
 		if (delta.getW() < 0)
 			delta = -delta;
@@ -627,7 +610,7 @@ void CPhysicsObject::StepShadow(float h)
 		if (angle > 1e-6f)
 		{
 			angular = delta.getAxis() * (angle / time);
-			const btScalar limit = m_flShadowMaxAngularSpeed * kDegToRad;
+			const btScalar limit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
 			if (angular.length() > limit)
 				angular *= limit / angular.length();
 		}
@@ -638,7 +621,7 @@ void CPhysicsObject::StepShadow(float h)
 	// simulation awake); a new target wakes it (UpdateShadow).
 	if (!velocity.fuzzyZero() || !angular.fuzzyZero())
 		m_pBody->activate(true);
-	m_flShadowTimeLeft = std::max(0.0f, m_flShadowTimeLeft - h);
+	m_Shadow.Advance(h);
 }
 
 bool CPhysicsObject::GetContactPoint(Vector *point, IPhysicsObject **other) const

@@ -51,6 +51,7 @@
 
 #include "engine/ivphysics.h"
 #include "host/hostapi.h"
+#include "host/shadowcontrol.h"
 #include "host/physicscollision.h"
 #include "tier1/vector.h"
 
@@ -125,7 +126,7 @@ public:
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
-	bool IsShadow() const { return m_bShadow; }
+	bool IsShadow() const { return m_Shadow.m_bShadow; }
 	// The world box of its shape (inches).
 	void WorldBounds(Vector *mins, Vector *maxs) const;
 	// Where its mass centre is in its own space (inches): the override it was
@@ -182,16 +183,8 @@ private:
 	bool m_bMotionEnabled = true;
 	bool m_bTrigger = false;
 
-	// Shadow control.
-	bool m_bShadow = false;
-	bool m_bHasShadowTarget = false;
-	bool m_bShadowAllowTranslation = false;
-	bool m_bShadowAllowRotation = false;
-	float m_flShadowMaxSpeed = 0.0f;
-	float m_flShadowMaxAngularSpeed = 0.0f;
-	Vector m_vecShadowTarget;
-	QAngle m_angShadowTarget;
-	float m_flShadowTimeLeft = 0.0f;
+	// Shadow control (the rules both physics share).
+	ShadowControl m_Shadow;
 };
 
 // A fluid in the volume of an immovable object: objects whose box reaches

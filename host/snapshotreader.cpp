@@ -99,15 +99,27 @@ bool CSnapshotReader::ReadMessages(CBitReader &reader, std::vector<SnapshotUserM
 	{
 		message.m_bReliable = reader.ReadOneBit() != 0;
 		message.m_nNumber = message.m_bReliable ? static_cast<int>(reader.ReadVarUInt() & 0x7FFFFFFF) : 0;
-		const uint32 type = reader.ReadVarUInt();
+		message.m_bEntity = reader.ReadOneBit() != 0;
+		uint32 type = 0, entityIndex = 0, classID = 0;
+		if (message.m_bEntity)
+		{
+			entityIndex = reader.ReadVarUInt();
+			classID = reader.ReadVarUInt();
+		}
+		else
+			type = reader.ReadVarUInt();
 		const uint32 bits = reader.ReadVarUInt();
 		if (reader.IsOverflowed() || type > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_TYPE) ||
+			entityIndex >= static_cast<uint32>(SNAPSHOT_MAX_ENTITIES) ||
+			classID > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_CLASS) ||
 			bits > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_BITS))
 		{
-			*error = "bad user message";
+			*error = message.m_bEntity ? "bad entity message" : "bad user message";
 			return false;
 		}
 		message.m_nType = static_cast<int>(type);
+		message.m_nEntityIndex = static_cast<int>(entityIndex);
+		message.m_nClassID = static_cast<int>(classID);
 		message.m_nBits = static_cast<int>(bits);
 		message.m_Data.assign((bits + 7) / 8, 0);
 		if (bits && !reader.ReadBits(message.m_Data.data(), static_cast<int>(bits)))

@@ -70,13 +70,24 @@ bool WriteMessages(const std::vector<SnapshotUserMessage> &messages, CBitWriter 
 	writer.WriteVarUInt(static_cast<uint32>(messages.size()));
 	for (const SnapshotUserMessage &message : messages)
 	{
-		if (message.m_nType < 0 || message.m_nType > SNAPSHOT_MAX_MESSAGE_TYPE || message.m_nBits < 0 ||
-			message.m_nBits > SNAPSHOT_MAX_MESSAGE_BITS || message.m_Data.size() * 8 < static_cast<size_t>(message.m_nBits))
+		const bool badAddress = message.m_bEntity
+									? message.m_nEntityIndex < 0 || message.m_nEntityIndex >= SNAPSHOT_MAX_ENTITIES ||
+										  message.m_nClassID < 0 || message.m_nClassID > SNAPSHOT_MAX_MESSAGE_CLASS
+									: message.m_nType < 0 || message.m_nType > SNAPSHOT_MAX_MESSAGE_TYPE;
+		if (badAddress || message.m_nBits < 0 || message.m_nBits > SNAPSHOT_MAX_MESSAGE_BITS ||
+			message.m_Data.size() * 8 < static_cast<size_t>(message.m_nBits))
 			return false;
 		writer.WriteOneBit(message.m_bReliable ? 1 : 0);
 		if (message.m_bReliable)
 			writer.WriteVarUInt(static_cast<uint32>(message.m_nNumber));
-		writer.WriteVarUInt(static_cast<uint32>(message.m_nType));
+		writer.WriteOneBit(message.m_bEntity ? 1 : 0);
+		if (message.m_bEntity)
+		{
+			writer.WriteVarUInt(static_cast<uint32>(message.m_nEntityIndex));
+			writer.WriteVarUInt(static_cast<uint32>(message.m_nClassID));
+		}
+		else
+			writer.WriteVarUInt(static_cast<uint32>(message.m_nType));
 		writer.WriteVarUInt(static_cast<uint32>(message.m_nBits));
 		writer.WriteBits(message.m_Data.data(), message.m_nBits);
 	}

@@ -15,10 +15,12 @@
 //   SNAPSHOT_DELETE  nothing (the edict was freed).
 // Properties: per changed property the index gap from the previous one
 // (var-int, the first counting from -1; 0 ends the list), then its value.
-// Then the user messages: their count (var-int, at most 255), per message
-// whether it is reliable (1 bit), a reliable one's number (var-int), the
-// type (var-int, below 256), the length in bits (var-int, at most 2040) and
-// the bits. Texts are a length (var-int) and the bytes. A packet is at most
+// Then the user and entity messages: their count (var-int, at most 255),
+// per message whether it is reliable (1 bit), a reliable one's number
+// (var-int), whether it is an entity message (1 bit), then for a user
+// message its type (var-int, below 256), for an entity message the entity's
+// index (var-int, below 2048) and its network class (var-int, below 4096);
+// then the length in bits (var-int, at most 2040) and the bits. Texts are a length (var-int) and the bytes. A packet is at most
 // 256 KiB.
 #pragma once
 
@@ -104,6 +106,7 @@ constexpr int SNAPSHOT_MAX_TABLE_TEXT = 1023;
 constexpr int SNAPSHOT_MAX_USER_DATA = 16383;
 constexpr int SNAPSHOT_MAX_MESSAGES = 255;
 constexpr int SNAPSHOT_MAX_MESSAGE_TYPE = 255;
+constexpr int SNAPSHOT_MAX_MESSAGE_CLASS = 4095;
 constexpr int SNAPSHOT_MAX_MESSAGE_BITS = 255 * 8;
 
 // A string table's entries that the client has not seen yet.
@@ -122,15 +125,19 @@ struct SnapshotTableUpdate
 	std::vector<SnapshotTableEntry> m_Entries;
 };
 
-// A user message for the client; a reliable one carries its number so that
-// the client takes each once however often it is resent.
+// A user message for the client, or an entity message for one of its
+// entities; a reliable one carries its number so that the client takes each
+// once however often it is resent.
 struct SnapshotUserMessage
 {
 	bool m_bReliable = false;
 	int m_nNumber = 0;
-	int m_nType = 0;
+	int m_nType = 0; // user message: the registry index
 	int m_nBits = 0;
 	std::vector<uint8> m_Data;
+	bool m_bEntity = false;
+	int m_nEntityIndex = 0; // entity message: the entity and its network class
+	int m_nClassID = 0;
 };
 
 // What a packet carries besides the entities.

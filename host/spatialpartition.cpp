@@ -59,6 +59,7 @@ void CSpatialPartition::Clear()
 		++element.m_nSerial;
 	}
 	m_FreeElements.clear();
+	m_HeldMoves.clear();
 	for (int i = static_cast<int>(m_Elements.size()) - 1; i >= 0; --i)
 		m_FreeElements.push_back(i);
 	m_nElements = 0;
@@ -118,6 +119,7 @@ SpatialPartitionHandle_t CSpatialPartition::CreateHandle(IHandleEntity *entity)
 	++element.m_nSerial;
 	element.m_bInUse = true;
 	element.m_bHidden = false;
+	element.m_bMoveHeld = false;
 	++m_nElements;
 	return static_cast<SpatialPartitionHandle_t>(index);
 }
@@ -134,6 +136,7 @@ void CSpatialPartition::DestroyHandle(SpatialPartitionHandle_t handle)
 		element->m_nLeaf = -1;
 	}
 	element->m_bInUse = false;
+	element->m_bMoveHeld = false;
 	element->m_pEntity = nullptr;
 	++element->m_nSerial;
 	m_FreeElements.push_back(handle);
@@ -148,6 +151,12 @@ void CSpatialPartition::Insert(SpatialPartitionListMask_t listMask, SpatialParti
 	element->m_nListMask |= static_cast<uint32>(listMask);
 	if (element->m_nLeaf >= 0)
 		RefreshMasksUpwards(element->m_nLeaf);
+	// Joining a list whose updates are on files a held move at once.
+	if (element->m_bMoveHeld && !AllListsSuppressed(*element))
+	{
+		element->m_bMoveHeld = false;
+		FileElement(handle, element->m_vecHeldMins, element->m_vecHeldMaxs);
+	}
 }
 
 void CSpatialPartition::Remove(SpatialPartitionListMask_t listMask, SpatialPartitionHandle_t handle)
@@ -165,11 +174,66 @@ void CSpatialPartition::RemoveFromAllLists(SpatialPartitionHandle_t handle)
 	Remove(~0, handle);
 }
 
+bool CSpatialPartition::AllListsSuppressed(const Element &element) const
+{
+	return element.m_nListMask != 0 && (element.m_nListMask & ~m_nSuppressedLists) == 0;
+}
+
+void CSpatialPartition::SuppressLists(SpatialPartitionListMask_t listMask, bool suppress)
+{
+	if (suppress)
+	{
+		m_nSuppressedLists |= static_cast<uint32>(listMask);
+		return;
+	}
+	m_nSuppressedLists &= ~static_cast<uint32>(listMask);
+	ReleaseHeldMoves();
+}
+
+void CSpatialPartition::ReleaseHeldMoves()
+{
+	size_t kept = 0;
+	for (size_t i = 0; i < m_HeldMoves.size(); ++i)
+	{
+		const SpatialPartitionHandle_t handle = m_HeldMoves[i];
+		Element *element = Lookup(handle);
+		if (!element || !element->m_bMoveHeld)
+			continue;
+		if (AllListsSuppressed(*element))
+		{
+			m_HeldMoves[kept++] = handle;
+			continue;
+		}
+		element->m_bMoveHeld = false;
+		FileElement(handle, element->m_vecHeldMins, element->m_vecHeldMaxs);
+	}
+	m_HeldMoves.resize(kept);
+}
+
 void CSpatialPartition::ElementMoved(SpatialPartitionHandle_t handle, const Vector &mins, const Vector &maxs)
 {
 	Element *element = Lookup(handle);
 	if (!element)
 		return;
+	if (AllListsSuppressed(*element))
+	{
+		element->m_vecHeldMins = mins;
+		element->m_vecHeldMaxs = maxs;
+		if (!element->m_bMoveHeld)
+		{
+			element->m_bMoveHeld = true;
+			m_HeldMoves.push_back(handle);
+		}
+		return;
+	}
+	// A move given now replaces one held back.
+	element->m_bMoveHeld = false;
+	FileElement(handle, mins, maxs);
+}
+
+void CSpatialPartition::FileElement(SpatialPartitionHandle_t handle, const Vector &mins, const Vector &maxs)
+{
+	Element *element = Lookup(handle);
 	Vector lo, hi;
 	for (int a = 0; a < 3; ++a)
 	{

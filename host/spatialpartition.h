@@ -1,5 +1,9 @@
 // The host's spatial partition ("SpatialPartition001").
 //
+// Updates of some lists can be switched off for a while (the client does so
+// while entity data arrives): moves of elements only in those lists are
+// then held back and filed, once each, when the updates come back on.
+//
 // Elements live in a dynamic bounding-volume tree: each element with bounds
 // is a leaf whose box is its own grown by FAT_MARGIN on every side (so that
 // small moves do not touch the tree), inner nodes hold the union of their
@@ -49,6 +53,10 @@ public:
 	void ElementMoved(SpatialPartitionHandle_t handle, const Vector &mins, const Vector &maxs) override;
 	void HideElement(SpatialPartitionHandle_t handle) override;
 	void UnhideElement(SpatialPartitionHandle_t handle) override;
+	void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) override;
+	SpatialPartitionListMask_t GetSuppressedLists() override { return static_cast<SpatialPartitionListMask_t>(m_nSuppressedLists); }
+	// Elements whose move is held back.
+	int GetHeldMoveCount() const { return static_cast<int>(m_HeldMoves.size()); }
 	void InstallQueryCallback(IPartitionQueryCallback *callback) override;
 	void RemoveQueryCallback(IPartitionQueryCallback *callback) override;
 	void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector &mins, const Vector &maxs,
@@ -96,6 +104,9 @@ private:
 		uint32 m_nSerial;    // changes whenever the slot is reused
 		bool m_bInUse;
 		bool m_bHidden;
+		bool m_bMoveHeld;    // a move waits for list updates (m_vecHeldMins/Maxs)
+		Vector m_vecHeldMins;
+		Vector m_vecHeldMaxs;
 	};
 	// One query's shape.
 	struct Shape
@@ -111,6 +122,10 @@ private:
 	};
 
 	Element *Lookup(SpatialPartitionHandle_t handle);
+	// Whether every list of the element has its updates off.
+	bool AllListsSuppressed(const Element &element) const;
+	void FileElement(SpatialPartitionHandle_t handle, const Vector &mins, const Vector &maxs);
+	void ReleaseHeldMoves();
 	const Element *Lookup(SpatialPartitionHandle_t handle) const;
 	int AllocateNode();
 	void FreeNode(int node);
@@ -131,6 +146,8 @@ private:
 	int m_nElements = 0;
 	std::vector<int> m_FreeElements;
 	std::vector<IPartitionQueryCallback *> m_QueryCallbacks;
+	uint32 m_nSuppressedLists = 0;
+	std::vector<SpatialPartitionHandle_t> m_HeldMoves;
 	bool m_bInQueryCallback = false;
 	std::vector<std::string> m_DebugCalls;
 	// Scratch lists of the running queries (one per nesting level) and the

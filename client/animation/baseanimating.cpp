@@ -1,5 +1,7 @@
 #include "client/animation/baseanimating.h"
 
+#include "client/core/calljournal.h"
+
 #include "tier1/utlvector.h"
 
 namespace
@@ -11,6 +13,7 @@ struct BoneAccessRights
 };
 
 BoneAccessRights s_BoneAccess = {false, false};
+int s_nBoneCacheFrame = 0;
 
 CUtlVector<BoneAccessRights> &SavedBoneAccess()
 {
@@ -43,4 +46,20 @@ void C_BaseAnimating::PopBoneAccessRights()
 bool C_BaseAnimating::IsBoneAccessAllowed(bool viewModel)
 {
 	return viewModel ? s_BoneAccess.m_bAllowViewModels : s_BoneAccess.m_bAllowNormal;
+}
+
+void AdvanceBoneCacheFrame()
+{
+	CallJournal_RecordFrame("AdvanceBoneCacheFrame");
+	++s_nBoneCacheFrame;
+}
+
+int GetBoneCacheFrame()
+{
+	return s_nBoneCacheFrame;
+}
+
+void UpdateClientSideAnimations()
+{
+	CallJournal_RecordFrame("UpdateClientSideAnimations");
 }

@@ -1,8 +1,11 @@
 // C_BaseAnimating: the client's animated models. So far it holds the
 // library-wide bone access rights: whether bones of normal entities and of
-// view models may be set up in the current phase. The client's entry points
-// set them per phase; single operations (entity release, sound placement)
-// bracket themselves with a push and a pop.
+// view models may be set up in the current phase (the client's entry points
+// set them per phase; single operations such as entity release bracket
+// themselves with a push and a pop), and the bone-cache frame counter that
+// decides when cached bones are stale. Client-side animation of the
+// entities that animate themselves stands in until animation is built: the
+// pass is recorded in the call journal.
 #pragma once
 
 #include "client/core/entity/baseentity.h"
@@ -18,3 +21,11 @@ public:
 	static void PopBoneAccessRights();
 	static bool IsBoneAccessAllowed(bool viewModel);
 };
+
+// The bone-cache frame: advanced once a frame (and by prediction), which
+// makes every cached bone setup stale.
+void AdvanceBoneCacheFrame();
+int GetBoneCacheFrame();
+
+// Client-side animation of every entity on the client-side animation list.
+void UpdateClientSideAnimations();

@@ -9,6 +9,8 @@ CUtlVector<const char *> &Journal()
 	static CUtlVector<const char *> s_Journal;
 	return s_Journal;
 }
+
+bool s_bRecordFrames = false;
 } // namespace
 
 void CallJournal_Record(const char *call)
@@ -29,4 +31,16 @@ const char *CallJournal_At(int index)
 void CallJournal_Clear()
 {
 	Journal().Purge();
+	s_bRecordFrames = false;
+}
+
+void CallJournal_RecordFrame(const char *call)
+{
+	if (s_bRecordFrames)
+		Journal().AddToTail(call);
+}
+
+void CallJournal_RecordFrames(bool on)
+{
+	s_bRecordFrames = on;
 }

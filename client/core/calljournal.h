@@ -2,8 +2,10 @@
 // in for subsystems not built yet (view, HUD, panels, effects, world, scenes,
 // input, the game's client mode): each records its name ("CHud::Init") when
 // called, so the order of start-up and shutdown can be followed and
-// checked. Only start-up, shutdown and level events record; per-frame calls
-// do not. Engine thread only.
+// checked. Start-up, shutdown and level events always record; per-frame
+// calls record only while frame recording is on (a test switches it on
+// around the frames it follows), so that a long run keeps no record of its
+// frames. Engine thread only.
 #pragma once
 
 #include "game_shared/gamesystem.h"
@@ -13,8 +15,11 @@ void CallJournal_Record(const char *call);
 int CallJournal_Count();
 // The call at a position (0 is the oldest); null outside the journal.
 const char *CallJournal_At(int index);
-// Empties the journal.
+// Empties the journal and switches frame recording off.
 void CallJournal_Clear();
+// Appends a per-frame call while frame recording is on.
+void CallJournal_RecordFrame(const char *call);
+void CallJournal_RecordFrames(bool on);
 
 // A game system standing in for one not built yet: answers true when it
 // starts and records its start and its stop (static texts).

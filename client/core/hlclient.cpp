@@ -16,6 +16,10 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/receivetable.h"
 #include "client/core/toolframework.h"
+#include "client/animation/baseanimating.h"
+#include "client/world/clientworld.h"
+#include "client/effects/beams.h"
+#include "client/input/prediction.h"
 #include "client/effects/particlemgr.h"
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
@@ -58,6 +62,7 @@
 #include "game_shared/factorylist.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "game_shared/modelcachelock.h"
 #include "game_shared/usermessages.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
@@ -281,10 +286,18 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	if (m_bLevelStarted)
 		return;
 	m_bLevelStarted = true;
+	input->OnLevelStart();
+	vieweffects->LevelInit();
 	if (modemanager)
 		modemanager->LevelInit(mapName);
 	DeleteDynamicTempEntities();
+	RemoveAllClientEffects();
+	if (view)
+		view->OnLevelInit();
+	LevelInitTempEntities();
+	ResetToneMappingScale(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
+	ResetWindVector();
 
 	// Prediction: off for a single player, on otherwise; a command only when
 	// the value does not fit already.
@@ -297,11 +310,15 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		else if (!singlePlayer && predict->GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
+	SetRagdollLimitForMap(mapName);
+	gHUD.LevelInit();
 }
 
 void CHLClient::LoadLevelAfterEntities()
 {
 	GameSystems_LevelLoadAfterEntities();
+	RebuildClientSideProps();
+	ClearCenterPrint();
 }
 
 void CHLClient::UnloadLevel()
@@ -311,6 +328,7 @@ void CHLClient::UnloadLevel()
 	m_bLevelStarted = false;
 	C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 	GameSystems_LevelUnloadBeforeEntities();
+	DestroyClientSideProps();
 	if (modemanager)
 		modemanager->LevelShutdown();
 	if (cl_entitylist)
@@ -318,12 +336,29 @@ void CHLClient::UnloadLevel()
 	for (C_BaseEntityClassList *list = s_pClassLists; list; list = list->m_pNextClassList)
 		list->LevelShutdown();
 	GameSystems_LevelUnloadAfterEntities();
+	if (view)
+		view->OnLevelShutdown();
+	LevelShutdownTempEntities();
+	ViewRenderBeams()->ClearBeams();
+	ParticleMgr()->RemoveAllEffects();
+	StopAllRumble();
+	gHUD.LevelShutdown();
+	ClearCenterPrint();
+	ClearMessageChars();
 	ReleasePrecachedMaterials();
 }
 
 void CHLClient::UpdateHud(bool active)
 {
-	GameSystems_FrameUpdateAll(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+	if (CVoiceStatus *voice = GetVoiceStatus())
+		voice->Frame(frameTime);
+	gHUD.UpdateHud(active);
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	GameSystems_FrameUpdateAll(frameTime);
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+	UpdatePanelAnimations(gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
+	DeleteFinishedTempEntities();
 }
 
 // ---------------------------------------------------------------------------
@@ -340,6 +375,20 @@ namespace
 void OnMaterialAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
 {
 	static_cast<CHLClient *>(object)->PrecacheMaterial(text);
+}
+
+// A new in-world panel type: its definition is loaded now.
+void OnScreenTypeAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
+{
+	if (text && text[0])
+		LoadScreenPanelDefinition(text);
+}
+
+// A new scene: the scene-file cache loads it now.
+void OnSceneAdded(void *object, INetworkStringTable *table, int index, const char *text, const void *userData)
+{
+	if (text && text[0] && scenefilecache)
+		scenefilecache->FindOrLoadScene(text);
 }
 } // namespace
 
@@ -370,11 +419,11 @@ void CHLClient::HookStringTable(const char *tableName)
 		StringTableChangedFn m_pfnChanged;
 	};
 	const Kept kept[] = {
-		{"VguiScreen", &g_pStringTableVguiScreen, nullptr},
+		{"VguiScreen", &g_pStringTableVguiScreen, OnScreenTypeAdded},
 		{"Materials", &g_pStringTableMaterials, OnMaterialAdded},
 		{"EffectDispatch", &g_pStringTableEffectDispatch, nullptr},
 		{"InfoPanel", &g_pStringTableInfoPanel, nullptr},
-		{"Scenes", &g_pStringTableClientSideChoreoScenes, nullptr},
+		{"Scenes", &g_pStringTableClientSideChoreoScenes, OnSceneAdded},
 	};
 	for (const Kept &entry : kept)
 	{
@@ -398,16 +447,31 @@ CClientClassRecord *CHLClient::GetClientClassList()
 	return g_pClientClassHead;
 }
 
+namespace
+{
+// Switches updates of the partition's client lists off or on.
+void SuppressClientPartitionLists(bool suppress)
+{
+	if (partition)
+		partition->SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, suppress);
+}
+} // namespace
+
 void CHLClient::OnFrameStage(int stage)
 {
 	switch (stage)
 	{
 	case FRAME_NET_UPDATE_START:
-		// Absolute placements are not recomputed while data arrives; the
-		// client's time is the update's.
+		// Absolute placements are not recomputed, and the partition's client
+		// lists not updated, while data arrives; the client's time is the
+		// update's.
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 		g_flLastReceivedTimeStamp = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 		InterpolationContext::s_flLatestNetworkTime = g_flLastReceivedTimeStamp;
+		SuppressClientPartitionLists(true);
+		break;
+	case FRAME_NET_UPDATE_POSTDATAUPDATE_END:
+		prediction->AfterEntityPacket();
 		break;
 	case FRAME_NET_UPDATE_END:
 		if (m_bCacheMaterialsRequested)
@@ -417,19 +481,107 @@ void CHLClient::OnFrameStage(int stage)
 				g_pMaterialSystem->CacheUsedMaterials();
 		}
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+		SuppressClientPartitionLists(false);
 		break;
 	case FRAME_RENDER_START:
-		C_BaseEntity::InterpolateServerEntities();
-		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
-		ProcessDataChangedEvents();
-		ClientThinkList()->RunThinks();
+		OnRenderStart();
 		break;
 	case FRAME_RENDER_END:
+		C_BaseAnimating::SetBoneAccessRights(false, false);
 		UpdateVisibilityNotifiers();
 		break;
 	default:
 		break;
 	}
+}
+
+// The frame's preparation before the view is drawn, in one model-cache lock.
+void CHLClient::OnRenderStart()
+{
+	CModelCacheLock lock;
+	SuppressClientPartitionLists(true);
+	ResetRopeFrameCounters();
+	C_BaseEntity::InterpolateServerEntities();
+	AdvanceBoneCacheFrame();
+	C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	C_BaseEntity::MarkParentedEntitiesDirty();
+	if (view)
+		view->OnRenderStart();
+	UpdateClientSideAnimations();
+	SuppressClientPartitionLists(false);
+
+	// Each entity whose data changed hears of it once, now.
+	ProcessDataChangedEvents();
+	ScreenFogOverlay()->SetOverlayAmount(0.0f);
+
+	input->UpdateThirdPersonCamera();
+	ClientThinkList()->RunThinks();
+	if (cl_entitylist)
+	{
+		ClientEntityIterator entities;
+		while (C_BaseEntity *entity = entities.Next())
+			entity->SimulateFrame();
+	}
+	PhysicsSimulate();
+	if (engine)
+		engine->FireEvents();
+	UpdateTempEntities();
+	ViewRenderBeams()->UpdateTempEntBeams();
+	ParticleMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
+	C_BaseEntity::RecomputeParentedEntities();
+	C_BaseEntity::ToolRecordEnties();
+	C_BaseEntity::AddVisibleEntities();
+}
+
+namespace
+{
+// Runs input work in the model cache's lock, with bones of
+// normal entities allowed meanwhile.
+template <class Work>
+void WithInputBracket(Work work)
+{
+	CModelCacheLock lock;
+	C_BaseAnimating::SetBoneAccessRights(true, false);
+	work();
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+}
+} // namespace
+
+void CHLClient::BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active)
+{
+	WithInputBracket([&] { input->BuildCommand(sequenceNumber, inputSampleTime, active); });
+}
+
+void CHLClient::SampleMouseBetweenCommands(float frameTime, bool active)
+{
+	WithInputBracket([&] { input->SampleMouseExtra(frameTime, active); });
+}
+
+void CHLClient::RenderFrame(const ClientRect &rect)
+{
+	if (rect.width != 0 && rect.height != 0 && view)
+		view->Render(rect);
+}
+
+CUtlVector<CBaseHandle> &RestoredEntities()
+{
+	static CUtlVector<CBaseHandle> s_Restored;
+	return s_Restored;
+}
+
+void CHLClient::NotifyEntitiesRestored()
+{
+	CUtlVector<CBaseHandle> &restored = RestoredEntities();
+	for (int i = 0; i < restored.Count(); ++i)
+	{
+		if (C_BaseEntity *entity = ResolveClientHandle(restored[i]))
+		{
+			CModelCacheLock lock;
+			entity->UpdatePartitionEntry();
+		}
+	}
+	restored.Purge();
 }
 
 // A notifier not found in the visible set during the frame is told once that

@@ -16,12 +16,13 @@
 // makes InitLibrary answer false at once, leaving what was set up in place
 // (the engine unloads the library). Shutdown undoes it in reverse.
 //
-// The per-frame, level and saved-game operations answer neutrally until the
-// client's entities exist; the class list, user messages, the receive
-// proxies and the sprite record size are answered now.
+// The level hooks, the frame stages and the HUD update run their steps in
+// order, through stand-ins where a subsystem is not built yet; the input,
+// view and saved-game operations answer neutrally until theirs exist.
 #pragma once
 
 #include "game/ibaseclientdll.h"
+#include "engine/basehandle.h"
 #include "tier1/utlvector.h"
 
 class IMaterial;
@@ -45,7 +46,8 @@ public:
 	CClientClassRecord *GetClientClassList() override;
 	bool ResetHudForVideoMode() override { return true; }
 	void ProcessHudInput(bool active) override {}
-	// The game systems' frame update with the frame time.
+	// Voice, the HUD, the game systems' frame update (bones of normal
+	// entities allowed meanwhile), panel animations, finished temp entities.
 	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}
@@ -56,12 +58,15 @@ public:
 	void ClearMouseState() override {}
 	bool IsButtonDown(const char *name, bool &down) override { return false; }
 	int FilterKeyEvent(int down, int keyNumber, const char *binding) override { return 1; }
-	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override {}
-	void SampleMouseBetweenCommands(float frameTime, bool active) override {}
+	// Input's command building and mouse sampling, each inside the model
+	// cache's lock with bones of normal entities allowed meanwhile.
+	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override;
+	void SampleMouseBetweenCommands(float frameTime, bool active) override;
 	bool WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand) override { return false; }
 	void EncodeUserCommand(CBitWriter *buffer, int slot) override {}
 	void DecodeUserCommand(CBitReader *buffer, int slot) override {}
-	void RenderFrame(const ClientRect &rect) override {}
+	// The view draws a rectangle that has a width and a height.
+	void RenderFrame(const ClientRect &rect) override;
 	void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) override {}
 	void StartScreenFade(ClientScreenFade *fade) override {}
 	void SetCrosshairAngles(const QAngle &angles) override {}
@@ -87,7 +92,9 @@ public:
 	void WriteBlockHeaders(CSaveRestoreBuffer *save) override {}
 	void ReadBlockHeaders(CSaveRestoreBuffer *save) override {}
 	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override {}
-	void NotifyEntitiesRestored() override {}
+	// Each entity on the restored list that still exists is filed in the
+	// spatial partition again; the list is emptied.
+	void NotifyEntitiesRestored() override;
 	// The five standard receive proxies.
 	StandardReceiveProxies *GetRecvProxyTable() override;
 	void WriteSaveScreenshot(const char *fileName) override {}
@@ -107,6 +114,7 @@ public:
 	void PrecacheMaterial(const char *name);
 
 private:
+	void OnRenderStart();
 	void UpdateVisibilityNotifiers();
 
 	CUtlVector<IMaterial *> m_CachedMaterials;
@@ -126,6 +134,10 @@ extern INetworkStringTable *g_pStringTableClientSideChoreoScenes;
 
 // Runs the material precache of the "Materials" table for a name.
 void PrecacheMaterialByName(const char *name);
+
+// The entities a restore brought back (the entity block handler fills it);
+// NotifyEntitiesRestored empties it.
+CUtlVector<CBaseHandle> &RestoredEntities();
 
 // Per-class level-shutdown hooks: objects built at load link themselves at
 // the head of one list; UnloadLevel calls each, in list order, after the

@@ -1,5 +1,7 @@
 #include "client/effects/beams.h"
 
+#include "client/core/calljournal.h"
+
 void CViewRenderBeams::DropBeamsOfEntity(C_BaseEntity *entity)
 {
 	if (entity)
@@ -10,4 +12,14 @@ CViewRenderBeams *ViewRenderBeams()
 {
 	static CViewRenderBeams s_Beams;
 	return &s_Beams;
+}
+
+void CViewRenderBeams::UpdateTempEntBeams()
+{
+	CallJournal_RecordFrame("CViewRenderBeams::UpdateTempEntBeams");
+}
+
+void CViewRenderBeams::ClearBeams()
+{
+	CallJournal_Record("CViewRenderBeams::ClearBeams");
 }

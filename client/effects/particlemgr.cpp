@@ -7,6 +7,11 @@ bool CParticleMgr::Init(int maxParticles, IMaterialSystem *materialSystem)
 	return true;
 }
 
+void CParticleMgr::Update(float frameTime)
+{
+	CallJournal_RecordFrame("CParticleMgr::Update");
+}
+
 CParticleMgr *ParticleMgr()
 {
 	static CParticleMgr s_ParticleMgr;
@@ -33,6 +38,42 @@ void PrecacheTempEntityClasses()
 void DeleteDynamicTempEntities()
 {
 	CallJournal_Record("DeleteDynamicTempEntities");
+}
+
+void CParticleMgr::RemoveAllEffects()
+{
+	CallJournal_Record("CParticleMgr::RemoveAllEffects");
+}
+
+void UpdateTempEntities()
+{
+	CallJournal_RecordFrame("CTempEnts::Update");
+}
+
+void LevelInitTempEntities()
+{
+	CallJournal_Record("CTempEnts::LevelInit");
+}
+
+void LevelShutdownTempEntities()
+{
+	CallJournal_Record("CTempEnts::LevelShutdown");
+}
+
+void DeleteFinishedTempEntities()
+{
+	CallJournal_RecordFrame("DeleteFinishedTempEntities");
+}
+
+void RemoveAllClientEffects()
+{
+	CallJournal_Record("CEffectsList::RemoveAll");
+}
+
+void CScreenFogOverlay::SetOverlayAmount(float amount)
+{
+	CallJournal_RecordFrame("CScreenFogOverlay::SetOverlayAmount");
+	m_flAmount = amount;
 }
 
 void CScreenFogOverlay::LoadMaterial()

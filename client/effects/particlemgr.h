@@ -15,6 +15,9 @@ class CParticleMgr
 public:
 	// Keeps the material system; true.
 	bool Init(int maxParticles, IMaterialSystem *materialSystem);
+	// Moves every particle effect on by the frame time.
+	void Update(float frameTime);
+	void RemoveAllEffects();
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
 private:
@@ -33,6 +36,14 @@ CPerfVisualBenchmark *PerfVisualBenchmark();
 void PrecacheTempEntityClasses();
 // Deletes every dynamic temp entity.
 void DeleteDynamicTempEntities();
+// The temp-entity manager (CTempEnts): per-frame update, level start and
+// end; dynamic temp entities that report they are finished are deleted.
+void UpdateTempEntities();
+void LevelInitTempEntities();
+void LevelShutdownTempEntities();
+void DeleteFinishedTempEntities();
+// Every running client effect ends (CEffectsList).
+void RemoveAllClientEffects();
 
 // The screen-space fog overlay's material, "particle/screenspace_fog" in the
 // texture group "ClientEffect textures".
@@ -41,8 +52,13 @@ class CScreenFogOverlay
 public:
 	void LoadMaterial();
 	void ReleaseMaterial();
+	// How much of the screen the overlay fogs this frame; back to 0 at each
+	// render start.
+	void SetOverlayAmount(float amount);
+	float GetOverlayAmount() const { return m_flAmount; }
 
 private:
 	CMaterialRef m_Material;
+	float m_flAmount = 0.0f;
 };
 CScreenFogOverlay *ScreenFogOverlay();

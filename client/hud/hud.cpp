@@ -13,3 +13,18 @@ void CHud::Shutdown()
 {
 	CallJournal_Record("CHud::Shutdown");
 }
+
+void CHud::LevelInit()
+{
+	CallJournal_Record("CHud::LevelInit");
+}
+
+void CHud::LevelShutdown()
+{
+	CallJournal_Record("CHud::LevelShutdown");
+}
+
+void CHud::UpdateHud(bool active)
+{
+	CallJournal_RecordFrame("CHud::UpdateHud");
+}

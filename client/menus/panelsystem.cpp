@@ -53,3 +53,18 @@ CViewportClientSystem *ViewportClientSystem()
 	static CViewportClientSystem s_System;
 	return &s_System;
 }
+
+void ClearCenterPrint()
+{
+	CallJournal_Record("CCenterPrint::Clear");
+}
+
+void ClearMessageChars()
+{
+	CallJournal_Record("CMessageChars::Clear");
+}
+
+void UpdatePanelAnimations(float time)
+{
+	CallJournal_RecordFrame("UpdatePanelAnimations");
+}

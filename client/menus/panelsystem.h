@@ -15,6 +15,11 @@ bool StartPanelSystem(InterfaceFactory appSystemFactory);
 // panel system.
 void CreateGlobalPanels();
 void DestroyGlobalPanels();
+// The centre print's and the message characters' texts are cleared.
+void ClearCenterPrint();
+void ClearMessageChars();
+// The panel animation controller runs its animations to the engine's time.
+void UpdatePanelAnimations(float time);
 
 namespace vgui
 {

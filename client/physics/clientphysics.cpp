@@ -1,5 +1,7 @@
 #include "client/physics/clientphysics.h"
 
+#include "client/core/calljournal.h"
+
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
@@ -20,4 +22,24 @@ bool InitClientPhysics(InterfaceFactory physicsFactory)
 		return false;
 	physcollision = static_cast<IPhysicsCollision *>(physicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
 	return physcollision != nullptr;
+}
+
+void PhysicsSimulate()
+{
+	CallJournal_RecordFrame("PhysicsSimulate");
+}
+
+void DestroyClientSideProps()
+{
+	CallJournal_Record("DestroyClientSideProps");
+}
+
+void RebuildClientSideProps()
+{
+	CallJournal_Record("RebuildClientSideProps");
+}
+
+void SetRagdollLimitForMap(const char *mapName)
+{
+	CallJournal_Record("SetRagdollLimitForMap");
 }

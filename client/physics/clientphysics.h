@@ -19,3 +19,14 @@ extern IPhysicsCollision *physcollision;
 // The engine reads the surface-property manifest the first time the surface
 // properties are asked for.
 bool InitClientPhysics(InterfaceFactory physicsFactory);
+// The client physics environment's simulation step for the frame. The
+// environment stands in for the client's physics until they are built: the
+// step is recorded in the call journal.
+void PhysicsSimulate();
+// Client-side physics props: all destroyed; destroyed and, when
+// "cl_phys_props_enable" is not 0, made again from the map's entity text.
+// The ragdoll manager's limit for the map. Recorded in the call journal
+// until client physics is built.
+void DestroyClientSideProps();
+void RebuildClientSideProps();
+void SetRagdollLimitForMap(const char *mapName);

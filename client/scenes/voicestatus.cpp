@@ -54,3 +54,8 @@ void DeleteVoiceStatus()
 	delete s_pVoiceStatus;
 	s_pVoiceStatus = nullptr;
 }
+
+void CVoiceStatus::Frame(float frameTime)
+{
+	CallJournal_RecordFrame("CVoiceStatus::Frame");
+}

@@ -26,6 +26,9 @@ class CVoiceStatus
 public:
 	// Keeps the helper and the parent panel.
 	void Init(IVoiceStatusHelper *helper, uintp parentPanel);
+	// Advances the speaker states by the frame time (a frame call in the
+	// call journal until the speaker labels are built).
+	void Frame(float frameTime);
 	IVoiceStatusHelper *GetHelper() const { return m_pHelper; }
 	uintp GetParentPanel() const { return m_ParentPanel; }
 

@@ -1,5 +1,8 @@
 #include "client/view/viewrender.h"
 
+#include "game/icliententity.h"
+#include "tier1/matrix3x4.h"
+
 CViewRender *view = nullptr;
 
 namespace
@@ -34,6 +37,48 @@ void CViewRender::ShutDownRenderer()
 	CallJournal_Record("CViewRender::ShutDownRenderer");
 }
 
+void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs)
+{
+	Vector localMins, localMaxs;
+	renderable->GetDrawBounds(localMins, localMaxs);
+	const QAngle &angles = renderable->GetDrawAngles();
+	const Vector &origin = renderable->GetDrawOrigin();
+	if (angles == QAngle(0, 0, 0))
+	{
+		mins = localMins + origin;
+		maxs = localMaxs + origin;
+		return;
+	}
+	Matrix3x4 renderToWorld;
+	AnglesOriginToMatrix3x4(angles, origin, renderToWorld);
+	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
+}
+
+void CViewRender::OnRenderStart()
+{
+	CallJournal_RecordFrame("CViewRender::OnRenderStart");
+}
+
+void CViewRender::OnLevelInit()
+{
+	CallJournal_Record("CViewRender::OnLevelInit");
+}
+
+void CViewRender::OnLevelShutdown()
+{
+	CallJournal_Record("CViewRender::OnLevelShutdown");
+}
+
+void CViewRender::Render(const ClientRect &rect)
+{
+	CallJournal_RecordFrame("CViewRender::Render");
+}
+
+void ResetToneMappingScale(float scale)
+{
+	CallJournal_Record("ResetToneMappingScale");
+}
+
 CViewRender *DefaultViewRender()
 {
 	static CViewRender s_ViewRender;
@@ -43,6 +88,11 @@ CViewRender *DefaultViewRender()
 void CViewEffects::Init()
 {
 	CallJournal_Record("CViewEffects::Init");
+}
+
+void CViewEffects::LevelInit()
+{
+	CallJournal_Record("CViewEffects::LevelInit");
 }
 
 namespace

@@ -10,6 +10,7 @@
 #include "tier1/vector.h"
 
 class IClientRenderable;
+struct ClientRect;
 
 class CViewRender
 {
@@ -17,6 +18,13 @@ public:
 	virtual ~CViewRender() = default;
 	virtual void Initialize();
 	virtual void ShutDownRenderer();
+	// The view's preparation at render start.
+	virtual void OnRenderStart();
+	virtual void OnLevelInit();
+	virtual void OnLevelShutdown();
+	// Draws the frame into the rectangle (a frame call in the call journal
+	// until the view is built).
+	virtual void Render(const ClientRect &rect);
 };
 
 // The installed view renderer (null until start-up installs the library's
@@ -31,13 +39,21 @@ void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
 
+// A renderable's draw bounds in world space: moved to its draw origin, or
+// turned by its draw angles and moved when those are not zero.
+void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
+
 class CViewEffects
 {
 public:
 	virtual ~CViewEffects() = default;
 	virtual void Init();
+	virtual void LevelInit();
 };
 extern CViewEffects *vieweffects;
+
+// The material system's tone-mapping scale (its moving average cleared).
+void ResetToneMappingScale(float scale);
 
 // The leaf system's game-system base.
 // Until the leaf system is built it stands in for the calls entities make:

@@ -42,3 +42,18 @@ void HookDeclaredUserMessages()
 	for (CUserMessageHookDeclaration *declaration = s_pDeclaredHooks; declaration; declaration = declaration->m_pNext)
 		g_pUserMessageRegistry->HookMessage(declaration->m_pName, declaration->m_pHook);
 }
+
+void LoadScreenPanelDefinition(const char *screenType)
+{
+	CallJournal_Record("LoadScreenPanelDefinition");
+}
+
+void ResetRopeFrameCounters()
+{
+	CallJournal_RecordFrame("ResetRopeFrameCounters");
+}
+
+void ResetWindVector()
+{
+	CallJournal_Record("ResetWindVector");
+}

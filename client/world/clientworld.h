@@ -20,6 +20,14 @@ C_SoundscapeSystem *SoundscapeSystem();
 
 // Releases the cached in-world panel definitions.
 void ReleaseScreenPanelDefinitions();
+// Loads the definition of an in-world panel type: a panel of the type is
+// made (sort order 100, no data, no parent) and destroyed again.
+void LoadScreenPanelDefinition(const char *screenType);
+
+// The rope renderer's per-frame counters go back to zero.
+void ResetRopeFrameCounters();
+// The shared wind vector goes back to zero.
+void ResetWindVector();
 
 // A user-message hook declared at load: (name, hook) joins the list.
 class CUserMessageHookDeclaration

@@ -24,6 +24,8 @@ public:
 	virtual const char *Cmd_Argv(int index) = 0;
 	// Queues console text to run as the client's (a command line).
 	virtual void ClientCmd(const char *text) = 0;
+	// Fires the client events the engine has queued (once a frame).
+	virtual void FireEvents() = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -6,7 +6,9 @@
 class ISceneFileCache
 {
 public:
-	// Operations are added as the game code comes to need them.
+	// Loads the compiled scene of that name into the cache (once; later
+	// calls find it there).
+	virtual void FindOrLoadScene(const char *sceneName) = 0;
 
 protected:
 	~ISceneFileCache() = default;

@@ -23,10 +23,14 @@ typedef int SpatialPartitionListMask_t;
 #define PARTITION_ENGINE_NON_STATIC_EDICTS 0x10  // every non-static server entity
 #define PARTITION_CLIENT_SOLID_EDICTS 0x04       // client entities traces test
 #define PARTITION_CLIENT_RESPONSIVE_EDICTS 0x08  // client entities that answer queries of their own
+#define PARTITION_CLIENT_STATIC_PROPS 0x20       // the client's static props
 #define PARTITION_CLIENT_NON_STATIC_EDICTS 0x80  // every client entity with an element
 // Every list a client entity's element can be in.
 #define PARTITION_ALL_CLIENT_EDICTS \
 	(PARTITION_CLIENT_SOLID_EDICTS | PARTITION_CLIENT_RESPONSIVE_EDICTS | PARTITION_CLIENT_NON_STATIC_EDICTS)
+// The client lists whose updates the client switches off while entity data
+// arrives and while it prepares a frame (0xAC).
+#define PARTITION_CLIENT_UPDATE_LISTS (PARTITION_ALL_CLIENT_EDICTS | PARTITION_CLIENT_STATIC_PROPS)
 
 // What an enumerator answers for each element.
 enum IterationRetval_t
@@ -75,6 +79,12 @@ public:
 	// A hidden element keeps its lists and box but no query finds it.
 	virtual void HideElement(SpatialPartitionHandle_t handle) = 0;
 	virtual void UnhideElement(SpatialPartitionHandle_t handle) = 0;
+	// Switches updates of the lists of the mask off (suppress) or on again.
+	// While they are off, a move of an element all of whose lists are off is
+	// held back: queries find the element where it was, and it is filed at
+	// its latest box once updates of one of its lists are on again.
+	virtual void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) = 0;
+	virtual SpatialPartitionListMask_t GetSuppressedLists() = 0;
 	// Query callbacks, each called before every query.
 	virtual void InstallQueryCallback(IPartitionQueryCallback *callback) = 0;
 	virtual void RemoveQueryCallback(IPartitionQueryCallback *callback) = 0;

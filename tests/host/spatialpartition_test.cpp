@@ -98,6 +98,57 @@ TEST(SpatialPartition, ListsHidingAndMoves)
 	partition.DestroyHandle(PARTITION_INVALID_HANDLE);
 }
 
+TEST(SpatialPartition, MovesInListsWhoseUpdatesAreOffWaitUntilTheyAreOnAgain)
+{
+	CSpatialPartition partition;
+	const Vector far(500, 500, 500), farEnd(510, 510, 510);
+	auto at = [&](const Vector &mins) {
+		return InBox(partition, ~0, mins, mins + Vector(10, 10, 10));
+	};
+	// Client-only, client and server, server-only, and one destroyed while
+	// its move waits.
+	SpatialPartitionHandle_t handles[4];
+	const int lists[4] = {PARTITION_CLIENT_NON_STATIC_EDICTS | PARTITION_CLIENT_SOLID_EDICTS,
+		PARTITION_CLIENT_NON_STATIC_EDICTS | PARTITION_ENGINE_SOLID_EDICTS, PARTITION_ENGINE_SOLID_EDICTS,
+		PARTITION_CLIENT_NON_STATIC_EDICTS};
+	for (int i = 0; i < 4; ++i)
+	{
+		handles[i] = partition.CreateHandle(Id(i));
+		partition.Insert(lists[i], handles[i]);
+		partition.ElementMoved(handles[i], Vector(0, 0, 0), Vector(10, 10, 10));
+	}
+
+	partition.SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, true);
+	EXPECT_EQ(partition.GetSuppressedLists(), 0xAC);
+	for (int i = 0; i < 4; ++i)
+		partition.ElementMoved(handles[i], Vector(200, 200, 200), Vector(210, 210, 210));
+	partition.ElementMoved(handles[0], far, farEnd); // the latest box wins
+	partition.DestroyHandle(handles[3]);
+	EXPECT_EQ(partition.GetHeldMoveCount(), 2);
+	// Only elements all of whose lists are off wait.
+	EXPECT_EQ(at(Vector(0, 0, 0)), std::set<IHandleEntity *>({Id(0)}));
+	EXPECT_EQ(at(Vector(200, 200, 200)), std::set<IHandleEntity *>({Id(1), Id(2)}));
+
+	// Switching other lists on changes nothing; switching its lists on files
+	// the element at its latest box, once.
+	partition.SuppressLists(PARTITION_ENGINE_SOLID_EDICTS, false);
+	EXPECT_EQ(at(Vector(0, 0, 0)), std::set<IHandleEntity *>({Id(0)}));
+	partition.SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, false);
+	EXPECT_EQ(partition.GetSuppressedLists(), 0);
+	EXPECT_EQ(partition.GetHeldMoveCount(), 0);
+	EXPECT_TRUE(at(Vector(0, 0, 0)).empty());
+	EXPECT_EQ(at(far), std::set<IHandleEntity *>({Id(0)}));
+
+	// Joining a list whose updates are on files a waiting move at once.
+	partition.SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, true);
+	partition.ElementMoved(handles[0], Vector(0, 0, 0), Vector(10, 10, 10));
+	EXPECT_EQ(at(far), std::set<IHandleEntity *>({Id(0)}));
+	partition.Insert(PARTITION_ENGINE_TRIGGER_EDICTS, handles[0]);
+	EXPECT_EQ(at(Vector(0, 0, 0)), std::set<IHandleEntity *>({Id(0)}));
+	partition.SuppressLists(PARTITION_CLIENT_UPDATE_LISTS, false);
+	EXPECT_EQ(at(Vector(0, 0, 0)), std::set<IHandleEntity *>({Id(0)}));
+}
+
 TEST(SpatialPartition, EnumerationsMatchABruteForceAnswer)
 {
 	// 2000 elements of assorted sizes, moved around, in lists 1, 2 or both;

@@ -14,6 +14,9 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
 #include "game/sendtable.h"
+#include "game/iserverentity.h"
+#include "host/clientservices.h"
+#include "tier1/bitbuf.h"
 #include "host/enginehost.h"
 #include "serverhost.h"
 #include "spewcapture.h"
@@ -206,6 +209,17 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 	const WalkRun run = Walk("");
 	ASSERT_GE(run.sentTicks.size(), 4u);
 	ASSERT_LT(run.sentTicks.size(), 25u);
+	// The rate is an upper limit kept on average: updates k apart span k
+	// twentieths of a second, give or take the tick a due one may wait for.
+	for (size_t i = 0; i < run.sentTicks.size(); ++i)
+	{
+		for (size_t j = i + 1; j < run.sentTicks.size(); ++j)
+		{
+			const double span = (run.sentTicks[j] - run.sentTicks[i]) * 0.015;
+			EXPECT_GE(span, (j - i) * 0.05 - 0.015 - 1e-6) << run.sentTicks[i] << " to " << run.sentTicks[j];
+			EXPECT_LT(span, (j - i) * 0.05 + 0.015) << run.sentTicks[i] << " to " << run.sentTicks[j];
+		}
+	}
 	const int target = run.now - 8 + 1;
 	// The newest sample at or before the target, the one after it and the one
 	// before it.
@@ -371,6 +385,44 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 	EXPECT_EQ(Count(printed, "Bogus msg type 250"), 1) << printed;
 	EXPECT_LE(Count(printed, "Bogus msg type 251"), 1);
 	EXPECT_GT(m_pHost->GetLocalLoopback()->m_ToClient.GetLostCount(), 10);
+}
+
+namespace
+{
+// A server entity's network class (a call into the server library).
+NO_DYNAMIC_TYPE_CHECK CServerClassRecord *ServerClassOf(IServerNetworkable *networkable)
+{
+	return networkable->GetNetworkClass();
+}
+} // namespace
+
+// An entity message reaches the client's entity at its index: byte 1 makes
+// the player's studio model (its instance made on demand) lose its decals.
+// A message to an entity the client is not sent goes nowhere.
+TEST_F(LocalClient, EntityMessagesReachTheClientsEntity)
+{
+	Run("maxplayers 2; loopback_loss 50; loopback_seed 5; map test_room");
+	m_pHost->RunTicks(10);
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	CHostModelRender &models = m_pHost->GetModelRender();
+	const int instancesBefore = models.InstanceCount();
+	ServerEdict &player = engine.GetEdictArray()[1];
+	ASSERT_NE(player.m_pNetworkable, nullptr);
+	CServerClassRecord *playerClass = ServerClassOf(player.m_pNetworkable);
+	ASSERT_NE(playerClass, nullptr);
+
+	for (int index : {1700, 1})
+	{
+		CBitWriter *message = engine.EntityMessageBegin(index, playerClass, true);
+		ASSERT_NE(message, nullptr);
+		// One byte, 1 (the test does not link the bit writer's code).
+		message->m_pData[0] = 1;
+		message->SeekToBit(8);
+		engine.MessageEnd();
+	}
+	for (int tick = 0; tick < 100; ++tick)
+		Tick();
+	EXPECT_EQ(models.InstanceCount(), instancesBefore + 1);
 }
 
 // The client's level ends before the server's, its entities with it, and a

@@ -5,6 +5,7 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
+#include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/beams.h"
 #include "tier1/utllinkedlist.h"
@@ -33,7 +34,7 @@ C_BaseEntity::C_BaseEntity()
 	  m_angRotation(0, 0, 0), m_iv_angRotation("C_BaseEntity::m_iv_angRotation"), m_vecNetworkOrigin(0, 0, 0),
 	  m_angNetworkAngles(0, 0, 0), m_fFlags(0), m_CollisionGroup(0), m_bIsPlayerSimulated(false),
 	  m_bSimulatedEveryTick(false), m_bAnimatedEveryTick(false), m_bAlternateSorting(false),
-	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1),
+	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1), m_fClipPlane{}, m_bEnableClipPlane(false),
 	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE)
 {
 	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
@@ -100,6 +101,7 @@ void C_BaseEntity::ClearState()
 	m_clrRender = 0xFFFFFFFFu;
 	m_nRenderFX = 0;
 	ChangeGroundEntity(nullptr);
+	m_ShadowDirUseOtherEntity.Term();
 	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
 	RefreshVisibility();
 }
@@ -185,4 +187,20 @@ void ProcessDataChangedEvents()
 		record.m_pEntity->OnDataChanged(record.m_UpdateType);
 	}
 	queue.Purge();
+}
+
+void C_BaseEntity::UpdateFrameEffects()
+{
+	if (m_nEntityIndex != 0)
+		EmitLightEffects();
+}
+
+void C_BaseEntity::ToolRecordEnties()
+{
+	CallJournal_RecordFrame("C_BaseEntity::ToolRecordEnties");
+}
+
+void C_BaseEntity::AddVisibleEntities()
+{
+	CallJournal_RecordFrame("C_BaseEntity::AddVisibleEntities");
 }

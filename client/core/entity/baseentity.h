@@ -63,7 +63,9 @@
 #define VELOCITY_CHANGED 0x4
 #define ANIMATION_CHANGED 0x8
 
-// Render option: keep the entity in the interpolation list every frame.
+// Render options: draw bounds are asked for a shadow; keep the entity in the
+// interpolation list every frame.
+#define RENDER_OPTION_SHADOW_BOUNDS 0x1
 #define RENDER_OPTION_ALWAYS_INTERPOLATE 0x4
 
 // Render effect whose entity takes the network placement only when created.
@@ -115,8 +117,45 @@ public:
 	const Vector &GetAbsoluteOrigin() override;
 	const QAngle &GetAbsoluteAngles() override;
 
-	// IClientRenderable
+	// IClientRenderable (the answers of an entity without a studio model;
+	// the rest of the renderable's operations are in the Rendering group).
+	const Vector &GetDrawOrigin() override { return GetAbsoluteOrigin(); }
+	const QAngle &GetDrawAngles() override { return GetAbsoluteAngles(); }
+	bool ReadsFrameBuffer() override { return false; }
+	ClientShadowHandle_t GetShadowHandleValue() const override { return m_ShadowHandle; }
+	ClientRenderHandle_t &GetRenderHandleRef() override { return m_hRender; }
+	int GetBodyGroupValue() override { return 0; }
+	void GetColourModulation(float *colour) override;
+	bool PassesLodTest() override { return true; }
+	bool BuildBoneTransforms(Matrix3x4 *boneToWorld, int maxBones, int boneMask, float currentTime) override
+	{
+		return true;
+	}
+	void BuildFlexWeights(int flexCount, float *weights) override {}
+	void RunAnimationEvents() override {}
 	IVisibilityNotifier *GetVisibilityNotifier() override { return nullptr; }
+	void GetDrawBoundsWorld(Vector &mins, Vector &maxs) override;
+	// The draw bounds with render option 0x1 (shadow bounds) set meanwhile.
+	void GetShadowDrawBounds(Vector &mins, Vector &maxs, int shadowKind) override;
+	// The cast distance when one was received (not 0).
+	bool GetShadowDistance(float *distance, int shadowKind) override;
+	// The shadow-direction entity's answer; false without one.
+	bool GetShadowDirection(Vector *direction, int shadowKind) override;
+	bool IsShadowStale() override { return (m_iEFlags & EFL_DIRTY_SHADOWUPDATE) != 0; }
+	void SetShadowStale(bool stale) override;
+	IClientRenderable *GetShadowParentRenderable() override;
+	IClientRenderable *GetFirstShadowChild() override;
+	IClientRenderable *GetNextShadowSibling() override;
+	int FindAttachment(const char *name) override { return -1; }
+	// The entity's own transform and placement (it has no attachments).
+	bool GetAttachmentMatrix(int number, Matrix3x4 &matrix) override;
+	bool GetAttachmentPlacement(int number, Vector &origin, QAngle &angles) override;
+	float *GetClipPlane() override { return m_bEnableClipPlane ? m_fClipPlane : nullptr; }
+	int GetSkinIndex() override { return 0; }
+	// The entity whose renderable answers this one's shadow direction (null
+	// when none or gone).
+	C_BaseEntity *GetShadowDirectionEntity() const;
+	void SetShadowDirectionEntity(C_BaseEntity *entity);
 
 	// IClientNetworkable
 	// Unlinks the entity from the hierarchy and deletes it.
@@ -141,7 +180,7 @@ public:
 	CCollisionProperty *CollisionProp() { return &m_Collision; }
 	const CCollisionProperty *CollisionProp() const { return &m_Collision; }
 	int GetModelNumber() const { return m_nModelIndex; }
-	const EngineModel *GetModelPointer() const { return m_pModel; }
+	const EngineModel *GetModelPointer() const override { return m_pModel; }
 	IPhysicsObject *PhysicsObject() const { return m_pPhysicsObject; }
 	virtual bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
 	{
@@ -168,7 +207,7 @@ public:
 	// Files the partition element in the client list the test kind asks for.
 	void MovePartitionEntry();
 	// Re-files the element and queues it for a refresh of its box.
-	void UpdatePartitionEntry();
+	virtual void UpdatePartitionEntry();
 	void SetCollisionBounds(const Vector &mins, const Vector &maxs) { m_Collision.SetCollisionBox(mins, maxs); }
 	const Vector &GetBoxMins() const { return m_Collision.BoxMins(); }
 	const Vector &GetBoxMaxs() const { return m_Collision.BoxMaxs(); }
@@ -219,7 +258,7 @@ public:
 	void SetAbsoluteAngles(const QAngle &angles);
 	void SetAbsoluteVelocity(const Vector &velocity);
 	const Vector &GetAbsoluteVelocity();
-	const Matrix3x4 &GetRenderToWorldMatrix();
+	const Matrix3x4 &GetRenderToWorldMatrix() override;
 	void InvalidateHierarchy(int changeKinds);
 	// Invalidates with the kinds of the local placement's changes since the
 	// values given.
@@ -260,6 +299,20 @@ public:
 	bool IsOnTeleportList() const { return m_TeleportListHandle != INVALID_LIST_HANDLE; }
 	// The per-frame pass over the teleport and interpolation lists.
 	static void InterpolateServerEntities();
+	// Render start: entities on the parented list that follow their
+	// parent's animation (effect 0x1 or 0x200) get a stale absolute
+	// transform; later, bone-merged ones (0x1) recompute theirs.
+	static void MarkParentedEntitiesDirty();
+	static void RecomputeParentedEntities();
+	// Render start: tool recording of the recording list, and the
+	// visibility of entities prediction created. Both lists come with
+	// prediction support; until then each pass is recorded in the call
+	// journal.
+	static void ToolRecordEnties();
+	static void AddVisibleEntities();
+	// Once a frame on every entity: the frame's effects (lights).
+	virtual void SimulateFrame() { UpdateFrameEffects(); }
+	virtual void UpdateFrameEffects();
 	// Recomputes every client entity's delays (cl_interp changed).
 	static void RecomputeAllInterpolationDelays();
 
@@ -277,30 +330,30 @@ public:
 	int ChooseRenderGroup();
 	// Creates or destroys the shadow as the shadow kind asks.
 	void RefreshShadow();
-	bool WantsToBeDrawn();
-	bool IsTranslucentModel();
+	bool WantsToBeDrawn() override;
+	bool IsTranslucentModel() override;
 	// The render effect's alpha for this frame, stored as the render blend.
-	void ComputeBlendAmount();
-	int GetBlendAmount() const { return m_nRenderFXBlend; }
+	void ComputeBlendAmount() override;
+	int GetBlendAmount() const override { return m_nRenderFXBlend; }
 	virtual int GetFadeAlpha() { return 255; }
 	// 0 none, 2 rendered to texture (studio models).
-	int GetShadowKind();
-	bool AcceptsProjectedTextures(int flags);
-	void GetDrawBounds(Vector &mins, Vector &maxs);
+	int GetShadowKind() override;
+	bool AcceptsProjectedTextures(int flags) override;
+	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	// Where the entity's sounds come from: false while dormant.
 	bool GetSoundPlacement(Vector *origin, QAngle *angles, float *radius);
 	// The debug boxes its flags (or "r_drawrenderboxes") ask for, 0.01 s each.
 	void DrawDebugBoxes();
 	// Draws a brush model (through the engine) and then the debug boxes;
 	// other models are drawn by their own classes. Answers 1 when drawn.
-	int DrawModelNow(int flags);
+	int DrawModelNow(int flags) override;
 	int DrawBrushModel(bool sort);
 	// The lights effect bits 0x2 and 0x4 ask for, for this frame.
 	void EmitLightEffects();
 	// The model renderer's instance: made once, destroyed with the entity or
 	// its model; handed over with its decals to another entity.
-	ModelInstanceHandle_t CreateModelInstanceHandle();
-	ModelInstanceHandle_t GetModelInstanceHandle() const { return m_ModelInstance; }
+	ModelInstanceHandle_t CreateModelInstanceHandle() override;
+	ModelInstanceHandle_t GetModelInstanceHandle() const override { return m_ModelInstance; }
 	void DestroyModelInstance();
 	bool HandOverModelInstance(C_BaseEntity *other);
 	// A studio model's instance (made when missing) loses every decal.
@@ -395,6 +448,7 @@ public:
 	CBaseHandle m_hGroundEntity;
 	float m_flElasticity;
 	float m_flShadowCastDistance;
+	CBaseHandle m_ShadowDirUseOtherEntity;
 	Vector m_vecAbsOrigin;
 	QAngle m_angAbsRotation;
 	Vector m_vecOldOrigin;
@@ -418,6 +472,8 @@ public:
 	CBaseHandle m_hOwnerEntity;
 	CBaseHandle m_hEffectEntity;
 	int m_ParentedListIndex;
+	float m_fClipPlane[4];
+	bool m_bEnableClipPlane;
 	unsigned short m_InterpolationListHandle;
 	unsigned short m_TeleportListHandle;
 

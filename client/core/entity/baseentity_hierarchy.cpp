@@ -461,3 +461,23 @@ void C_BaseEntity::StopFollowingEntity()
 	m_MoveType = 0;
 	m_MoveCollide = 0;
 }
+
+void C_BaseEntity::MarkParentedEntitiesDirty()
+{
+	CUtlVector<C_BaseEntity *> &list = ParentedEntities();
+	for (int i = 0; i < list.Count(); ++i)
+	{
+		if (list[i]->m_fEffects & (EF_BONEMERGE | EF_PARENT_ANIMATES))
+			list[i]->m_iEFlags |= EFL_DIRTY_ABSTRANSFORM;
+	}
+}
+
+void C_BaseEntity::RecomputeParentedEntities()
+{
+	CUtlVector<C_BaseEntity *> &list = ParentedEntities();
+	for (int i = 0; i < list.Count(); ++i)
+	{
+		if (list[i]->m_fEffects & EF_BONEMERGE)
+			list[i]->RecomputeAbsoluteTransform();
+	}
+}

@@ -320,6 +320,105 @@ void C_BaseEntity::GetDrawBounds(Vector &mins, Vector &maxs)
 	maxs.Init();
 }
 
+void C_BaseEntity::GetDrawBoundsWorld(Vector &mins, Vector &maxs)
+{
+	CalcRenderableWorldBounds(this, mins, maxs);
+}
+
+void C_BaseEntity::GetShadowDrawBounds(Vector &mins, Vector &maxs, int shadowKind)
+{
+	const unsigned short options = m_nRenderOptions;
+	m_nRenderOptions |= RENDER_OPTION_SHADOW_BOUNDS;
+	GetDrawBounds(mins, maxs);
+	m_nRenderOptions = options;
+}
+
+void C_BaseEntity::GetColourModulation(float *colour)
+{
+	colour[0] = static_cast<float>(m_clrRender & 0xFF) * (1.0f / 255.0f);
+	colour[1] = static_cast<float>((m_clrRender >> 8) & 0xFF) * (1.0f / 255.0f);
+	colour[2] = static_cast<float>((m_clrRender >> 16) & 0xFF) * (1.0f / 255.0f);
+}
+
+bool C_BaseEntity::GetShadowDistance(float *distance, int shadowKind)
+{
+	if (m_flShadowCastDistance == 0.0f)
+		return false;
+	*distance = m_flShadowCastDistance;
+	return true;
+}
+
+C_BaseEntity *C_BaseEntity::GetShadowDirectionEntity() const
+{
+	return ResolveClientHandle(m_ShadowDirUseOtherEntity);
+}
+
+void C_BaseEntity::SetShadowDirectionEntity(C_BaseEntity *entity)
+{
+	if (entity)
+		m_ShadowDirUseOtherEntity = entity->GetRefEHandle();
+	else
+		m_ShadowDirUseOtherEntity.Term();
+}
+
+bool C_BaseEntity::GetShadowDirection(Vector *direction, int shadowKind)
+{
+	// Direction entities may name each other (or themselves) in a loop: a
+	// chain longer than any sensible one answers no direction.
+	static int s_nChainDepth = 0;
+	C_BaseEntity *other = GetShadowDirectionEntity();
+	if (!other || s_nChainDepth >= 16)
+		return false;
+	++s_nChainDepth;
+	const bool answered = other->GetRenderObject()->GetShadowDirection(direction, shadowKind);
+	--s_nChainDepth;
+	return answered;
+}
+
+void C_BaseEntity::SetShadowStale(bool stale)
+{
+	if (stale)
+		m_iEFlags |= EFL_DIRTY_SHADOWUPDATE;
+	else
+		m_iEFlags &= ~EFL_DIRTY_SHADOWUPDATE;
+}
+
+namespace
+{
+IClientRenderable *RenderableOf(C_BaseEntity *entity)
+{
+	return entity ? entity->GetRenderObject() : nullptr;
+}
+} // namespace
+
+IClientRenderable *C_BaseEntity::GetShadowParentRenderable()
+{
+	return RenderableOf(GetMoveParentEntity());
+}
+
+IClientRenderable *C_BaseEntity::GetFirstShadowChild()
+{
+	return RenderableOf(GetFirstChildEntity());
+}
+
+IClientRenderable *C_BaseEntity::GetNextShadowSibling()
+{
+	return RenderableOf(GetNextSiblingEntity());
+}
+
+bool C_BaseEntity::GetAttachmentMatrix(int number, Matrix3x4 &matrix)
+{
+	CopyMatrix3x4(GetRenderToWorldMatrix(), matrix);
+	return true;
+}
+
+bool C_BaseEntity::GetAttachmentPlacement(int number, Vector &origin, QAngle &angles)
+{
+	origin = GetAbsoluteOrigin();
+	angles = GetAbsoluteAngles();
+	return true;
+}
+
 bool C_BaseEntity::GetSoundPlacement(Vector *origin, QAngle *angles, float *radius)
 {
 	if (m_nEntityIndex == 0)

@@ -10,6 +10,12 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
+#include "client/animation/baseanimating.h"
+#include "client/input/input.h"
+#include "client/view/viewrender.h"
+#include "host/clientservices.h"
+#include "host/hostservices.h"
+#include "host/spatialpartition.h"
 #include "engine/icvar.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
@@ -95,6 +101,18 @@ protected:
 	{
 		return HLClient()->InitLibrary(CEngineHost::ClientFactory, CEngineHost::ClientPhysicsFactory,
 			&host.GetClientGlobals());
+	}
+
+	// A table in the client's string-table container, as the engine makes
+	// one when the server's arrives.
+	static INetworkStringTable *CreateClientTable(const char *name, int maxEntries)
+	{
+		CNetworkStringTableContainer &tables = *static_cast<CNetworkStringTableContainer *>(
+			static_cast<INetworkStringTableContainer *>(networkstringtable));
+		tables.SetAllowCreation(true);
+		INetworkStringTable *table = tables.CreateStringTable(name, maxEntries);
+		tables.SetAllowCreation(false);
+		return table;
 	}
 
 	std::vector<ConCommandBase *> m_Listed;
@@ -289,11 +307,7 @@ TEST_F(HLClientTest, TheKeptTablesAreFoundWhateverTheCaseOfTheirName)
 	CEngineHost host;
 	CGameSystemRegistryTestScope registry;
 	ASSERT_TRUE(Start(host));
-	CNetworkStringTableContainer &tables = *static_cast<CNetworkStringTableContainer *>(
-		static_cast<INetworkStringTableContainer *>(networkstringtable));
-	tables.SetAllowCreation(true);
-	INetworkStringTable *materials = tables.CreateStringTable("Materials", 4);
-	tables.SetAllowCreation(false);
+	INetworkStringTable *materials = CreateClientTable("Materials", 4);
 	ASSERT_NE(materials, nullptr);
 	HLClient()->HookStringTable("materials");
 	EXPECT_EQ(g_pStringTableMaterials, materials);
@@ -303,4 +317,241 @@ TEST_F(HLClientTest, TheKeptTablesAreFoundWhateverTheCaseOfTheirName)
 	EXPECT_EQ(g_pStringTableInfoPanel, nullptr);
 	HLClient()->ShutdownLibrary();
 	g_pStringTableMaterials = nullptr;
+}
+
+namespace
+{
+// An entity that notes, in the call journal, its data-changed call (with
+// the phase it came in: partition lists on, bones of normal entities
+// allowed, absolute placements recomputed) and its frame's simulation.
+class CFrameProbe : public C_BaseEntity
+{
+public:
+	void OnDataChanged(int updateType) override
+	{
+		C_BaseEntity::OnDataChanged(updateType);
+		CallJournal_RecordFrame("OnDataChanged");
+		m_nListsOffAtChange = partition->GetSuppressedLists();
+		m_bBonesAtChange = C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+		m_bRecomputeAtChange = IsAbsoluteRecomputeAllowed();
+	}
+	void SimulateFrame() override { CallJournal_RecordFrame("SimulateFrame"); }
+	void UpdatePartitionEntry() override { ++m_nPartitionUpdates; }
+
+	int m_nListsOffAtChange = -1;
+	bool m_bBonesAtChange = false;
+	bool m_bRecomputeAtChange = false;
+	int m_nPartitionUpdates = 0;
+};
+
+// A view that notes which partition lists were off when it started.
+class CProbeView : public CViewRender
+{
+public:
+	void OnRenderStart() override
+	{
+		CViewRender::OnRenderStart();
+		m_nListsOff = partition->GetSuppressedLists();
+	}
+	int m_nListsOff = -1;
+};
+} // namespace
+
+TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CProbeView probeView;
+	CViewRender *savedView = view;
+	view = &probeView;
+	CFrameProbe *entity = new CFrameProbe;
+	entity->InitNetworkedEntity(5, 1);
+	const int boneFrame = GetBoneCacheFrame();
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->OnFrameStage(FRAME_NET_UPDATE_START);
+	EXPECT_EQ(partition->GetSuppressedLists(), 0xAC);
+	EXPECT_FALSE(C_BaseEntity::IsAbsoluteRecomputeAllowed());
+	EXPECT_TRUE(QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef));
+	HLClient()->OnFrameStage(FRAME_NET_UPDATE_POSTDATAUPDATE_START);
+	HLClient()->OnFrameStage(FRAME_NET_UPDATE_POSTDATAUPDATE_END);
+	EXPECT_EQ(Journal(), Names{"CPrediction::AfterEntityPacket"});
+	HLClient()->OnFrameStage(FRAME_NET_UPDATE_END);
+	EXPECT_EQ(partition->GetSuppressedLists(), 0);
+	EXPECT_TRUE(C_BaseEntity::IsAbsoluteRecomputeAllowed());
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	const int fired = host.GetEngineClient().FireEventsCalls();
+	HLClient()->OnFrameStage(FRAME_RENDER_START);
+	EXPECT_EQ(Journal(),
+		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
+			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
+			"CInput::UpdateThirdPersonCamera", "SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
+			"CViewRenderBeams::UpdateTempEntBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
+			"C_BaseEntity::AddVisibleEntities"}));
+	// The view starts with the client lists off; the data-changed pass runs
+	// with them on, with bones of normal entities allowed and placements
+	// recomputed.
+	EXPECT_EQ(probeView.m_nListsOff, 0xAC);
+	EXPECT_EQ(entity->m_nListsOffAtChange, 0);
+	EXPECT_TRUE(entity->m_bBonesAtChange);
+	EXPECT_TRUE(entity->m_bRecomputeAtChange);
+	EXPECT_EQ(GetBoneCacheFrame(), boneFrame + 1);
+	EXPECT_EQ(host.GetEngineClient().FireEventsCalls(), fired + 1);
+	EXPECT_EQ(partition->GetSuppressedLists(), 0);
+
+	// Render end takes bone access away; a stage out of range does nothing.
+	HLClient()->OnFrameStage(FRAME_RENDER_END);
+	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->OnFrameStage(7);
+	HLClient()->OnFrameStage(-1);
+	EXPECT_TRUE(Journal().empty());
+
+	view = savedView;
+	entity->ReleaseObject();
+	HLClient()->ShutdownLibrary();
+}
+
+TEST_F(HLClientTest, RestoredEntitiesThatStillExistAreFiledAgain)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CFrameProbe *kept = new CFrameProbe;
+	kept->InitNetworkedEntity(5, 1);
+	CFrameProbe *gone = new CFrameProbe;
+	gone->InitNetworkedEntity(6, 1);
+	RestoredEntities().AddToTail(kept->GetRefEHandle());
+	RestoredEntities().AddToTail(gone->GetRefEHandle());
+	gone->ReleaseObject();
+
+	HLClient()->NotifyEntitiesRestored();
+	EXPECT_EQ(kept->m_nPartitionUpdates, 1);
+	EXPECT_EQ(RestoredEntities().Count(), 0);
+	HLClient()->NotifyEntitiesRestored();
+	EXPECT_EQ(kept->m_nPartitionUpdates, 1);
+	kept->ReleaseObject();
+	HLClient()->ShutdownLibrary();
+}
+
+TEST_F(HLClientTest, NewScreenTypesAndScenesAreLoadedAsTheirTablesGrow)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	INetworkStringTable *screens = CreateClientTable("VguiScreen", 8);
+	INetworkStringTable *scenes = CreateClientTable("Scenes", 8);
+	HLClient()->HookStringTable("VguiScreen");
+	HLClient()->HookStringTable("Scenes");
+	EXPECT_EQ(g_pStringTableVguiScreen, screens);
+	EXPECT_EQ(g_pStringTableClientSideChoreoScenes, scenes);
+
+	CallJournal_Clear();
+	screens->AddString("vgui_screen_ammo");
+	EXPECT_EQ(Journal(), Names{"LoadScreenPanelDefinition"});
+	scenes->AddString("scenes/intro.vcd");
+	scenes->AddString("scenes/outro.vcd");
+	scenes->AddString("scenes/intro.vcd");
+	EXPECT_EQ(host.GetSceneFileCache().SceneNames(), (Names{"scenes/intro.vcd", "scenes/outro.vcd"}));
+	HLClient()->ShutdownLibrary();
+	g_pStringTableVguiScreen = nullptr;
+	g_pStringTableClientSideChoreoScenes = nullptr;
+}
+
+namespace
+{
+// A per-frame game system that notes, in the call journal, its frame update
+// and whether bones of normal entities (not view models) may be set up then.
+class CBoneProbe : public CBaseGameSystemPerFrame
+{
+public:
+	void FrameUpdate(float frameTime) override
+	{
+		CallJournal_RecordFrame("FrameUpdate");
+		m_bBonesAllowed = C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	bool m_bBonesAllowed = false;
+};
+} // namespace
+
+TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CBoneProbe probe;
+	GameSystems_Add(&probe);
+
+	CallJournal_Clear();
+	HLClient()->LoadLevelBeforeEntities("test_room");
+	HLClient()->LoadLevelAfterEntities();
+	EXPECT_EQ(Journal(),
+		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "DeleteDynamicTempEntities",
+			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
+			"ResetWindVector", "SetRagdollLimitForMap", "CHud::LevelInit", "RebuildClientSideProps",
+			"CCenterPrint::Clear"}));
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->UpdateHud(true);
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "CHud::UpdateHud", "FrameUpdate", "UpdatePanelAnimations",
+							 "DeleteFinishedTempEntities"}));
+	EXPECT_TRUE(probe.m_bBonesAllowed);
+	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
+
+	CallJournal_Clear();
+	HLClient()->UnloadLevel();
+	EXPECT_EQ(Journal(),
+		(Names{"DestroyClientSideProps", "CViewRender::OnLevelShutdown", "CTempEnts::LevelShutdown",
+			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CHud::LevelShutdown",
+			"CCenterPrint::Clear", "CMessageChars::Clear"}));
+	GameSystems_Remove(&probe);
+	HLClient()->ShutdownLibrary();
+}
+
+namespace
+{
+// Input that notes whether bones of normal entities may be set up while it
+// builds a command or samples the mouse.
+class CProbeInput : public CInput
+{
+public:
+	void BuildCommand(int sequenceNumber, float inputSampleTime, bool active) override
+	{
+		CInput::BuildCommand(sequenceNumber, inputSampleTime, active);
+		m_nBonesAllowed += C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	void SampleMouseExtra(float frameTime, bool active) override
+	{
+		CInput::SampleMouseExtra(frameTime, active);
+		m_nBonesAllowed += C_BaseAnimating::IsBoneAccessAllowed(false) && !C_BaseAnimating::IsBoneAccessAllowed(true);
+	}
+	int m_nBonesAllowed = 0;
+};
+} // namespace
+
+TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	CProbeInput probe;
+	CInput *savedInput = input;
+	input = &probe;
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	HLClient()->BuildUserCommand(1, 0.015f, true);
+	HLClient()->SampleMouseBetweenCommands(0.015f, true);
+	EXPECT_EQ(probe.m_nBonesAllowed, 2);
+	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
+	for (const ClientRect rect : {ClientRect{0, 0, 640, 480}, ClientRect{0, 0, 0, 480}, ClientRect{0, 0, 640, 0}})
+		HLClient()->RenderFrame(rect);
+	EXPECT_EQ(Journal(), (Names{"CInput::BuildCommand", "CInput::SampleMouseExtra", "CViewRender::Render"}));
+	input = savedInput;
+	HLClient()->ShutdownLibrary();
 }

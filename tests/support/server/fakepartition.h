@@ -44,6 +44,12 @@ public:
 	void ElementMoved(SpatialPartitionHandle_t handle, const Vector &mins, const Vector &maxs) override;
 	void HideElement(SpatialPartitionHandle_t handle) override;
 	void UnhideElement(SpatialPartitionHandle_t handle) override;
+	// Only kept: the fake files every move at once.
+	void SuppressLists(SpatialPartitionListMask_t listMask, bool suppress) override
+	{
+		m_Suppressed = suppress ? (m_Suppressed | listMask) : (m_Suppressed & ~listMask);
+	}
+	SpatialPartitionListMask_t GetSuppressedLists() override { return m_Suppressed; }
 	void InstallQueryCallback(IPartitionQueryCallback *callback) override;
 	void RemoveQueryCallback(IPartitionQueryCallback *callback) override;
 	void EnumerateElementsInBox(SpatialPartitionListMask_t listMask, const Vector &mins, const Vector &maxs,
@@ -68,5 +74,6 @@ private:
 	std::vector<Element> m_Elements;
 	std::vector<IPartitionQueryCallback *> m_Callbacks;
 	int m_nListOperations = 0;
+	SpatialPartitionListMask_t m_Suppressed = 0;
 	ISpatialPartition *m_pPrevPartition;
 };

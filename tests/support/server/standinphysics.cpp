@@ -57,8 +57,7 @@ CStandInPhysicsObject::CStandInPhysicsObject(const CPhysCollide &model, int mate
 	  m_flMass(std::isfinite(params.mass) && params.mass > 0.0f ? params.mass : 1.0f),
 	  m_flDamping(std::isfinite(params.damping) && params.damping > 0.0f ? params.damping : 0.0f),
 	  m_flRotDamping(std::isfinite(params.rotdamping) && params.rotdamping > 0.0f ? params.rotdamping : 0.0f),
-	  m_pGameData(params.pGameData), m_bStatic(isStatic), m_vecShadowTarget(0.0f, 0.0f, 0.0f),
-	  m_angShadowTarget(0.0f, 0.0f, 0.0f)
+	  m_pGameData(params.pGameData), m_bStatic(isStatic)
 {
 }
 
@@ -146,32 +145,23 @@ void CStandInPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, boo
 {
 	// The allowances say whether collisions may push or turn the shadow;
 	// objects never collide here, so they are only kept.
-	m_bShadow = true;
-	m_flShadowMaxSpeed = std::isfinite(maxSpeed) && maxSpeed > 0.0f ? maxSpeed : 0.0f;
-	m_flShadowMaxAngularSpeed = std::isfinite(maxAngularSpeed) && maxAngularSpeed > 0.0f ? maxAngularSpeed : 0.0f;
-	m_bShadowAllowTranslation = allowTranslation;
-	m_bShadowAllowRotation = allowRotation;
+	m_Shadow.Set(maxSpeed, maxAngularSpeed, allowTranslation, allowRotation);
 }
 
 void CStandInPhysicsObject::UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset)
 {
-	if (!m_bShadow || !IsFinite(origin) || !IsFinite(angles))
-		return;
-	m_vecShadowTarget = origin;
-	m_angShadowTarget = angles;
-	m_flShadowTimeLeft = std::isfinite(timeOffset) && timeOffset > 0.0f ? timeOffset : 0.0f;
-	m_bHasShadowTarget = true;
-	Wake();
+	if (m_Shadow.Update(origin, angles, timeOffset))
+		Wake();
 }
 
 IPhysicsShadowController *CStandInPhysicsObject::GetShadowController() const
 {
-	return m_bShadow ? const_cast<CStandInPhysicsObject *>(this) : nullptr;
+	return m_Shadow.m_bShadow ? const_cast<CStandInPhysicsObject *>(this) : nullptr;
 }
 
 bool CStandInPhysicsObject::GetShadowPosition(Vector *origin, QAngle *angles) const
 {
-	if (!m_bShadow)
+	if (!m_Shadow.m_bShadow)
 		return false;
 	GetPosition(origin, angles);
 	return true;
@@ -179,32 +169,30 @@ bool CStandInPhysicsObject::GetShadowPosition(Vector *origin, QAngle *angles) co
 
 void CStandInPhysicsObject::GetTargetPosition(Vector *origin, QAngle *angles)
 {
-	if (origin)
-		*origin = m_bHasShadowTarget ? m_vecShadowTarget : m_vecOrigin;
-	if (angles)
-		*angles = m_bHasShadowTarget ? m_angShadowTarget : m_angAngles;
+	m_Shadow.GetTarget(m_vecOrigin, m_angAngles, origin, angles);
 }
 
 void CStandInPhysicsObject::Step(float h, const Vector &gravity)
 {
-	if (m_bShadow)
+	if (m_Shadow.m_bShadow)
 	{
-		if (!m_bHasShadowTarget)
+		if (!m_Shadow.m_bHasTarget)
 			return;
 		// The velocity that reaches the target by the target time (at the
 		// latest by the end of this step), within the speed limits.
-		const float timeLeft = std::max(m_flShadowTimeLeft, h);
-		m_vecVelocity = CapLength((m_vecShadowTarget - m_vecOrigin) * (1.0f / timeLeft), m_flShadowMaxSpeed);
-		const Vector turn(AngleDelta(m_angAngles.x, m_angShadowTarget.x), AngleDelta(m_angAngles.y, m_angShadowTarget.y),
-			AngleDelta(m_angAngles.z, m_angShadowTarget.z));
-		const Vector turnRate = CapLength(turn * (1.0f / timeLeft), m_flShadowMaxAngularSpeed);
+		const float timeLeft = m_Shadow.StepTime(h);
+		m_vecVelocity = CapLength((m_Shadow.m_vecTarget - m_vecOrigin) * (1.0f / timeLeft), m_Shadow.m_flMaxSpeed);
+		const QAngle &target = m_Shadow.m_angTarget;
+		const Vector turn(AngleDelta(m_angAngles.x, target.x), AngleDelta(m_angAngles.y, target.y),
+			AngleDelta(m_angAngles.z, target.z));
+		const Vector turnRate = CapLength(turn * (1.0f / timeLeft), m_Shadow.m_flMaxAngularSpeed);
 		m_vecOrigin += m_vecVelocity * h;
 		m_angAngles.x += turnRate.x * h;
 		m_angAngles.y += turnRate.y * h;
 		m_angAngles.z += turnRate.z * h;
 		// Angular velocity is kept about the object's axes: roll x, pitch y, yaw z.
 		m_vecAngularVelocity.Init(turnRate.z, turnRate.x, turnRate.y);
-		m_flShadowTimeLeft = std::max(0.0f, m_flShadowTimeLeft - h);
+		m_Shadow.Advance(h);
 		return;
 	}
 

@@ -31,6 +31,7 @@
 
 #include "engine/ivphysics.h"
 #include "host/physicscollision.h"
+#include "host/shadowcontrol.h"
 #include "tier1/vector.h"
 
 class CStandInPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
@@ -73,7 +74,7 @@ public:
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
 	int GetMaterialIndex() const override { return m_nMaterialIndex; }
-	bool IsShadow() const { return m_bShadow; }
+	bool IsShadow() const { return m_Shadow.m_bShadow; }
 	// Whether Simulate moves it now.
 	bool IsActive() const { return !m_bAsleep && !m_bStatic && m_bMotionEnabled; }
 	// One integration step of h seconds under the gravity.
@@ -96,16 +97,8 @@ private:
 	bool m_bAsleep = true;
 	bool m_bMotionEnabled = true;
 
-	// Shadow control.
-	bool m_bShadow = false;
-	bool m_bHasShadowTarget = false;
-	bool m_bShadowAllowTranslation = false;
-	bool m_bShadowAllowRotation = false;
-	float m_flShadowMaxSpeed = 0.0f;
-	float m_flShadowMaxAngularSpeed = 0.0f;
-	Vector m_vecShadowTarget;
-	QAngle m_angShadowTarget;
-	float m_flShadowTimeLeft = 0.0f;
+	// Shadow control (the rules both physics share).
+	ShadowControl m_Shadow;
 };
 
 class CStandInPhysicsEnvironment final : public IPhysicsEnvironment

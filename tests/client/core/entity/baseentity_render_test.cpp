@@ -3,6 +3,7 @@
 // boxes.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
@@ -330,4 +331,159 @@ TEST_F(ClientRenderTest, ABrushModelIsDrawnThroughTheRenderView)
 	C_BaseEntity *brush = Visible(6, 1);
 	EXPECT_EQ(brush->DrawModelNow(0), 1);
 	EXPECT_EQ(m_RenderView.BrushModelsDrawn(), 1);
+}
+
+namespace
+{
+// A renderable with a box of its own that notes the render options it was
+// asked with, and a shadow direction of its own.
+class CBoxEntity : public C_BaseEntity
+{
+public:
+	void GetDrawBounds(Vector &mins, Vector &maxs) override
+	{
+		m_nOptionsSeen = m_nRenderOptions;
+		mins.Init(0, 0, 0);
+		maxs.Init(10, 2, 2);
+	}
+	bool GetShadowDirection(Vector *direction, int shadowKind) override
+	{
+		direction->Init(0, 0, -1);
+		return true;
+	}
+	int m_nOptionsSeen = -1;
+};
+
+void ExpectNear(const Vector &actual, const Vector &expected)
+{
+	for (int axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(actual[axis], expected[axis], 1e-4f) << "axis " << axis;
+}
+} // namespace
+
+TEST_F(ClientRenderTest, TheRenderableFaceAnswersForTheEntity)
+{
+	C_BaseEntity *entity = Visible(5, 1);
+	entity->SetLocalPosition(Vector(100, 0, 0));
+	entity->SetLocalOrientation(QAngle(0, 30, 0));
+	entity->m_clrRender = 0x80FF3300u; // red 0x00, green 0x33, blue 0xFF, alpha 0x80
+	IClientRenderable *renderable = entity->GetRenderObject();
+
+	EXPECT_EQ(renderable->GetUnknownObject(), static_cast<IClientUnknown *>(entity));
+	EXPECT_EQ(renderable->GetDrawOrigin(), Vector(100, 0, 0));
+	EXPECT_EQ(renderable->GetDrawAngles(), QAngle(0, 30, 0));
+	EXPECT_EQ(renderable->GetModelPointer(), m_Models.At(m_Models.brush));
+	EXPECT_EQ(&renderable->GetRenderHandleRef(), &entity->m_hRender);
+	EXPECT_EQ(renderable->GetShadowHandleValue(), entity->m_ShadowHandle);
+	float colour[3] = {-1, -1, -1};
+	renderable->GetColourModulation(colour);
+	EXPECT_FLOAT_EQ(colour[0], 0.0f);
+	EXPECT_FLOAT_EQ(colour[1], 0x33 / 255.0f);
+	EXPECT_FLOAT_EQ(colour[2], 1.0f);
+
+	// Without a studio model: no bones to build, no attachments, no body,
+	// skin or flexes; an attachment is the entity's own placement.
+	EXPECT_FALSE(renderable->ReadsFrameBuffer());
+	EXPECT_TRUE(renderable->PassesLodTest());
+	EXPECT_TRUE(renderable->BuildBoneTransforms(nullptr, 0, 0x7ff00, 0.0f));
+	EXPECT_EQ(renderable->GetBodyGroupValue(), 0);
+	EXPECT_EQ(renderable->GetSkinIndex(), 0);
+	EXPECT_EQ(renderable->FindAttachment("muzzle"), -1);
+	Vector origin;
+	QAngle angles;
+	EXPECT_TRUE(renderable->GetAttachmentPlacement(1, origin, angles));
+	EXPECT_EQ(origin, Vector(100, 0, 0));
+	EXPECT_EQ(angles, QAngle(0, 30, 0));
+	Matrix3x4 matrix;
+	EXPECT_TRUE(renderable->GetAttachmentMatrix(1, matrix));
+	EXPECT_EQ(memcmp(&matrix, &renderable->GetRenderToWorldMatrix(), sizeof(matrix)), 0);
+
+	// The clip plane only while enabled.
+	EXPECT_EQ(renderable->GetClipPlane(), nullptr);
+	entity->m_bEnableClipPlane = true;
+	entity->m_fClipPlane[3] = 64.0f;
+	ASSERT_NE(renderable->GetClipPlane(), nullptr);
+	EXPECT_FLOAT_EQ(renderable->GetClipPlane()[3], 64.0f);
+}
+
+TEST_F(ClientRenderTest, ShadowSlotsFollowTheCastDistanceTheDirectionEntityAndTheHierarchy)
+{
+	C_BaseEntity *entity = Visible(5, 2);
+	IClientRenderable *renderable = entity->GetRenderObject();
+	float distance = -1.0f;
+	EXPECT_FALSE(renderable->GetShadowDistance(&distance, 2));
+	entity->m_flShadowCastDistance = 75.0f;
+	EXPECT_TRUE(renderable->GetShadowDistance(&distance, 2));
+	EXPECT_FLOAT_EQ(distance, 75.0f);
+
+	EXPECT_FALSE(renderable->IsShadowStale());
+	renderable->SetShadowStale(true);
+	EXPECT_EQ(entity->GetEngineFlags(), EFL_DIRTY_SHADOWUPDATE);
+	EXPECT_TRUE(renderable->IsShadowStale());
+	renderable->SetShadowStale(false);
+	EXPECT_FALSE(renderable->IsShadowStale());
+
+	// The direction comes from the direction entity while it exists; none,
+	// or a loop of entities naming each other, gives no direction.
+	Vector direction(1, 2, 3);
+	EXPECT_FALSE(renderable->GetShadowDirection(&direction, 2));
+	entity->SetShadowDirectionEntity(entity);
+	EXPECT_FALSE(renderable->GetShadowDirection(&direction, 2));
+	C_BaseEntity *other = Visible(9, 2);
+	other->SetShadowDirectionEntity(entity);
+	entity->SetShadowDirectionEntity(other);
+	EXPECT_FALSE(renderable->GetShadowDirection(&direction, 2));
+	CBoxEntity *sun = Visible<CBoxEntity>(6, 2);
+	entity->SetShadowDirectionEntity(sun);
+	EXPECT_EQ(entity->GetShadowDirectionEntity(), sun);
+	EXPECT_TRUE(renderable->GetShadowDirection(&direction, 2));
+	EXPECT_EQ(direction, Vector(0, 0, -1));
+	m_Entities.pop_back();
+	sun->ReleaseObject();
+	EXPECT_EQ(entity->GetShadowDirectionEntity(), nullptr);
+	EXPECT_FALSE(renderable->GetShadowDirection(&direction, 2));
+	entity->SetShadowDirectionEntity(nullptr);
+	EXPECT_FALSE(entity->m_ShadowDirUseOtherEntity.IsValid());
+
+	// The shadow hierarchy is the move hierarchy.
+	C_BaseEntity *first = Visible(7, 2);
+	C_BaseEntity *second = Visible(8, 2);
+	first->AttachToParent(entity, 0);
+	second->AttachToParent(entity, 0);
+	EXPECT_EQ(renderable->GetShadowParentRenderable(), nullptr);
+	IClientRenderable *child = renderable->GetFirstShadowChild();
+	ASSERT_NE(child, nullptr);
+	EXPECT_EQ(child->GetShadowParentRenderable(), renderable);
+	IClientRenderable *sibling = child->GetNextShadowSibling();
+	ASSERT_NE(sibling, nullptr);
+	EXPECT_NE(sibling, child);
+	EXPECT_EQ(sibling->GetNextShadowSibling(), nullptr);
+	EXPECT_TRUE((child == first->GetRenderObject() && sibling == second->GetRenderObject()) ||
+				(child == second->GetRenderObject() && sibling == first->GetRenderObject()));
+}
+
+TEST_F(ClientRenderTest, WorldAndShadowBoundsComeFromTheDrawBounds)
+{
+	CBoxEntity *entity = Visible<CBoxEntity>(5, 2);
+	IClientRenderable *renderable = entity->GetRenderObject();
+	entity->SetLocalPosition(Vector(100, 50, 0));
+	Vector mins, maxs;
+	renderable->GetDrawBoundsWorld(mins, maxs);
+	ExpectNear(mins, Vector(100, 50, 0));
+	ExpectNear(maxs, Vector(110, 52, 2));
+	EXPECT_EQ(entity->m_nOptionsSeen, 0);
+
+	// Turned a quarter to the left: x becomes y.
+	entity->SetLocalOrientation(QAngle(0, 90, 0));
+	renderable->GetDrawBoundsWorld(mins, maxs);
+	ExpectNear(mins, Vector(98, 50, 0));
+	ExpectNear(maxs, Vector(100, 60, 2));
+
+	// Shadow bounds are asked with the shadow option set, which is then
+	// taken off again.
+	entity->m_nRenderOptions = RENDER_OPTION_ALWAYS_INTERPOLATE;
+	renderable->GetShadowDrawBounds(mins, maxs, 2);
+	EXPECT_EQ(entity->m_nOptionsSeen, RENDER_OPTION_SHADOW_BOUNDS | RENDER_OPTION_ALWAYS_INTERPOLATE);
+	EXPECT_EQ(entity->m_nRenderOptions, RENDER_OPTION_ALWAYS_INTERPOLATE);
+	EXPECT_EQ(maxs, Vector(10, 2, 2));
 }

@@ -245,6 +245,35 @@ TEST_F(ClientEntityTest, ChildrenFollowTheirParentLazily)
 	EXPECT_EQ(child->GetMoveParentEntity(), other);
 }
 
+TEST_F(ClientEntityTest, FollowersOfTheParentsAnimationAreRefreshedAtRenderStart)
+{
+	C_BaseEntity *parent = Networked(30);
+	// Bone merged, following the animation, and plain.
+	C_BaseEntity *merged = Networked(31);
+	C_BaseEntity *animated = Networked(32);
+	C_BaseEntity *plain = Networked(33);
+	merged->SetEffectFlags(EF_BONEMERGE);
+	animated->SetEffectFlags(EF_PARENT_ANIMATES);
+	for (C_BaseEntity *child : {merged, animated, plain})
+	{
+		child->AttachToParent(parent, 0);
+		child->GetAbsoluteOrigin();
+		EXPECT_FALSE(child->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	}
+	C_BaseEntity::MarkParentedEntitiesDirty();
+	EXPECT_TRUE(merged->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	EXPECT_TRUE(animated->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	EXPECT_FALSE(plain->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+
+	// Only the bone-merged one recomputes its placement: it sits on its
+	// parent's origin.
+	parent->m_vecAbsOrigin = Vector(64, 0, 0);
+	C_BaseEntity::RecomputeParentedEntities();
+	EXPECT_EQ(merged->m_vecAbsOrigin, Vector(64, 0, 0));
+	EXPECT_FALSE(merged->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+	EXPECT_TRUE(animated->GetEngineFlags() & EFL_DIRTY_ABSTRANSFORM);
+}
+
 TEST_F(ClientEntityTest, UnlinkingAParentOfThreeLeavesThreeOrphans)
 {
 	C_BaseEntity *parent = Networked(20);

@@ -199,6 +199,7 @@ TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
 	sections.m_Tables.push_back(table);
 	sections.m_Messages.push_back(SnapshotUserMessage{true, 77, 5, 11, {0xFF, 0x07}});
 	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 255, 0, {}});
+	sections.m_Messages.push_back(SnapshotUserMessage{true, 78, 0, 8, {0x01}, true, 2047, 4095});
 	SnapshotFrame frame;
 	frame.m_nTick = 10;
 	std::vector<uint8> bytes(4096);
@@ -215,7 +216,7 @@ TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
 	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_nIndex, 1023);
 	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_Text, "decals/red.vmt");
 	EXPECT_EQ(changes.m_Tables[0].m_Entries[0].m_UserData, (std::vector<uint8>{1, 2, 3}));
-	ASSERT_EQ(changes.m_Messages.size(), 2u);
+	ASSERT_EQ(changes.m_Messages.size(), 3u);
 	EXPECT_TRUE(changes.m_Messages[0].m_bReliable);
 	EXPECT_EQ(changes.m_Messages[0].m_nNumber, 77);
 	EXPECT_EQ(changes.m_Messages[0].m_nType, 5);
@@ -223,11 +224,19 @@ TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
 	EXPECT_EQ(changes.m_Messages[0].m_Data, (std::vector<uint8>{0xFF, 0x07}));
 	EXPECT_FALSE(changes.m_Messages[1].m_bReliable);
 	EXPECT_EQ(changes.m_Messages[1].m_nType, 255);
+	EXPECT_FALSE(changes.m_Messages[1].m_bEntity);
+	EXPECT_TRUE(changes.m_Messages[2].m_bEntity);
+	EXPECT_EQ(changes.m_Messages[2].m_nNumber, 78);
+	EXPECT_EQ(changes.m_Messages[2].m_nEntityIndex, 2047);
+	EXPECT_EQ(changes.m_Messages[2].m_nClassID, 4095);
+	EXPECT_EQ(changes.m_Messages[2].m_Data, (std::vector<uint8>{0x01}));
 
 	// What breaks a bound is not written.
 	for (auto breaks : {+[](SnapshotSections &s) { s.m_Tables[0].m_Entries[0].m_nIndex = 1024; },
 			 +[](SnapshotSections &s) { s.m_Messages[0].m_nType = 256; },
 			 +[](SnapshotSections &s) { s.m_Messages[0].m_nBits = 17; },
+			 +[](SnapshotSections &s) { s.m_Messages[2].m_nEntityIndex = 2048; },
+			 +[](SnapshotSections &s) { s.m_Messages[2].m_nClassID = 4096; },
 			 +[](SnapshotSections &s) { s.m_Tables.resize(33); }})
 	{
 		SnapshotSections bad = sections;
@@ -312,15 +321,27 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
 			 w.WriteOneBit(0);
+			 w.WriteOneBit(0);
 			 w.WriteVarUInt(300);
 			 w.WriteVarUInt(8);
 		 }),
 			"bad user message"},
+		{"entity message", Packet(5, -1, [](CBitWriter &w) {
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(1);
+			 w.WriteOneBit(0);
+			 w.WriteOneBit(1);
+			 w.WriteVarUInt(2048);
+			 w.WriteVarUInt(0);
+			 w.WriteVarUInt(8);
+		 }),
+			"bad entity message"},
 		{"message bits", Packet(5, -1, [](CBitWriter &w) {
 			 w.WriteVarUInt(0);
 			 w.WriteVarUInt(1);
 			 w.WriteOneBit(1);
 			 w.WriteVarUInt(4);
+			 w.WriteOneBit(0);
 			 w.WriteVarUInt(3);
 			 w.WriteVarUInt(2000);
 		 }),

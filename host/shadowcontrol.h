@@ -1,0 +1,86 @@
+// The rules of a shadow controller, one copy for every physics object that
+// has one: the host's physics objects (over Bullet) and the stand-in
+// physics of the tests keep their shadow state in this record, so that
+// both take limits and targets the same way.
+//
+// A shadow is moved towards its target rather than by forces: each step the
+// object gets the velocity that reaches the target by the target time (at
+// the latest by the end of that step), within the speed limits. The caller
+// applies the velocity in its own units.
+//
+// Bad input: a negative or not finite speed limit counts as 0 (a speed can
+// be no less, and a NaN limit would lift it); a target that is not finite is
+// refused (the old one stays); a time offset that is negative or not finite
+// means "at once".
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+
+#include "tier1/vector.h"
+
+struct ShadowControl
+{
+	bool m_bShadow = false;     // the object is a shadow
+	bool m_bHasTarget = false;  // a target was given since it became one
+	bool m_bAllowTranslation = false;
+	bool m_bAllowRotation = false;
+	float m_flMaxSpeed = 0.0f;        // inches per second
+	float m_flMaxAngularSpeed = 0.0f; // degrees per second
+	Vector m_vecTarget{0.0f, 0.0f, 0.0f};
+	QAngle m_angTarget{0.0f, 0.0f, 0.0f};
+	float m_flTimeLeft = 0.0f; // seconds until the target is to be reached
+
+	static float SpeedLimit(float limit) { return std::isfinite(limit) && limit > 0.0f ? limit : 0.0f; }
+
+	// The object becomes a shadow with these limits (its target, if any,
+	// stays).
+	void Set(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
+	{
+		m_bShadow = true;
+		m_flMaxSpeed = SpeedLimit(maxSpeed);
+		m_flMaxAngularSpeed = SpeedLimit(maxAngularSpeed);
+		m_bAllowTranslation = allowTranslation;
+		m_bAllowRotation = allowRotation;
+	}
+
+	// A new target, to be reached in timeOffset seconds. False, with nothing
+	// changed, when the object is no shadow or the target is not finite.
+	bool Update(const Vector &origin, const QAngle &angles, float timeOffset)
+	{
+		if (!m_bShadow || !IsFiniteTriple(origin.x, origin.y, origin.z) || !IsFiniteTriple(angles.x, angles.y, angles.z))
+			return false;
+		m_vecTarget = origin;
+		m_angTarget = angles;
+		m_flTimeLeft = std::isfinite(timeOffset) && timeOffset > 0.0f ? timeOffset : 0.0f;
+		m_bHasTarget = true;
+		return true;
+	}
+
+	// No shadow any more; the target goes with it.
+	void Remove()
+	{
+		m_bShadow = false;
+		m_bHasTarget = false;
+	}
+
+	// The time a step of h seconds aims to reach the target in.
+	float StepTime(float h) const { return std::max(m_flTimeLeft, h); }
+	// After a step of h seconds.
+	void Advance(float h) { m_flTimeLeft = std::max(0.0f, m_flTimeLeft - h); }
+
+	// The target placement; without one, the object's own (given).
+	void GetTarget(const Vector &origin, const QAngle &angles, Vector *outOrigin, QAngle *outAngles) const
+	{
+		if (outOrigin)
+			*outOrigin = m_bHasTarget ? m_vecTarget : origin;
+		if (outAngles)
+			*outAngles = m_bHasTarget ? m_angTarget : angles;
+	}
+
+private:
+	static bool IsFiniteTriple(float a, float b, float c)
+	{
+		return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+	}
+};

@@ -1,0 +1,126 @@
+// Shadow controllers follow one set of rules (host/shadowcontrol.h) in the
+// host's physics and in the tests' stand-in physics: the same limits,
+// targets and time offsets move a shadow the same way in both.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "host/physics.h"
+#include "host/physicscollision.h"
+#include "host/shadowcontrol.h"
+#include "standinphysics.h"
+
+namespace
+{
+const float kNaN = std::nanf("");
+const float kInf = INFINITY;
+
+struct ShadowCase
+{
+	const char *name;
+	float maxSpeed, maxAngularSpeed;
+	Vector target;
+	QAngle targetAngles;
+	float timeOffset;
+	int steps;
+};
+
+// Where a free box made a shadow ends after the case's steps of 0.015 s,
+// and the target its controller reports.
+struct ShadowResult
+{
+	Vector origin;
+	QAngle angles;
+	Vector target;
+	QAngle targetAngles;
+};
+
+ShadowResult RunShadow(IPhysicsEnvironment &environment, const ShadowCase &c)
+{
+	const CPhysCollide box(Vector(-1.0f, -1.0f, -1.0f), Vector(1.0f, 1.0f, 1.0f));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	params.enableCollisions = true;
+	environment.SetGravity(Vector(0.0f, 0.0f, -800.0f));
+	IPhysicsObject *shadow =
+		environment.CreatePolyObject(&box, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
+	shadow->SetShadow(c.maxSpeed, c.maxAngularSpeed, true, true);
+	shadow->UpdateShadow(c.target, c.targetAngles, false, c.timeOffset);
+	for (int i = 0; i < c.steps; ++i)
+		environment.Simulate(0.015f);
+	ShadowResult result;
+	shadow->GetPosition(&result.origin, &result.angles);
+	shadow->GetShadowController()->GetTargetPosition(&result.target, &result.targetAngles);
+	environment.DestroyObject(shadow);
+	return result;
+}
+} // namespace
+
+TEST(ShadowControl, TheHostAndTheStandInMoveAShadowAlike)
+{
+	const ShadowCase cases[] = {
+		{"within its speed", 1000.0f, 10000.0f, Vector(3, 0, 0), QAngle(0, 10, 0), 0.0f, 1},
+		{"capped at 100 a second", 100.0f, 10000.0f, Vector(3, 0, 0), QAngle(0, 0, 0), 0.0f, 1},
+		{"capped turn", 1000.0f, 200.0f, Vector(0, 0, 0), QAngle(0, 30, 0), 0.0f, 2},
+		{"in a tenth of a second", 1000.0f, 10000.0f, Vector(0, 7, 0), QAngle(0, 0, 0), 0.1f, 2},
+		{"arrives and stays", 100.0f, 10000.0f, Vector(0, 0, 3), QAngle(0, 0, 0), 0.0f, 5},
+		{"a negative limit holds it", -100.0f, -100.0f, Vector(3, 0, 0), QAngle(0, 10, 0), 0.0f, 2},
+		{"a NaN limit holds it", kNaN, kNaN, Vector(3, 0, 0), QAngle(0, 10, 0), 0.0f, 2},
+		{"a NaN time offset is at once", 1000.0f, 10000.0f, Vector(3, 0, 0), QAngle(0, 0, 0), kNaN, 1},
+		{"a target not finite is refused", 1000.0f, 10000.0f, Vector(kInf, 0, 0), QAngle(0, 0, 0), 0.0f, 2},
+	};
+	for (const ShadowCase &c : cases)
+	{
+		CPhysicsEnvironment host;
+		CStandInPhysicsEnvironment standIn;
+		const ShadowResult a = RunShadow(host, c);
+		const ShadowResult b = RunShadow(standIn, c);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			EXPECT_NEAR(a.origin[axis], b.origin[axis], 1e-3f) << c.name << " axis " << axis;
+			EXPECT_NEAR(a.angles[axis], b.angles[axis], 1e-2f) << c.name << " axis " << axis;
+		}
+		EXPECT_EQ(a.target, b.target) << c.name;
+		EXPECT_EQ(a.targetAngles, b.targetAngles) << c.name;
+	}
+}
+
+TEST(ShadowControl, LimitsTargetsAndTimeAreSanitised)
+{
+	ShadowControl control;
+	EXPECT_FALSE(control.Update(Vector(1, 2, 3), QAngle(0, 0, 0), 1.0f)) << "not a shadow yet";
+	const float limits[][2] = {{-5.0f, 0.0f}, {kNaN, 0.0f}, {kInf, 0.0f}, {0.0f, 0.0f}, {250.0f, 250.0f}};
+	for (const auto &limit : limits)
+	{
+		control.Set(limit[0], limit[0], true, false);
+		EXPECT_EQ(control.m_flMaxSpeed, limit[1]) << limit[0];
+		EXPECT_EQ(control.m_flMaxAngularSpeed, limit[1]) << limit[0];
+	}
+	Vector origin;
+	QAngle angles;
+	control.GetTarget(Vector(9, 9, 9), QAngle(1, 1, 1), &origin, &angles);
+	EXPECT_EQ(origin, Vector(9, 9, 9)) << "without a target: the object's own";
+
+	EXPECT_TRUE(control.Update(Vector(1, 2, 3), QAngle(0, 90, 0), 0.05f));
+	EXPECT_FALSE(control.Update(Vector(kNaN, 0, 0), QAngle(0, 0, 0), 1.0f));
+	EXPECT_FALSE(control.Update(Vector(0, 0, 0), QAngle(0, kInf, 0), 1.0f));
+	control.GetTarget(Vector(9, 9, 9), QAngle(1, 1, 1), &origin, &angles);
+	EXPECT_EQ(origin, Vector(1, 2, 3));
+	EXPECT_EQ(angles, QAngle(0, 90, 0));
+	EXPECT_FLOAT_EQ(control.StepTime(0.015f), 0.05f);
+	control.Advance(0.015f);
+	control.Advance(0.015f);
+	control.Advance(0.015f);
+	control.Advance(0.015f);
+	EXPECT_EQ(control.m_flTimeLeft, 0.0f);
+	EXPECT_FLOAT_EQ(control.StepTime(0.015f), 0.015f) << "overdue: reach it this step";
+	for (float offset : {-1.0f, kNaN, kInf})
+	{
+		control.Update(Vector(1, 2, 3), QAngle(0, 90, 0), offset);
+		EXPECT_EQ(control.m_flTimeLeft, 0.0f) << offset;
+	}
+	control.Remove();
+	EXPECT_FALSE(control.m_bShadow);
+	EXPECT_FALSE(control.m_bHasTarget);
+}
