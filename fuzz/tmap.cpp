@@ -1,8 +1,9 @@
 // Test-map text through the loader: statements, brushes (corners, bevels,
 // bounds), brush models, cells and the entity text check. Nothing may crash,
 // hang or overrun; the entity text handed on must hold no NUL byte and no
-// more than the sound entities; then a few traces and point-contents queries
-// run against whatever was loaded.
+// more than the sound entities; then a few traces, point-contents queries
+// and portal planes (from the doorway boxes) run against whatever was loaded.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -75,6 +76,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		for (int m = 1; m < 4; ++m)
 			s_pWorld->GetModelIndex(("*" + std::to_string(m)).c_str());
+		// Portal planes from every area's side: a given plane has a unit
+		// axis normal and a finite distance.
+		for (int p = -1; p <= s_pWorld->GetPortalCount() && p < 64; ++p)
+		{
+			for (int area = 0; area < 4; ++area)
+			{
+				Plane plane{};
+				if (!s_pWorld->GetPortalPlane(p, area, points[area], &plane))
+					continue;
+				const float length = fabsf(plane.normal.x) + fabsf(plane.normal.y) + fabsf(plane.normal.z);
+				if (length != 1.0f || !std::isfinite(plane.dist) || p < 0 || p >= s_pWorld->GetPortalCount())
+					abort();
+			}
+		}
 	}
 
 	std::string out;

@@ -366,6 +366,10 @@ private:
 	PortalStates m_LevelPortals;
 	PortalStates m_ClientPortals;
 	PortalStates *m_pActivePortals = &m_LevelPortals;
+	// The area of the last point portal planes were asked from (in that world).
+	const CHostWorld *m_pPortalViewWorld = nullptr;
+	Vector m_vecPortalViewOrigin;
+	int m_nPortalViewArea = 0;
 	std::vector<uint16> m_TransmitIndices;
 	std::unordered_map<int, CEdictBitSet> m_LastClientTransmit;   // by client edict index
 	std::unordered_map<int, std::vector<uint8>> m_LastClientVisibleSet;   // by client edict index

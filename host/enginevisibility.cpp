@@ -198,7 +198,15 @@ bool CEngineServer::GetAreaPortalPlane(const Vector &viewOrigin, int portalNumbe
 {
 	if (!HasVisibilityWorld())
 		return false;
-	return m_pWorld->GetPortalPlane(portalNumber, GetArea(viewOrigin), viewOrigin, plane);
+	// A client's set-up asks for every portal from the same point: its area
+	// is looked up once.
+	if (m_pPortalViewWorld != m_pWorld || !(viewOrigin == m_vecPortalViewOrigin))
+	{
+		m_pPortalViewWorld = m_pWorld;
+		m_vecPortalViewOrigin = viewOrigin;
+		m_nPortalViewArea = GetArea(viewOrigin);
+	}
+	return m_pWorld->GetPortalPlane(portalNumber, m_nPortalViewArea, viewOrigin, plane);
 }
 
 int CEngineServer::GetArea(const Vector &origin)
@@ -220,6 +228,7 @@ void CEngineServer::ResetVisibilityState()
 	const size_t portals = HasVisibilityWorld() ? static_cast<size_t>(m_pWorld->GetPortalCount()) : 0;
 	m_LevelPortals.Reset(portals);
 	m_ClientPortals.Reset(portals);
+	m_pPortalViewWorld = nullptr;
 	m_LastClientTransmit.clear();
 	m_LastClientVisibleSet.clear();
 }

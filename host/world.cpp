@@ -590,6 +590,7 @@ bool CHostWorld::SetLastPortalBox(const Vector &mins, const Vector &maxs, const 
 		if (maxs[a] - mins[a] < maxs[box.m_nAxis] - mins[box.m_nAxis])
 			box.m_nAxis = a;
 	}
+	box.m_flCentre = (mins[box.m_nAxis] + maxs[box.m_nAxis]) * 0.5f;
 	return true;
 }
 
@@ -601,7 +602,6 @@ bool CHostWorld::GetPortalPlane(int portal, int viewerArea, const Vector &viewOr
 	if (!box.m_bHasBox)
 		return false;
 	const int axis = box.m_nAxis;
-	const float centre = (box.m_vecMins[axis] + box.m_vecMaxs[axis]) * 0.5f;
 	const std::pair<int32, int32> &areas = m_Portals[static_cast<size_t>(portal)];
 	float side;
 	if (viewerArea == areas.first)
@@ -609,10 +609,10 @@ bool CHostWorld::GetPortalPlane(int portal, int viewerArea, const Vector &viewOr
 	else if (viewerArea == areas.second)
 		side = -box.m_flFirstSide;
 	else
-		side = viewOrigin[axis] >= centre ? 1.0f : -1.0f;
+		side = viewOrigin[axis] >= box.m_flCentre ? 1.0f : -1.0f;
 	*plane = Plane{};
 	plane->normal[axis] = side;
-	plane->dist = centre * side;
+	plane->dist = box.m_flCentre * side;
 	plane->type = static_cast<uint8>(axis);
 	plane->signbits = static_cast<uint8>(side < 0.0f ? 1u << axis : 0u);
 	return true;
@@ -740,7 +740,7 @@ void CHostWorld::Finish()
 		if (!box.m_bHasBox)
 			continue;
 		const int axis = box.m_nAxis;
-		const float centre = (box.m_vecMins[axis] + box.m_vecMaxs[axis]) * 0.5f;
+		const float centre = box.m_flCentre;
 		float offset[2] = {0.0f, 0.0f};
 		for (const Cell &cell : m_Cells)
 		{

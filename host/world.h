@@ -301,6 +301,7 @@ private:
 		Vector m_vecMins;
 		Vector m_vecMaxs;
 		int m_nAxis = 0;             // the plane's normal axis
+		float m_flCentre = 0.0f;     // where the plane crosses that axis
 		float m_flFirstSide = 1.0f;  // +1 or -1: where the first area lies along the axis
 	};
 	std::vector<PortalBox> m_PortalBoxes;   // by portal number

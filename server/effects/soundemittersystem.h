@@ -194,6 +194,8 @@ void PlaySentenceByIndex(CBaseEntity *entity, int sentenceIndex, float volume, i
 	int pitch);
 int PlayRandomSentenceByGroupName(CBaseEntity *entity, const char *groupName, float volume, int soundLevel,
 	int flags, int pitch);
+// Plays the group's sentence number sentenceNumber (reset: its first) and
+// answers the number to hand back for the next one (0 after the last), or -1.
 int PlayNextSentenceOfGroup(CBaseEntity *entity, const char *groupName, float volume, int soundLevel, int flags,
 	int pitch, int sentenceNumber, bool reset);
 // Suit speech at "suitvolume" (0.3 of it while a friendly character holds

@@ -279,9 +279,12 @@ int PlayNextSentenceOfGroup(CBaseEntity *entity, const char *groupName, float vo
 	if (group < 0)
 		return -1;
 	char picked[kSentenceNameSize];
-	if (engine->SentenceGroupPickSequential(group, picked, sizeof(picked), sentenceNumber, reset) < 0)
+	const int next = engine->SentenceGroupPickSequential(group, picked, sizeof(picked), sentenceNumber, reset);
+	if (next < 0)
 		return -1;
-	return PlayPickedSentence(entity, picked, volume, soundLevel, flags, pitch);
+	// Callers walk a group by handing back what this returns, so it is the
+	// number in the group to play next, not the sentence just played.
+	return PlayPickedSentence(entity, picked, volume, soundLevel, flags, pitch) < 0 ? -1 : next;
 }
 
 // ---------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 
 #include "engine/ivphysics.h"
 
-class CNullPhysicsEnvironment final : public IPhysicsEnvironment
+class CNullPhysicsEnvironment : public IPhysicsEnvironment
 {
 public:
 	void SetGravity(const Vector &) override {}

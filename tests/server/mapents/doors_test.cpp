@@ -11,6 +11,8 @@
 #include "engine/imodelinfo.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotest.h"
+#include "nullphysicsenvironment.h"
+#include "nullphysicsobject.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
@@ -63,6 +65,21 @@ public:
 	int GetPairListForObject(void *, int, void **) override { return 0; }
 	static std::pair<void *, void *> Key(void *a, void *b) { return a < b ? std::pair(a, b) : std::pair(b, a); }
 	std::vector<std::pair<void *, void *>> m_Pairs;
+};
+
+// Keeps the fluid asked for; simulates nothing.
+class CFluidRecorder final : public CNullPhysicsEnvironment
+{
+public:
+	CFluidRecorder() { m_bSimulating = false; }
+	IPhysicsFluidController *CreateFluidController(IPhysicsObject *object, const PhysFluidParams &params) override
+	{
+		m_pObject = object;
+		m_Params = params;
+		return nullptr;
+	}
+	IPhysicsObject *m_pObject = nullptr;
+	PhysFluidParams m_Params{};
 };
 
 class DoorTest : public IoTest
@@ -260,9 +277,10 @@ TEST_F(DoorTest, InputsRespectTheLock)
 TEST_F(DoorTest, LockFeedbackDebouncesSoundAndSentences)
 {
 	LoadSentenceFile();
-	m_Engine.AddSentence("XX0");
-	m_Engine.AddSentence("NA0");
-	m_Engine.AddSentence("NA1");
+	// Sentences of another group come first, so a sentence's index in the
+	// file differs from its number in its group.
+	for (const char *name : {"XX0", "XX1", "XX2", "NA0", "NA1"})
+		m_Engine.AddSentence(name);
 	// A player using a door made without 0x100 hears it locked, locked or not.
 	CBaseDoor *door = MakeDoor("func_door", "door2", 0, {{"locked_sentence", "1"}});
 	const struct
@@ -278,6 +296,11 @@ TEST_F(DoorTest, LockFeedbackDebouncesSoundAndSentences)
 		EXPECT_EQ(static_cast<int>(m_Engine.SentencesPlayed().size()), step.sentences) << gpGlobals->m_flCurTime;
 	}
 	EXPECT_EQ(door->m_toggle_state, TS_AT_BOTTOM);
+	// The group is walked in order and starts again after its last sentence.
+	std::vector<int> order;
+	for (const auto &played : m_Engine.SentencesPlayed())
+		order.push_back(played.sentenceIndex);
+	EXPECT_EQ(order, (std::vector<int>{3, 4, 3}));
 
 	// A button's sound debounces 0.5 s.
 	locksound_t record{};
@@ -415,4 +438,21 @@ TEST_F(DoorTest, MovingSoundLoopsOnlyWithALength)
 		EXPECT_EQ(m_Engine.SoundsStopped().back().wave, "doors/move.wav");
 		UTIL_RemoveEntity(door);
 	}
+}
+
+TEST_F(DoorTest, WaterFloatsObjectsBelowAPlaneOneUnitUnderItsTop)
+{
+	CFluidRecorder environment;
+	IPhysicsEnvironment *saved = g_pPhysicsEnvironment;
+	g_pPhysicsEnvironment = &environment;
+	CBaseDoor *water = MakeDoor("func_water", "pool", 0, {}, Vector(0, 0, 40));
+	CNullPhysicsObject shadow;
+	EXPECT_EQ(CreateWaterVolume(water, &shadow), nullptr);
+	g_pPhysicsEnvironment = saved;
+	EXPECT_EQ(environment.m_pObject, &shadow);
+	EXPECT_EQ(environment.m_Params.surfaceNormal, Vector(0, 0, 1));
+	EXPECT_FLOAT_EQ(environment.m_Params.surfaceDist, 40.0f + 96.0f - 1.0f);
+	EXPECT_EQ(environment.m_Params.contents, 0x20);
+	EXPECT_EQ(environment.m_Params.pGameData, water);
+	EXPECT_NE(water->CollisionProp()->SolidFlagBits() & 0x20, 0) << "a volume of water contents";
 }
