@@ -64,6 +64,20 @@ void ChangeLevelCommand()
 	CEngineHost::GetActive()->ChangeLevel(args->Arg(1), args->ArgC() == 3 ? args->Arg(2) : nullptr);
 }
 
+// A new game on the map that runs (what the server asks for when a player
+// must respawn outside deathmatch and co-operative play).
+void ReloadCommand()
+{
+	CEngineHost *host = CEngineHost::GetActive();
+	const std::string map = host->GetMapName();
+	if (map.empty())
+	{
+		Msg("reload: no map is running\n");
+		return;
+	}
+	host->StartMap(map.c_str(), false);
+}
+
 void SaveCommand()
 {
 	const CCommandArgs *args = CurrentArgs();
@@ -96,6 +110,7 @@ ConCommand map_background_command("map_background", MapBackgroundCommand,
 ConCommand changelevel_command("changelevel", ChangeLevelCommand,
 	"Go on to another map in the same game; with a landmark, a level transition: changelevel <map> [<landmark>]",
 	FCVAR_UNLINKED);
+ConCommand reload_command("reload", ReloadCommand, "Start a new game on the running map", FCVAR_UNLINKED);
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
@@ -114,7 +129,7 @@ ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand
 	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
 
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
+	&reload_command, &save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -528,6 +543,10 @@ void CEngineHost::RunTicks(int count)
 		m_Clients.UpdateClients();
 		UpdateLocalClient();
 		m_Clients.ShowPlayers();
+		// The server asked for another level: it starts after this tick.
+		const std::string nextLevel = m_EngineServer.TakePendingLevelChange();
+		if (!nextLevel.empty())
+			ChangeLevel(nextLevel.c_str(), nullptr);
 	}
 }
 
@@ -821,5 +840,8 @@ bool CEngineHost::SetMaxClients(int count)
 		return false;
 	}
 	m_Globals.m_nMaxClients = count;
+	// More than one player slot makes a deathmatch server, as the engine
+	// does; co-operative play is never chosen here.
+	m_Globals.m_bDeathmatch = count > 1;
 	return true;
 }

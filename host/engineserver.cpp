@@ -6,10 +6,12 @@
 #include <strings.h>
 
 #include "engine/icollideable.h"
+#include "engine/ifilesystem.h"
 #include "game/iserverentity.h"
 #include "host/hostclients.h"
 #include "host/hostconsole.h"
 #include "host/hostservices.h"
+#include "host/savefile.h"
 #include "host/world.h"
 #include "tier0/dbg.h"
 
@@ -375,6 +377,28 @@ void CEngineServer::ServerExecute()
 {
 	if (m_pConsole)
 		m_pConsole->Execute();
+}
+
+bool CEngineServer::IsMapValid(const char *mapName)
+{
+	if (!m_pFileSystem || !CSaveFile::IsMapName(mapName))
+		return false;
+	const std::string path = std::string("maps/") + mapName + ".tmap";
+	return m_pFileSystem->FileExists(path.c_str(), "GAME");
+}
+
+void CEngineServer::ChangeLevel(const char *mapName, const char *landmarkName)
+{
+	// The name comes from the server's map cycle: only a real map is kept.
+	if (IsMapValid(mapName))
+		m_PendingLevel = mapName;
+}
+
+std::string CEngineServer::TakePendingLevelChange()
+{
+	std::string level;
+	level.swap(m_PendingLevel);
+	return level;
 }
 
 bool CEngineServer::LoadGameState(const char *mapName, bool createPlayers)

@@ -179,6 +179,13 @@ public:
 	// to text that does not end a command); ServerExecute runs the buffer.
 	void ServerCommand(const char *text) override;
 	void ServerExecute() override;
+	// A plain map name with a "maps/<name>.tmap" in the game's files.
+	bool IsMapValid(const char *mapName) override;
+	// Notes a level change to a valid map (a later request replaces an
+	// earlier one); the host changes the level after the running tick.
+	void ChangeLevel(const char *mapName, const char *landmarkName) override;
+	// The requested level change (empty map name: none), cleared.
+	std::string TakePendingLevelChange();
 	bool LoadGameState(const char *mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override;
 	void ClearSaveDirAfterClientLoad() override;
@@ -264,6 +271,7 @@ public:
 	static constexpr int MAX_TEMP_ENTITY_BYTES = 2048;
 	void PrecacheSentenceFile(const char *fileName) override;
 	int SentenceIndexFromName(const char *name) override;
+	const char *SentenceNameFromIndex(int index) override { return m_Sentences.Name(index); }
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
@@ -342,6 +350,7 @@ private:
 	const CHostWorld *m_pWorld = nullptr;
 	CHostModelInfo *m_pModelInfo = nullptr;
 	IHostLevelServices *m_pLevels = nullptr;
+	std::string m_PendingLevel;
 	CHostClients *m_pClients = nullptr;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;

@@ -18,8 +18,10 @@
 #include "host/enginehost.h"
 #include "host/engineserver.h"
 #include "host/hostconsole.h"
+#include "host/sendtables.h"
 #include "host/texttokens.h"
 #include "host/world.h"
+#include "game/serverclass.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -522,6 +524,63 @@ void CHostClients::ShowPlayers()
 	}
 }
 
+// The team's number, name and score as its "DT_Team" sends them; false for
+// an entity whose table does not carry the three.
+static NO_DYNAMIC_TYPE_CHECK bool ReadTeamFields(ServerEdict *edict, int index, int &number, std::string &name, int &score)
+{
+	if (!edict || edict->IsFree() || !edict->m_pNetworkable || !edict->m_pUnk)
+		return false;
+	CServerClassRecord *record = edict->m_pNetworkable->GetNetworkClass();
+	const void *object = edict->m_pUnk->GetEntityObject();
+	if (!record || !record->GetTable() || !object)
+		return false;
+	std::vector<FlatSendProp> props;
+	SendTables::FlattenSendTable(record->GetTable(), props);
+	int found = 0;
+	for (const FlatSendProp &prop : props)
+	{
+		if (prop.m_TableName != "DT_Team" || !prop.m_pProp->m_pszName)
+			continue;
+		NetPropValue value;
+		if (!SendTables::PackValue(prop, object, index, value))
+			continue;
+		const std::string propName = prop.m_pProp->m_pszName;
+		if (propName == "m_iTeamNum")
+			number = value.m_Int, found |= 1;
+		else if (propName == "m_szTeamname")
+			name = value.m_String, found |= 2;
+		else if (propName == "m_iScore")
+			score = value.m_Int, found |= 4;
+	}
+	return found == 7;
+}
+
+NO_DYNAMIC_TYPE_CHECK void CHostClients::PrintScores()
+{
+	// The teams, as a client reads them.
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		int number = 0;
+		int score = 0;
+		std::string name;
+		if (ReadTeamFields(m_pEngineServer->PEntityOfEntIndex(i), i, number, name, score))
+			Msg("team %d \"%s\" score %d\n", number, name.c_str(), score);
+	}
+	// The clients, through the server's player facts.
+	if (!m_pPlayerInfo)
+		return;
+	for (int i = 1; i <= MAX_CLIENT_SLOTS; ++i)
+	{
+		if (!m_Clients[i].m_bConnected)
+			continue;
+		IPlayerInfo *info = m_pPlayerInfo->PlayerInfoOfEdict(m_pEngineServer->PEntityOfEntIndex(i));
+		if (!info)
+			continue;
+		Msg("client %d \"%s\" userid %d team %d frags %d deaths %d\n", i, info->GetName(), info->GetUserID(),
+			info->GetTeamIndex(), info->GetFragCount(), info->GetDeathCount());
+	}
+}
+
 void CHostClients::SendUserCmds(bool paused)
 {
 	if (!m_pServerClients)
@@ -942,9 +1001,18 @@ ConCommand client_usercmd_command("client_usercmd", ClientUserCmdCommand,
 ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
 	"The entities a fake client was sent in its last update: client_transmit <index>", FCVAR_UNLINKED);
 
+void ScoresCommand()
+{
+	CEngineHost::GetActive()->GetClients().PrintScores();
+}
+
+ConCommand scores_command("scores", ScoresCommand,
+	"Print each team's number, name and score, then each client's name, user id, team, frags and deaths",
+	FCVAR_UNLINKED);
+
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&client_transmit_command};
+	&client_transmit_command, &scores_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

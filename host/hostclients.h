@@ -153,6 +153,12 @@ public:
 	// origin and health, as the server's player facts ("PlayerInfoManager002")
 	// tell them: "player <index> origin <x> <y> <z> health <health>".
 	void ShowPlayers();
+	// "scores": each team entity's "m_iTeamNum", "m_szTeamname" and
+	// "m_iScore" read through its "DT_Team" ("team %d \"%s\" score %d\n"),
+	// then each connected client's name, user id, team, frags and deaths
+	// through "PlayerInfoManager002" ("client %d \"%s\" userid %d team %d
+	// frags %d deaths %d\n").
+	void PrintScores();
 	void SetPlayerInfoManager(IPlayerInfoManager *manager) { m_pPlayerInfo = manager; }
 	// Hands the bytes (a stream of bits bits; -1: every bit of the bytes) and
 	// the counts to the server's ProcessUsercmds for the client; answers its

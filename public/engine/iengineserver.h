@@ -132,6 +132,11 @@ public:
 	virtual void ServerCommand(const char *text) {}
 	// Runs the server's command buffer now.
 	virtual void ServerExecute() {}
+	// Whether a map of that name can be loaded.
+	virtual bool IsMapValid(const char *mapName) { return false; }
+	// Asks for a level change at the end of the frame (landmark none: a new
+	// level of the same game).
+	virtual void ChangeLevel(const char *mapName, const char *landmarkName) {}
 	// Loads the saved state of a level; false when there is none to load.
 	virtual bool LoadGameState(const char *mapName, bool createPlayers) { return false; }
 	// Brings the entities that cross a level transition over from the old level.
@@ -208,6 +213,9 @@ public:
 	virtual void PrecacheSentenceFile(const char *fileName) {}
 	virtual int SentenceIndexFromName(const char *name) { return -1; }
 	virtual int SentenceGroupIndexFromName(const char *groupName) { return -1; }
+	// The name of the sentence of an index (without the '!'); "" when there
+	// is none.
+	virtual const char *SentenceNameFromIndex(int index) { return ""; }
 	// Picks a sentence of the group at random and writes its name, with a
 	// leading '!', into the buffer; the sentence index, or -1 (empty buffer)
 	// when the group has none.

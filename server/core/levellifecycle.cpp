@@ -22,6 +22,7 @@
 #include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
+#include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
@@ -262,10 +263,7 @@ bool CServerGameDLL::LoadLevel(const char *mapName, const char *mapEntities, con
 	else
 	{
 		gpGlobals->m_eLoadType = background ? MapLoad_Background : MapLoad_NewGame;
-		if (services.m_pfnParseNewGameMapEntities)
-			services.m_pfnParseNewGameMapEntities(mapEntities);
-		else if (mapEntities)
-			MapEntity_ParseAllEntities(mapEntities, nullptr, false);
+		ParseNewGameMapEntities(mapEntities);
 	}
 
 	if (services.m_pfnRagdollLevelSetup)

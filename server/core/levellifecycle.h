@@ -101,9 +101,6 @@ struct LevelLifecycleServices
 {
 	// Resets the level's global wind velocity to zero.
 	void (*m_pfnResetGlobalWind)();
-	// The game's parse of a new game's map text through its map-load filter.
-	// Without it the text is parsed with no filter.
-	void (*m_pfnParseNewGameMapEntities)(const char *mapEntities);
 	// Per-map set-up of the ragdoll retirement.
 	void (*m_pfnRagdollLevelSetup)(const char *mapName);
 	// Resets the point templates' instance state.

@@ -16,6 +16,7 @@
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/debugdraw.h"
+#include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
 #include "server/nav/navmesh.h"
 #include "server/player/baseplayer.h"
@@ -127,7 +128,6 @@ void CServerGameDLL::RunFrame(bool simulating)
 		return;
 	}
 
-	const ServerFrameServices &services = g_ServerFrameServices;
 	float frameTime = gpGlobals->m_flFrameTime;
 	// Alternate ticks: this call simulates two ticks' worth of time and the
 	// next one only refreshes the client data.
@@ -139,8 +139,7 @@ void CServerGameDLL::RunFrame(bool simulating)
 
 	gEntList.CleanupDeleteList();
 	GameSystems_FrameBeforeEntityThink();
-	if (services.m_pfnGameFrameStart)
-		services.m_pfnGameFrameStart();
+	GameStartFrame();
 	if (g_pNavMesh)
 		g_pNavMesh->Update();
 	if (gamestatsuploader)

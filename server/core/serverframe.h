@@ -45,9 +45,6 @@ bool ServerFrame_SkipsNextFrame();
 // (no game rules, no debug player) does.
 struct ServerFrameServices
 {
-	// The game's frame start: the game rules think, the team-play flag is
-	// refreshed.
-	void (*m_pfnGameFrameStart)();
 	// A player refreshes its per-client networked data.
 	void (*m_pfnUpdateClientData)(CBaseEntity *player);
 

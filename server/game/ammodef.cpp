@@ -162,8 +162,47 @@ int CAmmoDef::MaxCarryOf(int index) const
 	return ValueOrVariable(m_AmmoType[index].m_nMaxCarry, m_AmmoType[index].m_pMaxCarryVar);
 }
 
+namespace
+{
+// The game's ammunition: no player or NPC damage of their own (the weapons
+// give it), splash sizes 4 and 8.
+struct GameAmmoType
+{
+	const char *name;
+	int damageType;
+	int tracerKind;
+	int maxCarry;
+	float physicsForce;
+};
+
+const GameAmmoType kGameAmmoTypes[] = {
+	{"AMMO_GRENADE", 64, 1, 1, 1.0f},
+	{"AMMO_SMOKEGRENADE", 64, 1, 2, 1.0f},
+	{"AMMO_BULLETS", 2, 0, 400, 1000.0f},
+	{"AMMO_PRI", 2, 0, 400, 1000.0f},
+	{"AMMO_SEC", 2, 0, 80, 1000.0f},
+	{"AMMO_6.8MM", 2, 0, 400, 1000.0f},
+	{"AMMO_5_7MM", 2, 1, 500, 1000.0f},
+	{"AMMO_SMAC", 2, 1, 400, 1000.0f},
+	{"AMMO_11.5MM", 2, 0, 270, 1000.0f},
+	{"AMMO_8_MM", 2, 0, 270, 1000.0f},
+	{"AMMO_10G_SHELL", 2, 0, 180, 1000.0f},
+};
+
+struct GameAmmoTable
+{
+	CAmmoDef table;
+	GameAmmoTable()
+	{
+		for (const GameAmmoType &type : kGameAmmoTypes)
+			table.AddAmmoTypeByValues(type.name, type.damageType, type.tracerKind, 0, 0, type.maxCarry,
+				type.physicsForce, 0, 4, 8);
+	}
+};
+} // namespace
+
 CAmmoDef *AmmoDefinitions()
 {
-	static CAmmoDef s_AmmoDef;
-	return &s_AmmoDef;
+	static GameAmmoTable s_AmmoDef;
+	return &s_AmmoDef.table;
 }

@@ -7,8 +7,8 @@
 // types exist. An index is valid when it is at least 1 and below the count;
 // an invalid index reads as 0 (splash sizes 4 and 8).
 //
-// The library has one table (AmmoDefinitions), built on first use; the
-// game's rules add their types to it.
+// The library has one table (AmmoDefinitions), built on first use with the
+// game's eleven types (indices 1 to 11, "AMMO_GRENADE" to "AMMO_10G_SHELL").
 #pragma once
 
 #include "tier0/platform.h"
@@ -90,5 +90,5 @@ private:
 	AmmoRecord m_AmmoType[MAX_AMMO_TYPES];
 };
 
-// The library's ammunition table, built on first use.
+// The library's ammunition table, built on first use with the game's types.
 CAmmoDef *AmmoDefinitions();

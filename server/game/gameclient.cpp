@@ -1,18 +1,27 @@
 #include "server/game/gameclient.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/playermessages.h"
 #include "server/effects/tempentity.h"
+#include "server/game/clienthooks.h"
+#include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
 namespace
 {
+// The longest command text echoed back as unknown.
+constexpr size_t kMaxEchoedCommand = 128;
+
 const char *const kPlayerMaterials[] = {
 	"cable/cable.vmt",
 	"cable/cable_lit.vmt",
@@ -47,12 +56,6 @@ const char *const kPlayerSounds[] = {
 	"Bounce.Concrete",
 };
 
-// The game's own models.
-const char *const kGameModels[] = {
-	"sprites/white.vmt",
-	"sprites/physbeam.vmt",
-};
-
 // "te": the temp-entity tester.
 void TempEntityTestCommand(CBasePlayer *player)
 {
@@ -69,11 +72,6 @@ void TempEntityTestCommand(CBasePlayer *player)
 	CTempEntTester::CreateTester(player->GetWorldCentre(), player->GetEyeOrientation(), first, engine->Cmd_Argv(2));
 }
 
-// The game's client commands answer the connection code's client command.
-struct CClientCommandInstaller
-{
-	CClientCommandInstaller() { g_ClientConnectionServices.m_pfnClientCommand = ClientCommand; }
-} s_ClientCommandInstaller;
 } // namespace
 
 void PrecachePlayerAssets()
@@ -82,8 +80,7 @@ void PrecachePlayerAssets()
 		CBaseEntity::PrecacheModelFile(material);
 	for (const char *sound : kPlayerSounds)
 		CBaseEntity::PrecacheScriptSound(sound);
-	for (const char *model : kGameModels)
-		CBaseEntity::PrecacheModelFile(model);
+	ClientGamePrecache();
 }
 
 void InitCorpseQueue()
@@ -92,8 +89,51 @@ void InitCorpseQueue()
 
 void ClientCommand(CBasePlayer *player)
 {
-	if (!engine || engine->Cmd_Argc() < 1)
+	if (!engine || engine->Cmd_Argc() < 1 || !player)
 		return;
-	if (!V_CompareNoCase(engine->Cmd_Argv(0), "te"))
+	const char *command = engine->Cmd_Argv(0);
+	if (!V_CompareNoCase(command, "te"))
+	{
 		TempEntityTestCommand(player);
+		return;
+	}
+	// Anything else is the rules' to take; what they refuse is unknown.
+	if (g_pGameRules && g_pGameRules->HandleClientCommand(command, player))
+		return;
+	if (strlen(command) <= kMaxEchoedCommand)
+	{
+		char message[kMaxEchoedCommand + 32];
+		snprintf(message, sizeof(message), "Unknown command: %s\n", command);
+		UTIL_PrintToClient(player, HUD_PRINTCONSOLE, message);
+	}
+	else
+	{
+		UTIL_PrintToClient(player, HUD_PRINTCONSOLE, "Console command too long.\n");
+	}
 }
+
+namespace
+{
+// "kill": the issuing player kills itself; in a single-player game an
+// argument names the players (by a part of their name) that do.
+void KillCommand()
+{
+	CBasePlayer *issuer = UTIL_CommandIssuer();
+	const int argc = engine ? engine->Cmd_Argc() : 0;
+	if (argc < 2 || (g_pGameRules && g_pGameRules->IsMultiplayerGame()))
+	{
+		if (issuer)
+			issuer->KillSelf();
+		return;
+	}
+	const char *part = engine->Cmd_Argv(1);
+	for (int slot = 1; gpGlobals && slot <= gpGlobals->m_nMaxClients; ++slot)
+	{
+		CBasePlayer *player = ToBasePlayer(UTIL_PlayerAtIndex(slot));
+		if (player && strstr(player->GetPlayerName(), part))
+			player->KillSelf();
+	}
+}
+
+ConCommand kill_command("kill", KillCommand, "kills the player", 0);
+} // namespace

@@ -12,5 +12,7 @@ void InitCorpseQueue();
 // A client's command (its words through the engine) for its player:
 // "te <lifetime> <name>" replays a temp entity with a tester, "te stop"
 // removes every tester; only with "sv_cheats" on and from the server's
-// owner. Other commands come with the game's rules.
+// owner. Anything else goes to the rules; what they refuse answers
+// "Unknown command: %s\n" (or "Console command too long.\n" past 128
+// characters) on the player's console.
 void ClientCommand(CBasePlayer *player);

@@ -1,6 +1,7 @@
 #include "server/game/gamerules.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -16,7 +17,12 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "engine/edict.h"
+#include "server/game/voicemanager.h"
 #include "server/player/baseplayer.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/playermessages.h"
+#include "server/core/util/tracefilter.h"
+#include "engine/igameevents.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier0/dbg.h"
@@ -69,9 +75,11 @@ const CViewVectors g_DefaultViewVectors(Vector(0, 0, 64), Vector(-16, -16, 0), V
 	Vector(0, 0, 14));
 } // namespace
 
-CGameRules::CGameRules()
+CGameRules::CGameRules() : CAutoGameSystemPerFrame("CGameRules")
 {
 	g_pGameRules = this;
+	GetVoiceGameMgr()->Init(GameVoiceRules(), gpGlobals ? gpGlobals->m_nMaxClients : 0);
+	ResetMultiDamage();
 }
 
 CGameRules::~CGameRules()
@@ -215,6 +223,7 @@ void CGameRules::ReloadSkillSettings(bool force)
 
 void CGameRules::RunBaseThink()
 {
+	GetVoiceGameMgr()->Update(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
 	ChangeSkillLevel(skill.GetInt());
 }
 
@@ -312,4 +321,127 @@ bool CGameRules::IsSpawnPointFree(CBaseEntity *spot, CBasePlayer *player)
 			return false;
 	}
 	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Connections, commands, items and the level's core entities.
+
+namespace
+{
+// The player resource is kept through the re-creation of the map entities.
+constexpr int kEntityFlagKeepOnReset = 0x10;
+// The item flag that keeps an item from coming back.
+constexpr int kItemNoRespawn = 0x40000000;
+constexpr float kItemRespawnDelay = 30.0f;
+} // namespace
+
+CBaseEntity *g_pPlayerResource = nullptr;
+
+void CGameRules::CreateCoreEntities()
+{
+	g_pPlayerResource =
+		CBaseEntity::CreateSpawned("player_manager", Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), nullptr);
+	if (g_pPlayerResource)
+		g_pPlayerResource->AddEntityFlags(kEntityFlagKeepOnReset);
+}
+
+float CGameRules::PlayerSpawnTime(CBasePlayer *player)
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+bool CGameRules::HandleClientCommand(const char *command, CBaseEntity *entity)
+{
+	CBasePlayer *player = ToBasePlayer(entity);
+	return player && GetVoiceGameMgr()->ClientCommand(player, command);
+}
+
+void CGameRules::OnClientSettingsChanged(CBasePlayer *player)
+{
+	char newName[MAX_PLAYER_NAME_LENGTH];
+	if (!ReadNameChange(player, newName, sizeof(newName)))
+		return;
+	// Names are printed as arguments, never used as formats: here, and on
+	// the clients, which read the line as a parameter.
+	const char *oldName = player->GetPlayerName();
+	char line[2 * MAX_PLAYER_NAME_LENGTH + 32];
+	snprintf(line, sizeof(line), "%s changed name to %s\n", oldName, newName);
+	UTIL_PrintToAllClients(HUD_PRINTTALK, "%s1", line);
+	FirePlayerChangeName(player, newName);
+	player->SetPlayerName(newName);
+}
+
+const char *FindCommandArgument(const char *name)
+{
+	if (!engine || !name)
+		return nullptr;
+	const int count = engine->Cmd_Argc();
+	for (int i = 1; i < count; ++i)
+	{
+		if (V_CompareNoCase(engine->Cmd_Argv(i), name))
+			continue;
+		return i + 1 < count ? engine->Cmd_Argv(i + 1) : "";
+	}
+	return nullptr;
+}
+
+int CommandArgumentInt(const char *name, int defaultValue)
+{
+	const char *value = FindCommandArgument(name);
+	return value ? atoi(value) : defaultValue;
+}
+
+bool CGameRules::ReadNameChange(CBasePlayer *player, char *newName, int size)
+{
+	if (!player || !engine)
+		return false;
+	// The client's setting, cut to the player's name length.
+	V_CopyString(newName, engine->GetClientConVarValue(player->EntityIndex(), "name"), size);
+	const char *oldName = player->GetPlayerName();
+	return oldName[0] && strcmp(oldName, newName) != 0;
+}
+
+void FirePlayerChangeName(CBasePlayer *player, const char *newName)
+{
+	if (!gameeventmanager)
+		return;
+	if (IGameEvent *event = gameeventmanager->CreateEvent("player_changename"))
+	{
+		event->SetInt("userid", player->UserId());
+		event->SetString("oldname", player->GetPlayerName());
+		event->SetString("newname", newName);
+		gameeventmanager->FireEvent(event);
+	}
+}
+
+int CGameRules::ItemRespawnMode(CBaseEntity *item)
+{
+	return (item->m_spawnflags & kItemNoRespawn) ? 6 : 5;
+}
+
+float CGameRules::ItemRespawnTime(CBaseEntity *item)
+{
+	return gpGlobals->m_flCurTime + kItemRespawnDelay;
+}
+
+Vector CGameRules::ItemRespawnOrigin(CBaseEntity *item)
+{
+	return item->CurrentAbsOrigin();
+}
+
+QAngle CGameRules::ItemRespawnAngles(CBaseEntity *item)
+{
+	return item->CurrentAbsAngles();
+}
+
+bool CGameRules::CanPlayerHaveAmmoNamed(CBaseCombatCharacter *character, const char *ammoName)
+{
+	return CanPlayerHaveAmmo(character, ammoName ? AmmoDefinitions()->FindAmmoIndex(ammoName) : -1);
+}
+
+float CGameRules::TraceWeaponMotion(CBaseEntity *weapon, const Vector &start, const Vector &end, unsigned int mask,
+	CTraceResult *trace)
+{
+	UTIL_TraceEntityHull(weapon, start, end, mask, trace);
+	return 1.0f;
 }

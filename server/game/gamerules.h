@@ -11,6 +11,7 @@
 // being empty (before the first level, in tests without a game).
 #pragma once
 
+#include "game_shared/gamesystem.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/entity/baseentity.h"
 #include "tier1/vector.h"
@@ -21,16 +22,28 @@ class CBaseEntity;
 class CBasePlayer;
 class CTakeDamageInfo;
 class INetworkStringTable;
+class ServerEdict;
+struct CTraceResult;
 
-class CGameRules
+// CGameRules is a per-frame game system ("CGameRules"): after the entities
+// have thought, the system hook runs the rules' Think (the frame start runs
+// it once more, see GameStartFrame).
+class CGameRules : public CAutoGameSystemPerFrame
 {
 public:
-	// Publishes the object through g_pGameRules.
+	// Registers the game system, publishes the object through g_pGameRules,
+	// starts the voice manager for the engine's client count and resets the
+	// multi-damage record.
 	CGameRules();
 	// Clears g_pGameRules when it is this object.
 	virtual ~CGameRules();
 	CGameRules(const CGameRules &) = delete;
 	CGameRules &operator=(const CGameRules &) = delete;
+
+	// The game system: named "CGameRules"; after the entities' think the
+	// rules think.
+	const char *GetSystemName() override { return "CGameRules"; }
+	void FrameUpdatePostEntityThink() override { Think(); }
 
 	virtual const char *GetDeclaredClassName() { return "CGameRules"; }
 	// The collision rule between two groups (see gamerules.cpp).
@@ -62,7 +75,9 @@ public:
 	virtual void LevelShutdown() {}
 	virtual void PrecacheAssets() {}
 	virtual void SetUpDefaultAiRelationships() {}
-	virtual void CreateCoreEntities() {}
+	// Makes the "player_manager" at the origin, kept through the re-creation
+	// of the map entities.
+	virtual void CreateCoreEntities();
 	// Whether a character may take rounds of an ammunition type: the type is
 	// not negative and the character carries less than the table's maximum.
 	virtual bool CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType);
@@ -73,9 +88,10 @@ public:
 	virtual bool EquipBestOtherWeapon(CBaseCombatCharacter *character, CBaseCombatWeapon *current);
 	// The weapon to switch to from the current one (none: any), or none.
 	virtual CBaseCombatWeapon *FindBestOtherWeapon(CBaseCombatCharacter *character, CBaseCombatWeapon *current);
-	// The player table's damage of the type for a player shooter, else the
-	// non-player damage.
-	virtual float AmmoTypeDamage(CBaseEntity *shooter, int ammoType);
+	// The damage of one bullet of the type when the volley gives none: the
+	// table's player damage for a player shooter, else its non-player
+	// damage. The entity hit does not change the answer.
+	virtual float AmmoTypeDamage(CBaseEntity *shooter, CBaseEntity *hit, int ammoType);
 	virtual bool AllowsEntitySpawn(CBaseEntity *entity) { return true; }
 	// Whether a character should take a new weapon in hand: the heavier
 	// when both allow automatic switching.
@@ -137,13 +153,100 @@ public:
 	// "(TEAM)" before team chat, nothing before the rest.
 	virtual const char *ChatPrefix(bool teamOnly, CBasePlayer *speaker) { return teamOnly ? "(TEAM)" : ""; }
 
+	// ------------------------------------------------------------------
+	// Connections, commands, scoring and the rest of the rules' answers.
+	// Operations the concrete rules always supply answer here as the
+	// multiplayer rules do, so that a test's rules need not spell them out.
+
+	// The weapon-script key of the game's enciphered scripts; none here.
+	virtual const unsigned char *WeaponScriptKey() { return nullptr; }
+	// Whether a client may connect; false writes the reason (reject text).
+	virtual bool OnClientConnect(ServerEdict *edict, const char *name, const char *address, char *rejectText,
+		int rejectSize) { return true; }
+	virtual void OnClientDisconnect(ServerEdict *edict) {}
+	virtual bool CanPlayerBeHurtBy(CBasePlayer *player, CBaseEntity *attacker) { return true; }
+	virtual bool AllowsAimAssistAt(CBasePlayer *player, CBaseEntity *target) { return true; }
+	virtual float AimAssistScale(CBasePlayer *player) { return 1.0f; }
+	// Whether radius damage goes round a world blocker to reach the entity.
+	virtual bool UsesRobustRadiusDamage(CBaseEntity *entity) { return false; }
+	// Radius damage from a point (see gamerules_radiusdamage.cpp).
+	virtual void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &source, float radius,
+		int classToIgnore, CBaseEntity *entityToIgnore);
+	// Whether a hit may be dealt at all.
+	virtual bool AllowsDamage(CBaseEntity *victim, const CTakeDamageInfo &info) { return true; }
+	virtual bool CanPlayerRespawn(CBasePlayer *player) { return true; }
+	virtual float PlayerSpawnTime(CBasePlayer *player);
+	virtual bool AllowsAutoCrosshair() { return true; }
+	// A client command no console command claimed: the voice manager's
+	// commands when the entity is a player; whether it was taken.
+	virtual bool HandleClientCommand(const char *command, CBaseEntity *entity);
+	// The client's settings changed: a name change is announced to every
+	// client, fired as "player_changename" and stored (see gamerules.cpp).
+	virtual void OnClientSettingsChanged(CBasePlayer *player);
+	virtual int PointsForKill(CBasePlayer *attacker, CBasePlayer *victim) { return 1; }
+	virtual void OnPlayerKilled(CBasePlayer *victim, const CTakeDamageInfo &info) {}
+	virtual void AnnounceDeath(CBasePlayer *victim, const CTakeDamageInfo &info) {}
+	// A name for the damage's cause in death notices; none here.
+	virtual const char *CustomDamageName(const CTakeDamageInfo &info) { return nullptr; }
+	virtual bool CanPlayerHaveItem(CBasePlayer *player, CBaseEntity *item) { return true; }
+	virtual void OnPlayerGotItem(CBasePlayer *player, CBaseEntity *item) {}
+	// 5 respawns, 6 does not (spawn flag 0x40000000).
+	virtual int ItemRespawnMode(CBaseEntity *item);
+	virtual float ItemRespawnTime(CBaseEntity *item);
+	virtual Vector ItemRespawnOrigin(CBaseEntity *item);
+	virtual QAngle ItemRespawnAngles(CBaseEntity *item);
+	// Looks the name up in the ammunition table and asks CanPlayerHaveAmmo.
+	virtual bool CanPlayerHaveAmmoNamed(CBaseCombatCharacter *character, const char *ammoName);
+	virtual void OnPlayerGotAmmo(CBaseCombatCharacter *character, const char *ammoName, int count) {}
+	virtual float AmmoPickupScale() { return 1.0f; }
+	// The label of an AI class number; none here.
+	virtual const char *AiClassLabel(int classNumber) { return nullptr; }
+	virtual float HealthChargerRechargeTime() { return 60.0f; }
+	virtual float SuitChargerRechargeTime() { return 0.0f; }
+	// What a dead player's weapons and ammunition do (8: the active weapon
+	// drops; 11: its ammunition drops).
+	virtual int DeadPlayerWeaponPolicy(CBasePlayer *player) { return 8; }
+	virtual int DeadPlayerAmmoPolicy(CBasePlayer *player) { return 11; }
+	virtual const char *PlayerTeamName(CBaseEntity *player) { return ""; }
+	// 1 when the two are team-mates, else 0.
+	virtual int RelationBetweenPlayers(CBaseEntity *player, CBaseEntity *other) { return 0; }
+	virtual bool AreTeammates(CBaseEntity *player, CBaseEntity *other) { return RelationBetweenPlayers(player, other) == 1; }
+	virtual bool AllowsTextureSounds() { return true; }
+	virtual bool AllowsFootstepSounds(CBasePlayer *player) { return true; }
+	virtual bool AllowsNpcs() { return true; }
+	virtual void EndMatch() {}
+	// Sweeps the entity's hull from start to end with the mask; 1.0.
+	virtual float TraceWeaponMotion(CBaseEntity *weapon, const Vector &start, const Vector &end, unsigned int mask,
+		CTraceResult *trace);
+	virtual const char *ChatLocation(bool teamOnly, CBasePlayer *speaker) { return nullptr; }
+	virtual const char *ChatFormat(bool teamOnly, CBasePlayer *speaker) { return nullptr; }
+	virtual bool AmbientSoundFlagQuery() { return false; }
+
 protected:
+	// Reads the client's "name" setting into the buffer; true when it
+	// differs from the player's current name and that one is not empty.
+	static bool ReadNameChange(CBasePlayer *player, char *newName, int size);
 	// Applies "skill" (the first step of every concrete Think).
 	void RunBaseThink();
 };
 
 // The current rules object; null while none exists.
 extern CGameRules *g_pGameRules;
+// The level's "player_manager", made by CreateCoreEntities; none before.
+extern CBaseEntity *g_pPlayerResource;
+
+// Radius damage through the rules (nothing without rules); a blast (damage
+// bit 0x40) is also heard by the characters around it.
+void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &centre, float radius, int classToIgnore,
+	CBaseEntity *entityToIgnore);
+// The argument after the one equal to the name (ignoring case) among the
+// running console command's arguments from the second on: "" when the name
+// is the last, none when it is absent. CommandArgumentInt: that argument's
+// integer value, or the default when the name is absent.
+const char *FindCommandArgument(const char *name);
+int CommandArgumentInt(const char *name, int defaultValue);
+// Fires "player_changename" for the player's current name and the new one.
+void FirePlayerChangeName(CBasePlayer *player, const char *newName);
 
 // A rules class that InitGameRules can make by name: a load-time record of
 // its class name and creation function (newest first).

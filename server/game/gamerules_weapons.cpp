@@ -56,7 +56,7 @@ CBaseCombatWeapon *CGameRules::FindBestOtherWeapon(CBaseCombatCharacter *charact
 	return best;
 }
 
-float CGameRules::AmmoTypeDamage(CBaseEntity *shooter, int ammoType)
+float CGameRules::AmmoTypeDamage(CBaseEntity *shooter, CBaseEntity *hit, int ammoType)
 {
 	const CAmmoDef *ammo = AmmoDefinitions();
 	if (shooter && shooter->IsPlayerClass())

@@ -4,6 +4,9 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/net/serverclass.h"
+#include "server/game/zyrgamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -15,6 +18,8 @@ REGISTER_ENTITY_FACTORY(team_manager, CTeam);
 REGISTER_ENTITY_FACTORY(zyr_team_manager, CZYRTeam);
 REGISTER_ENTITY_FACTORY(info_player_teamspawn, CTeamSpawnPoint);
 REGISTER_ENTITY_FACTORY(info_vehicle_groundspawn, CTeamVehicleSpawnPoint);
+REGISTER_ENTITY_FACTORY(info_player_attacker, CZYRSpawnPoint);
+REGISTER_ENTITY_FACTORY(info_player_defender, CZYRSpawnPoint);
 
 namespace
 {
@@ -28,6 +33,8 @@ constexpr int kLastSpawnTeam = 32;
 constexpr int kSpawnWrapsBeforeTaking = 4;
 // A team spawn point refuses a player when another stands this close.
 constexpr float kTeamSpawnClearance = 128.0f;
+// The game's spawn points refuse a player when another stands this close.
+constexpr float kZYRSpawnClearance = 32.0f;
 
 bool AnotherPlayerWithin(const Vector &centre, float radius, CBasePlayer *player)
 {
@@ -40,6 +47,69 @@ bool AnotherPlayerWithin(const Vector &centre, float radius, CBasePlayer *player
 	return false;
 }
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Network tables: the team's number, score, name and members (each member
+// as its entity index, as many elements as the team has members).
+
+#define TEAM_OFFSET(field) static_cast<int>(offsetof(CTeam, field))
+
+// Most members the member array sends.
+constexpr int kMaxTeamMembers = 32;
+
+namespace
+{
+void SendProxyTeamMember(const SendProp *prop, const void *structBase, const void *data, SendProxyValue *out,
+	int element, int objectID)
+{
+	const CTeam *team = static_cast<const CTeam *>(structBase);
+	CBasePlayer *player = team->PlayerAt(element);
+	out->m_Int = player ? player->EntityIndex() : 0;
+}
+
+int SendProxyTeamMemberCount(const void *structBase, int objectID)
+{
+	return static_cast<const CTeam *>(structBase)->GetNumPlayers();
+}
+} // namespace
+
+BEGIN_SEND_TABLE(DT_Team)
+	MakeSendPropInteger("m_iTeamNum", TEAM_OFFSET(m_iTeamNum), 4, 5),
+	MakeSendPropInteger("m_iScore", TEAM_OFFSET(m_iScore), 4, 32),
+	MakeSendPropString("m_szTeamname", TEAM_OFFSET(m_szTeamname), MAX_TEAM_NAME_LENGTH),
+	MakeSendPropInteger("player_array_element", 0, 4, 10, SPROP_UNSIGNED, SendProxyTeamMember),
+	MakeSendPropArray(kMaxTeamMembers, 4, "player_array", SendProxyTeamMemberCount),
+END_SEND_TABLE(DT_Team)
+
+BEGIN_SEND_TABLE(DT_ZYRTeam)
+	MakeSendPropTable("baseclass", 0, &DT_Team),
+END_SEND_TABLE(DT_ZYRTeam)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CTeam, DT_Team)
+IMPLEMENT_SERVER_CLASS_RECORD(CZYRTeam, DT_ZYRTeam)
+
+CServerClassRecord *CTeam::GetNetworkClass()
+{
+	return &g_CTeam_ServerClass;
+}
+
+CServerClassRecord *CZYRTeam::GetNetworkClass()
+{
+	return &g_CZYRTeam_ServerClass;
+}
+
+void CTeam::AddScore(int amount)
+{
+	SetScore(m_iScore + amount);
+}
+
+void CTeam::SetScore(int score)
+{
+	if (m_iScore == score)
+		return;
+	m_iScore = score;
+	MarkEdictChanged();
+}
 
 CTeam::CTeam() : m_iScore(0), m_iLastSpawn(0)
 {
@@ -76,17 +146,23 @@ void CTeam::RemoveSpawnPoint(CTeamSpawnPointBase *spawnPoint)
 	m_SpawnPoints.FindAndRemove(spawnPoint);
 }
 
+CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
+{
+	return ChooseTeamSpawnPoint(m_SpawnPoints, m_iLastSpawn, player);
+}
+
 // The walk starts 1 to 3 points past the cursor and asks each point in
 // turn, wrapping to the first past the end. Coming back to the start gives
 // none; after the fourth wrap the point reached is taken without asking
 // (a start past the end, possible with very few points, wraps at once).
-CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
+CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,
+	CBasePlayer *player)
 {
-	const int count = m_SpawnPoints.Count();
+	const int count = points.Count();
 	if (count == 0)
 		return nullptr;
 
-	int start = m_iLastSpawn + (random_stream ? random_stream->RandomInt(1, 3) : 1);
+	int start = cursor + (random_stream ? random_stream->RandomInt(1, 3) : 1);
 	if (start >= count)
 		start -= count;
 
@@ -100,9 +176,9 @@ CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
 			index = 0;
 			++wraps;
 		}
-		if (wraps >= kSpawnWrapsBeforeTaking || m_SpawnPoints[index]->AcceptsPlayer(player))
+		if (wraps >= kSpawnWrapsBeforeTaking || points[index]->AcceptsPlayer(player))
 		{
-			chosen = m_SpawnPoints[index];
+			chosen = points[index];
 			break;
 		}
 		++index;
@@ -111,7 +187,7 @@ CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
 	}
 
 	chosen->m_OnPlayerSpawn.FireWithoutValue(player, chosen);
-	m_iLastSpawn = index;
+	cursor = index;
 	return chosen;
 }
 
@@ -186,6 +262,25 @@ void CTeamVehicleSpawnPoint::ActivateOnLevelStart()
 	const int team = TeamNumber();
 	if (team < kFirstSpawnTeam || team > kLastSpawnTeam)
 		Warning("info_vehicle_groundspawn with invalid team number: %d\n", team);
+}
+
+void CZYRSpawnPoint::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	if (CZYRGameRules *rules = ZYRGameRules())
+		rules->RegisterTeamSpawnPoint(this);
+}
+
+void CZYRSpawnPoint::PrepareForRemoval()
+{
+	if (CZYRGameRules *rules = ZYRGameRules())
+		rules->UnregisterTeamSpawnPoint(this);
+	BaseClass::PrepareForRemoval();
+}
+
+bool CZYRSpawnPoint::AcceptsPlayer(CBasePlayer *player)
+{
+	return m_iDisabled != 1 && !AnotherPlayerWithin(CurrentAbsOrigin(), kZYRSpawnClearance, player);
 }
 
 CTeam *TeamByIndex(int index)

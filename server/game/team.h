@@ -29,6 +29,10 @@ public:
 	~CTeam() override;
 
 	const char *GetDeclaredClassName() override { return "CTeam"; }
+	// "DT_Team": "m_iTeamNum", "m_iScore", "m_szTeamname" and
+	// "player_array" (the members' entity indices).
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CTeam"; }
 	// Always sent to every client.
 	int RecomputeTransmitState() override;
 
@@ -55,8 +59,9 @@ public:
 	virtual int GetNumPlayers() const { return m_Players.Count(); }
 	// The member at a position; none out of range.
 	virtual CBasePlayer *PlayerAt(int index) const;
-	virtual void AddScore(int amount) { m_iScore += amount; }
-	virtual void SetScore(int score) { m_iScore = score; }
+	// Score changes are sent to the clients.
+	virtual void AddScore(int amount);
+	virtual void SetScore(int score);
 	virtual int GetScore() const { return m_iScore; }
 
 	CUtlVector<CTeamSpawnPointBase *> m_SpawnPoints;
@@ -73,6 +78,12 @@ public:
 	typedef CTeam BaseClass;
 
 	const char *GetDeclaredClassName() override { return "CZYRTeam"; }
+	// "DT_ZYRTeam": the base table only.
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CZYRTeam"; }
+	// Never saved: the game's rules make their teams at every level start,
+	// a loaded game included.
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | FCAP_DONT_SAVE; }
 	void Init(const char *name, int number) override;
 };
 
@@ -123,6 +134,27 @@ public:
 
 	CBaseEntityOutput m_OnVehicleSpawn;
 };
+
+// "info_player_attacker" and "info_player_defender": the game's spawn
+// points, filed with the game's rules by classname when they activate and
+// taken out again when removed. A disabled point, or one with another
+// player within 32 units, refuses a player.
+class CZYRSpawnPoint : public CTeamSpawnPointBase
+{
+public:
+	typedef CTeamSpawnPointBase BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CZYRSpawnPoint"; }
+	void ActivateOnLevelStart() override;
+	void PrepareForRemoval() override;
+	bool AcceptsPlayer(CBasePlayer *player) override;
+};
+
+// The team spawn walk over a list from its cursor (see team.cpp): the
+// chosen point fires "OnPlayerSpawn" and its index becomes the cursor;
+// none for an empty list or when no point takes the player.
+CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,
+	CBasePlayer *player);
 
 // The library-wide team list (a team's position is its number).
 extern CUtlVector<CTeam *> g_Teams;

@@ -1,17 +1,174 @@
 // CZYRGameRules: the game's rules, the class the world makes each level.
-// In the least form the world needs: a multiplayer game whose rounds,
-// teams, scores and objectives come with the game's rules.
+// The match runs as timed rounds between team 2 ("Vodadi") and team 3
+// ("DIZ") in one of three game types: plain rounds (0), "CTG" (1, capture
+// the ghost) and "VIP" (2). The rules keep the round state machine (1
+// waiting for players, 2 round running, 3 round over) with its messages,
+// the freeze period, reinforcement and respawn, the attacker and defender
+// spawn points, the score limit and the map reset between rounds: every
+// entity not on the keep list is removed and the map's entities are made
+// again from its entity text in the edict slots the level load recorded.
+//
+// The rules' networked state travels with the "zyr_gamerules" proxy entity
+// (DT_ZYRGameRulesProxy, nested "zyr_gamerules_data" = DT_ZYRGameRules);
+// every change of a networked field notifies the proxy.
 #pragma once
 
-#include "server/game/gamerules.h"
+#include "server/core/level/mapentities.h"
+#include "server/game/teamplayrules.h"
+#include "tier1/utlvector.h"
 
-class CZYRGameRules : public CGameRules
+class CTeamSpawnPointBase;
+class CZYRPlayer;
+
+// Game types.
+#define ZYR_GAMETYPE_TDM 0
+#define ZYR_GAMETYPE_CTG 1
+#define ZYR_GAMETYPE_VIP 2
+
+// Game states.
+#define ZYR_GAMESTATE_WAITING 1
+#define ZYR_GAMESTATE_RUNNING 2
+#define ZYR_GAMESTATE_OVER 3
+
+// Round results the HUD shows.
+#define ZYR_HUD_NONE 0
+#define ZYR_HUD_DRAW 3
+#define ZYR_HUD_TEAM2_WON 4
+#define ZYR_HUD_TEAM3_WON 5
+
+class CZYRGameRules : public CTeamplayRules
 {
 public:
+	typedef CTeamplayRules BaseClass;
+
+	// Creates the four teams and the proxy entity; the first think decides
+	// the game type.
+	CZYRGameRules();
+	// Empties the team list (the teams belong to the entity list).
+	~CZYRGameRules() override;
+
 	const char *GetDeclaredClassName() override { return "CZYRGameRules"; }
 	bool IsMultiplayerGame() override { return true; }
+	bool IsTeamGame() override { return true; }
+	const char *GameDescription() override { return "Zyrkaven"; }
+	const CViewVectors *PlayerViewVectors() override;
 	// A fixed 10 for every fall that hurts (the multiplayer default).
 	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }
-	// Nothing yet: no game-over state holds players' buttons.
-	void OnPlayerThink(CBasePlayer *) override {}
+	// The team-play commands first, then the player's own (the game's
+	// menus); whether either took the command.
+	bool HandleClientCommand(const char *command, CBaseEntity *entity) override;
+	void LevelShutdown() override;
+	// Runs twice a frame: the team-play think, the game type once, the
+	// round logic, reinforcement and the once-a-second respawn check.
+	void Think() override;
+
+	// Spawn points: "info_player_attacker" and "info_player_defender" file
+	// themselves here when they activate and leave again when removed.
+	void RegisterTeamSpawnPoint(CTeamSpawnPointBase *spawnPoint);
+	void UnregisterTeamSpawnPoint(CTeamSpawnPointBase *spawnPoint);
+	// The attacking team walks the attacker points, the other team the
+	// defender points (the team spawn walk); none when the list is empty or
+	// no point takes the player.
+	CBaseEntity *SelectTeamSpawnPoint(CBasePlayer *player);
+	// Lowers the nearest distance between the ghost's carrier and an enemy.
+	void ReportGhostEnemyDistance(float distance);
+	// Whether a dead player is too late to join the running round.
+	bool IsPastSpawnWindow() const;
+	int AttackingTeam() const { return m_iAttackingTeam; }
+	int DefendingTeam() const { return m_iAttackingTeam == 2 ? 3 : 2; }
+	int GameType() const { return m_iGameType; }
+	int GameState() const { return m_iGameState; }
+	bool IsFreezePeriod() const { return m_bFreezePeriod; }
+
+	// The round steps (public for the tests and the proxy).
+	void DetermineGametype();
+	void RoundUpdate();
+	void StartNewRound();
+	void RestartRound();
+	// Removes the round's entities (all but the keep list and the weapons
+	// someone carries, and the special items) and makes the map's entities
+	// again in their load-time edict slots.
+	void ClearRoundEntities();
+	void CheckRoundEnd();
+	void CheckScoreLimit();
+
+	// Networked setters: each writes and notifies the proxy only on a change.
+	void SetGameType(int value);
+	void SetRoundTimeLeft(float value);
+	void SetRoundNumber(int value);
+	void SetGameState(int value);
+	void SetGameHud(int value);
+	void SetMVP(int value);
+	void SetAttackingTeam(int value);
+	void SetFreezePeriod(bool value);
+
+	// Whether the classname survives a round clean-up (ignoring case).
+	static bool IsOnKeepList(const char *classname);
+
+	// The round reset's map filter: skips the keep list and gives every other
+	// entity the edict it had at the level load when that is free.
+	class CZYRMapEntityFilter : public IMapEntityFilter
+	{
+	public:
+		CZYRMapEntityFilter();
+		bool ShouldCreateEntity(const char *classname) override;
+		CBaseEntity *CreateEntity(const char *classname) override;
+
+	private:
+		int m_iIterator;
+	};
+
+	bool m_bGameTypeDetermined = false;
+	bool m_bChangeLevelPending = false;
+	float m_flLastRoundThink = 0.0f;
+	CUtlVector<CTeamSpawnPointBase *> m_AttackerSpawns;
+	CUtlVector<CTeamSpawnPointBase *> m_DefenderSpawns;
+	int m_iNextAttackerSpawn = 0;
+	int m_iNextDefenderSpawn = 0;
+	float m_flLastGhostPing = 0.0f;
+	float m_flNearestGhostEnemy = 3600.0f;
+	bool m_bVIPKilled = false;
+	float m_flRoundStartTime = 0.0f;
+	int32 m_iGameType = ZYR_GAMETYPE_TDM;
+	float m_fRoundTimeLeft = 15.0f;
+	int32 m_iRoundNumber = 0;
+	int32 m_iGameState = ZYR_GAMESTATE_WAITING;
+	int32 m_iGameHud = ZYR_HUD_NONE;
+	int32 m_iMVP = -1;
+	int32 m_iAttackingTeam = 2;
+	bool m_bFreezePeriod = false;
+	float m_flNextRespawnCheck = 0.0f;
+	bool m_bReinforcementPending = false;
+
+private:
+	// Starts a running round: the game type's new-round set-up (not when
+	// leaving the waiting state in plain rounds), the restart, the timer, the
+	// state and the round's start message.
+	void StartRunningRound(bool newRound);
+	// Both playing teams have players.
+	bool BothTeamsPresent() const;
+	// State 1 again (or still) with the "delayed" message.
+	void DelayRound();
+	void AwardWin(int team);
+	// Elimination and time-out; frags for the alive winners when asked.
+	void CheckEliminationAndTimeout(bool withFrags);
+	// Players of slots 1 .. the maximum client count with a life left, by team.
+	int CountAlive(int team) const;
+	void ChooseVIP();
+};
+
+// The rules as the game's rules; none when none run or they are others.
+CZYRGameRules *ZYRGameRules();
+
+// The proxy entity of the game's rules ("zyr_gamerules").
+class CZYRGameRulesProxy : public CGameRulesProxy
+{
+public:
+	typedef CGameRulesProxy BaseClass;
+
+	const char *GetDeclaredClassName() override { return "CZYRGameRulesProxy"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CZYRGameRulesProxy"; }
+	// Never saved: the rules make their proxy at every level start.
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | FCAP_DONT_SAVE; }
 };

@@ -319,7 +319,7 @@ void CBaseCombatCharacter::DropWeapon(CBaseCombatWeapon *weapon, const Vector *t
 			// Rules that give the type no damage would divide by zero: the
 			// weapon keeps its default clip then.
 			const float damage =
-				g_pGameRules ? g_pGameRules->AmmoTypeDamage(UTIL_PlayerAtIndex(1), weapon->m_iPrimaryAmmoType) : 0.0f;
+				g_pGameRules ? g_pGameRules->AmmoTypeDamage(UTIL_PlayerAtIndex(1), this, weapon->m_iPrimaryAmmoType) : 0.0f;
 			if (damage > 0.0f)
 				weapon->SetClip1(static_cast<int>(2.0f * static_cast<float>(m_iMaxHealth) / damage));
 		}

@@ -14,8 +14,6 @@
 #include "server/player/precacheregistration.h"
 #include "tier1/strtools.h"
 
-REGISTER_ENTITY_FACTORY(player, CBasePlayer);
-
 namespace
 {
 void PrecacheModelPath(const char *path)
@@ -278,22 +276,6 @@ void CBasePlayer::SetConnectionState(int state)
 		return;
 	NoteNetworkVarChanged(&m_iConnected);
 	m_iConnected = state;
-}
-
-CBasePlayer *CBasePlayer::CreateForClient(ServerEdict *edict, const char *name)
-{
-	if (!edict)
-		return nullptr;
-	CBasePlayer *player = ToBasePlayer(CreatePlayerForEdict(engine->IndexOfEdict(edict)));
-	if (!player)
-		return nullptr;
-	player->SetPlayerName(name);
-	// The player's model (its pose parameters carry the body's aim) when the
-	// level precached it.
-	if (modelinfo && modelinfo->GetModelIndex(kModelPath) >= 0)
-		player->AssignModel(kModelPath);
-	player->SpawnEntity();
-	return player;
 }
 
 CBaseEntity *CreatePlayerForEdict(int edictIndex)

@@ -154,6 +154,7 @@ class CBasePlayer : public CBaseCombatCharacter
 {
 public:
 	typedef CBaseCombatCharacter BaseClass;
+	DECLARE_DATADESC();
 
 	// Fix-angle mode absolute, weapon prediction on, lag compensation off,
 	// replay delay -1, a default last command.
@@ -267,13 +268,6 @@ public:
 	const CUserCmd &LastUserCmd() const { return m_LastCmd; }
 	bool IsGamePaused() const { return m_bGamePaused; }
 
-	// Creates the "player" entity of a client on its edict and gives it the
-	// name: the edict is reserved for the next entity made, then the entity
-	// is made by classname and spawned at its spawn point. None
-	// without an edict or when no "player" could be made (the edict then goes
-	// back to the engine).
-	static CBasePlayer *CreateForClient(ServerEdict *edict, const char *name);
-
 	// ------------------------------------------------------------------
 	// Weapons and items (baseplayer_weapons.cpp; selection and the weapon
 	// steps around movement in game_shared/player/baseplayer_weapons_shared.cpp).
@@ -281,6 +275,8 @@ public:
 	// Makes the view model of the index (0 or 1) when it has none: placed
 	// at the player, owned by it, following it.
 	virtual void MakeViewModel(int index);
+	// The same with a view model of that class.
+	void MakeViewModelOfClass(int index, const char *classname);
 	CBaseViewModel *ViewModel(int index) const;
 	// The player's view models go with it.
 	void PrepareForRemoval() override;
@@ -531,6 +527,10 @@ public:
 	// "VGUIMenu" to this player: the panel's name, shown or hidden, and its
 	// key values (none: no keys).
 	virtual void ShowViewportPanel(const char *name, bool show, KeyValues *data = nullptr);
+	// A client's console command that no console command claimed (its
+	// words through the engine); true when handled. The base handles none:
+	// the spectator commands come with the observer modes.
+	virtual bool ClientCommand(const char *command) { return false; }
 
 	bool m_fInitHUD = false;
 	bool m_fGameHUDInitialized = false;
@@ -551,6 +551,76 @@ public:
 	Vector m_vecCameraPVSOrigin{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hZoomOwner;
 	char m_szNetworkIDString[64] = {};
+	// When the player last scored a kill (the multiplayer rules' death
+	// handling).
+	float m_flLastKillTime = 0.0f;
+
+	// ------------------------------------------------------------------
+	// Damage, death and respawn (baseplayer_damage.cpp).
+
+	// Whether the life state is dead (2).
+	bool IsDeadState() const { return m_lifeState == 2; }
+	// A traced hit: the rules may refuse a player attacker; hit groups 1 to
+	// 7 scale the damage by their "sk_player_*" variable; blood, decals and
+	// the hit gathered into the frame's multi-damage.
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
+	// God mode, buddha, the rules' consent and armour absorption, then the
+	// combat character's damage, with the player's feedback: damage origin
+	// and amounts for the HUD, the screen and sound effect, suit warnings,
+	// the view kick and the explosion's deafening.
+	int ApplyDamage(const CTakeDamageInfo &info) override;
+	// The alive step of the combat character, then "player_hurt".
+	int TakeDamageWhileAlive(const CTakeDamageInfo &info) override;
+	// Clears the damage kinds healed (time-based kinds stay).
+	int GainHealth(float amount, int damageKind) override;
+	// The rules told, weapons holstered, the body falling and not solid, the
+	// dead view, the death time; then the combat character's death.
+	void HandleKilled(const CTakeDamageInfo &info) override;
+	// The death sound, level angles and DeathThink every 0.1 s.
+	void HandleDying(const CTakeDamageInfo &info) override;
+	// Runs while dead: slows the body, drops the items, waits for the death
+	// animation (at most 60 frames), then for the buttons to be let go and
+	// the rules to allow a respawn, observes after 3 s in multiplayer and
+	// respawns on a button (or by "mp_forcerespawn" after 5 s).
+	virtual void DeathThink();
+	virtual void PlayDeathSound();
+	virtual void DropItemsOnDeath();
+	// Suicide: only alive and at most once per 5 s.
+	virtual void KillSelf();
+	virtual void PlayDamageEffect(float damage, int damageType);
+	// Blast damage near the player (or of 30 and more) muffles its hearing.
+	virtual void OnExplosionDamage(const CTakeDamageInfo &info);
+	// Suit speech (only with the suit and outside multiplayer): a sentence
+	// ("!NAME") or, with the group flag, a sentence group queued for the
+	// suit play-out; a no-repeat time keeps the same one from being queued
+	// again before it passes. No name empties the queue.
+	void QueueSuitSentence(const char *name, bool group, float noRepeatSeconds);
+	// The suit's play-out (the Geiger counter first), one queued entry at a
+	// time, 3.5 s apart; the game's pre-think runs it.
+	void UpdateSuitSpeech();
+	// Sends "Geiger" when the counter's value changed (every 0.25 s).
+	void UpdateGeigerCounter();
+	// Counts down the time-based damage kinds every 2 s and gives back
+	// poison and drowning damage; the game's pre-think runs it.
+	void CheckTimeBasedDamage();
+	// "SetHealth": up heals, down hurts the player by itself (armour aside).
+	void InputSetHealth(inputdata_t &data);
+	void SetHealthTo(int health);
+
+	int32 m_lastDamageAmount = 0;
+	Vector m_DmgOrigin{0.0f, 0.0f, 0.0f};
+	float m_tbdPrev = 0.0f;
+	int32 m_nPoisonDmg = 0;
+	int32 m_nPoisonRestored = 0;
+	float m_flDeathTime = 0.0f;
+	float m_iRespawnFrames = 0.0f;
+	float m_flSuitUpdate = 0.0f;
+	int32 m_rgSuitPlayList[4] = {};
+	int32 m_iSuitPlayNext = 0;
+	int32 m_rgiSuitNoRepeat[32] = {};
+	float m_rgflSuitNoRepeatTime[32] = {};
+	float m_fNextSuicideTime = 0.0f;
+	bool m_bDuckToggled = false;
 
 private:
 	CUtlVector<CHandle<CBaseEntity>> m_SimulatedByThisPlayer;

@@ -20,6 +20,7 @@
 #include "server/core/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/game/multiplayrules.h"
 #include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -83,7 +84,7 @@ int SequenceOf(CBasePlayer *player, const char *prefix)
 
 bool CBasePlayer::IsGameOver()
 {
-	return g_ClientConnectionServices.m_pfnIsGameOver && g_ClientConnectionServices.m_pfnIsGameOver();
+	return ::IsGameOver();
 }
 
 void CBasePlayer::BeforeMovementThink()

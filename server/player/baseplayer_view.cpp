@@ -78,7 +78,7 @@ bool CBasePlayer::StartObserving(int mode)
 	m_afPhysicsFlags |= PFLAG_OBSERVER;
 	if (CBaseCombatWeapon *weapon = ActiveWeapon())
 		weapon->Holster();
-	// The suit's play list comes with the player's damage code.
+	QueueSuitSentence(nullptr, false, 0.0f);
 
 	AssignGroundEntity(nullptr);
 	m_fFlags &= ~FL_DUCKING;

@@ -28,10 +28,15 @@ static const unsigned int kWeaponSightMask = 0x200400B;
 
 void CBasePlayer::MakeViewModel(int index)
 {
+	MakeViewModelOfClass(index, "viewmodel");
+}
+
+void CBasePlayer::MakeViewModelOfClass(int index, const char *classname)
+{
 	if (index < 0 || index >= MAX_VIEWMODELS || m_hViewModel[index].Get())
 		return;
 	CBaseViewModel *viewModel = dynamic_cast<CBaseViewModel *>(
-		CreateUnspawned("viewmodel", CurrentAbsOrigin(), QAngle(0.0f, 0.0f, 0.0f)));
+		CreateUnspawned(classname, CurrentAbsOrigin(), QAngle(0.0f, 0.0f, 0.0f)));
 	if (!viewModel)
 		return;
 	viewModel->SetOwnerPlayer(this);

@@ -41,7 +41,7 @@ TEST(GameEventFiles, DefineTheEventsTheGameUses)
 		const char *event;
 		const char *fields;
 	} cases[] = {
-		{"player_death", "userid:short attacker:short weapon:string icon:byte priority:short"},
+		{"player_death", "userid:short attacker:short killer:short victim:short weapon:string icon:byte priority:short"},
 		{"player_hurt", "userid:short health:short attacker:short priority:short"},
 		{"player_team", "userid:short team:byte oldteam:byte disconnect:bool"},
 		{"server_cvar", "cvarname:string cvarvalue:string"},

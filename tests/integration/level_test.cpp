@@ -450,7 +450,7 @@ TEST(ZyrHostMovement, FootstepsReachTheSteppingPlayerOnlyInAOneSlotGame)
 	for (const int slots : {1, 4})
 	{
 		const std::string output = RunZyrHost("+maxplayers " + std::to_string(slots) +
-			" +developer 1 +map test_movement +client_connect alice +client_activate 1 "
+			" +developer 1 +map test_movement +client_connect alice +client_activate 1 +exec join_team "
 			"+client_usercmd 1 forward 200 count 60 +wait 60 +host_journal sound +quit");
 		size_t steps = 0;
 		size_t toAlice = 0;

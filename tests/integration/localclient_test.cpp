@@ -128,6 +128,7 @@ struct WalkRun
 	Vector3d client{};
 	int now = 0;
 	std::string report;
+	int sentBefore = 0;  // snapshots sent before the walk
 };
 
 // The value a three-sample curve gives between tick samples p1 and p2 with
@@ -159,8 +160,14 @@ protected:
 		EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
 		EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
 		Run(settings);
+		// The player joins a team and waits, standing, for the rules to make
+		// it active.
+		Run("exec join_team");
+		Run("client_usercmd 1 forward 0 count 150");
+		m_pHost->RunTicks(150);
 		Run("client_usercmd 1 forward 200 count 28");
-		int sent = 0;
+		int sent = SnapshotsSent(Run("loopback_status"));
+		run.sentBefore = sent;
 		for (int tick = 1; tick <= 25; ++tick)
 		{
 			double origin[3] = {};
@@ -196,7 +203,9 @@ TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadIt
 	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - run.client[0]), 10.0);
 
 	const std::string status = Run("loopback_status");
-	EXPECT_NE(status.find("snapshots sent 25 lost 0 applied 25"), std::string::npos) << status;
+	const std::string counts = "snapshots sent " + std::to_string(run.sentBefore + 25) + " lost 0 applied " +
+		std::to_string(run.sentBefore + 25);
+	EXPECT_NE(status.find(counts), std::string::npos) << status;
 }
 
 // The default "cl_updaterate" 20: the client holds a sample every few ticks

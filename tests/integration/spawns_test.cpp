@@ -1,7 +1,8 @@
 // Six clients join a deathmatch level with five spawn points: each spawn is
 // a "player_spawn" game event for its user id and each player's first
-// update resets its HUD; the sixth finds every point taken, takes one
-// anyway and whoever stands there loses 300 health.
+// update resets its HUD; the sixth finds every point taken and takes one
+// anyway. A client that has just entered waits respawnable (not alive)
+// until the game spawns it for play, so whoever stands there is not hurt.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -67,9 +68,8 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 	for (int client = 1; client <= 6; ++client)
 		EXPECT_EQ(resetsByClient[client], 1) << "client " << client;
 
-	// Health as host_showplayers prints it: one of the first five was
-	// standing on the sixth's point and lost 300 (so died), the rest are
-	// whole.
+	// Health as host_showplayers prints it: all whole (the player standing
+	// on the sixth's point is not alive, so the spawn does not hurt it).
 	CSpewCapture spew;
 	m_pHost->RunTicks(1);
 	std::istringstream lines(spew.Text());
@@ -85,6 +85,6 @@ TEST_F(ServerSpawns, SixPlayersOnFivePointsTheLastMakesRoom)
 		else if (line.find(" health -200") != std::string::npos)
 			++hurt;
 	}
-	EXPECT_EQ(whole, 5) << spew.Text();
-	EXPECT_EQ(hurt, 1) << spew.Text();
+	EXPECT_EQ(whole, 6) << spew.Text();
+	EXPECT_EQ(hurt, 0) << spew.Text();
 }

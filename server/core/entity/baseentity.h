@@ -272,7 +272,9 @@ public:
 	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
 	virtual bool MeleeCanHit(CBaseEntity *attacker) { return true; }
 	virtual int ApplyDamage(const CTakeDamageInfo &info);
-	virtual int GainHealth(float amount, int damageKind) { return 0; }
+	// Adds health up to the maximum when the entity takes damage; 1 when
+	// any was added.
+	virtual int GainHealth(float amount, int damageKind);
 	virtual void HandleKilled(const CTakeDamageInfo &info);
 	virtual void HandleKilledOther(CBaseEntity *victim, const CTakeDamageInfo &info) {}
 	virtual int GetBloodKind() { return -1; }
@@ -1136,19 +1138,13 @@ struct EntityCoreServices
 	// A pusher the AI character stood on carried it: it holds off its next
 	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
 	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
-	// The game rules' veto of a hit (CGameRules::AllowsDamage); while there
-	// are no game rules (empty entry) no hit is refused.
-	bool (*m_pfnGameRulesAllowsDamage)(CBaseEntity *victim, const CTakeDamageInfo &info);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
 	// Starts a scene file as an instanced scene (StartInstancedScene, actor
 	// or none).
 	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
 	// Bullets and entity utility services (baseentity_bullets.cpp,
-	// baseentity_services.cpp). The game rules: the damage of one bullet of
-	// an ammunition type when the volley gives none
-	// (CGameRules::AmmoTypeDamage; no rules: 0).
-	float (*m_pfnGameRulesAmmoTypeDamage)(CBaseEntity *attacker, CBaseEntity *victim, int ammoType);
+	// baseentity_services.cpp).
 	// A character's shot for the AI shot statistics ("ai_shot_stats").
 	void (*m_pfnNpcRecordShot)(CBaseEntity *npc, const CTraceResult &trace);
 	// The player drops the physics object it carries (the player's pickup

@@ -308,9 +308,7 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 			int actualType = damageType;
 			if (actualDamage == 0.0f)
 			{
-				actualDamage = g_EntityCoreServices.m_pfnGameRulesAmmoTypeDamage
-					? g_EntityCoreServices.m_pfnGameRulesAmmoTypeDamage(attacker, hit, info.m_iAmmoType)
-					: 0.0f;
+				actualDamage = g_pGameRules ? g_pGameRules->AmmoTypeDamage(attacker, hit, info.m_iAmmoType) : 0.0f;
 			}
 			else
 			{

@@ -5,6 +5,7 @@
 #include "server/core/entity/damagemodifier.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/gamerules.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
@@ -59,8 +60,7 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 
 	if (!DamageFilterAllows(inputInfo))
 		return 0;
-	if (g_EntityCoreServices.m_pfnGameRulesAllowsDamage &&
-		!g_EntityCoreServices.m_pfnGameRulesAllowsDamage(this, inputInfo))
+	if (g_pGameRules && !g_pGameRules->AllowsDamage(this, inputInfo))
 		return 0;
 
 	// Hits from inside a physics callback wait for the end of the physics step.
@@ -73,6 +73,19 @@ int CBaseEntity::TakeDamage(const CTakeDamageInfo &inputInfo)
 		info.ScaleDamage(attacker->GetOutgoingDamageScale(this));
 	info.ScaleDamage(GetIncomingDamageScale(attacker));
 	return ApplyDamage(info);
+}
+
+int CBaseEntity::GainHealth(float amount, int damageKind)
+{
+	if (m_takedamage == DAMAGE_NO || m_iHealth >= m_iMaxHealth)
+		return 0;
+	int health = m_iHealth + static_cast<int>(amount);
+	if (health > m_iMaxHealth)
+		health = m_iMaxHealth;
+	if (health <= m_iHealth)
+		return 0;
+	StoreHealth(health);
+	return 1;
 }
 
 int CBaseEntity::ApplyDamage(const CTakeDamageInfo &info)

@@ -12,6 +12,7 @@
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/clienthooks.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -397,10 +398,13 @@ void CEntityListSystem::RespawnEntities()
 	ServerEdict *edict = engine->PEntityOfEntIndex(playerIndex);
 	if (!edict)
 		return;
-	if (services.m_pfnClientPutInServer)
-		services.m_pfnClientPutInServer(edict, "unnamed");
-	if (services.m_pfnClientActivate)
-		services.m_pfnClientActivate(edict, false);
+	// A player that was kept (it rides something kept) stays; a removed one
+	// is put into the server again.
+	if (!EntityFromEdict(edict))
+	{
+		ClientPutInServer(edict, "unnamed");
+		ClientActive(edict, false);
+	}
 	if (services.m_pfnRestoreSceneSoundsForPlayer)
 	{
 		CBaseEntity *player = edict->GetUnknown() ? edict->GetUnknown()->GetEntityObject() : nullptr;

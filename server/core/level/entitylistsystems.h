@@ -127,9 +127,6 @@ struct EntityListSystemServices
 	// (null for a link without an entity).
 	void (*m_pfnForEachTouchLink)(CBaseEntity *entity, void (*visit)(CBaseEntity *other, void *context),
 		void *context);
-	// Puts a client's player into the server ("unnamed") and activates it.
-	void (*m_pfnClientPutInServer)(ServerEdict *edict, const char *name);
-	void (*m_pfnClientActivate)(ServerEdict *edict, bool loaded);
 	// Restores the scene sounds of a player (or none).
 	void (*m_pfnRestoreSceneSoundsForPlayer)(CBaseEntity *player);
 	// Resets the AI node-entity counter before the map is parsed again.

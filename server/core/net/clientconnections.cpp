@@ -15,6 +15,10 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
+#include "server/game/clienthooks.h"
+#include "server/game/gameclient.h"
+#include "server/game/gamerules.h"
+#include "server/game/multiplayrules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -84,27 +88,24 @@ void CServerGameClients::GetPlayerCountLimits(int &minimum, int &maximum, int &d
 bool CServerGameClients::OnClientConnecting(ServerEdict *edict, const char *name, const char *address, char *rejectText,
 	int rejectSize)
 {
-	if (!g_ClientConnectionServices.m_pfnGameRulesClientConnect)
+	if (!g_pGameRules)
 		return true;
-	return g_ClientConnectionServices.m_pfnGameRulesClientConnect(edict, name, address, rejectText, rejectSize);
+	return g_pGameRules->OnClientConnect(edict, name, address, rejectText, rejectSize);
 }
 
 void CServerGameClients::CreatePlayerForClient(ServerEdict *edict, const char *name)
 {
 	if (g_pfnPlayerCreationHook)
 		g_pfnPlayerCreationHook(edict, name);
-	else if (g_EntityListSystemServices.m_pfnClientPutInServer)
-		g_EntityListSystemServices.m_pfnClientPutInServer(edict, name);
 	else
-		CBasePlayer::CreateForClient(edict, name);
+		ClientPutInServer(edict, name);
 }
 
 void CServerGameClients::OnClientActive(ServerEdict *edict, bool loadedFromSave)
 {
 	CModelCacheLock lock;
 
-	if (g_EntityListSystemServices.m_pfnClientActivate)
-		g_EntityListSystemServices.m_pfnClientActivate(edict, loadedFromSave);
+	ClientActive(edict, loadedFromSave);
 
 	EndRestoreEntities();
 
@@ -130,8 +131,7 @@ void CServerGameClients::OnClientDisconnected(ServerEdict *edict)
 		return;
 	CBasePlayer *player = ToBasePlayer(entity);
 
-	const bool gameOver = g_ClientConnectionServices.m_pfnIsGameOver && g_ClientConnectionServices.m_pfnIsGameOver();
-	if (!gameOver)
+	if (!IsGameOver())
 	{
 		if (player)
 		{
@@ -143,8 +143,8 @@ void CServerGameClients::OnClientDisconnected(ServerEdict *edict)
 		entity->RemoveEntityFlags(FL_AIMTARGET);
 		entity->AddEntityFlags(FL_DONTTOUCH | FL_NOTARGET);
 		entity->CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
-		if (g_ClientConnectionServices.m_pfnGameRulesClientDisconnect)
-			g_ClientConnectionServices.m_pfnGameRulesClientDisconnect(edict);
+		if (g_pGameRules)
+			g_pGameRules->OnClientDisconnect(edict);
 	}
 
 	RemoveAllTouchLinks(entity);
@@ -158,8 +158,7 @@ void CServerGameClients::OnClientDisconnected(ServerEdict *edict)
 
 void CServerGameClients::HandleClientCommand(ServerEdict *edict)
 {
-	if (g_ClientConnectionServices.m_pfnClientCommand)
-		g_ClientConnectionServices.m_pfnClientCommand(PlayerOfEdict(edict));
+	ClientCommand(PlayerOfEdict(edict));
 }
 
 void CServerGameClients::SetCommandSourceClient(int clientIndex)
@@ -191,8 +190,8 @@ void CServerGameClients::OnClientSettingsChanged(ServerEdict *edict)
 		player->m_bLagCompensation = false;
 	}
 
-	if (g_ClientConnectionServices.m_pfnGameRulesClientSettingsChanged)
-		g_ClientConnectionServices.m_pfnGameRulesClientSettingsChanged(player);
+	if (g_pGameRules)
+		g_pGameRules->OnClientSettingsChanged(player);
 }
 
 // ---------------------------------------------------------------------------

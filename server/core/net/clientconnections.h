@@ -40,25 +40,12 @@ struct RecentNPCSpeechEntry
 	char sceneName[128];
 };
 
-// Services of the game rules, the game's client code, the sound and the
-// scene code that the client slots call; each installs its entries when it
-// starts. An entry that is not installed is skipped (the connection check
-// then accepts every client, and the game is never over).
+// Services of the sound and the scene code that the client slots call;
+// each installs its entries when it starts. An entry that is not installed
+// is skipped. The game rules (when there are any), the game's client hooks
+// and its client commands are called directly.
 struct ClientConnectionServices
 {
-	// CGameRules::OnClientConnect: false refuses the client and writes the
-	// reason into the reject text.
-	bool (*m_pfnGameRulesClientConnect)(ServerEdict *edict, const char *name, const char *address, char *rejectText,
-		int rejectSize);
-	// CGameRules::OnClientDisconnect.
-	void (*m_pfnGameRulesClientDisconnect)(ServerEdict *edict);
-	// CGameRules::OnClientSettingsChanged.
-	void (*m_pfnGameRulesClientSettingsChanged)(CBasePlayer *player);
-	// The game rules' game-over flag.
-	bool (*m_pfnIsGameOver)();
-	// ClientCommand: dispatches the client's console command (its words
-	// through the engine) for the player, or for none.
-	void (*m_pfnClientCommand)(CBasePlayer *player);
 	// The sound-envelope controller checks the looping sounds of a player
 	// (or of none) that became active.
 	void (*m_pfnCheckLoopingSoundsForPlayer)(CBaseEntity *player);
@@ -68,7 +55,7 @@ struct ClientConnectionServices
 };
 extern ClientConnectionServices g_ClientConnectionServices;
 
-// Creates the player entity of a new client instead of the standard "player".
+// Creates the player entity of a new client instead of ClientPutInServer.
 typedef void (*PlayerCreationHook_t)(ServerEdict *edict, const char *name);
 // Installs the hook; none restores the standard creation.
 void SetPlayerCreationHook(PlayerCreationHook_t hook);

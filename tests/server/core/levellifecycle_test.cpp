@@ -17,6 +17,7 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/clienthooks.h"
 #include "spewcapture.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
@@ -193,14 +194,12 @@ TEST_F(LevelTest, SavedGameWithoutStateFallsBackToTheMapText)
 	EXPECT_TRUE(CLevelTestEntity::s_Calls.empty());
 }
 
-TEST_F(LevelTest, NewGameParsesThroughTheGameWhenItHasAParse)
+TEST_F(LevelTest, NewGameParsesThroughTheLoadFilterWithoutActivating)
 {
-	static std::string parsed;
-	parsed.clear();
-	g_LevelLifecycleServices.m_pfnParseNewGameMapEntities = [](const char *text) { parsed = text; };
 	g_ServerGameDLL.LoadLevel("map1", "{ \"classname\" \"test_level_entity\" }", nullptr, nullptr, false, false);
-	EXPECT_EQ(parsed, "{ \"classname\" \"test_level_entity\" }");
-	EXPECT_EQ(gEntList.NumberOfEntities(), 0);
+	EXPECT_EQ(gEntList.NumberOfEntities(), 1);
+	ASSERT_EQ(MapLoadRecords().Count(), 1);
+	EXPECT_EQ(MapLoadRecords()[0].m_iEdict, gEntList.EntityAfter(nullptr)->EntityIndex());
 }
 
 TEST_F(LevelTest, TransitionQueuesTheAutosaveAndOneWayDropsTheOldState)
@@ -237,12 +236,11 @@ TEST_F(LevelTest, LevelServicesAreCalledInTheirPlaces)
 	calls.clear();
 	LevelLifecycleServices &s = g_LevelLifecycleServices;
 	s.m_pfnResetGlobalWind = [] { calls.push_back("wind"); };
-	s.m_pfnParseNewGameMapEntities = [](const char *) { calls.push_back("parse"); };
 	s.m_pfnRagdollLevelSetup = [](const char *map) { calls.push_back(std::string("ragdolls:") + map); };
 	s.m_pfnResetPointTemplateInstances = [] { calls.push_back("templates"); };
 	s.m_pfnResetTalkSemaphores = [] { calls.push_back("talk"); };
 	g_ServerGameDLL.LoadLevel("map1", "", nullptr, nullptr, false, false);
-	EXPECT_EQ(calls, (std::vector<std::string>{"wind", "parse", "ragdolls:map1", "templates", "talk"}));
+	EXPECT_EQ(calls, (std::vector<std::string>{"wind", "ragdolls:map1", "templates", "talk"}));
 }
 
 // ---------------------------------------------------------------------------

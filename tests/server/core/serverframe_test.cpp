@@ -172,7 +172,7 @@ protected:
 		m_Physics.m_pfnOnCleanup = [] { Record("cleanup"); };
 		g_pPhysicsEnvironment = &m_Physics;
 		ServerFrameServices &services = g_ServerFrameServices;
-		services.m_pfnGameFrameStart = [] { Record("game-start"); };
+		m_Rules.m_Think = [] { Record("game-start"); };
 		m_Rules.m_FinishFrame = [] { Record("finish"); };
 		m_TimedEvent.m_flNextTime = gpGlobals->m_flCurTime;
 		TimedEventStart(m_TimedEvent);
@@ -254,7 +254,7 @@ TEST_F(FrameTest, AlternateTicksDoubleOneFrameAndOnlyRefreshClientDataInTheNext)
 {
 	RecordEveryService();
 	static float frameTimeSeen;
-	g_ServerFrameServices.m_pfnGameFrameStart = [] { frameTimeSeen = gpGlobals->m_flFrameTime; };
+	m_Rules.m_Think = [] { frameTimeSeen = gpGlobals->m_flFrameTime; };
 	AddAtEdict(1, "player1");
 	sv_alternateticks.SetIntValue(1);
 

@@ -1,17 +1,25 @@
 // The base game rules: the collision rule between groups, the view vectors,
 // the rules pointer, the end-of-frame check for unapplied multi-damage, the
 // skill level, making rules by name with the "GameRulesCreation" table, and
-// the rules proxy.
+// the rules proxy; name changes, the voice commands, ammunition damage, the
+// player manager and radius damage.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
 #include <vector>
 
 #include "entitytest.h"
+#include "recordinggameevents.h"
 #include "engine/edict.h"
 #include "server/core/entity/multidamage.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/game/ammodef.h"
 #include "server/game/gamerules.h"
+#include "server/game/voicemanager.h"
+#include "server/player/baseplayer.h"
 #include "server/game/zyrgamerules.h"
 #include "spewcapture.h"
 #include "testcvar.h"
@@ -199,6 +207,8 @@ TEST_F(GameRulesCreationTest, InitGameRulesMakesTheClassByNameAndPublishesIt)
 	EXPECT_EQ(table->m_UserData[0], std::string("czyrgamerules", sizeof("czyrgamerules")));
 	delete g_pGameRules;
 	EXPECT_EQ(g_pGameRules, nullptr);
+	// The game's rules made their teams and proxy: they go with the level.
+	m_Context.RemoveListedEntities();
 }
 
 TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
@@ -217,4 +227,164 @@ TEST_F(GameRulesCreationTest, OneProxyAlwaysSentAndNeverCarriedAcrossLevels)
 
 	m_Context.RemoveEntities();
 	EXPECT_EQ(g_pGameRulesProxy, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Connections, commands, radius damage and the level's core entities.
+
+namespace
+{
+class GameRulesPlayerTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_nMaxClients = 2;
+		m_Context.ReserveEdict(1);
+		m_pPlayer = m_Context.Make<CBasePlayer>("player");
+		m_Engine.SetUserId(1, 7);
+	}
+	CTestGameRules m_Rules;
+	CRecordingEvents m_Events;
+	CScopedGameEvents m_InstalledEvents{m_Events};
+	CBasePlayer *m_pPlayer = nullptr;
+};
+} // namespace
+
+TEST_F(GameRulesPlayerTest, NameChangesAreAnnouncedFiredAndStoredOnlyWhenReal)
+{
+	struct Case
+	{
+		const char *oldName, *newName;
+		bool changes;
+	};
+	const Case cases[] = {
+		{"", "bob", false},        // no name yet: nothing
+		{"al", "al", false},       // the same name: nothing
+		{"al", "bob", true},
+		{"al", "%s%n%d", true},    // a name is never a format
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.newName);
+		m_pPlayer->SetPlayerName(c.oldName);
+		m_Engine.SetClientSetting(1, "name", c.newName);
+		m_Events.m_Fired.clear();
+		m_Engine.ClearSentMessages();
+		m_Rules.OnClientSettingsChanged(m_pPlayer);
+		EXPECT_STREQ(m_pPlayer->GetPlayerName(), c.changes ? c.newName : c.oldName);
+		const std::vector<CRecordedEvent> fired = m_Events.Named("player_changename");
+		ASSERT_EQ(fired.size(), c.changes ? 1u : 0u);
+		if (c.changes)
+		{
+			EXPECT_EQ(fired[0].GetInt("userid", -1), 7);
+			const std::vector<std::vector<std::string>> printed = m_Engine.PrintedMessages(3);
+			ASSERT_EQ(printed.size(), 1u);
+			EXPECT_EQ(printed[0][0], "%s1") << "the line is a parameter, not the client's format";
+			EXPECT_EQ(printed[0][1], std::string("al changed name to ") + c.newName + "\n");
+		}
+		else
+		{
+			EXPECT_TRUE(m_Engine.PrintedMessages(3).empty());
+		}
+	}
+	// A long setting is cut to what a player's name holds.
+	m_Engine.SetClientSetting(1, "name", std::string(100, 'x'));
+	m_Rules.OnClientSettingsChanged(m_pPlayer);
+	EXPECT_EQ(std::string(m_pPlayer->GetPlayerName()), std::string(MAX_PLAYER_NAME_LENGTH - 1, 'x'));
+}
+
+TEST_F(GameRulesPlayerTest, VoiceCommandsAreTheBaseClientCommands)
+{
+	struct Case
+	{
+		std::vector<std::string> words;
+		bool taken;
+	};
+	const Case cases[] = {
+		{{"vban", "5"}, true},
+		{{"vban"}, false},             // no argument: not taken
+		{{"VModEnable", "1"}, true},
+		{{"menuselect", "1"}, false},  // the team-play rules take it, not the base
+		{{"jointeam", "2"}, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.words[0]);
+		m_Engine.SetCommand(c.words);
+		EXPECT_EQ(m_Rules.HandleClientCommand(c.words[0].c_str(), m_pPlayer), c.taken);
+	}
+	m_Engine.SetCommand({});
+	EXPECT_EQ(GetVoiceGameMgr()->BanMask(0), 5u) << "clients 0 and 2 banned";
+	EXPECT_TRUE(GetVoiceGameMgr()->IsModEnabled(0));
+	// Only a player's commands reach the voice manager.
+	m_Engine.SetCommand({"vban", "3"});
+	EXPECT_FALSE(m_Rules.HandleClientCommand("vban", Make("info_target")));
+	m_Engine.SetCommand({});
+}
+
+TEST_F(GameRulesPlayerTest, AmmunitionDamageFollowsTheShooterNotTheEntityHit)
+{
+	CAmmoDef *ammo = AmmoDefinitions();
+	if (ammo->FindAmmoIndex("zr_rules_ammo") < 0)
+		ammo->AddAmmoTypeByValues("zr_rules_ammo", 2, 0, 30, 12, 100, 1.0f, 0, 4, 8);
+	const int type = ammo->FindAmmoIndex("zr_rules_ammo");
+	CBaseEntity *crate = Make("info_target");
+	EXPECT_FLOAT_EQ(m_Rules.AmmoTypeDamage(m_pPlayer, crate, type), 30.0f);
+	EXPECT_FLOAT_EQ(m_Rules.AmmoTypeDamage(crate, m_pPlayer, type), 12.0f);
+	EXPECT_FLOAT_EQ(m_Rules.AmmoTypeDamage(nullptr, m_pPlayer, type), 12.0f);
+}
+
+TEST_F(GameRulesPlayerTest, TheCoreEntitiesAreThePlayerManagerKeptThroughResets)
+{
+	m_Rules.CreateCoreEntities();
+	ASSERT_NE(g_pPlayerResource, nullptr);
+	m_Context.Track(g_pPlayerResource);
+	EXPECT_STREQ(g_pPlayerResource->GetClassname(), "player_manager");
+	EXPECT_NE(g_pPlayerResource->m_fFlags & 0x10, 0);
+	EXPECT_EQ(g_pPlayerResource->CurrentAbsOrigin(), Vector(0, 0, 0));
+}
+
+TEST_F(GameRulesPlayerTest, RadiusDamageFallsOffWithDistanceSkipsTheIgnoredAndSurvivesRadiusZero)
+{
+	CDamageCounter *near = m_Context.Make<CDamageCounter>("npc_near");
+	CDamageCounter *far = m_Context.Make<CDamageCounter>("npc_far");
+	CDamageCounter *ignored = m_Context.Make<CDamageCounter>("npc_ignored");
+	for (CDamageCounter *target : {near, far, ignored})
+	{
+		target->StoreTakeDamageMode(2);
+		target->m_iHealth = 100;
+	}
+	// Centres 10 and 40 units from the blast, which counts from 1 unit up.
+	near->SetAbsoluteOrigin(Vector(10, 0, 1));
+	far->SetAbsoluteOrigin(Vector(40, 0, 1));
+	ignored->SetAbsoluteOrigin(Vector(5, 0, 1));
+
+	CTakeDamageInfo info(m_pPlayer, m_pPlayer, 100.0f, DMG_BLAST);
+	m_Rules.ApplyRadiusDamage(info, Vector(0, 0, 0), 50.0f, 0, ignored);
+	// Fall-off 100 / 50 = 2 per unit.
+	EXPECT_EQ(near->m_Damage, std::vector<float>{80.0f});
+	EXPECT_EQ(far->m_Damage, std::vector<float>{20.0f});
+	EXPECT_TRUE(ignored->m_Damage.empty());
+
+	// Radius 0: the fall-off is 1 per unit (no division by zero); only what
+	// sits at the blast point is reached, with the whole damage.
+	near->m_Damage.clear();
+	near->SetAbsoluteOrigin(Vector(0, 0, 1));
+	m_Rules.ApplyRadiusDamage(info, Vector(0, 0, 0), 0.0f, 0, nullptr);
+	EXPECT_EQ(near->m_Damage, std::vector<float>{100.0f});
+}
+
+TEST_F(GameRulesPlayerTest, CommandArgumentsAreFoundByTheNameBeforeThem)
+{
+	m_Engine.SetCommand({"bot_add", "team", "2", "Class", "4", "name"});
+	EXPECT_STREQ(FindCommandArgument("TEAM"), "2");
+	EXPECT_STREQ(FindCommandArgument("class"), "4");
+	EXPECT_STREQ(FindCommandArgument("name"), "") << "the last argument";
+	EXPECT_EQ(FindCommandArgument("bot_add"), nullptr) << "the command word itself is not searched";
+	EXPECT_EQ(FindCommandArgument("skill"), nullptr);
+	EXPECT_EQ(CommandArgumentInt("class", 1), 4);
+	EXPECT_EQ(CommandArgumentInt("skill", 3), 3);
+	EXPECT_EQ(CommandArgumentInt("name", 3), 0);
+	m_Engine.SetCommand({});
 }

@@ -7,6 +7,7 @@
 
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/net/serverclass.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -226,4 +227,39 @@ TEST_F(TeamSpawnTest, InputsAndTeamInit)
 	EXPECT_EQ(m_pTeam->GetScore(), 0);
 	EXPECT_EQ(m_pTeam->TeamNumber(), 3);
 	EXPECT_STREQ(m_pTeam->GetClassname(), "zyr_team_manager");
+}
+
+TEST_F(TeamTest, TheTeamTableSendsNumberScoreNameAndTheMembersIndices)
+{
+	m_Context.ReserveEdict(1);
+	CBasePlayer *alice = Make<CBasePlayer>("player");
+	m_Context.ReserveEdict(3);
+	CBasePlayer *bob = Make<CBasePlayer>("player");
+	CZYRTeam *team = Make<CZYRTeam>("zyr_team_manager");
+	team->Init("Vodadi", 2);
+	team->AddPlayer(alice);
+	team->AddPlayer(bob);
+	team->AddScore(4);
+	EXPECT_EQ(team->GetScore(), 4);
+
+	EXPECT_STREQ(team->GetNetworkClass()->GetName(), "CZYRTeam");
+	SendPropTable *zyrTable = team->GetNetworkClass()->GetTable();
+	ASSERT_EQ(zyrTable->GetNumProps(), 1);
+	EXPECT_STREQ(zyrTable->GetProp(0)->GetName(), "baseclass");
+	SendPropTable *table = zyrTable->GetProp(0)->GetDataTable();
+	ASSERT_NE(table, nullptr);
+	EXPECT_STREQ(table->GetName(), "DT_Team");
+	ASSERT_EQ(table->GetNumProps(), 5);
+	const char *names[] = {"m_iTeamNum", "m_iScore", "m_szTeamname", "player_array_element", "player_array"};
+	for (int i = 0; i < 5; ++i)
+		EXPECT_STREQ(table->GetProp(i)->GetName(), names[i]);
+
+	// The array is as long as the team; element i is member i's index.
+	const SendProp *array = table->GetProp(4);
+	ASSERT_NE(array->GetArrayLengthProxy(), nullptr);
+	EXPECT_EQ(array->GetArrayLengthProxy()(team, 0), 2);
+	const SendProp *element = table->GetProp(3);
+	SendProxyValue value;
+	element->GetProxyFn()(element, team, team, &value, 1, 0);
+	EXPECT_EQ(value.m_Int, 3);
 }

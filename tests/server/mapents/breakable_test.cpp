@@ -12,6 +12,7 @@
 #include "entitytest.h"
 #include "game_shared/gamestringpool.h"
 #include "memoryfilesystem.h"
+#include "recordinggameevents.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -63,39 +64,6 @@ public:
 
 private:
 	ITempEntsSystem *m_pPrevious;
-};
-
-class CRecordedEvent final : public IGameEvent
-{
-public:
-	explicit CRecordedEvent(const char *name) : m_Name(name) {}
-	const char *GetName() const override { return m_Name.c_str(); }
-	void SetInt(const char *key, int value) override { m_Ints[key] = value; }
-	void SetString(const char *key, const char *value) override {}
-	void SetBool(const char *key, bool value) override { m_Ints[key] = value ? 1 : 0; }
-	const char *GetString(const char *key, const char *defaultValue) const override { return defaultValue; }
-	int GetInt(const char *key, int defaultValue) const override
-	{
-		auto found = m_Ints.find(key);
-		return found == m_Ints.end() ? defaultValue : found->second;
-	}
-	std::string m_Name;
-	std::map<std::string, int> m_Ints;
-};
-
-class CRecordingEvents final : public IGameEventManager
-{
-public:
-	int LoadEventsFromFile(const char *) override { return 0; }
-	IGameEvent *CreateEvent(const char *name) override { return new CRecordedEvent(name); }
-	bool FireEvent(IGameEvent *event) override
-	{
-		m_Fired.push_back(*static_cast<CRecordedEvent *>(event));
-		delete static_cast<CRecordedEvent *>(event);
-		return true;
-	}
-	void FreeEvent(IGameEvent *event) override { delete static_cast<CRecordedEvent *>(event); }
-	std::vector<CRecordedEvent> m_Fired;
 };
 
 // A player that keeps the damage it is dealt.

@@ -699,8 +699,16 @@ std::string CFakeEngine::TempEntitySent::Field(const char *name) const
 
 std::string CFakeEngine::PrintedText(int destination) const
 {
-	const int textMsg = g_pUserMessageRegistry ? g_pUserMessageRegistry->FindUserMessageIndex("TextMsg") : -1;
 	std::string text;
+	for (const std::vector<std::string> &message : PrintedMessages(destination))
+		text += message[0];
+	return text;
+}
+
+std::vector<std::vector<std::string>> CFakeEngine::PrintedMessages(int destination) const
+{
+	const int textMsg = g_pUserMessageRegistry ? g_pUserMessageRegistry->FindUserMessageIndex("TextMsg") : -1;
+	std::vector<std::vector<std::string>> found;
 	for (const SentMessage &message : m_SentMessages)
 	{
 		if (message.entityMessage || message.type != textMsg || textMsg < 0)
@@ -708,9 +716,15 @@ std::string CFakeEngine::PrintedText(int destination) const
 		CBitReader reader(message.data.data(), static_cast<int>(message.data.size()), message.bits);
 		if (static_cast<int>(reader.ReadUBits(8)) != destination)
 			continue;
-		char buffer[256];
-		reader.ReadText(buffer, sizeof(buffer));
-		text += buffer;
+		// The text, then its four parameters.
+		std::vector<std::string> strings;
+		for (int i = 0; i < 5; ++i)
+		{
+			char buffer[256];
+			reader.ReadText(buffer, sizeof(buffer));
+			strings.push_back(buffer);
+		}
+		found.push_back(strings);
 	}
-	return text;
+	return found;
 }

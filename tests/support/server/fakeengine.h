@@ -184,6 +184,12 @@ public:
 	}
 
 	int GetPlayerUserId(const ServerEdict *edict) override;
+	// The settings SetClientSetting gave; "" for any other.
+	const char *GetClientConVarValue(int clientIndex, const char *name) override
+	{
+		auto it = m_ClientSettings.find({clientIndex, name ? name : ""});
+		return it == m_ClientSettings.end() ? "" : it->second.c_str();
+	}
 	const char *GetPlayerNetworkIDString(const ServerEdict *edict) override;
 	INetChannelInfo *GetPlayerNetInfo(int clientIndex) override;
 	ServerEdict *CreateFakeClient(const char *name) override;
@@ -195,6 +201,10 @@ public:
 	bool IsDecalPrecached(const char *name) override;
 	void PrecacheSentenceFile(const char *fileName) override { ++m_nSentenceFileLoads; }
 	int SentenceIndexFromName(const char *name) override;
+	const char *SentenceNameFromIndex(int index) override
+	{
+		return index >= 0 && index < static_cast<int>(m_Sentences.size()) ? m_Sentences[index].c_str() : "";
+	}
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;
@@ -439,6 +449,8 @@ public:
 	// The messages of the "TextMsg" user messages sent with that destination
 	// (2: a client's console), in order, joined.
 	std::string PrintedText(int destination) const;
+	// The same messages whole: each one's text and its four parameters.
+	std::vector<std::vector<std::string>> PrintedMessages(int destination) const;
 	// The payload writer the messages use (tests may shrink it with StartWriting).
 	CBitWriter &MessageWriter() { return m_MessageWriter; }
 	CEngineGlobals &Globals() { return m_Globals; }
@@ -464,6 +476,10 @@ public:
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
 	void SetClientsSeeing(const std::vector<int> &clientIndices) { m_ClientsSeeing = clientIndices; }
+	void SetClientSetting(int clientIndex, const std::string &name, const std::string &value)
+	{
+		m_ClientSettings[{clientIndex, name}] = value;
+	}
 	void SetUserId(int edictIndex, int userId, const std::string &networkId = "")
 	{
 		m_UserIds[edictIndex] = {userId, networkId};
@@ -513,6 +529,7 @@ private:
 	std::vector<int> m_ClientsHearing;
 	std::vector<int> m_ClientsSeeing;
 	std::map<int, std::pair<int, std::string>> m_UserIds;
+	std::map<std::pair<int, std::string>, std::string> m_ClientSettings;
 	class CFakeNetChannel : public INetChannelInfo
 	{
 	public:

@@ -244,7 +244,7 @@ protected:
 	void SetUp() override
 	{
 		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnGameRulesAmmoTypeDamage = RulesDamage;
+		m_Rules.m_AmmoTypeDamage = RulesDamage;
 		g_EntityCoreServices.m_pfnPlayerDropCarriedObject = RecordDrop;
 		g_Drops.clear();
 		m_pSavedDecals = g_pDecalEmitterSystem;

@@ -8,6 +8,7 @@
 
 #include "engine/icollideable.h"
 #include "entitytest.h"
+#include "testgamerules.h"
 #include "nullphysicsenvironment.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
@@ -220,7 +221,8 @@ TEST_F(DamageTest, FiltersRulesAndPhysicsCallbacksComeBeforeTheHit)
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 0);
 	victim->m_bFilterAllows = true;
 
-	g_EntityCoreServices.m_pfnGameRulesAllowsDamage = RulesAllowDamage;
+	CTestGameRules rules;
+	rules.m_AllowsDamage = RulesAllowDamage;
 	g_bRulesAllow = false;
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(nullptr, nullptr, 10.0f, DMG_GENERIC)), 0);
 	g_bRulesAllow = true;

@@ -11,6 +11,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/clienthooks.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -316,8 +317,9 @@ TEST_F(ResponsesTest, TheOnlyPlayerAddsItsCriteria)
 {
 	g_EntityCoreServices.m_pfnAddPlayerCriteria = AddPlayerCriteria;
 	m_Engine.Globals().m_nMaxClients = 1;
-	CBasePlayer *player = CBasePlayer::CreateForClient(m_Engine.CreateEdict(1), "host");
+	CBasePlayer *player = ClientPutInServer(m_Engine.CreateEdict(1), "host");
 	ASSERT_NE(player, nullptr);
+	player->SpawnEntity();
 	m_Context.Track(player);
 
 	CFakeRules rules;

@@ -385,17 +385,8 @@ TEST_F(ListSystemsTest, ReportsCountEntitiesByClass)
 
 TEST_F(ListSystemsTest, RespawnRecreatesEverythingButPlayersFromTheMapText)
 {
-	static ServerEdict *putInServer;
 	static CBaseEntity *sceneSoundsFor;
-	putInServer = nullptr;
 	sceneSoundsFor = nullptr;
-	g_EntityListSystemServices.m_pfnClientPutInServer = [](ServerEdict *edict, const char *name) {
-		putInServer = edict;
-		g_Calls.push_back(std::string("put in server as ") + name);
-	};
-	g_EntityListSystemServices.m_pfnClientActivate = [](ServerEdict *, bool loaded) {
-		g_Calls.push_back(loaded ? "activate loaded" : "activate");
-	};
 	g_EntityListSystemServices.m_pfnRestoreSceneSoundsForPlayer = [](CBaseEntity *player) { sceneSoundsFor = player; };
 
 	CListEntity *player = AddAtEdict(1, "player");
@@ -413,14 +404,8 @@ TEST_F(ListSystemsTest, RespawnRecreatesEverythingButPlayersFromTheMapText)
 	RunFrameHook();
 	EXPECT_FALSE(EntityListSystem_RespawnRequested());
 
-	std::vector<std::string> clientCalls;
-	for (const std::string &call : g_Calls)
-	{
-		if (call.rfind("put", 0) == 0 || call.rfind("activate", 0) == 0)
-			clientCalls.push_back(call);
-	}
-	EXPECT_EQ(clientCalls, (std::vector<std::string>{"put in server as unnamed", "activate"}));
-	EXPECT_EQ(putInServer, m_Engine.Edict(1));
+	// The kept player is not put into the server a second time.
+	EXPECT_EQ(EntityFromEdict(m_Engine.Edict(1)), player);
 	EXPECT_EQ(sceneSoundsFor, player);
 	EXPECT_EQ(m_Engine.EdictReuseCalls(), 1);
 	std::vector<std::string> names;

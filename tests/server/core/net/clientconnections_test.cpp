@@ -22,7 +22,9 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
+#include "server/game/multiplayrules.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "tier1/bitbuf.h"
 
 namespace
@@ -164,7 +166,11 @@ protected:
 		ServerEdict *edict = m_Engine.CreateEdict(clientIndex);
 		EXPECT_NE(edict, nullptr);
 		g_ServerGameClients.CreatePlayerForClient(edict, name);
-		return ToBasePlayer(EntityFromEdict(edict));
+		CBasePlayer *player = ToBasePlayer(EntityFromEdict(edict));
+		// The player spawns when its client becomes active.
+		if (player)
+			player->SpawnEntity();
+		return player;
 	}
 
 	float Send(ServerEdict *edict, const Packet &packet, int newCount, int totalCount, int dropped, bool ignore,
@@ -341,6 +347,29 @@ TEST_F(ClientConnectionsTest, APausedServerHandsTheBatchToThePlayerAtOnceInsideT
 // ---------------------------------------------------------------------------
 // Connections
 
+// Rules that record what the client slots ask of them.
+class CClientRules : public CTestGameRules
+{
+public:
+	bool OnClientConnect(ServerEdict *, const char *name, const char *address, char *text, int size) override
+	{
+		m_Calls.push_back(std::string("connect:") + name + "@" + address);
+		snprintf(text, static_cast<size_t>(size), "server full");
+		return false;
+	}
+	void OnClientDisconnect(ServerEdict *) override { m_Calls.push_back("disconnect"); }
+	void OnClientSettingsChanged(CBasePlayer *player) override { m_pTold = player; }
+	bool HandleClientCommand(const char *command, CBaseEntity *entity) override
+	{
+		m_Issuers.push_back(entity);
+		return true;
+	}
+
+	std::vector<std::string> m_Calls;
+	CBasePlayer *m_pTold = nullptr;
+	std::vector<CBaseEntity *> m_Issuers;
+};
+
 TEST_F(ClientConnectionsTest, ConnectingAsksTheGameRulesAndPlayersAreCreatedByHookServiceOrStandard)
 {
 	int minimum = 0, maximum = 0, defaultCount = 0;
@@ -351,16 +380,13 @@ TEST_F(ClientConnectionsTest, ConnectingAsksTheGameRulesAndPlayersAreCreatedByHo
 
 	char reject[32] = "untouched";
 	EXPECT_TRUE(g_ServerGameClients.OnClientConnecting(m_Engine.Edict(1), "eve", "loopback", reject, sizeof(reject)));
-	static std::string s_Asked;
-	g_ClientConnectionServices.m_pfnGameRulesClientConnect = [](ServerEdict *, const char *name, const char *address,
-																 char *text, int size) {
-		s_Asked = std::string(name) + "@" + address;
-		snprintf(text, static_cast<size_t>(size), "server full");
-		return false;
-	};
-	EXPECT_FALSE(g_ServerGameClients.OnClientConnecting(m_Engine.Edict(1), "eve", "10.0.0.1", reject, sizeof(reject)));
-	EXPECT_EQ(s_Asked, "eve@10.0.0.1");
-	EXPECT_STREQ(reject, "server full");
+	{
+		CClientRules rules;
+		EXPECT_FALSE(
+			g_ServerGameClients.OnClientConnecting(m_Engine.Edict(1), "eve", "10.0.0.1", reject, sizeof(reject)));
+		EXPECT_EQ(rules.m_Calls, (std::vector<std::string>{"connect:eve@10.0.0.1"}));
+		EXPECT_STREQ(reject, "server full");
+	}
 
 	// Standard creation: a "player" on the client's edict, with the name
 	// (cut to what the player keeps).
@@ -372,17 +398,13 @@ TEST_F(ClientConnectionsTest, ConnectingAsksTheGameRulesAndPlayersAreCreatedByHo
 	EXPECT_TRUE(player->m_bPredictWeapons);
 	EXPECT_EQ(player->GetPlayerState()->fixangle, FIXANGLE_ABSOLUTE);
 
-	// The game's ClientPutInServer, then an installed hook, take over.
+	// An installed hook takes over.
 	static std::vector<std::string> s_Created;
 	s_Created.clear();
-	g_EntityListSystemServices.m_pfnClientPutInServer = [](ServerEdict *, const char *name) {
-		s_Created.push_back(std::string("put:") + name);
-	};
 	// (Edict 2 holds the first player's view model.)
-	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(3), "frank");
 	SetPlayerCreationHook([](ServerEdict *, const char *name) { s_Created.push_back(std::string("hook:") + name); });
 	g_ServerGameClients.CreatePlayerForClient(m_Engine.Edict(3), "gina");
-	EXPECT_EQ(s_Created, (std::vector<std::string>{"put:frank", "hook:gina"}));
+	EXPECT_EQ(s_Created, (std::vector<std::string>{"hook:gina"}));
 	EXPECT_EQ(EntityFromEdict(m_Engine.Edict(3)), nullptr);
 }
 
@@ -390,8 +412,8 @@ TEST_F(ClientConnectionsTest, SettingsAreReadIntoThePlayer)
 {
 	CBasePlayer *player = Connect(1, "hal");
 	ASSERT_NE(player, nullptr);
-	static CBasePlayer *s_Told = nullptr;
-	g_ClientConnectionServices.m_pfnGameRulesClientSettingsChanged = [](CBasePlayer *p) { s_Told = p; };
+	CClientRules rules;
+	CBasePlayer *&s_Told = rules.m_pTold;
 
 	struct Case
 	{
@@ -430,9 +452,6 @@ TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 {
 	static std::vector<std::string> s_Calls;
 	s_Calls.clear();
-	g_EntityListSystemServices.m_pfnClientActivate = [](ServerEdict *, bool loaded) {
-		s_Calls.push_back(loaded ? "activate:loaded" : "activate:new");
-	};
 	g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer = [](CBaseEntity *player) {
 		s_Calls.push_back(player ? "loops:player" : "loops:none");
 	};
@@ -445,7 +464,9 @@ TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 	ASSERT_NE(CreateEntityByName("test_client_entity"), nullptr);
 
 	g_ServerGameClients.OnClientActive(player->GetEdict(), false);
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"activate:new", "loops:player", "scenes:player"}));
+	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:player", "scenes:player"}));
+	EXPECT_EQ(player->GetConnectionState(), PlayerConnected) << "the player finished entering";
+	EXPECT_EQ(player->m_lifeState, 3) << "respawnable";
 	EXPECT_EQ(CClientTestEntity::s_Calls, (std::vector<std::string>{"activated", "activated"}));
 
 	// A level loaded from a saved game does not activate the entities again;
@@ -455,23 +476,21 @@ TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 	m_Engine.Globals().m_eLoadType = MapLoad_LoadGame;
 	g_ServerGameClients.OnClientActive(m_Engine.Edict(7), true);
 	m_Engine.Globals().m_eLoadType = MapLoad_NewGame;
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"activate:loaded", "loops:none", "scenes:none"}));
+	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:none", "scenes:none"}));
 	EXPECT_TRUE(CClientTestEntity::s_Calls.empty());
 }
 
 TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUnlinked)
 {
-	static std::vector<std::string> s_Calls;
-	static bool s_GameOver = false;
-	g_ClientConnectionServices.m_pfnGameRulesClientDisconnect = [](ServerEdict *) { s_Calls.push_back("rules"); };
-	g_ClientConnectionServices.m_pfnIsGameOver = [] { return s_GameOver; };
+	CClientRules rules;
+	std::vector<std::string> &s_Calls = rules.m_Calls;
 	// The touch links' store, as a running game has it.
 	g_DataObjectAccessSystem.InitSystem();
 	for (bool gameOver : {false, true})
 	{
 		SCOPED_TRACE(gameOver);
 		s_Calls.clear();
-		s_GameOver = gameOver;
+		SetGameOver(gameOver);
 		CBasePlayer *player = Connect(1, "jay");
 		ASSERT_NE(player, nullptr);
 		// The AI sound list (after the client's edict: it takes any free one),
@@ -495,7 +514,7 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 		EXPECT_FALSE(player->HasTouchLinks()) << "always";
 		if (!gameOver)
 		{
-			EXPECT_EQ(s_Calls, (std::vector<std::string>{"rules"}));
+			EXPECT_EQ(s_Calls, (std::vector<std::string>{"disconnect"}));
 			EXPECT_EQ(reserved->m_iType, 0) << "the player's AI sound record is blanked";
 			EXPECT_EQ(reserved->m_iVolume, 0);
 			EXPECT_EQ(player->GetConnectionState(), PlayerConnected);
@@ -513,6 +532,7 @@ TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUn
 		UTIL_RemoveEntity(other);
 		gEntList.CleanupDeleteList();
 	}
+	SetGameOver(false);
 	s_Calls.clear();
 	g_ServerGameClients.OnClientDisconnected(m_Engine.Edict(9));
 	EXPECT_TRUE(s_Calls.empty()) << "nothing for an edict without an entity";
@@ -528,9 +548,8 @@ TEST_F(ClientConnectionsTest, ClientCommandsKnowTheirIssuer)
 	ASSERT_NE(player, nullptr);
 	// Edict 2 holds the player's view model.
 	CBaseEntity *other = CreateEntityByName("test_client_entity", 4);
-	static std::vector<CBasePlayer *> s_Issuers;
-	s_Issuers.clear();
-	g_ClientConnectionServices.m_pfnClientCommand = [](CBasePlayer *p) { s_Issuers.push_back(p); };
+	CClientRules rules;
+	m_Engine.SetCommand({"anything"});
 
 	// The server console.
 	EXPECT_EQ(UTIL_CommandIssuerIndex(), 0);
@@ -541,7 +560,7 @@ TEST_F(ClientConnectionsTest, ClientCommandsKnowTheirIssuer)
 	EXPECT_EQ(UTIL_CommandIssuer(), player);
 	g_ServerGameClients.HandleClientCommand(player->GetEdict());
 	g_ServerGameClients.HandleClientCommand(other->GetEdict());
-	EXPECT_EQ(s_Issuers, (std::vector<CBasePlayer *>{player, nullptr}));
+	EXPECT_EQ(rules.m_Issuers, (std::vector<CBaseEntity *>{player})) << "only a player's command reaches the rules";
 }
 
 TEST_F(ClientConnectionsTest, QueriesAnswerForPlayersAndNothingElse)

@@ -1,0 +1,149 @@
+// The game player's client commands with any arguments, from any of four
+// players in any player state and life state: the input is a series of
+// commands, each four bytes (the player, the state it is put in first, its
+// life state, the command: one of the game's names or, past them, the first
+// word of the text) and then its words up to a 0xFF byte (split at line
+// breaks, at most four). After each command and one think of the player's
+// state, every player's state, team, star, class, class record and lives
+// stay within their ranges, the state record matches the state, and no
+// squad of a team holds more than seven players; and after the level every
+// entity is gone.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "entitytestcontext.h"
+#include "fakeengine.h"
+#include "server/game/team.h"
+#include "server/game/zyrplayer.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
+	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode"};
+const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
+const int kPlayers = 4;
+
+// A fresh level for every input: four connected players and the four
+// teams, all removed again afterwards.
+struct Level
+{
+	CEntityTestContext context;
+	CZYRPlayer *players[kPlayers] = {};
+
+	Level()
+	{
+		context.Globals().m_nMaxClients = kPlayers;
+		context.Globals().m_flCurTime = 1.0f;
+		for (int slot = 0; slot < kPlayers; ++slot)
+		{
+			context.ReserveEdict(slot + 1);
+			players[slot] = context.Make<CZYRPlayer>("player");
+			players[slot]->SpawnEntity();
+		}
+		const char *const names[] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
+		for (int number = 0; number < 4; ++number)
+		{
+			CTeam *team = context.Make<CZYRTeam>("zyr_team_manager");
+			team->Init(names[number], number);
+			g_Teams.AddToTail(team);
+		}
+	}
+	~Level()
+	{
+		context.RemoveEntities();
+		g_Teams.RemoveAll();
+		// Whatever the commands did, nothing outlives the level.
+		if (!context.Leftovers().empty())
+			abort();
+	}
+};
+
+void Check(Level &level)
+{
+	int starCounts[4][ZYR_STAR_COUNT] = {};
+	for (CZYRPlayer *player : level.players)
+	{
+		const int state = player->PlayerState();
+		const int team = player->TeamNumber();
+		if (state < 0 || state >= STATE_COUNT || player->CurrentStateInfo() != CZYRPlayer::StateInfo(state))
+			abort();
+		if (team < 0 || team > 3 || player->m_iStar < 0 || player->m_iStar >= ZYR_STAR_COUNT)
+			abort();
+		if (player->ClassType() < 0 || player->ClassType() >= ZYR_CLASS_COUNT)
+			abort();
+		if (player->ClassParams() && player->ClassParams()->m_iClassType != player->ClassType())
+			abort();
+		if (player->m_iNextClass < 1 || player->m_iNextClass > ZYR_CLASS_VIP || player->m_iVariant >= 3)
+			abort();
+		if (player->m_iLives < -1 || player->m_iLives > 1)
+			abort();
+		++starCounts[team][player->m_iStar];
+	}
+	for (int team = 2; team <= 3; ++team)
+	{
+		for (int star = 1; star < ZYR_STAR_COUNT; ++star)
+		{
+			if (starCounts[team][star] > ZYR_STAR_CAPACITY)
+				abort();
+		}
+	}
+}
+
+void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string> &text)
+{
+	CZYRPlayer *player = level.players[head[0] % kPlayers];
+	player->SwitchPlayerState(head[1] % STATE_COUNT);
+	player->SetLifeStateValue(head[2] % 4);
+	std::vector<std::string> words;
+	const int command = head[3];
+	words.push_back(command < kCommandCount ? kCommands[command] : (text.empty() ? "" : text[0]));
+	for (size_t i = command < kCommandCount ? 0 : 1; i < text.size(); ++i)
+		words.push_back(text[i]);
+	level.context.Engine().SetCommand(words);
+	player->ClientCommand(words[0].c_str());
+	level.context.Globals().m_flCurTime += 0.5f;
+	if (const CZYRPlayerStateInfo *state = player->CurrentStateInfo(); state && state->pfnPreThink)
+		(player->*state->pfnPreThink)();
+	Check(level);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size > 4096)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	Level *level = new Level;
+	size_t at = 0;
+	for (int commands = 0; commands < 32 && at + 4 <= size; ++commands)
+	{
+		const uint8_t *head = data + at;
+		at += 4;
+		std::vector<std::string> words;
+		std::string word;
+		while (at < size && data[at] != 0xFF)
+		{
+			if (data[at] == '\n')
+			{
+				if (words.size() < 4)
+					words.push_back(word);
+				word.clear();
+			}
+			else if (data[at] != 0 && word.size() < 64)
+				word += static_cast<char>(data[at]);
+			++at;
+		}
+		++at;
+		if (words.size() < 4)
+			words.push_back(word);
+		RunCommand(*level, head, words);
+	}
+	delete level;
+	SpewOutputFunc(nullptr);
+	return 0;
+}

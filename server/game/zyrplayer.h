@@ -1,0 +1,282 @@
+// CZYRPlayer: the game's player (classname "player"). Every client is one.
+// On top of the base player it keeps the game's life cycle: a state machine
+// of eight states that takes a client from joining through team, class and
+// loadout choice to playing, dying and watching; the client commands that
+// drive the menus ("jointeam", "setclass", "loadout", "SetVariant",
+// "joinstar", "playerready", "playerstate_reverse" ...); squads ("stars"),
+// classes with their parameter record, model variants, the loadout handed
+// out at activation, a rank earned from frags, lives, and the VIP role.
+//
+// Client commands are outside input: every argument is read with the C
+// integer conversion (missing: 0) and every value is range-checked before
+// it indexes anything; out-of-range values are corrected or refused as each
+// operation says.
+//
+// A spawn never changes the state by itself: it re-runs the current state's
+// enter operation. Engine server thread only.
+#pragma once
+
+#include "game_shared/viewvectors.h"
+#include "game_shared/zyrclassinfo.h"
+#include "server/player/baseplayer.h"
+#include "server/player/baseviewmodel.h"
+
+class CWeaponZYRBase;
+class CZYRPlayer;
+class IZYRPlayerAnimState;
+
+// Player states.
+enum ZyrPlayerState
+{
+	STATE_ACTIVE = 0,
+	STATE_INTRO = 1,
+	STATE_PICKINGTEAM = 2,
+	STATE_PICKINGCLASS = 3,
+	STATE_PICKINGLOADOUT = 4,
+	STATE_PLAYDEATH = 5,
+	STATE_DEAD = 6,
+	STATE_OBSERVERMODE = 7,
+	STATE_COUNT = 8,
+};
+
+// Life states the game's player moves through.
+#define ZYR_LIFE_ALIVE 0
+#define ZYR_LIFE_DYING 1
+#define ZYR_LIFE_DEAD 2
+#define ZYR_LIFE_RESPAWNABLE 3
+
+// Highest squad number; 0 is no squad.
+#define ZYR_STAR_COUNT 6
+// Players of one team a squad holds.
+#define ZYR_STAR_CAPACITY 7
+
+// One record of the state table: its number, its name and the operations
+// run on entering and leaving it and on every command in it (none: nothing).
+struct CZYRPlayerStateInfo
+{
+	int m_iPlayerState;
+	const char *m_pStateName;
+	void (CZYRPlayer::*pfnEnterState)();
+	void (CZYRPlayer::*pfnLeaveState)();
+	void (CZYRPlayer::*pfnPreThink)();
+};
+
+// The questions the animation state asks its player.
+class IZYRPlayerAnimStateHelpers
+{
+public:
+	virtual CWeaponZYRBase *ZYRAnim_GetActiveWeapon() = 0;
+	virtual bool ZYRAnim_CanMove() = 0;
+
+protected:
+	~IZYRPlayerAnimStateHelpers() = default;
+};
+
+// The game's view model: the predicted view model under its own names.
+class CZyrViewModel : public CPredictedViewModel
+{
+public:
+	const char *GetDeclaredClassName() override { return "CZyrViewModel"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CZyrViewModel"; }
+};
+
+class CZYRPlayer : public CBasePlayer, public IZYRPlayerAnimStateHelpers
+{
+public:
+	typedef CBasePlayer BaseClass;
+
+	// Enters STATE_INTRO, then: life state dead, rank 1, lives -1, the
+	// starting class 1 (a bot: "bot_class" + 1) as the next class.
+	CZYRPlayer();
+	~CZYRPlayer() override;
+
+	const char *GetDeclaredClassName() override { return "CZYRPlayer"; }
+	const char *GetNetworkClassName() override { return "CZYRPlayer"; }
+
+	// The placeholder model, walking and solid, the base spawn, then the
+	// current state entered again (leave, enter).
+	void SpawnEntity() override;
+	// The player, dead-body and gib models, then the base precache.
+	void PrecacheAssets() override;
+	// Squad mates, team mates outside a squad and the VIP always see this
+	// player; otherwise the base decides.
+	int DecideTransmit(const CCheckTransmitInfo *info) override;
+	// The base death, then one life less (outside the waiting state), no
+	// longer ready, the dead-body model and STATE_PLAYDEATH with the fade.
+	void HandleKilled(const CTakeDamageInfo &info) override;
+	// The base per-command work, then the current state's think.
+	void BeforeMovementThink() override;
+	// Nothing: the death states replace the base's dead think.
+	void DeathThink() override {}
+	// A "zyr_viewmodel".
+	void MakeViewModel(int index) override;
+	// One weapon per bucket 0..2 (only the ammunition of a second one);
+	// nothing while observing, dead, without lives, or for a weapon that is
+	// not one of the game's.
+	bool TouchWeapon(CBaseCombatWeapon *weapon) override;
+	// Teams 2 and 3 spawn at their team's spawn points.
+	CBaseEntity *PickSpawnPoint() override;
+	// The game's client commands; true when handled.
+	bool ClientCommand(const char *command) override;
+	// Frags stay within the current rank's threshold; the rank follows.
+	void ResetFragCount() override;
+	void AddFrags(int amount) override;
+
+	// Starts the death-camera observing while the view offset is not zero.
+	virtual void MoveToIntermission();
+
+	// IZYRPlayerAnimStateHelpers
+	CWeaponZYRBase *ZYRAnim_GetActiveWeapon() override;
+	bool ZYRAnim_CanMove() override { return true; }
+
+	// ------------------------------------------------------------------
+	// States.
+
+	// Stores the state, looks its record up and runs its enter operation
+	// (the old state's leave operation does not run).
+	void EnterPlayerState(int state);
+	// The current state's leave operation, then EnterPlayerState.
+	void SwitchPlayerState(int state);
+	int PlayerState() const { return m_iPlayerState; }
+	const CZYRPlayerStateInfo *CurrentStateInfo() const { return m_pCurStateInfo; }
+	// The record of a state number; none for an unknown number.
+	static const CZYRPlayerStateInfo *StateInfo(int state);
+
+	// ------------------------------------------------------------------
+	// Selection.
+
+	// Team request 0 (automatic), 1 (spectators), 2 or 3.
+	bool HandleJoinTeam(int team);
+	bool SelectClass(int classType, bool forced);
+	bool SelectVariant(int variant);
+	// Closes the current menu: class to loadout, loadout to waiting (ready
+	// to spawn, respawnable); false without lives or in another state.
+	bool ConfirmSelection();
+	void JoinStar(int star);
+	void GiveLoadout();
+	void SetVIP(bool on);
+	// Ready and respawnable: the rules activate it at round start.
+	bool IsReadyToSpawn() const;
+	// The rules' round start for a ready player.
+	void MakeActive();
+	// The rules' round restart for every player.
+	void ReturnToLoadoutSelection();
+	void PromoteRank();
+	void DemoteRank();
+	// Owns a "weapon_ghost".
+	bool CarriesGhost() const;
+
+	// The team the automatic choice gives: the smaller, then the lower
+	// score, then a random one of 2 and 3.
+	static int AutomaticTeamChoice();
+
+	// Weapons work unless the player observes or the rules are in their
+	// freeze period.
+	bool MayUseWeapons();
+	// Sits in a controlled entity (the mobile armour).
+	bool HasControlledEntity() const { return m_MobileArmor.Get() != nullptr; }
+	// Event 2 (grenade throw) advances the throw counter (0..7); any other
+	// goes to the animation state.
+	void DoAnimationEvent(int event);
+
+	int ClassType() const { return m_iClassType; }
+	const CZYRClassParams *ClassParams() const { return m_pClassParams; }
+
+	// ------------------------------------------------------------------
+	// Fields (networked ones report their changes through the setters).
+
+	void SetPlayerStateValue(int state);
+	void SetClassTypeValue(int classType);
+	void SetRankValue(int rank);
+	void SetStarValue(int star);
+	void SetLivesValue(int lives);
+	void SetVIPValue(bool on);
+	void SetLifeStateValue(int lifeState);
+
+	int32 m_iPlayerState;
+	const CZYRPlayerStateInfo *m_pCurStateInfo = nullptr;
+	IZYRPlayerAnimState *m_PlayerAnimState = nullptr;
+	int32 m_iClassType = 0;
+	CZYRClassParams *m_pClassParams = nullptr;
+	int32 m_iNextClass = 0;
+	int32 m_iVariant = 0;
+	int32 m_iNextVariant = 0;
+	int32 m_iClassBeforeVIP = 0;
+	int32 m_iLoadout = 0;
+	bool m_bIsVIP = false;
+	int32 m_iLives = -1;
+	int32 m_iRank = 1;
+	int32 m_iStar = 0;
+	int32 m_iReinforceTimer = 0;
+	int32 m_iThrowGrenadeCounter = 0;
+	QAngle m_angEyeAngles{0.0f, 0.0f, 0.0f};
+	CHandle<CBaseEntity> m_hRagdoll;
+	CHandle<CBaseEntity> m_MobileArmor;
+	bool m_bReadyToSpawn = false;
+	bool m_bDeveloper = false;
+	float m_flDeathStateTime = 0.0f;
+	float m_flIntroStartTime = 0.0f;
+	bool m_bDeathFadePending = false;
+	float m_flDeathFadeStart = 0.0f;
+	// Eye height and hulls by class (index = class).
+	CViewVectors m_ViewVectorsByClass[ZYR_CLASS_COUNT] = {
+		ZeroViewVectors(), ZeroViewVectors(), ZeroViewVectors(), ZeroViewVectors(), ZeroViewVectors(), ZeroViewVectors()};
+
+	// Ability state the states touch (the abilities themselves run with
+	// the per-command update).
+	int32 m_iSprint = 0;
+	float m_fSprintNRG = 100.0f;
+	int32 m_iThermoptic = 0;
+	float m_fThermopticNRG = 1.0f;
+	int32 m_iVision = 0;
+	float m_fTurnSpeed = 1.0f;
+
+private:
+	// Set while a state's own enter operation spawns the player.
+	bool m_bSpawnKeepsState = false;
+
+	static CViewVectors ZeroViewVectors()
+	{
+		const Vector zero(0, 0, 0);
+		return CViewVectors(zero, zero, zero, zero, zero, zero, zero, zero, zero);
+	}
+	// State operations.
+	void StateEnterIntro();
+	void StateThinkIntro();
+	void StateEnterPickingTeam();
+	void StateLeaveNothing() {}
+	void StateEnterPickingClass();
+	void StateEnterPickingLoadout();
+	void StateEnterPlayDeath();
+	void StateThinkPlayDeath();
+	void StateEnterDead();
+	void StateThinkDead();
+	void StateEnterObserverMode();
+	void StateEnterActive();
+
+	// Replaces the class record with the record of the class.
+	void ChangeClass(int classType);
+	// The class a bot takes from "bot_class" (1 for an out-of-range value).
+	static int BotClass();
+	// "bot_var" clamped to 0..2.
+	static int BotVariant();
+	// Whether the rules report the player too late to join this round.
+	bool IsPastSpawnWindow();
+	// The rules' game state (1 waiting, 2 round running, 3 round over).
+	static int RulesGameState();
+	static bool RulesInFreezePeriod();
+	// The spawn point the rules choose for a team player, or none.
+	CBaseEntity *RulesTeamSpawnPoint();
+	// Hides and shows a list of viewport panels.
+	void HideViewportPanels(std::initializer_list<const char *> panels);
+	void PrintCentre(const char *message);
+	// A client command's first argument with the C integer conversion; a
+	// missing one reads 0 and writes "Bah\n" as a warning when asked.
+	static int IntegerArgument(bool warnWhenMissing);
+
+	friend struct CZYRPlayerStateTable;
+};
+
+// The entity as the game's player; none for anything else.
+CZYRPlayer *ToZYRPlayer(CBaseEntity *entity);

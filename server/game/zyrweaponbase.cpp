@@ -1,0 +1,149 @@
+#include "server/game/zyrweaponbase.h"
+
+#include "game_shared/weaponinfo.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/net/serverclass.h"
+#include "server/game/zyrplayer.h"
+#include "server/player/baseviewmodel.h"
+
+REGISTER_ENTITY_FACTORY(weapon_zyr_base, CWeaponZYRBase);
+
+#define ZYR_WEAPON_OFFSET(field) static_cast<int>(offsetof(CWeaponZYRBase, field))
+
+BEGIN_SEND_TABLE(DT_WeaponZYRBase)
+	MakeSendPropTable("baseclass", 0, &DT_BaseCombatWeapon),
+	MakeSendPropInteger("bAimed", ZYR_WEAPON_OFFSET(bAimed), 1, 8),
+	MakeSendPropFloat("m_fAccuracy", ZYR_WEAPON_OFFSET(m_fAccuracy), 4, 32, 0, 0.0f, SENDPROP_DEFAULT_HIGH_VALUE),
+	MakeSendPropInteger("m_iTeam2ViewModelIndex", ZYR_WEAPON_OFFSET(m_iTeam2ViewModelIndex), 4, 11),
+END_SEND_TABLE(DT_WeaponZYRBase)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CWeaponZYRBase, DT_WeaponZYRBase)
+
+namespace
+{
+// The trigger bit of the solid flags: the weapon is picked up on touch.
+const int kFSolidTrigger = 0x8;
+} // namespace
+
+CWeaponZYRBase *ToZYRWeapon(CBaseEntity *entity)
+{
+	return dynamic_cast<CWeaponZYRBase *>(entity);
+}
+
+CWeaponZYRBase::CWeaponZYRBase()
+{
+	CollisionProp()->AddSolidFlags(kFSolidTrigger);
+}
+
+CServerClassRecord *CWeaponZYRBase::GetNetworkClass()
+{
+	return &g_CWeaponZYRBase_ServerClass;
+}
+
+void CWeaponZYRBase::SpawnEntity()
+{
+	m_fMinRange1 = 0.0f;
+	m_fMinRange2 = 0.0f;
+	m_fMaxRange1 = 64.0f;
+	m_fMaxRange2 = 64.0f;
+	BaseClass::SpawnEntity();
+}
+
+void CWeaponZYRBase::PrecacheAssets()
+{
+	BaseClass::PrecacheAssets();
+	const FileWeaponInfo_t &data = WeaponScriptData();
+	m_bDrawCrosshair = data.m_bDrawCrosshair;
+	m_iAimType = data.m_iAimType;
+	m_iScopeStyle = data.m_iScopeStyle;
+	m_fVMFov = data.m_fVMFov;
+	m_fVMAimFov = data.m_fVMAimFov;
+	m_fAimFov = data.m_fAimFOV;
+	m_fVMOffsetUp = data.m_fVMOffsetUp;
+	m_fVMOffsetForward = data.m_fVMOffsetForward;
+	m_fVMOffsetRight = data.m_fVMOffsetRight;
+	m_fVMAimOffsetUp = data.m_fVMAimOffsetUp;
+	m_fVMAimOffsetForward = data.m_fVMAimOffsetForward;
+	m_fVMAimOffsetRight = data.m_fVMAimOffsetRight;
+	m_fVMAngleYaw = data.m_fVMAngleYaw;
+	m_fVMAnglePitch = data.m_fVMAnglePitch;
+	m_fVMAngleRoll = data.m_fVMAngleRoll;
+	m_fVMAimAngleYaw = data.m_fVMAimAngleYaw;
+	m_fVMAimAnglePitch = data.m_fVMAimAnglePitch;
+	m_fVMAimAngleRoll = data.m_fVMAimAngleRoll;
+	if (const CZYRWeaponInfo *gameData = ZyrWeaponData())
+		m_flMuzzleFlashScale = gameData->m_flTPMuzzleFlashScale;
+	m_iTeam2ViewModelIndex = PrecacheModelFile(GetTeam2ViewModel());
+}
+
+void CWeaponZYRBase::ApplyViewModel()
+{
+	CBaseViewModel *viewModel = OwnerViewModel();
+	if (!viewModel)
+		return;
+	CBaseCombatCharacter *owner = m_hOwner.Get();
+	const bool secondTeam = owner && owner->IsPlayerClass() && owner->TeamNumber() == 3;
+	viewModel->AssignWeaponModel(secondTeam ? GetTeam2ViewModel(m_nViewModelIndex) : GetViewModel(m_nViewModelIndex),
+		this);
+}
+
+void CWeaponZYRBase::PostFrameUpdate()
+{
+	CZYRPlayer *player = ZyrOwner();
+	if (!player || !player->MayUseWeapons())
+		return;
+	BaseClass::PostFrameUpdate();
+	if (player->m_iSprint == 1 || player->HasControlledEntity())
+		return;
+	if (m_bMeleePending && m_flMeleeHitTime <= gpGlobals->m_flCurTime)
+	{
+		m_bMeleePending = false;
+		MeleeAttack();
+	}
+}
+
+bool CWeaponZYRBase::PlayEmptySound()
+{
+	CPASAttenuationFilter filter(this, 0.8f);
+	filter.ApplyPredictionRules();
+	EmitSound(filter, EntityIndex(), "Default.ClipEmpty_Rifle");
+	return false;
+}
+
+const char *CWeaponZYRBase::GetTeam2ViewModel(int)
+{
+	return WeaponScriptData().szTeam2ViewModel;
+}
+
+void CWeaponZYRBase::TriggerOwnerAnimEvent()
+{
+	if (CZYRPlayer *player = ZyrOwner())
+		player->DoAnimationEvent(4);
+}
+
+CZYRPlayer *CWeaponZYRBase::ZyrOwner() const
+{
+	return ToZYRPlayer(m_hOwner.Get());
+}
+
+const CZYRWeaponInfo *CWeaponZYRBase::ZyrWeaponData() const
+{
+	return dynamic_cast<const CZYRWeaponInfo *>(&WeaponScriptData());
+}
+
+void CWeaponZYRBase::StartMeleeStrike(float hitTime)
+{
+	m_bMeleePending = true;
+	m_flMeleeHitTime = hitTime;
+}
+
+void CWeaponZYRBase::SetAimed(bool aimed)
+{
+	if (bAimed != aimed)
+	{
+		NoteNetworkVarChanged(&bAimed);
+		bAimed = aimed;
+	}
+}

@@ -1,0 +1,738 @@
+// The player's damage and death: hit-group scaling of traced hits, armour,
+// the damage bookkeeping with its screen, sound and suit feedback, the
+// "player_hurt" game event, the Geiger counter, time-based damage recovery,
+// the killed and dying handlers, the think that runs while dead until the
+// player respawns, suicide and the "SetHealth" input.
+#include "server/player/baseplayer.h"
+
+#include <cmath>
+
+#include "engine/icvar.h"
+#include "engine/iengineserver.h"
+#include "engine/ienginesound.h"
+#include "engine/igameevents.h"
+#include "engine/ivphysics.h"
+#include "game_shared/entity/collisionproperty.h"
+#include "game_shared/movement/imovehelper.h"
+#include "game_shared/viewvectors.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/bullets.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/entityoutput.h"
+#include "server/core/net/recipientfilter.h"
+#include "server/core/net/usermessages.h"
+#include "server/core/save/datadesc.h"
+#include "server/core/util/playermessages.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/effects/soundent.h"
+#include "server/effects/utileffects.h"
+#include "server/game/clienthooks.h"
+#include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+ConVar sk_player_head("sk_player_head", "2");
+ConVar sk_player_chest("sk_player_chest", "1");
+ConVar sk_player_stomach("sk_player_stomach", "1");
+ConVar sk_player_arm("sk_player_arm", "1");
+ConVar sk_player_leg("sk_player_leg", "1");
+ConVar player_old_armor("player_old_armor", "0");
+
+BEGIN_DATADESC(CBasePlayer)
+	DEFINE_FIELD(m_iTrain, FIELD_INTEGER),
+	DEFINE_FIELD(m_iRespawnFrames, FIELD_FLOAT),
+	DEFINE_FIELD(m_afPhysicsFlags, FIELD_INTEGER),
+	DEFINE_FIELD(m_flSuitUpdate, FIELD_TIME),
+	DEFINE_ARRAY(m_rgSuitPlayList, FIELD_INTEGER, 4),
+	DEFINE_FIELD(m_iSuitPlayNext, FIELD_INTEGER),
+	DEFINE_ARRAY(m_rgiSuitNoRepeat, FIELD_INTEGER, 32),
+	DEFINE_ARRAY(m_rgflSuitNoRepeatTime, FIELD_TIME, 32),
+	DEFINE_FIELD(m_lastDamageAmount, FIELD_INTEGER),
+	DEFINE_FIELD(m_tbdPrev, FIELD_TIME),
+	DEFINE_FIELD(m_idrowndmg, FIELD_INTEGER),
+	DEFINE_FIELD(m_idrownrestored, FIELD_INTEGER),
+	DEFINE_FIELD(m_nPoisonDmg, FIELD_INTEGER),
+	DEFINE_FIELD(m_nPoisonRestored, FIELD_INTEGER),
+	DEFINE_FIELD(m_bitsHUDDamage, FIELD_INTEGER),
+	DEFINE_FIELD(m_flDeathTime, FIELD_TIME),
+	DEFINE_FIELD(m_ArmorValue, FIELD_INTEGER),
+	DEFINE_FIELD(m_DmgOrigin, FIELD_VECTOR),
+	DEFINE_FIELD(m_DmgTake, FIELD_FLOAT),
+	DEFINE_FIELD(m_DmgSave, FIELD_FLOAT),
+	DEFINE_FIELD(m_nDrownDmgRate, FIELD_INTEGER),
+	DEFINE_FIELD(m_bitsDamageType, FIELD_INTEGER),
+	DEFINE_ARRAY(m_rgbTimeBasedDamage, FIELD_CHARACTER, CDMG_TIMEBASED),
+	// A restored dead player keeps thinking.
+	DEFINE_FUNCTION(DeathThink),
+	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth),
+	DEFINE_FIELD(m_bDuckToggled, FIELD_BOOLEAN),
+END_DATADESC()
+
+namespace
+{
+const uint8 kLifeAlive = 0;
+const uint8 kLifeDying = 1;
+const uint8 kLifeDead = 2;
+const uint8 kLifeRespawnable = 3;
+
+const int DMG_CRUSH_BIT = 0x1;
+const int DMG_SLASH_BIT = 0x4;
+const int DMG_FALL_BIT = 0x20;
+const int DMG_CLUB_BIT = 0x80;
+const int DMG_SONIC_BIT = 0x200;
+const int DMG_NEVERGIB_BIT = 0x1000;
+const int DMG_DROWN_BIT = 0x4000;
+const int DMG_PARALYZE_BIT = 0x8000;
+const int DMG_NERVEGAS_BIT = 0x10000;
+const int DMG_POISON_BIT = 0x20000;
+const int DMG_RADIATION_BIT = 0x40000;
+const int DMG_ACID_BIT = 0x100000;
+const int DMG_PLASMA_BIT = 0x1000000;
+// The eight time-based kinds: counter i belongs to bit 0x8000 << i.
+const int DMG_TIMEBASED_BITS = 0x7F8000;
+// Kinds the armour does not absorb: fall, drowning, poison, radiation.
+const int DMG_ARMOR_IGNORES = 0x64020;
+// Damage kinds a heal clears (the time-based ones stay).
+const int DMG_HEAL_CLEARS = static_cast<int>(0xFFC07FFFu);
+
+// Counters of the time-based kinds with their own lengths.
+const int kTimeBasedPoison = 2;
+const int kTimeBasedDrownRecover = 4;
+
+const int FL_GODMODE_BIT = 0x4000;
+const int OVERLAY_BUDDHA_MODE = 0x2000000;
+const int FSOLID_NOT_SOLID_BIT = 0x4;
+const int EF_NOINTERP_BIT = 0x8;
+const int IN_DUCK_BUTTON = 0x4;
+const int IN_SCORE_BUTTON = 0x10000;
+const int SOUND_KIND_COMBAT = 1;
+
+const int FFADE_IN = 0x1;
+const int FFADE_MODULATE = 0x4;
+
+const float kSuitUpdateInterval = 3.5f;
+const float kSuitFirstUpdateDelay = 0.1f;
+const int kSuitPlayListSize = 4;
+const int kSuitNoRepeatSlots = 32;
+
+// The engine's random stream when it is there (so a replay draws the same).
+int EngineRandomInt(int low, int high)
+{
+	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
+}
+
+bool IsMultiplayer()
+{
+	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
+}
+
+// The damage scale of a hit group; 1 outside groups 1 to 7.
+float HitGroupDamageScale(int hitGroup)
+{
+	switch (hitGroup)
+	{
+	case 1:
+		return sk_player_head.GetFloat();
+	case 2:
+		return sk_player_chest.GetFloat();
+	case 3:
+		return sk_player_stomach.GetFloat();
+	case 4:
+	case 5:
+		return sk_player_arm.GetFloat();
+	case 6:
+	case 7:
+		return sk_player_leg.GetFloat();
+	default:
+		return 1.0f;
+	}
+}
+
+float ConVarValue(const char *name, float missing)
+{
+	const ConVar *variable = g_pCVar ? g_pCVar->FindVar(name) : nullptr;
+	return variable ? variable->GetFloat() : missing;
+}
+} // namespace
+
+// ----------------------------------------------------------------------
+// Taking damage.
+
+void CBasePlayer::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
+{
+	if (m_takedamage == 0)
+		return;
+	// Non-player characters keep no capability bits yet, so none is kept
+	// from hitting players by them.
+	CBaseEntity *attacker = info.AttackerEntity();
+	if (attacker && attacker->IsPlayerClass() && g_pGameRules && !g_pGameRules->CanPlayerBeHurtBy(this, attacker))
+		return;
+
+	CTakeDamageInfo scaled = info;
+	m_LastHitGroup = trace->m_nHitGroup;
+	if (m_LastHitGroup >= 1 && m_LastHitGroup <= 7)
+		scaled.ScaleDamage(HitGroupDamageScale(m_LastHitGroup));
+
+	SpawnBloodAtPoint(trace->m_vecEnd, direction, GetBloodKind(), scaled.GetDamage());
+	SprayBloodDecals(scaled.GetDamage(), direction, trace, scaled.GetDamageType());
+	AddMultiDamage(scaled, this);
+}
+
+int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
+{
+	CTakeDamageInfo info = inputInfo;
+	const int arrivedType = info.GetDamageType();
+
+	// Vehicles and the developer commentary come with their own code: a
+	// player is never in either yet.
+	if (m_fFlags & FL_GODMODE_BIT)
+		return 0;
+	if ((m_debugOverlays & OVERLAY_BUDDHA_MODE) && m_iHealth - info.GetDamage() <= 0.0f)
+	{
+		StoreHealth(1);
+		return 0;
+	}
+	if (info.GetDamage() == 0.0f || m_lifeState != kLifeAlive)
+		return 0;
+	if (g_pGameRules && !g_pGameRules->CanPlayerBeHurtBy(this, info.AttackerEntity()))
+		return 0;
+
+	const int healthBefore = m_iHealth;
+	m_lastDamageAmount = static_cast<int32>(info.GetDamage());
+
+	if (m_ArmorValue > 0 && !(arrivedType & DMG_ARMOR_IGNORES))
+	{
+		const bool oldArmor = player_old_armor.GetFloat() != 0.0f;
+		float bonus = oldArmor ? 0.5f : 1.0f;
+		if ((arrivedType & DMG_BLAST) && IsMultiplayer())
+			bonus *= 2.0f;
+		const float damage = info.GetDamage();
+		float taken = damage * 0.2f;
+		float cost = (damage - taken) * bonus;
+		if (!oldArmor && cost < 1.0f)
+			cost = 1.0f;
+		if (cost > static_cast<float>(m_ArmorValue))
+		{
+			m_DmgSave = static_cast<float>(m_ArmorValue);
+			taken = damage - static_cast<float>(m_ArmorValue) / bonus;
+			SetArmorValue(0);
+		}
+		else
+		{
+			m_DmgSave = cost;
+			SetArmorValue(static_cast<int>(static_cast<float>(m_ArmorValue) - cost));
+		}
+		info.SetDamage(taken);
+	}
+
+	const int result = BaseClass::ApplyDamage(info);
+	if (result == 0)
+		return 0;
+
+	if (CBaseEntity *inflictor = info.InflictorEntity(); inflictor && inflictor->GetEdict())
+		m_DmgOrigin = inflictor->CurrentAbsOrigin();
+	m_DmgTake += static_cast<float>(static_cast<int>(info.GetDamage()));
+	for (int i = 0; i < CDMG_TIMEBASED; ++i)
+	{
+		if (arrivedType & (DMG_PARALYZE_BIT << i))
+			m_rgbTimeBasedDamage[i] = 0;
+	}
+
+	PlayDamageEffect(info.GetDamage(), arrivedType);
+
+	m_bitsHUDDamage = -1;
+	m_bitsDamageType |= arrivedType;
+
+	// Suit warnings (the suit speaks only outside multiplayer).
+	const bool timeBased = (arrivedType & DMG_TIMEBASED_BITS) != 0;
+	const bool trivial = m_iHealth >= 76 || m_lastDamageAmount < 5;
+	const bool major = m_lastDamageAmount >= 26;
+	const bool critical = m_iHealth < 30;
+	if (!trivial || timeBased)
+	{
+		if ((arrivedType & DMG_CLUB_BIT) && major)
+			QueueSuitSentence("!HEV_DMG4", false, 30.0f);
+		if (arrivedType & (DMG_FALL_BIT | DMG_CRUSH_BIT))
+			QueueSuitSentence(major ? "!HEV_DMG5" : "!HEV_DMG4", false, 30.0f);
+		if ((arrivedType & DMG_BULLET) && m_lastDamageAmount >= 6)
+			QueueSuitSentence("!HEV_DMG6", false, 30.0f);
+		if (arrivedType & DMG_SLASH_BIT)
+			QueueSuitSentence(major ? "!HEV_DMG1" : "!HEV_DMG0", false, 30.0f);
+		if ((arrivedType & DMG_SONIC_BIT) && major)
+			QueueSuitSentence("!HEV_DMG2", false, 60.0f);
+		if (arrivedType & (DMG_POISON_BIT | DMG_PARALYZE_BIT))
+		{
+			QueueSuitSentence("!HEV_DMG3", false, 60.0f);
+			if (arrivedType & DMG_POISON_BIT)
+			{
+				m_nPoisonDmg += static_cast<int32>(info.GetDamage());
+				m_tbdPrev = gpGlobals->m_flCurTime;
+				m_rgbTimeBasedDamage[kTimeBasedPoison] = 0;
+			}
+		}
+		if (arrivedType & DMG_ACID_BIT)
+			QueueSuitSentence("!HEV_DET1", false, 60.0f);
+		if (arrivedType & DMG_NERVEGAS_BIT)
+			QueueSuitSentence("!HEV_DET0", false, 60.0f);
+		if (arrivedType & DMG_RADIATION_BIT)
+			QueueSuitSentence("!HEV_DET2", false, 60.0f);
+		// Shock says nothing.
+	}
+
+	m_Local.m_vecPunchAngle.x = -2.0f;
+
+	if (!trivial)
+	{
+		if (major && healthBefore >= 75)
+		{
+			QueueSuitSentence("!HEV_MED1", false, 1800.0f);
+			QueueSuitSentence("!HEV_HEAL7", false, 1800.0f);
+		}
+		if (critical && healthBefore < 75)
+		{
+			if (m_iHealth < 6)
+				QueueSuitSentence("!HEV_HLTH3", false, 600.0f);
+			else if (m_iHealth < 20)
+				QueueSuitSentence("!HEV_HLTH2", false, 600.0f);
+			if (healthBefore < 50 && EngineRandomInt(0, 3) == 0)
+				QueueSuitSentence("!HEV_DMG7", false, 300.0f);
+		}
+		if (timeBased && healthBefore < 75)
+		{
+			if (healthBefore < 50)
+			{
+				if (EngineRandomInt(0, 3) == 0)
+					QueueSuitSentence("!HEV_DMG7", false, 300.0f);
+			}
+			else
+			{
+				QueueSuitSentence("!HEV_HLTH1", false, 600.0f);
+			}
+		}
+	}
+
+	if (arrivedType & DMG_BLAST)
+		OnExplosionDamage(info);
+	return result;
+}
+
+void CBasePlayer::PlayDamageEffect(float damage, int damageType)
+{
+	if (damageType & DMG_CRUSH_BIT)
+	{
+		UTIL_FadeScreenOfPlayer(this, 128, 0, 0, 128, 1.0f, 0.1f, FFADE_IN);
+	}
+	else if (damageType & DMG_DROWN_BIT)
+	{
+		UTIL_FadeScreenOfPlayer(this, 0, 0, 128, 128, 1.0f, 0.1f, FFADE_IN);
+	}
+	else if (damageType & DMG_SLASH_BIT)
+	{
+		SpawnBloodAtPoint(GetEyePoint(), g_vecAttackDir, GetBloodKind(), damage);
+	}
+	else if (damageType & DMG_PLASMA_BIT)
+	{
+		UTIL_FadeScreenOfPlayer(this, 0, 0, 255, 100, 0.2f, 0.4f, FFADE_MODULATE);
+		EmitSound("Player.PlasmaDamage");
+	}
+	else if (damageType & DMG_SONIC_BIT)
+	{
+		EmitSound("Player.SonicDamage");
+	}
+	else if (damageType & DMG_BULLET)
+	{
+		EmitSound("Flesh.BulletImpact");
+	}
+}
+
+void CBasePlayer::OnExplosionDamage(const CTakeDamageInfo &info)
+{
+	CBaseEntity *inflictor = info.InflictorEntity();
+	const bool near = inflictor && (inflictor->CurrentAbsOrigin() - CurrentAbsOrigin()).Length() < 240.0f;
+	int preset;
+	if (info.GetDamage() < 30.0f)
+	{
+		if (!near)
+			return;
+		preset = EngineRandomInt(32, 34);
+	}
+	else
+	{
+		preset = EngineRandomInt(35, 37);
+	}
+	if (!enginesound)
+		return;
+	CSingleUserRecipientFilter filter(this);
+	enginesound->SetPlayerDSP(filter, preset, false);
+}
+
+int CBasePlayer::TakeDamageWhileAlive(const CTakeDamageInfo &info)
+{
+	m_bitsDamageType |= info.GetDamageType();
+	if (!BaseClass::TakeDamageWhileAlive(info))
+		return 0;
+	CBaseEntity *attacker = info.AttackerEntity();
+	if (!attacker)
+		return 0;
+
+	if (gameeventmanager)
+	{
+		if (IGameEvent *event = gameeventmanager->CreateEvent("player_hurt"))
+		{
+			CBasePlayer *attackingPlayer = ToBasePlayer(attacker);
+			event->SetInt("userid", UserId());
+			event->SetInt("health", m_iHealth > 0 ? m_iHealth : 0);
+			event->SetInt("priority", 5);
+			event->SetInt("attacker", attackingPlayer ? attackingPlayer->UserId() : 0);
+			gameeventmanager->FireEvent(event);
+		}
+	}
+
+	if (attacker->IsNonPlayerCharacter())
+		CSoundEnt::InsertSound(SOUND_KIND_COMBAT, CurrentAbsOrigin(), 512, 0.5f);
+	return 1;
+}
+
+int CBasePlayer::GainHealth(float amount, int damageKind)
+{
+	if (m_takedamage != 0)
+		m_bitsDamageType &= ~(damageKind & DMG_HEAL_CLEARS);
+	return BaseClass::GainHealth(amount, damageKind);
+}
+
+// ----------------------------------------------------------------------
+// Death.
+
+void CBasePlayer::HandleKilled(const CTakeDamageInfo &info)
+{
+	if (g_pGameRules)
+		g_pGameRules->OnPlayerKilled(this, info);
+
+	StopUsingEntity();
+	if (CSound *sound = CSoundEnt::SoundPointerForIndex(CSoundEnt::ClientReservedSoundIndex(GetEdict())))
+		sound->Reset();
+
+	if (m_iHealth < -99)
+		StoreHealth(0);
+
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+		weapon->Holster();
+
+	SetAnimation(PLAYER_DIE);
+	if (const CViewVectors *view = GameViewVectors())
+		AssignViewOffset(view->m_vDeadViewHeight);
+
+	if (m_lifeState != kLifeDying)
+	{
+		LifeStateChangedAt(&m_lifeState);
+		m_lifeState = kLifeDying;
+	}
+	pl.deadflag = true;
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
+	if (IPhysicsObject *object = PhysicsObject())
+		object->Wake();
+	StoreMoveType(MOVETYPE_FLYGRAVITY);
+	AssignGroundEntity(nullptr);
+
+	if (IsSuitEquipped() && !IsMultiplayer())
+		QueueSuitSentence(nullptr, false, 0.0f);
+
+	SetFieldOfView(this, 0, 0.0f);
+	// The flashlight and the navigation area come with their own code.
+
+	m_flDeathTime = gpGlobals->m_flCurTime;
+	NoteNetworkVarChanged(&m_flDeathTime);
+
+	BaseClass::HandleKilled(info);
+}
+
+void CBasePlayer::HandleDying(const CTakeDamageInfo &info)
+{
+	PlayDeathSound();
+	const QAngle angles = GetLocalAngles();
+	AssignLocalAngles(QAngle(0.0f, angles.y, 0.0f));
+	SetThinkContext(static_cast<BASEPTR>(&CBasePlayer::DeathThink), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+	BaseClass::HandleDying(info);
+}
+
+void CBasePlayer::PlayDeathSound()
+{
+	EmitSound((m_bitsDamageType & DMG_FALL_BIT) ? "Player.FallGib" : "Player.Death");
+	if (IsSuitEquipped())
+		PlaySuitSentenceGroupByName(this, "HEV_DEAD");
+}
+
+void CBasePlayer::DropItemsOnDeath()
+{
+	StripAllItems(true);
+}
+
+void CBasePlayer::DeathThink()
+{
+	const float now = gpGlobals->m_flCurTime;
+	ScheduleThink(now + 0.1f);
+
+	if (m_fFlags & FL_ONGROUND)
+	{
+		Vector velocity = CurrentAbsVelocity();
+		const float speed = velocity.Length();
+		const float slower = speed - 20.0f;
+		if (slower <= 0.0f)
+			SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+		else
+			SetAbsoluteVelocity(velocity * (slower / speed));
+	}
+
+	if (CarriesAnyWeapon())
+		DropItemsOnDeath();
+
+	if (m_lifeState == kLifeDying)
+	{
+		if (m_nModelIndex != 0 && !m_bSequenceFinished)
+		{
+			AdvanceFrame();
+			m_iRespawnFrames += 1.0f;
+			if (m_iRespawnFrames < 60.0f)
+				return;
+		}
+		LifeStateChangedAt(&m_lifeState);
+		m_lifeState = kLifeDead;
+		StorePlaybackRate(0.0f);
+		AddEffectFlags(EF_NOINTERP_BIT);
+	}
+
+	int held = m_nButtons & ~IN_SCORE_BUTTON;
+	if (m_bDuckToggled)
+		held &= ~IN_DUCK_BUTTON;
+
+	if (m_lifeState == kLifeDead)
+	{
+		if (held != 0)
+			return;
+		if (!g_pGameRules || g_pGameRules->CanPlayerRespawn(this))
+		{
+			LifeStateChangedAt(&m_lifeState);
+			m_lifeState = kLifeRespawnable;
+		}
+		return;
+	}
+
+	const bool multiplayer = IsMultiplayer();
+	if (multiplayer && now > m_flDeathTime + 3.0f && !(m_afPhysicsFlags & PFLAG_OBSERVER))
+		StartObserving(m_iObserverLastMode);
+
+	const bool forced = multiplayer && ConVarValue("mp_forcerespawn", 0.0f) > 0.0f && now > m_flDeathTime + 5.0f;
+	if (held == 0 && !forced)
+		return;
+
+	m_nButtons = 0;
+	m_iRespawnFrames = 0.0f;
+	const bool observing = (m_afPhysicsFlags & PFLAG_OBSERVER) != 0;
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	ScheduleThink(-1.0f);
+	RespawnPlayer(this, !observing);
+}
+
+void CBasePlayer::KillSelf()
+{
+	const float now = gpGlobals->m_flCurTime;
+	if (m_lifeState != kLifeAlive || now < m_fNextSuicideTime)
+		return;
+	m_fNextSuicideTime = now + 5.0f;
+	StoreHealth(0);
+	const CTakeDamageInfo info(this, this, 0.0f, DMG_NEVERGIB_BIT);
+	HandleKilled(info);
+	HandleDying(info);
+}
+
+void CBasePlayer::InputSetHealth(inputdata_t &data)
+{
+	SetHealthTo(data.value.Int());
+}
+
+void CBasePlayer::SetHealthTo(int health)
+{
+	if (health > m_iHealth)
+	{
+		GainHealth(static_cast<float>(health - m_iHealth), 0);
+	}
+	else if (health < m_iHealth)
+	{
+		// The armour neither absorbs this nor pays for it.
+		const int32 armor = m_ArmorValue;
+		m_ArmorValue = 0;
+		TakeDamage(CTakeDamageInfo(this, this, static_cast<float>(m_iHealth - health), 0));
+		m_ArmorValue = armor;
+	}
+}
+
+// ----------------------------------------------------------------------
+// The suit.
+//
+// Play-list entries and no-repeat records hold a sentence index plus 1, or
+// a group index plus 1 negated, so that sentence 0 and group 0 are told
+// apart from an empty entry.
+
+void CBasePlayer::QueueSuitSentence(const char *name, bool group, float noRepeatSeconds)
+{
+	if (!IsSuitEquipped() || IsMultiplayer())
+		return;
+	if (!name)
+	{
+		for (int32 &entry : m_rgSuitPlayList)
+			entry = 0;
+		return;
+	}
+
+	int entry;
+	if (group)
+	{
+		const int index = LookupSentenceGroupIndex(name);
+		if (index < 0)
+			return;
+		entry = -(index + 1);
+	}
+	else
+	{
+		const int index = LookupSentenceIndex(name);
+		if (index < 0)
+			return;
+		entry = index + 1;
+	}
+
+	const float now = gpGlobals->m_flCurTime;
+	int freeSlot = -1;
+	for (int i = 0; i < kSuitNoRepeatSlots; ++i)
+	{
+		if (m_rgiSuitNoRepeat[i] == entry)
+		{
+			if (m_rgflSuitNoRepeatTime[i] >= now)
+				return;
+			m_rgiSuitNoRepeat[i] = 0;
+			m_rgflSuitNoRepeatTime[i] = 0.0f;
+		}
+		if (m_rgiSuitNoRepeat[i] == 0 && freeSlot < 0)
+			freeSlot = i;
+	}
+	if (noRepeatSeconds > 0.0f)
+	{
+		if (freeSlot < 0)
+			freeSlot = EngineRandomInt(0, kSuitNoRepeatSlots - 1);
+		m_rgiSuitNoRepeat[freeSlot] = entry;
+		m_rgflSuitNoRepeatTime[freeSlot] = now + noRepeatSeconds;
+	}
+
+	m_rgSuitPlayList[m_iSuitPlayNext] = entry;
+	m_iSuitPlayNext = (m_iSuitPlayNext + 1) % kSuitPlayListSize;
+
+	if (m_flSuitUpdate <= now)
+		m_flSuitUpdate = now + (m_flSuitUpdate == 0.0f ? kSuitFirstUpdateDelay : kSuitUpdateInterval);
+}
+
+void CBasePlayer::UpdateSuitSpeech()
+{
+	if (!IsSuitEquipped())
+		return;
+	UpdateGeigerCounter();
+	if (IsMultiplayer())
+		return;
+	const float now = gpGlobals->m_flCurTime;
+	if (m_flSuitUpdate <= 0.0f || m_flSuitUpdate > now)
+		return;
+
+	int slot = m_iSuitPlayNext;
+	for (int i = 0; i < kSuitPlayListSize && m_rgSuitPlayList[slot] == 0; ++i)
+		slot = (slot + 1) % kSuitPlayListSize;
+	const int entry = m_rgSuitPlayList[slot];
+	if (entry == 0)
+	{
+		m_flSuitUpdate = 0.0f;
+		return;
+	}
+	m_rgSuitPlayList[slot] = 0;
+	if (entry < 0)
+	{
+		PlaySuitSentenceGroup(this, -entry - 1);
+	}
+	else if (engine)
+	{
+		char sound[80];
+		V_FormatToBuffer(sound, sizeof(sound), "!%s", engine->SentenceNameFromIndex(entry - 1));
+		PlaySuitSound(this, sound);
+	}
+	m_flSuitUpdate = now + kSuitUpdateInterval;
+}
+
+void CBasePlayer::UpdateGeigerCounter()
+{
+	const float now = gpGlobals->m_flCurTime;
+	if (now < m_flgeigerDelay)
+		return;
+	m_flgeigerDelay = now + 0.25f;
+
+	float value = m_flgeigerRange * 0.25f;
+	value = value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
+	const int range = static_cast<int>(value);
+	// A player in a vehicle hears it louder; vehicles come with their own code.
+	if (range != m_igeigerRangePrev)
+	{
+		m_igeigerRangePrev = range;
+		CSingleUserRecipientFilter filter(this);
+		filter.UseReliableStream();
+		UserMessageBegin(filter, "Geiger");
+		WRITE_BYTE(range);
+		FinishUserMessage();
+	}
+	if (EngineRandomInt(0, 3) == 0)
+		m_flgeigerRange = 1000.0f;
+}
+
+void CBasePlayer::CheckTimeBasedDamage()
+{
+	const float now = gpGlobals->m_flCurTime;
+	if (!(m_bitsDamageType & DMG_TIMEBASED_BITS) || now - m_tbdPrev < 2.0f)
+		return;
+	m_tbdPrev = now;
+
+	for (int i = 0; i < CDMG_TIMEBASED; ++i)
+	{
+		const int bit = DMG_PARALYZE_BIT << i;
+		if (!(m_bitsDamageType & bit))
+			continue;
+		int length = 2;
+		if (i == kTimeBasedPoison)
+		{
+			length = 9;
+			if (m_nPoisonRestored < m_nPoisonDmg)
+			{
+				const int back = m_nPoisonDmg - m_nPoisonRestored > 10 ? 10 : m_nPoisonDmg - m_nPoisonRestored;
+				GainHealth(static_cast<float>(back), 0);
+				m_nPoisonRestored += back;
+			}
+		}
+		else if (i == kTimeBasedDrownRecover)
+		{
+			length = 4;
+			if (m_idrownrestored < m_idrowndmg)
+			{
+				const int back = m_idrowndmg - m_idrownrestored > 10 ? 10 : m_idrowndmg - m_idrownrestored;
+				GainHealth(static_cast<float>(back), 0);
+				m_idrownrestored += back;
+			}
+		}
+
+		if (m_rgbTimeBasedDamage[i] == 0)
+		{
+			m_rgbTimeBasedDamage[i] = static_cast<uint8>(length);
+		}
+		else if (--m_rgbTimeBasedDamage[i] == 0)
+		{
+			m_bitsDamageType &= ~bit;
+		}
+	}
+}

@@ -1,0 +1,294 @@
+// The player's damage and death: armour, hit groups, refusals, the
+// "player_hurt" event, the think while dead up to the respawn, suicide, the
+// "SetHealth" input, time-based recovery and the suit's speech queue.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/ienginetrace.h"
+#include "entitytest.h"
+#include "game_shared/gameusermessages.h"
+#include "game_shared/usermessages.h"
+#include "recordinggameevents.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/variant.h"
+#include "server/player/baseplayer.h"
+#include "testcvar.h"
+#include "testgamerules.h"
+
+namespace
+{
+class PlayerDamageTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flCurTime = 100.0f;
+		m_Engine.Globals().m_nMaxClients = 8;
+		m_Engine.Globals().m_bDeathmatch = true;
+		m_pSavedRegistry = g_pUserMessageRegistry;
+		g_pUserMessageRegistry = &m_Registry;
+		RegisterUserMessages();
+	}
+	void TearDown() override
+	{
+		EntityTest::TearDown();
+		g_pUserMessageRegistry = m_pSavedRegistry;
+		m_Engine.Globals().m_bDeathmatch = false;
+		CBasePlayer::ForgetLastSpawnPoint();
+	}
+	CBasePlayer *Player(int slot, int health = 100, int armor = 0)
+	{
+		m_Context.ReserveEdict(slot);
+		m_Engine.SetUserId(slot, 10 + slot);
+		CBasePlayer *player = Make<CBasePlayer>("player");
+		player->StoreHealth(health);
+		player->StoreTakeDamageMode(2);
+		player->SetArmorValue(armor);
+		return player;
+	}
+	void Advance(float seconds) { m_Engine.Globals().m_flCurTime += seconds; }
+
+	CUserMessages m_Registry;
+	CUserMessages *m_pSavedRegistry = nullptr;
+	CTestGameRules m_Rules;
+	CRecordingEvents m_Events;
+	CScopedGameEvents m_InstalledEvents{m_Events};
+};
+
+TEST_F(PlayerDamageTest, ArmourAbsorbsByKind)
+{
+	struct Case
+	{
+		const char *what;
+		float damage;
+		int type;
+		int armor;
+		bool multiplayer;
+		int armorAfter, healthAfter;
+	} cases[] = {
+		{"bullet on full armour", 100, DMG_BULLET, 100, false, 20, 80},
+		{"more than the armour pays for", 100, DMG_BULLET, 10, false, 0, 10},
+		{"fall ignores armour", 30, 0x20, 100, false, 100, 70},
+		{"blast in multiplayer costs double", 50, DMG_BLAST, 100, true, 20, 90},
+		{"a scratch still costs one point", 1, DMG_BULLET, 5, false, 4, 100},
+	};
+	int slot = 1;
+	for (const Case &c : cases)
+	{
+		m_Rules.m_bMultiplayer = c.multiplayer;
+		CBasePlayer *player = Player(slot++, 100, c.armor);
+		CBaseEntity *attacker = Make("info_target");
+		player->TakeDamage(CTakeDamageInfo(attacker, attacker, c.damage, c.type));
+		EXPECT_EQ(player->m_ArmorValue, c.armorAfter) << c.what;
+		EXPECT_EQ(player->m_iHealth, c.healthAfter) << c.what;
+	}
+}
+
+TEST_F(PlayerDamageTest, HeadHitsDoubleTheDamageBeforeArmour)
+{
+	CBasePlayer *player = Player(1, 100, 100);
+	CBaseEntity *attacker = Make("info_target");
+	CTraceResult trace{};
+	trace.m_nHitGroup = 1;
+	trace.m_vecEnd = Vector(0, 0, 40);
+	ResetMultiDamage();
+	player->TakeTracedHit(CTakeDamageInfo(attacker, attacker, 50, DMG_BULLET), Vector(1, 0, 0), &trace);
+	ApplyPendingMultiDamage();
+	// 100 after the head's scale: armour 100 -> 20, health -20.
+	EXPECT_EQ(player->m_ArmorValue, 20);
+	EXPECT_EQ(player->m_iHealth, 80);
+}
+
+TEST_F(PlayerDamageTest, RefusedDamageChangesNothing)
+{
+	CBasePlayer *player = Player(1, 100, 50);
+	CBaseEntity *attacker = Make("info_target");
+	m_Rules.m_pUnhurtingAttacker = attacker;
+	EXPECT_EQ(player->TakeDamage(CTakeDamageInfo(attacker, attacker, 40, DMG_BULLET)), 0);
+
+	m_Rules.m_pUnhurtingAttacker = nullptr;
+	player->m_fFlags |= 0x4000;
+	EXPECT_EQ(player->TakeDamage(CTakeDamageInfo(attacker, attacker, 40, DMG_BULLET)), 0);
+	player->m_fFlags &= ~0x4000;
+	EXPECT_EQ(player->TakeDamage(CTakeDamageInfo(attacker, attacker, 0, DMG_BULLET)), 0);
+	EXPECT_EQ(player->m_ArmorValue, 50);
+	EXPECT_EQ(player->m_iHealth, 100);
+	EXPECT_TRUE(m_Events.Named("player_hurt").empty());
+
+	// Buddha keeps one point of health.
+	player->m_debugOverlays |= 0x2000000;
+	player->SetArmorValue(0);
+	EXPECT_EQ(player->TakeDamage(CTakeDamageInfo(attacker, attacker, 500, DMG_BULLET)), 0);
+	EXPECT_EQ(player->m_iHealth, 1);
+	EXPECT_EQ(player->m_lifeState, 0);
+}
+
+TEST_F(PlayerDamageTest, PlayerHurtReportsNoHealthBelowZeroAndThePlayerAttacker)
+{
+	CBasePlayer *victim = Player(1, 100);
+	CBasePlayer *shooter = Player(2, 100);
+	victim->TakeDamage(CTakeDamageInfo(shooter, shooter, 30, DMG_BULLET));
+	victim->TakeDamage(CTakeDamageInfo(shooter, shooter, 85, DMG_BULLET));
+	const std::vector<CRecordedEvent> hurt = m_Events.Named("player_hurt");
+	ASSERT_EQ(hurt.size(), 2u);
+	EXPECT_EQ(hurt[0].GetInt("health", -1), 70);
+	EXPECT_EQ(hurt[1].GetInt("health", -1), 0);
+	EXPECT_EQ(victim->m_iHealth, -15);
+	EXPECT_EQ(hurt[1].GetInt("userid", -1), 11);
+	EXPECT_EQ(hurt[1].GetInt("attacker", -1), 12);
+	EXPECT_EQ(hurt[1].GetInt("priority", -1), 5);
+	EXPECT_EQ(m_Rules.m_nPlayersKilled, 1);
+	EXPECT_EQ(victim->m_lifeState, 1);
+	EXPECT_TRUE(victim->GetPlayerState()->deadflag);
+	EXPECT_FLOAT_EQ(victim->m_flDeathTime, 100.0f);
+}
+
+TEST_F(PlayerDamageTest, HeldButtonsDelayTheRespawnUntilReleased)
+{
+	m_Rules.m_bMultiplayer = true;
+	CBasePlayer *player = Player(1);
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 200, DMG_BULLET));
+	ASSERT_EQ(player->m_lifeState, 1);
+
+	// No model: the first dead think ends the dying at once.
+	player->m_nButtons = 0x1;
+	Advance(0.1f);
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 2);
+	Advance(0.1f);
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 2) << "a held button keeps the player dead";
+
+	// The score button does not count; the rules may still refuse.
+	player->m_nButtons = 0x10000;
+	m_Rules.m_bPlayerRespawn = false;
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 2);
+	m_Rules.m_bPlayerRespawn = true;
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 3);
+
+	// A press respawns.
+	player->m_nButtons = 0x1;
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 0);
+	EXPECT_EQ(player->m_iHealth, 100);
+	EXPECT_EQ(player->m_nButtons, 0);
+}
+
+TEST_F(PlayerDamageTest, MultiplayerObservesAfterThreeSecondsAndForcesTheRespawnAfterFive)
+{
+	m_Rules.m_bMultiplayer = true;
+	ConVar forceRespawn("mp_forcerespawn", "1");
+	CTestCvar cvars;
+	cvars.Add(&forceRespawn);
+	CCvarScope scope(&cvars);
+	CBasePlayer *player = Player(1);
+	player->TakeDamage(CTakeDamageInfo(player, player, 200, DMG_BULLET));
+	ASSERT_EQ(player->m_lifeState, 1);
+	player->DeathThink();
+	player->DeathThink();
+	ASSERT_EQ(player->m_lifeState, 3);
+	Advance(3.5f);
+	player->DeathThink();
+	EXPECT_TRUE(player->m_afPhysicsFlags & PFLAG_OBSERVER);
+	// Observing makes the player dead again; the next think lets it respawn.
+	EXPECT_EQ(player->m_lifeState, 2);
+	Advance(1.0f);
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 3);
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 3) << "not yet five seconds";
+	Advance(1.0f);
+	player->DeathThink();
+	EXPECT_EQ(player->m_lifeState, 0);
+
+	// Outside deathmatch and co-operative play the level restarts instead.
+	m_Engine.Globals().m_bDeathmatch = false;
+	player->TakeDamage(CTakeDamageInfo(player, player, 200, DMG_BULLET));
+	player->DeathThink();
+	player->m_nButtons = 0x1;
+	player->DeathThink();
+	player->DeathThink();
+	ASSERT_FALSE(m_Engine.ServerCommands().empty());
+	EXPECT_EQ(m_Engine.ServerCommands().back(), "reload\n");
+}
+
+TEST_F(PlayerDamageTest, TwoSuicidesWithinFiveSecondsKillOnce)
+{
+	CBasePlayer *player = Player(1);
+	player->KillSelf();
+	EXPECT_EQ(player->m_lifeState, 1);
+	EXPECT_EQ(player->m_iHealth, 0);
+	player->SpawnEntity();
+	Advance(2.0f);
+	player->KillSelf();
+	EXPECT_EQ(player->m_lifeState, 0);
+	EXPECT_EQ(m_Rules.m_nPlayersKilled, 1);
+	Advance(3.5f);
+	player->KillSelf();
+	EXPECT_EQ(m_Rules.m_nPlayersKilled, 2);
+}
+
+TEST_F(PlayerDamageTest, SetHealthHealsOrHurtsWithTheArmourSetAside)
+{
+	CBasePlayer *player = Player(1, 50, 80);
+	player->m_iMaxHealth = 100;
+	player->m_bitsDamageType = 0x2 | 0x20000;
+	player->SetHealthTo(90);
+	EXPECT_EQ(player->m_iHealth, 90);
+	EXPECT_EQ(player->m_bitsDamageType, 0x2 | 0x20000) << "a heal of no kind clears nothing";
+	player->SetHealthTo(30);
+	EXPECT_EQ(player->m_iHealth, 30);
+	EXPECT_EQ(player->m_ArmorValue, 80);
+
+	player->GainHealth(5, 0x2 | 0x20000);
+	EXPECT_EQ(player->m_bitsDamageType, 0x20000) << "time-based kinds survive a heal";
+}
+
+TEST_F(PlayerDamageTest, PoisonIsGivenBackTenAtATimeEveryTwoSeconds)
+{
+	CBasePlayer *player = Player(1, 100);
+	player->m_iMaxHealth = 100;
+	CBaseEntity *attacker = Make("info_target");
+	player->TakeDamage(CTakeDamageInfo(attacker, attacker, 25, 0x20000));
+	ASSERT_EQ(player->m_iHealth, 75);
+	EXPECT_EQ(player->m_nPoisonDmg, 25);
+
+	std::vector<int> health;
+	for (int step = 0; step < 5; ++step)
+	{
+		Advance(2.0f);
+		player->CheckTimeBasedDamage();
+		health.push_back(player->m_iHealth);
+	}
+	EXPECT_EQ(health, std::vector<int>({85, 95, 100, 100, 100}));
+	EXPECT_EQ(player->m_nPoisonRestored, 25);
+}
+
+TEST_F(PlayerDamageTest, SuitSpeechOnlyOutsideMultiplayerAndNotRepeatedTooSoon)
+{
+	m_Engine.AddSentence("HEV_DMG4");
+	m_Engine.AddSentence("HEV_DMG6");
+	CBasePlayer *player = Player(1, 100);
+	player->PutOnSuit();
+	player->QueueSuitSentence("!HEV_DMG6", false, 30.0f);
+	player->QueueSuitSentence("!HEV_DMG6", false, 30.0f);
+	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, 100.1f);
+	Advance(0.2f);
+	player->UpdateSuitSpeech();
+	Advance(3.6f);
+	player->UpdateSuitSpeech();
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u) << "the repeat within 30 s was dropped";
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "!HEV_DMG6");
+	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, 0.0f);
+
+	m_Rules.m_bMultiplayer = true;
+	player->QueueSuitSentence("!HEV_DMG4", false, 0.0f);
+	EXPECT_FLOAT_EQ(player->m_flSuitUpdate, 0.0f);
+}
+} // namespace
