@@ -31,6 +31,9 @@ protected:
 			return;
 		Run("developer 2\nmap test_doors\nclient_connect alice\nclient_activate 1\n");
 		ASSERT_TRUE(m_pHost->IsLevelActive());
+		// She joins a team and stands until the rules make her active.
+		Run("exec join_team\n");
+		m_pHost->RunTicks(100);
 	}
 
 	NO_DYNAMIC_TYPE_CHECK Vector AliceOrigin()
