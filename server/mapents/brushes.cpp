@@ -162,7 +162,7 @@ bool CFuncVPhysicsClip::BuildPhysicsObject()
 
 bool CFuncVPhysicsClip::BlocksEntity(CBaseEntity *other)
 {
-	if (CBaseFilter *filter = static_cast<CBaseFilter *>(m_hFilter.Get()))
+	if (CBaseFilter *filter = dynamic_cast<CBaseFilter *>(m_hFilter.Get()))
 		return filter->EntityPasses(this, other);
 	if (!other || other->m_MoveType != MOVETYPE_VPHYSICS)
 		return false;

@@ -124,7 +124,8 @@ bool CFilterMultiple::Combine(Ask ask)
 	CNestingLevel level;
 	for (int i = 0; i < MAX_FILTERS; ++i)
 	{
-		CBaseFilter *member = static_cast<CBaseFilter *>(m_hFilter[i].Get());
+		// A handle from a saved game may name anything: only filters count.
+		CBaseFilter *member = dynamic_cast<CBaseFilter *>(m_hFilter[i].Get());
 		if (!member || member->IsMarkedForDeletion())
 			continue;
 		const bool passes = ask(member);

@@ -112,7 +112,8 @@ CPathTrack::CPathTrack() {}
 
 CPathTrack *CPathTrack::Node(const CHandle<CBaseEntity> &handle) const
 {
-	return static_cast<CPathTrack *>(handle.Get());
+	// Links from a saved game may name anything: only nodes count.
+	return dynamic_cast<CPathTrack *>(handle.Get());
 }
 
 void CPathTrack::SpawnEntity()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "movertest.h"
+#include "savedlevelbuffer.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/mapents/buttons.h"
 #include "spewcapture.h"
@@ -188,4 +189,21 @@ TEST_F(ButtonsTest, MomentaryButtonWithoutTravelStaysAtZeroAndDoesNotJiggle)
 	EXPECT_EQ(Received(), (std::vector<std::string>{"OnUseLocked"}));
 	EXPECT_EQ(wheel->GetLocalAngles(), QAngle(0, 0, 0));
 	EXPECT_TRUE(std::isfinite(wheel->m_Position.Get()));
+}
+
+TEST_F(ButtonsTest, SavedMomentaryButtonComesBackWithItsPositionAndReturnMove)
+{
+	CMomentaryRotButton *wheel = Button<CMomentaryRotButton>("momentary_rot_button",
+		{{"spawnflags", "1024"}, {"distance", "90"}, {"returnspeed", "45"}, {"locked_sound", "2"}});
+	wheel->ReceiveUse(m_pPlayer, m_pPlayer, USE_SET, 1.0f);
+	RunFor(0.3f);
+	CMomentaryRotButton *copy = Make<CMomentaryRotButton>("momentary_rot_button");
+	ASSERT_TRUE(SaveAndRestoreEntity(wheel, copy));
+	EXPECT_FLOAT_EQ(copy->m_Position.Get(), wheel->m_Position.Get());
+	EXPECT_GT(copy->m_Position.Get(), 0.0f);
+	EXPECT_EQ(copy->m_start, wheel->m_start);
+	EXPECT_EQ(copy->m_bLockedSound, 2);
+	EXPECT_EQ(copy->m_direction, -1) << "released: returning";
+	EXPECT_TRUE(copy->m_pfnMoveDone == static_cast<BASEPTR>(&CMomentaryRotButton::ReturnMoveDone));
+	EXPECT_EQ(copy->m_OnUnpressed.ActionCount(), 1);
 }

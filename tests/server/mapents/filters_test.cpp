@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "movertest.h"
+#include "savedlevelbuffer.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/mapents/filters.h"
 #include "server/player/baseplayer.h"
@@ -177,4 +178,17 @@ TEST_F(FiltersTest, TestActivatorFiresPassOrFailWithTheActivator)
 		RunFor(0.015f);
 	}
 	EXPECT_EQ(Received(), (std::vector<std::string>{"fail", "pass", "npass", "nfail"}));
+}
+
+TEST_F(FiltersTest, SavedCombinationKeepsItsNamesTypeAndNegation)
+{
+	CFilterName *member = Filter<CFilterName>("filter_activator_name", "member", {{"filtername", "probe"}});
+	CFilterMultiple *multi =
+		Filter<CFilterMultiple>("filter_multi", "multi", {{"FilterType", "1"}, {"Filter03", "member"}, {"Negated", "1"}});
+	ActivateAll({member, multi});
+	CFilterMultiple *copy = Make<CFilterMultiple>("filter_multi");
+	ASSERT_TRUE(SaveAndRestoreEntity(multi, copy));
+	EXPECT_STREQ(copy->m_iFilterName[2], "member");
+	EXPECT_EQ(copy->m_nFilterType, 1);
+	EXPECT_TRUE(copy->m_bNegated);
 }

@@ -10,6 +10,7 @@
 
 #include "entitytest.h"
 #include "levelregistries.h"
+#include "savedlevelbuffer.h"
 #include "game_shared/weaponinfo.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
@@ -644,31 +645,6 @@ TEST_F(WeaponTest, NonPlayerDropPlacesTheWeaponOnASharedBoneOrBeforeTheMuzzle)
 
 namespace
 {
-// Saves the entity's fields and restores them into the target.
-bool SaveAndRestore(CBaseEntity *source, CBaseEntity *target)
-{
-	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
-	if (!buffer)
-		return false;
-	bool restored = false;
-	if (CSave(buffer).WriteAll(source, source->GetDataDescription()))
-	{
-		CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
-		if (copy)
-		{
-			memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
-			memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols,
-				sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
-			CRestore restore(copy);
-			restore.PrecacheOnRestore(false);
-			restored = target->RestoreState(restore) == 1;
-			FreeSaveRestoreBuffer(copy);
-		}
-	}
-	FreeSaveRestoreBuffer(buffer);
-	return restored;
-}
-
 TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
 {
 	CTestWeapon *weapon = MakeWeapon();
@@ -677,7 +653,7 @@ TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
 	weapon->m_bInReload = true;
 	weapon->m_iSubType = 2;
 	CTestWeapon *copy = Make<CTestWeapon>("weapon_zt");
-	ASSERT_TRUE(SaveAndRestore(weapon, copy));
+	ASSERT_TRUE(SaveAndRestoreEntity(weapon, copy));
 	EXPECT_EQ(copy->m_iClip1, 17);
 	EXPECT_TRUE(copy->m_bInReload);
 	EXPECT_EQ(copy->m_iSubType, 2);
@@ -693,7 +669,7 @@ TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
 			viewModel->m_hScreens.AddToTail(CHandle<CBaseEntity>(weapon));
 		viewModel->m_nAnimationParity = 5;
 		CBaseViewModel *restored = Make<CBaseViewModel>("viewmodel");
-		ASSERT_TRUE(SaveAndRestore(viewModel, restored)) << screens;
+		ASSERT_TRUE(SaveAndRestoreEntity(viewModel, restored)) << screens;
 		EXPECT_EQ(restored->m_hScreens.Count(), screens);
 		EXPECT_EQ(restored->m_nAnimationParity, 5);
 	}
@@ -702,7 +678,7 @@ TEST_F(WeaponTest, SavedWeaponsViewModelsAndCharactersComeBack)
 	character->AddAmmo(7, m_nAmmo, true);
 	character->SetNextAttackTime(Now() + 1.5f);
 	CBaseCombatCharacter *characterCopy = Make<CBaseCombatCharacter>("info_target");
-	ASSERT_TRUE(SaveAndRestore(character, characterCopy));
+	ASSERT_TRUE(SaveAndRestoreEntity(character, characterCopy));
 	EXPECT_EQ(characterCopy->AmmoCount(m_nAmmo), 7);
 	EXPECT_FLOAT_EQ(characterCopy->NextAttackTime(), Now() + 1.5f);
 }

@@ -5,6 +5,7 @@
 
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
 
@@ -64,4 +65,28 @@ void CSavedLevelBuffer::RebaseAtBodies()
 	m_pBuffer->m_nBufferSize -= rebase > 0 ? rebase : 0;
 	m_pBuffer->m_nUsedSize = 0;
 	m_pBuffer->m_pCurrentData = m_pBuffer->m_pBaseData;
+}
+
+bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target)
+{
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(0);
+	if (!buffer)
+		return false;
+	bool restored = false;
+	if (CSave(buffer).WriteAll(source, source->GetDataDescription()))
+	{
+		CSaveRestoreBuffer *copy = InitSaveRestoreBuffer(buffer->GetPosition());
+		if (copy)
+		{
+			memcpy(copy->m_pBaseData, buffer->m_pBaseData, static_cast<size_t>(buffer->GetPosition()));
+			memcpy(static_cast<void *>(copy->m_pSymbols), buffer->m_pSymbols,
+				sizeof(char *) * SAVERESTORE_SYMBOL_COUNT);
+			CRestore restore(copy);
+			restore.PrecacheOnRestore(false);
+			restored = target->RestoreState(restore) == 1;
+			FreeSaveRestoreBuffer(copy);
+		}
+	}
+	FreeSaveRestoreBuffer(buffer);
+	return restored;
 }

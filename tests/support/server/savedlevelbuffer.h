@@ -17,7 +17,12 @@
 
 #include "game/saverestoretypes.h"
 
+class CBaseEntity;
 class CSaveRestoreBlockSet;
+
+// Saves the entity's described fields and restores them into the target (an
+// entity of the same class); whether both went through.
+bool SaveAndRestoreEntity(CBaseEntity *source, CBaseEntity *target);
 
 class CSavedLevelBuffer
 {
