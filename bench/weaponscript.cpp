@@ -7,8 +7,8 @@
 #include <string>
 
 #include "game_shared/weaponinfo.h"
+#include "icefixture.h"
 #include "memoryfilesystem.h"
-#include "tier1/icecipher.h"
 
 namespace
 {
@@ -56,14 +56,7 @@ const char kScript[] = R"(WeaponData
 
 std::string Encipher(const std::string &plain)
 {
-	IceBlockCipher cipher(0);
-	uint8 keyBytes[8];
-	memcpy(keyBytes, kKey, 8);
-	cipher.SetKey(keyBytes);
-	std::string out = plain;
-	for (size_t i = 0; i + 8 <= out.size(); i += 8)
-		cipher.EncryptBlock(reinterpret_cast<const uint8 *>(plain.data() + i), reinterpret_cast<uint8 *>(&out[i]));
-	return out;
+	return EncipherWithIce(plain, kKey);
 }
 
 // state.range(0): 0 plain, 1 enciphered.

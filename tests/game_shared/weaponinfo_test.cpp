@@ -7,9 +7,9 @@
 #include <string>
 
 #include "game_shared/weaponinfo.h"
+#include "icefixture.h"
 #include "memoryfilesystem.h"
 #include "server/game/ammodef.h"
-#include "tier1/icecipher.h"
 #include "tier1/keyvalues.h"
 
 namespace
@@ -17,18 +17,9 @@ namespace
 // The tests' own key: the game's default never appears in a test.
 const char kKey[] = "t3St;kY!";
 
-// The plain text enciphered as the game's tool does: every whole 8-byte
-// block with level-0 ICE under the key, the tail as it is.
 std::string Encipher(const std::string &plain, const char *key = kKey)
 {
-	IceBlockCipher cipher(0);
-	uint8 keyBytes[8] = {};
-	memcpy(keyBytes, key, 8);
-	cipher.SetKey(keyBytes);
-	std::string out = plain;
-	for (size_t i = 0; i + 8 <= out.size(); i += 8)
-		cipher.EncryptBlock(reinterpret_cast<const uint8 *>(plain.data() + i), reinterpret_cast<uint8 *>(&out[i]));
-	return out;
+	return EncipherWithIce(plain, key);
 }
 
 const char kRifleScript[] = R"("WeaponData"
