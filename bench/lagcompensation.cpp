@@ -7,16 +7,16 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "benchplayers.h"
 #include "fakeengine.h"
 #include "game_shared/gameusermessages.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/usermessages.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/level/mapentities.h"
-#include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "server/player/lagcompensation.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "testworld.h"
 
 namespace
@@ -26,17 +26,11 @@ constexpr float kTick = 0.015f;
 
 const char *const FLOOR = "box -4096 -4096 -64 4096 4096 0\n";
 
-class CLagRules : public CGameRules
-{
-public:
-	bool IsMultiplayerGame() override { return true; }
-};
-
 struct Arena
 {
 	CFakeEngine engine;
 	CTestWorld world{FLOOR};
-	CLagRules rules;
+	CTestGameRules rules;
 	CBasePlayer *players[kPlayers] = {};
 	int tick = 1000;
 
@@ -49,16 +43,10 @@ struct Arena
 		engine.Globals().m_flFrameTime = kTick;
 		if (g_pUserMessageRegistry->FindUserMessageIndex("ResetHUD") == -1)
 			RegisterUserMessages();
-		ReserveEdictForNextEntity(engine.CreateEdict(0));
-		CBaseEntity *worldEntity = new CBaseEntity();
-		worldEntity->FinishConstruction("worldspawn");
-		worldEntity->CollisionProp()->SetSolidKind(SOLID_BSP);
+		CreateBenchWorldEntity(engine);
 		for (int i = 0; i < kPlayers; ++i)
 		{
-			CBasePlayer *player = ToBasePlayer(CreateEntityByName("player", i + 1));
-			if (!player)
-				abort();
-			player->SpawnShared();
+			CBasePlayer *player = CreateBenchPlayer(i + 1);
 			// The shooter at the origin facing +x, the others in a line in
 			// front of it, on the other team.
 			player->SetAbsoluteOrigin(Vector(i == 0 ? 0.0f : 600.0f + 40.0f * i, 0.0f, 1.0f));
