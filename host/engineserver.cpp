@@ -288,6 +288,14 @@ INetChannelInfo *CEngineServer::GetPlayerNetInfo(int clientIndex)
 	return m_pClients ? m_pClients->GetNetChannel(clientIndex) : nullptr;
 }
 
+const CEdictBitSet *CEngineServer::GetEntityTransmitBitsForClient(int clientIndex)
+{
+	if (clientIndex < 0 || !m_pClients)
+		return nullptr;
+	const ServerEdict *client = m_pClients->GetEdict(clientIndex + 1);
+	return client ? GetLastClientTransmit(client) : nullptr;
+}
+
 ServerEdict *CEngineServer::CreateFakeClient(const char *name)
 {
 	const int clientIndex = m_pClients ? m_pClients->ConnectFake(name) : -1;

@@ -236,6 +236,7 @@ public:
 	int GetPlayerUserId(const ServerEdict *edict) override;
 	const char *GetPlayerNetworkIDString(const ServerEdict *edict) override;
 	INetChannelInfo *GetPlayerNetInfo(int clientIndex) override;
+	const CEdictBitSet *GetEntityTransmitBitsForClient(int clientIndex) override;
 	ServerEdict *CreateFakeClient(const char *name) override;
 	// The point's cell, or any cell the box touches, in the set.
 	bool CheckOriginInPVS(const Vector &origin, const uint8 *visibleSet, int size) override;

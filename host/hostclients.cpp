@@ -983,6 +983,30 @@ NO_DYNAMIC_TYPE_CHECK void ClientTransmitCommand()
 	}
 }
 
+// Sets a client's average latency (both flows) in milliseconds; its loss is
+// kept.
+void ClientLatencyCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	int clientIndex = 0;
+	long milliseconds = 0;
+	if (!args || !ClientIndexArg(*args, "client_latency <index> <ms>", clientIndex))
+		return;
+	if (args->ArgC() != 3 || !ParseInt(args->Arg(2), 0, 10000, milliseconds))
+	{
+		Msg("Usage: client_latency <index> <ms>\n");
+		return;
+	}
+	CHostClients &clients = CEngineHost::GetActive()->GetClients();
+	INetChannelInfo *channel = clients.GetNetChannel(clientIndex);
+	if (!channel)
+	{
+		Msg("client %d is not connected\n", clientIndex);
+		return;
+	}
+	clients.SetChannelStats(clientIndex, static_cast<float>(milliseconds) / 1000.0f, channel->GetAvgLoss(FLOW_OUTGOING));
+}
+
 ConCommand maxplayers_command("maxplayers", MaxPlayersCommand,
 	"The maximum clients of the next level: maxplayers [<count>]", FCVAR_UNLINKED);
 ConCommand client_connect_command("client_connect", ClientConnectCommand,
@@ -1000,6 +1024,8 @@ ConCommand client_usercmd_command("client_usercmd", ClientUserCmdCommand,
 
 ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
 	"The entities a fake client was sent in its last update: client_transmit <index>", FCVAR_UNLINKED);
+ConCommand client_latency_command("client_latency", ClientLatencyCommand,
+	"Set a client's network latency: client_latency <index> <ms>", FCVAR_UNLINKED);
 
 void ScoresCommand()
 {
@@ -1012,7 +1038,7 @@ ConCommand scores_command("scores", ScoresCommand,
 
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&client_transmit_command, &scores_command};
+	&client_transmit_command, &client_latency_command, &scores_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

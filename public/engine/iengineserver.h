@@ -9,6 +9,7 @@
 #define ENGINE_SERVER_INTERFACE_VERSION "VEngineServer021"
 
 class CBitWriter;
+class CEdictBitSet;
 class IRecipientFilter;
 class CServerClassRecord;
 class ICollideable;
@@ -193,6 +194,9 @@ public:
 	// The network channel of a client index (1 .. max clients); null for a
 	// slot without a connected client.
 	virtual INetChannelInfo *GetPlayerNetInfo(int clientIndex) { return nullptr; }
+	// The entities the client (0-based: entity index - 1) was sent in its
+	// last update; null when it has not been sent one.
+	virtual const CEdictBitSet *GetEntityTransmitBitsForClient(int clientIndex) { return nullptr; }
 	// Connects a fake client (a bot) of that name; its edict, or null when
 	// none could be connected.
 	virtual ServerEdict *CreateFakeClient(const char *name) { return nullptr; }

@@ -785,6 +785,11 @@ bool CZYRPlayer::TouchWeapon(CBaseCombatWeapon *weapon)
 	return BaseClass::TouchWeapon(weapon);
 }
 
+bool CZYRPlayer::WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit)
+{
+	return PlayerWithinLagReach(this, other, cmd, transmit, 1.5f * other->m_flMaxspeed);
+}
+
 void CZYRPlayer::MakeViewModel(int index)
 {
 	MakeViewModelOfClass(index, "zyr_viewmodel");

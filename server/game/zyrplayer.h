@@ -115,6 +115,9 @@ public:
 	// nothing while observing, dead, without lives, or for a weapon that is
 	// not one of the game's.
 	bool TouchWeapon(CBaseCombatWeapon *weapon) override;
+	// Lag compensation for any player the client was sent that is within
+	// 1.5 times its top speed or in the command's 45-degree view cone.
+	bool WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit) override;
 	// Teams 2 and 3 spawn at their team's spawn points.
 	CBaseEntity *PickSpawnPoint() override;
 	// The game's client commands; true when handled.

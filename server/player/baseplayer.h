@@ -78,6 +78,7 @@ class KeyValues;
 class CViewVectors;
 class CBaseCombatWeapon;
 class CBaseViewModel;
+class CEdictBitSet;
 
 // View models a player owns.
 #define MAX_VIEWMODELS 2
@@ -286,6 +287,11 @@ public:
 	// Whether the player takes the touched weapon (or only its ammunition).
 	virtual bool TouchWeapon(CBaseCombatWeapon *weapon);
 	virtual bool WeaponUseAllowed(CBaseCombatWeapon *weapon) { return true; }
+	// Whether another player is moved back in time for this player's command:
+	// not a team-mate without friendly fire, not one the client was not sent
+	// (when the set is given), and only one close enough to have run into
+	// the shot or lying within 45 degrees of the command's view direction.
+	virtual bool WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit);
 	bool EquipWeapon(CBaseCombatWeapon *weapon) override;
 	void DropWeapon(CBaseCombatWeapon *weapon, const Vector *target = nullptr, const Vector *velocity = nullptr) override;
 	bool RemoveInventoryItem(CBaseCombatWeapon *weapon) override;
@@ -634,6 +640,12 @@ private:
 CBaseEntity *CreatePlayerForEdict(int edictIndex);
 
 // The entity as a player; none for no entity or one that is not a player.
+// Whether another player lies within a lag-compensation choice's reach: in
+// the transmit set when one is given, and nearer than the reach or within 45
+// degrees of the command's view direction (pitch and yaw).
+bool PlayerWithinLagReach(CBasePlayer *self, CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit,
+	float reach);
+
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {
 	return entity && entity->IsPlayerClass() ? static_cast<CBasePlayer *>(entity) : nullptr;

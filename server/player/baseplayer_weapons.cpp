@@ -4,6 +4,8 @@
 // player's think runs around the movement.
 #include <cmath>
 
+#include "engine/checktransmitinfo.h"
+#include "engine/icvar.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
@@ -12,7 +14,9 @@
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
+#include "server/player/lagcompensation.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -322,4 +326,32 @@ float CBasePlayer::MoveInputLength() const
 {
 	const CUserCmd &command = LastUserCmd();
 	return std::sqrt(command.forwardmove * command.forwardmove + command.sidemove * command.sidemove);
+}
+
+// ---------------------------------------------------------------------------
+// Lag compensation.
+
+// The part of the choice that the game's player shares: the transmit set,
+// then the reach of the other player's speed, then the view cone.
+bool PlayerWithinLagReach(CBasePlayer *self, CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit,
+	float reach)
+{
+	if (transmit && !transmit->IsBitSet(UTIL_EntityIndexOf(other)))
+		return false;
+	Vector direction = other->CurrentAbsOrigin() - self->CurrentAbsOrigin();
+	if (direction.Length() < reach)
+		return true;
+	Vector forward;
+	AnglesToForward(QAngle(cmd->viewangles.x, cmd->viewangles.y, 0.0f), forward);
+	VectorNormalize(direction);
+	return DotProduct(forward, direction) >= 0.707107f;
+}
+
+bool CBasePlayer::WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit)
+{
+	const ConVar *friendlyFire = g_pCVar ? g_pCVar->FindVar("mp_friendlyfire") : nullptr;
+	if ((!friendlyFire || friendlyFire->GetInt() == 0) && other->TeamNumber() == TeamNumber())
+		return false;
+	const float reach = other->m_flMaxspeed * sv_maxunlag.GetFloat() * 1.5f;
+	return PlayerWithinLagReach(this, other, cmd, transmit, reach);
 }

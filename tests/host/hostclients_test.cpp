@@ -428,6 +428,14 @@ TEST_F(HostClients, ClientsHaveUserIdsChannelsAndBotsConnectTheSameWay)
 	EXPECT_EQ(channel->GetAvgLoss(FLOW_INCOMING), 0.1f);
 	EXPECT_EQ(engine.GetPlayerNetInfo(3), nullptr);
 	EXPECT_FALSE(Clients().SetChannelStats(3, 0.0f, 0.0f));
+	// client_latency sets the latency in milliseconds and keeps the loss.
+	EXPECT_EQ(Run("client_latency 1 100\n"), "");
+	EXPECT_FLOAT_EQ(channel->GetAvgLatency(FLOW_OUTGOING), 0.1f);
+	EXPECT_EQ(channel->GetAvgLoss(FLOW_OUTGOING), 0.1f);
+	EXPECT_EQ(Run("client_latency 3 100\n"), "client 3 is not connected\n");
+	EXPECT_EQ(Run("client_latency 1 -5\n"), "Usage: client_latency <index> <ms>\n");
+	EXPECT_EQ(Run("client_latency 1\n"), "Usage: client_latency <index> <ms>\n");
+	EXPECT_FLOAT_EQ(channel->GetAvgLatency(FLOW_OUTGOING), 0.1f);
 
 	// Every slot taken: no bot.
 	EXPECT_NE(engine.CreateFakeClient("Bot02"), nullptr);

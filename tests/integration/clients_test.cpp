@@ -92,6 +92,10 @@ TEST_F(ServerClients, AClientJoinsAndItsCommandsReachItsPlayer)
 	}
 	// Each tick's client update selected what the client receives.
 	EXPECT_NE(engine.GetLastClientTransmit(edict), nullptr);
+	// The server asks for it by client number (entity index - 1).
+	EXPECT_EQ(engine.GetEntityTransmitBitsForClient(0), engine.GetLastClientTransmit(edict));
+	EXPECT_EQ(engine.GetEntityTransmitBitsForClient(1), nullptr);
+	EXPECT_EQ(engine.GetEntityTransmitBitsForClient(-1), nullptr);
 
 	output = Run("client_disconnect 1\n");
 	EXPECT_NE(output.find("Client 1 disconnected: alice\n"), std::string::npos) << output;

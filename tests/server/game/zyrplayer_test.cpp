@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/checktransmitinfo.h"
 #include "entitytest.h"
 #include "game_shared/gameusermessages.h"
 #include "game_shared/usermessages.h"
@@ -539,5 +540,43 @@ TEST_F(ZyrPlayerTest, TheGameRulesHandTheMenuCommandsToThePlayer)
 	}
 	// The game's rules made their own teams and proxy.
 	m_Context.RemoveListedEntities();
+}
+} // namespace
+
+namespace
+{
+// The game's player rewinds team-mates too (its bullets decide friendly
+// fire themselves): within 1.5 times the other's top speed, or in the
+// command's 45-degree view cone, and only players its client was sent.
+TEST_F(ZyrPlayerTest, LagCompensationChoice)
+{
+	CZYRPlayer *shooter = Player();
+	CZYRPlayer *other = Player();
+	shooter->SetAbsoluteOrigin(Vector(0, 0, 0));
+	other->m_flMaxspeed = 200.0f;
+	CUserCmd cmd;
+	cmd.viewangles = QAngle(0, 90, 0);
+	struct Case
+	{
+		const char *what;
+		Vector where;
+		bool sent;
+		bool wanted;
+	} cases[] = {
+		{"near, behind the view, a team-mate", Vector(0, -250, 0), true, true},
+		{"far, behind the view", Vector(0, -350, 0), true, false},
+		{"far, within the cone", Vector(300, 1000, 0), true, true},
+		{"far, outside the cone", Vector(1000, 300, 0), true, false},
+		{"near but not sent to the client", Vector(0, -250, 0), false, false},
+	};
+	for (const Case &c : cases)
+	{
+		other->SetAbsoluteOrigin(c.where);
+		CEdictBitSet sent;
+		sent.ClearAll();
+		if (c.sent)
+			sent.Set(other->EntityIndex());
+		EXPECT_EQ(shooter->WantsLagCompensationOn(other, &cmd, &sent), c.wanted) << c.what;
+	}
 }
 } // namespace
