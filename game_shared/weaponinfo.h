@@ -9,13 +9,23 @@
 // defaults below, parsed flag false), so a weapon without a script reads
 // no models, clip sizes 0 and no sounds rather than failing.
 //
-// Compiled into both libraries; engine thread only.
+// Compiled into both libraries; engine thread only. The library supplies
+// what the reader needs of it (the ammunition table, the block decipher)
+// through its "sharedweaponinfo.h".
 #pragma once
 
 #include "tier0/platform.h"
 
+class IFileSystem;
+class KeyValues;
+
 typedef uint16 WEAPON_FILE_INFO_HANDLE;
 #define WEAPON_INFO_INVALID static_cast<WEAPON_FILE_INFO_HANDLE>(0xFFFF)
+
+// Most bullets one shot of a script may fire ("Bullets" is kept within 0 and this).
+#define MAX_WEAPON_BULLETS 64
+// Largest enciphered script read (a weapon script is a few kilobytes).
+#define MAX_WEAPON_SCRIPT_FILE_BYTES (1 << 20)
 
 // Text sizes of the record, terminator included.
 #define MAX_WEAPON_STRING 80
@@ -59,6 +69,9 @@ class FileWeaponInfo_t
 {
 public:
 	virtual ~FileWeaponInfo_t() = default;
+	// Fills the record from a script's tree; name is the weapon's classname.
+	// Missing keys take their defaults; texts too long for their fields are cut.
+	virtual void Parse(KeyValues *keyValues, const char *name);
 
 	bool bParsedScript = false;
 	bool bLoadedHudElements = false;
@@ -116,6 +129,7 @@ public:
 class CZYRWeaponInfo : public FileWeaponInfo_t
 {
 public:
+	void Parse(KeyValues *keyValues, const char *name) override;
 	virtual const char *GetRecordClassName() const { return "CZYRWeaponInfo"; }
 
 	char m_szAnimExtension[MAX_WEAPON_PREFIX] = {};
@@ -140,3 +154,16 @@ FileWeaponInfo_t *EmptyWeaponInfo();
 int WeaponInfoCount();
 // Deletes every record (tests, library unload).
 void ResetWeaponInfoTable();
+
+// Loads the script "scripts/<name>" once (through its record's parsed flag)
+// and stores the record's handle in *handle, also when loading fails. False
+// without an out handle or when the script cannot be read.
+bool ReadWeaponScript(IFileSystem *fileSystem, const char *name, WEAPON_FILE_INFO_HANDLE *handle,
+	const char *key);
+// Loads every plain "scripts/weapon_*.txt" on the "GAME" path; nothing once
+// the table holds any record (the first level of the library's lifetime).
+void PrecacheAllWeaponScripts(IFileSystem *fileSystem, const char *key);
+// The tree of "<path>.txt", or, when that is missing and a key is given,
+// of "<path>.zkx" deciphered with the key; null when neither loads. The
+// caller destroys the tree.
+KeyValues *ReadWeaponScriptFile(IFileSystem *fileSystem, const char *path, const char *key);

@@ -252,7 +252,9 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 		cmd->Run();
 	else if (ConVar *var = cvar->FindVar(name))
 	{
-		if (args.ArgC() == 1)
+		if (args.ArgC() == 1 && var->HasFlags(FCVAR_PROTECTED))
+			Msg("\"%s\" is protected\n", var->GetCommandName());
+		else if (args.ArgC() == 1)
 			Msg("\"%s\" = \"%s\"\n", var->GetCommandName(), var->GetString());
 		else
 			var->SetStringValue(args.ArgC() == 2 ? args.Arg(1) : args.ArgS());

@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <climits>
+#include <dirent.h>
+#include <fnmatch.h>
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -454,6 +458,83 @@ bool CHostFileSystem::FileExists(const char *fileName, const char *pathID)
 {
 	std::string diskPath;
 	return FindFile(fileName, pathID, diskPath);
+}
+
+const char *CHostFileSystem::FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle)
+{
+	if (!handle)
+		return nullptr;
+	*handle = FILESYSTEM_INVALID_FIND_HANDLE;
+	if (!wildCard || !*wildCard)
+		return nullptr;
+	// The directory part goes through the same checks as any file name; the
+	// pattern is matched against the entries of that directory.
+	const std::string text(wildCard);
+	const size_t slash = text.find_last_of("/\\");
+	const std::string pattern = slash == std::string::npos ? text : text.substr(slash + 1);
+	std::string directory;
+	if (slash != std::string::npos && !NormaliseFileName(text.substr(0, slash).c_str(), directory))
+		return nullptr;
+	if (pattern.empty())
+		return nullptr;
+
+	std::vector<std::string> roots;
+	if (m_bWriteDirectoryReady)
+		roots.push_back(m_WriteDirectory);
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (!pathID || strcasecmp(pathID, path.pathID.c_str()) == 0)
+			roots.push_back(path.directory);
+	}
+
+	FindState state;
+	std::unordered_set<std::string> seen; // lower-cased names already answered
+	for (const std::string &root : roots)
+	{
+		const std::string diskDirectory = directory.empty() ? root : root + "/" + directory;
+		DIR *dir = opendir(diskDirectory.c_str());
+		if (!dir)
+			continue;
+		// Directory order is the disk's: sort each directory's names so that
+		// every run finds them in the same order.
+		std::vector<std::string> found;
+		while (const dirent *entry = readdir(dir))
+		{
+			if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0)
+				continue;
+			if (IsRegularFile(diskDirectory + "/" + entry->d_name))
+				found.emplace_back(entry->d_name);
+		}
+		closedir(dir);
+		std::sort(found.begin(), found.end());
+		for (std::string &name : found)
+		{
+			std::string lower = name;
+			std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+			if (seen.insert(lower).second)
+				state.names.push_back(std::move(name));
+		}
+	}
+	if (state.names.empty())
+		return nullptr;
+	*handle = m_NextFindHandle;
+	m_NextFindHandle = m_NextFindHandle == INT_MAX ? 0 : m_NextFindHandle + 1;
+	FindState &stored = m_Finds[*handle] = std::move(state);
+	stored.next = 1;
+	return stored.names[0].c_str();
+}
+
+const char *CHostFileSystem::FindNext(FileFindHandle_t handle)
+{
+	auto it = m_Finds.find(handle);
+	if (it == m_Finds.end() || it->second.next >= it->second.names.size())
+		return nullptr;
+	return it->second.names[it->second.next++].c_str();
+}
+
+void CHostFileSystem::FindClose(FileFindHandle_t handle)
+{
+	m_Finds.erase(handle);
 }
 
 bool CHostFileSystem::IsFileWritable(const char *fileName, const char *pathID)

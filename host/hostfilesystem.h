@@ -89,6 +89,10 @@ public:
 	void RemoveFile(const char *fileName, const char *pathID = nullptr) override;
 	// Directory times are real disk times.
 	bool IsContentStore() override { return false; }
+	const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle) override;
+	const char *FindNext(FileFindHandle_t handle) override;
+	void FindClose(FileFindHandle_t handle) override;
+	int GetOpenFindCount() const { return static_cast<int>(m_Finds.size()); }
 
 private:
 	struct SearchPath
@@ -108,6 +112,13 @@ private:
 	bool FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath);
 	FileHandle_t OpenForWrite(const std::string &name, const char *pathID, const char *mode, bool keepContents);
 
+	// A running search: the names found, and the next to answer.
+	struct FindState
+	{
+		std::vector<std::string> names;
+		size_t next = 0;
+	};
+
 	std::vector<SearchPath> m_SearchPaths;
 	std::string m_WriteDirectory;
 	bool m_bWriteDirectoryReady = false;
@@ -115,4 +126,6 @@ private:
 	std::unordered_set<void *> m_ReadBuffers;
 	std::vector<std::string> m_FileNames;                       // by handle - 1
 	std::unordered_map<std::string, FileNameHandle_t> m_FileNameHandles; // lower-cased normalised name
+	std::unordered_map<FileFindHandle_t, FindState> m_Finds;
+	FileFindHandle_t m_NextFindHandle = 0;
 };

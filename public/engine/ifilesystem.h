@@ -10,6 +10,9 @@ typedef void *FileHandle_t;
 #define FILESYSTEM_INVALID_HANDLE (static_cast<FileHandle_t>(nullptr))
 // A file name's handle (FindOrAddFileName); 0 is none.
 typedef uint32 FileNameHandle_t;
+// A running file search (FindFirstEx); -1 is none.
+typedef int FileFindHandle_t;
+#define FILESYSTEM_INVALID_FIND_HANDLE (-1)
 
 class IFileSystem
 {
@@ -54,6 +57,21 @@ public:
 	virtual void CreateDirHierarchy(const char *path, const char *pathID = nullptr) {}
 	// Deletes a written file; files the search paths hold are never deleted.
 	virtual void RemoveFile(const char *fileName, const char *pathID = nullptr) {}
+	// File search: the wildcard's last element may hold '*' and '?' (letter
+	// case ignored); the directory before it is taken as written. Each file
+	// name found (without its directory) is answered once, the first time it
+	// is met in the search paths of the path id (every path when null).
+	// FindFirstEx sets the handle and answers the first name, or null when
+	// nothing matches; FindNext answers the next name or null at the end.
+	// FindClose ends the search (also after a null answer).
+	virtual const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle)
+	{
+		if (handle)
+			*handle = FILESYSTEM_INVALID_FIND_HANDLE;
+		return nullptr;
+	}
+	virtual const char *FindNext(FileFindHandle_t handle) { return nullptr; }
+	virtual void FindClose(FileFindHandle_t handle) {}
 	// Whether the files come from a content store that cannot report directory times.
 	virtual bool IsContentStore() { return true; }
 

@@ -13,6 +13,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/eventqueue.h"
+#include "server/player/basecombatweapon.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
@@ -162,6 +163,11 @@ CZYRGameRules::~CZYRGameRules()
 	g_Teams.RemoveAll();
 	m_AttackerSpawns.Purge();
 	m_DefenderSpawns.Purge();
+}
+
+const unsigned char *CZYRGameRules::WeaponScriptKey()
+{
+	return reinterpret_cast<const unsigned char *>(WeaponScriptKeySetting());
 }
 
 const CViewVectors *CZYRGameRules::PlayerViewVectors()

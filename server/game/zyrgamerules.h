@@ -51,6 +51,8 @@ public:
 	bool IsMultiplayerGame() override { return true; }
 	bool IsTeamGame() override { return true; }
 	const char *GameDescription() override { return "Zyrkaven"; }
+	// The enciphered weapon scripts' key: the server's setting.
+	const unsigned char *WeaponScriptKey() override;
 	const CViewVectors *PlayerViewVectors() override;
 	// A fixed 10 for every fall that hurts (the multiplayer default).
 	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }

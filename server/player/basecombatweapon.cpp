@@ -18,7 +18,9 @@
 #include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
+#include "game_shared/weaponscriptkey.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "tier1/utlvector.h"
@@ -394,21 +396,35 @@ int CBaseCombatWeapon::TranslateActivity(int activity, bool *required)
 // ---------------------------------------------------------------------------
 // Precache, spawn and falling.
 
+// The setting of the enciphered scripts' key. Not replicated, not announced
+// and never shown by the console: the key stays on the server.
+ConVar sv_weapon_script_key("sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, FCVAR_GAMEDLL | FCVAR_PROTECTED,
+	"Key of the enciphered weapon scripts (8 characters).");
+
+const char *WeaponScriptKeySetting()
+{
+	return sv_weapon_script_key.GetString();
+}
+
+const char *CBaseCombatWeapon::GetWeaponScriptKey()
+{
+	return WeaponScriptKeySetting();
+}
+
 void CBaseCombatWeapon::PrecacheAssets()
 {
 	m_iSecondaryAmmoType = -1;
 	m_iPrimaryAmmoType = -1;
 
-	// The scripts' reader fills the record; until it has, the weapon finds
-	// no parsed record under its classname.
-	m_hWeaponScript = LookupWeaponInfoSlot(GetClassname());
-	const FileWeaponInfo_t &info = WeaponScriptData();
-	if (!info.bParsedScript)
+	// The script is read once per library; a weapon whose script failed
+	// keeps the handle of its unparsed record and tries again next precache.
+	if (!ReadWeaponScript(g_pFullFileSystem, GetClassname(), &m_hWeaponScript, GetWeaponScriptKey()))
 	{
 		Msg("Error reading weapon data file for: %s\n", GetClassname());
 		return;
 	}
 
+	const FileWeaponInfo_t &info = WeaponScriptData();
 	if (info.szAmmo1[0])
 	{
 		m_iPrimaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo1);

@@ -200,9 +200,8 @@ public:
 	virtual bool UsesPrimaryClip() const { return GetClipSize() != -1; }
 	virtual bool UsesSecondaryClip() const { return GetClip2Size() != -1; }
 	virtual bool IsMeleeWeapon() const { return false; }
-	// The cipher key of enciphered weapon scripts: none until the scripts'
-	// reader takes one.
-	virtual const char *GetWeaponScriptKey() { return nullptr; }
+	// The cipher key of enciphered weapon scripts: the server's setting.
+	virtual const char *GetWeaponScriptKey();
 	virtual int GetPrimaryAmmoType() const { return m_iPrimaryAmmoType; }
 	virtual int GetSecondaryAmmoType() const { return m_iSecondaryAmmoType; }
 	virtual int TranslateActivity(int activity, bool *required = nullptr);
@@ -311,6 +310,8 @@ DECLARE_SEND_TABLE(DT_LocalActiveWeaponData)
 
 // The entity as a weapon (none when it is not one).
 CBaseCombatWeapon *ToBaseCombatWeapon(CBaseEntity *entity);
+// The key of the enciphered weapon scripts ("sv_weapon_script_key").
+const char *WeaponScriptKeySetting();
 
 // The weapon list: every weapon entity from construction to destruction.
 void WeaponList_Add(CBaseCombatWeapon *weapon);

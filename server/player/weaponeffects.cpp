@@ -1,6 +1,9 @@
 #include "server/player/weaponeffects.h"
 
+#include "game_shared/weaponinfo.h"
 #include "server/core/entity/baseentity.h"
+#include "server/game/gamerules.h"
+#include "tier1/appsystems.h"
 
 int16 g_sModelIndexFireball = 0;
 int16 g_sModelIndexWExplosion = 0;
@@ -13,6 +16,10 @@ int16 g_sModelIndexLaserDot = 0;
 
 void PrecacheWeaponEffects()
 {
+	// Every plain weapon script, with the rules' key (the first level only).
+	const unsigned char *key = g_pGameRules ? g_pGameRules->WeaponScriptKey() : nullptr;
+	PrecacheAllWeaponScripts(g_pFullFileSystem, reinterpret_cast<const char *>(key));
+
 	const struct
 	{
 		int16 *m_pIndex;

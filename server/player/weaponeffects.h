@@ -14,7 +14,7 @@ extern int16 g_sModelIndexBloodDrop;    // "sprites/blood.vmt"
 extern int16 g_sModelIndexLaser;        // "sprites/laserbeam.vmt"
 extern int16 g_sModelIndexLaserDot;     // "sprites/laserdot.vmt"
 
-// The eight sprites above, "effects/bubble.vmt", "sprites/fire1.vmt",
+// Every plain weapon script (with the game rules' key), then the eight
+// sprites above, "effects/bubble.vmt", "sprites/fire1.vmt",
 // "models/weapons/w_bullet.mdl" and the weapon drop and materialise sounds.
-// The weapon scripts come with the game's weapons.
 void PrecacheWeaponEffects();

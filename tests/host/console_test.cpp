@@ -41,6 +41,7 @@ void AddMore()
 ConCommand rec("rec", RecordRun, "Records its words", FCVAR_UNLINKED);
 ConCommand addmore("addmore", AddMore, "Adds a command to the buffer", FCVAR_UNLINKED);
 ConVar test_var("test_var", "default", FCVAR_UNLINKED, "A variable of the console tests");
+ConVar test_secret("test_secret", "hidden", FCVAR_UNLINKED | FCVAR_PROTECTED);
 
 // A host whose game directory holds the scripts of the tests, with the
 // test's command and variable registered.
@@ -51,6 +52,7 @@ protected:
 	{
 		g_Runs.clear();
 		test_var.Revert();
+		test_secret.Revert();
 		ASSERT_TRUE(WriteTextFile(m_Game / "cfg/test.cfg", "rec one // a comment; rec not run\n"
 														   "rec \"two words\";rec three\r\n"
 														   "\n"
@@ -62,6 +64,7 @@ protected:
 		GetCVarIF()->RegisterConCommandBase(&rec);
 		GetCVarIF()->RegisterConCommandBase(&addmore);
 		GetCVarIF()->RegisterConCommandBase(&test_var);
+		GetCVarIF()->RegisterConCommandBase(&test_secret);
 	}
 
 	void TearDown() override
@@ -69,6 +72,7 @@ protected:
 		GetCVarIF()->UnregisterConCommandBase(&rec);
 		GetCVarIF()->UnregisterConCommandBase(&addmore);
 		GetCVarIF()->UnregisterConCommandBase(&test_var);
+		GetCVarIF()->UnregisterConCommandBase(&test_secret);
 		delete m_pHost;
 	}
 
@@ -165,6 +169,14 @@ TEST_F(HostConsole, VariablesAreSetAndShownAndUnknownCommandsReported)
 	EXPECT_STREQ(test_var.GetString(), "three more words");
 	Run("test_var\nno_such_command 1\n");
 	EXPECT_EQ(spew.Text(), "\"test_var\" = \"three more words\"\nUnknown command \"no_such_command\"\n");
+}
+
+TEST_F(HostConsole, ProtectedVariablesAreSetButNeverShown)
+{
+	CSpewCapture spew;
+	Run("test_secret\ntest_secret s3cr3tKy\ntest_secret\n");
+	EXPECT_STREQ(test_secret.GetString(), "s3cr3tKy");
+	EXPECT_EQ(spew.Text(), "\"test_secret\" is protected\n\"test_secret\" is protected\n");
 }
 
 TEST_F(HostConsole, OverlongCommandsAreSkippedAndTheRestRuns)

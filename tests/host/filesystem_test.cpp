@@ -241,3 +241,36 @@ TEST(HostFileSystemSetup, SearchPathsMustBeDirectories)
 	EXPECT_EQ(spew.Text(SPEW_WARNING), "Search path \"" + (dir / "file.txt") + "\" is not a directory\n" +
 		"Search path \"" + (dir / "missing") + "\" is not a directory\n");
 }
+
+TEST_F(HostFileSystem, FindAnswersEachMatchingNameOnceInSearchOrder)
+{
+	ASSERT_TRUE(WriteTextFile(m_Dir / "first/scripts/weapon_b.txt", "b"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_a.txt", "a"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/Weapon_B.txt", "B"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_c.zkx", "c"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/hud.txt", "h"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_dir.txt/inner.txt", "not a file match"));
+
+	const auto findAll = [this](const char *wildCard, const char *pathID) {
+		std::string names;
+		FileFindHandle_t handle = 12345;
+		for (const char *name = m_FileSystem.FindFirstEx(wildCard, pathID, &handle); name;
+			 name = m_FileSystem.FindNext(handle))
+			names += std::string(name) + ";";
+		m_FileSystem.FindClose(handle);
+		return names;
+	};
+	EXPECT_EQ(findAll("scripts/weapon_*.txt", "GAME"), "weapon_b.txt;weapon_a.txt;");
+	EXPECT_EQ(findAll("scripts\\weapon_*.txt", "MOD"), "Weapon_B.txt;weapon_a.txt;");
+	EXPECT_EQ(findAll("scripts/weapon_?.zkx", nullptr), "weapon_c.zkx;");
+	EXPECT_EQ(findAll("scripts/none_*", nullptr), "");
+	EXPECT_EQ(findAll("../*", nullptr), "") << "a search never leaves the search paths";
+	EXPECT_EQ(findAll("scripts/", nullptr), "");
+	EXPECT_EQ(m_FileSystem.GetOpenFindCount(), 0);
+
+	FileFindHandle_t handle = 7;
+	EXPECT_EQ(m_FileSystem.FindFirstEx("missing/*", "GAME", &handle), nullptr);
+	EXPECT_EQ(handle, FILESYSTEM_INVALID_FIND_HANDLE);
+	EXPECT_EQ(m_FileSystem.FindNext(handle), nullptr);
+	EXPECT_EQ(m_FileSystem.FindFirstEx("*", "GAME", nullptr), nullptr);
+}

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fnmatch.h>
 #include <fstream>
 #include <iterator>
 
@@ -176,4 +177,50 @@ void CMemoryFileSystem::FreeAlignedReadBuffer(void *buffer)
 {
 	if (m_ReadBuffers.erase(buffer))
 		free(buffer);
+}
+
+const char *CMemoryFileSystem::FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle)
+{
+	if (!handle)
+		return nullptr;
+	*handle = FILESYSTEM_INVALID_FIND_HANDLE;
+	if (!wildCard)
+		return nullptr;
+	// Files are kept by "pathid|name" (lower case): match the whole name,
+	// answer the part after the last '/'. The map's order keeps runs alike.
+	const std::string pattern = Normalise(wildCard);
+	const std::string wantedPath = Normalise(pathID ? pathID : "");
+	std::vector<std::string> names;
+	std::set<std::string> seen;
+	for (const auto &entry : m_Files)
+	{
+		const size_t bar = entry.first.find('|');
+		const std::string path = entry.first.substr(0, bar);
+		const std::string name = entry.first.substr(bar + 1);
+		if (pathID && !path.empty() && path != wantedPath)
+			continue;
+		if (fnmatch(pattern.c_str(), name.c_str(), FNM_PATHNAME) != 0)
+			continue;
+		const std::string base = name.substr(name.rfind('/') + 1);
+		if (seen.insert(base).second)
+			names.push_back(base);
+	}
+	if (names.empty())
+		return nullptr;
+	*handle = m_NextFind++;
+	auto &stored = m_Finds[*handle] = {std::move(names), 1};
+	return stored.first[0].c_str();
+}
+
+const char *CMemoryFileSystem::FindNext(FileFindHandle_t handle)
+{
+	auto it = m_Finds.find(handle);
+	if (it == m_Finds.end() || it->second.second >= it->second.first.size())
+		return nullptr;
+	return it->second.first[it->second.second++].c_str();
+}
+
+void CMemoryFileSystem::FindClose(FileFindHandle_t handle)
+{
+	m_Finds.erase(handle);
 }

@@ -49,6 +49,10 @@ public:
 	unsigned int GetReadAlignment(FileHandle_t file) override;
 	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;
 	void FreeAlignedReadBuffer(void *buffer) override;
+	const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle) override;
+	const char *FindNext(FileFindHandle_t handle) override;
+	void FindClose(FileFindHandle_t handle) override;
+	int OpenFinds() const { return static_cast<int>(m_Finds.size()); }
 
 private:
 	struct OpenFile
@@ -69,6 +73,8 @@ private:
 	std::set<OpenFile *> m_Open;
 	std::set<void *> m_ReadBuffers;
 	std::vector<std::string> m_OpenLog;
+	std::map<FileFindHandle_t, std::pair<std::vector<std::string>, size_t>> m_Finds; // names, next
+	FileFindHandle_t m_NextFind = 0;
 	unsigned int m_nReadAlignment = 0;
 	unsigned int m_nLastReadBufferSize = 0;
 	long long m_nWriteLimit = -1;

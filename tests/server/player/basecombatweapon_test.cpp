@@ -12,6 +12,7 @@
 #include "levelregistries.h"
 #include "savedlevelbuffer.h"
 #include "game_shared/weaponinfo.h"
+#include "game_shared/weaponscriptkey.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
@@ -139,7 +140,9 @@ TEST_F(WeaponTest, TouchEquipsAndDeploysForTheDrawSequence)
 	CBasePlayer *player = MakePlayer();
 	CTestWeapon *weapon = MakeWeapon();
 	EXPECT_EQ(weapon->m_iClip1, 30);
-	EXPECT_EQ(weapon->GetWeaponScriptKey(), nullptr) << "no cipher key until the scripts' reader takes one";
+	ASSERT_NE(weapon->GetWeaponScriptKey(), nullptr);
+	EXPECT_STREQ(weapon->GetWeaponScriptKey(), WEAPON_SCRIPT_KEY_DEFAULT) << "the server setting's default";
+	EXPECT_EQ(strlen(weapon->GetWeaponScriptKey()), static_cast<size_t>(WEAPON_SCRIPT_KEY_LENGTH));
 
 	weapon->DefaultTouch(player);
 	EXPECT_EQ(player->ActiveWeapon(), weapon);
@@ -337,14 +340,16 @@ TEST_F(WeaponTest, EquipFillsTheClipAndGivesOnlySecondaryExcess)
 	EXPECT_EQ(player->AmmoCount(grenades), 2);
 }
 
-TEST_F(WeaponTest, MissingScriptIsReportedAndLeavesTheEmptyRecord)
+TEST_F(WeaponTest, MissingScriptIsReportedAndLeavesAnUnparsedRecord)
 {
 	CSpewCapture spew;
 	CTestWeapon *weapon = MakeWeapon("weapon_zt_unscripted");
 	EXPECT_NE(spew.Text().find("Error reading weapon data file for: weapon_zt_unscripted\n"), std::string::npos);
 	EXPECT_EQ(weapon->GetClipSize(), 0);
 	EXPECT_EQ(weapon->m_iPrimaryAmmoType, -1);
-	EXPECT_EQ(&weapon->WeaponScriptData(), EmptyWeaponInfo());
+	EXPECT_NE(weapon->m_hWeaponScript, WEAPON_INFO_INVALID) << "a failed load keeps its record's handle";
+	EXPECT_EQ(weapon->m_hWeaponScript, LookupWeaponInfoSlot("weapon_zt_unscripted"));
+	EXPECT_FALSE(weapon->WeaponScriptData().bParsedScript);
 }
 
 TEST_F(WeaponTest, MapKeysOfWeaponsStayWithinTheirFields)

@@ -1,0 +1,13 @@
+// "sharedweaponinfo.h": what the shared weapon-script reader
+// (game_shared/weaponinfo.cpp) needs of the library it is compiled into: the
+// index of an ammunition name in the library's ammunition table and the
+// block decipher of enciphered scripts.
+#pragma once
+
+#include "server/core/util/decryption.h"
+#include "server/game/ammodef.h"
+
+inline int WeaponScriptAmmoIndex(const char *name)
+{
+	return AmmoDefinitions()->FindAmmoIndex(name);
+}
