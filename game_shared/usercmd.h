@@ -93,3 +93,6 @@ void ReadUserCmdDelta(CBitReader *buf, CUserCmd *cmd, const CUserCmd *base);
 #define IN_MOVELEFT (1 << 9)
 #define IN_MOVERIGHT (1 << 10)
 #define IN_SPEED (1 << 17)
+#define IN_AIM (1 << 23)
+#define IN_LEAN_LEFT (1 << 24)
+#define IN_LEAN_RIGHT (1 << 25)

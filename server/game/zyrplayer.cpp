@@ -335,6 +335,7 @@ void CZYRPlayer::BeforeMovementThink()
 	BaseClass::BeforeMovementThink();
 	if (m_pCurStateInfo && m_pCurStateInfo->pfnPreThink)
 		(this->*m_pCurStateInfo->pfnPreThink)();
+	UpdateLeanAndAim();
 }
 
 void CZYRPlayer::StateEnterIntro()
@@ -878,6 +879,13 @@ bool CZYRPlayer::MayUseWeapons()
 {
 	if (m_afPhysicsFlags & PFLAG_OBSERVER)
 		return false;
+	return !RulesInFreezePeriod();
+}
+
+bool CZYRPlayer::MayMove()
+{
+	if (m_afPhysicsFlags & PFLAG_OBSERVER)
+		return true;
 	return !RulesInFreezePeriod();
 }
 

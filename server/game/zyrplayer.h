@@ -17,6 +17,7 @@
 #pragma once
 
 #include "game_shared/viewvectors.h"
+#include "game_shared/player/zyrplayer_lean.h"
 #include "game_shared/zyrclassinfo.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
@@ -177,6 +178,27 @@ public:
 	// Weapons work unless the player observes or the rules are in their
 	// freeze period.
 	bool MayUseWeapons();
+	// An observer always moves; anyone else outside the freeze period.
+	bool MayMove();
+	// The entity the controlled-entity handle resolves to, or none.
+	CBaseEntity *ControlledEntity() const { return m_MobileArmor.Get(); }
+
+	// ------------------------------------------------------------------
+	// Lean, eye and view (zyrplayer_view.cpp).
+
+	// Steps the lean towards m_iLean and turns the body on bone controller 0.
+	void UpdateLean();
+	// In a controlled entity its view position; otherwise the eye position
+	// moved sideways (x and y only) by the lean.
+	Vector GetEyePoint() override;
+	// In a controlled entity the axes of the view angles, else of the eye
+	// angles.
+	void EyeAxes(Vector *forward, Vector *right, Vector *up) override;
+	// As above, without the lean shift.
+	void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up) override;
+	// The base view from the leaning eye, its roll replaced by the lean roll.
+	void ComputeView(Vector &origin, QAngle &angles, float &fov) override;
+	const ZYRLeanState &LeanState() const { return m_Lean; }
 	// Sits in a controlled entity (the mobile armour).
 	bool HasControlledEntity() const { return m_MobileArmor.Get() != nullptr; }
 	// Event 2 (grenade throw) advances the throw counter (0..7); any other
@@ -233,6 +255,9 @@ public:
 	int32 m_iThermoptic = 0;
 	float m_fThermopticNRG = 1.0f;
 	int32 m_iVision = 0;
+	// The requested lean: 0 none, 1 left, 2 right (from the lean buttons).
+	int32 m_iLean = 0;
+	ZYRLeanState m_Lean;
 	float m_fTurnSpeed = 1.0f;
 
 private:
@@ -244,6 +269,9 @@ private:
 		const Vector zero(0, 0, 0);
 		return CViewVectors(zero, zero, zero, zero, zero, zero, zero, zero, zero);
 	}
+	// The lean request from the lean buttons of this command, then the
+	// lean's step; the aim button turns an aiming weapon's aimed state.
+	void UpdateLeanAndAim();
 	// State operations.
 	void StateEnterIntro();
 	void StateThinkIntro();

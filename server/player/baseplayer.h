@@ -527,6 +527,13 @@ public:
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
 	void ForceViewAngles(const QAngle &angles);
+	// The axes of the eye angles (each output may be null).
+	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);
+	// The eye position with the axes of the eye angles.
+	virtual void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);
+	// The view the player sees: from the eye position along the eye angles
+	// plus the view punch, with the current field of view.
+	virtual void ComputeView(Vector &origin, QAngle &angles, float &fov);
 	virtual bool StartObserving(int mode);
 	virtual void StopObserving();
 	virtual bool SetObserverModeTo(int mode);

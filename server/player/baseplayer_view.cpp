@@ -9,6 +9,7 @@
 #include "server/player/basecombatweapon.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
+#include "tier1/matrix3x4.h"
 
 ConVar mp_forcecamera("mp_forcecamera", "0", FCVAR_REPLICATED, "Restricts spectator modes for dead players");
 
@@ -41,6 +42,28 @@ bool CBasePlayer::SetFieldOfView(CBaseEntity *requester, int fov, float rate)
 int CBasePlayer::CurrentFOV() const
 {
 	return m_Local.m_iFOV != 0 ? m_Local.m_iFOV : DefaultFieldOfView();
+}
+
+void CBasePlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
+{
+	AnglesToVectors(GetEyeOrientation(), forward, right, up);
+}
+
+void CBasePlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
+{
+	if (position)
+		*position = CBasePlayer::GetEyePoint();
+	AnglesToVectors(GetEyeOrientation(), forward, right, up);
+}
+
+void CBasePlayer::ComputeView(Vector &origin, QAngle &angles, float &fov)
+{
+	origin = GetEyePoint();
+	angles = GetEyeOrientation();
+	angles.x += m_Local.m_vecPunchAngle.x;
+	angles.y += m_Local.m_vecPunchAngle.y;
+	angles.z += m_Local.m_vecPunchAngle.z;
+	fov = static_cast<float>(CurrentFOV());
 }
 
 void CBasePlayer::ForceViewAngles(const QAngle &angles)
