@@ -15,6 +15,7 @@
 #include <random>
 #include <vector>
 
+#include "benchplayers.h"
 #include "engine/ienginetrace.h"
 #include "fakeengine.h"
 #include "server/core/engineinterfaces.h"
@@ -120,16 +121,10 @@ struct Level
 		engine.Globals().m_flFrameTime = kTick;
 		engine.Globals().m_nTickCount = 1000;
 		engine.Globals().m_flCurTime = 1000 * kTick;
-		ReserveEdictForNextEntity(engine.CreateEdict(0));
-		CBaseEntity *worldEntity = new CBaseEntity();
-		worldEntity->FinishConstruction("worldspawn");
-		worldEntity->CollisionProp()->SetSolidKind(SOLID_BSP);
+		CreateBenchWorldEntity(engine);
 		for (int i = 0; i < kPlayers; ++i)
 		{
-			CBasePlayer *player = ToBasePlayer(CreateEntityByName("player", i + 1));
-			if (!player)
-				abort();
-			player->SpawnShared();
+			CBasePlayer *player = CreateBenchPlayer(i + 1);
 			player->m_nTickBase = 1000;
 			player->pl.fixangle = FIXANGLE_NONE;
 			player->SetAbsoluteOrigin(Vector(-600.0f, -1900.0f + i * 120.0f, 1.0f));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fakeengine.h"
+#include "benchplayers.h"
 #include "game_shared/gameusermessages.h"
 #include "game_shared/usermessages.h"
 #include "server/core/engineinterfaces.h"
@@ -64,16 +65,10 @@ struct Arena
 		engine.Globals().m_flCurTime = 10.0f;
 		if (g_pUserMessageRegistry->FindUserMessageIndex("ResetHUD") == -1)
 			RegisterUserMessages();
-		ReserveEdictForNextEntity(engine.CreateEdict(0));
-		CBaseEntity *worldEntity = new CBaseEntity();
-		worldEntity->FinishConstruction("worldspawn");
-		worldEntity->CollisionProp()->SetSolidKind(SOLID_BSP);
+		CreateBenchWorldEntity(engine);
 		for (int i = 0; i < kPlayers; ++i)
 		{
-			CBasePlayer *player = ToBasePlayer(CreateEntityByName("player", i + 1));
-			if (!player)
-				abort();
-			player->SpawnShared();
+			CBasePlayer *player = CreateBenchPlayer(i + 1);
 			// The walkers on the floor west of the pillar, the swimmers in
 			// the pool east of it.
 			const bool swimming = i % 2 == 1;
