@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game_shared/weaponinfo.h"
+#include "game_shared/zyrweaponalias.h"
 #include "sharedfirebullets.h"
 #include "tier0/dbg.h"
 #include "vstdlib/random.h"
@@ -63,7 +64,8 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 #ifdef GAME_DLL
 	SendFireBulletsTempEntity(playerIndex, origin, angles, weaponId, mode, seed, spread, tracer);
 #endif
-	if (weaponId == ZYR_WEAPON_ID_KNIFE || !player)
+	// The knife only announces its attack.
+	if (weaponId == ZYR_WEAPON_KNIFE || !player)
 		return;
 
 #ifdef GAME_DLL
