@@ -11,6 +11,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
+#include "server/game/teplayeranimevent.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrweaponbase.h"
@@ -839,6 +840,7 @@ void CZYRPlayer::DoAnimationEvent(int event)
 	}
 	if (m_PlayerAnimState)
 		m_PlayerAnimState->DoAnimationEvent(event);
+	TE_PlayerAnimEvent(this, event);
 }
 
 bool CZYRPlayer::MayUseWeapons()

@@ -199,7 +199,7 @@ public:
 	// Sits in a controlled entity (the mobile armour).
 	bool HasControlledEntity() const { return m_MobileArmor.Get() != nullptr; }
 	// Event 2 (grenade throw) advances the throw counter (0..7); any other
-	// goes to the animation state.
+	// goes to the animation state and to the clients (TE_PlayerAnimEvent).
 	void DoAnimationEvent(int event);
 
 	// ------------------------------------------------------------------
@@ -233,6 +233,16 @@ public:
 
 	// Sum of this command's damage forces, a sixteenth of each.
 	Vector m_vecAccumulatedDamageForce{0.0f, 0.0f, 0.0f};
+
+	// ------------------------------------------------------------------
+	// Bullets (zyrplayer_bullets.cpp).
+
+	// Traces one bullet of this player's shot from origin along the angles
+	// offset by spread * (x right, y up), through up to 11 surfaces while
+	// its power lasts, and deals each object hit its share of damage (see
+	// the file). No attacker: this player. The tracer flag is the client's.
+	void TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType, float penetration,
+		CBaseEntity *attacker, bool doEffects, float x, float y, bool tracer);
 
 	int ClassType() const { return m_iClassType; }
 	const CZYRClassParams *ClassParams() const { return m_pClassParams; }
@@ -291,6 +301,9 @@ public:
 	// Team kills since the player connected (only the rules' scoring raises
 	// it).
 	int32 m_iTeamKills = 0;
+	// The consecutive-shot counter the firearms keep (cleared by a trigger
+	// release, a deploy and a reload).
+	int32 m_iShotsFired = 0;
 
 private:
 	// Set while a state's own enter operation spawns the player.
