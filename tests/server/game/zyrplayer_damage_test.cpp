@@ -17,7 +17,7 @@
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
 #include "server/physics/gibrequests.h"
-#include "zyrrulestest.h"
+#include "zyrgamerulestest.h"
 
 namespace
 {
@@ -61,18 +61,18 @@ public:
 	std::vector<std::pair<float, float>> m_Speeds;
 };
 
-class ZyrPlayerDamageTest : public ZyrRulesTest
+class ZyrPlayerDamageTest : public ZyrGameRulesTest
 {
 protected:
 	void SetUp() override
 	{
-		ZyrRulesTest::SetUp();
+		ZyrGameRulesTest::SetUp();
 		m_pSavedGibs = SetGibRequestListener(&m_Gibs);
 	}
 	void TearDown() override
 	{
 		ResetMultiDamage();
-		ZyrRulesTest::TearDown();
+		ZyrGameRulesTest::TearDown();
 		SetGibRequestListener(m_pSavedGibs);
 	}
 
