@@ -833,6 +833,8 @@ int CZYRPlayer::DecideTransmit(const CCheckTransmitInfo *info)
 	CZYRPlayer *receiver = info ? ToZYRPlayer(EntityFromEdict(info->m_pClientEnt)) : nullptr;
 	if (receiver && receiver->TeamNumber() == TeamNumber() && (receiver->m_iStar == m_iStar || receiver->m_bIsVIP))
 		return FL_EDICT_ALWAYS;
+	if (receiver && ShownToGhostCarrier(receiver))
+		return FL_EDICT_ALWAYS;
 	return BaseClass::DecideTransmit(info);
 }
 
