@@ -778,7 +778,9 @@ bool CZYRPlayer::TouchWeapon(CBaseCombatWeapon *weapon)
 		{
 			if (carried->GetPrimaryAmmoType() == weapon->GetPrimaryAmmoType())
 				TakeWeaponAmmoOnly(weapon);
-			if (!weapon->UsesPrimaryClip() || !weapon->HasPrimaryAmmo())
+			// A special item (the ghost) has no clip, yet must never vanish
+			// because a full slot refused it.
+			if ((!weapon->UsesPrimaryClip() || !weapon->HasPrimaryAmmo()) && !zyrWeapon->IsSpecialItem())
 				UTIL_RemoveEntity(weapon);
 			return false;
 		}
