@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/edict.h"
+#include "game_shared/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundemittersystem.h"
@@ -133,8 +134,10 @@ void CZYRGameRules::GhostPing()
 		return;
 	m_flLastGhostPing = now;
 	CWeaponGhost *ghost = g_Ghosts[0];
+	// The ping grows louder as the enemy comes closer: the volume must
+	// replace the sound script's own, which only the volume flag does.
 	UTIL_EmitAmbientSound(ghost->EntityIndex(), ghost->CurrentAbsOrigin(), "ZyrPlayer.GhostPing",
-		(1.0f - interval * 0.1f) * kGhostPingVolume, kGhostPingSoundLevel, 0, kGhostPingPitch);
+		(1.0f - interval * 0.1f) * kGhostPingVolume, kGhostPingSoundLevel, SND_CHANGE_VOL, kGhostPingPitch);
 }
 
 bool CZYRGameRules::CheckGhostCapture()
