@@ -106,5 +106,7 @@ public:
 	bool m_bCanAim = true;
 };
 
+DECLARE_SEND_TABLE(DT_WeaponZYRBase)
+
 // The weapon as one of the game's; none for anything else.
 CWeaponZYRBase *ToZYRWeapon(CBaseEntity *entity);
