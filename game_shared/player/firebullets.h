@@ -21,9 +21,6 @@
 
 #include "tier1/vector.h"
 
-// The knife's weapon identifier: announced, never traced.
-#define ZYR_WEAPON_ID_KNIFE 26
-
 // Bullet tracing constants.
 #define BULLET_MAX_RANGE 8000.0f       // length of one segment
 #define BULLET_MAX_SEGMENTS 11         // surfaces or objects one bullet crosses
