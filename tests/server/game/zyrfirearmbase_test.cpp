@@ -3,17 +3,10 @@
 // the empty idle, and the controlled owner.
 #include <gtest/gtest.h>
 
-#include "entitytest.h"
-#include "levelregistries.h"
-#include "server/core/engineinterfaces.h"
 #include "server/core/net/serverclass.h"
-#include "server/core/util/entityutils.h"
-#include "server/game/ammodef.h"
 #include "server/game/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
-#include "testgamerules.h"
-#include "testmodels.h"
-#include "tier1/strtools.h"
+#include "weapontest.h"
 
 namespace
 {
@@ -48,31 +41,16 @@ MdlModel GunModel()
 	return model;
 }
 
-class ZyrFirearmBaseTest : public EntityTest<>
+class ZyrFirearmBaseTest : public WeaponTestBase
 {
 protected:
 	void SetUp() override
 	{
+		WeaponTestBase::SetUp();
 		m_Engine.Globals().m_nMaxClients = 4;
-		SetTime(10.0f);
-		SetPrecacheAllowed(true);
-		m_World.Precache();
 		m_Models.Add(kGunModel, GunModel());
-		CAmmoDef *ammo = AmmoDefinitions();
-		if (ammo->FindAmmoIndex("zf_rounds") == -1)
-			ammo->AddAmmoTypeByValues("zf_rounds", 0, 0, 0, 0, 200, 1.0f, 0);
-		m_nAmmo = ammo->FindAmmoIndex("zf_rounds");
-
-		FileWeaponInfo_t &info = *WeaponInfoFromHandle(AcquireWeaponInfoSlot("weapon_zf"));
-		info.bParsedScript = true;
-		V_CopyString(info.szViewModel, kGunModel, sizeof(info.szViewModel));
-		V_CopyString(info.szWorldModel, kGunModel, sizeof(info.szWorldModel));
-		info.iMaxClip1 = 30;
-		info.iDefaultClip1 = 30;
-		info.iMaxClip2 = -1;
-		info.iDefaultClip2 = 0;
-		V_CopyString(info.szAmmo1, "zf_rounds", sizeof(info.szAmmo1));
-		info.szAmmo2[0] = '\0';
+		m_nAmmo = TestAmmoType("zf_rounds", 200);
+		TestWeaponScript("weapon_zf", kGunModel, kGunModel, 30, 30, "zf_rounds");
 
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CZYRPlayer>("player");
@@ -86,29 +64,8 @@ protected:
 		ASSERT_EQ(m_pPlayer->ActiveWeapon(), m_pGun);
 		SetTime(Now() + 1.0f);
 	}
-	void TearDown() override
-	{
-		SetPrecacheAllowed(false);
-		m_Context.RemoveListedEntities();
-		EntityTest::TearDown();
-	}
+	void Command(int buttons) { WeaponTestBase::Command(m_pPlayer, buttons); }
 
-	void SetTime(float time)
-	{
-		m_Engine.Globals().m_flCurTime = time;
-		m_Engine.Globals().m_nTickCount = TimeToTick(time);
-	}
-	float Now() { return m_Engine.Globals().m_flCurTime; }
-	// One command's buttons and the weapon steps after its movement.
-	void Command(int buttons)
-	{
-		m_pPlayer->UpdateButtonState(buttons);
-		m_pPlayer->WeaponsPostFrame();
-	}
-
-	testlevel::CWorld m_World;
-	CTestGameRules m_Rules;
-	CTestModels m_Models{m_Engine};
 	int m_nAmmo = -1;
 	CZYRPlayer *m_pPlayer = nullptr;
 	CTestFirearm *m_pGun = nullptr;
