@@ -6,11 +6,13 @@
 #include "server/core/net/serverclass.h"
 #include "server/game/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
+#include "server/player/baseviewmodel.h"
 #include "weapontest.h"
 
 namespace
 {
 const char *const kGunModel = "models/weapons/v_zf.mdl";
+const char *const kGunModelTeam2 = "models/weapons/v_zf_team2.mdl";
 
 // A gun whose shot only counts and spends one round, 0.1 s apart.
 class CTestFirearm : public CWeaponZyrBaseFirearm
@@ -50,7 +52,9 @@ protected:
 		m_Engine.Globals().m_nMaxClients = 4;
 		m_Models.Add(kGunModel, GunModel());
 		m_nAmmo = TestAmmoType("zf_rounds", 200);
-		TestWeaponScript("weapon_zf", kGunModel, kGunModel, 30, 30, "zf_rounds");
+		m_Models.Add(kGunModelTeam2, GunModel());
+		FileWeaponInfo_t &script = TestWeaponScript("weapon_zf", kGunModel, kGunModel, 30, 30, "zf_rounds");
+		V_CopyString(script.szTeam2ViewModel, kGunModelTeam2, sizeof(script.szTeam2ViewModel));
 
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CZYRPlayer>("player");
@@ -311,6 +315,25 @@ TEST_F(ZyrFirearmBaseTest, DeployClearsTheShotsAndAimAndAControlledOwnerDoesNoth
 	const float nextAttack = m_pGun->NextPrimaryAttack();
 	m_pGun->DryFire();
 	EXPECT_EQ(m_pGun->NextPrimaryAttack(), nextAttack);
+}
+
+TEST_F(ZyrFirearmBaseTest, OnlyATeamThreeOwnerSeesTheSecondTeamViewModel)
+{
+	EXPECT_NE(m_pGun->m_iTeam2ViewModelIndex, 0);
+	EXPECT_NE(m_pGun->m_iTeam2ViewModelIndex, m_pGun->m_iViewModelIndex);
+	CBaseViewModel *viewModel = m_pPlayer->ViewModel(0);
+	ASSERT_NE(viewModel, nullptr);
+	const struct
+	{
+		int team;
+		const char *model;
+	} cases[] = {{3, kGunModelTeam2}, {2, kGunModel}, {1, kGunModel}, {0, kGunModel}};
+	for (const auto &c : cases)
+	{
+		m_pPlayer->StoreTeamNumber(c.team);
+		m_pGun->ApplyViewModel();
+		EXPECT_STREQ(viewModel->LastModelName(), c.model) << c.team;
+	}
 }
 
 TEST_F(ZyrFirearmBaseTest, TheNetworkTableCarriesTheFireMode)
