@@ -23,6 +23,7 @@
 #include "server/game/zyrplayer.h"
 #include "server/physics/physicshook.h"
 #include "server/player/lagcompensation.h"
+#include "recordingtempents.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testworld.h"
@@ -297,6 +298,24 @@ TEST_F(BulletFiringTest, PowerLeftAfterEachSurfaceDecidesDamageAndWhereTheBullet
 		UTIL_RemoveEntity(second);
 		gEntList.CleanupDeleteList();
 	}
+}
+
+TEST_F(BulletFiringTest, WithEffectsEntryAndExitHolesShowTheirImpacts)
+{
+	CRecordingTempEnts tempEnts;
+	m_Props.m_chLetter = 'F';
+	CShotTarget *slab = Slab(100, 4);
+	m_pShooter->TraceBullet(Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, 40, 0, 10.0f, nullptr, true, 0.0f, 0.0f, false);
+	ASSERT_EQ(slab->m_Hits.size(), 1u);
+	const std::vector<CRecordingTempEnts::SentEffect> impacts = tempEnts.Named("Impact");
+	ASSERT_EQ(impacts.size(), 2u);
+	EXPECT_NEAR(impacts[0].params.m_vOrigin.x, 100.0f, 0.1f);
+	EXPECT_NEAR(impacts[1].params.m_vOrigin.x, 104.0f, 0.1f);
+	EXPECT_FALSE(tempEnts.Named("bloodimpact").empty()) << "flesh bleeds at the exit";
+	// Without effects the same bullet shows nothing.
+	tempEnts.m_Effects.clear();
+	Shoot(40, 10.0f);
+	EXPECT_TRUE(tempEnts.m_Effects.empty());
 }
 
 TEST_F(BulletFiringTest, ABulletStopsAtAPlayerAndAfterElevenSurfaces)
