@@ -13,6 +13,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
+#include "server/game/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
@@ -491,15 +492,22 @@ TEST_F(ZyrPlayerDamageTest, ADyingHandThrowsArmedGrenadesAndDropsItsWeapons)
 	CTestZyrWeapon *armed = Make<CTestZyrWeapon>("weapon_grenade");
 	armed->m_bGrenade = armed->m_bArmed = true;
 	CTestZyrWeapon *rifle = Make<CTestZyrWeapon>("weapon_mx");
-	CTestZyrWeapon *special = Make<CTestZyrWeapon>("weapon_ghost");
-	special->m_bRegular = false;
-	for (CTestZyrWeapon *weapon : {armed, rifle, special})
+	CWeaponGhost *ghost = Make<CWeaponGhost>("weapon_ghost");
+	CTestZyrWeapon *irregular = Make<CTestZyrWeapon>("weapon_irregular");
+	irregular->m_bRegular = false;
+	for (CBaseCombatWeapon *weapon : std::initializer_list<CBaseCombatWeapon *>{armed, rifle, ghost, irregular})
 		ASSERT_TRUE(player->EquipWeapon(weapon));
 	player->m_iVision = 3;
 
 	player->SwitchPlayerState(STATE_PLAYDEATH);
 	EXPECT_EQ(armed->m_nThrows, 1);
-	EXPECT_EQ(rifle->OwnerCharacter(), nullptr) << "dropped";
+	// The rifle and the ghost fall ahead of the body; the rest goes.
+	for (CBaseCombatWeapon *dropped : std::initializer_list<CBaseCombatWeapon *>{rifle, ghost})
+	{
+		EXPECT_EQ(dropped->OwnerCharacter(), nullptr) << dropped->GetClassname();
+		EXPECT_FALSE(dropped->IsMarkedForDeletion()) << dropped->GetClassname();
+	}
+	EXPECT_EQ(irregular->OwnerCharacter(), player) << "not dropped: removed with the rest";
 	EXPECT_FALSE(player->CarriesAnyWeapon());
 	EXPECT_FALSE(player->IsSuitEquipped());
 	EXPECT_EQ(player->m_iVision, 0) << "the flashlight and the vision go off";
