@@ -77,6 +77,7 @@ protected:
 		CZYRPlayer *player = Make<CZYRPlayer>("player");
 		player->m_fFlags |= FL_NOTARGET | FL_ONGROUND;
 		player->m_iLives = 1;
+		player->m_lifeState = ZYR_LIFE_ALIVE;
 		player->SetAbsoluteOrigin(Vector(0, 0, 64));
 		player->MakeViewModel(0);
 		return player;
@@ -179,7 +180,9 @@ TEST_F(FirearmTest, TheMXFiresThroughTheBulletsWithItsSeedAimAndLeanedEyeThenRec
 	ASSERT_EQ(mx->m_iClip1, 30);
 	EXPECT_FLOAT_EQ(mx->m_fAccuracy, 0.9f) << "a deploy settles the accuracy";
 	m_pPlayer->m_Lean.m_iState = ZYR_LEAN_RIGHT;
+	// The aim a command leaves: its view angles, which the move gives the body.
 	m_pPlayer->pl.v_angle = QAngle(10.0f, 90.0f, 0.0f);
+	m_pPlayer->AssignLocalAngles(m_pPlayer->pl.v_angle);
 	m_pPlayer->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.0f);
 	const Vector eye = m_pPlayer->GetEyePoint();
 	ASSERT_NE(eye, m_pPlayer->CBaseEntity::GetEyePoint()) << "the lean shifts the eye";
