@@ -59,7 +59,7 @@ protected:
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CZYRPlayer>("player");
 		m_pPlayer->m_fFlags |= FL_ONGROUND;
-		m_pPlayer->SetLifeStateValue(0);
+		m_pPlayer->m_lifeState = 0;
 		m_pPlayer->MakeViewModel(0);
 		m_pGun = Make<CTestFirearm>("weapon_zf");
 		m_pGun->SpawnEntity();

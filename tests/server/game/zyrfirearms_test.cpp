@@ -7,23 +7,16 @@
 
 #include <string>
 
-#include "entitytest.h"
-#include "levelregistries.h"
-#include "game_shared/weaponinfo.h"
 #include "memoryfilesystem.h"
-#include "server/core/engineinterfaces.h"
 #include "server/core/entity/bullets.h"
 #include "server/core/level/mapentities.h"
-#include "server/core/util/entityutils.h"
-#include "server/game/ammodef.h"
 #include "server/game/tefirebullets.h"
 #include "server/game/zyrfirearms.h"
 #include "server/game/zyrplayer.h"
-#include "testgamerules.h"
-#include "testmodels.h"
 #include "testpaths.h"
 #include "tier1/appsystems.h"
 #include "vstdlib/random.h"
+#include "weapontest.h"
 
 namespace
 {
@@ -32,15 +25,13 @@ namespace
 const char *const kGunAliases[] = {"aa13", "dodoz", "jittescoped", "kyla", "m41", "m41l", "milso", "mpn", "mx",
 	"mx_silenced", "pz", "smac", "srm", "srm_s", "srs", "tachi", "ru68c", "ru68l", "ru68s"};
 
-class FirearmTest : public EntityTest<>
+class FirearmTest : public WeaponTestBase
 {
 protected:
 	void SetUp() override
 	{
+		WeaponTestBase::SetUp();
 		m_Engine.Globals().m_nMaxClients = 4;
-		m_Engine.Globals().m_flCurTime = 10.0f;
-		SetPrecacheAllowed(true);
-		m_World.Precache();
 		for (const char *alias : kGunAliases)
 		{
 			const std::string name = std::string("weapon_") + alias;
@@ -61,15 +52,11 @@ protected:
 	}
 	void TearDown() override
 	{
-		m_Context.RemoveListedEntities();
-		SetPrecacheAllowed(false);
-		g_pFullFileSystem = m_pSavedFiles;
 		CBaseEntity::SetPredictionSeed(-1);
-		EntityTest::TearDown();
+		g_pFullFileSystem = m_pSavedFiles;
+		WeaponTestBase::TearDown();
 	}
-
-	float Now() { return m_Engine.Globals().m_flCurTime; }
-	void Advance(float seconds) { m_Engine.Globals().m_flCurTime += seconds; }
+	void Advance(float seconds) { SetTime(Now() + seconds); }
 
 	CZYRPlayer *MakePlayer()
 	{
@@ -77,6 +64,7 @@ protected:
 		CZYRPlayer *player = Make<CZYRPlayer>("player");
 		player->m_fFlags |= FL_NOTARGET | FL_ONGROUND;
 		player->m_iLives = 1;
+		player->m_lifeState = ZYR_LIFE_ALIVE;
 		player->SetAbsoluteOrigin(Vector(0, 0, 64));
 		player->MakeViewModel(0);
 		return player;
@@ -108,12 +96,7 @@ protected:
 		Advance(2.0f);
 		return gun;
 	}
-	// One command's buttons and the weapon steps after its movement.
-	void Command(int buttons)
-	{
-		m_pPlayer->UpdateButtonState(buttons);
-		m_pPlayer->WeaponsPostFrame();
-	}
+	void Command(int buttons) { WeaponTestBase::Command(m_pPlayer, buttons); }
 	// Holds the trigger for one command; whether a round left the clip.
 	bool Pull(CWeaponZyrBaseFirearm *gun)
 	{
@@ -126,9 +109,6 @@ protected:
 		Command(0);
 	}
 
-	testlevel::CWorld m_World;
-	CTestGameRules m_Rules;
-	CTestModels m_Models{m_Engine};
 	CMemoryFileSystem m_Files;
 	IFileSystem *m_pSavedFiles = nullptr;
 	CZYRPlayer *m_pPlayer = nullptr;
@@ -179,7 +159,9 @@ TEST_F(FirearmTest, TheMXFiresThroughTheBulletsWithItsSeedAimAndLeanedEyeThenRec
 	ASSERT_EQ(mx->m_iClip1, 30);
 	EXPECT_FLOAT_EQ(mx->m_fAccuracy, 0.9f) << "a deploy settles the accuracy";
 	m_pPlayer->m_Lean.m_iState = ZYR_LEAN_RIGHT;
+	// The aim a command leaves: its view angles, which the move gives the body.
 	m_pPlayer->pl.v_angle = QAngle(10.0f, 90.0f, 0.0f);
+	m_pPlayer->AssignLocalAngles(m_pPlayer->pl.v_angle);
 	m_pPlayer->m_Local.m_vecPunchAngle = QAngle(1.0f, -2.0f, 0.0f);
 	const Vector eye = m_pPlayer->GetEyePoint();
 	ASSERT_NE(eye, m_pPlayer->CBaseEntity::GetEyePoint()) << "the lean shifts the eye";

@@ -26,6 +26,7 @@
 #include "recordingtempents.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "testmodels.h"
 #include "testworld.h"
 #include "tier1/keyvalues.h"
 #include "tier1/matrix3x4.h"
@@ -338,6 +339,23 @@ TEST_F(BulletFiringTest, ABulletStopsAtAPlayerAndAfterElevenSurfaces)
 		EXPECT_EQ(slabs[static_cast<size_t>(i)]->m_Hits.size(), 1u) << i;
 	EXPECT_TRUE(slabs[11]->m_Hits.empty());
 	EXPECT_EQ(Traces() - before, 22) << "a segment and a probe per surface";
+}
+
+TEST_F(BulletFiringTest, ABodyThickerThanTheProbeTakesTheFullShare)
+{
+	// A player whose one hit box (a chest, 32 units deep) is all the tracer
+	// sees of it: the exit probe starts inside the box and finds no exit.
+	MdlModel model = testmodels::OneBoneModel("target");
+	model.hitboxSets = {{"default", {MdlHitbox{0, 2, Vector(-16, -16, 0), Vector(16, 16, 72), "chest"}}}};
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/target.mdl", model), 0);
+	CShotPlayer *victim = MakePlayer(2, Vector(150, 0, -36));
+	victim->AssignModel("models/target.mdl");
+	victim->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	m_pShooter->TraceBullet(Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, 40, 0, 5.0f, nullptr, false, 0.0f, 0.0f, false);
+	ASSERT_EQ(victim->m_Hits.size(), 1u);
+	EXPECT_FLOAT_EQ(victim->m_Hits[0].damage, 40.0f);
+	EXPECT_NEAR(victim->m_Hits[0].end.x, 134.0f, 1e-3f) << "on the box's face";
 }
 
 TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)

@@ -13,6 +13,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
+#include "server/game/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
@@ -491,18 +492,65 @@ TEST_F(ZyrPlayerDamageTest, ADyingHandThrowsArmedGrenadesAndDropsItsWeapons)
 	CTestZyrWeapon *armed = Make<CTestZyrWeapon>("weapon_grenade");
 	armed->m_bGrenade = armed->m_bArmed = true;
 	CTestZyrWeapon *rifle = Make<CTestZyrWeapon>("weapon_mx");
-	CTestZyrWeapon *special = Make<CTestZyrWeapon>("weapon_ghost");
-	special->m_bRegular = false;
-	for (CTestZyrWeapon *weapon : {armed, rifle, special})
+	CWeaponGhost *ghost = Make<CWeaponGhost>("weapon_ghost");
+	CTestZyrWeapon *irregular = Make<CTestZyrWeapon>("weapon_irregular");
+	irregular->m_bRegular = false;
+	for (CBaseCombatWeapon *weapon : std::initializer_list<CBaseCombatWeapon *>{armed, rifle, ghost, irregular})
 		ASSERT_TRUE(player->EquipWeapon(weapon));
 	player->m_iVision = 3;
 
 	player->SwitchPlayerState(STATE_PLAYDEATH);
 	EXPECT_EQ(armed->m_nThrows, 1);
-	EXPECT_EQ(rifle->OwnerCharacter(), nullptr) << "dropped";
+	// The rifle and the ghost fall ahead of the body; the rest goes.
+	for (CBaseCombatWeapon *dropped : std::initializer_list<CBaseCombatWeapon *>{rifle, ghost})
+	{
+		EXPECT_EQ(dropped->OwnerCharacter(), nullptr) << dropped->GetClassname();
+		EXPECT_FALSE(dropped->IsMarkedForDeletion()) << dropped->GetClassname();
+	}
+	EXPECT_EQ(irregular->OwnerCharacter(), player) << "not dropped: removed with the rest";
 	EXPECT_FALSE(player->CarriesAnyWeapon());
 	EXPECT_FALSE(player->IsSuitEquipped());
 	EXPECT_EQ(player->m_iVision, 0) << "the flashlight and the vision go off";
 	EXPECT_EQ(player->m_lifeState, ZYR_LIFE_DEAD);
+}
+} // namespace
+
+namespace
+{
+// The game's own explosion damage (no part of the server calls it): a
+// straight line of sight, damage falling off with the distance to the spot.
+TEST_F(ZyrPlayerDamageTest, ExplosionDamageFallsOffWithDistanceAndNeedsALineOfSight)
+{
+	CRecordingZyrPlayer *near = Active(2, ZYR_CLASS_RECON);
+	CRecordingZyrPlayer *far = Active(3, ZYR_CLASS_RECON);
+	near->SetAbsoluteOrigin(Vector(100, 0, 0));
+	far->SetAbsoluteOrigin(Vector(1000, 0, 0));
+	const Vector source(0, 0, 0);
+	CTakeDamageInfo blast(nullptr, nullptr, 20.0f, DMG_BLAST);
+	// The blast starts a unit above the source.
+	const Vector raised(0, 0, 1);
+	const float distance = (near->GetAimPointBody(raised, false) - raised).Length();
+
+	m_pRules->ApplyExplosionDamage(blast, source, 250.0f, 0);
+	ASSERT_EQ(near->m_Arrived.size(), 1u);
+	EXPECT_TRUE(far->m_Arrived.empty()) << "outside the radius";
+
+	EXPECT_NEAR(near->m_Arrived[0].GetDamage(), 20.0f - distance * 20.0f / 250.0f, 1e-3f);
+	ASSERT_EQ(near->m_lifeState, ZYR_LIFE_ALIVE) << "the later blasts find it able to take damage";
+	EXPECT_NE(near->m_Arrived[0].GetDamageForce(), Vector(0, 0, 0)) << "a blast push along the line";
+	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x400Bu);
+
+	// Players do not shield one another; a wall does.
+	m_Engine.SetTraceResult(0.5f, far);
+	m_pRules->ApplyExplosionDamage(blast, source, 250.0f, 0);
+	EXPECT_EQ(near->m_Arrived.size(), 2u);
+	m_Engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-8, -8, -8), Vector(8, 8, 8));
+	CBaseEntity *wall = Make<CBaseEntity>("func_wall");
+	wall->AssignModel("*1");
+	wall->CollisionProp()->SetSolidKind(SOLID_BSP);
+	m_Engine.SetTraceResult(0.5f, wall);
+	m_pRules->ApplyExplosionDamage(blast, source, 250.0f, 0);
+	EXPECT_EQ(near->m_Arrived.size(), 2u);
+	EXPECT_TRUE(far->m_Arrived.empty());
 }
 } // namespace
