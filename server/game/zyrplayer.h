@@ -271,6 +271,9 @@ public:
 	int32 m_iLean = 0;
 	ZYRLeanState m_Lean;
 	float m_fTurnSpeed = 1.0f;
+	// The consecutive-shot counter the firearms keep (cleared by a trigger
+	// release, a deploy and a reload).
+	int32 m_iShotsFired = 0;
 
 private:
 	// Set while a state's own enter operation spawns the player.
