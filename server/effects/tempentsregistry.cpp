@@ -11,8 +11,8 @@
 // embeds "DT_TEParticleSystem"): it refers to it by address, and every
 // table is complete before the engine reads the network classes.
 //
-// The weapon code's player animation event and shotgun shot kinds come
-// after "World Decal" when they are built, so that they head the list.
+// The game's player animation event and shotgun shot come after "World
+// Decal", so that the shot heads the list.
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tebeams.h"
 #include "server/effects/tebubbles.h"
@@ -21,6 +21,8 @@
 #include "server/effects/teparticles.h"
 #include "server/effects/tempentssystem.h"
 #include "server/effects/tesprites.h"
+#include "server/game/tefirebullets.h"
+#include "server/game/teplayeranimevent.h"
 
 // A network class and its table, without a singleton.
 #define REGISTER_TEMP_ENTITY_CLASS(className, tableName)                      \
@@ -81,3 +83,5 @@ REGISTER_TEMP_ENTITY(CTESparks, DT_TESparks, g_TESparks, "Sparks")
 REGISTER_TEMP_ENTITY(CTESprite, DT_TESprite, g_TESprite, "Sprite")
 REGISTER_TEMP_ENTITY(CTESpriteSpray, DT_TESpriteSpray, g_TESpriteSpray, "Sprite Spray")
 REGISTER_TEMP_ENTITY(CTEWorldDecal, DT_TEWorldDecal, g_TEWorldDecal, "World Decal")
+REGISTER_TEMP_ENTITY(CTEPlayerAnimEvent, DT_TEPlayerAnimEvent, g_TEPlayerAnimEvent, "PlayerAnimEvent")
+REGISTER_TEMP_ENTITY(CTEFireBullets, DT_TEFireBullets, g_TEFireBullets, "Shotgun Shot")

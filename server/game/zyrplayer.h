@@ -217,6 +217,16 @@ public:
 	// goes to the animation state.
 	void DoAnimationEvent(int event);
 
+	// ------------------------------------------------------------------
+	// Bullets (zyrplayer_bullets.cpp).
+
+	// Traces one bullet of this player's shot from origin along the angles
+	// offset by spread * (x right, y up), through up to 11 surfaces while
+	// its power lasts, and deals each object hit its share of damage (see
+	// the file). No attacker: this player. The tracer flag is the client's.
+	void TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType, float penetration,
+		CBaseEntity *attacker, bool doEffects, float x, float y, bool tracer);
+
 	int ClassType() const { return m_iClassType; }
 	const CZYRClassParams *ClassParams() const { return m_pClassParams; }
 

@@ -97,7 +97,7 @@ TEST_F(TempEntitiesTest, KindsStartWithTheirStartingValues)
 		EXPECT_EQ(Sent("m_flScale"), "1");
 		EXPECT_EQ(follow.m_iEntIndex, -1);
 	}
-	EXPECT_STREQ(CBaseTempEntity::ListHead()->DebugName(), "World Decal");
+	EXPECT_STREQ(CBaseTempEntity::ListHead()->DebugName(), "Shotgun Shot");
 }
 
 TEST_F(TempEntitiesTest, PredictingPlayerAloneReceivesNothingAndLeavesTheFilter)
@@ -535,7 +535,7 @@ TEST(TempEntityRegistry, NetworkClassesSortByName)
 			names.push_back(name);
 	}
 	ASSERT_GE(names.size(), 4u);
-	EXPECT_EQ(names.size(), 43u);
+	EXPECT_EQ(names.size(), 45u);
 	EXPECT_EQ((std::vector<std::string>(names.begin(), names.begin() + 4)),
 		(std::vector<std::string>{"CBaseTempEntity", "CTEArmorRicochet", "CTEBaseBeam", "CTEBeamEntPoint"}));
 	for (size_t i = 1; i < names.size(); i++)
@@ -544,7 +544,7 @@ TEST(TempEntityRegistry, NetworkClassesSortByName)
 
 TEST(TempEntityRegistry, ListRunsFromTheLastRegisteredToTheFirst)
 {
-	const std::vector<std::string> expected = {"World Decal", "Sprite Spray", "Sprite", "Sparks", "Smoke",
+	const std::vector<std::string> expected = {"Shotgun Shot", "PlayerAnimEvent", "World Decal", "Sprite Spray", "Sprite", "Sparks", "Smoke",
 		"Show Line", "Projected Decal", "Player Decal", "physicsprop", "MuzzleFlash", "Large Funnel",
 		"KillPlayerAttachments", "Impact", "GlowSprite", "Surface Shatter", "GaussExplosion", "Footprint Decal",
 		"Fizz", "Explosion", "Energy Splash", "Dynamic Light", "Entity Decal", "Bubble Trail", "Bubbles", "BSP Decal",

@@ -1,0 +1,92 @@
+// The shot routine (see firebullets.h).
+#include "game_shared/player/firebullets.h"
+
+#include <cstdio>
+
+#include "game_shared/weaponinfo.h"
+#include "game_shared/zyrweaponalias.h"
+#include "sharedfirebullets.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/random.h"
+
+// Replicated to the clients for their impact markers; no step of a shot reads it.
+ConVar sv_showimpacts("sv_showimpacts", "0", FCVAR_REPLICATED,
+	"Shows client (red) and server (blue) bullet impact point");
+
+float BulletPenetrationFactor(char materialLetter)
+{
+	switch (materialLetter)
+	{
+	case 'C':
+		return 0.3f;
+	case 'D':
+	case 'N':
+		return 0.2f;
+	case 'F':
+		return 0.6f;
+	case 'G':
+	case 'V':
+	case 'W':
+		return 0.75f;
+	case 'L':
+	case 'O':
+		return 0.8f;
+	case 'M':
+	case 'P':
+	case 'T':
+		return 0.5f;
+	case 'Y':
+		return 0.9f;
+	default:
+		return 1.0f;
+	}
+}
+
+void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles, int weaponId, int mode, int seed,
+	float spread, bool tracer)
+{
+	CBaseEntity *entity = UTIL_PlayerAtIndex(playerIndex);
+	CZYRPlayer *player = entity && entity->IsPlayerClass() ? ToZYRPlayer(entity) : nullptr;
+
+	const char *alias = WeaponAliasOfId(weaponId);
+	if (!alias)
+	{
+		DevMsg("FX_FireBullets: weapon alias for ID %i not found\n", weaponId);
+		return;
+	}
+	char name[128];
+	snprintf(name, sizeof(name), "weapon_%s", alias);
+	const WEAPON_FILE_INFO_HANDLE handle = LookupWeaponInfoSlot(name);
+	if (handle == WEAPON_INFO_INVALID)
+	{
+		DevMsg("FX_FireBullets: LookupWeaponInfoSlot failed for weapon %s\n", name);
+		return;
+	}
+	// Every record the table makes is the game's.
+	const CZYRWeaponInfo *info = static_cast<const CZYRWeaponInfo *>(WeaponInfoFromHandle(handle));
+
+#ifdef GAME_DLL
+	SendFireBulletsTempEntity(playerIndex, origin, angles, weaponId, mode, seed, spread, tracer);
+#endif
+	// The knife only announces its attack.
+	if (weaponId == ZYR_WEAPON_KNIFE || !player)
+		return;
+
+#ifdef GAME_DLL
+	lagcompensation->StartLagCompensation(player, player->m_pCurrentCommand);
+	// The server's traces show no effects: every client draws its own.
+	const bool doEffects = false;
+#endif
+	for (int i = 0; i < info->m_iBullets; ++i)
+	{
+		RandomSeed(seed + 1 + i);
+		const float x = RandomFloat(-0.5f, 0.5f) + RandomFloat(-0.5f, 0.5f);
+		const float y = RandomFloat(-0.5f, 0.5f) + RandomFloat(-0.5f, 0.5f);
+		player->TraceBullet(origin, angles, spread, info->m_iDamage, info->iAmmoType, info->m_fPenetration, player,
+			doEffects, x, y, tracer);
+	}
+#ifdef GAME_DLL
+	lagcompensation->FinishLagCompensation(player);
+#endif
+}

@@ -1,0 +1,22 @@
+#include "server/game/teplayeranimevent.h"
+
+#include "server/core/net/recipientfilter.h"
+#include "server/player/baseplayer.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+BEGIN_SEND_TABLE(DT_TEPlayerAnimEvent)
+	MakeSendPropEntityHandle("m_hPlayer", TE_FIELD(CTEPlayerAnimEvent, m_hPlayer)),
+	MakeTempEntityUnsigned("m_iEvent", TE_FIELD(CTEPlayerAnimEvent, m_iEvent), 3),
+END_SEND_TABLE_BUILDER(DT_TEPlayerAnimEvent)
+IMPLEMENT_TEMP_ENTITY_CLASS(CTEPlayerAnimEvent)
+
+void TE_PlayerAnimEvent(CBasePlayer *player, int event)
+{
+	if (!player)
+		return;
+	CPVSFilter filter(player->GetEyePoint());
+	g_TEPlayerAnimEvent.m_hPlayer = player;
+	g_TEPlayerAnimEvent.m_iEvent = event;
+	g_TEPlayerAnimEvent.Create(filter, 0.0f);
+}

@@ -1,0 +1,166 @@
+// One bullet of a shot: segments of 8000 units traced from the eye, each hit
+// probed for an exit behind it, the power left after each surface charged
+// to the object hit.
+//
+// Power starts at the script's penetration P. At a hit on a surface of
+// penetration factor f (by its game-material letter), an exit probe is
+// traced back from f * R (at most 12) units inside to the hit point. A probe
+// that finds no exit (it starts inside the material, so the tracer answers
+// fraction 1) stops the bullet with the power unchanged; otherwise the
+// thickness t between the hit and the exit costs t / f power and the bullet
+// goes on from the exit. Each object hit takes damage * R / P of the power
+// left after it, at least a quarter of the damage. A player, no power left
+// or no exit stops the bullet; so does the eleventh surface.
+//
+// A script "Penetration" of 0 (or less) would divide by zero: such a bullet
+// does not penetrate at all, and the first object hit takes the full damage.
+#include "game_shared/player/firebullets.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/bullets.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/util/debugdraw.h"
+#include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
+#include "server/effects/effectdispatch.h"
+#include "server/effects/utileffects.h"
+#include "server/game/zyrplayer.h"
+#include "server/physics/physicshook.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "engine/ienginetrace.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+#include "vstdlib/random.h"
+
+namespace
+{
+// Water or slime at a point, and slime alone.
+constexpr int kLiquidContents = 0x30;
+constexpr int kSlimeContents = 0x10;
+// Surfaces that show no impact (sky, not drawn, hint, skip).
+constexpr int kNoImpactSurfaceFlags = 0x384;
+// Damage-type bits of the impact effects, and of the bullet's damage.
+constexpr int kImpactDamageBits = 0x1002;
+constexpr int kBulletDamageBits = 0x2;
+constexpr float kBloodTraceLengthPerDamage = 4.0f;
+
+char MaterialLetterOf(const CTraceResult &trace)
+{
+	if (!g_pSurfaceProps)
+		return 0;
+	return static_cast<char>(g_pSurfaceProps->GetGameMaterial(trace.m_Surface.m_nSurfaceProps));
+}
+
+void TraceSegment(const Vector &start, const Vector &end, unsigned int mask, CTraceFilterSimple &filter,
+	CTraceResult &trace)
+{
+	UTIL_TraceLineFilter(start, end, mask, &filter, &trace);
+	if (r_visualizetraces.GetInt() != 0)
+		DebugDrawRaisedLine(trace.m_vecStart, trace.m_vecEnd, 255, 0, 0, true, -1.0f);
+}
+
+// The entry effects of a hit: a splash where the segment meets water or
+// slime, else the impact unless the surface shows none.
+void EntryEffects(const Vector &start, CTraceResult &trace, CTraceFilterSimple &filter)
+{
+	if (enginetrace && (enginetrace->GetPointContents(trace.m_vecEnd) & kLiquidContents))
+	{
+		CTraceResult water;
+		TraceSegment(start, trace.m_vecEnd, MASK_BULLET_WATER, filter, water);
+		if (water.m_bAllSolid)
+			return;
+		CEffectParams data;
+		data.m_vOrigin = water.m_vecEnd;
+		data.m_vNormal = water.m_Plane.normal;
+		data.m_flScale = random_stream ? random_stream->RandomFloat(8.0f, 12.0f) : 8.0f;
+		if (water.m_nContents & kSlimeContents)
+			data.m_fFlags |= 1;
+		DispatchEffectToClients("gunshotsplash", data);
+	}
+	else if (!(trace.m_Surface.m_nFlags & kNoImpactSurfaceFlags))
+		UTIL_ApplyImpactAtTrace(trace, kImpactDamageBits);
+}
+
+// The exit effects: the exit hole, and through flesh blood drips and a blood
+// decal on what lies behind.
+void ExitEffects(CTraceResult &probe, char entryLetter, const Vector &direction, int damage,
+	CTraceFilterSimple &filter)
+{
+	UTIL_ApplyImpactAtTrace(probe, kImpactDamageBits);
+	if (entryLetter != 'F')
+		return;
+	UTIL_BloodDrips(probe.m_vecEnd, direction, BLOOD_COLOR_RED, damage);
+	CTraceResult blood;
+	TraceSegment(probe.m_vecEnd, probe.m_vecEnd + direction * (kBloodTraceLengthPerDamage * static_cast<float>(damage)),
+		MASK_BULLET_BLOOD, filter, blood);
+	if (blood.m_flFraction < 1.0f)
+		UTIL_PlaceBloodDecal(blood, BLOOD_COLOR_RED);
+}
+} // namespace
+
+void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType,
+	float penetration, CBaseEntity *attacker, bool doEffects, float x, float y, bool /*tracer*/)
+{
+	if (!attacker)
+		attacker = this;
+	Vector forward, right, up;
+	AnglesToVectors(angles, &forward, &right, &up);
+	Vector direction = forward + right * (spread * x) + up * (spread * y);
+	VectorNormalize(direction);
+
+	const bool penetrates = penetration > 0.0f;
+	float power = penetration;
+	CTraceFilterSimple filter(this, 0);
+	Vector start = origin;
+	for (int segment = 0; segment < BULLET_MAX_SEGMENTS; ++segment)
+	{
+		CTraceResult trace;
+		TraceSegment(start, start + direction * BULLET_MAX_RANGE, MASK_BULLET_SEGMENT, filter, trace);
+		const char letter = MaterialLetterOf(trace);
+		const float factor = BulletPenetrationFactor(letter);
+		if (doEffects)
+			EntryEffects(start, trace, filter);
+		if (trace.m_flFraction >= 1.0f)
+			break;
+
+		// The exit probe, traced from inside back to the hit.
+		bool exited = false;
+		CTraceResult probe;
+		if (penetrates)
+		{
+			float depth = factor * power;
+			if (depth > BULLET_MAX_PROBE_DEPTH)
+				depth = BULLET_MAX_PROBE_DEPTH;
+			TraceSegment(trace.m_vecEnd + direction * depth, trace.m_vecEnd, MASK_BULLET_SEGMENT, filter, probe);
+			exited = probe.m_flFraction < 1.0f;
+			if (exited)
+			{
+				const float thickness = (probe.m_vecEnd - trace.m_vecEnd).Length();
+				power -= thickness / factor;
+				if (doEffects)
+					ExitEffects(probe, letter, direction, damage, filter);
+			}
+			if (power < 0.0f)
+				power = 0.0f;
+		}
+
+		// Asked before the damage, which may remove what was hit.
+		const bool hitPlayer = trace.m_pEnt && trace.m_pEnt->IsPlayerClass();
+		float dealt = penetrates ? static_cast<float>(damage) * power / penetration : static_cast<float>(damage);
+		const float least = BULLET_MIN_DAMAGE_FRACTION * static_cast<float>(damage);
+		if (dealt < least)
+			dealt = least;
+
+		ResetMultiDamage();
+		CTakeDamageInfo info(attacker, attacker, dealt, kBulletDamageBits, 0);
+		ComputeAmmoDamageForce(&info, ammoType, direction, trace.m_vecEnd, 1.0f);
+		if (trace.m_pEnt)
+			trace.m_pEnt->FilteredTracedHit(info, direction, &trace);
+		TraceDamageToTriggers(info, trace.m_vecStart, trace.m_vecEnd, direction);
+		ApplyPendingMultiDamage();
+
+		if (hitPlayer || !exited || power <= 0.0f)
+			break;
+		start = probe.m_vecEnd;
+	}
+}
