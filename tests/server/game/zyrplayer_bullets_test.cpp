@@ -373,7 +373,7 @@ TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)
 		LagCompensationManager().FrameUpdatePostEntityThink();
 	}
 	const int now = m_Engine.Globals().m_nTickCount;
-	Vector seen;
+	Vector seen(0, 0, 0);
 	for (int age = 0; const LagRecord *record = LagCompensationManager().HistoryRecord(1, age); ++age)
 	{
 		if (record->m_flSimulationTime == static_cast<float>(now - 14) * kTick)
