@@ -4,7 +4,10 @@
 // - idle: no button held (idle animation once the idle time passes);
 // - firing: attack held every command, one shot each (fire interval 0),
 //   the clip refilled when it runs dry;
-// - reloading: reload held, the reload finishing every 2 s of game time.
+// - reloading: reload held, the reload finishing every 2 s of game time;
+// and the same for the game's firearm base in the hands of the game's
+// players (accuracy, sprint and trigger handling before the step; the
+// magazine reload), its shot only spending a round.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -16,6 +19,8 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
+#include "server/game/zyrfirearmbase.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -29,8 +34,15 @@ class CBenchWeapon : public CBaseCombatWeapon
 {
 };
 
+class CBenchFirearm : public CWeaponZyrBaseFirearm
+{
+public:
+	void FirePrimary() override { SetClip1(m_iClip1 - 1); }
+};
+
 const int kPlayers = 32;
 
+template <class PlayerClass, class WeaponClass>
 struct Armoury
 {
 	CSpewCapture quiet;
@@ -38,11 +50,11 @@ struct Armoury
 	testlevel::CWorld world;
 	CTestGameRules rules;
 	CTestModels models{context.Engine()};
-	std::vector<CBasePlayer *> players;
-	std::vector<CBenchWeapon *> weapons;
+	std::vector<PlayerClass *> players;
+	std::vector<WeaponClass *> weapons;
 	int ammo = -1;
 
-	Armoury()
+	explicit Armoury(const char *weaponClass)
 	{
 		world.Precache();
 		SetPrecacheAllowed(true);
@@ -58,7 +70,7 @@ struct Armoury
 		if (table->FindAmmoIndex("bench_rounds") == -1)
 			table->AddAmmoTypeByValues("bench_rounds", 0, 0, 8, 8, 1000000, 1.0f, 0);
 		ammo = table->FindAmmoIndex("bench_rounds");
-		FileWeaponInfo_t &info = *WeaponInfoFromHandle(AcquireWeaponInfoSlot("weapon_bench"));
+		FileWeaponInfo_t &info = *WeaponInfoFromHandle(AcquireWeaponInfoSlot(weaponClass));
 		info.bParsedScript = true;
 		V_CopyString(info.szViewModel, "models/weapons/v_bench.mdl", sizeof(info.szViewModel));
 		V_CopyString(info.szWorldModel, "models/weapons/v_bench.mdl", sizeof(info.szWorldModel));
@@ -72,17 +84,19 @@ struct Armoury
 		for (int i = 1; i <= kPlayers; ++i)
 		{
 			context.ReserveEdict(i);
-			CBasePlayer *player = context.Make<CBasePlayer>("player");
-			player->m_fFlags |= 0x8000; // no weapon needs to see it
+			PlayerClass *player = context.template Make<PlayerClass>("player");
+			player->m_fFlags |= 0x8000 | FL_ONGROUND; // no weapon needs to see it
+			player->m_lifeState = 0;
 			player->SetAbsoluteOrigin(Vector(static_cast<float>(i * 64), 0.0f, 0.0f));
 			players.push_back(player);
 		}
-		for (CBasePlayer *player : players)
+		for (PlayerClass *player : players)
 		{
 			player->MakeViewModel(0);
-			CBenchWeapon *weapon = context.Make<CBenchWeapon>("weapon_bench");
+			WeaponClass *weapon = context.template Make<WeaponClass>(weaponClass);
 			weapon->SpawnEntity();
-			weapon->DefaultTouch(player);
+			player->EquipWeapon(weapon);
+			player->SwitchToWeapon(weapon);
 			weapons.push_back(weapon);
 		}
 		Tick(1.0f);
@@ -101,7 +115,7 @@ struct Armoury
 	void Command(int buttons)
 	{
 		Tick();
-		for (CBasePlayer *player : players)
+		for (PlayerClass *player : players)
 		{
 			player->UpdateButtonState(buttons);
 			player->WeaponsPostFrame();
@@ -109,9 +123,10 @@ struct Armoury
 	}
 };
 
-void RunWeaponStep(benchmark::State &state, int buttons)
+template <class PlayerClass, class WeaponClass>
+void RunWeaponStep(benchmark::State &state, const char *weaponClass, int buttons)
 {
-	Armoury armoury;
+	Armoury<PlayerClass, WeaponClass> armoury(weaponClass);
 	// The answer first: every player holds its weapon, and the step does
 	// what the buttons ask.
 	for (size_t i = 0; i < armoury.players.size(); ++i)
@@ -131,7 +146,7 @@ void RunWeaponStep(benchmark::State &state, int buttons)
 		armoury.Command(buttons);
 		if (buttons == WEAPON_BUTTON_ATTACK)
 		{
-			for (CBenchWeapon *weapon : armoury.weapons)
+			for (WeaponClass *weapon : armoury.weapons)
 			{
 				if (weapon->m_iClip1 < 1)
 					weapon->SetClip1(30);
@@ -139,7 +154,7 @@ void RunWeaponStep(benchmark::State &state, int buttons)
 		}
 		else if (buttons == WEAPON_BUTTON_RELOAD)
 		{
-			for (CBenchWeapon *weapon : armoury.weapons)
+			for (WeaponClass *weapon : armoury.weapons)
 			{
 				if (!weapon->m_bInReload && weapon->m_iClip1 == 30)
 					weapon->SetClip1(10);
@@ -151,21 +166,21 @@ void RunWeaponStep(benchmark::State &state, int buttons)
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_WeaponStepIdle(benchmark::State &state)
+void BM_WeaponStep(benchmark::State &state, int buttons)
 {
-	RunWeaponStep(state, 0);
+	RunWeaponStep<CBasePlayer, CBenchWeapon>(state, "weapon_bench", buttons);
 }
-void BM_WeaponStepFiring(benchmark::State &state)
+void BM_FirearmStep(benchmark::State &state, int buttons)
 {
-	RunWeaponStep(state, WEAPON_BUTTON_ATTACK);
+	RunWeaponStep<CZYRPlayer, CBenchFirearm>(state, "weapon_bench_firearm", buttons);
 }
-void BM_WeaponStepReloading(benchmark::State &state)
-{
-	RunWeaponStep(state, WEAPON_BUTTON_RELOAD);
-}
-BENCHMARK(BM_WeaponStepIdle);
-BENCHMARK(BM_WeaponStepFiring);
-BENCHMARK(BM_WeaponStepReloading);
+BENCHMARK_CAPTURE(BM_WeaponStep, Idle, 0);
+BENCHMARK_CAPTURE(BM_WeaponStep, Firing, WEAPON_BUTTON_ATTACK);
+BENCHMARK_CAPTURE(BM_WeaponStep, Reloading, WEAPON_BUTTON_RELOAD);
+BENCHMARK_CAPTURE(BM_FirearmStep, Idle, 0);
+BENCHMARK_CAPTURE(BM_FirearmStep, Firing, WEAPON_BUTTON_ATTACK);
+BENCHMARK_CAPTURE(BM_FirearmStep, Reloading, WEAPON_BUTTON_RELOAD);
 } // namespace
 
 REGISTER_ENTITY_FACTORY(weapon_bench, CBenchWeapon);
+REGISTER_ENTITY_FACTORY(weapon_bench_firearm, CBenchFirearm);

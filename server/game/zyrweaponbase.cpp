@@ -1,10 +1,16 @@
 #include "server/game/zyrweaponbase.h"
 
 #include "game_shared/weaponinfo.h"
+#include "engine/contents.h"
+#include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/serverclass.h"
+#include "server/core/util/tracefilter.h"
+#include "server/core/util/traces.h"
+#include "server/effects/effectdispatch.h"
+#include "server/effects/utileffects.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/baseviewmodel.h"
 
@@ -25,6 +31,15 @@ namespace
 {
 // The trigger bit of the solid flags: the weapon is picked up on touch.
 const int kFSolidTrigger = 0x8;
+// Water or slime at a point, and slime alone.
+const int kContentsWaterOrSlime = CONTENTS_WATER | CONTENTS_SLIME;
+// The damage type of bullets, for their impact effects.
+const int kDamageBullet = 128;
+const float kWaterSplashScale = 8.0f;
+// What the melee search's lines stop at: solid, window, grate, moveable,
+// monster, debris.
+const unsigned int kMeleeHullMask = 0x0600400B;
+const float kMeleeHullNoHitDistance = 1000000.0f;
 } // namespace
 
 CWeaponZYRBase *ToZYRWeapon(CBaseEntity *entity)
@@ -121,6 +136,68 @@ void CWeaponZYRBase::TriggerOwnerAnimEvent()
 {
 	if (CZYRPlayer *player = ZyrOwner())
 		player->DoAnimationEvent(4);
+}
+
+void CWeaponZYRBase::CreateImpactEffect(CTraceResult &trace)
+{
+	if (!SplashWhereTraceEntersWater(trace.m_vecStart, trace.m_vecEnd))
+		UTIL_ApplyImpactAtTrace(trace, kDamageBullet);
+}
+
+bool CWeaponZYRBase::SplashWhereTraceEntersWater(const Vector &start, const Vector &end)
+{
+	if ((enginetrace->GetPointContents(start) & kContentsWaterOrSlime) ||
+		!(enginetrace->GetPointContents(end) & kContentsWaterOrSlime))
+		return false;
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(start, end, kContentsWaterOrSlime, m_hOwner.Get(), 0, &trace);
+	if (trace.m_flFraction < 1.0f)
+	{
+		CEffectParams data;
+		data.m_vOrigin = trace.m_vecEnd;
+		data.m_vNormal = trace.m_Plane.normal;
+		data.m_flScale = kWaterSplashScale;
+		data.m_fFlags = (trace.m_nContents & CONTENTS_SLIME) ? 1 : 0;
+		DispatchEffectToClients("watersplash", data);
+	}
+	return true;
+}
+
+void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, CBaseEntity *ignore)
+{
+	const Vector start = trace.m_vecStart;
+	const Vector hullEnd = start + (trace.m_vecEnd - start) * 2.0f;
+	CTraceResult probe;
+	UTIL_TraceLineIgnore(start, hullEnd, kMeleeHullMask, ignore, 0, &probe);
+	if (probe.m_flFraction < 1.0f)
+	{
+		trace = probe;
+		return;
+	}
+
+	// The corners of the box at the hull end, x from minimum to maximum,
+	// within it y, within that z; the hit nearest the start wins.
+	const Vector *bounds[2] = {&mins, &maxs};
+	float best = kMeleeHullNoHitDistance;
+	for (const Vector *x : bounds)
+	{
+		for (const Vector *y : bounds)
+		{
+			for (const Vector *z : bounds)
+			{
+				const Vector corner = hullEnd + Vector(x->x, y->y, z->z);
+				UTIL_TraceLineIgnore(start, corner, kMeleeHullMask, ignore, 0, &probe);
+				if (probe.m_flFraction >= 1.0f)
+					continue;
+				const float distance = (probe.m_vecEnd - start).Length();
+				if (distance < best)
+				{
+					trace = probe;
+					best = distance;
+				}
+			}
+		}
+	}
 }
 
 CZYRPlayer *CWeaponZYRBase::ZyrOwner() const

@@ -14,6 +14,7 @@
 
 class CZYRPlayer;
 class CZYRWeaponInfo;
+struct CTraceResult;
 
 class CWeaponZYRBase : public CBaseCombatWeapon
 {
@@ -70,6 +71,9 @@ public:
 	virtual void MeleeAttack() {}
 	virtual float GetMeleeRange() { return 75.0f; }
 	virtual float GetMeleeDamage(int activity) { return 50.0f; }
+	// A splash where the trace enters water; else the trace's impact
+	// effect with bullet damage.
+	virtual void CreateImpactEffect(CTraceResult &trace);
 
 	// The owner as the game's player; none otherwise.
 	CZYRPlayer *ZyrOwner() const;
@@ -77,6 +81,11 @@ public:
 	// script (the shared empty record).
 	const CZYRWeaponInfo *ZyrWeaponData() const;
 	float MuzzleFlashScale() const { return m_flMuzzleFlashScale; }
+	// For a line from above the water into it: dispatches "watersplash"
+	// where the line meets the surface and answers true (also when no
+	// surface is found between them). False when the start lies in water or
+	// slime, or the end does not.
+	bool SplashWhereTraceEntersWater(const Vector &start, const Vector &end);
 
 	// Marks a melee strike that resolves at the time.
 	void StartMeleeStrike(float hitTime);
@@ -107,6 +116,12 @@ public:
 };
 
 DECLARE_SEND_TABLE(DT_WeaponZYRBase)
+
+// The melee strike's search around a trace that missed: a line twice the
+// trace's length, then the lines to the eight corners of the box placed at
+// its end; the first line's hit, else the corner hit nearest the start,
+// replaces the trace (it stays as it was when nothing is hit).
+void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, CBaseEntity *ignore);
 
 // The weapon as one of the game's; none for anything else.
 CWeaponZYRBase *ToZYRWeapon(CBaseEntity *entity);

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
+#include "engine/ienginetrace.h"
+#include "recordingtempents.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrweaponbase.h"
 #include "testgamerules.h"
+#include "testworld.h"
 
 namespace
 {
@@ -90,6 +93,112 @@ TEST_F(ZyrWeaponBaseTest, APendingStrikeResolvesAtItsTimeUnlessTheOwnerMayNotAct
 	m_pWeapon->m_hOwner = nullptr;
 	m_pWeapon->PostFrameUpdate();
 	EXPECT_TRUE(m_pWeapon->IsMeleePending());
+}
+
+// A world with a water pool (x below 0) and a slime pool (x 100 to 300),
+// both up to z 0 over a floor, and posts for the melee search at z 100 to
+// 300: a wall across x 1050, and two posts beside the line along x from
+// 2000, the nearer at y 10 to 20, the farther at y -20 to -10.
+class ZyrWeaponTraceTest : public ZyrWeaponBaseTest
+{
+protected:
+	CRecordingTempEnts m_TempEnts;
+	CTestWorld m_World{"box -512 -512 -600 4000 512 -500\n"
+					   "box -512 -512 -500 0 512 0 contents water\n"
+					   "box 100 -512 -500 300 512 0 contents slime\n"
+					   "box 1050 -5 100 1060 5 300\n"
+					   "box 2055 10 100 2065 20 300\n"
+					   "box 2058 -20 100 2066 -10 300\n"};
+
+	// A trace along the line that hit the entity halfway.
+	CTraceResult Shot(const Vector &start, const Vector &end, CBaseEntity *hit)
+	{
+		CTraceResult trace = {};
+		trace.m_vecStart = start;
+		trace.m_vecEnd = end;
+		trace.m_flFraction = 0.5f;
+		trace.m_pEnt = hit;
+		return trace;
+	}
+};
+
+TEST_F(ZyrWeaponTraceTest, AShotIntoWaterSplashesInsteadOfItsImpact)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	CBaseEntity *target = Make<CBaseEntity>("func_wall");
+	struct Case
+	{
+		const char *what;
+		Vector start, end;
+		bool splash;
+		float splashX;
+		int flags;
+	};
+	const Case cases[] = {
+		{"into water from above", Vector(-100, 0, 100), Vector(-100, 0, -100), true, -100.0f, 0},
+		{"into slime from above", Vector(200, 0, 100), Vector(200, 0, -100), true, 200.0f, 1},
+		{"slanting into water", Vector(-40, 0, 40), Vector(-120, 0, -40), true, -80.0f, 0},
+		{"from under water", Vector(-100, 0, -50), Vector(-100, 0, -300), false, 0.0f, 0},
+		{"through air", Vector(-100, 0, 100), Vector(-100, 0, 10), false, 0.0f, 0},
+	};
+	for (const Case &c : cases)
+	{
+		m_TempEnts.m_Effects.clear();
+		CTraceResult trace = Shot(c.start, c.end, target);
+		EXPECT_EQ(m_pWeapon->SplashWhereTraceEntersWater(c.start, c.end), c.splash) << c.what;
+		m_TempEnts.m_Effects.clear();
+		m_pWeapon->CreateImpactEffect(trace);
+		const auto splashes = m_TempEnts.Named("watersplash");
+		const auto impacts = m_TempEnts.Named("Impact");
+		if (!c.splash)
+		{
+			EXPECT_TRUE(splashes.empty()) << c.what;
+			ASSERT_EQ(impacts.size(), 1u) << c.what;
+			EXPECT_EQ(impacts[0].params.m_nDamageType, 128) << c.what;
+			continue;
+		}
+		EXPECT_TRUE(impacts.empty()) << c.what;
+		ASSERT_EQ(splashes.size(), 1u) << c.what;
+		const CEffectParams &splash = splashes[0].params;
+		EXPECT_NEAR(splash.m_vOrigin.x, c.splashX, 0.1f) << c.what;
+		EXPECT_NEAR(splash.m_vOrigin.z, 0.0f, 0.1f) << c.what;
+		EXPECT_FLOAT_EQ(splash.m_vNormal.z, 1.0f) << c.what;
+		EXPECT_FLOAT_EQ(splash.m_flScale, 8.0f) << c.what;
+		EXPECT_EQ(splash.m_fFlags, c.flags) << c.what;
+	}
+}
+
+TEST_F(ZyrWeaponTraceTest, TheMeleeSearchTakesTheLongLineThenTheNearestCorner)
+{
+	ASSERT_EQ(m_World.Problems(), 0);
+	const Vector mins(-16, -16, -18), maxs(16, 16, 18);
+
+	// The doubled line reaches the wall.
+	CTraceResult trace = Shot(Vector(1000, 0, 200), Vector(1030, 0, 200), nullptr);
+	trace.m_flFraction = 1.0f;
+	FindMeleeHullHit(trace, mins, maxs, m_pPlayer);
+	EXPECT_LT(trace.m_flFraction, 1.0f);
+	EXPECT_NEAR(trace.m_vecEnd.x, 1050.0f, 0.1f);
+	EXPECT_NEAR(trace.m_vecEnd.y, 0.0f, 0.1f);
+
+	// The line passes between the posts: the corners towards both hit, the
+	// nearer post wins, and of its two equally near corners the lower
+	// (tried first).
+	trace = Shot(Vector(2000, 0, 200), Vector(2030, 0, 200), nullptr);
+	trace.m_flFraction = 1.0f;
+	FindMeleeHullHit(trace, mins, maxs, m_pPlayer);
+	ASSERT_LT(trace.m_flFraction, 1.0f);
+	const float along = 55.0f / 76.0f;
+	EXPECT_NEAR(trace.m_vecEnd.x, 2055.0f, 0.1f);
+	EXPECT_NEAR(trace.m_vecEnd.y, 16.0f * along, 0.1f);
+	EXPECT_NEAR(trace.m_vecEnd.z, 200.0f - 18.0f * along, 0.1f);
+
+	// Nothing near: the trace stays as it was.
+	trace = Shot(Vector(3000, 0, 200), Vector(3030, 0, 200), nullptr);
+	trace.m_flFraction = 1.0f;
+	FindMeleeHullHit(trace, mins, maxs, m_pPlayer);
+	EXPECT_EQ(trace.m_flFraction, 1.0f);
+	EXPECT_EQ(trace.m_vecEnd.x, 3030.0f);
 }
 
 TEST_F(ZyrWeaponBaseTest, TheAnimationStateChoosesItsActivityBySpeedDuckAndJump)

@@ -26,6 +26,7 @@
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
+#include "weapontest.h"
 #include "engine/icvar.h"
 #include "tier1/appsystems.h"
 #include "tier1/matrix3x4.h"
@@ -43,63 +44,18 @@ public:
 	void FireSecondary() override { ++m_nSecondaryFired; }
 };
 
-// A type added once to the library's table; its index.
-int AmmoType(const char *name, int maxCarry, int playerDamage = 0)
-{
-	CAmmoDef *ammo = AmmoDefinitions();
-	if (ammo->FindAmmoIndex(name) == -1)
-		ammo->AddAmmoTypeByValues(name, 0, 0, playerDamage, playerDamage, maxCarry, 1.0f, 0);
-	return ammo->FindAmmoIndex(name);
-}
-
-// The weapon's script record, as the scripts' reader would fill it.
-FileWeaponInfo_t &Script(const char *classname, int clip, int defaultClip, const char *ammo)
-{
-	FileWeaponInfo_t &info = *WeaponInfoFromHandle(AcquireWeaponInfoSlot(classname));
-	info.bParsedScript = true;
-	V_CopyString(info.szViewModel, kViewModel, sizeof(info.szViewModel));
-	V_CopyString(info.szWorldModel, kWorldModel, sizeof(info.szWorldModel));
-	info.iMaxClip1 = clip;
-	info.iDefaultClip1 = defaultClip;
-	info.iMaxClip2 = -1;
-	info.iDefaultClip2 = 0;
-	info.bAutoSwitchTo = true;
-	info.bAutoSwitchFrom = true;
-	info.iFlags = 0;
-	info.iWeight = 5;
-	V_CopyString(info.szAmmo1, ammo, sizeof(info.szAmmo1));
-	info.szAmmo2[0] = '\0';
-	return info;
-}
-
-class WeaponTest : public EntityTest<>
+class WeaponTest : public WeaponTestBase
 {
 protected:
 	void SetUp() override
 	{
+		WeaponTestBase::SetUp();
 		m_Engine.Globals().m_nMaxClients = 2;
-		SetTime(10.0f);
-		SetPrecacheAllowed(true);
-		m_World.Precache();
 		m_Models.Add(kViewModel, testmodels::WeaponViewModel());
 		m_Models.Add(kWorldModel, testmodels::WeaponViewModel());
-		m_nAmmo = AmmoType("zw_rounds", 100, 8);
-		Script("weapon_zt", 30, 30, "zw_rounds");
+		m_nAmmo = TestAmmoType("zw_rounds", 100, 8);
+		TestWeaponScript("weapon_zt", kViewModel, kWorldModel, 30, 30, "zw_rounds");
 	}
-	void TearDown() override
-	{
-		SetPrecacheAllowed(false);
-		m_Context.RemoveListedEntities();
-		EntityTest::TearDown();
-	}
-
-	void SetTime(float time)
-	{
-		m_Engine.Globals().m_flCurTime = time;
-		m_Engine.Globals().m_nTickCount = TimeToTick(time);
-	}
-	float Now() { return m_Engine.Globals().m_flCurTime; }
-
 	CBasePlayer *MakePlayer()
 	{
 		m_Context.ReserveEdict(1);
@@ -122,16 +78,6 @@ protected:
 		SetTime(Now() + 1.0f);
 		return weapon;
 	}
-	// One command's buttons and the weapon steps after its movement.
-	void Command(CBasePlayer *player, int buttons)
-	{
-		player->UpdateButtonState(buttons);
-		player->WeaponsPostFrame();
-	}
-
-	testlevel::CWorld m_World;
-	CTestGameRules m_Rules;
-	CTestModels m_Models{m_Engine};
 	int m_nAmmo = -1;
 };
 
@@ -310,8 +256,8 @@ TEST_F(WeaponTest, NonPlayerSmgClipKeepsTheDefaultWhenTheTypeDoesNoDamage)
 	} cases[] = {{"zw_harmless", 0, 45}, {"zw_smg", 5, 40}};
 	for (const Case &c : cases)
 	{
-		AmmoType(c.ammo, 200, c.damage);
-		Script("weapon_smg1", 45, 45, c.ammo);
+		TestAmmoType(c.ammo, 200, c.damage);
+		TestWeaponScript("weapon_smg1", kViewModel, kWorldModel, 45, 45, c.ammo);
 		CBaseCombatCharacter *character = Make<CBaseCombatCharacter>("info_target");
 		character->AddEntityFlags(FL_NPC);
 		character->m_iMaxHealth = 100;
@@ -325,8 +271,8 @@ TEST_F(WeaponTest, NonPlayerSmgClipKeepsTheDefaultWhenTheTypeDoesNoDamage)
 
 TEST_F(WeaponTest, EquipFillsTheClipAndGivesOnlySecondaryExcess)
 {
-	const int grenades = AmmoType("zw_grenades", 10);
-	FileWeaponInfo_t &info = Script("weapon_zt", 30, 40, "zw_rounds");
+	const int grenades = TestAmmoType("zw_grenades", 10);
+	FileWeaponInfo_t &info = TestWeaponScript("weapon_zt", kViewModel, kWorldModel, 30, 40, "zw_rounds");
 	info.iMaxClip2 = 1;
 	info.iDefaultClip2 = 3;
 	V_CopyString(info.szAmmo2, "zw_grenades", sizeof(info.szAmmo2));
@@ -459,7 +405,7 @@ TEST_F(WeaponTest, RulesPreferTheHeavierWeaponAndFindTheBestOther)
 	CTestWeapon *light = Armed(player);
 	EXPECT_EQ(player->ActiveWeapon(), light);
 
-	FileWeaponInfo_t &heavyInfo = Script("weapon_zt_heavy", 30, 30, "zw_rounds");
+	FileWeaponInfo_t &heavyInfo = TestWeaponScript("weapon_zt_heavy", kViewModel, kWorldModel, 30, 30, "zw_rounds");
 	heavyInfo.iWeight = 9;
 	CTestWeapon *heavy = MakeWeapon("weapon_zt_heavy");
 	EXPECT_TRUE(m_Rules.PrefersNewWeapon(player, heavy));
@@ -490,7 +436,7 @@ TEST_F(WeaponTest, EmptyWeaponSwitchesAwayWhenAnotherHasRounds)
 {
 	CBasePlayer *player = MakePlayer();
 	CTestWeapon *first = Armed(player);
-	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	FileWeaponInfo_t &lightInfo = TestWeaponScript("weapon_zt_light", kViewModel, kWorldModel, 30, 30, "zw_rounds");
 	lightInfo.iWeight = 1;
 	CTestWeapon *second = MakeWeapon("weapon_zt_light");
 	second->DefaultTouch(player);
@@ -518,7 +464,7 @@ TEST_F(WeaponTest, CommandSelectsTheWeaponOfItsEntityIndex)
 {
 	CBasePlayer *player = MakePlayer();
 	CTestWeapon *first = Armed(player);
-	FileWeaponInfo_t &lightInfo = Script("weapon_zt_light", 30, 30, "zw_rounds");
+	FileWeaponInfo_t &lightInfo = TestWeaponScript("weapon_zt_light", kViewModel, kWorldModel, 30, 30, "zw_rounds");
 	lightInfo.iWeight = 1;
 	CTestWeapon *second = MakeWeapon("weapon_zt_light");
 	second->DefaultTouch(player);
