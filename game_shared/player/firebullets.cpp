@@ -7,7 +7,12 @@
 #include "game_shared/zyrweaponalias.h"
 #include "sharedfirebullets.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
 #include "vstdlib/random.h"
+
+// Replicated to the clients for their impact markers; no step of a shot reads it.
+ConVar sv_showimpacts("sv_showimpacts", "0", FCVAR_REPLICATED,
+	"Shows client (red) and server (blue) bullet impact point");
 
 float BulletPenetrationFactor(char materialLetter)
 {
@@ -70,6 +75,7 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 
 #ifdef GAME_DLL
 	lagcompensation->StartLagCompensation(player, player->m_pCurrentCommand);
+	// The server's traces show no effects: every client draws its own.
 	const bool doEffects = false;
 #endif
 	for (int i = 0; i < info->m_iBullets; ++i)

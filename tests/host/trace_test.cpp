@@ -146,6 +146,10 @@ TEST_F(TraceTest, ClipRulesAgainstBrushes)
 		// Inside: start-solid with the true exit as the fraction left solid.
 		{"leaving the floor", LineRay(Vector(0, 0, -8), Vector(0, 0, 64)), MASK_ALL, 1, Vector(0, 0, 64), none,
 			true, false, 8.0f / 72.0f, CONTENTS_SOLID},
+		// A bullet's exit probe from inside back to where it entered (kEps
+		// in front of the face) finds no exit: fraction 1.
+		{"exit probe from inside to the entry point", LineRay(Vector(0, 0, -8), Vector(0, 0, kEps)), MASK_ALL, 1,
+			Vector(0, 0, kEps), none, true, false, 8.0f / (8.0f + kEps), CONTENTS_SOLID},
 		{"inside the floor", LineRay(Vector(0, 0, -8), Vector(0, 0, -4)), MASK_ALL, 0, Vector(0, 0, -8), none, true,
 			true, 1, CONTENTS_SOLID},
 		{"a point inside the floor", BoxRay(Vector(0, 0, -8), Vector(0, 0, -8), Vector(-1, -1, -1), Vector(1, 1, 1)),

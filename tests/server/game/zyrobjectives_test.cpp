@@ -249,6 +249,15 @@ TEST_F(ZyrObjectivesTest, ACTGRoundStartsWithTheGhostAboveItsSpawnPoint)
 	EXPECT_EQ(g_Ghosts[0], ghost);
 	EXPECT_EQ(ghost->CurrentAbsOrigin(), Vector(100, 0, 40));
 	EXPECT_EQ(g_GhostRetrievalPoints[0]->m_OwningTeamNumber, 2) << "the attackers swapped";
+
+	// A carried ghost stays with its carrier: a new one is made.
+	CZYRPlayer *carrier = Alive(2, Vector(-300, 0, 0));
+	ASSERT_TRUE(carrier->EquipWeapon(ghost));
+	m_pRules->StartNewRound();
+	ASSERT_EQ(g_Ghosts.Count(), 2);
+	EXPECT_EQ(ghost->OwnerCharacter(), carrier);
+	EXPECT_EQ(g_Ghosts[1]->CurrentAbsOrigin(), Vector(100, 0, 40));
+	EXPECT_EQ(g_Ghosts[1]->OwnerCharacter(), nullptr);
 }
 
 TEST_F(ZyrObjectivesTest, ACTGMapWithoutGhostSpawnPointsSaysSo)
