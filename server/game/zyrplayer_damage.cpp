@@ -3,6 +3,8 @@
 // model of the part that was hit, gore, the VIP's death, the ragdoll, the
 // dying state and its fade), the weapons a dying player lets fall, and the
 // ragdoll entity the clients build the body from.
+#include <iterator>
+
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
@@ -90,14 +92,14 @@ struct HitGroupRule
 };
 
 const HitGroupRule kHitGroupRules[] = {
-	{1.0f, kPartWhole, nullptr},        // 0 generic
-	{1.0f, kPartHead, "HitLoc: Head\n"}, // 1 head (Support 0.51)
-	{1.0f, kPartWhole, nullptr},        // 2 chest
-	{0.75f, kPartWhole, nullptr},       // 3 stomach
-	{0.5f, kPartLeftArm, nullptr},     // 4 left arm
-	{0.5f, kPartRightArm, "HitLoc: Right Arm\n"},
-	{0.5f, kPartLeftLeg, nullptr},     // 6 left leg
-	{0.5f, kPartRightLeg, nullptr},    // 7 right leg
+	{1.0f, kPartWhole, nullptr},                  // 0 generic
+	{1.0f, kPartHead, "HitLoc: Head\n"},          // 1 head (Support 0.51)
+	{1.0f, kPartWhole, nullptr},                  // 2 chest
+	{0.75f, kPartWhole, nullptr},                 // 3 stomach
+	{0.5f, kPartLeftArm, nullptr},                // 4 left arm
+	{0.5f, kPartRightArm, "HitLoc: Right Arm\n"}, // 5 right arm
+	{0.5f, kPartLeftLeg, nullptr},                // 6 left leg
+	{0.5f, kPartRightLeg, nullptr},               // 7 right leg
 };
 constexpr int kHitGroupHead = 1;
 constexpr float kSupportHeadFactor = 0.51f;
@@ -105,8 +107,7 @@ constexpr float kSupportHeadFactor = 0.51f;
 const HitGroupRule kOtherHitGroup = {0.5f, kPartWhole, nullptr};
 
 // The five gibs of a body blown apart, in the order they are thrown.
-const int kBlastGibParts[] = {kPartHead, kPartLeftArm, kPartRightArm,
-	kPartLeftLeg, kPartRightLeg};
+const int kBlastGibParts[] = {kPartHead, kPartLeftArm, kPartRightArm, kPartLeftLeg, kPartRightLeg};
 } // namespace
 
 // ----------------------------------------------------------------------
@@ -133,7 +134,7 @@ void CZYRPlayer::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direct
 
 	const int hitGroup = trace ? trace->m_nHitGroup : 0;
 	SetLastHitGroup(hitGroup);
-	const bool known = hitGroup >= 0 && hitGroup < static_cast<int>(sizeof(kHitGroupRules) / sizeof(kHitGroupRules[0]));
+	const bool known = hitGroup >= 0 && hitGroup < static_cast<int>(std::size(kHitGroupRules));
 	const HitGroupRule &rule = known ? kHitGroupRules[hitGroup] : kOtherHitGroup;
 	float factor = rule.factor;
 	if (hitGroup == kHitGroupHead)
