@@ -155,18 +155,15 @@ CTeamSpawnPointBase *CTeam::SpawnPlayer(CBasePlayer *player)
 // turn, wrapping to the first past the end. Coming back to the start gives
 // none; after the fourth wrap the point reached is taken without asking
 // (a start past the end, possible with very few points, wraps at once).
-CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,
-	CBasePlayer *player)
+int WalkSpawnList(int count, int cursor, const std::function<bool(int)> &accepts)
 {
-	const int count = points.Count();
 	if (count == 0)
-		return nullptr;
+		return -1;
 
 	int start = cursor + (random_stream ? random_stream->RandomInt(1, 3) : 1);
 	if (start >= count)
 		start -= count;
 
-	CTeamSpawnPointBase *chosen = nullptr;
 	int index = start;
 	int wraps = 0;
 	for (;;)
@@ -176,16 +173,22 @@ CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *
 			index = 0;
 			++wraps;
 		}
-		if (wraps >= kSpawnWrapsBeforeTaking || points[index]->AcceptsPlayer(player))
-		{
-			chosen = points[index];
-			break;
-		}
+		if (wraps >= kSpawnWrapsBeforeTaking || accepts(index))
+			return index;
 		++index;
 		if (index == start)
-			return nullptr;
+			return -1;
 	}
+}
 
+CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,
+	CBasePlayer *player)
+{
+	const int index =
+		WalkSpawnList(points.Count(), cursor, [&](int candidate) { return points[candidate]->AcceptsPlayer(player); });
+	if (index == -1)
+		return nullptr;
+	CTeamSpawnPointBase *chosen = points[index];
 	chosen->m_OnPlayerSpawn.FireWithoutValue(player, chosen);
 	cursor = index;
 	return chosen;

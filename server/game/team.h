@@ -9,6 +9,8 @@
 // when they activate, and leave it again when they are removed.
 #pragma once
 
+#include <functional>
+
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
 #include "tier1/utlvector.h"
@@ -150,7 +152,12 @@ public:
 	bool AcceptsPlayer(CBasePlayer *player) override;
 };
 
-// The team spawn walk over a list from its cursor (see team.cpp): the
+// The spawn walk over a list of count points from the cursor (see
+// team.cpp): the index of the point chosen, asking accepts for each
+// candidate; -1 for an empty list or when none accepts.
+int WalkSpawnList(int count, int cursor, const std::function<bool(int)> &accepts);
+
+// The team spawn walk over a list from its cursor: the
 // chosen point fires "OnPlayerSpawn" and its index becomes the cursor;
 // none for an empty list or when no point takes the player.
 CTeamSpawnPointBase *ChooseTeamSpawnPoint(const CUtlVector<CTeamSpawnPointBase *> &points, int &cursor,

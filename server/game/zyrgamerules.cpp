@@ -22,6 +22,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/game/clienthooks.h"
 #include "server/game/team.h"
+#include "server/game/zyrobjectives.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrweaponbase.h"
 #include "tier0/dbg.h"
@@ -143,6 +144,8 @@ CZYRGameRules::CZYRGameRules()
 {
 	m_AttackerSpawns.Purge();
 	m_DefenderSpawns.Purge();
+	m_GhostSpawns.Purge();
+	m_ControlPoints.Purge();
 	for (int number = 0; number < 4; ++number)
 	{
 		CTeam *team = static_cast<CTeam *>(CreateEntityByName("zyr_team_manager"));
@@ -163,6 +166,8 @@ CZYRGameRules::~CZYRGameRules()
 	g_Teams.RemoveAll();
 	m_AttackerSpawns.Purge();
 	m_DefenderSpawns.Purge();
+	m_GhostSpawns.Purge();
+	m_ControlPoints.Purge();
 }
 
 const unsigned char *CZYRGameRules::WeaponScriptKey()
@@ -178,6 +183,7 @@ const CViewVectors *CZYRGameRules::PlayerViewVectors()
 void CZYRGameRules::LevelShutdown()
 {
 	DevMsg("Server CZYRGameRules::LevelShutdown\n");
+	m_ControlPoints.Purge();
 	BaseClass::LevelShutdown();
 }
 
@@ -372,9 +378,14 @@ void CZYRGameRules::DetermineGametype()
 	SetRoundTimeLeft(kBetweenRoundsSeconds);
 	// The game type comes from the map's game-configuration entity; a map
 	// without one plays plain rounds.
-	SetGameType(ZYR_GAMETYPE_TDM);
+	SetGameType(g_pZyrGameConfig ? static_cast<int>(g_pZyrGameConfig->m_GameType) : ZYR_GAMETYPE_TDM);
 	m_iNextAttackerSpawn = 0;
 	m_iNextDefenderSpawn = 0;
+	if (m_iGameType == ZYR_GAMETYPE_CTG)
+	{
+		m_iNextGhostSpawn = 0;
+		AssignRetrievalPointTeams();
+	}
 }
 
 bool CZYRGameRules::BothTeamsPresent() const
@@ -422,7 +433,8 @@ void CZYRGameRules::RoundUpdate()
 		UTIL_PrintToAllClients(HUD_PRINTCENTER, "- GO! GO! GO! -");
 	}
 
-	// Control points update their owners with the objective entities.
+	for (CZyrControlPoint *point : m_ControlPoints)
+		point->UpdateOwner();
 
 	const bool timeUp = m_fRoundTimeLeft <= 0.0f;
 	switch (m_iGameState)
@@ -437,7 +449,8 @@ void CZYRGameRules::RoundUpdate()
 		}
 		break;
 	case ZYR_GAMESTATE_RUNNING:
-		// The ghost ping of "CTG" comes with the ghost.
+		if (m_iGameType == ZYR_GAMETYPE_CTG)
+			GhostPing();
 		CheckRoundEnd();
 		CheckScoreLimit();
 		break;
@@ -470,9 +483,15 @@ void CZYRGameRules::StartNewRound()
 	SetMVP(-1);
 	m_iNextAttackerSpawn = 0;
 	m_iNextDefenderSpawn = 0;
-	// The ghost's placement for "CTG" comes with the ghost spawn points.
-	if (m_iGameType == ZYR_GAMETYPE_VIP)
+	if (m_iGameType == ZYR_GAMETYPE_CTG)
+	{
+		AssignRetrievalPointTeams();
+		PlaceGhost();
+	}
+	else if (m_iGameType == ZYR_GAMETYPE_VIP)
+	{
 		ChooseVIP();
+	}
 }
 
 void CZYRGameRules::ChooseVIP()
@@ -600,17 +619,18 @@ void CZYRGameRules::AwardWin(int team)
 
 void CZYRGameRules::CheckRoundEnd()
 {
+	if (m_iGameType == ZYR_GAMETYPE_CTG && CheckGhostCapture())
+		return;
+	if (m_iGameType == ZYR_GAMETYPE_VIP && CheckVIPEscape())
+		return;
 	if (m_iGameType == ZYR_GAMETYPE_VIP && m_bVIPKilled)
 	{
-		// The VIP's escape comes with the escape points.
 		m_bVIPKilled = false;
 		SetGameState(ZYR_GAMESTATE_OVER);
 		SetRoundTimeLeft(kBetweenRoundsSeconds);
 		AwardWin(m_iAttackingTeam);
 		return;
 	}
-	// The ghost's capture in "CTG" comes with the ghost and its retrieval
-	// points.
 	CheckEliminationAndTimeout(m_iGameType == ZYR_GAMETYPE_CTG);
 }
 

@@ -19,6 +19,8 @@
 
 class CTeamSpawnPointBase;
 class CZYRPlayer;
+class CZyrControlPoint;
+class CZyrGhostSpawnPoint;
 
 // Game types.
 #define ZYR_GAMETYPE_TDM 0
@@ -74,6 +76,33 @@ public:
 	CBaseEntity *SelectTeamSpawnPoint(CBasePlayer *player);
 	// Lowers the nearest distance between the ghost's carrier and an enemy.
 	void ReportGhostEnemyDistance(float distance);
+
+	// Objectives (zyrgamerules_objectives.cpp). Ghost spawn points and
+	// control points file themselves here when they activate and leave
+	// again when removed, so that no list keeps a dead pointer.
+	void RegisterGhostSpawnPoint(CZyrGhostSpawnPoint *spawnPoint);
+	void UnregisterGhostSpawnPoint(CZyrGhostSpawnPoint *spawnPoint);
+	void RegisterControlPoint(CZyrControlPoint *controlPoint);
+	void UnregisterControlPoint(CZyrControlPoint *controlPoint);
+	// The ghost spawn walk from the cursor (as the team spawn walk); none
+	// for an empty list.
+	CZyrGhostSpawnPoint *PickGhostSpawnPoint();
+	// Key 0 points belong to the attacking team, key 1 points to the other.
+	void AssignRetrievalPointTeams();
+	// Round start in "CTG": the unowned ghost (or a new one) 32 units above
+	// a ghost spawn point, falling to the ground.
+	void PlaceGhost();
+	// The carrier's ping to nearby enemies, at most every 1 to 10 seconds
+	// by their distance; forgets the distance after every check.
+	void GhostPing();
+	// The carrier in one of his team's retrieval points wins the round;
+	// whether it did.
+	bool CheckGhostCapture();
+	// A living VIP in an escape point wins the round for the defenders;
+	// whether one did.
+	bool CheckVIPEscape();
+	const CUtlVector<CZyrGhostSpawnPoint *> &GhostSpawnPoints() const { return m_GhostSpawns; }
+	const CUtlVector<CZyrControlPoint *> &ControlPoints() const { return m_ControlPoints; }
 	// Whether a dead player is too late to join the running round.
 	bool IsPastSpawnWindow() const;
 	int AttackingTeam() const { return m_iAttackingTeam; }
@@ -127,9 +156,12 @@ public:
 	CUtlVector<CTeamSpawnPointBase *> m_DefenderSpawns;
 	int m_iNextAttackerSpawn = 0;
 	int m_iNextDefenderSpawn = 0;
+	CUtlVector<CZyrGhostSpawnPoint *> m_GhostSpawns;
+	int m_iNextGhostSpawn = 0;
 	float m_flLastGhostPing = 0.0f;
 	float m_flNearestGhostEnemy = 3600.0f;
 	bool m_bVIPKilled = false;
+	CUtlVector<CZyrControlPoint *> m_ControlPoints;
 	float m_flRoundStartTime = 0.0f;
 	int32 m_iGameType = ZYR_GAMETYPE_TDM;
 	float m_fRoundTimeLeft = 15.0f;

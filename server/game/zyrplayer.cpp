@@ -778,7 +778,9 @@ bool CZYRPlayer::TouchWeapon(CBaseCombatWeapon *weapon)
 		{
 			if (carried->GetPrimaryAmmoType() == weapon->GetPrimaryAmmoType())
 				TakeWeaponAmmoOnly(weapon);
-			if (!weapon->UsesPrimaryClip() || !weapon->HasPrimaryAmmo())
+			// A special item (the ghost) has no clip, yet must never vanish
+			// because a full slot refused it.
+			if ((!weapon->UsesPrimaryClip() || !weapon->HasPrimaryAmmo()) && !zyrWeapon->IsSpecialItem())
 				UTIL_RemoveEntity(weapon);
 			return false;
 		}
@@ -832,6 +834,8 @@ int CZYRPlayer::DecideTransmit(const CCheckTransmitInfo *info)
 {
 	CZYRPlayer *receiver = info ? ToZYRPlayer(EntityFromEdict(info->m_pClientEnt)) : nullptr;
 	if (receiver && receiver->TeamNumber() == TeamNumber() && (receiver->m_iStar == m_iStar || receiver->m_bIsVIP))
+		return FL_EDICT_ALWAYS;
+	if (receiver && ShownToGhostCarrier(receiver))
 		return FL_EDICT_ALWAYS;
 	return BaseClass::DecideTransmit(info);
 }

@@ -171,6 +171,18 @@ public:
 	// Owns a "weapon_ghost".
 	bool CarriesGhost() const;
 
+	// ------------------------------------------------------------------
+	// Objectives (zyrplayer_objectives.cpp).
+
+	// Drops every carried game weapon of selection bucket 0 towards the
+	// point 144 units ahead (the ghost makes room this way); nothing in a
+	// controlled entity.
+	void DropPrimaryWeapons();
+	// Whether the receiver, holding the ghost in hand, is shown this player
+	// as a living enemy within 1800 units; reports the distance to the
+	// rules when so.
+	bool ShownToGhostCarrier(CZYRPlayer *receiver);
+
 	// The team the automatic choice gives: the smaller, then the lower
 	// score, then a random one of 2 and 3.
 	static int AutomaticTeamChoice();

@@ -6,6 +6,7 @@
 // until 45 s are left.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,9 @@ protected:
 		if (HasFatalFailure())
 			return;
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
-		ASSERT_TRUE(m_pHost->StartMap("test_rounds"));
+		ASSERT_TRUE(m_pHost->StartMap(MapName()));
 	}
+	virtual const char *MapName() const { return "test_rounds"; }
 	int Tick() const { return m_pHost->GetGlobals().m_nTickCount; }
 	// Ticks for the seconds of game time.
 	int TicksOf(float seconds) const
@@ -186,4 +188,55 @@ TEST_F(ServerRounds, AnEmptyTeamKeepsTheGameWaitingWithTheDelayedMessage)
 	EXPECT_NEAR(delayed[1] - delayed[0], TicksOf(15.0f), 2);
 	EXPECT_EQ(CentreText("- ROUND %s1 STARTED -", "1", start), -1);
 	EXPECT_TRUE(Entries("event", "game_round_restart", start).empty());
+}
+
+namespace
+{
+// A capture-the-ghost round on test_ctg with ctg_round.cfg.
+class ServerCTGRound : public ServerRounds
+{
+protected:
+	const char *MapName() const override { return "test_ctg"; }
+};
+} // namespace
+
+// The map's configuration makes the game type "CTG": the first round starts
+// with its own message and the ghost, read from its script, placed 32 units
+// above the ghost spawn point at (0, 0, 8); from there it falls to the floor.
+TEST_F(ServerCTGRound, TheRoundStartsWithTheGhostAboveItsSpawnPoint)
+{
+	const int start = Tick();
+	Run("developer 1\nsv_cheats 1\nexec ctg_round\n");
+	int roundOne = -1;
+	std::string startText;
+	{
+		// A ghost whose script failed would try to read it again here.
+		CSpewCapture spew;
+		for (int tick = 0; tick < TicksOf(16.0f) && roundOne == -1; ++tick)
+		{
+			m_pHost->RunTicks(1);
+			roundOne = CentreText("- CTG ROUND %s1 STARTED -", "1", start);
+		}
+		startText = spew.Text();
+	}
+	EXPECT_EQ(startText.find("Error reading weapon data file for: weapon_ghost"), std::string::npos) << startText;
+	EXPECT_EQ(startText.find("no valid ghost spawn points"), std::string::npos) << startText;
+	ASSERT_NE(roundOne, -1) << Run("host_journal usermsg\n");
+	EXPECT_NEAR(roundOne - start, TicksOf(15.0f), 2);
+
+	// One tick of falling has passed since the placement.
+	const std::string placed = Run("sv_listghosts\n");
+	float x = -1.0f, y = -1.0f, z = -1.0f;
+	const size_t at = placed.find("Ghost 0 ");
+	ASSERT_NE(at, std::string::npos) << placed;
+	ASSERT_EQ(sscanf(placed.c_str() + at, "Ghost 0 %f/%f/%f", &x, &y, &z), 3) << placed;
+	EXPECT_FLOAT_EQ(x, 0.0f);
+	EXPECT_FLOAT_EQ(y, 0.0f);
+	EXPECT_GT(z, 39.0f);
+	EXPECT_LE(z, 40.0f);
+	EXPECT_EQ(placed.find("Ghost 1 "), std::string::npos) << "one ghost";
+
+	m_pHost->RunTicks(TicksOf(3.0f));
+	const std::string landed = Run("sv_listghosts\n");
+	EXPECT_NE(landed.find("Ghost 0 0.000000/0.000000/6.031250 \n"), std::string::npos) << landed;
 }

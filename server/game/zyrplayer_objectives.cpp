@@ -1,0 +1,50 @@
+// What the game's player does for the objectives: making room for the
+// ghost, and showing the ghost's carrier the enemies near him.
+#include "engine/edict.h"
+#include "server/core/engineinterfaces.h"
+#include "server/game/zyrgamerules.h"
+#include "server/game/zyrghost.h"
+#include "server/game/zyrplayer.h"
+
+namespace
+{
+// A dropped weapon is aimed at the point this far ahead of the player.
+const float kDropDistance = 144.0f;
+// The dropped weapon's speed along the eye direction.
+const float kDropSpeed = 10.0f;
+// Enemies within this distance of the ghost's carrier are shown to him.
+const float kGhostSenseRange = 1800.0f;
+} // namespace
+
+void CZYRPlayer::DropPrimaryWeapons()
+{
+	if (HasControlledEntity())
+		return;
+	Vector forward;
+	EyeAxes(&forward, nullptr, nullptr);
+	const Vector target = GetWorldCentre() + forward * kDropDistance;
+	const Vector velocity = forward * kDropSpeed;
+	for (int slot = 0; slot < WeaponSlotCount(); ++slot)
+	{
+		CWeaponZYRBase *weapon = ToZYRWeapon(WeaponAt(slot));
+		if (weapon && weapon->GetBucket() == 0)
+			DropWeapon(weapon, &target, &velocity);
+	}
+}
+
+bool CZYRPlayer::ShownToGhostCarrier(CZYRPlayer *receiver)
+{
+	if (IsDeadState() || !receiver->CarriesGhost())
+		return false;
+	CWeaponZYRBase *held = ToZYRWeapon(receiver->ActiveWeapon());
+	if (!held || held->GetWeaponId() != CWeaponGhost::ZYR_WEAPON_GHOST)
+		return false;
+	if (TeamNumber() <= 1 || TeamNumber() == receiver->TeamNumber())
+		return false;
+	const float distance = (CurrentAbsOrigin() - receiver->CurrentAbsOrigin()).Length();
+	if (distance > kGhostSenseRange)
+		return false;
+	if (CZYRGameRules *rules = ZYRGameRules())
+		rules->ReportGhostEnemyDistance(distance);
+	return true;
+}
