@@ -26,6 +26,7 @@
 #include "recordingtempents.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "testmodels.h"
 #include "testworld.h"
 #include "tier1/keyvalues.h"
 #include "tier1/matrix3x4.h"
@@ -340,6 +341,23 @@ TEST_F(BulletFiringTest, ABulletStopsAtAPlayerAndAfterElevenSurfaces)
 	EXPECT_EQ(Traces() - before, 22) << "a segment and a probe per surface";
 }
 
+TEST_F(BulletFiringTest, ABodyThickerThanTheProbeTakesTheFullShare)
+{
+	// A player whose one hit box (a chest, 32 units deep) is all the tracer
+	// sees of it: the exit probe starts inside the box and finds no exit.
+	MdlModel model = testmodels::OneBoneModel("target");
+	model.hitboxSets = {{"default", {MdlHitbox{0, 2, Vector(-16, -16, 0), Vector(16, 16, 72), "chest"}}}};
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/target.mdl", model), 0);
+	CShotPlayer *victim = MakePlayer(2, Vector(150, 0, -36));
+	victim->AssignModel("models/target.mdl");
+	victim->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	m_pShooter->TraceBullet(Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, 40, 0, 5.0f, nullptr, false, 0.0f, 0.0f, false);
+	ASSERT_EQ(victim->m_Hits.size(), 1u);
+	EXPECT_FLOAT_EQ(victim->m_Hits[0].damage, 40.0f);
+	EXPECT_NEAR(victim->m_Hits[0].end.x, 134.0f, 1e-3f) << "on the box's face";
+}
+
 TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)
 {
 	Script("mx", "\"WeaponData\" { \"Bullets\" \"1\" \"Damage\" \"30\" }");
@@ -355,7 +373,7 @@ TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)
 		LagCompensationManager().FrameUpdatePostEntityThink();
 	}
 	const int now = m_Engine.Globals().m_nTickCount;
-	Vector seen;
+	Vector seen(0, 0, 0);
 	for (int age = 0; const LagRecord *record = LagCompensationManager().HistoryRecord(1, age); ++age)
 	{
 		if (record->m_flSimulationTime == static_cast<float>(now - 14) * kTick)
