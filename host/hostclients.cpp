@@ -2,6 +2,7 @@
 #include "host/hostclients.h"
 
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -1007,6 +1008,29 @@ void ClientLatencyCommand()
 	clients.SetChannelStats(clientIndex, static_cast<float>(milliseconds) / 1000.0f, channel->GetAvgLoss(FLOW_OUTGOING));
 }
 
+// Disconnects the client with the user id (the server names players it
+// removes by user id, never by their own name text).
+void KickIdCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	long userId = 0;
+	if (!args || args->ArgC() != 2 || !ParseInt(args->Arg(1), 1, INT_MAX, userId))
+	{
+		Msg("Usage: kickid <userid>\n");
+		return;
+	}
+	CHostClients &clients = CEngineHost::GetActive()->GetClients();
+	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
+	{
+		if (clients.GetUserId(clientIndex) == userId)
+		{
+			clients.Disconnect(clientIndex);
+			return;
+		}
+	}
+	Msg("kickid: no client has user id %ld\n", userId);
+}
+
 ConCommand maxplayers_command("maxplayers", MaxPlayersCommand,
 	"The maximum clients of the next level: maxplayers [<count>]", FCVAR_UNLINKED);
 ConCommand client_connect_command("client_connect", ClientConnectCommand,
@@ -1027,6 +1051,9 @@ ConCommand client_transmit_command("client_transmit", ClientTransmitCommand,
 ConCommand client_latency_command("client_latency", ClientLatencyCommand,
 	"Set a client's network latency: client_latency <index> <ms>", FCVAR_UNLINKED);
 
+ConCommand kickid_command("kickid", KickIdCommand, "Disconnect the client with a user id: kickid <userid>",
+	FCVAR_UNLINKED);
+
 void ScoresCommand()
 {
 	CEngineHost::GetActive()->GetClients().PrintScores();
@@ -1038,7 +1065,7 @@ ConCommand scores_command("scores", ScoresCommand,
 
 ConCommandBase *const kClientCommands[] = {&host_showplayers, &maxplayers_command, &client_connect_command, &client_activate_command,
 	&client_disconnect_command, &client_setting_command, &client_command_command, &client_usercmd_command,
-	&client_transmit_command, &client_latency_command, &scores_command};
+	&client_transmit_command, &client_latency_command, &scores_command, &kickid_command};
 } // namespace
 
 void CHostClients::RegisterCommands(bool registering)

@@ -182,7 +182,8 @@ public:
 
 	// Registers (or removes) the console commands of the active engine
 	// host's clients: "maxplayers [<count>]", "client_connect <name>",
-	// "client_activate <index>", "client_disconnect <index>",
+	// "client_activate <index>", "client_disconnect <index>", "kickid
+	// <userid>" (disconnects the client with that user id),
 	// "client_setting <index> <name> <value>", "client_command <index>
 	// <command ...>", and "client_usercmd <index> [<field> <value>] ..."
 	// (fields forward, side, up, buttons, pitch, yaw, roll, impulse, weapon,

@@ -182,6 +182,19 @@ void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour,
 	DispatchEffectToClients("bloodimpact", data);
 }
 
+void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags)
+{
+	if (colour == DONT_BLEED)
+		return;
+	CEffectParams data;
+	data.m_vOrigin = origin;
+	data.m_vNormal = direction;
+	data.m_flScale = static_cast<float>(amount);
+	data.m_nColor = static_cast<uint8>(colour & 0xFF);
+	data.m_fFlags = flags;
+	DispatchEffectToClients("bloodspray", data);
+}
+
 void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, int amount)
 {
 	if (!UTIL_ShouldShowBlood(colour) || amount == 0)

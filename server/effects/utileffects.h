@@ -38,6 +38,10 @@ void UTIL_RandomBloodVector(Vector &direction);
 // The client effect "bloodimpact" at the origin along the direction, scale
 // the amount, colour the colour's low byte.
 void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount);
+// The client effect "bloodspray" at the origin along the direction, scale
+// the amount, colour the colour's low byte, with the flags; nothing for no
+// blood (colour -1).
+void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags);
 // Blood drips at the point: nothing for no blood, blood not shown or an
 // amount of 0; five times the amount in a multiplayer game; sparks and
 // perhaps smoke for colour 20, else a blood impact of at most 255.

@@ -235,6 +235,12 @@ extern CGameRules *g_pGameRules;
 // The level's "player_manager", made by CreateCoreEntities; none before.
 extern CBaseEntity *g_pPlayerResource;
 
+// Whether a blast at the point is under water (water, slime and the like).
+bool IsBlastSourceInWater(const Vector &point);
+// Whether radius damage passes the entity over: it takes no damage, is of
+// the class to ignore (unless 0), or is under water while the blast is dry,
+// or dry while the blast is under water.
+bool RadiusDamageSkipsEntity(CBaseEntity *entity, int classToIgnore, bool sourceInWater);
 // Radius damage through the rules (nothing without rules); a blast (damage
 // bit 0x40) is also heard by the characters around it.
 void ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &centre, float radius, int classToIgnore,

@@ -59,11 +59,27 @@ bool StoppedShortOnWorld(const CTraceResult &trace)
 }
 } // namespace
 
+bool IsBlastSourceInWater(const Vector &point)
+{
+	return enginetrace && (enginetrace->GetPointContents(point) & kBlastWaterContents) != 0;
+}
+
+bool RadiusDamageSkipsEntity(CBaseEntity *entity, int classToIgnore, bool sourceInWater)
+{
+	if (entity->m_takedamage == 0)
+		return true;
+	if (classToIgnore != 0 && entity->GetRelationshipClass() == classToIgnore)
+		return true;
+	if (!sourceInWater && entity->m_nWaterLevel == kWaterLevelUnder)
+		return true;
+	return sourceInWater && entity->m_nWaterLevel == kWaterLevelDry;
+}
+
 void CGameRules::ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &sourceIn, float radius,
 	int classToIgnore, CBaseEntity *entityToIgnore)
 {
 	const float falloff = radius != 0.0f ? info.GetDamage() / radius : 1.0f;
-	const bool sourceInWater = enginetrace && (enginetrace->GetPointContents(sourceIn) & kBlastWaterContents) != 0;
+	const bool sourceInWater = IsBlastSourceInWater(sourceIn);
 	const Vector source = sourceIn + Vector(0.0f, 0.0f, 1.0f);
 	const float halfRadiusSqr = (radius * 0.5f) * (radius * 0.5f);
 	CBaseEntity *inflictor = info.InflictorEntity();
@@ -71,13 +87,7 @@ void CGameRules::ApplyRadiusDamage(const CTakeDamageInfo &info, const Vector &so
 	for (CBaseEntity *entity = gEntList.FindEntityInSphere(nullptr, source, radius); entity;
 		 entity = gEntList.FindEntityInSphere(entity, source, radius))
 	{
-		if (entity == entityToIgnore || entity->m_takedamage == 0)
-			continue;
-		if (classToIgnore != 0 && entity->GetRelationshipClass() == classToIgnore)
-			continue;
-		if (!sourceInWater && entity->m_nWaterLevel == kWaterLevelUnder)
-			continue;
-		if (sourceInWater && entity->m_nWaterLevel == kWaterLevelDry)
+		if (entity == entityToIgnore || RadiusDamageSkipsEntity(entity, classToIgnore, sourceInWater))
 			continue;
 
 		const Vector spot = entity->GetAimPointBody(source, false);

@@ -56,8 +56,6 @@ public:
 	// The enciphered weapon scripts' key: the server's setting.
 	const unsigned char *WeaponScriptKey() override;
 	const CViewVectors *PlayerViewVectors() override;
-	// A fixed 10 for every fall that hurts (the multiplayer default).
-	float FallDamageAmount(CBasePlayer *) override { return 10.0f; }
 	// The team-play commands first, then the player's own (the game's
 	// menus); whether either took the command.
 	bool HandleClientCommand(const char *command, CBaseEntity *entity) override;
@@ -133,6 +131,32 @@ public:
 	void SetAttackingTeam(int value);
 	void SetFreezePeriod(bool value);
 
+	// ------------------------------------------------------------------
+	// Scoring, damage and chat (zyrgamerules_scoring.cpp).
+
+	// 1 for a kill, 0 without a victim; a team kill gives -1 and may kick
+	// the killer (within the round's first 30 seconds, or at its fifth team
+	// kill), as may a kill credited to a spectator. Kicks go by user id.
+	int PointsForKill(CBasePlayer *attacker, CBasePlayer *victim) override;
+	// "player_death" with the killer's user id, the weapon's short name and
+	// the icon (2 head shot, 4 blast, else 1).
+	void AnnounceDeath(CBasePlayer *victim, const CTakeDamageInfo &info) override;
+	// 1 when the other is a player and both have the same team name.
+	int RelationBetweenPlayers(CBaseEntity *player, CBaseEntity *other) override;
+	// The speaker's team tag, team-only or not.
+	const char *ChatPrefix(bool teamOnly, CBasePlayer *speaker) override;
+	// The suit only: weapons come with the loadout.
+	void EquipSpawnedPlayer(CBasePlayer *player) override;
+	// Always: friendly fire is the player's own damage code's affair.
+	bool CanPlayerBeHurtBy(CBasePlayer *player, CBaseEntity *attacker) override { return true; }
+	// The fall speed less 580, times 25/444 (negative: no damage).
+	float FallDamageAmount(CBasePlayer *player) override;
+	// Groups 5, 8 and 11 never collide with one another.
+	bool CollisionGroupsCollide(int groupA, int groupB) override;
+	// The game's explosion damage: a straight line of sight from the source
+	// to each entity in the radius, damage falling off with the distance.
+	void ApplyExplosionDamage(const CTakeDamageInfo &info, const Vector &source, float radius, int classToIgnore);
+
 	// Whether the classname survives a round clean-up (ignoring case).
 	static bool IsOnKeepList(const char *classname);
 
@@ -193,6 +217,11 @@ private:
 
 // The rules as the game's rules; none when none run or they are others.
 CZYRGameRules *ZYRGameRules();
+
+// "zyr_ff_scale" (nothing on the server reads it) and "zyr_ff_feedback" (the
+// share of a team-mate hit's damage the shooter takes himself).
+float ZyrFriendlyFireScale();
+float ZyrFriendlyFireFeedback();
 
 // The proxy entity of the game's rules ("zyr_gamerules").
 class CZYRGameRulesProxy : public CGameRulesProxy

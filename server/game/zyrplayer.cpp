@@ -11,6 +11,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
+#include "server/game/teplayeranimevent.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrweaponbase.h"
@@ -462,17 +463,6 @@ void CZYRPlayer::StateEnterActive()
 	m_afButtonReleased = 0;
 }
 
-void CZYRPlayer::StateEnterPlayDeath()
-{
-	if (CarriesAnyWeapon())
-		StripAllItems(true);
-	SetLifeStateValue(ZYR_LIFE_DYING);
-	m_flDeathStateTime = gpGlobals->m_flCurTime;
-	// Mode 7 is refused by the mode setter: the player gets the rest of the
-	// observer set-up (dead, not hurt, "specgui") and keeps its mode.
-	StartObserving(7);
-}
-
 void CZYRPlayer::StateThinkPlayDeath()
 {
 	const float now = gpGlobals->m_flCurTime;
@@ -535,29 +525,6 @@ void CZYRPlayer::StateThinkDead()
 		SetLifeStateValue(ZYR_LIFE_RESPAWNABLE);
 		SwitchPlayerState(STATE_PICKINGCLASS);
 	}
-}
-
-// ----------------------------------------------------------------------
-// Death.
-
-void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
-{
-	BaseClass::HandleKilled(info);
-	if (m_iLives != -1 && RulesGameState() != 1)
-		SetLivesValue(m_iLives - 1);
-	m_bReadyToSpawn = false;
-
-	const int part = (info.GetDamageType() & 0x40) ? 6 : info.m_iHitLocation;
-	const char *body = GetDeadPartModel(TeamNumber(), m_iClassType, m_iVariant, part);
-	if (m_bIsVIP)
-		body = "models/player/vip_dead.mdl";
-	if (modelinfo && modelinfo->GetModelIndex(body) >= 0)
-		AssignModel(body);
-
-	SwitchPlayerState(STATE_PLAYDEATH);
-	UTIL_FadeScreenOfPlayer(this, 0, 0, 0, 255, 7.5f, 0.0f, 10);
-	m_bDeathFadePending = true;
-	m_flDeathFadeStart = gpGlobals->m_flCurTime;
 }
 
 // ----------------------------------------------------------------------
@@ -877,6 +844,7 @@ void CZYRPlayer::DoAnimationEvent(int event)
 	}
 	if (m_PlayerAnimState)
 		m_PlayerAnimState->DoAnimationEvent(event);
+	TE_PlayerAnimEvent(this, event);
 }
 
 bool CZYRPlayer::MayUseWeapons()

@@ -103,9 +103,6 @@ public:
 	// Squad mates, team mates outside a squad and the VIP always see this
 	// player; otherwise the base decides.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;
-	// The base death, then one life less (outside the waiting state), no
-	// longer ready, the dead-body model and STATE_PLAYDEATH with the fade.
-	void HandleKilled(const CTakeDamageInfo &info) override;
 	// The base per-command work, then the current state's think.
 	void BeforeMovementThink() override;
 	// Nothing: the death states replace the base's dead think.
@@ -214,8 +211,40 @@ public:
 	// Sits in a controlled entity (the mobile armour).
 	bool HasControlledEntity() const { return m_MobileArmor.Get() != nullptr; }
 	// Event 2 (grenade throw) advances the throw counter (0..7); any other
-	// goes to the animation state.
+	// goes to the animation state and to the clients (TE_PlayerAnimEvent).
 	void DoAnimationEvent(int event);
+
+	// ------------------------------------------------------------------
+	// Damage, death and ragdoll (zyrplayer_damage.cpp).
+
+	// A traced hit: friendly-fire feedback to a team-mate shooter, then the
+	// hit scaled by hit group (and for the VIP) joins the multi-damage.
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
+	// Gathers the damage force, scales the damage by the class, then the
+	// base player's damage.
+	int ApplyDamage(const CTakeDamageInfo &info) override;
+	// Damage never pushes the player's physics.
+	int PhysicsApplyDamage(const CTakeDamageInfo &info) override { return 1; }
+	// The base death, a life less, the dead-body model, gore, the VIP's
+	// death, the ragdoll, STATE_PLAYDEATH and the fade to black.
+	void HandleKilled(const CTakeDamageInfo &info) override;
+	// The ragdoll goes at once, then the base.
+	void PrepareForRemoval() override;
+	// Armed grenades are thrown, regular weapons dropped ahead, the rest
+	// removed with the suit.
+	void DropItemsOnDeath() override;
+	// The base step after the move, then this command's damage force is
+	// forgotten.
+	void PostThink() override;
+	// Replaces any ragdoll with a "zyr_ragdoll" carrying the body's origin,
+	// velocity, model, force bone and this command's damage force.
+	void CreateRagdoll();
+	// The dim light and any vision mode go off ("ZU2Player.FlashlightOff"
+	// while alive).
+	void FlashlightOff();
+
+	// Sum of this command's damage forces, a sixteenth of each.
+	Vector m_vecAccumulatedDamageForce{0.0f, 0.0f, 0.0f};
 
 	// ------------------------------------------------------------------
 	// Bullets (zyrplayer_bullets.cpp).
@@ -281,6 +310,9 @@ public:
 	int32 m_iLean = 0;
 	ZYRLeanState m_Lean;
 	float m_fTurnSpeed = 1.0f;
+	// Team kills since the player connected (only the rules' scoring raises
+	// it).
+	int32 m_iTeamKills = 0;
 	// The consecutive-shot counter the firearms keep (cleared by a trigger
 	// release, a deploy and a reload).
 	int32 m_iShotsFired = 0;
@@ -311,6 +343,8 @@ private:
 	void StateEnterObserverMode();
 	void StateEnterActive();
 
+	// The VIP's body and gibs, and who the rules credit with his death.
+	void HandleVIPDeath(const CTakeDamageInfo &info);
 	// Replaces the class record with the record of the class.
 	void ChangeClass(int classType);
 	// The class a bot takes from "bot_class" (1 for an out-of-range value).

@@ -442,3 +442,35 @@ TEST_F(HostClients, ClientsHaveUserIdsChannelsAndBotsConnectTheSameWay)
 	CSpewCapture spew;
 	EXPECT_EQ(engine.CreateFakeClient("Bot03"), nullptr);
 }
+
+namespace
+{
+// The server removes a player by user id: its name is the client's own text.
+TEST_F(HostClients, KickIdDisconnectsTheClientWithThatUserId)
+{
+	const int alice = Clients().Connect("alice");
+	const int bob = Clients().Connect("bob;quit");
+	ASSERT_TRUE(Clients().IsConnected(bob));
+	const std::string kick = "kickid " + std::to_string(Clients().GetUserId(bob)) + "\n";
+	EXPECT_EQ(Run(kick.c_str()), "Client " + std::to_string(bob) + " disconnected: bob;quit\n");
+	EXPECT_FALSE(Clients().IsConnected(bob));
+	EXPECT_TRUE(Clients().IsConnected(alice));
+
+	const struct
+	{
+		const char *command;
+		const char *message;
+	} cases[] = {
+		{"kickid 99\n", "kickid: no client has user id 99\n"},
+		{"kickid\n", "Usage: kickid <userid>\n"},
+		{"kickid alice\n", "Usage: kickid <userid>\n"},
+		{"kickid 0\n", "Usage: kickid <userid>\n"},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		EXPECT_EQ(Run(c.command), c.message);
+	}
+	EXPECT_TRUE(Clients().IsConnected(alice));
+}
+} // namespace

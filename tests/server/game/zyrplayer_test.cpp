@@ -494,12 +494,20 @@ TEST_F(ZyrPlayerTest, DevelopersAreOnlyAcceptedWithCheats)
 	EXPECT_TRUE(Command(player, {"morlink"}));
 }
 
-TEST_F(ZyrPlayerTest, GrenadeThrowEventsCountModuloEight)
+TEST_F(ZyrPlayerTest, GrenadeThrowEventsCountModuloEightAndOthersReachTheClients)
 {
 	CZYRPlayer *player = Player();
 	for (int i = 0; i < 9; ++i)
 		player->DoAnimationEvent(2);
 	EXPECT_EQ(player->m_iThrowGrenadeCounter, 1);
+	EXPECT_TRUE(m_Engine.TempEntities().empty()) << "the clients see the counter change";
+
+	m_Engine.SetClientsSeeing({player->EntityIndex()});
+	player->DoAnimationEvent(4);
+	ASSERT_EQ(m_Engine.TempEntities().size(), 1u);
+	EXPECT_EQ(m_Engine.TempEntities()[0].table, "DT_TEPlayerAnimEvent");
+	EXPECT_EQ(m_Engine.TempEntities()[0].Field("m_iEvent"), "4");
+	EXPECT_EQ(m_Engine.TempEntities()[0].recipients, std::vector<int>{player->EntityIndex()});
 }
 } // namespace
 

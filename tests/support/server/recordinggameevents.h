@@ -1,5 +1,5 @@
-// A game-event manager for tests that records every event fired (name and
-// integer keys) instead of sending it. Install it over gameeventmanager for
+// A game-event manager for tests that records every event fired (name,
+// integer and text keys) instead of sending it. Install it over gameeventmanager for
 // the test's life:
 //
 //   CRecordingEvents events;
@@ -20,9 +20,13 @@ public:
 	explicit CRecordedEvent(const char *name) : m_Name(name) {}
 	const char *GetName() const override { return m_Name.c_str(); }
 	void SetInt(const char *key, int value) override { m_Ints[key] = value; }
-	void SetString(const char *key, const char *value) override {}
+	void SetString(const char *key, const char *value) override { m_Strings[key] = value ? value : ""; }
 	void SetBool(const char *key, bool value) override { m_Ints[key] = value ? 1 : 0; }
-	const char *GetString(const char *key, const char *defaultValue) const override { return defaultValue; }
+	const char *GetString(const char *key, const char *defaultValue) const override
+	{
+		auto found = m_Strings.find(key);
+		return found == m_Strings.end() ? defaultValue : found->second.c_str();
+	}
 	int GetInt(const char *key, int defaultValue) const override
 	{
 		auto found = m_Ints.find(key);
@@ -30,6 +34,7 @@ public:
 	}
 	std::string m_Name;
 	std::map<std::string, int> m_Ints;
+	std::map<std::string, std::string> m_Strings;
 };
 
 class CRecordingEvents final : public IGameEventManager
