@@ -531,6 +531,8 @@ public:
 	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);
 	// The eye position with the axes of the eye angles.
 	virtual void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);
+	// A player fires from its eye position.
+	Vector WeaponFirePosition() override { return GetEyePoint(); }
 	// The view the player sees: from the eye position along the eye angles
 	// plus the view punch, with the current field of view.
 	virtual void ComputeView(Vector &origin, QAngle &angles, float &fov);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "host/enginehost.h"
 #include "host/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
+#include "tier1/keyvalues.h"
 #include "testpaths.h"
 #include "hosttest.h"
 #include "spewcapture.h"
@@ -51,6 +53,43 @@ TEST(HostStudioModels, PrecachedModelsAreBuiltFromTheirSourceWithBoundsAndInclud
 	EXPECT_EQ(models.GetAutoplayList(boxHeader, &autoplay), 0);
 	EXPECT_EQ(models.FindStudioHeader(99), nullptr);
 	EXPECT_EQ(models.FindStudioHeader(MODEL_CACHE_INVALID_HANDLE), nullptr);
+}
+
+TEST(HostStudioModels, EveryWeaponScriptsModelsLoadWithTheActivitiesTheGunsPlay)
+{
+	// What the guns play on their view models: draw, idle, shots, dry fire,
+	// reloads, lowering, fire-mode change and the bolt pull.
+	const std::set<std::string> played = {"ACT_VM_DRAW", "ACT_VM_HOLSTER", "ACT_VM_IDLE", "ACT_VM_IDLE_EMPTY",
+		"ACT_VM_PRIMARYATTACK", "ACT_VM_RECOIL1", "ACT_VM_RECOIL2", "ACT_VM_DRYFIRE", "ACT_VM_RELOAD",
+		"ACT_VM_RELOAD_EMPTY", "ACT_VM_IDLE_TO_LOWERED", "ACT_VM_LOWERED_TO_IDLE", "ACT_VM_CHANGEMODE",
+		"ACT_VM_PULLBACK"};
+	CEngineHost host;
+	IEngineServer *engine = &host.GetEngineServer();
+	CHostModelInfo &models = host.GetModelInfo();
+	// The loadout lists' guns (the pump shotgun aside), the classes' pistols and the SMAC.
+	for (const char *alias : {"aa13", "dodoz", "jittescoped", "kyla", "m41", "m41l", "milso", "mpn", "mx",
+			 "mx_silenced", "pz", "smac", "srm", "srm_s", "srs", "tachi", "ru68c", "ru68l", "ru68s"})
+	{
+		const std::string file = std::string("weapon_") + alias + ".txt";
+		KeyValues *script = new KeyValues("WeaponDatafile");
+		ASSERT_TRUE(script->LoadFromText(file.c_str(),
+			ReadTextFile(std::string(ZYR_SOURCE_DIR) + "/game/scripts/" + file).c_str())) << file;
+		const std::string viewModel = script->ReadString("viewmodel");
+		const std::string worldModel = script->ReadString("playermodel");
+		script->Destroy();
+		for (const std::string &path : {viewModel, worldModel})
+		{
+			const EngineModel *model = models.GetModel(engine->PrecacheModel(path.c_str(), true));
+			ASSERT_NE(model, nullptr) << file << ": " << path;
+			EXPECT_NE(models.GetStudiomodel(model), nullptr) << file << ": " << path;
+		}
+		const StudioHeader *header = models.GetStudiomodel(models.GetModel(engine->PrecacheModel(viewModel.c_str(), true)));
+		ASSERT_NE(header, nullptr) << file;
+		std::set<std::string> activities;
+		for (int index = 0; index < header->m_nLocalSeqCount; ++index)
+			activities.insert(header->LocalSeqAt(index)->ActivityName());
+		EXPECT_EQ(activities, played) << file;
+	}
 }
 
 TEST(HostStudioModels, RefusedModelsAreReportedWithTheirFirstProblemAndHaveNoHeader)

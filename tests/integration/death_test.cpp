@@ -1,7 +1,7 @@
 // A death in the running server library: bob (team 3) kills himself on
-// test_rounds; the death notice names the world, his body stays behind as
-// a "zyr_ragdoll" that every client receives, and he leaves through the
-// death states.
+// test_rounds; the death notice names the gun in his hand (his loadout's
+// VAV45, "mpn"), his body stays behind as a "zyr_ragdoll" that every client
+// receives, and he leaves through the death states.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -54,7 +54,7 @@ TEST_F(ServerDeath, ASuicideIsAnnouncedAndLeavesARagdollEveryClientReceives)
 		++deaths;
 		EXPECT_EQ(Field(entry, "userid"), "2");
 		EXPECT_EQ(Field(entry, "attacker"), "2");
-		EXPECT_EQ(Field(entry, "weapon"), "world");
+		EXPECT_EQ(Field(entry, "weapon"), "mpn");
 		EXPECT_EQ(Field(entry, "icon"), "1");
 	}
 	EXPECT_EQ(deaths, 1) << Run("host_journal event\n");

@@ -44,6 +44,8 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The weapons a loadout gave were made by their factories.
+		m_Context.RemoveListedEntities();
 		EntityTest::TearDown();
 		g_Teams.RemoveAll();
 		g_pUserMessageRegistry = m_pSavedRegistry;
@@ -348,7 +350,8 @@ TEST_F(ZyrPlayerTest, AssaultLoadoutAtRankOneAsksForItsWeaponsAndAmmunition)
 		if (entry.text.compare(0, prefix.size(), prefix) == 0)
 			asked.push_back(entry.text.substr(prefix.size(), entry.text.size() - prefix.size() - 4));
 	}
-	EXPECT_EQ(asked, (std::vector<std::string>{"weapon_supa7", "weapon_tachi", "weapon_knife", "weapon_grenade"}));
+	EXPECT_EQ(asked, (std::vector<std::string>{"weapon_supa7", "weapon_knife", "weapon_grenade"}));
+	EXPECT_NE(player->FindWeaponByName("weapon_tachi"), nullptr);
 	CAmmoDef *ammo = AmmoDefinitions();
 	EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_BULLETS")), 13);
 	EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_SEC")), 45);
@@ -368,7 +371,7 @@ TEST_F(ZyrPlayerTest, LoadoutOutOfRangeGivesOnlyTheFixedItems)
 		CSpewCapture spew;
 		player->GiveLoadout();
 		EXPECT_FALSE(spew.Contains("weapon_mpn")) << index;
-		EXPECT_TRUE(spew.Contains("weapon_kyla")) << index;
+		EXPECT_NE(player->FindWeaponByName("weapon_kyla"), nullptr) << index;
 		EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_PRI")), 0) << index;
 	}
 	// An observer, a dead player or one without lives gets nothing.
