@@ -1,8 +1,7 @@
 // A death in the running server library: bob (team 3) kills himself on
-// test_rounds; the death notice names the gun he holds (his own inflictor,
-// he names his active weapon, the VAV45 of his loadout), his body stays
-// behind as a "zyr_ragdoll" that every client receives, and he leaves
-// through the death states.
+// test_rounds; the death notice names the gun in his hand (his loadout's
+// VAV45, "mpn"), his body stays behind as a "zyr_ragdoll" that every client
+// receives, and he leaves through the death states.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -255,7 +255,7 @@ TEST_F(ZyrPlayerDamageTest, AHeadShotKillIsAnnouncedWithTheHeadIconAndTheWeapons
 TEST_F(ZyrPlayerDamageTest, DeathNoticesNameWhatKilled)
 {
 	CRecordingZyrPlayer *alice = Active(2, ZYR_CLASS_ASSAULT);
-	// Unarmed: her loadout's guns would name the last case's weapon.
+	// Unarmed: her loadout's guns are taken away.
 	alice->RemoveAllWeapons();
 	CTestZyrWeapon *grenade = Make<CTestZyrWeapon>("weapon_grenade");
 	CBaseEntity *door = Make<CBaseEntity>("func_door");
