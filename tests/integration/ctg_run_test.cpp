@@ -164,7 +164,7 @@ TEST(CTGRunCommand, TwoRunsPrintTheSame)
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
 		outputs[run] = WithoutWriteDirectory(
-			RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_round", &status, "TMPDIR=" + tmp.string()));
+			RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_round", &status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}
 	std::filesystem::remove_all(dir);
