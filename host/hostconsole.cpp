@@ -151,13 +151,19 @@ void CHostConsole::Execute()
 		batch.swap(m_Buffer);
 		const size_t stop = ExecuteRange(batch.data(), batch.size(), 0, true);
 		if (m_bQuitRequested)
+		{
 			m_Buffer.clear();
-		else if (stop < batch.size())
+			m_HeldScriptText.clear();
+		}
+		else if (stop < batch.size() || !m_HeldScriptText.empty())
 		{
 			// The held-back text ends its last command before the text after it.
 			if (batch.back() != '\n')
 				batch += '\n';
-			m_Buffer.insert(0, batch, stop, std::string::npos);
+			std::string held;
+			held.swap(m_HeldScriptText);
+			held.append(batch, stop, std::string::npos);
+			m_Buffer.insert(0, held);
 		}
 	}
 }
@@ -243,7 +249,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 	const char *name = args.Arg(0);
 	ICvar *cvar = GetCVarIF();
 	if (strcasecmp(name, "exec") == 0)
-		RunExec(args, depth);
+		RunExec(args, depth, buffered);
 	else if (strcasecmp(name, "wait") == 0)
 		RunWait(args, buffered);
 	else if (strcasecmp(name, "quit") == 0)
@@ -264,14 +270,14 @@ NO_DYNAMIC_TYPE_CHECK void CHostConsole::RunCommand(const char *command, int dep
 	m_pCurrentArgs = previous;
 }
 
-void CHostConsole::RunExec(const CCommandArgs &args, int depth)
+void CHostConsole::RunExec(const CCommandArgs &args, int depth, bool buffered)
 {
 	if (args.ArgC() != 2)
 	{
 		Msg("exec <filename>: runs the commands of a script file in cfg/\n");
 		return;
 	}
-	RunScript(args.Arg(1), depth + 1);
+	RunScript(args.Arg(1), depth + 1, buffered);
 }
 
 void CHostConsole::RunWait(const CCommandArgs &args, bool buffered)
@@ -297,7 +303,7 @@ void CHostConsole::RunWait(const CCommandArgs &args, bool buffered)
 	m_nWaitFrames = frames;
 }
 
-bool CHostConsole::RunScript(const char *name, int depth)
+bool CHostConsole::RunScript(const char *name, int depth, bool buffered)
 {
 	if (!name || !*name)
 		return false;
@@ -334,7 +340,14 @@ bool CHostConsole::RunScript(const char *name, int depth)
 		return false;
 	}
 	DevMsg(1, "execing %s\n", name);
-	ExecuteRange(text.data(), text.size(), depth);
+	const size_t stop = ExecuteRange(text.data(), text.size(), depth, buffered);
+	if (stop < text.size() && !m_bQuitRequested)
+	{
+		// Held after what scripts it ran held; its last command ends its text.
+		m_HeldScriptText.append(text, stop, std::string::npos);
+		if (m_HeldScriptText.back() != '\n')
+			m_HeldScriptText += '\n';
+	}
 	return true;
 }
 

@@ -116,11 +116,16 @@ private:
 	void RunWait(const CCommandArgs &args, bool buffered);
 	// Whether a running range must stop after its current command.
 	bool MustStop(bool buffered) const { return m_bQuitRequested || (buffered && m_nWaitFrames > 0); }
-	void RunExec(const CCommandArgs &args, int depth);
-	bool RunScript(const char *name, int depth);
+	void RunExec(const CCommandArgs &args, int depth, bool buffered);
+	// A script run from the buffer (buffered) stops at a "wait" like the
+	// buffer's own text: what it leaves is held for the buffer's front.
+	bool RunScript(const char *name, int depth, bool buffered = false);
 
 	IFileSystem *m_pFileSystem;
 	std::string m_Buffer;
+	// What scripts stopped by a "wait" left, the innermost first: it goes
+	// back in front of the rest of the batch that ran them.
+	std::string m_HeldScriptText;
 	CCommandArgs m_NoArgs;
 	const CCommandArgs *m_pCurrentArgs;
 	int m_nWaitFrames = 0;

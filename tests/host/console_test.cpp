@@ -292,10 +292,24 @@ TEST_F(HostConsole, WaitLeavesTheRestOfTheBufferForLaterFramesAndQuitDropsIt)
 	EXPECT_EQ(g_Runs[g_Runs.size() - 2], "rec|c  args=c");
 	EXPECT_FALSE(Console().IsWaiting());
 
-	// A script's wait is reported and the script runs on; bad counts change nothing.
+	// A script run from the buffer waits too: the rest of the inner script,
+	// then of the outer one, then of the buffer; bad counts change nothing.
 	g_Runs.clear();
-	Run("exec waits\nwait 0\nwait x\nwait 1000001\nwait 1 2\nrec end");
-	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|s1  args=s1", "rec|s2  args=s2", "rec|end  args=end"}));
+	ASSERT_TRUE(WriteTextFile(m_Game / "cfg/outer.cfg", "rec o1\nexec waits\nrec o2"));
+	Run("exec outer; rec after\nwait 0\nwait x\nwait 1000001\nwait 1 2\nrec end");
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|o1  args=o1", "rec|s1  args=s1"}));
+	EXPECT_TRUE(Console().IsWaiting());
+	Console().EndFrame();
+	Console().Execute();
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|o1  args=o1", "rec|s1  args=s1", "rec|s2  args=s2",
+						  "rec|o2  args=o2", "rec|after  args=after", "rec|end  args=end"}));
+	EXPECT_FALSE(Console().IsWaiting());
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "");
+
+	// A script run at once, outside the buffer, reports its wait and runs on.
+	g_Runs.clear();
+	EXPECT_TRUE(Console().ExecScript("waits"));
+	EXPECT_EQ(g_Runs, (std::vector<std::string>{"rec|s1  args=s1", "rec|s2  args=s2"}));
 	EXPECT_EQ(spew.Text(SPEW_WARNING), "wait: only commands of the command buffer can wait\n");
 	EXPECT_FALSE(Console().IsWaiting());
 

@@ -68,6 +68,14 @@ TEST_F(EngineEffects, LightStylesDecalsAndAmbientSoundsAreJournalled)
 	output = Run("host_journal_file ../escape.jsonl\n");
 	EXPECT_NE(output.find("host_journal_file: cannot write"), std::string::npos) << output;
 	EXPECT_FALSE(FileExists(m_Dir / "escape.jsonl"));
+
+	// A listing far longer than one console message comes out whole.
+	for (int i = 0; i < 400; ++i)
+		engine.StaticDecal(Vector(static_cast<float>(i), 0, 0), i, 0, 0, false);
+	output = Run("host_journal decal\n");
+	EXPECT_EQ(output.find("401 journal entries\n"), 0u);
+	EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 402);
+	EXPECT_NE(output.find("\n[4] decal: origin=\"399 0 0\" decal=399 entity=0 model=0 lowpriority=0\n"), std::string::npos);
 }
 
 TEST_F(EngineEffects, SentencesLoadOnceAndPick)

@@ -259,25 +259,6 @@ TEST_F(ServerLevels, ALoadedGameDeliversItsPendingEventsAtTheirTimes)
 
 namespace
 {
-// Runs zyrhost with the arguments; its output (and exit status).
-std::string RunZyrHost(const std::string &arguments, int *status = nullptr)
-{
-	const std::string command =
-		std::string(ZYR_ZYRHOST) + " -serverlib " + ServerLibraryPath() + " " + arguments + " 2>&1";
-	FILE *pipe = popen(command.c_str(), "r");
-	if (!pipe)
-		return "";
-	std::string output;
-	char buffer[4096];
-	size_t read;
-	while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
-		output.append(buffer, read);
-	const int exitStatus = pclose(pipe);
-	if (status)
-		*status = exitStatus;
-	return output;
-}
-
 // Every line appears in the output, each after the one before.
 template <size_t N>
 void ExpectInOrder(const std::string &output, const char *const (&lines)[N])

@@ -192,7 +192,7 @@ TEST_F(ServerRounds, AnEmptyTeamKeepsTheGameWaitingWithTheDelayedMessage)
 
 namespace
 {
-// A capture-the-ghost round on test_ctg with ctg_round.cfg.
+// A capture-the-ghost round on test_ctg with the teams of ctg_teams.cfg.
 class ServerCTGRound : public ServerRounds
 {
 protected:
@@ -206,7 +206,7 @@ protected:
 TEST_F(ServerCTGRound, TheRoundStartsWithTheGhostAboveItsSpawnPoint)
 {
 	const int start = Tick();
-	Run("developer 1\nsv_cheats 1\nexec ctg_round\n");
+	Run("developer 1\nsv_cheats 1\nexec ctg_teams\n");
 	int roundOne = -1;
 	std::string startText;
 	{

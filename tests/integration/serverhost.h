@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,26 @@ inline std::string GameLibraryPath(const char *file)
 inline std::string ServerLibraryPath()
 {
 	return GameLibraryPath("server.so");
+}
+
+// Runs zyrhost with the arguments and the build's server library; its
+// output (and exit status). environment: "NAME=value ..." set for the run.
+inline std::string RunZyrHost(const std::string &arguments, int *status = nullptr, const std::string &environment = "")
+{
+	const std::string command = (environment.empty() ? "" : environment + " ") + std::string(ZYR_ZYRHOST) +
+								" -serverlib " + ServerLibraryPath() + " " + arguments + " 2>&1";
+	FILE *pipe = popen(command.c_str(), "r");
+	if (!pipe)
+		return "";
+	std::string output;
+	char buffer[4096];
+	size_t read;
+	while ((read = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		output.append(buffer, read);
+	const int exitStatus = pclose(pipe);
+	if (status)
+		*status = exitStatus;
+	return output;
 }
 
 // A write directory of the test's own under the test temporary directory,

@@ -1,0 +1,175 @@
+// The scripted capture-the-ghost run, game/cfg/ctg_round.cfg on test_ctg:
+// alice (Vodadi) and bob (DIZ) join as Assaults with loadout 0; the first
+// round starts, both respawn, the freeze ends, they walk, face each other
+// and alice fires her VAV45 until bob, the last of his team, dies; 15 s later
+// the second round starts; the script ends with "scores" and "host_journal".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/enginehost.h"
+#include "host/journal.h"
+#include "serverhost.h"
+#include "spewcapture.h"
+
+namespace
+{
+class CTGRun : public ServerHostTest
+{
+protected:
+	void SetUp() override
+	{
+		StartHost("zyrctgrun");
+		if (HasFatalFailure())
+			return;
+		ASSERT_TRUE(m_pHost->SetMaxClients(2));
+		ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
+		m_nStart = m_pHost->GetGlobals().m_nTickCount;
+	}
+
+	// Runs console text as zyrhost does: each frame the commands that are
+	// due, then one tick while a "wait" holds the rest. Answers the output.
+	std::string Play(const char *commands)
+	{
+		CSpewCapture spew;
+		CHostConsole &console = m_pHost->GetConsole();
+		console.AddText(commands);
+		for (;;)
+		{
+			console.Execute();
+			if (!console.IsWaiting())
+				break;
+			m_pHost->RunTicks(1);
+			console.EndFrame();
+		}
+		return spew.Text();
+	}
+
+	int TicksOf(float seconds) const
+	{
+		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
+	}
+
+	// The journal's game events of a name, in order.
+	std::vector<CHostJournal::Entry> Events(const char *name) const
+	{
+		std::vector<CHostJournal::Entry> found;
+		for (const CHostJournal::Entry &entry : m_pHost->GetJournal().Entries())
+		{
+			if (entry.m_Kind == "event" && entry.Field("name") == name)
+				found.push_back(entry);
+		}
+		return found;
+	}
+
+	// Ticks at which a centre text with its first parameter went to both clients.
+	std::vector<int> CentreTexts(const char *text, const char *param) const
+	{
+		std::vector<int> ticks;
+		for (const CHostJournal::Entry &entry : m_pHost->GetJournal().Entries())
+		{
+			if (entry.m_Kind == "usermsg" && entry.Field("name") == "TextMsg" && entry.Field("destination") == "4" &&
+				entry.Field("text") == text && entry.Field("param1") == param &&
+				entry.m_Recipients == std::vector<int>({1, 2}))
+				ticks.push_back(entry.m_nTick);
+		}
+		return ticks;
+	}
+
+	int m_nStart = 0;
+};
+} // namespace
+
+TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
+{
+	const std::string output = Play("developer 1\nexec ctg_round\n");
+
+	// The first round 15 s after the level start, the freeze 15 s later.
+	const std::vector<int> roundOne = CentreTexts("- CTG ROUND %s1 STARTED -", "1");
+	ASSERT_EQ(roundOne.size(), 1u) << output;
+	EXPECT_NEAR(roundOne[0] - m_nStart, TicksOf(15.0f), 2);
+	const std::vector<int> go = CentreTexts("- GO! GO! GO! -", "");
+	ASSERT_EQ(go.size(), 1u) << output;
+	EXPECT_NEAR(go[0] - roundOne[0], TicksOf(15.0f), 2);
+
+	// Alice (user id 1) hurts and kills bob (user id 2) after the freeze.
+	const std::vector<CHostJournal::Entry> hurt = Events("player_hurt");
+	ASSERT_FALSE(hurt.empty()) << output;
+	for (const CHostJournal::Entry &entry : hurt)
+	{
+		EXPECT_EQ(entry.Field("userid"), "2");
+		EXPECT_EQ(entry.Field("attacker"), "1");
+		EXPECT_GT(entry.m_nTick, go[0]);
+	}
+	EXPECT_EQ(hurt.back().Field("health"), "0");
+	const std::vector<CHostJournal::Entry> deaths = Events("player_death");
+	ASSERT_EQ(deaths.size(), 1u) << output;
+	EXPECT_EQ(deaths[0].Field("userid"), "2");
+	EXPECT_EQ(deaths[0].Field("attacker"), "1");
+	EXPECT_EQ(deaths[0].Field("weapon"), "mpn");
+	EXPECT_EQ(deaths[0].m_nTick, hurt.back().m_nTick);
+
+	// Bob was the last of DIZ: 15 s later the second round restarts the map.
+	const std::vector<CHostJournal::Entry> restarts = Events("game_round_restart");
+	ASSERT_EQ(restarts.size(), 2u) << output;
+	EXPECT_EQ(restarts[0].m_nTick, roundOne[0]);
+	EXPECT_NEAR(restarts[1].m_nTick - deaths[0].m_nTick, TicksOf(15.0f), 2);
+	const std::vector<int> roundTwo = CentreTexts("- CTG ROUND %s1 STARTED -", "2");
+	ASSERT_EQ(roundTwo.size(), 1u) << output;
+	EXPECT_EQ(roundTwo[0], restarts[1].m_nTick);
+
+	// Vodadi won; alice has the kill, 1 for being alive and 1 for her team
+	// (she never carried the ghost), bob one death.
+	EXPECT_NE(output.find("team 2 \"Vodadi\" score 1\n"
+						  "team 3 \"DIZ\" score 0\n"
+						  "client 1 \"alice\" userid 1 team 2 frags 3 deaths 0\n"
+						  "client 2 \"bob\" userid 2 team 3 frags 0 deaths 1\n"),
+		std::string::npos)
+		<< output;
+	// The journal listing closes the script, round 2's message last.
+	EXPECT_NE(output.find(std::to_string(m_pHost->GetJournal().Entries().size()) + " journal entries\n"),
+		std::string::npos);
+	EXPECT_NE(output.find(" event: name=player_death userid=2 attacker=1 weapon=mpn "), std::string::npos);
+	EXPECT_NE(output.find("text=\"- CTG ROUND %s1 STARTED -\" param1=2 param2=\"\" param3=\"\" param4=\"\"\n"),
+		std::string::npos);
+}
+
+namespace
+{
+// zyrhost's output without the line naming its (temporary) write directory.
+std::string WithoutWriteDirectory(const std::string &output)
+{
+	std::istringstream lines(output);
+	std::string kept;
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("Writing files to ", 0) != 0)
+			kept += line + "\n";
+	}
+	return kept;
+}
+} // namespace
+
+TEST(CTGRunCommand, TwoRunsPrintTheSame)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrctgcommand");
+	std::string outputs[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = WithoutWriteDirectory(
+			RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_round", &status, "TMPDIR='" + tmp.string() + "'"));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	std::filesystem::remove_all(dir);
+	EXPECT_NE(outputs[0].find("client 1 \"alice\" userid 1 team 2 frags 3 deaths 0\n"), std::string::npos)
+		<< outputs[0];
+	EXPECT_NE(outputs[0].find(" event: name=player_death userid=2 attacker=1 weapon=mpn "), std::string::npos);
+	EXPECT_EQ(outputs[0], outputs[1]);
+}
