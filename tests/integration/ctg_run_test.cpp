@@ -100,6 +100,8 @@ TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecache
 	EXPECT_EQ(output.find("Late precache of models/"), std::string::npos) << output;
 	EXPECT_EQ(output.find("Late precache of sprites/"), std::string::npos) << output;
 	EXPECT_EQ(output.find("Late precache of dev/"), std::string::npos) << output;
+	// Before they join a team they start at the map's "info_player_start".
+	EXPECT_EQ(output.find("PutClientInServer: no info_player_start"), std::string::npos) << output;
 }
 
 TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
