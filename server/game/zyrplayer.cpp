@@ -15,6 +15,7 @@
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrweaponbase.h"
+#include "server/player/precacheregistration.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -104,6 +105,53 @@ const char *const kEffectMaterials[] = {
 	"dev/thermal.vmt",
 	"dev/vm_thermal.vmt",
 };
+
+// The models every player may wear, die or fall apart into: the precache
+// list, the VIP's, the fallback body, every dead-part and gib model of teams
+// 2 and 3, classes 0 to 3, and the VIP's pieces.
+void PrecachePlayerModels()
+{
+	for (int index = 0; index < ZYR_PLAYER_PRECACHE_MODEL_COUNT; ++index)
+		CBaseEntity::PrecacheModelFile(PlayerPrecacheModel(index));
+	for (const char *model : kExtraPrecacheModels)
+		CBaseEntity::PrecacheModelFile(model);
+	for (int team = 2; team <= 3; ++team)
+	{
+		for (int cls = 0; cls < 4; ++cls)
+		{
+			for (int variant = 0; variant < ZYR_VARIANT_COUNT; ++variant)
+			{
+				for (int part = 0; part < ZYR_BODYPART_COUNT; ++part)
+				{
+					const char *dead = GetDeadPartModel(team, cls, variant, part);
+					if (dead[0])
+						CBaseEntity::PrecacheModelFile(dead);
+					const char *gib = GetGibModel(team, cls, variant, part);
+					if (gib[0])
+						CBaseEntity::PrecacheModelFile(gib);
+				}
+			}
+		}
+	}
+	for (const char *model : kLatePrecacheModels)
+		CBaseEntity::PrecacheModelFile(model);
+}
+
+void PrecachePlayerEffectMaterials()
+{
+	for (const char *material : kEffectMaterials)
+		CBaseEntity::PrecacheModelFile(material);
+}
+
+// Every level precaches the players' models and materials while it loads,
+// before any client connects: a player's own precache, which runs when it
+// first spawns, then finds them all in place.
+void PrecachePlayerAssetsForLevel(const char *)
+{
+	PrecachePlayerModels();
+	PrecachePlayerEffectMaterials();
+}
+PrecacheRegistration s_PlayerAssetsPrecache(PrecachePlayerAssetsForLevel, nullptr);
 
 // The value of a console variable, or the fallback when it is not
 // registered.
@@ -274,33 +322,9 @@ void CZYRPlayer::SpawnEntity()
 
 void CZYRPlayer::PrecacheAssets()
 {
-	for (int index = 0; index < ZYR_PLAYER_PRECACHE_MODEL_COUNT; ++index)
-		PrecacheModelFile(PlayerPrecacheModel(index));
-	for (const char *model : kExtraPrecacheModels)
-		PrecacheModelFile(model);
-	for (int team = 2; team <= 3; ++team)
-	{
-		for (int cls = 0; cls < 4; ++cls)
-		{
-			for (int variant = 0; variant < ZYR_VARIANT_COUNT; ++variant)
-			{
-				for (int part = 0; part < ZYR_BODYPART_COUNT; ++part)
-				{
-					const char *dead = GetDeadPartModel(team, cls, variant, part);
-					if (dead[0])
-						PrecacheModelFile(dead);
-					const char *gib = GetGibModel(team, cls, variant, part);
-					if (gib[0])
-						PrecacheModelFile(gib);
-				}
-			}
-		}
-	}
-	for (const char *model : kLatePrecacheModels)
-		PrecacheModelFile(model);
+	PrecachePlayerModels();
 	BaseClass::PrecacheAssets();
-	for (const char *material : kEffectMaterials)
-		PrecacheModelFile(material);
+	PrecachePlayerEffectMaterials();
 }
 
 // ----------------------------------------------------------------------

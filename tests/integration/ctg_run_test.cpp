@@ -83,6 +83,27 @@ protected:
 };
 } // namespace
 
+TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecachesNothingLate)
+{
+	// Loaded with the level, before anyone connected: bodies, dead parts of
+	// every class short, gibs, the VIP's pieces and the players' materials.
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	for (const char *name : {"models/player/vip.mdl", "models/player/diz_ghm3.mdl", "models/player/terror2.mdl",
+			 "models/player/gsf2_dead_lleg.mdl", "models/player/playergib/gsf3_rightleg_gib.mdl",
+			 "models/zk/vip_gib03.mdl", "sprites/glow01.vmt", "dev/vm_thermal.vmt"})
+		EXPECT_TRUE(engine.IsModelPrecached(name)) << name;
+
+	// Both join, pick their loadouts and spawn: nothing is precached late.
+	const std::string output = Play("developer 1\nexec ctg_teams\nwait 1010\nclient_command 1 playerready\n"
+									"client_command 2 playerready\nwait 100\n");
+	EXPECT_GE(Events("player_spawn").size(), 2u) << output;
+	EXPECT_EQ(output.find("Late precache of models/"), std::string::npos) << output;
+	EXPECT_EQ(output.find("Late precache of sprites/"), std::string::npos) << output;
+	EXPECT_EQ(output.find("Late precache of dev/"), std::string::npos) << output;
+	// Before they join a team they start at the map's "info_player_start".
+	EXPECT_EQ(output.find("PutClientInServer: no info_player_start"), std::string::npos) << output;
+}
+
 TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 {
 	const std::string output = Play("developer 1\nexec ctg_round\n");
