@@ -104,6 +104,14 @@ TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecache
 	EXPECT_EQ(output.find("PutClientInServer: no info_player_start"), std::string::npos) << output;
 }
 
+TEST_F(CTGRun, EveryWaveOfTheGamesSoundScriptsHasItsFile)
+{
+	CHostSoundEmitter &sounds = m_pHost->GetSoundEmitter();
+	ASSERT_GT(sounds.GetSoundCount(), 0) << "the game's sound scripts were read";
+	CSpewCapture spew;
+	EXPECT_EQ(sounds.CheckForMissingWavFiles(true), 0) << spew.Text();
+}
+
 TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 {
 	const std::string output = Play("developer 1\nexec ctg_round\n");
@@ -193,4 +201,7 @@ TEST(CTGRunCommand, TwoRunsPrintTheSame)
 		<< outputs[0];
 	EXPECT_NE(outputs[0].find(" event: name=player_death userid=2 attacker=1 weapon=mpn "), std::string::npos);
 	EXPECT_EQ(outputs[0], outputs[1]);
+	// Every sound the level, the players and their guns precache has its
+	// sound-script entry.
+	EXPECT_EQ(outputs[0].find("no such sound script entry"), std::string::npos) << outputs[0];
 }
