@@ -158,6 +158,13 @@ TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 						  "client 2 \"bob\" userid 2 team 3 frags 0 deaths 1\n"),
 		std::string::npos)
 		<< output;
+	// Nobody was under water: the clients sent commands all through the
+	// freeze, so nobody's air ran out and nobody gasped for breath.
+	CHostSoundEmitter &sounds = m_pHost->GetSoundEmitter();
+	const std::string gasp = sounds.GetWaveName(sounds.GetSoundIndex("Player.DrownStart"), 0);
+	ASSERT_FALSE(gasp.empty());
+	for (const CHostJournal::Entry &entry : m_pHost->GetJournal().Entries())
+		EXPECT_FALSE(entry.m_Kind == "sound" && entry.Field("wave") == gasp) << entry.m_nTick;
 	// The journal listing closes the script, round 2's message last.
 	EXPECT_NE(output.find(std::to_string(m_pHost->GetJournal().Entries().size()) + " journal entries\n"),
 		std::string::npos);
