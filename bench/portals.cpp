@@ -82,11 +82,12 @@ public:
 			delete client;
 	}
 
-	// One tick: every client's set-up.
+	// One tick: every client's set-up, run as the host's update of that
+	// client runs it (its batches set the client's own portal states).
 	void Tick()
 	{
 		for (CBasePlayer *client : m_Clients)
-			g_ServerGameClients.ClientSetupVisibility(client->GetEdict(), client->GetEdict(), m_Set, sizeof(m_Set));
+			m_Host.SetupClientVisibility(&g_ServerGameClients, client->GetEdict(), nullptr, m_Set);
 	}
 
 	// Each client's answers against the rule: open portals are visible in

@@ -308,6 +308,12 @@ public:
 	// Opens every portal of the world and forgets the clients' transmit sets
 	// (a new level).
 	void ResetVisibilityState();
+	// The first half of a client's update: the server's ClientSetupVisibility
+	// into visibleSet (MAX_VISIBLE_SET_BYTES, cleared first) with the
+	// client's own portal states, which start from the level-wide ones and
+	// stay for its transmit selection; notes the client's areas.
+	void SetupClientVisibility(IServerGameClients *clients, ServerEdict *client, ServerEdict *viewEntity,
+		uint8 *visibleSet);
 	// One client's update: its visible set, then the transmit selection into
 	// transmit (cleared first), which is also kept as the client's last set.
 	// False (nothing selected) without the server's interfaces or for an
@@ -328,7 +334,9 @@ private:
 	// the open ones (rebuilt when stale).
 	struct PortalStates
 	{
-		std::vector<bool> m_Closed;
+		// One byte a portal (not a bit): a client's update compares and
+		// copies the whole list, and its set-up reads and writes every entry.
+		std::vector<uint8> m_Closed;
 		int m_nClosed = 0;
 		bool m_bLinksStale = true;
 		std::vector<int32> m_OpenAreaParent;

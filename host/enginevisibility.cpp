@@ -140,16 +140,17 @@ void CEngineServer::GetClientsInSet(bool audible, const Vector &origin, uint32 *
 
 void CEngineServer::PortalStates::Reset(size_t portals)
 {
-	m_Closed.assign(portals, false);
+	m_Closed.assign(portals, 0);
 	m_nClosed = 0;
 	m_bLinksStale = true;
 }
 
 bool CEngineServer::PortalStates::Set(int portal, bool closed)
 {
-	if (m_Closed[static_cast<size_t>(portal)] == closed)
+	const uint8 state = closed ? 1 : 0;
+	if (m_Closed[static_cast<size_t>(portal)] == state)
 		return false;
-	m_Closed[static_cast<size_t>(portal)] = closed;
+	m_Closed[static_cast<size_t>(portal)] = state;
 	m_nClosed += closed ? 1 : -1;
 	m_bLinksStale = true;
 	return true;
@@ -219,7 +220,7 @@ bool CEngineServer::IsAreaPortalOpen(int portal) const
 {
 	if (!HasVisibilityWorld() || portal < 0 || portal >= m_pWorld->GetPortalCount())
 		return false;
-	const std::vector<bool> &closed = m_LevelPortals.m_Closed;
+	const std::vector<uint8> &closed = m_LevelPortals.m_Closed;
 	return static_cast<size_t>(portal) >= closed.size() || !closed[static_cast<size_t>(portal)];
 }
 
@@ -270,15 +271,10 @@ bool CEngineServer::AreasConnectedThroughOpenPortals(int area1, int area2)
 	return states.FindOpenArea(area1) == states.FindOpenArea(area2);
 }
 
-NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
-	ServerEdict *viewEntity, CEdictBitSet &transmit)
+NO_DYNAMIC_TYPE_CHECK void CEngineServer::SetupClientVisibility(IServerGameClients *clients, ServerEdict *client,
+	ServerEdict *viewEntity, uint8 *visibleSet)
 {
-	transmit.ClearAll();
-	if (!clients || !ents || IndexOfEdict(client) < 0 || client->IsFree())
-		return false;
-
-	uint8 visibleSet[MAX_VISIBLE_SET_BYTES];
-	memset(visibleSet, 0, sizeof(visibleSet));
+	memset(visibleSet, 0, MAX_VISIBLE_SET_BYTES);
 	m_nVisibleAreas = 0;
 	// The client's portal states start from the level-wide ones; its
 	// set-up's batch and the transmit selection use them.
@@ -291,9 +287,22 @@ NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClient
 		m_ClientPortals.m_bLinksStale = true;
 	}
 	m_pActivePortals = &m_ClientPortals;
-	clients->ClientSetupVisibility(viewEntity ? viewEntity : client, client, visibleSet, sizeof(visibleSet));
+	clients->ClientSetupVisibility(viewEntity ? viewEntity : client, client, visibleSet, MAX_VISIBLE_SET_BYTES);
+	m_pActivePortals = &m_LevelPortals;
 	m_pVisibleSet = nullptr;
 	m_nVisibleSetSize = 0;
+}
+
+NO_DYNAMIC_TYPE_CHECK bool CEngineServer::SelectClientTransmit(IServerGameClients *clients, IServerGameEnts *ents, ServerEdict *client,
+	ServerEdict *viewEntity, CEdictBitSet &transmit)
+{
+	transmit.ClearAll();
+	if (!clients || !ents || IndexOfEdict(client) < 0 || client->IsFree())
+		return false;
+
+	uint8 visibleSet[MAX_VISIBLE_SET_BYTES];
+	SetupClientVisibility(clients, client, viewEntity, visibleSet);
+	m_pActivePortals = &m_ClientPortals;
 
 	CCheckTransmitInfo info;
 	memset(&info, 0, sizeof(info));

@@ -610,11 +610,17 @@ bool CHostWorld::GetPortalPlane(int portal, int viewerArea, const Vector &viewOr
 		side = -box.m_flFirstSide;
 	else
 		side = viewOrigin[axis] >= box.m_flCentre ? 1.0f : -1.0f;
-	*plane = Plane{};
-	plane->normal[axis] = side;
+	// Written field by field, with no clearing store first: the caller reads
+	// the plane back at once, and a read that matches one earlier write is
+	// served from it, while a read spanning several writes waits until they
+	// reach the cache.
+	plane->normal.x = axis == 0 ? side : 0.0f;
+	plane->normal.y = axis == 1 ? side : 0.0f;
+	plane->normal.z = axis == 2 ? side : 0.0f;
 	plane->dist = box.m_flCentre * side;
 	plane->type = static_cast<uint8>(axis);
 	plane->signbits = static_cast<uint8>(side < 0.0f ? 1u << axis : 0u);
+	plane->pad[0] = plane->pad[1] = 0;
 	return true;
 }
 

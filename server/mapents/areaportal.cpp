@@ -24,6 +24,17 @@ namespace
 constexpr float kBehindPlaneTolerance = 80.0f;
 // How far beyond its fade distance a window still counts as in range.
 constexpr float kWindowFadeTolerance = 10.0f;
+
+// The plane's normal, each component read on its own. The engine has just
+// written the plane field by field; a wider read that spans two of those
+// writes (the compiler would pair y and z) cannot be served from them and
+// waits until they reach the cache, which costs more than the whole test.
+// The volatile reads keep each component a read of its own.
+Vector ReadFieldByField(const Plane &plane)
+{
+	const volatile Vector &normal = plane.normal;
+	return Vector(normal.x, normal.y, normal.z);
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -58,7 +69,7 @@ bool CFuncAreaPortalBase::UpdateVisibility(const Vector &viewOrigin, float dista
 	Plane plane{};
 	if (!engine->GetAreaPortalPlane(viewOrigin, m_portalNumber, &plane))
 		return true;
-	return DotProduct(plane.normal, viewOrigin) - plane.dist + kBehindPlaneTolerance > 0.0f;
+	return DotProduct(ReadFieldByField(plane), viewOrigin) - plane.dist + kBehindPlaneTolerance > 0.0f;
 }
 
 // ---------------------------------------------------------------------------
