@@ -104,6 +104,14 @@ TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecache
 	EXPECT_EQ(output.find("PutClientInServer: no info_player_start"), std::string::npos) << output;
 }
 
+TEST_F(CTGRun, EveryWaveOfTheGamesSoundScriptsHasItsFile)
+{
+	CHostSoundEmitter &sounds = m_pHost->GetSoundEmitter();
+	ASSERT_GT(sounds.GetSoundCount(), 0) << "the game's sound scripts were read";
+	CSpewCapture spew;
+	EXPECT_EQ(sounds.CheckForMissingWavFiles(true), 0) << spew.Text();
+}
+
 TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 {
 	const std::string output = Play("developer 1\nexec ctg_round\n");
@@ -150,6 +158,13 @@ TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 						  "client 2 \"bob\" userid 2 team 3 frags 0 deaths 1\n"),
 		std::string::npos)
 		<< output;
+	// Nobody was under water: the clients sent commands all through the
+	// freeze, so nobody's air ran out and nobody gasped for breath.
+	CHostSoundEmitter &sounds = m_pHost->GetSoundEmitter();
+	const std::string gasp = sounds.GetWaveName(sounds.GetSoundIndex("Player.DrownStart"), 0);
+	ASSERT_FALSE(gasp.empty());
+	for (const CHostJournal::Entry &entry : m_pHost->GetJournal().Entries())
+		EXPECT_FALSE(entry.m_Kind == "sound" && entry.Field("wave") == gasp) << entry.m_nTick;
 	// The journal listing closes the script, round 2's message last.
 	EXPECT_NE(output.find(std::to_string(m_pHost->GetJournal().Entries().size()) + " journal entries\n"),
 		std::string::npos);
@@ -193,4 +208,7 @@ TEST(CTGRunCommand, TwoRunsPrintTheSame)
 		<< outputs[0];
 	EXPECT_NE(outputs[0].find(" event: name=player_death userid=2 attacker=1 weapon=mpn "), std::string::npos);
 	EXPECT_EQ(outputs[0], outputs[1]);
+	// Every sound the level, the players and their guns precache has its
+	// sound-script entry.
+	EXPECT_EQ(outputs[0].find("no such sound script entry"), std::string::npos) << outputs[0];
 }

@@ -89,7 +89,9 @@ protected:
 TEST_F(ServerRounds, TwoTeamsPlayRoundsWithResetsBetween)
 {
 	const int start = Tick();
-	Run("developer 1\nexec two_teams\n");
+	const std::string joined = Run("developer 1\nexec two_teams\n");
+	// Before they join a team they start at the hall's "info_player_start".
+	EXPECT_EQ(joined.find("PutClientInServer: no info_player_start"), std::string::npos) << joined;
 	const int ready = Tick();
 	m_pHost->RunTicks(TicksOf(1.0f));
 
