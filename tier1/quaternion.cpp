@@ -24,19 +24,6 @@ float QuaternionDot(const Quaternion &p, const Quaternion &q)
 	return p.x * q.x + p.y * q.y + p.z * q.z + p.w * q.w;
 }
 
-float QuaternionNormalize(Quaternion &q)
-{
-	float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-	if (lengthSquared == 0.0f)
-		return 0.0f;
-	float length = std::sqrt(lengthSquared);
-	q.x /= length;
-	q.y /= length;
-	q.z /= length;
-	q.w /= length;
-	return length;
-}
-
 void QuaternionConjugate(const Quaternion &p, Quaternion &out)
 {
 	out.x = -p.x;
@@ -59,23 +46,6 @@ void QuaternionInvert(const Quaternion &p, Quaternion &out)
 		conjugate.w *= inverse;
 	}
 	out = conjugate;
-}
-
-void QuaternionAlign(const Quaternion &p, const Quaternion &q, Quaternion &out)
-{
-	float apart = 0.0f;
-	float together = 0.0f;
-	for (int i = 0; i < 4; ++i)
-	{
-		float difference = p[i] - q[i];
-		float sum = p[i] + q[i];
-		apart += difference * difference;
-		together += sum * sum;
-	}
-	if (apart > together)
-		out = Quaternion(-q.x, -q.y, -q.z, -q.w);
-	else if (&out != &q)
-		out = q;
 }
 
 void QuaternionMultiplyAligned(const Quaternion &p, const Quaternion &q, Quaternion &out)
@@ -138,21 +108,6 @@ void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaterni
 	Quaternion aligned;
 	QuaternionAlign(p, q, aligned);
 	QuaternionSlerpRaw(p, aligned, t, out);
-}
-
-void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
-{
-	const float s = 1.0f - t;
-	Quaternion result(s * p.x + t * q.x, s * p.y + t * q.y, s * p.z + t * q.z, s * p.w + t * q.w);
-	QuaternionNormalize(result);
-	out = result;
-}
-
-void QuaternionBlend(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
-{
-	Quaternion aligned;
-	QuaternionAlign(p, q, aligned);
-	QuaternionBlendRaw(p, aligned, t, out);
 }
 
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out)

@@ -7,6 +7,8 @@
 // where a function says so.
 #pragma once
 
+#include <cmath>
+
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
@@ -46,20 +48,57 @@ struct RadianAngles
 
 float QuaternionDot(const Quaternion &p, const Quaternion &q);
 // Divides q by its length and returns the length; a zero quaternion is left.
-float QuaternionNormalize(Quaternion &q);
+inline float QuaternionNormalize(Quaternion &q)
+{
+	float lengthSquared = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+	if (lengthSquared == 0.0f)
+		return 0.0f;
+	float length = std::sqrt(lengthSquared);
+	q.x /= length;
+	q.y /= length;
+	q.z /= length;
+	q.w /= length;
+	return length;
+}
 void QuaternionConjugate(const Quaternion &p, Quaternion &out);
 // The conjugate over the squared length; a zero quaternion gives its conjugate.
 void QuaternionInvert(const Quaternion &p, Quaternion &out);
 // out = q or -q, whichever is nearer p, so that blending p towards out takes
 // the short way; out may be q.
-void QuaternionAlign(const Quaternion &p, const Quaternion &q, Quaternion &out);
+inline void QuaternionAlign(const Quaternion &p, const Quaternion &q, Quaternion &out)
+{
+	float apart = 0.0f;
+	float together = 0.0f;
+	for (int i = 0; i < 4; ++i)
+	{
+		float difference = p[i] - q[i];
+		float sum = p[i] + q[i];
+		apart += difference * difference;
+		together += sum * sum;
+	}
+	if (apart > together)
+		out = Quaternion(-q.x, -q.y, -q.z, -q.w);
+	else if (&out != &q)
+		out = q;
+}
 // out = p * align(p, q) (Hamilton product, p on the left); out may be p or q.
 void QuaternionMultiplyAligned(const Quaternion &p, const Quaternion &q, Quaternion &out);
 void QuaternionAddAligned(const Quaternion &p, const Quaternion &q, Quaternion &out);
 void QuaternionSlerpRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
 void QuaternionSlerp(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
-void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
-void QuaternionBlend(const Quaternion &p, const Quaternion &q, float t, Quaternion &out);
+inline void QuaternionBlendRaw(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
+{
+	const float s = 1.0f - t;
+	Quaternion result(s * p.x + t * q.x, s * p.y + t * q.y, s * p.z + t * q.z, s * p.w + t * q.w);
+	QuaternionNormalize(result);
+	out = result;
+}
+inline void QuaternionBlend(const Quaternion &p, const Quaternion &q, float t, Quaternion &out)
+{
+	Quaternion aligned;
+	QuaternionAlign(p, q, aligned);
+	QuaternionBlendRaw(p, aligned, t, out);
+}
 void QuaternionScaleTowardsIdentity(const Quaternion &p, float t, Quaternion &out);
 // Scales the rotation angle by t.
 void QuaternionScaleRotation(const Quaternion &p, float t, Quaternion &out);

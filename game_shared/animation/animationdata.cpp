@@ -66,9 +66,11 @@ public:
 	}
 
 private:
-	// A power of two; 1 MB, room for the frames of a few dozen animations of
-	// a sixty-bone model with few slots shared.
-	static constexpr uint32 kEntries = 32768;
+	// A power of two; 2 MB, room for the frames of a few dozen animations of
+	// a sixty-bone model at a load low enough that few of them share a slot
+	// (at 1 MB the conversions redone after collisions cost a few percent of
+	// a layered bone setup).
+	static constexpr uint32 kEntries = 65536;
 	struct Entry
 	{
 		uint32 bits[3];
