@@ -172,25 +172,30 @@ bool UTIL_ShouldShowBlood(int colour)
 	return violence_ablood.GetInt() != 0;
 }
 
-void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount)
+namespace
+{
+// The effect record of a blood effect: where, which way, how much, what colour.
+CEffectParams BloodEffect(const Vector &origin, const Vector &direction, int colour, int amount)
 {
 	CEffectParams data;
 	data.m_vOrigin = origin;
 	data.m_vNormal = direction;
 	data.m_flScale = static_cast<float>(amount);
 	data.m_nColor = static_cast<uint8>(colour & 0xFF);
-	DispatchEffectToClients("bloodimpact", data);
+	return data;
+}
+} // namespace
+
+void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount)
+{
+	DispatchEffectToClients("bloodimpact", BloodEffect(origin, direction, colour, amount));
 }
 
 void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags)
 {
 	if (colour == DONT_BLEED)
 		return;
-	CEffectParams data;
-	data.m_vOrigin = origin;
-	data.m_vNormal = direction;
-	data.m_flScale = static_cast<float>(amount);
-	data.m_nColor = static_cast<uint8>(colour & 0xFF);
+	CEffectParams data = BloodEffect(origin, direction, colour, amount);
 	data.m_fFlags = flags;
 	DispatchEffectToClients("bloodspray", data);
 }

@@ -175,6 +175,9 @@ public:
 	// point 144 units ahead (the ghost makes room this way); nothing in a
 	// controlled entity.
 	void DropPrimaryWeapons();
+	// Where a weapon the player drops goes: a point ahead along the eyes and
+	// the throw velocity (used by the death drop and the ghost pickup).
+	void DropAim(Vector *target, Vector *velocity);
 	// Whether the receiver, holding the ghost in hand, is shown this player
 	// as a living enemy within 1800 units; reports the distance to the
 	// rules when so.

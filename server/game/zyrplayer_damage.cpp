@@ -69,7 +69,7 @@ constexpr int kBlastBit = 0x40;
 constexpr float kVIPBodyShare = 0.05f;
 // The damage force the ragdoll gets: a sixteenth of every force.
 constexpr float kRagdollForceShare = 0.0625f;
-// Dropping at death: this far ahead of the body's centre, this fast per
+// A dropped weapon: aimed this far ahead of the body's centre, this fast per
 // unit of eye direction.
 constexpr float kDropDistance = 144.0f;
 constexpr float kDropSpeed = 10.0f;
@@ -263,12 +263,18 @@ void CZYRPlayer::FlashlightOff()
 		EmitSound("ZU2Player.FlashlightOff");
 }
 
-void CZYRPlayer::DropItemsOnDeath()
+void CZYRPlayer::DropAim(Vector *target, Vector *velocity)
 {
 	Vector forward;
 	EyeAxes(&forward, nullptr, nullptr);
-	const Vector target = GetWorldCentre() + forward * kDropDistance;
-	const Vector velocity = forward * kDropSpeed;
+	*target = GetWorldCentre() + forward * kDropDistance;
+	*velocity = forward * kDropSpeed;
+}
+
+void CZYRPlayer::DropItemsOnDeath()
+{
+	Vector target, velocity;
+	DropAim(&target, &velocity);
 	for (int slot = 0; slot < WeaponSlotCount(); ++slot)
 	{
 		CWeaponZYRBase *weapon = ToZYRWeapon(WeaponAt(slot));

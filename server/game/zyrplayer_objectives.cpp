@@ -8,10 +8,6 @@
 
 namespace
 {
-// A dropped weapon is aimed at the point this far ahead of the player.
-const float kDropDistance = 144.0f;
-// The dropped weapon's speed along the eye direction.
-const float kDropSpeed = 10.0f;
 // Enemies within this distance of the ghost's carrier are shown to him.
 const float kGhostSenseRange = 1800.0f;
 } // namespace
@@ -20,10 +16,8 @@ void CZYRPlayer::DropPrimaryWeapons()
 {
 	if (HasControlledEntity())
 		return;
-	Vector forward;
-	EyeAxes(&forward, nullptr, nullptr);
-	const Vector target = GetWorldCentre() + forward * kDropDistance;
-	const Vector velocity = forward * kDropSpeed;
+	Vector target, velocity;
+	DropAim(&target, &velocity);
 	for (int slot = 0; slot < WeaponSlotCount(); ++slot)
 	{
 		CWeaponZYRBase *weapon = ToZYRWeapon(WeaponAt(slot));

@@ -48,10 +48,6 @@ protected:
 		return spew.Text();
 	}
 
-	int TicksOf(float seconds) const
-	{
-		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
-	}
 
 	// The journal's game events of a name, in order.
 	std::vector<CHostJournal::Entry> Events(const char *name) const

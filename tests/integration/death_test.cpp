@@ -23,10 +23,6 @@ protected:
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
 		ASSERT_TRUE(m_pHost->StartMap("test_rounds"));
 	}
-	int TicksOf(float seconds) const
-	{
-		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
-	}
 	static std::string Field(const CHostJournal::Entry &entry, const char *name)
 	{
 		for (const auto &field : entry.m_Fields)

@@ -22,10 +22,6 @@ protected:
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
 		ASSERT_TRUE(m_pHost->StartMap("test_rounds"));
 	}
-	int TicksOf(float seconds) const
-	{
-		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
-	}
 	// How often the text stands in the journal's lines of that kind.
 	int Count(const char *kind, const std::string &text)
 	{

@@ -56,10 +56,6 @@ protected:
 	virtual const char *MapName() const { return "test_rounds"; }
 	int Tick() const { return m_pHost->GetGlobals().m_nTickCount; }
 	// Ticks for the seconds of game time.
-	int TicksOf(float seconds) const
-	{
-		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
-	}
 	// The journal's entries of a kind and name after a tick.
 	std::vector<CHostJournal::Entry> Entries(const char *kind, const char *name, int afterTick) const
 	{

@@ -90,6 +90,12 @@ protected:
 			std::filesystem::remove_all(m_WriteDir);
 	}
 
+	// The whole ticks in a span of game time, rounded to the nearest.
+	int TicksOf(float seconds) const
+	{
+		return static_cast<int>(seconds / m_pHost->GetGlobals().m_flIntervalPerTick + 0.5f);
+	}
+
 	// Runs console text and answers what it printed.
 	std::string Run(const char *commands)
 	{
