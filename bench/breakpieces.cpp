@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fakeengine.h"
-#include "host/physicscollision.h"
+#include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/breakpieces.h"
 #include "spewcapture.h"

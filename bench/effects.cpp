@@ -11,7 +11,7 @@
 
 #include "entitytestcontext.h"
 #include "game/serverclass.h"
-#include "host/tempentcodec.h"
+#include "host/net/tempentcodec.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/effects/effectdispatch.h"

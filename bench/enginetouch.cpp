@@ -13,10 +13,10 @@
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
 #include "game/iservergamedll.h"
-#include "host/engineserver.h"
-#include "host/spatialpartition.h"
-#include "host/tmap.h"
-#include "host/world.h"
+#include "host/core/engineserver.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/world.h"
 #include "tier1/matrix3x4.h"
 
 namespace

@@ -21,8 +21,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
-#include "host/physics.h"
-#include "host/physicscollision.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
 #include "server/physics/physcollisionevents.h"
 
 namespace

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "hostengineworld.h"
 #include "fakeengine.h"
-#include "host/engineserver.h"
+#include "host/core/engineserver.h"
+#include "hostengineworld.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/net/clientvisibility.h"

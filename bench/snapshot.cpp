@@ -18,8 +18,8 @@
 
 #include "engine/checktransmitinfo.h"
 #include "entitytestcontext.h"
-#include "host/snapshotreader.h"
-#include "host/snapshotstore.h"
+#include "host/net/snapshotreader.h"
+#include "host/net/snapshotstore.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/serverclass.h"
 #include "spewcapture.h"

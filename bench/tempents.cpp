@@ -23,7 +23,7 @@
 
 #include "allocationcounter.h"
 #include "fakeengine.h"
-#include "host/tempentcodec.h"
+#include "host/net/tempentcodec.h"
 #include "server/core/gameinterface.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/net/recipientfilter.h"

@@ -13,10 +13,10 @@
 
 #include "engine/contents.h"
 #include "game/iserverentity.h"
-#include "host/spatialpartition.h"
-#include "host/tmap.h"
-#include "host/tracer.h"
-#include "host/world.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

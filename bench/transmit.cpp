@@ -20,9 +20,9 @@
 #include <string>
 #include <vector>
 
-#include "hostengineworld.h"
 #include "fakeengine.h"
-#include "host/engineserver.h"
+#include "host/core/engineserver.h"
+#include "hostengineworld.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"

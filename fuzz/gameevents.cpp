@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/gameeventmanager.h"
+#include "host/core/gameeventmanager.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

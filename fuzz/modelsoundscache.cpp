@@ -8,7 +8,7 @@
 #include <string>
 
 #include "engine/isoundemittersystem.h"
-#include "host/hostfilesystem.h"
+#include "host/core/hostfilesystem.h"
 #include "server/animation/modelsoundscache.h"
 #include "server/core/engineinterfaces.h"
 #include "spewcapture.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "entitytestcontext.h"
-#include "savedlevelbuffer.h"
-#include "host/savefile.h"
 #include "game_shared/gamestringpool.h"
+#include "host/core/savefile.h"
+#include "savedlevelbuffer.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
 #include "server/core/save/entitysaverestore.h"

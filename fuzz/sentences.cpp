@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/sentences.h"
+#include "host/sound/sentences.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "vstdlib/random.h"

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "host/clientframe.h"
-#include "host/sendtables.h"
-#include "host/snapshotreader.h"
-#include "host/snapshotwriter.h"
+#include "host/net/clientframe.h"
+#include "host/net/sendtables.h"
+#include "host/net/snapshotreader.h"
+#include "host/net/snapshotwriter.h"
 #include "server/core/entity/baseentity.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -64,7 +64,7 @@ SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
 	std::vector<uint8_t> bytes(1024);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < classes[1].m_Props.size(); i++)
-		SendTables::WriteValue(*classes[1].m_Props[i].m_pProp, classes[1].m_Baseline[i], writer);
+		PropertyCodec::WriteValue(*classes[1].m_Props[i].m_pProp, classes[1].m_Baseline[i], writer);
 	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
 	baselines.m_Entries.push_back(SnapshotTableEntry{0, "1", bytes});
 	sections.m_Tables.push_back(baselines);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/hostsound.h"
+#include "host/sound/hostsound.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

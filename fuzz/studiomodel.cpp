@@ -29,7 +29,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/animeventregistry.h"
-#include "host/hostservices.h"
+#include "host/core/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/core/engineinterfaces.h"
 #include "tests/support/levelregistries.h"

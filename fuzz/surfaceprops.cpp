@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/physicssurfaceprops.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

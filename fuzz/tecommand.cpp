@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "host/tempentcodec.h"
+#include "host/net/tempentcodec.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/clientconnections.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/serverclass.h"
-#include "host/tempentcodec.h"
+#include "host/net/tempentcodec.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tedecals.h"
 #include "server/effects/tempentity.h"

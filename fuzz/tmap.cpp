@@ -11,9 +11,9 @@
 #include <string>
 
 #include "engine/contents.h"
-#include "host/tmap.h"
-#include "host/tracer.h"
-#include "host/world.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

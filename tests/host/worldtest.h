@@ -9,8 +9,8 @@
 #include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "game/iserverentity.h"
-#include "host/tmap.h"
-#include "host/world.h"
+#include "host/world/tmap.h"
+#include "host/world/world.h"
 #include "tier1/matrix3x4.h"
 
 inline CTraceRay LineRay(const Vector &start, const Vector &end)

@@ -8,9 +8,9 @@
 
 #include "engine/icvar.h"
 #include "game/ibaseclientdll.h"
-#include "host/enginehost.h"
-#include "spewcapture.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
+#include "spewcapture.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 

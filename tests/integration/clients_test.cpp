@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "game/iservergamedll.h"
-#include "host/enginehost.h"
 #include "game/iserverentity.h"
+#include "game/iservergamedll.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 
 namespace

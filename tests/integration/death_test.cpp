@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "host/enginehost.h"
-#include "host/journal.h"
+#include "host/core/enginehost.h"
+#include "host/core/journal.h"
 #include "serverhost.h"
 
 namespace

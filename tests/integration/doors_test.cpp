@@ -11,7 +11,7 @@
 
 #include "engine/icollideable.h"
 #include "game/iserverentity.h"
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 

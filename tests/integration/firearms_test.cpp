@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 
 namespace

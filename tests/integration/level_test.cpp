@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "game/iservergamedll.h"
-#include "host/enginehost.h"
-#include "host/savefile.h"
+#include "host/core/enginehost.h"
+#include "host/core/savefile.h"
 #include "serverhost.h"
 
 namespace

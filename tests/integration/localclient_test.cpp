@@ -13,13 +13,13 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
-#include "game/sendtable.h"
 #include "game/iserverentity.h"
-#include "host/clientservices.h"
-#include "tier1/bitbuf.h"
-#include "host/enginehost.h"
+#include "game/sendtable.h"
+#include "host/core/clientservices.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 #include "spewcapture.h"
+#include "tier1/bitbuf.h"
 
 namespace
 {

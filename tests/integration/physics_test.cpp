@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "host/enginehost.h"
-#include "host/physics.h"
-#include "host/physicssurfaceprops.h"
-#include "spewcapture.h"
+#include "host/core/enginehost.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "serverhost.h"
+#include "spewcapture.h"
 
 namespace
 {

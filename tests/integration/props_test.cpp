@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 

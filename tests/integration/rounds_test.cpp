@@ -12,8 +12,8 @@
 
 #include "engine/edict.h"
 #include "game/iserverentity.h"
-#include "host/enginehost.h"
-#include "host/journal.h"
+#include "host/core/enginehost.h"
+#include "host/core/journal.h"
 #include "serverhost.h"
 
 namespace

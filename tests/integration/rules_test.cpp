@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "host/enginehost.h"
-#include "spewcapture.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
+#include "spewcapture.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "spewcapture.h"
 #include "testpaths.h"
 

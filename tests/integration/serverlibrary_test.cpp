@@ -10,7 +10,7 @@
 
 #include "engine/icvar.h"
 #include "game/iservergamedll.h"
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"

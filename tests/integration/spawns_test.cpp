@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host/enginehost.h"
-#include "host/journal.h"
+#include "host/core/enginehost.h"
+#include "host/core/journal.h"
 #include "serverhost.h"
 
 namespace

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "game/iserverentity.h"
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "serverhost.h"
 
 namespace

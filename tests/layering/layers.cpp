@@ -111,7 +111,13 @@ Layer LayerOf(const std::string &path)
 	for (const Prefix &entry : kPrefixes)
 	{
 		if (StartsWith(path, entry.prefix))
+		{
+			// host/ holds folders (and its documents): a file of its own
+			// belongs to no layer.
+			if (entry.layer == Layer::Host && path.find('/', 5) == std::string::npos)
+				return Layer::None;
 			return entry.layer;
+		}
 	}
 	return Layer::None;
 }
@@ -188,6 +194,50 @@ std::vector<std::string> LibraryHeaderPaths(const std::string &from, const std::
 	}
 }
 
+std::string HostFolderOf(const std::string &path)
+{
+	if (!StartsWith(path, "host/"))
+		return "";
+	const size_t slash = path.find('/', 5);
+	return slash == std::string::npos ? "" : path.substr(5, slash - 5);
+}
+
+namespace
+{
+// The sideways includes between host folders that host/README.md names,
+// each with its reason.
+struct HostEdge
+{
+	const char *from;
+	const char *to;
+};
+const HostEdge kHostSidewaysEdges[] = {
+	// The fake clients' visibility and transmission read the world's cells.
+	{"net", "world"},
+	// Brush models' collision data is built from the world's brushes.
+	{"physics", "world"},
+};
+
+// Why a host folder may not include another: "" when it may (its own
+// folder, the core, a folder below the core's reach from the core itself,
+// or an edge host/README.md names).
+std::string HostSidewaysReason(const std::string &from, const std::string &to)
+{
+	const std::string source = HostFolderOf(from);
+	const std::string target = HostFolderOf(to);
+	if (source.empty() || target.empty() || source == target || source == "core" || target == "core")
+		return "";
+	for (const HostEdge &edge : kHostSidewaysEdges)
+	{
+		if (source == edge.from && target == edge.to)
+			return "";
+	}
+	return "host/" + source + " -> host/" + target +
+		": a host folder includes its own folder and host/core only (host/core includes every folder); "
+		"a sideways include needs its reason in host/README.md and tests/layering/layers.cpp";
+}
+} // namespace
+
 std::string ForbiddenReason(const std::string &from, const std::string &to)
 {
 	const Layer source = LayerOf(from);
@@ -197,7 +247,7 @@ std::string ForbiddenReason(const std::string &from, const std::string &to)
 	const unsigned allowed = IsSource(from) ? wall.sources : wall.headers;
 	const Layer target = LayerOf(to);
 	if (source != Layer::None && (allowed & Bit(target)) != 0)
-		return "";
+		return source == Layer::Host && target == Layer::Host ? HostSidewaysReason(from, to) : "";
 	return std::string(LayerName(source)) + " -> " + LayerName(target) + ": " + wall.rule;
 }
 } // namespace layering

@@ -13,6 +13,11 @@
 //   - host/ (the engine stand-in) includes only public/, game_shared/, tier1/
 //     and the platform headers, and so does the host tests' fake server
 //     library (tests/host/fakeserver/), which stands in for a game library;
+//   - inside host/, every file sits in a folder by responsibility (core/,
+//     world/, net/, physics/, sound/, studiomodel/, render/, vgui/, input/);
+//     host/core may include every host folder, the others include their own
+//     folder and host/core, and a sideways include between two other folders
+//     is a finding unless it is one of the few that host/README.md names;
 //   - platform/ (the stand-in's own tier0 and vstdlib) includes the platform
 //     headers, tier1/ and public/;
 //   - a header under server/core (client/core) includes no other server
@@ -71,6 +76,9 @@ bool IsLibraryHeader(const std::string &path);
 // server's (client's) own; none from elsewhere. Paths from the root, whether
 // or not they exist.
 std::vector<std::string> LibraryHeaderPaths(const std::string &from, const std::string &name);
+
+// The host folder of a path ("net" for host/net/loopback.h), "" outside one.
+std::string HostFolderOf(const std::string &path);
 
 // Why `from` may not include `to` (both paths from the root), or "" when the
 // edge is allowed.

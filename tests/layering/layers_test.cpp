@@ -20,7 +20,7 @@ const EdgeCase kEdges[] = {
 	// The platform libraries implement them over tier1 and the interfaces.
 	{"platform/vstdlib/cvar.cpp", "tier1/convar.h", true},
 	{"platform/vstdlib/cvar.cpp", "public/engine/icvar.h", true},
-	{"platform/tier0/dbg.cpp", "host/hostconsole.h", false},
+	{"platform/tier0/dbg.cpp", "host/core/hostconsole.h", false},
 	// tier1: its headers stay below public/, its sources may call interfaces.
 	{"tier1/utlvector.h", "public/tier0/platform.h", true},
 	{"tier1/keyvalues.h", "public/engine/ifilesystem.h", false},
@@ -48,7 +48,7 @@ const EdgeCase kEdges[] = {
 	{"server/core/entity/baseentity.h", "server/core/util/tracefilter.h", true},
 	{"server/core/entity/baseentity.h", "server/player/baseplayer.h", false},
 	{"server/core/entity/baseentity_bullets.cpp", "server/player/baseplayer.h", true},
-	{"server/core/gameinterface.cpp", "host/enginehost.h", false},
+	{"server/core/gameinterface.cpp", "host/core/enginehost.h", false},
 	{"server/core/gameinterface.cpp", "client/core/convaraccessor.h", false},
 	// Later server folders build on the core and on each other.
 	{"server/player/baseplayer.h", "server/core/entity/baseentity.h", true},
@@ -61,16 +61,30 @@ const EdgeCase kEdges[] = {
 	{"client/hud/hudelement.cpp", "client/core/convaraccessor.h", true},
 	{"client/hud/hudelement.cpp", "server/core/entity/baseentity.h", false},
 	// The host reaches the libraries only through public/.
-	{"host/enginehost_levels.cpp", "public/game/saverestoretypes.h", true},
-	{"host/world.h", "game_shared/collisionutils.h", true},
-	{"host/enginehost.cpp", "server/core/entity/baseentity.h", false},
-	{"host/enginehost.cpp", "client/core/convaraccessor.h", false},
+	{"host/core/enginehost.cpp", "public/game/saverestoretypes.h", true},
+	{"host/world/world.h", "game_shared/collisionutils.h", true},
+	{"host/core/enginehost.cpp", "server/core/entity/baseentity.h", false},
+	{"host/core/enginehost.cpp", "client/core/convaraccessor.h", false},
+	// Inside the host: the core includes every folder, the others their own
+	// and the core, and sideways only where host/README.md says why.
+	{"host/core/enginehost.h", "host/physics/physics.h", true},
+	{"host/core/enginehost.cpp", "host/studiomodel/studiomodel.h", true},
+	{"host/sound/hostsound.cpp", "host/core/journal.h", true},
+	{"host/net/snapshotreader.h", "host/net/snapshotwriter.h", true},
+	{"host/net/hostclients.cpp", "host/world/world.h", true},
+	{"host/physics/physicscollision.cpp", "host/world/world.h", true},
+	{"host/sound/hostsound.cpp", "host/net/loopback.h", false},
+	{"host/world/tracer.cpp", "host/physics/physics.h", false},
+	{"host/world/world.h", "host/net/sendtables.h", false},
+	{"host/render/frame.cpp", "host/vgui/surface.h", false},
+	// host/ itself holds folders: a code file of its own is in no layer.
+	{"host/zyrhost.cpp", "public/engine/edict.h", false},
 	{"tests/host/fakeserver/fakeserver.cpp", "public/game/saverestoretypes.h", true},
 	{"tests/host/fakeserver/fakeserver.cpp", "server/core/save/saverestore.h", false},
-	{"tests/host/fakeserver/fakeserver.cpp", "host/enginehost.h", false},
+	{"tests/host/fakeserver/fakeserver.cpp", "host/core/enginehost.h", false},
 	// Tests, benchmarks and fuzz targets may include anything.
 	{"tests/host/levels_test.cpp", "server/core/save/saverestore.h", true},
-	{"tests/server/core/think_test.cpp", "host/enginehost.h", true},
+	{"tests/server/core/think_test.cpp", "host/core/enginehost.h", true},
 	{"bench/think.cpp", "tests/support/spewcapture.h", true},
 	{"fuzz/saverestore.cpp", "server/core/save/saverestore.h", true},
 	// A folder outside every layer is a finding of its own.
@@ -89,8 +103,11 @@ TEST(Layers, EdgesFollowTheWalls)
 
 TEST(Layers, FindingNamesTheEdgeAndTheRule)
 {
-	EXPECT_EQ(layering::ForbiddenReason("host/enginehost.cpp", "server/core/entity/baseentity.h"),
+	EXPECT_EQ(layering::ForbiddenReason("host/core/enginehost.cpp", "server/core/entity/baseentity.h"),
 		"host -> server/core: the host includes only public/, game_shared/, tier1/ and the platform headers");
+	EXPECT_EQ(layering::ForbiddenReason("host/sound/hostsound.cpp", "host/net/loopback.h"),
+		"host/sound -> host/net: a host folder includes its own folder and host/core only (host/core includes "
+		"every folder); a sideways include needs its reason in host/README.md and tests/layering/layers.cpp");
 	EXPECT_EQ(layering::ForbiddenReason("server/core/entity/baseentity.h", "server/player/baseplayer.h"),
 		"server/core -> server: a header under server/core includes no other server folder (the core sits below "
 		"the subsystems), and the server library never includes the client library or the host");
@@ -107,7 +124,7 @@ TEST(Layers, FolderlessNamesMeanTheLibrariesHeadersForSharedSources)
 		(Paths{"client/shared_include/sharedplayer.h"}));
 	// A name with a folder, or a file of another layer, means none of them.
 	EXPECT_TRUE(layering::LibraryHeaderPaths("game_shared/usercmd.cpp", "server/shared_include/sharedplayer.h").empty());
-	EXPECT_TRUE(layering::LibraryHeaderPaths("host/enginehost.cpp", "sharedplayer.h").empty());
+	EXPECT_TRUE(layering::LibraryHeaderPaths("host/core/enginehost.cpp", "sharedplayer.h").empty());
 	EXPECT_TRUE(layering::IsLibraryHeader("client/shared_include/sharedplayer.h"));
 	EXPECT_FALSE(layering::IsLibraryHeader("server/player/baseplayer.h"));
 }

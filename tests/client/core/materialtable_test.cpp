@@ -7,7 +7,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/materialtable.h"
-#include "host/stringtables.h"
+#include "host/core/stringtables.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/animeventregistry.h"
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"
 #include "vstdlib/random.h"

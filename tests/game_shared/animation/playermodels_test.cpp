@@ -11,7 +11,7 @@
 
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/zyrclassinfo.h"
-#include "host/enginehost.h"
+#include "host/core/enginehost.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"
 

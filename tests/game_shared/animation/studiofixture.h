@@ -13,7 +13,7 @@
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "host/hostservices.h"
+#include "host/core/hostservices.h"
 #include "host/studiomodel/studiomodel.h"
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"

@@ -9,12 +9,12 @@
 
 #include <sys/time.h>
 
-#include "fakeengine.h"
-#include "host/hostfilesystem.h"
-#include "server/animation/modelsoundscache.h"
 #include "engine/studio.h"
-#include "server/core/entity/baseentity.h"
+#include "fakeengine.h"
 #include "game_shared/gamesystem.h"
+#include "host/core/hostfilesystem.h"
+#include "server/animation/modelsoundscache.h"
+#include "server/core/entity/baseentity.h"
 #include "server/core/util/cachedfiledata.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "entitytest.h"
-#include "host/tempentcodec.h"
+#include "host/net/tempentcodec.h"
 #include "recordingtempents.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/net/recipientfilter.h"

@@ -9,13 +9,13 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "host/engineserver.h"
-#include "testworld.h"
+#include "host/core/engineserver.h"
 #include "server/core/gameinterface.h"
 #include "server/core/io/variant.h"
 #include "server/core/net/clientvisibility.h"
 #include "server/mapents/areaportal.h"
 #include "server/player/baseplayer.h"
+#include "testworld.h"
 #include "tier1/plane.h"
 
 namespace

@@ -8,9 +8,9 @@
 
 #include "engine/contents.h"
 #include "entitytest.h"
-#include "host/physics.h"
-#include "host/physicscollision.h"
-#include "host/physicssurfaceprops.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"

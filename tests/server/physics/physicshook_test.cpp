@@ -11,9 +11,9 @@
 
 #include "entitytest.h"
 #include "game_shared/soundvocabulary.h"
-#include "host/physics.h"
-#include "host/physicscollision.h"
-#include "host/physicssurfaceprops.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "nullphysicsenvironment.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"

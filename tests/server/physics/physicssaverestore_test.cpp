@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "host/physics.h"
-#include "host/physicscollision.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
 #include "savedlevelbuffer.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"

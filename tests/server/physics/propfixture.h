@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "host/physicscollision.h"
-#include "host/physicssurfaceprops.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/physicssurfaceprops.h"
 #include "memoryfilesystem.h"
 #include "recordingtempents.h"
 #include "server/core/engineinterfaces.h"

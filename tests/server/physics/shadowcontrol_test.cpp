@@ -1,4 +1,4 @@
-// Shadow controllers follow one set of rules (host/shadowcontrol.h) in the
+// Shadow controllers follow one set of rules (host/physics/shadowcontrol.h) in the
 // host's physics and in the tests' stand-in physics: the same limits,
 // targets and time offsets move a shadow the same way in both.
 #include <gtest/gtest.h>
@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
-#include "host/physics.h"
-#include "host/physicscollision.h"
-#include "host/shadowcontrol.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/shadowcontrol.h"
 #include "standinphysics.h"
 
 namespace

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "game/sendtable.h"
-#include "host/tempentcodec.h"
+#include "game_shared/usermessages.h"
+#include "host/net/tempentcodec.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "game_shared/usermessages.h"
 #include "server/core/gameinterface.h"
 #include "tier1/strtools.h"
 

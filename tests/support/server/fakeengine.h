@@ -81,13 +81,13 @@
 #include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
 #include "engine/imodelinfo.h"
-#include "engine/iphysicscollision.h"
 #include "engine/inetworkstringtable.h"
-#include "engine/isoundemittersystem.h"
+#include "engine/iphysicscollision.h"
 #include "engine/irecipientfilter.h"
+#include "engine/isoundemittersystem.h"
 #include "tier1/bitbuf.h"
 // The engine's model record is the host's (one definition in the program).
-#include "host/world.h"
+#include "host/world/world.h"
 
 
 // A string table: texts in the order added.

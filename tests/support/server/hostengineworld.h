@@ -12,7 +12,7 @@
 #include <cstdlib>
 
 #include "fakeengine.h"
-#include "host/engineserver.h"
+#include "host/core/engineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "testworld.h"

@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "engine/ivphysics.h"
-#include "host/physicscollision.h"
-#include "host/shadowcontrol.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/shadowcontrol.h"
 #include "tier1/vector.h"
 
 class CStandInPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/iengineserver.h"
-#include "host/tmap.h"
+#include "host/world/tmap.h"
 #include "server/core/engineinterfaces.h"
 
 CTestWorld::CTestWorld(const char *mapBody, const char *mapName)

@@ -13,9 +13,9 @@
 //   ASSERT_EQ(world.Problems(), 0);
 #pragma once
 
-#include "host/spatialpartition.h"
-#include "host/tracer.h"
-#include "host/world.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
 
 class IEngineTrace;
 class ISpatialPartition;

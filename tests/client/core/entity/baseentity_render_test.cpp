@@ -11,12 +11,12 @@
 #include "client/view/viewrender.h"
 #include "engine/ienginetrace.h"
 #include "fakemodelinfoclient.h"
-#include "host/clientservices.h"
-#include "tier1/bitbuf.h"
-#include "tier1/convar.h"
+#include "host/render/renderservices.h"
 #include "recordingoverlay.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tier1/bitbuf.h"
+#include "tier1/convar.h"
 
 extern ConVar r_drawmodeldecals;
 

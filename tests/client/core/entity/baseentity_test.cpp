@@ -9,7 +9,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
-#include "host/sendtables.h"
+#include "host/net/sendtables.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 

@@ -9,10 +9,10 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/receivetable.h"
-#include "fakemodelinfoclient.h"
-#include "host/spatialpartition.h"
 #include "engine/contents.h"
-#include "host/tracer.h"
+#include "fakemodelinfoclient.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tracer.h"
 #include "nullphysicsobject.h"
 #include "testglobals.h"
 

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "fakeengine.h"
-#include "host/engineserver.h"
-#include "host/tmap.h"
+#include "game_shared/entity/entitydataobjects.h"
+#include "host/core/engineserver.h"
+#include "host/world/tmap.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/clientvisibility.h"

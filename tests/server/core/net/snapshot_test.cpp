@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "host/sendtables.h"
-#include "host/snapshotreader.h"
-#include "host/snapshotwriter.h"
+#include "host/net/sendtables.h"
+#include "host/net/snapshotreader.h"
+#include "host/net/snapshotwriter.h"
 #include "server/core/entity/baseentity.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"

@@ -11,9 +11,9 @@
 
 #include "engine/checktransmitinfo.h"
 #include "entitytest.h"
-#include "host/snapshotreader.h"
-#include "host/snapshotstore.h"
-#include "host/stringtables.h"
+#include "host/core/stringtables.h"
+#include "host/net/snapshotreader.h"
+#include "host/net/snapshotstore.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/serverclass.h"

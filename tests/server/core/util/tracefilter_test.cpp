@@ -7,7 +7,7 @@
 
 #include "engine/ivphysics.h"
 #include "entitytest.h"
-#include "host/physics.h"
+#include "host/physics/physics.h"
 #include "server/core/util/tracefilter.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

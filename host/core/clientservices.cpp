@@ -1,0 +1,74 @@
+// The engine services of the host for the client library.
+#include "host/core/clientservices.h"
+
+#include <cstring>
+
+#include "host/core/hostconsole.h"
+#include "host/net/hostclients.h"
+#include "tier1/strtools.h"
+
+bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
+{
+	if (!m_pClients || !info || !m_pClients->IsConnected(clientIndex))
+		return false;
+	memset(info, 0, sizeof(*info));
+	V_CopyString(info->m_szName, m_pClients->GetName(clientIndex), sizeof(info->m_szName));
+	info->m_nUserID = m_pClients->GetUserId(clientIndex);
+	return true;
+}
+
+void CHostEngineClient::ClientCmd(const char *text)
+{
+	if (!m_pConsole || !text)
+		return;
+	m_pConsole->AddText(text);
+	m_pConsole->AddText("\n");
+}
+
+int CHostEngineClient::Cmd_Argc()
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().ArgC() : 0;
+}
+
+const char *CHostEngineClient::Cmd_Argv(int index)
+{
+	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
+}
+
+// ---------------------------------------------------------------------------
+// The client's model information.
+
+const EngineModel *CHostModelInfoClient::GetModel(int modelIndex)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModel(modelIndex) : nullptr;
+}
+
+int CHostModelInfoClient::GetModelIndex(const char *name)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelIndex(name) : -1;
+}
+
+const char *CHostModelInfoClient::GetModelName(const EngineModel *model)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelName(model) : "";
+}
+
+int CHostModelInfoClient::GetModelType(const EngineModel *model)
+{
+	return m_pModelInfo ? m_pModelInfo->GetModelType(model) : MODEL_TYPE_BAD;
+}
+
+void CHostModelInfoClient::GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs)
+{
+	mins.Init();
+	maxs.Init();
+	if (m_pModelInfo && model)
+		m_pModelInfo->GetModelRenderBounds(model, &mins.x, &maxs.x);
+}
+
+float CHostModelInfoClient::GetModelRadius(const EngineModel *model)
+{
+	Vector mins, maxs;
+	GetModelRenderBounds(model, mins, maxs);
+	return (maxs - mins).Length() * 0.5f;
+}

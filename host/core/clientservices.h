@@ -1,0 +1,82 @@
+// The engine services the host hands to the client library beside the ones
+// it shares with the server (console, file system, traces, partition, string
+// tables, sounds, model cache, game events, random stream, debug overlay,
+// panel hooks, scene-file cache, sound emitter) and beside its rendering
+// (host/render/renderservices.h) and input (host/input/inputsystem.h): the
+// engine client, the client's view of the model table and the client tool
+// hooks, which keep a record of the events the client told them.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/iclientenginetools.h"
+#include "engine/iengineclient.h"
+#include "engine/imodelinfo.h"
+#include "host/core/hostapi.h"
+
+class CHostClients;
+class CHostConsole;
+
+// Player information from the host's clients: the name and user id of a
+// connected client.
+class HOST_API CHostEngineClient final : public IEngineClient
+{
+public:
+	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	void SetConsole(CHostConsole *console) { m_pConsole = console; }
+	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
+	int Cmd_Argc() override;
+	const char *Cmd_Argv(int index) override;
+	// Added to the host console's text (a newline ends it).
+	void ClientCmd(const char *text) override;
+	// The host queues no client events: it counts the calls.
+	void FireEvents() override { ++m_nFireEventsCalls; }
+	int FireEventsCalls() const { return m_nFireEventsCalls; }
+
+private:
+	int m_nFireEventsCalls = 0;
+	const CHostClients *m_pClients = nullptr;
+	CHostConsole *m_pConsole = nullptr;
+};
+
+// The client's view of the host's model table (the server's records). No
+// model the host loads runs material proxies or is translucent.
+class HOST_API CHostModelInfoClient final : public IModelInfoClient
+{
+public:
+	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+
+	const EngineModel *GetModel(int modelIndex) override;
+	int GetModelIndex(const char *name) override;
+	const char *GetModelName(const EngineModel *model) override;
+	int GetModelType(const EngineModel *model) override;
+	void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) override;
+	float GetModelRadius(const EngineModel *model) override;
+	bool ModelHasMaterialProxy(const EngineModel *model) override { return false; }
+	void RecomputeTranslucency(const EngineModel *model) override {}
+	bool IsTranslucent(const EngineModel *model) override { return false; }
+	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+
+private:
+	IModelInfoServer *m_pModelInfo = nullptr;
+};
+
+// The client's tool hooks: each event the client reports is kept by name
+// ("LevelStartBeforeEntities", ...), in order.
+class HOST_API CHostClientEngineTools final : public IClientEngineTools
+{
+public:
+	void LevelStartBeforeEntities() override { m_Events.push_back("LevelStartBeforeEntities"); }
+	void LevelStartAfterEntities() override { m_Events.push_back("LevelStartAfterEntities"); }
+	void LevelEndBeforeEntities() override { m_Events.push_back("LevelEndBeforeEntities"); }
+	void LevelEndAfterEntities() override { m_Events.push_back("LevelEndAfterEntities"); }
+	void PreRender() override { m_Events.push_back("PreRender"); }
+	void PostRender() override { m_Events.push_back("PostRender"); }
+
+	const std::vector<std::string> &GetEvents() const { return m_Events; }
+	void ClearEvents() { m_Events.clear(); }
+
+private:
+	std::vector<std::string> m_Events;
+};

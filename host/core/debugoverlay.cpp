@@ -1,0 +1,190 @@
+#include "host/core/debugoverlay.h"
+
+#include <cstdio>
+
+namespace
+{
+const char *const kKindNames[] = {"box", "sweptbox", "triangle", "line", "text", "textline", "screentext", "grid"};
+
+void AppendVector(std::string &out, const Vector &v)
+{
+	char text[96];
+	snprintf(text, sizeof(text), " (%g %g %g)", v.x, v.y, v.z);
+	out += text;
+}
+
+void AppendColour(std::string &out, const CHostDebugOverlay::Record &record, bool alpha)
+{
+	char text[64];
+	if (alpha)
+		snprintf(text, sizeof(text), " rgba %d %d %d %d", record.m_nR, record.m_nG, record.m_nB, record.m_nA);
+	else
+		snprintf(text, sizeof(text), " rgb %d %d %d", record.m_nR, record.m_nG, record.m_nB);
+	out += text;
+}
+} // namespace
+
+CHostDebugOverlay::Record &CHostDebugOverlay::Add(Kind kind, float duration)
+{
+	if (m_Records.size() >= MAX_RECORDS)
+		m_Records.erase(m_Records.begin());
+	m_Records.emplace_back();
+	Record &record = m_Records.back();
+	record.m_Kind = kind;
+	record.m_flDuration = duration;
+	record.m_flDrawnAt = m_pLevelTime ? *m_pLevelTime : 0.0f;
+	return record;
+}
+
+void CHostDebugOverlay::NewFrame()
+{
+	const float now = m_pLevelTime ? *m_pLevelTime : 0.0f;
+	std::vector<Record> kept;
+	kept.reserve(m_Records.size());
+	for (Record &record : m_Records)
+	{
+		// One-frame records go with their frame; others when their time is over.
+		if (record.m_flDuration > 0.0f && now < record.m_flDrawnAt + record.m_flDuration)
+			kept.push_back(std::move(record));
+	}
+	m_Records.swap(kept);
+}
+
+void CHostDebugOverlay::AddBoxOverlay(const Vector &origin, const Vector &mins, const Vector &maxs,
+	const QAngle &angles, int r, int g, int b, int a, float duration)
+{
+	Record &record = Add(BOX, duration);
+	record.m_Points[0] = origin;
+	record.m_vecMins = mins;
+	record.m_vecMaxs = maxs;
+	record.m_Angles = angles;
+	record.m_nR = r, record.m_nG = g, record.m_nB = b, record.m_nA = a;
+}
+
+void CHostDebugOverlay::AddSweptBoxOverlay(const Vector &start, const Vector &end, const Vector &mins,
+	const Vector &maxs, const QAngle &angles, int r, int g, int b, int a, float duration)
+{
+	Record &record = Add(SWEPT_BOX, duration);
+	record.m_Points[0] = start;
+	record.m_Points[1] = end;
+	record.m_vecMins = mins;
+	record.m_vecMaxs = maxs;
+	record.m_Angles = angles;
+	record.m_nR = r, record.m_nG = g, record.m_nB = b, record.m_nA = a;
+}
+
+void CHostDebugOverlay::AddTriangleOverlay(const Vector &p1, const Vector &p2, const Vector &p3, int r, int g,
+	int b, int a, bool noDepthTest, float duration)
+{
+	Record &record = Add(TRIANGLE, duration);
+	record.m_Points[0] = p1;
+	record.m_Points[1] = p2;
+	record.m_Points[2] = p3;
+	record.m_nR = r, record.m_nG = g, record.m_nB = b, record.m_nA = a;
+	record.m_bNoDepthTest = noDepthTest;
+}
+
+void CHostDebugOverlay::AddLineOverlay(const Vector &origin, const Vector &dest, int r, int g, int b,
+	bool noDepthTest, float duration)
+{
+	Record &record = Add(LINE, duration);
+	record.m_Points[0] = origin;
+	record.m_Points[1] = dest;
+	record.m_nR = r, record.m_nG = g, record.m_nB = b;
+	record.m_bNoDepthTest = noDepthTest;
+}
+
+void CHostDebugOverlay::AddTextOverlay(const Vector &origin, float duration, const char *text)
+{
+	Record &record = Add(TEXT, duration);
+	record.m_Points[0] = origin;
+	record.m_nR = record.m_nG = record.m_nB = 255;
+	record.m_Text = text ? text : "";
+}
+
+void CHostDebugOverlay::AddTextOverlayRGB(const Vector &origin, int lineOffset, float duration, int r, int g,
+	int b, int a, const char *text)
+{
+	Record &record = Add(TEXT_LINE, duration);
+	record.m_Points[0] = origin;
+	record.m_nLineOffset = lineOffset;
+	record.m_nR = r, record.m_nG = g, record.m_nB = b, record.m_nA = a;
+	record.m_Text = text ? text : "";
+}
+
+void CHostDebugOverlay::AddScreenTextOverlay(float x, float y, float duration, int r, int g, int b, int a,
+	const char *text)
+{
+	Record &record = Add(SCREEN_TEXT, duration);
+	record.m_Points[0] = Vector(x, y, 0.0f);
+	record.m_nR = r, record.m_nG = g, record.m_nB = b, record.m_nA = a;
+	record.m_Text = text ? text : "";
+}
+
+void CHostDebugOverlay::AddGridOverlay(const Vector &origin)
+{
+	Record &record = Add(GRID, 0.0f);
+	record.m_Points[0] = origin;
+}
+
+std::string CHostDebugOverlay::Describe() const
+{
+	char text[128];
+	snprintf(text, sizeof(text), "%d debug overlays\n", static_cast<int>(m_Records.size()));
+	std::string out = text;
+	for (const Record &record : m_Records)
+	{
+		out += kKindNames[record.m_Kind];
+		switch (record.m_Kind)
+		{
+		case BOX:
+		case SWEPT_BOX:
+			AppendVector(out, record.m_Points[0]);
+			if (record.m_Kind == SWEPT_BOX)
+				AppendVector(out, record.m_Points[1]);
+			AppendVector(out, record.m_vecMins);
+			AppendVector(out, record.m_vecMaxs);
+			AppendVector(out, Vector(record.m_Angles.x, record.m_Angles.y, record.m_Angles.z));
+			AppendColour(out, record, true);
+			break;
+		case TRIANGLE:
+			for (const Vector &point : record.m_Points)
+				AppendVector(out, point);
+			AppendColour(out, record, true);
+			out += record.m_bNoDepthTest ? " nodepth" : " depth";
+			break;
+		case LINE:
+			AppendVector(out, record.m_Points[0]);
+			AppendVector(out, record.m_Points[1]);
+			AppendColour(out, record, false);
+			out += record.m_bNoDepthTest ? " nodepth" : " depth";
+			break;
+		case TEXT:
+			AppendVector(out, record.m_Points[0]);
+			break;
+		case TEXT_LINE:
+			AppendVector(out, record.m_Points[0]);
+			snprintf(text, sizeof(text), " line %d", record.m_nLineOffset);
+			out += text;
+			AppendColour(out, record, true);
+			break;
+		case SCREEN_TEXT:
+			snprintf(text, sizeof(text), " (%g %g)", record.m_Points[0].x, record.m_Points[0].y);
+			out += text;
+			AppendColour(out, record, true);
+			break;
+		case GRID:
+			AppendVector(out, record.m_Points[0]);
+			break;
+		}
+		if (record.m_Kind != GRID)
+		{
+			snprintf(text, sizeof(text), " %gs", record.m_flDuration);
+			out += text;
+		}
+		if (record.m_Kind == TEXT || record.m_Kind == TEXT_LINE || record.m_Kind == SCREEN_TEXT)
+			out += " \"" + record.m_Text + "\"";
+		out += "\n";
+	}
+	return out;
+}

@@ -1,0 +1,153 @@
+// What the server sends its clients besides entity state: sentences and
+// ambient sounds, light styles, static decals and temp entities. The host
+// has no client to play them: they are noted in the journal (host/core/journal.h).
+#include <cstdarg>
+#include <cstring>
+#include <string>
+
+#include "engine/ifilesystem.h"
+#include "engine/irecipientfilter.h"
+#include "game/sendtable.h"
+#include "host/core/engineserver.h"
+#include "host/core/journal.h"
+#include "host/net/tempentcodec.h"
+#include "tier0/dbg.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+void CEngineServer::PrecacheSentenceFile(const char *fileName)
+{
+	if (m_Sentences.IsLoaded() || !fileName)
+		return;
+	m_Sentences.SetLoaded(true);
+	FileHandle_t file = m_pFileSystem ? m_pFileSystem->Open(fileName, "rb", "GAME") : FILESYSTEM_INVALID_HANDLE;
+	if (file == FILESYSTEM_INVALID_HANDLE)
+	{
+		Warning("Sentence file %s cannot be read\n", fileName);
+		return;
+	}
+	const unsigned int size = m_pFileSystem->Size(file);
+	std::string text;
+	bool read = size <= MAX_SENTENCE_FILE;
+	if (read)
+	{
+		text.resize(size);
+		read = size == 0 || m_pFileSystem->Read(text.data(), static_cast<int>(size), file) == static_cast<int>(size);
+	}
+	m_pFileSystem->Close(file);
+	if (!read)
+	{
+		Warning("Sentence file %s cannot be read (larger than %u bytes?)\n", fileName, MAX_SENTENCE_FILE);
+		return;
+	}
+	m_Sentences.Load(fileName, text.data(), text.size());
+}
+
+int CEngineServer::SentenceIndexFromName(const char *name)
+{
+	return m_Sentences.IndexFromName(name);
+}
+
+int CEngineServer::SentenceGroupIndexFromName(const char *groupName)
+{
+	return m_Sentences.GroupIndexFromName(groupName);
+}
+
+int CEngineServer::SentenceGroupPick(int groupIndex, char *name, int size)
+{
+	return m_Sentences.PickRandom(groupIndex, GetGlobalRandomStream(), name, size);
+}
+
+int CEngineServer::SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset)
+{
+	return m_Sentences.PickSequential(groupIndex, name, size, sentenceIndex, reset);
+}
+
+void CEngineServer::EmitAmbientSound(int entityIndex, const Vector &origin, const char *sample, float volume,
+	int soundLevel, int flags, int pitch, float delay)
+{
+	if (!m_pJournal || !sample)
+		return;
+	CHostJournal::Entry &entry = m_pJournal->Add("sound");
+	entry.Set("event", "ambient").Set("entity", entityIndex).Set("wave", sample).Set("origin", origin);
+	entry.Set("volume", volume).Set("soundlevel", soundLevel).Set("flags", flags).Set("pitch", pitch);
+	entry.Set("time", delay);
+}
+
+void CEngineServer::LightStyle(int style, const char *text)
+{
+	const char *value = text ? text : "";
+	bool letters = strlen(value) <= MAX_LIGHTSTYLE_LENGTH;
+	for (const char *c = value; letters && *c; ++c)
+		letters = *c >= 'a' && *c <= 'z';
+	if (style < 0 || style >= MAX_LIGHTSTYLES || !letters)
+	{
+		Warning("LightStyle: style %d \"%.80s\" refused (styles 0..%d, up to %d letters a..z)\n", style, value,
+			MAX_LIGHTSTYLES - 1, static_cast<int>(MAX_LIGHTSTYLE_LENGTH));
+		return;
+	}
+	m_LightStyles[style] = value;
+	if (m_pJournal)
+		m_pJournal->Add("lightstyle").Set("style", style).Set("text", value);
+}
+
+void CEngineServer::Con_NPrintf(int position, const char *format, ...)
+{
+	char text[4096];
+	va_list args;
+	va_start(args, format);
+	V_FormatToBufferV(text, sizeof(text), format, args);
+	va_end(args);
+	if (m_pJournal)
+		m_pJournal->Add("notify").Set("line", position).Set("text", text);
+}
+
+const char *CEngineServer::GetLightStyle(int style) const
+{
+	return style >= 0 && style < MAX_LIGHTSTYLES ? m_LightStyles[style].c_str() : "";
+}
+
+void CEngineServer::StaticDecal(const Vector &origin, int decalIndex, int entityIndex, int modelIndex, bool lowPriority)
+{
+	if (!m_pJournal)
+		return;
+	CHostJournal::Entry &entry = m_pJournal->Add("decal");
+	entry.Set("origin", origin).Set("decal", decalIndex).Set("entity", entityIndex).Set("model", modelIndex);
+	entry.Set("lowpriority", lowPriority ? 1 : 0);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CEngineServer::PlaybackTempEntity(IRecipientFilter &filter, float delay,
+	const void *sender, const SendPropTable *sendTable, int classID)
+{
+	if (!sendTable || !sender)
+		return;
+	uint8 bytes[MAX_TEMP_ENTITY_BYTES];
+	CBitWriter writer(bytes, sizeof(bytes));
+	const bool encoded = TempEntityCodec::Encode(sendTable, sender, -1, writer);
+	const char *tableName = sendTable->GetName() ? sendTable->GetName() : "";
+	if (!encoded)
+	{
+		Warning("Temp entity %s could not be encoded; not sent\n", tableName);
+		return;
+	}
+	if (!m_pJournal)
+		return;
+	// The client class of a table "DT_<name>" is "C<name>".
+	const std::string className = strncmp(tableName, "DT_", 3) == 0 ? std::string("C") + (tableName + 3) : tableName;
+	CHostJournal::Entry &entry = m_pJournal->Add("te", CHostJournal::RecipientsOf(filter));
+	entry.Set("class", className).Set("delay", delay).Set("bits", static_cast<int>(writer.m_iCurBit));
+	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+	TempEntityCodec::Fields fields;
+	if (!TempEntityCodec::Decode(sendTable, reader, fields))
+		Warning("Temp entity %s did not decode whole\n", tableName);
+	for (auto &[name, value] : fields)
+		entry.Set(name.c_str(), value);
+}
+
+void CEngineServer::ResetLevelEffects()
+{
+	for (std::string &style : m_LightStyles)
+		style.clear();
+}

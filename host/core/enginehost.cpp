@@ -1,0 +1,570 @@
+// The engine host: factories and the server library's lifecycle.
+#include "host/core/enginehost.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/iavi.h"
+#include "engine/icvar.h"
+#include "engine/iengineclient.h"
+#include "engine/ienginerandom.h"
+#include "game/ibaseclientdll.h"
+#include "game/iplayerinfo.h"
+#include "game/iservergamedll.h"
+#include "host/world/tmap.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+#include "vstdlib/random.h"
+
+#ifndef ZYR_GAME_DIR
+#define ZYR_GAME_DIR "game"
+#endif
+
+// The libraries' console entries carry their own copies of the type
+// information, so the sanitizers' dynamic-type check cannot run on calls
+// into them.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+namespace
+{
+CEngineHost *s_pActiveHost = nullptr;
+
+// The engine's own console variables, registered while a host exists.
+ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
+
+NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
+{
+	if (var && strcasecmp(var->GetCommandName(), "developer") == 0)
+		SetDeveloperLevel(var->GetInt());
+}
+
+NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
+{
+	if (ConVar *developer = GetCVarIF()->FindVar("developer"))
+		SetDeveloperLevel(developer->GetInt());
+}
+
+const CCommandArgs *JournalCommandArgs()
+{
+	return s_pActiveHost ? &s_pActiveHost->GetConsole().CurrentArgs() : nullptr;
+}
+
+// Loads a game library (dlopen RTLD_NOW | RTLD_LOCAL through tier0) and asks
+// its CreateInterface for its entry interface; reports and unloads it again
+// when either fails. On success the module and factory are stored.
+void *LoadGameLibrary(const char *kind, const char *path, const char *interfaceName, SysModuleHandle &moduleOut,
+	InterfaceFactory &factoryOut)
+{
+	SysModuleHandle module = Sys_LoadModule(path);
+	if (!module)
+	{
+		Warning("Could not load the %s library %s: %s\n", kind, path ? path : "", Sys_LastModuleError());
+		return nullptr;
+	}
+	InterfaceFactory factory = reinterpret_cast<InterfaceFactory>(Sys_GetProcAddress(module, "CreateInterface"));
+	void *object = factory ? factory(interfaceName, nullptr) : nullptr;
+	if (!object)
+	{
+		Warning("%s is not a %s library: it does not answer \"%s\"\n", path, kind, interfaceName);
+		Sys_UnloadModule(module);
+		return nullptr;
+	}
+	moduleOut = module;
+	factoryOut = factory;
+	return object;
+}
+
+void *Answer(void *object, int32 *status)
+{
+	if (status)
+		*status = object ? INTERFACE_STATUS_FOUND : INTERFACE_STATUS_NOT_FOUND;
+	return object;
+}
+} // namespace
+
+CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
+	: m_Console(&m_FileSystem), m_GameEvents(&m_FileSystem), m_EngineServer(&m_Globals, &m_Console),
+	  m_Clients(&m_EngineServer, &m_Globals),
+	  m_bDedicated(dedicated)
+{
+	if (s_pActiveHost)
+		Error("Only one engine host can exist at a time\n");
+	s_pActiveHost = this;
+
+	memset(&m_Globals, 0, sizeof(m_Globals));
+	m_Globals.m_nMaxClients = 1;
+	m_Globals.m_flIntervalPerTick = 0.015f;
+	m_Globals.m_pszMapName = "";
+	m_Globals.m_pszStartSpot = "";
+	m_Globals.m_eLoadType = MapLoad_NewGame;
+	m_Globals.m_nMaxEntities = MAX_EDICTS;
+
+	const char *directory = gameDirectory ? gameDirectory : GetDefaultGameDirectory();
+	m_FileSystem.AddSearchPath(directory, "GAME");
+	m_FileSystem.AddSearchPath(directory, "MOD");
+	m_EngineServer.SetDedicated(dedicated);
+
+	m_EngineTrace.SetWorld(&m_World);
+	m_EngineTrace.SetPartition(&m_SpatialPartition);
+	m_EngineTrace.SetEdicts(m_EngineServer.GetEdictArray());
+	m_ModelInfo.SetWorld(&m_World);
+	m_ModelInfo.SetPhysicsCollision(&m_PhysicsCollision);
+	m_Physics.SetSurfaceProps(&m_SurfaceProps);
+	m_ModelInfo.SetFileSystem(&m_FileSystem);
+	m_ModelInfo.SetModelCache(&m_ModelCache);
+	m_EngineServer.SetWorld(&m_World);
+	m_EngineServer.SetModelInfo(&m_ModelInfo);
+	m_EngineServer.SetPartition(&m_SpatialPartition);
+
+	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
+	m_Journal.SetClock(&m_Globals.m_nTickCount);
+	m_SoundEmitter.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetFileSystem(&m_FileSystem);
+	m_EngineSound.SetJournal(&m_Journal);
+	m_GameEvents.SetJournal(&m_Journal);
+	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
+	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
+	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());
+	m_EngineServer.SetJournal(&m_Journal);
+	m_EngineServer.SetFileSystem(&m_FileSystem);
+	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, JournalCommandArgs);
+
+	// The client's globals block: its own copy, marked as the client's.
+	m_ClientGlobals = m_Globals;
+	m_ClientGlobals.m_bClient = true;
+	m_ClientTrace.SetWorld(&m_World);
+	m_ClientTrace.SetPartition(&m_SpatialPartition);
+	m_ClientTrace.SetClientSide(true);
+	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
+	m_EngineClient.SetClients(&m_Clients);
+	m_EngineClient.SetConsole(&m_Console);
+	sv_cheats.Revert();
+	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
+	RegisterLevelCommands(true);
+	CHostClients::RegisterCommands(true);
+	RegisterLocalClientCommands(true);
+	m_EngineServer.SetClients(&m_Clients);
+	m_StringTables.SetClock(&m_Globals.m_nTickCount);
+	m_EngineServer.SetLevelServices(this);
+	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
+}
+
+CEngineHost::~CEngineHost()
+{
+	// The client stops first.
+	ShutdownClientLibrary();
+	ShutdownServerLibrary();
+	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
+	RegisterLevelCommands(false);
+	CHostClients::RegisterCommands(false);
+	RegisterLocalClientCommands(false);
+	CHostJournal::UnregisterCommands();
+	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
+	s_pActiveHost = nullptr;
+}
+
+CEngineHost *CEngineHost::GetActive()
+{
+	return s_pActiveHost;
+}
+
+const char *CEngineHost::GetDefaultGameDirectory()
+{
+	return ZYR_GAME_DIR;
+}
+
+void CEngineHost::SetDedicated(bool dedicated)
+{
+	m_bDedicated = dedicated;
+	m_EngineServer.SetDedicated(dedicated);
+}
+
+void CEngineHost::OmitInterface(const char *name)
+{
+	if (name)
+		m_Omitted.insert(name);
+}
+
+bool CEngineHost::IsOmitted(const char *name) const
+{
+	return m_Omitted.count(name) != 0;
+}
+
+void *CEngineHost::FindEngineInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	struct Entry
+	{
+		const char *name;
+		void *object;
+	};
+	const Entry entries[] = {
+		{ENGINE_SERVER_INTERFACE_VERSION, static_cast<IEngineServer *>(&m_EngineServer)},
+		{VOICE_SERVER_INTERFACE_VERSION, static_cast<IVoiceServer *>(&m_VoiceServer)},
+		{CVAR_INTERFACE_VERSION, GetCVarIF()},
+		{SERVER_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_StringTables)},
+		{STATICPROPMGR_SERVER_INTERFACE_VERSION, static_cast<IStaticPropMgrServer *>(&m_StaticPropMgr)},
+		{ENGINE_RANDOM_INTERFACE_VERSION, GetGlobalRandomStream()},
+		{ENGINE_SOUND_SERVER_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
+		{SPATIAL_PARTITION_INTERFACE_VERSION, static_cast<ISpatialPartition *>(&m_SpatialPartition)},
+		{MODELINFO_SERVER_INTERFACE_VERSION, static_cast<IModelInfoServer *>(&m_ModelInfo)},
+		{ENGINE_TRACE_SERVER_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_EngineTrace)},
+		{GAMEEVENTS_MANAGER_INTERFACE_VERSION, static_cast<IGameEventManager *>(&m_GameEvents)},
+		{DATACACHE_INTERFACE_VERSION, static_cast<IDataCache *>(&m_DataCache)},
+		{SOUNDEMITTERSYSTEM_INTERFACE_VERSION, static_cast<ISoundEmitterSystem *>(&m_SoundEmitter)},
+		{UPLOADGAMESTATS_INTERFACE_VERSION, static_cast<IUploadGameStats *>(&m_UploadGameStats)},
+		{MODELCACHE_INTERFACE_VERSION, static_cast<IModelCache *>(&m_ModelCache)},
+		{SERVER_PLUGIN_HELPERS_INTERFACE_VERSION, static_cast<IServerPluginHelpers *>(&m_PluginHelpers)},
+		{SCENE_FILE_CACHE_INTERFACE_VERSION, static_cast<ISceneFileCache *>(&m_SceneFileCache)},
+		{DEBUG_OVERLAY_INTERFACE_VERSION, static_cast<IDebugOverlay *>(&m_DebugOverlay)},
+		{ENGINE_VGUI_INTERFACE_VERSION, m_bDedicated ? nullptr : static_cast<IEngineVGui *>(&m_EngineVGui)},
+		{SERVER_ENGINE_TOOLS_INTERFACE_VERSION,
+			m_bDedicated ? nullptr : static_cast<IServerEngineTools *>(&m_ServerEngineTools)},
+	};
+	for (const Entry &entry : entries)
+	{
+		if (strcmp(entry.name, name) == 0)
+			return entry.object;
+	}
+	return nullptr;
+}
+
+void *CEngineHost::FindClientInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	struct Entry
+	{
+		const char *name;
+		void *object;
+	};
+	// The client's own services; the others are the engine's common ones.
+	const Entry entries[] = {
+		{FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem *>(&m_FileSystem)},
+		{MATERIAL_SYSTEM_INTERFACE_VERSION, static_cast<IMaterialSystem *>(&m_MaterialSystem)},
+		{INPUT_SYSTEM_INTERFACE_VERSION, static_cast<IInputSystem *>(&m_InputSystem)},
+		{MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION,
+			static_cast<IMaterialSystemHardwareConfig *>(&m_MaterialSystemHardwareConfig)},
+		{COLOR_CORRECTION_INTERFACE_VERSION, static_cast<IColorCorrectionSystem *>(&m_ColorCorrection)},
+		{VENGINE_CLIENT_INTERFACE_VERSION, static_cast<IEngineClient *>(&m_EngineClient)},
+		{VENGINE_HUDMODEL_INTERFACE_VERSION, static_cast<IVModelRender *>(&m_ModelRender)},
+		{VENGINE_EFFECTS_INTERFACE_VERSION, static_cast<IVEfx *>(&m_Effects)},
+		{ENGINE_TRACE_CLIENT_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_ClientTrace)},
+		{VENGINE_RENDERVIEW_INTERFACE_VERSION, static_cast<IVRenderView *>(&m_RenderView)},
+		{MODELINFO_CLIENT_INTERFACE_VERSION, static_cast<IModelInfoClient *>(&m_ModelInfoClient)},
+		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_ClientStringTables)},
+		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
+		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
+		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
+		{VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs *>(&m_GameUIFuncs)},
+		{AVI_INTERFACE_VERSION, static_cast<IAvi *>(&m_Avi)},
+		{MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub *>(&m_MaterialSystemStub)},
+		{VCLIENTENGINETOOLS_INTERFACE_VERSION,
+			m_bDedicated ? nullptr : static_cast<IClientEngineTools *>(&m_ClientEngineTools)},
+	};
+	for (const Entry &entry : entries)
+	{
+		if (strcmp(entry.name, name) == 0)
+			return entry.object;
+	}
+	return FindEngineInterface(name);
+}
+
+void *CEngineHost::EngineFactory(const char *name, int32 *status)
+{
+	return Answer(s_pActiveHost ? s_pActiveHost->FindEngineInterface(name) : nullptr, status);
+}
+
+CPhysicsSurfaceProps &CEngineHost::GetSurfaceProps()
+{
+	if (!m_bSurfacePropsLoaded)
+	{
+		m_bSurfacePropsLoaded = true;
+		m_SurfaceProps.LoadManifest(&m_FileSystem);
+	}
+	return m_SurfaceProps;
+}
+
+void *CEngineHost::FindPhysicsInterface(const char *name)
+{
+	if (!name || IsOmitted(name))
+		return nullptr;
+	if (strcmp(name, VPHYSICS_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysics *>(&m_Physics);
+	if (strcmp(name, VPHYSICS_COLLISION_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysicsCollision *>(&m_PhysicsCollision);
+	if (strcmp(name, VPHYSICS_SURFACEPROPS_INTERFACE_VERSION) == 0)
+		return static_cast<IPhysicsSurfaceProps *>(&GetSurfaceProps());
+	return nullptr;
+}
+
+void *CEngineHost::PhysicsFactory(const char *name, int32 *status)
+{
+	return Answer(s_pActiveHost ? s_pActiveHost->FindPhysicsInterface(name) : nullptr, status);
+}
+
+void *CEngineHost::ClientFactory(const char *name, int32 *status)
+{
+	if (!s_pActiveHost)
+		return Answer(nullptr, status);
+	s_pActiveHost->m_ClientRequests.push_back(name ? name : "");
+	return Answer(s_pActiveHost->FindClientInterface(name), status);
+}
+
+void *CEngineHost::ClientPhysicsFactory(const char *name, int32 *status)
+{
+	if (s_pActiveHost)
+		s_pActiveHost->m_ClientRequests.push_back(name ? name : "");
+	return PhysicsFactory(name, status);
+}
+
+void *CEngineHost::FileSystemFactory(const char *name, int32 *status)
+{
+	void *object = nullptr;
+	if (s_pActiveHost && name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0 && !s_pActiveHost->IsOmitted(name))
+		object = static_cast<IFileSystem *>(&s_pActiveHost->m_FileSystem);
+	return Answer(object, status);
+}
+
+bool CEngineHost::LoadServerLibrary(const char *path)
+{
+	if (m_pServerModule)
+	{
+		Warning("The server library is already loaded\n");
+		return false;
+	}
+	void *gameDLL = LoadGameLibrary("server", path, SERVER_GAMEDLL_INTERFACE_VERSION, m_pServerModule, m_ServerFactory);
+	m_pServerGameDLL = static_cast<IServerGameDLL *>(gameDLL);
+	m_EngineServer.SetMessageDescriber(m_pServerGameDLL);
+	return gameDLL != nullptr;
+}
+
+void CEngineHost::LoadDecalList()
+{
+	std::vector<std::string> names;
+	FileHandle_t file = m_FileSystem.Open(DECAL_LIST_FILE, "rb", "GAME");
+	if (file)
+	{
+		const unsigned int size = m_FileSystem.Size(file);
+		std::string text(size <= MAX_DECAL_LIST_SIZE ? size : 0, '\0');
+		if (!text.empty())
+			text.resize(static_cast<size_t>(std::max(m_FileSystem.Read(text.data(), static_cast<int>(size), file), 0)));
+		m_FileSystem.Close(file);
+		size_t start = 0;
+		while (start < text.size())
+		{
+			size_t end = text.find('\n', start);
+			if (end == std::string::npos)
+				end = text.size();
+			std::string line = text.substr(start, end - start);
+			start = end + 1;
+			const size_t comment = line.find("//");
+			if (comment != std::string::npos)
+				line.erase(comment);
+			const size_t first = line.find_first_not_of(" \t\r");
+			if (first == std::string::npos)
+				continue;
+			line = line.substr(first, line.find_last_not_of(" \t\r") - first + 1);
+			if (line.size() < MAX_DECAL_NAME_LENGTH)
+				names.push_back(line);
+		}
+	}
+	m_EngineServer.SetKnownDecals(names);
+}
+
+bool CEngineHost::InitServerLibrary()
+{
+	if (!m_pServerGameDLL || m_bServerInitialised)
+		return false;
+	LoadDecalList();
+	if (!m_pServerGameDLL->InitLibrary(EngineFactory, PhysicsFactory, FileSystemFactory, &m_Globals))
+	{
+		Warning("The server library failed to start\n");
+		UnloadServerLibrary();
+		return false;
+	}
+	m_bServerInitialised = true;
+	m_Globals.m_flIntervalPerTick = m_pServerGameDLL->GetTickLength();
+	m_bAfterInitResult = m_pServerGameDLL->AfterInitLibrary();
+	m_Clients.SetServerInterfaces(
+		static_cast<IServerGameClients *>(m_ServerFactory(SERVER_GAMECLIENTS_INTERFACE_VERSION, nullptr)),
+		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
+	m_EngineServer.SetServerGameEnts(
+		static_cast<IServerGameEnts *>(m_ServerFactory(SERVER_GAMEENTS_INTERFACE_VERSION, nullptr)));
+	m_Clients.SetPlayerInfoManager(
+		static_cast<IPlayerInfoManager *>(m_ServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr)));
+	SyncDeveloperLevel();
+	return true;
+}
+
+bool CEngineHost::StartGame()
+{
+	if (!m_bServerInitialised || m_bGameStarted)
+		return false;
+	if (!m_pServerGameDLL->StartGame())
+	{
+		Warning("The server library could not start a game\n");
+		return false;
+	}
+	m_bGameStarted = true;
+	m_bGameHadLevel = false;
+	return true;
+}
+
+void CEngineHost::EndGame()
+{
+	if (!m_bGameStarted)
+		return;
+	EndMap();
+	m_pServerGameDLL->EndGame();
+	m_bGameStarted = false;
+	m_SavedLevels.clear();
+}
+
+void CEngineHost::ShutdownServerLibrary()
+{
+	if (!m_pServerModule)
+		return;
+	EndGame();
+	if (m_bServerInitialised)
+		m_pServerGameDLL->ShutdownLibrary();
+	UnloadServerLibrary();
+}
+
+void CEngineHost::UnloadServerLibrary()
+{
+	if (!m_pServerModule)
+		return;
+	// The library's console entries go with it.
+	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_GAMEDLL);
+	Sys_UnloadModule(m_pServerModule);
+	m_pServerModule = nullptr;
+	m_ServerFactory = nullptr;
+	m_Clients.SetServerInterfaces(nullptr, nullptr);
+	m_Clients.SetPlayerInfoManager(nullptr);
+	m_EngineServer.SetServerGameEnts(nullptr);
+	m_EngineServer.SetMessageDescriber(nullptr);
+	m_pServerGameDLL = nullptr;
+	m_bServerInitialised = false;
+	m_bGameStarted = false;
+}
+
+bool CEngineHost::LoadClientLibrary(const char *path)
+{
+	if (m_pClientModule)
+	{
+		Warning("The client library is already loaded\n");
+		return false;
+	}
+	void *clientDLL =
+		LoadGameLibrary("client", path, CLIENT_DLL_INTERFACE_VERSION, m_pClientModule, m_ClientLibraryFactory);
+	m_pClientDLL = static_cast<IBaseClientDLL *>(clientDLL);
+	return clientDLL != nullptr;
+}
+
+bool CEngineHost::InitClientLibrary()
+{
+	if (!m_pClientDLL || m_bClientInitialised)
+		return false;
+	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
+	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
+	if (!m_pClientDLL->InitLibrary(ClientFactory, ClientPhysicsFactory, &m_ClientGlobals))
+	{
+		Warning("The client library failed to start\n");
+		UnloadClientLibrary();
+		return false;
+	}
+	m_bClientInitialised = true;
+	return true;
+}
+
+void CEngineHost::ShutdownClientLibrary()
+{
+	if (!m_pClientModule)
+		return;
+	// The client's entities go before the library.
+	DropLocalClient();
+	if (m_bClientInitialised)
+		m_pClientDLL->ShutdownLibrary();
+	UnloadClientLibrary();
+}
+
+void CEngineHost::UnloadClientLibrary()
+{
+	if (!m_pClientModule)
+		return;
+	// The library's console entries go before it does, whether it started
+	// or not: the registry must never point into an unloaded library.
+	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	Sys_UnloadModule(m_pClientModule);
+	m_pClientModule = nullptr;
+	m_ClientLibraryFactory = nullptr;
+	m_pClientDLL = nullptr;
+	m_bClientInitialised = false;
+}
+
+void CEngineHost::BeginFrame()
+{
+	m_EngineServer.BeginChangeTrackingFrame();
+	m_DebugOverlay.NewFrame();
+}
+
+bool CEngineHost::LoadMap(const char *mapName)
+{
+	if (!CSaveFile::IsMapName(mapName))
+	{
+		Warning("map: \"%s\" is not a map name\n", mapName ? mapName : "");
+		return false;
+	}
+	const std::string fileName = std::string("maps/") + mapName + ".tmap";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "rb", "GAME");
+	if (!file)
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const unsigned int size = m_FileSystem.Size(file);
+	if (size > MAX_MAP_FILE_SIZE)
+	{
+		m_FileSystem.Close(file);
+		Warning("map: %s is larger than %zu bytes\n", fileName.c_str(), MAX_MAP_FILE_SIZE);
+		return false;
+	}
+	std::string text(size, '\0');
+	const int read = size ? m_FileSystem.Read(text.data(), static_cast<int>(size), file) : 0;
+	m_FileSystem.Close(file);
+	if (read != static_cast<int>(size))
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const int problems = CTmapLoader::Load(text.data(), text.size(), fileName.c_str(), mapName, m_World);
+	// Traces report surface properties by the physics surface-property
+	// table's numbers, which the server's bounce and friction rules read.
+	CPhysicsSurfaceProps &surfaceProps = GetSurfaceProps();
+	m_World.NumberSurfaceProps([&surfaceProps](const char *name) { return surfaceProps.GetSurfaceIndex(name); });
+	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
+	return true;
+}
+
+void CEngineHost::EndMap()
+{
+	// The local client unloads its level first; the clients' players go
+	// with the level; the clients stay connected.
+	EndLocalClientLevel();
+	m_Clients.OnLevelEnding();
+	if (m_bLevelActive && m_pServerGameDLL)
+		m_pServerGameDLL->UnloadLevel();
+	m_bLevelActive = false;
+	m_World.Reset("");
+	m_ModelInfo.ResetPrecache();
+	m_EngineSound.ResetPrecache();
+	m_StringTables.RemoveAllTables();
+	m_Snapshots.EndLevel();
+	m_MapName.clear();
+	m_Globals.m_pszMapName = "";
+	m_Globals.m_pszStartSpot = "";
+}

@@ -1,0 +1,370 @@
+// The local client of a listen host: its connection as client 1, the
+// snapshots sent to it over the loopback each "cl_updaterate" interval, its
+// frames, and the console commands that report on them.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/icvar.h"
+#include "game/clientclass.h"
+#include "game/icliententity.h"
+#include "game/icliententitylist.h"
+#include "game/iservergamedll.h"
+#include "game/serverclass.h"
+#include "host/core/enginehost.h"
+#include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+
+// Entities and variables of the client library: their type information is
+// not the host's to check.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+namespace
+{
+void LoopbackChanged(ConVar *, const char *);
+
+ConVar loopback_lag("loopback_lag", "0", FCVAR_UNLINKED, "Milliseconds the loopback holds each packet (0 .. 1000)",
+	true, 0.0f, true, static_cast<float>(CLoopbackChannel::MAX_LAG_MS), LoopbackChanged);
+ConVar loopback_loss("loopback_loss", "0", FCVAR_UNLINKED, "Percent of loopback packets lost (0 .. 100)", true,
+	0.0f, true, 100.0f, LoopbackChanged);
+ConVar loopback_seed("loopback_seed", "1", FCVAR_UNLINKED, "Seed of the loopback's own loss generator", false,
+	0.0f, false, 0.0f, LoopbackChanged);
+
+void LoopbackChanged(ConVar *, const char *)
+{
+	if (CEngineHost *host = CEngineHost::GetActive())
+		host->ApplyLoopbackSettings(true);
+}
+
+void ReportEntitiesCommand()
+{
+	if (CEngineHost *host = CEngineHost::GetActive())
+		host->ReportClientEntities();
+}
+
+void LoopbackStatusCommand()
+{
+	if (CEngineHost *host = CEngineHost::GetActive())
+		host->PrintLoopbackStatus();
+}
+
+ConCommand cl_report_entities_command("cl_report_entities", ReportEntitiesCommand,
+	"Print the local client's networked entities: index, class, absolute origin", FCVAR_UNLINKED);
+ConCommand loopback_status_command("loopback_status", LoopbackStatusCommand,
+	"Print the local client's snapshots: sent, lost, applied, delta-from tick, bytes", FCVAR_UNLINKED);
+
+ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
+	&cl_report_entities_command, &loopback_status_command};
+
+constexpr int ACK_BYTES = 4;
+} // namespace
+
+void CEngineHost::RegisterLocalClientCommands(bool registering)
+{
+	for (ConCommandBase *command : kLocalClientCommands)
+	{
+		if (registering)
+			GetCVarIF()->RegisterConCommandBase(command);
+		else
+			GetCVarIF()->UnregisterConCommandBase(command);
+	}
+}
+
+void CEngineHost::ApplyLoopbackSettings(bool reseed)
+{
+	if (!m_pLocalClient)
+		return;
+	for (CLoopbackChannel *channel : {&m_pLocalClient->m_Loopback.m_ToClient, &m_pLocalClient->m_Loopback.m_ToServer})
+	{
+		channel->SetLag(loopback_lag.GetInt());
+		channel->SetLoss(loopback_loss.GetInt());
+	}
+	if (reseed)
+	{
+		const uint32_t seed = static_cast<uint32_t>(strtoul(loopback_seed.GetString(), nullptr, 10));
+		m_pLocalClient->m_Loopback.m_ToClient.SetSeed(seed);
+		m_pLocalClient->m_Loopback.m_ToServer.SetSeed(seed ^ 0x9E3779B9u);
+	}
+}
+
+// The client's own settings: every variable of the registry marked
+// FCVAR_USERINFO, as the client has it now.
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::SendLocalClientSettings(int clientIndex)
+{
+	ICvar *cvar = GetCVarIF();
+	for (int i = 0; i < cvar->GetCommandBaseCount(); ++i)
+	{
+		ConCommandBase *base = cvar->GetCommandBase(i);
+		if (!base || base->IsExecutable() || !(base->GetOwnFlags() & FCVAR_USERINFO))
+			continue;
+		const ConVar *var = static_cast<const ConVar *>(base);
+		m_Clients.SetSetting(clientIndex, var->GetCommandName(), var->GetString());
+	}
+}
+
+void CEngineHost::SetLocalClientMode(bool local)
+{
+	m_bLocalClientMode = local;
+}
+
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
+{
+	m_Snapshots.BeginLevel(m_pServerGameDLL ? m_pServerGameDLL->GetServerClassList() : nullptr,
+		m_StringTables.FindTable(CSnapshotStore::BASELINE_TABLE));
+	if (!m_bLocalClientMode || !m_pClientDLL || !m_bClientInitialised)
+		return;
+	if (!m_pLocalClient)
+	{
+		m_pLocalClient = std::make_unique<LocalClient>();
+		ApplyLoopbackSettings(true);
+	}
+	LocalClient &local = *m_pLocalClient;
+	if (local.m_nClientIndex < 0 || !m_Clients.IsConnected(local.m_nClientIndex))
+	{
+		local.m_nClientIndex = m_Clients.Connect("player");
+		if (local.m_nClientIndex < 0)
+			return;
+		SendLocalClientSettings(local.m_nClientIndex);
+		m_Clients.Activate(local.m_nClientIndex);
+	}
+	local.m_History.Reset();
+	local.m_History.SetClient(local.m_nClientIndex - 1);
+	local.m_flNextUpdate = 0.0;
+	if (!local.m_pFrame)
+	{
+		auto *entities = m_ClientLibraryFactory
+							 ? static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr))
+							 : nullptr;
+		local.m_pFrame = std::make_unique<CClientFrame>(m_pClientDLL, entities, &m_ClientGlobals, &m_ClientStringTables);
+	}
+	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
+	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
+	m_ClientGlobals.m_pszMapName = m_Globals.m_pszMapName;
+	local.m_Messages.clear();
+	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
+	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), m_MapName.c_str());
+}
+
+void CEngineHost::EndLocalClientLevel()
+{
+	// The client unloads its level before the server does.
+	if (m_pLocalClient && m_pLocalClient->m_pFrame)
+		m_pLocalClient->m_pFrame->EndLevel();
+}
+
+void CEngineHost::DropLocalClient()
+{
+	EndLocalClientLevel();
+	m_pLocalClient.reset();
+}
+
+void CEngineHost::UpdateLocalClient()
+{
+	ServerEdict *edicts = m_EngineServer.GetEdictArray();
+	m_Snapshots.PackTick(m_Globals.m_nTickCount, edicts, MAX_EDICTS);
+	if (!m_pLocalClient || !m_pLocalClient->m_pFrame || m_pLocalClient->m_nClientIndex < 0)
+		return;
+	LocalClient &local = *m_pLocalClient;
+	const double now = m_Globals.m_flRealTime;
+
+	// The server's side: an update each "cl_updaterate" interval.
+	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
+	const CEdictBitSet *transmit = edict ? m_EngineServer.GetLastClientTransmit(edict) : nullptr;
+	TakeLocalClientMessages(local, transmit);
+	// The rate is an upper limit: updates are due one interval apart, each
+	// sent at the first tick at or after its time, so that no second holds
+	// more than the rate asks (at 20 a second and 0.015 s a tick: after 4, 3,
+	// 3, 4, ... ticks). A hundredth of a tick absorbs the rounding of the
+	// tick times; a due time already past (a late tick, a new rate) starts
+	// the count again from now, so that no burst follows.
+	const double curTime = m_Globals.m_flCurTime;
+	if (transmit && curTime >= local.m_flNextUpdate - 0.01 * m_Globals.m_flIntervalPerTick)
+	{
+		double rate = atof(m_Clients.GetSetting(local.m_nClientIndex, "cl_updaterate"));
+		if (!(rate >= 1.0))
+			rate = 1.0;
+		if (rate > 1000.0)
+			rate = 1000.0;
+		const double interval = 1.0 / rate;
+		local.m_flNextUpdate += interval;
+		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
+			local.m_flNextUpdate = curTime + interval;
+		SendLocalClientUpdate(local, *transmit, now);
+	}
+
+	// The client's side: the packets that arrived, each acknowledged.
+	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
+	std::vector<uint8_t> packet;
+	while (local.m_Loopback.m_ToClient.Receive(packet, now))
+	{
+		if (!local.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size())))
+			continue;
+		const int ack = local.m_pFrame->GetAcknowledgedTick();
+		std::vector<uint8_t> reply(ACK_BYTES);
+		for (int i = 0; i < ACK_BYTES; ++i)
+			reply[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(ack) >> (8 * i));
+		local.m_Loopback.m_ToServer.Send(reply, now);
+	}
+	local.m_pFrame->RunFrame(m_Globals.m_nTickCount);
+
+	// The server takes the acknowledgements that arrived.
+	while (local.m_Loopback.m_ToServer.Receive(packet, now))
+	{
+		if (packet.size() != ACK_BYTES)
+			continue;
+		uint32_t ack = 0;
+		for (int i = 0; i < ACK_BYTES; ++i)
+			ack |= static_cast<uint32_t>(packet[static_cast<size_t>(i)]) << (8 * i);
+		local.m_History.Acknowledge(static_cast<int>(ack));
+	}
+	// Reliable messages an acknowledged update carried are delivered.
+	const int acknowledged = local.m_History.GetAcknowledgedTick();
+	std::erase_if(local.m_Messages, [acknowledged](const LocalClient::PendingMessage &pending) {
+		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
+	});
+}
+
+// The user messages ended since the last look that the client is among the
+// recipients of, and the entity messages to entities it is sent.
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::TakeLocalClientMessages(LocalClient &local, const CEdictBitSet *transmit)
+{
+	const std::deque<CEngineServer::SentMessage> &sent = m_EngineServer.SentMessages();
+	const int64 ended = m_EngineServer.GetEndedMessageCount();
+	const int64 oldest = ended - static_cast<int64>(sent.size());
+	if (local.m_nMessagesTaken < oldest)
+		local.m_nMessagesTaken = oldest;
+	for (int64 number = local.m_nMessagesTaken; number < ended; ++number)
+	{
+		const CEngineServer::SentMessage &message = sent[static_cast<size_t>(number - oldest)];
+		LocalClient::PendingMessage pending;
+		if (message.entityMessage)
+		{
+			const int classID = message.serverClass ? message.serverClass->m_ClassID : -1;
+			if (!transmit || message.entityIndex < 0 || message.entityIndex >= SNAPSHOT_MAX_ENTITIES ||
+				!transmit->IsBitSet(message.entityIndex) || classID < 0 || classID > SNAPSHOT_MAX_MESSAGE_CLASS)
+				continue;
+			pending.m_Message.m_bEntity = true;
+			pending.m_Message.m_nEntityIndex = message.entityIndex;
+			pending.m_Message.m_nClassID = classID;
+		}
+		else if (message.type < 0 || message.type > SNAPSHOT_MAX_MESSAGE_TYPE ||
+				 std::find(message.recipients.begin(), message.recipients.end(), local.m_nClientIndex) ==
+					 message.recipients.end())
+			continue;
+		pending.m_Message.m_bReliable = message.reliable;
+		pending.m_Message.m_nNumber = message.reliable ? local.m_nNextReliable++ : 0;
+		pending.m_Message.m_nType = message.entityMessage ? 0 : message.type;
+		pending.m_Message.m_nBits = message.bits;
+		pending.m_Message.m_Data = message.data;
+		local.m_Messages.push_back(std::move(pending));
+	}
+	local.m_nMessagesTaken = ended;
+}
+
+// The string tables' entries added or changed after the tick the update is a
+// delta from (every entry for a full update), and the messages that fit.
+void CEngineHost::BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections)
+{
+	for (int t = 0; t < m_StringTables.GetNumTables() && t < SNAPSHOT_MAX_TABLES; ++t)
+	{
+		CNetworkStringTable *table = m_StringTables.GetTable(t);
+		SnapshotTableUpdate update;
+		update.m_nTable = t;
+		update.m_Name = table->GetTableName();
+		update.m_nMaxEntries = table->GetMaxStrings();
+		for (int e = 0; e < table->GetNumStrings(); ++e)
+		{
+			if (fromTick >= 0 && table->GetEntryTick(e) <= fromTick)
+				continue;
+			SnapshotTableEntry entry;
+			entry.m_nIndex = e;
+			entry.m_Text = table->GetString(e);
+			int length = 0;
+			const uint8 *data = static_cast<const uint8 *>(table->GetStringUserData(e, &length));
+			if (data)
+				entry.m_UserData.assign(data, data + length);
+			update.m_Entries.push_back(std::move(entry));
+		}
+		// A full update names every table, so that the client has them all.
+		if (!update.m_Entries.empty() || fromTick < 0)
+			sections.m_Tables.push_back(std::move(update));
+	}
+	for (const LocalClient::PendingMessage &pending : local.m_Messages)
+	{
+		if (sections.m_Messages.size() >= static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
+			break;
+		sections.m_Messages.push_back(pending.m_Message);
+	}
+}
+
+void CEngineHost::SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now)
+{
+	SnapshotSections sections;
+	BuildLocalClientSections(local, local.m_History.GetDeltaBaseTick(m_Snapshots.GetPackedTick()), sections);
+	std::vector<uint8> &bytes = local.m_Buffer;
+	bytes.resize(SNAPSHOT_MAX_BYTES);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	if (!local.m_History.WriteUpdate(m_Snapshots, transmit, writer, &sections))
+	{
+		Warning("The snapshot for client %d did not fit in a packet\n", local.m_nClientIndex);
+		return;
+	}
+	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
+	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	// The messages it carried: unreliable ones are gone, reliable ones wait
+	// for the acknowledgement.
+	size_t carried = sections.m_Messages.size();
+	for (auto it = local.m_Messages.begin(); it != local.m_Messages.end() && carried > 0; --carried)
+	{
+		if (!it->m_Message.m_bReliable)
+		{
+			it = local.m_Messages.erase(it);
+			continue;
+		}
+		if (it->m_nFirstSentTick < 0)
+			it->m_nFirstSentTick = m_Snapshots.GetPackedTick();
+		++it;
+	}
+}
+
+NO_DYNAMIC_TYPE_CHECK void CEngineHost::ReportClientEntities()
+{
+	if (!m_pLocalClient || !m_pLocalClient->m_pFrame || !m_ClientLibraryFactory)
+	{
+		Msg("cl_report_entities: no local client\n");
+		return;
+	}
+	auto *entities =
+		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	if (!entities)
+		return;
+	const int highest = entities->GetHighestUsedIndex();
+	for (int index = 0; index <= highest && index < MAX_EDICTS; ++index)
+	{
+		IClientEntity *entity = entities->GetClientEntityAt(index);
+		if (!entity)
+			continue;
+		CClientClassRecord *record = entity->GetNetworkClass();
+		const Vector &origin = entity->GetAbsoluteOrigin();
+		Msg("%4d %-24s (%.2f %.2f %.2f)%s\n", index, record && record->GetName() ? record->GetName() : "?",
+			origin.x, origin.y, origin.z, entity->IsDormantNow() ? " dormant" : "");
+	}
+}
+
+void CEngineHost::PrintLoopbackStatus()
+{
+	if (!m_pLocalClient || !m_pLocalClient->m_pFrame)
+	{
+		Msg("loopback_status: no local client\n");
+		return;
+	}
+	const LocalClient &local = *m_pLocalClient;
+	const CLoopbackChannel &channel = local.m_Loopback.m_ToClient;
+	Msg("snapshots sent %d lost %d applied %d delta-from tick %d bytes %d\n", channel.GetSentCount(),
+		channel.GetLostCount(), local.m_pFrame->GetAppliedCount(), local.m_History.GetLastDeltaFromTick(),
+		local.m_nLastBytes);
+}

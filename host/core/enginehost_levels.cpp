@@ -1,0 +1,847 @@
+// The engine host's level loop: starting and changing levels, ticks, the
+// levels kept for transitions, and saved games.
+#include "host/core/enginehost.h"
+#include "host/core/texttokens.h"
+#include "host/physics/physicscommands.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <strings.h>
+
+#include "engine/icvar.h"
+#include "game/iservergamedll.h"
+#include "game/saverestoretypes.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+
+namespace
+{
+// ---------------------------------------------------------------------------
+// Console commands
+
+const CCommandArgs *CurrentArgs()
+{
+	CEngineHost *host = CEngineHost::GetActive();
+	return host ? &host->GetConsole().CurrentArgs() : nullptr;
+}
+
+void StartMapCommand(bool background)
+{
+	const CCommandArgs *args = CurrentArgs();
+	if (!args)
+		return;
+	if (args->ArgC() != 2)
+	{
+		Msg("Usage: %s <name>\n", background ? "map_background" : "map");
+		return;
+	}
+	CEngineHost::GetActive()->StartMap(args->Arg(1), background);
+}
+
+void MapCommand()
+{
+	StartMapCommand(false);
+}
+
+void MapBackgroundCommand()
+{
+	StartMapCommand(true);
+}
+
+void ChangeLevelCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	if (!args)
+		return;
+	if (args->ArgC() != 2 && args->ArgC() != 3)
+	{
+		Msg("Usage: changelevel <map> [<landmark>]\n");
+		return;
+	}
+	CEngineHost::GetActive()->ChangeLevel(args->Arg(1), args->ArgC() == 3 ? args->Arg(2) : nullptr);
+}
+
+// A new game on the map that runs (what the server asks for when a player
+// must respawn outside deathmatch and co-operative play).
+void ReloadCommand()
+{
+	CEngineHost *host = CEngineHost::GetActive();
+	const std::string map = host->GetMapName();
+	if (map.empty())
+	{
+		Msg("reload: no map is running\n");
+		return;
+	}
+	host->StartMap(map.c_str(), false);
+}
+
+void SaveCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	if (!args)
+		return;
+	if (args->ArgC() != 2)
+	{
+		Msg("Usage: save <name>\n");
+		return;
+	}
+	CEngineHost::GetActive()->SaveGame(args->Arg(1));
+}
+
+void LoadCommand()
+{
+	const CCommandArgs *args = CurrentArgs();
+	if (!args)
+		return;
+	if (args->ArgC() != 2)
+	{
+		Msg("Usage: load <name>\n");
+		return;
+	}
+	CEngineHost::GetActive()->LoadGame(args->Arg(1));
+}
+
+ConCommand map_command("map", MapCommand, "Start a new game on a test map: map <name>", FCVAR_UNLINKED);
+ConCommand map_background_command("map_background", MapBackgroundCommand,
+	"Start a new game on a test map as a background map: map_background <name>", FCVAR_UNLINKED);
+ConCommand changelevel_command("changelevel", ChangeLevelCommand,
+	"Go on to another map in the same game; with a landmark, a level transition: changelevel <map> [<landmark>]",
+	FCVAR_UNLINKED);
+ConCommand reload_command("reload", ReloadCommand, "Start a new game on the running map", FCVAR_UNLINKED);
+ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
+ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
+
+// Prints what the debug overlay holds this frame.
+void DebugOverlaysCommand()
+{
+	Msg("%s", CEngineHost::GetActive()->GetDebugOverlay().Describe().c_str());
+}
+
+ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
+	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
+
+ConCommand host_physics_boxes_command("host_physics_boxes", HostPhysicsBoxesCommand,
+	"Drop boxes over the player start: host_physics_boxes <count>", FCVAR_UNLINKED);
+ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand,
+	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
+
+ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
+	&reload_command, &save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
+
+// ---------------------------------------------------------------------------
+// Save buffers. The server makes them (InitSaveData) from the engine's save
+// memory; the host fills, positions and frees them.
+
+void SetBufferPosition(CSaveRestoreBuffer *buffer, int position)
+{
+	buffer->m_nUsedSize = position;
+	buffer->m_pCurrentData = buffer->m_pBaseData + position;
+}
+
+// After the block headers are read, the bodies become the buffer's data: the
+// positions the server saved in them (block bodies, entity records) count
+// from the first body, where the save began.
+void RebaseAtBodies(CSaveRestoreBuffer *buffer, int headerAreaSize)
+{
+	buffer->m_pBaseData += headerAreaSize;
+	buffer->m_nBufferSize -= headerAreaSize;
+	SetBufferPosition(buffer, 0);
+}
+
+void CopyMapName(CSaveRestoreBuffer *buffer, const char *mapName)
+{
+	char *out = buffer->m_GameInfo.szCurrentMapName;
+	const size_t size = sizeof(buffer->m_GameInfo.szCurrentMapName);
+	strncpy(out, mapName ? mapName : "", size - 1);
+	out[size - 1] = '\0';
+}
+
+// One buffer of the server's, given back to the engine's save memory (with
+// its symbol array and the entity table the server attached) when it goes.
+// The names of a filled buffer live here as long as the buffer.
+class CHostSaveBuffer
+{
+public:
+	CHostSaveBuffer(IServerGameDLL *server, CEngineServer &engine, CEngineGlobals &globals)
+		: m_pServer(server), m_Engine(engine), m_Globals(globals)
+	{
+	}
+	~CHostSaveBuffer()
+	{
+		if (!m_pBuffer)
+			return;
+		if (m_Globals.m_pSaveData == m_pBuffer)
+			m_Globals.m_pSaveData = nullptr;
+		if (m_pBuffer->m_GameInfo.pTable)
+			m_Engine.SaveFreeMemory(m_pBuffer->m_GameInfo.pTable);
+		m_Engine.SaveFreeMemory(static_cast<void *>(m_pBuffer->m_pSymbols));
+		m_Engine.SaveFreeMemory(m_pBuffer);
+	}
+	CHostSaveBuffer(const CHostSaveBuffer &) = delete;
+	CHostSaveBuffer &operator=(const CHostSaveBuffer &) = delete;
+
+	CSaveRestoreBuffer *Get() const { return m_pBuffer; }
+
+	// An empty buffer of the server's default size for a save.
+	bool Create(const char *command)
+	{
+		m_pBuffer = m_pServer->InitSaveData(0);
+		if (!m_pBuffer || !m_pBuffer->m_pBaseData || !m_pBuffer->m_pSymbols || m_pBuffer->m_nBufferSize < 1)
+		{
+			Warning("%s: the server library gave no save buffer\n", command);
+			return false;
+		}
+		return true;
+	}
+
+	// A buffer holding the section's data and names, positioned at 0.
+	bool Fill(const SavedSection &section, const char *command)
+	{
+		const int size = static_cast<int>(section.m_Data.size());
+		m_pBuffer = m_pServer->InitSaveData(size > 0 ? size : 1);
+		if (!m_pBuffer || !m_pBuffer->m_pBaseData || !m_pBuffer->m_pSymbols || m_pBuffer->m_nBufferSize < size)
+		{
+			Warning("%s: the server library gave no save buffer for %d bytes\n", command, size);
+			return false;
+		}
+		if (size > 0)
+			memcpy(m_pBuffer->m_pBaseData, section.m_Data.data(), static_cast<size_t>(size));
+		m_pBuffer->m_nBufferSize = size;
+		SetBufferPosition(m_pBuffer, 0);
+		for (const auto &[slot, text] : section.m_Symbols)
+		{
+			if (slot >= m_pBuffer->m_nSymbolCount)
+			{
+				Warning("%s: symbol slot %d is outside the server's table\n", command, slot);
+				return false;
+			}
+			m_Names.push_back(text);
+			m_pBuffer->m_pSymbols[slot] = m_Names.back().c_str();
+		}
+		return true;
+	}
+
+	// The first `size` bytes of the data area and the names in use.
+	bool Capture(int size, SavedSection &section, const char *command) const
+	{
+		if (size < 0 || size > m_pBuffer->m_nBufferSize ||
+			static_cast<uint32>(size) > CSaveFile::MAX_SECTION_DATA)
+		{
+			Warning("%s: the saved data has a bad size (%d bytes)\n", command, size);
+			return false;
+		}
+		section.m_Data.assign(m_pBuffer->m_pBaseData, m_pBuffer->m_pBaseData + size);
+		section.m_Symbols.clear();
+		for (int slot = 0; slot < m_pBuffer->m_nSymbolCount; ++slot)
+		{
+			const char *text = m_pBuffer->m_pSymbols[slot];
+			if (!text)
+				continue;
+			const size_t length = strnlen(text, CSaveFile::MAX_SYMBOL_LENGTH + 1);
+			if (slot >= static_cast<int>(CSaveFile::SYMBOL_SLOTS) || length > CSaveFile::MAX_SYMBOL_LENGTH)
+			{
+				Warning("%s: the saved name in symbol slot %d cannot be kept\n", command, slot);
+				return false;
+			}
+			section.m_Symbols.emplace_back(static_cast<uint16>(slot), std::string(text, length));
+		}
+		return true;
+	}
+
+private:
+	IServerGameDLL *m_pServer;
+	CEngineServer &m_Engine;
+	CEngineGlobals &m_Globals;
+	CSaveRestoreBuffer *m_pBuffer = nullptr;
+	// A deque keeps every name in place while names are added.
+	std::deque<std::string> m_Names;
+};
+
+// The level connections of a save buffer: each record begins with the map
+// name and the landmark name, 32 bytes each.
+void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
+{
+	const SaveRestoreGameInfo &info = buffer->m_GameInfo;
+	int count = info.levelConnectionCount;
+	if (count < 0)
+		count = 0;
+	if (count > MAX_LEVEL_CONNECTIONS)
+		count = MAX_LEVEL_CONNECTIONS;
+	level.m_Connections.clear();
+	for (int i = 0; i < count; ++i)
+	{
+		const char *record = reinterpret_cast<const char *>(info.levelConnections[i]);
+		level.m_Connections.emplace_back(std::string(record, strnlen(record, 31)),
+			std::string(record + 32, strnlen(record + 32, 31)));
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Landmarks: the origin of the "info_landmark" entity of a name in a map's
+// entity text (blocks of quoted key/value pairs; "//" comments; the tokens
+// of host/core/texttokens.h).
+
+bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName, Vector &origin)
+{
+	return HostFindEntityOrigin(entityText, "info_landmark", landmarkName, origin);
+}
+} // namespace
+
+bool HostFindEntityOrigin(const std::string &entityText, const char *classname, const char *targetname, Vector &origin)
+{
+	CHostTextTokens tokens(entityText);
+	std::string token, key, value;
+	while (tokens.Next(token))
+	{
+		if (token != "{")
+			continue;
+		bool isClass = false, named = !targetname, hasOrigin = false;
+		Vector entityOrigin(0.0f, 0.0f, 0.0f);
+		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
+		{
+			if (strcasecmp(key.c_str(), "classname") == 0)
+				isClass = strcasecmp(value.c_str(), classname) == 0;
+			else if (targetname && strcasecmp(key.c_str(), "targetname") == 0)
+				named = named || strcasecmp(value.c_str(), targetname) == 0;
+			else if (strcasecmp(key.c_str(), "origin") == 0)
+			{
+				// Up to three numbers; missing ones are 0.
+				const char *p = value.c_str();
+				for (int axis = 0; axis < 3; ++axis)
+				{
+					char *end = nullptr;
+					const float number = strtof(p, &end);
+					if (end == p)
+						break;
+					entityOrigin[axis] = number;
+					p = end;
+				}
+				hasOrigin = true;
+			}
+		}
+		if (isClass && named)
+		{
+			origin = hasOrigin ? entityOrigin : Vector(0.0f, 0.0f, 0.0f);
+			return true;
+		}
+	}
+	return false;
+}
+
+// ---------------------------------------------------------------------------
+// CEngineHost: levels
+
+void CEngineHost::RegisterLevelCommands(bool registering)
+{
+	for (ConCommandBase *command : kLevelCommands)
+	{
+		if (registering)
+			GetCVarIF()->RegisterConCommandBase(command);
+		else
+			GetCVarIF()->UnregisterConCommandBase(command);
+	}
+}
+
+void CEngineHost::SetLevelGlobals()
+{
+	m_Globals.m_flCurTime = static_cast<float>(m_Globals.m_nTickCount) * m_Globals.m_flIntervalPerTick;
+	m_Globals.m_flFrameTime = 0.0f;
+	m_Globals.m_flAbsoluteFrameTime = 0.0f;
+	m_Globals.m_nSimTicksThisFrame = 0;
+	m_Globals.m_flInterpolationAmount = 0.0f;
+}
+
+bool CEngineHost::CheckNotBusy(const char *command) const
+{
+	if (!m_bLevelBusy)
+		return true;
+	Warning("%s: refused while a level is being started or saved\n", command);
+	return false;
+}
+
+namespace
+{
+// Marks the host busy for a scope.
+class CBusyScope
+{
+public:
+	explicit CBusyScope(bool &busy) : m_bBusy(busy), m_bWasBusy(busy) { m_bBusy = true; }
+	~CBusyScope() { m_bBusy = m_bWasBusy; }
+	CBusyScope(const CBusyScope &) = delete;
+	CBusyScope &operator=(const CBusyScope &) = delete;
+
+private:
+	bool &m_bBusy;
+	bool m_bWasBusy;
+};
+} // namespace
+
+bool CEngineHost::BeginNewGame(const char *command)
+{
+	if (!m_bGameStarted)
+	{
+		Warning("%s: no game is running\n", command);
+		return false;
+	}
+	if (!m_bGameHadLevel)
+		return true;
+	CBusyScope busy(m_bLevelBusy);
+	EndGame();
+	return StartGame();
+}
+
+bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const char *oldLevel,
+	const char *landmarkName)
+{
+	CBusyScope busy(m_bLevelBusy);
+	// The name may be the running level's own, which EndMap clears.
+	const std::string name = mapNameIn;
+	const char *mapName = name.c_str();
+	EndMap();
+	if (!LoadMap(mapName))
+		return false;
+	// Every entity went with the old level: the edicts start afresh.
+	m_EngineServer.ResetEdicts();
+	m_DebugOverlay.Clear();
+	m_Journal.Clear();
+	m_EngineServer.ResetLevelEffects();
+	m_MapName = mapName;
+	m_Globals.m_pszMapName = m_MapName.c_str();
+	m_StartSpot = landmarkName ? landmarkName : "";
+	m_Globals.m_pszStartSpot = m_StartSpot.c_str();
+	m_Globals.m_eLoadType = loadType;
+	m_Globals.m_flIntervalPerTick = m_pServerGameDLL->GetTickLength();
+	SetLevelGlobals();
+	m_bGameHadLevel = true;
+	m_bClearSavedLevelsAfterLoad = false;
+
+	m_StringTables.SetAllowCreation(true);
+	m_pServerGameDLL->CreateStringTables();
+	// The engine's own table: each networked class's baseline.
+	m_StringTables.CreateStringTable(CSnapshotStore::BASELINE_TABLE, CSnapshotStore::MAX_CLASSES);
+	m_StringTables.SetAllowCreation(false);
+
+	const bool loadGame = loadType == MapLoad_LoadGame || loadType == MapLoad_Transition;
+	const bool loaded = m_pServerGameDLL->LoadLevel(mapName, m_World.GetEntityText().c_str(),
+		oldLevel ? oldLevel : "", landmarkName ? landmarkName : "", loadGame, loadType == MapLoad_Background);
+	m_Transition = PendingTransition();
+	if (!loaded)
+	{
+		Warning("The server library could not load the level %s\n", mapName);
+		m_World.Reset("");
+		m_StringTables.RemoveAllTables();
+		m_MapName.clear();
+		m_Globals.m_pszMapName = "";
+		m_Globals.m_pszStartSpot = "";
+		return false;
+	}
+	m_bLevelActive = true;
+	int edictCount = 0;
+	ServerEdict *edicts = m_EngineServer.GetEdictArray();
+	for (int i = 0; i < MAX_EDICTS; ++i)
+	{
+		if (!edicts[i].IsFree())
+			edictCount = i + 1;
+	}
+	SetLevelGlobals();
+	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
+	// The connected clients enter the new level.
+	m_Clients.OnLevelStarted(loadType);
+	BeginLocalClientLevel();
+	if (m_bClearSavedLevelsAfterLoad)
+	{
+		m_SavedLevels.clear();
+		m_bClearSavedLevelsAfterLoad = false;
+	}
+	Msg("Level %s started\n", mapName);
+	return true;
+}
+
+bool CEngineHost::StartMap(const char *mapName, bool background)
+{
+	const char *command = background ? "map_background" : "map";
+	if (!CheckNotBusy(command))
+		return false;
+	if (!m_bGameStarted)
+	{
+		Warning("%s: no game is running\n", command);
+		return false;
+	}
+	std::string diskPath;
+	if (!CSaveFile::IsMapName(mapName) ||
+		!m_FileSystem.FindFile((std::string("maps/") + mapName + ".tmap").c_str(), "GAME", diskPath))
+	{
+		Warning("%s: there is no map \"%s\"\n", command, mapName ? mapName : "");
+		return false;
+	}
+	if (!BeginNewGame(command))
+		return false;
+	m_SavedLevels.clear();
+	m_Globals.m_nTickCount = 0;
+	return StartLevel(mapName, background ? MapLoad_Background : MapLoad_NewGame, nullptr, nullptr);
+}
+
+bool CEngineHost::ChangeLevel(const char *mapName, const char *landmarkName)
+{
+	if (!CheckNotBusy("changelevel"))
+		return false;
+	if (!m_bLevelActive)
+	{
+		Warning("changelevel: no level is running\n");
+		return false;
+	}
+	std::string diskPath;
+	if (!CSaveFile::IsMapName(mapName) ||
+		!m_FileSystem.FindFile((std::string("maps/") + mapName + ".tmap").c_str(), "GAME", diskPath))
+	{
+		Warning("changelevel: there is no map \"%s\"\n", mapName ? mapName : "");
+		return false;
+	}
+	if (!landmarkName || !*landmarkName)
+		return StartLevel(mapName, MapLoad_NewGame, nullptr, nullptr);
+
+	if (strlen(landmarkName) > CSaveFile::MAX_CONNECTION_NAME_LENGTH)
+	{
+		Warning("changelevel: a landmark name has at most %u characters\n", CSaveFile::MAX_CONNECTION_NAME_LENGTH);
+		return false;
+	}
+	if (!KeepRunningLevel("changelevel"))
+		return false;
+	m_Transition = PendingTransition();
+	m_Transition.m_OldLevel = m_MapName;
+	m_Transition.m_Landmark = landmarkName;
+	m_Transition.m_bHasOrigin = FindLandmarkOrigin(m_World.GetEntityText(), landmarkName, m_Transition.m_vecOldOrigin);
+	// StartLevel reads the names while the server loads the level and clears
+	// the transition afterwards.
+	const std::string oldLevel = m_Transition.m_OldLevel;
+	const std::string landmark = m_Transition.m_Landmark;
+	return StartLevel(mapName, MapLoad_Transition, oldLevel.c_str(), landmark.c_str());
+}
+
+void CEngineHost::RunTicks(int count)
+{
+	for (int i = 0; i < count && m_bLevelActive; ++i)
+	{
+		const float interval = m_Globals.m_flIntervalPerTick;
+		++m_Globals.m_nTickCount;
+		++m_Globals.m_nFrameCount;
+		m_Globals.m_flCurTime = static_cast<float>(m_Globals.m_nTickCount) * interval;
+		m_Globals.m_flFrameTime = interval;
+		m_Globals.m_flAbsoluteFrameTime = interval;
+		m_Globals.m_flRealTime += interval;
+		m_Globals.m_nSimTicksThisFrame = 1;
+		m_Globals.m_flInterpolationAmount = 0.0f;
+		BeginFrame();
+		// The clients' packets of this tick: their user commands.
+		m_Clients.SendUserCmds(false);
+		m_pServerGameDLL->RunFrame(true);
+		m_pServerGameDLL->BeforeClientUpdate(true);
+		// Each client's update, then the server's end of the updates.
+		m_Clients.UpdateClients();
+		UpdateLocalClient();
+		m_Clients.ShowPlayers();
+		// The server asked for another level: it starts after this tick.
+		const std::string nextLevel = m_EngineServer.TakePendingLevelChange();
+		if (!nextLevel.empty())
+			ChangeLevel(nextLevel.c_str(), nullptr);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Kept levels and saved games
+
+void CEngineHost::KeepLevel(SavedLevel &&level)
+{
+	for (SavedLevel &kept : m_SavedLevels)
+	{
+		if (strcasecmp(kept.m_MapName.c_str(), level.m_MapName.c_str()) == 0)
+		{
+			kept = std::move(level);
+			return;
+		}
+	}
+	m_SavedLevels.push_back(std::move(level));
+}
+
+bool CEngineHost::CaptureLevel(SavedLevel &level, const char *command)
+{
+	SetLevelGlobals();
+	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
+	if (!buffer.Create(command))
+		return false;
+	CSaveRestoreBuffer *save = buffer.Get();
+	CopyMapName(save, m_MapName.c_str());
+	m_pServerGameDLL->PrepareSave(save);
+	m_pServerGameDLL->CollectAdjacentLevels();
+	m_pServerGameDLL->SaveBlocks(save);
+	const int bodies = save->m_nUsedSize;
+	m_pServerGameDLL->WriteBlockHeaders(save);
+	const int end = save->m_nUsedSize;
+	if (end >= save->m_nBufferSize || bodies < 0 || end - bodies < CSaveFile::MIN_HEADER_AREA)
+	{
+		Warning("%s: the level %s did not fit in the save buffer\n", command, m_MapName.c_str());
+		return false;
+	}
+	level = SavedLevel();
+	level.m_MapName = m_MapName;
+	level.m_nHeaderAreaSize = end - bodies;
+	CaptureConnections(save, level);
+	if (!buffer.Capture(end, level.m_Section, command))
+		return false;
+	// Kept as a restore reads it: the header area, then the bodies.
+	std::vector<uint8> &data = level.m_Section.m_Data;
+	std::rotate(data.begin(), data.begin() + bodies, data.end());
+	std::string problem;
+	if (!CSaveFile::CheckLevel(level, problem))
+	{
+		Warning("%s: %s\n", command, problem.c_str());
+		return false;
+	}
+	return true;
+}
+
+bool CEngineHost::KeepRunningLevel(const char *command)
+{
+	CBusyScope busy(m_bLevelBusy);
+	if (m_pServerGameDLL->IsRestoringGame())
+	{
+		Warning("%s: the level is still being restored from a saved game\n", command);
+		return false;
+	}
+	SavedLevel level;
+	if (!CaptureLevel(level, command))
+		return false;
+	KeepLevel(std::move(level));
+	return true;
+}
+
+bool CEngineHost::CaptureGlobals(SavedSection &globals, const char *command)
+{
+	SetLevelGlobals();
+	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
+	if (!buffer.Create(command))
+		return false;
+	m_pServerGameDLL->WriteGlobalState(buffer.Get());
+	const int size = buffer.Get()->m_nUsedSize;
+	if (size >= buffer.Get()->m_nBufferSize)
+	{
+		Warning("%s: the global states did not fit in the save buffer\n", command);
+		return false;
+	}
+	return buffer.Capture(size, globals, command);
+}
+
+bool CEngineHost::RestoreGlobals(const SavedSection &globals)
+{
+	SetLevelGlobals();
+	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
+	if (!buffer.Fill(globals, "load"))
+		return false;
+	m_pServerGameDLL->ReadGlobalState(buffer.Get());
+	return true;
+}
+
+bool CEngineHost::LoadGameState(const char *mapName, bool createPlayers)
+{
+	const SavedLevel *found = nullptr;
+	for (const SavedLevel &level : m_SavedLevels)
+	{
+		if (strcasecmp(level.m_MapName.c_str(), mapName) == 0)
+			found = &level;
+	}
+	if (!found || !m_pServerGameDLL)
+		return false;
+	const SavedLevel level = *found;
+	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
+	if (!buffer.Fill(level.m_Section, "load"))
+		return false;
+	CSaveRestoreBuffer *save = buffer.Get();
+	CopyMapName(save, level.m_MapName.c_str());
+	m_pServerGameDLL->ReadBlockHeaders(save);
+	RebaseAtBodies(save, level.m_nHeaderAreaSize);
+	m_pServerGameDLL->RestoreBlocks(save, createPlayers);
+	DevMsg(1, "Restored the saved state of %s\n", level.m_MapName.c_str());
+	return true;
+}
+
+void CEngineHost::LoadAdjacentEnts(const char *oldLevel, const char *landmarkName)
+{
+	const SavedLevel *found = nullptr;
+	for (const SavedLevel &level : m_SavedLevels)
+	{
+		if (strcasecmp(level.m_MapName.c_str(), oldLevel) == 0)
+			found = &level;
+	}
+	if (!found || !m_pServerGameDLL)
+	{
+		Warning("changelevel: no saved state of %s to bring entities from\n", oldLevel);
+		return;
+	}
+	const SavedLevel level = *found;
+	Vector newOrigin;
+	const bool sameTransition = strcasecmp(m_Transition.m_OldLevel.c_str(), oldLevel) == 0 &&
+								strcasecmp(m_Transition.m_Landmark.c_str(), landmarkName) == 0;
+	if (!sameTransition || !m_Transition.m_bHasOrigin ||
+		!FindLandmarkOrigin(m_World.GetEntityText(), landmarkName, newOrigin))
+	{
+		Warning("changelevel: landmark %s is not in both %s and %s; no entity crosses\n", landmarkName, oldLevel,
+			m_MapName.c_str());
+		return;
+	}
+	int levelMask = 0;
+	for (size_t i = 0; i < level.m_Connections.size(); ++i)
+	{
+		if (strcasecmp(level.m_Connections[i].first.c_str(), m_MapName.c_str()) == 0 &&
+			strcasecmp(level.m_Connections[i].second.c_str(), landmarkName) == 0)
+			levelMask |= 1 << i;
+	}
+	if (levelMask == 0)
+	{
+		DevMsg(1, "No level connection of %s leads to %s through %s; no entity crosses\n", oldLevel,
+			m_MapName.c_str(), landmarkName);
+		return;
+	}
+	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
+	if (!buffer.Fill(level.m_Section, "changelevel"))
+		return;
+	CSaveRestoreBuffer *save = buffer.Get();
+	CopyMapName(save, level.m_MapName.c_str());
+	m_pServerGameDLL->ReadBlockHeaders(save);
+	RebaseAtBodies(save, level.m_nHeaderAreaSize);
+	// Positions were saved in the old map; the landmark moves them into this one.
+	save->m_GameInfo.fUseLandmark = 1;
+	save->m_GameInfo.vecLandmarkOffset = newOrigin - m_Transition.m_vecOldOrigin;
+	const int count = m_pServerGameDLL->BuildTransitionEntityList(save, levelMask);
+	DevMsg(1, "%d entities crossed from %s\n", count, oldLevel);
+}
+
+void CEngineHost::ClearSaveDirAfterClientLoad()
+{
+	m_bClearSavedLevelsAfterLoad = true;
+}
+
+bool CEngineHost::SaveGame(const char *saveName)
+{
+	if (!CheckNotBusy("save"))
+		return false;
+	if (!CSaveFile::IsSaveName(saveName))
+	{
+		Warning("save: \"%s\" is not a save name (letters, digits, '_', '-', '.'; at most %u)\n",
+			saveName ? saveName : "", CSaveFile::MAX_MAP_NAME_LENGTH);
+		return false;
+	}
+	if (!m_bLevelActive)
+	{
+		Warning("save: no level is running\n");
+		return false;
+	}
+	if (!KeepRunningLevel("save"))
+		return false;
+	SavedGame game;
+	game.m_nTickCount = m_Globals.m_nTickCount;
+	game.m_MapName = m_MapName;
+	if (!CaptureGlobals(game.m_Globals, "save"))
+		return false;
+	game.m_Levels = m_SavedLevels;
+	std::vector<uint8> bytes;
+	std::string error;
+	if (!CSaveFile::Write(game, bytes, error))
+	{
+		Warning("save: %s\n", error.c_str());
+		return false;
+	}
+	const std::string fileName = std::string("save/") + saveName + ".sav";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "wb");
+	const int written = file ? m_FileSystem.Write(bytes.data(), static_cast<int>(bytes.size()), file) : 0;
+	if (file)
+		m_FileSystem.Close(file);
+	if (!file || written != static_cast<int>(bytes.size()))
+	{
+		Warning("save: cannot write %s\n", fileName.c_str());
+		return false;
+	}
+	Msg("Saved the game to %s\n", fileName.c_str());
+	return true;
+}
+
+bool CEngineHost::LoadGame(const char *saveName)
+{
+	if (!CheckNotBusy("load"))
+		return false;
+	if (!CSaveFile::IsSaveName(saveName))
+	{
+		Warning("load: \"%s\" is not a save name\n", saveName ? saveName : "");
+		return false;
+	}
+	if (!m_bGameStarted)
+	{
+		Warning("load: no game is running\n");
+		return false;
+	}
+	const std::string fileName = std::string("save/") + saveName + ".sav";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "rb");
+	if (!file)
+	{
+		Warning("load: there is no saved game %s\n", fileName.c_str());
+		return false;
+	}
+	const unsigned int size = m_FileSystem.Size(file);
+	std::vector<uint8> bytes(size <= MAX_SAVE_FILE_SIZE ? size : 0);
+	const int read = size <= MAX_SAVE_FILE_SIZE && size ? m_FileSystem.Read(bytes.data(), static_cast<int>(size), file) : 0;
+	m_FileSystem.Close(file);
+	if (size > MAX_SAVE_FILE_SIZE || read != static_cast<int>(size))
+	{
+		Warning("load: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	SavedGame game;
+	std::string error;
+	if (!CSaveFile::Read(bytes.data(), bytes.size(), game, error))
+	{
+		Warning("load: %s: %s\n", fileName.c_str(), error.c_str());
+		return false;
+	}
+	std::string diskPath;
+	if (!m_FileSystem.FindFile((std::string("maps/") + game.m_MapName + ".tmap").c_str(), "GAME", diskPath))
+	{
+		Warning("load: %s needs the map %s, which is not here\n", fileName.c_str(), game.m_MapName.c_str());
+		return false;
+	}
+	if (!BeginNewGame("load"))
+		return false;
+	m_SavedLevels = std::move(game.m_Levels);
+	m_Globals.m_nTickCount = game.m_nTickCount;
+	if (!RestoreGlobals(game.m_Globals))
+	{
+		m_SavedLevels.clear();
+		return false;
+	}
+	Msg("Loading the game from %s\n", fileName.c_str());
+	return StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Clients
+
+bool CEngineHost::SetMaxClients(int count)
+{
+	if (m_bLevelActive)
+	{
+		Warning("maxplayers: cannot change while a level is running\n");
+		return false;
+	}
+	const int limit = m_Clients.GetMaxClientsLimit();
+	if (count < 1 || count > limit)
+	{
+		Warning("maxplayers: the count lies in 1 .. %d\n", limit);
+		return false;
+	}
+	m_Globals.m_nMaxClients = count;
+	// More than one player slot makes a deathmatch server, as the engine
+	// does; co-operative play is never chosen here.
+	m_Globals.m_bDeathmatch = count > 1;
+	return true;
+}

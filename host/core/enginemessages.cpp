@@ -1,0 +1,167 @@
+// The host's user and entity messages: the server writes a message's payload
+// into the host's bit writer between a begin and MessageEnd; the host keeps
+// each ended message so that its bits can be read back.
+#include <string>
+#include <vector>
+
+#include "engine/irecipientfilter.h"
+#include "game/iservergamedll.h"
+#include "host/core/engineserver.h"
+#include "host/core/journal.h"
+#include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+namespace
+{
+// A string of the payload, as the client reads it (at most 255 characters).
+std::string ReadText(CBitReader &reader)
+{
+	char text[256];
+	reader.ReadText(text, sizeof(text));
+	return text;
+}
+
+} // namespace
+
+void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector<uint8> &data, int bits,
+	CHostJournal::Entry &entry)
+{
+	CBitReader reader(data.data(), static_cast<int>(data.size()), bits);
+	if (name == "Train")
+	{
+		entry.Set("state", reader.ReadByte());
+	}
+	else if (name == "TextMsg")
+	{
+		entry.Set("destination", reader.ReadByte());
+		entry.Set("text", ReadText(reader));
+		for (const char *param : {"param1", "param2", "param3", "param4"})
+			entry.Set(param, ReadText(reader));
+	}
+	else if (name == "VGUIMenu")
+	{
+		entry.Set("panel", ReadText(reader));
+		entry.Set("show", reader.ReadByte());
+		const int keys = reader.ReadByte();
+		entry.Set("keys", keys);
+		for (int i = 0; i < keys && !reader.IsOverflowed(); ++i)
+		{
+			const std::string key = ReadText(reader);
+			entry.Set(("key" + std::to_string(i)).c_str(), key + "=" + ReadText(reader));
+		}
+	}
+	else
+	{
+		return;
+	}
+	if (reader.IsOverflowed())
+		entry.Set("truncated", 1);
+}
+
+namespace
+{
+// The server's name of a message type (a call across the library's
+// boundary: no dynamic type check).
+NO_DYNAMIC_TYPE_CHECK bool DescribeMessage(IServerGameDLL *gameDLL, int type, char *name, int size, int &bytes)
+{
+	return gameDLL->DescribeUserMessage(type, name, size, bytes);
+}
+
+// Drops a message still open when another one begins.
+void WarnUnfinished(bool open, const CEngineServer::SentMessage &message)
+{
+	if (!open)
+		return;
+	if (message.entityMessage)
+		Warning("Entity message to entity %d was not ended; dropped\n", message.entityIndex);
+	else
+		Warning("User message %d was not ended; dropped\n", message.type);
+}
+} // namespace
+
+CBitWriter *CEngineServer::UserMessageBegin(IRecipientFilter *filter, int messageType)
+{
+	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
+	m_OpenMessage = SentMessage{};
+	m_OpenMessage.entityMessage = false;
+	m_OpenMessage.type = messageType;
+	m_OpenMessage.entityIndex = -1;
+	if (filter)
+	{
+		m_OpenMessage.reliable = filter->SendsReliably();
+		const int count = filter->RecipientCount();
+		for (int i = 0; i < count; ++i)
+			m_OpenMessage.recipients.push_back(filter->RecipientAt(i));
+	}
+	m_MessageWriter.StartWriting(m_MessageData, MAX_MESSAGE_BYTES);
+	m_bMessageOpen = true;
+	return &m_MessageWriter;
+}
+
+CBitWriter *CEngineServer::EntityMessageBegin(int entityIndex, CServerClassRecord *serverClass, bool reliable)
+{
+	WarnUnfinished(m_bMessageOpen, m_OpenMessage);
+	m_OpenMessage = SentMessage{};
+	m_OpenMessage.entityMessage = true;
+	m_OpenMessage.type = -1;
+	m_OpenMessage.entityIndex = entityIndex;
+	m_OpenMessage.serverClass = serverClass;
+	m_OpenMessage.reliable = reliable;
+	m_MessageWriter.StartWriting(m_MessageData, MAX_MESSAGE_BYTES);
+	m_bMessageOpen = true;
+	return &m_MessageWriter;
+}
+
+void CEngineServer::MessageEnd()
+{
+	if (!m_bMessageOpen)
+	{
+		Warning("MessageEnd called with no open message\n");
+		return;
+	}
+	m_bMessageOpen = false;
+	if (m_MessageWriter.IsOverflowed())
+	{
+		if (m_OpenMessage.entityMessage)
+			Warning("Entity message to entity %d overflowed its %d bytes; dropped\n", m_OpenMessage.entityIndex,
+				MAX_MESSAGE_BYTES);
+		else
+			Warning("User message %d overflowed its %d bytes; dropped\n", m_OpenMessage.type, MAX_MESSAGE_BYTES);
+		return;
+	}
+	const int bits = m_MessageWriter.m_iCurBit;
+	m_OpenMessage.bits = bits;
+	m_OpenMessage.data.assign(m_MessageData, m_MessageData + (bits + 7) / 8);
+	// Bits past the payload's end may be left from an earlier message.
+	if (bits % 8)
+		m_OpenMessage.data.back() &= static_cast<uint8>((1u << (bits % 8)) - 1);
+	if (m_pJournal && !m_OpenMessage.entityMessage)
+	{
+		static const char kHex[] = "0123456789abcdef";
+		std::string hex;
+		for (uint8 byte : m_OpenMessage.data)
+		{
+			hex += kHex[byte >> 4];
+			hex += kHex[byte & 15];
+		}
+		CHostJournal::Entry &entry = m_pJournal->Add("usermsg", m_OpenMessage.recipients)
+										  .Set("type", m_OpenMessage.type)
+										  .Set("reliable", m_OpenMessage.reliable ? 1 : 0)
+										  .Set("bits", bits)
+										  .Set("data", hex);
+		char name[64];
+		int size = 0;
+		if (m_pMessageDescriber && DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size))
+		{
+			entry.Set("name", name);
+			DecodeUserMessage(name, m_OpenMessage.data, bits, entry);
+		}
+	}
+	m_SentMessages.push_back(std::move(m_OpenMessage));
+	++m_nEndedMessages;
+	m_OpenMessage = SentMessage{};
+	if (m_SentMessages.size() > static_cast<size_t>(MAX_SENT_MESSAGES))
+		m_SentMessages.pop_front();
+}

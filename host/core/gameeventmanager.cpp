@@ -1,0 +1,255 @@
+// The host's game-event manager: definitions read from key-value files.
+#include "host/core/gameeventmanager.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "engine/ifilesystem.h"
+#include "host/core/journal.h"
+#include "tier0/dbg.h"
+#include "tier1/keyvalues.h"
+
+namespace
+{
+const char *const s_TypeNames[CGameEventManager::TYPE_COUNT] = {
+	"local", "string", "float", "long", "short", "byte", "bool",
+};
+
+bool NameFits(const char *name)
+{
+	return name && *name && strlen(name) < static_cast<size_t>(CGameEventManager::MAX_EVENT_NAME_LENGTH);
+}
+} // namespace
+
+CGameEventManager::CGameEventManager(IFileSystem *fileSystem) : m_pFileSystem(fileSystem)
+{
+}
+
+const char *CGameEventManager::GetTypeName(int type)
+{
+	if (type < 0 || type >= TYPE_COUNT)
+		return nullptr;
+	return s_TypeNames[type];
+}
+
+void CGameEventManager::Reset()
+{
+	m_Events.clear();
+}
+
+const CGameEventManager::EventDescriptor *CGameEventManager::FindEventDescriptor(const char *name) const
+{
+	if (!name)
+		return nullptr;
+	for (const EventDescriptor &event : m_Events)
+	{
+		if (strcasecmp(event.name.c_str(), name) == 0)
+			return &event;
+	}
+	return nullptr;
+}
+
+const CGameEventManager::EventDescriptor *CGameEventManager::GetEventDescriptor(int eventid) const
+{
+	if (eventid < 0 || eventid >= static_cast<int>(m_Events.size()))
+		return nullptr;
+	return &m_Events[static_cast<size_t>(eventid)];
+}
+
+int CGameEventManager::LoadEventsFromFile(const char *filename)
+{
+	FileHandle_t file = (m_pFileSystem && filename) ? m_pFileSystem->Open(filename, "rb") : FILESYSTEM_INVALID_HANDLE;
+	if (!file)
+	{
+		Warning("Game events file \"%s\" could not be read\n", filename ? filename : "");
+		return 0;
+	}
+	const unsigned int size = m_pFileSystem->Size(file);
+	if (size > static_cast<unsigned int>(MAX_FILE_SIZE))
+	{
+		m_pFileSystem->Close(file);
+		Warning("Game events file \"%s\" is larger than %d bytes\n", filename, MAX_FILE_SIZE);
+		return 0;
+	}
+	std::string text(size, '\0');
+	const int read = size ? m_pFileSystem->Read(text.data(), static_cast<int>(size), file) : 0;
+	m_pFileSystem->Close(file);
+	if (read != static_cast<int>(size))
+	{
+		Warning("Game events file \"%s\" could not be read\n", filename);
+		return 0;
+	}
+	return LoadEventsFromBuffer(filename, text.c_str());
+}
+
+int CGameEventManager::LoadEventsFromBuffer(const char *resourceName, const char *text)
+{
+	if (!resourceName)
+		resourceName = "";
+	KeyValues *root = new KeyValues("gameevents");
+	// Syntax errors are reported by the reader; what parsed is kept.
+	root->LoadFromText(resourceName, text ? text : "", m_pFileSystem);
+	const int count = LoadFromKeyValues(resourceName, root);
+	root->Destroy();
+	return count;
+}
+
+int CGameEventManager::LoadFromKeyValues(const char *resourceName, KeyValues *root)
+{
+	int count = 0;
+	for (KeyValues *top = root; top; top = top->NextSibling())
+	{
+		for (KeyValues *block = top->FirstChild(); block; block = block->NextSibling())
+		{
+			if (DefineEvent(resourceName, block))
+				++count;
+		}
+	}
+	return count;
+}
+
+bool CGameEventManager::DefineEvent(const char *resourceName, KeyValues *block)
+{
+	const char *name = block->GetKeyNameText();
+	if (block->GetValueType() != KeyValues::TYPE_NONE)
+	{
+		Warning("%s: \"%s\" is not an event block, skipped\n", resourceName, name);
+		return false;
+	}
+	if (!NameFits(name))
+	{
+		Warning("%s: event name \"%s\" is empty or longer than %d characters, skipped\n", resourceName, name,
+			MAX_EVENT_NAME_LENGTH - 1);
+		return false;
+	}
+
+	std::vector<EventKey> keys;
+	for (KeyValues *field = block->FirstChild(); field; field = field->NextSibling())
+	{
+		const char *key = field->GetKeyNameText();
+		if (field->GetValueType() == KeyValues::TYPE_NONE)
+		{
+			Warning("%s: event \"%s\": \"%s\" is not a field, skipped\n", resourceName, name, key);
+			continue;
+		}
+		if (!NameFits(key))
+		{
+			Warning("%s: event \"%s\": field name \"%s\" is empty or longer than %d characters, skipped\n",
+				resourceName, name, key, MAX_EVENT_NAME_LENGTH - 1);
+			continue;
+		}
+		const char *typeName = field->ReadString(nullptr, "");
+		int type = 0;
+		while (type < TYPE_COUNT && strcasecmp(typeName, s_TypeNames[type]) != 0)
+			++type;
+		if (type == TYPE_COUNT)
+		{
+			Warning("%s: event \"%s\": field \"%s\" has unknown type \"%s\", skipped\n", resourceName, name, key,
+				typeName);
+			continue;
+		}
+		bool duplicate = false;
+		for (const EventKey &existing : keys)
+			duplicate = duplicate || strcasecmp(existing.name.c_str(), key) == 0;
+		if (duplicate)
+		{
+			Warning("%s: event \"%s\": field \"%s\" defined twice, the second skipped\n", resourceName, name, key);
+			continue;
+		}
+		if (static_cast<int>(keys.size()) == MAX_EVENT_KEYS)
+		{
+			Warning("%s: event \"%s\": more than %d fields, \"%s\" skipped\n", resourceName, name, MAX_EVENT_KEYS,
+				key);
+			continue;
+		}
+		keys.push_back(EventKey{key, static_cast<EventKeyType_t>(type)});
+	}
+
+	for (EventDescriptor &event : m_Events)
+	{
+		if (strcasecmp(event.name.c_str(), name) == 0)
+		{
+			event.keys.swap(keys);
+			return true;
+		}
+	}
+	if (static_cast<int>(m_Events.size()) == MAX_EVENT_NUMBER)
+	{
+		Warning("%s: more than %d game events, \"%s\" skipped\n", resourceName, MAX_EVENT_NUMBER, name);
+		return false;
+	}
+	m_Events.push_back(EventDescriptor{name, static_cast<int>(m_Events.size()), std::move(keys)});
+	return true;
+}
+
+const std::string *CGameEventManager::CGameEvent::Find(const char *key) const
+{
+	for (const auto &entry : m_Values)
+	{
+		if (key && strcasecmp(entry.first.c_str(), key) == 0)
+			return &entry.second;
+	}
+	return nullptr;
+}
+
+void CGameEventManager::CGameEvent::SetString(const char *key, const char *value)
+{
+	if (!key)
+		return;
+	for (auto &entry : m_Values)
+	{
+		if (strcasecmp(entry.first.c_str(), key) == 0)
+		{
+			entry.second = value ? value : "";
+			return;
+		}
+	}
+	m_Values.emplace_back(key, value ? value : "");
+}
+
+void CGameEventManager::CGameEvent::SetInt(const char *key, int value)
+{
+	SetString(key, std::to_string(value).c_str());
+}
+
+int CGameEventManager::CGameEvent::GetInt(const char *key, int defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? atoi(value->c_str()) : defaultValue;
+}
+
+const char *CGameEventManager::CGameEvent::GetString(const char *key, const char *defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? value->c_str() : defaultValue;
+}
+
+IGameEvent *CGameEventManager::CreateEvent(const char *name)
+{
+	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
+	if (!descriptor)
+		return nullptr;
+	return new CGameEvent(descriptor->name);
+}
+
+bool CGameEventManager::FireEvent(IGameEvent *event)
+{
+	if (!event)
+		return false;
+	CGameEvent *own = static_cast<CGameEvent *>(event);
+	if (m_pJournal)
+	{
+		CHostJournal::Entry &entry = m_pJournal->Add("event");
+		entry.Set("name", own->m_Name);
+		for (const auto &value : own->m_Values)
+			entry.Set(value.first.c_str(), value.second);
+	}
+	delete own;
+	return true;
+}
+
+void CGameEventManager::FreeEvent(IGameEvent *event)
+{
+	delete static_cast<CGameEvent *>(event);
+}

@@ -1,0 +1,128 @@
+// The host's game-event manager: the table of game-event definitions, read
+// from key-value files.
+//
+// A definition file holds one or more top-level blocks (their names are free,
+// by custom "gameevents"); each child block of them defines one event, named
+// by the block, and each value inside it one field, named by its key, with
+// its type as the value:
+//
+//     "gameevents"
+//     {
+//         "player_death"
+//         {
+//             "userid"    "short"
+//             "weapon"    "string"
+//         }
+//     }
+//
+// Events are created by name, filled with values by key and fired; each
+// fired event is noted in the host's journal (kind "event": its name, then
+// its keys with their values in the order first set).
+//
+// Field types: "local" (kept on the server, never sent), "string", "float",
+// "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
+// A definition of a known event (names compare ignoring ASCII case) replaces
+// its fields and keeps its id. Bad entries (a value where an event block is
+// expected, a block where a field is expected, an unknown type, an over-long
+// name, too many events or fields) are reported and skipped; the rest loads.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/igameevents.h"
+#include "host/core/hostapi.h"
+
+class CHostJournal;
+class IFileSystem;
+class KeyValues;
+
+class HOST_API CGameEventManager final : public IGameEventManager
+{
+public:
+	// Event ids travel in 9 bits.
+	static constexpr int MAX_EVENT_NUMBER = 512;
+	static constexpr int MAX_EVENT_NAME_LENGTH = 32;
+	static constexpr int MAX_EVENT_KEYS = 64;
+	// Largest definition file read.
+	static constexpr int MAX_FILE_SIZE = 1024 * 1024;
+
+	enum EventKeyType_t
+	{
+		TYPE_LOCAL = 0,
+		TYPE_STRING,
+		TYPE_FLOAT,
+		TYPE_LONG,
+		TYPE_SHORT,
+		TYPE_BYTE,
+		TYPE_BOOL,
+		TYPE_COUNT,
+	};
+
+	struct EventKey
+	{
+		std::string name;
+		EventKeyType_t type;
+	};
+
+	struct EventDescriptor
+	{
+		std::string name;
+		int eventid;
+		std::vector<EventKey> keys;
+	};
+
+	// One event: its definition's name and the values set, by key in the
+	// order first set (a key set again keeps its place).
+	class CGameEvent final : public IGameEvent
+	{
+	public:
+		explicit CGameEvent(const std::string &name) : m_Name(name) {}
+		const char *GetName() const override { return m_Name.c_str(); }
+		void SetInt(const char *key, int value) override;
+		void SetBool(const char *key, bool value) override { SetInt(key, value ? 1 : 0); }
+		void SetString(const char *key, const char *value) override;
+		int GetInt(const char *key, int defaultValue = 0) const override;
+		const char *GetString(const char *key, const char *defaultValue = "") const override;
+
+		std::string m_Name;
+		std::vector<std::pair<std::string, std::string>> m_Values;
+
+	private:
+		const std::string *Find(const char *key) const;
+	};
+
+	explicit CGameEventManager(IFileSystem *fileSystem);
+	CGameEventManager(const CGameEventManager &) = delete;
+	CGameEventManager &operator=(const CGameEventManager &) = delete;
+
+	// Reads a definition file through the file system; the number of events
+	// it defined (0 when it cannot be read or defines none).
+	int LoadEventsFromFile(const char *filename) override;
+	// The same for definition text in memory (resourceName names it in messages).
+	int LoadEventsFromBuffer(const char *resourceName, const char *text);
+	// Forgets every definition.
+	void Reset();
+
+	IGameEvent *CreateEvent(const char *name) override;
+	bool FireEvent(IGameEvent *event) override;
+	void FreeEvent(IGameEvent *event) override;
+	// Fired events are noted there (null: nowhere).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+
+	int GetEventCount() const { return static_cast<int>(m_Events.size()); }
+	// By name (ASCII case ignored) or by id; null when unknown.
+	const EventDescriptor *FindEventDescriptor(const char *name) const;
+	const EventDescriptor *GetEventDescriptor(int eventid) const;
+	// The field type's name in definition files; null outside the types.
+	static const char *GetTypeName(int type);
+
+private:
+	int LoadFromKeyValues(const char *resourceName, KeyValues *root);
+	bool DefineEvent(const char *resourceName, KeyValues *block);
+
+	IFileSystem *m_pFileSystem;
+	std::vector<EventDescriptor> m_Events;
+	CHostJournal *m_pJournal = nullptr;
+};

@@ -1,0 +1,577 @@
+// The host's file system over search paths and a per-run write directory.
+#include "host/core/hostfilesystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <algorithm>
+#include <climits>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tier0/dbg.h"
+
+namespace
+{
+bool IsDirectory(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const std::string &path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// mkdir -p: every missing directory along the path.
+bool MakeDirectories(const std::string &path)
+{
+	if (path.empty())
+		return false;
+	std::string partial;
+	partial.reserve(path.size());
+	for (size_t i = 0; i <= path.size(); ++i)
+	{
+		if (i == path.size() || path[i] == '/')
+		{
+			if (!partial.empty() && partial != "/" && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+				return false;
+		}
+		if (i < path.size())
+			partial += path[i];
+	}
+	return IsDirectory(path);
+}
+
+bool CopyFile(const std::string &from, const std::string &to)
+{
+	FILE *in = fopen(from.c_str(), "rb");
+	if (!in)
+		return false;
+	FILE *out = fopen(to.c_str(), "wb");
+	if (!out)
+	{
+		fclose(in);
+		return false;
+	}
+	char buffer[16384];
+	bool ok = true;
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), in)) > 0)
+	{
+		if (fwrite(buffer, 1, n, out) != n)
+		{
+			ok = false;
+			break;
+		}
+	}
+	if (ferror(in))
+		ok = false;
+	fclose(in);
+	if (fclose(out) != 0)
+		ok = false;
+	return ok;
+}
+
+// The open mode: 'r', 'w' or 'a' first, '+' anywhere after it for update;
+// 'b' and 't' are accepted (text and binary are the same here).
+bool ParseMode(const char *options, char &base, bool &update)
+{
+	if (!options || (options[0] != 'r' && options[0] != 'w' && options[0] != 'a'))
+		return false;
+	base = options[0];
+	update = false;
+	for (const char *p = options + 1; *p; ++p)
+	{
+		if (*p == '+')
+			update = true;
+		else if (*p != 'b' && *p != 't')
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+CHostFileSystem::CHostFileSystem() = default;
+
+CHostFileSystem::~CHostFileSystem()
+{
+	for (OpenFile *file : m_OpenFiles)
+	{
+		fclose(file->fp);
+		delete file;
+	}
+	for (void *buffer : m_ReadBuffers)
+		free(buffer);
+}
+
+bool CHostFileSystem::AddSearchPath(const char *directory, const char *pathID, SearchPathAdd_t where)
+{
+	if (!directory || !*directory || !IsDirectory(directory))
+	{
+		Warning("Search path \"%s\" is not a directory\n", directory ? directory : "");
+		return false;
+	}
+	SearchPath path;
+	path.directory = directory;
+	while (path.directory.size() > 1 && path.directory.back() == '/')
+		path.directory.pop_back();
+	path.pathID = pathID ? pathID : "";
+	if (where == PATH_ADD_TO_HEAD)
+		m_SearchPaths.insert(m_SearchPaths.begin(), path);
+	else
+		m_SearchPaths.push_back(path);
+	return true;
+}
+
+void CHostFileSystem::RemoveAllSearchPaths()
+{
+	m_SearchPaths.clear();
+}
+
+bool CHostFileSystem::SetWriteDirectory(const char *directory)
+{
+	if (!directory || !*directory || !MakeDirectories(directory))
+	{
+		Warning("Write directory \"%s\" cannot be created\n", directory ? directory : "");
+		return false;
+	}
+	m_WriteDirectory = directory;
+	while (m_WriteDirectory.size() > 1 && m_WriteDirectory.back() == '/')
+		m_WriteDirectory.pop_back();
+	m_bWriteDirectoryReady = true;
+	return true;
+}
+
+const std::string &CHostFileSystem::GetWriteDirectory(bool create)
+{
+	if (!m_bWriteDirectoryReady && create)
+	{
+		const char *tmp = getenv("TMPDIR");
+		std::string pattern = (tmp && *tmp) ? tmp : "/tmp";
+		pattern += "/zyrhost-XXXXXX";
+		if (mkdtemp(pattern.data()))
+		{
+			m_WriteDirectory = pattern;
+			m_bWriteDirectoryReady = true;
+			Msg("Writing files to %s\n", m_WriteDirectory.c_str());
+		}
+		else
+			Warning("Cannot create a write directory from %s\n", pattern.c_str());
+	}
+	static const std::string s_Empty;
+	return m_bWriteDirectoryReady ? m_WriteDirectory : s_Empty;
+}
+
+bool CHostFileSystem::NormaliseFileName(const char *name, std::string &out)
+{
+	out.clear();
+	if (!name || !*name)
+		return false;
+	// Absolute forms: a leading separator, or a drive letter and ':'.
+	if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
+		return false;
+	const char *p = name;
+	while (*p)
+	{
+		const char *start = p;
+		while (*p && *p != '/' && *p != '\\')
+			++p;
+		const size_t length = static_cast<size_t>(p - start);
+		if (*p)
+			++p;
+		if (length == 0 || (length == 1 && start[0] == '.'))
+			continue;
+		if (length == 2 && start[0] == '.' && start[1] == '.')
+		{
+			out.clear();
+			return false;
+		}
+		if (!out.empty())
+			out += '/';
+		out.append(start, length);
+		if (out.size() > static_cast<size_t>(MAX_FILE_NAME))
+		{
+			out.clear();
+			return false;
+		}
+	}
+	return !out.empty();
+}
+
+bool CHostFileSystem::FindForRead(const std::string &name, const char *pathID, std::string &diskPath)
+{
+	if (m_bWriteDirectoryReady)
+	{
+		diskPath = m_WriteDirectory + "/" + name;
+		if (IsRegularFile(diskPath))
+			return true;
+	}
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
+			continue;
+		diskPath = path.directory + "/" + name;
+		if (IsRegularFile(diskPath))
+			return true;
+	}
+	diskPath.clear();
+	return false;
+}
+
+bool CHostFileSystem::FindFile(const char *fileName, const char *pathID, std::string &diskPath)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+		return false;
+	return FindForRead(name, pathID, diskPath);
+}
+
+FileHandle_t CHostFileSystem::OpenForWrite(const std::string &name, const char *pathID, const char *mode,
+	bool keepContents)
+{
+	const std::string &directory = GetWriteDirectory(true);
+	if (directory.empty())
+		return FILESYSTEM_INVALID_HANDLE;
+	std::string diskPath = directory + "/" + name;
+	const size_t slash = diskPath.rfind('/');
+	if (!MakeDirectories(diskPath.substr(0, slash)))
+		return FILESYSTEM_INVALID_HANDLE;
+	if (keepContents && !IsRegularFile(diskPath))
+	{
+		// Appending to or updating a source file works on a copy of it.
+		std::string source;
+		if (FindForRead(name, pathID, source) && source != diskPath && !CopyFile(source, diskPath))
+			return FILESYSTEM_INVALID_HANDLE;
+	}
+	FILE *fp = fopen(diskPath.c_str(), mode);
+	if (!fp)
+		return FILESYSTEM_INVALID_HANDLE;
+	OpenFile *file = new OpenFile{fp, true};
+	m_OpenFiles.insert(file);
+	return file;
+}
+
+FileHandle_t CHostFileSystem::Open(const char *fileName, const char *options, const char *pathID)
+{
+	char base;
+	bool update;
+	if (!ParseMode(options, base, update))
+		return FILESYSTEM_INVALID_HANDLE;
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+	{
+		if (fileName && *fileName)
+			Warning("Refused file name \"%s\": it leads outside the search paths\n", fileName);
+		return FILESYSTEM_INVALID_HANDLE;
+	}
+
+	if (base == 'r' && !update)
+	{
+		std::string diskPath;
+		if (!FindForRead(name, pathID, diskPath))
+			return FILESYSTEM_INVALID_HANDLE;
+		FILE *fp = fopen(diskPath.c_str(), "rb");
+		if (!fp)
+			return FILESYSTEM_INVALID_HANDLE;
+		OpenFile *file = new OpenFile{fp, false};
+		m_OpenFiles.insert(file);
+		return file;
+	}
+	if (base == 'r')
+	{
+		// "r+" updates an existing file only.
+		std::string existing;
+		if (!FindForRead(name, pathID, existing))
+			return FILESYSTEM_INVALID_HANDLE;
+		return OpenForWrite(name, pathID, "r+b", true);
+	}
+	if (base == 'w')
+		return OpenForWrite(name, pathID, update ? "w+b" : "wb", false);
+	return OpenForWrite(name, pathID, update ? "a+b" : "ab", true);
+}
+
+CHostFileSystem::OpenFile *CHostFileSystem::Lookup(FileHandle_t file) const
+{
+	if (!file)
+		return nullptr;
+	OpenFile *open = static_cast<OpenFile *>(file);
+	return m_OpenFiles.count(open) ? open : nullptr;
+}
+
+void CHostFileSystem::Close(FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open)
+		return;
+	m_OpenFiles.erase(open);
+	fclose(open->fp);
+	delete open;
+}
+
+int CHostFileSystem::Read(void *output, int size, FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open || !output || size <= 0)
+		return 0;
+	return static_cast<int>(fread(output, 1, static_cast<size_t>(size), open->fp));
+}
+
+int CHostFileSystem::Write(const void *input, int size, FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open || !open->writable || !input || size <= 0)
+		return 0;
+	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), open->fp));
+}
+
+unsigned int CHostFileSystem::Size(FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (!open)
+		return 0;
+	if (open->writable)
+		fflush(open->fp);
+	struct stat st;
+	if (fstat(fileno(open->fp), &st) != 0)
+		return 0;
+	return static_cast<unsigned int>(st.st_size);
+}
+
+unsigned int CHostFileSystem::GetReadAlignment(FileHandle_t file)
+{
+	// Plain disk files: reads of any size are as fast as any other.
+	return 0;
+}
+
+void *CHostFileSystem::AllocAlignedReadBuffer(FileHandle_t file, unsigned int size)
+{
+	const size_t alignment = READ_BUFFER_ALIGNMENT;
+	size_t rounded = (static_cast<size_t>(size) + alignment - 1) / alignment * alignment;
+	if (rounded == 0)
+		rounded = alignment;
+	void *buffer = aligned_alloc(alignment, rounded);
+	if (buffer)
+		m_ReadBuffers.insert(buffer);
+	return buffer;
+}
+
+void CHostFileSystem::FreeAlignedReadBuffer(void *buffer)
+{
+	if (!buffer)
+		return;
+	if (!m_ReadBuffers.erase(buffer))
+	{
+		Warning("FreeAlignedReadBuffer: %p is not a read buffer of this file system\n", buffer);
+		return;
+	}
+	free(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Files by name.
+
+bool CHostFileSystem::FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath)
+{
+	struct stat st;
+	if (m_bWriteDirectoryReady)
+	{
+		diskPath = m_WriteDirectory + "/" + name;
+		if (stat(diskPath.c_str(), &st) == 0)
+			return true;
+	}
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (pathID && strcasecmp(pathID, path.pathID.c_str()) != 0)
+			continue;
+		diskPath = path.directory + "/" + name;
+		if (stat(diskPath.c_str(), &st) == 0)
+			return true;
+	}
+	diskPath.clear();
+	return false;
+}
+
+FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char *fileName)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name))
+		return 0;
+	std::string key = name;
+	for (char &c : key)
+	{
+		if (c >= 'A' && c <= 'Z')
+			c = static_cast<char>(c - 'A' + 'a');
+	}
+	auto found = m_FileNameHandles.find(key);
+	if (found != m_FileNameHandles.end())
+		return found->second;
+	m_FileNames.push_back(name);
+	const FileNameHandle_t handle = static_cast<FileNameHandle_t>(m_FileNames.size());
+	m_FileNameHandles.emplace(std::move(key), handle);
+	return handle;
+}
+
+bool CHostFileSystem::String(FileNameHandle_t handle, char *buffer, int size)
+{
+	if (handle == 0 || handle > m_FileNames.size())
+	{
+		if (buffer && size > 0)
+			buffer[0] = '\0';
+		return false;
+	}
+	if (!buffer || size <= 0)
+		return false;
+	const std::string &name = m_FileNames[handle - 1];
+	const size_t length = name.size() < static_cast<size_t>(size - 1) ? name.size() : static_cast<size_t>(size - 1);
+	memcpy(buffer, name.data(), length);
+	buffer[length] = '\0';
+	return true;
+}
+
+int32 CHostFileSystem::GetFileSize(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	struct stat st;
+	if (!FindFile(fileName, pathID, diskPath) || stat(diskPath.c_str(), &st) != 0)
+		return -1;
+	return st.st_size > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<int32>(st.st_size);
+}
+
+int32 CHostFileSystem::GetFileTime(const char *fileName, const char *pathID)
+{
+	std::string name;
+	std::string diskPath;
+	struct stat st;
+	if (!NormaliseFileName(fileName, name) || !FindEntryForRead(name, pathID, diskPath) ||
+		stat(diskPath.c_str(), &st) != 0)
+		return 0;
+	return static_cast<int32>(st.st_mtime);
+}
+
+bool CHostFileSystem::FileExists(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	return FindFile(fileName, pathID, diskPath);
+}
+
+const char *CHostFileSystem::FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle)
+{
+	if (!handle)
+		return nullptr;
+	*handle = FILESYSTEM_INVALID_FIND_HANDLE;
+	if (!wildCard || !*wildCard)
+		return nullptr;
+	// The directory part goes through the same checks as any file name; the
+	// pattern is matched against the entries of that directory.
+	const std::string text(wildCard);
+	const size_t slash = text.find_last_of("/\\");
+	const std::string pattern = slash == std::string::npos ? text : text.substr(slash + 1);
+	std::string directory;
+	if (slash != std::string::npos && !NormaliseFileName(text.substr(0, slash).c_str(), directory))
+		return nullptr;
+	if (pattern.empty())
+		return nullptr;
+
+	std::vector<std::string> roots;
+	if (m_bWriteDirectoryReady)
+		roots.push_back(m_WriteDirectory);
+	for (const SearchPath &path : m_SearchPaths)
+	{
+		if (!pathID || strcasecmp(pathID, path.pathID.c_str()) == 0)
+			roots.push_back(path.directory);
+	}
+
+	FindState state;
+	std::unordered_set<std::string> seen; // lower-cased names already answered
+	for (const std::string &root : roots)
+	{
+		const std::string diskDirectory = directory.empty() ? root : root + "/" + directory;
+		DIR *dir = opendir(diskDirectory.c_str());
+		if (!dir)
+			continue;
+		// Directory order is the disk's: sort each directory's names so that
+		// every run finds them in the same order.
+		std::vector<std::string> found;
+		while (const dirent *entry = readdir(dir))
+		{
+			if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0)
+				continue;
+			if (IsRegularFile(diskDirectory + "/" + entry->d_name))
+				found.emplace_back(entry->d_name);
+		}
+		closedir(dir);
+		std::sort(found.begin(), found.end());
+		for (std::string &name : found)
+		{
+			std::string lower = name;
+			std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(tolower(c)); });
+			if (seen.insert(lower).second)
+				state.names.push_back(std::move(name));
+		}
+	}
+	if (state.names.empty())
+		return nullptr;
+	*handle = m_NextFindHandle;
+	m_NextFindHandle = m_NextFindHandle == INT_MAX ? 0 : m_NextFindHandle + 1;
+	FindState &stored = m_Finds[*handle] = std::move(state);
+	stored.next = 1;
+	return stored.names[0].c_str();
+}
+
+const char *CHostFileSystem::FindNext(FileFindHandle_t handle)
+{
+	auto it = m_Finds.find(handle);
+	if (it == m_Finds.end() || it->second.next >= it->second.names.size())
+		return nullptr;
+	return it->second.names[it->second.next++].c_str();
+}
+
+void CHostFileSystem::FindClose(FileFindHandle_t handle)
+{
+	m_Finds.erase(handle);
+}
+
+bool CHostFileSystem::IsFileWritable(const char *fileName, const char *pathID)
+{
+	std::string diskPath;
+	return FindFile(fileName, pathID, diskPath) && access(diskPath.c_str(), W_OK) == 0;
+}
+
+bool CHostFileSystem::SetFileWritable(const char *fileName, bool writable, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name) || !m_bWriteDirectoryReady)
+		return false;
+	const std::string diskPath = m_WriteDirectory + "/" + name;
+	struct stat st;
+	if (stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+		return false;
+	const mode_t mode = writable ? (st.st_mode | S_IWUSR) : (st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+	return chmod(diskPath.c_str(), mode & 07777) == 0;
+}
+
+void CHostFileSystem::CreateDirHierarchy(const char *path, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(path, name))
+		return;
+	const std::string &directory = GetWriteDirectory(true);
+	if (!directory.empty())
+		MakeDirectories(directory + "/" + name);
+}
+
+void CHostFileSystem::RemoveFile(const char *fileName, const char *pathID)
+{
+	std::string name;
+	if (!NormaliseFileName(fileName, name) || !m_bWriteDirectoryReady)
+		return;
+	const std::string diskPath = m_WriteDirectory + "/" + name;
+	if (IsRegularFile(diskPath))
+		unlink(diskPath.c_str());
+}

@@ -1,0 +1,131 @@
+// The host's file system: files found by relative name in an ordered list of
+// search paths (directories on disk, each under a path id such as "GAME" or
+// "MOD"), with every write going into one per-run directory.
+//
+// Names are relative: '/' and '\\' both separate directories; empty and "."
+// elements are dropped. A name that is absolute ('/', '\\' or a drive letter
+// first) or holds a ".." element would leave the search paths and is refused.
+//
+// Reads look in the write directory first (so a file written during the run
+// shadows the source copy), then in the search paths of the asked path id in
+// order (every path when the id is null). Writes never touch a search path:
+// they go to the write directory, created on the first write as a fresh
+// private directory under $TMPDIR (or /tmp) unless one was set. Appending to
+// or updating a file that exists only in a search path first copies it there.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/ifilesystem.h"
+#include "host/core/hostapi.h"
+
+class HOST_API CHostFileSystem final : public IFileSystem
+{
+public:
+	// Longest normalised relative name, without its terminator.
+	static constexpr int MAX_FILE_NAME = 1023;
+	// Alignment of the read buffers handed out.
+	static constexpr unsigned int READ_BUFFER_ALIGNMENT = 64;
+
+	enum SearchPathAdd_t
+	{
+		PATH_ADD_TO_TAIL = 0,
+		PATH_ADD_TO_HEAD,
+	};
+
+	CHostFileSystem();
+	~CHostFileSystem();
+	CHostFileSystem(const CHostFileSystem &) = delete;
+	CHostFileSystem &operator=(const CHostFileSystem &) = delete;
+
+	// Adds an existing directory under a path id (compared ignoring ASCII
+	// case). One directory may be added under several ids. False (with a
+	// message) when it is not a directory.
+	bool AddSearchPath(const char *directory, const char *pathID, SearchPathAdd_t where = PATH_ADD_TO_TAIL);
+	void RemoveAllSearchPaths();
+	int GetSearchPathCount() const { return static_cast<int>(m_SearchPaths.size()); }
+
+	// Uses this directory for writes (created when missing). False when it
+	// cannot be created.
+	bool SetWriteDirectory(const char *directory);
+	// The write directory; with create, made now when it does not exist yet.
+	// Empty when there is none (or it could not be made).
+	const std::string &GetWriteDirectory(bool create);
+
+	// The normalised form of a relative name ('/' separated, no empty or "."
+	// elements). False when the name is empty, absolute, leaves the search
+	// paths through "..", or is too long.
+	static bool NormaliseFileName(const char *name, std::string &out);
+	// The disk path a read of the name would open; false when there is none.
+	bool FindFile(const char *fileName, const char *pathID, std::string &diskPath);
+
+	int GetOpenFileCount() const { return static_cast<int>(m_OpenFiles.size()); }
+
+	FileHandle_t Open(const char *fileName, const char *options, const char *pathID = nullptr) override;
+	void Close(FileHandle_t file) override;
+	int Read(void *output, int size, FileHandle_t file) override;
+	int Write(const void *input, int size, FileHandle_t file) override;
+	unsigned int Size(FileHandle_t file) override;
+	unsigned int GetReadAlignment(FileHandle_t file) override;
+	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;
+	void FreeAlignedReadBuffer(void *buffer) override;
+	// File-name handles: 1, 2, ... in the order names are first added,
+	// matched on the normalised name ignoring ASCII case; a refused name
+	// (see NormaliseFileName) has none (0). String gives the first spelling.
+	FileNameHandle_t FindOrAddFileName(const char *fileName) override;
+	bool String(FileNameHandle_t handle, char *buffer, int size) override;
+	int32 GetFileSize(const char *fileName, const char *pathID = nullptr) override;
+	// Files and directories (the write directory first, as for reads).
+	int32 GetFileTime(const char *fileName, const char *pathID = nullptr) override;
+	bool FileExists(const char *fileName, const char *pathID = nullptr) override;
+	bool IsFileWritable(const char *fileName, const char *pathID = nullptr) override;
+	// Only files in the write directory change.
+	bool SetFileWritable(const char *fileName, bool writable, const char *pathID = nullptr) override;
+	void CreateDirHierarchy(const char *path, const char *pathID = nullptr) override;
+	void RemoveFile(const char *fileName, const char *pathID = nullptr) override;
+	// Directory times are real disk times.
+	bool IsContentStore() override { return false; }
+	const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle) override;
+	const char *FindNext(FileFindHandle_t handle) override;
+	void FindClose(FileFindHandle_t handle) override;
+	int GetOpenFindCount() const { return static_cast<int>(m_Finds.size()); }
+
+private:
+	struct SearchPath
+	{
+		std::string directory;
+		std::string pathID;
+	};
+	struct OpenFile
+	{
+		FILE *fp;
+		bool writable;
+	};
+
+	OpenFile *Lookup(FileHandle_t file) const;
+	bool FindForRead(const std::string &name, const char *pathID, std::string &diskPath);
+	// A file or a directory, looked up like FindForRead.
+	bool FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath);
+	FileHandle_t OpenForWrite(const std::string &name, const char *pathID, const char *mode, bool keepContents);
+
+	// A running search: the names found, and the next to answer.
+	struct FindState
+	{
+		std::vector<std::string> names;
+		size_t next = 0;
+	};
+
+	std::vector<SearchPath> m_SearchPaths;
+	std::string m_WriteDirectory;
+	bool m_bWriteDirectoryReady = false;
+	std::unordered_set<OpenFile *> m_OpenFiles;
+	std::unordered_set<void *> m_ReadBuffers;
+	std::vector<std::string> m_FileNames;                       // by handle - 1
+	std::unordered_map<std::string, FileNameHandle_t> m_FileNameHandles; // lower-cased normalised name
+	std::unordered_map<FileFindHandle_t, FindState> m_Finds;
+	FileFindHandle_t m_NextFindHandle = 0;
+};

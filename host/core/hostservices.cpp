@@ -1,0 +1,233 @@
+// The smaller engine services of the host.
+#include "host/core/hostservices.h"
+
+#include <cstring>
+#include <strings.h>
+
+#include "host/physics/physicscollision.h"
+#include "host/world/world.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+bool HasExtension(const char *name, const char *extension)
+{
+	const size_t length = strlen(name);
+	const size_t extensionLength = strlen(extension);
+	return length > extensionLength && strcasecmp(name + length - extensionLength, extension) == 0;
+}
+} // namespace
+
+CHostModelInfo::~CHostModelInfo()
+{
+	// The model cache may already be gone.
+	m_pModelCache = nullptr;
+	ResetPrecache();
+}
+
+void CHostModelInfo::ResetPrecache()
+{
+	for (EngineModel *model : m_Precached)
+		delete model;
+	m_Precached.clear();
+	m_nFirstPrecached = 0;
+	if (m_StudioModels.Count() > 0)
+	{
+		m_StudioModels.Clear();
+		if (m_pModelCache)
+			m_pModelCache->MoveFrameUnlockCounter();
+	}
+}
+
+int CHostModelInfo::PrecacheModel(const char *name)
+{
+	if (!name || !name[0])
+		return -1;
+	const int existing = GetModelIndex(name);
+	if (existing >= 0)
+		return existing;
+	if (m_Precached.empty())
+		m_nFirstPrecached = FirstPrecachedIndex();
+	if (m_nFirstPrecached + static_cast<int>(m_Precached.size()) > MAX_MODEL_INDEX)
+	{
+		Warning("Model precache table is full: %s\n", name);
+		return -1;
+	}
+	EngineModel *model = new EngineModel();
+	model->m_Name = name;
+	if (HasExtension(name, ".mdl"))
+		model->m_nType = MODEL_TYPE_STUDIO;
+	else if (HasExtension(name, ".vmt") || HasExtension(name, ".spr"))
+		model->m_nType = MODEL_TYPE_SPRITE;
+	else
+		model->m_nType = MODEL_TYPE_BAD;
+	model->m_vecMins.Init();
+	model->m_vecMaxs.Init();
+	model->m_nBrushModel = -1;
+	if (model->m_nType == MODEL_TYPE_STUDIO)
+	{
+		model->m_nStudioHandle = m_StudioModels.Load(name);
+		const StudioHeader *header = m_StudioModels.Header(model->m_nStudioHandle);
+		if (header)
+		{
+			model->m_vecMins = header->m_vecViewBBMin;
+			model->m_vecMaxs = header->m_vecViewBBMax;
+		}
+	}
+	m_Precached.push_back(model);
+	return m_nFirstPrecached + static_cast<int>(m_Precached.size()) - 1;
+}
+
+int CHostModelInfo::FirstPrecachedIndex() const
+{
+	if (m_nFirstPrecached > 0)
+		return m_nFirstPrecached;
+	// Brush model n is index n + 1; the world's table ends at its limit.
+	return (m_pWorld ? m_pWorld->GetBrushModelLimit() : 0) + 1;
+}
+
+const EngineModel *CHostModelInfo::GetModel(int modelIndex)
+{
+	if (!m_Precached.empty() && modelIndex >= m_nFirstPrecached)
+	{
+		const size_t slot = static_cast<size_t>(modelIndex - m_nFirstPrecached);
+		return slot < m_Precached.size() ? m_Precached[slot] : nullptr;
+	}
+	return m_pWorld ? m_pWorld->GetModelByIndex(modelIndex) : nullptr;
+}
+
+int CHostModelInfo::GetModelIndex(const char *name)
+{
+	if (!name)
+		return -1;
+	const int brushIndex = m_pWorld ? m_pWorld->GetModelIndex(name) : -1;
+	if (brushIndex >= 0)
+		return brushIndex;
+	for (size_t i = 0; i < m_Precached.size(); ++i)
+	{
+		if (strcasecmp(m_Precached[i]->m_Name.c_str(), name) == 0)
+			return m_nFirstPrecached + static_cast<int>(i);
+	}
+	return -1;
+}
+
+int CHostModelInfo::GetModelType(const EngineModel *model)
+{
+	return model ? model->m_nType : MODEL_TYPE_BAD;
+}
+
+void CHostModelInfo::GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		if (mins)
+			mins[i] = model ? model->m_vecMins[i] : 0.0f;
+		if (maxs)
+			maxs[i] = model ? model->m_vecMaxs[i] : 0.0f;
+	}
+}
+
+const char *CHostModelInfo::GetModelName(const EngineModel *model)
+{
+	return model ? model->m_Name.c_str() : "";
+}
+
+void CHostModelCache::BeginLock()
+{
+	++m_nLockDepth;
+}
+
+void CHostModelCache::EndLock()
+{
+	if (m_nLockDepth == 0)
+	{
+		Warning("Model cache EndLock without BeginLock\n");
+		return;
+	}
+	--m_nLockDepth;
+}
+
+bool CHostModelCache::SetAsyncLoad(int kind, bool enabled)
+{
+	if (kind < 0 || kind >= ASYNC_LOAD_KINDS)
+		return false;
+	const bool previous = m_bAsyncLoad[kind];
+	m_bAsyncLoad[kind] = enabled;
+	return previous;
+}
+
+void CHostUploadGameStats::InitConnection()
+{
+	++m_nInitConnections;
+}
+
+const CPhysCollide *CHostModelInfo::GetCollisionModel(int modelIndex)
+{
+	const EngineModel *model = GetModel(modelIndex);
+	if (model && model->m_nType == MODEL_TYPE_STUDIO)
+	{
+		const PhysCollideSet *collide = m_StudioModels.CollisionSet(model->m_nStudioHandle);
+		return collide ? collide->solids[0] : nullptr;
+	}
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollide(model, m_pWorld) : nullptr;
+}
+
+const PhysCollideSet *CHostModelInfo::GetCollisionModelSet(int modelIndex)
+{
+	const EngineModel *model = GetModel(modelIndex);
+	if (model && model->m_nType == MODEL_TYPE_STUDIO)
+		return m_StudioModels.CollisionSet(model->m_nStudioHandle);
+	return m_pPhysicsCollision ? m_pPhysicsCollision->BrushModelCollideSet(GetModel(modelIndex), m_pWorld) : nullptr;
+}
+
+int CHostModelInfo::GetModelContents(int modelIndex)
+{
+	const EngineModel *model = GetModel(modelIndex);
+	if (!model || model->m_nType != MODEL_TYPE_BRUSH || !m_pWorld)
+		return 0;
+	const std::vector<int32> *brushes = m_pWorld->GetBrushModelBrushes(model->m_nBrushModel);
+	int contents = 0;
+	if (brushes)
+	{
+		for (int32 index : *brushes)
+			contents |= m_pWorld->GetBrush(index).m_nContents;
+	}
+	return contents;
+}
+
+const StudioHeader *CHostModelInfo::GetStudiomodel(const EngineModel *model)
+{
+	return model ? m_StudioModels.Header(model->m_nStudioHandle) : nullptr;
+}
+
+const VirtualModel *CHostModelInfo::GetVirtualModel(const StudioHeader *header)
+{
+	return m_StudioModels.GetVirtualModel(header);
+}
+
+const StudioHeader *CHostModelInfo::FindStudioHeader(ModelCacheHandle handle)
+{
+	return m_StudioModels.Header(handle);
+}
+
+int CHostModelInfo::GetAutoplayList(const StudioHeader *header, const uint16 **list)
+{
+	return m_StudioModels.GetAutoplayList(header, list);
+}
+
+const uint8 *CHostModelInfo::GetAnimBlock(const StudioHeader *header, int block)
+{
+	return m_StudioModels.GetAnimBlock(header, block);
+}
+
+void CHostSceneFileCache::FindOrLoadScene(const char *sceneName)
+{
+	if (!sceneName || !sceneName[0])
+		return;
+	for (const std::string &known : m_SceneNames)
+	{
+		if (known == sceneName)
+			return;
+	}
+	m_SceneNames.emplace_back(sceneName);
+}

@@ -1,0 +1,167 @@
+// The smaller engine services the host hands to the server library. Each
+// implements the operations its interface declares today; the ones whose
+// interfaces declare none yet are plain objects the server can connect to.
+//
+// The trace service and the spatial partition have their own files
+// (host/world/tracer.h, host/world/spatialpartition.h).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/idatacache.h"
+#include "engine/imdlcache.h"
+#include "engine/imodelinfo.h"
+#include "engine/iscenefilecache.h"
+#include "engine/iserverenginetools.h"
+#include "engine/iserverplugin.h"
+#include "engine/istaticpropmgr.h"
+#include "engine/iuploadgamestats.h"
+#include "engine/ivoiceserver.h"
+#include "host/core/hostapi.h"
+#include "host/core/studiomodels.h"
+
+class HOST_API CHostVoiceServer final : public IVoiceServer
+{
+};
+
+class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer
+{
+};
+
+class HOST_API CHostDataCache final : public IDataCache
+{
+};
+
+class HOST_API CHostPluginHelpers final : public IServerPluginHelpers
+{
+};
+
+// Scene files: the host has no compiled scenes, so its cache keeps the
+// names it was asked to load, each once.
+class HOST_API CHostSceneFileCache final : public ISceneFileCache
+{
+public:
+	void FindOrLoadScene(const char *sceneName) override;
+	const std::vector<std::string> &SceneNames() const { return m_SceneNames; }
+
+private:
+	std::vector<std::string> m_SceneNames;
+};
+
+// Engine tools: nothing replaces the level's entity text.
+class HOST_API CHostServerEngineTools final : public IServerEngineTools
+{
+public:
+	const char *GetEntityData(const char *entityData) override { return entityData; }
+};
+
+class CHostWorld;
+class CPhysicsCollision;
+class CHostModelCache;
+
+// Model table (server side): the loaded world's brush models (index 1 the
+// world, n + 1 the brush model "*n"), then the other precached model paths
+// right after the world's last brush model, up to MAX_MODEL_INDEX: indices
+// travel as signed 11-bit values, so 1023 is the largest a client can
+// receive. The first precached index is fixed by the first precache of a
+// level and kept until ResetPrecache, so indices never move while a level
+// runs. A precached path's record has the type its extension gives (".mdl"
+// studio, ".vmt" and ".spr" sprite, any other bad). A studio model's data
+// are loaded when it is precached (host/core/studiomodels.h): its render bounds
+// are the model's box, and a refused or missing model has no studio header
+// (and empty bounds). ResetPrecache empties the precached paths and frees
+// the studio data when a map ends, moving the model cache's frame-unlock
+// counter.
+class HOST_API CHostModelInfo final : public IModelInfoServer
+{
+public:
+	static constexpr int MAX_MODEL_INDEX = 1023;
+
+	CHostModelInfo() = default;
+	~CHostModelInfo();
+	CHostModelInfo(const CHostModelInfo &) = delete;
+	CHostModelInfo &operator=(const CHostModelInfo &) = delete;
+
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
+	// The service that builds brush models' collision models (null: none).
+	void SetPhysicsCollision(CPhysicsCollision *collision) { m_pPhysicsCollision = collision; }
+	// Where model files are read from, and the cache whose counter moves
+	// when studio data are freed (either may be null).
+	void SetFileSystem(IFileSystem *fileSystem) { m_StudioModels.SetFileSystem(fileSystem); }
+	void SetModelCache(CHostModelCache *cache) { m_pModelCache = cache; }
+	CHostStudioModels &GetStudioModels() { return m_StudioModels; }
+	// The index of a path, added to the table when new; -1 for an empty name
+	// or a full table.
+	int PrecacheModel(const char *name);
+	void ResetPrecache();
+	// The index the first precached path takes (or took) this level.
+	int FirstPrecachedIndex() const;
+
+	const EngineModel *GetModel(int modelIndex) override;
+	int GetModelIndex(const char *name) override;
+	int GetModelType(const EngineModel *model) override;
+	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
+	const char *GetModelName(const EngineModel *model) override;
+	// A brush model's collision data (CPhysicsCollision::BrushModelCollideSet)
+	// and its first solid part; null for other models.
+	const CPhysCollide *GetCollisionModel(int modelIndex) override;
+	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override;
+	int GetModelContents(int modelIndex) override;
+	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
+	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
+	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
+	int GetAutoplayList(const StudioHeader *header, const uint16 **list) override;
+	const uint8 *GetAnimBlock(const StudioHeader *header, int block) override;
+
+private:
+	const CHostWorld *m_pWorld = nullptr;
+	CPhysicsCollision *m_pPhysicsCollision = nullptr;
+	CHostModelCache *m_pModelCache = nullptr;
+	std::vector<EngineModel *> m_Precached;
+	int m_nFirstPrecached = 0;   // 0 until the level's first precache
+	CHostStudioModels m_StudioModels;
+};
+
+// The model cache's nestable lock, and the frame-unlock counter of studio
+// data (kind MDLCACHE_STUDIOHDR; no other kind keeps one), which moves when
+// studio data are freed and which tests may move.
+class HOST_API CHostModelCache final : public IModelCache
+{
+public:
+	static constexpr int ASYNC_LOAD_KINDS = 8;
+
+	void BeginLock() override;
+	void EndLock() override;
+	bool SetAsyncLoad(int kind, bool enabled) override;
+	int *GetFrameUnlockCounterPtr(int kind) override
+	{
+		return kind == MDLCACHE_STUDIOHDR ? &m_nFrameUnlockCounter : nullptr;
+	}
+	void MoveFrameUnlockCounter() { ++m_nFrameUnlockCounter; }
+	// Current nesting depth (0: unlocked).
+	int GetLockDepth() const { return m_nLockDepth; }
+	// Asynchronous loading of a kind (all start switched on).
+	bool IsAsyncLoad(int kind) const { return kind >= 0 && kind < ASYNC_LOAD_KINDS && m_bAsyncLoad[kind]; }
+
+private:
+	int m_nLockDepth = 0;
+	int m_nFrameUnlockCounter = 0;
+	bool m_bAsyncLoad[ASYNC_LOAD_KINDS] = {true, true, true, true, true, true, true, true};
+};
+
+// Statistics upload: there is no upload service to reach; the host records
+// that the connection was asked for.
+class HOST_API CHostUploadGameStats final : public IUploadGameStats
+{
+public:
+	void InitConnection() override;
+	int GetInitConnectionCount() const { return m_nInitConnections; }
+	// Counts the per-frame calls.
+	void UpdateConnection() override { ++m_nUpdateConnections; }
+	int GetUpdateConnectionCount() const { return m_nUpdateConnections; }
+
+private:
+	int m_nInitConnections = 0;
+	int m_nUpdateConnections = 0;
+};

@@ -1,0 +1,133 @@
+// zyrhost: runs the game libraries inside the engine host.
+//
+//   zyrhost [-game <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>] [-clientlib <path>]
+//           [-ticks <n>] [+command args ...]
+//
+// Loads the server library (the build's own unless -serverlib names one) and
+// starts it; a listen host (the default) then loads and starts the client
+// library too (the build's own unless -clientlib names one), a dedicated
+// host (-dedicated) loads none. With -client the listen host's own client
+// connects as client 1 at each level and receives snapshots over the
+// loopback. Then it starts a game and
+// runs frames: each frame runs the console
+// commands that are due (at first the "+" commands of the command line, such
+// as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
+// and, while a level runs, one server tick. "wait [frames]" lets frames (and
+// ticks) pass before the commands after it run; once every command has run,
+// -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
+// the client library (first) and the server library shut down and are
+// unloaded. Console output goes to stdout.
+// Exit status 0 when every step succeeded.
+#include <cstdio>
+
+#include "host/core/enginehost.h"
+#include "tier0/dbg.h"
+#include "tier0/icommandline.h"
+
+namespace
+{
+SpewRetval_t HostSpew(const SpewInfo_t &info, const char *text)
+{
+	if (info.level > GetDeveloperLevel())
+		return SPEW_CONTINUE;
+	fputs(text, stdout);
+	fflush(stdout);
+	return info.type == SPEW_ERROR ? SPEW_ABORT : SPEW_CONTINUE;
+}
+
+int RunHost(ICommandLine *commandLine)
+{
+#ifdef ZYR_SERVER_LIBRARY
+	const char *defaultLibrary = ZYR_SERVER_LIBRARY;
+#else
+	const char *defaultLibrary = nullptr;
+#endif
+	const char *library = commandLine->ParmValue("-serverlib", defaultLibrary);
+	if (!library)
+	{
+		Warning("No server library was built; name one with -serverlib <path>\n");
+		return 1;
+	}
+	const char *game = commandLine->ParmValue("-game", static_cast<const char *>(nullptr));
+	const bool dedicated = commandLine->FindParm("-dedicated") != 0;
+#ifdef ZYR_CLIENT_LIBRARY
+	const char *defaultClientLibrary = ZYR_CLIENT_LIBRARY;
+#else
+	const char *defaultClientLibrary = nullptr;
+#endif
+	const char *clientLibrary = commandLine->ParmValue("-clientlib", defaultClientLibrary);
+	if (!dedicated && !clientLibrary)
+	{
+		Warning("No client library was built; name one with -clientlib <path>, or run -dedicated\n");
+		return 1;
+	}
+
+	CEngineHost host(game, dedicated);
+	// -client: the listen host's own client connects at each level.
+	host.SetLocalClientMode(!dedicated && commandLine->FindParm("-client") != 0);
+	if (host.GetFileSystem().GetSearchPathCount() == 0)
+		return 1;
+	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())
+		return 1;
+	Msg("Server library started (%s server, tick interval %g s)\n", dedicated ? "dedicated" : "listen",
+		host.GetGlobals().m_flIntervalPerTick);
+	if (!dedicated)
+	{
+		if (!host.LoadClientLibrary(clientLibrary) || !host.InitClientLibrary())
+		{
+			host.ShutdownServerLibrary();
+			Msg("Server library shut down\n");
+			return 1;
+		}
+		Msg("Client library started\n");
+	}
+	int status = 0;
+	if (host.StartGame())
+	{
+		CHostConsole &console = host.GetConsole();
+		console.AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
+		int ticksLeft = commandLine->ParmValue("-ticks", 0);
+		int ticksRun = 0;
+		for (;;)
+		{
+			console.Execute();
+			if (console.IsQuitRequested())
+				break;
+			const bool waiting = console.IsWaiting();
+			if (!waiting && (ticksLeft <= 0 || !host.IsLevelActive()))
+				break;
+			if (host.IsLevelActive())
+			{
+				host.RunTicks(1);
+				++ticksRun;
+			}
+			if (waiting)
+				console.EndFrame();
+			else
+				--ticksLeft;
+		}
+		if (ticksRun > 0)
+			Msg("Ran %d ticks\n", ticksRun);
+		host.EndGame();
+	}
+	else
+		status = 1;
+	if (host.IsClientLoaded())
+	{
+		host.ShutdownClientLibrary();
+		Msg("Client library shut down\n");
+	}
+	host.ShutdownServerLibrary();
+	Msg("Server library shut down\n");
+	return status;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+	CommandLine_Tier0()->CreateCmdLine(argc, argv);
+	SpewOutputFunc(HostSpew);
+	const int status = RunHost(CommandLine_Tier0());
+	SpewOutputFunc(nullptr);
+	return status;
+}

@@ -1,0 +1,121 @@
+// The engine's side of the local client: the snapshots that reach it over
+// the loopback, handed to the client library's entities with the frame
+// stages around them, and the level hooks around the level.
+//
+// Per level (BeginLevel): the server's classes are matched to the client's
+// network class records by name; a class the client lacks arrives as the
+// nearest class up its "baseclass" tables that the client has, and one the
+// client has no base for is decoded and dropped (each reported when its
+// first entity arrives, once a level). Each
+// class's send properties are matched to the receive properties of the
+// client's table (by table and property name); unmatched ones are dropped.
+// Then the client's LoadLevelBeforeEntities; its LoadLevelAfterEntities
+// follows the first full update.
+//
+// Per packet (ProcessPacket), when the reader takes it: stage 1 (the client's
+// tick is the snapshot's), the string tables' changes into the client's
+// copies (a table new to the client is created and the client told of it
+// through HookStringTable; its change callback hears of each new text), then
+// per entity record a release (deleted, or a
+// new serial or class) and a create (the class record's create function),
+// BeforeDataUpdate, the changed properties through the receive proxies;
+// stage 2; each updated entity's PostDataUpdate; NotifyTransmitState for the
+// entities that entered or left; stage 3; stage 4. A dropped packet changes
+// nothing. Then the acknowledgement to send is the reader's newest tick.
+//
+// Per host tick: stage 0 (BeginFrame) before the packets; then (RunFrame)
+// the client's tick is the host's again, the HUD update, stage 5, the frame
+// drawn (an empty rectangle: the host has no screen) and stage 6. EndLevel: the client's UnloadLevel (before the server's), then the
+// entities the client still holds are released.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "host/core/stringtables.h"
+#include "host/net/sendtables.h"
+#include "host/net/snapshotreader.h"
+
+class IBaseClientDLL;
+class IClientEntityList;
+class IClientNetworkable;
+class CClientClassRecord;
+struct CEngineGlobals;
+
+class HOST_API CClientFrame
+{
+public:
+	// tables: the client's copies of the string tables (what the client's
+	// "VEngineClientStringTable001" answers), filled from the snapshots.
+	CClientFrame(IBaseClientDLL *client, IClientEntityList *entities, CEngineGlobals *globals,
+		CNetworkStringTableContainer *tables);
+	~CClientFrame();
+	CClientFrame(const CClientFrame &) = delete;
+	CClientFrame &operator=(const CClientFrame &) = delete;
+
+	// classes: the server's, as the snapshots number them (their properties;
+	// the baselines come with the snapshots).
+	void BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName);
+	void EndLevel();
+	bool IsInLevel() const { return m_bInLevel; }
+
+	// One packet from the server; false when the reader dropped it.
+	bool ProcessPacket(const void *data, int bytes);
+	// A host tick's frame: BeginFrame (stage 0) before its packets, RunFrame
+	// after them (the HUD update, stage 5, the frame drawn on no screen,
+	// stage 6), both at the host's tick.
+	void BeginFrame(int tick);
+	void RunFrame(int tick);
+
+	// The client's copies of the string tables ("VEngineClientStringTable001").
+	CNetworkStringTableContainer &GetStringTables() { return *m_pTables; }
+	// The number of the last reliable user message taken (0: none).
+	int GetLastReliableMessage() const { return m_nLastReliable; }
+
+	// The tick to acknowledge (-1 before the first snapshot).
+	int GetAcknowledgedTick() const { return m_Reader ? m_Reader->GetAcknowledgedTick() : -1; }
+	const CSnapshotReader *GetReader() const { return m_Reader.get(); }
+	int GetAppliedCount() const { return m_nApplied; }
+	int GetLastDeltaFromTick() const { return m_nLastDeltaFrom; }
+	// The client class record a server class arrives as (null: dropped).
+	CClientClassRecord *GetClientClass(int serverClass) const;
+
+private:
+	struct ClassMatch
+	{
+		CClientClassRecord *m_pRecord = nullptr;
+		std::vector<FlatReceiveProp> m_ReceiveProps;
+		std::vector<int> m_Match; // per send property, the receive property or -1
+		bool m_bFallback = false; // the record is a base class's
+		bool m_bReported = false;
+	};
+
+	void ReportClass(int serverClass, ClassMatch &match);
+	void MatchClasses();
+	void ApplyProps(IClientNetworkable *networkable, int index, const ClassMatch &match,
+		const std::vector<NetPropValue> &values, const std::vector<int> *changed);
+	void ReleaseEntity(int index);
+	void SetTick(int tick);
+	void ApplyTables(const std::vector<SnapshotTableUpdate> &tables);
+	void RouteMessages(const std::vector<SnapshotUserMessage> &messages);
+
+	IBaseClientDLL *m_pClient;
+	IClientEntityList *m_pEntities;
+	CEngineGlobals *m_pGlobals;
+	std::vector<SnapshotClass> m_Classes;
+	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;
+	CNetworkStringTableContainer *m_pTables;
+	int m_nLastReliable = 0;
+	std::unique_ptr<CSnapshotReader> m_Reader;
+	std::vector<ClassMatch> m_Matches;
+	// Per entity index: the serial and server class the client's entity was
+	// created for (-1: none created here).
+	std::vector<int> m_Serials;
+	std::vector<int> m_ClassOf;
+	bool m_bInLevel = false;
+	bool m_bAfterEntities = false;
+	int m_nApplied = 0;
+	int m_nLastDeltaFrom = -1;
+};

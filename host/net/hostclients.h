@@ -1,0 +1,249 @@
+// The host's fake clients: clients without a network that connect to the
+// running server library through its "ServerGameClients003" interface and
+// send it user commands the way the engine hands them over from a real
+// client's packets.
+//
+// A client takes the lowest free client slot (1 .. the globals' maximum
+// clients); its edict is the edict of that index. Its life, as the engine
+// drives it:
+//   Connect     claims the edict, asks the server (OnClientConnecting; a
+//               refusal frees the slot and prints the server's reason), has
+//               it create the player (CreatePlayerForClient) and reads its
+//               settings (OnClientSettingsChanged);
+//   Activate    the client enters the game (OnClientActive, "loaded" when
+//               the level came from a saved game);
+//   Disconnect  OnClientDisconnected, then the server lets go of the
+//               edict's entity (the entity bridge's ReleaseEdictOwner) and
+//               the edict is freed.
+// Clients stay connected across levels: when a level ends their players go
+// with it, and when the next level starts each is put in again (its player
+// created, unless the level restored one on its edict, and its settings
+// read), and the ones that were active are activated again.
+//
+// Every client gets a user id when it connects (counting up from 1 for the
+// host's life) and a network channel whose average latency and loss are 0
+// until SetChannelStats says otherwise; a fake client (a bot, ConnectFake) is
+// connected the same way, with the network identifier "BOT" ("LOOPBACK" for
+// the others), and never activated by the host: its player is the server's.
+//
+// Settings are the client's console variables the server asks for through
+// IEngineServer::GetClientConVarValue: every client starts with "name" and
+// the defaults in DEFAULT_SETTINGS; SetSetting changes one and tells the
+// server (OnClientSettingsChanged). A client's console command runs with the
+// command source set to the client and its words answered by the engine's
+// Cmd_Argv (HandleClientCommand).
+//
+// User commands: QueueUserCmd numbers a command (command number counting up
+// from 1, tick count of the engine) and queues it. Each tick, SendUserCmds
+// builds one packet per active client with queued commands: the last
+// USERCMD_BACKUPS commands already sent as backups, then one new command (a
+// fake client makes one command per tick, so queued commands are ticks of
+// input), encoded oldest first with
+// WriteUserCmdDelta (the first against an all-zero command, each later one
+// against the one before it) into a bit buffer, handed to ProcessUsercmds
+// with the new and total counts, no dropped packets, not ignored. Commands
+// that do not fit wait for the next packet. SendRawUserCmds hands any bytes
+// and counts to the server for one client instead (tests, fuzzing).
+//
+// Console input is outside input: names, setting names and values, and
+// numbers are bounded and checked (see the limits below); bad input is
+// reported and changes nothing.
+#pragma once
+
+#include <deque>
+#include <map>
+#include <string>
+#include <strings.h>
+
+#include "engine/edict.h"
+#include "engine/iengineserver.h"
+#include "game_shared/usercmd.h"
+#include "host/core/hostapi.h"
+
+class CEngineServer;
+class CCommandArgs;
+class IServerGameClients;
+class IServerGameEnts;
+class IPlayerInfoManager;
+struct CEngineGlobals;
+
+class HOST_API CHostClients
+{
+public:
+	// The most client slots the host offers.
+	static constexpr int MAX_CLIENT_SLOTS = 64;
+	// Longest client name kept (longer ones are cut).
+	static constexpr int MAX_NAME_LENGTH = 31;
+	// Longest setting name and value taken.
+	static constexpr int MAX_SETTING_NAME_LENGTH = 63;
+	static constexpr int MAX_SETTING_VALUE_LENGTH = 255;
+	// Most settings one client keeps.
+	static constexpr int MAX_SETTINGS = 128;
+	// Most user commands queued per client.
+	static constexpr int MAX_QUEUED_USERCMDS = 1024;
+	// New commands a fake client sends per tick.
+	static constexpr int USERCMDS_PER_TICK = 1;
+	// Commands the server takes in one packet, and the backups each packet repeats.
+	static constexpr int MAX_USERCMDS_PER_PACKET = 28;
+	static constexpr int USERCMD_BACKUPS = 2;
+	// Largest packet SendRawUserCmds takes.
+	static constexpr int MAX_PACKET_BYTES = 4096;
+
+	// Settings every client starts with (besides "name").
+	struct Setting
+	{
+		const char *m_pName;
+		const char *m_pValue;
+	};
+	static const Setting DEFAULT_SETTINGS[];
+	static const int DEFAULT_SETTING_COUNT;
+
+	CHostClients(CEngineServer *engineServer, CEngineGlobals *globals);
+	~CHostClients();
+	CHostClients(const CHostClients &) = delete;
+	CHostClients &operator=(const CHostClients &) = delete;
+
+	// The server library's interfaces (null: none; no client can connect).
+	// Taking them away drops every client without telling the server.
+	void SetServerInterfaces(IServerGameClients *clients, IServerGameEnts *ents);
+	IServerGameClients *GetServerClients() const { return m_pServerClients; }
+
+	// The client index (1-based) of the new client; -1 (with a message) when
+	// the server has no client interface, no level runs, every slot is taken,
+	// the edict cannot be had or the server refused the client.
+	int Connect(const char *name, const char *address = "loopback");
+	// A bot: as Connect, marked fake.
+	int ConnectFake(const char *name);
+	bool Activate(int clientIndex);
+	bool Disconnect(int clientIndex);
+	bool IsConnected(int clientIndex) const;
+	bool IsActive(int clientIndex) const;
+	int GetConnectedCount() const;
+	const char *GetName(int clientIndex) const;
+	// The client's user id and network identifier (-1 and "" for no
+	// connected client of that index), and whether it is a bot.
+	int GetUserId(int clientIndex) const;
+	const char *GetNetworkId(int clientIndex) const;
+	bool IsFake(int clientIndex) const;
+	// The client's network channel (null for no connected client), and its
+	// averages (latency in seconds, loss 0 to 1, both flows alike).
+	INetChannelInfo *GetNetChannel(int clientIndex);
+	bool SetChannelStats(int clientIndex, float latency, float loss);
+	// The client's edict (null for no connected client of that index).
+	ServerEdict *GetEdict(int clientIndex) const;
+
+	// Settings. SetSetting is false (with a message) for no connected
+	// client, a name or value out of bounds, or a full table.
+	bool SetSetting(int clientIndex, const char *name, const char *value);
+	// "" for an unknown client or setting.
+	const char *GetSetting(int clientIndex, const char *name) const;
+
+	// Runs the client's console command text (one command: its words as the
+	// host console splits them). False (with a message) for no connected
+	// client or text the console would refuse.
+	bool RunCommand(int clientIndex, const char *text);
+
+	// Queues a command (numbered here); false when the client is not
+	// connected or its queue is full.
+	bool QueueUserCmd(int clientIndex, const CUserCmd &cmd);
+	int GetQueuedUserCmdCount(int clientIndex) const;
+	// One packet for every active client with queued commands.
+	void SendUserCmds(bool paused);
+	// With "host_showplayers" on: one line per active client with its index,
+	// origin and health, as the server's player facts ("PlayerInfoManager002")
+	// tell them: "player <index> origin <x> <y> <z> health <health>".
+	void ShowPlayers();
+	// "scores": each team entity's "m_iTeamNum", "m_szTeamname" and
+	// "m_iScore" read through its "DT_Team" ("team %d \"%s\" score %d\n"),
+	// then each connected client's name, user id, team, frags and deaths
+	// through "PlayerInfoManager002" ("client %d \"%s\" userid %d team %d
+	// frags %d deaths %d\n").
+	void PrintScores();
+	void SetPlayerInfoManager(IPlayerInfoManager *manager) { m_pPlayerInfo = manager; }
+	// Hands the bytes (a stream of bits bits; -1: every bit of the bytes) and
+	// the counts to the server's ProcessUsercmds for the client; answers its
+	// result, and whether the reader came back overflowed. 0 (nothing sent)
+	// for no connected client or more than MAX_PACKET_BYTES.
+	float SendRawUserCmds(int clientIndex, const void *data, int bytes, int bits, int newCount, int totalCount,
+		int droppedCount, bool ignore, bool paused, bool *overflowed = nullptr);
+	// What the server answered to the client's last packet, and whether that
+	// packet's reader came back overflowed.
+	float GetLastProcessResult(int clientIndex) const;
+	bool WasLastPacketRefused(int clientIndex) const;
+
+	// The per-client updates after the server's frame: each active client's
+	// transmit selection (CEngineServer::SelectClientTransmit, kept as the
+	// client's last set). Ends with AfterClientMessagesSent.
+	void UpdateClients();
+
+	// Level hooks of the engine host.
+	void OnLevelEnding();
+	void OnLevelStarted(MapLoadType_t loadType);
+
+	// Registers (or removes) the console commands of the active engine
+	// host's clients: "maxplayers [<count>]", "client_connect <name>",
+	// "client_activate <index>", "client_disconnect <index>", "kickid
+	// <userid>" (disconnects the client with that user id),
+	// "client_setting <index> <name> <value>", "client_command <index>
+	// <command ...>", and "client_usercmd <index> [<field> <value>] ..."
+	// (fields forward, side, up, buttons, pitch, yaw, roll, impulse, weapon,
+	// subtype, mousex, mousey, and count: queue that many copies, 1 to 28).
+	static void RegisterCommands(bool registering);
+
+	// The limit on the maximum clients the server asks for (its maximum from
+	// GetPlayerCountLimits, at most MAX_CLIENT_SLOTS; 1 without a server).
+	int GetMaxClientsLimit() const;
+
+private:
+	struct CaseLess
+	{
+		bool operator()(const std::string &a, const std::string &b) const
+		{
+			return strcasecmp(a.c_str(), b.c_str()) < 0;
+		}
+	};
+
+	struct Channel : INetChannelInfo
+	{
+		float GetAvgLatency(int flow) const override { return m_flLatency; }
+		float GetAvgLoss(int flow) const override { return m_flLoss; }
+		float m_flLatency = 0.0f;
+		float m_flLoss = 0.0f;
+	};
+
+	struct Client
+	{
+		bool m_bConnected = false;
+		bool m_bFake = false;
+		int m_nUserId = -1;
+		Channel m_Channel;
+		bool m_bActive = false;        // entered the game (again at each level)
+		bool m_bInLevel = false;       // put in the running level
+		std::string m_Name;
+		std::map<std::string, std::string, CaseLess> m_Settings;
+		std::deque<CUserCmd> m_Queued;
+		std::deque<CUserCmd> m_Sent;   // the newest commands sent, for backups
+		int32 m_nNextCommandNumber = 1;
+		float m_flLastResult = 0.0f;
+		bool m_bLastRefused = false;
+	};
+
+	int Connect(const char *name, const char *address, bool fake);
+	Client *Find(int clientIndex);
+	const Client *Find(int clientIndex) const;
+	// Puts a connected client into the running level: its edict, its player
+	// (unless the edict holds a restored one) and its settings.
+	bool PutInLevel(int clientIndex, Client &client);
+	void ReleaseEdict(int clientIndex);
+	float HandOver(int clientIndex, Client &client, const void *data, int bytes, int bits, int newCount,
+		int totalCount, int droppedCount, bool ignore, bool paused);
+
+	CEngineServer *m_pEngineServer;
+	CEngineGlobals *m_pGlobals;
+	IServerGameClients *m_pServerClients = nullptr;
+	IServerGameEnts *m_pServerEnts = nullptr;
+	IPlayerInfoManager *m_pPlayerInfo = nullptr;
+	bool m_bLevelRunning = false;
+	int m_nNextUserId = 1;
+	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused
+};

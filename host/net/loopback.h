@@ -1,0 +1,57 @@
+// The host's loopback between the server and a local client: per client a
+// channel each way that delivers packets after a lag and drops a share of
+// them, drawn from the loopback's own random generator (seeded by
+// "loopback_seed"), never the game's, so that a run repeats exactly.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <random>
+#include <vector>
+
+#include "host/core/hostapi.h"
+
+class HOST_API CLoopbackChannel
+{
+public:
+	static constexpr int MAX_LAG_MS = 1000;
+
+	// Lag in milliseconds (0 .. 1000) and loss in percent (0 .. 100); values
+	// outside are clamped.
+	void SetLag(int milliseconds);
+	void SetLoss(int percent);
+	void SetSeed(uint32_t seed) { m_Random.seed(seed); }
+	int GetLag() const { return m_nLagMs; }
+	int GetLoss() const { return m_nLossPercent; }
+
+	// Queues a packet sent at `now` (seconds); a lost one is only counted.
+	void Send(const std::vector<uint8_t> &packet, double now);
+	// The oldest packet whose lag has passed at `now`; false when none.
+	bool Receive(std::vector<uint8_t> &packet, double now);
+
+	int GetSentCount() const { return m_nSent; }
+	int GetLostCount() const { return m_nLost; }
+	int GetDeliveredCount() const { return m_nDelivered; }
+	int GetPendingCount() const { return static_cast<int>(m_Queue.size()); }
+
+private:
+	struct Pending
+	{
+		double m_flDeliverAt;
+		std::vector<uint8_t> m_Packet;
+	};
+	std::deque<Pending> m_Queue;
+	std::mt19937 m_Random{1};
+	int m_nLagMs = 0;
+	int m_nLossPercent = 0;
+	int m_nSent = 0;
+	int m_nLost = 0;
+	int m_nDelivered = 0;
+};
+
+// Both directions of one client.
+struct CLoopbackConnection
+{
+	CLoopbackChannel m_ToClient;
+	CLoopbackChannel m_ToServer;
+};

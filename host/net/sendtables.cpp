@@ -1,0 +1,225 @@
+#include "host/net/sendtables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "game/receivetable.h"
+#include "game/sendtable.h"
+#include "host/net/propertycodec.h"
+#include "tier1/bitbuf.h"
+
+// SendProp is the server library's polymorphic type: its type information
+// is not the host's to check.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+namespace SendTables
+{
+namespace
+{
+constexpr int MAX_DEPTH = 16;
+
+typedef std::vector<std::pair<std::string, std::string>> Exclusions;
+
+NO_DYNAMIC_TYPE_CHECK void GatherExclusions(const SendPropTable *table, Exclusions &out, int depth)
+{
+	if (!table || depth > MAX_DEPTH)
+		return;
+	for (int i = 0; i < table->m_nProps; i++)
+	{
+		const SendProp &prop = table->m_pProps[i];
+		if (prop.m_nFlags & SPROP_EXCLUDE)
+			out.emplace_back(prop.m_pszExcludeOrParentName ? prop.m_pszExcludeOrParentName : "",
+				prop.m_pszName ? prop.m_pszName : "");
+		else if (prop.m_Type == SPT_DataTable)
+			GatherExclusions(prop.m_pNestedTable, out, depth + 1);
+	}
+}
+
+bool IsExcluded(const Exclusions &exclusions, const char *table, const char *name)
+{
+	for (const auto &entry : exclusions)
+	{
+		if (entry.first == table && entry.second == name)
+			return true;
+	}
+	return false;
+}
+
+NO_DYNAMIC_TYPE_CHECK void WalkSend(const SendPropTable *table, std::vector<const SendProp *> &path,
+	const Exclusions &exclusions, bool inAnimTime, std::vector<FlatSendProp> groups[3])
+{
+	if (!table || static_cast<int>(path.size()) > MAX_DEPTH)
+		return;
+	const char *tableName = table->m_pszName ? table->m_pszName : "";
+	for (int i = 0; i < table->m_nProps; i++)
+	{
+		const SendProp &prop = table->m_pProps[i];
+		const char *name = prop.m_pszName ? prop.m_pszName : "";
+		if ((prop.m_nFlags & SPROP_EXCLUDE) || IsExcluded(exclusions, tableName, name))
+			continue;
+		if (prop.m_Type == SPT_DataTable)
+		{
+			path.push_back(&prop);
+			WalkSend(prop.m_pNestedTable, path, exclusions, inAnimTime || !strcmp(name, "AnimTimeMustBeFirst"),
+				groups);
+			path.pop_back();
+			continue;
+		}
+		if (prop.m_Type == SPT_Array || (i + 1 < table->m_nProps && table->m_pProps[i + 1].m_Type == SPT_Array &&
+											 table->m_pProps[i + 1].m_pElementProp == &prop))
+			continue;
+		const int group = inAnimTime ? 0 : (prop.m_nFlags & SPROP_CHANGES_OFTEN) ? 1 : 2;
+		groups[group].push_back(FlatSendProp{&prop, path, tableName});
+	}
+}
+
+void WalkReceive(const ReceivePropTable *table, std::vector<const ReceiveProp *> &path,
+	std::vector<FlatReceiveProp> &out)
+{
+	if (!table || static_cast<int>(path.size()) > MAX_DEPTH)
+		return;
+	const char *tableName = table->GetName() ? table->GetName() : "";
+	for (int i = 0; i < table->GetNumProps(); i++)
+	{
+		const ReceiveProp *prop = table->GetProp(i);
+		if (prop->GetType() == RPT_DataTable)
+		{
+			path.push_back(prop);
+			WalkReceive(prop->GetDataTable(), path, out);
+			path.pop_back();
+		}
+		else if (prop->GetType() != RPT_Array)
+			out.push_back(FlatReceiveProp{prop, path, tableName});
+	}
+}
+} // namespace
+
+void FlattenSendTable(const SendPropTable *root, std::vector<FlatSendProp> &out)
+{
+	Exclusions exclusions;
+	GatherExclusions(root, exclusions, 0);
+	std::vector<FlatSendProp> groups[3];
+	std::vector<const SendProp *> path;
+	WalkSend(root, path, exclusions, false, groups);
+	out.clear();
+	for (auto &group : groups)
+		out.insert(out.end(), group.begin(), group.end());
+}
+
+void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceiveProp> &out)
+{
+	out.clear();
+	std::vector<const ReceiveProp *> path;
+	WalkReceive(root, path, out);
+}
+
+NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
+	const std::vector<FlatReceiveProp> &receive)
+{
+	std::vector<int> matches(send.size(), -1);
+	for (size_t i = 0; i < send.size(); i++)
+	{
+		const char *name = send[i].m_pProp->m_pszName ? send[i].m_pProp->m_pszName : "";
+		for (size_t j = 0; j < receive.size(); j++)
+		{
+			const char *receiveName = receive[j].m_pProp->GetName() ? receive[j].m_pProp->GetName() : "";
+			if (receive[j].m_TableName == send[i].m_TableName && !strcmp(receiveName, name))
+			{
+				matches[i] = static_cast<int>(j);
+				break;
+			}
+		}
+	}
+	return matches;
+}
+
+NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPropValue &out,
+	SendProxyRecipients *recipientsOut)
+{
+	const void *base = object;
+	for (const SendProp *table : flat.m_Path)
+	{
+		const void *data = static_cast<const char *>(base) + table->m_nOffset;
+		if (table->m_pfnTableProxy)
+		{
+			SendProxyRecipients recipients;
+			recipients.SetAllRecipients();
+			base = table->m_pfnTableProxy(table, base, data, &recipients, objectID);
+			if (recipientsOut)
+			{
+				for (int word = 0; word < 8; word++)
+					recipientsOut->m_Bits[word] &= recipients.m_Bits[word];
+			}
+		}
+		else
+			base = data;
+		if (!base)
+			return false;
+	}
+	const SendProp &prop = *flat.m_pProp;
+	SendProxyValue value = {};
+	const void *data = static_cast<const char *>(base) + prop.m_nOffset;
+	if (prop.m_pfnValueProxy)
+		prop.m_pfnValueProxy(&prop, base, data, &value, 0, objectID);
+	out = NetPropValue();
+	switch (prop.m_Type)
+	{
+	case SPT_Int:
+		out.m_Int = value.m_Int;
+		break;
+	case SPT_Float:
+		out.m_Float[0] = value.m_Float;
+		break;
+	case SPT_Vector:
+		memcpy(out.m_Float, value.m_Vector, sizeof(out.m_Float));
+		break;
+	case SPT_String:
+		out.m_String.assign(value.m_pString ? value.m_pString : "",
+			value.m_pString ? strnlen(value.m_pString, PropertyCodec::MAX_STRING_LENGTH) : 0);
+		break;
+	default:
+		break;
+	}
+	return true;
+}
+
+void ApplyValue(const FlatReceiveProp &flat, const NetPropValue &value, void *object, int objectID)
+{
+	void *base = object;
+	for (const ReceiveProp *table : flat.m_Path)
+	{
+		void *nested = static_cast<char *>(base) + table->GetOffset();
+		if (ReceiveTableProxyFn proxy = table->GetDataTableProxyFn())
+			proxy(table, &nested, static_cast<char *>(base) + table->GetOffset(), objectID);
+		if (!nested)
+			return;
+		base = nested;
+	}
+	const ReceiveProp &prop = *flat.m_pProp;
+	ReceiveVarProxyFn proxy = prop.GetProxyFn();
+	if (!proxy)
+		return;
+	ReceiveProxyData data = {};
+	data.m_pRecvProp = &prop;
+	switch (prop.GetType())
+	{
+	case RPT_Int:
+		data.m_Value.m_Int = value.m_Int;
+		break;
+	case RPT_Float:
+		data.m_Value.m_Float = value.m_Float[0];
+		break;
+	case RPT_Vector:
+		memcpy(data.m_Value.m_Vector, value.m_Float, sizeof(value.m_Float));
+		break;
+	case RPT_String:
+		data.m_Value.m_pString = value.m_String.c_str();
+		break;
+	default:
+		return;
+	}
+	proxy(&data, base, static_cast<char *>(base) + prop.GetOffset());
+}
+} // namespace SendTables

@@ -1,0 +1,63 @@
+// The host's view of a networked class: the server's send table flattened
+// into one list of value properties, each matched with the client's receive
+// property of the same table and name.
+//
+// Flattening walks the table tree depth first. Exclusion entries
+// (SPROP_EXCLUDE) name a (table, property) pair that is left out wherever it
+// appears; data tables contribute their properties, reached through the
+// table properties on the way (their proxies give the object the nested
+// properties read from); arrays are not flattened. The order is: the
+// properties of "AnimTimeMustBeFirst" first, then those flagged
+// SPROP_CHANGES_OFTEN, then the rest, each group in table order.
+//
+// Values are packed here (PackValue) and travel through the property codec
+// (host/net/propertycodec.h), which the temp entities use too.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "host/net/propertycodec.h"
+#include "tier0/platform.h"
+
+class SendProp;
+struct SendProxyRecipients;
+struct SendPropTable;
+class ReceiveProp;
+struct ReceivePropTable;
+class CBitWriter;
+class CBitReader;
+
+struct FlatSendProp
+{
+	const SendProp *m_pProp;
+	std::vector<const SendProp *> m_Path; // table properties from the root
+	std::string m_TableName;              // the table holding the property
+};
+
+struct FlatReceiveProp
+{
+	const ReceiveProp *m_pProp;
+	std::vector<const ReceiveProp *> m_Path;
+	std::string m_TableName;
+};
+
+namespace SendTables
+{
+HOST_API void FlattenSendTable(const SendPropTable *root, std::vector<FlatSendProp> &out);
+HOST_API void FlattenReceiveTable(const ReceivePropTable *root, std::vector<FlatReceiveProp> &out);
+// For each send property, the index of the receive property of the same
+// table and name; -1 when the client has none (decoded and dropped).
+HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
+	const std::vector<FlatReceiveProp> &receive);
+
+// The property's value from the object through its table path and value
+// proxy; false when a table proxy sends nothing. With recipients, the
+// recipients each table proxy on the path leaves are taken out of them.
+HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out,
+	SendProxyRecipients *recipients = nullptr);
+// Stores the value into the client object through the receive path's table
+// proxies and the property's value proxy.
+HOST_API void ApplyValue(const FlatReceiveProp &prop, const NetPropValue &value, void *object, int objectID);
+} // namespace SendTables

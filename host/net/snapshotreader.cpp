@@ -1,0 +1,340 @@
+#include "host/net/snapshotreader.h"
+
+#include <cstdlib>
+
+#include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+
+const SnapshotFrame *CSnapshotReader::FindFrame(int tick) const
+{
+	for (const SnapshotFrame &frame : m_Frames)
+	{
+		if (frame.m_nTick == tick)
+			return &frame;
+	}
+	return nullptr;
+}
+
+namespace
+{
+// A text of at most `limit` bytes.
+bool ReadText(CBitReader &reader, int limit, std::string &out)
+{
+	const uint32 length = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || length > static_cast<uint32>(limit))
+		return false;
+	out.resize(length);
+	return length == 0 || reader.ReadBytes(out.data(), static_cast<int>(length));
+}
+} // namespace
+
+bool CSnapshotReader::ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error)
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_TABLES))
+	{
+		*error = "bad string table count";
+		return false;
+	}
+	tables.resize(count);
+	for (SnapshotTableUpdate &table : tables)
+	{
+		const uint32 index = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || index >= static_cast<uint32>(SNAPSHOT_MAX_TABLES) ||
+			!ReadText(reader, SNAPSHOT_MAX_TABLE_NAME, table.m_Name))
+		{
+			*error = "bad string table";
+			return false;
+		}
+		table.m_nTable = static_cast<int>(index);
+		const uint32 maxEntries = reader.ReadVarUInt();
+		const uint32 entries = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || maxEntries < 1 || maxEntries > static_cast<uint32>(SNAPSHOT_MAX_TABLE_ENTRIES) ||
+			entries > maxEntries)
+		{
+			*error = "bad string table size";
+			return false;
+		}
+		table.m_nMaxEntries = static_cast<int>(maxEntries);
+		for (uint32 e = 0; e < entries; e++)
+		{
+			SnapshotTableEntry entry;
+			const uint32 entryIndex = reader.ReadVarUInt();
+			if (reader.IsOverflowed() || entryIndex >= maxEntries ||
+				!ReadText(reader, SNAPSHOT_MAX_TABLE_TEXT, entry.m_Text))
+			{
+				*error = "bad string table entry";
+				return false;
+			}
+			entry.m_nIndex = static_cast<int>(entryIndex);
+			const uint32 userData = reader.ReadVarUInt();
+			if (reader.IsOverflowed() || userData > static_cast<uint32>(SNAPSHOT_MAX_USER_DATA))
+			{
+				*error = "bad string table user data";
+				return false;
+			}
+			entry.m_UserData.resize(userData);
+			if (userData && !reader.ReadBytes(entry.m_UserData.data(), static_cast<int>(userData)))
+			{
+				*error = "packet ends inside a string table";
+				return false;
+			}
+			table.m_Entries.push_back(std::move(entry));
+		}
+	}
+	return true;
+}
+
+bool CSnapshotReader::ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages,
+	const char **error)
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_MESSAGES))
+	{
+		*error = "bad user message count";
+		return false;
+	}
+	messages.resize(count);
+	for (SnapshotUserMessage &message : messages)
+	{
+		message.m_bReliable = reader.ReadOneBit() != 0;
+		message.m_nNumber = message.m_bReliable ? static_cast<int>(reader.ReadVarUInt() & 0x7FFFFFFF) : 0;
+		message.m_bEntity = reader.ReadOneBit() != 0;
+		uint32 type = 0, entityIndex = 0, classID = 0;
+		if (message.m_bEntity)
+		{
+			entityIndex = reader.ReadVarUInt();
+			classID = reader.ReadVarUInt();
+		}
+		else
+			type = reader.ReadVarUInt();
+		const uint32 bits = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || type > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_TYPE) ||
+			entityIndex >= static_cast<uint32>(SNAPSHOT_MAX_ENTITIES) ||
+			classID > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_CLASS) ||
+			bits > static_cast<uint32>(SNAPSHOT_MAX_MESSAGE_BITS))
+		{
+			*error = message.m_bEntity ? "bad entity message" : "bad user message";
+			return false;
+		}
+		message.m_nType = static_cast<int>(type);
+		message.m_nEntityIndex = static_cast<int>(entityIndex);
+		message.m_nClassID = static_cast<int>(classID);
+		message.m_nBits = static_cast<int>(bits);
+		message.m_Data.assign((bits + 7) / 8, 0);
+		if (bits && !reader.ReadBits(message.m_Data.data(), static_cast<int>(bits)))
+		{
+			*error = "packet ends inside a user message";
+			return false;
+		}
+	}
+	return true;
+}
+
+const std::vector<NetPropValue> &CSnapshotReader::GetBaseline(int classIndex) const
+{
+	if (classIndex >= 0 && classIndex < static_cast<int>(m_Baselines.size()) &&
+		!m_Baselines[static_cast<size_t>(classIndex)].empty())
+		return m_Baselines[static_cast<size_t>(classIndex)];
+	return (*m_pClasses)[static_cast<size_t>(classIndex)].m_Baseline;
+}
+
+bool CSnapshotReader::ReadBaselines(const std::vector<SnapshotTableUpdate> &tables,
+	std::vector<std::pair<int, std::vector<NetPropValue>>> &out, const char **error) const
+{
+	for (const SnapshotTableUpdate &table : tables)
+	{
+		if (table.m_Name != SNAPSHOT_BASELINE_TABLE)
+			continue;
+		for (const SnapshotTableEntry &entry : table.m_Entries)
+		{
+			char *end = nullptr;
+			const long classIndex = strtol(entry.m_Text.c_str(), &end, 10);
+			if (entry.m_Text.empty() || *end != '\0' || classIndex < 0 ||
+				classIndex >= static_cast<long>(m_pClasses->size()))
+			{
+				*error = "baseline of an unknown class";
+				return false;
+			}
+			const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(classIndex)];
+			std::vector<NetPropValue> values(cls.m_Props.size());
+			CBitReader reader(entry.m_UserData.data(), static_cast<int>(entry.m_UserData.size()));
+			for (size_t i = 0; i < cls.m_Props.size(); i++)
+			{
+				if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, values[i], error, PropertyCodec::FloatCheck::Finite))
+				{
+					*error = "bad baseline";
+					return false;
+				}
+			}
+			out.emplace_back(static_cast<int>(classIndex), std::move(values));
+		}
+	}
+	return true;
+}
+
+bool CSnapshotReader::ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
+	std::vector<int> &changed, const char **error) const
+{
+	int index = -1;
+	for (;;)
+	{
+		const uint32 gap = reader.ReadVarUInt();
+		if (reader.IsOverflowed())
+		{
+			*error = "packet ends inside the properties";
+			return false;
+		}
+		if (gap == 0)
+			return true;
+		if (gap > cls.m_Props.size() || index + static_cast<int>(gap) >= static_cast<int>(cls.m_Props.size()))
+		{
+			*error = "property index out of range";
+			return false;
+		}
+		index += static_cast<int>(gap);
+		if (!PropertyCodec::ReadValue(*cls.m_Props[static_cast<size_t>(index)].m_pProp, reader,
+				values[static_cast<size_t>(index)], error, PropertyCodec::FloatCheck::Finite))
+			return false;
+		changed.push_back(index);
+	}
+}
+
+bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes, std::string &error)
+{
+	const char *reason = nullptr;
+	changes = SnapshotChanges();
+	CBitReader reader(data, bytes < 0 ? 0 : bytes);
+	SnapshotFrame frame;
+	// Baselines this packet brings: kept only when the whole packet is good.
+	std::vector<std::pair<int, std::vector<NetPropValue>>> baselines;
+	auto baselineOf = [&](int classIndex) -> const std::vector<NetPropValue> & {
+		for (auto it = baselines.rbegin(); it != baselines.rend(); ++it)
+		{
+			if (it->first == classIndex)
+				return it->second;
+		}
+		return GetBaseline(classIndex);
+	};
+	do
+	{
+		if (bytes < 0 || bytes > SNAPSHOT_MAX_BYTES)
+		{
+			reason = "packet too large";
+			break;
+		}
+		changes.m_nSequence = reader.ReadLong();
+		changes.m_nTick = reader.ReadLong();
+		changes.m_nDeltaFromTick = reader.ReadLong();
+		if (reader.IsOverflowed())
+		{
+			reason = "packet ends inside the header";
+			break;
+		}
+		if (changes.m_nTick < 0 || changes.m_nDeltaFromTick < -1 || changes.m_nDeltaFromTick >= changes.m_nTick)
+		{
+			reason = "bad tick";
+			break;
+		}
+		if (changes.m_nDeltaFromTick >= 0)
+		{
+			const SnapshotFrame *base = FindFrame(changes.m_nDeltaFromTick);
+			if (!base)
+			{
+				reason = "delta from a frame not kept";
+				break;
+			}
+			frame.m_Entities = base->m_Entities;
+		}
+		frame.m_nTick = changes.m_nTick;
+		if (!ReadTables(reader, changes.m_Tables, &reason) || !ReadBaselines(changes.m_Tables, baselines, &reason))
+			break;
+		const uint32 count = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || count > SNAPSHOT_MAX_ENTITIES)
+		{
+			reason = "bad record count";
+			break;
+		}
+		int index = -1;
+		for (uint32 r = 0; r < count && !reason; r++)
+		{
+			const uint32 gap = reader.ReadVarUInt();
+			const int kind = static_cast<int>(reader.ReadUBits(2));
+			if (reader.IsOverflowed())
+			{
+				reason = "packet ends inside a record";
+				break;
+			}
+			if (gap == 0 || gap > SNAPSHOT_MAX_ENTITIES || index + static_cast<int>(gap) >= SNAPSHOT_MAX_ENTITIES)
+			{
+				reason = "entity index out of range";
+				break;
+			}
+			index += static_cast<int>(gap);
+			SnapshotChanges::Entity change{index, kind, {}};
+			if (kind == SNAPSHOT_ENTER)
+			{
+				const uint32 classIndex = reader.ReadVarUInt();
+				const int serial = static_cast<int>(reader.ReadUBits(SNAPSHOT_SERIAL_BITS));
+				if (reader.IsOverflowed() || classIndex >= m_pClasses->size())
+				{
+					reason = "bad class";
+					break;
+				}
+				const SnapshotClass &cls = (*m_pClasses)[classIndex];
+				SnapshotEntity entity;
+				entity.m_nSerial = serial;
+				entity.m_nClass = static_cast<int>(classIndex);
+				entity.m_Values = baselineOf(static_cast<int>(classIndex));
+				entity.m_Values.resize(cls.m_Props.size());
+				if (!ReadProps(reader, cls, entity.m_Values.Mutable(), change.m_ChangedProps, &reason))
+					break;
+				frame.m_Entities[index] = std::move(entity);
+			}
+			else if (kind == SNAPSHOT_DELTA)
+			{
+				auto found = frame.m_Entities.find(index);
+				if (found == frame.m_Entities.end())
+				{
+					reason = "change of an entity the client lacks";
+					break;
+				}
+				const SnapshotClass &cls = (*m_pClasses)[static_cast<size_t>(found->second.m_nClass)];
+				if (!ReadProps(reader, cls, found->second.m_Values.Mutable(), change.m_ChangedProps, &reason))
+					break;
+			}
+			else
+			{
+				if (!frame.m_Entities.erase(index))
+				{
+					reason = "removal of an entity the client lacks";
+					break;
+				}
+				if (kind == SNAPSHOT_DELETE)
+					frame.m_FreedIndices.push_back(index);
+			}
+			changes.m_Entities.push_back(std::move(change));
+		}
+		if (!reason)
+			ReadMessages(reader, changes.m_Messages, &reason);
+	} while (false);
+
+	if (reason)
+	{
+		error = reason;
+		++m_nDropped;
+		Msg("Dropped snapshot %d: %s\n", changes.m_nSequence, reason);
+		changes = SnapshotChanges();
+		return false;
+	}
+	for (auto &[classIndex, values] : baselines)
+	{
+		if (m_Baselines.size() <= static_cast<size_t>(classIndex))
+			m_Baselines.resize(static_cast<size_t>(classIndex) + 1);
+		m_Baselines[static_cast<size_t>(classIndex)] = std::move(values);
+	}
+	m_Frames.push_back(std::move(frame));
+	if (m_Frames.size() > MAX_FRAMES)
+		m_Frames.pop_front();
+	return true;
+}

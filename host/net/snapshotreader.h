@@ -1,0 +1,78 @@
+// The client's side of snapshots: the last 64 frames it received, each
+// rebuilt from the frame its delta names, and the changes a packet made,
+// for the client's frame code to hand to its entities.
+//
+// Packets are outside input. The reader bounds the entity index (below
+// 2048), the class, the property index, string lengths, raw floats
+// (finite), the record count and the packet size; a delta from a frame not
+// kept drops the packet too. The first bad field drops the whole packet
+// ("Dropped snapshot %d: %s\n"): the client keeps its frames until a full
+// update.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "host/net/snapshotwriter.h"
+
+class CBitReader;
+
+// What one packet changed.
+struct SnapshotChanges
+{
+	struct Entity
+	{
+		int m_nIndex;
+		int m_nKind;                   // SnapshotRecordKind
+		std::vector<int> m_ChangedProps; // property indices (enter: all that left the baseline)
+	};
+	int m_nSequence = 0;
+	int m_nTick = -1;
+	int m_nDeltaFromTick = -1;
+	std::vector<SnapshotTableUpdate> m_Tables;
+	std::vector<Entity> m_Entities;
+	std::vector<SnapshotUserMessage> m_Messages;
+};
+
+class HOST_API CSnapshotReader
+{
+public:
+	static constexpr int MAX_FRAMES = 64;
+
+	explicit CSnapshotReader(const std::vector<SnapshotClass> *classes) : m_pClasses(classes) {}
+
+	// Reads one packet. On success the new frame is kept (the oldest of 64
+	// goes) and the changes are filled; on failure nothing changes, the
+	// reason is in `error` and the drop is reported.
+	bool Read(const void *data, int bytes, SnapshotChanges &changes, std::string &error);
+
+	// The newest frame (null before the first) and a kept frame by tick.
+	const SnapshotFrame *GetNewestFrame() const { return m_Frames.empty() ? nullptr : &m_Frames.back(); }
+	const SnapshotFrame *FindFrame(int tick) const;
+	// The tick to acknowledge: the newest frame's, -1 before the first.
+	int GetAcknowledgedTick() const { return m_Frames.empty() ? -1 : m_Frames.back().m_nTick; }
+	int GetDroppedCount() const { return m_nDropped; }
+	// The baseline an entering entity of the class starts from: the one the
+	// string table "ClassBaselines" brought (its entries are named by the
+	// class number, their user data the encoded values), else the class's
+	// own.
+	const std::vector<NetPropValue> &GetBaseline(int classIndex) const;
+
+private:
+	static bool ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error);
+	static bool ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages, const char **error);
+	bool ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
+		std::vector<int> &changed, const char **error) const;
+
+	// Decodes the "ClassBaselines" entries of the packet's tables into
+	// baselines; false for a bad one.
+	bool ReadBaselines(const std::vector<SnapshotTableUpdate> &tables,
+		std::vector<std::pair<int, std::vector<NetPropValue>>> &out, const char **error) const;
+
+	const std::vector<SnapshotClass> *m_pClasses;
+	std::vector<std::vector<NetPropValue>> m_Baselines; // by class; empty: none received
+	std::deque<SnapshotFrame> m_Frames;
+	int m_nDropped = 0;
+};

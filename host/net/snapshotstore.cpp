@@ -1,0 +1,271 @@
+#include "host/net/snapshotstore.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/edict.h"
+#include "engine/inetworkstringtable.h"
+#include "game/iserverentity.h"
+#include "game/serverclass.h"
+#include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
+
+// The networkables are the server library's polymorphic objects: their type
+// information is not the host's to check.
+#define NO_DYNAMIC_TYPE_CHECK __attribute__((no_sanitize("vptr")))
+
+NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::BeginLevel(CServerClassRecord *classList, INetworkStringTable *baselines)
+{
+	EndLevel();
+	m_pBaselines = baselines;
+	for (CServerClassRecord *record = classList; record; record = record->m_pNext)
+	{
+		record->m_ClassID = static_cast<int32>(m_Classes.size());
+		SnapshotClass cls;
+		cls.m_Name = record->GetName() ? record->GetName() : "";
+		SendTables::FlattenSendTable(record->GetTable(), cls.m_Props);
+		cls.m_Baseline.resize(cls.m_Props.size());
+		m_Classes.push_back(std::move(cls));
+		m_Records.push_back(record);
+		if (m_Classes.size() >= MAX_CLASSES)
+			break;
+	}
+	m_HasBaseline.assign(m_Classes.size(), false);
+	// Each class's base: the class whose table its "baseclass" table is.
+	for (size_t i = 0; i < m_Records.size(); i++)
+	{
+		const SendPropTable *table = m_Records[i]->GetTable();
+		const SendPropTable *base = nullptr;
+		for (int p = 0; table && p < table->m_nProps; p++)
+		{
+			const SendProp &prop = table->m_pProps[p];
+			if (prop.m_Type == SPT_DataTable && prop.m_pszName && !strcmp(prop.m_pszName, "baseclass"))
+				base = prop.m_pNestedTable;
+		}
+		for (size_t j = 0; base && j < m_Records.size(); j++)
+		{
+			if (m_Records[j]->GetTable() == base)
+				m_Classes[i].m_BaseClass = m_Classes[j].m_Name;
+		}
+	}
+}
+
+void CSnapshotStore::EndLevel()
+{
+	m_Classes.clear();
+	m_Records.clear();
+	m_HasBaseline.clear();
+	m_pBaselines = nullptr;
+	m_pState = std::make_shared<SnapshotTickState>();
+	m_pCache->Clear();
+	m_nTick = -1;
+	m_nPackedCount = 0;
+}
+
+CServerClassRecord *CSnapshotStore::GetClassRecord(int classIndex) const
+{
+	if (classIndex < 0 || classIndex >= static_cast<int>(m_Records.size()))
+		return nullptr;
+	return m_Records[static_cast<size_t>(classIndex)];
+}
+
+NO_DYNAMIC_TYPE_CHECK int CSnapshotStore::ClassOf(const ServerEdict &edict) const
+{
+	if (edict.IsFree() || !edict.m_pNetworkable)
+		return -1;
+	CServerClassRecord *record = edict.m_pNetworkable->GetNetworkClass();
+	if (!record)
+		return -1;
+	const int id = record->m_ClassID;
+	if (id < 0 || id >= static_cast<int>(m_Records.size()) || m_Records[static_cast<size_t>(id)] != record)
+		return -1;
+	return id;
+}
+
+NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, const ServerEdict &edict, int index,
+	std::vector<NetPropValue> &values, SnapshotRecipients &recipients) const
+{
+	IServerUnknown *unknown = edict.m_pUnk;
+	const void *object = unknown ? static_cast<const void *>(unknown->GetEntityObject()) : nullptr;
+	values.resize(cls.m_Props.size());
+	recipients.m_Props.clear();
+	for (size_t i = 0; i < cls.m_Props.size(); i++)
+	{
+		SendProxyRecipients chosen;
+		chosen.SetAllRecipients();
+		if (!object || !SendTables::PackValue(cls.m_Props[i], object, index, values[i], &chosen))
+		{
+			// A table that sends nothing: its properties go to nobody.
+			values[i] = NetPropValue();
+			chosen.ClearAllRecipients();
+		}
+		bool all = true;
+		for (uint32 word : chosen.m_Bits)
+			all = all && word == 0xFFFFFFFFu;
+		if (!all)
+			recipients.m_Props.emplace_back(static_cast<int>(i), chosen);
+	}
+}
+
+// The baseline is kept as the client decodes it, so that a value the writer
+// leaves out for matching the baseline is the client's to the bit.
+NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std::vector<NetPropValue> &values)
+{
+	SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
+	m_HasBaseline[static_cast<size_t>(classIndex)] = true;
+	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
+	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
+	for (size_t i = 0; i < cls.m_Props.size(); i++)
+		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer);
+	if (writer.IsOverflowed())
+		return;
+	const int length = (writer.m_iCurBit + 7) / 8;
+	CBitReader reader(bytes.data(), length);
+	std::vector<NetPropValue> decoded(cls.m_Props.size());
+	const char *error = nullptr;
+	for (size_t i = 0; i < cls.m_Props.size(); i++)
+	{
+		if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, decoded[i], &error, PropertyCodec::FloatCheck::Finite))
+			return;
+	}
+	cls.m_Baseline = std::move(decoded);
+	if (!m_pBaselines)
+		return;
+	char name[16];
+	snprintf(name, sizeof(name), "%d", classIndex);
+	m_pBaselines->AddStringWithUserData(name, length, bytes.data());
+}
+
+void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
+{
+	m_nTick = tick;
+	m_nPackedCount = 0;
+	m_pCache->Clear();
+	// Frames of earlier ticks keep the state they were built from.
+	if (m_pState.use_count() > 1)
+		m_pState = std::make_shared<SnapshotTickState>(*m_pState);
+	SnapshotTickState &state = *m_pState;
+	state.m_nTick = tick;
+	if (count > SNAPSHOT_MAX_ENTITIES)
+		count = SNAPSHOT_MAX_ENTITIES;
+	for (int index = 0; index < SNAPSHOT_MAX_ENTITIES; index++)
+	{
+		SnapshotEntity &slot = state.m_Slots[index];
+		const bool inUse = state.m_InUse.IsBitSet(index);
+		const int classIndex = index < count ? ClassOf(edicts[index]) : -1;
+		if (classIndex < 0)
+		{
+			if (inUse)
+			{
+				state.m_InUse.Clear(index);
+				slot = SnapshotEntity();
+			}
+			continue;
+		}
+		ServerEdict &edict = edicts[index];
+		const int serial = edict.m_NetworkSerialNumber & ((1 << SNAPSHOT_SERIAL_BITS) - 1);
+		const bool sameEntity = inUse && slot.m_nSerial == serial && slot.m_nClass == classIndex;
+		const bool flagged = (edict.m_fStateFlags & (FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED)) != 0;
+		edict.m_fStateFlags &= ~(FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED);
+		if (sameEntity && !flagged)
+			continue;
+
+		const SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
+		PackValues(cls, edict, index, m_Scratch, m_ScratchRecipients);
+		++m_nPackedCount;
+		if (!m_HasBaseline[static_cast<size_t>(classIndex)])
+			SetBaseline(classIndex, m_Scratch);
+		const bool sameRecipients = slot.m_pRecipients ? *slot.m_pRecipients == m_ScratchRecipients
+													   : m_ScratchRecipients.m_Props.empty();
+		if (sameEntity && sameRecipients && slot.m_Values.Get() == m_Scratch)
+			continue;
+		state.m_InUse.Set(index);
+		slot.m_nSerial = serial;
+		slot.m_nClass = classIndex;
+		slot.m_nChangeTick = tick;
+		slot.m_Values = m_Scratch;
+		if (!sameRecipients)
+			slot.m_pRecipients = m_ScratchRecipients.m_Props.empty()
+									 ? nullptr
+									 : std::make_shared<const SnapshotRecipients>(m_ScratchRecipients);
+	}
+}
+
+void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const
+{
+	out = SnapshotFrame();
+	out.m_nTick = m_nTick;
+	out.m_pState = m_pState;
+	out.m_Transmit = transmit;
+}
+
+bool CSnapshotStore::PackNow(const ServerEdict &edict, int index, SnapshotEntity &out) const
+{
+	const int classIndex = ClassOf(edict);
+	if (classIndex < 0)
+		return false;
+	out = SnapshotEntity();
+	out.m_nSerial = edict.m_NetworkSerialNumber & ((1 << SNAPSHOT_SERIAL_BITS) - 1);
+	out.m_nClass = classIndex;
+	std::vector<NetPropValue> values;
+	SnapshotRecipients recipients;
+	PackValues(m_Classes[static_cast<size_t>(classIndex)], edict, index, values, recipients);
+	out.m_Values = values;
+	if (!recipients.m_Props.empty())
+		out.m_pRecipients = std::make_shared<const SnapshotRecipients>(recipients);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// One client's history
+
+void CSnapshotClientHistory::Reset()
+{
+	m_Frames.clear();
+	m_nAckTick = -1;
+	m_nLastDeltaFrom = -1;
+}
+
+const SnapshotFrame *CSnapshotClientHistory::FindFrame(int tick) const
+{
+	for (const SnapshotFrame &frame : m_Frames)
+	{
+		if (frame.m_nTick == tick)
+			return &frame;
+	}
+	return nullptr;
+}
+
+int CSnapshotClientHistory::GetDeltaBaseTick(int packedTick) const
+{
+	const SnapshotFrame *from = m_nAckTick >= 0 ? FindFrame(m_nAckTick) : nullptr;
+	// Never a delta from the frame's own tick (or a later one).
+	return from && from->m_nTick < packedTick ? from->m_nTick : -1;
+}
+
+bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit,
+	CBitWriter &writer, const SnapshotSections *sections)
+{
+	const int baseTick = GetDeltaBaseTick(store.GetPackedTick());
+	const SnapshotFrame *from = baseTick >= 0 ? FindFrame(baseTick) : nullptr;
+	SnapshotFrame frame;
+	store.BuildFrame(transmit, frame);
+	if (!WriteSnapshot(store.GetClasses(), from, frame, ++m_nSequence, writer, sections, &store.GetEncodeCache(),
+			m_nClient))
+		return false;
+	m_nLastDeltaFrom = from ? from->m_nTick : -1;
+	// A frame of a tick already kept replaces it.
+	if (!m_Frames.empty() && m_Frames.back().m_nTick == frame.m_nTick)
+		m_Frames.pop_back();
+	m_Frames.push_back(std::move(frame));
+	while (m_Frames.size() > MAX_FRAMES)
+		m_Frames.pop_front();
+	return true;
+}
+
+void CSnapshotClientHistory::Acknowledge(int tick)
+{
+	if (tick > m_nAckTick)
+		m_nAckTick = tick;
+}

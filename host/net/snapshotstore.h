@@ -1,0 +1,125 @@
+// The server side of snapshots: each tick every networked entity is packed
+// once through its send proxies, and the frames of each client are built
+// from those packed states.
+//
+// Per level the server's network classes are numbered in the order of the
+// server's class list (the number goes into each record's m_ClassID) and
+// their send tables flattened. PackTick walks the edicts in use: an edict
+// whose entity has the same serial and class as at its last packing and
+// that is not flagged FL_EDICT_CHANGED / FL_FULL_EDICT_CHANGED keeps its
+// packed state (nothing is packed); the others are packed again, and when
+// the new values equal the old ones the old state is kept, so that the
+// change tick only moves on a real change. The flags are cleared after
+// packing. The first packed state of a class is its baseline: kept in the
+// class and in the string table "ClassBaselines" (the class number as text,
+// the encoded values as user data), and it never changes during the level.
+//
+// A frame (BuildFrame) is one client's transmit set at the packed tick:
+// (index, serial, class, packed state), the tick's state shared with the
+// store and with every other frame of that tick, and each packed state with
+// every later tick's state that holds it unchanged. CSnapshotClientHistory
+// keeps one client's last 64 frames and writes each update as a delta from
+// the newest acknowledged frame still kept, else as a full update.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "host/net/snapshotwriter.h"
+
+class CServerClassRecord;
+class CEdictBitSet;
+class CBitWriter;
+class ServerEdict;
+class INetworkStringTable;
+
+class HOST_API CSnapshotStore
+{
+public:
+	static constexpr const char *BASELINE_TABLE = SNAPSHOT_BASELINE_TABLE;
+	// The most classes a level numbers (the rest are not networked).
+	static constexpr int MAX_CLASSES = 4096;
+
+	// A new level: the server's classes (the head of its class list; null for
+	// none) and the table the baselines go to (null: kept in the classes only).
+	void BeginLevel(CServerClassRecord *classList, INetworkStringTable *baselines);
+	void EndLevel();
+
+	const std::vector<SnapshotClass> &GetClasses() const { return m_Classes; }
+	// The server class record of a class number (null when out of range).
+	CServerClassRecord *GetClassRecord(int classIndex) const;
+
+	// Packs the tick (see above). count: the edicts to look at from the first.
+	void PackTick(int tick, ServerEdict *edicts, int count);
+	int GetPackedTick() const { return m_nTick; }
+	// How many entities the last PackTick packed through their proxies.
+	int GetPackedCount() const { return m_nPackedCount; }
+
+	// The frame of the entities in transmit at the packed tick: the tick's
+	// shared state and the transmit set. A property whose tables' proxies
+	// chose its recipients keeps them with the packed state (the client
+	// histories write it only for those clients).
+	void BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const;
+	// The records of one tick's updates shared between the clients (cleared
+	// by PackTick).
+	SnapshotEncodeCache &GetEncodeCache() const { return *m_pCache; }
+
+	// Packs one entity's values as they are now, without the store (a full
+	// update of the present, for comparisons). False for an edict without a
+	// networked class of this level.
+	bool PackNow(const ServerEdict &edict, int index, SnapshotEntity &out) const;
+
+private:
+	int ClassOf(const ServerEdict &edict) const;
+	void PackValues(const SnapshotClass &cls, const ServerEdict &edict, int index,
+		std::vector<NetPropValue> &values, SnapshotRecipients &recipients) const;
+	void SetBaseline(int classIndex, const std::vector<NetPropValue> &values);
+
+	std::vector<SnapshotClass> m_Classes;
+	std::vector<CServerClassRecord *> m_Records;
+	std::vector<bool> m_HasBaseline;
+	INetworkStringTable *m_pBaselines = nullptr;
+	// The packed tick's state; copied before a change while frames hold it.
+	std::shared_ptr<SnapshotTickState> m_pState = std::make_shared<SnapshotTickState>();
+	std::unique_ptr<SnapshotEncodeCache> m_pCache = std::make_unique<SnapshotEncodeCache>();
+	int m_nTick = -1;
+	int m_nPackedCount = 0;
+	mutable std::vector<NetPropValue> m_Scratch;
+	mutable SnapshotRecipients m_ScratchRecipients;
+};
+
+// One client's frames and the updates written to it.
+class HOST_API CSnapshotClientHistory
+{
+public:
+	static constexpr int MAX_FRAMES = 64;
+
+	void Reset();
+	// The tick the next update at the packed tick is a delta from: the
+	// newest acknowledged frame still kept; -1 for a full update.
+	int GetDeltaBaseTick(int packedTick) const;
+	// The client's recipient bit (client index - 1; -1: every property).
+	void SetClient(int client) { m_nClient = client; }
+	// Builds the client's frame at the store's packed tick and writes it as
+	// a delta from GetDeltaBaseTick, with the sections (null: none). False
+	// (nothing kept) when the packet would not fit.
+	bool WriteUpdate(const CSnapshotStore &store, const CEdictBitSet &transmit, CBitWriter &writer,
+		const SnapshotSections *sections = nullptr);
+	// The client acknowledged a tick it received; older acknowledgements
+	// than the newest one change nothing.
+	void Acknowledge(int tick);
+	int GetAcknowledgedTick() const { return m_nAckTick; }
+	// The delta-from tick of the last update written (-1: a full update).
+	int GetLastDeltaFromTick() const { return m_nLastDeltaFrom; }
+	int GetSequence() const { return m_nSequence; }
+	const SnapshotFrame *FindFrame(int tick) const;
+
+private:
+	std::deque<SnapshotFrame> m_Frames;
+	int m_nAckTick = -1;
+	int m_nClient = -1;
+	int m_nSequence = 0;
+	int m_nLastDeltaFrom = -1;
+};

@@ -1,0 +1,46 @@
+// How the host sends a temp entity: while the server's playback call runs,
+// the object's fields are encoded through its send table into bits (each
+// property through its proxy, by its type, bit count, range and flags); the
+// bits are later decoded with the same table into named values, as a client
+// would receive them.
+//
+// Encoding, property by property in table order (exclusion entries are
+// skipped; a property that only describes the elements of the array after
+// it goes with the array). A negative field location is one element of a
+// vector field, registered negated: the field lies at minus that location.
+// Integers, floats, vectors and strings travel as the snapshots' values do
+// (host/net/propertycodec.h); besides them:
+//   array     the length proxy's count (bounded by the element count) in the
+//             array's length bits, then each element, from the element
+//             description's field on, one stride apart;
+//   table     one bit: whether the table proxy gave data, then its fields.
+// Decoded values are named by property (an array's elements "name[i]") and
+// printed as the journal shows them: integers, "%g" floats, "x y z" vectors.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "tier0/platform.h"
+
+struct SendPropTable;
+class SendProp;
+class CBitWriter;
+class CBitReader;
+
+namespace TempEntityCodec
+{
+// Nesting of tables and the number of decoded values are bounded.
+constexpr int MAX_DEPTH = 16;
+constexpr int MAX_FIELDS = 1024;
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// False when the table nests too deeply or the writer overflowed.
+HOST_API bool Encode(const SendPropTable *table, const void *object, int objectID, CBitWriter &writer);
+// Appends the decoded values; false (keeping what decoded before) when the
+// bits run out, nest too deeply or hold too many values.
+HOST_API bool Decode(const SendPropTable *table, CBitReader &reader, Fields &fields);
+} // namespace TempEntityCodec

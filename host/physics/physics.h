@@ -1,0 +1,437 @@
+// The host's physics engine ("VPhysics031") on Bullet: rigid bodies, static
+// and sleeping, in a btDiscreteDynamicsWorld with the sequential-impulse
+// solver; boxes and brush hulls (host/physics/physicscollision.h); contacts with
+// friction and restitution from the surface properties.
+//
+// Units at the boundary: the game speaks inches, degrees and (for angular
+// velocity) degrees per second about the object's own axes; Bullet metres,
+// radians and world radians per second (39.37008 inches to the metre).
+//
+// The clock: Simulate(dt) adds dt to the time carried from earlier calls and
+// runs as many sub-steps of exactly the set time step as fit; the rest is
+// carried to the next call (ResetSimulationClock drops it). A call may
+// advance at most MAX_SIMULATE_TIME.
+//
+// Order: objects are numbered in creation order (their serial); the active
+// list, the pair rules and every event walk objects in that order, never by
+// address, and the solver runs on one thread without random ordering, so
+// the same objects created in the same order with the same steps move the
+// same way every time.
+//
+// The game's handlers (SetCollisionSolver and the event handlers) are
+// called from inside Simulate:
+//  - AllowCollision, when two objects' boxes start to overlap (Bullet's
+//    overlap filter) and for every pair the narrow phase visits (the
+//    dispatcher); the answer is kept per pair until either object's
+//    RecheckCollisionFilter;
+//  - a pair's first contact point: OnBeforeCollision and OnStartTouch before
+//    that sub-step's solve, OnAfterCollision after it;
+//  - the last contact point gone: OnEndTouch after the sub-step;
+//  - sliding contacts: OnFriction after the sub-step (one per moving side
+//    and pair);
+//  - movable pairs deeper than PENETRATION_DEPTH inside each other:
+//    AllowPenetrationSolve after the sub-step;
+//  - OnAfterSimulationFrame after every sub-step; sleep and wake changes
+//    after it (the object-event handler).
+// Collision checks are budgeted: a check is one convex piece tested against
+// another between two movable objects of several pieces; past
+// CHECK_BUDGET checks in a sub-step the engine asks ExtraCollisionChecks for
+// more, and skips the pairs it gets no room for.
+//
+// Objects destroyed while simulating (the delete queue is on) leave the
+// world after the sub-step. Environments belong to the engine (CPhysics) and
+// are destroyed with their objects.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/ivphysics.h"
+#include "host/core/hostapi.h"
+#include "host/physics/physicscollision.h"
+#include "host/physics/shadowcontrol.h"
+#include "tier1/vector.h"
+
+class btCompoundShape;
+class btRigidBody;
+class btTransform;
+class CPhysicsEnvironment;
+class CPhysicsSurfaceProps;
+
+class HOST_API CPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
+{
+public:
+	CPhysicsObject(CPhysicsEnvironment *environment, const CPhysCollide &model, int materialIndex,
+		const Vector &origin, const QAngle &angles, const PhysObjectParams &params, bool isStatic, uint32 serial);
+	~CPhysicsObject();
+	CPhysicsObject(const CPhysicsObject &) = delete;
+	CPhysicsObject &operator=(const CPhysicsObject &) = delete;
+
+	bool IsAsleep() const override;
+	const CPhysCollide *GetCollisionModel() const override { return &m_Model; }
+	float GetSphereRadius() const override { return m_Model.SphereRadius(); }
+	bool IsStatic() const override { return m_bStatic; }
+	bool IsMoveable() const override { return !m_bStatic && m_bMotionEnabled; }
+	void *GetGameData() const override { return m_pGameData; }
+	void GetPosition(Vector *origin, QAngle *angles) const override;
+	void SetPosition(const Vector &origin, const QAngle &angles, bool teleport) override;
+	void SetVelocity(const Vector *velocity, const Vector *angularVelocity) override;
+	IPhysicsShadowController *GetShadowController() const override;
+	bool GetShadowPosition(Vector *origin, QAngle *angles) const override;
+	bool GetContactPoint(Vector *point, IPhysicsObject **other) const override;
+	void RecheckCollisionFilter() override;
+	void GetVelocity(Vector *velocity, Vector *angularVelocity) const override;
+	void Wake() override;
+	void Sleep() override;
+	void EnableMotion(bool enable) override;
+	bool IsMotionEnabled() const override { return m_bMotionEnabled; }
+	float GetMass() const override { return m_flMass; }
+	void SetMass(float mass) override;
+	void SetGameData(void *data) override { m_pGameData = data; }
+	uint16 GetGameFlags() const override { return m_nGameFlags; }
+	void SetGameFlags(uint16 flags) override { m_nGameFlags = flags; }
+	uint16 GetCallbackFlags() const override { return m_nCallbackFlags; }
+	void SetCallbackFlags(uint16 flags) override { m_nCallbackFlags = flags; }
+	void AddVelocity(const Vector *velocity, const Vector *angularVelocity) override;
+	void LocalToWorldVector(Vector *world, const Vector &local) const override;
+	void SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation) override;
+	void UpdateShadow(const Vector &origin, const QAngle &angles, bool tempDisableGravity, float timeOffset) override;
+	int GetMaterialIndex() const override { return m_nMaterialIndex; }
+	IPhysicsContactSnapshot *CreateContactSnapshot() override;
+	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override;
+	uint16 GetGameIndex() const override { return m_nGameIndex; }
+	void SetGameIndex(uint16 index) override { m_nGameIndex = index; }
+	uint32 GetContents() const override { return m_nContents; }
+	void SetContents(uint32 contents) override { m_nContents = contents; }
+	void SetMaterialIndex(int materialIndex) override;
+	float CalculateLinearDrag(const Vector &direction) const override;
+	float CalculateAngularDrag(const Vector &axis) const override;
+	void ApplyForceCenter(const Vector &impulse) override;
+	void ApplyTorqueCenter(const Vector &angularImpulse) override;
+	float GetInertiaScale() const override { return m_flInertia; }
+	float GetInvMass() const override;
+	Vector GetInertia() const override;
+	void RemoveShadowController() override;
+	void EnableGravity(bool enable) override;
+	const char *GetName() const override { return m_Name.c_str(); }
+	bool IsTrigger() const override { return m_bTrigger; }
+	bool IsFluid() const override { return m_pFluid != nullptr; }
+	void BecomeTrigger() override;
+	void RemoveTrigger() override;
+	void EnableCollisions(bool enable) override;
+	bool IsCollisionEnabled() const override { return m_bCollisionsEnabled; }
+	// IPhysicsShadowController
+	void GetTargetPosition(Vector *origin, QAngle *angles) override;
+
+	bool IsShadow() const { return m_Shadow.m_bShadow; }
+	// The world box of its shape (inches).
+	void WorldBounds(Vector *mins, Vector *maxs) const;
+	// Where its mass centre is in its own space (inches): the override it was
+	// made with, else its origin.
+	void GetMassCentre(Vector *centre) const;
+	// Whether Simulate moves it now.
+	bool IsActive() const;
+	uint32 Serial() const { return m_nSerial; }
+	btRigidBody *Body() const { return m_pBody; }
+	CPhysicsEnvironment *Environment() const { return m_pEnvironment; }
+	float Damping() const { return m_flDamping; }
+	float RotDamping() const { return m_flRotDamping; }
+	float DragCoefficient() const { return m_flDrag; }
+	// Bumped by RecheckCollisionFilter: pair answers of an older generation
+	// are asked again.
+	uint32 FilterGeneration() const { return m_nFilterGeneration; }
+	// Drives a shadow towards its target for one sub-step of h seconds.
+	void StepShadow(float h);
+	bool m_bPendingDelete = false;
+	bool m_bWasAsleep = true;
+	// The fluid this object holds (CreateFluidController).
+	class CPhysicsFluidController *m_pFluid = nullptr;
+
+private:
+	void ApplyMaterial();
+	void UpdateMassProps();
+	// The object's place from the body's (which sits at the mass centre),
+	// and back.
+	btTransform ObjectTransform() const;
+	btTransform BodyTransformOf(const btTransform &objectTransform) const;
+
+	CPhysicsEnvironment *m_pEnvironment;
+	CPhysCollide m_Model;
+	// With a mass-centre override: the model's shape moved by it.
+	std::unique_ptr<btCompoundShape> m_pOffsetShape;
+	Vector m_vecMassCentre = Vector(0.0f, 0.0f, 0.0f);   // in its own space (inches)
+	btRigidBody *m_pBody = nullptr;
+	bool m_bCollisionsEnabled = true;
+	std::string m_Name;
+	uint32 m_nSerial;
+	int m_nMaterialIndex;
+	float m_flMass;
+	float m_flInertia;
+	float m_flDamping;
+	float m_flRotDamping;
+	float m_flDrag;
+	void *m_pGameData;
+	uint32 m_nContents = 0xFFFFFFFF;
+	uint32 m_nFilterGeneration = 0;
+	uint16 m_nGameFlags = 0;
+	uint16 m_nCallbackFlags = 0;
+	uint16 m_nGameIndex = 0;
+	bool m_bStatic;
+	bool m_bMotionEnabled = true;
+	bool m_bTrigger = false;
+
+	// Shadow control (the rules both physics share).
+	ShadowControl m_Shadow;
+};
+
+// A fluid in the volume of an immovable object: objects whose box reaches
+// below its surface inside the object's box are in it (entering and leaving
+// is reported after the sub-step); those with callback flag 0x1000 float:
+// the fluid lifts them by the weight of the fluid their submerged share
+// displaces and drags them towards its current.
+class HOST_API CPhysicsFluidController final : public IPhysicsFluidController
+{
+public:
+	CPhysicsFluidController(CPhysicsObject *object, const PhysFluidParams &params, float density);
+	void *GetGameData() const override { return m_Params.pGameData; }
+	void GetSurfacePlane(Vector *normal, float *dist) const override;
+	float GetDensity() const override { return m_flDensity; }
+	int GetContents() const override { return m_Params.contents; }
+	void WakeAllSleepingObjects() override;
+
+	CPhysicsObject *Object() const { return m_pObject; }
+	const Vector &CurrentVelocity() const { return m_Params.currentVelocity; }
+	float Damping() const { return m_Params.damping; }
+	float Viscosity() const { return m_Params.viscosityFactor; }
+	// The share (0 .. 1) of the object's box below the surface while the
+	// boxes overlap; 0 outside.
+	float SubmergedShare(const CPhysicsObject *object) const;
+	// The objects in it, in the order they entered.
+	std::vector<CPhysicsObject *> m_Inside;
+
+private:
+	CPhysicsObject *m_pObject;
+	PhysFluidParams m_Params;
+	float m_flDensity;
+};
+
+class HOST_API CPhysicsEnvironment final : public IPhysicsEnvironment
+{
+public:
+	static constexpr float DEFAULT_TIMESTEP = 0.015f;
+	// Shortest and longest timestep SetSimulationTimestep keeps.
+	static constexpr float MIN_TIMESTEP = 0.001f;
+	static constexpr float MAX_TIMESTEP = 0.1f;
+	// Longest time one Simulate call advances (a longer one is cut).
+	static constexpr float MAX_SIMULATE_TIME = 1.0f;
+	// Collision checks of a sub-step before the solver is asked for more.
+	static constexpr int CHECK_BUDGET = 1000;
+	// Contacts deeper than this (inches) between movable objects are
+	// penetrations.
+	static constexpr float PENETRATION_DEPTH = 1.0f;
+	// Default air density (kg/m^3).
+	static constexpr float DEFAULT_AIR_DENSITY = 2.0f;
+	// Version of the object records SaveObject writes (version 1 records,
+	// without a sphere's radius and the mass centre, are still read).
+	static constexpr int SAVE_RECORD_VERSION = 2;
+
+	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
+	~CPhysicsEnvironment();
+	CPhysicsEnvironment(const CPhysicsEnvironment &) = delete;
+	CPhysicsEnvironment &operator=(const CPhysicsEnvironment &) = delete;
+
+	void SetGravity(const Vector &gravity) override;
+	void GetGravity(Vector *gravity) const override { *gravity = m_vecGravity; }
+	void SetSimulationTimestep(float timestep) override;
+	float GetSimulationTimestep() const override { return m_flTimestep; }
+	// A non-finite or negative dt simulates nothing.
+	void Simulate(float deltaTime) override;
+	bool IsInSimulation() const override { return m_bInSimulation; }
+	// Null for a null or empty model; a non-finite origin or angles is placed at zero.
+	IPhysicsObject *CreatePolyObject(const CPhysCollide *model, int materialIndex, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params) override;
+	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *model, int materialIndex, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params) override;
+	// An object of another environment (or none of any) is reported and left.
+	void DestroyObject(IPhysicsObject *object) override;
+	// Null (with a warning) for a radius that is not finite, above 0 and at
+	// most CPhysicsCollision::MAX_COORD.
+	IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin, const QAngle &angles,
+		PhysObjectParams *params, bool isStatic) override;
+	int GetActiveObjectCount() const override;
+	void GetActiveObjects(IPhysicsObject **outputList) const override;
+	void SetCollisionSolver(IPhysicsCollisionSolver *solver) override { m_pSolver = solver; }
+	void SetCollisionEventHandler(IPhysicsCollisionEvent *handler) override { m_pCollisionEvents = handler; }
+	void SetObjectEventHandler(IPhysicsObjectEvent *handler) override { m_pObjectEvents = handler; }
+	void SetConstraintEventHandler(IPhysicsConstraintEvent *handler) override { m_pConstraintEvents = handler; }
+	void SetAirDensity(float density) override;
+	float GetAirDensity() const override { return m_flAirDensity; }
+	void ResetSimulationClock() override { m_flCarried = 0.0; }
+	void SetQuickDelete(bool quick) override { m_bQuickDelete = quick; }
+	void EnableDeleteQueue(bool enable) override { m_bDeleteQueue = enable; }
+	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override;
+	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
+	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
+	void PostRestore() override { m_RestoreMap.clear(); }
+	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
+	// Null (with a warning) for an object of another environment, a movable
+	// one, or one that already holds a fluid.
+	IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params) override;
+	void DestroyFluidController(IPhysicsFluidController *fluid) override;
+	void CleanupDeleteList() override;
+	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
+
+	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
+	// The objects in creation order.
+	const CPhysicsObject *GetObject(int index) const { return m_Objects[static_cast<size_t>(index)].get(); }
+	// Total time simulated (whole sub-steps).
+	double GetSimulatedTime() const { return m_flSimulatedTime; }
+	int GetSubStepCount() const { return m_nSubSteps; }
+	IPhysicsCollisionSolver *Solver() const { return m_pSolver; }
+	IPhysicsCollisionEvent *CollisionEvents() const { return m_pCollisionEvents; }
+	const CPhysicsSurfaceProps *SurfaceProps() const { return m_pSurfaceProps; }
+	bool Owns(const IPhysicsObject *object) const;
+	// Inside a sub-step: the pair rule of two objects (cached), and the
+	// check budget.
+	bool PairCollides(CPhysicsObject *object0, CPhysicsObject *object1);
+	bool SpendChecks(CPhysicsObject *object0, CPhysicsObject *object1);
+	// Bullet's view (for the engine's own callbacks).
+	struct World;
+	World *GetWorld() const { return m_pWorld.get(); }
+	void OnContactStarted(CPhysicsObject *object0, CPhysicsObject *object1, const void *manifold);
+	void OnContactEnded(CPhysicsObject *object0, CPhysicsObject *object1);
+	void BeforeSolve();
+	void AfterSubStep(float h);
+	// The objects a Bullet body touches now (its manifolds' points).
+	struct Contact
+	{
+		CPhysicsObject *m_pOther;
+		Vector m_vecPoint;
+		Vector m_vecNormal;   // from this object towards the other
+		float m_flForce;
+	};
+	void GatherContacts(const CPhysicsObject *object, std::vector<Contact> &contacts) const;
+	void RemoveFromWorld(CPhysicsObject *object);
+
+private:
+	IPhysicsObject *CreateObject(const CPhysCollide *model, int materialIndex, const Vector &origin,
+		const QAngle &angles, PhysObjectParams *params, bool isStatic);
+	void SubStep(float h);
+	void FlushDeletes();
+	// Fluid entries and exits, and what floats, after a sub-step.
+	void UpdateFluids(float h);
+	void DispatchTriggerEvents();
+
+	struct PairRule
+	{
+		uint32 m_nGeneration0;
+		uint32 m_nGeneration1;
+		bool m_bCollides;
+	};
+	struct PendingCollision
+	{
+		CPhysicsObject *m_pObjects[2];
+		Vector m_vecPoint;
+		Vector m_vecNormal;      // from object 0 towards object 1
+		Vector m_vecSpeed;
+		float m_flSpeed;
+		float m_flDeltaTime;
+	};
+
+	std::unique_ptr<World> m_pWorld;
+	std::vector<std::unique_ptr<CPhysicsObject>> m_Objects;   // creation order
+	std::unordered_map<uint64_t, PairRule> m_PairRules;         // by the two serials, lower first
+	std::unordered_map<uint64_t, double> m_LastCollision;       // time of each pair's last collision
+	std::vector<PendingCollision> m_Started;
+	std::vector<std::pair<CPhysicsObject *, CPhysicsObject *>> m_Ended;
+	struct TriggerEvent
+	{
+		CPhysicsObject *m_pTrigger;
+		CPhysicsObject *m_pObject;
+		bool m_bEnter;
+	};
+	std::vector<TriggerEvent> m_TriggerEvents;
+	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
+	std::vector<std::pair<void *, void *>> m_RestoreMap;
+	const CPhysicsSurfaceProps *m_pSurfaceProps;
+	IPhysicsCollisionSolver *m_pSolver = nullptr;
+	IPhysicsCollisionEvent *m_pCollisionEvents = nullptr;
+	IPhysicsObjectEvent *m_pObjectEvents = nullptr;
+	IPhysicsConstraintEvent *m_pConstraintEvents = nullptr;
+	Vector m_vecGravity = Vector(0.0f, 0.0f, 0.0f);
+	float m_flTimestep = DEFAULT_TIMESTEP;
+	float m_flAirDensity = DEFAULT_AIR_DENSITY;
+	double m_flCarried = 0.0;
+	double m_flSimulatedTime = 0.0;
+	int m_nSubSteps = 0;
+	uint32 m_nNextSerial = 1;
+	int m_nChecks = 0;
+	int m_nCheckLimit = CHECK_BUDGET;
+	bool m_bChecksExhausted = false;
+	bool m_bInSimulation = false;
+	bool m_bQuickDelete = false;
+	bool m_bDeleteQueue = false;
+};
+
+// Pairs kept in the order added (a pair's two objects in either order).
+class HOST_API CPhysicsObjectPairHash final : public IPhysicsObjectPairHash
+{
+public:
+	void AddObjectPair(void *object0, void *object1) override;
+	void RemoveObjectPair(void *object0, void *object1) override;
+	bool IsObjectPairInHash(void *object0, void *object1) override;
+	void RemoveAllPairsForObject(void *object) override;
+	bool IsObjectInHash(void *object) override;
+	int GetPairCountForObject(void *object) override;
+	int GetPairListForObject(void *object, int maxCount, void **objectList) override;
+
+private:
+	std::vector<std::pair<void *, void *>> m_Pairs;
+};
+
+// Which parts of one model collide (up to 32 parts; all do at first).
+class HOST_API CPhysicsCollisionSet final : public IPhysicsCollisionSet
+{
+public:
+	explicit CPhysicsCollisionSet(int maxElements);
+	void EnableCollisions(int index0, int index1) override;
+	void DisableCollisions(int index0, int index1) override;
+	bool ShouldCollide(int index0, int index1) override;
+
+private:
+	std::vector<uint32> m_Bits;
+	int m_nMax;
+};
+
+class HOST_API CPhysics final : public IPhysics
+{
+public:
+	CPhysics() = default;
+	~CPhysics();
+	CPhysics(const CPhysics &) = delete;
+	CPhysics &operator=(const CPhysics &) = delete;
+
+	// Surface properties give new objects their friction and elasticity.
+	void SetSurfaceProps(const CPhysicsSurfaceProps *surfaceProps) { m_pSurfaceProps = surfaceProps; }
+	IPhysicsEnvironment *CreateEnvironment() override;
+	// An environment this engine did not make is reported and left.
+	void DestroyEnvironment(IPhysicsEnvironment *environment) override;
+	int GetEnvironmentCount() const { return static_cast<int>(m_Environments.size()); }
+	CPhysicsEnvironment *GetEnvironment(int index) const { return m_Environments[static_cast<size_t>(index)].get(); }
+	IPhysicsObjectPairHash *CreateObjectPairHash() override;
+	// A table this engine did not make is reported and left.
+	void DestroyObjectPairHash(IPhysicsObjectPairHash *hash) override;
+	int GetPairHashCount() const { return static_cast<int>(m_PairHashes.size()); }
+	IPhysicsCollisionSet *FindCollisionSet(unsigned int id) override;
+	IPhysicsCollisionSet *FindOrCreateCollisionSet(unsigned int id, int maxElements) override;
+	void DestroyAllCollisionSets() override { m_CollisionSets.clear(); }
+
+private:
+	const CPhysicsSurfaceProps *m_pSurfaceProps = nullptr;
+	std::vector<std::unique_ptr<CPhysicsEnvironment>> m_Environments;
+	std::vector<std::unique_ptr<CPhysicsObjectPairHash>> m_PairHashes;
+	std::vector<std::pair<unsigned int, std::unique_ptr<CPhysicsCollisionSet>>> m_CollisionSets;
+};

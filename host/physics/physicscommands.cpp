@@ -1,0 +1,92 @@
+#include "host/physics/physicscommands.h"
+
+#include <cstdlib>
+
+#include "host/core/enginehost.h"
+#include "host/physics/physics.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+// The boxes: 16 inches on a side, 400 kg of flesh-like stuff, in layers of
+// a 5 x 5 grid 24 inches apart, the first layer 64 inches over the start.
+const float kBoxHalf = 8.0f;
+const float kBoxSpacing = 24.0f;
+const float kFirstLayer = 64.0f;
+const int kGrid = 5;
+const int kMaxBoxes = 4096;
+
+// The level's environment: the last one the engine made.
+CPhysicsEnvironment *LevelEnvironment(CEngineHost *host)
+{
+	CPhysics &physics = host->GetPhysics();
+	const int count = physics.GetEnvironmentCount();
+	return count > 0 ? physics.GetEnvironment(count - 1) : nullptr;
+}
+} // namespace
+
+void HostPhysicsBoxesCommand()
+{
+	CEngineHost *host = CEngineHost::GetActive();
+	if (!host)
+		return;
+	const CCommandArgs &args = host->GetConsole().CurrentArgs();
+	const int count = args.ArgC() == 2 ? atoi(args.Arg(1)) : 0;
+	if (count <= 0 || count > kMaxBoxes)
+	{
+		Msg("Usage: host_physics_boxes <count> (1 to %d)\n", kMaxBoxes);
+		return;
+	}
+	CPhysicsEnvironment *environment = LevelEnvironment(host);
+	if (!environment)
+	{
+		Msg("host_physics_boxes: no level is running\n");
+		return;
+	}
+	Vector start(0.0f, 0.0f, 0.0f);
+	HostFindEntityOrigin(host->GetMapEntityText(), "info_player_start", nullptr, start);
+	const CPhysCollide box(Vector(-kBoxHalf, -kBoxHalf, -kBoxHalf), Vector(kBoxHalf, kBoxHalf, kBoxHalf));
+	PhysObjectParams params = {};
+	params.mass = 400.0f;
+	params.inertia = 1.0f;
+	params.damping = 0.1f;
+	params.rotdamping = 0.1f;
+	params.pName = "host_physics_box";
+	params.dragCoefficient = 1.0f;
+	params.enableCollisions = true;
+	const int material = host->GetSurfaceProps().GetSurfaceIndex("default");
+	for (int i = 0; i < count; ++i)
+	{
+		const int layer = i / (kGrid * kGrid);
+		const int cell = i % (kGrid * kGrid);
+		const Vector origin = start + Vector((static_cast<float>(cell % kGrid) - 2.0f) * kBoxSpacing,
+										  (static_cast<float>(cell / kGrid) - 2.0f) * kBoxSpacing,
+										  kFirstLayer + static_cast<float>(layer) * kBoxSpacing);
+		IPhysicsObject *object = environment->CreatePolyObject(&box, material < 0 ? 0 : material, origin,
+			QAngle(0.0f, static_cast<float>((i * 37) % 90), 0.0f), &params);
+		if (object)
+			object->Wake();
+	}
+	Msg("host_physics_boxes: %d boxes over (%.0f %.0f %.0f)\n", count, start.x, start.y, start.z);
+}
+
+void HostPhysicsDumpCommand()
+{
+	CEngineHost *host = CEngineHost::GetActive();
+	CPhysicsEnvironment *environment = host ? LevelEnvironment(host) : nullptr;
+	if (!environment)
+	{
+		Msg("host_physics_dump: no level is running\n");
+		return;
+	}
+	for (int i = 0; i < environment->GetObjectCount(); ++i)
+	{
+		const CPhysicsObject *object = environment->GetObject(i);
+		Vector origin;
+		QAngle angles;
+		object->GetPosition(&origin, &angles);
+		Msg("%4d %-20s (%10.3f %10.3f %10.3f) (%8.3f %8.3f %8.3f) %s\n", i, object->GetName(), origin.x, origin.y,
+			origin.z, angles.x, angles.y, angles.z,
+			object->IsStatic() ? "static" : (object->IsAsleep() ? "asleep" : "awake"));
+	}
+}

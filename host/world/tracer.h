@@ -1,0 +1,112 @@
+// The host's trace service ("EngineTraceServer003", and with SetClientSide
+// "EngineTraceClient003"): rays and
+// swept boxes against the world's brushes (CHostWorld::ClipRay gives the exact
+// rules: box expansion, bevels, the distance epsilon, the side reported,
+// start-solid and all-solid) and against the entities the spatial partition
+// files as solid (list PARTITION_ENGINE_SOLID_EDICTS), through a filter.
+//
+// A trace:
+//  1. Unless the filter asks for entities only: the world's brushes whose
+//     contents share a bit with the mask.
+//  2. Unless the filter asks for the world only: every solid element whose
+//     box the ray (shortened to the world's answer) touches, when the filter
+//     accepts it (no filter accepts all), clipped as ClipRayToCollideable.
+//  3. The nearest entry wins (ties: the first found, the world first). A
+//     trace that starts inside anything is start-solid; its fraction left
+//     solid is the largest fraction at which it has left each solid it
+//     started in (1 when all-solid, 0 when not start-solid). All-solid (the
+//     ray lies wholly inside one solid) gives fraction 0 and the end at the
+//     start. A solid the trace starts in never stops it otherwise: a ray
+//     that starts inside one solid and enters no other reads fraction 1
+//     (start-solid set). Lines never lie wholly inside a hit box (a hit
+//     box holding a line's start is passed over, see hitboxtrace.h). So a
+//     bullet's exit probe, traced from inside what it hit back to the entry
+//     point (which a hit leaves DIST_EPSILON in front of a brush side, and
+//     on a hit box's face), reads fraction 1 when it finds no exit, and the
+//     distance to its exit when it does. The end position is start + fraction * delta (the caller's
+//     start point, not the box centre).
+//  4. Contents: of the brush hit (an entity box hit reports CONTENTS_SOLID);
+//     without a hit, of the solids the trace started in. The surface: the
+//     hit side's (name, surface-property index, flags); "" and 0 for boxes.
+//     The hit entity: the world entity (edict 0's) for world brushes, else
+//     the element's entity; null when nothing was hit or started in.
+// A ray with a non-finite component answers all-solid at its start.
+//
+// One entity (ClipRayToCollideable), by its solid kind and flags:
+//  - none: never hit;
+//  - with CONTENTS_HITBOX in the mask, an entity whose hit-box test runs
+//    (ICollideable::TestRayAgainstHitboxes answers true) is hit exactly as
+//    that test says;
+//  - a custom ray test (flag FSOLID_CUSTOMRAYTEST for lines,
+//    FSOLID_CUSTOMBOXTEST for boxes) or SOLID_CUSTOM: ICollideable::TestRay;
+//    false is a miss, a filled result a hit; true with nothing filled falls
+//    through to the shape below (SOLID_CUSTOM: a miss);
+//  - SOLID_BSP with a brush model of the world: the model's brushes placed
+//    by ICollideable::CollisionToWorld, with the mask;
+//  - otherwise the collision box (BoxMins..BoxMaxs) placed by
+//    CollisionToWorld: axis-aligned when unturned, else an oriented box
+//    clipped exactly (faces and bevels); every mask tests it.
+// Entity boxes are tested whatever the mask; which entities a mask may hit
+// is the filter's decision.
+//
+// Point contents: the world's brushes holding the point, and the brushes of
+// every solid brush-model entity holding it (entity boxes add nothing).
+//
+// Statistics: TRACE_STAT_TRACES counts traces, sweeps and single-entity
+// clips; TRACE_STAT_POINT_CONTENTS the point-contents queries;
+// TRACE_STAT_ENUMERATIONS the entity enumerations.
+#pragma once
+
+#include "engine/icollideable.h"
+#include "engine/ienginetrace.h"
+#include "engine/ispatialpartition.h"
+#include "host/core/hostapi.h"
+
+class CSpatialPartition;
+class CHostWorld;
+class ServerEdict;
+
+class HOST_API CTracer final : public IEngineTrace
+{
+public:
+	CTracer();
+
+	// What the traces see: the world (null: none), the partition with the
+	// entities, the edict array (for the world entity).
+	void SetWorld(const CHostWorld *world) { m_pWorld = world; }
+	void SetPartition(CSpatialPartition *partition) { m_pPartition = partition; }
+	void SetEdicts(ServerEdict *edicts) { m_pEdicts = edicts; }
+	// The client's tracer ("EngineTraceClient003"): the elements are client
+	// entities (IClientUnknown) in the client's solid list, and a hit
+	// entity is the client's entity object; the client has no triggers.
+	void SetClientSide(bool clientSide) { m_bClientSide = clientSide; }
+	bool IsClientSide() const { return m_bClientSide; }
+
+	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
+	int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr) override;
+	void ClipRayToEntity(const CTraceRay &ray, uint32 contentsMask, IHandleEntity *entity, CTraceResult *trace) override;
+	void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end, const QAngle &angles,
+		uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
+	void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) override;
+	int GetStatByIndex(int index, bool clear) override;
+
+	// Clips the ray against one collideable (see above); the hit entity is
+	// the collideable's owner.
+	void ClipRayToCollideable(const CTraceRay &ray, uint32 contentsMask, ICollideable *collideable,
+		CTraceResult *trace);
+
+private:
+	CBaseEntity *WorldEntity() const;
+	SpatialPartitionListMask_t SolidList() const
+	{
+		return m_bClientSide ? PARTITION_CLIENT_SOLID_EDICTS : PARTITION_ENGINE_SOLID_EDICTS;
+	}
+	SpatialPartitionListMask_t TriggerList() const { return m_bClientSide ? 0 : PARTITION_ENGINE_TRIGGER_EDICTS; }
+	void ClipToWorld(const CTraceRay &ray, uint32 contentsMask, CTraceResult *trace);
+
+	const CHostWorld *m_pWorld = nullptr;
+	CSpatialPartition *m_pPartition = nullptr;
+	ServerEdict *m_pEdicts = nullptr;
+	int m_Stats[3] = {0, 0, 0};
+	bool m_bClientSide = false;
+};

@@ -1,0 +1,63 @@
+// The host's debug overlay: typed records that last their duration (one
+// frame for 0), are cleared on request, and are described one per line.
+#include <gtest/gtest.h>
+
+#include "host/core/debugoverlay.h"
+
+TEST(HostDebugOverlay, RecordsLastTheirDuration)
+{
+	float now = 10.0f;
+	CHostDebugOverlay overlay;
+	overlay.SetClock(&now);
+	overlay.AddLineOverlay(Vector(0, 0, 0), Vector(1, 2, 3), 255, 0, 0, true, 0.0f);
+	overlay.AddBoxOverlay(Vector(1, 1, 1), Vector(-1, -1, -1), Vector(1, 1, 1), QAngle(0, 90, 0), 1, 2, 3, 4, 2.0f);
+	overlay.AddTextOverlay(Vector(5, 5, 5), 0.5f, "hello");
+	ASSERT_EQ(overlay.Records().size(), 3u);
+	EXPECT_EQ(overlay.Records()[0].m_Kind, CHostDebugOverlay::LINE);
+	EXPECT_EQ(overlay.Records()[1].m_Angles.y, 90.0f);
+	EXPECT_EQ(overlay.Records()[2].m_Text, "hello");
+	EXPECT_EQ(overlay.Records()[2].m_flDrawnAt, 10.0f);
+
+	now = 10.015f;
+	overlay.NewFrame();
+	ASSERT_EQ(overlay.Records().size(), 2u) << "the one-frame line goes";
+	now = 10.6f;
+	overlay.NewFrame();
+	ASSERT_EQ(overlay.Records().size(), 1u) << "the text's half second is over";
+	EXPECT_EQ(overlay.Records()[0].m_Kind, CHostDebugOverlay::BOX);
+	overlay.ClearAllOverlays();
+	EXPECT_TRUE(overlay.Records().empty());
+}
+
+TEST(HostDebugOverlay, EveryKindIsDescribed)
+{
+	CHostDebugOverlay overlay;
+	overlay.AddBoxOverlay(Vector(1, 2, 3), Vector(-1, -1, -1), Vector(1, 1, 1), QAngle(0, 90, 0), 1, 2, 3, 4, 2.0f);
+	overlay.AddSweptBoxOverlay(Vector(0, 0, 0), Vector(10, 0, 0), Vector(-1, -1, -1), Vector(1, 1, 1),
+		QAngle(0, 0, 0), 5, 6, 7, 8, 1.0f);
+	overlay.AddTriangleOverlay(Vector(0, 0, 0), Vector(1, 0, 0), Vector(0, 1, 0), 9, 9, 9, 9, false, 0.0f);
+	overlay.AddLineOverlay(Vector(0, 0, 0), Vector(1, 2, 3), 255, 0, 0, true, 0.25f);
+	overlay.AddTextOverlay(Vector(5, 5, 5), 0.5f, "plain");
+	overlay.AddTextOverlayRGB(Vector(5, 5, 5), 2, 0.0f, 255, 255, 255, 128, "line two");
+	overlay.AddScreenTextOverlay(0.5f, 0.25f, 3.0f, 0, 255, 0, 255, "screen");
+	overlay.AddGridOverlay(Vector(0, 0, 0));
+	EXPECT_EQ(overlay.Describe(),
+		"8 debug overlays\n"
+		"box (1 2 3) (-1 -1 -1) (1 1 1) (0 90 0) rgba 1 2 3 4 2s\n"
+		"sweptbox (0 0 0) (10 0 0) (-1 -1 -1) (1 1 1) (0 0 0) rgba 5 6 7 8 1s\n"
+		"triangle (0 0 0) (1 0 0) (0 1 0) rgba 9 9 9 9 depth 0s\n"
+		"line (0 0 0) (1 2 3) rgb 255 0 0 nodepth 0.25s\n"
+		"text (5 5 5) 0.5s \"plain\"\n"
+		"textline (5 5 5) line 2 rgba 255 255 255 128 0s \"line two\"\n"
+		"screentext (0.5 0.25) rgba 0 255 0 255 3s \"screen\"\n"
+		"grid (0 0 0)\n");
+}
+
+TEST(HostDebugOverlay, TheOldestRecordsGoBeyondTheLimit)
+{
+	CHostDebugOverlay overlay;
+	for (size_t i = 0; i < CHostDebugOverlay::MAX_RECORDS + 2; ++i)
+		overlay.AddLineOverlay(Vector(static_cast<float>(i), 0, 0), Vector(0, 0, 0), 0, 0, 0, false, 1.0f);
+	ASSERT_EQ(overlay.Records().size(), CHostDebugOverlay::MAX_RECORDS);
+	EXPECT_EQ(overlay.Records()[0].m_Points[0].x, 2.0f);
+}

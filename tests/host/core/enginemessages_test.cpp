@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "engine/edict.h"
+#include "engine/irecipientfilter.h"
+#include "host/core/engineserver.h"
+#include "host/core/hostfilesystem.h"
+#include "host/core/journal.h"
+#include "hosttest.h"
+#include "spewcapture.h"
+#include "tier1/bitbuf.h"
+
+namespace
+{
+class CTwoPlayers : public IRecipientFilter
+{
+public:
+	bool SendsReliably() const override { return true; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return 2; }
+	int RecipientAt(int slot) const override { return slot == 0 ? 3 : 4; }
+};
+
+class HostMessages : public ::testing::Test
+{
+protected:
+	CEngineGlobals m_Globals = {};
+	CEngineServer m_Server{&m_Globals, nullptr};
+};
+} // namespace
+
+TEST_F(HostMessages, EndedMessagesKeepTheirBitsForReading)
+{
+	CTwoPlayers filter;
+	CBitWriter *writer = m_Server.UserMessageBegin(&filter, 4);
+	ASSERT_NE(writer, nullptr);
+	writer->WriteByte(0xAB);
+	writer->WriteUBits(5, 3);
+	m_Server.MessageEnd();
+
+	writer = m_Server.EntityMessageBegin(12, nullptr, false);
+	writer->WriteShort(-2);
+	m_Server.MessageEnd();
+
+	ASSERT_EQ(m_Server.SentMessages().size(), 2u);
+	const CEngineServer::SentMessage &user = m_Server.SentMessages()[0];
+	EXPECT_FALSE(user.entityMessage);
+	EXPECT_EQ(user.type, 4);
+	EXPECT_TRUE(user.reliable);
+	EXPECT_EQ(user.recipients, (std::vector<int>{3, 4}));
+	EXPECT_EQ(user.bits, 11);
+	CBitReader in(user.data.data(), static_cast<int>(user.data.size()), user.bits);
+	EXPECT_EQ(in.ReadByte(), 0xAB);
+	EXPECT_EQ(in.ReadUBits(3), 5u);
+	EXPECT_FALSE(in.IsOverflowed());
+
+	const CEngineServer::SentMessage &entity = m_Server.SentMessages()[1];
+	EXPECT_TRUE(entity.entityMessage);
+	EXPECT_EQ(entity.entityIndex, 12);
+	EXPECT_FALSE(entity.reliable);
+	CBitReader entityIn(entity.data.data(), static_cast<int>(entity.data.size()), entity.bits);
+	EXPECT_EQ(entityIn.ReadShort(), -2);
+}
+
+TEST_F(HostMessages, OverflowedUnfinishedAndUnopenedMessagesAreReportedNotSent)
+{
+	CSpewCapture spew;
+	CBitWriter *writer = m_Server.UserMessageBegin(nullptr, 1);
+	for (int i = 0; i <= CEngineServer::MAX_MESSAGE_BYTES; i++)
+		writer->WriteByte(i & 0xFF);
+	m_Server.MessageEnd();
+	EXPECT_TRUE(spew.Contains("User message 1 overflowed its 255 bytes; dropped\n"));
+
+	m_Server.UserMessageBegin(nullptr, 2)->WriteByte(1);
+	m_Server.EntityMessageBegin(3, nullptr, true)->WriteByte(2);
+	EXPECT_TRUE(spew.Contains("User message 2 was not ended; dropped\n"));
+	m_Server.MessageEnd();
+	m_Server.MessageEnd();
+	EXPECT_TRUE(spew.Contains("MessageEnd called with no open message\n"));
+
+	ASSERT_EQ(m_Server.SentMessages().size(), 1u);
+	EXPECT_EQ(m_Server.SentMessages()[0].entityIndex, 3);
+	EXPECT_EQ(m_Server.SentMessages()[0].data, (std::vector<uint8>{2}));
+}
+
+TEST(HostFileNames, HandlesAreStableAcrossSpellingsAndUnsafeNamesHaveNone)
+{
+	CHostFileSystem files;
+	const FileNameHandle_t handle = files.FindOrAddFileName("models/Npc.mdl");
+	EXPECT_NE(handle, 0u);
+	EXPECT_EQ(files.FindOrAddFileName("MODELS\\npc.mdl"), handle);
+	EXPECT_EQ(files.FindOrAddFileName("./models//npc.mdl"), handle);
+	EXPECT_NE(files.FindOrAddFileName("models/other.mdl"), handle);
+	EXPECT_EQ(files.FindOrAddFileName("../secret"), 0u);
+	EXPECT_EQ(files.FindOrAddFileName("/etc/passwd"), 0u);
+	EXPECT_EQ(files.FindOrAddFileName(nullptr), 0u);
+
+	char name[8];
+	EXPECT_TRUE(files.String(handle, name, sizeof(name)));
+	EXPECT_STREQ(name, "models/");  // the first spelling, cut to the buffer
+	char whole[64];
+	EXPECT_TRUE(files.String(handle, whole, sizeof(whole)));
+	EXPECT_STREQ(whole, "models/Npc.mdl");
+	EXPECT_FALSE(files.String(999, whole, sizeof(whole)));
+	EXPECT_STREQ(whole, "");
+}
+
+TEST(HostFileNames, SizesTimesAndWritesStayInsideTheirDirectories)
+{
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "game/models/a.mdl", "12345"));
+	CHostFileSystem files;
+	ASSERT_TRUE(files.AddSearchPath((dir / "game").c_str(), "GAME"));
+	ASSERT_TRUE(files.SetWriteDirectory((dir / "write").c_str()));
+	EXPECT_FALSE(files.IsContentStore());
+
+	EXPECT_EQ(files.GetFileSize("models/a.mdl", "GAME"), 5);
+	EXPECT_EQ(files.GetFileSize("models/missing.mdl", "GAME"), -1);
+	EXPECT_EQ(files.GetFileSize("models/a.mdl", "MOD"), -1);
+	struct stat st;
+	ASSERT_EQ(stat((dir / "game/models").c_str(), &st), 0);
+	EXPECT_EQ(files.GetFileTime("models", "GAME"), static_cast<int32>(st.st_mtime));
+	EXPECT_EQ(files.GetFileTime("nothing", "GAME"), 0);
+	EXPECT_TRUE(files.FileExists("models/a.mdl", "GAME"));
+
+	// Directories and removals only ever touch the write directory.
+	files.CreateDirHierarchy("cache/sub", "MOD");
+	EXPECT_EQ(stat((dir / "write/cache/sub").c_str(), &st), 0);
+	files.RemoveFile("models/a.mdl", "GAME");
+	EXPECT_TRUE(files.FileExists("models/a.mdl", "GAME"));
+	files.CreateDirHierarchy("../outside", "MOD");
+	EXPECT_NE(stat((dir / "outside").c_str(), &st), 0);
+
+	FileHandle_t file = files.Open("cache/x.bin", "wb", "MOD");
+	ASSERT_NE(file, nullptr);
+	files.Close(file);
+	EXPECT_TRUE(files.IsFileWritable("cache/x.bin", "MOD"));
+	EXPECT_TRUE(files.SetFileWritable("cache/x.bin", false, "MOD"));
+	ASSERT_EQ(stat((dir / "write/cache/x.bin").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 0222, 0u);
+	EXPECT_TRUE(files.SetFileWritable("cache/x.bin", true, "MOD"));
+	EXPECT_FALSE(files.SetFileWritable("models/a.mdl", false, "GAME"));
+	files.RemoveFile("cache/x.bin", "MOD");
+	EXPECT_FALSE(files.FileExists("cache/x.bin", "MOD"));
+}
+
+// The journal spells out the payloads of the train state, text and
+// viewport-panel messages, and marks a payload that ends early.
+TEST(HostMessageDecoding, TrainTextAndPanelMessages)
+{
+	struct Case
+	{
+		const char *name;
+		void (*write)(CBitWriter &writer);
+		const char *fields;
+	} cases[] = {
+		{"Train", [](CBitWriter &w) { w.WriteByte(2); }, "state=2"},
+		{"TextMsg",
+			[](CBitWriter &w) {
+				w.WriteByte(3);
+				w.WriteText("#Hello");
+				w.WriteText("kim");
+				for (int i = 0; i < 3; ++i)
+					w.WriteText("");
+			},
+			"destination=3 text=#Hello param1=kim param2= param3= param4="},
+		{"VGUIMenu",
+			[](CBitWriter &w) {
+				w.WriteText("specgui");
+				w.WriteByte(1);
+				w.WriteByte(1);
+				w.WriteText("title");
+				w.WriteText("Spectate");
+			},
+			"panel=specgui show=1 keys=1 key0=title=Spectate"},
+		{"VGUIMenu", [](CBitWriter &w) { w.WriteText("overview"); }, "panel=overview show=0 keys=0 truncated=1"},
+		{"Shake", [](CBitWriter &w) { w.WriteByte(1); }, ""},
+	};
+	for (const Case &c : cases)
+	{
+		uint8 buffer[256];
+		CBitWriter writer(buffer, sizeof(buffer));
+		c.write(writer);
+		const std::vector<uint8> data(buffer, buffer + (writer.m_iCurBit + 7) / 8);
+		CHostJournal journal;
+		CHostJournal::Entry &entry = journal.Add("usermsg");
+		CEngineServer::DecodeUserMessage(c.name, data, writer.m_iCurBit, entry);
+		std::string fields;
+		for (const auto &field : entry.m_Fields)
+			fields += (fields.empty() ? "" : " ") + field.first + "=" + field.second;
+		EXPECT_EQ(fields, c.fields) << c.name;
+	}
+}

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/core/hostfilesystem.h"
+#include "hosttest.h"
+#include "spewcapture.h"
+
+namespace
+{
+// Two search roots: "first" (GAME) and "second" (GAME and MOD), and a write
+// directory of the test's own.
+class HostFileSystem : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(WriteTextFile(m_Dir / "first/both.txt", "first"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "second/both.txt", "second"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "second/sub/only.txt", "only in second"));
+		ASSERT_TRUE(m_FileSystem.AddSearchPath((m_Dir / "first").c_str(), "GAME"));
+		ASSERT_TRUE(m_FileSystem.AddSearchPath((m_Dir / "second").c_str(), "GAME"));
+		ASSERT_TRUE(m_FileSystem.AddSearchPath((m_Dir / "second").c_str(), "MOD"));
+		ASSERT_TRUE(m_FileSystem.SetWriteDirectory((m_Dir / "write").c_str()));
+	}
+
+	// The whole contents through the file system; "<none>" when it does not open.
+	std::string ReadAll(const char *name, const char *pathID = nullptr)
+	{
+		FileHandle_t file = m_FileSystem.Open(name, "rb", pathID);
+		if (!file)
+			return "<none>";
+		std::string text(m_FileSystem.Size(file), '\0');
+		const int read = m_FileSystem.Read(text.data(), static_cast<int>(text.size()), file);
+		m_FileSystem.Close(file);
+		text.resize(static_cast<size_t>(read < 0 ? 0 : read));
+		return text;
+	}
+
+	bool WriteAll(const char *name, const char *options, const std::string &text)
+	{
+		FileHandle_t file = m_FileSystem.Open(name, options);
+		if (!file)
+			return false;
+		const int written = m_FileSystem.Write(text.data(), static_cast<int>(text.size()), file);
+		m_FileSystem.Close(file);
+		return written == static_cast<int>(text.size());
+	}
+
+	CTempDir m_Dir;
+	CHostFileSystem m_FileSystem;
+};
+} // namespace
+
+TEST_F(HostFileSystem, ReadsFollowTheSearchOrderAndPathIds)
+{
+	EXPECT_EQ(ReadAll("both.txt"), "first");
+	EXPECT_EQ(ReadAll("both.txt", "MOD"), "second");
+	EXPECT_EQ(ReadAll("both.txt", "mod"), "second");
+	EXPECT_EQ(ReadAll("sub/only.txt", "GAME"), "only in second");
+	EXPECT_EQ(ReadAll("both.txt", "NOSUCHID"), "<none>");
+	EXPECT_EQ(ReadAll("missing.txt"), "<none>");
+	EXPECT_EQ(ReadAll("sub"), "<none>") << "a directory is not a file";
+
+	ASSERT_TRUE(WriteTextFile(m_Dir / "head/both.txt", "head"));
+	ASSERT_TRUE(m_FileSystem.AddSearchPath((m_Dir / "head").c_str(), "GAME", CHostFileSystem::PATH_ADD_TO_HEAD));
+	EXPECT_EQ(ReadAll("both.txt"), "head");
+	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
+}
+
+TEST_F(HostFileSystem, NamesAcceptBothSeparatorsAndDropEmptyAndDotElements)
+{
+	struct Case
+	{
+		const char *name;
+		const char *normalised; // null: refused
+	} cases[] = {
+		{"sub/only.txt", "sub/only.txt"},
+		{"sub\\only.txt", "sub/only.txt"},
+		{".\\sub//./only.txt", "sub/only.txt"},
+		{"sub/only.txt/", "sub/only.txt"},
+		{"a..b/c.", "a..b/c."},
+		{"..", nullptr},
+		{"../both.txt", nullptr},
+		{"sub/../../both.txt", nullptr},
+		{"sub\\..\\both.txt", nullptr},
+		{"/etc/passwd", nullptr},
+		{"\\etc\\passwd", nullptr},
+		{"C:\\windows\\win.ini", nullptr},
+		{"c:relative", nullptr},
+		{"", nullptr},
+		{"./", nullptr},
+	};
+	for (const Case &c : cases)
+	{
+		std::string out;
+		const bool ok = CHostFileSystem::NormaliseFileName(c.name, out);
+		EXPECT_EQ(ok, c.normalised != nullptr) << c.name;
+		if (c.normalised)
+		{
+			EXPECT_EQ(out, c.normalised) << c.name;
+		}
+	}
+	std::string out;
+	EXPECT_FALSE(CHostFileSystem::NormaliseFileName(nullptr, out));
+	EXPECT_TRUE(CHostFileSystem::NormaliseFileName(std::string(CHostFileSystem::MAX_FILE_NAME, 'a').c_str(), out));
+	EXPECT_FALSE(CHostFileSystem::NormaliseFileName(std::string(CHostFileSystem::MAX_FILE_NAME + 1, 'a').c_str(), out));
+	EXPECT_EQ(ReadAll(".\\sub\\\\only.txt"), "only in second");
+}
+
+TEST_F(HostFileSystem, NamesThatLeaveTheSearchPathsAreRefusedForReadAndWrite)
+{
+	// A file right outside the roots, reachable only by escaping them.
+	ASSERT_TRUE(WriteTextFile(m_Dir / "secret.txt", "secret"));
+	const std::string absolute = m_Dir / "secret.txt";
+	const char *names[] = {"../secret.txt", "sub/../../secret.txt", "..\\secret.txt", absolute.c_str()};
+	for (const char *name : names)
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(ReadAll(name), "<none>") << name;
+		EXPECT_FALSE(WriteAll(name, "wb", "overwritten")) << name;
+		EXPECT_NE(spew.Text(SPEW_WARNING).find("Refused file name \"" + std::string(name) + "\""), std::string::npos)
+			<< name;
+	}
+	EXPECT_EQ(ReadTextFile(m_Dir / "secret.txt"), "secret");
+	EXPECT_FALSE(FileExists(m_Dir / "write/secret.txt"));
+	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
+}
+
+TEST_F(HostFileSystem, WritesGoToTheWriteDirectoryAndShadowTheSourceFiles)
+{
+	ASSERT_TRUE(WriteAll("logs\\today\\stats.txt", "wb", "stats"));
+	EXPECT_EQ(ReadTextFile(m_Dir / "write/logs/today/stats.txt"), "stats");
+	EXPECT_EQ(ReadAll("logs/today/stats.txt", "GAME"), "stats");
+
+	// Rewriting a source file leaves the source alone; reads see the new copy.
+	ASSERT_TRUE(WriteAll("both.txt", "w", "rewritten"));
+	EXPECT_EQ(ReadTextFile(m_Dir / "first/both.txt"), "first");
+	EXPECT_EQ(ReadAll("both.txt"), "rewritten");
+
+	// Appending to a source file works on a copy of it.
+	ASSERT_TRUE(WriteAll("sub/only.txt", "a", "+more"));
+	EXPECT_EQ(ReadTextFile(m_Dir / "second/sub/only.txt"), "only in second");
+	EXPECT_EQ(ReadAll("sub/only.txt"), "only in second+more");
+
+	// "r+" updates an existing file only.
+	EXPECT_EQ(m_FileSystem.Open("nothing.txt", "r+b"), nullptr);
+	FileHandle_t file = m_FileSystem.Open("both.txt", "r+b");
+	ASSERT_NE(file, nullptr);
+	EXPECT_EQ(m_FileSystem.Write("RE", 2, file), 2);
+	m_FileSystem.Close(file);
+	EXPECT_EQ(ReadAll("both.txt"), "REwritten");
+}
+
+TEST_F(HostFileSystem, WithoutASetDirectoryTheFirstWriteMakesAPrivateOneUnderTmpdir)
+{
+	CTempDir tmp;
+	const char *oldTmp = getenv("TMPDIR");
+	const std::string saved = oldTmp ? oldTmp : "";
+	setenv("TMPDIR", tmp.Path().c_str(), 1);
+
+	CHostFileSystem fileSystem;
+	ASSERT_TRUE(fileSystem.AddSearchPath((m_Dir / "first").c_str(), "GAME"));
+	EXPECT_EQ(fileSystem.GetWriteDirectory(false), "") << "nothing is made before a write";
+	FileHandle_t file;
+	{
+		CSpewCapture spew;
+		file = fileSystem.Open("out.txt", "wb");
+		EXPECT_NE(spew.Text().find("Writing files to " + tmp.Path() + "/zyrhost-"), std::string::npos);
+	}
+	ASSERT_NE(file, nullptr);
+	fileSystem.Close(file);
+	const std::string directory = fileSystem.GetWriteDirectory(false);
+	EXPECT_EQ(directory.rfind(tmp.Path() + "/zyrhost-", 0), 0u) << directory;
+	EXPECT_TRUE(FileExists(directory + "/out.txt"));
+	EXPECT_FALSE(FileExists(m_Dir / "first/out.txt"));
+
+	if (oldTmp)
+		setenv("TMPDIR", saved.c_str(), 1);
+	else
+		unsetenv("TMPDIR");
+}
+
+TEST_F(HostFileSystem, HandlesReadWriteAndSizeAndRejectBadUse)
+{
+	FileHandle_t reading = m_FileSystem.Open("both.txt", "rt");
+	ASSERT_NE(reading, nullptr);
+	EXPECT_EQ(m_FileSystem.Size(reading), 5u);
+	char buffer[16] = {};
+	EXPECT_EQ(m_FileSystem.Read(buffer, 3, reading), 3);
+	EXPECT_EQ(m_FileSystem.Read(buffer + 3, 16, reading), 2) << "fewer than asked at the end";
+	EXPECT_EQ(std::string(buffer), "first");
+	EXPECT_EQ(m_FileSystem.Write("x", 1, reading), 0) << "a file opened for reading is not written";
+	EXPECT_EQ(m_FileSystem.Read(buffer, -1, reading), 0);
+	m_FileSystem.Close(reading);
+
+	FileHandle_t writing = m_FileSystem.Open("new.bin", "wb+");
+	ASSERT_NE(writing, nullptr);
+	EXPECT_EQ(m_FileSystem.Write("abcdef", 6, writing), 6);
+	EXPECT_EQ(m_FileSystem.Size(writing), 6u) << "the size counts unflushed writes";
+	m_FileSystem.Close(writing);
+
+	// Closed, foreign and null handles are ignored.
+	int notAHandle = 0;
+	EXPECT_EQ(m_FileSystem.Read(buffer, 4, reading), 0);
+	EXPECT_EQ(m_FileSystem.Size(&notAHandle), 0u);
+	m_FileSystem.Close(&notAHandle);
+	m_FileSystem.Close(nullptr);
+
+	for (const char *mode : {"", "x", "rq", "wr", "+r"})
+		EXPECT_EQ(m_FileSystem.Open("both.txt", mode), nullptr) << mode;
+	EXPECT_EQ(m_FileSystem.Open("both.txt", nullptr), nullptr);
+	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
+}
+
+TEST_F(HostFileSystem, ReadBuffersAreAlignedAndFreedOnlyOnce)
+{
+	EXPECT_EQ(m_FileSystem.GetReadAlignment(nullptr), 0u);
+	void *buffer = m_FileSystem.AllocAlignedReadBuffer(nullptr, 100);
+	ASSERT_NE(buffer, nullptr);
+	EXPECT_EQ(reinterpret_cast<uintptr_t>(buffer) % CHostFileSystem::READ_BUFFER_ALIGNMENT, 0u);
+	memset(buffer, 1, 100);
+	m_FileSystem.FreeAlignedReadBuffer(buffer);
+	CSpewCapture spew;
+	m_FileSystem.FreeAlignedReadBuffer(buffer);
+	EXPECT_NE(spew.Text(SPEW_WARNING).find("is not a read buffer of this file system"), std::string::npos);
+}
+
+TEST(HostFileSystemSetup, SearchPathsMustBeDirectories)
+{
+	CTempDir dir;
+	ASSERT_TRUE(WriteTextFile(dir / "file.txt", "x"));
+	CHostFileSystem fileSystem;
+	CSpewCapture spew;
+	EXPECT_FALSE(fileSystem.AddSearchPath((dir / "file.txt").c_str(), "GAME"));
+	EXPECT_FALSE(fileSystem.AddSearchPath((dir / "missing").c_str(), "GAME"));
+	EXPECT_EQ(fileSystem.GetSearchPathCount(), 0);
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "Search path \"" + (dir / "file.txt") + "\" is not a directory\n" +
+		"Search path \"" + (dir / "missing") + "\" is not a directory\n");
+}
+
+TEST_F(HostFileSystem, FindAnswersEachMatchingNameOnceInSearchOrder)
+{
+	ASSERT_TRUE(WriteTextFile(m_Dir / "first/scripts/weapon_b.txt", "b"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_a.txt", "a"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/Weapon_B.txt", "B"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_c.zkx", "c"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/hud.txt", "h"));
+	ASSERT_TRUE(WriteTextFile(m_Dir / "second/scripts/weapon_dir.txt/inner.txt", "not a file match"));
+
+	const auto findAll = [this](const char *wildCard, const char *pathID) {
+		std::string names;
+		FileFindHandle_t handle = 12345;
+		for (const char *name = m_FileSystem.FindFirstEx(wildCard, pathID, &handle); name;
+			 name = m_FileSystem.FindNext(handle))
+			names += std::string(name) + ";";
+		m_FileSystem.FindClose(handle);
+		return names;
+	};
+	EXPECT_EQ(findAll("scripts/weapon_*.txt", "GAME"), "weapon_b.txt;weapon_a.txt;");
+	EXPECT_EQ(findAll("scripts\\weapon_*.txt", "MOD"), "Weapon_B.txt;weapon_a.txt;");
+	EXPECT_EQ(findAll("scripts/weapon_?.zkx", nullptr), "weapon_c.zkx;");
+	EXPECT_EQ(findAll("scripts/none_*", nullptr), "");
+	EXPECT_EQ(findAll("../*", nullptr), "") << "a search never leaves the search paths";
+	EXPECT_EQ(findAll("scripts/", nullptr), "");
+	EXPECT_EQ(m_FileSystem.GetOpenFindCount(), 0);
+
+	FileFindHandle_t handle = 7;
+	EXPECT_EQ(m_FileSystem.FindFirstEx("missing/*", "GAME", &handle), nullptr);
+	EXPECT_EQ(handle, FILESYSTEM_INVALID_FIND_HANDLE);
+	EXPECT_EQ(m_FileSystem.FindNext(handle), nullptr);
+	EXPECT_EQ(m_FileSystem.FindFirstEx("*", "GAME", nullptr), nullptr);
+}

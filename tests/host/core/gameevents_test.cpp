@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <string>
+
+#include "host/core/enginehost.h"
+#include "hosttest.h"
+#include "spewcapture.h"
+
+namespace
+{
+using Manager = CGameEventManager;
+
+// "name:type name:type ..." of an event; "<none>" when it is not defined.
+std::string Fields(const Manager &manager, const char *event)
+{
+	const Manager::EventDescriptor *descriptor = manager.FindEventDescriptor(event);
+	if (!descriptor)
+		return "<none>";
+	std::string text;
+	for (const Manager::EventKey &key : descriptor->keys)
+		text += (text.empty() ? "" : " ") + key.name + ":" + Manager::GetTypeName(key.type);
+	return text;
+}
+} // namespace
+
+// The game's content files define the events the built code fires and
+// listens to, with the fields it sets, and load without a complaint.
+TEST(GameEventFiles, DefineTheEventsTheGameUses)
+{
+	CEngineHost host;
+	Manager &events = host.GetGameEvents();
+	CSpewCapture spew;
+	EXPECT_GT(events.LoadEventsFromFile("resource/gameevents.res"), 0);
+	EXPECT_GT(events.LoadEventsFromFile("resource/ModEvents.res"), 0);
+	EXPECT_GT(events.LoadEventsFromFile("resource/hltvevents.res"), 0);
+	EXPECT_EQ(spew.Text(), "");
+
+	struct Case
+	{
+		const char *event;
+		const char *fields;
+	} cases[] = {
+		{"player_death", "userid:short attacker:short killer:short victim:short weapon:string icon:byte priority:short"},
+		{"player_hurt", "userid:short health:short attacker:short priority:short"},
+		{"player_team", "userid:short team:byte oldteam:byte disconnect:bool"},
+		{"server_cvar", "cvarname:string cvarvalue:string"},
+		{"break_prop", "userid:short entindex:long"},
+		{"nav_blocked", "area:long blocked:bool"},
+		{"round_start", ""},
+		{"game_round_restart", ""},
+		{"hltv_fixed", "posx:long posy:long posz:long theta:short phi:short target:short fov:float"},
+		{"hltv_chase", "target1:short target2:short distance:short theta:short phi:short ineye:bool"},
+		{"hltv_rank_entity", "index:short rank:float target:short"},
+		{"hltv_chat", "text:string"},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(Fields(events, c.event), c.fields) << c.event;
+	for (const char *listened : {"hltv_status", "hltv_cameraman", "hltv_rank_camera", "player_connect",
+			 "player_disconnect", "player_info", "player_activate", "player_changename", "round_end", "game_newmap",
+			 "server_spawn"})
+		EXPECT_NE(events.FindEventDescriptor(listened), nullptr) << listened;
+	// Ids are dense and stable.
+	for (int id = 0; id < events.GetEventCount(); ++id)
+		EXPECT_EQ(events.GetEventDescriptor(id)->eventid, id);
+	EXPECT_EQ(events.GetEventDescriptor(events.GetEventCount()), nullptr);
+	EXPECT_EQ(events.GetEventDescriptor(-1), nullptr);
+}
+
+TEST(GameEventManager, BadEntriesAreReportedAndSkippedTheRestLoads)
+{
+	Manager events(nullptr);
+	CSpewCapture spew;
+	const int loaded = events.LoadEventsFromBuffer("test.res", R"(
+		"gameevents"
+		{
+			"good"        { "a" "short" "b" "STRING" }
+			"not_a_block" "short"
+			"fields"      { "ok" "bool" "weird" "double" "nested" { } "ok" "long" "this_field_name_is_far_too_long_x" "byte" }
+			"this_event_name_is_far_too_long_x" { }
+		}
+		"more" { "second_root" { "x" "local" } }
+	)");
+	EXPECT_EQ(loaded, 3);
+	EXPECT_EQ(Fields(events, "good"), "a:short b:string");
+	EXPECT_EQ(Fields(events, "GOOD"), "a:short b:string");
+	EXPECT_EQ(Fields(events, "fields"), "ok:bool");
+	EXPECT_EQ(Fields(events, "second_root"), "x:local");
+	EXPECT_EQ(Fields(events, "not_a_block"), "<none>");
+	EXPECT_EQ(spew.Text(SPEW_WARNING),
+		"test.res: \"not_a_block\" is not an event block, skipped\n"
+		"test.res: event \"fields\": field \"weird\" has unknown type \"double\", skipped\n"
+		"test.res: event \"fields\": \"nested\" is not a field, skipped\n"
+		"test.res: event \"fields\": field \"ok\" defined twice, the second skipped\n"
+		"test.res: event \"fields\": field name \"this_field_name_is_far_too_long_x\" is empty or longer than 31 "
+		"characters, skipped\n"
+		"test.res: event name \"this_event_name_is_far_too_long_x\" is empty or longer than 31 characters, "
+		"skipped\n");
+}
+
+TEST(GameEventManager, RedefinitionReplacesFieldsAndKeepsTheId)
+{
+	Manager events(nullptr);
+	EXPECT_EQ(events.LoadEventsFromBuffer("a.res", "\"e\" { \"first\" { \"x\" \"long\" } \"second\" { } }"), 2);
+	const int id = events.FindEventDescriptor("first")->eventid;
+	EXPECT_EQ(events.LoadEventsFromBuffer("b.res", "\"e\" { \"FIRST\" { \"y\" \"float\" } }"), 1);
+	EXPECT_EQ(events.GetEventCount(), 2);
+	EXPECT_EQ(events.FindEventDescriptor("first")->eventid, id);
+	EXPECT_EQ(Fields(events, "first"), "y:float");
+	events.Reset();
+	EXPECT_EQ(events.GetEventCount(), 0);
+}
+
+TEST(GameEventManager, LimitsOnEventsAndFieldsHold)
+{
+	Manager events(nullptr);
+	std::string text = "\"e\" {";
+	for (int i = 0; i <= Manager::MAX_EVENT_NUMBER; ++i)
+		text += " \"ev" + std::to_string(i) + "\" { }";
+	text += " }";
+	CSpewCapture spew;
+	EXPECT_EQ(events.LoadEventsFromBuffer("many.res", text.c_str()), Manager::MAX_EVENT_NUMBER);
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "many.res: more than 512 game events, \"ev512\" skipped\n");
+
+	Manager wide(nullptr);
+	text = "\"e\" { \"wide\" {";
+	for (int i = 0; i <= Manager::MAX_EVENT_KEYS; ++i)
+		text += " \"k" + std::to_string(i) + "\" \"byte\"";
+	text += " } }";
+	spew.Clear();
+	EXPECT_EQ(wide.LoadEventsFromBuffer("wide.res", text.c_str()), 1);
+	EXPECT_EQ(wide.FindEventDescriptor("wide")->keys.size(), static_cast<size_t>(Manager::MAX_EVENT_KEYS));
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "wide.res: event \"wide\": more than 64 fields, \"k64\" skipped\n");
+}
+
+TEST(GameEventManager, UnreadableFilesAndBrokenTextLoadWhatTheyCan)
+{
+	CTempDir game;
+	ASSERT_TRUE(WriteTextFile(game / "resource/broken.res", "\"e\" { \"kept\" { \"a\" \"byte\" } \"cut\" { \"b\" "));
+	CEngineHost host(game.Path().c_str());
+	Manager &events = host.GetGameEvents();
+	CSpewCapture spew;
+	EXPECT_EQ(events.LoadEventsFromFile("resource/missing.res"), 0);
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "Game events file \"resource/missing.res\" could not be read\n");
+	EXPECT_EQ(events.LoadEventsFromFile(nullptr), 0);
+	EXPECT_GE(events.LoadEventsFromFile("resource/broken.res"), 1);
+	EXPECT_EQ(Fields(events, "kept"), "a:byte");
+	EXPECT_EQ(host.GetFileSystem().GetOpenFileCount(), 0);
+}
+
+// Fired events reach the journal with their keys in the order first set;
+// an event without a definition cannot be made.
+TEST(GameEventFiring, FiredEventsAreJournaled)
+{
+	CEngineHost host;
+	Manager &events = host.GetGameEvents();
+	EXPECT_EQ(events.LoadEventsFromBuffer("test", "\"e\" { \"player_spawn\" { \"userid\" \"short\" } }"), 1);
+	EXPECT_EQ(events.CreateEvent("no_such_event"), nullptr);
+	EXPECT_FALSE(events.FireEvent(nullptr));
+	IGameEvent *event = events.CreateEvent("PLAYER_SPAWN");
+	ASSERT_NE(event, nullptr);
+	event->SetInt("userid", 7);
+	event->SetBool("disconnect", true);
+	event->SetInt("userid", 8);
+	EXPECT_EQ(event->GetInt("userid"), 8);
+	EXPECT_EQ(event->GetInt("missing", -3), -3);
+	EXPECT_STREQ(event->GetString("disconnect"), "1");
+	EXPECT_TRUE(events.FireEvent(event));
+	IGameEvent *unfired = events.CreateEvent("player_spawn");
+	events.FreeEvent(unfired);
+
+	const auto &entries = host.GetJournal().Entries();
+	ASSERT_EQ(entries.size(), 1u);
+	EXPECT_EQ(entries[0].m_Kind, "event");
+	const std::vector<std::pair<std::string, std::string>> expected = {
+		{"name", "player_spawn"}, {"userid", "8"}, {"disconnect", "1"}};
+	EXPECT_EQ(entries[0].m_Fields, expected);
+}

@@ -1,0 +1,150 @@
+// The property codec is the one encoding of property values: a field sent in
+// a snapshot and the same field sent in a temp entity are the same bits.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "game/sendtable.h"
+#include "host/net/propertycodec.h"
+#include "host/net/sendtables.h"
+#include "host/net/tempentcodec.h"
+#include "server/core/net/sendtable.h"
+#include "tier1/bitbuf.h"
+
+namespace
+{
+struct CodecFields
+{
+	int32 m_nSmall;
+	uint32 m_nFlags;
+	float m_flScaled;
+	float m_flRaw;
+	Vector m_vecOrigin;
+	char m_szName[32];
+};
+
+// One table holding each kind of value once.
+struct CodecTable
+{
+	SendProp m_Props[6] = {
+		MakeSendPropInteger("m_nSmall", offsetof(CodecFields, m_nSmall), 4, 5),
+		MakeSendPropInteger("m_nFlags", offsetof(CodecFields, m_nFlags), 4, 8, SPROP_UNSIGNED),
+		MakeSendPropFloat("m_flScaled", offsetof(CodecFields, m_flScaled), 4, 10, 0, 0.0f, 100.0f),
+		MakeSendPropFloat("m_flRaw", offsetof(CodecFields, m_flRaw), 4, 32, SPROP_NOSCALE),
+		MakeSendPropVector("m_vecOrigin", offsetof(CodecFields, m_vecOrigin), 12, 0, SPROP_COORD),
+		MakeSendPropString("m_szName", offsetof(CodecFields, m_szName), 32),
+	};
+	SendPropTable m_Table{m_Props, 6, "DT_CodecTest"};
+};
+
+CodecFields Sample()
+{
+	CodecFields fields = {};
+	fields.m_nSmall = -7;
+	fields.m_nFlags = 0xA5;
+	fields.m_flScaled = 33.3f;
+	fields.m_flRaw = -1.5e-3f;
+	fields.m_vecOrigin = Vector(12.5f, -640.0f, 3.0f);
+	strcpy(fields.m_szName, "ghost");
+	return fields;
+}
+
+std::vector<uint8> Bits(const CBitWriter &writer, const uint8 *bytes)
+{
+	std::vector<uint8> bits;
+	for (int i = 0; i < writer.m_iCurBit; i++)
+		bits.push_back((bytes[i / 8] >> (i % 8)) & 1);
+	return bits;
+}
+
+TEST(PropertyCodec, ATempEntityAndASnapshotSendAFieldAsTheSameBits)
+{
+	CodecTable table;
+	const CodecFields fields = Sample();
+	for (int i = 0; i < table.m_Table.m_nProps; i++)
+	{
+		SCOPED_TRACE(table.m_Props[i].m_pszName);
+		// The temp entity: a table of that one property.
+		SendPropTable single(&table.m_Props[i], 1, "DT_CodecSingle");
+		uint8 tempBytes[128] = {};
+		CBitWriter tempWriter(tempBytes, sizeof(tempBytes));
+		ASSERT_TRUE(TempEntityCodec::Encode(&single, &fields, -1, tempWriter));
+
+		// The snapshot: the property packed from the object, then written.
+		std::vector<FlatSendProp> flat;
+		SendTables::FlattenSendTable(&single, flat);
+		ASSERT_EQ(flat.size(), 1u);
+		NetPropValue value;
+		ASSERT_TRUE(SendTables::PackValue(flat[0], &fields, -1, value));
+		uint8 snapBytes[128] = {};
+		CBitWriter snapWriter(snapBytes, sizeof(snapBytes));
+		PropertyCodec::WriteValue(table.m_Props[i], value, snapWriter);
+
+		EXPECT_GT(snapWriter.m_iCurBit, 0);
+		EXPECT_EQ(Bits(tempWriter, tempBytes), Bits(snapWriter, snapBytes));
+	}
+}
+
+TEST(PropertyCodec, ValuesReadBackAsTheirEncodingKeepsThem)
+{
+	CodecTable table;
+	const CodecFields fields = Sample();
+	std::vector<FlatSendProp> flat;
+	SendTables::FlattenSendTable(&table.m_Table, flat);
+	ASSERT_EQ(flat.size(), 6u);
+	uint8 bytes[256] = {};
+	CBitWriter writer(bytes, sizeof(bytes));
+	std::vector<NetPropValue> sent(flat.size());
+	for (size_t i = 0; i < flat.size(); i++)
+	{
+		ASSERT_TRUE(SendTables::PackValue(flat[i], &fields, -1, sent[i]));
+		PropertyCodec::WriteValue(*flat[i].m_pProp, sent[i], writer);
+	}
+	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+	std::vector<NetPropValue> read(flat.size());
+	for (size_t i = 0; i < flat.size(); i++)
+	{
+		const char *error = nullptr;
+		ASSERT_TRUE(PropertyCodec::ReadValue(*flat[i].m_pProp, reader, read[i], &error)) << error;
+	}
+	EXPECT_EQ(read[0].m_Int, -7);                    // sign-extended from 5 bits
+	EXPECT_EQ(static_cast<uint32>(read[1].m_Int), 0xA5u);
+	EXPECT_NEAR(read[2].m_Float[0], 33.3f, 100.0f / 1023);
+	EXPECT_EQ(read[3].m_Float[0], -1.5e-3f);          // raw
+	EXPECT_EQ(read[4].m_Float[1], -640.0f);
+	EXPECT_EQ(read[5].m_String, "ghost");
+	EXPECT_EQ(reader.m_iCurBit, writer.m_iCurBit);
+}
+
+TEST(PropertyCodec, BadValuesFailWithTheirReason)
+{
+	CodecTable table;
+	const SendProp &raw = table.m_Props[3];
+	const SendProp &name = table.m_Props[5];
+	NetPropValue value;
+	const char *error = nullptr;
+
+	// A raw NaN: kept by a plain read, refused where floats must be finite.
+	uint8 bytes[8] = {};
+	CBitWriter writer(bytes, sizeof(bytes));
+	PropertyCodec::WriteFloat(raw, std::numeric_limits<float>::quiet_NaN(), writer);
+	CBitReader plain(bytes, sizeof(bytes), writer.m_iCurBit);
+	EXPECT_TRUE(PropertyCodec::ReadValue(raw, plain, value, &error));
+	EXPECT_TRUE(std::isnan(value.m_Float[0]));
+	CBitReader finite(bytes, sizeof(bytes), writer.m_iCurBit);
+	EXPECT_FALSE(PropertyCodec::ReadValue(raw, finite, value, &error, PropertyCodec::FloatCheck::Finite));
+	EXPECT_STREQ(error, "float not finite");
+
+	// A string whose bytes run past the packet.
+	uint8 cut[2] = {};
+	CBitWriter cutWriter(cut, sizeof(cut));
+	cutWriter.WriteUBits(100, 9);
+	CBitReader cutReader(cut, sizeof(cut), 16);
+	EXPECT_FALSE(PropertyCodec::ReadValue(name, cutReader, value, &error));
+	EXPECT_STREQ(error, "packet ends inside a value");
+}
+} // namespace

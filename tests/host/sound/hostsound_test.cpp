@@ -1,0 +1,272 @@
+// The host's sound services: sound scripts from the manifest (values,
+// ranges, bad keys, replacement and level overrides), wave durations from
+// the files' headers, the sentence store's groups and picks, and the
+// journal's entries of what is sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/irecipientfilter.h"
+#include "host/core/hostfilesystem.h"
+#include "host/core/journal.h"
+#include "host/sound/hostsound.h"
+#include "host/sound/sentences.h"
+#include "host/sound/wavefile.h"
+#include "hosttest.h"
+#include "spewcapture.h"
+#include "vstdlib/random.h"
+
+namespace
+{
+// A wave file of the length at 8000 bytes a second.
+std::string Wave(float seconds)
+{
+	const uint32 rate = 8000;
+	const uint32 dataSize = static_cast<uint32>(seconds * rate);
+	auto u32 = [](uint32 v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+	auto u16 = [](uint16 v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
+	std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate) + u16(1) + u16(8);
+	std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(dataSize) + std::string(dataSize, '\x80');
+	return "RIFF" + u32(static_cast<uint32>(body.size())) + body;
+}
+
+class CTestFilter final : public IRecipientFilter
+{
+public:
+	explicit CTestFilter(std::vector<int> players) : m_Players(std::move(players)) {}
+	bool SendsReliably() const override { return false; }
+	bool IsInitialMessage() const override { return false; }
+	int RecipientCount() const override { return static_cast<int>(m_Players.size()); }
+	int RecipientAt(int slot) const override { return m_Players[static_cast<size_t>(slot)]; }
+
+private:
+	std::vector<int> m_Players;
+};
+
+class HostSound : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/game_sounds_manifest.txt",
+			"\"game_sounds_manifest\" { \"precache_file\" \"scripts/a.txt\" \"precache_file\" \"scripts/b.txt\" }\n"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/a.txt",
+			"\"Door.Open\" { \"channel\" \"CHAN_BODY\" \"volume\" \"0.5,0.7\" \"pitch\" \"PITCH_LOW,PITCH_HIGH\"\n"
+			"  \"soundlevel\" \"SNDLVL_80dB\" \"delay_msec\" \"250\" \"preload\" \"1\"\n"
+			"  \"rndwave\" { \"wave\" \"doors/a.wav\" \"wave\" \"doors/b.wav\" } }\n"
+			"\"Bad.Keys\" { \"volume\" \"2\" \"pitch\" \"9,1\" \"channel\" \"CHAN_NOPE\" \"colour\" \"red\" \"wave\" \"ok.wav\" }\n"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/scripts/b.txt",
+			"\"door.open\" { \"channel\" \"CHAN_ITEM\" \"wave\" \"doors/c.wav\" }\n"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/x_level_sounds.txt",
+			"\"Door.Open\" { \"wave\" \"doors/level.wav\" }\n\"Level.Only\" { \"wave\" \"l.wav\" }\n"));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/doors/c.wav", Wave(1.5f)));
+		ASSERT_TRUE(m_Files.AddSearchPath((m_Dir / "game").c_str(), "GAME"));
+		m_Sounds.SetFileSystem(&m_Files);
+	}
+	CTempDir m_Dir;
+	CHostFileSystem m_Files;
+	CHostSoundEmitter m_Sounds;
+};
+} // namespace
+
+TEST_F(HostSound, ScriptsFromTheManifest)
+{
+	CSpewCapture spew;
+	ASSERT_TRUE(m_Sounds.Init());
+	EXPECT_EQ(m_Sounds.GetSoundCount(), 2);
+	// b.txt's entry of the same name (any case) replaced a.txt's.
+	const int door = m_Sounds.GetSoundIndex("DOOR.OPEN");
+	ASSERT_GE(door, 0);
+	EXPECT_EQ(m_Sounds.GetEntryChannel(door), 3);
+	EXPECT_STREQ(m_Sounds.GetWaveName(door, 0), "doors/c.wav");
+	EXPECT_STREQ(m_Sounds.GetSourceFileForSound(door), "scripts/b.txt");
+	// The bad values were reported and left at their defaults.
+	const int bad = m_Sounds.GetSoundIndex("Bad.Keys");
+	SoundScriptParams params;
+	ASSERT_TRUE(m_Sounds.GetParametersForSound("Bad.Keys", params, GENDER_NONE));
+	EXPECT_EQ(params.m_flVolume, 1.0f);
+	EXPECT_EQ(params.m_nPitch, 100);
+	EXPECT_EQ(params.m_nChannel, 0);
+	EXPECT_STREQ(params.m_szSoundName, "ok.wav");
+	EXPECT_EQ(m_Sounds.GetWaveCount(bad), 1);
+	for (const char *key : {"\"volume\"", "\"pitch\"", "\"channel\"", "\"colour\""})
+		EXPECT_NE(spew.Text(SPEW_WARNING).find(std::string("entry Bad.Keys: bad ") + key), std::string::npos) << key;
+	EXPECT_EQ(m_Sounds.CheckForMissingWavFiles(false), 1) << "ok.wav has no file";
+}
+
+TEST_F(HostSound, RangesAndWavesAsAnEmission)
+{
+	m_Sounds.LoadScriptText("scripts/a.txt",
+		"\"Door.Open\" { \"channel\" \"CHAN_BODY\" \"volume\" \"0.5,0.7\" \"pitch\" \"PITCH_LOW,PITCH_HIGH\"\n"
+		"  \"soundlevel\" \"SNDLVL_80dB\" \"delay_msec\" \"250\" \"preload\" \"1\"\n"
+		"  \"rndwave\" { \"wave\" \"doors/a.wav\" \"wave\" \"doors/b.wav\" } }\n");
+	SoundScriptParams middle;
+	ASSERT_TRUE(m_Sounds.GetParametersForSound("Door.Open", middle, GENDER_NONE));
+	EXPECT_FLOAT_EQ(middle.m_flVolume, 0.6f);
+	EXPECT_EQ(middle.m_nPitch, 107);
+	EXPECT_EQ(middle.m_nPitchLow, 95);
+	EXPECT_EQ(middle.m_nPitchHigh, 120);
+	EXPECT_EQ(middle.m_nSoundLevel, 80);
+	EXPECT_EQ(middle.m_nDelayMsec, 250);
+	EXPECT_EQ(middle.m_nCount, 2);
+	EXPECT_STREQ(middle.m_szSoundName, "doors/a.wav");
+	EXPECT_TRUE(m_Sounds.IsEntryPreloaded(0));
+
+	bool pickedA = false, pickedB = false;
+	for (int i = 0; i < 200; i++)
+	{
+		SoundScriptParams params;
+		int handle = -1;
+		ASSERT_TRUE(m_Sounds.GetParametersForSoundEx("Door.Open", handle, params, GENDER_NONE, true));
+		EXPECT_EQ(handle, 0);
+		EXPECT_GE(params.m_flVolume, 0.5f);
+		EXPECT_LE(params.m_flVolume, 0.7f);
+		EXPECT_GE(params.m_nPitch, 95);
+		EXPECT_LE(params.m_nPitch, 120);
+		pickedA |= !strcmp(params.m_szSoundName, "doors/a.wav");
+		pickedB |= !strcmp(params.m_szSoundName, "doors/b.wav");
+	}
+	EXPECT_TRUE(pickedA && pickedB);
+	int handle = -1;
+	SoundScriptParams none;
+	EXPECT_FALSE(m_Sounds.GetParametersForSoundEx("No.Such", handle, none, GENDER_NONE, true));
+	EXPECT_EQ(m_Sounds.GetSoundLevel("No.Such", nullptr), 75);
+	EXPECT_STREQ(m_Sounds.GetWavFileForSound("x.wav", ""), "x.wav");
+	EXPECT_EQ(m_Sounds.GetActorGender("models/Female_03.mdl"), GENDER_FEMALE);
+	EXPECT_EQ(m_Sounds.GetActorGender("models/male_01.mdl"), GENDER_MALE);
+}
+
+TEST_F(HostSound, LevelOverridesComeAndGo)
+{
+	ASSERT_TRUE(m_Sounds.Init());
+	const int door = m_Sounds.GetSoundIndex("Door.Open");
+	m_Sounds.AddSoundOverrides("maps/x_level_sounds.txt");
+	EXPECT_STREQ(m_Sounds.GetWaveName(door, 0), "doors/level.wav");
+	EXPECT_GE(m_Sounds.GetSoundIndex("Level.Only"), 0);
+	m_Sounds.ClearSoundOverrides();
+	EXPECT_STREQ(m_Sounds.GetWaveName(door, 0), "doors/c.wav");
+	EXPECT_EQ(m_Sounds.GetSoundIndex("Level.Only"), -1);
+	EXPECT_EQ(m_Sounds.GetSoundCount(), 2);
+}
+
+TEST_F(HostSound, DurationsFromWaveHeaders)
+{
+	CHostEngineSound sound;
+	sound.SetFileSystem(&m_Files);
+	EXPECT_FLOAT_EQ(sound.GetSoundDuration("doors/c.wav"), 1.5f);
+	EXPECT_FLOAT_EQ(sound.GetSoundDuration(")doors/c.wav"), 1.5f) << "spatial marks are not part of the name";
+	EXPECT_EQ(sound.GetSoundDuration("doors/missing.wav"), 0.0f);
+	EXPECT_EQ(sound.GetSoundDuration("!SENTENCE"), 0.0f);
+
+	const std::string good = Wave(0.5f);
+	float duration = -1.0f;
+	EXPECT_TRUE(ReadWaveDuration(reinterpret_cast<const uint8 *>(good.data()), good.size(), duration));
+	EXPECT_FLOAT_EQ(duration, 0.5f);
+	// Cut short, the data chunk runs past the end.
+	EXPECT_FALSE(ReadWaveDuration(reinterpret_cast<const uint8 *>(good.data()), good.size() - 1, duration));
+	EXPECT_EQ(duration, 0.0f);
+	std::string noRate = good;
+	memset(&noRate[28], 0, 4);
+	EXPECT_FALSE(ReadWaveDuration(reinterpret_cast<const uint8 *>(noRate.data()), noRate.size(), duration));
+}
+
+TEST_F(HostSound, SoundsGoIntoTheJournal)
+{
+	CHostJournal journal;
+	int tick = 7;
+	float now = 2.0f;
+	journal.SetClock(&tick);
+	CHostSentences sentences;
+	const char text[] = "HEV_DMG0 vo/a.wav\nHEV_DMG1 vo/b.wav\n";
+	sentences.Load("s", text, sizeof(text) - 1);
+	CHostEngineSound sound;
+	sound.SetJournal(&journal);
+	sound.SetClock(&now);
+	sound.SetSentences(&sentences);
+	CTestFilter filter({1, 3});
+	const Vector origin(1, 2, 3);
+	CUtlVector<Vector> origins;
+	sound.EmitSound(filter, 5, 1, "gun.wav", 0.5f, 80, 0, 100, &origin, nullptr, &origins, true, 0.0f, -1);
+	ASSERT_EQ(origins.Count(), 1) << "the sound's origin fills the list";
+	EXPECT_EQ(origins[0], origin);
+	sound.EmitSound(filter, 5, 1, "gun.wav", 0.5f, 80, 4, 100, nullptr, nullptr, nullptr, true, 3.0f, -1);
+	sound.EmitSentenceByIndex(filter, 5, 2, 1, 1.0f, 75, 0, 100, nullptr, nullptr, nullptr, true, 0.0f, -1);
+	sound.StopSound(5, 6, "music.wav");
+	const auto sounds = journal.OfKind("sound");
+	ASSERT_EQ(sounds.size(), 4u);
+	EXPECT_EQ(sounds[0]->m_nTick, 7);
+	EXPECT_EQ(sounds[0]->m_Recipients, (std::vector<int>{1, 3}));
+	EXPECT_EQ(sounds[0]->Field("event"), "start");
+	EXPECT_EQ(sounds[0]->Field("origin"), "1 2 3");
+	EXPECT_EQ(sounds[0]->Field("time"), "2");
+	EXPECT_EQ(sounds[1]->Field("event"), "stop");
+	EXPECT_EQ(sounds[1]->Field("time"), "3");
+	EXPECT_EQ(sounds[2]->Field("event"), "sentence");
+	EXPECT_EQ(sounds[2]->Field("wave"), "!HEV_DMG1");
+	EXPECT_EQ(sounds[3]->Field("channel"), "6");
+	EXPECT_EQ(journal.Describe("sound", 1), "1 journal entries\n[7] sound: event=stop entity=5 channel=6 wave=music.wav\n");
+}
+
+TEST(HostSentences, GroupsAndPicks)
+{
+	const char text[] = "// comment\nTST_A0 one two\nTST_A1 three\n\nTST_B0 four\nTST_A0 again\nNOWORDS0\n"
+						"TST_C0_NAME_THAT_IS_FAR_TOO_LONG_FOR_THE_SERVERS_SIXTY_FOUR_BYTE_BUFFER x\n";
+	CHostSentences sentences;
+	CSpewCapture spew;
+	EXPECT_EQ(sentences.Load("scripts/sentences.txt", text, sizeof(text) - 1), 3);
+	EXPECT_EQ(spew.Text(SPEW_WARNING),
+		"scripts/sentences.txt(6): sentence TST_A0 given twice; skipped\n"
+		"scripts/sentences.txt(7): sentence NOWORDS0 has no words; skipped\n"
+		"scripts/sentences.txt(8): bad sentence name; skipped\n");
+	EXPECT_EQ(sentences.GroupCount(), 2);
+	EXPECT_EQ(sentences.IndexFromName("tst_a1"), 1);
+	EXPECT_STREQ(sentences.Text(0), "one two");
+	const int groupA = sentences.GroupIndexFromName("TST_A");
+	ASSERT_EQ(groupA, 0);
+
+	char name[64];
+	EXPECT_EQ(sentences.PickSequential(groupA, name, sizeof(name), 0, false), 1);
+	EXPECT_STREQ(name, "!TST_A0");
+	EXPECT_EQ(sentences.PickSequential(groupA, name, sizeof(name), 1, false), 0) << "wraps after the last";
+	EXPECT_STREQ(name, "!TST_A1");
+	EXPECT_EQ(sentences.PickSequential(groupA, name, sizeof(name), 1, true), 1) << "reset starts again";
+	EXPECT_STREQ(name, "!TST_A0");
+	CUniformRandomStream random;
+	random.SetSeed(3);
+	const int picked = sentences.PickRandom(groupA, &random, name, sizeof(name));
+	EXPECT_TRUE(picked == 0 || picked == 1);
+	EXPECT_EQ(sentences.PickRandom(5, &random, name, sizeof(name)), -1);
+	EXPECT_STREQ(name, "");
+	char small[4];
+	EXPECT_EQ(sentences.PickRandom(groupA, &random, small, sizeof(small)), -1) << "a name that does not fit";
+	EXPECT_STREQ(small, "");
+}
+
+TEST(HostJournal, PrintsAndWritesJsonLines)
+{
+	CHostJournal journal;
+	journal.Add("lightstyle").Set("style", 0).Set("text", "m");
+	journal.Add("te", {2}).Set("class", "CTEDecal").Set("note", "a \"quoted\" text");
+	EXPECT_EQ(journal.Describe(nullptr, -1), "2 journal entries\n[0] lightstyle: style=0 text=m\n"
+											 "[0] te to 2: class=CTEDecal note=\"a \\\"quoted\\\" text\"\n");
+	EXPECT_EQ(journal.Describe("te", 5), "1 journal entries\n[0] te to 2: class=CTEDecal note=\"a \\\"quoted\\\" text\"\n");
+	EXPECT_EQ(journal.ToJsonLines(),
+		"{\"tick\":0,\"kind\":\"lightstyle\",\"recipients\":[],\"fields\":{\"style\":\"0\",\"text\":\"m\"}}\n"
+		"{\"tick\":0,\"kind\":\"te\",\"recipients\":[2],\"fields\":{\"class\":\"CTEDecal\",\"note\":\"a \\\"quoted\\\" "
+		"text\"}}\n");
+
+	CTempDir dir;
+	CHostFileSystem files;
+	ASSERT_TRUE(files.SetWriteDirectory(dir.Path().c_str()));
+	EXPECT_TRUE(journal.WriteFile(&files, "out.jsonl"));
+	EXPECT_EQ(ReadTextFile(dir / "out.jsonl"), journal.ToJsonLines());
+	for (const char *name : {"../out.jsonl", "sub/out.jsonl", "", "..", "a b"})
+		EXPECT_FALSE(journal.WriteFile(&files, name)) << name;
+
+	for (size_t i = 0; i < CHostJournal::MAX_ENTRIES; i++)
+		journal.Add("usermsg");
+	EXPECT_EQ(journal.Entries().size(), CHostJournal::MAX_ENTRIES);
+	EXPECT_EQ(journal.Entries().front().m_Kind, "usermsg") << "the oldest went first";
+}
