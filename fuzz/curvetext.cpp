@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "server/scenes/interpolatortypes.h"
+#include "game_shared/choreography/interpolatortypes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

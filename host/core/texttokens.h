@@ -56,6 +56,19 @@ public:
 		return true;
 	}
 
+	// Whether another token stands on the current line: the rest of the
+	// line, after blanks and control characters, is not empty and does not
+	// begin with "#", ";" or "//".
+	bool TokenOnLine() const
+	{
+		size_t pos = m_nPos;
+		while (pos < m_Text.size() && m_Text[pos] != '\n' && static_cast<unsigned char>(m_Text[pos]) <= ' ')
+			++pos;
+		if (pos >= m_Text.size() || m_Text[pos] == '\n' || m_Text[pos] == '#' || m_Text[pos] == ';')
+			return false;
+		return !(m_Text[pos] == '/' && pos + 1 < m_Text.size() && m_Text[pos + 1] == '/');
+	}
+
 private:
 	const std::string &m_Text;
 	size_t m_nPos = 0;

@@ -16,7 +16,11 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
-#include "server/scenes/choreoevent.h"
+#include "game_shared/choreography/choreoactor.h"
+#include "game_shared/choreography/choreochannel.h"
+#include "game_shared/choreography/choreoevent.h"
+#include "game_shared/choreography/choreoscene.h"
+#include "game_shared/choreography/flexanimationtrack.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
@@ -232,7 +236,7 @@ void CBaseFlex::AddSceneEvent(CChoreoScene *scene, CChoreoEvent *event, CBaseEnt
 	if (BeginSceneEvent(&record, scene, event, actor, target))
 		m_SceneEvents.AddToTail(record);
 	else
-		scene->Print("CBaseFlex::AddSceneEvent:  event failed\n");
+		scene->SceneMsg("CBaseFlex::AddSceneEvent:  event failed\n");
 }
 
 void CBaseFlex::RemoveSceneEvent(CChoreoScene *scene, CChoreoEvent *event, bool fastKill)
@@ -548,7 +552,7 @@ bool CBaseFlex::StartGestureLayer(CFlexSceneEvent *record, CChoreoScene *scene, 
 	SetLayerLooping(record->m_iLayer, false);
 	const float duration = event->Duration();
 	const float cycle =
-		event->SourceFractionOf(duration > 0.0f ? (scene->CurrentTime() - event->StartTime()) / duration : 0.0f);
+		event->ShiftedFractionFromPlayback(duration > 0.0f ? (scene->CurrentTime() - event->StartTime()) / duration : 0.0f);
 	SetLayerCycle(record->m_iLayer, cycle, 0.0f);
 	SetLayerPlaybackRate(record->m_iLayer, 0.0f);
 	return true;
@@ -572,13 +576,13 @@ void CBaseFlex::RepositionGestureTags(KeyValues *faceposer, int sequence, CChore
 			CEventAbsoluteTag *tag = event->FindAbsoluteTag(SHIFTED, key->GetKeyNameText());
 			if (!tag || std::fabs(tag->Fraction() - fraction) <= 0.05f)
 				continue;
-			DevWarning("%s repositioned tag: %s : %.3f -> %.3f (%s:%s:%s)\n", scene->FileName(), key->GetKeyNameText(),
-				tag->Fraction(), fraction, scene->FileName(), actor->Name(), event->Parameters());
+			DevWarning("%s repositioned tag: %s : %.3f -> %.3f (%s:%s:%s)\n", scene->Filename(), key->GetKeyNameText(),
+				tag->Fraction(), fraction, scene->Filename(), actor->Name(), event->Parameters());
 			tag->SetFraction(fraction);
 		}
 	}
 	if (!event->VerifyTagOrder())
-		DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->FileName(), actor->Name(), event->Name(),
+		DevWarning("out of order tags : %s : (%s:%s:%s)\n", scene->Filename(), actor->Name(), event->Name(),
 			event->Parameters());
 }
 
@@ -592,9 +596,9 @@ bool CBaseFlex::ProcessGestureEvent(CFlexSceneEvent *record, CChoreoScene *scene
 		return false;
 	const float duration = event->Duration();
 	const float cycle =
-		event->SourceFractionOf(duration > 0.0f ? (scene->CurrentTime() - event->StartTime()) / duration : 0.0f);
+		event->ShiftedFractionFromPlayback(duration > 0.0f ? (scene->CurrentTime() - event->StartTime()) / duration : 0.0f);
 	SetLayerCurrentCycle(record->m_iLayer, cycle);
-	const float intensity = event->IntensityAt(scene->CurrentTime());
+	const float intensity = event->IntensityAt(event, scene->CurrentTime());
 	if (!record->m_bIsGesture)
 		record->m_flWeight = Clamp(record->m_flWeight + (IsMovingNow() ? -0.2f : 0.2f), 0.0f, 1.0f);
 	SetLayerWeight(record->m_iLayer, SimpleSpline(record->m_flWeight) * intensity);
@@ -650,7 +654,7 @@ bool CBaseFlex::ProcessSequenceEvent(CFlexSceneEvent *record, CChoreoScene *scen
 	}
 	else
 	{
-		intensity = event->IntensityAt(scene->CurrentTime());
+		intensity = event->IntensityAt(event, scene->CurrentTime());
 	}
 	if (record->m_iLayer < 0)
 		return false;
@@ -727,20 +731,20 @@ void CBaseFlex::ApplyFlexAnimation(CFlexSceneEvent *record)
 				char right[512], left[512];
 				V_FormatToBuffer(right, sizeof(right), "right_%s", track->FlexControllerName());
 				V_FormatToBuffer(left, sizeof(left), "left_%s", track->FlexControllerName());
-				track->SetFlexControllerIndex(FlexControllerByName(right), 0);
-				track->SetFlexControllerIndex(FlexControllerByName(left), 1);
+				track->SetFlexControllerIndex(0, FlexControllerByName(right));
+				track->SetFlexControllerIndex(1, FlexControllerByName(left));
 				track->SetServerSide(IsBodyFlexController(right) || IsBodyFlexController(left));
 			}
 			else
 			{
-				track->SetFlexControllerIndex(FlexControllerByName(track->FlexControllerName()), 0);
+				track->SetFlexControllerIndex(0, FlexControllerByName(track->FlexControllerName()));
 				track->SetServerSide(IsBodyFlexController(track->FlexControllerName()));
 			}
 		}
 		event->SetFlexControllersResolved(true);
 	}
 	const float time = scene->CurrentTime();
-	const float g = record->UpdateWeight(IsFlexAnimationSuppressed(record)) * event->IntensityAt(time);
+	const float g = record->UpdateWeight(IsFlexAnimationSuppressed(record)) * event->IntensityAt(event, time);
 	for (int i = 0; i < event->NumFlexAnimationTracks(); ++i)
 	{
 		CFlexAnimationTrack *track = event->FlexAnimationTrackAt(i);
@@ -752,7 +756,7 @@ void CBaseFlex::ApplyFlexAnimation(CFlexSceneEvent *record)
 			const int controller = track->FlexControllerIndex(side);
 			if (controller < 0)
 				continue;
-			const float value = track->ValueAt(time, side);
+			const float value = track->ValueForSide(time, side);
 			SetFlexWeight(controller, g * value + (1.0f - g) * FlexWeightAt(controller));
 		}
 	}
@@ -792,7 +796,7 @@ bool CBaseFlex::ProcessLookAtEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 	if (!target)
 		return true;
 	const float time = scene->CurrentTime();
-	float intensity = event->IntensityAt(time);
+	float intensity = event->IntensityAt(event, time);
 	const float dt = time - event->StartTime();
 	float ramp = 1.0f;
 	if (dt < 0.3f)
@@ -827,7 +831,7 @@ bool CBaseFlex::ProcessFaceEvent(CFlexSceneEvent *record, CChoreoScene *scene, C
 	if (moving != record->m_bIsMoving)
 		record->m_flInitialYaw = GetLocalAngles().y;
 	record->m_bIsMoving = moving;
-	const float intensity = event->IntensityAt(scene->CurrentTime());
+	const float intensity = event->IntensityAt(event, scene->CurrentTime());
 	if (moving)
 	{
 		npc->AddFacingTargetEntity(target, intensity, 0.2f, 0.0f);
@@ -842,7 +846,7 @@ bool CBaseFlex::ProcessFaceEvent(CFlexSceneEvent *record, CChoreoScene *scene, C
 		yaw = (360.0f / 65536.0f) * static_cast<float>(static_cast<int>(yaw * (65536.0f / 360.0f)) & 65535);
 		npc->SetIdealYawAndTurn(yaw);
 	}
-	ExtendSceneLock(this, scene->EndTime(), scene);
+	ExtendSceneLock(this, scene->Duration(), scene);
 	return true;
 }
 
@@ -1018,6 +1022,6 @@ bool CBaseFlex::ProcessExpressionEvent(CFlexSceneEvent *record, CChoreoScene *sc
 		V_FormatToBuffer(overrideName, sizeof(overrideName), "%s/%s", base, fileName);
 		overrideFile = g_FlexSceneFileManager.FindFile(this, overrideName, false);
 	}
-	ApplyFlexSetting(expression, event->IntensityAt(scene->CurrentTime()), file, overrideFile, !record->m_bStarted);
+	ApplyFlexSetting(expression, event->IntensityAt(event, scene->CurrentTime()), file, overrideFile, !record->m_bStarted);
 	return true;
 }

@@ -7,6 +7,11 @@
 
 #include "entitytest.h"
 #include "game_shared/activityregistry.h"
+#include "game_shared/choreography/choreoactor.h"
+#include "game_shared/choreography/choreochannel.h"
+#include "game_shared/choreography/choreoevent.h"
+#include "game_shared/choreography/choreoscene.h"
+#include "game_shared/choreography/flexanimationtrack.h"
 #include "game_shared/animation/ikcontext.h"
 #include "host/studiomodel/expressionfile.h"
 #include "levelregistries.h"
@@ -18,7 +23,6 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/save/saverestore.h"
-#include "server/scenes/choreoevent.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "testpaths.h"
@@ -109,8 +113,8 @@ TEST_F(FlexTest, SceneRunsDecayTheWeights)
 
 TEST_F(FlexTest, GestureAndSequenceEventsFadeTheirLayersWhenFinished)
 {
-	CChoreoScene scene("scenes/test.vcd");
-	scene.SetChannelCount(1);
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
 	CChoreoChannel channel("body");
 	CChoreoActor actor("face");
 	actor.AddChannel(&channel);
@@ -169,7 +173,8 @@ TEST_F(FlexTest, GestureAndSequenceEventsFadeTheirLayersWhenFinished)
 
 TEST_F(FlexTest, GestureTagsFollowTheSequence)
 {
-	CChoreoScene scene("scenes/tags.vcd");
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/tags.vcd");
 	CChoreoChannel channel("body");
 	CChoreoActor actor("face");
 	actor.AddChannel(&channel);
@@ -200,17 +205,23 @@ TEST_F(FlexTest, GestureTagsFollowTheSequence)
 
 TEST_F(FlexTest, FlexAnimationTracksBindAndBlend)
 {
-	CChoreoScene scene("scenes/test.vcd");
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
 	CChoreoActor actor("face");
 	CChoreoEvent event(&scene, CChoreoEvent::FLEXANIMATION, "talk");
 	event.SetActor(&actor);
 	event.SetEndTime(2.0f);
+	// Full amount over the whole event; no balance curve (both sides alike).
 	CFlexAnimationTrack *lid = event.AddFlexAnimationTrack("lid_raiser");
+	lid->SetTrackActive(true);
 	lid->SetComboType(true);
-	lid->SetValue(1.0f, 0);
-	lid->SetValue(0.5f, 1);
+	lid->SetMax(1.0f);
+	lid->AddSample(0.0f, 1.0f);
+	lid->AddSample(2.0f, 1.0f);
 	CFlexAnimationTrack *missing = event.AddFlexAnimationTrack("no_such_flex");
-	missing->SetValue(0.25f, 0);
+	missing->SetTrackActive(true);
+	missing->SetMax(1.0f);
+	missing->AddSample(0.0f, 0.25f);
 	g_bClientFlex = false;
 	m_pFlex->AddSceneEvent(&scene, &event);
 	m_pFlex->RunSceneEvents();
@@ -242,7 +253,8 @@ TEST_F(FlexTest, MoveToActivityReadsTheSecondParameter)
 
 TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 {
-	CChoreoScene scene("scenes/test.vcd");
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
 	CChoreoActor actor("face");
 	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
 	CBaseEntity *target = Make("info_target");

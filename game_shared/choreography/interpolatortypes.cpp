@@ -1,4 +1,4 @@
-#include "server/scenes/interpolatortypes.h"
+#include "game_shared/choreography/interpolatortypes.h"
 
 #include <cmath>
 #include <cstdlib>
