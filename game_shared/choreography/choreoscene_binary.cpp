@@ -35,8 +35,12 @@
 // Reading bad data: a wrong magic or version answers false before anything
 // is added; a count of 0 or less is an empty list; a count larger than the
 // bytes left answers false at once (the scene keeps what was read, and the
-// caller discards it). Reads past the end give zeros, so a cut-off record
-// reads as a shorter scene. Strings are cut to the reader's limits.
+// caller discards it), and so does an entry of a list that would start past
+// the end of the data: nested counts, each within the bytes left, would
+// otherwise build lists of empty entries out of nothing, quadratic in the
+// size of the data. Reads past the end give zeros, so a record cut off
+// inside its last entry reads as a shorter scene. Strings are cut to the
+// reader's limits.
 #include <algorithm>
 #include <cstring>
 
@@ -71,6 +75,13 @@ bool CheckCount(const CUtlByteBuffer &buffer, int read, int &count)
 {
 	count = read > 0 ? read : 0;
 	return count <= BytesLeft(buffer);
+}
+
+// Every entry of a list takes at least one byte: one that would start past
+// the end of the data is not there.
+bool EntryFollows(const CUtlByteBuffer &buffer)
+{
+	return BytesLeft(buffer) > 0;
 }
 
 bool ReadCount16(CUtlByteBuffer &buffer, int &count)
@@ -114,6 +125,8 @@ bool ReadSamples(CUtlByteBuffer &buffer, CFlexAnimationTrack *track, int sampleT
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		const float time = buffer.GetFloat();
 		const float value = buffer.GetFloat();
 		track->AddSample(time, value, sampleType);
@@ -139,6 +152,8 @@ bool ReadRamp(CUtlByteBuffer &buffer, AddFunc add)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		const float time = buffer.GetFloat();
 		const float value = buffer.GetFloat();
 		add(time, value);
@@ -155,6 +170,8 @@ bool ReadTags(CUtlByteBuffer &buffer, AddFunc add)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		char name[kNameSize];
 		buffer.ReadString(name, sizeof(name));
 		const float fraction = buffer.GetFloat();
@@ -207,6 +224,8 @@ bool CChoreoEvent::ReadFlexAnimationsBinary(CUtlByteBuffer &buffer)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		char name[kNameSize];
 		buffer.ReadString(name, sizeof(name));
 		CFlexAnimationTrack *track = AddFlexAnimationTrack(name);
@@ -379,6 +398,8 @@ bool CChoreoChannel::ReadBinary(CUtlByteBuffer &buffer, CChoreoScene *scene, CCh
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		CChoreoEvent *event = scene->NewEvent();
 		if (!event->ReadBinary(buffer, scene))
 			return false;
@@ -409,6 +430,8 @@ bool CChoreoActor::ReadBinary(CUtlByteBuffer &buffer, CChoreoScene *scene)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		CChoreoChannel *channel = scene->NewChannel();
 		if (!channel->ReadBinary(buffer, scene, this))
 			return false;
@@ -475,6 +498,8 @@ bool CChoreoScene::ReadBinary(CUtlByteBuffer &buffer, const char *fileName)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		if (!NewEvent()->ReadBinary(buffer, this))
 			return false;
 	}
@@ -482,6 +507,8 @@ bool CChoreoScene::ReadBinary(CUtlByteBuffer &buffer, const char *fileName)
 		return false;
 	for (int i = 0; i < count; ++i)
 	{
+		if (!EntryFollows(buffer))
+			return false;
 		if (!NewActor()->ReadBinary(buffer, this))
 			return false;
 	}

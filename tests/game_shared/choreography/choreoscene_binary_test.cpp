@@ -253,6 +253,16 @@ TEST(ChoreoSceneBinary, CountsBeyondTheDataFailAndCutDataReadsShort)
 	EXPECT_TRUE(ok);
 	EXPECT_EQ(empty->RampSampleCount(), 0);
 
+	// 340 global events claimed, followed by 340 zero bytes: the count fits
+	// the bytes left, the data holds the zero records of ten events (34
+	// bytes each), and the rest would start past the end. They are not made
+	// from nothing.
+	std::string claimed("xvcd\x01\0\0\0\0\x54\x01", 11);
+	claimed.append(340, '\0');
+	auto partial = Restore(claimed, &ok);
+	EXPECT_FALSE(ok);
+	EXPECT_EQ(partial->EventCount(), 10);
+
 	// Every cut reads short (zeros past the end) or stops at a count the
 	// bytes left cannot hold; never more events than were written. Without a
 	// whole magic and version the data is refused.
