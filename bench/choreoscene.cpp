@@ -211,10 +211,11 @@ void BM_SceneAdvance(benchmark::State &state)
 	}
 	scene.ResetPlayback();
 	const float step = 1.0f / 60.0f;
+	const float latest = scene.LatestTime();
 	for (auto _ : state)
 	{
 		float next = scene.CurrentTime() + step;
-		if (next > scene.LatestTime())
+		if (next > latest)
 		{
 			scene.ResetPlayback();
 			next = step;

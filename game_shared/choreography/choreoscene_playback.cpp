@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "game_shared/choreography/choreoactor.h"
 #include "game_shared/choreography/choreochannel.h"
 #include "game_shared/choreography/choreoevent.h"
 #include "game_shared/choreography/choreoscene.h"
-#include "tier1/utlsortedtree.h"
 
 namespace
 {
@@ -37,12 +37,6 @@ struct ActiveEvent_t
 {
 	int action;
 	CChoreoEvent *event;
-};
-
-// Equivalent entries follow those already inserted.
-struct CActiveEventLess
-{
-	bool operator()(const ActiveEvent_t &a, const ActiveEvent_t &b) const { return EventOrderLess(a.event, b.event); }
 };
 } // namespace
 
@@ -185,7 +179,9 @@ void CChoreoScene::Advance(float newTime)
 	for (CChoreoEvent *section : m_SectionEvents)
 		section->ClearDependentEvents();
 
-	CUtlSortedTree<ActiveEvent_t, int, CActiveEventLess> acting(0, 0, CActiveEventLess());
+	// The events that act in this step, in list order, then put in the order
+	// they are handled; a stable sort keeps equivalent ones in list order.
+	std::vector<ActiveEvent_t> acting;
 	for (CChoreoEvent *event : m_Events)
 	{
 		if (!event)
@@ -194,12 +190,13 @@ void CChoreoScene::Advance(float newTime)
 		ClassifyEvent(event, oldTime, newTime, forward, action, running);
 		m_nActiveEvents += running;
 		if (action != ACTION_NONE)
-			acting.Insert(ActiveEvent_t{action, event});
+			acting.push_back(ActiveEvent_t{action, event});
 	}
+	std::stable_sort(acting.begin(), acting.end(),
+		[](const ActiveEvent_t &a, const ActiveEvent_t &b) { return EventOrderLess(a.event, b.event); });
 
-	for (int i = acting.FirstInorder(); i != acting.InvalidIndex(); i = acting.NextInorder(i))
+	for (const ActiveEvent_t &entry : acting)
 	{
-		const ActiveEvent_t &entry = acting[i];
 		CChoreoEvent *event = entry.event;
 		switch (entry.action)
 		{
