@@ -31,6 +31,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_ent_rbox", nullptr, 0x4000, "Displays the client's render box for the entity under the crosshair."},
 	{"cl_extrapolate_amount", "0.25", 0x4000, "Set how many seconds the client will extrapolate entities for."},
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
+	{"closecaption", "0", 0x280, "Enable close captioning."},
 };
 } // namespace
 
