@@ -8,9 +8,10 @@
 // that finds no exit (it starts inside the material: a brush lets it through
 // to fraction 1, a hit box stops it at its start) stops the bullet with the
 // power unchanged; otherwise the thickness t between the hit and the exit
-// costs t / f power and the bullet goes on from the exit. Each object hit takes damage * R / P of the power
-// left after it, at least a quarter of the damage. A player, no power left
-// or no exit stops the bullet; so does the eleventh surface.
+// costs t / f power and the bullet goes on from the exit. Each object hit
+// takes damage * R / P of the power left after it, at least a quarter of the
+// damage. A player, no power left or no exit stops the bullet; so does the
+// eleventh surface.
 //
 // A probe that starts inside the hit box of something else lying behind the
 // surface (a player against the far side of a wall) is traced again passing
