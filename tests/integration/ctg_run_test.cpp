@@ -26,7 +26,11 @@ protected:
 		if (HasFatalFailure())
 			return;
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
-		ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
+		{
+			CSpewCapture spew;
+			ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
+			m_LevelStartOutput = spew.Text();
+		}
 		m_nStart = m_pHost->GetGlobals().m_nTickCount;
 	}
 
@@ -76,6 +80,8 @@ protected:
 	}
 
 	int m_nStart = 0;
+	// What the level start printed.
+	std::string m_LevelStartOutput;
 };
 } // namespace
 
@@ -83,11 +89,7 @@ TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsAndSoundsBeforeAnyClientSoJoinin
 {
 	// The level start precaches no empty name (the weapon scripts without a
 	// second-team view model name none).
-	{
-		CSpewCapture spew;
-		ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
-		EXPECT_EQ(spew.Text().find("model name is NULL"), std::string::npos) << spew.Text();
-	}
+	EXPECT_EQ(m_LevelStartOutput.find("model name is NULL"), std::string::npos) << m_LevelStartOutput;
 
 	// Loaded with the level, before anyone connected: bodies, dead parts of
 	// every class short, gibs, the VIP's pieces and the players' materials.
