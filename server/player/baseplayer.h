@@ -476,6 +476,9 @@ public:
 	// The spawn sequence every (re)spawn runs.
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
+	// The sounds of the player's falls, deaths, damage, drowning and water
+	// (its precache, and every level's: a join then precaches none late).
+	static void PrecachePlayerSounds();
 	// The spawn point of the base: cooperative, deathmatch, then the start
 	// spot; the world entity when the level has none.
 	virtual CBaseEntity *PickSpawnPoint();
