@@ -126,6 +126,7 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
 	if (local.m_nClientIndex < 0 || !m_Clients.IsConnected(local.m_nClientIndex))
 	{
 		local.m_nClientIndex = m_Clients.Connect("player");
+		m_Clients.SetLocalClientIndex(local.m_nClientIndex);
 		if (local.m_nClientIndex < 0)
 			return;
 		SendLocalClientSettings(local.m_nClientIndex);
@@ -160,6 +161,7 @@ void CEngineHost::DropLocalClient()
 {
 	EndLocalClientLevel();
 	m_pLocalClient.reset();
+	m_Clients.SetLocalClientIndex(-1);
 }
 
 void CEngineHost::UpdateLocalClient()
@@ -194,6 +196,8 @@ void CEngineHost::UpdateLocalClient()
 		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
 			local.m_flNextUpdate = curTime + interval;
 		SendLocalClientUpdate(local, *transmit, now);
+		// The update carried the angles forced on the client.
+		m_Clients.TakeForcedAngles(local.m_nClientIndex);
 	}
 
 	// The client's side: the packets that arrived, each acknowledged.
