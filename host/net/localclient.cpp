@@ -149,6 +149,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 	if (local.m_nClientIndex < 0 || !m_Clients.IsConnected(local.m_nClientIndex))
 	{
 		local.m_nClientIndex = m_Clients.Connect("player");
+		m_Clients.SetLocalClientIndex(local.m_nClientIndex);
 		if (local.m_nClientIndex < 0)
 			return;
 		SendSettings(local.m_nClientIndex);
@@ -183,6 +184,7 @@ void CHostLocalClient::Drop()
 {
 	EndLevel();
 	m_pState.reset();
+	m_Clients.SetLocalClientIndex(-1);
 }
 
 void CHostLocalClient::Update()
@@ -215,6 +217,8 @@ void CHostLocalClient::Update()
 		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
 			local.m_flNextUpdate = curTime + interval;
 		SendUpdate(local, *transmit, now);
+		// The update carried the angles forced on the client.
+		m_Clients.TakeForcedAngles(local.m_nClientIndex);
 	}
 
 	// The client's side: the packets that arrived, each acknowledged.

@@ -151,8 +151,9 @@ class LocalClientWalk : public LocalClient
 {
 protected:
 	// Runs the command line's walk: the settings given, then 28 commands
-	// forward and 25 ticks.
-	WalkRun Walk(const char *settings)
+	// forward and 25 ticks. While the player waits to be put in, its client
+	// sends idle commands, or none.
+	WalkRun Walk(const char *settings, bool idleWhileWaiting = true)
 	{
 		WalkRun run;
 		Run("developer 1; maxplayers 2; map test_room; host_showplayers 1");
@@ -163,7 +164,8 @@ protected:
 		// The player joins a team and waits, standing, for the rules to make
 		// it active.
 		Run("exec join_team");
-		Run("client_usercmd 1 forward 0 count 150");
+		if (idleWhileWaiting)
+			Run("client_usercmd 1 forward 0 count 150");
 		m_pHost->RunTicks(150);
 		Run("client_usercmd 1 forward 200 count 28");
 		int sent = SnapshotsSent(Run("loopback_status"));
@@ -206,6 +208,19 @@ TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadIt
 	const std::string counts = "snapshots sent " + std::to_string(run.sentBefore + 25) + " lost 0 applied " +
 		std::to_string(run.sentBefore + 25);
 	EXPECT_NE(status.find(counts), std::string::npos) << status;
+}
+
+// A client that sent no commands while it waited: its first command finds
+// the player's tick base far behind the host's tick, and a multiplayer tick
+// base is then set 4 ticks ahead of it (0.06 s), so the player's moves run 4
+// ticks ahead and the client shows it (1 + 7) + 4 ticks back.
+TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBack)
+{
+	const WalkRun run = Walk("client_setting 1 cl_updaterate 100", false);
+	ASSERT_EQ(run.sentTicks.size(), 25u);
+	const Vector3d &expected = run.server.at(run.now - 12);
+	for (size_t axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(run.client[axis], expected[axis], 1.0 / 32.0) << run.report;
 }
 
 // The default "cl_updaterate" 20: the client holds a sample every few ticks
