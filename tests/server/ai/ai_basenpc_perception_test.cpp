@@ -13,8 +13,7 @@ protected:
 		NpcTest::SetUp();
 		m_pNpc = MakeNpc(Vector(0, 0, 0), 0.0f);
 		m_pNpc->m_NPCState = NPC_STATE_ALERT;
-		m_pSoundEnt = Make<CSoundEnt>("soundent");
-		m_pSoundEnt->SpawnEntity();
+		m_pSoundEnt = MakeSoundList();
 	}
 	void Look()
 	{

@@ -117,7 +117,9 @@ TEST_F(NpcScheduleTest, ACombatNpcWhoseEnemyDiedAndFindsNoOtherEndsAlert)
 	m_pNpc->m_NPCState = NPC_STATE_COMBAT;
 	m_pNpc->m_hEnemy = enemy;
 	m_pNpc->SetConditionBit(COND_ENEMY_DEAD);
-	EXPECT_EQ(m_pNpc->SelectSchedule(), SCHED_ALERT_STAND);
+	// Still COND_ENEMY_DEAD: the victory scan (without a model every
+	// activity answers sequence 0).
+	EXPECT_EQ(m_pNpc->SelectSchedule(), SCHED_ALERT_SCAN);
 	EXPECT_EQ(m_pNpc->m_NPCState, NPC_STATE_ALERT);
 	EXPECT_EQ(m_pNpc->GetEnemy(), nullptr);
 }

@@ -38,7 +38,8 @@ TEST_F(IdSpaceTest, ARootBlockAndADerivedBlockTranslateBothWays)
 	EXPECT_EQ(derived.m_ScheduleIds.ToLocalId(-1), -1);
 	EXPECT_EQ(derived.m_ScheduleIds.ToGlobalId(200), -1);
 	EXPECT_STREQ(m_Schedules.IdToSymbol(-1), "<<null>>");
-	EXPECT_EQ(m_Schedules.IdToSymbol(1000000050), nullptr);
+	EXPECT_STREQ(m_Schedules.IdToSymbol(1000000050), "S50");
+	EXPECT_EQ(m_Schedules.IdToSymbol(1000000099), nullptr);
 }
 
 TEST_F(IdSpaceTest, BadRegistrationsAreRefusedWithTheirMessages)

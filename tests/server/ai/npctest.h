@@ -18,6 +18,7 @@
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
+#include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "tier1/convar.h"
 
@@ -41,6 +42,7 @@ protected:
 				variable->Revert();
 		}
 		CBaseCombatCharacter::PurgeVisibilityCache(nullptr);
+		CSoundEnt::ForgetGlobalInstance();
 		EntityTest::TearDown();
 	}
 
@@ -53,8 +55,34 @@ protected:
 	void SetTime(float time) { m_Engine.Globals().m_flCurTime = time; }
 	float Now() const { return const_cast<NpcTest *>(this)->m_Engine.Globals().m_flCurTime; }
 
+	// An entity past the client slots (edict 1 is the player's, as the
+	// engine keeps its client slots free for players).
+	template <class T = CBaseEntity>
+	T *Make(const char *classname, const char *name = nullptr)
+	{
+		ReserveEdictPastClients();
+		return EntityTest::Make<T>(classname, name);
+	}
+	void ReserveEdictPastClients()
+	{
+		int index = 2;
+		while (index < MAX_EDICTS - 1 && !m_Engine.PEntityOfEntIndex(index)->IsFree())
+			++index;
+		m_Context.ReserveEdict(index);
+	}
+
+	// The level's sound list, current until the test ends.
+	CSoundEnt *MakeSoundList()
+	{
+		ReserveEdictPastClients();
+		if (!CSoundEnt::CreateGlobalInstance())
+			return nullptr;
+		m_Context.Track(CSoundEnt::GlobalInstance());
+		return CSoundEnt::GlobalInstance();
+	}
+
 	// An NPC at the place, facing the yaw, with a standing box, 8 health and
-	// a view cone of 0.5, as a map's NPC is after its spawn.
+	// a view cone of 0.5 and a dead enemy kept 0.75 to 2 s, as a map's NPC is after its spawn.
 	template <class T = CAI_BaseNPC>
 	T *MakeNpc(const Vector &origin, float yaw, const char *name = nullptr)
 	{
@@ -67,6 +95,7 @@ protected:
 		npc->SetFieldOfViewCosine(0.5f);
 		npc->m_IdealNPCState = NPC_STATE_IDLE;
 		npc->m_lifeState = LIFE_ALIVE;
+		npc->m_GiveUpOnDeadEnemyTimer = CRandStopwatch(0.75f, 2.0f);
 		return npc;
 	}
 
@@ -74,7 +103,7 @@ protected:
 	CBasePlayer *MakePlayer(const Vector &origin, int slot = 1)
 	{
 		m_Context.ReserveEdict(slot);
-		CBasePlayer *player = Make<CBasePlayer>("player");
+		CBasePlayer *player = EntityTest::Make<CBasePlayer>("player");
 		player->SetAbsoluteOrigin(origin);
 		player->SetCollisionBounds(Vector(-16.0f, -16.0f, 0.0f), Vector(16.0f, 16.0f, 72.0f));
 		player->AssignViewOffset(Vector(0.0f, 0.0f, 64.0f));
