@@ -1,5 +1,7 @@
 #include "server/ai_nav/ainetworkmanager.h"
 
+#include <algorithm>
+
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/core/engineinterfaces.h"
@@ -64,8 +66,10 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	g_pLevelNetwork = manager->m_pNetwork;
 	manager->m_iName = MakePooledString("BigNet");
 	RunEntitySpawn(manager);
+	// The first think runs now, that is at the first tick that runs thinks:
+	// a new game loads at tick 0, whose thinks never run.
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
-	manager->ScheduleThink(gpGlobals->m_flCurTime);
+	manager->ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
 }
 
 void CAI_NetworkManager::ResetLevelNetwork()
