@@ -48,9 +48,8 @@ int s_nReadyCount = 0;
 
 // The mask NPCs collide with.
 const unsigned int kNpcSolidMask = 0x202400B;
-// Spawn flag of a map's NPC: it takes no part until a script moves it.
+// The damage kind that removes a dead NPC without a ragdoll.
 const int kDamageTypeRemoveNoRagdoll = 0x400000;
-const int kDamageTypeNeverGib = 0x800;
 // The NPCs' collision group.
 const int kCollisionGroupNpc = 9;
 // Entity flags every NPC carries (an NPC, an aim target).
