@@ -27,6 +27,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai/npc_generic.h"
+#include "server/animation/npcactivitynames.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -76,7 +77,9 @@ struct NpcField
 			npc->SetFieldOfViewCosine(0.5f);
 			npc->m_IdealNPCState = NPC_STATE_IDLE;
 			npc->m_lifeState = LIFE_ALIVE;
-			npc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND);
+			// The fake engine has no visibility sets: the NPCs sense as if a
+			// player's view held them.
+			npc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND | SF_NPC_ALWAYSTHINK);
 			npc->SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
 			for (CBasePlayer *player : players)
 				npc->AddEntityRelationship(player, D_HT, 0);
@@ -96,6 +99,18 @@ struct NpcField
 void BM_AIStep(benchmark::State &state)
 {
 	NpcField field(static_cast<int>(state.range(0)));
+	// A second of thinks first, as the level runs them.
+	for (CAI_BaseNPC *npc : field.npcs)
+		npc->ReadyNPC();
+	for (int tick = 0; tick < 67; ++tick)
+	{
+		for (CAI_BaseNPC *npc : field.npcs)
+		{
+			if (npc->NextThinkTickOf() != -1 && npc->NextThinkTickOf() <= field.engine.Globals().m_nTickCount)
+				npc->RunNPCThink();
+		}
+		field.NextTick();
+	}
 	int64_t steps = 0;
 	for (auto _ : state)
 	{
@@ -104,6 +119,15 @@ void BM_AIStep(benchmark::State &state)
 		steps += static_cast<int64_t>(field.npcs.size());
 		field.NextTick();
 	}
+	// The share of NPCs with an enemy and with a schedule at the end.
+	int withEnemy = 0, withSchedule = 0;
+	for (CAI_BaseNPC *npc : field.npcs)
+	{
+		withEnemy += npc->GetEnemy() ? 1 : 0;
+		withSchedule += npc->GetCurSchedule() ? 1 : 0;
+	}
+	state.counters["with_enemy"] = static_cast<double>(withEnemy) / static_cast<double>(field.npcs.size());
+	state.counters["with_schedule"] = static_cast<double>(withSchedule) / static_cast<double>(field.npcs.size());
 	// Seconds per AI step ("12u" is 12 us).
 	state.counters["per_step"] =
 		benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -166,6 +190,7 @@ std::vector<std::string> TaskNames()
 
 void BM_SymbolToId(benchmark::State &state)
 {
+	CEntityTestContext context;
 	CAILevel level;
 	const std::vector<std::string> names = TaskNames();
 	size_t next = 0;
@@ -182,6 +207,7 @@ BENCHMARK(BM_SymbolToId);
 // as the namespace ignores case.
 void BM_UnorderedMapLookup(benchmark::State &state)
 {
+	CEntityTestContext context;
 	CAILevel level;
 	const std::vector<std::string> names = TaskNames();
 	std::unordered_map<std::string, int> map;
@@ -204,15 +230,21 @@ BENCHMARK(BM_UnorderedMapLookup);
 // A level start's default schedules: 85 texts read into schedules.
 void BM_DefaultScheduleLoad(benchmark::State &state)
 {
-	SpewOutputFunc(QuietSpew);
+	CEntityTestContext context;  // the engine the loader's ids need
 	CAILevel level;
+	// As a level's start does it: names and the NPC activity table cleared,
+	// then the base NPC's ids
+	// registered and its 85 texts loaded.
 	for (auto _ : state)
 	{
 		g_AI_SchedulesManager.DeleteAllSchedules();
-		if (!CAI_BaseNPC::LoadDefaultSchedules())
-			abort();
+		ClearAllAINamespaces();
+		delete g_pNpcActivityNames;
+		g_pNpcActivityNames = new StringIdDictionary();
+		CAI_BaseNPC::InitDefaultSchedules();
 	}
-	SpewOutputFunc(nullptr);
+	if (!g_AI_SchedulesManager.GetScheduleByName("SCHED_IDLE_STAND"))
+		abort();
 }
 BENCHMARK(BM_DefaultScheduleLoad)->Unit(benchmark::kMicrosecond);
 } // namespace
