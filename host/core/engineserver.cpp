@@ -11,6 +11,7 @@
 #include "host/core/hostconsole.h"
 #include "host/core/hostservices.h"
 #include "host/core/savefile.h"
+#include "host/core/texttokens.h"
 #include "host/net/hostclients.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
@@ -266,6 +267,11 @@ const char *CEngineServer::Cmd_Args()
 	if (m_pCommandArgsOverride)
 		return m_pCommandArgsOverride->ArgS();
 	return m_pConsole ? m_pConsole->CurrentArgs().ArgS() : "";
+}
+
+const char *CEngineServer::ParseFile(const char *data, char *token, int maxLength)
+{
+	return HostParseToken(data, token, maxLength);
 }
 
 const char *CEngineServer::GetClientConVarValue(int clientIndex, const char *name)

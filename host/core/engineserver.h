@@ -177,6 +177,7 @@ public:
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
+	const char *ParseFile(const char *data, char *token, int maxLength) override;
 	void LogPrint(const char *text) override;
 	// A numbered line of the notify area: journaled as kind "notify" (line,
 	// text); the host has no screen to show it on.

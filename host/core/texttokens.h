@@ -2,9 +2,72 @@
 // text): "{", "}", quoted strings (without their quotes; an unclosed quote
 // runs to the end) and bare words; blanks and "//" comments between them are
 // skipped.
+//
+// HostParseToken is the engine's script tokenizer that the game libraries
+// reach through the engine server interface (IEngineServer::ParseFile).
 #pragma once
 
+#include <cstring>
 #include <string>
+
+// The characters that are a token of their own for HostParseToken.
+inline bool IsHostBreakCharacter(char c)
+{
+	return c == '{' || c == '}' || c == '(' || c == ')' || c == '\'' || c == ':';
+}
+
+// One token of a script text: blanks (every byte up to 32) and "//" comments
+// are skipped; a double quote starts a token that runs to the next double
+// quote (or the end; the quotes are not part of it); each of { } ( ) ' : is
+// a token by itself; anything else runs to a blank or one of those. The
+// token (cut to maxLength - 1 characters, always terminated) goes to token;
+// the answer is the text after it, or null at the end of the text (token
+// empty). A null text is the end.
+inline const char *HostParseToken(const char *data, char *token, int maxLength)
+{
+	if (token && maxLength > 0)
+		token[0] = '\0';
+	if (!data || !token || maxLength <= 0)
+		return nullptr;
+	int length = 0;
+	auto put = [&](char c) {
+		if (length < maxLength - 1)
+			token[length++] = c;
+	};
+	for (;;)
+	{
+		while (*data && static_cast<unsigned char>(*data) <= ' ')
+			++data;
+		if (!*data)
+			return nullptr;
+		if (data[0] == '/' && data[1] == '/')
+		{
+			while (*data && *data != '\n')
+				++data;
+			continue;
+		}
+		break;
+	}
+	if (*data == '"')
+	{
+		++data;
+		while (*data && *data != '"')
+			put(*data++);
+		if (*data == '"')
+			++data;
+	}
+	else if (IsHostBreakCharacter(*data))
+	{
+		put(*data++);
+	}
+	else
+	{
+		while (*data && static_cast<unsigned char>(*data) > ' ' && !IsHostBreakCharacter(*data))
+			put(*data++);
+	}
+	token[length] = '\0';
+	return data;
+}
 
 class CHostTextTokens
 {

@@ -106,6 +106,13 @@ public:
 	virtual const char *Cmd_Argv(int index) = 0;
 	virtual const char *Cmd_Args() = 0;
 
+	// The engine's script tokenizer: the next token of the text into token
+	// (at most maxLength - 1 characters), the answer the text after it, or
+	// null at the end with an empty token. Blanks and "//" comments separate
+	// tokens; a quoted text is one token; each of { } ( ) ' : is a token of
+	// its own.
+	virtual const char *ParseFile(const char *data, char *token, int maxLength) = 0;
+
 	// Appends text to the server's log output.
 	virtual void LogPrint(const char *text) = 0;
 	// Prints text on line `position` of the on-screen notify area (a

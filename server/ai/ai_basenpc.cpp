@@ -1,69 +1,659 @@
+// The NPC's life: construction, components, spawn initialisation, the
+// start-up think, death and corpse handling, removal and destruction.
 #include "server/ai/ai_basenpc.h"
 
-#include "server/animation/npcactivitynames.h"
+#include <cfloat>
+#include <cmath>
+
+#include "game_shared/animation/studiomodelheader.h"
+#include "server/ai/ai_memory.h"
+#include "server/ai/ai_namespaces.h"
+#include "server/ai/ai_senses.h"
+#include "server/ai_behaviors/ai_tacticalservices.h"
+#include "server/ai_nav/ai_hint.h"
+#include "server/ai_nav/ai_localnavigator.h"
+#include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_moveprobe.h"
+#include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_pathfinder.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/gameinterface.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/effects/soundent.h"
+#include "server/game/gamerules.h"
+#include "server/mapents/filters.h"
+#include "server/player/basecombatweapon.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
 
-bool CAI_BaseNPC::InitDefaultSchedules()
+CAI_Manager g_AI_Manager;
+
+int CAI_BaseNPC::m_nDebugBits = 0;
+int CAI_BaseNPC::m_nDebugPauseIndex = -1;
+bool CAI_BaseNPC::m_bAIDisabledByUser = false;
+float CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
+int CAI_BaseNPC::m_nNextRebalanceTick = 0;
+
+namespace
 {
-	// No schedule is held yet in this library: the base ids are registered.
-	RegisterBaseIds();
+// The first thinks of NPCs readied in one frame, staggered over 0.3 s.
+const float kFirstThinkStagger[20] = {0.0f, 0.15f, 0.075f, 0.225f, 0.03f, 0.18f, 0.12f, 0.27f, 0.045f, 0.21f,
+	0.105f, 0.255f, 0.015f, 0.165f, 0.09f, 0.24f, 0.135f, 0.06f, 0.195f, 0.285f};
+float s_flLastReadyTime = -1.0f;
+int s_nReadyCount = 0;
+
+// The mask NPCs collide with.
+const unsigned int kNpcSolidMask = 0x202400B;
+// The damage kind that removes a dead NPC without a ragdoll.
+const int kDamageTypeRemoveNoRagdoll = 0x400000;
+// The NPCs' collision group.
+const int kCollisionGroupNpc = 9;
+// Entity flags every NPC carries (an NPC, an aim target).
+const int kFlagNpc = FL_NPC;
+
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The NPC list.
+
+CAI_Manager::CAI_Manager()
+{
+	m_NPCs.EnsureCapacity(256);
+}
+
+void CAI_Manager::AddAI(CAI_BaseNPC *npc)
+{
+	m_NPCs.AddToTail(npc);
+}
+
+void CAI_Manager::RemoveAI(CAI_BaseNPC *npc)
+{
+	const int index = m_NPCs.Find(npc);
+	if (index != -1)
+		m_NPCs.Remove(index);
+}
+
+// ---------------------------------------------------------------------------
+// Data description: the map keys and the named functions (the NPC's saved
+// fields come with its save and restore).
+
+BEGIN_DATADESC(CAI_BaseNPC)
+	DEFINE_KEYFIELD(m_SleepState, FIELD_INTEGER, "sleepstate"),
+	DEFINE_KEYFIELD(m_flWakeRadius, FIELD_FLOAT, "wakeradius"),
+	DEFINE_KEYFIELD(m_bWakeSquad, FIELD_BOOLEAN, "wakesquad"),
+	DEFINE_KEYFIELD(m_spawnEquipment, FIELD_STRING, "additionalequipment"),
+	DEFINE_KEYFIELD(m_iszEnemyFilterName, FIELD_STRING, "enemyfilter"),
+	DEFINE_KEYFIELD(m_SquadName, FIELD_STRING, "squadname"),
+	DEFINE_OUTPUT(m_OnDamaged, "OnDamaged"),
+	DEFINE_OUTPUT(m_OnDeath, "OnDeath"),
+	DEFINE_OUTPUT(m_OnHalfHealth, "OnHalfHealth"),
+	DEFINE_OUTPUT(m_OnFoundEnemy, "OnFoundEnemy"),
+	DEFINE_OUTPUT(m_OnLostEnemyLOS, "OnLostEnemyLOS"),
+	DEFINE_OUTPUT(m_OnLostEnemy, "OnLostEnemy"),
+	DEFINE_OUTPUT(m_OnFoundPlayer, "OnFoundPlayer"),
+	DEFINE_OUTPUT(m_OnLostPlayerLOS, "OnLostPlayerLOS"),
+	DEFINE_OUTPUT(m_OnLostPlayer, "OnLostPlayer"),
+	DEFINE_OUTPUT(m_OnHearWorld, "OnHearWorld"),
+	DEFINE_OUTPUT(m_OnHearPlayer, "OnHearPlayer"),
+	DEFINE_OUTPUT(m_OnHearCombat, "OnHearCombat"),
+	DEFINE_OUTPUT(m_OnDamagedByPlayer, "OnDamagedByPlayer"),
+	DEFINE_OUTPUT(m_OnDamagedByPlayerSquad, "OnDamagedByPlayerSquad"),
+	DEFINE_OUTPUT(m_OnDenyCommanderUse, "OnDenyCommanderUse"),
+	DEFINE_OUTPUT(m_OnRappelTouchdown, "OnRappelTouchdown"),
+	DEFINE_OUTPUT(m_OnSleep, "OnSleep"),
+	DEFINE_OUTPUT(m_OnWake, "OnWake"),
+	DEFINE_OUTPUT(m_OnForcedInteractionAborted, "OnForcedInteractionAborted"),
+	DEFINE_OUTPUT(m_OnForcedInteractionFinished, "OnForcedInteractionFinished"),
+	DEFINE_FUNCTION(CallNPCThink),
+	DEFINE_FUNCTION(NPCInitThink),
+	DEFINE_FUNCTION(CorpseFallThink),
+	DEFINE_USEFUNC(NPCUse),
+END_DATADESC()
+
+// ---------------------------------------------------------------------------
+// Construction and destruction.
+
+CAI_BaseNPC::CAI_BaseNPC()
+{
+	m_UnreachableEnts.EnsureCapacity(4);
+	m_vecLastPosition = Vector(0.0f, 0.0f, 0.0f);
+	m_vSavePosition = Vector(0.0f, 0.0f, 0.0f);
+	m_vInterruptSavePosition = Vector(0.0f, 0.0f, 0.0f);
+	m_vDefaultEyeOffset = Vector(0.0f, 0.0f, 0.0f);
+	ClearCommandGoal();
+	m_InverseIgnoreConditions.SetAll();
+
+	m_pEnemies = new CAI_Enemies();
+	m_pLockedBestSound = new CSound();
+	m_pLockedBestSound->Reset();
+	m_pLockedBestSound->m_iNext = -1;
+	m_pLockedBestSound->m_iNextAudible = -1;
+	m_pLockedBestSound->m_iVolume = 0;
+
+	g_AI_Manager.AddAI(this);
+	m_nDebugPauseIndex = 0;
+	if (g_AI_Manager.NumAIs() == 1)
+	{
+		s_flLastReadyTime = -1.0f;
+		s_nReadyCount = 0;
+		m_nNextRebalanceTick = 0;
+	}
+	StoreCollisionGroup(kCollisionGroupNpc);
+}
+
+CAI_BaseNPC::~CAI_BaseNPC()
+{
+	g_AI_Manager.RemoveAI(this);
+	delete m_pLockedBestSound;
+	m_pLockedBestSound = nullptr;
+	delete m_pEnemies;
+	m_pEnemies = nullptr;
+	delete m_pPathfinder;
+	delete m_pNavigator;
+	delete m_pMotor;
+	delete m_pLocalNavigator;
+	delete m_pMoveProbe;
+	delete m_pSenses;
+	delete m_pTacticalServices;
+	m_pPathfinder = nullptr;
+	m_pNavigator = nullptr;
+	m_pMotor = nullptr;
+	m_pLocalNavigator = nullptr;
+	m_pMoveProbe = nullptr;
+	m_pSenses = nullptr;
+	m_pTacticalServices = nullptr;
+}
+
+void CAI_BaseNPC::FinishConstruction(const char *classname)
+{
+	BaseClass::FinishConstruction(classname);
+	BuildComponents();
+}
+
+bool CAI_BaseNPC::BuildComponents()
+{
+	if (!(m_pSenses = MakeSenses()))
+		return false;
+	if (!(m_pMotor = MakeMotor()))
+		return false;
+	if (!(m_pLocalNavigator = MakeLocalNavigator()))
+		return false;
+	if (!(m_pMoveProbe = MakeMoveProbe()))
+		return false;
+	if (!(m_pNavigator = MakeNavigator()))
+		return false;
+	if (!(m_pPathfinder = MakePathfinder()))
+		return false;
+	if (!(m_pTacticalServices = MakeTacticalServices()))
+		return false;
+	m_pLocalNavigator->Init(m_pNavigator);
+	m_pNavigator->Init(g_pLevelNetwork);
+	m_pPathfinder->Init(g_pLevelNetwork);
+	m_pTacticalServices->Init(g_pLevelNetwork);
 	return true;
 }
 
-void CAI_BaseNPC::RegisterBaseIds()
+CAI_Senses *CAI_BaseNPC::MakeSenses()
 {
-	RegisterDefaultNpcActivityNames();
+	CAI_Senses *senses = new CAI_Senses(this);
+	senses->SetLookDist(2048.0f);
+	return senses;
 }
 
-bool CAI_BaseNPC::HasCondition(int condition) const
+CAI_MoveProbe *CAI_BaseNPC::MakeMoveProbe()
 {
-	if (condition < 0 || condition >= 256)
+	return new CAI_MoveProbe(this);
+}
+
+CAI_Motor *CAI_BaseNPC::MakeMotor()
+{
+	return new CAI_Motor(this);
+}
+
+CAI_LocalNavigator *CAI_BaseNPC::MakeLocalNavigator()
+{
+	return new CAI_LocalNavigator(this);
+}
+
+CAI_Navigator *CAI_BaseNPC::MakeNavigator()
+{
+	return new CAI_Navigator(this);
+}
+
+CAI_Pathfinder *CAI_BaseNPC::MakePathfinder()
+{
+	return new CAI_Pathfinder(this);
+}
+
+CAI_TacticalServices *CAI_BaseNPC::MakeTacticalServices()
+{
+	CAI_TacticalServices *services = new CAI_TacticalServices(this);
+	services->Init(nullptr);
+	services->AllowLateralLosSearch(true);
+	return services;
+}
+
+Navigation_t CAI_BaseNPC::NavigationType() const
+{
+	return m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
+}
+
+// ---------------------------------------------------------------------------
+// Precache, spawn and readiness.
+
+void CAI_BaseNPC::PrecacheAssets()
+{
+	MakePooledString("player_squad");
+	if (m_spawnEquipment && V_CompareNoCaseCrt(m_spawnEquipment, "0") != 0)
+		UTIL_PrecacheOther(m_spawnEquipment);
+	if (AreClassSchedulesLoaded())
+	{
+		PrecacheScriptSound("AI_BaseNPC.SwishSound");
+		PrecacheScriptSound("AI_BaseNPC.BodyDrop_Heavy");
+		PrecacheScriptSound("AI_BaseNPC.BodyDrop_Light");
+		PrecacheScriptSound("AI_BaseNPC.SentenceStop");
+		BaseClass::PrecacheAssets();
+	}
+	else
+	{
+		DevMsg("ERROR: Rejecting spawn of %s as error in NPC's schedules.\n", GetDebugLabel(this));
+		UTIL_RemoveEntity(this);
+	}
+}
+
+void CAI_BaseNPC::InitializeNPC()
+{
+	if (g_pGameRules && !g_pGameRules->AllowsNpcs())
+	{
+		UTIL_RemoveEntity(this);
+		return;
+	}
+
+	if (StartsAirborne())
+		AddEntityFlags(FL_FLY);
+	AddEntityFlags(kFlagNpc | FL_AIMTARGET);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+
+	m_flOriginalYaw = CurrentAbsAngles().y;
+	ClearOrSetEngineFlagBit25(false);
+	m_flGravity = 1.0f;
+	StoreTakeDamageMode(2);
+	if (m_pMotor)
+		m_pMotor->SetIdealYaw(GetLocalAngles().y);
+	m_iMaxHealth = m_iHealth;
+	m_lifeState = LIFE_ALIVE;
+	m_IdealNPCState = NPC_STATE_IDLE;
+
+	SetIdealActivity(ACT_IDLE);
+	SetActivity(ACT_IDLE);
+
+	ClearCommandGoal();
+	ClearScheduleState();
+	if (m_pNavigator)
+		m_pNavigator->ClearGoal();
+	InitBoneControllers();
+	SetHintNode(nullptr);
+	m_afMemory = 0;
+	ChangeEnemy(nullptr, true);
+
+	m_flDistTooFar = 1024.0f;
+	if (m_pSenses)
+		m_pSenses->SetLookDist(2048.0f);
+	if (m_spawnflags & SF_NPC_LONG_RANGE)
+	{
+		m_flDistTooFar = 1.0e9f;
+		if (m_pSenses)
+			m_pSenses->SetLookDist(6000.0f);
+	}
+
+	m_Conditions.ClearAll();
+	m_vDefaultEyeOffset = Vector(0.0f, 0.0f, 0.0f);
+	if (StudioModelHeader *model = StudioHeader())
+	{
+		m_vDefaultEyeOffset = model->EyePosition();
+		if (m_vDefaultEyeOffset.x == 0.0f && m_vDefaultEyeOffset.y == 0.0f && m_vDefaultEyeOffset.z == 0.0f)
+		{
+			const Vector &mins = CollisionProp()->BoxMins();
+			const Vector &maxs = CollisionProp()->BoxMaxs();
+			m_vDefaultEyeOffset = (mins + maxs) * 0.75f;
+			DevMsg("WARNING: %s(%s) has no eye offset in .qc!\n", GetClassname(), m_ModelName ? m_ModelName : "");
+		}
+	}
+	AssignViewOffset(m_vDefaultEyeOffset);
+
+	if ((CapabilityBits() & bits_CAP_USE_WEAPONS) && m_spawnEquipment &&
+		V_CompareNoCaseCrt(m_spawnEquipment, "0") != 0)
+	{
+		CBaseEntity *created = CBaseEntity::CreateSpawned(m_spawnEquipment, CurrentAbsOrigin(), CurrentAbsAngles(), this);
+		if (CBaseCombatWeapon *weapon = dynamic_cast<CBaseCombatWeapon *>(created))
+		{
+			if (m_iName && m_iName[0])
+			{
+				char name[256];
+				V_FormatToBuffer(name, sizeof(name), "%s_weapon", m_iName);
+				weapon->m_iName = MakePooledString(name);
+			}
+			EquipWeapon(weapon);
+		}
+		else if (created)
+		{
+			UTIL_RemoveEntity(created);
+		}
+	}
+
+	SetUse(static_cast<USEPTR>(&CAI_BaseNPC::NPCUse));
+	SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::NPCInitThink), 0.0f, nullptr);
+	ScheduleThink(Now() + 0.01f);
+
+	m_bForceConditionsGather = true;
+	m_Efficiency = AIE_NORMAL;
+	BuildPhysicsObject();
+	if (m_spawnflags & SF_NPC_START_EFFICIENT)
+		m_Efficiency = AIE_EFFICIENT;
+
+	m_bFadeCorpse = CorpseShouldFade();
+	m_GiveUpOnDeadEnemyTimer = CRandStopwatch(0.75f, 2.0f);
+	m_flTimeLastMovement = FLT_MAX;
+	m_flIgnoreDangerSoundsUntil = 0.0f;
+	m_iDeathPose = -1;
+	m_iDeathFrame = 0;
+	m_EnemiesSerialNumber = -1;
+}
+
+void CAI_BaseNPC::NPCInitThink()
+{
+	if (m_RelationshipString)
+		ApplyRelationshipText(m_RelationshipString);
+	ReadyNPC();
+	AfterReadyNPC();
+	if (m_SleepState == AISS_AUTO_PVS)
+	{
+		m_SleepFlags |= AI_SLEEP_FLAG_AUTO_PVS;
+		m_SleepState = AISS_AWAKE;
+	}
+	else if (m_SleepState == AISS_AUTO_PVS_AFTER_PVS)
+	{
+		m_SleepFlags |= AI_SLEEP_FLAG_AUTO_PVS_AFTER_PVS;
+		m_SleepState = AISS_AWAKE;
+	}
+	if (m_SleepState > AISS_AWAKE)
+		Sleep();
+	m_flLastRealThinkTime = Now();
+}
+
+void CAI_BaseNPC::ReadyNPC()
+{
+	const bool flies = m_MoveType == MOVETYPE_FLY || m_MoveType == MOVETYPE_FLYGRAVITY;
+	if (!flies && !(CapabilityBits() & bits_CAP_MOVE_FLY) && !(m_spawnflags & SF_NPC_FALL_TO_GROUND) &&
+		!StartsAirborne() && !MoveParentEntity())
+	{
+		const Vector origin = CurrentAbsOrigin();
+		Vector floor = origin;
+		if (m_pMoveProbe && !m_pMoveProbe->FloorPoint(origin, kNpcSolidMask, 0.1f, -2048.0f, &floor))
+		{
+			DevMsg("NPC %s stuck in wall--level design error at (%.2f %.2f %.2f)\n", GetClassname(),
+				static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z));
+			if (developer.GetInt() > 1)
+				m_debugOverlays |= OVERLAY_BBOX_BIT;
+		}
+		SetAbsoluteOrigin(floor);
+	}
+	else
+	{
+		AssignGroundEntity(nullptr);
+	}
+
+	if (m_target && m_target[0])
+	{
+		CBaseEntity *goal = gEntList.FindEntityNamed(nullptr, m_target);
+		m_hGoalEnt = goal;
+		if (goal)
+			RouteToTarget(goal);
+		else
+			DevMsg("ReadyNPC()--%s couldn't find target %s\n", GetClassname(), m_target);
+	}
+
+	JoinNamedSquad();
+
+	SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
+	const float now = Now();
+	if (now != s_flLastReadyTime)
+		s_nReadyCount = 0;
+	ScheduleThink(now + kFirstThinkStagger[s_nReadyCount % 20]);
+	++s_nReadyCount;
+	s_flLastReadyTime = now;
+
+	m_ScriptArrivalActivity = ACT_INVALID;
+	m_strScriptArrivalSequence = nullptr;
+
+	if (m_spawnflags & SF_NPC_WAIT_FOR_SCRIPT)
+	{
+		SetState(NPC_STATE_IDLE);
+		m_nIdealSequence = m_nSequence;
+		m_Activity = m_IdealActivity;
+		SetScheduleById(SCHED_WAIT_FOR_SCRIPT);
+	}
+}
+
+void CAI_BaseNPC::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	if (m_iszEnemyFilterName && m_iszEnemyFilterName[0])
+	{
+		CBaseEntity *filter = gEntList.FindEntityNamed(nullptr, m_iszEnemyFilterName);
+		m_hEnemyFilter = dynamic_cast<CBaseFilter *>(filter) ? filter : nullptr;
+	}
+}
+
+void CAI_BaseNPC::NoteCarriedByGround()
+{
+	m_CheckOnGroundTimer.Set(Now(), 0.5f);
+}
+
+// ---------------------------------------------------------------------------
+// Death.
+
+void CAI_BaseNPC::HandleKilled(const CTakeDamageInfo &info)
+{
+	if (IsCurrentSchedule(SCHED_NPC_FREEZE))
+		return;
+
+	WakeFromSleep(false);
+	// No death-pose table yet: the body falls as the ragdoll does.
+	m_iDeathPose = -1;
+	m_iDeathFrame = 0;
+
+	if (m_lifeState != LIFE_DYING)
+	{
+		LifeStateChangedAt(&m_lifeState);
+		m_lifeState = LIFE_DYING;
+	}
+	CleanupOnDeath(info.AttackerEntity(), true);
+	StopLoopedSounds();
+	PlayDeathSound(info);
+	if ((m_fFlags & kFlagNpc) && !WantsGibbing(info))
+		SetTouch(nullptr);
+	BaseClass::HandleKilled(info);
+
+	if (m_bFadeCorpse)
+		m_bImportanRagdoll = false;
+
+	SetConditionBit(COND_LIGHT_DAMAGE);
+	m_IdealNPCState = NPC_STATE_DEAD;
+	if (CanTurnIntoRagdoll() || IsRagdolled())
+	{
+		const int oldState = m_NPCState;
+		m_NPCState = NPC_STATE_DEAD;
+		m_flLastStateChangeTime = Now();
+		if (oldState != NPC_STATE_DEAD)
+			NoteStateChange(oldState, NPC_STATE_DEAD);
+	}
+
+	if ((info.GetDamageType() & kDamageTypeRemoveNoRagdoll) && !(GetEngineFlags() & EFL_NO_PHYSICS_FADE))
+		HideAndScheduleRemoval();
+}
+
+void CAI_BaseNPC::CleanupOnDeath(CBaseEntity *killer, bool fireDeathOutput)
+{
+	if (m_bDidDeathCleanup)
+	{
+		DevMsg("Unexpected double-death-cleanup\n");
+		return;
+	}
+	m_bDidDeathCleanup = true;
+	if (CAI_Hint *hint = HintNode())
+	{
+		hint->ReleaseLock(0.0f);
+		SetHintNode(nullptr);
+	}
+	if (fireDeathOutput)
+		m_OnDeath.FireWithoutValue(killer, this);
+	VacateSquadSlot();
+	m_pSquad = nullptr;
+}
+
+bool CAI_BaseNPC::CorpseShouldFade()
+{
+	return (m_spawnflags & SF_NPC_FADE_CORPSE) != 0;
+}
+
+void CAI_BaseNPC::CorpseFallThink()
+{
+	if (!(m_fFlags & FL_ONGROUND))
+	{
+		ScheduleThink(Now() + 0.1f);
+		return;
+	}
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	Vector mins, maxs;
+	if (!SequenceBox(m_nSequence, mins, maxs))
+		return;
+	// The box turned by the yaw: the corners' extremes.
+	const float yaw = GetLocalAngles().y * (3.14159265f / 180.0f);
+	const float c = std::cos(yaw), s = std::sin(yaw);
+	Vector lo(FLT_MAX, FLT_MAX, mins.z), hi(-FLT_MAX, -FLT_MAX, maxs.z);
+	for (int i = 0; i < 4; ++i)
+	{
+		const float x = (i & 1) ? maxs.x : mins.x;
+		const float y = (i & 2) ? maxs.y : mins.y;
+		const float rx = x * c - y * s;
+		const float ry = x * s + y * c;
+		lo.x = rx < lo.x ? rx : lo.x;
+		lo.y = ry < lo.y ? ry : lo.y;
+		hi.x = rx > hi.x ? rx : hi.x;
+		hi.y = ry > hi.y ? ry : hi.y;
+	}
+	SetCollisionBounds(lo, hi);
+}
+
+void CAI_BaseNPC::PrepareForRemoval()
+{
+	if (!m_bDidDeathCleanup)
+	{
+		if (m_NPCState == NPC_STATE_DEAD)
+			DevMsg("May not have cleaned up on NPC death\n");
+		CleanupOnDeath(nullptr, false);
+	}
+	BaseClass::PrepareForRemoval();
+}
+
+// ---------------------------------------------------------------------------
+// Entity answers.
+
+bool CAI_BaseNPC::IsMovingNow()
+{
+	return m_pNavigator && m_pNavigator->IsGoalSet();
+}
+
+bool CAI_BaseNPC::MayStandOn(CBaseEntity *surface)
+{
+	if (surface && (surface->GetEngineFlags() & EFL_DONTWALKON))
 		return false;
-	return (m_Conditions[condition >> 5] & (1u << (condition & 31))) != 0;
-}
-
-void CAI_BaseNPC::SetCondition(int condition)
-{
-	if (condition >= 0 && condition < 256)
-		m_Conditions[condition >> 5] |= 1u << (condition & 31);
-}
-
-void CAI_BaseNPC::ClearCondition(int condition)
-{
-	if (condition >= 0 && condition < 256)
-		m_Conditions[condition >> 5] &= ~(1u << (condition & 31));
-}
-
-void CAI_BaseNPC::AddSceneLockTime(float seconds)
-{
-	const float until = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds;
-	if (until > m_flSceneLockUntil)
-		m_flSceneLockUntil = until;
-}
-
-bool CAI_BaseNPC::SetGoalEntity(CBaseEntity *target, int activity, float tolerance, float arrivalDistance)
-{
-	if (!m_bAcceptsGoals)
+	if (surface && m_pNavigator && m_pNavigator->HasActiveRoute() && m_pNavigator->PathTargetEntity() == surface)
 		return false;
-	m_hGoalEntity = target;
-	m_nGoalActivity = activity;
-	m_bHasRoute = true;
+	return BaseClass::MayStandOn(surface);
+}
+
+float CAI_BaseNPC::DistanceToObstacleAlong(const Vector &direction, float height)
+{
+	return m_pSenses ? m_pSenses->GetLookDist() : 0.0f;
+}
+
+bool CAI_BaseNPC::CanDodgeNow()
+{
+	if (m_NPCState != NPC_STATE_IDLE && m_NPCState != NPC_STATE_ALERT && m_NPCState != NPC_STATE_COMBAT)
+		return false;
+	return m_flNextDodgeTime <= Now();
+}
+
+void CAI_BaseNPC::ReceiveMoveOrder(const Vector &goal)
+{
+	SetCommandGoal(goal);
+	SetConditionBit(COND_RECEIVED_ORDERS);
+	AfterMoveOrder();
+}
+
+void CAI_BaseNPC::PlayPainSoundPlain()
+{
+	PlayPainSound(CTakeDamageInfo());
+}
+
+int CAI_BaseNPC::CapabilityBits()
+{
+	int bits = m_afCapability;
+	if (CBaseCombatWeapon *weapon = ActiveWeapon())
+		bits |= weapon->GetAICapabilities();
+	return bits;
+}
+
+float CAI_BaseNPC::TimeToGoal()
+{
+	return m_pNavigator ? m_pNavigator->TimeToGoal() : 0.0f;
+}
+
+float CAI_BaseNPC::DefaultGoalTolerance()
+{
+	return 2.0f * HullWidth();
+}
+
+void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)
+{
+	// The motor's facing requests come with the navigation code; a scene's
+	// face event steers through the ideal yaw meanwhile.
+}
+
+void CAI_BaseNPC::AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)
+{
+	// Look targets come with the actor base.
+}
+
+void CAI_BaseNPC::DeleteEnemyMemory()
+{
+	delete m_pEnemies;
+	m_pEnemies = nullptr;
+}
+
+const char *CAI_BaseNPC::SquadSlotIdName(int slotId)
+{
+	return g_AI_SquadSlotNamespace.IdToSymbol(slotId);
+}
+
+void CAI_BaseNPC::VacateSquadSlot()
+{
+	// No squads yet: there is no slot to give up.
+	m_iMySquadSlot = -1;
+}
+
+bool CAI_BaseNPC::OccupySquadSlotRange(int first, int last)
+{
+	// Without a squad every slot is free.
 	return true;
-}
-
-void CAI_BaseNPC::StopMoving(bool immediately)
-{
-	++m_nStops;
-	m_bHasRoute = false;
-}
-
-void CAI_BaseNPC::AddLookTargetEntity(CBaseEntity *target, float intensity, float duration, float ramp)
-{
-	m_hLookTarget = target;
-	m_flLookIntensity = intensity;
-}
-
-void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity *target, float intensity, float duration, float ramp)
-{
-	m_hFacingTarget = target;
 }

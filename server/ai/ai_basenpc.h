@@ -1,85 +1,808 @@
-// The NPC base class. So far: its class set-up, which the world entity runs
-// once per level (it registers the base NPC's names for the level: the
-// default activity names of the NPC activity table), and the least of an
-// NPC that the model-animation and scene code ask for: conditions (whether
-// it is in a player's visible set), its schedule type, task and activity,
-// interruptibility and scene lock, how high it steps and whether it agrees
-// to be set on fire, and a navigator, motor and look and facing targets
-// that record what they are asked.
+// CAI_BaseNPC: the base class of every non-player character.
+//
+// An NPC is a combat character that thinks on its own. Its construction puts
+// it on the library-wide NPC list (g_AI_Manager) and builds its components
+// (senses, motor, local navigator, move probe, navigator, pathfinder,
+// tactical services); its spawn calls InitializeNPC, whose start-up think
+// (NPCInitThink) readies it after 0.01 s and staggers its later thinks.
+// Each think (CallNPCThink) spreads the thinks of all NPCs over the coming
+// ticks, keeps the frame's AI time budget, updates sleep and think
+// efficiency and, unless the AI is disabled, single-stepped or the node
+// graph is not ready, runs the AI step: the senses look and listen, what
+// they report becomes conditions and enemy sightings, enemy memory is
+// refreshed, an enemy is chosen, and schedule maintenance runs tasks of the
+// schedule that the NPC's state and conditions select.
+//
+// Ids: schedules, tasks and conditions are class-local ids (ai_default.h)
+// or the level's global ids (ai_namespaces.h); the operations below accept
+// either. Condition sets are CAI_ScheduleBits indexed by global id minus
+// 1000000000.
+//
+// The source is split by subject: lifecycle (ai_basenpc.cpp), think cycle,
+// efficiency and sleep (ai_basenpc_think.cpp), conditions and state
+// (ai_basenpc_conditions.cpp), schedules (ai_basenpc_schedule.cpp), tasks
+// (ai_basenpc_tasks.cpp), activities (ai_basenpc_activity.cpp), enemy
+// choice (ai_basenpc_enemy.cpp), perception (ai_basenpc_perception.cpp),
+// relationships (ai_basenpc_relationships.cpp), debug output and console
+// commands (ai_basenpc_debug.cpp).
 #pragma once
 
-#include "server/animation/baseflex.h"
+#include "game_shared/simtimer.h"
+#include "server/ai/ai_default.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_behaviors/ai_shotregulator.h"
+#include "server/ai_nav/ai_navtypes.h"
+#include "server/core/io/entityoutput.h"
+#include "server/player/basecombatcharacter.h"
+#include "tier1/utlvector.h"
 
-// Conditions an NPC gathers each think.
-#define COND_IN_PVS 1
-// Tasks the scene code asks about.
-#define TASK_PLAY_SCENE 119
-#define TASK_STOP_MOVING 122
-#define TASK_WAIT_FOR_MOVEMENT 127
+class CAI_BaseNPC;
+class CAI_BehaviorBase;
+class CAI_ClassIdSpaces;
+class CAI_Enemies;
+class CAI_Expresser;
+class CAI_Hint;
+class CAI_LocalNavigator;
+class CAI_Motor;
+class CAI_MoveProbe;
+class CAI_Navigator;
+class CAI_Network;
+class CAI_Pathfinder;
+class CAI_Senses;
+class CAI_Squad;
+class CAI_TacticalServices;
+class CSound;
+struct AI_EnemyInfo_t;
 
-class CAI_BaseNPC : public CBaseFlex
+// The global AI debug bits (CAI_BaseNPC::m_nDebugBits).
+#define bits_debugDisableAI 0x00000001
+#define bits_debugStepAI 0x00000002
+
+// The NPC debug-overlay bits of m_debugOverlays.
+#define OVERLAY_NPC_NEAREST_BIT 0x00002000
+#define OVERLAY_NPC_ROUTE_BIT 0x00004000
+#define OVERLAY_NPC_TRIANGULATE_BIT 0x00008000
+#define OVERLAY_NPC_ZAP_BIT 0x00010000
+#define OVERLAY_NPC_ENEMIES_BIT 0x00020000
+#define OVERLAY_NPC_CONDITIONS_BIT 0x00040000
+#define OVERLAY_NPC_SQUAD_BIT 0x00080000
+#define OVERLAY_NPC_TASK_BIT 0x00100000
+#define OVERLAY_NPC_FOCUS_BIT 0x00200000
+#define OVERLAY_NPC_VIEWCONE_BIT 0x00400000
+#define OVERLAY_NPC_KILL_BIT 0x00800000
+#define OVERLAY_NPC_STEERING_REGULATIONS 0x04000000
+#define OVERLAY_TASK_TEXT_BIT 0x08000000
+#define OVERLAY_NPC_RELATION_BIT 0x20000000
+
+// The schedule state of an NPC.
+struct AIScheduleState_t
+{
+	int iCurTask;
+	int fTaskStatus;
+	float timeStarted;
+	float timeCurTaskStarted;
+	AI_TaskFailureCode_t taskFailureCode;
+	int iTaskInterrupt;
+	bool bTaskRanAutomovement;
+	bool bTaskUpdatedYaw;
+	bool bScheduleWasInterrupted;
+};
+
+// An entity the NPC recently failed to find a route to: valid until the
+// expiry and while the entity stays within 120 units of the place.
+struct UnreachableEnt_t
+{
+	CHandle<CBaseEntity> hUnreachableEnt;
+	float fExpireTime;
+	Vector vLocationWhenUnreachable;
+};
+
+// The library-wide list of NPCs, in the order they were constructed.
+class CAI_Manager
 {
 public:
-	typedef CBaseFlex BaseClass;
+	CAI_Manager();
+	CAI_BaseNPC **AccessAIs() { return m_NPCs.Base(); }
+	int NumAIs() const { return m_NPCs.Count(); }
+	void AddAI(CAI_BaseNPC *npc);
+	void RemoveAI(CAI_BaseNPC *npc);
+
+	CUtlVector<CAI_BaseNPC *> m_NPCs;
+};
+extern CAI_Manager g_AI_Manager;
+
+class CAI_BaseNPC : public CBaseCombatCharacter
+{
+public:
+	typedef CBaseCombatCharacter BaseClass;
+	DECLARE_DATADESC();
+
+	CAI_BaseNPC();
+	~CAI_BaseNPC() override;
+
+	// ------------------------------------------------------------------
+	// Operations of the entity bases that the NPC overrides.
 
 	const char *GetDeclaredClassName() override { return "CAI_BaseNPC"; }
 	bool IsNonPlayerCharacter() override { return true; }
+	bool IsTemplateEntity() override { return (m_spawnflags & SF_NPC_TEMPLATE) != 0; }
+	bool WantsPhysicsSaved() override { return false; }
+	bool WantsGibbing(const CTakeDamageInfo &info) override { return false; }
+	CBaseCombatCharacter *AsCombatCharacter() override { return this; }
+	CBaseAnimating *AsAnimating() override { return this; }
+	CBaseEntity *GetTargetEnemy() override { return m_hEnemy.Get(); }
+	const CBaseEntity *GetTargetEnemyConst() const override { return m_hEnemy.Get(); }
+	int GetCapabilityFlags() override { return BaseClass::GetCapabilityFlags() | 8; }
+	void LifeStateChangedAt(const void *field) override { NoteNetworkVarChanged(field); }
+	void LifeStateChanged() override { MarkEdictChanged(); }
+	bool IsMovingNow() override;
+	bool MayStandOn(CBaseEntity *surface) override;
+	bool IsOnFire() override { return (m_fFlags & FL_ONFIRE) != 0; }
+	// The base's construction, then the components.
+	void FinishConstruction(const char *classname) override;
+	void PrecacheAssets() override;
+	void PrepareForRemoval() override;
+	void ActivateOnLevelStart() override;
+	void HandleKilled(const CTakeDamageInfo &info) override;
+	bool IsActivityDone() override;
+	int MapActivityForNPC(int activity) override;
+	void OnSquadmateHurt(CBaseCombatCharacter *friendHurt, CBaseEntity *attacker) override;
+	void AlertFriendsOfDamage(CBaseEntity *attacker) override;
 
-	// The base class's schedules, when no schedule is held yet: registers the
-	// base NPC's ids (RegisterBaseIds). Always true.
-	static bool InitDefaultSchedules();
-	// Registers the base NPC's names for the level: the default activity
-	// names into the NPC activity table.
-	static void RegisterBaseIds();
+	// ------------------------------------------------------------------
+	// The NPC's virtual operations, in slot order. Those that no Part built
+	// yet answers neutrally.
 
-	// Conditions, numbered from 0 (at most 256).
-	bool HasCondition(int condition) const;
-	void SetCondition(int condition);
-	void ClearCondition(int condition);
-
-	// The highest step the NPC climbs (18 in the base).
+	// Lifecycle (ai_basenpc.cpp).
+	virtual void InitializeNPC();
+	virtual void AfterReadyNPC() {}
+	virtual void ReadyNPC();
+	virtual void CleanupOnDeath(CBaseEntity *killer = nullptr, bool fireDeathOutput = true);
+	virtual bool BuildComponents();
+	virtual CAI_Senses *MakeSenses();
+	virtual CAI_MoveProbe *MakeMoveProbe();
+	virtual CAI_Motor *MakeMotor();
+	virtual CAI_LocalNavigator *MakeLocalNavigator();
+	virtual CAI_Navigator *MakeNavigator();
+	virtual CAI_Pathfinder *MakePathfinder();
+	virtual CAI_TacticalServices *MakeTacticalServices();
+	// Think cycle.
+	virtual void RunNPCThink();
+	virtual void RunAIStep();
+	virtual void CollectConditions();
+	virtual void PrescheduleThink();
+	virtual void AfterPrescheduleHook() {}
+	virtual void ClearScheduleLeftovers();
+	virtual void NoteNewSchedule(int scheduleId) {}
+	virtual int SelectSchedule();
+	virtual int ChooseFailureSchedule(int failedSchedule, int failedTask, AI_TaskFailureCode_t taskFailCode);
+	virtual int AdaptScheduleType(int scheduleType);
+	virtual void StartTaskNonConst(const AI_TaskEntry *task);
+	virtual void StartTask(const AI_TaskEntry *task);
+	virtual void RunTaskNonConst(const AI_TaskEntry *task);
+	virtual void RunTask(const AI_TaskEntry *task);
+	virtual bool IsInterruptible();
+	virtual bool PlayersMustYield() { return false; }
+	virtual void UpdatePlayerAvoidance() {}
+	virtual bool TurnOnAvoidance() { return false; }
+	virtual bool SpawnFlagForcesSensing() { return (m_spawnflags & SF_NPC_ALWAYSTHINK) != 0; }
+	// Room ahead along the direction at the height (units); no obstacle test
+	// yet: the NPC's look distance.
+	virtual float DistanceToObstacleAlong(const Vector &direction, float height);
+	virtual void HandleFailedStop();
+	virtual CAI_Schedule *LookupSchedule(int scheduleId);
+	virtual int ScheduleIdToLocal(int scheduleId);
+	virtual int ScheduleIdToGlobal(int scheduleId);
+	virtual void TaskFail(AI_TaskFailureCode_t code);
+	virtual const char *TaskIdName(int taskId);
+	virtual int TaskIdToLocal(int taskId);
+	virtual const char *GetSchedulingClassName() { return "CAI_BaseNPC"; }
+	virtual bool AreClassSchedulesLoaded() { return true; }
+	virtual void AddScheduleInterrupts() {}
+	virtual CAI_Schedule *PickNewSchedule();
+	virtual CAI_Schedule *PickFailureSchedule();
+	virtual bool IsFlinchAllowed() { return false; }
+	virtual void CheckFlinchConditions() {}
+	virtual bool PlayFlinchGesture() { return false; }
+	virtual bool CanDodgeNow();
+	virtual int SelectDeathSchedule();
+	virtual CAI_BehaviorBase *ActiveBehavior() { return nullptr; }
+	virtual bool AcceptsBehaviorGoal(CBaseEntity *goal) { return false; }
+	virtual void NoteBehaviorGoalCleared(CBaseEntity *goal) {}
+	virtual void ReleaseRunningBehavior() {}
+	virtual CAI_BehaviorBase **GetBehaviorList() { return nullptr; }
+	virtual int GetBehaviorCount() { return 0; }
+	virtual const char *ConditionIdName(int conditionId);
+	virtual void MaskIgnoredConditions();
+	virtual int UpdateStateFromConditions();
+	virtual bool ShouldFallBackToIdle() { return false; }
+	virtual void NoteStateChange(int oldState, int newState) {}
+	virtual void DecideThinkEfficiency(bool inPVS);
+	virtual void WakeFromSleep(bool fireOutput = true);
+	virtual void SetActivity(int activity);
+	virtual bool IsMovementActivity(int activity) { return activity >= ACT_WALK && activity <= ACT_RUN_PROTECTED; }
+	virtual void OnChangeActivity(int newActivity);
+	virtual bool QuerySoundInterest(CSound *sound);
+	virtual bool IsValidEnemyCandidate(CBaseEntity *entity, bool strict);
+	virtual void AssessSeenEntities(int range);
+	virtual void AssessHeardSounds();
+	virtual void NoteEntitySeen(CBaseEntity *entity) {}
+	virtual bool VisibleAtAnyDistance() { return false; }
+	virtual int GetSoundInterests();
+	virtual int SoundPriority(CSound *sound);
+	virtual CSound *BestHeardSound(int typeMask);
+	virtual CSound *BestSmelledScent();
+	virtual float HearingSensitivity() { return 1.0f; }
+	virtual bool ShouldIgnoreSound(CSound *sound) { return false; }
+	virtual void ClearSenseConditions();
+	virtual CBaseEntity *BestEnemy();
+	virtual bool AcceptableAsEnemy(CBaseEntity *entity);
+	virtual bool CanBeEnemyOf(CAI_BaseNPC *other) { return m_SleepState < AISS_WAITING_FOR_PVS; }
+	virtual bool ShouldChooseNewEnemy();
+	virtual void UpdateEnemyConditions(CBaseEntity *enemy) {}
+	virtual bool RouteToTarget(CBaseEntity *target) { return false; }
+	virtual bool ReservedQueryA() override { return false; }
+	virtual bool UsesDeathPoses() { return true; }
+	virtual bool ReservedQueryB() override { return false; }
+	virtual float EstimateGoalDistance(CBaseEntity *target) { return 0.0f; }
+	virtual int ReservedQueryC() override { return 0; }
+	virtual bool IsPlayerAllyOf(CBaseEntity *entity = nullptr);
+	virtual bool ReservedQueryD() override { return false; }
+	virtual bool ReservedQueryE() override { return false; }
+	virtual bool ReservedQueryF() override { return false; }
+	virtual void SetCommandGoal(const Vector &goal) { m_vecCommandGoal = goal; }
+	virtual void ClearCommandGoal() { m_vecCommandGoal = Vector(3.4028235e38f, 3.4028235e38f, 3.4028235e38f); }
+	virtual void AfterTargetOrder() {}
+	virtual void AfterMoveOrder() {}
+	virtual bool ReservedQueryG() { return false; }
+	virtual void OnCommandGoalFailed() {}
+	virtual bool ReservedQueryH() { return false; }
+	virtual bool ReceiveTargetOrder(CBaseEntity *target)
+	{
+		AfterTargetOrder();
+		return true;
+	}
+	virtual void ReceiveMoveOrder(const Vector &goal);
+	virtual bool IsFreeForOrders() { return false; }
+	virtual bool CanRunDynamicInteraction(bool forced) { return false; }
+	virtual bool ScriptMoveAllowed() { return false; }
+	virtual bool IsAliveForAI() { return m_lifeState == 0; }
+	virtual bool PlaySentenceOrSound(const char *name) { return false; }
+	virtual bool PlaySentenceOrSoundForward(const char *name) { return false; }
+	virtual bool MaySpeakSound(const char *name) { return false; }
+	virtual void NoteSoundSpoken(const char *name) {}
+	virtual void PlayDeathSound(const CTakeDamageInfo &info) {}
+	virtual void PlayWakeSound() {}
+	virtual void PlayIdleSound() {}
+	virtual void PlayPainSound(const CTakeDamageInfo &info) {}
+	virtual void PlayFearSound() {}
+	virtual void PlayLostEnemySound() {}
+	virtual void PlayEnemyMemorySound() {}
+	virtual void PlayPainSoundPlain();
+	virtual void NoteStandoffEvent(int event) {}
+	virtual bool WantsIdleSound() { return false; }
+	virtual void EmitCombatSoundFromEyes(float volume, float duration);
+	virtual CAI_Expresser *GetExpresser() { return nullptr; }
+	virtual bool ReservedQueryI() { return false; }
+	virtual bool ReservedQueryJ() { return false; }
+	virtual void ReservedHookK() {}
+	virtual int CapabilityBits();
+	virtual bool InScriptedMovement() { return false; }
+	virtual bool MayLeaveScriptedMovement(bool movementFailure) { return true; }
+	virtual bool ShouldBruteForceFailedNav() { return false; }
+	virtual float TimeToGoal();
+	virtual bool OverrideMoveCost(int fromNode, int toNode, int moveType, float &cost) { return false; }
+	// The yaw toward the target from the NPC's origin, quantised.
+	virtual float FaceTowardsYaw(const Vector &target);
+	virtual float DefaultYawSpeed() { return 45.0f; }
+	virtual void AddFacingTargetEntityPos(CBaseEntity *entity, const Vector &position, float importance,
+		float duration, float ramp)
+	{
+	}
+	virtual void AddFacingTargetPos(const Vector &position, float importance, float duration, float ramp) {}
+	virtual void AddFacingTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp);
+	virtual float QueuedFacingDirection(Vector &direction) { return 0.0f; }
+	virtual bool JumpWithinLimits(const Vector &start, const Vector &end) { return false; }
 	virtual float MaxStepUp() const { return 18.0f; }
+	virtual float MaxJumpSpeed() { return 350.0f; }
+	virtual float JumpGravityScale() { return 1.0f; }
+	virtual bool OverrideMoveProgress(float interval) { return false; }
+	virtual bool OverrideMoveFacing(float interval) { return false; }
+	virtual bool IsUnusableNode(int nodeId, CAI_Hint *hint) { return false; }
+	virtual bool ValidateCoverGoalWhileMoving() { return true; }
+	virtual bool CurrentTaskMoves();
+	virtual bool AcceptsMoveAwayPosition(const Vector &position) { return true; }
+	virtual void OnNavigationFailed() {}
+	virtual void OnArrivedAtGoal() {}
+	virtual bool IsMarkedUnreachable(CBaseEntity *entity);
+	virtual bool HandleBlockingEntity(CBaseEntity *blocker) { return false; }
+	virtual bool HandleBlockingDoor(CBaseEntity *door) { return false; }
+	virtual Vector EyeOffsetCopy() { return GetEyeOffset(); }
+	virtual Vector EyeOffset(int activity);
+	virtual CBaseEntity *ChooseEyeLookTarget() { return nullptr; }
+	virtual void AddLookTargetPos(const Vector &position, float importance, float duration, float ramp) {}
+	virtual void AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp);
+	virtual void TurnHeadToward(const Vector &position) {}
+	virtual void UpdateHeadTurn(float interval) {}
+	virtual bool CanSeeFromHead(const Vector &position) { return false; }
+	virtual void MaintainTurnGestures() {}
+	virtual void UpdateAim() {}
+	virtual void SetAimPoseToward(const Vector &position) {}
+	virtual void RelaxAimPose() {}
+	virtual CBaseEntity *MoveFacingEntity() { return nullptr; }
+	virtual bool HandleOutsideTransition() { return false; }
+	virtual bool HandleInsideTransition() { return false; }
+	virtual bool ScheduledMoveToGoalEntity(int scheduleType, CBaseEntity *goal, int movementActivity)
+	{
+		return false;
+	}
+	virtual bool ScheduledFollowPath(int scheduleType, CBaseEntity *pathStart, int movementActivity)
+	{
+		return false;
+	}
+	virtual float PlayScene(const char *sceneName) { return 0.0f; }
+	virtual float PlayAutoGeneratedSoundScene(const char *soundName) { return 0.0f; }
+	virtual CAI_Enemies *GetEnemyMemory() { return m_pEnemies; }
+	virtual void DeleteEnemyMemory();
+	virtual bool RecordEnemySighting(CBaseEntity *entity, const Vector &position, CBaseEntity *informer);
+	virtual float ReactionDelay(CBaseEntity *entity);
+	virtual bool CanHolsterWeapon() { return false; }
+	virtual int StartHolsterGesture();
+	virtual int StartUnholsterGesture();
+	virtual void OnShotFired() {}
+	virtual void ApplyWeaponBurstSettings() {}
+	virtual void JoinNamedSquad() {}
+	virtual const char *SquadSlotIdName(int slotId);
+	virtual void StoreSquad(CAI_Squad *squad) { m_pSquad = squad; }
+	virtual bool SkippedBySquadSearch() { return false; }
+	virtual bool FindCoverFromSound(const Vector &soundOrigin, Vector *result) { return false; }
+	virtual bool FindCoverFromEntity(CBaseEntity *entity, Vector *result) { return false; }
+	virtual bool FindCoverPositionNear(const Vector &threat, const Vector &near, Vector *result) { return false; }
+	virtual bool IsCoverPositionValid(const Vector &position, CAI_Hint *hint) { return true; }
+	virtual bool IsShootPositionValid(const Vector &position, CAI_Hint *hint, CBaseEntity *target) { return true; }
+	virtual bool TestShootFrom(const Vector &position, CBaseEntity *target) { return false; }
+	virtual bool SightBlockedBetween(const Vector &from, const Vector &to) { return false; }
+	virtual float CoverSearchRadius() { return 1024.0f; }
+	virtual float TacticalSearchLimit() { return -1.0f; }
+	virtual void OnHintGroupChanged(const char *oldGroup, const char *newGroup) {}
+	virtual bool CorpseShouldFade();
+	virtual int RangeAttack1Condition(float dot, float distance) { return COND_NONE; }
+	virtual int RangeAttack2Condition(float dot, float distance) { return COND_NONE; }
+	virtual int MeleeAttack1Condition(float dot, float distance) { return COND_NONE; }
+	virtual int MeleeAttack2Condition(float dot, float distance) { return COND_NONE; }
+	virtual bool CanFireBurstNow() { return true; }
+	virtual void OnMoveShootPaused() {}
+	virtual bool DelaysRangeAttack() { return false; }
+	virtual CBaseEntity *ResolveSceneTargetName(const char *name) { return nullptr; }
+	virtual void ClearAttackConditions();
+	virtual bool ShouldSearchForWeapon() { return false; }
+	virtual void GiveWeaponByName(const char *classname) {}
+	virtual void OnWeaponGiven(CBaseCombatWeapon *weapon) {}
+	virtual bool CanShootFrom(const Vector &position) { return false; }
+	virtual bool StartsAirborne() { return false; }
+	virtual void StartRappel() {}
+	virtual Vector ComputeFlyingOffset(CBaseEntity *issuer) { return Vector(0.0f, 0.0f, 0.0f); }
+	virtual float DefaultGoalTolerance();
+	virtual bool WantsToStopForEnemy() { return false; }
+	virtual void CheckAmmoConditions() {}
+	virtual bool AcceptsHint(CAI_Hint *hint) { return false; }
+	virtual int HintArrivalActivity(int hintType, int activity) { return activity; }
+	virtual float HintReuseDelay(int hintType) { return 0.0f; }
+	virtual int HintPostureClass(CAI_Hint *hint);
+	virtual int HintCombatActivity(CAI_Hint *hint);
+	virtual void PlayTurnActivity();
+	virtual float HitGroupDamageScale(int hitGroup) { return 1.0f; }
+	virtual bool PlayerInFiringCone(const Vector &from, const Vector &to) { return false; }
+	virtual bool InnateWeaponCanHit(const Vector &from, CBaseEntity *target) { return false; }
+	virtual int FlinchActivityForHitGroup(int hitGroup, bool gesture) { return ACT_INVALID; }
+	virtual Vector AimDirectionAtEnemy() { return Vector(1.0f, 0.0f, 0.0f); }
+	virtual void ReservedHookL() {}
+	virtual bool HasCapability0x40() { return false; }
+	virtual bool IsLightDamage(const CTakeDamageInfo &info) { return false; }
+	virtual bool IsHeavyDamage(const CTakeDamageInfo &info) { return false; }
+	virtual void PickUpWeapon(CBaseCombatWeapon *weapon) {}
+	virtual void PickUpItem(CBaseEntity *item) {}
+	virtual void NoteSquadChange() {}
+	virtual float ComputeIdealYaw(bool forced);
+	virtual bool MayTurnToward(const Vector &direction, float room) { return true; }
+	virtual float IdealYawClearRoom();
+	virtual CAI_ClassIdSpaces *GetClassIdSpaces();
+	virtual const char *SquadSlotDebugName(int slotId) { return SquadSlotIdName(slotId); }
+	virtual bool IsCrouchingNow() { return false; }
+	virtual void BeginCrouch() {}
+	virtual void EndCrouch() {}
+	virtual bool WantCrouch() { return false; }
+	virtual bool IsCrouchActivity(int activity);
+	virtual Vector CrouchViewOffsetA() { return Vector(0.0f, 0.0f, 40.0f); }
+	virtual Vector CrouchViewOffsetB() { return Vector(0.0f, 0.0f, 36.0f); }
+	virtual void ReportAIState() {}
+	virtual void ReportOverlongThink(float milliseconds);
+	virtual bool AllowsContactWith(CBaseEntity *other) { return true; }
 	// Whether the NPC agrees to be set on fire by the game (true in the base).
 	virtual bool ReservedHook350() { return true; }
 
-	int CurrentScheduleType() const { return m_nScheduleType; }
-	void SetScheduleOfType(int type) { m_nScheduleType = type; }
-	bool IsInterruptible() const { return m_bInterruptible; }
-	int CurrentTask() const { return m_nTask; }
-	int CurrentActivity() const { return m_nActivity; }
-	// Keeps the NPC in its scene for the seconds from now (the latest wins).
+	// ------------------------------------------------------------------
+	// Lifecycle (ai_basenpc.cpp).
+
+	// The start-up think and the thinks of the cycle, the corpse's think,
+	// the use function (does nothing).
+	void NPCInitThink();
+	void CallNPCThink();
+	void CorpseFallThink();
+	void NPCUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) {}
+	// A pusher the NPC stood on carried it: its next floor check waits 0.5 s.
+	void NoteCarriedByGround();
+
+	CAI_Senses *GetSenses() const { return m_pSenses; }
+	CAI_Motor *GetMotor() const { return m_pMotor; }
+	CAI_LocalNavigator *GetLocalNavigator() const { return m_pLocalNavigator; }
+	CAI_MoveProbe *GetMoveProbe() const { return m_pMoveProbe; }
+	CAI_Navigator *GetNavigator() const { return m_pNavigator; }
+	CAI_Pathfinder *GetPathfinder() const { return m_pPathfinder; }
+	CAI_TacticalServices *GetTacticalServices() const { return m_pTacticalServices; }
+	// The navigator's navigation type.
+	Navigation_t NavigationType() const;
+	// The width (y extent) of the NPC's collision box; the hull table comes
+	// with the navigation graph.
+	float HullWidth() const { return CollisionProp()->BoxMaxs().y - CollisionProp()->BoxMins().y; }
+
+	// ------------------------------------------------------------------
+	// Think cycle, efficiency and sleep (ai_basenpc_think.cpp).
+
+	// Whether the AI step may run now (AI disabled, graph not ready, single
+	// stepping).
+	bool CanRunAIStep();
+	// The animation step: advances the animation, re-picks an ended idle,
+	// fires the sequence's events.
+	void RunAnimation();
+	void UpdateSleepState(bool inPVS);
+	void Sleep();
+	bool WokeThisTick() const;
+	// The current time in the time base of the AI's budgets: the engine's
+	// real (virtual in the host) clock, in milliseconds.
+	static double BudgetClockMs();
+	// Spreads the next thinks of all NPCs over the coming ticks (every 3 to
+	// 5 s), and the frame's AI time budget before and after a think.
+	static void RebalanceThinks(CAI_BaseNPC *runningNpc);
+	bool PreNPCThink();
+	void PostNPCThink();
+	// Marks that the running task turned the NPC (the motor's turn).
+	void NoteTaskUpdatedYaw() { m_ScheduleState.bTaskUpdatedYaw = true; }
+	// Whether the NPC is in the local player's (or an extra client's)
+	// potentially visible set.
+	bool IsInPlayerPVS();
+
+	// ------------------------------------------------------------------
+	// Conditions and state (ai_basenpc_conditions.cpp).
+
+	bool HasConditionBit(int conditionId) const;
+	void SetConditionBit(int conditionId);
+	void ClearConditionBit(int conditionId);
+	bool HasCustomInterruptCondition(int conditionId) const;
+	void ClearConditionList(const int *conditionIds, int count);
+	// The bit of an id in the condition sets; -1 for an invalid id.
+	int ConditionBit(int conditionId) const;
+	void CheckOnGround();
+	void SetState(int state);
+	int GetState() const { return m_NPCState; }
+
+	// ------------------------------------------------------------------
+	// Schedules (ai_basenpc_schedule.cpp, ai_default.cpp).
+
+	static bool InitDefaultSchedules();
+	static void RegisterBaseIds();
+	static bool LoadDefaultSchedules();
+	CAI_Schedule *GetScheduleOfType(int scheduleType);
+	void MaintainSchedule();
+	void SetSchedule(CAI_Schedule *schedule);
+	bool SetScheduleById(int scheduleType);
+	void ClearScheduleState();
+	CAI_Schedule *GetCurSchedule() const { return m_pSchedule; }
+	const AI_TaskEntry *CurrentTask() const;
+	int CurrentTaskId() const;
+	void AdvanceTask();
+	bool TaskIsRunning() const;
+	bool TaskIsComplete() const { return m_ScheduleState.fTaskStatus == TASKSTATUS_COMPLETE; }
+	bool IsScheduleValid();
+	bool ShouldSelectIdealState();
+	bool ConditionsInterruptSchedule(int scheduleId);
+	bool IsCurrentSchedule(int scheduleId, bool ideal = false);
+	bool ShouldStopProcessingSchedule(double elapsedMs);
+	int SelectIdleSchedule();
+	int SelectAlertSchedule();
+	int SelectCombatSchedule();
+	int SelectScriptSchedule();
+	// The common first choices of the idle, alert and combat states:
+	// interaction partner and big flinch; SCHED_NONE when neither applies.
+	int SelectFlinchSchedule();
+	void ReportTaskTimings();
+	void StartTaskOverlay() {}
+	void RunTaskOverlay() {}
+	void EndTaskOverlay() {}
+	bool OccupySquadSlotRange(int first, int last);
+	bool HoldsSquadSlotInRange(int first, int last) const
+	{
+		return first <= m_iMySquadSlot && m_iMySquadSlot <= last;
+	}
+	void VacateSquadSlot();
+
+	// ------------------------------------------------------------------
+	// Tasks (ai_basenpc_tasks.cpp).
+
+	void CompleteTask(bool ignoreFailure = false);
+	void ChainStartTask(int task, float taskData = 0.0f);
+	void ChainRunTask(int task, float taskData = 0.0f);
+	void SetWait(float minWait, float maxWait = 0.0f);
+	bool IsWaitFinished() const;
+	void ResetIdealActivity(int activity);
+	void SetIdealYawRelative(float degrees);
+	bool FacingIdeal();
+	void OnMovementComplete();
+	CBaseEntity *TargetEntity() const { return m_hTargetEnt.Get(); }
+	CBaseEntity *GoalEntity() const { return m_hGoalEnt.Get(); }
+	void StoreTargetEntity(CBaseEntity *target) { m_hTargetEnt = target; }
+	CAI_Hint *HintNode() const;
+	void SetHintNode(CAI_Hint *hint);
+	void ClearHintNode(float reuseDelay);
+	// The activity the NPC stops in: the route's arrival activity when
+	// there is one above 0, else ACT_IDLE.
+	int StoppedActivity();
+	bool IsInAScene() const;
 	void AddSceneLockTime(float seconds);
-	float HullWidth() const { return m_flHullWidth; }
+	void RunAttackTask(const AI_TaskEntry *task);
+	void RunDieTask();
+	bool CornerFloorTest();
 
-	// Navigator: a route to a goal entity, stopping, time to the goal.
-	bool SetGoalEntity(CBaseEntity *target, int activity, float tolerance, float arrivalDistance);
-	void StopMoving(bool immediately);
-	bool HasActiveRoute() const { return m_bHasRoute; }
-	float TimeToGoal() const { return m_flTimeToGoal; }
-	// Look and facing targets, and the motor's yaw.
-	void AddLookTargetEntity(CBaseEntity *target, float intensity, float duration, float ramp);
-	void AddFacingTargetEntity(CBaseEntity *target, float intensity, float duration, float ramp);
-	void SetIdealYawAndTurn(float yaw) { m_flIdealYaw = yaw; }
+	// ------------------------------------------------------------------
+	// Activities (ai_basenpc_activity.cpp).
 
-	// The state the recording parts keep (tests set and read it).
-	int m_nScheduleType = 0;
-	bool m_bInterruptible = true;
-	int m_nTask = 0;
-	int m_nActivity = 0;
-	float m_flSceneLockUntil = 0.0f;
-	float m_flHullWidth = 26.0f;
-	bool m_bHasRoute = false;
-	bool m_bAcceptsGoals = true;
-	float m_flTimeToGoal = 0.0f;
-	CHandle<CBaseEntity> m_hGoalEntity;
-	int m_nGoalActivity = 0;
-	int m_nStops = 0;
-	CHandle<CBaseEntity> m_hLookTarget;
-	float m_flLookIntensity = 0.0f;
-	CHandle<CBaseEntity> m_hFacingTarget;
-	float m_flIdealYaw = 0.0f;
+	void SetIdealActivity(int activity);
+	int GetActivity() const { return m_Activity; }
+	int GetIdealActivity() const { return m_IdealActivity; }
+	void MaintainActivity();
+	int ResolveActivity(int activity, int *weaponActivity = nullptr);
+	void ResolveActivityToSequence(int activity, int &sequence, int &translated, int &weaponActivity);
+	void SetActivityAndSequence(int activity, int sequence, int translated, int weaponActivity);
+	void SetSequenceByIndex(int sequence);
+	void SetSequenceByName(const char *name);
+	bool AutoMovement(float interval, CBaseEntity *target = nullptr, CTraceResult *trace = nullptr);
+	bool AutoMovement(CBaseEntity *target = nullptr, CTraceResult *trace = nullptr);
+	CBaseEntity *NavigationTargetEntity();
+
+	// ------------------------------------------------------------------
+	// Enemy choice (ai_basenpc_enemy.cpp).
+
+	bool ChooseEnemy();
+	void ChangeEnemy(CBaseEntity *enemy, bool announceNew = true);
+	float EnemyDistance(CBaseEntity *enemy);
+	void RememberUnreachable(CBaseEntity *entity);
+	CBaseEntity *GetEnemy() const { return m_hEnemy.Get(); }
+	const Vector &EnemyLastKnownPosition();
+	float EnemyLastTimeSeen();
+	// Visible for enemy choice: seen by the senses, or within the look
+	// distance with a clear line of sight.
+	bool EnemyVisibleForChoice(CBaseEntity *entity);
+
+	// ------------------------------------------------------------------
+	// Perception (ai_basenpc_perception.cpp).
+
+	void LockBestSound();
+	void UnlockBestSound();
+	bool SoundOriginVisible(CSound *sound);
+
+	// ------------------------------------------------------------------
+	// Relationships (ai_basenpc_relationships.cpp).
+
+	// Applies "target disposition [priority]" triples ("player D_HT 5
+	// guard_1 D_FR 10"); a bad token stops with a warning and what was
+	// applied stays.
+	void ApplyRelationshipText(const char *text);
+
+	// ------------------------------------------------------------------
+	// Debug output (ai_basenpc_debug.cpp).
+
+	// The text (at most 255 characters) as "%s (%s: %d/%s) [%d]" with the
+	// class name, entity index, name and tick, for a selected NPC only (or
+	// with flag bit 1 for PrintDebugLineIf).
+	static void PrintDebugLine(CAI_BaseNPC *npc, const char *format, ...) __attribute__((format(printf, 2, 3)));
+	static void PrintDebugLineIf(CAI_BaseNPC *npc, int flags, const char *format, ...)
+		__attribute__((format(printf, 3, 4)));
+	bool IsSelected() const { return (m_debugOverlays & OVERLAY_NPC_SELECTED_BIT) != 0; }
+	bool TaskTextOn() const { return (m_debugOverlays & OVERLAY_TASK_TEXT_BIT) != 0; }
+
+	// ------------------------------------------------------------------
+	// Library-wide state.
+
+	// The AI debug bits (bits_debugDisableAI, bits_debugStepAI), the step
+	// limit "ai_step" raises, and whether the user disabled the AI.
+	static int m_nDebugBits;
+	static int m_nDebugPauseIndex;
+	static bool m_bAIDisabledByUser;
+	// The time before which "A.I. Disabled...\n" is not shown again.
+	static float m_flNextDisabledNoticeTime;
+	// The tick of the next think rebalance.
+	static int m_nNextRebalanceTick;
+
+	// ------------------------------------------------------------------
+	// Fields.
+
+	// Components.
+	CAI_Senses *m_pSenses = nullptr;
+	CAI_Motor *m_pMotor = nullptr;
+	CAI_LocalNavigator *m_pLocalNavigator = nullptr;
+	CAI_MoveProbe *m_pMoveProbe = nullptr;
+	CAI_Navigator *m_pNavigator = nullptr;
+	CAI_Pathfinder *m_pPathfinder = nullptr;
+	CAI_TacticalServices *m_pTacticalServices = nullptr;
+	CAI_Enemies *m_pEnemies = nullptr;
+	CSound *m_pLockedBestSound = nullptr;
+
+	// Schedule state.
+	CAI_Schedule *m_pSchedule = nullptr;
+	int m_IdealSchedule = 0;
+	AIScheduleState_t m_ScheduleState = {};
+	int m_failSchedule = 0;
+	CAI_ScheduleBits m_Conditions;
+	CAI_ScheduleBits m_CustomInterruptConditions;
+	CAI_ScheduleBits m_ConditionsPreIgnore;
+	CAI_ScheduleBits m_InverseIgnoreConditions;
+	bool m_bForceConditionsGather = false;
+	bool m_bConditionsGathered = false;
+	bool m_bSkippedChooseEnemy = false;
+	int m_NPCState = NPC_STATE_NONE;
+	int m_IdealNPCState = NPC_STATE_NONE;
+	float m_flLastStateChangeTime = 0.0f;
+	int m_afMemory = 0;
+	int m_afCapability = 0;
+
+	// Think cycle and efficiency.
+	bool m_bUsingStandardThinkTime = false;
+	float m_flLastRealThinkTime = 0.0f;
+	int m_Efficiency = AIE_NORMAL;
+	int m_MoveEfficiency = AIME_NORMAL;
+	float m_flNextDecisionTime = 0.0f;
+	float m_flTimeLastMovement = 0.0f;
+	bool m_bIsMoving = false;
+	int m_iDebugPauseIndex = 0;
+	int m_nDeferredThinkFrame = -1;
+	bool m_bInChoreo = true;
+	int m_SleepState = AISS_AWAKE;
+	int m_SleepFlags = AI_SLEEP_FLAGS_NONE;
+	float m_flWakeRadius = 0.0f;
+	bool m_bWakeSquad = false;
+	int m_nWakeTick = -1;
+	// Phase times of the last AI step, milliseconds: total, conditions,
+	// pre-schedule think, schedule maintenance, post-run, movement.
+	float m_flThinkTimeTotal = 0.0f;
+	float m_flThinkTimeConditions = -1.0f;
+	float m_flThinkTimePreSchedule = 0.0f;
+	float m_flThinkTimeSchedule = 0.0f;
+	float m_flThinkTimePostRun = 0.0f;
+	float m_flThinkTimeMove = 0.0f;
+
+	// Enemies and targets.
+	CHandle<CBaseEntity> m_hEnemy;
+	float m_flTimeEnemyAcquired = 0.0f;
+	CHandle<CBaseEntity> m_hTargetEnt;
+	CRandStopwatch m_GiveUpOnDeadEnemyTimer;
+	CSimpleSimTimer m_FailChooseEnemyTimer;
+	CSimpleSimTimer m_UpdateEnemyPosTimer;
+	CSimpleSimTimer m_CheckOnGroundTimer;
+	int m_EnemiesSerialNumber = -1;
+	float m_flAcceptableTimeSeenEnemy = 0.0f;
+	float m_flLastEnemyTime = 0.0f;
+	CHandle<CBaseEntity> m_hEnemyFilter;
+	string_t m_iszEnemyFilterName = nullptr;
+	CUtlVector<UnreachableEnt_t> m_UnreachableEnts;
+	// Shot statistics: accuracy (-1 none), shots, hits.
+	float m_flCurrentAccuracy = -1.0f;
+	int m_nShots = 0;
+	int m_nHits = 0;
+
+	// Perception.
+	float m_flLastSawPlayerTime = 0.0f;
+	float m_flIgnoreDangerSoundsUntil = 0.0f;
+
+	// Activities.
+	int m_Activity = ACT_RESET;
+	int m_translatedActivity = ACT_RESET;
+	int m_IdealActivity = ACT_RESET;
+	int m_nIdealSequence = -1;
+	int m_IdealTranslatedActivity = ACT_RESET;
+	int m_IdealWeaponActivity = ACT_RESET;
+	int m_iDesiredWeaponState = 0;
 	string_t m_iszSceneCustomMoveSeq = nullptr;
 
+	// Task data.
+	float m_flWaitFinished = 0.0f;
+	float m_flMoveWaitFinished = 0.0f;
+	Vector m_vecLastPosition;
+	Vector m_vSavePosition;
+	Vector m_vInterruptSavePosition;
+	Vector m_vecCommandGoal;
+	CHandle<CBaseEntity> m_pHintNode;
+	float m_flLastAttackTime = 0.0f;
+	float m_flLastDamageTime = 0.0f;
+	float m_flNextFlinchTime = 0.0f;
+	float m_flNextDodgeTime = 0.0f;
+	string_t m_iszPendingWeapon = nullptr;
+	float m_flSceneTime = 0.0f;
+
+	// Scripts.
+	int m_scriptState = 0;
+	CHandle<CBaseEntity> m_hCine;
+	int m_ScriptArrivalActivity = ACT_INVALID;
+	string_t m_strScriptArrivalSequence = nullptr;
+	bool m_bInAScript = false;
+
+	// Lifecycle.
+	bool m_bDidDeathCleanup = false;
+	float m_flOriginalYaw = 0.0f;
+	float m_flDistTooFar = 0.0f;
+	string_t m_spawnEquipment = nullptr;
+	CHandle<CBaseEntity> m_hGoalEnt;
+	bool m_bFadeCorpse = false;
+	bool m_bImportanRagdoll = false;
+	Vector m_vDefaultEyeOffset;
+	bool m_bRestoreRoute = false;
+	bool m_bCheckContacts = false;
+	int m_iDeathPose = -1;
+	int m_iDeathFrame = 0;
+	float m_flEyeIntegRate = 0.95f;
+
+	// Squads.
+	CAI_Squad *m_pSquad = nullptr;
+	int m_iMySquadSlot = -1;
+	string_t m_SquadName = nullptr;
+
+	// Weapons.
+	CAI_ShotRegulator m_ShotRegulator;
+
+	// Debugging records of the schedules that last failed or were interrupted.
+	const char *m_failText = nullptr;
+	const char *m_interruptText = nullptr;
+	CAI_Schedule *m_failedSchedule = nullptr;
+	CAI_Schedule *m_interuptSchedule = nullptr;
+
+	// Outputs.
+	CBaseEntityOutput m_OnDamaged;
+	CBaseEntityOutput m_OnDeath;
+	CBaseEntityOutput m_OnHalfHealth;
+	CBaseEntityOutput m_OnFoundEnemy;
+	CBaseEntityOutput m_OnLostEnemyLOS;
+	CBaseEntityOutput m_OnLostEnemy;
+	CBaseEntityOutput m_OnFoundPlayer;
+	CBaseEntityOutput m_OnLostPlayerLOS;
+	CBaseEntityOutput m_OnLostPlayer;
+	CBaseEntityOutput m_OnHearWorld;
+	CBaseEntityOutput m_OnHearPlayer;
+	CBaseEntityOutput m_OnHearCombat;
+	CBaseEntityOutput m_OnDamagedByPlayer;
+	CBaseEntityOutput m_OnDamagedByPlayerSquad;
+	CBaseEntityOutput m_OnDenyCommanderUse;
+	CBaseEntityOutput m_OnRappelTouchdown;
+	CBaseEntityOutput m_OnSleep;
+	CBaseEntityOutput m_OnWake;
+	CBaseEntityOutput m_OnForcedInteractionAborted;
+	CBaseEntityOutput m_OnForcedInteractionFinished;
+
 private:
-	uint32 m_Conditions[8] = {};
+	// ChooseEnemy's and BestEnemy's trace ("ai_debug_enemies").
+	bool m_bRanAIStep = false;
 };
+
+// The NPC of an entity, or none.
+inline CAI_BaseNPC *ToNPC(CBaseEntity *entity)
+{
+	return entity && entity->IsNonPlayerCharacter() ? dynamic_cast<CAI_BaseNPC *>(entity) : nullptr;
+}
+
+// The AI's line-of-sight trace: with "ai_LOS_mode" a line trace with mask
+// 0x4081 that passes over the NPC; otherwise mask 0x2004081 through the
+// filter given, or a line-of-sight filter for the NPC.
+void AI_TraceLOS(const Vector &start, const Vector &end, CBaseEntity *npc, CTraceResult *trace,
+	ITraceFilter *filter = nullptr);
+
+// "ai_debug_enemies", "ai_sequence_debug" and the other switches the NPC
+// code reads at each use.
+extern ConVar ai_debug_enemies;

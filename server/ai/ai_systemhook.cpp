@@ -1,5 +1,10 @@
 #include "server/ai/ai_systemhook.h"
 
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_namespaces.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai/ai_senses.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/animation/npcactivitynames.h"
 
 namespace
@@ -9,12 +14,29 @@ CAI_SystemHook g_AISystemHook;
 
 void CAI_SystemHook::OnLevelLoadBeforeEntities()
 {
+	CAI_BaseNPC::m_flNextDisabledNoticeTime = 0.0f;
+	ClearAllAINamespaces();
 	delete g_pNpcActivityNames;
 	g_pNpcActivityNames = new StringIdDictionary();
+	CAI_BaseNPC::m_nNextRebalanceTick = 0;
+}
+
+void CAI_SystemHook::OnLevelLoadAfterEntities()
+{
+	g_AI_SensedObjectsManager.Start();
+}
+
+void CAI_SystemHook::OnLevelUnloadBeforeEntities()
+{
+	CBaseCombatCharacter::PurgeVisibilityCache(nullptr);
 }
 
 void CAI_SystemHook::OnLevelUnloadAfterEntities()
 {
+	g_AI_SensedObjectsManager.Stop();
+	CAI_NetworkManager::ResetLevelNetwork();
+	g_AI_SchedulesManager.DeleteAllSchedules();
+	ClearAllAINamespaces();
 	delete g_pNpcActivityNames;
 	g_pNpcActivityNames = nullptr;
 }

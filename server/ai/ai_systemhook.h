@@ -1,8 +1,13 @@
 // The AI's game system: ties the NPC code's level-wide state to the level
-// cycle. So far that state is the NPC activity table: created empty when a
-// level loads, before its entities (the world's set-up fills it), destroyed
-// when the level has unloaded, after its entities are gone. One static
-// instance registers itself at load.
+// cycle. Before a level's entities: the "A.I. Disabled" notice time and the
+// think rebalance tick back to 0, the schedule, task, condition and
+// squad-slot names cleared, a new NPC activity table (the world's set-up
+// then registers the base NPC's names and loads its default schedules).
+// After the entities spawned: the sensed-objects registry starts. Before
+// they are deleted: the line-of-sight cache is emptied. After: the
+// registry stops, the level's graph is reset, every schedule is deleted (a
+// new schedule generation), the names cleared and the activity table
+// destroyed. One static instance registers itself at load.
 #pragma once
 
 #include "game_shared/gamesystem.h"
@@ -13,5 +18,7 @@ public:
 	CAI_SystemHook() : CAutoGameSystem("CAI_SystemHook") {}
 
 	void OnLevelLoadBeforeEntities() override;
+	void OnLevelLoadAfterEntities() override;
+	void OnLevelUnloadBeforeEntities() override;
 	void OnLevelUnloadAfterEntities() override;
 };

@@ -1,4 +1,92 @@
 #include "server/ai_nav/ainetworkmanager.h"
 
+#include <algorithm>
+
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_network.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
+#include "server/game/gamerules.h"
+#include "tier0/dbg.h"
+
+REGISTER_ENTITY_FACTORY(ai_network, CAI_NetworkManager);
+
 bool CAI_NetworkManager::gm_bEditMode = false;
-CAI_NetworkManager *g_pAINetworkManager = nullptr;
+bool CAI_NetworkManager::gm_fNetworksLoaded = false;
+CAI_NetworkManager *g_pNetworkManager = nullptr;
+CAI_Network *g_pLevelNetwork = nullptr;
+
+BEGIN_DATADESC(CAI_NetworkManager)
+	DEFINE_FIELD(m_bNeedGraphRebuild, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_fInitalized, FIELD_BOOLEAN),
+	DEFINE_FUNCTION(DelayedInit),
+END_DATADESC()
+
+CAI_NetworkManager::CAI_NetworkManager() : m_pNetwork(new CAI_Network())
+{
+}
+
+CAI_NetworkManager::~CAI_NetworkManager()
+{
+	if (g_pLevelNetwork == m_pNetwork)
+		g_pLevelNetwork = nullptr;
+	delete m_pNetwork;
+	if (g_pNetworkManager == this)
+		g_pNetworkManager = nullptr;
+}
+
+void CAI_NetworkManager::SpawnEntity()
+{
+	CollisionProp()->SetSolidKind(SOLID_NONE);
+	SetMoveKind(MOVETYPE_NONE, 0);
+}
+
+int CAI_NetworkManager::GetCapabilityFlags()
+{
+	return (BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION) | FCAP_DONT_SAVE;
+}
+
+void CAI_NetworkManager::CreateLevelNetwork()
+{
+	CBaseEntity *created = CreateEntityByName("ai_network");
+	CAI_NetworkManager *manager = dynamic_cast<CAI_NetworkManager *>(created);
+	if (!manager)
+	{
+		if (created)
+		{
+			Warning("classname %s used to create wrong class type\n", "ai_network");
+			UTIL_RemoveEntity(created);
+		}
+		return;
+	}
+	manager->AddEngineFlags(EFL_HAS_PLAYER_CHILD);
+	g_pNetworkManager = manager;
+	g_pLevelNetwork = manager->m_pNetwork;
+	manager->m_iName = MakePooledString("BigNet");
+	RunEntitySpawn(manager);
+	// The first think runs now, that is at the first tick that runs thinks:
+	// a new game loads at tick 0, whose thinks never run.
+	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
+	manager->ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
+}
+
+void CAI_NetworkManager::ResetLevelNetwork()
+{
+	gm_fNetworksLoaded = false;
+	g_pLevelNetwork = nullptr;
+}
+
+void CAI_NetworkManager::DelayedInit()
+{
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	if (g_pGameRules && !g_pGameRules->AllowsNpcs())
+		return;
+	gm_fNetworksLoaded = true;
+	if (!CAI_BaseNPC::m_bAIDisabledByUser)
+		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
+	m_fInitalized = true;
+	if (!g_AI_Manager.m_NPCs.IsEmpty() && m_pNetwork->NumNodes() == 0)
+		DevMsg("WARNING: Level contains NPCs but has no path nodes\n");
+}

@@ -1,18 +1,34 @@
-// What the server frame needs of the AI node graph: whether its editor is in
+// The level's owner of the node graph: the entity "ai_network" (named
+// "BigNet"), which the world's set-up creates at every level start
+// (CreateLevelNetwork) and whose first think marks the graph ready, and
+// the editor's and the server frame's view of it: whether the editor is in
 // positioning mode, and the graph's editing and display overlays drawn
-// before the clients are updated. The graph itself, its editor and its
-// drawing come with the AI navigation code, which creates the one manager
-// and points g_pAINetworkManager at it.
+// before the clients are updated.
+//
+// So far the graph is empty: nodes, their building, the graph cache file,
+// the editor and the overlays come with the navigation graph. While the
+// graph is not ready NPCs run no AI step.
 #pragma once
 
+#include "server/core/entity/pointentity.h"
 #include "tier1/vector.h"
 
-class CBaseEntity;
+class CAI_Network;
 
-class CAI_NetworkManager
+class CAI_NetworkManager : public CPointEntity
 {
 public:
-	virtual ~CAI_NetworkManager() = default;
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	CAI_NetworkManager();
+	~CAI_NetworkManager() override;
+
+	const char *GetDeclaredClassName() override { return "CAI_NetworkManager"; }
+	// Not solid, not moving.
+	void SpawnEntity() override;
+	// Never across a level transition; always kept.
+	int GetCapabilityFlags() override;
 
 	// The editing overlays for the node or link the player aims at.
 	virtual void DrawEditOverlays(CBaseEntity *player) {}
@@ -21,11 +37,38 @@ public:
 	// Where the editor last placed or aimed (the positioning overlay's point).
 	virtual Vector LastEditPosition() const { return Vector(0.0f, 0.0f, 0.0f); }
 
+	// The first think: the graph (loaded or empty) is ready, NPC AI runs
+	// unless the user switched it off.
+	void DelayedInit();
+	// A saved game without a graph: no graph is built while the level runs.
+	void SuppressBuild() { m_bDontSaveGraph = true; }
+
+	CAI_Network *GetNetwork() const { return m_pNetwork; }
+	bool IsInitialized() const { return m_fInitalized; }
+
+	// The graph is ready (loaded or built): NPCs run their AI.
+	static bool NetworksLoaded() { return gm_fNetworksLoaded; }
+	static void SetNetworksLoaded(bool loaded) { gm_fNetworksLoaded = loaded; }
+	// Creates the level's manager and graph (level start).
+	static void CreateLevelNetwork();
+	// After the level's entities are gone: no graph is ready and there is
+	// no level graph.
+	static void ResetLevelNetwork();
+
 	// The node-graph editor's mode flag: true while it places nodes (the
 	// overlay pass then draws the positioning overlay instead of the ground
 	// cross-hair).
 	static bool gm_bEditMode;
+
+	bool m_bNeedGraphRebuild = false;
+	CAI_Network *m_pNetwork = nullptr;
+	bool m_fInitalized = false;
+	bool m_bDontSaveGraph = false;
+
+private:
+	static bool gm_fNetworksLoaded;
 };
 
-// The AI network of the level, or null when there is none.
-extern CAI_NetworkManager *g_pAINetworkManager;
+// The level's network manager and graph, or null when there is none.
+extern CAI_NetworkManager *g_pNetworkManager;
+extern CAI_Network *g_pLevelNetwork;

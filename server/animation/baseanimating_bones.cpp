@@ -74,7 +74,7 @@ bool CBaseAnimating::CanSkipAnimation()
 	if (!IsNonPlayerCharacter())
 		return false;
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
-	if (npc && npc->HasCondition(COND_IN_PVS))
+	if (npc && npc->HasConditionBit(COND_IN_PVS))
 		return false;
 	if (m_fBoneCacheFlags & (BCF_NO_ANIMATION_SKIP | BCF_SPAWNING))
 		return false;

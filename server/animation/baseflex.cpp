@@ -8,6 +8,8 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/animation/flexexpressions.h"
 #include "server/animation/animationutils.h"
 #include "server/core/engineinterfaces.h"
@@ -54,9 +56,6 @@ float Clamp(float value, float low, float high)
 	return ClampAnimationValue(value, low, high);
 }
 
-const int SCHED_SCENE_GENERIC = 61;
-const int ACT_IDLE = 1;
-const int ACT_IDLE_ANGRY = 73;
 
 RecipientProxyEntry s_FlexWeightsProxy(FlexWeightsSendProxy);
 } // namespace
@@ -434,7 +433,7 @@ bool CBaseFlex::FinishSceneEvent(CFlexSceneEvent *record, bool fastKill, bool ca
 		if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this))
 		{
 			if (IsMovingNow() && (cancelled || event->DistanceToTarget() > 0.0f))
-				npc->StopMoving(true);
+				npc->GetNavigator()->StopMoving(true);
 		}
 		return true;
 	case CChoreoEvent::SPEAK:
@@ -469,12 +468,11 @@ bool CBaseFlex::EnterSceneSchedule()
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
 	if (!npc)
 		return false;
-	if (npc->CurrentScheduleType() == SCHED_SCENE_GENERIC)
+	if (npc->IsCurrentSchedule(SCHED_SCENE_GENERIC))
 		return true;
 	if (!npc->IsInterruptible())
 		return false;
-	npc->SetScheduleOfType(SCHED_SCENE_GENERIC);
-	return true;
+	return npc->SetScheduleById(SCHED_SCENE_GENERIC);
 }
 
 namespace
@@ -659,8 +657,8 @@ bool CBaseFlex::ProcessSequenceEvent(CFlexSceneEvent *record, CChoreoScene *scen
 	if (record->m_iLayer < 0)
 		return false;
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
-	const bool fadeIn = !npc || npc->CurrentScheduleType() == SCHED_SCENE_GENERIC ||
-						npc->CurrentActivity() == ACT_IDLE || npc->CurrentActivity() == ACT_IDLE_ANGRY;
+	const bool fadeIn = !npc || npc->IsCurrentSchedule(SCHED_SCENE_GENERIC) ||
+						npc->GetActivity() == ACT_IDLE || npc->GetActivity() == ACT_IDLE_ANGRY;
 	if (!fadeIn && record->m_flWeight == 1.0f)
 		Warning("%s playing CChoreoEvent::SEQUENCE but AI has forced them to do something different\n",
 			GetEntityName());
@@ -696,7 +694,7 @@ bool CBaseFlex::ProcessFlexAnimationEvent(CFlexSceneEvent *record, CChoreoScene 
 		return true;
 	if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this))
 	{
-		if (!npc->HasCondition(COND_IN_PVS))
+		if (!npc->HasConditionBit(COND_IN_PVS))
 			return true;
 		if (ai_expression_optimization.GetInt() != 0 && scene->IsBackground())
 		{
@@ -717,7 +715,7 @@ void CBaseFlex::ApplyFlexAnimation(CFlexSceneEvent *record)
 	if (!record || !record->m_pEvent || !record->m_pScene)
 		return;
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
-	if (npc && !npc->HasCondition(COND_IN_PVS))
+	if (npc && !npc->HasConditionBit(COND_IN_PVS))
 		return;
 	CChoreoEvent *event = record->m_pEvent;
 	CChoreoScene *scene = record->m_pScene;
@@ -773,9 +771,9 @@ bool CBaseFlex::CheckSceneEventDone(CFlexSceneEvent *record, float time, CChoreo
 	CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(this);
 	if (!npc)
 		return true;
-	if (npc->HasActiveRoute())
+	if (npc->GetNavigator()->HasActiveRoute())
 	{
-		const int task = npc->CurrentTask();
+		const int task = npc->CurrentTaskId();
 		if (task == TASK_PLAY_SCENE || task == TASK_WAIT_FOR_MOVEMENT)
 		{
 			const float remaining = event->EndTime() - time;
@@ -844,7 +842,7 @@ bool CBaseFlex::ProcessFaceEvent(CFlexSceneEvent *record, CChoreoScene *scene, C
 		diff -= 360.0f * std::floor((diff + 180.0f) / 360.0f);
 		float yaw = record->m_flInitialYaw + diff * intensity;
 		yaw = (360.0f / 65536.0f) * static_cast<float>(static_cast<int>(yaw * (65536.0f / 360.0f)) & 65535);
-		npc->SetIdealYawAndTurn(yaw);
+		npc->GetMotor()->SetIdealYawAndTurn(yaw);
 	}
 	ExtendSceneLock(this, scene->Duration(), scene);
 	return true;
@@ -863,7 +861,7 @@ bool CBaseFlex::StartMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene, C
 	if (EnterSceneSchedule())
 		ExtendSceneLock(this, event->EndTime(), scene);
 	if (IsMovingNow())
-		npc->StopMoving(true);
+		npc->GetNavigator()->StopMoving(true);
 	return true;
 }
 
@@ -877,14 +875,14 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 		return true;
 	const Vector toTarget = target->GetEyePoint() - CurrentAbsOrigin();
 	const float distance = std::sqrt(toTarget.x * toTarget.x + toTarget.y * toTarget.y);
-	const int task = npc->CurrentTask();
+	const int task = npc->CurrentTaskId();
 	if (record->m_bIsMoving || (IsMovingNow() && task != TASK_STOP_MOVING))
 	{
 		if (IsMovingNow())
 		{
 			if (event->DistanceToTarget() >= distance)
 			{
-				npc->StopMoving(true);
+				npc->GetNavigator()->StopMoving(true);
 				record->m_bHasArrived = true;
 			}
 		}
@@ -903,7 +901,7 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 			stop = least;
 		if (stop < distance)
 		{
-			if (npc->SetGoalEntity(target, activity, tolerance, event->DistanceToTarget()))
+			if (npc->GetNavigator()->SetGoalEntity(target, activity, tolerance, event->DistanceToTarget()))
 				record->m_bIsMoving = true;
 		}
 		else

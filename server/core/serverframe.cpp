@@ -205,16 +205,16 @@ void DrawAllDebugOverlays()
 
 	if (engine && engine->IsInEditMode() && debugPlayer)
 	{
-		if (g_pAINetworkManager)
-			g_pAINetworkManager->DrawEditOverlays(debugPlayer);
+		if (g_pNetworkManager)
+			g_pNetworkManager->DrawEditOverlays(debugPlayer);
 		if (CAI_NetworkManager::gm_bEditMode)
 			DrawPositioningOverlay();
 		else
 			DrawGroundCrossHair();
 	}
 
-	if (g_pAINetworkManager)
-		g_pAINetworkManager->DrawNetworkOverlays();
+	if (g_pNetworkManager)
+		g_pNetworkManager->DrawNetworkOverlays();
 
 	if (developer.GetInt() != 0)
 	{

@@ -11,6 +11,7 @@
 #include "game_shared/activityregistry.h"
 #include "game_shared/animeventregistry.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/gamesystem.h"
 #include "server/core/io/eventqueue.h"
@@ -307,9 +308,10 @@ void CWorld::PrecacheAssets()
 		engine->LightStyle(kDarkLightStyle, "a");
 	}
 
-	// The node graph comes with the characters' navigation.
-	if (!CAI_BaseNPC::InitDefaultSchedules())
-		Msg("ERROR:  Mistake in default schedule definitions, AI Disabled.\n");
+	// The level's node graph, then the NPCs' default schedules (which print
+	// their own error and disable the AI when they fail to load).
+	CAI_NetworkManager::CreateLevelNetwork();
+	CAI_BaseNPC::InitDefaultSchedules();
 	if (g_pGameRules)
 		g_pGameRules->SetUpDefaultAiRelationships();
 

@@ -177,6 +177,10 @@ public:
 	virtual float WeaponSpreadBias(CBaseCombatWeapon *weapon);
 	virtual void ShowMuzzleFlash();
 	virtual void OnNPCKilled(CBaseCombatCharacter *victim) {}
+	// A friend was hurt by the attacker; this character's damage calls on
+	// its friends. Nothing in the base.
+	virtual void OnSquadmateHurt(CBaseCombatCharacter *friendHurt, CBaseEntity *attacker) {}
+	virtual void AlertFriendsOfDamage(CBaseEntity *attacker) {}
 	virtual void ActiveWeaponChanged(CBaseCombatWeapon *oldWeapon, CBaseCombatWeapon *newWeapon) {}
 
 	int WeaponSlotCount() const { return MAX_WEAPONS; }

@@ -139,6 +139,8 @@ public:
 	~CBasePlayer() override;
 
 	bool IsPlayerClass() const override { return true; }
+	// Players are relationship class 1 (NPCs' class records for "player").
+	int GetRelationshipClass() override { return 1; }
 	// A fake client's player (a bot): entity flag 0x100.
 	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }

@@ -180,23 +180,6 @@ TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 		std::string::npos);
 }
 
-namespace
-{
-// zyrhost's output without the line naming its (temporary) write directory.
-std::string WithoutWriteDirectory(const std::string &output)
-{
-	std::istringstream lines(output);
-	std::string kept;
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		if (line.rfind("Writing files to ", 0) != 0)
-			kept += line + "\n";
-	}
-	return kept;
-}
-} // namespace
-
 TEST(CTGRunCommand, TwoRunsPrintTheSame)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrctgcommand");

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "host/core/enginehost.h"
@@ -48,6 +49,20 @@ inline std::string RunZyrHost(const std::string &arguments, int *status = nullpt
 	if (status)
 		*status = exitStatus;
 	return output;
+}
+
+// zyrhost's output without the line naming its (temporary) write directory.
+inline std::string WithoutWriteDirectory(const std::string &output)
+{
+	std::istringstream lines(output);
+	std::string kept;
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("Writing files to ", 0) != 0)
+			kept += line + "\n";
+	}
+	return kept;
 }
 
 // A write directory of the test's own under the test temporary directory,

@@ -283,6 +283,88 @@ const ConsoleEntry kServerEntries[] = {
 	{"sv_suppress_viewpunch", "0", 0x2000, nullptr},
 	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
 	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
+	// NPCs.
+	{"ai_debug_efficiency", "0", 0x0, nullptr},
+	{"ai_debug_enemies", "0", 0x0, nullptr},
+	{"ai_debug_loners", "0", 0x0, nullptr},
+	{"ai_debug_nav", "0", 0x0, nullptr},
+	{"ai_debug_squads", "0", 0x0, nullptr},
+	{"ai_debug_think_ticks", "0", 0x0, nullptr},
+	{"ai_default_efficient", "0", 0x0, nullptr},
+	{"ai_disable", nullptr, 0x4000,
+		"Bi-passes all AI logic routines and puts all NPCs into their idle animations.  Can be used to get "
+		"NPCs out of your way and to test effect of AI logic routines on frame rate"},
+	{"ai_efficiency_override", "0", 0x0, nullptr},
+	{"ai_frametime_limit", "50", 0x0, "frametime limit for min efficiency AIE_NORMAL (in sec's)."},
+	{"ai_reaction_delay_alert", "0.1", 0x0, nullptr},
+	{"ai_reaction_delay_idle", "0.3", 0x0, nullptr},
+	{"ai_rebalance_thinks", "1", 0x0, nullptr},
+	{"ai_report_task_timings_on_limit", "0", 0x80, nullptr},
+	{"ai_resume", nullptr, 0x4000, "If NPC is stepping through tasks (see ai_step ) will resume normal processing."},
+	{"ai_show_think_tolerance", "0", 0x0, nullptr},
+	{"ai_step", nullptr, 0x4000,
+		"NPCs will freeze after completing their current task.  To complete the next task, use 'ai_step' "
+		"again.  To resume processing normally use 'ai_resume'"},
+	{"ai_think_limit_label", "0", 0x80, nullptr},
+	{"ai_use_efficiency", "1", 0x0, nullptr},
+	{"ai_use_frame_think_limits", "1", 0x0, nullptr},
+	{"ai_use_think_optimizations", "1", 0x0, nullptr},
+	{"npc_select", nullptr, 0x4000,
+		"Select or deselects the given NPC(s) for later manipulation.  Selected NPC's are shown surrounded "
+		"by a red translucent box\n\tArguments:   \t{entity_name} / {class_name} / no argument picks what "
+		"player is looking at "},
+	{"npc_nearest", nullptr, 0x4000,
+		"Draw's a while box around the NPC(s) nearest node\n\tArguments:   \t{entity_name} / {class_name} / "
+		"no argument picks what player is looking at  "},
+	{"npc_route", nullptr, 0x4000,
+		"Displays the current route of the given NPC as a line on the screen.  Waypoints along the route are "
+		"drawn as small cyan rectangles.  Line is color coded in the following manner:\n\tBlue\t- path to a "
+		"node\n\tCyan\t- detour around an object (triangulation)\n\tRed\t- jump\n\tMaroon - path to final "
+		"target position\n\tArguments:   \t{npc_name} / {npc_class_name} / no argument picks what player is "
+		"looking at "},
+	{"npc_bipass", nullptr, 0x4000,
+		"Displays the local movement attempts by the given NPC(s) (triangulation detours).  Failed bypass "
+		"routes are displayed in red, successful bypasses are shown in green.\n\tArguments:   "
+		"\t{entity_name} / {class_name} / no argument picks what player is looking at."},
+	{"npc_destroy", nullptr, 0x4000,
+		"Removes the given NPC(s) from the universe\nArguments:   \t{npc_name} / {npc_class_name} / no "
+		"argument picks what player is looking at"},
+	{"npc_enemies", nullptr, 0x4000,
+		"Shows memory of NPC.  Draws an X on top of each memory.\n\tEluded entities drawn in blue (don't "
+		"know where it went)\n\tUnreachable entities drawn in green (can't get to it)\n\tCurrent enemy drawn "
+		"in red\n\tCurrent target entity drawn in magenta\n\tAll other entities drawn in pink\n\tArguments:  "
+		" \t{npc_name} / {npc class_name} / no argument picks what player is looking at"},
+	{"npc_conditions", nullptr, 0x4000,
+		"Displays all the current AI conditions that an NPC has in the overlay text.\n\tArguments:   "
+		"\t{npc_name} / {npc class_name} / no argument picks what player is looking at"},
+	{"npc_combat", nullptr, 0x4000,
+		"Displays text debugging information about the squad and enemy of the selected NPC  (See Overlay "
+		"Text)\n\tArguments:   \t{npc_name} / {npc class_name} / no argument picks what player is looking at"},
+	{"npc_squads", nullptr, 0x4000, "Obsolete.  Replaced by npc_combat"},
+	{"npc_tasks", nullptr, 0x4000,
+		"Displays detailed text debugging information about the all the tasks of the selected NPC current "
+		"schedule (See Overlay Text)\n\tArguments:   \t{npc_name} / {npc class_name} / no argument picks "
+		"what player is looking at "},
+	{"npc_focus", nullptr, 0x4000,
+		"Displays red line to NPC's enemy (if has one) and blue line to NPC's target entity (if has "
+		"one)\n\tArguments:   \t{npc_name} / {npc class_name} / no argument picks what player is looking at"},
+	{"npc_viewcone", nullptr, 0x4000,
+		"Displays the viewcone of the NPC (where they are currently looking and what the extents of there "
+		"vision is)\n\tArguments:   \t{entity_name} / {class_name} / no argument picks what player is "
+		"looking at"},
+	{"npc_kill", nullptr, 0x4000,
+		"Kills the given NPC(s)\nArguments:   \t{npc_name} / {npc_class_name} / no argument picks what "
+		"player is looking at"},
+	{"npc_steering", nullptr, 0x4000,
+		"Displays the steering obstructions of the NPC (used to perform local avoidance)\n\tArguments:   "
+		"\t{entity_name} / {class_name} / no argument picks what player is looking at"},
+	{"npc_task_text", nullptr, 0x4000,
+		"Outputs text debugging information to the console about the all the tasks + break conditions of the "
+		"selected NPC current schedule\n\tArguments:   \t{npc_name} / {npc class_name} / no argument picks "
+		"what player is looking at "},
+	{"npc_relationships", nullptr, 0x4000,
+		"Displays the relationships between this NPC and all others.\n\tArguments:   \t{entity_name} / "
+		"{class_name} / no argument picks what player is looking at"},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 };

@@ -1131,13 +1131,6 @@ private:
 // code starts; an empty entry answers false.
 struct EntityCoreServices
 {
-	// A think of the AI character took longer than "think_limit": when the
-	// character is running a schedule, it reports its think phases
-	// (CAI_BaseNPC::ReportOverlongThink) and the answer is true.
-	bool (*m_pfnNpcReportOverlongThink)(CBaseEntity *npc, float milliseconds);
-	// A pusher the AI character stood on carried it: it holds off its next
-	// movement check for 0.5 s (CAI_BaseNPC::NoteCarriedByGround).
-	void (*m_pfnNpcNoteCarriedByGround)(CBaseEntity *npc);
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
 	// Starts a scene file as an instanced scene (StartInstancedScene, actor

@@ -2,6 +2,8 @@
 // push (see baseentity_pusher.h).
 #include "server/core/entity/baseentity_pusher.h"
 
+#include "server/ai/ai_basenpc.h"
+
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -385,9 +387,11 @@ void PushedEntityTracker::FinishPush(bool rotating)
 		entity->TouchTriggersHere(&record.m_vecStartAbsOrigin);
 		entity->MoveShadowToCurrent(frameTime);
 
-		if (record.m_bPusherIsGround && entity->IsNonPlayerCharacter() &&
-			g_EntityCoreServices.m_pfnNpcNoteCarriedByGround)
-			g_EntityCoreServices.m_pfnNpcNoteCarriedByGround(entity);
+		if (record.m_bPusherIsGround)
+		{
+			if (CAI_BaseNPC *npc = ToNPC(entity))
+				npc->NoteCarriedByGround();
+		}
 
 		if (record.m_Trace.m_pEnt)
 			entity->NoteImpact(record.m_Trace.m_pEnt, record.m_Trace);

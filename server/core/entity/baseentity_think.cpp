@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/iengineserver.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -315,10 +316,12 @@ void PhysicsDispatchThink(CBaseEntity *entity, BASEPTR function)
 		float elapsed = static_cast<float>((engine->Time() - start) * 1000.0);
 		if (elapsed > limit)
 		{
-			CBaseEntity *npc = entity->AsNonPlayerCharacter();
-			bool reported = npc && g_EntityCoreServices.m_pfnNpcReportOverlongThink &&
-				g_EntityCoreServices.m_pfnNpcReportOverlongThink(npc, elapsed);
-			if (!reported)
+			// An NPC running a schedule reports its think phases.
+			CAI_BaseNPC *npc = ToNPC(entity);
+			const bool reported = npc && npc->GetCurSchedule();
+			if (reported)
+				npc->ReportOverlongThink(elapsed);
+			else
 				Msg("%s(%s) thinking for %.02f ms!!!\n", entity->GetClassname(), THINK_TYPE_LABEL, elapsed);
 		}
 	}

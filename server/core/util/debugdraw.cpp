@@ -393,11 +393,11 @@ void DrawGroundCrossHair()
 void DrawPositioningOverlay()
 {
 	CBasePlayer *player = UTIL_DebugPlayer();
-	if (!player || !g_pAINetworkManager)
+	if (!player || !g_pNetworkManager)
 		return;
 	Vector right;
 	PlayerEyeAxes(player, nullptr, &right, nullptr);
-	const Vector aimed = g_pAINetworkManager->LastEditPosition();
+	const Vector aimed = g_pNetworkManager->LastEditPosition();
 	const Vector ground(aimed.x, aimed.y, GroundHeightBelow(aimed));
 
 	int r = 255, g = 100, b = 100;

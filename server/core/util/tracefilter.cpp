@@ -6,6 +6,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/ivphysics.h"
+#include "server/ai/ai_utils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
@@ -144,6 +145,8 @@ bool CTraceFilterEntity::AcceptsEntity(IHandleEntity *handle, int contentsMask)
 		if (EntitiesShareRootParent(m_pRootParent, entity))
 			return false;
 		if (m_bCheckCollisionPairs && g_pEntityPairHash && g_pEntityPairHash->IsObjectPairInHash(m_pEntity, entity))
+			return false;
+		if (m_pEntity && m_pEntity->IsNonPlayerCharacter() && NpcMoveProbeQuery(m_pEntity, entity))
 			return false;
 	}
 	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);

@@ -14,6 +14,7 @@
 #include "game_shared/animeventregistry.h"
 #include "levelregistries.h"
 #include "recordingoverlay.h"
+#include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
@@ -306,6 +307,7 @@ TEST_F(AnimatingTest, TheBoneCacheSetsUpOncePerTick)
 
 TEST_F(AnimatingTest, AnNPCOutsideTheVisibleSetGetsTheRestPose)
 {
+	CAILevel level;  // the condition names of the level
 	CTestNPC *npc = MakeAnimated<CTestNPC>();
 	npc->ResetSequence(1);  // run: the hand raised to 20
 	npc->m_fBoneCacheFlags = 0;
@@ -315,12 +317,12 @@ TEST_F(AnimatingTest, AnNPCOutsideTheVisibleSetGetsTheRestPose)
 	EXPECT_NEAR(origin.z, 10.0f, 1e-3f);
 
 	npc->ExpireBoneCache();
-	npc->SetCondition(COND_IN_PVS);
+	npc->SetConditionBit(COND_IN_PVS);
 	npc->BonePositionAngles(1, origin, angles);
 	EXPECT_NEAR(origin.z, 20.0f, 1e-3f);
 
 	npc->ExpireBoneCache();
-	npc->ClearCondition(COND_IN_PVS);
+	npc->ClearConditionBit(COND_IN_PVS);
 	npc->m_fBoneCacheFlags = BCF_NO_ANIMATION_SKIP;
 	npc->BonePositionAngles(1, origin, angles);
 	EXPECT_NEAR(origin.z, 20.0f, 1e-3f);

@@ -16,7 +16,9 @@
 #include "host/studiomodel/expressionfile.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
+#include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
 #include "server/animation/flexexpressions.h"
@@ -72,6 +74,7 @@ protected:
 	}
 
 	testlevel::CWorld m_World;
+	CAILevel m_AILevel;  // NPCs enter the scene schedule
 	CTestModels m_Models{m_Engine};
 	CMemoryFileSystem m_Files;
 	IFileSystem *m_pSavedFiles = nullptr;
@@ -166,7 +169,7 @@ TEST_F(FlexTest, GestureAndSequenceEventsFadeTheirLayersWhenFinished)
 	npc->RunSceneEvents();
 	const int layer = npc->SceneEventAt(0).m_iLayer;
 	ASSERT_GE(layer, 0);
-	EXPECT_EQ(npc->CurrentScheduleType(), 61);
+	EXPECT_TRUE(npc->IsCurrentSchedule(SCHED_SCENE_GENERIC));
 	npc->RemoveSceneEvent(&scene, sequence.get(), false);
 	EXPECT_NEAR(npc->m_AnimOverlay[layer].m_flKillRate, npc->LayerWeight(layer) / 0.3f, 1e-4f);
 }
@@ -251,12 +254,25 @@ TEST_F(FlexTest, MoveToActivityReadsTheSecondParameter)
 	EXPECT_STREQ(npc->m_iszSceneCustomMoveSeq, "my_move");
 }
 
+// An NPC that keeps the last look target it was given.
+class CLookingNPC : public CAI_BaseNPC
+{
+public:
+	void AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp) override
+	{
+		m_hLookTarget = entity;
+		m_flLookIntensity = importance;
+	}
+	CHandle<CBaseEntity> m_hLookTarget;
+	float m_flLookIntensity = 0.0f;
+};
+
 TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 {
 	CChoreoScene scene(nullptr);
 	scene.SetFilename("scenes/test.vcd");
 	CChoreoActor actor("face");
-	CAI_BaseNPC *npc = MakeFlex<CAI_BaseNPC>("npc_test");
+	CLookingNPC *npc = MakeFlex<CLookingNPC>("npc_test");
 	CBaseEntity *target = Make("info_target");
 	CChoreoEvent look(&scene, CChoreoEvent::LOOKAT, "look");
 	look.SetActor(&actor);
@@ -274,11 +290,13 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	move.SetEndTime(5.0f);
 	target->SetAbsoluteOrigin(Vector(500, 0, 0));
 	npc->AddSceneEvent(&scene, &move, target);
-	npc->m_nTask = TASK_PLAY_SCENE;
+	ASSERT_TRUE(npc->SetScheduleById(SCHED_SCENE_GENERIC));
+	npc->m_ScheduleState.iCurTask = 3;  // TASK_PLAY_SCENE
+	ASSERT_EQ(npc->CurrentTaskId(), TASK_PLAY_SCENE);
 	npc->RunSceneEvents();
-	EXPECT_EQ(npc->m_hGoalEntity.Get(), target);
+	EXPECT_EQ(npc->GetNavigator()->GetGoalTarget(), target);
 	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));  // a route, no time to the goal yet
-	npc->m_bHasRoute = false;
+	npc->GetNavigator()->m_bHasRoute = false;
 	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));
 	target->SetAbsoluteOrigin(Vector(0, 0, 0));
 	npc->SceneEventAt(1).m_bIsMoving = false;

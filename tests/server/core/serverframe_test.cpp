@@ -141,7 +141,7 @@ protected:
 		g_EntityListServices = {};
 		g_pNavMesh = m_pSavedNavMesh;
 		gamestatsuploader = m_pSavedStats;
-		g_pAINetworkManager = nullptr;
+		g_pNetworkManager = nullptr;
 		sv_alternateticks.SetIntValue(0);
 		trace_report.SetIntValue(0);
 		sv_showhitboxes.SetIntValue(-1);
@@ -415,8 +415,7 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 	s.m_pfnPhysicsObjectMass = [](IPhysicsObject *) { return 12.5f; };
 	s.m_pfnPhysicsMassComparison = [](float) { return "a washing machine"; };
 	s.m_pfnDrawMessageEntities = [] { Record("messages"); };
-	CRecordingNetwork network;
-	g_pAINetworkManager = &network;
+	g_pNetworkManager = m_Context.Make<CRecordingNetwork>("ai_network");
 	m_Engine.SetEditMode(true);
 	developer.SetIntValue(1);
 	sv_massreport.SetIntValue(1);

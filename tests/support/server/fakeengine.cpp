@@ -6,6 +6,7 @@
 
 #include "game/sendtable.h"
 #include "game_shared/usermessages.h"
+#include "host/core/texttokens.h"
 #include "host/net/tempentcodec.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -435,6 +436,11 @@ const char *CFakeEngine::Cmd_Argv(int index)
 const char *CFakeEngine::Cmd_Args()
 {
 	return m_CommandArgs.c_str();
+}
+
+const char *CFakeEngine::ParseFile(const char *data, char *token, int maxLength)
+{
+	return HostParseToken(data, token, maxLength);
 }
 
 void CFakeEngine::LogPrint(const char *text)

@@ -39,6 +39,7 @@
 // - Decals: PrecacheDecal numbers new names from 1 (DecalPrecaches() in call
 //   order); a name given to UnknownDecal answers -1.
 // - Console: Cmd_Argc/Cmd_Argv/Cmd_Args answer the words set with SetCommand.
+// - Script tokens: ParseFile is the host's tokenizer (HostParseToken).
 // - Log: every LogPrint text is kept, in order, in LogTexts().
 // - Save memory: zero-filled blocks; LiveSaveBlocks() counts those not given
 //   back; FailSaveAllocations(true) makes SaveAllocMemory answer null.
@@ -141,6 +142,7 @@ public:
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	const char *Cmd_Args() override;
+	const char *ParseFile(const char *data, char *token, int maxLength) override;
 	void LogPrint(const char *text) override;
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;

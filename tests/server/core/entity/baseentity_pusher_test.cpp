@@ -120,7 +120,6 @@ protected:
 		g_DataObjectAccessSystem.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
-		g_EntityCoreServices.m_pfnNpcNoteCarriedByGround = nullptr;
 	}
 
 	CPushProbe *Make(const char *classname)
@@ -214,11 +213,6 @@ TEST_F(PusherTest, PlatformCarriesWhatStandsOnItUpAndDown)
 	drop->AssignLocalVelocity(Vector(0, 0, -50));
 	CPushProbe *downRider = MakeBox(Vector(500, 3200, 108.5f), "zyr_down_rider");
 	downRider->AssignGroundEntity(drop);
-	// An AI character is told that its ground carried it.
-	downRider->m_bCharacter = true;
-	static std::vector<CBaseEntity *> s_Carried;
-	s_Carried.clear();
-	g_EntityCoreServices.m_pfnNpcNoteCarriedByGround = [](CBaseEntity *npc) { s_Carried.push_back(npc); };
 	CPushProbe *notStanding = MakeBox(Vector(540, 3200, 108.5f), "zyr_not_standing");
 	drop->MovePusher();
 	ExpectVectorNear(drop->CurrentAbsOrigin(), Vector(500, 3200, 95), "drop");
@@ -226,7 +220,6 @@ TEST_F(PusherTest, PlatformCarriesWhatStandsOnItUpAndDown)
 	ExpectVectorNear(notStanding->CurrentAbsOrigin(), Vector(540, 3200, 108.5f), "box not standing on it");
 	ASSERT_EQ(g_PushedEntityTracker.MovedCount(), 1);
 	EXPECT_TRUE(g_PushedEntityTracker.Moved(0).m_bPusherIsGround);
-	EXPECT_EQ(s_Carried, std::vector<CBaseEntity *>{downRider});
 }
 
 TEST_F(PusherTest, EntityPushedShortOfAFullMoveTouchesWhatStoppedIt)

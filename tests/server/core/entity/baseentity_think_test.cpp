@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "entitytest.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
@@ -68,16 +69,14 @@ const BASEPTR MAIN = static_cast<BASEPTR>(&CThinkProbe::MainThink);
 const BASEPTR THINK_A = static_cast<BASEPTR>(&CThinkProbe::ThinkA);
 const BASEPTR THINK_B = static_cast<BASEPTR>(&CThinkProbe::ThinkB);
 
-// NPC hook: records its calls, answers what the test says.
+// An NPC whose think takes 12.5 ms and whose overlong report is recorded.
 std::vector<float> g_NpcReports;
-bool g_bNpcRunningSchedule = false;
-bool NpcReport(CBaseEntity *npc, float milliseconds)
+class CReportingNPC : public CAI_BaseNPC
 {
-	if (!g_bNpcRunningSchedule)
-		return false;
-	g_NpcReports.push_back(milliseconds);
-	return true;
-}
+public:
+	void SlowThink() { g_flTestClock += 0.0125; }
+	void ReportOverlongThink(float milliseconds) override { g_NpcReports.push_back(milliseconds); }
+};
 
 class ThinkTest : public EntityTest<>
 {
@@ -101,7 +100,6 @@ protected:
 		think_limit.Revert();
 		sv_thinktimecheck.Revert();
 		vprof_scope_entity_thinks.Revert();
-		g_EntityCoreServices.m_pfnNpcReportOverlongThink = nullptr;
 		Plat_SetClock(nullptr);
 	}
 
@@ -425,31 +423,23 @@ TEST_F(ThinkTest, ThinksLongerThanTheLimitAreReported)
 
 TEST_F(ThinkTest, AnAICharacterRunningAScheduleReportsItsOwnOverlongThink)
 {
-	g_EntityCoreServices.m_pfnNpcReportOverlongThink = &NpcReport;
-	CThinkProbe *entity = Make();
-	entity->m_OnMain = [](CThinkProbe *) { g_flTestClock += 0.0125; };
-	entity->m_bNpc = true;
-
-	g_bNpcRunningSchedule = true;
+	CReportingNPC *npc = m_Context.Make<CReportingNPC>("npc_probe");
+	const BASEPTR slow = static_cast<BASEPTR>(&CReportingNPC::SlowThink);
+	CAI_Schedule schedule("SCHED_PROBE", 1000000001, nullptr);
+	npc->m_pSchedule = &schedule;
 	{
 		CSpewCapture spew;
-		PhysicsDispatchThink(entity, MAIN);
+		PhysicsDispatchThink(npc, slow);
 		EXPECT_EQ(spew.Text(), "");
 		ASSERT_EQ(g_NpcReports.size(), 1u);
 		EXPECT_NEAR(g_NpcReports[0], 12.5f, 0.01f);
 	}
-	g_bNpcRunningSchedule = false;
+	// Without a schedule the think is reported as any entity's.
+	npc->m_pSchedule = nullptr;
 	{
 		CSpewCapture spew;
-		PhysicsDispatchThink(entity, MAIN);
-		EXPECT_EQ(spew.Text(), "zyr_think_probe(CBaseEntity) thinking for 12.50 ms!!!\n");
-	}
-	entity->m_bNpc = false;
-	g_bNpcRunningSchedule = true;
-	{
-		CSpewCapture spew;
-		PhysicsDispatchThink(entity, MAIN);
-		EXPECT_EQ(spew.Text(), "zyr_think_probe(CBaseEntity) thinking for 12.50 ms!!!\n");
+		PhysicsDispatchThink(npc, slow);
+		EXPECT_EQ(spew.Text(), "npc_probe(CBaseEntity) thinking for 12.50 ms!!!\n");
 	}
 	EXPECT_EQ(g_NpcReports.size(), 1u);
 }

@@ -244,18 +244,18 @@ TEST_F(DebugDrawTest, ThePositioningOverlayMarksTheEditPosition)
 	{
 	public:
 		Vector LastEditPosition() const override { return Vector(200, 0, 32); }
-	} network;
-	CAI_NetworkManager *saved = g_pAINetworkManager;
-	g_pAINetworkManager = &network;
+	};
+	MakeViewer(true)->SetAbsoluteOrigin(Vector(0, 0, 32));  // first: client slot 1
+	CAI_NetworkManager *saved = g_pNetworkManager;
+	g_pNetworkManager = m_Context.Make<CEditNetwork>("ai_network");
 	CTestWorld world("box -512 -512 -64 512 512 0\n");
-	MakeViewer(true)->SetAbsoluteOrigin(Vector(0, 0, 32));
 	DrawPositioningOverlay();
 	// Three tick-marked lines, then the small box's four diagonals in white.
 	ASSERT_GE(m_Overlay.m_Lines.size(), 4u);
 	const CRecordingOverlay::Line &last = m_Overlay.m_Lines.back();
 	EXPECT_EQ(last.g, 255);
 	EXPECT_TRUE(last.noDepthTest);
-	g_pAINetworkManager = saved;
+	g_pNetworkManager = saved;
 }
 
 TEST_F(DebugDrawTest, ClearingOverlaysClearsEveryEntitysBits)

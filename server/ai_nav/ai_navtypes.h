@@ -1,0 +1,28 @@
+// Navigation types of an NPC and the goal types of its navigator.
+#pragma once
+
+enum Navigation_t
+{
+	NAV_NONE = -1,
+	NAV_GROUND = 0,
+	NAV_JUMP,
+	NAV_FLY,
+	NAV_CLIMB,
+};
+#define NAVTYPE_NONE NAV_NONE
+#define NAVTYPE_GROUND NAV_GROUND
+#define NAVTYPE_JUMP NAV_JUMP
+#define NAVTYPE_FLY NAV_FLY
+#define NAVTYPE_CLIMB NAV_CLIMB
+
+enum GoalType_t
+{
+	GOALTYPE_NONE = 0,
+	GOALTYPE_TARGETENT,
+	GOALTYPE_ENEMY,
+	GOALTYPE_PATHCORNER,
+	GOALTYPE_LOCATION,
+	GOALTYPE_LOCATION_NEAREST_NODE,
+	GOALTYPE_FLANK,
+	GOALTYPE_COVER,
+};

@@ -1,0 +1,41 @@
+// The guard of test_npc in the real server library, run by zyrhost as the
+// README gives it: alice joins a team beyond the wall; the guard, selected
+// with its enemy choice traced, sees her through the gap, takes her as its
+// enemy and leaves its idle stand for the angry wake-up. Two runs print the
+// same (the overlong-think report, which reads the wall clock, is off).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "serverhost.h"
+
+TEST(NpcRunCommand, TheGuardChoosesAliceAndTwoRunsPrintTheSame)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrnpcrun");
+	std::string outputs[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = WithoutWriteDirectory(RunZyrHost("+sv_cheats 1 +developer 1 +map test_npc +client_connect alice "
+														"+client_activate 1 +exec npc_sees +wait 300 +quit",
+			&status, "TMPDIR='" + tmp.string() + "'"));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	std::filesystem::remove_all(dir);
+	const std::string &output = outputs[0];
+	// In the order the guard's AI prints them.
+	size_t at = 0;
+	for (const char *text : {"Schedule: SCHED_IDLE_STAND", "BestEnemy() {", " accepted (1)", "Enemy changed from <<null>> to ",
+			 "      Break condition -> COND_NEW_ENEMY", "Schedule: SCHED_WAKE_ANGRY"})
+	{
+		const size_t found = output.find(text, at);
+		ASSERT_NE(found, std::string::npos) << text << "\n" << output;
+		at = found;
+	}
+	EXPECT_NE(output.find("Enemy changed from <<null>> to player"), std::string::npos) << output;
+	EXPECT_EQ(output.find("no such sound script entry"), std::string::npos) << output;
+	EXPECT_EQ(outputs[0], outputs[1]);
+}

@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include "npctest.h"
+#include "spewcapture.h"
+
+namespace
+{
+class NpcConditionsTest : public NpcTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcTest::SetUp();
+		m_pNpc = MakeNpc(Vector(0, 0, 0), 0.0f);
+	}
+	CAI_BaseNPC *m_pNpc = nullptr;
+};
+
+TEST_F(NpcConditionsTest, IdsOfEitherFormAddressOneBitAndInvalidIdsNone)
+{
+	m_pNpc->SetConditionBit(COND_SEE_HATE);
+	EXPECT_TRUE(m_pNpc->HasConditionBit(1000000000 + COND_SEE_HATE));
+	EXPECT_TRUE(m_pNpc->m_Conditions.IsBitSet(COND_SEE_HATE));
+	m_pNpc->ClearConditionBit(1000000000 + COND_SEE_HATE);
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_SEE_HATE));
+	for (int invalid : {-1, 999999999, 500})
+	{
+		m_pNpc->SetConditionBit(invalid);
+		EXPECT_FALSE(m_pNpc->HasConditionBit(invalid)) << invalid;
+	}
+	EXPECT_TRUE(m_pNpc->m_Conditions.IsAllClear());
+}
+
+TEST_F(NpcConditionsTest, AnIdleNpcHurtByAnUnknownAttackerTurnsAlert)
+{
+	m_pNpc->m_NPCState = m_pNpc->m_IdealNPCState = NPC_STATE_IDLE;
+	m_pNpc->SetConditionBit(COND_LIGHT_DAMAGE);
+	EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), NPC_STATE_ALERT);
+	// A danger memory seen within 3 s does the same, damage or not.
+	m_pNpc->ClearConditionBit(COND_LIGHT_DAMAGE);
+	EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), NPC_STATE_IDLE);
+	m_pNpc->m_pEnemies->NoteSighting(AI_UNKNOWN_ENEMY, Vector(0, 300, 0), 0.0f, true);
+	EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), NPC_STATE_ALERT);
+	EXPECT_NEAR(m_pNpc->GetMotor()->GetIdealYaw(), 90.0f, 0.01f);  // toward it
+	// A new enemy makes it fight.
+	m_pNpc->SetConditionBit(COND_NEW_ENEMY);
+	EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), NPC_STATE_COMBAT);
+}
+
+TEST_F(NpcConditionsTest, StateRulesByState)
+{
+	const struct
+	{
+		int state;
+		int ideal;
+		int condition;
+		int result;
+	} cases[] = {
+		{NPC_STATE_ALERT, NPC_STATE_ALERT, -1, NPC_STATE_ALERT},
+		{NPC_STATE_ALERT, NPC_STATE_ALERT, COND_SEE_ENEMY, NPC_STATE_COMBAT},
+		{NPC_STATE_COMBAT, NPC_STATE_COMBAT, -1, NPC_STATE_ALERT},  // no enemy
+		{NPC_STATE_DEAD, NPC_STATE_IDLE, -1, NPC_STATE_DEAD},
+		// Scripted with an ideal state other than idle: kept whatever happens.
+		{NPC_STATE_SCRIPT, NPC_STATE_SCRIPT, COND_NEW_ENEMY, NPC_STATE_SCRIPT},
+		// Scripted and ideally idle: the idle rules decide.
+		{NPC_STATE_SCRIPT, NPC_STATE_IDLE, COND_NEW_ENEMY, NPC_STATE_COMBAT},
+	};
+	for (const auto &c : cases)
+	{
+		m_pNpc->m_Conditions.ClearAll();
+		m_pNpc->m_NPCState = c.state;
+		m_pNpc->m_IdealNPCState = c.ideal;
+		if (c.condition != -1)
+			m_pNpc->SetConditionBit(c.condition);
+		EXPECT_EQ(m_pNpc->UpdateStateFromConditions(), c.result) << c.state << " " << c.condition;
+		EXPECT_EQ(m_pNpc->m_NPCState, c.state);
+	}
+}
+
+TEST_F(NpcConditionsTest, AnEfficientSpawnNeverSensesAndDropsItsEnemy)
+{
+	CBasePlayer *player = MakePlayer(Vector(100, 0, 0));
+	m_pNpc->m_NPCState = NPC_STATE_COMBAT;
+	m_pNpc->OrSpawnFlags(SF_NPC_START_EFFICIENT);
+	m_pNpc->ChangeEnemy(player, true);
+	m_pNpc->CollectConditions();
+	EXPECT_EQ(m_pNpc->GetEnemy(), nullptr);
+	EXPECT_FALSE(m_pNpc->GetSenses()->HasSeen(player));
+}
+
+TEST_F(NpcConditionsTest, IgnoredConditionsAreMaskedAfterGathering)
+{
+	m_pNpc->m_NPCState = NPC_STATE_IDLE;
+	m_pNpc->SetConditionBit(COND_SMELL);
+	m_pNpc->SetConditionBit(COND_PROVOKED);
+	m_pNpc->m_InverseIgnoreConditions.Clear(COND_SMELL);
+	m_pNpc->MaskIgnoredConditions();
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_SMELL));
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_PROVOKED));
+	EXPECT_TRUE(m_pNpc->m_ConditionsPreIgnore.IsBitSet(COND_SMELL));
+}
+
+TEST_F(NpcConditionsTest, AnNpcOnNothingFloatsUntilItHasGroundAgain)
+{
+	m_pNpc->SetMoveKind(MOVETYPE_STEP);
+	m_Engine.SetTraceResult(1.0f, nullptr, false);  // nothing under it
+	m_pNpc->CheckOnGround();
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+	m_pNpc->CheckOnGround();
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+	m_pNpc->AddEntityFlags(FL_ONGROUND);
+	m_pNpc->CheckOnGround();
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+	// The floor is tested again only 0.5 s later.
+	m_pNpc->RemoveEntityFlags(FL_ONGROUND);
+	m_pNpc->CheckOnGround();
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+	SetTime(Now() + 0.51f);
+	m_pNpc->CheckOnGround();
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+	// A pusher that carried it holds the next test off for 0.5 s.
+	m_pNpc->ClearConditionBit(COND_FLOATING_OFF_GROUND);
+	SetTime(Now() + 1.0f);
+	m_pNpc->NoteCarriedByGround();
+	m_pNpc->CheckOnGround();
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_FLOATING_OFF_GROUND));
+}
+} // namespace

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "npctest.h"
+#include "spewcapture.h"
+
+namespace
+{
+// The console entries of the NPC code: kind, default, flags and help as the
+// console shows them (help texts null here are checked elsewhere or none).
+struct Entry
+{
+	const char *name;
+	const char *defaultValue;  // null: a command
+	int flags;
+	const char *help;
+};
+
+const Entry kEntries[] = {
+	{"ai_debug_efficiency", "0", 0, ""},
+	{"ai_show_think_tolerance", "0", 0, ""},
+	{"ai_debug_squads", "0", 0, ""},
+	{"ai_debug_loners", "0", 0, ""},
+	{"ai_think_limit_label", "0", 0x80, ""},
+	{"ai_report_task_timings_on_limit", "0", 0x80, ""},
+	{"ai_use_think_optimizations", "1", 0, ""},
+	{"ai_rebalance_thinks", "1", 0, ""},
+	{"ai_debug_think_ticks", "0", 0, ""},
+	{"ai_use_frame_think_limits", "1", 0, ""},
+	{"ai_use_efficiency", "1", 0, ""},
+	{"ai_default_efficient", "0", 0, ""},
+	{"ai_efficiency_override", "0", 0, ""},
+	{"ai_frametime_limit", "50", 0, "frametime limit for min efficiency AIE_NORMAL (in sec's)."},
+	{"ai_debug_enemies", "0", 0, ""},
+	{"ai_reaction_delay_idle", "0.3", 0, ""},
+	{"ai_reaction_delay_alert", "0.1", 0, ""},
+	{"ai_debug_nav", "0", 0, ""},
+	{"ai_disable", nullptr, 0x4000, nullptr},
+	{"ai_step", nullptr, 0x4000, nullptr},
+	{"ai_resume", nullptr, 0x4000, "If NPC is stepping through tasks (see ai_step ) will resume normal processing."},
+	{"npc_select", nullptr, 0x4000, nullptr},
+	{"npc_nearest", nullptr, 0x4000, nullptr},
+	{"npc_route", nullptr, 0x4000, nullptr},
+	{"npc_bipass", nullptr, 0x4000, nullptr},
+	{"npc_destroy", nullptr, 0x4000, nullptr},
+	{"npc_enemies", nullptr, 0x4000, nullptr},
+	{"npc_conditions", nullptr, 0x4000, nullptr},
+	{"npc_combat", nullptr, 0x4000, nullptr},
+	{"npc_squads", nullptr, 0x4000, "Obsolete.  Replaced by npc_combat"},
+	{"npc_tasks", nullptr, 0x4000, nullptr},
+	{"npc_focus", nullptr, 0x4000, nullptr},
+	{"npc_viewcone", nullptr, 0x4000, nullptr},
+	{"npc_kill", nullptr, 0x4000, nullptr},
+	{"npc_steering", nullptr, 0x4000, nullptr},
+	{"npc_task_text", nullptr, 0x4000, nullptr},
+	{"npc_relationships", nullptr, 0x4000, nullptr},
+};
+
+TEST(NpcConsoleEntries, EachIsRegisteredOnceAsItsPartGivesIt)
+{
+	for (const Entry &entry : kEntries)
+	{
+		int linked = 0;
+		ConCommandBase *found = nullptr;
+		for (ConCommandBase *base = ConCommandBase::GetRegistrationListHead(); base; base = base->GetNext())
+		{
+			if (strcmp(base->GetCommandName(), entry.name) == 0)
+			{
+				++linked;
+				found = base;
+			}
+		}
+		ASSERT_EQ(linked, 1) << entry.name;
+		EXPECT_EQ(found->GetOwnFlags() & ~FCVAR_GAMEDLL, entry.flags) << entry.name;
+		ConVar *variable = dynamic_cast<ConVar *>(found);
+		EXPECT_EQ(variable != nullptr, entry.defaultValue != nullptr) << entry.name;
+		if (variable)
+		{
+			EXPECT_STREQ(variable->GetDefault(), entry.defaultValue) << entry.name;
+		}
+		if (entry.help)
+		{
+			const char *help = found->GetHelpText();
+			EXPECT_STREQ(help ? help : "", entry.help) << entry.name;
+		}
+	}
+}
+
+class NpcDebugTest : public NpcTest
+{
+};
+
+TEST_F(NpcDebugTest, DebugLinesAreForSelectedNpcsAndCutAt255)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "guard");
+	CSpewCapture spew;
+	CAI_BaseNPC::PrintDebugLine(npc, "hidden\n");
+	EXPECT_EQ(spew.Text(), "");
+	CAI_BaseNPC::PrintDebugLineIf(npc, 1, "forced");
+	const std::string index = std::to_string(npc->EntityIndex());
+	EXPECT_EQ(spew.Text(), "forced (npc_test: " + index + "/guard) [100]");
+	spew.Clear();
+	npc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	npc->m_iName = nullptr;
+	CAI_BaseNPC::PrintDebugLine(npc, "%s\n", std::string(300, 'x').c_str());
+	EXPECT_EQ(spew.Text(), std::string(255, 'x') + " (npc_test: " + index + "/<unnamed>) [100]");
+}
+
+TEST_F(NpcDebugTest, TheAISwitchesToggleAndStep)
+{
+	EXPECT_EQ(RunCommand({"ai_disable"}), "AI Disabled.\n");
+	EXPECT_TRUE(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI);
+	EXPECT_EQ(RunCommand({"ai_disable"}), "AI Enabled.\n");
+	EXPECT_FALSE(CAI_BaseNPC::m_nDebugBits & bits_debugDisableAI);
+	EXPECT_TRUE(CAI_BaseNPC::m_bAIDisabledByUser);
+
+	MakeNpc(Vector(0, 0, 0), 0.0f);  // a new NPC restarts the step count
+	for (int i = 0; i < 3; ++i)
+		EXPECT_EQ(RunCommand({"ai_step"}), "AI Stepping...\n");
+	EXPECT_EQ(CAI_BaseNPC::m_nDebugPauseIndex, 3);
+	EXPECT_TRUE(CAI_BaseNPC::m_nDebugBits & bits_debugStepAI);
+	EXPECT_EQ(RunCommand({"ai_resume"}), "AI Resume...\n");
+	EXPECT_FALSE(CAI_BaseNPC::m_nDebugBits & bits_debugStepAI);
+}
+} // namespace

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "npctest.h"
+#include "spewcapture.h"
+
+namespace
+{
+class NpcTaskTest : public NpcTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcTest::SetUp();
+		m_pNpc = MakeNpc(Vector(0, 0, 0), 0.0f);
+		ASSERT_TRUE(m_pNpc->SetScheduleById(SCHED_IDLE_STAND));
+	}
+	void Start(int task, float data)
+	{
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->StartTask(&entry);
+	}
+	void Run(int task, float data)
+	{
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->RunTask(&entry);
+	}
+	bool Complete() const { return m_pNpc->TaskIsComplete(); }
+
+	CAI_BaseNPC *m_pNpc = nullptr;
+};
+
+TEST_F(NpcTaskTest, WaitsAreWholeTenthsRoundedUp)
+{
+	const struct
+	{
+		int task;
+		float data;
+		float wait;
+	} cases[] = {{TASK_WAIT, 0.25f, 0.3f}, {TASK_WAIT, 5.0f, 5.0f}, {TASK_WAIT_RANDOM, 0.04f, 0.1f},
+		{TASK_WAIT_RANDOM, 0.0f, 0.0f}};
+	for (const auto &c : cases)
+	{
+		Start(c.task, c.data);
+		EXPECT_NEAR(m_pNpc->m_flWaitFinished - Now(), c.wait, 1e-4f) << c.task << " " << c.data;
+	}
+	Start(TASK_WAIT, 0.25f);
+	SetTime(Now() + 0.2f);
+	Run(TASK_WAIT, 0.25f);
+	EXPECT_FALSE(Complete());
+	SetTime(Now() + 0.1f);
+	Run(TASK_WAIT, 0.25f);
+	EXPECT_TRUE(Complete());
+}
+
+TEST_F(NpcTaskTest, TurnsGoOnTheYawGrid)
+{
+	m_pNpc->SetAbsoluteAngles(QAngle(0, 300, 0));
+	Start(TASK_TURN_LEFT, 90.0f);
+	EXPECT_NEAR(m_pNpc->GetMotor()->GetIdealYaw(), 29.998f, 1e-3f);
+	EXPECT_FALSE(m_pNpc->FacingIdeal());
+	// The motor turns at the NPC's yaw speed (45 x 10 degrees a second).
+	m_pNpc->GetMotor()->RecalculateYawSpeed();
+	for (int i = 0; i < 20 && !Complete(); ++i)
+	{
+		SetTick(m_Engine.Globals().m_nTickCount + 7);
+		Run(TASK_TURN_LEFT, 90.0f);
+		m_pNpc->StampLastThink(-1, Now());
+	}
+	EXPECT_TRUE(Complete());
+	EXPECT_NEAR(m_pNpc->GetLocalAngles().y, 29.998f, 1e-3f);
+}
+
+TEST_F(NpcTaskTest, FacingThePlayerEndsOnTheSignedDifference)
+{
+	// As the turn has always been judged: the ideal minus the current yaw
+	// below 10 degrees, so a turn still owed the other way counts as done.
+	CBasePlayer *player = MakePlayer(Vector(0, -100, 0));  // at yaw 270
+	m_pNpc->SetAbsoluteAngles(QAngle(0, 0, 0));
+	Start(TASK_FACE_PLAYER, 0.0f);
+	m_pNpc->GetMotor()->m_bYawLocked = true;  // keep the NPC where it is
+	Run(TASK_FACE_PLAYER, 0.0f);
+	EXPECT_NEAR(m_pNpc->GetMotor()->IdealYawDelta(), -90.0f, 0.01f);
+	EXPECT_TRUE(Complete());
+
+	m_pNpc->SetSchedule(m_pNpc->GetCurSchedule());
+	player->SetAbsoluteOrigin(Vector(0, 100, 0));  // 90 degrees the other way
+	Start(TASK_FACE_PLAYER, 0.0f);
+	Run(TASK_FACE_PLAYER, 0.0f);
+	EXPECT_FALSE(Complete());
+}
+
+TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
+{
+	CSpewCapture spew;
+	Start(TASK_GET_PATH_TO_ENEMY, 0.0f);
+	EXPECT_FALSE(Complete());
+	Run(TASK_GET_PATH_TO_ENEMY, 0.0f);
+	EXPECT_TRUE(Complete());
+	EXPECT_EQ(spew.Text(), "No StartTask entry for TASK_GET_PATH_TO_ENEMY\nNo RunTask entry for TASK_GET_PATH_TO_ENEMY\n");
+}
+
+TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)
+{
+	Start(TASK_SET_TOLERANCE_DISTANCE, 47.9f);
+	EXPECT_EQ(m_pNpc->GetNavigator()->GetGoalTolerance(), 47.0f);
+	EXPECT_TRUE(Complete());
+
+	m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_NEW;
+	Start(TASK_REMEMBER, 2147483648.0f);
+	EXPECT_EQ(static_cast<unsigned int>(m_pNpc->m_afMemory), bits_MEMORY_CUSTOM1);
+	Start(TASK_FORGET, 2147483648.0f);
+	EXPECT_EQ(m_pNpc->m_afMemory, 0);
+	Start(TASK_SUGGEST_STATE, 2.0f);
+	EXPECT_EQ(m_pNpc->m_IdealNPCState, NPC_STATE_ALERT);
+	Start(TASK_SET_FAIL_SCHEDULE, static_cast<float>(SCHED_COMBAT_FACE));
+	EXPECT_EQ(m_pNpc->m_failSchedule, SCHED_COMBAT_FACE);
+	Start(TASK_STORE_LASTPOSITION, 0.0f);
+	EXPECT_EQ(m_pNpc->m_vecLastPosition.x, 0.0f);
+}
+
+TEST_F(NpcTaskTest, FailuresAreKeptAndBlockCompletion)
+{
+	Start(TASK_STORE_ENEMY_POSITION_IN_SAVEPOSITION, 0.0f);
+	EXPECT_TRUE(m_pNpc->HasConditionBit(COND_TASK_FAILED));
+	EXPECT_EQ(m_pNpc->m_ScheduleState.taskFailureCode, FAIL_NO_ENEMY);
+	EXPECT_STREQ(TaskFailureText(m_pNpc->m_ScheduleState.taskFailureCode), "Don't have an enemy");
+	m_pNpc->CompleteTask();
+	EXPECT_FALSE(Complete());
+	m_pNpc->CompleteTask(true);
+	EXPECT_TRUE(Complete());
+
+	// A failure text is kept as it is.
+	m_pNpc->SetSchedule(m_pNpc->GetCurSchedule());
+	CSpewCapture spew;
+	Start(TASK_STORE_BESTSOUND_IN_SAVEPOSITION, 0.0f);
+	EXPECT_STREQ(TaskFailureText(m_pNpc->m_ScheduleState.taskFailureCode), "No Sound!");
+
+	// A schedule that cannot be had (none is loaded) fails with code 5.
+	m_pNpc->ClearScheduleState();
+	m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+	g_AI_SchedulesManager.DeleteAllSchedules();
+	Start(TASK_SET_SCHEDULE, static_cast<float>(SCHED_ALERT_FACE));
+	EXPECT_EQ(m_pNpc->m_ScheduleState.taskFailureCode, FAIL_SCHEDULE_NOT_FOUND);
+}
+
+TEST_F(NpcTaskTest, TaskSetScheduleReplacesTheSchedule)
+{
+	Start(TASK_SET_SCHEDULE, static_cast<float>(SCHED_ALERT_FACE_BESTSOUND));
+	EXPECT_TRUE(m_pNpc->IsCurrentSchedule(SCHED_ALERT_FACE_BESTSOUND));
+	EXPECT_EQ(m_pNpc->m_IdealSchedule, 1000000000 + SCHED_ALERT_FACE_BESTSOUND);
+	EXPECT_EQ(m_pNpc->m_ScheduleState.iCurTask, 0);
+	EXPECT_FALSE(m_pNpc->HasConditionBit(COND_TASK_FAILED));
+}
+} // namespace

@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "npctest.h"
+#include "server/core/entity/baseentity.h"
+#include "spewcapture.h"
+
+namespace
+{
+class NpcThinkTest : public NpcTest
+{
+protected:
+	CAI_BaseNPC *MakeThinker(const Vector &origin = Vector(0, 0, 0))
+	{
+		CAI_BaseNPC *npc = MakeNpc(origin, 0.0f);
+		npc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND);  // no floor search
+		npc->SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
+		return npc;
+	}
+	ConVar *Variable(const char *name) { return dynamic_cast<ConVar *>(ConVar_FindCommandBase(name)); }
+};
+
+TEST_F(NpcThinkTest, NpcsReadiedInOneFrameStaggerTheirFirstThinks)
+{
+	const float expected[21] = {0.0f, 0.15f, 0.075f, 0.225f, 0.03f, 0.18f, 0.12f, 0.27f, 0.045f, 0.21f, 0.105f,
+		0.255f, 0.015f, 0.165f, 0.09f, 0.24f, 0.135f, 0.06f, 0.195f, 0.285f, 0.0f};
+	for (int i = 0; i < 21; ++i)
+	{
+		CAI_BaseNPC *npc = MakeThinker();
+		npc->ReadyNPC();
+		EXPECT_EQ(npc->NextThinkTickOf(), TimeToTick(Now() + expected[i])) << i;
+		EXPECT_EQ(npc->m_pfnThink, static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink));
+	}
+	// Another frame starts the table again.
+	SetTick(101);
+	CAI_BaseNPC *late = MakeThinker();
+	late->ReadyNPC();
+	EXPECT_EQ(late->NextThinkTickOf(), 101);
+}
+
+TEST_F(NpcThinkTest, TheNextThinkFollowsBothEfficiencies)
+{
+	CAI_BaseNPC *npc = MakeThinker();
+	// No player to view it: the NPC moves efficiently; forced to think
+	// efficiently too, it thinks every 0.2 s.
+	Variable("ai_efficiency_override")->SetIntValue(2);
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->m_Efficiency, AIE_VERY_EFFICIENT);
+	EXPECT_EQ(npc->m_MoveEfficiency, AIME_EFFICIENT);
+	EXPECT_EQ(npc->NextThinkTickOf(), TimeToTick(Now() + 0.2f));
+	EXPECT_EQ(npc->m_flNextDecisionTime, Now() + 0.4f);  // the AI step ran
+	ASSERT_NE(npc->GetCurSchedule(), nullptr);
+	EXPECT_STREQ(npc->GetCurSchedule()->GetName(), "SCHED_IDLE_STAND");
+
+	Variable("ai_efficiency_override")->SetIntValue(0);
+	Variable("ai_use_efficiency")->SetIntValue(0);
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->m_Efficiency, AIE_NORMAL);
+	EXPECT_EQ(npc->NextThinkTickOf(), TimeToTick(Now() + 0.1f));
+	Variable("ai_use_efficiency")->Revert();
+
+	// Dormant: thinking goes on, AI steps do not.
+	Variable("ai_efficiency_override")->SetIntValue(4);
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->m_Efficiency, AIE_DORMANT);
+	npc->ClearScheduleState();
+	SetTime(Now() + 1.0f);
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr);
+	EXPECT_NE(npc->NextThinkTickOf(), -1);
+}
+
+TEST_F(NpcThinkTest, AThinkThatScheduledItselfKeepsItsTime)
+{
+	class CSelfScheduling : public CAI_BaseNPC
+	{
+	public:
+		void PrescheduleThink() override { ScheduleThink(gpGlobals->m_flCurTime + 1.0f); }
+	};
+	CAI_BaseNPC *npc = MakeNpc<CSelfScheduling>(Vector(0, 0, 0), 0.0f);
+	npc->m_flNextDecisionTime = 0.0f;
+	npc->RunNPCThink();
+	EXPECT_FALSE(npc->m_bUsingStandardThinkTime);
+	EXPECT_EQ(npc->NextThinkTickOf(), TimeToTick(Now() + 1.0f));
+	EXPECT_EQ(npc->m_flNextDecisionTime, 0.0f);
+}
+
+TEST_F(NpcThinkTest, DisabledAIAndAMissingGraphRunNoAIStep)
+{
+	CAI_BaseNPC *npc = MakeThinker();
+	CAI_BaseNPC::m_nDebugBits |= bits_debugDisableAI;
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr);
+	EXPECT_EQ(npc->m_flTimeLastMovement, FLT_MAX);
+	EXPECT_EQ(npc->GetActivity(), ACT_IDLE);
+	CAI_BaseNPC::m_nDebugBits = 0;
+
+	CAI_NetworkManager::SetNetworksLoaded(false);
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr);
+	CAI_NetworkManager::SetNetworksLoaded(true);
+	npc->RunNPCThink();
+	EXPECT_NE(npc->GetCurSchedule(), nullptr);
+}
+
+TEST_F(NpcThinkTest, SingleSteppingLetsEachNpcFinishOneTaskPerStep)
+{
+	CAI_BaseNPC *npc = MakeThinker();
+	CAI_BaseNPC::m_nDebugPauseIndex = 0;
+	CAI_BaseNPC::m_nDebugBits |= bits_debugStepAI;
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->GetCurSchedule(), nullptr);  // no step granted yet
+	EXPECT_EQ(npc->m_flPlaybackRate, 0.0f);
+
+	++CAI_BaseNPC::m_nDebugPauseIndex;  // "ai_step"
+	npc->m_flNextDecisionTime = 0.0f;
+	npc->RunNPCThink();
+	// SCHED_IDLE_STAND: TASK_STOP_MOVING completes at its start; the next
+	// pass advances and stops, one step used.
+	ASSERT_NE(npc->GetCurSchedule(), nullptr);
+	EXPECT_EQ(npc->m_iDebugPauseIndex, 1);
+	EXPECT_EQ(npc->CurrentTaskId(), TASK_SET_ACTIVITY);
+	npc->m_flNextDecisionTime = 0.0f;
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->CurrentTaskId(), TASK_SET_ACTIVITY);
+	CAI_BaseNPC::m_nDebugBits = 0;
+}
+
+TEST_F(NpcThinkTest, TheFrameBudgetPutsOffThinksOnceSpent)
+{
+	CAI_BaseNPC *first = MakeThinker();
+	CAI_BaseNPC *second = MakeThinker();
+	first->m_bInChoreo = second->m_bInChoreo = false;
+	CEngineGlobals &globals = m_Engine.Globals();
+	globals.m_nFrameCount = 7;
+	globals.m_flRealTime = 100.0f;
+	second->m_flLastRealThinkTime = Now() - 0.1f;
+
+	ASSERT_TRUE(first->PreNPCThink());
+	globals.m_flRealTime += 0.011f;  // 11 ms of AI time
+	first->PostNPCThink();
+	EXPECT_FALSE(second->PreNPCThink());
+	EXPECT_EQ(second->m_nDeferredThinkFrame, 7);
+	EXPECT_EQ(second->NextThinkTickOf(), TimeToTick(Now()));
+	EXPECT_FALSE(second->PreNPCThink());  // again in the frame: put off at once
+	// A starving NPC (more than 0.25 s since it last ran) still thinks.
+	second->m_flLastRealThinkTime = Now() - 0.3f;
+	second->m_nDeferredThinkFrame = -1;
+	EXPECT_TRUE(second->PreNPCThink());
+	second->PostNPCThink();
+	// A new frame has a new budget.
+	globals.m_nFrameCount = 8;
+	second->m_flLastRealThinkTime = Now() - 0.1f;
+	EXPECT_TRUE(second->PreNPCThink());
+	second->PostNPCThink();
+}
+
+TEST_F(NpcThinkTest, RebalancingNeverMovesAThinkEarlier)
+{
+	CAI_BaseNPC *later = MakeThinker();
+	CAI_BaseNPC *behind = MakeThinker();
+	for (CAI_BaseNPC *npc : {later, behind})
+	{
+		npc->m_bInChoreo = false;
+		npc->m_bUsingStandardThinkTime = true;
+	}
+	later->ScheduleThink(TickToTime(102));
+	behind->ScheduleThink(TickToTime(99));
+	CAI_BaseNPC::m_nNextRebalanceTick = 0;
+	CAI_BaseNPC::RebalanceThinks(nullptr);
+	// Two NPCs in 7 ticks: one a tick. The one a tick behind goes to the
+	// current tick, the later one keeps its tick.
+	EXPECT_EQ(behind->NextThinkTickOf(), 100);
+	EXPECT_EQ(later->NextThinkTickOf(), 102);
+	EXPECT_GE(CAI_BaseNPC::m_nNextRebalanceTick, 100 + 200);
+	EXPECT_LE(CAI_BaseNPC::m_nNextRebalanceTick, 100 + 334);
+}
+
+TEST_F(NpcThinkTest, ASleeperWakesOnItsFirstThinkWithSeveralClientSlots)
+{
+	m_Engine.Globals().m_nMaxClients = 4;
+	CAI_BaseNPC *npc = MakeThinker();
+	npc->m_SleepState = AISS_WAITING_FOR_PVS;
+	npc->RunNPCThink();
+	EXPECT_EQ(npc->m_SleepState, AISS_AWAKE);
+	EXPECT_TRUE(npc->WokeThisTick());
+}
+} // namespace
