@@ -20,6 +20,8 @@ protected:
 	void SetUp() override
 	{
 		LogicTest::SetUp();
+		// Only the states a test makes (an earlier test may have left some).
+		GlobalState_Reset();
 		m_Engine.Globals().m_pszMapName = "zk_logic";
 	}
 
@@ -95,7 +97,7 @@ TEST_F(GlobalTest, MultisourceTriggersWhenEveryMemberHasUsedIt)
 		gate->ReceiveUse(m_pProbe, m_pProbe, USE_TOGGLE, 0.0f);
 		gate->ReceiveUse(m_pProbe, gate, USE_TOGGLE, 0.0f);
 		gate->ReceiveUse(m_pProbe, nullptr, USE_TOGGLE, 0.0f);
-		EXPECT_EQ(spew.Text(), "MultiSrc: Used by non member info_target.\n"
+		EXPECT_EQ(Reported(spew), "MultiSrc: Used by non member info_target.\n"
 							   "MultiSrc: Used by non member <logical entity>.\n"
 							   "MultiSrc: Used by non member .\n");
 	}

@@ -50,8 +50,8 @@ TEST_F(CompareTest, PickRandomChoosesAmongConnectedCasesOnly)
 	CSpewCapture spew;
 	Input(empty, "PickRandom");
 	Input(empty, "PickRandomShuffle");
-	EXPECT_EQ(spew.DevText(), "Firing PickRandom input on logic_case case with no cases set up\n"
-							  "Firing PickRandom input on logic_case case with no cases set up\n");
+	EXPECT_EQ(Reported(spew), "Firing PickRandom input on logic_case case with no cases set up\n"
+							   "Firing PickRandom input on logic_case case with no cases set up\n");
 }
 
 TEST_F(CompareTest, ShuffleFiresEveryCaseOnceAndNeverRepeatsAcrossShuffles)
@@ -110,9 +110,11 @@ TEST_F(CompareTest, MulticompareComparesOncePerFrameAndKeepsEachSendersLatestVal
 	RunFor(0.015f);
 	EXPECT_EQ(Received(), (Lines{"differ", "equal"}));
 
-	// A value that is no integer is dropped; against a set value, each sender
-	// is compared with it.
-	multi->ReceiveInput("InputValue", m_pProbe, m_pProbe, StringValue("three"), 13);
+	// A value that cannot become an integer is dropped (a text would become
+	// its atoi); against a set value, each sender is compared with it.
+	variant_t vector;
+	vector.AssignVector(Vector(3, 3, 3));
+	multi->ReceiveInput("InputValue", m_pProbe, m_pProbe, vector, 13);
 	RunFor(0.015f);
 	EXPECT_EQ(Received().size(), 2u);
 	multi->m_iShouldCompareToValue = 1;
@@ -156,7 +158,7 @@ TEST_F(CompareTest, ListenerFiresOnChangesOfTheCombinedState)
 	{
 		CSpewCapture spew;
 		listener->ActivateOnLevelStart();
-		EXPECT_EQ(spew.DevText(), "logic_branchlist listener refers to entity probe, which is not a logic_branch\n");
+		EXPECT_EQ(Reported(spew), "logic_branchlist listener refers to entity probe, which is not a logic_branch\n");
 	}
 	EXPECT_EQ(listener->m_LogicBranchList.Count(), 2);
 

@@ -42,15 +42,17 @@ protected:
 		LogicTest::TearDown();
 	}
 
-	// A named entity with an edict at the place.
+	// A named entity with an edict (past the client slots) at the place.
 	CIoTestEntity *Place(const char *name, const Vector &origin, const QAngle &angles = QAngle(0, 0, 0))
 	{
+		m_Context.ReserveEdict(m_nNextEdict++);
 		CIoTestEntity *entity = Make<CIoTestEntity>("info_target", name);
 		entity->SetAbsoluteOrigin(origin);
 		entity->SetAbsoluteAngles(angles);
 		return entity;
 	}
 
+	int m_nNextEdict = kProbeEdict + 1;
 	CTestPairHash m_Pairs;
 	CGameDataObject m_World{nullptr};
 	IPhysicsObjectPairHash *m_pSavedPairs = nullptr;
@@ -96,7 +98,7 @@ TEST_F(MeasureTest, LineReportsEndMinusStartAndItsOwnPlaceForAMissingTarget)
 	CSpewCapture spew;
 	CLogicLineToEntity *broken = MakeLogic<CLogicLineToEntity>("logic_lineto", 0, {{"source", "gone"}, {"target", "src"}});
 	broken->ActivateOnLevelStart();
-	EXPECT_EQ(spew.Text(), "logic_lineto - Source not found or source with no origin!\n");
+	EXPECT_EQ(Reported(spew), "logic_lineto - Source not found or source with no origin!\n");
 }
 
 TEST_F(MeasureTest, LineWithAnEndGoneReportsZeroEveryTenSeconds)
@@ -147,9 +149,9 @@ TEST_F(MeasureTest, MeasureWaitsSilentlyForThePlayerAndWarnsAboutOtherNames)
 			{{"MeasureTarget", "!player"}, {"MeasureReference", "ref"}, {"target", "dst"}, {"TargetReference", "ref"}});
 		measure->ActivateOnLevelStart();
 		RunFor(0.03f);
-		EXPECT_EQ(spew.Text(), "");
+		EXPECT_EQ(Reported(spew), "");
 		Input(measure, "SetTargetReference", StringValue("nowhere"));
-		EXPECT_EQ(spew.Text(), "logic_measure_movement: Unable to find movement reference entity nowhere\n");
+		EXPECT_EQ(Reported(spew), "logic_measure_movement: Unable to find movement reference entity nowhere\n");
 	}
 	Input(measure, "SetTargetReference", StringValue("ref"));
 	m_Context.ReserveEdict(1);
@@ -167,7 +169,7 @@ TEST_F(MeasureTest, NavigationIgnoresTargetsWhileOnAndThoseThatSpawnLater)
 		CSpewCapture spew;
 		navigation = MakeLogic<CLogicNavigation>("logic_navigation", SF_NAV_START_ON,
 			{{"target", "crate"}, {"navprop", "Solid"}, {"navprop", "IGNORE"}});
-		EXPECT_EQ(spew.DevText(), "Unknown nav property Solid\n");
+		EXPECT_EQ(Reported(spew), "Unknown nav property Solid\n");
 	}
 	navigation->ActivateOnLevelStart();
 	EXPECT_EQ(crate->m_flNavIgnoreUntilTime, FLT_MAX);

@@ -9,6 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "logictest.h"
 #include "server/core/level/entityfactory.h"
+#include "game_shared/usermessages.h"
 #include "server/core/net/usermessages.h"
 #include "server/mapents/maprules.h"
 #include "server/player/baseplayer.h"
@@ -82,18 +83,18 @@ TEST_F(RulesTest, ScoreNeverTakesAPlayerBelowZeroUnlessAllowed)
 	CBasePlayer *player = Player(1);
 	for (int flags : {0, SF_SCORE_NEGATIVE})
 	{
-		player->m_iFrags = 3;
+		player->AddFrags(3 - player->FragCount());
 		CGameScore *score = MakeLogic<CGameScore>("game_score", flags, {{"points", "-5"}});
 		EXPECT_EQ(score->m_Score, -5) << "the spawn keeps the points";
 		score->ReceiveUse(player, player, USE_TOGGLE, 0.0f);
-		EXPECT_EQ(player->m_iFrags, flags ? -2 : 0);
+		EXPECT_EQ(player->FragCount(), flags ? -2 : 0);
 	}
 	CGameScore *score = MakeLogic<CGameScore>("game_score", 0, {{"points", "2"}});
 	Input(score, "ApplyScore");
 	score->ReceiveUse(nullptr, nullptr, USE_TOGGLE, 0.0f);
-	EXPECT_EQ(player->m_iFrags, -2) << "no award for a non-player or no activator";
+	EXPECT_EQ(player->FragCount(), -2) << "no award for a non-player or no activator";
 	score->ReceiveUse(player, nullptr, USE_TOGGLE, 0.0f);
-	EXPECT_EQ(player->m_iFrags, 0);
+	EXPECT_EQ(player->FragCount(), 0);
 }
 
 TEST_F(RulesTest, MasterGatesTheRuleEntitiesAndAMissingMasterAllowsWithAWarning)
@@ -103,9 +104,9 @@ TEST_F(RulesTest, MasterGatesTheRuleEntitiesAndAMissingMasterAllowsWithAWarning)
 	{
 		CSpewCapture spew;
 		score->ReceiveUse(player, player, USE_TOGGLE, 0.0f);
-		EXPECT_EQ(spew.Text(), "Master was null or not a master!\n");
+		EXPECT_EQ(Reported(spew), "Master was null or not a master!\n");
 	}
-	EXPECT_EQ(player->m_iFrags, 1);
+	EXPECT_EQ(player->FragCount(), 1);
 
 	CGameEnd *end = MakeLogic<CGameEnd>("game_end", 0, {{"master", "gate"}});
 	CIoTestEntity *gate = Make<CIoTestEntity>("info_target", "gate");

@@ -67,7 +67,7 @@ TEST_F(MathTest, DivideByZeroIsReportedAndStillFiresTheUnchangedValue)
 	CMathCounter *counter = MakeCounter({{"startvalue", "6"}});
 	CSpewCapture spew;
 	EXPECT_EQ(Apply(counter, "Divide", 0.0f), (Lines{"TakeAnything 6"}));
-	EXPECT_EQ(spew.DevText(), "LEVEL DESIGN ERROR: Divide by zero in math_value\n");
+	EXPECT_EQ(Reported(spew), "LEVEL DESIGN ERROR: Divide by zero in math_value\n");
 }
 
 TEST_F(MathTest, SilentSetLeavesTheHitFlagsAndRangeSettersKeepItOrdered)

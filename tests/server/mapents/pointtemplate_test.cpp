@@ -74,29 +74,34 @@ TEST_F(TemplateTest, EachInstanceIsWiredWithinItself)
 	EXPECT_EQ(Received(), (Lines{"spawned", "spawned"}));
 	m_pProbe->m_Received.clear();
 
-	CIoTestEntity *button = Named(Instance("b1", first));
+	// The door, which the button names, carries the instance number; the
+	// button, which nothing names, keeps its name.
+	std::vector<CIoTestEntity *> buttons;
+	for (CBaseEntity *entity = Named("b1"); entity; entity = gEntList.FindEntityNamed(entity, "b1"))
+		buttons.push_back(static_cast<CIoTestEntity *>(entity));
 	CIoTestEntity *door = Named(Instance("d1", first));
 	CIoTestEntity *nextDoor = Named(Instance("d1", first + 1));
-	ASSERT_NE(button, nullptr);
+	ASSERT_EQ(buttons.size(), 2u);
 	ASSERT_NE(door, nullptr);
 	ASSERT_NE(nextDoor, nullptr);
-	ASSERT_NE(Named(Instance("b1", first + 1)), nullptr);
-	button->m_OnFired.FireWithoutValue(button, button);
+	for (CIoTestEntity *button : buttons)
+		button->m_OnFired.FireWithoutValue(button, button);
 	RunFor(0.015f);
-	ASSERT_EQ(door->m_Received.size(), 1u);
+	ASSERT_EQ(door->m_Received.size(), 1u) << "each button opens its own door";
 	EXPECT_STREQ(door->m_Received[0].value.String(), "open");
-	EXPECT_TRUE(nextDoor->m_Received.empty()) << "the other instance's door stays shut";
+	ASSERT_EQ(nextDoor->m_Received.size(), 1u);
+	CIoTestEntity *button = buttons[0]->CurrentAbsOrigin() == Vector(110, 0, 0) ? buttons[0] : buttons[1];
 
 	// Placed by the template's current place, turned as recorded.
 	EXPECT_EQ(button->CurrentAbsOrigin(), Vector(110, 0, 0));
 	point->SetAbsoluteOrigin(Vector(100, 200, 0));
 	point->SetAbsoluteAngles(QAngle(0, 90, 0));
 	Input(point, "ForceSpawn");
-	CIoTestEntity *moved = Named(Instance("b1", first + 2));
+	CIoTestEntity *moved = Named(Instance("d1", first + 2));
 	ASSERT_NE(moved, nullptr);
 	EXPECT_NEAR(moved->CurrentAbsOrigin().x, 100.0f, 0.001f);
-	EXPECT_NEAR(moved->CurrentAbsOrigin().y, 210.0f, 0.001f);
-	EXPECT_NEAR(moved->CurrentAbsAngles().y, 180.0f, 0.001f);
+	EXPECT_NEAR(moved->CurrentAbsOrigin().y, 220.0f, 0.001f);
+	EXPECT_NEAR(moved->CurrentAbsAngles().y, 90.0f, 0.001f);
 }
 
 TEST_F(TemplateTest, TheCounterWrapsAfter9999)
@@ -104,7 +109,7 @@ TEST_F(TemplateTest, TheCounterWrapsAfter9999)
 	CPointTemplate *point = Parse(0);
 	g_iCurrentTemplateInstance = 9999;
 	Input(point, "ForceSpawn");
-	EXPECT_NE(Named("b1&0000"), nullptr);
+	EXPECT_NE(Named("d1&0000"), nullptr);
 	EXPECT_EQ(g_iCurrentTemplateInstance, 0);
 }
 
@@ -132,7 +137,7 @@ TEST_F(TemplateTest, NamesThatFindNothingAreReportedAndSpawnNothing)
 	ASSERT_NE(point, nullptr);
 	Input(point, "ForceSpawn");
 	RunFor(0.015f);
-	EXPECT_EQ(spew.Text(), "Couldn't find any entities named ghost, which point_template empty is specifying.\n"
+	EXPECT_EQ(Reported(spew), "Couldn't find any entities named ghost, which point_template empty is specifying.\n"
 						   "Precache called on a point_template that has no templates: empty\n"
 						   "CreateInstance called on a point_template that has no templates: empty\n");
 	EXPECT_TRUE(Received().empty());

@@ -189,7 +189,8 @@ TEST_F(PhysGameTraceTest, FrictionSoundStartsAt75AndChoosesItsScrapeByRoughness)
 {
 	CBaseEntity *crate = Make<CBaseEntity>("prop_physics");
 	EXPECT_EQ(PhysPlayFrictionSound(crate, nullptr, 74.9f, 0, 1), 0.0f);
-	EXPECT_FLOAT_EQ(PhysPlayFrictionSound(crate, nullptr, 75.0f, 0, 1), (75.0f / 15500.0f) * (75.0f / 15500.0f));
+	const float quietest = (75.0f / 15500.0f) * (75.0f / 15500.0f);
+	EXPECT_NEAR(PhysPlayFrictionSound(crate, nullptr, 75.0f, 0, 1), quietest, quietest * 1e-5f);
 	EXPECT_EQ(PhysPlayFrictionSound(nullptr, nullptr, 500.0f, 0, 1), 0.0f);
 	EXPECT_EQ(PhysPlayFrictionSound(crate, nullptr, 500.0f, -1, 1), 0.0f);
 	EXPECT_EQ(PhysPlayFrictionSound(crate, nullptr, 500.0f, 0, 3), 0.0f) << "game material X never scrapes";

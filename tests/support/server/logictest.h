@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "iotest.h"
+#include "spewcapture.h"
 #include "server/core/level/globalstate.h"
 
 using Lines = std::vector<std::string>;
@@ -30,6 +31,9 @@ protected:
 		m_Engine.Globals().m_nTickCount = 1000;
 		m_Engine.Globals().m_flCurTime = TickToTime(1000);
 		m_Engine.Globals().m_eLoadType = MapLoad_NewGame;
+		// The probe's edict lies past the client slots, which stay free for
+		// the players a test makes.
+		m_Context.ReserveEdict(kProbeEdict);
 		m_pProbe = Make<CIoTestEntity>("info_target", "probe");
 	}
 	void TearDown() override
@@ -104,6 +108,19 @@ protected:
 		return lines;
 	}
 
+	// What the capture holds but the input and output traces (developer
+	// level 2), which every delivered input and fired output writes.
+	static std::string Reported(const CSpewCapture &spew)
+	{
+		std::string text;
+		for (const CSpewCapture::Entry &entry : spew.Entries())
+		{
+			if (entry.level < 2)
+				text += entry.text;
+		}
+		return text;
+	}
+
 	static variant_t FloatValue(float value)
 	{
 		variant_t variant;
@@ -123,6 +140,7 @@ protected:
 		return variant;
 	}
 
+	static constexpr int kProbeEdict = 100;
 	CIoTestEntity *m_pProbe = nullptr;
 	std::vector<CBaseEntity *> m_Logic;
 };
