@@ -3,7 +3,8 @@
 //   measure-movement entities and 100 logic_lineto entities watching moving
 //   targets (the aim is 0.1 ms); items are ticks;
 // - "ForceSpawn" of a point template of 16 relays wired to each other (the
-//   aim is 200 us); items are instances, removed again untimed;
+//   aim is 200 us); items are instances, removed again untimed (2000 of
+//   them);
 // - the saved-game buffer's token hash over 10,000 field names beside
 //   std::hash<std::string_view> over the same names; items are names.
 // Before timing, each benchmark checks that the work it times happens.
@@ -191,7 +192,9 @@ void BM_ForceSpawnOfSixteenEntities(benchmark::State &state)
 	GetGameStringPool()->FreeAll();
 	SpewOutputFunc(nullptr);
 }
-BENCHMARK(BM_ForceSpawnOfSixteenEntities)->Unit(benchmark::kMicrosecond);
+// A fixed count: every instance pools new names ("r0&0001" ...), and the
+// string pool, like the engine's, never gives names back during a level.
+BENCHMARK(BM_ForceSpawnOfSixteenEntities)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // 10,000 names in the style of an entity's fields.
 const std::vector<std::string> &FieldNames()

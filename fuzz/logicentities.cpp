@@ -8,7 +8,8 @@
 // string and a float value; a line "global_set ..." runs that command with
 // the line's words instead, a line "ForceSpawn" also spawns the parsed
 // template. After each line the thinks of every entity and the queue run a
-// few ticks. Whatever the text nothing crashes, the instance counter stays
+// few ticks (connections wait at least a tick, see WithTickDelay). Whatever
+// the text nothing crashes, the instance counter stays
 // within 0..9999, a counter's value stays within its limits and removing
 // everything gives every entity's memory back.
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 #include "entitytestcontext.h"
@@ -57,6 +59,33 @@ const char kPartners[] =
 	"{ \"classname\" \"logic_branch\" \"targetname\" \"branch\" }\n"
 	"{ \"classname\" \"info_ladder_dismount\" \"targetname\" \"dismount\" \"origin\" \"32 0 0\" }\n";
 
+// An output connection ("target,input,parameter,delay[,times]"; with ':'
+// in "AddOutput") gets a delay of at least one tick: the event queue, as
+// the engine's, delivers events that fall due while it delivers, so a map
+// whose outputs feed each other without delay runs forever within one
+// tick. Any other value is left as it is.
+std::string WithTickDelay(const std::string &value, char separator)
+{
+	std::vector<std::string> fields(1);
+	for (char c : value)
+	{
+		if (c == separator)
+			fields.emplace_back();
+		else
+			fields.back() += c;
+	}
+	if (fields.size() < 4)
+		return value;
+	const double delay = atof(fields[3].c_str());
+	if (delay >= 0.015)
+		return value;
+	fields[3] = "0.015";
+	std::string text = fields[0];
+	for (size_t i = 1; i < fields.size(); ++i)
+		text += separator + fields[i];
+	return text;
+}
+
 void RunTicks(CFakeEngine &engine, int ticks)
 {
 	for (int tick = 0; tick < ticks; ++tick)
@@ -87,11 +116,11 @@ void RunCommandLine(CFakeEngine &engine, const std::string &line)
 		words.push_back(word);
 		rest = tail;
 	}
-	ConCommandBase *command = ConVar_FindCommandBase("global_set");
-	if (!command || !command->IsCommand())
+	ConCommand *command = dynamic_cast<ConCommand *>(ConVar_FindCommandBase("global_set"));
+	if (!command)
 		abort();
 	engine.SetCommand(words);
-	static_cast<ConCommand *>(command)->Run();
+	command->Run();
 	engine.SetCommand({});
 }
 } // namespace
@@ -129,7 +158,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		entity->ApplyKeyValue("model", "*1");
 		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
 		size_t line = ApplyLinesUpToDash(lines, [entity](const std::string &key, const std::string &value) {
-			entity->ApplyKeyValue(key.c_str(), value.c_str());
+			entity->ApplyKeyValue(key.c_str(), WithTickDelay(value, ',').c_str());
 		});
 		RunEntitySpawn(entity);
 		for (CBaseEntity *listed = gEntList.EntityAfter(nullptr); listed; listed = gEntList.EntityAfter(listed))
@@ -145,6 +174,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				RunCommandLine(engine, lines[line]);
 				continue;
+			}
+			if (strcasecmp(word.c_str(), "AddOutput") == 0)
+			{
+				std::string output, connection;
+				SplitFirstWord(rest, output, connection);
+				rest = output + " " + WithTickDelay(connection, ':');
 			}
 			variant_t text;
 			text.AssignString(MakePooledString(rest.c_str()));
