@@ -45,10 +45,19 @@
 #include "server/mapents/brushes.h"
 #include "server/mapents/buttons.h"
 #include "server/mapents/doors.h"
+#include "server/mapents/envglobal.h"
 #include "server/mapents/filters.h"
+#include "server/mapents/funcladder.h"
+#include "server/mapents/lights.h"
+#include "server/mapents/logiccompare.h"
+#include "server/mapents/logicmeasure.h"
+#include "server/mapents/maprules.h"
+#include "server/mapents/mathcounter.h"
 #include "server/mapents/movelinear.h"
 #include "server/mapents/pathtrack.h"
+#include "server/mapents/pointtemplate.h"
 #include "server/mapents/rotating.h"
+#include "server/mapents/sensors.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physicsglue.h"
@@ -387,6 +396,43 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	node->m_altName = MakePooledString("node");
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
+	// Map logic: a case in the middle of a shuffle, collected values, a
+	// branch with its listener, a counter, a master with members, templates
+	// with one instance made, a light, a glow, a sensor, a ladder, a text.
+	CLogicCase *logicCase = context.Make<CLogicCase>("logic_case", "case");
+	logicCase->ApplyKeyValue("OnCase03", "first,Use,,0,-1");
+	logicCase->m_nShuffleCases = 2;
+	logicCase->m_uchShuffleCaseMap[0] = 2;
+	logicCase->m_uchShuffleCaseMap[1] = 9;
+	CLogicCompareInteger *multi = context.Make<CLogicCompareInteger>("logic_multicompare", "multi");
+	variant_t collected;
+	collected.AssignInt(3);
+	multi->m_AllIntCompares.m_Values.AddValue(collected, 7);
+	collected.AssignString(MakePooledString("text"));
+	multi->m_AllIntCompares.m_Values.AddValue(collected, 8);
+	multi->m_AllIntCompares.m_bCompareQueued = true;
+	CLogicBranch *branch = context.Make<CLogicBranch>("logic_branch", "branch");
+	CLogicBranchList *listener = context.Make<CLogicBranchList>("logic_branch_listener", "listener");
+	branch->AddLogicBranchListener(listener);
+	listener->m_LogicBranchList.AddToTail(CHandle<CBaseEntity>(branch));
+	context.Make<CMathCounter>("math_counter", "counter")->ApplyKeyValue("startvalue", "4");
+	CMultiSource *master = context.Make<CMultiSource>("multisource", "master");
+	master->m_rgEntities[0] = first;
+	master->m_iTotal = 1;
+	CPointTemplate *pointTemplate = context.Make<CPointTemplate>("point_template", "tmpl");
+	pointTemplate->RecordTemplate(first, templateText, static_cast<int>(strlen(templateText)));
+	std::vector<CBaseEntity *> instance;
+	pointTemplate->CreateInstance(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), instance);
+	for (CBaseEntity *made : instance)
+		context.Track(made);
+	CLight *light = context.Make<CLight>("light", "lamp");
+	light->ApplyKeyValue("pattern", "abc");
+	light->m_iCurrentFade = 'b';
+	context.Make<CLightGlow>("env_lightglow", "glow")->ApplyKeyValue("MaxDist", "100");
+	context.Make<CPointAngularVelocitySensor>("point_angularvelocitysensor", "spin")->m_hTargetEntity = first;
+	context.Make<CFuncLadder>("func_useableladder", "ladder")->m_vecPlayerMountPositionTop = Vector(0.0f, 0.0f, 64.0f);
+	context.Make<CGameText>("game_text", "text")->ApplyKeyValue("color", "1 2 3 4");
+	context.Make<CLogicMeasureMovement>("logic_measure_movement", "measure")->m_hTarget = second;
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
 		first->m_vecSpot, QAngle(0.0f, 30.0f, 0.0f), false));
 

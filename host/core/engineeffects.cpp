@@ -79,12 +79,13 @@ void CEngineServer::EmitAmbientSound(int entityIndex, const Vector &origin, cons
 void CEngineServer::LightStyle(int style, const char *text)
 {
 	const char *value = text ? text : "";
-	bool letters = strlen(value) <= MAX_LIGHTSTYLE_LENGTH;
+	const size_t length = strlen(value);
+	bool letters = length >= 1 && length <= MAX_LIGHTSTYLE_LENGTH;
 	for (const char *c = value; letters && *c; ++c)
 		letters = *c >= 'a' && *c <= 'z';
 	if (style < 0 || style >= MAX_LIGHTSTYLES || !letters)
 	{
-		Warning("LightStyle: style %d \"%.80s\" refused (styles 0..%d, up to %d letters a..z)\n", style, value,
+		Warning("LightStyle: style %d \"%.80s\" refused (styles 0..%d, 1 to %d letters a..z)\n", style, value,
 			MAX_LIGHTSTYLES - 1, static_cast<int>(MAX_LIGHTSTYLE_LENGTH));
 		return;
 	}

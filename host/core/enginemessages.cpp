@@ -125,6 +125,25 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 		for (const char *param : {"param1", "param2", "param3", "param4"})
 			entry.Set(param, ReadText(reader));
 	}
+	else if (name == "HudMsg")
+	{
+		entry.Set("channel", reader.ReadByte());
+		entry.Set("x", reader.ReadFloat());
+		entry.Set("y", reader.ReadFloat());
+		for (const char *colour : {"color1", "color2"})
+		{
+			const int r = reader.ReadByte();
+			const int g = reader.ReadByte();
+			const int b = reader.ReadByte();
+			const int a = reader.ReadByte();
+			entry.Set(colour, std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " " +
+					std::to_string(a));
+		}
+		entry.Set("effect", reader.ReadByte());
+		for (const char *time : {"fadein", "fadeout", "holdtime", "fxtime"})
+			entry.Set(time, reader.ReadFloat());
+		entry.Set("text", ReadText(reader));
+	}
 	else if (name == "VGUIMenu")
 	{
 		entry.Set("panel", ReadText(reader));

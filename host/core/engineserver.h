@@ -272,8 +272,8 @@ public:
 	// (a larger file than MAX_SENTENCE_FILE is refused); picks use the
 	// engine's random stream. Ambient sounds (journal kind "sound", event
 	// "ambient"), light styles (kind "lightstyle"; styles 0 .. MAX_LIGHTSTYLES
-	// - 1, texts of 'a' .. 'z' up to MAX_LIGHTSTYLE_LENGTH letters, others
-	// refused with a warning), static decals (kind "decal") and temp
+	// - 1, texts of 1 to MAX_LIGHTSTYLE_LENGTH letters 'a' .. 'z', others
+	// refused with a warning: the style keeps its text), static decals (kind "decal") and temp
 	// entities (kind "te": encoded through their send table during the call,
 	// host/net/tempentcodec.h, and decoded into the entry) are noted in the
 	// journal, as are ended user messages (kind "usermsg").

@@ -127,11 +127,36 @@ ConCommand changelevel_command("changelevel", ChangeLevelCommand,
 	"Go on to another map in the same game; with a landmark, a level transition: changelevel <map> [<landmark>]",
 	FCVAR_UNLINKED);
 ConCommand reload_command("reload", ReloadCommand, "Start a new game on the running map", FCVAR_UNLINKED);
+
+void AutosaveCommand()
+{
+	if (s_pCommandLevel)
+		s_pCommandLevel->Autosave();
+}
+
+void AutosaveDangerousCommand()
+{
+	if (s_pCommandLevel)
+		s_pCommandLevel->AutosaveDangerous();
+}
+
+void AutosaveDangerousIsSafeCommand()
+{
+	if (s_pCommandLevel)
+		s_pCommandLevel->AutosaveDangerousIsSafe();
+}
+
+ConCommand autosave_command("autosave", AutosaveCommand, "Save the game to save/autosave.sav", FCVAR_UNLINKED);
+ConCommand autosavedangerous_command("autosavedangerous", AutosaveDangerousCommand,
+	"Take an autosave that is written only once autosavedangerousissafe calls it safe", FCVAR_UNLINKED);
+ConCommand autosavedangerousissafe_command("autosavedangerousissafe", AutosaveDangerousIsSafeCommand,
+	"Write the pending dangerous autosave to save/autosave.sav", FCVAR_UNLINKED);
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&reload_command, &save_command, &load_command};
+	&reload_command, &save_command, &load_command, &autosave_command, &autosavedangerous_command,
+	&autosavedangerousissafe_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -554,6 +579,7 @@ bool CHostLevel::StartMap(const char *mapName, bool background)
 	if (!BeginNewGame(command))
 		return false;
 	m_SavedLevels.clear();
+	m_PendingDangerousSave.clear();
 	m_Globals.m_nTickCount = 0;
 	return StartLevel(mapName, background ? MapLoad_Background : MapLoad_NewGame, nullptr, nullptr);
 }
@@ -798,6 +824,47 @@ void CHostLevel::ClearSaveDirAfterClientLoad()
 	m_bClearSavedLevelsAfterLoad = true;
 }
 
+bool CHostLevel::CaptureSavedGame(const char *command, std::vector<uint8> &bytes)
+{
+	if (!CheckNotBusy(command))
+		return false;
+	if (!m_bLevelActive)
+	{
+		Warning("%s: no level is running\n", command);
+		return false;
+	}
+	if (!KeepRunningLevel(command))
+		return false;
+	SavedGame game;
+	game.m_nTickCount = m_Globals.m_nTickCount;
+	game.m_MapName = m_MapName;
+	if (!CaptureGlobals(game.m_Globals, command))
+		return false;
+	game.m_Levels = m_SavedLevels;
+	std::string error;
+	if (!CSaveFile::Write(game, bytes, error))
+	{
+		Warning("%s: %s\n", command, error.c_str());
+		return false;
+	}
+	return true;
+}
+
+bool CHostLevel::WriteSaveFile(const char *command, const char *saveName, const std::vector<uint8> &bytes)
+{
+	const std::string fileName = std::string("save/") + saveName + ".sav";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "wb");
+	const int written = file ? m_FileSystem.Write(bytes.data(), static_cast<int>(bytes.size()), file) : 0;
+	if (file)
+		m_FileSystem.Close(file);
+	if (!file || written != static_cast<int>(bytes.size()))
+	{
+		Warning("%s: cannot write %s\n", command, fileName.c_str());
+		return false;
+	}
+	return true;
+}
+
 bool CHostLevel::SaveGame(const char *saveName)
 {
 	if (!CheckNotBusy("save"))
@@ -808,37 +875,44 @@ bool CHostLevel::SaveGame(const char *saveName)
 			saveName ? saveName : "", CSaveFile::MAX_MAP_NAME_LENGTH);
 		return false;
 	}
-	if (!m_bLevelActive)
-	{
-		Warning("save: no level is running\n");
-		return false;
-	}
-	if (!KeepRunningLevel("save"))
-		return false;
-	SavedGame game;
-	game.m_nTickCount = m_Globals.m_nTickCount;
-	game.m_MapName = m_MapName;
-	if (!CaptureGlobals(game.m_Globals, "save"))
-		return false;
-	game.m_Levels = m_SavedLevels;
 	std::vector<uint8> bytes;
-	std::string error;
-	if (!CSaveFile::Write(game, bytes, error))
+	if (!CaptureSavedGame("save", bytes) || !WriteSaveFile("save", saveName, bytes))
+		return false;
+	Msg("Saved the game to save/%s.sav\n", saveName);
+	return true;
+}
+
+bool CHostLevel::Autosave()
+{
+	std::vector<uint8> bytes;
+	if (!CaptureSavedGame("autosave", bytes) || !WriteSaveFile("autosave", "autosave", bytes))
+		return false;
+	Msg("Autosave: saved save/autosave.sav\n");
+	return true;
+}
+
+bool CHostLevel::AutosaveDangerous()
+{
+	std::vector<uint8> bytes;
+	if (!CaptureSavedGame("autosavedangerous", bytes))
+		return false;
+	m_PendingDangerousSave = std::move(bytes);
+	Msg("Autosave: dangerous save pending\n");
+	return true;
+}
+
+bool CHostLevel::AutosaveDangerousIsSafe()
+{
+	if (m_PendingDangerousSave.empty())
 	{
-		Warning("save: %s\n", error.c_str());
+		Msg("Autosave: no dangerous save pending\n");
 		return false;
 	}
-	const std::string fileName = std::string("save/") + saveName + ".sav";
-	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "wb");
-	const int written = file ? m_FileSystem.Write(bytes.data(), static_cast<int>(bytes.size()), file) : 0;
-	if (file)
-		m_FileSystem.Close(file);
-	if (!file || written != static_cast<int>(bytes.size()))
-	{
-		Warning("save: cannot write %s\n", fileName.c_str());
+	std::vector<uint8> bytes = std::move(m_PendingDangerousSave);
+	m_PendingDangerousSave.clear();
+	if (!WriteSaveFile("autosavedangerousissafe", "autosave", bytes))
 		return false;
-	}
-	Msg("Saved the game to %s\n", fileName.c_str());
+	Msg("Autosave: saved save/autosave.sav\n");
 	return true;
 }
 

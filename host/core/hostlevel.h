@@ -24,7 +24,16 @@
 //                                   the write directory (host/core/savefile.h);
 //   LoadGame ("load <name>")        reads that file: a new game whose global
 //                                   states, clock and kept levels come from
-//                                   it, then the saved level (load type 1).
+//                                   it, then the saved level (load type 1);
+//   Autosave ("autosave")           saves to "save/autosave.sav";
+//   AutosaveDangerous ("autosavedangerous")
+//                                   takes the same save but keeps it pending
+//                                   (a later one replaces it; a new game
+//                                   drops it);
+//   AutosaveDangerousIsSafe ("autosavedangerousissafe")
+//                                   writes the pending save to
+//                                   "save/autosave.sav".
+//                                   Each prints "Autosave: <what happened>".
 // Starting a level: the running level is unloaded (the local client's level
 // first, then the server's UnloadLevel), the world loaded, the edicts and the
 // precache tables emptied, the string tables emptied and the server's
@@ -166,6 +175,10 @@ public:
 	// file could not be read, and without a level when a later step failed.
 	bool SaveGame(const char *saveName);
 	bool LoadGame(const char *saveName);
+	bool Autosave();
+	bool AutosaveDangerous();
+	bool AutosaveDangerousIsSafe();
+	bool HasPendingDangerousSave() const { return !m_PendingDangerousSave.empty(); }
 	// The kept levels of the game (saved states for transitions and saves).
 	const std::vector<SavedLevel> &GetSavedLevels() const { return m_SavedLevels; }
 
@@ -192,6 +205,11 @@ private:
 
 	// False (with a message) while a level starts or is saved.
 	bool CheckNotBusy(const char *command) const;
+	// The running game as a saved-game file; false (with a message naming
+	// the command) when it cannot be taken.
+	bool CaptureSavedGame(const char *command, std::vector<uint8> &bytes);
+	// Writes a saved-game file to "save/<name>.sav"; false (with a warning).
+	bool WriteSaveFile(const char *command, const char *saveName, const std::vector<uint8> &bytes);
 	// Ends the running game and starts a new one, unless the game has had no
 	// level yet. False when no game runs or it cannot start.
 	bool BeginNewGame(const char *command);
@@ -213,6 +231,8 @@ private:
 	bool m_bLevelActive = false;
 	bool m_bGameHadLevel = false;
 	std::vector<SavedLevel> m_SavedLevels;
+	// A dangerous autosave waiting to be called safe (empty: none).
+	std::vector<uint8> m_PendingDangerousSave;
 	PendingTransition m_Transition;
 	bool m_bClearSavedLevelsAfterLoad = false;
 	// Set while a level starts or is saved: the server may run console

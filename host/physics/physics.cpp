@@ -207,6 +207,17 @@ public:
 	void GetSurfaceNormal(Vector &normal) const override { normal = m_Contacts[m_nIndex].m_vecNormal; }
 	float GetNormalForce() const override { return m_Contacts[m_nIndex].m_flForce; }
 	void NextContact() override { ++m_nIndex; }
+	void ClearFrictionForce() override
+	{
+		btManifoldPoint *point = m_Contacts[m_nIndex].m_pPoint;
+		point->m_appliedImpulseLateral1 = 0.0f;
+		point->m_appliedImpulseLateral2 = 0.0f;
+	}
+	// The solver sets the friction directions up again at the next step.
+	void RecomputeFriction() override
+	{
+		m_Contacts[m_nIndex].m_pPoint->m_contactPointFlags &= ~BT_CONTACT_FLAG_LATERAL_FRICTION_INITIALIZED;
+	}
 
 	std::vector<CPhysicsEnvironment::Contact> m_Contacts;
 	size_t m_nIndex = 0;
@@ -964,7 +975,7 @@ void CPhysicsEnvironment::AfterSubStep(float h)
 		btScalar deepest = 0.0f;
 		for (int p = 0; p < count; ++p)
 		{
-			const btManifoldPoint &point = manifold->getContactPoint(p);
+			btManifoldPoint &point = manifold->getContactPoint(p);
 			const btScalar lateral = std::fabs(point.m_appliedImpulseLateral1) + std::fabs(point.m_appliedImpulseLateral2);
 			if (lateral > bestImpulse)
 			{
@@ -1033,12 +1044,12 @@ void CPhysicsEnvironment::GatherContacts(const CPhysicsObject *object, std::vect
 			continue;
 		for (int p = 0; p < manifold->getNumContacts(); ++p)
 		{
-			const btManifoldPoint &point = manifold->getContactPoint(p);
+			btManifoldPoint &point = manifold->getContactPoint(p);
 			// Bullet's normal points from body 1 to body 0.
 			btVector3 normal = first ? -point.m_normalWorldOnB : point.m_normalWorldOnB;
 			const float force = m_flTimestep > 0.0f ? point.getAppliedImpulse() / m_flTimestep : 0.0f;
 			contacts.push_back(Contact{other, FromBullet(point.getPositionWorldOnB()),
-				Vector(normal.x(), normal.y(), normal.z()), force * HOST_INCHES_PER_METRE});
+				Vector(normal.x(), normal.y(), normal.z()), force * HOST_INCHES_PER_METRE, &point});
 		}
 	}
 }

@@ -56,6 +56,7 @@
 #include "tier1/vector.h"
 
 class btCompoundShape;
+class btManifoldPoint;
 class btRigidBody;
 class btTransform;
 class CPhysicsEnvironment;
@@ -312,6 +313,7 @@ public:
 		Vector m_vecPoint;
 		Vector m_vecNormal;   // from this object towards the other
 		float m_flForce;
+		btManifoldPoint *m_pPoint;  // the engine's contact point, for its friction
 	};
 	void GatherContacts(const CPhysicsObject *object, std::vector<Contact> &contacts) const;
 	void RemoveFromWorld(CPhysicsObject *object);

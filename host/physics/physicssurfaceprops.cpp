@@ -137,6 +137,10 @@ int CPhysicsSurfaceProps::ParseSurfaceData(const char *fileName, const char *tex
 				ReadValue(fileName, name, key, &prop.m_flHardThreshold, false);
 			else if (!strcasecmp(keyName, "audiohardvelocity"))
 				ReadValue(fileName, name, key, &prop.m_flHardVelocityThreshold, false);
+			else if (!strcasecmp(keyName, "audioroughnessfactor"))
+				ReadValue(fileName, name, key, &prop.m_flRoughnessFactor, false);
+			else if (!strcasecmp(keyName, "audioroughthreshold"))
+				ReadValue(fileName, name, key, &prop.m_flRoughThreshold, false);
 			else if (const int sound = SoundKey(keyName); sound >= 0)
 			{
 				const char *text = key->ReadString(nullptr, "");
@@ -284,6 +288,8 @@ SurfaceSoundData *CPhysicsSurfaceProps::GetSurfaceSounds(int index)
 	prop.m_Sounds.hardness = prop.m_flHardness;
 	prop.m_Sounds.hardThreshold = prop.m_flHardThreshold;
 	prop.m_Sounds.hardVelocityThreshold = prop.m_flHardVelocityThreshold;
+	prop.m_Sounds.roughnessFactor = prop.m_flRoughnessFactor;
+	prop.m_Sounds.roughThreshold = prop.m_flRoughThreshold;
 	for (int i = 0; i < SURFACE_SOUND_COUNT; ++i)
 		prop.m_Sounds.names[i] = prop.m_SoundNames[i].c_str();
 	return &prop.m_Sounds;

@@ -61,6 +61,8 @@ public:
 		float m_flHardness = 0.0f;
 		float m_flHardThreshold = 0.0f;
 		float m_flHardVelocityThreshold = 0.0f;
+		float m_flRoughnessFactor = 1.0f;  // "audioroughnessfactor"
+		float m_flRoughThreshold = 0.5f;   // "audioroughthreshold"
 		std::string m_SoundNames[SURFACE_SOUND_COUNT];
 		SurfaceSoundData m_Sounds = {};  // names point into m_SoundNames (refreshed when asked)
 		SurfaceGameProps m_Game;         // jump and speed factors, climbable flag, material, index

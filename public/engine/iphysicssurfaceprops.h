@@ -29,6 +29,9 @@ struct SurfaceSoundData
 	float hardness;                          // "audiohardness": how hard the surface sounds when hit
 	float hardThreshold;                     // "audiohardthreshold": hit surfaces softer than this sound soft
 	float hardVelocityThreshold;             // "audiohardvelocity": impacts slower than this sound soft (0: none)
+	float roughnessFactor;                   // "audioroughnessfactor": how rough the surface is to slide over
+	float roughThreshold;                    // "audioroughthreshold": sliding over anything at least this rough
+	                                         // plays the rough scrape
 	const char *names[SURFACE_SOUND_COUNT];  // sound-script entries ("" for none)
 	uint16 handles[SURFACE_SOUND_COUNT];     // the game's handles of them (0xFFFF for none)
 };

@@ -32,6 +32,9 @@ public:
 	virtual void GetSurfaceNormal(Vector &normal) const = 0;       // unit normal, pointing from this object to the other
 	virtual float GetNormalForce() const = 0;                      // the force along the normal
 	virtual void NextContact() = 0;
+	// Appended operations do nothing unless the physics engine's snapshot overrides them.
+	virtual void ClearFrictionForce() {}                           // the current contact holds no friction force
+	virtual void RecomputeFriction() {}                            // the current contact finds its friction anew
 
 protected:
 	~IPhysicsContactSnapshot() = default;
@@ -203,6 +206,24 @@ public:
 
 protected:
 	~IPhysicsCollisionEvent() = default;
+};
+
+struct CTraceRay;
+struct CTraceResult;
+
+// The game's traces for the engine's vehicle controllers: the engine hands
+// each controller the game's object and calls it while it simulates.
+class IPhysicsGameTrace
+{
+public:
+	// A ray against solid things (not water), passing over the vehicle.
+	virtual void TraceVehicleRay(const CTraceRay &ray, IPhysicsObject *vehicle, CTraceResult *trace) = 0;
+	// The same, stopping at water and slime too.
+	virtual void TraceVehicleRayWithWater(const CTraceRay &ray, IPhysicsObject *vehicle, CTraceResult *trace) = 0;
+	virtual bool IsPointInWater(const Vector &point) = 0;
+
+protected:
+	~IPhysicsGameTrace() = default;
 };
 
 // The game's rules on which objects collide.

@@ -80,6 +80,14 @@ struct SaveRestoreGameInfo
 	entitytable_t *pTable;                                  // the entity table
 	CBaseEntity *pCurrentEntity;                            // entity whose fields are being written or read
 
+	// The base time, the entity table's size, the record of an index (the
+	// caller keeps the index within the table) and the entity being written
+	// or read (none outside that work).
+	float BaseTime() const { return time; }
+	int EntityCount() const { return tableCount; }
+	entitytable_t *EntityRecord(int index) { return &pTable[index]; }
+	void SetCurrentEntity(CBaseEntity *entity) { pCurrentEntity = entity; }
+
 	int NumEntities() const { return tableCount; }
 	entitytable_t *GetEntityInfo(int index) { return (index >= 0 && index < tableCount) ? &pTable[index] : nullptr; }
 	// The landmark offset while the use-landmark flag is set, else zero.
@@ -93,7 +101,7 @@ class CSaveRestoreBuffer
 {
 public:
 	char *m_pBaseData;          // first byte of the data area
-	char *m_pCurrentData;       // always m_pBaseData + m_nUsedSize
+	char *m_pCurrentData;       // m_pBaseData + m_nUsedSize, but where a write or read that did not fit began
 	int32 m_nUsedSize;          // write or read position from the base
 	int32 m_nBufferSize;        // bytes of the data area
 	int32 m_nSymbolCount;       // slots of the symbol table
@@ -107,6 +115,10 @@ public:
 	int TokenHash(const char *text);
 	// The slot's text; "" for an empty slot; "<<illegal>>" outside the table.
 	const char *StringFromSymbol(int symbol) const;
+	// The hash the symbol table starts its search from: for each byte (taken
+	// as a signed 8-bit value), the hash rotated right by 4 bits, XOR the
+	// byte. "" gives 0, "a" 0x61, "abc" 0x41000065.
+	static uint32 HashToken(const char *text);
 
 	// Appends count bytes; on a shortfall: Warning "Save/Restore overflow!\n",
 	// the position at the end, nothing written, false.
@@ -127,6 +139,8 @@ public:
 	bool IsAtEnd() const { return m_nUsedSize >= m_nBufferSize; }
 	// Returns to a position taken earlier, the end of the data included.
 	void ReturnToPosition(int position);
+	// Moves back by the count, never before the start of the data.
+	void StepBack(int count);
 
 	SaveRestoreGameInfo *GetGameSaveRestoreInfo() { return &m_GameInfo; }
 };

@@ -156,7 +156,7 @@ CWorld *CurrentWorldEntity()
 	return g_pCurrentWorld;
 }
 
-const char *DefaultLightStyleText(int style)
+const char *GetDefaultLightStylePattern(int style)
 {
 	return style >= 0 && style < static_cast<int>(ARRAYSIZE(kDefaultLightStyles)) ? kDefaultLightStyles[style] : "m";
 }

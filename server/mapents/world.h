@@ -67,7 +67,7 @@ public:
 CWorld *CurrentWorldEntity();
 
 // The default light styles' texts ("m" for a style above 12).
-const char *DefaultLightStyleText(int style);
+const char *GetDefaultLightStylePattern(int style);
 // Reads up to three decimal numbers (no hexadecimal, infinity or NaN, no
 // value beyond the float range) into the vector; the count read. The
 // components after a bad one keep their values.

@@ -356,7 +356,7 @@ void CCollisionEvent::OnFriction(IPhysicsObject *object, float energy, int surfa
 		}
 		entity->PhysicsFrictionEvent(object, energy, surfaceProps, surfacePropsHit);
 	}
-	PhysFrictionEffect(point, speed, energy, surfaceProps, surfacePropsHit);
+	PhysFrictionEffects(point, speed, energy, surfaceProps, surfacePropsHit);
 }
 
 // ---------------------------------------------------------------------------

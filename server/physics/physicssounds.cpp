@@ -29,6 +29,15 @@ namespace
 const int kFrictionChannel = 4;  // CHAN_BODY
 const int kBreakChannel = 6;     // CHAN_STATIC
 const int kMaxImpactSounds = 5;
+// Friction: the least energy that scrapes audibly, the volume per unit of
+// energy (squared afterwards), the game material that never scrapes, and
+// the energies of dust and sparks.
+constexpr float kMinFrictionSoundEnergy = 75.0f;
+constexpr float kFrictionVolumePerEnergy = 0.0000645161f;
+constexpr int kNoFrictionMaterial = 'X';
+constexpr float kConcreteDustEnergy = 7840.0f;
+constexpr float kDirtDustEnergy = 2250.0f;
+constexpr float kSparksEnergy = 25000.0f;
 
 float Now()
 {
@@ -369,19 +378,37 @@ void PhysicsImpactShake(CGameCollisionEvent *event, int index)
 		amplitude * 60.0f, 0, false);
 }
 
-void PhysFrictionEffect(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface)
+float PhysPlayFrictionSound(CBaseEntity *entity, IPhysicsObject *object, float energy, int surface,
+	int otherSurface)
 {
-	if (!g_pSurfaceProps || energy <= 0.0f)
+	if (!entity || !(energy >= kMinFrictionSoundEnergy) || surface < 0 || !g_pSurfaceProps)
+		return 0.0f;
+	const SurfaceSoundData *own = PhysicsSurfaceSounds(surface);
+	const SurfaceSoundData *other = PhysicsSurfaceSounds(otherSurface);
+	if (!own || !other || g_pSurfaceProps->GetGameMaterial(surface) == kNoFrictionMaterial ||
+		g_pSurfaceProps->GetGameMaterial(otherSurface) == kNoFrictionMaterial)
+		return 0.0f;
+
+	const float scaled = energy * kFrictionVolumePerEnergy;
+	const float volume = scaled * scaled;
+	const char *smooth = own->names[SURFACE_SOUND_SCRAPE_SMOOTH];
+	const int which = smooth && smooth[0] && other->roughnessFactor < own->roughThreshold
+		? SURFACE_SOUND_SCRAPE_SMOOTH
+		: SURFACE_SOUND_SCRAPE_ROUGH;
+	PhysicsFrictionSound(entity, object, own->names[which], own->handles[which], volume);
+	return volume;
+}
+
+void PhysFrictionEffects(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface)
+{
+	if (!g_pSurfaceProps)
 		return;
-	const float speed = velocity.Length();
-	if (speed < 100.0f)
-		return;
+	Vector direction = velocity * -1.0f;
+	VectorNormalize(direction);
 	const int material = g_pSurfaceProps->GetGameMaterial(surface);
 	const int otherMaterial = g_pSurfaceProps->GetGameMaterial(otherSurface);
-	Vector direction = velocity;
-	VectorNormalize(direction);
-	if (material == 'M' && (otherMaterial == 'M' || otherMaterial == 'C'))
+	if ((otherMaterial == 'C' && energy >= kConcreteDustEnergy) || (otherMaterial == 'D' && energy >= kDirtDustEnergy))
+		CEffectsServer::GetInstance()->Dust(point, direction, 1.0f, 16.0f);
+	if (energy > kSparksEnergy && (material == 'M' || material == 'G') && (otherMaterial == 'C' || otherMaterial == 'M'))
 		CEffectsServer::GetInstance()->MetalSparks(point, direction);
-	else if (otherMaterial == 'C' || otherMaterial == 'D' || otherMaterial == 'N')
-		CEffectsServer::GetInstance()->Dust(point, direction * -1.0f, 8.0f, speed);
 }

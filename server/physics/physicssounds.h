@@ -56,5 +56,17 @@ void PhysicsImpactDust(CGameCollisionEvent *event, int surface);
 void PhysicsImpactShake(CGameCollisionEvent *event, int index);
 // The amplitude of that shake (its radius is 60 times it); 0 for none.
 float PhysicsImpactShakeAmplitude(const CGameCollisionEvent *event, int index);
-// Dust or sparks where a contact slides, by the two surfaces' game materials.
-void PhysFrictionEffect(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface);
+// The scrape of an entity's surface sliding over another surface, played
+// through PhysicsFrictionSound: nothing for no entity, an energy below 75,
+// a negative surface, a surface without sound data or either surface of
+// game material 'X'; else at volume (energy / 15500)^2 the surface's smooth
+// scrape when it has one and the other surface's roughness factor is below
+// this one's rough threshold, else its rough scrape. The volume handed to
+// the routine; 0 when nothing was asked for.
+float PhysPlayFrictionSound(CBaseEntity *entity, IPhysicsObject *object, float energy, int surface,
+	int otherSurface);
+// Dust or sparks where a contact slides (velocity: of the contact point),
+// along the reverse of that velocity: dust over concrete ('C', energy
+// 7840 and more) or dirt ('D', 2250 and more); sparks above energy 25000
+// for metal or grate ('M', 'G') over concrete or metal.
+void PhysFrictionEffects(const Vector &point, const Vector &velocity, float energy, int surface, int otherSurface);

@@ -14,72 +14,6 @@
 REGISTER_ENTITY_FACTORY(viewmodel, CBaseViewModel);
 REGISTER_ENTITY_FACTORY(predicted_viewmodel, CPredictedViewModel);
 
-namespace
-{
-// The screens attached to a view model: the count as one integer, then,
-// when not 0, one block "elems" of that many handles.
-class CViewModelScreensSaveOps : public CDefSaveRestoreOps
-{
-public:
-	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
-	{
-		const CUtlVector<CHandle<CBaseEntity>> *screens =
-			static_cast<const CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField);
-		SaveHandleVector(save, *screens);
-	}
-	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
-	{
-		RestoreHandleVector(restore, *static_cast<CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField));
-	}
-	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		return static_cast<const CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField)->Count() == 0;
-	}
-	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
-	{
-		static_cast<CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField)->Purge();
-	}
-
-private:
-	static void SaveHandleVector(ISave *save, const CUtlVector<CHandle<CBaseEntity>> &screens);
-	static void RestoreHandleVector(IRestore *restore, CUtlVector<CHandle<CBaseEntity>> &screens);
-};
-CViewModelScreensSaveOps s_ScreensSaveOps;
-
-// Element counts above this are not restored (a handle vector of screens
-// is a handful at most; a bad save cannot ask for a huge allocation).
-const int kMaxSavedScreens = 1024;
-
-FieldDesc ScreenBlockField(int count)
-{
-	const int size = static_cast<int>(sizeof(CHandle<CBaseEntity>));
-	return {FIELD_EHANDLE, "elems", 0, 0, static_cast<uint16>(count), FDESC_SAVE, nullptr, nullptr, nullptr,
-		nullptr, count * size, nullptr, 0, 0.0f};
-}
-
-void CViewModelScreensSaveOps::SaveHandleVector(ISave *save, const CUtlVector<CHandle<CBaseEntity>> &screens)
-{
-	int32 count = screens.Count();
-	save->WriteInt(&count, 1);
-	if (count == 0)
-		return;
-	const FieldDesc field = ScreenBlockField(count);
-	save->WriteFields("elems", screens.Base(), nullptr, &field, 1);
-}
-
-void CViewModelScreensSaveOps::RestoreHandleVector(IRestore *restore, CUtlVector<CHandle<CBaseEntity>> &screens)
-{
-	const int32 count = restore->ReadInt();
-	screens.Purge();
-	if (count <= 0 || count > kMaxSavedScreens)
-		return;
-	screens.SetCount(count);
-	for (int i = 0; i < count; ++i)
-		screens[i] = nullptr;
-	const FieldDesc field = ScreenBlockField(count);
-	restore->ReadFields("elems", screens.Base(), nullptr, &field, 1);
-}
-} // namespace
 
 #define VM_OFFSET(field) static_cast<int>(offsetof(CBaseViewModel, field))
 
@@ -125,7 +59,7 @@ BEGIN_DATADESC(CBaseViewModel)
 	DEFINE_FIELD(m_nAnimationParity, FIELD_INTEGER),
 	DEFINE_FIELD(m_vecLastFacing, FIELD_VECTOR),
 	DEFINE_FIELD(m_hWeapon, FIELD_EHANDLE),
-	DEFINE_CUSTOM_FIELD(m_hScreens, &s_ScreensSaveOps),
+	DEFINE_CUSTOM_FIELD(m_hScreens, GetHandleVectorSaveDataOps()),
 END_DATADESC()
 
 CBaseViewModel::CBaseViewModel()

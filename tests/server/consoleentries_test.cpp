@@ -207,6 +207,10 @@ const ConsoleEntry kServerEntries[] = {
 	// Map entities.
 	{"func_break_max_pieces", "15", 0x2080, nullptr},
 	{"sv_skyname", "sky_urb01", 0x2080, "Current name of the skybox texture"},
+	{"sv_showladders", "0", 0x0, "Show bbox and dismount points for all ladders (must be set before level load.)\n"},
+	{"g_debug_angularsensor", "0", 0x4000, nullptr},
+	{"global_set", nullptr, 0x4000,
+		"global_set <globalname> <state>: Sets the state of the given env_global (0 = OFF, 1 = ON, 2 = DEAD)."},
 	// Physics and props.
 	{"props_break_max_pieces", "3", 0x0, "Maximum prop breakable piece count (-1 = model default)"},
 	{"props_break_max_pieces_perframe", "-1", 0x2000,

@@ -383,16 +383,7 @@ void CBaseEntity::PhysicsCollided(int index, CGameCollisionEvent *event)
 
 void CBaseEntity::PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface)
 {
-	// A scrape of this surface: rough over concrete, dirt and sand, smooth
-	// over the rest; louder with the work done against friction.
-	const SurfaceSoundData *sounds = PhysicsSurfaceSounds(surface);
-	if (!sounds || !(energy > 0.0f))
-		return;
-	const int ground = g_pSurfaceProps ? g_pSurfaceProps->GetGameMaterial(otherSurface) : 0;
-	const int which =
-		ground == 'C' || ground == 'D' || ground == 'N' ? SURFACE_SOUND_SCRAPE_ROUGH : SURFACE_SOUND_SCRAPE_SMOOTH;
-	const float volume = std::min(1.0f, std::sqrt(energy) * 0.01f);
-	PhysicsFrictionSound(this, object, sounds->names[which], sounds->handles[which], volume);
+	PhysPlayFrictionSound(this, object, energy, surface, otherSurface);
 }
 
 int CBaseEntity::ListPhysicsObjects(IPhysicsObject **list, int capacity)

@@ -29,6 +29,11 @@ struct inputdata_t
 	CBaseEntity *pCaller;      // may be none
 	variant_t value;
 	int32 nOutputID;           // identity stamp of the connection that fired the input
+
+	// The value as the type a handler needs; 0 (false) for a value of
+	// another type.
+	float ValueAsFloat() const { return value.FieldType() == FIELD_FLOAT ? value.Float() : 0.0f; }
+	bool ValueAsBool() const { return value.FieldType() == FIELD_BOOLEAN && value.Bool(); }
 };
 
 // One connection of an output. Connections live in the library's connection
@@ -115,6 +120,40 @@ public:
 		Fire(m_Value, activator, caller);
 	}
 	float Get() const { return m_Value.Float(); }
+};
+
+// The same for an integer, a vector and a colour.
+class IntEntityOutput : public CBaseEntityOutput
+{
+public:
+	void Set(int value, CBaseEntity *activator, CBaseEntity *caller)
+	{
+		m_Value.AssignInt(value);
+		Fire(m_Value, activator, caller);
+	}
+	int Get() const { return m_Value.Int(); }
+};
+
+class VectorEntityOutput : public CBaseEntityOutput
+{
+public:
+	void Set(const Vector &value, CBaseEntity *activator, CBaseEntity *caller)
+	{
+		m_Value.AssignVector(value);
+		Fire(m_Value, activator, caller);
+	}
+	Vector Get() const { return m_Value.VectorValue(); }
+};
+
+class ColorEntityOutput : public CBaseEntityOutput
+{
+public:
+	void Set(color32 value, CBaseEntity *activator, CBaseEntity *caller)
+	{
+		m_Value.AssignColor(value.r, value.g, value.b, value.a);
+		Fire(m_Value, activator, caller);
+	}
+	color32 Get() const { return m_Value.Color32(); }
 };
 
 // Values collected from several inputs: one item per sending connection.

@@ -12,6 +12,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/templates.h"
+#include "server/mapents/pointtemplate.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
@@ -454,6 +455,48 @@ const char *MapEntity_ParseEntity(CBaseEntity *&entity, const char *text, IMapEn
 	return mapData.CurrentBufferPosition();
 }
 
+namespace
+{
+// Each point template spawns, records the entities it names from their map
+// text and, when it owns them, takes them off the spawn list and out of the
+// world.
+void CollectPointTemplates(const CUtlVector<CHandle<CBaseEntity>> &pointTemplates,
+	CUtlVector<HierarchicalSpawn_t> &spawnList)
+{
+	for (int i = 0; i < pointTemplates.Count(); ++i)
+	{
+		CPointTemplate *pointTemplate = static_cast<CPointTemplate *>(pointTemplates[i].Get());
+		if (!pointTemplate)
+			continue;
+		if (RunEntitySpawn(pointTemplate) < 0)
+		{
+			UTIL_RemoveEntity(pointTemplate);
+			gEntList.CleanupDeleteList();
+			continue;
+		}
+		pointTemplate->CollectTemplateEntities();
+		for (int t = 0; t < pointTemplate->TemplateEntityCount(); ++t)
+		{
+			CBaseEntity *entity = pointTemplate->TemplateEntityAt(t);
+			for (HierarchicalSpawn_t &record : spawnList)
+			{
+				if (!entity || record.m_pEntity != entity)
+					continue;
+				pointTemplate->RecordTemplate(entity, record.m_pMapData, record.m_nMapDataLength);
+				if (pointTemplate->RemovesTemplateEntities())
+				{
+					UTIL_RemoveEntity(entity);
+					gEntList.CleanupDeleteList();
+					record.m_pEntity = nullptr;
+				}
+				break;
+			}
+		}
+		pointTemplate->FinishTemplates();
+	}
+}
+} // namespace
+
 void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, bool activateEntities)
 {
 	if (serverenginetools)
@@ -462,6 +505,7 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 		return;
 
 	CUtlVector<HierarchicalSpawn_t> spawnList;
+	CUtlVector<CHandle<CBaseEntity>> pointTemplates;
 	char token[MAPKEY_MAXLENGTH];
 	bool skipping = false;
 	const char *position = mapData;
@@ -503,6 +547,10 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 				if (RunEntitySpawn(entity) < 0)
 					gEntList.CleanupDeleteList();
 			}
+			else if (dynamic_cast<CPointTemplate *>(entity))
+			{
+				pointTemplates.AddToTail(CHandle<CBaseEntity>(entity));
+			}
 			else
 			{
 				HierarchicalSpawn_t record;
@@ -519,6 +567,7 @@ void MapEntity_ParseAllEntities(const char *mapData, IMapEntityFilter *filter, b
 			break;
 	}
 
+	CollectPointTemplates(pointTemplates, spawnList);
 	SpawnHierarchicalList(spawnList.Count(), spawnList.Base(), activateEntities);
 }
 

@@ -194,6 +194,13 @@ int RegisterTemplateEntity(CBaseEntity *entity, const char *mapData, int length)
 	return Templates().AddToTail(data);
 }
 
+void AdvanceTemplateInstanceCounter()
+{
+	++g_iCurrentTemplateInstance;
+	if (g_iCurrentTemplateInstance >= kInstanceNumbers || g_iCurrentTemplateInstance < 0)
+		g_iCurrentTemplateInstance = 0;
+}
+
 int TemplateCount()
 {
 	return Templates().Count();

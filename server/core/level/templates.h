@@ -42,6 +42,8 @@ extern ConVar template_debug;
 
 // The instance counter the point templates advance (saved with the store).
 extern int32 g_iCurrentTemplateInstance;
+// The next instance number: the counter runs 0 to 9999 and wraps to 0.
+void AdvanceTemplateInstanceCounter();
 
 // Registers a template entity with its map text (length characters, not
 // necessarily terminated); its index, or -1 for an entity without a name

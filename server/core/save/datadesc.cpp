@@ -114,7 +114,7 @@ const FieldDesc *FindFunctionEntryByName(const DataDescMap *map, const char *fun
 	return nullptr;
 }
 
-const char *FindFunctionName(const DataDescMap *map, BASEPTR function)
+const char *DataDescFunctionName(const DataDescMap *map, BASEPTR function)
 {
 	if (!function)
 		return nullptr;
@@ -165,7 +165,7 @@ public:
 			BASEPTR function = (*contexts)[i].m_pfnThink;
 			// A function without a name is saved as none, so the flag never
 			// promises a record that is not there.
-			bool hasFunction = function && FindFunctionName(map, function);
+			bool hasFunction = function && DataDescFunctionName(map, function);
 			if (function && !hasFunction)
 				Warning("Invalid function pointer in entity!\n");
 			save->WriteBool(&hasFunction, 1);
@@ -202,6 +202,54 @@ public:
 };
 
 CThinkContextsSaveDataOps g_ThinkContextsSaveDataOps;
+
+// Element counts above this are not restored.
+constexpr int kMaxSavedHandles = 1024;
+
+FieldDesc HandleBlockField(int count)
+{
+	const int size = static_cast<int>(sizeof(CHandle<CBaseEntity>));
+	return {FIELD_EHANDLE, "elems", 0, 0, static_cast<uint16>(count), FDESC_SAVE, nullptr, nullptr, nullptr,
+		nullptr, count * size, nullptr, 0, 0.0f};
+}
+
+class CHandleVectorSaveDataOps : public CDefSaveRestoreOps
+{
+public:
+	void Save(const SaveRestoreFieldInfo &fieldInfo, ISave *save) override
+	{
+		const auto *handles = static_cast<const CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField);
+		int32 count = handles->Count();
+		save->WriteInt(&count, 1);
+		if (count == 0)
+			return;
+		const FieldDesc field = HandleBlockField(count);
+		save->WriteFields("elems", handles->Base(), nullptr, &field, 1);
+	}
+	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
+	{
+		auto *handles = static_cast<CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField);
+		const int32 count = restore->ReadInt();
+		handles->Purge();
+		if (count <= 0 || count > kMaxSavedHandles)
+			return;
+		handles->SetCount(count);
+		for (int i = 0; i < count; ++i)
+			(*handles)[i] = nullptr;
+		const FieldDesc field = HandleBlockField(count);
+		restore->ReadFields("elems", handles->Base(), nullptr, &field, 1);
+	}
+	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		return static_cast<const CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField)->Count() == 0;
+	}
+	void MakeEmpty(const SaveRestoreFieldInfo &fieldInfo) override
+	{
+		static_cast<CUtlVector<CHandle<CBaseEntity>> *>(fieldInfo.pField)->Purge();
+	}
+};
+
+CHandleVectorSaveDataOps g_HandleVectorSaveDataOps;
 } // namespace
 
 ISaveRestoreOps *GetThinkContextsSaveDataOps()
@@ -217,4 +265,9 @@ ISaveRestoreOps *GetResponseContextsSaveDataOps()
 ISaveRestoreOps *GetThinkFuncVectorSaveDataOps()
 {
 	return &g_ThinkFuncVectorSaveDataOps;
+}
+
+ISaveRestoreOps *GetHandleVectorSaveDataOps()
+{
+	return &g_HandleVectorSaveDataOps;
 }

@@ -224,7 +224,7 @@ const FieldDesc *FindFieldByExternalName(const DataDescMap *map, const char *ext
 const FieldDesc *FindFunctionEntryByName(const DataDescMap *map, const char *functionName);
 // The composed name of a member function in the chain's function tables;
 // null when the function has none.
-const char *FindFunctionName(const DataDescMap *map, BASEPTR function);
+const char *DataDescFunctionName(const DataDescMap *map, BASEPTR function);
 
 // One think context of an entity.
 struct thinkfunc_t
@@ -297,6 +297,10 @@ private:
 ISaveRestoreOps *GetThinkContextsSaveDataOps();      // CThinkContextsSaveDataOps: an entity's think contexts
 ISaveRestoreOps *GetResponseContextsSaveDataOps();   // CUtlVectorDataOps<ResponseContext_t>
 ISaveRestoreOps *GetThinkFuncVectorSaveDataOps();    // CUtlVectorDataOps<thinkfunc_t>
+// A CUtlVector<CHandle<CBaseEntity>>: the count as one integer, then, when
+// not 0, one block "elems" of that many handles. A saved count above 1024
+// restores an empty vector (a bad save cannot ask for a huge allocation).
+ISaveRestoreOps *GetHandleVectorSaveDataOps();
 
 // ---------------------------------------------------------------------------
 // Declaring and defining descriptions.

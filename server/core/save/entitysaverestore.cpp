@@ -183,9 +183,9 @@ public:
 			if (!entity || (entity->GetCapabilityFlags() & FCAP_DONT_SAVE))
 				continue;
 			CModelCacheLock lock;
-			info->pCurrentEntity = entity;
+			info->SetCurrentEntity(entity);
 			entity->SaveState(*save);
-			info->pCurrentEntity = nullptr;
+			info->SetCurrentEntity(nullptr);
 			record.size = save->GetWritePos() - record.location;
 			record.classname = entity->m_iClassname;
 			record.globalname = entity->m_iGlobalname;
@@ -365,9 +365,9 @@ bool RestoreEntity(CBaseEntity *entity, IRestore *restore)
 	CModelCacheLock lock;
 	const CBaseHandle handle = entity->GetEntityHandle();
 	SaveRestoreGameInfo *info = restore->GetGameSaveRestoreInfo();
-	info->pCurrentEntity = entity;
+	info->SetCurrentEntity(entity);
 	entity->RestoreState(*restore);
-	info->pCurrentEntity = nullptr;
+	info->SetCurrentEntity(nullptr);
 	if (entity->GetCapabilityFlags() & FCAP_MUST_SPAWN)
 		entity->SpawnEntity();
 	else

@@ -97,6 +97,17 @@ CBaseEntity *EntityOfEdict(ServerEdict *edict)
 // ---------------------------------------------------------------------------
 // The buffer.
 
+uint32 CSaveRestoreBuffer::HashToken(const char *text)
+{
+	uint32 hash = 0;
+	for (const char *p = text ? text : ""; *p; p++)
+	{
+		const uint32 value = static_cast<uint32>(static_cast<int32>(static_cast<signed char>(*p)));
+		hash = ((hash >> 4) | (hash << 28)) ^ value;
+	}
+	return hash;
+}
+
 int CSaveRestoreBuffer::TokenHash(const char *text)
 {
 	if (!text)
@@ -107,13 +118,7 @@ int CSaveRestoreBuffer::TokenHash(const char *text)
 		return -1;
 	}
 
-	uint32 hash = 0;
-	for (const char *p = text; *p; p++)
-	{
-		uint32 value = static_cast<uint32>(static_cast<int32>(static_cast<signed char>(*p)));
-		hash = ((hash >> 4) | (hash << 28)) ^ value;
-	}
-
+	const uint32 hash = HashToken(text);
 	const int count = m_nSymbolCount;
 	int slot = static_cast<uint16>(hash % static_cast<uint32>(count));
 	for (int i = 0; i < count; i++, slot++)
@@ -191,6 +196,15 @@ void CSaveRestoreBuffer::SetPosition(int position)
 		return;
 	m_nUsedSize = position;
 	m_pCurrentData = m_pBaseData + position;
+}
+
+void CSaveRestoreBuffer::StepBack(int count)
+{
+	if (count <= 0)
+		return;
+	const int back = count < m_nUsedSize ? count : m_nUsedSize;
+	m_nUsedSize -= back;
+	m_pCurrentData -= back;
 }
 
 void CSaveRestoreBuffer::ReturnToPosition(int position)
@@ -601,7 +615,7 @@ bool CSave::WriteFunction(const DataDescMap *rootMap, const char *name, const BA
 {
 	if (!functions || count < 1 || !functions[0])
 		return false;
-	const char *functionName = FindFunctionName(rootMap, functions[0]);
+	const char *functionName = DataDescFunctionName(rootMap, functions[0]);
 	if (!functionName)
 	{
 		Warning("Invalid function pointer in entity!\n");

@@ -50,6 +50,14 @@ void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int m
 	UTIL_TraceLineFilter(start, end, mask, &filter, trace);
 }
 
+void UTIL_TraceRayIgnore(const CTraceRay &ray, unsigned int mask, CBaseEntity *ignore, int collisionGroup,
+	CTraceResult *trace)
+{
+	CTraceFilterSimple filter(ignore, collisionGroup);
+	enginetrace->TraceRay(ray, mask, &filter, trace);
+	VisualizeTrace(trace, 255, 0, 0);
+}
+
 void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
 	CTraceResult *trace)
 {

@@ -22,6 +22,9 @@ extern ConVar r_visualizetraces;
 // entity (and what it owns), in a collision group.
 void UTIL_TraceLineIgnore(const Vector &start, const Vector &end, unsigned int mask, CBaseEntity *ignore,
 	int collisionGroup, CTraceResult *trace);
+// A ray (line or box) through the engine with the simple filter.
+void UTIL_TraceRayIgnore(const CTraceRay &ray, unsigned int mask, CBaseEntity *ignore, int collisionGroup,
+	CTraceResult *trace);
 // A line trace through the engine with the given filter.
 void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
 	CTraceResult *trace);

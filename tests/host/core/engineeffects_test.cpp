@@ -43,7 +43,10 @@ TEST_F(EngineEffects, LightStylesDecalsAndAmbientSoundsAreJournalled)
 		engine.LightStyle(64, "a");
 		engine.LightStyle(1, "aBc");
 		engine.LightStyle(-1, "a");
-		EXPECT_EQ(spew.Entries().size(), 3u);
+		// A fade towards no pattern passes control characters, then nothing.
+		engine.LightStyle(0, "\x01");
+		engine.LightStyle(0, "");
+		EXPECT_EQ(spew.Entries().size(), 5u);
 	}
 	EXPECT_STREQ(engine.GetLightStyle(0), "abc");
 	EXPECT_STREQ(engine.GetLightStyle(1), "");

@@ -148,7 +148,7 @@ TEST(HostFileNames, SizesTimesAndWritesStayInsideTheirDirectories)
 	EXPECT_FALSE(files.FileExists("cache/x.bin", "MOD"));
 }
 
-// The journal spells out the payloads of the train state, text and
+// The journal spells out the payloads of the train state, text, HUD text and
 // viewport-panel messages, and marks a payload that ends early.
 TEST(HostMessageDecoding, TrainTextAndPanelMessages)
 {
@@ -178,6 +178,20 @@ TEST(HostMessageDecoding, TrainTextAndPanelMessages)
 			},
 			"panel=specgui show=1 keys=1 key0=title=Spectate"},
 		{"VGUIMenu", [](CBitWriter &w) { w.WriteText("overview"); }, "panel=overview show=0 keys=0 truncated=1"},
+		{"HudMsg",
+			[](CBitWriter &w) {
+				w.WriteByte(2);
+				w.WriteFloat(-1.0f);
+				w.WriteFloat(0.25f);
+				for (int byte : {255, 128, 0, 200, 1, 2, 3, 4})
+					w.WriteByte(byte);
+				w.WriteByte(1);
+				for (float time : {0.5f, 1.5f, 4.0f, 0.25f})
+					w.WriteFloat(time);
+				w.WriteText("Door open");
+			},
+			"channel=2 x=-1 y=0.25 color1=255 128 0 200 color2=1 2 3 4 effect=1 fadein=0.5 fadeout=1.5 holdtime=4 "
+			"fxtime=0.25 text=Door open"},
 		{"Shake", [](CBitWriter &w) { w.WriteByte(1); }, ""},
 	};
 	for (const Case &c : cases)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -200,6 +201,50 @@ TEST_F(HostLevels, SaveAndLoadRoundTripThroughTheServerSlots)
 	Run("save slot2\nload slot2\n");
 	const std::vector<std::string> again = Fake();
 	EXPECT_NE(std::find(again.begin(), again.end(), "RestoreBlocks at 0 frames=6 createPlayers=1"), again.end());
+}
+
+// A dangerous autosave is the game as it was when asked for, written only
+// once it is called safe; a new game drops one still pending.
+TEST_F(HostLevels, AutosavesWriteAtOnceOrOnceADangerousOneIsSafe)
+{
+	// What the host printed since the last call, the fake's lines left out.
+	auto printed = [this] {
+		std::string text;
+		for (const CSpewCapture::Entry &entry : m_Spew.Entries())
+		{
+			if (entry.text.rfind("fakeserver: ", 0) != 0)
+				text += entry.text;
+		}
+		m_Spew.Clear();
+		return text;
+	};
+	Run("autosave\n");
+	EXPECT_EQ(m_Spew.Text(SPEW_WARNING), "autosave: no level is running\n");
+	EXPECT_FALSE(FileExists(m_Dir / "write/save/autosave.sav"));
+	Run("map a\n");
+	m_pHost->RunTicks(2);
+	printed();
+	Run("autosave\n");
+	EXPECT_EQ(printed(), "Autosave: saved save/autosave.sav\n");
+	ASSERT_TRUE(FileExists(m_Dir / "write/save/autosave.sav"));
+	ASSERT_TRUE(std::filesystem::remove(m_Dir / "write/save/autosave.sav"));
+
+	m_pHost->RunTicks(2);
+	printed();
+	Run("autosavedangerous\n");
+	EXPECT_EQ(printed(), "Autosave: dangerous save pending\n");
+	EXPECT_FALSE(FileExists(m_Dir / "write/save/autosave.sav"));
+	m_pHost->RunTicks(3);
+	printed();
+	Run("autosavedangerousissafe\nautosavedangerousissafe\n");
+	EXPECT_EQ(printed(), "Autosave: saved save/autosave.sav\nAutosave: no dangerous save pending\n");
+	Run("load autosave\n");
+	EXPECT_EQ(m_pHost->GetGlobals().m_nTickCount, 4) << "the tick the dangerous save was taken at";
+
+	Run("autosavedangerous\nmap b\n");
+	printed();
+	Run("autosavedangerousissafe\n");
+	EXPECT_EQ(printed(), "Autosave: no dangerous save pending\n");
 }
 
 TEST_F(HostLevels, ABrokenSaveFileIsRefusedAndTheLevelGoesOn)

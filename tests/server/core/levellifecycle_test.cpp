@@ -97,6 +97,7 @@ protected:
 		g_pFullFileSystem = &m_Files;
 		m_SavedCommandLine = CommandLine_Tier0()->GetCmdLine();
 		CommandLine_Tier0()->CreateCmdLine("zyrhost");
+		m_SavedServices = g_LevelLifecycleServices;
 		g_LevelLifecycleServices = {};
 		CLevelTestEntity::s_Calls.clear();
 		sv_unlockedchapters.SetStringValue("1");
@@ -111,7 +112,8 @@ protected:
 		if (g_ServerGameDLL.IsRestoringGame())
 			EndRestoreEntities();
 		ExpectNoLeftovers();
-		g_LevelLifecycleServices = {};
+		// The subsystems' own entries come back for the tests after these.
+		g_LevelLifecycleServices = m_SavedServices;
 		g_pFullFileSystem = m_pSavedFileSystem;
 		CommandLine_Tier0()->CreateCmdLine(m_SavedCommandLine.c_str());
 		g_pStringTableEffectDispatch = g_pStringTableVguiScreen = g_pStringTableMaterials = nullptr;
@@ -131,6 +133,7 @@ protected:
 	CMemoryFileSystem m_Files;
 	IFileSystem *m_pSavedFileSystem = nullptr;
 	std::string m_SavedCommandLine;
+	LevelLifecycleServices m_SavedServices = {};
 };
 
 // ---------------------------------------------------------------------------

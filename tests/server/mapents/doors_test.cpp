@@ -25,6 +25,7 @@
 #include "server/physics/physicssolver.h"
 #include "server/core/engineinterfaces.h"
 #include "spewcapture.h"
+#include "testpairhash.h"
 #include "tier1/strtools.h"
 
 namespace
@@ -42,30 +43,6 @@ public:
 		return 1;
 	}
 	std::vector<float> m_Damage;
-};
-
-// A pair set for the tests: pairs of addresses.
-class CTestPairHash final : public IPhysicsObjectPairHash
-{
-public:
-	void AddObjectPair(void *a, void *b) override { m_Pairs.push_back(Key(a, b)); }
-	void RemoveObjectPair(void *a, void *b) override { std::erase(m_Pairs, Key(a, b)); }
-	bool IsObjectPairInHash(void *a, void *b) override
-	{
-		return std::find(m_Pairs.begin(), m_Pairs.end(), Key(a, b)) != m_Pairs.end();
-	}
-	void RemoveAllPairsForObject(void *) override {}
-	bool IsObjectInHash(void *object) override
-	{
-		for (const auto &pair : m_Pairs)
-			if (pair.first == object || pair.second == object)
-				return true;
-		return false;
-	}
-	int GetPairCountForObject(void *) override { return 0; }
-	int GetPairListForObject(void *, int, void **) override { return 0; }
-	static std::pair<void *, void *> Key(void *a, void *b) { return a < b ? std::pair(a, b) : std::pair(b, a); }
-	std::vector<std::pair<void *, void *>> m_Pairs;
 };
 
 // Keeps the fluid asked for; simulates nothing.

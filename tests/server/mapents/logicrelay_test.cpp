@@ -6,87 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "iotest.h"
-#include "server/core/level/globalstate.h"
+#include "logictest.h"
 #include "server/mapents/logicrelay.h"
-
-namespace
-{
-class LogicTest : public IoTest
-{
-protected:
-	void SetUp() override
-	{
-		IoTest::SetUp();
-		// Late enough that a think scheduled in the past is still a real tick.
-		m_Engine.Globals().m_nTickCount = 1000;
-		m_Engine.Globals().m_flCurTime = TickToTime(1000);
-		m_Engine.Globals().m_eLoadType = MapLoad_NewGame;
-		m_pProbe = Make<CIoTestEntity>("info_target", "probe");
-	}
-	void TearDown() override
-	{
-		GlobalState_Reset();
-		IoTest::TearDown();
-	}
-
-	template <class T>
-	T *MakeLogic(const char *classname, int spawnflags, std::vector<std::pair<const char *, const char *>> keys)
-	{
-		T *entity = Make<T>(classname, classname);
-		entity->m_spawnflags = spawnflags;
-		for (const auto &[key, value] : keys)
-			EXPECT_TRUE(entity->ApplyKeyValue(key, value)) << key;
-		entity->SpawnEntity();
-		m_Logic.push_back(entity);
-		return entity;
-	}
-
-	// Runs the ticks of the next seconds: due thinks of the logic entities,
-	// then the queue, as the server frame does.
-	void RunFor(float seconds)
-	{
-		CEngineGlobals &globals = m_Engine.Globals();
-		const int last = globals.m_nTickCount + TimeToTick(seconds + 0.0001f);
-		while (globals.m_nTickCount < last)
-		{
-			++globals.m_nTickCount;
-			globals.m_flCurTime = TickToTime(globals.m_nTickCount);
-			for (CBaseEntity *entity : m_Logic)
-			{
-				if (!entity->IsMarkedForDeletion())
-					PhysicsRunDueThinks(entity, THINK_RUN_ALL);
-			}
-			g_EntityEventQueue.DeliverDueEvents();
-		}
-	}
-
-	void Input(CBaseEntity *target, const char *input, variant_t value = variant_t())
-	{
-		target->ReceiveInput(input, m_pProbe, m_pProbe, value, 0);
-	}
-
-	// What the probe received, in order: each input's parameter, or the
-	// input's name when it came without one.
-	std::vector<std::string> Received() const
-	{
-		std::vector<std::string> names;
-		for (const CIoTestEntity::Received &received : m_pProbe->m_Received)
-			names.push_back(received.value.String() ? received.value.String() : received.input);
-		return names;
-	}
-
-	CIoTestEntity *m_pProbe = nullptr;
-	std::vector<CBaseEntity *> m_Logic;
-};
-
-variant_t FloatValue(float value)
-{
-	variant_t variant;
-	variant.AssignFloat(value);
-	return variant;
-}
-} // namespace
 
 TEST_F(LogicTest, RelayWaitsForItsLongestPendingActionBeforeRefiring)
 {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "server/effects/effectdispatch.h"
@@ -32,6 +33,11 @@ public:
 		int modelIndex;
 		float scale;
 		int frameRate;
+	};
+	struct SentDust
+	{
+		Vector position, direction;
+		float size, speed;
 	};
 	struct SentSparks
 	{
@@ -99,6 +105,16 @@ public:
 		m_Sparks.push_back({*position, magnitude, trailLength, direction != nullptr});
 	}
 
+	void Dust(IRecipientFilter &, float, const Vector &position, const Vector &direction, float size,
+		float speed) override
+	{
+		m_Dusts.push_back({position, direction, size, speed});
+	}
+	void MetalSparks(IRecipientFilter &, float, const Vector *position, const Vector *direction) override
+	{
+		m_MetalSparks.push_back({*position, *direction});
+	}
+
 	// The physics-prop temp entity: model, skin and flags.
 	void PhysicsProp(IRecipientFilter &, float, int modelIndex, int skin, const Vector *, const QAngle *,
 		const Vector *, int flags, int) override
@@ -130,6 +146,8 @@ public:
 	int m_nTrails = 0;
 	std::vector<SentSmoke> m_Smokes;
 	std::vector<SentSparks> m_Sparks;
+	std::vector<SentDust> m_Dusts;
+	std::vector<std::pair<Vector, Vector>> m_MetalSparks;  // position, direction
 
 private:
 	ITempEntsSystem *m_pPrevious;

@@ -60,10 +60,10 @@ TEST(DataDescLookup, FunctionTableNamesAreComposedAndFoundBothWays)
 	EXPECT_STREQ(fade->fieldName, "CBaseEntitySUB_FadeOut");
 	EXPECT_EQ(fade->function, static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut));
 
-	EXPECT_STREQ(FindFunctionName(derived, static_cast<BASEPTR>(&CDerivedProbe::OwnThink)), "CDerivedProbeOwnThink");
-	EXPECT_STREQ(FindFunctionName(derived, static_cast<BASEPTR>(&CBaseEntity::SUB_Remove)), "CBaseEntitySUB_Remove");
-	EXPECT_EQ(FindFunctionName(derived, static_cast<BASEPTR>(&CBaseEntity::RemoveMe)), nullptr);
-	EXPECT_EQ(FindFunctionName(derived, nullptr), nullptr);
+	EXPECT_STREQ(DataDescFunctionName(derived, static_cast<BASEPTR>(&CDerivedProbe::OwnThink)), "CDerivedProbeOwnThink");
+	EXPECT_STREQ(DataDescFunctionName(derived, static_cast<BASEPTR>(&CBaseEntity::SUB_Remove)), "CBaseEntitySUB_Remove");
+	EXPECT_EQ(DataDescFunctionName(derived, static_cast<BASEPTR>(&CBaseEntity::RemoveMe)), nullptr);
+	EXPECT_EQ(DataDescFunctionName(derived, nullptr), nullptr);
 	EXPECT_EQ(FindFunctionEntryByName(derived, "InputKill"), nullptr);
 }
 

@@ -307,6 +307,42 @@ TEST_F(SaveRestoreTest, WritesFillTheBufferExactlyThenOverflow)
 	EXPECT_EQ(buffer->GetPosition(), 7);
 }
 
+TEST_F(SaveRestoreTest, HashTokenRotatesSignExtendedBytes)
+{
+	struct Case
+	{
+		const char *text;
+		uint32 hash;
+	};
+	for (const Case &c : {Case{"", 0u}, Case{"a", 0x61u}, Case{"abc", 0x41000065u}, Case{"\xe9", 0xFFFFFFE9u}})
+		EXPECT_EQ(CSaveRestoreBuffer::HashToken(c.text), c.hash) << c.text;
+	EXPECT_EQ(CSaveRestoreBuffer::HashToken(nullptr), 0u);
+}
+
+TEST_F(SaveRestoreTest, AWriteThatDoesNotFitLeavesTheBlockFullAndTheCursorWhereItBegan)
+{
+	CSaveRestoreBuffer *buffer = NewBuffer(14);
+	const char bytes[10] = {};
+	ASSERT_TRUE(buffer->WriteBytes(bytes, 10));
+	char *const cursor = buffer->m_pCurrentData;
+	CSpewCapture spew;
+	EXPECT_FALSE(buffer->WriteBytes(bytes, 10));
+	EXPECT_EQ(buffer->GetPosition(), 14);
+	EXPECT_EQ(buffer->BytesAvailable(), 0);
+	EXPECT_EQ(buffer->m_pCurrentData, cursor);
+	EXPECT_TRUE(buffer->WriteBytes(bytes, 0)) << "nothing always fits";
+	EXPECT_FALSE(buffer->ReadBytes(nullptr, 0)) << "but nothing cannot be read at the very end";
+
+	// Stepping back never goes before the start.
+	buffer->SetPosition(6);
+	buffer->StepBack(2);
+	EXPECT_EQ(buffer->GetPosition(), 4);
+	buffer->StepBack(100);
+	EXPECT_EQ(buffer->GetPosition(), 0);
+	EXPECT_EQ(buffer->m_pCurrentData, buffer->m_pBaseData);
+	EXPECT_TRUE(buffer->ReadBytes(nullptr, 0));
+}
+
 TEST_F(SaveRestoreTest, ReadingPastTheEndReportsOnceThenStaysSilent)
 {
 	CSaveRestoreBuffer *buffer = NewBuffer(6);
