@@ -368,7 +368,7 @@ void CNavMesh::RemoveNavArea(CNavArea *area)
 	if (area->m_attributes & NAV_TRANSIENT)
 		BuildTransientAreaList();
 
-	if (wasEntered || m_areaCount > 0)
+	if (wasEntered)
 		--m_areaCount;
 }
 
