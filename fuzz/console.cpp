@@ -1,8 +1,9 @@
 // Console text through the host's console: the command buffer, the words of
 // each command, "exec" and dispatch (unknown commands, the engine's own
-// variables), and the text made of a command line's "+" commands. Nothing may
-// crash or overrun, the buffer must end empty and no command's words may
-// linger afterwards.
+// variables), and the text made of a command line's "+" commands. The frames
+// a "wait" asks for pass until the buffer has run. Nothing may crash or
+// overrun, the buffer must end empty and no command's words may linger
+// afterwards; after a "quit" the next input starts with a fresh host.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -19,12 +20,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 64 * 1024)
 		return 0;
 	SpewOutputFunc(QuietSpew);
-	static CEngineHost *s_pHost = new CEngineHost;
+	static CEngineHost *s_pHost = nullptr;
+	if (!s_pHost)
+		s_pHost = new CEngineHost;
 	CHostConsole &console = s_pHost->GetConsole();
 	const std::string text(reinterpret_cast<const char *>(data), size);
 
 	console.AddText(text.c_str());
 	console.Execute();
+	// The frames each "wait" asks for pass, and the rest of the buffer runs
+	// after them (unless a "quit" drops it).
+	while (console.IsWaiting())
+	{
+		console.EndFrame();
+		if (!console.IsWaiting())
+			console.Execute();
+	}
 	if (console.GetBufferedSize() != 0 || console.CurrentArgs().ArgC() != 0)
 		abort();
 
@@ -40,6 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const std::string commands = CHostConsole::CommandLineCommands(CommandLine_Tier0());
 	console.ExecuteText(commands.c_str());
 	CommandLine_Tier0()->CreateCmdLine("");
+	if (console.IsWaiting() || console.CurrentArgs().ArgC() != 0)
+		abort();
+
+	// A console that was asked to quit runs nothing more: the next input
+	// gets a fresh host.
+	if (console.IsQuitRequested())
+	{
+		delete s_pHost;
+		s_pHost = nullptr;
+	}
 	SpewOutputFunc(nullptr);
 	return 0;
 }

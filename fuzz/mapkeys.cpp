@@ -1,8 +1,9 @@
 // Map key texts into described fields: every line of the input is a key, a
 // blank and a value, applied to an object with a field of every type a map
 // key can set (and one it cannot). Whatever the text, a key changes only the
-// bytes of the field it names, an unknown key changes nothing, and strings
-// are pooled copies of the value.
+// bytes of the field it names, an unknown key changes nothing and is not
+// taken, a known one is taken unless its field refuses the value, and
+// strings are pooled copies of the value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -183,8 +184,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		memcpy(before, &object, sizeof(object));
 		const bool taken = ParseKeyIntoFields(&object, map->fields, map->fieldCount, key.c_str(), value.c_str());
 
+		// A key is taken by its field; the custom field refuses an empty value,
+		// and a refused value is not taken (it may still have written its own
+		// field).
 		const KeyRange *range = FindRange(key.c_str());
-		if (taken != (range != nullptr))
+		const bool refused = range && range->offset == offsetof(CFuzzFixture, m_szCustom) && value.empty();
+		if (taken != (range != nullptr && !refused))
 			abort();
 		const unsigned char *after = reinterpret_cast<const unsigned char *>(&object);
 		for (size_t i = 0; i < sizeof(object); ++i)

@@ -6,8 +6,8 @@
 // breaks, at most four). After each command and one think of the player's
 // state, every player's state, team, star, class, class record and lives
 // stay within their ranges, the state record matches the state, and no
-// squad of a team holds more than seven players; and after the level every
-// entity is gone.
+// squad of a team holds more than seven players; and after the level's end
+// every entity is gone.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -55,7 +55,9 @@ struct Level
 	}
 	~Level()
 	{
-		context.RemoveEntities();
+		// The level's end removes every entity: also the weapons dropped
+		// at a death, which belong to no one.
+		context.RemoveListedEntities();
 		g_Teams.RemoveAll();
 		// Whatever the commands did, nothing outlives the level.
 		if (!context.Leftovers().empty())

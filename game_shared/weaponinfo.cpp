@@ -235,6 +235,9 @@ KeyValues *ReadWeaponScriptFile(IFileSystem *fileSystem, const char *path, const
 {
 	if (!fileSystem || !path)
 		return nullptr;
+	// An empty key is no key: it would decipher with a key of zeros.
+	if (key && !key[0])
+		key = nullptr;
 	const char *pathID = key ? "MOD" : "GAME";
 	KeyValues *tree = new KeyValues("WeaponDatafile");
 	char fileName[512];

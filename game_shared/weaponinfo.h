@@ -164,6 +164,6 @@ bool ReadWeaponScript(IFileSystem *fileSystem, const char *name, WEAPON_FILE_INF
 // the table holds any record (the first level of the library's lifetime).
 void PrecacheAllWeaponScripts(IFileSystem *fileSystem, const char *key);
 // The tree of "<path>.txt", or, when that is missing and a key is given,
-// of "<path>.zkx" deciphered with the key; null when neither loads. The
-// caller destroys the tree.
+// of "<path>.zkx" deciphered with the key; null when neither loads. An
+// empty key counts as none. The caller destroys the tree.
 KeyValues *ReadWeaponScriptFile(IFileSystem *fileSystem, const char *path, const char *key);

@@ -61,21 +61,15 @@ int RayHitsHitbox(const StudioHitbox &hitbox, const Matrix3x4 &boneMatrix, const
 	Vector start;
 	InverseTransformPoint3x4(ray.m_Start, boneMatrix, start);
 	const Vector delta(2.0f * l[0], 2.0f * l[1], 2.0f * l[2]);
-	BoxClipInfo box;
-	if (!ClipRayToBox(start, delta, mins, maxs, 0.0f, box))
+	// A start inside the box is a hit at the start (fraction 0, start-solid),
+	// reported on the maximum-x face.
+	CTraceResult box;
+	if (!IntersectRayWithBox(start, delta, mins, maxs, 0.0f, box))
 		return -1;
-	if (box.m_bStartSolid)
-	{
-		// Starting inside: the line is on its way out of this box (as out
-		// of a brush it starts in), which does not stop it.
-		trace.m_bStartSolid = true;
-		const float left = box.m_flExitFraction * trace.m_flFraction;
-		if (left > trace.m_flFractionLeftSolid)
-			trace.m_flFractionLeftSolid = left;
-		return -1;
-	}
-	trace.m_flFraction = box.m_flEnterFraction * trace.m_flFraction;
-	return box.m_nHitSide;
+	trace.m_flFraction = box.m_flFraction * trace.m_flFraction;
+	trace.m_bStartSolid = box.m_bStartSolid;
+	const int axis = box.m_Plane.type;
+	return axis + (box.m_Plane.normal[axis] >= 0.0f ? 3 : 0);
 }
 
 bool TraceRayToHitboxes(const CTraceRay &ray, StudioModelHeader *model, const StudioHitboxSet &set,
@@ -85,7 +79,6 @@ bool TraceRayToHitboxes(const CTraceRay &ray, StudioModelHeader *model, const St
 		return SweepBoxToHitboxes(ray, model, set, boneMatrices, contentsMask, trace);
 	trace.m_flFraction = 1.0f;
 	trace.m_bStartSolid = false;
-	trace.m_flFractionLeftSolid = 0.0f;
 	int best = -1;
 	int bestFace = -1;
 	for (int i = 0; i < set.m_nHitboxCount; i++)

@@ -7,14 +7,10 @@
 // The bone matrices come as a table of one pointer per model bone (as
 // CBoneCache::MapBonesToTable fills it); a box whose bone has no matrix
 // there is passed over, as is a box whose bone's contents share no bit with
-// the mask. Without a hit the trace keeps fraction 1.
+// the mask. Without a hit the trace keeps fraction 1 with start-solid cleared.
 //
-// A line that starts inside a box is not stopped by that box, as a line
-// that starts inside a brush is not stopped by it: the trace is marked
-// start-solid, with the fraction at which the line left the box (the
-// largest over such boxes) as its fraction left solid, whether or not it
-// hits another box further on. So an exit probe traced from inside a body
-// back to where a shot entered it, finding no exit, reads fraction 1.
+// A line that starts inside a box hits that box at its start: fraction 0,
+// start-solid set. A shot fired from inside a body hits that body.
 #pragma once
 
 #include "engine/ienginetrace.h"
@@ -32,7 +28,7 @@ bool SweepBoxToHitboxes(const CTraceRay &ray, StudioModelHeader *model, const St
 	const Matrix3x4 *const *boneMatrices, int contentsMask, CTraceResult &trace);
 // The ray against one box within the trace's current fraction: the face hit
 // (0 - 2 the minimum x, y, z faces, 3 - 5 the maximum ones), shortening the
-// trace's fraction, or -1 for a miss; a box holding the ray's start is a
-// miss that marks the trace start-solid.
+// trace's fraction, or -1 for a miss; a box holding the ray's start is hit
+// at fraction 0 and marks the trace start-solid.
 int RayHitsHitbox(const StudioHitbox &hitbox, const Matrix3x4 &boneMatrix, const CTraceRay &ray,
 	CTraceResult &trace);

@@ -51,6 +51,17 @@ void CBasePlayer::UpdateButtonState(int buttons)
 	m_afButtonReleased = last & ~buttons;
 }
 
+const QAngle &CBasePlayer::GetEyeOrientation()
+{
+	CBaseEntity *parent = MoveParentEntity();
+	if (!parent)
+		return pl.v_angle;
+	// The result outlives the call, as the reference promises.
+	static QAngle s_WorldEyeAngles;
+	s_WorldEyeAngles = TransformAnglesByMatrix3x4(pl.v_angle, parent->EntityToWorld());
+	return s_WorldEyeAngles;
+}
+
 Vector CBasePlayer::HullMins()
 {
 	const CViewVectors *v = CBasePlayer::GameViewVectors();

@@ -2,6 +2,11 @@
 
 #include <cstdio>
 
+#include "engine/icvar.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+
 namespace
 {
 const char *const kKindNames[] = {"box", "sweptbox", "triangle", "line", "text", "textline", "screentext", "grid"};
@@ -187,4 +192,33 @@ std::string CHostDebugOverlay::Describe() const
 		out += "\n";
 	}
 	return out;
+}
+
+namespace
+{
+// The overlay "debug_overlays" prints (null: none registered).
+const CHostDebugOverlay *s_pCommandOverlay = nullptr;
+
+// Prints what the debug overlay holds this frame.
+void DebugOverlaysCommand()
+{
+	if (s_pCommandOverlay)
+		Msg("%s", s_pCommandOverlay->Describe().c_str());
+}
+
+ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
+	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
+} // namespace
+
+void CHostDebugOverlay::RegisterCommands(bool registering)
+{
+	if (registering)
+	{
+		s_pCommandOverlay = this;
+		GetCVarIF()->RegisterConCommandBase(&debug_overlays_command);
+		return;
+	}
+	GetCVarIF()->UnregisterConCommandBase(&debug_overlays_command);
+	if (s_pCommandOverlay == this)
+		s_pCommandOverlay = nullptr;
 }

@@ -57,6 +57,9 @@ public:
 	const std::vector<Record> &Records() const { return m_Records; }
 	// Every record as text, one line each, after a line with the count.
 	std::string Describe() const;
+	// Registers (or removes) "debug_overlays", which prints this overlay's
+	// Describe.
+	void RegisterCommands(bool registering);
 
 	void AddBoxOverlay(const Vector &origin, const Vector &mins, const Vector &maxs, const QAngle &angles, int r,
 		int g, int b, int a, float duration) override;

@@ -12,7 +12,7 @@
 #include "game/ibaseclientdll.h"
 #include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
-#include "host/world/tmap.h"
+#include "host/physics/physicscommands.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -46,7 +46,7 @@ NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
 		SetDeveloperLevel(developer->GetInt());
 }
 
-const CCommandArgs *JournalCommandArgs()
+const CCommandArgs *CurrentConsoleArgs()
 {
 	return s_pActiveHost ? &s_pActiveHost->GetConsole().CurrentArgs() : nullptr;
 }
@@ -87,7 +87,11 @@ void *Answer(void *object, int32 *status)
 CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	: m_Console(&m_FileSystem), m_GameEvents(&m_FileSystem), m_EngineServer(&m_Globals, &m_Console),
 	  m_Clients(&m_EngineServer, &m_Globals),
-	  m_bDedicated(dedicated)
+	  m_bDedicated(dedicated),
+	  m_LocalClient(m_Clients, m_EngineServer, m_Globals, m_StringTables, m_ClientGlobals, m_ClientStringTables,
+		  m_Snapshots),
+	  m_Level({m_Globals, m_FileSystem, m_Console, m_EngineServer, m_Clients, m_StringTables, m_World, m_ModelInfo,
+		  m_EngineSound, m_SurfaceProps, m_DebugOverlay, m_Journal, m_Snapshots, m_LocalClient})
 {
 	if (s_pActiveHost)
 		Error("Only one engine host can exist at a time\n");
@@ -129,7 +133,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());
 	m_EngineServer.SetJournal(&m_Journal);
 	m_EngineServer.SetFileSystem(&m_FileSystem);
-	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, JournalCommandArgs);
+	CHostJournal::RegisterCommands(&m_Journal, &m_FileSystem, CurrentConsoleArgs);
 
 	// The client's globals block: its own copy, marked as the client's.
 	m_ClientGlobals = m_Globals;
@@ -142,12 +146,13 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetConsole(&m_Console);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
-	RegisterLevelCommands(true);
+	m_Level.RegisterCommands(true);
+	m_DebugOverlay.RegisterCommands(true);
+	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
-	RegisterLocalClientCommands(true);
+	m_LocalClient.RegisterCommands(true);
 	m_EngineServer.SetClients(&m_Clients);
 	m_StringTables.SetClock(&m_Globals.m_nTickCount);
-	m_EngineServer.SetLevelServices(this);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }
 
@@ -157,9 +162,11 @@ CEngineHost::~CEngineHost()
 	ShutdownClientLibrary();
 	ShutdownServerLibrary();
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
-	RegisterLevelCommands(false);
+	m_Level.RegisterCommands(false);
+	m_DebugOverlay.RegisterCommands(false);
+	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
-	RegisterLocalClientCommands(false);
+	m_LocalClient.RegisterCommands(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	s_pActiveHost = nullptr;
@@ -280,11 +287,7 @@ void *CEngineHost::EngineFactory(const char *name, int32 *status)
 
 CPhysicsSurfaceProps &CEngineHost::GetSurfaceProps()
 {
-	if (!m_bSurfacePropsLoaded)
-	{
-		m_bSurfacePropsLoaded = true;
-		m_SurfaceProps.LoadManifest(&m_FileSystem);
-	}
+	m_SurfaceProps.LoadManifestOnce(&m_FileSystem);
 	return m_SurfaceProps;
 }
 
@@ -387,6 +390,7 @@ bool CEngineHost::InitServerLibrary()
 		return false;
 	}
 	m_bServerInitialised = true;
+	m_Level.SetServer(m_pServerGameDLL);
 	m_Globals.m_flIntervalPerTick = m_pServerGameDLL->GetTickLength();
 	m_bAfterInitResult = m_pServerGameDLL->AfterInitLibrary();
 	m_Clients.SetServerInterfaces(
@@ -398,30 +402,6 @@ bool CEngineHost::InitServerLibrary()
 		static_cast<IPlayerInfoManager *>(m_ServerFactory(INTERFACEVERSION_PLAYERINFOMANAGER, nullptr)));
 	SyncDeveloperLevel();
 	return true;
-}
-
-bool CEngineHost::StartGame()
-{
-	if (!m_bServerInitialised || m_bGameStarted)
-		return false;
-	if (!m_pServerGameDLL->StartGame())
-	{
-		Warning("The server library could not start a game\n");
-		return false;
-	}
-	m_bGameStarted = true;
-	m_bGameHadLevel = false;
-	return true;
-}
-
-void CEngineHost::EndGame()
-{
-	if (!m_bGameStarted)
-		return;
-	EndMap();
-	m_pServerGameDLL->EndGame();
-	m_bGameStarted = false;
-	m_SavedLevels.clear();
 }
 
 void CEngineHost::ShutdownServerLibrary()
@@ -449,7 +429,7 @@ void CEngineHost::UnloadServerLibrary()
 	m_EngineServer.SetMessageDescriber(nullptr);
 	m_pServerGameDLL = nullptr;
 	m_bServerInitialised = false;
-	m_bGameStarted = false;
+	m_Level.SetServer(nullptr);
 }
 
 bool CEngineHost::LoadClientLibrary(const char *path)
@@ -478,6 +458,7 @@ bool CEngineHost::InitClientLibrary()
 		return false;
 	}
 	m_bClientInitialised = true;
+	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
 	return true;
 }
 
@@ -486,7 +467,8 @@ void CEngineHost::ShutdownClientLibrary()
 	if (!m_pClientModule)
 		return;
 	// The client's entities go before the library.
-	DropLocalClient();
+	m_LocalClient.Drop();
+	m_LocalClient.SetClientLibrary(nullptr, nullptr);
 	if (m_bClientInitialised)
 		m_pClientDLL->ShutdownLibrary();
 	UnloadClientLibrary();
@@ -504,67 +486,4 @@ void CEngineHost::UnloadClientLibrary()
 	m_ClientLibraryFactory = nullptr;
 	m_pClientDLL = nullptr;
 	m_bClientInitialised = false;
-}
-
-void CEngineHost::BeginFrame()
-{
-	m_EngineServer.BeginChangeTrackingFrame();
-	m_DebugOverlay.NewFrame();
-}
-
-bool CEngineHost::LoadMap(const char *mapName)
-{
-	if (!CSaveFile::IsMapName(mapName))
-	{
-		Warning("map: \"%s\" is not a map name\n", mapName ? mapName : "");
-		return false;
-	}
-	const std::string fileName = std::string("maps/") + mapName + ".tmap";
-	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "rb", "GAME");
-	if (!file)
-	{
-		Warning("map: cannot read %s\n", fileName.c_str());
-		return false;
-	}
-	const unsigned int size = m_FileSystem.Size(file);
-	if (size > MAX_MAP_FILE_SIZE)
-	{
-		m_FileSystem.Close(file);
-		Warning("map: %s is larger than %zu bytes\n", fileName.c_str(), MAX_MAP_FILE_SIZE);
-		return false;
-	}
-	std::string text(size, '\0');
-	const int read = size ? m_FileSystem.Read(text.data(), static_cast<int>(size), file) : 0;
-	m_FileSystem.Close(file);
-	if (read != static_cast<int>(size))
-	{
-		Warning("map: cannot read %s\n", fileName.c_str());
-		return false;
-	}
-	const int problems = CTmapLoader::Load(text.data(), text.size(), fileName.c_str(), mapName, m_World);
-	// Traces report surface properties by the physics surface-property
-	// table's numbers, which the server's bounce and friction rules read.
-	CPhysicsSurfaceProps &surfaceProps = GetSurfaceProps();
-	m_World.NumberSurfaceProps([&surfaceProps](const char *name) { return surfaceProps.GetSurfaceIndex(name); });
-	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
-	return true;
-}
-
-void CEngineHost::EndMap()
-{
-	// The local client unloads its level first; the clients' players go
-	// with the level; the clients stay connected.
-	EndLocalClientLevel();
-	m_Clients.OnLevelEnding();
-	if (m_bLevelActive && m_pServerGameDLL)
-		m_pServerGameDLL->UnloadLevel();
-	m_bLevelActive = false;
-	m_World.Reset("");
-	m_ModelInfo.ResetPrecache();
-	m_EngineSound.ResetPrecache();
-	m_StringTables.RemoveAllTables();
-	m_Snapshots.EndLevel();
-	m_MapName.clear();
-	m_Globals.m_pszMapName = "";
-	m_Globals.m_pszStartSpot = "";
 }

@@ -8,6 +8,7 @@
 #include "game/iservergamedll.h"
 #include "host/core/engineserver.h"
 #include "host/core/journal.h"
+#include "host/net/hostclients.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -23,7 +24,91 @@ std::string ReadText(CBitReader &reader)
 	return text;
 }
 
+// A "TextMsg" parameter as the client takes it: one trailing line end dropped.
+std::string MessageParameter(CBitReader &reader)
+{
+	std::string text = ReadText(reader);
+	if (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+		text.pop_back();
+	return text;
+}
 } // namespace
+
+std::string CEngineServer::ConsoleTextOfUserMessage(const std::string &name, const std::vector<uint8> &data, int bits)
+{
+	CBitReader reader(data.data(), static_cast<int>(data.size()), bits);
+	std::string raw;
+	if (name == "TextMsg")
+	{
+		const int destination = reader.ReadByte();
+		const std::string message = ReadText(reader);
+		std::string params[4];
+		for (std::string &param : params)
+			param = MessageParameter(reader);
+		if (destination != HOST_HUD_PRINTNOTIFY && destination != HOST_HUD_PRINTCONSOLE)
+			return "";
+		// "%s1" .. "%s4" stand for the parameters.
+		for (size_t i = 0; i < message.size(); ++i)
+		{
+			if (message[i] == '%' && i + 2 < message.size() && message[i + 1] == 's' && message[i + 2] >= '1' &&
+				message[i + 2] <= '4')
+			{
+				raw += params[message[i + 2] - '1'];
+				i += 2;
+			}
+			else
+			{
+				raw += message[i];
+			}
+		}
+	}
+	else if (name == "SayText")
+	{
+		reader.ReadByte();   // the speaker
+		raw = ReadText(reader);
+	}
+	else
+	{
+		return "";
+	}
+	if (reader.IsOverflowed())
+		return "";
+	// Carriage returns end lines; other control bytes (the chat's colour
+	// marks) do not print.
+	std::string text;
+	for (char c : raw)
+	{
+		if (c == '\r')
+			c = '\n';
+		if (static_cast<unsigned char>(c) < ' ' && c != '\n' && c != '\t')
+			continue;
+		text += c;
+	}
+	if (!text.empty() && text.back() != '\n')
+		text += '\n';
+	return text;
+}
+
+void CEngineServer::PrintToClientConsoles(const std::string &name, const SentMessage &message) const
+{
+	if (!m_pClients || message.recipients.empty())
+		return;
+	const std::string text = ConsoleTextOfUserMessage(name, message.data, message.bits);
+	if (text.empty())
+		return;
+	for (int clientIndex : message.recipients)
+	{
+		if (!m_pClients->PrintsConsoleText(clientIndex))
+			continue;
+		const char *clientName = m_pClients->GetName(clientIndex);
+		for (size_t start = 0; start < text.size();)
+		{
+			const size_t end = text.find('\n', start);
+			Msg("[%s] %s\n", clientName, text.substr(start, end - start).c_str());
+			start = end + 1;
+		}
+	}
+}
 
 void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector<uint8> &data, int bits,
 	CHostJournal::Entry &entry)
@@ -137,6 +222,10 @@ void CEngineServer::MessageEnd()
 	// Bits past the payload's end may be left from an earlier message.
 	if (bits % 8)
 		m_OpenMessage.data.back() &= static_cast<uint8>((1u << (bits % 8)) - 1);
+	char name[64];
+	int size = 0;
+	const bool described = !m_OpenMessage.entityMessage && m_pMessageDescriber &&
+		DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size);
 	if (m_pJournal && !m_OpenMessage.entityMessage)
 	{
 		static const char kHex[] = "0123456789abcdef";
@@ -151,14 +240,14 @@ void CEngineServer::MessageEnd()
 										  .Set("reliable", m_OpenMessage.reliable ? 1 : 0)
 										  .Set("bits", bits)
 										  .Set("data", hex);
-		char name[64];
-		int size = 0;
-		if (m_pMessageDescriber && DescribeMessage(m_pMessageDescriber, m_OpenMessage.type, name, sizeof(name), size))
+		if (described)
 		{
 			entry.Set("name", name);
 			DecodeUserMessage(name, m_OpenMessage.data, bits, entry);
 		}
 	}
+	if (described)
+		PrintToClientConsoles(name, m_OpenMessage);
 	m_SentMessages.push_back(std::move(m_OpenMessage));
 	++m_nEndedMessages;
 	m_OpenMessage = SentMessage{};

@@ -127,6 +127,16 @@ public:
 	// "truncated" 1.
 	static void DecodeUserMessage(const std::string &name, const std::vector<uint8> &data, int bits,
 		CHostJournal::Entry &entry);
+	// What a client prints on its console for a user message, as lines that
+	// each end in "\n": a "TextMsg" to the notify area or the console with
+	// "%s1" .. "%s4" replaced by its parameters (each without one trailing
+	// line end), or a "SayText"'s text; carriage returns end lines, other
+	// control bytes are dropped. "" for other messages and payloads that end
+	// early.
+	static std::string ConsoleTextOfUserMessage(const std::string &name, const std::vector<uint8> &data, int bits);
+	// "TextMsg" destinations a client prints on its console.
+	static constexpr int HOST_HUD_PRINTNOTIFY = 1;
+	static constexpr int HOST_HUD_PRINTCONSOLE = 2;
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	void SetServerGameEnts(IServerGameEnts *ents) { m_pServerGameEnts = ents; }
 
@@ -349,6 +359,11 @@ private:
 		bool Set(int portal, bool closed);
 		int FindOpenArea(int area) const;
 	};
+
+	// Prints a user message's console text (ConsoleTextOfUserMessage) as
+	// "[<client name>] <line>" for every recipient that is one of the host's
+	// own clients without a client library behind it (PrintsConsoleText).
+	void PrintToClientConsoles(const std::string &name, const SentMessage &message) const;
 
 	CEngineGlobals *m_pGlobals;
 	CHostConsole *m_pConsole;

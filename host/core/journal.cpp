@@ -1,6 +1,7 @@
 #include "host/core/journal.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,10 +33,10 @@ std::string FormatNumber(float value)
 
 // A value as the printed line shows it: quoted when it holds a blank, a
 // quote or nothing.
-std::string Printable(const std::string &value)
+std::string Printable(std::string_view value)
 {
-	if (!value.empty() && value.find_first_of(" \t\"\n") == std::string::npos)
-		return value;
+	if (!value.empty() && value.find_first_of(" \t\"\n") == std::string_view::npos)
+		return std::string(value);
 	std::string quoted = "\"";
 	for (char c : value)
 	{
@@ -49,7 +50,7 @@ std::string Printable(const std::string &value)
 	return quoted + "\"";
 }
 
-std::string JsonString(const std::string &text)
+std::string JsonString(std::string_view text)
 {
 	std::string out = "\"";
 	for (unsigned char c : text)
@@ -138,9 +139,131 @@ ConCommand host_journal_file_command("host_journal_file", JournalFileCommand,
 	"Write the journal as JSON lines into the run directory: host_journal_file <name>", FCVAR_UNLINKED);
 } // namespace
 
+namespace
+{
+// Lengths in the packed fields: seven bits a byte, low bits first, the top
+// bit set on every byte but the last.
+void AppendLength(std::string &packed, size_t length)
+{
+	while (length >= 0x80)
+	{
+		packed += static_cast<char>((length & 0x7F) | 0x80);
+		length >>= 7;
+	}
+	packed += static_cast<char>(length);
+}
+
+// Reads a length at `at` and the text after it; false past the end of the
+// block (only the block's end stops a well-formed read).
+bool ReadText(const std::string &packed, size_t &at, std::string_view &text)
+{
+	size_t length = 0;
+	for (int shift = 0;; shift += 7)
+	{
+		if (at >= packed.size() || shift > 63)
+			return false;
+		const unsigned char byte = static_cast<unsigned char>(packed[at++]);
+		length |= static_cast<size_t>(byte & 0x7F) << shift;
+		if (!(byte & 0x80))
+			break;
+	}
+	if (length > packed.size() - at)
+		return false;
+	text = std::string_view(packed).substr(at, length);
+	at += length;
+	return true;
+}
+
+// The bytes a string allocated beside itself (none while it is short enough
+// to be kept inside).
+size_t HeapBytes(const std::string &text)
+{
+	const auto data = reinterpret_cast<uintptr_t>(text.data());
+	const auto self = reinterpret_cast<uintptr_t>(&text);
+	const bool inside = data >= self && data < self + sizeof(text);
+	return inside ? 0 : text.capacity() + 1;
+}
+} // namespace
+
+CHostJournal::Fields::const_iterator::const_iterator(const std::string *packed, size_t at)
+	: m_pPacked(packed), m_nAt(at)
+{
+	Read();
+}
+
+void CHostJournal::Fields::const_iterator::Read()
+{
+	m_nNext = m_nAt;
+	m_Name = {};
+	m_Value = {};
+	if (!m_pPacked || m_nAt >= m_pPacked->size())
+		return;
+	size_t at = m_nAt;
+	if (ReadText(*m_pPacked, at, m_Name) && ReadText(*m_pPacked, at, m_Value))
+		m_nNext = at;
+	else
+		m_nNext = m_pPacked->size();
+}
+
+CHostJournal::Fields::const_iterator &CHostJournal::Fields::const_iterator::operator++()
+{
+	m_nAt = m_nNext;
+	Read();
+	return *this;
+}
+
+CHostJournal::Fields::const_iterator CHostJournal::Fields::const_iterator::operator++(int)
+{
+	const_iterator before = *this;
+	++*this;
+	return before;
+}
+
+void CHostJournal::Fields::Append(std::string_view name, std::string_view value)
+{
+	AppendLength(m_Packed, name.size());
+	m_Packed.append(name);
+	AppendLength(m_Packed, value.size());
+	m_Packed.append(value);
+}
+
+size_t CHostJournal::Fields::size() const
+{
+	size_t count = 0;
+	for (auto it = begin(); it != end(); ++it)
+		count++;
+	return count;
+}
+
+bool CHostJournal::Fields::Find(std::string_view name, std::string_view *value) const
+{
+	for (auto it = begin(); it != end(); ++it)
+	{
+		if (it.Name() == name)
+		{
+			if (value)
+				*value = it.Value();
+			return true;
+		}
+	}
+	return false;
+}
+
+bool CHostJournal::Fields::operator==(const std::vector<value_type> &pairs) const
+{
+	auto it = begin();
+	for (const auto &[name, value] : pairs)
+	{
+		if (it == end() || it.Name() != name || it.Value() != value)
+			return false;
+		++it;
+	}
+	return it == end();
+}
+
 CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const std::string &value)
 {
-	m_Fields.emplace_back(name, value);
+	m_Fields.Append(name ? name : "", value);
 	return *this;
 }
 
@@ -164,36 +287,57 @@ CHostJournal::Entry &CHostJournal::Entry::Set(const char *name, const Vector &va
 	return Set(name, FormatNumber(value.x) + " " + FormatNumber(value.y) + " " + FormatNumber(value.z));
 }
 
-const std::string &CHostJournal::Entry::Field(const char *name) const
+std::string CHostJournal::Entry::Field(const char *name) const
 {
-	static const std::string s_Empty;
-	for (const auto &[key, value] : m_Fields)
-	{
-		if (key == name)
-			return value;
-	}
-	return s_Empty;
+	std::string_view value;
+	return m_Fields.Find(name ? name : "", &value) ? std::string(value) : std::string();
 }
 
 bool CHostJournal::Entry::HasField(const char *name) const
 {
-	for (const auto &field : m_Fields)
-	{
-		if (field.first == name)
-			return true;
-	}
-	return false;
+	return m_Fields.Find(name ? name : "", nullptr);
+}
+
+size_t CHostJournal::Entry::Bytes() const
+{
+	return sizeof(Entry) + HeapBytes(m_Kind) + m_Recipients.capacity() * sizeof(int) + HeapBytes(m_Fields.Packed());
 }
 
 CHostJournal::Entry &CHostJournal::Add(const char *kind, const std::vector<int> &recipients)
 {
-	if (m_Entries.size() >= MAX_ENTRIES)
+	// The newest entry is complete now: give back what its fields' growth
+	// left unused and count it, then drop the oldest while the rest hold too
+	// much.
+	if (!m_Entries.empty())
+	{
+		Entry &newest = m_Entries.back();
+		newest.m_Fields.Compact();
+		m_EntryBytes.push_back(newest.Bytes());
+		m_nBytes += m_EntryBytes.back();
+	}
+	while (m_nBytes > MAX_BYTES && !m_EntryBytes.empty())
+	{
+		m_nBytes -= m_EntryBytes.front();
+		m_EntryBytes.pop_front();
 		m_Entries.pop_front();
+	}
 	Entry &entry = m_Entries.emplace_back();
 	entry.m_nTick = m_pTickCount ? *m_pTickCount : 0;
 	entry.m_Kind = kind ? kind : "";
 	entry.m_Recipients = recipients;
 	return entry;
+}
+
+void CHostJournal::Clear()
+{
+	m_Entries.clear();
+	m_EntryBytes.clear();
+	m_nBytes = 0;
+}
+
+size_t CHostJournal::Bytes() const
+{
+	return m_nBytes + (m_Entries.empty() ? 0 : m_Entries.back().Bytes());
 }
 
 NO_DYNAMIC_TYPE_CHECK std::vector<int> CHostJournal::RecipientsOf(IRecipientFilter &filter)
@@ -239,8 +383,8 @@ std::string CHostJournal::Describe(const char *kind, int count) const
 				text += (r ? "," : "") + std::to_string(entry.m_Recipients[r]);
 		}
 		text += ":";
-		for (const auto &[name, value] : entry.m_Fields)
-			text += " " + name + "=" + Printable(value);
+		for (auto field = entry.m_Fields.begin(); field != entry.m_Fields.end(); ++field)
+			text += " " + std::string(field.Name()) + "=" + Printable(field.Value());
 		text += "\n";
 	}
 	return text;
@@ -256,8 +400,8 @@ std::string CHostJournal::ToJsonLines() const
 		for (size_t r = 0; r < entry.m_Recipients.size(); r++)
 			text += (r ? "," : "") + std::to_string(entry.m_Recipients[r]);
 		text += "],\"fields\":{";
-		for (size_t f = 0; f < entry.m_Fields.size(); f++)
-			text += (f ? "," : "") + JsonString(entry.m_Fields[f].first) + ":" + JsonString(entry.m_Fields[f].second);
+		for (auto field = entry.m_Fields.begin(); field != entry.m_Fields.end(); ++field)
+			text += (field == entry.m_Fields.begin() ? "" : ",") + JsonString(field.Name()) + ":" + JsonString(field.Value());
 		text += "}}\n";
 	}
 	return text;

@@ -10,11 +10,16 @@
 // [count]" (the last entries of that kind, or of every kind, all without a
 // count) and "host_journal_file NAME" (every entry as one JSON object per
 // line, into the run's write directory) show them. A new map starts an empty
-// journal; at most MAX_ENTRIES are kept (the oldest go first).
+// journal. A long match sends entries for as long as it runs: the journal
+// keeps at most MAX_BYTES of them (the oldest go first), and each entry packs
+// its fields into one block, so that a full journal stays small.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -28,14 +33,72 @@ class IRecipientFilter;
 class HOST_API CHostJournal
 {
 public:
-	static constexpr size_t MAX_ENTRIES = 16384;
+	// The most the entries may hold (Entry::Bytes), the newest one aside.
+	static constexpr size_t MAX_BYTES = 512 * 1024;
+
+	// An entry's fields, names and text values in the order set, packed into
+	// one block (each name and value preceded by its length). Reading them
+	// gives (name, value) pairs.
+	class Fields
+	{
+	public:
+		using value_type = std::pair<std::string, std::string>;
+
+		class const_iterator
+		{
+		public:
+			using iterator_category = std::forward_iterator_tag;
+			using value_type = Fields::value_type;
+			using difference_type = std::ptrdiff_t;
+			using pointer = void;
+			using reference = value_type;
+
+			const_iterator() = default;
+			value_type operator*() const { return {std::string(Name()), std::string(Value())}; }
+			std::string_view Name() const { return m_Name; }
+			std::string_view Value() const { return m_Value; }
+			const_iterator &operator++();
+			const_iterator operator++(int);
+			bool operator==(const const_iterator &other) const { return m_nAt == other.m_nAt && m_pPacked == other.m_pPacked; }
+
+		private:
+			friend class Fields;
+			const_iterator(const std::string *packed, size_t at);
+			// Reads the field at m_nAt (none at the end).
+			void Read();
+
+			const std::string *m_pPacked = nullptr;
+			size_t m_nAt = 0;
+			size_t m_nNext = 0;
+			std::string_view m_Name;
+			std::string_view m_Value;
+		};
+		using iterator = const_iterator;
+
+		void Append(std::string_view name, std::string_view value);
+		const_iterator begin() const { return const_iterator(&m_Packed, 0); }
+		const_iterator end() const { return const_iterator(&m_Packed, m_Packed.size()); }
+		bool empty() const { return m_Packed.empty(); }
+		size_t size() const;
+		// The first field of the name; false when there is none.
+		bool Find(std::string_view name, std::string_view *value) const;
+		// The packed block, and giving back what its growth left unused.
+		const std::string &Packed() const { return m_Packed; }
+		void Compact() { m_Packed.shrink_to_fit(); }
+
+		bool operator==(const Fields &other) const { return m_Packed == other.m_Packed; }
+		bool operator==(const std::vector<value_type> &pairs) const;
+
+	private:
+		std::string m_Packed;
+	};
 
 	struct Entry
 	{
 		int m_nTick = 0;
 		std::string m_Kind;
 		std::vector<int> m_Recipients;
-		std::vector<std::pair<std::string, std::string>> m_Fields;
+		Fields m_Fields;
 
 		// Appends a field (a text, a whole number, a number, a point).
 		Entry &Set(const char *name, const std::string &value);
@@ -44,13 +107,18 @@ public:
 		Entry &Set(const char *name, float value);
 		Entry &Set(const char *name, const Vector &value);
 		// The field's value; "" when the entry has none.
-		const std::string &Field(const char *name) const;
+		std::string Field(const char *name) const;
 		bool HasField(const char *name) const;
+		// What the entry holds in memory: the record and the blocks its kind,
+		// recipients and fields allocated.
+		size_t Bytes() const;
 	};
 
 	// The tick entries are stamped with (the engine's globals).
 	void SetClock(const int *tickCount) { m_pTickCount = tickCount; }
-	// A new entry of the kind to the recipients; its fields are set on it.
+	// A new entry of the kind to the recipients; its fields are set on it
+	// until the next one is added. Makes room first: the oldest entries go
+	// until the others hold at most MAX_BYTES.
 	Entry &Add(const char *kind, const std::vector<int> &recipients = {});
 	// The filter's recipients, in order.
 	static std::vector<int> RecipientsOf(IRecipientFilter &filter);
@@ -58,7 +126,9 @@ public:
 	const std::deque<Entry> &Entries() const { return m_Entries; }
 	// The entries of one kind, in order.
 	std::vector<const Entry *> OfKind(const char *kind) const;
-	void Clear() { m_Entries.clear(); }
+	void Clear();
+	// What the entries hold in memory (the sum of their Bytes).
+	size_t Bytes() const;
 
 	// One line per entry ("[tick] kind to 1,2: name=value ..."), the last
 	// count entries of the kind (every kind for null or ""; all for a count
@@ -78,5 +148,9 @@ public:
 
 private:
 	std::deque<Entry> m_Entries;
+	// The Bytes of every entry but the newest, counted once its fields are
+	// set (when the next one is added), each entry's count beside it.
+	std::deque<size_t> m_EntryBytes;
+	size_t m_nBytes = 0;
 	const int *m_pTickCount = nullptr;
 };

@@ -64,7 +64,7 @@ int RunHost(ICommandLine *commandLine)
 
 	CEngineHost host(game, dedicated);
 	// -client: the listen host's own client connects at each level.
-	host.SetLocalClientMode(!dedicated && commandLine->FindParm("-client") != 0);
+	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
 		return 1;
 	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())

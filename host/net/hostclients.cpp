@@ -14,6 +14,8 @@
 #include "engine/icollideable.h"
 #include "engine/icvar.h"
 #include "game/iplayerinfo.h"
+#include "game/playerstate.h"
+#include "engine/icollideable.h"
 #include "game/iserverentity.h"
 #include "game/iservergamedll.h"
 #include "game/serverclass.h"
@@ -280,6 +282,8 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::Disconnect(int clientIndex)
 	}
 	Msg("Client %d disconnected: %s\n", clientIndex, client->m_Name.c_str());
 	*client = Client();
+	if (clientIndex == m_nLocalClientIndex)
+		m_nLocalClientIndex = -1;
 	return true;
 }
 
@@ -472,7 +476,7 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::RunCommand(int clientIndex, const char 
 // ---------------------------------------------------------------------------
 // User commands
 
-bool CHostClients::QueueUserCmd(int clientIndex, const CUserCmd &cmd)
+bool CHostClients::QueueUserCmd(int clientIndex, const CUserCmd &cmd, int givenAngles)
 {
 	Client *client = Find(clientIndex);
 	if (!client)
@@ -485,7 +489,7 @@ bool CHostClients::QueueUserCmd(int clientIndex, const CUserCmd &cmd)
 		Warning("Client %d: %d user commands wait already\n", clientIndex, MAX_QUEUED_USERCMDS);
 		return false;
 	}
-	CUserCmd &queued = client->m_Queued.emplace_back(cmd);
+	CUserCmd &queued = client->m_Queued.emplace_back(Client::QueuedCmd{cmd, givenAngles & GIVEN_ANGLES}).m_Cmd;
 	queued.command_number = client->m_nNextCommandNumber++;
 	queued.tick_count = m_pGlobals->m_nTickCount;
 	return true;
@@ -610,9 +614,21 @@ void CHostClients::SendUserCmds(bool paused)
 		}
 		for (int n = 0; n < newCount; ++n)
 		{
-			const CUserCmd &cmd = client.m_Queued[static_cast<size_t>(n)];
-			WriteUserCmdDelta(&writer, &cmd, previous);
-			previous = &cmd;
+			// The angles not given are the client's view; the ones given
+			// turn it.
+			Client::QueuedCmd &queued = client.m_Queued[static_cast<size_t>(n)];
+			float *angles[3] = {&queued.m_Cmd.viewangles.x, &queued.m_Cmd.viewangles.y, &queued.m_Cmd.viewangles.z};
+			float *view[3] = {&client.m_ViewAngles.x, &client.m_ViewAngles.y, &client.m_ViewAngles.z};
+			for (int axis = 0; axis < 3; ++axis)
+			{
+				if (queued.m_nGivenAngles & (1 << axis))
+					*view[axis] = *angles[axis];
+				else
+					*angles[axis] = *view[axis];
+			}
+			queued.m_nGivenAngles = GIVEN_ANGLES;
+			WriteUserCmdDelta(&writer, &queued.m_Cmd, previous);
+			previous = &queued.m_Cmd;
 		}
 		if (writer.IsOverflowed())
 		{
@@ -623,7 +639,7 @@ void CHostClients::SendUserCmds(bool paused)
 
 		for (int n = 0; n < newCount; ++n)
 		{
-			client.m_Sent.push_back(client.m_Queued.front());
+			client.m_Sent.push_back(client.m_Queued.front().m_Cmd);
 			client.m_Queued.pop_front();
 		}
 		while (static_cast<int>(client.m_Sent.size()) > USERCMD_BACKUPS)
@@ -666,6 +682,41 @@ bool CHostClients::WasLastPacketRefused(int clientIndex) const
 	return client && client->m_bLastRefused;
 }
 
+bool CHostClients::PrintsConsoleText(int clientIndex) const
+{
+	const Client *client = Find(clientIndex);
+	return client && !client->m_bFake && clientIndex != m_nLocalClientIndex;
+}
+
+QAngle CHostClients::GetViewAngles(int clientIndex) const
+{
+	const Client *client = Find(clientIndex);
+	return client ? client->m_ViewAngles : QAngle(0.0f, 0.0f, 0.0f);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CHostClients::TakeForcedAngles(int clientIndex)
+{
+	Client *client = Find(clientIndex);
+	if (!client || !client->m_bInLevel || !m_pServerClients)
+		return;
+	CPlayerState *state = m_pServerClients->GetPlayerStateBlock(m_pEngineServer->PEntityOfEntIndex(clientIndex));
+	if (!state || state->fixangle == FIXANGLE_NONE)
+		return;
+	if (state->fixangle == FIXANGLE_RELATIVE)
+	{
+		client->m_ViewAngles.x += state->anglechange.x;
+		client->m_ViewAngles.y += state->anglechange.y;
+		client->m_ViewAngles.z += state->anglechange.z;
+	}
+	else
+	{
+		client->m_ViewAngles = state->v_angle;
+	}
+	// Delivered: a later change starts from zero.
+	state->anglechange.Init();
+	state->fixangle = FIXANGLE_NONE;
+}
+
 NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
 {
 	if (!m_pServerClients)
@@ -676,9 +727,12 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
 		if (!client.m_bConnected || !client.m_bActive || !client.m_bInLevel)
 			continue;
 		// The client's update: its visible set and the entities it receives,
-		// kept by the engine server for whoever reads them.
+		// kept by the engine server for whoever reads them, and the angles
+		// forced on it.
 		CEdictBitSet transmit;
 		m_pEngineServer->SelectClientTransmit(m_pServerClients, m_pServerEnts, GetEdict(i), nullptr, transmit);
+		if (i != m_nLocalClientIndex)
+			TakeForcedAngles(i);
 	}
 	m_pServerClients->AfterClientMessagesSent();
 }
@@ -843,6 +897,7 @@ void ClientUserCmdCommand()
 	}
 	CUserCmd cmd;
 	long count = 1;
+	int givenAngles = 0;
 	for (int i = 2; i + 1 < args->ArgC(); i += 2)
 	{
 		const char *field = args->Arg(i);
@@ -856,11 +911,20 @@ void ClientUserCmdCommand()
 		else if (strcmp(field, "up") == 0)
 			ok = ParseFloat(value, cmd.upmove);
 		else if (strcmp(field, "pitch") == 0)
+		{
 			ok = ParseFloat(value, cmd.viewangles.x);
+			givenAngles |= CHostClients::GIVEN_PITCH;
+		}
 		else if (strcmp(field, "yaw") == 0)
+		{
 			ok = ParseFloat(value, cmd.viewangles.y);
+			givenAngles |= CHostClients::GIVEN_YAW;
+		}
 		else if (strcmp(field, "roll") == 0)
+		{
 			ok = ParseFloat(value, cmd.viewangles.z);
+			givenAngles |= CHostClients::GIVEN_ROLL;
+		}
 		else if (strcmp(field, "buttons") == 0)
 		{
 			ok = ParseInt(value, INT32_MIN, INT32_MAX, number);
@@ -916,7 +980,7 @@ void ClientUserCmdCommand()
 	CHostClients &clients = CEngineHost::GetActive()->GetClients();
 	for (long n = 0; n < count; ++n)
 	{
-		if (!clients.QueueUserCmd(clientIndex, cmd))
+		if (!clients.QueueUserCmd(clientIndex, cmd, givenAngles))
 			return;
 	}
 }

@@ -33,6 +33,15 @@
 // command source set to the client and its words answered by the engine's
 // Cmd_Argv (HandleClientCommand).
 //
+// View angles: each client keeps the angles it looks along, as a player's
+// client does. A queued command's pitch, yaw or roll that was not given
+// takes the client's view angle when the command is sent; one that was given
+// turns the client's view. After each update the engine sends a client (a
+// tick's update for every client but the host's local one, whose updates
+// are its snapshots), the client takes the angles its player's state block
+// forces on it (fix-angle mode 1: the view angles; 2: the relative change
+// added to its view) and the mode goes back to none, the change to zero.
+//
 // User commands: QueueUserCmd numbers a command (command number counting up
 // from 1, tick count of the engine) and queues it. Each tick, SendUserCmds
 // builds one packet per active client with queued commands: the last
@@ -143,12 +152,30 @@ public:
 	// client or text the console would refuse.
 	bool RunCommand(int clientIndex, const char *text);
 
+	// The angles of a queued command that were given (the others take the
+	// client's view when the command is sent).
+	static constexpr int GIVEN_PITCH = 1;
+	static constexpr int GIVEN_YAW = 2;
+	static constexpr int GIVEN_ROLL = 4;
+	static constexpr int GIVEN_ANGLES = GIVEN_PITCH | GIVEN_YAW | GIVEN_ROLL;
 	// Queues a command (numbered here); false when the client is not
 	// connected or its queue is full.
-	bool QueueUserCmd(int clientIndex, const CUserCmd &cmd);
+	bool QueueUserCmd(int clientIndex, const CUserCmd &cmd, int givenAngles = GIVEN_ANGLES);
 	int GetQueuedUserCmdCount(int clientIndex) const;
 	// One packet for every active client with queued commands.
 	void SendUserCmds(bool paused);
+	// The angles the client looks along (zero for no connected client).
+	QAngle GetViewAngles(int clientIndex) const;
+	// The client takes the angles its player's state block forces on it, and
+	// the block's fix-angle mode goes back to none (an update carried them).
+	void TakeForcedAngles(int clientIndex);
+	// Whether the host prints what reaches the client's console: a connected
+	// client that is neither a bot (no console at all) nor the local client
+	// (whose client library gets its messages).
+	bool PrintsConsoleText(int clientIndex) const;
+	// The client whose updates the host's local client sends (-1: none):
+	// UpdateClients leaves its forced angles to those updates.
+	void SetLocalClientIndex(int clientIndex) { m_nLocalClientIndex = clientIndex; }
 	// With "host_showplayers" on: one line per active client with its index,
 	// origin and health, as the server's player facts ("PlayerInfoManager002")
 	// tell them: "player <index> origin <x> <y> <z> health <health>".
@@ -173,7 +200,8 @@ public:
 
 	// The per-client updates after the server's frame: each active client's
 	// transmit selection (CEngineServer::SelectClientTransmit, kept as the
-	// client's last set). Ends with AfterClientMessagesSent.
+	// client's last set) and, but for the local client's, its forced angles
+	// (TakeForcedAngles). Ends with AfterClientMessagesSent.
 	void UpdateClients();
 
 	// Level hooks of the engine host.
@@ -187,7 +215,8 @@ public:
 	// "client_setting <index> <name> <value>", "client_command <index>
 	// <command ...>", and "client_usercmd <index> [<field> <value>] ..."
 	// (fields forward, side, up, buttons, pitch, yaw, roll, impulse, weapon,
-	// subtype, mousex, mousey, and count: queue that many copies, 1 to 28).
+	// subtype, mousex, mousey, and count: queue that many copies, 1 to 1024;
+	// an angle left out is the client's view when the command is sent).
 	static void RegisterCommands(bool registering);
 
 	// The limit on the maximum clients the server asks for (its maximum from
@@ -221,7 +250,13 @@ private:
 		bool m_bInLevel = false;       // put in the running level
 		std::string m_Name;
 		std::map<std::string, std::string, CaseLess> m_Settings;
-		std::deque<CUserCmd> m_Queued;
+		struct QueuedCmd
+		{
+			CUserCmd m_Cmd;
+			int m_nGivenAngles;   // GIVEN_* bits
+		};
+		std::deque<QueuedCmd> m_Queued;
+		QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 		std::deque<CUserCmd> m_Sent;   // the newest commands sent, for backups
 		int32 m_nNextCommandNumber = 1;
 		float m_flLastResult = 0.0f;
@@ -244,6 +279,7 @@ private:
 	IServerGameEnts *m_pServerEnts = nullptr;
 	IPlayerInfoManager *m_pPlayerInfo = nullptr;
 	bool m_bLevelRunning = false;
+	int m_nLocalClientIndex = -1;
 	int m_nNextUserId = 1;
 	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused
 };

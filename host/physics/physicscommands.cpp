@@ -2,9 +2,14 @@
 
 #include <cstdlib>
 
-#include "host/core/enginehost.h"
+#include "engine/icvar.h"
+#include "host/core/hostconsole.h"
 #include "host/physics/physics.h"
+#include "host/physics/physicssurfaceprops.h"
+#include "host/world/world.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 namespace
 {
@@ -16,35 +21,41 @@ const float kFirstLayer = 64.0f;
 const int kGrid = 5;
 const int kMaxBoxes = 4096;
 
+// What the commands act on while they are registered.
+CPhysics *s_pPhysics = nullptr;
+CPhysicsSurfaceProps *s_pSurfaceProps = nullptr;
+IFileSystem *s_pFileSystem = nullptr;
+const CHostWorld *s_pWorld = nullptr;
+const CCommandArgs *(*s_pfnArgs)() = nullptr;
+
 // The level's environment: the last one the engine made.
-CPhysicsEnvironment *LevelEnvironment(CEngineHost *host)
+CPhysicsEnvironment *LevelEnvironment()
 {
-	CPhysics &physics = host->GetPhysics();
-	const int count = physics.GetEnvironmentCount();
-	return count > 0 ? physics.GetEnvironment(count - 1) : nullptr;
+	if (!s_pPhysics)
+		return nullptr;
+	const int count = s_pPhysics->GetEnvironmentCount();
+	return count > 0 ? s_pPhysics->GetEnvironment(count - 1) : nullptr;
 }
-} // namespace
 
 void HostPhysicsBoxesCommand()
 {
-	CEngineHost *host = CEngineHost::GetActive();
-	if (!host)
+	const CCommandArgs *args = s_pfnArgs ? s_pfnArgs() : nullptr;
+	if (!args || !s_pPhysics)
 		return;
-	const CCommandArgs &args = host->GetConsole().CurrentArgs();
-	const int count = args.ArgC() == 2 ? atoi(args.Arg(1)) : 0;
+	const int count = args->ArgC() == 2 ? atoi(args->Arg(1)) : 0;
 	if (count <= 0 || count > kMaxBoxes)
 	{
 		Msg("Usage: host_physics_boxes <count> (1 to %d)\n", kMaxBoxes);
 		return;
 	}
-	CPhysicsEnvironment *environment = LevelEnvironment(host);
+	CPhysicsEnvironment *environment = LevelEnvironment();
 	if (!environment)
 	{
 		Msg("host_physics_boxes: no level is running\n");
 		return;
 	}
 	Vector start(0.0f, 0.0f, 0.0f);
-	HostFindEntityOrigin(host->GetMapEntityText(), "info_player_start", nullptr, start);
+	s_pWorld->FindEntityOrigin("info_player_start", nullptr, start);
 	const CPhysCollide box(Vector(-kBoxHalf, -kBoxHalf, -kBoxHalf), Vector(kBoxHalf, kBoxHalf, kBoxHalf));
 	PhysObjectParams params = {};
 	params.mass = 400.0f;
@@ -54,7 +65,8 @@ void HostPhysicsBoxesCommand()
 	params.pName = "host_physics_box";
 	params.dragCoefficient = 1.0f;
 	params.enableCollisions = true;
-	const int material = host->GetSurfaceProps().GetSurfaceIndex("default");
+	s_pSurfaceProps->LoadManifestOnce(s_pFileSystem);
+	const int material = s_pSurfaceProps->GetSurfaceIndex("default");
 	for (int i = 0; i < count; ++i)
 	{
 		const int layer = i / (kGrid * kGrid);
@@ -72,8 +84,7 @@ void HostPhysicsBoxesCommand()
 
 void HostPhysicsDumpCommand()
 {
-	CEngineHost *host = CEngineHost::GetActive();
-	CPhysicsEnvironment *environment = host ? LevelEnvironment(host) : nullptr;
+	CPhysicsEnvironment *environment = LevelEnvironment();
 	if (!environment)
 	{
 		Msg("host_physics_dump: no level is running\n");
@@ -89,4 +100,33 @@ void HostPhysicsDumpCommand()
 			origin.z, angles.x, angles.y, angles.z,
 			object->IsStatic() ? "static" : (object->IsAsleep() ? "asleep" : "awake"));
 	}
+}
+
+ConCommand host_physics_boxes_command("host_physics_boxes", HostPhysicsBoxesCommand,
+	"Drop boxes over the player start: host_physics_boxes <count>", FCVAR_UNLINKED);
+ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand,
+	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
+} // namespace
+
+void RegisterHostPhysicsCommands(CPhysics *physics, CPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem,
+	const CHostWorld *world, const CCommandArgs *(*args)())
+{
+	s_pPhysics = physics;
+	s_pSurfaceProps = surfaceProps;
+	s_pFileSystem = fileSystem;
+	s_pWorld = world;
+	s_pfnArgs = args;
+	GetCVarIF()->RegisterConCommandBase(&host_physics_boxes_command);
+	GetCVarIF()->RegisterConCommandBase(&host_physics_dump_command);
+}
+
+void UnregisterHostPhysicsCommands()
+{
+	GetCVarIF()->UnregisterConCommandBase(&host_physics_boxes_command);
+	GetCVarIF()->UnregisterConCommandBase(&host_physics_dump_command);
+	s_pPhysics = nullptr;
+	s_pSurfaceProps = nullptr;
+	s_pFileSystem = nullptr;
+	s_pWorld = nullptr;
+	s_pfnArgs = nullptr;
 }

@@ -5,13 +5,15 @@
 // object of the level's environment in creation order.
 #pragma once
 
-#include <string>
+class CCommandArgs;
+class CHostWorld;
+class CPhysics;
+class CPhysicsSurfaceProps;
+class IFileSystem;
 
-#include "tier1/vector.h"
-
-void HostPhysicsBoxesCommand();
-void HostPhysicsDumpCommand();
-// The origin of the first entity of the class (and target name, unless
-// null) in a map's entity text; false when there is none.
-bool HostFindEntityOrigin(const std::string &entityText, const char *classname, const char *targetname,
-	Vector &origin);
+// Registers the commands, which act on these objects (the surface
+// properties read from the file system on first use) and read their words
+// from args(); all outlive the registration.
+void RegisterHostPhysicsCommands(CPhysics *physics, CPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem,
+	const CHostWorld *world, const CCommandArgs *(*args)());
+void UnregisterHostPhysicsCommands();

@@ -237,6 +237,14 @@ bool CPhysicsSurfaceProps::LoadFile(IFileSystem *fileSystem, const char *fileNam
 	return true;
 }
 
+void CPhysicsSurfaceProps::LoadManifestOnce(IFileSystem *fileSystem)
+{
+	if (m_bManifestTried)
+		return;
+	m_bManifestTried = true;
+	LoadManifest(fileSystem);
+}
+
 bool CPhysicsSurfaceProps::LoadManifest(IFileSystem *fileSystem, const char *manifestPath)
 {
 	if (!fileSystem || !manifestPath)

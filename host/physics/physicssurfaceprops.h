@@ -70,6 +70,9 @@ public:
 	// False (with a warning) when the manifest cannot be read; a listed file
 	// that cannot be read or a key other than "file" is reported and skipped.
 	bool LoadManifest(IFileSystem *fileSystem, const char *manifestPath = MANIFEST_PATH);
+	// LoadManifest the first time it is called; later calls do nothing (the
+	// host reads the table when it is first needed).
+	void LoadManifestOnce(IFileSystem *fileSystem);
 	// Forgets every property.
 	void Clear() { m_Props.clear(); }
 	const SurfaceProp *GetProp(int index) const;
@@ -92,4 +95,5 @@ private:
 
 	std::vector<SurfaceProp> m_Props;
 	std::vector<int> m_WorldMaterials;
+	bool m_bManifestTried = false;
 };

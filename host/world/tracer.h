@@ -18,13 +18,10 @@
 //     ray lies wholly inside one solid) gives fraction 0 and the end at the
 //     start. A solid the trace starts in never stops it otherwise: a ray
 //     that starts inside one solid and enters no other reads fraction 1
-//     (start-solid set). Lines never lie wholly inside a hit box (a hit
-//     box holding a line's start is passed over, see hitboxtrace.h). So a
-//     bullet's exit probe, traced from inside what it hit back to the entry
-//     point (which a hit leaves DIST_EPSILON in front of a brush side, and
-//     on a hit box's face), reads fraction 1 when it finds no exit, and the
-//     distance to its exit when it does. The end position is start + fraction * delta (the caller's
-//     start point, not the box centre).
+//     (start-solid set). Hit boxes are the exception: a line that starts
+//     inside one hits it at its start (fraction 0, start-solid; see
+//     hitboxtrace.h). The end position is start + fraction * delta (the
+//     caller's start point, not the box centre).
 //  4. Contents: of the brush hit (an entity box hit reports CONTENTS_SOLID);
 //     without a hit, of the solids the trace started in. The surface: the
 //     hit side's (name, surface-property index, flags); "" and 0 for boxes.

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "engine/imodelinfo.h"
+#include "host/core/texttokens.h"
 
 namespace
 {
@@ -1097,4 +1098,45 @@ bool CHostWorld::AreasConnected(int area, int otherArea) const
 	if (!m_bFinished || area < 1 || otherArea < 1 || area >= MAX_AREAS || otherArea >= MAX_AREAS)
 		return false;
 	return FindArea(area) == FindArea(otherArea);
+}
+
+bool CHostWorld::FindEntityOrigin(const char *classname, const char *targetname, Vector &origin) const
+{
+	CHostTextTokens tokens(m_EntityText);
+	std::string token, key, value;
+	while (tokens.Next(token))
+	{
+		if (token != "{")
+			continue;
+		bool isClass = false, named = !targetname, hasOrigin = false;
+		Vector entityOrigin(0.0f, 0.0f, 0.0f);
+		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
+		{
+			if (strcasecmp(key.c_str(), "classname") == 0)
+				isClass = strcasecmp(value.c_str(), classname) == 0;
+			else if (targetname && strcasecmp(key.c_str(), "targetname") == 0)
+				named = named || strcasecmp(value.c_str(), targetname) == 0;
+			else if (strcasecmp(key.c_str(), "origin") == 0)
+			{
+				// Up to three numbers; missing ones are 0.
+				const char *p = value.c_str();
+				for (int axis = 0; axis < 3; ++axis)
+				{
+					char *end = nullptr;
+					const float number = strtof(p, &end);
+					if (end == p)
+						break;
+					entityOrigin[axis] = number;
+					p = end;
+				}
+				hasOrigin = true;
+			}
+		}
+		if (isClass && named)
+		{
+			origin = hasOrigin ? entityOrigin : Vector(0.0f, 0.0f, 0.0f);
+			return true;
+		}
+	}
+	return false;
 }

@@ -165,6 +165,11 @@ public:
 
 	bool IsFinished() const { return m_bFinished; }
 	const std::string &GetEntityText() const { return m_EntityText; }
+	// The origin of the first entity of the class (and target name, unless
+	// null) in the entity text (blocks of quoted key/value pairs; "//"
+	// comments; the tokens of host/core/texttokens.h): up to three numbers,
+	// missing ones 0; no "origin" key is (0 0 0). False when there is none.
+	bool FindEntityOrigin(const char *classname, const char *targetname, Vector &origin) const;
 	int GetBrushCount() const { return static_cast<int>(m_Brushes.size()); }
 	const WorldBrush &GetBrush(int index) const { return m_Brushes[static_cast<size_t>(index)]; }
 	const WorldBrushSide &GetSide(int index) const { return m_Sides[static_cast<size_t>(index)]; }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/icvar.h"
 #include "engine/iengineserver.h"
 #include "engine/ienginesound.h"
 #include "engine/ifilesystem.h"
@@ -178,7 +177,7 @@ void ReportDirectWaveUse(const char *wave, const char *caller)
 // The game system.
 
 CSoundEmitterSystem::CSoundEmitterSystem()
-	: m_bLogPrecache(false), m_hPrecacheLog(nullptr), m_pCloseCaption(nullptr)
+	: m_bLogPrecache(false), m_hPrecacheLog(nullptr)
 {
 }
 
@@ -187,7 +186,6 @@ CSoundEmitterSystem::~CSoundEmitterSystem() = default;
 void CSoundEmitterSystem::StartService()
 {
 	m_bLogPrecache = CommandLine_Tier0()->FindParm("-makereslists") != 0;
-	m_pCloseCaption = g_pCVar ? g_pCVar->FindVar("closecaption") : nullptr;
 }
 
 bool CSoundEmitterSystem::InitSystem()

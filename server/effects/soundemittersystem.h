@@ -39,7 +39,6 @@
 class CBaseEntity;
 class CBasePlayer;
 class CRecipientFilter;
-class ConVar;
 class IRecipientFilter;
 struct SoundScriptParams;
 
@@ -85,8 +84,7 @@ public:
 	CSoundEmitterSystem &operator=(const CSoundEmitterSystem &) = delete;
 
 	const char *GetSystemName() override { return "CSoundEmitterSystem"; }
-	// Reads "-makereslists", caches the engine's "closecaption" and starts
-	// the script service (its answer).
+	// Reads "-makereslists" and starts the script service (its answer).
 	bool InitSystem() override;
 	// Closes the log and stops the script service.
 	void ShutdownSystem() override;
@@ -127,7 +125,10 @@ public:
 	void SendCaption(IRecipientFilter &filter, int entityIndex, bool fromPlayer, const char *token,
 		const CUtlVector<Vector> &origins, float duration, bool warnIfMissing);
 	// Whether captions can be sent at all: one client slot and
-	// "closecaption" on.
+	// "closecaption" on. The variable is the client library's, which starts
+	// after this library and stops before it: it is looked up through the
+	// engine's console each time rather than kept from start-up (a pointer
+	// kept would find nothing, or outlive the variable).
 	bool CaptionsEnabled() const;
 
 	// "sv_soundemitter_flush": a fresh start of the service and the level's
@@ -151,7 +152,6 @@ private:
 	bool m_bLogPrecache;
 	void *m_hPrecacheLog;           // FileHandle_t; none when closed
 	CUtlSymbolPool m_LoggedNames;
-	ConVar *m_pCloseCaption;
 };
 
 // The library's one sound-emitter system.

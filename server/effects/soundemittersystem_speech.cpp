@@ -20,6 +20,7 @@
 #include "server/player/baseplayer.h"
 #include "server/scenes/captionrange.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/checksum_crc.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -344,7 +345,10 @@ const char *FindCaptionToken(uint32 crc)
 
 bool CSoundEmitterSystem::CaptionsEnabled() const
 {
-	return gpGlobals && gpGlobals->m_nMaxClients == 1 && m_pCloseCaption && m_pCloseCaption->GetInt() != 0;
+	if (!gpGlobals || gpGlobals->m_nMaxClients != 1 || !g_pCVar)
+		return false;
+	const ConVar *closeCaption = g_pCVar->FindVar("closecaption");
+	return closeCaption && closeCaption->GetInt() != 0;
 }
 
 void CBaseEntity::SendCloseCaption(IRecipientFilter &filter, int entityIndex, const char *token,

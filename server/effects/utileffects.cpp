@@ -15,6 +15,7 @@
 #include "server/player/weaponeffects.h"
 #include "tier1/appsystems.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
@@ -211,7 +212,7 @@ void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, 
 		colour = 0;
 
 	if (IsMultiplayerGame())
-		amount *= 5;
+		amount = ClampToInt(static_cast<double>(amount) * 5.0);
 
 	if (colour == BLOOD_COLOR_MECH)
 	{

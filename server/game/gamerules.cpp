@@ -187,7 +187,7 @@ INetworkStringTable *GameRulesCreationTable()
 // ---------------------------------------------------------------------------
 // Skill level.
 
-ConVar skill("skill", "0", 0, "Game skill level (1-3).");
+ConVar skill("skill", "0", 0);
 
 int CGameRules::CurrentSkillLevel()
 {
@@ -285,7 +285,7 @@ bool CGameRules::CanPlayerHaveAmmo(CBaseCombatCharacter *character, int ammoType
 	return character->AmmoCount(ammoType) < AmmoDefinitions()->MaxCarryOf(ammoType);
 }
 
-ConVar mp_flashlight("mp_flashlight", "0", FCVAR_NOTIFY, "Enables flashlight");
+ConVar mp_flashlight("mp_flashlight", "0", FCVAR_NOTIFY);
 
 bool CGameRules::AllowsFlashlight()
 {

@@ -9,7 +9,7 @@
 #include "server/player/baseplayer.h"
 #include "tier1/convar.h"
 
-ConVar mp_weaponstay("mp_weaponstay", "0");
+ConVar mp_weaponstay("mp_weaponstay", "0", FCVAR_NOTIFY);
 
 // How long a taken weapon stays away before its copy comes back.
 static const float kWeaponRespawnDelay = 20.0f;

@@ -49,6 +49,9 @@ extern ConVar mp_flashlight;
 namespace
 {
 bool g_bGameOver = false;
+// The engine has been asked for the next level; the rules of the next level
+// start without it.
+bool g_bLevelChangeAsked = false;
 
 // The fall speed a fall survives without harm, and the damage per unit of
 // speed beyond it (100 / 444).
@@ -108,6 +111,8 @@ bool IsGameOver()
 void SetGameOver(bool over)
 {
 	g_bGameOver = over;
+	if (!over)
+		g_bLevelChangeAsked = false;
 }
 
 void MapCycleNextMap(const char *cycleText, const char *currentMap, bool (*isValidMap)(const char *name),
@@ -152,6 +157,7 @@ void MapCycleNextMap(const char *cycleText, const char *currentMap, bool (*isVal
 CMultiplayRules::CMultiplayRules()
 {
 	g_bGameOver = false;
+	g_bLevelChangeAsked = false;
 	CMultiplayRules::ReloadSkillSettings(true);
 
 	if (!engine)
@@ -349,9 +355,12 @@ void CMultiplayRules::NextMapName(char *buffer, int size)
 
 void CMultiplayRules::ChangeToNextLevel()
 {
+	g_bGameOver = true;
+	if (g_bLevelChangeAsked)
+		return;
+	g_bLevelChangeAsked = true;
 	char next[MAX_MAPCYCLE_NAME];
 	NextMapName(next, sizeof(next));
-	g_bGameOver = true;
 	Msg("CHANGE LEVEL: %s\n", next);
 	if (engine)
 		engine->ChangeLevel(next, nullptr);

@@ -80,7 +80,9 @@ public:
 	// not listed, else the current map. Writes at most size - 1 characters.
 	virtual void NextMapName(char *buffer, int size);
 	// Sets the game-over flag, prints "CHANGE LEVEL: %s\n" and asks the
-	// engine for the next level of the map cycle.
+	// engine for the next level of the map cycle. A level asks once: the
+	// thinks that run while the engine has not yet changed it (two in a
+	// frame, the team-play one twice over) neither print nor ask again.
 	virtual void ChangeToNextLevel();
 	// Once: sets the game-over flag, notes when the intermission ends and
 	// shows every player the "scores" panel.
@@ -97,7 +99,8 @@ protected:
 	static bool TimeLimitReached();
 };
 
-// The library-wide game-over flag.
+// The library-wide game-over flag. Clearing it also forgets a level change
+// already asked for.
 bool IsGameOver();
 void SetGameOver(bool over);
 

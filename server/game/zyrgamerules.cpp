@@ -327,6 +327,12 @@ bool CZYRGameRules::IsPastSpawnWindow() const
 void CZYRGameRules::Think()
 {
 	BaseClass::Think();
+	// A level that is ending (its change asked for, or its intermission
+	// running) starts no round, reinforces and respawns nobody: the think
+	// after the round logic asked for the next level would otherwise find
+	// the round over and its timer run out, and restart the round.
+	if (IsGameOver())
+		return;
 
 	if (!m_bGameTypeDetermined)
 	{
@@ -335,6 +341,8 @@ void CZYRGameRules::Think()
 	}
 
 	RoundUpdate();
+	if (IsGameOver())
+		return;
 
 	if (m_bReinforcementPending && m_flRoundStartTime - m_fRoundTimeLeft >= kReinforcementSeconds)
 	{

@@ -103,8 +103,11 @@ int CZYRGameRules::PointsForKill(CBasePlayer *attacker, CBasePlayer *victim)
 	if (attacker == victim || RelationBetweenPlayers(attacker, victim) != 1)
 		return 1;
 
-	// A team kill early in a running round kicks at once.
-	if (m_iGameState == ZYR_GAMESTATE_RUNNING && m_flRoundStartTime - m_fRoundTimeLeft <= kTeamKillGraceSeconds)
+	// A team kill within the first 30 seconds of a round kicks at once. The
+	// round start time is 0 until the first round starts, so the wait before
+	// it (a negative span) counts as early too; the wait after a round has a
+	// span past 30 seconds.
+	if (m_flRoundStartTime - m_fRoundTimeLeft <= kTeamKillGraceSeconds)
 		KickPlayer(attacker);
 	if (CZYRPlayer *player = ToZYRPlayer(attacker))
 	{

@@ -5,12 +5,18 @@
 // Power starts at the script's penetration P. At a hit on a surface of
 // penetration factor f (by its game-material letter), an exit probe is
 // traced back from f * R (at most 12) units inside to the hit point. A probe
-// that finds no exit (it starts inside the material, so the tracer answers
-// fraction 1) stops the bullet with the power unchanged; otherwise the
-// thickness t between the hit and the exit costs t / f power and the bullet
-// goes on from the exit. Each object hit takes damage * R / P of the power
-// left after it, at least a quarter of the damage. A player, no power left
-// or no exit stops the bullet; so does the eleventh surface.
+// that finds no exit (it starts inside the material: a brush lets it through
+// to fraction 1, a hit box stops it at its start) stops the bullet with the
+// power unchanged; otherwise the thickness t between the hit and the exit
+// costs t / f power and the bullet goes on from the exit. Each object hit
+// takes damage * R / P of the power left after it, at least a quarter of the
+// damage. A player, no power left or no exit stops the bullet; so does the
+// eleventh surface.
+//
+// A probe that starts inside the hit box of something else lying behind the
+// surface (a player against the far side of a wall) is traced again passing
+// over that one, so the surface's own exit is found and the next segment,
+// starting there, hits what lies behind.
 //
 // A script "Penetration" of 0 (or less) would divide by zero: such a bullet
 // does not penetrate at all, and the first object hit takes the full damage.
@@ -81,6 +87,35 @@ void EntryEffects(const Vector &start, CTraceResult &trace, CTraceFilterSimple &
 		UTIL_ApplyImpactAtTrace(trace, kImpactDamageBits);
 }
 
+// A probe stopped where it started: it began inside a hit box (or lies
+// wholly in a solid), which is no exit.
+bool StoppedAtItsStart(const CTraceResult &probe)
+{
+	return probe.m_bStartSolid && probe.m_flFraction <= 0.0f;
+}
+
+// The exit probe from depth units behind the hit back to it. False when it
+// finds no exit from what the segment hit; the probe holds the exit otherwise.
+bool ProbeForExit(CBaseEntity *shooter, const CTraceResult &hit, const Vector &direction, float depth,
+	CTraceResult &probe)
+{
+	// Bodies the probe may start inside at once (players crowding behind a
+	// wall); beyond that it finds no exit.
+	constexpr int kMaxBodiesPassedOver = 4;
+	CTraceFilterSimpleList filter(0);
+	filter.SetPassedEntity(shooter);
+	const Vector from = hit.m_vecEnd + direction * depth;
+	for (int passed = 0;; ++passed)
+	{
+		TraceSegment(from, hit.m_vecEnd, MASK_BULLET_SEGMENT, filter, probe);
+		if (!StoppedAtItsStart(probe))
+			return probe.m_flFraction < 1.0f;
+		if (!probe.m_pEnt || probe.m_pEnt == hit.m_pEnt || passed == kMaxBodiesPassedOver)
+			return false;
+		filter.AddPassedEntity(probe.m_pEnt);
+	}
+}
+
 // The exit effects: the exit hole, and through flesh blood drips and a blood
 // decal on what lies behind.
 void ExitEffects(CTraceResult &probe, char entryLetter, const Vector &direction, int damage,
@@ -131,8 +166,7 @@ void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, 
 			float depth = factor * power;
 			if (depth > BULLET_MAX_PROBE_DEPTH)
 				depth = BULLET_MAX_PROBE_DEPTH;
-			TraceSegment(trace.m_vecEnd + direction * depth, trace.m_vecEnd, MASK_BULLET_SEGMENT, filter, probe);
-			exited = probe.m_flFraction < 1.0f;
+			exited = ProbeForExit(this, trace, direction, depth, probe);
 			if (exited)
 			{
 				const float thickness = (probe.m_vecEnd - trace.m_vecEnd).Length();

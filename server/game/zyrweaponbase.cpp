@@ -90,7 +90,10 @@ void CWeaponZYRBase::PrecacheAssets()
 	m_fVMAimAngleRoll = data.m_fVMAimAngleRoll;
 	if (const CZYRWeaponInfo *gameData = ZyrWeaponData())
 		m_flMuzzleFlashScale = gameData->m_flTPMuzzleFlashScale;
-	m_iTeam2ViewModelIndex = PrecacheModelFile(GetTeam2ViewModel());
+	// A script without a second-team view model names no model: there is
+	// nothing to precache, and the index is the one an empty name gets.
+	const char *team2ViewModel = GetTeam2ViewModel();
+	m_iTeam2ViewModelIndex = team2ViewModel[0] ? PrecacheModelFile(team2ViewModel) : -1;
 }
 
 void CWeaponZYRBase::ApplyViewModel()

@@ -91,15 +91,17 @@ string_t CBaseButton::ButtonSoundName(int number)
 
 bool CBaseButton::ApplyKeyValue(const char *key, const char *value)
 {
+	const bool lockedSentence = !V_CompareNoCase(key, "locked_sentence");
+	if (lockedSentence || !V_CompareNoCase(key, "unlocked_sentence"))
+	{
+		ReadLockSentenceNumber(key, value, lockedSentence, lockedSentence ? &m_bLockedSentence : &m_bUnlockedSentence);
+		return true;
+	}
 	uint8 *number = nullptr;
 	if (!V_CompareNoCase(key, "locked_sound"))
 		number = &m_bLockedSound;
-	else if (!V_CompareNoCase(key, "locked_sentence"))
-		number = &m_bLockedSentence;
 	else if (!V_CompareNoCase(key, "unlocked_sound"))
 		number = &m_bUnlockedSound;
-	else if (!V_CompareNoCase(key, "unlocked_sentence"))
-		number = &m_bUnlockedSentence;
 	if (!number)
 		return BaseClass::ApplyKeyValue(key, value);
 	*number = static_cast<uint8>(atoi(value ? value : ""));

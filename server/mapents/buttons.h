@@ -57,7 +57,8 @@ public:
 	const char *GetDeclaredClassName() override { return "CBaseButton"; }
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
-	// The four lock numbers; the rest go to the toggle entity.
+	// The four lock numbers (the sentence numbers as ReadLockSentenceNumber
+	// reads them); the rest go to the toggle entity.
 	bool ApplyKeyValue(const char *key, const char *value) override;
 	int GetCapabilityFlags() override;
 	// Fires "OnDamaged"; presses a damage-activated button. The button loses

@@ -2,13 +2,13 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
 
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/mapkeys.h"
 #include "server/core/net/recipientfilter.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
@@ -191,12 +191,12 @@ bool CBaseDoor::ApplyKeyValue(const char *key, const char *value)
 {
 	if (key && !V_CompareNoCase(key, "locked_sentence"))
 	{
-		m_bLockedSentence = static_cast<uint8>(atof(value ? value : ""));
+		ReadLockSentenceNumber(key, value, true, &m_bLockedSentence);
 		return true;
 	}
 	if (key && !V_CompareNoCase(key, "unlocked_sentence"))
 	{
-		m_bUnlockedSentence = static_cast<uint8>(atof(value ? value : ""));
+		ReadLockSentenceNumber(key, value, false, &m_bUnlockedSentence);
 		return true;
 	}
 	return BaseClass::ApplyKeyValue(key, value);
@@ -766,6 +766,18 @@ bool CRotDoor::BuildPhysicsObject()
 void CRotDoor::PlaceAtToggleState(int state)
 {
 	AssignLocalAngles(state == TS_AT_TOP ? m_vecAngle2 : m_vecAngle1);
+}
+
+void ReadLockSentenceNumber(const char *key, const char *value, bool locked, uint8 *number)
+{
+	const int count = locked ? ARRAYSIZE(kLockedSentences) : ARRAYSIZE(kUnlockedSentences);
+	int read = 0;
+	if (!ReadMapKeyInt(value, &read) || read < 0 || read >= count)
+	{
+		ReportBadMapKeyValue(key, value);
+		return;
+	}
+	*number = static_cast<uint8>(read);
 }
 
 void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber)

@@ -56,6 +56,11 @@ void PlayLockFeedback(CBaseEntity *entity, locksound_t *record, bool locked, boo
 // The record's sentence groups from the locked and unlocked sentence numbers
 // (numbers outside the tables leave a group unset).
 void SetLockSentenceGroups(locksound_t *record, int lockedNumber, int unlockedNumber);
+// Reads the "locked_sentence" or "unlocked_sentence" key (chosen by locked)
+// into its number: an integer naming a group of that table, or 0 for none.
+// Any other value is reported as a bad map key value and leaves the number
+// as it was.
+void ReadLockSentenceNumber(const char *key, const char *value, bool locked, uint8 *number);
 // Makes the entity's shadow a water volume whose surface lies 1 unit under
 // the top of its box (func_water, func_water_analog); none without a shadow
 // or physics. The fluid goes with the shadow.
@@ -72,8 +77,8 @@ public:
 	const char *GetNetworkClassName() override { return "CBaseDoor"; }
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
-	// "locked_sentence" and "unlocked_sentence" are numbers; every other key
-	// goes to the toggle entity.
+	// "locked_sentence" and "unlocked_sentence" are sentence group numbers
+	// (ReadLockSentenceNumber); every other key goes to the toggle entity.
 	bool ApplyKeyValue(const char *key, const char *value) override;
 	// Forms the door group and sets the area portals to the start state.
 	void ActivateOnLevelStart() override;

@@ -1,6 +1,7 @@
 #include "server/physics/physicssaverestore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <vector>
 
@@ -36,9 +37,16 @@ struct PhysObjectHeader_t
 	string_t fieldName;
 	int nObjects;
 	string_t modelName;
-	Vector bboxMins;
-	Vector bboxMaxs;
-	float sphereRadius;
+	// Saved as "bbox.mins", "bbox.maxs" and "sphere.radius".
+	struct
+	{
+		Vector mins;
+		Vector maxs;
+	} bbox;
+	struct
+	{
+		float radius;
+	} sphere;
 	int iCollide;
 };
 
@@ -61,14 +69,45 @@ BEGIN_SIMPLE_DATADESC(PhysObjectHeader_t)
 	DEFINE_FIELD(fieldName, FIELD_STRING),
 	DEFINE_FIELD(nObjects, FIELD_INTEGER),
 	DEFINE_FIELD(modelName, FIELD_STRING),
-	DEFINE_FIELD(bboxMins, FIELD_VECTOR),
-	DEFINE_FIELD(bboxMaxs, FIELD_VECTOR),
-	DEFINE_FIELD(sphereRadius, FIELD_FLOAT),
+	DEFINE_FIELD(bbox.mins, FIELD_VECTOR),
+	DEFINE_FIELD(bbox.maxs, FIELD_VECTOR),
+	DEFINE_FIELD(sphere.radius, FIELD_FLOAT),
 	DEFINE_FIELD(iCollide, FIELD_INTEGER),
 END_DATADESC()
 
 namespace
 {
+// The header's fields as read back: every field written, and the three shape
+// fields once more under the names that saves made before these fields took
+// their dotted names carry ("bboxMins", "bboxMaxs", "sphereRadius"), so that
+// such older saves still load their boxes and spheres. Nothing writes the old
+// names.
+const std::vector<FieldDesc> &HeaderFieldsRead()
+{
+	static const std::vector<FieldDesc> fields = [] {
+		const DataDescMap *map = PhysObjectHeader_t::BuildDataDescMap();
+		std::vector<FieldDesc> read(map->fields, map->fields + map->fieldCount);
+		static const struct
+		{
+			const char *name;
+			const char *oldName;
+		} renamed[] = {{"bbox.mins", "bboxMins"}, {"bbox.maxs", "bboxMaxs"}, {"sphere.radius", "sphereRadius"}};
+		for (const auto &rename : renamed)
+		{
+			for (int i = 0; i < map->fieldCount; ++i)
+			{
+				if (!strcmp(map->fields[i].fieldName, rename.name))
+				{
+					read.push_back(map->fields[i]);
+					read.back().fieldName = rename.oldName;
+				}
+			}
+		}
+		return read;
+	}();
+	return fields;
+}
+
 // Largest engine record read back.
 const int kMaxRecord = 1024;
 // Objects of one field read back at most.
@@ -161,10 +200,12 @@ public:
 			g_pPhysicsEnvironment->PreRestore(1, &oldWorld, &newWorld);
 		}
 		const DataDescMap *map = PhysObjectHeader_t::BuildDataDescMap();
+		const std::vector<FieldDesc> &fields = HeaderFieldsRead();
 		for (int i = 0; i < m_Header.nSaved; ++i)
 		{
 			PhysObjectHeader_t header = {};
-			if (!restore->ReadFields("PhysObjectHeader_t", &header, map, map->fields, map->fieldCount))
+			if (!restore->ReadFields("PhysObjectHeader_t", &header, map, fields.data(),
+					static_cast<int>(fields.size())))
 				break;
 			restore->StartBlock();
 			if (CBaseEntity *entity = header.hEntity.Get())
@@ -256,13 +297,13 @@ private:
 			auto box = m_Boxes.find(collide->second);
 			if (box != m_Boxes.end())
 			{
-				header.bboxMins = box->second.first;
-				header.bboxMaxs = box->second.second;
+				header.bbox.mins = box->second.first;
+				header.bbox.maxs = box->second.second;
 				return;
 			}
 		}
-		header.sphereRadius = object->GetSphereRadius();
-		if (header.sphereRadius == 0.0f)
+		header.sphere.radius = object->GetSphereRadius();
+		if (header.sphere.radius == 0.0f)
 			DevMsg("Don't know how to save model for physics object (class \"%s\")\n", entity->GetClassname());
 	}
 
@@ -338,14 +379,14 @@ private:
 				return;
 			}
 		}
-		else if (header.bboxMins != Vector(0.0f, 0.0f, 0.0f) || header.bboxMaxs != Vector(0.0f, 0.0f, 0.0f))
+		else if (header.bbox.mins != Vector(0.0f, 0.0f, 0.0f) || header.bbox.maxs != Vector(0.0f, 0.0f, 0.0f))
 		{
-			box = g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(header.bboxMins, header.bboxMaxs) : nullptr;
+			box = g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(header.bbox.mins, header.bbox.maxs) : nullptr;
 			model = box;
 		}
-		else if (header.sphereRadius != 0.0f)
+		else if (header.sphere.radius != 0.0f)
 		{
-			// No sphere objects here: the engine refuses a record without a shape.
+			// The engine makes the sphere again from its own record.
 			if (!field.pField[0] && g_pPhysicsEnvironment)
 				RestoreInto(restore, header.type, &field.pField[0], PhysRestoreObjectParams{nullptr, entity, ""});
 			restore->EndBlock();
@@ -372,7 +413,7 @@ private:
 			{
 				// The object holds its own copy of the box; the record stays
 				// the box's for the next save.
-				NoteBoundingBox(header.bboxMins, header.bboxMaxs, object->GetCollisionModel());
+				NoteBoundingBox(header.bbox.mins, header.bbox.maxs, object->GetCollisionModel());
 				AssociateModelCollide(object, object->GetCollisionModel());
 			}
 			else

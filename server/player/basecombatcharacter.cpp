@@ -29,6 +29,11 @@ CBaseCombatCharacter::CBaseCombatCharacter()
 void CBaseCombatCharacter::PrecacheAssets()
 {
 	BaseClass::PrecacheAssets();
+	PrecacheCharacterSounds();
+}
+
+void CBaseCombatCharacter::PrecacheCharacterSounds()
+{
 	PrecacheScriptSound("BaseCombatCharacter.CorpseGib");
 	PrecacheScriptSound("BaseCombatCharacter.StopWeaponSounds");
 	PrecacheScriptSound("BaseCombatCharacter.AmmoPickup");

@@ -86,6 +86,9 @@ public:
 	const char *GetNetworkClassName() override { return "CBaseCombatCharacter"; }
 	CServerClassRecord *GetNetworkClass() override;
 	void PrecacheAssets() override;
+	// The sounds every combat character may play (its precache; the player's
+	// sounds are also precached with every level).
+	static void PrecacheCharacterSounds();
 	int GetBloodKind() override { return m_bloodColor; }
 	CBaseCombatCharacter *AsCombatCharacter() override { return this; }
 	// The character, then its weapons: all of them for its own client, the

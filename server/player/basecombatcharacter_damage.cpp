@@ -198,7 +198,10 @@ int CBaseCombatCharacter::TakeDamageWhileAlive(const CTakeDamageInfo &info)
 
 	const float damage = info.GetDamage();
 	float whole = std::floor(damage);
-	m_flDamageAccumulator += damage - whole;
+	// An infinite damage has no fraction (inf - inf would leave the
+	// accumulator NaN for good).
+	if (std::isfinite(damage))
+		m_flDamageAccumulator += damage - whole;
 	if (m_flDamageAccumulator >= 1.0f)
 	{
 		whole += 1.0f;

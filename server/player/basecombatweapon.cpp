@@ -403,7 +403,22 @@ ConVar sv_weapon_script_key("sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, F
 
 const char *WeaponScriptKeySetting()
 {
-	return sv_weapon_script_key.GetString();
+	// An empty setting is no key (a key of zeros would decipher the scripts
+	// into nonsense): no enciphered script is read, and that is said once
+	// until the setting holds a key again.
+	static bool s_bReportedEmpty = false;
+	const char *key = sv_weapon_script_key.GetString();
+	if (key[0])
+	{
+		s_bReportedEmpty = false;
+		return key;
+	}
+	if (!s_bReportedEmpty)
+	{
+		Warning("sv_weapon_script_key is empty: no enciphered weapon script (.zkx) is read\n");
+		s_bReportedEmpty = true;
+	}
+	return nullptr;
 }
 
 const char *CBaseCombatWeapon::GetWeaponScriptKey()

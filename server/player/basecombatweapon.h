@@ -310,7 +310,8 @@ DECLARE_SEND_TABLE(DT_LocalActiveWeaponData)
 
 // The entity as a weapon (none when it is not one).
 CBaseCombatWeapon *ToBaseCombatWeapon(CBaseEntity *entity);
-// The key of the enciphered weapon scripts ("sv_weapon_script_key").
+// The key of the enciphered weapon scripts ("sv_weapon_script_key"); none
+// while the setting is empty (said once with a warning).
 const char *WeaponScriptKeySetting();
 
 // The weapon list: every weapon entity from construction to destruction.

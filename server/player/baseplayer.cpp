@@ -23,6 +23,15 @@ void PrecacheModelPath(const char *path)
 
 // Every level precaches the player's model.
 PrecacheRegistration s_PlayerModelPrecache(PrecacheModelPath, CBasePlayer::kModelPath);
+
+// And the sounds a player plays as a combat character and as a player, so
+// that the first player to join, fall, drown or die precaches none late.
+void PrecachePlayerSoundsForLevel(const char *)
+{
+	CBaseCombatCharacter::PrecacheCharacterSounds();
+	CBasePlayer::PrecachePlayerSounds();
+}
+PrecacheRegistration s_PlayerSoundsPrecache(PrecachePlayerSoundsForLevel, nullptr);
 } // namespace
 
 CBasePlayer::CBasePlayer()

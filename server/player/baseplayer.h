@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/iphysicssurfaceprops.h"
+#include "game/playerstate.h"
 #include "game_shared/usercmd.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/playerinfo.h"
@@ -34,31 +35,6 @@ enum PlayerConnectedState
 	PlayerConnected = 0,
 	PlayerDisconnecting = 1,
 	PlayerDisconnected = 2,
-};
-
-// Fix-angle modes of the player's state block.
-enum
-{
-	FIXANGLE_NONE = 0,
-	FIXANGLE_ABSOLUTE = 1,
-	FIXANGLE_RELATIVE = 2,
-};
-
-// The player's state block, embedded in every player; the engine reads it
-// through CServerGameClients::GetPlayerStateBlock.
-class CPlayerState
-{
-public:
-	virtual const char *GetStateClassName() const { return "CPlayerState"; }
-	virtual ~CPlayerState() = default;
-
-	bool deadflag = false;
-	QAngle v_angle{0.0f, 0.0f, 0.0f};   // view angles
-	int32 fixangle = FIXANGLE_ABSOLUTE; // FIXANGLE_*
-	QAngle anglechange{0.0f, 0.0f, 0.0f}; // relative angle change (fix-angle mode 2)
-	bool hltv = false;                  // the broadcast relay's own client
-	int32 frags = 0;                    // mirrors of the counts the player information reads
-	int32 deaths = 0;
 };
 
 // One hand-over of user commands from the engine to a player.
@@ -484,6 +460,9 @@ public:
 	// The spawn sequence every (re)spawn runs.
 	void SpawnEntity() override;
 	void PrecacheAssets() override;
+	// The sounds of the player's falls, deaths, damage, drowning and water
+	// (its precache, and every level's: a join then precaches none late).
+	static void PrecachePlayerSounds();
 	// The spawn point of the base: cooperative, deathmatch, then the start
 	// spot; the world entity when the level has none.
 	virtual CBaseEntity *PickSpawnPoint();
@@ -535,6 +514,11 @@ public:
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
 	void ForceViewAngles(const QAngle &angles);
+	// The eye angles are the view angles (pl.v_angle), turned into world
+	// space by the move parent's transform when the player has one; the
+	// local eye angles are the view angles as they are.
+	const QAngle &GetEyeOrientation() override;
+	const QAngle &GetLocalEyeOrientation() override { return pl.v_angle; }
 	// The axes of the eye angles (each output may be null).
 	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);
 	// The eye position with the axes of the eye angles.

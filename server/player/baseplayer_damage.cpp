@@ -31,6 +31,7 @@
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/appsystems.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -202,7 +203,9 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 		return 0;
 
 	const int healthBefore = m_iHealth;
-	m_lastDamageAmount = static_cast<int32>(info.GetDamage());
+	// Damage may be any float (map keys, inputs): whole numbers are held to
+	// the int range.
+	m_lastDamageAmount = ClampToInt(info.GetDamage());
 
 	if (m_ArmorValue > 0 && !(arrivedType & DMG_ARMOR_IGNORES))
 	{
@@ -224,7 +227,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 		else
 		{
 			m_DmgSave = cost;
-			SetArmorValue(static_cast<int>(static_cast<float>(m_ArmorValue) - cost));
+			SetArmorValue(ClampToInt(static_cast<float>(m_ArmorValue) - cost));
 		}
 		info.SetDamage(taken);
 	}
@@ -235,7 +238,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 
 	if (CBaseEntity *inflictor = info.InflictorEntity(); inflictor && inflictor->GetEdict())
 		m_DmgOrigin = inflictor->CurrentAbsOrigin();
-	m_DmgTake += static_cast<float>(static_cast<int>(info.GetDamage()));
+	m_DmgTake += std::trunc(info.GetDamage());
 	for (int i = 0; i < CDMG_TIMEBASED; ++i)
 	{
 		if (arrivedType & (DMG_PARALYZE_BIT << i))
@@ -269,7 +272,7 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 			QueueSuitSentence("!HEV_DMG3", false, 60.0f);
 			if (arrivedType & DMG_POISON_BIT)
 			{
-				m_nPoisonDmg += static_cast<int32>(info.GetDamage());
+				m_nPoisonDmg = ClampToInt(static_cast<double>(m_nPoisonDmg) + ClampToInt(info.GetDamage()));
 				m_tbdPrev = gpGlobals->m_flCurTime;
 				m_rgbTimeBasedDamage[kTimeBasedPoison] = 0;
 			}

@@ -357,14 +357,19 @@ int CBasePlayer::RestoreState(IRestore &restore)
 	return status;
 }
 
-void CBasePlayer::PrecacheAssets()
+void CBasePlayer::PrecachePlayerSounds()
 {
-	BaseClass::PrecacheAssets();
 	static const char *const sounds[] = {"Player.FallGib", "Player.Death", "Player.PlasmaDamage",
 		"Player.SonicDamage", "Player.DrownStart", "Player.DrownContinue", "Player.Wade",
 		"Player.AmbientUnderWater"};
 	for (const char *sound : sounds)
 		PrecacheScriptSound(sound);
+}
+
+void CBasePlayer::PrecacheAssets()
+{
+	BaseClass::PrecacheAssets();
+	PrecachePlayerSounds();
 	if (enginesound)
 		enginesound->PrecacheSentenceGroup("HEV");
 

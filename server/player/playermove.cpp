@@ -100,7 +100,15 @@ void CPlayerMove::ExecuteCommand(CBasePlayer *player, CUserCmd *command, IMoveHe
 	}
 
 	FillMoveRecord(player, command, helper, record);
+	const bool wasObserving = (player->m_afPhysicsFlags & PFLAG_OBSERVER) != 0;
+	const Vector originBefore = player->CurrentAbsOrigin();
 	GameMovement()->MovePlayer(player, record);
+	// A death during the step (a fall's damage) set the player up as an
+	// observer, lifted to its eye; the record still holds the feet where
+	// the step left them, and copying it back as it is would undo the lift
+	// and leave the observer in the floor. The lift goes onto the record.
+	if (!wasObserving && (player->m_afPhysicsFlags & PFLAG_OBSERVER))
+		record->m_vecAbsOrigin += player->CurrentAbsOrigin() - originBefore;
 	ApplyMoveRecord(player, command, record);
 	if (helper)
 		helper->RunTouches();

@@ -3,8 +3,10 @@
 // game-system hook, weapon selection, impulse and buttons, the conveyor's
 // push, the view angles, the player's due thinks, the movement record filled
 // from the player and the command, the movement step, the record copied
-// back, the touches, the player's post-think, and the tick base advanced by
-// one. The game's runner derives from it; the library has one instance.
+// back (with the lift to the eye of the observer set-up when the player
+// died during the step), the touches, the player's post-think, and
+// the tick base advanced by one. The game's runner derives from it; the
+// library has one instance.
 //
 // Engine server thread only.
 #pragma once

@@ -227,6 +227,22 @@ TEST_F(WeaponScriptTest, EncipheredFixtureLoadsToTheRecordOfItsPlainForm)
 	EXPECT_EQ(m_Files.OpenFiles(), 0);
 }
 
+TEST_F(WeaponScriptTest, EmptyKeyReadsNoEncipheredScript)
+{
+	// Enciphered with a key of zeros, which is what an empty key text would
+	// decipher with.
+	m_Files.AddFile("scripts/weapon_zeros.zkx", Encipher(kRifleScript, ""), "MOD");
+	m_Files.AddFile("scripts/weapon_plain.txt", kRifleScript);
+	EXPECT_EQ(ReadWeaponScriptFile(&m_Files, "scripts/weapon_zeros", ""), nullptr);
+	WEAPON_FILE_INFO_HANDLE handle = WEAPON_INFO_INVALID;
+	EXPECT_FALSE(ReadWeaponScript(&m_Files, "weapon_zeros", &handle, ""));
+	EXPECT_FALSE(Record(handle).bParsedScript);
+	// A plain script still loads.
+	ASSERT_TRUE(ReadWeaponScript(&m_Files, "weapon_plain", &handle, ""));
+	EXPECT_EQ(Record(handle).m_iDamage, 33);
+	EXPECT_EQ(m_Files.OpenFiles(), 0);
+}
+
 TEST_F(WeaponScriptTest, ThirteenByteFileDeciphersOneBlockAndKeepsTheTail)
 {
 	const std::string plain = "x{\"Damage\" 7}";

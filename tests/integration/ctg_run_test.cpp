@@ -26,7 +26,11 @@ protected:
 		if (HasFatalFailure())
 			return;
 		ASSERT_TRUE(m_pHost->SetMaxClients(2));
-		ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
+		{
+			CSpewCapture spew;
+			ASSERT_TRUE(m_pHost->StartMap("test_ctg"));
+			m_LevelStartOutput = spew.Text();
+		}
 		m_nStart = m_pHost->GetGlobals().m_nTickCount;
 	}
 
@@ -76,11 +80,17 @@ protected:
 	}
 
 	int m_nStart = 0;
+	// What the level start printed.
+	std::string m_LevelStartOutput;
 };
 } // namespace
 
-TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecachesNothingLate)
+TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsAndSoundsBeforeAnyClientSoJoiningPrecachesNothingLate)
 {
+	// The level start precaches no empty name (the weapon scripts without a
+	// second-team view model name none).
+	EXPECT_EQ(m_LevelStartOutput.find("model name is NULL"), std::string::npos) << m_LevelStartOutput;
+
 	// Loaded with the level, before anyone connected: bodies, dead parts of
 	// every class short, gibs, the VIP's pieces and the players' materials.
 	CEngineServer &engine = m_pHost->GetEngineServer();
@@ -89,13 +99,14 @@ TEST_F(CTGRun, TheLevelPrecachesThePlayersModelsBeforeAnyClientSoJoiningPrecache
 			 "models/zk/vip_gib03.mdl", "sprites/glow01.vmt", "dev/vm_thermal.vmt"})
 		EXPECT_TRUE(engine.IsModelPrecached(name)) << name;
 
-	// Both join, pick their loadouts and spawn: nothing is precached late.
+	// Both join, pick their loadouts and spawn: nothing is precached late,
+	// neither a model nor a sound of the player's deaths, damage and
+	// drowning, and their guns precache no empty name.
 	const std::string output = Play("developer 1\nexec ctg_teams\nwait 1010\nclient_command 1 playerready\n"
 									"client_command 2 playerready\nwait 100\n");
 	EXPECT_GE(Events("player_spawn").size(), 2u) << output;
-	EXPECT_EQ(output.find("Late precache of models/"), std::string::npos) << output;
-	EXPECT_EQ(output.find("Late precache of sprites/"), std::string::npos) << output;
-	EXPECT_EQ(output.find("Late precache of dev/"), std::string::npos) << output;
+	EXPECT_EQ(output.find("Late precache"), std::string::npos) << output;
+	EXPECT_EQ(output.find("model name is NULL"), std::string::npos) << output;
 	// Before they join a team they start at the map's "info_player_start".
 	EXPECT_EQ(output.find("PutClientInServer: no info_player_start"), std::string::npos) << output;
 }

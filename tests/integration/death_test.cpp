@@ -9,6 +9,7 @@
 #include "host/core/enginehost.h"
 #include "host/core/journal.h"
 #include "serverhost.h"
+#include "spewcapture.h"
 
 namespace
 {
@@ -60,5 +61,61 @@ TEST_F(ServerDeath, ASuicideIsAnnouncedAndLeavesARagdollEveryClientReceives)
 		const std::string sent = Run((std::string("client_transmit ") + client + "\n").c_str());
 		EXPECT_NE(sent.find(" zyr_ragdoll "), std::string::npos) << sent;
 	}
+}
+
+// alice, of the attacking team, spawns 1500 units above the floor of
+// fall_death and dies where she lands; bob starts on the floor.
+class ServerFallDeath : public ServerHostTest
+{
+protected:
+	void SetUp() override
+	{
+		StartHost("zyrfalldeath", ZYR_FIXTURE_DIR);
+		if (HasFatalFailure())
+			return;
+		ASSERT_TRUE(m_pHost->SetMaxClients(2));
+		ASSERT_TRUE(m_pHost->StartMap("fall_death"));
+	}
+};
+
+TEST_F(ServerFallDeath, APlayerKilledByAFallObservesFromAboveTheFloor)
+{
+	Run("developer 1\nexec two_teams\nclient_usercmd 1 count 400\nhost_showplayers 1\n");
+	std::string output;
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(300);
+		output = spew.Text();
+	}
+	Run("host_showplayers 0\n");
+
+	// alice's height after every tick from her death on.
+	std::istringstream lines(output);
+	std::string line;
+	bool dead = false;
+	float landed = -1.0f;
+	std::vector<float> heights;
+	while (std::getline(lines, line))
+	{
+		if (line.rfind("Death HitLocation", 0) == 0)
+			dead = true;
+		float x = 0.0f;
+		float y = 0.0f;
+		float z = 0.0f;
+		int health = 0;
+		if (std::sscanf(line.c_str(), "player 1 origin %f %f %f health %d", &x, &y, &z, &health) != 4)
+			continue;
+		if (dead)
+			heights.push_back(z);
+		else
+			landed = z;
+	}
+	ASSERT_GE(heights.size(), 100u) << "the landing killed her" << output;
+	EXPECT_LT(landed, 30.0f) << "she fell all the way";
+	// Lifted to her eye when she died, her observer hull (10 units each way)
+	// then rests on the floor: never in it.
+	EXPECT_GT(heights.front(), 10.0f) << output;
+	for (float z : heights)
+		ASSERT_GE(z, 9.9f) << output;
 }
 } // namespace

@@ -450,46 +450,21 @@ TEST(ZyrHostMovement, FootstepsReachTheSteppingPlayerOnlyInAOneSlotGame)
 	}
 }
 
-namespace
-{
-// The texts of the "TextMsg" user messages the journal shows (type 4: one
-// destination byte, then the zero-terminated text, in hex).
-std::vector<std::string> JournalTexts(const std::string &output)
-{
-	std::vector<std::string> texts;
-	size_t position = 0;
-	while ((position = output.find("data=", position)) != std::string::npos)
-	{
-		position += 5;
-		std::string text;
-		for (size_t i = position + 2; i + 1 < output.size() && isxdigit(static_cast<unsigned char>(output[i])); i += 2)
-		{
-			const char c = static_cast<char>(std::stoi(output.substr(i, 2), nullptr, 16));
-			if (!c)
-				break;
-			text += c;
-		}
-		texts.push_back(text);
-	}
-	return texts;
-}
-} // namespace
-
+// The dump answers the client that asked with console texts, which the host
+// prints as that client's console shows them.
 TEST(ZyrHostServer, TheFlexCyclersOfTestAnimAdvanceTheirCycle)
 {
 	int status = -1;
 	const std::string output = RunZyrHost("+map test_anim +client_connect alice +client_activate 1 +sv_cheats 1 "
 										   "+exec anim_face.cfg +wait 80 +client_command 1 ent_dump cycler1 +wait 30 "
-										   "+client_command 1 ent_dump cycler1 +host_journal usermsg +quit",
+										   "+client_command 1 ent_dump cycler1 +quit",
 		&status);
 	EXPECT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("\n[alice]   classname: cycler_flex\n"), std::string::npos) << output;
 	std::vector<float> cycles;
-	for (const std::string &text : JournalTexts(output))
-	{
-		const size_t found = text.find("cycle: ");
-		if (found != std::string::npos)
-			cycles.push_back(std::stof(text.substr(found + 7)));
-	}
+	const std::string prefix = "\n[alice]   cycle: ";
+	for (size_t found = output.find(prefix); found != std::string::npos; found = output.find(prefix, found + 1))
+		cycles.push_back(std::stof(output.substr(found + prefix.size())));
 	ASSERT_EQ(cycles.size(), 2u) << output;
 	EXPECT_NE(cycles[0], cycles[1]);
 }

@@ -35,7 +35,7 @@ protected:
 		ASSERT_TRUE(m_pHost->InitServerLibrary());
 		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
 		ASSERT_TRUE(m_pHost->InitClientLibrary());
-		m_pHost->SetLocalClientMode(true);
+		m_pHost->GetLocalClient().SetEnabled(true);
 		ASSERT_TRUE(m_pHost->StartGame());
 		// The host's variables outlive a host: each test starts from their
 		// defaults.
@@ -151,19 +151,21 @@ class LocalClientWalk : public LocalClient
 {
 protected:
 	// Runs the command line's walk: the settings given, then 28 commands
-	// forward and 25 ticks.
-	WalkRun Walk(const char *settings)
+	// forward and 25 ticks. While the player waits to be put in, its client
+	// sends idle commands, or none.
+	WalkRun Walk(const char *settings, bool idleWhileWaiting = true)
 	{
 		WalkRun run;
 		Run("developer 1; maxplayers 2; map test_room; host_showplayers 1");
 		EXPECT_TRUE(m_pHost->IsLevelActive());
-		EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
+		EXPECT_EQ(m_pHost->GetLocalClient().GetClientIndex(), 1);
 		EXPECT_TRUE(m_pHost->GetClients().IsActive(1));
 		Run(settings);
 		// The player joins a team and waits, standing, for the rules to make
 		// it active.
 		Run("exec join_team");
-		Run("client_usercmd 1 forward 0 count 150");
+		if (idleWhileWaiting)
+			Run("client_usercmd 1 forward 0 count 150");
 		m_pHost->RunTicks(150);
 		Run("client_usercmd 1 forward 200 count 28");
 		int sent = SnapshotsSent(Run("loopback_status"));
@@ -206,6 +208,19 @@ TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadIt
 	const std::string counts = "snapshots sent " + std::to_string(run.sentBefore + 25) + " lost 0 applied " +
 		std::to_string(run.sentBefore + 25);
 	EXPECT_NE(status.find(counts), std::string::npos) << status;
+}
+
+// A client that sent no commands while it waited: its first command finds
+// the player's tick base far behind the host's tick, and a multiplayer tick
+// base is then set 4 ticks ahead of it (0.06 s), so the player's moves run 4
+// ticks ahead and the client shows it (1 + 7) + 4 ticks back.
+TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBack)
+{
+	const WalkRun run = Walk("client_setting 1 cl_updaterate 100", false);
+	ASSERT_EQ(run.sentTicks.size(), 25u);
+	const Vector3d &expected = run.server.at(run.now - 12);
+	for (size_t axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(run.client[axis], expected[axis], 1.0 / 32.0) << run.report;
 }
 
 // The default "cl_updaterate" 20: the client holds a sample every few ticks
@@ -257,9 +272,9 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 {
 	Run("maxplayers 2; loopback_lag 100; loopback_loss 20; loopback_seed 7; map test_room");
-	ASSERT_EQ(m_pHost->GetLocalClientIndex(), 1);
-	ASSERT_EQ(m_pHost->GetLocalLoopback()->m_ToClient.GetLag(), 100);
-	ASSERT_EQ(m_pHost->GetLocalLoopback()->m_ToClient.GetLoss(), 20);
+	ASSERT_EQ(m_pHost->GetLocalClient().GetClientIndex(), 1);
+	ASSERT_EQ(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLag(), 100);
+	ASSERT_EQ(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLoss(), 20);
 	for (int tick = 0; tick < 2000; ++tick)
 	{
 		// The player walks one way and the other, turning now and then.
@@ -273,11 +288,11 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 		}
 		m_pHost->RunTicks(1);
 	}
-	const CClientFrame *client = m_pHost->GetClientFrame();
+	const CClientFrame *client = m_pHost->GetLocalClient().GetFrame();
 	ASSERT_NE(client, nullptr);
 	const SnapshotFrame *received = client->GetReader()->GetNewestFrame();
 	ASSERT_NE(received, nullptr);
-	const SnapshotFrame *sent = m_pHost->GetLocalHistory()->FindFrame(received->m_nTick);
+	const SnapshotFrame *sent = m_pHost->GetLocalClient().GetHistory()->FindFrame(received->m_nTick);
 	ASSERT_NE(sent, nullptr);
 	EXPECT_GT(received->m_nTick, 1900);
 	EXPECT_GT(received->m_Entities.size(), 1u);
@@ -292,7 +307,7 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 	ExpectSameBits(*received, *fresh.GetNewestFrame());
 	EXPECT_EQ(sent->GetEntities().size(), received->m_Entities.size());
 
-	const CLoopbackChannel &channel = m_pHost->GetLocalLoopback()->m_ToClient;
+	const CLoopbackChannel &channel = m_pHost->GetLocalClient().GetLoopback()->m_ToClient;
 	EXPECT_GT(channel.GetLostCount(), channel.GetSentCount() / 10);
 	EXPECT_GT(client->GetAppliedCount(), channel.GetSentCount() / 2);
 
@@ -325,7 +340,7 @@ TEST_F(LocalClient, AfterLagAndLossTheClientMatchesAFullUpdateOfItsTick)
 
 	// The client's copies of the string tables hold what the server's do.
 	CNetworkStringTableContainer &server = m_pHost->GetStringTables();
-	CNetworkStringTableContainer &copies = m_pHost->GetClientFrame()->GetStringTables();
+	CNetworkStringTableContainer &copies = m_pHost->GetLocalClient().GetFrame()->GetStringTables();
 	ASSERT_EQ(copies.GetNumTables(), server.GetNumTables());
 	for (int t = 0; t < server.GetNumTables(); ++t)
 	{
@@ -393,7 +408,7 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 		printed += Tick();
 	EXPECT_EQ(Count(printed, "Bogus msg type 250"), 1) << printed;
 	EXPECT_LE(Count(printed, "Bogus msg type 251"), 1);
-	EXPECT_GT(m_pHost->GetLocalLoopback()->m_ToClient.GetLostCount(), 10);
+	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
 }
 
 namespace
@@ -442,7 +457,7 @@ TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
 	Run("map test_room");
-	EXPECT_EQ(m_pHost->GetLocalClientIndex(), 1);
+	EXPECT_EQ(m_pHost->GetLocalClient().GetClientIndex(), 1);
 	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);

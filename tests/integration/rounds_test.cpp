@@ -165,8 +165,11 @@ TEST_F(ServerRounds, TheScoreLimitChangesToTheNextLevelOfTheCycleAfterTheRound)
 		late = spew.Text();
 	}
 	EXPECT_EQ(early.find("CHANGE LEVEL: "), std::string::npos) << "not before 15 s";
-	// test_rounds is not in the cycle: its first level comes next.
+	// test_rounds is not in the cycle: its first level comes next. The one
+	// request prints once, and the ending level restarts no round.
 	EXPECT_NE(late.find("CHANGE LEVEL: test_room\n"), std::string::npos) << late;
+	EXPECT_EQ(late.find("CHANGE LEVEL: "), late.rfind("CHANGE LEVEL: ")) << late;
+	EXPECT_EQ(late.find("game_round_restart"), std::string::npos) << late;
 	EXPECT_STREQ(m_pHost->GetMapName(), "test_room");
 	Run("zyr_score_limit 10\n");
 }

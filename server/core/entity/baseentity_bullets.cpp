@@ -32,6 +32,7 @@
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"
@@ -202,7 +203,7 @@ void TraceDamageToTriggers(const CTakeDamageInfo &info, const Vector &start, con
 
 void SpawnBloodAtPoint(const Vector &point, const Vector &direction, int bloodKind, float damage)
 {
-	UTIL_BloodDrips(point, direction, bloodKind, static_cast<int>(damage));
+	UTIL_BloodDrips(point, direction, bloodKind, ClampToInt(damage));
 }
 
 void ForceHolderToDropObject(CBaseEntity *entity)

@@ -1,5 +1,7 @@
 // CBaseEntity: damage intake. Every hit enters through TakeDamage; the base
 // class's ApplyDamage pushes, takes health and kills.
+#include <cmath>
+
 #include "engine/icollideable.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
@@ -9,6 +11,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "tier1/mathlib.h"
 
 Vector g_vecAttackDir(0.0f, 0.0f, 0.0f);
@@ -79,7 +82,7 @@ int CBaseEntity::GainHealth(float amount, int damageKind)
 {
 	if (m_takedamage == DAMAGE_NO || m_iHealth >= m_iMaxHealth)
 		return 0;
-	int health = m_iHealth + static_cast<int>(amount);
+	int health = ClampToInt(static_cast<double>(m_iHealth) + std::trunc(static_cast<double>(amount)));
 	if (health > m_iMaxHealth)
 		health = m_iMaxHealth;
 	if (health <= m_iHealth)

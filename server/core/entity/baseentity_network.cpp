@@ -1,5 +1,6 @@
 // CBaseEntity: networked-field change reports and setters, and the transmit
 // state.
+#include <cmath>
 #include <cstring>
 
 #include "engine/iengineserver.h"
@@ -7,6 +8,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
+#include "tier1/clamptoint.h"
 
 int32 g_nTransmitStateRecomputeNesting = 0;
 EntityCoreServices g_EntityCoreServices = {};
@@ -262,8 +264,8 @@ void CBaseEntity::StoreEffectEntity(CBaseEntity *entity)
 
 void CBaseEntity::SubtractHealth(float amount)
 {
-	int health = m_iHealth - static_cast<int>(amount);
-	StoreHealth(health);
+	// The amount may be any float: the whole part, held to the int range.
+	StoreHealth(ClampToInt(static_cast<double>(m_iHealth) - std::trunc(static_cast<double>(amount))));
 }
 
 void CBaseEntity::StoreHealth(int health)

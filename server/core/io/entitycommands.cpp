@@ -421,13 +421,16 @@ ConCommand ent_remove("ent_remove", EntRemoveCommand,
 	"looking at ",
 	FCVAR_CHEAT);
 
-const char kRemoveAllHelp[] = "Removes all entities of the specified type\n\tArguments:   \t{entity_name} / {class_name}\n";
+// The command's help text ends in a blank; asked with no argument it prints
+// the same text ended by a line break.
+const char kRemoveAllHelp[] = "Removes all entities of the specified type\n\tArguments:   \t{entity_name} / {class_name} ";
+const char kRemoveAllUsage[] = "Removes all entities of the specified type\n\tArguments:   \t{entity_name} / {class_name}\n";
 
 void EntRemoveAllCommand()
 {
 	if (ArgumentCount() < 2)
 	{
-		Msg("%s", kRemoveAllHelp);
+		Msg("%s", kRemoveAllUsage);
 		return;
 	}
 	const char *argument = Argument(1);

@@ -371,6 +371,12 @@ bool ReadMapKeyFloat(const char *text, float *out)
 	return ReadFloat(text ? text : "", out);
 }
 
+bool ReadMapKeyInt(const char *text, int *out)
+{
+	const char *end;
+	return ReadInt(text ? text : "", out, &end);
+}
+
 void ReportBadMapKeyValue(const char *key, const char *value)
 {
 	ReportBadValue(key ? key : "", value ? value : "");

@@ -22,8 +22,9 @@
 //   FIELD_BOOLEAN                      that integer is not 0
 //   FIELD_SHORT, FIELD_CHARACTER       that integer cut to 16 or 8 bits
 //   FIELD_COLOR32                      four integers, each cut to 8 bits
-//   FIELD_CUSTOM                       the field operations' Parse (taken
-//                                      whatever Parse answers)
+//   FIELD_CUSTOM                       the field operations' Parse (a value
+//                                      Parse refuses is reported and not
+//                                      taken)
 //   FIELD_VMATRIX, _VMATRIX_WORLDSPACE 16 numbers
 //   FIELD_MATRIX3X4_WORLDSPACE         12 numbers
 // Missing numbers are 0. Any other type is reported as "Bad field in
@@ -48,6 +49,10 @@ bool MapKeyIntsAreSound(int count, const char *text);
 // number is beyond the float range (*out is then 0, or an infinity of the
 // number's sign). A blank text reads as a sound 0.
 bool ReadMapKeyFloat(const char *text, float *out);
+// Reads one decimal integer the way integer map keys are read; false when
+// the text holds no number (*out is then 0) or one beyond the 32-bit range
+// (*out is then the nearest limit). A blank text reads as a sound 0.
+bool ReadMapKeyInt(const char *text, int *out);
 // Reports a map key's value that is not what the key takes, as a developer
 // warning: "Map key \"%s\" has a bad value \"%.128s\"\n".
 void ReportBadMapKeyValue(const char *key, const char *value);

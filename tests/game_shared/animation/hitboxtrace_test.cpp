@@ -88,22 +88,28 @@ TEST_F(HitboxTraceTest, FacesOfATurnedBoxSolidStartsMasksAndMissingMatrices)
 	EXPECT_NEAR(trace.m_Plane.normal.x, 0.0f, 1e-6f);
 	EXPECT_NEAR(trace.m_Plane.normal.y, -1.0f, 1e-6f);
 	EXPECT_NEAR(trace.m_flFraction, 0.28f, 1e-6f);
-	// Leaving along -y from inside the box: not stopped by it, only marked
-	// start-solid with the fraction where it left (y 28 of 30).
-	EXPECT_FALSE(Trace(0, Vector(0, 30, 0), Vector(0, 0, 0), trace));
-	EXPECT_TRUE(trace.m_bStartSolid);
-	EXPECT_FALSE(trace.m_bAllSolid);
-	EXPECT_EQ(trace.m_flFraction, 1.0f);
-	EXPECT_NEAR(trace.m_flFractionLeftSolid, 2.0f / 30.0f, 1e-6f);
-	// An exit probe from inside the near box back to its face finds no exit.
-	EXPECT_FALSE(Trace(0, Vector(10, 0, 0), Vector(8, 0, 0), trace));
-	EXPECT_TRUE(trace.m_bStartSolid);
-	EXPECT_EQ(trace.m_flFraction, 1.0f);
-	// Out of the near box into the far one: the far box is hit.
-	ASSERT_TRUE(Trace(0, Vector(10, 0, 0), Vector(100, 0, 0), trace));
-	EXPECT_EQ(trace.m_nHitGroup, 7);
-	EXPECT_TRUE(trace.m_bStartSolid);
-	EXPECT_NEAR(trace.m_flFraction, 8.0f / 90.0f, 1e-6f);
+	// From inside a box: a hit at the start, start-solid, on the maximum-x
+	// face, whichever way the line leaves and whatever lies further on.
+	const struct
+	{
+		Vector start, end;
+		int group;
+		float normalX, normalY;
+	} inside[] = {
+		{Vector(0, 30, 0), Vector(0, 0, 0), 6, 0.0f, 1.0f},  // the turned box: its x axis is world +y
+		{Vector(10, 0, 0), Vector(8, 0, 0), 5, 1.0f, 0.0f},  // back to the near box's face
+		{Vector(10, 0, 0), Vector(100, 0, 0), 5, 1.0f, 0.0f},  // out of the near box towards the far one
+	};
+	for (const auto &c : inside)
+	{
+		ASSERT_TRUE(Trace(0, c.start, c.end, trace)) << c.group;
+		EXPECT_EQ(trace.m_nHitGroup, c.group);
+		EXPECT_TRUE(trace.m_bStartSolid);
+		EXPECT_EQ(trace.m_flFraction, 0.0f);
+		EXPECT_EQ(trace.m_vecEnd, c.start);
+		EXPECT_NEAR(trace.m_Plane.normal.x, c.normalX, 1e-6f);
+		EXPECT_NEAR(trace.m_Plane.normal.y, c.normalY, 1e-6f);
+	}
 
 	// The ghost's contents (2) never meet mask 1, and a miss keeps fraction 1.
 	EXPECT_FALSE(Trace(0, Vector(30, 0, 0), Vector(50, 0, 0), trace));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -192,5 +193,51 @@ TEST(HostMessageDecoding, TrainTextAndPanelMessages)
 		for (const auto &field : entry.m_Fields)
 			fields += (fields.empty() ? "" : " ") + field.first + "=" + field.second;
 		EXPECT_EQ(fields, c.fields) << c.name;
+	}
+}
+
+// What a client prints on its console: notify and console texts with their
+// parameters filled in, and chat texts; nothing for the chat and centre
+// destinations, other messages or a payload that ends early.
+TEST(HostMessageDecoding, TheConsoleTextOfTextAndChatMessages)
+{
+	const auto textMsg = [](int destination, const char *text, std::vector<const char *> params) {
+		return [=](CBitWriter &w) {
+			w.WriteByte(destination);
+			w.WriteText(text);
+			for (const char *param : params)
+				w.WriteText(param);
+		};
+	};
+	const struct Case
+	{
+		const char *name;
+		std::function<void(CBitWriter &)> write;
+		const char *text;
+	} cases[] = {
+		{"TextMsg", textMsg(2, "  cycle: 0.72\n", {"", "", "", ""}), "  cycle: 0.72\n"},
+		{"TextMsg", textMsg(1, "%s1 killed %s2 with %s3%%s5%s", {"kim\n", "lee\r", "mpn", ""}),
+			"kim killed lee with mpn%%s5%s\n"},
+		{"TextMsg", textMsg(2, "Usage:\r   ent_dump <entity name>", {"", "", "", ""}),
+			"Usage:\n   ent_dump <entity name>\n"},
+		{"TextMsg", textMsg(3, "chat", {"", "", "", ""}), ""},
+		{"TextMsg", textMsg(4, "- GO! GO! GO! -", {"", "", "", ""}), ""},
+		{"TextMsg", textMsg(2, "cut short", {""}), ""},
+		{"SayText",
+			[](CBitWriter &w) {
+				w.WriteByte(1);
+				w.WriteText("\x02(Vodadi) alice: \x1b[2Jhi\n");
+				w.WriteByte(1);
+			},
+			"(Vodadi) alice: [2Jhi\n"},
+		{"Train", [](CBitWriter &w) { w.WriteByte(2); }, ""},
+	};
+	for (const Case &c : cases)
+	{
+		uint8 buffer[256];
+		CBitWriter writer(buffer, sizeof(buffer));
+		c.write(writer);
+		const std::vector<uint8> data(buffer, buffer + (writer.m_iCurBit + 7) / 8);
+		EXPECT_EQ(CEngineServer::ConsoleTextOfUserMessage(c.name, data, writer.m_iCurBit), c.text) << c.text;
 	}
 }

@@ -5,11 +5,13 @@
 // the console commands with bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "game/iservergamedll.h"
+#include "game/playerstate.h"
 #include "game_shared/usercmd.h"
 #include "host/core/enginehost.h"
 #include "hosttest.h"
@@ -94,7 +96,12 @@ public:
 		return 0.015f;
 	}
 	void AfterClientMessagesSent() override { ++m_nUpdatesSent; }
-	CPlayerState *GetPlayerStateBlock(ServerEdict *) override { return nullptr; }
+	// A state block for each of the first client slots.
+	CPlayerState *GetPlayerStateBlock(ServerEdict *edict) override
+	{
+		const int index = edict ? m_pEngine->IndexOfEdict(edict) : 0;
+		return index >= 1 && index <= kStateSlots ? &m_States[index] : nullptr;
+	}
 	void GetClientEarPosition(ServerEdict *, Vector *) override {}
 	int GetReplayDelayTicks(ServerEdict *, int &) override { return 0; }
 	void DescribeForBugReport(char *, int) override {}
@@ -106,6 +113,8 @@ public:
 		return log;
 	}
 
+	static constexpr int kStateSlots = 3;
+	CPlayerState m_States[kStateSlots + 1];
 	std::vector<Packet> m_Packets;
 	bool m_bRefuse = false;
 	int m_nSource = -1;
@@ -474,3 +483,78 @@ TEST_F(HostClients, KickIdDisconnectsTheClientWithThatUserId)
 	EXPECT_TRUE(Clients().IsConnected(alice));
 }
 } // namespace
+
+// A client looks where its player is turned: after each update it takes the
+// angles forced on it (mode 1 sets them, mode 2 adds the change, which then
+// starts again from zero) and the mode goes back to none; a command's angles
+// that were not given are the client's view, the ones given turn it. The
+// local client takes them with its own updates, not the tick's.
+TEST_F(HostClients, AClientTakesTheForcedAnglesAndCommandsKeepItsView)
+{
+	const int alice = ActiveClient("alice");
+	CPlayerState &state = m_pRecorder->m_States[alice];
+	CUserCmd cmd;
+	const struct Step
+	{
+		int fixangle;
+		QAngle forced;         // v_angle (mode 1) or the change (mode 2)
+		QAngle given;
+		int givenAngles;       // CHostClients::GIVEN_* bits
+		QAngle sent;           // the command's angles as the server reads them
+		QAngle view;           // the client's view after the tick's update
+	} steps[] = {
+		{FIXANGLE_ABSOLUTE, QAngle(10, 200, 0), QAngle(0, 0, 0), 0, QAngle(0, 0, 0), QAngle(10, 200, 0)},
+		{FIXANGLE_NONE, QAngle(0, 0, 0), QAngle(-60, 0, 0), CHostClients::GIVEN_PITCH, QAngle(-60, 200, 0),
+			QAngle(-60, 200, 0)},
+		{FIXANGLE_RELATIVE, QAngle(0, 30, 0), QAngle(0, 45, 5), CHostClients::GIVEN_YAW, QAngle(-60, 45, 0),
+			QAngle(-60, 75, 0)},
+		{FIXANGLE_RELATIVE, QAngle(0, 5, 0), QAngle(0, 0, 0), 0, QAngle(-60, 75, 0), QAngle(-60, 80, 0)},
+	};
+	for (const Step &step : steps)
+	{
+		SCOPED_TRACE(&step - steps);
+		state.fixangle = step.fixangle;
+		(step.fixangle == FIXANGLE_RELATIVE ? state.anglechange : state.v_angle) = step.forced;
+		cmd.viewangles = step.given;
+		ASSERT_TRUE(Clients().QueueUserCmd(alice, cmd, step.givenAngles));
+		m_pHost->RunTicks(1);
+		// Angles travel as 16-bit fractions of a turn.
+		const QAngle &sent = m_pRecorder->m_Packets.back().commands[0].viewangles;
+		EXPECT_NEAR(std::remainder(sent.x - step.sent.x, 360.0f), 0.0f, 0.01f) << sent.x;
+		EXPECT_NEAR(std::remainder(sent.y - step.sent.y, 360.0f), 0.0f, 0.01f) << sent.y;
+		EXPECT_NEAR(std::remainder(sent.z - step.sent.z, 360.0f), 0.0f, 0.01f) << sent.z;
+		EXPECT_EQ(Clients().GetViewAngles(alice), step.view);
+		EXPECT_EQ(state.fixangle, FIXANGLE_NONE);
+		EXPECT_EQ(state.anglechange, QAngle(0, 0, 0));
+	}
+
+	// The local client's forced angles wait for its own update.
+	Clients().SetLocalClientIndex(alice);
+	state.fixangle = FIXANGLE_ABSOLUTE;
+	state.v_angle = QAngle(1, 2, 3);
+	m_pHost->RunTicks(1);
+	EXPECT_EQ(state.fixangle, FIXANGLE_ABSOLUTE);
+	Clients().TakeForcedAngles(alice);
+	EXPECT_EQ(state.fixangle, FIXANGLE_NONE);
+	EXPECT_EQ(Clients().GetViewAngles(alice), QAngle(1, 2, 3));
+	Clients().SetLocalClientIndex(-1);
+}
+
+// The host prints what reaches the console of its own clients: not a bot's
+// (it has none) nor the local client's (its client library gets it).
+TEST_F(HostClients, OnlyClientsWithoutAClientLibraryHaveTheirConsolePrinted)
+{
+	CEngineServer &engine = m_pHost->GetEngineServer();
+	const int alice = Clients().Connect("alice");
+	const int bot = engine.IndexOfEdict(engine.CreateFakeClient("Bot01"));
+	const int local = Clients().Connect("player");
+	Clients().SetLocalClientIndex(local);
+	EXPECT_TRUE(Clients().PrintsConsoleText(alice));
+	EXPECT_FALSE(Clients().PrintsConsoleText(bot));
+	EXPECT_FALSE(Clients().PrintsConsoleText(local));
+	EXPECT_FALSE(Clients().PrintsConsoleText(0));
+	// A client that takes the local client's slot after it left is printed.
+	Clients().Disconnect(local);
+	EXPECT_EQ(Clients().Connect("carol"), local);
+	EXPECT_TRUE(Clients().PrintsConsoleText(local));
+}

@@ -264,9 +264,4 @@ TEST(HostJournal, PrintsAndWritesJsonLines)
 	EXPECT_EQ(ReadTextFile(dir / "out.jsonl"), journal.ToJsonLines());
 	for (const char *name : {"../out.jsonl", "sub/out.jsonl", "", "..", "a b"})
 		EXPECT_FALSE(journal.WriteFile(&files, name)) << name;
-
-	for (size_t i = 0; i < CHostJournal::MAX_ENTRIES; i++)
-		journal.Add("usermsg");
-	EXPECT_EQ(journal.Entries().size(), CHostJournal::MAX_ENTRIES);
-	EXPECT_EQ(journal.Entries().front().m_Kind, "usermsg") << "the oldest went first";
 }

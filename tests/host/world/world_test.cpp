@@ -77,6 +77,38 @@ TEST(World, CellsAreasAndVisibility)
 	EXPECT_EQ(open.CellsInBox(Vector(-1e4f, 0, 0), Vector(1e4f, 1, 1), cells, 2), 1);
 }
 
+TEST(World, FindEntityOriginReadsTheEntityText)
+{
+	CHostWorld world;
+	world.SetEntityText("{ \"classname\" \"worldspawn\" }\n"
+						"// { \"classname\" \"info_landmark\" \"targetname\" \"mark\" \"origin\" \"9 9 9\" }\n"
+						"{ \"classname\" \"info_landmark\" \"targetname\" \"other\" \"origin\" \"1 2 3\" }\n"
+						"{ \"origin\" \"-5 6.5 7\" \"TargetName\" \"MARK\" \"ClassName\" \"Info_Landmark\" }\n"
+						"{ \"classname\" \"info_player_start\" \"origin\" \"4 5\" }\n"
+						"{ \"classname\" \"info_target\" }\n");
+	struct Case
+	{
+		const char *classname;
+		const char *targetname;
+		bool found;
+		Vector origin;
+	};
+	const Case cases[] = {
+		{"info_landmark", "mark", true, Vector(-5, 6.5f, 7)},   // keys in any order and case; comments skipped
+		{"info_landmark", nullptr, true, Vector(1, 2, 3)},      // no name: the first of the class
+		{"info_player_start", nullptr, true, Vector(4, 5, 0)},  // missing numbers are 0
+		{"info_target", nullptr, true, Vector(0, 0, 0)},        // no origin key
+		{"info_landmark", "none", false, Vector(8, 8, 8)},      // the origin is left alone
+		{"light", nullptr, false, Vector(8, 8, 8)},
+	};
+	for (const Case &test : cases)
+	{
+		Vector origin(8, 8, 8);
+		EXPECT_EQ(world.FindEntityOrigin(test.classname, test.targetname, origin), test.found) << test.classname;
+		EXPECT_EQ(origin, test.origin) << test.classname << " " << (test.targetname ? test.targetname : "-");
+	}
+}
+
 class WorldHostTest : public ::testing::Test
 {
 protected:

@@ -206,6 +206,24 @@ TEST_F(SoundEmitterTest, NoCaptionWithTwoSlotsOrCaptionsOff)
 	EXPECT_EQ(m_Engine.SoundsEmitted().size(), 2u);
 }
 
+TEST_F(SoundEmitterTest, CaptionSwitchRegisteredAfterStartUpIsRead)
+{
+	// The client library registers "closecaption" after this library has
+	// started, and removes it before this library stops.
+	m_Engine.AddSoundScript("Voice.Short", {"vo/short.wav"});
+	Player(Vector(0, 0, 0));
+	CBaseEntity *speaker = Make("prop_dynamic");
+	CTestCvar later;
+	CCvarScope scope(&later);
+	GetSoundEmitterSystem()->ShutdownSystem();
+	GetSoundEmitterSystem()->InitSystem();
+	Emit(speaker, "Voice.Short");
+	EXPECT_TRUE(Captions().empty()) << "no switch yet";
+	later.Add(&m_CloseCaption);
+	Emit(speaker, "Voice.Short");
+	EXPECT_EQ(Captions().size(), 1u);
+}
+
 TEST_F(SoundEmitterTest, CaptionTokenBackslashNAndLookupCommand)
 {
 	Player(Vector(0, 0, 0));

@@ -176,6 +176,18 @@ TEST_F(MultiplayRulesTest, TheFragLimitEndsTheLevelAtTheNextMapOfTheCycle)
 	m_pRules->Think();
 	EXPECT_EQ(m_Engine.m_Changes, std::vector<std::string>{"a"}) << "c is last: the cycle starts over";
 	EXPECT_NE(spew.Text().find("CHANGE LEVEL: a\n"), std::string::npos) << spew.Text();
+
+	// The thinks until the engine changes the level ask no more.
+	spew.Clear();
+	m_pRules->Think();
+	m_pRules->ChangeToNextLevel();
+	EXPECT_EQ(m_Engine.m_Changes.size(), 1u);
+	EXPECT_EQ(spew.Text().find("CHANGE LEVEL"), std::string::npos) << spew.Text();
+	EXPECT_TRUE(IsGameOver());
+	// The next level's rules ask again.
+	m_pRules = std::make_unique<CMultiplayRules>();
+	m_pRules->ChangeToNextLevel();
+	EXPECT_EQ(m_Engine.m_Changes.size(), 2u);
 }
 
 TEST_F(MultiplayRulesTest, AMissingCycleFileKeepsTheCurrentMap)

@@ -155,6 +155,15 @@ TEST_F(ZyrGameRulesTest, TheScoreLimitChangesTheLevelFifteenSecondsAfterTheRound
 	ThinkAfter(1.5f);
 	EXPECT_TRUE(IsGameOver());
 	EXPECT_FALSE(m_pRules->m_bChangeLevelPending);
+	// Until the engine changes the level, the ending level's thinks start
+	// no round (both teams are present and the round's timer has run out).
+	const size_t restarts = m_Events.Named("game_round_restart").size();
+	const int round = m_pRules->m_iRoundNumber;
+	ThinkAfter(0.0f);
+	ThinkAfter(1.0f);
+	EXPECT_EQ(m_Events.Named("game_round_restart").size(), restarts);
+	EXPECT_EQ(m_pRules->m_iRoundNumber, round);
+	EXPECT_EQ(m_pRules->m_iGameState, ZYR_GAMESTATE_OVER);
 	zyr_score_limit.SetStringValue("10.0");
 }
 

@@ -341,21 +341,58 @@ TEST_F(BulletFiringTest, ABulletStopsAtAPlayerAndAfterElevenSurfaces)
 	EXPECT_EQ(Traces() - before, 22) << "a segment and a probe per surface";
 }
 
-TEST_F(BulletFiringTest, ABodyThickerThanTheProbeTakesTheFullShare)
+TEST_F(BulletFiringTest, PlayersAreHitOnTheirHitBoxesFromOutsideAndFromWithin)
 {
-	// A player whose one hit box (a chest, 32 units deep) is all the tracer
-	// sees of it: the exit probe starts inside the box and finds no exit.
-	MdlModel model = testmodels::OneBoneModel("target");
-	model.hitboxSets = {{"default", {MdlHitbox{0, 2, Vector(-16, -16, 0), Vector(16, 16, 72), "chest"}}}};
+	// The victim's one hit box (a chest, 72 high) is all the tracer sees of
+	// him; its depth along the shot varies. Surface letter 0: factor 1. The
+	// shot leaves the origin along +x.
+	struct Case
+	{
+		const char *what;
+		float x;          // the victim's origin
+		float halfDepth;  // of his hit box along x
+		bool wall;        // a wall 4 deep at x 100 in front of him
+		float penetration;
+		float damage;     // what he takes
+		float endX;       // where he is hit
+		float wallDamage;
+	} cases[] = {
+		// The probe starts inside him and finds no exit: the power is kept.
+		{"a body deeper than the probe takes the full share", 150, 16, false, 5, 40, 134, 0},
+		// The probe ends on his back: charged for the 8 units it went through.
+		{"a body thinner than the probe costs its depth", 150, 4, false, 20, 40 * 12.0f / 20, 146, 0},
+		{"a shot fired from inside his box hits him there", 10, 16, false, 5, 40, 0, 0},
+		// The wall's probe starts inside him: passed over, it finds the wall's
+		// back 1/32 behind it, and the next segment hits him on his face.
+		{"a body against the far side of a wall is shot through it", 121, 16, true, 20,
+			40 * (20 - 4.0625f) / 20, 105, 40 * (20 - 4.0625f) / 20},
+	};
 	CTestModels models(m_Engine);
-	ASSERT_NE(models.Add("models/target.mdl", model), 0);
-	CShotPlayer *victim = MakePlayer(2, Vector(150, 0, -36));
-	victim->AssignModel("models/target.mdl");
-	victim->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
-	m_pShooter->TraceBullet(Vector(0, 0, 0), QAngle(0, 0, 0), 0.0f, 40, 0, 5.0f, nullptr, false, 0.0f, 0.0f, false);
-	ASSERT_EQ(victim->m_Hits.size(), 1u);
-	EXPECT_FLOAT_EQ(victim->m_Hits[0].damage, 40.0f);
-	EXPECT_NEAR(victim->m_Hits[0].end.x, 134.0f, 1e-3f) << "on the box's face";
+	for (const Case &c : cases)
+	{
+		const std::string name = std::string("models/target") + std::to_string(&c - cases) + ".mdl";
+		MdlModel model = testmodels::OneBoneModel("target");
+		const Vector mins(-c.halfDepth, -16, 0), maxs(c.halfDepth, 16, 72);
+		model.hitboxSets = {{"default", {MdlHitbox{0, 2, mins, maxs, "chest"}}}};
+		ASSERT_NE(models.Add(name.c_str(), model), 0) << c.what;
+		CShotPlayer *victim = MakePlayer(2, Vector(c.x, 0, -36));
+		victim->AssignModel(name.c_str());
+		victim->SetCollisionBounds(mins, maxs);
+		CShotTarget *wall = c.wall ? Slab(100, 4) : nullptr;
+
+		Shoot(40, c.penetration);
+		ASSERT_EQ(victim->m_Hits.size(), 1u) << c.what;
+		EXPECT_NEAR(victim->m_Hits[0].damage, c.damage, 1e-3f) << c.what;
+		EXPECT_NEAR(victim->m_Hits[0].end.x, c.endX, 1e-3f) << c.what;
+		if (wall)
+		{
+			ASSERT_EQ(wall->m_Hits.size(), 1u) << c.what;
+			EXPECT_NEAR(wall->m_Hits[0].damage, c.wallDamage, 1e-3f) << c.what;
+			UTIL_RemoveEntity(wall);
+		}
+		UTIL_RemoveEntity(victim);
+		gEntList.CleanupDeleteList();
+	}
 }
 
 TEST_F(BulletFiringTest, AStrafingTargetTheClientSawIsHitAndPutBackExactly)

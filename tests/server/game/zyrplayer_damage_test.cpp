@@ -325,15 +325,46 @@ TEST_F(ZyrPlayerDamageTest, TeamKillsScoreMinusOneAndKickByUserId)
 	enemy->ChangeTeam(1);
 	EXPECT_EQ(m_pRules->PointsForKill(enemy, killer), 1);
 	EXPECT_EQ(Kicks().back(), "kickid " + std::to_string(enemy->UserId()) + "\n");
+}
 
-	// Before the first round runs, a team kill is not punished at once.
-	const size_t kicks = Kicks().size();
-	CRecordingZyrPlayer *newcomer = Active(2, ZYR_CLASS_RECON);
-	m_pRules->m_iGameState = ZYR_GAMESTATE_WAITING;
-	m_pRules->m_flRoundStartTime = 0.0f;
-	m_pRules->m_fRoundTimeLeft = 15.0f;
-	EXPECT_EQ(m_pRules->PointsForKill(newcomer, mate), -1);
-	EXPECT_EQ(Kicks().size(), kicks);
+TEST_F(ZyrPlayerDamageTest, FirstTeamKillKicksInTheFirstWaitAndEarlyInARound)
+{
+	CRecordingZyrPlayer *mate = Active(2, ZYR_CLASS_RECON);
+	// The round start time stays 0 until the first round starts.
+	struct Case
+	{
+		const char *what;
+		int state;
+		float startTime;
+		float timeLeft;
+		bool kicks;
+	} cases[] = {
+		{"the wait before the first round", ZYR_GAMESTATE_WAITING, 0.0f, 15.0f, true},
+		{"the end of that wait", ZYR_GAMESTATE_WAITING, 0.0f, 0.0f, true},
+		{"30 s into a round", ZYR_GAMESTATE_RUNNING, 60.0f, 30.0f, true},
+		{"31 s into a round", ZYR_GAMESTATE_RUNNING, 60.0f, 29.0f, false},
+		{"after a round", ZYR_GAMESTATE_OVER, 60.0f, 15.0f, false},
+		{"a delayed start after a round", ZYR_GAMESTATE_WAITING, 60.0f, 15.0f, false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		CRecordingZyrPlayer *killer = Active(2, ZYR_CLASS_RECON);
+		m_pRules->m_iGameState = c.state;
+		m_pRules->m_flRoundStartTime = c.startTime;
+		m_pRules->m_fRoundTimeLeft = c.timeLeft;
+		const size_t before = Kicks().size();
+		EXPECT_EQ(m_pRules->PointsForKill(killer, mate), -1);
+		if (c.kicks)
+		{
+			ASSERT_EQ(Kicks().size(), before + 1);
+			EXPECT_EQ(Kicks().back(), "kickid " + std::to_string(killer->UserId()) + "\n");
+		}
+		else
+		{
+			EXPECT_EQ(Kicks().size(), before);
+		}
+	}
 }
 
 TEST_F(ZyrPlayerDamageTest, RulesAnswersForFallsChatTeamsAndCollisions)

@@ -8,8 +8,10 @@
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrweaponbase.h"
+#include "spewcapture.h"
 #include "testgamerules.h"
 #include "testworld.h"
+#include "weapontest.h"
 
 namespace
 {
@@ -93,6 +95,33 @@ TEST_F(ZyrWeaponBaseTest, APendingStrikeResolvesAtItsTimeUnlessTheOwnerMayNotAct
 	m_pWeapon->m_hOwner = nullptr;
 	m_pWeapon->PostFrameUpdate();
 	EXPECT_TRUE(m_pWeapon->IsMeleePending());
+}
+
+class ZyrWeaponPrecacheTest : public WeaponTestBase
+{
+};
+
+TEST_F(ZyrWeaponPrecacheTest, TheSecondTeamViewModelIsPrecachedWhenTheScriptNamesOne)
+{
+	const char *const viewModel = "models/weapons/v_plain.mdl";
+	const char *const team2ViewModel = "models/weapons/v_plain_team2.mdl";
+	m_Models.Add(viewModel, testmodels::WeaponViewModel());
+	m_Models.Add(team2ViewModel, testmodels::WeaponViewModel());
+	TestWeaponScript("weapon_zyr_plain", viewModel, viewModel, 10, 10, "");
+	FileWeaponInfo_t &named = TestWeaponScript("weapon_zyr_team2", viewModel, viewModel, 10, 10, "");
+	V_CopyString(named.szTeam2ViewModel, team2ViewModel, sizeof(named.szTeam2ViewModel));
+
+	CSpewCapture spew;
+	// Without one: nothing precached, no message, the empty name's index.
+	CTestZyrWeapon *plain = Make<CTestZyrWeapon>("weapon_zyr_plain");
+	plain->SpawnEntity();
+	EXPECT_EQ(plain->m_iTeam2ViewModelIndex, -1);
+	EXPECT_GT(plain->m_iViewModelIndex, 0);
+	CTestZyrWeapon *team2 = Make<CTestZyrWeapon>("weapon_zyr_team2");
+	team2->SpawnEntity();
+	EXPECT_GT(team2->m_iTeam2ViewModelIndex, 0);
+	EXPECT_NE(team2->m_iTeam2ViewModelIndex, team2->m_iViewModelIndex);
+	EXPECT_FALSE(spew.Contains("model name is NULL")) << spew.Text();
 }
 
 // A world with a water pool (x below 0) and a slime pool (x 100 to 300),

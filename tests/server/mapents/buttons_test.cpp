@@ -53,8 +53,11 @@ protected:
 
 TEST_F(ButtonsTest, UsedButtonGoesInWaitsAndComesBackOut)
 {
-	CBaseButton *button = Button<CBaseButton>("func_button", {{"spawnflags", "1024"}, {"speed", "260"}, {"wait", "1"}});
+	CBaseButton *button = Button<CBaseButton>("func_button", {{"spawnflags", "1024"}, {"speed", "260"}, {"wait", "1"},
+		{"locked_sentence", "2"}, {"unlocked_sentence", "300"}});
 	EXPECT_EQ(button->m_vecPosition2, Vector(26, 0, 0)) << "movedir 0 0 0 is +x; 32 - 2 - lip 4";
+	EXPECT_STREQ(button->m_ls.sLockedSentence, "ND");
+	EXPECT_EQ(button->m_bUnlockedSentence, 0) << "a sentence number outside the table is refused";
 	EXPECT_TRUE(button->GetCapabilityFlags() & FCAP_IMPULSE_USE);
 	button->ReceiveUse(m_pPlayer, m_pPlayer, USE_TOGGLE, 0.0f);
 	EXPECT_EQ(button->m_toggle_state, TS_GOING_UP);

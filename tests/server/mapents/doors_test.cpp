@@ -4,6 +4,7 @@
 // sound's loop.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,30 @@ TEST_F(DoorTest, SpawnTravelsTheSizeLessTheLipAndTakesDefaults)
 	EXPECT_TRUE(door->WantsPhysicsSaved());
 	EXPECT_STREQ(water->m_ls.sLockedSentence, "NG");
 	EXPECT_EQ(water->m_ls.sUnlockedSentence, nullptr) << "unlocked groups end at 8";
+
+	// Sentence numbers outside their table (or not numbers) are reported and
+	// leave the number at 0, no group.
+	const struct
+	{
+		const char *key, *value;
+		int number;
+		bool reported;
+	} numbers[] = {
+		{"locked_sentence", "9", 9, false},	  {"locked_sentence", "3.7", 3, false},
+		{"locked_sentence", "10", 0, true},	  {"locked_sentence", "-1", 0, true},
+		{"locked_sentence", "256", 0, true},  {"locked_sentence", "516", 0, true},
+		{"locked_sentence", "none", 0, true}, {"unlocked_sentence", "8", 8, false},
+		{"unlocked_sentence", "9", 0, true},  {"unlocked_sentence", "99999999999", 0, true},
+	};
+	for (const auto &n : numbers)
+	{
+		CSpewCapture capture;
+		CBaseDoor *keyed = MakeDoor("func_door", "keyed", 0, {{n.key, n.value}});
+		const bool locked = !strcmp(n.key, "locked_sentence");
+		EXPECT_EQ(locked ? keyed->m_bLockedSentence : keyed->m_bUnlockedSentence, n.number) << n.key << " " << n.value;
+		const std::string report = std::string("Map key \"") + n.key + "\" has a bad value \"" + n.value + "\"\n";
+		EXPECT_EQ(capture.DevText(), n.reported ? report : "") << n.key << " " << n.value;
+	}
 
 	CBaseDoor *open = MakeDoor("func_door", "open", SF_DOOR_START_OPEN, {{"movedir", "0 90 0"}});
 	EXPECT_EQ(open->m_toggle_state, TS_AT_TOP);

@@ -1,9 +1,14 @@
 // The "Physics" block: physics fields of saved entities are written by kind
-// and entity index, a box object comes back as its box, another version of
-// the block leaves every physics field empty, and an entity that wants no
-// physics saved builds its physics anew.
+// and entity index, a box object comes back as its box and a sphere as its
+// sphere (under the shape fields' names of today and of older saves), another
+// version of the block leaves every physics field empty, and an entity that
+// wants no physics saved builds its physics anew.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <set>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "entitytest.h"
@@ -44,6 +49,11 @@ public:
 		const QAngle &angles, PhysObjectParams *params) override
 	{
 		return m_Inner.CreatePolyObjectStatic(model, material, origin, angles, params);
+	}
+	IPhysicsObject *CreateSphereObject(float radius, int material, const Vector &origin, const QAngle &angles,
+		PhysObjectParams *params, bool isStatic) override
+	{
+		return m_Inner.CreateSphereObject(radius, material, origin, angles, params, isStatic);
 	}
 	void DestroyObject(IPhysicsObject *object) override { m_Inner.DestroyObject(object); }
 	int GetActiveObjectCount() const override { return m_Inner.GetActiveObjectCount(); }
@@ -94,6 +104,10 @@ END_DATADESC()
 
 namespace
 {
+// The shape fields' names, each with the name saves made before carry.
+const std::vector<std::pair<const char *, const char *>> kShapeNamesBefore = {
+	{"bbox.mins", "bboxMins"}, {"bbox.maxs", "bboxMaxs"}, {"sphere.radius", "sphereRadius"}};
+
 REGISTER_ENTITY_FACTORY(test_phys_save_probe, CPhysSaveProbe);
 
 class PhysicsSaveRestoreTest : public EntityTest<>
@@ -133,9 +147,19 @@ protected:
 			PhysCreateBoxObject(probe, mins, maxs, Vector(10.0f, 20.0f, 30.0f), QAngle(0.0f, 45.0f, 0.0f), false));
 	}
 
+	void GiveSphere(CPhysSaveProbe *probe, float radius)
+	{
+		PhysSolid solid;
+		PhysInitDefaultBoxSolid(solid);
+		probe->AssignPhysicsObject(PhysCreateSphereObject(probe, radius, Vector(-10.0f, 0.0f, 30.0f), solid));
+	}
+
 	// Saves the level, removes every entity and reads it back; headers of the
-	// physics block replaced by the version given (0: as saved).
-	void SaveAndRestore(int16 physicsVersion = 0)
+	// physics block replaced by the version given (0: as saved); the names of
+	// the saved symbols renamed (first to second) in what is read, as an older
+	// save would have named them.
+	void SaveAndRestore(int16 physicsVersion = 0,
+		const std::vector<std::pair<const char *, const char *>> &renamedSymbols = {})
 	{
 		m_Set.PreSave(m_pBuffer);
 		int bodies = 0;
@@ -153,6 +177,19 @@ protected:
 
 		CSavedLevelBuffer level(saved.data(), saved.size(), end - bodies);
 		level.CopySymbolsFrom(m_pBuffer);
+		for (const auto &[name, oldName] : renamedSymbols)
+		{
+			bool found = false;
+			for (int i = 0; i < level.Get()->m_nSymbolCount; ++i)
+			{
+				if (level.Get()->m_pSymbols[i] && !strcmp(level.Get()->m_pSymbols[i], name))
+				{
+					level.Get()->m_pSymbols[i] = oldName;
+					found = true;
+				}
+			}
+			EXPECT_TRUE(found) << "the save holds no symbol " << name;
+		}
 		level.Get()->m_GameInfo = m_pBuffer->m_GameInfo;
 		level.ReadHeaders(m_Set);
 		if (physicsVersion)
@@ -178,6 +215,43 @@ protected:
 		m_pBuffer->m_GameInfo.tableCount = 0;
 		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
 			m_Context.Track(entity);
+	}
+
+	// A box and a sphere, saved and read back (the save's symbols renamed as
+	// given); both come back with their shapes.
+	void SaveAndRestoreBoxAndSphere(const std::vector<std::pair<const char *, const char *>> &renamedSymbols = {})
+	{
+		GiveBox(MakeProbe("crate"), Vector(-4.0f, -5.0f, -6.0f), Vector(4.0f, 5.0f, 6.0f));
+		GiveSphere(MakeProbe("ball"), 12.0f);
+		SaveAndRestore(0, renamedSymbols);
+		ASSERT_NE(Named("crate"), nullptr);
+		const IPhysicsObject *box = Named("crate")->PhysicsObject();
+		EXPECT_NE(box, nullptr) << "the box object was made again";
+		if (box)
+		{
+			EXPECT_EQ(box->GetCollisionModel()->Mins(), Vector(-4.0f, -5.0f, -6.0f));
+			EXPECT_EQ(box->GetCollisionModel()->Maxs(), Vector(4.0f, 5.0f, 6.0f));
+		}
+		ASSERT_NE(Named("ball"), nullptr);
+		const IPhysicsObject *sphere = Named("ball")->PhysicsObject();
+		EXPECT_NE(sphere, nullptr) << "the sphere object was made again";
+		if (sphere)
+		{
+			EXPECT_EQ(sphere->GetSphereRadius(), 12.0f);
+			EXPECT_EQ(sphere->GetGameData(), Named("ball"));
+		}
+	}
+
+	// The names the last save wrote.
+	std::set<std::string> SavedSymbols() const
+	{
+		std::set<std::string> names;
+		for (int i = 0; i < m_pBuffer->m_nSymbolCount; ++i)
+		{
+			if (m_pBuffer->m_pSymbols[i])
+				names.insert(m_pBuffer->m_pSymbols[i]);
+		}
+		return names;
 	}
 
 	CPhysSaveProbe *Named(const char *name)
@@ -249,4 +323,20 @@ TEST_F(PhysicsSaveRestoreTest, AnEntityThatSavesNoPhysicsBuildsItAnew)
 	ASSERT_NE(Named("crate"), nullptr);
 	EXPECT_EQ(Named("crate")->m_nBuilds, 1);
 	EXPECT_EQ(Named("crate")->PhysicsObject(), nullptr);
+}
+
+TEST_F(PhysicsSaveRestoreTest, ShapesAreSavedUnderTheirDottedNames)
+{
+	SaveAndRestoreBoxAndSphere();
+	const std::set<std::string> saved = SavedSymbols();
+	for (const auto &[name, oldName] : kShapeNamesBefore)
+	{
+		EXPECT_EQ(saved.count(name), 1u) << name;
+		EXPECT_EQ(saved.count(oldName), 0u) << oldName;
+	}
+}
+
+TEST_F(PhysicsSaveRestoreTest, ASaveWithTheOlderShapeNamesStillLoads)
+{
+	SaveAndRestoreBoxAndSphere(kShapeNamesBefore);
 }

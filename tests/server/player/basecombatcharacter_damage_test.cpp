@@ -2,6 +2,9 @@
 // relationships and the visibility cache.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 #include "entitytest.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
@@ -62,6 +65,11 @@ TEST_F(CombatDamageTest, FractionalDamageIsCarriedBetweenHits)
 	// Whole points and fractions together.
 	character->ApplyDamage(Hit(2.9f));
 	EXPECT_EQ(character->m_iHealth, health - 3);
+	EXPECT_NEAR(character->DamageAccumulator(), 0.1f, 1e-5f);
+
+	// An infinite hit kills without spoiling the fraction carried.
+	character->ApplyDamage(Hit(HUGE_VALF));
+	EXPECT_EQ(character->m_iHealth, INT_MIN);
 	EXPECT_NEAR(character->DamageAccumulator(), 0.1f, 1e-5f);
 }
 

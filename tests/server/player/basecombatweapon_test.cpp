@@ -32,6 +32,9 @@
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
+// The server's setting of the enciphered scripts' key.
+extern ConVar sv_weapon_script_key;
+
 namespace
 {
 const char *const kViewModel = "models/weapons/v_zt.mdl";
@@ -650,5 +653,31 @@ TEST_F(WeaponTest, CharacterInventoryGoesToItsOwnPlayerOnly)
 	EXPECT_EQ(recipients.m_Bits[0], 1u << (player->EntityIndex() - 1));
 	for (int word = 1; word < 8; ++word)
 		EXPECT_EQ(recipients.m_Bits[word], 0u);
+}
+TEST_F(WeaponTest, EmptyScriptKeySettingIsNoKeyAndSaidOnce)
+{
+	CTestWeapon *weapon = MakeWeapon();
+	auto emptyReports = [](const CSpewCapture &spew) {
+		size_t count = 0;
+		const std::string text = spew.Text(SPEW_WARNING);
+		for (size_t at = text.find("sv_weapon_script_key is empty"); at != std::string::npos;
+			 at = text.find("sv_weapon_script_key is empty", at + 1))
+			++count;
+		return count;
+	};
+	CSpewCapture spew;
+	sv_weapon_script_key.SetStringValue("");
+	EXPECT_EQ(weapon->GetWeaponScriptKey(), nullptr);
+	EXPECT_EQ(WeaponScriptKeySetting(), nullptr);
+	EXPECT_EQ(emptyReports(spew), 1u);
+
+	// A key again, then empty again: said again.
+	sv_weapon_script_key.SetStringValue("t3St;kY!");
+	EXPECT_STREQ(weapon->GetWeaponScriptKey(), "t3St;kY!");
+	sv_weapon_script_key.SetStringValue("");
+	EXPECT_EQ(weapon->GetWeaponScriptKey(), nullptr);
+	sv_weapon_script_key.Revert();
+	EXPECT_EQ(emptyReports(spew), 2u);
+	EXPECT_STREQ(weapon->GetWeaponScriptKey(), WEAPON_SCRIPT_KEY_DEFAULT);
 }
 } // namespace

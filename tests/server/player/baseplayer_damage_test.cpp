@@ -3,6 +3,8 @@
 // "SetHealth" input, time-based recovery and the suit's speech queue.
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "server/player/baseplayer.h"
 #include "testcvar.h"
 #include "testgamerules.h"
+
+extern ConVar player_old_armor;
 
 namespace
 {
@@ -268,6 +272,44 @@ TEST_F(PlayerDamageTest, PoisonIsGivenBackTenAtATimeEveryTwoSeconds)
 	}
 	EXPECT_EQ(health, std::vector<int>({85, 95, 100, 100, 100}));
 	EXPECT_EQ(player->m_nPoisonRestored, 25);
+}
+
+TEST_F(PlayerDamageTest, DamageBeyondTheIntRangeIsHeldToIt)
+{
+	struct Case
+	{
+		const char *what;
+		float damage;
+		int type;
+		int armor;
+		bool oldArmor;
+		int poisonBefore;
+		int lastDamage, armorAfter, poisonAfter;
+		bool dies;
+	} cases[] = {
+		{"a huge bullet", 1e10f, DMG_BULLET, 0, false, 0, INT_MAX, 0, 0, true},
+		{"a huge bullet on armour", 1e10f, DMG_BULLET, 50, false, 0, INT_MAX, 0, 0, true},
+		{"a huge negative hit", -1e30f, DMG_BULLET, 0, false, 0, INT_MIN, 0, 0, false},
+		{"a huge negative hit on old armour pays it back", -1e30f, DMG_BULLET, 50, true, 0, INT_MIN, INT_MAX, 0,
+			false},
+		{"a huge poison", 1e10f, 0x20000, 0, false, 0, INT_MAX, 0, INT_MAX, true},
+		{"poison on top of poison", 5e8f, 0x20000, 0, false, 2000000000, 500000000, 0, INT_MAX, true},
+		{"an infinite hit", HUGE_VALF, DMG_BULLET, 0, false, 0, INT_MAX, 0, 0, true},
+	};
+	int slot = 1;
+	for (const Case &c : cases)
+	{
+		player_old_armor.SetIntValue(c.oldArmor ? 1 : 0);
+		CBasePlayer *player = Player(slot++, 100, c.armor);
+		player->m_nPoisonDmg = c.poisonBefore;
+		CBaseEntity *attacker = Make("info_target");
+		player->TakeDamage(CTakeDamageInfo(attacker, attacker, c.damage, c.type));
+		EXPECT_EQ(player->m_lastDamageAmount, c.lastDamage) << c.what;
+		EXPECT_EQ(player->m_ArmorValue, c.armorAfter) << c.what;
+		EXPECT_EQ(player->m_nPoisonDmg, c.poisonAfter) << c.what;
+		EXPECT_EQ(player->m_iHealth, c.dies ? 0 : 100) << c.what;
+	}
+	player_old_armor.SetIntValue(0);
 }
 
 TEST_F(PlayerDamageTest, SuitSpeechOnlyOutsideMultiplayerAndNotRepeatedTooSoon)

@@ -413,6 +413,26 @@ TEST_F(PlayerLifecycleTest, ObservingAndViewportPanels)
 	EXPECT_EQ(Sent("VGUIMenu").size(), 4u);
 }
 
+// A player looks along its view angles, not its body's (which never
+// pitches); on a move parent they turn with the parent.
+TEST_F(PlayerLifecycleTest, TheEyesFollowTheViewAnglesTurnedByTheMoveParent)
+{
+	CRecordingPlayer *player = Player(1);
+	player->AssignLocalAngles(QAngle(0, 10, 0));
+	player->pl.v_angle = QAngle(-60, 45, 0);
+	EXPECT_EQ(player->GetEyeOrientation(), QAngle(-60, 45, 0));
+	EXPECT_EQ(player->GetLocalEyeOrientation(), QAngle(-60, 45, 0));
+
+	CBaseEntity *train = Make("info_target");
+	train->SetAbsoluteAngles(QAngle(0, 90, 0));
+	player->AttachToParent(train, -1);
+	const QAngle eyes = player->GetEyeOrientation();
+	EXPECT_NEAR(eyes.x, -60.0f, 1e-3f);
+	EXPECT_NEAR(eyes.y, 135.0f, 1e-3f);
+	EXPECT_NEAR(eyes.z, 0.0f, 1e-3f);
+	EXPECT_EQ(player->GetLocalEyeOrientation(), QAngle(-60, 45, 0));
+}
+
 TEST_F(PlayerLifecycleTest, TheZoomOwnerKeepsTheFieldOfView)
 {
 	CRecordingPlayer *player = Player(1);

@@ -624,6 +624,43 @@ TEST_F(MovementTest, APausedBatchRunsWithoutButtonsMovementOrTime)
 
 namespace
 {
+// A player that dies straight into observing, as the game's player does:
+// the observer set-up lifts it by its eye offset of that moment.
+class CObservingDeathPlayer : public CBasePlayer
+{
+public:
+	void HandleKilled(const CTakeDamageInfo &info) override
+	{
+		CBasePlayer::HandleKilled(info);
+		m_flLift = GetEyeOffset().z;
+		StartObserving(OBS_MODE_ROAMING);
+	}
+	float m_flLift = 0.0f;
+};
+} // namespace
+
+TEST_F(MovementTest, AFatalLandingKeepsTheObserverSetUpsLiftToTheEye)
+{
+	m_Rules.m_flFallDamage = 200.0f;
+	m_Context.ReserveEdict(2);
+	CObservingDeathPlayer *faller = m_Context.Make<CObservingDeathPlayer>("player");
+	faller->SpawnShared();
+	faller->m_nTickBase = 1000;
+	faller->pl.fixangle = FIXANGLE_NONE;
+	m_pPlayer = faller;
+	// In the air at the start of the step, on the floor (z 0) at its end.
+	Place(Vector(500, 500, 5.5f), Vector(0, 0, -800.0f));
+	Run(0.0f);
+	ASSERT_TRUE(faller->m_afPhysicsFlags & PFLAG_OBSERVER) << "the landing killed it";
+	ASSERT_GT(faller->m_flLift, 1.0f);
+	// Lifted from where the step put its feet, not from where it started.
+	EXPECT_NEAR(Origin().z, faller->m_flLift, 0.1f);
+	EXPECT_FLOAT_EQ(Origin().x, 500.0f);
+	EXPECT_EQ(faller->GetEyeOffset(), Vector(0, 0, 0));
+}
+
+namespace
+{
 // A player that notes its footsteps instead of sounding them.
 class CStepRecordingPlayer : public CBasePlayer
 {

@@ -210,12 +210,8 @@ int CFakeEngine::GetModelIndex(const char *name)
 {
 	if (!name)
 		return -1;
-	for (size_t i = 0; i < m_Models.size(); i++)
-	{
-		if (m_Models[i]->m_Name == name)
-			return static_cast<int>(i) + 1;
-	}
-	return -1;
+	const auto found = m_ModelIndexByName.find(name);
+	return found != m_ModelIndexByName.end() ? found->second : -1;
 }
 
 int CFakeEngine::GetModelType(const EngineModel *model)
@@ -253,7 +249,9 @@ void CFakeEngine::SetTraceResult(float fraction, CBaseEntity *hit, bool startSol
 int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const Vector &maxs)
 {
 	m_Models.push_back(new EngineModel{type, name, mins, maxs, name[0] == '*' ? atoi(name + 1) : -1});
-	return static_cast<int>(m_Models.size());
+	const int index = static_cast<int>(m_Models.size());
+	m_ModelIndexByName.emplace(name, index);
+	return index;
 }
 
 const CPhysCollide *CFakeEngine::GetCollisionModel(int modelIndex)
@@ -466,18 +464,14 @@ int CFakeEngine::PrecacheModel(const char *name, bool preload)
 	if (!name || !name[0])
 		return -1;
 	m_ModelPrecaches.push_back(name);
+	m_PrecachedModelNames.insert(name);
 	int index = GetModelIndex(name);
 	return index >= 0 ? index : AddModel(name, MODEL_TYPE_BAD);
 }
 
 bool CFakeEngine::IsModelPrecached(const char *name)
 {
-	for (const std::string &precached : m_ModelPrecaches)
-	{
-		if (name && precached == name)
-			return true;
-	}
-	return false;
+	return name && m_PrecachedModelNames.count(name) != 0;
 }
 
 bool CFakeEngine::PrecacheSound(const char *wave, bool preload)

@@ -75,6 +75,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -532,6 +534,9 @@ private:
 	bool m_bTraceStartSolid = false;
 	std::vector<TraceCall> m_TraceCalls;
 	std::vector<EngineModel *> m_Models;
+	// The first model of each name: a level's players precache hundreds of
+	// models, and a scan per precache would make that quadratic.
+	std::unordered_map<std::string, int> m_ModelIndexByName;
 	std::vector<int> m_ClientsHearing;
 	std::vector<int> m_ClientsSeeing;
 	std::map<int, std::pair<int, std::string>> m_UserIds;
@@ -569,6 +574,7 @@ private:
 	int m_TraceStats[3] = {0, 0, 0};
 	bool m_bFailSaveAllocations = false;
 	std::vector<std::string> m_ModelPrecaches;
+	std::unordered_set<std::string> m_PrecachedModelNames;
 	std::vector<std::string> m_SoundPrecaches;
 	std::vector<FakeSoundScript> m_SoundScripts;
 	std::vector<SoundEmitted> m_SoundsEmitted;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -186,6 +187,29 @@ TEST_F(DamageTest, HealthLossTruncatesAndDeathRemovesTheEntity)
 	// Dead: takes no more damage.
 	EXPECT_EQ(victim->TakeDamage(CTakeDamageInfo(attacker, attacker, 5.0f, DMG_GENERIC)), 0);
 	EXPECT_EQ(victim->m_iHealth, 0);
+}
+
+TEST_F(DamageTest, HealthChangesBeyondTheIntRangeAreHeldToIt)
+{
+	const struct
+	{
+		float damage;
+		int health;
+	} cases[] = {{1e10f, INT_MIN}, {HUGE_VALF, INT_MIN}, {-1e30f, INT_MAX}, {-HUGE_VALF, INT_MAX}, {2.9f, 98}};
+	for (const auto &c : cases)
+	{
+		CDamageProbe *victim = MakeVictim(100);
+		victim->SubtractHealth(c.damage);
+		EXPECT_EQ(victim->m_iHealth, c.health) << c.damage;
+	}
+
+	CDamageProbe *healed = MakeVictim(10);
+	healed->m_iMaxHealth = 100;
+	EXPECT_EQ(healed->GainHealth(1e10f, 0), 1);
+	EXPECT_EQ(healed->m_iHealth, 100);
+	healed->StoreHealth(10);
+	EXPECT_EQ(healed->GainHealth(-1e30f, 0), 0);
+	EXPECT_EQ(healed->m_iHealth, 10);
 }
 
 TEST_F(DamageTest, TakeDamageModesAndMissingEdictsDecideWhatAHitDoes)

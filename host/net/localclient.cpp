@@ -1,6 +1,8 @@
 // The local client of a listen host: its connection as client 1, the
 // snapshots sent to it over the loopback each "cl_updaterate" interval, its
 // frames, and the console commands that report on them.
+#include "host/net/localclient.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -11,9 +13,10 @@
 #include "game/clientclass.h"
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
-#include "game/iservergamedll.h"
 #include "game/serverclass.h"
-#include "host/core/enginehost.h"
+#include "host/core/engineserver.h"
+#include "host/core/stringtables.h"
+#include "host/net/hostclients.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/convar.h"
@@ -25,6 +28,9 @@
 
 namespace
 {
+// The local client the console entries act on (null: none registered).
+CHostLocalClient *s_pCommandClient = nullptr;
+
 void LoopbackChanged(ConVar *, const char *);
 
 ConVar loopback_lag("loopback_lag", "0", FCVAR_UNLINKED, "Milliseconds the loopback holds each packet (0 .. 1000)",
@@ -36,20 +42,20 @@ ConVar loopback_seed("loopback_seed", "1", FCVAR_UNLINKED, "Seed of the loopback
 
 void LoopbackChanged(ConVar *, const char *)
 {
-	if (CEngineHost *host = CEngineHost::GetActive())
-		host->ApplyLoopbackSettings(true);
+	if (s_pCommandClient)
+		s_pCommandClient->ApplyLoopbackSettings(true);
 }
 
 void ReportEntitiesCommand()
 {
-	if (CEngineHost *host = CEngineHost::GetActive())
-		host->ReportClientEntities();
+	if (s_pCommandClient)
+		s_pCommandClient->ReportEntities();
 }
 
 void LoopbackStatusCommand()
 {
-	if (CEngineHost *host = CEngineHost::GetActive())
-		host->PrintLoopbackStatus();
+	if (s_pCommandClient)
+		s_pCommandClient->PrintLoopbackStatus();
 }
 
 ConCommand cl_report_entities_command("cl_report_entities", ReportEntitiesCommand,
@@ -63,8 +69,26 @@ ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &
 constexpr int ACK_BYTES = 4;
 } // namespace
 
-void CEngineHost::RegisterLocalClientCommands(bool registering)
+CHostLocalClient::CHostLocalClient(CHostClients &clients, CEngineServer &engineServer, CEngineGlobals &globals,
+	CNetworkStringTableContainer &stringTables, CEngineGlobals &clientGlobals,
+	CNetworkStringTableContainer &clientStringTables, CSnapshotStore &snapshots)
+	: m_Clients(clients), m_EngineServer(engineServer), m_Globals(globals), m_StringTables(stringTables),
+	  m_ClientGlobals(clientGlobals), m_ClientStringTables(clientStringTables), m_Snapshots(snapshots)
 {
+}
+
+CHostLocalClient::~CHostLocalClient()
+{
+	if (s_pCommandClient == this)
+		s_pCommandClient = nullptr;
+}
+
+void CHostLocalClient::RegisterCommands(bool registering)
+{
+	if (registering)
+		s_pCommandClient = this;
+	else if (s_pCommandClient == this)
+		s_pCommandClient = nullptr;
 	for (ConCommandBase *command : kLocalClientCommands)
 	{
 		if (registering)
@@ -74,11 +98,17 @@ void CEngineHost::RegisterLocalClientCommands(bool registering)
 	}
 }
 
-void CEngineHost::ApplyLoopbackSettings(bool reseed)
+void CHostLocalClient::SetClientLibrary(IBaseClientDLL *clientDLL, InterfaceFactory factory)
 {
-	if (!m_pLocalClient)
+	m_pClientDLL = clientDLL;
+	m_ClientLibraryFactory = factory;
+}
+
+void CHostLocalClient::ApplyLoopbackSettings(bool reseed)
+{
+	if (!m_pState)
 		return;
-	for (CLoopbackChannel *channel : {&m_pLocalClient->m_Loopback.m_ToClient, &m_pLocalClient->m_Loopback.m_ToServer})
+	for (CLoopbackChannel *channel : {&m_pState->m_Loopback.m_ToClient, &m_pState->m_Loopback.m_ToServer})
 	{
 		channel->SetLag(loopback_lag.GetInt());
 		channel->SetLoss(loopback_loss.GetInt());
@@ -86,14 +116,14 @@ void CEngineHost::ApplyLoopbackSettings(bool reseed)
 	if (reseed)
 	{
 		const uint32_t seed = static_cast<uint32_t>(strtoul(loopback_seed.GetString(), nullptr, 10));
-		m_pLocalClient->m_Loopback.m_ToClient.SetSeed(seed);
-		m_pLocalClient->m_Loopback.m_ToServer.SetSeed(seed ^ 0x9E3779B9u);
+		m_pState->m_Loopback.m_ToClient.SetSeed(seed);
+		m_pState->m_Loopback.m_ToServer.SetSeed(seed ^ 0x9E3779B9u);
 	}
 }
 
 // The client's own settings: every variable of the registry marked
 // FCVAR_USERINFO, as the client has it now.
-NO_DYNAMIC_TYPE_CHECK void CEngineHost::SendLocalClientSettings(int clientIndex)
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendSettings(int clientIndex)
 {
 	ICvar *cvar = GetCVarIF();
 	for (int i = 0; i < cvar->GetCommandBaseCount(); ++i)
@@ -106,29 +136,23 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::SendLocalClientSettings(int clientIndex)
 	}
 }
 
-void CEngineHost::SetLocalClientMode(bool local)
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 {
-	m_bLocalClientMode = local;
-}
-
-NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
-{
-	m_Snapshots.BeginLevel(m_pServerGameDLL ? m_pServerGameDLL->GetServerClassList() : nullptr,
-		m_StringTables.FindTable(CSnapshotStore::BASELINE_TABLE));
-	if (!m_bLocalClientMode || !m_pClientDLL || !m_bClientInitialised)
+	if (!m_bEnabled || !m_pClientDLL)
 		return;
-	if (!m_pLocalClient)
+	if (!m_pState)
 	{
-		m_pLocalClient = std::make_unique<LocalClient>();
+		m_pState = std::make_unique<State>();
 		ApplyLoopbackSettings(true);
 	}
-	LocalClient &local = *m_pLocalClient;
+	State &local = *m_pState;
 	if (local.m_nClientIndex < 0 || !m_Clients.IsConnected(local.m_nClientIndex))
 	{
 		local.m_nClientIndex = m_Clients.Connect("player");
+		m_Clients.SetLocalClientIndex(local.m_nClientIndex);
 		if (local.m_nClientIndex < 0)
 			return;
-		SendLocalClientSettings(local.m_nClientIndex);
+		SendSettings(local.m_nClientIndex);
 		m_Clients.Activate(local.m_nClientIndex);
 	}
 	local.m_History.Reset();
@@ -146,35 +170,34 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::BeginLocalClientLevel()
 	m_ClientGlobals.m_pszMapName = m_Globals.m_pszMapName;
 	local.m_Messages.clear();
 	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
-	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), m_MapName.c_str());
+	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), mapName);
 }
 
-void CEngineHost::EndLocalClientLevel()
+void CHostLocalClient::EndLevel()
 {
 	// The client unloads its level before the server does.
-	if (m_pLocalClient && m_pLocalClient->m_pFrame)
-		m_pLocalClient->m_pFrame->EndLevel();
+	if (m_pState && m_pState->m_pFrame)
+		m_pState->m_pFrame->EndLevel();
 }
 
-void CEngineHost::DropLocalClient()
+void CHostLocalClient::Drop()
 {
-	EndLocalClientLevel();
-	m_pLocalClient.reset();
+	EndLevel();
+	m_pState.reset();
+	m_Clients.SetLocalClientIndex(-1);
 }
 
-void CEngineHost::UpdateLocalClient()
+void CHostLocalClient::Update()
 {
-	ServerEdict *edicts = m_EngineServer.GetEdictArray();
-	m_Snapshots.PackTick(m_Globals.m_nTickCount, edicts, MAX_EDICTS);
-	if (!m_pLocalClient || !m_pLocalClient->m_pFrame || m_pLocalClient->m_nClientIndex < 0)
+	if (!m_pState || !m_pState->m_pFrame || m_pState->m_nClientIndex < 0)
 		return;
-	LocalClient &local = *m_pLocalClient;
+	State &local = *m_pState;
 	const double now = m_Globals.m_flRealTime;
 
 	// The server's side: an update each "cl_updaterate" interval.
 	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
 	const CEdictBitSet *transmit = edict ? m_EngineServer.GetLastClientTransmit(edict) : nullptr;
-	TakeLocalClientMessages(local, transmit);
+	TakeMessages(local, transmit);
 	// The rate is an upper limit: updates are due one interval apart, each
 	// sent at the first tick at or after its time, so that no second holds
 	// more than the rate asks (at 20 a second and 0.015 s a tick: after 4, 3,
@@ -193,7 +216,9 @@ void CEngineHost::UpdateLocalClient()
 		local.m_flNextUpdate += interval;
 		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
 			local.m_flNextUpdate = curTime + interval;
-		SendLocalClientUpdate(local, *transmit, now);
+		SendUpdate(local, *transmit, now);
+		// The update carried the angles forced on the client.
+		m_Clients.TakeForcedAngles(local.m_nClientIndex);
 	}
 
 	// The client's side: the packets that arrived, each acknowledged.
@@ -223,14 +248,14 @@ void CEngineHost::UpdateLocalClient()
 	}
 	// Reliable messages an acknowledged update carried are delivered.
 	const int acknowledged = local.m_History.GetAcknowledgedTick();
-	std::erase_if(local.m_Messages, [acknowledged](const LocalClient::PendingMessage &pending) {
+	std::erase_if(local.m_Messages, [acknowledged](const State::PendingMessage &pending) {
 		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
 	});
 }
 
 // The user messages ended since the last look that the client is among the
 // recipients of, and the entity messages to entities it is sent.
-NO_DYNAMIC_TYPE_CHECK void CEngineHost::TakeLocalClientMessages(LocalClient &local, const CEdictBitSet *transmit)
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::TakeMessages(State &local, const CEdictBitSet *transmit)
 {
 	const std::deque<CEngineServer::SentMessage> &sent = m_EngineServer.SentMessages();
 	const int64 ended = m_EngineServer.GetEndedMessageCount();
@@ -240,7 +265,7 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::TakeLocalClientMessages(LocalClient &loc
 	for (int64 number = local.m_nMessagesTaken; number < ended; ++number)
 	{
 		const CEngineServer::SentMessage &message = sent[static_cast<size_t>(number - oldest)];
-		LocalClient::PendingMessage pending;
+		State::PendingMessage pending;
 		if (message.entityMessage)
 		{
 			const int classID = message.serverClass ? message.serverClass->m_ClassID : -1;
@@ -267,7 +292,7 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::TakeLocalClientMessages(LocalClient &loc
 
 // The string tables' entries added or changed after the tick the update is a
 // delta from (every entry for a full update), and the messages that fit.
-void CEngineHost::BuildLocalClientSections(LocalClient &local, int fromTick, SnapshotSections &sections)
+void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSections &sections)
 {
 	for (int t = 0; t < m_StringTables.GetNumTables() && t < SNAPSHOT_MAX_TABLES; ++t)
 	{
@@ -293,7 +318,7 @@ void CEngineHost::BuildLocalClientSections(LocalClient &local, int fromTick, Sna
 		if (!update.m_Entries.empty() || fromTick < 0)
 			sections.m_Tables.push_back(std::move(update));
 	}
-	for (const LocalClient::PendingMessage &pending : local.m_Messages)
+	for (const State::PendingMessage &pending : local.m_Messages)
 	{
 		if (sections.m_Messages.size() >= static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
 			break;
@@ -301,10 +326,10 @@ void CEngineHost::BuildLocalClientSections(LocalClient &local, int fromTick, Sna
 	}
 }
 
-void CEngineHost::SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &transmit, double now)
+void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, double now)
 {
 	SnapshotSections sections;
-	BuildLocalClientSections(local, local.m_History.GetDeltaBaseTick(m_Snapshots.GetPackedTick()), sections);
+	BuildSections(local, local.m_History.GetDeltaBaseTick(m_Snapshots.GetPackedTick()), sections);
 	std::vector<uint8> &bytes = local.m_Buffer;
 	bytes.resize(SNAPSHOT_MAX_BYTES);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
@@ -331,9 +356,9 @@ void CEngineHost::SendLocalClientUpdate(LocalClient &local, const CEdictBitSet &
 	}
 }
 
-NO_DYNAMIC_TYPE_CHECK void CEngineHost::ReportClientEntities()
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::ReportEntities()
 {
-	if (!m_pLocalClient || !m_pLocalClient->m_pFrame || !m_ClientLibraryFactory)
+	if (!m_pState || !m_pState->m_pFrame || !m_ClientLibraryFactory)
 	{
 		Msg("cl_report_entities: no local client\n");
 		return;
@@ -355,14 +380,14 @@ NO_DYNAMIC_TYPE_CHECK void CEngineHost::ReportClientEntities()
 	}
 }
 
-void CEngineHost::PrintLoopbackStatus()
+void CHostLocalClient::PrintLoopbackStatus()
 {
-	if (!m_pLocalClient || !m_pLocalClient->m_pFrame)
+	if (!m_pState || !m_pState->m_pFrame)
 	{
 		Msg("loopback_status: no local client\n");
 		return;
 	}
-	const LocalClient &local = *m_pLocalClient;
+	const State &local = *m_pState;
 	const CLoopbackChannel &channel = local.m_Loopback.m_ToClient;
 	Msg("snapshots sent %d lost %d applied %d delta-from tick %d bytes %d\n", channel.GetSentCount(),
 		channel.GetLostCount(), local.m_pFrame->GetAppliedCount(), local.m_History.GetLastDeltaFromTick(),

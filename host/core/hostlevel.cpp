@@ -1,11 +1,8 @@
-// The engine host's level loop: starting and changing levels, ticks, the
-// levels kept for transitions, and saved games.
-#include "host/core/enginehost.h"
-#include "host/core/texttokens.h"
-#include "host/physics/physicscommands.h"
+// The game and its levels: starting and changing levels, ticks, the levels
+// kept for transitions, and saved games.
+#include "host/core/hostlevel.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <strings.h>
@@ -13,6 +10,19 @@
 #include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "game/saverestoretypes.h"
+#include "host/core/debugoverlay.h"
+#include "host/core/hostconsole.h"
+#include "host/core/hostfilesystem.h"
+#include "host/core/hostservices.h"
+#include "host/core/journal.h"
+#include "host/core/stringtables.h"
+#include "host/net/hostclients.h"
+#include "host/net/localclient.h"
+#include "host/net/snapshotstore.h"
+#include "host/physics/physicssurfaceprops.h"
+#include "host/sound/hostsound.h"
+#include "host/world/tmap.h"
+#include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -22,10 +32,14 @@ namespace
 // ---------------------------------------------------------------------------
 // Console commands
 
+// The level the commands act on and the console whose words they read
+// (null: none registered).
+CHostLevel *s_pCommandLevel = nullptr;
+CHostConsole *s_pCommandConsole = nullptr;
+
 const CCommandArgs *CurrentArgs()
 {
-	CEngineHost *host = CEngineHost::GetActive();
-	return host ? &host->GetConsole().CurrentArgs() : nullptr;
+	return s_pCommandLevel && s_pCommandConsole ? &s_pCommandConsole->CurrentArgs() : nullptr;
 }
 
 void StartMapCommand(bool background)
@@ -38,7 +52,7 @@ void StartMapCommand(bool background)
 		Msg("Usage: %s <name>\n", background ? "map_background" : "map");
 		return;
 	}
-	CEngineHost::GetActive()->StartMap(args->Arg(1), background);
+	s_pCommandLevel->StartMap(args->Arg(1), background);
 }
 
 void MapCommand()
@@ -61,21 +75,23 @@ void ChangeLevelCommand()
 		Msg("Usage: changelevel <map> [<landmark>]\n");
 		return;
 	}
-	CEngineHost::GetActive()->ChangeLevel(args->Arg(1), args->ArgC() == 3 ? args->Arg(2) : nullptr);
+	s_pCommandLevel->ChangeLevel(args->Arg(1), args->ArgC() == 3 ? args->Arg(2) : nullptr);
 }
 
 // A new game on the map that runs (what the server asks for when a player
 // must respawn outside deathmatch and co-operative play).
 void ReloadCommand()
 {
-	CEngineHost *host = CEngineHost::GetActive();
-	const std::string map = host->GetMapName();
+	CHostLevel *level = s_pCommandLevel;
+	if (!level)
+		return;
+	const std::string map = level->GetMapName();
 	if (map.empty())
 	{
 		Msg("reload: no map is running\n");
 		return;
 	}
-	host->StartMap(map.c_str(), false);
+	level->StartMap(map.c_str(), false);
 }
 
 void SaveCommand()
@@ -88,7 +104,7 @@ void SaveCommand()
 		Msg("Usage: save <name>\n");
 		return;
 	}
-	CEngineHost::GetActive()->SaveGame(args->Arg(1));
+	s_pCommandLevel->SaveGame(args->Arg(1));
 }
 
 void LoadCommand()
@@ -101,7 +117,7 @@ void LoadCommand()
 		Msg("Usage: load <name>\n");
 		return;
 	}
-	CEngineHost::GetActive()->LoadGame(args->Arg(1));
+	s_pCommandLevel->LoadGame(args->Arg(1));
 }
 
 ConCommand map_command("map", MapCommand, "Start a new game on a test map: map <name>", FCVAR_UNLINKED);
@@ -114,22 +130,8 @@ ConCommand reload_command("reload", ReloadCommand, "Start a new game on the runn
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
-// Prints what the debug overlay holds this frame.
-void DebugOverlaysCommand()
-{
-	Msg("%s", CEngineHost::GetActive()->GetDebugOverlay().Describe().c_str());
-}
-
-ConCommand debug_overlays_command("debug_overlays", DebugOverlaysCommand,
-	"Print the boxes, lines, triangles and texts of the debug overlay", FCVAR_UNLINKED);
-
-ConCommand host_physics_boxes_command("host_physics_boxes", HostPhysicsBoxesCommand,
-	"Drop boxes over the player start: host_physics_boxes <count>", FCVAR_UNLINKED);
-ConCommand host_physics_dump_command("host_physics_dump", HostPhysicsDumpCommand,
-	"Print the origin and sleep state of every physics object of the level", FCVAR_UNLINKED);
-
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
-	&reload_command, &save_command, &load_command, &debug_overlays_command, &host_physics_boxes_command, &host_physics_dump_command};
+	&reload_command, &save_command, &load_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -279,63 +281,38 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 	}
 }
 
-// ---------------------------------------------------------------------------
-// Landmarks: the origin of the "info_landmark" entity of a name in a map's
-// entity text (blocks of quoted key/value pairs; "//" comments; the tokens
-// of host/core/texttokens.h).
-
-bool FindLandmarkOrigin(const std::string &entityText, const char *landmarkName, Vector &origin)
-{
-	return HostFindEntityOrigin(entityText, "info_landmark", landmarkName, origin);
-}
 } // namespace
 
-bool HostFindEntityOrigin(const std::string &entityText, const char *classname, const char *targetname, Vector &origin)
+// ---------------------------------------------------------------------------
+// CHostLevel: the game and its levels
+
+CHostLevel::CHostLevel(const HostLevelContext &context) : HostLevelContext(context)
 {
-	CHostTextTokens tokens(entityText);
-	std::string token, key, value;
-	while (tokens.Next(token))
-	{
-		if (token != "{")
-			continue;
-		bool isClass = false, named = !targetname, hasOrigin = false;
-		Vector entityOrigin(0.0f, 0.0f, 0.0f);
-		while (tokens.Next(key) && key != "}" && key != "{" && tokens.Next(value) && value != "}" && value != "{")
-		{
-			if (strcasecmp(key.c_str(), "classname") == 0)
-				isClass = strcasecmp(value.c_str(), classname) == 0;
-			else if (targetname && strcasecmp(key.c_str(), "targetname") == 0)
-				named = named || strcasecmp(value.c_str(), targetname) == 0;
-			else if (strcasecmp(key.c_str(), "origin") == 0)
-			{
-				// Up to three numbers; missing ones are 0.
-				const char *p = value.c_str();
-				for (int axis = 0; axis < 3; ++axis)
-				{
-					char *end = nullptr;
-					const float number = strtof(p, &end);
-					if (end == p)
-						break;
-					entityOrigin[axis] = number;
-					p = end;
-				}
-				hasOrigin = true;
-			}
-		}
-		if (isClass && named)
-		{
-			origin = hasOrigin ? entityOrigin : Vector(0.0f, 0.0f, 0.0f);
-			return true;
-		}
-	}
-	return false;
+	m_EngineServer.SetLevelServices(this);
 }
 
-// ---------------------------------------------------------------------------
-// CEngineHost: levels
-
-void CEngineHost::RegisterLevelCommands(bool registering)
+CHostLevel::~CHostLevel()
 {
+	m_EngineServer.SetLevelServices(nullptr);
+	if (s_pCommandLevel == this)
+	{
+		s_pCommandLevel = nullptr;
+		s_pCommandConsole = nullptr;
+	}
+}
+
+void CHostLevel::RegisterCommands(bool registering)
+{
+	if (registering)
+	{
+		s_pCommandLevel = this;
+		s_pCommandConsole = &m_Console;
+	}
+	else if (s_pCommandLevel == this)
+	{
+		s_pCommandLevel = nullptr;
+		s_pCommandConsole = nullptr;
+	}
 	for (ConCommandBase *command : kLevelCommands)
 	{
 		if (registering)
@@ -345,7 +322,38 @@ void CEngineHost::RegisterLevelCommands(bool registering)
 	}
 }
 
-void CEngineHost::SetLevelGlobals()
+void CHostLevel::SetServer(IServerGameDLL *server)
+{
+	m_pServerGameDLL = server;
+	if (!server)
+		m_bGameStarted = false;
+}
+
+bool CHostLevel::StartGame()
+{
+	if (!m_pServerGameDLL || m_bGameStarted)
+		return false;
+	if (!m_pServerGameDLL->StartGame())
+	{
+		Warning("The server library could not start a game\n");
+		return false;
+	}
+	m_bGameStarted = true;
+	m_bGameHadLevel = false;
+	return true;
+}
+
+void CHostLevel::EndGame()
+{
+	if (!m_bGameStarted)
+		return;
+	EndMap();
+	m_pServerGameDLL->EndGame();
+	m_bGameStarted = false;
+	m_SavedLevels.clear();
+}
+
+void CHostLevel::SetLevelGlobals()
 {
 	m_Globals.m_flCurTime = static_cast<float>(m_Globals.m_nTickCount) * m_Globals.m_flIntervalPerTick;
 	m_Globals.m_flFrameTime = 0.0f;
@@ -354,7 +362,7 @@ void CEngineHost::SetLevelGlobals()
 	m_Globals.m_flInterpolationAmount = 0.0f;
 }
 
-bool CEngineHost::CheckNotBusy(const char *command) const
+bool CHostLevel::CheckNotBusy(const char *command) const
 {
 	if (!m_bLevelBusy)
 		return true;
@@ -364,7 +372,7 @@ bool CEngineHost::CheckNotBusy(const char *command) const
 
 namespace
 {
-// Marks the host busy for a scope.
+// Marks the levels busy for a scope.
 class CBusyScope
 {
 public:
@@ -379,7 +387,7 @@ private:
 };
 } // namespace
 
-bool CEngineHost::BeginNewGame(const char *command)
+bool CHostLevel::BeginNewGame(const char *command)
 {
 	if (!m_bGameStarted)
 	{
@@ -393,7 +401,70 @@ bool CEngineHost::BeginNewGame(const char *command)
 	return StartGame();
 }
 
-bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const char *oldLevel,
+void CHostLevel::BeginFrame()
+{
+	m_EngineServer.BeginChangeTrackingFrame();
+	m_DebugOverlay.NewFrame();
+}
+
+bool CHostLevel::LoadMap(const char *mapName)
+{
+	if (!CSaveFile::IsMapName(mapName))
+	{
+		Warning("map: \"%s\" is not a map name\n", mapName ? mapName : "");
+		return false;
+	}
+	const std::string fileName = std::string("maps/") + mapName + ".tmap";
+	FileHandle_t file = m_FileSystem.Open(fileName.c_str(), "rb", "GAME");
+	if (!file)
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const unsigned int size = m_FileSystem.Size(file);
+	if (size > MAX_MAP_FILE_SIZE)
+	{
+		m_FileSystem.Close(file);
+		Warning("map: %s is larger than %zu bytes\n", fileName.c_str(), MAX_MAP_FILE_SIZE);
+		return false;
+	}
+	std::string text(size, '\0');
+	const int read = size ? m_FileSystem.Read(text.data(), static_cast<int>(size), file) : 0;
+	m_FileSystem.Close(file);
+	if (read != static_cast<int>(size))
+	{
+		Warning("map: cannot read %s\n", fileName.c_str());
+		return false;
+	}
+	const int problems = CTmapLoader::Load(text.data(), text.size(), fileName.c_str(), mapName, m_World);
+	// Traces report surface properties by the physics surface-property
+	// table's numbers, which the server's bounce and friction rules read.
+	m_SurfaceProps.LoadManifestOnce(&m_FileSystem);
+	m_World.NumberSurfaceProps([this](const char *name) { return m_SurfaceProps.GetSurfaceIndex(name); });
+	Msg("Loaded %s: %d brushes, %d problems\n", fileName.c_str(), m_World.GetBrushCount(), problems);
+	return true;
+}
+
+void CHostLevel::EndMap()
+{
+	// The local client unloads its level first; the clients' players go
+	// with the level; the clients stay connected.
+	m_LocalClient.EndLevel();
+	m_Clients.OnLevelEnding();
+	if (m_bLevelActive && m_pServerGameDLL)
+		m_pServerGameDLL->UnloadLevel();
+	m_bLevelActive = false;
+	m_World.Reset("");
+	m_ModelInfo.ResetPrecache();
+	m_EngineSound.ResetPrecache();
+	m_StringTables.RemoveAllTables();
+	m_Snapshots.EndLevel();
+	m_MapName.clear();
+	m_Globals.m_pszMapName = "";
+	m_Globals.m_pszStartSpot = "";
+}
+
+bool CHostLevel::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const char *oldLevel,
 	const char *landmarkName)
 {
 	CBusyScope busy(m_bLevelBusy);
@@ -448,9 +519,12 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 	}
 	SetLevelGlobals();
 	m_pServerGameDLL->ActivateLevel(edicts, edictCount, m_Globals.m_nMaxClients);
-	// The connected clients enter the new level.
+	// The connected clients enter the new level; the snapshots number the
+	// server's classes before the local client begins the level.
 	m_Clients.OnLevelStarted(loadType);
-	BeginLocalClientLevel();
+	m_Snapshots.BeginLevel(m_pServerGameDLL->GetServerClassList(),
+		m_StringTables.FindTable(CSnapshotStore::BASELINE_TABLE));
+	m_LocalClient.BeginLevel(mapName);
 	if (m_bClearSavedLevelsAfterLoad)
 	{
 		m_SavedLevels.clear();
@@ -460,7 +534,7 @@ bool CEngineHost::StartLevel(const char *mapNameIn, MapLoadType_t loadType, cons
 	return true;
 }
 
-bool CEngineHost::StartMap(const char *mapName, bool background)
+bool CHostLevel::StartMap(const char *mapName, bool background)
 {
 	const char *command = background ? "map_background" : "map";
 	if (!CheckNotBusy(command))
@@ -484,7 +558,7 @@ bool CEngineHost::StartMap(const char *mapName, bool background)
 	return StartLevel(mapName, background ? MapLoad_Background : MapLoad_NewGame, nullptr, nullptr);
 }
 
-bool CEngineHost::ChangeLevel(const char *mapName, const char *landmarkName)
+bool CHostLevel::ChangeLevel(const char *mapName, const char *landmarkName)
 {
 	if (!CheckNotBusy("changelevel"))
 		return false;
@@ -513,7 +587,7 @@ bool CEngineHost::ChangeLevel(const char *mapName, const char *landmarkName)
 	m_Transition = PendingTransition();
 	m_Transition.m_OldLevel = m_MapName;
 	m_Transition.m_Landmark = landmarkName;
-	m_Transition.m_bHasOrigin = FindLandmarkOrigin(m_World.GetEntityText(), landmarkName, m_Transition.m_vecOldOrigin);
+	m_Transition.m_bHasOrigin = m_World.FindEntityOrigin("info_landmark", landmarkName, m_Transition.m_vecOldOrigin);
 	// StartLevel reads the names while the server loads the level and clears
 	// the transition afterwards.
 	const std::string oldLevel = m_Transition.m_OldLevel;
@@ -521,7 +595,7 @@ bool CEngineHost::ChangeLevel(const char *mapName, const char *landmarkName)
 	return StartLevel(mapName, MapLoad_Transition, oldLevel.c_str(), landmark.c_str());
 }
 
-void CEngineHost::RunTicks(int count)
+void CHostLevel::RunTicks(int count)
 {
 	for (int i = 0; i < count && m_bLevelActive; ++i)
 	{
@@ -541,7 +615,8 @@ void CEngineHost::RunTicks(int count)
 		m_pServerGameDLL->BeforeClientUpdate(true);
 		// Each client's update, then the server's end of the updates.
 		m_Clients.UpdateClients();
-		UpdateLocalClient();
+		m_Snapshots.PackTick(m_Globals.m_nTickCount, m_EngineServer.GetEdictArray(), MAX_EDICTS);
+		m_LocalClient.Update();
 		m_Clients.ShowPlayers();
 		// The server asked for another level: it starts after this tick.
 		const std::string nextLevel = m_EngineServer.TakePendingLevelChange();
@@ -553,7 +628,7 @@ void CEngineHost::RunTicks(int count)
 // ---------------------------------------------------------------------------
 // Kept levels and saved games
 
-void CEngineHost::KeepLevel(SavedLevel &&level)
+void CHostLevel::KeepLevel(SavedLevel &&level)
 {
 	for (SavedLevel &kept : m_SavedLevels)
 	{
@@ -566,7 +641,7 @@ void CEngineHost::KeepLevel(SavedLevel &&level)
 	m_SavedLevels.push_back(std::move(level));
 }
 
-bool CEngineHost::CaptureLevel(SavedLevel &level, const char *command)
+bool CHostLevel::CaptureLevel(SavedLevel &level, const char *command)
 {
 	SetLevelGlobals();
 	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
@@ -603,7 +678,7 @@ bool CEngineHost::CaptureLevel(SavedLevel &level, const char *command)
 	return true;
 }
 
-bool CEngineHost::KeepRunningLevel(const char *command)
+bool CHostLevel::KeepRunningLevel(const char *command)
 {
 	CBusyScope busy(m_bLevelBusy);
 	if (m_pServerGameDLL->IsRestoringGame())
@@ -618,7 +693,7 @@ bool CEngineHost::KeepRunningLevel(const char *command)
 	return true;
 }
 
-bool CEngineHost::CaptureGlobals(SavedSection &globals, const char *command)
+bool CHostLevel::CaptureGlobals(SavedSection &globals, const char *command)
 {
 	SetLevelGlobals();
 	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
@@ -634,7 +709,7 @@ bool CEngineHost::CaptureGlobals(SavedSection &globals, const char *command)
 	return buffer.Capture(size, globals, command);
 }
 
-bool CEngineHost::RestoreGlobals(const SavedSection &globals)
+bool CHostLevel::RestoreGlobals(const SavedSection &globals)
 {
 	SetLevelGlobals();
 	CHostSaveBuffer buffer(m_pServerGameDLL, m_EngineServer, m_Globals);
@@ -644,7 +719,7 @@ bool CEngineHost::RestoreGlobals(const SavedSection &globals)
 	return true;
 }
 
-bool CEngineHost::LoadGameState(const char *mapName, bool createPlayers)
+bool CHostLevel::LoadGameState(const char *mapName, bool createPlayers)
 {
 	const SavedLevel *found = nullptr;
 	for (const SavedLevel &level : m_SavedLevels)
@@ -667,7 +742,7 @@ bool CEngineHost::LoadGameState(const char *mapName, bool createPlayers)
 	return true;
 }
 
-void CEngineHost::LoadAdjacentEnts(const char *oldLevel, const char *landmarkName)
+void CHostLevel::LoadAdjacentEnts(const char *oldLevel, const char *landmarkName)
 {
 	const SavedLevel *found = nullptr;
 	for (const SavedLevel &level : m_SavedLevels)
@@ -685,7 +760,7 @@ void CEngineHost::LoadAdjacentEnts(const char *oldLevel, const char *landmarkNam
 	const bool sameTransition = strcasecmp(m_Transition.m_OldLevel.c_str(), oldLevel) == 0 &&
 								strcasecmp(m_Transition.m_Landmark.c_str(), landmarkName) == 0;
 	if (!sameTransition || !m_Transition.m_bHasOrigin ||
-		!FindLandmarkOrigin(m_World.GetEntityText(), landmarkName, newOrigin))
+		!m_World.FindEntityOrigin("info_landmark", landmarkName, newOrigin))
 	{
 		Warning("changelevel: landmark %s is not in both %s and %s; no entity crosses\n", landmarkName, oldLevel,
 			m_MapName.c_str());
@@ -718,12 +793,12 @@ void CEngineHost::LoadAdjacentEnts(const char *oldLevel, const char *landmarkNam
 	DevMsg(1, "%d entities crossed from %s\n", count, oldLevel);
 }
 
-void CEngineHost::ClearSaveDirAfterClientLoad()
+void CHostLevel::ClearSaveDirAfterClientLoad()
 {
 	m_bClearSavedLevelsAfterLoad = true;
 }
 
-bool CEngineHost::SaveGame(const char *saveName)
+bool CHostLevel::SaveGame(const char *saveName)
 {
 	if (!CheckNotBusy("save"))
 		return false;
@@ -767,7 +842,7 @@ bool CEngineHost::SaveGame(const char *saveName)
 	return true;
 }
 
-bool CEngineHost::LoadGame(const char *saveName)
+bool CHostLevel::LoadGame(const char *saveName)
 {
 	if (!CheckNotBusy("load"))
 		return false;
@@ -823,10 +898,7 @@ bool CEngineHost::LoadGame(const char *saveName)
 	return StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr);
 }
 
-// ---------------------------------------------------------------------------
-// Clients
-
-bool CEngineHost::SetMaxClients(int count)
+bool CHostLevel::SetMaxClients(int count)
 {
 	if (m_bLevelActive)
 	{

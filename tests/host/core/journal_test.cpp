@@ -1,0 +1,93 @@
+// The journal's entries: fields read back as they were set, and a journal
+// fed for as long as a long match runs holds no more than its bound.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/core/journal.h"
+
+namespace
+{
+using FieldList = std::vector<std::pair<std::string, std::string>>;
+
+FieldList ReadFields(const CHostJournal::Entry &entry)
+{
+	FieldList fields;
+	for (const auto &field : entry.m_Fields)
+		fields.push_back(field);
+	return fields;
+}
+} // namespace
+
+TEST(HostJournal, FieldsReadBackAsSetInOrder)
+{
+	// Values of every length class of the packed block, empty names and
+	// values, a zero byte inside a value, and a name set twice.
+	const FieldList cases = {
+		{"type", "12"},
+		{"empty", ""},
+		{"", "nameless"},
+		{"zero", std::string("a\0b", 3)},
+		{"long", std::string(200, 'x')},
+		{"longer", std::string(20000, 'y')},
+		{"type", "second"},
+	};
+	CHostJournal journal;
+	CHostJournal::Entry &entry = journal.Add("usermsg", {1, 2});
+	for (const auto &[name, value] : cases)
+		entry.Set(name.c_str(), value);
+
+	EXPECT_EQ(ReadFields(entry), cases);
+	EXPECT_EQ(entry.m_Fields, cases);
+	EXPECT_EQ(entry.m_Fields.size(), cases.size());
+	EXPECT_EQ(entry.Field("type"), "12") << "the first of the name";
+	EXPECT_EQ(entry.Field("longer"), std::string(20000, 'y'));
+	EXPECT_EQ(entry.Field("zero"), std::string("a\0b", 3));
+	EXPECT_TRUE(entry.HasField("empty"));
+	EXPECT_FALSE(entry.HasField("missing"));
+	EXPECT_EQ(entry.Field("missing"), "");
+
+	FieldList shorter(cases.begin(), cases.end() - 1);
+	EXPECT_FALSE(entry.m_Fields == shorter);
+	CHostJournal::Entry copy = entry;
+	EXPECT_EQ(ReadFields(copy), cases) << "a copy reads its own fields";
+}
+
+TEST(HostJournal, LongRunStaysWithinItsBound)
+{
+	// A match's entries for hours of rounds: menus, texts and temp entities
+	// of several sizes, far more than the bound holds.
+	CHostJournal journal;
+	int tick = 0;
+	journal.SetClock(&tick);
+	size_t largest = 0;
+	for (tick = 0; tick < 20000; tick++)
+	{
+		CHostJournal::Entry &entry = journal.Add(tick % 3 ? "usermsg" : "te", {1 + tick % 2});
+		entry.Set("type", 12).Set("reliable", 1).Set("bits", 80).Set("name", "VGUIMenu").Set("panel", "specgui");
+		if (tick % 5 == 0)
+			entry.Set("text", std::string(static_cast<size_t>(tick % 300), 't'));
+		largest = std::max(largest, entry.Bytes());
+		ASSERT_LE(journal.Bytes(), CHostJournal::MAX_BYTES + largest) << "tick " << tick;
+	}
+
+	const auto &entries = journal.Entries();
+	size_t sum = 0;
+	for (const CHostJournal::Entry &entry : entries)
+		sum += entry.Bytes();
+	EXPECT_EQ(journal.Bytes(), sum) << "what is counted is what the entries hold";
+	EXPECT_GT(journal.Bytes(), CHostJournal::MAX_BYTES / 2) << "the journal keeps what fits";
+	EXPECT_EQ(entries.back().m_nTick, 19999) << "the newest is kept";
+	EXPECT_GT(entries.front().m_nTick, 0) << "the oldest went first";
+	for (size_t i = 1; i < entries.size(); i++)
+		ASSERT_EQ(entries[i].m_nTick, entries[i - 1].m_nTick + 1) << "no gap: only the oldest go";
+	EXPECT_EQ(entries.back().Field("panel"), "specgui");
+
+	journal.Clear();
+	EXPECT_EQ(journal.Bytes(), 0u);
+	journal.Add("lightstyle").Set("style", 0);
+	EXPECT_EQ(journal.Bytes(), journal.Entries().back().Bytes()) << "a cleared journal counts afresh";
+}
