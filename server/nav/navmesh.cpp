@@ -538,7 +538,9 @@ bool CNavMesh::GetGroundHeight(const Vector &pos, float *height, Vector *normal)
 				continue;
 			}
 		}
-		if (trace.m_bStartSolid)
+		// A trace that reaches its end found no floor: there is nothing to
+		// record (a sealed map never lets one through).
+		if (trace.m_bStartSolid || trace.m_flFraction == 1.0f)
 			continue;
 		if (count == 0 || trace.m_vecEnd.z > layers[count - 1].height)
 		{

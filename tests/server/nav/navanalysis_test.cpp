@@ -9,7 +9,8 @@
 namespace
 {
 // A floor with a player clip over x 300 .. 400 and a hole 80 deep over
-// x 600 .. 700 (y 0 .. 100 for both).
+// x 600 .. 700 (y 0 .. 100 for both); brush models for the entities: *1 a
+// door and *2 a wall across y 0 .. 100, *3 a post, *4 a roof, *5 a wall.
 class NavAnalysisTest : public NavTest
 {
 protected:
@@ -20,7 +21,12 @@ protected:
 			   "box 600 -1024 -128 700 0 0\n"
 			   "box 600 100 -128 700 1024 0\n"
 			   "box 600 0 -128 700 100 -80\n"
-			   "box 300 0 0 400 100 128 contents playerclip\n";
+			   "box 300 0 0 400 100 128 contents playerclip\n"
+			   "model *1\nbox 48 0 0 52 100 96\nworld\n"
+			   "model *2\nbox -252 0 0 -248 100 96\nworld\n"
+			   "model *3\nbox 58 45 36 62 55 50\nworld\n"
+			   "model *4\nbox -100 300 50 0 400 60\nworld\n"
+			   "model *5\nbox -260 -330 0 -160 -320 100\nworld\n";
 	}
 };
 } // namespace
@@ -30,8 +36,8 @@ TEST_F(NavAnalysisTest, ADoorDoesNotBlockAnAreaAPlayerClipDoes)
 	CNavArea *doorway = AddFlatArea(0, 0, 100, 100);
 	CNavArea *clipped = AddFlatArea(300, 0, 400, 100);
 	CNavArea *wall = AddFlatArea(-300, 0, -200, 100);
-	MakeBox("func_door", Vector(48, 0, 0), Vector(52, 100, 96));
-	MakeBox("func_wall", Vector(-252, 0, 0), Vector(-248, 100, 96));
+	MakeBrush("func_door", 1);
+	MakeBrush("func_wall", 2);
 	for (CNavArea *area : {doorway, clipped, wall})
 		area->UpdateBlocked();
 	EXPECT_FALSE(doorway->m_blocked);
@@ -43,7 +49,7 @@ TEST_F(NavAnalysisTest, BlockedTestHalfSizesAreClampedToOneAndSixteen)
 {
 	// A post 4 units thick 10 units from the centre: inside the box of a wide
 	// area (half size 16), outside that of a narrow one (half size 1).
-	MakeBox("func_wall", Vector(58, 45, 36), Vector(62, 55, 50));
+	MakeBrush("func_wall", 3);
 	CNavArea *wide = AddFlatArea(0, 0, 100, 100);
 	wide->UpdateBlocked();
 	EXPECT_TRUE(wide->m_blocked);
@@ -150,7 +156,7 @@ TEST_F(NavAnalysisTest, LinkedSidesAndJumpAreasDecideTheCorners)
 
 TEST_F(NavAnalysisTest, ASpotUnderARoofOrAmongWallsIsInCover)
 {
-	MakeBox("func_wall", Vector(-100, 300, 50), Vector(0, 400, 60));
+	MakeBrush("func_wall", 4);
 	EXPECT_TRUE(IsSpotInCover(Vector(-50, 350, 0)));
 	EXPECT_FALSE(IsSpotInCover(Vector(-500, 350, 0)));
 }
@@ -165,7 +171,7 @@ TEST_F(NavAnalysisTest, EncountersListTheCoveredSpotsSeenAcrossThePath)
 	CNavArea *east = AddFlatArea(-100, -300, 0, -200);
 	middle->ConnectTo(west, WEST);
 	middle->ConnectTo(east, EAST);
-	MakeBox("func_wall", Vector(-260, -330, 0), Vector(-160, -320, 100));
+	MakeBrush("func_wall", 5);
 	Mesh().DestroyHidingSpots();
 	HidingSpot *spot = Mesh().CreateHidingSpot();
 	spot->m_pos = Vector(-150, -400, 0);
@@ -184,7 +190,7 @@ TEST_F(NavAnalysisTest, EncountersListTheCoveredSpotsSeenAcrossThePath)
 	EXPECT_EQ(fromWest->pathEnd, Vector(-100, -250, 36));
 	ASSERT_EQ(fromWest->spots.Count(), 1);
 	EXPECT_EQ(fromWest->spots[0].spot, spot);
-	EXPECT_FLOAT_EQ(fromWest->spots[0].fraction, 0.75f) << "first seen 75 units along";
+	EXPECT_FLOAT_EQ(fromWest->spots[0].fraction, 0.5f) << "hidden at 0 and 25 units along, first seen at 50";
 	EXPECT_EQ(fromEast->spots.Count(), 0) << "seen from the path's start";
 
 	ScopedNavVar quick(nav_quicksave, "1");

@@ -43,7 +43,8 @@ TEST_F(NavEditTest, SplitPartsTakeOverTheLinksAlongTheirSidesAndTheLadders)
 	west->ConnectTo(area, EAST);
 	area->ConnectTo(northEast, NORTH);
 	CNavLadder *ladder = new CNavLadder;
-	ladder->m_top = Vector(190, 50, 100);
+	// Its top lies 50 above the second part and 90 east of the first.
+	ladder->m_top = Vector(190, 50, 50);
 	ladder->m_bottom = Vector(190, 50, 0);
 	ladder->m_bottomArea = area;
 	Mesh().GetLadders().AddToTail(ladder);
@@ -158,6 +159,6 @@ TEST_F(NavEditTest, CornersGoToTheGroundInWholeUnits)
 {
 	CNavArea *area = AddArea(Vector(0, 0, 20.6f), Vector(100, 100, 20.6f));
 	area->PlaceCornerOnGround(NUM_CORNERS, 0.0f);
-	EXPECT_FLOAT_EQ(area->m_nwCorner.z, 0.6f) << "moved by -20, not -20.6";
-	EXPECT_FLOAT_EQ(area->m_swHeight, 0.6f);
+	EXPECT_NEAR(area->m_nwCorner.z, 0.6f, 1e-4f) << "moved by -20, not -20.6";
+	EXPECT_NEAR(area->m_swHeight, 0.6f, 1e-4f);
 }

@@ -105,7 +105,8 @@ TEST_F(NavAreaTest, RenumberingGivesIdsOneToNInListOrderAndFindsEveryAreaAgain)
 		EXPECT_EQ(Mesh().GetNavAreaByID(i + 1), area);
 	}
 	EXPECT_EQ(CNavArea::NextID(), 4u);
-	EXPECT_EQ(Mesh().GetNavArea(Vector(650, 50, 0)), g_NavAreaList[2]);
+	EXPECT_EQ(Mesh().GetNavArea(Vector(650, 50, 0)), areas[2]);
+	EXPECT_EQ(Mesh().GetNavArea(Vector(350, 50, 0)), areas[1]);
 }
 
 TEST_F(NavAreaTest, OpenListKeepsCostOrderWithEqualCostsInInsertionOrder)

@@ -32,7 +32,13 @@ protected:
 	void LookDownAt(const Vector &point)
 	{
 		m_pHost->SetAbsoluteOrigin(point + Vector(0, 0, 64));
-		m_pHost->SetAbsoluteAngles(QAngle(90, 0, 0));
+		Look(QAngle(90, 0, 0));
+	}
+	// The host's view angles (its eyes look along them).
+	void Look(const QAngle &angles)
+	{
+		m_pHost->SetAbsoluteAngles(angles);
+		m_pHost->pl.v_angle = angles;
 	}
 	// The sounds played since the last call.
 	std::vector<std::string> Sounds()
@@ -167,8 +173,12 @@ TEST_F(NavEditorTest, AreasAreDrawnBetweenTwoCorners)
 	Nav({"nav_end_area"});
 	EXPECT_EQ(Mesh().GetEditMode(), NAV_EDIT_NORMAL);
 	ASSERT_EQ(g_NavAreaList.Count(), 1);
-	EXPECT_EQ(g_NavAreaList[0]->m_nwCorner, Vector(10, 20, 0));
-	EXPECT_EQ(g_NavAreaList[0]->m_seCorner, Vector(110, 70, 0));
+	// The cursor: where the view meets the floor (1/32 above it).
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		EXPECT_NEAR(g_NavAreaList[0]->m_nwCorner[axis], Vector(10, 20, 0)[axis], 0.05f);
+		EXPECT_NEAR(g_NavAreaList[0]->m_seCorner[axis], Vector(110, 70, 0)[axis], 0.05f);
+	}
 	EXPECT_EQ(Mesh().GetMarkedArea(), nullptr) << "no area was marked";
 }
 
@@ -192,11 +202,11 @@ TEST_F(NavEditorTest, TheSplitLineFollowsTheViewAndSnapsToTheGrid)
 {
 	CNavArea *area = AddFlatArea(0, 0, 100, 100);
 	LookDownAt(Vector(40, 60, 0));
-	m_pHost->SetAbsoluteAngles(QAngle(89, 0, 0));
+	Look(QAngle(89, 0, 0));
 	Mesh().UpdateEditCursor();
 	EXPECT_TRUE(Mesh().IsSplitAlongX()) << "looking along x";
 	EXPECT_FLOAT_EQ(Mesh().GetSplitCoordinate(), 50.0f);
-	m_pHost->SetAbsoluteAngles(QAngle(89, 90, 0));
+	Look(QAngle(89, 90, 0));
 	Mesh().UpdateEditCursor();
 	EXPECT_FALSE(Mesh().IsSplitAlongX());
 	Nav({"nav_split"});
@@ -224,6 +234,7 @@ TEST_F(NavEditorTest, DrawingShowsTheHighlightedAreaInformationOnTheFrameItIsHig
 	EXPECT_EQ(texts, std::vector<std::string>{"Area #" + std::to_string(area->m_id) + " Bridge CROUCH STAND BLOCKED \n"});
 	EXPECT_FALSE(overlay.m_Lines.empty());
 	overlay.Reset();
+	m_Engine.Globals().m_flCurTime += 0.015f;
 	Mesh().Update();
 	EXPECT_TRUE(overlay.m_Texts.empty()) << "with nav_show_area_info 0 only on the first frame";
 	debugoverlay = saved;

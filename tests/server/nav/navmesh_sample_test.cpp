@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "navtest.h"
+#include "server/player/baseplayer.h"
 
 namespace
 {
@@ -53,10 +54,12 @@ TEST_F(NavSampleTest, ALedgeOf58IsClimbedAndOneOf59IsNot)
 TEST_F(NavSampleTest, ADropOf200IsTakenAndOneOf201IsNot)
 {
 	Sample();
-	CNavNode *bottom = NodeAt(150, 150, -200);
-	ASSERT_NE(bottom, nullptr);
+	ASSERT_NE(NodeAt(150, 150, -200), nullptr);
 	EXPECT_EQ(NodeAt(-150, 150, -201), nullptr);
-	// The way down is one-way: from the rim (150, 100) south into the pit.
+	// The way down is one-way: from the rim (150, 100) south into the pit's
+	// first row (150, 125).
+	CNavNode *bottom = NodeAt(150, 125, -200);
+	ASSERT_NE(bottom, nullptr);
 	CNavNode *rim = NodeAt(150, 100, 0);
 	ASSERT_NE(rim, nullptr);
 	EXPECT_EQ(rim->GetConnectedNode(SOUTH), bottom);
@@ -90,7 +93,10 @@ TEST_F(NavSampleTest, WalkableSeedsAreMarkedOnTheGroundUnderTheHost)
 	host->SetAbsoluteOrigin(Vector(13, -12, 30));
 	EXPECT_EQ(Nav({"nav_mark_walkable"}), "Walkable position marked.\n");
 	ASSERT_EQ(Mesh().GetWalkableSeeds().Count(), 1);
-	EXPECT_EQ(Mesh().GetWalkableSeeds()[0].pos, Vector(25, 0, 0));
+	const Vector seed = Mesh().GetWalkableSeeds()[0].pos;
+	EXPECT_EQ(seed.x, 25.0f);
+	EXPECT_EQ(seed.y, 0.0f);
+	EXPECT_NEAR(seed.z, 0.0f, 0.05f);
 	host->SetAbsoluteOrigin(Vector(900, 0, 30));
 	EXPECT_EQ(Nav({"nav_mark_walkable"}), "ERROR: Invalid ground position.\n");
 	Nav({"nav_clear_walkable_marks"});

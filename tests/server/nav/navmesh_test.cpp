@@ -26,6 +26,20 @@ protected:
 			   "box 285 -25 36 350 25 40\n";
 	}
 };
+
+// A floor at 0 with slabs 8 high lying on it (brush models *1 .. *3 over
+// x 0 .. 100, 200 .. 300 and 400 .. 500, y 0 .. 100).
+class NavSlabTest : public NavTest
+{
+protected:
+	const char *Map() const override
+	{
+		return "box -1024 -1024 -64 1024 1024 0\n"
+			   "model *1\nbox 0 0 0 100 100 8\nworld\n"
+			   "model *2\nbox 200 0 0 300 100 8\nworld\n"
+			   "model *3\nbox 400 0 0 500 100 8\nworld\n";
+	}
+};
 } // namespace
 
 TEST_F(NavMeshTest, AreaUnderAPointIsFoundFromFourUnitsBelowItsSurfaceButNotSix)
@@ -58,29 +72,30 @@ TEST_F(NavMeshTest, NearestAreaIsTheAreaUnderThePointElseTheClosestWithinTheDist
 
 TEST_F(NavGroundTest, GroundUnderAShelfOf30IsTheShelfAndUnderOneOf40TheFloor)
 {
+	// Traces stop 1/32 unit in front of what they hit.
 	float height = -1.0f;
 	Vector normal;
 	ASSERT_TRUE(Mesh().GetGroundHeight(Vector(90, 0, 10), &height, &normal));
-	EXPECT_FLOAT_EQ(height, 30.0f);
+	EXPECT_NEAR(height, 30.0f, 0.05f);
 	EXPECT_FLOAT_EQ(normal.z, 1.0f);
 	ASSERT_TRUE(Mesh().GetGroundHeight(Vector(290, 0, 10), &height));
-	EXPECT_FLOAT_EQ(height, 0.0f);
+	EXPECT_NEAR(height, 0.0f, 0.05f);
 	ASSERT_TRUE(Mesh().GetGroundHeight(Vector(600, 0, 10), &height));
-	EXPECT_FLOAT_EQ(height, 0.0f);
+	EXPECT_NEAR(height, 0.0f, 0.05f);
 	EXPECT_FALSE(Mesh().GetGroundHeight(Vector(2000, 0, 10), &height)) << "beyond the floor";
 }
 
-TEST_F(NavMeshTest, GroundUnderADoorOrBreakableLyingOnTheFloorIsTheFloor)
+TEST_F(NavSlabTest, GroundUnderADoorOrBreakableLyingOnTheFloorIsTheFloor)
 {
 	const char *classes[] = {"prop_door_rotating", "func_breakable", "func_wall"};
 	const float expected[] = {0.0f, 0.0f, 8.0f};
 	for (int i = 0; i < 3; ++i)
 	{
 		const float x = 200.0f * static_cast<float>(i);
-		MakeBox(classes[i], Vector(x, 0, 0), Vector(x + 100, 100, 8));
+		MakeBrush(classes[i], i + 1);
 		float height = -1.0f;
 		ASSERT_TRUE(Mesh().GetGroundHeight(Vector(x + 50, 50, 10), &height)) << classes[i];
-		EXPECT_FLOAT_EQ(height, expected[i]) << classes[i];
+		EXPECT_NEAR(height, expected[i], 0.05f) << classes[i];
 	}
 }
 
@@ -105,7 +120,8 @@ TEST_F(NavMeshTest, TransientAreasAreListedOncePerEntryAndRebuiltWhenOneLeaves)
 TEST_F(NavMeshTest, AfterDestroyingTheHidingSpotsTheNextSpotHasIdZero)
 {
 	HidingSpot *first = Mesh().CreateHidingSpot();
-	EXPECT_GE(first->m_id, 1u);
+	HidingSpot *second = Mesh().CreateHidingSpot();
+	EXPECT_EQ(second->m_id, first->m_id + 1);
 	Mesh().DestroyHidingSpots();
 	EXPECT_EQ(g_HidingSpotList.Count(), 0);
 	HidingSpot *spot = Mesh().CreateHidingSpot();
@@ -120,7 +136,7 @@ TEST_F(NavMeshTest, PlayersCountIntoTheirAreaAndTakeItsPlaceName)
 	CNavArea *unnamed = AddFlatArea(100, 0, 200, 100);
 	m_Context.ReserveEdict(1);
 	CBasePlayer *player = Make<CBasePlayer>("player");
-	player->ChangeTeam(3);
+	player->StoreTeamNumber(3);
 
 	player->SetAbsoluteOrigin(Vector(50, 50, 0));
 	player->UpdateNavigationPlace();

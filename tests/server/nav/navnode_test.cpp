@@ -32,7 +32,8 @@ TEST_F(NavNodeTest, TheNodeAtAPositionIsTheNewestWithinElevenUnits)
 	CNavNode *newer = new CNavNode(Vector(0, 0, 5), Vector(0, 0, 1), nullptr);
 	CNavNode *above = new CNavNode(Vector(0, 0, 60), Vector(0, 0, 1), nullptr);
 	EXPECT_EQ(CNavNode::GetNode(Vector(0, 0, 2)), newer);
-	EXPECT_EQ(CNavNode::GetNode(Vector(11, -11, -6)), old);
+	EXPECT_EQ(CNavNode::GetNode(Vector(11, -11, -6)), newer) << "both lie within 11.25: the newer comes first";
+	EXPECT_EQ(CNavNode::GetNode(Vector(11, -11, -7)), old);
 	EXPECT_EQ(CNavNode::GetNode(Vector(11.25f, 0, 0)), nullptr);
 	EXPECT_EQ(CNavNode::GetNode(Vector(0, 0, 55)), above);
 	EXPECT_EQ(CNavNode::First(), above) << "the newest node comes first";
@@ -43,17 +44,18 @@ TEST_F(NavNodeTest, AFloorUnderACeilingBetweenTheCrouchingAndStandingHullsIsCrou
 {
 	// No game rules run here: the game's own hulls, standing 70 and
 	// crouching 59.
-	CNavNode low(Vector(50, 50, 0), Vector(0, 0, 1), nullptr);
+	// Nodes belong to the node list, which the mesh frees.
+	CNavNode &low = *new CNavNode(Vector(50, 50, 0), Vector(0, 0, 1), nullptr);
 	low.CheckCrouch();
 	EXPECT_TRUE(AllCrouch(low));
 	EXPECT_EQ(low.m_attributes, NAV_CROUCH);
 
-	CNavNode high(Vector(250, 50, 0), Vector(0, 0, 1), nullptr);
+	CNavNode &high = *new CNavNode(Vector(250, 50, 0), Vector(0, 0, 1), nullptr);
 	high.CheckCrouch();
 	EXPECT_FALSE(high.m_crouch[0] || high.m_crouch[1] || high.m_crouch[2] || high.m_crouch[3]);
 	EXPECT_EQ(high.m_attributes, 0);
 
-	CNavNode edge(Vector(100, 50, 0), Vector(0, 0, 1), nullptr);
+	CNavNode &edge = *new CNavNode(Vector(100, 50, 0), Vector(0, 0, 1), nullptr);
 	edge.CheckCrouch();
 	EXPECT_TRUE(edge.m_crouch[NORTH_WEST] && edge.m_crouch[SOUTH_WEST]);
 	EXPECT_FALSE(edge.m_crouch[NORTH_EAST] || edge.m_crouch[SOUTH_EAST]);
@@ -69,7 +71,7 @@ TEST_F(NavNodeTest, TheHullsComeFromTheRulesPlayerViewVectors)
 		CTestGameRules rules;
 		EXPECT_FLOAT_EQ(NavStandingHullHeight(), 72.0f);
 		EXPECT_FLOAT_EQ(NavCrouchingHullHeight(), 36.0f);
-		CNavNode node(Vector(250, 50, 0), Vector(0, 0, 1), nullptr);
+		CNavNode &node = *new CNavNode(Vector(250, 50, 0), Vector(0, 0, 1), nullptr);
 		node.CheckCrouch();
 		EXPECT_TRUE(AllCrouch(node));
 	}

@@ -18,6 +18,7 @@ void UseDatabase(NavTest &test, CMemoryFileSystem &files, CNavMesh *&mesh, const
 	if (text)
 		files.AddFile("NavPlace.db", text);
 	delete mesh;
+	g_pNavMesh = nullptr;
 	mesh = new CNavMesh;
 	g_pNavMesh = mesh;
 }

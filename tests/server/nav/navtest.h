@@ -9,9 +9,11 @@
 //   };
 //   TEST_F(LedgeTest, ...) { CNavArea *area = AddArea(Vector(0, 0, 0), Vector(100, 100, 0)); ... }
 //
-// Entities made with MakeBox stand in the world as solid boxes (the partition
-// finds them), with the classname given. The mesh is deleted (its areas,
-// ladders, spots and nodes with it) before the entities are removed.
+// Brush entities: the map text declares their brushes as brush models
+// ("model *1\nbox 48 0 0 52 100 96\nworld\n"), MakeBrush(classname, 1)
+// makes the entity of model *1 (solid, at the origin; the partition finds
+// it and traces clip its brushes). The mesh is deleted (its areas, ladders,
+// spots and nodes with it) before the entities are removed.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/imodelinfo.h"
 #include "entitytest.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/gameusermessages.h"
@@ -56,6 +59,14 @@ protected:
 		m_Files.AddFile("maps/nav_fixture.bsp", "a map of 19 bytes.\n", "GAME");
 		m_World = std::make_unique<CTestWorld>(Map());
 		ASSERT_EQ(m_World->Problems(), 0);
+		// The host numbers the world 1 and brush model *n n + 1: the engine's
+		// model records follow the same order.
+		for (int n = 0; n < m_World->World().GetBrushModelLimit(); ++n)
+		{
+			const EngineModel *model = m_World->World().GetBrushModel(n);
+			m_Engine.AddModel(("*" + std::to_string(n)).c_str(), MODEL_TYPE_BRUSH,
+				model ? model->m_vecMins : Vector(0, 0, 0), model ? model->m_vecMaxs : Vector(0, 0, 0));
+		}
 		ASSERT_TRUE(g_DirtySpatialPartitionEntityList.InitSystem());
 		// Generation shows its progress through "VGUIMenu".
 		m_pSavedRegistry = g_pUserMessageRegistry;
@@ -100,13 +111,16 @@ protected:
 		return AddArea(Vector(x0, y0, z), Vector(x1, y1, z));
 	}
 
-	// A solid box entity of that class standing in the world.
+	// The brush entity of that class whose brushes are brush model *n of the
+	// map, standing where the map put them.
 	template <class T = CBaseEntity>
-	T *MakeBox(const char *classname, const Vector &mins, const Vector &maxs)
+	T *MakeBrush(const char *classname, int brushModel)
 	{
 		T *entity = Make<T>(classname);
-		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
-		entity->SetCollisionBounds(mins, maxs);
+		const EngineModel *model = m_World->World().GetBrushModel(brushModel);
+		entity->StoreModelIndex(brushModel + 1);
+		entity->CollisionProp()->SetSolidKind(SOLID_BSP);
+		entity->SetCollisionBounds(model->m_vecMins, model->m_vecMaxs);
 		entity->AssignLocalOrigin(Vector(0.0f, 0.0f, 0.0f));
 		g_DirtySpatialPartitionEntityList.ProcessDirtyEntries();
 		return entity;
