@@ -181,6 +181,13 @@ void CNavMesh::DestroyNavigationMesh(bool incremental)
 
 	for (CNavArea *&head : m_hashTable)
 		head = nullptr;
+	// The areas an incremental generation keeps stay findable by id (and
+	// their chain links stay true for their later removal).
+	if (incremental)
+	{
+		for (CNavArea *area : g_NavAreaList)
+			EnterIdTable(area);
+	}
 
 	if (!incremental)
 	{
@@ -327,17 +334,22 @@ void CNavMesh::AddNavArea(CNavArea *area)
 	area->m_gridCells[2] = hiX;
 	area->m_gridCells[3] = hiY;
 
+	EnterIdTable(area);
+
+	if (area->m_attributes & NAV_TRANSIENT)
+		m_transientAreas.AddToTail(area);
+
+	++m_areaCount;
+}
+
+void CNavMesh::EnterIdTable(CNavArea *area)
+{
 	const int bucket = static_cast<int>(area->m_id & 0xFF);
 	area->m_hashPrev = nullptr;
 	area->m_hashNext = m_hashTable[bucket];
 	if (m_hashTable[bucket])
 		m_hashTable[bucket]->m_hashPrev = area;
 	m_hashTable[bucket] = area;
-
-	if (area->m_attributes & NAV_TRANSIENT)
-		m_transientAreas.AddToTail(area);
-
-	++m_areaCount;
 }
 
 void CNavMesh::RemoveNavArea(CNavArea *area)

@@ -275,6 +275,8 @@ public:
 	float GetSplitCoordinate() const { return m_splitCoordinate; }
 
 private:
+	// Chains an area into the id table (bucket id & 255).
+	void EnterIdTable(CNavArea *area);
 	friend class CNavArea;
 	friend class CNavLadder;
 

@@ -72,6 +72,20 @@ TEST_F(NavGenerateTest, WithoutSeedsGenerationDoesNotStart)
 	EXPECT_EQ(m_Engine.ServerCommands(), (std::vector<std::string>{"bot_kick\n", "bot_kick\n"}));
 }
 
+TEST_F(NavGenerateTest, AreasKeptByAnIncrementalStartStayFindableById)
+{
+	CNavArea *a = AddFlatArea(0, 0, 100, 100);
+	CNavArea *b = AddFlatArea(100, 0, 200, 100);
+	const unsigned int bId = b->m_id;
+	Nav({"nav_generate_incremental"});
+	nav_quicksave.SetIntValue(0);
+	EXPECT_EQ(Mesh().GetNavAreaByID(a->m_id), a);
+	EXPECT_EQ(Mesh().GetNavAreaByID(bId), b);
+	g_NavAreaList.FindAndRemove(a);
+	delete a;
+	EXPECT_EQ(Mesh().GetNavAreaByID(bId), b);
+}
+
 TEST_F(NavGenerateTest, AFullGenerationRunsEveryStateAndSavesWhenAsked)
 {
 	PlayerStart();
