@@ -1,7 +1,7 @@
 // Generating test_nav's navigation mesh in zyrhost: the messages of each
 // phase, the file saved in the run's write directory, the level restarted
-// on it, the consistency check over the bundled maps, and the same file
-// from two runs.
+// on it, the consistency check over the bundled maps, marking an area by id,
+// and the same file from two runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -40,7 +40,9 @@ TEST(NavGenerateCommand, GeneratesSavesRestartsAndGivesTheSameFileTwice)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = RunZyrHost("+developer 1 +sv_cheats 1 +map test_nav +nav_generate +wait 2000 "
+		// With -client the host's own client joins as client 1: the editor's
+		// commands (nav_mark) act only for a listen-server host.
+		outputs[run] = RunZyrHost("-client +developer 1 +sv_cheats 1 +map test_nav +nav_generate +wait 2000 "
 								  "+nav_check_file_consistency +nav_mark 1 +quit",
 			&status, "TMPDIR='" + tmp.string() + "'");
 		EXPECT_EQ(status, 0) << outputs[run];
