@@ -35,14 +35,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size > 64 * 1024)
 		return 0;
 	SpewOutputFunc(QuietSpew);
+	// The engine, the world and the files stay for the whole run (made once,
+	// never freed); each input gets a mesh of its own.
+	static CEntityTestContext *s_pContext = new CEntityTestContext;
+	static CTestWorld *s_pWorld = new CTestWorld("box -1024 -1024 -64 1024 1024 0\nbox 0 0 0 100 100 30\n");
+	static CMemoryFileSystem *s_pFiles = new CMemoryFileSystem;
 	{
-		CEntityTestContext context;
-		context.Globals().m_pszMapName = "fuzz";
-		context.Globals().m_flCurTime = 10.0f;
-		CTestWorld world("box -1024 -1024 -64 1024 1024 0\nbox 0 0 0 100 100 30\n");
-		CMemoryFileSystem files;
+		CMemoryFileSystem &files = *s_pFiles;
+		s_pContext->Globals().m_pszMapName = "fuzz";
+		s_pContext->Globals().m_flCurTime = 10.0f;
+		(void)s_pWorld;
 		IFileSystem *savedFiles = g_pFullFileSystem;
 		g_pFullFileSystem = &files;
+		files.RemoveAllFiles();
 		files.AddFile("NavPlace.db", "Bridge\nBridgeEast\nBunker\n");
 		files.AddFile("maps/fuzz.bsp", "a map of 19 bytes.\n", "GAME");
 		CNavMesh *savedMesh = g_pNavMesh;
@@ -87,8 +92,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		delete g_pNavMesh;
 		g_pNavMesh = savedMesh;
 		g_pFullFileSystem = savedFiles;
-		context.RemoveEntities();
-		context.Globals().m_pszMapName = nullptr;
 	}
 	SpewOutputFunc(nullptr);
 	return 0;
