@@ -479,7 +479,8 @@ void WorldTriangles(const CHostWorld &world, std::vector<float> &verts, std::vec
 			Vector u = fabsf(n.z) < 0.9f ? Vector(0, 0, 1) : Vector(1, 0, 0);
 			Vector a = u - n * DotProduct(u, n);
 			a = a * (1.0f / a.Length());
-			const Vector c = CrossProduct(n, a);
+			Vector c;
+			VectorCrossProduct(n, a, c);
 			const Vector origin = n * side.m_flDist;
 			std::vector<Vector> polygon = {origin + (a + c) * 8192.0f, origin + (a - c) * 8192.0f,
 				origin - (a + c) * 8192.0f, origin + (c - a) * 8192.0f};
