@@ -76,9 +76,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				g_pNavMesh->GetNavArea(point, 120.0f);
 				g_pNavMesh->GetNearestNavArea(point, 10000.0f);
 			}
+			// Every area is found by its id (0, which a file may hold, names
+			// no area).
 			for (CNavArea *area : g_NavAreaList)
 			{
-				if (g_pNavMesh->GetNavAreaByID(area->GetID()) == nullptr)
+				if (area->GetID() != 0 && g_pNavMesh->GetNavAreaByID(area->GetID()) == nullptr)
 					abort();
 			}
 			// What loaded saves, and the saved file loads again.
