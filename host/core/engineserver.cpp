@@ -1,6 +1,7 @@
 // The host's server-side engine interface.
 #include "host/core/engineserver.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -399,6 +400,12 @@ bool CEngineServer::IsMapValid(const char *mapName)
 		return false;
 	const std::string path = std::string("maps/") + mapName + ".tmap";
 	return m_pFileSystem->FileExists(path.c_str(), "GAME");
+}
+
+void CEngineServer::GetGameDir(char *buffer, int size)
+{
+	if (buffer && size > 0)
+		snprintf(buffer, static_cast<size_t>(size), "%s", ".");
 }
 
 void CEngineServer::ChangeLevel(const char *mapName, const char *landmarkName)

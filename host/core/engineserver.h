@@ -192,6 +192,9 @@ public:
 	void ServerExecute() override;
 	// A plain map name with a "maps/<name>.tmap" in the game's files.
 	bool IsMapValid(const char *mapName) override;
+	// "." : the game's files are named relative to the search paths (and a
+	// file written there lands in the run's write directory).
+	void GetGameDir(char *buffer, int size) override;
 	// Notes a level change to a valid map (a later request replaces an
 	// earlier one); the host changes the level after the running tick.
 	void ChangeLevel(const char *mapName, const char *landmarkName) override;

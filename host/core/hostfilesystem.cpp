@@ -204,7 +204,32 @@ bool CHostFileSystem::NormaliseFileName(const char *name, std::string &out)
 	return !out.empty();
 }
 
+namespace
+{
+// The maps are "maps/<name>.tmap"; the game names a map's file
+// "maps/<name>.bsp". The stem of such a name, or false.
+bool MapFileStem(const std::string &name, std::string &stem)
+{
+	constexpr size_t kPrefix = 5; // "maps/"
+	constexpr size_t kSuffix = 4; // ".bsp"
+	if (name.size() <= kPrefix + kSuffix || strncasecmp(name.c_str(), "maps/", kPrefix) != 0 ||
+		strcasecmp(name.c_str() + name.size() - kSuffix, ".bsp") != 0)
+		return false;
+	stem = name.substr(0, name.size() - kSuffix);
+	return stem.find('/', kPrefix) == std::string::npos;
+}
+} // namespace
+
 bool CHostFileSystem::FindForRead(const std::string &name, const char *pathID, std::string &diskPath)
+{
+	if (FindExactForRead(name, pathID, diskPath))
+		return true;
+	// A map's ".bsp" name finds the map's ".tmap".
+	std::string stem;
+	return MapFileStem(name, stem) && FindExactForRead(stem + ".tmap", pathID, diskPath);
+}
+
+bool CHostFileSystem::FindExactForRead(const std::string &name, const char *pathID, std::string &diskPath)
 {
 	if (m_bWriteDirectoryReady)
 	{
@@ -500,10 +525,20 @@ const char *CHostFileSystem::FindFirstEx(const char *wildCard, const char *pathI
 		std::vector<std::string> found;
 		while (const dirent *entry = readdir(dir))
 		{
-			if (fnmatch(pattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_PERIOD) != 0)
+			std::string answer = entry->d_name;
+			// In "maps", a map's ".tmap" answers as its ".bsp" name.
+			const size_t length = answer.size();
+			if (strcasecmp(directory.c_str(), "maps") == 0 && length > 5 &&
+				strcasecmp(answer.c_str() + length - 5, ".tmap") == 0)
+			{
+				const std::string alias = answer.substr(0, length - 5) + ".bsp";
+				if (fnmatch(pattern.c_str(), alias.c_str(), FNM_CASEFOLD | FNM_PERIOD) == 0)
+					answer = alias;
+			}
+			if (fnmatch(pattern.c_str(), answer.c_str(), FNM_CASEFOLD | FNM_PERIOD) != 0)
 				continue;
 			if (IsRegularFile(diskDirectory + "/" + entry->d_name))
-				found.emplace_back(entry->d_name);
+				found.push_back(std::move(answer));
 		}
 		closedir(dir);
 		std::sort(found.begin(), found.end());

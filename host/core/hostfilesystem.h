@@ -12,6 +12,11 @@
 // they go to the write directory, created on the first write as a fresh
 // private directory under $TMPDIR (or /tmp) unless one was set. Appending to
 // or updating a file that exists only in a search path first copies it there.
+//
+// Maps are "maps/<name>.tmap", and the game names a map's file
+// "maps/<name>.bsp": a read of such a name that finds no file of its own
+// finds the map's ".tmap" (its size and time too), and a search of "maps"
+// answers each ".tmap" by its ".bsp" name when that name matches the pattern.
 #pragma once
 
 #include <cstdio>
@@ -108,6 +113,7 @@ private:
 
 	OpenFile *Lookup(FileHandle_t file) const;
 	bool FindForRead(const std::string &name, const char *pathID, std::string &diskPath);
+	bool FindExactForRead(const std::string &name, const char *pathID, std::string &diskPath);
 	// A file or a directory, looked up like FindForRead.
 	bool FindEntryForRead(const std::string &name, const char *pathID, std::string &diskPath);
 	FileHandle_t OpenForWrite(const std::string &name, const char *pathID, const char *mode, bool keepContents);

@@ -142,6 +142,18 @@ public:
 	virtual void ServerExecute() {}
 	// Whether a map of that name can be loaded.
 	virtual bool IsMapValid(const char *mapName) { return false; }
+	// The game directory, as the file system's names start from it (at most
+	// size - 1 characters and the terminator).
+	virtual void GetGameDir(char *buffer, int size)
+	{
+		if (buffer && size > 1)
+		{
+			buffer[0] = '.';
+			buffer[1] = '\0';
+		}
+		else if (buffer && size == 1)
+			buffer[0] = '\0';
+	}
 	// Asks for a level change at the end of the frame (landmark none: a new
 	// level of the same game).
 	virtual void ChangeLevel(const char *mapName, const char *landmarkName) {}

@@ -55,6 +55,8 @@ class CViewVectors;
 class CBaseCombatWeapon;
 class CBaseViewModel;
 class CEdictBitSet;
+class CNavArea;
+class CRecipientFilter;
 
 // View models a player owns.
 #define MAX_VIEWMODELS 2
@@ -397,6 +399,9 @@ public:
 	virtual bool CanBreatheUnderwater() { return false; }
 	virtual void JumpHook() {}
 	virtual void HandleDuckAnimation();
+	// The navigation area under the player: the team counts move to a new
+	// area, whose place name (when it has one) becomes the last place.
+	void UpdateNavigationPlace();
 	// The player's AI-audible sound in its reserved slot.
 	void UpdatePlayerSound();
 	// Stops using the use entity; whether there was one.
@@ -437,6 +442,9 @@ public:
 	uint8 m_rgbTimeBasedDamage[CDMG_TIMEBASED] = {};
 	bool m_bPlayerUnderwater = false;
 	char m_szLastPlaceName[18] = {};
+	// The navigation area the player last stood in (the mesh forgets it here
+	// when it frees the area).
+	CNavArea *m_lastNavArea = nullptr;
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
 	int32 m_iTargetVolume = 0;
@@ -528,6 +536,9 @@ public:
 	// "VGUIMenu" to this player: the panel's name, shown or hidden, and its
 	// key values (none: no keys).
 	virtual void ShowViewportPanel(const char *name, bool show, KeyValues *data = nullptr);
+	// The reliable "VGUIMenu" message to the filter's players: the panel's
+	// name, shown or hidden, the number of keys and each key's name and value.
+	static void SendViewportPanel(CRecipientFilter &filter, const char *name, bool show, KeyValues *data);
 	// A client's console command that no console command claimed (its
 	// words through the engine); true when handled. The base handles none:
 	// the spectator commands come with the observer modes.

@@ -23,6 +23,7 @@
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
 #include "server/mapents/world.h"
+#include "server/nav/navmesh.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -170,6 +171,9 @@ void CBasePlayer::SpawnEntity()
 	m_iClientBattery = -1;
 	m_lastx = 0;
 	m_lasty = 0;
+	m_lastNavArea = nullptr;
+	if (g_pNavMesh)
+		g_pNavMesh->ClearPlayerCounts();
 
 	MarkEdictChanged();
 	m_szLastPlaceName[0] = '\0';

@@ -21,6 +21,7 @@
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
+#include "server/nav/navmesh.h"
 #include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -121,8 +122,23 @@ void CBasePlayer::BeforeMovementThink()
 	if (!(m_fFlags & FL_ONGROUND))
 		m_Local.m_flFallVelocity = -CurrentAbsVelocity().z;
 
-	// Navigation places come with the navigation mesh; without one the
-	// place name stays as it is.
+	UpdateNavigationPlace();
+}
+
+void CBasePlayer::UpdateNavigationPlace()
+{
+	if (!g_pNavMesh)
+		return;
+	CNavArea *area = g_pNavMesh->GetNavArea(CurrentAbsOrigin(), 120.0f);
+	if (!area || area == m_lastNavArea)
+		return;
+	if (m_lastNavArea)
+		m_lastNavArea->RemovePlayer(TeamNumber());
+	area->AddPlayer(TeamNumber());
+	m_lastNavArea = area;
+	const char *name = area->m_place ? g_pNavMesh->PlaceToName(area->m_place) : nullptr;
+	if (name && *name)
+		V_CopyString(m_szLastPlaceName, name, sizeof(m_szLastPlaceName));
 }
 
 void CBasePlayer::HandleDuckAnimation()

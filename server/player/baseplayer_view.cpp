@@ -75,6 +75,11 @@ void CBasePlayer::ForceViewAngles(const QAngle &angles)
 void CBasePlayer::ShowViewportPanel(const char *name, bool show, KeyValues *data)
 {
 	CSingleUserRecipientFilter filter(this);
+	SendViewportPanel(filter, name, show, data);
+}
+
+void CBasePlayer::SendViewportPanel(CRecipientFilter &filter, const char *name, bool show, KeyValues *data)
+{
 	filter.UseReliableStream();
 	UserMessageBegin(filter, "VGUIMenu");
 	WriteString(name ? name : "");

@@ -24,7 +24,18 @@ std::string CMemoryFileSystem::Normalise(const std::string &name)
 		else if (c >= 'A' && c <= 'Z')
 			c = static_cast<char>(c - 'A' + 'a');
 	}
+	// "." elements name nothing: "./maps/x" is "maps/x".
+	while (out.compare(0, 2, "./") == 0)
+		out.erase(0, 2);
+	for (size_t dot = out.find("/./"); dot != std::string::npos; dot = out.find("/./"))
+		out.erase(dot, 2);
 	return out;
+}
+
+int32 CMemoryFileSystem::GetFileSize(const char *fileName, const char *pathID)
+{
+	const std::string *contents = fileName ? Find(fileName, pathID) : nullptr;
+	return contents ? static_cast<int32>(contents->size()) : -1;
 }
 
 std::string CMemoryFileSystem::Key(const std::string &name, const char *pathID)

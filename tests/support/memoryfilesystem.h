@@ -1,5 +1,6 @@
-// An in-memory file system for tests: files are byte strings kept by name,
-// optionally within a named search path.
+// An in-memory file system for tests: files are byte strings kept by name
+// ('\\' read as '/', letter case and "." elements ignored), optionally
+// within a named search path.
 #pragma once
 
 #include <map>
@@ -24,6 +25,8 @@ public:
 	// Loads a file from disk under the given name; false when it cannot be read.
 	bool AddFileFromDisk(const std::string &name, const std::string &diskPath, const char *pathID = nullptr);
 	bool HasFile(const std::string &name, const char *pathID = nullptr) const;
+	// Forgets every file (none may be open).
+	void RemoveAllFiles() { m_Files.clear(); }
 	// Contents of a file (empty when missing).
 	std::string FileContents(const std::string &name, const char *pathID = nullptr) const;
 
@@ -49,6 +52,8 @@ public:
 	unsigned int GetReadAlignment(FileHandle_t file) override;
 	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;
 	void FreeAlignedReadBuffer(void *buffer) override;
+	// The size of the file found as a read would find it; -1 when none.
+	int32 GetFileSize(const char *fileName, const char *pathID = nullptr) override;
 	const char *FindFirstEx(const char *wildCard, const char *pathID, FileFindHandle_t *handle) override;
 	const char *FindNext(FileFindHandle_t handle) override;
 	void FindClose(FileFindHandle_t handle) override;

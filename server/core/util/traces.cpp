@@ -11,8 +11,6 @@
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
 
-ConVar r_visualizetraces("r_visualizetraces", "0", FCVAR_CHEAT);
-
 namespace
 {
 void VisualizeTrace(const CTraceResult *trace, int r, int g, int b)

@@ -15,7 +15,8 @@ class ServerEdict;
 struct CTraceRay;
 struct CTraceResult;
 
-// "r_visualizetraces".
+// "r_visualizetraces" (registered with the navigation mesh's variables, which
+// draw their probes by it too).
 extern ConVar r_visualizetraces;
 
 // A line trace through the engine with the simple filter that passes over one

@@ -46,7 +46,8 @@
 // - String tables: AddStringTable(name) creates a table that FindTable finds;
 //   CreateStringTable(name, max) creates one that holds at most max texts
 //   (refused, null, when the name is taken). User data is kept per text.
-// - Levels: ServerCommand texts are kept (ServerCommands()), ServerExecute,
+// - Levels: ServerCommand texts are kept (ServerCommands()), so are the maps
+//   of ChangeLevel requests (LevelChanges()); ServerExecute,
 //   ClearSaveDirAfterClientLoad and AllowImmediateEdictReuse calls counted;
 //   LoadGameState records the map and answers SetLoadGameStateResult();
 //   LoadAdjacentEnts records (old level, landmark); edit mode and the map's
@@ -147,6 +148,10 @@ public:
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
 	void ServerCommand(const char *text) override { m_ServerCommands.push_back(text ? text : ""); }
+	void ChangeLevel(const char *mapName, const char *landmarkName) override
+	{
+		m_LevelChanges.push_back(mapName ? mapName : "");
+	}
 	void ServerExecute() override { ++m_nServerExecutes; }
 	bool LoadGameState(const char *mapName, bool createPlayers) override
 	{
@@ -410,6 +415,7 @@ public:
 	// Names of the tables CreateStringTable made, in order.
 	const std::vector<std::string> &CreatedStringTables() const { return m_CreatedStringTables; }
 	const std::vector<std::string> &ServerCommands() const { return m_ServerCommands; }
+	const std::vector<std::string> &LevelChanges() const { return m_LevelChanges; }
 	int ServerExecutes() const { return m_nServerExecutes; }
 	void SetLoadGameStateResult(bool result) { m_bLoadGameStateResult = result; }
 	const std::vector<std::string> &LoadGameStateMaps() const { return m_LoadGameStateMaps; }
@@ -558,6 +564,7 @@ private:
 	std::map<std::string, CFakeStringTable> m_StringTables;
 	std::vector<std::string> m_CreatedStringTables;
 	std::vector<std::string> m_ServerCommands;
+	std::vector<std::string> m_LevelChanges;
 	int m_nServerExecutes = 0;
 	bool m_bLoadGameStateResult = false;
 	std::vector<std::string> m_LoadGameStateMaps;
