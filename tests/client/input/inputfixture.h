@@ -16,31 +16,8 @@
 #include "client/core/engineinterfaces.h"
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
-#include "engine/iengineclient.h"
+#include "fakeengineclient.h"
 #include "tier1/convar.h"
-
-class CFakeEngineClient final : public IEngineClient
-{
-public:
-	bool GetPlayerInfo(int, EnginePlayerInfo *) override { return false; }
-	int Cmd_Argc() override { return static_cast<int>(m_Args.size()); }
-	const char *Cmd_Argv(int index) override
-	{
-		return index >= 0 && index < static_cast<int>(m_Args.size()) ? m_Args[static_cast<size_t>(index)].c_str() : "";
-	}
-	void ClientCmd(const char *) override {}
-	void FireEvents() override {}
-	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
-	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
-	int GetLocalPlayer() override { return 1; }
-	bool IsInGame() override { return true; }
-	int GetTickCount() override { return 0; }
-	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
-
-	std::vector<std::string> m_Args;
-	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
-	std::vector<std::string> m_ServerCommands;
-};
 
 class InputTest : public testing::Test
 {
