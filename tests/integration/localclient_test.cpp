@@ -605,6 +605,27 @@ TEST_F(LocalClientCommands, AnglesTheServerForcesReachTheViewWithTheNextUpdate)
 	EXPECT_NEAR(handed->viewangles.y, 60.0f, 0.01f);
 }
 
+// The engine client answers for the local client: its player, whether it is
+// in the game, the tick, and the commands it sends the server, which run as
+// the client's (a line's newline ending is dropped; a second line is refused).
+TEST_F(LocalClientCommands, TheEngineClientAnswersForTheLocalClient)
+{
+	CHostEngineClient &engine = m_pHost->GetEngineClient();
+	Run("maxplayers 2; map test_room");
+	EXPECT_EQ(engine.GetLocalPlayer(), 1);
+	m_pHost->RunTicks(3);
+	EXPECT_TRUE(engine.IsInGame());
+	EXPECT_EQ(engine.GetTickCount(), m_pHost->GetGlobals().m_nTickCount);
+	engine.ServerCmd("jointeam 2\n", true);
+	EXPECT_NE(Run("scores").find("client 1 \"player\" userid 1 team 2"), std::string::npos);
+	{
+		CSpewCapture spew;
+		engine.ServerCmd("jointeam 3\njointeam 3\n", true);
+		EXPECT_EQ(spew.Text(), "The local client's server command is not one line\n");
+	}
+	EXPECT_NE(Run("scores").find("team 2 frags"), std::string::npos);
+}
+
 // The local client's commands come from its input alone.
 TEST_F(LocalClientCommands, ClientUsercmdRefusesTheLocalClient)
 {
