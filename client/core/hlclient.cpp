@@ -559,6 +559,31 @@ void CHLClient::SampleMouseBetweenCommands(float frameTime, bool active)
 	WithInputBracket([&] { input->SampleMouseExtra(frameTime, active); });
 }
 
+void CHLClient::ActivateMouse()
+{
+	input->ActivateMouse();
+}
+
+void CHLClient::DeactivateMouse()
+{
+	input->DeactivateMouse();
+}
+
+void CHLClient::ReportMouseButtons(int bits)
+{
+	input->ReportMouseButtons(bits, 0);
+}
+
+void CHLClient::AccumulateMouse()
+{
+	input->AccumulateMouse();
+}
+
+void CHLClient::ClearMouseState()
+{
+	input->ClearMouseState();
+}
+
 bool CHLClient::IsButtonDown(const char *name, bool &down)
 {
 	KeyButton *button = input->FindButton(name);

@@ -51,11 +51,12 @@ public:
 	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}
-	void ActivateMouse() override {}
-	void DeactivateMouse() override {}
-	void ReportMouseButtons(int bits) override {}
-	void AccumulateMouse() override {}
-	void ClearMouseState() override {}
+	// The input's mouse operations.
+	void ActivateMouse() override;
+	void DeactivateMouse() override;
+	void ReportMouseButtons(int bits) override;
+	void AccumulateMouse() override;
+	void ClearMouseState() override;
 	// A button of the input's named list: whether it is held; false for an
 	// unknown name.
 	bool IsButtonDown(const char *name, bool &down) override;
