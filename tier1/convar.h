@@ -26,7 +26,6 @@
 #define FCVAR_NEVER_AS_STRING (1 << 12) // the variable keeps no value text
 #define FCVAR_REPLICATED (1 << 13)
 #define FCVAR_CHEAT (1 << 14)
-#define FCVAR_NOT_CONNECTED (1 << 22) // cannot be changed while connected to a server
 
 // The output table of a command's argument completion.
 #define COMMAND_COMPLETION_MAXITEMS 64

@@ -22,6 +22,13 @@
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
+// A variable that cannot be changed while connected to a server. (Its place
+// is beside the other flags in tier1/convar.h; kept here while "cl_mouselook"
+// is its only user.)
+#ifndef FCVAR_NOT_CONNECTED
+#define FCVAR_NOT_CONNECTED (1 << 22)
+#endif
+
 // Turning, movement and view limits of the keyboard.
 static ConVar cl_anglespeedkey("cl_anglespeedkey", "0.67", 0);
 static ConVar cl_yawspeed("cl_yawspeed", "210", 0);

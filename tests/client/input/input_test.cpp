@@ -7,6 +7,8 @@
 #include <cstring>
 #include <vector>
 
+#include "client/core/cliententitylist.h"
+#include "client/core/entity/baseentity.h"
 #include "game_shared/usercmd.h"
 #include "inputfixture.h"
 #include "spewcapture.h"
@@ -29,6 +31,17 @@ protected:
 		static const CUserCmd none;
 		return cmd ? *cmd : none;
 	}
+};
+
+// A weapon in the entity list: its slot is its index.
+class CTestWeapon : public C_BaseEntity
+{
+public:
+	explicit CTestWeapon(int index) : m_nIndex(index) {}
+	ICollideable *GetCollisionObject() override { return nullptr; }
+	void ReleaseObject() override {}
+	int GetEntityIndex() const override { return m_nIndex; }
+	int m_nIndex;
 };
 
 // Every field that travels, compared.
@@ -255,4 +268,34 @@ TEST_F(InputCommandTest, AnOverflowingWriteWarnsAndAnswersFalse)
 TEST_F(InputCommandTest, WithoutAClientModeEveryKeyGoesToTheEngine)
 {
 	EXPECT_EQ(input->FilterKeyEvent(1, 65, "+forward"), 1);
+}
+
+TEST_F(InputCommandTest, OnlyTheLastWeaponSelectedGoesOutAndOneThatIsGoneStaysPending)
+{
+	CClientEntityList list;
+	CClientEntityList *savedList = cl_entitylist;
+	cl_entitylist = &list;
+	CTestWeapon first(20), second(21), gone(22);
+	list.AddNetworkableEntity(&first, 20);
+	list.AddNetworkableEntity(&second, 21);
+	list.AddNetworkableEntity(&gone, 22);
+
+	input->SelectWeaponForCommand(&first);
+	input->SelectWeaponForCommand(&second);
+	EXPECT_EQ(Build(1).weaponselect, 21);
+	EXPECT_EQ(Build(2).weaponselect, 0);
+
+	input->SelectWeaponForCommand(&gone);
+	list.RemoveEntity(gone.GetEntityHandle());
+	EXPECT_EQ(Build(3).weaponselect, 0);
+	list.AddNetworkableEntity(&gone, 22); // a new serial: the old handle stays dead
+	EXPECT_EQ(Build(4).weaponselect, 0);
+	input->SelectWeaponForCommand(nullptr);
+	input->SelectWeaponForCommand(&first);
+	EXPECT_EQ(Build(5).weaponselect, 20);
+
+	for (C_BaseEntity *entity : {static_cast<C_BaseEntity *>(&first), static_cast<C_BaseEntity *>(&second),
+			 static_cast<C_BaseEntity *>(&gone)})
+		list.RemoveEntity(entity->GetEntityHandle());
+	cl_entitylist = savedList;
 }
