@@ -9,9 +9,12 @@
 //   - the command carries none of the bits the client never sets, its seed is
 //     MD5_SeedFromInt(n) with bit 31 clear, its pitch and roll stay within
 //     their limits and its moves within the keys' speeds;
-//   - the decoded ring entry encodes to the same bits again, and the delta
-//     against the previous command reads back as that entry.
+//   - the decoded ring entry encodes and decodes to itself again (an angle
+//     that quantizes to zero may be sent the first time and not the second:
+//     the values agree, not always the bits), and the delta against the
+//     previous command reads back as that entry.
 #include <cmath>
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -32,11 +35,16 @@
 
 namespace
 {
-void Check(bool condition)
-{
-	if (!condition)
-		abort();
-}
+// A property that failed names itself before the abort.
+#define Check(condition)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(condition))                                                                                              \
+		{                                                                                                              \
+			fprintf(stderr, "fuzz_inputcommands: %s\n", #condition);                                                  \
+			abort();                                                                                                   \
+		}                                                                                                              \
+	} while (0)
 
 bool IsInputCommand(const std::string &word)
 {
@@ -140,14 +148,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		input->DecodeCommand(&reader, number);
 		Check(!reader.IsOverflowed());
 		const Encoded second = Encode(number);
-		Check(first.bits == second.bits && memcmp(first.bytes, second.bytes, sizeof(first.bytes)) == 0);
+		CBitReader again(second.bytes, sizeof(second.bytes), second.bits);
+		const CUserCmd cleared;
+		CUserCmd reread;
+		ReadUserCmdDelta(&again, &reread, &cleared);
+		Check(SameCommand(reread, *input->GetCommandBySequence(number)));
 
 		// The delta against the one before reads back as the ring entry.
 		uint8 packet[128];
 		CBitWriter writer(packet, sizeof(packet));
 		Check(input->WriteCommandDelta(&writer, number - 1, number, true));
 		CBitReader delta(packet, sizeof(packet), writer.m_iCurBit);
-		const CUserCmd cleared;
 		const CUserCmd *previous = input->GetCommandBySequence(number - 1);
 		CUserCmd read;
 		ReadUserCmdDelta(&delta, &read, previous ? previous : &cleared);
