@@ -25,3 +25,10 @@ void ClientModeShared::DisableMode()
 	m_bEnabled = false;
 	CallJournal_Record("ClientModeShared::DisableMode");
 }
+
+void ClientModeShared::BuildMove(float frameTime, CUserCmd *cmd)
+{
+	// SEAM: the local player's C_BasePlayer::AdjustUserCommand(frameTime, cmd)
+	// goes here once the client player exists; until then no command is
+	// adjusted.
+}

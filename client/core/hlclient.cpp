@@ -24,6 +24,7 @@
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
 #include "client/input/input.h"
+#include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
@@ -556,6 +557,60 @@ void CHLClient::BuildUserCommand(int sequenceNumber, float inputSampleTime, bool
 void CHLClient::SampleMouseBetweenCommands(float frameTime, bool active)
 {
 	WithInputBracket([&] { input->SampleMouseExtra(frameTime, active); });
+}
+
+void CHLClient::ActivateMouse()
+{
+	input->ActivateMouse();
+}
+
+void CHLClient::DeactivateMouse()
+{
+	input->DeactivateMouse();
+}
+
+void CHLClient::ReportMouseButtons(int bits)
+{
+	input->ReportMouseButtons(bits, 0);
+}
+
+void CHLClient::AccumulateMouse()
+{
+	input->AccumulateMouse();
+}
+
+void CHLClient::ClearMouseState()
+{
+	input->ClearMouseState();
+}
+
+bool CHLClient::IsButtonDown(const char *name, bool &down)
+{
+	KeyButton *button = input->FindButton(name);
+	if (!button)
+		return false;
+	down = (button->state & KEY_HELD) != 0;
+	return true;
+}
+
+int CHLClient::FilterKeyEvent(int down, int keyNumber, const char *binding)
+{
+	return input->FilterKeyEvent(down, keyNumber, binding);
+}
+
+bool CHLClient::WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand)
+{
+	return input->WriteCommandDelta(buffer, from, to, isNewCommand);
+}
+
+void CHLClient::EncodeUserCommand(CBitWriter *buffer, int slot)
+{
+	input->EncodeCommand(buffer, slot);
+}
+
+void CHLClient::DecodeUserCommand(CBitReader *buffer, int slot)
+{
+	input->DecodeCommand(buffer, slot);
 }
 
 void CHLClient::RenderFrame(const ClientRect &rect)

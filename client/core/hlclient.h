@@ -51,20 +51,25 @@ public:
 	void UpdateHud(bool active) override;
 	void ResetHud() override {}
 	void ShowHudText(const char *messageName) override {}
-	void ActivateMouse() override {}
-	void DeactivateMouse() override {}
-	void ReportMouseButtons(int bits) override {}
-	void AccumulateMouse() override {}
-	void ClearMouseState() override {}
-	bool IsButtonDown(const char *name, bool &down) override { return false; }
-	int FilterKeyEvent(int down, int keyNumber, const char *binding) override { return 1; }
+	// The input's mouse operations.
+	void ActivateMouse() override;
+	void DeactivateMouse() override;
+	void ReportMouseButtons(int bits) override;
+	void AccumulateMouse() override;
+	void ClearMouseState() override;
+	// A button of the input's named list: whether it is held; false for an
+	// unknown name.
+	bool IsButtonDown(const char *name, bool &down) override;
+	int FilterKeyEvent(int down, int keyNumber, const char *binding) override;
 	// Input's command building and mouse sampling, each inside the model
 	// cache's lock with bones of normal entities allowed meanwhile.
 	void BuildUserCommand(int sequenceNumber, float inputSampleTime, bool active) override;
 	void SampleMouseBetweenCommands(float frameTime, bool active) override;
-	bool WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand) override { return false; }
-	void EncodeUserCommand(CBitWriter *buffer, int slot) override {}
-	void DecodeUserCommand(CBitReader *buffer, int slot) override {}
+	// The input's command coding (CInput::WriteCommandDelta, EncodeCommand,
+	// DecodeCommand).
+	bool WriteUserCommandDelta(CBitWriter *buffer, int from, int to, bool isNewCommand) override;
+	void EncodeUserCommand(CBitWriter *buffer, int slot) override;
+	void DecodeUserCommand(CBitReader *buffer, int slot) override;
 	// The view draws a rectangle that has a width and a height.
 	void RenderFrame(const ClientRect &rect) override;
 	void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) override {}

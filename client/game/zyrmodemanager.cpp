@@ -1,11 +1,13 @@
 #include "client/game/zyrmodemanager.h"
 
 #include "client/core/calljournal.h"
+#include "client/menus/baseviewport.h"
 
 namespace
 {
 CZYRModeManager s_ModeManager;
 ClientModeZYRNormal s_ClientModeNormal;
+CBaseViewport s_Viewport;
 } // namespace
 
 IVModeManager *modemanager = &s_ModeManager;
@@ -19,4 +21,5 @@ void CZYRModeManager::Init()
 void ClientModeZYRNormal::SetUpViewport()
 {
 	CallJournal_Record("ClientModeZYRNormal::SetUpViewport");
+	SetViewport(&s_Viewport);
 }

@@ -59,3 +59,8 @@ void CVoiceStatus::Frame(float frameTime)
 {
 	CallJournal_RecordFrame("CVoiceStatus::Frame");
 }
+
+void CVoiceStatus::LeaveSquelchMode()
+{
+	CallJournal_Record("CVoiceStatus::LeaveSquelchMode");
+}

@@ -210,3 +210,8 @@ int CClientShadowMgr::AlphaOf(unsigned short handle) const
 {
 	return m_Shadows.IsValidIndex(handle) ? m_Shadows[handle].m_Alpha : -1;
 }
+
+void CViewRender::EndPitchRecenter()
+{
+	CallJournal_RecordFrame("CViewRender::EndPitchRecenter");
+}

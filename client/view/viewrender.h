@@ -25,6 +25,9 @@ public:
 	// Draws the frame into the rectangle (a frame call in the call journal
 	// until the view is built).
 	virtual void Render(const ClientRect &rect);
+	// Stops the view's automatic pitch recentring (a frame call in the call
+	// journal until the view is built).
+	virtual void EndPitchRecenter();
 };
 
 // The installed view renderer (null until start-up installs the library's

@@ -5,6 +5,7 @@
 
 #include "host/core/hostconsole.h"
 #include "host/net/hostclients.h"
+#include "host/net/localclient.h"
 #include "tier1/strtools.h"
 
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
@@ -33,6 +34,41 @@ int CHostEngineClient::Cmd_Argc()
 const char *CHostEngineClient::Cmd_Argv(int index)
 {
 	return m_pConsole ? m_pConsole->CurrentArgs().Arg(index) : "";
+}
+
+void CHostEngineClient::GetViewAngles(QAngle &angles)
+{
+	angles = m_pLocalClient ? m_pLocalClient->GetViewAngles() : m_ViewAngles;
+}
+
+void CHostEngineClient::SetViewAngles(const QAngle &angles)
+{
+	if (m_pLocalClient)
+		m_pLocalClient->SetViewAngles(angles);
+	else
+		m_ViewAngles = angles;
+}
+
+int CHostEngineClient::GetLocalPlayer()
+{
+	const int index = m_pLocalClient ? m_pLocalClient->GetClientIndex() : -1;
+	return index > 0 ? index : 0;
+}
+
+bool CHostEngineClient::IsInGame()
+{
+	return m_pLocalClient && m_pLocalClient->IsInGame();
+}
+
+int CHostEngineClient::GetTickCount()
+{
+	return m_pLocalClient ? m_pLocalClient->GetTickCount() : 0;
+}
+
+void CHostEngineClient::ServerCmd(const char *text, bool reliable)
+{
+	if (m_pLocalClient && text)
+		m_pLocalClient->ServerCommand(text);
 }
 
 // ---------------------------------------------------------------------------

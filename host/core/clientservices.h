@@ -17,14 +17,19 @@
 
 class CHostClients;
 class CHostConsole;
+class CHostLocalClient;
 
 // Player information from the host's clients: the name and user id of a
-// connected client.
+// connected client. The view angles, the local player, whether it is in the
+// game, the tick and the commands it sends the server are the local client's
+// (net/localclient): without one the angles are kept here, the local player
+// is 0, the client is not in the game, the tick is 0 and commands go nowhere.
 class HOST_API CHostEngineClient final : public IEngineClient
 {
 public:
 	void SetClients(const CHostClients *clients) { m_pClients = clients; }
 	void SetConsole(CHostConsole *console) { m_pConsole = console; }
+	void SetLocalClient(CHostLocalClient *localClient) { m_pLocalClient = localClient; }
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
@@ -33,9 +38,17 @@ public:
 	// The host queues no client events: it counts the calls.
 	void FireEvents() override { ++m_nFireEventsCalls; }
 	int FireEventsCalls() const { return m_nFireEventsCalls; }
+	void GetViewAngles(QAngle &angles) override;
+	void SetViewAngles(const QAngle &angles) override;
+	int GetLocalPlayer() override;
+	bool IsInGame() override;
+	int GetTickCount() override;
+	void ServerCmd(const char *text, bool reliable) override;
 
 private:
 	int m_nFireEventsCalls = 0;
+	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
+	CHostLocalClient *m_pLocalClient = nullptr;
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
 };

@@ -144,6 +144,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetConsole(&m_Console);
+	m_EngineClient.SetLocalClient(&m_LocalClient);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	m_Level.RegisterCommands(true);

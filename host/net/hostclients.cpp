@@ -694,27 +694,33 @@ QAngle CHostClients::GetViewAngles(int clientIndex) const
 	return client ? client->m_ViewAngles : QAngle(0.0f, 0.0f, 0.0f);
 }
 
-NO_DYNAMIC_TYPE_CHECK void CHostClients::TakeForcedAngles(int clientIndex)
+NO_DYNAMIC_TYPE_CHECK int CHostClients::TakeForcedAngles(int clientIndex, QAngle *angles)
 {
 	Client *client = Find(clientIndex);
 	if (!client || !client->m_bInLevel || !m_pServerClients)
-		return;
+		return FIXANGLE_NONE;
 	CPlayerState *state = m_pServerClients->GetPlayerStateBlock(m_pEngineServer->PEntityOfEntIndex(clientIndex));
 	if (!state || state->fixangle == FIXANGLE_NONE)
-		return;
-	if (state->fixangle == FIXANGLE_RELATIVE)
+		return FIXANGLE_NONE;
+	const int mode = state->fixangle == FIXANGLE_RELATIVE ? FIXANGLE_RELATIVE : FIXANGLE_ABSOLUTE;
+	if (mode == FIXANGLE_RELATIVE)
 	{
 		client->m_ViewAngles.x += state->anglechange.x;
 		client->m_ViewAngles.y += state->anglechange.y;
 		client->m_ViewAngles.z += state->anglechange.z;
+		if (angles)
+			*angles = state->anglechange;
 	}
 	else
 	{
 		client->m_ViewAngles = state->v_angle;
+		if (angles)
+			*angles = state->v_angle;
 	}
 	// Delivered: a later change starts from zero.
 	state->anglechange.Init();
 	state->fixangle = FIXANGLE_NONE;
+	return mode;
 }
 
 NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
@@ -978,6 +984,11 @@ void ClientUserCmdCommand()
 		}
 	}
 	CHostClients &clients = CEngineHost::GetActive()->GetClients();
+	if (clientIndex == clients.GetLocalClientIndex())
+	{
+		Msg("client_usercmd: client %d is the local client: its commands come from its input\n", clientIndex);
+		return;
+	}
 	for (long n = 0; n < count; ++n)
 	{
 		if (!clients.QueueUserCmd(clientIndex, cmd, givenAngles))

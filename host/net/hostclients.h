@@ -168,14 +168,18 @@ public:
 	QAngle GetViewAngles(int clientIndex) const;
 	// The client takes the angles its player's state block forces on it, and
 	// the block's fix-angle mode goes back to none (an update carried them).
-	void TakeForcedAngles(int clientIndex);
+	// Answers the mode taken (FIXANGLE_NONE when none) and, in angles when
+	// given, the view angles (absolute) or the change (relative).
+	int TakeForcedAngles(int clientIndex, QAngle *angles = nullptr);
 	// Whether the host prints what reaches the client's console: a connected
 	// client that is neither a bot (no console at all) nor the local client
 	// (whose client library gets its messages).
 	bool PrintsConsoleText(int clientIndex) const;
 	// The client whose updates the host's local client sends (-1: none):
 	// UpdateClients leaves its forced angles to those updates.
+	// "client_usercmd" refuses it: its commands come from its client library.
 	void SetLocalClientIndex(int clientIndex) { m_nLocalClientIndex = clientIndex; }
+	int GetLocalClientIndex() const { return m_nLocalClientIndex; }
 	// With "host_showplayers" on: one line per active client with its index,
 	// origin and health, as the server's player facts ("PlayerInfoManager002")
 	// tell them: "player <index> origin <x> <y> <z> health <health>".

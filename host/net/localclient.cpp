@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "engine/checktransmitinfo.h"
 #include "engine/icvar.h"
 #include "game/clientclass.h"
 #include "game/icliententity.h"
+#include "game/ibaseclientdll.h"
 #include "game/icliententitylist.h"
+#include "game/playerstate.h"
 #include "game/serverclass.h"
 #include "host/core/engineserver.h"
 #include "host/core/stringtables.h"
@@ -63,10 +66,35 @@ ConCommand cl_report_entities_command("cl_report_entities", ReportEntitiesComman
 ConCommand loopback_status_command("loopback_status", LoopbackStatusCommand,
 	"Print the local client's snapshots: sent, lost, applied, delta-from tick, bytes", FCVAR_UNLINKED);
 
-ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
-	&cl_report_entities_command, &loopback_status_command};
+ConVar host_showcmds("host_showcmds", "0", FCVAR_UNLINKED,
+	"1: print each user command the local client hands the server, decoded");
 
+ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
+	&cl_report_entities_command, &loopback_status_command, &host_showcmds};
+
+// The header of the client's packet: the acknowledged tick, the new and total
+// command counts and the bits of the commands.
 constexpr int ACK_BYTES = 4;
+constexpr int COMMAND_HEADER_BYTES = ACK_BYTES + 4;
+constexpr int NEW_COMMANDS = 1;
+constexpr int COMMAND_BACKUPS = 2;
+// Room for the commands of one packet (an all-fields command is under 300
+// bits).
+constexpr int COMMAND_BYTES = 256;
+
+void PutLittle(std::vector<uint8_t> &bytes, size_t at, uint32_t value, int count)
+{
+	for (int i = 0; i < count; ++i)
+		bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint32_t GetLittle(const std::vector<uint8_t> &bytes, size_t at, int count)
+{
+	uint32_t value = 0;
+	for (int i = 0; i < count; ++i)
+		value |= static_cast<uint32_t>(bytes[at + static_cast<size_t>(i)]) << (8 * i);
+	return value;
+}
 } // namespace
 
 CHostLocalClient::CHostLocalClient(CHostClients &clients, CEngineServer &engineServer, CEngineGlobals &globals,
@@ -169,6 +197,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
 	m_ClientGlobals.m_pszMapName = m_Globals.m_pszMapName;
 	local.m_Messages.clear();
+	local.m_ForcedAngles.clear();
 	local.m_nMessagesTaken = m_EngineServer.GetEndedMessageCount();
 	local.m_pFrame->BeginLevel(m_Snapshots.GetClasses(), mapName);
 }
@@ -184,6 +213,7 @@ void CHostLocalClient::Drop()
 {
 	EndLevel();
 	m_pState.reset();
+	m_ViewAngles.Init();
 	m_Clients.SetLocalClientIndex(-1);
 }
 
@@ -217,40 +247,172 @@ void CHostLocalClient::Update()
 		if (local.m_flNextUpdate <= curTime || local.m_flNextUpdate > curTime + interval)
 			local.m_flNextUpdate = curTime + interval;
 		SendUpdate(local, *transmit, now);
-		// The update carried the angles forced on the client.
-		m_Clients.TakeForcedAngles(local.m_nClientIndex);
+		// The update carried the angles forced on the client; its client
+		// takes them with it.
+		QAngle forced(0.0f, 0.0f, 0.0f);
+		const int mode = m_Clients.TakeForcedAngles(local.m_nClientIndex, &forced);
+		if (mode != FIXANGLE_NONE)
+			local.m_ForcedAngles.push_back({m_Snapshots.GetPackedTick(), mode, forced});
 	}
 
-	// The client's side: the packets that arrived, each acknowledged.
+	// The client's side: the packets that arrived, the angles they carried
+	// forced on the view, the frame, then the tick's command (with the
+	// acknowledgement).
 	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
 	std::vector<uint8_t> packet;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
-	{
-		if (!local.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size())))
-			continue;
-		const int ack = local.m_pFrame->GetAcknowledgedTick();
-		std::vector<uint8_t> reply(ACK_BYTES);
-		for (int i = 0; i < ACK_BYTES; ++i)
-			reply[static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(ack) >> (8 * i));
-		local.m_Loopback.m_ToServer.Send(reply, now);
-	}
+		local.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size()));
+	ApplyForcedAngles(local);
 	local.m_pFrame->RunFrame(m_Globals.m_nTickCount);
+	SendCommands(local, now);
 
-	// The server takes the acknowledgements that arrived.
+	// The server takes the packets that arrived.
 	while (local.m_Loopback.m_ToServer.Receive(packet, now))
-	{
-		if (packet.size() != ACK_BYTES)
-			continue;
-		uint32_t ack = 0;
-		for (int i = 0; i < ACK_BYTES; ++i)
-			ack |= static_cast<uint32_t>(packet[static_cast<size_t>(i)]) << (8 * i);
-		local.m_History.Acknowledge(static_cast<int>(ack));
-	}
+		TakeCommands(local, packet);
 	// Reliable messages an acknowledged update carried are delivered.
 	const int acknowledged = local.m_History.GetAcknowledgedTick();
 	std::erase_if(local.m_Messages, [acknowledged](const State::PendingMessage &pending) {
 		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
 	});
+}
+
+bool CHostLocalClient::IsInGame() const
+{
+	return m_pState && m_pState->m_pFrame && m_pState->m_pFrame->IsInLevel() &&
+		   m_pState->m_pFrame->GetAcknowledgedTick() >= 0;
+}
+
+int CHostLocalClient::GetTickCount() const
+{
+	return m_Globals.m_nTickCount;
+}
+
+void CHostLocalClient::ServerCommand(const char *text)
+{
+	if (!m_pState || m_pState->m_nClientIndex < 0 || !text)
+		return;
+	std::string line = text;
+	while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+		line.pop_back();
+	if (line.empty() || line.find_first_of("\n\r") != std::string::npos)
+	{
+		Warning("The local client's server command is not one line\n");
+		return;
+	}
+	m_Clients.RunCommand(m_pState->m_nClientIndex, line.c_str());
+}
+
+// The angles forced with the updates the client has taken: absolute ones set
+// the view, relative ones add to it.
+void CHostLocalClient::ApplyForcedAngles(State &local)
+{
+	const int taken = local.m_pFrame->GetAcknowledgedTick();
+	while (!local.m_ForcedAngles.empty() && local.m_ForcedAngles.front().m_nTick <= taken)
+	{
+		const State::ForcedAngles &forced = local.m_ForcedAngles.front();
+		if (forced.m_nMode == FIXANGLE_RELATIVE)
+		{
+			m_ViewAngles.x += forced.m_Angles.x;
+			m_ViewAngles.y += forced.m_Angles.y;
+			m_ViewAngles.z += forced.m_Angles.z;
+		}
+		else
+			m_ViewAngles = forced.m_Angles;
+		local.m_ForcedAngles.pop_front();
+	}
+}
+
+// The tick's command, built, passed through its encoding, and sent with up to
+// two backups and the acknowledgement.
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double now)
+{
+	if (!IsInGame())
+		return;
+	const int number = ++local.m_nLastCommand;
+	m_pClientDLL->BuildUserCommand(number, m_Globals.m_flIntervalPerTick, true);
+	{
+		uint8 coded[COMMAND_BYTES];
+		CBitWriter writer(coded, sizeof(coded));
+		m_pClientDLL->EncodeUserCommand(&writer, number);
+		CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
+		m_pClientDLL->DecodeUserCommand(&reader, number);
+	}
+	const int backups = std::min(COMMAND_BACKUPS, local.m_nCommandsBuilt);
+	++local.m_nCommandsBuilt;
+
+	std::vector<uint8_t> bytes(COMMAND_HEADER_BYTES + COMMAND_BYTES, 0);
+	CBitWriter writer(bytes.data() + COMMAND_HEADER_BYTES, COMMAND_BYTES);
+	int from = -1;
+	for (int to = number - backups; to <= number; ++to)
+	{
+		if (!m_pClientDLL->WriteUserCommandDelta(&writer, from, to, to == number))
+			return;
+		from = to;
+	}
+	PutLittle(bytes, 0, static_cast<uint32_t>(local.m_pFrame->GetAcknowledgedTick()), ACK_BYTES);
+	bytes[ACK_BYTES] = NEW_COMMANDS;
+	bytes[ACK_BYTES + 1] = static_cast<uint8_t>(backups + NEW_COMMANDS);
+	PutLittle(bytes, ACK_BYTES + 2, static_cast<uint32_t>(writer.m_iCurBit), 2);
+	bytes.resize(static_cast<size_t>(COMMAND_HEADER_BYTES + (writer.m_iCurBit + 7) / 8));
+	local.m_Loopback.m_ToServer.Send(bytes, now);
+}
+
+// A packet from the client: the acknowledgement, then its commands to the
+// server with the packets lost since the last one that arrived.
+void CHostLocalClient::TakeCommands(State &local, const std::vector<uint8> &packet)
+{
+	if (packet.size() < static_cast<size_t>(COMMAND_HEADER_BYTES))
+		return;
+	const int ack = static_cast<int>(GetLittle(packet, 0, ACK_BYTES));
+	const int newCount = packet[ACK_BYTES];
+	const int totalCount = packet[ACK_BYTES + 1];
+	const int bits = static_cast<int>(GetLittle(packet, ACK_BYTES + 2, 2));
+	const int bytes = static_cast<int>(packet.size()) - COMMAND_HEADER_BYTES;
+	if (newCount < 1 || newCount > totalCount || totalCount > NEW_COMMANDS + COMMAND_BACKUPS || bits > bytes * 8 ||
+		(bits + 7) / 8 != bytes)
+		return;
+	if (ack >= 0)
+		local.m_History.Acknowledge(ack);
+
+	const int lost = local.m_Loopback.m_ToServer.GetLostCount();
+	const int dropped = lost - local.m_nLostReported;
+	local.m_nLostReported = lost;
+
+	// The commands as the server decodes them: the newest is the one handed
+	// over.
+	CBitReader reader(packet.data() + COMMAND_HEADER_BYTES, bytes, bits);
+	CUserCmd decoded;
+	for (int i = 0; i < totalCount; ++i)
+		ReadUserCmdDelta(&reader, &decoded, &decoded);
+	if (reader.IsOverflowed())
+		return;
+	local.m_LastHanded = decoded;
+	local.m_bHandedCommand = true;
+	if (host_showcmds.GetInt() != 0)
+		Msg("usercmd %d #%d tick %d ang %.3f %.3f %.3f move %.0f %.0f %.0f btn 0x%x imp %d seed %d\n",
+			local.m_nClientIndex, decoded.command_number, decoded.tick_count, decoded.viewangles.x,
+			decoded.viewangles.y, decoded.viewangles.z, decoded.forwardmove, decoded.sidemove, decoded.upmove,
+			static_cast<unsigned>(decoded.buttons), decoded.impulse, decoded.random_seed);
+	m_Clients.SendRawUserCmds(local.m_nClientIndex, packet.data() + COMMAND_HEADER_BYTES, bytes, bits, newCount,
+		totalCount, dropped, false, false);
+}
+
+const CUserCmd *CHostLocalClient::GetLastHandedCommand() const
+{
+	return m_pState && m_pState->m_bHandedCommand ? &m_pState->m_LastHanded : nullptr;
+}
+
+NO_DYNAMIC_TYPE_CHECK bool CHostLocalClient::GetClientCommand(int commandNumber, CUserCmd &out) const
+{
+	if (!m_pClientDLL)
+		return false;
+	uint8 coded[COMMAND_BYTES];
+	CBitWriter writer(coded, sizeof(coded));
+	m_pClientDLL->EncodeUserCommand(&writer, commandNumber);
+	CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
+	const CUserCmd cleared;
+	ReadUserCmdDelta(&reader, &out, &cleared);
+	return !reader.IsOverflowed() && out.command_number == commandNumber;
 }
 
 // The user messages ended since the last look that the client is among the

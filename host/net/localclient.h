@@ -19,10 +19,34 @@
 // copies, the snapshot store, and the client library once it has started.
 // It calls nothing of the host object.
 //
+// Then, once the client is in the game (it has taken a snapshot), it builds
+// its user command of the tick (CHLClient::BuildUserCommand: the next command
+// number, the tick interval as sample time, active) and has it encoded and
+// decoded again (EncodeUserCommand, DecodeUserCommand), so that its ring
+// holds exactly what the server decodes (16/8-bit angles, whole-unit moves).
+// One packet a tick goes to the server over the loopback:
+//   int32  the acknowledged tick (little-endian)
+//   uint8  new commands (1), uint8 total commands (the new one and up to
+//          two backups), uint16 the bits of the commands (little-endian)
+//   the commands, oldest first, each written by WriteUserCommandDelta
+//   against the one before it (the first against a cleared command).
+// The server's side takes the acknowledgement and hands the commands to
+// ProcessUsercmds, with the packets the loopback lost since the last one
+// that arrived as the dropped count; a packet whose header does not agree
+// with its size is dropped. Samples between commands are not taken.
+//
+// The local client's view angles are the engine's ("VEngineClient012"): input
+// turns them, and the angles the server forces on its player (fix-angle mode
+// 1: set, 2: added) reach them with the update that carried them, when the
+// client takes that update (or a later one, if it was lost).
+//
 // Console entries (while registered): "loopback_lag", "loopback_loss",
 // "loopback_seed", "cl_report_entities" (each networked entity of the
-// client: index, class, absolute origin, " dormant") and "loopback_status"
-// (snapshots sent, lost and applied, the last delta-from tick and bytes).
+// client: index, class, absolute origin, " dormant"), "loopback_status"
+// (snapshots sent, lost and applied, the last delta-from tick and bytes) and
+// "host_showcmds" (1: each new command the server is handed, decoded:
+// "usercmd <client> #<number> tick <tick> ang <pitch> <yaw> <roll> move
+// <forward> <side> <up> btn 0x<buttons> imp <impulse> seed <seed>").
 #pragma once
 
 #include <deque>
@@ -34,7 +58,9 @@
 #include "host/net/loopback.h"
 #include "host/net/snapshotstore.h"
 #include "host/net/snapshotwriter.h"
+#include "game_shared/usercmd.h"
 #include "tier1/interface.h"
+#include "tier1/vector.h"
 
 class IBaseClientDLL;
 class CEngineServer;
@@ -83,6 +109,24 @@ public:
 	CLoopbackConnection *GetLoopback() const { return m_pState ? &m_pState->m_Loopback : nullptr; }
 	const CSnapshotClientHistory *GetHistory() const { return m_pState ? &m_pState->m_History : nullptr; }
 
+	// The engine's view angles of the local client.
+	const QAngle &GetViewAngles() const { return m_ViewAngles; }
+	void SetViewAngles(const QAngle &angles) { m_ViewAngles = angles; }
+	// Whether the client has taken a snapshot of the running level.
+	bool IsInGame() const;
+	// The engine's tick.
+	int GetTickCount() const;
+	// A console command the client sends the server (one line; its ending
+	// newline is dropped): run as the client's command.
+	void ServerCommand(const char *text);
+	// The newest command the server was handed, as it decoded it (null:
+	// none yet), and the client's own ring entry of a command number, read
+	// through its encoding (false when the ring no longer holds it).
+	const CUserCmd *GetLastHandedCommand() const;
+	bool GetClientCommand(int commandNumber, CUserCmd &out) const;
+	// The newest command number built (0: none).
+	int GetLastCommandNumber() const { return m_pState ? m_pState->m_nLastCommand : 0; }
+
 	// The loopback variables onto the client's channels (with reseed, their
 	// loss generators start again from "loopback_seed").
 	void ApplyLoopbackSettings(bool reseed);
@@ -112,12 +156,31 @@ private:
 		std::deque<PendingMessage> m_Messages;
 		int m_nNextReliable = 1;
 		int64 m_nMessagesTaken = 0;
+		// Angles forced on the player, each with the tick of the update that
+		// carries it.
+		struct ForcedAngles
+		{
+			int m_nTick;
+			int m_nMode;
+			QAngle m_Angles;
+		};
+		std::deque<ForcedAngles> m_ForcedAngles;
+		// User commands: the newest number built, how many were built, the
+		// losses already reported and the newest one handed over.
+		int m_nLastCommand = 0;
+		int m_nCommandsBuilt = 0;
+		int m_nLostReported = 0;
+		bool m_bHandedCommand = false;
+		CUserCmd m_LastHanded;
 	};
 
 	void SendSettings(int clientIndex);
 	void TakeMessages(State &state, const CEdictBitSet *transmit);
 	void BuildSections(State &state, int fromTick, SnapshotSections &sections);
 	void SendUpdate(State &state, const CEdictBitSet &transmit, double now);
+	void ApplyForcedAngles(State &state);
+	void SendCommands(State &state, double now);
+	void TakeCommands(State &state, const std::vector<uint8> &packet);
 
 	CHostClients &m_Clients;
 	CEngineServer &m_EngineServer;
@@ -130,4 +193,5 @@ private:
 	InterfaceFactory m_ClientLibraryFactory = nullptr;
 	bool m_bEnabled = false;
 	std::unique_ptr<State> m_pState;
+	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 };

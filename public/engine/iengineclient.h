@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/vector.h"
 
 #define VENGINE_CLIENT_INTERFACE_VERSION "VEngineClient012"
 
@@ -26,6 +27,22 @@ public:
 	virtual void ClientCmd(const char *text) = 0;
 	// Fires the client events the engine has queued (once a frame).
 	virtual void FireEvents() = 0;
+
+	// The angles the local client looks along (pitch, yaw, roll in degrees):
+	// input turns them, user commands carry them, and the server may force
+	// them (its player's fix-angle mode).
+	virtual void GetViewAngles(QAngle &angles) = 0;
+	virtual void SetViewAngles(const QAngle &angles) = 0;
+	// The entity index of the local client's player (its client index); 0
+	// when there is none.
+	virtual int GetLocalPlayer() = 0;
+	// Whether the local client is in a level and has its first snapshot.
+	virtual bool IsInGame() = 0;
+	// The engine's current tick.
+	virtual int GetTickCount() = 0;
+	// Sends a console command to the server as the local client's (one line,
+	// "\n" ended); reliable ones always arrive. The host runs both kinds.
+	virtual void ServerCmd(const char *text, bool reliable) = 0;
 
 protected:
 	~IEngineClient() = default;

@@ -13,7 +13,10 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
+#include "game/iservergamedll.h"
 #include "game/iserverentity.h"
+#include "game/playerstate.h"
+#include "game_shared/usercmd.h"
 #include "game/sendtable.h"
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
@@ -150,9 +153,10 @@ double CurveThroughSamples(double t0, double p0, double t1, double p1, double t2
 class LocalClientWalk : public LocalClient
 {
 protected:
-	// Runs the command line's walk: the settings given, then 28 commands
-	// forward and 25 ticks. While the player waits to be put in, its client
-	// sends idle commands, or none.
+	// Runs the command line's walk: the settings given, then the forward key
+	// held for 25 ticks. While the player waits to be put in, its client
+	// sends idle commands, or (with the loopback losing everything the while)
+	// none reach the server.
 	WalkRun Walk(const char *settings, bool idleWhileWaiting = true)
 	{
 		WalkRun run;
@@ -164,10 +168,12 @@ protected:
 		// The player joins a team and waits, standing, for the rules to make
 		// it active.
 		Run("exec join_team");
-		if (idleWhileWaiting)
-			Run("client_usercmd 1 forward 0 count 150");
+		if (!idleWhileWaiting)
+			Run("loopback_loss 100");
 		m_pHost->RunTicks(150);
-		Run("client_usercmd 1 forward 200 count 28");
+		if (!idleWhileWaiting)
+			Run("loopback_loss 0");
+		Run("+forward");
 		int sent = SnapshotsSent(Run("loopback_status"));
 		run.sentBefore = sent;
 		for (int tick = 1; tick <= 25; ++tick)
@@ -181,6 +187,7 @@ protected:
 				run.sentTicks.push_back(now);
 			sent = count;
 		}
+		Run("-forward");
 		run.report = Run("cl_report_entities");
 		EXPECT_TRUE(ReportedOrigin(run.report, 1, run.client.data())) << run.report;
 		run.now = m_pHost->GetGlobals().m_nTickCount;
@@ -190,18 +197,20 @@ protected:
 } // namespace
 
 // The walking player as the client draws it: "cl_interp" 0.1 at 0.015 s a
-// tick puts the client (1 + 7) ticks behind. The player's moves run at its
-// tick base, one tick behind the host's, so the position the client shows
-// for simulation time T is the one the server printed after tick T + 1.
-TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadItEightTicksBefore)
+// tick puts the client (1 + 7) ticks behind. The local client's commands run
+// from the level's start, while its player still waits to be put in; by the
+// time it walks, its tick base stands 4 ticks (0.06 s, a multiplayer game's
+// correction) ahead of the host's tick, so the client shows it (1 + 7) + 4
+// ticks back.
+TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadItTwelveTicksBefore)
 {
 	// One update a tick, so that the client has a sample of every tick.
 	const WalkRun run = Walk("client_setting 1 cl_updaterate 100");
 	ASSERT_EQ(run.sentTicks.size(), 25u);
-	const Vector3d &expected = run.server.at(run.now - 8 + 1);
+	const Vector3d &expected = run.server.at(run.now - 12);
 	for (size_t axis = 0; axis < 3; ++axis)
 		EXPECT_NEAR(run.client[axis], expected[axis], 1.0 / 32.0) << run.report;
-	// It walked: 8 ticks later the server has it far from there.
+	// It walked: 12 ticks later the server has it far from there.
 	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - run.client[0]), 10.0);
 
 	const std::string status = Run("loopback_status");
@@ -210,10 +219,11 @@ TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadIt
 	EXPECT_NE(status.find(counts), std::string::npos) << status;
 }
 
-// A client that sent no commands while it waited: its first command finds
-// the player's tick base far behind the host's tick, and a multiplayer tick
-// base is then set 4 ticks ahead of it (0.06 s), so the player's moves run 4
-// ticks ahead and the client shows it (1 + 7) + 4 ticks back.
+// A client whose packets were all lost while it waited: its first command
+// that arrives finds the player's tick base far behind the host's tick, and a
+// multiplayer tick base is then set 4 ticks ahead of it (0.06 s), so the
+// player's moves run 4 ticks ahead and the client shows it (1 + 7) + 4 ticks
+// back.
 TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBack)
 {
 	const WalkRun run = Walk("client_setting 1 cl_updaterate 100", false);
@@ -224,7 +234,7 @@ TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBa
 }
 
 // The default "cl_updaterate" 20: the client holds a sample every few ticks
-// and draws the moment 8 ticks back on the curve through the three samples
+// and draws the moment 12 ticks back on the curve through the three samples
 // around it. Where the oldest of them still lies in the player's speed-up,
 // that curve runs behind the straight line between the two newer ones, so
 // the client shows what the curve gives, not the server's own position.
@@ -244,7 +254,7 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 			EXPECT_LT(span, (j - i) * 0.05 + 0.015) << run.sentTicks[i] << " to " << run.sentTicks[j];
 		}
 	}
-	const int target = run.now - 8 + 1;
+	const int target = run.now - 12;
 	// The newest sample at or before the target, the one after it and the one
 	// before it.
 	size_t older = 0;
@@ -461,4 +471,196 @@ TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
 	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
+
+namespace
+{
+// The local client's commands, one tick at a time through a script with
+// waits, as zyrhost runs a command line.
+class LocalClientCommands : public LocalClient
+{
+protected:
+	// Runs a tick with the console's waiting commands around it; answers
+	// what it printed.
+	std::string Frame()
+	{
+		CSpewCapture spew;
+		CHostConsole &console = m_pHost->GetConsole();
+		console.Execute();
+		m_pHost->RunTicks(1);
+		if (console.IsWaiting())
+			console.EndFrame();
+		return spew.Text();
+	}
+
+	// The player's state block on the server.
+	NO_DYNAMIC_TYPE_CHECK CPlayerState *PlayerState()
+	{
+		return m_pHost->GetClients().GetServerClients()->GetPlayerStateBlock(m_pHost->GetClients().GetEdict(1));
+	}
+};
+
+struct ShownCommand
+{
+	int number = 0;
+	float move[3] = {};
+	unsigned buttons = 0;
+	int impulse = 0;
+};
+
+// The "host_showcmds" line of a tick, if any.
+bool ShownLine(const std::string &text, ShownCommand &out)
+{
+	const size_t at = text.find("usercmd 1 #");
+	int tick = 0, seed = 0;
+	float angles[3];
+	return at != std::string::npos &&
+		   sscanf(text.c_str() + at, "usercmd 1 #%d tick %d ang %f %f %f move %f %f %f btn 0x%x imp %d seed %d",
+			   &out.number, &tick, &angles[0], &angles[1], &angles[2], &out.move[0], &out.move[1], &out.move[2],
+			   &out.buttons, &out.impulse, &seed) == 11;
+}
+} // namespace
+
+// zyrhost -client +developer 1 +maxplayers 2 +map test_movement
+// +host_showcmds 1 +exec walk_keys +wait 150: the first command after
+// "+forward" moves at half speed (the key went down during its frame), later
+// ones at full speed, the first after "-forward" not at all; one command
+// carries impulse 101; every command the server is handed is the client's
+// ring entry of its number.
+TEST_F(LocalClientCommands, TheWalkKeysScriptMovesThePlayerByItsKeysAndTheServerGetsTheClientsCommands)
+{
+	Run("developer 1; maxplayers 2; map test_movement; host_showcmds 1; exec walk_keys");
+	std::vector<ShownCommand> shown;
+	int mismatches = 0;
+	for (int frame = 0; frame < 150; ++frame)
+	{
+		ShownCommand cmd;
+		if (!ShownLine(Frame(), cmd))
+			continue;
+		shown.push_back(cmd);
+		const CUserCmd *handed = m_pHost->GetLocalClient().GetLastHandedCommand();
+		CUserCmd ring;
+		ASSERT_NE(handed, nullptr);
+		ASSERT_TRUE(m_pHost->GetLocalClient().GetClientCommand(handed->command_number, ring));
+		const bool same = ring.command_number == handed->command_number && ring.tick_count == handed->tick_count &&
+						  ring.viewangles == handed->viewangles && ring.forwardmove == handed->forwardmove &&
+						  ring.sidemove == handed->sidemove && ring.upmove == handed->upmove &&
+						  ring.buttons == handed->buttons && ring.impulse == handed->impulse &&
+						  ring.random_seed == handed->random_seed && ring.weaponselect == handed->weaponselect;
+		mismatches += same ? 0 : 1;
+	}
+	EXPECT_EQ(mismatches, 0);
+	ASSERT_GT(shown.size(), 100u);
+
+	// Command numbers count up by one a tick.
+	for (size_t i = 1; i < shown.size(); ++i)
+		EXPECT_EQ(shown[i].number, shown[i - 1].number + 1);
+	size_t firstForward = 0;
+	while (firstForward < shown.size() && !(shown[firstForward].buttons & 0x8))
+		++firstForward;
+	ASSERT_LT(firstForward, shown.size());
+	EXPECT_EQ(shown[firstForward].move[0], 200.0f);
+	EXPECT_EQ(shown[firstForward].buttons, 0x8u);
+	size_t released = firstForward + 1;
+	while (released < shown.size() && (shown[released].buttons & 0x8))
+	{
+		EXPECT_EQ(shown[released].move[0], 400.0f);
+		++released;
+	}
+	ASSERT_LT(released, shown.size());
+	EXPECT_EQ(released - firstForward, 60u);
+	EXPECT_EQ(shown[released].move[0], 0.0f);
+	int impulses = 0;
+	for (const ShownCommand &cmd : shown)
+		impulses += cmd.impulse == 101 ? 1 : 0;
+	EXPECT_EQ(impulses, 1);
+	// The player walked.
+	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
+
+// Angles the server forces on its player reach the engine's view angles with
+// the next update the client takes: mode 1 sets them, mode 2 adds the change;
+// the next command carries them.
+TEST_F(LocalClientCommands, AnglesTheServerForcesReachTheViewWithTheNextUpdate)
+{
+	Run("maxplayers 2; map test_room; client_setting 1 cl_updaterate 100");
+	m_pHost->RunTicks(5);
+	CPlayerState *state = PlayerState();
+	ASSERT_NE(state, nullptr);
+	state->v_angle = QAngle(10.0f, 90.0f, 0.0f);
+	state->fixangle = FIXANGLE_ABSOLUTE;
+	m_pHost->RunTicks(1);
+	QAngle view;
+	m_pHost->GetEngineClient().GetViewAngles(view);
+	EXPECT_EQ(view, QAngle(10.0f, 90.0f, 0.0f));
+	EXPECT_EQ(state->fixangle, FIXANGLE_NONE);
+
+	state->anglechange = QAngle(5.0f, -30.0f, 0.0f);
+	state->fixangle = FIXANGLE_RELATIVE;
+	m_pHost->RunTicks(1);
+	m_pHost->GetEngineClient().GetViewAngles(view);
+	EXPECT_EQ(view, QAngle(15.0f, 60.0f, 0.0f));
+	const CUserCmd *handed = m_pHost->GetLocalClient().GetLastHandedCommand();
+	ASSERT_NE(handed, nullptr);
+	EXPECT_NEAR(handed->viewangles.y, 60.0f, 0.01f);
+}
+
+// The engine client answers for the local client: its player, whether it is
+// in the game, the tick, and the commands it sends the server, which run as
+// the client's (a line's newline ending is dropped; a second line is refused).
+TEST_F(LocalClientCommands, TheEngineClientAnswersForTheLocalClient)
+{
+	CHostEngineClient &engine = m_pHost->GetEngineClient();
+	Run("maxplayers 2; map test_room");
+	EXPECT_EQ(engine.GetLocalPlayer(), 1);
+	m_pHost->RunTicks(3);
+	EXPECT_TRUE(engine.IsInGame());
+	EXPECT_EQ(engine.GetTickCount(), m_pHost->GetGlobals().m_nTickCount);
+	engine.ServerCmd("jointeam 2\n", true);
+	EXPECT_NE(Run("scores").find("client 1 \"player\" userid 1 team 2"), std::string::npos);
+	{
+		CSpewCapture spew;
+		engine.ServerCmd("jointeam 3\njointeam 3\n", true);
+		EXPECT_EQ(spew.Text(), "The local client's server command is not one line\n");
+	}
+	EXPECT_NE(Run("scores").find("team 2 frags"), std::string::npos);
+}
+
+// The local client's commands come from its input alone.
+TEST_F(LocalClientCommands, ClientUsercmdRefusesTheLocalClient)
+{
+	Run("maxplayers 2; map test_room");
+	EXPECT_EQ(Run("client_usercmd 1 forward 200"),
+		"client_usercmd: client 1 is the local client: its commands come from its input\n");
+	EXPECT_EQ(m_pHost->GetClients().GetQueuedUserCmdCount(1), 0);
+}
+
+namespace
+{
+// The lines of a zyrhost run that show the commands and the entities.
+std::string CommandAndEntityLines(const std::string &output)
+{
+	std::istringstream in(output);
+	std::string line, lines;
+	while (std::getline(in, line))
+	{
+		if (line.rfind("usercmd ", 0) == 0 || line.rfind("   1 ", 0) == 0)
+			lines += line + "\n";
+	}
+	return lines;
+}
+} // namespace
+
+// The command line of the walk: two runs print the same commands, and the
+// player ends up past the course's first step.
+TEST(ZyrHostLocalClient, TheWalkKeysRunPrintsTheSameTwice)
+{
+	const std::string run = "-client +developer 1 +maxplayers 2 +map test_movement +host_showcmds 1 +exec walk_keys "
+							"+wait 150 +cl_report_entities +quit";
+	const std::string first = CommandAndEntityLines(RunZyrHost(run));
+	const std::string second = CommandAndEntityLines(RunZyrHost(run));
+	EXPECT_EQ(first, second);
+	EXPECT_NE(first.find("move 200 0 0 btn 0x8 imp 0"), std::string::npos) << first;
+	EXPECT_NE(first.find(" imp 101 "), std::string::npos) << first;
+	EXPECT_NE(first.find("   1 "), std::string::npos) << first;
 }

@@ -29,6 +29,7 @@ struct ConsoleEntry
 	bool hasRange = false;       // a minimum and a maximum
 	float min = 0.0f;
 	float max = 0.0f;
+	bool minimumOnly = false;    // with hasRange: a minimum and no maximum
 };
 
 namespace console_entries_detail
@@ -83,12 +84,15 @@ inline void CompareEntry(const ConsoleEntry &row, ConCommandBase *entry, int lib
 		float min = 0.0f, max = 0.0f;
 		const bool hasMin = variable->GetMin(min);
 		const bool hasMax = variable->GetMax(max);
-		const bool agrees = row.hasRange ? hasMin && hasMax && min == row.min && max == row.max : !hasMin && !hasMax;
+		const bool maxAgrees = row.minimumOnly ? !hasMax : hasMax && max == row.max;
+		const bool agrees = row.hasRange ? hasMin && min == row.min && maxAgrees : !hasMin && !hasMax;
 		if (!agrees)
 		{
 			out.push_back(name + ": range " + (hasMin ? std::to_string(min) : "none") + " to " +
 						  (hasMax ? std::to_string(max) : "none") + ", want " +
-						  (row.hasRange ? std::to_string(row.min) + " to " + std::to_string(row.max) : "none"));
+						  (row.hasRange ? std::to_string(row.min) + " to " +
+											  (row.minimumOnly ? std::string("none") : std::to_string(row.max))
+										: "none"));
 		}
 	}
 }

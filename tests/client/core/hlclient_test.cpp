@@ -543,6 +543,7 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	CProbeInput probe;
 	CInput *savedInput = input;
 	input = &probe;
+	probe.InitInput();
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
 	HLClient()->BuildUserCommand(1, 0.015f, true);
@@ -551,7 +552,14 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
 	for (const ClientRect rect : {ClientRect{0, 0, 640, 480}, ClientRect{0, 0, 0, 480}, ClientRect{0, 0, 640, 0}})
 		HLClient()->RenderFrame(rect);
-	EXPECT_EQ(Journal(), (Names{"CInput::BuildCommand", "CInput::SampleMouseExtra", "CViewRender::Render"}));
+	EXPECT_EQ(Journal(), (Names{"C_HLTVCamera::ApplyCommand", "CViewRender::Render"}));
+	EXPECT_NE(probe.GetCommandBySequence(1), nullptr);
+	// The engine's named buttons.
+	bool down = true;
+	EXPECT_FALSE(HLClient()->IsButtonDown("in_forward", down));
+	EXPECT_TRUE(HLClient()->IsButtonDown("IN_GRAPH", down));
+	EXPECT_FALSE(down);
+	probe.ShutdownInput();
 	input = savedInput;
 	HLClient()->ShutdownLibrary();
 }

@@ -1,0 +1,35 @@
+// An engine client for client-library code run without the host: the running
+// console command's words (set by the caller), the view angles, and the
+// commands sent to the server (kept). Local player 1, always in the game.
+//
+//   CFakeEngineClient fake; engine = &fake;
+//   fake.m_Args = {"+forward", "65"};
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/iengineclient.h"
+
+class CFakeEngineClient final : public IEngineClient
+{
+public:
+	bool GetPlayerInfo(int, EnginePlayerInfo *) override { return false; }
+	int Cmd_Argc() override { return static_cast<int>(m_Args.size()); }
+	const char *Cmd_Argv(int index) override
+	{
+		return index >= 0 && index < static_cast<int>(m_Args.size()) ? m_Args[static_cast<size_t>(index)].c_str() : "";
+	}
+	void ClientCmd(const char *) override {}
+	void FireEvents() override {}
+	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
+	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
+	int GetLocalPlayer() override { return 1; }
+	bool IsInGame() override { return true; }
+	int GetTickCount() override { return 0; }
+	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
+
+	std::vector<std::string> m_Args;
+	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
+	std::vector<std::string> m_ServerCommands;
+};
