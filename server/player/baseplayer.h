@@ -85,15 +85,66 @@ enum
 	OBS_MODE_ROAMING = 5,
 };
 
-// The player's own data that only its client receives: the duck, jump and
-// fall state the movement keeps, the view punch, the step height and the
-// buttons of the previous command.
+// Fog of a view: the primary and secondary colours by direction, the fog
+// distances, and the transition a fog controller runs.
+struct fogparams_t
+{
+	virtual ~fogparams_t() = default;
+	virtual const char *GetClassName() const { return "fogparams_t"; }
+	bool enable = false;
+	bool blend = false;
+	Vector dirPrimary{0.0f, 0.0f, 0.0f};
+	uint32 colorPrimary = 0;
+	uint32 colorSecondary = 0;
+	float start = 0.0f;
+	float end = 0.0f;
+	float farz = 0.0f;
+	uint32 colorPrimaryLerpTo = 0;
+	uint32 colorSecondaryLerpTo = 0;
+	float startLerpTo = 0.0f;
+	float endLerpTo = 0.0f;
+	float lerptime = 0.0f;
+	float duration = 0.0f;
+};
+
+// The 3-D sky a player sees: its scale, camera position, area (255: no sky)
+// and fog.
+struct sky3dparams_t
+{
+	virtual ~sky3dparams_t() = default;
+	virtual const char *GetClassName() const { return "sky3dparams_t"; }
+	int32 scale = 0;
+	Vector origin{0.0f, 0.0f, 0.0f};
+	int32 area = 0;
+	fogparams_t fog;
+};
+
+// The soundscape a player hears: its eight local sound positions (localBits
+// says which are in use), the soundscape and its entity.
+struct audioparams_t
+{
+	virtual ~audioparams_t() = default;
+	virtual const char *GetClassName() const { return "audioparams_t"; }
+	Vector localSound[8] = {};
+	int32 soundscapeIndex = 0;
+	int32 localBits = 0;
+	CHandle<CBaseEntity> ent;
+};
+
+// The player's own data that only its client receives ("DT_Local"): the
+// visible areas and open area portals, HUD hiding, the field of view, the
+// duck, jump and fall state the movement keeps, the view punch, the step
+// height, the sky, fog and soundscape of its view.
 class CPlayerLocalData
 {
 public:
-	int32 m_nOldButtons = 0;
+	uint8 m_chAreaBits[32] = {};
+	uint8 m_chAreaPortalBits[24] = {};
+	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
+	int32 m_iFOV = 0;             // 0: the default field of view
+	float m_flFOVRate = 0.0f;     // seconds a zoom takes
 	int32 m_iDefaultFOV = 0;
-	bool m_bDrawViewmodel = true;
+	Vector m_vecOverViewpoint{0.0f, 0.0f, 0.0f};
 	bool m_bDucked = false;
 	bool m_bDucking = false;
 	bool m_bInDuckJump = false;
@@ -102,15 +153,18 @@ public:
 	float m_flJumpTime = 0.0f;      // milliseconds left of a jump (single player)
 	int32 m_nStepside = 0;
 	float m_flFallVelocity = 0.0f;
+	int32 m_nOldButtons = 0;
 	QAngle m_vecPunchAngle{0.0f, 0.0f, 0.0f};
 	QAngle m_vecPunchAngleVel{0.0f, 0.0f, 0.0f};
+	bool m_bDrawViewmodel = true;
+	bool m_bWearingSuit = false;
+	bool m_bPoisoned = false;
 	float m_flStepSize = 0.0f;
 	bool m_bAllowAutoMovement = true;
+	sky3dparams_t m_skybox3d;
+	fogparams_t m_fog;
+	audioparams_t m_audio;
 	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
-	bool m_bWearingSuit = false;
-	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
-	int32 m_iFOV = 0;             // 0: the default field of view
-	float m_flFOVRate = 0.0f;     // seconds a zoom takes
 };
 
 // Train HUD state (m_iTrain): bit 0x80 active, 0xC0 together "new" (must be
@@ -139,6 +193,10 @@ public:
 	~CBasePlayer() override;
 
 	bool IsPlayerClass() const override { return true; }
+	// The player goes out as "CBasePlayer" ("DT_BasePlayer").
+	const char *GetDeclaredClassName() override { return "CBasePlayer"; }
+	const char *GetNetworkClassName() override { return "CBasePlayer"; }
+	CServerClassRecord *GetNetworkClass() override;
 	// A fake client's player (a bot): entity flag 0x100.
 	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
@@ -437,6 +495,7 @@ public:
 	char m_szLastPlaceName[18] = {};
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
+	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in (none: no vehicles yet)
 	int32 m_iTargetVolume = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
@@ -638,6 +697,11 @@ CBaseEntity *CreatePlayerForEdict(int edictIndex);
 // degrees of the command's view direction (pitch and yaw).
 bool PlayerWithinLagReach(CBasePlayer *self, CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit,
 	float reach);
+
+DECLARE_SEND_TABLE(DT_BasePlayer)
+DECLARE_SEND_TABLE(DT_LocalPlayerExclusive)
+DECLARE_SEND_TABLE(DT_Local)
+DECLARE_SEND_TABLE(DT_PlayerState)
 
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {
