@@ -25,7 +25,7 @@ struct FlexTables
 		// ("m_flexWeight" with elements "000" ...): received the same way.
 		ReceiveProp weight;
 		MakeReceivePropFloat(weight, "m_flexWeight[0]", 0, 4, 0, ReceiveProxy_FloatToFloat);
-		MakeReceivePropIndexedTable(p[2], "m_flexWeight", FLEX_OFFSET(m_flexWeight), sizeof(float), MAXSTUDIOFLEXCTRL,
+		MakeReceivePropIndexedTable(p[2], "m_flexWeight", FLEX_OFFSET(m_flexWeight), sizeof(float), MAX_FLEX_WEIGHTS,
 			weight);
 		MakeReceivePropInteger(p[3], "m_blinktoggle", FLEX_OFFSET(m_blinktoggle), 4);
 		MakeReceivePropVector(p[4], "m_viewtarget", FLEX_OFFSET(m_viewtarget), 12, 0, ReceiveProxy_VectorToVector);

@@ -5,8 +5,8 @@
 
 #include "client/animation/baseanimatingoverlay.h"
 
-// Flex controller weights a model may have.
-#define MAXSTUDIOFLEXCTRL 64
+// Flex controller weights the server sends.
+#define MAX_FLEX_WEIGHTS 64
 
 class C_BaseFlex : public C_BaseAnimatingOverlay
 {
@@ -21,6 +21,6 @@ public:
 	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
 
 	Vector m_viewtarget{0.0f, 0.0f, 0.0f};
-	float m_flexWeight[MAXSTUDIOFLEXCTRL] = {};
+	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;
 };

@@ -1,6 +1,7 @@
 #include "client/hud/hud.h"
 
 #include "client/core/calljournal.h"
+#include "tier0/dbg.h"
 
 CHud gHUD;
 
@@ -27,4 +28,10 @@ void CHud::LevelShutdown()
 void CHud::UpdateHud(bool active)
 {
 	CallJournal_RecordFrame("CHud::UpdateHud");
+}
+
+CHudElement *CHud::FindHudElement(const char *name)
+{
+	DevWarning("Could not find Hud Element: %s\n", name ? name : "");
+	return nullptr;
 }

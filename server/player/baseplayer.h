@@ -19,6 +19,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "game/playerstate.h"
+#include "game_shared/playerviewparams.h"
 #include "game_shared/usercmd.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/playerinfo.h"
@@ -85,52 +86,6 @@ enum
 	OBS_MODE_ROAMING = 5,
 };
 
-// Fog of a view: the primary and secondary colours by direction, the fog
-// distances, and the transition a fog controller runs.
-struct fogparams_t
-{
-	virtual ~fogparams_t() = default;
-	virtual const char *GetClassName() const { return "fogparams_t"; }
-	bool enable = false;
-	bool blend = false;
-	Vector dirPrimary{0.0f, 0.0f, 0.0f};
-	uint32 colorPrimary = 0;
-	uint32 colorSecondary = 0;
-	float start = 0.0f;
-	float end = 0.0f;
-	float farz = 0.0f;
-	uint32 colorPrimaryLerpTo = 0;
-	uint32 colorSecondaryLerpTo = 0;
-	float startLerpTo = 0.0f;
-	float endLerpTo = 0.0f;
-	float lerptime = 0.0f;
-	float duration = 0.0f;
-};
-
-// The 3-D sky a player sees: its scale, camera position, area (255: no sky)
-// and fog.
-struct sky3dparams_t
-{
-	virtual ~sky3dparams_t() = default;
-	virtual const char *GetClassName() const { return "sky3dparams_t"; }
-	int32 scale = 0;
-	Vector origin{0.0f, 0.0f, 0.0f};
-	int32 area = 0;
-	fogparams_t fog;
-};
-
-// The soundscape a player hears: its eight local sound positions (localBits
-// says which are in use), the soundscape and its entity.
-struct audioparams_t
-{
-	virtual ~audioparams_t() = default;
-	virtual const char *GetClassName() const { return "audioparams_t"; }
-	Vector localSound[8] = {};
-	int32 soundscapeIndex = 0;
-	int32 localBits = 0;
-	CHandle<CBaseEntity> ent;
-};
-
 // The player's own data that only its client receives ("DT_Local"): the
 // visible areas and open area portals, HUD hiding, the field of view, the
 // duck, jump and fall state the movement keeps, the view punch, the step
@@ -138,6 +93,10 @@ struct audioparams_t
 class CPlayerLocalData
 {
 public:
+	// The saved fields ("CPlayerLocalData", 25 entries: the area-portal bits
+	// and the motion-trigger flag are not saved).
+	DECLARE_DATADESC_MAP()
+
 	uint8 m_chAreaBits[32] = {};
 	uint8 m_chAreaPortalBits[24] = {};
 	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
@@ -663,6 +622,9 @@ public:
 	void CheckTimeBasedDamage();
 	// "SetHealth": up heals, down hurts the player by itself (armour aside).
 	void InputSetHealth(inputdata_t &data);
+	// "SetHUDVisibility": true shows the HUD (clears bit 0x4 of m_iHideHUD),
+	// anything else hides it.
+	void InputSetHUDVisibility(inputdata_t &data);
 	void SetHealthTo(int health);
 
 	int32 m_lastDamageAmount = 0;

@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "server/core/net/serverclass.h"
+#include "server/core/save/datadesc.h"
 #include "server/core/net/sendtable.h"
 #include "server/player/baseplayer.h"
 
@@ -158,6 +159,67 @@ BEGIN_SEND_TABLE(DT_BasePlayer)
 END_SEND_TABLE(DT_BasePlayer)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CBasePlayer, DT_BasePlayer)
+
+BEGIN_SIMPLE_DATADESC(fogparams_t)
+	DEFINE_FIELD(enable, FIELD_BOOLEAN),
+	DEFINE_FIELD(blend, FIELD_BOOLEAN),
+	DEFINE_FIELD(dirPrimary, FIELD_VECTOR),
+	DEFINE_FIELD(colorPrimary, FIELD_COLOR32),
+	DEFINE_FIELD(colorSecondary, FIELD_COLOR32),
+	DEFINE_FIELD(start, FIELD_FLOAT),
+	DEFINE_FIELD(end, FIELD_FLOAT),
+	DEFINE_FIELD(farz, FIELD_FLOAT),
+	DEFINE_FIELD(colorPrimaryLerpTo, FIELD_COLOR32),
+	DEFINE_FIELD(colorSecondaryLerpTo, FIELD_COLOR32),
+	DEFINE_FIELD(startLerpTo, FIELD_FLOAT),
+	DEFINE_FIELD(endLerpTo, FIELD_FLOAT),
+	DEFINE_FIELD(lerptime, FIELD_TIME),
+	DEFINE_FIELD(duration, FIELD_FLOAT),
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(sky3dparams_t)
+	DEFINE_FIELD(scale, FIELD_INTEGER),
+	DEFINE_FIELD(origin, FIELD_VECTOR),
+	DEFINE_FIELD(area, FIELD_INTEGER),
+	DEFINE_EMBEDDED(fog),
+END_DATADESC()
+
+BEGIN_SIMPLE_DATADESC(audioparams_t)
+	DEFINE_ARRAY(localSound, FIELD_VECTOR, 8),
+	DEFINE_FIELD(soundscapeIndex, FIELD_INTEGER),
+	DEFINE_FIELD(localBits, FIELD_INTEGER),
+	DEFINE_FIELD(ent, FIELD_EHANDLE),
+END_DATADESC()
+
+// The duck, jump and fall timers count milliseconds down: they are saved as
+// plain floats (a saved game time would be moved by the restore's clock).
+BEGIN_SIMPLE_DATADESC(CPlayerLocalData)
+	DEFINE_ARRAY(m_chAreaBits, FIELD_CHARACTER, 32),
+	DEFINE_FIELD(m_iHideHUD, FIELD_INTEGER),
+	DEFINE_FIELD(m_iFOV, FIELD_INTEGER),
+	DEFINE_FIELD(m_flFOVRate, FIELD_FLOAT),
+	DEFINE_FIELD(m_iDefaultFOV, FIELD_INTEGER),
+	DEFINE_FIELD(m_vecOverViewpoint, FIELD_VECTOR),
+	DEFINE_FIELD(m_bDucked, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_bDucking, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_bInDuckJump, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_flDucktime, FIELD_FLOAT),
+	DEFINE_FIELD(m_flDuckJumpTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_flJumpTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_nStepside, FIELD_INTEGER),
+	DEFINE_FIELD(m_flFallVelocity, FIELD_FLOAT),
+	DEFINE_FIELD(m_nOldButtons, FIELD_INTEGER),
+	DEFINE_FIELD(m_vecPunchAngle, FIELD_VECTOR),
+	DEFINE_FIELD(m_vecPunchAngleVel, FIELD_VECTOR),
+	DEFINE_FIELD(m_bDrawViewmodel, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_bWearingSuit, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_bPoisoned, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_flStepSize, FIELD_FLOAT),
+	DEFINE_FIELD(m_bAllowAutoMovement, FIELD_BOOLEAN),
+	DEFINE_EMBEDDED(m_skybox3d),
+	DEFINE_EMBEDDED(m_fog),
+	DEFINE_EMBEDDED(m_audio),
+END_DATADESC()
 
 CServerClassRecord *CBasePlayer::GetNetworkClass()
 {

@@ -32,6 +32,13 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_extrapolate_amount", "0.25", 0x4000, "Set how many seconds the client will extrapolate entities for."},
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	{"closecaption", "0", 0x280, "Enable close captioning."},
+	{"cl_predict", "1", 0x200, "Perform client side prediction."},
+	{"cl_showerror", "0", 0x4000, "Show prediction errors, 2 for above plus detailed field deltas."},
+	{"pwatchent", "-1", 0x4000, "Entity to watch for prediction system changes."},
+	{"pwatchvar", "", 0x4000, "Entity variable to watch in prediction system for changes."},
+	{"r_sequence_debug", "", 0x0, nullptr},
+	{"default_fov", "90", 0x4000, nullptr},
+	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 };
 } // namespace
 

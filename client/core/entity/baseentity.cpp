@@ -39,7 +39,7 @@ C_BaseEntity::C_BaseEntity()
 	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE), m_flFriction(1.0f),
 	  m_flGravity(0), m_vecBaseVelocity(0, 0, 0), m_nWaterLevel(0), m_nWaterType(0), m_nNextThinkTick(-1),
 	  m_bPredictionEligible(false), m_bIsPredictionActive(false), m_pOriginalData(nullptr), m_pIntermediateData{},
-	  m_pPredictionContext(nullptr)
+	  m_pPredictionContext(nullptr), m_bRemovalPending(false), m_nRemovalPacket(0)
 {
 	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
 	ChangeInterpolationEntry(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR, false);

@@ -307,9 +307,24 @@ public:
 	void FreePredictionSlots();
 	// The record of an entity made by prediction (none for others).
 	PredictionCreationRecord *GetPredictionContext() const { return m_pPredictionContext; }
-	// The player whose command prediction runs (none outside it).
+	// Makes an entity of the classname for the command being run (the first
+	// time the command is predicted), or, predicted again and with persist,
+	// finds the one made then; null for an unknown classname ("Can't find
+	// factory for entity: %s\n") or none found.
+	static C_BaseEntity *CreatePredictedEntity(const char *classname, const char *module, int line, bool persist);
+	// The first entity prediction made whose identifier matches; null.
+	static C_BaseEntity *FindPredictedEntityById(const CPredictableEntityId &id);
+	// The server's copy starts being sent: it takes over from the predicted
+	// copy, which is marked for removal; answers true (the caller releases
+	// the copy).
+	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
+	bool IsRemovalPending() const { return m_bRemovalPending; }
+	int GetRemovalPacket() const { return m_nRemovalPacket; }
+	// The player whose command prediction runs, and that command's number
+	// (none and 0 outside a command).
 	static C_BaseEntity *GetPredictionPlayer();
-	static void SetPredictionPlayer(C_BaseEntity *player);
+	static int GetPredictionCommandNumber();
+	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
 	// The client's own player (C_BasePlayer::LocalPlayer); none until its
 	// entity is created, cleared when it goes.
 	static C_BaseEntity *GetLocalPlayerEntity();
@@ -556,6 +571,8 @@ public:
 	void *m_pOriginalData;
 	void *m_pIntermediateData[MULTIPLAYER_BACKUP];
 	PredictionCreationRecord *m_pPredictionContext;
+	bool m_bRemovalPending;
+	int m_nRemovalPacket;
 
 protected:
 	CBaseHandle m_RefEHandle;

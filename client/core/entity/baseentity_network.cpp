@@ -278,6 +278,18 @@ void C_BaseEntity::NotifyTransmitState(int state)
 	{
 		SetDormantState(false);
 		MovePartitionEntry();
+		// The server's copy of an entity this client predicted: it takes
+		// over, and the predicted copy goes.
+		if (m_PredictableID.IsActive())
+		{
+			m_PredictableID.SetAcknowledged(true);
+			if (C_BaseEntity *predicted = FindPredictedEntityById(m_PredictableID))
+			{
+				predicted->m_PredictableID.SetAcknowledged(true);
+				if (OnPredictedEntityRemove(true, predicted))
+					predicted->ReleaseObject();
+			}
+		}
 	}
 }
 

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/entity/predictablelist.h"
+#include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/modelcachelock.h"
@@ -58,6 +60,7 @@ namespace
 {
 CPredictableList s_PredictableList;
 C_BaseEntity *s_pPredictionPlayer = nullptr;
+int s_nPredictionCommandNumber = 0;
 C_BaseEntity *s_pLocalPlayer = nullptr;
 
 // The label of a snapshot copy: "%s <what>" cut at 63 characters.
@@ -129,9 +132,15 @@ C_BaseEntity *C_BaseEntity::GetPredictionPlayer()
 	return s_pPredictionPlayer;
 }
 
-void C_BaseEntity::SetPredictionPlayer(C_BaseEntity *player)
+int C_BaseEntity::GetPredictionCommandNumber()
+{
+	return s_nPredictionCommandNumber;
+}
+
+void C_BaseEntity::SetPredictionPlayer(C_BaseEntity *player, int commandNumber)
 {
 	s_pPredictionPlayer = player;
+	s_nPredictionCommandNumber = player ? commandNumber : 0;
 }
 
 C_BaseEntity *C_BaseEntity::GetLocalPlayerEntity()
@@ -295,4 +304,62 @@ void C_BaseEntity::ReleasePredictedEntity()
 	PredictableList()->RemoveFromPredictablesList(m_RefEHandle);
 	FreePredictionSlots();
 	SetPredictionActive(false);
+}
+
+C_BaseEntity *C_BaseEntity::FindPredictedEntityById(const CPredictableEntityId &id)
+{
+	CPredictableList *list = PredictableList();
+	for (int i = 0; i < list->GetPredictableCount(); ++i)
+	{
+		C_BaseEntity *entity = list->GetPredictable(i);
+		if (entity && entity->WasCreatedByPrediction() && entity->m_PredictableID.Matches(id))
+			return entity;
+	}
+	return nullptr;
+}
+
+C_BaseEntity *C_BaseEntity::CreatePredictedEntity(const char *classname, const char *module, int line, bool persist)
+{
+	C_BaseEntity *player = GetPredictionPlayer();
+	const int playerIndex = player ? player->GetEntityIndex() - 1 : 0;
+	const int command = GetPredictionCommandNumber();
+	CPredictableEntityId id;
+	id.Init(playerIndex, command, classname, module, line);
+
+	if (!prediction || !prediction->IsFirstPredictionOfCommand())
+		return persist ? FindPredictedEntityById(id) : nullptr;
+
+	C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(classname);
+	if (!entity)
+	{
+		Warning("Can't find factory for entity: %s\n", classname ? classname : "");
+		return nullptr;
+	}
+	entity->m_bPredictionEligible = true;
+	entity->m_PredictableID = id;
+	entity->m_pPredictionContext = new PredictionCreationRecord{true, command, module, line, CBaseHandle()};
+	if (cl_entitylist)
+		cl_entitylist->AddNonNetworkableEntity(entity);
+	PredictableList()->AddToPredictableList(entity->m_RefEHandle);
+	entity->m_Collision.CreatePartitionHandle();
+	entity->m_nEntityIndex = -1;
+	if (QueueDataChangedEvent(entity, DATA_UPDATE_CREATED, &entity->m_DataChangeEventRef))
+		entity->BeforeDataChange(DATA_UPDATE_CREATED);
+	entity->RefreshInterpolationAmounts();
+	return entity;
+}
+
+bool C_BaseEntity::OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted)
+{
+	if (predicted && predicted->m_pPredictionContext)
+		predicted->m_pPredictionContext->m_hServerEntity = m_RefEHandle;
+	m_bPredictionEligible = true;
+	MaybeStartPrediction("OnPredictedEntityRemove");
+	if (predicted)
+	{
+		predicted->m_bRemovalPending = true;
+		predicted->m_nRemovalPacket = prediction ? prediction->GetIncomingPacket() : 0;
+	}
+	InvalidateHierarchy(POSITION_CHANGED | ANGLES_CHANGED | VELOCITY_CHANGED);
+	return true;
 }
