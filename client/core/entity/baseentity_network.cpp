@@ -234,7 +234,9 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	const bool animTimeChanged = m_flAnimTime != m_flOldAnimTime;
 	const bool originChanged = m_vecOldOrigin != m_vecOrigin || m_vecOldAngRotation != m_angRotation ||
 							   m_flSimulationTime != m_flOldSimulationTime;
-	if (!IsPredictionActive() && !WasCreatedByPrediction())
+	// A predicted entity keeps latching until prediction runs its commands
+	// and records its samples itself.
+	if (!WasCreatedByPrediction())
 	{
 		if (animTimeChanged)
 			LatchHistories(LATCH_ANIMATION_VAR);
