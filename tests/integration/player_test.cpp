@@ -31,10 +31,13 @@ protected:
 
 TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCBasePlayer)
 {
-	CSpewCapture spew;
-	Run("developer 1; maxplayers 2; map test_room");
-	m_pHost->RunTicks(5);
-	EXPECT_EQ(spew.Text().find("no class CBasePlayer"), std::string::npos) << spew.Text();
+	std::string text = Run("developer 1; maxplayers 2; map test_room");
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(5);
+		text += spew.Text();
+	}
+	EXPECT_EQ(text.find("no class CBasePlayer"), std::string::npos) << text;
 	const std::string report = Run("cl_report_entities");
 	EXPECT_NE(report.find("   1 CBasePlayer "), std::string::npos) << report;
 }
