@@ -1,6 +1,8 @@
 // Snapshot packets into the client's reader, over the server's base-entity
-// table. Every input first gets a valid full update of a few entities at
-// tick 100; then the first byte picks the mode: even feeds the rest as a
+// table and the player's ("DT_BasePlayer": its indexed ammunition table,
+// handles and the place name, longer in the recorded packets than the 18
+// characters a client keeps). Every input first gets a valid full update of a
+// few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
 // or take each packet whole, never read past it, and keep frames it took
@@ -18,6 +20,7 @@
 #include "host/net/snapshotreader.h"
 #include "host/net/snapshotwriter.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -26,13 +29,16 @@ namespace
 {
 std::vector<SnapshotClass> MakeClasses()
 {
-	std::vector<SnapshotClass> classes(2);
+	std::vector<SnapshotClass> classes(3);
 	classes[0].m_Name = "CBaseEntity";
 	SendTables::FlattenSendTable(&DT_BaseEntity, classes[0].m_Props);
 	classes[0].m_Baseline.resize(classes[0].m_Props.size());
 	classes[1].m_Name = "CAnimTimeOnly";
 	SendTables::FlattenSendTable(&DT_AnimTimeMustBeFirst, classes[1].m_Props);
 	classes[1].m_Baseline.resize(classes[1].m_Props.size());
+	classes[2].m_Name = "CBasePlayer";
+	SendTables::FlattenSendTable(&DT_BasePlayer, classes[2].m_Props);
+	classes[2].m_Baseline.resize(classes[2].m_Props.size());
 	return classes;
 }
 
@@ -40,14 +46,19 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	for (int index : {1, 5, 300, 2047})
+	for (int index : {1, 2, 5, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
-		entity.m_nClass = index == 300 ? 1 : 0;
-		entity.m_Values = classes[static_cast<size_t>(entity.m_nClass)].m_Baseline;
+		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : 0;
+		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
+		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)
+		{
 			entity.m_Values[i].m_Int = static_cast<int32>(index + i);
+			if (cls.m_Props[i].m_pProp->m_Type == SPT_String)
+				entity.m_Values[i].m_String = "a place name longer than eighteen";
+		}
 	}
 	return frame;
 }

@@ -1,4 +1,8 @@
-// C_BaseAnimating: the client's animated models. So far it holds the
+// C_BaseAnimating: the client's animated models. It receives what the server
+// sends of a studio model ("DT_BaseAnimating": sequence, cycle, playback
+// rate, pose parameters, bone controllers, skin, body, hitbox set, the
+// ragdoll force, fading and the lighting origins) and names the fields
+// prediction copies ("C_BaseAnimating"). It also holds the
 // library-wide bone access rights: whether bones of normal entities and of
 // view models may be set up in the current phase (the client's entry points
 // set them per phase; single operations such as entity release bracket
@@ -10,9 +14,25 @@
 
 #include "client/core/entity/baseentity.h"
 
+// Pose parameters and bone controllers a model may have.
+#define MAXSTUDIOPOSEPARAM 24
+#define MAXSTUDIOBONECTRLS 4
+
 class C_BaseAnimating : public C_BaseEntity
 {
 public:
+	typedef C_BaseEntity BaseClass;
+	C_BaseAnimating();
+
+	const char *GetDeclaredClassName() override { return "C_BaseAnimating"; }
+	const char *GetNetworkClassName() override { return "C_BaseAnimating"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	// The receive table "DT_BaseAnimating".
+	static ReceivePropTable *GetReceiveTable();
+	// The create function of the "CBaseAnimating" record.
+	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
+
 	// Empties the saved rights and sets both flags.
 	static void SetBoneAccessRights(bool allowNormal, bool allowViewModels);
 	// Saves the current pair and sets the new one.
@@ -20,6 +40,30 @@ public:
 	// Restores the last saved pair; nothing when none is saved.
 	static void PopBoneAccessRights();
 	static bool IsBoneAccessAllowed(bool viewModel);
+
+	// Networked state (the receive table writes it).
+	int m_nSkin = 0;
+	int m_nBody = 0;
+	int m_nHitboxSet = 0;
+	float m_flPlaybackRate = 1.0f;
+	bool m_bClientSideFrameReset = false;
+	float m_fadeMinDist = 0.0f;
+	float m_fadeMaxDist = 0.0f;
+	float m_flFadeScale = 0.0f;
+	Vector m_vecForce{0.0f, 0.0f, 0.0f};
+	int m_nForceBone = 0;
+	float m_flModelWidthScale = 1.0f;
+	float m_flPoseParameter[MAXSTUDIOPOSEPARAM] = {};
+	int m_nPrevSequence = -1;
+	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
+	bool m_bClientSideAnimation = false;
+	int m_nNewSequenceParity = 0;
+	int m_nResetEventsParity = 0;
+	int m_nSequence = -1;
+	float m_flCycle = 0.0f;
+	CBaseHandle m_hLightingOrigin;
+	CBaseHandle m_hLightingOriginRelative;
+	unsigned char m_nMuzzleFlashParity = 0;
 };
 
 // The bone-cache frame: advanced once a frame (and by prediction), which

@@ -1,6 +1,9 @@
 // Receive-table records, builders and proxies.
 #include "client/core/receivetable.h"
 
+#include <memory>
+#include <vector>
+
 #include <cstdarg>
 #include <cstring>
 
@@ -58,6 +61,27 @@ void *GrowableElementAddress(const void *object, const ReceiveProp *prop)
 		return nullptr;
 	unsigned char *memory = const_cast<unsigned char *>(vec.Base());
 	return memory + static_cast<ptrdiff_t>(index) * extra->m_ElementStride;
+}
+
+// Records the builders generate (element tables, property arrays, names,
+// growable-vector data) live as long as the library: they are kept here and
+// freed when it unloads, so an unloaded library leaves no memory behind.
+std::vector<std::shared_ptr<void>> &GeneratedRecords()
+{
+	static std::vector<std::shared_ptr<void>> s_Records;
+	return s_Records;
+}
+template <class T>
+T *KeepGenerated(T *record)
+{
+	GeneratedRecords().emplace_back(record);
+	return record;
+}
+template <class T>
+T *KeepGeneratedArray(T *records)
+{
+	GeneratedRecords().emplace_back(records, std::default_delete<T[]>());
+	return records;
 }
 
 void CheckElementCount(const char *builder, const char *name, int count)
@@ -272,8 +296,8 @@ ReceiveProp &MakeReceivePropIndexedTable(ReceiveProp &prop, const char *name, in
 	int elementCount, const ReceiveProp &elementProp, ReceiveTableProxyFn proxy)
 {
 	CheckElementCount("MakeReceivePropIndexedTable", name, elementCount);
-	const char *parentName = AllocFormattedString("%s", name);
-	ReceiveProp *elements = new ReceiveProp[elementCount];
+	const char *parentName = KeepGeneratedArray(AllocFormattedString("%s", name));
+	ReceiveProp *elements = KeepGeneratedArray(new ReceiveProp[elementCount]);
 	for (int i = 0; i < elementCount; ++i)
 	{
 		elements[i] = elementProp;
@@ -281,7 +305,7 @@ ReceiveProp &MakeReceivePropIndexedTable(ReceiveProp &prop, const char *name, in
 		elements[i].m_pVarName = NetworkTableElementName(i);
 		elements[i].m_pParentArrayPropName = parentName;
 	}
-	ReceivePropTable *table = new ReceivePropTable;
+	ReceivePropTable *table = KeepGenerated(new ReceivePropTable);
 	table->Setup(elements, elementCount, name);
 	return MakeReceivePropTable(prop, name, offset, 0, table, proxy);
 }
@@ -294,7 +318,7 @@ ReceiveProp &MakeReceivePropGrowableVector(ReceiveProp &prop, const char *name, 
 	MakeReceivePropTable(prop, name, 0, 0, nullptr, TableProxy_Static);
 
 	const bool elementIsTable = elementProp.GetType() == RPT_DataTable;
-	GrowableVectorExtra *extra = new GrowableVectorExtra;
+	GrowableVectorExtra *extra = KeepGenerated(new GrowableVectorExtra);
 	extra->m_pElementTableProxy = elementIsTable ? elementProp.GetDataTableProxyFn() : nullptr;
 	extra->m_pElementValueProxy = elementIsTable ? nullptr : elementProp.GetProxyFn();
 	extra->m_pResizeFn = resizeFn;
@@ -305,14 +329,14 @@ ReceiveProp &MakeReceivePropGrowableVector(ReceiveProp &prop, const char *name, 
 
 	// The length alone in its table; the engine receives it before the
 	// elements, through the capacity proxy of "lengthproxy".
-	ReceiveProp *lengthProp = new ReceiveProp;
-	MakeReceivePropInteger(*lengthProp, AllocFormattedString("lengthprop%d", maxCount), 0, 0, 0,
+	ReceiveProp *lengthProp = KeepGenerated(new ReceiveProp);
+	MakeReceivePropInteger(*lengthProp, KeepGeneratedArray(AllocFormattedString("lengthprop%d", maxCount)), 0, 0, 0,
 		GrowableVectorLengthProxy);
 	lengthProp->m_pExtraData = extra;
-	ReceivePropTable *lengthTable = new ReceivePropTable;
-	lengthTable->Setup(lengthProp, 1, AllocFormattedString("_LPT_%s_%d", name, maxCount));
+	ReceivePropTable *lengthTable = KeepGenerated(new ReceivePropTable);
+	lengthTable->Setup(lengthProp, 1, KeepGeneratedArray(AllocFormattedString("_LPT_%s_%d", name, maxCount)));
 
-	ReceiveProp *props = new ReceiveProp[maxCount + 1];
+	ReceiveProp *props = KeepGeneratedArray(new ReceiveProp[maxCount + 1]);
 	MakeReceivePropTable(props[0], "lengthproxy", 0, 0, lengthTable, GrowableVectorCapacityProxy);
 	props[0].m_pExtraData = extra;
 	for (int i = 0; i < maxCount; ++i)
@@ -328,8 +352,8 @@ ReceiveProp &MakeReceivePropGrowableVector(ReceiveProp &prop, const char *name, 
 		else
 			element.m_ProxyFn = GrowableVectorElementProxy;
 	}
-	ReceivePropTable *table = new ReceivePropTable;
-	table->Setup(props, maxCount + 1, AllocFormattedString("_ST_%s_%d", name, maxCount));
+	ReceivePropTable *table = KeepGenerated(new ReceivePropTable);
+	table->Setup(props, maxCount + 1, KeepGeneratedArray(AllocFormattedString("_ST_%s_%d", name, maxCount)));
 	prop.m_pDataTable = table;
 	return prop;
 }

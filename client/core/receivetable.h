@@ -14,7 +14,8 @@
 // Generated tables (indexed tables and growable vectors) have at most 256
 // elements, named "000" to "255"; declaring more stops the library at load
 // (fatal Error), since the elements past 255 could never be named. Tables,
-// generated tables and names are built once and never freed.
+// generated tables and names are built once and freed when the library
+// unloads.
 //
 // Received values are outside input. The standard proxies store what the
 // engine decoded; a received string is cut to its buffer; a growable vector's

@@ -1,6 +1,8 @@
 // The client's prediction as the frame stages call it. It stands in for
 // prediction until that is built: the call after each entity packet is
-// recorded in the call journal.
+// recorded in the call journal. What the entities' prediction support asks
+// of it is here: whether the running command is predicted for the first
+// time, and the number of the last entity packet.
 #pragma once
 
 class CPrediction
@@ -9,6 +11,15 @@ public:
 	virtual ~CPrediction() = default;
 	// After the entities of a packet took their new state (frame stage 3).
 	virtual void AfterEntityPacket();
+
+	bool IsFirstPredictionOfCommand() const { return m_bFirstTimePredicted; }
+	int GetIncomingPacket() const { return m_nIncomingPacketNumber; }
+	void SetFirstPredictionOfCommand(bool first) { m_bFirstTimePredicted = first; }
+	void SetIncomingPacket(int number) { m_nIncomingPacketNumber = number; }
+
+private:
+	bool m_bFirstTimePredicted = false;
+	int m_nIncomingPacketNumber = 0;
 };
 
 // The client's prediction object.

@@ -1047,6 +1047,9 @@ ReceivePropTable *CollisionPropertyReceiveTable()
 {
 	return &s_CollisionTable;
 }
+
+BEGIN_PREDICTION_DESC_SIMPLE(CCollisionProperty)
+END_PREDICTION_DESC()
 #else
 // ---------------------------------------------------------------------------
 // Save/restore description and network table.

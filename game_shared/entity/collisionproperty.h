@@ -23,6 +23,7 @@
 #include "engine/basehandle.h"
 #include "engine/icollideable.h"
 #include "engine/ispatialpartition.h"
+#include "game_shared/datadesc.h"
 #include "game_shared/gamesystem.h"
 #include "sharedcollision.h"
 #include "tier1/matrix3x4.h"
@@ -96,6 +97,10 @@ public:
 	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
 
 	DECLARE_DATADESC_MAP()
+#else
+	// The entity's prediction description embeds this one ("CCollisionProperty",
+	// no predicted fields of its own).
+	DECLARE_PREDICTION_MAP()
 #endif
 
 	// ------------------------------------------------------------------

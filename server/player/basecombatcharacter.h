@@ -300,6 +300,8 @@ protected:
 	CUtlVector<Relationship_t> m_Relationship;
 
 private:
+	// The player's local table sends the counts.
+	friend void DT_LocalPlayerExclusive_BuildSendTable();
 	int m_iAmmo[MAX_CHARACTER_AMMO_SLOTS] = {};
 
 protected:

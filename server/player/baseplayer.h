@@ -19,6 +19,7 @@
 
 #include "engine/iphysicssurfaceprops.h"
 #include "game/playerstate.h"
+#include "game_shared/playerviewparams.h"
 #include "game_shared/usercmd.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/playerinfo.h"
@@ -87,15 +88,24 @@ enum
 	OBS_MODE_ROAMING = 5,
 };
 
-// The player's own data that only its client receives: the duck, jump and
-// fall state the movement keeps, the view punch, the step height and the
-// buttons of the previous command.
+// The player's own data that only its client receives ("DT_Local"): the
+// visible areas and open area portals, HUD hiding, the field of view, the
+// duck, jump and fall state the movement keeps, the view punch, the step
+// height, the sky, fog and soundscape of its view.
 class CPlayerLocalData
 {
 public:
-	int32 m_nOldButtons = 0;
+	// The saved fields ("CPlayerLocalData", 25 entries: the area-portal bits
+	// and the motion-trigger flag are not saved).
+	DECLARE_DATADESC_MAP()
+
+	uint8 m_chAreaBits[32] = {};
+	uint8 m_chAreaPortalBits[24] = {};
+	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
+	int32 m_iFOV = 0;             // 0: the default field of view
+	float m_flFOVRate = 0.0f;     // seconds a zoom takes
 	int32 m_iDefaultFOV = 0;
-	bool m_bDrawViewmodel = true;
+	Vector m_vecOverViewpoint{0.0f, 0.0f, 0.0f};
 	bool m_bDucked = false;
 	bool m_bDucking = false;
 	bool m_bInDuckJump = false;
@@ -104,15 +114,18 @@ public:
 	float m_flJumpTime = 0.0f;      // milliseconds left of a jump (single player)
 	int32 m_nStepside = 0;
 	float m_flFallVelocity = 0.0f;
+	int32 m_nOldButtons = 0;
 	QAngle m_vecPunchAngle{0.0f, 0.0f, 0.0f};
 	QAngle m_vecPunchAngleVel{0.0f, 0.0f, 0.0f};
+	bool m_bDrawViewmodel = true;
+	bool m_bWearingSuit = false;
+	bool m_bPoisoned = false;
 	float m_flStepSize = 0.0f;
 	bool m_bAllowAutoMovement = true;
+	sky3dparams_t m_skybox3d;
+	fogparams_t m_fog;
+	audioparams_t m_audio;
 	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
-	bool m_bWearingSuit = false;
-	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
-	int32 m_iFOV = 0;             // 0: the default field of view
-	float m_flFOVRate = 0.0f;     // seconds a zoom takes
 };
 
 // Train HUD state (m_iTrain): bit 0x80 active, 0xC0 together "new" (must be
@@ -143,6 +156,10 @@ public:
 	bool IsPlayerClass() const override { return true; }
 	// Players are relationship class 1 (NPCs' class records for "player").
 	int GetRelationshipClass() override { return 1; }
+	// The player goes out as "CBasePlayer" ("DT_BasePlayer").
+	const char *GetDeclaredClassName() override { return "CBasePlayer"; }
+	const char *GetNetworkClassName() override { return "CBasePlayer"; }
+	CServerClassRecord *GetNetworkClass() override;
 	// A fake client's player (a bot): entity flag 0x100.
 	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
@@ -447,6 +464,7 @@ public:
 	CNavArea *m_lastNavArea = nullptr;
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
+	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in (none: no vehicles yet)
 	int32 m_iTargetVolume = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
@@ -617,6 +635,9 @@ public:
 	void CheckTimeBasedDamage();
 	// "SetHealth": up heals, down hurts the player by itself (armour aside).
 	void InputSetHealth(inputdata_t &data);
+	// "SetHUDVisibility": true shows the HUD (clears bit 0x4 of m_iHideHUD),
+	// anything else hides it.
+	void InputSetHUDVisibility(inputdata_t &data);
 	void SetHealthTo(int health);
 
 	int32 m_lastDamageAmount = 0;
@@ -651,6 +672,11 @@ CBaseEntity *CreatePlayerForEdict(int edictIndex);
 // degrees of the command's view direction (pitch and yaw).
 bool PlayerWithinLagReach(CBasePlayer *self, CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit,
 	float reach);
+
+DECLARE_SEND_TABLE(DT_BasePlayer)
+DECLARE_SEND_TABLE(DT_LocalPlayerExclusive)
+DECLARE_SEND_TABLE(DT_Local)
+DECLARE_SEND_TABLE(DT_PlayerState)
 
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {

@@ -43,10 +43,35 @@ ConVar sk_player_arm("sk_player_arm", "1");
 ConVar sk_player_leg("sk_player_leg", "1");
 ConVar player_old_armor("player_old_armor", "0");
 
+// The saved fields, in order; the player's movement timers in milliseconds
+// (water jump, step and swim sounds) are plain floats, not game times.
 BEGIN_DATADESC(CBasePlayer)
+	DEFINE_EMBEDDED(m_Local),
+	DEFINE_FIELD(m_StuckLast, FIELD_INTEGER),
+	DEFINE_FIELD(m_nButtons, FIELD_INTEGER),
+	DEFINE_FIELD(m_afButtonLast, FIELD_INTEGER),
+	DEFINE_FIELD(m_afButtonPressed, FIELD_INTEGER),
+	DEFINE_FIELD(m_afButtonReleased, FIELD_INTEGER),
+	DEFINE_FIELD(m_iObserverMode, FIELD_INTEGER),
+	DEFINE_FIELD(m_iObserverLastMode, FIELD_INTEGER),
+	DEFINE_FIELD(m_hObserverTarget, FIELD_EHANDLE),
+	DEFINE_FIELD(m_bForcedObserverMode, FIELD_BOOLEAN),
+	DEFINE_ARRAY(m_szAnimExtension, FIELD_CHARACTER, 32),
+	DEFINE_FIELD(m_nUpdateRate, FIELD_INTEGER),
+	DEFINE_FIELD(m_fLerpTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_bLagCompensation, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_bPredictWeapons, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_vecAdditionalPVSOrigin, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_vecCameraPVSOrigin, FIELD_POSITION_VECTOR),
+	DEFINE_FIELD(m_hUseEntity, FIELD_EHANDLE),
 	DEFINE_FIELD(m_iTrain, FIELD_INTEGER),
 	DEFINE_FIELD(m_iRespawnFrames, FIELD_FLOAT),
 	DEFINE_FIELD(m_afPhysicsFlags, FIELD_INTEGER),
+	DEFINE_FIELD(m_hVehicle, FIELD_EHANDLE),
+	DEFINE_ARRAY(m_szNetworkIDString, FIELD_CHARACTER, 64),
+	DEFINE_FIELD(m_vecSmoothedVelocity, FIELD_VECTOR),
+	DEFINE_FIELD(m_iTargetVolume, FIELD_INTEGER),
+	DEFINE_FIELD(m_flTimeStepSound, FIELD_TIME),
 	DEFINE_FIELD(m_flSuitUpdate, FIELD_TIME),
 	DEFINE_ARRAY(m_rgSuitPlayList, FIELD_INTEGER, 4),
 	DEFINE_FIELD(m_iSuitPlayNext, FIELD_INTEGER),
@@ -59,17 +84,42 @@ BEGIN_DATADESC(CBasePlayer)
 	DEFINE_FIELD(m_nPoisonDmg, FIELD_INTEGER),
 	DEFINE_FIELD(m_nPoisonRestored, FIELD_INTEGER),
 	DEFINE_FIELD(m_bitsHUDDamage, FIELD_INTEGER),
+	DEFINE_FIELD(m_fInitHUD, FIELD_BOOLEAN),
 	DEFINE_FIELD(m_flDeathTime, FIELD_TIME),
+	DEFINE_FIELD(m_iFrags, FIELD_INTEGER),
+	DEFINE_FIELD(m_iDeaths, FIELD_INTEGER),
+	DEFINE_FIELD(m_flNextDecalTime, FIELD_TIME),
 	DEFINE_FIELD(m_ArmorValue, FIELD_INTEGER),
 	DEFINE_FIELD(m_DmgOrigin, FIELD_VECTOR),
 	DEFINE_FIELD(m_DmgTake, FIELD_FLOAT),
 	DEFINE_FIELD(m_DmgSave, FIELD_FLOAT),
+	DEFINE_FIELD(m_AirFinished, FIELD_TIME),
+	DEFINE_FIELD(m_PainFinished, FIELD_TIME),
+	DEFINE_FIELD(m_iPlayerLocked, FIELD_INTEGER),
+	DEFINE_ARRAY(m_hViewModel, FIELD_EHANDLE, MAX_VIEWMODELS),
+	DEFINE_FIELD(m_flMaxspeed, FIELD_FLOAT),
+	DEFINE_FIELD(m_flWaterJumpTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecWaterJumpVel, FIELD_VECTOR),
+	DEFINE_FIELD(m_nImpulse, FIELD_INTEGER),
+	DEFINE_FIELD(m_flStepSoundTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_flSwimSoundTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_vecLadderNormal, FIELD_VECTOR),
 	DEFINE_FIELD(m_nDrownDmgRate, FIELD_INTEGER),
 	DEFINE_FIELD(m_bitsDamageType, FIELD_INTEGER),
 	DEFINE_ARRAY(m_rgbTimeBasedDamage, FIELD_CHARACTER, CDMG_TIMEBASED),
+	DEFINE_FIELD(m_hLastWeapon, FIELD_EHANDLE),
+	DEFINE_FIELD(m_bPlayerUnderwater, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_hConstraintEntity, FIELD_EHANDLE),
+	DEFINE_FIELD(m_vecConstraintCenter, FIELD_VECTOR),
+	DEFINE_FIELD(m_flConstraintRadius, FIELD_FLOAT),
+	DEFINE_FIELD(m_flConstraintWidth, FIELD_FLOAT),
+	DEFINE_FIELD(m_flConstraintSpeedFactor, FIELD_FLOAT),
+	DEFINE_FIELD(m_hZoomOwner, FIELD_EHANDLE),
+	DEFINE_FIELD(m_flLaggedMovementValue, FIELD_FLOAT),
 	// A restored dead player keeps thinking.
 	DEFINE_FUNCTION(DeathThink),
 	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth),
+	DEFINE_INPUTFUNC(FIELD_BOOLEAN, "SetHUDVisibility", InputSetHUDVisibility),
 	DEFINE_FIELD(m_bDuckToggled, FIELD_BOOLEAN),
 END_DATADESC()
 
@@ -556,6 +606,14 @@ void CBasePlayer::KillSelf()
 void CBasePlayer::InputSetHealth(inputdata_t &data)
 {
 	SetHealthTo(data.value.Int());
+}
+
+void CBasePlayer::InputSetHUDVisibility(inputdata_t &data)
+{
+	if (data.value.FieldType() == FIELD_BOOLEAN && data.value.Bool())
+		m_Local.m_iHideHUD &= ~0x4;
+	else
+		m_Local.m_iHideHUD |= 0x4;
 }
 
 void CBasePlayer::SetHealthTo(int health)

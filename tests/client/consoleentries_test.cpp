@@ -77,6 +77,13 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_mouselook", "1", 0x400080,
 		"Set to 1 to use mouse for look, 0 for keyboard look. Cannot be set while connected to a server."},
 	{"joy_autosprint", "0", 0x0, "Automatically sprint when moving with an analog joystick"},
+	{"cl_predict", "1", 0x200, "Perform client side prediction."},
+	{"cl_showerror", "0", 0x4000, "Show prediction errors, 2 for above plus detailed field deltas."},
+	{"pwatchent", "-1", 0x4000, "Entity to watch for prediction system changes."},
+	{"pwatchvar", "", 0x4000, "Entity variable to watch in prediction system for changes."},
+	{"r_sequence_debug", "", 0x0, nullptr},
+	{"default_fov", "90", 0x4000, nullptr},
+	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 };
 } // namespace
 

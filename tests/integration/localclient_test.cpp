@@ -430,9 +430,11 @@ NO_DYNAMIC_TYPE_CHECK CServerClassRecord *ServerClassOf(IServerNetworkable *netw
 }
 } // namespace
 
-// An entity message reaches the client's entity at its index: byte 1 makes
-// the player's studio model (its instance made on demand) lose its decals.
-// A message to an entity the client is not sent goes nowhere.
+// An entity message reaches the client's entity at its index: byte 1 of a
+// message of another class than the player's own makes the player's studio
+// model (its instance made on demand) lose its decals (of its own class it
+// asks for the player's custom sound). A message to an entity the client is
+// not sent goes nowhere.
 TEST_F(LocalClient, EntityMessagesReachTheClientsEntity)
 {
 	Run("maxplayers 2; loopback_loss 50; loopback_seed 5; map test_room");
@@ -442,12 +444,13 @@ TEST_F(LocalClient, EntityMessagesReachTheClientsEntity)
 	const int instancesBefore = models.InstanceCount();
 	ServerEdict &player = engine.GetEdictArray()[1];
 	ASSERT_NE(player.m_pNetworkable, nullptr);
-	CServerClassRecord *playerClass = ServerClassOf(player.m_pNetworkable);
-	ASSERT_NE(playerClass, nullptr);
+	ASSERT_NE(engine.GetEdictArray()[0].m_pNetworkable, nullptr);
+	CServerClassRecord *worldClass = ServerClassOf(engine.GetEdictArray()[0].m_pNetworkable);
+	ASSERT_NE(worldClass, nullptr);
 
 	for (int index : {1700, 1})
 	{
-		CBitWriter *message = engine.EntityMessageBegin(index, playerClass, true);
+		CBitWriter *message = engine.EntityMessageBegin(index, worldClass, true);
 		ASSERT_NE(message, nullptr);
 		// One byte, 1 (the test does not link the bit writer's code).
 		message->m_pData[0] = 1;

@@ -7,6 +7,7 @@
 #include "client/core/clientthinklist.h"
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/predictablelist.h"
 #include "client/effects/beams.h"
 #include "tier1/utllinkedlist.h"
 
@@ -35,7 +36,10 @@ C_BaseEntity::C_BaseEntity()
 	  m_angNetworkAngles(0, 0, 0), m_fFlags(0), m_CollisionGroup(0), m_bIsPlayerSimulated(false),
 	  m_bSimulatedEveryTick(false), m_bAnimatedEveryTick(false), m_bAlternateSorting(false),
 	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1), m_fClipPlane{}, m_bEnableClipPlane(false),
-	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE)
+	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE), m_flFriction(1.0f),
+	  m_flGravity(0), m_vecBaseVelocity(0, 0, 0), m_nWaterLevel(0), m_nWaterType(0), m_nNextThinkTick(-1),
+	  m_bPredictionEligible(false), m_bIsPredictionActive(false), m_pOriginalData(nullptr), m_pIntermediateData{},
+	  m_pPredictionContext(nullptr), m_bRemovalPending(false), m_nRemovalPacket(0)
 {
 	SetIdentityMatrix3x4(m_rgflCoordinateFrame);
 	ChangeInterpolationEntry(&m_vecOrigin, &m_iv_vecOrigin, LATCH_SIMULATION_VAR, false);
@@ -50,6 +54,12 @@ C_BaseEntity::~C_BaseEntity()
 	RemoveGroundList(this);
 	ChangeGroundEntity(nullptr);
 	DestroyAllDataObjects();
+	// A predicted entity leaves the predictable list with its snapshots.
+	if (HasPredictionSlots() || m_pPredictionContext)
+		PredictableList()->RemoveFromPredictablesList(m_RefEHandle);
+	FreePredictionSlots();
+	delete m_pPredictionContext;
+	m_pPredictionContext = nullptr;
 	if (m_RefEHandle.IsValid())
 	{
 		if (m_ThinkListHandle != INVALID_LIST_HANDLE)

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "client/core/entity/interpolatedvar.h"
+#include "game_shared/datadesc.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "game_shared/predictableid.h"
 #include "engine/ivmodelrender.h"
@@ -83,6 +84,19 @@ class C_BaseEntity;
 class IPhysicsObject;
 struct ReceivePropTable;
 
+// Snapshots each predicted entity keeps: one per user command of the ring.
+#define MULTIPLAYER_BACKUP 90
+
+// What an entity made by prediction keeps of its making.
+struct PredictionCreationRecord
+{
+	bool m_bActive;            // always set while the record exists
+	int m_nCreationCommandNumber;
+	const char *m_pszCreationModule;
+	int m_nCreationLineNumber;
+	CBaseHandle m_hServerEntity; // the server's copy that took it over; none until then
+};
+
 // The client-side twin of the server's handle template: a handle that
 // resolves through the client entity list.
 C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle);
@@ -100,6 +114,15 @@ public:
 	// Creates a networked base entity for index and serial (the create
 	// function of the "CBaseEntity" class record).
 	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
+
+	// Class names: the declared class and the network class; whether the
+	// class declares its own network class (0 here).
+	virtual const char *GetDeclaredClassName() { return "C_BaseEntity"; }
+	virtual int NetworkClassDeclared() { return 0; }
+	virtual const char *GetNetworkClassName() { return "C_BaseEntity"; }
+	// The fields prediction copies and compares ("C_BaseEntity").
+	DECLARE_PREDICTION_MAP()
+	virtual DataDescMap *GetPredictionDescription();
 
 	// IHandleEntity: the entity list sets the handle.
 	void SetEntityHandle(const CBaseHandle &handle) override { m_RefEHandle = handle; }
@@ -246,7 +269,66 @@ public:
 	virtual void SpawnEntity() {}
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
-	virtual bool WasCreatedByPrediction() const { return false; }
+	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }
+
+	// ------------------------------------------------------------------
+	// Prediction support (baseentity_prediction.cpp). A predicted entity
+	// keeps 90 snapshots of its predicted fields, one per command modulo 90,
+	// and one of the state last received (slot -1), each of the
+	// description's packed size (at least 4 bytes).
+
+	// Whether this entity wants to be predicted (the local player does).
+	virtual bool WantsPrediction() { return false; }
+	virtual void SetPredictionActive(bool active);
+	bool IsPredictionActive() const { return m_bIsPredictionActive; }
+	bool IsPredictionEligible() const { return m_bPredictionEligible; }
+	void SetPredictionEligible(bool eligible) { m_bPredictionEligible = eligible; }
+	bool HasPredictionSlots() const { return m_pOriginalData != nullptr; }
+	// Frame (number modulo 90) of the snapshots; null without snapshots and
+	// for a negative number.
+	void *GetPredictionSlot(int commandNumber);
+	void *GetOriginalNetworkDataObject() { return m_pOriginalData; }
+	// Copies the predicted fields into slot -1 or frame (slot modulo 90),
+	// and back; answers the copy's error count. Nothing without snapshots.
+	int SaveData(const char *context, int slot, int copyType);
+	int RestoreData(const char *context, int slot, int copyType);
+	// After a restore: the hierarchy is invalidated, the entity goes back on
+	// its parent's list, and a changed model index is applied.
+	virtual void AfterPredictionRestore();
+	// The packet hooks of predicted entities.
+	void PreEntityPacketReceived(int commandsAcknowledged);
+	void PostEntityPacketReceived();
+	bool PostNetworkDataReceived(int commandsAcknowledged);
+	// Starts prediction when the entity is eligible and wants it.
+	void MaybeStartPrediction(const char *context);
+	void InitPredictable();
+	void ReleasePredictedEntity();
+	void AllocatePredictionSlots();
+	void FreePredictionSlots();
+	// The record of an entity made by prediction (none for others).
+	PredictionCreationRecord *GetPredictionContext() const { return m_pPredictionContext; }
+	// Makes an entity of the classname for the command being run (the first
+	// time the command is predicted), or, predicted again and with persist,
+	// finds the one made then; null for an unknown classname ("Can't find
+	// factory for entity: %s\n") or none found.
+	static C_BaseEntity *CreatePredictedEntity(const char *classname, const char *module, int line, bool persist);
+	// The first entity prediction made whose identifier matches; null.
+	static C_BaseEntity *FindPredictedEntityById(const CPredictableEntityId &id);
+	// The server's copy starts being sent: it takes over from the predicted
+	// copy, which is marked for removal; answers true (the caller releases
+	// the copy).
+	bool OnPredictedEntityRemove(bool removing, C_BaseEntity *predicted);
+	bool IsRemovalPending() const { return m_bRemovalPending; }
+	int GetRemovalPacket() const { return m_nRemovalPacket; }
+	// The player whose command prediction runs, and that command's number
+	// (none and 0 outside a command).
+	static C_BaseEntity *GetPredictionPlayer();
+	static int GetPredictionCommandNumber();
+	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
+	// The client's own player (C_BasePlayer::LocalPlayer); none until its
+	// entity is created, cleared when it goes.
+	static C_BaseEntity *GetLocalPlayerEntity();
+	static void SetLocalPlayerEntity(C_BaseEntity *player);
 
 	// Hierarchy and absolute transforms.
 	const Vector &GetLocalPosition() const { return m_vecOrigin; }
@@ -476,6 +558,21 @@ public:
 	bool m_bEnableClipPlane;
 	unsigned short m_InterpolationListHandle;
 	unsigned short m_TeleportListHandle;
+	// Movement state the shared movement and the receive tables write.
+	float m_flFriction;
+	float m_flGravity;
+	Vector m_vecBaseVelocity;
+	unsigned char m_nWaterLevel;
+	unsigned char m_nWaterType;
+	int m_nNextThinkTick;
+	// Prediction.
+	bool m_bPredictionEligible;
+	bool m_bIsPredictionActive;
+	void *m_pOriginalData;
+	void *m_pIntermediateData[MULTIPLAYER_BACKUP];
+	PredictionCreationRecord *m_pPredictionContext;
+	bool m_bRemovalPending;
+	int m_nRemovalPacket;
 
 protected:
 	CBaseHandle m_RefEHandle;
@@ -517,3 +614,6 @@ extern float g_flLastReceivedTimeStamp;
 float FoldReceivedTickTime(int received, int clientTick, float tickInterval);
 // A received 21-bit handle value (index below serial) as a client handle.
 CBaseHandle DecodeReceivedHandle(int value);
+// The receive proxy of entity handles: the decoded handle into the field.
+struct ReceiveProxyData;
+void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);

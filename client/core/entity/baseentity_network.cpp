@@ -37,6 +37,11 @@ CBaseHandle DecodeReceivedHandle(int value)
 	return CBaseHandle(static_cast<int>(bits & 0x7FFu), static_cast<int>(bits >> 11));
 }
 
+void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	*static_cast<CBaseHandle *>(out) = DecodeReceivedHandle(data->m_Value.m_Int);
+}
+
 namespace
 {
 int ClientTick()
@@ -67,11 +72,6 @@ void ReceiveSimulationTimeProxy(const ReceiveProxyData *data, void *object, void
 void ReceiveEffectsProxy(const ReceiveProxyData *data, void *object, void *out)
 {
 	EntityOf(object)->SetEffectFlags(data->m_Value.m_Int);
-}
-
-void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out)
-{
-	*static_cast<CBaseHandle *>(out) = DecodeReceivedHandle(data->m_Value.m_Int);
 }
 
 void ReceiveMoveTypeProxy(const ReceiveProxyData *data, void *object, void *out)
@@ -234,6 +234,8 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 	const bool animTimeChanged = m_flAnimTime != m_flOldAnimTime;
 	const bool originChanged = m_vecOldOrigin != m_vecOrigin || m_vecOldAngRotation != m_angRotation ||
 							   m_flSimulationTime != m_flOldSimulationTime;
+	// A predicted entity keeps latching until prediction runs its commands
+	// and records its samples itself.
 	if (!WasCreatedByPrediction())
 	{
 		if (animTimeChanged)
@@ -249,6 +251,7 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 		m_flProxyRandomValue = random_stream ? random_stream->RandomFloat(0.0f, 1.0f) : 0.0f;
 		ResetHistories();
 	}
+	MaybeStartPrediction("PostDataUpdate");
 	MovePartitionEntry();
 	if (!WasCreatedByPrediction() && (HierarchyChangedSinceUpdate() || (m_fEffects & EF_NOINTERP)))
 		AddToTeleportList();
@@ -256,6 +259,7 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 
 void C_BaseEntity::OnDataChanged(int updateType)
 {
+	MaybeStartPrediction("OnDataChanged");
 	RefreshShadow();
 	if (updateType == DATA_UPDATE_CREATED)
 		RefreshVisibility();
@@ -276,6 +280,18 @@ void C_BaseEntity::NotifyTransmitState(int state)
 	{
 		SetDormantState(false);
 		MovePartitionEntry();
+		// The server's copy of an entity this client predicted: it takes
+		// over, and the predicted copy goes.
+		if (m_PredictableID.IsActive())
+		{
+			m_PredictableID.SetAcknowledged(true);
+			if (C_BaseEntity *predicted = FindPredictedEntityById(m_PredictableID))
+			{
+				predicted->m_PredictableID.SetAcknowledged(true);
+				if (OnPredictedEntityRemove(true, predicted))
+					predicted->ReleaseObject();
+			}
+		}
 	}
 }
 

@@ -61,7 +61,7 @@ void SendProxyShortAddOne(const SendProp *, const void *, const void *data, Send
 
 void SendProxyPredictableIdToInt(const SendProp *, const void *, const void *data, SendProxyValue *out, int, int)
 {
-	out->m_Int = data ? static_cast<int32>(static_cast<const CPredictableEntityId *>(data)->Raw()) : 0;
+	out->m_Int = data ? static_cast<int32>(static_cast<const CPredictableEntityId *>(data)->GetRaw()) : 0;
 }
 
 void SendProxyPooledStringToText(const SendProp *, const void *, const void *data, SendProxyValue *out, int, int)

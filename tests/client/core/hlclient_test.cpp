@@ -95,6 +95,27 @@ protected:
 		DisconnectEngineSystems();
 		DisconnectCoreInterfaces();
 		CallJournal_Clear();
+		// The library's bindings name this test's host, which is gone: the
+		// entities later tests make must not reach it.
+		engine = nullptr;
+		modelrender = nullptr;
+		effects = nullptr;
+		enginetrace = nullptr;
+		render = nullptr;
+		debugoverlay = nullptr;
+		datacache = nullptr;
+		mdlcache = nullptr;
+		modelinfoclient = nullptr;
+		enginevgui = nullptr;
+		networkstringtable = nullptr;
+		partition = nullptr;
+		shadowmgr = nullptr;
+		staticpropmgr = nullptr;
+		enginesound = nullptr;
+		random_stream = nullptr;
+		gameuifuncs = nullptr;
+		gameeventmanager = nullptr;
+		soundemitterbase = nullptr;
 	}
 
 	static bool Start(CEngineHost &host)

@@ -15,6 +15,7 @@
 #include "recordinggameevents.h"
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/core/io/entityoutput.h"
 #include "server/core/io/variant.h"
 #include "server/player/baseplayer.h"
 #include "testcvar.h"
@@ -252,6 +253,22 @@ TEST_F(PlayerDamageTest, SetHealthHealsOrHurtsWithTheArmourSetAside)
 
 	player->GainHealth(5, 0x2 | 0x20000);
 	EXPECT_EQ(player->m_bitsDamageType, 0x20000) << "time-based kinds survive a heal";
+}
+
+TEST_F(PlayerDamageTest, SetHUDVisibilityShowsOnlyForTrue)
+{
+	CBasePlayer *player = Player(1, 100);
+	player->m_Local.m_iHideHUD = 0x100;
+	inputdata_t data = {};
+	data.value.AssignInt(1); // not a bool: hides
+	player->InputSetHUDVisibility(data);
+	EXPECT_EQ(player->m_Local.m_iHideHUD, 0x104);
+	data.value.AssignBool(true);
+	player->InputSetHUDVisibility(data);
+	EXPECT_EQ(player->m_Local.m_iHideHUD, 0x100);
+	data.value.AssignBool(false);
+	player->InputSetHUDVisibility(data);
+	EXPECT_EQ(player->m_Local.m_iHideHUD, 0x104);
 }
 
 TEST_F(PlayerDamageTest, PoisonIsGivenBackTenAtATimeEveryTwoSeconds)

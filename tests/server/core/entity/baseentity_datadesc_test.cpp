@@ -398,7 +398,7 @@ TEST(BaseEntityNetworkTable, TableProxiesChooseWhatIsSent)
 		EXPECT_EQ(recipients.IsRecipient(client), client == 4) << client;
 	SendProxyValue value = {};
 	DT_PredictableId.GetProp(0)->GetProxyFn()(nullptr, entity, &entity->m_PredictableID, &value, 0, 1);
-	EXPECT_EQ(static_cast<uint32>(value.m_Int), entity->m_PredictableID.Raw());
+	EXPECT_EQ(static_cast<uint32>(value.m_Int), entity->m_PredictableID.GetRaw());
 
 	// Angles are sent quantised to 16 bits.
 	QAngle angles(90.0f, 360.0f, -90.0f);

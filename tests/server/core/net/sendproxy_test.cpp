@@ -64,7 +64,7 @@ TEST(SendProxyHelpers, WireValues)
 
 	CPredictableEntityId id;
 	id.SetPlayerIndex(3);
-	EXPECT_EQ(static_cast<uint32>(RunProxy(SendProxyPredictableIdToInt, &id).m_Int), id.Raw());
+	EXPECT_EQ(static_cast<uint32>(RunProxy(SendProxyPredictableIdToInt, &id).m_Int), id.GetRaw());
 	EXPECT_EQ(RunProxy(SendProxyPredictableIdToInt, nullptr).m_Int, 0);
 
 	const string_t none = nullptr;

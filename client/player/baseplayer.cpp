@@ -1,0 +1,545 @@
+#include "client/player/baseplayer.h"
+
+#include <cstddef>
+#include <cstdio>
+
+#include "client/core/classmap.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/receivetable.h"
+#include "client/hud/hud.h"
+#include "engine/iengineclient.h"
+#include "game/clientclass.h"
+#include "tier1/appsystems.h"
+#include "engine/icvar.h"
+#include "engine/imodelinfo.h"
+#include "tier1/bitbuf.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+ConVar default_fov("default_fov", "90", FCVAR_CHEAT);
+ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
+	"Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
+
+// Entity flags and observer modes the player reads.
+#define FL_CLIENT 0x80
+#define FL_FROZEN_VALUE 0x20
+#define OBS_MODE_DEATHCAM_VALUE 1
+#define OBS_MODE_IN_EYE_VALUE 3
+
+namespace
+{
+#define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))
+#define PLAYER_OFFSET(field) static_cast<int>(offsetof(C_BasePlayer, field))
+
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+// "sensitivity" belongs to the input: found by name (0 when absent).
+float MouseSensitivity()
+{
+	ConVar *var = g_pCVar ? g_pCVar->FindVar("sensitivity") : nullptr;
+	return var ? var->GetFloat() : 0.0f;
+}
+
+// A new wanted field of view restarts the transition from where the
+// current one stands.
+void ReceiveFOVProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	CPlayerLocalData *local = static_cast<CPlayerLocalData *>(object);
+	const int value = data->m_Value.m_Int;
+	if (value == local->m_iFOV)
+		return;
+	if (C_BasePlayer *player = C_BasePlayer::LocalPlayer())
+		local->m_iFOVStart = static_cast<int>(player->CurrentFOV());
+	else
+		local->m_iFOVStart = local->m_iFOV != 0 ? local->m_iFOV : default_fov.GetInt();
+	local->m_flFOVTime = Now();
+	local->m_iFOV = value;
+}
+
+// A new default ends any running transition.
+void ReceiveDefaultFOVProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	CPlayerLocalData *local = static_cast<CPlayerLocalData *>(object);
+	if (data->m_Value.m_Int == local->m_iDefaultFOV)
+		return;
+	local->m_flFOVRate = 0.0f;
+	local->m_iDefaultFOV = data->m_Value.m_Int;
+}
+
+// One velocity component: only a changed one touches the velocity (and its
+// dirty state).
+template <int Axis>
+void ReceiveVelocityComponentProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	C_BaseEntity *entity = static_cast<C_BaseEntity *>(object);
+	Vector velocity = entity->m_vecVelocity;
+	float &component = Axis == 0 ? velocity.x : Axis == 1 ? velocity.y : velocity.z;
+	if (component == data->m_Value.m_Float)
+		return;
+	component = data->m_Value.m_Float;
+	entity->SetLocalVelocity(velocity);
+}
+
+void ReceiveObserverTargetProxy(const ReceiveProxyData *data, void *object, void *out)
+{
+	CBaseHandle handle;
+	ReceiveEntityHandleProxy(data, object, &handle);
+	static_cast<C_BasePlayer *>(object)->m_hObserverTarget = handle;
+}
+
+ReceiveProp s_StateProps[2];
+ReceivePropTable s_StateTable;
+ReceiveProp s_LocalProps[56];
+ReceivePropTable s_LocalTable;
+ReceiveProp s_ExclusiveProps[24];
+ReceivePropTable s_ExclusiveTable;
+ReceiveProp s_PlayerProps[15];
+ReceivePropTable s_PlayerTable;
+
+void Int(ReceiveProp &prop, const char *name, int offset, int size)
+{
+	MakeReceivePropInteger(prop, name, offset, size);
+}
+void Float(ReceiveProp &prop, const char *name, int offset)
+{
+	MakeReceivePropFloat(prop, name, offset, 4, 0, ReceiveProxy_FloatToFloat);
+}
+void Vec(ReceiveProp &prop, const char *name, int offset)
+{
+	MakeReceivePropVector(prop, name, offset, 12, 0, ReceiveProxy_VectorToVector);
+}
+void Handle(ReceiveProp &prop, const char *name, int offset)
+{
+	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveEntityHandleProxy);
+}
+
+struct PlayerTables
+{
+	PlayerTables()
+	{
+		MakeReceivePropInteger(s_StateProps[0], "should_never_see_this", 0, 4);
+		Int(s_StateProps[1], "deadflag", static_cast<int>(offsetof(CPlayerState, deadflag)), 1);
+		s_StateTable.Setup(s_StateProps + 1, 1, "DT_PlayerState");
+
+		ReceiveProp *p = s_LocalProps;
+		int n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		ReceiveProp area;
+		Int(area, "m_chAreaBits[0]", 0, 1);
+		MakeReceivePropIndexedTable(p[n++], "m_chAreaBits", LOCAL_OFFSET(m_chAreaBits), 1, 32, area);
+		ReceiveProp portal;
+		Int(portal, "m_chAreaPortalBits[0]", 0, 1);
+		MakeReceivePropIndexedTable(p[n++], "m_chAreaPortalBits", LOCAL_OFFSET(m_chAreaPortalBits), 1, 24, portal);
+		Int(p[n++], "m_iHideHUD", LOCAL_OFFSET(m_iHideHUD), 4);
+		MakeReceivePropIntegerWithProxy(p[n++], "m_iFOV", LOCAL_OFFSET(m_iFOV), 4, ReceiveFOVProxy);
+		Float(p[n++], "m_flFOVRate", LOCAL_OFFSET(m_flFOVRate));
+		MakeReceivePropIntegerWithProxy(p[n++], "m_iDefaultFOV", LOCAL_OFFSET(m_iDefaultFOV), 4,
+			ReceiveDefaultFOVProxy);
+		Int(p[n++], "m_bDucked", LOCAL_OFFSET(m_bDucked), 1);
+		Int(p[n++], "m_bDucking", LOCAL_OFFSET(m_bDucking), 1);
+		Int(p[n++], "m_bInDuckJump", LOCAL_OFFSET(m_bInDuckJump), 1);
+		Float(p[n++], "m_flDucktime", LOCAL_OFFSET(m_flDucktime));
+		Float(p[n++], "m_flDuckJumpTime", LOCAL_OFFSET(m_flDuckJumpTime));
+		Float(p[n++], "m_flJumpTime", LOCAL_OFFSET(m_flJumpTime));
+		Float(p[n++], "m_flFallVelocity", LOCAL_OFFSET(m_flFallVelocity));
+		Vec(p[n++], "m_vecPunchAngle", LOCAL_OFFSET(m_vecPunchAngle));
+		Vec(p[n++], "m_vecPunchAngleVel", LOCAL_OFFSET(m_vecPunchAngleVel));
+		Int(p[n++], "m_bDrawViewmodel", LOCAL_OFFSET(m_bDrawViewmodel), 1);
+		Int(p[n++], "m_bWearingSuit", LOCAL_OFFSET(m_bWearingSuit), 1);
+		Int(p[n++], "m_bPoisoned", LOCAL_OFFSET(m_bPoisoned), 1);
+		Float(p[n++], "m_flStepSize", LOCAL_OFFSET(m_flStepSize));
+		Int(p[n++], "m_bAllowAutoMovement", LOCAL_OFFSET(m_bAllowAutoMovement), 1);
+		Int(p[n++], "m_skybox3d.scale", LOCAL_OFFSET(m_skybox3d.scale), 4);
+		Vec(p[n++], "m_skybox3d.origin", LOCAL_OFFSET(m_skybox3d.origin));
+		Int(p[n++], "m_skybox3d.area", LOCAL_OFFSET(m_skybox3d.area), 4);
+		Int(p[n++], "m_skybox3d.fog.enable", LOCAL_OFFSET(m_skybox3d.fog.enable), 1);
+		Int(p[n++], "m_skybox3d.fog.blend", LOCAL_OFFSET(m_skybox3d.fog.blend), 1);
+		Vec(p[n++], "m_skybox3d.fog.dirPrimary", LOCAL_OFFSET(m_skybox3d.fog.dirPrimary));
+		Int(p[n++], "m_skybox3d.fog.colorPrimary", LOCAL_OFFSET(m_skybox3d.fog.colorPrimary), 4);
+		Int(p[n++], "m_skybox3d.fog.colorSecondary", LOCAL_OFFSET(m_skybox3d.fog.colorSecondary), 4);
+		Float(p[n++], "m_skybox3d.fog.start", LOCAL_OFFSET(m_skybox3d.fog.start));
+		Float(p[n++], "m_skybox3d.fog.end", LOCAL_OFFSET(m_skybox3d.fog.end));
+		Int(p[n++], "m_fog.enable", LOCAL_OFFSET(m_fog.enable), 1);
+		Int(p[n++], "m_fog.blend", LOCAL_OFFSET(m_fog.blend), 1);
+		Vec(p[n++], "m_fog.dirPrimary", LOCAL_OFFSET(m_fog.dirPrimary));
+		Int(p[n++], "m_fog.colorPrimary", LOCAL_OFFSET(m_fog.colorPrimary), 4);
+		Int(p[n++], "m_fog.colorSecondary", LOCAL_OFFSET(m_fog.colorSecondary), 4);
+		Float(p[n++], "m_fog.start", LOCAL_OFFSET(m_fog.start));
+		Float(p[n++], "m_fog.end", LOCAL_OFFSET(m_fog.end));
+		Float(p[n++], "m_fog.farz", LOCAL_OFFSET(m_fog.farz));
+		Int(p[n++], "m_fog.colorPrimaryLerpTo", LOCAL_OFFSET(m_fog.colorPrimaryLerpTo), 4);
+		Int(p[n++], "m_fog.colorSecondaryLerpTo", LOCAL_OFFSET(m_fog.colorSecondaryLerpTo), 4);
+		Float(p[n++], "m_fog.startLerpTo", LOCAL_OFFSET(m_fog.startLerpTo));
+		Float(p[n++], "m_fog.endLerpTo", LOCAL_OFFSET(m_fog.endLerpTo));
+		Float(p[n++], "m_fog.lerptime", LOCAL_OFFSET(m_fog.lerptime));
+		Float(p[n++], "m_fog.duration", LOCAL_OFFSET(m_fog.duration));
+		static const char *const kSounds[8] = {"m_audio.localSound[0]", "m_audio.localSound[1]",
+			"m_audio.localSound[2]", "m_audio.localSound[3]", "m_audio.localSound[4]", "m_audio.localSound[5]",
+			"m_audio.localSound[6]", "m_audio.localSound[7]"};
+		for (int i = 0; i < 8; ++i)
+			Vec(p[n++], kSounds[i], LOCAL_OFFSET(m_audio.localSound) + i * static_cast<int>(sizeof(Vector)));
+		Int(p[n++], "m_audio.soundscapeIndex", LOCAL_OFFSET(m_audio.soundscapeIndex), 4);
+		Int(p[n++], "m_audio.localBits", LOCAL_OFFSET(m_audio.localBits), 4);
+		Handle(p[n++], "m_audio.ent", LOCAL_OFFSET(m_audio.ent));
+		s_LocalTable.Setup(p + 1, n - 1, "DT_Local");
+
+		p = s_ExclusiveProps;
+		n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[n++], "m_Local", PLAYER_OFFSET(m_Local), 0, &s_LocalTable);
+		Float(p[n++], "m_vecViewOffset[0]", PLAYER_OFFSET(m_vecViewOffset.x));
+		Float(p[n++], "m_vecViewOffset[1]", PLAYER_OFFSET(m_vecViewOffset.y));
+		Float(p[n++], "m_vecViewOffset[2]", PLAYER_OFFSET(m_vecViewOffset.z));
+		Float(p[n++], "m_flFriction", PLAYER_OFFSET(m_flFriction));
+		ReceiveProp ammo;
+		Int(ammo, "m_iAmmo[0]", 0, 4);
+		MakeReceivePropIndexedTable(p[n++], "m_iAmmo", PLAYER_OFFSET(m_iAmmo), 4, MAX_AMMO_SLOTS, ammo);
+		Int(p[n++], "m_fOnTarget", PLAYER_OFFSET(m_fOnTarget), 1);
+		Int(p[n++], "m_nTickBase", PLAYER_OFFSET(m_nTickBase), 4);
+		Int(p[n++], "m_nNextThinkTick", PLAYER_OFFSET(m_nNextThinkTick), 4);
+		Handle(p[n++], "m_hLastWeapon", PLAYER_OFFSET(m_hLastWeapon));
+		Handle(p[n++], "m_hGroundEntity", PLAYER_OFFSET(m_hGroundEntity));
+		MakeReceivePropFloat(p[n++], "m_vecVelocity[0]", PLAYER_OFFSET(m_vecVelocity.x), 4, 0,
+			ReceiveVelocityComponentProxy<0>);
+		MakeReceivePropFloat(p[n++], "m_vecVelocity[1]", PLAYER_OFFSET(m_vecVelocity.y), 4, 0,
+			ReceiveVelocityComponentProxy<1>);
+		MakeReceivePropFloat(p[n++], "m_vecVelocity[2]", PLAYER_OFFSET(m_vecVelocity.z), 4, 0,
+			ReceiveVelocityComponentProxy<2>);
+		Vec(p[n++], "m_vecBaseVelocity", PLAYER_OFFSET(m_vecBaseVelocity));
+		Handle(p[n++], "m_hConstraintEntity", PLAYER_OFFSET(m_hConstraintEntity));
+		Vec(p[n++], "m_vecConstraintCenter", PLAYER_OFFSET(m_vecConstraintCenter));
+		Float(p[n++], "m_flConstraintRadius", PLAYER_OFFSET(m_flConstraintRadius));
+		Float(p[n++], "m_flConstraintWidth", PLAYER_OFFSET(m_flConstraintWidth));
+		Float(p[n++], "m_flConstraintSpeedFactor", PLAYER_OFFSET(m_flConstraintSpeedFactor));
+		Float(p[n++], "m_flDeathTime", PLAYER_OFFSET(m_flDeathTime));
+		Int(p[n++], "m_nWaterLevel", PLAYER_OFFSET(m_nWaterLevel), 1);
+		Float(p[n++], "m_flLaggedMovementValue", PLAYER_OFFSET(m_flLaggedMovementValue));
+		s_ExclusiveTable.Setup(p + 1, n - 1, "DT_LocalPlayerExclusive");
+
+		p = s_PlayerProps;
+		n = 0;
+		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseCombatCharacter::GetReceiveTable());
+		MakeReceivePropTable(p[n++], "localdata", 0, 0, &s_ExclusiveTable);
+		MakeReceivePropTable(p[n++], "pl", PLAYER_OFFSET(pl), 0, &s_StateTable);
+		Handle(p[n++], "m_hVehicle", PLAYER_OFFSET(m_hVehicle));
+		Handle(p[n++], "m_hUseEntity", PLAYER_OFFSET(m_hUseEntity));
+		Int(p[n++], "m_iHealth", PLAYER_OFFSET(m_iHealth), 4);
+		Int(p[n++], "m_lifeState", PLAYER_OFFSET(m_lifeState), 1);
+		Float(p[n++], "m_flMaxspeed", PLAYER_OFFSET(m_flMaxspeed));
+		Int(p[n++], "m_fFlags", PLAYER_OFFSET(m_fFlags), 4);
+		Int(p[n++], "m_iObserverMode", PLAYER_OFFSET(m_iObserverMode), 4);
+		MakeReceivePropIntegerWithProxy(p[n++], "m_hObserverTarget", PLAYER_OFFSET(m_hObserverTarget), 4,
+			ReceiveObserverTargetProxy);
+		Handle(p[n++], "m_hViewModel[0]", PLAYER_OFFSET(m_hViewModel));
+		MakeReceivePropArray(p[n++], 2, 4, "m_hViewModel");
+		MakeReceivePropString(p[n++], "m_szLastPlaceName", PLAYER_OFFSET(m_szLastPlaceName), 18);
+		s_PlayerTable.Setup(p + 1, n - 1, "DT_BasePlayer");
+	}
+} s_PlayerTables;
+
+CClientClassRecord s_PlayerClass("CBasePlayer", C_BasePlayer::CreateNetworked, nullptr, &s_PlayerTable);
+CClassMapRegistration<C_BasePlayer> s_PlayerFactory("player", "C_BasePlayer");
+} // namespace
+
+ReceivePropTable *LocalDataReceiveTable()
+{
+	return &s_LocalTable;
+}
+
+ReceivePropTable *LocalPlayerExclusiveReceiveTable()
+{
+	return &s_ExclusiveTable;
+}
+
+ReceivePropTable *PlayerStateReceiveTable()
+{
+	return &s_StateTable;
+}
+
+BEGIN_PREDICTION_DESC_SIMPLE(CPlayerState)
+	DEFINE_PRED_FIELD(deadflag, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+END_PREDICTION_DESC()
+
+BEGIN_PREDICTION_DESC_SIMPLE(CPlayerLocalData)
+	DEFINE_PRED_FIELD(m_nStepside, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_iHideHUD, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_iFOV, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD_TOL(m_vecPunchAngle, FIELD_VECTOR, FTYPEDESC_INSENDTABLE, 0.125f),
+	DEFINE_PRED_FIELD_TOL(m_vecPunchAngleVel, FIELD_VECTOR, FTYPEDESC_INSENDTABLE, 0.125f),
+	DEFINE_PRED_FIELD(m_bDrawViewmodel, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bWearingSuit, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bPoisoned, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bAllowAutoMovement, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bDucked, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bDucking, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_bInDuckJump, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flDucktime, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flDuckJumpTime, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_flJumpTime, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD_TOL(m_flFallVelocity, FIELD_FLOAT, FTYPEDESC_INSENDTABLE, 0.5f),
+	DEFINE_PRED_FIELD(m_nOldButtons, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flStepSize, FIELD_FLOAT, FTYPEDESC_INSENDTABLE),
+END_PREDICTION_DESC()
+
+BEGIN_PREDICTION_DESC(C_BasePlayer)
+	DEFINE_PRED_EMBEDDED_AS(m_Local, CPlayerLocalData, FDESC_SAVE),
+	DEFINE_PRED_EMBEDDED(pl, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_hVehicle, FIELD_EHANDLE, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD_TOL(m_flMaxspeed, FIELD_FLOAT, FTYPEDESC_INSENDTABLE, 0.5f),
+	DEFINE_PRED_FIELD(m_iHealth, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_fOnTarget, FIELD_BOOLEAN, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nNextThinkTick, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_lifeState, FIELD_CHARACTER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nWaterLevel, FIELD_CHARACTER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD_TOL(m_vecBaseVelocity, FIELD_VECTOR, FTYPEDESC_INSENDTABLE, 0.05f),
+	DEFINE_PRED_FIELD(m_nButtons, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flWaterJumpTime, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_nImpulse, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flStepSoundTime, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flSwimSoundTime, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_vecLadderNormal, FIELD_VECTOR, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flPhysics, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_ARRAY(m_szAnimExtension, FIELD_CHARACTER, 32, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_afButtonLast, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_afButtonPressed, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_afButtonReleased, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_hLastWeapon, FIELD_EHANDLE, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_nTickBase, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_hGroundEntity, FIELD_EHANDLE, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_ARRAY(m_hViewModel, FIELD_EHANDLE, 2, FTYPEDESC_INSENDTABLE),
+END_PREDICTION_DESC()
+
+C_BasePlayer::C_BasePlayer() = default;
+
+C_BasePlayer::~C_BasePlayer()
+{
+	if (GetLocalPlayerEntity() == this)
+		SetLocalPlayerEntity(nullptr);
+}
+
+ReceivePropTable *C_BasePlayer::GetReceiveTable()
+{
+	return &s_PlayerTable;
+}
+
+CClientClassRecord *C_BasePlayer::GetNetworkClass()
+{
+	return &s_PlayerClass;
+}
+
+IClientNetworkable *C_BasePlayer::CreateNetworked(int entityIndex, int serialNumber)
+{
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(entityIndex, serialNumber);
+	return player;
+}
+
+C_BasePlayer *C_BasePlayer::LocalPlayer()
+{
+	return static_cast<C_BasePlayer *>(GetLocalPlayerEntity());
+}
+
+bool C_BasePlayer::IsLocalPlayer() const
+{
+	return GetLocalPlayerEntity() == this;
+}
+
+float C_BasePlayer::TickBaseTime() const
+{
+	return static_cast<float>(m_nFinalPredictedTick) * (gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.0f);
+}
+
+float C_BasePlayer::MinimumFOV()
+{
+	return gpGlobals && gpGlobals->m_nMaxClients == 1 ? 5.0f : 75.0f;
+}
+
+float C_BasePlayer::CurrentFOV()
+{
+	float fov = static_cast<float>(m_Local.m_iFOV);
+	if (fov == 0.0f)
+		fov = default_fov.GetFloat();
+	const float start = static_cast<float>(m_Local.m_iFOVStart);
+	if (fov != start && m_Local.m_flFOVRate > 0.0f)
+	{
+		const float t = (Now() - m_Local.m_flFOVTime) / m_Local.m_flFOVRate;
+		if (t < 1.0f)
+			return start + (3.0f * t * t - 2.0f * t * t * t) * (fov - start);
+		m_Local.m_iFOVStart = static_cast<int>(fov);
+	}
+	return fov;
+}
+
+void C_BasePlayer::ChangeVehicleRole(int role)
+{
+	if (!ResolveClientHandle(m_hVehicle) || role > 0)
+		return;
+	char text[64];
+	snprintf(text, sizeof(text), "vehicleRole %i\n", role);
+	if (engine)
+		engine->ServerCmd(text, true);
+}
+
+void C_BasePlayer::OnDataChanged(int updateType)
+{
+	if (IsLocalPlayer())
+		SetPredictionEligible(true);
+	BaseClass::OnDataChanged(updateType);
+}
+
+void C_BasePlayer::PostDataUpdate(int updateType)
+{
+	if (updateType == DATA_UPDATE_CREATED && engine && engine->GetLocalPlayer() == GetEntityIndex())
+		SetLocalPlayerEntity(this);
+	const bool local = IsLocalPlayer();
+	if (m_bSimulatedEveryTick != local)
+	{
+		m_bSimulatedEveryTick = local;
+		RefreshInterpolationAmounts();
+	}
+	if (!local)
+	{
+		const float dt = m_flSimulationTime - m_flOldSimulationTime;
+		if (dt > 0.0f && !(m_fEffects & EF_NOINTERP))
+			SetAbsoluteVelocity((m_vecNetworkOrigin - m_vecOldOrigin) * (1.0f / dt));
+	}
+	BaseClass::PostDataUpdate(updateType);
+	if (!local)
+		return;
+
+	default_fov.SetIntValue(m_Local.m_iDefaultFOV);
+	const int defaultFov = default_fov.GetInt();
+	int fov = static_cast<int>(CurrentFOV());
+	const int minimum = static_cast<int>(MinimumFOV());
+	if (minimum > fov)
+		fov = minimum;
+	gHUD.m_flFOVSensitivityAdjust = 1.0f;
+	if (gHUD.m_flMouseSensitivityFactor != 0.0f)
+		gHUD.m_flMouseSensitivity = gHUD.m_flMouseSensitivityFactor * MouseSensitivity();
+	else if (fov == defaultFov)
+		gHUD.m_flMouseSensitivity = 0.0f;
+	else
+	{
+		// A default of 0 leaves the ratio undefined: the factor stays 1.
+		if (defaultFov != 0)
+			gHUD.m_flFOVSensitivityAdjust =
+				(static_cast<float>(fov) / static_cast<float>(defaultFov)) * zoom_sensitivity_ratio.GetFloat();
+		gHUD.m_flMouseSensitivity = gHUD.m_flFOVSensitivityAdjust * MouseSensitivity();
+	}
+	if (updateType == DATA_UPDATE_CREATED)
+	{
+		if (engine)
+			engine->GetViewAngles(pl.v_angle);
+		m_flOldPlayerZ = GetLocalPosition().z;
+	}
+}
+
+void C_BasePlayer::BeforeDataChange(int updateType)
+{
+	for (int i = 0; i < MAX_AMMO_SLOTS; ++i)
+		m_iOldAmmo[i] = AmmoCount(i);
+	BaseClass::BeforeDataChange(updateType);
+}
+
+void C_BasePlayer::ReceiveEntityMessage(int classID, CBitReader &message)
+{
+	if (!GetNetworkClass() || classID != GetNetworkClass()->m_ClassID)
+	{
+		BaseClass::ReceiveEntityMessage(classID, message);
+		return;
+	}
+	// 1: play the player's custom sound (the local effects are not built).
+	message.ReadByte();
+}
+
+void C_BasePlayer::SpawnEntity()
+{
+	m_fFlags = FL_CLIENT;
+	SetEffectFlags(m_fEffects & EF_NOSHADOW);
+	m_Local.m_iFOV = 0;
+	if (modelinfoclient)
+	{
+		const int model = modelinfoclient->GetModelIndex("models/player.mdl");
+		if (model >= 0)
+			SetModelByNumber(model);
+	}
+}
+
+bool C_BasePlayer::WantsToBeDrawn()
+{
+	// Third person (the camera and the tools' camera) comes with the camera
+	// code: the local player is seen in first person.
+	if (IsLocalPlayer())
+		return GetObserverModeValue() == OBS_MODE_DEATHCAM_VALUE && BaseClass::WantsToBeDrawn();
+	return BaseClass::WantsToBeDrawn();
+}
+
+int C_BasePlayer::DrawModelNow(int flags)
+{
+	C_BasePlayer *local = LocalPlayer();
+	if (local && local->GetObserverModeValue() == OBS_MODE_IN_EYE_VALUE && local->GetSpectatedTarget() == this)
+		return 0;
+	return BaseClass::DrawModelNow(flags);
+}
+
+void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
+{
+	// Vehicles and the joystick's sprint come with their own code; the
+	// active weapon's hook with the client weapons.
+	if (m_fFlags & FL_FROZEN_VALUE)
+	{
+		if (m_bWasFrozen)
+		{
+			command->viewangles = m_vecOldViewAngles;
+			SetEngineViewAngles(command->viewangles);
+		}
+		else
+			m_bWasFrozen = true;
+	}
+	else
+		m_bWasFrozen = false;
+	m_vecOldViewAngles = command->viewangles;
+}
+
+C_BaseEntity *C_BasePlayer::ViewModel(int index)
+{
+	if (index < 0 || index > 1)
+		return nullptr;
+	if (GetObserverModeValue() == OBS_MODE_IN_EYE_VALUE)
+	{
+		C_BaseEntity *target = GetSpectatedTarget();
+		if (target && target != this && target->GetNetworkClass() == GetNetworkClass())
+			return static_cast<C_BasePlayer *>(target)->ViewModel(index);
+	}
+	return ResolveClientHandle(m_hViewModel[index]);
+}
+
+Vector C_BasePlayer::AutoAimDirection(float scale)
+{
+	QAngle angles = GetAbsoluteAngles();
+	angles.x += m_Local.m_vecPunchAngle.x;
+	angles.y += m_Local.m_vecPunchAngle.y;
+	angles.z += m_Local.m_vecPunchAngle.z;
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	return forward;
+}
+
+void C_BasePlayer::SetEngineViewAngles(const QAngle &angles)
+{
+	QAngle copy = angles;
+	if (engine)
+		engine->SetViewAngles(copy);
+}
+
+float SimpleSplineRemap(float value, float a, float b, float c, float d)
+{
+	const float t = (value - a) / (b - a);
+	return c + (d - c) * (3.0f * t * t - 2.0f * t * t * t);
+}

@@ -1,0 +1,147 @@
+// C_BasePlayer: the client side of every player entity. One instance exists
+// per player the server sends; the one whose entity index is the engine's
+// local-player index is the local player (C_BasePlayer::LocalPlayer). It
+// keeps the player's networked state ("DT_BasePlayer"; the local data only
+// for the local player), turns the networked field of view into the current
+// one (a 3t^2 - 2t^3 transition over m_flFOVRate seconds) and the HUD's
+// mouse-sensitivity scaling, wants prediction for the local player, and
+// sends its vehicle role.
+//
+// Left for later: observer views, view smoothing, flashlight, water effects,
+// in-world screens and the prediction-time think (they answer neutrally).
+#pragma once
+
+#include "client/animation/basecombatcharacter.h"
+#include "client/player/playerlocaldata.h"
+#include "game_shared/usercmd.h"
+
+class C_BasePlayer : public C_BaseCombatCharacter
+{
+public:
+	typedef C_BaseCombatCharacter BaseClass;
+	C_BasePlayer();
+	~C_BasePlayer() override;
+
+	const char *GetDeclaredClassName() override { return "C_BasePlayer"; }
+	const char *GetNetworkClassName() override { return "C_BasePlayer"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	static ReceivePropTable *GetReceiveTable();
+	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
+
+	// The library-wide local player; none until its entity is created.
+	static C_BasePlayer *LocalPlayer();
+	bool IsLocalPlayer() const;
+	bool WantsPrediction() override { return IsLocalPlayer(); }
+
+	// Network updates.
+	void PostDataUpdate(int updateType) override;
+	void OnDataChanged(int updateType) override;
+	// Remembers the ammunition counts (pickup notices compare with them).
+	void BeforeDataChange(int updateType) override;
+	// Messages of another class go to the entity; byte 1 plays the custom
+	// sound (which waits for the local effects: nothing yet).
+	void ReceiveEntityMessage(int classID, CBitReader &message) override;
+	// Entity flags 0x80 (client) only, effects keep 0x10, the default field
+	// of view, the player model.
+	void SpawnEntity() override;
+	// The player casts no shadow and takes no projected textures.
+	int GetShadowKind() override { return 0; }
+	bool AcceptsProjectedTextures(int flags) override { return false; }
+	// The local player seen in first person is not drawn (but in the death
+	// camera); a spectator in eye does not draw the player it watches.
+	bool WantsToBeDrawn() override;
+	int DrawModelNow(int flags) override;
+
+	// Adjusts each user command the input builds: a frozen player's view
+	// does not turn (the first frozen command keeps its angles, later ones
+	// repeat them and set the engine's view angles again).
+	virtual void AdjustUserCommand(float sampleTime, CUserCmd *command);
+
+	// Observing: neutral until the observer views are built.
+	int GetObserverModeValue() const { return m_iObserverMode; }
+	C_BaseEntity *GetSpectatedTarget() const { return ResolveClientHandle(m_hObserverTarget); }
+	bool IsNotObserving() const { return GetObserverModeValue() == 0; }
+	// The view model of an index (0 or 1); in eye, the watched player's.
+	C_BaseEntity *ViewModel(int index);
+	C_BaseEntity *GetLastWeapon() const { return ResolveClientHandle(m_hLastWeapon); }
+	virtual bool ShouldRememberLastWeapon(C_BaseEntity *previous, C_BaseEntity *next) { return true; }
+	// The forward vector of the absolute angles plus the view punch.
+	Vector AutoAimDirection(float scale);
+	void ResetAutoaim() { m_fOnTarget = false; }
+	void QueueSuitSentence(const char *name, bool group, float noRepeatTime) {}
+	void SetEngineViewAngles(const QAngle &angles);
+	QAngle *PunchAngleField() { return &m_Local.m_vecPunchAngle; }
+	virtual void SetPlayerAnimation(int animation) {}
+	virtual void TeamChangedHook(int team) {}
+
+	// The current field of view (the transition towards m_iFOV, or the
+	// default), and the smallest one the sensitivity scaling uses: 5 in a
+	// single-player game, else 75.
+	virtual float CurrentFOV();
+	virtual float MinimumFOV();
+	// Sends "vehicleRole %i\n" to the server when the player sits in a
+	// vehicle and the role is 0 or less.
+	virtual void ChangeVehicleRole(int role);
+
+	// The player's name from the player resource: "" (there is none yet).
+	const char *PlayerName() const { return ""; }
+	float TickBaseTime() const;
+	bool IsDead() const { return pl.deadflag; }
+	void SetLocalViewAngles(const QAngle &angles) { pl.v_angle = angles; }
+	bool IsDucked() const { return m_Local.m_bDucked; }
+	bool IsDucking() const { return m_Local.m_bDucking; }
+	float FallVelocity() const { return m_Local.m_flFallVelocity; }
+
+	// The local data record: its notifications do nothing on the client.
+	class NetworkVar_m_Local : public CPlayerLocalData
+	{
+	public:
+		void NetworkStateChanged(void *field) override {}
+		void NetworkStateChanged() override {}
+	};
+
+	int m_StuckLast = 0;
+	NetworkVar_m_Local m_Local;
+	CPlayerState pl;
+	bool m_fOnTarget = false;
+	char m_szAnimExtension[32] = {};
+	int m_afButtonLast = 0;
+	int m_afButtonPressed = 0;
+	int m_afButtonReleased = 0;
+	int m_nButtons = 0;
+	CUserCmd *m_pCurrentCommand = nullptr;
+	CBaseHandle m_hConstraintEntity;
+	Vector m_vecConstraintCenter{0.0f, 0.0f, 0.0f};
+	float m_flConstraintRadius = 0.0f;
+	float m_flConstraintWidth = 0.0f;
+	float m_flConstraintSpeedFactor = 0.0f;
+	int m_iObserverMode = 0;
+	CBaseHandle m_hObserverTarget;
+	float m_flObserverChaseDistance = 0.0f;
+	float m_flDeathTime = 0.0f;
+	float m_flStepSoundTime = 0.0f;
+	CBaseHandle m_hVehicle;
+	CBaseHandle m_hUseEntity;
+	float m_flMaxspeed = 0.0f;
+	float m_flWaterJumpTime = 0.0f;
+	int m_nImpulse = 0;
+	float m_flSwimSoundTime = 0.0f;
+	Vector m_vecLadderNormal{0.0f, 0.0f, 0.0f};
+	QAngle m_vecOldViewAngles{0.0f, 0.0f, 0.0f};
+	bool m_bWasFrozen = false;
+	int m_flPhysics = 0;
+	int m_nTickBase = 0;
+	int m_nFinalPredictedTick = 0;
+	CBaseHandle m_pCurrentVguiScreen;
+	CBaseHandle m_hLastWeapon;
+	CBaseHandle m_hViewModel[2];
+	float m_flOldPlayerZ = 0.0f;
+	float m_flOldPlayerViewOffsetZ = 0.0f;
+	int m_iOldAmmo[MAX_AMMO_SLOTS] = {};
+	float m_flLaggedMovementValue = 0.0f;
+	char m_szLastPlaceName[18] = {};
+};
+
+// t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).
+float SimpleSplineRemap(float value, float a, float b, float c, float d);

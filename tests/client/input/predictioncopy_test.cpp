@@ -1,0 +1,125 @@
+// The prediction field copier and the prediction snapshots of client
+// entities.
+#include "client/input/predictioncopy.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "client/core/entity/baseentity.h"
+#include "client/core/entity/predictablelist.h"
+#include "client/core/engineinterfaces.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier1/convar.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+// A small described record: a base with an overridden integer, a derived
+// record with one field of each kind that matters.
+struct BaseRecord
+{
+	DECLARE_PREDICTION_MAP()
+	int m_iBaseValue = 0;
+	int m_iOverridden = 0;
+};
+struct Record : BaseRecord
+{
+	typedef BaseRecord BaseClass;
+	DECLARE_PREDICTION_MAP()
+	float m_flTolerant = 0.0f;
+	int m_iNetworked = 0;
+	int m_iPrivate = 0;
+	int m_iLocal = 0;
+	float m_Quats[2][4] = {};
+};
+} // namespace
+
+BEGIN_PREDICTION_DESC_SIMPLE(BaseRecord)
+	DEFINE_PRED_FIELD(m_iBaseValue, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_iOverridden, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+END_PREDICTION_DESC()
+
+PREDDESC_BODY_BEGIN(Record, BaseRecord::BuildPredictionDescMap())
+	DEFINE_PRED_FIELD_TOL(m_flTolerant, FIELD_FLOAT, FTYPEDESC_INSENDTABLE, 0.1f),
+	DEFINE_PRED_FIELD(m_iNetworked, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_FIELD(m_iPrivate, FIELD_INTEGER, FTYPEDESC_PRIVATE),
+	DEFINE_PRED_FIELD(m_iLocal, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_iOverridden, FIELD_INTEGER, FTYPEDESC_OVERRIDE | FTYPEDESC_INSENDTABLE),
+	DEFINE_PRED_ARRAY_TOL(m_Quats, FIELD_QUATERNION, 2, FTYPEDESC_INSENDTABLE, 0.05f),
+END_PREDICTION_DESC()
+
+namespace
+{
+int Compare(Record &pred, Record &net, bool report)
+{
+	PredictionDataCopy copy(PC_NETWORKED_ONLY, &pred, 0, &net, 0, true, report, false);
+	return copy.TransferData("", -1, &Record::m_PredMap);
+}
+
+TEST(PredictionDataCopy, CopyWithoutErrorCheckCopiesEveryHandledFieldOfTheType)
+{
+	Record src, dest;
+	src.m_iBaseValue = 1;
+	src.m_flTolerant = 2.0f;
+	src.m_iNetworked = 3;
+	src.m_iPrivate = 4;
+	src.m_iLocal = 5;
+	src.m_iOverridden = 6;
+	PredictionDataCopy all(PC_EVERYTHING, &dest, 0, &src, 0);
+	// Without error check every handled field differs, and counts once.
+	EXPECT_EQ(all.TransferData("", -1, &Record::m_PredMap), 6);
+	EXPECT_EQ(dest.m_iBaseValue, 1);
+	EXPECT_EQ(dest.m_flTolerant, 2.0f);
+	EXPECT_EQ(dest.m_iNetworked, 3);
+	EXPECT_EQ(dest.m_iPrivate, 0) << "private fields are never copied";
+	EXPECT_EQ(dest.m_iLocal, 5);
+	EXPECT_EQ(dest.m_iOverridden, 6);
+
+	Record onlyNet;
+	PredictionDataCopy net(PC_NETWORKED_ONLY, &onlyNet, 0, &src, 0);
+	net.TransferData("", -1, &Record::m_PredMap);
+	EXPECT_EQ(onlyNet.m_iNetworked, 3);
+	EXPECT_EQ(onlyNet.m_iLocal, 0) << "copy type 2 leaves fields that are not networked";
+}
+
+TEST(PredictionDataCopy, ToleranceAndIntegerErrorCounts)
+{
+	Record pred, net;
+	pred.m_flTolerant = 1.05f;
+	net.m_flTolerant = 1.0f;
+	// Within tolerance, and the quaternion's second element too.
+	for (int k = 0; k < 4; ++k)
+		pred.m_Quats[1][k] = 0.01f;
+	EXPECT_EQ(Compare(pred, net, false), 0);
+
+	// An integer difference counts twice (its comparison reports it, then
+	// the field's report); only the first report is printed, with the count
+	// it made, the class and the field.
+	pred.m_iNetworked = 7;
+	net.m_iNetworked = 4;
+	CSpewCapture spew;
+	EXPECT_EQ(Compare(pred, net, true), 2);
+	EXPECT_EQ(spew.Text(), "\n001 Record::m_iNetworked - int differs (net 4 pred 7) diff(3)\n");
+}
+
+TEST(PredictionDataCopy, OverriddenBaseFieldIsHandledOncePerPass)
+{
+	Record pred, net;
+	pred.m_iOverridden = 1;
+	// Compared by the derived entry only: 2 errors, not 4.
+	EXPECT_EQ(Compare(pred, net, false), 2);
+}
+
+TEST(PredictionDataCopy, PackedLayoutPutsBaseFieldsFirstAndSkipsPrivateOnes)
+{
+	DataDescMap *map = &Record::m_PredMap;
+	// Base: two ints (8); derived: float, int, (private), int, int, 2 quats.
+	EXPECT_EQ(ComputePackedSize(map), 8 + 4 + 4 + 4 + 4 + 32);
+	EXPECT_EQ(FindPredictionField(map, "M_FLTOLERANT")->secondOffset, 8);
+	EXPECT_EQ(FindPredictionField(map, "nope"), nullptr);
+}
+} // namespace

@@ -1,0 +1,44 @@
+// The player as the local client receives it: the server sends its players
+// as "CBasePlayer", and the client makes each one a C_BasePlayer through
+// that record, so that the report names the class.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "host/core/enginehost.h"
+#include "serverhost.h"
+#include "spewcapture.h"
+
+namespace
+{
+class PlayerOnTheClient : public ServerHostTest
+{
+protected:
+	void SetUp() override
+	{
+		m_WriteDir = TestWriteDirectory("player");
+		m_pHost = std::make_unique<CEngineHost>();
+		ASSERT_TRUE(m_pHost->GetFileSystem().SetWriteDirectory(m_WriteDir.c_str()));
+		ASSERT_TRUE(m_pHost->LoadServerLibrary(ServerLibraryPath().c_str()));
+		ASSERT_TRUE(m_pHost->InitServerLibrary());
+		ASSERT_TRUE(m_pHost->LoadClientLibrary(GameLibraryPath("client.so").c_str()));
+		ASSERT_TRUE(m_pHost->InitClientLibrary());
+		m_pHost->GetLocalClient().SetEnabled(true);
+		ASSERT_TRUE(m_pHost->StartGame());
+	}
+};
+
+TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCBasePlayer)
+{
+	std::string text = Run("developer 1; maxplayers 2; map test_room");
+	{
+		CSpewCapture spew;
+		m_pHost->RunTicks(5);
+		text += spew.Text();
+	}
+	EXPECT_EQ(text.find("no class CBasePlayer"), std::string::npos) << text;
+	const std::string report = Run("cl_report_entities");
+	EXPECT_NE(report.find("   1 CBasePlayer "), std::string::npos) << report;
+}
+} // namespace
