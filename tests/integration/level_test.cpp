@@ -205,8 +205,10 @@ TEST_F(ServerLevels, EventsPendingAtALevelChangeStayWithTheOldLevel)
 
 		output = Run(change);
 		ASSERT_TRUE(m_pHost->IsLevelActive()) << change << output;
+		// The old level's event is gone (a transition queues the new level's
+		// own autosave: "Save" after 1 s, "Kill" after 1.1 s).
 		output = Run("dumpeventqueue\n");
-		EXPECT_EQ(output.find("Target: '"), std::string::npos) << change << output;
+		EXPECT_EQ(output.find("Target: 'p2'"), std::string::npos) << change << output;
 		{
 			CSpewCapture spew;
 			m_pHost->RunTicks(400); // six seconds: past the old event's time
