@@ -259,13 +259,14 @@ void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 	m_minX = minX;
 	m_minY = minY;
 	// Bounded so that a hostile extent cannot ask for an absurd grid: at most
-	// 4096 cells along each axis (over a million units).
+	// 512 cells along each axis (153,600 units, more than a map's coordinate
+	// range); areas beyond it are filed in the edge cells.
 	auto cells = [this](float low, float high) {
 		const float span = (high - low) / m_gridCellSize;
 		if (!(span >= 0.0f))
 			return 1;
-		if (span > 4095.0f)
-			return 4096;
+		if (span > 511.0f)
+			return 512;
 		return static_cast<int>(span) + 1;
 	};
 	m_gridSizeX = cells(minX, maxX);
