@@ -17,6 +17,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssolver.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "tier1/mathlib.h"
 #include "tier1/strtools.h"
 
@@ -720,7 +721,7 @@ void CBaseDoor::InputSetSpeed(inputdata_t &data)
 
 void CBaseDoor::InputSetToggleState(inputdata_t &data)
 {
-	PlaceAtToggleState(static_cast<int>(data.value.Float()) == 0 ? TS_AT_TOP : TS_AT_BOTTOM);
+	PlaceAtToggleState(ClampToInt(data.value.Float()) == 0 ? TS_AT_TOP : TS_AT_BOTTOM);
 }
 
 // ---------------------------------------------------------------------------

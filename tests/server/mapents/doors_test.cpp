@@ -4,6 +4,7 @@
 // sound's loop.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -274,6 +275,17 @@ TEST_F(DoorTest, InputsRespectTheLock)
 	door->ReceiveInput("SetToggleState", nullptr, nullptr, zero, 0);
 	EXPECT_NEAR(door->GetLocalOrigin().z, 86.0f, 1e-4f) << "0 puts it at the open place";
 	EXPECT_EQ(door->m_toggle_state, TS_GOING_DOWN) << "without changing the state";
+
+	// Any value but 0 is the closed place, however far outside the int range.
+	variant_t one, huge;
+	one.AssignString(MakePooledString("1"));
+	huge.AssignString(MakePooledString("1e30"));
+	door->ReceiveInput("SetToggleState", nullptr, nullptr, one, 0);
+	const float closedZ = door->GetLocalOrigin().z;
+	EXPECT_GT(std::fabs(closedZ - 86.0f), 1.0f);
+	door->ReceiveInput("SetToggleState", nullptr, nullptr, zero, 0);
+	door->ReceiveInput("SetToggleState", nullptr, nullptr, huge, 0);
+	EXPECT_NEAR(door->GetLocalOrigin().z, closedZ, 1e-4f);
 }
 
 TEST_F(DoorTest, LockFeedbackDebouncesSoundAndSentences)
