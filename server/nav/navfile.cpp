@@ -388,8 +388,10 @@ bool CNavArea::Load(CNavFileReader &in, unsigned int version, NavAreaFileLinks &
 		uint8 fromDir;
 		uint8 toDir;
 		uint8 count;
+		// A direction names one of the four sides: anything else makes the
+		// file invalid.
 		if (!in.ReadU32(entry.from) || !in.ReadU8(fromDir) || !in.ReadU32(entry.to) || !in.ReadU8(toDir) ||
-			!in.ReadU8(count))
+			!in.ReadU8(count) || fromDir >= NUM_DIRECTIONS || toDir >= NUM_DIRECTIONS)
 			return false;
 		record->fromDir = fromDir;
 		record->toDir = toDir;
