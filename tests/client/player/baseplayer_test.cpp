@@ -31,9 +31,14 @@ public:
 	const char *Cmd_Argv(int) override { return ""; }
 	void ClientCmd(const char *) override {}
 	void FireEvents() override {}
+	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
+	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
 	int GetLocalPlayer() override { return 1; }
+	bool IsInGame() override { return true; }
+	int GetTickCount() override { return 0; }
 	void ServerCmd(const char *text, bool reliable) override { m_Sent.push_back(std::string(text) + (reliable ? "R" : "U")); }
 	std::vector<std::string> m_Sent;
+	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 };
 
 class PlayerTest : public testing::Test
