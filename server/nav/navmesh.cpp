@@ -248,12 +248,21 @@ void CNavMesh::StripNavigationAreas()
 
 void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 {
-	// Areas filed in the old grid are no longer in any cell.
+	// Areas filed in the old grid are no longer filed at all: in no cell, no
+	// id chain, not in the transient list or the count. The caller files them
+	// again; an area left in its id chain would be entered a second time and
+	// close the chain into a loop.
 	for (CNavArea *area : g_NavAreaList)
 	{
 		for (int &cell : area->m_gridCells)
 			cell = -1;
+		area->m_hashPrev = nullptr;
+		area->m_hashNext = nullptr;
 	}
+	for (CNavArea *&head : m_hashTable)
+		head = nullptr;
+	m_transientAreas.RemoveAll();
+	m_areaCount = 0;
 	delete[] m_grid;
 	m_grid = nullptr;
 	m_minX = minX;

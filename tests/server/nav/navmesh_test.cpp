@@ -117,6 +117,35 @@ TEST_F(NavMeshTest, TransientAreasAreListedOncePerEntryAndRebuiltWhenOneLeaves)
 	EXPECT_EQ(Mesh().GetTransientAreas()[0], b);
 }
 
+// A new grid leaves no area filed: generation files every area again after
+// allocating it (the kept ones of an incremental run too), and each must be
+// entered once, so that deleting one and renumbering the rest stays sound.
+TEST_F(NavMeshTest, FilingEveryAreaAgainInANewGridEntersEachOnce)
+{
+	CNavArea *areas[3];
+	Mesh().AllocateGrid(-1024, 1024, -1024, 1024);
+	for (int i = 0; i < 3; ++i)
+	{
+		areas[i] = new CNavArea(Vector(200.0f * i, 0, 0), Vector(200.0f * i + 100, 100, 0));
+		areas[i]->m_attributes = i == 0 ? NAV_TRANSIENT : 0;
+		g_NavAreaList.AddToTail(areas[i]);
+		Mesh().AddNavArea(areas[i]);
+	}
+	Mesh().AllocateGrid(-2048, 2048, -2048, 2048);
+	for (CNavArea *area : g_NavAreaList)
+		Mesh().AddNavArea(area);
+	EXPECT_EQ(Mesh().GetNavAreaCount(), 3);
+	EXPECT_EQ(Mesh().GetTransientAreas().Count(), 1);
+
+	g_NavAreaList.FindAndRemove(areas[1]);
+	delete areas[1];
+	CNavArea::RenumberAll();
+	EXPECT_EQ(Mesh().GetNavAreaCount(), 2);
+	EXPECT_EQ(Mesh().GetNavAreaByID(1), areas[0]);
+	EXPECT_EQ(Mesh().GetNavAreaByID(2), areas[2]);
+	EXPECT_EQ(Mesh().GetNavAreaByID(3), nullptr);
+}
+
 TEST_F(NavMeshTest, AfterDestroyingTheHidingSpotsTheNextSpotHasIdZero)
 {
 	HidingSpot *first = Mesh().CreateHidingSpot();
