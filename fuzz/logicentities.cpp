@@ -60,10 +60,11 @@ const char kPartners[] =
 	"{ \"classname\" \"info_ladder_dismount\" \"targetname\" \"dismount\" \"origin\" \"32 0 0\" }\n";
 
 // An output connection ("target,input,parameter,delay[,times]"; with ':'
-// in "AddOutput") gets a delay of at least one tick: the event queue, as
-// the engine's, delivers events that fall due while it delivers, so a map
-// whose outputs feed each other without delay runs forever within one
-// tick. Any other value is left as it is.
+// in "AddOutput") gets a delay of at least one tick: the event queue
+// delivers events that fall due while it delivers, so outputs that feed
+// each other without delay fill every pass up to the queue's limit and
+// leave little time for the rest of the input (the connection lines that
+// name no delay still do). Any other value is left as it is.
 std::string WithTickDelay(const std::string &value, char separator)
 {
 	std::vector<std::string> fields(1);

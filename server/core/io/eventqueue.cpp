@@ -301,11 +301,18 @@ void CEventQueue::DeliverDueEvents()
 	if (g_bEntityIOPaused && g_nEntityIOStepBudget < 1)
 		return;
 
-	for (;;)
+	for (int passCount = 0;; ++passCount)
 	{
 		EventQueuePrioritizedEvent_t *event = m_Events.m_pNext;
 		if (!event || event->m_flFireTime > CurrentTime())
 			return;
+		if (passCount == kMaxEventsPerPass)
+		{
+			Warning("Entity I/O: more than %d events fell due in one tick (outputs feeding each other without delay?); "
+					"the rest wait for the next tick\n",
+				kMaxEventsPerPass);
+			return;
+		}
 
 		CModelCacheLock lock;
 

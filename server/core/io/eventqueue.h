@@ -76,9 +76,16 @@ public:
 		int outputID);
 
 	// Delivers every event that is due (fire time at or before the current
-	// time), including those that delivered inputs queue without delay.
-	// While the I/O pause flag is set, delivers at most the step budget.
+	// time), including those that delivered inputs queue without delay, up
+	// to kMaxEventsPerPass. While the I/O pause flag is set, delivers at most
+	// the step budget.
 	void DeliverDueEvents();
+
+	// The most events one DeliverDueEvents pass delivers. Events that fall
+	// due while the queue delivers are delivered in the same pass, so outputs
+	// that feed each other without delay would otherwise never end the tick;
+	// past this many the rest wait for the next pass.
+	static constexpr int kMaxEventsPerPass = 8192;
 
 	// Drops every event whose caller is this entity (nothing for none).
 	void CancelEventsFrom(CBaseEntity *caller);

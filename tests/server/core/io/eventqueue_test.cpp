@@ -139,6 +139,32 @@ TEST_F(EventQueueTest, InputsQueuedWithoutDelayArriveInTheSameDelivery)
 	EXPECT_EQ(g_EntityEventQueue.Count(), 0);
 }
 
+// Two entities whose inputs queue each other without delay: the pass ends
+// after the most events one pass delivers, the loop goes on next pass, and
+// other events wait their turn instead of the tick never ending.
+TEST_F(EventQueueTest, InputsFeedingEachOtherWithoutDelayEndThePass)
+{
+	CIoTestEntity *ping = Make("io_test", "ping");
+	CIoTestEntity *pong = Make("io_test", "pong");
+	ping->m_OnInput = [](CIoTestEntity *self, const inputdata_t &) {
+		g_EntityEventQueue.AddByName("pong", "TakeVoid", variant_t(), 0.0f, nullptr, self, 0);
+	};
+	pong->m_OnInput = [](CIoTestEntity *self, const inputdata_t &) {
+		g_EntityEventQueue.AddByName("ping", "TakeVoid", variant_t(), 0.0f, nullptr, self, 0);
+	};
+	QueueByName("ping", "TakeVoid", 0.0f);
+	CSpewCapture spew;
+	g_EntityEventQueue.DeliverDueEvents();
+	EXPECT_EQ(ping->m_Received.size() + pong->m_Received.size(), static_cast<size_t>(CEventQueue::kMaxEventsPerPass));
+	EXPECT_EQ(g_EntityEventQueue.Count(), 1);
+	EXPECT_TRUE(spew.Contains("events fell due in one tick"));
+
+	g_EntityEventQueue.DeliverDueEvents();
+	EXPECT_EQ(ping->m_Received.size() + pong->m_Received.size(),
+		2 * static_cast<size_t>(CEventQueue::kMaxEventsPerPass));
+	g_EntityEventQueue.Clear();
+}
+
 TEST_F(EventQueueTest, EachDeliveredEventHoldsTheModelCacheLock)
 {
 	CIoTestEntity *target = Make("io_test", "target");
