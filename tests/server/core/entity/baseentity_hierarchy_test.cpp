@@ -226,11 +226,17 @@ const int kStale = EFL_DIRTY_ABSTRANSFORM | EFL_DIRTY_ABSVELOCITY;
 class HierarchyTest : public EntityTest<CWaterEngine>
 {
 protected:
-	void SetUp() override { m_Models.Add("models/holder.mdl", HolderModel()); }
+	// The tests run outside the physics step unless they say otherwise: the
+	// final-tick flag is the physics system's own state, true between steps.
+	void SetUp() override
+	{
+		m_Models.Add("models/holder.mdl", HolderModel());
+		PhysicsGameSystem()->SetFinalTick(false);
+	}
 
 	void TearDown() override
 	{
-		PhysicsGameSystem()->SetFinalTick(false);
+		PhysicsGameSystem()->SetFinalTick(true);
 		// The physics objects are the tests' own.
 		m_Context.RemoveEntities([](CBaseEntity *entity) {
 			g_pNotify->ClearEntity(entity);
