@@ -1,6 +1,7 @@
 #include "server/mapents/maprules.h"
 
 #include "engine/contents.h"
+#include "engine/edict.h"
 #include "engine/icollideable.h"
 #include "engine/ienginetrace.h"
 #include "server/ai_nav/ai_hull.h"
@@ -279,6 +280,14 @@ bool CGamePlayerEquip::ApplyKeyValue(const char *key, const char *value)
 		int count = 0;
 		UTIL_ParseInts(&count, 1, value);
 		m_weaponNames[i] = MakePooledString(name);
+		// More gives of one item in one equip than there can be entities
+		// means nothing but a long stall: a count is at most MAX_EDICTS.
+		if (count > MAX_EDICTS)
+		{
+			Warning("game_player_equip: count %d of %s is more than %d; giving %d\n", count, name, MAX_EDICTS,
+				MAX_EDICTS);
+			count = MAX_EDICTS;
+		}
 		m_weaponCount[i] = count < 1 ? 1 : count;
 		return true;
 	}
@@ -305,7 +314,14 @@ void CGamePlayerEquip::EquipPlayer(CBaseEntity *entity)
 	for (int i = 0; i < MAX_EQUIP && m_weaponNames[i]; ++i)
 	{
 		for (int j = 0; j < m_weaponCount[i]; ++j)
-			player->GiveNamedItem(m_weaponNames[i]);
+		{
+			// An item no factory makes fails every time: the first failure
+			// reports it, the rest of a count (up to billions) would only
+			// repeat it.
+			if (!player->GiveNamedItem(m_weaponNames[i]) &&
+				!GetEntityFactoryDictionary()->FactoryForClassname(m_weaponNames[i]))
+				break;
+		}
 	}
 }
 

@@ -179,6 +179,24 @@ TEST_F(RulesTest, EquipGivesEveryItemItsCountOnUseAndOnTouchUnlessUseOnly)
 	EXPECT_EQ(CEquipItem::s_nMade, 6);
 }
 
+// A map's counts bound the work of one equip: an item no factory makes is
+// reported once whatever its count, and a count is at most MAX_EDICTS.
+TEST_F(RulesTest, EquipCountsAreBoundedAndAnUnknownItemIsReportedOnce)
+{
+	CBasePlayer *player = Player(1);
+	CSpewCapture spew;
+	CGamePlayerEquip *equip = MakeLogic<CGamePlayerEquip>("game_player_equip", 0,
+		{{"no_such_item", "2000000000"}, {"test_equip_item", "999999"}});
+	EXPECT_TRUE(spew.Contains("game_player_equip: count 999999 of test_equip_item is more than 2048; giving 2048"));
+	equip->ReceiveUse(player, nullptr, USE_TOGGLE, 0.0f);
+	EXPECT_EQ(CEquipItem::s_nMade, MAX_EDICTS);
+	const std::string text = spew.Text();
+	const std::string message = "NULL Ent in GiveNamedItem! no_such_item!!!";
+	const size_t first = text.find(message);
+	ASSERT_NE(first, std::string::npos);
+	EXPECT_EQ(text.find(message, first + 1), std::string::npos);
+}
+
 TEST_F(RulesTest, TeamChangeNeedsATeamMasterAndGoesAfterItsUseWithFlagOne)
 {
 	CBasePlayer *player = Player(1);
