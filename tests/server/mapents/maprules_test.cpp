@@ -188,8 +188,10 @@ TEST_F(RulesTest, EquipCountsAreBoundedAndAnUnknownItemIsReportedOnce)
 	CGamePlayerEquip *equip = MakeLogic<CGamePlayerEquip>("game_player_equip", 0,
 		{{"no_such_item", "2000000000"}, {"test_equip_item", "999999"}});
 	EXPECT_TRUE(spew.Contains("game_player_equip: count 999999 of test_equip_item is more than 2048; giving 2048"));
+	EXPECT_EQ(equip->m_weaponCount[1], MAX_EDICTS);
+	equip->m_weaponCount[1] = 3;
 	equip->ReceiveUse(player, nullptr, USE_TOGGLE, 0.0f);
-	EXPECT_EQ(CEquipItem::s_nMade, MAX_EDICTS);
+	EXPECT_EQ(CEquipItem::s_nMade, 3) << "the item after the unknown one is still given";
 	const std::string text = spew.Text();
 	const std::string message = "NULL Ent in GiveNamedItem! no_such_item!!!";
 	const size_t first = text.find(message);

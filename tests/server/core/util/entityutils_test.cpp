@@ -257,6 +257,10 @@ TEST_F(EntityUtilsTest, RemovalWaitsWhileBlockedOrWhilePhysicsSimulates)
 	EXPECT_EQ(g_CollisionEvents.QueuedRemovalCount(), 1) << "queued once";
 	environment.m_bSimulating = false;
 	g_pPhysicsEnvironment = saved;
+	// The step's end carries the removal out; the queue must not outlive
+	// the entity into the next test.
+	g_CollisionEvents.RemoveQueuedEntities();
+	EXPECT_TRUE(other->IsMarkedForDeletion());
 }
 
 TEST_F(EntityUtilsTest, MastersPointingAndDefaults)
