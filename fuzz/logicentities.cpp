@@ -63,8 +63,8 @@ const char kPartners[] =
 // in "AddOutput") gets a delay of at least one tick: the event queue
 // delivers events that fall due while it delivers, so outputs that feed
 // each other without delay fill every pass up to the queue's limit and
-// leave little time for the rest of the input (the connection lines that
-// name no delay still do). Any other value is left as it is.
+// leave little time for the rest of the input. A connection that names no
+// delay gets one too. Any other value is left as it is.
 std::string WithTickDelay(const std::string &value, char separator)
 {
 	std::vector<std::string> fields(1);
@@ -75,8 +75,10 @@ std::string WithTickDelay(const std::string &value, char separator)
 		else
 			fields.back() += c;
 	}
-	if (fields.size() < 4)
+	// "target,input" and "target,input,parameter" name no delay: theirs is 0.
+	if (fields.size() < 2)
 		return value;
+	fields.resize(fields.size() < 4 ? 4 : fields.size());
 	const double delay = atof(fields[3].c_str());
 	if (delay >= 0.015)
 		return value;
