@@ -268,14 +268,16 @@ void CNavMesh::AllocateGrid(float minX, float maxX, float minY, float maxY)
 	m_minX = minX;
 	m_minY = minY;
 	// Bounded so that a hostile extent cannot ask for an absurd grid: at most
-	// 512 cells along each axis (153,600 units, more than a map's coordinate
-	// range); areas beyond it are filed in the edge cells.
+	// 128 cells along each axis (38,400 units, more than a map's coordinate
+	// range of 32,768); areas beyond it are filed in the edge cells. An area
+	// spanning the whole grid is filed in every cell, so the bound is also
+	// what one such area costs.
 	auto cells = [this](float low, float high) {
 		const float span = (high - low) / m_gridCellSize;
 		if (!(span >= 0.0f))
 			return 1;
-		if (span > 511.0f)
-			return 512;
+		if (span > 127.0f)
+			return 128;
 		return static_cast<int>(span) + 1;
 	};
 	m_gridSizeX = cells(minX, maxX);
