@@ -85,7 +85,7 @@ public:
 	// due while the queue delivers are delivered in the same pass, so outputs
 	// that feed each other without delay would otherwise never end the tick;
 	// past this many the rest wait for the next pass.
-	static constexpr int kMaxEventsPerPass = 8192;
+	static constexpr int kMaxEventsPerPass = 1024;
 
 	// Drops every event whose caller is this entity (nothing for none).
 	void CancelEventsFrom(CBaseEntity *caller);
