@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "tier1/dxtdecode.h"
+#include "tier1/dxtencode.h"
 #include "tier1/halffloat.h"
 #include "tier1/mathlib.h"
 #include "tier1/utlmemory.h"
@@ -686,7 +687,7 @@ bool ConvertImageFormat(const uint8 *src, ImageFormat srcFormat, uint8 *dst, Ima
 		return true;
 	}
 	if (IsDxt(dstFormat) && IsDxtEncodeSource(srcFormat))
-		return false;  // DXT_ENCODER_PENDING
+		return ConvertToDxt(src, srcFormat, dst, dstFormat, width, height, srcStride, dstStride);
 	if (IsDxt(srcFormat) && IsDxtDecodeDestination(dstFormat))
 	{
 		if (srcStride != 0 || dstStride != 0 || srcFormat == IMAGE_FORMAT_DXT3)
