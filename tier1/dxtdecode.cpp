@@ -2,8 +2,6 @@
 
 #include <cstring>
 
-#include "tier1/utlmemory.h"
-
 namespace
 {
 inline uint16 ReadWord(const uint8 *p)
@@ -90,28 +88,31 @@ struct WriteBGRA4444
 	static void Alpha(uint8 *p, uint8 a) { WriteWord(p, (ReadWord(p) & 0x0FFF) | ((a >> 4) << 12)); }
 };
 
-// Decodes whole blocks of a width x height image (both multiples of 4 here,
-// or rounded down) straight into a destination of rowPixels pixels per row.
+// Decodes every block of a width x height image straight into the
+// destination; blocks at the right and bottom edges write only the pixels
+// that exist.
 template <class Writer, bool kDxt5>
-void DecodeBlocks(const uint8 *src, uint8 *dst, int blocksWide, int blocksHigh, int rowPixels)
+void DecodeImage(const uint8 *src, uint8 *dst, int width, int height)
 {
-	const size_t rowBytes = static_cast<size_t>(rowPixels) * Writer::kBytes;
-	for (int by = 0; by < blocksHigh; ++by)
+	const size_t rowBytes = static_cast<size_t>(width) * Writer::kBytes;
+	for (int by = 0; by < height; by += 4)
 	{
-		for (int bx = 0; bx < blocksWide; ++bx)
+		const int rows = height - by < 4 ? height - by : 4;
+		for (int bx = 0; bx < width; bx += 4)
 		{
+			const int cols = width - bx < 4 ? width - bx : 4;
 			const uint8 *alphaBlock = src;
 			const uint8 *colorBlock = kDxt5 ? src + 8 : src;
 			src += kDxt5 ? 16 : 8;
 
 			DxtColor palette[4];
 			DxtDecodeColorPalette(colorBlock, palette);
-			uint8 *blockOrigin = dst + static_cast<size_t>(by) * 4 * rowBytes + static_cast<size_t>(bx) * 4 * Writer::kBytes;
-			for (int y = 0; y < 4; ++y)
+			uint8 *blockOrigin = dst + static_cast<size_t>(by) * rowBytes + static_cast<size_t>(bx) * Writer::kBytes;
+			for (int y = 0; y < rows; ++y)
 			{
 				const uint8 indices = colorBlock[4 + y];
 				uint8 *out = blockOrigin + y * rowBytes;
-				for (int x = 0; x < 4; ++x)
+				for (int x = 0; x < cols; ++x)
 					Writer::Color(out + x * Writer::kBytes, palette[(indices >> (2 * x)) & 3]);
 			}
 			if (kDxt5)
@@ -125,6 +126,8 @@ void DecodeBlocks(const uint8 *src, uint8 *dst, int blocksWide, int blocksHigh, 
 					for (int i = 0; i < 8; ++i)
 					{
 						const int pixel = half * 8 + i;
+						if ((pixel >> 2) >= rows || (pixel & 3) >= cols)
+							continue;
 						Writer::Alpha(blockOrigin + (pixel >> 2) * rowBytes + (pixel & 3) * Writer::kBytes,
 							alphas[(group >> (3 * i)) & 7]);
 					}
@@ -132,33 +135,6 @@ void DecodeBlocks(const uint8 *src, uint8 *dst, int blocksWide, int blocksHigh, 
 			}
 		}
 	}
-}
-
-template <class Writer, bool kDxt5>
-void DecodeImage(const uint8 *src, uint8 *dst, int width, int height)
-{
-	if (width >= 4 && height >= 4)
-	{
-		DecodeBlocks<Writer, kDxt5>(src, dst, width / 4, height / 4, width);
-		return;
-	}
-	// A small image decodes into a temporary image of whole blocks (at most
-	// 4 x 4 by the other size's blocks) and copies its top-left pixels.
-	const int paddedWidth = (width + 3) & ~3;
-	const int paddedHeight = (height + 3) & ~3;
-	uint8 stackImage[4 * 16 * 4 * 4];
-	uint8 *temp = stackImage;
-	CUtlMemory<uint8> heap;
-	const size_t tempBytes = static_cast<size_t>(paddedWidth) * paddedHeight * Writer::kBytes;
-	if (tempBytes > sizeof(stackImage))
-	{
-		heap.EnsureCapacity(static_cast<int>(tempBytes));
-		temp = heap.Base();
-	}
-	DecodeBlocks<Writer, kDxt5>(src, temp, paddedWidth / 4, paddedHeight / 4, paddedWidth);
-	const size_t rowBytes = static_cast<size_t>(width) * Writer::kBytes;
-	for (int y = 0; y < height; ++y)
-		memcpy(dst + y * rowBytes, temp + static_cast<size_t>(y) * paddedWidth * Writer::kBytes, rowBytes);
 }
 
 template <bool kDxt5>

@@ -27,9 +27,8 @@ void DxtDecodeAlphaPalette(uint8 alpha0, uint8 alpha1, uint8 palette[8]);
 
 // Decodes a DXT1 or DXT5 image of width x height pixels into RGBA8888,
 // BGRA8888, BGRX8888, RGB888, BGR888, BGR565, BGRX5551, BGRA5551 or BGRA4444
-// (tightly packed rows). Images smaller than 4 in a direction decode through
-// a 4-aligned temporary image and copy their top-left pixels; otherwise only
-// whole blocks are decoded, and pixels past the last whole block are not
-// written. Other formats write nothing.
+// (tightly packed rows). The source holds ceil(width / 4) x ceil(height / 4)
+// blocks; blocks at the right and bottom edges write only the pixels that
+// exist. Other formats write nothing.
 void DxtDecodeImage(const uint8 *src, uint8 *dst, int width, int height, ImageFormat srcFormat,
 	ImageFormat dstFormat);

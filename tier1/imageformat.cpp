@@ -56,14 +56,14 @@ int64 LevelBytes(int64 width, int64 height, int64 depth, ImageFormat format)
 	// DXT1_ONEBITALPHA is stored in DXT1's 8-byte blocks.
 	if (IsDxt(format) || format == IMAGE_FORMAT_DXT1_ONEBITALPHA)
 	{
-		if (width < 4 && width > 0)
-			width = 4;
-		if (height < 4 && height > 0)
-			height = 4;
+		// Whole 4 x 4 blocks: a partial block at the right or bottom edge is
+		// stored whole, as the encoder writes it.
+		if (width <= 0 || height <= 0)
+			return 0;
 		if (depth > 1 && depth < 4)
 			depth = 4;
 		const int64 blockBytes = (format == IMAGE_FORMAT_DXT3 || format == IMAGE_FORMAT_DXT5) ? 16 : 8;
-		return ((width * height) >> 4) * depth * blockBytes;
+		return ((width + 3) / 4) * ((height + 3) / 4) * depth * blockBytes;
 	}
 	return width * ImageFormat_BytesPerPixel(format) * height * depth;
 }

@@ -10,7 +10,7 @@
 // The compressed formats (DXT1, DXT3, DXT5, DXT1_ONEBITALPHA) have 0 bytes per
 // pixel in the table: their sizes come only from ImageMemoryRequired, which
 // counts 4 x 4 blocks of 8 bytes (DXT1, DXT1_ONEBITALPHA) or 16 bytes (DXT3,
-// DXT5).
+// DXT5), a partial block at the right or bottom edge counting whole.
 //
 // RGBA16161616 holds colour as fixed point with 4096 meaning full intensity,
 // while its alpha is taken at the full 16-bit scale (65535 opaque) where it

@@ -91,8 +91,7 @@ TEST(DxtDecodeTest, SmallImagesCopyTheirCornerAndLargeOnesWholeBlocks)
 	const uint8 expected[] = {248, 0, 0, 0, 0, 248, 248, 0, 0, 248, 0, 0, 0xEE};
 	EXPECT_EQ(0, memcmp(out, expected, sizeof(expected)));
 
-	// 6 x 2: three columns of blocks are not needed; two blocks side by side
-	// in a 8-wide temporary image, the first six columns copied.
+	// 6 x 2: two blocks side by side, the first six columns written.
 	std::vector<uint8> twoBlocks = ColorBlock(0xF800, 0xF800, 0);
 	const std::vector<uint8> blue = ColorBlock(0x001F, 0x001F, 0);
 	twoBlocks.insert(twoBlocks.end(), blue.begin(), blue.end());
@@ -102,10 +101,13 @@ TEST(DxtDecodeTest, SmallImagesCopyTheirCornerAndLargeOnesWholeBlocks)
 	EXPECT_EQ(rgba[4 * 4 + 2], 248);  // column 4: blue block
 	EXPECT_EQ(rgba[(6 + 5) * 4 + 2], 248);
 
-	// 5 x 4: one whole block; column 4 is not written.
-	std::vector<uint8> wide(5 * 4 * 4, 0xEE);
-	ASSERT_TRUE(ConvertImageFormat(block.data(), IMAGE_FORMAT_DXT1, wide.data(), IMAGE_FORMAT_RGBA8888, 5, 4));
+	// 5 x 4: two blocks, the second giving only column 4, and nothing
+	// written past the image.
+	std::vector<uint8> wide(5 * 4 * 4 + 1, 0xEE);
+	ASSERT_TRUE(ConvertImageFormat(twoBlocks.data(), IMAGE_FORMAT_DXT1, wide.data(), IMAGE_FORMAT_RGBA8888, 5, 4));
 	EXPECT_EQ(wide[0], 248);
-	EXPECT_EQ(wide[4 * 4], 0xEE);
+	EXPECT_EQ(wide[4 * 4 + 2], 248);  // blue
+	EXPECT_EQ(wide[(3 * 5 + 4) * 4 + 2], 248);
+	EXPECT_EQ(wide[5 * 4 * 4], 0xEE);
 }
 } // namespace

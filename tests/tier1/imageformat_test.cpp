@@ -42,6 +42,8 @@ TEST(ImageFormatTest, MemorySizesCountLevelsAndBlocks)
 		{4, 4, 0, IMAGE_FORMAT_RGB888, false, 48},        // depth 0 counts as 1
 		{8, 8, 2, IMAGE_FORMAT_DXT3, false, 4 * 16 * 4},  // depth 2 becomes 4
 		{256, 256, 1, IMAGE_FORMAT_DXT1, false, 32768},
+		{5, 5, 1, IMAGE_FORMAT_DXT1, false, 32},  // partial edge blocks count whole
+		{4, 4097, 1, IMAGE_FORMAT_DXT5, false, 1025 * 16},
 		// DXT1_ONEBITALPHA is stored in DXT1's blocks, not in 0 bytes.
 		{8, 8, 1, IMAGE_FORMAT_DXT1_ONEBITALPHA, false, 32},
 		{65536, 65536, 1, IMAGE_FORMAT_RGBA8888, false, INT32_MAX},
