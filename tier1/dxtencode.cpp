@@ -652,20 +652,31 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 		D = Q - S * S;
 	};
 
-	for (int a = u; a >= 1; --a)
+	// For each first and second split point the sums start with the third at
+	// u and follow it down one colour at a time (each step moves a colour
+	// from the third group to the fourth).
+	for (int a = u - 1; a >= 1; --a)
 	{
 		for (int b = u; b >= a; --b)
 		{
+			double S, D;
+			Vec3 X;
+			int highest;
+			evaluate(a, b, u, S, D, X, highest);
+			double Q = D + S * S;
 			for (int c = u; c >= b; --c)
 			{
+				if (c < u)
+				{
+					const int j = order.index[c];
+					S += unique.weight[j];
+					Q += unique.weight[j] * 5.0;  // 3^2 - 2^2
+					X = X + unique.sum[j];
+					highest = 3;
+				}
 				if (K == 2 && c != u)
-					continue;
-				if (a == u)
-					continue;  // everything in the first group
-				double S, D;
-				Vec3 X;
-				int highest;
-				evaluate(a, b, c, S, D, X, highest);
+					break;
+				D = Q - S * S;
 				if (!(D > 0.0))
 					continue;
 				double score;
@@ -680,7 +691,7 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 					BoundedFitSums sums;
 					sums.N = 1.0;
 					sums.S = S;
-					sums.Q = D + S * S;
+					sums.Q = Q;
 					double e0[3], e1[3], error;
 					if (!BoundedFit(sums, highest, 3, X.v, lo, hi, e0, e1, error))
 						continue;
@@ -835,46 +846,51 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 			grid[c][e][1] = upper;
 		}
 	}
+	// Each channel's squared difference from each palette entry depends only
+	// on that channel's choice of grid values: worked out once per choice.
+	const int entries = mode == 4 ? 4 : 3;
+	double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	for (int c = 0; c < 3; ++c)
+	{
+		for (int choice = 0; choice < 4; ++choice)
+		{
+			const int x0 = grid[c][0][(choice >> 1) & 1], x1 = grid[c][1][choice & 1];
+			const int w0 = x0 + (x0 >> kChannelBits[c]), w1 = x1 + (x1 >> kChannelBits[c]);
+			int palette[4];
+			palette[0] = w0;
+			palette[1] = w1;
+			if (mode == 4)
+			{
+				palette[2] = (2 * w0 + w1 + 1) / 3;
+				palette[3] = (w0 + 2 * w1 + 1) / 3;
+			}
+			else
+			{
+				palette[2] = (w0 + w1) / 2;
+				palette[3] = 0;
+			}
+			for (int k = 0; k < entries; ++k)
+			{
+				for (int j = 0; j < unique.count; ++j)
+				{
+					const double diff = unique.colour[j][c] - palette[k] * weights[c] / 255.0;
+					diff2[c][choice][k][j] = diff * diff;
+				}
+			}
+		}
+	}
 	double bestError = 0.0;
 	int bestCombo = -1;
 	for (int combo = 0; combo < 64; ++combo)
 	{
-		int w0[3], w1[3];
-		for (int c = 0; c < 3; ++c)
-		{
-			const int choice = (combo >> (2 * c)) & 3;
-			const int x0 = grid[c][0][(choice >> 1) & 1], x1 = grid[c][1][choice & 1];
-			w0[c] = x0 + (x0 >> kChannelBits[c]);
-			w1[c] = x1 + (x1 >> kChannelBits[c]);
-		}
-		int palette[4][3];
-		const int entries = mode == 4 ? 4 : 3;
-		for (int c = 0; c < 3; ++c)
-		{
-			palette[0][c] = w0[c];
-			palette[1][c] = w1[c];
-			if (mode == 4)
-			{
-				palette[2][c] = (2 * w0[c] + w1[c] + 1) / 3;
-				palette[3][c] = (w0[c] + 2 * w1[c] + 1) / 3;
-			}
-			else
-			{
-				palette[2][c] = (w0[c] + w1[c]) / 2;
-			}
-		}
+		const int r = combo & 3, g = (combo >> 2) & 3, b = (combo >> 4) & 3;
 		double error = 0.0;
 		for (int j = 0; j < unique.count; ++j)
 		{
 			double nearest = 0.0;
 			for (int k = 0; k < entries; ++k)
 			{
-				double dist = 0.0;
-				for (int c = 0; c < 3; ++c)
-				{
-					const double diff = unique.colour[j][c] - palette[k][c] * weights[c] / 255.0;
-					dist += diff * diff;
-				}
+				const double dist = diff2[0][r][k][j] + diff2[1][g][k][j] + diff2[2][b][k][j];
 				if (k == 0 || dist < nearest)
 					nearest = dist;
 			}
@@ -898,7 +914,6 @@ double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const 
 		ends0[c] = x0 >> (8 - kChannelBits[c]);
 		ends1[c] = x1 >> (8 - kChannelBits[c]);
 	}
-	const int entries = mode == 4 ? 4 : 3;
 	for (int j = 0; j < unique.count; ++j)
 	{
 		double nearest = 0.0;
