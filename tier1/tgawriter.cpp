@@ -114,49 +114,60 @@ bool TgaWriter_WriteRectToFile(const uint8 *src, const char *fileName, int x, in
 	uint8 imageType, bits;
 	if (!g_pFullFileSystem || !fileName || !src || !FileFormatInfo(fileFormat, imageType, bits))
 		return false;
-	FileHandle_t file = g_pFullFileSystem->Open(fileName, "r+b");
+
+	// The engine's file system cannot seek: the file is read whole, the
+	// rectangle placed in memory and the file written back.
+	FileHandle_t file = g_pFullFileSystem->Open(fileName, "rb");
 	if (!file)
 		return false;
-	uint8 raw[18];
-	if (g_pFullFileSystem->Read(raw, sizeof(raw), file) != static_cast<int>(sizeof(raw)))
+	const unsigned int fileSize = g_pFullFileSystem->Size(file);
+	if (fileSize < 18 || fileSize >= static_cast<unsigned int>(INT32_MAX))
 	{
 		g_pFullFileSystem->Close(file);
 		return false;
 	}
+	CUtlMemory<uint8> contents;
+	contents.EnsureCapacity(static_cast<int>(fileSize));
+	const bool read = g_pFullFileSystem->Read(contents.Base(), static_cast<int>(fileSize), file) ==
+		static_cast<int>(fileSize);
+	g_pFullFileSystem->Close(file);
+	if (!read)
+		return false;
+	const uint8 *raw = contents.Base();
 	if (raw[16] != bits)
 	{
 		Warning("TGA doesn't match source data.\n");
-		g_pFullFileSystem->Close(file);
 		return false;
 	}
 	const int fileWidth = raw[12] | (raw[13] << 8);
 	const int fileHeight = raw[14] | (raw[15] << 8);
-	// A rectangle outside the image would overwrite other rows or grow the
-	// file: refused.
+	// A rectangle outside the image would overwrite other rows or run past
+	// the file: refused.
 	if (x < 0 || y < 0 || width < 0 || height < 0 || x + width > fileWidth || y + height > fileHeight ||
 		srcRowLength < width)
-	{
-		g_pFullFileSystem->Close(file);
 		return false;
-	}
 
 	// Pixels start after the identification field and the colour map; a file
 	// stored bottom-up takes the rectangle's rows from its last row upwards.
 	const int bytesPerPixel = bits / 8;
-	const int colorMapBytes = (raw[5] | (raw[6] << 8)) * ((raw[7] + 7) / 8);
+	const int64 colorMapBytes = (raw[5] | (raw[6] << 8)) * ((raw[7] + 7) / 8);
 	const int64 pixelStart = 18 + raw[0] + colorMapBytes;
+	if (pixelStart + static_cast<int64>(fileWidth) * fileHeight * bytesPerPixel > static_cast<int64>(fileSize))
+		return false;
 	const bool topFirst = (raw[17] & 0x20) != 0;
-	const int rowBytes = width * bytesPerPixel;
-	bool ok = true;
-	for (int row = 0; ok && row < height; ++row)
+	const size_t rowBytes = static_cast<size_t>(width) * bytesPerPixel;
+	for (int row = 0; row < height && rowBytes > 0; ++row)
 	{
 		const int fileRow = topFirst ? y + row : fileHeight - 1 - (y + row);
 		const int64 position = pixelStart + (static_cast<int64>(fileRow) * fileWidth + x) * bytesPerPixel;
-		g_pFullFileSystem->Seek(file, static_cast<int>(position), FILESYSTEM_SEEK_HEAD);
-		ok = g_pFullFileSystem->Tell(file) == static_cast<unsigned int>(position) &&
-			(rowBytes == 0 || g_pFullFileSystem->Write(src, rowBytes, file) == rowBytes);
-		src += static_cast<size_t>(srcRowLength) * bytesPerPixel;
+		memcpy(contents.Base() + position, src + static_cast<size_t>(row) * srcRowLength * bytesPerPixel, rowBytes);
 	}
+
+	file = g_pFullFileSystem->Open(fileName, "wb");
+	if (!file)
+		return false;
+	const bool written = g_pFullFileSystem->Write(contents.Base(), static_cast<int>(fileSize), file) ==
+		static_cast<int>(fileSize);
 	g_pFullFileSystem->Close(file);
-	return ok;
+	return written;
 }

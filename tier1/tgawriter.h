@@ -25,6 +25,7 @@ bool TgaWriter_CreateBlankFile(const char *fileName, int width, int height, Imag
 // Writes a rectangle of pixels, already in the file's format, into an
 // existing file at (x, y); srcRowLength is the source's row length in
 // pixels. A file of another depth gets the warning "TGA doesn't match source
-// data.\n"; a rectangle outside the file's image is refused.
+// data.\n"; a rectangle outside the file's image is refused. The file is
+// read whole and written back.
 bool TgaWriter_WriteRectToFile(const uint8 *src, const char *fileName, int x, int y, int width, int height,
 	int srcRowLength, ImageFormat fileFormat);

@@ -368,24 +368,6 @@ unsigned int CHostFileSystem::Size(FileHandle_t file)
 	return static_cast<unsigned int>(st.st_size);
 }
 
-void CHostFileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t seekType)
-{
-	OpenFile *open = Lookup(file);
-	if (!open)
-		return;
-	const int origin = seekType == FILESYSTEM_SEEK_HEAD ? SEEK_SET : (seekType == FILESYSTEM_SEEK_TAIL ? SEEK_END : SEEK_CUR);
-	fseek(open->fp, position, origin);
-}
-
-unsigned int CHostFileSystem::Tell(FileHandle_t file)
-{
-	OpenFile *open = Lookup(file);
-	if (!open)
-		return 0;
-	const long position = ftell(open->fp);
-	return position < 0 ? 0 : static_cast<unsigned int>(position);
-}
-
 unsigned int CHostFileSystem::GetReadAlignment(FileHandle_t file)
 {
 	// Plain disk files: reads of any size are as fast as any other.

@@ -14,14 +14,6 @@ typedef uint32 FileNameHandle_t;
 typedef int FileFindHandle_t;
 #define FILESYSTEM_INVALID_FIND_HANDLE (-1)
 
-// Origins of Seek.
-enum FileSystemSeek_t
-{
-	FILESYSTEM_SEEK_HEAD = 0,
-	FILESYSTEM_SEEK_CURRENT,
-	FILESYSTEM_SEEK_TAIL,
-};
-
 class IFileSystem
 {
 public:
@@ -46,12 +38,6 @@ public:
 	// file; freed with FreeAlignedReadBuffer.
 	virtual void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) = 0;
 	virtual void FreeAlignedReadBuffer(void *buffer) = 0;
-
-	// Moves the position of an open file; Tell answers it. The bodies here
-	// answer as a file system that cannot seek: the position stays 0, so a
-	// caller that checks Tell after Seek sees the seek fail.
-	virtual void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) {}
-	virtual unsigned int Tell(FileHandle_t file) { return 0; }
 
 	// Files by name. The bodies here answer as a file system without the
 	// operation does.

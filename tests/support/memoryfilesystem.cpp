@@ -1,6 +1,5 @@
 #include "memoryfilesystem.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fnmatch.h>
@@ -103,15 +102,12 @@ FileHandle_t CMemoryFileSystem::Open(const char *fileName, const char *options, 
 	if (!fileName || !options)
 		return FILESYSTEM_INVALID_HANDLE;
 	m_OpenLog.push_back(std::string(fileName) + " " + options);
-	// "r+" updates an existing file in place; "w" starts it empty.
-	const bool update = options[0] == 'r' && strchr(options, '+') != nullptr;
-	bool writing = strchr(options, 'w') != nullptr || update;
+	bool writing = strchr(options, 'w') != nullptr;
 	if (writing && m_bReadOnly)
 		return FILESYSTEM_INVALID_HANDLE;
 	OpenFile *f = new OpenFile;
 	f->writing = writing;
-	f->reading = !writing || update;
-	if (writing && !update)
+	if (writing)
 	{
 		f->key = Key(fileName, pathID);
 		m_Files[f->key].clear();
@@ -139,7 +135,7 @@ void CMemoryFileSystem::Close(FileHandle_t file)
 int CMemoryFileSystem::Read(void *output, int size, FileHandle_t file)
 {
 	OpenFile *f = static_cast<OpenFile *>(file);
-	if (!m_Open.count(f) || !f->reading || size <= 0)
+	if (!m_Open.count(f) || f->writing || size <= 0)
 		return 0;
 	const std::string &data = m_Files[f->key];
 	size_t n = f->position < data.size() ? data.size() - f->position : 0;
@@ -162,33 +158,8 @@ int CMemoryFileSystem::Write(const void *input, int size, FileHandle_t file)
 			n = static_cast<size_t>(m_nWriteLimit);
 		m_nWriteLimit -= static_cast<long long>(n);
 	}
-	std::string &data = m_Files[f->key];
-	if (f->position > data.size())
-		data.resize(f->position, '\0');
-	data.replace(f->position, std::min(n, data.size() - f->position), static_cast<const char *>(input), n);
-	f->position += n;
+	m_Files[f->key].append(static_cast<const char *>(input), n);
 	return static_cast<int>(n);
-}
-
-void CMemoryFileSystem::Seek(FileHandle_t file, int position, FileSystemSeek_t seekType)
-{
-	OpenFile *f = static_cast<OpenFile *>(file);
-	if (!m_Open.count(f))
-		return;
-	const long long size = static_cast<long long>(m_Files[f->key].size());
-	long long target = position;
-	if (seekType == FILESYSTEM_SEEK_CURRENT)
-		target += static_cast<long long>(f->position);
-	else if (seekType == FILESYSTEM_SEEK_TAIL)
-		target += size;
-	if (target >= 0)
-		f->position = static_cast<size_t>(target);
-}
-
-unsigned int CMemoryFileSystem::Tell(FileHandle_t file)
-{
-	OpenFile *f = static_cast<OpenFile *>(file);
-	return m_Open.count(f) ? static_cast<unsigned int>(f->position) : 0;
 }
 
 unsigned int CMemoryFileSystem::Size(FileHandle_t file)

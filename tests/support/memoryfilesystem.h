@@ -49,8 +49,6 @@ public:
 	int Read(void *output, int size, FileHandle_t file) override;
 	int Write(const void *input, int size, FileHandle_t file) override;
 	unsigned int Size(FileHandle_t file) override;
-	void Seek(FileHandle_t file, int position, FileSystemSeek_t seekType) override;
-	unsigned int Tell(FileHandle_t file) override;
 	unsigned int GetReadAlignment(FileHandle_t file) override;
 	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;
 	void FreeAlignedReadBuffer(void *buffer) override;
@@ -67,7 +65,6 @@ private:
 		std::string key;
 		size_t position = 0;
 		bool writing = false;
-		bool reading = true;
 	};
 
 	// Names compare with '\\' taken as '/' and ASCII case folded.

@@ -201,6 +201,15 @@ TEST_F(TgaReaderFileTest, LoadsIntoDestinationsLargeEnoughForFormatAndMips)
 	EXPECT_FALSE(TgaReader_LoadFile(small.data(), "tall.tga", 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, true));
 	EXPECT_TRUE(TgaReader_LoadFile(small.data(), "tall.tga", 4, 4, IMAGE_FORMAT_RGBA8888, 2.2f, false));
 
+	// A destination format without a converter, and mips of a size that is
+	// not a power of two, cannot be built: the load says so.
+	EXPECT_FALSE(TgaReader_LoadFile(small.data(), "tall.tga", 4, 4, IMAGE_FORMAT_RGB565, 2.2f, false));
+	TgaBytes odd = TgaFile(3, 8, 3, 1, 0x20);
+	odd.insert(odd.end(), {1, 2, 3});
+	AddFile("odd.tga", odd);
+	EXPECT_TRUE(TgaReader_LoadFile(small.data(), "odd.tga", 3, 1, IMAGE_FORMAT_RGBA8888, 2.2f, false));
+	EXPECT_FALSE(TgaReader_LoadFile(small.data(), "odd.tga", 3, 1, IMAGE_FORMAT_RGBA8888, 2.2f, true));
+
 	int width, height;
 	ImageFormat format;
 	float gamma;
