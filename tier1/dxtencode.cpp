@@ -1,0 +1,1446 @@
+#include "tier1/dxtencode.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr int kBlockPixels = 16;
+constexpr int kHistorySlots = 16;
+
+int g_AlphaReference = 0;
+// Set by every encode call: DXT3 and DXT5 code alpha apart from colour.
+bool g_AlphaSeparate = false;
+
+struct Vec3
+{
+	double v[3] = {0.0, 0.0, 0.0};
+
+	double &operator[](int i) { return v[i]; }
+	double operator[](int i) const { return v[i]; }
+	Vec3 operator+(const Vec3 &o) const { return {{v[0] + o.v[0], v[1] + o.v[1], v[2] + o.v[2]}}; }
+	Vec3 operator-(const Vec3 &o) const { return {{v[0] - o.v[0], v[1] - o.v[1], v[2] - o.v[2]}}; }
+	Vec3 operator*(double s) const { return {{v[0] * s, v[1] * s, v[2] * s}}; }
+	double Dot(const Vec3 &o) const { return v[0] * o.v[0] + v[1] * o.v[1] + v[2] * o.v[2]; }
+};
+
+double Median(double a, double b, double c)
+{
+	if (a > b)
+	{
+		const double t = a;
+		a = b;
+		b = t;
+	}
+	// a <= b
+	if (c <= a)
+		return a;
+	if (c >= b)
+		return b;
+	return c;
+}
+
+// ---------------------------------------------------------------------------
+// Bounded least squares: end points at index 0 and T that fit values x_i at
+// indices alpha_i, kept within lo..hi. One channel for alpha, three sharing
+// the indices for colour.
+
+struct BoundedFitSums
+{
+	double N = 0.0;  // total weight
+	double S = 0.0;  // sum w alpha
+	double Q = 0.0;  // sum w alpha^2
+};
+
+// Answers false when the indices do not spread (no line through them).
+bool BoundedFit(const BoundedFitSums &sums, double T, int channels, const double *A, const double *lo,
+	const double *hi, double *e0, double *e1, double &error)
+{
+	const double N = sums.N;
+	const double mu = sums.S / N;
+	const double V = sums.Q - N * mu * mu;
+	const double p = -mu, q = T - mu;
+	const double X00 = N * p * p + V, X01 = N * p * q + V, X11 = N * q * q + V;
+	const double delta = X00 * X11;
+	if (!(V > 0.0) || delta == 0.0 || T == 0.0)
+		return false;
+	double numerator = 0.0;
+	for (int c = 0; c < channels; ++c)
+	{
+		const double L0 = V * lo[c] - p * A[c], H0 = V * hi[c] - p * A[c];
+		const double L1 = (V * lo[c] - q * A[c]) * X00, H1 = (V * hi[c] - q * A[c]) * X00;
+		const double t0 = Median(L0, 0.0, H0) * X01;
+		const double E1 = Median(L1, t0, H1);
+		const double F1 = E1 * X11;
+		const double E0 = Median(L0 * delta, E1 * X01, H0 * delta);
+		e0[c] = (E0 / delta + p * A[c]) / V;
+		e1[c] = (F1 / delta + q * A[c]) / V;
+		const double d = F1 * p - E0 * q;
+		numerator += N * d * d + V * (E0 - F1) * (E0 - F1) - A[c] * A[c] * T * T * V * delta * delta;
+	}
+	error = numerator / (T * T * V * V * delta * delta);
+	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Alpha blocks (DXT5).
+
+struct AlphaFit
+{
+	double error = 0.0;
+	int end0 = 0, end1 = 255;  // bytes; a fit of no samples keeps 0 and 255
+	int indices[kBlockPixels] = {};
+};
+
+// Fits one setup: palette size P over n samples (0..1).
+void FitAlphaSetup(const float *samples, int n, int P, AlphaFit &fit)
+{
+	fit = AlphaFit();
+	if (n == 0)
+		return;
+	double mean = 0.0, lowest = samples[0], highest = samples[0];
+	for (int i = 0; i < n; ++i)
+	{
+		mean += samples[i];
+		lowest = samples[i] < lowest ? samples[i] : lowest;
+		highest = samples[i] > highest ? samples[i] : highest;
+	}
+	mean /= n;
+	double d[kBlockPixels];
+	for (int i = 0; i < n; ++i)
+		d[i] = samples[i] - mean;
+	double e0 = lowest - mean, e1 = highest - mean;
+	int index[kBlockPixels] = {};
+	const double T = P - 1;
+	const double lo = -mean, hi = 1.0 - mean;
+
+	const auto sumsOf = [n](const int *idx, BoundedFitSums &sums, double &A, const double *values) {
+		sums = BoundedFitSums();
+		A = 0.0;
+		for (int i = 0; i < n; ++i)
+		{
+			sums.N += 1.0;
+			sums.S += idx[i];
+			sums.Q += static_cast<double>(idx[i]) * idx[i];
+			A += idx[i] * values[i];
+		}
+	};
+
+	int budget = 64;
+	for (int step = 0; step < 65; ++step)
+	{
+		bool changed = false;
+		bool used[8] = {};
+		int usedCount = 0;
+		for (int i = 0; i < n; ++i)
+		{
+			int k = 0;
+			while (k < P - 1 && !(d[i] < e0 + (k + 0.5) * (e1 - e0) / T))
+				++k;
+			changed = changed || k != index[i];
+			index[i] = k;
+			if (!used[k])
+			{
+				used[k] = true;
+				++usedCount;
+			}
+		}
+		if (usedCount <= 1)
+			break;
+		BoundedFitSums sums;
+		double A;
+		sumsOf(index, sums, A, d);
+		double f0, f1, error;
+		if (!BoundedFit(sums, T, 1, &A, &lo, &hi, &f0, &f1, error))
+			break;
+		e0 = f0;
+		e1 = f1;
+		if (budget == 0)
+			break;
+		--budget;
+		if (changed)
+			continue;
+
+		// Single moves of one sample to the neighbouring index.
+		bool moved = false;
+		for (int direction = 0; direction < 2 && !moved; ++direction)
+		{
+			const bool up = direction == 0;
+			for (int v = up ? 0 : 1; v <= (up ? P - 2 : P - 1) && !moved; ++v)
+			{
+				int count = 0, pick = -1;
+				for (int i = 0; i < n; ++i)
+				{
+					if (index[i] != v)
+						continue;
+					++count;
+					if (pick < 0 || (up ? d[i] > d[pick] : d[i] < d[pick]))
+						pick = i;
+				}
+				if (count == 0 || !(count > 1 || usedCount > 2))
+					continue;
+				int trial[kBlockPixels];
+				memcpy(trial, index, sizeof(trial));
+				trial[pick] = up ? v + 1 : v - 1;
+				BoundedFitSums trialSums;
+				double trialA;
+				sumsOf(trial, trialSums, trialA, d);
+				double t0, t1, trialError;
+				if (BoundedFit(trialSums, T, 1, &trialA, &lo, &hi, &t0, &t1, trialError) && trialError < error)
+				{
+					e0 = t0;
+					e1 = t1;
+					moved = true;
+				}
+			}
+		}
+		if (!moved)
+			break;
+	}
+
+	// Finish in bytes: the palette of the two end points, each sample the
+	// nearest entry.
+	const auto toByte = [mean](double e) {
+		const double v = std::floor((mean + e) * 255.0 + 0.5);
+		return v < 0.0 ? 0 : (v > 255.0 ? 255 : static_cast<int>(v));
+	};
+	fit.end0 = toByte(e0);
+	fit.end1 = toByte(e1);
+	int palette[8];
+	palette[0] = fit.end0;
+	palette[1] = fit.end1;
+	for (int k = 2; k < P; ++k)
+		palette[k] = ((P - k) * fit.end0 + (k - 1) * fit.end1 + (P - 2) / 2) / (P - 1);
+	fit.error = 0.0;
+	for (int i = 0; i < n; ++i)
+	{
+		const double target = samples[i] * 255.0;
+		int best = 0;
+		double bestDist = 0.0;
+		for (int k = 0; k < P; ++k)
+		{
+			const double dist = (palette[k] - target) * (palette[k] - target);
+			if (k == 0 || dist < bestDist)
+			{
+				best = k;
+				bestDist = dist;
+			}
+		}
+		fit.indices[i] = best;
+		fit.error += bestDist;
+	}
+}
+
+// The alpha-block coder: palette size, end points and an index per sample.
+void CodeAlphaBlock(const float *samples, int n, int &paletteSize, int &end0, int &end1, int *indices)
+{
+	bool anyZero = false, anyOne = false;
+	for (int i = 0; i < n; ++i)
+	{
+		anyZero = anyZero || samples[i] == 0.0f;
+		anyOne = anyOne || samples[i] == 1.0f;
+	}
+	struct Setup
+	{
+		int P;
+		bool fitZero, fitOne, enabled;
+	};
+	const Setup setups[5] = {
+		{8, true, true, true},
+		{6, true, true, true},
+		{6, false, true, anyZero},
+		{6, true, false, anyOne},
+		{6, false, false, anyZero || anyOne},
+	};
+	bool chosen = false;
+	double bestError = 0.0;
+	for (const Setup &setup : setups)
+	{
+		if (!setup.enabled)
+			continue;
+		float fitted[kBlockPixels];
+		int which[kBlockPixels];
+		int m = 0;
+		for (int i = 0; i < n; ++i)
+		{
+			if ((!setup.fitZero && samples[i] == 0.0f) || (!setup.fitOne && samples[i] == 1.0f))
+				continue;
+			which[m] = i;
+			fitted[m++] = samples[i];
+		}
+		AlphaFit fit;
+		FitAlphaSetup(fitted, m, setup.P, fit);
+		if (chosen && !(fit.error < bestError))
+			continue;
+		chosen = true;
+		bestError = fit.error;
+		paletteSize = setup.P;
+		end0 = fit.end0;
+		end1 = fit.end1;
+		for (int i = 0; i < n; ++i)
+			indices[i] = samples[i] == 0.0f ? 6 : 7;  // fixed entries where not fitted
+		for (int j = 0; j < m; ++j)
+			indices[which[j]] = fit.indices[j];
+	}
+}
+
+// Writes an 8-byte DXT5 alpha block. present marks the 16 positions inside
+// the surface; samples are theirs, in order.
+void WriteAlphaBlock(const float *samples, int n, const bool *present, uint8 *out)
+{
+	int paletteSize = 6, end0 = 0, end1 = 0;
+	int indices[kBlockPixels] = {};
+	if (n > 0)
+		CodeAlphaBlock(samples, n, paletteSize, end0, end1, indices);
+	if (end0 == end1 || n == 0)
+	{
+		end1 += 1;
+		for (int i = 0; i < n; ++i)
+			indices[i] = 0;
+		paletteSize = 6;
+	}
+	const bool ordered = paletteSize == 8 ? end0 > end1 : end0 <= end1;
+	if (!ordered)
+	{
+		const int t = end0;
+		end0 = end1;
+		end1 = t;
+		for (int i = 0; i < n; ++i)
+		{
+			int &k = indices[i];
+			if (k <= 1)
+				k ^= 1;
+			else if (paletteSize == 8)
+				k = 9 - k;
+			else if (k <= 5)
+				k = 7 - k;
+		}
+	}
+	out[0] = static_cast<uint8>(end0);
+	out[1] = static_cast<uint8>(end1);
+	uint32 groups[2] = {0, 0};
+	for (int pos = 0, s = 0; pos < kBlockPixels; ++pos)
+	{
+		const uint32 index = present[pos] ? static_cast<uint32>(indices[s++]) : 0u;
+		groups[pos >> 3] |= index << (3 * (pos & 7));
+	}
+	for (int g = 0; g < 2; ++g)
+	{
+		out[2 + 3 * g] = static_cast<uint8>(groups[g]);
+		out[3 + 3 * g] = static_cast<uint8>(groups[g] >> 8);
+		out[4 + 3 * g] = static_cast<uint8>(groups[g] >> 16);
+	}
+}
+
+// ---------------------------------------------------------------------------
+// Single-colour table.
+
+struct SingleColorEntry
+{
+	bool valid = false;
+	uint8 e0 = 0, e1 = 0;
+};
+
+// [0] 5-bit, [1] 6-bit; per rule and 8-bit value.
+SingleColorEntry g_SingleColor[2][3][256];
+bool g_SingleColorBuilt = false;
+
+int Widen(int q, int bits)
+{
+	return (q << (8 - bits)) | (q >> (2 * bits - 8));
+}
+
+int RuleValue(int rule, int w0, int w1)
+{
+	switch (rule)
+	{
+	case 0: return w0;
+	case 1: return (w0 + w1) / 2;
+	default: return (w0 + 2 * w1 + 1) / 3;
+	}
+}
+
+void BuildSingleColorTable()
+{
+	for (int table = 0; table < 2; ++table)
+	{
+		const int bits = table == 0 ? 5 : 6;
+		const int top = (1 << bits) - 1;
+		for (int rule = 0; rule < 3; ++rule)
+		{
+			SingleColorEntry *entries = g_SingleColor[table][rule];
+			for (int e0 = top; e0 >= 0; --e0)
+			{
+				for (int e1 = top; e1 >= 0; --e1)
+				{
+					const int w0 = Widen(e0, bits), w1 = Widen(e1, bits);
+					const int v = RuleValue(rule, w0, w1);
+					if (v < 0 || v > 255)
+						continue;
+					SingleColorEntry &entry = entries[v];
+					const int laterDiff = w0 > w1 ? w0 - w1 : w1 - w0;
+					const int storedDiff = ((entry.e0 > entry.e1 ? entry.e0 - entry.e1 : entry.e1 - entry.e0)) << (8 - bits);
+					if (!entry.valid || storedDiff > laterDiff)
+					{
+						entry.valid = true;
+						entry.e0 = static_cast<uint8>(e0);
+						entry.e1 = static_cast<uint8>(e1);
+					}
+				}
+			}
+		}
+	}
+	g_SingleColorBuilt = true;
+}
+
+const SingleColorEntry &SingleColor(int channel, int rule, int value)
+{
+	if (!g_SingleColorBuilt)
+		BuildSingleColorTable();
+	return g_SingleColor[channel == 1 ? 1 : 0][rule][value];
+}
+
+// ---------------------------------------------------------------------------
+// Colour blocks.
+
+struct ColorResult
+{
+	int mode = 4;
+	int end0[3] = {}, end1[3] = {};  // 5:6:5 values
+	int indices[kBlockPixels] = {};
+};
+
+const int kChannelBits[3] = {5, 6, 5};
+
+void CodeSingleColor(const Vec3 *samples, int n, const double *weights, int mode, ColorResult &result)
+{
+	const int rules = mode == 4 ? 3 : 2;
+	double ruleError[3] = {};
+	int pairs[3][3][2] = {};
+	for (int rule = 0; rule < rules; ++rule)
+	{
+		for (int c = 0; c < 3; ++c)
+		{
+			const double first = samples[0][c] * weights[c];
+			const double t = weights[c] > 0.0 ? 255.0 / weights[c] * first : 255.0 * samples[0][c];
+			double uf = std::floor(t + 0.5);
+			const int u = uf < 0.0 ? 0 : (uf > 255.0 ? 255 : static_cast<int>(uf));
+			int above = -1, below = -1;
+			for (int v = u; v <= 255; ++v)
+			{
+				if (SingleColor(c, rule, v).valid && (v > u || t <= u))
+				{
+					above = v;
+					break;
+				}
+			}
+			for (int v = u; v >= 0; --v)
+			{
+				if (SingleColor(c, rule, v).valid && (v < u || t >= u))
+				{
+					below = v;
+					break;
+				}
+			}
+			const auto candidateError = [&](int value) {
+				double e = 0.0;
+				for (int i = 0; i < n; ++i)
+				{
+					const double diff = value * weights[c] - samples[i][c] * weights[c] * 255.0;
+					e += diff * diff;
+				}
+				return e;
+			};
+			int pick;
+			double pickError;
+			if (above < 0 || below < 0)
+			{
+				pick = above < 0 ? below : above;
+				pickError = pick < 0 ? 0.0 : candidateError(pick);
+			}
+			else
+			{
+				const double ea = candidateError(above), eb = candidateError(below);
+				if (ea < eb || (ea == eb && (u & 1)))
+				{
+					pick = above;
+					pickError = ea;
+				}
+				else
+				{
+					pick = below;
+					pickError = eb;
+				}
+			}
+			if (pick >= 0)
+			{
+				const SingleColorEntry &entry = SingleColor(c, rule, pick);
+				pairs[rule][c][0] = entry.e0;
+				pairs[rule][c][1] = entry.e1;
+			}
+			ruleError[rule] += pickError;
+		}
+	}
+	int rule;
+	if (mode == 4)
+	{
+		if (!g_AlphaSeparate && ruleError[0] > ruleError[1])
+			rule = ruleError[1] <= ruleError[2] ? 1 : 2;
+		else
+			rule = ruleError[0] <= ruleError[2] ? 0 : 2;
+	}
+	else
+	{
+		rule = ruleError[0] <= ruleError[1] ? 0 : 1;
+	}
+	for (int c = 0; c < 3; ++c)
+	{
+		result.end0[c] = pairs[rule][c][0];
+		result.end1[c] = pairs[rule][c][1];
+	}
+	for (int i = 0; i < n; ++i)
+		result.indices[i] = rule + 1;
+	result.mode = rule == 1 ? 3 : (rule == 2 ? 4 : mode);
+}
+
+struct Unique
+{
+	int count = 0;
+	Vec3 colour[kBlockPixels];  // weighted
+	Vec3 sum[kBlockPixels];     // centred sum / n
+	double weight[kBlockPixels] = {};
+};
+
+struct Order
+{
+	int index[kBlockPixels];
+};
+
+void OrderAlong(const Unique &unique, const Vec3 &axis, bool lastLowest, Order &order)
+{
+	bool taken[kBlockPixels] = {};
+	double projection[kBlockPixels];
+	for (int j = 0; j < unique.count; ++j)
+		projection[j] = axis.Dot(unique.colour[j]);
+	for (int pos = 0; pos < unique.count; ++pos)
+	{
+		int best = -1;
+		for (int j = 0; j < unique.count; ++j)
+		{
+			if (taken[j])
+				continue;
+			if (best < 0 || projection[j] < projection[best] || (lastLowest && projection[j] == projection[best]))
+				best = j;
+		}
+		taken[best] = true;
+		order.index[pos] = best;
+	}
+}
+
+bool SameOrder(const Order &a, const Order &b, int u)
+{
+	bool equal = true, reversed = true;
+	for (int i = 0; i < u && (equal || reversed); ++i)
+	{
+		equal = equal && a.index[i] == b.index[i];
+		reversed = reversed && a.index[i] == b.index[u - 1 - i];
+	}
+	return equal || reversed;
+}
+
+Vec3 PrincipalAxis(const Vec3 *z, int n)
+{
+	double C[3][3] = {};
+	for (int i = 0; i < n; ++i)
+		for (int r = 0; r < 3; ++r)
+			for (int c = 0; c < 3; ++c)
+				C[r][c] += z[i][r] * z[i][c];
+	for (int round = 0; round < 3; ++round)
+	{
+		const double trace = C[0][0] + C[1][1] + C[2][2];
+		if (trace > 0.0)
+		{
+			const double scale = 3.5 / trace;
+			for (auto &row : C)
+				for (double &value : row)
+					value *= scale;
+		}
+		for (int square = 0; square < 4; ++square)
+		{
+			double S[3][3] = {};
+			for (int r = 0; r < 3; ++r)
+				for (int c = 0; c < 3; ++c)
+					for (int k = 0; k < 3; ++k)
+						S[r][c] += C[r][k] * C[k][c];
+			memcpy(C, S, sizeof(C));
+		}
+	}
+	int column = 0;
+	if (!(C[1][1] < C[0][0]))
+		column = 1;
+	const double larger = C[0][0] > C[1][1] ? C[0][0] : C[1][1];
+	if (!(C[2][2] < larger))
+		column = 2;
+	Vec3 axis;
+	const double diagonal = C[column][column];
+	if (diagonal > 0.0 && std::isfinite(diagonal))
+	{
+		const double root = std::sqrt(diagonal);
+		for (int r = 0; r < 3; ++r)
+			axis[r] = C[r][column] / root;
+	}
+	return axis;
+}
+
+Vec3 FarthestPairAxis(const Unique &unique)
+{
+	int bi = 0, bj = 0;
+	double best = -1.0;
+	for (int i = 0; i < unique.count; ++i)
+	{
+		for (int j = i + 1; j < unique.count; ++j)
+		{
+			const Vec3 d = unique.colour[i] - unique.colour[j];
+			const double dist = d.Dot(d);
+			if (dist > best)
+			{
+				best = dist;
+				bi = i;
+				bj = j;
+			}
+		}
+	}
+	Vec3 axis;
+	if (best > 0.0)
+		axis = (unique.colour[bi] - unique.colour[bj]) * (1.0 / std::sqrt(best));
+	return axis;
+}
+
+struct ClusterFitResult
+{
+	Vec3 end0, end1;  // centred
+	double error = 0.0;
+	Vec3 axis;
+	int steps = 1;
+};
+
+// Searches every split of an order into up to K + 1 consecutive groups.
+// Bounded: end points within lo..hi per channel.
+bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, const double *lo, const double *hi,
+	ClusterFitResult &result)
+{
+	const int u = unique.count;
+	bool found = false;
+	int bestA = 0, bestB = 0, bestC = 0;
+	double bestScore = 0.0;
+
+	// Group of each position for a split.
+	const auto evaluate = [&](int a, int b, int c, double &S, double &D, Vec3 &X, int &highest) {
+		S = 0.0;
+		double Q = 0.0;
+		X = Vec3();
+		highest = 0;
+		for (int pos = 0; pos < u; ++pos)
+		{
+			const int g = pos < a ? 0 : (pos < b ? 1 : (pos < c ? 2 : 3));
+			const int j = order.index[pos];
+			S += unique.weight[j] * g;
+			Q += unique.weight[j] * g * g;
+			X = X + unique.sum[j] * g;
+			highest = g > highest ? g : highest;
+		}
+		D = Q - S * S;
+	};
+
+	// For each first and second split point the sums start with the third at
+	// u and follow it down one colour at a time (each step moves a colour
+	// from the third group to the fourth).
+	for (int a = u - 1; a >= 1; --a)
+	{
+		for (int b = u; b >= a; --b)
+		{
+			double S, D;
+			Vec3 X;
+			int highest;
+			evaluate(a, b, u, S, D, X, highest);
+			double Q = D + S * S;
+			for (int c = u; c >= b; --c)
+			{
+				if (c < u)
+				{
+					const int j = order.index[c];
+					S += unique.weight[j];
+					Q += unique.weight[j] * 5.0;  // 3^2 - 2^2
+					X = X + unique.sum[j];
+					highest = 3;
+				}
+				if (K == 2 && c != u)
+					break;
+				D = Q - S * S;
+				if (!(D > 0.0))
+					continue;
+				double score;
+				if (!bounded)
+				{
+					score = X.Dot(X) / D;  // larger is better
+					if (found && score < bestScore)
+						continue;
+				}
+				else
+				{
+					BoundedFitSums sums;
+					sums.N = 1.0;
+					sums.S = S;
+					sums.Q = Q;
+					double e0[3], e1[3], error;
+					if (!BoundedFit(sums, highest, 3, X.v, lo, hi, e0, e1, error))
+						continue;
+					score = error;  // smaller is better
+					if (found && score > bestScore)
+						continue;
+				}
+				found = true;
+				bestScore = score;
+				bestA = a;
+				bestB = b;
+				bestC = c;
+			}
+		}
+	}
+	if (!found)
+		return false;
+
+	// Only the last group beside the first: its colours move to the third.
+	const bool g1 = bestB > bestA, g2 = bestC > bestB, g3 = u > bestC;
+	const int nonEmpty = int(g1) + int(g2) + int(g3);
+	if (nonEmpty == 1 && g3)
+		bestC = u;
+	double S, D;
+	Vec3 X;
+	int highest;
+	evaluate(bestA, bestB, bestC, S, D, X, highest);
+	result.axis = X;
+	if (!bounded)
+	{
+		const int T = int(bestA < u) + int(bestB < u) + int(bestC < u);
+		result.end0 = X * (-S / D);
+		result.end1 = X * ((T - S) / D);
+		result.error = -X.Dot(X) / D;
+		result.steps = nonEmpty == 1 ? 1 : T;
+		return true;
+	}
+	BoundedFitSums sums;
+	sums.N = 1.0;
+	sums.S = S;
+	sums.Q = D + S * S;
+	double e0[3], e1[3];
+	if (!BoundedFit(sums, highest, 3, X.v, lo, hi, e0, e1, result.error))
+		return false;
+	for (int ch = 0; ch < 3; ++ch)
+	{
+		result.end0[ch] = e0[ch];
+		result.end1[ch] = e1[ch];
+	}
+	result.steps = nonEmpty == 1 ? 1 : highest;
+	return true;
+}
+
+// The ring of orders met while refining.
+struct OrderHistory
+{
+	Order slots[kHistorySlots];
+	int current = 0;
+	bool wrapped = false;
+
+	void Reset(const Order &first)
+	{
+		slots[0] = first;
+		current = 0;
+		wrapped = false;
+	}
+	void Push(const Order &order)
+	{
+		current = (current + 1) % kHistorySlots;
+		if (current == 0)
+			wrapped = true;
+		slots[current] = order;
+	}
+	bool Repeats(int u) const
+	{
+		for (int back = 1; back < kHistorySlots; ++back)
+		{
+			const int slot = current - back;
+			if (slot < 0 && !wrapped)
+				break;
+			if (SameOrder(slots[current], slots[(slot + kHistorySlots) % kHistorySlots], u))
+				return true;
+		}
+		return false;
+	}
+};
+
+// One refinement pass: fit, reorder along the fit's axis, until the order
+// repeats or the budget runs out. A pass that starts from the farthest pair
+// fits nothing in its first step.
+void RefinePass(const Unique &unique, OrderHistory &history, int K, bool bounded, bool startFromFarthestPair,
+	int budget, bool secondVariantFree, const double *lo, const double *hi, bool &fitted, ClusterFitResult &fit,
+	Order &saved)
+{
+	fitted = false;
+	for (bool first = true;; first = false)
+	{
+		Vec3 axis;
+		if (first && startFromFarthestPair)
+		{
+			axis = FarthestPairAxis(unique);
+		}
+		else
+		{
+			ClusterFitResult step;
+			if (ClusterFit(unique, history.slots[history.current], K, bounded, lo, hi, step))
+			{
+				fit = step;
+				fitted = true;
+			}
+			axis = step.axis;
+		}
+		Order next;
+		OrderAlong(unique, axis, false, next);
+		history.Push(next);
+		bool repeat = history.Repeats(unique.count);
+		if (repeat && (budget != 0 || secondVariantFree))
+		{
+			OrderAlong(unique, axis, true, history.slots[history.current]);
+			repeat = history.Repeats(unique.count);
+		}
+		if (budget == 0)
+			break;
+		--budget;
+		if (repeat)
+			break;
+	}
+	saved = history.slots[history.current];
+}
+
+// Quantises weighted end points to 5:6:5 in a mode; answers the error and
+// fills indices per unique colour.
+double Quantise(const Unique &unique, const Vec3 &end0, const Vec3 &end1, const double *weights, int mode,
+	int *ends0, int *ends1, int *uniqueIndex)
+{
+	int grid[3][2][2];  // channel, end point, lower/upper (8-bit grid values)
+	for (int c = 0; c < 3; ++c)
+	{
+		const int bits = kChannelBits[c];
+		const int step = 1 << (8 - bits);
+		for (int e = 0; e < 2; ++e)
+		{
+			const double value = (e == 0 ? end0 : end1)[c];
+			const double v = weights[c] > 0.0 ? value / weights[c] * 255.0 : 0.0;
+			const double f = std::floor(v);
+			int lower = f < 0.0 ? 0 : (f > 255.0 ? 256 - step : static_cast<int>(f));
+			lower -= lower % step;
+			if (lower + (lower >> bits) > v && lower - step >= 0)
+				lower -= step;
+			const int upper = lower + step < 256 ? lower + step : lower;
+			grid[c][e][0] = lower;
+			grid[c][e][1] = upper;
+		}
+	}
+	// Each channel's squared difference from each palette entry depends only
+	// on that channel's choice of grid values: worked out once per choice.
+	const int entries = mode == 4 ? 4 : 3;
+	double diff2[3][4][4][kBlockPixels];  // channel, choice, entry, unique colour
+	for (int c = 0; c < 3; ++c)
+	{
+		for (int choice = 0; choice < 4; ++choice)
+		{
+			const int x0 = grid[c][0][(choice >> 1) & 1], x1 = grid[c][1][choice & 1];
+			const int w0 = x0 + (x0 >> kChannelBits[c]), w1 = x1 + (x1 >> kChannelBits[c]);
+			int palette[4];
+			palette[0] = w0;
+			palette[1] = w1;
+			if (mode == 4)
+			{
+				palette[2] = (2 * w0 + w1 + 1) / 3;
+				palette[3] = (w0 + 2 * w1 + 1) / 3;
+			}
+			else
+			{
+				palette[2] = (w0 + w1) / 2;
+				palette[3] = 0;
+			}
+			for (int k = 0; k < entries; ++k)
+			{
+				for (int j = 0; j < unique.count; ++j)
+				{
+					const double diff = unique.colour[j][c] - palette[k] * weights[c] / 255.0;
+					diff2[c][choice][k][j] = diff * diff;
+				}
+			}
+		}
+	}
+	double bestError = 0.0;
+	int bestCombo = -1;
+	for (int combo = 0; combo < 64; ++combo)
+	{
+		const int r = combo & 3, g = (combo >> 2) & 3, b = (combo >> 4) & 3;
+		double error = 0.0;
+		for (int j = 0; j < unique.count; ++j)
+		{
+			double nearest = 0.0;
+			for (int k = 0; k < entries; ++k)
+			{
+				const double dist = diff2[0][r][k][j] + diff2[1][g][k][j] + diff2[2][b][k][j];
+				if (k == 0 || dist < nearest)
+					nearest = dist;
+			}
+			error += nearest * unique.weight[j];
+		}
+		if (bestCombo < 0 || error < bestError)
+		{
+			bestError = error;
+			bestCombo = combo;
+		}
+	}
+
+	// The winner's indices and 5:6:5 end points.
+	int w0[3], w1[3];
+	for (int c = 0; c < 3; ++c)
+	{
+		const int choice = (bestCombo >> (2 * c)) & 3;
+		const int x0 = grid[c][0][(choice >> 1) & 1], x1 = grid[c][1][choice & 1];
+		w0[c] = x0 + (x0 >> kChannelBits[c]);
+		w1[c] = x1 + (x1 >> kChannelBits[c]);
+		ends0[c] = x0 >> (8 - kChannelBits[c]);
+		ends1[c] = x1 >> (8 - kChannelBits[c]);
+	}
+	for (int j = 0; j < unique.count; ++j)
+	{
+		double nearest = 0.0;
+		for (int k = 0; k < entries; ++k)
+		{
+			double dist = 0.0;
+			for (int c = 0; c < 3; ++c)
+			{
+				int entry;
+				if (k == 0)
+					entry = w0[c];
+				else if (k == 1)
+					entry = w1[c];
+				else if (mode == 4)
+					entry = k == 2 ? (2 * w0[c] + w1[c] + 1) / 3 : (w0[c] + 2 * w1[c] + 1) / 3;
+				else
+					entry = (w0[c] + w1[c]) / 2;
+				const double diff = unique.colour[j][c] - entry * weights[c] / 255.0;
+				dist += diff * diff;
+			}
+			if (k == 0 || dist < nearest)
+			{
+				nearest = dist;
+				uniqueIndex[j] = k;
+			}
+		}
+	}
+	return bestError;
+}
+
+// The colour-block coder.
+void CodeColorBlock(const Vec3 *samples, int n, const float *channelWeights, int blockMode, ColorResult &result)
+{
+	double weights[3];
+	for (int c = 0; c < 3; ++c)
+		weights[c] = channelWeights[c] < 0.0f ? 0.0 : channelWeights[c];
+	if (g_AlphaSeparate)
+		blockMode = 4;
+
+	Vec3 y[kBlockPixels];
+	Vec3 mean;
+	for (int i = 0; i < n; ++i)
+	{
+		for (int c = 0; c < 3; ++c)
+			y[i][c] = samples[i][c] * weights[c];
+		mean = mean + y[i];
+	}
+	mean = mean * (1.0 / n);
+
+	bool single = true;
+	for (int i = 1; i < n && single; ++i)
+		for (int c = 0; c < 3; ++c)
+			single = single && std::fabs(samples[i][c] - samples[0][c]) < 1.0 / 2048.0;
+
+	Unique unique;
+	int sampleUnique[kBlockPixels];
+	Vec3 z[kBlockPixels];
+	for (int i = 0; i < n; ++i)
+	{
+		z[i] = y[i] - mean;
+		int j = 0;
+		while (j < unique.count &&
+			!(unique.colour[j][0] == y[i][0] && unique.colour[j][1] == y[i][1] && unique.colour[j][2] == y[i][2]))
+			++j;
+		if (j == unique.count)
+		{
+			unique.colour[j] = y[i];
+			++unique.count;
+		}
+		unique.weight[j] += 1.0 / n;
+		unique.sum[j] = unique.sum[j] + z[i] * (1.0 / n);
+		sampleUnique[i] = j;
+	}
+	// One weighted colour (channels of weight 0 hide the rest) codes as one.
+	if (single || unique.count == 1)
+	{
+		CodeSingleColor(samples, n, weights, blockMode, result);
+		return;
+	}
+
+	double lo[3], hi[3];
+	for (int c = 0; c < 3; ++c)
+	{
+		lo[c] = -mean[c];
+		hi[c] = weights[c] - mean[c];
+	}
+
+	Vec3 end0, end1;
+	int hint;
+	if (unique.count == 2 && !g_AlphaSeparate)
+	{
+		end0 = unique.colour[0];
+		end1 = unique.colour[1];
+		hint = 2;
+	}
+	else
+	{
+		OrderHistory history;
+		Order initial;
+		OrderAlong(unique, PrincipalAxis(z, n), false, initial);
+		history.Reset(initial);
+
+		bool fitted[2];
+		ClusterFitResult fits[2];
+		Order saved[2];
+		for (int pass = 0; pass < 2; ++pass)
+			RefinePass(unique, history, blockMode - 1, false, pass == 1, 16, false, lo, hi, fitted[pass], fits[pass],
+				saved[pass]);
+		const int chosen = fitted[1] && (!fitted[0] || fits[1].error <= fits[0].error) ? 1 : 0;
+		ClusterFitResult fit = fits[chosen];
+
+		bool outside = false;
+		for (int c = 0; c < 3; ++c)
+		{
+			outside = outside || fit.end0[c] < lo[c] || fit.end0[c] > hi[c];
+			outside = outside || fit.end1[c] < lo[c] || fit.end1[c] > hi[c];
+		}
+		if (outside)
+		{
+			history.Reset(saved[chosen]);
+			bool boundedFitted = false;
+			ClusterFitResult bounded;
+			Order unused;
+			RefinePass(unique, history, blockMode - 1, true, false, 8, true, lo, hi, boundedFitted, bounded, unused);
+			if (boundedFitted)
+				fit = bounded;
+		}
+		end0 = fit.end0 + mean;
+		end1 = fit.end1 + mean;
+		hint = g_AlphaSeparate ? 4 : fit.steps + 1;
+	}
+
+	// Quantisation, then the alternative end points.
+	int uniqueIndex[kBlockPixels];
+	int mode = hint == 4 ? 4 : 3;
+	double best = Quantise(unique, end0, end1, weights, mode, result.end0, result.end1, uniqueIndex);
+	const auto tryPair = [&](double a0, double b0, double a1, double b1, int tryMode) {
+		const Vec3 n0 = end0 * a0 + end1 * b0, n1 = end0 * a1 + end1 * b1;
+		int e0[3], e1[3], idx[kBlockPixels];
+		const double error = Quantise(unique, n0, n1, weights, tryMode, e0, e1, idx);
+		if (!(error < best))
+			return;
+		best = error;
+		mode = tryMode;
+		memcpy(result.end0, e0, sizeof(e0));
+		memcpy(result.end1, e1, sizeof(e1));
+		memcpy(uniqueIndex, idx, sizeof(idx));
+	};
+	if (hint == 2)
+	{
+		tryPair(2, -1, 0, 1, 3);
+		tryPair(1, 0, -1, 2, 3);
+	}
+	if (blockMode == 4 && (hint == 2 || hint == 3))
+		tryPair(0, 0, 0, 0, 4);
+	if (g_AlphaSeparate)
+		mode = 4;
+	result.mode = mode;
+	for (int i = 0; i < n; ++i)
+		result.indices[i] = uniqueIndex[sampleUnique[i]];
+}
+
+// Writes an 8-byte colour block; excluded positions take index 3.
+void WriteColorBlock(ColorResult &result, int n, const bool *sample, uint8 *out)
+{
+	uint32 w0 = static_cast<uint32>((result.end0[0] << 11) | (result.end0[1] << 5) | result.end0[2]);
+	uint32 w1 = static_cast<uint32>((result.end1[0] << 11) | (result.end1[1] << 5) | result.end1[2]);
+	int mode = result.mode;
+	if (w0 == w1)
+	{
+		w1 = (w1 + 1) & 0xFFFF;
+		for (int i = 0; i < n; ++i)
+			result.indices[i] = 0;
+		mode = 3;
+	}
+	const bool ordered = mode == 4 ? w0 > w1 : w0 <= w1;
+	if (!ordered)
+	{
+		const uint32 t = w0;
+		w0 = w1;
+		w1 = t;
+		for (int i = 0; i < n; ++i)
+		{
+			if (mode == 4)
+				result.indices[i] ^= 1;
+			else if (result.indices[i] <= 1)
+				result.indices[i] ^= 1;
+		}
+	}
+	uint32 bits = 0;
+	for (int pos = 0, s = 0; pos < kBlockPixels; ++pos)
+	{
+		const uint32 index = sample[pos] ? static_cast<uint32>(result.indices[s++]) : 3u;
+		bits |= index << (2 * pos);
+	}
+	out[0] = static_cast<uint8>(w0);
+	out[1] = static_cast<uint8>(w0 >> 8);
+	out[2] = static_cast<uint8>(w1);
+	out[3] = static_cast<uint8>(w1 >> 8);
+	for (int i = 0; i < 4; ++i)
+		out[4 + i] = static_cast<uint8>(bits >> (8 * i));
+}
+
+struct Channel
+{
+	uint32 mask = 0;
+	int shift = 0;
+	uint32 max = 0;
+
+	explicit Channel(uint32 m) : mask(m)
+	{
+		if (!mask)
+			return;
+		while (!((mask >> shift) & 1))
+			++shift;
+		max = mask >> shift;
+	}
+	uint32 Read(uint32 pixel) const { return (pixel & mask) >> shift; }
+	double Unit(uint32 pixel) const { return max ? static_cast<double>(Read(pixel)) / max : 0.0; }
+};
+} // namespace
+
+void DxtSetAlphaReference(int value)
+{
+	g_AlphaReference = value;
+}
+
+int DxtEncodedSize(const DxtSurfaceDesc &desc, uint32 encodeType)
+{
+	const int64 blockBytes = (encodeType & 0xFF00) == 0 ? 8 : 16;
+	const int64 size = blockBytes * ((static_cast<int64>(desc.dwHeight) + 3) / 4) * ((static_cast<int64>(desc.dwWidth) + 3) / 4);
+	return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
+}
+
+int DxtDecodedSize(const DxtSurfaceDesc &desc)
+{
+	const int64 size = static_cast<int64>(desc.dwWidth) * desc.dwHeight * 4;
+	return size > INT32_MAX ? INT32_MAX : static_cast<int>(size);
+}
+
+bool DxtSingleColorEndPoints(int bits, int rule, int value, int &e0, int &e1)
+{
+	if ((bits != 5 && bits != 6) || rule < 0 || rule > 2 || value < 0 || value > 255)
+		return false;
+	const SingleColorEntry &entry = SingleColor(bits == 6 ? 1 : 0, rule, value);
+	if (!entry.valid)
+		return false;
+	e0 = entry.e0;
+	e1 = entry.e1;
+	return true;
+}
+
+void DxtEncodeSurface(const DxtSurfaceDesc &src, const uint8 *palette, DxtSurfaceDesc &out, uint8 *outBlocks,
+	uint32 encodeType, const float weights[3])
+{
+	const uint32 blockFormat = encodeType & 0xFF00;
+	const uint32 transparency = encodeType & 0xFF;
+	g_AlphaSeparate = blockFormat != 0;
+
+	const DxtPixelFormat &pf = src.ddpfPixelFormat;
+	const int bytesPerPixel = static_cast<int>((pf.dwRGBBitCount + 7) / 8);
+	const Channel channels[3] = {Channel(pf.dwRBitMask), Channel(pf.dwGBitMask), Channel(pf.dwBBitMask)};
+	// A format without alpha pixels reads as opaque.
+	const bool hasAlpha = (pf.dwFlags & DXT_PF_ALPHAPIXELS) != 0 || palette;
+	const Channel alpha(hasAlpha && !palette ? pf.dwRGBAlphaBitMask : 0u);
+	const uint32 alphaThreshold = ((alpha.max * static_cast<uint32>(g_AlphaReference)) / 255u) << alpha.shift;
+
+	const int width = static_cast<int>(src.dwWidth), height = static_cast<int>(src.dwHeight);
+	const uint8 *pixels = static_cast<const uint8 *>(src.lpSurface);
+	const auto readPixel = [&](int x, int yy) {
+		const uint8 *p = pixels + static_cast<int64>(yy) * src.lPitch + static_cast<int64>(x) * bytesPerPixel;
+		uint32 value = 0;
+		for (int b = 0; b < bytesPerPixel && b < 4; ++b)
+			value |= static_cast<uint32>(p[b]) << (8 * b);
+		return value;
+	};
+
+	uint8 *block = outBlocks;
+	for (int by = 0; by < height; by += 4)
+	{
+		for (int bx = 0; bx < width; bx += 4)
+		{
+			bool present[kBlockPixels], sample[kBlockPixels];
+			Vec3 colours[kBlockPixels];
+			float alphas[kBlockPixels];
+			int alphaBits[kBlockPixels];
+			int covered = 0, samples = 0, alphaCount = 0;
+			for (int pos = 0; pos < kBlockPixels; ++pos)
+			{
+				const int x = bx + (pos & 3), yy = by + (pos >> 2);
+				present[pos] = x < width && yy < height;
+				sample[pos] = false;
+				if (!present[pos])
+					continue;
+				++covered;
+				const uint32 value = readPixel(x, yy);
+				Vec3 colour;
+				uint32 colourKey;
+				uint32 alphaValue, alphaMax;
+				if (palette)
+				{
+					const uint8 *entry = palette + 4 * (value & 0xFF);
+					for (int c = 0; c < 3; ++c)
+						colour[c] = entry[c] / 255.0;
+					colourKey = entry[0] | (entry[1] << 8) | (entry[2] << 16);
+					alphaValue = entry[3];
+					alphaMax = 255;
+				}
+				else
+				{
+					for (int c = 0; c < 3; ++c)
+						colour[c] = channels[c].Unit(value);
+					colourKey = value & 0xFFFFFF;
+					alphaValue = alpha.mask ? alpha.Read(value) : 1;
+					alphaMax = alpha.mask ? alpha.max : 1;
+				}
+				alphas[alphaCount] = alphaValue == alphaMax ? 1.0f : static_cast<float>(alphaValue) / alphaMax;
+				alphaBits[alphaCount++] = static_cast<int>(std::floor(static_cast<double>(alphaValue) / alphaMax * 15.0 + 0.5));
+				bool excluded = false;
+				if (transparency == 1)
+					excluded = colourKey >= src.ddckCKSrcBlt[0] && colourKey <= src.ddckCKSrcBlt[1];
+				else if (transparency == 2)
+					excluded = palette ? alphaValue <= static_cast<uint32>(g_AlphaReference)
+									   : (alpha.mask ? (value & alpha.mask) <= alphaThreshold : false);
+				if (excluded)
+					continue;
+				sample[pos] = true;
+				colours[samples++] = colour;
+			}
+
+			if (blockFormat == DXT_ENCODE_DXT3)
+			{
+				for (int row = 0, s = 0; row < 4; ++row)
+				{
+					uint32 word = 0;
+					for (int col = 0; col < 4; ++col)
+					{
+						word >>= 4;
+						if (present[row * 4 + col])
+							word |= static_cast<uint32>(alphaBits[s++]) << 12;
+					}
+					block[row * 2] = static_cast<uint8>(word);
+					block[row * 2 + 1] = static_cast<uint8>(word >> 8);
+				}
+				block += 8;
+			}
+			else if (blockFormat == DXT_ENCODE_DXT5)
+			{
+				WriteAlphaBlock(alphas, alphaCount, present, block);
+				block += 8;
+			}
+
+			ColorResult result;
+			if (samples > 0)
+				CodeColorBlock(colours, samples, weights, samples == covered ? 4 : 3, result);
+			else
+				result.mode = 3;
+			WriteColorBlock(result, samples, sample, block);
+			block += 8;
+		}
+	}
+
+	out.dwFlags = 0x1806;
+	out.dwWidth = src.dwWidth;
+	out.dwHeight = src.dwHeight;
+	out.lpSurface = outBlocks;
+	out.ddpfPixelFormat.dwSize = 32;
+	out.ddpfPixelFormat.dwFlags = DXT_PF_FOURCC;
+	out.ddpfPixelFormat.dwFourCC = 0x12345678;
+	out.ddpfPixelFormat.dwRGBBitCount = encodeType;
+}
+
+void DxtDecodeSurface(const DxtSurfaceDesc &compressed, DxtSurfaceDesc &out, uint8 *outPixels)
+{
+	const uint32 blockFormat = compressed.ddpfPixelFormat.dwRGBBitCount & 0xFF00;
+	const int width = static_cast<int>(compressed.dwWidth), height = static_cast<int>(compressed.dwHeight);
+	const uint8 *block = static_cast<const uint8 *>(compressed.lpSurface);
+	for (int by = 0; by < height; by += 4)
+	{
+		for (int bx = 0; bx < width; bx += 4)
+		{
+			const uint8 *alphaPart = block;
+			const uint8 *colourPart = blockFormat ? block + 8 : block;
+			block += blockFormat ? 16 : 8;
+
+			const uint32 c0 = colourPart[0] | (colourPart[1] << 8), c1 = colourPart[2] | (colourPart[3] << 8);
+			int colour[4][4];  // B, G, R, A
+			const auto widen = [](uint32 c, int *px) {
+				px[0] = Widen(c & 31, 5);
+				px[1] = Widen((c >> 5) & 63, 6);
+				px[2] = Widen((c >> 11) & 31, 5);
+				px[3] = 255;
+			};
+			widen(c0, colour[0]);
+			widen(c1, colour[1]);
+			for (int c = 0; c < 3; ++c)
+			{
+				if (c0 > c1)
+				{
+					colour[2][c] = (2 * colour[0][c] + colour[1][c] + 1) / 3;
+					colour[3][c] = (colour[0][c] + 2 * colour[1][c] + 1) / 3;
+				}
+				else
+				{
+					colour[2][c] = (colour[0][c] + colour[1][c]) / 2;
+					colour[3][c] = 0;
+				}
+			}
+			colour[2][3] = 255;
+			colour[3][3] = c0 > c1 ? 255 : 0;
+
+			int alphaPalette[8] = {};
+			if (blockFormat == DXT_ENCODE_DXT5)
+			{
+				const int a0 = alphaPart[0], a1 = alphaPart[1];
+				alphaPalette[0] = a0;
+				alphaPalette[1] = a1;
+				if (a0 > a1)
+				{
+					for (int k = 1; k <= 6; ++k)
+						alphaPalette[k + 1] = (k * a1 + (7 - k) * a0 + 3) / 7;
+				}
+				else
+				{
+					for (int k = 1; k <= 4; ++k)
+						alphaPalette[k + 1] = (k * a1 + (5 - k) * a0 + 2) / 5;
+					alphaPalette[6] = 0;
+					alphaPalette[7] = 255;
+				}
+			}
+			const uint32 indexBits = colourPart[4] | (colourPart[5] << 8) | (colourPart[6] << 16) |
+				(static_cast<uint32>(colourPart[7]) << 24);
+			for (int pos = 0; pos < kBlockPixels; ++pos)
+			{
+				const int x = bx + (pos & 3), yy = by + (pos >> 2);
+				if (x >= width || yy >= height)
+					continue;
+				const int *px = colour[(indexBits >> (2 * pos)) & 3];
+				uint8 *o = outPixels + (static_cast<int64>(yy) * width + x) * 4;
+				o[0] = static_cast<uint8>(px[0]);
+				o[1] = static_cast<uint8>(px[1]);
+				o[2] = static_cast<uint8>(px[2]);
+				o[3] = static_cast<uint8>(px[3]);
+				if (blockFormat == DXT_ENCODE_DXT3)
+				{
+					const int nibble = (alphaPart[(pos >> 2) * 2 + ((pos & 3) >> 1)] >> (4 * (pos & 1))) & 15;
+					o[3] = static_cast<uint8>(std::floor(nibble / 15.0 * 255.0));
+				}
+				else if (blockFormat == DXT_ENCODE_DXT5)
+				{
+					const uint8 *bits = alphaPart + 2 + 3 * (pos >> 3);
+					const uint32 group = bits[0] | (bits[1] << 8) | (bits[2] << 16);
+					o[3] = static_cast<uint8>(alphaPalette[(group >> (3 * (pos & 7))) & 7]);
+				}
+			}
+		}
+	}
+	out.dwFlags = 0x81806;
+	out.dwWidth = compressed.dwWidth;
+	out.dwHeight = compressed.dwHeight;
+	out.lPitch = width * 4;
+	out.lpSurface = outPixels;
+	out.ddpfPixelFormat.dwSize = 32;
+	out.ddpfPixelFormat.dwFlags = DXT_PF_RGB | DXT_PF_ALPHAPIXELS;
+	out.ddpfPixelFormat.dwRGBBitCount = 32;
+	out.ddpfPixelFormat.dwRBitMask = 0xFF0000;
+	out.ddpfPixelFormat.dwGBitMask = 0xFF00;
+	out.ddpfPixelFormat.dwBBitMask = 0xFF;
+	out.ddpfPixelFormat.dwRGBAlphaBitMask = 0xFF000000;
+}
+
+bool ConvertToDxt(const uint8 *src, ImageFormat srcFormat, uint8 *dst, ImageFormat dstFormat, int width, int height,
+	int srcStride, int dstStride)
+{
+	if (srcStride != 0 || dstStride != 0 || width < 0 || height < 0)
+		return false;
+	DxtSurfaceDesc in = {};
+	in.dwSize = 108;
+	in.dwFlags = 0x1806;
+	in.dwHeight = static_cast<uint32>(height);
+	in.dwWidth = static_cast<uint32>(width);
+	in.lPitch = width * ImageFormat_BytesPerPixel(srcFormat);
+	in.lpSurface = const_cast<uint8 *>(src);
+	DxtPixelFormat &pf = in.ddpfPixelFormat;
+	pf.dwSize = 32;
+	switch (srcFormat)
+	{
+	case IMAGE_FORMAT_RGBA8888:
+		pf.dwFlags = DXT_PF_RGB | DXT_PF_ALPHAPIXELS;
+		pf.dwRGBBitCount = 32;
+		pf.dwRBitMask = 0xFF;
+		pf.dwBBitMask = 0xFF0000;
+		break;
+	case IMAGE_FORMAT_RGB888:
+		pf.dwFlags = DXT_PF_RGB;
+		pf.dwRGBBitCount = 24;
+		pf.dwRBitMask = 0xFF;
+		pf.dwBBitMask = 0xFF0000;
+		break;
+	case IMAGE_FORMAT_BGRA8888:
+		pf.dwFlags = DXT_PF_RGB | DXT_PF_ALPHAPIXELS;
+		pf.dwRGBBitCount = 32;
+		pf.dwRBitMask = 0xFF0000;
+		pf.dwBBitMask = 0xFF;
+		break;
+	case IMAGE_FORMAT_BGRX8888:
+		pf.dwFlags = DXT_PF_RGB;
+		pf.dwRGBBitCount = 32;
+		pf.dwRBitMask = 0xFF0000;
+		pf.dwBBitMask = 0xFF;
+		break;
+	default:
+		return false;
+	}
+	pf.dwGBitMask = 0xFF00;
+	pf.dwRGBAlphaBitMask = 0xFF000000;
+
+	DxtSurfaceDesc out = {};
+	out.dwSize = 108;
+	uint32 encodeType = DXT_ENCODE_DXT1;
+	if (dstFormat == IMAGE_FORMAT_DXT3)
+		encodeType = DXT_ENCODE_DXT3;
+	else if (dstFormat == IMAGE_FORMAT_DXT5)
+		encodeType = DXT_ENCODE_DXT5;
+	else if (dstFormat == IMAGE_FORMAT_DXT1_ONEBITALPHA)
+		encodeType = DXT_ENCODE_TRANSPARENT_ALPHA;
+	static const float kWeights[3] = {0.3086f, 0.6094f, 0.082f};
+	DxtEncodeSurface(in, nullptr, out, dst, encodeType, kWeights);
+	return true;
+}
