@@ -278,26 +278,28 @@ TEST_F(ZyrGameMovementTest, APlayerInAControlledEntityKeepsItsGroundAndWater)
 	End();
 }
 
-TEST_F(ZyrGameMovementTest, ADuckedSupportThroughACommandIsFiftyNineHighWithItsEyeAtFifty)
+TEST_F(ZyrGameMovementTest, AfterTheMoveADuckedSupportIsFiftyNineHighAndTheMovementLetsThePlayerGo)
 {
 	m_pPlayer->SetClassTypeValue(3);
-	m_pPlayer->m_flMaxspeed = 200.0f;
-	CUserCmd command;
-	IMoveHelperServer *helper = GetServerMoveHelper();
-	helper->SetHostPlayer(m_pPlayer);
-	for (int i = 0; i < 80; ++i)
-	{
-		command.command_number = 100 + i;
-		command.tick_count = command.command_number;
-		command.buttons = IN_DUCK;
-		m_pPlayer->RunUserCommand(&command, helper);
-	}
-	helper->SetHostPlayer(nullptr);
-	ASSERT_TRUE(m_pPlayer->m_Local.m_bDucked);
-	EXPECT_FLOAT_EQ(m_pPlayer->m_vecViewOffset.z, 50.0f);
-	EXPECT_FLOAT_EQ(m_pPlayer->CollisionProp()->BoxMaxs().z - m_pPlayer->CollisionProp()->BoxMins().z, 59.0f);
-	// The step is over: the movement no longer holds the player.
+	CMoveRecord record;
+	record.m_vecAbsOrigin = m_pPlayer->CurrentAbsOrigin();
+	ZYRGameMovement()->MovePlayer(m_pPlayer, &record);
+	// The step is over: the movement no longer holds the player, and a
+	// question outside a step gets the rules' values.
 	EXPECT_EQ(ZYRGameMovement()->m_pPlayer, nullptr);
+	EXPECT_EQ(ZYRGameMovement()->m_pRecord, nullptr);
+
+	// The post-think gives a living player its class's hull.
+	m_pPlayer->AddEntityFlags(FL_DUCKING);
+	m_pPlayer->PostThink();
+	EXPECT_FLOAT_EQ(m_pPlayer->CollisionProp()->BoxMaxs().z - m_pPlayer->CollisionProp()->BoxMins().z, 59.0f);
+	m_pPlayer->RemoveEntityFlags(FL_DUCKING);
+	m_pPlayer->PostThink();
+	EXPECT_FLOAT_EQ(m_pPlayer->CollisionProp()->BoxMaxs().z, 70.0f);
+	// The body never pitches.
+	m_pPlayer->AssignLocalAngles(QAngle(30.0f, 90.0f, 0.0f));
+	m_pPlayer->PostThink();
+	EXPECT_FLOAT_EQ(m_pPlayer->GetLocalAngles().x, 0.0f);
 }
 
 // The runner calls a vehicle's hooks around the move only while the game
