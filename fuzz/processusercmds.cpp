@@ -9,10 +9,13 @@
 // a ramp, a ladder, water, a low ceiling): the player's origin and velocity
 // stay finite and inside the map.
 //
+// The player is the game's: the movement is the game's, with the class
+// hulls, jumps and leap of the player's class (any value, in range or not).
+//
 // Input: byte 0 new count, byte 1 total count, byte 2 dropped count (each a
 // signed byte), byte 3 flags (bit 0 ignore, bit 1 paused, bits 2-3 the
 // target: 0 and 3 the player, 1 the other entity, 2 an edict without an
-// entity), then the command stream.
+// entity, bits 4-6 the player's class 0..7), then the command stream.
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -25,6 +28,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/clientconnections.h"
+#include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testworld.h"
@@ -100,6 +104,14 @@ Level *StartLevel()
 		abort();
 	g_ServerGameClients.OnClientActive(edict, false);
 	level->player->SpawnShared();
+	// Out of the join menus and walking, so that every command moves it.
+	if (CZYRPlayer *player = ToZYRPlayer(level->player))
+	{
+		player->m_pCurStateInfo = nullptr;
+		player->SetLifeStateValue(ZYR_LIFE_ALIVE);
+		player->m_iHealth = 100;
+		player->StoreMoveType(MOVETYPE_WALK);
+	}
 	level->player->SetAbsoluteOrigin(Vector(0, 0, 1));
 	return level;
 }
@@ -123,6 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		: target == 2 ? level.engine.Edict(5)
 					  : level.player->GetEdict();
 	const bool toPlayer = target == 0 || target == 3;
+	CZYRPlayer *zyrPlayer = ToZYRPlayer(level.player);
+	if (!zyrPlayer)
+		abort();
+	zyrPlayer->SetClassTypeValue((data[3] >> 4) & 7);
 
 	CBitReader reader(data + 4, static_cast<int32>(size - 4));
 	const int before = level.player->QueuedBatchCount();

@@ -253,6 +253,35 @@ bool CZYRClassParams::AllowsVision(int mode) const
 	return Below(mode, ZYR_VISION_COUNT) && m_bAllowedVision[mode];
 }
 
+namespace
+{
+struct ClassViewValues
+{
+	float viewZ;
+	float hullZ;
+	float duckHullZ;
+	float duckViewZ;
+};
+
+const ClassViewValues kClassViews[ZYR_CLASS_COUNT] = {
+	{64.0f, 72.0f, 36.0f, 28.0f},
+	{57.0f, 64.0f, 46.0f, 41.0f},
+	{57.5f, 65.0f, 48.0f, 41.0f},
+	{60.0f, 70.0f, 59.0f, 50.0f},
+	{64.0f, 72.0f, 36.0f, 28.0f},
+	{57.5f, 65.0f, 48.0f, 41.0f},
+};
+} // namespace
+
+CViewVectors ZyrClassViewVectors(int classType)
+{
+	const ClassViewValues &values =
+		kClassViews[static_cast<unsigned>(classType) < ZYR_CLASS_COUNT ? classType : ZYR_CLASS_NONE];
+	return CViewVectors(Vector(0, 0, values.viewZ), Vector(-16, -16, 0), Vector(16, 16, values.hullZ),
+		Vector(-16, -16, 0), Vector(16, 16, values.duckHullZ), Vector(0, 0, values.duckViewZ), Vector(-10, -10, -10),
+		Vector(10, 10, 10), Vector(0, 0, 14));
+}
+
 int ZyrRankThreshold(int rank)
 {
 	if (rank < 0)

@@ -14,6 +14,8 @@
 // returned texts live as long as the library.
 #pragma once
 
+#include "game_shared/viewvectors.h"
+
 // Classes.
 #define ZYR_CLASS_NONE 0
 #define ZYR_CLASS_RECON 1
@@ -50,6 +52,12 @@ public:
 	float m_flSprintSpeedFactor;
 	bool m_bAllowedVision[ZYR_VISION_COUNT]; // index 0 unused (always allowed)
 };
+
+// Eye heights and hulls of a class: standing and ducked eye and hull, the
+// observer hull (-10..10 on every axis) and the dead eye (z 14). Class 4
+// (Operator) has no set of its own and uses the set of class 0, as does any
+// class outside 0..5. The player's per-class table and the movement read it.
+CViewVectors ZyrClassViewVectors(int classType);
 
 // The frags at which a rank begins (rank 0: -100000, 5: 1000000); a rank
 // outside 0..5 is clamped into it.

@@ -30,6 +30,9 @@ ConVar sv_rollangle("sv_rollangle", "0", FCVAR_NOTIFY | FCVAR_REPLICATED, "Max v
 namespace
 {
 CGameMovement s_BaseMovement;
+// The library's movement (the game's once it installs one) and the one in
+// use, which a test may replace for a while.
+CGameMovement *s_pLibraryMovement = &s_BaseMovement;
 CGameMovement *s_pMovement = &s_BaseMovement;
 
 // Contents bits the movement reads.
@@ -68,7 +71,18 @@ CGameMovement *GameMovement()
 
 void SetGameMovement(CGameMovement *movement)
 {
-	s_pMovement = movement ? movement : &s_BaseMovement;
+	s_pMovement = movement ? movement : s_pLibraryMovement;
+}
+
+void InstallLibraryGameMovement(CGameMovement *movement)
+{
+	s_pLibraryMovement = movement ? movement : &s_BaseMovement;
+	s_pMovement = s_pLibraryMovement;
+}
+
+CGameMovement *BaseGameMovement()
+{
+	return &s_BaseMovement;
 }
 
 CGameMovement::CGameMovement()

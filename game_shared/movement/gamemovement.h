@@ -121,6 +121,17 @@ public:
 	void StairStepMove(const Vector &destination, const CTraceResult &trace);
 	void SnapToGround();
 
+	// Jumping, in three parts a game's jump can rearrange: the checks that
+	// may refuse the jump and leaving the ground (false: no jump); the
+	// launch at a vertical speed (set while ducking, else added), answering
+	// the vertical speed before it; and the gravity half, the reported jump
+	// velocity and step height, the single-player duck-jump timer and the
+	// held jump button.
+	bool LeaveGroundForJump();
+	float LaunchJump(float speed);
+	float GroundJumpFactor() const;
+	void FinishJump(float startVerticalSpeed);
+
 	// Ducking.
 	void SetDuckEyeHeight(float fraction);
 	void UpdateDuckJumpEyes();
@@ -173,9 +184,13 @@ private:
 	Vector FootDifference();
 };
 
-// The library's movement object (the game's, once it installs one).
+// The movement object in use: the library's (the game's, once it installs
+// one at load) unless SetGameMovement replaced it; SetGameMovement(nullptr)
+// goes back to the library's. BaseGameMovement is the plain base object.
 CGameMovement *GameMovement();
 void SetGameMovement(CGameMovement *movement);
+void InstallLibraryGameMovement(CGameMovement *movement);
+CGameMovement *BaseGameMovement();
 
 // Console variables of the movement.
 extern ConVar sv_noclipaccelerate;

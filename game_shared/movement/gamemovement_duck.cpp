@@ -41,7 +41,7 @@ Vector CGameMovement::StandingOrigin()
 	return origin;
 }
 
-bool CGameMovement::CheckJumpButton()
+bool CGameMovement::LeaveGroundForJump()
 {
 	CMoveRecord *mv = m_pRecord;
 	CBasePlayer *player = m_pPlayer;
@@ -91,14 +91,39 @@ bool CGameMovement::CheckJumpButton()
 	player->PlayStepSound(mv->m_vecAbsOrigin, player->m_pGroundSurface, 1.0f, true);
 	if (IMoveHelper::GetSingleton())
 		IMoveHelper::GetSingleton()->SetPlayerAnimation(PLAYER_JUMP);
+	return true;
+}
 
-	const float factor = player->m_pGroundSurface ? player->m_pGroundSurface->m_flJumpFactor : 1.0f;
+float CGameMovement::LaunchJump(float speed)
+{
+	CMoveRecord *mv = m_pRecord;
 	const float start = mv->m_vecVelocity.z;
-	if (player->m_Local.m_bDucking || flaggedDucking)
-		mv->m_vecVelocity.z = factor * kJumpSpeed;
+	if (m_pPlayer->m_Local.m_bDucking || (m_pPlayer->m_fFlags & FL_DUCKING))
+		mv->m_vecVelocity.z = speed;
 	else
-		mv->m_vecVelocity.z += factor * kJumpSpeed;
+		mv->m_vecVelocity.z += speed;
+	return start;
+}
 
+float CGameMovement::GroundJumpFactor() const
+{
+	return m_pPlayer->m_pGroundSurface ? m_pPlayer->m_pGroundSurface->m_flJumpFactor : 1.0f;
+}
+
+bool CGameMovement::CheckJumpButton()
+{
+	if (!LeaveGroundForJump())
+		return false;
+	const float start = LaunchJump(GroundJumpFactor() * kJumpSpeed);
+	FinishJump(start);
+	return true;
+}
+
+void CGameMovement::FinishJump(float startVerticalSpeed)
+{
+	CMoveRecord *mv = m_pRecord;
+	CBasePlayer *player = m_pPlayer;
+	const float start = startVerticalSpeed;
 	GravitySecondHalf();
 	mv->m_vecOutJumpVel.z += mv->m_vecVelocity.z - start;
 	mv->m_flOutStepHeight += 0.15f;
@@ -109,7 +134,6 @@ bool CGameMovement::CheckJumpButton()
 		player->m_Local.m_bInDuckJump = true;
 	}
 	mv->m_nOldButtons |= IN_JUMP;
-	return true;
 }
 
 void CGameMovement::ScaleSpeedWhenDucked()

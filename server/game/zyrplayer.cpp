@@ -56,32 +56,6 @@ const CZYRPlayerStateInfo CZYRPlayerStateTable::kStates[STATE_COUNT] = {
 
 namespace
 {
-// Eye heights and hulls by class; class 4 (Operator) has no set of its own
-// and uses the set of class 0.
-struct ClassViewValues
-{
-	float viewZ;
-	float hullZ;
-	float duckHullZ;
-	float duckViewZ;
-};
-
-const ClassViewValues kClassViews[ZYR_CLASS_COUNT] = {
-	{64.0f, 72.0f, 36.0f, 28.0f},
-	{57.0f, 64.0f, 46.0f, 41.0f},
-	{57.5f, 65.0f, 48.0f, 41.0f},
-	{60.0f, 70.0f, 59.0f, 50.0f},
-	{64.0f, 72.0f, 36.0f, 28.0f},
-	{57.5f, 65.0f, 48.0f, 41.0f},
-};
-
-CViewVectors MakeClassViewVectors(const ClassViewValues &values)
-{
-	return CViewVectors(Vector(0, 0, values.viewZ), Vector(-16, -16, 0), Vector(16, 16, values.hullZ),
-		Vector(-16, -16, 0), Vector(16, 16, values.duckHullZ), Vector(0, 0, values.duckViewZ), Vector(-10, -10, -10),
-		Vector(10, 10, 10), Vector(0, 0, 14));
-}
-
 // Scoreboard button: held, it does not keep a dead player waiting.
 const int kButtonScore = 0x10000;
 const int kButtonAttack = 0x1;
@@ -206,7 +180,7 @@ CZYRPlayer::CZYRPlayer()
 	m_bIsVIP = false;
 	m_bDeveloper = false;
 	for (int cls = 0; cls < ZYR_CLASS_COUNT; ++cls)
-		m_ViewVectorsByClass[cls] = MakeClassViewVectors(kClassViews[cls]);
+		m_ViewVectorsByClass[cls] = ZyrClassViewVectors(cls);
 }
 
 CZYRPlayer::~CZYRPlayer()
@@ -353,14 +327,6 @@ void CZYRPlayer::SwitchPlayerState(int state)
 	if (m_pCurStateInfo && m_pCurStateInfo->pfnLeaveState)
 		(this->*m_pCurStateInfo->pfnLeaveState)();
 	EnterPlayerState(state);
-}
-
-void CZYRPlayer::BeforeMovementThink()
-{
-	BaseClass::BeforeMovementThink();
-	if (m_pCurStateInfo && m_pCurStateInfo->pfnPreThink)
-		(this->*m_pCurStateInfo->pfnPreThink)();
-	UpdateLeanAndAim();
 }
 
 void CZYRPlayer::StateEnterIntro()

@@ -103,8 +103,14 @@ public:
 	// Squad mates, team mates outside a squad and the VIP always see this
 	// player; otherwise the base decides.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;
-	// The base per-command work, then the current state's think.
+	// The per-command update: in a vehicle or controlled entity only the
+	// use, weapon and client-data steps; otherwise the base per-command
+	// work, the current state's think, walk toggle, sprint, thermoptic,
+	// lean, aim, toss, vision, the speed limit and the turn speed
+	// (zyrplayer_abilities.cpp).
 	void BeforeMovementThink() override;
+	// The base muzzle flash, then the flash counter runs 1..5, 0.
+	void ShowMuzzleFlash() override;
 	// Nothing: the death states replace the base's dead think.
 	void DeathThink() override {}
 	// A "zyr_viewmodel".
@@ -194,6 +200,28 @@ public:
 	bool MayMove();
 	// The entity the controlled-entity handle resolves to, or none.
 	CBaseEntity *ControlledEntity() const { return m_MobileArmor.Get(); }
+
+	// ------------------------------------------------------------------
+	// Abilities (zyrplayer_abilities.cpp).
+
+	// Enough sprint energy (45) for a leap.
+	bool HasJumpEnergy() const { return m_fSprintNRG >= kJumpEnergy; }
+	// Takes a leap's energy; at 0 or below the energy is 0 and the sprint
+	// stops.
+	void SpendJumpEnergy();
+	// The speed limit from weapon, aim, class, sprint, walk and crouch.
+	void UpdateMaxSpeed();
+	// Drops a game weapon in hand that may be dropped now ahead of the
+	// player; nothing in a controlled entity.
+	void TossActiveWeapon();
+	bool IsFlashlightOn() const { return (m_fEffects & 0x4) != 0; }
+	// The dim light and vision mode 1 ("ZU2Player.FlashlightOn"); only
+	// while alive.
+	void FlashlightOn();
+	// A living listener does not hear spectators; nobody hears the dead.
+	bool CanHearChatFrom(CBasePlayer *talker) const;
+
+	static constexpr float kJumpEnergy = 45.0f;
 
 	// ------------------------------------------------------------------
 	// Lean, eye and view (zyrplayer_view.cpp).
@@ -313,6 +341,12 @@ public:
 	int32 m_iLean = 0;
 	ZYRLeanState m_Lean;
 	float m_fTurnSpeed = 1.0f;
+	// Muzzle-flash counter 0..5 the clients' vision modes follow.
+	int32 m_iNMFlash = 0;
+	bool m_bWalkToggle = false;
+	// Time of the previous ability update; the energy rates run by the
+	// time since it.
+	float m_flLastAbilityTime = 0.0f;
 	// Team kills since the player connected (only the rules' scoring raises
 	// it).
 	int32 m_iTeamKills = 0;
@@ -332,6 +366,15 @@ private:
 	// The lean request from the lean buttons of this command, then the
 	// lean's step; the aim button turns an aiming weapon's aimed state.
 	void UpdateLeanAndAim();
+	// The steps of the per-command update, each with the seconds since
+	// the previous update.
+	void UpdateWalkToggle();
+	void UpdateSprint(float elapsed);
+	void UpdateThermoptic(float elapsed);
+	void UpdateVision();
+	void SetSprintValue(int sprint);
+	void SetThermopticValue(int thermoptic);
+	void SetVisionValue(int vision);
 	// State operations.
 	void StateEnterIntro();
 	void StateThinkIntro();

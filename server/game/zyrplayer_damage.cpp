@@ -18,6 +18,7 @@
 #include "server/effects/utileffects.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayer.h"
+#include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
 #include "server/physics/gibrequests.h"
@@ -167,6 +168,24 @@ void CZYRPlayer::PostThink()
 {
 	BaseClass::PostThink();
 	m_vecAccumulatedDamageForce.Init();
+	if (HasControlledEntity())
+		return;
+
+	// The body never pitches; the eyes do.
+	const QAngle &local = GetLocalAngles();
+	AssignLocalAngles(QAngle(0.0f, local.y, local.z));
+	m_angEyeAngles = GetEyeOrientation();
+	if (m_PlayerAnimState)
+		m_PlayerAnimState->Update(m_angEyeAngles.y, m_angEyeAngles.x);
+
+	if (IsGameOver() || m_lifeState != ZYR_LIFE_ALIVE)
+		return;
+	const int cls = static_cast<unsigned>(m_iClassType) < ZYR_CLASS_COUNT ? m_iClassType : ZYR_CLASS_NONE;
+	const CViewVectors &v = m_ViewVectorsByClass[cls];
+	if (m_fFlags & FL_DUCKING)
+		SetCollisionBounds(v.m_vDuckHullMin, v.m_vDuckHullMax);
+	else
+		SetCollisionBounds(v.m_vHullMin, v.m_vHullMax);
 }
 
 // ----------------------------------------------------------------------

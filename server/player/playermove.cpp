@@ -17,6 +17,9 @@
 namespace
 {
 CPlayerMove s_BaseRunner;
+// The library's runner (the game's once it installs one) and the one in
+// use, which a test may replace for a while.
+CPlayerMove *s_pLibraryRunner = &s_BaseRunner;
 CPlayerMove *s_pRunner = &s_BaseRunner;
 CMoveRecord s_MoveRecord;
 
@@ -38,7 +41,18 @@ CPlayerMove *PlayerMove()
 
 void SetPlayerMove(CPlayerMove *runner)
 {
-	s_pRunner = runner ? runner : &s_BaseRunner;
+	s_pRunner = runner ? runner : s_pLibraryRunner;
+}
+
+void InstallLibraryPlayerMove(CPlayerMove *runner)
+{
+	s_pLibraryRunner = runner ? runner : &s_BaseRunner;
+	s_pRunner = s_pLibraryRunner;
+}
+
+CPlayerMove *BasePlayerMove()
+{
+	return &s_BaseRunner;
 }
 
 CMoveRecord *ServerMoveRecord()

@@ -32,10 +32,14 @@ public:
 	void ApplyGroundVelocity(CBasePlayer *player, float frameTime);
 };
 
-// The library's runner (the game's, once it installs one) and the one
-// movement record every command fills.
+// The runner in use: the library's (the game's, once it installs one at
+// load) unless SetPlayerMove replaced it; SetPlayerMove(nullptr) goes back to
+// the library's. BasePlayerMove is the plain base runner. ServerMoveRecord
+// is the one movement record every command fills.
 CPlayerMove *PlayerMove();
 void SetPlayerMove(CPlayerMove *runner);
+void InstallLibraryPlayerMove(CPlayerMove *runner);
+CPlayerMove *BasePlayerMove();
 CMoveRecord *ServerMoveRecord();
 // Whether a paused player's commands keep their movement: a noclip player
 // with "sv_cheats" and "sv_noclipduringpause" on.

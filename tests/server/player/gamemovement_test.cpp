@@ -81,6 +81,9 @@ protected:
 	void SetUp() override
 	{
 		ASSERT_EQ(m_World.Problems(), 0);
+		// The base movement and runner, not the game's the library installs.
+		SetGameMovement(BaseGameMovement());
+		SetPlayerMove(BasePlayerMove());
 		m_Engine.Globals().m_flIntervalPerTick = TICK;
 		m_Engine.Globals().m_flFrameTime = TICK;
 		m_Engine.Globals().m_nMaxClients = 4;
@@ -100,6 +103,7 @@ protected:
 	void TearDown() override
 	{
 		SetPlayerMove(nullptr);
+		SetGameMovement(nullptr);
 		EntityTest::TearDown();
 	}
 

@@ -188,6 +188,8 @@ class CVehicle final : public IServerVehicle
 {
 public:
 	CBaseEntity *GetPassenger(int role) override { return role == VEHICLE_ROLE_DRIVER ? m_pDriver : nullptr; }
+	void PrepareMove(CBasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
+	void FinishMove(CBasePlayer *, CUserCmd *, CMoveRecord *) override {}
 	CBaseEntity *m_pDriver = nullptr;
 };
 

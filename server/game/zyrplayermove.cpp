@@ -1,0 +1,44 @@
+// The game's command runner (see zyrplayermove.h).
+#include "server/game/zyrplayermove.h"
+
+#include "server/core/engineinterfaces.h"
+#include "server/physics/iservervehicle.h"
+#include "server/player/baseplayer.h"
+
+namespace
+{
+// Constructed at load and installed as the library's runner.
+struct ZYRPlayerMoveInstance
+{
+	ZYRPlayerMoveInstance() { InstallLibraryPlayerMove(&m_Runner); }
+	~ZYRPlayerMoveInstance() { InstallLibraryPlayerMove(nullptr); }
+	CZYRPlayerMove m_Runner;
+};
+ZYRPlayerMoveInstance s_Instance;
+
+bool GameRuns()
+{
+	return gpGlobals->m_flFrameTime != 0.0f;
+}
+} // namespace
+
+CZYRPlayerMove *ZYRPlayerMove()
+{
+	return &s_Instance.m_Runner;
+}
+
+void CZYRPlayerMove::FillMoveRecord(CBasePlayer *player, CUserCmd *command, IMoveHelper *helper, CMoveRecord *record)
+{
+	BaseClass::FillMoveRecord(player, command, helper, record);
+	// The controlled entity's own set-up hook (the mobile armour's) does
+	// nothing, so a controlled entity needs no call here.
+	if (IServerVehicle *vehicle = player->VehicleInterface(); vehicle && GameRuns())
+		vehicle->PrepareMove(player, command, helper, record);
+}
+
+void CZYRPlayerMove::ApplyMoveRecord(CBasePlayer *player, CUserCmd *command, CMoveRecord *record)
+{
+	BaseClass::ApplyMoveRecord(player, command, record);
+	if (IServerVehicle *vehicle = player->VehicleInterface(); vehicle && GameRuns())
+		vehicle->FinishMove(player, command, record);
+}

@@ -1,0 +1,315 @@
+// The game player's abilities, one command at a time: sprint and thermoptic
+// with their energy stores, the walk toggle, vision modes, the speed limit,
+// the muzzle-flash counter, the toss and who hears whose chat.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/game/zyrweaponbase.h"
+#include "zyrgamerulestest.h"
+
+namespace
+{
+const int kButtonWalk = 0x40000;
+const int kButtonSprint = 0x4000000;
+const int kButtonThermoptic = 0x8000000;
+const int kButtonVision = 0x10000000;
+const int kButtonToss = 0x20000000;
+
+class ZyrAbilitiesTest : public ZyrGameRulesTest
+{
+protected:
+	void SetUp() override
+	{
+		ZyrGameRulesTest::SetUp();
+		m_pPlayer = Player(2);
+		m_pPlayer->m_pCurStateInfo = nullptr;
+		m_pPlayer->SetLifeStateValue(ZYR_LIFE_ALIVE);
+		m_pPlayer->m_iHealth = 100;
+		m_Engine.AddSoundScript("ZyrPlayer.ThermOpticOff", {"player/thermoptic_off.wav"});
+	}
+
+	void SetClass(int classType)
+	{
+		m_pPlayer->SetClassTypeValue(classType);
+		delete m_pPlayer->m_pClassParams;
+		m_pPlayer->m_pClassParams = new CZYRClassParams(classType);
+		// The first update only starts the clock.
+		Command(0, 0.0f);
+	}
+
+	// One command with the buttons held, the given seconds after the last.
+	void Command(int buttons, float seconds)
+	{
+		m_Engine.Globals().m_flCurTime += seconds;
+		m_pPlayer->UpdateButtonState(buttons);
+		m_pPlayer->BeforeMovementThink();
+	}
+
+	// Commands one second apart with the buttons held.
+	void Seconds(int count, int buttons)
+	{
+		for (int i = 0; i < count; ++i)
+			Command(buttons, 1.0f);
+	}
+
+	int SoundsOf(const char *wave)
+	{
+		int count = 0;
+		for (const CFakeEngine::SoundEmitted &sound : m_Engine.SoundsEmitted())
+			count += sound.wave == wave;
+		return count;
+	}
+
+	CWeaponZYRBase *GiveWeapon(float speedFactor)
+	{
+		CWeaponZYRBase *weapon = Make<CWeaponZYRBase>("weapon_zyr_base");
+		weapon->m_hOwner = m_pPlayer;
+		weapon->m_flSpreadMax = speedFactor;
+		m_pPlayer->SetActiveWeapon(weapon);
+		return weapon;
+	}
+
+	CZYRPlayer *m_pPlayer = nullptr;
+};
+} // namespace
+
+TEST_F(ZyrAbilitiesTest, AnAssaultSprintingFromFullEnergyStopsAfterTwentySeconds)
+{
+	SetClass(ZYR_CLASS_ASSAULT);
+	m_pPlayer->SetAbsoluteVelocity(Vector(200, 0, 0));
+	Command(kButtonSprint, 0.0f);
+	ASSERT_EQ(m_pPlayer->m_iSprint, 1);
+	Seconds(19, kButtonSprint);
+	EXPECT_EQ(m_pPlayer->m_iSprint, 1);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 5.0f);
+	Seconds(1, kButtonSprint);
+	EXPECT_EQ(m_pPlayer->m_iSprint, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 0.0f);
+	// Resting recovers 2.5 a second.
+	Seconds(4, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 10.0f);
+}
+
+TEST_F(ZyrAbilitiesTest, AReconGainsEnergyWhileSprintingUpToTheCap)
+{
+	SetClass(ZYR_CLASS_RECON);
+	m_pPlayer->m_fSprintNRG = 50.0f;
+	m_pPlayer->SetAbsoluteVelocity(Vector(0, 250, 0));
+	Command(kButtonSprint, 0.0f);
+	Seconds(10, kButtonSprint);
+	EXPECT_EQ(m_pPlayer->m_iSprint, 1);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 75.0f);
+	Seconds(20, kButtonSprint);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fSprintNRG, 100.0f);
+}
+
+TEST_F(ZyrAbilitiesTest, SprintStopsOnReleaseSecondPressStillnessOrWalkAndNeverStartsForASupport)
+{
+	struct Case
+	{
+		const char *what;
+		int classType;
+		Vector velocity;
+		int secondButtons;
+		int expected;
+	} cases[] = {
+		{"held", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), kButtonSprint, 1},
+		{"released", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), 0, 0},
+		{"standing still", ZYR_CLASS_ASSAULT, Vector(1.5f, 0, 0), kButtonSprint, 0},
+		{"walk toggle", ZYR_CLASS_ASSAULT, Vector(200, 0, 0), kButtonSprint | kButtonWalk, 0},
+		{"support", ZYR_CLASS_SUPPORT, Vector(200, 0, 0), kButtonSprint, 0},
+	};
+	for (const Case &c : cases)
+	{
+		SetClass(c.classType);
+		m_pPlayer->m_bWalkToggle = false;
+		m_pPlayer->SetAbsoluteVelocity(c.velocity);
+		Command(kButtonSprint, 0.1f);
+		Command(c.secondButtons, 0.1f);
+		EXPECT_EQ(m_pPlayer->m_iSprint, c.expected) << c.what;
+		Command(0, 0.1f);
+	}
+	// A second press while sprinting stops the sprint.
+	SetClass(ZYR_CLASS_ASSAULT);
+	m_pPlayer->SetAbsoluteVelocity(Vector(200, 0, 0));
+	Command(kButtonSprint, 0.1f);
+	m_pPlayer->UpdateButtonState(0);
+	m_pPlayer->m_afButtonReleased = 0; // a press in the same command as the release before it
+	Command(kButtonSprint, 0.1f);
+	EXPECT_EQ(m_pPlayer->m_iSprint, 0);
+}
+
+TEST_F(ZyrAbilitiesTest, ThermopticFromEightRunsOutAfterEightSecondsAndRechargesInThirtyTwo)
+{
+	SetClass(ZYR_CLASS_ASSAULT);
+	m_pPlayer->m_fThermopticNRG = 8.0f;
+	Command(kButtonThermoptic, 0.0f);
+	ASSERT_EQ(m_pPlayer->m_iThermoptic, 1);
+	Seconds(7, kButtonThermoptic);
+	EXPECT_EQ(m_pPlayer->m_iThermoptic, 1);
+	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 0);
+	Seconds(1, kButtonThermoptic);
+	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 0.0f);
+	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 1);
+
+	Seconds(31, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 7.75f);
+	Seconds(1, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 8.0f);
+	Seconds(10, 0);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fThermopticNRG, 8.0f); // the Assault's capacity
+
+	// Switching it off with the button is silent; a Support has none.
+	Command(kButtonThermoptic, 1.0f);
+	Command(0, 1.0f);
+	Command(kButtonThermoptic, 1.0f);
+	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
+	EXPECT_EQ(SoundsOf("player/thermoptic_off.wav"), 1);
+	SetClass(ZYR_CLASS_SUPPORT);
+	Command(kButtonThermoptic, 1.0f);
+	EXPECT_EQ(m_pPlayer->m_iThermoptic, 0);
+}
+
+TEST_F(ZyrAbilitiesTest, TheVisionButtonSwitchesBetweenOffAndTheClassMode)
+{
+	struct Case
+	{
+		int classType;
+		int modes[4];
+	} cases[] = {
+		{ZYR_CLASS_RECON, {2, 0, 2, 0}},
+		{ZYR_CLASS_ASSAULT, {4, 0, 4, 0}},
+		{ZYR_CLASS_SUPPORT, {3, 0, 3, 0}},
+		{ZYR_CLASS_VIP, {0, 0, 0, 0}},
+	};
+	for (const Case &c : cases)
+	{
+		SetClass(c.classType);
+		m_pPlayer->m_iVision = 0;
+		for (int press = 0; press < 4; ++press)
+		{
+			Command(kButtonVision, 0.1f);
+			EXPECT_EQ(m_pPlayer->m_iVision, c.modes[press]) << c.classType << " press " << press;
+			Command(0, 0.1f);
+		}
+	}
+	// The dead switch nothing.
+	SetClass(ZYR_CLASS_RECON);
+	m_pPlayer->m_iVision = 0;
+	m_pPlayer->SetLifeStateValue(ZYR_LIFE_DEAD);
+	Command(kButtonVision, 0.1f);
+	EXPECT_EQ(m_pPlayer->m_iVision, 0);
+}
+
+TEST_F(ZyrAbilitiesTest, TheSpeedLimitFollowsWeaponAimClassSprintWalkAndCrouch)
+{
+	struct Case
+	{
+		const char *what;
+		int classType;
+		float weaponFactor; // 0: no weapon
+		bool aimed, sprinting, walking, ducked;
+		float expected;
+	} cases[] = {
+		{"standing assault sprinting", ZYR_CLASS_ASSAULT, 0.85f, false, true, false, false, 217.6f},
+		{"ducked support aiming", ZYR_CLASS_SUPPORT, 0.85f, true, false, false, true, 61.2f},
+		{"no weapon", ZYR_CLASS_RECON, 0.0f, false, false, false, false, 200.0f},
+		{"walking", ZYR_CLASS_ASSAULT, 0.0f, false, false, true, false, 120.0f},
+		// Under 55 becomes 75, which is more than before.
+		{"below the floor", ZYR_CLASS_SUPPORT, 0.3f, true, false, true, true, 75.0f},
+	};
+	for (const Case &c : cases)
+	{
+		SetClass(c.classType);
+		if (c.weaponFactor > 0.0f)
+			GiveWeapon(c.weaponFactor)->bAimed = c.aimed;
+		else
+			m_pPlayer->SetActiveWeapon(nullptr);
+		m_pPlayer->m_iSprint = c.sprinting ? 1 : 0;
+		m_pPlayer->m_bWalkToggle = c.walking;
+		m_pPlayer->m_Local.m_bDucked = c.ducked;
+		m_pPlayer->UpdateMaxSpeed();
+		EXPECT_NEAR(m_pPlayer->m_flMaxspeed, c.expected, 1e-3f) << c.what;
+	}
+	// An observer starts from 900.
+	SetClass(ZYR_CLASS_NONE);
+	delete m_pPlayer->m_pClassParams;
+	m_pPlayer->m_pClassParams = nullptr;
+	m_pPlayer->SetActiveWeapon(nullptr);
+	m_pPlayer->m_bWalkToggle = false;
+	m_pPlayer->m_Local.m_bDucked = false;
+	m_pPlayer->m_afPhysicsFlags |= PFLAG_OBSERVER;
+	m_pPlayer->UpdateMaxSpeed();
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flMaxspeed, 900.0f);
+}
+
+TEST_F(ZyrAbilitiesTest, TheTurnSpeedFollowsTheCrouch)
+{
+	SetClass(ZYR_CLASS_ASSAULT);
+	m_pPlayer->m_Local.m_bDucked = true;
+	Command(0, 0.1f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fTurnSpeed, 1.0f);
+	m_pPlayer->m_Local.m_bDucked = false;
+	Command(0, 0.1f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_fTurnSpeed, 0.25f);
+}
+
+TEST_F(ZyrAbilitiesTest, SixMuzzleFlashesBringTheCounterBackToZero)
+{
+	std::vector<int> counts;
+	for (int i = 0; i < 6; ++i)
+	{
+		m_pPlayer->ShowMuzzleFlash();
+		counts.push_back(m_pPlayer->m_iNMFlash);
+	}
+	EXPECT_EQ(counts, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+}
+
+TEST_F(ZyrAbilitiesTest, TossingDropsAWeaponThatMayBeDroppedNow)
+{
+	SetClass(ZYR_CLASS_ASSAULT);
+	class CReloadingWeapon : public CWeaponZYRBase
+	{
+	public:
+		bool IsFullAuto() override { return !m_bBusy; }
+		bool m_bBusy = true;
+	};
+	CReloadingWeapon *weapon = Make<CReloadingWeapon>("weapon_zyr_base");
+	m_pPlayer->EquipWeapon(weapon);
+	m_pPlayer->SetActiveWeapon(weapon);
+	Command(kButtonToss, 0.1f);
+	Command(0, 0.1f); // released: refused while busy
+	EXPECT_EQ(weapon->OwnerCharacter(), m_pPlayer);
+	weapon->m_bBusy = false;
+	Command(kButtonToss, 0.1f);
+	Command(0, 0.1f);
+	EXPECT_EQ(weapon->OwnerCharacter(), nullptr);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), nullptr);
+}
+
+TEST_F(ZyrAbilitiesTest, TheLivingDoNotHearSpectatorsAndNobodyHearsTheDead)
+{
+	CZYRPlayer *talker = Player(2);
+	struct Case
+	{
+		bool listenerAlive;
+		int talkerTeam;
+		bool talkerAlive, heard;
+	} cases[] = {
+		{true, 2, true, true},
+		{true, 1, true, false},
+		{false, 1, true, true},
+		{true, 3, false, false},
+		{false, 2, false, false},
+	};
+	for (const Case &c : cases)
+	{
+		m_pPlayer->SetLifeStateValue(c.listenerAlive ? ZYR_LIFE_ALIVE : ZYR_LIFE_DEAD);
+		talker->ChangeTeam(c.talkerTeam);
+		talker->SetLifeStateValue(c.talkerAlive ? ZYR_LIFE_ALIVE : ZYR_LIFE_DEAD);
+		EXPECT_EQ(m_pPlayer->CanHearChatFrom(talker), c.heard)
+			<< c.listenerAlive << " " << c.talkerTeam << " " << c.talkerAlive;
+	}
+}
