@@ -24,7 +24,7 @@ BEGIN_DATADESC(CAI_NetworkManager)
 	DEFINE_FUNCTION(DelayedInit),
 END_DATADESC()
 
-CAI_NetworkManager::CAI_NetworkManager() : m_pNetwork(new CAI_Network())
+CAI_NetworkManager::CAI_NetworkManager() : m_pEditOps(new CAI_GraphEditTools()), m_pNetwork(new CAI_Network())
 {
 }
 
@@ -33,6 +33,7 @@ CAI_NetworkManager::~CAI_NetworkManager()
 	if (g_pLevelNetwork == m_pNetwork)
 		g_pLevelNetwork = nullptr;
 	delete m_pNetwork;
+	delete m_pEditOps;
 	if (g_pNetworkManager == this)
 		g_pNetworkManager = nullptr;
 }
@@ -66,6 +67,8 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	g_pLevelNetwork = manager->m_pNetwork;
 	manager->m_iName = MakePooledString("BigNet");
 	RunEntitySpawn(manager);
+	if (IsGraphCurrent(gpGlobals->m_pszMapName) && manager->LoadGraph() && !CAI_BaseNPC::m_bAIDisabledByUser)
+		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	// The first think runs now, that is at the first tick that runs thinks:
 	// a new game loads at tick 0, whose thinks never run.
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
