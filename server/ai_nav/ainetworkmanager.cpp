@@ -4,6 +4,7 @@
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_nodeent.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
@@ -69,6 +70,7 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	RunEntitySpawn(manager);
 	if (IsGraphCurrent(gpGlobals->m_pszMapName) && manager->LoadGraph() && !CAI_BaseNPC::m_bAIDisabledByUser)
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
+	CNodeEnt::m_nNodeCount = 0;
 	// The first think runs now, that is at the first tick that runs thinks:
 	// a new game loads at tick 0, whose thinks never run.
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
