@@ -2,14 +2,18 @@
 // bytes, the read ends; a refused file leaves the graph empty; an accepted
 // one holds at most the node limit, every link joins two existing nodes
 // and sits in both of their arrays, writing it again and reading that back
-// gives the same bytes, and a nearest-node search and zone queries over it
-// answer within range.
+// gives the same bytes, a nearest-node search and zone queries over it
+// answer within range, and a route from the first node to the last follows
+// links.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "entitytestcontext.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_pathfinder.h"
+#include "server/ai_nav/ai_waypoint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "spewcapture.h"
@@ -37,6 +41,29 @@ void CheckGraph(const CAI_Network &network)
 				abort();
 		}
 	}
+}
+// A route from the first node to the last for a ground NPC: every step
+// crosses a link between the two nodes, and the route ends at the last.
+void CheckRoute(CEntityTestContext &context, CAI_Network &network)
+{
+	CAI_BaseNPC *npc = context.Make<CAI_BaseNPC>("npc_test");
+	npc->m_afCapability = bits_CAP_MOVE_GROUND | bits_CAP_MOVE_FLY | bits_CAP_MOVE_CLIMB;
+	npc->GetPathfinder()->Init(&network);
+	const int last = network.NumNodes() - 1;
+	AI_Waypoint_t *route = npc->GetPathfinder()->SearchNodeGraph(0, last);
+	if (route && route->iNodeID != 0)
+		abort();
+	for (AI_Waypoint_t *w = route; w; w = w->pNext)
+	{
+		if (w->iNodeID < 0 || w->iNodeID > last)
+			abort();
+		if (w->pNext && !network.GetNode(w->iNodeID)->FindLink(w->pNext->iNodeID))
+			abort();
+		if (!w->pNext && w->iNodeID != last)
+			abort();
+	}
+	FreeWaypointList(route);
+	context.RemoveListedEntities();
 }
 } // namespace
 
@@ -75,6 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				if (nearest < -1 || nearest >= network.NumNodes())
 					abort();
 				network.IsConnected(0, network.NumNodes() - 1);
+				CheckRoute(context, network);
 			}
 		}
 	}
