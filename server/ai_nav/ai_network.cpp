@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "engine/ienginetrace.h"
 #include "server/ai/ai_basenpc.h"
@@ -284,6 +285,36 @@ bool CAI_Network::IsConnected(int srcID, int destID) const
 	if (srcZone == AI_NODE_ZONE_UNIVERSAL || destZone == AI_NODE_ZONE_UNIVERSAL)
 		return true;
 	return srcZone == destZone;
+}
+
+void CAI_Network::ComputeZones()
+{
+	for (int i = 0; i < m_iNumNodes; ++i)
+		m_pAInode[i]->SetZone(m_pAInode[i]->NumLinks() == 0 ? AI_NODE_ZONE_SOLO : AI_NODE_ZONE_UNKNOWN);
+	int zone = AI_NODE_FIRST_ZONE;
+	std::vector<int> stack;
+	for (int i = 0; i < m_iNumNodes; ++i)
+	{
+		if (m_pAInode[i]->GetZone() != AI_NODE_ZONE_UNKNOWN)
+			continue;
+		m_pAInode[i]->SetZone(zone);
+		stack.push_back(i);
+		while (!stack.empty())
+		{
+			CAI_GraphNode *node = m_pAInode[stack.back()];
+			stack.pop_back();
+			for (int l = 0; l < node->NumLinks(); ++l)
+			{
+				CAI_GraphNode *other = GetNode(node->GetLinkByIndex(l)->DestNodeID(node->GetId()), false);
+				if (other && other->GetZone() == AI_NODE_ZONE_UNKNOWN)
+				{
+					other->SetZone(zone);
+					stack.push_back(other->GetId());
+				}
+			}
+		}
+		++zone;
+	}
 }
 
 // --------------------------------------------------------------------------

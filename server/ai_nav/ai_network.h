@@ -200,6 +200,10 @@ public:
 	Vector GetNodePosition(int hull, int nodeID) const;
 	Vector GetNodePosition(CAI_BaseNPC *npc, int nodeID) const;
 	float GetNodeYaw(int nodeID) const;
+	// Numbers the connected groups of nodes: nodes without links get
+	// AI_NODE_ZONE_SOLO, each group of linked nodes its own zone from
+	// AI_NODE_FIRST_ZONE on, in node id order.
+	void ComputeZones();
 	// Whether routes may join the two nodes, by their zones.
 	bool IsConnected(int srcID, int destID) const;
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/ifilesystem.h"
+#include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
@@ -72,6 +73,8 @@ void CAI_GraphEditTools::SetWorldCraftID(int nodeId, int worldCraftId)
 
 int CAI_GraphEditTools::GetNodeIdFromWCId(int worldCraftId) const
 {
+	if (worldCraftId == -1)
+		return -1;
 	for (int i = 0; i < m_pNodeIndexTable.Count(); ++i)
 	{
 		if (m_pNodeIndexTable[i] == worldCraftId)
@@ -326,5 +329,6 @@ bool CAI_NetworkManager::LoadGraph()
 	if (!ReadGraph(buffer, path, m_pNetwork, m_pEditOps))
 		return false;
 	SetNetworksLoaded(true);
+	CAI_DynamicLink::gm_bInitialized = false;
 	return true;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/core/engineinterfaces.h"
@@ -71,9 +72,14 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
 {
 	CAI_BaseNPC *npc = GetOuter();
 	// A link switched off by its dynamic link: only the users that link
-	// names may cross it (none so far).
+	// names ("AllowUse": the NPC's name or class) may cross it.
 	if (link->m_LinkInfo & bits_LINK_OFF)
-		return false;
+	{
+		CAI_DynamicLink *dynamicLink = link->m_pDynamicLink;
+		const char *allowed = dynamicLink ? dynamicLink->m_strAllowUse : nullptr;
+		if (!allowed || !allowed[0] || !(npc->TargetNameMatches(allowed) || npc->ClassnameMatches(allowed)))
+			return false;
+	}
 	const int moveBits = link->m_iAcceptedMoveTypes[npc->GetHullType()] & npc->CapabilityBits();
 	if (moveBits == 0)
 		return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/core/engineinterfaces.h"
@@ -80,6 +81,7 @@ void CAI_NetworkManager::CreateLevelNetwork()
 void CAI_NetworkManager::ResetLevelNetwork()
 {
 	gm_fNetworksLoaded = false;
+	CAI_DynamicLink::gm_bInitialized = false;
 	g_pLevelNetwork = nullptr;
 }
 
@@ -92,6 +94,7 @@ void CAI_NetworkManager::DelayedInit()
 	if (!CAI_BaseNPC::m_bAIDisabledByUser)
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	m_fInitalized = true;
+	CAI_DynamicLink::InitDynamicLinks();
 	if (!g_AI_Manager.m_NPCs.IsEmpty() && m_pNetwork->NumNodes() == 0)
 		DevMsg("WARNING: Level contains NPCs but has no path nodes\n");
 }

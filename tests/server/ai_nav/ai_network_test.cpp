@@ -241,3 +241,19 @@ TEST_F(NetworkTest, NodesTheNpcCannotFitAtAreSkipped)
 	EXPECT_EQ(m_Network.FindNearestNode(walker, Vector(600, 0, 0), false, nullptr), 1);
 }
 } // namespace
+
+namespace
+{
+TEST_F(NetworkTest, ZonesNumberTheConnectedGroupsInNodeOrder)
+{
+	for (int i = 0; i < 6; ++i)
+		AddGround(Vector(10.0f * i, 0, 0));
+	m_Network.CreateLink(1, 3);
+	m_Network.CreateLink(3, 5);
+	m_Network.CreateLink(2, 4);
+	m_Network.ComputeZones();
+	const int zones[] = {AI_NODE_ZONE_SOLO, 4, 5, 4, 5, 4};
+	for (int i = 0; i < 6; ++i)
+		EXPECT_EQ(m_Network.GetNode(i)->GetZone(), zones[i]) << i;
+}
+} // namespace
