@@ -5,7 +5,8 @@
 // class priority, parented, spawned and activated. Whatever the text, the
 // parse ends, no parent chain loops, and removing everything gives every
 // entity's memory back. Node entities add only nodes of the three kinds to
-// the level's graph, and none to a graph read from its cache file.
+// the level's graph, and none to a graph read from its cache file; dynamic
+// links then resolve and switch their links.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "entitytestcontext.h"
+#include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/entity/baseentity.h"
@@ -136,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	CheckNoParentLoops();
 	if (g_pLevelNetwork)
 	{
+		// Dynamic links resolve their editor ids, make and switch links.
+		CAI_DynamicLink::InitDynamicLinks();
 		const int nodes = g_pLevelNetwork->NumNodes();
 		if (nodes > MAX_NODES || (CAI_NetworkManager::NetworksLoaded() && nodes != nodesBefore))
 			abort();
