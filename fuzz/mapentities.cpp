@@ -4,7 +4,9 @@
 // and lights, or are templates), read their keys, are ordered by parents and
 // class priority, parented, spawned and activated. Whatever the text, the
 // parse ends, no parent chain loops, and removing everything gives every
-// entity's memory back.
+// entity's memory back. Node entities add only nodes of the three kinds to
+// the level's graph, and none to a graph read from its cache file; dynamic
+// links then resolve and switch their links.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +14,9 @@
 #include <string>
 
 #include "entitytestcontext.h"
+#include "server/ai_nav/ai_dynamiclink.h"
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -122,9 +127,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	SpewOutputFunc(QuietSpew);
 	CEntityTestContext context;
 
+	// The level's node graph, empty (node entities add their nodes) or as
+	// if read from its cache file (they only count themselves).
+	CAI_NetworkManager::CreateLevelNetwork();
+	CAI_NetworkManager::SetNetworksLoaded(size % 3 == 0);
+	const int nodesBefore = g_pLevelNetwork ? g_pLevelNetwork->NumNodes() : 0;
+
 	const std::string text(reinterpret_cast<const char *>(data), size);
 	MapEntity_ParseAllEntities(text.c_str(), nullptr, size % 2 == 0);
 	CheckNoParentLoops();
+	if (g_pLevelNetwork)
+	{
+		// Dynamic links resolve their editor ids, make and switch links.
+		CAI_DynamicLink::InitDynamicLinks();
+		const int nodes = g_pLevelNetwork->NumNodes();
+		if (nodes > MAX_NODES || (CAI_NetworkManager::NetworksLoaded() && nodes != nodesBefore))
+			abort();
+		for (int i = 0; i < nodes; ++i)
+		{
+			const NodeType_e type = g_pLevelNetwork->GetNode(i)->GetType();
+			if (type != NODE_GROUND && type != NODE_AIR && type != NODE_CLIMB)
+				abort();
+		}
+	}
 
 	// The raw token reader over the same text ends too.
 	char token[MAPKEY_MAXLENGTH];
@@ -136,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 
 	context.RemoveListedEntities();
+	CAI_NetworkManager::ResetLevelNetwork();
 	if (!context.Leftovers().empty())
 		abort();
 	RemoveAllTemplates();

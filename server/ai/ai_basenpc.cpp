@@ -11,6 +11,7 @@
 #include "server/ai/ai_senses.h"
 #include "server/ai_behaviors/ai_tacticalservices.h"
 #include "server/ai_nav/ai_hint.h"
+#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_localnavigator.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
@@ -621,7 +622,7 @@ float CAI_BaseNPC::TimeToGoal()
 
 float CAI_BaseNPC::DefaultGoalTolerance()
 {
-	return 2.0f * HullWidth();
+	return 2.0f * AI_HullWidth(GetHullType());
 }
 
 void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)

@@ -304,6 +304,9 @@ public:
 	virtual float QueuedFacingDirection(Vector &direction) { return 0.0f; }
 	virtual bool JumpWithinLimits(const Vector &start, const Vector &end) { return false; }
 	virtual float MaxStepUp() const { return 18.0f; }
+	// How much higher than MaxStepUp floors are looked for: 1.0 while the
+	// NPC steps over no raised ground entity.
+	virtual float StepHeightScale() { return 1.0f; }
 	virtual float MaxJumpSpeed() { return 350.0f; }
 	virtual float JumpGravityScale() { return 1.0f; }
 	virtual bool OverrideMoveProgress(float interval) { return false; }
@@ -442,9 +445,10 @@ public:
 	CAI_TacticalServices *GetTacticalServices() const { return m_pTacticalServices; }
 	// The navigator's navigation type.
 	Navigation_t NavigationType() const;
-	// The width (y extent) of the NPC's collision box; the hull table comes
-	// with the navigation graph.
-	float HullWidth() const { return CollisionProp()->BoxMaxs().y - CollisionProp()->BoxMins().y; }
+	// The hull the NPC moves as (ai_hull.h).
+	int GetHullType() const { return m_eHull; }
+	void SetHullType(int hull) { m_eHull = hull; }
+	int m_eHull = 0;
 
 	// ------------------------------------------------------------------
 	// Think cycle, efficiency and sleep (ai_basenpc_think.cpp).

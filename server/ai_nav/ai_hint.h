@@ -15,6 +15,23 @@ class CAI_BaseNPC;
 
 // A hint entity: its type, yaw, activity name and the lock an NPC holds on
 // it. None exist yet (nothing creates one); the NPC's hint tasks find none.
+// What a node or hint entity's map keys say about its hint.
+struct HintNodeData
+{
+	string_t strEntityName;
+	Vector vecPosition;
+	short nHintType;
+	int nNodeID;
+	string_t strGroup;
+	int iDisabled;
+	string_t iszActivityName;
+	int nTargetWCNodeID;
+	int fIgnoreFacing;
+	int minState;
+	int maxState;
+	int nWCNodeID;
+};
+
 class CAI_Hint : public CServerOnlyEntity
 {
 public:

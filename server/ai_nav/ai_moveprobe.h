@@ -23,6 +23,11 @@ public:
 	// for the NPC's hull; false, with the start as the point, when the hull
 	// is stuck at the start.
 	bool FloorPoint(const Vector &start, unsigned int mask, float startZ, float endZ, Vector *floor);
+	// Whether the NPC can stand at the position: the middle half of its
+	// footprint, swept down by a step, must land on ground it may stand on
+	// (two diagonal quadrants; the whole flat box for NPCs with spawn flag
+	// 16). Always true for NPCs that skip ground checks (capability 0x80).
+	bool IsStandPositionValid(const Vector &pos, unsigned int mask);
 	// Whether traces of the NPC pass through the brush entity.
 	bool IsIgnoredBrush(CBaseEntity *entity) const { return false; }
 };

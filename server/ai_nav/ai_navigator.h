@@ -55,6 +55,12 @@ public:
 	void StoreGoalTolerance(float tolerance) { m_flGoalTolerance = tolerance; }
 	// Seconds to the goal along the route (0 without a route).
 	float TimeToGoal() const { return m_bHasRoute ? m_flTimeToGoal : 0.0f; }
+	// Whether the NPC's hull fits at the position (a short upward sweep of
+	// its hull does not start in solid).
+	bool CanFitAtPosition(const Vector &pos, unsigned int mask, int collisionGroup = 0);
+	// Whether it fits at the node (and, at ground and climb nodes, can
+	// stand there), at the node's position or one step above it.
+	bool CanFitAtNode(int nodeId, unsigned int mask);
 	// Whether the NPC reaches no node of the graph.
 	bool NoReachableNodes() const { return false; }
 

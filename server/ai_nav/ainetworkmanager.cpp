@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_nodeent.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
@@ -24,7 +26,7 @@ BEGIN_DATADESC(CAI_NetworkManager)
 	DEFINE_FUNCTION(DelayedInit),
 END_DATADESC()
 
-CAI_NetworkManager::CAI_NetworkManager() : m_pNetwork(new CAI_Network())
+CAI_NetworkManager::CAI_NetworkManager() : m_pEditOps(new CAI_GraphEditTools()), m_pNetwork(new CAI_Network())
 {
 }
 
@@ -33,6 +35,7 @@ CAI_NetworkManager::~CAI_NetworkManager()
 	if (g_pLevelNetwork == m_pNetwork)
 		g_pLevelNetwork = nullptr;
 	delete m_pNetwork;
+	delete m_pEditOps;
 	if (g_pNetworkManager == this)
 		g_pNetworkManager = nullptr;
 }
@@ -66,6 +69,9 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	g_pLevelNetwork = manager->m_pNetwork;
 	manager->m_iName = MakePooledString("BigNet");
 	RunEntitySpawn(manager);
+	if (IsGraphCurrent(gpGlobals->m_pszMapName) && manager->LoadGraph() && !CAI_BaseNPC::m_bAIDisabledByUser)
+		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
+	CNodeEnt::m_nNodeCount = 0;
 	// The first think runs now, that is at the first tick that runs thinks:
 	// a new game loads at tick 0, whose thinks never run.
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
@@ -75,6 +81,7 @@ void CAI_NetworkManager::CreateLevelNetwork()
 void CAI_NetworkManager::ResetLevelNetwork()
 {
 	gm_fNetworksLoaded = false;
+	CAI_DynamicLink::gm_bInitialized = false;
 	g_pLevelNetwork = nullptr;
 }
 
@@ -87,6 +94,7 @@ void CAI_NetworkManager::DelayedInit()
 	if (!CAI_BaseNPC::m_bAIDisabledByUser)
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	m_fInitalized = true;
+	CAI_DynamicLink::InitDynamicLinks();
 	if (!g_AI_Manager.m_NPCs.IsEmpty() && m_pNetwork->NumNodes() == 0)
 		DevMsg("WARNING: Level contains NPCs but has no path nodes\n");
 }

@@ -11,9 +11,30 @@
 #pragma once
 
 #include "server/core/entity/pointentity.h"
+#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
 class CAI_Network;
+class CUtlByteBuffer;
+
+// The editor's side of the graph: the table from node ids to the level
+// editor's node ids (-1 for none) and the highest editor id seen plus one.
+class CAI_GraphEditTools
+{
+public:
+	CAI_GraphEditTools();
+
+	// The editor id of the node, -1 for none or a bad node id.
+	int GetWorldCraftID(int nodeId) const;
+	// Stores a node's editor id (the table grows to hold it).
+	void SetWorldCraftID(int nodeId, int worldCraftId);
+	// The node id of the editor id, -1 for none.
+	int GetNodeIdFromWCId(int worldCraftId) const;
+
+	CUtlVector<int> m_pNodeIndexTable;
+	int m_debugNetOverlays = 0;
+	int m_nNextWCIndex = 0;
+};
 
 class CAI_NetworkManager : public CPointEntity
 {
@@ -44,6 +65,27 @@ public:
 	void SuppressBuild() { m_bDontSaveGraph = true; }
 
 	CAI_Network *GetNetwork() const { return m_pNetwork; }
+	CAI_GraphEditTools *GetEditOps() const { return m_pEditOps; }
+
+	// The node-graph cache file "maps/graphs/<map>.ain". Whether the level's
+	// file is current (newer than the map), so that it is loaded instead of
+	// building the graph.
+	static bool IsGraphCurrent(const char *mapName);
+	// Reads the level's file into the graph; false when it is missing, out
+	// of date or damaged (the graph is then built).
+	bool LoadGraph();
+	// Writes the graph after a full build.
+	void SaveGraph();
+	// The file's bytes from a graph and its editor ids.
+	static void WriteGraph(const CAI_Network &network, const CAI_GraphEditTools &editOps, CUtlByteBuffer &buffer);
+	// An empty graph and its editor ids from the file's bytes (the path
+	// names the file in messages); false, with the graph left empty, when
+	// they are out of date or damaged.
+	static bool ReadGraph(CUtlByteBuffer &buffer, const char *path, CAI_Network *network,
+		CAI_GraphEditTools *editOps);
+	// "maps/graphs/<map>.ain" into the buffer; false (with a message) for a
+	// map name that could leave that folder.
+	static bool GraphFileName(const char *mapName, char *buffer, int size);
 	bool IsInitialized() const { return m_fInitalized; }
 
 	// The graph is ready (loaded or built): NPCs run their AI.
@@ -61,6 +103,7 @@ public:
 	static bool gm_bEditMode;
 
 	bool m_bNeedGraphRebuild = false;
+	CAI_GraphEditTools *m_pEditOps = nullptr;
 	CAI_Network *m_pNetwork = nullptr;
 	bool m_fInitalized = false;
 	bool m_bDontSaveGraph = false;

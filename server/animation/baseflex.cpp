@@ -8,6 +8,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/flexexpressions.h"
@@ -895,7 +896,7 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 	{
 		const int activity = MoveToActivity(event);
 		float stop = event->DistanceToTarget();
-		const float tolerance = npc->HullWidth() * 0.5f;
+		const float tolerance = AI_HullWidth(npc->GetHullType()) * 0.5f;
 		const float least = tolerance > 0.1f ? tolerance : 0.1f;
 		if (stop < least)
 			stop = least;

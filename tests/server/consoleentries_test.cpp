@@ -467,6 +467,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"nav_compress_id", nullptr, 0x4004, "Re-orders area and ladder ID's so they are continuous."},
 	{"nav_show_ladder_bounds", nullptr, 0x4004, "Draws the bounding boxes of all func_ladders in the map."},
 	{"nav_build_ladder", nullptr, 0x4004, "Attempts to build a nav ladder on the climbable surface under the cursor."},
+	// NPC node graph.
+	{"ai_no_node_cache", "0", 0x0, nullptr},
+	{"ai_norebuildgraph", "0", 0x0, nullptr},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 };

@@ -1,0 +1,99 @@
+#include "server/ai_nav/ai_nodeent.h"
+
+#include <strings.h>
+
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/util/entityutils.h"
+#include "tier0/dbg.h"
+
+REGISTER_ENTITY_FACTORY(info_node, CNodeEnt);
+REGISTER_ENTITY_FACTORY(info_node_hint, CNodeEnt);
+REGISTER_ENTITY_FACTORY(info_node_air, CNodeEnt);
+REGISTER_ENTITY_FACTORY(info_node_air_hint, CNodeEnt);
+REGISTER_ENTITY_FACTORY(info_node_climb, CNodeEnt);
+REGISTER_ENTITY_FACTORY(info_hint, CNodeEnt);
+
+int CNodeEnt::m_nNodeCount = 0;
+
+BEGIN_DATADESC(CNodeEnt)
+	DEFINE_FIELD(m_NodeData.strEntityName, FIELD_STRING),
+	DEFINE_KEYFIELD(m_NodeData.nHintType, FIELD_SHORT, "hinttype"),
+	DEFINE_FIELD(m_NodeData.nNodeID, FIELD_INTEGER),
+	DEFINE_KEYFIELD(m_NodeData.strGroup, FIELD_STRING, "Group"),
+	DEFINE_KEYFIELD(m_NodeData.iDisabled, FIELD_INTEGER, "StartHintDisabled"),
+	DEFINE_KEYFIELD(m_NodeData.iszActivityName, FIELD_STRING, "hintactivity"),
+	DEFINE_KEYFIELD(m_NodeData.nTargetWCNodeID, FIELD_INTEGER, "TargetNode"),
+	DEFINE_KEYFIELD(m_NodeData.fIgnoreFacing, FIELD_INTEGER, "IgnoreFacing"),
+	DEFINE_KEYFIELD(m_NodeData.minState, FIELD_INTEGER, "MinimumState"),
+	DEFINE_KEYFIELD(m_NodeData.maxState, FIELD_INTEGER, "MaximumState"),
+	DEFINE_KEYFIELD(m_NodeData.nWCNodeID, FIELD_INTEGER, "nodeid"),
+END_DATADESC()
+
+namespace
+{
+bool ClassIs(const CBaseEntity *entity, const char *name)
+{
+	return entity->m_iClassname && strcasecmp(entity->m_iClassname, name) == 0;
+}
+
+bool HasText(string_t text)
+{
+	return text && text[0];
+}
+} // namespace
+
+void CNodeEnt::SpawnEntity()
+{
+	m_NodeData.strEntityName = m_iName;
+	m_NodeData.vecPosition = CurrentAbsOrigin();
+	m_NodeData.nNodeID = -1;
+	if (m_NodeData.minState == 0)
+		m_NodeData.minState = 1;
+	if (m_NodeData.maxState == 0)
+		m_NodeData.maxState = 3;
+
+	if (ClassIs(this, "info_hint"))
+	{
+		// Hints themselves come with the hint directory; a hint entity
+		// without a type is reported.
+		if (m_NodeData.nHintType == 0)
+		{
+			Warning("info_hint (HammerID: %d, position (%.2f, %.2f, %.2f)) with no hint type.\n",
+				m_NodeData.nWCNodeID, m_NodeData.vecPosition.x, m_NodeData.vecPosition.y, m_NodeData.vecPosition.z);
+		}
+		UTIL_DeleteEntityNow(this);
+		return;
+	}
+
+	if ((ClassIs(this, "info_node_hint") || ClassIs(this, "info_node_air_hint")) &&
+		(m_NodeData.nHintType || HasText(m_NodeData.strGroup) || HasText(m_iName)))
+		m_NodeData.nNodeID = m_nNodeCount;
+
+	CAI_NetworkManager *manager = g_pNetworkManager;
+	CAI_Network *network = g_pLevelNetwork;
+	const bool editMode = engine && engine->IsInEditMode();
+	if (!network || !manager || (CAI_NetworkManager::NetworksLoaded() && !editMode))
+	{
+		// The graph came from the cache file: this entity's node is there.
+		++m_nNodeCount;
+		UTIL_DeleteEntityNow(this);
+		return;
+	}
+
+	++m_nNodeCount;
+	CAI_GraphNode *node = network->AddNode(CurrentAbsOrigin(), CurrentAbsAngles().y);
+	manager->GetEditOps()->SetWorldCraftID(node->GetId(), m_NodeData.nWCNodeID);
+	if (manager->GetEditOps()->m_nNextWCIndex <= m_NodeData.nWCNodeID)
+		manager->GetEditOps()->m_nNextWCIndex = m_NodeData.nWCNodeID + 1;
+	if (ClassIs(this, "info_node_air") || ClassIs(this, "info_node_air_hint"))
+		node->SetType(NODE_AIR);
+	else if (ClassIs(this, "info_node_climb"))
+		node->SetType(NODE_CLIMB);
+	else
+		node->SetType(NODE_GROUND);
+	node->m_eNodeInfo = (m_spawnflags & 0x3FF) << NODE_ENT_FLAGS_SHIFT;
+	UTIL_DeleteEntityNow(this);
+}

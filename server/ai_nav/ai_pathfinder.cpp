@@ -1,0 +1,225 @@
+#include "server/ai_nav/ai_pathfinder.h"
+
+#include <cfloat>
+#include <queue>
+#include <vector>
+
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_dynamiclink.h"
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_waypoint.h"
+#include "server/core/engineinterfaces.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+float Distance(const Vector &a, const Vector &b)
+{
+	return (a - b).Length();
+}
+
+Navigation_t NavTypeFromMoveBits(int bits)
+{
+	switch (bits)
+	{
+	case bits_CAP_MOVE_GROUND:
+		return NAV_GROUND;
+	case bits_CAP_MOVE_JUMP:
+		return NAV_JUMP;
+	case bits_CAP_MOVE_FLY:
+		return NAV_FLY;
+	case bits_CAP_MOVE_CLIMB:
+		return NAV_CLIMB;
+	default:
+		return NAV_NONE;
+	}
+}
+} // namespace
+
+int CAI_Pathfinder::NearestNodeToNPC()
+{
+	if (!m_pNetwork)
+		return -1;
+	CAI_BaseNPC *npc = GetOuter();
+	return m_pNetwork->FindNearestNode(npc, npc->CurrentAbsOrigin(), true, nullptr);
+}
+
+int CAI_Pathfinder::NearestNodeToPoint(const Vector &pos)
+{
+	return m_pNetwork ? m_pNetwork->FindNearestNode(GetOuter(), pos, true, nullptr) : -1;
+}
+
+float CAI_Pathfinder::LinkCost(int moveBits, const Vector &from, const Vector &to, int fromID, int toID)
+{
+	float cost = Distance(from, to);
+	if (moveBits == bits_CAP_MOVE_JUMP || moveBits == bits_CAP_MOVE_CLIMB)
+		cost *= 2.0f;
+	GetOuter()->OverrideMoveCost(fromID, toID, moveBits, cost);
+	return cost;
+}
+
+bool CAI_Pathfinder::IsLinkStillStale(CAI_GraphLink *link)
+{
+	if (m_bIgnoreStaleLinks || !(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED))
+		return false;
+	// Re-testing whether the way is open again needs the move probe's step
+	// tests: until then a stale link stays stale (and "ai_clear_bad_links"
+	// clears it).
+	return true;
+}
+
+bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
+{
+	CAI_BaseNPC *npc = GetOuter();
+	// A link switched off by its dynamic link: only the users that link
+	// names ("AllowUse": the NPC's name or class) may cross it.
+	if (link->m_LinkInfo & bits_LINK_OFF)
+	{
+		CAI_DynamicLink *dynamicLink = link->m_pDynamicLink;
+		const char *allowed = dynamicLink ? dynamicLink->m_strAllowUse : nullptr;
+		if (!allowed || !allowed[0] || !(npc->TargetNameMatches(allowed) || npc->ClassnameMatches(allowed)))
+			return false;
+	}
+	const int moveBits = link->m_iAcceptedMoveTypes[npc->GetHullType()] & npc->CapabilityBits();
+	if (moveBits == 0)
+		return false;
+	const int farID = link->DestNodeID(fromID);
+	CAI_GraphNode *farNode = m_pNetwork->GetNode(farID);
+	CAI_GraphNode *nearNode = m_pNetwork->GetNode(fromID);
+	if (!farNode || !nearNode)
+		return false;
+	if (npc->IsUnusableNode(farID, farNode->GetHint()))
+		return false;
+	if (moveBits == bits_CAP_MOVE_JUMP &&
+		!npc->JumpWithinLimits(nearNode->PositionForHull(npc->GetHullType()), farNode->PositionForHull(npc->GetHullType())))
+		return false;
+	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(link))
+		return false;
+	return true;
+}
+
+Navigation_t CAI_Pathfinder::LinkNavType(int fromID, int toID)
+{
+	CAI_BaseNPC *npc = GetOuter();
+	CAI_GraphNode *from = m_pNetwork->GetNode(fromID);
+	CAI_GraphNode *to = m_pNetwork->GetNode(toID);
+	if (!from || !to)
+		return NAV_NONE;
+	const int hull = npc->GetHullType();
+	const int capabilities = npc->CapabilityBits();
+	if (CAI_GraphLink *link = from->FindLink(toID))
+	{
+		const Navigation_t navType = NavTypeFromMoveBits(link->m_iAcceptedMoveTypes[hull] & capabilities);
+		if (navType != NAV_NONE)
+			return navType;
+	}
+	// The kind is not decided from the first node: the link back decides.
+	if (CAI_GraphLink *back = to->FindLink(fromID))
+	{
+		DevMsg("Note: Strange link found between nodes in AI node graph\n");
+		return NavTypeFromMoveBits(back->m_iAcceptedMoveTypes[hull] & capabilities);
+	}
+	return NAV_NONE;
+}
+
+AI_Waypoint_t *CAI_Pathfinder::RouteFromParents(int endID, const int *parents)
+{
+	const int hull = GetOuter()->GetHullType();
+	AI_Waypoint_t *route = nullptr;
+	for (int id = endID; id != -1; id = parents[id])
+	{
+		CAI_GraphNode *node = m_pNetwork->GetNode(id);
+		const int parent = parents[id];
+		Navigation_t navType;
+		if (parent != -1)
+			navType = LinkNavType(parent, id);
+		else
+			navType = route ? LinkNavType(id, route->iNodeID) : NAV_GROUND;
+		AI_Waypoint_t *waypoint = AI_Waypoint_t::New(node->PositionForHull(hull), node->GetYaw(), navType, WPFLAG_NODE, id);
+		if (!waypoint)
+		{
+			FreeWaypointList(route);
+			return nullptr;
+		}
+		if (route)
+			LinkWaypointAfter(waypoint, route);
+		route = waypoint;
+	}
+	return route;
+}
+
+AI_Waypoint_t *CAI_Pathfinder::SearchNodeGraph(int startID, int endID)
+{
+	if (!m_pNetwork || !m_pNetwork->GetNode(startID) || !m_pNetwork->GetNode(endID))
+		return nullptr;
+	CAI_BaseNPC *npc = GetOuter();
+	const int count = m_pNetwork->NumNodes();
+	const int hull = npc->GetHullType();
+	const int capabilities = npc->CapabilityBits();
+
+	std::vector<float> cost(count, FLT_MAX);
+	std::vector<float> total(count, FLT_MAX);
+	std::vector<int> parents(count, -1);
+	std::vector<unsigned char> open(count, 0);
+	std::vector<unsigned char> seen(count, 0);
+
+	// The open set keyed by (total, node id): the smallest total first and,
+	// among equal totals, the lowest id, as a scan of the ids upwards that
+	// replaces only on a strictly smaller total would pick. Entries whose
+	// node was taken out or reopened with another total are skipped.
+	struct OpenEntry
+	{
+		float total;
+		int id;
+		bool operator>(const OpenEntry &other) const
+		{
+			return total > other.total || (total == other.total && id > other.id);
+		}
+	};
+	std::priority_queue<OpenEntry, std::vector<OpenEntry>, std::greater<OpenEntry>> queue;
+
+	const Vector endPos = m_pNetwork->GetNode(endID)->PositionForHull(hull);
+	cost[startID] = 0.0f;
+	total[startID] = 0.1f * Distance(m_pNetwork->GetNode(startID)->PositionForHull(hull), endPos);
+	open[startID] = seen[startID] = 1;
+	queue.push({total[startID], startID});
+
+	while (!queue.empty())
+	{
+		const OpenEntry entry = queue.top();
+		queue.pop();
+		const int current = entry.id;
+		if (!open[current] || entry.total != total[current])
+			continue;
+		open[current] = 0;
+		CAI_GraphNode *node = m_pNetwork->GetNode(current);
+		if (npc->IsUnusableNode(current, node->GetHint()))
+			continue;
+		if (current == endID)
+			return RouteFromParents(endID, parents.data());
+
+		const Vector nodePos = node->PositionForHull(hull);
+		for (int l = 0; l < node->NumLinks(); ++l)
+		{
+			CAI_GraphLink *link = node->GetLinkByIndex(l);
+			if (!IsLinkUsable(link, current))
+				continue;
+			const int neighbour = link->DestNodeID(current);
+			const int moveBits = link->m_iAcceptedMoveTypes[hull] & capabilities;
+			const Vector neighbourPos = m_pNetwork->GetNode(neighbour)->PositionForHull(hull);
+			const float linkCost = LinkCost(moveBits, nodePos, neighbourPos, current, neighbour);
+			if (linkCost == FLT_MAX)
+				continue;
+			const float newCost = linkCost + cost[current];
+			if (!seen[neighbour] || newCost < cost[neighbour])
+			{
+				parents[neighbour] = current;
+				cost[neighbour] = newCost;
+				total[neighbour] = newCost + Distance(neighbourPos, endPos);
+				seen[neighbour] = open[neighbour] = 1;
+				queue.push({total[neighbour], neighbour});
+			}
+		}
+	}
+	return nullptr;
+}

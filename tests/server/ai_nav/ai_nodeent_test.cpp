@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_nodeent.h"
+#include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/util/entityutils.h"
+#include "spewcapture.h"
+#include "tests/server/ai/npctest.h"
+
+namespace
+{
+class NodeEntityTest : public NpcTest
+{
+protected:
+	void SetUp() override
+	{
+		NpcTest::SetUp();
+		CAI_NetworkManager::CreateLevelNetwork();
+		m_Context.Track(g_pNetworkManager);
+		CAI_NetworkManager::SetNetworksLoaded(false);
+	}
+	void TearDown() override
+	{
+		CAI_NetworkManager::ResetLevelNetwork();
+		NpcTest::TearDown();
+	}
+	// Spawns a node entity with the keys; true when it deleted itself.
+	bool Spawn(const char *classname, const Vector &origin, float yaw,
+		std::initializer_list<std::pair<const char *, const char *>> keys = {})
+	{
+		// Server-only: no edict is reserved for it.
+		CBaseEntity *entity = m_Context.Make<CNodeEnt>(classname);
+		const CBaseHandle handle = entity->GetEntityHandle();
+		entity->SetAbsoluteOrigin(origin);
+		entity->SetAbsoluteAngles(QAngle(0.0f, yaw, 0.0f));
+		for (const auto &key : keys)
+			entity->ApplyKeyValue(key.first, key.second);
+		RunEntitySpawn(entity);
+		return gEntList.LookupEntity(handle) != entity;
+	}
+};
+
+TEST_F(NodeEntityTest, NodeEntitiesAddTheirNodesAndLeave)
+{
+	EXPECT_TRUE(Spawn("info_node", Vector(10, 20, 30), 90.0f, {{"spawnflags", "3"}, {"nodeid", "7"}}));
+	EXPECT_TRUE(Spawn("info_node_air", Vector(0, 0, 200), 0.0f, {{"nodeid", "12"}}));
+	EXPECT_TRUE(Spawn("info_node_climb", Vector(50, 0, 0), 180.0f));
+	EXPECT_TRUE(Spawn("info_node_hint", Vector(80, 0, 0), 0.0f));
+	CAI_Network *network = g_pLevelNetwork;
+	ASSERT_EQ(network->NumNodes(), 4);
+	const CAI_GraphNode *ground = network->GetNode(0);
+	EXPECT_EQ(ground->GetOrigin(), Vector(10, 20, 30));
+	EXPECT_EQ(ground->GetYaw(), 90.0f);
+	EXPECT_EQ(ground->GetType(), NODE_GROUND);
+	EXPECT_EQ(ground->m_eNodeInfo, 0x60);  // hulls 0 and 1 skip the fit test
+	EXPECT_EQ(network->GetNode(1)->GetType(), NODE_AIR);
+	EXPECT_EQ(network->GetNode(2)->GetType(), NODE_CLIMB);
+	EXPECT_EQ(network->GetNode(3)->GetType(), NODE_GROUND);
+	CAI_GraphEditTools *editOps = g_pNetworkManager->GetEditOps();
+	EXPECT_EQ(editOps->GetWorldCraftID(0), 7);
+	EXPECT_EQ(editOps->GetWorldCraftID(1), 12);
+	EXPECT_EQ(editOps->GetNodeIdFromWCId(12), 1);
+	EXPECT_EQ(editOps->m_nNextWCIndex, 13);
+	EXPECT_EQ(CNodeEnt::m_nNodeCount, 4);
+}
+
+TEST_F(NodeEntityTest, WithAGraphFromTheCacheFileNodeEntitiesOnlyCount)
+{
+	EXPECT_TRUE(Spawn("info_node", Vector(0, 0, 0), 0.0f));
+	CAI_NetworkManager::SetNetworksLoaded(true);
+	EXPECT_TRUE(Spawn("info_node", Vector(100, 0, 0), 0.0f));
+	EXPECT_TRUE(Spawn("info_node_hint", Vector(200, 0, 0), 0.0f, {{"hinttype", "2"}}));
+	EXPECT_EQ(g_pLevelNetwork->NumNodes(), 1);
+	EXPECT_EQ(CNodeEnt::m_nNodeCount, 3);
+}
+
+TEST_F(NodeEntityTest, AHintEntityWithoutATypeIsReported)
+{
+	CSpewCapture spew;
+	EXPECT_TRUE(Spawn("info_hint", Vector(1, 2, 3), 0.0f, {{"nodeid", "44"}}));
+	EXPECT_EQ(spew.Text(), "info_hint (HammerID: 44, position (1.00, 2.00, 3.00)) with no hint type.\n");
+	EXPECT_EQ(g_pLevelNetwork->NumNodes(), 0);
+	EXPECT_EQ(CNodeEnt::m_nNodeCount, 0);
+}
+} // namespace
