@@ -1,5 +1,5 @@
 // A panel that writes down what reaches its handlers ("MousePressed 0",
-// "CursorMoved 5 0", "KeyCodeTyped 67", "Layout", "Command Close", ...), for
+// "CursorMoved 5 0", "KeyCodeTyped 67", "Command Close", ..., and "Layout" when asked), for
 // the panel tests and the fuzz target. Its class map "RecordingPanel"
 // chains to "Panel" and adds "Activate" (an integer "code") and "Close".
 #pragma once
@@ -57,13 +57,18 @@ public:
 		Log(std::string("Command ") + command);
 		vgui::Panel::HandleCommand(command);
 	}
-	void DoLayout() override { Log("Layout"); }
+	void DoLayout() override
+	{
+		if (m_bLogLayout)
+			Log("Layout");
+	}
 	void HandleActivate(int code) { Log("Activate " + std::to_string(code)); }
 	void HandleClose() { Log("Close"); }
 
 	// The log, and whether the base handlers (which pass input up) run too.
 	std::vector<std::string> m_Log;
 	bool m_bPassInput = true;
+	bool m_bLogLayout = false;
 
 private:
 	void Log(const std::string &entry) { m_Log.push_back(entry); }
