@@ -516,13 +516,44 @@ void CHostVGui::SendMessage(EnginePanel target, KeyValues *message, EnginePanel 
 void CHostVGui::PaintTraverse(EnginePanel panel, bool repaint, bool allowForce)
 {
 	if (vgui::IClientPanel *client = ClientOf(panel))
+	{
 		client->PaintTree(repaint, allowForce);
+		return;
+	}
+	// The engine's own panels (the root panels) draw nothing: their children paint.
+	PanelRecord *rec = Find(panel);
+	if (!rec || !rec->m_bVisible)
+		return;
+	std::vector<EnginePanel> kids = rec->m_Children;
+	for (EnginePanel child : kids)
+	{
+		if (!IsPopup(child))
+			PaintTraverse(child, repaint, allowForce);
+	}
 }
 
 EnginePanel CHostVGui::IsWithinTraverse(EnginePanel panel, int x, int y, bool includePopups)
 {
-	vgui::IClientPanel *client = ClientOf(panel);
-	return client ? client->FindPanelAt(x, y, includePopups) : 0;
+	if (vgui::IClientPanel *client = ClientOf(panel))
+		return client->FindPanelAt(x, y, includePopups);
+	// The engine's own panels: the last child under the point, else the panel.
+	PanelRecord *rec = Find(panel);
+	if (!rec || !rec->m_bVisible || !rec->m_bMouseInput)
+		return 0;
+	int x0, y0, x1, y1;
+	GetClipRect(panel, x0, y0, x1, y1);
+	bool inside = x0 <= x && x < x1 && y0 <= y && y < y1;
+	if (!includePopups && !inside)
+		return 0;
+	std::vector<EnginePanel> kids = rec->m_Children;
+	for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+	{
+		if (!includePopups && IsPopup(*it))
+			continue;
+		if (EnginePanel found = IsWithinTraverse(*it, x, y, includePopups))
+			return found;
+	}
+	return inside ? panel : 0;
 }
 
 bool CHostVGui::RequestFocusPrev(EnginePanel parent, EnginePanel asking)
