@@ -147,3 +147,10 @@ void operator delete[](void *mem, std::align_val_t, const std::nothrow_t &) noex
 {
 	FreeAligned(mem);
 }
+
+// The controls library checks at connect time that this file is linked in.
+int MemOverrideLinked();
+int MemOverrideLinked()
+{
+	return 1;
+}

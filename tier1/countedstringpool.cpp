@@ -10,6 +10,8 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/generichash.h"
+#include "tier1/strtools.h"
+#include "tier1/asciichars.h"
 
 CCountedStringPool::CCountedStringPool() : m_FreeListStart(0)
 {
@@ -51,7 +53,7 @@ uint16 CCountedStringPool::FindElement(const char *text, uint16 bucket) const
 {
 	for (uint16 i = m_HashTable[bucket]; i != 0; i = m_Elements[i].nNextElement)
 	{
-		if (strcasecmp(m_Elements[i].pString, text) == 0)
+		if (V_AsciiCaseCompare(m_Elements[i].pString, text) == 0)
 			return i;
 	}
 	return 0;
@@ -123,7 +125,7 @@ void CCountedStringPool::Release(const char *text)
 	const uint16 bucket = BucketOf(text);
 	uint16 prev = 0;
 	uint16 i = m_HashTable[bucket];
-	while (i != 0 && strcasecmp(m_Elements[i].pString, text) != 0)
+	while (i != 0 && V_AsciiCaseCompare(m_Elements[i].pString, text) != 0)
 	{
 		prev = i;
 		i = m_Elements[i].nNextElement;
@@ -178,7 +180,7 @@ bool SplitFileName(const char *path, char (&buffer)[MAX_PATH], char (&dir)[MAX_P
 		if (*c == '/')
 			*c = '\\';
 		else
-			*c = static_cast<char>(tolower(static_cast<unsigned char>(*c)));
+			*c = static_cast<char>(V_AsciiToLower(static_cast<unsigned char>(*c)));
 	}
 
 	const char *sep = strrchr(buffer, '\\');

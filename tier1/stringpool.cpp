@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "tier1/asciichars.h"
+
 CStringPool::CStringPool() : m_Strings(32, 256, CaselessLess)
 {
 }
@@ -17,7 +19,7 @@ CStringPool::~CStringPool()
 
 bool CStringPool::CaselessLess(const char *const &a, const char *const &b)
 {
-	return strcasecmp(a, b) < 0;
+	return V_AsciiCaseCompare(a, b) < 0;
 }
 
 const char *CStringPool::Find(const char *text)

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tier1/asciichars.h"
+
 namespace
 {
 // Size of the pieces in which the peeks examine the data.
@@ -15,7 +17,7 @@ constexpr int NUMBER_SCAN_CHARS = 128;
 
 inline bool IsSpace(char c)
 {
-	return isspace(static_cast<unsigned char>(c)) != 0;
+	return V_AsciiIsSpace(static_cast<unsigned char>(c));
 }
 
 // Case-insensitive comparison folds ASCII letters only.

@@ -11,6 +11,8 @@
 #include "tier0/dbg.h"
 #include "tier0/memalloc.h"
 #include "tier0/threadtools.h"
+#include "tier1/strtools.h"
+#include "tier1/asciichars.h"
 
 namespace
 {
@@ -23,7 +25,7 @@ bool CUtlSymbolPool::CLess::operator()(const CStringPoolIndex &a, const CStringP
 	const char *textA = m_pPool->StringFromIndex(a);
 	const char *textB = m_pPool->StringFromIndex(b);
 	if (m_pPool->m_bInsensitive)
-		return strcasecmp(textA, textB) < 0;
+		return V_AsciiCaseCompare(textA, textB) < 0;
 	return strcmp(textA, textB) < 0;
 }
 

@@ -26,6 +26,7 @@
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
+#include "panels/controls.h"
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
@@ -181,10 +182,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 
 	if (!ParticleMgr()->Init(kMaxParticles, g_pMaterialSystem))
 		return false;
-	if (!StartPanelSystem(appSystemFactory))
+	if (!StartClientPanels(appSystemFactory))
 		return false;
 	g_pMatSystemSurface =
-		static_cast<IMatSystemSurface *>(vgui::surface()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
+		static_cast<IMatSystemSurface *>(vgui::SurfaceService()->QueryInterface(MAT_SYSTEM_SURFACE_INTERFACE_VERSION));
 	if (!g_pMatSystemSurface)
 		return false;
 

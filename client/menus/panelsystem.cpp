@@ -1,23 +1,20 @@
 #include "client/menus/panelsystem.h"
 
-#include <cstring>
-
 #include "client/core/engineinterfaces.h"
-#include "engine/imatsystemsurface.h"
+#include "panels/controls.h"
 
-namespace
-{
-class CMatSystemSurface final : public IMatSystemSurface
-{
-};
-CMatSystemSurface s_MatSystemSurface;
-vgui::SurfaceService s_SurfaceService;
-} // namespace
+vgui::IInputInternal *g_pInputInternal = nullptr;
 
-bool StartPanelSystem(InterfaceFactory appSystemFactory)
+bool StartClientPanels(InterfaceFactory appSystemFactory)
 {
-	CallJournal_Record(g_bTextMode ? "StartPanelSystem (text mode)" : "StartPanelSystem");
-	return true;
+	CallJournal_Record(g_bTextMode ? "StartClientPanels (text mode)" : "StartClientPanels");
+	InterfaceFactory factories[] = {appSystemFactory};
+	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
+		return false;
+	g_pInputInternal = appSystemFactory
+		? static_cast<vgui::IInputInternal *>(appSystemFactory(VGUI_INPUTINTERNAL_INTERFACE_VERSION, nullptr))
+		: nullptr;
+	return g_pInputInternal != nullptr;
 }
 
 void CreateGlobalPanels()
@@ -28,18 +25,6 @@ void CreateGlobalPanels()
 void DestroyGlobalPanels()
 {
 	CallJournal_Record("DestroyGlobalPanels");
-}
-
-void *vgui::SurfaceService::QueryInterface(const char *name)
-{
-	if (name && strcmp(name, MAT_SYSTEM_SURFACE_INTERFACE_VERSION) == 0)
-		return static_cast<IMatSystemSurface *>(&s_MatSystemSurface);
-	return nullptr;
-}
-
-vgui::SurfaceService *vgui::surface()
-{
-	return &s_SurfaceService;
 }
 
 CViewportClientSystem::CViewportClientSystem()

@@ -1,16 +1,23 @@
-// The panel system as the client entry starts and stops it: the panel
-// libraries, the surface service that hands out the drawing surface
-// ("MatSystemSurface005"), the engine overlay panels and the viewport's game
-// system. They stand in for the panels until those are built: each answers
-// as a working panel system does and records its calls in the call journal.
+// The client's panel layer as the client entry starts and stops it: the
+// controls library connected for the module "CLIENT" and the engine's
+// internal input interface; the engine overlay panels and the viewport's
+// game system. The overlays, the centre print, the message characters and
+// the panel animations stand in until they are built: each records its
+// calls in the call journal.
 #pragma once
 
 #include "client/core/calljournal.h"
+#include "engine/vgui/iinput.h"
 #include "tier1/interface.h"
 
-// Connects the panel libraries; false ends client start-up. Honours the
-// text-mode flag (g_bTextMode).
-bool StartPanelSystem(InterfaceFactory appSystemFactory);
+// The engine's internal input interface ("VGUI_InputInternal001").
+extern vgui::IInputInternal *g_pInputInternal;
+
+// Connects the controls library for "CLIENT" with the factory and keeps the
+// internal input interface; false (ending client start-up) when either
+// fails. Recorded in the call journal ("StartClientPanels", with
+// " (text mode)" under the text-mode flag).
+bool StartClientPanels(InterfaceFactory appSystemFactory);
 // Build and destroy the engine overlay panels; the second also stops the
 // panel system.
 void CreateGlobalPanels();
@@ -20,18 +27,6 @@ void ClearCenterPrint();
 void ClearMessageChars();
 // The panel animation controller runs its animations to the engine's time.
 void UpdatePanelAnimations(float time);
-
-namespace vgui
-{
-// The panel surface's service: the interfaces it offers by name.
-class SurfaceService
-{
-public:
-	// "MatSystemSurface005": the drawing surface; any other name: null.
-	void *QueryInterface(const char *name);
-};
-SurfaceService *surface();
-} // namespace vgui
 
 class CViewportClientSystem : public CJournaledGameSystem
 {

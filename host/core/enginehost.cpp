@@ -249,6 +249,12 @@ void *CEngineHost::FindClientInterface(const char *name)
 		const char *name;
 		void *object;
 	};
+	// The panel system's services (a listen host's).
+	if (!m_bDedicated)
+	{
+		if (void *vgui = m_VGui.FindInterface(name))
+			return vgui;
+	}
 	// The client's own services; the others are the engine's common ones.
 	const Entry entries[] = {
 		{FILESYSTEM_INTERFACE_VERSION, static_cast<IFileSystem *>(&m_FileSystem)},

@@ -89,6 +89,7 @@
 #include "host/render/renderservices.h"
 #include "host/sound/hostsound.h"
 #include "host/vgui/enginevgui.h"
+#include "host/vgui/vguisystem.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tracer.h"
 #include "host/world/world.h"
@@ -207,6 +208,7 @@ public:
 	// What reached the clients (host/core/journal.h, host/JOURNAL.md); a new
 	// level starts an empty journal.
 	CHostJournal &GetJournal() { return m_Journal; }
+	CHostVGui &GetVGui() { return m_VGui; }
 	CHostUploadGameStats &GetUploadGameStats() { return m_UploadGameStats; }
 	CTracer &GetEngineTrace() { return m_EngineTrace; }
 	CSpatialPartition &GetSpatialPartition() { return m_SpatialPartition; }
@@ -256,7 +258,9 @@ private:
 	CHostModelCache m_ModelCache;
 	CHostPluginHelpers m_PluginHelpers;
 	CHostSceneFileCache m_SceneFileCache;
-	CHostEngineVGui m_EngineVGui;
+	// The panel system (the client's panel services) and its root panels.
+	CHostVGui m_VGui;
+	CHostEngineVGui m_EngineVGui{m_VGui};
 	CHostServerEngineTools m_ServerEngineTools;
 	CHostDebugOverlay m_DebugOverlay;
 	CHostJournal m_Journal;

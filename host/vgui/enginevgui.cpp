@@ -1,8 +1,8 @@
 #include "host/vgui/enginevgui.h"
 
+#include "host/vgui/vguisystem.h"
+
 uintp CHostEngineVGui::GetPanel(int kind)
 {
-	if (kind < 0 || kind >= PANEL_KIND_COUNT)
-		return 0;
-	return static_cast<uintp>(kind) + 1;
+	return m_System.GetRootPanel(kind);
 }

@@ -102,6 +102,7 @@ Layer LayerOf(const std::string &path)
 		{"server/", Layer::Server},
 		{"client/core/", Layer::ClientCore},
 		{"client/", Layer::Client},
+		{"panels/", Layer::Client},
 		{"host/", Layer::Host},
 		{"tests/host/fakeserver/", Layer::FakeServer},
 		{"tests/", Layer::Free},

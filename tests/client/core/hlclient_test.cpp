@@ -50,6 +50,10 @@ const Names kRequiredNames = {"VEngineClient012", "VEngineModel012", "VEngineEff
 	"StaticPropMgrClient004", "IEngineSoundClient003", "VFileSystem017", "VEngineRandom001",
 	"VENGINE_GAMEUIFUNCS_VERSION004", "GAMEEVENTSMANAGER002", "VSoundEmitter002"};
 const Names kLaterNames = {"InputSystemVersion001", "VAvi001", "SceneFileCache001"};
+// The panel layer's start-up: the controls library's eight services, then
+// the internal input interface.
+const Names kPanelNames = {"VGUI_ivgui007", "VGUI_Panel009", "VGUI_Surface030", "VGUI_Scheme010", "VGUI_System010",
+	"VGUI_Input005", "VGUI_Localize003", "VFileSystem017", "VGUI_InputInternal001"};
 
 Names Concat(std::initializer_list<Names> parts)
 {
@@ -148,9 +152,8 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	ASSERT_TRUE(Start(host));
 
 	EXPECT_EQ(host.GetClientRequests(),
-		Concat({kFoundationNames, kRequiredNames, kLaterNames,
-			{"VMaterialSystemStub001", "VCLIENTENGINETOOLS001", "VPhysics031", "VPhysicsSurfaceProps001",
-				"VPhysicsCollision007"}}));
+		Concat({kFoundationNames, kRequiredNames, kLaterNames, {"VMaterialSystemStub001"}, kPanelNames,
+			{"VCLIENTENGINETOOLS001", "VPhysics031", "VPhysicsSurfaceProps001", "VPhysicsCollision007"}}));
 	EXPECT_EQ(gpGlobals, &host.GetClientGlobals());
 	EXPECT_TRUE(gpGlobals->m_bClient);
 	EXPECT_NE(g_pMatSystemSurface, nullptr);
@@ -166,7 +169,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartPanelSystem", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
+		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
 			"CHud::Init", "ClientModeShared::Initialize", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
@@ -228,8 +231,12 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		{"COLORCORRECTION_VERSION_1", false, {"GAMEEVENTSMANAGER002", "VSoundEmitter002"}, ""},
 		{"MaterialSystemHardwareConfig012", false, {"SceneFileCache001", "VMaterialSystemStub001"}, ""},
 		// The tool framework's game system refuses to start.
-		{"VCLIENTENGINETOOLS001", false, {"VMaterialSystemStub001", "VCLIENTENGINETOOLS001"},
+		{"VCLIENTENGINETOOLS001", false, {"VGUI_InputInternal001", "VCLIENTENGINETOOLS001"},
 			"CSoundEmitterSystem::InitSystem"},
+		// The panel layer: a missing service or internal input ends start-up there.
+		{"VGUI_Scheme010", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
+		{"VGUI_ivgui007", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
+		{"VGUI_InputInternal001", false, {"VFileSystem017", "VGUI_InputInternal001"}, "StartClientPanels"},
 		{"VPhysicsCollision007", false, {"VPhysicsSurfaceProps001", "VPhysicsCollision007"}, "CVoiceStatus::Init"},
 		// The stub is optional.
 		{"VMaterialSystemStub001", true, {"VPhysicsSurfaceProps001", "VPhysicsCollision007"},
@@ -271,7 +278,7 @@ TEST_F(HLClientTest, TheCommandLineFlagsAreSetBeforeAnyGameSystemStarts)
 	ASSERT_TRUE(Start(host));
 	EXPECT_TRUE(probe.m_bSawDevShots);
 	EXPECT_TRUE(g_bTextMode);
-	EXPECT_EQ(Journal()[1], "StartPanelSystem (text mode)");
+	EXPECT_EQ(Journal()[1], "StartClientPanels (text mode)");
 	HLClient()->ShutdownLibrary();
 
 	CommandLine_Tier0()->CreateCmdLine("zyrhost");

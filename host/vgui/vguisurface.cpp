@@ -1,0 +1,214 @@
+#include "host/vgui/vguisurface.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "game/iclientpanel.h"
+#include "host/vgui/vguisystem.h"
+
+void *CHostVGuiSurface::QueryInterface(const char *name)
+{
+	if (name && strcmp(name, MAT_SYSTEM_SURFACE_INTERFACE_VERSION) == 0)
+		return static_cast<IMatSystemSurface *>(this);
+	return nullptr;
+}
+
+vgui::EnginePanel CHostVGuiSurface::GetEmbeddedPanel()
+{
+	return m_System.m_Root;
+}
+
+void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
+{
+	vgui::TextureId id = TextureByName(name);
+	if (id < 0)
+		return;
+	m_Textures[id].m_Wide = std::max(wide, 0);
+	m_Textures[id].m_Tall = std::max(tall, 0);
+}
+
+vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
+{
+	if (!name || !*name)
+		return -1;
+	for (size_t i = 0; i < m_Textures.size(); ++i)
+	{
+		if (m_Textures[i].m_Name == name)
+			return static_cast<vgui::TextureId>(i);
+	}
+	m_Textures.push_back({name, 0, 0});
+	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+}
+
+void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall)
+{
+	wide = tall = 0;
+	if (id >= 0 && id < static_cast<int>(m_Textures.size()))
+	{
+		wide = m_Textures[id].m_Wide;
+		tall = m_Textures[id].m_Tall;
+	}
+}
+
+void CHostVGuiSurface::BeginPaint(vgui::EnginePanel panel, bool paintInsideInsets)
+{
+	m_PaintPanel = panel;
+	m_System.GetAbsPos(panel, m_OriginX, m_OriginY);
+	m_System.GetClipRect(panel, m_Clip[0], m_Clip[1], m_Clip[2], m_Clip[3]);
+	if (paintInsideInsets)
+	{
+		int left, top, right, bottom, wide, tall;
+		m_System.GetInset(panel, left, top, right, bottom);
+		m_System.GetSize(panel, wide, tall);
+		int x1 = m_OriginX + wide - right;
+		int y1 = m_OriginY + tall - bottom;
+		m_OriginX += left;
+		m_OriginY += top;
+		m_Clip[0] = std::max(m_Clip[0], m_OriginX);
+		m_Clip[1] = std::max(m_Clip[1], m_OriginY);
+		m_Clip[2] = std::min(m_Clip[2], x1);
+		m_Clip[3] = std::min(m_Clip[3], y1);
+	}
+}
+
+void CHostVGuiSurface::EndPaint(vgui::EnginePanel panel)
+{
+	m_PaintPanel = 0;
+	m_Clip[0] = m_Clip[1] = m_Clip[2] = m_Clip[3] = 0;
+}
+
+Color CHostVGuiSurface::FinalColor() const
+{
+	Color color = m_DrawColor;
+	float alpha = static_cast<float>(color.a()) * m_AlphaMultiplier;
+	alpha = std::clamp(alpha, 0.0f, 255.0f);
+	color[3] = static_cast<unsigned char>(static_cast<int>(alpha));
+	return color;
+}
+
+void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
+{
+	if (!m_PaintPanel)
+		return;
+	DrawRecord rec{kind, x0, y0, x1, y1, FinalColor(), texture ? *texture : std::string()};
+	m_Journal.push_back(std::move(rec));
+}
+
+void CHostVGuiSurface::AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
+{
+	int sx0 = std::max(m_OriginX + x0, m_Clip[0]);
+	int sy0 = std::max(m_OriginY + y0, m_Clip[1]);
+	int sx1 = std::min(m_OriginX + x1, m_Clip[2]);
+	int sy1 = std::min(m_OriginY + y1, m_Clip[3]);
+	// Empty and inverted rectangles draw nothing.
+	if (sx1 <= sx0 || sy1 <= sy0)
+		return;
+	Add(kind, sx0, sy0, sx1, sy1, texture);
+}
+
+void CHostVGuiSurface::DrawFilledRect(int x0, int y0, int x1, int y1)
+{
+	AddClippedRect(RECORD_FILL, x0, y0, x1, y1, nullptr);
+}
+
+void CHostVGuiSurface::DrawOutlinedRect(int x0, int y0, int x1, int y1)
+{
+	AddClippedRect(RECORD_OUTLINE, x0, y0, x1, y1, nullptr);
+}
+
+void CHostVGuiSurface::DrawLine(int x0, int y0, int x1, int y1)
+{
+	// Liang-Barsky against the clip rectangle (exclusive right and bottom edges).
+	float ax = static_cast<float>(m_OriginX + x0), ay = static_cast<float>(m_OriginY + y0);
+	float dx = static_cast<float>(x1 - x0), dy = static_cast<float>(y1 - y0);
+	float lo = 0.0f, hi = 1.0f;
+	const float p[4] = {-dx, dx, -dy, dy};
+	const float q[4] = {ax - static_cast<float>(m_Clip[0]), static_cast<float>(m_Clip[2] - 1) - ax,
+		ay - static_cast<float>(m_Clip[1]), static_cast<float>(m_Clip[3] - 1) - ay};
+	if (m_Clip[2] <= m_Clip[0] || m_Clip[3] <= m_Clip[1])
+		return;
+	for (int i = 0; i < 4; ++i)
+	{
+		if (p[i] == 0.0f)
+		{
+			if (q[i] < 0.0f)
+				return;
+			continue;
+		}
+		float t = q[i] / p[i];
+		if (p[i] < 0.0f)
+			lo = std::max(lo, t);
+		else
+			hi = std::min(hi, t);
+		if (lo > hi)
+			return;
+	}
+	Add(RECORD_LINE, static_cast<int>(ax + lo * dx), static_cast<int>(ay + lo * dy), static_cast<int>(ax + hi * dx),
+		static_cast<int>(ay + hi * dy), nullptr);
+}
+
+void CHostVGuiSurface::DrawTexturedRect(int x0, int y0, int x1, int y1)
+{
+	static const std::string kNone = "(none)";
+	const std::string *name = &kNone;
+	if (m_Texture >= 0 && m_Texture < static_cast<int>(m_Textures.size()))
+		name = &m_Textures[m_Texture].m_Name;
+	AddClippedRect(RECORD_TEXTURE, x0, y0, x1, y1, name);
+}
+
+bool CHostVGuiSurface::ShouldPaintChildPanel(vgui::EnginePanel child)
+{
+	// Popups are painted after the tree, from the root.
+	return !m_System.IsPopup(child);
+}
+
+void CHostVGuiSurface::CreatePopup(vgui::EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
+	bool mouseInput, bool keyboardInput)
+{
+	m_System.MakePopup(panel);
+	m_System.SetMouseInputEnabled(panel, mouseInput);
+	m_System.SetKeyBoardInputEnabled(panel, keyboardInput);
+}
+
+void CHostVGuiSurface::MovePopupToFront(vgui::EnginePanel panel)
+{
+	m_System.MovePopupToFront(panel);
+}
+
+void CHostVGuiSurface::SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings)
+{
+	m_System.SolvePanel(panel);
+}
+
+void CHostVGuiSurface::EndFrame()
+{
+	int x, y;
+	m_System.Services().GetCursorPos(x, y);
+	DrawRecord rec{RECORD_CURSOR, x, y, x, y, Color(), std::string()};
+	rec.m_X1 = m_Cursor;
+	m_Journal.push_back(std::move(rec));
+}
+
+std::string CHostVGuiSurface::FormatJournal() const
+{
+	std::string out;
+	char line[512];
+	snprintf(line, sizeof(line), "%d draw records\n", static_cast<int>(m_Journal.size()));
+	out += line;
+	static const char *const kNames[] = {"fill", "outline", "line", "texture"};
+	for (const DrawRecord &rec : m_Journal)
+	{
+		const Color &c = rec.m_Color;
+		if (rec.m_Kind == RECORD_CURSOR)
+			snprintf(line, sizeof(line), "cursor %d %d %d\n", rec.m_X0, rec.m_Y0, rec.m_X1);
+		else if (rec.m_Kind == RECORD_TEXTURE)
+			snprintf(line, sizeof(line), "texture %s %d %d %d %d %d %d %d %d\n", rec.m_Texture.c_str(), rec.m_X0,
+				rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
+		else
+			snprintf(line, sizeof(line), "%s %d %d %d %d %d %d %d %d\n", kNames[rec.m_Kind], rec.m_X0, rec.m_Y0,
+				rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
+		out += line;
+	}
+	return out;
+}

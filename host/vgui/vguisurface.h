@@ -1,0 +1,117 @@
+// The drawing surface ("VGUI_Surface030", which also answers
+// "MatSystemSurface005"): it draws nothing yet; every draw is a typed
+// record of the frame's journal.
+//
+// A record holds screen coordinates, clipped to the clip rectangle of the
+// panel being painted (its own rectangle less its insets when it paints
+// inside them); a record clipped to nothing is dropped. Its alpha is the
+// draw colour's alpha times the alpha multiplier, truncated. Kinds and
+// their printed form (vgui_drawlist, host/JOURNAL.md):
+//   fill x0 y0 x1 y1 r g b a
+//   outline x0 y0 x1 y1 r g b a
+//   line x0 y0 x1 y1 r g b a           (the segment clipped to the rectangle)
+//   texture <name> x0 y0 x1 y1 r g b a (a textured rectangle, by texture name)
+//   cursor x y <code>                  (the frame's last record)
+// Textures are known by name; one that nothing defines has size 0 x 0.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/imatsystemsurface.h"
+#include "engine/vgui/isurface.h"
+#include "host/core/hostapi.h"
+
+class CHostVGui;
+
+class HOST_API CHostVGuiSurface final : public vgui::ISurface, public IMatSystemSurface
+{
+public:
+	enum RecordKind
+	{
+		RECORD_FILL,
+		RECORD_OUTLINE,
+		RECORD_LINE,
+		RECORD_TEXTURE,
+		RECORD_CURSOR,
+	};
+	struct DrawRecord
+	{
+		RecordKind m_Kind;
+		int m_X0, m_Y0, m_X1, m_Y1;
+		Color m_Color;
+		std::string m_Texture;
+	};
+
+	explicit CHostVGuiSurface(CHostVGui &system) : m_System(system) {}
+
+	void SetScreenSize(int wide, int tall)
+	{
+		m_ScreenWide = wide;
+		m_ScreenTall = tall;
+	}
+	// A texture's size (the image library fills these in).
+	void DefineTexture(const char *name, int wide, int tall);
+	void BeginFrame() { m_Journal.clear(); }
+	// Ends the frame's journal with the cursor record.
+	void EndFrame();
+	const std::vector<DrawRecord> &Journal() const { return m_Journal; }
+	// "%d draw records\n", then one line per record.
+	std::string FormatJournal() const;
+	vgui::CursorCode CurrentCursor() const { return m_Cursor; }
+
+	// ISurface
+	void *QueryInterface(const char *name) override;
+	vgui::EnginePanel GetEmbeddedPanel() override;
+	void GetScreenSize(int &wide, int &tall) override
+	{
+		wide = m_ScreenWide;
+		tall = m_ScreenTall;
+	}
+	void BeginPaint(vgui::EnginePanel panel, bool paintInsideInsets) override;
+	void EndPaint(vgui::EnginePanel panel) override;
+	void DrawSetColor(int r, int g, int b, int a) override { m_DrawColor = Color(r, g, b, a); }
+	void DrawSetColor(Color color) override { m_DrawColor = color; }
+	void DrawFilledRect(int x0, int y0, int x1, int y1) override;
+	void DrawOutlinedRect(int x0, int y0, int x1, int y1) override;
+	void DrawLine(int x0, int y0, int x1, int y1) override;
+	void DrawSetTexture(vgui::TextureId id) override { m_Texture = id; }
+	void DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall) override;
+	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
+	vgui::TextureId TextureByName(const char *name) override;
+	float GetAlphaMultiplier() override { return m_AlphaMultiplier; }
+	void SetAlphaMultiplier(float alpha) override { m_AlphaMultiplier = alpha; }
+	bool ShouldPaintChildPanel(vgui::EnginePanel child) override;
+	void Invalidate(vgui::EnginePanel panel) override {}
+	void FinishPaintTraverse(vgui::EnginePanel panel) override {}
+	void CreatePopup(vgui::EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
+		bool mouseInput, bool keyboardInput) override;
+	void MovePopupToFront(vgui::EnginePanel panel) override;
+	void SetCursor(vgui::CursorCode cursor) override { m_Cursor = cursor; }
+	void CalculateMouseVisible() override {}
+	void SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings) override;
+
+private:
+	struct Texture
+	{
+		std::string m_Name;
+		int m_Wide, m_Tall;
+	};
+	void Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
+	// A rectangle in the painted panel's space, clipped in screen space.
+	void AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
+	Color FinalColor() const;
+
+	CHostVGui &m_System;
+	std::vector<DrawRecord> m_Journal;
+	std::vector<Texture> m_Textures; // id = index
+	int m_ScreenWide = 640, m_ScreenTall = 480;
+	// The panel being painted: its drawing origin and clip, in screen space.
+	vgui::EnginePanel m_PaintPanel = 0;
+	int m_OriginX = 0, m_OriginY = 0;
+	int m_Clip[4] = {0, 0, 0, 0};
+	Color m_DrawColor;
+	vgui::TextureId m_Texture = -1;
+	float m_AlphaMultiplier = 1.0f;
+	vgui::CursorCode m_Cursor = vgui::CURSOR_ARROW;
+};

@@ -1,0 +1,166 @@
+// The engine's panel system: the core ("VGUI_ivgui007") and the panel
+// service ("VGUI_Panel009") over one table of panels, with the drawing
+// surface, scheme manager, system, input and localisation services it owns
+// (vguisurface.h, vguiservices.h).
+//
+// Handles: a panel's engine handle is its slot index + 1; its core handle is
+// (serial << 16) | slot index, and the slot's serial moves on when the panel
+// is freed, so a deleted panel's core handle resolves to 0. The embedded
+// root panel (the screen) and the engine's root panels of kinds 0..6 (kind 2
+// the client's root, 3 the tool parent, 6 the overlay parent) are made when
+// the system is built; the kind panels hang under the root and fill it.
+//
+// Tree: children in z order (a stable sort on z, equal z in the order
+// added); a parent that would make a loop is refused with a warning. The
+// clip rectangle of a panel is its own screen rectangle intersected with
+// each ancestor's rectangle less that ancestor's insets; a popup is clipped
+// by the embedded root only.
+//
+// Frame (RunFrame, once per engine frame after the client's HUD update):
+// the posted messages that are due on the virtual clock (posted before this
+// frame's delivery started), FrameThink over the tree, the scheme pass,
+// PaintTree from the embedded root with popups last, then the panels queued
+// for deletion. A message whose target is gone by then is freed unread.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/vgui/ipanelservice.h"
+#include "engine/vgui/ivguicore.h"
+#include "host/core/hostapi.h"
+#include "host/vgui/vguiservices.h"
+#include "host/vgui/vguisurface.h"
+
+class HOST_API CHostVGui final : public vgui::IVGuiCore, public vgui::IPanelService
+{
+public:
+	static constexpr int ROOT_KIND_COUNT = 7;
+
+	CHostVGui();
+	~CHostVGui();
+	CHostVGui(const CHostVGui &) = delete;
+	CHostVGui &operator=(const CHostVGui &) = delete;
+
+	// The panel system's interfaces by version name (the eight services, the
+	// internal input); null for any other name.
+	void *FindInterface(const char *name);
+	// The root panel of a kind, 0 for a kind outside 0..6.
+	vgui::EnginePanel GetRootPanel(int kind) const;
+	// The virtual clock in milliseconds (the system service's time).
+	void SetTimeMillis(uint32 ms) { m_Services.SetTimeMillis(ms); }
+	uint32 GetTimeMillis() { return m_Services.GetTimeMillis(); }
+	void SetScreenSize(int wide, int tall);
+	void RunFrame();
+	// Messages delivered now (for tests of a single step); the others as RunFrame.
+	void DeliverDueMessages();
+	void ThinkTree();
+	void PaintFromRoot();
+	void RunDeletions();
+	int LivePanelCount() const;
+	int PendingMessageCount() const { return static_cast<int>(m_Messages.size()); }
+	// "vgui: %d panels\n", then one line per panel under the root.
+	std::string Dump();
+
+	CHostVGuiSurface &Surface() { return m_Surface; }
+	CHostVGuiServices &Services() { return m_Services; }
+
+	// IVGuiCore
+	bool Start(InterfaceFactory *factories, int count) override;
+	bool IsRunning() override { return m_bRunning; }
+	vgui::EnginePanel AllocPanel() override;
+	void FreePanel(vgui::EnginePanel panel) override;
+	vgui::CorePanel CoreHandleOf(vgui::EnginePanel panel) override;
+	vgui::EnginePanel PanelOfCoreHandle(vgui::CorePanel handle) override;
+	void QueueForDeletion(vgui::EnginePanel panel) override;
+	void PostMessage(vgui::EnginePanel target, KeyValues *message, vgui::EnginePanel sender, float delay) override;
+	void DebugPrint(const char *format, ...) override __attribute__((format(printf, 2, 3)));
+
+	// IPanelService
+	void BindClientPanel(vgui::EnginePanel panel, vgui::IClientPanel *client) override;
+	void SetPos(vgui::EnginePanel panel, int x, int y) override;
+	void GetPos(vgui::EnginePanel panel, int &x, int &y) override;
+	void SetSize(vgui::EnginePanel panel, int wide, int tall) override;
+	void GetSize(vgui::EnginePanel panel, int &wide, int &tall) override;
+	void SetMinimumSize(vgui::EnginePanel panel, int wide, int tall) override;
+	void GetMinimumSize(vgui::EnginePanel panel, int &wide, int &tall) override;
+	void SetZPos(vgui::EnginePanel panel, int z) override;
+	void GetAbsPos(vgui::EnginePanel panel, int &x, int &y) override;
+	void GetClipRect(vgui::EnginePanel panel, int &x0, int &y0, int &x1, int &y1) override;
+	void SetInset(vgui::EnginePanel panel, int left, int top, int right, int bottom) override;
+	void GetInset(vgui::EnginePanel panel, int &left, int &top, int &right, int &bottom) override;
+	void SetVisible(vgui::EnginePanel panel, bool state) override;
+	bool IsVisible(vgui::EnginePanel panel) override;
+	void SetEnabled(vgui::EnginePanel panel, bool state) override;
+	bool IsEnabled(vgui::EnginePanel panel) override;
+	void SetMouseInputEnabled(vgui::EnginePanel panel, bool state) override;
+	bool IsMouseInputEnabled(vgui::EnginePanel panel) override;
+	void SetKeyBoardInputEnabled(vgui::EnginePanel panel, bool state) override;
+	bool IsKeyBoardInputEnabled(vgui::EnginePanel panel) override;
+	bool IsPopup(vgui::EnginePanel panel) override;
+	bool IsProportional(vgui::EnginePanel panel) override;
+	bool IsDeleteWithParent(vgui::EnginePanel panel) override;
+	void SetParent(vgui::EnginePanel panel, vgui::EnginePanel parent) override;
+	vgui::EnginePanel GetParent(vgui::EnginePanel panel) override;
+	int GetChildCount(vgui::EnginePanel panel) override;
+	vgui::EnginePanel GetChild(vgui::EnginePanel panel, int index) override;
+	void MoveToFront(vgui::EnginePanel panel) override;
+	bool HasParent(vgui::EnginePanel panel, vgui::EnginePanel ancestor) override;
+	vgui::SchemeId GetScheme(vgui::EnginePanel panel) override;
+	void DeletePanel(vgui::EnginePanel panel) override;
+	vgui::IClientPanel *GetClientPanel(vgui::EnginePanel panel, const char *moduleName) override;
+	void SendMessage(vgui::EnginePanel target, KeyValues *message, vgui::EnginePanel sender) override;
+	void PaintTraverse(vgui::EnginePanel panel, bool repaint, bool allowForce) override;
+	vgui::EnginePanel IsWithinTraverse(vgui::EnginePanel panel, int x, int y, bool includePopups) override;
+	bool RequestFocusPrev(vgui::EnginePanel parent, vgui::EnginePanel asking) override;
+	bool RequestFocusNext(vgui::EnginePanel parent, vgui::EnginePanel asking) override;
+
+	// The surface's questions about the table.
+	void MakePopup(vgui::EnginePanel panel);
+	void MovePopupToFront(vgui::EnginePanel panel);
+	const std::vector<vgui::EnginePanel> &Popups() const { return m_Popups; }
+	vgui::IClientPanel *ClientOf(vgui::EnginePanel panel);
+
+private:
+	struct PanelRecord
+	{
+		bool m_bUsed = false;
+		uint16 m_Serial = 1;
+		vgui::IClientPanel *m_pClient = nullptr;
+		int m_X = 0, m_Y = 0, m_Wide = 0, m_Tall = 0;
+		int m_MinWide = 0, m_MinTall = 0, m_Z = 0;
+		int m_Inset[4] = {0, 0, 0, 0};
+		bool m_bVisible = true, m_bEnabled = true, m_bPopup = false;
+		bool m_bMouseInput = true, m_bKeyboardInput = true;
+		vgui::EnginePanel m_Parent = 0;
+		std::vector<vgui::EnginePanel> m_Children;
+	};
+	struct PostedMessage
+	{
+		vgui::CorePanel m_Target;
+		KeyValues *m_pMessage;
+		vgui::EnginePanel m_Sender;
+		uint32 m_DueMs;
+		uint32 m_Order;
+	};
+
+	PanelRecord *Find(vgui::EnginePanel panel);
+	void Detach(vgui::EnginePanel panel, PanelRecord &rec);
+	void SortChildren(PanelRecord &parent);
+	void ThinkPanel(vgui::EnginePanel panel);
+	void SolvePanel(vgui::EnginePanel panel);
+	void DumpPanel(vgui::EnginePanel panel, int depth, std::string &out);
+	friend class CHostVGuiSurface;
+
+	std::vector<PanelRecord> m_Panels;
+	std::vector<int> m_FreeSlots;
+	std::vector<vgui::CorePanel> m_DeleteQueue; // core handles: a slot may be reused first
+	std::vector<vgui::EnginePanel> m_Popups;
+	std::vector<PostedMessage> m_Messages;
+	uint32 m_NextMessageOrder = 0;
+	vgui::EnginePanel m_Root = 0;
+	vgui::EnginePanel m_Kinds[ROOT_KIND_COUNT] = {};
+	bool m_bRunning = false;
+	CHostVGuiSurface m_Surface;
+	CHostVGuiServices m_Services;
+};

@@ -1,0 +1,45 @@
+// The controls library's services: once, at client start-up, the library
+// binds the panel system's seven services and the file system from the
+// interface factories it is given, and keeps one process-wide pointer to
+// each. Every panel reaches them through the accessors below, which return
+// the stored pointer unchanged: null before a successful connect, or when
+// that service was not found.
+//
+// The module name (at most 255 characters, always terminated) is what
+// panels report so that the engine can tell which module owns a handle.
+#pragma once
+
+#include "engine/ifilesystem.h"
+#include "engine/vgui/iinput.h"
+#include "engine/vgui/ilocalize.h"
+#include "engine/vgui/ipanelservice.h"
+#include "engine/vgui/ischeme.h"
+#include "engine/vgui/isurface.h"
+#include "engine/vgui/isystem.h"
+#include "engine/vgui/ivguicore.h"
+#include "tier1/interface.h"
+
+// The allocator override's linkage probe (the game library's
+// memoverride.cpp, or a test program's own): answers 1.
+int MemOverrideLinked();
+
+namespace vgui
+{
+// Binds the eight services; true only when every one was found. Looks them
+// up in this order: core, panel service, drawing surface, scheme manager,
+// system, input, localisation, file system; a missing core returns false at
+// once, otherwise the core is started with the same factories first.
+bool ConnectControlsLibrary(const char *moduleName, InterfaceFactory *factories, int factoryCount);
+// The first non-null answer of the factories, in order (null entries skipped).
+void *FindServiceInFactories(const char *versionName, InterfaceFactory *factories, int factoryCount);
+
+IVGuiCore *CoreService();
+IPanelService *PanelService();
+ISurface *SurfaceService();
+ISchemeManager *SchemeService();
+ISystem *SystemService();
+IInput *InputService();
+ILocalize *LocalizeService();
+IFileSystem *FileSystemService();
+const char *ModuleNameBuffer();
+} // namespace vgui

@@ -1,0 +1,357 @@
+// vgui::Panel: the client-side partner of one engine panel handle and the
+// base class of every panel, control, HUD element and menu.
+//
+// The engine's panel system keeps the real tree: position, size, z
+// position, visibility, enabled state, parent, children, popup state,
+// insets, clip rectangle and input flags live in the panel service and are
+// reached through it. The object keeps its name, colours, flags, border,
+// scheme, opacity, backdrop and the action-signal targets, and answers the
+// engine through vgui::IClientPanel (its first 27 operations).
+//
+// Lifetime: a panel deletes its children that delete with their parent
+// (flag 0x0040, on by default) and detaches the others; QueueForDeletion
+// leaves the deletion to the panel system's end of frame. Other panels are
+// referred to through core panel handles (vgui::PanelHandle), which resolve
+// to none once the panel is gone.
+//
+// Messages (messagemap.h): DispatchMessage routes a KeyValues message
+// through the class maps, then the static table ("RequestFocus"). Input
+// arrives as messages and rises to the parent when a panel does not use it.
+// Painting: PaintTree paints the backdrop, contents, children, border and
+// overlay, multiplying the drawing alpha by opacity / 255 down the tree.
+#pragma once
+
+#include "engine/vgui/vguitypes.h"
+#include "game/iclientpanel.h"
+#include "panels/messagemap.h"
+#include "tier1/color.h"
+#include "tier1/utlvector.h"
+
+class KeyValues;
+
+namespace vgui
+{
+class IBorder;
+class IScheme;
+class Tooltip;
+
+// Key codes the base uses (the engine's key table numbers 0..106).
+enum
+{
+	KEY_TAB = 67,
+	KEY_ESCAPE = 70,
+	KEY_LSHIFT = 79,
+	KEY_RSHIFT = 80,
+	KEY_LALT = 81,
+	KEY_RALT = 82,
+	KEY_LCONTROL = 83,
+	KEY_RCONTROL = 84,
+};
+
+// A scheme border as the panel uses it: its insets and its backdrop style.
+class IBorder
+{
+public:
+	virtual void Paint(EnginePanel panel) = 0;
+	virtual void GetInset(int &left, int &top, int &right, int &bottom) = 0;
+	virtual int GetBackgroundType() = 0;
+
+protected:
+	~IBorder() = default;
+};
+
+// The drag-and-drop state record; no drag starts until drag and drop is built.
+struct DragDropState
+{
+	bool m_bDragTracking = false;
+};
+
+class Panel : public IClientPanel
+{
+public:
+	// Panel flag word.
+	enum
+	{
+		MARKED_FOR_DELETION = 0x0001,
+		NEEDS_REPAINT = 0x0002,
+		PAINT_BORDER = 0x0004,
+		PAINT_BACKGROUND = 0x0008,
+		PAINT_ENABLED = 0x0010,
+		POST_CHILD_PAINT = 0x0020,
+		AUTODELETE = 0x0040,
+		NEEDS_LAYOUT = 0x0080,
+		NEEDS_SCHEME_UPDATE = 0x0100,
+		NEEDS_DEFAULT_SETTINGS = 0x0200,
+		PARENT_KEY_BINDINGS = 0x0400,
+		IN_PERFORM_LAYOUT = 0x0800,
+		IS_PROPORTIONAL = 0x1000,
+		TRIPLE_PRESS_ALLOWED = 0x2000,
+	};
+	// Build-mode flag word.
+	enum
+	{
+		BUILDMODE_DELETABLE = 0x02,
+		BUILDMODE_X_FROM_RIGHT = 0x04,
+		BUILDMODE_X_FROM_CENTER = 0x08,
+		BUILDMODE_Y_FROM_BOTTOM = 0x10,
+		BUILDMODE_Y_FROM_CENTER = 0x20,
+	};
+
+	Panel();
+	explicit Panel(Panel *parent);
+	Panel(Panel *parent, const char *name);
+	Panel(Panel *parent, const char *name, SchemeId scheme);
+	virtual ~Panel();
+	Panel(const Panel &) = delete;
+	Panel &operator=(const Panel &) = delete;
+
+	// IClientPanel, in its order.
+	EnginePanel GetEnginePanel() override { return m_EnginePanel; }
+	void FrameThink() override;
+	void ApplySchemeIfPending() override;
+	void PaintTree(bool repaint, bool allowForce) override;
+	void Repaint() override;
+	EnginePanel FindPanelAt(int x, int y, bool includePopups) override;
+	void GetInsetMargins(int &left, int &top, int &right, int &bottom) override;
+	void GetClipBounds(int &x0, int &y0, int &x1, int &y1) override;
+	void HandleChildAdded(EnginePanel child) override {}
+	void HandleSizeChanged(int newWide, int newTall) override;
+	void HandleFocusChanged(EnginePanel lost) override {}
+	bool AnswerInfoRequest(KeyValues *request) override;
+	void RequestFocusHere(int direction) override;
+	bool FocusPreviousSibling(EnginePanel panel) override;
+	bool FocusNextSibling(EnginePanel panel) override;
+	void DispatchMessage(KeyValues *message, EnginePanel sender) override;
+	EnginePanel FocusedChild() override { return 0; }
+	int TabPosition() override { return m_TabPosition; }
+	const char *PanelName() override;
+	const char *ClassNameOf() override;
+	SchemeId SchemeHandle() override;
+	bool IsProportionalLayout() override { return (m_Flags & IS_PROPORTIONAL) != 0; }
+	bool DeletesWithParent() override { return (m_Flags & AUTODELETE) != 0; }
+	void DeleteSelf() override { delete this; }
+	void *FindInterface(int interfaceId) override { return interfaceId == 0 ? this : nullptr; }
+	Panel *AsPanel() override { return this; }
+	const char *ModuleName() override;
+
+	virtual PanelMessageMap *ClassMessageMap();
+	virtual void SetVisibleState(bool state);
+	virtual bool IsVisibleState();
+	virtual void PostMessageToPanel(Panel *target, KeyValues *message, float delaySeconds = 0.0f);
+	virtual void PostMessageToHandle(EnginePanel target, KeyValues *message, float delaySeconds = 0.0f);
+	virtual void HandleMoved() {}
+	virtual Panel *ParentPanel();
+	virtual EnginePanel ParentHandle();
+	virtual void AttachToParentHandle(EnginePanel parent);
+	virtual void AttachToParent(Panel *parent);
+	virtual bool HasAncestor(EnginePanel panel);
+	virtual void SetDeleteWithParent(bool state);
+	virtual void AddActionTargetHandle(EnginePanel target);
+	virtual void AddActionTarget(Panel *target);
+	virtual void RemoveActionTarget(Panel *target);
+	virtual void SignalActionTargets(KeyValues *message);
+	virtual bool AskChildForInfo(const char *childName, KeyValues *request);
+	virtual void SendMessageToChild(const char *childName, KeyValues *message);
+	virtual void SetEnabledState(bool state);
+	virtual bool IsEnabledState();
+	virtual bool IsPopupPanel();
+	virtual void BringToFront();
+	virtual void SetBackgroundColor(Color color) { m_BgColor = color; }
+	virtual void SetForegroundColor(Color color) { m_FgColor = color; }
+	virtual Color BackgroundColor() { return m_BgColor; }
+	virtual Color ForegroundColor() { return m_FgColor; }
+	virtual void SetCursorShape(CursorCode cursor) { m_Cursor = cursor; }
+	virtual CursorCode CursorShape() { return m_Cursor; }
+	virtual bool HasKeyFocus();
+	virtual void RequestLayout(bool layoutNow = false, bool reapplyScheme = false);
+	virtual void SetTabOrder(int position) { m_TabPosition = static_cast<unsigned char>(position); }
+	virtual void SetBorderObject(IBorder *border);
+	virtual IBorder *BorderObject() { return m_pBorder; }
+	virtual void SetPaintBorderFlag(bool state) { SetFlag(PAINT_BORDER, state); }
+	virtual void SetPaintBackgroundFlag(bool state) { SetFlag(PAINT_BACKGROUND, state); }
+	virtual void SetPaintFlag(bool state) { SetFlag(PAINT_ENABLED, state); }
+	virtual void SetPostChildPaintFlag(bool state) { SetFlag(POST_CHILD_PAINT, state); }
+	virtual void SetBackgroundStyle(int style);
+	virtual void PaintAreaSize(int &wide, int &tall);
+	virtual bool IsLayoutEditing() { return false; }
+	virtual bool HasNoCursor() { return m_Cursor == 0; }
+	virtual bool IsMouseInside();
+	virtual void QueueForDeletion();
+	virtual bool IsLayoutPending() { return (m_Flags & NEEDS_LAYOUT) != 0; }
+	virtual Panel *FindHotkeyTarget(wchar character) { return nullptr; }
+	virtual bool IsOpaque();
+	virtual void SetSchemeHandle(SchemeId scheme) { m_Scheme = scheme; }
+	virtual void SetSchemeByName(const char *name);
+	virtual Color SchemeColor(const char *name, Color defaultColor, IScheme *scheme);
+	virtual Color SchemeColorOrWhite(const char *name, IScheme *scheme);
+	virtual void ApplyScheme(IScheme *scheme);
+	virtual void HandleCommand(const char *command);
+	virtual void HandleMouseCaptureLost() {}
+	virtual void HandleSetFocus() { Repaint(); }
+	virtual void HandleKillFocus() { Repaint(); }
+	virtual void HandleDelete() { delete this; }
+	virtual void HandleThink() {}
+	virtual void HandleTick() {}
+	virtual void HandleCursorMoved(int x, int y) {}
+	virtual void HandleCursorEntered() {}
+	virtual void HandleCursorExited() {}
+	virtual void HandleMousePressed(MouseCode code) {}
+	virtual void HandleMouseDoublePressed(MouseCode code) {}
+	virtual void HandleMouseReleased(MouseCode code) {}
+	virtual void HandleMouseWheeled(int delta);
+	virtual void SetTriplePressAllowed(bool state) { SetFlag(TRIPLE_PRESS_ALLOWED, state); }
+	virtual bool IsTriplePressAllowed() { return (m_Flags & TRIPLE_PRESS_ALLOWED) != 0; }
+	virtual void HandleMouseTriplePressed(MouseCode code) {}
+	// Key bindings: no class binds a key yet.
+	virtual bool DispatchKeyBinding(KeyCode code, int modifiers) { return false; }
+	virtual void HandleKeyCodePressed(KeyCode code);
+	virtual void HandleKeyCodeTyped(KeyCode code);
+	virtual void HandleKeyTyped(wchar character);
+	virtual void HandleKeyCodeReleased(KeyCode code);
+	virtual void HandleKeyFocusTicked();
+	virtual void HandleMouseFocusTicked();
+	virtual void PaintBackdrop();
+	virtual void PaintContents() {}
+	virtual void PaintBorderEdge();
+	virtual void PaintBuildModeFrame();
+	virtual void PaintOverChildren() {}
+	virtual void DoLayout() {}
+	virtual PanelStaticMessageTable *StaticMessageTable();
+	virtual void SetProportionalLayout(bool state);
+	virtual void SetMouseInputAllowed(bool state);
+	virtual void SetKeyboardInputAllowed(bool state);
+	virtual bool IsMouseInputAllowed();
+	virtual bool IsKeyboardInputAllowed();
+	virtual void DrawBoxTexture(int x, int y, int wide, int tall, Color color, float alphaScale);
+	virtual void DrawBoxTextureCorners(int x, int y, int wide, int tall, Color color, float alphaScale, bool hollow);
+	virtual void DrawHollowBoxTexture(int x, int y, int wide, int tall, Color color, float alphaScale);
+	virtual void FillRectExceptPanel(Color color, int x, int y, int wide, int tall, Panel *skip);
+	virtual int BackgroundStyle() { return m_BackdropStyle; }
+	virtual void BoxTextureSize(int &wide, int &tall);
+	virtual void SetBackdropSkipPanel(Panel *panel);
+	virtual void HandleRequestFocus(EnginePanel subFocus, EnginePanel defaultPanel);
+	virtual void HandleScreenSizeChanged(int oldWide, int oldTall);
+	virtual void DispatchCursorMoved(int x, int y);
+	virtual void DispatchCursorEntered();
+	virtual void DispatchCursorExited();
+	virtual void DispatchMousePressed(MouseCode code);
+	virtual void DispatchMouseDoublePressed(MouseCode code);
+	virtual void DispatchMouseTriplePressed(MouseCode code);
+	virtual void DispatchMouseReleased(MouseCode code);
+	virtual void DispatchMouseWheeled(int delta);
+	virtual void DispatchKeyCodePressed(KeyCode code);
+	virtual void DispatchKeyCodeTyped(KeyCode code);
+	virtual void DispatchKeyTyped(wchar character);
+	virtual void DispatchKeyCodeReleased(KeyCode code);
+	virtual void DispatchKeyFocusTicked();
+	virtual void DispatchMouseFocusTicked();
+	virtual void HandleInvalidate() { RequestLayout(false, false); }
+	virtual void HandleMove();
+
+	// Non-virtual operations.
+	void SetPanelName(const char *name);
+	Panel *ChildAt(int index);
+	int ChildCount();
+	Panel *FindChildNamed(const char *name, bool recurse = false);
+	Panel *FindSiblingNamed(const char *name);
+	void MoveTo(int x, int y);
+	void GetPlace(int &x, int &y);
+	void Resize(int wide, int tall);
+	void GetExtent(int &wide, int &tall);
+	void PlaceAndResize(int x, int y, int wide, int tall);
+	void GetPlacement(int &x, int &y, int &wide, int &tall);
+	int Width();
+	int Height();
+	void SetWidth(int wide);
+	void SetHeight(int tall);
+	void SetMinimumSize(int wide, int tall);
+	void GetMinimumSize(int &wide, int &tall);
+	void SetDrawOrder(int z);
+	void LocalToScreen(int &x, int &y);
+	void ScreenToLocal(int &x, int &y);
+	void ParentLocalToScreen(int &x, int &y);
+	bool ContainsScreenPoint(int x, int y);
+	void TurnIntoPopup(bool showTaskbarIcon = true, bool secondFlag = false);
+	void SetOpacity(float opacity) { m_Opacity = opacity; }
+	int Opacity() { return static_cast<int>(m_Opacity); }
+	void PrepareForUse();
+	void SetLayoutDeletable(bool state);
+	bool IsLayoutDeletable() { return (m_BuildModeFlags & BUILDMODE_DELETABLE) != 0; }
+	bool IsXFromRight() { return (m_BuildModeFlags & BUILDMODE_X_FROM_RIGHT) != 0; }
+	bool IsYFromBottom() { return (m_BuildModeFlags & BUILDMODE_Y_FROM_BOTTOM) != 0; }
+	void SetAutoResize(int pinCorner, int resizeMode, int pinnedX, int pinnedY, int unpinnedX, int unpinnedY);
+	int PinCorner() { return m_PinAndResize & 0x0f; }
+	int AutoResizeMode() { return (m_PinAndResize >> 4) & 0x0f; }
+	void PinOffset(int &x, int &y);
+	void ResizeOffset(int &x, int &y);
+	bool ShouldHandleInput();
+	bool IsWithinMouseCapture();
+	void SendToParentNow(KeyValues *message);
+	void AddMessageMapEntry(const char *message, PanelMessageFunc handler, int paramCount, int firstType = 0,
+		const char *firstName = nullptr, int secondType = 0, const char *secondName = nullptr);
+	int Flags() const { return m_Flags; }
+	int ActionTargetCount() const { return m_ActionTargets.Count(); }
+	static const char *StaticClassName() { return "Panel"; }
+
+protected:
+	void SetFlag(int flag, bool state)
+	{
+		m_Flags = static_cast<unsigned short>(state ? (m_Flags | flag) : (m_Flags & ~flag));
+	}
+	void UpdateCursor();
+
+private:
+	void Construct();
+	void RegisterPanelMessages();
+	bool DispatchThroughMaps(KeyValues *message);
+	bool DispatchThroughStaticTable(KeyValues *message);
+	EnginePanel FindPanelAmong(int x, int y, bool popups, bool includePopups);
+	// The message forms of handlers whose parameters are not plain integers.
+	void DispatchKeyTypedCode(int unichar) { DispatchKeyTyped(static_cast<wchar>(unichar)); }
+	void HandleRequestFocusMessage(int subFocus, int defaultPanel)
+	{
+		HandleRequestFocus(static_cast<EnginePanel>(subFocus), static_cast<EnginePanel>(defaultPanel));
+	}
+
+	DragDropState *m_pDragDrop;
+	Color m_DragFrameColor;
+	Color m_DropFrameColor;
+	Tooltip *m_pTooltip;
+	CorePanel m_BackdropSkipPanel;
+	uint32 m_LastDoublePressTime;
+	FontId m_DragFont;
+	int m_KeyBindingContext;
+	EnginePanel m_EnginePanel;
+	char *m_pName;
+	IBorder *m_pBorder;
+	unsigned short m_Flags;
+	CUtlVector<CorePanel> m_ActionTargets;
+	Color m_FgColor;
+	Color m_BgColor;
+	int m_BuildGroup;
+	short m_PinOffsetX, m_PinOffsetY;
+	short m_ResizeOffsetX, m_ResizeOffsetY;
+	CursorCode m_Cursor;
+	unsigned short m_BuildModeFlags;
+	unsigned char m_PinAndResize;
+	unsigned char m_TabPosition;
+	SchemeId m_Scheme;
+	float m_Opacity;
+	int m_BackdropStyle;
+	TextureId m_CornerTextures[4];
+};
+
+// A core panel handle: resolves to the panel while it lives, none after.
+class PanelHandle
+{
+public:
+	Panel *Assign(Panel *panel);
+	vgui::EnginePanel AssignEnginePanel(vgui::EnginePanel panel);
+	Panel *Resolve() const;
+	vgui::EnginePanel EnginePanel() const;
+	bool IsLive() const { return Resolve() != nullptr; }
+
+private:
+	CorePanel m_Handle = CORE_PANEL_NONE;
+};
+} // namespace vgui

@@ -1,0 +1,36 @@
+// The scheme manager ("VGUI_Scheme010") and its schemes: named colours,
+// fonts and borders, and the proportional scaling from the scheme's base
+// resolution (640 x 480) to the screen.
+#pragma once
+
+#include "engine/vgui/vguitypes.h"
+#include "tier1/color.h"
+
+#define VGUI_SCHEME_INTERFACE_VERSION "VGUI_Scheme010"
+
+namespace vgui
+{
+class IScheme
+{
+public:
+	virtual Color GetColor(const char *name, Color defaultColor) = 0;
+	virtual FontId GetFont(const char *name, bool proportional) = 0;
+
+protected:
+	~IScheme() = default;
+};
+
+class ISchemeManager
+{
+public:
+	virtual SchemeId GetDefaultScheme() = 0;
+	// 0 for a name it does not have.
+	virtual SchemeId GetScheme(const char *name) = 0;
+	virtual IScheme *GetIScheme(SchemeId scheme) = 0;
+	virtual int GetProportionalScaledValue(SchemeId scheme, int value) = 0;
+	virtual int GetProportionalNormalizedValue(SchemeId scheme, int value) = 0;
+
+protected:
+	~ISchemeManager() = default;
+};
+} // namespace vgui

@@ -1,0 +1,53 @@
+// The drawing surface ("VGUI_Surface030"): the embedded root panel, the
+// drawing calls a panel makes between BeginPaint and EndPaint (coordinates
+// in that panel's space, with the current alpha multiplier applied), popups,
+// cursors, repaint requests and the scheme-and-layout pass.
+#pragma once
+
+#include "engine/vgui/vguitypes.h"
+#include "tier1/color.h"
+
+#define VGUI_SURFACE_INTERFACE_VERSION "VGUI_Surface030"
+
+namespace vgui
+{
+class ISurface
+{
+public:
+	// Other interfaces the surface object offers ("MatSystemSurface005"); null otherwise.
+	virtual void *QueryInterface(const char *name) = 0;
+
+	virtual EnginePanel GetEmbeddedPanel() = 0;
+	virtual void GetScreenSize(int &wide, int &tall) = 0;
+
+	virtual void BeginPaint(EnginePanel panel, bool paintInsideInsets) = 0;
+	virtual void EndPaint(EnginePanel panel) = 0;
+	virtual void DrawSetColor(int r, int g, int b, int a) = 0;
+	virtual void DrawSetColor(Color color) = 0;
+	virtual void DrawFilledRect(int x0, int y0, int x1, int y1) = 0;
+	virtual void DrawOutlinedRect(int x0, int y0, int x1, int y1) = 0;
+	virtual void DrawLine(int x0, int y0, int x1, int y1) = 0;
+	virtual void DrawSetTexture(TextureId id) = 0;
+	virtual void DrawGetTextureSize(TextureId id, int &wide, int &tall) = 0;
+	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
+	// A texture id by name, created on first use (size 0 when nothing by that name is known).
+	virtual TextureId TextureByName(const char *name) = 0;
+	virtual float GetAlphaMultiplier() = 0;
+	virtual void SetAlphaMultiplier(float alpha) = 0;
+
+	virtual bool ShouldPaintChildPanel(EnginePanel child) = 0;
+	virtual void Invalidate(EnginePanel panel) = 0;
+	virtual void FinishPaintTraverse(EnginePanel panel) = 0;
+
+	virtual void CreatePopup(EnginePanel panel, bool minimised, bool showTaskbarIcon, bool secondFlag,
+		bool mouseInput, bool keyboardInput) = 0;
+	virtual void MovePopupToFront(EnginePanel panel) = 0;
+	virtual void SetCursor(CursorCode cursor) = 0;
+	virtual void CalculateMouseVisible() = 0;
+	// Applies pending schemes and runs pending layouts over the tree at once.
+	virtual void SolveTraverse(EnginePanel panel, bool forceApplySchemeSettings) = 0;
+
+protected:
+	~ISurface() = default;
+};
+} // namespace vgui

@@ -1,0 +1,19 @@
+// The panel system's system service ("VGUI_System010"): the millisecond
+// clock (the engine's virtual clock).
+#pragma once
+
+#include "tier0/platform.h"
+
+#define VGUI_SYSTEM_INTERFACE_VERSION "VGUI_System010"
+
+namespace vgui
+{
+class ISystem
+{
+public:
+	virtual uint32 GetTimeMillis() = 0;
+
+protected:
+	~ISystem() = default;
+};
+} // namespace vgui

@@ -1,0 +1,37 @@
+// The panel system's core ("VGUI_ivgui007"): panel handles, the deletion
+// queue, posted messages and debug output.
+//
+// A posted message belongs to the core from the post on: it is delivered to
+// the target's DispatchMessage once its delay has run out on the engine's
+// clock, or freed unread when the target is gone by then.
+#pragma once
+
+#include "engine/vgui/vguitypes.h"
+#include "tier1/interface.h"
+
+#define VGUI_CORE_INTERFACE_VERSION "VGUI_ivgui007"
+
+namespace vgui
+{
+class IVGuiCore
+{
+public:
+	// Started by the controls library with its interface factories.
+	virtual bool Start(InterfaceFactory *factories, int count) = 0;
+	virtual bool IsRunning() = 0;
+
+	virtual EnginePanel AllocPanel() = 0;
+	virtual void FreePanel(EnginePanel panel) = 0;
+	// CORE_PANEL_NONE for 0 or an unknown panel; 0 for a stale core handle.
+	virtual CorePanel CoreHandleOf(EnginePanel panel) = 0;
+	virtual EnginePanel PanelOfCoreHandle(CorePanel handle) = 0;
+
+	// The panel is deleted (its DeleteSelf) at the end of the frame.
+	virtual void QueueForDeletion(EnginePanel panel) = 0;
+	virtual void PostMessage(EnginePanel target, KeyValues *message, EnginePanel sender, float delaySeconds) = 0;
+	virtual void DebugPrint(const char *format, ...) __attribute__((format(printf, 2, 3))) = 0;
+
+protected:
+	~IVGuiCore() = default;
+};
+} // namespace vgui

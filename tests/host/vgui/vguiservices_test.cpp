@@ -1,0 +1,62 @@
+#include "host/vgui/vguiservices.h"
+
+#include <gtest/gtest.h>
+
+#include "spewcapture.h"
+
+namespace
+{
+TEST(HostVGuiServices, SchemesReadColoursFontsAndBordersAndRefuseBadColours)
+{
+	CHostVGuiServices services;
+	CSpewCapture spew;
+	vgui::SchemeId id = services.LoadScheme("ClientScheme",
+		"\"Scheme\" { \"Colors\" { \"Orange\" \"255 128 0 255\" }\n"
+		"\"BaseSettings\" { \"Panel.FgColor\" \"orange\" \"Panel.BgColor\" \"0 0 0 64\" \"Bad\" \"300 0 0 0\" "
+		"\"Worse\" \"1 2 3 4 5\" }\n"
+		"\"Fonts\" { \"DefaultVerySmall\" {} \"Marlett\" {} } \"Borders\" { \"ButtonBorder\" {} } }");
+	ASSERT_EQ(id, 2u);
+	EXPECT_EQ(services.GetScheme("clientscheme"), id);
+	EXPECT_EQ(services.GetScheme("nothing"), 0u);
+	vgui::IScheme *scheme = services.GetIScheme(id);
+	ASSERT_NE(scheme, nullptr);
+	EXPECT_TRUE(scheme->GetColor("Panel.FgColor", Color()) == Color(255, 128, 0, 255));
+	EXPECT_TRUE(scheme->GetColor("panel.bgcolor", Color()) == Color(0, 0, 0, 64));
+	EXPECT_TRUE(scheme->GetColor("Bad", Color(9, 9, 9, 9)) == Color(9, 9, 9, 9));
+	EXPECT_EQ(scheme->GetFont("Marlett", false), 2u);
+	EXPECT_EQ(scheme->GetFont("Missing", false), 0u);
+	EXPECT_TRUE(static_cast<CHostScheme *>(scheme)->HasBorder("buttonborder"));
+	EXPECT_EQ(spew.Text(SPEW_WARNING),
+		"vgui: scheme ClientScheme: bad colour 300 0 0 0\nvgui: scheme ClientScheme: bad colour 1 2 3 4 5\n");
+	EXPECT_EQ(services.GetIScheme(0), nullptr);
+	EXPECT_EQ(services.GetIScheme(3), nullptr);
+	EXPECT_EQ(services.LoadScheme("Other", "\"NotAScheme\" {}"), 0u);
+}
+
+TEST(HostVGuiServices, ProportionalValuesScaleWithTheScreenHeight)
+{
+	CHostVGuiServices services;
+	EXPECT_EQ(services.GetProportionalScaledValue(1, 100), 100);
+	services.SetScreenTall(600);
+	EXPECT_EQ(services.GetProportionalScaledValue(1, 100), 125);
+	EXPECT_EQ(services.GetProportionalScaledValue(1, 3), 3);
+	EXPECT_EQ(services.GetProportionalNormalizedValue(1, 125), 100);
+}
+
+TEST(HostVGuiServices, InputStateAndTokens)
+{
+	CHostVGuiServices services;
+	services.SetKeyDown(67, true);
+	EXPECT_TRUE(services.IsKeyDown(67));
+	EXPECT_FALSE(services.IsKeyDown(107));
+	EXPECT_FALSE(services.IsKeyDown(-1));
+	services.SetFocus(5);
+	services.SetMouseCapture(5);
+	services.ForgetPanel(5);
+	EXPECT_EQ(services.GetFocus(), 0u);
+	EXPECT_EQ(services.GetMouseCapture(), 0u);
+	services.AddToken("#Hello", u"Hi");
+	EXPECT_EQ(std::u16string(services.Find("hello")), u"Hi");
+	EXPECT_EQ(services.Find("#Missing"), nullptr);
+}
+} // namespace

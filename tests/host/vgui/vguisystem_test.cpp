@@ -1,0 +1,193 @@
+#include "host/vgui/vguisystem.h"
+
+#include <gtest/gtest.h>
+
+#include "game/iclientpanel.h"
+#include "host/vgui/enginevgui.h"
+#include "spewcapture.h"
+#include "tier1/keyvalues.h"
+
+namespace
+{
+using vgui::EnginePanel;
+
+TEST(HostVGui, TheRootPanelsHangUnderTheEmbeddedRootAndFillTheScreen)
+{
+	CHostVGui system;
+	EnginePanel root = system.Surface().GetEmbeddedPanel();
+	EXPECT_EQ(system.GetChildCount(root), CHostVGui::ROOT_KIND_COUNT);
+	EXPECT_EQ(system.GetRootPanel(7), 0u);
+	EXPECT_EQ(system.GetRootPanel(-1), 0u);
+	for (int kind = 0; kind < CHostVGui::ROOT_KIND_COUNT; ++kind)
+		EXPECT_EQ(system.GetParent(system.GetRootPanel(kind)), root);
+	system.SetScreenSize(800, 600);
+	int wide, tall;
+	system.GetSize(system.GetRootPanel(2), wide, tall);
+	EXPECT_EQ(wide, 800);
+	EXPECT_EQ(tall, 600);
+	CHostEngineVGui hooks(system);
+	EXPECT_EQ(hooks.GetPanel(6), system.GetRootPanel(6));
+	EXPECT_EQ(hooks.GetPanel(7), 0u);
+}
+
+TEST(HostVGui, ACoreHandleResolvesToNoneOnceItsPanelIsFreedEvenWhenTheSlotIsReused)
+{
+	CHostVGui system;
+	EnginePanel panel = system.AllocPanel();
+	vgui::CorePanel handle = system.CoreHandleOf(panel);
+	EXPECT_EQ(system.PanelOfCoreHandle(handle), panel);
+	system.FreePanel(panel);
+	EXPECT_EQ(system.PanelOfCoreHandle(handle), 0u);
+	EnginePanel again = system.AllocPanel();
+	EXPECT_EQ(again, panel); // the slot is reused...
+	EXPECT_EQ(system.PanelOfCoreHandle(handle), 0u); // ...under a new serial
+	EXPECT_NE(system.CoreHandleOf(again), handle);
+	EXPECT_EQ(system.CoreHandleOf(0), vgui::CORE_PANEL_NONE);
+	EXPECT_EQ(system.PanelOfCoreHandle(vgui::CORE_PANEL_NONE), 0u);
+	EXPECT_EQ(system.PanelOfCoreHandle(0x7fff1234u), 0u);
+}
+
+TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
+{
+	CHostVGui system;
+	EnginePanel outer = system.AllocPanel();
+	system.SetParent(outer, system.GetRootPanel(2));
+	system.SetPos(outer, 10, 10);
+	system.SetSize(outer, 100, 50);
+	system.SetInset(outer, 2, 3, 4, 5);
+	EnginePanel inner = system.AllocPanel();
+	system.SetParent(inner, outer);
+	system.SetPos(inner, -5, 40);
+	system.SetSize(inner, 200, 20);
+	int x0, y0, x1, y1;
+	system.GetClipRect(inner, x0, y0, x1, y1);
+	EXPECT_EQ(x0, 12);
+	EXPECT_EQ(y0, 50);
+	EXPECT_EQ(x1, 106);
+	EXPECT_EQ(y1, 55);
+	// A popup is clipped by the screen alone.
+	system.MakePopup(inner);
+	system.GetClipRect(inner, x0, y0, x1, y1);
+	EXPECT_EQ(x0, 5);
+	EXPECT_EQ(x1, 205);
+	EXPECT_EQ(y1, 70);
+}
+
+TEST(HostVGui, AParentThatWouldMakeALoopIsRefusedWithAWarning)
+{
+	CHostVGui system;
+	EnginePanel a = system.AllocPanel(), b = system.AllocPanel();
+	system.SetParent(b, a);
+	CSpewCapture spew;
+	system.SetParent(a, b);
+	system.SetParent(a, a);
+	EXPECT_EQ(system.GetParent(a), 0u);
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "vgui: panel " + std::to_string(a) + " cannot become a child of its own descendant " +
+										   std::to_string(b) + "\n" + "vgui: panel " + std::to_string(a) +
+										   " cannot become a child of its own descendant " + std::to_string(a) + "\n");
+}
+
+TEST(HostVGui, ChildrenKeepZOrderAndMinimumSizes)
+{
+	CHostVGui system;
+	EnginePanel parent = system.AllocPanel();
+	EnginePanel kids[3];
+	for (EnginePanel &kid : kids)
+	{
+		kid = system.AllocPanel();
+		system.SetParent(kid, parent);
+	}
+	system.SetZPos(kids[0], 2);
+	EXPECT_EQ(system.GetChild(parent, 2), kids[0]);
+	system.MoveToFront(kids[1]);
+	EXPECT_EQ(system.GetChild(parent, 1), kids[1]);
+	EXPECT_EQ(system.GetChild(parent, 3), 0u);
+	system.SetMinimumSize(kids[2], 30, 40);
+	system.SetSize(kids[2], 10, 50);
+	int wide, tall;
+	system.GetSize(kids[2], wide, tall);
+	EXPECT_EQ(wide, 30);
+	EXPECT_EQ(tall, 50);
+	// Freeing a parent leaves its children without one.
+	system.FreePanel(parent);
+	EXPECT_EQ(system.GetParent(kids[0]), 0u);
+}
+
+// A client panel that records the messages it is handed.
+struct CMessageSink final : vgui::IClientPanel
+{
+	std::vector<std::string> m_Seen;
+	vgui::EnginePanel GetEnginePanel() override { return 0; }
+	void FrameThink() override {}
+	void ApplySchemeIfPending() override {}
+	void PaintTree(bool, bool) override {}
+	void Repaint() override {}
+	vgui::EnginePanel FindPanelAt(int, int, bool) override { return 0; }
+	void GetInsetMargins(int &, int &, int &, int &) override {}
+	void GetClipBounds(int &, int &, int &, int &) override {}
+	void HandleChildAdded(vgui::EnginePanel) override {}
+	void HandleSizeChanged(int, int) override {}
+	void HandleFocusChanged(vgui::EnginePanel) override {}
+	bool AnswerInfoRequest(KeyValues *) override { return false; }
+	void RequestFocusHere(int) override {}
+	bool FocusPreviousSibling(vgui::EnginePanel) override { return false; }
+	bool FocusNextSibling(vgui::EnginePanel) override { return false; }
+	void DispatchMessage(KeyValues *message, vgui::EnginePanel) override { m_Seen.push_back(message->GetKeyNameText()); }
+	vgui::EnginePanel FocusedChild() override { return 0; }
+	int TabPosition() override { return 0; }
+	const char *PanelName() override { return "sink"; }
+	const char *ClassNameOf() override { return "Sink"; }
+	vgui::SchemeId SchemeHandle() override { return 0; }
+	bool IsProportionalLayout() override { return false; }
+	bool DeletesWithParent() override { return true; }
+	void DeleteSelf() override {}
+	void *FindInterface(int) override { return nullptr; }
+	vgui::Panel *AsPanel() override { return nullptr; }
+	const char *ModuleName() override { return "TEST"; }
+};
+
+TEST(HostVGui, PostedMessagesArriveInDueOrderOnTheVirtualClock)
+{
+	CHostVGui system;
+	CMessageSink sink;
+	EnginePanel panel = system.AllocPanel();
+	system.BindClientPanel(panel, &sink);
+	system.PostMessage(panel, new KeyValues("late"), 0, 0.25f);
+	system.PostMessage(panel, new KeyValues("first"), 0, 0.0f);
+	system.PostMessage(panel, new KeyValues("second"), 0, -3.0f);
+	system.DeliverDueMessages();
+	EXPECT_EQ(sink.m_Seen, (std::vector<std::string>{"first", "second"}));
+	system.SetTimeMillis(249);
+	system.DeliverDueMessages();
+	EXPECT_EQ(sink.m_Seen.size(), 2u);
+	system.SetTimeMillis(250);
+	system.DeliverDueMessages();
+	EXPECT_EQ(sink.m_Seen.back(), "late");
+	// The module check of the client lookup.
+	EXPECT_EQ(system.GetClientPanel(panel, "TEST"), &sink);
+	EXPECT_EQ(system.GetClientPanel(panel, "CLIENT"), nullptr);
+	// A message for a panel that is gone is freed unread.
+	system.PostMessage(panel, new KeyValues("lost"), 0, 1.0f);
+	system.PostMessage(0, new KeyValues("nowhere"), 0, 0.0f);
+	EXPECT_EQ(system.PendingMessageCount(), 1);
+	system.FreePanel(panel);
+	system.SetTimeMillis(5000);
+	system.DeliverDueMessages();
+	EXPECT_EQ(system.PendingMessageCount(), 0);
+	EXPECT_EQ(sink.m_Seen.size(), 3u);
+}
+
+TEST(HostVGui, TheDumpListsThePanelsUnderTheRoot)
+{
+	CHostVGui system;
+	EnginePanel panel = system.AllocPanel();
+	system.SetParent(panel, system.GetRootPanel(2));
+	system.SetPos(panel, 1, 2);
+	system.SetSize(panel, 3, 4);
+	system.SetVisible(panel, false);
+	system.MakePopup(panel);
+	std::string dump = system.Dump();
+	EXPECT_EQ(dump.substr(0, dump.find('\n') + 1), "vgui: 9 panels\n");
+	EXPECT_NE(dump.find("\n    (engine) \"\" 1 2 3 4 hidden popup\n"), std::string::npos) << dump;
+}
+} // namespace
