@@ -325,6 +325,11 @@ public:
 	static C_BaseEntity *GetPredictionPlayer();
 	static int GetPredictionCommandNumber();
 	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
+	// The random seed of the user command being predicted, -1 outside one
+	// (SetPredictionSeedFromCommand sets it); the seeded random numbers draw
+	// from it alike in both libraries.
+	static int PredictionSeed();
+	static void SetPredictionSeed(int seed);
 	// The client's own player (C_BasePlayer::LocalPlayer); none until its
 	// entity is created, cleared when it goes.
 	static C_BaseEntity *GetLocalPlayerEntity();
@@ -617,3 +622,8 @@ CBaseHandle DecodeReceivedHandle(int value);
 // The receive proxy of entity handles: the decoded handle into the field.
 struct ReceiveProxyData;
 void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);
+
+class CUserCmd;
+// The prediction random seed from the command (its random seed), or -1 for
+// no command.
+void SetPredictionSeedFromCommand(const CUserCmd *command);
