@@ -116,6 +116,7 @@ protected:
 		gameuifuncs = nullptr;
 		gameeventmanager = nullptr;
 		soundemitterbase = nullptr;
+		gpGlobals = nullptr;
 	}
 
 	static bool Start(CEngineHost &host)
