@@ -13,7 +13,7 @@
 #include "game/serverclass.h"
 #include "host/net/tempentcodec.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"

@@ -5,8 +5,11 @@
 //
 // Sound names: a name that contains ".wav" or ".mp3" (any case) is a raw
 // wave, a name that begins with '!' a sentence, any other name a sound-script
-// entry.
+// entry. EmitSoundParams is the record of one emission, in both libraries.
 #pragma once
+
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
 
 // Entity sound channels.
 enum
@@ -69,3 +72,36 @@ const char *ChannelName(int channel);
 
 // Whether the name is a raw wave (".wav" or ".mp3" anywhere, any case).
 bool IsRawWaveName(const char *name);
+
+// The record of one emission. The constructor's defaults: channel 0, no
+// name, volume 1.0, sound level 0, flags 0, pitch 100, no origin, sound time
+// 0, no duration out-pointer, captions on, no warnings, no speaker, no
+// origins, no handle.
+struct EmitSoundParams
+{
+	EmitSoundParams()
+		: m_nChannel(CHAN_AUTO), m_pSoundName(nullptr), m_flVolume(VOL_NORM), m_SoundLevel(SNDLVL_NONE), m_nFlags(0),
+		  m_nPitch(PITCH_NORM), m_pOrigin(nullptr), m_flSoundTime(0.0f), m_pflSoundDuration(nullptr),
+		  m_bEmitCloseCaption(true), m_bWarnOnMissingCloseCaption(false), m_bWarnOnDirectWaveReference(false),
+		  m_nSpeakerEntity(-1), m_hSoundScriptHandle(-1)
+	{
+	}
+
+	int m_nChannel;
+	const char *m_pSoundName;
+	float m_flVolume;
+	int m_SoundLevel;
+	int m_nFlags;
+	int m_nPitch;
+	const Vector *m_pOrigin;         // none: from the entity
+	float m_flSoundTime;             // game time it plays at; 0: now (or the entry's delay)
+	float *m_pflSoundDuration;       // receives the wave's length in seconds when given
+	bool m_bEmitCloseCaption;
+	bool m_bWarnOnMissingCloseCaption;
+	bool m_bWarnOnDirectWaveReference;
+	int m_nSpeakerEntity;            // the microphone speaker that replays it; -1 none
+	// The points the sound plays from, filled by the engine.
+	mutable CUtlVector<Vector> m_UtlVecSoundOrigin;
+	// The entry's index once looked up (-1 none); the emission stores it.
+	mutable int16 m_hSoundScriptHandle;
+};

@@ -28,3 +28,7 @@ public:
 	Vector m_vObsHullMax;
 	Vector m_vDeadViewHeight; // eye position when dead
 };
+
+// The game's hulls and eyes: eyes at 60 (50 ducked), a 70-unit standing and
+// 59-unit ducked hull.
+extern const CViewVectors g_ZYRViewVectors;

@@ -19,6 +19,10 @@
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
 ConVar default_fov("default_fov", "90", FCVAR_CHEAT);
+ConVar cl_smooth("cl_smooth", "1", 0, "Smooth view/eye origin after prediction errors");
+ConVar cl_smoothtime("cl_smoothtime", "0.1", 0, "Smooth client's view after prediction error over this many seconds",
+	true, 0.01f, true, 2.0f);
+extern ConVar cl_predict;
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
 	"Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
 
@@ -542,4 +546,27 @@ float SimpleSplineRemap(float value, float a, float b, float c, float d)
 {
 	const float t = (value - a) / (b - a);
 	return c + (d - c) * (3.0f * t * t - 2.0f * t * t * t);
+}
+
+// ---------------------------------------------------------------------------
+// Prediction-error smoothing.
+
+void C_BasePlayer::PredictionErrorSmoothingOffset(Vector &offset)
+{
+	offset.Init(0.0f, 0.0f, 0.0f);
+	if ((engine && engine->IsPlayingDemo()) || !cl_smooth.GetInt() || !cl_predict.GetInt())
+		return;
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	const float t = (now - m_flPredictionErrorTime) / cl_smoothtime.GetFloat();
+	if (t < 1.0f)
+		offset = m_vecPredictionError * (1.0f - t);
+}
+
+void C_BasePlayer::NotePredictionError(const Vector &delta)
+{
+	Vector left;
+	PredictionErrorSmoothingOffset(left);
+	m_vecPredictionError = left + delta;
+	m_flPredictionErrorTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	ResetHistories();
 }

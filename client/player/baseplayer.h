@@ -7,8 +7,12 @@
 // mouse-sensitivity scaling, wants prediction for the local player, and
 // sends its vehicle role.
 //
-// Left for later: observer views, view smoothing, flashlight, water effects,
-// in-world screens and the prediction-time think (they answer neutrally).
+// Prediction errors of the local player are smoothed: each noted error is
+// taken out of the view linearly over "cl_smoothtime" seconds, and a new one
+// adds to what is left of the last.
+//
+// Left for later: observer views, flashlight, water effects, in-world
+// screens and the prediction-time think (they answer neutrally).
 #pragma once
 
 #include "client/animation/basecombatcharacter.h"
@@ -57,6 +61,14 @@ public:
 	// does not turn (the first frozen command keeps its angles, later ones
 	// repeat them and set the engine's view angles again).
 	virtual void AdjustUserCommand(float sampleTime, CUserCmd *command);
+
+	// The offset the view still carries from the noted prediction errors:
+	// error x (1 - t), t = (now - time noted) / "cl_smoothtime", while t < 1;
+	// zero during demo playback, with "cl_smooth" 0 or "cl_predict" 0.
+	void PredictionErrorSmoothingOffset(Vector &offset);
+	// The error becomes the current offset plus the delta, noted now; the
+	// interpolation histories restart.
+	void NotePredictionError(const Vector &delta);
 
 	// Observing: neutral until the observer views are built.
 	int GetObserverModeValue() const { return m_iObserverMode; }
@@ -140,6 +152,8 @@ public:
 	float m_flOldPlayerViewOffsetZ = 0.0f;
 	int m_iOldAmmo[MAX_AMMO_SLOTS] = {};
 	float m_flLaggedMovementValue = 0.0f;
+	Vector m_vecPredictionError{0.0f, 0.0f, 0.0f};
+	float m_flPredictionErrorTime = 0.0f;
 	char m_szLastPlaceName[18] = {};
 };
 

@@ -1,9 +1,11 @@
 // The engine services of the host for the client library.
 #include "host/core/clientservices.h"
 
+#include <cstdarg>
 #include <cstring>
 
 #include "host/core/hostconsole.h"
+#include "host/core/journal.h"
 #include "host/net/hostclients.h"
 #include "host/net/localclient.h"
 #include "tier1/strtools.h"
@@ -69,6 +71,17 @@ void CHostEngineClient::ServerCmd(const char *text, bool reliable)
 {
 	if (m_pLocalClient && text)
 		m_pLocalClient->ServerCommand(text);
+}
+
+void CHostEngineClient::Con_NPrintf(int position, const char *format, ...)
+{
+	char text[4096];
+	va_list args;
+	va_start(args, format);
+	V_FormatToBufferV(text, sizeof(text), format, args);
+	va_end(args);
+	if (m_pJournal)
+		m_pJournal->Add("notify").Set("line", position).Set("text", text).Set("source", "client");
 }
 
 // ---------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 class CHostClients;
 class CHostConsole;
 class CHostLocalClient;
+class CHostJournal;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -44,8 +45,12 @@ public:
 	bool IsInGame() override;
 	int GetTickCount() override;
 	void ServerCmd(const char *text, bool reliable) override;
+	// Journaled as "notify" (line, text) with source "client".
+	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)));
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
 private:
+	CHostJournal *m_pJournal = nullptr;
 	int m_nFireEventsCalls = 0;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostLocalClient *m_pLocalClient = nullptr;

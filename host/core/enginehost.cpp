@@ -143,6 +143,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientTrace.SetClientSide(true);
 	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
 	m_EngineClient.SetClients(&m_Clients);
+	m_EngineClient.SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	sv_cheats.Revert();

@@ -43,6 +43,11 @@ public:
 	// Sends a console command to the server as the local client's (one line,
 	// "\n" ended); reliable ones always arrive. The host runs both kinds.
 	virtual void ServerCmd(const char *text, bool reliable) = 0;
+	// Whether the engine is playing back a recorded demo.
+	virtual bool IsPlayingDemo() { return false; }
+	// Shows a formatted text on the numbered line of the engine's console
+	// notify area (the movement's and prediction's debug lines).
+	virtual void Con_NPrintf(int position, const char *format, ...) __attribute__((format(printf, 3, 4))) {}
 
 protected:
 	~IEngineClient() = default;

@@ -4,7 +4,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/traces.h"
 #include "server/effects/utileffects.h"

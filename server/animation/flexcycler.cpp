@@ -7,7 +7,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"
 #include "server/player/baseplayer.h"

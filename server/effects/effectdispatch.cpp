@@ -5,7 +5,7 @@
 #include "engine/inetworkstringtable.h"
 #include "server/core/levellifecycle.h"
 #include "server/core/net/sendproxy.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/tempentssystem.h"
 #include "tier0/dbg.h"
 

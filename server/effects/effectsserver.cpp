@@ -2,7 +2,7 @@
 
 #include "engine/edict.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/tempentssystem.h"
 #include "tier1/interface.h"
 

@@ -5,7 +5,7 @@
 // remains) and sends a temp entity through the temp-entity system at once.
 #pragma once
 
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "tier1/vector.h"
 
 #define IEFFECTS_INTERFACE_VERSION "IEffects001"

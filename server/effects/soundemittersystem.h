@@ -42,39 +42,6 @@ class CRecipientFilter;
 class IRecipientFilter;
 struct SoundScriptParams;
 
-// The record of one emission. The constructor's defaults: channel 0, no
-// name, volume 1.0, sound level 0, flags 0, pitch 100, no origin, sound time
-// 0, no duration out-pointer, captions on, no warnings, no speaker, no
-// origins, no handle.
-struct EmitSoundParams
-{
-	EmitSoundParams()
-		: m_nChannel(CHAN_AUTO), m_pSoundName(nullptr), m_flVolume(VOL_NORM), m_SoundLevel(SNDLVL_NONE), m_nFlags(0),
-		  m_nPitch(PITCH_NORM), m_pOrigin(nullptr), m_flSoundTime(0.0f), m_pflSoundDuration(nullptr),
-		  m_bEmitCloseCaption(true), m_bWarnOnMissingCloseCaption(false), m_bWarnOnDirectWaveReference(false),
-		  m_nSpeakerEntity(-1), m_hSoundScriptHandle(-1)
-	{
-	}
-
-	int m_nChannel;
-	const char *m_pSoundName;
-	float m_flVolume;
-	int m_SoundLevel;
-	int m_nFlags;
-	int m_nPitch;
-	const Vector *m_pOrigin;         // none: from the entity
-	float m_flSoundTime;             // game time it plays at; 0: now (or the entry's delay)
-	float *m_pflSoundDuration;       // receives the wave's length in seconds when given
-	bool m_bEmitCloseCaption;
-	bool m_bWarnOnMissingCloseCaption;
-	bool m_bWarnOnDirectWaveReference;
-	int m_nSpeakerEntity;            // the microphone speaker that replays it; -1 none
-	// The points the sound plays from, filled by the engine.
-	mutable CUtlVector<Vector> m_UtlVecSoundOrigin;
-	// The entry's index once looked up (-1 none); the emission stores it.
-	mutable int16 m_hSoundScriptHandle;
-};
-
 class CSoundEmitterSystem : public CBaseGameSystem
 {
 public:

@@ -7,7 +7,7 @@
 #include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "tier1/strtools.h"
 
 namespace

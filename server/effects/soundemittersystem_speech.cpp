@@ -13,7 +13,7 @@
 #include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"

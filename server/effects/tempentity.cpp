@@ -8,7 +8,7 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/traces.h"
 #include "tier0/dbg.h"

@@ -10,7 +10,7 @@
 // The Gauss explosion and the key-value trigger send nothing on the server.
 #pragma once
 
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;

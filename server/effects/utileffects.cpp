@@ -5,7 +5,7 @@
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/tracefilter.h"
 #include "server/core/util/traces.h"
 #include "server/effects/effectdispatch.h"

@@ -1,6 +1,6 @@
 #include "server/game/tefirebullets.h"
 
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 

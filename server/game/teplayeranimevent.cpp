@@ -1,6 +1,6 @@
 #include "server/game/teplayeranimevent.h"
 
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/player/baseplayer.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"

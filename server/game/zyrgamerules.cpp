@@ -67,11 +67,6 @@ const char *const kKeepList[] = {
 
 const char *const kTeamNames[] = {"Unassigned", "Spectator", "Vodadi", "DIZ"};
 
-// The game's hulls and eyes: eyes at 60, a 70-unit standing and 59-unit
-// ducked hull.
-const CViewVectors g_ZYRViewVectors(Vector(0, 0, 60), Vector(-16, -16, 0), Vector(16, 16, 70), Vector(-16, -16, 0),
-	Vector(16, 16, 59), Vector(0, 0, 50), Vector(-10, -10, -10), Vector(10, 10, 10), Vector(0, 0, 14));
-
 int MaxClients()
 {
 	return gpGlobals ? gpGlobals->m_nMaxClients : 0;

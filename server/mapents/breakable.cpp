@@ -16,7 +16,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"
 #include "server/effects/effectsserver.h"

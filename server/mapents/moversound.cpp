@@ -1,7 +1,7 @@
 #include "server/mapents/moversound.h"
 
 #include "server/core/entity/baseentity.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/soundemittersystem.h"
 
 namespace

@@ -17,7 +17,7 @@
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/sendproxy.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"

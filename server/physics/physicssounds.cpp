@@ -10,7 +10,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/soundemittersystem.h"

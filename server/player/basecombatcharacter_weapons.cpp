@@ -10,7 +10,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/tossvelocity.h"

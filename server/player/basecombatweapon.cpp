@@ -9,7 +9,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/utileffects.h"

@@ -4,7 +4,7 @@
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/bullets.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatcharacter.h"

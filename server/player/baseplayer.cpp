@@ -7,7 +7,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "server/game/gamerules.h"
 #include "server/player/movehelperserver.h"
 #include "server/player/playermove.h"

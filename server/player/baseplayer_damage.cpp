@@ -20,7 +20,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/entityoutput.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/util/playermessages.h"

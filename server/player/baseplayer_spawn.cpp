@@ -14,7 +14,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/util/playermessages.h"

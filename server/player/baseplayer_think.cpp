@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/net/clientconnections.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/traces.h"
 #include "server/effects/soundent.h"

@@ -3,7 +3,7 @@
 // leaving the observer modes.
 #include "server/player/baseplayer.h"
 
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"

@@ -6,7 +6,7 @@
 #include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/game/gamerules.h"

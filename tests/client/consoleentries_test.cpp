@@ -84,6 +84,9 @@ const ConsoleEntry kClientEntries[] = {
 	{"r_sequence_debug", "", 0x0, nullptr},
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
+	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},
+	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
+		2.0f},
 };
 } // namespace
 

@@ -1,12 +1,16 @@
 // An engine client for client-library code run without the host: the running
 // console command's words (set by the caller), the view angles, and the
-// commands sent to the server (kept). Local player 1, always in the game.
+// commands sent to the server and the numbered console lines (kept). Local
+// player 1, always in the game.
 //
 //   CFakeEngineClient fake; engine = &fake;
 //   fake.m_Args = {"+forward", "65"};
 #pragma once
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/iengineclient.h"
@@ -28,8 +32,18 @@ public:
 	bool IsInGame() override { return true; }
 	int GetTickCount() override { return 0; }
 	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
+	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)))
+	{
+		char text[8192];
+		va_list args;
+		va_start(args, format);
+		vsnprintf(text, sizeof(text), format, args);
+		va_end(args);
+		m_NotifyLines.emplace_back(position, text);
+	}
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	std::vector<std::string> m_ServerCommands;
+	std::vector<std::pair<int, std::string>> m_NotifyLines;
 };

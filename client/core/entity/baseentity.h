@@ -88,6 +88,9 @@ struct ReceivePropTable;
 #define MULTIPLAYER_BACKUP 90
 
 // What an entity made by prediction keeps of its making.
+struct EmitSoundParams;
+class IRecipientFilter;
+
 struct PredictionCreationRecord
 {
 	bool m_bActive;            // always set while the record exists
@@ -325,6 +328,24 @@ public:
 	static C_BaseEntity *GetPredictionPlayer();
 	static int GetPredictionCommandNumber();
 	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
+	// Sound (client/scenes/soundemittersystem_entity.cpp), through the
+	// sound-script service ("VSoundEmitter002") and the engine's client
+	// sound. A script entry's handle with its waves precached, or a raw wave
+	// precached; -1 for none.
+	static int PreloadSoundScript(const char *name);
+	// The record's sound from an entity index to the recipients: a raw wave
+	// as given, else a script entry's wave with the record's channel,
+	// volume, level and pitch.
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params);
+	// A script sound with the entry's channel, volume, level and pitch;
+	// nothing when the entry is unknown.
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName,
+		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
+	// The random seed of the user command being predicted, -1 outside one
+	// (SetPredictionSeedFromCommand sets it); the seeded random numbers draw
+	// from it alike in both libraries.
+	static int PredictionSeed();
+	static void SetPredictionSeed(int seed);
 	// The client's own player (C_BasePlayer::LocalPlayer); none until its
 	// entity is created, cleared when it goes.
 	static C_BaseEntity *GetLocalPlayerEntity();
@@ -617,3 +638,8 @@ CBaseHandle DecodeReceivedHandle(int value);
 // The receive proxy of entity handles: the decoded handle into the field.
 struct ReceiveProxyData;
 void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);
+
+class CUserCmd;
+// The prediction random seed from the command (its random seed), or -1 for
+// no command.
+void SetPredictionSeedFromCommand(const CUserCmd *command);

@@ -16,6 +16,7 @@
 #include "client/input/predictioncopy.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/modelcachelock.h"
+#include "game_shared/usercmd.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 
@@ -60,6 +61,7 @@ namespace
 {
 CPredictableList s_PredictableList;
 C_BaseEntity *s_pPredictionPlayer = nullptr;
+int s_nPredictionSeed = -1;
 int s_nPredictionCommandNumber = 0;
 C_BaseEntity *s_pLocalPlayer = nullptr;
 
@@ -141,6 +143,21 @@ void C_BaseEntity::SetPredictionPlayer(C_BaseEntity *player, int commandNumber)
 {
 	s_pPredictionPlayer = player;
 	s_nPredictionCommandNumber = player ? commandNumber : 0;
+}
+
+int C_BaseEntity::PredictionSeed()
+{
+	return s_nPredictionSeed;
+}
+
+void C_BaseEntity::SetPredictionSeed(int seed)
+{
+	s_nPredictionSeed = seed;
+}
+
+void SetPredictionSeedFromCommand(const CUserCmd *command)
+{
+	C_BaseEntity::SetPredictionSeed(command ? command->random_seed : -1);
 }
 
 C_BaseEntity *C_BaseEntity::GetLocalPlayerEntity()

@@ -15,7 +15,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/tracefilter.h"

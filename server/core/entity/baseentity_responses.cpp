@@ -7,7 +7,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/level/globalstate.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"
 #include "server/effects/soundemittersystem.h"

@@ -12,7 +12,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"

@@ -8,7 +8,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "server/player/baseplayer.h"
 
 void SimulateAllEntities(bool simulating)

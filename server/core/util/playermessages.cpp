@@ -3,7 +3,7 @@
 #include "game_shared/usermessages.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"

@@ -120,6 +120,7 @@ protected:
 		gameuifuncs = nullptr;
 		gameeventmanager = nullptr;
 		soundemitterbase = nullptr;
+		gpGlobals = nullptr;
 	}
 
 	static bool Start(CEngineHost &host)

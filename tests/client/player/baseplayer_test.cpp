@@ -19,6 +19,9 @@
 #include "tier1/convar.h"
 
 extern ConVar default_fov;
+extern ConVar cl_smooth;
+extern ConVar cl_smoothtime;
+extern ConVar cl_predict;
 
 namespace
 {
@@ -262,3 +265,37 @@ TEST_F(PlayerTest, FrozenPlayerKeepsTheFirstFrozenCommandsAngles)
 	EXPECT_EQ(cmd.viewangles.y, 8.0f);
 }
 } // namespace
+
+TEST_F(PlayerTest, PredictionErrorsAreSmoothedOutOverTheSmoothingTimeAndAccumulate)
+{
+	C_BasePlayer *player = Player(1, true);
+	const auto offsetAt = [&](float time) {
+		m_Globals->m_flCurTime = time;
+		Vector offset;
+		player->PredictionErrorSmoothingOffset(offset);
+		return offset;
+	};
+	m_Globals->m_flCurTime = 10.0f;
+	player->NotePredictionError(Vector(10.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(offsetAt(10.0f).x, 10.0f, 1e-4f);
+	EXPECT_NEAR(offsetAt(10.05f).x, 5.0f, 1e-3f);
+	EXPECT_EQ(offsetAt(10.1f), Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(offsetAt(11.0f), Vector(0.0f, 0.0f, 0.0f));
+
+	// 4 more at T + 0.05: 5 left + 4 = 9, smoothed from then on.
+	m_Globals->m_flCurTime = 20.0f;
+	player->NotePredictionError(Vector(10.0f, 0.0f, 0.0f));
+	m_Globals->m_flCurTime = 20.05f;
+	player->NotePredictionError(Vector(4.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(offsetAt(20.05f).x, 9.0f, 1e-3f);
+	EXPECT_NEAR(offsetAt(20.1f).x, 4.5f, 1e-3f);
+
+	// Smoothing off, or prediction off: no offset.
+	for (ConVar *off : {&cl_smooth, &cl_predict})
+	{
+		off->SetStringValue("0");
+		EXPECT_EQ(offsetAt(20.05f), Vector(0.0f, 0.0f, 0.0f));
+		off->SetStringValue("1");
+	}
+	EXPECT_NEAR(offsetAt(20.05f).x, 9.0f, 1e-3f);
+}

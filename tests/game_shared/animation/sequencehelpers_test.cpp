@@ -6,7 +6,7 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animeventregistry.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/util/seededrandom.h"
+#include "game_shared/util/seededrandom.h"
 #include "spewcapture.h"
 #include "studiofixture.h"
 #include "vstdlib/random.h"

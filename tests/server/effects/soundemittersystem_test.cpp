@@ -11,7 +11,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/usermessages.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

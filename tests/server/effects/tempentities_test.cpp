@@ -11,7 +11,7 @@
 #include "entitytest.h"
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/serverclass.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/tebeams.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "server/game/teplayeranimevent.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"

@@ -22,7 +22,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

@@ -15,7 +15,7 @@
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/physics/physicshook.h"

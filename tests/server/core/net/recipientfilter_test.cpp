@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "server/core/net/recipientfilter.h"
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/recipientfilter.h"
+#include "game_shared/util/predictionsystem.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"
 

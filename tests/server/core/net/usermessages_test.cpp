@@ -10,7 +10,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"

@@ -7,7 +7,7 @@
 
 #include "entitytest.h"
 #include "game_shared/usermessages.h"
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

@@ -19,7 +19,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/gamefiles.h"
 #include "server/core/util/geometryutils.h"
-#include "server/core/util/seededrandom.h"
+#include "game_shared/util/seededrandom.h"
 #include "server/core/util/teams.h"
 #include "server/core/util/textformat.h"
 #include "server/core/util/textparsing.h"

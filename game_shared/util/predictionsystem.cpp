@@ -1,6 +1,6 @@
-#include "server/effects/predictionsystem.h"
+#include "game_shared/util/predictionsystem.h"
 
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 
 IPredictionSystem *IPredictionSystem::s_pFirstSystem = nullptr;
 
@@ -24,6 +24,13 @@ IPredictionSystem::~IPredictionSystem()
 	}
 }
 
+#ifdef CLIENT_DLL
+void IPredictionSystem::SuppressEventsForAll(bool suppress)
+{
+	for (IPredictionSystem *system = s_pFirstSystem; system; system = system->m_pNextPredictionSystem)
+		system->m_bEventsSuppressed = suppress;
+}
+#else
 void IPredictionSystem::SetPredictingPlayerForAll(CBaseEntity *player)
 {
 	for (IPredictionSystem *system = s_pFirstSystem; system; system = system->m_pNextPredictionSystem)
@@ -41,3 +48,4 @@ bool IPredictionSystem::ShouldSuppress(IRecipientFilter &filter) const
 		recipients.RemovePlayer(player);
 	return recipients.RecipientCount() == 0;
 }
+#endif

@@ -1,8 +1,8 @@
-#include "server/core/util/seededrandom.h"
+#include "game_shared/util/seededrandom.h"
 
 #include <cstring>
 
-#include "server/core/entity/baseentity.h"
+#include "sharedutil.h"
 #include "tier1/checksum_crc.h"
 #include "vstdlib/random.h"
 

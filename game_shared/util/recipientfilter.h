@@ -17,6 +17,12 @@
 // client slot the single player sees and hears everything and is never out
 // of earshot.
 //
+// The client's build (C_RecipientFilter) can only address the local player:
+// a filter holds at most its entity index, once. There every way of adding
+// players adds the local player when there is one; with the prediction rule
+// on, nobody is added while the prediction systems suppress their events (a
+// command predicted again: what it plays was played the first time).
+//
 // Filters are short-lived values built on the stack for one message.
 #pragma once
 
@@ -25,8 +31,14 @@
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's build of the shared source names the class as the client does.
+#define CRecipientFilter C_RecipientFilter
+class C_BaseEntity;
+#else
 class CBaseEntity;
 class CTeam;
+#endif
 class IPredictionSystem;
 
 class CRecipientFilter : public IRecipientFilter
@@ -36,7 +48,13 @@ public:
 	~CRecipientFilter() override;
 
 	bool SendsReliably() const override { return m_bSendReliably; }
+#ifdef CLIENT_DLL
+	// The client sends no initial messages: false even after copying a
+	// filter that has the flag.
+	bool IsInitialMessage() const override { return false; }
+#else
 	bool IsInitialMessage() const override { return m_bInitialMessage; }
+#endif
 	int RecipientCount() const override { return m_PlayerIndices.Count(); }
 	// -1 for a position out of range.
 	int RecipientAt(int slot) const override;
@@ -54,6 +72,25 @@ public:
 	// appended (no duplicate check).
 	void CopyRecipientsFrom(const IRecipientFilter &other);
 
+#ifdef CLIENT_DLL
+	// The local player's index, once, unless the prediction rule is on and
+	// the prediction systems suppress their events.
+	void AddPlayer(C_BaseEntity *player);
+	// Removes the first occurrence of the player's index; nothing for null.
+	void RemovePlayer(C_BaseEntity *player);
+	// With a local player: empties the list and adds it; else no change.
+	void AddEveryPlayer();
+	// The same as AddEveryPlayer: the local player sees and hears all.
+	void AddPlayersSeeing(const Vector &origin);
+	void AddPlayersHearing(const Vector &origin);
+	// The local player when the bit of its entity index is set (bit
+	// index % 32 of word index / 32).
+	void AddPlayersInClientSet(const uint32 *entityBits);
+	// Inside a prediction pass with a local player: switches the prediction
+	// rule on (once) and, while events are suppressed, removes the local
+	// player.
+	void ApplyPredictionRules();
+#else
 	// The player's entity index, unless it is the suppressed host under the
 	// prediction rule or already listed.
 	void AddPlayer(CBaseEntity *player);
@@ -73,6 +110,7 @@ public:
 	void RemovePlayersInClientSet(const uint32 *clientBits);
 	// Switches the prediction rule on (once) and removes the suppressed host.
 	void ApplyPredictionRules();
+#endif
 
 	// The filters' own prediction system.
 	static IPredictionSystem &PredictionSystem();
@@ -100,8 +138,21 @@ public:
 class CSingleUserRecipientFilter : public CRecipientFilter
 {
 public:
+#ifdef CLIENT_DLL
+	explicit CSingleUserRecipientFilter(C_BaseEntity *player) { AddPlayer(player); }
+#else
 	explicit CSingleUserRecipientFilter(CBaseEntity *player) { AddPlayer(player); }
+#endif
 };
+
+#ifdef CLIENT_DLL
+// The local player, when there is one.
+class CLocalPlayerFilter : public CRecipientFilter
+{
+public:
+	CLocalPlayerFilter();
+};
+#else
 
 // The players of client slots 1 .. maximum clients whose team number is the
 // team's.
@@ -110,6 +161,7 @@ class CTeamRecipientFilter : public CRecipientFilter
 public:
 	CTeamRecipientFilter(int team, bool reliable = false);
 };
+#endif
 
 class CPVSFilter : public CRecipientFilter
 {
@@ -124,6 +176,14 @@ public:
 	explicit CPASFilter(const Vector &origin) { AddPlayersHearing(origin); }
 };
 
+#ifdef CLIENT_DLL
+// The local player, who hears every entity; the attenuation is not used.
+class CPASAttenuationFilter : public CPASFilter
+{
+public:
+	CPASAttenuationFilter(C_BaseEntity *entity, float attenuation);
+};
+#else
 // The players hearing the origin (the entity's sound origin) within the
 // sound's audible distance.
 class CPASAttenuationFilter : public CPASFilter
@@ -148,3 +208,4 @@ public:
 private:
 	void Fill(const Vector &origin, float attenuation);
 };
+#endif

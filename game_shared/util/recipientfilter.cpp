@@ -1,22 +1,25 @@
-#include "server/core/net/recipientfilter.h"
+#include "game_shared/util/recipientfilter.h"
 
-#include "engine/iengineserver.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/util/entityutils.h"
-#include "server/effects/predictionsystem.h"
-#include "server/game/team.h"
-#include "server/player/baseplayer.h"
+#include "game_shared/util/predictionsystem.h"
+#include "sharedutil.h"
 #include "tier1/mathlib.h"
 
 namespace
 {
+IPredictionSystem g_RecipientFilterPrediction;
+
+#ifdef CLIENT_DLL
+// Whether a command is being predicted again: the prediction systems hold
+// back what was played the first time.
+bool EventsSuppressed()
+{
+	return g_RecipientFilterPrediction.m_nFilteringSuspended > 0 || g_RecipientFilterPrediction.m_bEventsSuppressed;
+}
+#else
 // Client slots of the engine's client set.
 constexpr int kClientSetBits = 256;
 // The audible distance of a sound at attenuation 1.
 constexpr float kEarshotAtUnitAttenuation = 2000.0f;
-
-IPredictionSystem g_RecipientFilterPrediction;
 
 // The entity index of a player's edict; -1 without one.
 int PlayerIndexOf(CBaseEntity *player)
@@ -33,6 +36,7 @@ bool ClientBitSet(const uint32 *clientBits, int bit)
 {
 	return (clientBits[bit >> 5] & (1u << (bit & 31))) != 0;
 }
+#endif
 } // namespace
 
 IPredictionSystem &CRecipientFilter::PredictionSystem()
@@ -81,6 +85,79 @@ void CRecipientFilter::CopyRecipientsFrom(const IRecipientFilter &other)
 		m_PlayerIndices.AddToTail(other.RecipientAt(i));
 }
 
+#ifdef CLIENT_DLL
+void CRecipientFilter::AddPlayer(C_BaseEntity *player)
+{
+	if (!player)
+		return;
+	if (m_bPredictionRulesOn && EventsSuppressed())
+		return;
+	const int index = player->GetEntityIndex();
+	if (m_PlayerIndices.Find(index) != -1)
+		return;
+	if (player == C_BasePlayer::LocalPlayer())
+		m_PlayerIndices.AddToTail(index);
+}
+
+void CRecipientFilter::RemovePlayer(C_BaseEntity *player)
+{
+	if (player)
+		m_PlayerIndices.FindAndRemove(player->GetEntityIndex());
+}
+
+void CRecipientFilter::AddEveryPlayer()
+{
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (!local)
+		return;
+	m_PlayerIndices.RemoveAll();
+	AddPlayer(local);
+}
+
+void CRecipientFilter::AddPlayersSeeing(const Vector &)
+{
+	AddEveryPlayer();
+}
+
+void CRecipientFilter::AddPlayersHearing(const Vector &)
+{
+	AddEveryPlayer();
+}
+
+void CRecipientFilter::AddPlayersInClientSet(const uint32 *entityBits)
+{
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (!local || !entityBits)
+		return;
+	const int index = local->GetEntityIndex();
+	if (index >= 0 && (entityBits[index >> 5] & (1u << (index & 31))) != 0)
+		AddPlayer(local);
+}
+
+void CRecipientFilter::ApplyPredictionRules()
+{
+	if (m_bPredictionRulesOn || !prediction || !prediction->IsPredicting())
+		return;
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (!local)
+		return;
+	m_bPredictionRulesOn = true;
+	if (m_PlayerIndices.Count() > 0 && EventsSuppressed())
+		RemovePlayer(local);
+}
+
+CLocalPlayerFilter::CLocalPlayerFilter()
+{
+	if (C_BasePlayer *local = C_BasePlayer::LocalPlayer())
+		AddPlayer(local);
+}
+
+CPASAttenuationFilter::CPASAttenuationFilter(C_BaseEntity *entity, float)
+{
+	if (entity)
+		AddPlayersHearing(entity->GetAbsoluteOrigin());
+}
+#else
 void CRecipientFilter::AddPlayer(CBaseEntity *player)
 {
 	const int index = PlayerIndexOf(player);
@@ -266,3 +343,4 @@ void CPASAttenuationFilter::RemoveOutOfEarshot(const Vector &origin, float atten
 			m_PlayerIndices.Remove(i);
 	}
 }
+#endif
