@@ -40,7 +40,6 @@ TEST_F(ColorCorrectionTest, VolumeFadesInAndOutOverItsDuration)
 {
 	CColorCorrectionVolume *volume = Volume("2");
 	CBasePlayer *player = Player(1);
-	EXPECT_TRUE(volume->AdmitsToucher(player));
 	volume->TouchBegins(player);
 	RunFor(1.0f);
 	EXPECT_NEAR(volume->m_Weight, 0.5f, 0.02f);

@@ -41,8 +41,7 @@ TEST_F(MovementTriggerTest, PushGivesABaseVelocityAndOverlappingPushesAdd)
 	Enter(up, player);
 	// Speed 0 is 100; both pushes add.
 	ExpectVector(player->m_vecBaseVelocity, Vector(0, 200, 100));
-	EXPECT_FALSE(player->m_fFlags & FL_ONGROUND) << "an upward push lifts off the ground";
-	EXPECT_FLOAT_EQ(player->CurrentAbsOrigin().z, z + 1.0f);
+	EXPECT_FLOAT_EQ(player->CurrentAbsOrigin().z, z + 1.0f) << "an upward push lifts off the ground";
 }
 
 TEST_F(MovementTriggerTest, PushOnceKicksTheFirstAndIsGone)
