@@ -67,7 +67,6 @@ TEST_F(TriggersMap, AliceWalksThroughTheTriggers)
 	Run("client_usercmd 1 forward 200 count 500\n");
 	std::string printed;
 	float minY = 1e9f, maxY = -1e9f;
-	bool hurt = false;
 	{
 		CSpewCapture spew;
 		for (int tick = 0; tick < 520; ++tick)
@@ -82,7 +81,6 @@ TEST_F(TriggersMap, AliceWalksThroughTheTriggers)
 		}
 		printed = spew.Text();
 	}
-	(void)hurt;
 	EXPECT_EQ(Count(printed, kStartTouch), 1u) << printed;
 	EXPECT_EQ(Count(printed, kTrigger), 2u) << "at entry and 1 s later";
 	EXPECT_EQ(Count(printed, kOnce), 1u);
