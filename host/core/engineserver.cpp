@@ -10,6 +10,7 @@
 #include "engine/ifilesystem.h"
 #include "game/iserverentity.h"
 #include "host/core/hostconsole.h"
+#include "host/core/journal.h"
 #include "host/core/hostservices.h"
 #include "host/core/savefile.h"
 #include "host/core/texttokens.h"
@@ -382,6 +383,8 @@ void CEngineServer::ServerCommand(const char *text)
 {
 	if (!m_pConsole || !text || !*text)
 		return;
+	if (m_pJournal)
+		m_pJournal->Add("servercmd").Set("text", text);
 	m_pConsole->AddText(text);
 	const char last = text[strlen(text) - 1];
 	if (last != '\n' && last != ';')
@@ -410,16 +413,42 @@ void CEngineServer::GetGameDir(char *buffer, int size)
 
 void CEngineServer::ChangeLevel(const char *mapName, const char *landmarkName)
 {
-	// The name comes from the server's map cycle: only a real map is kept.
-	if (IsMapValid(mapName))
-		m_PendingLevel = mapName;
+	// The names come from the server's map cycle or a map's entities: only a
+	// real map is kept, and the landmark is only ever an argument.
+	if (!IsMapValid(mapName))
+		return;
+	m_PendingLevel = mapName;
+	m_PendingLandmark.clear();
+	if (landmarkName && *landmarkName && strlen(landmarkName) < 32)
+		m_PendingLandmark = landmarkName;
+	if (m_pJournal)
+		m_pJournal->Add("changelevel").Set("map", mapName).Set("landmark", m_PendingLandmark.c_str());
 }
 
-std::string CEngineServer::TakePendingLevelChange()
+std::string CEngineServer::TakePendingLevelChange(std::string *landmark)
 {
 	std::string level;
 	level.swap(m_PendingLevel);
+	if (landmark)
+		landmark->swap(m_PendingLandmark);
+	m_PendingLandmark.clear();
 	return level;
+}
+
+void CEngineServer::ClientCommand(ServerEdict *edict, const char *text)
+{
+	if (!edict || !m_pEdicts || !text || !m_pJournal)
+		return;
+	const int index = static_cast<int>(edict - m_pEdicts);
+	if (index < 1 || index >= MAX_EDICTS)
+		return;
+	m_pJournal->Add("clientcmd", {index}).Set("text", text);
+}
+
+void CEngineServer::ClearSaveDir()
+{
+	if (m_pLevels)
+		m_pLevels->ClearSaveDir();
 }
 
 bool CEngineServer::LoadGameState(const char *mapName, bool createPlayers)

@@ -77,6 +77,8 @@ public:
 	virtual bool LoadGameState(const char *mapName, bool createPlayers) = 0;
 	virtual void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) = 0;
 	virtual void ClearSaveDirAfterClientLoad() = 0;
+	// Drops every kept level state of the game.
+	virtual void ClearSaveDir() = 0;
 
 protected:
 	~IHostLevelServices() = default;
@@ -195,14 +197,21 @@ public:
 	// "." : the game's files are named relative to the search paths (and a
 	// file written there lands in the run's write directory).
 	void GetGameDir(char *buffer, int size) override;
-	// Notes a level change to a valid map (a later request replaces an
-	// earlier one); the host changes the level after the running tick.
+	// Notes a level change to a valid map with its landmark (a later
+	// request replaces an earlier one; journal kind "changelevel"); the host
+	// changes the level after the running tick. A landmark that is empty or
+	// longer than 31 characters makes it a plain change.
 	void ChangeLevel(const char *mapName, const char *landmarkName) override;
-	// The requested level change (empty map name: none), cleared.
-	std::string TakePendingLevelChange();
+	// The requested level change (empty map name: none) and its landmark
+	// (empty: none), cleared.
+	std::string TakePendingLevelChange(std::string *landmark = nullptr);
 	bool LoadGameState(const char *mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override;
 	void ClearSaveDirAfterClientLoad() override;
+	// A command for a client's console: noted in the journal (kind
+	// "clientcmd", to that client); a fake client has no console to run it.
+	void ClientCommand(ServerEdict *edict, const char *text) override;
+	void ClearSaveDir() override;
 	// The host never runs the map editor.
 	bool IsInEditMode() override { return false; }
 	// The loaded world's entity text ("" without one).
@@ -379,6 +388,7 @@ private:
 	CHostModelInfo *m_pModelInfo = nullptr;
 	IHostLevelServices *m_pLevels = nullptr;
 	std::string m_PendingLevel;
+	std::string m_PendingLandmark;
 	CHostClients *m_pClients = nullptr;
 	const CCommandArgs *m_pCommandArgsOverride = nullptr;
 	std::unordered_set<void *> m_EntityMemory;

@@ -287,8 +287,7 @@ private:
 	std::deque<std::string> m_Names;
 };
 
-// The level connections of a save buffer: each record begins with the map
-// name and the landmark name, 32 bytes each.
+// The level connections of a save buffer: the map and landmark names of each.
 void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 {
 	const SaveRestoreGameInfo &info = buffer->m_GameInfo;
@@ -300,9 +299,9 @@ void CaptureConnections(const CSaveRestoreBuffer *buffer, SavedLevel &level)
 	level.m_Connections.clear();
 	for (int i = 0; i < count; ++i)
 	{
-		const char *record = reinterpret_cast<const char *>(info.levelConnections[i]);
-		level.m_Connections.emplace_back(std::string(record, strnlen(record, 31)),
-			std::string(record + 32, strnlen(record + 32, 31)));
+		const levellist_t &record = info.levelConnections[i];
+		level.m_Connections.emplace_back(std::string(record.mapName, strnlen(record.mapName, 31)),
+			std::string(record.landmarkName, strnlen(record.landmarkName, 31)));
 	}
 }
 
@@ -645,9 +644,10 @@ void CHostLevel::RunTicks(int count)
 		m_LocalClient.Update();
 		m_Clients.ShowPlayers();
 		// The server asked for another level: it starts after this tick.
-		const std::string nextLevel = m_EngineServer.TakePendingLevelChange();
+		std::string landmark;
+		const std::string nextLevel = m_EngineServer.TakePendingLevelChange(&landmark);
 		if (!nextLevel.empty())
-			ChangeLevel(nextLevel.c_str(), nullptr);
+			ChangeLevel(nextLevel.c_str(), landmark.empty() ? nullptr : landmark.c_str());
 	}
 }
 
@@ -822,6 +822,11 @@ void CHostLevel::LoadAdjacentEnts(const char *oldLevel, const char *landmarkName
 void CHostLevel::ClearSaveDirAfterClientLoad()
 {
 	m_bClearSavedLevelsAfterLoad = true;
+}
+
+void CHostLevel::ClearSaveDir()
+{
+	m_SavedLevels.clear();
 }
 
 bool CHostLevel::CaptureSavedGame(const char *command, std::vector<uint8> &bytes)

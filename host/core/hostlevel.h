@@ -202,6 +202,7 @@ private:
 	bool LoadGameState(const char *mapName, bool createPlayers) override;
 	void LoadAdjacentEnts(const char *oldLevel, const char *landmarkName) override;
 	void ClearSaveDirAfterClientLoad() override;
+	void ClearSaveDir() override;
 
 	// False (with a message) while a level starts or is saved.
 	bool CheckNotBusy(const char *command) const;

@@ -164,6 +164,10 @@ public:
 	// A one-way transition: the saved states of the levels left behind are
 	// dropped once the client has loaded.
 	virtual void ClearSaveDirAfterClientLoad() {}
+	// Runs the text on the client's console (a command line of its own).
+	virtual void ClientCommand(ServerEdict *edict, const char *text) {}
+	// Drops every saved level state of the current game (a new level unit).
+	virtual void ClearSaveDir() {}
 	// Whether the engine runs in the map editor's edit mode.
 	virtual bool IsInEditMode() { return false; }
 	// The current map's entity text.

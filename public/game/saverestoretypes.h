@@ -20,6 +20,7 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class ServerEdict;
 
 // Slots of the symbol table in every buffer the server library creates.
 #define SAVERESTORE_SYMBOL_COUNT 4095
@@ -65,11 +66,22 @@ struct entitytable_t
 	}
 };
 
+// One level connection: the other map, the landmark both share, the
+// landmark's edict on this map and its absolute origin. Names are at most 31
+// characters and a terminator.
+struct levellist_t
+{
+	char mapName[32];
+	char landmarkName[32];
+	ServerEdict *pentLandmark;
+	Vector vecLandmarkOrigin;
+};
+
 // The game information of a buffer, shared with the engine.
 struct SaveRestoreGameInfo
 {
 	int32 levelConnectionCount;                             // used level connections
-	uint8 levelConnections[MAX_LEVEL_CONNECTIONS][80];      // kept by the level-change entities and the engine
+	levellist_t levelConnections[MAX_LEVEL_CONNECTIONS];    // kept by the level-change entities and the engine
 	int32 fUseLandmark;                                     // non-zero: positions are stored landmark-relative
 	uint8 engineData[20];                                   // the engine's
 	Vector vecLandmarkOffset;                               // subtracted from positions when written, added when read

@@ -547,6 +547,17 @@ public:
 	void StoreTargetEntity(CBaseEntity *target) { m_hTargetEnt = target; }
 	CAI_Hint *HintNode() const;
 	void SetHintNode(CAI_Hint *hint);
+	// The hint group the NPC looks for hints in, and whether it limits where
+	// the NPC may go; a change is told to OnHintGroupChanged.
+	void SetHintGroup(string_t name, bool hintGroupNavLimiting = false)
+	{
+		const string_t old = m_strHintGroup;
+		m_strHintGroup = name;
+		m_bHintGroupNavLimiting = hintGroupNavLimiting;
+		if (old != name)
+			OnHintGroupChanged(old ? old : "", name ? name : "");
+	}
+	string_t HintGroup() const { return m_strHintGroup; }
 	void ClearHintNode(float reuseDelay);
 	// The activity the NPC stops in: the route's arrival activity when
 	// there is one above 0, else ACT_IDLE.
@@ -745,6 +756,8 @@ public:
 	float m_flDistTooFar = 0.0f;
 	string_t m_spawnEquipment = nullptr;
 	CHandle<CBaseEntity> m_hGoalEnt;
+	string_t m_strHintGroup = nullptr;
+	bool m_bHintGroupNavLimiting = false;
 	bool m_bFadeCorpse = false;
 	bool m_bImportanRagdoll = false;
 	Vector m_vDefaultEyeOffset;

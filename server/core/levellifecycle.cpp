@@ -25,6 +25,7 @@
 #include "tier0/icommandline.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
+#include "server/mapents/triggers/changelevel.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
 #include "tier1/utlvector.h"
@@ -530,10 +531,10 @@ int CServerGameDLL::BuildTransitionEntityList(CSaveRestoreBuffer *save, int leve
 void CServerGameDLL::CollectAdjacentLevels()
 {
 	CSaveRestoreBuffer *save = gpGlobals ? gpGlobals->m_pSaveData : nullptr;
-	if (!save || !g_LevelLifecycleServices.m_pfnBuildAdjacentLevelList)
+	if (!save)
 		return;
-	save->m_GameInfo.levelConnectionCount =
-		g_LevelLifecycleServices.m_pfnBuildAdjacentLevelList(save, MAX_LEVEL_CONNECTIONS);
+	save->m_GameInfo.levelConnectionCount = CChangeLevel::CollectLevels(save->m_GameInfo.levelConnections,
+		MAX_LEVEL_CONNECTIONS);
 }
 
 // ---------------------------------------------------------------------------

@@ -107,8 +107,5 @@ struct LevelLifecycleServices
 	void (*m_pfnResetPointTemplateInstances)();
 	// Releases the two talk semaphores of the characters' speech.
 	void (*m_pfnResetTalkSemaphores)();
-	// Fills the save data's list of adjacent levels (at most `maximum`
-	// records); returns the count.
-	int (*m_pfnBuildAdjacentLevelList)(CSaveRestoreBuffer *save, int maximum);
 };
 extern LevelLifecycleServices g_LevelLifecycleServices;

@@ -20,6 +20,7 @@
 #include "server/game/gamerules.h"
 #include "server/nav/navmesh.h"
 #include "server/player/baseplayer.h"
+#include "server/player/playerskyandfog.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -153,6 +154,7 @@ void CServerGameDLL::RunFrame(bool simulating)
 	// Entities removed while thinking or by the event queue go before the
 	// clients' data is gathered.
 	gEntList.CleanupDeleteList();
+	UpdateAllPlayersSkyAndFog();
 	UpdateAllClientData();
 
 	if (g_pGameRules)

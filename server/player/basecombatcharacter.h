@@ -215,6 +215,7 @@ public:
 	void SetHackedGunPos(const Vector &offset) { m_HackedGunPos = offset; }
 	float ImpactEnergyScale() const { return m_impactEnergyScale; }
 	bool ForcesServerRagdoll() const { return m_bForceServerRagdoll; }
+	void SetForceServerRagdoll(bool force) { m_bForceServerRagdoll = force; }
 
 	// ------------------------------------------------------------------
 	// Damage, death and relationships (basecombatcharacter_damage.cpp).

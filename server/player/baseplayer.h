@@ -126,6 +126,8 @@ public:
 	fogparams_t m_fog;
 	audioparams_t m_audio;
 	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set
+	// The sky camera m_skybox3d was last copied from (not saved or sent).
+	CHandle<CBaseEntity> m_hLastSkyCamera;
 };
 
 // Train HUD state (m_iTrain): bit 0x80 active, 0xC0 together "new" (must be
@@ -630,6 +632,12 @@ public:
 	void UpdateSuitSpeech();
 	// Sends "Geiger" when the counter's value changed (every 0.25 s).
 	void UpdateGeigerCounter();
+	// A radiation source this far away: the Geiger counter keeps the nearest.
+	void NoteRadiationSource(float range)
+	{
+		if (range < m_flgeigerRange)
+			m_flgeigerRange = range;
+	}
 	// Counts down the time-based damage kinds every 2 s and gives back
 	// poison and drowning damage; the game's pre-think runs it.
 	void CheckTimeBasedDamage();

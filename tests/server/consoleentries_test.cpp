@@ -211,6 +211,11 @@ const ConsoleEntry kServerEntries[] = {
 	{"g_debug_angularsensor", "0", 0x4000, nullptr},
 	{"global_set", nullptr, 0x4000,
 		"global_set <globalname> <state>: Sets the state of the given env_global (0 = OFF, 1 = ON, 2 = DEAD)."},
+	{"showtriggers", "0", 0x4000, "Shows trigger brushes"},
+	{"showtriggers_toggle", nullptr, 0x4000, "Toggle show triggers"},
+	{"g_debug_transitions", "0", 0x0,
+		"Set to 1 and restart the map to be warned if the map has no trigger_transition volumes. Set to 2 to see a "
+		"dump of all entities & associated results during a transition."},
 	// Physics and props.
 	{"props_break_max_pieces", "3", 0x0, "Maximum prop breakable piece count (-1 = model default)"},
 	{"props_break_max_pieces_perframe", "-1", 0x2000,

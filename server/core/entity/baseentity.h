@@ -26,6 +26,7 @@
 #include "server/core/save/datadesc.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
+#include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
@@ -41,7 +42,7 @@ class IEntitySaveUtils;
 class ISave;
 class IRestore;
 class CTakeDamageInfo;
-class DamageModifier;
+class DamageScaleEntry;
 struct BulletVolleyInfo;
 class IPhysicsObject;
 struct PhysSolid;
@@ -1108,8 +1109,9 @@ public:
 	// Head of the entity's debug message log.
 	EntityMessageLogEntry *m_pMessageLog;
 
-	// The damage modifiers acting on the entity (baseentity_damage.cpp); not owned.
-	CUtlVector<DamageModifier *> m_DamageModifiers;
+	// The damage modifier records attached to the entity, in attachment
+	// order (damagemodifier.h); not owned.
+	CUtlLinkedList<DamageScaleEntry *> m_DamageModifiers;
 
 	// Data-object presence bits: bit n set, the entity has a data object of
 	// type n (entitydataobjects.h).
@@ -1143,10 +1145,6 @@ struct EntityCoreServices
 	// The player drops the physics object it carries (the player's pickup
 	// code).
 	void (*m_pfnPlayerDropCarriedObject)(CBasePlayer *player, CBaseEntity *object);
-	// The sky-camera list (the first camera for none, then each camera's
-	// next; none at the end) and the area of a camera's sky box.
-	CSkyCamera *(*m_pfnNextSkyCamera)(CSkyCamera *camera);
-	int (*m_pfnSkyCameraArea)(CSkyCamera *camera);
 };
 extern EntityCoreServices g_EntityCoreServices;
 

@@ -160,10 +160,10 @@ void CBaseEntity::HandleKilled(const CTakeDamageInfo &info)
 float CBaseEntity::GetOutgoingDamageScale(CBaseEntity *victim)
 {
 	float scale = 1.0f;
-	for (int i = 0; i < m_DamageModifiers.Count(); i++)
+	for (auto i = m_DamageModifiers.Head(); m_DamageModifiers.IsValidIndex(i); i = m_DamageModifiers.Next(i))
 	{
-		if (!m_DamageModifiers[i]->AppliesToReceivedDamage())
-			scale *= m_DamageModifiers[i]->Scale();
+		if (!m_DamageModifiers[i]->IsIncoming())
+			scale *= m_DamageModifiers[i]->GetScale();
 	}
 	return scale;
 }
@@ -171,10 +171,10 @@ float CBaseEntity::GetOutgoingDamageScale(CBaseEntity *victim)
 float CBaseEntity::GetIncomingDamageScale(CBaseEntity *attacker)
 {
 	float scale = 1.0f;
-	for (int i = 0; i < m_DamageModifiers.Count(); i++)
+	for (auto i = m_DamageModifiers.Head(); m_DamageModifiers.IsValidIndex(i); i = m_DamageModifiers.Next(i))
 	{
-		if (m_DamageModifiers[i]->AppliesToReceivedDamage())
-			scale *= m_DamageModifiers[i]->Scale();
+		if (m_DamageModifiers[i]->IsIncoming())
+			scale *= m_DamageModifiers[i]->GetScale();
 	}
 	return scale;
 }

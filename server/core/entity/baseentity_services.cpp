@@ -16,6 +16,7 @@
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
+#include "server/mapents/skycamera.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -103,13 +104,12 @@ bool CBaseEntity::Intersects(CBaseEntity *other)
 
 CSkyCamera *CBaseEntity::FindSkyCamera()
 {
-	if (!engine || !g_EntityCoreServices.m_pfnNextSkyCamera || !g_EntityCoreServices.m_pfnSkyCameraArea)
+	if (!engine)
 		return nullptr;
 	const int area = engine->GetArea(GetWorldCentre());
-	for (CSkyCamera *camera = g_EntityCoreServices.m_pfnNextSkyCamera(nullptr); camera;
-		 camera = g_EntityCoreServices.m_pfnNextSkyCamera(camera))
+	for (CSkyCamera *camera = CurrentSkyCamera(); camera; camera = camera->m_pNext)
 	{
-		if (engine->CheckAreasConnected(area, g_EntityCoreServices.m_pfnSkyCameraArea(camera)))
+		if (engine->CheckAreasConnected(area, camera->m_skyboxData.area))
 			return camera;
 	}
 	return nullptr;

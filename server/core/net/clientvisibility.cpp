@@ -86,9 +86,9 @@ void CServerGameClients::ClientSetupVisibility(ServerEdict *viewEntity, ServerEd
 int TransmitRecipientSkyBoxArea(CBaseEntity *recipient)
 {
 	CBasePlayer *player = ToBasePlayer(recipient);
-	if (!player || !g_PlayerVisibilityServices.m_pfnSkyBoxArea)
+	if (!player)
 		return -1;
-	return g_PlayerVisibilityServices.m_pfnSkyBoxArea(player);
+	return player->m_Local.m_skybox3d.area;
 }
 
 bool TransmitRecipientIsBroadcastRelay(CBaseEntity *recipient)

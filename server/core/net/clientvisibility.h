@@ -30,9 +30,6 @@ struct PlayerVisibilityServices
 	// CPlayerLocalData::UpdateAreaBits: the player's networked copy of its
 	// area-portal bits (AREA_PORTAL_BITS_BYTES). Empty: not kept.
 	void (*m_pfnUpdateAreaBits)(CBasePlayer *player, const uint8 *portalBits);
-	// The area of the player's 3-D sky camera. Empty: none (no entity's area
-	// matches it).
-	int (*m_pfnSkyBoxArea)(CBasePlayer *player);
 };
 extern PlayerVisibilityServices g_PlayerVisibilityServices;
 

@@ -322,9 +322,9 @@ public:
 		char map[32], landmark[32];
 		if (!save || sscanf(fake_connection.GetString(), "%31s %31s", map, landmark) != 2)
 			return;
-		char *record = reinterpret_cast<char *>(save->m_GameInfo.levelConnections[0]);
-		strcpy(record, map);
-		strcpy(record + 32, landmark);
+		levellist_t &record = save->m_GameInfo.levelConnections[0];
+		strcpy(record.mapName, map);
+		strcpy(record.landmarkName, landmark);
 		save->m_GameInfo.levelConnectionCount = 1;
 	}
 	void SaveBlocks(CSaveRestoreBuffer *save) override { PutNamed(save, kFramesSlot, kFramesName, g_nFrames); }

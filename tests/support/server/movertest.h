@@ -23,6 +23,9 @@ protected:
 		globals.m_nTickCount = 1000;
 		globals.m_flCurTime = TickToTime(1000);
 		globals.m_flFrameTime = globals.m_flIntervalPerTick;
+		// The probe's edict lies past the client slots, which stay free for
+		// the players a test makes.
+		m_Context.ReserveEdict(kProbeEdict);
 		m_pProbe = IoTest::Make<CIoTestEntity>("info_target", "probe");
 	}
 
@@ -69,9 +72,10 @@ protected:
 		}
 	}
 
-	void Input(CBaseEntity *target, const char *input, variant_t value = variant_t(), CBaseEntity *activator = nullptr)
+	void Input(CBaseEntity *target, const char *input, variant_t value = variant_t(), CBaseEntity *activator = nullptr,
+		CBaseEntity *caller = nullptr)
 	{
-		target->ReceiveInput(input, activator ? activator : m_pProbe, m_pProbe, value, 0);
+		target->ReceiveInput(input, activator ? activator : m_pProbe, caller ? caller : m_pProbe, value, 0);
 	}
 	static variant_t Float(float value)
 	{
@@ -93,6 +97,7 @@ protected:
 
 	float Now() const { return m_Engine.Globals().m_flCurTime; }
 
+	static constexpr int kProbeEdict = 100;
 	CIoTestEntity *m_pProbe = nullptr;
 	std::vector<CBaseEntity *> m_Simulated;
 	int m_nBrushModels = 0;

@@ -269,26 +269,52 @@ TEST_F(DamageTest, FiltersRulesAndPhysicsCallbacksComeBeforeTheHit)
 
 TEST_F(DamageTest, DamageModifiersScaleWhatIsDealtAndReceived)
 {
-	DamageModifier doubles(2.0f, false);
-	DamageModifier halves(0.5f, false);
-	DamageModifier triples(3.0f, true);
+	// New records scale what their entity deals.
+	DamageScaleEntry doubles;
+	doubles.SetScale(2.0f);
+	DamageScaleEntry halves;
+	halves.SetScale(0.5f);
+	DamageScaleEntry triples;
+	triples.SetScale(3.0f);
+	triples.SetIncoming(true);
 	CDamageProbe *entity = MakeVictim(1000);
-	entity->m_DamageModifiers.AddToTail(&doubles);
-	entity->m_DamageModifiers.AddToTail(&halves);
-	entity->m_DamageModifiers.AddToTail(&triples);
-	EXPECT_EQ(entity->GetOutgoingDamageScale(nullptr), 1.0f);
+	halves.AttachTo(entity);
+	triples.AttachTo(entity);
+	EXPECT_EQ(entity->GetOutgoingDamageScale(nullptr), 0.5f);
 	EXPECT_EQ(entity->GetIncomingDamageScale(nullptr), 3.0f);
 
 	// The attacker's outgoing scale, then the victim's incoming scale, on a copy.
 	CDamageProbe *attacker = Make();
-	attacker->m_DamageModifiers.AddToTail(&doubles);
+	doubles.AttachTo(attacker);
 	CTakeDamageInfo info(attacker, attacker, 10.0f, DMG_GENERIC);
 	entity->TakeDamage(info);
 	EXPECT_EQ(info.GetDamage(), 10.0f);
 	EXPECT_EQ(entity->m_AppliedDamage, (std::vector<float>{60.0f}));
 	EXPECT_EQ(entity->m_iHealth, 940);
-	entity->m_DamageModifiers.RemoveAll();
-	attacker->m_DamageModifiers.RemoveAll();
+
+	// Attaching elsewhere moves the record.
+	doubles.AttachTo(entity);
+	EXPECT_EQ(attacker->GetOutgoingDamageScale(nullptr), 1.0f);
+	EXPECT_EQ(entity->GetOutgoingDamageScale(nullptr), 1.0f) << "0.5 x 2";
+	EXPECT_EQ(doubles.GetEntity(), entity);
+	halves.AttachTo(nullptr);
+	EXPECT_EQ(halves.GetEntity(), nullptr);
+	EXPECT_EQ(entity->m_DamageModifiers.Count(), 2);
+	doubles.Detach();
+	triples.Detach();
+	EXPECT_EQ(entity->m_DamageModifiers.Count(), 0);
+}
+
+TEST_F(DamageTest, DetachingFromARemovedEntityChangesNothing)
+{
+	DamageScaleEntry record;
+	CDamageProbe *entity = Make();
+	record.AttachTo(entity);
+	m_Context.Forget(entity);
+	UTIL_RemoveEntity(entity);
+	gEntList.CleanupDeleteList();
+	record.Detach();
+	EXPECT_EQ(record.GetEntity(), nullptr);
 }
 
 TEST_F(DamageTest, PhysicalHitsWithoutForceAreReportedNineTimesAtMost)

@@ -19,6 +19,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/physics/physicshook.h"
+#include "server/mapents/skycamera.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -37,33 +38,6 @@ public:
 	}
 	std::map<std::pair<int, std::string>, std::string> m_Settings;
 };
-
-// Sky-camera objects are only compared and handed back: addresses in a
-// block stand for them.
-char g_Objects[8];
-CSkyCamera *CameraAt(int i)
-{
-	return reinterpret_cast<CSkyCamera *>(&g_Objects[4 + i]);
-}
-
-std::vector<CSkyCamera *> g_Cameras;
-std::map<CSkyCamera *, int> g_CameraAreas;
-CSkyCamera *NextCamera(CSkyCamera *camera)
-{
-	if (!camera)
-		return g_Cameras.empty() ? nullptr : g_Cameras[0];
-	for (size_t i = 0; i + 1 < g_Cameras.size(); i++)
-	{
-		if (g_Cameras[i] == camera)
-			return g_Cameras[i + 1];
-	}
-	return nullptr;
-}
-int CameraArea(CSkyCamera *camera)
-{
-	return g_CameraAreas[camera];
-}
-
 
 // Densities by material index: 0 stone (2400), 1 wood (700).
 class CDensityProps final : public IPhysicsSurfaceProps
@@ -125,10 +99,6 @@ protected:
 	void SetUp() override
 	{
 		m_SavedServices = g_EntityCoreServices;
-		g_EntityCoreServices.m_pfnNextSkyCamera = NextCamera;
-		g_EntityCoreServices.m_pfnSkyCameraArea = CameraArea;
-		g_Cameras.clear();
-		g_CameraAreas.clear();
 		m_Engine.Globals().m_nMaxClients = 2;
 	}
 	void TearDown() override
@@ -267,11 +237,16 @@ TEST_F(EntityServicesTest, TheSkyCameraIsTheFirstWhoseAreaIsConnected)
 	CBaseEntity *entity = Box(Vector(50, 0, 0), 4.0f);
 	EXPECT_EQ(entity->FindSkyCamera(), nullptr);
 
-	g_Cameras = {CameraAt(0), CameraAt(1), CameraAt(2)};
-	g_CameraAreas = {{CameraAt(0), 4}, {CameraAt(1), 5}, {CameraAt(2), 6}};
+	// The list runs newest first: cameras in areas 6, 5, 4.
+	CSkyCamera *cameras[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		cameras[i] = m_Context.Make<CSkyCamera>("sky_camera");
+		cameras[i]->m_skyboxData.area = 4 + i;
+	}
 	m_Engine.ConnectAreas(2, 5);
-	m_Engine.ConnectAreas(2, 6);
-	EXPECT_EQ(entity->FindSkyCamera(), CameraAt(1));
+	m_Engine.ConnectAreas(2, 4);
+	EXPECT_EQ(entity->FindSkyCamera(), cameras[1]) << "the newest camera whose area is connected";
 	// From area 1 no camera is seen.
 	entity->SetAbsoluteOrigin(Vector(-50, 0, 0));
 	EXPECT_EQ(entity->FindSkyCamera(), nullptr);

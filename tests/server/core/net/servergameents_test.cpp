@@ -51,9 +51,6 @@ public:
 	int m_nDecisions = 0;
 };
 
-int g_nSkyBoxArea = -1;
-int SkyBoxAreaOf(CBasePlayer *) { return g_nSkyBoxArea; }
-
 // The host's engine server stands in as the server's engine over a world of
 // cells; the rest of the engine is the fake's.
 class Transmit : public ::testing::Test
@@ -74,7 +71,6 @@ protected:
 			delete m_Entities[static_cast<size_t>(i)];
 		EXPECT_EQ(m_Host.GetLiveEntityMemoryBlocks(), 0);
 		g_PlayerVisibilityServices = {};
-		g_nSkyBoxArea = -1;
 		g_ServerGameEnts.SetEdictArrayBase(nullptr);
 		engine = m_pPrevEngine;
 	}
@@ -308,8 +304,7 @@ TEST_F(Transmit, SkyBoxAreaAndBroadcastRelayClients)
 	m_pClient = Make<CBasePlayer>(kHere, FL_EDICT_DONTSEND);
 	CBasePlayer *player = ToBasePlayer(m_pClient);
 	ASSERT_NE(player, nullptr);
-	g_nSkyBoxArea = 3;
-	g_PlayerVisibilityServices.m_pfnSkyBoxArea = SkyBoxAreaOf;
+	player->m_Local.m_skybox3d.area = 3;
 
 	CBaseEntity *sky = Make(kSkyBox, FL_EDICT_PVSCHECK);
 	CBaseEntity *hidden = Make(kElsewhere, FL_EDICT_PVSCHECK);

@@ -1,0 +1,157 @@
+// Level changes under a rules double that is not a deathmatch: the name
+// limits, the adjacent levels, the transition volumes and crossing flags,
+// the committed change and the game's own rules, which never change level.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/mapents/triggers/changelevel.h"
+#include "triggertest.h"
+
+namespace
+{
+class ChangeLevelTest : public TriggerTest
+{
+protected:
+	void SetUp() override
+	{
+		TriggerTest::SetUp();
+		m_Engine.Globals().m_pszMapName = "test_triggers";
+	}
+	void TearDown() override
+	{
+		g_debug_transitions.SetIntValue(0);
+		TriggerTest::TearDown();
+	}
+	CBaseEntity *Landmark(const char *name, const Vector &origin)
+	{
+		CBaseEntity *landmark = Make<CIoTestEntity>("info_landmark", name);
+		landmark->SetAbsoluteOrigin(origin);
+		return landmark;
+	}
+	CChangeLevel *Change(const char *map, const char *landmark, int spawnflags = 0)
+	{
+		return SpawnTrigger<CChangeLevel>("trigger_changelevel", spawnflags, {{"map", map}, {"landmark", landmark}});
+	}
+	// An entity with the capability flags, a box at the point.
+	class CCapable : public CIoTestEntity
+	{
+	public:
+		int GetCapabilityFlags() override { return m_nCaps; }
+		int m_nCaps = 0;
+	};
+	CCapable *Capable(int caps, const Vector &origin)
+	{
+		CCapable *entity = Make<CCapable>("info_target");
+		entity->m_nCaps = caps;
+		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
+		entity->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+		entity->SetAbsoluteOrigin(origin);
+		return entity;
+	}
+};
+} // namespace
+
+TEST_F(ChangeLevelTest, LongNamesWarnOnceAndKeep31Characters)
+{
+	const std::string map(40, 'm');
+	CSpewCapture spew;
+	CChangeLevel *change = Change(map.c_str(), "room_link");
+	EXPECT_EQ(spew.Text(), "Map name '" + map + "' too long (32 chars)\n");
+	EXPECT_EQ(std::string(change->m_szMapName), map.substr(0, 31));
+}
+
+TEST_F(ChangeLevelTest, MissingNamesAreReportedAtSpawn)
+{
+	CSpewCapture spew;
+	Change("", "");
+	EXPECT_EQ(spew.Text(), "a trigger_changelevel doesn't have a maptrigger_changelevel to  doesn't have a landmark");
+}
+
+TEST_F(ChangeLevelTest, AdjacentLevelsSkipTheCurrentMapAndRepeats)
+{
+	Landmark("room_link", Vector(100, 0, 0));
+	Change("test_room2", "room_link");
+	Change("TEST_ROOM2", "room_link");
+	Change("test_triggers", "room_link");
+	levellist_t levels[MAX_LEVEL_CONNECTIONS] = {};
+	ASSERT_EQ(CChangeLevel::CollectAdjacentMaps(levels, MAX_LEVEL_CONNECTIONS), 1);
+	EXPECT_STREQ(levels[0].mapName, "test_room2");
+	EXPECT_STREQ(levels[0].landmarkName, "room_link");
+	EXPECT_FLOAT_EQ(levels[0].vecLandmarkOrigin.x, 100.0f);
+	{
+		CSpewCapture spew;
+		Change("test_room3", "nowhere");
+		EXPECT_EQ(CChangeLevel::CollectAdjacentMaps(levels, MAX_LEVEL_CONNECTIONS), 1) << "no landmark, no level";
+	}
+}
+
+TEST_F(ChangeLevelTest, CrossingFlagsAndTransitionVolumes)
+{
+	struct Case
+	{
+		int caps;
+		int flags;
+	};
+	const Case flagCases[] = {
+		{0, 0},
+		{FCAP_ACROSS_TRANSITION, FENTTABLE_MOVEABLE},
+		{FCAP_FORCE_TRANSITION, 0},
+		{static_cast<int>(FCAP_DONT_SAVE) | FCAP_ACROSS_TRANSITION, 0},
+	};
+	for (const Case &c : flagCases)
+		EXPECT_EQ(CChangeLevel::TransitionFlagsFor(Capable(c.caps, Vector(0, 0, 0))), c.flags) << c.caps;
+
+	CBaseEntity *far = Capable(FCAP_ACROSS_TRANSITION, Vector(5000, 0, 0));
+	EXPECT_EQ(CChangeLevel::TransitionVolumeState(far, "room_link"), TRANSITION_VOLUME_NOT_FOUND)
+		<< "without volumes every entity may cross";
+	SpawnTrigger<CTriggerVolume>("trigger_transition", 0, {}, "room_link");
+	EXPECT_EQ(CChangeLevel::TransitionVolumeState(far, "room_link"), TRANSITION_VOLUME_SCREENED_OUT);
+	CBaseEntity *forced = Capable(FCAP_ACROSS_TRANSITION | FCAP_FORCE_TRANSITION, Vector(5000, 0, 0));
+	EXPECT_EQ(CChangeLevel::TransitionVolumeState(forced, "room_link"), TRANSITION_VOLUME_PASSED)
+		<< "0x4 crosses outside every volume";
+}
+
+TEST_F(ChangeLevelTest, CommittedChangeAsksTheEngineOnceAndFiresItsOutput)
+{
+	Landmark("room_link", Vector(0, 0, 0));
+	CChangeLevel *change = SpawnTrigger<CChangeLevel>("trigger_changelevel", 0,
+		{{"map", "test_room2"}, {"landmark", "room_link"}, {"OnChangeLevel", To("changed")}});
+	change->ActivateOnLevelStart();
+	Input(change, "ChangeLevel");
+	Input(change, "ChangeLevel");
+	RunFor(0.015f);
+	EXPECT_EQ(m_Engine.LevelChanges(), (std::vector<std::string>{"test_room2"}));
+	EXPECT_EQ(Received(), (std::vector<std::string>{"changed"}));
+	EXPECT_STREQ(NextLevelMapName(), "test_room2");
+	EXPECT_STREQ(NextLevelLandmarkName(), "room_link");
+}
+
+TEST_F(ChangeLevelTest, DebugTransitionsIsADryRun)
+{
+	Landmark("room_link", Vector(0, 0, 0));
+	CChangeLevel *change = Change("test_room2", "room_link");
+	change->ActivateOnLevelStart();
+	g_debug_transitions.SetIntValue(2);
+	CSpewCapture spew;
+	Input(change, "ChangeLevel");
+	EXPECT_TRUE(m_Engine.LevelChanges().empty());
+	EXPECT_NE(spew.Text().find("CHANGE LEVEL: test_room2 room_link\n"), std::string::npos) << spew.Text();
+}
+
+TEST_F(ChangeLevelTest, DeathmatchRulesNeverChangeTheLevel)
+{
+	// Looks wrong, kept: under the game's (deathmatch) rules the trigger
+	// does nothing at all.
+	m_Rules.m_bMultiplayer = true;
+	Landmark("room_link", Vector(0, 0, 0));
+	CChangeLevel *change = SpawnTrigger<CChangeLevel>("trigger_changelevel", 0,
+		{{"map", "test_room2"}, {"landmark", "room_link"}, {"OnChangeLevel", To("changed")}});
+	CBasePlayer *player = Player(1);
+	Enter(change, player);
+	Input(change, "ChangeLevel");
+	RunFor(0.015f);
+	EXPECT_TRUE(m_Engine.LevelChanges().empty());
+	EXPECT_TRUE(Received().empty());
+	EXPECT_FALSE(change->m_bTouched);
+}
