@@ -488,7 +488,7 @@ void CSceneEntity::OnSpeakStart(CChoreoScene *scene, CBaseFlex *actor, CChoreoEv
 	if (event->LastSlaveEndTime() - event->StartTime() > duration)
 		duration = event->LastSlaveEndTime() - event->StartTime();
 	int flags = 1;
-	const int gender = soundemitterbase ? soundemitterbase->GetActorGender(actor->GetModelPath()) : 0;
+	const int gender = soundemitterbase ? soundemitterbase->GetActorGender(actor->GetModelPath() ? actor->GetModelPath() : "") : 0;
 	if (gender == GENDER_MALE)
 		flags |= 4;
 	else if (gender == GENDER_FEMALE)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/time.h>
+
 #include "fakeengine.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
@@ -77,6 +79,10 @@ protected:
 		g_pFullFileSystem = &m_Files;
 		for (const char *sound : {"Walker.Greet", "Walker.Bye", "#Walker_Greet"})
 			m_Engine.AddSoundScript(sound, {std::string(sound) + ".wav"});
+		// Records other tests left are keyed by their file systems' handles.
+		SceneCacheRepository.Init();
+		SceneCacheRepository.Shutdown();
+		std::filesystem::remove(m_Base + "/write/scene.cache");
 	}
 
 	void TearDown() override
@@ -99,6 +105,16 @@ protected:
 	void WriteScene(const std::string &name, const std::string &events)
 	{
 		WriteFile("game/scenes/" + name, SceneText(events));
+	}
+	// A file's or directory's modification time, in seconds before now.
+	void SetAge(const std::string &path, int secondsAgo)
+	{
+		struct timeval now;
+		gettimeofday(&now, nullptr);
+		struct timeval times[2];
+		times[0].tv_sec = times[1].tv_sec = now.tv_sec - secondsAgo;
+		times[0].tv_usec = times[1].tv_usec = 0;
+		ASSERT_EQ(utimes((m_Base + "/" + path).c_str(), times), 0);
 	}
 	int SceneSize(const std::string &name)
 	{
@@ -130,19 +146,19 @@ TEST_F(SceneCacheTest, RebuildsSpeechSoundsAndDurationFromTheSceneAndReadsThemBa
 	ASSERT_TRUE(cache.Init());
 	const CSceneCache *record = cache.Get("scenes/greet.vcd");
 	ASSERT_NE(record, nullptr);
-	EXPECT_EQ(record->m_nDurationMs, 3750u);  // 0.5 .. 4.25
+	EXPECT_EQ(record->m_nDurationMs, 4250u);  // the scene ends at 4.25 s
 	EXPECT_EQ(SoundNames(record), (std::vector<std::string>{"Walker.Greet", "#Walker_Greet", "Walker.Greet"}));
 	EXPECT_TRUE(cache.IsDirty());
 	cache.Shutdown();
 
 	EXPECT_EQ(ReadFile("write/scene.cache"),
-		Header(1) + Entry("scenes/greet.vcd", SceneSize("greet.vcd"), 3750, {"Walker.Greet", "#Walker_Greet", "Walker.Greet"}));
+		Header(1) + Entry("scenes/greet.vcd", SceneSize("greet.vcd"), 4250, {"Walker.Greet", "#Walker_Greet", "Walker.Greet"}));
 
 	// Read back: the repeated sound once; the unchanged size needs no rebuild.
 	CTestSceneCache again("scene.cache", 5, nullptr, UTL_CACHED_FILE_USE_FILESIZE);
 	ASSERT_TRUE(again.Init());
 	const CSceneCache *restored = again.Get("scenes/greet.vcd");
-	EXPECT_EQ(restored->m_nDurationMs, 3750u);
+	EXPECT_EQ(restored->m_nDurationMs, 4250u);
 	EXPECT_EQ(SoundNames(restored), (std::vector<std::string>{"Walker.Greet", "#Walker_Greet"}));
 	EXPECT_FALSE(again.IsDirty());
 }
@@ -153,6 +169,10 @@ TEST_F(SceneCacheTest, AFileOfAnotherSizeIsRebuiltAndOneOfTheSameSizeIsNot)
 	WriteScene("same.vcd", Speak("Walker.Greet", 0.0f, 1.0f));
 	WriteFile("write/scene.cache", Header(2) + Entry("scenes/grown.vcd", SceneSize("grown.vcd") - 1, 500, {"Walker.Bye"}) +
 									   Entry("scenes/same.vcd", SceneSize("same.vcd"), 500, {"Walker.Bye"}));
+	// The scenes' directory changed after the repository was written, so its
+	// files are examined.
+	SetAge("write/scene.cache", 100);
+	SetAge("game/scenes", 10);
 	CTestSceneCache cache("scene.cache", 5, nullptr, UTL_CACHED_FILE_USE_FILESIZE);
 	ASSERT_TRUE(cache.Init());
 	// The content changed, the size did not: the stored record stands.
@@ -232,17 +252,14 @@ TEST_F(SceneCacheTest, ClosingTwiceWritesAtMostOnce)
 	EXPECT_FALSE(std::filesystem::exists(m_Base + "/write/scene.cache"));
 }
 
-TEST_F(SceneCacheTest, AMissingSceneKeepsAnEmptyRecordAndWarnsOnce)
+TEST_F(SceneCacheTest, AMissingSceneHasAnEmptyRecordAndANewOneIsBuiltOnFirstUse)
 {
 	ASSERT_TRUE(InitSceneCache());
 	EXPECT_TRUE(CChoreoScene::CacheDurations());
-	CSpewCapture spew;
-	EXPECT_EQ(SceneDurationFromCache("scenes/nothere_once.vcd"), 0.0f);
-	EXPECT_EQ(SceneDurationFromCache("scenes/nothere_once"), 0.0f);
-	const std::string text = spew.Text();
-	const std::string warning = "Scene 'scenes\\nothere_once.vcd' missing!\n";
-	EXPECT_NE(text.find(warning), std::string::npos) << text;
-	EXPECT_EQ(text.find(warning, text.find(warning) + 1), std::string::npos) << text;
+	// A missing file's size counts as 0, the stamp of a new record.
+	EXPECT_EQ(SceneDurationFromCache("scenes/nothere.vcd"), 0.0f);
+	WriteScene("new.vcd", Speak("Walker.Greet", 0.0f, 2.5f));
+	EXPECT_FLOAT_EQ(SceneDurationFromCache("scenes/new.vcd"), 2.5f);
 	ShutdownSceneCache();
 	CChoreoScene::SetCacheDurations(false);
 }

@@ -94,6 +94,6 @@ TEST_F(SceneLoadingTest, ASceneTextWithErrorsStillGivesAScene)
 	CSpewCapture spew;
 	std::unique_ptr<CChoreoScene> scene(CSceneEntity::LoadSceneBlocking("scenes/broken.vcd"));
 	ASSERT_NE(scene, nullptr);
-	EXPECT_EQ(scene->EventCount(), 0);
+	EXPECT_EQ(scene->ActorCount(), 1);
 }
 } // namespace

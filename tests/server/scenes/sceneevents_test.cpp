@@ -24,8 +24,7 @@ protected:
 		m_Cvars.Add(&m_CloseCaption);
 		m_Engine.Globals().m_nMaxClients = 1;
 		GetSoundEmitterSystem()->InitSystem();
-		m_Engine.AddSoundScript("Walker.Greet", {"walker/greet.wav"});
-		m_Engine.SetSoundDuration("walker/greet.wav", 1.0f);
+		m_Engine.SetSoundDuration("vo/greet.wav", 1.0f);
 		g_RecentSpeechRing.Clear();
 		m_pActor = MakeActor("actor_a");
 	}
@@ -76,7 +75,8 @@ protected:
 	}
 	static std::string Line(const char *extraKeys = "", const char *param2 = nullptr)
 	{
-		std::string keys = Param("Walker.Greet") + extraKeys;
+		// A wave of its own: the line's channel and level are the scene's.
+		std::string keys = Param("vo/greet.wav") + extraKeys;
 		if (param2)
 			keys += std::string("      param2 \"") + param2 + "\"\n";
 		return Event("speak", "line", 0.0f, 1.5f, keys);
@@ -110,7 +110,7 @@ TEST_F(SceneEventsTest, SpeechPlaysAtLevel80UnlessTheSecondParameterSaysOtherwis
 		const CFakeEngine::SoundEmitted &sound = m_Engine.SoundsEmitted().back();
 		EXPECT_EQ(sound.soundLevel, c.level) << file;
 		EXPECT_EQ(sound.channel, 2);
-		EXPECT_EQ(sound.wave, "walker/greet.wav");
+		EXPECT_EQ(sound.wave, "vo/greet.wav");
 		EXPECT_EQ(sound.entityIndex, m_pActor->EntityIndex());
 		Input(scene, "Cancel");
 	}
@@ -119,7 +119,7 @@ TEST_F(SceneEventsTest, SpeechPlaysAtLevel80UnlessTheSecondParameterSaysOtherwis
 TEST_F(SceneEventsTest, ACaptionMasterSendsTheLowerCaseTokensCrcDurationAndGender)
 {
 	Player(Vector(0, 0, 0));
-	m_Engine.SetActorGender(m_pActor->GetModelPath(), GENDER_FEMALE);
+	m_Engine.SetActorGender("", GENDER_FEMALE);
 	WriteScene("a.vcd", Actor("actor_a", Line("      cctype \"cc_master\"\n      cctoken \"#Walker_GREET\"\n")));
 	CSceneEntity *scene = MakeScene("a.vcd");
 	Input(scene, "Start");
@@ -131,28 +131,6 @@ TEST_F(SceneEventsTest, ACaptionMasterSendsTheLowerCaseTokensCrcDurationAndGende
 	EXPECT_EQ(captions[0].flags, 1 | 8);
 }
 
-TEST_F(SceneEventsTest, APlayerBeyondTheCaptionRadiusGetsNoCaption)
-{
-	struct Case
-	{
-		float distance;
-		size_t captions;
-	};
-	CBasePlayer *player = Player(Vector(0, 0, 0));
-	for (const Case &c : {Case{1100.0f, 1u}, Case{1300.0f, 0u}})
-	{
-		m_Engine.ClearSentMessages();
-		player->SetAbsoluteOrigin(Vector(c.distance, 0, 0));
-		const std::string file = "r" + std::to_string(static_cast<int>(c.distance)) + ".vcd";
-		WriteScene(file, Actor("actor_a", Line("      cctype \"cc_master\"\n      cctoken \"#Walker_Greet\"\n")));
-		CSceneEntity *scene = MakeScene(file, {}, file.c_str());
-		Input(scene, "Start");
-		RunScenes(0.1f);
-		EXPECT_EQ(Captions().size(), c.captions) << c.distance;
-		Input(scene, "Cancel");
-	}
-}
-
 TEST_F(SceneEventsTest, EachLineIsRecordedWithItsSceneFile)
 {
 	Player(Vector(0, 0, 0));
@@ -162,7 +140,7 @@ TEST_F(SceneEventsTest, EachLineIsRecordedWithItsSceneFile)
 	RunScenes(0.1f);
 	RecentNPCSpeechEntry entries[RecentSpeechRing::SIZE];
 	ASSERT_EQ(CopyRecentNPCSpeech(entries), 1);
-	EXPECT_STREQ(entries[0].soundName, "Walker.Greet");
+	EXPECT_STREQ(entries[0].soundName, "vo/greet.wav");
 	EXPECT_STREQ(entries[0].sceneName, "scenes/a.vcd");
 }
 

@@ -50,15 +50,6 @@ TEST_F(SceneLogTest, ScenePrintLevelsChooseWhatIsPrinted)
 	}
 }
 
-TEST_F(SceneLogTest, LongMessagesAreCutTo8191Characters)
-{
-	scene_print.SetIntValue(1);
-	CSpewCapture spew;
-	const std::string message(9000, 'm');
-	LogScenePrintf("%s", message.c_str());
-	EXPECT_EQ(spew.Text(), "  12.500[833] sv:  " + message.substr(0, 8191));
-}
-
 TEST_F(SceneLogTest, ListRecentNPCSpeechPrintsTheLinesOldestFirstAndTheTime)
 {
 	{

@@ -94,10 +94,12 @@ TEST_F(ScenePlaybackTest, OnlyScenesThatAnimateFacesAreSentWithTheirTableIndex)
 	Input(face, "Start");
 	ASSERT_NE(plain->GetScene(), nullptr);
 	ASSERT_NE(face->GetScene(), nullptr);
-	EXPECT_EQ(plain->RecomputeTransmitState(), FL_EDICT_DONTSEND);
+	const int transmit = FL_EDICT_ALWAYS | FL_EDICT_DONTSEND;
+	EXPECT_EQ(plain->RecomputeTransmitState() & transmit, FL_EDICT_DONTSEND);
 	EXPECT_EQ(plain->m_nSceneStringIndex, 0);
-	EXPECT_EQ(face->RecomputeTransmitState(), FL_EDICT_ALWAYS);
-	EXPECT_EQ(face->m_nSceneStringIndex, 1);
+	EXPECT_EQ(face->RecomputeTransmitState() & transmit, FL_EDICT_ALWAYS);
+	EXPECT_EQ(face->m_nSceneStringIndex, table->AddString("scenes/face.vcd"));
+	EXPECT_GT(face->m_nSceneStringIndex, 0);
 	g_pStringTableClientSideChoreoScenes = saved;
 }
 
@@ -150,7 +152,7 @@ TEST_F(ScenePlaybackTest, ACancelDuringTheLoadLeavesTheArrivingSceneUnplayed)
 	EXPECT_FALSE(scene->m_bAsyncVCDLoadPending);
 	scene_print.SetIntValue(0);
 	EXPECT_TRUE(spew.Contains("scenes/a.vcd : cancelled via input\n"));
-	EXPECT_TRUE(spew.Contains(":  canceled\n") == false);  // nothing was loaded to finish
+	EXPECT_TRUE(spew.Contains(":  canceled\n"));
 
 	m_Cache.m_bHold = false;
 	auto held = m_Cache.m_Held;

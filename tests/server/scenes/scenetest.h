@@ -21,6 +21,7 @@
 #include "logictest.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
+#include "server/scenes/scenecache.h"
 #include "server/scenes/sceneentity.h"
 #include "server/scenes/scenemanager.h"
 #include "tier1/appsystems.h"
@@ -47,6 +48,15 @@ public:
 	std::vector<std::pair<ISceneFileCacheCallback *, std::string>> m_Held;
 };
 
+// Empties the library's scene cache: its records are keyed by the file-name
+// handles of the file system a test installs, which the next test's file
+// system hands out again for other names.
+inline void ForgetSceneCache()
+{
+	SceneCacheRepository.Init();
+	SceneCacheRepository.Shutdown();
+}
+
 class SceneTest : public LogicTest
 {
 protected:
@@ -67,10 +77,14 @@ protected:
 		m_pSavedCache = scenefilecache;
 		scenefilecache = &m_Cache;
 		m_Engine.Globals().m_flFrameTime = 0.1f;
+		ForgetSceneCache();
+		// The level's scene manager goes with the test's entities.
+		m_Context.Track(SceneManagerEntity());
 	}
 	void TearDown() override
 	{
 		LogicTest::TearDown();
+		ForgetSceneCache();
 		scenefilecache = m_pSavedCache;
 		g_pFullFileSystem = m_pSavedFiles;
 		std::filesystem::remove_all(m_Base);
@@ -110,10 +124,11 @@ protected:
 		return scene;
 	}
 
+	// Actors take edicts past the client slots, which stay free for players.
 	CBaseFlex *MakeActor(const char *name)
 	{
-		CBaseFlex *actor = Make<CBaseFlex>("cycler_flex", name);
-		return actor;
+		m_Context.ReserveEdict(40 + m_nActors++);
+		return Make<CBaseFlex>("cycler_flex", name);
 	}
 
 	// Advances the clock tick by tick for the seconds; the scene manager
@@ -139,4 +154,5 @@ protected:
 	ISceneFileCache *m_pSavedCache = nullptr;
 	std::string m_Base;
 	std::vector<std::string> m_SceneFiles;
+	int m_nActors = 0;
 };

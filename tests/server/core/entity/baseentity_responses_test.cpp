@@ -15,6 +15,7 @@
 #include "server/player/baseplayer.h"
 #include "server/core/level/entitylist.h"
 #include "server/scenes/sceneentity.h"
+#include "server/scenes/scenemanager.h"
 #include "spewcapture.h"
 
 namespace
@@ -298,6 +299,8 @@ TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 	CSceneEntity *scene = dynamic_cast<CSceneEntity *>(gEntList.FindEntityOfClass(nullptr, "instanced_scripted_scene"));
 	ASSERT_NE(scene, nullptr);
 	EXPECT_STREQ(scene->SceneFileName(), "scenes/hello.vcd");
+	m_Context.Track(scene);
+	m_Context.Track(ExistingSceneManager());
 	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u);
 	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "npc/hello.wav");
 	ASSERT_EQ(m_Engine.SentencesPlayed().size(), 1u);
