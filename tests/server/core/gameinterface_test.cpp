@@ -698,17 +698,17 @@ TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
 	ASSERT_TRUE(probe.shutdownSeen);
 	EXPECT_FALSE(probe.cachesAtShutdown);
 	EXPECT_EQ(probe.handlersAtShutdown, 0);
-	// The model-sounds repository read at start-up, the place names read by
-	// the navigation mesh made at its end, the repository saved at shutdown,
-	// then the statistics file.
-	EXPECT_EQ(probe.statsFilesAtShutdown, 4u);
+	// The scene and model-sounds repositories read at start-up, the place
+	// names read by the navigation mesh made at its end, the repositories
+	// saved at shutdown, then the statistics file.
+	EXPECT_EQ(probe.statsFilesAtShutdown, 6u);
 	EXPECT_TRUE(probe.panelAtShutdown);
 	EXPECT_TRUE(probe.navMeshAtShutdown);
 
 	EXPECT_EQ(m_pWorld->fileSystem.m_Opens,
-		(std::vector<std::string>{"modelsounds.cache|rb|MOD", "NavPlace.db|r|(all)", "modelsounds.cache|wb|MOD",
-			"stats.txt|wt|LOGDIR"}));
-	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 4);
+		(std::vector<std::string>{"scene.cache|rb|MOD", "modelsounds.cache|rb|MOD", "NavPlace.db|r|(all)",
+			"modelsounds.cache|wb|MOD", "scene.cache|wb|MOD", "stats.txt|wt|LOGDIR"}));
+	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 6);
 	EXPECT_STREQ(TextStatsFileGetName(), "stats.txt");
 	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
 	EXPECT_EQ(g_pNavMesh, nullptr);
