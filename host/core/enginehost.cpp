@@ -33,6 +33,9 @@ CEngineHost *s_pActiveHost = nullptr;
 
 // The engine's own console variables, registered while a host exists.
 ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICATED, "Allow cheats on server");
+// How far ahead the mixer works, in seconds; scenes start their speech this
+// much early so that it is heard on time.
+ConVar snd_mixahead("snd_mixahead", "0.1", FCVAR_UNLINKED, "Amount of sound to mix ahead, in seconds");
 
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
@@ -117,6 +120,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ModelInfo.SetPhysicsCollision(&m_PhysicsCollision);
 	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
+	m_SceneFileCache.SetFileSystem(&m_FileSystem);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
@@ -148,6 +152,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
+	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
@@ -171,6 +176,7 @@ CEngineHost::~CEngineHost()
 	m_LocalClient.RegisterCommands(false);
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
+	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	s_pActiveHost = nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/ifilesystem.h"
 #include "host/physics/physicscollision.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
@@ -220,14 +221,66 @@ const uint8 *CHostModelInfo::GetAnimBlock(const StudioHeader *header, int block)
 	return m_StudioModels.GetAnimBlock(header, block);
 }
 
-void CHostSceneFileCache::FindOrLoadScene(const char *sceneName)
+std::string CHostSceneFileCache::ReadScene(const std::string &name) const
+{
+	if (!m_pFiles)
+		return std::string();
+	FileHandle_t file = m_pFiles->Open(name.c_str(), "rb", "GAME");
+	if (file == FILESYSTEM_INVALID_HANDLE)
+		return std::string();
+	std::string bytes(m_pFiles->Size(file), '\0');
+	const int read = bytes.empty() ? 0 : m_pFiles->Read(bytes.data(), static_cast<int>(bytes.size()), file);
+	m_pFiles->Close(file);
+	bytes.resize(read > 0 ? static_cast<size_t>(read) : 0);
+	return bytes;
+}
+
+int CHostSceneFileCache::FindOrRead(const char *sceneName)
 {
 	if (!sceneName || !sceneName[0])
-		return;
-	for (const std::string &known : m_SceneNames)
+		return -1;
+	for (size_t i = 0; i < m_SceneNames.size(); i++)
 	{
-		if (known == sceneName)
-			return;
+		if (m_SceneNames[i] == sceneName)
+			return static_cast<int>(i);
 	}
 	m_SceneNames.emplace_back(sceneName);
+	m_SceneBytes.push_back(ReadScene(m_SceneNames.back()));
+	return static_cast<int>(m_SceneNames.size()) - 1;
+}
+
+void CHostSceneFileCache::FindOrLoadScene(const char *sceneName)
+{
+	FindOrRead(sceneName);
+}
+
+void CHostSceneFileCache::OutputStatus()
+{
+	size_t bytes = 0;
+	for (const std::string &scene : m_SceneBytes)
+		bytes += scene.size();
+	Msg("Scene file cache: %d scenes, %d bytes\n", static_cast<int>(m_SceneNames.size()), static_cast<int>(bytes));
+}
+
+void CHostSceneFileCache::Reload()
+{
+	m_nReloads++;
+	for (size_t i = 0; i < m_SceneNames.size(); i++)
+		m_SceneBytes[i] = ReadScene(m_SceneNames[i]);
+}
+
+void CHostSceneFileCache::StartAsyncLoading(ISceneFileCacheCallback *callback, const char *sceneName)
+{
+	if (!callback)
+		return;
+	const int index = FindOrRead(sceneName);
+	if (index < 0 || m_SceneBytes[static_cast<size_t>(index)].empty())
+	{
+		callback->OnSceneDataLoaded(sceneName ? sceneName : "", false, 0, nullptr);
+		return;
+	}
+	// A copy: the callback may ask the cache for more files.
+	const std::string bytes = m_SceneBytes[static_cast<size_t>(index)];
+	const bool binary = bytes.size() >= 4 && memcmp(bytes.data(), "xvcd", 4) == 0;
+	callback->OnSceneDataLoaded(sceneName, binary, bytes.size(), bytes.data());
 }

@@ -37,16 +37,36 @@ class HOST_API CHostPluginHelpers final : public IServerPluginHelpers
 {
 };
 
-// Scene files: the host has no compiled scenes, so its cache keeps the
-// names it was asked to load, each once.
+// Scene files: the cache keeps each scene file it was asked for (by
+// FindOrLoadScene or StartAsyncLoading), name and bytes, read from the
+// "GAME" search path once ('/' and '\\' alike). StartAsyncLoading answers
+// at once, during the call: the bytes, marked binary when they begin with
+// "xvcd" (the files zyrscene writes), or size 0 and no data for a missing
+// file. OutputStatus prints "Scene file cache: %d scenes, %d bytes\n";
+// Reload reads every kept file again.
+class IFileSystem;
 class HOST_API CHostSceneFileCache final : public ISceneFileCache
 {
 public:
+	void SetFileSystem(IFileSystem *files) { m_pFiles = files; }
+
 	void FindOrLoadScene(const char *sceneName) override;
+	void OutputStatus() override;
+	void Reload() override;
+	void StartAsyncLoading(ISceneFileCacheCallback *callback, const char *sceneName) override;
+
 	const std::vector<std::string> &SceneNames() const { return m_SceneNames; }
+	int ReloadCount() const { return m_nReloads; }
 
 private:
+	// The index of the name's record, read when new; -1 for no name.
+	int FindOrRead(const char *sceneName);
+	std::string ReadScene(const std::string &name) const;
+
+	IFileSystem *m_pFiles = nullptr;
 	std::vector<std::string> m_SceneNames;
+	std::vector<std::string> m_SceneBytes;  // beside m_SceneNames; empty: missing
+	int m_nReloads = 0;
 };
 
 // Engine tools: nothing replaces the level's entity text.

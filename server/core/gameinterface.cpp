@@ -174,7 +174,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 	if (!GameSystems_InitAll())
 		return false;
 
-	if (!SceneCache_Init())
+	if (!InitSceneCache())
 		return false;
 	if (!ModelSoundsCache_Init())
 		return false;
@@ -190,7 +190,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 void CServerGameDLL::ShutdownLibrary()
 {
 	ModelSoundsCache_Shutdown();
-	SceneCache_Shutdown();
+	ShutdownSceneCache();
 
 	g_pGameSaveRestoreBlockSet->RemoveBlockHandler(GetCommentaryBlockHandler());
 	g_pGameSaveRestoreBlockSet->RemoveBlockHandler(GetEventQueueBlockHandler());

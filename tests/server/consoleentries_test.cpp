@@ -272,6 +272,13 @@ const ConsoleEntry kServerEntries[] = {
 	// Scenes.
 	{"scene_maxcaptionradius", "1200", 0x0,
 		"Only show closed captions if recipient is within this many units of speaking actor (0==disabled)."},
+	{"scene_forcecombined", "0", 0x0, "When playing back, force use of combined .wav files even in english."},
+	{"scene_async_prefetch_spew", "0", 0x0, "Display async .ani file loading info."},
+	{"scene_print", "0", 0x2000, "When playing back a scene, print timing and event info to console."},
+	{"scene_clientflex", "1", 0x2000, "Do client side flex animation."},
+	{"scene_flush", nullptr, 0x0, "Flush all .vcds from the cache and reload from disk."},
+	{"scene_mem", nullptr, 0x0, "Spew memory usage for .vcds in the instanced scene resource manager."},
+	{"listRecentNPCSpeech", nullptr, 0x20004, "Displays a list of the last 5 lines of speech from NPCs."},
 	// Shared code: game string pool, movement, the player.
 	{"dumpgamestringtable", nullptr, 0x4000, "Dump the contents of the game string table to the console."},
 	{"sv_noclipaccelerate", "5", 0x2180, nullptr},

@@ -12,6 +12,7 @@
 #include "server/effects/enginesounds.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"
+#include "server/scenes/instancedscene.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
@@ -224,8 +225,7 @@ void CBaseEntity::DispatchConceptResponse(const char *conceptName)
 		break;
 	}
 	case RESPONSE_SCENE:
-		if (g_EntityCoreServices.m_pfnStartInstancedScene)
-			g_EntityCoreServices.m_pfnStartInstancedScene(nullptr, text);
+		PlayInstancedScene(nullptr, text, nullptr, 0.0f, false, nullptr);
 		break;
 	default:
 		break;

@@ -13,6 +13,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/clienthooks.h"
+#include "server/scenes/instancedscene.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -405,11 +406,7 @@ void CEntityListSystem::RespawnEntities()
 		ClientPutInServer(edict, "unnamed");
 		ClientActive(edict, false);
 	}
-	if (services.m_pfnRestoreSceneSoundsForPlayer)
-	{
-		CBaseEntity *player = edict->GetUnknown() ? edict->GetUnknown()->GetEntityObject() : nullptr;
-		services.m_pfnRestoreSceneSoundsForPlayer(player);
-	}
+	ReplayQueuedSceneSounds(edict->GetUnknown() ? edict->GetUnknown()->GetEntityObject() : nullptr);
 }
 
 // ---------------------------------------------------------------------------

@@ -127,8 +127,6 @@ struct EntityListSystemServices
 	// (null for a link without an entity).
 	void (*m_pfnForEachTouchLink)(CBaseEntity *entity, void (*visit)(CBaseEntity *other, void *context),
 		void *context);
-	// Restores the scene sounds of a player (or none).
-	void (*m_pfnRestoreSceneSoundsForPlayer)(CBaseEntity *player);
 	// Resets the AI node-entity counter before the map is parsed again.
 	void (*m_pfnResetNodeEntityCounter)();
 };

@@ -20,6 +20,8 @@
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"
 #include "server/player/baseplayer.h"
+#include "server/scenes/recentspeech.h"
+#include "server/scenes/instancedscene.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/strtools.h"
@@ -120,8 +122,7 @@ void CServerGameClients::OnClientActive(ServerEdict *edict, bool loadedFromSave)
 	CBaseEntity *player = EntityFromEdict(edict);
 	if (g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer)
 		g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer(player);
-	if (g_EntityListSystemServices.m_pfnRestoreSceneSoundsForPlayer)
-		g_EntityListSystemServices.m_pfnRestoreSceneSoundsForPlayer(player);
+	ReplayQueuedSceneSounds(player);
 }
 
 void CServerGameClients::OnClientDisconnected(ServerEdict *edict)
@@ -294,10 +295,8 @@ void CServerGameClients::DescribeForBugReport(char *buffer, int size)
 		V_AppendString(buffer, line, size);
 	}
 
-	if (!g_ClientConnectionServices.m_pfnGetRecentSpeech)
-		return;
 	RecentNPCSpeechEntry speech[MAX_RECENT_NPC_SPEECH];
-	int count = g_ClientConnectionServices.m_pfnGetRecentSpeech(speech);
+	int count = CopyRecentNPCSpeech(speech);
 	if (count > MAX_RECENT_NPC_SPEECH)
 		count = MAX_RECENT_NPC_SPEECH;
 	if (count <= 0)

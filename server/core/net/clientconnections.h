@@ -49,9 +49,6 @@ struct ClientConnectionServices
 	// The sound-envelope controller checks the looping sounds of a player
 	// (or of none) that became active.
 	void (*m_pfnCheckLoopingSoundsForPlayer)(CBaseEntity *player);
-	// The scene code's recent character speech, oldest first; returns the
-	// count written (at most MAX_RECENT_NPC_SPEECH).
-	int (*m_pfnGetRecentSpeech)(RecentNPCSpeechEntry *entries);
 };
 extern ClientConnectionServices g_ClientConnectionServices;
 

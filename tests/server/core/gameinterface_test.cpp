@@ -331,7 +331,7 @@ public:
 		handlersAtInit = g_pGameSaveRestoreBlockSet->GetBlockHandlerCount();
 		eventFilesAtInit = g_pWorld->events.m_Files.size();
 		panelAtInit = PanelSystem_GetModuleName() != nullptr;
-		cachesAtInit = SceneCache_IsInitialised() || ModelSoundsCache_IsInitialised();
+		cachesAtInit = SceneCacheRepository.IsInitialised() || ModelSoundsCache_IsInitialised();
 		navMeshAtInit = g_pNavMesh != nullptr;
 		uploadsAtInit = g_pWorld->uploadStats.m_nStarts;
 		return initResult;
@@ -340,7 +340,7 @@ public:
 	{
 		shutdownSeen = true;
 		handlersAtShutdown = g_pGameSaveRestoreBlockSet->GetBlockHandlerCount();
-		cachesAtShutdown = SceneCache_IsInitialised() || ModelSoundsCache_IsInitialised();
+		cachesAtShutdown = SceneCacheRepository.IsInitialised() || ModelSoundsCache_IsInitialised();
 		statsFilesAtShutdown = g_pWorld->fileSystem.m_Opens.size();
 		panelAtShutdown = PanelSystem_GetModuleName() != nullptr;
 		navMeshAtShutdown = g_pNavMesh != nullptr;
@@ -410,7 +410,7 @@ protected:
 		while (g_pGameSaveRestoreBlockSet->GetBlockHandlerCount())
 			g_pGameSaveRestoreBlockSet->RemoveBlockHandler(g_pGameSaveRestoreBlockSet->GetBlockHandler(0));
 		PanelSystem_Shutdown();
-		SceneCache_Shutdown();
+		ShutdownSceneCache();
 		ModelSoundsCache_Shutdown();
 		delete g_pNavMesh;
 		g_pNavMesh = nullptr;
@@ -501,7 +501,7 @@ TEST_F(GameDLLStartup, ConnectsInOrderAndStartsEverythingOnAListenServer)
 	EXPECT_EQ(BlockNames(), BLOCK_ORDER);
 	EXPECT_STREQ(PanelSystem_GetModuleName(), "GAMEDLL");
 	EXPECT_EQ(PanelSystem_GetFactory(), EngineFactory);
-	EXPECT_TRUE(SceneCache_IsInitialised());
+	EXPECT_TRUE(SceneCacheRepository.IsInitialised());
 	EXPECT_TRUE(ModelSoundsCache_IsInitialised());
 	EXPECT_NE(g_pNavMesh, nullptr);
 	EXPECT_EQ(m_pWorld->uploadStats.m_nStarts, 1);
@@ -676,7 +676,7 @@ TEST_F(GameDLLStartup, LaterFailuresAnswerFalseAndStopThere)
 	EXPECT_FALSE(Start());
 	EXPECT_TRUE(failing.initSeen);
 	EXPECT_FALSE(behind.initSeen);
-	EXPECT_FALSE(SceneCache_IsInitialised());
+	EXPECT_FALSE(SceneCacheRepository.IsInitialised());
 	EXPECT_FALSE(ModelSoundsCache_IsInitialised());
 	EXPECT_EQ(g_pNavMesh, nullptr);
 	EXPECT_EQ(debugoverlay, nullptr);
@@ -698,17 +698,17 @@ TEST_F(GameDLLStartup, ShutdownUndoesStartupInOrder)
 	ASSERT_TRUE(probe.shutdownSeen);
 	EXPECT_FALSE(probe.cachesAtShutdown);
 	EXPECT_EQ(probe.handlersAtShutdown, 0);
-	// The model-sounds repository read at start-up, the place names read by
-	// the navigation mesh made at its end, the repository saved at shutdown,
-	// then the statistics file.
-	EXPECT_EQ(probe.statsFilesAtShutdown, 4u);
+	// The scene and model-sounds repositories read at start-up, the place
+	// names read by the navigation mesh made at its end, the repositories
+	// saved at shutdown, then the statistics file.
+	EXPECT_EQ(probe.statsFilesAtShutdown, 6u);
 	EXPECT_TRUE(probe.panelAtShutdown);
 	EXPECT_TRUE(probe.navMeshAtShutdown);
 
 	EXPECT_EQ(m_pWorld->fileSystem.m_Opens,
-		(std::vector<std::string>{"modelsounds.cache|rb|MOD", "NavPlace.db|r|(all)", "modelsounds.cache|wb|MOD",
-			"stats.txt|wt|LOGDIR"}));
-	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 4);
+		(std::vector<std::string>{"scene.cache|rb|MOD", "modelsounds.cache|rb|MOD", "NavPlace.db|r|(all)",
+			"modelsounds.cache|wb|MOD", "scene.cache|wb|MOD", "stats.txt|wt|LOGDIR"}));
+	EXPECT_EQ(m_pWorld->fileSystem.m_nCloses, 6);
 	EXPECT_STREQ(TextStatsFileGetName(), "stats.txt");
 	EXPECT_EQ(PanelSystem_GetModuleName(), nullptr);
 	EXPECT_EQ(g_pNavMesh, nullptr);

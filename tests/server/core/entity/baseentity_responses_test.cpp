@@ -13,6 +13,9 @@
 #include "server/core/util/entityutils.h"
 #include "server/game/clienthooks.h"
 #include "server/player/baseplayer.h"
+#include "server/core/level/entitylist.h"
+#include "server/scenes/sceneentity.h"
+#include "server/scenes/scenemanager.h"
 #include "spewcapture.h"
 
 namespace
@@ -58,11 +61,6 @@ public:
 	IResponseSystem *m_pRules = nullptr;
 };
 
-std::vector<std::string> g_Calls;
-void StartScene(CBaseEntity *actor, const char *scene)
-{
-	g_Calls.push_back(std::string("scene ") + scene + (actor ? " actor" : ""));
-}
 void AddPlayerCriteria(CBaseEntity *player, AI_ResponseCriteria &criteria)
 {
 	criteria.SetCriterion("playerhealth", "77");
@@ -74,7 +72,6 @@ protected:
 	void SetUp() override
 	{
 		m_SavedServices = g_EntityCoreServices;
-		g_Calls.clear();
 		GlobalState_Reset();
 		m_Engine.Globals().m_flCurTime = 100.0f;
 		m_Engine.Globals().m_pszMapName = "zyr_test";
@@ -262,7 +259,6 @@ TEST_F(ResponsesTest, EveryEntityDescribesItselfAndTheWorld)
 
 TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 {
-	g_EntityCoreServices.m_pfnStartInstancedScene = StartScene;
 	m_Engine.AddSoundScript("Npc.Hello", {"npc/hello.wav"});
 	m_Engine.AddSentence("HG_IDLE0");
 	const int alert = m_Engine.AddSentence("HG_ALERT");
@@ -299,7 +295,12 @@ TEST_F(ResponsesTest, TheChosenResponseIsPlayedByItsType)
 	rules.m_bMatch = false;
 	entity->DispatchConceptResponse("TLK_NONE");
 
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"scene scenes/hello.vcd"}));
+	// The scene response starts an instanced scene of the file.
+	CSceneEntity *scene = dynamic_cast<CSceneEntity *>(gEntList.FindEntityOfClass(nullptr, "instanced_scripted_scene"));
+	ASSERT_NE(scene, nullptr);
+	EXPECT_STREQ(scene->SceneFileName(), "scenes/hello.vcd");
+	m_Context.Track(scene);
+	m_Context.Track(ExistingSceneManager());
 	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u);
 	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "npc/hello.wav");
 	ASSERT_EQ(m_Engine.SentencesPlayed().size(), 1u);

@@ -385,9 +385,6 @@ TEST_F(ListSystemsTest, ReportsCountEntitiesByClass)
 
 TEST_F(ListSystemsTest, RespawnRecreatesEverythingButPlayersFromTheMapText)
 {
-	static CBaseEntity *sceneSoundsFor;
-	sceneSoundsFor = nullptr;
-	g_EntityListSystemServices.m_pfnRestoreSceneSoundsForPlayer = [](CBaseEntity *player) { sceneSoundsFor = player; };
 
 	CListEntity *player = AddAtEdict(1, "player");
 	player->m_bPlayer = true;
@@ -406,7 +403,6 @@ TEST_F(ListSystemsTest, RespawnRecreatesEverythingButPlayersFromTheMapText)
 
 	// The kept player is not put into the server a second time.
 	EXPECT_EQ(EntityFromEdict(m_Engine.Edict(1)), player);
-	EXPECT_EQ(sceneSoundsFor, player);
 	EXPECT_EQ(m_Engine.EdictReuseCalls(), 1);
 	std::vector<std::string> names;
 	for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))

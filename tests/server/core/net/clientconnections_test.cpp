@@ -23,6 +23,7 @@
 #include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "server/game/multiplayrules.h"
+#include "server/scenes/recentspeech.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "tier1/bitbuf.h"
@@ -455,16 +456,13 @@ TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 	g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer = [](CBaseEntity *player) {
 		s_Calls.push_back(player ? "loops:player" : "loops:none");
 	};
-	g_EntityListSystemServices.m_pfnRestoreSceneSoundsForPlayer = [](CBaseEntity *player) {
-		s_Calls.push_back(player ? "scenes:player" : "scenes:none");
-	};
 	CBasePlayer *player = Connect(1, "ida");
 	ASSERT_NE(player, nullptr);
 	ASSERT_NE(CreateEntityByName("test_client_entity"), nullptr);
 	ASSERT_NE(CreateEntityByName("test_client_entity"), nullptr);
 
 	g_ServerGameClients.OnClientActive(player->GetEdict(), false);
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:player", "scenes:player"}));
+	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:player"}));
 	EXPECT_EQ(player->GetConnectionState(), PlayerConnected) << "the player finished entering";
 	EXPECT_EQ(player->m_lifeState, 3) << "respawnable";
 	EXPECT_EQ(CClientTestEntity::s_Calls, (std::vector<std::string>{"activated", "activated"}));
@@ -476,7 +474,7 @@ TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 	m_Engine.Globals().m_eLoadType = MapLoad_LoadGame;
 	g_ServerGameClients.OnClientActive(m_Engine.Edict(7), true);
 	m_Engine.Globals().m_eLoadType = MapLoad_NewGame;
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:none", "scenes:none"}));
+	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:none"}));
 	EXPECT_TRUE(CClientTestEntity::s_Calls.empty());
 }
 
@@ -597,11 +595,9 @@ TEST_F(ClientConnectionsTest, BugReportDescribesThePickerAndRecentSpeechInSingle
 	s_Picked = CreateEntityByName("test_client_entity", 4);
 	s_Picked->SetClassnameText("prop_test");
 	g_EntityListServices.m_pfnFindEntityUnderAim = [](CBaseEntity *) { return s_Picked; };
-	g_ClientConnectionServices.m_pfnGetRecentSpeech = [](RecentNPCSpeechEntry *entries) {
-		entries[0] = {1.5f, "vo/hello.wav", "scenes/a.vcd"};
-		entries[1] = {2.25f, "vo/bye.wav", ""};
-		return 2;
-	};
+	g_RecentSpeechRing.Clear();
+	g_RecentSpeechRing.Add(1.5f, "vo/hello.wav", "scenes/a.vcd");
+	g_RecentSpeechRing.Add(2.25f, "vo/bye.wav", "");
 	m_Engine.Globals().m_flCurTime = 12.5f;
 
 	char buffer[1024] = "old text";
@@ -621,6 +617,7 @@ TEST_F(ClientConnectionsTest, BugReportDescribesThePickerAndRecentSpeechInSingle
 	g_ServerGameClients.DescribeForBugReport(buffer, sizeof(buffer));
 	EXPECT_STREQ(buffer, "");
 	m_Engine.Globals().m_nMaxClients = 1;
+	g_RecentSpeechRing.Clear();
 }
 
 TEST_F(ClientConnectionsTest, AfterTheUpdatesEntitiesDropTheirNoInterpolationEffect)
