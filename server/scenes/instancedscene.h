@@ -43,7 +43,7 @@ public:
 
 // Responses are the NPC speech code's; only their break-on-non-idle flag is
 // read here.
-struct AI_Response;
+class AI_Response;
 
 // Creates and starts an instanced scene of the file on the actor (none: an
 // ownerless scene whose actors resolve by name); the estimated duration.
