@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/iuploadgamestats.h"
@@ -58,7 +59,6 @@ public:
 		return 0;
 	}
 	void DrawDebugShapes() override { Record("shapes:" + std::string(GetEntityName())); }
-	bool IsPlayerClass() const override { return m_bPlayer; }
 
 	// Schedules the recording think for the current tick.
 	void ThinkNow()
@@ -67,8 +67,21 @@ public:
 		ScheduleThink(gpGlobals->m_flCurTime);
 		SimThinkList_Update(this);
 	}
+};
 
-	bool m_bPlayer = false;
+// A player that records its think: a paused frame runs only the players'.
+// It thinks as a plain entity (no commands to run).
+class CFramePlayer : public CBasePlayer
+{
+public:
+	void PhysicsSimulate() override { CBaseEntity::PhysicsSimulate(); }
+	void RecordThink() { Record("think:" + std::string(GetEntityName())); }
+	void ThinkNow()
+	{
+		SetThinkContext(static_cast<BASEPTR>(&CFramePlayer::RecordThink), 0.0f, nullptr);
+		ScheduleThink(gpGlobals->m_flCurTime);
+		SimThinkList_Update(this);
+	}
 };
 
 class CRecordingSystem : public CBaseGameSystemPerFrame
@@ -158,9 +171,14 @@ protected:
 	}
 
 	// An entity in the entry and edict of a client slot (or any edict index).
-	CFrameEntity *AddAtEdict(int index, const char *name)
+	template <class T = CFrameEntity>
+	T *AddAtEdict(int index, const char *name)
 	{
-		CFrameEntity *entity = new CFrameEntity(false);
+		T *entity;
+		if constexpr (std::is_same_v<T, CFrameEntity>)
+			entity = new CFrameEntity(false);
+		else
+			entity = new T();
 		entity->NetworkProp()->AttachEdict(m_Engine.Edict(index));
 		entity->m_iName = name;
 		EXPECT_TRUE(gEntList.AddNetworkableEntity(entity, index).IsValid());
@@ -308,8 +326,7 @@ TEST_F(FrameTest, NothingRunsWhileRestoring)
 
 TEST_F(FrameTest, PausedFramesThinkOnlyForPlayers)
 {
-	CFrameEntity *player = AddAtEdict(1, "player1");
-	player->m_bPlayer = true;
+	CFramePlayer *player = AddAtEdict<CFramePlayer>(1, "player1");
 	player->ThinkNow();
 	AddEntity("thinker")->ThinkNow();
 
