@@ -475,6 +475,31 @@ public:
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);
 
+	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
+	// parent simulates first; an entity simulates at most once per engine
+	// tick (its simulation tick); then its due thinks run. Players override
+	// it to run their commands.
+	virtual void PhysicsSimulate();
+	// The start of every simulation: the move parent simulates; false when
+	// the entity already simulated in this engine tick, else the tick is
+	// stored.
+	bool BeginTickSimulation();
+	// The due thinks of a kind (0 all, 1 the default think only, 2 the
+	// contexts only; the entity has only the default think): the default
+	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
+	// cleared (-1) and RunThink runs. False when a think it ran marked the
+	// entity for removal.
+	bool RunThinkFunctions(int kind);
+	// The entity's current think; the base has none.
+	virtual void RunThink() {}
+	// Takes the last networked origin and angles as the local ones (when
+	// they differ, or always when forced).
+	void ApplyNetworkedPlacement(bool force);
+	// Touch bookkeeping: whether the entity waits for a check of touches
+	// that ended (engine flag 0x1000000), and that check, which clears it.
+	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
+	void CheckForUntouch();
+
 	const CBaseHandle &GetRefEHandle() const { return m_RefEHandle; }
 	int GetEngineFlags() const { return m_iEFlags; }
 	void SetEngineFlags(int flags) { m_iEFlags = flags; }
@@ -586,6 +611,8 @@ public:
 	unsigned char m_nWaterLevel;
 	unsigned char m_nWaterType;
 	int m_nNextThinkTick;
+	// The engine tick of the last simulation; -1 lets it simulate again.
+	int m_nSimulationTick;
 	// Prediction.
 	bool m_bPredictionEligible;
 	bool m_bIsPredictionActive;
