@@ -51,8 +51,3 @@ void C_BaseEntity::ApplyNetworkedPlacement(bool force)
 	if (force || m_angRotation != m_angNetworkAngles)
 		SetLocalOrientation(m_angNetworkAngles);
 }
-
-void C_BaseEntity::CheckForUntouch()
-{
-	m_iEFlags &= ~EFL_CHECK_UNTOUCH;
-}
