@@ -121,6 +121,8 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
 	m_SceneFileCache.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetHardwareConfig(&m_MaterialSystemHardwareConfig);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
@@ -155,6 +157,11 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
+	m_Frame.SetMaterialSystem(&m_MaterialSystem);
+	m_Frame.SetFileSystem(&m_FileSystem);
+	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
+	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
+	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); }, [this] { m_Frame.EndFrame(); });
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
@@ -171,6 +178,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	m_Level.RegisterCommands(false);
 	m_DebugOverlay.RegisterCommands(false);
+	m_Frame.RegisterCommands(false);
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
@@ -178,6 +186,14 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	s_pActiveHost = nullptr;
+}
+
+bool CEngineHost::SetScreenSize(int width, int height)
+{
+	if (!m_MaterialSystem.SetBackBufferSize(width, height))
+		return false;
+	m_LocalClient.SetScreenSize(width, height);
+	return true;
 }
 
 CEngineHost *CEngineHost::GetActive()

@@ -1,8 +1,9 @@
 // The rendering services the host hands to the client library: the model
 // renderer, dynamic lights and decals, the brush-model view, shadows, static
 // props, the material system and its configuration, colour correction and
-// movie recording. The host has no frame yet: each keeps what the client
-// asked of it, so that tests can check it, and draws nothing.
+// movie recording. Each keeps what the client asked of it, so that tests
+// can check it; the material system and its hardware configuration are in
+// materialsystem.h.
 #pragma once
 
 #include <vector>
@@ -10,14 +11,13 @@
 #include "engine/iavi.h"
 #include "engine/icolorcorrection.h"
 #include "engine/iefx.h"
-#include "engine/imaterialsystem.h"
-#include "engine/imaterialsystemhardwareconfig.h"
 #include "engine/imaterialsystemstub.h"
 #include "engine/ishadowmgr.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
 #include "host/core/hostapi.h"
+#include "host/render/materialsystem.h"
 
 // The host draws nothing: its model renderer keeps the instances and the
 // number of decals each carries, so what the client asks can be checked.
@@ -99,34 +99,6 @@ class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub
 {
 };
 
-class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
-{
-};
-
 class HOST_API CHostColorCorrectionSystem final : public IColorCorrectionSystem
 {
-};
-
-// The material system until the host renders: no material or texture is
-// known (finds answer null), and nothing is created.
-class HOST_API CHostMaterialSystem final : public IMaterialSystem
-{
-public:
-	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain,
-		const char *complainPrefix) override
-	{
-		return nullptr;
-	}
-	IMaterial *CreateMaterial(const char *name, KeyValues *keyValues) override { return nullptr; }
-	ITexture *FindTexture(const char *name, const char *textureGroup, bool complain) override { return nullptr; }
-	ITexture *CreateProceduralTexture(const char *name, const char *textureGroup, int width, int height,
-		int imageFormat, int textureFlags) override
-	{
-		return nullptr;
-	}
-	ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
-		uint32 textureFlags, bool flag) override
-	{
-		return nullptr;
-	}
 };
