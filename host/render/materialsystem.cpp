@@ -682,17 +682,14 @@ void CHostMaterialSystem::ApplyKeyValues(CHostMaterial &material, KeyValues *key
 	}
 }
 
-CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *textureGroup)
+CHostMaterial *CHostMaterialSystem::MaterialFromText(const char *name, const char *textureGroup, const char *text,
+	const char *source)
 {
-	std::vector<uint8> bytes;
-	const std::string path = std::string("materials/") + name + ".tmat";
-	if (!ReadGameFile(m_pFileSystem, path, MAX_MATERIAL_FILE, bytes))
+	if (!IsUsableName(name) || !text || FindOwnMaterial(name))
 		return nullptr;
-	bytes.push_back(0);
 	KeyValues *keyValues = new KeyValues(name);
 	CHostMaterial *made = nullptr;
-	if (keyValues->LoadFromText(path.c_str(), reinterpret_cast<const char *>(bytes.data())) &&
-		keyValues->GetKeyNameText()[0])
+	if (keyValues->LoadFromText(source, text) && keyValues->GetKeyNameText()[0])
 	{
 		m_Materials.push_back(std::make_unique<CHostMaterial>(name, textureGroup, "", false));
 		made = m_Materials.back().get();
@@ -700,10 +697,20 @@ CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *t
 	}
 	else
 	{
-		Warning("Material \"%s\": %s is not a material\n", name, path.c_str());
+		Warning("Material \"%s\": %s is not a material\n", name, source);
 	}
 	keyValues->Destroy();
 	return made;
+}
+
+CHostMaterial *CHostMaterialSystem::LoadMaterial(const char *name, const char *textureGroup)
+{
+	std::vector<uint8> bytes;
+	const std::string path = std::string("materials/") + name + ".tmat";
+	if (!ReadGameFile(m_pFileSystem, path, MAX_MATERIAL_FILE, bytes))
+		return nullptr;
+	bytes.push_back(0);
+	return MaterialFromText(name, textureGroup, reinterpret_cast<const char *>(bytes.data()), path.c_str());
 }
 
 IMaterial *CHostMaterialSystem::FindMaterial(const char *name, const char *textureGroup, bool complain,

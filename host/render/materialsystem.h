@@ -217,6 +217,11 @@ public:
 	// A texture the material system made (null when the pointer is not one).
 	CHostTexture *OwnTexture(ITexture *texture) const;
 	int MaterialCount() const { return static_cast<int>(m_Materials.size()); }
+	// A material from the text of a material file (source names it in
+	// messages); null (with a message) when the text is not a material or
+	// the name is taken or refused.
+	CHostMaterial *MaterialFromText(const char *name, const char *textureGroup, const char *text,
+		const char *source);
 
 private:
 	struct TargetState
