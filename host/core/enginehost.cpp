@@ -159,6 +159,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
+	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);

@@ -16,6 +16,7 @@
 #include "engine/istaticpropmgr.h"
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
+#include "engine/viewsetup.h"
 #include "host/core/hostapi.h"
 #include "host/render/materialsystem.h"
 
@@ -68,10 +69,18 @@ private:
 	int m_nBrushDecals = 0;
 };
 
-// Counts the brush models drawn.
+// The render view: counts the brush models drawn, and keeps the views pushed
+// as render-target and viewport pushes of the material system, clearing what
+// each push asks; the blend, colour modulation, main view and view-model
+// projection are kept for the draws.
 class HOST_API CHostRenderView final : public IVRenderView
 {
 public:
+	// Views nest at most this deep.
+	static constexpr int MAX_VIEWS = 16;
+
+	void SetMaterialSystem(CHostMaterialSystem *materials) { m_pMaterials = materials; }
+
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
 		bool sort) override
 	{
@@ -79,8 +88,47 @@ public:
 	}
 	int BrushModelsDrawn() const { return m_nBrushModelsDrawn; }
 
+	void SceneBegin() override { ++m_nScenes; }
+	void SceneEnd() override {}
+	void Push3DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) override;
+	void Push2DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) override;
+	void PopView(FrustumPlanes *frustum) override;
+	void SetMainView(const Vector &origin, const QAngle &angles) override;
+	int ViewSetupVis(bool noVis, int count, const Vector *origins) override { return 0; }
+	void SetBlend(float blend) override { m_flBlend = blend; }
+	float GetBlend() override { return m_flBlend; }
+	void SetColorModulation(const float *rgb) override;
+	void GetColorModulation(float *rgb) override;
+	void SetViewModelProjection(float fov, float zNear, float zFar) override;
+
+	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
+	int ScenesBegun() const { return m_nScenes; }
+	// The innermost view pushed (null: none) and whether it is 3-D.
+	const CViewSetupRecord *CurrentView() const { return m_Views.empty() ? nullptr : &m_Views.back().m_View; }
+	bool IsCurrentView3D() const { return !m_Views.empty() && m_Views.back().m_b3D; }
+	const Vector &MainViewOrigin() const { return m_MainOrigin; }
+	const QAngle &MainViewAngles() const { return m_MainAngles; }
+	float ViewModelFov() const { return m_flViewModelFov; }
+
 private:
+	struct PushedView
+	{
+		CViewSetupRecord m_View;
+		bool m_b3D;
+	};
+	void PushView(const CViewSetupRecord &view, int clearFlags, ITexture *target, bool is3D);
+
+	CHostMaterialSystem *m_pMaterials = nullptr;
 	int m_nBrushModelsDrawn = 0;
+	int m_nScenes = 0;
+	std::vector<PushedView> m_Views;
+	float m_flBlend = 1.0f;
+	float m_ColorModulation[3] = {1.0f, 1.0f, 1.0f};
+	Vector m_MainOrigin{0.0f, 0.0f, 0.0f};
+	QAngle m_MainAngles{0.0f, 0.0f, 0.0f};
+	float m_flViewModelFov = 0.0f;
+	float m_flViewModelZNear = 0.0f;
+	float m_flViewModelZFar = 0.0f;
 };
 
 class HOST_API CHostShadowMgr final : public IShadowMgr
