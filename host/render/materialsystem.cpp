@@ -5,8 +5,10 @@
 
 #include "engine/icvar.h"
 #include "engine/ifilesystem.h"
+#include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "tier1/mathlib.h"
 #include "tier1/keyvalues.h"
 #include "tier1/tgareader.h"
 #include "tier1/utlbytebuffer.h"
@@ -18,6 +20,8 @@ ConVar host_mat_dxlevel("host_mat_dxlevel", "90", FCVAR_UNLINKED,
 	"DirectX support level the host's material system reports (80, 81, 90, 95)");
 ConVar host_mat_hdrtype("host_mat_hdrtype", "0", FCVAR_UNLINKED,
 	"HDR type the host's material system reports: 0 none, 1 integer, 2 float");
+ConVar host_journal_render("host_journal_render", "0", FCVAR_UNLINKED,
+	"1: the journal notes each clear of the host's renderer (kind render)");
 ConVar host_mat_refuse_hdr_targets("host_mat_refuse_hdr_targets", "0", FCVAR_UNLINKED,
 	"1: the host's material system refuses RGBA16161616 and RGBA16161616F render targets");
 
@@ -50,15 +54,6 @@ bool IsUsableName(const char *name)
 	if (!name || !name[0] || strlen(name) > 255)
 		return false;
 	return !strstr(name, "..");
-}
-
-// The smallest power of two at least value.
-int PowerOfTwoAtLeast(int value)
-{
-	int size = 1;
-	while (size < value)
-		size *= 2;
-	return size;
 }
 
 // Reads a whole file of the game's files (at most maxBytes); false when it
@@ -169,7 +164,8 @@ HDRType_t CHostMaterialSystemHardwareConfig::GetHDRType() const
 
 void CHostMaterialSystemHardwareConfig::RegisterSettings(bool registering)
 {
-	ConCommandBase *const settings[] = {&host_mat_dxlevel, &host_mat_hdrtype, &host_mat_refuse_hdr_targets};
+	ConCommandBase *const settings[] = {&host_mat_dxlevel, &host_mat_hdrtype, &host_mat_refuse_hdr_targets,
+		&host_journal_render};
 	for (ConCommandBase *setting : settings)
 	{
 		if (registering)
@@ -827,6 +823,21 @@ void CHostMaterialSystem::ClearColor4ub(uint8 r, uint8 g, uint8 b, uint8 a)
 void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil)
 {
 	CHostTexture &target = CurrentTarget();
+	if (m_pJournal && host_journal_render.GetInt() && (clearColor || clearDepth))
+	{
+		char text[64];
+		CHostJournal::Entry &entry = m_pJournal->Add("render");
+		entry.Set("op", "clear").Set("target", target.GetName());
+		snprintf(text, sizeof(text), "%d %d %d %d", m_nViewX, m_nViewY, m_nViewWidth, m_nViewHeight);
+		entry.Set("viewport", text);
+		if (clearColor)
+		{
+			snprintf(text, sizeof(text), "%d %d %d %d", m_ClearColor[0], m_ClearColor[1], m_ClearColor[2],
+				m_ClearColor[3]);
+			entry.Set("color", text);
+		}
+		entry.Set("depth", clearDepth ? 1 : 0);
+	}
 	// The viewport, clipped to the target.
 	const int x0 = m_nViewX < 0 ? 0 : m_nViewX;
 	const int y0 = m_nViewY < 0 ? 0 : m_nViewY;

@@ -28,6 +28,7 @@
 #include "host/core/hostapi.h"
 #include "tier1/imageformat.h"
 
+class CHostJournal;
 class IFileSystem;
 
 class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
@@ -177,6 +178,11 @@ public:
 
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	void SetHardwareConfig(const CHostMaterialSystemHardwareConfig *config) { m_pConfig = config; }
+	// While "host_journal_render" is 1 each clear is a journal entry of kind
+	// "render": op "clear", target (its name; "_rt_BackBuffer" for the back
+	// buffer), viewport ("x y w h"), color ("r g b a", only when the colour
+	// is cleared), depth (0/1).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Sizes the back buffer (16 to 8192 each way; false and nothing changed
 	// otherwise), clears it to black and far depth, and makes the engine's
 	// named targets that follow the screen.
@@ -242,6 +248,7 @@ private:
 	void MakeEngineTargets();
 
 	IFileSystem *m_pFileSystem = nullptr;
+	CHostJournal *m_pJournal = nullptr;
 	const CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;
 	std::vector<std::unique_ptr<CHostTexture>> m_Textures;
 	std::vector<std::unique_ptr<CHostMaterial>> m_Materials;

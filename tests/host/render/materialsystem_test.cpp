@@ -13,6 +13,7 @@
 
 #include "engine/icvar.h"
 #include "host/core/hostfilesystem.h"
+#include "host/core/journal.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
@@ -402,4 +403,26 @@ TEST(HostMaterialSystemHardwareConfig, AnswersFromTheHostSettings)
 	CScopedSetting hdr("host_mat_hdrtype", "2");
 	EXPECT_FALSE(config.SupportsPixelShaders_2_0());
 	EXPECT_EQ(config.GetHDRType(), HDR_TYPE_FLOAT);
+}
+
+TEST_F(HostMaterialSystemTest, ClearsAreJournaledWhileAsked)
+{
+	CHostJournal journal;
+	m_Materials.SetJournal(&journal);
+	m_Materials.ClearBuffers(true, true);
+	EXPECT_TRUE(journal.Entries().empty());
+	CScopedSetting render("host_journal_render", "1");
+	ITexture *target = m_Materials.CreateNamedRenderTargetTexture("_rt_J", 8, 8, 0, IMAGE_FORMAT_RGBA8888, 1, 0, 0);
+	m_Materials.PushRenderTargetAndViewport(target, 2, 2, 4, 4);
+	m_Materials.ClearColor4ub(1, 2, 3, 4);
+	m_Materials.ClearBuffers(true, false);
+	m_Materials.ClearBuffers(false, true);
+	m_Materials.PopRenderTargetAndViewport();
+	const std::vector<const CHostJournal::Entry *> entries = journal.OfKind("render");
+	ASSERT_EQ(entries.size(), 2u);
+	EXPECT_EQ(entries[0]->m_Fields, (std::vector<CHostJournal::Fields::value_type>{{"op", "clear"},
+										{"target", "_rt_J"}, {"viewport", "2 2 4 4"}, {"color", "1 2 3 4"},
+										{"depth", "0"}}));
+	EXPECT_EQ(entries[1]->Field("color"), "");
+	EXPECT_EQ(entries[1]->Field("depth"), "1");
 }
