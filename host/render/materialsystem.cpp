@@ -8,6 +8,7 @@
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "tier1/halffloat.h"
 #include "tier1/mathlib.h"
 #include "tier1/keyvalues.h"
 #include "tier1/tgareader.h"
@@ -102,6 +103,78 @@ bool ParseVector(const char *text, float *values, int &count)
 		p = end;
 	}
 	return count > 0 && p[1] == 0;
+}
+
+// Render targets keep their own format; the image library has no converter
+// for RGB565 (a 16-bit word, red in the low five bits, blue in the high ones)
+// or RGBA16161616F (four half floats, 1.0 full intensity), nor one into
+// RGBA16161616 (colour where 4096 is full intensity, alpha where 65535 is
+// opaque), all formats of targets the client makes: the host encodes those
+// itself.
+void WriteWord16(uint8 *dst, uint32 value)
+{
+	dst[0] = static_cast<uint8>(value);
+	dst[1] = static_cast<uint8>(value >> 8);
+}
+
+// One RGBA8888 colour as a pixel of the target's format.
+bool EncodeTargetPixel(const uint8 rgba[4], ImageFormat format, uint8 *pixel)
+{
+	if (format == IMAGE_FORMAT_RGB565)
+	{
+		WriteWord16(pixel, (uint32(rgba[2] >> 3) << 11) | (uint32(rgba[1] >> 2) << 5) | uint32(rgba[0] >> 3));
+		return true;
+	}
+	if (format == IMAGE_FORMAT_RGBA16161616)
+	{
+		for (int i = 0; i < 3; ++i)
+			WriteWord16(pixel + 2 * i, uint32(rgba[i]) * 4096 / 255);
+		WriteWord16(pixel + 6, uint32(rgba[3]) * 65535 / 255);
+		return true;
+	}
+	if (format == IMAGE_FORMAT_RGBA16161616F)
+	{
+		for (int i = 0; i < 4; ++i)
+			WriteWord16(pixel + 2 * i, FloatToHalf(rgba[i] / 255.0f));
+		return true;
+	}
+	return ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, pixel, format, 1, 1);
+}
+
+// A rectangle of the target's pixels as RGBA8888 (tightly packed).
+bool DecodeTargetPixels(const uint8 *src, ImageFormat format, uint8 *rgba, int width, int height, int srcStride)
+{
+	if (format == IMAGE_FORMAT_RGBA16161616F)
+	{
+		for (int y = 0; y < height; ++y)
+		{
+			const uint8 *row = src + static_cast<size_t>(y) * srcStride;
+			for (int i = 0; i < width * 4; ++i, ++rgba)
+			{
+				const float value = HalfToFloat(static_cast<uint16>(row[2 * i] | (row[2 * i + 1] << 8)));
+				// Clamped to 0..1 (a NaN reads as 0) and rounded.
+				const float clamped = value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+				*rgba = static_cast<uint8>(clamped * 255.0f + 0.5f);
+			}
+		}
+		return true;
+	}
+	if (format != IMAGE_FORMAT_RGB565)
+		return ConvertImageFormat(src, format, rgba, IMAGE_FORMAT_RGBA8888, width, height, srcStride);
+	for (int y = 0; y < height; ++y)
+	{
+		const uint8 *row = src + static_cast<size_t>(y) * srcStride;
+		for (int x = 0; x < width; ++x, rgba += 4)
+		{
+			const uint32 word = row[2 * x] | (uint32(row[2 * x + 1]) << 8);
+			const uint32 r = word & 31, g = (word >> 5) & 63, b = (word >> 11) & 31;
+			rgba[0] = static_cast<uint8>((r << 3) | (r >> 2));
+			rgba[1] = static_cast<uint8>((g << 2) | (g >> 4));
+			rgba[2] = static_cast<uint8>((b << 3) | (b >> 2));
+			rgba[3] = 255;
+		}
+	}
+	return true;
 }
 
 // Sets a variable from a material file's text: a vector, an integer, a
@@ -850,7 +923,7 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		const ImageFormat format = target.Format();
 		const int bytes = ImageFormat_BytesPerPixel(format);
 		uint8 pixel[16] = {};
-		if (!ConvertImageFormat(m_ClearColor, IMAGE_FORMAT_RGBA8888, pixel, format, 1, 1))
+		if (!EncodeTargetPixel(m_ClearColor, format, pixel))
 			Warning("ClearBuffers: no clear colour for image format %d\n", format);
 		for (int y = y0; y < y1; ++y)
 		{
@@ -892,7 +965,7 @@ void CHostMaterialSystem::ReadPixels(int x, int y, int width, int height, uint8 
 		return;
 	// No direct conversion: through RGBA8888.
 	std::vector<uint8> rgba(static_cast<size_t>(width) * height * 4);
-	if (!ConvertImageFormat(src, target.Format(), rgba.data(), IMAGE_FORMAT_RGBA8888, width, height, stride) ||
+	if (!DecodeTargetPixels(src, target.Format(), rgba.data(), width, height, stride) ||
 		!ConvertImageFormat(rgba.data(), IMAGE_FORMAT_RGBA8888, data, ImageFormat(imageFormat), width, height))
 		Warning("ReadPixels: no conversion from image format %d to %d\n", target.Format(), imageFormat);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -351,17 +352,28 @@ TEST_F(HostMaterialSystemTest, ReadsBackAClearedViewportInTheFormatAsked)
 		ASSERT_EQ(pixels[i + 2], 0x00) << i;
 	}
 
-	// A clear covers only the viewport; the target keeps its own format.
-	ITexture *target = m_Materials.CreateNamedRenderTargetTexture("_rt_Small", 4, 4, 0, IMAGE_FORMAT_RGB565, 2, 0, 0);
-	m_Materials.PushRenderTargetAndViewport(target, 2, 2, 8, 8);
-	m_Materials.ClearColor3ub(0, 255, 0);
-	m_Materials.ClearBuffers(true, false);
-	uint8 rgba[4 * 4 * 4];
-	m_Materials.ReadPixels(0, 0, 4, 4, rgba, IMAGE_FORMAT_RGBA8888);
-	EXPECT_EQ(rgba[(0 * 4 + 0) * 4 + 1], 0);   // outside the viewport
-	EXPECT_EQ(rgba[(3 * 4 + 3) * 4 + 1], 255); // inside, clipped to the target
-	m_Materials.PopRenderTargetAndViewport();
-	EXPECT_EQ(m_Materials.GetRenderTarget(), nullptr);
+	// A clear covers only the viewport, in the target's own format.
+	const ImageFormat formats[] = {IMAGE_FORMAT_RGB565, IMAGE_FORMAT_RGBA16161616, IMAGE_FORMAT_BGRA8888,
+		IMAGE_FORMAT_RGBA16161616F, IMAGE_FORMAT_I8};
+	for (ImageFormat format : formats)
+	{
+		const std::string name = "_rt_Small" + std::to_string(format);
+		ITexture *target = m_Materials.CreateNamedRenderTargetTexture(name.c_str(), 4, 4, 0, format, 2, 0, 0);
+		ASSERT_NE(target, nullptr);
+		m_Materials.PushRenderTargetAndViewport(target, 2, 2, 8, 8);
+		m_Materials.ClearColor3ub(255, 255, 255);
+		CSpewCapture spew;
+		m_Materials.ClearBuffers(true, false);
+		uint8 rgba[4 * 4 * 4];
+		memset(rgba, 0x55, sizeof(rgba));
+		m_Materials.ReadPixels(0, 0, 4, 4, rgba, IMAGE_FORMAT_RGBA8888);
+		EXPECT_EQ(spew.Text(), "") << format;
+		EXPECT_EQ(rgba[(0 * 4 + 0) * 4 + 1], 0) << format;   // outside the viewport
+		EXPECT_EQ(rgba[(3 * 4 + 3) * 4 + 1], 255) << format; // inside, clipped to the target
+		EXPECT_EQ(rgba[(3 * 4 + 3) * 4 + 3], 255) << format;
+		m_Materials.PopRenderTargetAndViewport();
+		EXPECT_EQ(m_Materials.GetRenderTarget(), nullptr);
+	}
 }
 
 TEST_F(HostMaterialSystemTest, TheTargetStackRestoresAndWarnsOnUnderflowAndBadReads)
