@@ -121,6 +121,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
 	m_SceneFileCache.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetHardwareConfig(&m_MaterialSystemHardwareConfig);
+	m_MaterialSystem.SetJournal(&m_Journal);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
@@ -150,11 +153,18 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
+	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
+	m_Frame.SetMaterialSystem(&m_MaterialSystem);
+	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
+	m_Frame.SetFileSystem(&m_FileSystem);
+	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
+	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
+	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); }, [this] { m_Frame.EndFrame(); });
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
@@ -171,6 +181,7 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	m_Level.RegisterCommands(false);
 	m_DebugOverlay.RegisterCommands(false);
+	m_Frame.RegisterCommands(false);
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
@@ -178,6 +189,14 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	s_pActiveHost = nullptr;
+}
+
+bool CEngineHost::SetScreenSize(int width, int height)
+{
+	if (!m_MaterialSystem.SetBackBufferSize(width, height))
+		return false;
+	m_LocalClient.SetScreenSize(width, height);
+	return true;
 }
 
 CEngineHost *CEngineHost::GetActive()

@@ -1,7 +1,7 @@
 // zyrhost: runs the game libraries inside the engine host.
 //
 //   zyrhost [-game <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>] [-clientlib <path>]
-//           [-ticks <n>] [+command args ...]
+//           [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
 // starts it; a listen host (the default) then loads and starts the client
@@ -16,7 +16,11 @@
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
 // the client library (first) and the server library shut down and are
-// unloaded. Console output goes to stdout.
+// unloaded. Console output goes to stdout. The client's frames are drawn on
+// a -size screen (640x480 by default; 16 to 8192 each way); their pixels are
+// made with -render, for frames a "screenshot" awaits, and with -screenshot,
+// which writes the last frame as a PNG file into the run's write directory
+// at the end.
 // Exit status 0 when every step succeeded.
 #include <cstdio>
 
@@ -63,6 +67,21 @@ int RunHost(ICommandLine *commandLine)
 	}
 
 	CEngineHost host(game, dedicated);
+	// -size WIDTHxHEIGHT: the screen the client's frames are drawn on.
+	if (const char *size = commandLine->ParmValue("-size", static_cast<const char *>(nullptr)))
+	{
+		int width = 0, height = 0;
+		char end = 0;
+		if (sscanf(size, "%dx%d%c", &width, &height, &end) != 2 || !host.SetScreenSize(width, height))
+		{
+			Warning("Bad -size \"%s\": WIDTHxHEIGHT, each 16 to 8192\n", size);
+			return 1;
+		}
+	}
+	// -render: pixels for every frame; -screenshot FILE.png: the last frame
+	// written at exit (it needs the pixels too).
+	const char *exitScreenshot = commandLine->ParmValue("-screenshot", static_cast<const char *>(nullptr));
+	host.GetFrame().SetRenderPixels(commandLine->FindParm("-render") != 0 || exitScreenshot);
 	// -client: the listen host's own client connects at each level.
 	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
@@ -108,6 +127,8 @@ int RunHost(ICommandLine *commandLine)
 		}
 		if (ticksRun > 0)
 			Msg("Ran %d ticks\n", ticksRun);
+		if (exitScreenshot && !host.GetFrame().WriteScreenshotFile(exitScreenshot))
+			status = 1;
 		host.EndGame();
 	}
 	else
