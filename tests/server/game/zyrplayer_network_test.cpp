@@ -10,7 +10,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/baseplayer.h"
-#include "server/support/sendtabletext.h"
+#include "sendtabletext.h"
 #include "testpaths.h"
 
 namespace
