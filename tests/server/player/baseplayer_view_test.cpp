@@ -36,7 +36,7 @@ protected:
 	{
 		m_Context.ReserveEdict(slot);
 		CBasePlayer *player = Make<CBasePlayer>("player");
-		player->ChangeTeam(team);
+		player->StoreTeamNumber(team);
 		player->m_lifeState = 0;
 		return player;
 	}
@@ -66,7 +66,7 @@ TEST_F(PlayerViewTest, ForceCameraRestrictsDeadPlayersOfPlayingTeams)
 	for (const Case &c : cases)
 	{
 		mp_forcecamera.SetIntValue(c.forceCamera);
-		watcher->ChangeTeam(c.team);
+		watcher->StoreTeamNumber(c.team);
 		watcher->StopObserving();
 		watcher->StartObserving(OBS_MODE_ROAMING);
 		EXPECT_EQ(watcher->GetObserverModeValue(), c.expected) << c.forceCamera << " team " << c.team;
@@ -137,7 +137,7 @@ TEST_F(PlayerViewTest, WatchableTargets)
 	mate->m_lifeState = 3;
 	mate->m_flDeathTime = 100.0f;
 	EXPECT_FALSE(watcher->IsWatchableTarget(mate));
-	watcher->ChangeTeam(1);
+	watcher->StoreTeamNumber(1);
 	EXPECT_TRUE(watcher->IsWatchableTarget(enemy));
 	enemy->m_fEffects |= EF_NODRAW;
 	EXPECT_FALSE(watcher->IsWatchableTarget(enemy));
