@@ -171,6 +171,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"violence_agibs", "1", 0x0, "Show alien gib entities"},
 	// Game rules, teams, voice, the broadcast director.
 	{"kill", nullptr, 0x0, "kills the player"},
+	{"use", nullptr, 0x0, "Use a particular weapon\t\nArguments: <weapon_name>"},
 	{"skill", "0", 0x0, nullptr},
 	{"mp_flashlight", "0", 0x100, nullptr},
 	{"old_radiusdamage", "0.0", 0x2000, nullptr},
@@ -262,6 +263,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"sk_player_leg", "1", 0x0, nullptr},
 	{"player_old_armor", "0", 0x0, nullptr},
 	{"mp_forcecamera", "0", 0x2000, "Restricts spectator modes for dead players"},
+	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"sv_unlag", "1", 0x0, "Enables player lag compensation"},
 	{"sv_maxunlag", "1.0", 0x0, "Maximum lag compensation in seconds", true, 0.0f, 1.0f},
 	{"sv_lagflushbonecache", "1", 0x0, "Flushes entity bone cache on lag compensation"},
