@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_shared/animation/studiomodelheader.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
 #include "server/scenes/scriptedsequence.h"
