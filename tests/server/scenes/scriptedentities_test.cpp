@@ -119,13 +119,16 @@ TEST_F(ScriptedEntitiesTest, ANamedSentenceSpeaksOnBeginSentenceAndNotAgainWhile
 {
 	CListeningNpc *speaker = MakeSpeaker(Vector(0, 0, 0), "talker");
 	auto *sentence = MakeKeyed<CAI_ScriptedSentence>("scripted_sentence", "line",
-		Outputs({{"sentence", "!TST_HELLO0"}, {"entity", "talker"}, {"refire", "2"}},
-			{"OnBeginSentence", "OnEndSentence"}));
-	EXPECT_EQ(sentence->m_nNextThinkTick, -1);
+		Outputs({{"sentence", "!TST_HELLO0"}, {"entity", "talker"}, {"refire", "2"},
+					 // A connection with a parameter would not wait the extra delay.
+					 {"OnEndSentence", "probe,TakeAnything,,0,-1"}},
+			{"OnBeginSentence"}));
+	EXPECT_FLOAT_EQ(sentence->m_flRepeat, 2.0f);
 	Input(sentence, "BeginSentence");
 	EXPECT_EQ(speaker->m_Spoken, (std::vector<std::string>{"!TST_HELLO0"}));
 	EXPECT_EQ(Fired(), (Lines{"OnBeginSentence"}));
 	EXPECT_FALSE(sentence->m_active);
+	EXPECT_FLOAT_EQ(sentence->m_flRepeat, 2.0f);
 	Input(sentence, "BeginSentence");
 	EXPECT_EQ(speaker->m_Spoken.size(), 1u);
 
@@ -135,8 +138,9 @@ TEST_F(ScriptedEntitiesTest, ANamedSentenceSpeaksOnBeginSentenceAndNotAgainWhile
 	sentence->DelayThink();
 	EXPECT_TRUE(sentence->m_active);
 	EXPECT_EQ(sentence->m_nNextThinkTick, -1);
+	EXPECT_EQ(Fired(), Lines{});
 	SetTime(Now() + 2.0f);
-	EXPECT_EQ(Fired(), (Lines{"OnEndSentence"}));
+	EXPECT_EQ(Fired(), (Lines{"TakeAnything"}));
 }
 
 TEST_F(ScriptedEntitiesTest, APlayerListenerIsSearchedAcrossTheWholeMap)
@@ -144,7 +148,7 @@ TEST_F(ScriptedEntitiesTest, APlayerListenerIsSearchedAcrossTheWholeMap)
 	CListeningNpc *speaker = MakeSpeaker(Vector(0, 0, 0), "talker");
 	CBasePlayer *player = MakePlayer(Vector(30000, 30000, 0));
 	auto *sentence = MakeKeyed<CAI_ScriptedSentence>("scripted_sentence", "line",
-		{{"sentence", "!TST_HELLO0"}, {"entity", "talker"}, {"listener", "!PLAYER"}, {"radius", "100"}});
+		{{"sentence", "!TST_HELLO0"}, {"entity", "talker"}, {"listener", "!player"}, {"radius", "100"}});
 	sentence->SpeakSentence(speaker);
 	EXPECT_EQ(speaker->m_pListener, player);
 
@@ -158,6 +162,7 @@ TEST_F(ScriptedEntitiesTest, APlayerListenerIsSearchedAcrossTheWholeMap)
 TEST_F(ScriptedEntitiesTest, ADisabledTargetReleasesItsUserAndAChainHandsItOn)
 {
 	CListeningNpc *user = MakeSpeaker(Vector(0, 0, 0), "follower");
+	user->AddEntityFlags(FL_NPC);
 	auto *second = MakeKeyed<CScriptedTarget>("scripted_target", "t2", {{"StartDisabled", "1"}});
 	auto *first = MakeKeyed<CScriptedTarget>("scripted_target", "t1",
 		Outputs({{"m_iszEntity", "follower"}, {"target", "t2"}, {"PauseDuration", "1"}}, {"AtTarget", "LeaveTarget"}));

@@ -74,7 +74,8 @@ TEST_F(ScriptedSequenceTest, RemovingAScriptThatStillHoldsItsNpcCancelsIt)
 	CAI_ScriptedSequence *script = MakeScript("seq1", Outputs({{"m_iszEntity", "walker"}}));
 	Input(script, "BeginSequence");
 	UTIL_RemoveEntity(script);
-	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence"}));
+	// Its group never started (the NPC had not thought yet).
+	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence", "OnCancelFailedSequence"}));
 	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
 }
 
