@@ -29,6 +29,7 @@
 #include "server/core/io/variant.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/scenecache.h"
