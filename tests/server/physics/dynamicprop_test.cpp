@@ -7,6 +7,7 @@
 #include "iotestentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/physics/dynamicprop.h"
+#include "server/physics/physsphere.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
@@ -139,4 +140,16 @@ TEST_F(DynamicPropTest, EntRotateTurnsTheAimedEntity75DegreesByDefault)
 	RunCommand({"ent_rotate", "-30"});
 	EXPECT_NEAR(target->GetLocalAngles().y, -22.5f, 1e-3f);
 	g_EntityListServices.m_pfnFindEntityUnderAim = saved;
+}
+
+TEST_F(DynamicPropTest, APropSphereHasRadius12WhateverItsModelAndNoPropDataCheck)
+{
+	AddModel("models/big.mdl", "", Vector(-64, -64, -64), Vector(64, 64, 64));
+	CPhysicsProp *sphere = SpawnProp("models/big.mdl", "prop_sphere");
+	ASSERT_NE(sphere, nullptr);
+	EXPECT_FALSE(sphere->IsMarkedForDeletion()) << "no prop data, yet not refused";
+	ASSERT_NE(sphere->PhysicsObject(), nullptr);
+	EXPECT_FLOAT_EQ(sphere->PhysicsObject()->GetSphereRadius(), 12.0f);
+	EXPECT_EQ(sphere->CollisionProp()->BoxMaxs(), Vector(12, 12, 12));
+	EXPECT_EQ(sphere->m_MoveType, MOVETYPE_VPHYSICS);
 }
