@@ -13,6 +13,7 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "fakemodelmaterials.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -39,12 +40,13 @@ struct Level
 		CFakeEngine &engine = static_cast<CFakeEngine &>(context.Engine());
 		engine.Globals().m_flCurTime = 1.0f;
 		const int model = engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-1, 0, 0), Vector(1, 200, 200));
-		engine.SetModelMaterials(model, {"glass/window"});
+		materials.SetModelMaterials(model, {"glass/window"});
 		g_PropDataSystem.OnLevelLoadBeforeEntities();
 	}
 	CMemoryFileSystem files;
 	CUniformRandomStream random;
 	CEntityTestContext context;
+	CFakeModelMaterials materials;
 };
 
 Level &TheLevel()

@@ -15,6 +15,7 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "fakemodelmaterials.h"
 #include "fuzzlines.h"
 #include "host/physics/physicscollision.h"
 #include "server/animation/baseanimating.h"
@@ -82,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		const PhysCollideSet collide = {1, parts, "solid { \"index\" \"0\" \"mass\" \"50\" }"};
 		const int brush = engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-1, 0, 0), Vector(1, 48, 24));
 		engine.SetCollisionModelSet(brush, &collide);
-		engine.SetModelMaterials(brush, {"glass/window"});
+		CFakeModelMaterials materials;
+		materials.SetModelMaterials(brush, {"glass/window"});
 		CTestModels models(engine);
 		MdlModel source = testmodels::AnimModel();
 		source.name = "machine";

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+
+#include "engine/imodelmaterials.h"
 #include <vector>
 
 #include "engine/idatacache.h"
@@ -98,7 +100,7 @@ class CHostModelCache;
 // content is read safely.
 HOST_API bool FindMaterialVarText(const std::string &text, const char *variable, char *out, int outSize);
 
-class HOST_API CHostModelInfo final : public IModelInfoServer
+class HOST_API CHostModelInfo final : public IModelInfoServer, public IModelMaterials
 {
 public:
 	static constexpr int MAX_MODEL_INDEX = 1023;

@@ -31,11 +31,6 @@ public:
 	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
 	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; } // the model's collision data, or null when it has none
 	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
-	virtual int GetModelMaterialCount(const EngineModel *model) { return 0; } // a brush model: how many materials its drawn sides use; else 0
-	virtual const char *GetModelMaterialName(const EngineModel *model, int index) { return nullptr; } // a brush model's material by number (0 .. count - 1), or null
-	// The text of a material's variable ("$crackmaterial") into out; false
-	// when the material or the variable is unknown.
-	virtual bool GetMaterialVarText(const char *material, const char *variable, char *out, int outSize) { return false; }
 	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
 	// Studio data the engine derives from a model (engine/studio.h):

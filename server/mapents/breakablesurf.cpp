@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "engine/imodelinfo.h"
+#include "engine/imodelmaterials.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -171,15 +172,15 @@ void CBreakableSurface::SpawnEntity()
 	}
 
 	const EngineModel *model = modelinfo ? modelinfo->GetModel(m_nModelIndex) : nullptr;
-	if (!model || modelinfo->GetModelMaterialCount(model) != 1)
+	if (!model || !modelmaterials || modelmaterials->GetModelMaterialCount(model) != 1)
 	{
 		Warning("Encountered func_breakablesurf that has a material applied to more than one surface!\n");
 		UTIL_RemoveEntity(this);
 	}
-	else if (const char *material = modelinfo->GetModelMaterialName(model, 0))
+	else if (const char *material = modelmaterials->GetModelMaterialName(model, 0))
 	{
 		char crack[256];
-		if (modelinfo->GetMaterialVarText(material, "$crackmaterial", crack, sizeof(crack)) && crack[0])
+		if (modelmaterials->GetMaterialVarText(material, "$crackmaterial", crack, sizeof(crack)) && crack[0])
 			PrecacheMaterialFile(crack);
 	}
 

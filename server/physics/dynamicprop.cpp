@@ -206,6 +206,11 @@ void CDynamicProp::StartSequenceNow(int sequence)
 	NoteNetworkVarChanged(&m_flCycle);
 	StoreAnimTime(Now());
 	ResetSequence(sequence);
+	// The prop spawn leaves the playback rate at 0, which would hold the cycle
+	// still for ever: no animation would finish and "OnAnimationDone" would
+	// never fire. A started sequence plays at the normal rate.
+	if (m_flPlaybackRate == 0.0f)
+		StorePlaybackRate(1.0f);
 	ToggleClientFrameReset();
 	RemoveEngineFlags(EFL_DYNAMICPROP_RESTING);
 }

@@ -10,6 +10,7 @@
 
 #include "engine/imodelinfo.h"
 #include "entitytest.h"
+#include "fakemodelmaterials.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
@@ -75,7 +76,7 @@ protected:
 	{
 		const std::string model = "*" + std::to_string(++m_nBrushModels);
 		const int index = m_Engine.AddModel(model.c_str(), MODEL_TYPE_BRUSH, Vector(-1, 0, 0), Vector(1, width, height));
-		m_Engine.SetModelMaterials(index, materials);
+		m_Materials.SetModelMaterials(index, materials);
 		CBreakableSurface *surface = Make<CBreakableSurface>("func_breakable_surf", "glass");
 		surface->ApplyKeyValue("model", model.c_str());
 		char text[96];
@@ -114,6 +115,7 @@ protected:
 	CUniformRandomStream m_Random;
 	IUniformRandomStream *m_pSavedRandom = nullptr;
 	CShatterRecorder m_Shatter;
+	CFakeModelMaterials m_Materials;
 	int m_nBrushModels = 0;
 };
 } // namespace
@@ -265,7 +267,7 @@ TEST_F(BreakableSurfaceTest, MapCompilerErrorsAndSeveralMaterialsAreRefused)
 		EXPECT_TRUE(surface->IsMarkedForDeletion()) << c.message;
 		EXPECT_NE(spew.Text().find(c.message), std::string::npos) << spew.Text();
 	}
-	m_Engine.SetMaterialVar("glass/window", "$crackmaterial", "glass/window_cracked");
+	m_Materials.SetMaterialVar("glass/window", "$crackmaterial", "glass/window_cracked");
 	CBreakableSurface *good = MakeSurface(48, 24);
 	EXPECT_FALSE(good->IsMarkedForDeletion());
 }

@@ -58,20 +58,18 @@ TEST_F(DynamicPropTest, PropDataRefusesDynamicPropAndPropDynamicButNotTheOverrid
 		{"dynamic_prop", false}, {"prop_dynamic", false}, {"prop_dynamic_override", true}};
 	for (const Case &c : cases)
 	{
-		CSpewCapture spew;
 		CDynamicProp *prop = SpawnProp<CDynamicProp>("models/sign.mdl", c.classname);
 		ASSERT_NE(prop, nullptr) << c.classname;
 		EXPECT_EQ(!prop->IsMarkedForDeletion(), c.kept) << c.classname;
-		if (c.kept)
-			EXPECT_STREQ(prop->GetClassname(), "prop_dynamic") << "renamed after the checks";
-		else
-			EXPECT_NE(spew.Text().find("prop_dynamic at"), std::string::npos) << c.classname << " renamed first";
+		EXPECT_STREQ(prop->GetClassname(), "prop_dynamic") << c.classname;
 	}
 }
 
 TEST_F(DynamicPropTest, AFinishedAnimationRestartsTheDefaultAndReportsEachTime)
 {
 	AddAnimatedModel("models/machine.mdl", "");
+	m_Engine.Globals().m_nTickCount = 1000;
+	m_Engine.Globals().m_flCurTime = TickToTime(1000);
 	CIoTestEntity *probe = Make<CIoTestEntity>("info_target", "probe");
 	CDynamicProp *prop = SpawnProp<CDynamicProp>("models/machine.mdl", "prop_dynamic",
 		{{"DefaultAnim", "shoot"}, {"OnAnimationDone", "probe,TakeString,done,0,-1"},

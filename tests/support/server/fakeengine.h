@@ -73,7 +73,6 @@
 //   StaticDecals(), TempEntities(): the table's name, recipients and delay).
 #pragma once
 
-#include <cstdio>
 #include <map>
 #include <set>
 #include <string>
@@ -310,28 +309,6 @@ public:
 		return found == m_CollisionSets.end() ? nullptr : found->second;
 	}
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;
-	// The materials set with SetModelMaterials.
-	int GetModelMaterialCount(const EngineModel *model) override
-	{
-		auto found = m_ModelMaterials.find(model);
-		return found == m_ModelMaterials.end() ? 0 : static_cast<int>(found->second.size());
-	}
-	const char *GetModelMaterialName(const EngineModel *model, int index) override
-	{
-		auto found = m_ModelMaterials.find(model);
-		if (found == m_ModelMaterials.end() || index < 0 || index >= static_cast<int>(found->second.size()))
-			return nullptr;
-		return found->second[index].c_str();
-	}
-	// The variables set with SetMaterialVar.
-	bool GetMaterialVarText(const char *material, const char *variable, char *out, int outSize) override
-	{
-		auto found = m_MaterialVars.find(std::string(material) + "|" + variable);
-		if (found == m_MaterialVars.end() || outSize <= 0)
-			return false;
-		snprintf(out, outSize, "%s", found->second.c_str());
-		return true;
-	}
 
 	// INetworkStringTableContainer
 	INetworkStringTable *FindTable(const char *name) override;
@@ -504,15 +481,6 @@ public:
 	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
 	// Gives a model (by index) collision data: it stays the caller's.
 	void SetCollisionModelSet(int modelIndex, const PhysCollideSet *collide) { m_CollisionSets[modelIndex] = collide; }
-	// Gives a model (by index) the materials its sides use.
-	void SetModelMaterials(int modelIndex, const std::vector<std::string> &materials)
-	{
-		m_ModelMaterials[GetModel(modelIndex)] = materials;
-	}
-	void SetMaterialVar(const char *material, const char *variable, const char *text)
-	{
-		m_MaterialVars[std::string(material) + "|" + variable] = text;
-	}
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
 	// The clients that hear every point (client index n sets bit n - 1).
@@ -628,8 +596,6 @@ private:
 	std::vector<SentMessage> m_SentMessages;
 	std::map<const EngineModel *, const void *> m_StudioHeaders;
 	std::map<int, const PhysCollideSet *> m_CollisionSets;
-	std::map<const EngineModel *, std::vector<std::string>> m_ModelMaterials;
-	std::map<std::string, std::string> m_MaterialVars;
 	std::vector<SentencePlayed> m_SentencesPlayed;
 
 	// What was installed before this fake.
