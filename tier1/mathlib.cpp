@@ -1,6 +1,7 @@
 // The math library's dispatch table, its default (exact) routines and the
 // scalar helpers.
 #include "tier1/mathlib.h"
+#include "tier1/remapvalue.h"
 #include "tier1/mathlib_impl.h"
 
 #include <xmmintrin.h>

@@ -8,6 +8,7 @@
 
 #include "mathtest.h"
 #include "tier1/mathlib.h"
+#include "tier1/remapvalue.h"
 #include "tier1/mathlib_impl.h"
 #include "tier1/mathlib_sse.h"
 #include "tier1/vector.h"
