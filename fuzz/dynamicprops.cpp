@@ -56,7 +56,7 @@ void RunCommandWords(CFakeEngine &engine, const char *command, const std::string
 		words.push_back(word);
 	}
 	engine.SetCommand(words);
-	if (ConCommandBase *base = ConVar_FindCommandBase(command); base && base->IsCommand())
+	if (ConCommandBase *base = ConVar_FindCommandBase(command); base && base->IsExecutable())
 		static_cast<ConCommand *>(base)->Run();
 	engine.SetCommand({});
 }

@@ -15,6 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakablesurf.h"
 #include "server/physics/propdata.h"
