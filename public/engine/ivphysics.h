@@ -102,6 +102,7 @@ public:
 	virtual void EnableGravity(bool enable) {}                      // false: the environment's gravity no longer pulls it
 	virtual void EnableCollisions(bool enable) {}                   // false: it meets nothing (objects pass through it)
 	virtual bool IsCollisionEnabled() const { return true; }
+	virtual void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) {} // a linear impulse at a world point (also turns it)
 
 protected:
 	~IPhysicsObject() = default;
@@ -277,6 +278,30 @@ protected:
 	~IPhysicsCollisionSet() = default;
 };
 
+// A joint between two objects (a ragdoll's joint to its parent element).
+class IPhysicsConstraint
+{
+public:
+	virtual IPhysicsObject *GetReferenceObject() const = 0;  // the parent side
+	virtual IPhysicsObject *GetAttachedObject() const = 0;   // the child side
+
+protected:
+	~IPhysicsConstraint() = default;
+};
+
+// Joints solved together (a ragdoll's), with an error state when they
+// stay stretched beyond their tolerance.
+class IPhysicsConstraintGroup
+{
+public:
+	virtual void Activate() = 0;                 // its joints start acting
+	virtual bool IsInErrorState() = 0;           // stretched too long
+	virtual void ClearErrorState() = 0;
+
+protected:
+	~IPhysicsConstraintGroup() = default;
+};
+
 // Objects are saved and restored as the engine's own records: SaveObject
 // writes the record of an object into a buffer, RestoreObject makes an object
 // again from one. Old object pointers inside records (the world object) are
@@ -347,6 +372,8 @@ public:
 	virtual void CleanupDeleteList() {}
 	// A line of text about the object for developers.
 	virtual void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const { if (size > 0) text[0] = 0; }
+	virtual void DestroyConstraint(IPhysicsConstraint *constraint) {}          // null is ignored
+	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup *group) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;
