@@ -1,7 +1,9 @@
 // The shared ragdoll module: a ragdoll is up to 24 rigid physics objects,
 // one per collision solid of a studio model, joined to their parents.
 //
-// This file holds the record (RagdollRecord), which pieces of a model's
+// This file holds the record (RagdollRecord), its building from the model's
+// collision text ("solid" and "ragdollconstraint" blocks) and activation,
+// the repair of joints pushed apart, which pieces of a model's
 // ragdoll may collide ("collisionrules" blocks of the model's collision
 // text, kept per model in the physics engine's collision sets), the
 // animated-friction settings ("animatedfriction" blocks), the queries a
@@ -25,6 +27,7 @@
 
 class CBaseEntity;
 class StudioModelHeader;
+class IPhysicsEnvironment;
 class IPhysicsConstraint;
 class IPhysicsConstraintGroup;
 
@@ -54,6 +57,22 @@ struct RagdollRecord
 	RagdollAnimatedFriction animfriction;
 };
 
+// What the caller gives to build a ragdoll.
+struct RagdollParams
+{
+	void *pGameData;                    // stored on every physics object (the owning entity)
+	const PhysCollideSet *pCollide;     // the model's solids and collision text
+	StudioModelHeader *pStudioHdr;      // the model's header (name, bones)
+	int modelIndex;                     // keys the model's collision set
+	Vector forcePosition;               // the killing impulse, in world space
+	Vector forceVector;
+	int forceBoneIndex;                 // the element that takes the impulse directly; -1 for none
+	const Matrix3x4 *pPrevBones;        // bone-to-world matrices of the last two animation samples
+	const Matrix3x4 *pCurrentBones;
+	float boneDt;                       // seconds between the two samples
+	float jointFrictionScale;           // multiplies every joint's friction; 0 or less keeps the model's
+};
+
 // The key handler of "collisionrules" blocks: "selfcollisions" (any value)
 // turns self-collisions off; "collisionpair" "i,j" then enables nothing,
 // else enables the pair in the model's set.
@@ -79,6 +98,25 @@ public:
 	RagdollRecord *m_pRagdoll;
 };
 
+// Builds the elements and joints, applies the killing impulse and turns the
+// last animation step into velocities; false when no element was made (no
+// collision data, or more than 24 solids). A joint naming an element that
+// was not made, or one of 24 or more, is refused with a developer message.
+bool BuildRagdollFromModel(RagdollRecord &ragdoll, const RagdollParams &params, IPhysicsEnvironment *environment);
+// Walks the collision text: "solid", "ragdollconstraint", "collisionrules"
+// and "animatedfriction" blocks.
+void BuildRagdollElements(IPhysicsEnvironment *environment, RagdollRecord &ragdoll, const RagdollParams &params);
+// Collision rules when the model has none yet, every element enabled (and
+// woken when asked), the joint group activated.
+void ActivateRagdollElements(RagdollRecord &ragdoll, const PhysCollideSet *collide, int modelIndex, bool forceWake);
+// Adds to every element the velocity of its bone's move between the two
+// samples.
+void ApplyPoseChangeAsVelocity(RagdollRecord &ragdoll, const Matrix3x4 *previousBones, const Matrix3x4 *currentBones,
+	float dt);
+// Moves elements that strayed from their parents back where their joints
+// hold them, when something of another entity pushes them apart; prints
+// "Ragdoll separation flags: %04lx (%d)\n" at developer level 2.
+void FixRagdollSeparation(RagdollRecord &ragdoll, CBaseEntity *owner);
 // Builds the model's collision set (once per model index: a set that exists
 // is kept) from its "collisionrules" blocks or, without one, lets every pair
 // collide but children with their parents.
