@@ -13,6 +13,13 @@ namespace
 class RopeTest : public EntityTest<>
 {
 protected:
+	// Ropes made by code come from the factory: remove every entity.
+	void TearDown() override
+	{
+		m_Context.RemoveListedEntities();
+		ExpectNoLeftovers();
+	}
+
 	CRopeKeyframe *Rope(const char *classname, const char *name, const char *next, const Vector &origin,
 		const std::vector<std::pair<const char *, const char *>> &keys = {})
 	{
