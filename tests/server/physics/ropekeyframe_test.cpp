@@ -178,6 +178,7 @@ TEST_F(RopeTest, AResizingRopeFollowsItsEndsWithTheSlack)
 	b->ActivateOnLevelStart();
 	EXPECT_EQ(a->m_RopeLength, 100) << "initialisation measures without the slack";
 	b->SetAbsoluteOrigin(Vector(0, 60, 0));
+	b->CurrentAbsOrigin();  // the transform is rebuilt and the watchers told
 	EXPECT_EQ(a->m_RopeLength, 85);
 	EXPECT_EQ(fixed->m_RopeLength, 100);
 }
