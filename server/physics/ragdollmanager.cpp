@@ -159,6 +159,11 @@ END_SEND_TABLE(DT_RagdollManager)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CRagdollManager, DT_RagdollManager)
 
+CServerClassRecord *CRagdollManager::GetNetworkClass()
+{
+	return &g_CRagdollManager_ServerClass;
+}
+
 BEGIN_DATADESC(CRagdollManager)
 	DEFINE_KEYFIELD(m_iMaxRagdollCount, FIELD_INTEGER, "MaxRagdollCount"),
 	DEFINE_KEYFIELD(m_bSaveImportant, FIELD_BOOLEAN, "SaveImportant"),

@@ -70,6 +70,11 @@ END_SEND_TABLE(DT_RopeKeyframe)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CRopeKeyframe, DT_RopeKeyframe)
 
+CServerClassRecord *CRopeKeyframe::GetNetworkClass()
+{
+	return &g_CRopeKeyframe_ServerClass;
+}
+
 BEGIN_DATADESC(CRopeKeyframe)
 	DEFINE_FIELD(m_RopeFlags, FIELD_INTEGER),
 	DEFINE_KEYFIELD(m_iNextLinkName, FIELD_STRING, "NextKey"),
