@@ -210,7 +210,7 @@ void AddRagdollJoint(IPhysicsEnvironment *environment, RagdollRecord &ragdoll, c
 	const int childBone = ragdoll.boneIndex[joint.childIndex];
 	const int parentBone = ragdoll.boneIndex[joint.parentIndex];
 	if (params.pStudioHdr && childBone >= 0 && parentBone >= 0)
-		BoneRestTransformBetween(params.pStudioHdr, parentBone, childBone, childToParent);
+		BoneRestTransformBetween(params.pStudioHdr, childBone, parentBone, childToParent);
 	Matrix3x4ColumnToVector(childToParent, 3, child.originParentSpace);
 	joint.constraintToAttached = childToParent;
 	SetIdentityMatrix3x4(joint.constraintToReference);

@@ -4,6 +4,7 @@
 #include "engine/ivphysics.h"
 #include "entitytest.h"
 #include "fakepartition.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "iotestentity.h"
 #include "server/physics/physexplosion.h"
 #include "server/player/baseplayer.h"
@@ -39,12 +40,19 @@ public:
 class ImpulseTest : public EntityTest<>
 {
 protected:
-	void SetUp() override { m_Engine.Globals().m_flFrameTime = 0.1f; }
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flFrameTime = 0.1f;
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+		EXPECT_TRUE(g_DirtySpatialPartitionEntityList.InitSystem());
+	}
 	void TearDown() override
 	{
 		for (CBaseEntity *entity : m_WithObjects)
 			entity->AssignPhysicsObject(nullptr);
 		EntityTest::TearDown();
+		g_DirtySpatialPartitionEntityList.ShutdownSystem();
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 	}
 
 	// A solid entity with a 2 x 2 x 2 box centred on the point.

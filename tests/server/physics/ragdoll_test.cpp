@@ -388,7 +388,10 @@ TEST_F(RagdollBuildTest, TwentyFourSolidsBuildTwentyFiveBuildNothing)
 	EXPECT_FALSE(Build(25, Solids(25, "root")));
 	EXPECT_EQ(m_Ragdoll.listCount, 0);
 	// Repeated blocks of a smaller model still stop at 24 elements.
-	EXPECT_TRUE(Build(2, Solids(2, "root") + Solids(30, "root")));
+	std::string repeated;
+	for (int i = 0; i < 30; ++i)
+		repeated += "solid { \"index\" \"0\" \"name\" \"root\" }\n";
+	EXPECT_TRUE(Build(2, repeated));
 	EXPECT_EQ(m_Ragdoll.listCount, 24);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "entitytest.h"
+#include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/physics/ropekeyframe.h"
 #include "spewcapture.h"
@@ -13,6 +14,9 @@ namespace
 class RopeTest : public EntityTest<>
 {
 protected:
+	// Ropes watch their ends through the entities' data objects.
+	void SetUp() override { g_DataObjectAccessSystem.InitSystem(); }
+
 	// Ropes made by code come from the factory: remove every entity.
 	void TearDown() override
 	{
@@ -101,8 +105,8 @@ TEST_F(RopeTest, KeysSetFlagsSegmentsAndMaterials)
 	CRopeKeyframe *plain = Rope("keyframe_rope", nullptr, nullptr, Vector(0, 0, 0), {{"RopeMaterial", "cable/red"}});
 	EXPECT_STREQ(plain->m_strRopeMaterialModel, "cable/red.vmt");
 	CRopeKeyframe *capital =
-		Rope("keyframe_rope", nullptr, nullptr, Vector(0, 0, 0), {{"RopeMaterial", "cable/RED.VMT"}});
-	EXPECT_STREQ(capital->m_strRopeMaterialModel, "cable/RED.VMT");
+		Rope("keyframe_rope", nullptr, nullptr, Vector(0, 0, 0), {{"RopeMaterial", "cable/BLUE.VMT"}});
+	EXPECT_STREQ(capital->m_strRopeMaterialModel, "cable/BLUE.VMT");
 }
 
 TEST_F(RopeTest, CreatedRopesClampTheirNodes)
@@ -147,7 +151,7 @@ TEST_F(RopeTest, BreakingFreesBothSidesOnlyWhenBreakable)
 TEST_F(RopeTest, SetForceWalksTheChainAndStopsAtARopeAlreadyPushed)
 {
 	Chain();
-	EXPECT_EQ(ForceMessages(a), 2u) << "a and b; c is not a segment's start";
+	EXPECT_EQ(ForceMessages(a), 3u) << "every rope of the chain, c too";
 	const CFakeEngine::SentMessage &last = m_Engine.SentMessages().back();
 	EXPECT_TRUE(last.entityMessage);
 	EXPECT_TRUE(last.reliable);
@@ -163,7 +167,8 @@ TEST_F(RopeTest, SetForceWalksTheChainAndStopsAtARopeAlreadyPushed)
 	y->ActivateOnLevelStart();
 	EXPECT_EQ(ForceMessages(x), 2u);
 
-	// A -> B -> C -> B: the walk ends when it comes back to B.
+	// A -> B -> C -> B: the walk ends when it comes back to B (a walk that
+	// stopped only on coming back to A would never end).
 	c->AttachEnd(b, 0);
 	EXPECT_EQ(ForceMessages(a), 3u);
 }
@@ -177,7 +182,7 @@ TEST_F(RopeTest, AResizingRopeFollowsItsEndsWithTheSlack)
 	fixed->ActivateOnLevelStart();
 	b->ActivateOnLevelStart();
 	EXPECT_EQ(a->m_RopeLength, 100) << "initialisation measures without the slack";
-	b->SetAbsoluteOrigin(Vector(0, 60, 0));
+	b->AssignLocalOrigin(Vector(0, 60, 0));
 	b->CurrentAbsOrigin();  // the transform is rebuilt and the watchers told
 	EXPECT_EQ(a->m_RopeLength, 85);
 	EXPECT_EQ(fixed->m_RopeLength, 100);

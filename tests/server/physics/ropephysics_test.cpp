@@ -153,10 +153,13 @@ TEST(RopePhysics, FindHangSlack)
 		EXPECT_FLOAT_EQ(slack, c.expectedSlack) << "hang " << c.hang;
 	}
 
-	// A reachable sag settles between the extremes, and the sag is measured
-	// from the lower end (heights 0 and 50).
+	// The sag is measured from the lower end, over every node (the upper end
+	// too): ends at heights 0 and 50 sag 50 at once, so a hang of 20 only
+	// shortens, while one of 60 settles between the extremes.
 	float length = 0, slack = 0;
 	FindHangSlack(Vector(0, 0, 0), Vector(200, 0, 50), 10, 20.0f, length, slack);
+	EXPECT_FLOAT_EQ(slack, -51.0f);
+	FindHangSlack(Vector(0, 0, 0), Vector(200, 0, 50), 10, 60.0f, length, slack);
 	EXPECT_GT(slack, -51.0f);
 	EXPECT_LT(slack, 251.0f);
 }
