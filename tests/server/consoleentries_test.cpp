@@ -249,6 +249,10 @@ const ConsoleEntry kServerEntries[] = {
 	{"prop_debug", nullptr, 0x4000,
 		"Toggle prop debug mode. If on, props will show colorcoded bounding boxes. Red means ignore all damage. "
 		"White means respond physically to damage but never break. Green maps health in the range of 100 down to 1."},
+	{"debug_physimpact", "0", 0x0, nullptr},
+	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
+	{"g_debug_ragdoll_removal", "0", 0x6000, nullptr},
+	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
 	// Players, combat characters, weapons, lag compensation.
 	{"ai_force_serverside_ragdoll", "0", 0x0, nullptr},
 	{"ai_use_visibility_cache", "1", 0x0, nullptr},
