@@ -86,10 +86,6 @@ int FloorToInt(float x);    // towards -infinity
 int RoundToInt(float x);    // to nearest, halves to even
 // The value at x on the line through (i1, f1) and (i2, f2); i1 must differ from i2.
 float LinearRemap(float f1, float f2, float i1, float i2, float x);
-// Maps value from the range a..b onto c..d, clamped to c..d. An empty range
-// (a == b, e.g. a falloff of radius 0) gives d, the full value, instead of
-// dividing by zero.
-float RemapValueClamped(float value, float a, float b, float c, float d);
 int FloorLog2(unsigned int n);  // 0 for 0 and 1
 int GreatestCommonDivisor(int a, int b);
 // Floored division: the quotient rounds towards -infinity and the remainder

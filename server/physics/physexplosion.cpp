@@ -16,6 +16,7 @@
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/mathlib.h"
+#include "tier1/remapvalue.h"
 
 REGISTER_ENTITY_FACTORY(env_physexplosion, CPhysExplosion);
 REGISTER_ENTITY_FACTORY(env_physimpact, CPhysImpact);
