@@ -13,12 +13,13 @@
 #pragma once
 
 #include "engine/vgui/vguitypes.h"
+#include "host/core/hostapi.h"
 
 class CCommandArgs;
 class CHostVGui;
 
 // The key code of a key name ("KEY_TAB"), -1 for a name the table lacks.
-vgui::KeyCode KeyCodeOfName(const char *name);
+HOST_API vgui::KeyCode KeyCodeOfName(const char *name);
 
 // Registers the commands, which act on this panel system and read their
 // words from args(); both outlive the registration.

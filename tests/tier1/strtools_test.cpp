@@ -826,7 +826,7 @@ TEST(StrTools, CaseFoldingIgnoresTheLocale)
 		setlocale(LC_CTYPE, "C");
 		GTEST_SKIP() << "no Latin-1 locale is installed";
 	}
-	char text[] = "\xC4Bc";
+	char text[] = "\xC4" "Bc";
 	EXPECT_EQ(V_FindNoCase(text, "\xE4"), nullptr);
 	EXPECT_EQ(V_FindNoCase(text, "bC"), text + 1);
 	EXPECT_STREQ(V_ToLower(text), "\xC4" "bc");
