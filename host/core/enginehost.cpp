@@ -2,6 +2,7 @@
 #include "host/core/enginehost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -13,6 +14,7 @@
 #include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/physics/physicscommands.h"
+#include "host/vgui/vguicommands.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -168,6 +170,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
+	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	m_EngineServer.SetClients(&m_Clients);
 	m_StringTables.SetClock(&m_Globals.m_nTickCount);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
@@ -185,6 +188,7 @@ CEngineHost::~CEngineHost()
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
+	UnregisterVGuiCommands();
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
@@ -515,9 +519,19 @@ void CEngineHost::UnloadClientLibrary()
 	// The library's console entries go before it does, whether it started
 	// or not: the registry must never point into an unloaded library.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	// So must the panel system's pointers to its panels.
+	m_VGui.ReleaseClientPanels();
 	Sys_UnloadModule(m_pClientModule);
 	m_pClientModule = nullptr;
 	m_ClientLibraryFactory = nullptr;
 	m_pClientDLL = nullptr;
 	m_bClientInitialised = false;
+}
+
+void CEngineHost::RunPanelFrame()
+{
+	if (!m_bClientInitialised)
+		return;
+	m_VGui.SetTimeMillis(static_cast<uint32>(llround(static_cast<double>(m_Globals.m_flRealTime) * 1000.0)));
+	m_VGui.RunFrame();
 }

@@ -164,6 +164,11 @@ public:
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 	CHostModelRender &GetModelRender() { return m_ModelRender; }
 
+	// The panel system's frame (after the client's HUD update): its clock
+	// follows the host's real time; nothing before the client library has
+	// started.
+	void RunPanelFrame();
+
 	// Starts a frame: the engine server's change tracking, the debug
 	// overlay's frame.
 	void BeginFrame() { m_Level.BeginFrame(); }

@@ -1,18 +1,20 @@
 // zyrhost: runs the game libraries inside the engine host.
 //
-//   zyrhost [-game <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>] [-clientlib <path>]
-//           [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [+command args ...]
+//   zyrhost [-game <dir>] [-searchpath <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>]
+//           [-clientlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
 // starts it; a listen host (the default) then loads and starts the client
 // library too (the build's own unless -clientlib names one), a dedicated
 // host (-dedicated) loads none. With -client the listen host's own client
 // connects as client 1 at each level and receives snapshots over the
-// loopback. Then it starts a game and
+// loopback. -searchpath adds a content directory after the game's. Then it
+// starts a game and
 // runs frames: each frame runs the console
 // commands that are due (at first the "+" commands of the command line, such
 // as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
-// and, while a level runs, one server tick. "wait [frames]" lets frames (and
+// and, while a level runs, one server tick, then (once the client library
+// has started) the panel system's frame. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
 // the client library (first) and the server library shut down and are
@@ -86,6 +88,14 @@ int RunHost(ICommandLine *commandLine)
 	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
 		return 1;
+	if (const char *searchPath = commandLine->ParmValue("-searchpath", static_cast<const char *>(nullptr)))
+	{
+		if (!host.GetFileSystem().AddSearchPath(searchPath, "GAME"))
+		{
+			Warning("Cannot add the content directory %s\n", searchPath);
+			return 1;
+		}
+	}
 	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())
 		return 1;
 	Msg("Server library started (%s server, tick interval %g s)\n", dedicated ? "dedicated" : "listen",
@@ -120,6 +130,7 @@ int RunHost(ICommandLine *commandLine)
 				host.RunTicks(1);
 				++ticksRun;
 			}
+			host.RunPanelFrame();
 			if (waiting)
 				console.EndFrame();
 			else
