@@ -1,7 +1,5 @@
 #include "server/core/engineinterfaces.h"
 
-#include "engine/imodelmaterials.h"
-
 IEngineServer *engine = nullptr;
 IVoiceServer *g_pVoiceServer = nullptr;
 INetworkStringTableContainer *networkstringtable = nullptr;
@@ -10,7 +8,6 @@ IUniformRandomStream *random_stream = nullptr;
 IEngineSound *enginesound = nullptr;
 ISpatialPartition *partition = nullptr;
 IModelInfoServer *modelinfo = nullptr;
-IModelMaterials *modelmaterials = nullptr;
 IEngineTrace *enginetrace = nullptr;
 IGameEventManager *gameeventmanager = nullptr;
 IDataCache *datacache = nullptr;
