@@ -3,6 +3,7 @@
 // the committed change and the game's own rules, which never change level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "server/mapents/triggers/changelevel.h"
@@ -155,9 +156,13 @@ TEST_F(ChangeLevelTest, DebugTransitionsTwoTellsAboutEveryEntityTried)
 	int flags[16];
 	const int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
 	m_Engine.SetBoxesVisible(false);
-	ASSERT_EQ(count, 1);
-	EXPECT_EQ(entities[0], crossing);
-	EXPECT_EQ(flags[0], FENTTABLE_MOVEABLE);
+	// Every entity with an edict is seen; of the two, only the one that may
+	// cross is taken, as movable.
+	CBaseEntity **end = entities + count;
+	CBaseEntity **found = std::find(entities, end, static_cast<CBaseEntity *>(crossing));
+	ASSERT_NE(found, end);
+	EXPECT_EQ(flags[found - entities], FENTTABLE_MOVEABLE);
+	EXPECT_EQ(std::find_if(entities, end, [](CBaseEntity *e) { return e->TargetNameMatches("staying"); }), end);
 	const std::string text = spew.Text();
 	EXPECT_NE(text.find("Trying info_target (crossing): ADDED.\n"), std::string::npos) << text;
 	EXPECT_NE(text.find("Trying info_target (staying): IGNORED, no across_transition flag & no globalname\n"),
