@@ -249,6 +249,7 @@ void *CEngineHost::FindEngineInterface(const char *name)
 		{ENGINE_SOUND_SERVER_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
 		{SPATIAL_PARTITION_INTERFACE_VERSION, static_cast<ISpatialPartition *>(&m_SpatialPartition)},
 		{MODELINFO_SERVER_INTERFACE_VERSION, static_cast<IModelInfoServer *>(&m_ModelInfo)},
+		{MODEL_MATERIALS_INTERFACE_VERSION, static_cast<IModelMaterials *>(&m_ModelInfo)},
 		{ENGINE_TRACE_SERVER_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_EngineTrace)},
 		{GAMEEVENTS_MANAGER_INTERFACE_VERSION, static_cast<IGameEventManager *>(&m_GameEvents)},
 		{DATACACHE_INTERFACE_VERSION, static_cast<IDataCache *>(&m_DataCache)},

@@ -490,6 +490,12 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_norebuildgraph", "0", 0x0, nullptr},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
+	// Dynamic props and small brush entities.
+	{"prop_dynamic_create", nullptr, 0x4000,
+		"Creates a dynamic prop with a specific .mdl aimed away from where the player is looking.\n\tArguments: "
+		"{.mdl name}"},
+	{"ent_rotate", nullptr, 0x4000, "Rotates an entity by a specified # of degrees"},
+	{"test_entity_blocker", nullptr, 0x4000, "Test command that drops an entity blocker out in front of the player."},
 };
 } // namespace
 
