@@ -126,9 +126,10 @@ TEST_F(DynamicPropTest, PropDynamicCreateRefusesPathsOutOfTheModelFolder)
 
 TEST_F(DynamicPropTest, EntRotateTurnsTheAimedEntity75DegreesByDefault)
 {
-	CIoTestEntity *target = Make<CIoTestEntity>("info_target", "target");
+	// The issuing player first: client 1's edict must be free when reserved.
 	m_Context.ReserveEdict(1);
 	ASSERT_NE(Make<CBasePlayer>("player"), nullptr);
+	CIoTestEntity *target = Make<CIoTestEntity>("info_target", "target");
 	static CBaseEntity *s_target;
 	s_target = target;
 	const auto saved = g_EntityListServices.m_pfnFindEntityUnderAim;
