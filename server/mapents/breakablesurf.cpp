@@ -541,6 +541,10 @@ void CBreakableSurface::SurfaceTouch(CBaseEntity *other)
 	const Vector velocity = other->CurrentAbsVelocity();
 	if (m_nSurfaceType == SHATTERSURFACE_TILE && velocity.Length() < 500.0f)
 		return;
+	// The grid exists only once the surface has broken: break first, so a
+	// first touch is measured against real panes rather than an empty grid.
+	if (!m_bIsBroken)
+		BreakIntoPanes(other);
 	Vector mins, maxs;
 	other->CollisionProp()->SurroundingBoundsInWorld(&mins, &maxs);
 	float w[2], h[2];
@@ -556,8 +560,6 @@ void CBreakableSurface::SurfaceTouch(CBaseEntity *other)
 	const int endRow = ClampedIndex(ceilf(fminf(static_cast<float>(m_nNumHigh), fmaxf(h[0], h[1]))), m_nNumHigh);
 
 	const Vector force = velocity * 5.0f;
-	if (!m_bIsBroken)
-		BreakIntoPanes(other);
 	const Vector position = other->GetLocalOrigin();
 	for (int row = firstRow; row < endRow; ++row)
 	{
