@@ -13,6 +13,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/traces.h"
+#include "server/physics/physicsprop.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -370,12 +371,6 @@ QAngle SurfaceOrientation(const Vector &normal)
 
 namespace
 {
-// A model name of the command: no way out of "models/" and no absolute path.
-bool SafeModelArgument(const char *name)
-{
-	return name[0] && name[0] != '/' && !strchr(name, '\\') && !strstr(name, "..");
-}
-
 void PropDynamicCreateCommand()
 {
 	if (!engine || engine->Cmd_Argc() != 2)
