@@ -18,6 +18,7 @@
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/util/checkclient.h"
 #include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "tier1/convar.h"
@@ -32,6 +33,9 @@ protected:
 		globals.m_flIntervalPerTick = 0.015f;
 		globals.m_flFrameTime = 0.015f;
 		SetTick(100);
+		// No client is checked and no extra visible set is left from an
+		// earlier level: efficiency decisions start from "no player sees it".
+		g_CheckClient.OnLevelLoadBeforeEntities();
 	}
 	void TearDown() override
 	{

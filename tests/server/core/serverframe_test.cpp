@@ -402,7 +402,16 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 	CFrameEntity *heavy = AddEntity("heavy");
 	heavy->m_ModelName = "models/crate.mdl";
 	heavy->m_pPhysicsObject = reinterpret_cast<IPhysicsObject *>(heavy);
-	AddDebugLine(Vector(50.0f, 0.0f, 0.0f), Vector(60.0f, 0.0f, 0.0f), true, false);
+	// The persistent lines are a ring that lives as long as the library: fill
+	// it, so lines an earlier test added are not drawn too.
+	for (int i = 0; i < MAX_DEBUG_LINES; ++i)
+		AddDebugLine(Vector(50.0f, 0.0f, 0.0f), Vector(60.0f, 0.0f, 0.0f), true, false);
+	const std::vector<std::string> persistent(MAX_DEBUG_LINES, "line 255 255 255");
+	const auto withPersistent = [&persistent](std::vector<std::string> before, std::vector<std::string> after) {
+		before.insert(before.end(), persistent.begin(), persistent.end());
+		before.insert(before.end(), after.begin(), after.end());
+		return before;
+	};
 
 	// What is drawn goes into the same record as the hooks.
 	class COrderOverlay : public IDebugOverlay
@@ -439,12 +448,12 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 
 	DrawAllDebugOverlays();
 	// The picked entity's text, box (orange) and pivot axes; the persistent
-	// line (white); the node graph's edit overlays (the ground cross-hair
+	// lines (white); the node graph's edit overlays (the ground cross-hair
 	// finds no floor); the graph; the marked entity's shapes; the mass
 	// report; the message entities.
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"text:target", "box 255 100 0", "line 255 0 0", "line 0 255 0",
-						   "line 0 0 255", "line 255 255 255", "node-edit", "node-graph", "shapes:marked",
-						   "0 1020 models/crate.mdl: Mass: 12.50 kg / 27.50 lb (a washing machine)", "messages"}));
+	EXPECT_EQ(g_Calls, withPersistent({"text:target", "box 255 100 0", "line 255 0 0", "line 0 255 0", "line 0 0 255"},
+						   {"node-edit", "node-graph", "shapes:marked",
+							   "0 1020 models/crate.mdl: Mass: 12.50 kg / 27.50 lb (a washing machine)", "messages"}));
 
 	// Outside edit mode, developer mode, the mass report and the picker.
 	m_Engine.SetEditMode(false);
@@ -453,7 +462,7 @@ TEST_F(FrameTest, DebugOverlaysDrawInOrder)
 	ResetPickerState();
 	g_Calls.clear();
 	DrawAllDebugOverlays();
-	EXPECT_EQ(g_Calls, (std::vector<std::string>{"line 255 255 255", "node-graph", "messages"}));
+	EXPECT_EQ(g_Calls, withPersistent({}, {"node-graph", "messages"}));
 	heavy->m_pPhysicsObject = nullptr;
 	debugoverlay = savedOverlay;
 }

@@ -128,6 +128,9 @@ protected:
 	{
 		m_pSkill = static_cast<ConVar *>(ConVar_FindCommandBase("skill"));
 		ASSERT_NE(m_pSkill, nullptr);
+		// The skill file's global state is level state: none left from an
+		// earlier level.
+		GlobalState_Reset();
 	}
 	void TearDown() override
 	{

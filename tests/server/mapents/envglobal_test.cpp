@@ -23,6 +23,8 @@ protected:
 		// Only the states a test makes (an earlier test may have left some).
 		GlobalState_Reset();
 		m_Engine.Globals().m_pszMapName = "zk_logic";
+		// No dangerous save pending from an earlier level.
+		g_ServerGameDLL.m_fAutoSaveDangerousTime = 0.0f;
 	}
 
 	// The state of the name, or -1 when it does not exist.

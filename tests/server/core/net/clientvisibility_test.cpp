@@ -112,6 +112,8 @@ protected:
 		g_AreaBits.clear();
 		g_pViewSeen = nullptr;
 		g_PlayerVisibilityServices = {};
+		// The check client's sets are level state: leave none behind.
+		g_CheckClient.OnLevelLoadBeforeEntities();
 		delete m_pPlayer;
 	}
 

@@ -745,8 +745,12 @@ TEST(CServerClassRecord, ListIsSortedIgnoringCaseAndKeepsEqualNamesInOrder)
 {
 	ASSERT_NE(g_pServerClassHead, nullptr);
 	std::vector<const CServerClassRecord *> mine;
-	for (const CServerClassRecord *record = g_pServerClassHead; record; record = record->GetNext())
+	int placeOfB2 = -1;
+	int place = 0;
+	for (const CServerClassRecord *record = g_pServerClassHead; record; record = record->GetNext(), ++place)
 	{
+		if (record == &s_SortRecordB2)
+			placeOfB2 = place;
 		if (record->GetNext())
 		{
 			EXPECT_LE(V_CompareNoCase(record->GetName(), record->GetNext()->GetName()), 0)
@@ -764,7 +768,9 @@ TEST(CServerClassRecord, ListIsSortedIgnoringCaseAndKeepsEqualNamesInOrder)
 
 	EXPECT_EQ(s_SortRecordB2.GetTable(), &s_SortTableB2);
 	EXPECT_EQ(s_SortRecordB2.m_InstanceBaselineIndex, 0xFFFF);
-	EXPECT_EQ(s_SortRecordB2.m_ClassID, 0);
+	// Unnumbered until an engine starts a level; from then on a record's
+	// number is its place in the sorted list.
+	EXPECT_TRUE(s_SortRecordB2.m_ClassID == 0 || s_SortRecordB2.m_ClassID == placeOfB2) << s_SortRecordB2.m_ClassID;
 }
 
 TEST(SendPropTable, DeclaredTableSkipsThePlaceholderAndIsBuiltOnce)
