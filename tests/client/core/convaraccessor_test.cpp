@@ -83,6 +83,14 @@ TEST_F(ClientConVarAccessor, StartUpRegistersEveryListedEntry)
 	ConVar hidden("t_cl_hidden", "0", FCVAR_UNLINKED);
 
 	CRegistryCleanup cleanup;
+	// An entry is offered to an accessor once: those an earlier start-up of
+	// this program took already keep their link.
+	std::vector<ConCommandBase *> offered;
+	for (ConCommandBase *entry : cleanup.Listed())
+	{
+		if (!entry->IsRegisteredWithEngine())
+			offered.push_back(entry);
+	}
 
 	ConVar_RegisterAll(&g_ConVarAccessor);
 
@@ -93,8 +101,8 @@ TEST_F(ClientConVarAccessor, StartUpRegistersEveryListedEntry)
 	EXPECT_TRUE(speed.HasFlags(FCVAR_CLIENTDLL));
 	EXPECT_FALSE(hidden.IsRegisteredWithEngine());
 	EXPECT_FALSE(hidden.HasFlags(FCVAR_CLIENTDLL));
-	for (ConCommandBase *entry : cleanup.Listed())
-		EXPECT_EQ(entry->GetNext(), nullptr);
+	for (ConCommandBase *entry : offered)
+		EXPECT_EQ(entry->GetNext(), nullptr) << entry->GetCommandName();
 
 	// Set through the engine, the value reaches the library's object.
 	g_pCVar->FindVar("t_cl_speed")->SetStringValue("2000");

@@ -121,6 +121,9 @@ protected:
 		gameeventmanager = nullptr;
 		soundemitterbase = nullptr;
 		gpGlobals = nullptr;
+		// A frame stage or level end left placements frozen: later tests
+		// move entities outside any frame.
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 	}
 
 	static bool Start(CEngineHost &host)

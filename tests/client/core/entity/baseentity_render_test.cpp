@@ -44,6 +44,9 @@ protected:
 		effects = &m_Effects;
 		modelrender = &m_ModelRender;
 		render = &m_RenderView;
+		// Placements are recomputed as between frame stages (an earlier
+		// test may have left a net update open).
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 	}
 	void TearDown() override
 	{

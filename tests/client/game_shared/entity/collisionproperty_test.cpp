@@ -46,7 +46,11 @@ protected:
 		m_pSavedModels = modelinfoclient;
 		partition = &m_Partition;
 		modelinfoclient = &m_Models;
+		// No dirty entries and no frame stage that forbids recomputing
+		// placements left from an earlier test.
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 		g_DirtySpatialPartitionEntityList.InitSystem();
+		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 	}
 	void TearDown() override
 	{
