@@ -16,6 +16,9 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
+#include "server/core/util/traces.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicsimpactdamage.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -517,6 +520,51 @@ void CBreakableSurface::TakeTracedHit(const CTakeDamageInfo &info, const Vector 
 		for (int y = h - 4; y <= h + 3; ++y)
 			if (abs(x - w) + abs(y - h) < EngineRandom(2, 5))
 				ShatterPaneAt(x, y, direction * 500.0f, end);
+}
+
+void CBreakableSurface::PhysicsCollided(int index, CGameCollisionEvent *event)
+{
+	if (!m_bIsBroken)
+	{
+		int damageType = 0;
+		const bool glass = m_nSurfaceType != SHATTERSURFACE_TILE;
+		const float damage = CalculateDefaultPhysicsDamage(index, event, 1.0f, false, damageType,
+			glass ? "glass" : nullptr, (m_spawnflags & SF_BREAKABLESURF_DAMAGE_FROM_HELD_OBJECTS) != 0);
+		Vector point(0.0f, 0.0f, 0.0f), normal(0.0f, 0.0f, 0.0f);
+		if (event->pInternalData)
+		{
+			event->pInternalData->GetContactPoint(point);
+			event->pInternalData->GetSurfaceNormal(normal);
+		}
+		if (damage > 10.0f)
+		{
+			// The surface gives way: it stops pushing back while the damage waits
+			// for the end of the step.
+			if (IPhysicsObject *object = event->pObjects[index])
+				object->SetMass(10.0f);
+			CBaseEntity *other = event->pEntities[!index];
+			const Vector force = index == 0 ? normal * -1.0f : normal;
+			CTakeDamageInfo info(other, other, force, point, damage, damageType);
+			PhysicsQueueCollisionDamage(this, info, event, index);
+		}
+		else if (damage > 0.0f && (m_spawnflags & SF_BREAKABLESURF_CRACK_DECALS))
+		{
+			CTraceResult trace;
+			UTIL_TraceLineIgnore(point - normal, point + normal, 0x400B, nullptr, 0, &trace);
+			if (trace.m_pEnt == this)
+			{
+				CEffectParams data;
+				data.m_vOrigin = trace.m_vecEnd;
+				data.m_vStart = trace.m_vecStart;
+				data.m_nSurfaceProp = trace.m_Surface.m_nSurfaceProps;
+				data.m_nDamageType = 128;
+				data.m_nHitBox = trace.m_nHitbox;
+				data.m_nEntIndex = EntityIndex();
+				DispatchEffectToClients("Impact", data);
+			}
+		}
+	}
+	BaseClass::PhysicsCollided(index, event);
 }
 
 int CBreakableSurface::ApplyDamage(const CTakeDamageInfo &info)

@@ -39,6 +39,10 @@ public:
 	void PrecacheAssets() override;
 	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
 	int ApplyDamage(const CTakeDamageInfo &info) override;
+	// A whole surface takes impact damage from physics contacts: a hard one
+	// queues crush damage that breaks it, a light one on a surface with
+	// spawn flag 1 only leaves an impact mark.
+	void PhysicsCollided(int index, CGameCollisionEvent *event) override;
 
 	// Pane grid operations; indices outside the grid are ignored.
 	bool PaneBroken(int w, int h) const;

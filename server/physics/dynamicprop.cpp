@@ -150,7 +150,8 @@ void CDynamicProp::AfterRestore()
 
 void CDynamicProp::PrepareForRemoval()
 {
-	m_BoneFollowerNames.clear();
+	if (m_pBoneFollowers)
+		m_pBoneFollowers->DestroyFollowers();
 	BaseClass::PrepareForRemoval();
 }
 
@@ -161,9 +162,10 @@ bool CDynamicProp::BuildPhysicsObject()
 	if (followers)
 	{
 		CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
-		m_BoneFollowerNames.clear();
+		if (!m_pBoneFollowers)
+			m_pBoneFollowers = std::make_unique<CBoneFollowerSet>();
 		for (KeyValues *key = followers->FirstValueChild(); key; key = key->NextValueSibling())
-			m_BoneFollowerNames.emplace_back(key->ReadString());
+			m_pBoneFollowers->AddFollower(this, key->ReadString());
 	}
 	if (values)
 		values->Destroy();
@@ -263,6 +265,8 @@ void CDynamicProp::AnimThink()
 	else
 		ScheduleThink(Now() + 0.1f);
 
+	if (m_pBoneFollowers)
+		m_pBoneFollowers->UpdateFollowers();
 	AdvanceFrame();
 	FireSequenceEvents(this);
 }

@@ -10,9 +10,9 @@
 // looks at) and "ent_rotate" (turns the entity under the aim) live here too.
 #pragma once
 
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "server/physics/bonefollower.h"
 #include "server/physics/props.h"
 
 // Spawn flags of dynamic props.
@@ -55,9 +55,9 @@ public:
 	void InputEnableCollision(inputdata_t &data) { m_bDisableCollisions = false; }
 	void InputDisableCollision(inputdata_t &data) { m_bDisableCollisions = true; }
 
-	// The bones the model's "bone_followers" block names (the followers that
-	// keep them solid are made by the physics code).
-	const std::vector<std::string> &BoneFollowerNames() const { return m_BoneFollowerNames; }
+	// The followers of the bones the model's "bone_followers" block names;
+	// none when the model has no such block.
+	CBoneFollowerSet *BoneFollowers() const { return m_pBoneFollowers.get(); }
 
 	string_t m_iszDefaultAnim = nullptr;
 	bool m_bRandomAnimator = false;
@@ -73,7 +73,7 @@ public:
 
 private:
 	void StartSequenceNow(int sequence);
-	std::vector<std::string> m_BoneFollowerNames;  // not saved
+	std::unique_ptr<CBoneFollowerSet> m_pBoneFollowers;  // not saved, made on demand
 };
 
 DECLARE_SEND_TABLE(DT_DynamicProp)

@@ -548,7 +548,7 @@ CBaseEntity *CBreakableProp::GetRecentPhysicsAttacker(float window)
 	return nullptr;
 }
 
-void CBreakableProp::BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &info)
+void CBreakableProp::BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &info, bool remove)
 {
 	if (gameeventmanager)
 	{
@@ -646,7 +646,8 @@ void CBreakableProp::BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &inf
 		}
 	}
 
-	UTIL_RemoveEntity(this);
+	if (remove)
+		UTIL_RemoveEntity(this);
 }
 
 bool CBreakableProp::ChangeHealth(int health, CBaseEntity *activator)

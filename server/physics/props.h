@@ -131,8 +131,9 @@ public:
 	void SetBasePropData(string_t name) override { m_iszBasePropData = name; }
 	string_t GetBasePropData() override { return m_iszBasePropData; }
 
-	// Breaks the prop: event, outputs, explosion, pieces; removes it.
-	void BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &info);
+	// Breaks the prop: event, outputs, explosion, pieces; removes it unless
+	// told to keep it (a prop that comes back after breaking).
+	void BreakApart(CBaseEntity *breaker, const CTakeDamageInfo &info, bool remove = true);
 	// Sets the health and fires "OnHealthChanged"; false when the prop broke.
 	bool ChangeHealth(int health, CBaseEntity *activator);
 	// Takes another prop's fade scales (and its ramp back to the default).

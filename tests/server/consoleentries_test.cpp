@@ -253,6 +253,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
 	{"g_debug_ragdoll_removal", "0", 0x6000, nullptr},
 	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
+	{"g_debug_doors", "0", 0x0, nullptr},
+	{"sv_turbophysics", "1", 0x2000, "Turns on turbo physics"},
 	// Players, combat characters, weapons, lag compensation.
 	{"ai_force_serverside_ragdoll", "0", 0x0, nullptr},
 	{"ai_use_visibility_cache", "1", 0x0, nullptr},

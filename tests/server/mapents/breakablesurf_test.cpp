@@ -12,12 +12,14 @@
 #include "entitytest.h"
 #include "fakemodelmaterials.h"
 #include "memoryfilesystem.h"
+#include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakablesurf.h"
+#include "server/physics/physcollisionevents.h"
 #include "server/physics/propdata.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
@@ -41,10 +43,28 @@ public:
 	{
 		m_Bursts.push_back({*position, width, height, surfaceType});
 	}
+	void DispatchEffect(IRecipientFilter &, float, const Vector &, const char *effectName,
+		const CEffectParams &) override
+	{
+		m_Effects.push_back(effectName);
+	}
 	std::vector<Burst> m_Bursts;
+	std::vector<std::string> m_Effects;
 
 private:
 	ITempEntsSystem *m_pPrevious;
+};
+
+// A physics object with a mass that remembers what it is set to.
+class CMassObject final : public CNullPhysicsObject
+{
+public:
+	float GetMass() const override { return m_flMass; }
+	void SetMass(float mass) override { m_flMass = mass; }
+	bool IsMoveable() const override { return !m_bStatic; }
+	bool IsStatic() const override { return m_bStatic; }
+	float m_flMass = 100.0f;
+	bool m_bStatic = false;
 };
 
 class BreakableSurfaceTest : public EntityTest<>
@@ -271,4 +291,38 @@ TEST_F(BreakableSurfaceTest, MapCompilerErrorsAndSeveralMaterialsAreRefused)
 	m_Materials.SetMaterialVar("glass/window", "$crackmaterial", "glass/window_cracked");
 	CBreakableSurface *good = MakeSurface(48, 24);
 	EXPECT_FALSE(good->IsMarkedForDeletion());
+}
+
+TEST_F(BreakableSurfaceTest, AHardContactBreaksTheGlassAndALightOneOnlyMarksIt)
+{
+	CBaseEntity *crate = Make<CBaseEntity>("info_target");
+	CMassObject glassObject, crateObject;
+	crateObject.m_flMass = 20.0f;
+	auto Contact = [&](CBreakableSurface *surface, float speed) {
+		glassObject.m_flMass = 100.0f;
+		CGameCollisionEvent event{};
+		event.pObjects[0] = &glassObject;
+		event.pObjects[1] = &crateObject;
+		event.pEntities[0] = surface;
+		event.pEntities[1] = crate;
+		event.preVelocity[1] = Vector(speed, 0.0f, 0.0f);
+		surface->PhysicsCollided(0, &event);
+		g_CollisionEvents.ApplyQueuedDamage();
+	};
+	// 400 units a second of 20 kg against 100 kg: 50 of glass damage.
+	CBreakableSurface *hard = MakeSurface(48, 24);
+	Contact(hard, 400.0f);
+	EXPECT_FLOAT_EQ(glassObject.m_flMass, 10.0f) << "the glass gives way";
+	EXPECT_TRUE(hard->m_bIsBroken);
+
+	// 80 units a second: 10, a mark where spawn flag 1 asks for one, no break.
+	CBreakableSurface *marked = MakeSurface(48, 24, {{"spawnflags", "1"}});
+	m_Engine.SetTraceResult(0.5f, marked);
+	Contact(marked, 80.0f);
+	EXPECT_FALSE(marked->m_bIsBroken);
+	EXPECT_EQ(glassObject.m_flMass, 100.0f);
+	EXPECT_EQ(m_Shatter.m_Effects, (std::vector<std::string>{"Impact"}));
+	CBreakableSurface *plain = MakeSurface(48, 24);
+	Contact(plain, 80.0f);
+	EXPECT_EQ(m_Shatter.m_Effects.size(), 1u) << "no mark without the flag";
 }

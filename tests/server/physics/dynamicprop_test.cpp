@@ -107,7 +107,10 @@ TEST_F(DynamicPropTest, CollisionSwitchAndBoneFollowers)
 	CDynamicProp *arm = SpawnProp<CDynamicProp>("models/arm.mdl", "prop_dynamic_override",
 		{{"solid", "6"}, {"spawnflags", "256"}});
 	ASSERT_NE(arm, nullptr);
-	EXPECT_EQ(arm->BoneFollowerNames(), (std::vector<std::string>{"root", "hand"}));
+	ASSERT_NE(arm->BoneFollowers(), nullptr);
+	ASSERT_EQ(arm->BoneFollowers()->GetNumBoneFollowers(), 2);
+	EXPECT_EQ(arm->BoneFollowers()->GetFollower(0)->boneIndex, 0) << "root";
+	EXPECT_EQ(arm->BoneFollowers()->GetFollower(1)->boneIndex, 1) << "hand";
 	EXPECT_TRUE(arm->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID) << "the followers are solid, not the prop";
 	EXPECT_FALSE(arm->CollidesWithGroup(0, 0x1)) << "spawn flag 0x100";
 	arm->ReceiveInput("EnableCollision", nullptr, nullptr, variant_t(), 0);

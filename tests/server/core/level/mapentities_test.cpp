@@ -80,7 +80,6 @@ class CSpotLight : public CLight
 };
 
 REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
-REGISTER_ENTITY_FACTORY(scripted_sequence, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(phys_slideconstraint, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
@@ -302,20 +301,20 @@ TEST_F(MapEntitiesTest, ChildrenSpawnAfterParentsThenByClassPriority)
 		"{ \"classname\" \"map_test\" \"targetname\" \"child\" \"parentname\" \"parent\" }\n"
 		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"prop\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"plain\" }\n"
-		"{ \"classname\" \"scripted_sequence\" \"targetname\" \"wall\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"grandchild\" \"parentname\" \"child\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"parent\" }\n";
 	MapEntity_ParseAllEntities(map, nullptr, true);
 
 	std::vector<std::string> spawns = Spawns();
-	ASSERT_EQ(spawns.size(), 6u);
-	EXPECT_EQ(spawns[0], "wall");
-	EXPECT_EQ(spawns[1], "prop");
+	// Only classes no library registers take part: a class registered twice
+	// (here and by a library) would be made by either factory.
+	ASSERT_EQ(spawns.size(), 5u);
+	EXPECT_EQ(spawns[0], "prop");
 	// The unlisted depth-1 classes follow in some order, then the chain.
-	EXPECT_EQ(spawns[4], "child");
-	EXPECT_EQ(spawns[5], "grandchild");
-	EXPECT_EQ(g_MapLog.size(), 12u);
-	EXPECT_EQ(g_MapLog[6], "activate:" + spawns[0]);
+	EXPECT_EQ(spawns[3], "child");
+	EXPECT_EQ(spawns[4], "grandchild");
+	EXPECT_EQ(g_MapLog.size(), 10u);
+	EXPECT_EQ(g_MapLog[5], "activate:" + spawns[0]);
 
 	CBaseEntity *child = gEntList.FindEntityNamed(nullptr, "child");
 	CBaseEntity *grandchild = gEntList.FindEntityNamed(nullptr, "grandchild");
