@@ -848,10 +848,12 @@ void CHostMaterialSystem::SetRenderTarget(ITexture *texture)
 
 void CHostMaterialSystem::Viewport(int x, int y, int width, int height)
 {
-	m_nViewX = x;
-	m_nViewY = y;
-	m_nViewWidth = width < 0 ? 0 : width;
-	m_nViewHeight = height < 0 ? 0 : height;
+	// Kept within a range where sums of position and size cannot overflow.
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	m_nViewX = x < -limit ? -limit : x > limit ? limit : x;
+	m_nViewY = y < -limit ? -limit : y > limit ? limit : y;
+	m_nViewWidth = width < 0 ? 0 : width > limit ? limit : width;
+	m_nViewHeight = height < 0 ? 0 : height > limit ? limit : height;
 }
 
 void CHostMaterialSystem::GetViewport(int &x, int &y, int &width, int &height)
@@ -1234,7 +1236,8 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const st
 		}
 		entry.Set("vars", vars);
 	}
-	if (own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() || primitives == 0)
+	if (!m_bDrawPixels || own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() ||
+		primitives == 0)
 		return;
 	const bool builtIn = shader == "Unlit" || shader == "Modulate" || shader == "Wireframe" || shader == "Refract";
 	if (!builtIn)
@@ -1504,6 +1507,12 @@ void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int dest
 {
 	if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || m_nViewWidth <= 0 || m_nViewHeight <= 0)
 		return;
+	// Far outside any target: nothing to draw (and no sum may overflow).
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	if (destX < -limit || destX > limit || destY < -limit || destY > limit)
+		return;
+	width = width > 2 * limit ? 2 * limit : width;
+	height = height > 2 * limit ? 2 * limit : height;
 	// Corners in the viewport's clip space; the rasteriser clips what lies
 	// outside the viewport and the target.
 	const float vw = static_cast<float>(m_nViewWidth), vh = static_cast<float>(m_nViewHeight);
@@ -1558,6 +1567,10 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		snprintf(text, sizeof(text), "%d %d %d %d", dst.x, dst.y, dst.width, dst.height);
 		entry.Set("dest", text);
 	}
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	if (src.x < -limit || src.x > limit || src.y < -limit || src.y > limit || dst.x < -limit || dst.x > limit ||
+		dst.y < -limit || dst.y > limit)
+		return;
 	if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0 ||
 		src.width > MAX_TEXTURE_SIZE || src.height > MAX_TEXTURE_SIZE || dst.width > MAX_TEXTURE_SIZE ||
 		dst.height > MAX_TEXTURE_SIZE)

@@ -259,6 +259,10 @@ public:
 	// primitive kind), primitives (points, lines or triangles drawn),
 	// vertices, vars ("$name value" pairs joined by "; ").
 	void DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount);
+	// Whether draws make pixels (true when made); without, draws are only
+	// journaled: the frame sets it for frames nobody looks at.
+	void SetDrawPixels(bool draw) { m_bDrawPixels = draw; }
+	bool DrawsPixels() const { return m_bDrawPixels; }
 	// Starts the next frame: occlusion counts of the last frame become
 	// readable.
 	void NextFrame() { ++m_nFrame; }
@@ -345,6 +349,7 @@ private:
 	std::vector<OcclusionQuery> m_Queries;
 	int m_nActiveQuery = -1;
 	int m_nFrame = 0;
+	bool m_bDrawPixels = true;
 	std::vector<std::string> m_ReportedShaders;
 	CRasterizer m_Raster;
 };

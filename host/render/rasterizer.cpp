@@ -16,6 +16,25 @@ constexpr int MAX_POLYGON = 3 + 7 + CRasterizer::MAX_CLIP_PLANES;
 // point positions and their products fit.
 constexpr int MAX_VIEW_COORD = 1 << 15;
 
+// Vertices with a coordinate that is not a number, infinite or beyond this
+// are not drawn (their primitive is dropped), so that no product overflows.
+constexpr float MAX_CLIP_COORD = 1e18f;
+
+bool IsDrawable(const RasterVertex &v)
+{
+	for (float c : v.m_Clip)
+	{
+		if (!(c >= -MAX_CLIP_COORD && c <= MAX_CLIP_COORD))
+			return false;
+	}
+	for (float d : v.m_Distance)
+	{
+		if (!(d >= -MAX_CLIP_COORD && d <= MAX_CLIP_COORD))
+			return false;
+	}
+	return true;
+}
+
 float Clamp01(float value)
 {
 	return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
@@ -561,8 +580,14 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	for (int t = 0; t < triangleCount; ++t)
 	{
 		RasterVertex polygon[MAX_POLYGON];
+		bool drawable = true;
 		for (int i = 0; i < 3; ++i)
+		{
 			polygon[i] = vertices[indices[3 * t + i]];
+			drawable = drawable && IsDrawable(polygon[i]);
+		}
+		if (!drawable)
+			continue;
 		const int count = ClipPolygon(polygon, 3, planes);
 		if (count < 3)
 			continue;
@@ -644,7 +669,7 @@ int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &st
 	{
 		RasterVertex a = vertices[indices[2 * l]];
 		RasterVertex b = vertices[indices[2 * l + 1]];
-		if (!ClipSegment(a, b, planes))
+		if (!IsDrawable(a) || !IsDrawable(b) || !ClipSegment(a, b, planes))
 			continue;
 		lines.push_back({ToScreen(a, state), ToScreen(b, state)});
 	}
@@ -666,7 +691,7 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 	for (int p = 0; p < pointCount; ++p)
 	{
 		const RasterVertex &v = vertices[indices[p]];
-		bool inside = true;
+		bool inside = IsDrawable(v);
 		for (int k = 0; k < 7 + planes && inside; ++k)
 			inside = PlaneDistance(v, k) >= 0.0f;
 		if (!inside)
