@@ -1478,8 +1478,9 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	float viewProjection[16];
 	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
 	const float *model = CurrentMatrix(MATERIAL_MODEL);
-	std::vector<RasterVertex> vertices(static_cast<size_t>(vertexCount));
-	for (int i = 0; i < vertexCount; ++i)
+	// Without pixels only the journal needs the draw: no vertices.
+	std::vector<RasterVertex> vertices(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
 	{
 		const HostMeshVertex &in = mesh.Vertices()[i];
 		RasterVertex &out = vertices[static_cast<size_t>(i)];

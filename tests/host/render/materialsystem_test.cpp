@@ -743,3 +743,29 @@ TEST_F(HostDrawTest, ACopiedFrameDrawnFullScreenGivesTheSamePixelsAndRectanglesA
 	EXPECT_GT(lit, 0);
 	EXPECT_LE(lit, 64);
 }
+
+TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	Draw(flat, MATERIAL_POLYGON, {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+									 {24, 30, 0.5f, 0, 0, 255, 255}, {2, 12, 0.5f, 255, 0, 255, 255}});
+	const std::vector<uint8> frame = m_Materials.BackBuffer().Pixels();
+	ITexture *copy = m_Materials.FindTexture("_rt_PowerOfTwoFB", "RenderTargets", true);
+	ASSERT_NE(copy, nullptr);
+	const Rect_t rect = {0, 0, 32, 32};
+	m_Materials.CopyRenderTargetToTextureEx(copy, &rect, &rect);
+	// No refraction and a tint that halves green: the frame again, its green
+	// halved.
+	IMaterial *refract = Material("dev/refract", "Refract", 0,
+		"\"$refractamount\" \"0\"\n\"$refracttint\" \"[1 0.5 1]\"\n");
+	m_Materials.ClearBuffers(true, true);
+	m_Materials.DrawFullScreenQuad(refract);
+	const std::vector<uint8> &after = m_Materials.BackBuffer().Pixels();
+	int wrong = 0;
+	for (size_t i = 0; i < frame.size(); i += 4)
+	{
+		wrong += after[i] != frame[i] || after[i + 2] != frame[i + 2] ||
+			std::abs(after[i + 1] - (frame[i + 1] + 1) / 2) > 1;
+	}
+	EXPECT_EQ(wrong, 0);
+}
