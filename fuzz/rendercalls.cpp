@@ -66,9 +66,7 @@ Result Run(const uint8_t *data, size_t size, const char *threads)
 {
 	SetSetting("host_render_threads", threads);
 	CHostJournal journal;
-	CHostMaterialSystem materials;
-	if (!materials.SetBackBufferSize(32, 32))
-		abort();
+	CHostMaterialSystem materials(32, 32);
 	materials.SetJournal(&journal);
 	const char *const shaders[] = {"Unlit", "Modulate", "Wireframe", "Refract", "LibraryShader"};
 	std::vector<IMaterial *> list;

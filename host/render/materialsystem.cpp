@@ -531,11 +531,17 @@ int CHostMaterial::GetMappingHeight()
 // ---------------------------------------------------------------------------
 // The material system.
 
-CHostMaterialSystem::CHostMaterialSystem()
+CHostMaterialSystem::CHostMaterialSystem(int width, int height)
 {
-	m_pBackBuffer = std::make_unique<CHostTexture>("_rt_BackBuffer", 640, 480, IMAGE_FORMAT_RGBA8888, true, true);
-	m_nViewWidth = 640;
-	m_nViewHeight = 480;
+	if (width < 16 || height < 16 || width > MAX_TEXTURE_SIZE || height > MAX_TEXTURE_SIZE)
+	{
+		width = 640;
+		height = 480;
+	}
+	m_pBackBuffer = std::make_unique<CHostTexture>("_rt_BackBuffer", width, height, IMAGE_FORMAT_RGBA8888, true,
+		true);
+	m_nViewWidth = width;
+	m_nViewHeight = height;
 	MakeEngineTargets();
 	for (auto &stack : m_MatrixStacks)
 	{

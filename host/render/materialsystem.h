@@ -176,7 +176,8 @@ public:
 	// Largest material (.tmat) file read.
 	static constexpr int MAX_MATERIAL_FILE = 64 * 1024;
 
-	CHostMaterialSystem();
+	// A back buffer of the size given (the default screen: 640 x 480).
+	CHostMaterialSystem(int width = 640, int height = 480);
 	~CHostMaterialSystem();
 
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
