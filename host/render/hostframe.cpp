@@ -143,6 +143,11 @@ bool CHostFrame::RequestScreenshot(const char *name, bool devShot)
 
 void CHostFrame::BeginFrame()
 {
+	if (m_pMaterials)
+	{
+		m_pMaterials->NextFrame();
+		m_pMaterials->SetDrawPixels(RendersPixels());
+	}
 	if (!m_pMaterials || !RendersPixels())
 		return;
 	m_pMaterials->SetRenderTarget(nullptr);

@@ -2,7 +2,8 @@
 // local client, and the screenshots taken of it.
 //
 // Pixels are made only when someone looks at them: with "-render" on the
-// command line, or for a frame a screenshot awaits. Such a frame starts from
+// command line, or for a frame a screenshot awaits; in other frames the
+// material system's draws are only journaled. Such a frame starts from
 // black (colour 0, 0, 0, 255, far depth) or, with "host_render_testcard 1",
 // from the fixed test card: eight colour bars over the top 60 % (white,
 // yellow, cyan, green, magenta, red, blue, black), a grey ramp from 0 to 255

@@ -22,9 +22,13 @@ ConVar host_mat_dxlevel("host_mat_dxlevel", "90", FCVAR_UNLINKED,
 ConVar host_mat_hdrtype("host_mat_hdrtype", "0", FCVAR_UNLINKED,
 	"HDR type the host's material system reports: 0 none, 1 integer, 2 float");
 ConVar host_journal_render("host_journal_render", "0", FCVAR_UNLINKED,
-	"1: the journal notes each clear of the host's renderer (kind render)");
+	"1: the journal notes each clear, draw and copy of the host's renderer (kind render)");
+ConVar host_render_threads("host_render_threads", "1", FCVAR_UNLINKED,
+	"Threads the host's renderer fills its bands of rows with (1 to 64; the pixels are the same for any count)");
 ConVar host_mat_refuse_hdr_targets("host_mat_refuse_hdr_targets", "0", FCVAR_UNLINKED,
 	"1: the host's material system refuses RGBA16161616 and RGBA16161616F render targets");
+
+constexpr int MAX_MATRIX_STACK = 32;
 
 // The variables whose text names a texture to load.
 const char *const TEXTURE_VARS[] = {"$basetexture", "$texture2", "$normalmap", "$bumpmap", "$detail", "$envmap"};
@@ -238,7 +242,7 @@ HDRType_t CHostMaterialSystemHardwareConfig::GetHDRType() const
 void CHostMaterialSystemHardwareConfig::RegisterSettings(bool registering)
 {
 	ConCommandBase *const settings[] = {&host_mat_dxlevel, &host_mat_hdrtype, &host_mat_refuse_hdr_targets,
-		&host_journal_render};
+		&host_journal_render, &host_render_threads};
 	for (ConCommandBase *setting : settings)
 	{
 		if (registering)
@@ -527,12 +531,25 @@ int CHostMaterial::GetMappingHeight()
 // ---------------------------------------------------------------------------
 // The material system.
 
-CHostMaterialSystem::CHostMaterialSystem()
+CHostMaterialSystem::CHostMaterialSystem(int width, int height)
 {
-	m_pBackBuffer = std::make_unique<CHostTexture>("_rt_BackBuffer", 640, 480, IMAGE_FORMAT_RGBA8888, true, true);
-	m_nViewWidth = 640;
-	m_nViewHeight = 480;
+	if (width < 16 || height < 16 || width > MAX_TEXTURE_SIZE || height > MAX_TEXTURE_SIZE)
+	{
+		width = 640;
+		height = 480;
+	}
+	m_pBackBuffer = std::make_unique<CHostTexture>("_rt_BackBuffer", width, height, IMAGE_FORMAT_RGBA8888, true,
+		true);
+	m_nViewWidth = width;
+	m_nViewHeight = height;
 	MakeEngineTargets();
+	for (auto &stack : m_MatrixStacks)
+	{
+		Matrix identity = {};
+		identity.m[0] = identity.m[5] = identity.m[10] = identity.m[15] = 1.0f;
+		stack.push_back(identity);
+	}
+	m_pMesh = std::make_unique<CHostMesh>(this);
 }
 
 CHostMaterialSystem::~CHostMaterialSystem()
@@ -837,10 +854,12 @@ void CHostMaterialSystem::SetRenderTarget(ITexture *texture)
 
 void CHostMaterialSystem::Viewport(int x, int y, int width, int height)
 {
-	m_nViewX = x;
-	m_nViewY = y;
-	m_nViewWidth = width < 0 ? 0 : width;
-	m_nViewHeight = height < 0 ? 0 : height;
+	// Kept within a range where sums of position and size cannot overflow.
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	m_nViewX = x < -limit ? -limit : x > limit ? limit : x;
+	m_nViewY = y < -limit ? -limit : y > limit ? limit : y;
+	m_nViewWidth = width < 0 ? 0 : width > limit ? limit : width;
+	m_nViewHeight = height < 0 ? 0 : height > limit ? limit : height;
 }
 
 void CHostMaterialSystem::GetViewport(int &x, int &y, int &width, int &height)
@@ -993,4 +1012,682 @@ void CHostMaterialSystem::SetToneMappingScaleLinear(const float *scale3)
 void CHostMaterialSystem::GetToneMappingScaleLinear(float *scale3)
 {
 	memcpy(scale3, m_ToneMappingScale, sizeof(m_ToneMappingScale));
+}
+
+// ---------------------------------------------------------------------------
+// Matrices, depth range and clip planes.
+
+namespace
+{
+void MultiplyMatrix(const float *a, const float *b, float *out)
+{
+	float result[16];
+	for (int row = 0; row < 4; ++row)
+	{
+		for (int col = 0; col < 4; ++col)
+		{
+			float sum = 0.0f;
+			for (int k = 0; k < 4; ++k)
+				sum += a[row * 4 + k] * b[k * 4 + col];
+			result[row * 4 + col] = sum;
+		}
+	}
+	memcpy(out, result, sizeof(result));
+}
+
+void TransformPoint(const float *m, const float *p, float *out)
+{
+	for (int row = 0; row < 4; ++row)
+		out[row] = m[row * 4] * p[0] + m[row * 4 + 1] * p[1] + m[row * 4 + 2] * p[2] + m[row * 4 + 3];
+}
+
+bool IsMatrixMode(int mode)
+{
+	return mode >= MATERIAL_VIEW && mode <= MATERIAL_MODEL;
+}
+
+// A variable's vector (count components, the rest left as they are) when
+// the material defines it.
+void ReadVector(const CHostMaterial &material, const char *name, float *values, int count)
+{
+	if (const CHostMaterialVar *var = material.FindDefinedVar(name))
+	{
+		if (var->GetType() == MATERIAL_VAR_TYPE_VECTOR && var->VectorSize() < count)
+			count = var->VectorSize();
+		var->GetVecValue(values, count);
+	}
+}
+
+float ReadFloat(const CHostMaterial &material, const char *name, float fallback)
+{
+	const CHostMaterialVar *var = material.FindDefinedVar(name);
+	return var ? var->GetFloatValue() : fallback;
+}
+
+ITexture *ReadTexture(const CHostMaterial &material, const char *name)
+{
+	const CHostMaterialVar *var = material.FindDefinedVar(name);
+	return var ? var->GetTextureValue() : nullptr;
+}
+
+const char *const PRIMITIVE_NAMES[] = {"points", "lines", "triangles", "triangle strip", "line strip", "line loop",
+	"polygon", "quads"};
+} // namespace
+
+void CHostMaterialSystem::MatrixMode(MaterialMatrixMode_t mode)
+{
+	if (!IsMatrixMode(mode))
+	{
+		Warning("MatrixMode: mode %d refused\n", static_cast<int>(mode));
+		return;
+	}
+	m_MatrixMode = mode;
+}
+
+void CHostMaterialSystem::PushMatrix()
+{
+	std::vector<Matrix> &stack = m_MatrixStacks[m_MatrixMode];
+	if (static_cast<int>(stack.size()) >= MAX_MATRIX_STACK)
+	{
+		Warning("PushMatrix: stack full (%d)\n", MAX_MATRIX_STACK);
+		return;
+	}
+	stack.push_back(stack.back());
+}
+
+void CHostMaterialSystem::PopMatrix()
+{
+	std::vector<Matrix> &stack = m_MatrixStacks[m_MatrixMode];
+	if (stack.size() <= 1)
+	{
+		Warning("PopMatrix: nothing pushed\n");
+		return;
+	}
+	stack.pop_back();
+}
+
+void CHostMaterialSystem::LoadIdentity()
+{
+	Matrix &top = m_MatrixStacks[m_MatrixMode].back();
+	for (int i = 0; i < 16; ++i)
+		top.m[i] = i % 5 == 0 ? 1.0f : 0.0f;
+}
+
+void CHostMaterialSystem::LoadMatrix(const float *matrix16)
+{
+	memcpy(m_MatrixStacks[m_MatrixMode].back().m, matrix16, sizeof(float) * 16);
+}
+
+void CHostMaterialSystem::MultMatrix(const float *matrix16)
+{
+	Matrix &top = m_MatrixStacks[m_MatrixMode].back();
+	MultiplyMatrix(top.m, matrix16, top.m);
+}
+
+void CHostMaterialSystem::GetMatrix(MaterialMatrixMode_t mode, float *matrix16)
+{
+	if (!IsMatrixMode(mode))
+	{
+		IMaterialSystem::GetMatrix(mode, matrix16);
+		return;
+	}
+	memcpy(matrix16, CurrentMatrix(mode), sizeof(float) * 16);
+}
+
+void CHostMaterialSystem::DepthRange(float zNear, float zFar)
+{
+	m_flDepthNear = zNear;
+	m_flDepthFar = zFar;
+}
+
+void CHostMaterialSystem::PushCustomClipPlane(const float *plane)
+{
+	if (static_cast<int>(m_ClipPlanes.size()) >= CRasterizer::MAX_CLIP_PLANES)
+	{
+		Warning("PushCustomClipPlane: at most %d planes\n", CRasterizer::MAX_CLIP_PLANES);
+		return;
+	}
+	m_ClipPlanes.push_back({plane[0], plane[1], plane[2], plane[3]});
+}
+
+void CHostMaterialSystem::PopCustomClipPlane()
+{
+	if (m_ClipPlanes.empty())
+	{
+		Warning("PopCustomClipPlane: nothing pushed\n");
+		return;
+	}
+	m_ClipPlanes.pop_back();
+}
+
+// ---------------------------------------------------------------------------
+// Meshes and drawing.
+
+void CHostMaterialSystem::Bind(IMaterial *material, void *proxyData)
+{
+	m_pBound = material;
+}
+
+IMesh *CHostMaterialSystem::GetDynamicMesh(bool buffered, IMesh *vertexOverride, IMesh *indexOverride,
+	IMaterial *material)
+{
+	m_pMesh->SetMaterial(material);
+	return m_pMesh.get();
+}
+
+bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::vector<uint8> &scratch,
+	RasterTexture &out)
+{
+	if (!texture || texture->Width() <= 0 || texture->Height() <= 0)
+		return false;
+	out.m_nWidth = texture->Width();
+	out.m_nHeight = texture->Height();
+	out.m_bClamp = clamp;
+	out.m_nLevels = 1;
+	if (texture->Format() == IMAGE_FORMAT_RGBA8888 && texture != &CurrentTarget())
+	{
+		out.m_pRGBA = texture->Pixels().data();
+		// A loaded texture's mip levels follow its top level.
+		const size_t top = static_cast<size_t>(texture->Width()) * texture->Height() * 4;
+		if (!texture->IsRenderTarget() && texture->Pixels().size() > top)
+			out.m_nLevels = ImageMipCount(texture->Width(), texture->Height(), 1);
+		return true;
+	}
+	scratch.resize(static_cast<size_t>(texture->Width()) * texture->Height() * 4);
+	const int stride = texture->Width() * ImageFormat_BytesPerPixel(texture->Format());
+	if (!DecodeTargetPixels(texture->Pixels().data(), texture->Format(), scratch.data(), texture->Width(),
+			texture->Height(), stride))
+		return false;
+	out.m_pRGBA = scratch.data();
+	return true;
+}
+
+void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+	const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount)
+{
+	CHostMaterial *own = nullptr;
+	for (const auto &candidate : m_Materials)
+	{
+		if (candidate.get() == material)
+			own = candidate.get();
+	}
+	if (!own)
+	{
+		if (material)
+			Warning("Draw: not a material of the material system\n");
+		return;
+	}
+	CHostTexture &target = CurrentTarget();
+	const int perPrimitive = kind == MATERIAL_TRIANGLES ? 3 : kind == MATERIAL_LINES ? 2 : 1;
+	int primitives = static_cast<int>(indices.size()) / perPrimitive;
+	const std::string shader = own->GetShaderName();
+	const bool wireframe = shader == "Wireframe" || own->GetMaterialVarFlag(MATERIAL_VAR_WIREFRAME);
+	if (m_pJournal && host_journal_render.GetInt())
+	{
+		char text[64];
+		CHostJournal::Entry &entry = m_pJournal->Add("render");
+		entry.Set("op", "draw").Set("material", own->GetName()).Set("shader", shader.c_str());
+		entry.Set("target", target.GetName());
+		snprintf(text, sizeof(text), "%d %d %d %d", m_nViewX, m_nViewY, m_nViewWidth, m_nViewHeight);
+		entry.Set("viewport", text);
+		entry.Set("kind", PRIMITIVE_NAMES[journalKind]).Set("primitives", primitives).Set("vertices", vertexCount);
+		std::string vars;
+		for (const auto &var : own->Vars())
+		{
+			if (var->GetType() == MATERIAL_VAR_TYPE_UNDEFINED)
+				continue;
+			if (!vars.empty())
+				vars += "; ";
+			vars += std::string(var->GetName()) + " " + var->Describe();
+		}
+		entry.Set("vars", vars);
+	}
+	if (!m_bDrawPixels || own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() ||
+		primitives == 0)
+		return;
+	const bool builtIn = shader == "Unlit" || shader == "Modulate" || shader == "Wireframe" || shader == "Refract";
+	if (!builtIn)
+	{
+		bool reported = false;
+		for (const std::string &name : m_ReportedShaders)
+			reported = reported || !strcasecmp(name.c_str(), shader.c_str());
+		if (!reported)
+		{
+			Msg("Shader \"%s\" (material \"%s\") is not drawn by the host\n", shader.c_str(), own->GetName());
+			m_ReportedShaders.push_back(shader);
+		}
+		return;
+	}
+
+	RasterState state;
+	state.m_nViewX = m_nViewX;
+	state.m_nViewY = m_nViewY;
+	state.m_nViewWidth = m_nViewWidth;
+	state.m_nViewHeight = m_nViewHeight;
+	state.m_flDepthNear = m_flDepthNear;
+	state.m_flDepthFar = m_flDepthFar;
+	const bool translucent = own->GetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT);
+	const bool additive = own->GetMaterialVarFlag(MATERIAL_VAR_ADDITIVE);
+	state.m_Blend = shader == "Modulate" ? RASTER_BLEND_MODULATE
+		: additive                      ? RASTER_BLEND_ADDITIVE
+		: translucent                   ? RASTER_BLEND_ALPHA
+										: RASTER_BLEND_OPAQUE;
+	const bool ignoreZ = screenSpace || own->GetMaterialVarFlag(MATERIAL_VAR_IGNOREZ);
+	state.m_bDepthTest = !ignoreZ;
+	state.m_bDepthWrite = !ignoreZ && state.m_Blend == RASTER_BLEND_OPAQUE;
+	state.m_bAlphaTest = own->GetMaterialVarFlag(MATERIAL_VAR_ALPHATEST);
+	state.m_flAlphaReference = ReadFloat(*own, "$alphatestreference", 0.5f);
+	state.m_bCullBack = !screenSpace && !own->GetMaterialVarFlag(MATERIAL_VAR_NOCULL);
+	state.m_bFog = !screenSpace && m_nFogMode == 1 && !own->GetMaterialVarFlag(MATERIAL_VAR_NOFOG);
+	state.m_flFogStart = m_flFogStart;
+	state.m_flFogEnd = m_flFogEnd;
+	for (int i = 0; i < 3; ++i)
+		state.m_FogColor[i] = m_FogColor[i] / 255.0f;
+	state.m_nClipPlanes = screenSpace ? 0 : static_cast<int>(m_ClipPlanes.size());
+	ReadVector(*own, "$color", state.m_ConstantColor, 3);
+	state.m_ConstantColor[3] = ReadFloat(*own, "$alpha", 1.0f);
+
+	std::vector<uint8> textureScratch, normalScratch;
+	RasterTexture texture, normalMap;
+	if (shader == "Refract")
+	{
+		ReadVector(*own, "$refracttint", state.m_ConstantColor, 3);
+		if (!SampleSource(FindOwnTexture("_rt_PowerOfTwoFB"), true, textureScratch, texture))
+			return;
+		state.m_pTexture = &texture;
+		state.m_bScreenTexture = true;
+		state.m_flRefractAmount = ReadFloat(*own, "$refractamount", 0.0f);
+		if (SampleSource(OwnTexture(ReadTexture(*own, "$normalmap")), false, normalScratch, normalMap))
+			state.m_pNormalMap = &normalMap;
+	}
+	else if (!wireframe)
+	{
+		CHostTexture *base = OwnTexture(ReadTexture(*own, "$basetexture"));
+		if (SampleSource(base, base && base->IsRenderTarget(), textureScratch, texture))
+			state.m_pTexture = &texture;
+	}
+	// Vertex colours count for the wireframe shader and for materials that
+	// ask for them; otherwise vertices are white.
+	const bool vertexColor = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR);
+	const bool vertexAlpha = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXALPHA);
+	std::vector<RasterVertex> shaded;
+	const std::vector<RasterVertex> *drawn = &vertices;
+	if (!vertexColor || !vertexAlpha)
+	{
+		shaded = vertices;
+		for (RasterVertex &v : shaded)
+		{
+			if (!vertexColor)
+				v.m_Color[0] = v.m_Color[1] = v.m_Color[2] = 1.0f;
+			if (!vertexAlpha)
+				v.m_Color[3] = 1.0f;
+		}
+		drawn = &shaded;
+	}
+
+	// The surface: the target's own RGBA8888 pixels, or a copy of them
+	// written back in the target's format.
+	const bool direct = target.Format() == IMAGE_FORMAT_RGBA8888;
+	std::vector<uint8> surfaceScratch;
+	RasterSurface surface;
+	surface.m_nWidth = target.Width();
+	surface.m_nHeight = target.Height();
+	surface.m_pDepth = target.Depth().empty() ? nullptr : target.Depth().data();
+	const int bytes = ImageFormat_BytesPerPixel(target.Format());
+	if (direct)
+	{
+		surface.m_pRGBA = target.Pixels().data();
+	}
+	else
+	{
+		surfaceScratch.resize(static_cast<size_t>(target.Width()) * target.Height() * 4);
+		if (!DecodeTargetPixels(target.Pixels().data(), target.Format(), surfaceScratch.data(), target.Width(),
+				target.Height(), target.Width() * bytes))
+		{
+			Warning("Draw: no pixels for image format %d\n", target.Format());
+			return;
+		}
+		surface.m_pRGBA = surfaceScratch.data();
+	}
+	m_Raster.SetThreads(host_render_threads.GetInt());
+	int64 passed = 0;
+	if (kind == MATERIAL_TRIANGLES && wireframe)
+	{
+		std::vector<int> edges;
+		edges.reserve(indices.size() * 2);
+		for (size_t t = 0; t + 2 < indices.size(); t += 3)
+		{
+			const int corner[3] = {indices[t], indices[t + 1], indices[t + 2]};
+			for (int i = 0; i < 3; ++i)
+			{
+				edges.push_back(corner[i]);
+				edges.push_back(corner[(i + 1) % 3]);
+			}
+		}
+		passed = m_Raster.DrawLines(surface, state, drawn->data(), edges.data(), static_cast<int>(edges.size() / 2));
+	}
+	else if (kind == MATERIAL_TRIANGLES)
+	{
+		passed = m_Raster.DrawTriangles(surface, state, drawn->data(), indices.data(), primitives);
+	}
+	else if (kind == MATERIAL_LINES)
+	{
+		passed = m_Raster.DrawLines(surface, state, drawn->data(), indices.data(), primitives);
+	}
+	else
+	{
+		passed = m_Raster.DrawPoints(surface, state, drawn->data(), indices.data(), primitives);
+	}
+	if (m_nActiveQuery >= 0)
+		m_Queries[static_cast<size_t>(m_nActiveQuery)].m_nCounting += passed;
+	if (!direct)
+	{
+		uint8 *dst = target.Pixels().data();
+		for (size_t i = 0; i < surfaceScratch.size() / 4; ++i)
+			EncodeTargetPixel(&surfaceScratch[i * 4], target.Format(), dst + i * bytes);
+	}
+}
+
+void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount)
+{
+	IMaterial *material = mesh.Material() ? mesh.Material() : m_pBound;
+	const int vertexCount = mesh.VertexCount();
+	int first = firstIndex < 0 ? 0 : firstIndex;
+	int count = firstIndex < 0 || indexCount <= 0 ? mesh.IndexCount() - first : indexCount;
+	if (first > mesh.IndexCount() || count < 0 || count > mesh.IndexCount() - first)
+	{
+		Warning("Draw: indices %d to %d past the mesh's %d\n", first, first + count, mesh.IndexCount());
+		return;
+	}
+	// A mesh without indices draws its vertices in order.
+	std::vector<int> source;
+	if (mesh.IndexCount() == 0)
+	{
+		first = 0;
+		count = vertexCount;
+		for (int i = 0; i < vertexCount; ++i)
+			source.push_back(i);
+	}
+	else
+	{
+		for (int i = first; i < first + count; ++i)
+		{
+			const int index = mesh.Indices()[i];
+			if (index >= vertexCount)
+			{
+				Warning("Draw: index %d past the %d vertices written; draw dropped\n", index, vertexCount);
+				return;
+			}
+			source.push_back(index);
+		}
+	}
+	// Each kind as points, lines or triangles.
+	const int kind = mesh.PrimitiveType();
+	std::vector<int> indices;
+	int drawKind = MATERIAL_TRIANGLES;
+	const int n = static_cast<int>(source.size());
+	switch (kind)
+	{
+	case MATERIAL_POINTS:
+		drawKind = MATERIAL_POINTS;
+		indices = source;
+		break;
+	case MATERIAL_LINES:
+		drawKind = MATERIAL_LINES;
+		indices.assign(source.begin(), source.begin() + (n / 2) * 2);
+		break;
+	case MATERIAL_LINE_STRIP:
+	case MATERIAL_LINE_LOOP:
+		drawKind = MATERIAL_LINES;
+		for (int i = 0; i + 1 < n; ++i)
+		{
+			indices.push_back(source[i]);
+			indices.push_back(source[i + 1]);
+		}
+		if (kind == MATERIAL_LINE_LOOP && n > 2)
+		{
+			indices.push_back(source[n - 1]);
+			indices.push_back(source[0]);
+		}
+		break;
+	case MATERIAL_TRIANGLE_STRIP:
+		// Every other triangle turned round so that all keep one winding.
+		for (int i = 0; i + 2 < n; ++i)
+		{
+			indices.push_back(source[i + (i & 1)]);
+			indices.push_back(source[i + 1 - (i & 1)]);
+			indices.push_back(source[i + 2]);
+		}
+		break;
+	case MATERIAL_POLYGON:
+		for (int i = 1; i + 1 < n; ++i)
+		{
+			indices.push_back(source[0]);
+			indices.push_back(source[i]);
+			indices.push_back(source[i + 1]);
+		}
+		break;
+	case MATERIAL_QUADS:
+		for (int q = 0; q + 3 < n; q += 4)
+		{
+			const int quad[6] = {0, 1, 2, 0, 2, 3};
+			for (int corner : quad)
+				indices.push_back(source[q + corner]);
+		}
+		break;
+	default:
+		indices.assign(source.begin(), source.begin() + (n / 3) * 3);
+		break;
+	}
+	// Into clip space: projection x view x model; the clip planes are
+	// measured in the world (after the model matrix).
+	float viewProjection[16];
+	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
+	const float *model = CurrentMatrix(MATERIAL_MODEL);
+	// Without pixels only the journal needs the draw: no vertices.
+	std::vector<RasterVertex> vertices(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
+	{
+		const HostMeshVertex &in = mesh.Vertices()[i];
+		RasterVertex &out = vertices[static_cast<size_t>(i)];
+		float world[4];
+		TransformPoint(model, in.m_Position, world);
+		TransformPoint(viewProjection, world, out.m_Clip);
+		out.m_Color[0] = in.m_Color[2] / 255.0f;
+		out.m_Color[1] = in.m_Color[1] / 255.0f;
+		out.m_Color[2] = in.m_Color[0] / 255.0f;
+		out.m_Color[3] = in.m_Color[3] / 255.0f;
+		out.m_TexCoord[0] = in.m_TexCoord[0][0];
+		out.m_TexCoord[1] = in.m_TexCoord[0][1];
+		for (size_t p = 0; p < 2; ++p)
+		{
+			out.m_Distance[p] = p < m_ClipPlanes.size() ? world[0] * m_ClipPlanes[p][0] +
+					world[1] * m_ClipPlanes[p][1] + world[2] * m_ClipPlanes[p][2] - m_ClipPlanes[p][3]
+														 : 0.0f;
+		}
+	}
+	DrawPrimitives(material, drawKind, vertices, indices, false, kind, vertexCount);
+}
+
+void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height,
+	float srcX0, float srcY0, float srcX1, float srcY1, int srcWidth, int srcHeight)
+{
+	if (width <= 0 || height <= 0 || srcWidth <= 0 || srcHeight <= 0 || m_nViewWidth <= 0 || m_nViewHeight <= 0)
+		return;
+	// Far outside any target: nothing to draw (and no sum may overflow).
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	if (destX < -limit || destX > limit || destY < -limit || destY > limit)
+		return;
+	width = width > 2 * limit ? 2 * limit : width;
+	height = height > 2 * limit ? 2 * limit : height;
+	// Corners in the viewport's clip space; the rasteriser clips what lies
+	// outside the viewport and the target.
+	const float vw = static_cast<float>(m_nViewWidth), vh = static_cast<float>(m_nViewHeight);
+	const float x0 = 2.0f * static_cast<float>(destX) / vw - 1.0f;
+	const float x1 = 2.0f * static_cast<float>(destX + width) / vw - 1.0f;
+	const float y0 = 1.0f - 2.0f * static_cast<float>(destY) / vh;
+	const float y1 = 1.0f - 2.0f * static_cast<float>(destY + height) / vh;
+	const float u0 = srcX0 / static_cast<float>(srcWidth), u1 = (srcX1 + 1.0f) / static_cast<float>(srcWidth);
+	const float v0 = srcY0 / static_cast<float>(srcHeight), v1 = (srcY1 + 1.0f) / static_cast<float>(srcHeight);
+	std::vector<RasterVertex> vertices(4);
+	const float corners[4][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
+	for (int i = 0; i < 4; ++i)
+	{
+		RasterVertex &v = vertices[static_cast<size_t>(i)];
+		v = RasterVertex{};
+		v.m_Clip[0] = corners[i][0];
+		v.m_Clip[1] = corners[i][1];
+		v.m_Clip[3] = 1.0f;
+		v.m_TexCoord[0] = corners[i][2];
+		v.m_TexCoord[1] = corners[i][3];
+		v.m_Color[0] = v.m_Color[1] = v.m_Color[2] = v.m_Color[3] = 1.0f;
+	}
+	// The x and y limits of the clip volume are the viewport's; a rectangle
+	// past them is cut by the clipping.
+	DrawPrimitives(material, MATERIAL_TRIANGLES, vertices, {0, 1, 2, 0, 2, 3}, true, MATERIAL_QUADS, 4);
+}
+
+void CHostMaterialSystem::DrawFullScreenQuad(IMaterial *material)
+{
+	DrawScreenSpaceRectangle(material, 0, 0, m_nViewWidth, m_nViewHeight, 0.0f, 0.0f, 0.0f, 0.0f, 1, 1);
+}
+
+void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const Rect_t *srcRect,
+	const Rect_t *dstRect)
+{
+	CHostTexture *dest = OwnTexture(texture);
+	if (!dest)
+	{
+		Warning("CopyRenderTargetToTextureEx: not a texture of the material system\n");
+		return;
+	}
+	CHostTexture &source = CurrentTarget();
+	Rect_t src = srcRect ? *srcRect : Rect_t{0, 0, source.Width(), source.Height()};
+	Rect_t dst = dstRect ? *dstRect : Rect_t{0, 0, dest->Width(), dest->Height()};
+	if (m_pJournal && host_journal_render.GetInt())
+	{
+		char text[64];
+		CHostJournal::Entry &entry = m_pJournal->Add("render");
+		entry.Set("op", "copy").Set("target", source.GetName()).Set("texture", dest->GetName());
+		snprintf(text, sizeof(text), "%d %d %d %d", src.x, src.y, src.width, src.height);
+		entry.Set("source", text);
+		snprintf(text, sizeof(text), "%d %d %d %d", dst.x, dst.y, dst.width, dst.height);
+		entry.Set("dest", text);
+	}
+	const int limit = 4 * MAX_TEXTURE_SIZE;
+	if (src.x < -limit || src.x > limit || src.y < -limit || src.y > limit || dst.x < -limit || dst.x > limit ||
+		dst.y < -limit || dst.y > limit)
+		return;
+	if (src.width <= 0 || src.height <= 0 || dst.width <= 0 || dst.height <= 0 ||
+		src.width > MAX_TEXTURE_SIZE || src.height > MAX_TEXTURE_SIZE || dst.width > MAX_TEXTURE_SIZE ||
+		dst.height > MAX_TEXTURE_SIZE)
+		return;
+	std::vector<uint8> rgba(static_cast<size_t>(source.Width()) * source.Height() * 4);
+	const int srcBytes = ImageFormat_BytesPerPixel(source.Format());
+	if (!DecodeTargetPixels(source.Pixels().data(), source.Format(), rgba.data(), source.Width(), source.Height(),
+			source.Width() * srcBytes))
+		return;
+	const int dstBytes = ImageFormat_BytesPerPixel(dest->Format());
+	if (dstBytes <= 0 || ImageFormat_IsCompressed(dest->Format()))
+		return;
+	// Each destination pixel inside the texture takes the source pixel
+	// under it (nearest); source pixels outside the target are skipped.
+	for (int y = 0; y < dst.height; ++y)
+	{
+		const int dy = dst.y + y;
+		if (dy < 0 || dy >= dest->Height())
+			continue;
+		const int sy = src.y + static_cast<int>(static_cast<int64>(y) * src.height / dst.height);
+		if (sy < 0 || sy >= source.Height())
+			continue;
+		for (int x = 0; x < dst.width; ++x)
+		{
+			const int dx = dst.x + x;
+			const int sx = src.x + static_cast<int>(static_cast<int64>(x) * src.width / dst.width);
+			if (dx < 0 || dx >= dest->Width() || sx < 0 || sx >= source.Width())
+				continue;
+			EncodeTargetPixel(&rgba[(static_cast<size_t>(sy) * source.Width() + sx) * 4], dest->Format(),
+				dest->Pixels().data() + (static_cast<size_t>(dy) * dest->Width() + dx) * dstBytes);
+		}
+	}
+}
+
+void CHostMaterialSystem::SetFrameBufferCopyTexture(ITexture *texture, int index)
+{
+	if (index < 0 || index > 1)
+	{
+		Warning("SetFrameBufferCopyTexture: index %d refused\n", index);
+		return;
+	}
+	m_pFrameBufferCopy[index] = texture;
+}
+
+ITexture *CHostMaterialSystem::GetFrameBufferCopyTexture(int index)
+{
+	return index >= 0 && index <= 1 ? m_pFrameBufferCopy[index] : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Occlusion queries.
+
+OcclusionQueryObjectHandle_t CHostMaterialSystem::CreateOcclusionQueryObject()
+{
+	for (size_t i = 0; i < m_Queries.size(); ++i)
+	{
+		if (!m_Queries[i].m_bLive)
+		{
+			m_Queries[i] = OcclusionQuery{};
+			m_Queries[i].m_bLive = true;
+			return static_cast<OcclusionQueryObjectHandle_t>(i);
+		}
+	}
+	if (m_Queries.size() >= OCCLUSION_QUERY_INVALID)
+		return OCCLUSION_QUERY_INVALID;
+	m_Queries.emplace_back();
+	m_Queries.back().m_bLive = true;
+	return static_cast<OcclusionQueryObjectHandle_t>(m_Queries.size() - 1);
+}
+
+void CHostMaterialSystem::DestroyOcclusionQueryObject(OcclusionQueryObjectHandle_t query)
+{
+	if (query >= m_Queries.size() || !m_Queries[query].m_bLive)
+		return;
+	if (m_nActiveQuery == query)
+		m_nActiveQuery = -1;
+	m_Queries[query] = OcclusionQuery{};
+}
+
+void CHostMaterialSystem::BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query)
+{
+	if (query >= m_Queries.size() || !m_Queries[query].m_bLive)
+	{
+		Warning("BeginOcclusionQueryDrawing: no query %d\n", query);
+		return;
+	}
+	m_Queries[query].m_nCounting = 0;
+	m_nActiveQuery = query;
+}
+
+void CHostMaterialSystem::EndOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query)
+{
+	if (query >= m_Queries.size() || !m_Queries[query].m_bLive || m_nActiveQuery != query)
+	{
+		Warning("EndOcclusionQueryDrawing: query %d is not being drawn\n", query);
+		return;
+	}
+	OcclusionQuery &q = m_Queries[query];
+	q.m_nResult = q.m_nCounting;
+	q.m_nEndFrame = m_nFrame;
+	q.m_bEnded = true;
+	m_nActiveQuery = -1;
+}
+
+int CHostMaterialSystem::OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjectHandle_t query)
+{
+	if (query >= m_Queries.size() || !m_Queries[query].m_bLive)
+		return -1;
+	const OcclusionQuery &q = m_Queries[query];
+	if (!q.m_bEnded || q.m_nEndFrame == m_nFrame)
+		return -1;
+	return q.m_nResult > INT32_MAX ? INT32_MAX : static_cast<int>(q.m_nResult);
 }

@@ -16,6 +16,7 @@
 // never dangles.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@
 #include "engine/imaterialvar.h"
 #include "engine/itexture.h"
 #include "host/core/hostapi.h"
+#include "host/render/hostmesh.h"
+#include "host/render/rasterizer.h"
 #include "tier1/imageformat.h"
 
 class CHostJournal;
@@ -173,7 +176,8 @@ public:
 	// Largest material (.tmat) file read.
 	static constexpr int MAX_MATERIAL_FILE = 64 * 1024;
 
-	CHostMaterialSystem();
+	// A back buffer of the size given (the default screen: 640 x 480).
+	CHostMaterialSystem(int width = 640, int height = 480);
 	~CHostMaterialSystem();
 
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
@@ -217,6 +221,55 @@ public:
 	void GetFogColor(uint8 *rgb) override;
 	void SetToneMappingScaleLinear(const float *scale3) override;
 	void GetToneMappingScaleLinear(float *scale3) override;
+	void FogStart(float start) override { m_flFogStart = start; }
+	void FogEnd(float end) override { m_flFogEnd = end; }
+
+	void MatrixMode(MaterialMatrixMode_t mode) override;
+	void PushMatrix() override;
+	void PopMatrix() override;
+	void LoadIdentity() override;
+	void LoadMatrix(const float *matrix16) override;
+	void MultMatrix(const float *matrix16) override;
+	void GetMatrix(MaterialMatrixMode_t mode, float *matrix16) override;
+	void DepthRange(float zNear, float zFar) override;
+	void PushCustomClipPlane(const float *plane) override;
+	void PopCustomClipPlane() override;
+
+	void Bind(IMaterial *material, void *proxyData = nullptr) override;
+	IMaterial *GetCurrentMaterial() override { return m_pBound; }
+	IMesh *GetDynamicMesh(bool buffered = true, IMesh *vertexOverride = nullptr, IMesh *indexOverride = nullptr,
+		IMaterial *material = nullptr) override;
+	void DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height, float srcX0,
+		float srcY0, float srcX1, float srcY1, int srcWidth, int srcHeight) override;
+	void DrawFullScreenQuad(IMaterial *material) override;
+	void CopyRenderTargetToTextureEx(ITexture *texture, const Rect_t *srcRect, const Rect_t *dstRect) override;
+	void SetFrameBufferCopyTexture(ITexture *texture, int index = 0) override;
+	ITexture *GetFrameBufferCopyTexture(int index) override;
+
+	OcclusionQueryObjectHandle_t CreateOcclusionQueryObject() override;
+	void DestroyOcclusionQueryObject(OcclusionQueryObjectHandle_t query) override;
+	void BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) override;
+	void EndOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) override;
+	int OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjectHandle_t query) override;
+
+	// Draws a locked and unlocked mesh with its material (or the bound one):
+	// each kind becomes points, lines or triangles; an index past the
+	// vertices written drops the draw with a warning. While
+	// "host_journal_render" is 1 each draw is a journal entry of kind
+	// "render": op "draw", material, shader, target, viewport, kind (the
+	// primitive kind), primitives (points, lines or triangles drawn),
+	// vertices, vars ("$name value" pairs joined by "; ").
+	void DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount);
+	// Whether draws make pixels (true when made); without, draws are only
+	// journaled: the frame sets it for frames nobody looks at.
+	void SetDrawPixels(bool draw) { m_bDrawPixels = draw; }
+	bool DrawsPixels() const { return m_bDrawPixels; }
+	// Starts the next frame: occlusion counts of the last frame become
+	// readable.
+	void NextFrame() { ++m_nFrame; }
+	int Frame() const { return m_nFrame; }
+	// Threads the rasteriser uses now ("host_render_threads").
+	int RenderThreads() const { return m_Raster.Threads(); }
 
 	// The texture drawn into now (the back buffer for a null target).
 	CHostTexture &CurrentTarget();
@@ -246,6 +299,29 @@ private:
 	// tree's own name is the shader).
 	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues);
 	void MakeEngineTargets();
+	// Draws primitives already in clip space with a material into the
+	// current target; kind is MATERIAL_POINTS, MATERIAL_LINES or
+	// MATERIAL_TRIANGLES. screenSpace: no depth test, no culling, no fog.
+	void DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+		const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount);
+	// The RGBA8888 pixels of a texture for sampling (its own pixels when
+	// they are RGBA8888 and not the target drawn into, else a copy into
+	// scratch); false when it has none.
+	bool SampleSource(CHostTexture *texture, bool clamp, std::vector<uint8> &scratch, RasterTexture &out);
+	const float *CurrentMatrix(MaterialMatrixMode_t mode) const { return m_MatrixStacks[mode].back().m; }
+
+	struct Matrix
+	{
+		float m[16];
+	};
+	struct OcclusionQuery
+	{
+		bool m_bLive = false;
+		bool m_bEnded = false;
+		int64 m_nCounting = 0;
+		int64 m_nResult = 0;
+		int m_nEndFrame = 0;
+	};
 
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostJournal *m_pJournal = nullptr;
@@ -262,4 +338,19 @@ private:
 	uint8 m_FogColor[3] = {};
 	float m_ToneMappingScale[3] = {1.0f, 1.0f, 1.0f};
 	int m_nUnnamedTargets = 0;
+	float m_flFogStart = 0.0f;
+	float m_flFogEnd = 0.0f;
+	MaterialMatrixMode_t m_MatrixMode = MATERIAL_VIEW;
+	std::vector<Matrix> m_MatrixStacks[3];
+	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
+	std::vector<std::array<float, 4>> m_ClipPlanes;
+	IMaterial *m_pBound = nullptr;
+	std::unique_ptr<CHostMesh> m_pMesh;
+	ITexture *m_pFrameBufferCopy[2] = {};
+	std::vector<OcclusionQuery> m_Queries;
+	int m_nActiveQuery = -1;
+	int m_nFrame = 0;
+	bool m_bDrawPixels = true;
+	std::vector<std::string> m_ReportedShaders;
+	CRasterizer m_Raster;
 };

@@ -9,7 +9,26 @@
 
 #include "tier0/platform.h"
 
+struct Rect_t
+{
+	int x, y;
+	int width, height;
+};
+
+// The matrix stacks (MatrixMode).
+enum MaterialMatrixMode_t
+{
+	MATERIAL_VIEW = 0,
+	MATERIAL_PROJECTION = 1,
+	MATERIAL_MODEL = 2,
+};
+
+// Occlusion-query objects; OCCLUSION_QUERY_INVALID when none could be made.
+typedef uint16 OcclusionQueryObjectHandle_t;
+constexpr OcclusionQueryObjectHandle_t OCCLUSION_QUERY_INVALID = 0xFFFF;
+
 class IMaterial;
+class IMesh;
 class ITexture;
 class KeyValues;
 
@@ -89,6 +108,71 @@ public:
 	{
 		scale3[0] = scale3[1] = scale3[2] = 1.0f;
 	}
+
+	// Linear fog's distances along the view (start: no fog, end: all fog).
+	virtual void FogStart(float start) {}
+	virtual void FogEnd(float end) {}
+
+	// The matrix stacks: the current one's top is replaced, multiplied
+	// (current = current x matrix), pushed or popped; a pop of the last
+	// matrix warns and changes nothing. Matrices are 16 floats, row after
+	// row, applied to column vectors; a position p is drawn at
+	// projection x view x model x p, z / w from 0 (near) to 1 (far).
+	virtual void MatrixMode(MaterialMatrixMode_t mode) {}
+	virtual void PushMatrix() {}
+	virtual void PopMatrix() {}
+	virtual void LoadIdentity() {}
+	virtual void LoadMatrix(const float *matrix16) {}
+	virtual void MultMatrix(const float *matrix16) {}
+	virtual void GetMatrix(MaterialMatrixMode_t mode, float *matrix16)
+	{
+		for (int i = 0; i < 16; ++i)
+			matrix16[i] = i % 5 == 0 ? 1.0f : 0.0f;
+	}
+	// Maps depth 0..1 onto near..far of the depth buffer.
+	virtual void DepthRange(float zNear, float zFar) {}
+	// Custom clip planes (at most two): a plane (a, b, c, d) keeps the world
+	// points with a x + b y + c z >= d. A pop without a push warns.
+	virtual void PushCustomClipPlane(const float *plane) {}
+	virtual void PopCustomClipPlane() {}
+
+	// The material the next meshes draw with (null: none bound).
+	virtual void Bind(IMaterial *material, void *proxyData = nullptr) {}
+	virtual IMaterial *GetCurrentMaterial() { return nullptr; }
+	// The dynamic mesh, lent until its next lock; it draws with material,
+	// or the bound material when null.
+	virtual IMesh *GetDynamicMesh(bool buffered = true, IMesh *vertexOverride = nullptr,
+		IMesh *indexOverride = nullptr, IMaterial *material = nullptr)
+	{
+		return nullptr;
+	}
+
+	// Draws a material over the rectangle (destX, destY, width, height) of
+	// the viewport, reading the texels (srcX0, srcY0) to (srcX1, srcY1)
+	// inclusive of a srcWidth x srcHeight texture; the rectangle is clipped
+	// to the target.
+	virtual void DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height,
+		float srcX0, float srcY0, float srcX1, float srcY1, int srcWidth, int srcHeight)
+	{
+	}
+	// Draws a material over the whole viewport, texture coordinates 0 to 1.
+	virtual void DrawFullScreenQuad(IMaterial *material) {}
+	// Copies a rectangle of the current target (null: all of it) into a
+	// texture's rectangle (null: all of it), scaling when the sizes differ.
+	virtual void CopyRenderTargetToTextureEx(ITexture *texture, const Rect_t *srcRect, const Rect_t *dstRect) {}
+	// The texture materials that read a copy of the frame sample (index 0
+	// or 1; null: none).
+	virtual void SetFrameBufferCopyTexture(ITexture *texture, int index = 0) {}
+	virtual ITexture *GetFrameBufferCopyTexture(int index) { return nullptr; }
+
+	// Occlusion queries: the pixels that passed the depth test while the
+	// query was being drawn into. The count of a query drawn in a frame is
+	// known from the next frame on; before, the answer is negative.
+	virtual OcclusionQueryObjectHandle_t CreateOcclusionQueryObject() { return OCCLUSION_QUERY_INVALID; }
+	virtual void DestroyOcclusionQueryObject(OcclusionQueryObjectHandle_t query) {}
+	virtual void BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) {}
+	virtual void EndOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) {}
+	virtual int OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjectHandle_t query) { return -1; }
 
 protected:
 	~IMaterialSystem() = default;

@@ -192,7 +192,9 @@ TEST_F(HostFrameTest, FramesMakeNoPixelsUnlessAsked)
 	m_Materials.ClearBuffers(true, false);
 	m_Frame.BeginFrame();
 	EXPECT_EQ(PixelAt(m_Materials.BackBuffer(), 0, 0)[0], 9);
+	EXPECT_FALSE(m_Materials.DrawsPixels());
 	m_Frame.SetRenderPixels(true);
 	m_Frame.BeginFrame();
 	EXPECT_EQ(PixelAt(m_Materials.BackBuffer(), 0, 0)[0], 0);
+	EXPECT_TRUE(m_Materials.DrawsPixels());
 }

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
 #include "spewcapture.h"
+#include "tier1/checksum_md5.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/tgawriter.h"
@@ -437,4 +439,333 @@ TEST_F(HostMaterialSystemTest, ClearsAreJournaledWhileAsked)
 										{"depth", "0"}}));
 	EXPECT_EQ(entries[1]->Field("color"), "");
 	EXPECT_EQ(entries[1]->Field("depth"), "1");
+}
+
+// ---------------------------------------------------------------------------
+// Drawing.
+
+namespace
+{
+struct DrawVertex
+{
+	DrawVertex(float px, float py, float pz, uint8 pr = 255, uint8 pg = 255, uint8 pb = 255, uint8 pa = 255,
+		float ps = 0.0f, float pt = 0.0f)
+		: x(px), y(py), z(pz), r(pr), g(pg), b(pb), a(pa), s(ps), t(pt)
+	{
+	}
+	float x, y, z; // pixels of a 32 x 32 screen, and depth
+	uint8 r, g, b, a;
+	float s, t;
+};
+
+class HostDrawTest : public HostMaterialSystemTest
+{
+protected:
+	void SetUp() override
+	{
+		HostMaterialSystemTest::SetUp();
+		ASSERT_TRUE(m_Materials.SetBackBufferSize(32, 32));
+		m_Materials.SetJournal(&m_Journal);
+	}
+	// A material of a shader, its flags and extra key lines.
+	IMaterial *Material(const char *name, const char *shader, int flags = 0, const std::string &keys = "")
+	{
+		const std::string text = std::string("\"") + shader + "\" {\n" + keys + "}\n";
+		CHostMaterial *material = m_Materials.MaterialFromText(name, "", text.c_str(), name);
+		EXPECT_NE(material, nullptr) << name;
+		if (material)
+		{
+			for (int bit = 0; bit < 31; ++bit)
+			{
+				if (flags & (1 << bit))
+					material->SetMaterialVarFlag(MaterialVarFlags_t(1 << bit), true);
+			}
+		}
+		return material;
+	}
+	// Fills the dynamic mesh with vertices (in clip space through the
+	// identity matrices), generates the kind's indices and draws it.
+	void Draw(IMaterial *material, int kind, const std::vector<DrawVertex> &vertices)
+	{
+		IMesh *mesh = m_Materials.GetDynamicMesh(true, nullptr, nullptr, material);
+		ASSERT_NE(mesh, nullptr);
+		const int v = static_cast<int>(vertices.size());
+		const int count = CHostMesh::GeneratedIndexCount(kind, v);
+		const bool generated = kind >= MATERIAL_LINE_STRIP;
+		mesh->SetPrimitiveType(kind == MATERIAL_LINE_STRIP || kind == MATERIAL_LINE_LOOP ? MATERIAL_LINES
+				: kind == MATERIAL_POLYGON || kind == MATERIAL_QUADS                     ? MATERIAL_TRIANGLES
+																						  : kind);
+		MeshDesc_t desc;
+		mesh->LockMesh(v, count > v ? count : v, desc);
+		for (int i = 0; i < v; ++i)
+		{
+			const DrawVertex &in = vertices[static_cast<size_t>(i)];
+			auto at = [&](void *base, int stride) { return reinterpret_cast<uint8 *>(base) + i * stride; };
+			float *position = reinterpret_cast<float *>(at(desc.m_pPosition, desc.m_VertexSize_Position));
+			position[0] = in.x / 16.0f - 1.0f;
+			position[1] = 1.0f - in.y / 16.0f;
+			position[2] = in.z;
+			uint8 *color = at(desc.m_pColor, desc.m_VertexSize_Color);
+			color[0] = in.b;
+			color[1] = in.g;
+			color[2] = in.r;
+			color[3] = in.a;
+			float *texCoord = reinterpret_cast<float *>(at(desc.m_pTexCoord[0], desc.m_VertexSize_TexCoord[0]));
+			texCoord[0] = in.s;
+			texCoord[1] = in.t;
+		}
+		if (generated || kind == MATERIAL_POINTS)
+			mesh->GenerateIndices(kind, v, desc);
+		else
+			mesh->GenerateIndices(MATERIAL_TRIANGLES, v, desc);
+		mesh->UnlockMesh(v, kind == MATERIAL_POINTS ? 0 : count, desc);
+		mesh->Draw();
+	}
+	std::string BackBufferMd5()
+	{
+		const std::vector<uint8> &pixels = m_Materials.BackBuffer().Pixels();
+		MD5Context_t context;
+		MD5_Init(&context);
+		MD5_Update(&context, pixels.data(), static_cast<int>(pixels.size()));
+		uint8 digest[MD5_DIGEST_LENGTH];
+		MD5_Final(digest, &context);
+		return MD5_ToHexText(digest, MD5_DIGEST_LENGTH);
+	}
+	// The primitives count of the last draw's journal entry.
+	std::string LastDrawPrimitives()
+	{
+		const std::vector<const CHostJournal::Entry *> entries = m_Journal.OfKind("render");
+		return entries.empty() ? "" : entries.back()->Field("primitives");
+	}
+
+	CHostJournal m_Journal;
+};
+
+const int VERTEX_COLORS = MATERIAL_VAR_VERTEXCOLOR | MATERIAL_VAR_VERTEXALPHA | MATERIAL_VAR_NOCULL;
+} // namespace
+
+TEST_F(HostDrawTest, EachKindDrawsItsPrimitivesAndIsJournaled)
+{
+	CScopedSetting render("host_journal_render", "1");
+	IMaterial *material = Material("dev/flat", "Unlit", VERTEX_COLORS, "\"$color\" \"[1 1 1]\"\n");
+	const std::vector<DrawVertex> five = {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+		{24, 30, 0.5f, 0, 0, 255, 255}, {8, 30, 0.5f, 255, 255, 0, 255}, {2, 12, 0.5f, 255, 0, 255, 255}};
+	struct Case
+	{
+		int kind;
+		int vertices;
+		const char *primitives;
+	};
+	const Case cases[] = {{MATERIAL_POLYGON, 5, "3"}, {MATERIAL_LINE_STRIP, 4, "3"}, {MATERIAL_LINE_LOOP, 4, "4"},
+		{MATERIAL_QUADS, 5, "2"}, {MATERIAL_TRIANGLES, 3, "1"}, {MATERIAL_POINTS, 5, "5"}};
+	for (const Case &c : cases)
+	{
+		Draw(material, c.kind, std::vector<DrawVertex>(five.begin(), five.begin() + c.vertices));
+		EXPECT_EQ(LastDrawPrimitives(), c.primitives) << c.kind;
+	}
+	const CHostJournal::Entry *last = m_Journal.OfKind("render").back();
+	EXPECT_EQ(last->Field("op"), "draw");
+	EXPECT_EQ(last->Field("material"), "dev/flat");
+	EXPECT_EQ(last->Field("target"), "_rt_BackBuffer");
+	EXPECT_EQ(last->Field("viewport"), "0 0 32 32");
+	EXPECT_EQ(last->Field("vars"), "$color [1 1 1]");
+}
+
+TEST_F(HostDrawTest, KindsBlendsDepthFogAndClipPlanesGiveThePinnedPixelsAtOneAndEightThreads)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	IMaterial *alpha = Material("dev/alpha", "Unlit", VERTEX_COLORS | MATERIAL_VAR_TRANSLUCENT);
+	IMaterial *additive = Material("dev/add", "Unlit", VERTEX_COLORS | MATERIAL_VAR_ADDITIVE);
+	IMaterial *modulate = Material("dev/mod", "Modulate", 0, "\"$color\" \"[1 0.5 0.25]\"\n");
+	IMaterial *wire = Material("dev/wire", "Wireframe");
+	const std::vector<DrawVertex> quad = {{3, 3, 0.5f, 255, 0, 0, 255}, {29, 5, 0.5f, 0, 255, 0, 255},
+		{27, 28, 0.5f, 0, 0, 255, 128}, {5, 26, 0.5f, 255, 255, 255, 64}};
+	const std::vector<DrawVertex> near = {{0, 0, 0.2f, 255, 255, 0, 128}, {32, 16, 0.2f, 255, 255, 0, 128},
+		{8, 32, 0.2f, 0, 255, 255, 255}};
+	const std::vector<DrawVertex> far = {{32, 0, 0.8f, 255, 0, 255, 200}, {24, 32, 0.8f, 0, 0, 0, 100},
+		{0, 10, 0.8f, 255, 128, 0, 255}};
+	struct Case
+	{
+		const char *name;
+		std::function<void()> draw;
+		const char *md5;
+	};
+	const Case cases[] = {
+		{"points", [&] { Draw(flat, MATERIAL_POINTS, quad); }, "10d2bbcfbedf341a249253d2b732a997"},
+		{"lines", [&] { Draw(flat, MATERIAL_LINES, quad); }, "6332b8247ea29c57bb515b72e61c909e"},
+		{"triangles", [&] { Draw(flat, MATERIAL_TRIANGLES, near); }, "a7727d45ce123fcdc4e0c33365ef2b32"},
+		{"strip", [&] { Draw(flat, MATERIAL_TRIANGLE_STRIP, quad); }, "8ed4cb279cad809b351f7a32154083db"},
+		{"line strip", [&] { Draw(flat, MATERIAL_LINE_STRIP, quad); }, "8350822be84a61bd23f7af1c53af8b8f"},
+		{"line loop", [&] { Draw(flat, MATERIAL_LINE_LOOP, quad); }, "80f7ee38605eab6ff3d116fb0d704765"},
+		{"polygon", [&] { Draw(flat, MATERIAL_POLYGON, quad); }, "f2792c78941d45ae03f5ad205b85d468"},
+		{"quads", [&] { Draw(flat, MATERIAL_QUADS, quad); }, "f2792c78941d45ae03f5ad205b85d468"},
+		{"alpha", [&] { Draw(flat, MATERIAL_QUADS, quad); Draw(alpha, MATERIAL_TRIANGLES, near); }, "5d35707311e15935c099db2a9c8ee46f"},
+		{"additive", [&] { Draw(flat, MATERIAL_QUADS, quad); Draw(additive, MATERIAL_TRIANGLES, far); }, "060c1378ab62b4ca498fcf54556e1290"},
+		{"modulate", [&] { Draw(flat, MATERIAL_QUADS, quad); Draw(modulate, MATERIAL_TRIANGLES, near); }, "55d94e02db39725b91bb3bc920452d14"},
+		{"wireframe", [&] { Draw(wire, MATERIAL_QUADS, quad); }, "cc539ab8afbd94098a5838fe01e5e583"},
+		{"depth", [&] { Draw(flat, MATERIAL_TRIANGLES, near); Draw(flat, MATERIAL_TRIANGLES, far); }, "4cfaccabc307cb48c5d5b7ab85edd80c"},
+		{"fog",
+			[&] {
+				m_Materials.FogMode(1);
+				m_Materials.FogColor3ub(40, 80, 120);
+				m_Materials.FogStart(0.0f);
+				m_Materials.FogEnd(1.0f);
+				// A perspective projection: w grows with z, so fog does.
+				const float projection[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.75f};
+				m_Materials.MatrixMode(MATERIAL_PROJECTION);
+				m_Materials.LoadMatrix(projection);
+				Draw(flat, MATERIAL_TRIANGLES, near);
+				Draw(flat, MATERIAL_TRIANGLES, far);
+				m_Materials.LoadIdentity();
+				m_Materials.FogMode(0);
+			},
+			"059199114d4234e8c2b8f1d4293c4283"},
+		{"clip plane",
+			[&] {
+				const float plane[4] = {1.0f, 0.5f, 0.0f, -0.2f};
+				m_Materials.PushCustomClipPlane(plane);
+				Draw(flat, MATERIAL_QUADS, quad);
+				m_Materials.PopCustomClipPlane();
+			},
+			"082133842bd94fd993dcb5fab6d42630"},
+	};
+	for (const Case &c : cases)
+	{
+		std::string md5[2];
+		for (int run = 0; run < 2; ++run)
+		{
+			CScopedSetting threads("host_render_threads", run ? "8" : "1");
+			m_Materials.ClearColor4ub(0, 0, 0, 255);
+			m_Materials.ClearBuffers(true, true);
+			c.draw();
+			EXPECT_EQ(m_Materials.RenderThreads(), run ? 8 : 1);
+			md5[run] = BackBufferMd5();
+		}
+		EXPECT_EQ(md5[0], md5[1]) << c.name;
+		EXPECT_EQ(md5[0], c.md5) << c.name;
+	}
+}
+
+TEST_F(HostDrawTest, OcclusionCountsTheNextFrame)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit");
+	const OcclusionQueryObjectHandle_t query = m_Materials.CreateOcclusionQueryObject();
+	ASSERT_NE(query, OCCLUSION_QUERY_INVALID);
+	// A 10 x 10 pixel quad; the second one lies behind it and counts nothing.
+	m_Materials.BeginOcclusionQueryDrawing(query);
+	Draw(flat, MATERIAL_QUADS, {{4, 4, 0.5f}, {14, 4, 0.5f}, {14, 14, 0.5f}, {4, 14, 0.5f}});
+	Draw(flat, MATERIAL_QUADS, {{4, 4, 0.9f}, {14, 4, 0.9f}, {14, 14, 0.9f}, {4, 14, 0.9f}});
+	m_Materials.EndOcclusionQueryDrawing(query);
+	EXPECT_LT(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
+	m_Materials.NextFrame();
+	EXPECT_EQ(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 100);
+	m_Materials.DestroyOcclusionQueryObject(query);
+	EXPECT_LT(m_Materials.OcclusionQuery_GetNumPixelsRendered(query), 0);
+}
+
+TEST_F(HostDrawTest, BadDrawsAreDroppedWithAWarning)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit");
+	IMaterial *library = Material("dev/lib", "VertexLitGeneric");
+	CSpewCapture spew;
+	// An index past the vertices written.
+	IMesh *mesh = m_Materials.GetDynamicMesh(true, nullptr, nullptr, flat);
+	MeshDesc_t desc;
+	mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
+	mesh->LockMesh(3, 3, desc);
+	desc.m_pIndices[0] = 0;
+	desc.m_pIndices[1] = 1;
+	desc.m_pIndices[2] = 7;
+	mesh->UnlockMesh(3, 3, desc);
+	mesh->Draw();
+	EXPECT_TRUE(spew.Contains("index 7 past the 3 vertices written; draw dropped"));
+	// A shader of the shader library: reported once, nothing drawn.
+	const std::vector<DrawVertex> big = {{0, 0, 0.5f}, {64, 0, 0.5f}, {0, 64, 0.5f}};
+	Draw(library, MATERIAL_TRIANGLES, big);
+	Draw(library, MATERIAL_TRIANGLES, big);
+	const std::string text = spew.Text();
+	EXPECT_NE(text.find("Shader \"VertexLitGeneric\""), std::string::npos);
+	EXPECT_EQ(text.find("Shader \"VertexLitGeneric\""), text.rfind("Shader \"VertexLitGeneric\""));
+	EXPECT_EQ(m_Materials.BackBuffer().Pixels()[0], 0);
+	// Stacks that underflow warn.
+	m_Materials.PopMatrix();
+	m_Materials.PopCustomClipPlane();
+	EXPECT_TRUE(spew.Contains("PopMatrix: nothing pushed"));
+	EXPECT_TRUE(spew.Contains("PopCustomClipPlane: nothing pushed"));
+}
+
+TEST_F(HostDrawTest, MatrixStacksMultiplyPushAndPop)
+{
+	const float scale[16] = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1};
+	const float move[16] = {1, 0, 0, 3, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+	m_Materials.MatrixMode(MATERIAL_MODEL);
+	m_Materials.LoadMatrix(scale);
+	m_Materials.PushMatrix();
+	m_Materials.MultMatrix(move);
+	float m[16];
+	m_Materials.GetMatrix(MATERIAL_MODEL, m);
+	EXPECT_FLOAT_EQ(m[3], 6.0f); // scale x move: the move is scaled
+	EXPECT_FLOAT_EQ(m[0], 2.0f);
+	m_Materials.PopMatrix();
+	m_Materials.GetMatrix(MATERIAL_MODEL, m);
+	EXPECT_FLOAT_EQ(m[3], 0.0f);
+	m_Materials.GetMatrix(MATERIAL_VIEW, m);
+	EXPECT_FLOAT_EQ(m[0], 1.0f);
+}
+
+TEST_F(HostDrawTest, ACopiedFrameDrawnFullScreenGivesTheSamePixelsAndRectanglesAreClipped)
+{
+	CScopedSetting render("host_journal_render", "1");
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	Draw(flat, MATERIAL_POLYGON, {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+									 {24, 30, 0.5f, 0, 0, 255, 255}, {2, 12, 0.5f, 255, 0, 255, 255}});
+	const std::vector<uint8> before = m_Materials.BackBuffer().Pixels();
+	ITexture *copy = m_Materials.FindTexture("_rt_FullFrameFB", "RenderTargets", true);
+	ASSERT_NE(copy, nullptr);
+	m_Materials.CopyRenderTargetToTextureEx(copy, nullptr, nullptr);
+	EXPECT_EQ(m_Journal.OfKind("render").back()->Field("op"), "copy");
+	KeyValues *keys = new KeyValues("Unlit");
+	keys->WriteString("$basetexture", "_rt_FullFrameFB");
+	IMaterial *over = m_Materials.CreateMaterial("dev/over", keys);
+	keys->Destroy();
+	ASSERT_NE(over, nullptr);
+	m_Materials.ClearBuffers(true, true);
+	m_Materials.DrawFullScreenQuad(over);
+	EXPECT_EQ(m_Materials.BackBuffer().Pixels(), before);
+	// A rectangle over the edge draws only what lies inside.
+	m_Materials.ClearColor4ub(0, 0, 0, 255);
+	m_Materials.ClearBuffers(true, true);
+	m_Materials.DrawScreenSpaceRectangle(over, 24, 24, 100, 100, 0, 0, 31, 31, 32, 32);
+	int lit = 0;
+	for (size_t i = 0; i < before.size(); i += 4)
+		lit += m_Materials.BackBuffer().Pixels()[i + 3] != 255 || m_Materials.BackBuffer().Pixels()[i] != 0 ||
+			m_Materials.BackBuffer().Pixels()[i + 1] != 0 || m_Materials.BackBuffer().Pixels()[i + 2] != 0;
+	EXPECT_GT(lit, 0);
+	EXPECT_LE(lit, 64);
+}
+
+TEST_F(HostDrawTest, RefractionReadsThePowerOfTwoCopyUnderEachPixel)
+{
+	IMaterial *flat = Material("dev/flat", "Unlit", VERTEX_COLORS);
+	Draw(flat, MATERIAL_POLYGON, {{16, 2, 0.5f, 255, 0, 0, 255}, {30, 12, 0.5f, 0, 255, 0, 255},
+									 {24, 30, 0.5f, 0, 0, 255, 255}, {2, 12, 0.5f, 255, 0, 255, 255}});
+	const std::vector<uint8> frame = m_Materials.BackBuffer().Pixels();
+	ITexture *copy = m_Materials.FindTexture("_rt_PowerOfTwoFB", "RenderTargets", true);
+	ASSERT_NE(copy, nullptr);
+	const Rect_t rect = {0, 0, 32, 32};
+	m_Materials.CopyRenderTargetToTextureEx(copy, &rect, &rect);
+	// No refraction and a tint that halves green: the frame again, its green
+	// halved.
+	IMaterial *refract = Material("dev/refract", "Refract", 0,
+		"\"$refractamount\" \"0\"\n\"$refracttint\" \"[1 0.5 1]\"\n");
+	m_Materials.ClearBuffers(true, true);
+	m_Materials.DrawFullScreenQuad(refract);
+	const std::vector<uint8> &after = m_Materials.BackBuffer().Pixels();
+	int wrong = 0;
+	for (size_t i = 0; i < frame.size(); i += 4)
+	{
+		wrong += after[i] != frame[i] || after[i + 2] != frame[i + 2] ||
+			std::abs(after[i + 1] - (frame[i + 1] + 1) / 2) > 1;
+	}
+	EXPECT_EQ(wrong, 0);
 }

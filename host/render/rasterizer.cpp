@@ -1,0 +1,717 @@
+#include "host/render/rasterizer.h"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace
+{
+// Sub-pixel bits of the fixed-point set-up.
+constexpr int SUBPIXEL_BITS = 4;
+constexpr int SUBPIXEL = 1 << SUBPIXEL_BITS;
+constexpr int HALF_PIXEL = SUBPIXEL / 2;
+// Clipping against 7 planes (6 of the volume, w above 0) and the custom
+// ones adds at most one vertex per plane to a triangle.
+constexpr int MAX_POLYGON = 3 + 7 + CRasterizer::MAX_CLIP_PLANES;
+// Viewports are kept within this many pixels of the origin so that fixed
+// point positions and their products fit.
+constexpr int MAX_VIEW_COORD = 1 << 15;
+
+// Vertices with a coordinate that is not a number, infinite or beyond this
+// are not drawn (their primitive is dropped), so that no product overflows.
+constexpr float MAX_CLIP_COORD = 1e18f;
+
+bool IsDrawable(const RasterVertex &v)
+{
+	for (float c : v.m_Clip)
+	{
+		if (!(c >= -MAX_CLIP_COORD && c <= MAX_CLIP_COORD))
+			return false;
+	}
+	for (float d : v.m_Distance)
+	{
+		if (!(d >= -MAX_CLIP_COORD && d <= MAX_CLIP_COORD))
+			return false;
+	}
+	return true;
+}
+
+float Clamp01(float value)
+{
+	return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
+
+int ClampCoord(int value)
+{
+	return value < -MAX_VIEW_COORD ? -MAX_VIEW_COORD : value > MAX_VIEW_COORD ? MAX_VIEW_COORD : value;
+}
+
+uint8 ToByte(float value)
+{
+	return static_cast<uint8>(Clamp01(value) * 255.0f + 0.5f);
+}
+
+// Signed distance of a vertex to clip plane k: inside when >= 0.
+float PlaneDistance(const RasterVertex &v, int k)
+{
+	switch (k)
+	{
+	case 0: return v.m_Clip[3] + v.m_Clip[0];
+	case 1: return v.m_Clip[3] - v.m_Clip[0];
+	case 2: return v.m_Clip[3] + v.m_Clip[1];
+	case 3: return v.m_Clip[3] - v.m_Clip[1];
+	case 4: return v.m_Clip[2];
+	case 5: return v.m_Clip[3] - v.m_Clip[2];
+	case 6: return v.m_Clip[3] - 1e-5f;
+	default: return v.m_Distance[k - 7];
+	}
+}
+
+RasterVertex Lerp(const RasterVertex &a, const RasterVertex &b, float t)
+{
+	RasterVertex out;
+	for (int i = 0; i < 4; ++i)
+	{
+		out.m_Clip[i] = a.m_Clip[i] + (b.m_Clip[i] - a.m_Clip[i]) * t;
+		out.m_Color[i] = a.m_Color[i] + (b.m_Color[i] - a.m_Color[i]) * t;
+	}
+	for (int i = 0; i < 2; ++i)
+	{
+		out.m_TexCoord[i] = a.m_TexCoord[i] + (b.m_TexCoord[i] - a.m_TexCoord[i]) * t;
+		out.m_Distance[i] = a.m_Distance[i] + (b.m_Distance[i] - a.m_Distance[i]) * t;
+	}
+	return out;
+}
+
+// Clips a convex polygon in place against every plane; returns the count.
+int ClipPolygon(RasterVertex *polygon, int count, int planes)
+{
+	RasterVertex scratch[MAX_POLYGON];
+	for (int k = 0; k < 7 + planes && count > 0; ++k)
+	{
+		int out = 0;
+		for (int i = 0; i < count; ++i)
+		{
+			const RasterVertex &a = polygon[i];
+			const RasterVertex &b = polygon[(i + 1) % count];
+			const float da = PlaneDistance(a, k);
+			const float db = PlaneDistance(b, k);
+			if (da >= 0.0f)
+				scratch[out++] = a;
+			if ((da >= 0.0f) != (db >= 0.0f) && out < MAX_POLYGON)
+				scratch[out++] = Lerp(a, b, da / (da - db));
+		}
+		count = out;
+		memcpy(static_cast<void *>(polygon), scratch, sizeof(RasterVertex) * count);
+	}
+	return count;
+}
+
+// Clips a segment; false when nothing is left.
+bool ClipSegment(RasterVertex &a, RasterVertex &b, int planes)
+{
+	for (int k = 0; k < 7 + planes; ++k)
+	{
+		const float da = PlaneDistance(a, k);
+		const float db = PlaneDistance(b, k);
+		if (da < 0.0f && db < 0.0f)
+			return false;
+		if (da < 0.0f)
+			a = Lerp(a, b, da / (da - db));
+		else if (db < 0.0f)
+			b = Lerp(a, b, da / (da - db));
+	}
+	return true;
+}
+
+// A vertex on the screen: its position in pixels (and in fixed point), its
+// depth, 1/w and the attributes divided by w.
+struct ScreenVertex
+{
+	float m_X, m_Y, m_Z, m_InvW;
+	int32 m_FixedX, m_FixedY;
+	float m_Color[4]; // over w
+	float m_TexCoord[2]; // over w
+};
+
+ScreenVertex ToScreen(const RasterVertex &v, const RasterState &state)
+{
+	ScreenVertex out;
+	const float invW = 1.0f / v.m_Clip[3];
+	const float vx = static_cast<float>(ClampCoord(state.m_nViewX));
+	const float vy = static_cast<float>(ClampCoord(state.m_nViewY));
+	const float vw = static_cast<float>(ClampCoord(state.m_nViewWidth));
+	const float vh = static_cast<float>(ClampCoord(state.m_nViewHeight));
+	out.m_X = vx + (v.m_Clip[0] * invW + 1.0f) * 0.5f * vw;
+	out.m_Y = vy + (1.0f - v.m_Clip[1] * invW) * 0.5f * vh;
+	out.m_Z = state.m_flDepthNear + v.m_Clip[2] * invW * (state.m_flDepthFar - state.m_flDepthNear);
+	out.m_InvW = invW;
+	out.m_FixedX = static_cast<int32>(floorf(out.m_X * SUBPIXEL + 0.5f));
+	out.m_FixedY = static_cast<int32>(floorf(out.m_Y * SUBPIXEL + 0.5f));
+	for (int i = 0; i < 4; ++i)
+		out.m_Color[i] = v.m_Color[i] * invW;
+	for (int i = 0; i < 2; ++i)
+		out.m_TexCoord[i] = v.m_TexCoord[i] * invW;
+	return out;
+}
+
+struct SetupTriangle
+{
+	ScreenVertex m_V[3];
+	int64 m_Area;
+	int m_MinX, m_MinY, m_MaxX, m_MaxY; // pixels, inclusive
+	int m_nLevel;
+};
+
+struct SetupLine
+{
+	ScreenVertex m_A, m_B;
+};
+
+// The pixels a draw may touch: the viewport within the surface.
+struct Scissor
+{
+	int m_X0, m_Y0, m_X1, m_Y1; // exclusive ends
+};
+
+Scissor MakeScissor(const RasterSurface &surface, const RasterState &state)
+{
+	Scissor s;
+	const int vx = ClampCoord(state.m_nViewX), vy = ClampCoord(state.m_nViewY);
+	s.m_X0 = vx > 0 ? vx : 0;
+	s.m_Y0 = vy > 0 ? vy : 0;
+	const int x1 = vx + ClampCoord(state.m_nViewWidth);
+	const int y1 = vy + ClampCoord(state.m_nViewHeight);
+	s.m_X1 = x1 < surface.m_nWidth ? x1 : surface.m_nWidth;
+	s.m_Y1 = y1 < surface.m_nHeight ? y1 : surface.m_nHeight;
+	return s;
+}
+
+// The mip level whose texels are closest to one per pixel: ratio is texels
+// per pixel by area, the level rounds log4 of it.
+int ChooseLevel(float ratio, int levels)
+{
+	int level = 0;
+	float step = 2.0f; // 4^level x 2: the ratio where the next level is nearer
+	while (level + 1 < levels && ratio >= step)
+	{
+		++level;
+		step *= 4.0f;
+	}
+	return level;
+}
+
+// Shades and writes one pixel; true when it passed the tests.
+struct PixelInput
+{
+	float m_Color[4];
+	float m_TexCoord[2];
+	float m_Z;
+	float m_W;
+	int m_nLevel;
+};
+
+bool ShadePixel(const RasterSurface &surface, const RasterState &state, int x, int y, const PixelInput &in)
+{
+	const size_t index = static_cast<size_t>(y) * surface.m_nWidth + x;
+	if (surface.m_pDepth && state.m_bDepthTest && in.m_Z > surface.m_pDepth[index])
+		return false;
+	float color[4];
+	for (int i = 0; i < 4; ++i)
+		color[i] = in.m_Color[i] * state.m_ConstantColor[i];
+	if (state.m_pTexture)
+	{
+		float texel[4];
+		if (state.m_bScreenTexture)
+		{
+			float offsetU = 0.0f, offsetV = 0.0f;
+			if (state.m_pNormalMap)
+			{
+				float normal[4];
+				CRasterizer::Sample(*state.m_pNormalMap, 0, in.m_TexCoord[0], in.m_TexCoord[1], normal);
+				offsetU = (normal[0] * 2.0f - 1.0f) * state.m_flRefractAmount;
+				offsetV = (normal[1] * 2.0f - 1.0f) * state.m_flRefractAmount;
+			}
+			const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(state.m_pTexture->m_nWidth);
+			const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(state.m_pTexture->m_nHeight);
+			CRasterizer::Sample(*state.m_pTexture, 0, u + offsetU, v + offsetV, texel);
+		}
+		else
+		{
+			CRasterizer::Sample(*state.m_pTexture, in.m_nLevel, in.m_TexCoord[0], in.m_TexCoord[1], texel);
+		}
+		for (int i = 0; i < 4; ++i)
+			color[i] *= texel[i];
+	}
+	if (state.m_bAlphaTest && color[3] < state.m_flAlphaReference)
+		return false;
+	if (state.m_bFog)
+	{
+		const float range = state.m_flFogEnd - state.m_flFogStart;
+		const float f = range > 0.0f ? Clamp01((state.m_flFogEnd - in.m_W) / range) : (in.m_W < state.m_flFogEnd);
+		for (int i = 0; i < 3; ++i)
+			color[i] = color[i] * f + state.m_FogColor[i] * (1.0f - f);
+	}
+	if (surface.m_pDepth && state.m_bDepthWrite)
+		surface.m_pDepth[index] = in.m_Z;
+	if (!state.m_bColorWrite)
+		return true;
+	uint8 *pixel = surface.m_pRGBA + index * 4;
+	if (state.m_Blend == RASTER_BLEND_OPAQUE)
+	{
+		for (int i = 0; i < 4; ++i)
+			pixel[i] = ToByte(color[i]);
+		return true;
+	}
+	float dst[4];
+	for (int i = 0; i < 4; ++i)
+		dst[i] = pixel[i] / 255.0f;
+	const float a = Clamp01(color[3]);
+	for (int i = 0; i < 3; ++i)
+	{
+		const float s = Clamp01(color[i]);
+		switch (state.m_Blend)
+		{
+		case RASTER_BLEND_ALPHA: dst[i] = s * a + dst[i] * (1.0f - a); break;
+		case RASTER_BLEND_ADDITIVE: dst[i] = dst[i] + s * a; break;
+		default: dst[i] = dst[i] * s; break;
+		}
+	}
+	if (state.m_Blend == RASTER_BLEND_ALPHA)
+		dst[3] = a + dst[3] * (1.0f - a);
+	for (int i = 0; i < 4; ++i)
+		pixel[i] = ToByte(dst[i]);
+	return true;
+}
+
+// Whether an edge from a to b is a top or a left edge of a triangle whose
+// inside lies where the edge function is positive (clockwise on a screen
+// whose y grows downwards).
+bool IsTopLeft(int32 dx, int32 dy)
+{
+	return dy < 0 || (dy == 0 && dx > 0);
+}
+
+int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const SetupTriangle &tri,
+	const Scissor &band)
+{
+	const int x0 = tri.m_MinX > band.m_X0 ? tri.m_MinX : band.m_X0;
+	const int x1 = tri.m_MaxX + 1 < band.m_X1 ? tri.m_MaxX + 1 : band.m_X1;
+	const int y0 = tri.m_MinY > band.m_Y0 ? tri.m_MinY : band.m_Y0;
+	const int y1 = tri.m_MaxY + 1 < band.m_Y1 ? tri.m_MaxY + 1 : band.m_Y1;
+	if (x0 >= x1 || y0 >= y1)
+		return 0;
+	// Edge i runs from vertex i+1 to vertex i+2; its value weighs vertex i.
+	int64 stepX[3], stepY[3], rowStart[3];
+	const int64 px = static_cast<int64>(x0) * SUBPIXEL + HALF_PIXEL;
+	const int64 py = static_cast<int64>(y0) * SUBPIXEL + HALF_PIXEL;
+	for (int i = 0; i < 3; ++i)
+	{
+		const ScreenVertex &a = tri.m_V[(i + 1) % 3];
+		const ScreenVertex &b = tri.m_V[(i + 2) % 3];
+		const int64 dx = static_cast<int64>(b.m_FixedX) - a.m_FixedX;
+		const int64 dy = static_cast<int64>(b.m_FixedY) - a.m_FixedY;
+		const int64 bias = IsTopLeft(static_cast<int32>(dx), static_cast<int32>(dy)) ? 0 : -1;
+		rowStart[i] = dx * (py - a.m_FixedY) - dy * (px - a.m_FixedX) + bias;
+		stepX[i] = -dy * SUBPIXEL;
+		stepY[i] = dx * SUBPIXEL;
+	}
+	const float invArea = 1.0f / static_cast<float>(tri.m_Area);
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		int64 e[3] = {rowStart[0], rowStart[1], rowStart[2]};
+		for (int x = x0; x < x1; ++x)
+		{
+			if ((e[0] | e[1] | e[2]) >= 0)
+			{
+				// Undo the top-left bias for the weights.
+				float w[3];
+				for (int i = 0; i < 3; ++i)
+				{
+					const ScreenVertex &a = tri.m_V[(i + 1) % 3];
+					const ScreenVertex &b = tri.m_V[(i + 2) % 3];
+					const bool topLeft = IsTopLeft(b.m_FixedX - a.m_FixedX, b.m_FixedY - a.m_FixedY);
+					w[i] = static_cast<float>(e[i] + (topLeft ? 0 : 1)) * invArea;
+				}
+				PixelInput in;
+				const float invW = w[0] * tri.m_V[0].m_InvW + w[1] * tri.m_V[1].m_InvW + w[2] * tri.m_V[2].m_InvW;
+				const float pw = 1.0f / invW;
+				for (int i = 0; i < 4; ++i)
+					in.m_Color[i] = (w[0] * tri.m_V[0].m_Color[i] + w[1] * tri.m_V[1].m_Color[i] +
+						w[2] * tri.m_V[2].m_Color[i]) * pw;
+				for (int i = 0; i < 2; ++i)
+					in.m_TexCoord[i] = (w[0] * tri.m_V[0].m_TexCoord[i] + w[1] * tri.m_V[1].m_TexCoord[i] +
+						w[2] * tri.m_V[2].m_TexCoord[i]) * pw;
+				in.m_Z = w[0] * tri.m_V[0].m_Z + w[1] * tri.m_V[1].m_Z + w[2] * tri.m_V[2].m_Z;
+				in.m_W = pw;
+				in.m_nLevel = tri.m_nLevel;
+				if (ShadePixel(surface, state, x, y, in))
+					++passed;
+			}
+			for (int i = 0; i < 3; ++i)
+				e[i] += stepX[i];
+		}
+		for (int i = 0; i < 3; ++i)
+			rowStart[i] += stepY[i];
+	}
+	return passed;
+}
+
+// A line one pixel wide: for each column (or row, along the longer axis)
+// whose centre lies in [start, end), the pixel the line crosses there.
+int64 FillLine(const RasterSurface &surface, const RasterState &state, const SetupLine &line, const Scissor &band)
+{
+	const ScreenVertex &a = line.m_A;
+	const ScreenVertex &b = line.m_B;
+	const float dx = b.m_X - a.m_X, dy = b.m_Y - a.m_Y;
+	const bool alongX = fabsf(dx) >= fabsf(dy);
+	const float from = alongX ? a.m_X : a.m_Y;
+	const float to = alongX ? b.m_X : b.m_Y;
+	const float length = to - from;
+	if (length == 0.0f)
+		return 0;
+	const float lo = length > 0.0f ? from : to;
+	const float hi = length > 0.0f ? to : from;
+	int first = static_cast<int>(ceilf(lo - 0.5f));
+	int last = static_cast<int>(ceilf(hi - 0.5f)) - 1;
+	const int limit0 = alongX ? band.m_X0 : band.m_Y0;
+	const int limit1 = alongX ? band.m_X1 : band.m_Y1;
+	first = first > limit0 ? first : limit0;
+	last = last < limit1 - 1 ? last : limit1 - 1;
+	int64 passed = 0;
+	for (int i = first; i <= last; ++i)
+	{
+		const float t = (static_cast<float>(i) + 0.5f - from) / length;
+		const float other = alongX ? a.m_Y + dy * t : a.m_X + dx * t;
+		const int o = static_cast<int>(floorf(other));
+		const int x = alongX ? i : o;
+		const int y = alongX ? o : i;
+		if (x < band.m_X0 || x >= band.m_X1 || y < band.m_Y0 || y >= band.m_Y1)
+			continue;
+		PixelInput in;
+		const float invW = a.m_InvW + (b.m_InvW - a.m_InvW) * t;
+		const float pw = 1.0f / invW;
+		for (int k = 0; k < 4; ++k)
+			in.m_Color[k] = (a.m_Color[k] + (b.m_Color[k] - a.m_Color[k]) * t) * pw;
+		for (int k = 0; k < 2; ++k)
+			in.m_TexCoord[k] = (a.m_TexCoord[k] + (b.m_TexCoord[k] - a.m_TexCoord[k]) * t) * pw;
+		in.m_Z = a.m_Z + (b.m_Z - a.m_Z) * t;
+		in.m_W = pw;
+		in.m_nLevel = 0;
+		if (ShadePixel(surface, state, x, y, in))
+			++passed;
+	}
+	return passed;
+}
+
+int ClipPlanes(const RasterState &state)
+{
+	const int planes = state.m_nClipPlanes;
+	return planes < 0 ? 0 : planes > CRasterizer::MAX_CLIP_PLANES ? CRasterizer::MAX_CLIP_PLANES : planes;
+}
+
+int BandCount(const Scissor &scissor)
+{
+	if (scissor.m_X0 >= scissor.m_X1 || scissor.m_Y0 >= scissor.m_Y1)
+		return 0;
+	return (scissor.m_Y1 - scissor.m_Y0 + CRasterizer::BAND_ROWS - 1) / CRasterizer::BAND_ROWS;
+}
+
+Scissor BandOf(const Scissor &scissor, int band)
+{
+	Scissor s = scissor;
+	s.m_Y0 = scissor.m_Y0 + band * CRasterizer::BAND_ROWS;
+	s.m_Y1 = s.m_Y0 + CRasterizer::BAND_ROWS < scissor.m_Y1 ? s.m_Y0 + CRasterizer::BAND_ROWS : scissor.m_Y1;
+	return s;
+}
+} // namespace
+
+CRasterizer::~CRasterizer()
+{
+	StopWorkers();
+}
+
+void CRasterizer::SetThreads(int threads)
+{
+	threads = threads < 1 ? 1 : threads > MAX_THREADS ? MAX_THREADS : threads;
+	if (threads == m_nThreads)
+		return;
+	StopWorkers();
+	m_nThreads = threads;
+	m_bStop = false;
+	for (int i = 1; i < threads; ++i)
+		m_Workers.emplace_back([this] { WorkerLoop(); });
+}
+
+void CRasterizer::StopWorkers()
+{
+	{
+		std::lock_guard<std::mutex> lock(m_Mutex);
+		m_bStop = true;
+	}
+	m_Wake.notify_all();
+	for (std::thread &worker : m_Workers)
+		worker.join();
+	m_Workers.clear();
+}
+
+void CRasterizer::WorkerLoop()
+{
+	int seen = 0;
+	std::unique_lock<std::mutex> lock(m_Mutex);
+	for (;;)
+	{
+		m_Wake.wait(lock, [&] { return m_bStop || m_nGeneration != seen; });
+		if (m_bStop)
+			return;
+		seen = m_nGeneration;
+		while (m_nNextBand < m_nBands)
+		{
+			const int band = m_nNextBand++;
+			const std::function<void(int)> *job = m_pJob;
+			lock.unlock();
+			(*job)(band);
+			lock.lock();
+			if (--m_nBandsLeft == 0)
+				m_Done.notify_all();
+		}
+	}
+}
+
+void CRasterizer::RunBands(int bands, const std::function<void(int)> &job)
+{
+	if (bands <= 0)
+		return;
+	if (m_Workers.empty() || bands == 1)
+	{
+		for (int band = 0; band < bands; ++band)
+			job(band);
+		return;
+	}
+	std::unique_lock<std::mutex> lock(m_Mutex);
+	m_pJob = &job;
+	m_nBands = bands;
+	m_nNextBand = 0;
+	m_nBandsLeft = bands;
+	++m_nGeneration;
+	m_Wake.notify_all();
+	// The calling thread takes bands too.
+	while (m_nNextBand < m_nBands)
+	{
+		const int band = m_nNextBand++;
+		lock.unlock();
+		job(band);
+		lock.lock();
+		--m_nBandsLeft;
+	}
+	m_Done.wait(lock, [&] { return m_nBandsLeft == 0; });
+	m_pJob = nullptr;
+	m_nBands = 0;
+}
+
+int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
+{
+	// One count per band, added in band order after all are done.
+	std::vector<int64> passed(static_cast<size_t>(bands), 0);
+	RunBands(bands, [&](int band) { passed[static_cast<size_t>(band)] = job(band); });
+	int64 total = 0;
+	for (int64 count : passed)
+		total += count;
+	return total;
+}
+
+void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
+{
+	const uint8 *data = texture.m_pRGBA;
+	int width = texture.m_nWidth, height = texture.m_nHeight;
+	for (int i = 0; i < level && (width > 1 || height > 1); ++i)
+	{
+		data += static_cast<size_t>(width) * height * 4;
+		width = width > 1 ? width / 2 : 1;
+		height = height > 1 ? height / 2 : 1;
+	}
+	// Coordinates far out of range (or not numbers) are brought near 0..1
+	// first so that integer conversions stay in range.
+	if (!(u > -1024.0f && u < 1024.0f))
+		u = 0.0f;
+	if (!(v > -1024.0f && v < 1024.0f))
+		v = 0.0f;
+	const float s = u * static_cast<float>(width) - 0.5f;
+	const float t = v * static_cast<float>(height) - 0.5f;
+	const float fs = floorf(s), ft = floorf(t);
+	const float ws = s - fs, wt = t - ft;
+	int x[2] = {static_cast<int>(fs), static_cast<int>(fs) + 1};
+	int y[2] = {static_cast<int>(ft), static_cast<int>(ft) + 1};
+	for (int i = 0; i < 2; ++i)
+	{
+		if (texture.m_bClamp)
+		{
+			x[i] = x[i] < 0 ? 0 : x[i] >= width ? width - 1 : x[i];
+			y[i] = y[i] < 0 ? 0 : y[i] >= height ? height - 1 : y[i];
+		}
+		else
+		{
+			x[i] = ((x[i] % width) + width) % width;
+			y[i] = ((y[i] % height) + height) % height;
+		}
+	}
+	const uint8 *p00 = data + (static_cast<size_t>(y[0]) * width + x[0]) * 4;
+	const uint8 *p10 = data + (static_cast<size_t>(y[0]) * width + x[1]) * 4;
+	const uint8 *p01 = data + (static_cast<size_t>(y[1]) * width + x[0]) * 4;
+	const uint8 *p11 = data + (static_cast<size_t>(y[1]) * width + x[1]) * 4;
+	for (int i = 0; i < 4; ++i)
+	{
+		const float top = p00[i] + (p10[i] - p00[i]) * ws;
+		const float bottom = p01[i] + (p11[i] - p01[i]) * ws;
+		rgba[i] = (top + (bottom - top) * wt) / 255.0f;
+	}
+}
+
+int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState &state,
+	const RasterVertex *vertices, const int *indices, int triangleCount)
+{
+	const Scissor scissor = MakeScissor(surface, state);
+	const int bands = BandCount(scissor);
+	if (!bands || triangleCount <= 0)
+		return 0;
+	const int planes = ClipPlanes(state);
+	std::vector<SetupTriangle> triangles;
+	triangles.reserve(static_cast<size_t>(triangleCount));
+	for (int t = 0; t < triangleCount; ++t)
+	{
+		RasterVertex polygon[MAX_POLYGON];
+		bool drawable = true;
+		for (int i = 0; i < 3; ++i)
+		{
+			polygon[i] = vertices[indices[3 * t + i]];
+			drawable = drawable && IsDrawable(polygon[i]);
+		}
+		if (!drawable)
+			continue;
+		const int count = ClipPolygon(polygon, 3, planes);
+		if (count < 3)
+			continue;
+		ScreenVertex screen[MAX_POLYGON];
+		for (int i = 0; i < count; ++i)
+			screen[i] = ToScreen(polygon[i], state);
+		// The clipped polygon is a fan around its first vertex.
+		for (int i = 1; i + 1 < count; ++i)
+		{
+			SetupTriangle tri;
+			tri.m_V[0] = screen[0];
+			tri.m_V[1] = screen[i];
+			tri.m_V[2] = screen[i + 1];
+			const int64 ax = tri.m_V[1].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+			const int64 ay = tri.m_V[1].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+			const int64 bx = tri.m_V[2].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+			const int64 by = tri.m_V[2].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+			int64 area = ax * by - ay * bx;
+			if (area == 0 || (area < 0 && state.m_bCullBack))
+				continue;
+			if (area < 0)
+			{
+				std::swap(tri.m_V[1], tri.m_V[2]);
+				area = -area;
+			}
+			tri.m_Area = area;
+			int32 minX = tri.m_V[0].m_FixedX, maxX = minX, minY = tri.m_V[0].m_FixedY, maxY = minY;
+			for (int k = 1; k < 3; ++k)
+			{
+				minX = tri.m_V[k].m_FixedX < minX ? tri.m_V[k].m_FixedX : minX;
+				maxX = tri.m_V[k].m_FixedX > maxX ? tri.m_V[k].m_FixedX : maxX;
+				minY = tri.m_V[k].m_FixedY < minY ? tri.m_V[k].m_FixedY : minY;
+				maxY = tri.m_V[k].m_FixedY > maxY ? tri.m_V[k].m_FixedY : maxY;
+			}
+			// Pixels whose centre may lie inside (the edge tests decide).
+			tri.m_MinX = (minX - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+			tri.m_MinY = (minY - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+			tri.m_MaxX = (maxX - HALF_PIXEL) >> SUBPIXEL_BITS;
+			tri.m_MaxY = (maxY - HALF_PIXEL) >> SUBPIXEL_BITS;
+			tri.m_nLevel = 0;
+			if (state.m_pTexture && !state.m_bScreenTexture && state.m_pTexture->m_nLevels > 1)
+			{
+				// Texels covered per pixel covered, over the whole triangle
+				// (its texture coordinates taken without perspective).
+				const float u0 = polygon[0].m_TexCoord[0], v0 = polygon[0].m_TexCoord[1];
+				const float du1 = polygon[i].m_TexCoord[0] - u0, dv1 = polygon[i].m_TexCoord[1] - v0;
+				const float du2 = polygon[i + 1].m_TexCoord[0] - u0, dv2 = polygon[i + 1].m_TexCoord[1] - v0;
+				const float texels = fabsf(du1 * dv2 - dv1 * du2) * static_cast<float>(state.m_pTexture->m_nWidth) *
+					static_cast<float>(state.m_pTexture->m_nHeight);
+				const float pixels = static_cast<float>(area) / (SUBPIXEL * SUBPIXEL);
+				tri.m_nLevel = ChooseLevel(texels / pixels, state.m_pTexture->m_nLevels);
+			}
+			triangles.push_back(tri);
+		}
+	}
+	return CountBands(bands, [&](int band) {
+		const Scissor rows = BandOf(scissor, band);
+		int64 count = 0;
+		for (const SetupTriangle &tri : triangles)
+		{
+			if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
+				count += FillTriangle(surface, state, tri, rows);
+		}
+		return count;
+	});
+}
+
+int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+	const int *indices, int lineCount)
+{
+	const Scissor scissor = MakeScissor(surface, state);
+	const int bands = BandCount(scissor);
+	if (!bands || lineCount <= 0)
+		return 0;
+	const int planes = ClipPlanes(state);
+	std::vector<SetupLine> lines;
+	lines.reserve(static_cast<size_t>(lineCount));
+	for (int l = 0; l < lineCount; ++l)
+	{
+		RasterVertex a = vertices[indices[2 * l]];
+		RasterVertex b = vertices[indices[2 * l + 1]];
+		if (!IsDrawable(a) || !IsDrawable(b) || !ClipSegment(a, b, planes))
+			continue;
+		lines.push_back({ToScreen(a, state), ToScreen(b, state)});
+	}
+	return CountBands(bands, [&](int band) {
+		const Scissor rows = BandOf(scissor, band);
+		int64 count = 0;
+		for (const SetupLine &line : lines)
+			count += FillLine(surface, state, line, rows);
+		return count;
+	});
+}
+
+int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+	const int *indices, int pointCount)
+{
+	const Scissor scissor = MakeScissor(surface, state);
+	const int planes = ClipPlanes(state);
+	int64 passed = 0;
+	for (int p = 0; p < pointCount; ++p)
+	{
+		const RasterVertex &v = vertices[indices[p]];
+		bool inside = IsDrawable(v);
+		for (int k = 0; k < 7 + planes && inside; ++k)
+			inside = PlaneDistance(v, k) >= 0.0f;
+		if (!inside)
+			continue;
+		const ScreenVertex s = ToScreen(v, state);
+		const int x = static_cast<int>(floorf(s.m_X));
+		const int y = static_cast<int>(floorf(s.m_Y));
+		if (x < scissor.m_X0 || x >= scissor.m_X1 || y < scissor.m_Y0 || y >= scissor.m_Y1)
+			continue;
+		PixelInput in;
+		for (int k = 0; k < 4; ++k)
+			in.m_Color[k] = v.m_Color[k];
+		in.m_TexCoord[0] = v.m_TexCoord[0];
+		in.m_TexCoord[1] = v.m_TexCoord[1];
+		in.m_Z = s.m_Z;
+		in.m_W = v.m_Clip[3];
+		in.m_nLevel = 0;
+		if (ShadePixel(surface, state, x, y, in))
+			++passed;
+	}
+	return passed;
+}

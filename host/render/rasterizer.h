@@ -1,0 +1,136 @@
+// The host's software rasteriser: triangles, lines and points in clip space
+// drawn into an RGBA8888 surface with a float depth per pixel.
+//
+// Triangles are clipped against the view volume (x and y within -w..w, z
+// within 0..w) and up to MAX_CLIP_PLANES planes whose signed distances the
+// caller gives per vertex, then set up in fixed point (4 bits below the
+// pixel) and filled by the top-left rule at pixel centres: two triangles
+// sharing an edge never both cover a pixel on it. Colour and texture
+// coordinates are interpolated with perspective, depth linearly on screen.
+// Everything per pixel depends only on that pixel's exact edge values, so
+// the surface is cut into bands of rows drawn by any number of threads
+// (1 to MAX_THREADS) with the same pixels for any count.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "host/core/hostapi.h"
+#include "tier0/platform.h"
+
+struct RasterVertex
+{
+	float m_Clip[4];     // x, y, z, w after projection
+	float m_Color[4];    // 0..1
+	float m_TexCoord[2];
+	float m_Distance[2]; // signed distances to the custom clip planes (kept >= 0)
+};
+
+// An RGBA8888 texture with its mip chain (largest level first).
+struct RasterTexture
+{
+	const uint8 *m_pRGBA = nullptr;
+	int m_nWidth = 0;
+	int m_nHeight = 0;
+	int m_nLevels = 1;
+	bool m_bClamp = false; // clamp coordinates at the edges instead of wrapping
+};
+
+enum RasterBlend
+{
+	RASTER_BLEND_OPAQUE,   // source
+	RASTER_BLEND_ALPHA,    // source x alpha + destination x (1 - alpha)
+	RASTER_BLEND_ADDITIVE, // destination + source x alpha
+	RASTER_BLEND_MODULATE, // destination x source
+};
+
+struct RasterState
+{
+	int m_nViewX = 0, m_nViewY = 0, m_nViewWidth = 0, m_nViewHeight = 0;
+	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
+	bool m_bDepthTest = true;
+	bool m_bDepthWrite = true;
+	bool m_bColorWrite = true;
+	RasterBlend m_Blend = RASTER_BLEND_OPAQUE;
+	bool m_bAlphaTest = false;
+	float m_flAlphaReference = 0.5f;
+	// Triangles counter-clockwise on screen are not drawn.
+	bool m_bCullBack = false;
+	// Linear fog over the distance along the view (w).
+	bool m_bFog = false;
+	float m_flFogStart = 0.0f, m_flFogEnd = 1.0f;
+	float m_FogColor[3] = {};
+	int m_nClipPlanes = 0;
+	// Multiplies every colour (the material's colour and alpha).
+	float m_ConstantColor[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+	// Sampled at the texture coordinates; null: white.
+	const RasterTexture *m_pTexture = nullptr;
+	// Refraction: m_pTexture is sampled at the pixel's own position (a copy
+	// of the frame the size of the target or larger), moved by
+	// m_flRefractAmount x the normal map's x and y (-1..1) when it has one.
+	bool m_bScreenTexture = false;
+	const RasterTexture *m_pNormalMap = nullptr;
+	float m_flRefractAmount = 0.0f;
+};
+
+struct RasterSurface
+{
+	uint8 *m_pRGBA = nullptr; // RGBA8888, rows top first
+	float *m_pDepth = nullptr; // null: no depth
+	int m_nWidth = 0;
+	int m_nHeight = 0;
+};
+
+class HOST_API CRasterizer
+{
+public:
+	static constexpr int MAX_CLIP_PLANES = 2;
+	static constexpr int MAX_THREADS = 64;
+	// Rows per band.
+	static constexpr int BAND_ROWS = 16;
+
+	CRasterizer() = default;
+	~CRasterizer();
+	CRasterizer(const CRasterizer &) = delete;
+	CRasterizer &operator=(const CRasterizer &) = delete;
+
+	// Threads that fill the bands (clamped to 1..MAX_THREADS).
+	void SetThreads(int threads);
+	int Threads() const { return m_nThreads; }
+
+	// Draws the primitives of indices (3 per triangle, 2 per line, 1 per
+	// point) and answers the pixels that passed the depth and alpha tests.
+	int64 DrawTriangles(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+		const int *indices, int triangleCount);
+	int64 DrawLines(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+		const int *indices, int lineCount);
+	int64 DrawPoints(const RasterSurface &surface, const RasterState &state, const RasterVertex *vertices,
+		const int *indices, int pointCount);
+
+	// Samples a texture bilinearly at (u, v) of a mip level (0..1 each).
+	static void Sample(const RasterTexture &texture, int level, float u, float v, float *rgba);
+
+private:
+	// Runs job(band) for band 0..bands-1 over the threads; returns when all
+	// are done.
+	void RunBands(int bands, const std::function<void(int)> &job);
+	// RunBands of a job answering a count per band; the sum.
+	int64 CountBands(int bands, const std::function<int64(int)> &job);
+	void StopWorkers();
+	void WorkerLoop();
+
+	int m_nThreads = 1;
+	std::vector<std::thread> m_Workers;
+	std::mutex m_Mutex;
+	std::condition_variable m_Wake;
+	std::condition_variable m_Done;
+	const std::function<void(int)> *m_pJob = nullptr;
+	int m_nBands = 0;
+	int m_nNextBand = 0;
+	int m_nBandsLeft = 0;
+	int m_nGeneration = 0;
+	bool m_bStop = false;
+};

@@ -1,0 +1,214 @@
+// The software rasteriser: coverage by the top-left rule, depth, clip
+// planes, lines, bilinear sampling, and the same pixels for any number of
+// threads.
+#include "host/render/rasterizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int SIZE = 32;
+
+struct Surface
+{
+	std::vector<uint8> m_RGBA = std::vector<uint8>(SIZE * SIZE * 4, 0);
+	std::vector<float> m_Depth = std::vector<float>(SIZE * SIZE, 1.0f);
+	RasterSurface Get()
+	{
+		return {m_RGBA.data(), m_Depth.data(), SIZE, SIZE};
+	}
+	const uint8 *Pixel(int x, int y) const { return &m_RGBA[(static_cast<size_t>(y) * SIZE + x) * 4]; }
+};
+
+// A vertex at pixel position (x, y) of the 32 x 32 viewport, depth z.
+RasterVertex At(float x, float y, float z = 0.5f, float r = 1.0f, float g = 1.0f, float b = 1.0f, float a = 1.0f)
+{
+	RasterVertex v = {};
+	v.m_Clip[0] = x / SIZE * 2.0f - 1.0f;
+	v.m_Clip[1] = 1.0f - y / SIZE * 2.0f;
+	v.m_Clip[2] = z;
+	v.m_Clip[3] = 1.0f;
+	v.m_Color[0] = r;
+	v.m_Color[1] = g;
+	v.m_Color[2] = b;
+	v.m_Color[3] = a;
+	return v;
+}
+
+RasterState FullView()
+{
+	RasterState state;
+	state.m_nViewWidth = SIZE;
+	state.m_nViewHeight = SIZE;
+	return state;
+}
+} // namespace
+
+TEST(Rasterizer, TrianglesSharingEdgesCoverEachPixelOnce)
+{
+	// A fan of triangles around an off-centre point, corners off the pixel
+	// grid, drawn additively at a quarter: a pixel covered twice reads 128.
+	struct Case
+	{
+		const char *name;
+		float cx, cy;
+	};
+	const Case cases[] = {{"grid centre", 16.0f, 16.0f}, {"off grid", 15.3f, 14.7f}, {"on a pixel centre", 12.5f, 20.5f}};
+	for (const Case &c : cases)
+	{
+		Surface surface;
+		RasterState state = FullView();
+		state.m_Blend = RASTER_BLEND_ADDITIVE;
+		state.m_bDepthTest = false;
+		std::vector<RasterVertex> vertices = {At(c.cx, c.cy, 0.5f, 0.25f, 0.25f, 0.25f)};
+		const float ring[][2] = {{-3.2f, -2.9f}, {17.1f, -4.0f}, {35.3f, -3.7f}, {36.0f, 15.5f}, {35.2f, 35.9f},
+			{16.6f, 34.4f}, {-2.6f, 36.1f}, {-4.4f, 16.2f}};
+		for (const auto &p : ring)
+			vertices.push_back(At(p[0], p[1], 0.5f, 0.25f, 0.25f, 0.25f));
+		std::vector<int> indices;
+		for (int i = 0; i < 8; ++i)
+			indices.insert(indices.end(), {0, 1 + i, 1 + (i + 1) % 8});
+		CRasterizer raster;
+		const int64 passed = raster.DrawTriangles(surface.Get(), state, vertices.data(), indices.data(), 8);
+		EXPECT_EQ(passed, SIZE * SIZE) << c.name;
+		int wrong = 0;
+		for (int i = 0; i < SIZE * SIZE; ++i)
+			wrong += surface.m_RGBA[static_cast<size_t>(i) * 4] != 64;
+		EXPECT_EQ(wrong, 0) << c.name;
+	}
+}
+
+TEST(Rasterizer, TopLeftRuleOnAnAxisAlignedSquare)
+{
+	// A square from (2.5, 2.5) to (6.5, 6.5), its edges (and the diagonal
+	// its two triangles share) through pixel centres: those on its left and
+	// top edges are in, those on its right and bottom edges out.
+	Surface surface;
+	const RasterState state = FullView();
+	const std::vector<RasterVertex> v = {At(2.5f, 2.5f), At(6.5f, 2.5f), At(6.5f, 6.5f), At(2.5f, 6.5f)};
+	const int indices[] = {0, 1, 2, 0, 2, 3};
+	CRasterizer raster;
+	EXPECT_EQ(raster.DrawTriangles(surface.Get(), state, v.data(), indices, 2), 16);
+	EXPECT_EQ(surface.Pixel(2, 2)[0], 255);
+	EXPECT_EQ(surface.Pixel(5, 5)[0], 255);
+	EXPECT_EQ(surface.Pixel(6, 2)[0], 0);
+	EXPECT_EQ(surface.Pixel(2, 6)[0], 0);
+}
+
+TEST(Rasterizer, DepthKeepsTheNearerSurfaceInEitherOrder)
+{
+	const std::vector<RasterVertex> v = {At(0, 0, 0.3f, 1, 0, 0), At(32, 0, 0.3f, 1, 0, 0), At(0, 32, 0.3f, 1, 0, 0),
+		At(0, 0, 0.6f, 0, 1, 0), At(32, 0, 0.6f, 0, 1, 0), At(0, 32, 0.6f, 0, 1, 0)};
+	const int nearFirst[] = {0, 1, 2, 3, 4, 5};
+	const int farFirst[] = {3, 4, 5, 0, 1, 2};
+	for (const int *order : {nearFirst, farFirst})
+	{
+		Surface surface;
+		CRasterizer raster;
+		raster.DrawTriangles(surface.Get(), FullView(), v.data(), order, 2);
+		EXPECT_EQ(surface.Pixel(4, 4)[0], 255);
+		EXPECT_EQ(surface.Pixel(4, 4)[1], 0);
+		EXPECT_FLOAT_EQ(surface.m_Depth[4 * SIZE + 4], 0.3f);
+	}
+}
+
+TEST(Rasterizer, ClipPlanesAndTheNearPlaneCutTriangles)
+{
+	// The whole view with a plane keeping x >= 10 (the distance is given
+	// per vertex); a triangle partly behind the eye (z < 0) is cut there.
+	Surface surface;
+	RasterState state = FullView();
+	state.m_nClipPlanes = 1;
+	std::vector<RasterVertex> v = {At(0, 0), At(64, 0), At(0, 64)};
+	for (RasterVertex &vertex : v)
+		vertex.m_Distance[0] = (vertex.m_Clip[0] + 1.0f) * 16.0f - 10.0f;
+	const int indices[] = {0, 1, 2};
+	CRasterizer raster;
+	EXPECT_EQ(raster.DrawTriangles(surface.Get(), state, v.data(), indices, 1), 22 * 32);
+	EXPECT_EQ(surface.Pixel(9, 0)[0], 0);
+	EXPECT_EQ(surface.Pixel(10, 0)[0], 255);
+
+	Surface behind;
+	std::vector<RasterVertex> w = {At(0, 0, -1.0f), At(64, 0, 1.0f), At(0, 64, 1.0f)};
+	EXPECT_GT(raster.DrawTriangles(behind.Get(), FullView(), w.data(), indices, 1), 0);
+	EXPECT_EQ(behind.Pixel(0, 0)[0], 0);
+}
+
+TEST(Rasterizer, LinesAreHalfOpenAndPointsOnePixel)
+{
+	Surface surface;
+	const std::vector<RasterVertex> v = {At(2, 3.5f), At(12, 3.5f), At(20.5f, 2), At(20.5f, 7), At(25.2f, 30.9f)};
+	const int lines[] = {0, 1, 2, 3};
+	const int point[] = {4};
+	CRasterizer raster;
+	EXPECT_EQ(raster.DrawLines(surface.Get(), FullView(), v.data(), lines, 2), 10 + 5);
+	EXPECT_EQ(surface.Pixel(2, 3)[0], 255);
+	EXPECT_EQ(surface.Pixel(11, 3)[0], 255);
+	EXPECT_EQ(surface.Pixel(12, 3)[0], 0);
+	EXPECT_EQ(surface.Pixel(20, 6)[0], 255);
+	EXPECT_EQ(raster.DrawPoints(surface.Get(), FullView(), v.data(), point, 1), 1);
+	EXPECT_EQ(surface.Pixel(25, 30)[0], 255);
+}
+
+TEST(Rasterizer, SamplesBilinearlyWrappingOrClamping)
+{
+	// 2 x 1: black, white.
+	const uint8 texels[] = {0, 0, 0, 255, 255, 255, 255, 255};
+	RasterTexture texture;
+	texture.m_pRGBA = texels;
+	texture.m_nWidth = 2;
+	texture.m_nHeight = 1;
+	float rgba[4];
+	CRasterizer::Sample(texture, 0, 0.25f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 0.0f);
+	CRasterizer::Sample(texture, 0, 0.5f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 0.5f);
+	// Past the right edge: wrapping mixes in the black texel again.
+	CRasterizer::Sample(texture, 0, 1.0f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 0.5f);
+	texture.m_bClamp = true;
+	CRasterizer::Sample(texture, 0, 1.0f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 1.0f);
+	// Far out or not a number: a texel, not a crash.
+	CRasterizer::Sample(texture, 0, NAN, 1e30f, rgba);
+	EXPECT_GE(rgba[0], 0.0f);
+}
+
+TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
+{
+	// Many overlapping blended and depth-tested triangles.
+	std::vector<RasterVertex> v;
+	std::vector<int> indices;
+	uint32 seed = 12345;
+	auto next = [&] {
+		seed = seed * 1103515245u + 12345u;
+		return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+	};
+	for (int t = 0; t < 200; ++t)
+	{
+		for (int k = 0; k < 3; ++k)
+		{
+			v.push_back(At(next() * 40.0f - 4.0f, next() * 40.0f - 4.0f, next(), next(), next(), next(), next()));
+			indices.push_back(static_cast<int>(v.size()) - 1);
+		}
+	}
+	RasterState state = FullView();
+	state.m_Blend = RASTER_BLEND_ALPHA;
+	state.m_bFog = true;
+	state.m_flFogStart = 0.5f;
+	state.m_flFogEnd = 1.5f;
+	Surface one, eight;
+	CRasterizer single, many;
+	many.SetThreads(8);
+	EXPECT_EQ(many.Threads(), 8);
+	const int64 a = single.DrawTriangles(one.Get(), state, v.data(), indices.data(), 200);
+	const int64 b = many.DrawTriangles(eight.Get(), state, v.data(), indices.data(), 200);
+	EXPECT_EQ(a, b);
+	EXPECT_EQ(one.m_RGBA, eight.m_RGBA);
+	EXPECT_EQ(one.m_Depth, eight.m_Depth);
+	many.SetThreads(1000);
+	EXPECT_EQ(many.Threads(), CRasterizer::MAX_THREADS);
+}
