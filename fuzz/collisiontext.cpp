@@ -4,6 +4,9 @@
 // The same text then goes through the server's break-list reader: every
 // entry's names stay terminated model paths and its collision group is the
 // default, debris or pushaway.
+// Then the ragdoll readers: the "collisionrules" blocks build a 24-element
+// collision set that stays symmetric, and the "animatedfriction" blocks and
+// the bone listing stay within their record.
 #include <cstddef>
 #include <cmath>
 #include <cstdint>
@@ -14,7 +17,10 @@
 
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
+#include "host/physics/physics.h"
 #include "server/physics/breakpieces.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 
@@ -103,5 +109,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			entry.collisionGroup != COLLISION_GROUP_PUSHAWAY)
 			abort();
 	}
+
+	// A fresh engine each run: a model's set is made once and then kept.
+	CPhysics physics;
+	IPhysics *savedPhysics = g_pPhysicsEngine;
+	g_pPhysicsEngine = &physics;
+	RagdollRecord ragdoll{};
+	ragdoll.listCount = RAGDOLL_MAX_ELEMENTS;
+	for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+		ragdoll.list[i].parentIndex = i - 1;
+	PhysCollideSet collide{RAGDOLL_MAX_ELEMENTS, nullptr, text.c_str()};
+	ApplyRagdollCollisionRules(ragdoll, &collide, 1);
+	IPhysicsCollisionSet *set = physics.FindCollisionSet(1);
+	if (!set)
+		abort();
+	for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+	{
+		for (int j = 0; j < RAGDOLL_MAX_ELEMENTS; ++j)
+		{
+			if (set->ShouldCollide(i, j) != set->ShouldCollide(j, i))
+				abort();
+		}
+	}
+	g_pPhysicsEngine = savedPhysics;
+
+	CRagdollAnimatedFriction friction(&ragdoll);
+	IVPhysicsKeyParser *frictionParser = s_pCollision->VPhysicsKeyParserCreate(text.c_str());
+	while (!frictionParser->Finished())
+		frictionParser->ParseCustom(nullptr, &friction);
+	s_pCollision->VPhysicsKeyParserDestroy(frictionParser);
+
+	int bones[RAGDOLL_MAX_ELEMENTS + 1];
+	bones[RAGDOLL_MAX_ELEMENTS] = 0x5a5a;
+	const int boneCount = ListRagdollBoneIndices(bones, nullptr, &collide);
+	if (boneCount < 0 || boneCount > RAGDOLL_MAX_ELEMENTS || bones[RAGDOLL_MAX_ELEMENTS] != 0x5a5a)
+		abort();
+
+	// TO ADD with the door options reader: the model key text "door_options"
+	// and "bone_followers" blocks (read by the prop doors and the dynamic
+	// props) go through their readers here too.
 	return 0;
 }

@@ -3,11 +3,13 @@
 // commands, each four bytes (the player, the state it is put in first, its
 // life state, the command: one of the game's names or, past them, the first
 // word of the text) and then its words up to a 0xFF byte (split at line
-// breaks, at most four). After each command and one think of the player's
-// state, every player's state, team, star, class, class record and lives
-// stay within their ranges, the state record matches the state, and no
+// breaks, at most six). After each command, one think of the player's
+// state and an observer's settings check, every player's state, team,
+// star, class, class record, lives and observer mode stay within their
+// ranges, its origin is finite, the state record matches the state, and no
 // squad of a team holds more than seven players; and after the level's end
 // every entity is gone.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -24,7 +26,8 @@
 namespace
 {
 const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
-	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode"};
+	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode", "spec_next", "spec_prev", "spec_player",
+	"spec_goto"};
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
 const int kPlayers = 4;
 
@@ -84,6 +87,11 @@ void Check(Level &level)
 			abort();
 		if (player->m_iLives < -1 || player->m_iLives > 1)
 			abort();
+		if (player->GetObserverModeValue() < OBS_MODE_NONE || player->GetObserverModeValue() > OBS_MODE_ROAMING)
+			abort();
+		const Vector &origin = player->CurrentAbsOrigin();
+		if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z))
+			abort();
 		++starCounts[team][player->m_iStar];
 	}
 	for (int team = 2; team <= 3; ++team)
@@ -111,6 +119,8 @@ void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string
 	level.context.Globals().m_flCurTime += 0.5f;
 	if (const CZYRPlayerStateInfo *state = player->CurrentStateInfo(); state && state->pfnPreThink)
 		(player->*state->pfnPreThink)();
+	if (player->GetObserverModeValue() > OBS_MODE_FIXED)
+		player->CheckObserverSettings();
 	Check(level);
 }
 } // namespace
@@ -132,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		{
 			if (data[at] == '\n')
 			{
-				if (words.size() < 4)
+				if (words.size() < 6)
 					words.push_back(word);
 				word.clear();
 			}
@@ -141,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			++at;
 		}
 		++at;
-		if (words.size() < 4)
+		if (words.size() < 6)
 			words.push_back(word);
 		RunCommand(*level, head, words);
 	}

@@ -21,6 +21,7 @@
 // overlay, multiplying the drawing alpha by opacity / 255 down the tree.
 #pragma once
 
+#include "engine/vgui/keycode.h"
 #include "engine/vgui/vguitypes.h"
 #include "game/iclientpanel.h"
 #include "panels/messagemap.h"
@@ -34,19 +35,6 @@ namespace vgui
 class IBorder;
 class IScheme;
 class Tooltip;
-
-// Key codes the base uses (the engine's key table numbers 0..106).
-enum
-{
-	KEY_TAB = 67,
-	KEY_ESCAPE = 70,
-	KEY_LSHIFT = 79,
-	KEY_RSHIFT = 80,
-	KEY_LALT = 81,
-	KEY_RALT = 82,
-	KEY_LCONTROL = 83,
-	KEY_RCONTROL = 84,
-};
 
 // A scheme border as the panel uses it: its insets and its backdrop style.
 class IBorder

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tier0/dbg.h"
+#include "tier1/asciichars.h"
 
 namespace
 {
@@ -58,7 +59,7 @@ inline uint8 Mix(uint8 acc, uint8 b)
 
 inline uint8 UpperByte(char c)
 {
-	return static_cast<uint8>(toupper(static_cast<unsigned char>(c)));
+	return static_cast<uint8>(V_AsciiToUpper(static_cast<unsigned char>(c)));
 }
 
 inline uint16 Result(uint8 even, uint8 odd)
@@ -133,7 +134,7 @@ uint32 Hash32_TextNoCase(const char *text)
 	if (!text)
 		return hash;
 	for (; *text; ++text)
-		hash = hash * 33 + static_cast<uint8>(tolower(static_cast<unsigned char>(*text)));
+		hash = hash * 33 + static_cast<uint8>(V_AsciiToLower(static_cast<unsigned char>(*text)));
 	return hash;
 }
 

@@ -11,10 +11,10 @@
 
 // Text up to its terminator; the empty text gives 0.
 uint16 Hash16_Text(const char *text);
-// The same over the text upper-cased with the C library's toupper, so texts
-// that differ only in letter case hash alike.
+// The same over the text with its ASCII letters upper-cased (whatever the C
+// runtime's locale), so texts that differ only in letter case hash alike.
 uint16 Hash16_TextNoCase(const char *text);
-// hash = hash * 33 + lower-cased character, from 0xAAAAAAAA.
+// hash = hash * 33 + ASCII-lower-cased character, from 0xAAAAAAAA.
 uint32 Hash32_TextNoCase(const char *text);
 
 // length bytes of memory (0 or less gives 0).

@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "tier0/dbg.h"
+#include "tier0/memalloc.h"
 #include "tier0/sys.h"
 #include "tier1/keyvalues_internal.h"
 
@@ -29,7 +30,7 @@ size_t WideLength(const wchar *text)
 wchar *CopyWide(const wchar *text)
 {
 	size_t len = WideLength(text);
-	wchar *copy = new wchar[len + 1];
+	wchar *copy = reinterpret_cast<wchar *>(KeyValuesInternal::AllocValueBlock((len + 1) * sizeof(wchar)));
 	memcpy(copy, text, (len + 1) * sizeof(wchar));
 	return copy;
 }
@@ -96,9 +97,23 @@ void WidenAscii(const char *text, wchar *out, int outCount)
 
 namespace KeyValuesInternal
 {
+char *AllocValueBlock(size_t bytes)
+{
+	void *block = g_pMemAlloc->Alloc(bytes);
+	if (!block)
+		Error("Out of memory allocating %zu bytes for a key value\n", bytes);
+	return static_cast<char *>(block);
+}
+
+void FreeValueBlock(void *block)
+{
+	if (block)
+		g_pMemAlloc->Free(block);
+}
+
 char *CopyText(const char *text, size_t len)
 {
-	char *copy = new char[len + 1];
+	char *copy = AllocValueBlock(len + 1);
 	memcpy(copy, text, len);
 	copy[len] = 0;
 	return copy;
@@ -234,9 +249,9 @@ void KeyValues::RemoveEverything()
 
 void KeyValues::FreeTexts()
 {
-	delete[] m_sValue;
+	KeyValuesInternal::FreeValueBlock(m_sValue);
 	m_sValue = nullptr;
-	delete[] m_wsValue;
+	KeyValuesInternal::FreeValueBlock(m_wsValue);
 	m_wsValue = nullptr;
 }
 
@@ -704,7 +719,7 @@ void KeyValues::WriteUint64(const char *path, uint32 low, uint32 high)
 {
 	KeyValues *dat = LookupKey(path, true);
 	dat->FreeTexts();
-	dat->m_sValue = new char[sizeof(uint64)];
+	dat->m_sValue = KeyValuesInternal::AllocValueBlock(sizeof(uint64));
 	uint64 value = (static_cast<uint64>(high) << 32) | low;
 	memcpy(dat->m_sValue, &value, sizeof(value));
 	dat->m_iDataType = TYPE_UINT64;
@@ -754,7 +769,7 @@ void KeyValues::CopyValueFrom(const KeyValues &src)
 	case TYPE_UINT64:
 		if (src.m_sValue)
 		{
-			m_sValue = new char[sizeof(uint64)];
+			m_sValue = KeyValuesInternal::AllocValueBlock(sizeof(uint64));
 			memcpy(m_sValue, src.m_sValue, sizeof(uint64));
 		}
 		break;
@@ -878,7 +893,7 @@ void KeyValues::CopyTreeLevel(const KeyValues &src)
 			case TYPE_UINT64:
 				if (from->m_sValue)
 				{
-					dat->m_sValue = new char[sizeof(uint64)];
+					dat->m_sValue = KeyValuesInternal::AllocValueBlock(sizeof(uint64));
 					memcpy(dat->m_sValue, from->m_sValue, sizeof(uint64));
 				}
 				break;

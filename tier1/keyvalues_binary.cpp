@@ -130,7 +130,7 @@ bool KeyValues::ReadBinaryLevel(CUtlByteBuffer &buf, KeyValues *parent, int dept
 				buf.ReadString(s_pTokenBuf, sizeof(s_pTokenBuf));
 				return false;
 			}
-			char *text = new char[length];
+			char *text = AllocValueBlock(static_cast<size_t>(length));
 			buf.ReadString(text, length);
 			dat->FreeTexts();
 			dat->m_sValue = text;
@@ -154,7 +154,7 @@ bool KeyValues::ReadBinaryLevel(CUtlByteBuffer &buf, KeyValues *parent, int dept
 			break;
 		case TYPE_UINT64:
 		{
-			char *block = new char[sizeof(uint64)];
+			char *block = AllocValueBlock(sizeof(uint64));
 			memset(block, 0, sizeof(uint64));
 			buf.GetBytes(block, sizeof(uint64));
 			dat->FreeTexts();

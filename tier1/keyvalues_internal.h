@@ -41,7 +41,13 @@ inline bool IsSpace(unsigned char c)
 	return (g_CharClass.bits[c] & CHAR_SPACE) != 0;
 }
 
-// A heap copy of a text (new char[]).
+// A key's text and value blocks come from the engine allocator, never from
+// the module's own operator new: a key made in one library may be freed in
+// another (the engine frees the messages a game library posted to a panel
+// that is gone), and each library has its own operator new.
+char *AllocValueBlock(size_t bytes);
+void FreeValueBlock(void *block);
+// A heap copy of a text (AllocValueBlock).
 char *CopyText(const char *text, size_t len);
 // Double to float without undefined behaviour for values beyond the range.
 float DoubleToFloat(double value);

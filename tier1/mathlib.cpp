@@ -1,6 +1,7 @@
 // The math library's dispatch table, its default (exact) routines and the
 // scalar helpers.
 #include "tier1/mathlib.h"
+#include "tier1/remapvalue.h"
 #include "tier1/mathlib_impl.h"
 
 #include <xmmintrin.h>
@@ -170,6 +171,18 @@ int RoundToInt(float x)
 float LinearRemap(float f1, float f2, float i1, float i2, float x)
 {
 	return f1 + (f2 - f1) * (x - i1) / (i2 - i1);
+}
+
+float RemapValueClamped(float value, float a, float b, float c, float d)
+{
+	if (a == b)
+		return d;
+	float t = (value - a) / (b - a);
+	if (!(t > 0.0f))
+		t = 0.0f;  // NaN falls to the start of the range
+	else if (t > 1.0f)
+		t = 1.0f;
+	return c + (d - c) * t;
 }
 
 int FloorLog2(unsigned int n)

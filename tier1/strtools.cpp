@@ -9,6 +9,7 @@
 
 #include "tier0/dbg.h"
 #include "tier0/sys.h"
+#include "tier1/asciichars.h"
 
 namespace
 {
@@ -17,9 +18,11 @@ inline bool IsPathSeparator(char c)
 	return c == '/' || c == '\\';
 }
 
-inline int ToLowerCrt(char c)
+// ASCII folding: the answers must not follow the locale the controls
+// library sets for the user.
+inline int FoldCase(char c)
 {
-	return tolower(static_cast<unsigned char>(c));
+	return V_AsciiToLower(static_cast<unsigned char>(c));
 }
 
 inline int Sign(int v)
@@ -394,14 +397,14 @@ const char *V_FindNoCase(const char *text, const char *part)
 		return nullptr;
 	if (!*part)
 		return text;
-	const int first = ToLowerCrt(*part);
+	const int first = FoldCase(*part);
 	for (const char *start = text; *start; ++start)
 	{
-		if (ToLowerCrt(*start) != first)
+		if (FoldCase(*start) != first)
 			continue;
 		const char *t = start + 1;
 		const char *p = part + 1;
-		while (*p && *t && ToLowerCrt(*t) == ToLowerCrt(*p))
+		while (*p && *t && FoldCase(*t) == FoldCase(*p))
 		{
 			++t;
 			++p;
@@ -429,13 +432,13 @@ const char *V_FindNoCaseBounded(const char *text, const char *part, int n)
 		return nullptr;
 	if (!*part)
 		return text;
-	const int first = ToLowerCrt(*part);
+	const int first = FoldCase(*part);
 	for (int i = 0; i < n && text[i]; ++i)
 	{
-		if (ToLowerCrt(text[i]) != first)
+		if (FoldCase(text[i]) != first)
 			continue;
 		int j = 1;
-		while (part[j] && i + j < n && text[i + j] && ToLowerCrt(text[i + j]) == ToLowerCrt(part[j]))
+		while (part[j] && i + j < n && text[i + j] && FoldCase(text[i + j]) == FoldCase(part[j]))
 			++j;
 		if (!part[j])
 			return text + i;
@@ -550,7 +553,7 @@ char *V_ToLower(char *text)
 	if (!text)
 		return nullptr;
 	for (char *p = text; *p; ++p)
-		*p = static_cast<char>(ToLowerCrt(*p));
+		*p = static_cast<char>(FoldCase(*p));
 	return text;
 }
 

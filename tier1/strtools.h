@@ -81,7 +81,7 @@ int V_CompareNoCaseCrt(const char *a, const char *b);
 // The C library's substring search.
 const char *V_Find(const char *text, const char *part);
 inline char *V_Find(char *text, const char *part) { return const_cast<char *>(V_Find(static_cast<const char *>(text), part)); }
-// The first place where part occurs, comparing with the C library's tolower;
+// The first place where part occurs, ASCII letters folded (not the locale's);
 // null when absent or when either pointer is null. An empty part is found at
 // the start. The Checked form also runs the pointer checks.
 const char *V_FindNoCase(const char *text, const char *part);
@@ -127,7 +127,7 @@ void V_MakeCharacterSet(characterset_t *set, const char *characters);
 // ---------------------------------------------------------------------------
 // Case and substrings
 
-// Lower-cases in place with the C library's tolower; null gives null.
+// Lower-cases the ASCII letters in place (not the locale's); null gives null.
 char *V_ToLower(char *text);
 // The C library's in-place lower- and upper-casing.
 char *V_ToLowerCrt(char *text);

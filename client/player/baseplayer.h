@@ -96,6 +96,28 @@ public:
 	// vehicle and the role is 0 or less.
 	virtual void ChangeVehicleRole(int role);
 
+	// Prediction-time think. PhysicsSimulate: at most once per engine tick;
+	// the local player whose command context needs processing runs that
+	// command through prediction (a frozen player's command loses its moves,
+	// buttons and impulse). BeforeMovementThink: an alive player in the air
+	// takes the fall velocity from its absolute velocity. PostThink: an
+	// alive player on the ground has no fall velocity, and a sequence of -1
+	// becomes 0.
+	void PhysicsSimulate() override;
+	virtual void BeforeMovementThink();
+	virtual void PostThink();
+	// The button bits of a command: last, pressed and released follow.
+	void UpdateButtonState(int buttons);
+
+	// The command prediction asks the player to run at its next simulation.
+	struct CommandContext
+	{
+		bool needsprocessing = false;
+		CUserCmd cmd;
+		int command_number = 0;
+	};
+	CommandContext *GetCommandContext() { return &m_CommandContext; }
+
 	// The player's name from the player resource: "" (there is none yet).
 	const char *PlayerName() const { return ""; }
 	float TickBaseTime() const;
@@ -155,6 +177,7 @@ public:
 	Vector m_vecPredictionError{0.0f, 0.0f, 0.0f};
 	float m_flPredictionErrorTime = 0.0f;
 	char m_szLastPlaceName[18] = {};
+	CommandContext m_CommandContext;
 };
 
 // t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).

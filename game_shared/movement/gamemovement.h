@@ -16,6 +16,7 @@
 #pragma once
 
 #include "engine/ienginetrace.h"
+#include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/viewvectors.h"
 #include "tier1/convar.h"
@@ -48,16 +49,16 @@ enum
 // Number of entries of the stuck offset table.
 #define STUCK_OFFSET_COUNT 54
 
-class CGameMovement
+class CGameMovement : public IGameMovement
 {
 public:
 	CGameMovement();
-	virtual ~CGameMovement() = default;
+	~CGameMovement() override = default;
 
-	virtual void MovePlayer(CBasePlayer *player, CMoveRecord *record);
-	virtual Vector StandardHullMins(bool ducked);
-	virtual Vector StandardHullMaxs(bool ducked);
-	virtual Vector StandardViewOffset(bool ducked);
+	void MovePlayer(CBasePlayer *player, CMoveRecord *record) override;
+	Vector StandardHullMins(bool ducked) override;
+	Vector StandardHullMaxs(bool ducked) override;
+	Vector StandardViewOffset(bool ducked) override;
 	virtual const char *TypeName() { return "CGameMovement"; }
 	virtual Vector CurrentHullMins();
 	virtual Vector CurrentHullMaxs();

@@ -8,6 +8,8 @@
 #include "host/core/journal.h"
 #include "host/net/hostclients.h"
 #include "host/net/localclient.h"
+#include "host/render/hostframe.h"
+#include "host/render/materialsystem.h"
 #include "tier1/strtools.h"
 
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
@@ -120,4 +122,20 @@ float CHostModelInfoClient::GetModelRadius(const EngineModel *model)
 	Vector mins, maxs;
 	GetModelRenderBounds(model, mins, maxs);
 	return (maxs - mins).Length() * 0.5f;
+}
+
+void CHostEngineClient::GetScreenSize(int &width, int &height)
+{
+	width = m_pMaterials ? m_pMaterials->BackBuffer().Width() : 0;
+	height = m_pMaterials ? m_pMaterials->BackBuffer().Height() : 0;
+}
+
+int CHostEngineClient::GetDXSupportLevel()
+{
+	return m_pHardwareConfig ? m_pHardwareConfig->GetDXSupportLevel() : 0;
+}
+
+bool CHostEngineClient::IsTakingScreenshot()
+{
+	return m_pFrame && m_pFrame->PendingScreenshots() > 0;
 }

@@ -19,6 +19,9 @@ class CHostClients;
 class CHostConsole;
 class CHostLocalClient;
 class CHostJournal;
+class CHostMaterialSystem;
+class CHostMaterialSystemHardwareConfig;
+class CHostFrame;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -48,9 +51,25 @@ public:
 	// Journaled as "notify" (line, text) with source "client".
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)));
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// The screen is the material system's back buffer, the support level its
+	// hardware configuration's; a screenshot is taken while one awaits the
+	// frame.
+	void SetRender(CHostMaterialSystem *materials, const CHostMaterialSystemHardwareConfig *config,
+		const CHostFrame *frame)
+	{
+		m_pMaterials = materials;
+		m_pHardwareConfig = config;
+		m_pFrame = frame;
+	}
+	void GetScreenSize(int &width, int &height) override;
+	int GetDXSupportLevel() override;
+	bool IsTakingScreenshot() override;
 
 private:
 	CHostJournal *m_pJournal = nullptr;
+	CHostMaterialSystem *m_pMaterials = nullptr;
+	const CHostMaterialSystemHardwareConfig *m_pHardwareConfig = nullptr;
+	const CHostFrame *m_pFrame = nullptr;
 	int m_nFireEventsCalls = 0;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostLocalClient *m_pLocalClient = nullptr;

@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "engine/ifilesystem.h"
 #include "engine/irecipientfilter.h"
@@ -11,6 +12,7 @@
 #include "host/core/engineserver.h"
 #include "host/core/journal.h"
 #include "host/net/tempentcodec.h"
+#include "host/sound/wavefile.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
@@ -48,6 +50,51 @@ void CEngineServer::PrecacheSentenceFile(const char *fileName)
 int CEngineServer::SentenceIndexFromName(const char *name)
 {
 	return m_Sentences.IndexFromName(name);
+}
+
+float CEngineServer::SentenceLength(int index)
+{
+	// A wave's header is all its length needs; no word's wave may be larger.
+	constexpr unsigned int kMaxWaveBytes = 64u * 1024u * 1024u;
+	if (!m_pFileSystem || index < 0 || index >= m_Sentences.Count())
+		return 0.0f;
+	const std::string text = m_Sentences.Text(index);
+	float length = 0.0f;
+	size_t position = 0;
+	while (position < text.size())
+	{
+		const size_t start = text.find_first_not_of(" \t", position);
+		if (start == std::string::npos)
+			break;
+		size_t end = text.find_first_of(" \t", start);
+		if (end == std::string::npos)
+			end = text.size();
+		position = end;
+		std::string word = text.substr(start, end - start);
+		while (!word.empty() && (word.back() == ',' || word.back() == '.'))
+			word.pop_back();
+		if (word.empty() || word[0] == '(')
+			continue;
+		const bool hasExtension = word.size() > 4 && strcasecmp(word.c_str() + word.size() - 4, ".wav") == 0;
+		const std::string path = std::string("sound/") + (word.find('/') == std::string::npos ? "vox/" : "") +
+								 word + (hasExtension ? "" : ".wav");
+		FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+		if (file == FILESYSTEM_INVALID_HANDLE)
+			continue;
+		const unsigned int size = m_pFileSystem->Size(file);
+		std::string bytes;
+		if (size > 0 && size <= kMaxWaveBytes)
+		{
+			bytes.resize(size);
+			if (m_pFileSystem->Read(bytes.data(), static_cast<int>(size), file) != static_cast<int>(size))
+				bytes.clear();
+		}
+		m_pFileSystem->Close(file);
+		float duration = 0.0f;
+		if (!bytes.empty() && ReadWaveDuration(reinterpret_cast<const uint8 *>(bytes.data()), bytes.size(), duration))
+			length += duration;
+	}
+	return length;
 }
 
 int CEngineServer::SentenceGroupIndexFromName(const char *groupName)

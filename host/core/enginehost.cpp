@@ -2,6 +2,7 @@
 #include "host/core/enginehost.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <strings.h>
 
@@ -13,6 +14,7 @@
 #include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/physics/physicscommands.h"
+#include "host/vgui/vguicommands.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
@@ -121,6 +123,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Physics.SetSurfaceProps(&m_SurfaceProps);
 	m_ModelInfo.SetFileSystem(&m_FileSystem);
 	m_SceneFileCache.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetFileSystem(&m_FileSystem);
+	m_MaterialSystem.SetHardwareConfig(&m_MaterialSystemHardwareConfig);
+	m_MaterialSystem.SetJournal(&m_Journal);
 	m_ModelInfo.SetModelCache(&m_ModelCache);
 	m_EngineServer.SetWorld(&m_World);
 	m_EngineServer.SetModelInfo(&m_ModelInfo);
@@ -150,14 +155,22 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
+	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);
 	GetCVarIF()->RegisterConCommandBase(&snd_mixahead);
 	m_Level.RegisterCommands(true);
 	m_DebugOverlay.RegisterCommands(true);
+	m_Frame.SetMaterialSystem(&m_MaterialSystem);
+	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
+	m_Frame.SetFileSystem(&m_FileSystem);
+	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
+	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
+	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); }, [this] { m_Frame.EndFrame(); });
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
+	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	m_EngineServer.SetClients(&m_Clients);
 	m_StringTables.SetClock(&m_Globals.m_nTickCount);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
@@ -171,13 +184,23 @@ CEngineHost::~CEngineHost()
 	GetCVarIF()->RemoveGlobalChangeCallback(OnConVarChanged);
 	m_Level.RegisterCommands(false);
 	m_DebugOverlay.RegisterCommands(false);
+	m_Frame.RegisterCommands(false);
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
+	UnregisterVGuiCommands();
 	CHostJournal::UnregisterCommands();
 	GetCVarIF()->UnregisterConCommandBase(&sv_cheats);
 	GetCVarIF()->UnregisterConCommandBase(&snd_mixahead);
 	s_pActiveHost = nullptr;
+}
+
+bool CEngineHost::SetScreenSize(int width, int height)
+{
+	if (!m_MaterialSystem.SetBackBufferSize(width, height))
+		return false;
+	m_LocalClient.SetScreenSize(width, height);
+	return true;
 }
 
 CEngineHost *CEngineHost::GetActive()
@@ -226,6 +249,7 @@ void *CEngineHost::FindEngineInterface(const char *name)
 		{ENGINE_SOUND_SERVER_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
 		{SPATIAL_PARTITION_INTERFACE_VERSION, static_cast<ISpatialPartition *>(&m_SpatialPartition)},
 		{MODELINFO_SERVER_INTERFACE_VERSION, static_cast<IModelInfoServer *>(&m_ModelInfo)},
+		{MODEL_MATERIALS_INTERFACE_VERSION, static_cast<IModelMaterials *>(&m_ModelInfo)},
 		{ENGINE_TRACE_SERVER_INTERFACE_VERSION, static_cast<IEngineTrace *>(&m_EngineTrace)},
 		{GAMEEVENTS_MANAGER_INTERFACE_VERSION, static_cast<IGameEventManager *>(&m_GameEvents)},
 		{DATACACHE_INTERFACE_VERSION, static_cast<IDataCache *>(&m_DataCache)},
@@ -495,9 +519,19 @@ void CEngineHost::UnloadClientLibrary()
 	// The library's console entries go before it does, whether it started
 	// or not: the registry must never point into an unloaded library.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	// So must the panel system's pointers to its panels.
+	m_VGui.ReleaseClientPanels();
 	Sys_UnloadModule(m_pClientModule);
 	m_pClientModule = nullptr;
 	m_ClientLibraryFactory = nullptr;
 	m_pClientDLL = nullptr;
 	m_bClientInitialised = false;
+}
+
+void CEngineHost::RunPanelFrame()
+{
+	if (!m_bClientInitialised)
+		return;
+	m_VGui.SetTimeMillis(static_cast<uint32>(llround(static_cast<double>(m_Globals.m_flRealTime) * 1000.0)));
+	m_VGui.RunFrame();
 }

@@ -86,6 +86,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"
+#include "host/render/hostframe.h"
 #include "host/render/renderservices.h"
 #include "host/sound/hostsound.h"
 #include "host/vgui/enginevgui.h"
@@ -163,6 +164,11 @@ public:
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 	CHostModelRender &GetModelRender() { return m_ModelRender; }
 
+	// The panel system's frame (after the client's HUD update): its clock
+	// follows the host's real time; nothing before the client library has
+	// started.
+	void RunPanelFrame();
+
 	// Starts a frame: the engine server's change tracking, the debug
 	// overlay's frame.
 	void BeginFrame() { m_Level.BeginFrame(); }
@@ -228,6 +234,13 @@ public:
 	// The entities packed at each tick of the running level, which the local
 	// client's snapshots carry.
 	CSnapshotStore &GetSnapshots() { return m_Snapshots; }
+	// The material system, its back buffer and render state.
+	CHostMaterialSystem &GetMaterialSystem() { return m_MaterialSystem; }
+	// The frame around the local client's frames, and its screenshots.
+	CHostFrame &GetFrame() { return m_Frame; }
+	// The screen (back buffer) size, 16 to 8192 each way (640 x 480 until
+	// set); false and nothing changed otherwise.
+	bool SetScreenSize(int width, int height);
 
 private:
 	void LoadDecalList();
@@ -282,6 +295,7 @@ private:
 	CHostInputSystem m_InputSystem;
 	CHostMaterialSystem m_MaterialSystem;
 	CHostMaterialSystemHardwareConfig m_MaterialSystemHardwareConfig;
+	CHostFrame m_Frame;
 	CHostColorCorrectionSystem m_ColorCorrection;
 	CHostClientEngineTools m_ClientEngineTools;
 	// The client's copies of the string tables (filled by the local client's

@@ -296,6 +296,11 @@ public:
 	void PrecacheSentenceFile(const char *fileName) override;
 	int SentenceIndexFromName(const char *name) override;
 	const char *SentenceNameFromIndex(int index) override { return m_Sentences.Name(index); }
+	// The sum of the lengths of the sentence's words, each a wave under
+	// "sound/" ("vo/hev_on.wav"; a bare word is "vox/<word>.wav"); words in
+	// parentheses (playback options) and missing waves count nothing,
+	// trailing commas and full stops are not part of a word.
+	float SentenceLength(int index) override;
 	int SentenceGroupIndexFromName(const char *groupName) override;
 	int SentenceGroupPick(int groupIndex, char *name, int size) override;
 	int SentenceGroupPickSequential(int groupIndex, char *name, int size, int sentenceIndex, bool reset) override;

@@ -1,9 +1,13 @@
 // The smaller engine services of the host.
 #include "host/core/hostservices.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 #include <strings.h>
 
+#include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
 #include "host/physics/physicscollision.h"
 #include "host/world/world.h"
@@ -194,6 +198,114 @@ int CHostModelInfo::GetModelContents(int modelIndex)
 			contents |= m_pWorld->GetBrush(index).m_nContents;
 	}
 	return contents;
+}
+
+namespace
+{
+// The distinct surface names of a brush model's drawn sides.
+std::vector<const std::string *> BrushModelMaterials(const CHostWorld *world, const EngineModel *model)
+{
+	std::vector<const std::string *> names;
+	if (!world || !model || model->m_nType != MODEL_TYPE_BRUSH)
+		return names;
+	const std::vector<int32> *brushes = world->GetBrushModelBrushes(model->m_nBrushModel);
+	if (!brushes)
+		return names;
+	for (int32 index : *brushes)
+	{
+		const WorldBrush &brush = world->GetBrush(index);
+		for (int side = 0; side < brush.m_nSideCount; ++side)
+		{
+			const WorldSurface &surface = world->GetSurface(world->GetSide(brush.m_nFirstSide + side).m_nSurface);
+			if (surface.m_nFlags & TRACE_SURF_NODRAW)
+				continue;
+			bool known = false;
+			for (const std::string *name : names)
+				known = known || *name == surface.m_Name;
+			if (!known)
+				names.push_back(&surface.m_Name);
+		}
+	}
+	return names;
+}
+} // namespace
+
+int CHostModelInfo::GetModelMaterialCount(const EngineModel *model)
+{
+	return static_cast<int>(BrushModelMaterials(m_pWorld, model).size());
+}
+
+const char *CHostModelInfo::GetModelMaterialName(const EngineModel *model, int index)
+{
+	const std::vector<const std::string *> names = BrushModelMaterials(m_pWorld, model);
+	if (index < 0 || index >= static_cast<int>(names.size()))
+		return nullptr;
+	return names[static_cast<size_t>(index)]->c_str();
+}
+
+bool CHostModelInfo::GetMaterialVarText(const char *material, const char *variable, char *out, int outSize)
+{
+	if (!m_pFileSystem || !material || !variable || !out || outSize <= 0 || !material[0] ||
+		strstr(material, "..") || material[0] == '/' || strchr(material, '\\'))
+		return false;
+	const std::string path = std::string("materials/") + material + ".tmat";
+	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return false;
+	const unsigned int size = m_pFileSystem->Size(file);
+	std::string text;
+	bool ok = size <= 65536;
+	if (ok)
+	{
+		text.assign(size, '\0');
+		ok = (size ? m_pFileSystem->Read(text.data(), static_cast<int>(size), file) : 0) == static_cast<int>(size);
+	}
+	m_pFileSystem->Close(file);
+	return ok && FindMaterialVarText(text, variable, out, outSize);
+}
+
+bool FindMaterialVarText(const std::string &text, const char *variable, char *out, int outSize)
+{
+	// Tokens: quoted strings or runs of non-blank characters; "//" comments
+	// and braces are skipped. The variable's value is the token after it.
+	std::string previous;
+	size_t at = 0;
+	while (at < text.size())
+	{
+		const char c = text[at];
+		if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '{' || c == '}')
+		{
+			++at;
+			continue;
+		}
+		if (c == '/' && at + 1 < text.size() && text[at + 1] == '/')
+		{
+			at = text.find('\n', at);
+			at = at == std::string::npos ? text.size() : at;
+			continue;
+		}
+		std::string token;
+		if (c == '"')
+		{
+			const size_t end = text.find('"', at + 1);
+			token = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+			at = end == std::string::npos ? text.size() : end + 1;
+		}
+		else
+		{
+			const size_t start = at;
+			while (at < text.size() && !strchr(" \t\r\n{}\"", text[at]))
+				++at;
+			token = text.substr(start, at - start);
+		}
+		if (!previous.empty() && !strcasecmp(previous.c_str(), variable))
+		{
+			snprintf(out, static_cast<size_t>(outSize), "%s", token.c_str());
+			return true;
+		}
+		previous = token.empty() ? std::string(" ") : token;
+	}
+	return false;
 }
 
 const StudioHeader *CHostModelInfo::GetStudiomodel(const EngineModel *model)

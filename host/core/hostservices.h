@@ -7,6 +7,8 @@
 #pragma once
 
 #include <string>
+
+#include "engine/imodelmaterials.h"
 #include <vector>
 
 #include "engine/idatacache.h"
@@ -93,7 +95,12 @@ class CHostModelCache;
 // (and empty bounds). ResetPrecache empties the precached paths and frees
 // the studio data when a map ends, moving the model cache's frame-unlock
 // counter.
-class HOST_API CHostModelInfo final : public IModelInfoServer
+// The value of a material variable in material text ("$crackmaterial"
+// "glass/cracked"): false when the text does not name it. Text of any
+// content is read safely.
+HOST_API bool FindMaterialVarText(const std::string &text, const char *variable, char *out, int outSize);
+
+class HOST_API CHostModelInfo final : public IModelInfoServer, public IModelMaterials
 {
 public:
 	static constexpr int MAX_MODEL_INDEX = 1023;
@@ -108,7 +115,11 @@ public:
 	void SetPhysicsCollision(CPhysicsCollision *collision) { m_pPhysicsCollision = collision; }
 	// Where model files are read from, and the cache whose counter moves
 	// when studio data are freed (either may be null).
-	void SetFileSystem(IFileSystem *fileSystem) { m_StudioModels.SetFileSystem(fileSystem); }
+	void SetFileSystem(IFileSystem *fileSystem)
+	{
+		m_pFileSystem = fileSystem;
+		m_StudioModels.SetFileSystem(fileSystem);
+	}
 	void SetModelCache(CHostModelCache *cache) { m_pModelCache = cache; }
 	CHostStudioModels &GetStudioModels() { return m_StudioModels; }
 	// The index of a path, added to the table when new; -1 for an empty name
@@ -128,6 +139,13 @@ public:
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;
 	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override;
 	int GetModelContents(int modelIndex) override;
+	// A brush model's materials: the distinct surface names of its drawn
+	// (not "nodraw") sides, in the order the brushes name them.
+	int GetModelMaterialCount(const EngineModel *model) override;
+	const char *GetModelMaterialName(const EngineModel *model, int index) override;
+	// Reads the variable from materials/NAME.tmat (only "$crackmaterial" is
+	// looked for by the game).
+	bool GetMaterialVarText(const char *material, const char *variable, char *out, int outSize) override;
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
 	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
 	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
@@ -136,6 +154,7 @@ public:
 
 private:
 	const CHostWorld *m_pWorld = nullptr;
+	IFileSystem *m_pFileSystem = nullptr;
 	CPhysicsCollision *m_pPhysicsCollision = nullptr;
 	CHostModelCache *m_pModelCache = nullptr;
 	std::vector<EngineModel *> m_Precached;

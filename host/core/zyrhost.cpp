@@ -1,22 +1,28 @@
 // zyrhost: runs the game libraries inside the engine host.
 //
-//   zyrhost [-game <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>] [-clientlib <path>]
-//           [-ticks <n>] [+command args ...]
+//   zyrhost [-game <dir>] [-searchpath <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>]
+//           [-clientlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
 // starts it; a listen host (the default) then loads and starts the client
 // library too (the build's own unless -clientlib names one), a dedicated
 // host (-dedicated) loads none. With -client the listen host's own client
 // connects as client 1 at each level and receives snapshots over the
-// loopback. Then it starts a game and
+// loopback. -searchpath adds a content directory after the game's. Then it
+// starts a game and
 // runs frames: each frame runs the console
 // commands that are due (at first the "+" commands of the command line, such
 // as "+map <name>", which loads maps/<name>.tmap and starts a level on it)
-// and, while a level runs, one server tick. "wait [frames]" lets frames (and
+// and, while a level runs, one server tick, then (once the client library
+// has started) the panel system's frame. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
 // -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
 // the client library (first) and the server library shut down and are
-// unloaded. Console output goes to stdout.
+// unloaded. Console output goes to stdout. The client's frames are drawn on
+// a -size screen (640x480 by default; 16 to 8192 each way); their pixels are
+// made with -render, for frames a "screenshot" awaits, and with -screenshot,
+// which writes the last frame as a PNG file into the run's write directory
+// at the end.
 // Exit status 0 when every step succeeded.
 #include <cstdio>
 
@@ -63,10 +69,33 @@ int RunHost(ICommandLine *commandLine)
 	}
 
 	CEngineHost host(game, dedicated);
+	// -size WIDTHxHEIGHT: the screen the client's frames are drawn on.
+	if (const char *size = commandLine->ParmValue("-size", static_cast<const char *>(nullptr)))
+	{
+		int width = 0, height = 0;
+		char end = 0;
+		if (sscanf(size, "%dx%d%c", &width, &height, &end) != 2 || !host.SetScreenSize(width, height))
+		{
+			Warning("Bad -size \"%s\": WIDTHxHEIGHT, each 16 to 8192\n", size);
+			return 1;
+		}
+	}
+	// -render: pixels for every frame; -screenshot FILE.png: the last frame
+	// written at exit (it needs the pixels too).
+	const char *exitScreenshot = commandLine->ParmValue("-screenshot", static_cast<const char *>(nullptr));
+	host.GetFrame().SetRenderPixels(commandLine->FindParm("-render") != 0 || exitScreenshot);
 	// -client: the listen host's own client connects at each level.
 	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
 		return 1;
+	if (const char *searchPath = commandLine->ParmValue("-searchpath", static_cast<const char *>(nullptr)))
+	{
+		if (!host.GetFileSystem().AddSearchPath(searchPath, "GAME"))
+		{
+			Warning("Cannot add the content directory %s\n", searchPath);
+			return 1;
+		}
+	}
 	if (!host.LoadServerLibrary(library) || !host.InitServerLibrary())
 		return 1;
 	Msg("Server library started (%s server, tick interval %g s)\n", dedicated ? "dedicated" : "listen",
@@ -101,6 +130,7 @@ int RunHost(ICommandLine *commandLine)
 				host.RunTicks(1);
 				++ticksRun;
 			}
+			host.RunPanelFrame();
 			if (waiting)
 				console.EndFrame();
 			else
@@ -108,6 +138,8 @@ int RunHost(ICommandLine *commandLine)
 		}
 		if (ticksRun > 0)
 			Msg("Ran %d ticks\n", ticksRun);
+		if (exitScreenshot && !host.GetFrame().WriteScreenshotFile(exitScreenshot))
+			status = 1;
 		host.EndGame();
 	}
 	else

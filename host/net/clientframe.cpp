@@ -381,6 +381,6 @@ void CClientFrame::RunFrame(int tick)
 		return;
 	m_pClient->UpdateHud(true);
 	m_pClient->OnFrameStage(FRAME_RENDER_START);
-	m_pClient->RenderFrame(ClientRect{0, 0, 0, 0});
+	m_pClient->RenderFrame(ClientRect{0, 0, m_nScreenWidth, m_nScreenHeight});
 	m_pClient->OnFrameStage(FRAME_RENDER_END);
 }

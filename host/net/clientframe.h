@@ -64,10 +64,16 @@ public:
 	// One packet from the server; false when the reader dropped it.
 	bool ProcessPacket(const void *data, int bytes);
 	// A host tick's frame: BeginFrame (stage 0) before its packets, RunFrame
-	// after them (the HUD update, stage 5, the frame drawn on no screen,
-	// stage 6), both at the host's tick.
+	// after them (the HUD update, stage 5, the frame drawn over the whole
+	// screen, stage 6), both at the host's tick.
 	void BeginFrame(int tick);
 	void RunFrame(int tick);
+	// The screen the frame is drawn on (the host's back buffer).
+	void SetScreenSize(int width, int height)
+	{
+		m_nScreenWidth = width;
+		m_nScreenHeight = height;
+	}
 
 	// The client's copies of the string tables ("VEngineClientStringTable001").
 	CNetworkStringTableContainer &GetStringTables() { return *m_pTables; }
@@ -108,6 +114,8 @@ private:
 	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;
 	CNetworkStringTableContainer *m_pTables;
 	int m_nLastReliable = 0;
+	int m_nScreenWidth = 0;
+	int m_nScreenHeight = 0;
 	std::unique_ptr<CSnapshotReader> m_Reader;
 	std::vector<ClassMatch> m_Matches;
 	// Per entity index: the serial and server class the client's entity was

@@ -263,7 +263,12 @@ void CHostLocalClient::Update()
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
 		local.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size()));
 	ApplyForcedAngles(local);
+	local.m_pFrame->SetScreenSize(m_nScreenWidth, m_nScreenHeight);
+	if (m_BeforeFrame)
+		m_BeforeFrame();
 	local.m_pFrame->RunFrame(m_Globals.m_nTickCount);
+	if (m_AfterFrame)
+		m_AfterFrame();
 	SendCommands(local, now);
 
 	// The server takes the packets that arrived.

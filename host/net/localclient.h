@@ -50,6 +50,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -101,6 +102,18 @@ public:
 	void Drop();
 	// One tick (see above).
 	void Update();
+	// The screen the client's frames are drawn on, and what the host does
+	// just before and just after each of them (either may be empty).
+	void SetScreenSize(int width, int height)
+	{
+		m_nScreenWidth = width;
+		m_nScreenHeight = height;
+	}
+	void SetFrameHooks(std::function<void()> beforeFrame, std::function<void()> afterFrame)
+	{
+		m_BeforeFrame = std::move(beforeFrame);
+		m_AfterFrame = std::move(afterFrame);
+	}
 
 	// The client index (-1: none), the frame (null: none), the loopback and
 	// the snapshot history of what it was sent (null: none).
@@ -192,6 +205,10 @@ private:
 	IBaseClientDLL *m_pClientDLL = nullptr;
 	InterfaceFactory m_ClientLibraryFactory = nullptr;
 	bool m_bEnabled = false;
+	int m_nScreenWidth = 640;
+	int m_nScreenHeight = 480;
+	std::function<void()> m_BeforeFrame;
+	std::function<void()> m_AfterFrame;
 	std::unique_ptr<State> m_pState;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 };

@@ -476,6 +476,14 @@ void CPhysicsObject::ApplyForceCenter(const Vector &impulse)
 	Wake();
 }
 
+void CPhysicsObject::ApplyForceOffset(const Vector &impulse, const Vector &worldPosition)
+{
+	if (m_bStatic || !m_bMotionEnabled || !IsFinite(impulse) || !IsFinite(worldPosition))
+		return;
+	m_pBody->applyImpulse(ToBullet(impulse), ToBullet(worldPosition) - m_pBody->getCenterOfMassPosition());
+	Wake();
+}
+
 void CPhysicsObject::ApplyTorqueCenter(const Vector &angularImpulse)
 {
 	if (m_bStatic || !m_bMotionEnabled || !IsFinite(angularImpulse))
@@ -1548,7 +1556,7 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 
 CPhysicsCollisionSet::CPhysicsCollisionSet(int maxElements) : m_nMax(std::clamp(maxElements, 0, 32))
 {
-	m_Bits.assign(static_cast<size_t>(m_nMax), 0xFFFFFFFFu);
+	m_Bits.assign(static_cast<size_t>(m_nMax), 0u);
 }
 
 void CPhysicsCollisionSet::EnableCollisions(int index0, int index1)

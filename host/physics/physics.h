@@ -124,6 +124,7 @@ public:
 	void RemoveTrigger() override;
 	void EnableCollisions(bool enable) override;
 	bool IsCollisionEnabled() const override { return m_bCollisionsEnabled; }
+	void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 
@@ -394,7 +395,8 @@ private:
 	std::vector<std::pair<void *, void *>> m_Pairs;
 };
 
-// Which parts of one model collide (up to 32 parts; all do at first).
+// Which parts of one model collide (up to 32 parts; none do at first: the
+// game enables the pairs it wants, and a part outside the set collides).
 class HOST_API CPhysicsCollisionSet final : public IPhysicsCollisionSet
 {
 public:

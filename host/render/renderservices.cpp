@@ -1,5 +1,7 @@
 #include "host/render/renderservices.h"
 
+#include "tier0/dbg.h"
+
 // ---------------------------------------------------------------------------
 // The model renderer's instances.
 
@@ -109,4 +111,73 @@ const DynamicLight *CHostEffects::FindDynamicLight(int key) const
 			return &m_Lights[i];
 	}
 	return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The render view's views.
+
+void CHostRenderView::PushView(const CViewSetupRecord &view, int clearFlags, ITexture *target, bool is3D)
+{
+	if (static_cast<int>(m_Views.size()) >= MAX_VIEWS)
+	{
+		Warning("Push%sView: views nest deeper than %d\n", is3D ? "3D" : "2D", MAX_VIEWS);
+		return;
+	}
+	m_Views.push_back({view, is3D});
+	if (!m_pMaterials)
+		return;
+	ITexture *drawnInto = target ? target : m_pMaterials->GetRenderTarget();
+	m_pMaterials->PushRenderTargetAndViewport(drawnInto, view.x, view.y, view.width, view.height);
+	if (clearFlags & (VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH))
+		m_pMaterials->ClearBuffers((clearFlags & VIEW_CLEAR_COLOR) != 0, (clearFlags & VIEW_CLEAR_DEPTH) != 0,
+			(clearFlags & VIEW_CLEAR_STENCIL) != 0);
+}
+
+void CHostRenderView::Push3DView(const CViewSetupRecord &view, int clearFlags, ITexture *target,
+	FrustumPlanes *frustum)
+{
+	PushView(view, clearFlags, target, true);
+}
+
+void CHostRenderView::Push2DView(const CViewSetupRecord &view, int clearFlags, ITexture *target,
+	FrustumPlanes *frustum)
+{
+	PushView(view, clearFlags, target, false);
+}
+
+void CHostRenderView::PopView(FrustumPlanes *frustum)
+{
+	if (m_Views.empty())
+	{
+		Warning("PopView: no view pushed\n");
+		return;
+	}
+	m_Views.pop_back();
+	if (m_pMaterials)
+		m_pMaterials->PopRenderTargetAndViewport();
+}
+
+void CHostRenderView::SetMainView(const Vector &origin, const QAngle &angles)
+{
+	m_MainOrigin = origin;
+	m_MainAngles = angles;
+}
+
+void CHostRenderView::SetColorModulation(const float *rgb)
+{
+	for (int i = 0; i < 3; ++i)
+		m_ColorModulation[i] = rgb[i];
+}
+
+void CHostRenderView::GetColorModulation(float *rgb)
+{
+	for (int i = 0; i < 3; ++i)
+		rgb[i] = m_ColorModulation[i];
+}
+
+void CHostRenderView::SetViewModelProjection(float fov, float zNear, float zFar)
+{
+	m_flViewModelFov = fov;
+	m_flViewModelZNear = zNear;
+	m_flViewModelZFar = zFar;
 }

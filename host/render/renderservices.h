@@ -1,8 +1,9 @@
 // The rendering services the host hands to the client library: the model
 // renderer, dynamic lights and decals, the brush-model view, shadows, static
 // props, the material system and its configuration, colour correction and
-// movie recording. The host has no frame yet: each keeps what the client
-// asked of it, so that tests can check it, and draws nothing.
+// movie recording. Each keeps what the client asked of it, so that tests
+// can check it; the material system and its hardware configuration are in
+// materialsystem.h.
 #pragma once
 
 #include <vector>
@@ -10,14 +11,14 @@
 #include "engine/iavi.h"
 #include "engine/icolorcorrection.h"
 #include "engine/iefx.h"
-#include "engine/imaterialsystem.h"
-#include "engine/imaterialsystemhardwareconfig.h"
 #include "engine/imaterialsystemstub.h"
 #include "engine/ishadowmgr.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/ivmodelrender.h"
 #include "engine/ivrenderview.h"
+#include "engine/viewsetup.h"
 #include "host/core/hostapi.h"
+#include "host/render/materialsystem.h"
 
 // The host draws nothing: its model renderer keeps the instances and the
 // number of decals each carries, so what the client asks can be checked.
@@ -68,10 +69,18 @@ private:
 	int m_nBrushDecals = 0;
 };
 
-// Counts the brush models drawn.
+// The render view: counts the brush models drawn, and keeps the views pushed
+// as render-target and viewport pushes of the material system, clearing what
+// each push asks; the blend, colour modulation, main view and view-model
+// projection are kept for the draws.
 class HOST_API CHostRenderView final : public IVRenderView
 {
 public:
+	// Views nest at most this deep.
+	static constexpr int MAX_VIEWS = 16;
+
+	void SetMaterialSystem(CHostMaterialSystem *materials) { m_pMaterials = materials; }
+
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
 		bool sort) override
 	{
@@ -79,8 +88,47 @@ public:
 	}
 	int BrushModelsDrawn() const { return m_nBrushModelsDrawn; }
 
+	void SceneBegin() override { ++m_nScenes; }
+	void SceneEnd() override {}
+	void Push3DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) override;
+	void Push2DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) override;
+	void PopView(FrustumPlanes *frustum) override;
+	void SetMainView(const Vector &origin, const QAngle &angles) override;
+	int ViewSetupVis(bool noVis, int count, const Vector *origins) override { return 0; }
+	void SetBlend(float blend) override { m_flBlend = blend; }
+	float GetBlend() override { return m_flBlend; }
+	void SetColorModulation(const float *rgb) override;
+	void GetColorModulation(float *rgb) override;
+	void SetViewModelProjection(float fov, float zNear, float zFar) override;
+
+	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
+	int ScenesBegun() const { return m_nScenes; }
+	// The innermost view pushed (null: none) and whether it is 3-D.
+	const CViewSetupRecord *CurrentView() const { return m_Views.empty() ? nullptr : &m_Views.back().m_View; }
+	bool IsCurrentView3D() const { return !m_Views.empty() && m_Views.back().m_b3D; }
+	const Vector &MainViewOrigin() const { return m_MainOrigin; }
+	const QAngle &MainViewAngles() const { return m_MainAngles; }
+	float ViewModelFov() const { return m_flViewModelFov; }
+
 private:
+	struct PushedView
+	{
+		CViewSetupRecord m_View;
+		bool m_b3D;
+	};
+	void PushView(const CViewSetupRecord &view, int clearFlags, ITexture *target, bool is3D);
+
+	CHostMaterialSystem *m_pMaterials = nullptr;
 	int m_nBrushModelsDrawn = 0;
+	int m_nScenes = 0;
+	std::vector<PushedView> m_Views;
+	float m_flBlend = 1.0f;
+	float m_ColorModulation[3] = {1.0f, 1.0f, 1.0f};
+	Vector m_MainOrigin{0.0f, 0.0f, 0.0f};
+	QAngle m_MainAngles{0.0f, 0.0f, 0.0f};
+	float m_flViewModelFov = 0.0f;
+	float m_flViewModelZNear = 0.0f;
+	float m_flViewModelZFar = 0.0f;
 };
 
 class HOST_API CHostShadowMgr final : public IShadowMgr
@@ -99,34 +147,6 @@ class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub
 {
 };
 
-class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
-{
-};
-
 class HOST_API CHostColorCorrectionSystem final : public IColorCorrectionSystem
 {
-};
-
-// The material system until the host renders: no material or texture is
-// known (finds answer null), and nothing is created.
-class HOST_API CHostMaterialSystem final : public IMaterialSystem
-{
-public:
-	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain,
-		const char *complainPrefix) override
-	{
-		return nullptr;
-	}
-	IMaterial *CreateMaterial(const char *name, KeyValues *keyValues) override { return nullptr; }
-	ITexture *FindTexture(const char *name, const char *textureGroup, bool complain) override { return nullptr; }
-	ITexture *CreateProceduralTexture(const char *name, const char *textureGroup, int width, int height,
-		int imageFormat, int textureFlags) override
-	{
-		return nullptr;
-	}
-	ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
-		uint32 textureFlags, bool flag) override
-	{
-		return nullptr;
-	}
 };

@@ -26,6 +26,7 @@
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isystem.h"
+#include "engine/vgui/keycode.h"
 #include "host/core/hostapi.h"
 
 class HOST_API CHostScheme final : public vgui::IScheme
@@ -126,6 +127,6 @@ private:
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;
-	bool m_KeysDown[107] = {};
+	bool m_KeysDown[vgui::KEY_COUNT] = {};
 	std::vector<vgui::KeyCode> m_UnhandledKeys;
 };

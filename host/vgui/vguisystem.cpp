@@ -536,7 +536,8 @@ EnginePanel CHostVGui::IsWithinTraverse(EnginePanel panel, int x, int y, bool in
 {
 	if (vgui::IClientPanel *client = ClientOf(panel))
 		return client->FindPanelAt(x, y, includePopups);
-	// The engine's own panels: the last child under the point, else the panel.
+	// The engine's own panels (the screen and the root panels of each kind)
+	// are see-through: the last child under the point, else none.
 	PanelRecord *rec = Find(panel);
 	if (!rec || !rec->m_bVisible || !rec->m_bMouseInput)
 		return 0;
@@ -553,7 +554,7 @@ EnginePanel CHostVGui::IsWithinTraverse(EnginePanel panel, int x, int y, bool in
 		if (EnginePanel found = IsWithinTraverse(*it, x, y, includePopups))
 			return found;
 	}
-	return inside ? panel : 0;
+	return 0;
 }
 
 bool CHostVGui::RequestFocusPrev(EnginePanel parent, EnginePanel asking)
@@ -682,11 +683,174 @@ void CHostVGui::RunDeletions()
 
 void CHostVGui::RunFrame()
 {
+	DeliverInput();
 	DeliverDueMessages();
+	SendFocusTicks();
 	ThinkTree();
 	m_Surface.SolveTraverse(m_Root, false);
 	PaintFromRoot();
 	RunDeletions();
+}
+
+// Input.
+
+void CHostVGui::QueueInput(InputKind kind, int first, int second)
+{
+	// A frame's input is bounded: a script that floods it loses the rest.
+	constexpr size_t kMaxQueuedInput = 4096;
+	if (m_Input.size() >= kMaxQueuedInput)
+	{
+		Warning("vgui: too much input in one frame; the rest is dropped\n");
+		return;
+	}
+	m_Input.push_back({kind, first, second});
+}
+
+void CHostVGui::SendNow(EnginePanel target, const char *name, const char *key, int value)
+{
+	if (!ClientOf(target))
+		return;
+	KeyValues *message = new KeyValues(name);
+	if (key)
+		message->WriteInt(key, value);
+	SendMessage(target, message, 0);
+	message->Destroy();
+}
+
+EnginePanel CHostVGui::PanelAt(int x, int y)
+{
+	for (auto it = m_Popups.rbegin(); it != m_Popups.rend(); ++it)
+	{
+		bool shown = true;
+		for (EnginePanel up = *it; up && shown; up = GetParent(up))
+			shown = IsVisible(up);
+		if (!shown)
+			continue;
+		if (EnginePanel found = IsWithinTraverse(*it, x, y, false))
+			return found;
+	}
+	return IsWithinTraverse(m_Root, x, y, false);
+}
+
+void CHostVGui::DeliverInput()
+{
+	std::vector<InputEvent> input;
+	input.swap(m_Input);
+	for (const InputEvent &event : input)
+	{
+		EnginePanel hovered = PanelOfCoreHandle(m_Hovered);
+		EnginePanel capture = m_Services.GetMouseCapture();
+		EnginePanel mouseTarget = capture ? capture : hovered;
+		EnginePanel focus = m_Services.GetFocus();
+		switch (event.m_Kind)
+		{
+		case INPUT_CURSOR:
+		{
+			m_Services.SetCursorPos(event.m_First, event.m_Second);
+			EnginePanel now = PanelAt(event.m_First, event.m_Second);
+			if (now != hovered)
+			{
+				m_Hovered = CoreHandleOf(now);
+				SendNow(hovered, "CursorExited");
+				SendNow(now, "CursorEntered");
+			}
+			EnginePanel target = capture ? capture : PanelOfCoreHandle(m_Hovered);
+			if (ClientOf(target))
+			{
+				KeyValues *message = new KeyValues("CursorMoved");
+				message->WriteInt("xpos", event.m_First);
+				message->WriteInt("ypos", event.m_Second);
+				SendMessage(target, message, 0);
+				message->Destroy();
+			}
+			break;
+		}
+		case INPUT_MOUSE_PRESS:
+		case INPUT_MOUSE_DOUBLE:
+			// The pressed panel takes the key focus when it takes keys.
+			if (mouseTarget != focus && ClientOf(mouseTarget) && IsKeyBoardInputEnabled(mouseTarget))
+			{
+				m_Services.SetFocus(mouseTarget);
+				SendNow(focus, "KillFocus");
+				SendNow(mouseTarget, "SetFocus");
+			}
+			SendNow(mouseTarget, event.m_Kind == INPUT_MOUSE_PRESS ? "MousePressed" : "MouseDoublePressed", "code",
+				event.m_First);
+			break;
+		case INPUT_MOUSE_RELEASE:
+			SendNow(mouseTarget, "MouseReleased", "code", event.m_First);
+			break;
+		case INPUT_WHEEL:
+			SendNow(mouseTarget, "MouseWheeled", "delta", event.m_First);
+			break;
+		case INPUT_KEY_PRESS:
+			m_Services.SetKeyDown(event.m_First, true);
+			if (!ClientOf(focus))
+			{
+				m_Services.OnKeyCodeUnhandled(event.m_First);
+				break;
+			}
+			SendNow(focus, "KeyCodePressed", "code", event.m_First);
+			SendNow(m_Services.GetFocus(), "KeyCodeTyped", "code", event.m_First);
+			break;
+		case INPUT_KEY_RELEASE:
+			m_Services.SetKeyDown(event.m_First, false);
+			SendNow(focus, "KeyCodeReleased", "code", event.m_First);
+			break;
+		}
+	}
+}
+
+void CHostVGui::SendFocusTicks()
+{
+	SendNow(m_Services.GetFocus(), "KeyFocusTicked");
+	SendNow(PanelOfCoreHandle(m_Hovered), "MouseFocusTicked");
+}
+
+EnginePanel CHostVGui::FindNamedBelow(EnginePanel panel, const char *name, int depth)
+{
+	PanelRecord *rec = Find(panel);
+	if (!rec || depth > 64)
+		return 0;
+	if (rec->m_pClient && strcmp(rec->m_pClient->PanelName(), name) == 0)
+		return panel;
+	std::vector<EnginePanel> kids = rec->m_Children;
+	for (EnginePanel child : kids)
+	{
+		if (EnginePanel found = FindNamedBelow(child, name, depth + 1))
+			return found;
+	}
+	return 0;
+}
+
+EnginePanel CHostVGui::FindNamedPanel(const char *name)
+{
+	if (!name)
+		return 0;
+	if (EnginePanel found = FindNamedBelow(m_Root, name, 0))
+		return found;
+	std::vector<EnginePanel> popups = m_Popups;
+	for (EnginePanel popup : popups)
+	{
+		if (EnginePanel found = FindNamedBelow(popup, name, 0))
+			return found;
+	}
+	return 0;
+}
+
+void CHostVGui::ReleaseClientPanels()
+{
+	for (size_t slot = 0; slot < m_Panels.size(); ++slot)
+	{
+		if (m_Panels[slot].m_bUsed && m_Panels[slot].m_pClient)
+			FreePanel(static_cast<EnginePanel>(slot + 1));
+	}
+	for (PostedMessage &posted : m_Messages)
+		posted.m_pMessage->Destroy();
+	m_Messages.clear();
+	m_Input.clear();
+	m_DeleteQueue.clear();
+	m_Hovered = vgui::CORE_PANEL_NONE;
 }
 
 int CHostVGui::LivePanelCount() const

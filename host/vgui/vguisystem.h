@@ -17,10 +17,25 @@
 // by the embedded root only.
 //
 // Frame (RunFrame, once per engine frame after the client's HUD update):
-// the posted messages that are due on the virtual clock (posted before this
-// frame's delivery started), FrameThink over the tree, the scheme pass,
-// PaintTree from the embedded root with popups last, then the panels queued
-// for deletion. A message whose target is gone by then is freed unread.
+// the input queued since the last frame, the posted messages that are due
+// on the virtual clock (posted before this frame's delivery started), the
+// focus ticks, FrameThink over the tree, the scheme pass, PaintTree from the
+// embedded root with popups last, then the panels queued for deletion. A
+// message whose target is gone by then is freed unread.
+//
+// Input (QueueInput; the console's vgui_* commands) becomes messages sent at
+// once: a cursor move sets the cursor and, when the panel under it changed
+// (popups first, front to back), "CursorExited" to the old and
+// "CursorEntered" to the new one, then "CursorMoved" ("xpos", "ypos") to the
+// panel holding the mouse capture or else the one under the cursor; mouse
+// buttons ("MousePressed", "MouseDoublePressed", "MouseReleased", "code") and
+// the wheel ("MouseWheeled", "delta") go to the same panel, and a press moves
+// the key focus to the pressed panel when it takes keyboard input ("KillFocus"
+// to the old, "SetFocus" to the new). A key press sets the key down and sends
+// "KeyCodePressed" then "KeyCodeTyped" ("code") to the key focus, a release
+// "KeyCodeReleased"; without a focus the key is reported as not handled. The
+// focus ticks: "KeyFocusTicked" to the key focus, "MouseFocusTicked" to the
+// panel under the cursor.
 #pragma once
 
 #include <string>
@@ -52,6 +67,29 @@ public:
 	uint32 GetTimeMillis() { return m_Services.GetTimeMillis(); }
 	void SetScreenSize(int wide, int tall);
 	void RunFrame();
+
+	enum InputKind
+	{
+		INPUT_CURSOR,       // x, y
+		INPUT_MOUSE_PRESS,  // mouse code
+		INPUT_MOUSE_DOUBLE, // mouse code
+		INPUT_MOUSE_RELEASE,// mouse code
+		INPUT_WHEEL,        // delta
+		INPUT_KEY_PRESS,    // key code
+		INPUT_KEY_RELEASE,  // key code
+	};
+	void QueueInput(InputKind kind, int first, int second = 0);
+	void DeliverInput();
+	// The panel under a screen point: popups first (front to back), then the
+	// tree under the embedded root; 0 for none.
+	vgui::EnginePanel PanelAt(int x, int y);
+	// The first panel of the tree (depth first, popups included) whose client
+	// object has this name; 0 for none.
+	vgui::EnginePanel FindNamedPanel(const char *name);
+	// Forgets every client object (the client library is going): their
+	// panels are freed without calling them, the pending messages and input
+	// dropped.
+	void ReleaseClientPanels();
 	// Messages delivered now (for tests of a single step); the others as RunFrame.
 	void DeliverDueMessages();
 	void ThinkTree();
@@ -150,6 +188,15 @@ private:
 	void ThinkPanel(vgui::EnginePanel panel);
 	void SolvePanel(vgui::EnginePanel panel);
 	void DumpPanel(vgui::EnginePanel panel, int depth, std::string &out);
+	// Sends a new message (no parameter, or one integer parameter) at once.
+	void SendNow(vgui::EnginePanel target, const char *name, const char *key = nullptr, int value = 0);
+	void SendFocusTicks();
+	vgui::EnginePanel FindNamedBelow(vgui::EnginePanel panel, const char *name, int depth);
+	struct InputEvent
+	{
+		InputKind m_Kind;
+		int m_First, m_Second;
+	};
 	friend class CHostVGuiSurface;
 
 	std::vector<PanelRecord> m_Panels;
@@ -158,6 +205,9 @@ private:
 	std::vector<vgui::EnginePanel> m_Popups;
 	std::vector<PostedMessage> m_Messages;
 	uint32 m_NextMessageOrder = 0;
+	std::vector<InputEvent> m_Input;
+	// The panel under the cursor, as a core handle (it may be deleted).
+	vgui::CorePanel m_Hovered = vgui::CORE_PANEL_NONE;
 	vgui::EnginePanel m_Root = 0;
 	vgui::EnginePanel m_Kinds[ROOT_KIND_COUNT] = {};
 	bool m_bRunning = false;

@@ -48,6 +48,12 @@ public:
 	// Shows a formatted text on the numbered line of the engine's console
 	// notify area (the movement's and prediction's debug lines).
 	virtual void Con_NPrintf(int position, const char *format, ...) __attribute__((format(printf, 3, 4))) {}
+	// The screen's size in pixels (0, 0 without one).
+	virtual void GetScreenSize(int &width, int &height) { width = height = 0; }
+	// The DirectX support level of the graphics hardware (80, 81, 90, ...).
+	virtual int GetDXSupportLevel() { return 0; }
+	// Whether the frame being drawn is one a screenshot is taken of.
+	virtual bool IsTakingScreenshot() { return false; }
 
 protected:
 	~IEngineClient() = default;

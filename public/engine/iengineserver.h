@@ -243,6 +243,9 @@ public:
 	// The name of the sentence of an index (without the '!'); "" when there
 	// is none.
 	virtual const char *SentenceNameFromIndex(int index) { return ""; }
+	// The seconds the sentence of the index lasts when spoken; 0 when there
+	// is none.
+	virtual float SentenceLength(int index) { return 0.0f; }
 	// Picks a sentence of the group at random and writes its name, with a
 	// leading '!', into the buffer; the sentence index, or -1 (empty buffer)
 	// when the group has none.

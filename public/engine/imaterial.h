@@ -1,12 +1,66 @@
-// A material of the engine's material system. Holders keep it alive through
-// its reference count.
+// A material of the engine's material system: a shader and its variables.
+// Holders keep it alive through its reference count. The operations past the
+// counts have bodies that answer as a material with nothing in it.
 #pragma once
+
+class IMaterialVar;
+
+// Material flag bits (SetMaterialVarFlag).
+enum MaterialVarFlags_t
+{
+	MATERIAL_VAR_DEBUG = 0x1,
+	MATERIAL_VAR_NO_DEBUG_OVERRIDE = 0x2,
+	MATERIAL_VAR_NO_DRAW = 0x4,
+	MATERIAL_VAR_VERTEXCOLOR = 0x10,
+	MATERIAL_VAR_VERTEXALPHA = 0x20,
+	MATERIAL_VAR_SELFILLUM = 0x40,
+	MATERIAL_VAR_ADDITIVE = 0x80,
+	MATERIAL_VAR_ALPHATEST = 0x100,
+	MATERIAL_VAR_ZNEARER = 0x400,
+	MATERIAL_VAR_MODEL = 0x800,
+	MATERIAL_VAR_FLAT = 0x1000,
+	MATERIAL_VAR_NOCULL = 0x2000,
+	MATERIAL_VAR_NOFOG = 0x4000,
+	MATERIAL_VAR_IGNOREZ = 0x8000,
+	MATERIAL_VAR_DECAL = 0x10000,
+	MATERIAL_VAR_WIREFRAME = 0x10000000,
+	MATERIAL_VAR_TRANSLUCENT = 0x200000,
+	MATERIAL_VAR_NO_DECALS = 0x4000000,
+};
 
 class IMaterial
 {
 public:
 	virtual void IncrementReferenceCount() = 0;
 	virtual void DecrementReferenceCount() = 0;
+
+	virtual const char *GetName() const { return ""; }
+	virtual const char *GetTextureGroupName() const { return ""; }
+	// The material's variable of that name. A name the material lacks still
+	// answers a variable (undefined until set, kept with the material) and
+	// sets *found false; complain then prints a warning naming both. Null only
+	// for a null or empty name.
+	virtual IMaterialVar *FindVar(const char *name, bool *found, bool complain = true)
+	{
+		if (found)
+			*found = false;
+		return nullptr;
+	}
+	// The shader that draws the material ("Unlit", "Modulate", "Wireframe",
+	// "Refract" or a shader library's name).
+	virtual const char *GetShaderName() const { return ""; }
+	virtual void SetShader(const char *shaderName) {}
+	virtual void SetMaterialVarFlag(MaterialVarFlags_t flag, bool on) {}
+	virtual bool GetMaterialVarFlag(MaterialVarFlags_t flag) const { return false; }
+	// True for the material answered in place of one that failed to load.
+	virtual bool IsErrorMaterial() const { return false; }
+	// The size of the base texture (0 without one).
+	virtual int GetMappingWidth() { return 0; }
+	virtual int GetMappingHeight() { return 0; }
+	// Whether drawing the material reads a copy of the frame: the
+	// "_rt_PowerOfTwoFB" texture (refraction) or the "_rt_FullFrameFB" one.
+	virtual bool NeedsPowerOfTwoFrameBufferTexture() { return false; }
+	virtual bool NeedsFullFrameBufferTexture() { return false; }
 
 protected:
 	~IMaterial() = default;

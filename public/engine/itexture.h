@@ -1,5 +1,7 @@
-// A texture of the engine's material system. Holders keep it alive through
-// its reference count.
+// A texture of the engine's material system: an image loaded from the game's
+// files, a procedural texture or a render target. Holders keep it alive
+// through its reference count. The operations past the counts have bodies
+// that answer as an empty texture.
 #pragma once
 
 // Texture flag bits passed to texture creation.
@@ -15,6 +17,17 @@ class ITexture
 public:
 	virtual void IncrementReferenceCount() = 0;
 	virtual void DecrementReferenceCount() = 0;
+
+	virtual const char *GetName() const { return ""; }
+	// The size the texture has (a render target's may differ from the one
+	// asked for when it follows the screen).
+	virtual int GetActualWidth() { return 0; }
+	virtual int GetActualHeight() { return 0; }
+	// Its image format (tier1/imageformat.h's numbers).
+	virtual int GetImageFormat() const { return 0; }
+	virtual bool IsRenderTarget() const { return false; }
+	// True for the texture answered in place of one that failed to load.
+	virtual bool IsError() const { return false; }
 
 protected:
 	~ITexture() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "tier0/platform.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
 #define VPHYSICS_INTERFACE_VERSION "VPhysics031"
@@ -102,6 +103,7 @@ public:
 	virtual void EnableGravity(bool enable) {}                      // false: the environment's gravity no longer pulls it
 	virtual void EnableCollisions(bool enable) {}                   // false: it meets nothing (objects pass through it)
 	virtual bool IsCollisionEnabled() const { return true; }
+	virtual void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) {} // a linear impulse at a world point (also turns it)
 
 protected:
 	~IPhysicsObject() = default;
@@ -277,6 +279,65 @@ protected:
 	~IPhysicsCollisionSet() = default;
 };
 
+// A joint between two objects (a ragdoll's joint to its parent element).
+class IPhysicsConstraint
+{
+public:
+	virtual IPhysicsObject *GetReferenceObject() const = 0;  // the first object it was made with
+	virtual IPhysicsObject *GetAttachedObject() const = 0;   // the second
+
+protected:
+	~IPhysicsConstraint() = default;
+};
+
+// Joints solved together (a ragdoll's), with an error state when they
+// stay stretched beyond their tolerance.
+class IPhysicsConstraintGroup
+{
+public:
+	virtual void Activate() = 0;                 // its joints start acting
+	virtual bool IsInErrorState() = 0;           // stretched too long
+	virtual void ClearErrorState() = 0;
+
+protected:
+	~IPhysicsConstraintGroup() = default;
+};
+
+// A constraint group's solving: extra solver passes, and when its joints
+// count as separated (stretched beyond the tolerance, in units, for at least
+// the number of ticks).
+struct ConstraintGroupParams
+{
+	int additionalIterations;
+	int minErrorTicks;
+	float errorTolerance;
+};
+
+// One rotation axis of a ragdoll joint: limits in degrees, and the friction
+// torque that resists turning (an angular motor of the velocity).
+struct RagdollJointAxis
+{
+	float minRotation;
+	float maxRotation;
+	float angularVelocity;
+	float torque;
+};
+
+// A ragdoll joint: the child element turns against its parent within three
+// axes of limits. The frames take the joint's space to each object's space
+// (the reference object is the first the joint is made with).
+struct RagdollJointParams
+{
+	Matrix3x4 constraintToReference;   // joint space to the reference object's space
+	Matrix3x4 constraintToAttached;    // joint space to the attached object's space
+	int parentIndex;
+	int childIndex;
+	RagdollJointAxis axes[3];
+	bool onlyAngularLimits;
+	bool isActive;
+	bool useClockwiseRotations;
+};
+
 // Objects are saved and restored as the engine's own records: SaveObject
 // writes the record of an object into a buffer, RestoreObject makes an object
 // again from one. Old object pointers inside records (the world object) are
@@ -347,6 +408,14 @@ public:
 	virtual void CleanupDeleteList() {}
 	// A line of text about the object for developers.
 	virtual void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const { if (size > 0) text[0] = 0; }
+	// A group for joints solved together; null when the engine makes none.
+	virtual IPhysicsConstraintGroup *CreateConstraintGroup(const ConstraintGroupParams &params) { return nullptr; }
+	// A ragdoll joint between the reference and attached objects, in the
+	// group; null when the engine makes none.
+	virtual IPhysicsConstraint *CreateRagdollConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const RagdollJointParams &params) { return nullptr; }
+	virtual void DestroyConstraint(IPhysicsConstraint *constraint) {}          // null is ignored
+	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup *group) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;

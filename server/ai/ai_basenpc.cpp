@@ -27,6 +27,7 @@
 #include "server/game/gamerules.h"
 #include "server/mapents/filters.h"
 #include "server/player/basecombatweapon.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -522,6 +523,11 @@ void CAI_BaseNPC::CleanupOnDeath(CBaseEntity *killer, bool fireDeathOutput)
 		return;
 	}
 	m_bDidDeathCleanup = true;
+	if (m_NPCState == NPC_STATE_SCRIPT)
+	{
+		if (CAI_ScriptedSequence *script = NpcScript(this))
+			script->CancelGroup();
+	}
 	if (CAI_Hint *hint = HintNode())
 	{
 		hint->ReleaseLock(0.0f);

@@ -268,10 +268,17 @@ public:
 	virtual void ReceiveMoveOrder(const Vector &goal);
 	virtual bool IsFreeForOrders() { return false; }
 	virtual bool CanRunDynamicInteraction(bool forced) { return false; }
-	virtual bool ScriptMoveAllowed() { return false; }
+	// Whether a scripted sequence may take the NPC (ai_basenpc_script.cpp):
+	// 0 no, 1 yes, 2 yes by queueing behind the running script.
+	virtual int ScriptMoveAllowed(bool ignoreState, int interruptLevel);
 	virtual bool IsAliveForAI() { return m_lifeState == 0; }
-	virtual bool PlaySentenceOrSound(const char *name) { return false; }
-	virtual bool PlaySentenceOrSoundForward(const char *name) { return false; }
+	// A sentence ("!NAME") or a random sentence of a group on the voice
+	// channel: its index, or -1 (ai_basenpc_script.cpp).
+	virtual int PlaySentenceOrSound(const char *name, float volume, int soundLevel, int flags);
+	// A scripted sentence's speech (toward the listener, after the delay,
+	// alone or over others' speech): the base NPC just speaks it.
+	virtual int PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel,
+		bool concurrent, CBaseEntity *listener);
 	virtual bool MaySpeakSound(const char *name) { return false; }
 	virtual void NoteSoundSpoken(const char *name) {}
 	virtual void PlayDeathSound(const CTakeDamageInfo &info) {}
@@ -549,6 +556,29 @@ public:
 	CBaseEntity *TargetEntity() const { return m_hTargetEnt.Get(); }
 	CBaseEntity *GoalEntity() const { return m_hGoalEnt.Get(); }
 	void StoreTargetEntity(CBaseEntity *target) { m_hTargetEnt = target; }
+
+	// ------------------------------------------------------------------
+	// Scripted sequences, the NPC's side (ai_basenpc_script.cpp).
+
+	// Cancels the running script (in the script state only); unless forced,
+	// not while the script itself teleports the NPC to its mark.
+	void CancelScript(bool force);
+	// A task failed or damage came during a script: a dying NPC is left to
+	// die (false); otherwise the script is cancelled (true).
+	bool NoteScriptFailure();
+	// The script lets the NPC go: false when the NPC dies of it.
+	bool EndScript();
+	// The scripted tasks: false for a task that is not one of them.
+	bool StartScriptTask(const AI_TaskEntry *task);
+	// Conditions that may again, or may no longer, interrupt the NPC's
+	// schedules (scripted schedules).
+	void HeedConditions(const int *conditions, int count);
+	void IgnoreConditions(const int *conditions, int count);
+	bool RunScriptTask(const AI_TaskEntry *task);
+	// Animation events 1001 to 1003 of a scripted NPC.
+	void OnAnimEvent(AnimEvent *event) override;
+	// A teleport from outside ends the script as if it had completed.
+	void TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity) override;
 	CAI_Hint *HintNode() const;
 	void SetHintNode(CAI_Hint *hint);
 	// The hint group the NPC looks for hints in, and whether it limits where

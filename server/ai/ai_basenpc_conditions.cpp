@@ -14,6 +14,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "server/effects/soundent.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 
@@ -166,6 +167,16 @@ void CAI_BaseNPC::MaskIgnoredConditions()
 {
 	m_ConditionsPreIgnore = m_Conditions;
 	m_Conditions.And(m_InverseIgnoreConditions);
+	// A script that may not be interrupted keeps its NPC from noticing damage.
+	CAI_ScriptedSequence *script = m_NPCState == NPC_STATE_SCRIPT ? NpcScript(this) : nullptr;
+	if (script && !script->IsInterruptAllowed())
+	{
+		if (CAI_BaseNPC *npc = script->TargetNPC())
+		{
+			npc->ClearConditionBit(COND_LIGHT_DAMAGE);
+			npc->ClearConditionBit(COND_HEAVY_DAMAGE);
+		}
+	}
 }
 
 void CAI_BaseNPC::CheckOnGround()
@@ -330,6 +341,12 @@ int CAI_BaseNPC::UpdateStateFromConditions()
 		}
 		break;
 	case NPC_STATE_SCRIPT:
+		if (HasConditionBit(COND_TASK_FAILED) || HasConditionBit(COND_LIGHT_DAMAGE) ||
+			HasConditionBit(COND_HEAVY_DAMAGE))
+		{
+			if (!NoteScriptFailure())
+				decided = NPC_STATE_DEAD;
+		}
 		if (m_IdealNPCState == NPC_STATE_IDLE)
 		{
 			m_NPCState = NPC_STATE_IDLE;

@@ -8,6 +8,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier1/convar.h"
@@ -553,9 +554,10 @@ int CAI_BaseNPC::SelectCombatSchedule()
 
 int CAI_BaseNPC::SelectScriptSchedule()
 {
-	// Scripted sequences come with the scripts: without one the script has
-	// failed.
+	if (m_hCine.Get())
+		return SCHED_AISCRIPT;
 	DevWarning(2, "Script failed for %s\n", GetEntityName());
+	EndScript();
 	return SCHED_IDLE_STAND;
 }
 
@@ -574,6 +576,11 @@ int CAI_BaseNPC::SelectDeathSchedule()
 
 bool CAI_BaseNPC::IsInterruptible()
 {
-	// Scripted sequences, which may forbid interruption, come with the scripts.
+	if (m_NPCState == NPC_STATE_SCRIPT)
+	{
+		CAI_ScriptedSequence *script = NpcScript(this);
+		if (script && !script->IsInterruptAllowed())
+			return false;
+	}
 	return IsAliveForAI();
 }

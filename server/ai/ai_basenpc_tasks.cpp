@@ -794,6 +794,8 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		break;
 	default:
 	{
+		if (StartScriptTask(task))
+			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No StartTask entry for %s\n", name ? name : "");
 		break;
@@ -997,6 +999,8 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 		break;
 	default:
 	{
+		if (RunScriptTask(task))
+			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No RunTask entry for %s\n", name ? name : "");
 		CompleteTask();

@@ -5,6 +5,7 @@
 #include "server/ai/ai_namespaces.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -1740,10 +1741,31 @@ int CAI_BaseNPC::AdaptScheduleType(int scheduleType)
 			return SCHED_COMBAT_WALK;
 		return scheduleType;
 	case SCHED_AISCRIPT:
-		// Scripted sequences come with the scripts; without one the script
-		// has failed.
-		DevWarning(2, "Script failed for %s\n", GetEntityName());
-		return SCHED_IDLE_STAND;
+	{
+		CAI_ScriptedSequence *script = NpcScript(this);
+		if (!script)
+		{
+			DevWarning(2, "Script failed for %s\n", GetEntityName());
+			EndScript();
+			return SCHED_IDLE_STAND;
+		}
+		switch (script->m_fMoveTo)
+		{
+		case CINE_MOVETO_WAIT:
+		case CINE_MOVETO_TELEPORT:
+			return SCHED_SCRIPTED_WAIT;
+		case CINE_MOVETO_WALK:
+			return SCHED_SCRIPTED_WALK;
+		case CINE_MOVETO_RUN:
+			return SCHED_SCRIPTED_RUN;
+		case CINE_MOVETO_CUSTOM:
+			return SCHED_SCRIPTED_CUSTOM_MOVE;
+		case CINE_MOVETO_WAIT_FACING:
+			return SCHED_SCRIPTED_FACE;
+		default:
+			return scheduleType;
+		}
+	}
 	default:
 		return scheduleType;
 	}

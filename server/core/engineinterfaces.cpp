@@ -1,5 +1,7 @@
 #include "server/core/engineinterfaces.h"
 
+#include "engine/imodelmaterials.h"
+
 IEngineServer *engine = nullptr;
 IVoiceServer *g_pVoiceServer = nullptr;
 INetworkStringTableContainer *networkstringtable = nullptr;
@@ -8,6 +10,7 @@ IUniformRandomStream *random_stream = nullptr;
 IEngineSound *enginesound = nullptr;
 ISpatialPartition *partition = nullptr;
 IModelInfoServer *modelinfo = nullptr;
+IModelMaterials *modelmaterials = nullptr;
 IEngineTrace *enginetrace = nullptr;
 IGameEventManager *gameeventmanager = nullptr;
 IDataCache *datacache = nullptr;

@@ -16,6 +16,7 @@
 #include "engine/igameevents.h"
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
+#include "engine/imodelmaterials.h"
 #include "engine/inetworkstringtable.h"
 #include "engine/iscenefilecache.h"
 #include "engine/iserverenginetools.h"
@@ -120,6 +121,8 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 		!ConnectInterface(engineFactory, SERVER_PLUGIN_HELPERS_INTERFACE_VERSION, serverpluginhelpers) ||
 		!ConnectInterface(engineFactory, SCENE_FILE_CACHE_INTERFACE_VERSION, scenefilecache))
 		return false;
+	// The model materials are optional: without them no brush model has any.
+	ConnectInterface(engineFactory, MODEL_MATERIALS_INTERFACE_VERSION, modelmaterials);
 	// A dedicated server has no panels and no tools.
 	if (!engine->IsDedicatedServer())
 	{

@@ -136,4 +136,14 @@ void KillCommand()
 }
 
 ConCommand kill_command("kill", KillCommand, "kills the player", 0);
+
+// "use <weapon_name>": the issuing player takes out its weapon of that class.
+void UseCommand()
+{
+	CBasePlayer *issuer = UTIL_CommandIssuer();
+	if (issuer && engine && engine->Cmd_Argc() > 1)
+		issuer->SelectWeaponByName(engine->Cmd_Argv(1), 0);
+}
+
+ConCommand use_command("use", UseCommand, "Use a particular weapon\t\nArguments: <weapon_name>", 0);
 } // namespace

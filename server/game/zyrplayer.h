@@ -93,6 +93,8 @@ public:
 	~CZYRPlayer() override;
 
 	const char *GetDeclaredClassName() override { return "CZYRPlayer"; }
+	// The player goes out as "CZYRPlayer" ("DT_ZYRPlayer", zyrplayer_network.cpp).
+	CServerClassRecord *GetNetworkClass() override;
 	const char *GetNetworkClassName() override { return "CZYRPlayer"; }
 
 	// The placeholder model, walking and solid, the base spawn, then the
@@ -416,3 +418,6 @@ private:
 
 // The entity as the game's player; none for anything else.
 CZYRPlayer *ToZYRPlayer(CBaseEntity *entity);
+
+DECLARE_SEND_TABLE(DT_ZYRPlayer)
+DECLARE_SEND_TABLE(DT_ZYRLocalPlayerExclusive)

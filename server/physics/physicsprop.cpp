@@ -560,14 +560,13 @@ int CPhysicsProp::DrawDebugText()
 // ---------------------------------------------------------------------------
 // "prop_physics_create"
 
-namespace
-{
-// A model name of the command: no way out of "models/" and no absolute path.
 bool SafeModelArgument(const char *name)
 {
 	return name[0] && name[0] != '/' && !strchr(name, '\\') && !strstr(name, "..");
 }
 
+namespace
+{
 void PropPhysicsCreateCommand()
 {
 	if (!engine || engine->Cmd_Argc() != 2)

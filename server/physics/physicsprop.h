@@ -95,3 +95,7 @@ class CEnableMotionFixup : public CBaseEntity
 public:
 	const char *GetDeclaredClassName() override { return "CEnableMotionFixup"; }
 };
+
+// A model name a console command may load: not empty, no way out of
+// "models/" ("..") and no absolute path (a leading "/" or any backslash).
+bool SafeModelArgument(const char *name);

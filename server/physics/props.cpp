@@ -76,8 +76,8 @@ bool HasPhysgunActivity(CBaseAnimating *entity, const char *name)
 	return activity >= 0 && entity->SelectWeightedSequence(activity) >= 0;
 }
 
-// The model's own key text (the "prop_data" and "physgun_interactions"
-// blocks), or null.
+} // namespace
+
 KeyValues *ModelKeyValues(int modelIndex)
 {
 	if (!modelinfo)
@@ -95,6 +95,8 @@ KeyValues *ModelKeyValues(int modelIndex)
 	return nullptr;
 }
 
+namespace
+{
 void FireBreakPropEvent(int userId, int entityIndex)
 {
 	IGameEvent *event = gameeventmanager ? gameeventmanager->CreateEvent("break_prop") : nullptr;

@@ -17,6 +17,7 @@
 #include "server/player/playerpickup.h"
 
 class CTakeDamageInfo;
+class KeyValues;
 
 // Spawn flags of breakable props.
 #define SF_BREAKABLE_TOUCH 0x10        // breaks when touched hard enough
@@ -202,6 +203,11 @@ DECLARE_SEND_TABLE(DT_BreakableProp)
 // The damage a hit deals to a breakable: scaled by the multipliers of its
 // prop data (the "func_breakdmg_" variables without).
 float PropDamageScale(const CTakeDamageInfo &info, IBreakableWithPropData *propData);
+
+// The model's own key text (its "prop_data", "physgun_interactions",
+// "bone_followers" ... blocks) as children of one key, or null; the caller
+// destroys it.
+KeyValues *ModelKeyValues(int modelIndex);
 
 // Precaches a model's break pieces (once per model per level); their count.
 int PrecacheBreakModels(string_t modelPath);

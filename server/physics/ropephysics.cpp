@@ -1,5 +1,6 @@
 #include "server/physics/ropephysics.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "tier1/mathlib.h"
@@ -57,6 +58,13 @@ void CBaseRopePhysics::AssignSpringLength(float length)
 		m_pSpringLimits[i] = limit;
 }
 
+void CBaseRopePhysics::AssignSegmentLimit(int index, float length)
+{
+	if (index < 0 || index >= m_nNodes - 1)
+		return;
+	m_pSpringLimits[index] = length * length;
+}
+
 void CBaseRopePhysics::Prepare(float springLength, CSimplePhysics::IHelper *delegate)
 {
 	AssignSpringLength(springLength);
@@ -108,4 +116,90 @@ void CBaseRopePhysics::SatisfyConstraints(SimplePhysicsNode *nodes, int count)
 		if (m_pDelegate)
 			m_pDelegate->SatisfyConstraints(nodes, count);
 	}
+}
+
+namespace
+{
+const int HANG_ROPE_CAPACITY = 512;
+const float HANG_GRAVITY = -1500.0f;
+const float HANG_SIMULATION_TIME = 3.0f;
+// The extra length a hang rope starts with; a rope is length + slack - 100 long.
+const float HANG_BASE_SLACK = 100.0f;
+
+// A rope pinned at both ends whose length creeps, one unit per step, towards
+// the length at which it sags the wanted distance below its lower end.
+class CHangRope : public CRopePhysics<HANG_ROPE_CAPACITY>
+{
+public:
+	CHangRope(const Vector &start, const Vector &end, float hangDistance)
+		: m_vStart(start),
+		  m_vEnd(end),
+		  m_flStraightDistance((end - start).Length()),
+		  m_flExtraLength(HANG_BASE_SLACK),
+		  m_flHangDistance(hangDistance),
+		  m_flLowerEndHeight(start.z < end.z ? start.z : end.z)
+	{
+	}
+
+	float ExtraLength() const { return m_flExtraLength; }
+	float StraightDistance() const { return m_flStraightDistance; }
+
+private:
+	void ComputeNodeAcceleration(SimplePhysicsNode *, int, Vector &acceleration) override
+	{
+		acceleration.Init(0.0f, 0.0f, HANG_GRAVITY);
+	}
+
+	// After the spring passes: pins the ends, measures the sag and adjusts
+	// the length, once a step.
+	void SatisfyConstraints(SimplePhysicsNode *nodes, int count) override
+	{
+		CBaseRopePhysics::SatisfyConstraints(nodes, count);
+		if (count < 2)
+			return;
+		nodes[0].m_vecPos = m_vStart;
+		nodes[count - 1].m_vecPos = m_vEnd;
+		float sag = 0.0f;
+		for (int i = 0; i < count; ++i)
+		{
+			const float drop = fabsf(m_flLowerEndHeight - nodes[i].m_vecPos.z);
+			if (drop > sag)
+				sag = drop;
+		}
+		m_flExtraLength += sag < m_flHangDistance ? 1.0f : -1.0f;
+		AssignSpringLength((m_flExtraLength + m_flStraightDistance - HANG_BASE_SLACK) / static_cast<float>(count - 1));
+	}
+
+	Vector m_vStart;
+	Vector m_vEnd;
+	float m_flStraightDistance;
+	float m_flExtraLength;
+	float m_flHangDistance;
+	float m_flLowerEndHeight;
+};
+}  // namespace
+
+void FindHangSlack(const Vector &start, const Vector &end, int nodeCount, float hangDistance, float &length,
+				   float &slack)
+{
+	if (nodeCount < 2)
+		nodeCount = 2;
+	else if (nodeCount > HANG_ROPE_CAPACITY)
+		nodeCount = HANG_ROPE_CAPACITY;
+
+	CHangRope rope(start, end, hangDistance);
+	rope.ResizeChain(nodeCount);
+	SimplePhysicsNode *nodes = rope.GetNodes();
+	const Vector span = end - start;
+	for (int i = 0; i < nodeCount; ++i)
+	{
+		nodes[i].m_vecPos = start + span * (static_cast<float>(i) / static_cast<float>(nodeCount - 1));
+		nodes[i].m_vecPrevPos = nodes[i].m_vecPos;
+		nodes[i].m_vecSmoothPos = nodes[i].m_vecPos;
+	}
+	rope.ResetClock();
+	rope.Advance(HANG_SIMULATION_TIME);
+
+	length = rope.StraightDistance();
+	slack = rope.ExtraLength();
 }

@@ -26,6 +26,9 @@ public:
 	void ResizeChain(int count);
 	// The rest length of every spring; 0 or less becomes 0.
 	void AssignSpringLength(float length);
+	float SpringLength() const { return m_flSpringLength; }
+	// Spring index pulls only beyond length units while the spring length is 0.
+	void AssignSegmentLimit(int index, float length);
 	// The spring length, then the delegate.
 	void Prepare(float springLength, CSimplePhysics::IHelper *delegate);
 	void AssignDelegate(CSimplePhysics::IHelper *delegate);
@@ -79,3 +82,13 @@ public:
 	{
 	}
 };
+
+// Finds how much longer than the straight line from start to end a rope must
+// be to sag hangDistance units below its lower end: simulates a nodeCount-node
+// rope (2..512) under gravity for 3 s, lengthening it one unit per step while
+// it sags less than asked and shortening it otherwise. length is the straight
+// distance, slack the resulting extra length; the rope is length + slack - 100
+// long (the rule by which rope entities turn their length and slack into a
+// spring length). Allocates nothing: the rope lives on the stack (about 24 KB).
+void FindHangSlack(const Vector &start, const Vector &end, int nodeCount, float hangDistance, float &length,
+				   float &slack);

@@ -322,6 +322,15 @@ public:
 	// and the punch.
 	Vector AutoAimDirection(float scale);
 	void ResetAutoAim();
+	// Auto-aim only where a single client may connect, and not at skill 3.
+	bool UsesAutoAim();
+	// The movement constraint the movement code applies (entity, centre,
+	// radius, width, speed factor); clearing it keeps width and speed factor.
+	void SetMovementConstraint(CBaseEntity *entity, const Vector &centre, float radius, float width, float speedFactor);
+	void ClearMovementConstraint();
+	// The player's response criteria: health, its fraction, weapon,
+	// activity and speed, then its contexts under "player".
+	void AddPlayerCriteria(AI_ResponseCriteria &criteria);
 	// Length of the command's movement input.
 	float MoveInputLength() const;
 	// Set while a cheat gives every item: refused pickups remove the weapon.
@@ -560,9 +569,32 @@ public:
 	// name, shown or hidden, the number of keys and each key's name and value.
 	static void SendViewportPanel(CRecipientFilter &filter, const char *name, bool show, KeyValues *data);
 	// A client's console command that no console command claimed (its
-	// words through the engine); true when handled. The base handles none:
-	// the spectator commands come with the observer modes.
-	virtual bool ClientCommand(const char *command) { return false; }
+	// words through the engine); true when handled: the spectator commands
+	// "spec_mode", "spec_next", "spec_prev", "spec_player" and "spec_goto".
+	virtual bool ClientCommand(const char *command);
+	// Other players of the observer's team (any team for a spectator) that
+	// are drawn, alive or dead for at most 3 s.
+	virtual bool IsWatchableTarget(CBaseEntity *entity);
+	// The next watchable player by client index from the current target (or
+	// this player), wrapping between 1 and the maximum clients; none after
+	// a full cycle.
+	virtual CBaseEntity *NextSpectatedTarget(bool reverse);
+	// Watches a watchable target: the field of view reset (the target's in
+	// first person), free roaming placed 64 units behind its eyes.
+	virtual bool SetSpectatedTarget(CBaseEntity *target);
+	// Keeps an observer's mode and target valid (every pre-think in the
+	// modes above 2): a forced mode returns to the last one when a target
+	// is watchable again; a chase without a target is forced to free
+	// roaming (fixed with "mp_forcecamera").
+	virtual void CheckObserverSettings();
+	// Sets the mode and marks it forced; the last mode stays the one before
+	// the first forced mode.
+	virtual void ForceObserverModeTo(int mode);
+	// Always to the player's own client; never while hidden or observing
+	// more than 0.5 s after its death; otherwise the entity's decision.
+	int DecideTransmit(const CCheckTransmitInfo *info) override;
+	// Places the player at the origin, still, looking along the angles.
+	virtual void JumpToPosition(const Vector &origin, const QAngle &angles);
 
 	bool m_fInitHUD = false;
 	bool m_fGameHUDInitialized = false;

@@ -105,8 +105,8 @@ void CBasePlayer::BeforeMovementThink()
 
 	UpdateClientData();
 
-	// The observer upkeep of the watching modes comes with the spectator
-	// code.
+	if (m_iObserverMode > OBS_MODE_FIXED)
+		CheckObserverSettings();
 
 	if (m_lifeState != kLifeAlive)
 		return;

@@ -3,15 +3,30 @@
 // leaving the observer modes.
 #include "server/player/baseplayer.h"
 
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/edict.h"
+#include "engine/ienginetrace.h"
 #include "game_shared/util/recipientfilter.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/playermessages.h"
+#include "server/core/util/traces.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/matrix3x4.h"
+#include "tier1/strtools.h"
 
 ConVar mp_forcecamera("mp_forcecamera", "0", FCVAR_REPLICATED, "Restricts spectator modes for dead players");
+ConVar mp_allowspectators("mp_allowspectators", "1.0", FCVAR_REPLICATED,
+	"toggles whether the server allows spectator mode or not");
 
 namespace
 {
@@ -20,6 +35,42 @@ const int kMoveTypeObserver = 10;
 const int kSolidNotSolid = 0x4;
 const int kHideHudObserver = 8;
 const int SF_ZOOM_ALLOW_OVERRIDE = 1;
+const uint8 kLifeDying = 1;
+const uint8 kLifeRespawnable = 3;
+const int kTeamSpectators = 1;
+// A dead player stays watchable this long after its death.
+const float kWatchableAfterDeath = 3.0f;
+// Free roaming starts this far behind the target's eyes.
+const float kRoamingDistanceBehind = 64.0f;
+const int kCollisionGroupPlayer = 8;
+// An observer is no longer sent to the other clients this long after its
+// death.
+const float kObserverHiddenAfterDeath = 0.5f;
+
+// The engine's words of the command being run (none without an engine).
+int CommandArgc()
+{
+	return engine ? engine->Cmd_Argc() : 0;
+}
+
+const char *CommandArgv(int index)
+{
+	const char *word = engine ? engine->Cmd_Argv(index) : nullptr;
+	return word ? word : "";
+}
+
+// A whole decimal number (an optional sign and digits only).
+bool IsWholeNumber(const char *text)
+{
+	if (*text == '-' || *text == '+')
+		++text;
+	if (!*text)
+		return false;
+	for (; *text; ++text)
+		if (*text < '0' || *text > '9')
+			return false;
+	return true;
+}
 } // namespace
 
 bool CBasePlayer::SetFieldOfView(CBaseEntity *requester, int fov, float rate)
@@ -175,7 +226,246 @@ bool CBasePlayer::SetObserverModeTo(int mode)
 		StoreMoveType(0);
 		break;
 	}
-	// Choosing and checking the watched target comes with the spectator
-	// commands.
+	if (mode == OBS_MODE_IN_EYE || mode == OBS_MODE_CHASE || mode == OBS_MODE_ROAMING)
+	{
+		if (CBaseEntity *target = m_hObserverTarget.Get())
+			SetSpectatedTarget(target);
+	}
+	CheckObserverSettings();
 	return true;
+}
+
+bool CBasePlayer::ClientCommand(const char *command)
+{
+	if (!command)
+		return false;
+	const int argc = CommandArgc();
+
+	if (!V_CompareNoCase(command, "spec_mode"))
+	{
+		int mode;
+		if (argc < 2)
+		{
+			if (m_iObserverMode < OBS_MODE_FIXED)
+				mode = OBS_MODE_ROAMING;
+			else if (m_iObserverMode == OBS_MODE_FIXED || m_iObserverMode == OBS_MODE_IN_EYE)
+				mode = OBS_MODE_CHASE;
+			else if (m_iObserverMode == OBS_MODE_CHASE)
+				mode = OBS_MODE_ROAMING;
+			else
+				mode = OBS_MODE_CHASE;
+		}
+		else
+		{
+			mode = atoi(CommandArgv(1));
+			if (mode != OBS_MODE_CHASE && mode != OBS_MODE_ROAMING)
+				mode = OBS_MODE_CHASE;
+		}
+		if (m_iObserverMode < OBS_MODE_FIXED)
+			m_iObserverLastMode = mode;
+		else if (!SetObserverModeTo(mode))
+		{
+			UTIL_PrintToClient(this, HUD_PRINTCONSOLE, "#Spectator_Mode_Unkown");
+			return true;
+		}
+		if (engine && GetEdict())
+		{
+			char text[32];
+			snprintf(text, sizeof(text), "cl_spec_mode %d", mode);
+			engine->ClientCommand(GetEdict(), text);
+		}
+		return true;
+	}
+	if (!V_CompareNoCase(command, "spec_next") || !V_CompareNoCase(command, "spec_prev"))
+	{
+		if (m_iObserverMode >= OBS_MODE_IN_EYE)
+		{
+			const bool reverse = !V_CompareNoCase(command, "spec_prev");
+			if (CBaseEntity *target = NextSpectatedTarget(reverse))
+				SetSpectatedTarget(target);
+		}
+		return true;
+	}
+	if (!V_CompareNoCase(command, "spec_player"))
+	{
+		if (m_iObserverMode > OBS_MODE_FIXED && argc == 2)
+		{
+			const char *word = CommandArgv(1);
+			CBaseEntity *target =
+				IsWholeNumber(word) ? UTIL_PlayerAtIndex(atoi(word)) : UTIL_PlayerByName(word);
+			if (target && IsWatchableTarget(target))
+				SetSpectatedTarget(target);
+		}
+		return true;
+	}
+	if (!V_CompareNoCase(command, "spec_goto"))
+	{
+		if ((m_iObserverMode == OBS_MODE_FIXED || m_iObserverMode == OBS_MODE_ROAMING) && argc == 6)
+		{
+			float values[5];
+			bool finite = true;
+			for (int i = 0; i < 5; ++i)
+			{
+				const double value = atof(CommandArgv(i + 1));
+				finite = finite && std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+				values[i] = finite ? static_cast<float>(value) : 0.0f;
+			}
+			// A number that is not finite would put the observer nowhere.
+			if (finite)
+				JumpToPosition(Vector(values[0], values[1], values[2]), QAngle(values[3], values[4], 0.0f));
+			else
+				UTIL_PrintToClient(this, HUD_PRINTCONSOLE, "spec_goto: the position and angles must be finite numbers\n");
+		}
+		return true;
+	}
+	return false;
+}
+
+bool CBasePlayer::IsWatchableTarget(CBaseEntity *entity)
+{
+	CBasePlayer *player = ToBasePlayer(entity);
+	if (!player || player == this)
+		return false;
+	if (player->m_fEffects & EF_NODRAW)
+		return false;
+	if (player->m_lifeState == kLifeRespawnable)
+		return false;
+	if ((player->m_lifeState == kLifeDying || player->m_lifeState == kLifeDead) &&
+		gpGlobals->m_flCurTime > player->m_flDeathTime + kWatchableAfterDeath)
+		return false;
+	if (TeamNumber() != kTeamSpectators && player->TeamNumber() != TeamNumber())
+		return false;
+	return true;
+}
+
+CBaseEntity *CBasePlayer::NextSpectatedTarget(bool reverse)
+{
+	const int maxClients = gpGlobals ? gpGlobals->m_nMaxClients : 0;
+	if (maxClients < 1)
+		return nullptr;
+	CBaseEntity *current = m_hObserverTarget.Get();
+	int start = UTIL_EntityIndexOf(current ? current : this);
+	if (start < 1 || start > maxClients)
+		start = 1;
+	const int step = reverse ? -1 : 1;
+	int index = start;
+	for (int count = 0; count < maxClients; ++count)
+	{
+		index += step;
+		if (index > maxClients)
+			index = 1;
+		else if (index < 1)
+			index = maxClients;
+		CBaseEntity *candidate = UTIL_PlayerAtIndex(index);
+		if (candidate && IsWatchableTarget(candidate))
+			return candidate;
+	}
+	return nullptr;
+}
+
+bool CBasePlayer::SetSpectatedTarget(CBaseEntity *target)
+{
+	if (!target || !IsWatchableTarget(target))
+		return false;
+	m_hObserverTarget = target;
+	SetFieldOfView(this, 0, 0.0f);
+
+	CBasePlayer *player = ToBasePlayer(target);
+	if (m_iObserverMode == OBS_MODE_IN_EYE && player)
+		SetFieldOfView(player, player->CurrentFOV(), 0.0f);
+	else if (m_iObserverMode == OBS_MODE_ROAMING)
+	{
+		Vector forward;
+		const QAngle angles = target->GetEyeOrientation();
+		AnglesToVectors(angles, &forward, nullptr, nullptr);
+		const Vector start = target->GetEyePoint();
+		const Vector end = start - forward * kRoamingDistanceBehind;
+		const CViewVectors *vectors = GameViewVectors();
+		const Vector mins = vectors ? vectors->m_vDuckHullMin : Vector(-16, -16, 0);
+		const Vector maxs = vectors ? vectors->m_vDuckHullMax : Vector(16, 16, 36);
+		CTraceResult trace;
+		UTIL_TraceHullIgnore(start, end, mins, maxs, MASK_PLAYERSOLID, target, kCollisionGroupPlayer, &trace);
+		JumpToPosition(trace.m_vecEnd, angles);
+	}
+	return true;
+}
+
+void CBasePlayer::CheckObserverSettings()
+{
+	if (m_bForcedObserverMode)
+	{
+		CBaseEntity *target = m_hObserverTarget.Get();
+		if (!target || !IsWatchableTarget(target))
+			target = NextSpectatedTarget(false);
+		if (!target)
+			return;
+		m_bForcedObserverMode = false;
+		SetObserverModeTo(m_iObserverLastMode);
+		SetSpectatedTarget(target);
+	}
+
+	if (m_iObserverLastMode < OBS_MODE_FIXED)
+		m_iObserverLastMode = OBS_MODE_ROAMING;
+
+	if (m_iObserverMode == OBS_MODE_IN_EYE || m_iObserverMode == OBS_MODE_CHASE)
+	{
+		CBaseEntity *target = m_hObserverTarget.Get();
+		if (!target || !IsWatchableTarget(target))
+		{
+			if (CBaseEntity *next = NextSpectatedTarget(false))
+				SetSpectatedTarget(next);
+			else if (mp_forcecamera.GetInt() != 0)
+			{
+				ForceObserverModeTo(OBS_MODE_FIXED);
+				m_hObserverTarget = nullptr;
+			}
+			else
+				ForceObserverModeTo(OBS_MODE_ROAMING);
+		}
+	}
+
+	if (m_iObserverMode == OBS_MODE_IN_EYE)
+	{
+		CBasePlayer *target = ToBasePlayer(m_hObserverTarget.Get());
+		if (target)
+		{
+			if (target->CurrentFOV() != CurrentFOV())
+				SetFieldOfView(target, target->CurrentFOV(), 0.0f);
+			m_fFlags = (m_fFlags & ~(FL_ONGROUND | FL_DUCKING)) | (target->m_fFlags & (FL_ONGROUND | FL_DUCKING));
+			if (target->m_vecViewOffset != m_vecViewOffset)
+				AssignViewOffset(target->m_vecViewOffset);
+		}
+	}
+}
+
+void CBasePlayer::ForceObserverModeTo(int mode)
+{
+	if (m_iObserverMode == mode)
+		return;
+	const bool wasForced = m_bForcedObserverMode;
+	const int lastMode = m_iObserverLastMode;
+	SetObserverModeTo(mode);
+	if (wasForced)
+		m_iObserverLastMode = lastMode;
+	m_bForcedObserverMode = true;
+}
+
+int CBasePlayer::DecideTransmit(const CCheckTransmitInfo *info)
+{
+	if (info && EntityFromEdict(info->m_pClientEnt) == this)
+		return FL_EDICT_ALWAYS;
+	if (m_fEffects & EF_NODRAW)
+		return FL_EDICT_DONTSEND;
+	if ((m_afPhysicsFlags & PFLAG_OBSERVER) && gpGlobals->m_flCurTime > m_flDeathTime + kObserverHiddenAfterDeath)
+		return FL_EDICT_DONTSEND;
+	return BaseClass::DecideTransmit(info);
+}
+
+void CBasePlayer::JumpToPosition(const Vector &origin, const QAngle &angles)
+{
+	SetAbsoluteOrigin(origin);
+	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	AssignLocalAngles(angles);
+	pl.v_angle = angles;
+	pl.fixangle = FIXANGLE_ABSOLUTE;
 }

@@ -3,10 +3,13 @@
 // by name and by the command's weapon index, and the weapon steps the
 // player's think runs around the movement.
 #include <cmath>
+#include <cstdio>
 
 #include "engine/checktransmitinfo.h"
 #include "engine/icvar.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/responsecriteria.h"
+#include "game_shared/activityregistry.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
@@ -346,6 +349,61 @@ bool PlayerWithinLagReach(CBasePlayer *self, CBasePlayer *other, const CUserCmd 
 	VectorNormalize(direction);
 	return DotProduct(forward, direction) >= 0.707107f;
 }
+
+bool CBasePlayer::UsesAutoAim()
+{
+	if (!gpGlobals || gpGlobals->m_nMaxClients != 1)
+		return false;
+	return !(g_pGameRules && g_pGameRules->SkillLevelEquals(3));
+}
+
+void CBasePlayer::SetMovementConstraint(CBaseEntity *entity, const Vector &centre, float radius, float width,
+	float speedFactor)
+{
+	m_hConstraintEntity = entity;
+	m_vecConstraintCenter = centre;
+	m_flConstraintRadius = radius;
+	m_flConstraintWidth = width;
+	m_flConstraintSpeedFactor = speedFactor;
+}
+
+void CBasePlayer::ClearMovementConstraint()
+{
+	m_hConstraintEntity = nullptr;
+	m_flConstraintRadius = 0.0f;
+	m_vecConstraintCenter = Vector(0.0f, 0.0f, 0.0f);
+}
+
+void CBasePlayer::AddPlayerCriteria(AI_ResponseCriteria &criteria)
+{
+	char text[64];
+	snprintf(text, sizeof(text), "%i", m_iHealth);
+	criteria.SetCriterion("playerhealth", text);
+	const float fraction = m_iMaxHealth >= 1 ? static_cast<float>(m_iHealth) / static_cast<float>(m_iMaxHealth) : 0.0f;
+	snprintf(text, sizeof(text), "%.3f", static_cast<double>(fraction));
+	criteria.SetCriterion("playerhealthfrac", text);
+	CBaseCombatWeapon *weapon = ActiveWeapon();
+	criteria.SetCriterion("playerweapon", weapon ? weapon->GetClassname() : "none");
+	const char *activity = ActivityNameOfNumber(m_Activity);
+	criteria.SetCriterion("playeractivity", activity ? activity : "");
+	snprintf(text, sizeof(text), "%.3f", static_cast<double>(CurrentAbsVelocity().Length()));
+	criteria.SetCriterion("playerspeed", text);
+	AppendContextCriteria(criteria, "player");
+}
+
+namespace
+{
+struct CInstallPlayerCriteria
+{
+	CInstallPlayerCriteria()
+	{
+		g_EntityCoreServices.m_pfnAddPlayerCriteria = [](CBaseEntity *entity, AI_ResponseCriteria &criteria) {
+			if (CBasePlayer *player = ToBasePlayer(entity))
+				player->AddPlayerCriteria(criteria);
+		};
+	}
+} s_InstallPlayerCriteria;
+} // namespace
 
 bool CBasePlayer::WantsLagCompensationOn(CBasePlayer *other, const CUserCmd *cmd, const CEdictBitSet *transmit)
 {

@@ -1,6 +1,7 @@
 // The player as the local client receives it: the server sends its players
-// as "CBasePlayer", and the client makes each one a C_BasePlayer through
-// that record, so that the report names the class.
+// as the game's "CZYRPlayer", which the client has no class for yet, so they
+// arrive through the nearest base it has, "CBasePlayer", and the client
+// makes each one a C_BasePlayer through that record (the report names it).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,6 +39,8 @@ TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCBasePlayer)
 		text += spew.Text();
 	}
 	EXPECT_EQ(text.find("no class CBasePlayer"), std::string::npos) << text;
+	EXPECT_NE(text.find("The client has no class CZYRPlayer: its entities arrive as CBasePlayer"), std::string::npos)
+		<< text;
 	const std::string report = Run("cl_report_entities");
 	EXPECT_NE(report.find("   1 CBasePlayer "), std::string::npos) << report;
 }

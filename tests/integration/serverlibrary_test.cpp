@@ -54,7 +54,7 @@ std::vector<std::string> ExpectedAsks(bool dedicated)
 		"engine:IEngineSoundServer003", "engine:SpatialPartition001", "engine:VModelInfoServer001",
 		"engine:EngineTraceServer003", "fs:VFileSystem017", "engine:GAMEEVENTSMANAGER002", "engine:VDataCache003",
 		"engine:VSoundEmitter002", "engine:ServerUploadGameStats001", "engine:MDLCache004",
-		"engine:ISERVERPLUGINHELPERS001", "engine:SceneFileCache001"};
+		"engine:ISERVERPLUGINHELPERS001", "engine:SceneFileCache001", "engine:VModelMaterials001"};
 	if (!dedicated)
 	{
 		asks.push_back("engine:VEngineVGui001");

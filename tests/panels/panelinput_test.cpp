@@ -129,4 +129,79 @@ TEST_F(PanelInputTest, MouseInputOffStopsPressesButNotKeys)
 	EXPECT_FALSE(Root()->IsWithinMouseCapture());
 	System().Services().SetMouseCapture(0);
 }
+// The engine's input (the console's vgui_* commands) as messages, in the
+// next panel frame.
+TEST_F(PanelInputTest, EngineInputReachesThePanelUnderTheCursorAndTheKeyFocus)
+{
+	CRecordingPanel *a = Make(Root(), "a");
+	a->PlaceAndResize(10, 10, 100, 50);
+	CRecordingPanel *b = Make(Root(), "b");
+	b->PlaceAndResize(200, 10, 100, 50);
+	System().QueueInput(CHostVGui::INPUT_CURSOR, 20, 25);
+	System().QueueInput(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_LEFT);
+	System().QueueInput(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_LEFT);
+	System().QueueInput(CHostVGui::INPUT_KEY_PRESS, vgui::KEY_A);
+	System().QueueInput(CHostVGui::INPUT_WHEEL, -2);
+	EXPECT_TRUE(a->m_Log.empty());
+	RunFrame();
+	EXPECT_EQ(a->m_Log, (std::vector<std::string>{"CursorEntered", "CursorMoved 10 15", "MousePressed 0",
+							"MouseReleased 0", "KeyCodeTyped 11", "MouseWheeled -2"}));
+	EXPECT_EQ(System().Services().GetFocus(), a->GetEnginePanel());
+	EXPECT_TRUE(System().Services().IsKeyDown(vgui::KEY_A));
+
+	// To b: a is left; the key focus stays until b is pressed.
+	a->m_Log.clear();
+	System().QueueInput(CHostVGui::INPUT_CURSOR, 250, 20);
+	System().QueueInput(CHostVGui::INPUT_KEY_RELEASE, vgui::KEY_A);
+	RunFrame();
+	EXPECT_EQ(a->m_Log, std::vector<std::string>{"CursorExited"});
+	EXPECT_EQ(b->m_Log, (std::vector<std::string>{"CursorEntered", "CursorMoved 50 10"}));
+	EXPECT_FALSE(System().Services().IsKeyDown(vgui::KEY_A));
+	System().QueueInput(CHostVGui::INPUT_MOUSE_DOUBLE, vgui::MOUSE_RIGHT);
+	RunFrame();
+	EXPECT_EQ(b->m_Log.back(), "MouseDoublePressed 1");
+	EXPECT_EQ(System().Services().GetFocus(), b->GetEnginePanel());
+
+	// The hovered panel is deleted: the next move enters the root's panel
+	// without a word to the dead one; a key without a focus is unhandled.
+	delete b;
+	System().QueueInput(CHostVGui::INPUT_CURSOR, 400, 300);
+	System().QueueInput(CHostVGui::INPUT_KEY_PRESS, vgui::KEY_B);
+	RunFrame();
+	EXPECT_EQ(System().PanelAt(400, 300), Root()->GetEnginePanel());
+	EXPECT_EQ(System().Services().UnhandledKeys(), std::vector<vgui::KeyCode>{vgui::KEY_B});
+}
+
+TEST_F(PanelInputTest, APopupInFrontTakesTheCursorAndNamedPanelsAreFound)
+{
+	CRecordingPanel *under = Make(Root(), "under");
+	under->PlaceAndResize(0, 0, 200, 200);
+	CRecordingPanel *popup = Make(Root(), "popup");
+	popup->PlaceAndResize(50, 50, 50, 50);
+	System().MakePopup(popup->GetEnginePanel());
+	EXPECT_EQ(System().PanelAt(60, 60), popup->GetEnginePanel());
+	EXPECT_EQ(System().PanelAt(10, 10), under->GetEnginePanel());
+	popup->SetVisibleState(false);
+	EXPECT_EQ(System().PanelAt(60, 60), under->GetEnginePanel());
+	EXPECT_EQ(System().FindNamedPanel("popup"), popup->GetEnginePanel());
+	EXPECT_EQ(System().FindNamedPanel("nothing"), 0u);
+}
+
+// The client library is going: its panels are forgotten unread, with the
+// messages posted to them.
+TEST_F(PanelInputTest, ReleasingTheClientPanelsFreesTheirSlotsAndMessages)
+{
+	const int engineOwn = System().LivePanelCount() - 1;
+	CRecordingPanel *panel = Make(Root(), "p");
+	panel->PostMessageToPanel(panel, new KeyValues("Command", "command", "x"), 1.0f);
+	System().QueueInput(CHostVGui::INPUT_CURSOR, 5, 5);
+	System().ReleaseClientPanels();
+	EXPECT_EQ(System().LivePanelCount(), engineOwn);
+	EXPECT_EQ(System().PendingMessageCount(), 0);
+	RunFrame();
+	EXPECT_TRUE(panel->m_Log.empty());
+	delete panel;
+	delete m_pRoot;
+	m_pRoot = nullptr;
+}
 } // namespace

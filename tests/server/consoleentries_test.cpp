@@ -171,6 +171,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"violence_agibs", "1", 0x0, "Show alien gib entities"},
 	// Game rules, teams, voice, the broadcast director.
 	{"kill", nullptr, 0x0, "kills the player"},
+	{"use", nullptr, 0x0, "Use a particular weapon\t\nArguments: <weapon_name>"},
 	{"skill", "0", 0x0, nullptr},
 	{"mp_flashlight", "0", 0x100, nullptr},
 	{"old_radiusdamage", "0.0", 0x2000, nullptr},
@@ -248,6 +249,10 @@ const ConsoleEntry kServerEntries[] = {
 	{"prop_debug", nullptr, 0x4000,
 		"Toggle prop debug mode. If on, props will show colorcoded bounding boxes. Red means ignore all damage. "
 		"White means respond physically to damage but never break. Green maps health in the range of 100 down to 1."},
+	{"debug_physimpact", "0", 0x0, nullptr},
+	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
+	{"g_debug_ragdoll_removal", "0", 0x6000, nullptr},
+	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
 	// Players, combat characters, weapons, lag compensation.
 	{"ai_force_serverside_ragdoll", "0", 0x0, nullptr},
 	{"ai_use_visibility_cache", "1", 0x0, nullptr},
@@ -262,6 +267,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"sk_player_leg", "1", 0x0, nullptr},
 	{"player_old_armor", "0", 0x0, nullptr},
 	{"mp_forcecamera", "0", 0x2000, "Restricts spectator modes for dead players"},
+	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"sv_unlag", "1", 0x0, "Enables player lag compensation"},
 	{"sv_maxunlag", "1.0", 0x0, "Maximum lag compensation in seconds", true, 0.0f, 1.0f},
 	{"sv_lagflushbonecache", "1", 0x0, "Flushes entity bone cache on lag compensation"},
@@ -488,6 +494,12 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
+	// Dynamic props and small brush entities.
+	{"prop_dynamic_create", nullptr, 0x4000,
+		"Creates a dynamic prop with a specific .mdl aimed away from where the player is looking.\n\tArguments: "
+		"{.mdl name}"},
+	{"ent_rotate", nullptr, 0x4000, "Rotates an entity by a specified # of degrees"},
+	{"test_entity_blocker", nullptr, 0x4000, "Test command that drops an entity blocker out in front of the player."},
 };
 } // namespace
 

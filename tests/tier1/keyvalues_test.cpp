@@ -3,6 +3,7 @@
 #include <string>
 
 #include "keyvaluestest.h"
+#include "tier0/memalloc.h"
 #include "tier1/keyvalues.h"
 
 TEST(KeyValues, ReadingAsTextConvertsTheKey)
@@ -182,4 +183,18 @@ TEST(KeyValues, CopiesAreDeepAndIndependent)
 	kv->CopyChildren(target.get());
 	EXPECT_STREQ(target->ReadString("s/t"), "changed");
 	EXPECT_EQ(target->ReadInt("n"), 3);
+}
+
+// A key's texts come from the engine allocator, which every library shares:
+// a key a game library made can be freed by the engine (a message posted to
+// a panel that is gone), whose own operator new is another.
+TEST(KeyValues, TextsComeFromTheEngineAllocator)
+{
+	KeyValues *kv = new KeyValues("k");
+	const int64 blocks = g_pMemAlloc->LiveBlocks();
+	kv->SetOwnString("a text");
+	EXPECT_EQ(g_pMemAlloc->LiveBlocks(), blocks + 1);
+	kv->SetOwnString("another");
+	EXPECT_EQ(g_pMemAlloc->LiveBlocks(), blocks + 1);
+	kv->Destroy();
 }

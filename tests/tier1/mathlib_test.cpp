@@ -8,6 +8,7 @@
 
 #include "mathtest.h"
 #include "tier1/mathlib.h"
+#include "tier1/remapvalue.h"
 #include "tier1/mathlib_impl.h"
 #include "tier1/mathlib_sse.h"
 #include "tier1/vector.h"
@@ -365,4 +366,22 @@ TEST(MathScalar, DenormalsAndRemap)
 	EXPECT_EQ(LinearRemap(10, 20, 0, 1, 0.5f), 15.0f);
 	EXPECT_EQ(LinearRemap(10, 20, 0, 1, 2.0f), 30.0f);  // not clamped
 	EXPECT_EQ(LinearRemap(0, 100, 4, 2, 3.0f), 50.0f);
+}
+
+TEST(MathLib, RemapValueClampedClampsAndSurvivesAnEmptyRange)
+{
+	struct Case { float value, a, b, c, d, expected; } cases[] = {
+		{ 5, 0, 10, 0, 100, 50 },
+		{ -5, 0, 10, 0, 100, 0 },     // below the range: c
+		{ 15, 0, 10, 0, 100, 100 },   // above: d
+		{ 150, 200, 150, 0, 1, 1 },   // reversed range (a falloff): nearer is stronger
+		{ 200, 200, 150, 0, 1, 0 },
+		{ 175, 200, 150, 0, 1, 0.5f },
+		{ 70, 60, 80, 1, 0, 0.5f },   // falling output
+		{ 3, 0, 0, 0, 1, 1 },         // radius 0: full strength, no division
+		{ 0, 0, 0, 0, 1, 1 },
+	};
+	for (const Case &k : cases)
+		EXPECT_FLOAT_EQ(RemapValueClamped(k.value, k.a, k.b, k.c, k.d), k.expected) << k.value << " in " << k.a << ".." << k.b;
+	EXPECT_EQ(RemapValueClamped(std::nanf(""), 0, 10, 2, 4), 2.0f);
 }

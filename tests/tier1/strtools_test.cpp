@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <climits>
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "spewcapture.h"
+#include "tier1/generichash.h"
 #include "tier1/strtools.h"
 
 namespace
@@ -802,4 +805,32 @@ TEST(StrTools, MakeAbsolutePath)
 
 	EXPECT_FATAL_ERROR(V_MakeAbsolutePath(buf, sizeof(buf), "/a/../../b"), "V_MakeAbsolutePath: tried to \"..\" past the root.");
 	EXPECT_FATAL_ERROR(V_MakeAbsolutePath(buf, 2, "file.txt"), "V_MakeAbsolutePath: _getcwd failed.");
+}
+
+// Under a Latin-1 locale the C library folds 0xC4 and 0xE4 together; the
+// foundation library's case folding stays ASCII whatever the locale.
+TEST(StrTools, CaseFoldingIgnoresTheLocale)
+{
+	const char *candidates[] = {"de_DE.ISO-8859-1", "de_DE", "en_US.ISO-8859-1", "en_US"};
+	const char *found = nullptr;
+	for (const char *candidate : candidates)
+	{
+		if (setlocale(LC_CTYPE, candidate) && tolower(0xC4) == 0xE4)
+		{
+			found = candidate;
+			break;
+		}
+	}
+	if (!found)
+	{
+		setlocale(LC_CTYPE, "C");
+		GTEST_SKIP() << "no Latin-1 locale is installed";
+	}
+	char text[] = "\xC4" "Bc";
+	EXPECT_EQ(V_FindNoCase(text, "\xE4"), nullptr);
+	EXPECT_EQ(V_FindNoCase(text, "bC"), text + 1);
+	EXPECT_STREQ(V_ToLower(text), "\xC4" "bc");
+	EXPECT_NE(Hash32_TextNoCase("\xC4"), Hash32_TextNoCase("\xE4"));
+	EXPECT_NE(Hash16_TextNoCase("\xC4"), Hash16_TextNoCase("\xE4"));
+	setlocale(LC_CTYPE, "C");
 }

@@ -38,6 +38,7 @@ C_BaseEntity::C_BaseEntity()
 	  m_iTextureFrameIndex(0), m_DebugBoxFlags(0), m_DataChangeEventRef(-1), m_ParentedListIndex(-1), m_fClipPlane{}, m_bEnableClipPlane(false),
 	  m_InterpolationListHandle(INVALID_LIST_HANDLE), m_TeleportListHandle(INVALID_LIST_HANDLE), m_flFriction(1.0f),
 	  m_flGravity(0), m_vecBaseVelocity(0, 0, 0), m_nWaterLevel(0), m_nWaterType(0), m_nNextThinkTick(-1),
+	  m_nTouchStamp(0), m_nSimulationTick(-1),
 	  m_bPredictionEligible(false), m_bIsPredictionActive(false), m_pOriginalData(nullptr), m_pIntermediateData{},
 	  m_pPredictionContext(nullptr), m_bRemovalPending(false), m_nRemovalPacket(0)
 {
@@ -51,6 +52,7 @@ C_BaseEntity::~C_BaseEntity()
 {
 	// Nothing may go on naming the entity: its standers leave it, it leaves
 	// its ground, and its data objects go.
+	RemoveTouchedList(this);
 	RemoveGroundList(this);
 	ChangeGroundEntity(nullptr);
 	DestroyAllDataObjects();

@@ -89,6 +89,7 @@ struct ReceivePropTable;
 
 // What an entity made by prediction keeps of its making.
 struct EmitSoundParams;
+struct touchlink_t;
 class IRecipientFilter;
 
 struct PredictionCreationRecord
@@ -475,6 +476,44 @@ public:
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);
 
+	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
+	// parent simulates first; an entity simulates at most once per engine
+	// tick (its simulation tick); then its due thinks run. Players override
+	// it to run their commands.
+	virtual void PhysicsSimulate();
+	// The start of every simulation: the move parent simulates; false when
+	// the entity already simulated in this engine tick, else the tick is
+	// stored.
+	bool BeginTickSimulation();
+	// The due thinks of a kind (0 all, 1 the default think only, 2 the
+	// contexts only; the entity has only the default think): the default
+	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
+	// cleared (-1) and RunThink runs. False when a think it ran marked the
+	// entity for removal.
+	bool RunThinkFunctions(int kind);
+	// The entity's current think; the base has none.
+	virtual void RunThink() {}
+	// Takes the last networked origin and angles as the local ones (when
+	// they differ, or always when forced).
+	void ApplyNetworkedPlacement(bool force);
+	// Touches (baseentity_touch.cpp). Each entity's touch list names the
+	// entities it touches (links from one pool of 1024 that never grows).
+	// MarkAsTouched records or re-stamps the contact with other (none for
+	// itself, its parent or child, a no-touch entity, two non-solid triggers
+	// or one marked for removal; none when the pool is empty); a new contact
+	// of a solid entity or trigger with a non-trigger fires TouchBegins, and
+	// every seen contact HandleTouch. SetCheckUntouch(true) starts a new
+	// stamp; CheckForUntouch ends the contacts not seen since (TouchEnds on
+	// both sides) and switches the check off.
+	touchlink_t *MarkAsTouched(C_BaseEntity *other);
+	void MarkTouchingBoth(C_BaseEntity *other);
+	void SetCheckUntouch(bool check);
+	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
+	void CheckForUntouch();
+	virtual void TouchBegins(C_BaseEntity *other) {}
+	virtual void HandleTouch(C_BaseEntity *other) {}
+	virtual void TouchEnds(C_BaseEntity *other) {}
+
 	const CBaseHandle &GetRefEHandle() const { return m_RefEHandle; }
 	int GetEngineFlags() const { return m_iEFlags; }
 	void SetEngineFlags(int flags) { m_iEFlags = flags; }
@@ -586,6 +625,10 @@ public:
 	unsigned char m_nWaterLevel;
 	unsigned char m_nWaterType;
 	int m_nNextThinkTick;
+	// The stamp of the contacts seen since the last untouch check.
+	int m_nTouchStamp;
+	// The engine tick of the last simulation; -1 lets it simulate again.
+	int m_nSimulationTick;
 	// Prediction.
 	bool m_bPredictionEligible;
 	bool m_bIsPredictionActive;
@@ -598,6 +641,13 @@ public:
 protected:
 	CBaseHandle m_RefEHandle;
 };
+
+// Touch links: the entity's side of a contact ends (other's link to the
+// entity ends too); the whole list of a torn-down entity goes, each other
+// side ending its contact; links in use, of the pool's 1024.
+void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other);
+void RemoveTouchedList(C_BaseEntity *entity);
+int TouchLinksInUse();
 
 // Ground links: the entities standing on an entity, in the ground's list.
 struct groundlink_t;

@@ -1135,9 +1135,6 @@ struct EntityCoreServices
 {
 	// The player adds its own response criteria (CBasePlayer::AddPlayerCriteria).
 	void (*m_pfnAddPlayerCriteria)(CBaseEntity *player, AI_ResponseCriteria &criteria);
-	// Starts a scene file as an instanced scene (StartInstancedScene, actor
-	// or none).
-	void (*m_pfnStartInstancedScene)(CBaseEntity *actor, const char *sceneFile);
 	// Bullets and entity utility services (baseentity_bullets.cpp,
 	// baseentity_services.cpp).
 	// A character's shot for the AI shot statistics ("ai_shot_stats").

@@ -245,6 +245,8 @@ struct CStartupWorld
 		expected.push_back("fs:VFileSystem017");
 		for (const char *name : ENGINE_INTERFACES_SECOND)
 			expected.push_back(std::string("engine:") + name);
+		// Optional: breakable glass asks a model's materials; none answers here.
+		expected.push_back("engine:VModelMaterials001");
 		if (!dedicated)
 		{
 			expected.push_back("engine:VEngineVGui001");

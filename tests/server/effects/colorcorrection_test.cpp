@@ -79,3 +79,26 @@ TEST_F(ColorCorrectionTest, LongFileNamesAreCut)
 	CColorCorrectionVolume *volume = SpawnTrigger<CColorCorrectionVolume>("color_correction_volume", 0, {{"filename", longName}});
 	EXPECT_EQ(std::string(volume->m_lookupFilename), longName.substr(0, 259));
 }
+
+TEST_F(ColorCorrectionTest, VolumeAdmitsOnlyTheSinglePlayerHost)
+{
+	// The player first: client 1's edict must be free when it is reserved.
+	CBasePlayer *host = Player(1);
+	CColorCorrectionVolume *volume = Volume("1");
+	CBaseEntity *crate = Make<CBaseEntity>("info_target");
+	ASSERT_EQ(host->EntityIndex(), 1);
+	ASSERT_EQ(UTIL_SinglePlayerHost(), host);
+	EXPECT_TRUE(volume->AdmitsToucher(host));
+	EXPECT_FALSE(volume->AdmitsToucher(crate));
+	EXPECT_FALSE(volume->AdmitsToucher(nullptr));
+
+	// With more than one client slot there is no single-player host: nobody.
+	m_Engine.Globals().m_nMaxClients = 2;
+	EXPECT_FALSE(volume->AdmitsToucher(host));
+
+	// Its own touch hooks do not consult the admission: any toucher moves the weights.
+	m_Engine.Globals().m_nMaxClients = 1;
+	volume->m_Weight = 0.25f;
+	volume->TouchBegins(crate);
+	EXPECT_FLOAT_EQ(volume->m_LastEnterWeight, 0.25f);
+}

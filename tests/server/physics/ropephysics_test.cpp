@@ -92,3 +92,74 @@ TEST(RopePhysics, SpringsOnlyPull)
 	rope.ResizeChain(50);
 	EXPECT_EQ(rope.NodeCount(), 10);
 }
+
+TEST(RopePhysics, SegmentLimitsDecideOnlyAtSpringLengthZero)
+{
+	CRopePhysics<10> rope;
+	rope.ResizeChain(2);
+	rope.AssignSpringLength(0.0f);
+	rope.AssignSegmentLimit(0, 5.0f);
+	EXPECT_EQ(rope.SpringLength(), 0.0f);
+	SimplePhysicsNode *nodes = rope.GetNodes();
+
+	// Within the limit: left alone.
+	nodes[0].m_vecPos.Init(0, 0, 0);
+	nodes[1].m_vecPos.Init(5, 0, 0);
+	rope.SatisfyConstraints(nodes, 2);
+	EXPECT_EQ(nodes[1].m_vecPos, Vector(5, 0, 0));
+
+	// Beyond it: pulled to the spring length 0, so the nodes meet.
+	nodes[1].m_vecPos.Init(8, 0, 0);
+	rope.SatisfyConstraints(nodes, 2);
+	EXPECT_EQ(nodes[0].m_vecPos, Vector(4, 0, 0));
+	EXPECT_EQ(nodes[1].m_vecPos, Vector(4, 0, 0));
+}
+
+TEST(RopePhysics, WithoutDelegateOnlyTheDampedVelocityMoves)
+{
+	CRopePhysics<10> rope;
+	rope.ResizeChain(2);
+	rope.AssignSpringLength(100.0f);
+	SimplePhysicsNode *nodes = rope.GetNodes();
+	nodes[0].m_vecPos.Init(0, 0, 1);
+	nodes[0].m_vecPrevPos.Init(0, 0, 0);
+	nodes[1].m_vecPos.Init(10, 0, 0);
+	nodes[1].m_vecPrevPos.Init(10, 0, 0);
+	rope.ResetClock();
+	rope.Advance(0.02f);  // one step
+	EXPECT_FLOAT_EQ(nodes[0].m_vecPos.z, 1.98f);
+	EXPECT_EQ(nodes[1].m_vecPos, Vector(10, 0, 0));
+}
+
+TEST(RopePhysics, FindHangSlack)
+{
+	struct Case
+	{
+		Vector start, end;
+		float hang;
+		float expectedLength, expectedSlack;
+	} cases[] = {
+		// Sag never below 0: one unit shorter each of the 151 steps.
+		{Vector(0, 0, 0), Vector(100, 0, 0), 0.0f, 100.0f, -51.0f},
+		// A sag no rope reaches: one unit longer each step.
+		{Vector(0, 0, 0), Vector(100, 0, 0), 1.0e6f, 100.0f, 251.0f},
+		{Vector(0, 0, 50), Vector(0, 120, 50), 0.0f, 120.0f, -51.0f},
+	};
+	for (const Case &c : cases)
+	{
+		float length = 0, slack = 0;
+		FindHangSlack(c.start, c.end, 10, c.hang, length, slack);
+		EXPECT_FLOAT_EQ(length, c.expectedLength);
+		EXPECT_FLOAT_EQ(slack, c.expectedSlack) << "hang " << c.hang;
+	}
+
+	// The sag is measured from the lower end, over every node (the upper end
+	// too): ends at heights 0 and 50 sag 50 at once, so a hang of 20 only
+	// shortens, while one of 60 settles between the extremes.
+	float length = 0, slack = 0;
+	FindHangSlack(Vector(0, 0, 0), Vector(200, 0, 50), 10, 20.0f, length, slack);
+	EXPECT_FLOAT_EQ(slack, -51.0f);
+	FindHangSlack(Vector(0, 0, 0), Vector(200, 0, 50), 10, 60.0f, length, slack);
+	EXPECT_GT(slack, -51.0f);
+	EXPECT_LT(slack, 251.0f);
+}

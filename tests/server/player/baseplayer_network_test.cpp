@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "entitytest.h"
 #include "server/core/net/sendtable.h"
 #include "server/player/baseplayer.h"
 
@@ -41,5 +42,28 @@ TEST(PlayerSendTables, OnlyTheLowNineFlagBitsGoOut)
 	SendProxyValue out = {};
 	flags->m_pfnValueProxy(flags, nullptr, &value, &out, 0, 0);
 	EXPECT_EQ(out.m_Int, 0x2);
+}
+
+// The local table (tick base, velocity ...) goes to the player's own client
+// only: for every other client the table proxy leaves no recipient.
+class PlayerNetworkTest : public EntityTest<>
+{
+};
+
+TEST_F(PlayerNetworkTest, LocalDataReachesOnlyTheOwnClient)
+{
+	const SendProp *local = nullptr;
+	for (int i = 0; i < DT_BasePlayer.m_nProps; ++i)
+		if (std::string(DT_BasePlayer.m_pProps[i].m_pszName) == "localdata")
+			local = &DT_BasePlayer.m_pProps[i];
+	ASSERT_NE(local, nullptr);
+	m_Context.ReserveEdict(3);
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	ASSERT_EQ(player->EntityIndex(), 3);
+	SendProxyRecipients recipients;
+	recipients.SetAllRecipients();
+	EXPECT_NE(local->m_pfnTableProxy(local, player, player, &recipients, 3), nullptr);
+	for (int client = 0; client < 256; ++client)
+		EXPECT_EQ(recipients.IsRecipient(client), client == 2) << client;
 }
 } // namespace

@@ -19,7 +19,8 @@
 // - Notices: the edict-flags notices are recorded in EdictFlagNotices().
 // - Visibility: BuildEntityClusterList copies the record set with
 //   SetVisibility() for that edict and counts the rebuilds; the head-node
-//   test answers what SetHeadnodeVisible() says; areas are connected when
+//   test answers what SetHeadnodeVisible() says, the box test what
+//   SetBoxesVisible() says (nothing by default); areas are connected when
 //   they are equal or a pair was added with ConnectAreas().
 // - Traces: TraceRay records each call (ray, mask, filter) and answers the
 //   result scripted with SetTraceResult(): when the scripted hit entity is
@@ -138,6 +139,10 @@ public:
 	void RemoveEdict(ServerEdict *edict) override;
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
+	bool CheckBoxInPVS(const Vector &mins, const Vector &maxs, const uint8 *visibleSet, int size) override
+	{
+		return m_bBoxesVisible;
+	}
 	bool CheckAreasConnected(int area1, int area2) override;
 	void GetClientsInSet(bool audible, const Vector &origin, uint32 *clientBits) override;
 	int Cmd_Argc() override;
@@ -471,6 +476,7 @@ public:
 	void SetVisibility(int edictIndex, const EntityVisibilityInfo &info);
 	int ClusterListRebuilds() const { return m_nClusterListRebuilds; }
 	void SetHeadnodeVisible(bool visible) { m_bHeadnodeVisible = visible; }
+	void SetBoxesVisible(bool visible) { m_bBoxesVisible = visible; }
 	int HeadnodeChecks() const { return m_nHeadnodeChecks; }
 	void ConnectAreas(int area1, int area2);
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
@@ -528,6 +534,7 @@ private:
 	std::map<int, EntityVisibilityInfo> m_Visibility;
 	int m_nClusterListRebuilds = 0;
 	bool m_bHeadnodeVisible = false;
+	bool m_bBoxesVisible = false;
 	int m_nHeadnodeChecks = 0;
 	std::set<std::pair<int, int>> m_ConnectedAreas;
 	bool m_bDedicated = false;

@@ -42,7 +42,8 @@ public:
 
 	bool IsAsleep() const override { return m_bAsleep; }
 	const CPhysCollide *GetCollisionModel() const override { return &m_Model; }
-	float GetSphereRadius() const override { return 0.0f; }
+	float GetSphereRadius() const override { return m_flSphereRadius; }
+	void SetSphereRadius(float radius) { m_flSphereRadius = radius; }
 	bool IsStatic() const override { return m_bStatic; }
 	bool IsMoveable() const override { return !m_bStatic && m_bMotionEnabled; }
 	void *GetGameData() const override { return m_pGameData; }
@@ -82,6 +83,7 @@ public:
 
 private:
 	CPhysCollide m_Model;
+	float m_flSphereRadius = 0.0f;  // a sphere: its radius (its model is the bounding cube)
 	int m_nMaterialIndex;
 	Vector m_vecOrigin;
 	QAngle m_angAngles;
@@ -128,6 +130,18 @@ public:
 		const QAngle &angles, PhysObjectParams *params) override;
 	IPhysicsObject *CreatePolyObjectStatic(const CPhysCollide *model, int materialIndex, const Vector &origin,
 		const QAngle &angles, PhysObjectParams *params) override;
+	// A sphere: an object whose model is the cube around it, answering its radius.
+	IPhysicsObject *CreateSphereObject(float radius, int materialIndex, const Vector &origin, const QAngle &angles,
+		PhysObjectParams *params, bool isStatic) override
+	{
+		if (!(radius > 0.0f))
+			return nullptr;
+		const CPhysCollide cube(Vector(-radius, -radius, -radius), Vector(radius, radius, radius));
+		IPhysicsObject *object = CreateObject(&cube, materialIndex, origin, angles, params, isStatic);
+		if (object)
+			static_cast<CStandInPhysicsObject *>(object)->SetSphereRadius(radius);
+		return object;
+	}
 	// An object of another environment (or none of any) is reported and left.
 	void DestroyObject(IPhysicsObject *object) override;
 	int GetActiveObjectCount() const override;

@@ -84,7 +84,7 @@ REGISTER_ENTITY_FACTORY(scripted_sequence, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(phys_slideconstraint, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
-REGISTER_ENTITY_FACTORY(light_spot, CSpotLight);
+REGISTER_ENTITY_FACTORY(map_test_spot, CSpotLight);
 } // namespace
 
 BEGIN_DATADESC(CMapTestEntity)
@@ -344,7 +344,7 @@ TEST_F(MapEntitiesTest, TheWorldAndLightsSpawnAtOnceAndKeysAreRead)
 {
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"first\" }\n"
-		"{ \"classname\" \"light_spot\" \"targetname\" \"lamp\" \"parentname\" \"first\" }\n"
+		"{ \"classname\" \"map_test_spot\" \"targetname\" \"lamp\" \"parentname\" \"first\" }\n"
 		"{ \"classname\" \"map_test_world\" \"parentname\" \"first\" \"origin\" \"1 2 3\" \"note\" \"{ // }\" }\n";
 	MapEntity_ParseAllEntities(map);
 	EXPECT_EQ(Spawns(), (std::vector<std::string>{"lamp", "map_test_world", "first"}));

@@ -3,6 +3,7 @@
 // the committed change and the game's own rules, which never change level.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "server/mapents/triggers/changelevel.h"
@@ -40,9 +41,9 @@ protected:
 		int GetCapabilityFlags() override { return m_nCaps; }
 		int m_nCaps = 0;
 	};
-	CCapable *Capable(int caps, const Vector &origin)
+	CCapable *Capable(int caps, const Vector &origin, const char *name = nullptr)
 	{
-		CCapable *entity = Make<CCapable>("info_target");
+		CCapable *entity = Make<CCapable>("info_target", name);
 		entity->m_nCaps = caps;
 		entity->CollisionProp()->SetSolidKind(SOLID_BBOX);
 		entity->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
@@ -137,6 +138,37 @@ TEST_F(ChangeLevelTest, DebugTransitionsIsADryRun)
 	Input(change, "ChangeLevel");
 	EXPECT_TRUE(m_Engine.LevelChanges().empty());
 	EXPECT_NE(spew.Text().find("CHANGE LEVEL: test_room2 room_link\n"), std::string::npos) << spew.Text();
+}
+
+TEST_F(ChangeLevelTest, DebugTransitionsTwoTellsAboutEveryEntityTried)
+{
+	CBaseEntity *landmark = Landmark("room_link", Vector(0, 0, 0));
+	CChangeLevel *change = Change("test_room2", "room_link");
+	change->ActivateOnLevelStart();
+	CCapable *crossing = Capable(FCAP_ACROSS_TRANSITION, Vector(10, 0, 0), "crossing");
+	Capable(0, Vector(20, 0, 0), "staying");
+	m_Engine.SetBoxesVisible(true);
+	g_debug_transitions.SetIntValue(2);
+	Input(change, "ChangeLevel"); // the dry run names the landmark being debugged
+
+	CSpewCapture spew;
+	CBaseEntity *entities[16];
+	int flags[16];
+	const int count = CChangeLevel::CollectCrossingEntities(landmark, "room_link", entities, flags, 16);
+	m_Engine.SetBoxesVisible(false);
+	// Every entity with an edict is seen; of the two, only the one that may
+	// cross is taken, as movable.
+	CBaseEntity **end = entities + count;
+	CBaseEntity **found = std::find(entities, end, static_cast<CBaseEntity *>(crossing));
+	ASSERT_NE(found, end);
+	EXPECT_EQ(flags[found - entities], FENTTABLE_MOVEABLE);
+	EXPECT_EQ(std::find_if(entities, end, [](CBaseEntity *e) { return e->TargetNameMatches("staying"); }), end);
+	const std::string text = spew.Text();
+	EXPECT_NE(text.find("Trying info_target (crossing): ADDED.\n"), std::string::npos) << text;
+	EXPECT_NE(text.find("Trying info_target (staying): IGNORED, no across_transition flag & no globalname\n"),
+		std::string::npos)
+		<< text;
+	EXPECT_TRUE(m_Engine.LevelChanges().empty());
 }
 
 TEST_F(ChangeLevelTest, DeathmatchRulesNeverChangeTheLevel)

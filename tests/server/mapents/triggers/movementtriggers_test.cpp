@@ -36,12 +36,17 @@ TEST_F(MovementTriggerTest, PushGivesABaseVelocityAndOverlappingPushesAdd)
 	Enter(push, player);
 	ExpectVector(player->m_vecBaseVelocity, Vector(0, 200, 0));
 	EXPECT_TRUE(player->m_fFlags & FL_BASEVELOCITY);
-	player->m_fFlags |= FL_ONGROUND;
+	// Standing on a floor entity.
+	CBaseEntity *floor = Make<CBaseEntity>("info_target");
+	player->AssignGroundEntity(floor);
+	ASSERT_TRUE(player->m_fFlags & FL_ONGROUND);
 	const float z = player->CurrentAbsOrigin().z;
 	Enter(up, player);
 	// Speed 0 is 100; both pushes add.
 	ExpectVector(player->m_vecBaseVelocity, Vector(0, 200, 100));
 	EXPECT_FLOAT_EQ(player->CurrentAbsOrigin().z, z + 1.0f) << "an upward push lifts off the ground";
+	EXPECT_FALSE(player->m_fFlags & FL_ONGROUND);
+	EXPECT_EQ(player->GroundEntity(), nullptr);
 }
 
 TEST_F(MovementTriggerTest, PushOnceKicksTheFirstAndIsGone)

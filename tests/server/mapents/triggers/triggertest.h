@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "game_shared/entity/entitydataobjects.h"
 #include "movertest.h"
 #include "server/animation/baseanimating.h"
 #include "server/player/baseplayer.h"
@@ -24,6 +25,9 @@ protected:
 	{
 		MoverTest::SetUp();
 		m_Engine.Globals().m_nMaxClients = 2;
+		// Touch links live in the data-object stores: a suite run alone
+		// must not depend on an earlier one having made them.
+		g_DataObjectAccessSystem.InitSystem();
 	}
 
 	// A trigger of the class over a 64-unit box at the origin, its spawn

@@ -1,0 +1,53 @@
+// C_BaseEntity: simulation of one tick and the default think.
+#include <cmath>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+
+namespace
+{
+// The engine tick of the current time.
+int CurrentTick()
+{
+	if (!gpGlobals || gpGlobals->m_flIntervalPerTick <= 0.0f)
+		return 0;
+	return static_cast<int>(std::floor(gpGlobals->m_flCurTime / gpGlobals->m_flIntervalPerTick + 0.5f));
+}
+} // namespace
+
+bool C_BaseEntity::BeginTickSimulation()
+{
+	if (C_BaseEntity *parent = GetMoveParentEntity())
+		parent->PhysicsSimulate();
+	const int tick = gpGlobals ? gpGlobals->m_nTickCount : 0;
+	if (m_nSimulationTick == tick)
+		return false;
+	m_nSimulationTick = tick;
+	return true;
+}
+
+void C_BaseEntity::PhysicsSimulate()
+{
+	if (BeginTickSimulation())
+		RunThinkFunctions(0);
+}
+
+bool C_BaseEntity::RunThinkFunctions(int kind)
+{
+	if (kind == 2)
+		return !IsMarkedForDeletion();
+	if (m_nNextThinkTick > 0 && m_nNextThinkTick <= CurrentTick())
+	{
+		m_nNextThinkTick = -1;
+		RunThink();
+	}
+	return !IsMarkedForDeletion();
+}
+
+void C_BaseEntity::ApplyNetworkedPlacement(bool force)
+{
+	if (force || m_vecOrigin != m_vecNetworkOrigin)
+		SetLocalPosition(m_vecNetworkOrigin);
+	if (force || m_angRotation != m_angNetworkAngles)
+		SetLocalOrientation(m_angNetworkAngles);
+}

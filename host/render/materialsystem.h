@@ -1,0 +1,265 @@
+// The host's material system: materials from game/materials/NAME.tmat (our
+// key-value text, host/TMAT.md) or from key values the client builds,
+// their typed variables, textures from game/materials/NAME.tga, procedural
+// textures and render targets in any image format, the engine's named
+// targets, and the render state (target and viewport stack, clears, pixel
+// reads, fog, tone-mapping scale). Pixels live in each target's own format;
+// the back buffer is RGBA8888 with a float depth per pixel.
+//
+// The hardware configuration answers from the host's settings
+// "host_mat_dxlevel" (90), "host_mat_hdrtype" (0) and
+// "host_mat_refuse_hdr_targets" (0: RGBA16161616 and RGBA16161616F render
+// targets are made; 1: they are refused, as on hardware without them).
+//
+// Objects live as long as the material system: reference counts are kept
+// (tests read them) but reaching 0 frees nothing, so a pointer handed out
+// never dangles.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/imaterial.h"
+#include "engine/imaterialsystem.h"
+#include "engine/imaterialsystemhardwareconfig.h"
+#include "engine/imaterialvar.h"
+#include "engine/itexture.h"
+#include "host/core/hostapi.h"
+#include "tier1/imageformat.h"
+
+class CHostJournal;
+class IFileSystem;
+
+class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
+{
+public:
+	int GetDXSupportLevel() const override;
+	bool SupportsPixelShaders_2_0() const override;
+	HDRType_t GetHDRType() const override;
+	int MaxBlendMatrices() const override { return 4; }
+	// host_mat_refuse_hdr_targets.
+	bool RefusesHdrTargets() const;
+	// Registers (or removes) the three settings with the console.
+	static void RegisterSettings(bool registering);
+};
+
+class HOST_API CHostTexture final : public ITexture
+{
+public:
+	CHostTexture(const char *name, int width, int height, ImageFormat format, bool renderTarget, bool withDepth);
+
+	void IncrementReferenceCount() override { ++m_nReferences; }
+	void DecrementReferenceCount() override;
+	const char *GetName() const override { return m_Name.c_str(); }
+	int GetActualWidth() override { return m_nWidth; }
+	int GetActualHeight() override { return m_nHeight; }
+	int GetImageFormat() const override { return m_Format; }
+	bool IsRenderTarget() const override { return m_bRenderTarget; }
+
+	int References() const { return m_nReferences; }
+	// Gives the texture a new size and fresh zeroed pixels (and far depth
+	// when it has depth): the engine's targets that follow the screen.
+	void Resize(int width, int height);
+	int Width() const { return m_nWidth; }
+	int Height() const { return m_nHeight; }
+	ImageFormat Format() const { return m_Format; }
+	// The top level's pixels in the texture's format (mips follow them for
+	// loaded textures), and the depth of a target that has one (empty
+	// otherwise).
+	std::vector<uint8> &Pixels() { return m_Pixels; }
+	const std::vector<uint8> &Pixels() const { return m_Pixels; }
+	std::vector<float> &Depth() { return m_Depth; }
+
+private:
+	std::string m_Name;
+	int m_nWidth;
+	int m_nHeight;
+	ImageFormat m_Format;
+	bool m_bRenderTarget;
+	bool m_bWithDepth;
+	int m_nReferences = 0;
+	std::vector<uint8> m_Pixels;
+	std::vector<float> m_Depth;
+};
+
+class CHostMaterial;
+
+class HOST_API CHostMaterialVar final : public IMaterialVar
+{
+public:
+	CHostMaterialVar(const char *name) : m_Name(name) {}
+	~CHostMaterialVar();
+	CHostMaterialVar(const CHostMaterialVar &) = delete;
+	CHostMaterialVar &operator=(const CHostMaterialVar &) = delete;
+
+	const char *GetName() const override { return m_Name.c_str(); }
+	MaterialVarType_t GetType() const override { return m_Type; }
+	int VectorSize() const override { return m_Type == MATERIAL_VAR_TYPE_VECTOR ? m_nVectorSize : 0; }
+	float GetFloatValue() const override;
+	int GetIntValue() const override;
+	void GetVecValue(float *values, int count) const override;
+	const char *GetStringValue() const override { return m_String.c_str(); }
+	ITexture *GetTextureValue() const override;
+	void GetMatrixValue(float *values16) const override;
+	void SetFloatValue(float value) override;
+	void SetIntValue(int value) override;
+	void SetVecValue(const float *values, int count) override;
+	void SetVecValue(float x, float y, float z) override;
+	void SetStringValue(const char *value) override;
+	void SetTextureValue(ITexture *texture) override;
+	void SetMatrixValue(const float *values16) override;
+
+	// The value as the journal and the material dump write it: "1.5", "7",
+	// "[1 0 0]", a texture's name, a string, "matrix", "undefined".
+	std::string Describe() const;
+
+private:
+	void Reset(MaterialVarType_t type);
+
+	std::string m_Name;
+	MaterialVarType_t m_Type = MATERIAL_VAR_TYPE_UNDEFINED;
+	float m_Vector[16] = {};   // float, vector components or matrix
+	int m_nInt = 0;
+	int m_nVectorSize = 0;
+	std::string m_String;
+	ITexture *m_pTexture = nullptr; // holds one reference
+};
+
+class HOST_API CHostMaterial final : public IMaterial
+{
+public:
+	CHostMaterial(const char *name, const char *textureGroup, const char *shader, bool error);
+
+	void IncrementReferenceCount() override { ++m_nReferences; }
+	void DecrementReferenceCount() override;
+	const char *GetName() const override { return m_Name.c_str(); }
+	const char *GetTextureGroupName() const override { return m_Group.c_str(); }
+	IMaterialVar *FindVar(const char *name, bool *found, bool complain = true) override;
+	const char *GetShaderName() const override { return m_Shader.c_str(); }
+	void SetShader(const char *shaderName) override { m_Shader = shaderName ? shaderName : ""; }
+	void SetMaterialVarFlag(MaterialVarFlags_t flag, bool on) override;
+	bool GetMaterialVarFlag(MaterialVarFlags_t flag) const override { return (m_nFlags & flag) != 0; }
+	bool IsErrorMaterial() const override { return m_bError; }
+	int GetMappingWidth() override;
+	int GetMappingHeight() override;
+	bool NeedsPowerOfTwoFrameBufferTexture() override { return m_Shader == "Refract"; }
+
+	int References() const { return m_nReferences; }
+	// The variable of that name when the material has one with a value
+	// (null otherwise); never creates one.
+	CHostMaterialVar *FindDefinedVar(const char *name) const;
+	const std::vector<std::unique_ptr<CHostMaterialVar>> &Vars() const { return m_Vars; }
+	// A new variable (or the existing one) of that name.
+	CHostMaterialVar *AddVar(const char *name);
+
+private:
+	std::string m_Name;
+	std::string m_Group;
+	std::string m_Shader;
+	bool m_bError;
+	int m_nFlags = 0;
+	int m_nReferences = 0;
+	std::vector<std::unique_ptr<CHostMaterialVar>> m_Vars;
+};
+
+class HOST_API CHostMaterialSystem final : public IMaterialSystem
+{
+public:
+	// Largest size of a texture or target, each way.
+	static constexpr int MAX_TEXTURE_SIZE = 8192;
+	// Depth of the render target and viewport stack.
+	static constexpr int MAX_TARGET_STACK = 32;
+	// Largest material (.tmat) file read.
+	static constexpr int MAX_MATERIAL_FILE = 64 * 1024;
+
+	CHostMaterialSystem();
+	~CHostMaterialSystem();
+
+	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	void SetHardwareConfig(const CHostMaterialSystemHardwareConfig *config) { m_pConfig = config; }
+	// While "host_journal_render" is 1 each clear is a journal entry of kind
+	// "render": op "clear", target (its name; "_rt_BackBuffer" for the back
+	// buffer), viewport ("x y w h"), color ("r g b a", only when the colour
+	// is cleared), depth (0/1).
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// Sizes the back buffer (16 to 8192 each way; false and nothing changed
+	// otherwise), clears it to black and far depth, and makes the engine's
+	// named targets that follow the screen.
+	bool SetBackBufferSize(int width, int height);
+	CHostTexture &BackBuffer() { return *m_pBackBuffer; }
+
+	IMaterial *FindMaterial(const char *name, const char *textureGroup, bool complain,
+		const char *complainPrefix) override;
+	IMaterial *CreateMaterial(const char *name, KeyValues *keyValues) override;
+	ITexture *FindTexture(const char *name, const char *textureGroup, bool complain) override;
+	ITexture *CreateProceduralTexture(const char *name, const char *textureGroup, int width, int height,
+		int imageFormat, int textureFlags) override;
+	ITexture *CreateRenderTargetTexture(int width, int height, int sizeMode, int imageFormat, int depthMode,
+		uint32 textureFlags, bool flag) override;
+	ITexture *CreateNamedRenderTargetTexture(const char *name, int width, int height, int sizeMode,
+		int imageFormat, int depthMode, uint32 textureFlags, uint32 renderTargetFlags) override;
+
+	void SetRenderTarget(ITexture *texture) override;
+	ITexture *GetRenderTarget() override { return m_pTarget; }
+	void Viewport(int x, int y, int width, int height) override;
+	void GetViewport(int &x, int &y, int &width, int &height) override;
+	void PushRenderTargetAndViewport() override;
+	void PushRenderTargetAndViewport(ITexture *texture, int x, int y, int width, int height) override;
+	void PopRenderTargetAndViewport() override;
+	void ClearColor3ub(uint8 r, uint8 g, uint8 b) override { ClearColor4ub(r, g, b, 255); }
+	void ClearColor4ub(uint8 r, uint8 g, uint8 b, uint8 a) override;
+	void ClearBuffers(bool clearColor, bool clearDepth, bool clearStencil = false) override;
+	void ReadPixels(int x, int y, int width, int height, uint8 *data, int imageFormat) override;
+	void FogMode(int mode) override { m_nFogMode = mode; }
+	int GetFogMode() override { return m_nFogMode; }
+	void FogColor3ub(uint8 r, uint8 g, uint8 b) override;
+	void GetFogColor(uint8 *rgb) override;
+	void SetToneMappingScaleLinear(const float *scale3) override;
+	void GetToneMappingScaleLinear(float *scale3) override;
+
+	// The texture drawn into now (the back buffer for a null target).
+	CHostTexture &CurrentTarget();
+	// A texture the material system made (null when the pointer is not one).
+	CHostTexture *OwnTexture(ITexture *texture) const;
+	int MaterialCount() const { return static_cast<int>(m_Materials.size()); }
+	// A material from the text of a material file (source names it in
+	// messages); null (with a message) when the text is not a material or
+	// the name is taken or refused.
+	CHostMaterial *MaterialFromText(const char *name, const char *textureGroup, const char *text,
+		const char *source);
+
+private:
+	struct TargetState
+	{
+		ITexture *m_pTarget;
+		int m_nX, m_nY, m_nWidth, m_nHeight;
+	};
+
+	CHostTexture *FindOwnTexture(const char *name) const;
+	CHostTexture *MakeTexture(const char *name, int width, int height, int imageFormat, bool renderTarget,
+		bool withDepth, const char *what);
+	CHostTexture *LoadTexture(const char *name);
+	CHostMaterial *FindOwnMaterial(const char *name) const;
+	CHostMaterial *LoadMaterial(const char *name, const char *textureGroup);
+	// Fills a material's shader and variables from a key-value tree (the
+	// tree's own name is the shader).
+	void ApplyKeyValues(CHostMaterial &material, KeyValues *keyValues);
+	void MakeEngineTargets();
+
+	IFileSystem *m_pFileSystem = nullptr;
+	CHostJournal *m_pJournal = nullptr;
+	const CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;
+	std::vector<std::unique_ptr<CHostTexture>> m_Textures;
+	std::vector<std::unique_ptr<CHostMaterial>> m_Materials;
+	std::unique_ptr<CHostTexture> m_pBackBuffer;
+	// The current target (null: the back buffer) and viewport.
+	ITexture *m_pTarget = nullptr;
+	int m_nViewX = 0, m_nViewY = 0, m_nViewWidth = 0, m_nViewHeight = 0;
+	std::vector<TargetState> m_TargetStack;
+	uint8 m_ClearColor[4] = {0, 0, 0, 255};
+	int m_nFogMode = 0;
+	uint8 m_FogColor[3] = {};
+	float m_ToneMappingScale[3] = {1.0f, 1.0f, 1.0f};
+	int m_nUnnamedTargets = 0;
+};

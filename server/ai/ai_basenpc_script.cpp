@@ -1,0 +1,319 @@
+// The NPC's side of scripted sequences: whether a script may take it, how a
+// script ends or is cancelled, the scripted tasks that walk it through the
+// script's sequences, and the animation events a script listens to.
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/soundvocabulary.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai/ai_default.h"
+#include "server/ai/ai_schedule.h"
+#include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_navigator.h"
+#include "server/animation/npcactivitynames.h"
+#include "server/core/engineinterfaces.h"
+#include "server/effects/soundemittersystem.h"
+#include "server/scenes/scriptedsequence.h"
+
+namespace
+{
+// The animation events of scripted sequences.
+constexpr int kEventScriptNoInterrupt = 1001;
+constexpr int kEventScriptAllowInterrupt = 1002;
+constexpr int kEventScriptFireOutput = 1003;
+
+void ScriptGone()
+{
+	DevMsg("Scripted sequence destroyed while in use\n");
+}
+} // namespace
+
+int CAI_BaseNPC::ScriptMoveAllowed(bool ignoreState, int interruptLevel)
+{
+	int answer = 1;
+	if (m_hCine.Get())
+	{
+		CAI_ScriptedSequence *script = NpcScript(this);
+		if (!script || !script->AcceptsQueuedScript())
+			return 0;
+		answer = 2;
+	}
+	if (!IsAliveForAI())
+		return 0;
+	if (ignoreState)
+		return answer;
+	if (m_NPCState != NPC_STATE_NONE && m_NPCState != NPC_STATE_IDLE && m_IdealNPCState != NPC_STATE_IDLE &&
+		!(m_NPCState == NPC_STATE_ALERT && interruptLevel >= 1))
+		return 0;
+	return answer;
+}
+
+void CAI_BaseNPC::CancelScript(bool force)
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	if (m_NPCState != NPC_STATE_SCRIPT || !script)
+		return;
+	if (!force && script->IsTeleportingDueToMoveTo())
+		return;
+	CAI_ScriptedSequence::CancelOne(script, true);
+}
+
+bool CAI_BaseNPC::NoteScriptFailure()
+{
+	if (m_lifeState == LIFE_DYING)
+	{
+		m_IdealNPCState = NPC_STATE_DEAD;
+		return false;
+	}
+	if (CAI_ScriptedSequence *script = NpcScript(this))
+		script->CancelGroup();
+	return true;
+}
+
+bool CAI_BaseNPC::EndScript()
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	m_hCine = nullptr;
+	StoreTargetEntity(nullptr);
+	m_hGoalEnt = nullptr;
+	if (m_lifeState == LIFE_DYING)
+	{
+		StoreHealth(0);
+		CollisionProp()->SetSolidKind(SOLID_NONE);
+		SetState(NPC_STATE_DEAD);
+		m_lifeState = LIFE_DEAD;
+		if (script && (script->m_spawnflags & SF_SCRIPT_LEAVECORPSE))
+			SetThinkContext(nullptr, 0.0f, nullptr);
+		return false;
+	}
+	m_IdealNPCState = m_iHealth < 1 ? NPC_STATE_DEAD : NPC_STATE_IDLE;
+	if (m_iHealth < 1)
+		SetConditionBit(COND_LIGHT_DAMAGE);
+	AndSpawnFlags(~SF_SCRIPT_NO_TELEPORT_AT_END);
+	return true;
+}
+
+void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
+{
+	CancelScript(false);
+	BaseClass::TeleportTo(origin, angles, velocity);
+}
+
+void CAI_BaseNPC::OnAnimEvent(AnimEvent *event)
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	switch (event->m_nEvent)
+	{
+	case kEventScriptNoInterrupt:
+		if (script)
+			script->SetInterruptAllowed(false);
+		return;
+	case kEventScriptAllowInterrupt:
+		if (script)
+			script->SetInterruptAllowed(true);
+		return;
+	case kEventScriptFireOutput:
+		if (script)
+			script->FireScriptEventOutput(event->m_pOptions ? std::atoi(event->m_pOptions) : 0);
+		return;
+	default:
+		BaseClass::OnAnimEvent(event);
+		return;
+	}
+}
+
+bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	switch (task->iTask)
+	{
+	case TASK_WAIT_FOR_SCRIPT:
+		if (!script)
+		{
+			ScriptGone();
+			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
+		}
+		return true;
+	case TASK_PUSH_SCRIPT_ARRIVAL_ACTIVITY:
+	{
+		if (!script)
+		{
+			ScriptGone();
+			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
+			return true;
+		}
+		m_ScriptArrivalActivity = ACT_INVALID;
+		m_strScriptArrivalSequence = nullptr;
+		string_t name = script->m_iszEntry ? script->m_iszEntry
+					  : script->m_iszPlay  ? script->m_iszPlay
+										   : script->m_iszPostIdle;
+		if (name)
+		{
+			const int activity = ActivityIndexForName(name);
+			if (activity != ACT_INVALID)
+				m_ScriptArrivalActivity = activity;
+			else
+				m_strScriptArrivalSequence = name;
+		}
+		CompleteTask();
+		return true;
+	}
+	case TASK_PLAY_SCRIPT:
+		if (m_pNavigator)
+			m_pNavigator->DiscardWalkingStoppingPath();
+		if (SequenceHasMovement(m_nSequence))
+		{
+			AddEntityFlags(FL_FLY);
+			AssignGroundEntity(nullptr);
+		}
+		if (script)
+			script->CatchUpToStart(this);
+		m_scriptState = SCRIPT_PLAYING;
+		return true;
+	case TASK_PLAY_SCRIPT_POST_IDLE:
+		m_scriptState = SCRIPT_POST_IDLE;
+		return true;
+	case TASK_ENABLE_SCRIPT:
+		if (script && script->m_iszPreIdle)
+		{
+			script->PlayScriptSequence(this, script->m_iszPreIdle, false);
+			if (script->m_iszPlay && strcasecmp(script->m_iszPreIdle, script->m_iszPlay) == 0)
+				StorePlaybackRate(0.0f);
+		}
+		else if (m_scriptState != SCRIPT_CUSTOM_MOVE_TO_MARK)
+		{
+			if (m_IdealActivity == ACT_WALK || m_IdealActivity == ACT_WALK_AIM || m_IdealActivity == ACT_RUN ||
+				m_IdealActivity == ACT_RUN_AIM)
+				SetActivity(ACT_IDLE);
+		}
+		return true;
+	case TASK_PLANT_ON_SCRIPT:
+		if (CBaseEntity *target = TargetEntity())
+			AssignLocalOrigin(target->GetLocalOrigin());
+		CompleteTask();
+		return true;
+	case TASK_FACE_SCRIPT:
+		if (CBaseEntity *target = TargetEntity())
+		{
+			float yaw = std::fmod(target->GetLocalAngles().y, 360.0f);
+			if (yaw < 0.0f)
+				yaw += 360.0f;
+			if (m_pMotor)
+				m_pMotor->SetIdealYaw(yaw);
+			if (m_scriptState != SCRIPT_CUSTOM_MOVE_TO_MARK)
+				PlayTurnActivity();
+			if (m_pNavigator)
+				m_pNavigator->StopMoving(true);
+		}
+		return true;
+	default:
+		return false;
+	}
+}
+
+bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
+{
+	CAI_ScriptedSequence *script = NpcScript(this);
+	switch (task->iTask)
+	{
+	case TASK_WAIT_FOR_SCRIPT:
+		if (!script)
+		{
+			DevMsg("Cine died!\n");
+			CompleteTask();
+			return true;
+		}
+		if (script->IsDelayOver())
+		{
+			CompleteTask();
+			script->FireBeginOutput();
+			script->PlayScriptSequence(this, script->m_iszEntry ? script->m_iszEntry : script->m_iszPlay, true);
+			if (!m_hCine.Get())
+				ClearScheduleState();
+			StorePlaybackRate(1.0f);
+		}
+		return true;
+	case TASK_PLAY_SCRIPT:
+		AutoMovement();
+		if (!IsActivityDone())
+			return true;
+		if (!script)
+		{
+			ScriptGone();
+			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
+			return true;
+		}
+		if (script->IsActionFinished(this))
+		{
+			if (SequenceHasMovement(m_nSequence) && !(script->m_savedFlags & FL_FLY))
+				RemoveEntityFlags(FL_FLY);
+			script->OnActionDone(this);
+			CompleteTask();
+		}
+		else if (script->m_bForceSynch)
+		{
+			script->CatchUpToStart(this);
+		}
+		return true;
+	case TASK_PLAY_SCRIPT_POST_IDLE:
+		if (!script)
+		{
+			ScriptGone();
+			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
+			return true;
+		}
+		if (IsActivityDone() || script->m_hNextCine.Get())
+			script->OnPostIdleDone(this);
+		return true;
+	case TASK_ENABLE_SCRIPT:
+		if (!script)
+		{
+			ScriptGone();
+			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
+			return true;
+		}
+		if (!script->IsAwaitingBegin())
+		{
+			script->UpdateGroupDelay(false);
+			CompleteTask();
+		}
+		return true;
+	default:
+		return false;
+	}
+}
+
+int CAI_BaseNPC::PlaySentenceOrSound(const char *name, float volume, int soundLevel, int flags)
+{
+	if (!name || !*name || !IsAliveForAI())
+		return -1;
+	if (name[0] == '!')
+	{
+		const int index = LookupSentenceIndex(name);
+		if (index >= 0)
+			PlaySentenceByIndex(this, index, volume, soundLevel, flags, PITCH_NORM);
+		return index;
+	}
+	return PlayRandomSentenceByGroupName(this, name, volume, soundLevel, flags, PITCH_NORM);
+}
+
+int CAI_BaseNPC::PlaySentenceOrSoundForward(const char *name, float delay, float volume, int soundLevel,
+	bool concurrent, CBaseEntity *listener)
+{
+	return PlaySentenceOrSound(name, volume, soundLevel, 0);
+}
+
+void CAI_BaseNPC::HeedConditions(const int *conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Set(conditions[i]);
+}
+
+void CAI_BaseNPC::IgnoreConditions(const int *conditions, int count)
+{
+	for (int i = 0; i < count; ++i)
+		m_InverseIgnoreConditions.Clear(conditions[i]);
+}

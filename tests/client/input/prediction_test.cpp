@@ -1,0 +1,277 @@
+// Client prediction: which commands a pass runs (by "cl_predict" and
+// "cl_pred_optimize"), what a command does to the player, the globals kept
+// around a pass and the measured origin errors.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/predictablelist.h"
+#include "client/input/input.h"
+#include "client/input/prediction.h"
+#include "client/input/predictioncopy.h"
+#include "client/player/baseplayer.h"
+#include "fakeengineclient.h"
+#include "spewcapture.h"
+#include "game_shared/movement/igamemovement.h"
+#include "game_shared/movement/moverecord.h"
+#include "game_shared/usercmd.h"
+#include "game_shared/util/recipientfilter.h"
+#include "testglobals.h"
+#include "tier1/convar.h"
+
+namespace
+{
+// A movement that walks the player one unit along x per command and keeps
+// what each step was told.
+class CStepMovement : public IGameMovement
+{
+public:
+	void MovePlayer(C_BasePlayer *player, CMoveRecord *record) override
+	{
+		m_FirstRuns.push_back(record->IsFirstRun());
+		m_TickBases.push_back(player->m_nTickBase);
+		// Who a sound played under prediction rules now would reach.
+		CLocalPlayerFilter filter;
+		filter.ApplyPredictionRules();
+		m_Recipients.push_back(filter.RecipientCount());
+		record->m_vecAbsOrigin.x += 1.0f;
+	}
+	Vector StandardHullMins(bool ducked) override { return Vector(-16, -16, 0); }
+	Vector StandardHullMaxs(bool ducked) override { return Vector(16, 16, 70); }
+	Vector StandardViewOffset(bool ducked) override { return Vector(0, 0, 60); }
+	std::vector<bool> m_FirstRuns;
+	std::vector<int> m_TickBases;
+	std::vector<int> m_Recipients;
+};
+
+class PredictionTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pEngineBefore = engine;
+		engine = &m_Engine;
+		m_pMovementBefore = g_pGameMovement;
+		g_pGameMovement = &m_Movement;
+		input->InitInput();
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		m_pPlayer->m_nTickBase = 100;
+		m_pPlayer->m_nSequence = 0;
+		m_pPlayer->m_flLaggedMovementValue = 1.0f;
+		m_pPlayer->InitPredictable();
+		prediction->OnUncompressedPacket();
+		prediction->InitPrediction();
+	}
+	void TearDown() override
+	{
+		m_pPlayer->ReleaseObject();
+		ProcessDataChangedEvents();
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		input->ShutdownInput();
+		for (ConVar *var : m_Changed)
+			var->Revert();
+		prediction->OnUncompressedPacket();
+		g_pGameMovement = m_pMovementBefore;
+		engine = m_pEngineBefore;
+	}
+	void Set(const char *name, const char *value)
+	{
+		ConVar *var = static_cast<ConVar *>(ConVar_FindCommandBase(name));
+		ASSERT_NE(var, nullptr) << name;
+		var->SetStringValue(value);
+		m_Changed.push_back(var);
+	}
+	// Commands first .. last built by the input, moving forward.
+	void Build(int first, int last)
+	{
+		for (int n = first; n <= last; ++n)
+		{
+			input->BuildCommand(n, 0.015f, true);
+			CUserCmd *command = input->GetCommandBySequence(n);
+			ASSERT_NE(command, nullptr);
+			command->forwardmove = 100.0f;
+		}
+	}
+	float X() const { return m_pPlayer->GetLocalPosition().x; }
+
+	CFakeEngineClient m_Engine;
+	CStepMovement m_Movement;
+	CScopedTestGlobals m_Globals{gpGlobals, 1.5f, 100};
+	C_BasePlayer *m_pPlayer = nullptr;
+	std::vector<ConVar *> m_Changed;
+
+private:
+	IEngineClient *m_pEngineBefore = nullptr;
+	IGameMovement *m_pMovementBefore = nullptr;
+};
+
+TEST_F(PredictionTest, RunsEachUnacknowledgedCommandOnceAndAdvancesTheTickBase)
+{
+	Build(11, 15);
+	prediction->Update(1, true, 10, 15);
+	EXPECT_EQ(m_Movement.m_FirstRuns, (std::vector<bool>{true, true, true, true, true}));
+	EXPECT_EQ(m_Movement.m_TickBases, (std::vector<int>{100, 101, 102, 103, 104}));
+	EXPECT_EQ(prediction->CommandsPredicted(), 5);
+	EXPECT_FLOAT_EQ(X(), 5.0f);
+	EXPECT_EQ(m_pPlayer->m_nTickBase, 105);
+	EXPECT_EQ(m_pPlayer->m_nFinalPredictedTick, 105) << "the tick base after the outgoing command";
+	EXPECT_TRUE(input->GetCommandBySequence(15)->hasbeenpredicted);
+	EXPECT_FALSE(prediction->IsPredicting());
+}
+
+TEST_F(PredictionTest, OptimizeLevelsDecideWhatAFrameWithoutNewDataRuns)
+{
+	struct Case
+	{
+		const char *optimize;
+		size_t secondFrameSteps; // the same start frame, one new command
+		bool firstRunOfRepeat;
+	};
+	const Case cases[] = {{"0", 6, false}, {"1", 1, true}, {"2", 1, true}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.optimize);
+		Set("cl_pred_optimize", c.optimize);
+		prediction->OnUncompressedPacket();
+		m_Movement.m_FirstRuns.clear();
+		input->ShutdownInput();
+		input->InitInput();
+		Build(11, 15);
+		prediction->Update(7, true, 10, 15);
+		ASSERT_EQ(m_Movement.m_FirstRuns.size(), 5u);
+		Build(16, 16);
+		m_Movement.m_FirstRuns.clear();
+		prediction->Update(7, true, 10, 16);
+		EXPECT_EQ(m_Movement.m_FirstRuns.size(), c.secondFrameSteps);
+		EXPECT_EQ(m_Movement.m_FirstRuns.front(), c.firstRunOfRepeat);
+		EXPECT_TRUE(m_Movement.m_FirstRuns.back()) << "command 16 is new";
+	}
+}
+
+TEST_F(PredictionTest, ARepeatedCommandAddressesNobodyUnderPredictionRules)
+{
+	Set("cl_pred_optimize", "0");
+	Build(11, 13);
+	prediction->Update(1, true, 10, 12);
+	EXPECT_EQ(m_Movement.m_Recipients, (std::vector<int>{1, 1}));
+	m_Movement.m_Recipients.clear();
+	prediction->Update(1, true, 10, 13);
+	EXPECT_EQ(m_Movement.m_Recipients, (std::vector<int>{0, 0, 1})) << "11 and 12 again, 13 new";
+}
+
+TEST_F(PredictionTest, AnErrorFreeAcknowledgementReusesStoredResults)
+{
+	Set("cl_pred_optimize", "2");
+	Build(11, 16);
+	prediction->Update(1, true, 10, 15);
+	ASSERT_FLOAT_EQ(X(), 5.0f);
+	// The server ran 3 of the 5 and agrees with each.
+	prediction->BeforeEntityPacket(3, 2);
+	m_pPlayer->m_vecNetworkOrigin = Vector(3.0f, 0.0f, 0.0f);
+	m_pPlayer->m_nTickBase = 103;
+	prediction->AfterEntityPacket();
+	prediction->AfterNetworkData(3);
+	EXPECT_FALSE(prediction->PreviousAckHadErrors());
+
+	m_Movement.m_FirstRuns.clear();
+	prediction->Update(2, true, 13, 16);
+	EXPECT_EQ(m_Movement.m_FirstRuns, (std::vector<bool>{true})) << "only the command after the 5th";
+	EXPECT_FLOAT_EQ(X(), 6.0f);
+	EXPECT_EQ(prediction->CommandsPredicted(), 3);
+}
+
+TEST_F(PredictionTest, PredictOffRunsNothingAndTakesTheEngineViewAngles)
+{
+	Set("cl_predict", "0");
+	Build(11, 12);
+	m_Engine.m_ViewAngles = QAngle(10.0f, 20.0f, 0.0f);
+	prediction->Update(1, true, 10, 12);
+	EXPECT_TRUE(m_Movement.m_FirstRuns.empty());
+	EXPECT_EQ(m_pPlayer->GetLocalOrientation(), QAngle(10.0f, 20.0f, 0.0f));
+	EXPECT_EQ(m_pPlayer->pl.v_angle, QAngle(10.0f, 20.0f, 0.0f));
+}
+
+TEST_F(PredictionTest, TheGlobalsBlockIsTheSameBeforeAndAfterAPass)
+{
+	Build(11, 14);
+	CEngineGlobals before;
+	std::memcpy(&before, gpGlobals, sizeof(before));
+	prediction->Update(1, true, 10, 14);
+	ASSERT_EQ(m_Movement.m_FirstRuns.size(), 4u);
+	EXPECT_EQ(std::memcmp(&before, gpGlobals, sizeof(before)), 0);
+}
+
+TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
+{
+	Set("cl_showerror", "1");
+	struct Case
+	{
+		float error;
+		bool noted;
+	};
+	const Case cases[] = {{0.4f, false}, {10.0f, true}, {100.0f, false}};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.error);
+		prediction->OnUncompressedPacket();
+		m_Engine.m_NotifyLines.clear();
+		m_pPlayer->m_vecPredictionError = Vector(0.0f, 0.0f, 0.0f);
+		// Predicted for the acknowledged command: origin (c.error, 0, 0);
+		// the server says (0, 0, 0).
+		m_pPlayer->m_vecNetworkOrigin = Vector(c.error, 0.0f, 0.0f);
+		m_pPlayer->SaveData("test", 0, PC_EVERYTHING);
+		m_pPlayer->m_vecNetworkOrigin = Vector(0.0f, 0.0f, 0.0f);
+		prediction->AfterNetworkData(1);
+		if (c.noted)
+		{
+			EXPECT_FLOAT_EQ(m_pPlayer->m_vecPredictionError.x, c.error);
+			ASSERT_EQ(m_Engine.m_NotifyLines.size(), 1u);
+			EXPECT_EQ(m_Engine.m_NotifyLines[0].second, "pred error 10.000 units (10.000  0.000  0.000)");
+		}
+		else
+		{
+			EXPECT_FLOAT_EQ(m_pPlayer->m_vecPredictionError.x, 0.0f);
+			EXPECT_TRUE(m_Engine.m_NotifyLines.empty());
+		}
+	}
+}
+
+TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowledged)
+{
+	Set("cl_showerror", "1");
+	C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
+	prediction->SetFirstPredictionOfCommand(true);
+	C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
+	C_BaseEntity::SetPredictionPlayer(nullptr);
+	prediction->SetFirstPredictionOfCommand(false);
+	ASSERT_NE(made, nullptr);
+	ASSERT_EQ(PredictableList()->GetPredictableCount(), 2);
+
+	prediction->Update(1, true, 11, 11);
+	EXPECT_EQ(PredictableList()->GetPredictableCount(), 2) << "made at a later command";
+	CSpewCapture spew;
+	prediction->Update(2, true, 12, 12);
+	EXPECT_EQ(PredictableList()->GetPredictableCount(), 1);
+	// Named by its index (-1 for a client-only entity), not an address.
+	EXPECT_EQ(spew.Text().rfind("Removing unack'ed predicted entity:  C_BaseEntity created grenade.cpp(7) id == ", 0), 0u)
+		<< spew.Text();
+	EXPECT_TRUE(spew.Contains(" : -1\n")) << spew.Text();
+}
+
+TEST_F(PredictionTest, WithoutALocalPlayerNothingRuns)
+{
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	Build(11, 12);
+	prediction->Update(1, true, 10, 12);
+	EXPECT_TRUE(m_Movement.m_FirstRuns.empty());
+	EXPECT_FALSE(prediction->AfterNetworkData(1));
+	Vector origin(1, 1, 1);
+	prediction->GetViewPosition(origin);
+	EXPECT_EQ(origin, Vector(0.0f, 0.0f, 0.0f));
+}
+} // namespace

@@ -1,0 +1,125 @@
+// The render view's views over the material system: pushes set the target
+// and viewport and clear what they ask; pops restore.
+#include "host/render/renderservices.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "spewcapture.h"
+
+namespace
+{
+class HostRenderViewTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_TRUE(m_Materials.SetBackBufferSize(64, 32));
+		m_View.SetMaterialSystem(&m_Materials);
+	}
+	// The red byte of a back-buffer pixel.
+	uint8 Red(int x, int y)
+	{
+		uint8 rgb[3];
+		m_Materials.ReadPixels(x, y, 1, 1, rgb, IMAGE_FORMAT_RGB888);
+		return rgb[0];
+	}
+
+	CHostMaterialSystem m_Materials;
+	CHostRenderView m_View;
+};
+} // namespace
+
+TEST_F(HostRenderViewTest, APushClearsWhatItAsksInsideTheViewAndAPopRestores)
+{
+	CViewSetupRecord view;
+	view.x = 8;
+	view.y = 4;
+	view.width = 16;
+	view.height = 8;
+	m_Materials.ClearColor3ub(200, 0, 0);
+	struct Case
+	{
+		int clearFlags;
+		uint8 inside;
+		float depth;
+	};
+	const Case cases[] = {
+		{0, 0, 0.5f},
+		{VIEW_CLEAR_DEPTH, 0, 1.0f},
+		{VIEW_CLEAR_COLOR, 200, 0.5f},
+		{VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH | VIEW_CLEAR_STENCIL, 200, 1.0f},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<uint8> &pixels = m_Materials.BackBuffer().Pixels();
+		std::fill(pixels.begin(), pixels.end(), 0);
+		std::vector<float> &depth = m_Materials.BackBuffer().Depth();
+		std::fill(depth.begin(), depth.end(), 0.5f);
+		m_View.Push3DView(view, c.clearFlags, nullptr, nullptr);
+		EXPECT_TRUE(m_View.IsCurrentView3D());
+		int x, y, w, h;
+		m_Materials.GetViewport(x, y, w, h);
+		EXPECT_EQ(x, 8);
+		EXPECT_EQ(w, 16);
+		m_View.PopView(nullptr);
+		EXPECT_EQ(Red(8, 4), c.inside) << c.clearFlags;
+		EXPECT_EQ(Red(23, 11), c.inside) << c.clearFlags;
+		EXPECT_EQ(Red(7, 4), 0) << c.clearFlags;
+		EXPECT_EQ(Red(24, 12), 0) << c.clearFlags;
+		EXPECT_EQ(depth[4 * 64 + 8], c.depth) << c.clearFlags;
+		m_Materials.GetViewport(x, y, w, h);
+		EXPECT_EQ(w, 64);
+		EXPECT_EQ(m_View.ViewDepth(), 0);
+	}
+}
+
+TEST_F(HostRenderViewTest, ViewsNestIntoTargetsAndAPopWithoutAPushWarns)
+{
+	ITexture *target = m_Materials.CreateNamedRenderTargetTexture("_rt_View", 8, 8, 0, IMAGE_FORMAT_RGBA8888, 1,
+		0, 0);
+	CViewSetupRecord outer;
+	outer.width = 64;
+	outer.height = 32;
+	CViewSetupRecord inner;
+	inner.width = 8;
+	inner.height = 8;
+	m_View.Push3DView(outer, 0, nullptr, nullptr);
+	m_View.Push2DView(inner, 0, target, nullptr);
+	EXPECT_EQ(m_Materials.GetRenderTarget(), target);
+	EXPECT_FALSE(m_View.IsCurrentView3D());
+	EXPECT_EQ(m_View.CurrentView()->width, 8);
+	m_View.PopView(nullptr);
+	EXPECT_EQ(m_Materials.GetRenderTarget(), nullptr);
+	EXPECT_TRUE(m_View.IsCurrentView3D());
+	m_View.PopView(nullptr);
+	CSpewCapture spew;
+	m_View.PopView(nullptr);
+	EXPECT_EQ(spew.Text(), "PopView: no view pushed\n");
+}
+
+TEST(HostRenderView, KeepsTheBlendModulationMainViewAndViewModelProjection)
+{
+	CHostRenderView view;
+	EXPECT_EQ(view.GetBlend(), 1.0f);
+	view.SetBlend(0.25f);
+	EXPECT_EQ(view.GetBlend(), 0.25f);
+	const float colour[3] = {0.5f, 0.25f, 1.0f};
+	view.SetColorModulation(colour);
+	float back[3];
+	view.GetColorModulation(back);
+	EXPECT_EQ(back[1], 0.25f);
+	view.SetMainView(Vector(1.0f, 2.0f, 3.0f), QAngle(0.0f, 90.0f, 0.0f));
+	EXPECT_EQ(view.MainViewOrigin(), Vector(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(view.MainViewAngles(), QAngle(0.0f, 90.0f, 0.0f));
+	view.SetViewModelProjection(54.0f, 1.0f, 100.0f);
+	EXPECT_EQ(view.ViewModelFov(), 54.0f);
+	EXPECT_EQ(view.ViewSetupVis(false, 0, nullptr), 0);
+	// Without a material system views are only kept.
+	CViewSetupRecord record;
+	view.Push3DView(record, VIEW_CLEAR_COLOR, nullptr, nullptr);
+	EXPECT_EQ(view.ViewDepth(), 1);
+	view.PopView(nullptr);
+	EXPECT_EQ(view.ViewDepth(), 0);
+}

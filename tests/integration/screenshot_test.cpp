@@ -1,0 +1,66 @@
+// Screenshots of zyrhost runs: the test card of a level run by the real
+// libraries with the local client, written as the same PNG bytes each run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "serverhost.h"
+
+namespace
+{
+std::string ReadFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The write directory zyrhost named, under tmp.
+std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
+{
+	std::filesystem::path found;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp))
+		found = entry.path();
+	return found;
+}
+} // namespace
+
+TEST(ScreenshotCommand, TheTestCardRunWritesTheSameFileEachTime)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrscreenshot");
+	const char *const runs[] = {
+		"-client +map test_room -size 320x240 +host_render_testcard 1 +screenshot card -ticks 3",
+		"-client +map test_room -size 320x240 +host_render_testcard 1 +screenshot card -ticks 3",
+		"-client +map test_room -size 320x240 +host_render_testcard 1 +screenshot card +screenshot ../x -ticks 3",
+	};
+	std::string files[3];
+	for (int run = 0; run < 3; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		const std::string output = RunZyrHost(runs[run], &status, "TMPDIR='" + tmp.string() + "'");
+		EXPECT_EQ(status, 0) << output;
+		EXPECT_NE(output.find("Wrote screenshots/card.png (320x240)\n"), std::string::npos) << output;
+		if (run == 2)
+		{
+			EXPECT_NE(output.find("Screenshot name refused: ../x\n"), std::string::npos) << output;
+		}
+		files[run] = ReadFile(OnlyRunDirectory(tmp) / "screenshots" / "card.png");
+	}
+	std::filesystem::remove_all(dir);
+	ASSERT_GT(files[0].size(), 8u);
+	EXPECT_EQ(files[0].substr(1, 3), "PNG");
+	EXPECT_EQ(files[0], files[1]);
+	EXPECT_EQ(files[0], files[2]);
+}
+
+TEST(ScreenshotCommand, ABadSizeStopsTheHost)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("-client -size 320x8 +map test_room", &status);
+	EXPECT_NE(status, 0);
+	EXPECT_NE(output.find("Bad -size \"320x8\": WIDTHxHEIGHT, each 16 to 8192\n"), std::string::npos) << output;
+}

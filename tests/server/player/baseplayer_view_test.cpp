@@ -1,0 +1,211 @@
+// Observer modes and the spectator commands: the camera restriction, the
+// target cycle across client slots, a chase that loses its target, and the
+// positions "spec_goto" accepts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "engine/checktransmitinfo.h"
+#include "engine/edict.h"
+#include "entitytest.h"
+#include "server/player/baseplayer.h"
+#include "testgamerules.h"
+#include "tier1/convar.h"
+
+extern ConVar mp_forcecamera;
+
+namespace
+{
+class PlayerViewTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flCurTime = 100.0f;
+		m_Engine.Globals().m_nMaxClients = 3;
+	}
+	void TearDown() override
+	{
+		mp_forcecamera.Revert();
+		EntityTest::TearDown();
+	}
+	// A live player in client slot `slot` on the team.
+	CBasePlayer *Player(int slot, int team)
+	{
+		m_Context.ReserveEdict(slot);
+		CBasePlayer *player = Make<CBasePlayer>("player");
+		player->StoreTeamNumber(team);
+		player->m_lifeState = 0;
+		return player;
+	}
+	bool Command(CBasePlayer *player, const std::vector<std::string> &words)
+	{
+		m_Engine.SetCommand(words);
+		return player->ClientCommand(words[0].c_str());
+	}
+	CTestGameRules m_Rules;
+};
+
+// A dead player of a playing team asks for free roaming; "mp_forcecamera"
+// holds it to first person (1) or the fixed camera (2).
+TEST_F(PlayerViewTest, ForceCameraRestrictsDeadPlayersOfPlayingTeams)
+{
+	struct Case
+	{
+		int forceCamera;
+		int team;
+		int expected;
+	};
+	const Case cases[] = {{0, 2, OBS_MODE_ROAMING}, {1, 2, OBS_MODE_IN_EYE}, {2, 2, OBS_MODE_FIXED},
+		{1, 1, OBS_MODE_ROAMING}};
+	CBasePlayer *mate = Player(1, 2);
+	CBasePlayer *watcher = Player(2, 2);
+	(void)mate;
+	for (const Case &c : cases)
+	{
+		mp_forcecamera.SetIntValue(c.forceCamera);
+		watcher->StoreTeamNumber(c.team);
+		watcher->StopObserving();
+		watcher->StartObserving(OBS_MODE_ROAMING);
+		EXPECT_EQ(watcher->GetObserverModeValue(), c.expected) << c.forceCamera << " team " << c.team;
+	}
+}
+
+TEST_F(PlayerViewTest, SpecModeTakesOnlyChaseOrRoaming)
+{
+	Player(1, 2);
+	CBasePlayer *watcher = Player(2, 1);
+	watcher->StartObserving(OBS_MODE_ROAMING);
+	const struct
+	{
+		std::vector<std::string> words;
+		int expected;
+	} cases[] = {
+		{{"spec_mode", "3"}, OBS_MODE_CHASE},
+		{{"spec_mode", "5"}, OBS_MODE_ROAMING},
+		{{"spec_mode", "7"}, OBS_MODE_CHASE},
+		{{"spec_mode"}, OBS_MODE_ROAMING},
+		{{"spec_mode"}, OBS_MODE_CHASE},
+	};
+	for (const auto &c : cases)
+	{
+		EXPECT_TRUE(Command(watcher, c.words));
+		EXPECT_EQ(watcher->GetObserverModeValue(), c.expected) << c.words.size();
+	}
+	// Not observing yet: the value only becomes the mode to return to.
+	CBasePlayer *alive = Player(3, 1);
+	EXPECT_TRUE(Command(alive, {"spec_mode", "4"}));
+	EXPECT_EQ(alive->GetObserverModeValue(), OBS_MODE_NONE);
+	EXPECT_EQ(alive->m_iObserverLastMode, OBS_MODE_CHASE);
+	EXPECT_FALSE(Command(alive, {"spec_other"}));
+}
+
+TEST_F(PlayerViewTest, SpecNextWrapsFromTheHighestSlotToTheFirst)
+{
+	CBasePlayer *first = Player(1, 2);
+	CBasePlayer *watcher = Player(2, 1);
+	CBasePlayer *third = Player(3, 3);
+	watcher->StartObserving(OBS_MODE_CHASE);
+	ASSERT_TRUE(watcher->SetSpectatedTarget(third));
+	EXPECT_TRUE(Command(watcher, {"spec_next"}));
+	EXPECT_EQ(watcher->GetSpectatedTarget(), first);
+	EXPECT_TRUE(Command(watcher, {"spec_prev"}));
+	EXPECT_EQ(watcher->GetSpectatedTarget(), third);
+	// "spec_player" by slot and by name; the watcher itself is never a target.
+	EXPECT_TRUE(Command(watcher, {"spec_player", "1"}));
+	EXPECT_EQ(watcher->GetSpectatedTarget(), first);
+	EXPECT_TRUE(Command(watcher, {"spec_player", "2"}));
+	EXPECT_EQ(watcher->GetSpectatedTarget(), first);
+}
+
+// Only the own team, unless a spectator; a dead player for 3 s.
+TEST_F(PlayerViewTest, WatchableTargets)
+{
+	CBasePlayer *mate = Player(1, 2);
+	CBasePlayer *watcher = Player(2, 2);
+	CBasePlayer *enemy = Player(3, 3);
+	EXPECT_TRUE(watcher->IsWatchableTarget(mate));
+	EXPECT_FALSE(watcher->IsWatchableTarget(enemy));
+	EXPECT_FALSE(watcher->IsWatchableTarget(watcher));
+	mate->m_lifeState = 2;
+	mate->m_flDeathTime = 98.0f;
+	EXPECT_TRUE(watcher->IsWatchableTarget(mate));
+	mate->m_flDeathTime = 96.5f;
+	EXPECT_FALSE(watcher->IsWatchableTarget(mate));
+	mate->m_lifeState = 3;
+	mate->m_flDeathTime = 100.0f;
+	EXPECT_FALSE(watcher->IsWatchableTarget(mate));
+	watcher->StoreTeamNumber(1);
+	EXPECT_TRUE(watcher->IsWatchableTarget(enemy));
+	enemy->m_fEffects |= EF_NODRAW;
+	EXPECT_FALSE(watcher->IsWatchableTarget(enemy));
+}
+
+// The only watchable player dies: the chase goes on for 3 s, then is
+// forced to free roaming (fixed with "mp_forcecamera"), and returns when a
+// player can be watched again.
+TEST_F(PlayerViewTest, ChaseWithoutTargetIsForcedAndReturns)
+{
+	for (int forceCamera : {0, 2})
+	{
+		mp_forcecamera.SetIntValue(forceCamera);
+		m_Engine.Globals().m_flCurTime = 100.0f;
+		CBasePlayer *target = Player(1, 2);
+		CBasePlayer *watcher = Player(2, 1);
+		watcher->StartObserving(OBS_MODE_CHASE);
+		ASSERT_EQ(watcher->GetSpectatedTarget(), target);
+		target->m_lifeState = 2;
+		target->m_flDeathTime = 100.0f;
+		m_Engine.Globals().m_flCurTime = 102.9f;
+		watcher->CheckObserverSettings();
+		EXPECT_EQ(watcher->GetObserverModeValue(), OBS_MODE_CHASE);
+		m_Engine.Globals().m_flCurTime = 103.1f;
+		watcher->CheckObserverSettings();
+		EXPECT_EQ(watcher->GetObserverModeValue(), forceCamera ? OBS_MODE_FIXED : OBS_MODE_ROAMING);
+		EXPECT_TRUE(watcher->m_bForcedObserverMode);
+
+		target->m_lifeState = 0;
+		watcher->CheckObserverSettings();
+		EXPECT_EQ(watcher->GetObserverModeValue(), OBS_MODE_CHASE) << forceCamera;
+		EXPECT_EQ(watcher->GetSpectatedTarget(), target);
+		EXPECT_FALSE(watcher->m_bForcedObserverMode);
+		m_Context.RemoveListedEntities();
+	}
+}
+
+// "spec_goto" places a free observer; numbers that are not finite leave it
+// where it is.
+TEST_F(PlayerViewTest, SpecGotoRefusesNumbersThatAreNotFinite)
+{
+	CBasePlayer *watcher = Player(2, 1);
+	watcher->StartObserving(OBS_MODE_ROAMING);
+	watcher->SetAbsoluteOrigin(Vector(1, 2, 3));
+	for (const char *bad : {"nan", "inf", "-inf", "1e40"})
+	{
+		EXPECT_TRUE(Command(watcher, {"spec_goto", bad, "0", "0", "0", "0"}));
+		EXPECT_EQ(watcher->CurrentAbsOrigin(), Vector(1, 2, 3)) << bad;
+	}
+	EXPECT_TRUE(Command(watcher, {"spec_goto", "10", "20", "30", "15", "90"}));
+	EXPECT_EQ(watcher->CurrentAbsOrigin(), Vector(10, 20, 30));
+	EXPECT_EQ(watcher->pl.v_angle, QAngle(15, 90, 0));
+	// Only with five numbers, and only in the fixed and free modes.
+	EXPECT_TRUE(Command(watcher, {"spec_goto", "1", "1", "1"}));
+	EXPECT_EQ(watcher->CurrentAbsOrigin(), Vector(10, 20, 30));
+}
+
+TEST_F(PlayerViewTest, ObserversLongDeadAreNotSentToOthers)
+{
+	CBasePlayer *other = Player(1, 2);
+	CBasePlayer *watcher = Player(2, 1);
+	watcher->m_flDeathTime = 99.0f;
+	watcher->StartObserving(OBS_MODE_ROAMING);
+	CCheckTransmitInfo toOther = {};
+	toOther.m_pClientEnt = other->GetEdict();
+	CCheckTransmitInfo toSelf = {};
+	toSelf.m_pClientEnt = watcher->GetEdict();
+	EXPECT_EQ(watcher->DecideTransmit(&toOther), FL_EDICT_DONTSEND);
+	EXPECT_EQ(watcher->DecideTransmit(&toSelf), FL_EDICT_ALWAYS);
+}
+} // namespace

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "game_shared/animation/studiomodelheader.h"
+#include "scripttest.h"
+#include "server/ai/ai_schedule.h"
+#include "server/scenes/scriptedsequence.h"
+#include "spewcapture.h"
+
+namespace
+{
+class ScriptedSequenceTest : public ScriptTest
+{
+protected:
+	CAI_ScriptedSequence *MakeScript(const char *name, Keys keys, int spawnflags = 0)
+	{
+		return MakeKeyed<CAI_ScriptedSequence>("scripted_sequence", name, std::move(keys), spawnflags);
+	}
+	static Keys Outputs(Keys keys)
+	{
+		return ScriptTest::Outputs(std::move(keys), {"OnBeginSequence", "OnEndSequence", "OnPostIdleEndSequence",
+														 "OnCancelSequence", "OnCancelFailedSequence"});
+	}
+};
+
+TEST_F(ScriptedSequenceTest, BeginSequenceTakesTheNamedNpcAndTheScriptedScheduleBeginsIt)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *script = MakeScript("seq1", Outputs({{"m_iszEntity", "walker"}, {"m_iszPlay", "walk"},
+													  {"m_fMoveTo", "4"}}));
+	script->SetAbsoluteOrigin(Vector(100, 50, 0));
+	script->SetAbsoluteAngles(QAngle(0, 90, 0));
+	Input(script, "BeginSequence");
+
+	// Teleported onto the mark with its yaw, no interpolation, waiting.
+	EXPECT_EQ(npc->m_hCine.Get(), script);
+	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_SCRIPT);
+	EXPECT_EQ(npc->m_scriptState, SCRIPT_WAIT);
+	EXPECT_EQ(npc->CurrentAbsOrigin(), Vector(100, 50, 0));
+	EXPECT_FLOAT_EQ(npc->GetLocalAngles().y, 90.0f);
+	EXPECT_TRUE(npc->m_fEffects & EF_NOINTERP);
+
+	// The script state picks the wait schedule, which enables the script and
+	// begins the action at once: nobody else is in the group.
+	for (int tick = 0; tick < 4 && !npc->IsCurrentSchedule(SCHED_SCRIPTED_WAIT); ++tick)
+		Step(npc);
+	ASSERT_TRUE(npc->IsCurrentSchedule(SCHED_SCRIPTED_WAIT));
+	for (int tick = 0; tick < 4 && npc->CurrentTaskId() != TASK_PLAY_SCRIPT; ++tick)
+	{
+		NextTick();
+		Step(npc);
+	}
+	EXPECT_EQ(npc->CurrentTaskId(), TASK_PLAY_SCRIPT);
+	EXPECT_EQ(npc->m_scriptState, SCRIPT_PLAYING);
+	EXPECT_EQ(Fired(), (Lines{"OnBeginSequence"}));
+
+	// The action ends: the script releases its NPC and removes itself.
+	ASSERT_TRUE(script->IsActionFinished(npc));
+	script->OnActionDone(npc);
+	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence", "OnEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
+	EXPECT_TRUE(script->m_bInitiatedSelfDelete);
+	Input(script, "CancelSequence");
+	UTIL_RemoveEntity(script);
+	EXPECT_EQ(Fired(), Lines{});
+}
+
+TEST_F(ScriptedSequenceTest, RemovingAScriptThatStillHoldsItsNpcCancelsIt)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *script = MakeScript("seq1", Outputs({{"m_iszEntity", "walker"}}));
+	Input(script, "BeginSequence");
+	UTIL_RemoveEntity(script);
+	// Its group never started (the NPC had not thought yet).
+	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence", "OnCancelFailedSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+}
+
+TEST_F(ScriptedSequenceTest, AGroupBeginsInOneTickAndEachLateNpcCatchesUpAtMostAFewTicks)
+{
+	CAI_BaseNPC *first = MakeNpc(Vector(0, 0, 0), 0.0f, "a");
+	CAI_BaseNPC *second = MakeNpc(Vector(200, 0, 0), 0.0f, "b");
+	CAI_ScriptedSequence *one = MakeScript("grp", {{"m_iszEntity", "a"}, {"m_iszPlay", "x"}});
+	CAI_ScriptedSequence *two = MakeScript("grp", {{"m_iszEntity", "b"}, {"m_iszPlay", "y"}});
+	Input(one, "BeginSequence");
+	Input(two, "BeginSequence");
+	EXPECT_EQ(one->m_iDelay, 2);
+	EXPECT_EQ(two->m_iDelay, 2);
+
+	// The first NPC is ready; the group waits for the second.
+	one->UpdateGroupDelay(false);
+	EXPECT_FALSE(one->IsDelayOver());
+	EXPECT_FALSE(two->IsDelayOver());
+	EXPECT_FLOAT_EQ(one->m_startTime, 0.0f);
+
+	SetTime(Now() + 1.0f);
+	two->UpdateGroupDelay(false);
+	EXPECT_TRUE(one->IsDelayOver());
+	EXPECT_TRUE(two->IsDelayOver());
+	EXPECT_FLOAT_EQ(one->m_startTime, Now());
+	EXPECT_FLOAT_EQ(two->m_startTime, Now());
+
+	// A catch-up long after the start is capped at 0.15 s of animation.
+	SetTime(Now() + 0.5f);
+	one->m_bForceSynch = true;
+	one->CatchUpToStart(first);
+	EXPECT_FALSE(one->m_bForceSynch);
+	EXPECT_FLOAT_EQ(first->m_flCycle, 0.15f * first->SequenceCycleRate(first->m_nSequence));
+	(void)second;
+}
+
+TEST_F(ScriptedSequenceTest, AQueuedScriptIsDisplacedUnlessItIsTheNextScriptOrAPriorityScript)
+{
+	developer.SetIntValue(2);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *running = MakeScript("run", {{"m_iszEntity", "walker"}});
+	Input(running, "BeginSequence");
+	npc->SetState(NPC_STATE_SCRIPT);
+	ASSERT_EQ(npc->m_hCine.Get(), running);
+
+	// Only scripts that override the NPC's state take a scripted NPC.
+	CAI_ScriptedSequence *queued = MakeScript("q1", {{"m_iszEntity", "walker"}}, SF_SCRIPT_OVERRIDESTATE);
+	Input(queued, "BeginSequence");
+	EXPECT_EQ(running->m_hNextCine.Get(), queued);
+	EXPECT_EQ(queued->m_hTargetEnt.Get(), npc);
+
+	// A third kicks the second out.
+	CAI_ScriptedSequence *third = MakeScript("q2", {{"m_iszEntity", "walker"}}, SF_SCRIPT_OVERRIDESTATE);
+	{
+		CSpewCapture spew;
+		Input(third, "BeginSequence");
+		EXPECT_NE(spew.Text().find("script \"q2\" kicking script \"q1\" out of the queue\n"), std::string::npos);
+	}
+	EXPECT_EQ(running->m_hNextCine.Get(), third);
+	EXPECT_EQ(queued->m_hTargetEnt.Get(), nullptr);
+
+	// A priority script stays: the NPC refuses a fourth.
+	third->m_spawnflags |= SF_SCRIPT_HIGH_PRIORITY;
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(npc->ScriptMoveAllowed(true, 1), 0);
+		EXPECT_NE(spew.Text().find("q2 is a priority script and cannot be kicked out of the queue\n"),
+			std::string::npos);
+	}
+	// So does the script named as the next one.
+	third->m_spawnflags &= ~SF_SCRIPT_HIGH_PRIORITY;
+	running->m_iszNextScript = MakePooledString("q2");
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(npc->ScriptMoveAllowed(true, 1), 0);
+		EXPECT_NE(spew.Text().find("q2 is specified as the 'Next Script' and cannot be kicked out of the queue\n"),
+			std::string::npos);
+	}
+}
+
+TEST_F(ScriptedSequenceTest, CancellingFiresCancelFailedOnlyForAScriptThatNeverRan)
+{
+	MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *never = MakeScript("s1", Outputs({{"m_iszEntity", "nobody"}}));
+	Input(never, "CancelSequence");
+	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence", "OnCancelFailedSequence"}));
+
+	CAI_ScriptedSequence *ran = MakeScript("", Outputs({{"m_iszEntity", "walker"}}));
+	Input(ran, "BeginSequence");
+	ASSERT_NE(ran->m_startTime, 0.0f);
+	Input(ran, "CancelSequence");
+	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence"}));
+	EXPECT_EQ(ToNPC(gEntList.FindEntityNamed(nullptr, "walker"))->m_hCine.Get(), nullptr);
+}
+
+TEST_F(ScriptedSequenceTest, AnNpcTeleportedFromOutsideEndsItsScriptAsCompleted)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *script = MakeScript("s1", Outputs({{"m_iszEntity", "walker"}}));
+	Input(script, "BeginSequence");
+	npc->SetState(NPC_STATE_SCRIPT);
+	Fired();
+	const Vector elsewhere(500, 0, 0);
+	npc->TeleportTo(&elsewhere, nullptr, nullptr);
+	EXPECT_EQ(Fired(), (Lines{"OnEndSequence", "OnPostIdleEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+}
+
+TEST_F(ScriptedSequenceTest, ScriptEventsAndInterruptionFollowTheAnimationEvents)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *script = MakeScript(
+		"s1", {{"m_iszEntity", "walker"}, {"OnScriptEvent03", Probe("three")}, {"OnScriptEvent08", Probe("eight")}});
+	Input(script, "BeginSequence");
+	for (const auto &[options, expected] : std::vector<std::pair<const char *, Lines>>{
+			 {"3", {"three"}}, {"8", {"eight"}}, {"9", {}}, {"0", {}}, {"x", {}}})
+	{
+		AnimEvent event = {1003, options, 0.0f, 0.0f, 0, nullptr};
+		npc->OnAnimEvent(&event);
+		EXPECT_EQ(Fired(), expected) << options;
+	}
+	AnimEvent forbid = {1001, "", 0.0f, 0.0f, 0, nullptr};
+	npc->OnAnimEvent(&forbid);
+	EXPECT_FALSE(script->IsInterruptAllowed());
+	npc->SetState(NPC_STATE_SCRIPT);
+	EXPECT_FALSE(npc->IsInterruptible());
+	AnimEvent allow = {1002, "", 0.0f, 0.0f, 0, nullptr};
+	npc->OnAnimEvent(&allow);
+	EXPECT_TRUE(npc->IsInterruptible());
+}
+
+TEST_F(ScriptedSequenceTest, ANamedScriptThatFindsNoNpcCancelsAndRetriesEverySecond)
+{
+	developer.SetIntValue(2);
+	CAI_ScriptedSequence *script = MakeScript("s1", Outputs({{"m_iszEntity", "ghost"}}), SF_SCRIPT_START_ON_SPAWN);
+	EXPECT_TRUE(script->m_bWaitForBeginSequence);
+	CSpewCapture spew;
+	script->ScriptThink();
+	EXPECT_NE(spew.Text().find("scripted_sequence \"s1\" can't find NPC \"ghost\"\n"), std::string::npos);
+	EXPECT_EQ(Fired(), (Lines{"OnCancelSequence", "OnCancelFailedSequence"}));
+	EXPECT_EQ(script->m_nNextThinkTick, TimeToTick(Now() + 1.0f));
+}
+
+TEST_F(ScriptedSequenceTest, APostIdleThatLoopsFiresItsEndAtEveryRepeatUntilAScriptQueues)
+{
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
+	CAI_ScriptedSequence *script =
+		MakeScript("s1", Outputs({{"m_iszEntity", "walker"}, {"m_iszPostIdle", "rest"}}), SF_SCRIPT_LOOP_IN_POST_IDLE);
+	Input(script, "BeginSequence");
+	Fired();
+	script->OnPostIdleDone(npc);
+	script->OnPostIdleDone(npc);
+	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence", "OnPostIdleEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), script);
+	EXPECT_EQ(npc->m_scriptState, SCRIPT_POST_IDLE);
+
+	CAI_ScriptedSequence *next = MakeScript("s2", {{"m_iszEntity", "walker"}});
+	script->m_hNextCine = next;
+	script->OnPostIdleDone(npc);
+	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), next);
+}
+} // namespace
