@@ -38,7 +38,7 @@ struct AI_FacingTarget_t
 {
 	int kind = 0;  // 0 entity, 1 position, 2 entity and position
 	CHandle<CBaseEntity> hEntity;
-	Vector position;
+	Vector position{0.0f, 0.0f, 0.0f};
 	float startTime = 0.0f;
 	float endTime = 0.0f;
 	float ramp = 0.0f;  // the ramp time as a share of the duration
@@ -122,10 +122,10 @@ public:
 	float m_flMoveInterval = 0.0f;
 	float m_IdealYaw = 0.0f;
 	float m_YawSpeed = 0.0f;
-	Vector m_vecVelocity;
-	Vector m_vecAngularVelocity;
+	Vector m_vecVelocity{0.0f, 0.0f, 0.0f};
+	Vector m_vecAngularVelocity{0.0f, 0.0f, 0.0f};
 	int m_nDismountSequence = 0;
-	Vector m_vecDismount;
+	Vector m_vecDismount{0.0f, 0.0f, 0.0f};
 	CUtlVector<AI_FacingTarget_t> m_facingQueue;
 	CAI_MoveProbe *m_pMoveProbe = nullptr;
 	bool m_bYawLocked = false;

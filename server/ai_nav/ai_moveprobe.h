@@ -35,12 +35,12 @@ inline bool IsMoveBlocked(int result)
 struct AI_MoveTrace_t
 {
 	int fStatus = MOVE_OK;
-	Vector vEndPosition;           // how far the NPC gets
-	Vector vHitNormal;             // the plane that blocked a ground move; zero when not known
+	Vector vEndPosition{0.0f, 0.0f, 0.0f};           // how far the NPC gets
+	Vector vHitNormal{0.0f, 0.0f, 0.0f};             // the plane that blocked a ground move; zero when not known
 	CBaseEntity *pObstruction = nullptr;
 	float flTotalDist = 0.0f;      // horizontal for ground moves, three-dimensional for the others
 	float flDistObstructed = 0.0f; // the part of the move not achieved
-	Vector vJumpVelocity;          // launch velocity of a successful jump test
+	Vector vJumpVelocity{0.0f, 0.0f, 0.0f};          // launch velocity of a successful jump test
 	float flStepUpDistance = 0.0f; // the sum of the rises of a ground move
 };
 
@@ -59,8 +59,8 @@ struct AI_MoveTrace_t
 // One ground step's input.
 struct AI_StepArgs_t
 {
-	Vector vecStart;
-	Vector vecStepDir;    // horizontal unit direction
+	Vector vecStart{0.0f, 0.0f, 0.0f};
+	Vector vecStepDir{0.0f, 0.0f, 0.0f};    // horizontal unit direction
 	float stepSize = 0.0f;
 	float stepHeight = 0.0f;
 	float stepDownMultiplier = 1.0f;
@@ -72,8 +72,8 @@ struct AI_StepArgs_t
 // One ground step's outcome.
 struct AI_StepResult_t
 {
-	Vector endPoint;
-	Vector hitNormal;
+	Vector endPoint{0.0f, 0.0f, 0.0f};
+	Vector hitNormal{0.0f, 0.0f, 0.0f};
 	bool fStartSolid = false;
 	CBaseEntity *pBlocker = nullptr;
 };

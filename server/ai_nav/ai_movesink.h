@@ -13,9 +13,9 @@ class CBaseEntity;
 // the navigator's move.
 struct AI_MoveGoal_t
 {
-	Vector target;        // the current waypoint's position
-	Vector dir;           // unit direction of the movement
-	Vector facing;        // the direction the body should face
+	Vector target{0.0f, 0.0f, 0.0f};        // the current waypoint's position
+	Vector dir{0.0f, 0.0f, 0.0f};           // unit direction of the movement
+	Vector facing{0.0f, 0.0f, 0.0f};        // the direction the body should face
 	float speed = 0.0f;
 	float maxDist = 0.0f; // how far this step may go
 	float curExpectedDist = 0.0f;

@@ -4,10 +4,9 @@
 
 #include "engine/contents.h"
 #include "engine/icollideable.h"
-#include "tests/server/ai/npctest.h"
+#include "tests/server/ai_nav/navworldtest.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_moveprobe.h"
-#include "testworld.h"
 
 namespace
 {
@@ -19,9 +18,10 @@ public:
 	float m_flSpeed = 100.0f;
 };
 
-class MotorTest : public NpcTest
+class MotorTest : public NavWorldTest
 {
 protected:
+	MotorTest() : NavWorldTest("box -512 -512 -64 1024 512 0\nbox 300 -100 0 316 100 200\n") {}
 	AI_MoveGoal_t Goal(const Vector &dir, float maxDist)
 	{
 		AI_MoveGoal_t goal;
@@ -31,7 +31,6 @@ protected:
 		goal.navType = NAV_GROUND;
 		return goal;
 	}
-	CTestWorld m_World{"box -512 -512 -64 1024 512 0\nbox 300 -100 0 316 100 200\n"};
 };
 
 TEST_F(MotorTest, TurningTakesTheShorterWayAtTheYawSpeedForAtMostAFifthOfASecond)

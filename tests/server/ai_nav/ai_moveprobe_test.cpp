@@ -4,12 +4,11 @@
 
 #include "engine/contents.h"
 #include "engine/icollideable.h"
-#include "tests/server/ai/npctest.h"
+#include "tests/server/ai_nav/navworldtest.h"
 #include "server/ai_nav/ai_moveprobe.h"
 #include "game_shared/gamestringpool.h"
 #include "server/mapents/brushes.h"
 #include "spewcapture.h"
-#include "testworld.h"
 
 namespace
 {
@@ -21,13 +20,24 @@ public:
 	float m_flJumpSpeed = 350.0f;
 };
 
-class MoveProbeTest : public NpcTest
+class MoveProbeTest : public NavWorldTest
 {
 protected:
+	// Floor: x -512..1024 with a pit from x 600 to 700; a 16-high step from
+	// y 200 on; a 40-high block at x 100..140 for y -300..-200; a wall at
+	// x 300..316 for y -100..100.
+	MoveProbeTest()
+		: NavWorldTest("box -512 -512 -64 600 512 0\n"
+					   "box 700 -512 -64 1024 512 0\n"
+					   "box -512 200 0 512 512 16\n"
+					   "box 100 -300 0 140 -200 40\n"
+					   "box 300 -100 0 316 100 200\n")
+	{
+	}
 	void TearDown() override
 	{
 		g_AIMoveHeightEpsilon = 0.0625f;
-		NpcTest::TearDown();
+		NavWorldTest::TearDown();
 	}
 	CAI_MoveProbe *Probe(CAI_BaseNPC *npc) { return npc->GetMoveProbe(); }
 	void RunCommand(const char *name, const char *argument)
@@ -35,15 +45,6 @@ protected:
 		m_Engine.SetCommand({name, argument});
 		static_cast<ConCommand *>(ConVar_FindCommandBase(name))->Run();
 	}
-
-	// Floor: x -512..1024 with a pit from x 600 to 700; a 16-high step from
-	// y 200 on; a 40-high block at x 100..140 for y -300..-200; a wall at
-	// x 300..316 for y -100..100.
-	CTestWorld m_World{"box -512 -512 -64 600 512 0\n"
-					   "box 700 -512 -64 1024 512 0\n"
-					   "box -512 200 0 512 512 16\n"
-					   "box 100 -300 0 140 -200 40\n"
-					   "box 300 -100 0 316 100 200\n"};
 };
 
 TEST_F(MoveProbeTest, GroundMovesWalkStepUpAndStopAtWhatBlocksThem)
