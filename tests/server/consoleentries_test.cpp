@@ -488,6 +488,7 @@ const ConsoleEntry kServerEntries[] = {
 	// NPC node graph.
 	{"ai_no_node_cache", "0", 0x0, nullptr},
 	{"ai_norebuildgraph", "0", 0x0, nullptr},
+	{"ai_debug_node_connect", nullptr, 0x4000, "Debug the attempted connection between two nodes"},
 	// NPC move probe.
 	{"ai_moveprobe_debug", "0", 0x0, nullptr},
 	{"ai_moveprobe_jump_debug", "0", 0x0, nullptr},
