@@ -148,9 +148,10 @@ bool SweepClear(CAI_TestHull *hull, const Vector &from, const Vector &to, int hu
 	return !trace.m_bStartSolid && trace.m_flFraction == 1.0f;
 }
 
+// The engine's real time (the host's is virtual, so that runs replay).
 double Now()
 {
-	return engine ? engine->Time() : 0.0;
+	return gpGlobals ? static_cast<double>(gpGlobals->m_flRealTime) : 0.0;
 }
 } // namespace
 
