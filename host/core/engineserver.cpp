@@ -405,6 +405,32 @@ bool CEngineServer::IsMapValid(const char *mapName)
 	return m_pFileSystem->FileExists(path.c_str(), "GAME");
 }
 
+namespace
+{
+// The host's maps are map text: a compiled map's name stands for its text.
+std::string HostMapFileName(const char *fileName)
+{
+	std::string name(fileName);
+	const std::string compiled = ".bsp";
+	if (name.rfind("maps/", 0) == 0 && name.size() > compiled.size() &&
+		name.compare(name.size() - compiled.size(), compiled.size(), compiled) == 0)
+		name.replace(name.size() - compiled.size(), compiled.size(), ".tmap");
+	return name;
+}
+} // namespace
+
+bool CEngineServer::CompareFileTime(const char *fileA, const char *fileB, int *compare)
+{
+	if (!m_pFileSystem || !fileA || !fileB || !compare)
+		return false;
+	const int32 timeA = m_pFileSystem->GetFileTime(HostMapFileName(fileA).c_str(), "GAME");
+	const int32 timeB = m_pFileSystem->GetFileTime(HostMapFileName(fileB).c_str(), "GAME");
+	if (timeA == 0 || timeB == 0)
+		return false;
+	*compare = timeA < timeB ? -1 : (timeA > timeB ? 1 : 0);
+	return true;
+}
+
 void CEngineServer::GetGameDir(char *buffer, int size)
 {
 	if (buffer && size > 0)

@@ -214,6 +214,9 @@ public:
 	void ClearSaveDir() override;
 	// The host never runs the map editor.
 	bool IsInEditMode() override { return false; }
+	// By the game files' modification times; a map's compiled name
+	// "maps/<name>.bsp" stands for its "maps/<name>.tmap".
+	bool CompareFileTime(const char *fileA, const char *fileB, int *compare) override;
 	// The loaded world's entity text ("" without one).
 	const char *GetMapEntitiesString() override;
 	// Every free edict may be handed out again at once.

@@ -170,6 +170,10 @@ public:
 	virtual void ClearSaveDir() {}
 	// Whether the engine runs in the map editor's edit mode.
 	virtual bool IsInEditMode() { return false; }
+	// Compares the modification times of two game files: *compare is
+	// negative when the first is older, 0 when they are as old, positive
+	// when it is newer; false (compare untouched) when either is missing.
+	virtual bool CompareFileTime(const char *fileA, const char *fileB, int *compare) { return false; }
 	// The current map's entity text.
 	virtual const char *GetMapEntitiesString() { return ""; }
 	// Entities are being re-created: freed edicts may be handed out again at once.

@@ -196,6 +196,7 @@ bool CAI_BaseNPC::BuildComponents()
 		return false;
 	if (!(m_pTacticalServices = MakeTacticalServices()))
 		return false;
+	m_pMotor->Init(m_pMoveProbe);
 	m_pLocalNavigator->Init(m_pNavigator);
 	m_pNavigator->Init(g_pLevelNetwork);
 	m_pPathfinder->Init(g_pLevelNetwork);
@@ -246,6 +247,16 @@ CAI_TacticalServices *CAI_BaseNPC::MakeTacticalServices()
 Navigation_t CAI_BaseNPC::NavigationType() const
 {
 	return m_pNavigator ? m_pNavigator->GetNavType() : NAV_NONE;
+}
+
+Vector CAI_BaseNPC::GetSmoothVelocity()
+{
+	const Navigation_t navType = NavigationType();
+	if (m_pMotor && (navType == NAV_GROUND || navType == NAV_FLY))
+		return m_pMotor->GetCurVel();
+	Vector velocity;
+	QueryVelocity(&velocity, nullptr);
+	return velocity;
 }
 
 // ---------------------------------------------------------------------------
@@ -399,7 +410,8 @@ void CAI_BaseNPC::ReadyNPC()
 	{
 		const Vector origin = CurrentAbsOrigin();
 		Vector floor = origin;
-		if (m_pMoveProbe && !m_pMoveProbe->FloorPoint(origin, kNpcSolidMask, 0.1f, -2048.0f, &floor))
+		if (m_pMoveProbe && !m_pMoveProbe->FindFloorBelow(origin + Vector(0.0f, 0.0f, 0.1f), kNpcSolidMask, 0.0f, -2048.0f,
+								 &floor))
 		{
 			DevMsg("NPC %s stuck in wall--level design error at (%.2f %.2f %.2f)\n", GetClassname(),
 				static_cast<double>(origin.x), static_cast<double>(origin.y), static_cast<double>(origin.z));
@@ -633,8 +645,23 @@ float CAI_BaseNPC::DefaultGoalTolerance()
 
 void CAI_BaseNPC::AddFacingTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)
 {
-	// The motor's facing requests come with the navigation code; a scene's
-	// face event steers through the ideal yaw meanwhile.
+	m_pMotor->AddFacingTargetEntity(entity, importance, duration, ramp);
+}
+
+void CAI_BaseNPC::AddFacingTargetEntityPos(CBaseEntity *entity, const Vector &position, float importance,
+	float duration, float ramp)
+{
+	m_pMotor->AddFacingTargetEntityPos(entity, position, importance, duration, ramp);
+}
+
+void CAI_BaseNPC::AddFacingTargetPos(const Vector &position, float importance, float duration, float ramp)
+{
+	m_pMotor->AddFacingTargetPos(position, importance, duration, ramp);
+}
+
+float CAI_BaseNPC::QueuedFacingDirection(Vector &direction)
+{
+	return m_pMotor->QueuedFacingDirection(direction);
 }
 
 void CAI_BaseNPC::AddLookTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp)

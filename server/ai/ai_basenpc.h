@@ -44,6 +44,7 @@ class CAI_Expresser;
 class CAI_Hint;
 class CAI_LocalNavigator;
 class CAI_Motor;
+struct AI_MoveTrace_t;
 class CAI_MoveProbe;
 class CAI_Navigator;
 class CAI_Network;
@@ -137,6 +138,8 @@ public:
 	void LifeStateChanged() override { MarkEdictChanged(); }
 	bool IsMovingNow() override;
 	bool MayStandOn(CBaseEntity *surface) override;
+	// While walking or flying, the motor's velocity; else the entity's own.
+	Vector GetSmoothVelocity() override;
 	bool IsOnFire() override { return (m_fFlags & FL_ONFIRE) != 0; }
 	// The base's construction, then the components.
 	void FinishConstruction(const char *classname) override;
@@ -302,14 +305,15 @@ public:
 	// The yaw toward the target from the NPC's origin, quantised.
 	virtual float FaceTowardsYaw(const Vector &target);
 	virtual float DefaultYawSpeed() { return 45.0f; }
+	// Facing requests go to the motor.
 	virtual void AddFacingTargetEntityPos(CBaseEntity *entity, const Vector &position, float importance,
-		float duration, float ramp)
-	{
-	}
-	virtual void AddFacingTargetPos(const Vector &position, float importance, float duration, float ramp) {}
+		float duration, float ramp);
+	virtual void AddFacingTargetPos(const Vector &position, float importance, float duration, float ramp);
 	virtual void AddFacingTargetEntity(CBaseEntity *entity, float importance, float duration, float ramp);
-	virtual float QueuedFacingDirection(Vector &direction) { return 0.0f; }
-	virtual bool JumpWithinLimits(const Vector &start, const Vector &end) { return false; }
+	virtual float QueuedFacingDirection(Vector &direction);
+	// Whether a jump from start over apex to end is within the NPC's limits
+	// (ai_moveprobe.cpp: 80 up, 192 down, 250 in all).
+	virtual bool JumpWithinLimits(const Vector &start, const Vector &apex, const Vector &end);
 	virtual float MaxStepUp() const { return 18.0f; }
 	// How much higher than MaxStepUp floors are looked for: 1.0 while the
 	// NPC steps over no raised ground entity.
@@ -610,8 +614,8 @@ public:
 	void SetActivityAndSequence(int activity, int sequence, int translated, int weaponActivity);
 	void SetSequenceByIndex(int sequence);
 	void SetSequenceByName(const char *name);
-	bool AutoMovement(float interval, CBaseEntity *target = nullptr, CTraceResult *trace = nullptr);
-	bool AutoMovement(CBaseEntity *target = nullptr, CTraceResult *trace = nullptr);
+	bool AutoMovement(float interval, CBaseEntity *target = nullptr, AI_MoveTrace_t *trace = nullptr);
+	bool AutoMovement(CBaseEntity *target = nullptr, AI_MoveTrace_t *trace = nullptr);
 	CBaseEntity *NavigationTargetEntity();
 
 	// ------------------------------------------------------------------

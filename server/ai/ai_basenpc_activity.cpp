@@ -298,12 +298,12 @@ CBaseEntity *CAI_BaseNPC::NavigationTargetEntity()
 	return nullptr;
 }
 
-bool CAI_BaseNPC::AutoMovement(CBaseEntity *target, CTraceResult *trace)
+bool CAI_BaseNPC::AutoMovement(CBaseEntity *target, AI_MoveTrace_t *trace)
 {
 	return AutoMovement(AnimTimeInterval(), target, trace);
 }
 
-bool CAI_BaseNPC::AutoMovement(float interval, CBaseEntity *target, CTraceResult *trace)
+bool CAI_BaseNPC::AutoMovement(float interval, CBaseEntity *target, AI_MoveTrace_t *trace)
 {
 	if (interval <= 0.0f)
 		return true;
@@ -320,7 +320,7 @@ bool CAI_BaseNPC::AutoMovement(float interval, CBaseEntity *target, CTraceResult
 		{
 			if (!m_pMotor)
 				return false;
-			CTraceResult localTrace;
+			AI_MoveTrace_t localTrace;
 			const int result = m_pMotor->MoveGroundStep(newOrigin, target ? target : NavigationTargetEntity(),
 				newAngles.y, false, true, trace ? trace : &localTrace);
 			return result == MOTOR_SUCCESS;

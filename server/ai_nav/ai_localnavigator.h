@@ -15,6 +15,9 @@ public:
 
 	void Init(CAI_Navigator *navigator) { m_pNavigator = navigator; }
 	CAI_Navigator *GetNavigator() const { return m_pNavigator; }
+	// Forgets what the last steps found in the way (the motor stopped);
+	// nothing is kept between steps while the move is the direct probe alone.
+	void ResetMoveCalculations() {}
 
 private:
 	CAI_Navigator *m_pNavigator = nullptr;

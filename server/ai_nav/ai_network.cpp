@@ -163,6 +163,16 @@ CAI_Network::~CAI_Network()
 {
 	if (!m_pAInode)
 		return;
+	DeleteAllLinks();
+	for (int i = 0; i < m_iNumNodes; ++i)
+		delete m_pAInode[i];
+	delete[] m_pAInode;
+}
+
+void CAI_Network::DeleteAllLinks()
+{
+	if (!m_pAInode)
+		return;
 	for (int i = 0; i < m_iNumNodes; ++i)
 	{
 		CAI_GraphNode *node = m_pAInode[i];
@@ -178,9 +188,8 @@ CAI_Network::~CAI_Network()
 				m_pAInode[other]->m_Links.FindAndRemove(link);
 			delete link;
 		}
-		delete node;
+		node->m_Links.Purge();
 	}
-	delete[] m_pAInode;
 }
 
 CAI_GraphNode *CAI_Network::GetNode(int id, bool bHandleError) const

@@ -194,6 +194,8 @@ public:
 	// A link shared by both nodes, or none (with a message) for a missing
 	// node, a node linked to itself, or a full node.
 	CAI_GraphLink *CreateLink(int srcID, int destID, CAI_DynamicLink *dynamicLink = nullptr);
+	// Frees every link and empties every node's link array.
+	void DeleteAllLinks();
 
 	// The node's standing position for the hull (or the NPC's hull); the
 	// origin (0, 0, 0) for a bad id.

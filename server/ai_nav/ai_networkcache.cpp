@@ -102,18 +102,17 @@ bool CAI_NetworkManager::GraphFileName(const char *mapName, char *buffer, int si
 
 bool CAI_NetworkManager::IsGraphCurrent(const char *mapName)
 {
-	if (!NpcsAllowed() || !g_pFullFileSystem)
+	if (!NpcsAllowed() || !engine)
 		return false;
 	char bspName[260];
 	char graphName[260];
 	snprintf(bspName, sizeof(bspName), "maps/%s.bsp", mapName ? mapName : "");
 	if (!GraphFileName(mapName, graphName, sizeof(graphName)))
 		return false;
-	const int bspTime = g_pFullFileSystem->GetFileTime(bspName, "game");
-	const int graphTime = g_pFullFileSystem->GetFileTime(graphName, "game");
-	if (bspTime == 0 || graphTime == 0)
+	int compare = 0;
+	if (!engine->CompareFileTime(bspName, graphName, &compare))
 		return false;
-	if (bspTime <= graphTime)
+	if (compare <= 0)
 		return true;
 	if (ai_norebuildgraph.GetInt() == 0)
 	{

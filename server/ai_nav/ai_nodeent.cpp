@@ -2,10 +2,12 @@
 
 #include <strings.h>
 
+#include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 
@@ -96,4 +98,76 @@ void CNodeEnt::SpawnEntity()
 		node->SetType(NODE_GROUND);
 	node->m_eNodeInfo = (m_spawnflags & 0x3FF) << NODE_ENT_FLAGS_SHIFT;
 	UTIL_DeleteEntityNow(this);
+}
+
+// ---------------------------------------------------------------------------
+// The test hull.
+
+REGISTER_ENTITY_FACTORY(aitesthull, CAI_TestHull);
+
+CAI_TestHull *CAI_TestHull::s_pTestHull = nullptr;
+
+CAI_TestHull::~CAI_TestHull()
+{
+	if (s_pTestHull == this)
+		s_pTestHull = nullptr;
+}
+
+void CAI_TestHull::PrecacheAssets()
+{
+	BaseClass::PrecacheAssets();
+	PrecacheModelFile("models/player.mdl");
+}
+
+void CAI_TestHull::SpawnEntity()
+{
+	PrecacheAssets();
+	AssignModel("models/player.mdl");
+	SetHullType(HUMAN_HULL);
+	SetCollisionBounds(AI_HullMins(HUMAN_HULL), AI_HullMaxs(HUMAN_HULL));
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	SetMoveKind(MOVETYPE_STEP, 0);
+	StoreHealth(50);
+	m_bInUse = false;
+	AddEffectFlags(EF_NODRAW);
+}
+
+bool CAI_TestHull::JumpWithinLimits(const Vector &start, const Vector &apex, const Vector &end)
+{
+	return AI_JumpWithinLimits(start, apex, end, 1024.0f, 1024.0f, 1024.0f);
+}
+
+CAI_TestHull *CAI_TestHull::GetTestHull()
+{
+	if (!s_pTestHull)
+	{
+		CBaseEntity *created = CreateEntityByName("aitesthull");
+		s_pTestHull = dynamic_cast<CAI_TestHull *>(created);
+		if (!s_pTestHull)
+		{
+			if (created)
+			{
+				Warning("classname %s used to create wrong class type\n", "aitesthull");
+				UTIL_RemoveEntity(created);
+			}
+			return nullptr;
+		}
+		RunEntitySpawn(s_pTestHull);
+		s_pTestHull->AddEntityFlags(FL_NPC);
+	}
+	if (s_pTestHull->m_bInUse)
+		DevMsg("WARNING: TestHull used and never returned!\n");
+	s_pTestHull->CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
+	s_pTestHull->m_bInUse = true;
+	return s_pTestHull;
+}
+
+void CAI_TestHull::ReturnTestHull()
+{
+	if (!s_pTestHull)
+		return;
+	s_pTestHull->m_bInUse = false;
+	s_pTestHull->CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	s_pTestHull->SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
 }

@@ -7,6 +7,7 @@
 // The placement flags 0..9 become the node's per-hull skip-fit bits.
 #pragma once
 
+#include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hint.h"
 #include "server/core/entity/pointentity.h"
 
@@ -26,4 +27,31 @@ public:
 	// Node entities spawned in this level (the id of the next node); reset
 	// when the level's network is created.
 	static int m_nNodeCount;
+};
+
+// The graph builder's stand-in NPC ("aitesthull"): one invisible NPC that
+// is moved from node to node to test, for every hull, where an NPC fits and
+// how it can move. Not solid and of no size between uses; its jumps reach
+// 1024 units in every direction, so that the jump test alone decides.
+class CAI_TestHull : public CAI_BaseNPC
+{
+public:
+	typedef CAI_BaseNPC BaseClass;
+
+	~CAI_TestHull() override;
+	const char *GetDeclaredClassName() override { return "CAI_TestHull"; }
+	void SpawnEntity() override;
+	void PrecacheAssets() override;
+	int GetCapabilityFlags() override { return (BaseClass::GetCapabilityFlags() & ~FCAP_ACROSS_TRANSITION) | 8; }
+	bool JumpWithinLimits(const Vector &start, const Vector &apex, const Vector &end) override;
+
+	// The one test hull, made on first use, solid and marked in use.
+	static CAI_TestHull *GetTestHull();
+	// Back to not solid and of no size.
+	static void ReturnTestHull();
+
+	bool m_bInUse = false;
+
+private:
+	static CAI_TestHull *s_pTestHull;
 };

@@ -90,9 +90,12 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
 		return false;
 	if (npc->IsUnusableNode(farID, farNode->GetHint()))
 		return false;
-	if (moveBits == bits_CAP_MOVE_JUMP &&
-		!npc->JumpWithinLimits(nearNode->PositionForHull(npc->GetHullType()), farNode->PositionForHull(npc->GetHullType())))
-		return false;
+	if (moveBits == bits_CAP_MOVE_JUMP)
+	{
+		const Vector farPosition = farNode->PositionForHull(npc->GetHullType());
+		if (!npc->JumpWithinLimits(nearNode->PositionForHull(npc->GetHullType()), farPosition, farPosition))
+			return false;
+	}
 	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(link))
 		return false;
 	return true;

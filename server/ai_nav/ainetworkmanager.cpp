@@ -5,11 +5,14 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_networkbuilder.h"
 #include "server/ai_nav/ai_nodeent.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/playermessages.h"
+#include "tier1/convar.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"
 
@@ -87,14 +90,53 @@ void CAI_NetworkManager::ResetLevelNetwork()
 
 void CAI_NetworkManager::DelayedInit()
 {
-	SetThinkContext(nullptr, 0.0f, nullptr);
 	if (g_pGameRules && !g_pGameRules->AllowsNpcs())
+	{
+		SetThinkContext(nullptr, 0.0f, nullptr);
 		return;
-	gm_fNetworksLoaded = true;
-	if (!CAI_BaseNPC::m_bAIDisabledByUser)
-		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
+	}
+	const bool editMode = engine && engine->IsInEditMode();
+	if (ai_norebuildgraph.GetInt() == 0)
+	{
+		if (m_bNeedGraphRebuild)
+		{
+			RebuildAndSaveGraph();
+			if (editMode)
+				engine->ServerCommand("exec map_edit.cfg\n");
+			SetThinkContext(nullptr, 0.0f, nullptr);
+			if (!CAI_BaseNPC::m_bAIDisabledByUser)
+				CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
+			CAI_DynamicLink::InitDynamicLinks();
+		}
+		else if (m_bDontSaveGraph || (gm_fNetworksLoaded && !editMode))
+		{
+			CAI_DynamicLink::InitDynamicLinks();
+		}
+		else
+		{
+			// Built a second from now, once every entity of the level exists.
+			DevMsg("Node Graph out of Date. Rebuilding...\n");
+			UTIL_PrintToAllClients(HUD_PRINTCENTER, "Node Graph out of Date. Rebuilding...\n");
+			m_bNeedGraphRebuild = true;
+			ScheduleThink(gpGlobals->m_flCurTime + 1.0f);
+			return;
+		}
+	}
+	SetThinkContext(nullptr, 0.0f, nullptr);
 	m_fInitalized = true;
-	CAI_DynamicLink::InitDynamicLinks();
 	if (!g_AI_Manager.m_NPCs.IsEmpty() && m_pNetwork->NumNodes() == 0)
 		DevMsg("WARNING: Level contains NPCs but has no path nodes\n");
+}
+
+void CAI_NetworkManager::RebuildAndSaveGraph()
+{
+	if (m_bDontSaveGraph)
+		return;
+	CAI_DynamicLink::gm_bInitialized = false;
+	g_AINetworkBuilder.Build(m_pNetwork);
+	if (!gm_fNetworksLoaded)
+	{
+		SaveGraph();
+		gm_fNetworksLoaded = true;
+	}
 }

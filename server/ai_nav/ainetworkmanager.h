@@ -1,13 +1,13 @@
 // The level's owner of the node graph: the entity "ai_network" (named
 // "BigNet"), which the world's set-up creates at every level start
-// (CreateLevelNetwork) and whose first think marks the graph ready, and
+// (CreateLevelNetwork) and whose first thinks build the graph when no
+// current cache file was loaded and mark it ready, and
 // the editor's and the server frame's view of it: whether the editor is in
 // positioning mode, and the graph's editing and display overlays drawn
 // before the clients are updated.
 //
-// So far the graph is empty: nodes, their building, the graph cache file,
-// the editor and the overlays come with the navigation graph. While the
-// graph is not ready NPCs run no AI step.
+// While the graph is not ready NPCs run no AI step. The editor's live
+// bridge and the overlays come later.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
@@ -16,6 +16,10 @@
 
 class CAI_Network;
 class CUtlByteBuffer;
+class ConVar;
+
+// Keeps an out-of-date graph: neither rebuilt nor saved.
+extern ConVar ai_norebuildgraph;
 
 // The editor's side of the graph: the table from node ids to the level
 // editor's node ids (-1 for none) and the highest editor id seen plus one.
@@ -58,9 +62,15 @@ public:
 	// Where the editor last placed or aimed (the positioning overlay's point).
 	virtual Vector LastEditPosition() const { return Vector(0.0f, 0.0f, 0.0f); }
 
-	// The first think: the graph (loaded or empty) is ready, NPC AI runs
-	// unless the user switched it off.
+	// The first think: a loaded graph is ready at once; otherwise it prints
+	// "Node Graph out of Date. Rebuilding..." and the next think, a second
+	// later, builds and saves the graph and marks it ready ("ai_norebuildgraph"
+	// leaves an out-of-date graph as it is). Then the dynamic links apply
+	// their states and NPC AI runs unless the user switched it off.
 	void DelayedInit();
+	// Builds the graph; the first build of the level is saved to the cache
+	// file and marks the graph ready. Nothing while building is suppressed.
+	void RebuildAndSaveGraph();
 	// A saved game without a graph: no graph is built while the level runs.
 	void SuppressBuild() { m_bDontSaveGraph = true; }
 

@@ -490,6 +490,11 @@ const ConsoleEntry kServerEntries[] = {
 	// NPC node graph.
 	{"ai_no_node_cache", "0", 0x0, nullptr},
 	{"ai_norebuildgraph", "0", 0x0, nullptr},
+	{"ai_debug_node_connect", nullptr, 0x4000, "Debug the attempted connection between two nodes"},
+	// NPC move probe.
+	{"ai_moveprobe_debug", "0", 0x0, nullptr},
+	{"ai_moveprobe_jump_debug", "0", 0x0, nullptr},
+	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	// Dynamic props and small brush entities.

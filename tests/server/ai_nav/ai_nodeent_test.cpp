@@ -82,4 +82,27 @@ TEST_F(NodeEntityTest, AHintEntityWithoutATypeIsReported)
 	EXPECT_EQ(g_pLevelNetwork->NumNodes(), 0);
 	EXPECT_EQ(CNodeEnt::m_nNodeCount, 0);
 }
+
+TEST_F(NodeEntityTest, TheTestHullIsLentSolidAndComesBackWithoutSize)
+{
+	CAI_TestHull *hull = CAI_TestHull::GetTestHull();
+	ASSERT_NE(hull, nullptr);
+	m_Context.Track(hull);
+	EXPECT_FALSE(hull->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID);
+	EXPECT_EQ(hull->GetHullType(), HUMAN_HULL);
+	EXPECT_TRUE(hull->m_fFlags & FL_NPC);
+	EXPECT_TRUE(hull->m_fEffects & EF_NODRAW);
+	// Its jumps reach 1024 units where an NPC's stop at 80 up and 250 away.
+	EXPECT_TRUE(hull->JumpWithinLimits(Vector(0, 0, 0), Vector(0, 0, 1000), Vector(500, 0, 1000)));
+	EXPECT_FALSE(hull->JumpWithinLimits(Vector(0, 0, 0), Vector(0, 0, 0), Vector(1100, 0, 0)));
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(CAI_TestHull::GetTestHull(), hull) << "one test hull, lent again";
+		EXPECT_TRUE(spew.Contains("WARNING: TestHull used and never returned!\n"));
+	}
+	CAI_TestHull::ReturnTestHull();
+	EXPECT_FALSE(hull->m_bInUse);
+	EXPECT_TRUE(hull->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID);
+	EXPECT_EQ(hull->CollisionProp()->BoxMaxs(), Vector(0, 0, 0));
+}
 } // namespace

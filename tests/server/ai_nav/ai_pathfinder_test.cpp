@@ -95,9 +95,12 @@ TEST_F(PathfinderTest, LinksTheNpcMayNotCrossAreLeftOut)
 	m_pNpc->SetHullType(TINY_HULL);
 	EXPECT_EQ(Route(a, c), direct);
 	m_pNpc->SetHullType(HUMAN_HULL);
-	// A jump the NPC's limits refuse.
+	// A jump link: taken while the NPC's limits allow the jump (at double
+	// cost), left out once the far end is 100 units up (the limit is 80).
 	ab->m_iAcceptedMoveTypes[HUMAN_HULL] = bits_CAP_MOVE_JUMP;
 	m_pNpc->m_afCapability |= bits_CAP_MOVE_JUMP;
+	EXPECT_EQ(Route(a, c), direct);
+	m_Network.GetNode(b)->m_vOrigin.z = 100.0f;
 	EXPECT_EQ(Route(a, c), around);
 
 	// No way at all.

@@ -5,6 +5,7 @@
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "spewcapture.h"
+#include "tier1/convar.h"
 
 namespace
 {
@@ -39,6 +40,16 @@ TEST_F(NetworkManagerTest, TheLevelsGraphIsReadyAtTheFirstTickThatThinks)
 	// Tick 0's thinks never run: the first think is due at tick 1.
 	EXPECT_EQ(g_pNetworkManager->NextThinkTickOf(), 1);
 	EXPECT_FALSE(CAI_NetworkManager::NetworksLoaded());
+	// No cache file: the first think asks for a build a second later, the
+	// next one builds (here nothing) and marks the graph ready.
+	{
+		CSpewCapture spew;
+		g_pNetworkManager->DelayedInit();
+		EXPECT_TRUE(spew.Contains("Node Graph out of Date. Rebuilding...\n"));
+	}
+	EXPECT_FALSE(CAI_NetworkManager::NetworksLoaded());
+	EXPECT_TRUE(g_pNetworkManager->m_bNeedGraphRebuild);
+	EXPECT_NEAR(g_pNetworkManager->NextThinkTimeOrNever(), 1.0f, 0.015f) << "a second later, on a tick";
 	g_pNetworkManager->DelayedInit();
 	EXPECT_TRUE(CAI_NetworkManager::NetworksLoaded());
 	EXPECT_TRUE(g_pNetworkManager->IsInitialized());
@@ -55,5 +66,18 @@ TEST_F(NetworkManagerTest, TheLevelsGraphIsReadyAtTheFirstTickThatThinks)
 	CAI_NetworkManager::ResetLevelNetwork();
 	EXPECT_FALSE(CAI_NetworkManager::NetworksLoaded());
 	EXPECT_EQ(g_pLevelNetwork, nullptr);
+}
+
+TEST_F(NetworkManagerTest, WithoutRebuildingAnOutOfDateGraphIsNeitherBuiltNorReady)
+{
+	ai_norebuildgraph.SetIntValue(1);
+	CAI_NetworkManager::CreateLevelNetwork();
+	m_Context.Track(g_pNetworkManager);
+	g_pNetworkManager->DelayedInit();
+	EXPECT_FALSE(g_pNetworkManager->m_bNeedGraphRebuild);
+	EXPECT_FALSE(CAI_NetworkManager::NetworksLoaded());
+	EXPECT_TRUE(g_pNetworkManager->IsInitialized());
+	ai_norebuildgraph.Revert();
+	CAI_NetworkManager::ResetLevelNetwork();
 }
 } // namespace
