@@ -164,6 +164,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"sv_findsoundname", nullptr, 0x4000, "Find sound names which reference the specified wave files."},
 	{"suitvolume", "0.25", 0x80, nullptr},
 	{"cc_lookup_crc", nullptr, 0x0, "For tracking down missing CC token strings\n"},
+	{"soundpatch_captionlength", "2.0", 0x2000, "How long looping soundpatch captions should display for."},
+	{"report_soundpatch", nullptr, 0x0, "reports sound patch count"},
 	{"displaysoundlist", "0", 0x0, nullptr},
 	{"violence_hblood", "1", 0x0, "Draw human blood"},
 	{"violence_hgibs", "1", 0x0, "Show human gib entities"},
