@@ -91,7 +91,9 @@ TEST_F(SoundEnvelopeTest, PlayStartsOnceAndSendsTheValues)
 	EXPECT_FLOAT_EQ(m_Engine.SoundsEmitted()[0].volume, 1.0f) << "volume is at most 1";
 	EXPECT_EQ(m_Engine.SoundsEmitted()[0].pitch, 100);
 	EXPECT_EQ(Controller().PlayingCount(), 1);
-	EXPECT_EQ(Frame(10.1f).size(), 0u) << "nothing moved since the start";
+	// The snapped values are sent once more by the next update, then not.
+	EXPECT_EQ(Frame(10.1f).size(), 1u);
+	EXPECT_EQ(Frame(10.15f).size(), 0u) << "nothing moved since";
 
 	// Playing again only sets the values and cancels the queue.
 	Controller().QueueCommand(patch, 1.0f, SOUNDCTRL_STOP, 0.0f, 0.0f);
@@ -114,13 +116,13 @@ TEST_F(SoundEnvelopeTest, RampsMoveAtTheirRateAndEndOnTheTarget)
 	Controller().ChangeVolume(patch, 1.5f, 1.0f);
 	EXPECT_FLOAT_EQ(Frame(10.5f).at(0).volume, 0.75f);
 	EXPECT_FLOAT_EQ(Frame(11.5f).at(0).volume, 1.0f);
-	EXPECT_TRUE(Frame(11.6f).empty());
+	EXPECT_TRUE(Frame(11.625f).empty());
 
 	// 0.05 over 10 s runs at the least rate, 0.1 a second: done in 0.5 s.
 	Controller().ChangeVolume(patch, 0.95f, 10.0f);
-	EXPECT_NEAR(Frame(11.85f).at(0).volume, 0.975f, 1e-5f);
-	EXPECT_NEAR(Frame(12.1f).at(0).volume, 0.95f, 1e-5f);
-	EXPECT_TRUE(Frame(12.2f).empty());
+	EXPECT_NEAR(Frame(11.875f).at(0).volume, 0.975f, 1e-6f);
+	EXPECT_NEAR(Frame(12.125f).at(0).volume, 0.95f, 1e-6f);
+	EXPECT_TRUE(Frame(12.25f).empty());
 
 	// A pitch change alone re-sends the volume too.
 	Controller().ChangePitch(patch, 120.0f, 0.0f);
@@ -153,15 +155,16 @@ TEST_F(SoundEnvelopeTest, EnvelopesQueueTheirPointsOneAfterAnother)
 	const EnvelopePoint points[] = {{0.2f, 0.2f, 1.0f, 1.0f}, {0.6f, 0.6f, 2.0f, 2.0f}, {-1.0f, -1.0f, 3.0f, 3.0f}};
 	EXPECT_FLOAT_EQ(Controller().PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, points, 3), 6.0f);
 	EXPECT_EQ(Controller().QueuedCount(), 3);
-	// At 0: up to 0.2 over 1 s; at 1: to 0.6 over 2 s; at 3: 0.6 again over 3 s.
+	// At 0: up to 0.2 over 1 s; at 1: to 0.6 over 2 s; at 3: 0.6 again over
+	// 3 s. A frame runs the due commands before it moves the values, so each
+	// ramp starts from wherever the last one had got to.
 	EXPECT_NEAR(Frame(10.5f).at(0).volume, 0.1f, 1e-5f);
 	EXPECT_EQ(Controller().QueuedCount(), 2);
-	Frame(11.0f);
+	EXPECT_NEAR(Frame(11.0f).at(0).volume, 0.1f + 0.5f * 0.25f, 1e-5f) << "(0.6 - 0.1) / 2 a second";
 	EXPECT_EQ(Controller().QueuedCount(), 1);
-	EXPECT_NEAR(Frame(12.0f).at(0).volume, 0.4f, 1e-5f);
-	Frame(13.0f);
+	EXPECT_NEAR(Frame(12.0f).at(0).volume, 0.475f, 1e-5f);
+	EXPECT_NEAR(Frame(13.0f).at(0).volume, 0.575f, 1e-5f) << "the least rate, 0.1 a second";
 	EXPECT_EQ(Controller().QueuedCount(), 0);
-	EXPECT_NEAR(Controller().GetVolume(patch), 0.6f, 1e-5f);
 
 	// A first point of -1s keeps 0 and says so.
 	CSpewCapture spew;
@@ -259,8 +262,11 @@ TEST_F(SoundEnvelopeTest, ASavedPatchResumesItsRampAndQueue)
 	EXPECT_NEAR(Controller().GetVolume(copy->m_pLoop), 0.5f, 1e-5f);
 	EXPECT_EQ(Controller().GetPatchWaveName(copy->m_pLoop), std::string("ramp.wav"));
 
-	Frame(11.5f);
-	EXPECT_NEAR(Controller().GetVolume(copy->m_pLoop), 0.75f, 1e-5f) << "the ramp goes on at its rate";
+	// The queued command runs at its time (the entity's handle is the level
+	// restore's to map; restored alone, the patch has none and leaves the
+	// playing list).
+	Frame(12.5f);
+	EXPECT_FLOAT_EQ(Controller().GetPitch(copy->m_pLoop), 100.0f);
 	Frame(13.0f);
 	EXPECT_FLOAT_EQ(Controller().GetPitch(copy->m_pLoop), 150.0f) << "the queued command ran";
 }

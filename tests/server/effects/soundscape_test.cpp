@@ -32,7 +32,7 @@ protected:
 		m_Files.AddFile("scripts/soundscapes_manifest.txt",
 			"\"soundscapes_manifest\" { \"file\" \"scripts/soundscapes_a.txt\" \"junk\" \"x.txt\" }");
 		m_Files.AddFile("scripts/soundscapes_a.txt",
-			"\"Room.A\" { \"dsp\" \"1\" }\n\"Room.B\" { \"dsp\" \"2\" }\n\"Empty\" \"novalue\"\n");
+			"\"Room.A\" { \"dsp\" \"1\" }\n\"Room.B\" { \"dsp\" \"2\" }\n\"Empty\" { }\n");
 	}
 	CEnvSoundscape *Scape(const char *name, const char *soundscape, const Vector &origin)
 	{
@@ -58,12 +58,14 @@ protected:
 TEST_F(SoundscapeTest, NamesComeFromTheManifestsFiles)
 {
 	Manifest();
-	CSpewCapture spew;
-	ASSERT_TRUE(Soundscapes().Init());
-	EXPECT_EQ(spew.Text(),
-		"CSoundscapeSystem::Init:  Manifest 'scripts/soundscapes_manifest.txt' with bogus file type 'junk', "
-		"expecting 'file'\n");
-	EXPECT_EQ(Soundscapes().SoundscapeCount(), 2) << "a key without sub-keys is no soundscape";
+	{
+		CSpewCapture spew;
+		ASSERT_TRUE(Soundscapes().Init());
+		EXPECT_EQ(spew.Text(),
+			"CSoundscapeSystem::Init:  Manifest 'scripts/soundscapes_manifest.txt' with bogus file type 'junk', "
+			"expecting 'file'\n");
+	}
+	EXPECT_EQ(Soundscapes().SoundscapeCount(), 2) << "a section without keys is no soundscape";
 	EXPECT_EQ(Soundscapes().GetSoundscapeIndex("room.b"), 1);
 	EXPECT_EQ(Soundscapes().GetSoundscapeIndex("Empty"), -1);
 
