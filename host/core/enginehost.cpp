@@ -38,6 +38,9 @@ ConVar sv_cheats("sv_cheats", "0", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_REPLICA
 // How far ahead the mixer works, in seconds; scenes start their speech this
 // much early so that it is heard on time.
 ConVar snd_mixahead("snd_mixahead", "0.1", FCVAR_UNLINKED, "Amount of sound to mix ahead, in seconds");
+// The sound processing preset of sounds replayed from a speaker entity; the
+// server's microphones set it.
+ConVar dsp_speaker("dsp_speaker", "0", FCVAR_UNLINKED, "DSP preset of sounds played from a speaker");
 
 NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {

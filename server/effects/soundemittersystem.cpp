@@ -3,6 +3,7 @@
 // soundemittersystem_entity.cpp; ambient sounds, sentences, suit speech and
 // captions in soundemittersystem_speech.cpp.
 #include "server/effects/soundemittersystem.h"
+#include "server/effects/envmicrophone.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -324,6 +325,10 @@ void CSoundEmitterSystem::EmitScriptSound(IRecipientFilter &filter, int entityIn
 		script.m_nPitch = params.m_nPitch;
 	if (params.m_nFlags & SND_CHANGE_VOL)
 		script.m_flVolume = params.m_flVolume;
+
+	if (CEnvMicrophone::OnSoundPlayed(entityIndex, script.m_szSoundName, script.m_nSoundLevel, script.m_flVolume,
+			params.m_nFlags, script.m_nPitch, params.m_pOrigin, params.m_flSoundTime, params.m_UtlVecSoundOrigin))
+		return;
 
 	float soundTime = params.m_flSoundTime;
 	if (soundTime == 0.0f && script.m_nDelayMsec != 0 && gpGlobals)

@@ -1,5 +1,6 @@
 // Ambient emission, sentences, the player's suit speech and closed captions.
 #include "server/effects/soundemittersystem.h"
+#include "server/effects/envmicrophone.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -168,6 +169,11 @@ void CSoundEmitterSystem::EmitAmbientSound(int entityIndex, const Vector &origin
 	int soundLevel, int flags, int pitch, float soundTime, float *duration)
 {
 	if (!name)
+		return;
+	// The microphones hear it first; one may keep it from playing here.
+	CUtlVector<Vector> noOrigins;
+	if (CEnvMicrophone::OnSoundPlayed(entityIndex, name, soundLevel, volume, flags, pitch, &origin, soundTime,
+			noOrigins))
 		return;
 	if (!IsRawWaveName(name))
 	{

@@ -14,6 +14,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/soundemittersystem.h"
+#include "server/effects/soundenvelope.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "tier1/convar.h"
@@ -51,103 +52,6 @@ bool Lookup(const SurfaceSoundData *sounds, int which, SoundScriptParams &params
 	return CBaseEntity::LookupSoundParameters(sounds->names[which], static_cast<int16>(sounds->handles[which]), params);
 }
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Looping sounds
-
-class CSoundPatch
-{
-public:
-	int m_nEntityIndex;
-	int m_nChannel;
-	char m_szName[SoundScriptParams::MAX_SOUND_NAME];
-	int m_nSoundLevel;
-	float m_flVolume = 0.0f;
-	int m_nPitch = 100;
-	CRecipientFilter m_Filter;
-	bool m_bPlaying = false;
-
-	// Sends the sound (with the flags) to the recipients it was made for.
-	void Send(int flags)
-	{
-		EmitSoundParams params;
-		params.m_nChannel = m_nChannel;
-		params.m_pSoundName = m_szName;
-		params.m_flVolume = m_flVolume;
-		params.m_SoundLevel = m_nSoundLevel;
-		params.m_nFlags = flags;
-		params.m_nPitch = m_nPitch;
-		CBaseEntity::EmitSound(m_Filter, m_nEntityIndex, params);
-	}
-};
-
-CSoundEnvelopeController &CSoundEnvelopeController::Instance()
-{
-	static CSoundEnvelopeController controller;
-	return controller;
-}
-
-CSoundPatch *CSoundEnvelopeController::SoundCreate(IRecipientFilter &filter, int entityIndex, int channel,
-	const char *soundName, int soundLevel)
-{
-	auto *patch = new CSoundPatch;
-	patch->m_nEntityIndex = entityIndex;
-	patch->m_nChannel = channel;
-	V_CopyString(patch->m_szName, soundName ? soundName : "", sizeof(patch->m_szName));
-	patch->m_nSoundLevel = soundLevel;
-	patch->m_Filter.CopyRecipientsFrom(filter);
-	++m_nPatches;
-	return patch;
-}
-
-void CSoundEnvelopeController::Play(CSoundPatch *patch, float volume, int pitch)
-{
-	if (!patch)
-		return;
-	patch->m_flVolume = volume;
-	patch->m_nPitch = pitch;
-	patch->m_bPlaying = true;
-	patch->Send(0);
-}
-
-void CSoundEnvelopeController::SoundChangeVolume(CSoundPatch *patch, float volume, float deltaTime)
-{
-	// The clients fade between the two; the server keeps the target.
-	if (!patch)
-		return;
-	patch->m_flVolume = volume;
-	if (patch->m_bPlaying)
-		patch->Send(SND_CHANGE_VOL);
-}
-
-void CSoundEnvelopeController::SoundChangePitch(CSoundPatch *patch, int pitch, float deltaTime)
-{
-	if (!patch)
-		return;
-	patch->m_nPitch = pitch;
-	if (patch->m_bPlaying)
-		patch->Send(SND_CHANGE_PITCH);
-}
-
-void CSoundEnvelopeController::SoundDestroy(CSoundPatch *patch)
-{
-	if (!patch)
-		return;
-	if (patch->m_bPlaying)
-		CBaseEntity::StopSound(patch->m_nEntityIndex, patch->m_nChannel, patch->m_szName);
-	delete patch;
-	--m_nPatches;
-}
-
-float CSoundEnvelopeController::SoundGetVolume(const CSoundPatch *patch) const
-{
-	return patch ? patch->m_flVolume : 0.0f;
-}
-
-int CSoundEnvelopeController::SoundGetPitch(const CSoundPatch *patch) const
-{
-	return patch ? patch->m_nPitch : 0;
-}
 
 // ---------------------------------------------------------------------------
 // Impact sounds
@@ -264,15 +168,15 @@ void PhysicsFrictionSound(CBaseEntity *entity, IPhysicsObject *object, const cha
 			return;
 		slot->pObject = entity;
 		CPASAttenuationFilter filter(entity, params.m_nSoundLevel);
-		slot->patch = controller.SoundCreate(filter, entity->EntityIndex(), kFrictionChannel, params.m_szSoundName,
+		slot->patch = controller.CreatePatch(filter, entity->EntityIndex(), kFrictionChannel, params.m_szSoundName,
 			params.m_nSoundLevel);
 		controller.Play(slot->patch, params.m_flVolume * volume, params.m_nPitch);
 	}
 	else
 	{
-		controller.SoundChangeVolume(slot->patch, params.m_flVolume * volume, 0.1f);
-		controller.SoundChangePitch(slot->patch,
-			static_cast<int>(params.m_nPitchLow + (params.m_nPitchHigh - params.m_nPitchLow) * volume), 0.1f);
+		controller.ChangeVolume(slot->patch, params.m_flVolume * volume, 0.1f);
+		controller.ChangePitch(slot->patch,
+			static_cast<float>(static_cast<int>(params.m_nPitchLow + (params.m_nPitchHigh - params.m_nPitchLow) * volume)), 0.1f);
 	}
 	slot->flLastUpdateTime = Now();
 	slot->flLastEffectTime = Now();
@@ -283,7 +187,7 @@ void PhysicsStopFrictionSound(CBaseEntity *entity)
 	FrictionSound *slot = g_CollisionEvents.FindFrictionSound(entity);
 	if (!slot || slot->pObject != entity || !slot->patch)
 		return;
-	CSoundEnvelopeController::Instance().SoundDestroy(slot->patch);
+	CSoundEnvelopeController::Instance().DestroyPatch(slot->patch);
 	slot->patch = nullptr;
 	slot->pObject = nullptr;
 }
@@ -294,7 +198,7 @@ void CCollisionEvent::ExpireFrictionSounds()
 	{
 		if (slot.patch && Now() - slot.flLastUpdateTime > 0.1f)
 		{
-			CSoundEnvelopeController::Instance().SoundDestroy(slot.patch);
+			CSoundEnvelopeController::Instance().DestroyPatch(slot.patch);
 			slot.patch = nullptr;
 			slot.pObject = nullptr;
 		}
@@ -306,7 +210,7 @@ void CCollisionEvent::StopAllFrictionSounds()
 	for (FrictionSound &slot : m_FrictionSounds)
 	{
 		if (slot.patch)
-			CSoundEnvelopeController::Instance().SoundDestroy(slot.patch);
+			CSoundEnvelopeController::Instance().DestroyPatch(slot.patch);
 		slot.patch = nullptr;
 		slot.pObject = nullptr;
 	}

@@ -14,28 +14,6 @@ struct CGameCollisionEvent;
 struct ImpactSound;
 struct SurfaceSoundData;
 
-// A looping sound (the least sound-envelope controller): made for an
-// entity's channel, started with a volume and pitch, changed, destroyed.
-class CSoundPatch;
-class CSoundEnvelopeController
-{
-public:
-	static CSoundEnvelopeController &Instance();
-	CSoundPatch *SoundCreate(IRecipientFilter &filter, int entityIndex, int channel, const char *soundName,
-		int soundLevel);
-	void Play(CSoundPatch *patch, float volume, int pitch);
-	// Moves the volume or pitch to a new value over the seconds given.
-	void SoundChangeVolume(CSoundPatch *patch, float volume, float deltaTime);
-	void SoundChangePitch(CSoundPatch *patch, int pitch, float deltaTime);
-	void SoundDestroy(CSoundPatch *patch);
-	float SoundGetVolume(const CSoundPatch *patch) const;
-	int SoundGetPitch(const CSoundPatch *patch) const;
-	int PatchCount() const { return m_nPatches; }
-
-private:
-	int m_nPatches = 0;
-};
-
 // collision_shake_amp, _freq and _time.
 extern class ConVar collision_shake_amp;
 extern class ConVar collision_shake_freq;

@@ -19,6 +19,7 @@
 #include "server/core/save/saverestore.h"
 #include "server/core/util/playermessages.h"
 #include "server/core/util/traces.h"
+#include "server/effects/ambientgeneric.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
@@ -508,6 +509,7 @@ void CBasePlayer::ForceClientUpdate()
 	m_fWeapon = false;
 	m_fInitHUD = true;
 	UpdateClientData();
+	RestartActiveAmbientSounds();
 }
 
 void CBasePlayer::LockInPlace()

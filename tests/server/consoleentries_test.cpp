@@ -164,6 +164,14 @@ const ConsoleEntry kServerEntries[] = {
 	{"sv_findsoundname", nullptr, 0x4000, "Find sound names which reference the specified wave files."},
 	{"suitvolume", "0.25", 0x80, nullptr},
 	{"cc_lookup_crc", nullptr, 0x0, "For tracking down missing CC token strings\n"},
+	{"soundpatch_captionlength", "2.0", 0x2000, "How long looping soundpatch captions should display for."},
+	{"report_soundpatch", nullptr, 0x0, "reports sound patch count"},
+	{"soundscape_debug", "0", 0x0,
+		"When on, draws lines to all env_soundscape entities. Green lines show the active soundscape, red lines show "
+		"soundscapes that aren't in range, and white lines show soundscapes that are in range, but not the active "
+		"soundscape."},
+	{"soundscape_flush", nullptr, 0x0, "Flushes the server & client side soundscapes"},
+	{"sv_soundscape_printdebuginfo", nullptr, 0x4000, "print soundscapes"},
 	{"displaysoundlist", "0", 0x0, nullptr},
 	{"violence_hblood", "1", 0x0, "Draw human blood"},
 	{"violence_hgibs", "1", 0x0, "Show human gib entities"},

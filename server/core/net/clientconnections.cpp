@@ -15,6 +15,7 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
+#include "server/effects/soundenvelope.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"
@@ -25,8 +26,6 @@
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 #include "tier1/strtools.h"
-
-ClientConnectionServices g_ClientConnectionServices = {};
 
 namespace
 {
@@ -120,8 +119,8 @@ void CServerGameClients::OnClientActive(ServerEdict *edict, bool loadedFromSave)
 	SimThinkList_Sort();
 
 	CBaseEntity *player = EntityFromEdict(edict);
-	if (g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer)
-		g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer(player);
+	// The looping sounds that started before he came.
+	CSoundEnvelopeController::Instance().ResendLoopingSoundsTo(player);
 	ReplayQueuedSceneSounds(player);
 }
 

@@ -40,18 +40,6 @@ struct RecentNPCSpeechEntry
 	char sceneName[128];
 };
 
-// Services of the sound and the scene code that the client slots call;
-// each installs its entries when it starts. An entry that is not installed
-// is skipped. The game rules (when there are any), the game's client hooks
-// and its client commands are called directly.
-struct ClientConnectionServices
-{
-	// The sound-envelope controller checks the looping sounds of a player
-	// (or of none) that became active.
-	void (*m_pfnCheckLoopingSoundsForPlayer)(CBaseEntity *player);
-};
-extern ClientConnectionServices g_ClientConnectionServices;
-
 // Creates the player entity of a new client instead of ClientPutInServer.
 typedef void (*PlayerCreationHook_t)(ServerEdict *edict, const char *name);
 // Installs the hook; none restores the standard creation.

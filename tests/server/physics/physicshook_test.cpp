@@ -24,6 +24,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/effects/soundenvelope.h"
 #include "server/physics/physicssounds.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
@@ -675,10 +676,10 @@ TEST_F(PhysicsSpineTest, ImpactSoundsPlayHardOrSoftByTheSurfaceHit)
 	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u);
 	EXPECT_EQ(m_Engine.SoundsEmitted()[0].channel, 4);
 	PhysicsFrictionSound(entity, &object, "Metal.Scrape", -1, 0.8f);
-	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 3u) << "the volume and the pitch follow";
-	EXPECT_EQ(m_Engine.SoundsEmitted()[1].flags, SND_CHANGE_VOL);
-	EXPECT_NEAR(m_Engine.SoundsEmitted()[1].volume, 0.8f, 1e-5f);
-	EXPECT_EQ(m_Engine.SoundsEmitted()[2].flags, SND_CHANGE_PITCH);
+	EXPECT_EQ(m_Engine.SoundsEmitted().size(), 1u) << "changes ramp and go out with the frame update";
+	CSoundEnvelopeController::Instance().UpdateAll();
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 2u) << "the volume and the pitch follow";
+	EXPECT_EQ(m_Engine.SoundsEmitted()[1].flags, SND_CHANGE_VOL | SND_CHANGE_PITCH);
 	// Not refreshed for more than 0.1 s, it stops at the next tick.
 	SetTime(100.2f);
 	g_CollisionEvents.ExpireFrictionSounds();

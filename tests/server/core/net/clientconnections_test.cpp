@@ -21,6 +21,9 @@
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
+#include "server/effects/soundenvelope.h"
+#include "game_shared/soundvocabulary.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/player/baseplayer.h"
 #include "server/game/multiplayrules.h"
 #include "server/scenes/recentspeech.h"
@@ -139,7 +142,6 @@ protected:
 		m_SavedListServices = g_EntityListServices;
 		g_EntityListSystemServices = {};
 		g_EntityListServices = {};
-		g_ClientConnectionServices = {};
 		g_ServerGameClients.SetCommandSourceClient(-1);
 		CClientTestEntity::s_Calls.clear();
 		// A running level's lists (the simulation list, the no-interpolation
@@ -149,7 +151,6 @@ protected:
 
 	void TearDown() override
 	{
-		g_ClientConnectionServices = {};
 		g_EntityListSystemServices = m_SavedListSystemServices;
 		g_EntityListServices = m_SavedListServices;
 		SetPlayerCreationHook(nullptr);
@@ -451,31 +452,36 @@ TEST_F(ClientConnectionsTest, SettingsAreReadIntoThePlayer)
 
 TEST_F(ClientConnectionsTest, ActivationRunsTheGameThenEveryEntityThenTheSounds)
 {
-	static std::vector<std::string> s_Calls;
-	s_Calls.clear();
-	g_ClientConnectionServices.m_pfnCheckLoopingSoundsForPlayer = [](CBaseEntity *player) {
-		s_Calls.push_back(player ? "loops:player" : "loops:none");
-	};
 	CBasePlayer *player = Connect(1, "ida");
 	ASSERT_NE(player, nullptr);
+	CBaseEntity *first = CreateEntityByName("test_client_entity");
+	ASSERT_NE(first, nullptr);
 	ASSERT_NE(CreateEntityByName("test_client_entity"), nullptr);
-	ASSERT_NE(CreateEntityByName("test_client_entity"), nullptr);
+	// A looping sound that started before the player came, heard by no one.
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
+	CRecipientFilter nobody;
+	CSoundPatch *loop = controller.CreatePatch(nobody, first->EntityIndex(), CHAN_STATIC, "hum.wav", 75);
+	controller.Play(loop, 0.5f, 100.0f);
+	m_Engine.ClearSounds();
 
 	g_ServerGameClients.OnClientActive(player->GetEdict(), false);
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:player"}));
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u) << "the loop is sent to him";
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "hum.wav");
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].recipients, std::vector<int>{player->EntityIndex()});
 	EXPECT_EQ(player->GetConnectionState(), PlayerConnected) << "the player finished entering";
 	EXPECT_EQ(player->m_lifeState, 3) << "respawnable";
 	EXPECT_EQ(CClientTestEntity::s_Calls, (std::vector<std::string>{"activated", "activated"}));
 
 	// A level loaded from a saved game does not activate the entities again;
-	// an edict without an entity gives the sound services none.
-	s_Calls.clear();
+	// an edict without an entity is sent no sounds.
+	m_Engine.ClearSounds();
 	CClientTestEntity::s_Calls.clear();
 	m_Engine.Globals().m_eLoadType = MapLoad_LoadGame;
 	g_ServerGameClients.OnClientActive(m_Engine.Edict(7), true);
 	m_Engine.Globals().m_eLoadType = MapLoad_NewGame;
-	EXPECT_EQ(s_Calls, (std::vector<std::string>{"loops:none"}));
+	EXPECT_TRUE(m_Engine.SoundsEmitted().empty());
 	EXPECT_TRUE(CClientTestEntity::s_Calls.empty());
+	controller.DestroyPatch(loop);
 }
 
 TEST_F(ClientConnectionsTest, DisconnectingLeavesThePlayerUntouchableUnseenAndUnlinked)
