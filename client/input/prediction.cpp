@@ -215,7 +215,7 @@ bool CPrediction::RunPendingCommands(bool receivedNewWorldUpdate, C_BasePlayer *
 {
 	m_bInPrediction = true;
 	// The ground (and what it rides on) stands where the server put it.
-	for (C_BaseEntity *ground = player->GetGroundEntityFromHandle(); ground && ground->GetEntityIndex() > 0;
+	for (C_BaseEntity *ground = player->GroundEntity(); ground && ground->GetEntityIndex() > 0;
 		 ground = ground->GetMoveParentEntity())
 		ground->ApplyNetworkedPlacement(false);
 
@@ -319,7 +319,7 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 {
 	record->m_nRunFlags = IsFirstPredictionOfCommand() ? MOVE_RECORD_FIRST_RUN : 0;
 	record->m_hPlayer = player->GetRefEHandle();
-	record->m_vecVelocity = player->GetAbsoluteVelocity();
+	record->m_vecVelocity = player->CurrentAbsVelocity();
 	record->m_vecAbsOrigin = player->m_vecNetworkOrigin;
 	record->m_angOldAngles = record->m_angAngles;
 	record->m_nOldButtons = player->m_Local.m_nOldButtons;
@@ -359,7 +359,7 @@ void CPrediction::FinishPlayerMove(C_BasePlayer *player, CUserCmd *command, CMov
 	player->m_vecNetworkOrigin = record->m_vecAbsOrigin;
 	player->m_Local.m_nOldButtons = record->m_nButtons;
 	player->m_flMaxspeed = record->m_flPlayerMaxSpeed;
-	C_BaseEntity *ground = player->GetGroundEntityFromHandle();
+	C_BaseEntity *ground = player->GroundEntity();
 	m_hLastGround = ground ? ground->GetRefEHandle().ToInt() : -1;
 	player->SetLocalPosition(record->m_vecAbsOrigin);
 }

@@ -4,7 +4,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_tracefilternav.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 
 void CAI_MoveProbe::SweepHull(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
 	unsigned int mask, CTraceResult *trace)
