@@ -355,7 +355,9 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 
 void CPrediction::FinishPlayerMove(C_BasePlayer *player, CUserCmd *command, CMoveRecord *record)
 {
-	player->m_vecVelocity = record->m_vecVelocity;
+	// Through the setter, so that the absolute velocity the next command
+	// starts from follows.
+	player->SetLocalVelocity(record->m_vecVelocity);
 	player->m_vecNetworkOrigin = record->m_vecAbsOrigin;
 	player->m_Local.m_nOldButtons = record->m_nButtons;
 	player->m_flMaxspeed = record->m_flPlayerMaxSpeed;

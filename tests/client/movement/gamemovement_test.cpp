@@ -16,6 +16,7 @@
 #include "client/player/baseplayer.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/movement/imovehelper.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/movement/zyrgamemovement.h"
 #include "game_shared/usercmd.h"
@@ -144,6 +145,27 @@ TEST_F(ClientMovementTest, WalkingOnTheWorldKeepsTheClientWorldAsGroundAndStopsA
 	EXPECT_NEAR(m_Record.m_vecAbsOrigin.x, 300.0f - 16.0f, 0.1f);
 	EXPECT_NEAR(m_Record.m_vecAbsOrigin.z, 0.0f, 1.0f / 32.0f + 1e-4f) << "the trace stops 1/32 off surfaces";
 	EXPECT_NEAR(m_Record.m_vecVelocity.x, 0.0f, 1e-3f);
+}
+
+TEST_F(ClientMovementTest, PredictionRunsTheLibrarysMovementForTheCommand)
+{
+	m_pPlayer->m_pCurrentCommand = nullptr;
+	m_pPlayer->m_nTickBase = 1000;
+	CUserCmd command;
+	command.command_number = 7;
+	command.forwardmove = 400.0f;
+	command.buttons = IN_FORWARD;
+	for (int i = 0; i < 10; ++i)
+	{
+		++command.command_number;
+		prediction->RunPlayerCommand(m_pPlayer, &command, IMoveHelper::GetSingleton());
+	}
+	// Ten ticks of ground acceleration along +x, on the client's world.
+	EXPECT_GT(m_pPlayer->GetLocalPosition().x, 10.0f);
+	EXPECT_NEAR(m_pPlayer->GetLocalPosition().y, 0.0f, 1e-3f);
+	EXPECT_GT(m_pPlayer->m_vecVelocity.x, 100.0f);
+	EXPECT_EQ(m_pPlayer->GroundEntity(), m_pWorldEntity);
+	EXPECT_EQ(m_pPlayer->m_nTickBase, 1010);
 }
 
 TEST_F(ClientMovementTest, AYawOf190BecomesMinus170)
