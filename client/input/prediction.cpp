@@ -13,11 +13,13 @@
 #include "client/input/predictioncopy.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
+#include "engine/ienginetrace.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/predictableid.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/predictionsystem.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -142,6 +144,54 @@ void CPrediction::RunPrediction(bool receivedNewWorldUpdate, bool validFrame, in
 	C_BaseAnimating::SetBoneAccessRights(false, false);
 
 	player->SetLocalOrientation(viewAngles);
+	ComputeIdealPitch(player, player->GetLocalPosition(), player->GetLocalOrientation(), player->m_vecViewOffset);
+}
+
+void CPrediction::ComputeIdealPitch(C_BasePlayer *player, const Vector &origin, const QAngle &angles,
+	const Vector &viewOffset)
+{
+	const int kProbes = 6;
+	const unsigned int kSolidMask = 0x200400B;
+	const int kPlayerMovementGroup = 8;
+	if (!player || !(player->m_fFlags & FL_ONGROUND))
+		return;
+	Vector forward;
+	AnglesToVectors(QAngle(angles.x, angles.y, angles.z), &forward, nullptr, nullptr);
+	forward.z = 0.0f;
+
+	float heights[kProbes];
+	for (int i = 0; i < kProbes; ++i)
+	{
+		const float distance = 36.0f + 12.0f * i;
+		const Vector top(origin.x + forward.x * distance, origin.y + forward.y * distance, origin.z + viewOffset.z);
+		const Vector bottom(top.x, top.y, top.z - 160.0f);
+		CTraceResult trace;
+		UTIL_TraceLineIgnore(top, bottom, kSolidMask, player, kPlayerMovementGroup, &trace);
+		if (trace.m_bAllSolid || trace.m_flFraction == 1.0f)
+			return;
+		heights[i] = trace.m_vecEnd.z;
+	}
+
+	int direction = 0;
+	int steps = 0;
+	for (int i = 1; i < kProbes; ++i)
+	{
+		const int step = static_cast<int>(heights[i] - heights[i - 1]);
+		if (step == 0)
+			continue;
+		if (direction != 0 && step != direction)
+			return;
+		++steps;
+		direction = step;
+	}
+	if (direction == 0)
+	{
+		m_flIdealPitch = 0.0f;
+		return;
+	}
+	if (steps < 2)
+		return;
+	m_flIdealPitch = -direction * cl_idealpitchscale.GetFloat();
 }
 
 void CPrediction::RestoreOriginalEntityState()

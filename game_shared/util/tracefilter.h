@@ -27,7 +27,13 @@
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 
 // The entity behind a handle: none for a null handle or a static prop.
 CBaseEntity *EntityFromHandle(IHandleEntity *handle);

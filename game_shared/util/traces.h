@@ -10,7 +10,13 @@
 
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 class ConVar;
 class ITraceFilter;
 class ServerEdict;

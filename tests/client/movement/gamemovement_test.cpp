@@ -33,10 +33,18 @@ namespace
 {
 const float TICK = 0.015f;
 
-// A floor at z = 0 with a wall whose face is on x = 300.
+// A floor at z = 0 with a wall whose face is on x = 300, and a ramp rising
+// 3.5 units per 12 along +x from x = -1000 (y -600 .. -400).
 const char *const CLIENT_WORLD = "tmap 1\n"
 								 "box -2048 -2048 -64 2048 2048 0\n"
-								 "box 300 -2048 0 400 2048 200\n";
+								 "box 300 -2048 0 400 2048 200\n"
+								 "brush\n"
+								 "  plane -0.28 0 0.96 280\n"
+								 "  plane 0 0 -1 0\n"
+								 "  plane 0 -1 0 600\n"
+								 "  plane 0 1 0 -400\n"
+								 "  plane 1 0 0 -500\n"
+								 "end\n";
 
 // A player that keeps the footsteps it would play.
 class CStepRecordingPlayer : public C_BasePlayer
@@ -166,6 +174,22 @@ TEST_F(ClientMovementTest, PredictionRunsTheLibrarysMovementForTheCommand)
 	EXPECT_GT(m_pPlayer->m_vecVelocity.x, 100.0f);
 	EXPECT_EQ(m_pPlayer->GroundEntity(), m_pWorldEntity);
 	EXPECT_EQ(m_pPlayer->m_nTickBase, 1010);
+}
+
+TEST_F(ClientMovementTest, TheIdealPitchFollowsASteadySlopeAndKeepsItsValueAtADrop)
+{
+	const Vector eye(0.0f, 0.0f, 64.0f);
+	CPrediction *predictor = prediction;
+	predictor->ComputeIdealPitch(m_pPlayer, Vector(-990.0f, -500.0f, 10.0f), QAngle(0, 0, 0), eye);
+	EXPECT_FLOAT_EQ(predictor->IdealPitch(), -3.0f * 0.8f) << "3 whole units a probe, scaled by 0.8";
+	predictor->ComputeIdealPitch(m_pPlayer, Vector(-2040.0f, 0.0f, 0.0f), QAngle(0, 180, 0), eye);
+	EXPECT_FLOAT_EQ(predictor->IdealPitch(), -2.4f) << "the probes leave the map: unchanged";
+	m_pPlayer->RemoveEntityFlags(FL_ONGROUND);
+	predictor->ComputeIdealPitch(m_pPlayer, Vector(0.0f, 0.0f, 0.0f), QAngle(0, 0, 0), eye);
+	EXPECT_FLOAT_EQ(predictor->IdealPitch(), -2.4f) << "only on the ground";
+	m_pPlayer->AddEntityFlags(FL_ONGROUND);
+	predictor->ComputeIdealPitch(m_pPlayer, Vector(0.0f, 0.0f, 0.0f), QAngle(0, 0, 0), eye);
+	EXPECT_FLOAT_EQ(predictor->IdealPitch(), 0.0f) << "flat ground";
 }
 
 TEST_F(ClientMovementTest, AYawOf190BecomesMinus170)
