@@ -399,6 +399,12 @@ void C_BasePlayer::PostDataUpdate(int updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED && engine && engine->GetLocalPlayer() == GetEntityIndex())
 		SetLocalPlayerEntity(this);
+	// The shared movement and hull code ask the observer bit of the physics
+	// flags: on the client a player observes while its observer mode is not 0.
+	if (m_iObserverMode != OBS_MODE_NONE)
+		m_afPhysicsFlags |= PFLAG_OBSERVER;
+	else
+		m_afPhysicsFlags &= ~PFLAG_OBSERVER;
 	const bool local = IsLocalPlayer();
 	if (m_bSimulatedEveryTick != local)
 	{

@@ -54,11 +54,9 @@
 #define FL_ONGROUND 0x1
 #define FL_DONTTOUCH 0x400000
 
-// Collision group of debris (touches no triggers).
+// Collision groups: none, and debris (touches no triggers).
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
-
-// The move type that lets physics move the entity.
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1

@@ -20,6 +20,7 @@
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/movement/zyrgamemovement.h"
 #include "game_shared/usercmd.h"
+#include "game_shared/viewvectors.h"
 #include "game_shared/util/traces.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
@@ -190,6 +191,19 @@ TEST_F(ClientMovementTest, TheIdealPitchFollowsASteadySlopeAndKeepsItsValueAtADr
 	m_pPlayer->AddEntityFlags(FL_ONGROUND);
 	predictor->ComputeIdealPitch(m_pPlayer, Vector(0.0f, 0.0f, 0.0f), QAngle(0, 0, 0), eye);
 	EXPECT_FLOAT_EQ(predictor->IdealPitch(), 0.0f) << "flat ground";
+}
+
+TEST_F(ClientMovementTest, AnObservingPlayerHasTheObserverHull)
+{
+	const CViewVectors *rules = C_BasePlayer::GameViewVectors();
+	ASSERT_NE(rules, nullptr);
+	m_pPlayer->m_iObserverMode = OBS_MODE_ROAMING;
+	m_pPlayer->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_pPlayer->HullMins(), rules->m_vObsHullMin);
+	EXPECT_EQ(m_pPlayer->HullMaxs(), rules->m_vObsHullMax);
+	m_pPlayer->m_iObserverMode = OBS_MODE_NONE;
+	m_pPlayer->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_pPlayer->HullMaxs(), rules->m_vHullMax);
 }
 
 TEST_F(ClientMovementTest, AYawOf190BecomesMinus170)
