@@ -22,7 +22,7 @@
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/game/gamerules.h"
 #include "spewcapture.h"
 #include "testworld.h"

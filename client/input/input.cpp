@@ -46,8 +46,9 @@ static ConVar sv_noclipduringpause("sv_noclipduringpause", "0", FCVAR_REPLICATED
 	"If cheats are enabled, then you can noclip with the game paused (for doing screenshots, etc.).");
 static ConVar cl_lagcomp_errorcheck("cl_lagcomp_errorcheck", "0", 0,
 	"Player index of other player to check for position errors.");
-static ConVar developer("developer", "0", 0, "Set developer message level");
 
+// The developer message level (the movement's stuck reports read it too).
+ConVar developer("developer", "0", 0, "Set developer message level");
 // The mouse's and the joystick's settings that the rest of the client reads.
 ConVar sensitivity("sensitivity", "3", FCVAR_ARCHIVE, "Mouse sensitivity.", true, 0.0001f, false, 0.0f);
 ConVar cl_mouselook("cl_mouselook", "1", FCVAR_ARCHIVE | FCVAR_NOT_CONNECTED,

@@ -217,6 +217,7 @@ extern CInput *input;
 
 // Registered here, read by the mouse, the joystick and the local player.
 extern ConVar cl_mouselook;
+extern ConVar developer;
 extern ConVar sensitivity;
 extern ConVar joy_autosprint;
 

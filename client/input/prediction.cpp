@@ -13,11 +13,13 @@
 #include "client/input/predictioncopy.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
+#include "engine/ienginetrace.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
 #include "game_shared/predictableid.h"
 #include "game_shared/usercmd.h"
 #include "game_shared/util/predictionsystem.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -142,6 +144,54 @@ void CPrediction::RunPrediction(bool receivedNewWorldUpdate, bool validFrame, in
 	C_BaseAnimating::SetBoneAccessRights(false, false);
 
 	player->SetLocalOrientation(viewAngles);
+	ComputeIdealPitch(player, player->GetLocalPosition(), player->GetLocalOrientation(), player->m_vecViewOffset);
+}
+
+void CPrediction::ComputeIdealPitch(C_BasePlayer *player, const Vector &origin, const QAngle &angles,
+	const Vector &viewOffset)
+{
+	const int kProbes = 6;
+	const unsigned int kSolidMask = 0x200400B;
+	const int kPlayerMovementGroup = 8;
+	if (!player || !(player->m_fFlags & FL_ONGROUND))
+		return;
+	Vector forward;
+	AnglesToVectors(QAngle(angles.x, angles.y, angles.z), &forward, nullptr, nullptr);
+	forward.z = 0.0f;
+
+	float heights[kProbes];
+	for (int i = 0; i < kProbes; ++i)
+	{
+		const float distance = 36.0f + 12.0f * i;
+		const Vector top(origin.x + forward.x * distance, origin.y + forward.y * distance, origin.z + viewOffset.z);
+		const Vector bottom(top.x, top.y, top.z - 160.0f);
+		CTraceResult trace;
+		UTIL_TraceLineIgnore(top, bottom, kSolidMask, player, kPlayerMovementGroup, &trace);
+		if (trace.m_bAllSolid || trace.m_flFraction == 1.0f)
+			return;
+		heights[i] = trace.m_vecEnd.z;
+	}
+
+	int direction = 0;
+	int steps = 0;
+	for (int i = 1; i < kProbes; ++i)
+	{
+		const int step = static_cast<int>(heights[i] - heights[i - 1]);
+		if (step == 0)
+			continue;
+		if (direction != 0 && step != direction)
+			return;
+		++steps;
+		direction = step;
+	}
+	if (direction == 0)
+	{
+		m_flIdealPitch = 0.0f;
+		return;
+	}
+	if (steps < 2)
+		return;
+	m_flIdealPitch = -direction * cl_idealpitchscale.GetFloat();
 }
 
 void CPrediction::RestoreOriginalEntityState()
@@ -215,7 +265,7 @@ bool CPrediction::RunPendingCommands(bool receivedNewWorldUpdate, C_BasePlayer *
 {
 	m_bInPrediction = true;
 	// The ground (and what it rides on) stands where the server put it.
-	for (C_BaseEntity *ground = player->GetGroundEntityFromHandle(); ground && ground->GetEntityIndex() > 0;
+	for (C_BaseEntity *ground = player->GroundEntity(); ground && ground->GetEntityIndex() > 0;
 		 ground = ground->GetMoveParentEntity())
 		ground->ApplyNetworkedPlacement(false);
 
@@ -319,7 +369,7 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 {
 	record->m_nRunFlags = IsFirstPredictionOfCommand() ? MOVE_RECORD_FIRST_RUN : 0;
 	record->m_hPlayer = player->GetRefEHandle();
-	record->m_vecVelocity = player->GetAbsoluteVelocity();
+	record->m_vecVelocity = player->CurrentAbsVelocity();
 	record->m_vecAbsOrigin = player->m_vecNetworkOrigin;
 	record->m_angOldAngles = record->m_angAngles;
 	record->m_nOldButtons = player->m_Local.m_nOldButtons;
@@ -355,11 +405,13 @@ void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMove
 
 void CPrediction::FinishPlayerMove(C_BasePlayer *player, CUserCmd *command, CMoveRecord *record)
 {
-	player->m_vecVelocity = record->m_vecVelocity;
+	// Through the setter, so that the absolute velocity the next command
+	// starts from follows.
+	player->SetLocalVelocity(record->m_vecVelocity);
 	player->m_vecNetworkOrigin = record->m_vecAbsOrigin;
 	player->m_Local.m_nOldButtons = record->m_nButtons;
 	player->m_flMaxspeed = record->m_flPlayerMaxSpeed;
-	C_BaseEntity *ground = player->GetGroundEntityFromHandle();
+	C_BaseEntity *ground = player->GroundEntity();
 	m_hLastGround = ground ? ground->GetRefEHandle().ToInt() : -1;
 	player->SetLocalPosition(record->m_vecAbsOrigin);
 }

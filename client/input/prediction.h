@@ -63,6 +63,15 @@ public:
 	virtual void RunPrediction(bool receivedNewWorldUpdate, bool validFrame, int incomingAcknowledged,
 		int outgoingCommand);
 
+	// The view pitch the ground ahead of the player suggests: on the ground,
+	// six probes 36 to 96 units ahead drop 160 units from eye height; a
+	// steady slope of at least two equal whole-unit steps gives -step x
+	// "cl_idealpitchscale", flat ground 0; an uneven slope, a drop (a probe
+	// that hits nothing) or a probe in solid leave it as it was.
+	virtual void ComputeIdealPitch(C_BasePlayer *player, const Vector &origin, const QAngle &angles,
+		const Vector &viewOffset);
+	float IdealPitch() const { return m_flIdealPitch; }
+
 	// The commands the last pass ran, and the acknowledged ones summed since.
 	int CommandsPredicted() const { return m_nCommandsPredicted; }
 	int ServerCommandsAcknowledged() const { return m_nServerCommandsAcknowledged; }

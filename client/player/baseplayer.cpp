@@ -6,6 +6,7 @@
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/receivetable.h"
+#include "client/game/gamerules.h"
 #include "client/hud/hud.h"
 #include "engine/iengineclient.h"
 #include "game/clientclass.h"
@@ -26,11 +27,8 @@ extern ConVar cl_predict;
 ConVar zoom_sensitivity_ratio("zoom_sensitivity_ratio", "1.0", 0,
 	"Additional mouse sensitivity scale factor applied when FOV is zoomed in.");
 
-// Entity flags and observer modes the player reads.
+// The entity flag of a client.
 #define FL_CLIENT 0x80
-#define FL_FROZEN_VALUE 0x20
-#define OBS_MODE_DEATHCAM_VALUE 1
-#define OBS_MODE_IN_EYE_VALUE 3
 
 namespace
 {
@@ -401,6 +399,12 @@ void C_BasePlayer::PostDataUpdate(int updateType)
 {
 	if (updateType == DATA_UPDATE_CREATED && engine && engine->GetLocalPlayer() == GetEntityIndex())
 		SetLocalPlayerEntity(this);
+	// The shared movement and hull code ask the observer bit of the physics
+	// flags: on the client a player observes while its observer mode is not 0.
+	if (m_iObserverMode != OBS_MODE_NONE)
+		m_afPhysicsFlags |= PFLAG_OBSERVER;
+	else
+		m_afPhysicsFlags &= ~PFLAG_OBSERVER;
 	const bool local = IsLocalPlayer();
 	if (m_bSimulatedEveryTick != local)
 	{
@@ -480,14 +484,14 @@ bool C_BasePlayer::WantsToBeDrawn()
 	// Third person (the camera and the tools' camera) comes with the camera
 	// code: the local player is seen in first person.
 	if (IsLocalPlayer())
-		return GetObserverModeValue() == OBS_MODE_DEATHCAM_VALUE && BaseClass::WantsToBeDrawn();
+		return GetObserverModeValue() == OBS_MODE_DEATHCAM && BaseClass::WantsToBeDrawn();
 	return BaseClass::WantsToBeDrawn();
 }
 
 int C_BasePlayer::DrawModelNow(int flags)
 {
 	C_BasePlayer *local = LocalPlayer();
-	if (local && local->GetObserverModeValue() == OBS_MODE_IN_EYE_VALUE && local->GetSpectatedTarget() == this)
+	if (local && local->GetObserverModeValue() == OBS_MODE_IN_EYE && local->GetSpectatedTarget() == this)
 		return 0;
 	return BaseClass::DrawModelNow(flags);
 }
@@ -496,7 +500,7 @@ void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 {
 	// Vehicles and the joystick's sprint come with their own code; the
 	// active weapon's hook with the client weapons.
-	if (m_fFlags & FL_FROZEN_VALUE)
+	if (m_fFlags & FL_FROZEN)
 	{
 		if (m_bWasFrozen)
 		{
@@ -515,7 +519,7 @@ C_BaseEntity *C_BasePlayer::ViewModel(int index)
 {
 	if (index < 0 || index > 1)
 		return nullptr;
-	if (GetObserverModeValue() == OBS_MODE_IN_EYE_VALUE)
+	if (GetObserverModeValue() == OBS_MODE_IN_EYE)
 	{
 		C_BaseEntity *target = GetSpectatedTarget();
 		if (target && target != this && target->GetNetworkClass() == GetNetworkClass())
@@ -569,4 +573,9 @@ void C_BasePlayer::NotePredictionError(const Vector &delta)
 	m_vecPredictionError = left + delta;
 	m_flPredictionErrorTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	ResetHistories();
+}
+
+const CViewVectors *C_BasePlayer::GameViewVectors()
+{
+	return g_pGameRules ? g_pGameRules->PlayerViewVectors() : nullptr;
 }

@@ -19,6 +19,9 @@
 #include "client/player/playerlocaldata.h"
 #include "game_shared/usercmd.h"
 
+class CViewVectors;
+struct SurfaceGameProps;
+
 class C_BasePlayer : public C_BaseCombatCharacter
 {
 public:
@@ -74,6 +77,11 @@ public:
 	int GetObserverModeValue() const { return m_iObserverMode; }
 	C_BaseEntity *GetSpectatedTarget() const { return ResolveClientHandle(m_hObserverTarget); }
 	bool IsNotObserving() const { return GetObserverModeValue() == 0; }
+	// Whether the player's vehicle handle resolves to an entity.
+	bool HasVehicle() const { return ResolveClientHandle(m_hVehicle) != nullptr; }
+	// The game rules' view vectors (hulls and eye heights); none without
+	// game rules.
+	static const CViewVectors *GameViewVectors();
 	// The view model of an index (0 or 1); in eye, the watched player's.
 	C_BaseEntity *ViewModel(int index);
 	C_BaseEntity *GetLastWeapon() const { return ResolveClientHandle(m_hLastWeapon); }
@@ -106,8 +114,22 @@ public:
 	void PhysicsSimulate() override;
 	virtual void BeforeMovementThink();
 	virtual void PostThink();
-	// The button bits of a command: last, pressed and released follow.
+	// The player's shared code (game_shared/player/baseplayer_shared.cpp):
+	// the button bits of a command (last, pressed and released follow); the
+	// hull of the player's state (observer, ducked or standing) from the
+	// rules' view vectors; the view roll of the movement; the view punch
+	// (ignored with "sv_suppress_viewpunch" or in a vehicle) and its reset
+	// within a tolerance; the footsteps of a moving player (UpdateStepSound
+	// paces and chooses them, PlayStepSound emits one through the move
+	// helper, during prediction on a command's first prediction only).
 	void UpdateButtonState(int buttons);
+	virtual Vector HullMins();
+	virtual Vector HullMaxs();
+	virtual float ComputeViewRoll(const QAngle &angles, const Vector &velocity, float maxRoll, float rollSpeed);
+	void AddViewPunch(const QAngle &angles);
+	void ResetViewPunch(float tolerance = 0.0f);
+	virtual void UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity);
+	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
 
 	// The command prediction asks the player to run at its next simulation.
 	struct CommandContext
@@ -178,6 +200,19 @@ public:
 	float m_flPredictionErrorTime = 0.0f;
 	char m_szLastPlaceName[18] = {};
 	CommandContext m_CommandContext;
+	// The ground surface of the movement: its surface record (none off the
+	// ground or before the first sample), surface-property index, friction
+	// and texture type.
+	const SurfaceGameProps *m_pGroundSurface = nullptr;
+	int32 m_nGroundSurfaceProp = 0;
+	float m_flSurfaceFriction = 1.0f;
+	char m_chGroundMaterial = 0;
+	// Movement state the shared movement keeps as the server's player does:
+	// the physics flags (PFLAG_*), the speed a jump out of water keeps and
+	// the texture type last stood on.
+	int32 m_afPhysicsFlags = 0;
+	Vector m_vecWaterJumpVel{0.0f, 0.0f, 0.0f};
+	char m_chLastGroundMaterial = 0;
 };
 
 // t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).

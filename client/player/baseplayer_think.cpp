@@ -48,11 +48,3 @@ void C_BasePlayer::PostThink()
 		m_nSequence = 0;
 }
 
-void C_BasePlayer::UpdateButtonState(int buttons)
-{
-	const int last = m_nButtons;
-	m_afButtonLast = last;
-	m_nButtons = buttons;
-	m_afButtonPressed = buttons & ~last;
-	m_afButtonReleased = last & ~buttons;
-}

@@ -47,6 +47,7 @@ public:
 	sky3dparams_t m_skybox3d;
 	fogparams_t m_fog;
 	audioparams_t m_audio;
+	bool m_bInPhysicsMotionTrigger = false;  // no jumping while set (not networked)
 };
 
 class CPlayerState

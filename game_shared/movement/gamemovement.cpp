@@ -13,6 +13,15 @@
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 
+// World movement settings the entities' own movement reads too.
+ConVar sv_gravity("sv_gravity", "800", FCVAR_REPLICATED | FCVAR_NOTIFY, "World gravity.");
+ConVar sv_stopspeed("sv_stopspeed", "100", FCVAR_REPLICATED | FCVAR_NOTIFY, "Minimum stopping speed when on ground.");
+ConVar sv_friction("sv_friction", "4", FCVAR_REPLICATED | FCVAR_NOTIFY, "World friction.");
+ConVar sv_bounce("sv_bounce", "0", FCVAR_REPLICATED | FCVAR_NOTIFY,
+	"Bounce multiplier for when physically simulated objects collide with other objects.");
+ConVar sv_stepsize("sv_stepsize", "18", FCVAR_REPLICATED | FCVAR_NOTIFY);
+ConVar sv_maxvelocity("sv_maxvelocity", "3500", FCVAR_REPLICATED,
+	"Maximum speed any ballistically moving object is allowed to attain per axis.");
 ConVar sv_noclipaccelerate("sv_noclipaccelerate", "5", FCVAR_NOTIFY | FCVAR_ARCHIVE | FCVAR_REPLICATED);
 ConVar sv_noclipspeed("sv_noclipspeed", "5", FCVAR_NOTIFY | FCVAR_ARCHIVE | FCVAR_REPLICATED);
 ConVar sv_specaccelerate("sv_specaccelerate", "5", FCVAR_NOTIFY | FCVAR_ARCHIVE | FCVAR_REPLICATED);

@@ -21,8 +21,17 @@
 #include "game_shared/viewvectors.h"
 #include "tier1/convar.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity and player classes as the
+// server's does (as its "sharedplayer.h" and "sharedutil.h" do).
+class C_BaseEntity;
+class C_BasePlayer;
+#define CBaseEntity C_BaseEntity
+#define CBasePlayer C_BasePlayer
+#else
 class CBaseEntity;
 class CBasePlayer;
+#endif
 struct SurfaceGameProps;
 
 // Contents masks of player movement: everything a player stands on or is
@@ -193,7 +202,15 @@ void SetGameMovement(CGameMovement *movement);
 void InstallLibraryGameMovement(CGameMovement *movement);
 CGameMovement *BaseGameMovement();
 
-// Console variables of the movement.
+// Console variables of the movement, and the world movement settings
+// ("sv_gravity", "sv_stopspeed", "sv_friction", "sv_bounce", "sv_stepsize",
+// "sv_maxvelocity") registered with it.
+extern ConVar sv_gravity;
+extern ConVar sv_stopspeed;
+extern ConVar sv_friction;
+extern ConVar sv_bounce;
+extern ConVar sv_stepsize;
+extern ConVar sv_maxvelocity;
 extern ConVar sv_noclipaccelerate;
 extern ConVar sv_noclipspeed;
 extern ConVar sv_specaccelerate;

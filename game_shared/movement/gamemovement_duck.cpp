@@ -1,6 +1,7 @@
 // Jumping and ducking: when a jump may start and how fast it launches, the
 // duck and unduck transitions with their eye-height easing, the hull change
 // with its origin shift, and the in-air crouch that pulls the legs up.
+#include "engine/iphysicssurfaceprops.h"
 #include "game_shared/movement/imovehelper.h"
 #include "sharedplayer.h"
 #include "game_shared/movement/gamemovement.h"

@@ -568,9 +568,39 @@ int CGameMovement::ResolveStuck()
 		return 0;
 	}
 
+#ifdef CLIENT_DLL
+	// The client reports on line 0 and first searches the whole table when
+	// the world holds the player, then goes on with one timed nudge (the
+	// server corrects a player the client cannot free).
+	const int reportLine = 0;
+	const int column = 1;
+#else
+	const int reportLine = 1;
+	const int column = 0;
+#endif
 	if (developer.GetInt() && MoveHelper())
-		MoveHelper()->PrintLine(1, "%s stuck on object %i/%s", kLibraryName, blocker.GetEntryIndex(),
+		MoveHelper()->PrintLine(reportLine, "%s stuck on object %i/%s", kLibraryName, blocker.GetEntryIndex(),
 			MoveHelper()->EntityName(blocker));
+
+#ifdef CLIENT_DLL
+	if (MoveHelper() && MoveHelper()->IsWorld(blocker))
+	{
+		ResetStuckIndex(player);
+		for (int i = 0; i < STUCK_OFFSET_COUNT; ++i)
+		{
+			Vector offset;
+			StuckOffsetFor(player, offset);
+			++player->m_StuckLast;
+			const Vector test = mv->m_vecAbsOrigin + offset;
+			if (!BlockerAt(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace).IsValid())
+			{
+				ResetStuckIndex(player);
+				mv->m_vecAbsOrigin = test;
+				return 0;
+			}
+		}
+	}
+#endif
 
 	// The engine's clock is the host's virtual time, so two runs decide the
 	// same.
@@ -578,9 +608,9 @@ int CGameMovement::ResolveStuck()
 	const int index = player->EntityIndex();
 	if (index < 0 || index > 32)
 		return 1;
-	if (m_flStuckCheckTime[index][0] >= now - 0.05f)
+	if (m_flStuckCheckTime[index][column] >= now - 0.05f)
 		return 1;
-	m_flStuckCheckTime[index][0] = now;
+	m_flStuckCheckTime[index][column] = now;
 
 	if (MoveHelper())
 		MoveHelper()->RecordTouch(trace, mv->m_vecVelocity);
@@ -588,6 +618,10 @@ int CGameMovement::ResolveStuck()
 	int k = player->m_StuckLast % STUCK_OFFSET_COUNT;
 	if (k < 0)
 		k += STUCK_OFFSET_COUNT;
+#ifdef CLIENT_DLL
+	// The client's timed nudges walk the table.
+	++player->m_StuckLast;
+#endif
 	const Vector test = mv->m_vecAbsOrigin + StuckOffset(k);
 	if (BlockerAt(test, COLLISION_GROUP_PLAYER_MOVEMENT, trace).IsValid())
 		return 1;

@@ -146,7 +146,11 @@ void CGameMovement::GroundMove()
 	}
 	else
 	{
+#ifdef CLIENT_DLL
+		const bool groundGone = !groundHandle.IsValid() || !ResolveClientHandle(groundHandle);
+#else
 		const bool groundGone = !groundHandle.IsValid() || !CHandle<CBaseEntity>(groundHandle).Get();
+#endif
 		if ((groundGone && m_pPlayer->m_nWaterLevel == 0) || m_pPlayer->m_flWaterJumpTime != 0.0f)
 		{
 			mv->m_vecVelocity -= m_pPlayer->m_vecBaseVelocity;

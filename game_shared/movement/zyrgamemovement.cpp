@@ -16,8 +16,21 @@ namespace
 // command runner and "GameMovement001" use the same object.
 struct ZYRGameMovementInstance
 {
-	ZYRGameMovementInstance() { InstallLibraryGameMovement(&m_Movement); }
-	~ZYRGameMovementInstance() { InstallLibraryGameMovement(nullptr); }
+	ZYRGameMovementInstance()
+	{
+		InstallLibraryGameMovement(&m_Movement);
+#ifdef CLIENT_DLL
+		// Prediction runs the local player's commands through it.
+		g_pGameMovement = &m_Movement;
+#endif
+	}
+	~ZYRGameMovementInstance()
+	{
+		InstallLibraryGameMovement(nullptr);
+#ifdef CLIENT_DLL
+		g_pGameMovement = nullptr;
+#endif
+	}
 	CZYRGameMovement m_Movement;
 };
 ZYRGameMovementInstance s_Instance;
@@ -28,9 +41,7 @@ const float kHighJumpScale = 1.5f;
 const float kJumpRiseFactor = 72.0f;
 } // namespace
 
-#ifdef GAME_DLL
 REGISTER_INTERFACE_OBJECT(CGameMovement, s_Instance.m_Movement, "GameMovement001");
-#endif
 
 CZYRGameMovement *ZYRGameMovement()
 {
@@ -52,17 +63,24 @@ void CZYRGameMovement::MovePlayer(CBasePlayer *player, CMoveRecord *record)
 	m_pRecord = nullptr;
 }
 
+#ifdef GAME_DLL
 CZYRPlayer *CZYRGameMovement::ZYRPlayer() const
 {
 	return m_pPlayer ? ToZYRPlayer(m_pPlayer) : nullptr;
 }
+#endif
 
 const CViewVectors *CZYRGameMovement::ClassViewVectors() const
 {
+#ifdef CLIENT_DLL
+	// The client's players have no class yet: the rules' values.
+	return nullptr;
+#else
 	const CZYRPlayer *player = ZYRPlayer();
 	if (!player || static_cast<unsigned>(player->m_iClassType) >= ZYR_CLASS_COUNT)
 		return nullptr;
 	return &m_ViewVectorsByClass[player->m_iClassType];
+#endif
 }
 
 Vector CZYRGameMovement::StandardHullMins(bool ducked)
@@ -109,9 +127,11 @@ bool CZYRGameMovement::CanAccelerate()
 {
 	if (m_pPlayer->GetObserverModeValue() == OBS_MODE_ROAMING)
 		return true;
+#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && !player->MayMove())
 		return false;
+#endif
 	return BaseClass::CanAccelerate();
 }
 
@@ -124,20 +144,26 @@ void CZYRGameMovement::GroundMove()
 
 void CZYRGameMovement::CategorizePosition()
 {
+#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && player->HasControlledEntity())
 		return;
+#endif
 	BaseClass::CategorizePosition();
 }
 
 bool CZYRGameMovement::CheckJumpButton()
 {
+#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && !player->MayMove())
 		return false;
 	const int classType = player ? player->m_iClassType : ZYR_CLASS_NONE;
-	const float scale = (classType == ZYR_CLASS_RECON || classType == ZYR_CLASS_VIP) ? kHighJumpScale : 1.0f;
 	const bool leapAllowed = classType == ZYR_CLASS_RECON && player->m_iSprint == 1;
+#else
+	const int classType = ZYR_CLASS_NONE;
+#endif
+	const float scale = (classType == ZYR_CLASS_RECON || classType == ZYR_CLASS_VIP) ? kHighJumpScale : 1.0f;
 
 	if (!LeaveGroundForJump())
 		return false;
@@ -145,6 +171,7 @@ bool CZYRGameMovement::CheckJumpButton()
 	const float speed = GroundJumpFactor() * std::sqrt(scale * sv_gravity.GetFloat() * kJumpRiseFactor);
 	const float start = LaunchJump(speed);
 
+#ifdef GAME_DLL
 	if (leapAllowed && player->HasJumpEnergy())
 	{
 		Vector forward;
@@ -155,6 +182,7 @@ bool CZYRGameMovement::CheckJumpButton()
 		m_pRecord->m_vecVelocity.y += forward.y * m_pRecord->m_flForwardMove;
 		player->SpendJumpEnergy();
 	}
+#endif
 
 	FinishJump(start);
 	return true;

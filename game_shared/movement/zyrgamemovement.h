@@ -13,7 +13,8 @@
 // 240 at the default 800 (scale 1) and about 293.94 for scale 1.5.
 //
 // The one instance is the library's movement (installed at load) and, in
-// the server library, the interface "GameMovement001". The player it asks
+// each library, the interface "GameMovement001" (and, in the client library,
+// the movement prediction runs: g_pGameMovement). The player it asks
 // about is the one of the step under way: outside a step the hull and eye
 // questions get the rules' values. Engine thread only.
 #pragma once
@@ -49,8 +50,10 @@ public:
 	CViewVectors m_ViewVectorsByClass[6];
 
 private:
+#ifdef GAME_DLL
 	// The game's player of the step under way, or none.
 	CZYRPlayer *ZYRPlayer() const;
+#endif
 	// The record of the step's player's class; none when there is no game
 	// player or its class lies outside 0..5.
 	const CViewVectors *ClassViewVectors() const;

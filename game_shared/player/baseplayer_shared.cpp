@@ -1,6 +1,8 @@
 // The player operations the client predicts as well: the button state, the
 // hulls, view roll and punch, footsteps, observer reset and the spawn set-up
-// both sides share.
+// both sides share. The eye angles, the observer reset, the spawn set-up and
+// the use button are the server's (the client's player has its own).
+#include "engine/iphysicssurfaceprops.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/soundvocabulary.h"
@@ -51,6 +53,7 @@ void CBasePlayer::UpdateButtonState(int buttons)
 	m_afButtonReleased = last & ~buttons;
 }
 
+#ifdef GAME_DLL
 const QAngle &CBasePlayer::GetEyeOrientation()
 {
 	CBaseEntity *parent = MoveParentEntity();
@@ -61,6 +64,7 @@ const QAngle &CBasePlayer::GetEyeOrientation()
 	s_WorldEyeAngles = TransformAnglesByMatrix3x4(pl.v_angle, parent->EntityToWorld());
 	return s_WorldEyeAngles;
 }
+#endif
 
 Vector CBasePlayer::HullMins()
 {
@@ -112,6 +116,7 @@ void CBasePlayer::ResetViewPunch(float tolerance)
 	m_Local.m_vecPunchAngleVel = QAngle(0, 0, 0);
 }
 
+#ifdef GAME_DLL
 void CBasePlayer::ResetObserverMode()
 {
 	m_hObserverTarget = nullptr;
@@ -120,6 +125,7 @@ void CBasePlayer::ResetObserverMode()
 	m_iObserverLastMode = OBS_MODE_ROAMING;
 	m_bForcedObserverMode = false;
 }
+#endif
 
 void CBasePlayer::UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity)
 {
@@ -227,6 +233,7 @@ void CBasePlayer::PlayStepSound(const Vector &origin, const SurfaceGameProps *su
 		helper->PlayStepSound(EntityIndex(), origin, name, volume);
 }
 
+#ifdef GAME_DLL
 void CBasePlayer::SpawnShared()
 {
 	StoreMoveType(MOVETYPE_WALK);
@@ -386,3 +393,4 @@ void CBasePlayer::UseButtonHandling()
 		EmitSound("Player.UseDeny");
 	}
 }
+#endif

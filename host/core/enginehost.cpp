@@ -11,6 +11,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginerandom.h"
 #include "game/ibaseclientdll.h"
+#include "game/icliententitylist.h"
 #include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/physics/physicscommands.h"
@@ -500,6 +501,8 @@ bool CEngineHost::InitClientLibrary()
 	}
 	m_bClientInitialised = true;
 	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
+	m_ClientTrace.SetClientEntities(
+		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
 	return true;
 }
 
@@ -522,6 +525,8 @@ void CEngineHost::UnloadClientLibrary()
 	// The library's console entries go before it does, whether it started
 	// or not: the registry must never point into an unloaded library.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_CLIENTDLL);
+	// So must the client tracer's entity list.
+	m_ClientTrace.SetClientEntities(nullptr);
 	// So must the panel system's pointers to its panels.
 	m_VGui.ReleaseClientPanels();
 	Sys_UnloadModule(m_pClientModule);

@@ -8,6 +8,7 @@
 #include "engine/edict.h"
 #include "engine/ispatialpartition.h"
 #include "game/icliententity.h"
+#include "game/icliententitylist.h"
 #include "game/iserverentity.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/world.h"
@@ -317,6 +318,11 @@ CTracer::CTracer() = default;
 
 NO_DYNAMIC_TYPE_CHECK CBaseEntity *CTracer::WorldEntity() const
 {
+	if (m_bClientSide)
+	{
+		IClientEntity *world = m_pClientEntities ? m_pClientEntities->GetClientEntityAt(0) : nullptr;
+		return world ? EntityOf(world, true) : nullptr;
+	}
 	if (!m_pEdicts)
 		return nullptr;
 	const ServerEdict &edict = m_pEdicts[0];

@@ -62,6 +62,7 @@
 class CSpatialPartition;
 class CHostWorld;
 class ServerEdict;
+class IClientEntityList;
 
 class HOST_API CTracer final : public IEngineTrace
 {
@@ -77,6 +78,10 @@ public:
 	// entities (IClientUnknown) in the client's solid list, and a hit
 	// entity is the client's entity object; the client has no triggers.
 	void SetClientSide(bool clientSide) { m_bClientSide = clientSide; }
+	// The client's entity list ("VClientEntityList003"; none while no
+	// client library runs): on the client's side the world entity a trace
+	// of world geometry reports is the client entity in slot 0.
+	void SetClientEntities(IClientEntityList *entities) { m_pClientEntities = entities; }
 	bool IsClientSide() const { return m_bClientSide; }
 
 	void TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilter *filter, CTraceResult *trace) override;
@@ -104,6 +109,7 @@ private:
 	const CHostWorld *m_pWorld = nullptr;
 	CSpatialPartition *m_pPartition = nullptr;
 	ServerEdict *m_pEdicts = nullptr;
+	IClientEntityList *m_pClientEntities = nullptr;
 	int m_Stats[3] = {0, 0, 0};
 	bool m_bClientSide = false;
 };

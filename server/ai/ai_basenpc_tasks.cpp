@@ -18,7 +18,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/checkclient.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"

@@ -4,7 +4,7 @@
 #include "server/ai/ai_basenpc.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/soundent.h"
 #include "vstdlib/random.h"
 

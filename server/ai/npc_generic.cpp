@@ -6,7 +6,7 @@
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/utileffects.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"

@@ -6,7 +6,7 @@
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_tracefilternav.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

@@ -11,7 +11,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_tracefilternav.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

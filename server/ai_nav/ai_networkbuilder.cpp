@@ -18,8 +18,8 @@
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/tracefilter.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

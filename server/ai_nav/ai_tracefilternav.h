@@ -7,7 +7,7 @@
 // it refuses contact with.
 #pragma once
 
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 
 class CAI_BaseNPC;
 

@@ -19,7 +19,7 @@
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"

@@ -14,7 +14,7 @@
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

@@ -10,7 +10,7 @@
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 #include "tier1/matrix3x4.h"

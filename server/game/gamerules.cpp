@@ -22,7 +22,7 @@
 #include "server/player/baseplayer.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "engine/igameevents.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

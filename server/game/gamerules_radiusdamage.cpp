@@ -11,7 +11,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"

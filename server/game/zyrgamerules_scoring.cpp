@@ -10,7 +10,7 @@
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"

@@ -8,7 +8,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/game/zyrgamerules.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"

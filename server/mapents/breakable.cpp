@@ -18,7 +18,7 @@
 #include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/explosion.h"
 #include "server/effects/soundemittersystem.h"

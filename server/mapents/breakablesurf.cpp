@@ -16,7 +16,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "tier0/dbg.h"

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "server/core/entity/pointentity.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 
 class CRecipientFilter;
 

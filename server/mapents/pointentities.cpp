@@ -3,7 +3,7 @@
 #include "engine/contents.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 
 REGISTER_ENTITY_FACTORY(info_null, CNullEntity);
 REGISTER_ENTITY_FACTORY(info_player_deathmatch, CBaseDMStart);

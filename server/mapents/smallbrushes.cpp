@@ -8,7 +8,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/effectsserver.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"

@@ -5,7 +5,7 @@
 
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "engine/icvar.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"

@@ -13,7 +13,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/mapents/brushes.h"
 #include "server/nav/navarea.h"
 #include "server/nav/navconvars.h"

@@ -4,7 +4,7 @@
 // spots, and the walkable line test.
 #pragma once
 
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;

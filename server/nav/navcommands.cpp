@@ -9,7 +9,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/nav/navarea.h"
 #include "server/nav/navconvars.h"
 #include "server/nav/navfile.h"

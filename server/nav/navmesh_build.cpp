@@ -3,7 +3,7 @@
 // areas; and the pruning of unused jump areas.
 #include <cmath>
 
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/nav/navconvars.h"
 #include "server/nav/navladder.h"
 #include "server/nav/navmesh.h"

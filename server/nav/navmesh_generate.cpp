@@ -9,7 +9,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "game_shared/util/recipientfilter.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/nav/navanalysis.h"
 #include "server/nav/navconvars.h"
 #include "server/nav/navladder.h"

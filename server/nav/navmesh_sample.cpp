@@ -6,7 +6,7 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/nav/navanalysis.h"
 #include "server/nav/navconvars.h"
 #include "server/nav/navladder.h"

@@ -12,7 +12,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physicsprop.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"

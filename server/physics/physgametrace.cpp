@@ -4,7 +4,7 @@
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 
 CPhysicsGameTrace g_PhysGameTrace;
 

@@ -19,7 +19,7 @@
 #include "server/core/entity/bullets.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

@@ -8,7 +8,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"

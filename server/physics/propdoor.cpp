@@ -19,7 +19,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/smallbrushes.h"

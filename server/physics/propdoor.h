@@ -14,7 +14,7 @@
 
 #include <vector>
 
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/mapents/doors.h"
 #include "server/physics/dynamicprop.h"
 

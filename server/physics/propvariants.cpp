@@ -7,7 +7,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physicssounds.h"
 #include "server/physics/propdata.h"
 #include "tier1/convar.h"

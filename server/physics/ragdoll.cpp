@@ -11,7 +11,7 @@
 #include "server/effects/utileffects.h"
 #include "server/game/gamerules.h"
 #include "server/physics/physicsglue.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"

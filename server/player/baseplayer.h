@@ -64,29 +64,8 @@ class CRecipientFilter;
 // Engine flag: the player picks up no weapons.
 #define EFL_NO_WEAPON_PICKUP 0x20000000
 
-// m_fFlags bits of players.
-#define FL_DUCKING 0x00000002       // the ducked hull is in use
-#define FL_WATERJUMP 0x00000004     // a jump out of water is under way
-#define FL_ONTRAIN 0x00000008       // at a train's controls
-#define FL_FROZEN 0x00000020        // input is ignored
-#define FL_ATCONTROLS 0x00000040    // at some controls: no movement input
-
-// m_afPhysicsFlags bits.
-#define PFLAG_DIROVERRIDE 0x00000001  // directional use of a train
-#define PFLAG_DUCKING 0x00000002
-#define PFLAG_USING 0x00000004        // using an entity continuously
-#define PFLAG_OBSERVER 0x00000008
-
-// Observer modes.
-enum
-{
-	OBS_MODE_NONE = 0,
-	OBS_MODE_DEATHCAM = 1,
-	OBS_MODE_FIXED = 2,
-	OBS_MODE_IN_EYE = 3,
-	OBS_MODE_CHASE = 4,
-	OBS_MODE_ROAMING = 5,
-};
+// The player flag bits, physics flags and observer modes are in
+// game_shared/entity/movekinds.h (with the entity).
 
 // The player's own data that only its client receives ("DT_Local"): the
 // visible areas and open area portals, HUD hiding, the field of view, the

@@ -18,7 +18,7 @@
 #include "server/core/net/usermessages.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/util/playermessages.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/ambientgeneric.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"

@@ -17,7 +17,7 @@
 #include "server/core/net/clientconnections.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/game/multiplayrules.h"

@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatweapon.h"

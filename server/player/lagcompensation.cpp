@@ -9,7 +9,7 @@
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/quaternion.h"

@@ -11,8 +11,8 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
 #include "server/player/basecombatcharacter.h"
 
 REGISTER_ENTITY_FACTORY(aiscripted_schedule, CAI_ScriptedSchedule);

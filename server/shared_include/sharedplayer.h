@@ -16,6 +16,6 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/tracefilter.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
 #include "server/player/baseplayer.h"

@@ -45,7 +45,7 @@ const EdgeCase kEdges[] = {
 	{"server/shared_include/sharedplayer.h", "client/shared_include/sharedplayer.h", false},
 	{"client/shared_include/sharedplayer.h", "server/player/baseplayer.h", false},
 	// The server core: headers stay in the core, sources may call later folders.
-	{"server/core/entity/baseentity.h", "server/core/util/tracefilter.h", true},
+	{"server/core/entity/baseentity.h", "game_shared/util/tracefilter.h", true},
 	{"server/core/entity/baseentity.h", "server/player/baseplayer.h", false},
 	{"server/core/entity/baseentity_bullets.cpp", "server/player/baseplayer.h", true},
 	{"server/core/gameinterface.cpp", "host/core/enginehost.h", false},

@@ -54,7 +54,7 @@ C_BaseEntity::~C_BaseEntity()
 	// its ground, and its data objects go.
 	RemoveTouchedList(this);
 	RemoveGroundList(this);
-	ChangeGroundEntity(nullptr);
+	AssignGroundEntity(nullptr);
 	DestroyAllDataObjects();
 	// A predicted entity leaves the predictable list with its snapshots.
 	if (HasPredictionSlots() || m_pPredictionContext)
@@ -112,7 +112,7 @@ void C_BaseEntity::ClearState()
 	m_nOldRenderMode = 0;
 	m_clrRender = 0xFFFFFFFFu;
 	m_nRenderFX = 0;
-	ChangeGroundEntity(nullptr);
+	AssignGroundEntity(nullptr);
 	m_ShadowDirUseOtherEntity.Term();
 	m_nCreationTick = gpGlobals ? gpGlobals->m_nTickCount : 0;
 	RefreshVisibility();

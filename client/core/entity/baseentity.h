@@ -14,6 +14,7 @@
 #include "client/core/entity/interpolatedvar.h"
 #include "game_shared/datadesc.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/movekinds.h"
 #include "game_shared/predictableid.h"
 #include "engine/ivmodelrender.h"
 #include "game/icliententity.h"
@@ -45,6 +46,7 @@
 #define EFL_DIRTY_PARTITION 0x8000         // queued for a partition refresh
 #define EFL_DIRTY_SPATIAL_INFO 0x10000     // set with 0x800 and 0x4000 when the position changes
 #define EFL_KEEP_PARTITION_CURRENT 0x40000 // the partition element follows while not solid
+#define EFL_FLOATS_BY_DENSITY 0x80000      // with a physics object, floating consults the material density
 #define EFL_NO_THINK_FUNCTION 0x400000
 #define EFL_CHECK_UNTOUCH 0x1000000
 
@@ -52,11 +54,9 @@
 #define FL_ONGROUND 0x1
 #define FL_DONTTOUCH 0x400000
 
-// Collision group of debris (touches no triggers).
+// Collision groups: none, and debris (touches no triggers).
+#define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
-
-// The move type that lets physics move the entity.
-#define MOVETYPE_VPHYSICS 6
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1
@@ -259,8 +259,30 @@ public:
 	bool HasDataObjectOf(int type) const;
 	// The ground it stands on: links it as a stander of the new ground (none
 	// for no ground) and keeps the on-ground flag in step.
-	void ChangeGroundEntity(C_BaseEntity *ground);
-	C_BaseEntity *GetGroundEntityFromHandle() const;
+	void AssignGroundEntity(C_BaseEntity *ground);
+
+	// State the shared movement changes. Nothing here is sent anywhere: the
+	// client only keeps the values.
+	int EntityIndex() const { return m_nEntityIndex; }
+	void StoreMoveType(uint8 moveType) { m_MoveType = moveType; }
+	void StoreMoveCollide(uint8 moveCollide) { m_MoveCollide = moveCollide; }
+	void AssignViewOffset(const Vector &offset) { m_vecViewOffset = offset; }
+	void SetWaterLevelTo(uint8 level) { m_nWaterLevel = level; }
+	void AddEntityFlags(int bits) { m_fFlags |= bits; }
+	void RemoveEntityFlags(int bits) { m_fFlags &= ~bits; }
+	// Contents bits of the liquid the entity is in (m_nWaterType bit 0:
+	// CONTENTS_WATER, bit 1: CONTENTS_SLIME), and the reverse.
+	int GetWaterContents() const;
+	void SetWaterContents(int contents);
+	// With EFL_FLOATS_BY_DENSITY and a physics object: whether its material's
+	// density is below that of water (1000).
+	bool FloatsInFluid();
+	// The owner (m_hOwnerEntity); none when the handle does not resolve.
+	C_BaseEntity *OwnerEntity() const { return ResolveClientHandle(m_hOwnerEntity); }
+	// An entity of the debris group collides only with traces whose mask
+	// holds CONTENTS_DEBRIS; any other entity with every group.
+	virtual bool CollidesWithGroup(int collisionGroup, int contentsMask) const;
+	C_BaseEntity *GroundEntity() const;
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
 
 	// FCAP_ bits.
@@ -361,7 +383,12 @@ public:
 	void SetAbsoluteOrigin(const Vector &origin);
 	void SetAbsoluteAngles(const QAngle &angles);
 	void SetAbsoluteVelocity(const Vector &velocity);
-	const Vector &GetAbsoluteVelocity();
+	const Vector &CurrentAbsVelocity();
+	// The absolute origin and angles under the names the shared game code
+	// uses (the engine's interface asks for GetAbsoluteOrigin and
+	// GetAbsoluteAngles).
+	const Vector &CurrentAbsOrigin() { return GetAbsoluteOrigin(); }
+	const QAngle &CurrentAbsAngles() { return GetAbsoluteAngles(); }
 	const Matrix3x4 &GetRenderToWorldMatrix() override;
 	void InvalidateHierarchy(int changeKinds);
 	// Invalidates with the kinds of the local placement's changes since the

@@ -229,7 +229,7 @@ void C_BaseEntity::RecomputeAbsoluteVelocity()
 	}
 	Vector rotated;
 	RotateVector3x4(m_vecVelocity, parent->GetRenderToWorldMatrix(), rotated);
-	m_vecAbsVelocity = rotated + parent->GetAbsoluteVelocity();
+	m_vecAbsVelocity = rotated + parent->CurrentAbsVelocity();
 }
 
 const Vector &C_BaseEntity::GetAbsoluteOrigin()
@@ -244,7 +244,7 @@ const QAngle &C_BaseEntity::GetAbsoluteAngles()
 	return m_angAbsRotation;
 }
 
-const Vector &C_BaseEntity::GetAbsoluteVelocity()
+const Vector &C_BaseEntity::CurrentAbsVelocity()
 {
 	RecomputeAbsoluteVelocity();
 	return m_vecAbsVelocity;
@@ -334,7 +334,7 @@ void C_BaseEntity::SetAbsoluteVelocity(const Vector &velocity)
 		m_vecVelocity = velocity;
 		return;
 	}
-	const Vector relative = velocity - parent->GetAbsoluteVelocity();
+	const Vector relative = velocity - parent->CurrentAbsVelocity();
 	InverseRotateVector3x4(relative, parent->GetRenderToWorldMatrix(), m_vecVelocity);
 }
 
@@ -373,7 +373,7 @@ void C_BaseEntity::AttachToParent(C_BaseEntity *parent, int attachment)
 	}
 	const Vector origin = GetAbsoluteOrigin();
 	const QAngle angles = GetAbsoluteAngles();
-	const Vector velocity = GetAbsoluteVelocity();
+	const Vector velocity = CurrentAbsVelocity();
 	if (m_pMoveParent.IsValid())
 		UnlinkChild(GetMoveParentEntity(), this);
 	if (parent)

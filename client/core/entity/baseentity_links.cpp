@@ -105,14 +105,14 @@ void C_BaseEntity::DestroyAllDataObjects()
 // ---------------------------------------------------------------------------
 // Ground links.
 
-C_BaseEntity *C_BaseEntity::GetGroundEntityFromHandle() const
+C_BaseEntity *C_BaseEntity::GroundEntity() const
 {
 	return ResolveClientHandle(m_hGroundEntity);
 }
 
-void C_BaseEntity::ChangeGroundEntity(C_BaseEntity *ground)
+void C_BaseEntity::AssignGroundEntity(C_BaseEntity *ground)
 {
-	C_BaseEntity *old = GetGroundEntityFromHandle();
+	C_BaseEntity *old = GroundEntity();
 	if (ground == old)
 		return;
 	if (ground)

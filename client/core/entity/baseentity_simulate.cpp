@@ -1,8 +1,14 @@
-// C_BaseEntity: simulation of one tick and the default think.
+// C_BaseEntity: simulation of one tick and the default think, and the water
+// state the movement keeps.
 #include <cmath>
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/physics/clientphysics.h"
+#include "engine/contents.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
+#include "game_shared/entity/watertype.h"
 
 namespace
 {
@@ -50,4 +56,32 @@ void C_BaseEntity::ApplyNetworkedPlacement(bool force)
 		SetLocalPosition(m_vecNetworkOrigin);
 	if (force || m_angRotation != m_angNetworkAngles)
 		SetLocalOrientation(m_angNetworkAngles);
+}
+
+int C_BaseEntity::GetWaterContents() const
+{
+	return WaterTypeContents(m_nWaterType);
+}
+
+void C_BaseEntity::SetWaterContents(int contents)
+{
+	m_nWaterType = ContentsWaterType(contents);
+}
+
+bool C_BaseEntity::FloatsInFluid()
+{
+	// The density of water, in kilograms per cubic metre.
+	const float kWaterDensity = 1000.0f;
+	if (!(m_iEFlags & EFL_FLOATS_BY_DENSITY) || !m_pPhysicsObject || !physprops)
+		return false;
+	float density = 0.0f;
+	physprops->GetPhysicsProperties(m_pPhysicsObject->GetMaterialIndex(), &density, nullptr, nullptr, nullptr);
+	return density < kWaterDensity;
+}
+
+bool C_BaseEntity::CollidesWithGroup(int collisionGroup, int contentsMask) const
+{
+	if (m_CollisionGroup == COLLISION_GROUP_DEBRIS)
+		return (contentsMask & CONTENTS_DEBRIS) != 0;
+	return true;
 }

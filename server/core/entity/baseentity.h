@@ -18,6 +18,7 @@
 #include "game/iserverentity.h"
 #include "game/sendtable.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "game_shared/entity/movekinds.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/networkproperty.h"
 #include "game_shared/predictableid.h"
@@ -146,29 +147,7 @@ enum USE_TYPE
 	USE_TOGGLE = 3,
 };
 
-// Move types and move-collide modes.
-enum MoveType_t
-{
-	MOVETYPE_NONE = 0,
-	MOVETYPE_ISOMETRIC,
-	MOVETYPE_WALK,
-	MOVETYPE_STEP,
-	MOVETYPE_FLY,
-	MOVETYPE_FLYGRAVITY,
-	MOVETYPE_VPHYSICS,
-	MOVETYPE_PUSH,
-	MOVETYPE_NOCLIP,
-	MOVETYPE_LADDER,
-	MOVETYPE_OBSERVER,
-	MOVETYPE_CUSTOM,
-};
-enum MoveCollide_t
-{
-	MOVECOLLIDE_DEFAULT = 0,
-	MOVECOLLIDE_FLY_BOUNCE,   // bounces off what it hits
-	MOVECOLLIDE_FLY_CUSTOM,   // its own touch decides
-	MOVECOLLIDE_FLY_SLIDE,    // slides along what it hits
-};
+// Move types and move-collide modes: game_shared/entity/movekinds.h.
 
 // Collision groups read by the core.
 #define COLLISION_GROUP_NONE 0

@@ -9,19 +9,14 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/util/tracefilter.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 
-ConVar sv_gravity("sv_gravity", "800", FCVAR_REPLICATED | FCVAR_NOTIFY, "World gravity.");
-ConVar sv_stopspeed("sv_stopspeed", "100", FCVAR_REPLICATED | FCVAR_NOTIFY, "Minimum stopping speed when on ground.");
-ConVar sv_friction("sv_friction", "4", FCVAR_REPLICATED | FCVAR_NOTIFY, "World friction.");
-ConVar sv_bounce("sv_bounce", "0", FCVAR_REPLICATED | FCVAR_NOTIFY,
-	"Bounce multiplier for when physically simulated objects collide with other objects.");
-ConVar sv_stepsize("sv_stepsize", "18", FCVAR_REPLICATED | FCVAR_NOTIFY);
-ConVar sv_maxvelocity("sv_maxvelocity", "3500", FCVAR_REPLICATED,
-	"Maximum speed any ballistically moving object is allowed to attain per axis.");
+// "sv_gravity", "sv_stopspeed", "sv_friction", "sv_bounce", "sv_stepsize" and
+// "sv_maxvelocity" are registered with the player movement (both libraries
+// read them).
 // Registered for the profiler's entity scope; nothing reads it.
 ConVar vprof_scope_entity_gamephys("vprof_scope_entity_gamephys", "0", 0);
 

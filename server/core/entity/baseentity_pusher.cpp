@@ -8,7 +8,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "game_shared/entity/entitydataobjects.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

@@ -13,7 +13,7 @@
 
 #include "engine/ienginetrace.h"
 #include "engine/ispatialpartition.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"

@@ -4,6 +4,7 @@
 // saved game.
 #include "engine/contents.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/entity/watertype.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylistsystems.h"
@@ -96,22 +97,12 @@ void CBaseEntity::SetWalkableByCharacters(bool walkable)
 
 int CBaseEntity::GetWaterContents() const
 {
-	int contents = 0;
-	if (m_nWaterType & 1)
-		contents |= CONTENTS_WATER;
-	if (m_nWaterType & 2)
-		contents |= CONTENTS_SLIME;
-	return contents;
+	return WaterTypeContents(m_nWaterType);
 }
 
 void CBaseEntity::SetWaterContents(int contents)
 {
-	uint8 type = 0;
-	if (contents & CONTENTS_WATER)
-		type |= 1;
-	if (contents & CONTENTS_SLIME)
-		type |= 2;
-	m_nWaterType = type;
+	m_nWaterType = ContentsWaterType(contents);
 }
 
 // ---------------------------------------------------------------------------

@@ -18,7 +18,7 @@
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

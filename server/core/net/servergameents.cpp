@@ -16,7 +16,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/net/clientvisibility.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 
 namespace
 {

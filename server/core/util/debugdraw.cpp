@@ -15,7 +15,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

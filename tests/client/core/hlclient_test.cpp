@@ -8,6 +8,7 @@
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/physics/clientphysics.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
@@ -121,6 +122,9 @@ protected:
 		gameeventmanager = nullptr;
 		soundemitterbase = nullptr;
 		gpGlobals = nullptr;
+		physics = nullptr;
+		physprops = nullptr;
+		physcollision = nullptr;
 		// A frame stage or level end left placements frozen: later tests
 		// move entities outside any frame.
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);

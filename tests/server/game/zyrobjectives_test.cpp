@@ -9,7 +9,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/game/team.h"
 #include "server/game/zyrghost.h"
 #include "server/game/zyrobjectives.h"

@@ -18,7 +18,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/mapents/areaportal.h"
 #include "server/mapents/doors.h"

@@ -69,15 +69,15 @@ TEST_F(ClientLinksTest, StandingOnAGroundLinksTheStanderAndSetsItsFlag)
 {
 	C_BaseEntity *ground = Networked(5);
 	C_BaseEntity *stander = Networked(6);
-	stander->ChangeGroundEntity(ground);
-	EXPECT_EQ(stander->GetGroundEntityFromHandle(), ground);
+	stander->AssignGroundEntity(ground);
+	EXPECT_EQ(stander->GroundEntity(), ground);
 	EXPECT_TRUE(stander->m_fFlags & FL_ONGROUND);
 	EXPECT_TRUE(ground->HasDataObjectOf(DATAOBJECT_GROUNDLINK));
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore + 1);
 
 	// The same ground again changes nothing, flags included.
 	stander->m_fFlags &= ~FL_ONGROUND;
-	stander->ChangeGroundEntity(ground);
+	stander->AssignGroundEntity(ground);
 	EXPECT_FALSE(stander->m_fFlags & FL_ONGROUND);
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore + 1);
 	// A stander is linked once however often it is added.
@@ -86,10 +86,10 @@ TEST_F(ClientLinksTest, StandingOnAGroundLinksTheStanderAndSetsItsFlag)
 
 	// Moving to another ground leaves the first, whose emptied list goes.
 	C_BaseEntity *other = Networked(7);
-	stander->ChangeGroundEntity(other);
+	stander->AssignGroundEntity(other);
 	EXPECT_FALSE(ground->HasDataObjectOf(DATAOBJECT_GROUNDLINK));
 	EXPECT_TRUE(stander->m_fFlags & FL_ONGROUND);
-	stander->ChangeGroundEntity(nullptr);
+	stander->AssignGroundEntity(nullptr);
 	EXPECT_FALSE(stander->m_fFlags & FL_ONGROUND);
 	EXPECT_FALSE(stander->m_hGroundEntity.IsValid());
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);
@@ -100,18 +100,18 @@ TEST_F(ClientLinksTest, AGroundThatGoesAwayFreesItsLinksAndItsStandersKeepTheirF
 	C_BaseEntity *ground = Networked(5);
 	std::vector<C_BaseEntity *> standers = {Networked(6), Networked(7), Networked(8)};
 	for (C_BaseEntity *stander : standers)
-		stander->ChangeGroundEntity(ground);
+		stander->AssignGroundEntity(ground);
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore + 3);
 	Release(ground);
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);
 	for (C_BaseEntity *stander : standers)
 	{
 		EXPECT_TRUE(stander->m_fFlags & FL_ONGROUND);
-		EXPECT_EQ(stander->GetGroundEntityFromHandle(), nullptr);
+		EXPECT_EQ(stander->GroundEntity(), nullptr);
 	}
 	// A stander that goes away leaves its ground's list too.
 	C_BaseEntity *floor = Networked(9);
-	standers[0]->ChangeGroundEntity(floor);
+	standers[0]->AssignGroundEntity(floor);
 	Release(standers[0]);
 	EXPECT_FALSE(floor->HasDataObjectOf(DATAOBJECT_GROUNDLINK));
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore);

@@ -28,7 +28,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "recordingtempents.h"
 #include "server/effects/decalemitter.h"
 #include "server/effects/soundent.h"

@@ -24,7 +24,7 @@
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testcvar.h"

@@ -8,7 +8,7 @@
 #include "engine/ivphysics.h"
 #include "entitytest.h"
 #include "host/physics/physics.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"

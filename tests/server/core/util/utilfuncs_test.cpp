@@ -23,7 +23,7 @@
 #include "server/core/util/teams.h"
 #include "server/core/util/textformat.h"
 #include "server/core/util/textparsing.h"
-#include "server/core/util/traces.h"
+#include "game_shared/util/traces.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "tier1/appsystems.h"

@@ -1,18 +1,32 @@
-#include "server/core/util/traces.h"
+// Traces through the engine and trace records (see traces.h).
+#include "game_shared/util/traces.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/ienginetrace.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/util/debugdraw.h"
-#include "server/core/util/tracefilter.h"
+#include "game_shared/util/tracefilter.h"
+#include "sharedutil.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
 
 namespace
 {
+// The engine's trace; without the engine's trace service (a library not
+// started) nothing is hit.
+void TraceThroughEngine(const CTraceRay &ray, unsigned int mask, ITraceFilter *filter, CTraceResult *trace)
+{
+	if (!enginetrace)
+	{
+		UTIL_ClearTrace(*trace);
+		trace->m_vecStart = ray.m_Start + ray.m_StartOffset;
+		trace->m_vecEnd = trace->m_vecStart + ray.m_Delta;
+		return;
+	}
+	enginetrace->TraceRay(ray, mask, filter, trace);
+}
+
 void VisualizeTrace(const CTraceResult *trace, int r, int g, int b)
 {
 	if (r_visualizetraces.GetInt() != 0)
@@ -25,7 +39,12 @@ void VisualizeTrace(const CTraceResult *trace, int r, int g, int b)
 
 bool CTraceResult::HitWorld() const
 {
+#ifdef CLIENT_DLL
+	// The client's world is the client entity in slot 0.
+	return m_pEnt && cl_entitylist && m_pEnt == cl_entitylist->GetEntityAtIndex(0);
+#else
 	return m_pEnt == EntityFromIndex(0);
+#endif
 }
 
 bool CTraceResult::HitNonWorldEntity() const
@@ -52,7 +71,7 @@ void UTIL_TraceRayIgnore(const CTraceRay &ray, unsigned int mask, CBaseEntity *i
 	CTraceResult *trace)
 {
 	CTraceFilterSimple filter(ignore, collisionGroup);
-	enginetrace->TraceRay(ray, mask, &filter, trace);
+	TraceThroughEngine(ray, mask, &filter, trace);
 	VisualizeTrace(trace, 255, 0, 0);
 }
 
@@ -61,7 +80,7 @@ void UTIL_TraceLineFilter(const Vector &start, const Vector &end, unsigned int m
 {
 	CTraceRay ray;
 	ray.InitLine(start, end);
-	enginetrace->TraceRay(ray, mask, filter, trace);
+	TraceThroughEngine(ray, mask, filter, trace);
 	VisualizeTrace(trace, 255, 0, 0);
 }
 
@@ -77,7 +96,7 @@ void UTIL_TraceHullFilter(const Vector &start, const Vector &end, const Vector &
 {
 	CTraceRay ray;
 	ray.InitBox(start, end, mins, maxs);
-	enginetrace->TraceRay(ray, mask, filter, trace);
+	TraceThroughEngine(ray, mask, filter, trace);
 	VisualizeTrace(trace, 255, 255, 0);
 }
 
@@ -100,6 +119,7 @@ void UTIL_ClearTrace(CTraceResult &trace)
 	trace.m_Surface.m_nSurfaceProps = 0;
 }
 
+#ifdef GAME_DLL
 void UTIL_FillTraceFromRay(CTraceResult &trace, const CTraceRay &ray, ServerEdict *edict, float fraction,
 	int hitGroup, int contents, const Vector &planeNormal, float planeDistance)
 {
@@ -114,3 +134,4 @@ void UTIL_FillTraceFromRay(CTraceResult &trace, const CTraceRay &ray, ServerEdic
 	trace.m_pEnt = EntityFromEdict(edict);
 	trace.m_Surface.m_pszName = "**empty**";
 }
+#endif

@@ -14,6 +14,11 @@
 // the game rules' rule between the two groups (without game rules every pair
 // collides).
 //
+// Both libraries build the simple filters, the standard rules, the owner
+// relation and the clip against one entity (the client's entities in the
+// client's build); the line-of-sight, per-entity, list and character
+// filters, the entity collection and the hull sweeps are the server's.
+//
 // Filters are short-lived values built for one trace on the engine's thread.
 #pragma once
 
@@ -22,7 +27,13 @@
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 
 // The entity behind a handle: none for a null handle or a static prop.
 CBaseEntity *EntityFromHandle(IHandleEntity *handle);
@@ -30,9 +41,11 @@ CBaseEntity *EntityFromHandle(IHandleEntity *handle);
 // pass handle (no pass handle: accepted).
 bool TraceStandardRulesAccept(IHandleEntity *handle, int contentsMask);
 bool TraceOwnerRelationAccepts(IHandleEntity *touched, const IHandleEntity *pass);
+#ifdef GAME_DLL
 // Whether the root is not null and is the root move parent of the other
 // entity or of the other entity's owner.
 bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other);
+#endif
 
 // Traces entities and the world.
 class CTraceFilter : public ITraceFilter
@@ -75,6 +88,7 @@ public:
 	const IHandleEntity *m_pPassEntity2;
 };
 
+#ifdef GAME_DLL
 // Line of sight: entities that do not block it (state flag 0x2000000) are
 // not hit; otherwise the simple filter. The second entity is kept but not
 // passed over: a sight line to an entity may end on that entity.
@@ -217,7 +231,10 @@ void UTIL_TraceLineForEntity(CBaseEntity *entity, const Vector &start, const Vec
 // result so far replaces it.
 void UTIL_ClipTraceToPlayers(const Vector &start, const Vector &end, unsigned int mask, ITraceFilter *filter,
 	CTraceResult *trace);
+#endif
+
 // The swept box clipped against that entity alone (every content) when it
-// collides with the group; otherwise an empty result of fraction 1.
+// collides with the group; otherwise (or without an entity) an empty result
+// of fraction 1.
 void UTIL_ClipBoxToEntity(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
 	CBaseEntity *entity, int collisionGroup, CTraceResult *trace);

@@ -1,29 +1,34 @@
-#include "server/core/util/tracefilter.h"
+// Trace filters (see tracefilter.h). Both libraries build the simple filters
+// and the standard rules; the per-entity, line-of-sight and list filters, the
+// entity collection and the sweeps of an entity's hull are the server's.
+#include "game_shared/util/tracefilter.h"
 
 #include <cstring>
 
+#include "engine/contents.h"
 #include "engine/icollideable.h"
 #include "engine/imodelinfo.h"
 #include "engine/istaticpropmgr.h"
 #include "engine/ivphysics.h"
-#include "server/ai/ai_utils.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/level/entitylist.h"
-#include "server/core/util/entityutils.h"
-#include "server/core/util/geometryutils.h"
-#include "server/core/util/traces.h"
-#include "server/game/gamerules.h"
-#include "server/physics/physicshook.h"
+#include "game_shared/util/traces.h"
+#include "sharedutil.h"
 
 namespace
 {
+#ifdef GAME_DLL
 // A player whose world centre lies this close to a line is clipped against.
 const float kPlayerClipDistance = 60.0f;
+#endif
 
 bool IsStaticProp(IHandleEntity *handle)
 {
+#ifdef CLIENT_DLL
+	// The client's static props are client objects without an entity:
+	// EntityFromHandle answers none for them.
+	return false;
+#else
 	return staticpropmgr && staticpropmgr->IsStaticProp(handle);
+#endif
 }
 } // namespace
 
@@ -31,7 +36,13 @@ CBaseEntity *EntityFromHandle(IHandleEntity *handle)
 {
 	if (!handle || IsStaticProp(handle))
 		return nullptr;
+#ifdef CLIENT_DLL
+	// The client's trace meets client objects: a handle without an entity
+	// (a client-side model or effect) is none.
+	return static_cast<IClientUnknown *>(handle)->GetEntityObject();
+#else
 	return static_cast<CBaseEntity *>(handle);
+#endif
 }
 
 bool TraceStandardRulesAccept(IHandleEntity *handle, int contentsMask)
@@ -41,14 +52,26 @@ bool TraceStandardRulesAccept(IHandleEntity *handle, int contentsMask)
 		return true;
 	if (!(contentsMask & CONTENTS_MONSTER))
 	{
+#ifdef CLIENT_DLL
+		const EngineModel *model = entity->GetModelPointer();
+		const bool brushModel =
+			model && modelinfoclient && modelinfoclient->GetModelType(model) == MODEL_TYPE_BRUSH;
+#else
 		const EngineModel *model = entity->ModelHandle();
 		const bool brushModel = model && modelinfo && modelinfo->GetModelType(model) == MODEL_TYPE_BRUSH;
+#endif
 		const int solid = entity->CollisionProp()->SolidKind();
 		if (!brushModel || (solid != SOLID_BSP && solid != SOLID_VPHYSICS))
 			return false;
 	}
+#ifdef CLIENT_DLL
+	// The client asks the renderable whether it is translucent.
+	if (!(contentsMask & CONTENTS_WINDOW) && entity->IsTranslucentModel())
+		return false;
+#else
 	if (!(contentsMask & CONTENTS_WINDOW) && entity->m_nRenderMode != 0)
 		return false;
+#endif
 	if (!(contentsMask & CONTENTS_MOVEABLE) && entity->m_MoveType == MOVETYPE_PUSH)
 		return false;
 	return true;
@@ -70,6 +93,7 @@ bool TraceOwnerRelationAccepts(IHandleEntity *touched, const IHandleEntity *pass
 	return true;
 }
 
+#ifdef GAME_DLL
 bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other)
 {
 	if (!root || !other)
@@ -79,6 +103,7 @@ bool EntitiesShareRootParent(CBaseEntity *root, CBaseEntity *other)
 	CBaseEntity *owner = other->OwnerEntity();
 	return owner && owner->RootOfParentChain() == root;
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // Entity filters.
@@ -117,6 +142,7 @@ bool CTraceFilterSkipTwoEntities::AcceptsEntity(IHandleEntity *handle, int conte
 	return CTraceFilterSimple::AcceptsEntity(handle, contentsMask);
 }
 
+#ifdef GAME_DLL
 CTraceFilterLOS::CTraceFilterLOS(const IHandleEntity *passEntity, int collisionGroup,
 	const IHandleEntity *passEntity2)
 	: CTraceFilterSkipTwoEntities(passEntity, passEntity2, collisionGroup)
@@ -315,10 +341,12 @@ void UTIL_ClipTraceToPlayers(const Vector &start, const Vector &end, unsigned in
 	}
 }
 
+#endif
+
 void UTIL_ClipBoxToEntity(const Vector &start, const Vector &end, const Vector &mins, const Vector &maxs,
 	CBaseEntity *entity, int collisionGroup, CTraceResult *trace)
 {
-	if (!entity->CollidesWithGroup(collisionGroup, static_cast<int>(MASK_ALL)))
+	if (!entity || !entity->CollidesWithGroup(collisionGroup, static_cast<int>(MASK_ALL)))
 	{
 		memset(static_cast<void *>(trace), 0, sizeof(*trace));
 		trace->m_flFraction = 1.0f;

@@ -1,6 +1,8 @@
 // Traces through the engine and trace records: the line and box traces the
-// whole server uses, the box-clearance test, and clearing and filling trace
-// results. With "r_visualizetraces" on, each trace draws its result over
+// whole library uses, the box-clearance test, and clearing and filling trace
+// results, in both libraries (the client's build traces the client's
+// entities; filling a result from an edict is the server's). With
+// "r_visualizetraces" on, each trace draws its result over
 // geometry for a moment (lines red, boxes yellow).
 // (The trace request's constructors and the trace result's entity queries are
 // defined in traces.cpp; their declarations live with the engine records.)
@@ -8,15 +10,22 @@
 
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 class ConVar;
 class ITraceFilter;
 class ServerEdict;
 struct CTraceRay;
 struct CTraceResult;
 
-// "r_visualizetraces" (registered with the navigation mesh's variables, which
-// draw their probes by it too).
+// "r_visualizetraces" (the server registers it with the navigation mesh's
+// variables, which draw their probes by it too; the client with its debug
+// drawing).
 extern ConVar r_visualizetraces;
 
 // A line trace through the engine with the simple filter that passes over one
@@ -44,5 +53,7 @@ void UTIL_ClearTrace(CTraceResult &trace);
 // Fills a trace result from a ray and a hit: start-solid when the fraction is
 // 0, start and end along the ray, the plane, contents and hit group, the
 // edict's entity (the world's without an edict) and the surface "**empty**".
+#ifdef GAME_DLL
 void UTIL_FillTraceFromRay(CTraceResult &trace, const CTraceRay &ray, ServerEdict *edict, float fraction,
 	int hitGroup, int contents, const Vector &planeNormal, float planeDistance);
+#endif
