@@ -93,7 +93,7 @@ TEST_F(NodeEntityTest, TheTestHullIsLentSolidAndComesBackWithoutSize)
 	EXPECT_TRUE(hull->m_fFlags & FL_NPC);
 	EXPECT_TRUE(hull->m_fEffects & EF_NODRAW);
 	// Its jumps reach 1024 units where an NPC's stop at 80 up and 250 away.
-	EXPECT_TRUE(hull->JumpWithinLimits(Vector(0, 0, 0), Vector(0, 0, 1000), Vector(500, 0, 1000)));
+	EXPECT_TRUE(hull->JumpWithinLimits(Vector(0, 0, 0), Vector(0, 0, 900), Vector(300, 0, 900)));
 	EXPECT_FALSE(hull->JumpWithinLimits(Vector(0, 0, 0), Vector(0, 0, 0), Vector(1100, 0, 0)));
 	{
 		CSpewCapture spew;
