@@ -18,7 +18,9 @@ ConVar smoothstairs("smoothstairs", "1", FCVAR_REPLICATED, "Smooth player eye z 
 namespace
 {
 const int kContentsLiquid = 0x4030;
+#ifdef GAME_DLL
 const int kActivityIdle = 1;
+#endif
 // Every fourth wading step is left out.
 int s_nWadeSkip = 0;
 
