@@ -110,7 +110,7 @@ void CPhysicsPropMultiplayer::ComputeWorldBounds(Vector *mins, Vector *maxs)
 void CPhysicsPropMultiplayer::SyncFromPhysics(IPhysicsObject *object)
 {
 	BaseClass::SyncFromPhysics(object);
-	if (!sv_turbophysics.GetInt() != 0 || (m_spawnflags & kSpawnFlagDebris))
+	if (sv_turbophysics.GetInt() == 0 || (m_spawnflags & kSpawnFlagDebris))
 		return;
 	if (m_bAwake)
 		StoreCollisionGroup(kCollisionGroupPushAway);
