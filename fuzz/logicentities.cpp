@@ -23,6 +23,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "levelclock.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
@@ -89,21 +90,6 @@ std::string WithTickDelay(const std::string &value, char separator)
 	return text;
 }
 
-void RunTicks(CFakeEngine &engine, int ticks)
-{
-	for (int tick = 0; tick < ticks; ++tick)
-	{
-		engine.Globals().m_nTickCount += 1;
-		engine.Globals().m_flCurTime += engine.Globals().m_flIntervalPerTick;
-		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
-		{
-			if (!entity->IsMarkedForDeletion())
-				PhysicsRunDueThinks(entity, THINK_RUN_ALL);
-		}
-		g_EntityEventQueue.DeliverDueEvents();
-		gEntList.CleanupDeleteList();
-	}
-}
 
 // "global_set" (or the other library command named first) with the words.
 void RunCommandLine(CFakeEngine &engine, const std::string &line)
@@ -136,12 +122,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_nTickCount = 1000;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 15.0f;
-		engine.Globals().m_pszMapName = "fuzz_logic";
+		StartLevelClock(engine, "fuzz_logic");
 		engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-16, -16, -16), Vector(16, 16, 16));
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
@@ -209,7 +190,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 					(value < counter->m_flMin || value > counter->m_flMax))
 					abort();
 			}
-			RunTicks(engine, 3);
+			RunLevelTicks(engine, 3);
 		}
 
 		context.RemoveListedEntities();

@@ -19,6 +19,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "levelclock.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
@@ -76,11 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_nTickCount = 1000;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 15.0f;
+		StartLevelClock(engine);
 		engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-16, -16, -16), Vector(16, 16, 16));
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");

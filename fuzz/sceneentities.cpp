@@ -19,6 +19,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "levelclock.h"
 #include "game_shared/gamestringpool.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
@@ -67,22 +68,11 @@ struct Setup
 	CHostSceneFileCache cache;
 };
 
-void RunTicks(CFakeEngine &engine, int ticks)
+// The scene manager thinks after the entities, as in the server frame.
+void ThinkScenes()
 {
-	for (int i = 0; i < ticks; ++i)
-	{
-		engine.Globals().m_nTickCount += 1;
-		engine.Globals().m_flCurTime += engine.Globals().m_flIntervalPerTick;
-		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
-		{
-			if (!entity->IsMarkedForDeletion())
-				PhysicsRunDueThinks(entity, THINK_RUN_ALL);
-		}
-		if (CSceneManager *manager = ExistingSceneManager())
-			manager->ThinkScenes();
-		g_EntityEventQueue.DeliverDueEvents();
-		gEntList.CleanupDeleteList();
-	}
+	if (CSceneManager *manager = ExistingSceneManager())
+		manager->ThinkScenes();
 }
 } // namespace
 
@@ -111,11 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_nTickCount = 1000;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 15.0f;
+		StartLevelClock(engine);
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
 		context.Track(SceneManagerEntity());
@@ -153,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				number.AssignFloat(static_cast<float>(atof(rest.c_str())));
 				entity->ReceiveInput(word.c_str(), player, player, number, 0);
 			}
-			RunTicks(engine, kTicksPerInput);
+			RunLevelTicks(engine, kTicksPerInput, ThinkScenes);
 		}
-		RunTicks(engine, kTicksPerInput);
+		RunLevelTicks(engine, kTicksPerInput, ThinkScenes);
 
 		context.RemoveListedEntities();
 		gEntList.CleanupDeleteList();

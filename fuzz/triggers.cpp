@@ -21,6 +21,7 @@
 #include "entitytestcontext.h"
 #include "fakeengine.h"
 #include "fuzzlines.h"
+#include "levelclock.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
@@ -51,21 +52,6 @@ const char kPartners[] =
 	"{ \"classname\" \"info_target\" \"targetname\" \"dest\" \"origin\" \"100 0 8\" }\n"
 	"{ \"classname\" \"filter_base\" \"targetname\" \"filter\" }\n";
 
-void RunTicks(CFakeEngine &engine, int ticks)
-{
-	for (int tick = 0; tick < ticks; ++tick)
-	{
-		engine.Globals().m_nTickCount += 1;
-		engine.Globals().m_flCurTime += engine.Globals().m_flIntervalPerTick;
-		for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
-		{
-			if (!entity->IsMarkedForDeletion())
-				PhysicsRunDueThinks(entity, THINK_RUN_ALL);
-		}
-		g_EntityEventQueue.DeliverDueEvents();
-		gEntList.CleanupDeleteList();
-	}
-}
 
 void CheckInvariants(CBaseEntity *entity)
 {
@@ -98,12 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();
-		engine.Globals().m_nMaxClients = 1;
-		engine.Globals().m_nTickCount = 1000;
-		engine.Globals().m_flIntervalPerTick = 0.015f;
-		engine.Globals().m_flFrameTime = 0.015f;
-		engine.Globals().m_flCurTime = 15.0f;
-		engine.Globals().m_pszMapName = "fuzz_triggers";
+		StartLevelClock(engine, "fuzz_triggers");
 		engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(-64, -64, 0), Vector(64, 64, 128));
 		context.ReserveEdict(1);
 		CBasePlayer *player = context.Make<CBasePlayer>("player", "player");
@@ -144,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			else if (word == "leave")
 				UnlinkToucher(player, entity);
 			else if (word == "think")
-				RunTicks(engine, 1 + atoi(rest.c_str()) % 40);
+				RunLevelTicks(engine, 1 + atoi(rest.c_str()) % 40);
 			else
 			{
 				variant_t text;
@@ -157,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				if (subject.Get())
 					entity->ReceiveInput(word.c_str(), nullptr, nullptr, variant_t(), 0);
 			}
-			RunTicks(engine, 2);
+			RunLevelTicks(engine, 2);
 			if (subject.Get())
 				CheckInvariants(entity);
 		}
