@@ -1,8 +1,9 @@
 // "sharedutil.h": how the shared utilities (game_shared/util: recipient
 // filters, the prediction systems, seeded random numbers, trace filters and
-// traces) see the client: its entity class, the local player and the
-// prediction object, the engine's trace and static props, the client entity
-// list, the game rules' collision pairs and the debug drawing of traces. The
+// traces, blood and tracers) see the client: its entity class, the local
+// player and the prediction object, the engine's trace and static props, the
+// client entity list, the game rules' collision pairs and game mode, the
+// debug drawing of traces and the engine's random stream. The
 // shared source names the entity class as the server does (CBaseEntity); in
 // the client's compilation that name is C_BaseEntity, mapped like the player
 // class in "sharedplayer.h" (and for the whole compilation of the shared
