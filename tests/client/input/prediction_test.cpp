@@ -100,6 +100,16 @@ protected:
 		}
 	}
 	float X() const { return m_pPlayer->GetLocalPosition().x; }
+	// A client-only entity the player's command 12 made, as prediction does.
+	C_BaseEntity *MakeClientEntityAtCommand12()
+	{
+		C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
+		prediction->SetFirstPredictionOfCommand(true);
+		C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
+		C_BaseEntity::SetPredictionPlayer(nullptr);
+		prediction->SetFirstPredictionOfCommand(false);
+		return made;
+	}
 
 	CFakeEngineClient m_Engine;
 	CStepMovement m_Movement;
@@ -246,11 +256,7 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowledged)
 {
 	Set("cl_showerror", "1");
-	C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
-	prediction->SetFirstPredictionOfCommand(true);
-	C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
-	C_BaseEntity::SetPredictionPlayer(nullptr);
-	prediction->SetFirstPredictionOfCommand(false);
+	C_BaseEntity *made = MakeClientEntityAtCommand12();
 	ASSERT_NE(made, nullptr);
 	ASSERT_EQ(PredictableList()->GetPredictableCount(), 2);
 
@@ -270,11 +276,7 @@ TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowled
 // line.
 TEST_F(PredictionTest, ThePredictionListShowsEveryPredictable)
 {
-	C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
-	prediction->SetFirstPredictionOfCommand(true);
-	C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
-	C_BaseEntity::SetPredictionPlayer(nullptr);
-	prediction->SetFirstPredictionOfCommand(false);
+	C_BaseEntity *made = MakeClientEntityAtCommand12();
 	ASSERT_NE(made, nullptr);
 	char handle[32];
 	snprintf(handle, sizeof(handle), "handle %u", static_cast<unsigned>(made->GetRefEHandle().ToInt()));
