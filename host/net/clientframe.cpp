@@ -267,11 +267,12 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	m_nLastDeltaFrom = changes.m_nDeltaFromTick;
 
 	// The commands this packet acknowledges: what the server ran since the
-	// newest packet before it. A full update starts the count afresh.
+	// newest packet before it (a claim past the newest command the client
+	// built counts up to that one only). A full update starts afresh.
 	const bool fullUpdate = changes.m_nDeltaFromTick < 0;
-	const int acknowledged =
-		fullUpdate ? 0 : std::max(0, changes.m_nLastCommandRun - m_nLastCommandRun);
-	m_nLastCommandRun = std::max(fullUpdate ? 0 : m_nLastCommandRun, changes.m_nLastCommandRun);
+	const int lastRun = std::min(changes.m_nLastCommandRun, m_nNewestCommandBuilt);
+	const int acknowledged = fullUpdate ? 0 : std::max(0, lastRun - m_nLastCommandRun);
+	m_nLastCommandRun = std::max(fullUpdate ? 0 : m_nLastCommandRun, lastRun);
 
 	SetTick(changes.m_nTick);
 	if (m_pClient)
@@ -396,6 +397,7 @@ NO_DYNAMIC_TYPE_CHECK void CClientFrame::Predict(int tick, int outgoingCommand)
 		return;
 	SetTick(tick);
 	const SnapshotFrame *newest = m_Reader ? m_Reader->GetNewestFrame() : nullptr;
+	m_nNewestCommandBuilt = std::max(m_nNewestCommandBuilt, outgoingCommand);
 	m_pPrediction->Update(newest ? newest->m_nTick : -1, newest != nullptr, m_nLastCommandRun, outgoingCommand);
 }
 

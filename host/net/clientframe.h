@@ -19,8 +19,8 @@
 // client's prediction ("VClientPrediction001", when it has one) hears of a
 // full update (OnUncompressedPacket) and of the packet
 // (BeforeEntityPacket with the commands it newly acknowledges: the growth of
-// the newest command the server ran, 0 for a full update, and the packet's
-// sequence); then per entity record a release (deleted, or a
+// the newest command the server ran, never past the newest command the
+// client built, 0 for a full update; and the packet's sequence); then per entity record a release (deleted, or a
 // new serial or class) and a create (the class record's create function),
 // BeforeDataUpdate, the changed properties through the receive proxies;
 // stage 2; each updated entity's PostDataUpdate; NotifyTransmitState for the
@@ -128,6 +128,8 @@ private:
 	IClientEntityList *m_pEntities;
 	IPrediction *m_pPrediction = nullptr;
 	int m_nLastCommandRun = 0;
+	// The newest command the client built (Predict), over every level.
+	int m_nNewestCommandBuilt = 0;
 	CEngineGlobals *m_pGlobals;
 	std::vector<SnapshotClass> m_Classes;
 	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;

@@ -73,8 +73,9 @@ TEST(ClientFramePrediction, PacketsTellThePredictionWhatTheyAcknowledge)
 	frame.SetPrediction(&prediction);
 	frame.BeginLevel({}, "test");
 
-	// Before any snapshot the frame is not valid.
-	frame.Predict(3, 0);
+	// Before any snapshot the frame is not valid; the client has built
+	// commands up to 8.
+	frame.Predict(3, 8);
 	const struct
 	{
 		std::vector<uint8> packet;
@@ -89,7 +90,7 @@ TEST(ClientFramePrediction, PacketsTellThePredictionWhatTheyAcknowledge)
 		// Nothing new ran.
 		{Packet(5, 18, 16, 8), {"Before 0 5", "AfterNetwork 0"}},
 	};
-	ASSERT_EQ(prediction.m_Calls, (std::vector<std::string>{"Update -1 invalid 0 0"}));
+	ASSERT_EQ(prediction.m_Calls, (std::vector<std::string>{"Update -1 invalid 0 8"}));
 	for (const auto &step : steps)
 	{
 		prediction.m_Calls.clear();
@@ -101,9 +102,19 @@ TEST(ClientFramePrediction, PacketsTellThePredictionWhatTheyAcknowledge)
 	frame.Predict(20, 11);
 	EXPECT_EQ(prediction.m_Calls, (std::vector<std::string>{"Update 18 valid 8 11"}));
 
+	// A packet claiming a command never built acknowledges up to the newest
+	// one built, so that prediction's command counts stay in range.
+	prediction.m_Calls.clear();
+	const std::vector<uint8> boast = Packet(6, 20, 18, 2147483647);
+	ASSERT_TRUE(frame.ProcessPacket(boast.data(), static_cast<int>(boast.size())));
+	EXPECT_EQ(prediction.m_Calls, (std::vector<std::string>{"Before 3 6", "AfterNetwork 3"}));
+	prediction.m_Calls.clear();
+	frame.Predict(21, 12);
+	EXPECT_EQ(prediction.m_Calls, (std::vector<std::string>{"Update 20 valid 11 12"}));
+
 	// A packet the reader drops tells the prediction nothing.
 	prediction.m_Calls.clear();
-	const std::vector<uint8> stale = Packet(6, 30, 29, 9);
+	const std::vector<uint8> stale = Packet(7, 30, 29, 9);
 	EXPECT_FALSE(frame.ProcessPacket(stale.data(), static_cast<int>(stale.size())));
 	EXPECT_TRUE(prediction.m_Calls.empty());
 	frame.EndLevel();
