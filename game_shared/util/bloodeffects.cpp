@@ -8,14 +8,6 @@
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
-#ifdef CLIENT_DLL
-#include "client/effects/clienteffects.h"
-#else
-#include "server/effects/effectdispatch.h"
-#include "server/effects/effectsserver.h"
-#include "server/effects/utileffects.h"
-#endif
-
 ConVar violence_hblood("violence_hblood", "1", 0, "Draw human blood");
 ConVar violence_hgibs("violence_hgibs", "1", 0, "Show human gib entities");
 ConVar violence_ablood("violence_ablood", "1", 0, "Draw alien blood");
