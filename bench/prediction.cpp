@@ -5,8 +5,8 @@
 // again from the networked state; "NoNewData" frames bring none (with
 // optimize 1 and 2 they run nothing new). Beside them, the same commands
 // through the shared movement alone (the client's build of CGameMovement,
-// the same source as the server's step) with one snapshot save each, the
-// yardstick a pass is held against: per command at most 1.5x that step plus
+// the same source as the server's step), without and with one snapshot save
+// each, the yardstick a pass is held against: per command at most 1.5x that step plus
 // a save, 89 commands within 0.5 ms. Reported: time per frame and per
 // command.
 #include <benchmark/benchmark.h>
@@ -146,11 +146,12 @@ void BM_UpdateNoNewData(benchmark::State &state)
 }
 
 // The yardstick: the movement step alone on the same commands from the same
-// start, and one snapshot save per command.
-void BM_MovementStepAndSave(benchmark::State &state)
+// start, with one snapshot save per command (range 1 = 1) or without.
+void BM_MovementStep(benchmark::State &state)
 {
 	PredictionScene &scene = Scene();
 	const int commands = static_cast<int>(state.range(0));
+	const bool save = state.range(1) != 0;
 	C_BasePlayer *player = scene.m_pPlayer;
 	CMoveRecord record;
 	for (auto _ : state)
@@ -172,7 +173,8 @@ void BM_MovementStepAndSave(benchmark::State &state)
 			player->SetLocalVelocity(record.m_vecVelocity);
 			player->m_vecNetworkOrigin = record.m_vecAbsOrigin;
 			player->SetLocalPosition(record.m_vecAbsOrigin);
-			player->SaveData("bench", n - 1, PC_EVERYTHING);
+			if (save)
+				player->SaveData("bench", n - 1, PC_EVERYTHING);
 		}
 	}
 	benchmark::DoNotOptimize(player->GetLocalPosition());
@@ -189,4 +191,4 @@ void CommandsAndOptimize(benchmark::internal::Benchmark *bench)
 
 BENCHMARK(BM_UpdateNewData)->Apply(CommandsAndOptimize);
 BENCHMARK(BM_UpdateNoNewData)->Apply(CommandsAndOptimize);
-BENCHMARK(BM_MovementStepAndSave)->Arg(1)->Arg(8)->Arg(32)->Arg(MAX_PREDICTED_COMMANDS);
+BENCHMARK(BM_MovementStep)->ArgsProduct({{1, 8, 32, MAX_PREDICTED_COMMANDS}, {0, 1}});
