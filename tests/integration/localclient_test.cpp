@@ -40,9 +40,10 @@ protected:
 		ASSERT_TRUE(m_pHost->InitClientLibrary());
 		m_pHost->GetLocalClient().SetEnabled(true);
 		ASSERT_TRUE(m_pHost->StartGame());
-		// The host's variables outlive a host: each test starts from their
-		// defaults.
-		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0");
+		// The host's and the client's variables outlive a host: each test
+		// starts from their defaults.
+		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
+			"cl_showerror 0");
 	}
 
 	// Runs one tick; answers what it printed.
