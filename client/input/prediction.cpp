@@ -1,10 +1,12 @@
 #include "client/input/prediction.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "client/animation/baseanimating.h"
 #include "client/core/calljournal.h"
+#include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
@@ -23,6 +25,7 @@
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
+#include "tier1/strtools.h"
 
 extern ConVar cl_predict;
 ConVar cl_predictweapons("cl_predictweapons", "1", FCVAR_USERINFO,
@@ -56,6 +59,8 @@ const float kNoErrorDistance = 0.5f;
 // Console lines of the error display, taken in turn.
 const int kFirstErrorLine = 20;
 const int kErrorLineCount = 20;
+// The prediction list's lines: 0 to 19.
+const int kPredictionListLines = 20;
 
 bool PredictOn()
 {
@@ -456,6 +461,8 @@ bool CPrediction::AfterNetworkData(int commandsAcknowledged)
 				errors = true;
 		});
 		m_bPreviousAckHadErrors = errors ? 1 : 0;
+		if (cl_predictionlist.GetInt() != 0)
+			ShowPredictionList(cl_predictionlist.GetInt() >= 2);
 		if (errorCheck)
 			MeasureOriginError(acknowledged);
 	}
@@ -471,6 +478,54 @@ bool CPrediction::AfterNetworkData(int commandsAcknowledged)
 	}
 	m_bOldCLPredictValue = predictOn;
 	return m_bOldCLPredictValue;
+}
+
+// "cl_predictionlist": one console line per predictable (its index, or its
+// handle when it has none; its class; predicted or client created), with 2
+// the class's and the snapshots' sizes and a totals line; the lines after
+// them up to the last of the list's are cleared.
+void CPrediction::ShowPredictionList(bool withSizes)
+{
+	if (!engine)
+		return;
+	CPredictableList *list = PredictableList();
+	int line = 0;
+	int classBytes = 0;
+	int snapshotBytes = 0;
+	char label[32];
+	for (int i = 0; i < list->GetPredictableCount() && line < kPredictionListLines; ++i)
+	{
+		C_BaseEntity *entity = list->GetPredictable(i);
+		if (!entity)
+			continue;
+		if (entity->GetEntityIndex() >= 0)
+			snprintf(label, sizeof(label), "%i", entity->GetEntityIndex());
+		else
+			snprintf(label, sizeof(label), "handle %u", static_cast<unsigned>(entity->GetRefEHandle().ToInt()));
+		const char *className = entity->GetDeclaredClassName();
+		const char *kind = entity->IsPredictionActive() ? "predicted" : "client created";
+		if (!withSizes)
+		{
+			engine->Con_NPrintf(line++, "%15s %30s: %15s", label, className, kind);
+			continue;
+		}
+		IClassMap *classMap = GetClientClassMap();
+		const int classSize = std::max(0, classMap->GetSizeByMapName(classMap->LookupMapName(className)));
+		const int snapshotSize = ComputePackedSize(entity->GetPredictionDescription()) * (MULTIPLAYER_BACKUP + 1);
+		classBytes += classSize;
+		snapshotBytes += snapshotSize;
+		engine->Con_NPrintf(line++, "%15s %30s (%5i / %5i bytes): %15s", label, className, classSize, snapshotSize,
+			kind);
+	}
+	if (withSizes && line < kPredictionListLines)
+	{
+		// Two texts of the byte-size helper's rotating buffers, taken in turn.
+		const char *classText = V_FormatByteSize(static_cast<float>(classBytes), 2, true);
+		const char *snapshotText = V_FormatByteSize(static_cast<float>(snapshotBytes), 2, true);
+		engine->Con_NPrintf(line++, "%15s %27s (%s / %s)  %14s", "totals:", "", classText, snapshotText, "");
+	}
+	while (line < kPredictionListLines)
+		engine->Con_NPrintf(line++, "%s", "");
 }
 
 void CPrediction::MeasureOriginError(int commandsAcknowledged)

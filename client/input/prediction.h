@@ -96,6 +96,7 @@ private:
 	void RemoveAllPredictables();
 	void ReinitPredictables();
 	void MeasureOriginError(int commandsAcknowledged);
+	void ShowPredictionList(bool withSizes);
 
 	int m_hLastGround;
 	bool m_bInPrediction;

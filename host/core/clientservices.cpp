@@ -84,6 +84,8 @@ void CHostEngineClient::Con_NPrintf(int position, const char *format, ...)
 	va_end(args);
 	if (m_pJournal)
 		m_pJournal->Add("notify").Set("line", position).Set("text", text).Set("source", "client");
+	if (m_pLocalClient)
+		m_pLocalClient->NoteNumberedLine(text);
 }
 
 // ---------------------------------------------------------------------------

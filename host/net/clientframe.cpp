@@ -1,5 +1,6 @@
 #include "host/net/clientframe.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "engine/edict.h"
@@ -7,6 +8,7 @@
 #include "game/ibaseclientdll.h"
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
+#include "game/iprediction.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -107,6 +109,7 @@ void CClientFrame::BeginLevel(const std::vector<SnapshotClass> &classes, const c
 	m_bAfterEntities = false;
 	m_nApplied = 0;
 	m_nLastDeltaFrom = -1;
+	m_nLastCommandRun = 0;
 	if (m_pClient)
 		m_pClient->LoadLevelBeforeEntities(mapName ? mapName : "");
 }
@@ -263,10 +266,24 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	++m_nApplied;
 	m_nLastDeltaFrom = changes.m_nDeltaFromTick;
 
+	// The commands this packet acknowledges: what the server ran since the
+	// newest packet before it (a claim past the newest command the client
+	// built counts up to that one only). A full update starts afresh.
+	const bool fullUpdate = changes.m_nDeltaFromTick < 0;
+	const int lastRun = std::min(changes.m_nLastCommandRun, m_nNewestCommandBuilt);
+	const int acknowledged = fullUpdate ? 0 : std::max(0, lastRun - m_nLastCommandRun);
+	m_nLastCommandRun = std::max(fullUpdate ? 0 : m_nLastCommandRun, lastRun);
+
 	SetTick(changes.m_nTick);
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_START);
 	ApplyTables(changes.m_Tables);
+	if (m_pPrediction)
+	{
+		if (fullUpdate)
+			m_pPrediction->OnUncompressedPacket();
+		m_pPrediction->BeforeEntityPacket(acknowledged, changes.m_nSequence);
+	}
 
 	struct Updated
 	{
@@ -352,6 +369,8 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	RouteMessages(changes.m_Messages);
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_END);
+	if (m_pPrediction)
+		m_pPrediction->AfterNetworkData(acknowledged);
 	if (changes.m_nDeltaFromTick < 0 && !m_bAfterEntities)
 	{
 		m_bAfterEntities = true;
@@ -370,6 +389,16 @@ void CClientFrame::BeginFrame(int tick)
 		m_pGlobals->m_flFrameTime = m_pGlobals->m_flIntervalPerTick;
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_START);
+}
+
+NO_DYNAMIC_TYPE_CHECK void CClientFrame::Predict(int tick, int outgoingCommand)
+{
+	if (!m_bInLevel || !m_pPrediction)
+		return;
+	SetTick(tick);
+	const SnapshotFrame *newest = m_Reader ? m_Reader->GetNewestFrame() : nullptr;
+	m_nNewestCommandBuilt = std::max(m_nNewestCommandBuilt, outgoingCommand);
+	m_pPrediction->Update(newest ? newest->m_nTick : -1, newest != nullptr, m_nLastCommandRun, outgoingCommand);
 }
 
 void CClientFrame::RunFrame(int tick)

@@ -15,16 +15,23 @@
 // Per packet (ProcessPacket), when the reader takes it: stage 1 (the client's
 // tick is the snapshot's), the string tables' changes into the client's
 // copies (a table new to the client is created and the client told of it
-// through HookStringTable; its change callback hears of each new text), then
-// per entity record a release (deleted, or a
+// through HookStringTable; its change callback hears of each new text); the
+// client's prediction ("VClientPrediction001", when it has one) hears of a
+// full update (OnUncompressedPacket) and of the packet
+// (BeforeEntityPacket with the commands it newly acknowledges: the growth of
+// the newest command the server ran, never past the newest command the
+// client built, 0 for a full update; and the packet's sequence); then per entity record a release (deleted, or a
 // new serial or class) and a create (the class record's create function),
 // BeforeDataUpdate, the changed properties through the receive proxies;
 // stage 2; each updated entity's PostDataUpdate; NotifyTransmitState for the
-// entities that entered or left; stage 3; stage 4. A dropped packet changes
-// nothing. Then the acknowledgement to send is the reader's newest tick.
+// entities that entered or left; stage 3 (the client's prediction takes the
+// networked state there); stage 4; then the prediction's AfterNetworkData
+// with the same count. A dropped packet changes nothing. Then the acknowledgement to send is the reader's newest tick.
 //
-// Per host tick: stage 0 (BeginFrame) before the packets; then (RunFrame)
-// the client's tick is the host's again, the HUD update, stage 5, the frame
+// Per host tick: stage 0 (BeginFrame) before the packets; the prediction's
+// Update (Predict: at the host's tick, with the newest snapshot's tick,
+// whether one arrived this level, the newest command the server ran and the
+// newest command built); then (RunFrame) the HUD update, stage 5, the frame
 // drawn (an empty rectangle: the host has no screen) and stage 6. EndLevel: the client's UnloadLevel (before the server's), then the
 // entities the client still holds are released.
 #pragma once
@@ -40,6 +47,7 @@
 
 class IBaseClientDLL;
 class IClientEntityList;
+class IPrediction;
 class IClientNetworkable;
 class CClientClassRecord;
 struct CEngineGlobals;
@@ -61,13 +69,22 @@ public:
 	void EndLevel();
 	bool IsInLevel() const { return m_bInLevel; }
 
+	// The client's prediction (null: none).
+	void SetPrediction(IPrediction *prediction) { m_pPrediction = prediction; }
+	IPrediction *GetPrediction() const { return m_pPrediction; }
+
 	// One packet from the server; false when the reader dropped it.
 	bool ProcessPacket(const void *data, int bytes);
-	// A host tick's frame: BeginFrame (stage 0) before its packets, RunFrame
-	// after them (the HUD update, stage 5, the frame drawn over the whole
-	// screen, stage 6), both at the host's tick.
+	// A host tick's frame: BeginFrame (stage 0) before its packets, Predict
+	// after them (the prediction's Update up to the newest command built),
+	// RunFrame (the HUD update, stage 5, the frame drawn over the whole
+	// screen, stage 6), all at the host's tick.
 	void BeginFrame(int tick);
+	void Predict(int tick, int outgoingCommand);
 	void RunFrame(int tick);
+	// The newest user command the server ran, as the newest packet told
+	// (0: none this level).
+	int GetLastCommandRun() const { return m_nLastCommandRun; }
 	// The screen the frame is drawn on (the host's back buffer).
 	void SetScreenSize(int width, int height)
 	{
@@ -109,6 +126,10 @@ private:
 
 	IBaseClientDLL *m_pClient;
 	IClientEntityList *m_pEntities;
+	IPrediction *m_pPrediction = nullptr;
+	int m_nLastCommandRun = 0;
+	// The newest command the client built (Predict), over every level.
+	int m_nNewestCommandBuilt = 0;
 	CEngineGlobals *m_pGlobals;
 	std::vector<SnapshotClass> m_Classes;
 	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;

@@ -529,6 +529,18 @@ void CHostClients::ShowPlayers()
 	}
 }
 
+bool CHostClients::GetPlayerMoveState(int clientIndex, int &lastCommandRun, Vector &origin) const
+{
+	if (!m_pPlayerInfo || clientIndex < 1 || clientIndex > MAX_CLIENT_SLOTS || !m_Clients[clientIndex].m_bConnected)
+		return false;
+	IPlayerInfo *info = m_pPlayerInfo->PlayerInfoOfEdict(m_pEngineServer->PEntityOfEntIndex(clientIndex));
+	if (!info)
+		return false;
+	lastCommandRun = info->GetLastUserCommand().command_number;
+	origin = info->GetAbsOrigin();
+	return true;
+}
+
 // The team's number, name and score as its "DT_Team" sends them; false for
 // an entity whose table does not carry the three.
 static NO_DYNAMIC_TYPE_CHECK bool ReadTeamFields(ServerEdict *edict, int index, int &number, std::string &name, int &score)

@@ -184,6 +184,10 @@ public:
 	// origin and health, as the server's player facts ("PlayerInfoManager002")
 	// tell them: "player <index> origin <x> <y> <z> health <health>".
 	void ShowPlayers();
+	// The server's player facts of a connected client ("PlayerInfoManager002"):
+	// the number of the newest user command its player ran (0: none yet) and
+	// its origin. False when the server tells nothing of the client.
+	bool GetPlayerMoveState(int clientIndex, int &lastCommandRun, Vector &origin) const;
 	// "scores": each team entity's "m_iTeamNum", "m_szTeamname" and
 	// "m_iScore" read through its "DT_Team" ("team %d \"%s\" score %d\n"),
 	// then each connected client's name, user id, team, frags and deaths

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/checktransmitinfo.h"
@@ -14,6 +15,7 @@
 #include "game/clientclass.h"
 #include "game/icliententity.h"
 #include "game/ibaseclientdll.h"
+#include "game/iprediction.h"
 #include "game/icliententitylist.h"
 #include "game/playerstate.h"
 #include "game/serverclass.h"
@@ -69,8 +71,11 @@ ConCommand loopback_status_command("loopback_status", LoopbackStatusCommand,
 ConVar host_showcmds("host_showcmds", "0", FCVAR_UNLINKED,
 	"1: print each user command the local client hands the server, decoded");
 
+ConVar host_predcheck("host_predcheck", "0", FCVAR_UNLINKED,
+	"1: compare the local client's predicted origin of each command with the server's, summed up at the level's end");
+
 ConCommandBase *const kLocalClientCommands[] = {&loopback_lag, &loopback_loss, &loopback_seed,
-	&cl_report_entities_command, &loopback_status_command, &host_showcmds};
+	&cl_report_entities_command, &loopback_status_command, &host_showcmds, &host_predcheck};
 
 // The header of the client's packet: the acknowledged tick, the new and total
 // command counts and the bits of the commands.
@@ -185,6 +190,8 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 	}
 	local.m_History.Reset();
 	local.m_History.SetClient(local.m_nClientIndex - 1);
+	local.m_PredictionCheck.Reset();
+	local.m_nLastRunChecked = 0;
 	local.m_flNextUpdate = 0.0;
 	if (!local.m_pFrame)
 	{
@@ -192,6 +199,9 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 							 ? static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr))
 							 : nullptr;
 		local.m_pFrame = std::make_unique<CClientFrame>(m_pClientDLL, entities, &m_ClientGlobals, &m_ClientStringTables);
+		local.m_pFrame->SetPrediction(m_ClientLibraryFactory ? static_cast<IPrediction *>(m_ClientLibraryFactory(
+																  VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr))
+															 : nullptr);
 	}
 	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
 	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
@@ -206,7 +216,17 @@ void CHostLocalClient::EndLevel()
 {
 	// The client unloads its level before the server does.
 	if (m_pState && m_pState->m_pFrame)
+	{
+		if (m_pState->m_pFrame->IsInLevel() && host_predcheck.GetInt() != 0)
+			m_pState->m_PredictionCheck.Print();
 		m_pState->m_pFrame->EndLevel();
+	}
+}
+
+void CHostLocalClient::NoteNumberedLine(const char *text)
+{
+	if (m_pState && text && strncmp(text, "pred error ", 11) == 0)
+		++m_pState->m_nErrorsReported;
 }
 
 void CHostLocalClient::Drop()
@@ -223,6 +243,20 @@ void CHostLocalClient::Update()
 		return;
 	State &local = *m_pState;
 	const double now = m_Globals.m_flRealTime;
+
+	// The server's player after the tick: the newest command it ran, and
+	// where that left it.
+	if (host_predcheck.GetInt() != 0)
+	{
+		int lastRun = 0;
+		Vector origin(0.0f, 0.0f, 0.0f);
+		if (m_Clients.GetPlayerMoveState(local.m_nClientIndex, lastRun, origin) && lastRun > 0 &&
+			lastRun != local.m_nLastRunChecked)
+		{
+			local.m_nLastRunChecked = lastRun;
+			local.m_PredictionCheck.NoteServer(lastRun, origin);
+		}
+	}
 
 	// The server's side: an update each "cl_updaterate" interval.
 	const ServerEdict *edict = m_Clients.GetEdict(local.m_nClientIndex);
@@ -256,20 +290,38 @@ void CHostLocalClient::Update()
 	}
 
 	// The client's side: the packets that arrived, the angles they carried
-	// forced on the view, the frame, then the tick's command (with the
-	// acknowledgement).
+	// forced on the view, the tick's command, the frame (which predicts up to
+	// that command), then the command sent (with the acknowledgement).
 	local.m_pFrame->BeginFrame(m_Globals.m_nTickCount);
 	std::vector<uint8_t> packet;
 	while (local.m_Loopback.m_ToClient.Receive(packet, now))
+	{
+		const int errorsBefore = local.m_nErrorsReported;
 		local.m_pFrame->ProcessPacket(packet.data(), static_cast<int>(packet.size()));
+		// The client reported an error in the prediction of the command this
+		// packet acknowledged.
+		if (local.m_nErrorsReported != errorsBefore)
+			local.m_PredictionCheck.NoteReportedError(local.m_pFrame->GetLastCommandRun());
+	}
 	ApplyForcedAngles(local);
+	const bool built = BuildCommand(local);
+	local.m_pFrame->Predict(m_Globals.m_nTickCount, local.m_nLastCommand);
+	if (built && host_predcheck.GetInt() != 0)
+	{
+		IPrediction *prediction = local.m_pFrame->GetPrediction();
+		Vector predicted(0.0f, 0.0f, 0.0f);
+		if (prediction)
+			prediction->GetViewPosition(predicted);
+		local.m_PredictionCheck.NotePredicted(local.m_nLastCommand, predicted);
+	}
 	local.m_pFrame->SetScreenSize(m_nScreenWidth, m_nScreenHeight);
 	if (m_BeforeFrame)
 		m_BeforeFrame();
 	local.m_pFrame->RunFrame(m_Globals.m_nTickCount);
 	if (m_AfterFrame)
 		m_AfterFrame();
-	SendCommands(local, now);
+	if (built)
+		SendCommands(local, now);
 
 	// The server takes the packets that arrived.
 	while (local.m_Loopback.m_ToServer.Receive(packet, now))
@@ -327,21 +379,26 @@ void CHostLocalClient::ApplyForcedAngles(State &local)
 	}
 }
 
-// The tick's command, built, passed through its encoding, and sent with up to
-// two backups and the acknowledgement.
-NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double now)
+// The tick's command, built and passed through its encoding; false while the
+// client is not in the game.
+NO_DYNAMIC_TYPE_CHECK bool CHostLocalClient::BuildCommand(State &local)
 {
 	if (!IsInGame())
-		return;
+		return false;
 	const int number = ++local.m_nLastCommand;
 	m_pClientDLL->BuildUserCommand(number, m_Globals.m_flIntervalPerTick, true);
-	{
-		uint8 coded[COMMAND_BYTES];
-		CBitWriter writer(coded, sizeof(coded));
-		m_pClientDLL->EncodeUserCommand(&writer, number);
-		CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
-		m_pClientDLL->DecodeUserCommand(&reader, number);
-	}
+	uint8 coded[COMMAND_BYTES];
+	CBitWriter writer(coded, sizeof(coded));
+	m_pClientDLL->EncodeUserCommand(&writer, number);
+	CBitReader reader(coded, sizeof(coded), writer.m_iCurBit);
+	m_pClientDLL->DecodeUserCommand(&reader, number);
+	return true;
+}
+
+// The newest command, sent with up to two backups and the acknowledgement.
+NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::SendCommands(State &local, double now)
+{
+	const int number = local.m_nLastCommand;
 	const int backups = std::min(COMMAND_BACKUPS, local.m_nCommandsBuilt);
 	++local.m_nCommandsBuilt;
 
@@ -379,7 +436,9 @@ void CHostLocalClient::TakeCommands(State &local, const std::vector<uint8> &pack
 	if (ack >= 0)
 		local.m_History.Acknowledge(ack);
 
-	const int lost = local.m_Loopback.m_ToServer.GetLostCount();
+	// Only the losses sent before this packet: with lag, later ones are
+	// still on their way.
+	const int lost = local.m_Loopback.m_ToServer.GetLostPassedCount();
 	const int dropped = lost - local.m_nLostReported;
 	local.m_nLostReported = lost;
 
@@ -496,6 +555,10 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, double now)
 {
 	SnapshotSections sections;
+	Vector origin;
+	if (!m_Clients.GetPlayerMoveState(local.m_nClientIndex, sections.m_nLastCommandRun, origin) ||
+		sections.m_nLastCommandRun < 0)
+		sections.m_nLastCommandRun = 0;
 	BuildSections(local, local.m_History.GetDeltaBaseTick(m_Snapshots.GetPackedTick()), sections);
 	std::vector<uint8> &bytes = local.m_Buffer;
 	bytes.resize(SNAPSHOT_MAX_BYTES);

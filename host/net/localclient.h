@@ -10,8 +10,9 @@
 // user and entity messages for it: an unreliable one goes in the next
 // update, a reliable one in every update until one that carried it is
 // acknowledged); the client's side takes the packets that arrived
-// (CClientFrame), acknowledges each and runs its render stages; then the
-// server's side takes the acknowledgements.
+// (CClientFrame), acknowledges each, builds its command of the tick (below),
+// predicts up to it and runs its render stages, then sends the command; then
+// the server's side takes the acknowledgements and commands.
 //
 // It works on what the host hands it: the fake clients, the engine server
 // (the messages sent, the entities each client was sent), the server's
@@ -19,7 +20,7 @@
 // copies, the snapshot store, and the client library once it has started.
 // It calls nothing of the host object.
 //
-// Then, once the client is in the game (it has taken a snapshot), it builds
+// Once the client is in the game (it has taken a snapshot), it builds
 // its user command of the tick (CHLClient::BuildUserCommand: the next command
 // number, the tick interval as sample time, active) and has it encoded and
 // decoded again (EncodeUserCommand, DecodeUserCommand), so that its ring
@@ -40,11 +41,18 @@
 // 1: set, 2: added) reach them with the update that carried them, when the
 // client takes that update (or a later one, if it was lost).
 //
+// The client's prediction ("VClientPrediction001") is driven per packet by
+// the frame (CClientFrame) and per tick after the command is built; each
+// update tells the client the newest command the server ran for it.
+// "host_predcheck" 1 compares what it predicted with the server
+// (CPredictionCheck) and prints the summary when the level ends.
+//
 // Console entries (while registered): "loopback_lag", "loopback_loss",
 // "loopback_seed", "cl_report_entities" (each networked entity of the
 // client: index, class, absolute origin, " dormant"), "loopback_status"
-// (snapshots sent, lost and applied, the last delta-from tick and bytes) and
-// "host_showcmds" (1: each new command the server is handed, decoded:
+// (snapshots sent, lost and applied, the last delta-from tick and bytes),
+// "host_predcheck" (above) and "host_showcmds" (1: each new command the
+// server is handed, decoded:
 // "usercmd <client> #<number> tick <tick> ang <pitch> <yaw> <roll> move
 // <forward> <side> <up> btn 0x<buttons> imp <impulse> seed <seed>").
 #pragma once
@@ -57,6 +65,7 @@
 #include "host/core/hostapi.h"
 #include "host/net/clientframe.h"
 #include "host/net/loopback.h"
+#include "host/net/predictioncheck.h"
 #include "host/net/snapshotstore.h"
 #include "host/net/snapshotwriter.h"
 #include "game_shared/usercmd.h"
@@ -143,6 +152,10 @@ public:
 	// The loopback variables onto the client's channels (with reseed, their
 	// loss generators start again from "loopback_seed").
 	void ApplyLoopbackSettings(bool reseed);
+	// A numbered console line of the client (the engine's Con_NPrintf): a
+	// prediction error it reports ("pred error ...") opens a window of
+	// "host_predcheck".
+	void NoteNumberedLine(const char *text);
 	// "cl_report_entities" and "loopback_status".
 	void ReportEntities();
 	void PrintLoopbackStatus();
@@ -185,6 +198,11 @@ private:
 		int m_nLostReported = 0;
 		bool m_bHandedCommand = false;
 		CUserCmd m_LastHanded;
+		// "host_predcheck": the comparison, the newest command the server ran
+		// that it has seen, and the prediction errors the client reported.
+		CPredictionCheck m_PredictionCheck;
+		int m_nLastRunChecked = 0;
+		int m_nErrorsReported = 0;
 	};
 
 	void SendSettings(int clientIndex);
@@ -192,6 +210,7 @@ private:
 	void BuildSections(State &state, int fromTick, SnapshotSections &sections);
 	void SendUpdate(State &state, const CEdictBitSet &transmit, double now);
 	void ApplyForcedAngles(State &state);
+	bool BuildCommand(State &state);
 	void SendCommands(State &state, double now);
 	void TakeCommands(State &state, const std::vector<uint8> &packet);
 

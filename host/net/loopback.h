@@ -31,14 +31,18 @@ public:
 
 	int GetSentCount() const { return m_nSent; }
 	int GetLostCount() const { return m_nLost; }
+	// The lost packets whose time to arrive has passed (with lag, a packet
+	// lost now is missed only once the packets sent before it arrived).
+	int GetLostPassedCount() const { return m_nLostPassed; }
 	int GetDeliveredCount() const { return m_nDelivered; }
-	int GetPendingCount() const { return static_cast<int>(m_Queue.size()); }
+	int GetPendingCount() const { return static_cast<int>(m_Queue.size()) - m_nLostInQueue; }
 
 private:
 	struct Pending
 	{
 		double m_flDeliverAt;
 		std::vector<uint8_t> m_Packet;
+		bool m_bLost;
 	};
 	std::deque<Pending> m_Queue;
 	std::mt19937 m_Random{1};
@@ -46,6 +50,8 @@ private:
 	int m_nLossPercent = 0;
 	int m_nSent = 0;
 	int m_nLost = 0;
+	int m_nLostInQueue = 0;
+	int m_nLostPassed = 0;
 	int m_nDelivered = 0;
 };
 

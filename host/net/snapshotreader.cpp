@@ -226,6 +226,7 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 		changes.m_nSequence = reader.ReadLong();
 		changes.m_nTick = reader.ReadLong();
 		changes.m_nDeltaFromTick = reader.ReadLong();
+		changes.m_nLastCommandRun = reader.ReadLong();
 		if (reader.IsOverflowed())
 		{
 			reason = "packet ends inside the header";
@@ -234,6 +235,11 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 		if (changes.m_nTick < 0 || changes.m_nDeltaFromTick < -1 || changes.m_nDeltaFromTick >= changes.m_nTick)
 		{
 			reason = "bad tick";
+			break;
+		}
+		if (changes.m_nLastCommandRun < 0)
+		{
+			reason = "bad command number";
 			break;
 		}
 		if (changes.m_nDeltaFromTick >= 0)

@@ -31,6 +31,7 @@ struct SnapshotChanges
 	int m_nSequence = 0;
 	int m_nTick = -1;
 	int m_nDeltaFromTick = -1;
+	int m_nLastCommandRun = 0; // the newest user command the server ran (0: none)
 	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<Entity> m_Entities;
 	std::vector<SnapshotUserMessage> m_Messages;

@@ -280,6 +280,7 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 	writer.WriteLong(sequence);
 	writer.WriteLong(to.m_nTick);
 	writer.WriteLong(from ? from->m_nTick : -1);
+	writer.WriteLong(sections->m_nLastCommandRun);
 	if (!WriteTables(sections->m_Tables, writer))
 		return false;
 

@@ -2,7 +2,8 @@
 // form, a delta from a frame the client acknowledged or a full update.
 //
 // Wire form: sequence (32 bits), tick (32), delta-from tick (32, -1 for a
-// full update); the string tables' changes: the count of tables (var-int, at
+// full update), the newest user command the server ran for the client (32,
+// 0 for none); the string tables' changes: the count of tables (var-int, at
 // most 32), per table its index (var-int), name (text), most entries
 // (var-int), the count of entries (var-int), per entry its index (var-int),
 // text and user data (a length var-int, then the bytes); the record count (var-int, at most 2048); per record the
@@ -143,6 +144,9 @@ struct SnapshotUserMessage
 // What a packet carries besides the entities.
 struct SnapshotSections
 {
+	// The newest user command number the server ran for the client (0:
+	// none): the client's prediction counts acknowledged commands by it.
+	int m_nLastCommandRun = 0;
 	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<SnapshotUserMessage> m_Messages;
 };

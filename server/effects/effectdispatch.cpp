@@ -24,14 +24,6 @@ SendProp PositionComponent(const char *name, int offset)
 }
 } // namespace
 
-CEffectParams::CEffectParams()
-	: m_vOrigin(0.0f, 0.0f, 0.0f), m_vStart(0.0f, 0.0f, 0.0f), m_vNormal(0.0f, 0.0f, 0.0f),
-	  m_vAngles(0.0f, 0.0f, 0.0f), m_fFlags(0), m_nEntIndex(0), m_flScale(1.0f), m_flMagnitude(0.0f),
-	  m_flRadius(0.0f), m_nAttachmentIndex(0), m_nSurfaceProp(0), m_nMaterial(0), m_nDamageType(0), m_nHitBox(0),
-	  m_nColor(0), m_iEffectName(0)
-{
-}
-
 #define EFFECT_OFFSET(field) static_cast<int>(offsetof(CEffectParams, field))
 
 BEGIN_SEND_TABLE(DT_EffectData)

@@ -10,35 +10,12 @@
 // full table cannot take is reported and the effect dropped.
 #pragma once
 
+#include "game_shared/util/effectparams.h"
 #include "server/effects/tempentity.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
 class IRecipientFilter;
-
-// The parameters of a named client effect (every field zero, the scale 1.0).
-class CEffectParams
-{
-public:
-	CEffectParams();
-
-	Vector m_vOrigin;           // where the effect plays; its recipients are chosen from it
-	Vector m_vStart;            // a second point (start of a tracer or a line)
-	Vector m_vNormal;           // direction or surface normal
-	QAngle m_vAngles;
-	int32 m_fFlags;
-	int32 m_nEntIndex;          // the entity the effect belongs to (sent as "entindex")
-	float m_flScale;
-	float m_flMagnitude;
-	float m_flRadius;
-	int32 m_nAttachmentIndex;
-	int16 m_nSurfaceProp;       // -1 for none (sent plus one)
-	int32 m_nMaterial;
-	int32 m_nDamageType;
-	int32 m_nHitBox;
-	uint8 m_nColor;
-	int32 m_iEffectName;        // the name's string-table index, set when it is sent
-};
 
 DECLARE_SEND_TABLE(DT_EffectData)
 

@@ -19,26 +19,11 @@
 #include "tier1/convar.h"
 #include "vstdlib/random.h"
 
-ConVar violence_hblood("violence_hblood", "1", 0, "Draw human blood");
-ConVar violence_hgibs("violence_hgibs", "1", 0, "Show human gib entities");
-ConVar violence_ablood("violence_ablood", "1", 0, "Draw alien blood");
-ConVar violence_agibs("violence_agibs", "1", 0, "Show alien gib entities");
-
 namespace
 {
-bool IsMultiplayerGame()
-{
-	return g_pGameRules && g_pGameRules->IsMultiplayerGame();
-}
-
 float EngineRandomFloat(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
-}
-
-int EngineRandomInt(int low, int high)
-{
-	return random_stream ? random_stream->RandomInt(low, high) : RandomInt(low, high);
 }
 
 // Bubbles rise this fast, and look for the surface this far above a point.
@@ -51,12 +36,6 @@ bool IsWater(const Vector &point)
 	return (enginetrace->GetPointContents(point) & MASK_WATER) != 0;
 }
 } // namespace
-
-bool UTIL_IsReducedViolence()
-{
-	return violence_hblood.GetInt() == 0 || violence_hgibs.GetInt() == 0 || violence_ablood.GetInt() == 0 ||
-		   violence_agibs.GetInt() == 0;
-}
 
 void UTIL_SprayBloodStream(const Vector &origin, const Vector &direction, int colour, int amount)
 {
@@ -164,64 +143,13 @@ void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count)
 	g_pTempEnts->BubbleTrail(filter, 0.0f, &start, &end, level, g_sModelIndexBubbles, count, kBubbleSpeed);
 }
 
-bool UTIL_ShouldShowBlood(int colour)
-{
-	if (colour == DONT_BLEED)
-		return false;
-	if (colour == BLOOD_COLOR_RED)
-		return violence_hblood.GetInt() != 0;
-	return violence_ablood.GetInt() != 0;
-}
-
-namespace
-{
-// The effect record of a blood effect: where, which way, how much, what colour.
-CEffectParams BloodEffect(const Vector &origin, const Vector &direction, int colour, int amount)
-{
-	CEffectParams data;
-	data.m_vOrigin = origin;
-	data.m_vNormal = direction;
-	data.m_flScale = static_cast<float>(amount);
-	data.m_nColor = static_cast<uint8>(colour & 0xFF);
-	return data;
-}
-} // namespace
-
-void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount)
-{
-	DispatchEffectToClients("bloodimpact", BloodEffect(origin, direction, colour, amount));
-}
-
 void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags)
 {
 	if (colour == DONT_BLEED)
 		return;
-	CEffectParams data = BloodEffect(origin, direction, colour, amount);
+	CEffectParams data = BloodEffectParams(origin, direction, colour, amount);
 	data.m_fFlags = flags;
 	DispatchEffectToClients("bloodspray", data);
-}
-
-void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, int amount)
-{
-	if (!UTIL_ShouldShowBlood(colour) || amount == 0)
-		return;
-
-	// The low-violence language setting turns red blood colourless.
-	const ConVar *language = g_pCVar ? g_pCVar->FindVar("g_Language") : nullptr;
-	if (language && language->GetInt() == 1 && colour == BLOOD_COLOR_RED)
-		colour = 0;
-
-	if (IsMultiplayerGame())
-		amount = ClampToInt(static_cast<double>(amount) * 5.0);
-
-	if (colour == BLOOD_COLOR_MECH)
-	{
-		CEffectsServer::GetInstance()->Sparks(origin, 1, 1, nullptr);
-		if (EngineRandomFloat(0.0f, 2.0f) >= 1.0f)
-			UTIL_Smoke(origin, static_cast<float>(EngineRandomInt(10, 15)), 10.0f);
-		return;
-	}
-	UTIL_BloodImpact(origin, direction, colour, amount > 255 ? 255 : amount);
 }
 
 void UTIL_PlaceBloodDecal(const CTraceResult &trace, int colour)
@@ -241,24 +169,6 @@ void UTIL_ApplyImpactAtTrace(CTraceResult &trace, int damageType, const char *cu
 	if (!edict || edict->IsFree())
 		return;
 	entity->ApplyImpactTrace(&trace, damageType, customImpactName);
-}
-
-void UTIL_MakeTracer(const Vector &start, const Vector &end, int entityIndex, int attachment, float speed,
-	bool whiz, const char *effectName)
-{
-	CEffectParams data;
-	data.m_vStart = start;
-	data.m_vOrigin = end;
-	data.m_nEntIndex = entityIndex;
-	data.m_flScale = speed;
-	if (whiz)
-		data.m_fFlags |= 1;
-	if (attachment != -1)
-	{
-		data.m_fFlags |= 2;
-		data.m_nAttachmentIndex = 1;
-	}
-	DispatchEffectToClients(effectName ? effectName : "Tracer", data);
 }
 
 void UTIL_Smoke(const Vector &origin, float scale, float frameRate)

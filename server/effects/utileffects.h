@@ -6,46 +6,21 @@
 // that was hit to place its own impact or decal.
 #pragma once
 
+#include "game_shared/util/bloodeffects.h"
 #include "tier1/vector.h"
 
-class ConVar;
 struct CTraceResult;
 
-// Blood colours: none (nothing is shown), red (human blood), sparks and
-// smoke instead of blood; any other value is alien blood.
-#define DONT_BLEED (-1)
-#define BLOOD_COLOR_RED 247
-#define BLOOD_COLOR_MECH 20
-
-// "violence_hblood", "violence_hgibs", "violence_ablood", "violence_agibs"
-// (default "1"): draw human blood, show human gibs, and the same for aliens.
-extern ConVar violence_hblood;
-extern ConVar violence_hgibs;
-extern ConVar violence_ablood;
-extern ConVar violence_agibs;
-
-// False for no blood; for red blood "violence_hblood", for any other colour
-// "violence_ablood".
-bool UTIL_ShouldShowBlood(int colour);
-// False only while all four violence settings are on.
-bool UTIL_IsReducedViolence();
 // A stream of blood (always drawn red, 247 63 14 255) to the players that
 // can see the origin, the amount at most 255; nothing when that blood is
 // not shown.
 void UTIL_SprayBloodStream(const Vector &origin, const Vector &direction, int colour, int amount);
 // x and y from -1 to 1, z from 0 to 1 (the engine's random stream).
 void UTIL_RandomBloodVector(Vector &direction);
-// The client effect "bloodimpact" at the origin along the direction, scale
-// the amount, colour the colour's low byte.
-void UTIL_BloodImpact(const Vector &origin, const Vector &direction, int colour, int amount);
 // The client effect "bloodspray" at the origin along the direction, scale
 // the amount, colour the colour's low byte, with the flags; nothing for no
 // blood (colour -1).
 void DispatchBloodSpray(const Vector &origin, const Vector &direction, int colour, int amount, int flags);
-// Blood drips at the point: nothing for no blood, blood not shown or an
-// amount of 0; five times the amount in a multiplayer game; sparks and
-// perhaps smoke for colour 20, else a blood impact of at most 255.
-void UTIL_BloodDrips(const Vector &origin, const Vector &direction, int colour, int amount);
 // The decal "Blood" (red) or "YellowBlood" (any other colour) where the trace
 // hit, placed by the entity hit; nothing for no blood, blood not shown or a
 // trace that hit nothing.
@@ -58,11 +33,6 @@ void UTIL_ApplyDecalAtTrace(CTraceResult &trace, const char *decalName);
 // The hit entity's impact effect, unless the trace hit nothing, hit an
 // entity without a live edict, or hit sky.
 void UTIL_ApplyImpactAtTrace(CTraceResult &trace, int damageType, const char *customImpactName = nullptr);
-// The tracer effect of that name ("Tracer" for none) from start to end: the
-// entity index, scale = speed, flag 1 for the whiz sound, and with an
-// attachment other than -1 flag 2 and attachment index 1.
-void UTIL_MakeTracer(const Vector &start, const Vector &end, int entityIndex, int attachment, float speed,
-	bool whiz, const char *effectName = nullptr);
 // Smoke at the origin with the smoke sprite.
 void UTIL_Smoke(const Vector &origin, float scale, float frameRate);
 // Particle effects are not drawn: prints "UTIL_ParticleEffect:  Disabled".

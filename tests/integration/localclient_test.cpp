@@ -40,9 +40,10 @@ protected:
 		ASSERT_TRUE(m_pHost->InitClientLibrary());
 		m_pHost->GetLocalClient().SetEnabled(true);
 		ASSERT_TRUE(m_pHost->StartGame());
-		// The host's variables outlive a host: each test starts from their
-		// defaults.
-		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0");
+		// The host's and the client's variables outlive a host: each test
+		// starts from their defaults.
+		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
+			"cl_showerror 0");
 	}
 
 	// Runs one tick; answers what it printed.
@@ -196,8 +197,8 @@ protected:
 };
 } // namespace
 
-// The walking player as the client draws it: "cl_interp" 0.1 at 0.015 s a
-// tick puts the client (1 + 7) ticks behind. The local client's commands run
+// The walking player as the client draws it without prediction ("cl_predict"
+// 0): "cl_interp" 0.1 at 0.015 s a tick puts the client (1 + 7) ticks behind. The local client's commands run
 // from the level's start, while its player still waits to be put in; by the
 // time it walks, its tick base stands 4 ticks (0.06 s, a multiplayer game's
 // correction) ahead of the host's tick, so the client shows it (1 + 7) + 4
@@ -205,7 +206,7 @@ protected:
 TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadItTwelveTicksBefore)
 {
 	// One update a tick, so that the client has a sample of every tick.
-	const WalkRun run = Walk("client_setting 1 cl_updaterate 100");
+	const WalkRun run = Walk("cl_predict 0; client_setting 1 cl_updaterate 100");
 	ASSERT_EQ(run.sentTicks.size(), 25u);
 	const Vector3d &expected = run.server.at(run.now - 12);
 	for (size_t axis = 0; axis < 3; ++axis)
@@ -226,7 +227,7 @@ TEST_F(LocalClientWalk, WithAnUpdateEveryTickThePlayerIsDrawnWhereTheServerHadIt
 // back.
 TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBack)
 {
-	const WalkRun run = Walk("client_setting 1 cl_updaterate 100", false);
+	const WalkRun run = Walk("cl_predict 0; client_setting 1 cl_updaterate 100", false);
 	ASSERT_EQ(run.sentTicks.size(), 25u);
 	const Vector3d &expected = run.server.at(run.now - 12);
 	for (size_t axis = 0; axis < 3; ++axis)
@@ -240,7 +241,7 @@ TEST_F(LocalClientWalk, APlayerWhoseCommandsStartAfterAPauseIsDrawnTwelveTicksBa
 // the client shows what the curve gives, not the server's own position.
 TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughThreeSamples)
 {
-	const WalkRun run = Walk("");
+	const WalkRun run = Walk("cl_predict 0");
 	ASSERT_GE(run.sentTicks.size(), 4u);
 	ASSERT_LT(run.sentTicks.size(), 25u);
 	// The rate is an upper limit kept on average: updates k apart span k
@@ -274,6 +275,62 @@ TEST_F(LocalClientWalk, AtTheDefaultUpdateRateThePlayerIsDrawnOnTheCurveThroughT
 	}
 	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - run.client[0]), 10.0);
 }
+// With prediction (a multiplayer game's default) the client runs each command
+// as it builds it: over a slow loopback the walking player stands where the
+// server puts it once it runs the client's newest command, not where a
+// snapshot last had it.
+TEST_F(LocalClientWalk, APredictedPlayerStandsWhereTheServerWillHaveItAfterRunningTheNewestCommand)
+{
+	const WalkRun run = Walk("loopback_lag 100");
+	const int newest = m_pHost->GetLocalClient().GetLastCommandNumber();
+	double origin[3] = {};
+	bool ran = false;
+	for (int tick = 0; tick < 30 && !ran; ++tick)
+	{
+		// The command handed over in one tick runs in the next.
+		const CUserCmd *handed = m_pHost->GetLocalClient().GetLastHandedCommand();
+		ran = handed && handed->command_number >= newest;
+		ASSERT_TRUE(ServerOrigin(Tick(), origin));
+	}
+	ASSERT_TRUE(ran);
+	for (size_t axis = 0; axis < 3; ++axis)
+		EXPECT_NEAR(run.client[axis], origin[axis], 1.0 / 32.0) << run.report;
+	EXPECT_GT(std::fabs(run.server.at(run.now)[0] - origin[0]), 10.0) << "the server's player walked on";
+}
+
+// "host_predcheck" over a slow, lossy loopback while the player walks,
+// strafes and turns: every command's prediction is the server's result
+// (within 1/32 unit), also where packets were lost both ways and the server
+// ran commands from the backups; the summary comes at the level's end. (Three
+// packets lost in a row would be a true difference: two backups cover two,
+// and the server runs a copy of the command before them for the third. The
+// loss share keeps this run clear of that.)
+TEST_F(LocalClient, PredictionFollowsTheServerOverALossyLoopback)
+{
+	Run("developer 1; maxplayers 2; map test_movement; loopback_lag 100; loopback_loss 5; loopback_seed 7; "
+		"cl_showerror 1; host_predcheck 1; exec join_team");
+	m_pHost->RunTicks(70);
+	Run("+forward; +moveleft; +left");
+	m_pHost->RunTicks(120);
+	Run("-moveleft; -left");
+	m_pHost->RunTicks(120);
+	Run("-forward");
+	m_pHost->RunTicks(20);
+	const std::string summary = Run("map test_room; host_predcheck 0; cl_showerror 0");
+	int commands = 0, exact = 0, within = 0, farther = -1, outside = -1;
+	const size_t at = summary.find("predcheck: ");
+	ASSERT_NE(at, std::string::npos) << summary;
+	ASSERT_EQ(sscanf(summary.c_str() + at, "predcheck: %d commands, %d exact, %d within 1/32, %d farther (%d outside",
+				  &commands, &exact, &within, &farther, &outside),
+		5)
+		<< summary;
+	EXPECT_GT(commands, 250);
+	EXPECT_EQ(exact + within, commands);
+	EXPECT_EQ(farther, 0);
+	EXPECT_EQ(outside, 0);
+	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToServer.GetLostCount(), 10);
+}
+
 // Over a lossy, slow loopback the deltas still add up: after 2,000 ticks
 // the client's newest frame is bit for bit the server's frame of that tick
 // (what a full update of that tick carries),

@@ -3,6 +3,8 @@
 // around a pass and the measured origin errors.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -98,6 +100,16 @@ protected:
 		}
 	}
 	float X() const { return m_pPlayer->GetLocalPosition().x; }
+	// A client-only entity the player's command 12 made, as prediction does.
+	C_BaseEntity *MakeClientEntityAtCommand12()
+	{
+		C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
+		prediction->SetFirstPredictionOfCommand(true);
+		C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
+		C_BaseEntity::SetPredictionPlayer(nullptr);
+		prediction->SetFirstPredictionOfCommand(false);
+		return made;
+	}
 
 	CFakeEngineClient m_Engine;
 	CStepMovement m_Movement;
@@ -244,11 +256,7 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowledged)
 {
 	Set("cl_showerror", "1");
-	C_BaseEntity::SetPredictionPlayer(m_pPlayer, 12);
-	prediction->SetFirstPredictionOfCommand(true);
-	C_BaseEntity *made = C_BaseEntity::CreatePredictedEntity("test_predicted_thing", "grenade.cpp", 7, false);
-	C_BaseEntity::SetPredictionPlayer(nullptr);
-	prediction->SetFirstPredictionOfCommand(false);
+	C_BaseEntity *made = MakeClientEntityAtCommand12();
 	ASSERT_NE(made, nullptr);
 	ASSERT_EQ(PredictableList()->GetPredictableCount(), 2);
 
@@ -261,6 +269,46 @@ TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowled
 	EXPECT_EQ(spew.Text().rfind("Removing unack'ed predicted entity:  C_BaseEntity created grenade.cpp(7) id == ", 0), 0u)
 		<< spew.Text();
 	EXPECT_TRUE(spew.Contains(" : -1\n")) << spew.Text();
+}
+
+// "cl_predictionlist": the local player (by index) and a client-made entity
+// (by handle), then the lines up to 19 cleared; with 2 the sizes and a totals
+// line.
+TEST_F(PredictionTest, ThePredictionListShowsEveryPredictable)
+{
+	C_BaseEntity *made = MakeClientEntityAtCommand12();
+	ASSERT_NE(made, nullptr);
+	char handle[32];
+	snprintf(handle, sizeof(handle), "handle %u", static_cast<unsigned>(made->GetRefEHandle().ToInt()));
+
+	auto expectLine = [this](size_t at, int line, const std::string &text) {
+		ASSERT_LT(at, m_Engine.m_NotifyLines.size());
+		EXPECT_EQ(m_Engine.m_NotifyLines[at].first, line);
+		EXPECT_EQ(m_Engine.m_NotifyLines[at].second, text);
+	};
+	char expected[160];
+	Set("cl_predictionlist", "1");
+	m_Engine.m_NotifyLines.clear();
+	prediction->AfterNetworkData(0);
+	ASSERT_EQ(m_Engine.m_NotifyLines.size(), 20u);
+	snprintf(expected, sizeof(expected), "%15s %30s: %15s", "1", "C_BasePlayer", "predicted");
+	expectLine(0, 0, expected);
+	snprintf(expected, sizeof(expected), "%15s %30s: %15s", handle, made->GetDeclaredClassName(), "client created");
+	expectLine(1, 1, expected);
+	expectLine(19, 19, "");
+
+	Set("cl_predictionlist", "2");
+	m_Engine.m_NotifyLines.clear();
+	prediction->AfterNetworkData(0);
+	ASSERT_EQ(m_Engine.m_NotifyLines.size(), 20u);
+	const std::string first = m_Engine.m_NotifyLines[0].second;
+	int classSize = -1, snapshotSize = -1;
+	ASSERT_EQ(sscanf(first.c_str() + first.find('('), "(%d / %d bytes)", &classSize, &snapshotSize), 2) << first;
+	EXPECT_EQ(snapshotSize % 91, 0);
+	EXPECT_GT(snapshotSize, 0);
+	EXPECT_NE(m_Engine.m_NotifyLines[2].second.find("totals: "), std::string::npos) << m_Engine.m_NotifyLines[2].second;
+	EXPECT_EQ(m_Engine.m_NotifyLines[3].second, "");
+	made->ReleaseObject();
 }
 
 TEST_F(PredictionTest, WithoutALocalPlayerNothingRuns)

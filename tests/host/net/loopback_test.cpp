@@ -72,3 +72,32 @@ TEST(Loopback, LossRepeatsForASeedAndIsNearItsShare)
 	EXPECT_EQ(none.GetLostCount(), 0);
 	EXPECT_EQ(all.GetLostCount(), 100);
 }
+
+// With lag, a loss is missed only where the lost packet would have arrived:
+// the packets sent before it still arrive first, none of them preceded by a
+// loss, and the one after it is.
+TEST(Loopback, ALossIsPassedOnlyWhenTheLostPacketWouldHaveArrived)
+{
+	CLoopbackChannel channel;
+	channel.SetLag(100);
+	channel.Send({1}, 1.0);
+	channel.SetLoss(100);
+	channel.Send({2}, 1.25);
+	channel.SetLoss(0);
+	channel.Send({3}, 1.5);
+	EXPECT_EQ(channel.GetLostCount(), 1);
+	EXPECT_EQ(channel.GetPendingCount(), 2);
+	std::vector<uint8_t> packet;
+	ASSERT_TRUE(channel.Receive(packet, 1.1));
+	EXPECT_EQ(packet, std::vector<uint8_t>{1});
+	EXPECT_EQ(channel.GetLostPassedCount(), 0);
+	EXPECT_FALSE(channel.Receive(packet, 1.3));
+	EXPECT_EQ(channel.GetLostPassedCount(), 0);
+	EXPECT_FALSE(channel.Receive(packet, 1.4));
+	EXPECT_EQ(channel.GetLostPassedCount(), 1);
+	ASSERT_TRUE(channel.Receive(packet, 1.6));
+	EXPECT_EQ(packet, std::vector<uint8_t>{3});
+	EXPECT_EQ(channel.GetLostPassedCount(), 1);
+	EXPECT_EQ(channel.GetPendingCount(), 0);
+	EXPECT_EQ(channel.GetDeliveredCount(), 2);
+}

@@ -82,13 +82,14 @@ void EnterRecord(CBitWriter &writer, int classIndex)
 // Builds a packet by hand: header, no string tables unless the case writes
 // its own, then what the case writes.
 template <class Body>
-std::vector<uint8> Packet(int tick, int deltaFrom, Body body, bool ownTables = false)
+std::vector<uint8> Packet(int tick, int deltaFrom, Body body, bool ownTables = false, int lastCommandRun = 0)
 {
 	std::vector<uint8> bytes(256);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	writer.WriteLong(7);
 	writer.WriteLong(tick);
 	writer.WriteLong(deltaFrom);
+	writer.WriteLong(lastCommandRun);
 	if (!ownTables)
 		writer.WriteVarUInt(0);
 	body(writer);
@@ -187,9 +188,10 @@ TEST_F(SnapshotTest, APropertyWithChosenRecipientsGoesToThemOnly)
 	}
 }
 
-TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
+TEST_F(SnapshotTest, StringTablesUserMessagesAndTheCommandRunTravelAroundTheEntities)
 {
 	SnapshotSections sections;
+	sections.m_nLastCommandRun = 123456;
 	SnapshotTableUpdate table;
 	table.m_nTable = 3;
 	table.m_Name = "Materials";
@@ -208,6 +210,7 @@ TEST_F(SnapshotTest, StringTablesAndUserMessagesTravelAroundTheEntities)
 	SnapshotChanges changes;
 	std::string error;
 	ASSERT_TRUE(m_Reader.Read(bytes.data(), (writer.m_iCurBit + 7) / 8, changes, error)) << error;
+	EXPECT_EQ(changes.m_nLastCommandRun, 123456);
 	ASSERT_EQ(changes.m_Tables.size(), 1u);
 	EXPECT_EQ(changes.m_Tables[0].m_nTable, 3);
 	EXPECT_EQ(changes.m_Tables[0].m_Name, "Materials");
@@ -260,6 +263,7 @@ TEST_F(SnapshotTest, TheFirstBadFieldDropsThePacket)
 	} cases[] = {
 		{"short header", {1, 2, 3}, "packet ends inside the header"},
 		{"bad tick", Packet(5, 5, [](CBitWriter &w) { w.WriteVarUInt(0); }), "bad tick"},
+		{"command number", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(0); }, false, -3), "bad command number"},
 		{"unknown delta", Packet(5, 4, [](CBitWriter &w) { w.WriteVarUInt(0); }), "delta from a frame not kept"},
 		{"too many", Packet(5, -1, [](CBitWriter &w) { w.WriteVarUInt(5000); }), "bad record count"},
 		{"index", Packet(5, -1, [](CBitWriter &w) {

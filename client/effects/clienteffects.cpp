@@ -1,0 +1,55 @@
+#include "client/effects/clienteffects.h"
+
+namespace
+{
+constexpr size_t kMaxRecorded = 256;
+
+std::vector<RecordedClientEffect> &Recorded()
+{
+	static std::vector<RecordedClientEffect> s_Recorded;
+	return s_Recorded;
+}
+
+void Record(const char *call, const char *name, const CEffectParams &params)
+{
+	std::vector<RecordedClientEffect> &recorded = Recorded();
+	if (recorded.size() >= kMaxRecorded)
+		recorded.erase(recorded.begin());
+	recorded.push_back(RecordedClientEffect{call, name ? name : "", params});
+}
+} // namespace
+
+void DispatchEffect(const char *effectName, const CEffectParams &params)
+{
+	Record("DispatchEffect", effectName, params);
+}
+
+void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
+{
+	CEffectParams params;
+	params.m_vOrigin = origin;
+	params.m_flScale = scale;
+	params.m_flMagnitude = frameRate;
+	Record("SpawnSmokeSprite", nullptr, params);
+}
+
+void CEffectsClient::EmitSparks(const Vector &origin, int magnitude, int trailLength, const Vector *direction)
+{
+	CEffectParams params;
+	params.m_vOrigin = origin;
+	params.m_flMagnitude = static_cast<float>(magnitude);
+	params.m_flRadius = static_cast<float>(trailLength);
+	if (direction)
+		params.m_vNormal = *direction;
+	Record("EmitSparks", nullptr, params);
+}
+
+const std::vector<RecordedClientEffect> &RecordedClientEffects()
+{
+	return Recorded();
+}
+
+void ClearRecordedClientEffects()
+{
+	Recorded().clear();
+}

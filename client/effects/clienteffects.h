@@ -1,0 +1,34 @@
+// The client's named effects, sparks and smoke sprites as the shared code
+// asks for them. No effect is registered on the client yet, so each call is
+// recorded (the newest 256) for the code and tests that follow what was
+// asked for. Engine thread only.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "game_shared/util/effectparams.h"
+#include "tier1/vector.h"
+
+struct RecordedClientEffect
+{
+	std::string m_Call;     // "DispatchEffect", "EmitSparks" or "SpawnSmokeSprite"
+	std::string m_Name;     // DispatchEffect: the effect's name
+	CEffectParams m_Params; // the record; sparks: origin, magnitude, radius = trail length,
+							// normal = direction; smoke: origin, scale, magnitude = frame rate
+};
+
+// Plays the registered client effect of that name with the record.
+void DispatchEffect(const char *effectName, const CEffectParams &params);
+// A smoke sprite at the origin.
+void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
+
+class CEffectsClient
+{
+public:
+	// Sparks at the origin (direction null: none).
+	static void EmitSparks(const Vector &origin, int magnitude, int trailLength, const Vector *direction);
+};
+
+const std::vector<RecordedClientEffect> &RecordedClientEffects();
+void ClearRecordedClientEffects();
