@@ -538,6 +538,8 @@ void CPhysicsObject::RemoveShadowController()
 	if (!m_Shadow.m_bShadow)
 		return;
 	m_Shadow.Remove();
+	m_pBody->setLinearFactor(btVector3(1.0f, 1.0f, 1.0f));
+	m_pBody->setAngularFactor(btVector3(1.0f, 1.0f, 1.0f));
 	EnableGravity(true);
 }
 
@@ -562,6 +564,14 @@ void CPhysicsObject::EnableGravity(bool enable)
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
 	m_Shadow.Set(maxSpeed, maxAngularSpeed, allowTranslation, allowRotation);
+	// The allowances say whether collisions may push or turn the shadow: a
+	// zero factor gives it infinite mass (or inertia) against what it meets,
+	// so that it moves only as the controller drives it (a door swings
+	// through what stands in its way instead of being stopped by it).
+	const btScalar push = allowTranslation ? 1.0f : 0.0f;
+	const btScalar turn = allowRotation ? 1.0f : 0.0f;
+	m_pBody->setLinearFactor(btVector3(push, push, push));
+	m_pBody->setAngularFactor(btVector3(turn, turn, turn));
 	m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
 	m_pBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
 }
@@ -605,34 +615,28 @@ void CPhysicsObject::StepShadow(float h)
 	}
 	const float time = m_Shadow.StepTime(h);
 	const btTransform &transform = m_pBody->getWorldTransform();
-	btVector3 velocity(0.0f, 0.0f, 0.0f);
-	if (m_Shadow.m_bAllowTranslation)
-	{
-		// The body (its mass centre) moves to where the target puts it.
-		const btVector3 target =
-			BodyTransformOf(TransformOf(m_Shadow.m_vecTarget, m_Shadow.m_angTarget)).getOrigin();
-		velocity = (target - transform.getOrigin()) / time;
-		const btScalar limit = m_Shadow.m_flMaxSpeed * HOST_METRES_PER_INCH;
-		if (velocity.length() > limit)
-			velocity *= limit / velocity.length();
-	}
+	// The controller always drives the shadow to its target, whatever the
+	// allowances (they only decide what collisions may do to it).
+	// The body (its mass centre) moves to where the target puts it: a door
+	// turning about its hinge moves its mass centre along the arc's chord.
+	const btVector3 target = BodyTransformOf(TransformOf(m_Shadow.m_vecTarget, m_Shadow.m_angTarget)).getOrigin();
+	btVector3 velocity = (target - transform.getOrigin()) / time;
+	const btScalar speedLimit = m_Shadow.m_flMaxSpeed * HOST_METRES_PER_INCH;
+	if (velocity.length() > speedLimit)
+		velocity *= speedLimit / velocity.length();
 	btVector3 angular(0.0f, 0.0f, 0.0f);
-	if (m_Shadow.m_bAllowRotation)
+	btQuaternion targetRotation;
+	BasisOf(m_Shadow.m_angTarget).getRotation(targetRotation);
+	btQuaternion delta = targetRotation * transform.getRotation().inverse();
+	if (delta.getW() < 0)
+		delta = -delta;
+	const btScalar angle = delta.getAngle();
+	if (angle > 1e-6f)
 	{
-		btQuaternion current = transform.getRotation();
-		btQuaternion target;
-		BasisOf(m_Shadow.m_angTarget).getRotation(target);
-		btQuaternion delta = target * current.inverse();
-		if (delta.getW() < 0)
-			delta = -delta;
-		const btScalar angle = delta.getAngle();
-		if (angle > 1e-6f)
-		{
-			angular = delta.getAxis() * (angle / time);
-			const btScalar limit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
-			if (angular.length() > limit)
-				angular *= limit / angular.length();
-		}
+		angular = delta.getAxis() * (angle / time);
+		const btScalar turnLimit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
+		if (angular.length() > turnLimit)
+			angular *= turnLimit / angular.length();
 	}
 	m_pBody->setLinearVelocity(velocity);
 	m_pBody->setAngularVelocity(angular);

@@ -357,8 +357,11 @@ bool CBaseEntity::MayFadeOut()
 
 int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 {
-	// Damage forces are applied to physics objects, which the physics glue
-	// makes; an entity without one is never pushed.
+	// The damage's force is an impulse at the damage's position: a blast or a
+	// shot off the mass centre turns the object as well as pushing it.
+	if (!m_pPhysicsObject)
+		return 0;
+	m_pPhysicsObject->ApplyForceOffset(info.GetDamageForce(), info.GetDamagePosition());
 	return 1;
 }
 
