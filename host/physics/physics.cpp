@@ -9,6 +9,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "host/physics/physicsconstraint.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
@@ -740,6 +741,13 @@ CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProp
 
 CPhysicsEnvironment::~CPhysicsEnvironment()
 {
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->m_bInWorld)
+			m_pWorld->m_pWorld->removeConstraint(constraint->Bullet());
+	}
+	m_Constraints.clear();
+	m_ConstraintGroups.clear();
 	for (auto &object : m_Objects)
 		m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	m_Objects.clear();
@@ -805,6 +813,7 @@ void CPhysicsEnvironment::SubStep(float h)
 	s_pStepping = nullptr;
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
+	UpdateConstraintErrors();
 	FlushDeletes();
 
 	if (m_pObjectEvents)
@@ -1129,6 +1138,18 @@ bool CPhysicsEnvironment::Owns(const IPhysicsObject *object) const
 
 void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 {
+	// Its joints act no more (Bullet's joints hold the body).
+	bool orphaned = false;
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->Reference() == object || constraint->Attached() == object)
+		{
+			constraint->Orphan();
+			orphaned = true;
+		}
+	}
+	if (orphaned)
+		UpdateConstraintsInWorld();
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	// Its fluid goes with it; it leaves the fluids it was in unreported.
 	if (object->m_pFluid)
@@ -1712,4 +1733,132 @@ void CPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash *hash)
 		return;
 	}
 	m_PairHashes.erase(found);
+}
+
+// ---------------------------------------------------------------------------
+// Ragdoll joints and constraint groups
+
+IPhysicsConstraintGroup *CPhysicsEnvironment::CreateConstraintGroup(const ConstraintGroupParams &params)
+{
+	m_ConstraintGroups.push_back(std::make_unique<CPhysicsConstraintGroup>(this, params));
+	return m_ConstraintGroups.back().get();
+}
+
+IPhysicsConstraint *CPhysicsEnvironment::CreateRagdollConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+	IPhysicsConstraintGroup *group, const RagdollJointParams &params)
+{
+	if (!reference || !attached || reference == attached || !Owns(reference) || !Owns(attached))
+	{
+		Warning("CreateRagdollConstraint: a joint needs two different objects of this environment\n");
+		return nullptr;
+	}
+	CPhysicsConstraintGroup *owned = nullptr;
+	if (group)
+	{
+		for (auto &candidate : m_ConstraintGroups)
+		{
+			if (candidate.get() == group)
+				owned = candidate.get();
+		}
+		if (!owned)
+		{
+			Warning("CreateRagdollConstraint: the constraint group is not in this environment\n");
+			return nullptr;
+		}
+	}
+	m_Constraints.push_back(std::make_unique<CPhysicsRagdollConstraint>(static_cast<CPhysicsObject *>(reference),
+		static_cast<CPhysicsObject *>(attached), owned, params,
+		m_pWorld->m_pWorld->getSolverInfo().m_numIterations));
+	UpdateConstraintsInWorld();
+	return m_Constraints.back().get();
+}
+
+void CPhysicsEnvironment::DestroyConstraint(IPhysicsConstraint *constraint)
+{
+	if (!constraint)
+		return;
+	auto found = std::find_if(m_Constraints.begin(), m_Constraints.end(),
+		[constraint](const std::unique_ptr<CPhysicsRagdollConstraint> &owned) { return owned.get() == constraint; });
+	if (found == m_Constraints.end())
+	{
+		Warning("DestroyConstraint: the constraint is not in this environment\n");
+		return;
+	}
+	if ((*found)->m_bInWorld)
+		m_pWorld->m_pWorld->removeConstraint((*found)->Bullet());
+	m_Constraints.erase(found);
+}
+
+void CPhysicsEnvironment::DestroyConstraintGroup(IPhysicsConstraintGroup *group)
+{
+	if (!group)
+		return;
+	auto found = std::find_if(m_ConstraintGroups.begin(), m_ConstraintGroups.end(),
+		[group](const std::unique_ptr<CPhysicsConstraintGroup> &owned) { return owned.get() == group; });
+	if (found == m_ConstraintGroups.end())
+	{
+		Warning("DestroyConstraintGroup: the constraint group is not in this environment\n");
+		return;
+	}
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->Group() == found->get())
+			constraint->LeaveGroup();
+	}
+	m_ConstraintGroups.erase(found);
+	UpdateConstraintsInWorld();
+}
+
+void CPhysicsEnvironment::UpdateConstraintsInWorld()
+{
+	for (auto &constraint : m_Constraints)
+	{
+		const bool act = constraint->ShouldAct();
+		if (act == constraint->m_bInWorld)
+			continue;
+		if (act)
+		{
+			// The game's collision rules decide whether joined objects collide.
+			m_pWorld->m_pWorld->addConstraint(constraint->Bullet(), false);
+			constraint->Reference()->Body()->activate(true);
+			constraint->Attached()->Body()->activate(true);
+		}
+		else
+			m_pWorld->m_pWorld->removeConstraint(constraint->Bullet());
+		constraint->m_bInWorld = act;
+	}
+}
+
+void CPhysicsEnvironment::UpdateConstraintErrors()
+{
+	for (auto &group : m_ConstraintGroups)
+	{
+		if (!group->IsActive())
+			continue;
+		float stretch = 0.0f;
+		for (auto &constraint : m_Constraints)
+		{
+			if (constraint->Group() == group.get() && constraint->m_bInWorld)
+				stretch = std::max(stretch, constraint->Stretch());
+		}
+		group->NoteStretch(stretch);
+	}
+}
+
+bool CPhysicsEnvironment::IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const
+{
+	for (auto &constraint : m_Constraints)
+	{
+		const CPhysicsObject *other = constraint->Reference() == object ? constraint->Attached()
+									  : constraint->Attached() == object ? constraint->Reference()
+																		 : nullptr;
+		if (other && (!externalOnly || other->GetGameData() != object->GetGameData()))
+			return true;
+	}
+	return false;
+}
+
+bool CPhysicsObject::IsAttachedToConstraint(bool externalOnly) const
+{
+	return m_pEnvironment->IsAttachedToConstraint(this, externalOnly);
 }

@@ -59,7 +59,9 @@ class btCompoundShape;
 class btManifoldPoint;
 class btRigidBody;
 class btTransform;
+class CPhysicsConstraintGroup;
 class CPhysicsEnvironment;
+class CPhysicsRagdollConstraint;
 class CPhysicsSurfaceProps;
 
 class HOST_API CPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
@@ -120,6 +122,7 @@ public:
 	const char *GetName() const override { return m_Name.c_str(); }
 	bool IsTrigger() const override { return m_bTrigger; }
 	bool IsFluid() const override { return m_pFluid != nullptr; }
+	bool IsAttachedToConstraint(bool externalOnly) const override;
 	void BecomeTrigger() override;
 	void RemoveTrigger() override;
 	void EnableCollisions(bool enable) override;
@@ -284,6 +287,21 @@ public:
 	IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params) override;
 	void DestroyFluidController(IPhysicsFluidController *fluid) override;
 	void CleanupDeleteList() override;
+	// Ragdoll joints and their groups (host/physics/physicsconstraint.h).
+	IPhysicsConstraintGroup *CreateConstraintGroup(const ConstraintGroupParams &params) override;
+	IPhysicsConstraint *CreateRagdollConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const RagdollJointParams &params) override;
+	// A joint or group of another environment is reported and left; a
+	// group's joints stay (without a group) when it goes.
+	void DestroyConstraint(IPhysicsConstraint *constraint) override;
+	void DestroyConstraintGroup(IPhysicsConstraintGroup *group) override;
+	int GetConstraintCount() const { return static_cast<int>(m_Constraints.size()); }
+	// Puts the joints that should act into Bullet's world and takes the
+	// others out (after a group's activation or an object's destruction).
+	void UpdateConstraintsInWorld();
+	// Whether the object is held by a joint (externalOnly: to an object of
+	// another owner).
+	bool IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const;
 	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
@@ -358,6 +376,10 @@ private:
 	};
 	std::vector<TriggerEvent> m_TriggerEvents;
 	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
+	std::vector<std::unique_ptr<CPhysicsConstraintGroup>> m_ConstraintGroups;   // creation order
+	std::vector<std::unique_ptr<CPhysicsRagdollConstraint>> m_Constraints;      // creation order
+	// Joints' stretch into their groups' error state, after a sub-step.
+	void UpdateConstraintErrors();
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;

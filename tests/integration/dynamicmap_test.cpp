@@ -59,13 +59,6 @@ std::string Comparable(const std::string &output)
 	return kept;
 }
 
-size_t Count(const std::string &text, const std::string &what)
-{
-	size_t count = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-		++count;
-	return count;
-}
 } // namespace
 
 TEST(DynamicMap, DoorCrateGlassAndRopesPlayTheSameTwice)
@@ -75,9 +68,9 @@ TEST(DynamicMap, DoorCrateGlassAndRopesPlayTheSameTwice)
 	ASSERT_EQ(status, 0) << first;
 
 	// "Open" fires OnOpen itself, then again as the movement starts.
-	EXPECT_EQ(Count(first, "(prop_door_rotating,door) -> (door_relay,Trigger)(OnOpen)"), 2u) << first;
-	EXPECT_EQ(Count(first, "(prop_door_rotating,door) -> (door_relay,Trigger)(OnFullyOpen)"), 1u) << first;
-	EXPECT_EQ(Count(first, "te: class=CTEShatterSurface"), 8u) << "4 x 2 panes";
+	EXPECT_EQ(CountOccurrences(first, "(prop_door_rotating,door) -> (door_relay,Trigger)(OnOpen)"), 2u) << first;
+	EXPECT_EQ(CountOccurrences(first, "(prop_door_rotating,door) -> (door_relay,Trigger)(OnFullyOpen)"), 1u) << first;
+	EXPECT_EQ(CountOccurrences(first, "te: class=CTEShatterSurface"), 8u) << "4 x 2 panes";
 	EXPECT_NE(first.find("Class: move_rope (1)"), std::string::npos);
 	EXPECT_NE(first.find("Class: keyframe_rope (2)"), std::string::npos);
 
