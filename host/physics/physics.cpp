@@ -357,6 +357,11 @@ void CPhysicsObject::EnableCollisions(bool enable)
 	const int flags = m_pBody->getCollisionFlags();
 	m_pBody->setCollisionFlags(enable ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
 									  : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	// Enabling asks the game's pair rules again: rules set up after the
+	// object was made (a ragdoll's collision set, made when it is activated)
+	// must replace the answers its pairs got at creation.
+	if (enable)
+		RecheckCollisionFilter();
 }
 
 void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const

@@ -6,6 +6,7 @@
 #include "fakepartition.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotestentity.h"
+#include "server/core/entity/takedamageinfo.h"
 #include "server/physics/physexplosion.h"
 #include "server/player/baseplayer.h"
 
@@ -144,6 +145,13 @@ TEST_F(ImpulseTest, ExplosionPushesPhysicsObjectsAwayAndDamagesThemUnlessForceOn
 		EXPECT_NEAR(impulse.z, 0.0f, 1e-3f);
 		body->m_takedamage = 0;  // the next case's blast passes it by
 	}
+
+	// Crush damage (a collision's) carries no push: its force was the
+	// collision's own.
+	CBaseEntity *body = Body(Vector(0, 0, 0), MOVETYPE_VPHYSICS, true);
+	CTakeDamageInfo crush(body, body, Vector(0, 0, -3000), Vector(0, 0, 0), 5.0f, 0x1);
+	EXPECT_EQ(body->PhysicsApplyDamage(crush), 0);
+	EXPECT_EQ(ObjectOf(body)->offset, Vector(0, 0, 0));
 }
 
 TEST_F(ImpulseTest, ExplosionPushesPlayersFullAtThreeQuartersOfTheRadiusAndNotAtTheRadius)
