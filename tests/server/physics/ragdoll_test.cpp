@@ -8,9 +8,6 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "game_shared/animation/studiomodelheader.h"
-#include "host/core/enginehost.h"
-#include "host/physics/physicsconstraint.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/animation/baseanimating.h"
@@ -23,6 +20,7 @@
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/convar.h"
+#include "walkerragdoll.h"
 
 namespace
 {
@@ -458,141 +456,34 @@ TEST_F(RagdollBuildTest, SeparationWithoutJointsOnlyClearsTheErrorState)
 	EXPECT_EQ(m_pEnvironment->groups[0]->clears, 1);
 }
 
-namespace
+TEST(WalkerRagdoll, TenSolidsAndNineJointsFallTogetherAndComeToRest)
 {
-// The game's rule for the pieces of one ragdoll (game data: the ragdoll's
-// model index): they collide as the model's collision set says.
-class CModelSetSolver final : public IPhysicsCollisionSolver
-{
-public:
-	int AllowCollision(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0, void *gameData1) override
-	{
-		if (!gameData0 || gameData0 != gameData1)
-			return 1;
-		IPhysicsCollisionSet *set = g_pPhysicsEngine->FindCollisionSet(*static_cast<unsigned int *>(gameData0));
-		return !set || set->ShouldCollide(object0->GetGameIndex(), object1->GetGameIndex()) ? 1 : 0;
-	}
-	int AllowPenetrationSolve(IPhysicsObject *, IPhysicsObject *, void *, void *, float) override { return 1; }
-	int AllowFreeze(IPhysicsObject *) override { return 1; }
-	int ExtraCollisionChecks(int) override { return 0; }
-};
-
-// The bundled walker's ragdoll on the host's physics: its model and
-// collision data as the host precaches them, its bones at rest 40 units
-// above a floor.
-class WalkerRagdollTest : public ::testing::Test
-{
-protected:
-	void SetUp() override
-	{
-		m_pSavedModelInfo = modelinfo;
-		m_pSavedCollision = g_pCollisionModels;
-		m_pSavedPhysics = g_pPhysicsEngine;
-		modelinfo = &m_Host.GetModelInfo();
-		g_pCollisionModels = &m_Host.GetPhysicsCollision();
-		g_pPhysicsEngine = &m_Physics;
-		m_nModel = m_Host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
-		m_Walker.Attach(modelinfo->GetStudiomodel(modelinfo->GetModel(m_nModel)));
-		m_pEnvironment = static_cast<CPhysicsEnvironment *>(m_Physics.CreateEnvironment());
-		m_pEnvironment->SetGravity(Vector(0.0f, 0.0f, -600.0f));
-		m_pEnvironment->SetCollisionSolver(&m_Solver);
-		PhysObjectParams params = {};
-		params.mass = 1.0f;
-		params.enableCollisions = true;
-		m_pEnvironment->CreatePolyObjectStatic(&m_Floor, 0, Vector(0, 0, 0), QAngle(0, 0, 0), &params);
-		for (int i = 0; i < m_Walker.BoneCount() && i < 32; ++i)
-		{
-			InvertRigidMatrix3x4(m_Walker.BoneAt(i)->m_PoseToBone, m_Bones[i]);
-			m_Bones[i][2][3] += 40.0f;
-		}
-	}
-	void TearDown() override
-	{
-		DestroyRagdollElements(m_Ragdoll);
-		m_Physics.DestroyEnvironment(m_pEnvironment);
-		m_Physics.DestroyAllCollisionSets();
-		g_pPhysicsEngine = m_pSavedPhysics;
-		g_pCollisionModels = m_pSavedCollision;
-		modelinfo = m_pSavedModelInfo;
-	}
-
-	bool Build()
-	{
-		RagdollParams params{};
-		params.pGameData = &m_nSetId;
-		params.pCollide = modelinfo->GetCollisionModelSet(m_nModel);
-		params.pStudioHdr = &m_Walker;
-		params.modelIndex = m_nModel;
-		params.forceBoneIndex = -1;
-		params.pPrevBones = m_Bones;
-		params.pCurrentBones = m_Bones;
-		params.boneDt = 0.1f;
-		m_nSetId = static_cast<unsigned int>(m_nModel);
-		if (!params.pCollide || !BuildRagdollFromModel(m_Ragdoll, params, m_pEnvironment))
-			return false;
-		ActivateRagdollElements(m_Ragdoll, params.pCollide, m_nModel, true);
-		return true;
-	}
-
-	// How far element i's bone origin is from where its parent's joint
-	// holds it (inches).
-	float JointGap(int i)
-	{
-		const RagdollElement &element = m_Ragdoll.list[i];
-		Vector origin, parentOrigin, held;
-		QAngle angles, parentAngles;
-		element.pObject->GetPosition(&origin, &angles);
-		m_Ragdoll.list[element.parentIndex].pObject->GetPosition(&parentOrigin, &parentAngles);
-		Matrix3x4 parent;
-		AnglesToMatrix3x4(parentAngles, parent);
-		VectorToMatrix3x4Column(parentOrigin, 3, parent);
-		TransformPoint3x4(element.originParentSpace, parent, held);
-		return (held - origin).Length();
-	}
-
-	CEngineHost m_Host;
-	CPhysics m_Physics;
-	CModelSetSolver m_Solver;
-	unsigned int m_nSetId = 0;
-	CPhysicsEnvironment *m_pEnvironment = nullptr;
-	const CPhysCollide m_Floor{Vector(-512.0f, -512.0f, -16.0f), Vector(512.0f, 512.0f, 0.0f)};
-	StudioModelHeader m_Walker{&m_Host.GetModelCache()};
-	int m_nModel = -1;
-	Matrix3x4 m_Bones[32];
-	RagdollRecord m_Ragdoll{};
-	IModelInfoServer *m_pSavedModelInfo = nullptr;
-	IPhysicsCollision *m_pSavedCollision = nullptr;
-	IPhysics *m_pSavedPhysics = nullptr;
-};
-}  // namespace
-
-TEST_F(WalkerRagdollTest, TenSolidsAndNineJointsFallTogetherAndComeToRest)
-{
-	ASSERT_TRUE(Build());
-	ASSERT_EQ(m_Ragdoll.listCount, 10);
-	EXPECT_EQ(m_pEnvironment->GetConstraintCount(), 9);
+	CWalkerRagdollScene scene;
+	ASSERT_TRUE(scene.Build());
+	const RagdollRecord &ragdoll = scene.m_Ragdoll;
+	EXPECT_EQ(scene.m_pEnvironment->GetConstraintCount(), 9);
 	const char *bones[] = {"pelvis", "spine", "spine2", "head", "l_upperarm", "r_upperarm", "l_thigh", "l_calf",
 		"r_thigh", "r_calf"};
 	for (int i = 0; i < 10; ++i)
-		EXPECT_STREQ(m_Walker.BoneAt(m_Ragdoll.boneIndex[i])->Name(), bones[i]);
+		EXPECT_STREQ(scene.m_Walker.BoneAt(ragdoll.boneIndex[i])->Name(), bones[i]);
 	for (int i = 1; i < 10; ++i)
-		EXPECT_LT(JointGap(i), 0.01f) << bones[i] << ": built where its joint holds it";
+		EXPECT_LT(scene.JointGap(i), 0.01f) << bones[i] << ": built where its joint holds it";
 
 	// Its collision set (made at activation) keeps each piece from its
 	// parent, which it overlaps at the joint.
 	for (int step = 0; step < 400; ++step)
-		m_pEnvironment->Simulate(0.015f);
+		scene.m_pEnvironment->Simulate(0.015f);
 	for (int i = 0; i < 10; ++i)
 	{
 		Vector origin;
-		m_Ragdoll.list[i].pObject->GetPosition(&origin, nullptr);
+		ragdoll.list[i].pObject->GetPosition(&origin, nullptr);
 		EXPECT_GT(origin.z, -1.0f) << bones[i] << " stays above the floor";
 		EXPECT_LT(origin.z, 30.0f) << bones[i] << " fell";
 		if (i > 0)
 		{
-			EXPECT_LT(JointGap(i), 1.0f) << bones[i] << " stays joined";
+			EXPECT_LT(scene.JointGap(i), 1.0f) << bones[i] << " stays joined";
 		}
 	}
-	EXPECT_TRUE(AreRagdollElementsAsleep(m_Ragdoll));
-	EXPECT_FALSE(m_Ragdoll.pGroup->IsInErrorState());
+	EXPECT_TRUE(AreRagdollElementsAsleep(ragdoll));
+	EXPECT_FALSE(ragdoll.pGroup->IsInErrorState());
 }
