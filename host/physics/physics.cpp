@@ -10,6 +10,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "host/physics/physicsconstraint.h"
+#include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
@@ -1439,50 +1440,27 @@ void CPhysicsEnvironment::GetObjectDebugText(const IPhysicsObject *object, char 
 // (1), flags (bit 0 static, 1 asleep, 2 motion enabled, 3 shadow), game
 // flags, callback flags, game index, material, contents; then floats: mass,
 // inertia, damping, rotational damping, drag, origin (3), angles (3),
-// velocity (3), local angular velocity (3).
+// velocity (3), local angular velocity (3), the sphere's radius, the mass
+// centre (3); then the object's number in its environment (the joint
+// records of host/physics/physicsconstraint.cpp name their objects by it).
 
 namespace
 {
 // Version 1: 8 integers, 17 floats; version 2 adds the sphere's radius and
-// the mass centre.
+// the mass centre; version 3 the object's number.
 const int kRecordInts = 8;
 const int kRecordFloats = 21;
 const int kRecordFloatsVersion1 = 17;
-const int kRecordSize = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSizeVersion2 = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSize = kRecordSizeVersion2 + 4;
 const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
-void PutInt(unsigned char *&out, uint32 value)
-{
-	for (int i = 0; i < 4; ++i)
-		*out++ = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void PutFloat(unsigned char *&out, float value)
-{
-	uint32 bits;
-	memcpy(&bits, &value, 4);
-	PutInt(out, bits);
-}
-
-uint32 GetInt(const unsigned char *&in)
-{
-	uint32 value = 0;
-	for (int i = 0; i < 4; ++i)
-		value |= static_cast<uint32>(*in++) << (8 * i);
-	return value;
-}
-
-float GetFloat(const unsigned char *&in)
-{
-	const uint32 bits = GetInt(in);
-	float value;
-	memcpy(&value, &bits, 4);
-	return value;
-}
 } // namespace
 
 int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char *buffer, int size) const
 {
+	if (kind == 4 || kind == 5)
+		return SaveConstraintObject(object, kind, buffer, size);
 	if (kind != 1 || !object || !Owns(static_cast<const IPhysicsObject *>(object)))
 		return 0;
 	if (!buffer || size < kRecordSize)
@@ -1495,20 +1473,21 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	Vector massCentre;
 	owned->GetMassCentre(&massCentre);
 	unsigned char *out = buffer;
-	PutInt(out, SAVE_RECORD_VERSION);
-	PutInt(out, 1);
-	PutInt(out, (owned->IsStatic() ? 1u : 0u) | (owned->IsAsleep() ? 2u : 0u) | (owned->IsMotionEnabled() ? 4u : 0u) |
+	PutRecordInt(out, SAVE_RECORD_VERSION);
+	PutRecordInt(out, 1);
+	PutRecordInt(out, (owned->IsStatic() ? 1u : 0u) | (owned->IsAsleep() ? 2u : 0u) | (owned->IsMotionEnabled() ? 4u : 0u) |
 					(owned->IsShadow() ? 8u : 0u));
-	PutInt(out, owned->GetGameFlags());
-	PutInt(out, owned->GetCallbackFlags());
-	PutInt(out, owned->GetGameIndex());
-	PutInt(out, static_cast<uint32>(owned->GetMaterialIndex()));
-	PutInt(out, owned->GetContents());
+	PutRecordInt(out, owned->GetGameFlags());
+	PutRecordInt(out, owned->GetCallbackFlags());
+	PutRecordInt(out, owned->GetGameIndex());
+	PutRecordInt(out, static_cast<uint32>(owned->GetMaterialIndex()));
+	PutRecordInt(out, owned->GetContents());
 	for (float value : {owned->GetMass(), owned->GetInertiaScale(), owned->Damping(), owned->RotDamping(),
 			 owned->DragCoefficient(), origin.x, origin.y, origin.z, angles.x, angles.y, angles.z, velocity.x,
 			 velocity.y, velocity.z, angular.x, angular.y, angular.z, owned->GetSphereRadius(), massCentre.x,
 			 massCentre.y, massCentre.z})
-		PutFloat(out, value);
+		PutRecordFloat(out, value);
+	PutRecordInt(out, owned->Serial());
 	return kRecordSize;
 }
 
@@ -1522,23 +1501,26 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
+	if (kind == 4 || kind == 5)
+		return RestoreConstraintObject(kind, record, size);
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;
-	const uint32 version = GetInt(in);
-	if ((version != 1 && version != static_cast<uint32>(SAVE_RECORD_VERSION)) || GetInt(in) != 1)
+	const uint32 version = GetRecordInt(in);
+	if (version < 1 || version > static_cast<uint32>(SAVE_RECORD_VERSION) || GetRecordInt(in) != 1)
 		return nullptr;
-	if (version == 2 && size < kRecordSize)
+	if ((version == 2 && size < kRecordSizeVersion2) || (version == 3 && size < kRecordSize))
 		return nullptr;
-	const uint32 flags = GetInt(in);
-	const uint32 gameFlags = GetInt(in);
-	const uint32 callbackFlags = GetInt(in);
-	const uint32 gameIndex = GetInt(in);
-	const int material = static_cast<int>(GetInt(in));
-	const uint32 contents = GetInt(in);
+	const uint32 flags = GetRecordInt(in);
+	const uint32 gameFlags = GetRecordInt(in);
+	const uint32 callbackFlags = GetRecordInt(in);
+	const uint32 gameIndex = GetRecordInt(in);
+	const int material = static_cast<int>(GetRecordInt(in));
+	const uint32 contents = GetRecordInt(in);
 	float values[kRecordFloats] = {};
 	for (int i = 0; i < (version == 1 ? kRecordFloatsVersion1 : kRecordFloats); ++i)
-		values[i] = GetFloat(in);
+		values[i] = GetRecordFloat(in);
+	const uint32 savedSerial = version >= 3 ? GetRecordInt(in) : 0;
 	const float radius = values[17];
 	const Vector massCentre(values[18], values[19], values[20]);
 	// A sphere is made again from its radius; anything else needs its shape.
@@ -1578,6 +1560,8 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 		object->SetVelocity(&velocity, &angular);
 		object->Wake();
 	}
+	if (savedSerial)
+		m_RestoredObjects.emplace_back(savedSerial, static_cast<CPhysicsObject *>(object));
 	return object;
 }
 
@@ -1745,7 +1729,7 @@ void CPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash *hash)
 
 IPhysicsConstraintGroup *CPhysicsEnvironment::CreateConstraintGroup(const ConstraintGroupParams &params)
 {
-	m_ConstraintGroups.push_back(std::make_unique<CPhysicsConstraintGroup>(this, params));
+	m_ConstraintGroups.push_back(std::make_unique<CPhysicsConstraintGroup>(this, params, m_nNextGroupSerial++));
 	return m_ConstraintGroups.back().get();
 }
 

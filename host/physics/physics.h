@@ -240,8 +240,9 @@ public:
 	// Default air density (kg/m^3).
 	static constexpr float DEFAULT_AIR_DENSITY = 2.0f;
 	// Version of the object records SaveObject writes (version 1 records,
-	// without a sphere's radius and the mass centre, are still read).
-	static constexpr int SAVE_RECORD_VERSION = 2;
+	// without a sphere's radius and the mass centre, and version 2 ones,
+	// without the object's number, are still read).
+	static constexpr int SAVE_RECORD_VERSION = 3;
 
 	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
 	~CPhysicsEnvironment();
@@ -280,7 +281,16 @@ public:
 	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override;
 	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
-	void PostRestore() override { m_RestoreMap.clear(); }
+	// Records of kind 1 (objects), 4 (constraint groups) and 5 (ragdoll
+	// joints, host/physics/physicsconstraint.cpp). A joint is made again
+	// only between objects, and in a group, restored earlier in the same
+	// restore (PostRestore ends it).
+	void PostRestore() override
+	{
+		m_RestoreMap.clear();
+		m_RestoredObjects.clear();
+		m_RestoredGroups.clear();
+	}
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
 	// Null (with a warning) for an object of another environment, a movable
 	// one, or one that already holds a fluid.
@@ -380,6 +390,12 @@ private:
 	std::vector<std::unique_ptr<CPhysicsRagdollConstraint>> m_Constraints;      // creation order
 	// Joints' stretch into their groups' error state, after a sub-step.
 	void UpdateConstraintErrors();
+	int SaveConstraintObject(const void *object, int kind, unsigned char *buffer, int size) const;
+	void *RestoreConstraintObject(int kind, const unsigned char *record, int size);
+	// What this restore made, by the number its record carried.
+	std::vector<std::pair<uint32, CPhysicsObject *>> m_RestoredObjects;
+	std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> m_RestoredGroups;
+	uint32 m_nNextGroupSerial = 1;
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;

@@ -8,6 +8,8 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "host/physics/physics.h"
+#include "host/physics/physicsrecord.h"
+#include "tier0/dbg.h"
 
 namespace
 {
@@ -54,8 +56,9 @@ btTransform FrameInBody(const Matrix3x4 &jointToObject, const CPhysicsObject *ob
 // ---------------------------------------------------------------------------
 // Groups
 
-CPhysicsConstraintGroup::CPhysicsConstraintGroup(CPhysicsEnvironment *environment, const ConstraintGroupParams &params)
-	: m_pEnvironment(environment), m_Params(params)
+CPhysicsConstraintGroup::CPhysicsConstraintGroup(CPhysicsEnvironment *environment, const ConstraintGroupParams &params,
+	uint32 serial)
+	: m_pEnvironment(environment), m_nSerial(serial), m_Params(params)
 {
 	m_Params.additionalIterations = std::clamp(m_Params.additionalIterations, 0, 100);
 	m_Params.minErrorTicks = std::max(m_Params.minErrorTicks, 0);
@@ -68,6 +71,14 @@ void CPhysicsConstraintGroup::Activate()
 		return;
 	m_bActive = true;
 	m_pEnvironment->UpdateConstraintsInWorld();
+}
+
+void CPhysicsConstraintGroup::RestoreState(bool active, bool errorState, int errorTicks)
+{
+	m_bErrorState = errorState;
+	m_nErrorTicks = std::clamp(errorTicks, 0, m_Params.minErrorTicks);
+	if (active)
+		Activate();
 }
 
 void CPhysicsConstraintGroup::ClearErrorState()
@@ -176,4 +187,153 @@ void CPhysicsRagdollConstraint::Orphan()
 {
 	m_pReference = nullptr;
 	m_pAttached = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Save records
+
+namespace
+{
+const uint32 kConstraintRecordVersion = 1;
+const int kGroupRecordSize = 32;
+const int kJointRecordSize = 176;
+
+void PutFrame(unsigned char *&out, const Matrix3x4 &m)
+{
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+			PutRecordFloat(out, m[row][column]);
+	}
+}
+
+void GetFrame(const unsigned char *&in, Matrix3x4 &m)
+{
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+			m[row][column] = GetRecordFloat(in);
+	}
+}
+} // namespace
+
+int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsigned char *buffer, int size) const
+{
+	if (!object)
+		return 0;
+	unsigned char *out = buffer;
+	if (kind == 4)
+	{
+		const CPhysicsConstraintGroup *group = nullptr;
+		for (const auto &owned : m_ConstraintGroups)
+		{
+			if (static_cast<const IPhysicsConstraintGroup *>(owned.get()) == object)
+				group = owned.get();
+		}
+		if (!group)
+			return 0;
+		if (!buffer || size < kGroupRecordSize)
+			return kGroupRecordSize;
+		auto *mutableGroup = const_cast<CPhysicsConstraintGroup *>(group);
+		PutRecordInt(out, kConstraintRecordVersion);
+		PutRecordInt(out, 4);
+		PutRecordInt(out, group->Serial());
+		PutRecordInt(out, static_cast<uint32>(group->Params().additionalIterations));
+		PutRecordInt(out, static_cast<uint32>(group->Params().minErrorTicks));
+		PutRecordInt(out, (group->IsActive() ? 1u : 0u) | (mutableGroup->IsInErrorState() ? 2u : 0u));
+		PutRecordInt(out, static_cast<uint32>(group->ErrorTicks()));
+		PutRecordFloat(out, group->Params().errorTolerance);
+		return kGroupRecordSize;
+	}
+	const CPhysicsRagdollConstraint *joint = nullptr;
+	for (const auto &owned : m_Constraints)
+	{
+		if (static_cast<const IPhysicsConstraint *>(owned.get()) == object)
+			joint = owned.get();
+	}
+	// A joint whose object is gone cannot be made again.
+	if (kind != 5 || !joint || !joint->Reference() || !joint->Attached())
+		return 0;
+	if (!buffer || size < kJointRecordSize)
+		return kJointRecordSize;
+	const RagdollJointParams &params = joint->Params();
+	PutRecordInt(out, kConstraintRecordVersion);
+	PutRecordInt(out, 5);
+	PutRecordInt(out, joint->Reference()->Serial());
+	PutRecordInt(out, joint->Attached()->Serial());
+	PutRecordInt(out, joint->Group() ? joint->Group()->Serial() : 0u);
+	PutRecordInt(out, (params.onlyAngularLimits ? 1u : 0u) | (params.isActive ? 2u : 0u) |
+						  (params.useClockwiseRotations ? 4u : 0u));
+	PutRecordInt(out, static_cast<uint32>(params.parentIndex));
+	PutRecordInt(out, static_cast<uint32>(params.childIndex));
+	PutFrame(out, params.constraintToReference);
+	PutFrame(out, params.constraintToAttached);
+	for (const RagdollJointAxis &axis : params.axes)
+	{
+		PutRecordFloat(out, axis.minRotation);
+		PutRecordFloat(out, axis.maxRotation);
+		PutRecordFloat(out, axis.angularVelocity);
+		PutRecordFloat(out, axis.torque);
+	}
+	return kJointRecordSize;
+}
+
+void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char *record, int size)
+{
+	const int needed = kind == 4 ? kGroupRecordSize : kJointRecordSize;
+	if (!record || size < needed)
+		return nullptr;
+	const unsigned char *in = record;
+	if (GetRecordInt(in) != kConstraintRecordVersion || GetRecordInt(in) != static_cast<uint32>(kind))
+		return nullptr;
+	if (kind == 4)
+	{
+		const uint32 serial = GetRecordInt(in);
+		ConstraintGroupParams params;
+		params.additionalIterations = static_cast<int>(GetRecordInt(in));
+		params.minErrorTicks = static_cast<int>(GetRecordInt(in));
+		const uint32 flags = GetRecordInt(in);
+		const int errorTicks = static_cast<int>(GetRecordInt(in));
+		params.errorTolerance = GetRecordFloat(in);
+		auto *group = static_cast<CPhysicsConstraintGroup *>(CreateConstraintGroup(params));
+		group->RestoreState((flags & 1u) != 0, (flags & 2u) != 0, errorTicks);
+		m_RestoredGroups.emplace_back(serial, group);
+		return group;
+	}
+	const uint32 referenceSerial = GetRecordInt(in);
+	const uint32 attachedSerial = GetRecordInt(in);
+	const uint32 groupSerial = GetRecordInt(in);
+	const uint32 flags = GetRecordInt(in);
+	RagdollJointParams params = {};
+	params.parentIndex = static_cast<int>(GetRecordInt(in));
+	params.childIndex = static_cast<int>(GetRecordInt(in));
+	GetFrame(in, params.constraintToReference);
+	GetFrame(in, params.constraintToAttached);
+	for (RagdollJointAxis &axis : params.axes)
+	{
+		axis.minRotation = GetRecordFloat(in);
+		axis.maxRotation = GetRecordFloat(in);
+		axis.angularVelocity = GetRecordFloat(in);
+		axis.torque = GetRecordFloat(in);
+	}
+	params.onlyAngularLimits = (flags & 1u) != 0;
+	params.isActive = (flags & 2u) != 0;
+	params.useClockwiseRotations = (flags & 4u) != 0;
+	auto find = [](const auto &restored, uint32 serial) -> decltype(restored.front().second) {
+		for (const auto &entry : restored)
+		{
+			if (entry.first == serial)
+				return entry.second;
+		}
+		return nullptr;
+	};
+	CPhysicsObject *reference = find(m_RestoredObjects, referenceSerial);
+	CPhysicsObject *attached = find(m_RestoredObjects, attachedSerial);
+	CPhysicsConstraintGroup *group = groupSerial ? find(m_RestoredGroups, groupSerial) : nullptr;
+	if (!reference || !attached || (groupSerial && !group))
+	{
+		DevMsg("RestoreObject: a ragdoll joint names an object or group this restore did not make; left out\n");
+		return nullptr;
+	}
+	return CreateRagdollConstraint(reference, attached, group, params);
 }

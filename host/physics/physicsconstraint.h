@@ -21,6 +21,19 @@
 // in inches) for the minimum number of sub-steps in a row. Clearing the
 // error state starts the count again.
 //
+// Save records (little-endian 32-bit fields; SaveObject kinds 4 and 5):
+//  - group, 32 bytes: version (1), kind (4), the group's number, additional
+//    iterations, minimum error ticks, flags (bit 0 active, 1 in its error
+//    state), error ticks counted; the error tolerance (float);
+//  - joint, 176 bytes: version (1), kind (5), the numbers of its reference
+//    and attached objects and of its group (0: none), flags (bit 0 only
+//    angular limits, 1 active, 2 clockwise), parent index, child index; the
+//    two frames (12 floats each, row by row), then per axis minimum,
+//    maximum, angular velocity and torque.
+// A joint record is made again only between objects restored (from records
+// of version 3, which carry the object's number) earlier in the same
+// restore, and only in a group restored there; otherwise it makes nothing.
+//
 // Bad input: a joint needs two different objects of the same environment
 // and a group of that environment (or none); frames or limits that are not
 // finite count as identity and 0. Otherwise the joint is refused with a
@@ -40,7 +53,7 @@ class CPhysicsObject;
 class HOST_API CPhysicsConstraintGroup final : public IPhysicsConstraintGroup
 {
 public:
-	CPhysicsConstraintGroup(CPhysicsEnvironment *environment, const ConstraintGroupParams &params);
+	CPhysicsConstraintGroup(CPhysicsEnvironment *environment, const ConstraintGroupParams &params, uint32 serial);
 	void Activate() override;
 	bool IsInErrorState() override { return m_bErrorState; }
 	void ClearErrorState() override;
@@ -51,9 +64,14 @@ public:
 	// joints.
 	void NoteStretch(float stretch);
 	int ErrorTicks() const { return m_nErrorTicks; }
+	// Its number in its environment (joint records name their group by it).
+	uint32 Serial() const { return m_nSerial; }
+	// A restored group's state (its activation acts as Activate does).
+	void RestoreState(bool active, bool errorState, int errorTicks);
 
 private:
 	CPhysicsEnvironment *m_pEnvironment;
+	uint32 m_nSerial;
 	ConstraintGroupParams m_Params;
 	bool m_bActive = false;
 	bool m_bErrorState = false;

@@ -184,3 +184,67 @@ TEST_F(JointTest, BadJointsAreRefused)
 	m_pBar->GetPosition(nullptr, &angles);
 	EXPECT_NEAR(angles.x, 0.0f, 2.0f) << "locked";
 }
+
+TEST_F(JointTest, GroupsAndJointsAreSavedAsRecordsAndMadeAgainBetweenRestoredObjects)
+{
+	IPhysicsConstraintGroup *group = m_Environment.CreateConstraintGroup(ConstraintGroupParams{2, 15, 3.0f});
+	RagdollJointParams hinge = Hinge(-30.0f, 30.0f);
+	hinge.axes[1].torque = 4.0f;
+	hinge.useClockwiseRotations = true;
+	IPhysicsConstraint *joint = m_Environment.CreateRagdollConstraint(m_pPost, m_pBar, group, hinge);
+	ASSERT_NE(joint, nullptr);
+	group->Activate();
+
+	// Saved as a level is: objects, then groups, then joints.
+	std::vector<std::vector<unsigned char>> records;
+	const std::pair<const void *, int> saved[] = {{m_pPost, 1}, {m_pBar, 1}, {group, 4}, {joint, 5}};
+	for (const auto &[object, kind] : saved)
+	{
+		const int length = m_Environment.SaveObject(object, kind, nullptr, 0);
+		ASSERT_GT(length, 0) << kind;
+		records.emplace_back(static_cast<size_t>(length));
+		ASSERT_EQ(m_Environment.SaveObject(object, kind, records.back().data(), length), length);
+	}
+	EXPECT_EQ(m_Environment.SaveObject(joint, 4, records[0].data(), 32), 0) << "a joint is no group";
+
+	CPhysicsEnvironment other;
+	other.SetGravity(Vector(0.0f, 0.0f, -800.0f));
+	PhysRestoreObjectParams post = {&m_Post, nullptr, "post"};
+	PhysRestoreObjectParams bar = {&m_Bar, nullptr, "bar"};
+	auto *postCopy = static_cast<IPhysicsObject *>(other.RestoreObject(1, records[0].data(),
+		static_cast<int>(records[0].size()), post));
+	auto *barCopy = static_cast<IPhysicsObject *>(other.RestoreObject(1, records[1].data(),
+		static_cast<int>(records[1].size()), bar));
+	ASSERT_NE(postCopy, nullptr);
+	ASSERT_NE(barCopy, nullptr);
+	auto *groupCopy = static_cast<CPhysicsConstraintGroup *>(
+		other.RestoreObject(4, records[2].data(), static_cast<int>(records[2].size()), post));
+	ASSERT_NE(groupCopy, nullptr);
+	EXPECT_TRUE(groupCopy->IsActive());
+	EXPECT_EQ(groupCopy->Params().additionalIterations, 2);
+	EXPECT_EQ(groupCopy->Params().minErrorTicks, 15);
+	EXPECT_EQ(groupCopy->Params().errorTolerance, 3.0f);
+	auto *jointCopy = static_cast<CPhysicsRagdollConstraint *>(
+		other.RestoreObject(5, records[3].data(), static_cast<int>(records[3].size()), post));
+	ASSERT_NE(jointCopy, nullptr);
+	EXPECT_EQ(jointCopy->GetReferenceObject(), postCopy);
+	EXPECT_EQ(jointCopy->GetAttachedObject(), barCopy);
+	EXPECT_EQ(jointCopy->Group(), groupCopy);
+	EXPECT_EQ(jointCopy->Params().axes[1].maxRotation, 30.0f);
+	EXPECT_EQ(jointCopy->Params().axes[1].torque, 4.0f);
+	EXPECT_TRUE(jointCopy->Params().useClockwiseRotations);
+	EXPECT_TRUE(jointCopy->m_bInWorld) << "its group was active";
+	for (int i = 0; i < 60; ++i)
+		other.Simulate(0.015f);
+	Vector origin;
+	barCopy->GetPosition(&origin, nullptr);
+	EXPECT_NEAR(origin.z, 100.0f, 0.5f) << "the joint holds the restored bar";
+
+	// After the restore, or with a short or foreign record, a joint makes
+	// nothing: its objects' numbers mean nothing any more.
+	other.PostRestore();
+	EXPECT_EQ(other.RestoreObject(5, records[3].data(), static_cast<int>(records[3].size()), post), nullptr);
+	EXPECT_EQ(other.RestoreObject(5, records[3].data(), 100, post), nullptr);
+	EXPECT_EQ(other.RestoreObject(4, records[3].data(), static_cast<int>(records[3].size()), post), nullptr);
+	EXPECT_EQ(other.GetConstraintCount(), 1);
+}
