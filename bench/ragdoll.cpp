@@ -6,12 +6,12 @@
 // friction, restitution, damping) and joints (frames, limits, friction
 // motors), in the same order, and is stepped with stepSimulation.
 //
-// Counters: ms per step (the build is timed apart for the host); the plain
-// run reports its own. Each run first checks that the ragdoll fell onto the
+// Counters: ms of the thread's CPU time per step (the build is timed apart
+// for the host); the plain run reports its own. Each run first checks that the ragdoll fell onto the
 // floor with its joints held (within an inch).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -27,7 +27,14 @@ namespace
 const int kSteps = 500;
 const float kStep = 0.015f;
 
-using Clock = std::chrono::steady_clock;
+// The thread's CPU time (ms): the machine is shared, and wall time would
+// count other programs' turns.
+double ThreadMs()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
 
 // Whether every body rests near the floor (below 30 inches, above -1).
 bool Fell(const std::vector<float> &heights)
@@ -45,17 +52,17 @@ void BM_HostRagdoll(benchmark::State &state)
 	for (auto _ : state)
 	{
 		CWalkerRagdollScene scene;
-		const auto buildStart = Clock::now();
+		const double buildStart = ThreadMs();
 		if (!scene.Build())
 		{
 			state.SkipWithError("the walker's ragdoll was not built");
 			return;
 		}
-		const double buildMs = std::chrono::duration<double, std::milli>(Clock::now() - buildStart).count();
-		const auto start = Clock::now();
+		const double buildMs = ThreadMs() - buildStart;
+		const double start = ThreadMs();
 		for (int step = 0; step < kSteps; ++step)
 			scene.m_pEnvironment->Simulate(kStep);
-		const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+		const double ms = ThreadMs() - start;
 		std::vector<float> heights;
 		for (int i = 0; i < scene.m_Ragdoll.listCount; ++i)
 		{
@@ -151,10 +158,10 @@ void BM_PlainBulletRagdoll(benchmark::State &state)
 			world.addConstraint(joints.back().get(), true);
 		}
 
-		const auto start = Clock::now();
+		const double start = ThreadMs();
 		for (int step = 0; step < kSteps; ++step)
 			world.stepSimulation(kStep, 0, kStep);
-		const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+		const double ms = ThreadMs() - start;
 		std::vector<float> heights;
 		for (size_t i = 1; i < bodies.size(); ++i)
 			heights.push_back(bodies[i]->getWorldTransform().getOrigin().z() * HOST_INCHES_PER_METRE);
