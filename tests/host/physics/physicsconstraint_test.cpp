@@ -104,6 +104,32 @@ TEST_F(JointTest, AJointHoldsTheBarAtItsOriginAndWithinItsLimits)
 	EXPECT_EQ(m_Environment.GetConstraintCount(), 4) << "joints outlive their objects until destroyed";
 }
 
+TEST_F(JointTest, FrictionSlowsTheTurnOfAJoint)
+{
+	// The same spin given to the bar about y, with and without friction on
+	// that axis: friction stops it sooner (well before its 80-degree limit).
+	float turned[2] = {};
+	for (int withFriction = 0; withFriction < 2; ++withFriction)
+	{
+		if (!m_pBar)
+			MakeBodies();
+		RagdollJointParams joint = Hinge(-80.0f, 80.0f);
+		joint.axes[1].torque = withFriction ? 2000.0f : 0.0f;
+		ASSERT_NE(m_Environment.CreateRagdollConstraint(m_pPost, m_pBar, nullptr, joint), nullptr);
+		const Vector spin(0.0f, 60.0f, 0.0f);  // degrees per second about its own y
+		m_pBar->SetVelocity(nullptr, &spin);
+		Run(0.5f);
+		QAngle angles;
+		m_pBar->GetPosition(nullptr, &angles);
+		turned[withFriction] = std::fabs(angles.x);
+		m_Environment.DestroyObject(m_pBar);
+		m_Environment.DestroyObject(m_pPost);
+		m_pBar = m_pPost = nullptr;
+	}
+	EXPECT_GT(turned[0], 20.0f) << "a free joint turns on";
+	EXPECT_LT(turned[1], turned[0] * 0.5f);
+}
+
 TEST_F(JointTest, GroupedJointsActOnceTheGroupIsActivated)
 {
 	IPhysicsConstraintGroup *group = m_Environment.CreateConstraintGroup(ConstraintGroupParams{0, 15, 3.0f});
