@@ -9,6 +9,8 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "host/physics/physicsconstraint.h"
+#include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
@@ -356,6 +358,11 @@ void CPhysicsObject::EnableCollisions(bool enable)
 	const int flags = m_pBody->getCollisionFlags();
 	m_pBody->setCollisionFlags(enable ? flags & ~btCollisionObject::CF_NO_CONTACT_RESPONSE
 									  : flags | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+	// Enabling asks the game's pair rules again: rules set up after the
+	// object was made (a ragdoll's collision set, made when it is activated)
+	// must replace the answers its pairs got at creation.
+	if (enable)
+		RecheckCollisionFilter();
 }
 
 void CPhysicsObject::WorldBounds(Vector *mins, Vector *maxs) const
@@ -538,6 +545,8 @@ void CPhysicsObject::RemoveShadowController()
 	if (!m_Shadow.m_bShadow)
 		return;
 	m_Shadow.Remove();
+	m_pBody->setLinearFactor(btVector3(1.0f, 1.0f, 1.0f));
+	m_pBody->setAngularFactor(btVector3(1.0f, 1.0f, 1.0f));
 	EnableGravity(true);
 }
 
@@ -562,6 +571,14 @@ void CPhysicsObject::EnableGravity(bool enable)
 void CPhysicsObject::SetShadow(float maxSpeed, float maxAngularSpeed, bool allowTranslation, bool allowRotation)
 {
 	m_Shadow.Set(maxSpeed, maxAngularSpeed, allowTranslation, allowRotation);
+	// The allowances say whether collisions may push or turn the shadow: a
+	// zero factor gives it infinite mass (or inertia) against what it meets,
+	// so that it moves only as the controller drives it (a door swings
+	// through what stands in its way instead of being stopped by it).
+	const btScalar push = allowTranslation ? 1.0f : 0.0f;
+	const btScalar turn = allowRotation ? 1.0f : 0.0f;
+	m_pBody->setLinearFactor(btVector3(push, push, push));
+	m_pBody->setAngularFactor(btVector3(turn, turn, turn));
 	m_pBody->setFlags(m_pBody->getFlags() | BT_DISABLE_WORLD_GRAVITY);
 	m_pBody->setGravity(btVector3(0.0f, 0.0f, 0.0f));
 }
@@ -605,34 +622,28 @@ void CPhysicsObject::StepShadow(float h)
 	}
 	const float time = m_Shadow.StepTime(h);
 	const btTransform &transform = m_pBody->getWorldTransform();
-	btVector3 velocity(0.0f, 0.0f, 0.0f);
-	if (m_Shadow.m_bAllowTranslation)
-	{
-		// The body (its mass centre) moves to where the target puts it.
-		const btVector3 target =
-			BodyTransformOf(TransformOf(m_Shadow.m_vecTarget, m_Shadow.m_angTarget)).getOrigin();
-		velocity = (target - transform.getOrigin()) / time;
-		const btScalar limit = m_Shadow.m_flMaxSpeed * HOST_METRES_PER_INCH;
-		if (velocity.length() > limit)
-			velocity *= limit / velocity.length();
-	}
+	// The controller always drives the shadow to its target, whatever the
+	// allowances (they only decide what collisions may do to it).
+	// The body (its mass centre) moves to where the target puts it: a door
+	// turning about its hinge moves its mass centre along the arc's chord.
+	const btVector3 target = BodyTransformOf(TransformOf(m_Shadow.m_vecTarget, m_Shadow.m_angTarget)).getOrigin();
+	btVector3 velocity = (target - transform.getOrigin()) / time;
+	const btScalar speedLimit = m_Shadow.m_flMaxSpeed * HOST_METRES_PER_INCH;
+	if (velocity.length() > speedLimit)
+		velocity *= speedLimit / velocity.length();
 	btVector3 angular(0.0f, 0.0f, 0.0f);
-	if (m_Shadow.m_bAllowRotation)
+	btQuaternion targetRotation;
+	BasisOf(m_Shadow.m_angTarget).getRotation(targetRotation);
+	btQuaternion delta = targetRotation * transform.getRotation().inverse();
+	if (delta.getW() < 0)
+		delta = -delta;
+	const btScalar angle = delta.getAngle();
+	if (angle > 1e-6f)
 	{
-		btQuaternion current = transform.getRotation();
-		btQuaternion target;
-		BasisOf(m_Shadow.m_angTarget).getRotation(target);
-		btQuaternion delta = target * current.inverse();
-		if (delta.getW() < 0)
-			delta = -delta;
-		const btScalar angle = delta.getAngle();
-		if (angle > 1e-6f)
-		{
-			angular = delta.getAxis() * (angle / time);
-			const btScalar limit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
-			if (angular.length() > limit)
-				angular *= limit / angular.length();
-		}
+		angular = delta.getAxis() * (angle / time);
+		const btScalar turnLimit = m_Shadow.m_flMaxAngularSpeed * kDegToRad;
+		if (angular.length() > turnLimit)
+			angular *= turnLimit / angular.length();
 	}
 	m_pBody->setLinearVelocity(velocity);
 	m_pBody->setAngularVelocity(angular);
@@ -736,6 +747,13 @@ CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProp
 
 CPhysicsEnvironment::~CPhysicsEnvironment()
 {
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->m_bInWorld)
+			m_pWorld->m_pWorld->removeConstraint(constraint->Bullet());
+	}
+	m_Constraints.clear();
+	m_ConstraintGroups.clear();
 	for (auto &object : m_Objects)
 		m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	m_Objects.clear();
@@ -801,6 +819,7 @@ void CPhysicsEnvironment::SubStep(float h)
 	s_pStepping = nullptr;
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
+	UpdateConstraintErrors();
 	FlushDeletes();
 
 	if (m_pObjectEvents)
@@ -1125,6 +1144,18 @@ bool CPhysicsEnvironment::Owns(const IPhysicsObject *object) const
 
 void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 {
+	// Its joints act no more (Bullet's joints hold the body).
+	bool orphaned = false;
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->Reference() == object || constraint->Attached() == object)
+		{
+			constraint->Orphan();
+			orphaned = true;
+		}
+	}
+	if (orphaned)
+		UpdateConstraintsInWorld();
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	// Its fluid goes with it; it leaves the fluids it was in unreported.
 	if (object->m_pFluid)
@@ -1409,50 +1440,27 @@ void CPhysicsEnvironment::GetObjectDebugText(const IPhysicsObject *object, char 
 // (1), flags (bit 0 static, 1 asleep, 2 motion enabled, 3 shadow), game
 // flags, callback flags, game index, material, contents; then floats: mass,
 // inertia, damping, rotational damping, drag, origin (3), angles (3),
-// velocity (3), local angular velocity (3).
+// velocity (3), local angular velocity (3), the sphere's radius, the mass
+// centre (3); then the object's number in its environment (the joint
+// records of host/physics/physicsconstraint.cpp name their objects by it).
 
 namespace
 {
 // Version 1: 8 integers, 17 floats; version 2 adds the sphere's radius and
-// the mass centre.
+// the mass centre; version 3 the object's number.
 const int kRecordInts = 8;
 const int kRecordFloats = 21;
 const int kRecordFloatsVersion1 = 17;
-const int kRecordSize = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSizeVersion2 = 4 * (kRecordInts + kRecordFloats);
+const int kRecordSize = kRecordSizeVersion2 + 4;
 const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
-void PutInt(unsigned char *&out, uint32 value)
-{
-	for (int i = 0; i < 4; ++i)
-		*out++ = static_cast<unsigned char>(value >> (8 * i));
-}
-
-void PutFloat(unsigned char *&out, float value)
-{
-	uint32 bits;
-	memcpy(&bits, &value, 4);
-	PutInt(out, bits);
-}
-
-uint32 GetInt(const unsigned char *&in)
-{
-	uint32 value = 0;
-	for (int i = 0; i < 4; ++i)
-		value |= static_cast<uint32>(*in++) << (8 * i);
-	return value;
-}
-
-float GetFloat(const unsigned char *&in)
-{
-	const uint32 bits = GetInt(in);
-	float value;
-	memcpy(&value, &bits, 4);
-	return value;
-}
 } // namespace
 
 int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char *buffer, int size) const
 {
+	if (kind == 4 || kind == 5)
+		return SaveConstraintObject(object, kind, buffer, size);
 	if (kind != 1 || !object || !Owns(static_cast<const IPhysicsObject *>(object)))
 		return 0;
 	if (!buffer || size < kRecordSize)
@@ -1465,20 +1473,21 @@ int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char 
 	Vector massCentre;
 	owned->GetMassCentre(&massCentre);
 	unsigned char *out = buffer;
-	PutInt(out, SAVE_RECORD_VERSION);
-	PutInt(out, 1);
-	PutInt(out, (owned->IsStatic() ? 1u : 0u) | (owned->IsAsleep() ? 2u : 0u) | (owned->IsMotionEnabled() ? 4u : 0u) |
+	PutRecordInt(out, SAVE_RECORD_VERSION);
+	PutRecordInt(out, 1);
+	PutRecordInt(out, (owned->IsStatic() ? 1u : 0u) | (owned->IsAsleep() ? 2u : 0u) | (owned->IsMotionEnabled() ? 4u : 0u) |
 					(owned->IsShadow() ? 8u : 0u));
-	PutInt(out, owned->GetGameFlags());
-	PutInt(out, owned->GetCallbackFlags());
-	PutInt(out, owned->GetGameIndex());
-	PutInt(out, static_cast<uint32>(owned->GetMaterialIndex()));
-	PutInt(out, owned->GetContents());
+	PutRecordInt(out, owned->GetGameFlags());
+	PutRecordInt(out, owned->GetCallbackFlags());
+	PutRecordInt(out, owned->GetGameIndex());
+	PutRecordInt(out, static_cast<uint32>(owned->GetMaterialIndex()));
+	PutRecordInt(out, owned->GetContents());
 	for (float value : {owned->GetMass(), owned->GetInertiaScale(), owned->Damping(), owned->RotDamping(),
 			 owned->DragCoefficient(), origin.x, origin.y, origin.z, angles.x, angles.y, angles.z, velocity.x,
 			 velocity.y, velocity.z, angular.x, angular.y, angular.z, owned->GetSphereRadius(), massCentre.x,
 			 massCentre.y, massCentre.z})
-		PutFloat(out, value);
+		PutRecordFloat(out, value);
+	PutRecordInt(out, owned->Serial());
 	return kRecordSize;
 }
 
@@ -1492,23 +1501,26 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
+	if (kind == 4 || kind == 5)
+		return RestoreConstraintObject(kind, record, size);
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
 	const unsigned char *in = record;
-	const uint32 version = GetInt(in);
-	if ((version != 1 && version != static_cast<uint32>(SAVE_RECORD_VERSION)) || GetInt(in) != 1)
+	const uint32 version = GetRecordInt(in);
+	if (version < 1 || version > static_cast<uint32>(SAVE_RECORD_VERSION) || GetRecordInt(in) != 1)
 		return nullptr;
-	if (version == 2 && size < kRecordSize)
+	if ((version == 2 && size < kRecordSizeVersion2) || (version == 3 && size < kRecordSize))
 		return nullptr;
-	const uint32 flags = GetInt(in);
-	const uint32 gameFlags = GetInt(in);
-	const uint32 callbackFlags = GetInt(in);
-	const uint32 gameIndex = GetInt(in);
-	const int material = static_cast<int>(GetInt(in));
-	const uint32 contents = GetInt(in);
+	const uint32 flags = GetRecordInt(in);
+	const uint32 gameFlags = GetRecordInt(in);
+	const uint32 callbackFlags = GetRecordInt(in);
+	const uint32 gameIndex = GetRecordInt(in);
+	const int material = static_cast<int>(GetRecordInt(in));
+	const uint32 contents = GetRecordInt(in);
 	float values[kRecordFloats] = {};
 	for (int i = 0; i < (version == 1 ? kRecordFloatsVersion1 : kRecordFloats); ++i)
-		values[i] = GetFloat(in);
+		values[i] = GetRecordFloat(in);
+	const uint32 savedSerial = version >= 3 ? GetRecordInt(in) : 0;
 	const float radius = values[17];
 	const Vector massCentre(values[18], values[19], values[20]);
 	// A sphere is made again from its radius; anything else needs its shape.
@@ -1548,6 +1560,8 @@ void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, 
 		object->SetVelocity(&velocity, &angular);
 		object->Wake();
 	}
+	if (savedSerial)
+		m_RestoredObjects.emplace_back(savedSerial, static_cast<CPhysicsObject *>(object));
 	return object;
 }
 
@@ -1708,4 +1722,132 @@ void CPhysics::DestroyObjectPairHash(IPhysicsObjectPairHash *hash)
 		return;
 	}
 	m_PairHashes.erase(found);
+}
+
+// ---------------------------------------------------------------------------
+// Ragdoll joints and constraint groups
+
+IPhysicsConstraintGroup *CPhysicsEnvironment::CreateConstraintGroup(const ConstraintGroupParams &params)
+{
+	m_ConstraintGroups.push_back(std::make_unique<CPhysicsConstraintGroup>(this, params, m_nNextGroupSerial++));
+	return m_ConstraintGroups.back().get();
+}
+
+IPhysicsConstraint *CPhysicsEnvironment::CreateRagdollConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+	IPhysicsConstraintGroup *group, const RagdollJointParams &params)
+{
+	if (!reference || !attached || reference == attached || !Owns(reference) || !Owns(attached))
+	{
+		Warning("CreateRagdollConstraint: a joint needs two different objects of this environment\n");
+		return nullptr;
+	}
+	CPhysicsConstraintGroup *owned = nullptr;
+	if (group)
+	{
+		for (auto &candidate : m_ConstraintGroups)
+		{
+			if (candidate.get() == group)
+				owned = candidate.get();
+		}
+		if (!owned)
+		{
+			Warning("CreateRagdollConstraint: the constraint group is not in this environment\n");
+			return nullptr;
+		}
+	}
+	m_Constraints.push_back(std::make_unique<CPhysicsRagdollConstraint>(static_cast<CPhysicsObject *>(reference),
+		static_cast<CPhysicsObject *>(attached), owned, params,
+		m_pWorld->m_pWorld->getSolverInfo().m_numIterations));
+	UpdateConstraintsInWorld();
+	return m_Constraints.back().get();
+}
+
+void CPhysicsEnvironment::DestroyConstraint(IPhysicsConstraint *constraint)
+{
+	if (!constraint)
+		return;
+	auto found = std::find_if(m_Constraints.begin(), m_Constraints.end(),
+		[constraint](const std::unique_ptr<CPhysicsRagdollConstraint> &owned) { return owned.get() == constraint; });
+	if (found == m_Constraints.end())
+	{
+		Warning("DestroyConstraint: the constraint is not in this environment\n");
+		return;
+	}
+	if ((*found)->m_bInWorld)
+		m_pWorld->m_pWorld->removeConstraint((*found)->Bullet());
+	m_Constraints.erase(found);
+}
+
+void CPhysicsEnvironment::DestroyConstraintGroup(IPhysicsConstraintGroup *group)
+{
+	if (!group)
+		return;
+	auto found = std::find_if(m_ConstraintGroups.begin(), m_ConstraintGroups.end(),
+		[group](const std::unique_ptr<CPhysicsConstraintGroup> &owned) { return owned.get() == group; });
+	if (found == m_ConstraintGroups.end())
+	{
+		Warning("DestroyConstraintGroup: the constraint group is not in this environment\n");
+		return;
+	}
+	for (auto &constraint : m_Constraints)
+	{
+		if (constraint->Group() == found->get())
+			constraint->LeaveGroup();
+	}
+	m_ConstraintGroups.erase(found);
+	UpdateConstraintsInWorld();
+}
+
+void CPhysicsEnvironment::UpdateConstraintsInWorld()
+{
+	for (auto &constraint : m_Constraints)
+	{
+		const bool act = constraint->ShouldAct();
+		if (act == constraint->m_bInWorld)
+			continue;
+		if (act)
+		{
+			// The game's collision rules decide whether joined objects collide.
+			m_pWorld->m_pWorld->addConstraint(constraint->Bullet(), false);
+			constraint->Reference()->Body()->activate(true);
+			constraint->Attached()->Body()->activate(true);
+		}
+		else
+			m_pWorld->m_pWorld->removeConstraint(constraint->Bullet());
+		constraint->m_bInWorld = act;
+	}
+}
+
+void CPhysicsEnvironment::UpdateConstraintErrors()
+{
+	for (auto &group : m_ConstraintGroups)
+	{
+		if (!group->IsActive())
+			continue;
+		float stretch = 0.0f;
+		for (auto &constraint : m_Constraints)
+		{
+			if (constraint->Group() == group.get() && constraint->m_bInWorld)
+				stretch = std::max(stretch, constraint->Stretch());
+		}
+		group->NoteStretch(stretch);
+	}
+}
+
+bool CPhysicsEnvironment::IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const
+{
+	for (auto &constraint : m_Constraints)
+	{
+		const CPhysicsObject *other = constraint->Reference() == object ? constraint->Attached()
+									  : constraint->Attached() == object ? constraint->Reference()
+																		 : nullptr;
+		if (other && (!externalOnly || other->GetGameData() != object->GetGameData()))
+			return true;
+	}
+	return false;
+}
+
+bool CPhysicsObject::IsAttachedToConstraint(bool externalOnly) const
+{
+	return m_pEnvironment->IsAttachedToConstraint(this, externalOnly);
 }

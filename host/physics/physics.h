@@ -59,7 +59,9 @@ class btCompoundShape;
 class btManifoldPoint;
 class btRigidBody;
 class btTransform;
+class CPhysicsConstraintGroup;
 class CPhysicsEnvironment;
+class CPhysicsRagdollConstraint;
 class CPhysicsSurfaceProps;
 
 class HOST_API CPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
@@ -120,6 +122,7 @@ public:
 	const char *GetName() const override { return m_Name.c_str(); }
 	bool IsTrigger() const override { return m_bTrigger; }
 	bool IsFluid() const override { return m_pFluid != nullptr; }
+	bool IsAttachedToConstraint(bool externalOnly) const override;
 	void BecomeTrigger() override;
 	void RemoveTrigger() override;
 	void EnableCollisions(bool enable) override;
@@ -237,8 +240,9 @@ public:
 	// Default air density (kg/m^3).
 	static constexpr float DEFAULT_AIR_DENSITY = 2.0f;
 	// Version of the object records SaveObject writes (version 1 records,
-	// without a sphere's radius and the mass centre, are still read).
-	static constexpr int SAVE_RECORD_VERSION = 2;
+	// without a sphere's radius and the mass centre, and version 2 ones,
+	// without the object's number, are still read).
+	static constexpr int SAVE_RECORD_VERSION = 3;
 
 	explicit CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProps = nullptr);
 	~CPhysicsEnvironment();
@@ -277,13 +281,37 @@ public:
 	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override;
 	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
-	void PostRestore() override { m_RestoreMap.clear(); }
+	// Records of kind 1 (objects), 4 (constraint groups) and 5 (ragdoll
+	// joints, host/physics/physicsconstraint.cpp). A joint is made again
+	// only between objects, and in a group, restored earlier in the same
+	// restore (PostRestore ends it).
+	void PostRestore() override
+	{
+		m_RestoreMap.clear();
+		m_RestoredObjects.clear();
+		m_RestoredGroups.clear();
+	}
 	void GetObjectDebugText(const IPhysicsObject *object, char *text, int size) const override;
 	// Null (with a warning) for an object of another environment, a movable
 	// one, or one that already holds a fluid.
 	IPhysicsFluidController *CreateFluidController(IPhysicsObject *fluidObject, const PhysFluidParams &params) override;
 	void DestroyFluidController(IPhysicsFluidController *fluid) override;
 	void CleanupDeleteList() override;
+	// Ragdoll joints and their groups (host/physics/physicsconstraint.h).
+	IPhysicsConstraintGroup *CreateConstraintGroup(const ConstraintGroupParams &params) override;
+	IPhysicsConstraint *CreateRagdollConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const RagdollJointParams &params) override;
+	// A joint or group of another environment is reported and left; a
+	// group's joints stay (without a group) when it goes.
+	void DestroyConstraint(IPhysicsConstraint *constraint) override;
+	void DestroyConstraintGroup(IPhysicsConstraintGroup *group) override;
+	int GetConstraintCount() const { return static_cast<int>(m_Constraints.size()); }
+	// Puts the joints that should act into Bullet's world and takes the
+	// others out (after a group's activation or an object's destruction).
+	void UpdateConstraintsInWorld();
+	// Whether the object is held by a joint (externalOnly: to an object of
+	// another owner).
+	bool IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const;
 	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
@@ -358,6 +386,16 @@ private:
 	};
 	std::vector<TriggerEvent> m_TriggerEvents;
 	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
+	std::vector<std::unique_ptr<CPhysicsConstraintGroup>> m_ConstraintGroups;   // creation order
+	std::vector<std::unique_ptr<CPhysicsRagdollConstraint>> m_Constraints;      // creation order
+	// Joints' stretch into their groups' error state, after a sub-step.
+	void UpdateConstraintErrors();
+	int SaveConstraintObject(const void *object, int kind, unsigned char *buffer, int size) const;
+	void *RestoreConstraintObject(int kind, const unsigned char *record, int size);
+	// What this restore made, by the number its record carried.
+	std::vector<std::pair<uint32, CPhysicsObject *>> m_RestoredObjects;
+	std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> m_RestoredGroups;
+	uint32 m_nNextGroupSerial = 1;
 	std::vector<std::pair<void *, void *>> m_RestoreMap;
 	const CPhysicsSurfaceProps *m_pSurfaceProps;
 	IPhysicsCollisionSolver *m_pSolver = nullptr;

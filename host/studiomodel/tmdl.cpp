@@ -417,17 +417,10 @@ private:
 			m_Model.animBlockFile = Word(1);
 		else if (keyword == "keyvalues" && Exactly(2, MAX_WORDS))
 			m_Model.keyValues += KeyText();
+		else if (keyword == "collide" && Count() >= 2 && !IsNumber(1))
+			BoneCollideStatement();
 		else if (keyword == "collide" && Exactly(7, 7))
-		{
-			Vector mins, maxs;
-			if (Vec(1, mins) && Vec(4, maxs))
-			{
-				if (mins.x < maxs.x && mins.y < maxs.y && mins.z < maxs.z)
-					m_Model.collisionBoxes.emplace_back(mins, maxs);
-				else
-					Problem("a collision box needs each minimum below its maximum");
-			}
-		}
+			CollisionBox(1);
 		else if (keyword == "collisiontext" && Exactly(2, MAX_WORDS))
 			m_Model.collisionText += KeyText();
 		else if (keyword == "hitboxset")
@@ -437,6 +430,55 @@ private:
 			keyword != "flexdesc" && keyword != "include" && keyword != "savedframes" && keyword != "animblocks" &&
 			keyword != "keyvalues" && keyword != "collide" && keyword != "collisiontext")
 			Problem("unknown statement \"" + keyword + "\"");
+	}
+
+	// The box of words first .. first + 5 as the next collision part; false
+	// (with a problem) when it is no box.
+	bool CollisionBox(size_t first)
+	{
+		Vector mins, maxs;
+		if (!Vec(first, mins) || !Vec(first + 3, maxs))
+			return false;
+		if (!(mins.x < maxs.x && mins.y < maxs.y && mins.z < maxs.z))
+		{
+			Problem("a collision box needs each minimum below its maximum");
+			return false;
+		}
+		m_Model.collisionBoxes.emplace_back(mins, maxs);
+		return true;
+	}
+
+	// collide <bone> <minx> <miny> <minz> <maxx> <maxy> <maxz> [mass <kg>] [surfaceprop <name>]
+	// A collision part in the bone's space and its "solid" block (its index,
+	// the bone's name, and the mass and surface property when given).
+	void BoneCollideStatement()
+	{
+		if (!Exactly(8, 12) || Bone(Word(1)) < 0)
+			return;
+		std::string keys;
+		for (size_t i = 8; i < Count(); i += 2)
+		{
+			float mass = 0.0f;
+			if (i + 1 >= Count())
+			{
+				Problem("\"" + Word(i) + "\" needs a value");
+				return;
+			}
+			if (Word(i) == "mass" && Float(i + 1, mass) && mass > 0.0f)
+				keys += " \"mass\" \"" + Word(i + 1) + "\"";
+			else if (Word(i) == "surfaceprop" && Word(i + 1).find_first_of("\"{}") == std::string::npos)
+				keys += " \"surfaceprop\" \"" + Word(i + 1) + "\"";
+			else
+			{
+				Problem("a collision part takes \"mass <kg above 0>\" and \"surfaceprop <name>\"");
+				return;
+			}
+		}
+		const size_t index = m_Model.collisionBoxes.size();
+		if (!CollisionBox(2))
+			return;
+		m_Model.collisionText += "solid { \"index\" \"" + std::to_string(index) + "\" \"name\" \"" + Word(1) + "\"" + keys +
+								 " }\n";
 	}
 
 	// bone <name> <parent or -> <x> <y> <z> [<pitch> <yaw> <roll>] [options]

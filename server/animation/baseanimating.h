@@ -258,6 +258,9 @@ public:
 	void CopyAnimationFrom(CBaseAnimating *source);
 	bool Dissolve(const char *materialName, float startTime, bool charactersOnly, int dissolveType,
 		const Vector &dissolverOrigin, int magnitude);
+	// This entity (a ragdoll replacing a dissolving body) dissolves as the
+	// source does: nothing unless the source is dissolving.
+	void TransferDissolveEffect(CBaseEntity *source);
 	void SetModelWidthScale(float scale, float changeTime);
 	void UpdateModelWidthScale();
 	void SetFadeDistances(float minimum, float maximum);

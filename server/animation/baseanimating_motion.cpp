@@ -306,6 +306,33 @@ bool CBaseAnimating::Dissolve(const char *materialName, float startTime, bool ch
 	return ragdollCreated;
 }
 
+void CBaseAnimating::TransferDissolveEffect(CBaseEntity *source)
+{
+	if (!source || !(source->m_fFlags & FL_DISSOLVING))
+		return;
+	CEntityDissolve *made = CEntityDissolve::DissolveLikeSource(this, source);
+	if (!made)
+		return;
+	AddEntityFlags(FL_DISSOLVING);
+	if (CBaseAnimating *animating = source->AsAnimating())
+		m_flDissolveStartTime = animating->m_flDissolveStartTime;
+	// The source's effect entity gives the new dissolver its origin and kind
+	// (a core dissolve also its magnitude, and short fades).
+	CEntityDissolve *from = dynamic_cast<CEntityDissolve *>(source->m_hEffectEntity.Get());
+	if (!from)
+		return;
+	made->StoreDissolverOrigin(from->m_vDissolverOrigin);
+	made->StoreDissolveType(from->m_nDissolveType);
+	if (from->m_nDissolveType == ENTITY_DISSOLVE_CORE)
+	{
+		made->StoreMagnitude(from->m_nMagnitude);
+		made->StoreFadeOutStart(0.2f);
+		made->StoreFadeOutModelStart(0.1f);
+		made->StoreFadeOutModelLength(0.05f);
+		made->StoreFadeInLength(0.1f);
+	}
+}
+
 void CBaseAnimating::SetModelWidthScale(float scale, float changeTime)
 {
 	if (changeTime > 0.0f)

@@ -8,6 +8,10 @@ REGISTER_ENTITY_FACTORY(env_entity_dissolver, CEntityDissolve);
 
 BEGIN_DATADESC(CEntityDissolve)
 	DEFINE_FIELD(m_flStartTime, FIELD_TIME),
+	DEFINE_FIELD(m_flFadeInLength, FIELD_FLOAT),
+	DEFINE_FIELD(m_flFadeOutModelStart, FIELD_FLOAT),
+	DEFINE_FIELD(m_flFadeOutModelLength, FIELD_FLOAT),
+	DEFINE_FIELD(m_flFadeOutStart, FIELD_FLOAT),
 	DEFINE_KEYFIELD(m_nDissolveType, FIELD_INTEGER, "dissolvetype"),
 	DEFINE_FIELD(m_vDissolverOrigin, FIELD_VECTOR),
 	DEFINE_KEYFIELD(m_nMagnitude, FIELD_INTEGER, "magnitude"),
@@ -51,4 +55,53 @@ void CEntityDissolve::StoreMagnitude(int magnitude)
 		return;
 	NoteNetworkVarChanged(&m_nMagnitude);
 	m_nMagnitude = magnitude;
+}
+
+CEntityDissolve *CEntityDissolve::DissolveLikeSource(CBaseEntity *target, CBaseEntity *source)
+{
+	if (!source)
+		return nullptr;
+	for (CBaseEntity *child = source->FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		if (CEntityDissolve *dissolver = dynamic_cast<CEntityDissolve *>(child))
+			return DissolveEntity(target, dissolver->m_ModelName, dissolver->m_flStartTime, dissolver->m_nDissolveType);
+	}
+	return nullptr;
+}
+
+namespace
+{
+template <class T>
+void StoreNetworked(CEntityDissolve *dissolver, T &field, T value)
+{
+	if (field == value)
+		return;
+	dissolver->NoteNetworkVarChanged(&field);
+	field = value;
+}
+} // namespace
+
+void CEntityDissolve::StoreDissolveType(int type)
+{
+	StoreNetworked(this, m_nDissolveType, static_cast<int32>(type));
+}
+
+void CEntityDissolve::StoreFadeInLength(float seconds)
+{
+	StoreNetworked(this, m_flFadeInLength, seconds);
+}
+
+void CEntityDissolve::StoreFadeOutModelStart(float seconds)
+{
+	StoreNetworked(this, m_flFadeOutModelStart, seconds);
+}
+
+void CEntityDissolve::StoreFadeOutModelLength(float seconds)
+{
+	StoreNetworked(this, m_flFadeOutModelLength, seconds);
+}
+
+void CEntityDissolve::StoreFadeOutStart(float seconds)
+{
+	StoreNetworked(this, m_flFadeOutStart, seconds);
 }

@@ -446,14 +446,6 @@ public:
 private:
 	bool m_bReliable;
 };
-
-int Count(const std::string &text, const std::string &what)
-{
-	int count = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-		++count;
-	return count;
-}
 } // namespace
 
 // Over a loopback that loses half its packets a reliable user message
@@ -473,8 +465,8 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 	std::string printed;
 	for (int tick = 0; tick < 300; ++tick)
 		printed += Tick();
-	EXPECT_EQ(Count(printed, "Bogus msg type 250"), 1) << printed;
-	EXPECT_LE(Count(printed, "Bogus msg type 251"), 1);
+	EXPECT_EQ(CountOccurrences(printed, "Bogus msg type 250"), 1u) << printed;
+	EXPECT_LE(CountOccurrences(printed, "Bogus msg type 251"), 1u);
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
 }
 

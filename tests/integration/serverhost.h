@@ -65,6 +65,15 @@ inline std::string WithoutWriteDirectory(const std::string &output)
 	return kept;
 }
 
+// How many times the text holds what (overlapping finds count).
+inline size_t CountOccurrences(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++count;
+	return count;
+}
+
 // A write directory of the test's own under the test temporary directory,
 // emptied: "<prefix>-<seed>-<test name>".
 inline std::filesystem::path TestWriteDirectory(const char *prefix)

@@ -21,14 +21,6 @@ const char *const kStartTouch = "(trigger_multiple,t_multi) -> (relay,Trigger)(O
 const char *const kTrigger = "(trigger_multiple,t_multi) -> (relay,Trigger)(OnTrigger)";
 const char *const kOnce = "(trigger_once,t_once) -> (relay,Trigger)(t_once)";
 
-size_t Count(const std::string &text, const std::string &what)
-{
-	size_t count = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-		++count;
-	return count;
-}
-
 class TriggersMap : public ServerHostTest
 {
 protected:
@@ -81,9 +73,9 @@ TEST_F(TriggersMap, AliceWalksThroughTheTriggers)
 		}
 		printed = spew.Text();
 	}
-	EXPECT_EQ(Count(printed, kStartTouch), 1u) << printed;
-	EXPECT_EQ(Count(printed, kTrigger), 2u) << "at entry and 1 s later";
-	EXPECT_EQ(Count(printed, kOnce), 1u);
+	EXPECT_EQ(CountOccurrences(printed, kStartTouch), 1u) << printed;
+	EXPECT_EQ(CountOccurrences(printed, kTrigger), 2u) << "at entry and 1 s later";
+	EXPECT_EQ(CountOccurrences(printed, kOnce), 1u);
 	EXPECT_GT(maxY, minY) << "the push moves her north";
 	EXPECT_GT(AliceOrigin().x, 1000.0f) << "she landed at dest and walked on";
 	EXPECT_EQ(printed.find("OnChangeLevel"), std::string::npos);

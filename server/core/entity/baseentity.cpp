@@ -357,8 +357,14 @@ bool CBaseEntity::MayFadeOut()
 
 int CBaseEntity::PhysicsApplyDamage(const CTakeDamageInfo &info)
 {
-	// Damage forces are applied to physics objects, which the physics glue
-	// makes; an entity without one is never pushed.
+	// The damage's force is an impulse at the damage's position: a blast or a
+	// shot off the mass centre turns the object as well as pushing it. Kinds
+	// that carry no push give none: a collision's crush damage (its force is
+	// the momentum the collision itself already took) would push the object
+	// a second time, into what it hit.
+	if (!m_pPhysicsObject || (info.GetDamageType() & DMG_NO_PHYSICS_FORCE_MASK))
+		return 0;
+	m_pPhysicsObject->ApplyForceOffset(info.GetDamageForce(), info.GetDamagePosition());
 	return 1;
 }
 

@@ -344,7 +344,7 @@ public:
 	virtual void ShadowPhysicsUpdated(IPhysicsObject *object) {}
 	virtual void PhysicsCollided(int index, CGameCollisionEvent *event);
 	virtual void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface);
-	virtual void MoveShadowToCurrent(float timeStep) {}
+	virtual void MoveShadowToCurrent(float timeStep);
 	virtual int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	virtual CBaseEntity *GetRecentPhysicsAttacker(float window) { return nullptr; }
 	virtual unsigned int GetSolidMask() { return MASK_SOLID_BASE; }

@@ -138,6 +138,16 @@ IPhysicsObject *CBaseEntity::CreateStaticPhysicsObject()
 	return object;
 }
 
+void CBaseEntity::MoveShadowToCurrent(float timeStep)
+{
+	// Objects the physics moves are where they are; any other's shadow is
+	// driven to the entity's place over the step (not teleported, so that
+	// what it meets on the way is pushed).
+	if (m_MoveType == MOVETYPE_VPHYSICS || !m_pPhysicsObject)
+		return;
+	m_pPhysicsObject->UpdateShadow(CurrentAbsOrigin(), CurrentAbsAngles(), false, timeStep);
+}
+
 void CBaseEntity::SyncFromPhysics(IPhysicsObject *object)
 {
 	if (!object)

@@ -750,6 +750,45 @@ TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 	EXPECT_EQ(target, Vector(3.0f, 0.0f, 0.0f));
 }
 
+TEST(HostPhysics, AShadowThatPhysicsMayNotMoveStillFollowsItsTargetAndPushesWhatItMeets)
+{
+	// A door's shadow: collisions may neither push nor turn it, but it must
+	// still swing with the door (it used to stay where it was made).
+	CPhysicsEnvironment environment;
+	const CPhysCollide panel(Vector(0.0f, -1.0f, 0.0f), Vector(40.0f, 1.0f, 80.0f)); // hinge at the origin
+	PhysObjectParams params = PlainParams(50.0f);
+	IPhysicsObject *door = environment.CreatePolyObject(&panel, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&params);
+	door->SetShadow(10000.0f, 10000.0f, false, false);
+	const CPhysCollide box(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+	PhysObjectParams boxParams = PlainParams(5.0f);
+	IPhysicsObject *crate = environment.CreatePolyObject(&box, 0, Vector(30.0f, 8.0f, 40.0f),
+		QAngle(0.0f, 0.0f, 0.0f), &boxParams);
+	crate->Wake();
+
+	// Turn the door 90 degrees about its hinge over 0.3 s, a step at a time,
+	// as a pusher's think moves the shadow to where the door now is.
+	for (int i = 1; i <= 20; ++i)
+	{
+		door->UpdateShadow(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 4.5f * i, 0.0f), false, 0.015f);
+		environment.Simulate(0.015f);
+	}
+	for (int i = 0; i < 5; ++i)
+		environment.Simulate(0.015f);
+	Vector origin;
+	QAngle angles;
+	door->GetPosition(&origin, &angles);
+	ExpectNear(origin, Vector(0.0f, 0.0f, 0.0f), 1e-2f);
+	EXPECT_NEAR(angles.y, 90.0f, 0.1f);
+	EXPECT_NEAR(angles.x, 0.0f, 0.1f) << "the box in its way does not turn it";
+	EXPECT_NEAR(angles.z, 0.0f, 0.1f);
+
+	// The crate stood in the door's sweep: it was pushed out of the way.
+	Vector crateOrigin;
+	crate->GetPosition(&crateOrigin, nullptr);
+	EXPECT_GT(crateOrigin.y, 12.0f);
+}
+
 TEST(HostPhysics, AShadowsBadSpeedLimitHoldsItStill)
 {
 	// A negative limit used to send the shadow away from its target; a NaN

@@ -241,6 +241,13 @@ TEST(Tmdl, BadStatementsAreReportedWithTheirLineAndSkipped)
 		{"ikchain leg root root", "t.tmdl:3: \"ikchain\" takes 4 values"},
 		{"iklock nosuch 1 0", "t.tmdl:3: no IK chain named \"nosuch\" before this line"},
 		{"procedural root spin root", "t.tmdl:3: \"spin\" is not a procedural type (axis, rotation, aimbone, aimattachment)"},
+		{"collide nosuch 0 0 0 1 1 1", "t.tmdl:3: no bone named \"nosuch\" before this line"},
+		{"collide root 0 0 0 1 1", "t.tmdl:3: \"collide\" takes 7 to 11 values"},
+		{"collide root 0 0 0 1 1 1 mass", "t.tmdl:3: \"mass\" needs a value"},
+		{"collide root 0 0 0 1 1 1 colour red", "t.tmdl:3: a collision part takes \"mass <kg above 0>\" and \"surfaceprop <name>\""},
+		{"collide root 0 0 0 1 1 1 mass -2", "t.tmdl:3: a collision part takes \"mass <kg above 0>\" and \"surfaceprop <name>\""},
+		{"collide root 0 0 0 1 1 1 surfaceprop a}b", "t.tmdl:3: a collision part takes \"mass <kg above 0>\" and \"surfaceprop <name>\""},
+		{"collide root 1 0 0 0 1 1", "t.tmdl:3: a collision box needs each minimum below its maximum"},
 	};
 	for (const Case &c : cases)
 	{
@@ -251,7 +258,27 @@ TEST(Tmdl, BadStatementsAreReportedWithTheirLineAndSkipped)
 		EXPECT_EQ(problems[0], c.problem);
 		ASSERT_FALSE(model.bones.empty()) << c.line;
 		EXPECT_EQ(model.bones.back().name, "last") << c.line;  // what follows is kept
+		EXPECT_TRUE(model.collisionBoxes.empty()) << c.line;
+		EXPECT_EQ(model.collisionText, "") << c.line;
 	}
+}
+
+TEST(Tmdl, ACollisionPartNamingABoneWritesItsSolidBlock)
+{
+	MdlModel model;
+	EXPECT_EQ(Problems("tmdl 1\n"
+						"bone pelvis - 0 0 36\n"
+						"bone spine pelvis 0 0 6\n"
+						"collide -1 -1 -1 1 1 1\n"
+						"collide pelvis -5 -7 -4 5 7 4 mass 14 surfaceprop flesh\n"
+						"collide Spine -5 -7 0 5 7 14\n",
+				  &model),
+		std::vector<std::string>{});
+	ASSERT_EQ(model.collisionBoxes.size(), 3u);
+	EXPECT_EQ(model.collisionBoxes[1].first, Vector(-5.0f, -7.0f, -4.0f)) << "in the bone's space, as written";
+	EXPECT_EQ(model.collisionBoxes[2].second, Vector(5.0f, 7.0f, 14.0f));
+	EXPECT_EQ(model.collisionText, "solid { \"index\" \"1\" \"name\" \"pelvis\" \"mass\" \"14\" \"surfaceprop\" \"flesh\" }\n"
+								   "solid { \"index\" \"2\" \"name\" \"Spine\" }\n");
 }
 
 TEST(Tmdl, BlocksReportTheirOwnStatementsAndTheirEnd)

@@ -17,6 +17,7 @@
 #include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseanimating.h"
+#include "server/effects/entitydissolve.h"
 #include "server/core/engineinterfaces.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "game/serverclass.h"
@@ -543,6 +544,43 @@ TEST_F(AnimatingTest, IgniteOnlyOnce)
 	CBaseAnimating *prop = MakeAnimated();
 	prop->SetOnFire(5.0f, true, 0.0f, true);
 	EXPECT_FALSE(prop->IsOnFire());
+}
+
+TEST_F(AnimatingTest, ARagdollTakesOverItsBodysDissolve)
+{
+	struct Case
+	{
+		int type;
+		int magnitude;
+		float fadeOutStart;  // 0: left as made
+	} cases[] = {{0, 250, 0.0f}, {3, 40, 0.2f}};
+	for (const Case &c : cases)
+	{
+		CBaseAnimating *body = MakeAnimated();
+		CBaseAnimating *ragdoll = MakeAnimated();
+		ragdoll->TransferDissolveEffect(body);
+		EXPECT_FALSE(ragdoll->m_fFlags & FL_DISSOLVING) << "the body is not dissolving";
+		EXPECT_EQ(ragdoll->FirstMoveChild(), nullptr);
+
+		body->Dissolve("sprites/glow.vmt", 12.0f, false, c.type, Vector(1, 2, 3), c.magnitude);
+		ASSERT_TRUE(body->m_fFlags & FL_DISSOLVING);
+		m_Context.Track(body->m_hEffectEntity.Get());
+		ragdoll->TransferDissolveEffect(body);
+		EXPECT_TRUE(ragdoll->m_fFlags & FL_DISSOLVING);
+		EXPECT_EQ(ragdoll->m_flDissolveStartTime, 12.0f);
+		auto *dissolver = dynamic_cast<CEntityDissolve *>(ragdoll->FirstMoveChild());
+		ASSERT_NE(dissolver, nullptr) << c.type;
+		m_Context.Track(dissolver);
+		EXPECT_STREQ(dissolver->GetModelPath(), "sprites/glow.vmt");
+		EXPECT_EQ(dissolver->m_flStartTime, 12.0f);
+		EXPECT_EQ(dissolver->m_nDissolveType, c.type);
+		EXPECT_EQ(dissolver->m_vDissolverOrigin, Vector(1, 2, 3));
+		EXPECT_EQ(dissolver->m_nMagnitude, c.type == 3 ? c.magnitude : 250) << "a core dissolve only";
+		EXPECT_EQ(dissolver->m_flFadeOutStart, c.fadeOutStart);
+		EXPECT_EQ(dissolver->m_flFadeInLength, c.type == 3 ? 0.1f : 0.0f);
+		EXPECT_EQ(dissolver->m_flFadeOutModelStart, c.type == 3 ? 0.1f : 0.0f);
+		EXPECT_EQ(dissolver->m_flFadeOutModelLength, c.type == 3 ? 0.05f : 0.0f);
+	}
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "fakepartition.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotestentity.h"
+#include "server/core/entity/takedamageinfo.h"
 #include "server/physics/physexplosion.h"
 #include "server/player/baseplayer.h"
 
@@ -118,6 +119,39 @@ TEST_F(ImpulseTest, ExplosionDamageFallsWithDistanceButNeverBelowOne)
 		EXPECT_EQ(bodies[i]->m_iHealth, cases[i].healthAfter) << "at " << cases[i].distance;
 	EXPECT_EQ(noPhysics->m_iHealth, 100);
 	EXPECT_EQ(noDamage->m_iHealth, 100);
+}
+
+TEST_F(ImpulseTest, ExplosionPushesPhysicsObjectsAwayAndDamagesThemUnlessForceOnly)
+{
+	// Magnitude 100 at 10 units: damage 96, a blast force of 96 x 300 (capped
+	// at 30000) x "phys_pushscale" 0.1, times 0.85 .. 1.15 at random, along
+	// the line from the blast. Force only leaves the health as it was.
+	struct Case
+	{
+		const char *spawnflags;
+		int healthAfter;
+	} cases[] = {{"1", 100}, {"0", 4}};
+	for (const Case &c : cases)
+	{
+		CPhysExplosion *explosion =
+			Spawned<CPhysExplosion>("env_physexplosion", {{"magnitude", "100"}, {"spawnflags", c.spawnflags}});
+		CBaseEntity *body = Body(Vector(10, 0, 0), MOVETYPE_VPHYSICS, true);
+		explosion->Explode(nullptr, nullptr);
+		EXPECT_EQ(body->m_iHealth, c.healthAfter) << c.spawnflags;
+		const Vector impulse = ObjectOf(body)->offset;
+		EXPECT_GE(impulse.x, 96.0f * 300.0f * 0.1f * 0.85f - 1.0f) << c.spawnflags;
+		EXPECT_LE(impulse.x, 96.0f * 300.0f * 0.1f * 1.15f + 1.0f) << c.spawnflags;
+		EXPECT_NEAR(impulse.y, 0.0f, 1e-3f);
+		EXPECT_NEAR(impulse.z, 0.0f, 1e-3f);
+		body->m_takedamage = 0;  // the next case's blast passes it by
+	}
+
+	// Crush damage (a collision's) carries no push: its force was the
+	// collision's own.
+	CBaseEntity *body = Body(Vector(0, 0, 0), MOVETYPE_VPHYSICS, true);
+	CTakeDamageInfo crush(body, body, Vector(0, 0, -3000), Vector(0, 0, 0), 5.0f, 0x1);
+	EXPECT_EQ(body->PhysicsApplyDamage(crush), 0);
+	EXPECT_EQ(ObjectOf(body)->offset, Vector(0, 0, 0));
 }
 
 TEST_F(ImpulseTest, ExplosionPushesPlayersFullAtThreeQuartersOfTheRadiusAndNotAtTheRadius)

@@ -20,6 +20,7 @@
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/convar.h"
+#include "walkerragdoll.h"
 
 namespace
 {
@@ -453,4 +454,36 @@ TEST_F(RagdollBuildTest, SeparationWithoutJointsOnlyClearsTheErrorState)
 	developer.Revert();
 	EXPECT_NE(spew.Text().find("Ragdoll separation flags: 0001 ("), std::string::npos) << spew.Text();
 	EXPECT_EQ(m_pEnvironment->groups[0]->clears, 1);
+}
+
+TEST(WalkerRagdoll, TenSolidsAndNineJointsFallTogetherAndComeToRest)
+{
+	CWalkerRagdollScene scene;
+	ASSERT_TRUE(scene.Build());
+	const RagdollRecord &ragdoll = scene.m_Ragdoll;
+	EXPECT_EQ(scene.m_pEnvironment->GetConstraintCount(), 9);
+	const char *bones[] = {"pelvis", "spine", "spine2", "head", "l_upperarm", "r_upperarm", "l_thigh", "l_calf",
+		"r_thigh", "r_calf"};
+	for (int i = 0; i < 10; ++i)
+		EXPECT_STREQ(scene.m_Walker.BoneAt(ragdoll.boneIndex[i])->Name(), bones[i]);
+	for (int i = 1; i < 10; ++i)
+		EXPECT_LT(scene.JointGap(i), 0.01f) << bones[i] << ": built where its joint holds it";
+
+	// Its collision set (made at activation) keeps each piece from its
+	// parent, which it overlaps at the joint.
+	for (int step = 0; step < 400; ++step)
+		scene.m_pEnvironment->Simulate(0.015f);
+	for (int i = 0; i < 10; ++i)
+	{
+		Vector origin;
+		ragdoll.list[i].pObject->GetPosition(&origin, nullptr);
+		EXPECT_GT(origin.z, -1.0f) << bones[i] << " stays above the floor";
+		EXPECT_LT(origin.z, 30.0f) << bones[i] << " fell";
+		if (i > 0)
+		{
+			EXPECT_LT(scene.JointGap(i), 1.0f) << bones[i] << " stays joined";
+		}
+	}
+	EXPECT_TRUE(AreRagdollElementsAsleep(ragdoll));
+	EXPECT_FALSE(ragdoll.pGroup->IsInErrorState());
 }

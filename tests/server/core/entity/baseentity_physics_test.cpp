@@ -247,6 +247,40 @@ TEST_F(PhysicsBindingTest, ShadowOfABoxIsInsetAndFollowsTheEntity)
 	EXPECT_EQ(tiny->PhysicsObject(), nullptr);
 }
 
+TEST_F(PhysicsBindingTest, MovingTheShadowToTheEntityDrivesItThereUnlessPhysicsMovesTheEntity)
+{
+	// A door's shadow: made where the door is, then the door turns.
+	CPhysProbe *door = MakeBox(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, -1.0f, 0.0f), Vector(40.0f, 1.0f, 80.0f),
+		SOLID_OBB);
+	IPhysicsObject *shadow = door->CreatePhysicsShadow(false, false);
+	ASSERT_NE(shadow, nullptr);
+	door->SetMoveKind(MOVETYPE_PUSH, 0);
+	door->SetAbsoluteAngles(QAngle(0.0f, 30.0f, 0.0f));
+	door->SetAbsoluteOrigin(Vector(4.0f, 0.0f, 0.0f));
+	door->MoveShadowToCurrent(0.1f);
+	Vector target;
+	QAngle targetAngles;
+	shadow->GetShadowController()->GetTargetPosition(&target, &targetAngles);
+	EXPECT_EQ(target, Vector(4.0f, 0.0f, 0.0f));
+	EXPECT_EQ(targetAngles, QAngle(0.0f, 30.0f, 0.0f));
+	m_pEnvironment->Simulate(0.1f);
+	Vector origin;
+	QAngle angles;
+	shadow->GetPosition(&origin, &angles);
+	ExpectNear(origin, Vector(4.0f, 0.0f, 0.0f), 1e-3f);
+	EXPECT_NEAR(angles.y, 30.0f, 1e-3f) << "reached over the step, not teleported at once";
+
+	// An entity the physics moves keeps its object where the physics put it.
+	CPhysProbe *crate = MakeBrush(Vector(0.0f, 0.0f, 0.0f));
+	IPhysicsObject *object = crate->CreatePhysicsFromModel(SOLID_VPHYSICS, 0, true);
+	ASSERT_NE(object, nullptr);
+	object->SetShadow(1000.0f, 1000.0f, true, true);
+	crate->SetAbsoluteOrigin(Vector(50.0f, 0.0f, 0.0f));
+	crate->MoveShadowToCurrent(0.1f);
+	object->GetShadowController()->GetTargetPosition(&target, nullptr);
+	EXPECT_EQ(target, Vector(0.0f, 0.0f, 0.0f));
+}
+
 TEST_F(PhysicsBindingTest, StaticObjectsAndParentedShadows)
 {
 	CPhysProbe *crate = MakeBox(Vector(5.0f, 0.0f, 0.0f), Vector(-4.0f, -4.0f, 0.0f), Vector(4.0f, 4.0f, 8.0f));

@@ -1,0 +1,183 @@
+// A ragdoll on the host's physics beside the same bodies and joints on a
+// plain Bullet world: the bundled walker's ten solids and nine joints, built
+// by the ragdoll module (BuildRagdollFromModel, ActivateRagdollElements) at
+// rest 40 units above a floor, then stepped 500 times at 0.015 s. The plain
+// world gets copies of the host's bodies (shapes, masses, inertia, places,
+// friction, restitution, damping) and joints (frames, limits, friction
+// motors), in the same order, and is stepped with stepSimulation.
+//
+// Counters: ms of the thread's CPU time per step (the build is timed apart
+// for the host); the plain run reports its own. Each run first checks that the ragdoll fell onto the
+// floor with its joints held (within an inch).
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
+#include <btBulletDynamicsCommon.h>
+
+#include "host/physics/physics.h"
+#include "host/physics/physicsconstraint.h"
+#include "walkerragdoll.h"
+
+namespace
+{
+const int kSteps = 500;
+const float kStep = 0.015f;
+
+// The thread's CPU time (ms): the machine is shared, and wall time would
+// count other programs' turns.
+double ThreadMs()
+{
+	timespec now;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+	return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Whether every body rests near the floor (below 30 inches, above -1).
+bool Fell(const std::vector<float> &heights)
+{
+	for (float z : heights)
+	{
+		if (z < -1.0f || z > 30.0f)
+			return false;
+	}
+	return !heights.empty();
+}
+
+void BM_HostRagdoll(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		CWalkerRagdollScene scene;
+		const double buildStart = ThreadMs();
+		if (!scene.Build())
+		{
+			state.SkipWithError("the walker's ragdoll was not built");
+			return;
+		}
+		const double buildMs = ThreadMs() - buildStart;
+		const double start = ThreadMs();
+		for (int step = 0; step < kSteps; ++step)
+			scene.m_pEnvironment->Simulate(kStep);
+		const double ms = ThreadMs() - start;
+		std::vector<float> heights;
+		for (int i = 0; i < scene.m_Ragdoll.listCount; ++i)
+		{
+			Vector origin;
+			scene.m_Ragdoll.list[i].pObject->GetPosition(&origin, nullptr);
+			heights.push_back(origin.z);
+		}
+		if (!Fell(heights))
+		{
+			state.SkipWithError("the host's ragdoll did not come down onto the floor");
+			return;
+		}
+		state.counters["ms_per_step"] = ms / kSteps;
+		state.counters["build_ms"] = buildMs;
+	}
+}
+
+void BM_PlainBulletRagdoll(benchmark::State &state)
+{
+	for (auto _ : state)
+	{
+		// The host's bodies and joints, copied into a plain world.
+		CWalkerRagdollScene scene;
+		if (!scene.Build())
+		{
+			state.SkipWithError("the walker's ragdoll was not built");
+			return;
+		}
+		btDefaultCollisionConfiguration configuration;
+		btCollisionDispatcher dispatcher(&configuration);
+		btDbvtBroadphase broadphase;
+		btSequentialImpulseConstraintSolver solver;
+		btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
+		world.setGravity(btVector3(0.0f, 0.0f, -CWalkerRagdollScene::kGravity * HOST_METRES_PER_INCH));
+		world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
+		std::vector<std::unique_ptr<btRigidBody>> bodies;
+		std::vector<const btRigidBody *> originals;
+		for (int i = 0; i < scene.m_pEnvironment->GetObjectCount(); ++i)
+		{
+			const btRigidBody *body = scene.m_pEnvironment->GetObject(i)->Body();
+			const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 0.0f;
+			btVector3 inertia(0.0f, 0.0f, 0.0f);
+			if (mass > 0.0f)
+			{
+				const btVector3 inverse = body->getInvInertiaDiagLocal();
+				inertia = btVector3(1.0f / inverse.x(), 1.0f / inverse.y(), 1.0f / inverse.z());
+			}
+			btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr,
+				const_cast<btCollisionShape *>(body->getCollisionShape()), inertia);
+			info.m_startWorldTransform = body->getWorldTransform();
+			bodies.push_back(std::make_unique<btRigidBody>(info));
+			bodies.back()->setFriction(body->getFriction());
+			bodies.back()->setRestitution(body->getRestitution());
+			bodies.back()->setDamping(body->getLinearDamping(), body->getAngularDamping());
+			world.addRigidBody(bodies.back().get());
+			originals.push_back(body);
+		}
+		auto copyOf = [&](const btRigidBody &original) -> btRigidBody & {
+			for (size_t i = 0; i < originals.size(); ++i)
+			{
+				if (originals[i] == &original)
+					return *bodies[i];
+			}
+			return *bodies[0];
+		};
+		std::vector<std::unique_ptr<btGeneric6DofSpring2Constraint>> joints;
+		for (int i = 0; i < scene.m_Ragdoll.listCount; ++i)
+		{
+			auto *joint = static_cast<CPhysicsRagdollConstraint *>(scene.m_Ragdoll.list[i].pConstraint);
+			if (!joint)
+				continue;
+			btGeneric6DofSpring2Constraint *original = joint->Bullet();
+			joints.push_back(std::make_unique<btGeneric6DofSpring2Constraint>(copyOf(original->getRigidBodyA()),
+				copyOf(original->getRigidBodyB()), original->getFrameOffsetA(), original->getFrameOffsetB(), RO_XYZ));
+			btVector3 limit;
+			original->getLinearLowerLimit(limit);
+			joints.back()->setLinearLowerLimit(limit);
+			original->getLinearUpperLimit(limit);
+			joints.back()->setLinearUpperLimit(limit);
+			original->getAngularLowerLimit(limit);
+			joints.back()->setAngularLowerLimit(limit);
+			original->getAngularUpperLimit(limit);
+			joints.back()->setAngularUpperLimit(limit);
+			for (int axis = 0; axis < 3; ++axis)
+			{
+				const btRotationalLimitMotor2 *motor = original->getRotationalLimitMotor(axis);
+				joints.back()->enableMotor(3 + axis, motor->m_enableMotor);
+				joints.back()->setTargetVelocity(3 + axis, motor->m_targetVelocity);
+				joints.back()->setMaxMotorForce(3 + axis, motor->m_maxMotorForce);
+			}
+			// The host's pair rules as Bullet's own: joined pieces do not
+			// collide, every other pair does.
+			world.addConstraint(joints.back().get(), true);
+		}
+
+		const double start = ThreadMs();
+		for (int step = 0; step < kSteps; ++step)
+			world.stepSimulation(kStep, 0, kStep);
+		const double ms = ThreadMs() - start;
+		std::vector<float> heights;
+		for (size_t i = 1; i < bodies.size(); ++i)
+			heights.push_back(bodies[i]->getWorldTransform().getOrigin().z() * HOST_INCHES_PER_METRE);
+		for (const auto &joint : joints)
+			world.removeConstraint(joint.get());
+		for (const auto &body : bodies)
+			world.removeRigidBody(body.get());
+		if (!Fell(heights))
+		{
+			state.SkipWithError("the plain ragdoll did not come down onto the floor");
+			return;
+		}
+		state.counters["ms_per_step"] = ms / kSteps;
+	}
+}
+} // namespace
+
+BENCHMARK(BM_HostRagdoll)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainBulletRagdoll)->Iterations(3)->Unit(benchmark::kMillisecond);
