@@ -41,6 +41,7 @@ class CAI_BehaviorBase;
 class CAI_ClassIdSpaces;
 class CAI_Enemies;
 class CAI_Expresser;
+class IEntityFindFilter;
 class CAI_Hint;
 class CAI_LocalNavigator;
 class CAI_Motor;
@@ -387,7 +388,10 @@ public:
 	virtual bool CanFireBurstNow() { return true; }
 	virtual void OnMoveShootPaused() {}
 	virtual bool DelaysRangeAttack() { return false; }
-	virtual CBaseEntity *ResolveSceneTargetName(const char *name) { return nullptr; }
+	// The entity a scene's actor or target name means to this NPC ("!player",
+	// "!enemy", "!self", ... or a target name, one of up to 32 at random);
+	// the filter, when given, decides which named entities qualify.
+	virtual CBaseEntity *ResolveSceneTargetName(const char *name, IEntityFindFilter *filter);
 	virtual void ClearAttackConditions();
 	virtual bool ShouldSearchForWeapon() { return false; }
 	virtual void GiveWeaponByName(const char *classname) {}
@@ -568,6 +572,9 @@ public:
 	bool NoteScriptFailure();
 	// The script lets the NPC go: false when the NPC dies of it.
 	bool EndScript();
+	// Moves the NPC to where the rest of its current sequence ends, dropped
+	// to the floor, when that lies more than 8 units away.
+	void PlaceAtSequenceEnd();
 	// The scripted tasks: false for a task that is not one of them.
 	bool StartScriptTask(const AI_TaskEntry *task);
 	// Conditions that may again, or may no longer, interrupt the NPC's

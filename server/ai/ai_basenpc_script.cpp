@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/soundvocabulary.h"
 #include "server/ai/ai_basenpc.h"
@@ -15,8 +16,13 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/player/baseplayer.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/scenes/scriptedsequence.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
 
 namespace
 {
@@ -24,6 +30,8 @@ namespace
 constexpr int kEventScriptNoInterrupt = 1001;
 constexpr int kEventScriptAllowInterrupt = 1002;
 constexpr int kEventScriptFireOutput = 1003;
+// A script's end moves its NPC only when the end lies farther than this.
+constexpr float kScriptEndSnap = 8.0f;
 
 void ScriptGone()
 {
@@ -89,11 +97,37 @@ bool CAI_BaseNPC::EndScript()
 			SetThinkContext(nullptr, 0.0f, nullptr);
 		return false;
 	}
+	if (script && script->m_sequenceStarted && !(script->m_spawnflags & SF_SCRIPT_NO_TELEPORT_AT_END))
+		PlaceAtSequenceEnd();
 	m_IdealNPCState = m_iHealth < 1 ? NPC_STATE_DEAD : NPC_STATE_IDLE;
 	if (m_iHealth < 1)
 		SetConditionBit(COND_LIGHT_DAMAGE);
 	AndSpawnFlags(~SF_SCRIPT_NO_TELEPORT_AT_END);
 	return true;
+}
+
+void CAI_BaseNPC::PlaceAtSequenceEnd()
+{
+	// Where the rest of the current sequence would take the NPC: a script
+	// left part-way puts its NPC where the action ends, on the floor.
+	Vector delta;
+	QAngle turn;
+	if (!SequenceMovementBetween(m_nSequence, m_flCycle, 1.0f, delta, turn))
+		return;
+	Vector moved;
+	VectorRotateYaw(delta, CurrentAbsAngles().y, moved);
+	if (moved.Length() <= kScriptEndSnap)
+		return;
+	const Vector start = CurrentAbsOrigin();
+	SetAbsoluteOrigin(start + moved);
+	UTIL_SettleOnFloor(this, MASK_SOLID_BASE);
+	const Vector end = CurrentAbsOrigin();
+	SetAbsoluteOrigin(start);
+	if ((end - start).Length() <= kScriptEndSnap)
+		return;
+	// The base teleport: this one would cancel the script being ended.
+	BaseClass::TeleportTo(&end, nullptr, nullptr);
+	AddEffectFlags(EF_NOINTERP);
 }
 
 void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
@@ -304,6 +338,59 @@ int CAI_BaseNPC::PlaySentenceOrSoundForward(const char *name, float delay, float
 	bool concurrent, CBaseEntity *listener)
 {
 	return PlaySentenceOrSound(name, volume, soundLevel, 0);
+}
+
+namespace
+{
+// Older scene files named actors "self" and "Player": each name warns its
+// first few uses in the library's life.
+constexpr int kOldNameWarnings = 4;
+int g_nSelfNameWarnings = 0;
+int g_nPlayerNameWarnings = 0;
+
+void WarnOldSceneName(int &count, const char *message)
+{
+	if (count >= kOldNameWarnings)
+		return;
+	++count;
+	DevMsg("%s", message);
+}
+
+// Most entities of one name a scene target is chosen from.
+constexpr int kMaxSceneCandidates = 32;
+} // namespace
+
+CBaseEntity *CAI_BaseNPC::ResolveSceneTargetName(const char *name, IEntityFindFilter *filter)
+{
+	if (!name || !name[0])
+		return nullptr;
+	if (V_CompareNoCase(name, "!player") == 0)
+		return UTIL_SinglePlayerHost();
+	if (V_CompareNoCase(name, "!enemy") == 0)
+		return GetEnemy();
+	if (V_CompareNoCase(name, "!self") == 0 || V_CompareNoCase(name, "!target1") == 0)
+		return this;
+	if (V_CompareNoCase(name, "!nearestfriend") == 0 || V_CompareNoCase(name, "!friend") == 0)
+		return UTIL_SinglePlayerHost();
+	if (V_CompareNoCase(name, "self") == 0)
+	{
+		WarnOldSceneName(g_nSelfNameWarnings, "ERROR: \"self\" is no longer used, use \"!self\" in vcd instead!\n");
+		return this;
+	}
+	if (V_CompareNoCase(name, "Player") == 0)
+	{
+		WarnOldSceneName(
+			g_nPlayerNameWarnings, "ERROR: \"player\" is no longer used, use \"!player\" in vcd instead!\n");
+		return UTIL_SinglePlayerHost();
+	}
+	CBaseEntity *candidates[kMaxSceneCandidates];
+	int count = 0;
+	for (CBaseEntity *entity = gEntList.FindEntityNamed(nullptr, name, nullptr, nullptr, nullptr, filter);
+		 entity && count < kMaxSceneCandidates; entity = gEntList.FindEntityNamed(entity, name, nullptr, nullptr, nullptr, filter))
+		candidates[count++] = entity;
+	if (count == 0)
+		return nullptr;
+	return candidates[count == 1 ? 0 : RandomInt(0, count - 1)];
 }
 
 void CAI_BaseNPC::HeedConditions(const int *conditions, int count)

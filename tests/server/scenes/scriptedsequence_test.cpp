@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
+#include "testmodels.h"
 
 namespace
 {
@@ -205,6 +207,46 @@ TEST_F(ScriptedSequenceTest, ScriptEventsAndInterruptionFollowTheAnimationEvents
 	AnimEvent allow = {1002, "", 0.0f, 0.0f, 0, nullptr};
 	npc->OnAnimEvent(&allow);
 	EXPECT_TRUE(npc->IsInterruptible());
+	// Lifted off the ground by its action, the NPC stays with a script that
+	// is not itself flying.
+	npc->AddEntityFlags(FL_FLY);
+	EXPECT_FALSE(npc->IsInterruptible());
+	script->AddEntityFlags(FL_FLY);
+	EXPECT_TRUE(npc->IsInterruptible());
+}
+
+TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessTheScriptSaysNot)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	// "run" moves 100 units forward over its cycle; the NPC faces +y.
+	struct Case
+	{
+		int spawnflags;
+		float cycle;
+		Vector expected;
+	};
+	int index = 0;
+	for (const Case &c : std::vector<Case>{{0, 0.5f, Vector(0, 50, 0)},
+			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, Vector(0, 0, 0)},
+			 {0, 0.95f, Vector(0, 0, 0)}})  // 5 units to go: close enough to stay
+	{
+		const std::string name = "runner" + std::to_string(index++);
+		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 90.0f, name.c_str());
+		npc->AssignModel("models/anim.mdl");
+		CAI_ScriptedSequence *script =
+			MakeScript(("s" + name).c_str(), {{"m_iszEntity", name.c_str()}, {"m_iszPlay", "run"}}, c.spawnflags);
+		Input(script, "BeginSequence");
+		npc->SetState(NPC_STATE_SCRIPT);
+		ASSERT_TRUE(script->PlayScriptSequence(npc, script->m_iszPlay, true));
+		npc->m_flCycle = c.cycle;
+		Input(script, "CancelSequence");
+		EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+		const Vector at = npc->CurrentAbsOrigin();
+		EXPECT_NEAR(at.x, c.expected.x, 0.01f) << c.spawnflags << " " << c.cycle;
+		EXPECT_NEAR(at.y, c.expected.y, 0.01f) << c.spawnflags << " " << c.cycle;
+		EXPECT_NEAR(at.z, c.expected.z, 0.01f) << c.spawnflags << " " << c.cycle;
+	}
 }
 
 TEST_F(ScriptedSequenceTest, ANamedScriptThatFindsNoNpcCancelsAndRetriesEverySecond)
