@@ -272,7 +272,9 @@ bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
 		return true;
 	case TASK_PLAY_SCRIPT:
 		AutoMovement();
-		if (!IsActivityDone())
+		// The script's own sequence, not an ideal activity, is what plays:
+		// its end is the sequence's end.
+		if (!m_bSequenceFinished)
 			return true;
 		if (!script)
 		{
@@ -299,7 +301,7 @@ bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
 			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
 			return true;
 		}
-		if (IsActivityDone() || script->m_hNextCine.Get())
+		if (m_bSequenceFinished || script->m_hNextCine.Get())
 			script->OnPostIdleDone(this);
 		return true;
 	case TASK_ENABLE_SCRIPT:

@@ -70,6 +70,34 @@ TEST_F(ScriptedSequenceTest, BeginSequenceTakesTheNamedNpcAndTheScriptedSchedule
 	EXPECT_EQ(Fired(), Lines{});
 }
 
+TEST_F(ScriptedSequenceTest, TheActionEndsWhenItsSequenceEndsAndTheNpcIsLetGo)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "shooter");
+	npc->AssignModel("models/anim.mdl");
+	// "shoot" lasts 0.5 s and is not the NPC's ideal activity: the script
+	// plays it directly.
+	CAI_ScriptedSequence *script =
+		MakeScript("s1", Outputs({{"m_iszEntity", "shooter"}, {"m_iszPlay", "shoot"}, {"m_fMoveTo", "0"}}));
+	Input(script, "BeginSequence");
+	for (int tick = 0; tick < 8 && npc->CurrentTaskId() != TASK_PLAY_SCRIPT; ++tick)
+	{
+		NextTick();
+		Step(npc);
+	}
+	ASSERT_EQ(npc->CurrentTaskId(), TASK_PLAY_SCRIPT);
+	EXPECT_EQ(Fired(), (Lines{"OnBeginSequence"}));
+	Step(npc);
+	EXPECT_EQ(npc->m_hCine.Get(), script);
+
+	npc->AdvanceFrameBy(0.6f);
+	Step(npc);
+	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence", "OnEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
+}
+
 TEST_F(ScriptedSequenceTest, RemovingAScriptThatStillHoldsItsNpcCancelsIt)
 {
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "walker");
