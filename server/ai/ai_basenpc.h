@@ -783,6 +783,9 @@ public:
 	float m_flNextDodgeTime = 0.0f;
 	string_t m_iszPendingWeapon = nullptr;
 	float m_flSceneTime = 0.0f;
+	// The yaw the NPC aims along (degrees); the pose a scripted interaction
+	// partner takes is measured from it.
+	float m_flInteractionYaw = 0.0f;
 
 	// Scripts.
 	int m_scriptState = 0;
@@ -864,3 +867,6 @@ void AI_TraceLOS(const Vector &start, const Vector &end, CBaseEntity *npc, CTrac
 // "ai_debug_enemies", "ai_sequence_debug" and the other switches the NPC
 // code reads at each use.
 extern ConVar ai_debug_enemies;
+// 1 reports dynamic interactions; 2 also what their pose does to the
+// scripted NPC's animated movement.
+extern ConVar ai_debug_dyninteractions;

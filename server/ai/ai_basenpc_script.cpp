@@ -24,6 +24,8 @@
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
+ConVar ai_debug_dyninteractions("ai_debug_dyninteractions", "0", 0, "Debug the NPC dynamic interaction system.");
+
 namespace
 {
 // The animation events of scripted sequences.

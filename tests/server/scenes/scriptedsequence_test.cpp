@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/gamestringpool.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
 #include "server/scenes/scriptedsequence.h"
@@ -274,6 +275,58 @@ TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessT
 		EXPECT_NEAR(at.x, c.expected.x, 0.01f) << c.spawnflags << " " << c.cycle;
 		EXPECT_NEAR(at.y, c.expected.y, 0.01f) << c.spawnflags << " " << c.cycle;
 		EXPECT_NEAR(at.z, c.expected.z, 0.01f) << c.spawnflags << " " << c.cycle;
+	}
+}
+
+TEST_F(ScriptedSequenceTest, AnInteractionPullsTheAnimatedMoveTowardThePoseAsThePartnersSequenceGoesOn)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "puller");
+	Matrix4x4 pose;
+	SetIdentityMatrix4x4(pose);
+	pose.SetTranslation(Vector(0, 50, 0));
+	// The partners stand at (100, 0, 0) halfway through "run" (100 units
+	// forward over the cycle), so their sequence began 50 units behind them
+	// along the yaw they are measured by.
+	CBaseAnimating *plain = Make<CBaseAnimating>("prop_dynamic", "plain");
+	CAI_BaseNPC *aiming = MakeNpc(Vector(100, 0, 0), 0.0f, "aiming");
+	aiming->m_flInteractionYaw = 90.0f;
+	struct Case
+	{
+		CBaseAnimating *partner;
+		const char *entry;
+		bool playingEntry;
+		Vector expected;
+	};
+	const Case cases[] = {
+		{plain, nullptr, false, Vector(25, 25, 0)},  // desired (50, 50): half of the way
+		{aiming, nullptr, false, Vector(25, -25, 0)},  // an NPC partner's aiming yaw 90: desired (50, -50)
+		{plain, "enter", true, Vector(25, 25, 0)},  // the entry plays
+		{plain, "enter", false, Vector(0, 0, 0)},  // the action after an entry: no pull
+		{nullptr, nullptr, false, Vector(0, 0, 0)},  // no partner
+	};
+	int index = 0;
+	for (const Case &c : cases)
+	{
+		CAI_ScriptedSequence *script = MakeScript(("s" + std::to_string(index++)).c_str(), {});
+		script->ForceActor(npc, false);
+		if (c.partner)
+		{
+			c.partner->AssignModel("models/anim.mdl");
+			c.partner->SetAbsoluteOrigin(Vector(100, 0, 0));
+			c.partner->SetAbsoluteAngles(QAngle(0, 0, 0));
+			c.partner->AssignSequence(c.partner->FindSequenceByName("run"));
+			c.partner->StoreCycle(0.5f);
+			script->SetInteractionPose(c.partner, pose);
+		}
+		script->m_iszEntry = c.entry ? MakePooledString(c.entry) : nullptr;
+		script->m_bIsPlayingEntry = c.playingEntry;
+		Vector position(0, 0, 0);
+		script->AdjustAutoMovement(position);
+		EXPECT_NEAR(position.x, c.expected.x, 0.01f) << index;
+		EXPECT_NEAR(position.y, c.expected.y, 0.01f) << index;
+		EXPECT_NEAR(position.z, c.expected.z, 0.01f) << index;
 	}
 }
 
