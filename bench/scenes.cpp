@@ -1,7 +1,8 @@
 // Scene playback against the tick's 1.5 ms (no peer to compare with):
 // - ThinkScenes: the scene manager's tick with 100 playing scenes of 20
-//   events each, every scene on an actor of its own (100 actors); the events
-//   span the whole scene, so all 2,000 are running at every tick;
+//   events each, every scene on an actor of its own (100 flex actors with a
+//   face); the events span the whole scene, so all 2,000 are running at
+//   every tick;
 // - SpeakToPlayers: one spoken line (OnSpeakStart with its caption) heard by
 //   32 players who all show captions.
 // Each checks its answer before it times: every scene still playing, and one
@@ -30,6 +31,7 @@
 #include "server/scenes/scenemanager.h"
 #include "spewcapture.h"
 #include "tempgamefolder.h"
+#include "testmodels.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -136,17 +138,24 @@ struct SceneLevel
 	SceneFiles files;
 	CEntityTestContext context;
 	CFakeEngine &engine = context.Engine();
+	// The models outlive the entities: those are removed in the destructor's body.
+	CTestModels models{engine};
 };
 
 void BM_ThinkScenes(benchmark::State &state)
 {
 	SceneLevel level(1);
+	if (!level.models.Add("models/face.mdl", testmodels::FaceModel()))
+	{
+		state.SkipWithError("the face model was not made");
+		return;
+	}
 	std::vector<CSceneEntity *> scenes;
 	for (int i = 0; i < kScenes; ++i)
 	{
 		const std::string actor = "actor_" + std::to_string(i);
 		level.context.ReserveEdict(10 + i);
-		level.context.Make<CBaseFlex>("cycler_flex", actor.c_str());
+		level.context.Make<CBaseFlex>("cycler_flex", actor.c_str())->AssignModel("models/face.mdl");
 		level.files.Write("busy" + std::to_string(i) + ".vcd", BusyScene(actor.c_str()));
 		scenes.push_back(level.MakeScene("busy" + std::to_string(i) + ".vcd", "scene" + std::to_string(i)));
 		scenes.back()->ReceiveInput("Start", nullptr, nullptr, variant_t(), 0);

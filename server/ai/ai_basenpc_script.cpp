@@ -111,7 +111,11 @@ bool CAI_BaseNPC::EndScript()
 void CAI_BaseNPC::PlaceAtSequenceEnd()
 {
 	// Where the rest of the current sequence would take the NPC: a script
-	// left part-way puts its NPC where the action ends, on the floor.
+	// left part-way puts its NPC where the action ends, on the floor. A
+	// sequence that has finished (a loop that just wrapped, too) already
+	// left it there.
+	if (m_bSequenceFinished)
+		return;
 	Vector delta;
 	QAngle turn;
 	if (!SequenceMovementBetween(m_nSequence, m_flCycle, 1.0f, delta, turn))

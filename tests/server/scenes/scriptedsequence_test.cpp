@@ -253,12 +253,14 @@ TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessT
 	{
 		int spawnflags;
 		float cycle;
+		bool finished;
 		Vector expected;
 	};
 	int index = 0;
-	for (const Case &c : std::vector<Case>{{0, 0.5f, Vector(0, 50, 0)},
-			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, Vector(0, 0, 0)},
-			 {0, 0.95f, Vector(0, 0, 0)}})  // 5 units to go: close enough to stay
+	for (const Case &c : std::vector<Case>{{0, 0.5f, false, Vector(0, 50, 0)},
+			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, false, Vector(0, 0, 0)},
+			 {0, 0.95f, false, Vector(0, 0, 0)},  // 5 units to go: close enough to stay
+			 {0, 0.05f, true, Vector(0, 0, 0)}})  // a loop that just wrapped has ended there
 	{
 		const std::string name = "runner" + std::to_string(index++);
 		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 90.0f, name.c_str());
@@ -269,6 +271,7 @@ TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessT
 		npc->SetState(NPC_STATE_SCRIPT);
 		ASSERT_TRUE(script->PlayScriptSequence(npc, script->m_iszPlay, true));
 		npc->m_flCycle = c.cycle;
+		npc->m_bSequenceFinished = c.finished;
 		Input(script, "CancelSequence");
 		EXPECT_EQ(npc->m_hCine.Get(), nullptr);
 		const Vector at = npc->CurrentAbsOrigin();
