@@ -81,6 +81,8 @@ TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 	ASSERT_NE(end, std::string::npos);
 	EXPECT_LT(begin, end);
 	EXPECT_EQ(out.find("seq1 OnCancelSequence"), std::string::npos);
+	// furn1 ended its walk inside the room, where alice's client sees it.
+	EXPECT_NE(out.find(" npc_furniture models/walker.mdl\n"), std::string::npos);
 
 	EXPECT_TRUE(outputs[0] == outputs[1]) << "the two runs differ";
 }
