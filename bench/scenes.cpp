@@ -4,7 +4,7 @@
 //   face); the events span the whole scene, so all 2,000 are running at
 //   every tick;
 // - SpeakToPlayers: one spoken line (OnSpeakStart with its caption) heard by
-//   32 players who all show captions.
+//   32 players who all hear it and show captions.
 // Each checks its answer before it times: every scene still playing, and one
 // sound per player plus one "CloseCaption" for the line.
 #include <benchmark/benchmark.h>
@@ -189,6 +189,10 @@ void BM_SpeakToPlayers(benchmark::State &state)
 	SceneLevel level(kListeners);
 	GetSoundEmitterSystem()->InitSystem();
 	level.engine.SetSoundDuration("vo/greet.wav", 1.5f);
+	std::vector<int> hearing;
+	for (int slot = 1; slot <= kListeners; ++slot)
+		hearing.push_back(slot);
+	level.engine.SetClientsHearing(hearing);
 	for (int slot = 1; slot <= kListeners; ++slot)
 	{
 		level.context.ReserveEdict(slot);
