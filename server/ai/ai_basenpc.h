@@ -575,6 +575,14 @@ public:
 	// Moves the NPC to where the rest of its current sequence ends, dropped
 	// to the floor, when that lies more than 8 units away.
 	void PlaceAtSequenceEnd();
+	// The scripted move to the mark: a goal at the script for the walk, the
+	// run or the custom move; the task completes (or fails without a target
+	// or a route).
+	void StartScriptMoveToTarget(int task);
+	// The custom move's activity: the one named by the script (or the scene)
+	// when the NPC knows it, else ACT_SCRIPT_CUSTOM_MOVE for a sequence of
+	// that name, else ACT_WALK.
+	int ScriptCustomMoveActivity();
 	// The scripted tasks: false for a task that is not one of them.
 	bool StartScriptTask(const AI_TaskEntry *task);
 	// Conditions that may again, or may no longer, interrupt the NPC's

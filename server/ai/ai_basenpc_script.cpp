@@ -201,6 +201,11 @@ bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
 		CompleteTask();
 		return true;
 	}
+	case TASK_SCRIPT_WALK_TO_TARGET:
+	case TASK_SCRIPT_RUN_TO_TARGET:
+	case TASK_SCRIPT_CUSTOM_MOVE_TO_TARGET:
+		StartScriptMoveToTarget(task->iTask);
+		return true;
 	case TASK_PLAY_SCRIPT:
 		if (m_pNavigator)
 			m_pNavigator->DiscardWalkingStoppingPath();
@@ -252,6 +257,56 @@ bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
 	default:
 		return false;
 	}
+}
+
+void CAI_BaseNPC::StartScriptMoveToTarget(int task)
+{
+	CBaseEntity *target = TargetEntity();
+	if (!target)
+	{
+		TaskFail(FAIL_NO_TARGET);
+	}
+	else if ((target->CurrentAbsOrigin() - CurrentAbsOrigin()).Length() >= 1.0f)
+	{
+		const int activity = task == TASK_SCRIPT_WALK_TO_TARGET ? ACT_WALK
+						   : task == TASK_SCRIPT_RUN_TO_TARGET	? ACT_RUN
+																: ScriptCustomMoveActivity();
+		// An NPC with no sequence for the movement stays where it is.
+		const bool canMove =
+			activity == ACT_SCRIPT_CUSTOM_MOVE || SelectWeightedSequence(ResolveActivity(activity)) != -1;
+		if (canMove)
+		{
+			// The navigator takes a goal at an entity; the arrival activity
+			// rides with it.
+			if (!m_pNavigator || !m_pNavigator->SetGoalEntity(target, activity, -1.0f, 0.0f))
+			{
+				if (m_pNavigator)
+					m_pNavigator->ClearGoal();
+				TaskFail(FAIL_NO_ROUTE);
+			}
+			else if (m_NPCState == NPC_STATE_SCRIPT && m_ScriptArrivalActivity != ACT_INVALID)
+			{
+				m_pNavigator->m_arrivalActivity = m_ScriptArrivalActivity;
+			}
+		}
+	}
+	m_ScriptArrivalActivity = ACT_INVALID;
+	m_strScriptArrivalSequence = nullptr;
+	CompleteTask();
+}
+
+int CAI_BaseNPC::ScriptCustomMoveActivity()
+{
+	if (CAI_ScriptedSequence *script = NpcScript(this))
+	{
+		if (!script->m_iszCustomMove)
+			return ACT_WALK;
+		const int activity = ActivityIndexForName(script->m_iszCustomMove);
+		if (activity != ACT_INVALID)
+			return activity;
+		return FindSequenceByName(script->m_iszCustomMove) != -1 ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
+	}
+	return m_iszSceneCustomMoveSeq ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
 }
 
 bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)

@@ -8,6 +8,7 @@
 #include "game_shared/gamestringpool.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
 #include "testmodels.h"
@@ -97,6 +98,44 @@ TEST_F(ScriptedSequenceTest, TheActionEndsWhenItsSequenceEndsAndTheNpcIsLetGo)
 	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence", "OnEndSequence"}));
 	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
 	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
+}
+
+TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhenTheNpcHasTheMovement)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "mover");
+	npc->AssignModel("models/anim.mdl");
+	CAI_ScriptedSequence *script = MakeScript("s1", {{"m_iszEntity", "mover"}, {"m_iszPlay", "shoot"}, {"m_fMoveTo", "2"}});
+	script->SetAbsoluteOrigin(Vector(200, 0, 0));
+	Input(script, "BeginSequence");
+	ASSERT_EQ(npc->m_scriptState, SCRIPT_RUN_TO_MARK);
+	CAI_Navigator *navigator = npc->GetNavigator();
+	ASSERT_NE(navigator, nullptr);
+
+	// The model runs: the goal is the script, reached running.
+	npc->m_ScriptArrivalActivity = ACT_IDLE;
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
+	EXPECT_EQ(navigator->GetGoalTarget(), script);
+	EXPECT_EQ(navigator->GetMovementActivity(), ACT_RUN);
+	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+	EXPECT_EQ(npc->m_ScriptArrivalActivity, ACT_INVALID);
+
+	// A model that neither walks nor runs: no goal, and the task is done all
+	// the same.
+	ASSERT_NE(models.Add("models/still.mdl", testmodels::OneBoneModel("still")), 0);
+	npc->AssignModel("models/still.mdl");
+	navigator->ClearGoal();
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_WALK_TO_TARGET);
+	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+
+	// Without a target the task fails.
+	npc->AssignModel("models/anim.mdl");
+	npc->StoreTargetEntity(nullptr);
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
+	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_TRUE(npc->HasConditionBit(COND_TASK_FAILED));
 }
 
 TEST_F(ScriptedSequenceTest, RemovingAScriptThatStillHoldsItsNpcCancelsIt)
