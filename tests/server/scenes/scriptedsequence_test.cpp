@@ -6,6 +6,7 @@
 
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/gamestringpool.h"
+#include "levelregistries.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_nav/ai_navigator.h"
@@ -102,6 +103,9 @@ TEST_F(ScriptedSequenceTest, TheActionEndsWhenItsSequenceEndsAndTheNpcIsLetGo)
 
 TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhenTheNpcHasTheMovement)
 {
+	// The level's activity names, which the model's sequences resolve to.
+	testlevel::CWorld world;
+	world.Precache();
 	CTestModels models(m_Engine);
 	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
 	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "mover");
