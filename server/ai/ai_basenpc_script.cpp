@@ -9,6 +9,7 @@
 #include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
@@ -34,6 +35,8 @@ constexpr int kEventScriptAllowInterrupt = 1002;
 constexpr int kEventScriptFireOutput = 1003;
 // A script's end moves its NPC only when the end lies farther than this.
 constexpr float kScriptEndSnap = 8.0f;
+// How far below the end of the sequence the floor is looked for.
+constexpr float kScriptEndDrop = 256.0f;
 
 void ScriptGone()
 {
@@ -125,10 +128,13 @@ void CAI_BaseNPC::PlaceAtSequenceEnd()
 	if (moved.Length() <= kScriptEndSnap)
 		return;
 	const Vector start = CurrentAbsOrigin();
-	SetAbsoluteOrigin(start + moved);
-	UTIL_SettleOnFloor(this, MASK_SOLID_BASE);
-	const Vector end = CurrentAbsOrigin();
-	SetAbsoluteOrigin(start);
+	Vector end = start + moved;
+	// Dropped to what lies below (at most kScriptEndDrop); a place in solid
+	// or over nothing keeps its height.
+	CTraceResult trace;
+	UTIL_TraceEntityHull(this, end, end - Vector(0.0f, 0.0f, kScriptEndDrop), MASK_SOLID_BASE, &trace);
+	if (!trace.m_bStartSolid && trace.m_flFraction < 1.0f)
+		end = trace.m_vecEnd;
 	if ((end - start).Length() <= kScriptEndSnap)
 		return;
 	// The base teleport: this one would cancel the script being ended.

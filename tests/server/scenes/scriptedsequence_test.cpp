@@ -13,6 +13,7 @@
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "testworld.h"
 
 namespace
 {
@@ -291,22 +292,27 @@ TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessT
 {
 	CTestModels models(m_Engine);
 	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	// A floor whose top is at height 0.
+	CTestWorld world("box -500 -500 -10 500 500 0\n");
+	ASSERT_EQ(world.Problems(), 0);
 	// "run" moves 100 units forward over its cycle; the NPC faces +y.
 	struct Case
 	{
 		int spawnflags;
 		float cycle;
 		bool finished;
+		Vector start;
 		Vector expected;
 	};
 	int index = 0;
-	for (const Case &c : std::vector<Case>{{0, 0.5f, false, Vector(0, 50, 0)},
-			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, false, Vector(0, 0, 0)},
-			 {0, 0.95f, false, Vector(0, 0, 0)},  // 5 units to go: close enough to stay
-			 {0, 0.05f, true, Vector(0, 0, 0)}})  // a loop that just wrapped has ended there
+	for (const Case &c : std::vector<Case>{{0, 0.5f, false, Vector(0, 0, 1), Vector(0, 50, 0)},
+			 {0, 0.5f, false, Vector(0, 0, 40), Vector(0, 50, 0)},  // dropped to the floor
+			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, false, Vector(0, 0, 1), Vector(0, 0, 1)},
+			 {0, 0.95f, false, Vector(0, 0, 1), Vector(0, 0, 1)},  // 5 units to go: close enough to stay
+			 {0, 0.05f, true, Vector(0, 0, 1), Vector(0, 0, 1)}})  // a loop that just wrapped has ended there
 	{
 		const std::string name = "runner" + std::to_string(index++);
-		CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 90.0f, name.c_str());
+		CAI_BaseNPC *npc = MakeNpc(c.start, 90.0f, name.c_str());
 		npc->AssignModel("models/anim.mdl");
 		CAI_ScriptedSequence *script =
 			MakeScript(("s" + name).c_str(), {{"m_iszEntity", name.c_str()}, {"m_iszPlay", "run"}}, c.spawnflags);
@@ -317,10 +323,11 @@ TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessT
 		npc->m_bSequenceFinished = c.finished;
 		Input(script, "CancelSequence");
 		EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+		// A trace stops a hair (1/32 unit) short of what it hits.
 		const Vector at = npc->CurrentAbsOrigin();
-		EXPECT_NEAR(at.x, c.expected.x, 0.01f) << c.spawnflags << " " << c.cycle;
-		EXPECT_NEAR(at.y, c.expected.y, 0.01f) << c.spawnflags << " " << c.cycle;
-		EXPECT_NEAR(at.z, c.expected.z, 0.01f) << c.spawnflags << " " << c.cycle;
+		EXPECT_NEAR(at.x, c.expected.x, 0.05f) << index;
+		EXPECT_NEAR(at.y, c.expected.y, 0.05f) << index;
+		EXPECT_NEAR(at.z, c.expected.z, 0.05f) << index;
 	}
 }
 
