@@ -6,14 +6,13 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "fakeengine.h"
-#include "host/core/hostfilesystem.h"
 #include "server/scenes/scenecache.h"
 #include "spewcapture.h"
+#include "tempgamefolder.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -51,16 +50,7 @@ struct Setup
 	Setup()
 	{
 		SpewOutputFunc(QuietSpew);
-		char pattern[] = "/tmp/zyr_bench_scenecache_XXXXXX";
-		if (!mkdtemp(pattern))
-			abort();
-		base = pattern;
-		std::filesystem::create_directories(base + "/game/scenes/npc");
-		std::filesystem::create_directories(base + "/write");
-		files.AddSearchPath((base + "/game").c_str(), "GAME");
-		files.AddSearchPath((base + "/game").c_str(), "MOD");
-		files.SetWriteDirectory((base + "/write").c_str());
-		g_pFullFileSystem = &files;
+		g_pFullFileSystem = &folder.Files();
 		for (const char *sound : {"Walker.Greet", "#Walker_Greet"})
 			engine.AddSoundScript(sound, {std::string(sound) + ".wav"});
 		buffered = Repository(kBufferedLimit - 64, bufferedCount);
@@ -68,15 +58,13 @@ struct Setup
 		streamedCount = bufferedCount;
 		streamed.resize(kBufferedLimit + 64, '\0');  // past the block limit; the padding is never read
 	}
-	~Setup() { std::filesystem::remove_all(base); }
 
 	void WriteRepository(const std::string &bytes)
 	{
-		std::ofstream(base + "/write/scene.cache", std::ios::binary) << bytes;
+		std::ofstream(folder.Base() + "/write/scene.cache", std::ios::binary) << bytes;
 	}
 
-	std::string base;
-	CHostFileSystem files;
+	CTempGameFolder folder{"zyr_bench_scenecache", {"scenes/npc"}};
 	CFakeEngine engine;
 	std::string buffered, streamed;
 	int bufferedCount = 0, streamedCount = 0;

@@ -11,8 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,6 @@
 #include "fuzzlines.h"
 #include "levelclock.h"
 #include "game_shared/gamestringpool.h"
-#include "host/core/hostfilesystem.h"
-#include "host/core/hostservices.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -36,6 +32,7 @@
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenemanager.h"
 #include "spewcapture.h"
+#include "tempgamefolder.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 
@@ -46,27 +43,6 @@ const char *const kClasses[] = {"logic_choreographed_scene", "scripted_sequence"
 const size_t kMaxLines = 96;
 const int kTicksPerInput = 20;
 
-struct Setup
-{
-	Setup()
-	{
-		char pattern[] = "/tmp/zyr_fuzz_sceneentities_XXXXXX";
-		if (!mkdtemp(pattern))
-			abort();
-		base = pattern;
-		std::filesystem::create_directories(base + "/game/scenes");
-		std::filesystem::create_directories(base + "/write");
-		files.AddSearchPath((base + "/game").c_str(), "GAME");
-		files.AddSearchPath((base + "/game").c_str(), "MOD");
-		files.SetWriteDirectory((base + "/write").c_str());
-		cache.SetFileSystem(&files);
-	}
-	~Setup() { std::filesystem::remove_all(base); }
-
-	std::string base;
-	CHostFileSystem files;
-	CHostSceneFileCache cache;
-};
 
 // The scene manager thinks after the entities, as in the server frame.
 void ThinkScenes()
@@ -78,14 +54,14 @@ void ThinkScenes()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-	static Setup s_Setup;
+	static CTempGameFolder s_Folder("zyr_fuzz_sceneentities", {"scenes"});
 	if (size < 1 || size > 8192)
 		return 0;
 	SpewOutputFunc(QuietSpew);
 	IFileSystem *savedFiles = g_pFullFileSystem;
 	ISceneFileCache *savedCache = scenefilecache;
-	g_pFullFileSystem = &s_Setup.files;
-	scenefilecache = &s_Setup.cache;
+	g_pFullFileSystem = &s_Folder.Files();
+	scenefilecache = &s_Folder.Cache();
 	{
 		const std::vector<std::string> lines = FuzzLines(data + 1, size - 1, kMaxLines);
 		size_t keysEnd = 0;
@@ -97,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		std::string scene;
 		for (size_t line = inputsEnd + 1; line < lines.size(); ++line)
 			scene += lines[line] + "\n";
-		std::ofstream(s_Setup.base + "/game/scenes/fuzzed.vcd", std::ios::binary) << scene;
+		s_Folder.Write("scenes/fuzzed.vcd", scene);
 
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();

@@ -41,6 +41,7 @@ class CAI_BehaviorBase;
 class CAI_ClassIdSpaces;
 class CAI_Enemies;
 class CAI_Expresser;
+class IEntityFindFilter;
 class CAI_Hint;
 class CAI_LocalNavigator;
 class CAI_Motor;
@@ -387,7 +388,10 @@ public:
 	virtual bool CanFireBurstNow() { return true; }
 	virtual void OnMoveShootPaused() {}
 	virtual bool DelaysRangeAttack() { return false; }
-	virtual CBaseEntity *ResolveSceneTargetName(const char *name) { return nullptr; }
+	// The entity a scene's actor or target name means to this NPC ("!player",
+	// "!enemy", "!self", ... or a target name, one of up to 32 at random);
+	// the filter, when given, decides which named entities qualify.
+	virtual CBaseEntity *ResolveSceneTargetName(const char *name, IEntityFindFilter *filter);
 	virtual void ClearAttackConditions();
 	virtual bool ShouldSearchForWeapon() { return false; }
 	virtual void GiveWeaponByName(const char *classname) {}
@@ -568,6 +572,17 @@ public:
 	bool NoteScriptFailure();
 	// The script lets the NPC go: false when the NPC dies of it.
 	bool EndScript();
+	// Moves the NPC to where the rest of its current sequence ends, dropped
+	// to the floor, when that lies more than 8 units away.
+	void PlaceAtSequenceEnd();
+	// The scripted move to the mark: a goal at the script for the walk, the
+	// run or the custom move; the task completes (or fails without a target
+	// or a route).
+	void StartScriptMoveToTarget(int task);
+	// The custom move's activity: the one named by the script (or the scene)
+	// when the NPC knows it, else ACT_SCRIPT_CUSTOM_MOVE for a sequence of
+	// that name, else ACT_WALK.
+	int ScriptCustomMoveActivity();
 	// The scripted tasks: false for a task that is not one of them.
 	bool StartScriptTask(const AI_TaskEntry *task);
 	// Conditions that may again, or may no longer, interrupt the NPC's
@@ -776,6 +791,9 @@ public:
 	float m_flNextDodgeTime = 0.0f;
 	string_t m_iszPendingWeapon = nullptr;
 	float m_flSceneTime = 0.0f;
+	// The yaw the NPC aims along (degrees); the pose a scripted interaction
+	// partner takes is measured from it.
+	float m_flInteractionYaw = 0.0f;
 
 	// Scripts.
 	int m_scriptState = 0;
@@ -857,3 +875,6 @@ void AI_TraceLOS(const Vector &start, const Vector &end, CBaseEntity *npc, CTrac
 // "ai_debug_enemies", "ai_sequence_debug" and the other switches the NPC
 // code reads at each use.
 extern ConVar ai_debug_enemies;
+// 1 reports dynamic interactions; 2 also what their pose does to the
+// scripted NPC's animated movement.
+extern ConVar ai_debug_dyninteractions;

@@ -12,6 +12,7 @@
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "server/player/basecombatweapon.h"
+#include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/utlvector.h"
@@ -313,6 +314,8 @@ bool CAI_BaseNPC::AutoMovement(float interval, CBaseEntity *target, AI_MoveTrace
 	QAngle newAngles;
 	if (!IntervalMovement(interval, finished, newOrigin, newAngles))
 		return false;
+	if (CAI_ScriptedSequence *script = NpcScript(this))
+		script->AdjustAutoMovement(newOrigin);
 
 	if (m_MoveType == MOVETYPE_STEP)
 	{

@@ -581,6 +581,9 @@ bool CAI_BaseNPC::IsInterruptible()
 		CAI_ScriptedSequence *script = NpcScript(this);
 		if (script && !script->IsInterruptAllowed())
 			return false;
+		// An NPC that its script lifted off the ground stays with it.
+		if (script && (m_fFlags & FL_FLY) && !(script->m_fFlags & FL_FLY))
+			return false;
 	}
 	return IsAliveForAI();
 }

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <strings.h>
 
+#include "engine/contents.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/util/tracefilter.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
@@ -15,8 +17,15 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/player/baseplayer.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/scenes/scriptedsequence.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+ConVar ai_debug_dyninteractions("ai_debug_dyninteractions", "0", 0, "Debug the NPC dynamic interaction system.");
 
 namespace
 {
@@ -24,6 +33,10 @@ namespace
 constexpr int kEventScriptNoInterrupt = 1001;
 constexpr int kEventScriptAllowInterrupt = 1002;
 constexpr int kEventScriptFireOutput = 1003;
+// A script's end moves its NPC only when the end lies farther than this.
+constexpr float kScriptEndSnap = 8.0f;
+// How far below the end of the sequence the floor is looked for.
+constexpr float kScriptEndDrop = 256.0f;
 
 void ScriptGone()
 {
@@ -89,11 +102,44 @@ bool CAI_BaseNPC::EndScript()
 			SetThinkContext(nullptr, 0.0f, nullptr);
 		return false;
 	}
+	if (script && script->m_sequenceStarted && !(script->m_spawnflags & SF_SCRIPT_NO_TELEPORT_AT_END))
+		PlaceAtSequenceEnd();
 	m_IdealNPCState = m_iHealth < 1 ? NPC_STATE_DEAD : NPC_STATE_IDLE;
 	if (m_iHealth < 1)
 		SetConditionBit(COND_LIGHT_DAMAGE);
 	AndSpawnFlags(~SF_SCRIPT_NO_TELEPORT_AT_END);
 	return true;
+}
+
+void CAI_BaseNPC::PlaceAtSequenceEnd()
+{
+	// Where the rest of the current sequence would take the NPC: a script
+	// left part-way puts its NPC where the action ends, on the floor. A
+	// sequence that has finished (a loop that just wrapped, too) already
+	// left it there.
+	if (m_bSequenceFinished)
+		return;
+	Vector delta;
+	QAngle turn;
+	if (!SequenceMovementBetween(m_nSequence, m_flCycle, 1.0f, delta, turn))
+		return;
+	Vector moved;
+	VectorRotateYaw(delta, CurrentAbsAngles().y, moved);
+	if (moved.Length() <= kScriptEndSnap)
+		return;
+	const Vector start = CurrentAbsOrigin();
+	Vector end = start + moved;
+	// Dropped to what lies below (at most kScriptEndDrop); a place in solid
+	// or over nothing keeps its height.
+	CTraceResult trace;
+	UTIL_TraceEntityHull(this, end, end - Vector(0.0f, 0.0f, kScriptEndDrop), MASK_SOLID_BASE, &trace);
+	if (!trace.m_bStartSolid && trace.m_flFraction < 1.0f)
+		end = trace.m_vecEnd;
+	if ((end - start).Length() <= kScriptEndSnap)
+		return;
+	// The base teleport: this one would cancel the script being ended.
+	BaseClass::TeleportTo(&end, nullptr, nullptr);
+	AddEffectFlags(EF_NOINTERP);
 }
 
 void CAI_BaseNPC::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
@@ -161,6 +207,11 @@ bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
 		CompleteTask();
 		return true;
 	}
+	case TASK_SCRIPT_WALK_TO_TARGET:
+	case TASK_SCRIPT_RUN_TO_TARGET:
+	case TASK_SCRIPT_CUSTOM_MOVE_TO_TARGET:
+		StartScriptMoveToTarget(task->iTask);
+		return true;
 	case TASK_PLAY_SCRIPT:
 		if (m_pNavigator)
 			m_pNavigator->DiscardWalkingStoppingPath();
@@ -214,6 +265,56 @@ bool CAI_BaseNPC::StartScriptTask(const AI_TaskEntry *task)
 	}
 }
 
+void CAI_BaseNPC::StartScriptMoveToTarget(int task)
+{
+	CBaseEntity *target = TargetEntity();
+	if (!target)
+	{
+		TaskFail(FAIL_NO_TARGET);
+	}
+	else if ((target->CurrentAbsOrigin() - CurrentAbsOrigin()).Length() >= 1.0f)
+	{
+		const int activity = task == TASK_SCRIPT_WALK_TO_TARGET ? ACT_WALK
+						   : task == TASK_SCRIPT_RUN_TO_TARGET	? ACT_RUN
+																: ScriptCustomMoveActivity();
+		// An NPC with no sequence for the movement stays where it is.
+		const bool canMove =
+			activity == ACT_SCRIPT_CUSTOM_MOVE || SelectWeightedSequence(ResolveActivity(activity)) != -1;
+		if (canMove)
+		{
+			// The navigator takes a goal at an entity; the arrival activity
+			// rides with it.
+			if (!m_pNavigator || !m_pNavigator->SetGoalEntity(target, activity, -1.0f, 0.0f))
+			{
+				if (m_pNavigator)
+					m_pNavigator->ClearGoal();
+				TaskFail(FAIL_NO_ROUTE);
+			}
+			else if (m_NPCState == NPC_STATE_SCRIPT && m_ScriptArrivalActivity != ACT_INVALID)
+			{
+				m_pNavigator->m_arrivalActivity = m_ScriptArrivalActivity;
+			}
+		}
+	}
+	m_ScriptArrivalActivity = ACT_INVALID;
+	m_strScriptArrivalSequence = nullptr;
+	CompleteTask();
+}
+
+int CAI_BaseNPC::ScriptCustomMoveActivity()
+{
+	if (CAI_ScriptedSequence *script = NpcScript(this))
+	{
+		if (!script->m_iszCustomMove)
+			return ACT_WALK;
+		const int activity = ActivityIndexForName(script->m_iszCustomMove);
+		if (activity != ACT_INVALID)
+			return activity;
+		return FindSequenceByName(script->m_iszCustomMove) != -1 ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
+	}
+	return m_iszSceneCustomMoveSeq ? ACT_SCRIPT_CUSTOM_MOVE : ACT_WALK;
+}
+
 bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
 {
 	CAI_ScriptedSequence *script = NpcScript(this);
@@ -238,7 +339,9 @@ bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
 		return true;
 	case TASK_PLAY_SCRIPT:
 		AutoMovement();
-		if (!IsActivityDone())
+		// The script's own sequence, not an ideal activity, is what plays:
+		// its end is the sequence's end.
+		if (!m_bSequenceFinished)
 			return true;
 		if (!script)
 		{
@@ -265,7 +368,7 @@ bool CAI_BaseNPC::RunScriptTask(const AI_TaskEntry *task)
 			TaskFail(FAIL_SCHEDULE_NOT_FOUND);
 			return true;
 		}
-		if (IsActivityDone() || script->m_hNextCine.Get())
+		if (m_bSequenceFinished || script->m_hNextCine.Get())
 			script->OnPostIdleDone(this);
 		return true;
 	case TASK_ENABLE_SCRIPT:
@@ -304,6 +407,59 @@ int CAI_BaseNPC::PlaySentenceOrSoundForward(const char *name, float delay, float
 	bool concurrent, CBaseEntity *listener)
 {
 	return PlaySentenceOrSound(name, volume, soundLevel, 0);
+}
+
+namespace
+{
+// Older scene files named actors "self" and "Player": each name warns its
+// first few uses in the library's life.
+constexpr int kOldNameWarnings = 4;
+int g_nSelfNameWarnings = 0;
+int g_nPlayerNameWarnings = 0;
+
+void WarnOldSceneName(int &count, const char *message)
+{
+	if (count >= kOldNameWarnings)
+		return;
+	++count;
+	DevMsg("%s", message);
+}
+
+// Most entities of one name a scene target is chosen from.
+constexpr int kMaxSceneCandidates = 32;
+} // namespace
+
+CBaseEntity *CAI_BaseNPC::ResolveSceneTargetName(const char *name, IEntityFindFilter *filter)
+{
+	if (!name || !name[0])
+		return nullptr;
+	if (V_CompareNoCase(name, "!player") == 0)
+		return UTIL_SinglePlayerHost();
+	if (V_CompareNoCase(name, "!enemy") == 0)
+		return GetEnemy();
+	if (V_CompareNoCase(name, "!self") == 0 || V_CompareNoCase(name, "!target1") == 0)
+		return this;
+	if (V_CompareNoCase(name, "!nearestfriend") == 0 || V_CompareNoCase(name, "!friend") == 0)
+		return UTIL_SinglePlayerHost();
+	if (V_CompareNoCase(name, "self") == 0)
+	{
+		WarnOldSceneName(g_nSelfNameWarnings, "ERROR: \"self\" is no longer used, use \"!self\" in vcd instead!\n");
+		return this;
+	}
+	if (V_CompareNoCase(name, "Player") == 0)
+	{
+		WarnOldSceneName(
+			g_nPlayerNameWarnings, "ERROR: \"player\" is no longer used, use \"!player\" in vcd instead!\n");
+		return UTIL_SinglePlayerHost();
+	}
+	CBaseEntity *candidates[kMaxSceneCandidates];
+	int count = 0;
+	for (CBaseEntity *entity = gEntList.FindEntityNamed(nullptr, name, nullptr, nullptr, nullptr, filter);
+		 entity && count < kMaxSceneCandidates; entity = gEntList.FindEntityNamed(entity, name, nullptr, nullptr, nullptr, filter))
+		candidates[count++] = entity;
+	if (count == 0)
+		return nullptr;
+	return candidates[count == 1 ? 0 : RandomInt(0, count - 1)];
 }
 
 void CAI_BaseNPC::HeedConditions(const int *conditions, int count)

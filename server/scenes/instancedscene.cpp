@@ -170,7 +170,7 @@ CBaseEntity *CInstancedSceneEntity::FindEntityViaOwner(const char *name)
 	{
 		if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(owner))
 		{
-			if (CBaseEntity *found = npc->ResolveSceneTargetName(name))
+			if (CBaseEntity *found = npc->ResolveSceneTargetName(name, nullptr))
 				return found;
 		}
 	}

@@ -21,6 +21,7 @@
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
+#include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"
 #include "tier1/utlvector.h"
 
@@ -46,6 +47,22 @@ enum
 	SCENE_ACTION_UNKNOWN = 0,
 	SCENE_ACTION_CANCEL = 1,
 	SCENE_ACTION_RESUME = 2,
+};
+
+// Picks a move-to mark where the actor fits: a candidate is accepted when
+// the actor's collision box placed at its origin starts in no solid (mask
+// 0x0200400B, the actor itself ignored). The first candidate examined is
+// kept as the fall-back for when none fits.
+class CSceneFindMarkFilter : public IEntityFindFilter
+{
+public:
+	void SetActor(CBaseEntity *actor) { m_hActor = actor; }
+	bool AcceptMark(CBaseEntity *candidate) override;
+	CBaseEntity *FirstMarkSeen() const { return m_hFirstMark.Get(); }
+
+private:
+	CHandle<CBaseEntity> m_hActor;
+	CHandle<CBaseEntity> m_hFirstMark;
 };
 
 class CSceneEntity : public CPointEntity, public IChoreoEventCallback, public ISceneFileCacheCallback

@@ -5,6 +5,7 @@
 // speech ring and captioned.
 #include <cstdlib>
 
+#include "engine/contents.h"
 #include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/choreography/choreoactor.h"
@@ -12,6 +13,7 @@
 #include "game_shared/choreography/choreoscene.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
+#include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
@@ -552,7 +554,21 @@ CBaseFlex *CSceneEntity::FindActorByIndex(int index)
 	return actor;
 }
 
-CBaseEntity *CSceneEntity::FindSceneEntityByName(const char *name, CBaseEntity *actor, bool flexOnly, bool)
+bool CSceneFindMarkFilter::AcceptMark(CBaseEntity *candidate)
+{
+	CBaseEntity *actor = m_hActor.Get();
+	if (!actor)
+		return true;
+	if (!m_hFirstMark.Get())
+		m_hFirstMark = candidate;
+	const Vector origin = candidate->CurrentAbsOrigin();
+	CTraceResult trace;
+	UTIL_TraceHullIgnore(origin, origin, actor->CollisionProp()->BoxMins(), actor->CollisionProp()->BoxMaxs(),
+		MASK_SOLID_BASE, actor, COLLISION_GROUP_NONE, &trace);
+	return !trace.m_bStartSolid;
+}
+
+CBaseEntity *CSceneEntity::FindSceneEntityByName(const char *name, CBaseEntity *actor, bool flexOnly, bool markFilter)
 {
 	if (!name)
 		return nullptr;
@@ -569,7 +585,15 @@ CBaseEntity *CSceneEntity::FindSceneEntityByName(const char *name, CBaseEntity *
 	if (actor && actor->IsNonPlayerCharacter())
 	{
 		if (CAI_BaseNPC *npc = dynamic_cast<CAI_BaseNPC *>(actor))
-			return npc->ResolveSceneTargetName(name);
+		{
+			CSceneFindMarkFilter filter;
+			if (markFilter)
+				filter.SetActor(actor);
+			CBaseEntity *found = npc->ResolveSceneTargetName(name, markFilter ? &filter : nullptr);
+			if (!found && markFilter)
+				found = filter.FirstMarkSeen();
+			return found;
+		}
 	}
 
 	CBaseEntity *candidates[MAX_NAMED_CANDIDATES];

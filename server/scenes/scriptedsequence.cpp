@@ -677,6 +677,55 @@ void CAI_ScriptedSequence::SetInteractionPose(CBaseEntity *partner, const Matrix
 	m_hInteractionRelativeEntity = partner;
 }
 
+void CAI_ScriptedSequence::AdjustAutoMovement(Vector &position)
+{
+	CBaseEntity *partner = m_hInteractionRelativeEntity.Get();
+	if (!partner || (m_iszEntry && !m_bIsPlayingEntry))
+		return;
+	// Only an animating partner has a cycle to measure the pull by.
+	CBaseAnimating *animating = dynamic_cast<CBaseAnimating *>(partner);
+	if (!animating)
+		return;
+	QAngle baseAngles = partner->CurrentAbsAngles();
+	if (CAI_BaseNPC *npc = ToNPC(partner))
+		baseAngles.y = npc->m_flInteractionYaw;
+	const Vector partnerOrigin = partner->CurrentAbsOrigin();
+
+	// Where the partner's sequence began: its origin less the movement of
+	// the sequence so far.
+	Vector sequenceStart = partnerOrigin;
+	Vector moved;
+	QAngle turned;
+	if (animating->SequenceMovementBetween(animating->m_nSequence, 0.0f, animating->m_flCycle, moved, turned))
+	{
+		Vector rotated;
+		VectorRotateYaw(moved, baseAngles.y, rotated);
+		sequenceStart = partnerOrigin - rotated;
+	}
+	Matrix4x4 desired;
+	ConcatMatrix4x4(AnglesOriginToMatrix4x4(sequenceStart, baseAngles), m_matInteractionPosition, desired);
+	Vector desiredOrigin;
+	desired.GetTranslation(desiredOrigin);
+	const Vector before = position;
+	position = position + (desiredOrigin - position) * animating->m_flCycle;
+
+	if (ai_debug_dyninteractions.GetInt() != 2)
+		return;
+	CBaseEntity *npc = m_hTargetEnt.Get();
+	const Vector npcOrigin = npc ? npc->CurrentAbsOrigin() : before;
+	Msg("--\n%s current org: %f %f\n", CBaseEntity::GetDebugLabel(npc), npcOrigin.x, npcOrigin.y);
+	Msg("%s current org: %f %f", CBaseEntity::GetDebugLabel(partner), partnerOrigin.x, partnerOrigin.y);
+	Msg(", relative to sequence start: %f %f\n", sequenceStart.x, sequenceStart.y);
+	Msg("Desired Origin for %s: %f %f\n", CBaseEntity::GetDebugLabel(npc), desiredOrigin.x, desiredOrigin.y);
+	Msg("Automovement's output origin: %f %f\n", position.x, position.y);
+	Msg("Vector from automovement to desired: %f %f\n", desiredOrigin.x - position.x, desiredOrigin.y - position.y);
+	DebugDraw::Box(partnerOrigin, Vector(-2, -2, -2), Vector(2, 2, 2), 0, 255, 0, 8, 0.1f);
+	DebugDraw::Box(sequenceStart, Vector(-3, -3, -3), Vector(3, 3, 3), 255, 0, 0, 8, 0.1f);
+	QAngle desiredAngles;
+	Matrix4x4ToAngles(desired, desiredAngles);
+	DebugDraw::Axes(desiredOrigin, desiredAngles, 5.0f, true, 0.1f);
+}
+
 const char *CAI_ScriptedSequence::FindSpawnPreIdle(CAI_BaseNPC *npc)
 {
 	if (!npc)

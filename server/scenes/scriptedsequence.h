@@ -104,6 +104,10 @@ public:
 	void EndActionLoop(bool wholeGroup);
 	void ForceActor(CAI_BaseNPC *npc, bool dontCancelOthers);
 	void SetInteractionPose(CBaseEntity *partner, const Matrix4x4 &pose);
+	// Pulls the position the NPC's animation is about to reach toward its
+	// pose relative to the interaction partner, in proportion to the
+	// partner's cycle (only while the entry plays, when there is one).
+	void AdjustAutoMovement(Vector &position);
 	// The spawn idle of the first start-on-spawn script waiting for the NPC.
 	static const char *FindSpawnPreIdle(CAI_BaseNPC *npc);
 

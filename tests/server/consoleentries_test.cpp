@@ -316,6 +316,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
 	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
 	// NPCs.
+	{"ai_debug_dyninteractions", "0", 0x0, "Debug the NPC dynamic interaction system."},
 	{"ai_debug_efficiency", "0", 0x0, nullptr},
 	{"ai_debug_enemies", "0", 0x0, nullptr},
 	{"ai_debug_loners", "0", 0x0, nullptr},

@@ -179,7 +179,7 @@ TEST(ChoreoSceneBinary, WriteReadKeepsPlaybackContentAndDropsEditingSettings)
 	ASSERT_EQ(restored->EventCount(), scene->EventCount());
 	ASSERT_EQ(restored->ActorCount(), 1);
 	CChoreoActor *actor = restored->ActorAt(0);
-	EXPECT_STREQ(actor->Name(), "walker");
+	EXPECT_STREQ(actor->Name(), "actor_a");
 	EXPECT_STREQ(actor->FaceposerModel(), ""); // not stored
 	ASSERT_EQ(actor->ChannelCount(), 4);
 	EXPECT_STREQ(actor->ChannelAt(2)->Name(), "body");

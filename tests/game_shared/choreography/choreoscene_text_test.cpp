@@ -396,7 +396,7 @@ TEST(ChoreoSceneText, GreetFixture)
 	auto scene = SceneFromText(ReadFixture("greet.vcd"), "scenes/test/greet.vcd");
 	ASSERT_EQ(scene->ActorCount(), 1);
 	CChoreoActor *walker = scene->ActorAt(0);
-	EXPECT_STREQ(walker->Name(), "walker");
+	EXPECT_STREQ(walker->Name(), "actor_a");
 	ASSERT_EQ(walker->ChannelCount(), 4);
 	CChoreoEvent *hello = walker->ChannelAt(0)->EventAt(0);
 	EXPECT_EQ(hello->EventType(), CChoreoEvent::SPEAK);

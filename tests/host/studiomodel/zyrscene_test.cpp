@@ -33,7 +33,7 @@ TEST(Zyrscene, PrintsTheDumpOfATextScene)
 {
 	std::string output;
 	ASSERT_EQ(RunProgram({ZYR_ZYRSCENE, kGreet}, output), 0) << output;
-	EXPECT_EQ(output.rfind("actor \"walker\"\n{\n  channel \"audio\"\n  {\n    event speak \"hello\"\n    {\n"
+	EXPECT_EQ(output.rfind("actor \"actor_a\"\n{\n  channel \"audio\"\n  {\n    event speak \"hello\"\n    {\n"
 						   "      time 0.500000 2.000000\n      param \"Walker.Greet\"\n    }\n",
 				  0),
 		0u)
@@ -61,7 +61,7 @@ TEST(Zyrscene, BinaryFormReadsBackTheSameEvents)
 
 	// The text form, and the binary form of that: the same bytes but the stamp.
 	ASSERT_EQ(RunProgram({ZYR_ZYRSCENE, kGreet, "--text", "-o", dir / "greet.vcd"}, output), 0) << output;
-	EXPECT_EQ(ReadTextFile(dir / "greet.vcd").rfind("// Choreo version 1\nactor \"walker\"\n", 0), 0u);
+	EXPECT_EQ(ReadTextFile(dir / "greet.vcd").rfind("// Choreo version 1\nactor \"actor_a\"\n", 0), 0u);
 	ASSERT_EQ(RunProgram({ZYR_ZYRSCENE, dir / "greet.vcd", "-o", dir / "again.bin"}, output), 0) << output;
 	const std::string again = ReadTextFile(dir / "again.bin");
 	EXPECT_EQ(again.substr(9), bytes.substr(9));

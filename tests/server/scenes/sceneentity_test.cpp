@@ -57,7 +57,7 @@ TEST_F(SceneLoadingTest, LoadsTheVcdOfTheNameWhateverItsExtension)
 		ASSERT_NE(scene, nullptr) << name;
 		EXPECT_STREQ(scene->Filename(), "scenes\\test\\greet.vcd");
 		ASSERT_EQ(scene->ActorCount(), 1);
-		EXPECT_STREQ(scene->ActorAt(0)->Name(), "walker");
+		EXPECT_STREQ(scene->ActorAt(0)->Name(), "actor_a");
 		EXPECT_GT(scene->EventCount(), 3);
 	}
 }

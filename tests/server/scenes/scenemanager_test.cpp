@@ -121,3 +121,24 @@ TEST_F(SceneManagerTest, WithTheAiSwitchedOffNoSceneAdvances)
 	EXPECT_LE(scene->m_flCurrentTime - time, 0.1f + 0.0001f);
 }
 } // namespace
+
+namespace
+{
+TEST_F(SceneManagerTest, AManagerMadeAtTheStartOfANewGameThinksFromTheFirstTick)
+{
+	// A new game spawns its entities at tick 0, where a think never runs.
+	CEngineGlobals &globals = m_Engine.Globals();
+	globals.m_nTickCount = 0;
+	globals.m_flCurTime = 0.0f;
+	CSceneManager *manager = ExistingSceneManager();
+	ASSERT_NE(manager, nullptr);
+	manager->SpawnEntity();
+	for (int tick = 1; tick <= 3; ++tick)
+	{
+		globals.m_nTickCount = tick;
+		globals.m_flCurTime = TickToTime(tick);
+		PhysicsRunDueThinks(manager, THINK_RUN_ALL);
+		EXPECT_EQ(manager->LastThinkTickOf(nullptr), tick);
+	}
+}
+} // namespace

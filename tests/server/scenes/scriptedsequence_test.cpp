@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/gamestringpool.h"
+#include "levelregistries.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
+#include "testmodels.h"
+#include "testworld.h"
 
 namespace
 {
@@ -66,6 +72,75 @@ TEST_F(ScriptedSequenceTest, BeginSequenceTakesTheNamedNpcAndTheScriptedSchedule
 	Input(script, "CancelSequence");
 	UTIL_RemoveEntity(script);
 	EXPECT_EQ(Fired(), Lines{});
+}
+
+TEST_F(ScriptedSequenceTest, TheActionEndsWhenItsSequenceEndsAndTheNpcIsLetGo)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "shooter");
+	npc->AssignModel("models/anim.mdl");
+	// "shoot" lasts 0.5 s and is not the NPC's ideal activity: the script
+	// plays it directly.
+	CAI_ScriptedSequence *script =
+		MakeScript("s1", Outputs({{"m_iszEntity", "shooter"}, {"m_iszPlay", "shoot"}, {"m_fMoveTo", "0"}}));
+	Input(script, "BeginSequence");
+	for (int tick = 0; tick < 8 && npc->CurrentTaskId() != TASK_PLAY_SCRIPT; ++tick)
+	{
+		NextTick();
+		Step(npc);
+	}
+	ASSERT_EQ(npc->CurrentTaskId(), TASK_PLAY_SCRIPT);
+	EXPECT_EQ(Fired(), (Lines{"OnBeginSequence"}));
+	Step(npc);
+	EXPECT_EQ(npc->m_hCine.Get(), script);
+
+	npc->AdvanceFrameBy(0.6f);
+	Step(npc);
+	EXPECT_EQ(Fired(), (Lines{"OnPostIdleEndSequence", "OnEndSequence"}));
+	EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
+}
+
+TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhenTheNpcHasTheMovement)
+{
+	// The level's activity names, which the model's sequences resolve to.
+	testlevel::CWorld world;
+	world.Precache();
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "mover");
+	npc->AssignModel("models/anim.mdl");
+	CAI_ScriptedSequence *script = MakeScript("s1", {{"m_iszEntity", "mover"}, {"m_iszPlay", "shoot"}, {"m_fMoveTo", "2"}});
+	script->SetAbsoluteOrigin(Vector(200, 0, 0));
+	Input(script, "BeginSequence");
+	ASSERT_EQ(npc->m_scriptState, SCRIPT_RUN_TO_MARK);
+	CAI_Navigator *navigator = npc->GetNavigator();
+	ASSERT_NE(navigator, nullptr);
+
+	// The model runs: the goal is the script, reached running.
+	npc->m_ScriptArrivalActivity = ACT_IDLE;
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
+	EXPECT_EQ(navigator->GetGoalTarget(), script);
+	EXPECT_EQ(navigator->GetMovementActivity(), ACT_RUN);
+	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+	EXPECT_EQ(npc->m_ScriptArrivalActivity, ACT_INVALID);
+
+	// A model that neither walks nor runs: no goal, and the task is done all
+	// the same.
+	ASSERT_NE(models.Add("models/still.mdl", testmodels::OneBoneModel("still")), 0);
+	npc->AssignModel("models/still.mdl");
+	navigator->ClearGoal();
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_WALK_TO_TARGET);
+	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
+
+	// Without a target the task fails.
+	npc->AssignModel("models/anim.mdl");
+	npc->StoreTargetEntity(nullptr);
+	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
+	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_TRUE(npc->HasConditionBit(COND_TASK_FAILED));
 }
 
 TEST_F(ScriptedSequenceTest, RemovingAScriptThatStillHoldsItsNpcCancelsIt)
@@ -205,6 +280,107 @@ TEST_F(ScriptedSequenceTest, ScriptEventsAndInterruptionFollowTheAnimationEvents
 	AnimEvent allow = {1002, "", 0.0f, 0.0f, 0, nullptr};
 	npc->OnAnimEvent(&allow);
 	EXPECT_TRUE(npc->IsInterruptible());
+	// Lifted off the ground by its action, the NPC stays with a script that
+	// is not itself flying.
+	npc->AddEntityFlags(FL_FLY);
+	EXPECT_FALSE(npc->IsInterruptible());
+	script->AddEntityFlags(FL_FLY);
+	EXPECT_TRUE(npc->IsInterruptible());
+}
+
+TEST_F(ScriptedSequenceTest, ACancelledActionPutsItsNpcWhereTheActionEndsUnlessTheScriptSaysNot)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	// A floor whose top is at height 0.
+	CTestWorld world("box -500 -500 -10 500 500 0\n");
+	ASSERT_EQ(world.Problems(), 0);
+	// "run" moves 100 units forward over its cycle; the NPC faces +y.
+	struct Case
+	{
+		int spawnflags;
+		float cycle;
+		bool finished;
+		Vector start;
+		Vector expected;
+	};
+	int index = 0;
+	for (const Case &c : std::vector<Case>{{0, 0.5f, false, Vector(0, 0, 1), Vector(0, 50, 0)},
+			 {0, 0.5f, false, Vector(0, 0, 40), Vector(0, 50, 0)},  // dropped to the floor
+			 {SF_SCRIPT_NO_TELEPORT_AT_END, 0.5f, false, Vector(0, 0, 1), Vector(0, 0, 1)},
+			 {0, 0.95f, false, Vector(0, 0, 1), Vector(0, 0, 1)},  // 5 units to go: close enough to stay
+			 {0, 0.05f, true, Vector(0, 0, 1), Vector(0, 0, 1)}})  // a loop that just wrapped has ended there
+	{
+		const std::string name = "runner" + std::to_string(index++);
+		CAI_BaseNPC *npc = MakeNpc(c.start, 90.0f, name.c_str());
+		npc->AssignModel("models/anim.mdl");
+		CAI_ScriptedSequence *script =
+			MakeScript(("s" + name).c_str(), {{"m_iszEntity", name.c_str()}, {"m_iszPlay", "run"}}, c.spawnflags);
+		Input(script, "BeginSequence");
+		npc->SetState(NPC_STATE_SCRIPT);
+		ASSERT_TRUE(script->PlayScriptSequence(npc, script->m_iszPlay, true));
+		npc->m_flCycle = c.cycle;
+		npc->m_bSequenceFinished = c.finished;
+		Input(script, "CancelSequence");
+		EXPECT_EQ(npc->m_hCine.Get(), nullptr);
+		// A trace stops a hair (1/32 unit) short of what it hits.
+		const Vector at = npc->CurrentAbsOrigin();
+		EXPECT_NEAR(at.x, c.expected.x, 0.05f) << index;
+		EXPECT_NEAR(at.y, c.expected.y, 0.05f) << index;
+		EXPECT_NEAR(at.z, c.expected.z, 0.05f) << index;
+	}
+}
+
+TEST_F(ScriptedSequenceTest, AnInteractionPullsTheAnimatedMoveTowardThePoseAsThePartnersSequenceGoesOn)
+{
+	CTestModels models(m_Engine);
+	ASSERT_NE(models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
+	CAI_BaseNPC *npc = MakeNpc(Vector(0, 0, 0), 0.0f, "puller");
+	Matrix4x4 pose;
+	SetIdentityMatrix4x4(pose);
+	pose.SetTranslation(Vector(0, 50, 0));
+	// The partners stand at (100, 0, 0) halfway through "run" (100 units
+	// forward over the cycle), so their sequence began 50 units behind them
+	// along the yaw they are measured by.
+	CBaseAnimating *plain = Make<CBaseAnimating>("prop_dynamic", "plain");
+	CAI_BaseNPC *aiming = MakeNpc(Vector(100, 0, 0), 0.0f, "aiming");
+	aiming->m_flInteractionYaw = 90.0f;
+	struct Case
+	{
+		CBaseAnimating *partner;
+		const char *entry;
+		bool playingEntry;
+		Vector expected;
+	};
+	const Case cases[] = {
+		{plain, nullptr, false, Vector(25, 25, 0)},  // desired (50, 50): half of the way
+		{aiming, nullptr, false, Vector(25, -25, 0)},  // an NPC partner's aiming yaw 90: desired (50, -50)
+		{plain, "enter", true, Vector(25, 25, 0)},  // the entry plays
+		{plain, "enter", false, Vector(0, 0, 0)},  // the action after an entry: no pull
+		{nullptr, nullptr, false, Vector(0, 0, 0)},  // no partner
+	};
+	int index = 0;
+	for (const Case &c : cases)
+	{
+		CAI_ScriptedSequence *script = MakeScript(("s" + std::to_string(index++)).c_str(), {});
+		script->ForceActor(npc, false);
+		if (c.partner)
+		{
+			c.partner->AssignModel("models/anim.mdl");
+			c.partner->SetAbsoluteOrigin(Vector(100, 0, 0));
+			c.partner->SetAbsoluteAngles(QAngle(0, 0, 0));
+			c.partner->AssignSequence(c.partner->FindSequenceByName("run"));
+			c.partner->StoreCycle(0.5f);
+			script->SetInteractionPose(c.partner, pose);
+		}
+		script->m_iszEntry = c.entry ? MakePooledString(c.entry) : nullptr;
+		script->m_bIsPlayingEntry = c.playingEntry;
+		Vector position(0, 0, 0);
+		script->AdjustAutoMovement(position);
+		EXPECT_NEAR(position.x, c.expected.x, 0.01f) << index;
+		EXPECT_NEAR(position.y, c.expected.y, 0.01f) << index;
+		EXPECT_NEAR(position.z, c.expected.z, 0.01f) << index;
+	}
 }
 
 TEST_F(ScriptedSequenceTest, ANamedScriptThatFindsNoNpcCancelsAndRetriesEverySecond)

@@ -1,0 +1,89 @@
+// The scene room, game/maps/test_scenes.tmap, run by zyrhost as a user
+// does: alice joins with captions on; scene1 plays scenes/test/greet.vcd on
+// actor_a (its events logged with "scene_print"), seq1 takes furn1 onto its
+// mark and plays "walk" once, line1 has furn1 speak; every output reaches
+// the relay "printer" with its name, which "developer 2" prints.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "serverhost.h"
+
+namespace
+{
+// The output without the developer warnings of thinks that ran long, which
+// depend on the machine's load.
+std::string WithoutThinkTimes(const std::string &output)
+{
+	std::string kept;
+	size_t start = 0;
+	while (start < output.size())
+	{
+		size_t end = output.find('\n', start);
+		end = end == std::string::npos ? output.size() : end + 1;
+		const std::string line = output.substr(start, end - start);
+		if (line.find(" thinking for ") == std::string::npos)
+			kept += line;
+		start = end;
+	}
+	return kept;
+}
+
+size_t Count(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+		++count;
+	return count;
+}
+
+TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrscenesrun");
+	std::string outputs[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = WithoutThinkTimes(WithoutWriteDirectory(RunZyrHost(
+			"+developer 2 +maxplayers 2 +scene_print 1 +map test_scenes +client_connect alice +client_activate 1 "
+			"+exec join_team +client_setting 1 closecaption 1 +wait 400 +listRecentNPCSpeech +client_transmit 1 "
+			"+host_journal",
+			&status, "TMPDIR='" + tmp.string() + "'")));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	std::filesystem::remove_all(dir);
+	const std::string &out = outputs[0];
+
+	// Each event's start is logged; the scene's outputs fire once each.
+	EXPECT_NE(out.find(" sv:  scenes/test/greet.vcd :     0.41:  start actor_a : audio : hello -- speak "
+					   "\"Walker.Greet\"\n"),
+		std::string::npos)
+		<< out;
+	EXPECT_NE(out.find("start actor_a : triggers : done -- firetrigger \"1\"\n"), std::string::npos);
+	for (const char *output : {"scene1 OnStart", "scene1 OnTrigger1", "scene1 OnCompletion"})
+		EXPECT_EQ(Count(out, std::string("printer.Trigger(") + output + ")\n"), 1u) << output;
+
+	// The line went from actor_a to alice with its caption: the CRC-32 of
+	// "#walker_greet" (0x205b8e04, low byte first) and 1.5 s.
+	EXPECT_NE(out.find("] sound to 1: event=start entity=32 channel=2 wave=vo/hev_on.wav"), std::string::npos);
+	EXPECT_NE(out.find(" name=CloseCaption\n"), std::string::npos);
+	EXPECT_NE(out.find("data=048e5b200f00"), std::string::npos);
+	EXPECT_NE(out.find("sound name: Walker.Greet   scene: scenes/test/greet.vcd\n"), std::string::npos);
+	EXPECT_NE(out.find(" logic_choreographed_scene -\n"), std::string::npos);
+
+	// The script begins, and its action ends.
+	const size_t begin = out.find("printer.Trigger(seq1 OnBeginSequence)");
+	const size_t end = out.find("printer.Trigger(seq1 OnEndSequence)");
+	ASSERT_NE(begin, std::string::npos);
+	ASSERT_NE(end, std::string::npos);
+	EXPECT_LT(begin, end);
+	EXPECT_EQ(out.find("seq1 OnCancelSequence"), std::string::npos);
+	// furn1 ended its walk inside the room, where alice's client sees it.
+	EXPECT_NE(out.find(" npc_furniture models/walker.mdl\n"), std::string::npos);
+
+	EXPECT_TRUE(outputs[0] == outputs[1]) << "the two runs differ";
+}
+} // namespace
