@@ -255,6 +255,17 @@ int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const 
 	return index;
 }
 
+int CFakeEngine::GetModelFrameCount(const EngineModel *model)
+{
+	return model && model->m_nFrameCount > 1 ? model->m_nFrameCount : 1;
+}
+
+void CFakeEngine::SetModelFrameCount(int modelIndex, int frames)
+{
+	if (modelIndex >= 1 && modelIndex <= static_cast<int>(m_Models.size()))
+		m_Models[static_cast<size_t>(modelIndex - 1)]->m_nFrameCount = frames;
+}
+
 const CPhysCollide *CFakeEngine::GetCollisionModel(int modelIndex)
 {
 	const PhysCollideSet *collide = GetCollisionModelSet(modelIndex);

@@ -299,6 +299,7 @@ public:
 	int GetModelIndex(const char *name) override;
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
+	int GetModelFrameCount(const EngineModel *model) override;
 	const char *GetModelName(const EngineModel *model) override;
 	// The header set with SetStudioHeader for the model, or null.
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override
@@ -489,6 +490,8 @@ public:
 	void SetCollisionModelSet(int modelIndex, const PhysCollideSet *collide) { m_CollisionSets[modelIndex] = collide; }
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
+	// Gives a model (by index) its frame count (a sprite's; 1 by default).
+	void SetModelFrameCount(int modelIndex, int frames);
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
 	void SetClientsSeeing(const std::vector<int> &clientIndices) { m_ClientsSeeing = clientIndices; }
