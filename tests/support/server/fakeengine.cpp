@@ -198,6 +198,8 @@ void CFakeEngine::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilt
 	trace->m_pEnt = fraction < 1.0f ? hit : nullptr;
 	trace->m_bStartSolid = m_bTraceStartSolid;
 	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * fraction;
+	if (fraction < 1.0f)
+		trace->m_Plane.normal = m_vecTraceNormal;
 }
 
 const EngineModel *CFakeEngine::GetModel(int modelIndex)

@@ -483,6 +483,16 @@ public:
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
 	// The next traces end at the fraction, hitting the entity (or none), start solid or not.
 	void SetTraceResult(float fraction, CBaseEntity *hit, bool startSolid = false);
+	// The plane normal of the scripted hits (zero by default).
+	void SetTraceNormal(const Vector &normal) { m_vecTraceNormal = normal; }
+	// What GetPointContents answers for every point (0 by default).
+	void SetPointContents(int contents) { m_nPointContents = contents; }
+	int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr) override
+	{
+		if (entity)
+			*entity = nullptr;
+		return m_nPointContents;
+	}
 	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
 	// Gives a model (by index) studio data: the bytes stay the caller's.
 	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
@@ -542,6 +552,8 @@ private:
 	std::set<std::pair<int, int>> m_ConnectedAreas;
 	bool m_bDedicated = false;
 	float m_flTraceFraction = 1.0f;
+	Vector m_vecTraceNormal = Vector(0.0f, 0.0f, 0.0f);
+	int m_nPointContents = 0;
 	CBaseEntity *m_pTraceHit = nullptr;
 	bool m_bTraceStartSolid = false;
 	std::vector<TraceCall> m_TraceCalls;
