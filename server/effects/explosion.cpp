@@ -97,7 +97,7 @@ void CEnvExplosion::SpawnEntity()
 	AddEffectFlags(EF_NODRAW);
 	SetMoveKind(MOVETYPE_NONE);
 
-	float scale = static_cast<float>(m_iMagnitude - 50) * 0.6f;
+	float scale = (static_cast<float>(m_iMagnitude) - 50.0f) * 0.6f;
 	const float lowest = (m_spawnflags & SF_ENVEXPLOSION_NOCLAMPMIN) ? 1.0f : 10.0f;
 	const float highest = (m_spawnflags & SF_ENVEXPLOSION_NOCLAMPMAX) ? 200.0f : 50.0f;
 	if (scale < lowest)
@@ -142,8 +142,9 @@ void CEnvExplosion::InputExplode(inputdata_t &)
 	if (m_spawnflags & SF_ENVEXPLOSION_NOFIREBALLSMOKE)
 		flags |= 0x80;
 
+	// A magnitude near the int limits gives a radius clamped to them.
 	const int radius =
-		m_iRadiusOverride > 0 ? m_iRadiusOverride : static_cast<int>(static_cast<float>(m_iMagnitude) * 2.5f);
+		m_iRadiusOverride > 0 ? m_iRadiusOverride : ExplosionWholeNumber(static_cast<float>(m_iMagnitude) * 2.5f);
 
 	CPASFilter filter(spot);
 	const float scale =

@@ -75,6 +75,8 @@ TEST_F(ExplosionTest, TheFireballScalesWithTheMagnitudeWithinItsClamps)
 		{500, 0, 5.0f, 1250},
 		{500, SF_ENVEXPLOSION_NOCLAMPMAX, 20.0f, 1250},
 		{100, SF_ENVEXPLOSION_NOFIREBALL, 0.0f, 250},
+		// Near the int limit the radius is clamped to it, not overflowed.
+		{2147483520, 0, 5.0f, 2147483520},
 	};
 	for (const Case &c : cases)
 	{
