@@ -7,6 +7,7 @@
 // 50 us). Each checks its answer before it times.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -25,6 +26,7 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
+#include "testgamerules.h"
 #include "tier1/appsystems.h"
 
 namespace
@@ -102,15 +104,33 @@ void BM_EnvelopeControllerFrame(benchmark::State &state)
 	}
 	controller.UpdateAll();
 	if (controller.PlayingCount() != 1000 || controller.QueuedCount() < 3000)
+	{
+		fprintf(stderr, "playing %d queued %d\n", controller.PlayingCount(), controller.QueuedCount());
 		abort();
+	}
 	server.m_Engine.m_nSounds = 0;
+	long long frames = 0;
 	for (auto _ : state)
 	{
+		// Every 1,000 frames (15 s, inside the 30 s ramp) the ramps and
+		// envelopes start again, untimed, so that every timed frame works
+		// on ramping patches with queued commands.
+		if (++frames % 1000 == 0)
+		{
+			state.PauseTiming();
+			const float pitch = (frames / 1000) % 2 ? 100.0f : 150.0f;
+			for (CSoundPatch *patch : patches)
+			{
+				controller.ChangePitch(patch, pitch, 30.0f);
+				controller.PlayEnvelope(patch, SOUNDCTRL_CHANGE_VOLUME, kEnvelope, 4);
+			}
+			state.ResumeTiming();
+		}
 		server.m_Engine.Globals().m_flCurTime += 0.015f;
 		controller.UpdateAll();
 	}
-	// Every patch ramps its pitch all along: each frame re-sends each one.
-	if (server.m_Engine.m_nSounds < static_cast<long long>(state.iterations()) * 1000)
+	// Every patch ramps its pitch in every frame: each frame re-sends each.
+	if (server.m_Engine.m_nSounds < frames * 1000)
 		abort();
 	controller.ResetAll();
 	for (CSoundPatch *patch : patches)
@@ -186,6 +206,8 @@ void BM_SoundscapeFrame(benchmark::State &state)
 void BM_ExplodeAmongEntities(benchmark::State &state)
 {
 	CFullServer server;
+	// The game's rules deal the radius damage.
+	CTestGameRules rules;
 	for (int i = 0; i < 2000 - 32; ++i)
 	{
 		CBaseEntity *entity = server.m_Context.Make("info_target");
