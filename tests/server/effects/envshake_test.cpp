@@ -4,6 +4,7 @@
 
 #include "recordingtempents.h"
 #include "screenmessagetest.h"
+#include "server/core/gameinterface.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/envshake.h"
 
@@ -116,4 +117,21 @@ TEST_F(EnvShakeTest, RopesGetTheirEffectAndAShakeThatShakesNothingIsReported)
 	Shake(SF_SHAKE_NO_VIEW);
 	EXPECT_EQ(spew.Text(), "env_shake quake with \"Don't shake view\" spawnflag set without \"Shake physics\" or "
 						   "\"Shake ropes\" spawnflags set.");
+}
+
+TEST_F(EnvShakeTest, TheShakeCommandShakesAroundItsIssuer)
+{
+	Grounded(1, Vector(0, 0, 0));
+	Grounded(2, Vector(375, 0, 0));
+	g_ServerGameClients.SetCommandSourceClient(0);
+	RunCommand({"shake"});
+	g_ServerGameClients.SetCommandSourceClient(-1);
+	std::vector<Shook> shakes = TakeShakes();
+	ASSERT_EQ(shakes.size(), 2u);
+	EXPECT_FLOAT_EQ(shakes[0].amplitude, 16.0f) << "25 clamped to 16";
+	EXPECT_FLOAT_EQ(shakes[1].amplitude, 8.0f) << "halfway to 750";
+	EXPECT_FLOAT_EQ(shakes[1].frequency, 150.0f);
+	EXPECT_FLOAT_EQ(shakes[1].duration, 1.0f);
+	RunCommand({"shake"});
+	EXPECT_TRUE(TakeShakes().empty()) << "the server console has no place to shake";
 }
