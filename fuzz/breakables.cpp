@@ -121,7 +121,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			abort();
 		g_pPhysicsEnvironment = nullptr;
 		g_pCollisionModels = savedCollision;
-		ClearExplosionRequests();
 	}
 	GetGameStringPool()->FreeAll();
 	SpewOutputFunc(nullptr);

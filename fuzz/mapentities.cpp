@@ -83,7 +83,7 @@ public:
 	int32 m_iStyle;
 };
 
-REGISTER_ENTITY_FACTORY(info_target, CFuzzMapEntity);
+REGISTER_ENTITY_FACTORY(info_fuzz_target, CFuzzMapEntity);
 REGISTER_ENTITY_FACTORY(func_wall, CFuzzMapEntity);
 REGISTER_ENTITY_FACTORY(phys_slideconstraint, CFuzzMapEntity);
 REGISTER_ENTITY_FACTORY(logic_fuzz_serveronly, CFuzzServerOnly);

@@ -144,6 +144,33 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 			entry.Set(time, reader.ReadFloat());
 		entry.Set("text", ReadText(reader));
 	}
+	else if (name == "Shake")
+	{
+		entry.Set("command", reader.ReadByte());
+		for (const char *field : {"amplitude", "frequency", "duration"})
+			entry.Set(field, reader.ReadFloat());
+	}
+	else if (name == "Fade")
+	{
+		entry.Set("duration", reader.ReadWord());
+		entry.Set("holdtime", reader.ReadWord());
+		entry.Set("flags", reader.ReadWord());
+		const int r = reader.ReadByte();
+		const int g = reader.ReadByte();
+		const int b = reader.ReadByte();
+		const int a = reader.ReadByte();
+		entry.Set("color", std::to_string(r) + " " + std::to_string(g) + " " + std::to_string(b) + " " +
+				std::to_string(a));
+	}
+	else if (name == "HintText")
+	{
+		entry.Set("kind", reader.ReadByte());
+		entry.Set("text", ReadText(reader));
+	}
+	else if (name == "HudText")
+	{
+		entry.Set("text", ReadText(reader));
+	}
 	else if (name == "VGUIMenu")
 	{
 		entry.Set("panel", ReadText(reader));

@@ -2,6 +2,7 @@
 #include "host/core/hostservices.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ int CHostModelInfo::PrecacheModel(const char *name)
 			model->m_vecMaxs = header->m_vecViewBBMax;
 		}
 	}
+	if (model->m_nType == MODEL_TYPE_SPRITE)
+		model->m_nFrameCount = ReadSpriteFrameCount(name);
 	m_Precached.push_back(model);
 	return m_nFirstPrecached + static_cast<int>(m_Precached.size()) - 1;
 }
@@ -114,6 +117,37 @@ int CHostModelInfo::GetModelIndex(const char *name)
 			return m_nFirstPrecached + static_cast<int>(i);
 	}
 	return -1;
+}
+
+int CHostModelInfo::ReadSpriteFrameCount(const char *name)
+{
+	// The sprite's material text is materials/<name>; "$frames" gives its
+	// frame count. Without the file or the key a sprite has one frame.
+	if (!m_pFileSystem || strstr(name, "..") || name[0] == '/' || strchr(name, '\\'))
+		return 1;
+	const std::string path = std::string("materials/") + name;
+	FileHandle_t file = m_pFileSystem->Open(path.c_str(), "rb", "GAME");
+	if (!file)
+		return 1;
+	const unsigned int size = m_pFileSystem->Size(file);
+	std::string text;
+	bool ok = size <= 65536;
+	if (ok)
+	{
+		text.assign(size, '\0');
+		ok = (size ? m_pFileSystem->Read(text.data(), static_cast<int>(size), file) : 0) == static_cast<int>(size);
+	}
+	m_pFileSystem->Close(file);
+	char value[32];
+	if (!ok || !FindMaterialVarText(text, "$frames", value, sizeof(value)))
+		return 1;
+	const long frames = strtol(value, nullptr, 10);
+	return frames >= 1 && frames <= 65536 ? static_cast<int>(frames) : 1;
+}
+
+int CHostModelInfo::GetModelFrameCount(const EngineModel *model)
+{
+	return model && model->m_nFrameCount > 1 ? model->m_nFrameCount : 1;
 }
 
 int CHostModelInfo::GetModelType(const EngineModel *model)

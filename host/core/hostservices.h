@@ -128,12 +128,17 @@ public:
 	void ResetPrecache();
 	// The index the first precached path takes (or took) this level.
 	int FirstPrecachedIndex() const;
+	// "$frames" of a sprite path's material text (materials/<path>); 1 when
+	// the file or the key is missing or out of range.
+	int ReadSpriteFrameCount(const char *name);
 
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
 	const char *GetModelName(const EngineModel *model) override;
+	// A sprite's frame count: "$frames" of its material text, 1 without it.
+	int GetModelFrameCount(const EngineModel *model) override;
 	// A brush model's collision data (CPhysicsCollision::BrushModelCollideSet)
 	// and its first solid part; null for other models.
 	const CPhysCollide *GetCollisionModel(int modelIndex) override;

@@ -57,6 +57,7 @@ struct EngineModel
 	Vector m_vecMaxs;
 	int m_nBrushModel;       // brush models: 0 the world, n for "*n"
 	int m_nStudioHandle = -1; // studio models: the handle of their data (CHostStudioModels)
+	int m_nFrameCount = 1;   // sprites: their frame count ("$frames" of the sprite's material text)
 };
 
 // A surface of the map: the name traces report, a surface-property name

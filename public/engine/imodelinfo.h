@@ -50,6 +50,8 @@ public:
 		*list = nullptr;
 		return 0;
 	}
+	// The number of frames of a sprite model (at least 1); 1 for any other.
+	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
 
 protected:
 	~IModelInfoServer() = default;

@@ -211,6 +211,28 @@ bool CEnvMicrophone::CanHearSound(CSound *sound, float &volume)
 	return true;
 }
 
+namespace
+{
+// The entity of an edict index: the world for an index without an entity.
+CBaseEntity *SoundSource(int entityIndex)
+{
+	if (!engine)
+		return nullptr;
+	ServerEdict *edict = engine->PEntityOfEntIndex(entityIndex);
+	return EntityFromEdict(edict ? edict : engine->PEntityOfEntIndex(0));
+}
+
+// Where a sound is heard from: its origin when it has one, else the centre of
+// its source (kept in centre); none without either.
+const Vector *SoundPosition(CBaseEntity *source, const Vector *origin, Vector &centre)
+{
+	if (origin || !source)
+		return origin;
+	centre = source->GetWorldCentre();
+	return &centre;
+}
+} // namespace
+
 bool CEnvMicrophone::CanHearSound(int entityIndex, int soundLevel, float &volume, const Vector *origin)
 {
 	if (m_bDisabled)
@@ -218,11 +240,17 @@ bool CEnvMicrophone::CanHearSound(int entityIndex, int soundLevel, float &volume
 		volume = 0.0f;
 		return false;
 	}
-	CBaseEntity *source = nullptr;
-	if (engine)
+	CBaseEntity *source = SoundSource(entityIndex);
+	Vector centre;
+	return CanHearSoundFrom(source, SoundPosition(source, origin, centre), soundLevel, volume);
+}
+
+bool CEnvMicrophone::CanHearSoundFrom(CBaseEntity *source, const Vector *position, int soundLevel, float &volume)
+{
+	if (m_bDisabled)
 	{
-		ServerEdict *edict = engine->PEntityOfEntIndex(entityIndex);
-		source = EntityFromEdict(edict ? edict : engine->PEntityOfEntIndex(0));
+		volume = 0.0f;
+		return false;
 	}
 	if (auto *filter = static_cast<CBaseFilter *>(m_hListenFilter.Get()))
 	{
@@ -234,13 +262,13 @@ bool CEnvMicrophone::CanHearSound(int entityIndex, int soundLevel, float &volume
 	}
 	CBaseEntity *target = m_hMeasureTarget.Get();
 	const Vector listener = target ? target->CurrentAbsOrigin() : CurrentAbsOrigin();
-	float distance = 0.0f;
-	if (origin)
-		distance = (*origin - listener).Length();
-	else if (source)
-		distance = (source->GetWorldCentre() - listener).Length();
-	if (m_flMaxRange != 0.0f && distance > m_flMaxRange)
+	const Vector delta = position ? *position - listener : Vector(0.0f, 0.0f, 0.0f);
+	const float distanceSqr = DotProduct(delta, delta);
+	// Out of range by the squared distance (no root for the sounds most
+	// microphones do not hear); a negative range hears nothing.
+	if (m_flMaxRange != 0.0f && (m_flMaxRange < 0.0f || distanceSqr > m_flMaxRange * m_flMaxRange))
 		return false;
+	const float distance = std::sqrt(distanceSqr);
 	volume *= enginesound ? enginesound->GetDistGainFromSoundLevel(soundLevel, distance) : 0.0f;
 	return volume > 0.0f;
 }
@@ -275,13 +303,14 @@ void CEnvMicrophone::MicrophoneThink()
 	ScheduleThink(gpGlobals->m_flCurTime + kThinkInterval);
 }
 
-int CEnvMicrophone::SoundPlayed(int entityIndex, const char *soundName, int soundLevel, float volume, int flags,
-	int pitch, const Vector *origin, float soundTime, CUtlVector<Vector> &soundOrigins)
+int CEnvMicrophone::SoundPlayed(CBaseEntity *source, const Vector *position, int entityIndex, const char *soundName,
+	int soundLevel, float volume, int flags, int pitch, const Vector *origin, float soundTime,
+	CUtlVector<Vector> &soundOrigins)
 {
 	if (m_bAvoidFeedback || (flags & SND_SPEAKER))
 		return 0;
 	float heardVolume = volume;
-	if (!CanHearSound(entityIndex, soundLevel, heardVolume, origin))
+	if (!CanHearSoundFrom(source, position, soundLevel, heardVolume))
 		return 0;
 	if (!m_hSpeaker.Get() && m_iszSpeakerName && *m_iszSpeakerName)
 	{
@@ -323,13 +352,20 @@ bool CEnvMicrophone::OnSoundPlayed(int entityIndex, const char *soundName, int s
 {
 	bool swallowed = false;
 	CUtlVector<CHandle<CBaseEntity>> &list = ActiveMicrophones();
+	if (list.Count() == 0)
+		return false;
+	// The source and where the sound is heard from, found once for all the
+	// microphones.
+	CBaseEntity *source = SoundSource(entityIndex);
+	Vector centre;
+	const Vector *position = SoundPosition(source, origin, centre);
 	for (int i = list.Count() - 1; i >= 0; --i)
 	{
 		auto *microphone = static_cast<CEnvMicrophone *>(list[i].Get());
 		if (!microphone)
 			continue;
-		switch (microphone->SoundPlayed(entityIndex, soundName, soundLevel, volume, flags, pitch, origin, soundTime,
-			soundOrigins))
+		switch (microphone->SoundPlayed(source, position, entityIndex, soundName, soundLevel, volume, flags, pitch,
+			origin, soundTime, soundOrigins))
 		{
 		case 1:
 			swallowed = true;

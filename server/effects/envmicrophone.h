@@ -66,7 +66,11 @@ public:
 
 private:
 	// 0 nothing, 1 swallowed at the source, 2 drop from the active list.
-	int SoundPlayed(int entityIndex, const char *soundName, int soundLevel, float volume, int flags, int pitch,
-		const Vector *origin, float soundTime, CUtlVector<Vector> &soundOrigins);
+	// source and position: the sound's entity and where it is heard from.
+	int SoundPlayed(CBaseEntity *source, const Vector *position, int entityIndex, const char *soundName,
+		int soundLevel, float volume, int flags, int pitch, const Vector *origin, float soundTime,
+		CUtlVector<Vector> &soundOrigins);
+	// CanHearSound with the source and its position already found.
+	bool CanHearSoundFrom(CBaseEntity *source, const Vector *position, int soundLevel, float &volume);
 	void ActivateSpeaker();
 };

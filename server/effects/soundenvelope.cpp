@@ -12,6 +12,7 @@
 #include "engine/isoundemittersystem.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
+#include "tier1/clamptoint.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
@@ -59,8 +60,12 @@ ConCommand report_soundpatch("report_soundpatch", ReportSoundPatchCount, "report
 class CSoundEnvelope
 {
 public:
+	// A target or value that is not a finite number is ignored: it could
+	// never be sent as a volume or pitch.
 	void SetTarget(float target, float seconds)
 	{
+		if (!std::isfinite(target))
+			return;
 		if (target != m_current && seconds > 0.0f)
 		{
 			m_target = target;
@@ -73,6 +78,8 @@ public:
 	}
 	void SetValue(float value)
 	{
+		if (!std::isfinite(value))
+			return;
 		if (m_current != value || m_target != value)
 			m_forceupdate = true;
 		m_current = value;
@@ -308,7 +315,7 @@ void CSoundPatch::Emit(IRecipientFilter &filter, int flags, float soundTime)
 	params.m_flVolume = m_flScriptVolume * m_volume.Value();
 	params.m_SoundLevel = m_soundlevel;
 	params.m_nFlags = flags;
-	params.m_nPitch = static_cast<int>(m_pitch.Value());
+	params.m_nPitch = ClampToInt(m_pitch.Value());
 	params.m_bEmitCloseCaption = false;
 	params.m_flSoundTime = soundTime;
 	CBaseEntity::EmitSound(filter, EntityIndex(), params);

@@ -1,5 +1,7 @@
 #include "server/effects/utileffects.h"
 
+#include <algorithm>
+
 #include "engine/edict.h"
 #include "engine/icvar.h"
 #include "engine/ienginetrace.h"
@@ -174,4 +176,14 @@ void UTIL_ApplyImpactAtTrace(CTraceResult &trace, int damageType, const char *cu
 void UTIL_Smoke(const Vector &origin, float scale, float frameRate)
 {
 	CEffectsServer::GetInstance()->Smoke(origin, g_sModelIndexSmoke, scale, frameRate);
+}
+
+void UTIL_SetRenderColorChannel(CBaseEntity *entity, int channel, float value)
+{
+	if (!entity || channel < 0 || channel > 2)
+		return;
+	const uint8 byte = static_cast<uint8>(std::clamp(value, 0.0f, 255.0f));
+	color32 colour = entity->m_clrRender;
+	(channel == 0 ? colour.r : channel == 1 ? colour.g : colour.b) = byte;
+	entity->StoreRenderColor(colour.r, colour.g, colour.b);
 }

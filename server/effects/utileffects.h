@@ -9,6 +9,7 @@
 #include "game_shared/util/bloodeffects.h"
 #include "tier1/vector.h"
 
+class CBaseEntity;
 struct CTraceResult;
 
 // A stream of blood (always drawn red, 247 63 14 255) to the players that
@@ -50,3 +51,8 @@ void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 // Bubbles along the line, cut at the water surface (the count cut in
 // proportion), to every player; nothing when neither end is under water.
 void UTIL_BubblesAlongLine(const Vector &from, const Vector &to, int count);
+
+// One byte of the entity's render colour (0 red, 1 green, 2 blue) from a
+// colour input's value, clamped to 0..255 and truncated; the other bytes and
+// the alpha stay.
+void UTIL_SetRenderColorChannel(CBaseEntity *entity, int channel, float value);

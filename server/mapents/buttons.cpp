@@ -11,7 +11,7 @@
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/effectsserver.h"
+#include "server/effects/envspark.h"
 #include "server/mapents/moversound.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -34,13 +34,6 @@ constexpr float kDefaultButtonLip = 4.0f;
 constexpr float kMomentaryStep = 0.1f;
 constexpr float kReturnThinkDelay = 0.01f;
 constexpr int kTakeDamageAlways = 2;
-
-// Sparks at the point with the spark sound.
-void SparkAtPoint(CBaseEntity *entity, const Vector &point)
-{
-	CEffectsServer::GetInstance()->Sparks(point, 1, 1, nullptr);
-	entity->EmitSound("DoSpark");
-}
 
 MoverSound VoiceSound()
 {
@@ -355,7 +348,7 @@ void CBaseButton::ButtonBackHome()
 
 void CBaseButton::ButtonSpark()
 {
-	SparkAtPoint(this, GetWorldCentre());
+	MakeSparkBurst(this, GetWorldCentre(), 1, 1, true);
 	ScheduleThink(gpGlobals->m_flCurTime + kSparkInterval + RandomFloat(0.0f, kSparkRandomExtra));
 }
 

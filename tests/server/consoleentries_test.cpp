@@ -172,6 +172,13 @@ const ConsoleEntry kServerEntries[] = {
 		"soundscape."},
 	{"soundscape_flush", nullptr, 0x0, "Flushes the server & client side soundscapes"},
 	{"sv_soundscape_printdebuginfo", nullptr, 0x4000, "print soundscapes"},
+	{"shake", nullptr, 0x4000, "Shake the screen."},
+	{"fadeout", nullptr, 0x4000,
+		"fadeout {time r g b}: Fades the screen to black or to the specified color over the given number of seconds."},
+	{"fadein", nullptr, 0x4000,
+		"fadein {time r g b}: Fades the screen in from black or from the specified color over the given number of "
+		"seconds."},
+	{"creditsdone", nullptr, 0x0, nullptr},
 	{"displaysoundlist", "0", 0x0, nullptr},
 	{"violence_hblood", "1", 0x0, "Draw human blood"},
 	{"violence_hgibs", "1", 0x0, "Show human gib entities"},

@@ -148,9 +148,10 @@ TEST(HostFileNames, SizesTimesAndWritesStayInsideTheirDirectories)
 	EXPECT_FALSE(files.FileExists("cache/x.bin", "MOD"));
 }
 
-// The journal spells out the payloads of the train state, text, HUD text and
-// viewport-panel messages, and marks a payload that ends early.
-TEST(HostMessageDecoding, TrainTextAndPanelMessages)
+// The journal spells out the payloads of the train state, text, HUD text,
+// viewport-panel, shake, fade and hint messages, and marks a payload that
+// ends early.
+TEST(HostMessageDecoding, TrainTextPanelAndScreenMessages)
 {
 	struct Case
 	{
@@ -192,7 +193,32 @@ TEST(HostMessageDecoding, TrainTextAndPanelMessages)
 			},
 			"channel=2 x=-1 y=0.25 color1=255 128 0 200 color2=1 2 3 4 effect=1 fadein=0.5 fadeout=1.5 holdtime=4 "
 			"fxtime=0.25 text=Door open"},
-		{"Shake", [](CBitWriter &w) { w.WriteByte(1); }, ""},
+		{"Shake",
+			[](CBitWriter &w) {
+				w.WriteByte(0);
+				for (float value : {16.0f, 2.5f, 3.0f})
+					w.WriteFloat(value);
+			},
+			"command=0 amplitude=16 frequency=2.5 duration=3"},
+		{"Shake", [](CBitWriter &w) { w.WriteByte(1); },
+			"command=1 amplitude=0 frequency=0 duration=0 truncated=1"},
+		{"Fade",
+			[](CBitWriter &w) {
+				w.WriteWord(1024);
+				w.WriteWord(0);
+				w.WriteWord(0x1A);
+				for (int byte : {0, 0, 0, 255})
+					w.WriteByte(byte);
+			},
+			"duration=1024 holdtime=0 flags=26 color=0 0 0 255"},
+		{"HintText",
+			[](CBitWriter &w) {
+				w.WriteByte(1);
+				w.WriteText("#Hint_Jump");
+			},
+			"kind=1 text=#Hint_Jump"},
+		{"HudText", [](CBitWriter &w) { w.WriteText("GAME_OVER"); }, "text=GAME_OVER"},
+		{"SayText", [](CBitWriter &w) { w.WriteByte(1); }, ""},
 	};
 	for (const Case &c : cases)
 	{

@@ -4,6 +4,7 @@
 
 #include "host/core/enginehost.h"
 #include "host/core/hostservices.h"
+#include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "worldtest.h"
 
@@ -80,6 +81,35 @@ TEST(HostPrecache, ModelsFollowTheLoadedWorldsBrushModels)
 	EXPECT_STREQ(models.GetModelName(models.GetModel(glow)), "sprites/glow.vmt");
 	models.ResetPrecache();
 	EXPECT_EQ(models.GetModel(glow), nullptr);
+}
+
+TEST(HostPrecache, ASpritesFrameCountComesFromItsMaterialText)
+{
+	CMemoryFileSystem files;
+	files.AddFile("materials/sprites/five.vmt", "\"Unlit\" { \"$basetexture\" \"x\" \"$frames\" \"5\" }");
+	files.AddFile("materials/sprites/zero.vmt", "\"Unlit\" { \"$frames\" \"0\" }");
+	files.AddFile("materials/sprites/junk.vmt", "\"Unlit\" { \"$frames\" \"many\" }");
+	files.AddFile("materials/sprites/none.vmt", "\"Unlit\" { \"$alpha\" \"1\" }");
+	files.AddFile("materials/five.vmt", "\"Unlit\" { \"$frames\" \"5\" }");
+	CHostModelInfo models;
+	models.SetFileSystem(&files);
+	struct Case
+	{
+		const char *path;
+		int frames;
+	};
+	const Case cases[] = {
+		{"sprites/five.vmt", 5},
+		{"sprites/zero.vmt", 1},
+		{"sprites/junk.vmt", 1},
+		{"sprites/none.vmt", 1},
+		{"sprites/missing.vmt", 1},
+		{"sprites/../five.vmt", 1},
+		{"models/five.mdl", 1},
+	};
+	for (const Case &c : cases)
+		EXPECT_EQ(models.GetModelFrameCount(models.GetModel(models.PrecacheModel(c.path))), c.frames) << c.path;
+	models.SetFileSystem(nullptr);
 }
 
 TEST(HostPrecache, SoundsAndAsynchronousLoading)

@@ -3,6 +3,8 @@
 // joiners, and a patch saved and restored in the middle of a ramp.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -149,6 +151,24 @@ TEST_F(SoundEnvelopeTest, RampingUpToPitch100SendsAPitchOfTheTruncatedFloat)
 	Controller().ChangePitch(patch, 100.0f, 1.0f);
 	EXPECT_EQ(Frame(10.55f).at(0).pitch, 95);
 	EXPECT_EQ(Frame(11.5f).at(0).pitch, 100);
+}
+
+TEST_F(SoundEnvelopeTest, ValuesThatAreNoNumberAreIgnoredAndHugePitchesHeldToTheIntRange)
+{
+	CSoundPatch *patch = Loop();
+	Controller().Play(patch, 0.5f, 100.0f);
+	Frame(10.1f);
+	Controller().ChangeVolume(patch, std::nanf(""), 1.0f);
+	Controller().QueueCommand(patch, 0.0f, SOUNDCTRL_CHANGE_VOLUME, 0.0f, std::nanf(""));
+	Controller().ChangePitch(patch, std::nanf(""), 0.0f);
+	Controller().ChangePitch(patch, std::numeric_limits<float>::infinity(), 1.0f);
+	Frame(10.2f);
+	EXPECT_FLOAT_EQ(Controller().GetVolume(patch), 0.5f);
+	EXPECT_FLOAT_EQ(Controller().GetPitch(patch), 100.0f);
+	Controller().ChangePitch(patch, 1e30f, 0.0f);
+	const auto sent = Frame(10.3f);
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].pitch, 2147483647);
 }
 
 TEST_F(SoundEnvelopeTest, EnvelopesQueueTheirPointsOneAfterAnother)

@@ -111,6 +111,32 @@ TEST_F(SoundscapeTest, TwoEntitiesAreUpdatedAFrameInListOrder)
 	EXPECT_EQ(updated(), (std::vector<int>{0, 1}));
 }
 
+TEST_F(SoundscapeTest, WithoutARadiusNoPlayerIsInRange)
+{
+	Manifest();
+	Soundscapes().Init();
+	m_Context.ReserveEdict(1);
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	struct Case
+	{
+		const char *radius;
+		float distance;
+		bool inRange;
+	};
+	const Case cases[] = {
+		{nullptr, 0.0f, false}, {nullptr, 10.0f, false}, {"100", 50.0f, true}, {"100", 150.0f, false},
+		{"-1", 5000.0f, true},
+	};
+	for (const Case &c : cases)
+	{
+		CEnvSoundscape *scape = Scape(nullptr, "Room.A", Vector(0, 0, 0));
+		if (c.radius)
+			scape->ApplyKeyValue("radius", c.radius);
+		player->SetAbsoluteOrigin(Vector(c.distance, 0, 0));
+		EXPECT_EQ(scape->InRangeOfPlayer(player), c.inRange) << (c.radius ? c.radius : "none") << " " << c.distance;
+	}
+}
+
 TEST_F(SoundscapeTest, LeavingTheLatestTriggerReturnsToTheOneBefore)
 {
 	Manifest();

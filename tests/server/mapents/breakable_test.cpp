@@ -17,7 +17,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
-#include "server/effects/explosion.h"
+#include "explosiontest.h"
 #include "server/effects/tempentssystem.h"
 #include "server/mapents/breakable.h"
 #include "server/physics/physcollisionevents.h"
@@ -103,7 +103,7 @@ protected:
 		gameeventmanager = &m_Events;
 		m_Engine.Globals().m_flCurTime = 10.0f;
 		g_PropDataSystem.OnLevelLoadBeforeEntities();
-		ClearExplosionRequests();
+		TakeExplosions();
 	}
 	void TearDown() override
 	{
@@ -335,24 +335,26 @@ TEST_F(BreakableTest, ExplosionsNeedARadiusFromPropData)
 {
 	CBreakable *quiet = MakeBrush({{"material", "1"}, {"health", "10"}, {"explodemagnitude", "100"}});
 	quiet->BreakBy(nullptr);
-	EXPECT_TRUE(ExplosionRequests().empty());
+	EXPECT_TRUE(TakeExplosions().empty());
 
 	CBreakable *loud = MakeBrush({{"material", "0"}, {"explodemagnitude", "100"}, {"propdata", "24"}});
 	loud->BreakBy(nullptr);
-	ASSERT_EQ(ExplosionRequests().size(), 1u);
-	EXPECT_EQ(ExplosionRequests()[0].magnitude, 100);
-	EXPECT_EQ(ExplosionRequests()[0].radius, 50);
+	std::vector<CEnvExplosion *> blasts = TakeExplosions();
+	ASSERT_EQ(blasts.size(), 1u);
+	EXPECT_EQ(blasts[0]->m_iMagnitude, 100);
+	EXPECT_EQ(blasts[0]->m_iRadiusOverride, 50);
 
 	// Magnitudes beyond an int are clamped, not converted out of range.
 	CBreakable *huge = MakeBrush({{"material", "1"}, {"health", "10"}});
 	huge->SetExplodeDamage(1e20f);
 	EXPECT_GT(huge->GetExplodeDamage(), 2.1e9f);
 	huge->SetExplodeRadius(1e20f);
-	ClearExplosionRequests();
+	TakeExplosions();
 	huge->BreakBy(nullptr);
-	ASSERT_EQ(ExplosionRequests().size(), 1u);
-	EXPECT_GT(ExplosionRequests()[0].radius, 2100000000);
-	EXPECT_GT(ExplosionRequests()[0].magnitude, 2100000000);
+	blasts = TakeExplosions();
+	ASSERT_EQ(blasts.size(), 1u);
+	EXPECT_GT(blasts[0]->m_iRadiusOverride, 2100000000);
+	EXPECT_GT(blasts[0]->m_iMagnitude, 2100000000);
 }
 
 TEST_F(BreakableTest, PushablesBreakOnlyWithTheirFlag)

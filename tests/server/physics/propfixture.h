@@ -20,7 +20,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/explosion.h"
+#include "explosiontest.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
@@ -78,7 +78,7 @@ protected:
 		AddModel("models/wood/board.mdl", "prop_data { health 1 }", Vector(-8, -2, -1), Vector(8, 2, 1));
 		g_PropDataSystem.OnLevelLoadBeforeEntities();
 		ResetBreakPieceFrameCounter();
-		ClearExplosionRequests();
+		TakeExplosions();
 		m_Engine.Globals().m_nTickCount = 100;
 		m_Engine.Globals().m_nFrameCount = 100;
 		m_Engine.Globals().m_flCurTime = 10.0f;

@@ -205,11 +205,12 @@ TEST_F(PropTest, ExplosionValuesAreClampedToWholeNumbers)
 		{{"ExplodeDamage", "1e30"}, {"ExplodeRadius", "128.7"}});
 	ASSERT_NE(barrel, nullptr);
 	barrel->ReceiveInput("Break", nullptr, nullptr, variant_t(), 0);
-	ASSERT_EQ(ExplosionRequests().size(), 1u);
-	EXPECT_EQ(ExplosionRequests()[0].magnitude, 2147483520);
-	EXPECT_EQ(ExplosionRequests()[0].radius, 128);
-	EXPECT_EQ(ExplosionRequests()[0].spawnflags, 0x2428);
-	EXPECT_EQ(ExplosionRequests()[0].inflictor.Get(), barrel);
+	const std::vector<CEnvExplosion *> blasts = TakeExplosions();
+	ASSERT_EQ(blasts.size(), 1u);
+	EXPECT_EQ(blasts[0]->m_iMagnitude, 2147483520);
+	EXPECT_EQ(blasts[0]->m_iRadiusOverride, 128);
+	EXPECT_EQ(blasts[0]->m_spawnflags, 0x2428);
+	EXPECT_EQ(blasts[0]->m_hInflictor.Get(), barrel);
 
 	struct Case
 	{

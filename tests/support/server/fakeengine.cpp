@@ -198,6 +198,8 @@ void CFakeEngine::TraceRay(const CTraceRay &ray, uint32 contentsMask, ITraceFilt
 	trace->m_pEnt = fraction < 1.0f ? hit : nullptr;
 	trace->m_bStartSolid = m_bTraceStartSolid;
 	trace->m_vecEnd = trace->m_vecStart + ray.m_Delta * fraction;
+	if (fraction < 1.0f)
+		trace->m_Plane.normal = m_vecTraceNormal;
 }
 
 const EngineModel *CFakeEngine::GetModel(int modelIndex)
@@ -253,6 +255,17 @@ int CFakeEngine::AddModel(const char *name, int type, const Vector &mins, const 
 	const int index = static_cast<int>(m_Models.size());
 	m_ModelIndexByName.emplace(name, index);
 	return index;
+}
+
+int CFakeEngine::GetModelFrameCount(const EngineModel *model)
+{
+	return model && model->m_nFrameCount > 1 ? model->m_nFrameCount : 1;
+}
+
+void CFakeEngine::SetModelFrameCount(int modelIndex, int frames)
+{
+	if (modelIndex >= 1 && modelIndex <= static_cast<int>(m_Models.size()))
+		m_Models[static_cast<size_t>(modelIndex - 1)]->m_nFrameCount = frames;
 }
 
 const CPhysCollide *CFakeEngine::GetCollisionModel(int modelIndex)

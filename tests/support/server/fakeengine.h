@@ -299,6 +299,7 @@ public:
 	int GetModelIndex(const char *name) override;
 	int GetModelType(const EngineModel *model) override;
 	void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) override;
+	int GetModelFrameCount(const EngineModel *model) override;
 	const char *GetModelName(const EngineModel *model) override;
 	// The header set with SetStudioHeader for the model, or null.
 	const StudioHeader *GetStudiomodel(const EngineModel *model) override
@@ -482,6 +483,16 @@ public:
 	void SetDedicated(bool dedicated) { m_bDedicated = dedicated; }
 	// The next traces end at the fraction, hitting the entity (or none), start solid or not.
 	void SetTraceResult(float fraction, CBaseEntity *hit, bool startSolid = false);
+	// The plane normal of the scripted hits (zero by default).
+	void SetTraceNormal(const Vector &normal) { m_vecTraceNormal = normal; }
+	// What GetPointContents answers for every point (0 by default).
+	void SetPointContents(int contents) { m_nPointContents = contents; }
+	int GetPointContents(const Vector &point, IHandleEntity **entity = nullptr) override
+	{
+		if (entity)
+			*entity = nullptr;
+		return m_nPointContents;
+	}
 	const std::vector<TraceCall> &TraceCalls() const { return m_TraceCalls; }
 	// Gives a model (by index) studio data: the bytes stay the caller's.
 	void SetStudioHeader(int modelIndex, const void *header) { m_StudioHeaders[GetModel(modelIndex)] = header; }
@@ -489,6 +500,8 @@ public:
 	void SetCollisionModelSet(int modelIndex, const PhysCollideSet *collide) { m_CollisionSets[modelIndex] = collide; }
 	int AddModel(const char *name, int type, const Vector &mins = Vector(0.0f, 0.0f, 0.0f),
 		const Vector &maxs = Vector(0.0f, 0.0f, 0.0f));
+	// Gives a model (by index) its frame count (a sprite's; 1 by default).
+	void SetModelFrameCount(int modelIndex, int frames);
 	// The clients that hear every point (client index n sets bit n - 1).
 	void SetClientsHearing(const std::vector<int> &clientIndices) { m_ClientsHearing = clientIndices; }
 	void SetClientsSeeing(const std::vector<int> &clientIndices) { m_ClientsSeeing = clientIndices; }
@@ -539,6 +552,8 @@ private:
 	std::set<std::pair<int, int>> m_ConnectedAreas;
 	bool m_bDedicated = false;
 	float m_flTraceFraction = 1.0f;
+	Vector m_vecTraceNormal = Vector(0.0f, 0.0f, 0.0f);
+	int m_nPointContents = 0;
 	CBaseEntity *m_pTraceHit = nullptr;
 	bool m_bTraceStartSolid = false;
 	std::vector<TraceCall> m_TraceCalls;

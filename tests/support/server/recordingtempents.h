@@ -45,6 +45,21 @@ public:
 		int magnitude, trailLength;
 		bool hasDirection;
 	};
+	struct SentExplosion
+	{
+		Vector position;
+		int modelIndex;
+		float scale;
+		int frameRate, flags, radius, magnitude;
+		unsigned char material;
+	};
+	struct SentGlow
+	{
+		Vector position;
+		int modelIndex;
+		float life, size;
+		int brightness;
+	};
 
 	CRecordingTempEnts() : m_pPrevious(g_pTempEnts) { g_pTempEnts = this; }
 	~CRecordingTempEnts() override { g_pTempEnts = m_pPrevious; }
@@ -115,6 +130,17 @@ public:
 		m_MetalSparks.push_back({*position, *direction});
 	}
 
+	void Explosion(IRecipientFilter &, float, const Vector *position, int modelIndex, float scale, int frameRate,
+		int flags, int radius, int magnitude, const Vector *, unsigned char material) override
+	{
+		m_Explosions.push_back({*position, modelIndex, scale, frameRate, flags, radius, magnitude, material});
+	}
+	void GlowSprite(IRecipientFilter &, float, const Vector *position, int modelIndex, float life, float size,
+		int brightness) override
+	{
+		m_Glows.push_back({*position, modelIndex, life, size, brightness});
+	}
+
 	// The physics-prop temp entity: model, skin and flags.
 	void PhysicsProp(IRecipientFilter &, float, int modelIndex, int skin, const Vector *, const QAngle *,
 		const Vector *, int flags, int) override
@@ -148,6 +174,8 @@ public:
 	std::vector<SentSparks> m_Sparks;
 	std::vector<SentDust> m_Dusts;
 	std::vector<std::pair<Vector, Vector>> m_MetalSparks;  // position, direction
+	std::vector<SentExplosion> m_Explosions;
+	std::vector<SentGlow> m_Glows;
 
 private:
 	ITempEntsSystem *m_pPrevious;
