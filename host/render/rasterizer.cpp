@@ -1,5 +1,7 @@
 #include "host/render/rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -36,19 +38,9 @@ bool IsDrawable(const RasterVertex &v)
 	return true;
 }
 
-float Clamp01(float value)
-{
-	return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-}
-
 int ClampCoord(int value)
 {
 	return value < -MAX_VIEW_COORD ? -MAX_VIEW_COORD : value > MAX_VIEW_COORD ? MAX_VIEW_COORD : value;
-}
-
-uint8 ToByte(float value)
-{
-	return static_cast<uint8>(Clamp01(value) * 255.0f + 0.5f);
 }
 
 // Signed distance of a vertex to clip plane k: inside when >= 0.
@@ -201,86 +193,232 @@ int ChooseLevel(float ratio, int levels)
 	return level;
 }
 
-// Shades and writes one pixel; true when it passed the tests.
-struct PixelInput
+// A texture ready for sampling: each mip level's texels and size found
+// once per draw, and masks in place of remainders for power-of-two sizes.
+struct Sampler
 {
-	float m_Color[4];
-	float m_TexCoord[2];
-	float m_Z;
-	float m_W;
-	int m_nLevel;
+	static constexpr int MAX_LEVELS = 32;
+	const uint8 *m_pLevel[MAX_LEVELS];
+	int m_nWidth[MAX_LEVELS];
+	int m_nHeight[MAX_LEVELS];
+	int m_nLevels = 0;
+	bool m_bClamp = false;
+
+	void Prepare(const RasterTexture &texture)
+	{
+		const uint8 *data = texture.m_pRGBA;
+		int width = texture.m_nWidth, height = texture.m_nHeight;
+		m_bClamp = texture.m_bClamp;
+		const int wanted = texture.m_nLevels < 1 ? 1 : texture.m_nLevels > MAX_LEVELS ? MAX_LEVELS : texture.m_nLevels;
+		for (m_nLevels = 0; m_nLevels < wanted; ++m_nLevels)
+		{
+			m_pLevel[m_nLevels] = data;
+			m_nWidth[m_nLevels] = width;
+			m_nHeight[m_nLevels] = height;
+			// A 1 x 1 level is the last: asking for more stays there.
+			if (width > 1 || height > 1)
+			{
+				data += static_cast<size_t>(width) * height * 4;
+				width = width > 1 ? width / 2 : 1;
+				height = height > 1 ? height / 2 : 1;
+			}
+		}
+	}
 };
 
-bool ShadePixel(const RasterSurface &surface, const RasterState &state, int x, int y, const PixelInput &in)
+inline __m128 LoadTexel(const uint8 *texel)
 {
-	const size_t index = static_cast<size_t>(y) * surface.m_nWidth + x;
-	if (surface.m_pDepth && state.m_bDepthTest && in.m_Z > surface.m_pDepth[index])
-		return false;
-	float color[4];
-	for (int i = 0; i < 4; ++i)
-		color[i] = in.m_Color[i] * state.m_ConstantColor[i];
+	int32 bits;
+	memcpy(&bits, texel, sizeof(bits));
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i bytes = _mm_cvtsi32_si128(bits);
+	return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// floorf for values whose magnitude is below 2^31.
+inline int FloorToInt(float value)
+{
+	const int truncated = static_cast<int>(value);
+	return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+}
+
+inline int WrapCoord(int value, int size)
+{
+	if ((size & (size - 1)) == 0)
+		return value & (size - 1);
+	return ((value % size) + size) % size;
+}
+
+// Bilinear sample of a level at (u, v): RGBA in 0..1.
+__m128 SampleLevel(const Sampler &sampler, int level, float u, float v)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const uint8 *data = sampler.m_pLevel[level];
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	// Coordinates far out of range (or not numbers) are brought near 0..1
+	// first so that integer conversions stay in range.
+	if (!(u > -1024.0f && u < 1024.0f))
+		u = 0.0f;
+	if (!(v > -1024.0f && v < 1024.0f))
+		v = 0.0f;
+	const float s = u * static_cast<float>(width) - 0.5f;
+	const float t = v * static_cast<float>(height) - 0.5f;
+	const int is = FloorToInt(s), it = FloorToInt(t);
+	const float ws = s - static_cast<float>(is), wt = t - static_cast<float>(it);
+	int x0 = is, x1 = is + 1, y0 = it, y1 = it + 1;
+	if (sampler.m_bClamp)
+	{
+		x0 = x0 < 0 ? 0 : x0 >= width ? width - 1 : x0;
+		x1 = x1 < 0 ? 0 : x1 >= width ? width - 1 : x1;
+		y0 = y0 < 0 ? 0 : y0 >= height ? height - 1 : y0;
+		y1 = y1 < 0 ? 0 : y1 >= height ? height - 1 : y1;
+	}
+	else
+	{
+		x0 = WrapCoord(x0, width);
+		x1 = WrapCoord(x1, width);
+		y0 = WrapCoord(y0, height);
+		y1 = WrapCoord(y1, height);
+	}
+	const uint8 *row0 = data + static_cast<size_t>(y0) * width * 4;
+	const uint8 *row1 = data + static_cast<size_t>(y1) * width * 4;
+	const __m128 p00 = LoadTexel(row0 + static_cast<size_t>(x0) * 4);
+	const __m128 p10 = LoadTexel(row0 + static_cast<size_t>(x1) * 4);
+	const __m128 p01 = LoadTexel(row1 + static_cast<size_t>(x0) * 4);
+	const __m128 p11 = LoadTexel(row1 + static_cast<size_t>(x1) * 4);
+	const __m128 vs = _mm_set1_ps(ws);
+	const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vs));
+	const __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vs));
+	return _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(wt))), _mm_set1_ps(255.0f));
+}
+
+// 0..1 per lane; not a number gives 0.
+inline __m128 Clamp01(__m128 value)
+{
+	return _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+// Lanes 0..2 of rgb with lane 3 of alpha.
+inline __m128 WithAlpha(__m128 rgb, __m128 alpha)
+{
+	const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+	return _mm_or_ps(_mm_andnot_ps(mask, rgb), _mm_and_ps(mask, alpha));
+}
+
+inline void StoreBytes(uint8 *pixel, __m128 value)
+{
+	const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(Clamp01(value), _mm_set1_ps(255.0f)),
+		_mm_set1_ps(0.5f)));
+	const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+	const int32 bits = _mm_cvtsi128_si32(packed);
+	memcpy(pixel, &bits, sizeof(bits));
+}
+
+// What a draw needs per pixel besides the state: its textures prepared.
+struct DrawContext
+{
+	const RasterSurface &m_Surface;
+	const RasterState &m_State;
+	Sampler m_Texture;
+	Sampler m_NormalMap;
+	__m128 m_ConstantColor;
+	__m128 m_FogColor;
+
+	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
+	{
+		if (state.m_pTexture)
+			m_Texture.Prepare(*state.m_pTexture);
+		if (state.m_pNormalMap)
+			m_NormalMap.Prepare(*state.m_pNormalMap);
+		m_ConstantColor = _mm_loadu_ps(state.m_ConstantColor);
+		m_FogColor = _mm_setr_ps(state.m_FogColor[0], state.m_FogColor[1], state.m_FogColor[2], 0.0f);
+	}
+};
+
+// Whether a pixel at depth z passes the depth test.
+inline bool DepthPasses(const DrawContext &draw, size_t index, float z)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	return !(surface.m_pDepth && draw.m_State.m_bDepthTest && z > surface.m_pDepth[index]);
+}
+
+// Shades and writes one pixel that passed the depth test; true when it
+// passed the alpha test too. color is the interpolated vertex colour.
+bool ShadePixel(const DrawContext &draw, int x, int y, size_t index, __m128 vertexColor, float u, float v, float z,
+	float w, int level)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	__m128 color = _mm_mul_ps(vertexColor, draw.m_ConstantColor);
 	if (state.m_pTexture)
 	{
-		float texel[4];
+		__m128 texel;
 		if (state.m_bScreenTexture)
 		{
 			float offsetU = 0.0f, offsetV = 0.0f;
 			if (state.m_pNormalMap)
 			{
 				float normal[4];
-				CRasterizer::Sample(*state.m_pNormalMap, 0, in.m_TexCoord[0], in.m_TexCoord[1], normal);
+				_mm_storeu_ps(normal, SampleLevel(draw.m_NormalMap, 0, u, v));
 				offsetU = (normal[0] * 2.0f - 1.0f) * state.m_flRefractAmount;
 				offsetV = (normal[1] * 2.0f - 1.0f) * state.m_flRefractAmount;
 			}
-			const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(state.m_pTexture->m_nWidth);
-			const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(state.m_pTexture->m_nHeight);
-			CRasterizer::Sample(*state.m_pTexture, 0, u + offsetU, v + offsetV, texel);
+			const float su = (static_cast<float>(x) + 0.5f) / static_cast<float>(state.m_pTexture->m_nWidth);
+			const float sv = (static_cast<float>(y) + 0.5f) / static_cast<float>(state.m_pTexture->m_nHeight);
+			texel = SampleLevel(draw.m_Texture, 0, su + offsetU, sv + offsetV);
 		}
 		else
 		{
-			CRasterizer::Sample(*state.m_pTexture, in.m_nLevel, in.m_TexCoord[0], in.m_TexCoord[1], texel);
+			texel = SampleLevel(draw.m_Texture, level, u, v);
 		}
-		for (int i = 0; i < 4; ++i)
-			color[i] *= texel[i];
+		color = _mm_mul_ps(color, texel);
 	}
-	if (state.m_bAlphaTest && color[3] < state.m_flAlphaReference)
+	if (state.m_bAlphaTest &&
+		_mm_cvtss_f32(_mm_shuffle_ps(color, color, _MM_SHUFFLE(3, 3, 3, 3))) < state.m_flAlphaReference)
 		return false;
 	if (state.m_bFog)
 	{
 		const float range = state.m_flFogEnd - state.m_flFogStart;
-		const float f = range > 0.0f ? Clamp01((state.m_flFogEnd - in.m_W) / range) : (in.m_W < state.m_flFogEnd);
-		for (int i = 0; i < 3; ++i)
-			color[i] = color[i] * f + state.m_FogColor[i] * (1.0f - f);
+		float f;
+		if (range > 0.0f)
+		{
+			f = (state.m_flFogEnd - w) / range;
+			f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+		}
+		else
+		{
+			f = w < state.m_flFogEnd;
+		}
+		const __m128 fogged = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(f)), _mm_mul_ps(draw.m_FogColor,
+			_mm_set1_ps(1.0f - f)));
+		color = WithAlpha(fogged, color);
 	}
 	if (surface.m_pDepth && state.m_bDepthWrite)
-		surface.m_pDepth[index] = in.m_Z;
+		surface.m_pDepth[index] = z;
 	if (!state.m_bColorWrite)
 		return true;
 	uint8 *pixel = surface.m_pRGBA + index * 4;
 	if (state.m_Blend == RASTER_BLEND_OPAQUE)
 	{
-		for (int i = 0; i < 4; ++i)
-			pixel[i] = ToByte(color[i]);
+		StoreBytes(pixel, color);
 		return true;
 	}
-	float dst[4];
-	for (int i = 0; i < 4; ++i)
-		dst[i] = pixel[i] / 255.0f;
-	const float a = Clamp01(color[3]);
-	for (int i = 0; i < 3; ++i)
+	const __m128 dst = _mm_div_ps(LoadTexel(pixel), _mm_set1_ps(255.0f));
+	const __m128 source = Clamp01(color);
+	const __m128 a = _mm_shuffle_ps(source, source, _MM_SHUFFLE(3, 3, 3, 3));
+	__m128 out;
+	switch (state.m_Blend)
 	{
-		const float s = Clamp01(color[i]);
-		switch (state.m_Blend)
-		{
-		case RASTER_BLEND_ALPHA: dst[i] = s * a + dst[i] * (1.0f - a); break;
-		case RASTER_BLEND_ADDITIVE: dst[i] = dst[i] + s * a; break;
-		default: dst[i] = dst[i] * s; break;
-		}
+	case RASTER_BLEND_ALPHA:
+	{
+		const __m128 keep = _mm_mul_ps(dst, _mm_sub_ps(_mm_set1_ps(1.0f), a));
+		out = WithAlpha(_mm_add_ps(_mm_mul_ps(source, a), keep), _mm_add_ps(a, keep));
+		break;
 	}
-	if (state.m_Blend == RASTER_BLEND_ALPHA)
-		dst[3] = a + dst[3] * (1.0f - a);
-	for (int i = 0; i < 4; ++i)
-		pixel[i] = ToByte(dst[i]);
+	case RASTER_BLEND_ADDITIVE: out = WithAlpha(_mm_add_ps(dst, _mm_mul_ps(source, a)), dst); break;
+	default: out = WithAlpha(_mm_mul_ps(dst, source), dst); break;
+	}
+	StoreBytes(pixel, out);
 	return true;
 }
 
@@ -292,8 +430,7 @@ bool IsTopLeft(int32 dx, int32 dy)
 	return dy < 0 || (dy == 0 && dx > 0);
 }
 
-int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const SetupTriangle &tri,
-	const Scissor &band)
+int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scissor &band)
 {
 	const int x0 = tri.m_MinX > band.m_X0 ? tri.m_MinX : band.m_X0;
 	const int x1 = tri.m_MaxX + 1 < band.m_X1 ? tri.m_MaxX + 1 : band.m_X1;
@@ -302,7 +439,9 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 	if (x0 >= x1 || y0 >= y1)
 		return 0;
 	// Edge i runs from vertex i+1 to vertex i+2; its value weighs vertex i.
-	int64 stepX[3], stepY[3], rowStart[3];
+	// Edges that are not top or left are biased by -1 so that pixels on
+	// them fail the test; the bias is undone for the weights.
+	int64 stepX[3], stepY[3], rowStart[3], unbias[3];
 	const int64 px = static_cast<int64>(x0) * SUBPIXEL + HALF_PIXEL;
 	const int64 py = static_cast<int64>(y0) * SUBPIXEL + HALF_PIXEL;
 	for (int i = 0; i < 3; ++i)
@@ -311,46 +450,46 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 		const ScreenVertex &b = tri.m_V[(i + 2) % 3];
 		const int64 dx = static_cast<int64>(b.m_FixedX) - a.m_FixedX;
 		const int64 dy = static_cast<int64>(b.m_FixedY) - a.m_FixedY;
-		const int64 bias = IsTopLeft(static_cast<int32>(dx), static_cast<int32>(dy)) ? 0 : -1;
-		rowStart[i] = dx * (py - a.m_FixedY) - dy * (px - a.m_FixedX) + bias;
+		unbias[i] = IsTopLeft(static_cast<int32>(dx), static_cast<int32>(dy)) ? 0 : 1;
+		rowStart[i] = dx * (py - a.m_FixedY) - dy * (px - a.m_FixedX) - unbias[i];
 		stepX[i] = -dy * SUBPIXEL;
 		stepY[i] = dx * SUBPIXEL;
 	}
 	const float invArea = 1.0f / static_cast<float>(tri.m_Area);
+	// Per vertex (1/w, depth, u/w, v/w) and colour over w: the weighted sums
+	// of each are formed lane by lane.
+	__m128 attributes[3], colors[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		const ScreenVertex &vertex = tri.m_V[i];
+		attributes[i] = _mm_setr_ps(vertex.m_InvW, vertex.m_Z, vertex.m_TexCoord[0], vertex.m_TexCoord[1]);
+		colors[i] = _mm_loadu_ps(vertex.m_Color);
+	}
+	const RasterSurface &surface = draw.m_Surface;
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
-		int64 e[3] = {rowStart[0], rowStart[1], rowStart[2]};
-		for (int x = x0; x < x1; ++x)
+		int64 e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
+		size_t index = static_cast<size_t>(y) * surface.m_nWidth + x0;
+		for (int x = x0; x < x1; ++x, ++index, e0 += stepX[0], e1 += stepX[1], e2 += stepX[2])
 		{
-			if ((e[0] | e[1] | e[2]) >= 0)
-			{
-				// Undo the top-left bias for the weights.
-				float w[3];
-				for (int i = 0; i < 3; ++i)
-				{
-					const ScreenVertex &a = tri.m_V[(i + 1) % 3];
-					const ScreenVertex &b = tri.m_V[(i + 2) % 3];
-					const bool topLeft = IsTopLeft(b.m_FixedX - a.m_FixedX, b.m_FixedY - a.m_FixedY);
-					w[i] = static_cast<float>(e[i] + (topLeft ? 0 : 1)) * invArea;
-				}
-				PixelInput in;
-				const float invW = w[0] * tri.m_V[0].m_InvW + w[1] * tri.m_V[1].m_InvW + w[2] * tri.m_V[2].m_InvW;
-				const float pw = 1.0f / invW;
-				for (int i = 0; i < 4; ++i)
-					in.m_Color[i] = (w[0] * tri.m_V[0].m_Color[i] + w[1] * tri.m_V[1].m_Color[i] +
-						w[2] * tri.m_V[2].m_Color[i]) * pw;
-				for (int i = 0; i < 2; ++i)
-					in.m_TexCoord[i] = (w[0] * tri.m_V[0].m_TexCoord[i] + w[1] * tri.m_V[1].m_TexCoord[i] +
-						w[2] * tri.m_V[2].m_TexCoord[i]) * pw;
-				in.m_Z = w[0] * tri.m_V[0].m_Z + w[1] * tri.m_V[1].m_Z + w[2] * tri.m_V[2].m_Z;
-				in.m_W = pw;
-				in.m_nLevel = tri.m_nLevel;
-				if (ShadePixel(surface, state, x, y, in))
-					++passed;
-			}
-			for (int i = 0; i < 3; ++i)
-				e[i] += stepX[i];
+			if ((e0 | e1 | e2) < 0)
+				continue;
+			const __m128 w0 = _mm_set1_ps(static_cast<float>(e0 + unbias[0]) * invArea);
+			const __m128 w1 = _mm_set1_ps(static_cast<float>(e1 + unbias[1]) * invArea);
+			const __m128 w2 = _mm_set1_ps(static_cast<float>(e2 + unbias[2]) * invArea);
+			const __m128 sums = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, attributes[0]), _mm_mul_ps(w1, attributes[1])),
+				_mm_mul_ps(w2, attributes[2]));
+			float lanes[4];
+			_mm_storeu_ps(lanes, sums);
+			if (!DepthPasses(draw, index, lanes[1]))
+				continue;
+			const float pw = 1.0f / lanes[0];
+			const __m128 color = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, colors[0]), _mm_mul_ps(w1, colors[1])),
+												_mm_mul_ps(w2, colors[2])),
+				_mm_set1_ps(pw));
+			if (ShadePixel(draw, x, y, index, color, lanes[2] * pw, lanes[3] * pw, lanes[1], pw, tri.m_nLevel))
+				++passed;
 		}
 		for (int i = 0; i < 3; ++i)
 			rowStart[i] += stepY[i];
@@ -358,9 +497,26 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 	return passed;
 }
 
+// A pixel of a line or a point: its interpolated values.
+struct PixelInput
+{
+	float m_Color[4];
+	float m_TexCoord[2];
+	float m_Z;
+	float m_W;
+	int m_nLevel;
+};
+
+bool ShadeInput(const DrawContext &draw, int x, int y, const PixelInput &in)
+{
+	const size_t index = static_cast<size_t>(y) * draw.m_Surface.m_nWidth + x;
+	return DepthPasses(draw, index, in.m_Z) && ShadePixel(draw, x, y, index, _mm_loadu_ps(in.m_Color),
+		in.m_TexCoord[0], in.m_TexCoord[1], in.m_Z, in.m_W, in.m_nLevel);
+}
+
 // A line one pixel wide: for each column (or row, along the longer axis)
 // whose centre lies in [start, end), the pixel the line crosses there.
-int64 FillLine(const RasterSurface &surface, const RasterState &state, const SetupLine &line, const Scissor &band)
+int64 FillLine(const DrawContext &draw, const SetupLine &line, const Scissor &band)
 {
 	const ScreenVertex &a = line.m_A;
 	const ScreenVertex &b = line.m_B;
@@ -399,7 +555,7 @@ int64 FillLine(const RasterSurface &surface, const RasterState &state, const Set
 		in.m_Z = a.m_Z + (b.m_Z - a.m_Z) * t;
 		in.m_W = pw;
 		in.m_nLevel = 0;
-		if (ShadePixel(surface, state, x, y, in))
+		if (ShadeInput(draw, x, y, in))
 			++passed;
 	}
 	return passed;
@@ -523,49 +679,9 @@ int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
 {
-	const uint8 *data = texture.m_pRGBA;
-	int width = texture.m_nWidth, height = texture.m_nHeight;
-	for (int i = 0; i < level && (width > 1 || height > 1); ++i)
-	{
-		data += static_cast<size_t>(width) * height * 4;
-		width = width > 1 ? width / 2 : 1;
-		height = height > 1 ? height / 2 : 1;
-	}
-	// Coordinates far out of range (or not numbers) are brought near 0..1
-	// first so that integer conversions stay in range.
-	if (!(u > -1024.0f && u < 1024.0f))
-		u = 0.0f;
-	if (!(v > -1024.0f && v < 1024.0f))
-		v = 0.0f;
-	const float s = u * static_cast<float>(width) - 0.5f;
-	const float t = v * static_cast<float>(height) - 0.5f;
-	const float fs = floorf(s), ft = floorf(t);
-	const float ws = s - fs, wt = t - ft;
-	int x[2] = {static_cast<int>(fs), static_cast<int>(fs) + 1};
-	int y[2] = {static_cast<int>(ft), static_cast<int>(ft) + 1};
-	for (int i = 0; i < 2; ++i)
-	{
-		if (texture.m_bClamp)
-		{
-			x[i] = x[i] < 0 ? 0 : x[i] >= width ? width - 1 : x[i];
-			y[i] = y[i] < 0 ? 0 : y[i] >= height ? height - 1 : y[i];
-		}
-		else
-		{
-			x[i] = ((x[i] % width) + width) % width;
-			y[i] = ((y[i] % height) + height) % height;
-		}
-	}
-	const uint8 *p00 = data + (static_cast<size_t>(y[0]) * width + x[0]) * 4;
-	const uint8 *p10 = data + (static_cast<size_t>(y[0]) * width + x[1]) * 4;
-	const uint8 *p01 = data + (static_cast<size_t>(y[1]) * width + x[0]) * 4;
-	const uint8 *p11 = data + (static_cast<size_t>(y[1]) * width + x[1]) * 4;
-	for (int i = 0; i < 4; ++i)
-	{
-		const float top = p00[i] + (p10[i] - p00[i]) * ws;
-		const float bottom = p01[i] + (p11[i] - p01[i]) * ws;
-		rgba[i] = (top + (bottom - top) * wt) / 255.0f;
-	}
+	Sampler sampler;
+	sampler.Prepare(texture);
+	_mm_storeu_ps(rgba, SampleLevel(sampler, level < 0 ? 0 : level, u, v));
 }
 
 int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState &state,
@@ -644,13 +760,14 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 			triangles.push_back(tri);
 		}
 	}
+	const DrawContext draw(surface, state);
 	return CountBands(bands, [&](int band) {
 		const Scissor rows = BandOf(scissor, band);
 		int64 count = 0;
 		for (const SetupTriangle &tri : triangles)
 		{
 			if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
-				count += FillTriangle(surface, state, tri, rows);
+				count += FillTriangle(draw, tri, rows);
 		}
 		return count;
 	});
@@ -674,11 +791,12 @@ int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &st
 			continue;
 		lines.push_back({ToScreen(a, state), ToScreen(b, state)});
 	}
+	const DrawContext draw(surface, state);
 	return CountBands(bands, [&](int band) {
 		const Scissor rows = BandOf(scissor, band);
 		int64 count = 0;
 		for (const SetupLine &line : lines)
-			count += FillLine(surface, state, line, rows);
+			count += FillLine(draw, line, rows);
 		return count;
 	});
 }
@@ -688,6 +806,7 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 {
 	const Scissor scissor = MakeScissor(surface, state);
 	const int planes = ClipPlanes(state);
+	const DrawContext draw(surface, state);
 	int64 passed = 0;
 	for (int p = 0; p < pointCount; ++p)
 	{
@@ -710,7 +829,7 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 		in.m_Z = s.m_Z;
 		in.m_W = v.m_Clip[3];
 		in.m_nLevel = 0;
-		if (ShadePixel(surface, state, x, y, in))
+		if (ShadeInput(draw, x, y, in))
 			++passed;
 	}
 	return passed;
