@@ -201,6 +201,9 @@ struct Sampler
 	const uint8 *m_pLevel[MAX_LEVELS];
 	int m_nWidth[MAX_LEVELS];
 	int m_nHeight[MAX_LEVELS];
+	// size - 1 for a power of two, else -1 (wrapped by remainders).
+	int m_nMaskX[MAX_LEVELS];
+	int m_nMaskY[MAX_LEVELS];
 	int m_nLevels = 0;
 	bool m_bClamp = false;
 
@@ -215,6 +218,8 @@ struct Sampler
 			m_pLevel[m_nLevels] = data;
 			m_nWidth[m_nLevels] = width;
 			m_nHeight[m_nLevels] = height;
+			m_nMaskX[m_nLevels] = (width & (width - 1)) == 0 ? width - 1 : -1;
+			m_nMaskY[m_nLevels] = (height & (height - 1)) == 0 ? height - 1 : -1;
 			// A 1 x 1 level is the last: asking for more stays there.
 			if (width > 1 || height > 1)
 			{
@@ -242,11 +247,10 @@ inline int FloorToInt(float value)
 	return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
 }
 
-inline int WrapCoord(int value, int size)
+// value modulo size (0..size-1), by the mask when size is a power of two.
+inline int WrapCoord(int value, int size, int mask)
 {
-	if ((size & (size - 1)) == 0)
-		return value & (size - 1);
-	return ((value % size) + size) % size;
+	return mask >= 0 ? value & mask : ((value % size) + size) % size;
 }
 
 // Bilinear sample of a level at (u, v): RGBA in 0..1.
@@ -275,10 +279,11 @@ __m128 SampleLevel(const Sampler &sampler, int level, float u, float v)
 	}
 	else
 	{
-		x0 = WrapCoord(x0, width);
-		x1 = WrapCoord(x1, width);
-		y0 = WrapCoord(y0, height);
-		y1 = WrapCoord(y1, height);
+		const int maskX = sampler.m_nMaskX[level], maskY = sampler.m_nMaskY[level];
+		x0 = WrapCoord(x0, width, maskX);
+		x1 = WrapCoord(x1, width, maskX);
+		y0 = WrapCoord(y0, height, maskY);
+		y1 = WrapCoord(y1, height, maskY);
 	}
 	const uint8 *row0 = data + static_cast<size_t>(y0) * width * 4;
 	const uint8 *row1 = data + static_cast<size_t>(y1) * width * 4;
@@ -323,9 +328,15 @@ struct DrawContext
 	Sampler m_NormalMap;
 	__m128 m_ConstantColor;
 	__m128 m_FogColor;
+	// Triangles may be filled four pixels at a time (FillFour): opaque, no
+	// alpha test, no fog, colour written, and a texture (if any) sampled at
+	// its own coordinates.
+	bool m_bFour;
 
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
+		m_bFour = state.m_Blend == RASTER_BLEND_OPAQUE && !state.m_bAlphaTest && !state.m_bFog &&
+			state.m_bColorWrite && !state.m_bScreenTexture;
 		if (state.m_pTexture)
 			m_Texture.Prepare(*state.m_pTexture);
 		if (state.m_pNormalMap)
@@ -422,6 +433,262 @@ bool ShadePixel(const DrawContext &draw, int x, int y, size_t index, __m128 vert
 	return true;
 }
 
+
+// The four-pixel fill. Every lane does what ShadePixel does for its pixel,
+// operation for operation, so the pixels are the same either way.
+namespace four
+{
+using Floats = __m128;
+using Ints = __m128i;
+
+inline Ints Select(Ints mask, Ints yes, Ints no)
+{
+	return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Lanes clamped to 0..limit.
+inline Ints ClampInts(Ints value, Ints limit)
+{
+	value = _mm_andnot_si128(_mm_srai_epi32(value, 31), value);
+	return Select(_mm_cmpgt_epi32(value, limit), limit, value);
+}
+
+// floor of each lane (magnitudes below 2^31).
+inline Ints FloorInts(Floats value)
+{
+	const Ints truncated = _mm_cvttps_epi32(value);
+	// Where the truncation lies above the value, one less (the mask is -1).
+	return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), value)));
+}
+
+inline Floats Channel(Ints texels, int channel)
+{
+	return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8 * channel), _mm_set1_epi32(0xFF)));
+}
+
+inline Ints Gather(const uint8 *data, const int32 *index)
+{
+	int32 texels[4];
+	for (int lane = 0; lane < 4; ++lane)
+		memcpy(&texels[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
+	return _mm_loadu_si128(reinterpret_cast<const Ints *>(texels));
+}
+
+// Whether a level can be sampled here: wrapped by masks or clamped, and
+// small enough for 16-bit products of its rows.
+bool CanSample(const Sampler &sampler, int level)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
+		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
+}
+
+// SampleLevel for four coordinates; rgba per channel.
+void Sample(const Sampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const uint8 *data = sampler.m_pLevel[level];
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
+	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
+	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
+	const Floats half = _mm_set1_ps(0.5f);
+	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
+	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
+	const Ints is = FloorInts(s), it = FloorInts(t);
+	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
+	const Ints one = _mm_set1_epi32(1);
+	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
+	if (sampler.m_bClamp)
+	{
+		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+		x0 = ClampInts(x0, lastX);
+		x1 = ClampInts(x1, lastX);
+		y0 = ClampInts(y0, lastY);
+		y1 = ClampInts(y1, lastY);
+	}
+	else
+	{
+		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
+		x0 = _mm_and_si128(x0, maskX);
+		x1 = _mm_and_si128(x1, maskX);
+		y0 = _mm_and_si128(y0, maskY);
+		y1 = _mm_and_si128(y1, maskY);
+	}
+	// Rows and widths are below 2^15: one 16-bit product per lane.
+	const Ints widths = _mm_set1_epi32(width);
+	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
+	int32 index[4][4];
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
+	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
+	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
+	const Floats scale = _mm_set1_ps(255.0f);
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
+		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
+		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
+		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
+	}
+}
+
+inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
+{
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a0)), _mm_mul_ps(w1, _mm_set1_ps(a1))),
+		_mm_mul_ps(w2, _mm_set1_ps(a2)));
+}
+
+// Whether the triangle's edge values over its box (and up to three pixels
+// past it) fit 31 bits.
+bool EdgesFit(const int64 *rowStart, const int64 *stepX, const int64 *stepY, int columns, int rows)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		const int64 bound = (rowStart[i] < 0 ? -rowStart[i] : rowStart[i]) +
+			(stepX[i] < 0 ? -stepX[i] : stepX[i]) * (columns + 8) + (stepY[i] < 0 ? -stepY[i] : stepY[i]) * rows + 2;
+		if (bound >= (int64(1) << 30))
+			return false;
+	}
+	return true;
+}
+
+// Fills rows y0..y1-1, columns x0..x1-1 of a triangle whose edge values
+// fit 31 bits; the pixels that passed.
+int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0, int y1, const int64 *rowStart,
+	const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
+	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
+	const bool textured = state.m_pTexture != nullptr;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	const Ints lanes = _mm_setr_epi32(0, 1, 2, 3);
+	Ints step[3], bias[3];
+	int32 row[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		step[i] = _mm_set1_epi32(static_cast<int32>(stepX[i] * 4));
+		bias[i] = _mm_set1_epi32(static_cast<int32>(unbias[i]));
+		row[i] = static_cast<int32>(rowStart[i]);
+	}
+	const Floats area = _mm_set1_ps(invArea);
+	float constant[4];
+	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		Ints e[3];
+		for (int i = 0; i < 3; ++i)
+		{
+			const int32 s = static_cast<int32>(stepX[i]);
+			e[i] = _mm_add_epi32(_mm_set1_epi32(row[i]), _mm_setr_epi32(0, s, 2 * s, 3 * s));
+		}
+		const size_t rowIndex = static_cast<size_t>(y) * surface.m_nWidth;
+		bool inside = false;
+		for (int x = x0; x < x1; x += 4)
+		{
+			const Ints valid = _mm_cmpgt_epi32(_mm_set1_epi32(x1 - x), lanes);
+			const Ints covered = _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(e[0], e[1]), e[2]), 31),
+				valid);
+			const Ints w0i = _mm_add_epi32(e[0], bias[0]), w1i = _mm_add_epi32(e[1], bias[1]);
+			const Ints w2i = _mm_add_epi32(e[2], bias[2]);
+			for (int i = 0; i < 3; ++i)
+				e[i] = _mm_add_epi32(e[i], step[i]);
+			int mask = _mm_movemask_ps(_mm_castsi128_ps(covered));
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			const Floats w0 = _mm_mul_ps(_mm_cvtepi32_ps(w0i), area);
+			const Floats w1 = _mm_mul_ps(_mm_cvtepi32_ps(w1i), area);
+			const Floats w2 = _mm_mul_ps(_mm_cvtepi32_ps(w2i), area);
+			const Floats invW = Weighted(w0, w1, w2, v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const Floats z = Weighted(w0, w1, w2, v0.m_Z, v1.m_Z, v2.m_Z);
+			const size_t index = rowIndex + static_cast<size_t>(x);
+			if (depthTest)
+			{
+				// Only the lanes inside are read (the others may lie past
+				// the row); a pixel fails where z lies beyond its depth.
+				float depth[4] = {};
+				if (mask == 0xF)
+					memcpy(depth, surface.m_pDepth + index, sizeof(depth));
+				else
+				{
+					for (int lane = 0; lane < 4; ++lane)
+						depth[lane] = mask & (1 << lane) ? surface.m_pDepth[index + lane] : 0.0f;
+				}
+				mask &= _mm_movemask_ps(_mm_cmpngt_ps(z, _mm_loadu_ps(depth)));
+				if (!mask)
+					continue;
+			}
+			const Floats pw = _mm_div_ps(_mm_set1_ps(1.0f), invW);
+			Floats color[4];
+			for (int c = 0; c < 4; ++c)
+				color[c] = _mm_mul_ps(_mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw),
+					_mm_set1_ps(constant[c]));
+			if (textured)
+			{
+				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+				Floats texel[4];
+				Sample(draw.m_Texture, tri.m_nLevel, u, v, texel);
+				for (int c = 0; c < 4; ++c)
+					color[c] = _mm_mul_ps(color[c], texel[c]);
+			}
+			if (depthWrite)
+			{
+				float written[4];
+				_mm_storeu_ps(written, z);
+				for (int lane = 0; lane < 4; ++lane)
+				{
+					if (mask & (1 << lane))
+						surface.m_pDepth[index + lane] = written[lane];
+				}
+			}
+			// To bytes as StoreBytes does, the four channels packed per pixel.
+			const Floats scale = _mm_set1_ps(255.0f), round = _mm_set1_ps(0.5f);
+			Ints packed = _mm_setzero_si128();
+			for (int c = 0; c < 4; ++c)
+			{
+				const Floats clamped = _mm_min_ps(_mm_max_ps(color[c], _mm_setzero_ps()), _mm_set1_ps(1.0f));
+				const Ints byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), round));
+				packed = _mm_or_si128(packed, _mm_slli_epi32(byte, 8 * c));
+			}
+			uint8 *pixels = surface.m_pRGBA + index * 4;
+			if (mask == 0xF)
+			{
+				_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), packed);
+				passed += 4;
+			}
+			else
+			{
+				int32 out[4];
+				_mm_storeu_si128(reinterpret_cast<Ints *>(out), packed);
+				for (int lane = 0; lane < 4; ++lane)
+				{
+					if (mask & (1 << lane))
+					{
+						memcpy(pixels + lane * 4, &out[lane], sizeof(int32));
+						++passed;
+					}
+				}
+			}
+		}
+		for (int i = 0; i < 3; ++i)
+			row[i] += static_cast<int32>(stepY[i]);
+	}
+	return passed;
+}
+} // namespace four
+
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
 // whose y grows downwards).
@@ -456,6 +723,9 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 		stepY[i] = dx * SUBPIXEL;
 	}
 	const float invArea = 1.0f / static_cast<float>(tri.m_Area);
+	if (draw.m_bFour && (!draw.m_State.m_pTexture || four::CanSample(draw.m_Texture, tri.m_nLevel)) &&
+		four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
+		return four::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
 	// Per vertex (1/w, depth, u/w, v/w) and colour over w: the weighted sums
 	// of each are formed lane by lane.
 	__m128 attributes[3], colors[3];
@@ -471,24 +741,33 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 	{
 		int64 e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
 		size_t index = static_cast<size_t>(y) * surface.m_nWidth + x0;
+		bool inside = false;
 		for (int x = x0; x < x1; ++x, ++index, e0 += stepX[0], e1 += stepX[1], e2 += stepX[2])
 		{
 			if ((e0 | e1 | e2) < 0)
+			{
+				// The covered pixels of a row are one run: past it, the row
+				// is done.
+				if (inside)
+					break;
 				continue;
+			}
+			inside = true;
 			const __m128 w0 = _mm_set1_ps(static_cast<float>(e0 + unbias[0]) * invArea);
 			const __m128 w1 = _mm_set1_ps(static_cast<float>(e1 + unbias[1]) * invArea);
 			const __m128 w2 = _mm_set1_ps(static_cast<float>(e2 + unbias[2]) * invArea);
 			const __m128 sums = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, attributes[0]), _mm_mul_ps(w1, attributes[1])),
 				_mm_mul_ps(w2, attributes[2]));
-			float lanes[4];
-			_mm_storeu_ps(lanes, sums);
-			if (!DepthPasses(draw, index, lanes[1]))
+			const float z = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
+			if (!DepthPasses(draw, index, z))
 				continue;
-			const float pw = 1.0f / lanes[0];
+			const float pw = 1.0f / _mm_cvtss_f32(sums);
 			const __m128 color = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, colors[0]), _mm_mul_ps(w1, colors[1])),
 												_mm_mul_ps(w2, colors[2])),
 				_mm_set1_ps(pw));
-			if (ShadePixel(draw, x, y, index, color, lanes[2] * pw, lanes[3] * pw, lanes[1], pw, tri.m_nLevel))
+			const __m128 texCoord = _mm_mul_ps(_mm_movehl_ps(sums, sums), _mm_set1_ps(pw));
+			if (ShadePixel(draw, x, y, index, color, _mm_cvtss_f32(texCoord),
+					_mm_cvtss_f32(_mm_shuffle_ps(texCoord, texCoord, _MM_SHUFFLE(1, 1, 1, 1))), z, pw, tri.m_nLevel))
 				++passed;
 		}
 		for (int i = 0; i < 3; ++i)
