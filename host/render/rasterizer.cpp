@@ -81,6 +81,12 @@ int ClipPolygon(RasterVertex *polygon, int count, int planes)
 	RasterVertex scratch[MAX_POLYGON];
 	for (int k = 0; k < 7 + planes && count > 0; ++k)
 	{
+		// A plane with every vertex inside leaves the polygon as it is.
+		bool allInside = true;
+		for (int i = 0; i < count && allInside; ++i)
+			allInside = PlaneDistance(polygon[i], k) >= 0.0f;
+		if (allInside)
+			continue;
 		int out = 0;
 		for (int i = 0; i < count; ++i)
 		{
@@ -840,6 +846,76 @@ int64 FillLine(const DrawContext &draw, const SetupLine &line, const Scissor &ba
 	return passed;
 }
 
+// Clips and sets up triangle t of a draw, adding what is left to out (a
+// fan of up to MAX_POLYGON - 2 triangles).
+void SetupTriangles(const RasterState &state, const RasterVertex *vertices, const int *indices, int t, int planes,
+	std::vector<SetupTriangle> &out)
+{
+	RasterVertex polygon[MAX_POLYGON];
+	bool drawable = true;
+	for (int i = 0; i < 3; ++i)
+	{
+		polygon[i] = vertices[indices[3 * t + i]];
+		drawable = drawable && IsDrawable(polygon[i]);
+	}
+	if (!drawable)
+		return;
+	const int count = ClipPolygon(polygon, 3, planes);
+	if (count < 3)
+		return;
+	ScreenVertex screen[MAX_POLYGON];
+	for (int i = 0; i < count; ++i)
+		screen[i] = ToScreen(polygon[i], state);
+	// The clipped polygon is a fan around its first vertex.
+	for (int i = 1; i + 1 < count; ++i)
+	{
+		SetupTriangle tri;
+		tri.m_V[0] = screen[0];
+		tri.m_V[1] = screen[i];
+		tri.m_V[2] = screen[i + 1];
+		const int64 ax = tri.m_V[1].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+		const int64 ay = tri.m_V[1].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+		const int64 bx = tri.m_V[2].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+		const int64 by = tri.m_V[2].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+		int64 area = ax * by - ay * bx;
+		if (area == 0 || (area < 0 && state.m_bCullBack))
+			continue;
+		if (area < 0)
+		{
+			std::swap(tri.m_V[1], tri.m_V[2]);
+			area = -area;
+		}
+		tri.m_Area = area;
+		int32 minX = tri.m_V[0].m_FixedX, maxX = minX, minY = tri.m_V[0].m_FixedY, maxY = minY;
+		for (int k = 1; k < 3; ++k)
+		{
+			minX = tri.m_V[k].m_FixedX < minX ? tri.m_V[k].m_FixedX : minX;
+			maxX = tri.m_V[k].m_FixedX > maxX ? tri.m_V[k].m_FixedX : maxX;
+			minY = tri.m_V[k].m_FixedY < minY ? tri.m_V[k].m_FixedY : minY;
+			maxY = tri.m_V[k].m_FixedY > maxY ? tri.m_V[k].m_FixedY : maxY;
+		}
+		// Pixels whose centre may lie inside (the edge tests decide).
+		tri.m_MinX = (minX - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+		tri.m_MinY = (minY - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+		tri.m_MaxX = (maxX - HALF_PIXEL) >> SUBPIXEL_BITS;
+		tri.m_MaxY = (maxY - HALF_PIXEL) >> SUBPIXEL_BITS;
+		tri.m_nLevel = 0;
+		if (state.m_pTexture && !state.m_bScreenTexture && state.m_pTexture->m_nLevels > 1)
+		{
+			// Texels covered per pixel covered, over the whole triangle
+			// (its texture coordinates taken without perspective).
+			const float u0 = polygon[0].m_TexCoord[0], v0 = polygon[0].m_TexCoord[1];
+			const float du1 = polygon[i].m_TexCoord[0] - u0, dv1 = polygon[i].m_TexCoord[1] - v0;
+			const float du2 = polygon[i + 1].m_TexCoord[0] - u0, dv2 = polygon[i + 1].m_TexCoord[1] - v0;
+			const float texels = fabsf(du1 * dv2 - dv1 * du2) * static_cast<float>(state.m_pTexture->m_nWidth) *
+				static_cast<float>(state.m_pTexture->m_nHeight);
+			const float pixels = static_cast<float>(area) / (SUBPIXEL * SUBPIXEL);
+			tri.m_nLevel = ChooseLevel(texels / pixels, state.m_pTexture->m_nLevels);
+		}
+		out.push_back(tri);
+	}
+}
+
 int ClipPlanes(const RasterState &state)
 {
 	const int planes = state.m_nClipPlanes;
@@ -971,82 +1047,29 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	if (!bands || triangleCount <= 0)
 		return 0;
 	const int planes = ClipPlanes(state);
-	std::vector<SetupTriangle> triangles;
-	triangles.reserve(static_cast<size_t>(triangleCount));
-	for (int t = 0; t < triangleCount; ++t)
-	{
-		RasterVertex polygon[MAX_POLYGON];
-		bool drawable = true;
-		for (int i = 0; i < 3; ++i)
-		{
-			polygon[i] = vertices[indices[3 * t + i]];
-			drawable = drawable && IsDrawable(polygon[i]);
-		}
-		if (!drawable)
-			continue;
-		const int count = ClipPolygon(polygon, 3, planes);
-		if (count < 3)
-			continue;
-		ScreenVertex screen[MAX_POLYGON];
-		for (int i = 0; i < count; ++i)
-			screen[i] = ToScreen(polygon[i], state);
-		// The clipped polygon is a fan around its first vertex.
-		for (int i = 1; i + 1 < count; ++i)
-		{
-			SetupTriangle tri;
-			tri.m_V[0] = screen[0];
-			tri.m_V[1] = screen[i];
-			tri.m_V[2] = screen[i + 1];
-			const int64 ax = tri.m_V[1].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
-			const int64 ay = tri.m_V[1].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
-			const int64 bx = tri.m_V[2].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
-			const int64 by = tri.m_V[2].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
-			int64 area = ax * by - ay * bx;
-			if (area == 0 || (area < 0 && state.m_bCullBack))
-				continue;
-			if (area < 0)
-			{
-				std::swap(tri.m_V[1], tri.m_V[2]);
-				area = -area;
-			}
-			tri.m_Area = area;
-			int32 minX = tri.m_V[0].m_FixedX, maxX = minX, minY = tri.m_V[0].m_FixedY, maxY = minY;
-			for (int k = 1; k < 3; ++k)
-			{
-				minX = tri.m_V[k].m_FixedX < minX ? tri.m_V[k].m_FixedX : minX;
-				maxX = tri.m_V[k].m_FixedX > maxX ? tri.m_V[k].m_FixedX : maxX;
-				minY = tri.m_V[k].m_FixedY < minY ? tri.m_V[k].m_FixedY : minY;
-				maxY = tri.m_V[k].m_FixedY > maxY ? tri.m_V[k].m_FixedY : maxY;
-			}
-			// Pixels whose centre may lie inside (the edge tests decide).
-			tri.m_MinX = (minX - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
-			tri.m_MinY = (minY - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
-			tri.m_MaxX = (maxX - HALF_PIXEL) >> SUBPIXEL_BITS;
-			tri.m_MaxY = (maxY - HALF_PIXEL) >> SUBPIXEL_BITS;
-			tri.m_nLevel = 0;
-			if (state.m_pTexture && !state.m_bScreenTexture && state.m_pTexture->m_nLevels > 1)
-			{
-				// Texels covered per pixel covered, over the whole triangle
-				// (its texture coordinates taken without perspective).
-				const float u0 = polygon[0].m_TexCoord[0], v0 = polygon[0].m_TexCoord[1];
-				const float du1 = polygon[i].m_TexCoord[0] - u0, dv1 = polygon[i].m_TexCoord[1] - v0;
-				const float du2 = polygon[i + 1].m_TexCoord[0] - u0, dv2 = polygon[i + 1].m_TexCoord[1] - v0;
-				const float texels = fabsf(du1 * dv2 - dv1 * du2) * static_cast<float>(state.m_pTexture->m_nWidth) *
-					static_cast<float>(state.m_pTexture->m_nHeight);
-				const float pixels = static_cast<float>(area) / (SUBPIXEL * SUBPIXEL);
-				tri.m_nLevel = ChooseLevel(texels / pixels, state.m_pTexture->m_nLevels);
-			}
-			triangles.push_back(tri);
-		}
-	}
+	// Set-up in chunks over the threads, each chunk's triangles in order.
+	constexpr int CHUNK = 512;
+	const int chunks = (triangleCount + CHUNK - 1) / CHUNK;
+	std::vector<std::vector<SetupTriangle>> triangles(static_cast<size_t>(chunks));
+	RunBands(chunks, [&](int chunk) {
+		std::vector<SetupTriangle> &out = triangles[static_cast<size_t>(chunk)];
+		const int first = chunk * CHUNK;
+		const int last = first + CHUNK < triangleCount ? first + CHUNK : triangleCount;
+		out.reserve(static_cast<size_t>(last - first));
+		for (int t = first; t < last; ++t)
+			SetupTriangles(state, vertices, indices, t, planes, out);
+	});
 	const DrawContext draw(surface, state);
 	return CountBands(bands, [&](int band) {
 		const Scissor rows = BandOf(scissor, band);
 		int64 count = 0;
-		for (const SetupTriangle &tri : triangles)
+		for (const std::vector<SetupTriangle> &chunk : triangles)
 		{
-			if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
-				count += FillTriangle(draw, tri, rows);
+			for (const SetupTriangle &tri : chunk)
+			{
+				if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
+					count += FillTriangle(draw, tri, rows);
+			}
 		}
 		return count;
 	});
