@@ -276,6 +276,8 @@ public:
 	// A texture the material system made (null when the pointer is not one).
 	CHostTexture *OwnTexture(ITexture *texture) const;
 	int MaterialCount() const { return static_cast<int>(m_Materials.size()); }
+	// The matrix stack MatrixMode chose.
+	MaterialMatrixMode_t CurrentMatrixMode() const { return m_MatrixMode; }
 	// A material from the text of a material file (source names it in
 	// messages); null (with a message) when the text is not a material or
 	// the name is taken or refused.
