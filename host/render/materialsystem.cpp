@@ -1,5 +1,6 @@
 #include "host/render/materialsystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -944,20 +945,20 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		uint8 pixel[16] = {};
 		if (!EncodeTargetPixel(m_ClearColor, format, pixel))
 			Warning("ClearBuffers: no clear colour for image format %d\n", format);
-		for (int y = y0; y < y1; ++y)
-		{
-			uint8 *row = target.Pixels().data() + (static_cast<size_t>(y) * target.Width() + x0) * bytes;
-			for (int x = x0; x < x1; ++x, row += bytes)
-				memcpy(row, pixel, bytes);
-		}
+		// One row of the cleared width, copied into each row.
+		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
+		uint8 *first = target.Pixels().data() + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
+		for (size_t offset = 0; offset < rowBytes; offset += bytes)
+			memcpy(first + offset, pixel, bytes);
+		for (int y = y0 + 1; y < y1; ++y)
+			memcpy(target.Pixels().data() + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
 	}
 	if (clearDepth && !target.Depth().empty())
 	{
 		for (int y = y0; y < y1; ++y)
 		{
 			float *row = target.Depth().data() + static_cast<size_t>(y) * target.Width();
-			for (int x = x0; x < x1; ++x)
-				row[x] = 1.0f;
+			std::fill(row + x0, row + x1, 1.0f);
 		}
 	}
 }
@@ -1202,7 +1203,7 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 	return true;
 }
 
-void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 	const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount)
 {
 	CHostMaterial *own = nullptr;
@@ -1310,20 +1311,17 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const st
 	// ask for them; otherwise vertices are white.
 	const bool vertexColor = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR);
 	const bool vertexAlpha = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXALPHA);
-	std::vector<RasterVertex> shaded;
-	const std::vector<RasterVertex> *drawn = &vertices;
 	if (!vertexColor || !vertexAlpha)
 	{
-		shaded = vertices;
-		for (RasterVertex &v : shaded)
+		for (RasterVertex &v : vertices)
 		{
 			if (!vertexColor)
 				v.m_Color[0] = v.m_Color[1] = v.m_Color[2] = 1.0f;
 			if (!vertexAlpha)
 				v.m_Color[3] = 1.0f;
 		}
-		drawn = &shaded;
 	}
+	const std::vector<RasterVertex> *drawn = &vertices;
 
 	// The surface: the target's own RGBA8888 pixels, or a copy of them
 	// written back in the target's format.
@@ -1485,7 +1483,8 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
 	const float *model = CurrentMatrix(MATERIAL_MODEL);
 	// Without pixels only the journal needs the draw: no vertices.
-	std::vector<RasterVertex> vertices(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	std::vector<RasterVertex> &vertices = m_MeshVertices;
+	vertices.resize(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
 	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
 	{
 		const HostMeshVertex &in = mesh.Vertices()[i];

@@ -304,7 +304,8 @@ private:
 	// Draws primitives already in clip space with a material into the
 	// current target; kind is MATERIAL_POINTS, MATERIAL_LINES or
 	// MATERIAL_TRIANGLES. screenSpace: no depth test, no culling, no fog.
-	void DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+	// The vertices' colours become white where the material ignores them.
+	void DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 		const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
@@ -344,6 +345,8 @@ private:
 	float m_flFogEnd = 0.0f;
 	MaterialMatrixMode_t m_MatrixMode = MATERIAL_VIEW;
 	std::vector<Matrix> m_MatrixStacks[3];
+	// The vertices of the mesh drawn, kept from draw to draw.
+	std::vector<RasterVertex> m_MeshVertices;
 	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
 	std::vector<std::array<float, 4>> m_ClipPlanes;
 	IMaterial *m_pBound = nullptr;
