@@ -469,7 +469,14 @@ inline Ints FloorInts(Floats value)
 
 inline Floats Channel(Ints texels, int channel)
 {
-	return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8 * channel), _mm_set1_epi32(0xFF)));
+	const Ints mask = _mm_set1_epi32(0xFF);
+	switch (channel)
+	{
+	case 0: return _mm_cvtepi32_ps(_mm_and_si128(texels, mask));
+	case 1: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), mask));
+	case 2: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), mask));
+	default: return _mm_cvtepi32_ps(_mm_srli_epi32(texels, 24));
+	}
 }
 
 inline Ints Gather(const uint8 *data, const int32 *index)
@@ -584,6 +591,15 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const Floats area = _mm_set1_ps(invArea);
 	float constant[4];
 	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	// Channels whose value over w is, bit for bit, 1/w at every vertex (a
+	// white vertex's).
+	bool colorIsInvW[4];
+	for (int c = 0; c < 4; ++c)
+	{
+		colorIsInvW[c] = true;
+		for (const ScreenVertex *vertex : {&v0, &v1, &v2})
+			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
+	}
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
@@ -636,10 +652,17 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 					continue;
 			}
 			const Floats pw = _mm_div_ps(_mm_set1_ps(1.0f), invW);
+			// A channel whose values over w are the vertices' 1/w sums to
+			// invW itself.
+			const Floats unit = _mm_mul_ps(invW, pw);
 			Floats color[4];
 			for (int c = 0; c < 4; ++c)
-				color[c] = _mm_mul_ps(_mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw),
-					_mm_set1_ps(constant[c]));
+			{
+				const Floats interpolated = colorIsInvW[c]
+					? unit
+					: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+				color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+			}
 			if (textured)
 			{
 				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
