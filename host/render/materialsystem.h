@@ -69,10 +69,17 @@ public:
 	ImageFormat Format() const { return m_Format; }
 	// The top level's pixels in the texture's format (mips follow them for
 	// loaded textures), and the depth of a target that has one (empty
-	// otherwise).
-	std::vector<uint8> &Pixels() { return m_Pixels; }
+	// otherwise). Changing the pixels drops the decoded copy.
+	std::vector<uint8> &Pixels()
+	{
+		m_Decoded.clear();
+		return m_Pixels;
+	}
 	const std::vector<uint8> &Pixels() const { return m_Pixels; }
 	std::vector<float> &Depth() { return m_Depth; }
+	// A DXT1 or DXT5 texture's mip chain decoded to RGBA8888 (made on first
+	// use and kept until the pixels change); empty for other formats.
+	const std::vector<uint8> &DecodedMips();
 
 private:
 	std::string m_Name;
@@ -84,6 +91,7 @@ private:
 	int m_nReferences = 0;
 	std::vector<uint8> m_Pixels;
 	std::vector<float> m_Depth;
+	std::vector<uint8> m_Decoded;
 };
 
 class CHostMaterial;
