@@ -568,8 +568,101 @@ bool EdgesFit(const int64 *rowStart, const int64 *stepX, const int64 *stepY, int
 	return true;
 }
 
-// Fills rows y0..y1-1, columns x0..x1-1 of a triangle whose edge values
-// fit 31 bits; the pixels that passed.
+// The three edge values of four neighbouring pixels of a row, when they fit
+// 31 bits (EdgesFit): a vector per edge.
+class NarrowEdges
+{
+public:
+	NarrowEdges(const int64 *stepX, const int64 *unbias)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			const int32 s = static_cast<int32>(stepX[i]);
+			m_Lanes[i] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+			m_Step[i] = _mm_set1_epi32(4 * s);
+			m_Unbias[i] = _mm_set1_epi32(static_cast<int32>(unbias[i]));
+		}
+	}
+	void StartRow(const int64 *row)
+	{
+		for (int i = 0; i < 3; ++i)
+			m_E[i] = _mm_add_epi32(_mm_set1_epi32(static_cast<int32>(row[i])), m_Lanes[i]);
+	}
+	// A bit per lane inside the triangle, of the first remaining lanes.
+	int Covered(int remaining) const
+	{
+		const Ints valid = _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(0, 1, 2, 3));
+		const Ints inside = _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(m_E[0], m_E[1]), m_E[2]), 31),
+			valid);
+		return _mm_movemask_ps(_mm_castsi128_ps(inside));
+	}
+	// The weight of edge i's vertex: its unbiased value over the area.
+	Floats Weight(int i, Floats invArea) const
+	{
+		return _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(m_E[i], m_Unbias[i])), invArea);
+	}
+	void Advance()
+	{
+		for (int i = 0; i < 3; ++i)
+			m_E[i] = _mm_add_epi32(m_E[i], m_Step[i]);
+	}
+
+private:
+	Ints m_E[3], m_Lanes[3], m_Step[3], m_Unbias[3];
+};
+
+// The same for any edge values: four 64-bit values per edge.
+class WideEdges
+{
+public:
+	WideEdges(const int64 *stepX, const int64 *unbias)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			m_StepX[i] = stepX[i];
+			m_Unbias[i] = unbias[i];
+		}
+	}
+	void StartRow(const int64 *row)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			for (int lane = 0; lane < 4; ++lane)
+				m_E[i][lane] = row[i] + lane * m_StepX[i];
+		}
+	}
+	int Covered(int remaining) const
+	{
+		int mask = 0;
+		for (int lane = 0; lane < 4 && lane < remaining; ++lane)
+			mask |= (m_E[0][lane] | m_E[1][lane] | m_E[2][lane]) >= 0 ? 1 << lane : 0;
+		return mask;
+	}
+	Floats Weight(int i, Floats invArea) const
+	{
+		const int64 *e = m_E[i];
+		const int64 unbias = m_Unbias[i];
+		return _mm_mul_ps(_mm_setr_ps(static_cast<float>(e[0] + unbias), static_cast<float>(e[1] + unbias),
+							  static_cast<float>(e[2] + unbias), static_cast<float>(e[3] + unbias)),
+			invArea);
+	}
+	void Advance()
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			for (int lane = 0; lane < 4; ++lane)
+				m_E[i][lane] += 4 * m_StepX[i];
+		}
+	}
+
+private:
+	int64 m_E[3][4];
+	int64 m_StepX[3], m_Unbias[3];
+};
+
+// Fills rows y0..y1-1, columns x0..x1-1 of a triangle; the pixels that
+// passed.
+template <class Edges>
 int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0, int y1, const int64 *rowStart,
 	const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
 {
@@ -579,15 +672,8 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
 	const bool textured = state.m_pTexture != nullptr;
 	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
-	const Ints lanes = _mm_setr_epi32(0, 1, 2, 3);
-	Ints step[3], bias[3];
-	int32 row[3];
-	for (int i = 0; i < 3; ++i)
-	{
-		step[i] = _mm_set1_epi32(static_cast<int32>(stepX[i] * 4));
-		bias[i] = _mm_set1_epi32(static_cast<int32>(unbias[i]));
-		row[i] = static_cast<int32>(rowStart[i]);
-	}
+	Edges edges(stepX, unbias);
+	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
 	const Floats area = _mm_set1_ps(invArea);
 	float constant[4];
 	_mm_storeu_ps(constant, draw.m_ConstantColor);
@@ -603,24 +689,12 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
-		Ints e[3];
-		for (int i = 0; i < 3; ++i)
-		{
-			const int32 s = static_cast<int32>(stepX[i]);
-			e[i] = _mm_add_epi32(_mm_set1_epi32(row[i]), _mm_setr_epi32(0, s, 2 * s, 3 * s));
-		}
+		edges.StartRow(row);
 		const size_t rowIndex = static_cast<size_t>(y) * surface.m_nWidth;
 		bool inside = false;
-		for (int x = x0; x < x1; x += 4)
+		for (int x = x0; x < x1; x += 4, edges.Advance())
 		{
-			const Ints valid = _mm_cmpgt_epi32(_mm_set1_epi32(x1 - x), lanes);
-			const Ints covered = _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(e[0], e[1]), e[2]), 31),
-				valid);
-			const Ints w0i = _mm_add_epi32(e[0], bias[0]), w1i = _mm_add_epi32(e[1], bias[1]);
-			const Ints w2i = _mm_add_epi32(e[2], bias[2]);
-			for (int i = 0; i < 3; ++i)
-				e[i] = _mm_add_epi32(e[i], step[i]);
-			int mask = _mm_movemask_ps(_mm_castsi128_ps(covered));
+			int mask = edges.Covered(x1 - x);
 			if (!mask)
 			{
 				// The covered pixels of a row are one run.
@@ -629,9 +703,7 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 				continue;
 			}
 			inside = true;
-			const Floats w0 = _mm_mul_ps(_mm_cvtepi32_ps(w0i), area);
-			const Floats w1 = _mm_mul_ps(_mm_cvtepi32_ps(w1i), area);
-			const Floats w2 = _mm_mul_ps(_mm_cvtepi32_ps(w2i), area);
+			const Floats w0 = edges.Weight(0, area), w1 = edges.Weight(1, area), w2 = edges.Weight(2, area);
 			const Floats invW = Weighted(w0, w1, w2, v0.m_InvW, v1.m_InvW, v2.m_InvW);
 			const Floats z = Weighted(w0, w1, w2, v0.m_Z, v1.m_Z, v2.m_Z);
 			const size_t index = rowIndex + static_cast<size_t>(x);
@@ -712,7 +784,7 @@ int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, in
 			}
 		}
 		for (int i = 0; i < 3; ++i)
-			row[i] += static_cast<int32>(stepY[i]);
+			row[i] += stepY[i];
 	}
 	return passed;
 }
@@ -752,9 +824,12 @@ int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scis
 		stepY[i] = dx * SUBPIXEL;
 	}
 	const float invArea = 1.0f / static_cast<float>(tri.m_Area);
-	if (draw.m_bFour && (!draw.m_State.m_pTexture || four::CanSample(draw.m_Texture, tri.m_nLevel)) &&
-		four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
-		return four::Fill(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+	if (draw.m_bFour && (!draw.m_State.m_pTexture || four::CanSample(draw.m_Texture, tri.m_nLevel)))
+	{
+		if (four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
+			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+		return four::Fill<four::WideEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+	}
 	// Per vertex (1/w, depth, u/w, v/w) and colour over w: the weighted sums
 	// of each are formed lane by lane.
 	__m128 attributes[3], colors[3];

@@ -300,6 +300,15 @@ TEST(Rasterizer, TexturedBlendedFoggedTrianglesGiveThePinnedPixels)
 				s.m_flRefractAmount = 0.1f;
 			},
 			"db65e9647402e26a47f8edd45c609e7f"},
+		{"a view far larger than the surface",
+			[&](RasterState &s) {
+				s.m_pTexture = &mipmapped;
+				s.m_nViewX = -2990;
+				s.m_nViewY = -1500;
+				s.m_nViewWidth = 6000;
+				s.m_nViewHeight = 3000;
+			},
+			"f4d975314574ca861bb00854c5ae077d"},
 		{"untextured, no colour write", [&](RasterState &s) { s.m_bColorWrite = false; },
 			"a5001b6784476cce7cccd064416cacfa"},
 	};
