@@ -497,7 +497,8 @@ bool CanSample(const Sampler &sampler, int level)
 }
 
 // SampleLevel for four coordinates; rgba per channel.
-void Sample(const Sampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+// Inlined: a call would pass the four channels through memory.
+__attribute__((always_inline)) inline void Sample(const Sampler &sampler, int level, Floats u, Floats v, Floats *rgba)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	const uint8 *data = sampler.m_pLevel[level];
