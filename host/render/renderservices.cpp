@@ -397,7 +397,11 @@ IMaterial *CHostRenderView::OverlayMaterial(bool lines, bool noDepthTest)
 			"debug/overlaylines_ignorez"};
 		for (int i = 0; i < 4; ++i)
 		{
-			CHostMaterial *made = m_pMaterials->MaterialFromText(names[i], "Other", "\"Unlit\" { }", "overlay");
+			// Made once per material system (found again when the view is
+			// handed the same one anew).
+			IMaterial *made = m_pMaterials->MaterialFromText(names[i], "Other", "\"Unlit\" { }", "overlay");
+			if (!made)
+				made = m_pMaterials->FindMaterial(names[i], "Other", false, nullptr);
 			if (made)
 			{
 				for (MaterialVarFlags_t flag : {MATERIAL_VAR_VERTEXCOLOR, MATERIAL_VAR_VERTEXALPHA, MATERIAL_VAR_NOCULL,

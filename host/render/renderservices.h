@@ -85,7 +85,11 @@ public:
 	// Views nest at most this deep.
 	static constexpr int MAX_VIEWS = 16;
 
-	void SetMaterialSystem(CHostMaterialSystem *materials) { m_pMaterials = materials; }
+	void SetMaterialSystem(CHostMaterialSystem *materials)
+	{
+		m_pMaterials = materials;
+		m_pOverlayMaterialsOf = nullptr;
+	}
 	void SetDebugOverlay(const CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
 
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,

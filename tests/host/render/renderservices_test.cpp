@@ -172,6 +172,13 @@ TEST_F(HostRenderViewTest, DebugOverlaysAreDrawnIntoTheThreeDView)
 	EXPECT_EQ(face[0], 0);
 	EXPECT_GT(face[2], 150);
 	EXPECT_LT(face[2], 255);
+	// Handed the same material system anew, the view finds its materials.
+	m_View.SetMaterialSystem(&m_Materials);
+	std::fill(m_Materials.BackBuffer().Pixels().begin(), m_Materials.BackBuffer().Pixels().end(), 0);
+	m_View.Push3DView(view, 0, nullptr, nullptr);
+	m_View.Draw3DDebugOverlays();
+	m_View.PopView(nullptr);
+	EXPECT_EQ(Pixel(40, 16), std::vector<uint8>({255, 0, 0}));
 	// The view's matrices went back as they were.
 	EXPECT_EQ(m_Materials.CurrentMatrixMode(), MATERIAL_MODEL);
 	float projection[16];
