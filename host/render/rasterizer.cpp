@@ -1158,9 +1158,23 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 		for (int t = first; t < last; ++t)
 			SetupTriangles(state, vertices, indices, t, planes, out);
 	});
+	// Only the rows the triangles reach are cut into bands (a small draw
+	// wakes no threads for rows it does not touch).
+	Scissor reached = scissor;
+	int minY = scissor.m_Y1, maxY = scissor.m_Y0 - 1;
+	for (const std::vector<SetupTriangle> &chunk : triangles)
+	{
+		for (const SetupTriangle &tri : chunk)
+		{
+			minY = tri.m_MinY < minY ? tri.m_MinY : minY;
+			maxY = tri.m_MaxY > maxY ? tri.m_MaxY : maxY;
+		}
+	}
+	reached.m_Y0 = minY > scissor.m_Y0 ? minY : scissor.m_Y0;
+	reached.m_Y1 = maxY + 1 < scissor.m_Y1 ? maxY + 1 : scissor.m_Y1;
 	const DrawContext draw(surface, state);
-	return CountBands(bands, [&](int band) {
-		const Scissor rows = BandOf(scissor, band);
+	return CountBands(BandCount(reached), [&](int band) {
+		const Scissor rows = BandOf(reached, band);
 		int64 count = 0;
 		for (const std::vector<SetupTriangle> &chunk : triangles)
 		{
