@@ -179,6 +179,9 @@ TEST(Rasterizer, SamplesBilinearlyWrappingOrClamping)
 	// Far out or not a number: a texel, not a crash.
 	CRasterizer::Sample(texture, 0, NAN, 1e30f, rgba);
 	EXPECT_GE(rgba[0], 0.0f);
+	// A level past the texture's one: its last level, not what follows it.
+	CRasterizer::Sample(texture, 3, 0.75f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 1.0f);
 }
 
 TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
