@@ -7,6 +7,10 @@
 // reported as the counter "error" (DXT1 codes an opaque copy of the picture:
 // libsquish would make its low alphas transparent); the TGA loads must give
 // the same pixels.
+//
+// libsquish runs its blocks over OpenMP threads, whose time the "CPU"
+// column leaves out: the encode and decode figures are wall-clock times, and
+// one thread is compared with one by running with OMP_NUM_THREADS=1.
 #include <benchmark/benchmark.h>
 
 #include <squish.h>
@@ -181,16 +185,16 @@ void BM_Dxt1Decode_Ours(benchmark::State &state) { Decode_Ours(state, IMAGE_FORM
 void BM_Dxt1Decode_Squish(benchmark::State &state) { Decode_Squish(state, squish::kDxt1); }
 void BM_Dxt5Decode_Ours(benchmark::State &state) { Decode_Ours(state, IMAGE_FORMAT_DXT5); }
 void BM_Dxt5Decode_Squish(benchmark::State &state) { Decode_Squish(state, squish::kDxt5); }
-BENCHMARK(BM_Dxt1Encode_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt1Encode_Squish)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt1Encode_Stb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt5Encode_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt5Encode_Squish)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt5Encode_Stb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt1Decode_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt1Decode_Squish)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt5Decode_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dxt5Decode_Squish)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dxt1Encode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt1Encode_Squish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt1Encode_Stb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt5Encode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt5Encode_Squish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt5Encode_Stb)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt1Decode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt1Decode_Squish)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt5Decode_Ours)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Dxt5Decode_Squish)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Mip chains: every level from the full-size picture, as both libraries do.
 void BM_MipChainBox_Ours(benchmark::State &state)

@@ -1,8 +1,9 @@
 // The host's software renderer at 640 x 480: 10,000 textured, depth-tested
 // triangles at 1, 2 and 8 threads; a bilinear full-screen pass (a 640 x 480
 // texture drawn over the screen at a slight scale) beside pixman doing the
-// same with its bilinear filter; and a frame of the same draws while frames
-// make no pixels (only the journal's work).
+// same with its bilinear filter; 200 small rectangles at 1 and 8 threads;
+// and a frame of the same draws while frames make no pixels (only the
+// journal's work).
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -124,6 +125,22 @@ void BM_FullScreenPass(benchmark::State &state)
 	SetSetting("host_render_threads", "1");
 }
 BENCHMARK(BM_FullScreenPass)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SmallRectangles(benchmark::State &state)
+{
+	// A HUD's worth of small draws: 200 textured 12 x 12 rectangles over
+	// the screen.
+	SetSetting("host_render_threads", std::to_string(state.range(0)).c_str());
+	Scene scene;
+	for (auto _ : state)
+	{
+		for (int i = 0; i < 200; ++i)
+			scene.m_Materials.DrawScreenSpaceRectangle(scene.m_pTextured, (i * 37) % 620, (i * 53) % 460, 12, 12, 0,
+				0, 11, 11, 256, 256);
+	}
+	SetSetting("host_render_threads", "1");
+}
+BENCHMARK(BM_SmallRectangles)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PixmanFullScreenPass(benchmark::State &state)
 {

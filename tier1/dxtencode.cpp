@@ -634,13 +634,14 @@ bool ClusterFit(const Unique &unique, const Order &order, int K, bool bounded, c
 	int bestA = 0, bestB = 0, bestC = 0;
 	double bestScore = 0.0;
 
-	// Group of each position for a split.
+	// Group of each position for a split. The positions before a are in
+	// group 0 and add exact zeros: the sums start at a.
 	const auto evaluate = [&](int a, int b, int c, double &S, double &D, Vec3 &X, int &highest) {
 		S = 0.0;
 		double Q = 0.0;
 		X = Vec3();
 		highest = 0;
-		for (int pos = 0; pos < u; ++pos)
+		for (int pos = a; pos < u; ++pos)
 		{
 			const int g = pos < a ? 0 : (pos < b ? 1 : (pos < c ? 2 : 3));
 			const int j = order.index[pos];

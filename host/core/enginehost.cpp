@@ -167,6 +167,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_DebugOverlay.RegisterCommands(true);
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
+	m_RenderView.SetDebugOverlay(&m_DebugOverlay);
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);

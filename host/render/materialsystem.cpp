@@ -1,5 +1,6 @@
 #include "host/render/materialsystem.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,6 +28,8 @@ ConVar host_render_threads("host_render_threads", "1", FCVAR_UNLINKED,
 	"Threads the host's renderer fills its bands of rows with (1 to 64; the pixels are the same for any count)");
 ConVar host_mat_refuse_hdr_targets("host_mat_refuse_hdr_targets", "0", FCVAR_UNLINKED,
 	"1: the host's material system refuses RGBA16161616 and RGBA16161616F render targets");
+ConVar host_mat_dxt("host_mat_dxt", "0", FCVAR_UNLINKED,
+	"1: textures loaded from TGA files are kept as DXT1 (opaque) or DXT5 (with alpha), each mip level encoded");
 
 constexpr int MAX_MATRIX_STACK = 32;
 
@@ -242,7 +245,7 @@ HDRType_t CHostMaterialSystemHardwareConfig::GetHDRType() const
 void CHostMaterialSystemHardwareConfig::RegisterSettings(bool registering)
 {
 	ConCommandBase *const settings[] = {&host_mat_dxlevel, &host_mat_hdrtype, &host_mat_refuse_hdr_targets,
-		&host_journal_render, &host_render_threads};
+		&host_mat_dxt, &host_journal_render, &host_render_threads};
 	for (ConCommandBase *setting : settings)
 	{
 		if (registering)
@@ -275,6 +278,39 @@ void CHostTexture::Resize(int width, int height)
 	m_Pixels.assign(static_cast<size_t>(ImageMemoryRequired(width, height, 1, m_Format, false)), 0);
 	if (m_bWithDepth)
 		m_Depth.assign(static_cast<size_t>(width) * height, 1.0f);
+}
+
+namespace
+{
+// Converts a whole mip chain (largest level first) between formats.
+bool ConvertMipChain(const uint8 *src, ImageFormat srcFormat, uint8 *dst, ImageFormat dstFormat, int width,
+	int height)
+{
+	const int levels = ImageMipCount(width, height, 1);
+	for (int level = 0; level < levels; ++level)
+	{
+		if (!ConvertImageFormat(src, srcFormat, dst, dstFormat, width, height))
+			return false;
+		src += ImageMemoryRequired(width, height, 1, srcFormat, false);
+		dst += ImageMemoryRequired(width, height, 1, dstFormat, false);
+		width = width > 1 ? width / 2 : 1;
+		height = height > 1 ? height / 2 : 1;
+	}
+	return true;
+}
+} // namespace
+
+const std::vector<uint8> &CHostTexture::DecodedMips()
+{
+	if (!m_Decoded.empty() || (m_Format != IMAGE_FORMAT_DXT1 && m_Format != IMAGE_FORMAT_DXT5))
+		return m_Decoded;
+	const int levels = ImageMipCount(m_nWidth, m_nHeight, 1);
+	if (static_cast<int>(m_Pixels.size()) < ImageMemoryRequired(m_nWidth, m_nHeight, 1, m_Format, levels > 1))
+		return m_Decoded;
+	m_Decoded.resize(static_cast<size_t>(ImageMemoryRequired(m_nWidth, m_nHeight, 1, IMAGE_FORMAT_RGBA8888, true)));
+	if (!ConvertMipChain(m_Pixels.data(), m_Format, m_Decoded.data(), IMAGE_FORMAT_RGBA8888, m_nWidth, m_nHeight))
+		m_Decoded.clear();
+	return m_Decoded;
 }
 
 void CHostTexture::DecrementReferenceCount()
@@ -701,6 +737,26 @@ ITexture *CHostMaterialSystem::CreateProceduralTexture(const char *name, const c
 	return MakeTexture(name, width, height, imageFormat, false, false, "Procedural texture");
 }
 
+namespace
+{
+// A loaded RGBA8888 texture with its mip chain as DXT1 (every texel opaque)
+// or DXT5, each level encoded; null when the encoder fails.
+std::unique_ptr<CHostTexture> CompressTexture(const CHostTexture &source)
+{
+	const int width = source.Width(), height = source.Height();
+	const std::vector<uint8> &rgba = source.Pixels();
+	bool opaque = true;
+	for (size_t i = 3; i < static_cast<size_t>(width) * height * 4 && opaque; i += 4)
+		opaque = rgba[i] == 255;
+	const ImageFormat format = opaque ? IMAGE_FORMAT_DXT1 : IMAGE_FORMAT_DXT5;
+	auto texture = std::make_unique<CHostTexture>(source.GetName(), width, height, format, false, false);
+	texture->Pixels().assign(static_cast<size_t>(ImageMemoryRequired(width, height, 1, format, true)), 0);
+	if (!ConvertMipChain(rgba.data(), IMAGE_FORMAT_RGBA8888, texture->Pixels().data(), format, width, height))
+		return nullptr;
+	return texture;
+}
+} // namespace
+
 CHostTexture *CHostMaterialSystem::LoadTexture(const char *name)
 {
 	std::vector<uint8> bytes;
@@ -728,6 +784,13 @@ CHostTexture *CHostMaterialSystem::LoadTexture(const char *name)
 	{
 		Warning("Texture \"%s\": %s could not be decoded\n", name, path.c_str());
 		return nullptr;
+	}
+	if (host_mat_dxt.GetInt())
+	{
+		if (auto compressed = CompressTexture(*texture))
+			texture = std::move(compressed);
+		else
+			Warning("Texture \"%s\": kept as RGBA8888 (DXT encoding failed)\n", name);
 	}
 	m_Textures.push_back(std::move(texture));
 	return m_Textures.back().get();
@@ -944,20 +1007,20 @@ void CHostMaterialSystem::ClearBuffers(bool clearColor, bool clearDepth, bool cl
 		uint8 pixel[16] = {};
 		if (!EncodeTargetPixel(m_ClearColor, format, pixel))
 			Warning("ClearBuffers: no clear colour for image format %d\n", format);
-		for (int y = y0; y < y1; ++y)
-		{
-			uint8 *row = target.Pixels().data() + (static_cast<size_t>(y) * target.Width() + x0) * bytes;
-			for (int x = x0; x < x1; ++x, row += bytes)
-				memcpy(row, pixel, bytes);
-		}
+		// One row of the cleared width, copied into each row.
+		const size_t rowBytes = static_cast<size_t>(x1 - x0) * bytes;
+		uint8 *first = target.Pixels().data() + (static_cast<size_t>(y0) * target.Width() + x0) * bytes;
+		for (size_t offset = 0; offset < rowBytes; offset += bytes)
+			memcpy(first + offset, pixel, bytes);
+		for (int y = y0 + 1; y < y1; ++y)
+			memcpy(target.Pixels().data() + (static_cast<size_t>(y) * target.Width() + x0) * bytes, first, rowBytes);
 	}
 	if (clearDepth && !target.Depth().empty())
 	{
 		for (int y = y0; y < y1; ++y)
 		{
 			float *row = target.Depth().data() + static_cast<size_t>(y) * target.Width();
-			for (int x = x0; x < x1; ++x)
-				row[x] = 1.0f;
+			std::fill(row + x0, row + x1, 1.0f);
 		}
 	}
 }
@@ -1184,6 +1247,16 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 	out.m_nHeight = texture->Height();
 	out.m_bClamp = clamp;
 	out.m_nLevels = 1;
+	if (texture->Format() == IMAGE_FORMAT_DXT1 || texture->Format() == IMAGE_FORMAT_DXT5)
+	{
+		// Sampled from its blocks decoded once.
+		const std::vector<uint8> &decoded = texture->DecodedMips();
+		if (decoded.empty())
+			return false;
+		out.m_pRGBA = decoded.data();
+		out.m_nLevels = ImageMipCount(texture->Width(), texture->Height(), 1);
+		return true;
+	}
 	if (texture->Format() == IMAGE_FORMAT_RGBA8888 && texture != &CurrentTarget())
 	{
 		out.m_pRGBA = texture->Pixels().data();
@@ -1202,7 +1275,7 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 	return true;
 }
 
-void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 	const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount)
 {
 	CHostMaterial *own = nullptr;
@@ -1310,20 +1383,17 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, const st
 	// ask for them; otherwise vertices are white.
 	const bool vertexColor = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR);
 	const bool vertexAlpha = wireframe || own->GetMaterialVarFlag(MATERIAL_VAR_VERTEXALPHA);
-	std::vector<RasterVertex> shaded;
-	const std::vector<RasterVertex> *drawn = &vertices;
 	if (!vertexColor || !vertexAlpha)
 	{
-		shaded = vertices;
-		for (RasterVertex &v : shaded)
+		for (RasterVertex &v : vertices)
 		{
 			if (!vertexColor)
 				v.m_Color[0] = v.m_Color[1] = v.m_Color[2] = 1.0f;
 			if (!vertexAlpha)
 				v.m_Color[3] = 1.0f;
 		}
-		drawn = &shaded;
 	}
+	const std::vector<RasterVertex> *drawn = &vertices;
 
 	// The surface: the target's own RGBA8888 pixels, or a copy of them
 	// written back in the target's format.
@@ -1485,7 +1555,8 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	MultiplyMatrix(CurrentMatrix(MATERIAL_PROJECTION), CurrentMatrix(MATERIAL_VIEW), viewProjection);
 	const float *model = CurrentMatrix(MATERIAL_MODEL);
 	// Without pixels only the journal needs the draw: no vertices.
-	std::vector<RasterVertex> vertices(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	std::vector<RasterVertex> &vertices = m_MeshVertices;
+	vertices.resize(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
 	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
 	{
 		const HostMeshVertex &in = mesh.Vertices()[i];

@@ -69,10 +69,17 @@ public:
 	ImageFormat Format() const { return m_Format; }
 	// The top level's pixels in the texture's format (mips follow them for
 	// loaded textures), and the depth of a target that has one (empty
-	// otherwise).
-	std::vector<uint8> &Pixels() { return m_Pixels; }
+	// otherwise). Changing the pixels drops the decoded copy.
+	std::vector<uint8> &Pixels()
+	{
+		m_Decoded.clear();
+		return m_Pixels;
+	}
 	const std::vector<uint8> &Pixels() const { return m_Pixels; }
 	std::vector<float> &Depth() { return m_Depth; }
+	// A DXT1 or DXT5 texture's mip chain decoded to RGBA8888 (made on first
+	// use and kept until the pixels change); empty for other formats.
+	const std::vector<uint8> &DecodedMips();
 
 private:
 	std::string m_Name;
@@ -84,6 +91,7 @@ private:
 	int m_nReferences = 0;
 	std::vector<uint8> m_Pixels;
 	std::vector<float> m_Depth;
+	std::vector<uint8> m_Decoded;
 };
 
 class CHostMaterial;
@@ -276,6 +284,8 @@ public:
 	// A texture the material system made (null when the pointer is not one).
 	CHostTexture *OwnTexture(ITexture *texture) const;
 	int MaterialCount() const { return static_cast<int>(m_Materials.size()); }
+	// The matrix stack MatrixMode chose.
+	MaterialMatrixMode_t CurrentMatrixMode() const { return m_MatrixMode; }
 	// A material from the text of a material file (source names it in
 	// messages); null (with a message) when the text is not a material or
 	// the name is taken or refused.
@@ -302,7 +312,8 @@ private:
 	// Draws primitives already in clip space with a material into the
 	// current target; kind is MATERIAL_POINTS, MATERIAL_LINES or
 	// MATERIAL_TRIANGLES. screenSpace: no depth test, no culling, no fog.
-	void DrawPrimitives(IMaterial *material, int kind, const std::vector<RasterVertex> &vertices,
+	// The vertices' colours become white where the material ignores them.
+	void DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 		const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
@@ -342,6 +353,8 @@ private:
 	float m_flFogEnd = 0.0f;
 	MaterialMatrixMode_t m_MatrixMode = MATERIAL_VIEW;
 	std::vector<Matrix> m_MatrixStacks[3];
+	// The vertices of the mesh drawn, kept from draw to draw.
+	std::vector<RasterVertex> m_MeshVertices;
 	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
 	std::vector<std::array<float, 4>> m_ClipPlanes;
 	IMaterial *m_pBound = nullptr;

@@ -1,5 +1,7 @@
 #include "host/render/rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -36,19 +38,9 @@ bool IsDrawable(const RasterVertex &v)
 	return true;
 }
 
-float Clamp01(float value)
-{
-	return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
-}
-
 int ClampCoord(int value)
 {
 	return value < -MAX_VIEW_COORD ? -MAX_VIEW_COORD : value > MAX_VIEW_COORD ? MAX_VIEW_COORD : value;
-}
-
-uint8 ToByte(float value)
-{
-	return static_cast<uint8>(Clamp01(value) * 255.0f + 0.5f);
 }
 
 // Signed distance of a vertex to clip plane k: inside when >= 0.
@@ -89,6 +81,12 @@ int ClipPolygon(RasterVertex *polygon, int count, int planes)
 	RasterVertex scratch[MAX_POLYGON];
 	for (int k = 0; k < 7 + planes && count > 0; ++k)
 	{
+		// A plane with every vertex inside leaves the polygon as it is.
+		bool allInside = true;
+		for (int i = 0; i < count && allInside; ++i)
+			allInside = PlaneDistance(polygon[i], k) >= 0.0f;
+		if (allInside)
+			continue;
 		int out = 0;
 		for (int i = 0; i < count; ++i)
 		{
@@ -201,88 +199,597 @@ int ChooseLevel(float ratio, int levels)
 	return level;
 }
 
-// Shades and writes one pixel; true when it passed the tests.
-struct PixelInput
+// A texture ready for sampling: each mip level's texels and size found
+// once per draw, and masks in place of remainders for power-of-two sizes.
+struct Sampler
 {
-	float m_Color[4];
-	float m_TexCoord[2];
-	float m_Z;
-	float m_W;
-	int m_nLevel;
+	static constexpr int MAX_LEVELS = 32;
+	const uint8 *m_pLevel[MAX_LEVELS];
+	int m_nWidth[MAX_LEVELS];
+	int m_nHeight[MAX_LEVELS];
+	// size - 1 for a power of two, else -1 (wrapped by remainders).
+	int m_nMaskX[MAX_LEVELS];
+	int m_nMaskY[MAX_LEVELS];
+	int m_nLevels = 0;
+	bool m_bClamp = false;
+
+	void Prepare(const RasterTexture &texture)
+	{
+		const uint8 *data = texture.m_pRGBA;
+		int width = texture.m_nWidth, height = texture.m_nHeight;
+		m_bClamp = texture.m_bClamp;
+		const int wanted = texture.m_nLevels < 1 ? 1 : texture.m_nLevels > MAX_LEVELS ? MAX_LEVELS : texture.m_nLevels;
+		for (m_nLevels = 0; m_nLevels < wanted; ++m_nLevels)
+		{
+			m_pLevel[m_nLevels] = data;
+			m_nWidth[m_nLevels] = width;
+			m_nHeight[m_nLevels] = height;
+			m_nMaskX[m_nLevels] = (width & (width - 1)) == 0 ? width - 1 : -1;
+			m_nMaskY[m_nLevels] = (height & (height - 1)) == 0 ? height - 1 : -1;
+			// A 1 x 1 level is the last: asking for more stays there.
+			if (width > 1 || height > 1)
+			{
+				data += static_cast<size_t>(width) * height * 4;
+				width = width > 1 ? width / 2 : 1;
+				height = height > 1 ? height / 2 : 1;
+			}
+		}
+	}
 };
 
-bool ShadePixel(const RasterSurface &surface, const RasterState &state, int x, int y, const PixelInput &in)
+inline __m128 LoadTexel(const uint8 *texel)
 {
-	const size_t index = static_cast<size_t>(y) * surface.m_nWidth + x;
-	if (surface.m_pDepth && state.m_bDepthTest && in.m_Z > surface.m_pDepth[index])
-		return false;
-	float color[4];
-	for (int i = 0; i < 4; ++i)
-		color[i] = in.m_Color[i] * state.m_ConstantColor[i];
+	int32 bits;
+	memcpy(&bits, texel, sizeof(bits));
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i bytes = _mm_cvtsi32_si128(bits);
+	return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
+}
+
+// floorf for values whose magnitude is below 2^31.
+inline int FloorToInt(float value)
+{
+	const int truncated = static_cast<int>(value);
+	return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+}
+
+// value modulo size (0..size-1), by the mask when size is a power of two.
+inline int WrapCoord(int value, int size, int mask)
+{
+	return mask >= 0 ? value & mask : ((value % size) + size) % size;
+}
+
+// Bilinear sample of a level at (u, v): RGBA in 0..1.
+__m128 SampleLevel(const Sampler &sampler, int level, float u, float v)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const uint8 *data = sampler.m_pLevel[level];
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	// Coordinates far out of range (or not numbers) are brought near 0..1
+	// first so that integer conversions stay in range.
+	if (!(u > -1024.0f && u < 1024.0f))
+		u = 0.0f;
+	if (!(v > -1024.0f && v < 1024.0f))
+		v = 0.0f;
+	const float s = u * static_cast<float>(width) - 0.5f;
+	const float t = v * static_cast<float>(height) - 0.5f;
+	const int is = FloorToInt(s), it = FloorToInt(t);
+	const float ws = s - static_cast<float>(is), wt = t - static_cast<float>(it);
+	int x0 = is, x1 = is + 1, y0 = it, y1 = it + 1;
+	if (sampler.m_bClamp)
+	{
+		x0 = x0 < 0 ? 0 : x0 >= width ? width - 1 : x0;
+		x1 = x1 < 0 ? 0 : x1 >= width ? width - 1 : x1;
+		y0 = y0 < 0 ? 0 : y0 >= height ? height - 1 : y0;
+		y1 = y1 < 0 ? 0 : y1 >= height ? height - 1 : y1;
+	}
+	else
+	{
+		const int maskX = sampler.m_nMaskX[level], maskY = sampler.m_nMaskY[level];
+		x0 = WrapCoord(x0, width, maskX);
+		x1 = WrapCoord(x1, width, maskX);
+		y0 = WrapCoord(y0, height, maskY);
+		y1 = WrapCoord(y1, height, maskY);
+	}
+	const uint8 *row0 = data + static_cast<size_t>(y0) * width * 4;
+	const uint8 *row1 = data + static_cast<size_t>(y1) * width * 4;
+	const __m128 p00 = LoadTexel(row0 + static_cast<size_t>(x0) * 4);
+	const __m128 p10 = LoadTexel(row0 + static_cast<size_t>(x1) * 4);
+	const __m128 p01 = LoadTexel(row1 + static_cast<size_t>(x0) * 4);
+	const __m128 p11 = LoadTexel(row1 + static_cast<size_t>(x1) * 4);
+	const __m128 vs = _mm_set1_ps(ws);
+	const __m128 top = _mm_add_ps(p00, _mm_mul_ps(_mm_sub_ps(p10, p00), vs));
+	const __m128 bottom = _mm_add_ps(p01, _mm_mul_ps(_mm_sub_ps(p11, p01), vs));
+	return _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), _mm_set1_ps(wt))), _mm_set1_ps(255.0f));
+}
+
+// 0..1 per lane; not a number gives 0.
+inline __m128 Clamp01(__m128 value)
+{
+	return _mm_min_ps(_mm_max_ps(value, _mm_setzero_ps()), _mm_set1_ps(1.0f));
+}
+
+// Lanes 0..2 of rgb with lane 3 of alpha.
+inline __m128 WithAlpha(__m128 rgb, __m128 alpha)
+{
+	const __m128 mask = _mm_castsi128_ps(_mm_set_epi32(-1, 0, 0, 0));
+	return _mm_or_ps(_mm_andnot_ps(mask, rgb), _mm_and_ps(mask, alpha));
+}
+
+inline void StoreBytes(uint8 *pixel, __m128 value)
+{
+	const __m128i words = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(Clamp01(value), _mm_set1_ps(255.0f)),
+		_mm_set1_ps(0.5f)));
+	const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(words, words), words);
+	const int32 bits = _mm_cvtsi128_si32(packed);
+	memcpy(pixel, &bits, sizeof(bits));
+}
+
+// What a draw needs per pixel besides the state: its textures prepared.
+struct DrawContext
+{
+	const RasterSurface &m_Surface;
+	const RasterState &m_State;
+	Sampler m_Texture;
+	Sampler m_NormalMap;
+	__m128 m_ConstantColor;
+	__m128 m_FogColor;
+	// Triangles may be filled four pixels at a time (FillFour): opaque, no
+	// alpha test, no fog, colour written, and a texture (if any) sampled at
+	// its own coordinates.
+	bool m_bFour;
+
+	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
+	{
+		m_bFour = state.m_Blend == RASTER_BLEND_OPAQUE && !state.m_bAlphaTest && !state.m_bFog &&
+			state.m_bColorWrite && !state.m_bScreenTexture;
+		if (state.m_pTexture)
+			m_Texture.Prepare(*state.m_pTexture);
+		if (state.m_pNormalMap)
+			m_NormalMap.Prepare(*state.m_pNormalMap);
+		m_ConstantColor = _mm_loadu_ps(state.m_ConstantColor);
+		m_FogColor = _mm_setr_ps(state.m_FogColor[0], state.m_FogColor[1], state.m_FogColor[2], 0.0f);
+	}
+};
+
+// Whether a pixel at depth z passes the depth test.
+inline bool DepthPasses(const DrawContext &draw, size_t index, float z)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	return !(surface.m_pDepth && draw.m_State.m_bDepthTest && z > surface.m_pDepth[index]);
+}
+
+// Shades and writes one pixel that passed the depth test; true when it
+// passed the alpha test too. color is the interpolated vertex colour.
+bool ShadePixel(const DrawContext &draw, int x, int y, size_t index, __m128 vertexColor, float u, float v, float z,
+	float w, int level)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	__m128 color = _mm_mul_ps(vertexColor, draw.m_ConstantColor);
 	if (state.m_pTexture)
 	{
-		float texel[4];
+		__m128 texel;
 		if (state.m_bScreenTexture)
 		{
 			float offsetU = 0.0f, offsetV = 0.0f;
 			if (state.m_pNormalMap)
 			{
 				float normal[4];
-				CRasterizer::Sample(*state.m_pNormalMap, 0, in.m_TexCoord[0], in.m_TexCoord[1], normal);
+				_mm_storeu_ps(normal, SampleLevel(draw.m_NormalMap, 0, u, v));
 				offsetU = (normal[0] * 2.0f - 1.0f) * state.m_flRefractAmount;
 				offsetV = (normal[1] * 2.0f - 1.0f) * state.m_flRefractAmount;
 			}
-			const float u = (static_cast<float>(x) + 0.5f) / static_cast<float>(state.m_pTexture->m_nWidth);
-			const float v = (static_cast<float>(y) + 0.5f) / static_cast<float>(state.m_pTexture->m_nHeight);
-			CRasterizer::Sample(*state.m_pTexture, 0, u + offsetU, v + offsetV, texel);
+			const float su = (static_cast<float>(x) + 0.5f) / static_cast<float>(state.m_pTexture->m_nWidth);
+			const float sv = (static_cast<float>(y) + 0.5f) / static_cast<float>(state.m_pTexture->m_nHeight);
+			texel = SampleLevel(draw.m_Texture, 0, su + offsetU, sv + offsetV);
 		}
 		else
 		{
-			CRasterizer::Sample(*state.m_pTexture, in.m_nLevel, in.m_TexCoord[0], in.m_TexCoord[1], texel);
+			texel = SampleLevel(draw.m_Texture, level, u, v);
 		}
-		for (int i = 0; i < 4; ++i)
-			color[i] *= texel[i];
+		color = _mm_mul_ps(color, texel);
 	}
-	if (state.m_bAlphaTest && color[3] < state.m_flAlphaReference)
+	if (state.m_bAlphaTest &&
+		_mm_cvtss_f32(_mm_shuffle_ps(color, color, _MM_SHUFFLE(3, 3, 3, 3))) < state.m_flAlphaReference)
 		return false;
 	if (state.m_bFog)
 	{
 		const float range = state.m_flFogEnd - state.m_flFogStart;
-		const float f = range > 0.0f ? Clamp01((state.m_flFogEnd - in.m_W) / range) : (in.m_W < state.m_flFogEnd);
-		for (int i = 0; i < 3; ++i)
-			color[i] = color[i] * f + state.m_FogColor[i] * (1.0f - f);
+		float f;
+		if (range > 0.0f)
+		{
+			f = (state.m_flFogEnd - w) / range;
+			f = f > 0.0f ? (f < 1.0f ? f : 1.0f) : 0.0f;
+		}
+		else
+		{
+			f = w < state.m_flFogEnd;
+		}
+		const __m128 fogged = _mm_add_ps(_mm_mul_ps(color, _mm_set1_ps(f)), _mm_mul_ps(draw.m_FogColor,
+			_mm_set1_ps(1.0f - f)));
+		color = WithAlpha(fogged, color);
 	}
 	if (surface.m_pDepth && state.m_bDepthWrite)
-		surface.m_pDepth[index] = in.m_Z;
+		surface.m_pDepth[index] = z;
 	if (!state.m_bColorWrite)
 		return true;
 	uint8 *pixel = surface.m_pRGBA + index * 4;
 	if (state.m_Blend == RASTER_BLEND_OPAQUE)
 	{
-		for (int i = 0; i < 4; ++i)
-			pixel[i] = ToByte(color[i]);
+		StoreBytes(pixel, color);
 		return true;
 	}
-	float dst[4];
-	for (int i = 0; i < 4; ++i)
-		dst[i] = pixel[i] / 255.0f;
-	const float a = Clamp01(color[3]);
-	for (int i = 0; i < 3; ++i)
+	const __m128 dst = _mm_div_ps(LoadTexel(pixel), _mm_set1_ps(255.0f));
+	const __m128 source = Clamp01(color);
+	const __m128 a = _mm_shuffle_ps(source, source, _MM_SHUFFLE(3, 3, 3, 3));
+	__m128 out;
+	switch (state.m_Blend)
 	{
-		const float s = Clamp01(color[i]);
-		switch (state.m_Blend)
-		{
-		case RASTER_BLEND_ALPHA: dst[i] = s * a + dst[i] * (1.0f - a); break;
-		case RASTER_BLEND_ADDITIVE: dst[i] = dst[i] + s * a; break;
-		default: dst[i] = dst[i] * s; break;
-		}
+	case RASTER_BLEND_ALPHA:
+	{
+		const __m128 keep = _mm_mul_ps(dst, _mm_sub_ps(_mm_set1_ps(1.0f), a));
+		out = WithAlpha(_mm_add_ps(_mm_mul_ps(source, a), keep), _mm_add_ps(a, keep));
+		break;
 	}
-	if (state.m_Blend == RASTER_BLEND_ALPHA)
-		dst[3] = a + dst[3] * (1.0f - a);
-	for (int i = 0; i < 4; ++i)
-		pixel[i] = ToByte(dst[i]);
+	case RASTER_BLEND_ADDITIVE: out = WithAlpha(_mm_add_ps(dst, _mm_mul_ps(source, a)), dst); break;
+	default: out = WithAlpha(_mm_mul_ps(dst, source), dst); break;
+	}
+	StoreBytes(pixel, out);
 	return true;
 }
+
+
+// The four-pixel fill. Every lane does what ShadePixel does for its pixel,
+// operation for operation, so the pixels are the same either way.
+namespace four
+{
+using Floats = __m128;
+using Ints = __m128i;
+
+inline Ints Select(Ints mask, Ints yes, Ints no)
+{
+	return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+}
+
+// Lanes clamped to 0..limit.
+inline Ints ClampInts(Ints value, Ints limit)
+{
+	value = _mm_andnot_si128(_mm_srai_epi32(value, 31), value);
+	return Select(_mm_cmpgt_epi32(value, limit), limit, value);
+}
+
+// floor of each lane (magnitudes below 2^31).
+inline Ints FloorInts(Floats value)
+{
+	const Ints truncated = _mm_cvttps_epi32(value);
+	// Where the truncation lies above the value, one less (the mask is -1).
+	return _mm_add_epi32(truncated, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(truncated), value)));
+}
+
+inline Floats Channel(Ints texels, int channel)
+{
+	const Ints mask = _mm_set1_epi32(0xFF);
+	switch (channel)
+	{
+	case 0: return _mm_cvtepi32_ps(_mm_and_si128(texels, mask));
+	case 1: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 8), mask));
+	case 2: return _mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(texels, 16), mask));
+	default: return _mm_cvtepi32_ps(_mm_srli_epi32(texels, 24));
+	}
+}
+
+inline Ints Gather(const uint8 *data, const int32 *index)
+{
+	int32 texels[4];
+	for (int lane = 0; lane < 4; ++lane)
+		memcpy(&texels[lane], data + static_cast<size_t>(index[lane]) * 4, sizeof(int32));
+	return _mm_loadu_si128(reinterpret_cast<const Ints *>(texels));
+}
+
+// Whether a level can be sampled here: wrapped by masks or clamped, and
+// small enough for 16-bit products of its rows.
+bool CanSample(const Sampler &sampler, int level)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
+		sampler.m_nWidth[level] < 32768 && sampler.m_nHeight[level] < 32768;
+}
+
+// SampleLevel for four coordinates; rgba per channel.
+// Inlined: a call would pass the four channels through memory.
+__attribute__((always_inline)) inline void Sample(const Sampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+{
+	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
+	const uint8 *data = sampler.m_pLevel[level];
+	const int width = sampler.m_nWidth[level], height = sampler.m_nHeight[level];
+	const Floats low = _mm_set1_ps(-1024.0f), high = _mm_set1_ps(1024.0f);
+	u = _mm_and_ps(u, _mm_and_ps(_mm_cmpgt_ps(u, low), _mm_cmplt_ps(u, high)));
+	v = _mm_and_ps(v, _mm_and_ps(_mm_cmpgt_ps(v, low), _mm_cmplt_ps(v, high)));
+	const Floats half = _mm_set1_ps(0.5f);
+	const Floats s = _mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(static_cast<float>(width))), half);
+	const Floats t = _mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(static_cast<float>(height))), half);
+	const Ints is = FloorInts(s), it = FloorInts(t);
+	const Floats ws = _mm_sub_ps(s, _mm_cvtepi32_ps(is)), wt = _mm_sub_ps(t, _mm_cvtepi32_ps(it));
+	const Ints one = _mm_set1_epi32(1);
+	Ints x0 = is, x1 = _mm_add_epi32(is, one), y0 = it, y1 = _mm_add_epi32(it, one);
+	if (sampler.m_bClamp)
+	{
+		const Ints lastX = _mm_set1_epi32(width - 1), lastY = _mm_set1_epi32(height - 1);
+		x0 = ClampInts(x0, lastX);
+		x1 = ClampInts(x1, lastX);
+		y0 = ClampInts(y0, lastY);
+		y1 = ClampInts(y1, lastY);
+	}
+	else
+	{
+		const Ints maskX = _mm_set1_epi32(sampler.m_nMaskX[level]), maskY = _mm_set1_epi32(sampler.m_nMaskY[level]);
+		x0 = _mm_and_si128(x0, maskX);
+		x1 = _mm_and_si128(x1, maskX);
+		y0 = _mm_and_si128(y0, maskY);
+		y1 = _mm_and_si128(y1, maskY);
+	}
+	// Rows and widths are below 2^15: one 16-bit product per lane.
+	const Ints widths = _mm_set1_epi32(width);
+	const Ints row0 = _mm_madd_epi16(y0, widths), row1 = _mm_madd_epi16(y1, widths);
+	int32 index[4][4];
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[0]), _mm_add_epi32(row0, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[1]), _mm_add_epi32(row0, x1));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[2]), _mm_add_epi32(row1, x0));
+	_mm_storeu_si128(reinterpret_cast<Ints *>(index[3]), _mm_add_epi32(row1, x1));
+	const Ints p00 = Gather(data, index[0]), p10 = Gather(data, index[1]);
+	const Ints p01 = Gather(data, index[2]), p11 = Gather(data, index[3]);
+	const Floats scale = _mm_set1_ps(255.0f);
+	for (int c = 0; c < 4; ++c)
+	{
+		const Floats c00 = Channel(p00, c), c10 = Channel(p10, c), c01 = Channel(p01, c), c11 = Channel(p11, c);
+		const Floats top = _mm_add_ps(c00, _mm_mul_ps(_mm_sub_ps(c10, c00), ws));
+		const Floats bottom = _mm_add_ps(c01, _mm_mul_ps(_mm_sub_ps(c11, c01), ws));
+		rgba[c] = _mm_div_ps(_mm_add_ps(top, _mm_mul_ps(_mm_sub_ps(bottom, top), wt)), scale);
+	}
+}
+
+inline Floats Weighted(Floats w0, Floats w1, Floats w2, float a0, float a1, float a2)
+{
+	return _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, _mm_set1_ps(a0)), _mm_mul_ps(w1, _mm_set1_ps(a1))),
+		_mm_mul_ps(w2, _mm_set1_ps(a2)));
+}
+
+// Whether the triangle's edge values over its box (and up to three pixels
+// past it) fit 31 bits.
+bool EdgesFit(const int64 *rowStart, const int64 *stepX, const int64 *stepY, int columns, int rows)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		const int64 bound = (rowStart[i] < 0 ? -rowStart[i] : rowStart[i]) +
+			(stepX[i] < 0 ? -stepX[i] : stepX[i]) * (columns + 8) + (stepY[i] < 0 ? -stepY[i] : stepY[i]) * rows + 2;
+		if (bound >= (int64(1) << 30))
+			return false;
+	}
+	return true;
+}
+
+// The three edge values of four neighbouring pixels of a row, when they fit
+// 31 bits (EdgesFit): a vector per edge.
+class NarrowEdges
+{
+public:
+	NarrowEdges(const int64 *stepX, const int64 *unbias)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			const int32 s = static_cast<int32>(stepX[i]);
+			m_Lanes[i] = _mm_setr_epi32(0, s, 2 * s, 3 * s);
+			m_Step[i] = _mm_set1_epi32(4 * s);
+			m_Unbias[i] = _mm_set1_epi32(static_cast<int32>(unbias[i]));
+		}
+	}
+	void StartRow(const int64 *row)
+	{
+		for (int i = 0; i < 3; ++i)
+			m_E[i] = _mm_add_epi32(_mm_set1_epi32(static_cast<int32>(row[i])), m_Lanes[i]);
+	}
+	// A bit per lane inside the triangle, of the first remaining lanes.
+	int Covered(int remaining) const
+	{
+		const Ints valid = _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(0, 1, 2, 3));
+		const Ints inside = _mm_andnot_si128(_mm_srai_epi32(_mm_or_si128(_mm_or_si128(m_E[0], m_E[1]), m_E[2]), 31),
+			valid);
+		return _mm_movemask_ps(_mm_castsi128_ps(inside));
+	}
+	// The weight of edge i's vertex: its unbiased value over the area.
+	Floats Weight(int i, Floats invArea) const
+	{
+		return _mm_mul_ps(_mm_cvtepi32_ps(_mm_add_epi32(m_E[i], m_Unbias[i])), invArea);
+	}
+	void Advance()
+	{
+		for (int i = 0; i < 3; ++i)
+			m_E[i] = _mm_add_epi32(m_E[i], m_Step[i]);
+	}
+
+private:
+	Ints m_E[3], m_Lanes[3], m_Step[3], m_Unbias[3];
+};
+
+// The same for any edge values: four 64-bit values per edge.
+class WideEdges
+{
+public:
+	WideEdges(const int64 *stepX, const int64 *unbias)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			m_StepX[i] = stepX[i];
+			m_Unbias[i] = unbias[i];
+		}
+	}
+	void StartRow(const int64 *row)
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			for (int lane = 0; lane < 4; ++lane)
+				m_E[i][lane] = row[i] + lane * m_StepX[i];
+		}
+	}
+	int Covered(int remaining) const
+	{
+		int mask = 0;
+		for (int lane = 0; lane < 4 && lane < remaining; ++lane)
+			mask |= (m_E[0][lane] | m_E[1][lane] | m_E[2][lane]) >= 0 ? 1 << lane : 0;
+		return mask;
+	}
+	Floats Weight(int i, Floats invArea) const
+	{
+		const int64 *e = m_E[i];
+		const int64 unbias = m_Unbias[i];
+		return _mm_mul_ps(_mm_setr_ps(static_cast<float>(e[0] + unbias), static_cast<float>(e[1] + unbias),
+							  static_cast<float>(e[2] + unbias), static_cast<float>(e[3] + unbias)),
+			invArea);
+	}
+	void Advance()
+	{
+		for (int i = 0; i < 3; ++i)
+		{
+			for (int lane = 0; lane < 4; ++lane)
+				m_E[i][lane] += 4 * m_StepX[i];
+		}
+	}
+
+private:
+	int64 m_E[3][4];
+	int64 m_StepX[3], m_Unbias[3];
+};
+
+// Fills rows y0..y1-1, columns x0..x1-1 of a triangle; the pixels that
+// passed.
+template <class Edges>
+int64 Fill(const DrawContext &draw, const SetupTriangle &tri, int x0, int x1, int y0, int y1, const int64 *rowStart,
+	const int64 *stepX, const int64 *stepY, const int64 *unbias, float invArea)
+{
+	const RasterSurface &surface = draw.m_Surface;
+	const RasterState &state = draw.m_State;
+	const bool depthTest = surface.m_pDepth && state.m_bDepthTest;
+	const bool depthWrite = surface.m_pDepth && state.m_bDepthWrite;
+	const bool textured = state.m_pTexture != nullptr;
+	const ScreenVertex &v0 = tri.m_V[0], &v1 = tri.m_V[1], &v2 = tri.m_V[2];
+	Edges edges(stepX, unbias);
+	int64 row[3] = {rowStart[0], rowStart[1], rowStart[2]};
+	const Floats area = _mm_set1_ps(invArea);
+	float constant[4];
+	_mm_storeu_ps(constant, draw.m_ConstantColor);
+	// Channels whose value over w is, bit for bit, 1/w at every vertex (a
+	// white vertex's).
+	bool colorIsInvW[4];
+	for (int c = 0; c < 4; ++c)
+	{
+		colorIsInvW[c] = true;
+		for (const ScreenVertex *vertex : {&v0, &v1, &v2})
+			colorIsInvW[c] = colorIsInvW[c] && !memcmp(&vertex->m_Color[c], &vertex->m_InvW, sizeof(float));
+	}
+	int64 passed = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		edges.StartRow(row);
+		const size_t rowIndex = static_cast<size_t>(y) * surface.m_nWidth;
+		bool inside = false;
+		for (int x = x0; x < x1; x += 4, edges.Advance())
+		{
+			int mask = edges.Covered(x1 - x);
+			if (!mask)
+			{
+				// The covered pixels of a row are one run.
+				if (inside)
+					break;
+				continue;
+			}
+			inside = true;
+			const Floats w0 = edges.Weight(0, area), w1 = edges.Weight(1, area), w2 = edges.Weight(2, area);
+			const Floats invW = Weighted(w0, w1, w2, v0.m_InvW, v1.m_InvW, v2.m_InvW);
+			const Floats z = Weighted(w0, w1, w2, v0.m_Z, v1.m_Z, v2.m_Z);
+			const size_t index = rowIndex + static_cast<size_t>(x);
+			if (depthTest)
+			{
+				// Only the lanes inside are read (the others may lie past
+				// the row); a pixel fails where z lies beyond its depth.
+				float depth[4] = {};
+				if (mask == 0xF)
+					memcpy(depth, surface.m_pDepth + index, sizeof(depth));
+				else
+				{
+					for (int lane = 0; lane < 4; ++lane)
+						depth[lane] = mask & (1 << lane) ? surface.m_pDepth[index + lane] : 0.0f;
+				}
+				mask &= _mm_movemask_ps(_mm_cmpngt_ps(z, _mm_loadu_ps(depth)));
+				if (!mask)
+					continue;
+			}
+			const Floats pw = _mm_div_ps(_mm_set1_ps(1.0f), invW);
+			// A channel whose values over w are the vertices' 1/w sums to
+			// invW itself.
+			const Floats unit = _mm_mul_ps(invW, pw);
+			Floats color[4];
+			for (int c = 0; c < 4; ++c)
+			{
+				const Floats interpolated = colorIsInvW[c]
+					? unit
+					: _mm_mul_ps(Weighted(w0, w1, w2, v0.m_Color[c], v1.m_Color[c], v2.m_Color[c]), pw);
+				color[c] = _mm_mul_ps(interpolated, _mm_set1_ps(constant[c]));
+			}
+			if (textured)
+			{
+				const Floats u = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[0], v1.m_TexCoord[0], v2.m_TexCoord[0]), pw);
+				const Floats v = _mm_mul_ps(Weighted(w0, w1, w2, v0.m_TexCoord[1], v1.m_TexCoord[1], v2.m_TexCoord[1]), pw);
+				Floats texel[4];
+				Sample(draw.m_Texture, tri.m_nLevel, u, v, texel);
+				for (int c = 0; c < 4; ++c)
+					color[c] = _mm_mul_ps(color[c], texel[c]);
+			}
+			if (depthWrite)
+			{
+				float written[4];
+				_mm_storeu_ps(written, z);
+				for (int lane = 0; lane < 4; ++lane)
+				{
+					if (mask & (1 << lane))
+						surface.m_pDepth[index + lane] = written[lane];
+				}
+			}
+			// To bytes as StoreBytes does, the four channels packed per pixel.
+			const Floats scale = _mm_set1_ps(255.0f), round = _mm_set1_ps(0.5f);
+			Ints packed = _mm_setzero_si128();
+			for (int c = 0; c < 4; ++c)
+			{
+				const Floats clamped = _mm_min_ps(_mm_max_ps(color[c], _mm_setzero_ps()), _mm_set1_ps(1.0f));
+				const Ints byte = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamped, scale), round));
+				packed = _mm_or_si128(packed, _mm_slli_epi32(byte, 8 * c));
+			}
+			uint8 *pixels = surface.m_pRGBA + index * 4;
+			if (mask == 0xF)
+			{
+				_mm_storeu_si128(reinterpret_cast<Ints *>(pixels), packed);
+				passed += 4;
+			}
+			else
+			{
+				int32 out[4];
+				_mm_storeu_si128(reinterpret_cast<Ints *>(out), packed);
+				for (int lane = 0; lane < 4; ++lane)
+				{
+					if (mask & (1 << lane))
+					{
+						memcpy(pixels + lane * 4, &out[lane], sizeof(int32));
+						++passed;
+					}
+				}
+			}
+		}
+		for (int i = 0; i < 3; ++i)
+			row[i] += stepY[i];
+	}
+	return passed;
+}
+} // namespace four
 
 // Whether an edge from a to b is a top or a left edge of a triangle whose
 // inside lies where the edge function is positive (clockwise on a screen
@@ -292,8 +799,7 @@ bool IsTopLeft(int32 dx, int32 dy)
 	return dy < 0 || (dy == 0 && dx > 0);
 }
 
-int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const SetupTriangle &tri,
-	const Scissor &band)
+int64 FillTriangle(const DrawContext &draw, const SetupTriangle &tri, const Scissor &band)
 {
 	const int x0 = tri.m_MinX > band.m_X0 ? tri.m_MinX : band.m_X0;
 	const int x1 = tri.m_MaxX + 1 < band.m_X1 ? tri.m_MaxX + 1 : band.m_X1;
@@ -302,7 +808,9 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 	if (x0 >= x1 || y0 >= y1)
 		return 0;
 	// Edge i runs from vertex i+1 to vertex i+2; its value weighs vertex i.
-	int64 stepX[3], stepY[3], rowStart[3];
+	// Edges that are not top or left are biased by -1 so that pixels on
+	// them fail the test; the bias is undone for the weights.
+	int64 stepX[3], stepY[3], rowStart[3], unbias[3];
 	const int64 px = static_cast<int64>(x0) * SUBPIXEL + HALF_PIXEL;
 	const int64 py = static_cast<int64>(y0) * SUBPIXEL + HALF_PIXEL;
 	for (int i = 0; i < 3; ++i)
@@ -311,46 +819,61 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 		const ScreenVertex &b = tri.m_V[(i + 2) % 3];
 		const int64 dx = static_cast<int64>(b.m_FixedX) - a.m_FixedX;
 		const int64 dy = static_cast<int64>(b.m_FixedY) - a.m_FixedY;
-		const int64 bias = IsTopLeft(static_cast<int32>(dx), static_cast<int32>(dy)) ? 0 : -1;
-		rowStart[i] = dx * (py - a.m_FixedY) - dy * (px - a.m_FixedX) + bias;
+		unbias[i] = IsTopLeft(static_cast<int32>(dx), static_cast<int32>(dy)) ? 0 : 1;
+		rowStart[i] = dx * (py - a.m_FixedY) - dy * (px - a.m_FixedX) - unbias[i];
 		stepX[i] = -dy * SUBPIXEL;
 		stepY[i] = dx * SUBPIXEL;
 	}
 	const float invArea = 1.0f / static_cast<float>(tri.m_Area);
+	if (draw.m_bFour && (!draw.m_State.m_pTexture || four::CanSample(draw.m_Texture, tri.m_nLevel)))
+	{
+		if (four::EdgesFit(rowStart, stepX, stepY, x1 - x0, y1 - y0))
+			return four::Fill<four::NarrowEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+		return four::Fill<four::WideEdges>(draw, tri, x0, x1, y0, y1, rowStart, stepX, stepY, unbias, invArea);
+	}
+	// Per vertex (1/w, depth, u/w, v/w) and colour over w: the weighted sums
+	// of each are formed lane by lane.
+	__m128 attributes[3], colors[3];
+	for (int i = 0; i < 3; ++i)
+	{
+		const ScreenVertex &vertex = tri.m_V[i];
+		attributes[i] = _mm_setr_ps(vertex.m_InvW, vertex.m_Z, vertex.m_TexCoord[0], vertex.m_TexCoord[1]);
+		colors[i] = _mm_loadu_ps(vertex.m_Color);
+	}
+	const RasterSurface &surface = draw.m_Surface;
 	int64 passed = 0;
 	for (int y = y0; y < y1; ++y)
 	{
-		int64 e[3] = {rowStart[0], rowStart[1], rowStart[2]};
-		for (int x = x0; x < x1; ++x)
+		int64 e0 = rowStart[0], e1 = rowStart[1], e2 = rowStart[2];
+		size_t index = static_cast<size_t>(y) * surface.m_nWidth + x0;
+		bool inside = false;
+		for (int x = x0; x < x1; ++x, ++index, e0 += stepX[0], e1 += stepX[1], e2 += stepX[2])
 		{
-			if ((e[0] | e[1] | e[2]) >= 0)
+			if ((e0 | e1 | e2) < 0)
 			{
-				// Undo the top-left bias for the weights.
-				float w[3];
-				for (int i = 0; i < 3; ++i)
-				{
-					const ScreenVertex &a = tri.m_V[(i + 1) % 3];
-					const ScreenVertex &b = tri.m_V[(i + 2) % 3];
-					const bool topLeft = IsTopLeft(b.m_FixedX - a.m_FixedX, b.m_FixedY - a.m_FixedY);
-					w[i] = static_cast<float>(e[i] + (topLeft ? 0 : 1)) * invArea;
-				}
-				PixelInput in;
-				const float invW = w[0] * tri.m_V[0].m_InvW + w[1] * tri.m_V[1].m_InvW + w[2] * tri.m_V[2].m_InvW;
-				const float pw = 1.0f / invW;
-				for (int i = 0; i < 4; ++i)
-					in.m_Color[i] = (w[0] * tri.m_V[0].m_Color[i] + w[1] * tri.m_V[1].m_Color[i] +
-						w[2] * tri.m_V[2].m_Color[i]) * pw;
-				for (int i = 0; i < 2; ++i)
-					in.m_TexCoord[i] = (w[0] * tri.m_V[0].m_TexCoord[i] + w[1] * tri.m_V[1].m_TexCoord[i] +
-						w[2] * tri.m_V[2].m_TexCoord[i]) * pw;
-				in.m_Z = w[0] * tri.m_V[0].m_Z + w[1] * tri.m_V[1].m_Z + w[2] * tri.m_V[2].m_Z;
-				in.m_W = pw;
-				in.m_nLevel = tri.m_nLevel;
-				if (ShadePixel(surface, state, x, y, in))
-					++passed;
+				// The covered pixels of a row are one run: past it, the row
+				// is done.
+				if (inside)
+					break;
+				continue;
 			}
-			for (int i = 0; i < 3; ++i)
-				e[i] += stepX[i];
+			inside = true;
+			const __m128 w0 = _mm_set1_ps(static_cast<float>(e0 + unbias[0]) * invArea);
+			const __m128 w1 = _mm_set1_ps(static_cast<float>(e1 + unbias[1]) * invArea);
+			const __m128 w2 = _mm_set1_ps(static_cast<float>(e2 + unbias[2]) * invArea);
+			const __m128 sums = _mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, attributes[0]), _mm_mul_ps(w1, attributes[1])),
+				_mm_mul_ps(w2, attributes[2]));
+			const float z = _mm_cvtss_f32(_mm_shuffle_ps(sums, sums, _MM_SHUFFLE(1, 1, 1, 1)));
+			if (!DepthPasses(draw, index, z))
+				continue;
+			const float pw = 1.0f / _mm_cvtss_f32(sums);
+			const __m128 color = _mm_mul_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(w0, colors[0]), _mm_mul_ps(w1, colors[1])),
+												_mm_mul_ps(w2, colors[2])),
+				_mm_set1_ps(pw));
+			const __m128 texCoord = _mm_mul_ps(_mm_movehl_ps(sums, sums), _mm_set1_ps(pw));
+			if (ShadePixel(draw, x, y, index, color, _mm_cvtss_f32(texCoord),
+					_mm_cvtss_f32(_mm_shuffle_ps(texCoord, texCoord, _MM_SHUFFLE(1, 1, 1, 1))), z, pw, tri.m_nLevel))
+				++passed;
 		}
 		for (int i = 0; i < 3; ++i)
 			rowStart[i] += stepY[i];
@@ -358,9 +881,26 @@ int64 FillTriangle(const RasterSurface &surface, const RasterState &state, const
 	return passed;
 }
 
+// A pixel of a line or a point: its interpolated values.
+struct PixelInput
+{
+	float m_Color[4];
+	float m_TexCoord[2];
+	float m_Z;
+	float m_W;
+	int m_nLevel;
+};
+
+bool ShadeInput(const DrawContext &draw, int x, int y, const PixelInput &in)
+{
+	const size_t index = static_cast<size_t>(y) * draw.m_Surface.m_nWidth + x;
+	return DepthPasses(draw, index, in.m_Z) && ShadePixel(draw, x, y, index, _mm_loadu_ps(in.m_Color),
+		in.m_TexCoord[0], in.m_TexCoord[1], in.m_Z, in.m_W, in.m_nLevel);
+}
+
 // A line one pixel wide: for each column (or row, along the longer axis)
 // whose centre lies in [start, end), the pixel the line crosses there.
-int64 FillLine(const RasterSurface &surface, const RasterState &state, const SetupLine &line, const Scissor &band)
+int64 FillLine(const DrawContext &draw, const SetupLine &line, const Scissor &band)
 {
 	const ScreenVertex &a = line.m_A;
 	const ScreenVertex &b = line.m_B;
@@ -399,10 +939,80 @@ int64 FillLine(const RasterSurface &surface, const RasterState &state, const Set
 		in.m_Z = a.m_Z + (b.m_Z - a.m_Z) * t;
 		in.m_W = pw;
 		in.m_nLevel = 0;
-		if (ShadePixel(surface, state, x, y, in))
+		if (ShadeInput(draw, x, y, in))
 			++passed;
 	}
 	return passed;
+}
+
+// Clips and sets up triangle t of a draw, adding what is left to out (a
+// fan of up to MAX_POLYGON - 2 triangles).
+void SetupTriangles(const RasterState &state, const RasterVertex *vertices, const int *indices, int t, int planes,
+	std::vector<SetupTriangle> &out)
+{
+	RasterVertex polygon[MAX_POLYGON];
+	bool drawable = true;
+	for (int i = 0; i < 3; ++i)
+	{
+		polygon[i] = vertices[indices[3 * t + i]];
+		drawable = drawable && IsDrawable(polygon[i]);
+	}
+	if (!drawable)
+		return;
+	const int count = ClipPolygon(polygon, 3, planes);
+	if (count < 3)
+		return;
+	ScreenVertex screen[MAX_POLYGON];
+	for (int i = 0; i < count; ++i)
+		screen[i] = ToScreen(polygon[i], state);
+	// The clipped polygon is a fan around its first vertex.
+	for (int i = 1; i + 1 < count; ++i)
+	{
+		SetupTriangle tri;
+		tri.m_V[0] = screen[0];
+		tri.m_V[1] = screen[i];
+		tri.m_V[2] = screen[i + 1];
+		const int64 ax = tri.m_V[1].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+		const int64 ay = tri.m_V[1].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+		const int64 bx = tri.m_V[2].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
+		const int64 by = tri.m_V[2].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
+		int64 area = ax * by - ay * bx;
+		if (area == 0 || (area < 0 && state.m_bCullBack))
+			continue;
+		if (area < 0)
+		{
+			std::swap(tri.m_V[1], tri.m_V[2]);
+			area = -area;
+		}
+		tri.m_Area = area;
+		int32 minX = tri.m_V[0].m_FixedX, maxX = minX, minY = tri.m_V[0].m_FixedY, maxY = minY;
+		for (int k = 1; k < 3; ++k)
+		{
+			minX = tri.m_V[k].m_FixedX < minX ? tri.m_V[k].m_FixedX : minX;
+			maxX = tri.m_V[k].m_FixedX > maxX ? tri.m_V[k].m_FixedX : maxX;
+			minY = tri.m_V[k].m_FixedY < minY ? tri.m_V[k].m_FixedY : minY;
+			maxY = tri.m_V[k].m_FixedY > maxY ? tri.m_V[k].m_FixedY : maxY;
+		}
+		// Pixels whose centre may lie inside (the edge tests decide).
+		tri.m_MinX = (minX - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+		tri.m_MinY = (minY - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
+		tri.m_MaxX = (maxX - HALF_PIXEL) >> SUBPIXEL_BITS;
+		tri.m_MaxY = (maxY - HALF_PIXEL) >> SUBPIXEL_BITS;
+		tri.m_nLevel = 0;
+		if (state.m_pTexture && !state.m_bScreenTexture && state.m_pTexture->m_nLevels > 1)
+		{
+			// Texels covered per pixel covered, over the whole triangle
+			// (its texture coordinates taken without perspective).
+			const float u0 = polygon[0].m_TexCoord[0], v0 = polygon[0].m_TexCoord[1];
+			const float du1 = polygon[i].m_TexCoord[0] - u0, dv1 = polygon[i].m_TexCoord[1] - v0;
+			const float du2 = polygon[i + 1].m_TexCoord[0] - u0, dv2 = polygon[i + 1].m_TexCoord[1] - v0;
+			const float texels = fabsf(du1 * dv2 - dv1 * du2) * static_cast<float>(state.m_pTexture->m_nWidth) *
+				static_cast<float>(state.m_pTexture->m_nHeight);
+			const float pixels = static_cast<float>(area) / (SUBPIXEL * SUBPIXEL);
+			tri.m_nLevel = ChooseLevel(texels / pixels, state.m_pTexture->m_nLevels);
+		}
+		out.push_back(tri);
+	}
 }
 
 int ClipPlanes(const RasterState &state)
@@ -523,49 +1133,9 @@ int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
 {
-	const uint8 *data = texture.m_pRGBA;
-	int width = texture.m_nWidth, height = texture.m_nHeight;
-	for (int i = 0; i < level && (width > 1 || height > 1); ++i)
-	{
-		data += static_cast<size_t>(width) * height * 4;
-		width = width > 1 ? width / 2 : 1;
-		height = height > 1 ? height / 2 : 1;
-	}
-	// Coordinates far out of range (or not numbers) are brought near 0..1
-	// first so that integer conversions stay in range.
-	if (!(u > -1024.0f && u < 1024.0f))
-		u = 0.0f;
-	if (!(v > -1024.0f && v < 1024.0f))
-		v = 0.0f;
-	const float s = u * static_cast<float>(width) - 0.5f;
-	const float t = v * static_cast<float>(height) - 0.5f;
-	const float fs = floorf(s), ft = floorf(t);
-	const float ws = s - fs, wt = t - ft;
-	int x[2] = {static_cast<int>(fs), static_cast<int>(fs) + 1};
-	int y[2] = {static_cast<int>(ft), static_cast<int>(ft) + 1};
-	for (int i = 0; i < 2; ++i)
-	{
-		if (texture.m_bClamp)
-		{
-			x[i] = x[i] < 0 ? 0 : x[i] >= width ? width - 1 : x[i];
-			y[i] = y[i] < 0 ? 0 : y[i] >= height ? height - 1 : y[i];
-		}
-		else
-		{
-			x[i] = ((x[i] % width) + width) % width;
-			y[i] = ((y[i] % height) + height) % height;
-		}
-	}
-	const uint8 *p00 = data + (static_cast<size_t>(y[0]) * width + x[0]) * 4;
-	const uint8 *p10 = data + (static_cast<size_t>(y[0]) * width + x[1]) * 4;
-	const uint8 *p01 = data + (static_cast<size_t>(y[1]) * width + x[0]) * 4;
-	const uint8 *p11 = data + (static_cast<size_t>(y[1]) * width + x[1]) * 4;
-	for (int i = 0; i < 4; ++i)
-	{
-		const float top = p00[i] + (p10[i] - p00[i]) * ws;
-		const float bottom = p01[i] + (p11[i] - p01[i]) * ws;
-		rgba[i] = (top + (bottom - top) * wt) / 255.0f;
-	}
+	Sampler sampler;
+	sampler.Prepare(texture);
+	_mm_storeu_ps(rgba, SampleLevel(sampler, level < 0 ? 0 : level, u, v));
 }
 
 int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState &state,
@@ -576,81 +1146,43 @@ int64 CRasterizer::DrawTriangles(const RasterSurface &surface, const RasterState
 	if (!bands || triangleCount <= 0)
 		return 0;
 	const int planes = ClipPlanes(state);
-	std::vector<SetupTriangle> triangles;
-	triangles.reserve(static_cast<size_t>(triangleCount));
-	for (int t = 0; t < triangleCount; ++t)
+	// Set-up in chunks over the threads, each chunk's triangles in order.
+	constexpr int CHUNK = 512;
+	const int chunks = (triangleCount + CHUNK - 1) / CHUNK;
+	std::vector<std::vector<SetupTriangle>> triangles(static_cast<size_t>(chunks));
+	RunBands(chunks, [&](int chunk) {
+		std::vector<SetupTriangle> &out = triangles[static_cast<size_t>(chunk)];
+		const int first = chunk * CHUNK;
+		const int last = first + CHUNK < triangleCount ? first + CHUNK : triangleCount;
+		out.reserve(static_cast<size_t>(last - first));
+		for (int t = first; t < last; ++t)
+			SetupTriangles(state, vertices, indices, t, planes, out);
+	});
+	// Only the rows the triangles reach are cut into bands (a small draw
+	// wakes no threads for rows it does not touch).
+	Scissor reached = scissor;
+	int minY = scissor.m_Y1, maxY = scissor.m_Y0 - 1;
+	for (const std::vector<SetupTriangle> &chunk : triangles)
 	{
-		RasterVertex polygon[MAX_POLYGON];
-		bool drawable = true;
-		for (int i = 0; i < 3; ++i)
+		for (const SetupTriangle &tri : chunk)
 		{
-			polygon[i] = vertices[indices[3 * t + i]];
-			drawable = drawable && IsDrawable(polygon[i]);
-		}
-		if (!drawable)
-			continue;
-		const int count = ClipPolygon(polygon, 3, planes);
-		if (count < 3)
-			continue;
-		ScreenVertex screen[MAX_POLYGON];
-		for (int i = 0; i < count; ++i)
-			screen[i] = ToScreen(polygon[i], state);
-		// The clipped polygon is a fan around its first vertex.
-		for (int i = 1; i + 1 < count; ++i)
-		{
-			SetupTriangle tri;
-			tri.m_V[0] = screen[0];
-			tri.m_V[1] = screen[i];
-			tri.m_V[2] = screen[i + 1];
-			const int64 ax = tri.m_V[1].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
-			const int64 ay = tri.m_V[1].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
-			const int64 bx = tri.m_V[2].m_FixedX - static_cast<int64>(tri.m_V[0].m_FixedX);
-			const int64 by = tri.m_V[2].m_FixedY - static_cast<int64>(tri.m_V[0].m_FixedY);
-			int64 area = ax * by - ay * bx;
-			if (area == 0 || (area < 0 && state.m_bCullBack))
-				continue;
-			if (area < 0)
-			{
-				std::swap(tri.m_V[1], tri.m_V[2]);
-				area = -area;
-			}
-			tri.m_Area = area;
-			int32 minX = tri.m_V[0].m_FixedX, maxX = minX, minY = tri.m_V[0].m_FixedY, maxY = minY;
-			for (int k = 1; k < 3; ++k)
-			{
-				minX = tri.m_V[k].m_FixedX < minX ? tri.m_V[k].m_FixedX : minX;
-				maxX = tri.m_V[k].m_FixedX > maxX ? tri.m_V[k].m_FixedX : maxX;
-				minY = tri.m_V[k].m_FixedY < minY ? tri.m_V[k].m_FixedY : minY;
-				maxY = tri.m_V[k].m_FixedY > maxY ? tri.m_V[k].m_FixedY : maxY;
-			}
-			// Pixels whose centre may lie inside (the edge tests decide).
-			tri.m_MinX = (minX - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
-			tri.m_MinY = (minY - HALF_PIXEL + SUBPIXEL - 1) >> SUBPIXEL_BITS;
-			tri.m_MaxX = (maxX - HALF_PIXEL) >> SUBPIXEL_BITS;
-			tri.m_MaxY = (maxY - HALF_PIXEL) >> SUBPIXEL_BITS;
-			tri.m_nLevel = 0;
-			if (state.m_pTexture && !state.m_bScreenTexture && state.m_pTexture->m_nLevels > 1)
-			{
-				// Texels covered per pixel covered, over the whole triangle
-				// (its texture coordinates taken without perspective).
-				const float u0 = polygon[0].m_TexCoord[0], v0 = polygon[0].m_TexCoord[1];
-				const float du1 = polygon[i].m_TexCoord[0] - u0, dv1 = polygon[i].m_TexCoord[1] - v0;
-				const float du2 = polygon[i + 1].m_TexCoord[0] - u0, dv2 = polygon[i + 1].m_TexCoord[1] - v0;
-				const float texels = fabsf(du1 * dv2 - dv1 * du2) * static_cast<float>(state.m_pTexture->m_nWidth) *
-					static_cast<float>(state.m_pTexture->m_nHeight);
-				const float pixels = static_cast<float>(area) / (SUBPIXEL * SUBPIXEL);
-				tri.m_nLevel = ChooseLevel(texels / pixels, state.m_pTexture->m_nLevels);
-			}
-			triangles.push_back(tri);
+			minY = tri.m_MinY < minY ? tri.m_MinY : minY;
+			maxY = tri.m_MaxY > maxY ? tri.m_MaxY : maxY;
 		}
 	}
-	return CountBands(bands, [&](int band) {
-		const Scissor rows = BandOf(scissor, band);
+	reached.m_Y0 = minY > scissor.m_Y0 ? minY : scissor.m_Y0;
+	reached.m_Y1 = maxY + 1 < scissor.m_Y1 ? maxY + 1 : scissor.m_Y1;
+	const DrawContext draw(surface, state);
+	return CountBands(BandCount(reached), [&](int band) {
+		const Scissor rows = BandOf(reached, band);
 		int64 count = 0;
-		for (const SetupTriangle &tri : triangles)
+		for (const std::vector<SetupTriangle> &chunk : triangles)
 		{
-			if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
-				count += FillTriangle(surface, state, tri, rows);
+			for (const SetupTriangle &tri : chunk)
+			{
+				if (tri.m_MaxY >= rows.m_Y0 && tri.m_MinY < rows.m_Y1)
+					count += FillTriangle(draw, tri, rows);
+			}
 		}
 		return count;
 	});
@@ -674,11 +1206,12 @@ int64 CRasterizer::DrawLines(const RasterSurface &surface, const RasterState &st
 			continue;
 		lines.push_back({ToScreen(a, state), ToScreen(b, state)});
 	}
+	const DrawContext draw(surface, state);
 	return CountBands(bands, [&](int band) {
 		const Scissor rows = BandOf(scissor, band);
 		int64 count = 0;
 		for (const SetupLine &line : lines)
-			count += FillLine(surface, state, line, rows);
+			count += FillLine(draw, line, rows);
 		return count;
 	});
 }
@@ -688,6 +1221,7 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 {
 	const Scissor scissor = MakeScissor(surface, state);
 	const int planes = ClipPlanes(state);
+	const DrawContext draw(surface, state);
 	int64 passed = 0;
 	for (int p = 0; p < pointCount; ++p)
 	{
@@ -710,7 +1244,7 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 		in.m_Z = s.m_Z;
 		in.m_W = v.m_Clip[3];
 		in.m_nLevel = 0;
-		if (ShadePixel(surface, state, x, y, in))
+		if (ShadeInput(draw, x, y, in))
 			++passed;
 	}
 	return passed;

@@ -1,6 +1,11 @@
 #include "host/render/renderservices.h"
 
+#include <cmath>
+#include <vector>
+
+#include "host/core/debugoverlay.h"
 #include "tier0/dbg.h"
+#include "tier1/mathlib.h"
 
 // ---------------------------------------------------------------------------
 // The model renderer's instances.
@@ -180,4 +185,271 @@ void CHostRenderView::SetViewModelProjection(float fov, float zNear, float zFar)
 	m_flViewModelFov = fov;
 	m_flViewModelZNear = zNear;
 	m_flViewModelZFar = zFar;
+}
+
+// ---------------------------------------------------------------------------
+// The debug overlay in the 3-D view.
+
+namespace
+{
+// A vertex of an overlay draw: its place in the world and colour.
+struct OverlayVertex
+{
+	Vector m_Position;
+	uint8 m_Color[4]; // red, green, blue, alpha
+};
+
+// What one pass draws: faces or lines, with or without the depth test.
+struct OverlayBatch
+{
+	std::vector<OverlayVertex> m_Faces[2];
+	std::vector<OverlayVertex> m_Lines[2];
+};
+
+uint8 ColorByte(int value)
+{
+	return static_cast<uint8>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+void AddVertex(std::vector<OverlayVertex> &out, const Vector &position, int r, int g, int b, int a)
+{
+	out.push_back({position, {ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a)}});
+}
+
+// The axes of angles (pitch, yaw, roll in degrees): forward, left and up.
+void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vector &up)
+{
+	const float toRadians = 3.14159265f / 180.0f;
+	float sp, cp, sy, cy, sr, cr;
+	MathSinCos(angles.x * toRadians, sp, cp);
+	MathSinCos(angles.y * toRadians, sy, cy);
+	MathSinCos(angles.z * toRadians, sr, cr);
+	forward = Vector(cp * cy, cp * sy, -sp);
+	// The right vector, turned round.
+	left = Vector(sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp);
+	up = Vector(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
+}
+
+// The eight corners of a box turned by angles about origin: corner i takes
+// maxs on x for bit 0, on y for bit 1, on z for bit 2.
+void BoxCorners(const Vector &origin, const Vector &mins, const Vector &maxs, const QAngle &angles, Vector *corners)
+{
+	Vector forward, left, up;
+	AngleAxes(angles, forward, left, up);
+	for (int i = 0; i < 8; ++i)
+	{
+		const float x = i & 1 ? maxs.x : mins.x;
+		const float y = i & 2 ? maxs.y : mins.y;
+		const float z = i & 4 ? maxs.z : mins.z;
+		corners[i] = origin + forward * x + left * y + up * z;
+	}
+}
+
+// The box's six faces (two triangles each) in its colour and alpha, and its
+// twelve edges opaque.
+void AddBox(OverlayBatch &batch, const Vector *corners, const CHostDebugOverlay::Record &record)
+{
+	static const int faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4}, {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+	static const int edges[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3}, {4, 6}, {5, 7}, {0, 4}, {1, 5},
+		{2, 6}, {3, 7}};
+	if (record.m_nA > 0)
+	{
+		for (const auto &face : faces)
+		{
+			for (int corner : {face[0], face[1], face[2], face[0], face[2], face[3]})
+				AddVertex(batch.m_Faces[0], corners[corner], record.m_nR, record.m_nG, record.m_nB, record.m_nA);
+		}
+	}
+	for (const auto &edge : edges)
+	{
+		for (int corner : edge)
+			AddVertex(batch.m_Lines[0], corners[corner], record.m_nR, record.m_nG, record.m_nB, 255);
+	}
+}
+
+void AddRecord(OverlayBatch &batch, const CHostDebugOverlay::Record &record)
+{
+	const int depth = record.m_bNoDepthTest ? 1 : 0;
+	switch (record.m_Kind)
+	{
+	case CHostDebugOverlay::BOX:
+	{
+		Vector corners[8];
+		BoxCorners(record.m_Points[0], record.m_vecMins, record.m_vecMaxs, record.m_Angles, corners);
+		AddBox(batch, corners, record);
+		break;
+	}
+	case CHostDebugOverlay::SWEPT_BOX:
+	{
+		Vector start[8], end[8];
+		BoxCorners(record.m_Points[0], record.m_vecMins, record.m_vecMaxs, record.m_Angles, start);
+		BoxCorners(record.m_Points[1], record.m_vecMins, record.m_vecMaxs, record.m_Angles, end);
+		AddBox(batch, start, record);
+		AddBox(batch, end, record);
+		for (int i = 0; i < 8; ++i)
+		{
+			AddVertex(batch.m_Lines[0], start[i], record.m_nR, record.m_nG, record.m_nB, 255);
+			AddVertex(batch.m_Lines[0], end[i], record.m_nR, record.m_nG, record.m_nB, 255);
+		}
+		break;
+	}
+	case CHostDebugOverlay::TRIANGLE:
+		for (const Vector &point : record.m_Points)
+			AddVertex(batch.m_Faces[depth], point, record.m_nR, record.m_nG, record.m_nB, record.m_nA);
+		break;
+	case CHostDebugOverlay::LINE:
+		AddVertex(batch.m_Lines[depth], record.m_Points[0], record.m_nR, record.m_nG, record.m_nB, 255);
+		AddVertex(batch.m_Lines[depth], record.m_Points[1], record.m_nR, record.m_nG, record.m_nB, 255);
+		break;
+	case CHostDebugOverlay::GRID:
+	{
+		constexpr int LINES = 21;
+		constexpr float SPACING = 64.0f;
+		const float half = SPACING * (LINES - 1) / 2.0f;
+		const Vector &origin = record.m_Points[0];
+		for (int i = 0; i < LINES; ++i)
+		{
+			const float offset = -half + SPACING * static_cast<float>(i);
+			AddVertex(batch.m_Lines[0], origin + Vector(offset, -half, 0.0f), 128, 128, 128, 255);
+			AddVertex(batch.m_Lines[0], origin + Vector(offset, half, 0.0f), 128, 128, 128, 255);
+			AddVertex(batch.m_Lines[0], origin + Vector(-half, offset, 0.0f), 128, 128, 128, 255);
+			AddVertex(batch.m_Lines[0], origin + Vector(half, offset, 0.0f), 128, 128, 128, 255);
+		}
+		break;
+	}
+	default:
+		// Texts wait for glyphs.
+		break;
+	}
+}
+
+// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
+// zFar): the view looks along its forward axis, x to its right, y up.
+void ViewProjection(const CViewSetupRecord &view, float *out)
+{
+	Vector forward, left, up;
+	AngleAxes(view.angles, forward, left, up);
+	const float toRadians = 3.14159265f / 180.0f;
+	const float aspect = view.aspectRatio > 0.0f ? view.aspectRatio
+		: view.height > 0                      ? static_cast<float>(view.width) / static_cast<float>(view.height)
+											   : 1.0f;
+	const float fov = view.fov > 1.0f && view.fov < 179.0f ? view.fov : 90.0f;
+	const float xScale = 1.0f / tanf(fov * 0.5f * toRadians);
+	const float yScale = xScale * aspect;
+	const float zNear = view.zNear > 0.0f ? view.zNear : 1.0f;
+	const float zFar = view.zFar > zNear ? view.zFar : zNear + 1.0f;
+	const float zScale = zFar / (zFar - zNear);
+	const Vector rows[3] = {-left * xScale, up * yScale, forward * zScale};
+	for (int row = 0; row < 3; ++row)
+	{
+		out[row * 4] = rows[row].x;
+		out[row * 4 + 1] = rows[row].y;
+		out[row * 4 + 2] = rows[row].z;
+		out[row * 4 + 3] = -DotProduct(rows[row], view.origin);
+	}
+	out[8 + 3] -= zNear * zScale;
+	out[12] = forward.x;
+	out[13] = forward.y;
+	out[14] = forward.z;
+	out[15] = -DotProduct(forward, view.origin);
+}
+
+// Draws vertices (whole primitives of perPrimitive each) in meshes of at
+// most the mesh's vertex count.
+void DrawVertices(CHostMaterialSystem &materials, IMaterial *material, int kind, int perPrimitive,
+	const std::vector<OverlayVertex> &vertices)
+{
+	const int most = CHostMesh::MAX_VERTICES / perPrimitive * perPrimitive;
+	const int total = static_cast<int>(vertices.size()) / perPrimitive * perPrimitive;
+	for (int first = 0; first < total; first += most)
+	{
+		const int count = total - first < most ? total - first : most;
+		IMesh *mesh = materials.GetDynamicMesh(true, nullptr, nullptr, material);
+		mesh->SetPrimitiveType(kind);
+		MeshDesc_t desc;
+		mesh->LockMesh(count, count, desc);
+		for (int i = 0; i < count; ++i)
+		{
+			const OverlayVertex &in = vertices[static_cast<size_t>(first + i)];
+			float *position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pPosition) +
+				i * desc.m_VertexSize_Position);
+			position[0] = in.m_Position.x;
+			position[1] = in.m_Position.y;
+			position[2] = in.m_Position.z;
+			uint8 *color = desc.m_pColor + i * desc.m_VertexSize_Color;
+			color[0] = in.m_Color[2];
+			color[1] = in.m_Color[1];
+			color[2] = in.m_Color[0];
+			color[3] = in.m_Color[3];
+		}
+		mesh->GenerateIndices(kind, count, desc);
+		mesh->UnlockMesh(count, count, desc);
+		mesh->Draw();
+	}
+}
+} // namespace
+
+IMaterial *CHostRenderView::OverlayMaterial(bool lines, bool noDepthTest)
+{
+	if (m_pOverlayMaterialsOf != m_pMaterials)
+	{
+		static const char *const names[4] = {"debug/overlayfaces", "debug/overlayfaces_ignorez", "debug/overlaylines",
+			"debug/overlaylines_ignorez"};
+		for (int i = 0; i < 4; ++i)
+		{
+			// Made once per material system (found again when the view is
+			// handed the same one anew).
+			IMaterial *made = m_pMaterials->MaterialFromText(names[i], "Other", "\"Unlit\" { }", "overlay");
+			if (!made)
+				made = m_pMaterials->FindMaterial(names[i], "Other", false, nullptr);
+			if (made)
+			{
+				for (MaterialVarFlags_t flag : {MATERIAL_VAR_VERTEXCOLOR, MATERIAL_VAR_VERTEXALPHA, MATERIAL_VAR_NOCULL,
+						 MATERIAL_VAR_NOFOG})
+					made->SetMaterialVarFlag(flag, true);
+				made->SetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT, i < 2);
+				made->SetMaterialVarFlag(MATERIAL_VAR_IGNOREZ, (i & 1) != 0);
+			}
+			m_pOverlayMaterials[i] = made;
+		}
+		m_pOverlayMaterialsOf = m_pMaterials;
+	}
+	return m_pOverlayMaterials[(lines ? 2 : 0) + (noDepthTest ? 1 : 0)];
+}
+
+void CHostRenderView::Draw3DDebugOverlays()
+{
+	if (!m_pMaterials || !m_pOverlay || !IsCurrentView3D() || m_pOverlay->Records().empty())
+		return;
+	OverlayBatch batch;
+	for (const CHostDebugOverlay::Record &record : m_pOverlay->Records())
+		AddRecord(batch, record);
+	// The view's matrix in the projection; view and model are identity.
+	float viewProjection[16];
+	ViewProjection(m_Views.back().m_View, viewProjection);
+	const MaterialMatrixMode_t mode = m_pMaterials->CurrentMatrixMode();
+	const MaterialMatrixMode_t stacks[3] = {MATERIAL_PROJECTION, MATERIAL_VIEW, MATERIAL_MODEL};
+	for (MaterialMatrixMode_t stack : stacks)
+	{
+		m_pMaterials->MatrixMode(stack);
+		m_pMaterials->PushMatrix();
+		if (stack == MATERIAL_PROJECTION)
+			m_pMaterials->LoadMatrix(viewProjection);
+		else
+			m_pMaterials->LoadIdentity();
+	}
+	// Depth-tested first, then what shows through.
+	for (int depth = 0; depth < 2; ++depth)
+	{
+		if (IMaterial *faces = OverlayMaterial(false, depth == 1))
+			DrawVertices(*m_pMaterials, faces, MATERIAL_TRIANGLES, 3, batch.m_Faces[depth]);
+		if (IMaterial *lines = OverlayMaterial(true, depth == 1))
+			DrawVertices(*m_pMaterials, lines, MATERIAL_LINES, 2, batch.m_Lines[depth]);
+	}
+	for (MaterialMatrixMode_t stack : stacks)
+	{
+		m_pMaterials->MatrixMode(stack);
+		m_pMaterials->PopMatrix();
+	}
+	m_pMaterials->MatrixMode(mode);
 }

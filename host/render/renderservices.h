@@ -20,6 +20,8 @@
 #include "host/core/hostapi.h"
 #include "host/render/materialsystem.h"
 
+class CHostDebugOverlay;
+
 // The host draws nothing: its model renderer keeps the instances and the
 // number of decals each carries, so what the client asks can be checked.
 class HOST_API CHostModelRender final : public IVModelRender
@@ -72,14 +74,23 @@ private:
 // The render view: counts the brush models drawn, and keeps the views pushed
 // as render-target and viewport pushes of the material system, clearing what
 // each push asks; the blend, colour modulation, main view and view-model
-// projection are kept for the draws.
+// projection are kept for the draws. It draws the debug overlay's boxes,
+// swept boxes, triangles, lines and grids into the innermost 3-D view (texts
+// wait for glyphs): boxes as faces in their colour and alpha with opaque
+// edges, a swept box as its box at both ends joined corner to corner, a grid
+// as 21 lines each way 64 units apart in the plane z of its origin, in grey.
 class HOST_API CHostRenderView final : public IVRenderView
 {
 public:
 	// Views nest at most this deep.
 	static constexpr int MAX_VIEWS = 16;
 
-	void SetMaterialSystem(CHostMaterialSystem *materials) { m_pMaterials = materials; }
+	void SetMaterialSystem(CHostMaterialSystem *materials)
+	{
+		m_pMaterials = materials;
+		m_pOverlayMaterialsOf = nullptr;
+	}
+	void SetDebugOverlay(const CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
 
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
 		bool sort) override
@@ -100,6 +111,7 @@ public:
 	void SetColorModulation(const float *rgb) override;
 	void GetColorModulation(float *rgb) override;
 	void SetViewModelProjection(float fov, float zNear, float zFar) override;
+	void Draw3DDebugOverlays() override;
 
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
 	int ScenesBegun() const { return m_nScenes; }
@@ -117,8 +129,15 @@ private:
 		bool m_b3D;
 	};
 	void PushView(const CViewSetupRecord &view, int clearFlags, ITexture *target, bool is3D);
+	// The overlay's materials: faces (translucent) and lines, each with and
+	// without the depth test.
+	IMaterial *OverlayMaterial(bool lines, bool noDepthTest);
 
 	CHostMaterialSystem *m_pMaterials = nullptr;
+	const CHostDebugOverlay *m_pOverlay = nullptr;
+	// The material system the overlay's materials were made in, and them.
+	CHostMaterialSystem *m_pOverlayMaterialsOf = nullptr;
+	IMaterial *m_pOverlayMaterials[4] = {};
 	int m_nBrushModelsDrawn = 0;
 	int m_nScenes = 0;
 	std::vector<PushedView> m_Views;

@@ -52,6 +52,9 @@ public:
 	virtual void GetColorModulation(float *rgb) { rgb[0] = rgb[1] = rgb[2] = 1.0f; }
 	// The view model's projection.
 	virtual void SetViewModelProjection(float fov, float zNear, float zFar) {}
+	// Draws the engine's debug overlays (boxes, swept boxes, triangles,
+	// lines, grids) into the innermost 3-D view.
+	virtual void Draw3DDebugOverlays() {}
 
 protected:
 	~IVRenderView() = default;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/icvar.h"
@@ -19,6 +20,7 @@
 #include "spewcapture.h"
 #include "tier1/checksum_md5.h"
 #include "tier1/convar.h"
+#include "tier1/imageformat.h"
 #include "tier1/keyvalues.h"
 #include "tier1/tgawriter.h"
 #include "tier1/utlbytebuffer.h"
@@ -259,6 +261,60 @@ TEST_F(HostMaterialSystemTest, MissingAndBadMaterialsAndTexturesAnswerNullWithAM
 							   "Texture \"dev/broken\" not found\n");
 	}
 	EXPECT_EQ(m_Materials.MaterialCount(), 0);
+}
+
+TEST_F(HostMaterialSystemTest, TexturesAreKeptAsDxtWhenAskedAndSampledFromTheirBlocks)
+{
+	// An 8 x 8 colour ramp (too many colours for one block to keep), opaque
+	// and with some alpha, and a material drawing the opaque one.
+	std::vector<uint8> ramp;
+	for (int i = 0; i < 64; ++i)
+		ramp.insert(ramp.end(), {static_cast<uint8>(i * 4), static_cast<uint8>(255 - i * 3),
+									static_cast<uint8>((i * 37) & 255), 255});
+	std::vector<uint8> translucent = ramp;
+	translucent[3] = 128;
+	for (const auto &[name, pixels] : {std::pair{"ramp", &ramp}, std::pair{"translucent", &translucent}})
+	{
+		CUtlByteBuffer buffer;
+		ASSERT_TRUE(TgaWriter_WriteToBuffer(pixels->data(), buffer, 8, 8, IMAGE_FORMAT_RGBA8888,
+			IMAGE_FORMAT_BGRA8888));
+		Write(std::string("materials/dev/") + name + ".tga",
+			std::string(static_cast<const char *>(buffer.Base()), buffer.TellPut()));
+	}
+	Write("materials/dev/ramp.tmat", "\"Unlit\" { \"$basetexture\" \"dev/ramp\" }");
+	struct Case
+	{
+		const char *dxt;
+		const char *texture;
+		ImageFormat format;
+	};
+	const Case cases[] = {{"0", "dev/ramp", IMAGE_FORMAT_RGBA8888}, {"1", "dev/ramp", IMAGE_FORMAT_DXT1},
+		{"1", "dev/translucent", IMAGE_FORMAT_DXT5}};
+	for (const Case &c : cases)
+	{
+		CScopedSetting dxt("host_mat_dxt", c.dxt);
+		CHostMaterialSystem materials;
+		materials.SetFileSystem(&m_Files);
+		ASSERT_TRUE(materials.SetBackBufferSize(16, 16));
+		CHostTexture *texture = materials.OwnTexture(materials.FindTexture(c.texture, "", true));
+		ASSERT_NE(texture, nullptr);
+		EXPECT_EQ(texture->Format(), c.format) << c.dxt << " " << c.texture;
+		EXPECT_EQ(static_cast<int>(texture->Pixels().size()), ImageMemoryRequired(8, 8, 1, c.format, true));
+		if (c.format != IMAGE_FORMAT_DXT1)
+			continue;
+		// Drawn texel for pixel, the picture is the blocks' decoding (not
+		// the file's ramp).
+		std::vector<uint8> decoded(8 * 8 * 4);
+		ASSERT_TRUE(ConvertImageFormat(texture->Pixels().data(), IMAGE_FORMAT_DXT1, decoded.data(),
+			IMAGE_FORMAT_RGBA8888, 8, 8));
+		EXPECT_NE(decoded, ramp);
+		IMaterial *material = materials.FindMaterial("dev/ramp", "", true, nullptr);
+		ASSERT_NE(material, nullptr);
+		materials.DrawScreenSpaceRectangle(material, 0, 0, 8, 8, 0, 0, 7, 7, 8, 8);
+		std::vector<uint8> drawn(8 * 8 * 4);
+		materials.ReadPixels(0, 0, 8, 8, drawn.data(), IMAGE_FORMAT_RGBA8888);
+		EXPECT_EQ(drawn, decoded);
+	}
 }
 
 TEST_F(HostMaterialSystemTest, TheEngineTargetsFollowTheBackBuffer)

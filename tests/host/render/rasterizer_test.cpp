@@ -6,7 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
+
+#include "tier1/checksum_md5.h"
 
 namespace
 {
@@ -175,6 +179,9 @@ TEST(Rasterizer, SamplesBilinearlyWrappingOrClamping)
 	// Far out or not a number: a texel, not a crash.
 	CRasterizer::Sample(texture, 0, NAN, 1e30f, rgba);
 	EXPECT_GE(rgba[0], 0.0f);
+	// A level past the texture's one: its last level, not what follows it.
+	CRasterizer::Sample(texture, 3, 0.75f, 0.5f, rgba);
+	EXPECT_FLOAT_EQ(rgba[0], 1.0f);
 }
 
 TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
@@ -211,4 +218,145 @@ TEST(Rasterizer, SamePixelsForAnyNumberOfThreads)
 	EXPECT_EQ(one.m_Depth, eight.m_Depth);
 	many.SetThreads(1000);
 	EXPECT_EQ(many.Threads(), CRasterizer::MAX_THREADS);
+}
+
+namespace
+{
+std::string SurfaceMd5(const Surface &surface)
+{
+	MD5Context_t context;
+	MD5_Init(&context);
+	MD5_Update(&context, surface.m_RGBA.data(), static_cast<int>(surface.m_RGBA.size()));
+	MD5_Update(&context, reinterpret_cast<const uint8 *>(surface.m_Depth.data()),
+		static_cast<int>(surface.m_Depth.size() * sizeof(float)));
+	uint8 digest[MD5_DIGEST_LENGTH];
+	MD5_Final(digest, &context);
+	return MD5_ToHexText(digest, MD5_DIGEST_LENGTH);
+}
+
+// A texture of width x height with levels mip levels of patterned texels.
+std::vector<uint8> Texels(int width, int height, int levels)
+{
+	size_t count = 0;
+	for (int w = width, h = height, i = 0; i < levels; ++i, w = w > 1 ? w / 2 : 1, h = h > 1 ? h / 2 : 1)
+		count += static_cast<size_t>(w) * h * 4;
+	std::vector<uint8> texels(count);
+	for (size_t i = 0; i < count; ++i)
+		texels[i] = static_cast<uint8>((i * 2654435761u) >> 23);
+	return texels;
+}
+} // namespace
+
+TEST(Rasterizer, TexturedBlendedFoggedTrianglesGiveThePinnedPixels)
+{
+	// Perspective triangles (w from 0.5 to 2.5) with texture coordinates
+	// well past 0..1, over a patterned surface, in each sampling and
+	// shading mode; RGBA and depth hashed.
+	const std::vector<uint8> wrapped = Texels(16, 8, 5), odd = Texels(6, 10, 1), normals = Texels(4, 4, 1);
+	RasterTexture mipmapped{wrapped.data(), 16, 8, 5, false};
+	RasterTexture clamped{odd.data(), 6, 10, 1, true};
+	RasterTexture repeated{odd.data(), 6, 10, 1, false};
+	RasterTexture normalMap{normals.data(), 4, 4, 1, false};
+	RasterTexture screen{wrapped.data(), 32, 4, 1, true};
+	struct Case
+	{
+		const char *name;
+		std::function<void(RasterState &)> set;
+		const char *md5;
+	};
+	const Case cases[] = {
+		{"mip levels, wrapped", [&](RasterState &s) { s.m_pTexture = &mipmapped; },
+			"ec2b1ef66bc4ef0a86d8eeae1356b825"},
+		{"clamped", [&](RasterState &s) { s.m_pTexture = &clamped; }, "6ddfdab578fda7d0482ffc2654cc61f7"},
+		{"wrapped, odd size", [&](RasterState &s) { s.m_pTexture = &repeated; }, "b3bb0840f898ffc3bd5fc1c74019fd19"},
+		{"alpha test and blend, fog",
+			[&](RasterState &s) {
+				s.m_pTexture = &mipmapped;
+				s.m_bAlphaTest = true;
+				s.m_flAlphaReference = 0.3f;
+				s.m_Blend = RASTER_BLEND_ALPHA;
+				s.m_bFog = true;
+				s.m_flFogStart = 0.8f;
+				s.m_flFogEnd = 2.0f;
+				s.m_FogColor[1] = 0.5f;
+			},
+			"249581545055eacd471e6367cc229214"},
+		{"additive, tinted",
+			[&](RasterState &s) {
+				s.m_pTexture = &repeated;
+				s.m_Blend = RASTER_BLEND_ADDITIVE;
+				s.m_ConstantColor[2] = 0.25f;
+			},
+			"6eaeec94f8ea08db03bdf296d15010cf"},
+		{"modulate, no depth write",
+			[&](RasterState &s) {
+				s.m_pTexture = &clamped;
+				s.m_Blend = RASTER_BLEND_MODULATE;
+				s.m_bDepthWrite = false;
+			},
+			"69e8c9ad3e12d2dedf583ce0ae69a49c"},
+		{"refraction",
+			[&](RasterState &s) {
+				s.m_pTexture = &screen;
+				s.m_bScreenTexture = true;
+				s.m_pNormalMap = &normalMap;
+				s.m_flRefractAmount = 0.1f;
+			},
+			"db65e9647402e26a47f8edd45c609e7f"},
+		{"a view far larger than the surface",
+			[&](RasterState &s) {
+				s.m_pTexture = &mipmapped;
+				s.m_nViewX = -2990;
+				s.m_nViewY = -1500;
+				s.m_nViewWidth = 6000;
+				s.m_nViewHeight = 3000;
+			},
+			"f4d975314574ca861bb00854c5ae077d"},
+		{"untextured, no colour write", [&](RasterState &s) { s.m_bColorWrite = false; },
+			"a5001b6784476cce7cccd064416cacfa"},
+	};
+	for (const Case &c : cases)
+	{
+		std::vector<RasterVertex> v;
+		std::vector<int> indices;
+		uint32 seed = 777;
+		auto next = [&] {
+			seed = seed * 1103515245u + 12345u;
+			return static_cast<float>((seed >> 8) & 0xFFFF) / 65535.0f;
+		};
+		for (int t = 0; t < 60; ++t)
+		{
+			for (int k = 0; k < 3; ++k)
+			{
+				// One value per statement: arguments have no order of evaluation.
+				float values[7];
+				for (float &value : values)
+					value = next();
+				RasterVertex vertex = At(values[0] * 44.0f - 6.0f, values[1] * 44.0f - 6.0f, values[2], values[3],
+					values[4], values[5], values[6]);
+				const float w = 0.5f + next() * 2.0f;
+				for (float &coord : vertex.m_Clip)
+					coord *= w;
+				vertex.m_TexCoord[0] = next() * 6.0f - 3.0f;
+				vertex.m_TexCoord[1] = next() * 6.0f - 3.0f;
+				v.push_back(vertex);
+				indices.push_back(static_cast<int>(v.size()) - 1);
+			}
+		}
+		RasterState state = FullView();
+		c.set(state);
+		std::string md5[2];
+		for (int run = 0; run < 2; ++run)
+		{
+			Surface surface;
+			for (size_t i = 0; i < surface.m_RGBA.size(); ++i)
+				surface.m_RGBA[i] = static_cast<uint8>(i * 7);
+			CRasterizer raster;
+			raster.SetThreads(run ? 8 : 1);
+			raster.DrawTriangles(surface.Get(), state, v.data(), indices.data(), 60);
+			md5[run] = SurfaceMd5(surface);
+		}
+		EXPECT_EQ(md5[0], md5[1]) << c.name;
+		EXPECT_EQ(md5[0], c.md5) << c.name;
+	}
 }

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "host/core/debugoverlay.h"
 #include "spewcapture.h"
 
 namespace
@@ -19,11 +20,12 @@ protected:
 		m_View.SetMaterialSystem(&m_Materials);
 	}
 	// The red byte of a back-buffer pixel.
-	uint8 Red(int x, int y)
+	uint8 Red(int x, int y) { return Pixel(x, y)[0]; }
+	std::vector<uint8> Pixel(int x, int y)
 	{
-		uint8 rgb[3];
-		m_Materials.ReadPixels(x, y, 1, 1, rgb, IMAGE_FORMAT_RGB888);
-		return rgb[0];
+		std::vector<uint8> rgb(3);
+		m_Materials.ReadPixels(x, y, 1, 1, rgb.data(), IMAGE_FORMAT_RGB888);
+		return rgb;
 	}
 
 	CHostMaterialSystem m_Materials;
@@ -122,4 +124,65 @@ TEST(HostRenderView, KeepsTheBlendModulationMainViewAndViewModelProjection)
 	EXPECT_EQ(view.ViewDepth(), 1);
 	view.PopView(nullptr);
 	EXPECT_EQ(view.ViewDepth(), 0);
+}
+
+TEST_F(HostRenderViewTest, DebugOverlaysAreDrawnIntoTheThreeDView)
+{
+	// Looking along +x from the origin over the whole 64 x 32 buffer (90
+	// degrees across, twice as wide as high): a point 100 ahead is at the
+	// centre, one 50 to the right of it three quarters across, one 8 above
+	// it at row 13.44.
+	CViewSetupRecord view;
+	view.width = 64;
+	view.height = 32;
+	CHostDebugOverlay overlay;
+	m_View.SetDebugOverlay(&overlay);
+	overlay.AddLineOverlay(Vector(100, 50, 0), Vector(100, -50, 0), 255, 0, 0, false, 0.0f);
+	overlay.AddLineOverlay(Vector(100, 50, 8), Vector(100, -50, 8), 0, 255, 0, true, 0.0f);
+	overlay.AddBoxOverlay(Vector(100, -25, -20), Vector(-10, -15, -6), Vector(10, 15, 6), QAngle(0, 0, 0), 0, 0, 255,
+		128, 0.0f);
+	// An opaque yellow triangle on the left that shows through.
+	overlay.AddTriangleOverlay(Vector(100, 40, -10), Vector(100, 20, -30), Vector(100, 40, -30), 255, 255, 0, 255,
+		true, 0.0f);
+	overlay.AddTextOverlay(Vector(100, 0, 0), 0.0f, "not drawn");
+	// Everything in front of the overlays but the far half of the buffer's
+	// depth: depth-tested records show on the right half only.
+	std::vector<float> &depth = m_Materials.BackBuffer().Depth();
+	for (int y = 0; y < 32; ++y)
+		std::fill(depth.begin() + y * 64, depth.begin() + y * 64 + 32, 0.0f);
+	m_Materials.MatrixMode(MATERIAL_MODEL);
+	// Outside a 3-D view nothing is drawn.
+	m_View.Draw3DDebugOverlays();
+	EXPECT_EQ(Pixel(40, 16), std::vector<uint8>({0, 0, 0}));
+	EXPECT_EQ(Pixel(40, 13), std::vector<uint8>({0, 0, 0}));
+
+	m_View.Push3DView(view, 0, nullptr, nullptr);
+	m_View.Draw3DDebugOverlays();
+	m_View.PopView(nullptr);
+	// The red line across the middle row, hidden on the left; the green one
+	// above it through everything.
+	EXPECT_EQ(Pixel(40, 16), std::vector<uint8>({255, 0, 0}));
+	EXPECT_EQ(Pixel(16, 16), std::vector<uint8>({0, 0, 0}));
+	EXPECT_EQ(Pixel(40, 13), std::vector<uint8>({0, 255, 0}));
+	EXPECT_EQ(Pixel(16, 13), std::vector<uint8>({0, 255, 0}));
+	EXPECT_EQ(Pixel(20, 24), std::vector<uint8>({255, 255, 0}));
+	// The box below and right of the centre: blue faces at half alpha (its
+	// front and back over each pixel inside), opaque blue edges.
+	const std::vector<uint8> face = Pixel(40, 22);
+	EXPECT_EQ(face[0], 0);
+	EXPECT_GT(face[2], 150);
+	EXPECT_LT(face[2], 255);
+	// Handed the same material system anew, the view finds its materials.
+	m_View.SetMaterialSystem(&m_Materials);
+	std::fill(m_Materials.BackBuffer().Pixels().begin(), m_Materials.BackBuffer().Pixels().end(), 0);
+	m_View.Push3DView(view, 0, nullptr, nullptr);
+	m_View.Draw3DDebugOverlays();
+	m_View.PopView(nullptr);
+	EXPECT_EQ(Pixel(40, 16), std::vector<uint8>({255, 0, 0}));
+	// The view's matrices went back as they were.
+	EXPECT_EQ(m_Materials.CurrentMatrixMode(), MATERIAL_MODEL);
+	float projection[16];
+	m_Materials.GetMatrix(MATERIAL_PROJECTION, projection);
+	EXPECT_EQ(projection[0], 1.0f);
+	EXPECT_EQ(projection[14], 0.0f);
 }
