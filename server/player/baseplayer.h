@@ -697,6 +697,10 @@ DECLARE_SEND_TABLE(DT_LocalPlayerExclusive)
 DECLARE_SEND_TABLE(DT_Local)
 DECLARE_SEND_TABLE(DT_PlayerState)
 
+// The state flags as players and grenades send them: the low 9 bits only.
+void SendProxyCropFlagsToPlayerFlagBitsLength(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyValue *out, int element, int objectID);
+
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {
 	return entity && entity->IsPlayerClass() ? static_cast<CBasePlayer *>(entity) : nullptr;
