@@ -40,12 +40,15 @@ protected:
 		for (const char *name : {"weapon_grenade", "weapon_smokegrenade", "weapon_knife", "weapon_remotedet"})
 			ASSERT_TRUE(m_Files.AddFileFromDisk(std::string("scripts/") + name + ".txt",
 				source + "scripts/" + name + ".txt"));
-		for (const char *model : {"v_grenade", "w_grenade", "v_smokegrenade", "w_smokegrenade", "w_frag_thrown",
-				 "w_smokenade_thrown", "v_knife", "w_knife", "v_remotedet", "w_detpack", "w_detremote"})
+		// The thrown and placed charges live under "Weapons", as the game
+		// names them.
+		for (const char *model : {"weapons/v_grenade", "weapons/w_grenade", "weapons/v_smokegrenade",
+				 "weapons/w_smokegrenade", "Weapons/w_frag_thrown", "Weapons/w_smokenade_thrown", "weapons/v_knife",
+				 "weapons/w_knife", "weapons/v_remotedet", "Weapons/w_detpack", "Weapons/w_detremote"})
 		{
 			MdlModel mdl;
 			std::string error;
-			const std::string path = std::string("models/weapons/") + model;
+			const std::string path = std::string("models/") + model;
 			ASSERT_TRUE(testmodels::ModelFromTextFile(source + path + ".tmdl", mdl, error)) << error;
 			ASSERT_NE(m_Models.Add((path + ".mdl").c_str(), mdl, &error), 0) << error;
 		}
