@@ -251,6 +251,11 @@ public:
 	int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) override;
 	void ResetPVS(uint8 *visibleSet, int size) override;
 	void AddOriginToPVS(const Vector &origin) override;
+	// The edict a client views from (SetView); kept until changed.
+	void SetView(const ServerEdict *client, const ServerEdict *viewEntity) override;
+	// The client's view entity when it views from another live edict, else
+	// none (its own view).
+	ServerEdict *ViewEntityOf(const ServerEdict *client);
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
 	void SetAreaPortalState(int portalNumber, int isOpen) override;
 	bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) override;
@@ -416,6 +421,8 @@ private:
 	int m_nVisibleSetSize = 0;
 	int m_VisibleAreas[MAX_TRANSMIT_AREAS] = {};
 	int m_nVisibleAreas = 0;
+	// Client edict index -> the edict index it views from.
+	std::unordered_map<int, int> m_ViewEntities;
 	// The level-wide portal states, and those of the client whose update
 	// runs (m_pActivePortals points at the ones area links use).
 	PortalStates m_LevelPortals;

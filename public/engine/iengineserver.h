@@ -190,6 +190,9 @@ public:
 	virtual void ResetPVS(uint8 *visibleSet, int size) {}
 	// Adds what the point's cluster sees to the set being built.
 	virtual void AddOriginToPVS(const Vector &origin) {}
+	// The client sees the world from the view entity's edict (from its own
+	// with its own edict or none).
+	virtual void SetView(const ServerEdict *client, const ServerEdict *viewEntity) {}
 	// The open (not 0) or closed state of count area portals by number.
 	virtual void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) {}
 	// One area portal's open (not 0) or closed state for the whole level.

@@ -363,6 +363,8 @@ public:
 	int32 m_iObserverLastMode = OBS_MODE_ROAMING;
 	CHandle<CBaseEntity> m_hObserverTarget;
 	bool m_bForcedObserverMode = false;
+	// The entity the client views from; none: the player itself.
+	CHandle<CBaseEntity> m_hViewEntity;
 
 	// Weapons.
 	CHandle<CBaseViewModel> m_hViewModel[MAX_VIEWMODELS];
@@ -480,6 +482,8 @@ public:
 	// player at a spawn point; the view loses its roll; a ducked player
 	// stuck in solid is freed upwards and keeps the ducked hull.
 	int RestoreState(IRestore &restore) override;
+	// The animation's after-restore, then the stored view entity again.
+	void AfterRestore() override;
 	// The animated entity's activation, then the server's list of aim
 	// targets is built anew.
 	void ActivateOnLevelStart() override;
@@ -524,6 +528,13 @@ public:
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
 	void ForceViewAngles(const QAngle &angles);
+	// Views from the entity (none: from the player itself); the engine is
+	// told which edict the client sees from.
+	void AssignViewEntity(CBaseEntity *entity);
+	CBaseEntity *ViewEntity() const { return m_hViewEntity.Get(); }
+	// Unless the client views from another entity, adds what the player's
+	// eyes see to the client's visible set.
+	void SetupVisibility(CBaseEntity *viewEntity, uint8 *visibleSet, int size);
 	// The eye angles are the view angles (pl.v_angle), turned into world
 	// space by the move parent's transform when the player has one; the
 	// local eye angles are the view angles as they are.

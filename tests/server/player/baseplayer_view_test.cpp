@@ -209,3 +209,33 @@ TEST_F(PlayerViewTest, ObserversLongDeadAreNotSentToOthers)
 	EXPECT_EQ(watcher->DecideTransmit(&toSelf), FL_EDICT_ALWAYS);
 }
 } // namespace
+
+namespace
+{
+// The view entity: the engine hears which edict the client views from, the
+// player adds its own eyes to the visible set only while it views from
+// itself, and a restore applies the stored view again.
+TEST_F(PlayerViewTest, AViewEntityReplacesThePlayersOwnViewUntilCleared)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->SetAbsoluteOrigin(Vector(10, 20, 30));
+	CBaseEntity *camera = Make("info_target");
+	ASSERT_NE(camera->GetEdict(), nullptr);
+	const int cameraIndex = camera->EntityIndex();
+
+	player->AssignViewEntity(camera);
+	EXPECT_EQ(m_Engine.ViewOf(1), cameraIndex);
+	EXPECT_EQ(player->ViewEntity(), camera);
+	player->SetupVisibility(camera, nullptr, 0);
+	EXPECT_TRUE(m_Engine.PVSOrigins().empty()) << "the camera's view only";
+
+	player->AfterRestore();
+	EXPECT_EQ(m_Engine.ViewOf(1), cameraIndex) << "a restore views from the stored entity again";
+
+	player->AssignViewEntity(nullptr);
+	EXPECT_EQ(m_Engine.ViewOf(1), 1);
+	player->SetupVisibility(player, nullptr, 0);
+	ASSERT_EQ(m_Engine.PVSOrigins().size(), 1u);
+	EXPECT_EQ(m_Engine.PVSOrigins()[0], player->GetEyePoint());
+}
+} // namespace
