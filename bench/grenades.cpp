@@ -1,10 +1,10 @@
 // 100 frag grenades in flight over a floor: one tick is every grenade's
 // simulation step (its flight under gravity, the game's bounce off the
 // floor, its danger-sound think every 0.2 s). A grenade that comes to rest
-// is thrown up again, so the bounces never stop; the fuses lie beyond the
-// run. Items are ticks; the yardstick is the 1.5 ms tick. Before timing,
-// the benchmark checks that every grenade has bounced and none fell through
-// the floor.
+// is thrown again from its spot, so the bounces never stop; the fuses lie
+// beyond the run. Items are ticks; the yardstick is the 1.5 ms tick. Before
+// timing, the benchmark checks that every grenade has bounced and none fell
+// through the floor, and after timing that none has since.
 //
 // The test-support library's fake engine supplies the entity memory; the
 // host's world, tracer and spatial partition the world.
@@ -30,15 +30,23 @@ namespace
 const int kGrenades = 100;
 const Vector kThrow(120.0f, 40.0f, 250.0f);
 
+// Where grenade i is thrown from.
+Vector ThrowSpot(int i)
+{
+	return Vector(96.0f * static_cast<float>(i % 10), 96.0f * static_cast<float>(i / 10), 64.0f);
+}
+
 void Tick(const std::vector<CGrenadeProjectile *> &grenades, CEngineGlobals &globals)
 {
-	for (CGrenadeProjectile *grenade : grenades)
+	for (size_t i = 0; i < grenades.size(); ++i)
 	{
+		CGrenadeProjectile *grenade = grenades[i];
 		grenade->PhysicsSimulate();
-		// At rest: thrown up again, so that it keeps bouncing.
+		// At rest: thrown again from its spot, so that it keeps bouncing.
 		if (grenade->CurrentAbsVelocity() == Vector(0, 0, 0))
 		{
 			grenade->AssignGroundEntity(nullptr);
+			grenade->SetAbsoluteOrigin(ThrowSpot(static_cast<int>(i)));
 			grenade->SetAbsoluteVelocity(kThrow);
 		}
 	}
@@ -64,9 +72,8 @@ void BM_GrenadesThinkAndBounce(benchmark::State &state)
 		std::vector<float> lowest;
 		for (int i = 0; i < kGrenades; ++i)
 		{
-			const Vector origin(96.0f * static_cast<float>(i % 10), 96.0f * static_cast<float>(i / 10), 64.0f);
 			CGrenadeProjectile *grenade =
-				CGrenadeProjectile::Create(origin, QAngle(0, 0, 0), kThrow, QAngle(600, 0, 0), nullptr);
+				CGrenadeProjectile::Create(ThrowSpot(i), QAngle(0, 0, 0), kThrow, QAngle(600, 0, 0), nullptr);
 			if (!grenade)
 				abort();
 			grenade->SetDetonateDelay(1.0e6f);
@@ -98,6 +105,10 @@ void BM_GrenadesThinkAndBounce(benchmark::State &state)
 		for (auto _ : state)
 			Tick(grenades, globals);
 		state.SetItemsProcessed(state.iterations());
+		// Still over the floor after the timed ticks.
+		for (CGrenadeProjectile *grenade : grenades)
+			if (grenade->CurrentAbsOrigin().z < -0.5f)
+				abort();
 
 		for (CGrenadeProjectile *grenade : grenades)
 			UTIL_RemoveEntity(grenade);
