@@ -88,7 +88,7 @@ TEST_F(GrenadeProjectileTest, ASlowBounceStopsTheGrenadeOnFloorsAndSlopes)
 			QAngle(10, 10, 10), thrower);
 		ASSERT_NE(grenade, nullptr);
 		m_Context.Track(grenade);
-		CTraceResult trace;
+		CTraceResult trace = {};
 		trace.m_Plane.normal = c.normal;
 		trace.m_flFraction = 1.0f;
 		Vector velocity;
