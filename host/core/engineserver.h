@@ -172,6 +172,9 @@ public:
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
 	bool CheckAreasConnected(int area1, int area2) override;
+	// Every area (1 .. MAX_AREAS - 1 within the size) joined to the area
+	// through open portals; area 0 (outside the world) is joined to nothing.
+	int GetAreaBits(int area, uint8 *bits, int size) override;
 	// A client sees a point whose cell lies in the visible set built for it
 	// at its last update (none before its first), and hears it when that
 	// cell is seen from a cell of that set.

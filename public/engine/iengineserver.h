@@ -202,6 +202,15 @@ public:
 	virtual bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) { return false; }
 	// The area holding the point; 0 for none.
 	virtual int GetArea(const Vector &origin) { return 0; }
+	// The area bits of an area (one bit per area, bit n of byte n / 8): the
+	// areas joined to it through open portals. Fills size bytes; answers
+	// how many it filled.
+	virtual int GetAreaBits(int area, uint8 *bits, int size)
+	{
+		for (int i = 0; i < size; ++i)
+			bits[i] = 0;
+		return size;
+	}
 
 	// A connected client's setting ("cl_updaterate", "cl_interp", ...) by its
 	// client index (1 .. max clients, the index of its edict); "" for an

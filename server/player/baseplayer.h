@@ -78,6 +78,11 @@ public:
 	// and the motion-trigger flag are not saved).
 	DECLARE_DATADESC_MAP()
 
+	// The areas the engine joins to the area of the player's eye, and the
+	// client's area-portal bits (24 bytes); each byte that changed is noted
+	// on the player.
+	void UpdateAreaBits(CBasePlayer *player, const uint8 *portalBits);
+
 	uint8 m_chAreaBits[32] = {};
 	uint8 m_chAreaPortalBits[24] = {};
 	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)

@@ -80,10 +80,19 @@ void PlayerSetupVisibility(CBasePlayer *player, CBaseEntity *viewEntity, uint8 *
 	player->SetupVisibility(viewEntity, visibleSet, size);
 }
 
-// The client's visibility set-up asks the player through this service.
+void PlayerUpdateAreaBits(CBasePlayer *player, const uint8 *portalBits)
+{
+	player->m_Local.UpdateAreaBits(player, portalBits);
+}
+
+// The client's visibility set-up asks the player through these services.
 struct InstallPlayerVisibility
 {
-	InstallPlayerVisibility() { g_PlayerVisibilityServices.m_pfnSetupVisibility = PlayerSetupVisibility; }
+	InstallPlayerVisibility()
+	{
+		g_PlayerVisibilityServices.m_pfnSetupVisibility = PlayerSetupVisibility;
+		g_PlayerVisibilityServices.m_pfnUpdateAreaBits = PlayerUpdateAreaBits;
+	}
 } s_InstallPlayerVisibility;
 } // namespace
 
@@ -150,6 +159,28 @@ void CBasePlayer::SetupVisibility(CBaseEntity *viewEntity, uint8 *, int)
 	if (viewEntity && viewEntity != this)
 		return;
 	engine->AddOriginToPVS(GetEyePoint());
+}
+
+void CPlayerLocalData::UpdateAreaBits(CBasePlayer *player, const uint8 *portalBits)
+{
+	uint8 areaBits[sizeof(m_chAreaBits)];
+	engine->GetAreaBits(engine->GetArea(player->GetEyePoint()), areaBits, static_cast<int>(sizeof(areaBits)));
+	for (size_t i = 0; i < sizeof(m_chAreaBits); ++i)
+	{
+		if (m_chAreaBits[i] != areaBits[i])
+		{
+			player->NoteNetworkVarChanged(&m_chAreaBits[i]);
+			m_chAreaBits[i] = areaBits[i];
+		}
+	}
+	for (size_t i = 0; i < sizeof(m_chAreaPortalBits); ++i)
+	{
+		if (portalBits && m_chAreaPortalBits[i] != portalBits[i])
+		{
+			player->NoteNetworkVarChanged(&m_chAreaPortalBits[i]);
+			m_chAreaPortalBits[i] = portalBits[i];
+		}
+	}
 }
 
 void CBasePlayer::AfterRestore()

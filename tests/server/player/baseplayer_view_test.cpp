@@ -239,3 +239,21 @@ TEST_F(PlayerViewTest, AViewEntityReplacesThePlayersOwnViewUntilCleared)
 	EXPECT_EQ(m_Engine.PVSOrigins()[0], player->GetEyePoint());
 }
 } // namespace
+
+namespace
+{
+// The local data takes the engine's area bits of the eye's area and the
+// client's portal bits, noting only the bytes that changed.
+TEST_F(PlayerViewTest, AreaAndPortalBitsFollowTheEngineAndTheClient)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->m_Local.m_chAreaBits[3] = 0xFF;
+	uint8 portalBits[24] = {};
+	portalBits[5] = 0x81;
+	player->m_Local.UpdateAreaBits(player, portalBits);
+	for (uint8 byte : player->m_Local.m_chAreaBits)
+		EXPECT_EQ(byte, 0) << "an engine without visibility data joins no areas";
+	EXPECT_EQ(player->m_Local.m_chAreaPortalBits[5], 0x81);
+	EXPECT_EQ(player->m_Local.m_chAreaPortalBits[4], 0);
+}
+} // namespace
