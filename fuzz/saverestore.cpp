@@ -41,6 +41,8 @@
 #include "server/core/save/entitysaverestore.h"
 #include "server/core/save/saverestore.h"
 #include "server/core/save/saverestoreblockset.h"
+#include "server/game/basegrenadeprojectile.h"
+#include "server/game/weaponremotedet.h"
 #include "server/mapents/breakable.h"
 #include "server/mapents/brushes.h"
 #include "server/mapents/buttons.h"
@@ -433,6 +435,14 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	context.Make<CFuncLadder>("func_useableladder", "ladder")->m_vecPlayerMountPositionTop = Vector(0.0f, 0.0f, 64.0f);
 	context.Make<CGameText>("game_text", "text")->ApplyKeyValue("color", "1 2 3 4");
 	context.Make<CLogicMeasureMovement>("logic_measure_movement", "measure")->m_hTarget = second;
+	// A grenade in flight with its thrower, and a placed detpack.
+	CGrenadeProjectile *frag = context.Make<CGrenadeProjectile>("grenade_projectile", "frag");
+	frag->SetDetonateDelay(2.0f);
+	frag->SetAbsoluteVelocity(Vector(300.0f, 0.0f, 100.0f));
+	frag->SetInitialVelocity(Vector(300.0f, 0.0f, 100.0f));
+	frag->SetThrower(second);
+	frag->SetThinkContext(static_cast<BASEPTR>(&CBaseGrenadeProjectile::DangerSoundThink), 0.0f, nullptr);
+	context.Make<CDetPack>("grenade_detapack", "charge")->SetThrower(first);
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
 		first->m_vecSpot, QAngle(0.0f, 30.0f, 0.0f), false));
 

@@ -27,7 +27,7 @@ namespace
 {
 const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
 	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode", "spec_next", "spec_prev", "spec_player",
-	"spec_goto"};
+	"spec_goto", "use"};
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
 const int kPlayers = 4;
 

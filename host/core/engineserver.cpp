@@ -249,6 +249,21 @@ bool CEngineServer::CheckAreasConnected(int area1, int area2)
 	return AreasConnectedThroughOpenPortals(area1, area2);
 }
 
+int CEngineServer::GetAreaBits(int area, uint8 *bits, int size)
+{
+	if (!bits || size <= 0)
+		return 0;
+	memset(bits, 0, static_cast<size_t>(size));
+	if (area < 1 || area >= CHostWorld::MAX_AREAS)
+		return size;
+	for (int other = 1; other < CHostWorld::MAX_AREAS && other < size * 8; ++other)
+	{
+		if (AreasConnectedThroughOpenPortals(area, other))
+			bits[other >> 3] = static_cast<uint8>(bits[other >> 3] | (1u << (other & 7)));
+	}
+	return size;
+}
+
 
 int CEngineServer::Cmd_Argc()
 {

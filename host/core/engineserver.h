@@ -172,6 +172,9 @@ public:
 	void BuildEntityClusterList(ServerEdict *edict, EntityVisibilityInfo *info) override;
 	bool CheckHeadnodeVisible(int headNode, const uint8 *visibleSet, int size) override;
 	bool CheckAreasConnected(int area1, int area2) override;
+	// Every area (1 .. MAX_AREAS - 1 within the size) joined to the area
+	// through open portals; area 0 (outside the world) is joined to nothing.
+	int GetAreaBits(int area, uint8 *bits, int size) override;
 	// A client sees a point whose cell lies in the visible set built for it
 	// at its last update (none before its first), and hears it when that
 	// cell is seen from a cell of that set.
@@ -251,6 +254,11 @@ public:
 	int GetPVSForCluster(int cluster, int size, uint8 *visibleSet) override;
 	void ResetPVS(uint8 *visibleSet, int size) override;
 	void AddOriginToPVS(const Vector &origin) override;
+	// The edict a client views from (SetView); kept until changed.
+	void SetView(const ServerEdict *client, const ServerEdict *viewEntity) override;
+	// The client's view entity when it views from another live edict, else
+	// none (its own view).
+	ServerEdict *ViewEntityOf(const ServerEdict *client);
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
 	void SetAreaPortalState(int portalNumber, int isOpen) override;
 	bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) override;
@@ -416,6 +424,8 @@ private:
 	int m_nVisibleSetSize = 0;
 	int m_VisibleAreas[MAX_TRANSMIT_AREAS] = {};
 	int m_nVisibleAreas = 0;
+	// Client edict index -> the edict index it views from.
+	std::unordered_map<int, int> m_ViewEntities;
 	// The level-wide portal states, and those of the client whose update
 	// runs (m_pActivePortals points at the ones area links use).
 	PortalStates m_LevelPortals;

@@ -271,6 +271,27 @@ bool CEngineServer::AreasConnectedThroughOpenPortals(int area1, int area2)
 	return states.FindOpenArea(area1) == states.FindOpenArea(area2);
 }
 
+void CEngineServer::SetView(const ServerEdict *client, const ServerEdict *viewEntity)
+{
+	const int clientIndex = IndexOfEdict(client);
+	if (clientIndex < 0)
+		return;
+	const int viewIndex = viewEntity ? IndexOfEdict(viewEntity) : -1;
+	if (viewIndex < 0 || viewIndex == clientIndex)
+		m_ViewEntities.erase(clientIndex);
+	else
+		m_ViewEntities[clientIndex] = viewIndex;
+}
+
+ServerEdict *CEngineServer::ViewEntityOf(const ServerEdict *client)
+{
+	const auto found = m_ViewEntities.find(IndexOfEdict(client));
+	if (found == m_ViewEntities.end())
+		return nullptr;
+	ServerEdict *view = PEntityOfEntIndex(found->second);
+	return view && !view->IsFree() ? view : nullptr;
+}
+
 NO_DYNAMIC_TYPE_CHECK void CEngineServer::SetupClientVisibility(IServerGameClients *clients, ServerEdict *client,
 	ServerEdict *viewEntity, uint8 *visibleSet)
 {

@@ -748,7 +748,8 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::UpdateClients()
 		// kept by the engine server for whoever reads them, and the angles
 		// forced on it.
 		CEdictBitSet transmit;
-		m_pEngineServer->SelectClientTransmit(m_pServerClients, m_pServerEnts, GetEdict(i), nullptr, transmit);
+		m_pEngineServer->SelectClientTransmit(m_pServerClients, m_pServerEnts, GetEdict(i),
+			m_pEngineServer->ViewEntityOf(GetEdict(i)), transmit);
 		if (i != m_nLocalClientIndex)
 			TakeForcedAngles(i);
 	}

@@ -190,6 +190,9 @@ public:
 	virtual void ResetPVS(uint8 *visibleSet, int size) {}
 	// Adds what the point's cluster sees to the set being built.
 	virtual void AddOriginToPVS(const Vector &origin) {}
+	// The client sees the world from the view entity's edict (from its own
+	// with its own edict or none).
+	virtual void SetView(const ServerEdict *client, const ServerEdict *viewEntity) {}
 	// The open (not 0) or closed state of count area portals by number.
 	virtual void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) {}
 	// One area portal's open (not 0) or closed state for the whole level.
@@ -199,6 +202,15 @@ public:
 	virtual bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) { return false; }
 	// The area holding the point; 0 for none.
 	virtual int GetArea(const Vector &origin) { return 0; }
+	// The area bits of an area (one bit per area, bit n of byte n / 8): the
+	// areas joined to it through open portals. Fills size bytes; answers
+	// how many it filled.
+	virtual int GetAreaBits(int area, uint8 *bits, int size)
+	{
+		for (int i = 0; i < size; ++i)
+			bits[i] = 0;
+		return size;
+	}
 
 	// A connected client's setting ("cl_updaterate", "cl_interp", ...) by its
 	// client index (1 .. max clients, the index of its edict); "" for an

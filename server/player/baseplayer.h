@@ -78,6 +78,11 @@ public:
 	// and the motion-trigger flag are not saved).
 	DECLARE_DATADESC_MAP()
 
+	// The areas the engine joins to the area of the player's eye, and the
+	// client's area-portal bits (24 bytes); each byte that changed is noted
+	// on the player.
+	void UpdateAreaBits(CBasePlayer *player, const uint8 *portalBits);
+
 	uint8 m_chAreaBits[32] = {};
 	uint8 m_chAreaPortalBits[24] = {};
 	int32 m_iHideHUD = 0;         // HUD parts hidden (bit 0x2 flashlight, 0x8 observing, 0x100 crosshair)
@@ -363,6 +368,8 @@ public:
 	int32 m_iObserverLastMode = OBS_MODE_ROAMING;
 	CHandle<CBaseEntity> m_hObserverTarget;
 	bool m_bForcedObserverMode = false;
+	// The entity the client views from; none: the player itself.
+	CHandle<CBaseEntity> m_hViewEntity;
 
 	// Weapons.
 	CHandle<CBaseViewModel> m_hViewModel[MAX_VIEWMODELS];
@@ -480,6 +487,8 @@ public:
 	// player at a spawn point; the view loses its roll; a ducked player
 	// stuck in solid is freed upwards and keeps the ducked hull.
 	int RestoreState(IRestore &restore) override;
+	// The animation's after-restore, then the stored view entity again.
+	void AfterRestore() override;
 	// The animated entity's activation, then the server's list of aim
 	// targets is built anew.
 	void ActivateOnLevelStart() override;
@@ -524,6 +533,13 @@ public:
 	bool SetFieldOfView(CBaseEntity *requester, int fov, float rate);
 	int CurrentFOV() const;
 	void ForceViewAngles(const QAngle &angles);
+	// Views from the entity (none: from the player itself); the engine is
+	// told which edict the client sees from.
+	void AssignViewEntity(CBaseEntity *entity);
+	CBaseEntity *ViewEntity() const { return m_hViewEntity.Get(); }
+	// Unless the client views from another entity, adds what the player's
+	// eyes see to the client's visible set.
+	void SetupVisibility(CBaseEntity *viewEntity, uint8 *visibleSet, int size);
 	// The eye angles are the view angles (pl.v_angle), turned into world
 	// space by the move parent's transform when the player has one; the
 	// local eye angles are the view angles as they are.
@@ -696,6 +712,10 @@ DECLARE_SEND_TABLE(DT_BasePlayer)
 DECLARE_SEND_TABLE(DT_LocalPlayerExclusive)
 DECLARE_SEND_TABLE(DT_Local)
 DECLARE_SEND_TABLE(DT_PlayerState)
+
+// The state flags as players and grenades send them: the low 9 bits only.
+void SendProxyCropFlagsToPlayerFlagBitsLength(const SendProp *prop, const void *structBase, const void *data,
+	SendProxyValue *out, int element, int objectID);
 
 inline CBasePlayer *ToBasePlayer(CBaseEntity *entity)
 {

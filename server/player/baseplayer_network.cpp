@@ -25,7 +25,8 @@ const void *SendProxySendLocalDataTable(const SendProp *, const void *structBase
 }
 RecipientProxyEntry s_SendLocalDataProxy(SendProxySendLocalDataTable);
 
-// Only the low 9 bits of the state flags go out.
+} // namespace
+
 void SendProxyCropFlagsToPlayerFlagBitsLength(const SendProp *prop, const void *structBase, const void *data,
 	SendProxyValue *out, int element, int objectID)
 {
@@ -33,7 +34,6 @@ void SendProxyCropFlagsToPlayerFlagBitsLength(const SendProp *prop, const void *
 	memcpy(&flags, data, sizeof(flags));
 	out->m_Int = flags & ((1 << 9) - 1);
 }
-} // namespace
 
 #define LOCAL_OFFSET(field) static_cast<int>(offsetof(CPlayerLocalData, field))
 #define PLAYER_OFFSET(field) static_cast<int>(offsetof(CBasePlayer, field))

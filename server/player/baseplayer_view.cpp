@@ -1,6 +1,7 @@
 // What the player sees: the field of view and its zoom owner, forced view
-// angles, the viewport panels opened on the client, and entering and
-// leaving the observer modes.
+// angles, the entity the client views from and its visible set, the
+// viewport panels opened on the client, and entering and leaving the
+// observer modes.
 #include "server/player/baseplayer.h"
 
 #include <cfloat>
@@ -11,8 +12,10 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/edict.h"
 #include "engine/ienginetrace.h"
+#include "engine/iengineserver.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/net/clientvisibility.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "game_shared/util/traces.h"
@@ -71,6 +74,26 @@ bool IsWholeNumber(const char *text)
 			return false;
 	return true;
 }
+
+void PlayerSetupVisibility(CBasePlayer *player, CBaseEntity *viewEntity, uint8 *visibleSet, int size)
+{
+	player->SetupVisibility(viewEntity, visibleSet, size);
+}
+
+void PlayerUpdateAreaBits(CBasePlayer *player, const uint8 *portalBits)
+{
+	player->m_Local.UpdateAreaBits(player, portalBits);
+}
+
+// The client's visibility set-up asks the player through these services.
+struct InstallPlayerVisibility
+{
+	InstallPlayerVisibility()
+	{
+		g_PlayerVisibilityServices.m_pfnSetupVisibility = PlayerSetupVisibility;
+		g_PlayerVisibilityServices.m_pfnUpdateAreaBits = PlayerUpdateAreaBits;
+	}
+} s_InstallPlayerVisibility;
 } // namespace
 
 bool CBasePlayer::SetFieldOfView(CBaseEntity *requester, int fov, float rate)
@@ -121,6 +144,49 @@ void CBasePlayer::ForceViewAngles(const QAngle &angles)
 {
 	pl.v_angle = angles;
 	pl.fixangle = FIXANGLE_ABSOLUTE;
+}
+
+void CBasePlayer::AssignViewEntity(CBaseEntity *entity)
+{
+	m_hViewEntity = entity;
+	CBaseEntity *view = m_hViewEntity.Get();
+	if (engine && GetEdict())
+		engine->SetView(GetEdict(), view && view->GetEdict() ? view->GetEdict() : GetEdict());
+}
+
+void CBasePlayer::SetupVisibility(CBaseEntity *viewEntity, uint8 *, int)
+{
+	if (viewEntity && viewEntity != this)
+		return;
+	engine->AddOriginToPVS(GetEyePoint());
+}
+
+void CPlayerLocalData::UpdateAreaBits(CBasePlayer *player, const uint8 *portalBits)
+{
+	uint8 areaBits[sizeof(m_chAreaBits)];
+	engine->GetAreaBits(engine->GetArea(player->GetEyePoint()), areaBits, static_cast<int>(sizeof(areaBits)));
+	for (size_t i = 0; i < sizeof(m_chAreaBits); ++i)
+	{
+		if (m_chAreaBits[i] != areaBits[i])
+		{
+			player->NoteNetworkVarChanged(&m_chAreaBits[i]);
+			m_chAreaBits[i] = areaBits[i];
+		}
+	}
+	for (size_t i = 0; i < sizeof(m_chAreaPortalBits); ++i)
+	{
+		if (portalBits && m_chAreaPortalBits[i] != portalBits[i])
+		{
+			player->NoteNetworkVarChanged(&m_chAreaPortalBits[i]);
+			m_chAreaPortalBits[i] = portalBits[i];
+		}
+	}
+}
+
+void CBasePlayer::AfterRestore()
+{
+	BaseClass::AfterRestore();
+	AssignViewEntity(m_hViewEntity.Get());
 }
 
 void CBasePlayer::ShowViewportPanel(const char *name, bool show, KeyValues *data)

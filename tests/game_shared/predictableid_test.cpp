@@ -28,6 +28,11 @@ TEST_F(PredictableIdTest, HashIsCrc32OfLowerCasedNamesAndLineBytes)
 	EXPECT_EQ(ClassFileLineHash("Grenade", "WEAPON.cpp", 77), 0x25662151u);
 	EXPECT_EQ(ClassFileLineHash("GRENADE", "weapon.CPP", 77), ClassFileLineHash("grenade", "weapon.cpp", 77));
 	EXPECT_NE(ClassFileLineHash("grenade", "weapon.cpp", 78), ClassFileLineHash("grenade", "weapon.cpp", 77));
+	// Names are copied into 512-byte buffers: longer ones are cut at 511
+	// characters (nothing is written past the buffer).
+	const std::string cut(511, 'g');
+	EXPECT_EQ(ClassFileLineHash((cut + "rest").c_str(), (cut + "more").c_str(), 77),
+		ClassFileLineHash(cut.c_str(), cut.c_str(), 77));
 }
 
 TEST_F(PredictableIdTest, InitPacksFieldsAndCountsInstancesPerCommand)

@@ -180,6 +180,56 @@ TEST_F(CTGRun, AliceKillsBobWithTheMpnAndTheNextRoundStarts)
 		std::string::npos);
 }
 
+// game/cfg/ctg_grenade.cfg: the two close in as in the round, then alice
+// takes out her grenade, holds attack and lets go facing bob.
+TEST_F(CTGRun, AlicesGrenadeExplodesAfterItsFuseAndHurtsBob)
+{
+	const std::string output = Play("developer 1\nexec ctg_grenade\n");
+	std::vector<CHostJournal::Entry> explosions;
+	int lastBounce = -1;
+	for (const CHostJournal::Entry &entry : m_pHost->GetJournal().Entries())
+	{
+		if (entry.m_Kind == "te" && entry.Field("class") == "CTEExplosion")
+			explosions.push_back(entry);
+		if (entry.m_Kind == "sound" && entry.Field("wave") == "weapons/grenade_bounce.wav")
+			lastBounce = entry.m_nTick;
+	}
+	ASSERT_EQ(explosions.size(), 1u) << output;
+	EXPECT_EQ(explosions[0].Field("m_nRadius"), "270");
+	EXPECT_EQ(explosions[0].Field("m_nMagnitude"), "135");
+	EXPECT_GT(explosions[0].m_nTick, lastBounce) << "it bounced, then went off";
+	// Released 2787 ticks into the script, thrown on the next tick: the fuse
+	// of 2.0 s ends on the first flight think after it (every 0.2 s).
+	const int thrown = m_nStart + 2788;
+	EXPECT_GE(explosions[0].m_nTick - thrown, TicksOf(2.0f)) << output;
+	EXPECT_LE(explosions[0].m_nTick - thrown, TicksOf(2.2f) + 1) << output;
+
+	const std::vector<CHostJournal::Entry> hurt = Events("player_hurt");
+	ASSERT_FALSE(hurt.empty()) << output;
+	EXPECT_EQ(hurt.back().Field("userid"), "2");
+	EXPECT_EQ(hurt.back().Field("attacker"), "1");
+	EXPECT_EQ(hurt.back().m_nTick, explosions[0].m_nTick);
+	EXPECT_NE(output.find("journal entries\n"), std::string::npos);
+}
+
+TEST(CTGRunCommand, TwoGrenadeRunsPrintTheSame)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrctggrenade");
+	std::string outputs[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = WithoutWriteDirectory(RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_grenade",
+			&status, "TMPDIR='" + tmp.string() + "'"));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	std::filesystem::remove_all(dir);
+	EXPECT_NE(outputs[0].find("class=CTEExplosion delay=-1 "), std::string::npos) << outputs[0];
+	EXPECT_EQ(outputs[0], outputs[1]);
+}
+
 TEST(CTGRunCommand, TwoRunsPrintTheSame)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrctgcommand");

@@ -203,6 +203,25 @@ public:
 };
 } // namespace
 
+// An area's 32 bytes of area bits: the areas joined to it through open
+// portals; outside every area nothing.
+TEST_F(HostVisibility, AreaBitsHoldTheAreasJoinedThroughOpenPortals)
+{
+	uint8 bits[32];
+	EXPECT_EQ(m_Server.GetAreaBits(1, bits, 32), 32);
+	EXPECT_EQ(SetBits(bits, 32), (std::vector<int>{1, 2, 3}));
+	EXPECT_EQ(m_Server.GetAreaBits(4, bits, 32), 32);
+	EXPECT_EQ(SetBits(bits, 32), (std::vector<int>{4}));
+	m_Server.GetAreaBits(0, bits, 32);
+	EXPECT_TRUE(SetBits(bits, 32).empty());
+
+	const int portal = 1;
+	const int closed = 0;
+	m_Server.SetAreaPortalStates(&portal, &closed, 1);
+	m_Server.GetAreaBits(2, bits, 32);
+	EXPECT_EQ(SetBits(bits, 32), (std::vector<int>{1, 2}));
+}
+
 TEST_F(HostVisibility, AClientUpdateHandsTheSetAndAreasToTheTransmitSelection)
 {
 	CFakeEntity world(SOLID_BSP, Vector(0, 0, 0), Vector(0, 0, 0));

@@ -332,3 +332,44 @@ TEST_F(ZyrGameMovementTest, AVehicleHooksTheMoveOnlyWhileTheGameRuns)
 		}
 	}
 }
+
+namespace
+{
+// Through the runner a command's clock is the player's tick base: a tick
+// base of 0 puts the game in its first 3 s, when every command runs without
+// its buttons (the duck then never finishes). Past them, a Support holding
+// duck ends ducked, 59 high with its eye at 50.
+TEST_F(ZyrGameMovementTest, ASupportHoldingDuckThroughItsCommandsEndsDuckedFiftyNineHigh)
+{
+	m_pPlayer->SetClassTypeValue(3);
+	m_pPlayer->m_flMaxspeed = 200.0f;
+	IMoveHelperServer *helper = GetServerMoveHelper();
+	helper->SetHostPlayer(m_pPlayer);
+	const int ticks[] = {0, static_cast<int>(100.0f / TICK)};
+	for (int tickBase : ticks)
+	{
+		m_pPlayer->m_nTickBase = tickBase;
+		m_pPlayer->m_Local.m_bDucked = false;
+		m_pPlayer->m_Local.m_bDucking = false;
+		m_pPlayer->m_Local.m_flDucktime = 0.0f;
+		m_pPlayer->RemoveEntityFlags(FL_DUCKING);
+		for (int i = 0; i < 80; ++i)
+		{
+			CUserCmd command;
+			command.command_number = 100 + i;
+			command.tick_count = command.command_number;
+			command.buttons = IN_DUCK;
+			m_pPlayer->RunUserCommand(&command, helper);
+		}
+		if (tickBase == 0)
+		{
+			EXPECT_FALSE(m_pPlayer->m_Local.m_bDucked) << "the first 3 s of a new game take the buttons away";
+			continue;
+		}
+		ASSERT_TRUE(m_pPlayer->m_Local.m_bDucked);
+		EXPECT_FLOAT_EQ(m_pPlayer->m_vecViewOffset.z, 50.0f);
+		EXPECT_FLOAT_EQ(m_pPlayer->CollisionProp()->BoxMaxs().z - m_pPlayer->CollisionProp()->BoxMins().z, 59.0f);
+	}
+	helper->SetHostPlayer(nullptr);
+}
+} // namespace

@@ -350,7 +350,8 @@ TEST_F(ZyrPlayerTest, AssaultLoadoutAtRankOneAsksForItsWeaponsAndAmmunition)
 		if (entry.text.compare(0, prefix.size(), prefix) == 0)
 			asked.push_back(entry.text.substr(prefix.size(), entry.text.size() - prefix.size() - 4));
 	}
-	EXPECT_EQ(asked, (std::vector<std::string>{"weapon_supa7", "weapon_knife", "weapon_grenade"}));
+	// Of the Assault's items only the pump shotgun has no entity class yet.
+	EXPECT_EQ(asked, (std::vector<std::string>{"weapon_supa7"}));
 	EXPECT_NE(player->FindWeaponByName("weapon_tachi"), nullptr);
 	CAmmoDef *ammo = AmmoDefinitions();
 	EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_BULLETS")), 13);

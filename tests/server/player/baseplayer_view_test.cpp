@@ -209,3 +209,51 @@ TEST_F(PlayerViewTest, ObserversLongDeadAreNotSentToOthers)
 	EXPECT_EQ(watcher->DecideTransmit(&toSelf), FL_EDICT_ALWAYS);
 }
 } // namespace
+
+namespace
+{
+// The view entity: the engine hears which edict the client views from, the
+// player adds its own eyes to the visible set only while it views from
+// itself, and a restore applies the stored view again.
+TEST_F(PlayerViewTest, AViewEntityReplacesThePlayersOwnViewUntilCleared)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->SetAbsoluteOrigin(Vector(10, 20, 30));
+	CBaseEntity *camera = Make("info_target");
+	ASSERT_NE(camera->GetEdict(), nullptr);
+	const int cameraIndex = camera->EntityIndex();
+
+	player->AssignViewEntity(camera);
+	EXPECT_EQ(m_Engine.ViewOf(1), cameraIndex);
+	EXPECT_EQ(player->ViewEntity(), camera);
+	player->SetupVisibility(camera, nullptr, 0);
+	EXPECT_TRUE(m_Engine.PVSOrigins().empty()) << "the camera's view only";
+
+	player->AfterRestore();
+	EXPECT_EQ(m_Engine.ViewOf(1), cameraIndex) << "a restore views from the stored entity again";
+
+	player->AssignViewEntity(nullptr);
+	EXPECT_EQ(m_Engine.ViewOf(1), 1);
+	player->SetupVisibility(player, nullptr, 0);
+	ASSERT_EQ(m_Engine.PVSOrigins().size(), 1u);
+	EXPECT_EQ(m_Engine.PVSOrigins()[0], player->GetEyePoint());
+}
+} // namespace
+
+namespace
+{
+// The local data takes the engine's area bits of the eye's area and the
+// client's portal bits, noting only the bytes that changed.
+TEST_F(PlayerViewTest, AreaAndPortalBitsFollowTheEngineAndTheClient)
+{
+	CBasePlayer *player = Player(1, 2);
+	player->m_Local.m_chAreaBits[3] = 0xFF;
+	uint8 portalBits[24] = {};
+	portalBits[5] = 0x81;
+	player->m_Local.UpdateAreaBits(player, portalBits);
+	for (uint8 byte : player->m_Local.m_chAreaBits)
+		EXPECT_EQ(byte, 0) << "an engine without visibility data joins no areas";
+	EXPECT_EQ(player->m_Local.m_chAreaPortalBits[5], 0x81);
+	EXPECT_EQ(player->m_Local.m_chAreaPortalBits[4], 0);
+}
+} // namespace

@@ -234,6 +234,20 @@ public:
 	}
 	void PlaybackTempEntity(IRecipientFilter &filter, float delay, const void *sender, const SendPropTable *sendTable,
 		int classID) override;
+	// Visible sets: the points added since the last reset, and the view
+	// each client was given (client edict index -> view edict index).
+	void ResetPVS(uint8 *, int) override { m_PVSOrigins.clear(); }
+	void AddOriginToPVS(const Vector &origin) override { m_PVSOrigins.push_back(origin); }
+	void SetView(const ServerEdict *client, const ServerEdict *viewEntity) override
+	{
+		m_Views[IndexOfEdict(client)] = viewEntity ? IndexOfEdict(viewEntity) : -1;
+	}
+	const std::vector<Vector> &PVSOrigins() const { return m_PVSOrigins; }
+	int ViewOf(int clientIndex) const
+	{
+		const auto found = m_Views.find(clientIndex);
+		return found == m_Views.end() ? -2 : found->second;
+	}
 
 	// IEngineSound
 	bool PrecacheSound(const char *wave, bool preload) override;
@@ -612,6 +626,8 @@ private:
 	std::vector<std::pair<int, std::string>> m_LightStyles;
 	std::vector<StaticDecalPlaced> m_StaticDecals;
 	std::vector<TempEntitySent> m_TempEntities;
+	std::vector<Vector> m_PVSOrigins;
+	std::map<int, int> m_Views;
 	SentMessage m_OpenMessage = {};
 	uint8 m_MessageData[MESSAGE_BYTES] = {};
 	CBitWriter m_MessageWriter{m_MessageData, MESSAGE_BYTES};

@@ -1,0 +1,170 @@
+#include "server/game/weaponknife.h"
+
+#include "game_shared/player/firebullets.h"
+#include "game_shared/util/traces.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/bullets.h"
+#include "server/core/entity/multidamage.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/net/serverclass.h"
+#include "server/core/util/playermessages.h"
+#include "server/effects/utileffects.h"
+#include "server/game/zyrplayer.h"
+#include "server/player/precacheregistration.h"
+
+REGISTER_ENTITY_FACTORY(weapon_knife, CWeaponKnife);
+
+BEGIN_SEND_TABLE(DT_WeaponKnife)
+	MakeSendPropTable("baseclass", 0, &DT_WeaponZyrBaseFirearm),
+END_SEND_TABLE(DT_WeaponKnife)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CWeaponKnife, DT_WeaponKnife)
+
+namespace
+{
+PrecacheRegistration s_KnifePrecache(PrecacheClassByName, "weapon_knife");
+
+const int kKnifeClip = 999;
+const float kKnifeAccuracy = 0.8f;
+const float kReach = 50.0f;
+const float kBackstabFactor = 8.0f;
+const int kDamageSlash = 4;
+const float kHullHalfSize = 16.0f;
+// The swept box ends this much short of the reach (its half-diagonal).
+const float kHullBackOff = 27.712f;
+// A box hit counts only within about 45 degrees of the view.
+const float kFacingLimit = 0.70721f;
+// Eye directions agreeing beyond this: the victim faces away.
+const float kBackstabLimit = 0.8f;
+const float kSwingRepeat = 0.5f;
+const float kBladeDelay = 0.1f;
+const float kSwingIdle = 1.0f;
+const float kIdleInterval = 5.0f;
+const unsigned int kBladeMask = 0x0600400B;
+const int kShakeStart = 0;
+
+float Now()
+{
+	return gpGlobals->m_flCurTime;
+}
+
+Vector EyeForward(CBasePlayer *player)
+{
+	Vector forward;
+	player->EyeAxes(&forward, nullptr, nullptr);
+	return forward;
+}
+} // namespace
+
+CWeaponKnife::CWeaponKnife()
+{
+	m_iClip1 = kKnifeClip;
+	m_fAccuracy = kKnifeAccuracy;
+}
+
+CServerClassRecord *CWeaponKnife::GetNetworkClass()
+{
+	return &g_CWeaponKnife_ServerClass;
+}
+
+void CWeaponKnife::IdleUpdate()
+{
+	CZYRPlayer *player = ZyrOwner();
+	if ((player && player->HasControlledEntity()) || !HasIdleTimeElapsed())
+		return;
+	PlayViewModelActivity(ACT_VM_IDLE);
+	SetIdleTime(Now() + kIdleInterval);
+}
+
+void CWeaponKnife::FirePrimary()
+{
+	const float now = Now();
+	if (m_flNextPrimaryAttack > now || m_flNextSecondaryAttack > now)
+		return;
+	CZYRPlayer *player = ZyrOwner();
+	if (!player || player->HasControlledEntity() || player->m_iSprint == 1)
+		return;
+
+	PlayViewModelActivity(ACT_VM_PRIMARYATTACK);
+	player->SetAnimation(PLAYER_ANIM_ATTACK1);
+	PlayWeaponSound(MELEE_MISS);
+
+	const QAngle &eye = player->GetEyeOrientation();
+	const QAngle &punch = player->m_Local.m_vecPunchAngle;
+	const QAngle aim(eye.x + punch.x, eye.y + punch.y, eye.z + punch.z);
+	FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), aim, GetWeaponId(), 0,
+		GetPredictionSeed() & 0xFF, 0.0f, false);
+
+	UTIL_ShakeScreens(player->CurrentAbsOrigin(), 400.0f, 200.0f, 0.25f, 40.0f, kShakeStart, true);
+
+	StartMeleeStrike(now + kBladeDelay);
+	SetNextPrimaryAttack(now + kSwingRepeat);
+	SetNextSecondaryAttack(now + kSwingRepeat);
+	SetIdleTime(now + kSwingIdle);
+}
+
+void CWeaponKnife::MeleeAttack()
+{
+	SetAimed(false);
+	CZYRPlayer *player = ZyrOwner();
+	if (!player || player->HasControlledEntity())
+		return;
+
+	const Vector start = player->WeaponFirePosition();
+	const Vector forward = EyeForward(player);
+	const Vector end = start + forward * kReach;
+
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(start, end, kBladeMask, player, 0, &trace);
+	CTakeDamageInfo triggerDamage(player, player, GetMeleeDamage(ACT_VM_HITCENTER), kDamageSlash);
+	TraceDamageToTriggers(triggerDamage, start, end, Vector(0, 0, 0));
+
+	bool hit = trace.m_flFraction < 1.0f;
+	if (!hit)
+	{
+		const Vector mins(-kHullHalfSize, -kHullHalfSize, -kHullHalfSize);
+		const Vector maxs(kHullHalfSize, kHullHalfSize, kHullHalfSize);
+		UTIL_TraceHullIgnore(start, end - forward * kHullBackOff, mins, maxs, kBladeMask, player, 0, &trace);
+		if (trace.m_flFraction < 1.0f && trace.m_pEnt)
+		{
+			Vector toTarget = trace.m_pEnt->CurrentAbsOrigin() - start;
+			VectorNormalize(toTarget);
+			if (DotProduct(toTarget, forward) >= kFacingLimit)
+			{
+				FindMeleeHullHit(trace, mins, maxs, player);
+				hit = true;
+			}
+		}
+	}
+
+	if (!hit)
+	{
+		SplashWhereTraceEntersWater(start, end);
+		return;
+	}
+
+	bool backstab = false;
+	if (CBasePlayer *victim = ToBasePlayer(trace.m_pEnt))
+		backstab = DotProduct(EyeForward(victim), forward) > kBackstabLimit;
+	StrikeTarget(trace, ACT_VM_HITCENTER, backstab);
+}
+
+void CWeaponKnife::StrikeTarget(CTraceResult &trace, int activity, bool backstab)
+{
+	CZYRPlayer *player = ZyrOwner();
+	if (trace.m_pEnt && player)
+	{
+		float damage = GetMeleeDamage(activity);
+		if (backstab)
+			damage *= kBackstabFactor;
+		CTakeDamageInfo info(player, player, damage, kDamageSlash);
+		const Vector forward = EyeForward(player);
+		ComputeDamageForceAlong(&info, forward, trace.m_vecEnd, 1.0f);
+		trace.m_pEnt->FilteredTracedHit(info, forward, &trace);
+		ApplyPendingMultiDamage();
+		TraceDamageToTriggers(info, trace.m_vecStart, trace.m_vecEnd, forward);
+		PlayWeaponSound(MELEE_HIT);
+	}
+	UTIL_ApplyImpactAtTrace(trace, kDamageSlash);
+}

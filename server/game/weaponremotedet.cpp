@@ -1,0 +1,229 @@
+#include "server/game/weaponremotedet.h"
+
+#include "server/core/engineinterfaces.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/net/serverclass.h"
+#include "server/core/util/entityutils.h"
+#include "server/game/basezyrgrenade.h"
+#include "server/game/zyrfirearms.h"
+#include "server/game/zyrplayer.h"
+#include "server/player/precacheregistration.h"
+#include "vstdlib/random.h"
+
+REGISTER_ENTITY_FACTORY(weapon_remotedet, CWeaponRemoteDet);
+REGISTER_ENTITY_FACTORY(grenade_detapack, CDetPack);
+
+BEGIN_SEND_TABLE(DT_WeaponRemoteDet)
+	MakeSendPropTable("baseclass", 0, &DT_WeaponZYRBase),
+END_SEND_TABLE(DT_WeaponRemoteDet)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CWeaponRemoteDet, DT_WeaponRemoteDet)
+
+namespace
+{
+PrecacheRegistration s_RemoteDetPrecache(PrecacheClassByName, "weapon_remotedet");
+PrecacheRegistration s_DetPackPrecache(PrecacheClassByName, "grenade_detapack");
+
+const char *const kDetPackModel = "models/Weapons/w_detpack.mdl";
+const char *const kRemoteModel = "models/Weapons/w_detremote.mdl";
+const float kDetPackGravity = 1.0f;
+const float kDetPackDamage = 300.0f;
+const float kDetPackRadius = 350.0f;
+const float kDetPackHalfSize = 0.25f;
+const float kThinkInterval = 0.2f;
+// How far in front of the eyes the charge is let go.
+const float kPlaceDistance = 16.0f;
+const float kPlaceSettle = 0.5f;
+const float kDetonateLead = 0.35f;
+const float kDropDelay = 0.125f;
+
+float Now()
+{
+	return gpGlobals->m_flCurTime;
+}
+
+bool RemoteInHand(int state)
+{
+	return state >= REMOTEDET_PLACING;
+}
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The charge.
+
+void CDetPack::SpawnEntity()
+{
+	AssignModel(kDetPackModel);
+	BaseClass::SpawnEntity();
+	UTIL_SetEntitySize(this, Vector(-kDetPackHalfSize, -kDetPackHalfSize, -kDetPackHalfSize),
+		Vector(kDetPackHalfSize, kDetPackHalfSize, kDetPackHalfSize));
+}
+
+void CDetPack::PrecacheAssets()
+{
+	PrecacheModelFile(kDetPackModel);
+	BaseClass::PrecacheAssets();
+}
+
+void CDetPack::DangerSoundThink()
+{
+	if (RemovedOutsideWorld())
+		return;
+	ScheduleThink(Now() + kThinkInterval);
+	if (m_nWaterLevel != 0)
+		SetAbsoluteVelocity(CurrentAbsVelocity() * 0.5f);
+}
+
+CDetPack *CDetPack::Create(const Vector &origin, const QAngle &angles, const Vector &velocity,
+	const QAngle &angularImpulse, CBaseCombatCharacter *thrower)
+{
+	CDetPack *charge = dynamic_cast<CDetPack *>(CreateSpawned("grenade_detapack", origin, angles, thrower));
+	if (!charge)
+		return nullptr;
+	charge->Launch(velocity, angularImpulse, thrower, kDetPackGravity, kDetPackDamage, kDetPackRadius);
+	return charge;
+}
+
+// ---------------------------------------------------------------------------
+// The remote detonator.
+
+CServerClassRecord *CWeaponRemoteDet::GetNetworkClass()
+{
+	return &g_CWeaponRemoteDet_ServerClass;
+}
+
+void CWeaponRemoteDet::PrecacheAssets()
+{
+	BaseClass::PrecacheAssets();
+	m_iRemoteModelIndex = PrecacheModelFile(kRemoteModel);
+}
+
+const char *CWeaponRemoteDet::GetWorldModel() const
+{
+	return RemoteInHand(m_iDetState) ? kRemoteModel : kDetPackModel;
+}
+
+int CWeaponRemoteDet::GetDeployActivity()
+{
+	return (m_iDetState == REMOTEDET_READY || m_iDetState == REMOTEDET_SPENT) ? ACT_VM_DRAW_DEPLOYED : ACT_VM_DRAW;
+}
+
+bool CWeaponRemoteDet::Holster(CBaseCombatWeapon *switchingTo)
+{
+	if (m_iDetState == REMOTEDET_ARMING)
+	{
+		m_iDetState = REMOTEDET_HOLDING;
+		m_flDetStateTime = 0.0f;
+	}
+	else if (m_iDetState == REMOTEDET_PLACING || m_iDetState == REMOTEDET_DETONATING)
+	{
+		return false;
+	}
+	return BaseClass::Holster(switchingTo);
+}
+
+void CWeaponRemoteDet::IdleUpdate()
+{
+	if (!HasIdleTimeElapsed())
+		return;
+	if (m_iDetState == REMOTEDET_READY || m_iDetState == REMOTEDET_DETONATING)
+		PlayViewModelActivity(ACT_VM_IDLE_DEPLOYED);
+	else if (m_iDetState != REMOTEDET_SPENT)
+		PlayViewModelActivity(ACT_VM_IDLE);
+	SetIdleTime(Now() + ViewModelSequenceDuration());
+}
+
+void CWeaponRemoteDet::FirePrimary()
+{
+	if (m_iDetState == REMOTEDET_HOLDING)
+		ArmDetPack();
+	else if (m_iDetState == REMOTEDET_READY)
+		TriggerDetonation();
+}
+
+void CWeaponRemoteDet::HoldUntil(float time)
+{
+	SetNextSecondaryAttack(time);
+	SetNextPrimaryAttack(time);
+	m_flDetStateTime = time;
+}
+
+void CWeaponRemoteDet::ArmDetPack()
+{
+	PlayViewModelActivity(ACT_VM_PRIMARYATTACK);
+	m_iDetState = REMOTEDET_ARMING;
+	PlayWeaponSound(SINGLE);
+	const float ready = Now() + ViewModelSequenceDuration();
+	HoldUntil(ready);
+	SetIdleTime(ready);
+}
+
+void CWeaponRemoteDet::PlaceDetPack()
+{
+	PlayViewModelActivity(ACT_VM_THROW);
+	m_iDetState = REMOTEDET_PLACING;
+	m_iWorldModelIndex = m_iRemoteModelIndex;
+	const float ready = Now() + ViewModelSequenceDuration() + kPlaceSettle;
+	HoldUntil(ready);
+	SetIdleTime(ready);
+
+	CBasePlayer *player = OwnerPlayer();
+	if (!player)
+		return;
+	Vector forward;
+	player->EyeAxes(&forward, nullptr, nullptr);
+	const Vector start = player->CurrentAbsOrigin() + player->GetEyeOffset() + forward * kPlaceDistance;
+	const QAngle spin(600.0f, static_cast<float>(RandomInt(-1200, 1200)), 0.0f);
+	m_hDetPack = CDetPack::Create(start, QAngle(0, 0, 0), player->CurrentAbsVelocity(), spin, player);
+}
+
+void CWeaponRemoteDet::TriggerDetonation()
+{
+	PlayViewModelActivity(ACT_VM_PRIMARYATTACK_DEPLOYED);
+	m_iDetState = REMOTEDET_DETONATING;
+	const float duration = ViewModelSequenceDuration();
+	HoldUntil(Now() + duration - kDetonateLead);
+	SetIdleTime(Now() + duration);
+}
+
+void CWeaponRemoteDet::PostFrameUpdate()
+{
+	BaseClass::PostFrameUpdate();
+	if (OwnerPlayer() && m_flDetStateTime <= Now())
+		RunTimedTransition();
+}
+
+void CWeaponRemoteDet::RunTimedTransition()
+{
+	const float now = Now();
+	switch (m_iDetState)
+	{
+	case REMOTEDET_ARMING:
+		PlaceDetPack();
+		break;
+	case REMOTEDET_PLACING:
+		m_iDetState = REMOTEDET_READY;
+		PlayViewModelActivity(ACT_VM_DRAW_DEPLOYED);
+		SetIdleTime(now + ViewModelSequenceDuration());
+		break;
+	case REMOTEDET_DETONATING:
+		m_iDetState = REMOTEDET_SPENT;
+		PlayViewModelActivity(ACT_VM_PULLBACK);
+		m_flDetStateTime = now + ViewModelSequenceDuration() + kDropDelay;
+		if (CDetPack *charge = DetPack())
+		{
+			charge->SetThinkContext(static_cast<BASEPTR>(&CBaseGrenade::Detonate), 0.0f, nullptr);
+			charge->ScheduleThink(now);
+		}
+		break;
+	case REMOTEDET_SPENT:
+		if (CBasePlayer *player = OwnerPlayer())
+		{
+			player->DropWeapon(this, nullptr, nullptr);
+			UTIL_RemoveEntity(this);
+		}
+		break;
+	default:
+		break;
+	}
+}

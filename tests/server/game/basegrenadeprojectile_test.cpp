@@ -1,0 +1,99 @@
+// The projectiles: a frag grenade explodes at its fuse wherever it is, a
+// smoke grenade waits until it has stopped and stays, spent; a slow bounce
+// on a floor stops the grenade, a slow one off a steep slope too.
+#include <gtest/gtest.h>
+
+#include "engine/ienginetrace.h"
+#include "server/effects/particlesmokegrenade.h"
+#include "server/game/basegrenadeprojectile.h"
+#include "zyrthrowntest.h"
+
+namespace
+{
+class GrenadeProjectileTest : public ZyrThrownWeaponTest
+{
+};
+
+TEST_F(GrenadeProjectileTest, AFragGrenadeExplodesAtItsFuse)
+{
+	CZYRPlayer *thrower = MakePlayer(1, Vector(0, 0, 0));
+	CGrenadeProjectile *grenade =
+		CGrenadeProjectile::Create(Vector(0, 0, 300), QAngle(0, 0, 0), Vector(0, 0, 0), QAngle(0, 0, 0), thrower);
+	ASSERT_NE(grenade, nullptr);
+	m_Context.Track(grenade);
+	EXPECT_FLOAT_EQ(grenade->m_flDamage, 135.0f);
+	EXPECT_FLOAT_EQ(grenade->m_DmgRadius, 270.0f);
+	EXPECT_FLOAT_EQ(grenade->m_flGravity, 0.4f);
+	EXPECT_EQ(grenade->Thrower(), thrower);
+	EXPECT_STREQ(grenade->GetNetworkClassName(), "CBaseGrenadeProjectile");
+
+	Advance(1.9f);
+	grenade->DangerSoundThink();
+	EXPECT_EQ(Explosion(), nullptr);
+	Advance(0.2f);
+	grenade->DangerSoundThink();
+	ASSERT_NE(Explosion(), nullptr);
+	EXPECT_EQ(Explosion()->Field("m_nRadius"), "270");
+	EXPECT_EQ(Explosion()->Field("m_nMagnitude"), "135");
+}
+
+// The spent smoke projectile stays in the world (not solid, no think), as
+// the game leaves it; its two clouds fade on their own.
+TEST_F(GrenadeProjectileTest, ASmokeGrenadeWaitsUntilItStopsAndStaysSpent)
+{
+	CZYRPlayer *thrower = MakePlayer(1, Vector(0, 0, 0));
+	CSmokeGrenadeProjectile *grenade = CSmokeGrenadeProjectile::Create(Vector(0, 0, 2), QAngle(0, 0, 0),
+		Vector(100, 0, 0), QAngle(0, 0, 0), thrower);
+	ASSERT_NE(grenade, nullptr);
+	m_Context.Track(grenade);
+	Advance(2.5f);
+	grenade->DangerSoundThink();
+	EXPECT_EQ(Count("env_particlesmokegrenade"), 0) << "still rolling";
+
+	grenade->SetAbsoluteVelocity(Vector(0, 0, 0));
+	Advance(0.2f);
+	grenade->DangerSoundThink();
+	ASSERT_EQ(Count("env_particlesmokegrenade"), 2);
+	ParticleSmokeGrenade *first =
+		dynamic_cast<ParticleSmokeGrenade *>(gEntList.FindEntityOfClass(nullptr, "env_particlesmokegrenade"));
+	ParticleSmokeGrenade *second =
+		dynamic_cast<ParticleSmokeGrenade *>(gEntList.FindEntityOfClass(first, "env_particlesmokegrenade"));
+	ASSERT_TRUE(first && second);
+	m_Context.Track(first);
+	m_Context.Track(second);
+	EXPECT_FLOAT_EQ(first->m_FadeStartTime + second->m_FadeStartTime, 35.0f);
+	EXPECT_EQ(first->m_CurrentStage, 1);
+	EXPECT_EQ(Explosion(), nullptr) << "smoke deals no blast";
+	EXPECT_FALSE(grenade->IsMarkedForDeletion());
+	EXPECT_FALSE(grenade->CollisionProp()->IsSolid());
+	EXPECT_EQ(grenade->m_pfnThink, nullptr);
+}
+
+TEST_F(GrenadeProjectileTest, ASlowBounceStopsTheGrenadeOnFloorsAndSlopes)
+{
+	CZYRPlayer *thrower = MakePlayer(1, Vector(0, 0, 0));
+	const struct
+	{
+		Vector normal;
+		Vector velocity;
+		bool stops;
+	} cases[] = {
+		{Vector(0, 0, 1), Vector(20, 0, -20), true},
+		{Vector(0, 0, 1), Vector(300, 0, -300), false},
+		{Vector(0.8f, 0, 0.6f), Vector(-20, 0, -10), true},
+	};
+	for (const auto &c : cases)
+	{
+		CGrenadeProjectile *grenade = CGrenadeProjectile::Create(Vector(0, 0, 50), QAngle(0, 0, 0), c.velocity,
+			QAngle(10, 10, 10), thrower);
+		ASSERT_NE(grenade, nullptr);
+		m_Context.Track(grenade);
+		CTraceResult trace = {};
+		trace.m_Plane.normal = c.normal;
+		trace.m_flFraction = 1.0f;
+		Vector velocity;
+		grenade->ResolveFlyCollision(trace, velocity);
+		EXPECT_EQ(grenade->CurrentAbsVelocity() == Vector(0, 0, 0), c.stops) << c.velocity.x;
+	}
+}
+} // namespace
