@@ -777,7 +777,7 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 	case TASK_STOP_MOVING:
 		// Stopping along a route comes with the navigation code; without a
 		// route the NPC stops at once.
-		if (m_pNavigator && ((m_pNavigator->IsGoalSet() && m_pNavigator->HasActiveRoute()) ||
+		if (m_pNavigator && ((m_pNavigator->IsGoalActive() && m_pNavigator->HasActiveRoute()) ||
 								m_pNavigator->GetNavType() == NAV_JUMP))
 		{
 			m_pNavigator->ClearGoal();
@@ -988,7 +988,7 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 	case TASK_PLAY_SCENE:
 		if (!IsInAScene())
 			ClearScheduleState();
-		if (m_pNavigator && m_pNavigator->IsGoalSet())
+		if (m_pNavigator && m_pNavigator->IsGoalActive())
 			CompleteTask();
 		break;
 	case TASK_STOP_MOVING:

@@ -58,13 +58,25 @@ float CAI_Pathfinder::LinkCost(int moveBits, const Vector &from, const Vector &t
 	return cost;
 }
 
-bool CAI_Pathfinder::IsLinkStillStale(CAI_GraphLink *link)
+bool CAI_Pathfinder::IsLinkStillStale(int moveBits, CAI_GraphLink *link)
 {
 	if (m_bIgnoreStaleLinks || !(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED))
 		return false;
-	// Re-testing whether the way is open again needs the move probe's step
-	// tests: until then a stale link stays stale (and "ai_clear_bad_links"
-	// clears it).
+	const float now = gpGlobals->m_flCurTime;
+	// Re-tested at most once a frame for this NPC, and not before the link's
+	// blocked-until time.
+	if (now < link->m_timeStaleExpires || m_flLastStaleLinkCheckTime == now)
+		return true;
+	m_flLastStaleLinkCheckTime = now;
+	const int hull = GetOuter()->GetHullType();
+	const Vector from = m_pNetwork->GetNode(link->m_iSrcID)->PositionForHull(hull);
+	const Vector to = m_pNetwork->GetNode(link->m_iDestID)->PositionForHull(hull);
+	if (CanTravelBetween(from, to, moveBits))
+	{
+		link->m_LinkInfo &= static_cast<unsigned char>(~bits_LINK_STALE_SUGGESTED);
+		return false;
+	}
+	link->m_timeStaleExpires = now + 1.0f;
 	return true;
 }
 
@@ -96,7 +108,7 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
 		if (!npc->JumpWithinLimits(nearNode->PositionForHull(npc->GetHullType()), farPosition, farPosition))
 			return false;
 	}
-	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(link))
+	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(moveBits, link))
 		return false;
 	return true;
 }

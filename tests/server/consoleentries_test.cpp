@@ -502,6 +502,10 @@ const ConsoleEntry kServerEntries[] = {
 	// NPC move probe.
 	{"ai_moveprobe_debug", "0", 0x0, nullptr},
 	{"ai_moveprobe_jump_debug", "0", 0x0, nullptr},
+	// NPC navigator, pathfinder and local navigator.
+	{"ai_use_clipped_paths", "1", 0x0, nullptr},
+	{"ai_no_local_paths", "0", 0x0, nullptr},
+	{"ai_debug_directnavprobe", "0", 0x0, nullptr},
 	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
