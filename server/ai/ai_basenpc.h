@@ -575,6 +575,10 @@ public:
 	void HeedConditions(const int *conditions, int count);
 	void IgnoreConditions(const int *conditions, int count);
 	bool RunScriptTask(const AI_TaskEntry *task);
+	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
+	// not one of them.
+	bool StartRouteTask(const AI_TaskEntry *task);
+	bool RunRouteTask(const AI_TaskEntry *task);
 	// Animation events 1001 to 1003 of a scripted NPC.
 	void OnAnimEvent(AnimEvent *event) override;
 	// A teleport from outside ends the script as if it had completed.

@@ -774,27 +774,9 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		break;
 	case TASK_PLAY_SCENE:
 		break;
-	case TASK_STOP_MOVING:
-		// Stopping along a route comes with the navigation code; without a
-		// route the NPC stops at once.
-		if (m_pNavigator && ((m_pNavigator->IsGoalActive() && m_pNavigator->HasActiveRoute()) ||
-								m_pNavigator->GetNavType() == NAV_JUMP))
-		{
-			m_pNavigator->ClearGoal();
-			if (StudioHeader() && FindPoseParameter(StudioHeader(), "move_yaw") != -1)
-				AssignPoseParameterByName("move_yaw", 0.0f);
-		}
-		else
-		{
-			if (m_pNavigator)
-				m_pNavigator->ClearGoal();
-			SetIdealActivity(StoppedActivity());
-			CompleteTask();
-		}
-		break;
 	default:
 	{
-		if (StartScriptTask(task))
+		if (StartRouteTask(task) || StartScriptTask(task))
 			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No StartTask entry for %s\n", name ? name : "");
@@ -991,15 +973,9 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 		if (m_pNavigator && m_pNavigator->IsGoalActive())
 			CompleteTask();
 		break;
-	case TASK_STOP_MOVING:
-		if (m_pNavigator && m_pNavigator->GetNavType() == NAV_CLIMB)
-			break;
-		SetIdealActivity(StoppedActivity());
-		CompleteTask();
-		break;
 	default:
 	{
-		if (RunScriptTask(task))
+		if (RunRouteTask(task) || RunScriptTask(task))
 			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No RunTask entry for %s\n", name ? name : "");

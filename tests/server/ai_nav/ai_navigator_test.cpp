@@ -411,3 +411,96 @@ TEST_F(NavigatorTest, PathCornerGoalsFollowTheChain)
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().y, 150.0f, 0.1f);
 }
 } // namespace
+
+namespace
+{
+class RouteTaskTest : public NavigatorTest
+{
+protected:
+	void SetUp() override
+	{
+		NavigatorTest::SetUp();
+		ASSERT_TRUE(m_pNpc->SetScheduleById(SCHED_IDLE_STAND));
+	}
+	// Starts (or runs) the task as a new one; its status afterwards.
+	int Start(int task, float data = 0.0f)
+	{
+		m_pNpc->m_ScheduleState.fTaskStatus = TASKSTATUS_NEW;
+		m_pNpc->m_ScheduleState.taskFailureCode = NO_TASK_FAILURE;
+		m_pNpc->ClearConditionBit(COND_TASK_FAILED);
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->StartTask(&entry);
+		return m_pNpc->m_ScheduleState.fTaskStatus;
+	}
+	void Run(int task, float data = 0.0f)
+	{
+		const AI_TaskEntry entry = {task, data};
+		m_pNpc->RunTask(&entry);
+	}
+	AI_TaskFailureCode_t Failure() const
+	{
+		return m_pNpc->HasConditionBit(COND_TASK_FAILED) ? m_pNpc->m_ScheduleState.taskFailureCode
+													 : static_cast<AI_TaskFailureCode_t>(NO_TASK_FAILURE);
+	}
+};
+
+TEST_F(RouteTaskTest, APathToTheEnemyIsRunAndWaitedForUntilArrival)
+{
+	Start(TASK_GET_PATH_TO_ENEMY);
+	EXPECT_EQ(Failure(), FAIL_NO_ENEMY);
+
+	CBaseEntity *enemy = MakeNpc(Vector(250, 200, 0), 0.0f);
+	m_pNpc->ChangeEnemy(enemy, true);
+	ASSERT_TRUE(m_pNpc->RecordEnemySighting(enemy, Vector(250, 200, 0), nullptr));
+	EXPECT_EQ(Start(TASK_GET_PATH_TO_ENEMY), TASKSTATUS_COMPLETE);
+	EXPECT_EQ(m_pNav->GetGoalType(), GOALTYPE_ENEMY);
+	EXPECT_EQ(m_pNav->GetGoalPos(), Vector(250, 200, 0));
+	EXPECT_EQ(Start(TASK_RUN_PATH), TASKSTATUS_COMPLETE);
+	EXPECT_EQ(m_pNav->GetMovementActivity(), ACT_RUN);
+
+	// Waiting: the navigator walks; arrival ends the movement, the next run
+	// completes the wait.
+	EXPECT_EQ(Start(TASK_WAIT_FOR_MOVEMENT), TASKSTATUS_NEW);
+	int thinks = 0;
+	while (m_pNpc->m_ScheduleState.fTaskStatus != TASKSTATUS_COMPLETE && thinks++ < 60)
+	{
+		SetTime(Now() + 0.1f);
+		m_pNav->Move(0.1f);
+		Run(TASK_WAIT_FOR_MOVEMENT);
+	}
+	EXPECT_EQ(m_pNpc->m_ScheduleState.fTaskStatus, TASKSTATUS_COMPLETE);
+	EXPECT_LT((m_pNpc->GetLocalOrigin() - Vector(250, 200, 0)).Length(), m_pNpc->DefaultGoalTolerance() + 30.0f);
+	EXPECT_EQ(Failure(), NO_TASK_FAILURE);
+}
+
+TEST_F(RouteTaskTest, StoppingClearsTheGoalAndCompletesOnTheNextRun)
+{
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(300, 300, 0), ACT_RUN)));
+	m_pNav->Move(0.2f);
+	EXPECT_EQ(Start(TASK_STOP_MOVING), TASKSTATUS_NEW);
+	EXPECT_FALSE(m_pNav->IsGoalActive());
+	Run(TASK_STOP_MOVING);
+	EXPECT_EQ(m_pNpc->m_ScheduleState.fTaskStatus, TASKSTATUS_COMPLETE);
+
+	// With nothing to stop, the task completes at once.
+	EXPECT_EQ(Start(TASK_STOP_MOVING), TASKSTATUS_COMPLETE);
+}
+
+TEST_F(RouteTaskTest, GoalsToTheLastPositionAndToARandomNode)
+{
+	m_pNpc->m_vecLastPosition = Vector(-100, 50, 0);
+	EXPECT_EQ(Start(TASK_GET_PATH_TO_LASTPOSITION), TASKSTATUS_COMPLETE);
+	EXPECT_EQ(m_pNav->GetGoalTolerance(), 48.0f);
+
+	// No graph: no random node.
+	Start(TASK_GET_PATH_TO_RANDOM_NODE, 100.0f);
+	EXPECT_EQ(Failure(), FAIL_NO_REACHABLE_NODE);
+	const int a = Node(30, 0), b = Node(200, 0), c = Node(400, 0);
+	Link(a, b);
+	Link(b, c);
+	EXPECT_EQ(Start(TASK_GET_PATH_TO_RANDOM_NODE, 300.0f), TASKSTATUS_COMPLETE);
+	ASSERT_TRUE(m_pNav->HasActiveRoute());
+	EXPECT_EQ(m_pNav->GetPath()->GetGoalWaypoint()->iNodeID, c) << "the walk goes on until 300 units are covered";
+	EXPECT_EQ(m_pNav->GetGoalPos(), m_Network.GetNode(c)->PositionForHull(m_pNpc->GetHullType()));
+}
+} // namespace
