@@ -575,6 +575,9 @@ public:
 	void HeedConditions(const int *conditions, int count);
 	void IgnoreConditions(const int *conditions, int count);
 	bool RunScriptTask(const AI_TaskEntry *task);
+	// "npc_go": every NPC selected for debugging gets a forced go to the
+	// target (ai_npcgo.cpp).
+	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);
 	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
 	// not one of them.
 	bool StartRouteTask(const AI_TaskEntry *task);

@@ -506,6 +506,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_use_clipped_paths", "1", 0x0, nullptr},
 	{"ai_no_local_paths", "0", 0x0, nullptr},
 	{"ai_debug_directnavprobe", "0", 0x0, nullptr},
+	{"npc_go_do_run", "1", 0x0, "Set whether should run on NPC go"},
+	{"npc_go", nullptr, 0x4000,
+		"Selected NPC(s) will go to the location that the player is looking (shown with a purple box)\n\tArguments:\t-none-"},
 	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},
 	// Foundation library.
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},

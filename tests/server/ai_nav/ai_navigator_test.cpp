@@ -504,3 +504,35 @@ TEST_F(RouteTaskTest, GoalsToTheLastPositionAndToARandomNode)
 	EXPECT_EQ(m_pNav->GetGoalPos(), m_Network.GetNode(c)->PositionForHull(m_pNpc->GetHullType()));
 }
 } // namespace
+
+namespace
+{
+TEST_F(RouteTaskTest, AForcedGoRunsTheSelectedNpcToTheAimPointThroughItsThinks)
+{
+	m_pNpc->OrSpawnFlags(SF_NPC_FALL_TO_GROUND);
+	m_pNpc->SetThinkContext(static_cast<BASEPTR>(&CAI_BaseNPC::CallNPCThink), 0.0f, nullptr);
+	Var("ai_use_efficiency")->SetIntValue(0);
+	m_pNpc->m_NPCState = NPC_STATE_IDLE;
+	m_pNpc->RunNPCThink();
+	SetTime(Now() + 0.1f);
+	CAI_BaseNPC *other = MakeNpc(Vector(-300, -300, 0), 0.0f);
+
+	m_pNpc->m_debugOverlays |= OVERLAY_NPC_SELECTED_BIT;
+	CAI_BaseNPC::ForceSelectedGo(nullptr, Vector(250, 150, 0), Vector(1, 0, 0), true);
+	EXPECT_EQ(m_pNpc->m_vecLastPosition, Vector(250, 150, 0));
+	EXPECT_EQ(other->m_vecLastPosition, Vector(0, 0, 0)) << "not selected";
+	ASSERT_TRUE(m_pNpc->IsCurrentSchedule(SCHED_FORCED_GO_RUN, true));
+
+	bool wentOn = false;
+	for (int i = 0; i < 80 && !wentOn; ++i)
+	{
+		m_pNpc->RunNPCThink();
+		SetTime(Now() + 0.1f);
+		wentOn = m_pNpc->GetCurSchedule() && m_pNpc->GetCurSchedule()->GetId() != SCHED_FORCED_GO_RUN &&
+			!m_pNpc->IsCurrentSchedule(SCHED_FORCED_GO_RUN, true);
+	}
+	EXPECT_TRUE(wentOn) << "arrival ends the schedule";
+	EXPECT_LT((m_pNpc->GetLocalOrigin() - Vector(250, 150, 0)).Length(), 48.0f + 1.0f);
+	Var("ai_use_efficiency")->Revert();
+}
+} // namespace
