@@ -129,13 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				known = known || word == name;
 			if (!known)
 				words[0] = kCommands[static_cast<uint8_t>(line[0]) % (sizeof(kCommands) / sizeof(kCommands[0]))];
-			std::string arg;
-			SplitFirstWord(rest, arg, rest);
-			for (int i = 0; i < 3 && !arg.empty(); ++i)
-			{
-				words.push_back(arg);
-				SplitFirstWord(rest, arg, rest);
-			}
+			AppendWords(words, rest, 3);
 			// The player stands where the line picks and looks down at an angle.
 			const uint8_t pick = static_cast<uint8_t>(line[line.size() / 2]);
 			player->SetAbsoluteOrigin(Vector(-500.0f + (pick & 15) * 60.0f, -500.0f + (pick >> 4) * 60.0f, 0.0f));
