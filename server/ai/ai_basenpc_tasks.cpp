@@ -202,7 +202,7 @@ void CAI_BaseNPC::ClearHintNode(float reuseDelay)
 {
 	if (CAI_Hint *hint = HintNode())
 	{
-		if (hint->IsLockedBy(this))
+		if (hint->IsHeldBy(this))
 			hint->ReleaseLock(reuseDelay);
 	}
 	m_pHintNode = nullptr;
@@ -624,7 +624,7 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		{
 			if (m_pMotor)
 			{
-				m_pMotor->SetIdealYaw(hint->Yaw());
+				m_pMotor->SetIdealYaw(hint->FacingYaw());
 				m_pMotor->SetIdealYaw(ComputeIdealYaw(true));
 			}
 			if (FacingIdeal())
@@ -894,7 +894,7 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 			TaskFail(FAIL_NO_HINT_NODE);
 			break;
 		}
-		if (hint->IsLocked() && !hint->IsLockedBy(this))
+		if (hint->IsLockedOrDisabled() && !hint->IsHeldBy(this))
 			DevMsg("Hint node (%s) being used by non-owner!\n", GetDebugLabel(hint));
 		if (IsActivityDone())
 			CompleteTask();

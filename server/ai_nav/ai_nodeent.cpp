@@ -57,22 +57,26 @@ void CNodeEnt::SpawnEntity()
 	if (m_NodeData.maxState == 0)
 		m_NodeData.maxState = 3;
 
+	const char *mapText = m_MapText.empty() ? nullptr : m_MapText.c_str();
 	if (ClassIs(this, "info_hint"))
 	{
-		// Hints themselves come with the hint directory; a hint entity
-		// without a type is reported.
-		if (m_NodeData.nHintType == 0)
-		{
+		// A hint without a node; one without a type is reported.
+		if (m_NodeData.nHintType != 0)
+			CAI_HintDirectory::CreateHint(m_NodeData, mapText);
+		else
 			Warning("info_hint (HammerID: %d, position (%.2f, %.2f, %.2f)) with no hint type.\n",
 				m_NodeData.nWCNodeID, m_NodeData.vecPosition.x, m_NodeData.vecPosition.y, m_NodeData.vecPosition.z);
-		}
 		UTIL_DeleteEntityNow(this);
 		return;
 	}
 
+	CAI_Hint *hint = nullptr;
 	if ((ClassIs(this, "info_node_hint") || ClassIs(this, "info_node_air_hint")) &&
 		(m_NodeData.nHintType || HasText(m_NodeData.strGroup) || HasText(m_iName)))
+	{
 		m_NodeData.nNodeID = m_nNodeCount;
+		hint = CAI_HintDirectory::CreateHint(m_NodeData, mapText);
+	}
 
 	CAI_NetworkManager *manager = g_pNetworkManager;
 	CAI_Network *network = g_pLevelNetwork;
@@ -80,6 +84,13 @@ void CNodeEnt::SpawnEntity()
 	if (!network || !manager || (CAI_NetworkManager::NetworksLoaded() && !editMode))
 	{
 		// The graph came from the cache file: this entity's node is there.
+		if (hint && network)
+		{
+			if (CAI_GraphNode *node = network->GetNode(m_nNodeCount, false))
+				node->SetHint(hint);
+			else
+				DevMsg("AI node graph corrupt\n");
+		}
 		++m_nNodeCount;
 		UTIL_DeleteEntityNow(this);
 		return;
@@ -87,6 +98,7 @@ void CNodeEnt::SpawnEntity()
 
 	++m_nNodeCount;
 	CAI_GraphNode *node = network->AddNode(CurrentAbsOrigin(), CurrentAbsAngles().y);
+	node->SetHint(hint);
 	manager->GetEditOps()->SetWorldCraftID(node->GetId(), m_NodeData.nWCNodeID);
 	if (manager->GetEditOps()->m_nNextWCIndex <= m_NodeData.nWCNodeID)
 		manager->GetEditOps()->m_nNextWCIndex = m_NodeData.nWCNodeID + 1;
@@ -98,6 +110,13 @@ void CNodeEnt::SpawnEntity()
 		node->SetType(NODE_GROUND);
 	node->m_eNodeInfo = (m_spawnflags & 0x3FF) << NODE_ENT_FLAGS_SHIFT;
 	UTIL_DeleteEntityNow(this);
+}
+
+bool CNodeEnt::ParseEntityKeys(CEntityMapData *mapData)
+{
+	if (mapData && mapData->CurrentBufferPosition() && mapData->EntityLength() >= 0)
+		m_MapText.assign(mapData->CurrentBufferPosition(), static_cast<size_t>(mapData->EntityLength()));
+	return BaseClass::ParseEntityKeys(mapData);
 }
 
 // ---------------------------------------------------------------------------

@@ -532,6 +532,9 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_clear_bad_links", nullptr, 0x4000,
 		"Clears bits set on nav links indicating link is unusable "},
 	{"npc_go_do_run", "1", 0x0, "Set whether should run on NPC go"},
+	// Hints.
+	{"ai_dump_hints", nullptr, 0x0, nullptr},
+	{"ai_drop_hint", nullptr, 0x4000, "Drop an ai_hint at the player's current eye position."},
 	{"npc_go", nullptr, 0x4000,
 		"Selected NPC(s) will go to the location that the player is looking (shown with a purple box)\n\tArguments:\t-none-"},
 	{"ai_set_move_height_epsilon", nullptr, 0x4000, "Set how high AI bumps up ground walkers when checking steps"},

@@ -21,6 +21,10 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The hints node entities made stay in the level.
+		const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+		for (int i = 0; i < hints.Count(); ++i)
+			m_Context.Track(hints[i]);
 		CAI_NetworkManager::ResetLevelNetwork();
 		NpcTest::TearDown();
 	}
