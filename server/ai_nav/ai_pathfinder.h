@@ -13,6 +13,7 @@
 
 class CAI_Network;
 class CAI_GraphLink;
+class CAI_GraphNode;
 class CBaseEntity;
 struct AI_Waypoint_t;
 
@@ -110,6 +111,8 @@ private:
 
 	// The route back from the end node through the parents.
 	AI_Waypoint_t *RouteFromParents(int endID, const int *parents);
+	// Two jump hints, the first higher, whose first names no other target.
+	bool IsJumpOverride(CAI_GraphNode *nearNode, CAI_GraphNode *farNode, int farID);
 	// A stale link stays unusable until its blocked-until time.
 	bool IsLinkStillStale(int moveBits, CAI_GraphLink *link);
 
