@@ -575,6 +575,9 @@ public:
 	void HeedConditions(const int *conditions, int count);
 	void IgnoreConditions(const int *conditions, int count);
 	bool RunScriptTask(const AI_TaskEntry *task);
+	// The route of "npc_route" with the heading line, and the forced-go
+	// destination of "npc_go" (ai_npcgo.cpp).
+	void DrawDebugShapes() override;
 	// "npc_go": every NPC selected for debugging gets a forced go to the
 	// target (ai_npcgo.cpp).
 	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);

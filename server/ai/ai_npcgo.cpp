@@ -1,8 +1,13 @@
 // "npc_go": the NPCs selected for debugging are sent to the point the
-// issuing player aims at, walking or running ("npc_go_do_run").
+// issuing player aims at, walking or running ("npc_go_do_run"); the NPC's
+// debug shapes show the destination and, with "npc_route", the route.
+#include <cmath>
+
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hull.h"
+#include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_navigator.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/debugdraw.h"
@@ -59,5 +64,29 @@ void CAI_BaseNPC::ForceSelectedGo(CBaseEntity *issuer, const Vector &target, con
 			npc->NoteScriptFailure();
 		npc->SetScheduleById(run ? SCHED_FORCED_GO_RUN : SCHED_FORCED_GO);
 		npc->m_flMoveWaitFinished = gpGlobals->m_flCurTime;
+	}
+}
+
+void CAI_BaseNPC::DrawDebugShapes()
+{
+	BaseClass::DrawDebugShapes();
+	if ((m_debugOverlays & OVERLAY_NPC_ROUTE_BIT) && m_pNavigator)
+	{
+		m_pNavigator->DrawDebugRoute();
+		if (IsMovingNow() && m_pMotor)
+		{
+			const float yaw = m_pMotor->GetIdealYaw() * 0.017453292f;
+			const Vector centre = GetWorldCentre();
+			const float length = 0.5f * AI_HullWidth(GetHullType());
+			DebugDraw::Line(centre, centre + Vector(std::cos(yaw), std::sin(yaw), 0.0f) * length, 255, 255, 255, false,
+				0.0f);
+		}
+	}
+	if (!(m_nDebugBits & bits_debugDisableAI) &&
+		(IsCurrentSchedule(SCHED_FORCED_GO) || IsCurrentSchedule(SCHED_FORCED_GO_RUN)))
+	{
+		const Vector half(5.0f, 5.0f, 5.0f);
+		DebugDraw::Box(m_vecLastPosition, -half, half, 255, 0, 255, 0, 0.0f);
+		DebugDraw::HorizontalArrow(CurrentAbsOrigin(), m_vecLastPosition, 16.0f, 255, 0, 255, 64, false, 0.0f);
 	}
 }

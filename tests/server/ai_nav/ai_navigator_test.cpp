@@ -3,6 +3,7 @@
 // with a wall whose face is at x 300 (y -100 .. 100).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "levelregistries.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tests/server/ai_nav/navworldtest.h"
@@ -160,6 +163,14 @@ TEST_F(NavigatorTest, GoalToleranceAndTargetRules)
 	EXPECT_EQ(m_pNav->PathTargetEntity(), target);
 	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN), AIN_SETGOAL_CLEAR_TARGET));
 	EXPECT_EQ(m_pNav->PathTargetEntity(), nullptr);
+
+	// The goal report names the target by its entity index, not its address.
+	Var("ai_debug_nav")->SetIntValue(1);
+	spew.Clear();
+	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(100, 0, 0), ACT_RUN, -1.0f, 0, target)));
+	Var("ai_debug_nav")->Revert();
+	EXPECT_TRUE(spew.Contains("[Nav]    Target:       " + std::to_string(target->EntityIndex()) + " "));
+	EXPECT_TRUE(spew.Contains("[Nav] New goal set:"));
 }
 
 TEST_F(NavigatorTest, RoutesAreLocalWhenCloseAndOverTheGraphBeyond600)
@@ -534,5 +545,39 @@ TEST_F(RouteTaskTest, AForcedGoRunsTheSelectedNpcToTheAimPointThroughItsThinks)
 	EXPECT_TRUE(wentOn) << "arrival ends the schedule";
 	EXPECT_LT((m_pNpc->GetLocalOrigin() - Vector(250, 150, 0)).Length(), 48.0f + 1.0f);
 	Var("ai_use_efficiency")->Revert();
+}
+} // namespace
+
+namespace
+{
+TEST_F(NavigatorTest, TheRouteIsDrawnColouredByWhatEachWaypointIs)
+{
+	CRecordingOverlay overlay;
+	IDebugOverlay *saved = debugoverlay;
+	debugoverlay = &overlay;
+	MakePlayer(Vector(-100, 0, 0));  // the viewer, looking along +x
+	AI_Waypoint_t *node = AI_Waypoint_t::New(Vector(100, 0, 0), 0.0f, NAV_GROUND, WPFLAG_NODE, 1);
+	AI_Waypoint_t *jump = AI_Waypoint_t::New(Vector(200, 0, 0), 0.0f, NAV_JUMP, 0, -1);
+	AI_Waypoint_t *goal = AI_Waypoint_t::New(Vector(300, 0, 0), 0.0f, NAV_GROUND, WPFLAG_GOAL, -1);
+	LinkWaypointAfter(node, jump);
+	LinkWaypointAfter(jump, goal);
+	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
+	m_pNav->GetPath()->StoreWaypoints(node);
+	m_pNpc->m_debugOverlays |= OVERLAY_NPC_ROUTE_BIT;
+	m_pNpc->DrawDebugShapes();
+	debugoverlay = saved;
+
+	ASSERT_GE(overlay.m_Lines.size(), 3u);
+	const std::vector<std::array<int, 3>> lineColours{{0, 0, 255}, {255, 0, 0}, {200, 0, 255}};
+	for (size_t i = 0; i < 3; ++i)
+	{
+		EXPECT_EQ((std::array<int, 3>{overlay.m_Lines[i].r, overlay.m_Lines[i].g, overlay.m_Lines[i].b}),
+			lineColours[i]) << i;
+		EXPECT_TRUE(overlay.m_Lines[i].noDepthTest);
+	}
+	ASSERT_EQ(overlay.m_Boxes.size(), 3u);
+	EXPECT_EQ(overlay.m_Boxes[1].r, 255);
+	EXPECT_EQ(overlay.m_Boxes[1].g, 90) << "a jump waypoint's box";
+	EXPECT_EQ(overlay.m_Boxes[0].maxs, Vector(3, 3, 3));
 }
 } // namespace
