@@ -182,6 +182,22 @@ bool CAI_Hint::CanBeViewed()
 	return HintType() == HINT_WORLD_VISUALLY_INTERESTING && !IsDisabled();
 }
 
+int CAI_Hint::DrawDebugText()
+{
+	int line = BaseClass::DrawDebugText();
+	if (!(m_debugOverlays & OVERLAY_TEXT_BIT))
+		return line;
+	char text[128];
+	V_FormatToBuffer(text, sizeof(text), "%s (%i)", CAI_HintDirectory::TypeName(HintType()), HintType());
+	DrawOverlayText(line++, text, 0.0f, 255, 255, 255, 255);
+	const float delay = m_flNextUseTime > Now() ? m_flNextUseTime - Now() : 0.0f;
+	V_FormatToBuffer(text, sizeof(text), "delay %f", delay);
+	DrawOverlayText(line++, text, 0.0f, 255, 255, 255, 255);
+	if (IsDisabled())
+		DrawOverlayText(line++, "DISABLED", 0.0f, 255, 255, 255, 255);
+	return line;
+}
+
 bool CAI_Hint::AcquireLock(CBaseEntity *npc)
 {
 	CBaseEntity *owner = m_hHintOwner.Get();

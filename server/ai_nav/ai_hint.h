@@ -105,6 +105,9 @@ public:
 	int GetCapabilityFlags() override;
 	// Enabled "World: Visually Interesting" hints are seen.
 	bool CanBeViewed() override;
+	// After the entity's lines: the type, the time left on its lock and
+	// whether it is disabled.
+	int DrawDebugText() override;
 
 	int HintType() const { return m_NodeData.nHintType; }
 	// The activity or sequence name NPCs play here; null for none.

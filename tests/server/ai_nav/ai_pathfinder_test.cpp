@@ -136,8 +136,9 @@ TEST_F(PathfinderTest, AJumpTheNpcCannotMakeIsTakenDownBetweenTwoJumpHints)
 	CAI_GraphLink *link = Link(high, low, bits_CAP_MOVE_JUMP);
 	EXPECT_FALSE(m_pNpc->GetPathfinder()->IsLinkUsable(link, high)) << "no jump capability, no hints";
 
-	CAI_Hint *top = Make<CAI_Hint>("ai_hint");
-	CAI_Hint *bottom = Make<CAI_Hint>("ai_hint");
+	// Server-only: no edict is reserved for them.
+	CAI_Hint *top = m_Context.Make<CAI_Hint>("ai_hint");
+	CAI_Hint *bottom = m_Context.Make<CAI_Hint>("ai_hint");
 	top->ChangeHintType(HINT_JUMP_OVERRIDE);
 	bottom->ChangeHintType(HINT_JUMP_OVERRIDE);
 	top->SetAbsoluteOrigin(Vector(0, 0, 100));
