@@ -2,11 +2,11 @@
 // graph and a selected, running NPC: each input line is "command
 // arguments...", its first byte (when the word names no such command)
 // picking one of "ai_set_move_height_epsilon", "ai_debug_node_connect",
-// "ai_show_node", "ai_nodes", "ai_show_connect", "ai_clear_bad_links" and
-// "npc_go"; before each command the player aims where the line chooses,
-// and after it the NPC thinks three times. Nothing may crash, hang or
-// overrun; the NPC's origin stays finite and its route holds at most the
-// waypoints the level's pool gives out.
+// "ai_drop_hint", "ai_show_node", "ai_nodes", "ai_show_connect",
+// "ai_show_hints", "ai_clear_bad_links" and "npc_go"; before each command
+// the player aims where the line chooses, and after it the NPC thinks three
+// times. Nothing may crash, hang or overrun; the NPC's origin stays finite
+// and its route holds at most the waypoints the level's pool gives out.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "levelregistries.h"
 #include "server/ai/ai_basenpc.h"
 #include "ailevel.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_navigator.h"
 #include "server/ai_nav/ai_network.h"
@@ -44,8 +45,8 @@ namespace
 const char kMap[] = "box -600 -600 -64 600 600 0\n"
 					"box -20 -600 0 20 300 200\n";
 const size_t kMaxLines = 16;
-const char *const kCommands[] = {"ai_set_move_height_epsilon", "ai_debug_node_connect", "ai_show_node", "ai_nodes",
-	"ai_show_connect", "ai_clear_bad_links", "npc_go"};
+const char *const kCommands[] = {"ai_set_move_height_epsilon", "ai_debug_node_connect", "ai_drop_hint", "ai_show_node",
+	"ai_nodes", "ai_show_connect", "ai_show_hints", "ai_clear_bad_links", "npc_go"};
 
 bool Finite(const Vector &v)
 {
@@ -150,6 +151,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				abort();
 		}
 
+		// Dropped hints stay in the level until it ends.
+		const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+		for (int i = 0; i < hints.Count(); ++i)
+			context.Track(hints[i]);
+		CAI_HintDirectory::ClearRecent();
 		g_AIMoveHeightEpsilon = 0.0625f;
 		CAI_GraphBuilder::SetDebugPair(-1, -1);
 		if (CAI_TestHull *hull = CAI_TestHull::GetTestHull())
