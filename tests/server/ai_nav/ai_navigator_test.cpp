@@ -581,3 +581,40 @@ TEST_F(NavigatorTest, TheRouteIsDrawnColouredByWhatEachWaypointIs)
 	EXPECT_EQ(overlay.m_Boxes[0].maxs, Vector(3, 3, 3));
 }
 } // namespace
+
+namespace
+{
+TEST_F(NavigatorTest, AClimbingNpcsStoppingPathCoversTheWholeClimbAndStopsAtTheNextJump)
+{
+	AI_Waypoint_t *route = nullptr;
+	AI_Waypoint_t *last = nullptr;
+	const std::pair<Vector, Navigation_t> points[] = {{Vector(0, 0, 50), NAV_CLIMB}, {Vector(0, 0, 100), NAV_CLIMB},
+		{Vector(40, 0, 100), NAV_GROUND}, {Vector(80, 0, 100), NAV_JUMP}, {Vector(120, 0, 100), NAV_GROUND}};
+	for (const auto &point : points)
+	{
+		AI_Waypoint_t *w = AI_Waypoint_t::New(point.first, 0.0f, point.second, 0, -1);
+		if (last)
+			LinkWaypointAfter(last, w);
+		else
+			route = w;
+		last = w;
+	}
+	last->ModifyFlags(WPFLAG_GOAL, true);
+	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
+	m_pNav->GetPath()->StoreMoveActivity(ACT_RUN);
+	m_pNav->GetPath()->StoreWaypoints(route);
+
+	// Standing still, with clipped paths off: a climbing NPC still gets one,
+	// 50 + 50 of climb and two hull widths (52) beyond.
+	Var("ai_use_clipped_paths")->SetIntValue(0);
+	m_pNav->ComputeStoppingPath();
+	std::vector<Vector> stops;
+	for (AI_Waypoint_t *w = m_pNav->StoppingPath()->GetFirst(); w; w = w->GetNext())
+		stops.push_back(w->vecLocation);
+	EXPECT_EQ(stops, (std::vector<Vector>{Vector(0, 0, 50), Vector(0, 0, 100), Vector(40, 0, 100)}));
+	EXPECT_GT(m_pNav->m_flTimeClipped, 0.0f);
+	// Only a walking stopping path is discarded.
+	m_pNav->DiscardWalkingStoppingPath();
+	EXPECT_FALSE(m_pNav->StoppingPath()->IsEmpty()) << "a climb's stopping path is kept";
+}
+} // namespace
