@@ -618,3 +618,31 @@ TEST_F(NavigatorTest, AClimbingNpcsStoppingPathCoversTheWholeClimbAndStopsAtTheN
 	EXPECT_FALSE(m_pNav->StoppingPath()->IsEmpty()) << "a climb's stopping path is kept";
 }
 } // namespace
+
+namespace
+{
+TEST_F(NavigatorTest, ARadialRouteStepsRoundTheCircleAndEndsAtTheGoal)
+{
+	AI_Waypoint_t *route = m_pNpc->GetPathfinder()->BuildRadialRoute(Vector(100, 0, 0), Vector(0, 0, 0),
+		Vector(0, 100, 0), 100.0f, 90.0f, 50.0f, false, 10.0f, false);
+	ASSERT_NE(route, nullptr);
+	const float step = 2.0f * std::atan(0.25f);
+	int i = 1;
+	for (AI_Waypoint_t *w = route; w->GetNext(); w = w->GetNext(), ++i)
+	{
+		EXPECT_NEAR(w->vecLocation.x, 100.0f * std::cos(step * i), 0.01f) << i;
+		EXPECT_NEAR(w->vecLocation.y, 100.0f * std::sin(step * i), 0.01f) << i;
+		EXPECT_TRUE(w->Flags() & WPFLAG_KEEP) << i;
+	}
+	EXPECT_EQ(i, 4) << "three points before 90 degrees";
+	AI_Waypoint_t *goal = LastWaypoint(route);
+	EXPECT_EQ(goal->vecLocation, Vector(0, 100, 0));
+	EXPECT_EQ(goal->Flags() & (WPFLAG_GOAL | WPFLAG_KEEP), WPFLAG_GOAL);
+	FreeWaypointList(route);
+
+	// A leg into the wall fails the whole route.
+	EXPECT_EQ(m_pNpc->GetPathfinder()->BuildRadialRoute(Vector(250, 0, 0), Vector(350, 0, 0), Vector(450, 0, 0),
+				  100.0f, 180.0f, 50.0f, true, 10.0f, false),
+		nullptr);
+}
+} // namespace
