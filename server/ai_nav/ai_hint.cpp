@@ -198,6 +198,26 @@ int CAI_Hint::DrawDebugText()
 	return line;
 }
 
+void CAI_Hint::AfterRestore()
+{
+	BaseClass::AfterRestore();
+	CAI_GraphEditTools *editOps = g_pNetworkManager ? g_pNetworkManager->GetEditOps() : nullptr;
+	m_NodeData.nNodeID = editOps ? editOps->GetNodeIdFromWCId(m_NodeData.nWCNodeID) : -1;
+	ResolveTargetNode();
+	CAI_GraphNode *node =
+		g_pLevelNetwork && m_NodeData.nNodeID >= 0 ? g_pLevelNetwork->GetNode(m_NodeData.nNodeID, false) : nullptr;
+	if (node)
+	{
+		m_NodeData.vecPosition = node->GetOrigin();
+		TeleportTo(&m_NodeData.vecPosition, nullptr, nullptr);
+		node->SetHint(this);
+	}
+	else if (m_NodeData.nWCNodeID > 0)
+	{
+		DevMsg("Warning: AI hint has incorrect or no AI node\n");
+	}
+}
+
 bool CAI_Hint::AcquireLock(CBaseEntity *npc)
 {
 	CBaseEntity *owner = m_hHintOwner.Get();

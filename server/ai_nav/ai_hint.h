@@ -108,6 +108,8 @@ public:
 	// After the entity's lines: the type, the time left on its lock and
 	// whether it is disabled.
 	int DrawDebugText() override;
+	// A restored hint finds its node again by editor id and stands there.
+	void AfterRestore() override;
 
 	int HintType() const { return m_NodeData.nHintType; }
 	// The activity or sequence name NPCs play here; null for none.

@@ -186,3 +186,29 @@ TEST_F(HintTest, DroppingAHintWithoutATypeListsTheTypes)
 	EXPECT_TRUE(dropped->CanBeViewed());
 }
 } // namespace
+
+namespace
+{
+TEST_F(HintTest, ARestoredHintFindsItsNodeByEditorId)
+{
+	CAI_NetworkManager::CreateLevelNetwork();
+	m_Context.Track(g_pNetworkManager);
+	CAI_GraphNode *node = g_pLevelNetwork->AddNode(Vector(64, 32, 0), 0.0f);
+	g_pNetworkManager->GetEditOps()->SetWorldCraftID(node->GetId(), 5);
+	CAI_Hint *hint = Hint(Vector(0, 0, 0), 100);
+	hint->m_NodeData.nWCNodeID = 5;
+	hint->AfterRestore();
+	EXPECT_EQ(hint->NodeId(), node->GetId());
+	EXPECT_EQ(hint->CurrentAbsOrigin(), Vector(64, 32, 0));
+	EXPECT_EQ(node->GetHint(), hint);
+
+	CSpewCapture spew;
+	CAI_Hint *lost = Hint(Vector(0, 0, 0), 100);
+	lost->m_NodeData.nWCNodeID = 9;
+	dynamic_cast<ConVar *>(ConVar_FindCommandBase("developer"))->SetIntValue(1);
+	lost->AfterRestore();
+	EXPECT_EQ(lost->NodeId(), -1);
+	EXPECT_TRUE(spew.Contains("Warning: AI hint has incorrect or no AI node\n"));
+	CAI_NetworkManager::ResetLevelNetwork();
+}
+} // namespace
