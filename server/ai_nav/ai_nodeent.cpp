@@ -4,6 +4,7 @@
 
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_networkbuilder.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -19,6 +20,12 @@ REGISTER_ENTITY_FACTORY(info_node_climb, CNodeEnt);
 REGISTER_ENTITY_FACTORY(info_hint, CNodeEnt);
 
 int CNodeEnt::m_nNodeCount = 0;
+
+namespace
+{
+// The debug-overlay bit the editor bridge sets on an entity it just placed.
+constexpr int kPlacedByEditorBit = 0x01000000;
+} // namespace
 
 BEGIN_DATADESC(CNodeEnt)
 	DEFINE_FIELD(m_NodeData.strEntityName, FIELD_STRING),
@@ -109,6 +116,15 @@ void CNodeEnt::SpawnEntity()
 	else
 		node->SetType(NODE_GROUND);
 	node->m_eNodeInfo = (m_spawnflags & 0x3FF) << NODE_ENT_FLAGS_SHIFT;
+	if (m_debugOverlays & kPlacedByEditorBit)
+	{
+		// Placed through the editor bridge: the graph changed and the node
+		// is placed at once.
+		manager->GraphChanged();
+		node->m_eNodeInfo |= bits_NODE_WC_CHANGED;
+		CAI_GraphBuilder builder;
+		builder.InitNodePosition(network, node);
+	}
 	UTIL_DeleteEntityNow(this);
 }
 

@@ -137,6 +137,13 @@ public:
 	void MarkUnfit();
 	// Shows the connections and forgets the editor's change marks.
 	void ClearEditMarks();
+	// The editor changed the graph: the hull, connection, visibility and
+	// connectivity displays go off until it is rebuilt, and editing turns
+	// to nodes.
+	void GraphChanged();
+	// Whether the editor edits air nodes, and links rather than nodes.
+	static bool gm_bEditingAir;
+	static bool gm_bEditingLinks;
 	// The editor hull moves on (wrapping to the first) and the nodes are
 	// marked for it.
 	void NextHull();

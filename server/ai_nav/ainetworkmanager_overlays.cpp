@@ -60,6 +60,17 @@ void LinkEnds(CAI_GraphLink *link, Vector *a, Vector *b)
 int CAI_NetworkManager::gm_iEditorHull = HUMAN_HULL;
 int CAI_NetworkManager::gm_iSelectedConnectNode = -1;
 int CAI_NetworkManager::gm_iSelectedVisibilityNode = -1;
+bool CAI_NetworkManager::gm_bEditingAir = false;
+bool CAI_NetworkManager::gm_bEditingLinks = false;
+
+void CAI_NetworkManager::GraphChanged()
+{
+	int &flags = m_pEditOps->m_debugNetOverlays;
+	flags &= ~(bits_debugOverlayHulls | bits_debugOverlayConnections | bits_debugOverlayVisibility |
+		bits_debugOverlayGraphConnect);
+	flags |= bits_debugNeedRebuild;
+	gm_bEditingLinks = false;
+}
 
 void CAI_NetworkManager::SetDebugBits(int bits)
 {
@@ -289,7 +300,10 @@ void CAI_NetworkManager::DrawNetworkOverlays()
 	if (flags & (bits_debugOverlayNodes | bits_debugOverlayHulls | bits_debugOverlayConnections))
 	{
 		char text[256];
-		snprintf(text, sizeof(text), "Displaying:\n  %s\n\n", AI_HullName(hull));
+		int used = snprintf(text, sizeof(text), "Displaying:\n  %s\n\n", AI_HullName(hull));
+		if (gm_bEditMode && used > 0 && used < static_cast<int>(sizeof(text)))
+			snprintf(text + used, sizeof(text) - static_cast<size_t>(used), "Editing:\n  %s (m)\n  %s (l)",
+				gm_bEditingAir ? "Air" : "Ground", gm_bEditingLinks ? "Links" : "Nodes");
 		HudTextParams params = {};
 		params.x = 0.8f;
 		params.y = 0.8f;

@@ -110,3 +110,19 @@ TEST_F(NodeEntityTest, TheTestHullIsLentSolidAndComesBackWithoutSize)
 	EXPECT_EQ(hull->CollisionProp()->BoxMaxs(), Vector(0, 0, 0));
 }
 } // namespace
+
+namespace
+{
+TEST_F(NodeEntityTest, ANodePlacedThroughTheEditorMarksTheGraphChanged)
+{
+	g_pNetworkManager->GetEditOps()->m_debugNetOverlays = bits_debugOverlayNodes | bits_debugOverlayConnections;
+	CBaseEntity *entity = m_Context.Make<CNodeEnt>("info_node");
+	entity->SetAbsoluteOrigin(Vector(0, 0, 40));
+	entity->m_debugOverlays |= 0x01000000;
+	RunEntitySpawn(entity);
+	ASSERT_EQ(g_pLevelNetwork->NumNodes(), 1);
+	EXPECT_TRUE(g_pLevelNetwork->GetNode(0)->m_eNodeInfo & bits_NODE_WC_CHANGED);
+	EXPECT_EQ(g_pNetworkManager->GetEditOps()->m_debugNetOverlays, bits_debugOverlayNodes | bits_debugNeedRebuild)
+		<< "the connection display waits for the rebuild";
+}
+} // namespace
