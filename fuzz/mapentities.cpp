@@ -15,6 +15,7 @@
 
 #include "entitytestcontext.h"
 #include "server/ai_nav/ai_dynamiclink.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/entity/baseentity.h"
@@ -149,6 +150,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			if (type != NODE_GROUND && type != NODE_AIR && type != NODE_CLIMB)
 				abort();
 		}
+		// Hints find their target nodes; node hints stand at their nodes.
+		const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+		for (int i = 0; i < hints.Count(); ++i)
+		{
+			hints[i]->ResolveTargetNode();
+			if (hints[i]->TargetNodeId() < -1 || hints[i]->TargetNodeId() >= nodes)
+				abort();
+			hints[i]->PositionFor(HUMAN_HULL);
+		}
+		HintSearchCriteria criteria;
+		criteria.SetTypeRange(0, 2000);
+		criteria.SetFlag(HINTSEARCH_NEAREST);
+		CAI_HintDirectory::FindHint(nullptr, Vector(0, 0, 0), criteria);
+		CAI_HintDirectory::ClearRecent();
 	}
 
 	// The raw token reader over the same text ends too.

@@ -136,13 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			std::vector<std::string> words{word};
 			if (strncmp(word.c_str(), "nav_", 4) != 0 || !dynamic_cast<ConCommand *>(ConVar_FindCommandBase(word.c_str())))
 				words[0] = s_Commands[static_cast<uint8_t>(line[0]) % s_Commands.size()];
-			std::string arg;
-			SplitFirstWord(rest, arg, rest);
-			for (int i = 0; i < 3 && !arg.empty(); ++i)
-			{
-				words.push_back(arg);
-				SplitFirstWord(rest, arg, rest);
-			}
+			AppendWords(words, rest, 3);
 			// The host looks down at a point of the floor the line picks.
 			const uint8_t pick = static_cast<uint8_t>(line[line.size() / 2]);
 			const Vector point(-200.0f + (pick & 15) * 25.0f, -200.0f + (pick >> 4) * 25.0f, 0.0f);

@@ -198,6 +198,10 @@ bool CAI_BaseNPC::BuildComponents()
 		return false;
 	m_pMotor->Init(m_pMoveProbe);
 	m_pLocalNavigator->Init(m_pNavigator);
+	// The movement hooks pass from the motor to the local navigator to the
+	// navigator.
+	m_pMotor->SetMovementSinkTarget(m_pLocalNavigator);
+	m_pLocalNavigator->SetMovementSinkTarget(m_pNavigator);
 	m_pNavigator->Init(g_pLevelNetwork);
 	m_pPathfinder->Init(g_pLevelNetwork);
 	m_pTacticalServices->Init(g_pLevelNetwork);
@@ -589,7 +593,7 @@ void CAI_BaseNPC::PrepareForRemoval()
 
 bool CAI_BaseNPC::IsMovingNow()
 {
-	return m_pNavigator && m_pNavigator->IsGoalSet();
+	return m_pNavigator && m_pNavigator->IsGoalActive();
 }
 
 bool CAI_BaseNPC::MayStandOn(CBaseEntity *surface)
@@ -635,7 +639,7 @@ int CAI_BaseNPC::CapabilityBits()
 
 float CAI_BaseNPC::TimeToGoal()
 {
-	return m_pNavigator ? m_pNavigator->TimeToGoal() : 0.0f;
+	return m_pNavigator ? m_pNavigator->RemainingTime() : 0.0f;
 }
 
 float CAI_BaseNPC::DefaultGoalTolerance()

@@ -590,6 +590,16 @@ public:
 	void HeedConditions(const int *conditions, int count);
 	void IgnoreConditions(const int *conditions, int count);
 	bool RunScriptTask(const AI_TaskEntry *task);
+	// The route of "npc_route" with the heading line, and the forced-go
+	// destination of "npc_go" (ai_npcgo.cpp).
+	void DrawDebugShapes() override;
+	// "npc_go": every NPC selected for debugging gets a forced go to the
+	// target (ai_npcgo.cpp).
+	static void ForceSelectedGo(CBaseEntity *issuer, const Vector &target, const Vector &direction, bool run);
+	// The route tasks (ai_basenpc_movetasks.cpp): false for a task that is
+	// not one of them.
+	bool StartRouteTask(const AI_TaskEntry *task);
+	bool RunRouteTask(const AI_TaskEntry *task);
 	// Animation events 1001 to 1003 of a scripted NPC.
 	void OnAnimEvent(AnimEvent *event) override;
 	// A teleport from outside ends the script as if it had completed.

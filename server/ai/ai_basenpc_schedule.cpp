@@ -453,7 +453,7 @@ int CAI_BaseNPC::SelectIdleSchedule()
 	if (HasConditionBit(COND_HEAR_DANGER) || HasConditionBit(COND_HEAR_COMBAT) || HasConditionBit(COND_HEAR_WORLD) ||
 		HasConditionBit(COND_HEAR_BULLET_IMPACT) || HasConditionBit(COND_HEAR_PLAYER))
 		return SCHED_ALERT_FACE_BESTSOUND;
-	if (m_pNavigator && m_pNavigator->IsGoalSet())
+	if (m_pNavigator && m_pNavigator->IsGoalActive())
 		return SCHED_IDLE_WALK;
 	return SCHED_IDLE_STAND;
 }

@@ -202,7 +202,7 @@ void CAI_BaseNPC::ClearHintNode(float reuseDelay)
 {
 	if (CAI_Hint *hint = HintNode())
 	{
-		if (hint->IsLockedBy(this))
+		if (hint->IsHeldBy(this))
 			hint->ReleaseLock(reuseDelay);
 	}
 	m_pHintNode = nullptr;
@@ -624,7 +624,7 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		{
 			if (m_pMotor)
 			{
-				m_pMotor->SetIdealYaw(hint->Yaw());
+				m_pMotor->SetIdealYaw(hint->FacingYaw());
 				m_pMotor->SetIdealYaw(ComputeIdealYaw(true));
 			}
 			if (FacingIdeal())
@@ -774,27 +774,9 @@ void CAI_BaseNPC::StartTask(const AI_TaskEntry *task)
 		break;
 	case TASK_PLAY_SCENE:
 		break;
-	case TASK_STOP_MOVING:
-		// Stopping along a route comes with the navigation code; without a
-		// route the NPC stops at once.
-		if (m_pNavigator && ((m_pNavigator->IsGoalSet() && m_pNavigator->HasActiveRoute()) ||
-								m_pNavigator->GetNavType() == NAV_JUMP))
-		{
-			m_pNavigator->ClearGoal();
-			if (StudioHeader() && FindPoseParameter(StudioHeader(), "move_yaw") != -1)
-				AssignPoseParameterByName("move_yaw", 0.0f);
-		}
-		else
-		{
-			if (m_pNavigator)
-				m_pNavigator->ClearGoal();
-			SetIdealActivity(StoppedActivity());
-			CompleteTask();
-		}
-		break;
 	default:
 	{
-		if (StartScriptTask(task))
+		if (StartRouteTask(task) || StartScriptTask(task))
 			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No StartTask entry for %s\n", name ? name : "");
@@ -912,7 +894,7 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 			TaskFail(FAIL_NO_HINT_NODE);
 			break;
 		}
-		if (hint->IsLocked() && !hint->IsLockedBy(this))
+		if (hint->IsLockedOrDisabled() && !hint->IsHeldBy(this))
 			DevMsg("Hint node (%s) being used by non-owner!\n", GetDebugLabel(hint));
 		if (IsActivityDone())
 			CompleteTask();
@@ -988,18 +970,12 @@ void CAI_BaseNPC::RunTask(const AI_TaskEntry *task)
 	case TASK_PLAY_SCENE:
 		if (!IsInAScene())
 			ClearScheduleState();
-		if (m_pNavigator && m_pNavigator->IsGoalSet())
+		if (m_pNavigator && m_pNavigator->IsGoalActive())
 			CompleteTask();
-		break;
-	case TASK_STOP_MOVING:
-		if (m_pNavigator && m_pNavigator->GetNavType() == NAV_CLIMB)
-			break;
-		SetIdealActivity(StoppedActivity());
-		CompleteTask();
 		break;
 	default:
 	{
-		if (RunScriptTask(task))
+		if (RunRouteTask(task) || RunScriptTask(task))
 			break;
 		const char *name = TaskIdName(task->iTask);
 		DevMsg("No RunTask entry for %s\n", name ? name : "");

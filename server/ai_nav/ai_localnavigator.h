@@ -1,13 +1,19 @@
-// The NPC's local navigator: probes each move step and steers around what
-// is in the way. It comes with the navigation code; until then it only
-// holds its navigator.
+// The NPC's local navigator: decides how one step of ground or fly movement
+// is taken. It probes the direct way ahead (a near probe over this think's
+// travel and a far probe over the look-ahead distance, the far one at most
+// every 0.25 s while the way stays clear), lets the movement-sink layers
+// react, and shortens a step to the clear distance when the way is blocked.
+// Steering round obstructions is not part of it yet: a blocked step that no
+// sink takes over is shortened or fails.
 #pragma once
 
 #include "server/ai/ai_component.h"
+#include "server/ai_nav/ai_movesink.h"
+#include "tier1/vector.h"
 
 class CAI_Navigator;
 
-class CAI_LocalNavigator : public CAI_Component
+class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
 	explicit CAI_LocalNavigator(CAI_BaseNPC *outer) : CAI_Component(outer) {}
@@ -15,10 +21,24 @@ public:
 
 	void Init(CAI_Navigator *navigator) { m_pNavigator = navigator; }
 	CAI_Navigator *GetNavigator() const { return m_pNavigator; }
-	// Forgets what the last steps found in the way (the motor stopped);
-	// nothing is kept between steps while the move is the direct probe alone.
-	void ResetMoveCalculations() {}
+
+	// Works out the step of the goal (its direction, facing and allowed
+	// distance may change); MOVE_OK when it may be executed as it stands.
+	int MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink = false);
+	// The direct way: true when it decides the step (the result), false
+	// with the clear distance when it is blocked short of the step.
+	bool ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, float *clearDistance, int *result);
+	// Forgets what the last probes found (the motor stopped, a new goal).
+	void ResetObstacleState();
+
+	// The far probe's clear verdict runs until this time (-1: none).
+	float m_flClearUntil = -1.0f;
+	bool m_bLastWasClear = false;
+	Vector m_vLastProbeStart{0.0f, 0.0f, 0.0f};
+	Vector m_vLastProbeDir{0.0f, 0.0f, 0.0f};
 
 private:
+	bool ShortenToClear(AI_MoveGoal_t &goal, float clearDistance, int *result);
+
 	CAI_Navigator *m_pNavigator = nullptr;
 };

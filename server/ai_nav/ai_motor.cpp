@@ -378,7 +378,7 @@ void CAI_Motor::MoveStop()
 {
 	m_vecVelocity = Vector(0.0f, 0.0f, 0.0f);
 	if (CAI_LocalNavigator *local = GetOuter()->GetLocalNavigator())
-		local->ResetMoveCalculations();
+		local->ResetObstacleState();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 
 #include "server/ai_nav/ai_moveprobe.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_networkbuilder.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -19,6 +20,12 @@ REGISTER_ENTITY_FACTORY(info_node_climb, CNodeEnt);
 REGISTER_ENTITY_FACTORY(info_hint, CNodeEnt);
 
 int CNodeEnt::m_nNodeCount = 0;
+
+namespace
+{
+// The debug-overlay bit the editor bridge sets on an entity it just placed.
+constexpr int kPlacedByEditorBit = 0x01000000;
+} // namespace
 
 BEGIN_DATADESC(CNodeEnt)
 	DEFINE_FIELD(m_NodeData.strEntityName, FIELD_STRING),
@@ -57,22 +64,26 @@ void CNodeEnt::SpawnEntity()
 	if (m_NodeData.maxState == 0)
 		m_NodeData.maxState = 3;
 
+	const char *mapText = m_MapText.empty() ? nullptr : m_MapText.c_str();
 	if (ClassIs(this, "info_hint"))
 	{
-		// Hints themselves come with the hint directory; a hint entity
-		// without a type is reported.
-		if (m_NodeData.nHintType == 0)
-		{
+		// A hint without a node; one without a type is reported.
+		if (m_NodeData.nHintType != 0)
+			CAI_HintDirectory::CreateHint(m_NodeData, mapText);
+		else
 			Warning("info_hint (HammerID: %d, position (%.2f, %.2f, %.2f)) with no hint type.\n",
 				m_NodeData.nWCNodeID, m_NodeData.vecPosition.x, m_NodeData.vecPosition.y, m_NodeData.vecPosition.z);
-		}
 		UTIL_DeleteEntityNow(this);
 		return;
 	}
 
+	CAI_Hint *hint = nullptr;
 	if ((ClassIs(this, "info_node_hint") || ClassIs(this, "info_node_air_hint")) &&
 		(m_NodeData.nHintType || HasText(m_NodeData.strGroup) || HasText(m_iName)))
+	{
 		m_NodeData.nNodeID = m_nNodeCount;
+		hint = CAI_HintDirectory::CreateHint(m_NodeData, mapText);
+	}
 
 	CAI_NetworkManager *manager = g_pNetworkManager;
 	CAI_Network *network = g_pLevelNetwork;
@@ -80,6 +91,13 @@ void CNodeEnt::SpawnEntity()
 	if (!network || !manager || (CAI_NetworkManager::NetworksLoaded() && !editMode))
 	{
 		// The graph came from the cache file: this entity's node is there.
+		if (hint && network)
+		{
+			if (CAI_GraphNode *node = network->GetNode(m_nNodeCount, false))
+				node->SetHint(hint);
+			else
+				DevMsg("AI node graph corrupt\n");
+		}
 		++m_nNodeCount;
 		UTIL_DeleteEntityNow(this);
 		return;
@@ -87,6 +105,7 @@ void CNodeEnt::SpawnEntity()
 
 	++m_nNodeCount;
 	CAI_GraphNode *node = network->AddNode(CurrentAbsOrigin(), CurrentAbsAngles().y);
+	node->SetHint(hint);
 	manager->GetEditOps()->SetWorldCraftID(node->GetId(), m_NodeData.nWCNodeID);
 	if (manager->GetEditOps()->m_nNextWCIndex <= m_NodeData.nWCNodeID)
 		manager->GetEditOps()->m_nNextWCIndex = m_NodeData.nWCNodeID + 1;
@@ -97,7 +116,23 @@ void CNodeEnt::SpawnEntity()
 	else
 		node->SetType(NODE_GROUND);
 	node->m_eNodeInfo = (m_spawnflags & 0x3FF) << NODE_ENT_FLAGS_SHIFT;
+	if (m_debugOverlays & kPlacedByEditorBit)
+	{
+		// Placed through the editor bridge: the graph changed and the node
+		// is placed at once.
+		manager->GraphChanged();
+		node->m_eNodeInfo |= bits_NODE_WC_CHANGED;
+		CAI_GraphBuilder builder;
+		builder.InitNodePosition(network, node);
+	}
 	UTIL_DeleteEntityNow(this);
+}
+
+bool CNodeEnt::ParseEntityKeys(CEntityMapData *mapData)
+{
+	if (mapData && mapData->CurrentBufferPosition() && mapData->EntityLength() >= 0)
+		m_MapText.assign(mapData->CurrentBufferPosition(), static_cast<size_t>(mapData->EntityLength()));
+	return BaseClass::ParseEntityKeys(mapData);
 }
 
 // ---------------------------------------------------------------------------

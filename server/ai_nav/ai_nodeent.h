@@ -3,9 +3,12 @@
 // hint-only "info_hint". Each lives only while the level spawns: it adds its
 // node to the level's graph at its origin and yaw (or, when the graph came
 // from the cache file, only counts itself, so that the n-th node entity
-// finds node n), records its editor id ("nodeid") and deletes itself.
+// finds node n), records its editor id ("nodeid"), makes its hint when it
+// carries hint data (attached to its node) and deletes itself.
 // The placement flags 0..9 become the node's per-hull skip-fit bits.
 #pragma once
+
+#include <string>
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_hint.h"
@@ -21,8 +24,11 @@ public:
 	// Node entities never have an owner.
 	void AssignOwner(CBaseEntity *owner) override { BaseClass::AssignOwner(nullptr); }
 	void SpawnEntity() override;
+	// Keeps the entity's map text for the hint it may make.
+	bool ParseEntityKeys(CEntityMapData *mapData) override;
 
 	HintNodeData m_NodeData;
+	std::string m_MapText;
 
 	// Node entities spawned in this level (the id of the next node); reset
 	// when the level's network is created.

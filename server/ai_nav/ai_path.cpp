@@ -3,6 +3,7 @@
 #include <cfloat>
 
 #include "server/core/engineinterfaces.h"
+#include "tier1/mathlib.h"
 #include "server/core/entity/baseentity.h"
 #include "tier0/dbg.h"
 
@@ -176,4 +177,65 @@ void CAI_Path::StoreGoalPosition(const Vector &position)
 {
 	m_goalPos = position + m_vecTargetOffset;
 	m_bGoalPosSet = true;
+}
+
+void CAI_Path::ClearWaypoints()
+{
+	FreeWaypointList(m_Waypoints);
+	m_Waypoints = nullptr;
+}
+
+void CAI_Path::StoreGoalDirection(const Vector &direction)
+{
+	m_goalDirection = direction;
+	VectorNormalize(m_goalDirection);
+	m_goalDirectionTarget = nullptr;
+}
+
+void CAI_Path::StoreGoalDirectionTarget(CBaseEntity *target)
+{
+	m_goalDirectionTarget = target;
+	if (!target || !m_Waypoints)
+		return;
+	m_goalDirection = target->CurrentAbsOrigin() - LastWaypoint(m_Waypoints)->vecLocation;
+	VectorNormalize(m_goalDirection);
+}
+
+Vector CAI_Path::GoalDirection(const Vector &start)
+{
+	AI_Waypoint_t *last = LastWaypoint(m_Waypoints);
+	const Vector from = last && last->pPrev ? last->pPrev->vecLocation : start;
+	if (CBaseEntity *target = m_goalDirectionTarget.Get())
+	{
+		if (!last)
+			return m_goalDirection;
+		Vector direction = target->CurrentAbsOrigin() - from;
+		VectorNormalize(direction);
+		return direction;
+	}
+	if (last && m_goalDirection.x == 0.0f && m_goalDirection.y == 0.0f && m_goalDirection.z == 0.0f)
+	{
+		Vector direction = last->vecLocation - from;
+		VectorNormalize(direction);
+		return direction;
+	}
+	return m_goalDirection;
+}
+
+float CAI_Path::GoalSpeed(const Vector &start)
+{
+	CBaseEntity *target = m_goalSpeedTarget.Get();
+	if (!target)
+		return m_goalSpeed;
+	float speed = DotProduct(target->GetSmoothVelocity(), GoalDirection(start));
+	if (speed < 0.0f)
+		speed = 0.0f;
+	if (m_goalSpeed > 0.0f)
+		speed += m_goalSpeed;
+	return speed;
+}
+
+void CAI_Path::StoreGoalSpeedTarget(CBaseEntity *target)
+{
+	m_goalSpeedTarget = target;
 }

@@ -74,6 +74,20 @@ public:
 	int ArrivalSequence() const { return m_Waypoints ? m_arrivalSequence : -1; }
 	void StoreArrivalSequence(int sequence) { m_arrivalSequence = sequence; }
 	int LastNodeReached() const { return m_iLastNodeReached; }
+	void ResetLastNodeReached() { m_iLastNodeReached = -1; }
+	// The route's waypoints are freed and the path has none (the goal stays).
+	void ClearWaypoints();
+	void StoreGoalSpeed(float speed) { m_goalSpeed = speed; }
+	void StoreGoalSpeedTarget(CBaseEntity *target);
+	// Stores the direction normalised; the direction target is forgotten.
+	void StoreGoalDirection(const Vector &direction);
+	// With a route, the stored direction becomes the one from the last
+	// waypoint to the entity.
+	void StoreGoalDirectionTarget(CBaseEntity *target);
+	// The facing wanted on arrival, from the start position.
+	Vector GoalDirection(const Vector &start);
+	// The speed to arrive with (negative: none).
+	float GoalSpeed(const Vector &start);
 
 	AI_Waypoint_t *m_Waypoints = nullptr;
 	float m_goalTolerance;

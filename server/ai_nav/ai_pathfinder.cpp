@@ -6,6 +6,7 @@
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_dynamiclink.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_waypoint.h"
 #include "server/core/engineinterfaces.h"
@@ -58,14 +59,35 @@ float CAI_Pathfinder::LinkCost(int moveBits, const Vector &from, const Vector &t
 	return cost;
 }
 
-bool CAI_Pathfinder::IsLinkStillStale(CAI_GraphLink *link)
+bool CAI_Pathfinder::IsLinkStillStale(int moveBits, CAI_GraphLink *link)
 {
 	if (m_bIgnoreStaleLinks || !(link->m_LinkInfo & bits_LINK_STALE_SUGGESTED))
 		return false;
-	// Re-testing whether the way is open again needs the move probe's step
-	// tests: until then a stale link stays stale (and "ai_clear_bad_links"
-	// clears it).
+	const float now = gpGlobals->m_flCurTime;
+	// Re-tested at most once a frame for this NPC, and not before the link's
+	// blocked-until time.
+	if (now < link->m_timeStaleExpires || m_flLastStaleLinkCheckTime == now)
+		return true;
+	m_flLastStaleLinkCheckTime = now;
+	const int hull = GetOuter()->GetHullType();
+	const Vector from = m_pNetwork->GetNode(link->m_iSrcID)->PositionForHull(hull);
+	const Vector to = m_pNetwork->GetNode(link->m_iDestID)->PositionForHull(hull);
+	if (CanTravelBetween(from, to, moveBits))
+	{
+		link->m_LinkInfo &= static_cast<unsigned char>(~bits_LINK_STALE_SUGGESTED);
+		return false;
+	}
+	link->m_timeStaleExpires = now + 1.0f;
 	return true;
+}
+
+bool CAI_Pathfinder::IsJumpOverride(CAI_GraphNode *nearNode, CAI_GraphNode *farNode, int farID)
+{
+	CAI_Hint *nearHint = nearNode->GetHint();
+	CAI_Hint *farHint = farNode->GetHint();
+	return nearHint && farHint && nearHint->HintType() == HINT_JUMP_OVERRIDE &&
+		farHint->HintType() == HINT_JUMP_OVERRIDE && nearHint->CurrentAbsOrigin().z > farHint->CurrentAbsOrigin().z &&
+		!nearNode->IsHeld() && (nearHint->TargetNodeId() == -1 || nearHint->TargetNodeId() == farID);
 }
 
 bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
@@ -80,13 +102,18 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
 		if (!allowed || !allowed[0] || !(npc->TargetNameMatches(allowed) || npc->ClassnameMatches(allowed)))
 			return false;
 	}
-	const int moveBits = link->m_iAcceptedMoveTypes[npc->GetHullType()] & npc->CapabilityBits();
-	if (moveBits == 0)
-		return false;
+	const int accepted = link->m_iAcceptedMoveTypes[npc->GetHullType()];
+	int moveBits = accepted & npc->CapabilityBits();
 	const int farID = link->DestNodeID(fromID);
 	CAI_GraphNode *farNode = m_pNetwork->GetNode(farID);
 	CAI_GraphNode *nearNode = m_pNetwork->GetNode(fromID);
 	if (!farNode || !nearNode)
+		return false;
+	// A jump the NPC cannot make may still be taken down between two jump
+	// hints, the first higher than the second.
+	if (moveBits == 0 && (accepted & bits_CAP_MOVE_JUMP) && IsJumpOverride(nearNode, farNode, farID))
+		moveBits = bits_CAP_MOVE_JUMP;
+	if (moveBits == 0)
 		return false;
 	if (npc->IsUnusableNode(farID, farNode->GetHint()))
 		return false;
@@ -96,7 +123,7 @@ bool CAI_Pathfinder::IsLinkUsable(CAI_GraphLink *link, int fromID)
 		if (!npc->JumpWithinLimits(nearNode->PositionForHull(npc->GetHullType()), farPosition, farPosition))
 			return false;
 	}
-	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(link))
+	if ((link->m_LinkInfo & bits_LINK_STALE_SUGGESTED) && IsLinkStillStale(moveBits, link))
 		return false;
 	return true;
 }
@@ -112,7 +139,14 @@ Navigation_t CAI_Pathfinder::LinkNavType(int fromID, int toID)
 	const int capabilities = npc->CapabilityBits();
 	if (CAI_GraphLink *link = from->FindLink(toID))
 	{
-		const Navigation_t navType = NavTypeFromMoveBits(link->m_iAcceptedMoveTypes[hull] & capabilities);
+		int bits = link->m_iAcceptedMoveTypes[hull] & capabilities;
+		if (bits == 0 && link->m_iAcceptedMoveTypes[hull] == bits_CAP_MOVE_JUMP)
+		{
+			// A jump taken through the jump hints: the landing node is held.
+			to->Hold(0.3f);
+			bits = bits_CAP_MOVE_JUMP;
+		}
+		const Navigation_t navType = NavTypeFromMoveBits(bits);
 		if (navType != NAV_NONE)
 			return navType;
 	}

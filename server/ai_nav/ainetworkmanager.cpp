@@ -4,6 +4,7 @@
 
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_dynamiclink.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_networkbuilder.h"
 #include "server/ai_nav/ai_nodeent.h"
@@ -88,6 +89,18 @@ void CAI_NetworkManager::ResetLevelNetwork()
 	g_pLevelNetwork = nullptr;
 }
 
+namespace
+{
+// The dynamic links apply their states and every hint finds its target node.
+void InitLinksAndHints()
+{
+	CAI_DynamicLink::InitDynamicLinks();
+	const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+	for (int i = 0; i < hints.Count(); ++i)
+		hints[i]->ResolveTargetNode();
+}
+} // namespace
+
 void CAI_NetworkManager::DelayedInit()
 {
 	if (g_pGameRules && !g_pGameRules->AllowsNpcs())
@@ -106,11 +119,11 @@ void CAI_NetworkManager::DelayedInit()
 			SetThinkContext(nullptr, 0.0f, nullptr);
 			if (!CAI_BaseNPC::m_bAIDisabledByUser)
 				CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
-			CAI_DynamicLink::InitDynamicLinks();
+			InitLinksAndHints();
 		}
 		else if (m_bDontSaveGraph || (gm_fNetworksLoaded && !editMode))
 		{
-			CAI_DynamicLink::InitDynamicLinks();
+			InitLinksAndHints();
 		}
 		else
 		{

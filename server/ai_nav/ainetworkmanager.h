@@ -14,8 +14,25 @@
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+class CAI_GraphNode;
 class CAI_Network;
 class CUtlByteBuffer;
+
+// The display bits of the graph's overlays (CAI_GraphEditTools).
+enum
+{
+	bits_debugOverlayNodes = 0x1,
+	bits_debugOverlayNodesLev2 = 0x2,
+	bits_debugOverlayHulls = 0x4,
+	bits_debugOverlayConnections = 0x8,
+	bits_debugOverlayVisibility = 0x10,
+	bits_debugOverlayGraphConnect = 0x20,
+	bits_debugOverlayGrid = 0x40,
+	bits_debugOverlayHints = 0x80,
+	bits_debugOverlayJumpConnections = 0x100,
+	bits_debugOverlayFlyConnections = 0x200,
+	bits_debugNeedRebuild = 0x10000000,
+};
 class ConVar;
 
 // Keeps an out-of-date graph: neither rebuilt nor saved.
@@ -57,8 +74,9 @@ public:
 
 	// The editing overlays for the node or link the player aims at.
 	virtual void DrawEditOverlays(CBaseEntity *player) {}
-	// The node graph's display overlays.
-	virtual void DrawNetworkOverlays() {}
+	// The node graph's display overlays (ainetworkmanager_overlays.cpp): a
+	// slice of 20 nodes a call, each shape kept until the slices come round.
+	virtual void DrawNetworkOverlays();
 	// Where the editor last placed or aimed (the positioning overlay's point).
 	virtual Vector LastEditPosition() const { return Vector(0.0f, 0.0f, 0.0f); }
 
@@ -111,6 +129,33 @@ public:
 	// overlay pass then draws the positioning overlay instead of the ground
 	// cross-hair).
 	static bool gm_bEditMode;
+
+	// The display bits: the node display cycles nodes, nodes with ids, off;
+	// any other bits are toggled together.
+	void SetDebugBits(int bits);
+	// Marks the nodes where the editor hull does not fit.
+	void MarkUnfit();
+	// Shows the connections and forgets the editor's change marks.
+	void ClearEditMarks();
+	// The editor changed the graph: the hull, connection, visibility and
+	// connectivity displays go off until it is rebuilt, and editing turns
+	// to nodes.
+	void GraphChanged();
+	// Whether the editor edits air nodes, and links rather than nodes.
+	static bool gm_bEditingAir;
+	static bool gm_bEditingLinks;
+	// The editor hull moves on (wrapping to the first) and the nodes are
+	// marked for it.
+	void NextHull();
+	// Of the nodes (of the type, when not 0) seen from the eye along the
+	// view within the cone, the one nearest the view's direction.
+	static CAI_GraphNode *NodeUnderAim(const Vector &eye, const Vector &forward, float coneCosine, int nodeType);
+
+	// The hull the displays show, and the nodes the connectivity and
+	// visibility displays start from (-1: none).
+	static int gm_iEditorHull;
+	static int gm_iSelectedConnectNode;
+	static int gm_iSelectedVisibilityNode;
 
 	bool m_bNeedGraphRebuild = false;
 	CAI_GraphEditTools *m_pEditOps = nullptr;

@@ -902,8 +902,16 @@ bool CBaseFlex::ProcessMoveToEvent(CFlexSceneEvent *record, CChoreoScene *scene,
 			stop = least;
 		if (stop < distance)
 		{
-			if (npc->GetNavigator()->SetGoalEntity(target, activity, tolerance, event->DistanceToTarget()))
+			npc->StoreTargetEntity(target);
+			CAI_Navigator *navigator = npc->GetNavigator();
+			if (navigator->SetGoal(AI_NavigationGoal_t(GOALTYPE_TARGETENT, activity, tolerance,
+									   AIN_GOALFLAG_FOLLOW_TARGET, AIN_DEF_TARGET),
+					AIN_SETGOAL_CLEAR_TARGET))
+			{
+				navigator->StoreMoveActivity(activity);
+				navigator->StoreGoalStoppingDistance(event->DistanceToTarget());
 				record->m_bIsMoving = true;
+			}
 		}
 		else
 		{

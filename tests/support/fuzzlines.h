@@ -27,6 +27,18 @@ inline void SplitFirstWord(const std::string &line, std::string &word, std::stri
 	rest = space == std::string::npos ? "" : line.substr(space + 1);
 }
 
+// Appends the first words of the text (at most count of them) to words.
+inline void AppendWords(std::vector<std::string> &words, std::string text, int count)
+{
+	std::string word;
+	SplitFirstWord(text, word, text);
+	for (int i = 0; i < count && !word.empty(); ++i)
+	{
+		words.push_back(word);
+		SplitFirstWord(text, word, text);
+	}
+}
+
 // Hands the word and rest of each line to apply(word, rest), from the first
 // line up to a line "-" or the end; the index of that line.
 template <class Apply>

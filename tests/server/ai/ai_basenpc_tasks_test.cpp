@@ -94,11 +94,11 @@ TEST_F(NpcTaskTest, FacingThePlayerEndsOnTheSignedDifference)
 TEST_F(NpcTaskTest, AnUnknownTaskIsReportedOnceAtItsStartAndOnceAtItsRun)
 {
 	CSpewCapture spew;
-	Start(TASK_GET_PATH_TO_ENEMY, 0.0f);
+	Start(TASK_GET_PATH_TO_PLAYER, 0.0f);
 	EXPECT_FALSE(Complete());
-	Run(TASK_GET_PATH_TO_ENEMY, 0.0f);
+	Run(TASK_GET_PATH_TO_PLAYER, 0.0f);
 	EXPECT_TRUE(Complete());
-	EXPECT_EQ(spew.Text(), "No StartTask entry for TASK_GET_PATH_TO_ENEMY\nNo RunTask entry for TASK_GET_PATH_TO_ENEMY\n");
+	EXPECT_EQ(spew.Text(), "No StartTask entry for TASK_GET_PATH_TO_PLAYER\nNo RunTask entry for TASK_GET_PATH_TO_PLAYER\n");
 }
 
 TEST_F(NpcTaskTest, OneShotTasksChangeTheirFieldsAndComplete)

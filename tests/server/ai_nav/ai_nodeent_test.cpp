@@ -21,6 +21,10 @@ protected:
 	}
 	void TearDown() override
 	{
+		// The hints node entities made stay in the level.
+		const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+		for (int i = 0; i < hints.Count(); ++i)
+			m_Context.Track(hints[i]);
 		CAI_NetworkManager::ResetLevelNetwork();
 		NpcTest::TearDown();
 	}
@@ -104,5 +108,21 @@ TEST_F(NodeEntityTest, TheTestHullIsLentSolidAndComesBackWithoutSize)
 	EXPECT_FALSE(hull->m_bInUse);
 	EXPECT_TRUE(hull->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID);
 	EXPECT_EQ(hull->CollisionProp()->BoxMaxs(), Vector(0, 0, 0));
+}
+} // namespace
+
+namespace
+{
+TEST_F(NodeEntityTest, ANodePlacedThroughTheEditorMarksTheGraphChanged)
+{
+	g_pNetworkManager->GetEditOps()->m_debugNetOverlays = bits_debugOverlayNodes | bits_debugOverlayConnections;
+	CBaseEntity *entity = m_Context.Make<CNodeEnt>("info_node");
+	entity->SetAbsoluteOrigin(Vector(0, 0, 40));
+	entity->m_debugOverlays |= 0x01000000;
+	RunEntitySpawn(entity);
+	ASSERT_EQ(g_pLevelNetwork->NumNodes(), 1);
+	EXPECT_TRUE(g_pLevelNetwork->GetNode(0)->m_eNodeInfo & bits_NODE_WC_CHANGED);
+	EXPECT_EQ(g_pNetworkManager->GetEditOps()->m_debugNetOverlays, bits_debugOverlayNodes | bits_debugNeedRebuild)
+		<< "the connection display waits for the rebuild";
 }
 } // namespace

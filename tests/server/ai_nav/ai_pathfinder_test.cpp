@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tests/server/ai/npctest.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
@@ -123,5 +124,32 @@ TEST_F(PathfinderTest, WaypointsCarryTheKindOfMoveIntoThem)
 	Link(b, d);
 	Link(d, c);
 	EXPECT_EQ(Route(a, c), (std::vector<int>{a, b, d, c}));
+}
+} // namespace
+
+namespace
+{
+TEST_F(PathfinderTest, AJumpTheNpcCannotMakeIsTakenDownBetweenTwoJumpHints)
+{
+	const int high = m_Network.AddNode(Vector(0, 0, 100), 0.0f)->GetId();
+	const int low = m_Network.AddNode(Vector(100, 0, 0), 0.0f)->GetId();
+	CAI_GraphLink *link = Link(high, low, bits_CAP_MOVE_JUMP);
+	EXPECT_FALSE(m_pNpc->GetPathfinder()->IsLinkUsable(link, high)) << "no jump capability, no hints";
+
+	// Server-only: no edict is reserved for them.
+	CAI_Hint *top = m_Context.Make<CAI_Hint>("ai_hint");
+	CAI_Hint *bottom = m_Context.Make<CAI_Hint>("ai_hint");
+	top->ChangeHintType(HINT_JUMP_OVERRIDE);
+	bottom->ChangeHintType(HINT_JUMP_OVERRIDE);
+	top->SetAbsoluteOrigin(Vector(0, 0, 100));
+	bottom->SetAbsoluteOrigin(Vector(100, 0, 0));
+	m_Network.GetNode(high)->SetHint(top);
+	m_Network.GetNode(low)->SetHint(bottom);
+	EXPECT_TRUE(m_pNpc->GetPathfinder()->IsLinkUsable(link, high)) << "down";
+	EXPECT_FALSE(m_pNpc->GetPathfinder()->IsLinkUsable(link, low)) << "never up";
+	std::vector<Navigation_t> types;
+	EXPECT_EQ(Route(high, low, &types), (std::vector<int>{high, low}));
+	EXPECT_EQ(types.back(), NAV_JUMP);
+	EXPECT_TRUE(m_Network.GetNode(low)->IsHeld()) << "the landing is held";
 }
 } // namespace

@@ -3,7 +3,11 @@
 #include "ailevel.h"
 #include "entitytest.h"
 #include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_nodeent.h"
 #include "server/ai_nav/ainetworkmanager.h"
+#include "recordingoverlay.h"
+#include "server/core/engineinterfaces.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 
@@ -79,5 +83,106 @@ TEST_F(NetworkManagerTest, WithoutRebuildingAnOutOfDateGraphIsNeitherBuiltNorRea
 	EXPECT_TRUE(g_pNetworkManager->IsInitialized());
 	ai_norebuildgraph.Revert();
 	CAI_NetworkManager::ResetLevelNetwork();
+}
+} // namespace
+
+namespace
+{
+class GraphDisplayTest : public NetworkManagerTest
+{
+protected:
+	void SetUp() override
+	{
+		NetworkManagerTest::SetUp();
+		m_pSavedOverlay = debugoverlay;
+		debugoverlay = &m_Overlay;
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_Context.ReserveEdict(1);
+		m_Context.Make<CBasePlayer>("player", "viewer");  // the listen server's player at the origin
+		CAI_NetworkManager::CreateLevelNetwork();
+		m_Context.Track(g_pNetworkManager);
+		CAI_NetworkManager::SetNetworksLoaded(true);
+	}
+	void TearDown() override
+	{
+		debugoverlay = m_pSavedOverlay;
+		if (CAI_TestHull *hull = CAI_TestHull::GetTestHull())
+		{
+			CAI_TestHull::ReturnTestHull();
+			m_Context.Track(hull);
+		}
+		CAI_NetworkManager::ResetLevelNetwork();
+		NetworkManagerTest::TearDown();
+	}
+	int Flags() const { return g_pNetworkManager->GetEditOps()->m_debugNetOverlays; }
+
+	CRecordingOverlay m_Overlay;
+	IDebugOverlay *m_pSavedOverlay = nullptr;
+};
+
+TEST_F(GraphDisplayTest, TheNodeDisplayCyclesAndOtherBitsToggle)
+{
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayNodes);
+	EXPECT_EQ(Flags(), 0x1);
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayNodes);
+	EXPECT_EQ(Flags(), 0x3) << "with the ids";
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayNodes);
+	EXPECT_EQ(Flags(), 0x0);
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayConnections | bits_debugOverlayHints);
+	EXPECT_EQ(Flags(), 0x88);
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayConnections);
+	EXPECT_EQ(Flags(), 0x80) << "a set bit clears";
+}
+
+TEST_F(GraphDisplayTest, OverlaysDrawTwentyNodesACallAndLastUntilTheSlicesComeRound)
+{
+	CAI_Network *network = g_pLevelNetwork;
+	for (int i = 0; i < 100; ++i)
+		network->AddNode(Vector(10.0f + i, 0, 0), 0.0f);
+	network->CreateLink(0, 1)->m_LinkInfo = bits_LINK_STALE_SUGGESTED;
+	g_pNetworkManager->GetEditOps()->m_debugNetOverlays = bits_debugOverlayNodes | bits_debugOverlayNodesLev2 |
+		bits_debugOverlayConnections;
+
+	g_pNetworkManager->DrawNetworkOverlays();
+	ASSERT_EQ(m_Overlay.m_Boxes.size(), 20u);
+	EXPECT_NEAR(m_Overlay.m_Boxes[0].duration, 0.495f, 1e-5f);
+	ASSERT_EQ(m_Overlay.m_Lines.size(), 1u);
+	EXPECT_EQ(m_Overlay.m_Lines[0].r, 255) << "a blocked link is red";
+	bool labelled = false;
+	for (const CRecordingOverlay::Text &text : m_Overlay.m_Texts)
+		labelled = labelled || text.text == "19 (z:0)" || text.text == "19 (wc:-1; z:0)";
+	EXPECT_TRUE(labelled);
+	for (int call = 1; call < 5; ++call)
+		g_pNetworkManager->DrawNetworkOverlays();
+	EXPECT_EQ(m_Overlay.m_Boxes.size(), 100u) << "five calls cover the graph";
+	g_pNetworkManager->DrawNetworkOverlays();
+	EXPECT_EQ(m_Overlay.m_Boxes.size(), 120u) << "and start again";
+}
+
+TEST_F(GraphDisplayTest, ClearingBadLinksIsACheatAndShowingANodeDrawsACross)
+{
+	CAI_Network *network = g_pLevelNetwork;
+	network->AddNode(Vector(50, 0, 0), 0.0f);
+	network->AddNode(Vector(90, 0, 0), 0.0f);
+	CAI_GraphLink *link = network->CreateLink(0, 1);
+	link->m_LinkInfo = bits_LINK_STALE_SUGGESTED | bits_LINK_OFF;
+	ConCommand *clear = static_cast<ConCommand *>(ConVar_FindCommandBase("ai_clear_bad_links"));
+	ASSERT_NE(clear, nullptr);
+	EXPECT_TRUE(clear->HasFlags(FCVAR_CHEAT));
+	clear->Run();
+	EXPECT_EQ(link->m_LinkInfo, bits_LINK_OFF);
+
+	ConCommand *show = static_cast<ConCommand *>(ConVar_FindCommandBase("ai_show_node"));
+	for (const char *id : {"2", "-1", "1500"})
+	{
+		m_Engine.SetCommand({"ai_show_node", id});
+		show->Run();
+	}
+	EXPECT_TRUE(m_Overlay.m_Lines.empty()) << "ids outside the graph draw nothing";
+	m_Engine.SetCommand({"ai_show_node", "1"});
+	show->Run();
+	m_Engine.SetCommand({});
+	ASSERT_EQ(m_Overlay.m_Lines.size(), 3u);
+	EXPECT_EQ(m_Overlay.m_Lines[0].duration, 5.0f);
 }
 } // namespace

@@ -19,6 +19,7 @@
 #include "ailevel.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
 #include "server/animation/flexexpressions.h"
@@ -294,9 +295,9 @@ TEST_F(FlexTest, LookAtRampsItsIntensityAndMoveToArrives)
 	npc->m_ScheduleState.iCurTask = 3;  // TASK_PLAY_SCENE
 	ASSERT_EQ(npc->CurrentTaskId(), TASK_PLAY_SCENE);
 	npc->RunSceneEvents();
-	EXPECT_EQ(npc->GetNavigator()->GetGoalTarget(), target);
+	EXPECT_EQ(npc->GetNavigator()->PathTargetEntity(), target);
 	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));  // a route, no time to the goal yet
-	npc->GetNavigator()->m_bHasRoute = false;
+	npc->GetNavigator()->GetPath()->ClearWaypoints();
 	EXPECT_FALSE(npc->CheckSceneEvent(1.0f, &scene, &move));
 	target->SetAbsoluteOrigin(Vector(0, 0, 0));
 	npc->SceneEventAt(1).m_bIsMoving = false;

@@ -1,0 +1,191 @@
+#include "server/ai_nav/ai_localnavigator.h"
+
+#include <cmath>
+
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_nav/ai_motor.h"
+#include "server/ai_nav/ai_moveprobe.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/util/debugdraw.h"
+#include "server/core/util/geometryutils.h"
+#include "tier1/angles.h"
+#include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/mathlib.h"
+
+// Prints and draws the direct probes.
+ConVar ai_debug_directnavprobe("ai_debug_directnavprobe", "0", 0);
+
+namespace
+{
+constexpr unsigned int kMaskNpcSolid = 0x0202400B;
+constexpr float kClearVerdictTime = 0.25f;
+
+bool Differs(const Vector &a, const Vector &b)
+{
+	return std::fabs(a.x - b.x) > 0.1f || std::fabs(a.y - b.y) > 0.1f || std::fabs(a.z - b.z) > 0.1f;
+}
+} // namespace
+
+void CAI_LocalNavigator::ResetObstacleState()
+{
+	m_flClearUntil = -1.0f;
+	m_bLastWasClear = false;
+}
+
+bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, float *clearDistance, int *result)
+{
+	CAI_BaseNPC *npc = GetOuter();
+	CAI_Motor *motor = npc->GetMotor();
+	*clearDistance = 0.0f;
+	if (goal.speed == 0.0f)
+	{
+		*result = MOVE_ILLEGAL;
+		return true;
+	}
+	float lookAhead = motor->LookAheadDistance();
+	if ((goal.flags & (AILMG_TARGET_IS_GOAL | AILMG_TARGET_IS_TRANSITION)) && goal.maxDist <= lookAhead)
+		lookAhead = goal.maxDist;
+	if (lookAhead <= 0.0f)
+	{
+		*result = MOVE_OK;
+		return true;
+	}
+	const float nearDist = motor->IntervalDistance();
+	const float now = gpGlobals->m_flCurTime;
+	const bool verdictRunning = m_flClearUntil >= now;
+	if (verdictRunning && (!m_bLastWasClear || Differs(goal.target, m_vLastProbeStart) ||
+							  Differs(goal.dir, m_vLastProbeDir) || lookAhead <= nearDist))
+		m_flClearUntil = -1.0f;
+	if (onlyThisThink)
+		m_flClearUntil = now + kClearVerdictTime;
+
+	const Vector origin = npc->CurrentAbsOrigin();
+	const unsigned int testFlags = goal.navType == NAV_GROUND ? AITM_END_AS_GIVEN : 0;
+	const bool debug = ai_debug_directnavprobe.GetInt() != 0;
+	CAI_MoveProbe *probe = npc->GetMoveProbe();
+	bool nearBlocked = false;
+	goal.directTrace = AI_MoveTrace_t();
+	if (lookAhead > nearDist)
+	{
+		if (!probe->TestMove(goal.navType, origin, origin + goal.dir * nearDist, kMaskNpcSolid, goal.pMoveTarget,
+				100.0f, testFlags, &goal.directTrace))
+		{
+			nearBlocked = true;
+			goal.directTrace.flDistObstructed += lookAhead - nearDist;
+			if (debug)
+				DevMsg("Close obstruction %f\n", goal.directTrace.flDistObstructed);
+		}
+	}
+	if (!nearBlocked)
+	{
+		if (m_flClearUntil >= now)
+		{
+			if (debug)
+				DevMsg("No obstruction (Near probe only)\n");
+		}
+		else
+		{
+			float standCheck = nearDist / lookAhead * 100.0f;
+			if (standCheck > 100.0f)
+				standCheck = 100.0f;
+			const bool clear = probe->TestMove(goal.navType, origin, origin + goal.dir * lookAhead, kMaskNpcSolid,
+				goal.pMoveTarget, standCheck, testFlags, &goal.directTrace);
+			if (debug)
+			{
+				if (clear)
+					DevMsg("No obstruction\n");
+				else
+					DevMsg("Obstruction %f\n", goal.directTrace.flDistObstructed);
+			}
+		}
+	}
+	goal.bHasTraced = true;
+	float clear = lookAhead - goal.directTrace.flDistObstructed;
+	if (clear < 0.001f)
+		clear = 0.0f;
+	*clearDistance = clear;
+	if (debug)
+	{
+		const bool blocked = IsMoveBlocked(goal.directTrace.fStatus);
+		DebugDraw::Line(origin, origin + goal.dir * lookAhead, blocked ? 255 : 0, blocked ? 0 : 255, 0, true, 0.1f);
+	}
+
+	bool decided;
+	if (IsMoveBlocked(goal.directTrace.fStatus) &&
+		!((goal.flags & (AILMG_TARGET_IS_GOAL | AILMG_TARGET_IS_TRANSITION)) && clear > goal.maxDist))
+	{
+		m_bLastWasClear = false;
+		decided = false;
+	}
+	else
+	{
+		*result = MOVE_OK;
+		m_bLastWasClear = true;
+		decided = true;
+	}
+	m_vLastProbeStart = goal.target;
+	m_vLastProbeDir = goal.dir;
+	if (decided && m_flClearUntil < now)
+		m_flClearUntil = now + kClearVerdictTime;
+	return decided;
+}
+
+bool CAI_LocalNavigator::ShortenToClear(AI_MoveGoal_t &goal, float clearDistance, int *result)
+{
+	if (clearDistance < goal.maxDist)
+	{
+		if (clearDistance < 0.1f)
+		{
+			*result = MOVE_ILLEGAL;
+			return true;
+		}
+		goal.maxDist = clearDistance;
+	}
+	*result = MOVE_OK;
+	return true;
+}
+
+int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
+{
+	int result = MOVE_OK;
+	float clear = 0.0f;
+	const bool decided = ProbeDirect(*goal, onlyThisThink, &clear, &result);
+	bool done = decided || OnBeforeMoveCalc(*goal, clear, &result);
+	if (!done && !(goal->flags & AILMG_NO_STEER))
+		done = OnObstructionBeforeSteer(*goal, clear, &result);
+	if (!done)
+	{
+		done = OnSteerFailed(*goal, clear, &result) || OnLocalNavFailed(*goal, clear, &result);
+		if (!done && GetOuter()->GetMotor()->MinStoppingDistance(10.0f) > clear)
+			done = OnStopDistanceShort(*goal, clear, &result);
+		if (!done)
+			done = ShortenToClear(*goal, clear, &result);
+	}
+	if (!done)
+	{
+		if (clear > goal->maxDist)
+			result = MOVE_OK;
+		else if (IsMoveBlocked(goal->directTrace.fStatus))
+			result = goal->directTrace.fStatus;
+		else
+			result = MOVE_ILLEGAL;
+	}
+
+	// A facing far from the body's yaw is turned toward it.
+	if (result == MOVE_OK && (goal->facing.x != 0.0f || goal->facing.y != 0.0f))
+	{
+		CAI_BaseNPC *npc = GetOuter();
+		const float bodyYaw = AI_QuantizeYaw(npc->GetLocalAngles().y);
+		const float facingYaw = AI_QuantizeYaw(UTIL_DirectionYaw(goal->facing));
+		const float difference = AngleDifference180(facingYaw, bodyYaw);
+		if (std::fabs(difference) > 15.0f)
+		{
+			const float yaw = AI_ApproachYaw(std::fabs(difference) * 4.0f, bodyYaw, facingYaw,
+				npc->GetMotor()->GetMoveInterval());
+			const float radians = yaw * static_cast<float>(M_PI) / 180.0f;
+			goal->facing = Vector(std::cos(radians), std::sin(radians), 0.0f);
+		}
+	}
+	return result;
+}
