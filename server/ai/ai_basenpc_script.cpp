@@ -15,6 +15,7 @@
 #include "server/ai/ai_schedule.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "tier1/matrix3x4.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
@@ -282,17 +283,27 @@ void CAI_BaseNPC::StartScriptMoveToTarget(int task)
 			activity == ACT_SCRIPT_CUSTOM_MOVE || SelectWeightedSequence(ResolveActivity(activity)) != -1;
 		if (canMove)
 		{
-			// The navigator takes a goal at an entity; the arrival activity
-			// rides with it.
-			if (!m_pNavigator || !m_pNavigator->SetGoalEntity(target, activity, -1.0f, 0.0f))
+			// A goal at the NPC's target with the movement activity; in a
+			// script the arrival activity (or else the arrival sequence)
+			// rides with it. A goal that finds no route is dropped.
+			AI_NavigationGoal_t goal(GOALTYPE_TARGETENT, activity, AIN_DEF_TOLERANCE, 0);
+			if (m_NPCState == NPC_STATE_SCRIPT)
 			{
-				if (m_pNavigator)
-					m_pNavigator->ClearGoal();
+				if (m_ScriptArrivalActivity != ACT_INVALID)
+					goal.arrivalActivity = m_ScriptArrivalActivity;
+				else if (m_strScriptArrivalSequence)
+					goal.arrivalSequence = FindSequenceByName(m_strScriptArrivalSequence);
+			}
+			if (!m_pNavigator || !m_pNavigator->SetGoal(goal, AIN_SETGOAL_DISCARD_ON_FAIL))
+			{
 				TaskFail(FAIL_NO_ROUTE);
 			}
-			else if (m_NPCState == NPC_STATE_SCRIPT && m_ScriptArrivalActivity != ACT_INVALID)
+			else
 			{
-				m_pNavigator->m_arrivalActivity = m_ScriptArrivalActivity;
+				// The NPC arrives facing the way the mark faces.
+				Vector forward;
+				AnglesToForward(target->CurrentAbsAngles(), forward);
+				m_pNavigator->StoreGoalDirection(forward);
 			}
 		}
 	}

@@ -121,7 +121,7 @@ TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhen
 	// The model runs: the goal is the script, reached running.
 	npc->m_ScriptArrivalActivity = ACT_IDLE;
 	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
-	EXPECT_EQ(navigator->GetGoalTarget(), script);
+	EXPECT_EQ(navigator->NavTargetEntity(), script);
 	EXPECT_EQ(navigator->GetMovementActivity(), ACT_RUN);
 	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
 	EXPECT_EQ(npc->m_ScriptArrivalActivity, ACT_INVALID);
@@ -132,14 +132,14 @@ TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhen
 	npc->AssignModel("models/still.mdl");
 	navigator->ClearGoal();
 	npc->StartScriptMoveToTarget(TASK_SCRIPT_WALK_TO_TARGET);
-	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_FALSE(navigator->IsGoalActive());
 	EXPECT_FALSE(npc->HasConditionBit(COND_TASK_FAILED));
 
 	// Without a target the task fails.
 	npc->AssignModel("models/anim.mdl");
 	npc->StoreTargetEntity(nullptr);
 	npc->StartScriptMoveToTarget(TASK_SCRIPT_RUN_TO_TARGET);
-	EXPECT_FALSE(navigator->IsGoalSet());
+	EXPECT_FALSE(navigator->IsGoalActive());
 	EXPECT_TRUE(npc->HasConditionBit(COND_TASK_FAILED));
 }
 
