@@ -5,11 +5,14 @@
 #include <vector>
 
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/entity/collisionproperty.h"
 #include "game_shared/gamestringpool.h"
 #include "levelregistries.h"
 #include "scripttest.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_nav/ai_navigator.h"
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ai_pathfinder.h"
 #include "server/scenes/scriptedsequence.h"
 #include "spewcapture.h"
 #include "testmodels.h"
@@ -29,6 +32,29 @@ protected:
 		return ScriptTest::Outputs(std::move(keys), {"OnBeginSequence", "OnEndSequence", "OnPostIdleEndSequence",
 														 "OnCancelSequence", "OnCancelFailedSequence"});
 	}
+};
+
+// The scripted move to the mark on a floor, so that the navigator can build
+// the NPC's route to the script (traces meet the world and the NPCs made).
+class ScriptMoveTest : public ScriptedSequenceTest
+{
+protected:
+	ScriptMoveTest() : m_World("box -2048 -2048 -64 2048 2048 0\n") {}
+	void SetUp() override
+	{
+		ScriptedSequenceTest::SetUp();
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+		ASSERT_TRUE(g_DirtySpatialPartitionEntityList.InitSystem());
+	}
+	void TearDown() override
+	{
+		g_DirtySpatialPartitionEntityList.ShutdownSystem();
+		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
+		ScriptedSequenceTest::TearDown();
+	}
+
+	CTestWorld m_World;
+	CAI_Network m_Network;
 };
 
 TEST_F(ScriptedSequenceTest, BeginSequenceTakesTheNamedNpcAndTheScriptedScheduleBeginsIt)
@@ -102,7 +128,7 @@ TEST_F(ScriptedSequenceTest, TheActionEndsWhenItsSequenceEndsAndTheNpcIsLetGo)
 	EXPECT_EQ(npc->m_IdealNPCState, NPC_STATE_IDLE);
 }
 
-TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhenTheNpcHasTheMovement)
+TEST_F(ScriptMoveTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhenTheNpcHasTheMovement)
 {
 	// The level's activity names, which the model's sequences resolve to.
 	testlevel::CWorld world;
@@ -117,6 +143,10 @@ TEST_F(ScriptedSequenceTest, AMoveToTheMarkGivesTheNavigatorAGoalAtTheScriptWhen
 	ASSERT_EQ(npc->m_scriptState, SCRIPT_RUN_TO_MARK);
 	CAI_Navigator *navigator = npc->GetNavigator();
 	ASSERT_NE(navigator, nullptr);
+	npc->m_afCapability = bits_CAP_MOVE_GROUND;
+	npc->m_fFlags |= FL_ONGROUND;
+	navigator->Init(&m_Network);
+	npc->GetPathfinder()->Init(&m_Network);
 
 	// The model runs: the goal is the script, reached running.
 	npc->m_ScriptArrivalActivity = ACT_IDLE;
