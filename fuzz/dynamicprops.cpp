@@ -38,7 +38,7 @@ namespace
 {
 const char *const kClasses[] = {"prop_dynamic", "prop_dynamic_override", "dynamic_prop", "prop_dynamic_ornament",
 	"func_breakable_surf", "window_pane", "func_dustmotes", "func_dustcloud", "env_dustpuff", "func_lod",
-	"func_occluder", "entity_blocker", "prop_door_rotating", "prop_sphere", "prop_physics_multiplayer",
+	"func_occluder", "entity_blocker", "func_smokevolume", "prop_door_rotating", "prop_sphere", "prop_physics_multiplayer",
 	"prop_physics_respawnable", "func_physbox_multiplayer", "game_ragdoll_manager", "move_rope", "keyframe_rope",
 	"env_physexplosion", "env_physimpact", "point_push"};
 const char *const kCommands[] = {"prop_dynamic_create", "ent_rotate", "test_entity_blocker"};

@@ -5,6 +5,7 @@
 
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/net/sendproxy.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
@@ -19,6 +20,7 @@
 REGISTER_ENTITY_FACTORY(func_dustmotes, CFunc_DustMotes);
 REGISTER_ENTITY_FACTORY(func_dustcloud, CFunc_DustCloud);
 REGISTER_ENTITY_FACTORY(env_dustpuff, CEnvDustPuff);
+REGISTER_ENTITY_FACTORY(func_smokevolume, CFuncSmokeVolume);
 REGISTER_ENTITY_FACTORY(func_lod, CFunc_LOD);
 REGISTER_ENTITY_FACTORY(func_occluder, CFuncOccluder);
 REGISTER_ENTITY_FACTORY(entity_blocker, CEntityBlocker);
@@ -130,6 +132,82 @@ void CFunc_Dust::InputTurnOn(inputdata_t &data)
 void CFunc_Dust::InputTurnOff(inputdata_t &data)
 {
 	StoreDustFlags(m_DustFlags & ~DUSTFLAGS_ON);
+}
+
+// ---------------------------------------------------------------------------
+// Smoke volumes
+
+#define SMOKE_OFFSET(field) static_cast<int>(offsetof(CFuncSmokeVolume, field))
+
+BEGIN_SEND_TABLE(DT_FuncSmokeVolume)
+	MakeSendPropTable("baseclass", 0, &DT_BaseParticleEntity),
+	MakeSendPropInteger("m_Color1", SMOKE_OFFSET(m_Color1), 4, 32, SPROP_UNSIGNED, SendProxyColorToInt),
+	MakeSendPropInteger("m_Color2", SMOKE_OFFSET(m_Color2), 4, 32, SPROP_UNSIGNED, SendProxyColorToInt),
+	MakeSendPropString("m_MaterialName", SMOKE_OFFSET(m_MaterialName), CFuncSmokeVolume::kMaterialNameSize),
+	MakeSendPropFloat("m_ParticleDrawWidth", SMOKE_OFFSET(m_ParticleDrawWidth), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_ParticleSpacingDistance", SMOKE_OFFSET(m_ParticleSpacingDistance), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_DensityRampSpeed", SMOKE_OFFSET(m_DensityRampSpeed), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_RotationSpeed", SMOKE_OFFSET(m_RotationSpeed), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_MovementSpeed", SMOKE_OFFSET(m_MovementSpeed), 4, 0, SPROP_NOSCALE),
+	MakeSendPropFloat("m_Density", SMOKE_OFFSET(m_Density), 4, 0, SPROP_NOSCALE),
+	MakeSendPropInteger("m_spawnflags", static_cast<int>(offsetof(CBaseEntity, m_spawnflags)), 4, 8, SPROP_UNSIGNED),
+END_SEND_TABLE(DT_FuncSmokeVolume)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CFuncSmokeVolume, DT_FuncSmokeVolume)
+
+CServerClassRecord *CFuncSmokeVolume::GetNetworkClass()
+{
+	return &g_CFuncSmokeVolume_ServerClass;
+}
+
+BEGIN_DATADESC(CFuncSmokeVolume)
+	DEFINE_KEYFIELD(m_Color1, FIELD_COLOR32, "Color1"),
+	DEFINE_KEYFIELD(m_Color2, FIELD_COLOR32, "Color2"),
+	DEFINE_KEYFIELD(m_String_tMaterialName, FIELD_STRING, "Material"),
+	DEFINE_KEYFIELD(m_ParticleDrawWidth, FIELD_FLOAT, "ParticleDrawWidth"),
+	DEFINE_KEYFIELD(m_ParticleSpacingDistance, FIELD_FLOAT, "ParticleSpacingDistance"),
+	DEFINE_KEYFIELD(m_DensityRampSpeed, FIELD_FLOAT, "DensityRampSpeed"),
+	DEFINE_KEYFIELD(m_RotationSpeed, FIELD_FLOAT, "RotationSpeed"),
+	DEFINE_KEYFIELD(m_MovementSpeed, FIELD_FLOAT, "MovementSpeed"),
+	DEFINE_KEYFIELD(m_Density, FIELD_FLOAT, "Density"),
+	DEFINE_INPUTFUNC(FIELD_FLOAT, "SetRotationSpeed", InputSetRotationSpeed),
+	DEFINE_INPUTFUNC(FIELD_FLOAT, "SetMovementSpeed", InputSetMovementSpeed),
+	DEFINE_INPUTFUNC(FIELD_FLOAT, "SetDensity", InputSetDensity),
+END_DATADESC()
+
+void CFuncSmokeVolume::SpawnEntity()
+{
+	MarkEdictChanged();
+	m_MaterialName[0] = 0;
+	AssignModel(m_ModelName);
+	BaseClass::SpawnEntity();
+}
+
+void CFuncSmokeVolume::ActivateOnLevelStart()
+{
+	BaseClass::ActivateOnLevelStart();
+	// The clients read the material's name from the network table: at most
+	// 254 characters of the pooled name reach them.
+	V_CopyString(m_MaterialName, m_String_tMaterialName ? m_String_tMaterialName : "", sizeof(m_MaterialName));
+	MarkEdictChanged();
+}
+
+void CFuncSmokeVolume::InputSetRotationSpeed(inputdata_t &data)
+{
+	NoteNetworkVarChanged(&m_RotationSpeed);
+	m_RotationSpeed = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+}
+
+void CFuncSmokeVolume::InputSetMovementSpeed(inputdata_t &data)
+{
+	NoteNetworkVarChanged(&m_MovementSpeed);
+	m_MovementSpeed = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+}
+
+void CFuncSmokeVolume::InputSetDensity(inputdata_t &data)
+{
+	NoteNetworkVarChanged(&m_Density);
+	m_Density = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
 }
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 // Small brush and point entities whose work happens on the clients: the
 // server reads their keys, keeps their switches and networks their settings.
 //   "func_dustmotes", "func_dustcloud"  floating dust inside the brush
+//   "func_smokevolume"                  a slowly turning volume of smoke
+//                                       particles inside the brush
 //   "env_dustpuff"                      one puff of dust on "SpawnDust"
 //   "func_lod"                          a brush the clients stop drawing far away
 //   "func_occluder"                     switches one of the map's occluders
@@ -12,6 +14,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/net/sendtable.h"
+#include "server/effects/baseparticleentity.h"
 
 // Bits of m_DustFlags.
 #define DUSTFLAGS_ON 1
@@ -79,6 +82,39 @@ public:
 	float m_flScale = 0.0f;
 	color32 m_rgbaColor = {0, 0, 0, 0};
 };
+
+class CFuncSmokeVolume : public CBaseParticleEntity
+{
+public:
+	typedef CBaseParticleEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CFuncSmokeVolume"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CFuncSmokeVolume"; }
+	void SpawnEntity() override;
+	void ActivateOnLevelStart() override;
+
+	void InputSetRotationSpeed(inputdata_t &data);
+	void InputSetMovementSpeed(inputdata_t &data);
+	void InputSetDensity(inputdata_t &data);
+
+	// The material name the clients receive, at most 254 characters.
+	static constexpr int kMaterialNameSize = 255;
+
+	color32 m_Color1 = {0, 0, 0, 0};
+	color32 m_Color2 = {0, 0, 0, 0};
+	string_t m_String_tMaterialName = nullptr;
+	float m_ParticleDrawWidth = 0.0f;
+	float m_ParticleSpacingDistance = 0.0f;
+	float m_DensityRampSpeed = 0.0f;
+	float m_RotationSpeed = 0.0f;
+	float m_MovementSpeed = 0.0f;
+	float m_Density = 1.0f;
+	char m_MaterialName[kMaterialNameSize] = {};
+};
+
+DECLARE_SEND_TABLE(DT_FuncSmokeVolume)
 
 class CFunc_LOD : public CBaseEntity
 {

@@ -6,8 +6,10 @@
 #include "engine/imodelinfo.h"
 #include "entitytest.h"
 #include "server/core/io/variant.h"
+#include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/smallbrushes.h"
+#include "game_shared/gamestringpool.h"
 #include "spewcapture.h"
 
 using SmallBrushTest = EntityTest<>;
@@ -86,4 +88,40 @@ TEST_F(SmallBrushTest, AnEntityBlockerStopsHullsButNoRay)
 	CTraceResult trace;
 	EXPECT_FALSE(blocker->RayTestCollision(ray, 0xFFFFFFFF, trace)) << "no ray ever hits it";
 	UTIL_RemoveEntity(blocker);
+}
+
+TEST_F(SmallBrushTest, ASmokeVolumeSendsItsMaterialFromTheLevelStartAndTakesItsInputs)
+{
+	m_Engine.AddModel("*1", MODEL_TYPE_BRUSH, Vector(0, 0, 0), Vector(64, 64, 64));
+	CFuncSmokeVolume *smoke = Make<CFuncSmokeVolume>("func_smokevolume");
+	EXPECT_FLOAT_EQ(smoke->m_Density, 1.0f);
+	for (const auto &[key, value] : {std::pair<const char *, const char *>{"model", "*1"}, {"Material", "particle/smoke"},
+			 {"Color1", "10 20 30"}, {"RotationSpeed", "4"}, {"Density", "0.5"}})
+		EXPECT_TRUE(smoke->ApplyKeyValue(key, value)) << key;
+	smoke->SpawnEntity();
+	EXPECT_STREQ(smoke->m_MaterialName, "") << "the name reaches the table at the level's start";
+	EXPECT_EQ(smoke->m_nModelIndex, 1);
+	smoke->ActivateOnLevelStart();
+	EXPECT_STREQ(smoke->m_MaterialName, "particle/smoke");
+	EXPECT_EQ(smoke->m_Color1.g, 20);
+	EXPECT_FLOAT_EQ(smoke->m_RotationSpeed, 4.0f);
+	EXPECT_FLOAT_EQ(smoke->m_Density, 0.5f);
+	EXPECT_STREQ(smoke->GetNetworkClass()->GetName(), "CFuncSmokeVolume");
+
+	variant_t value;
+	value.AssignFloat(7.0f);
+	smoke->ReceiveInput("SetRotationSpeed", nullptr, nullptr, value, 0);
+	value.AssignFloat(3.0f);
+	smoke->ReceiveInput("SetMovementSpeed", nullptr, nullptr, value, 0);
+	value.AssignFloat(0.25f);
+	smoke->ReceiveInput("SetDensity", nullptr, nullptr, value, 0);
+	EXPECT_FLOAT_EQ(smoke->m_RotationSpeed, 7.0f);
+	EXPECT_FLOAT_EQ(smoke->m_MovementSpeed, 3.0f);
+	EXPECT_FLOAT_EQ(smoke->m_Density, 0.25f);
+
+	// A name longer than the table's buffer is cut to 254 characters.
+	const std::string longName(300, 'm');
+	smoke->m_String_tMaterialName = MakePooledString(longName.c_str());
+	smoke->ActivateOnLevelStart();
+	EXPECT_EQ(std::string(smoke->m_MaterialName), longName.substr(0, 254));
 }
