@@ -25,13 +25,27 @@ endfunction()
 # the sanitizers. CTest shows gtest's own output of a failing entry, which
 # names each failing case ("[  FAILED  ] Suite.Case") and, when the process
 # dies, the case it was running ("[ RUN      ] Suite.Case").
-# zyr_add_gtest(<target> [WORKING_DIRECTORY <dir>])
+# A program whose cases take long (whole runs of the host) is split with
+# SHARDS <n> into n entries, <target>_<i>of<n>, each running every n-th case
+# through GoogleTest's sharding, so that CTest runs them side by side and no
+# entry nears the per-entry time limit.
+# zyr_add_gtest(<target> [WORKING_DIRECTORY <dir>] [SHARDS <n>])
 function(zyr_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "WORKING_DIRECTORY;SHARDS" "")
   if(NOT arg_WORKING_DIRECTORY)
     set(arg_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+  if(NOT arg_SHARDS OR arg_SHARDS LESS 2)
+    add_test(NAME ${target} COMMAND ${target} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+    return()
+  endif()
+  math(EXPR last "${arg_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(name ${target}_${number}of${arg_SHARDS})
+    add_test(NAME ${name} COMMAND ${target} WORKING_DIRECTORY ${arg_WORKING_DIRECTORY})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "GTEST_TOTAL_SHARDS=${arg_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 # Precompiles the headers every test source includes (the test framework and
