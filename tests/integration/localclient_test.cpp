@@ -41,10 +41,20 @@ protected:
 		m_pHost->GetLocalClient().SetEnabled(true);
 		ASSERT_TRUE(m_pHost->StartGame());
 		// The host's and the client's variables outlive a host: each test
-		// starts from their defaults.
-		Run("loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
-			"cl_showerror 0");
+		// starts from their defaults, and leaves them so for the tests of
+		// other fixtures after it.
+		Run(kDefaults);
 	}
+	void TearDown() override
+	{
+		if (m_pHost)
+			Run(kDefaults);
+		ServerHostTest::TearDown();
+	}
+
+	static constexpr const char *kDefaults =
+		"loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
+		"cl_showerror 0";
 
 	// Runs one tick; answers what it printed.
 	std::string Tick()
