@@ -163,11 +163,19 @@ void BM_Memcpy_Bulk(benchmark::State &state)
 {
 	const std::vector<uint8> &src = Payload();
 	std::vector<uint8> dst(kBulkBytes);
+	uint8 *to = dst.data();
+	const uint8 *from = src.data();
 	for (auto _ : state)
 	{
-		memcpy(dst.data(), src.data(), kBulkBytes);
+		// Both buffers escape, so the copy must happen every iteration (a
+		// memory clobber alone let the compiler drop it: nothing reads dst).
+		benchmark::DoNotOptimize(to);
+		benchmark::DoNotOptimize(from);
+		memcpy(to, from, kBulkBytes);
 		benchmark::ClobberMemory();
 	}
+	if (memcmp(to, from, kBulkBytes) != 0)
+		state.SkipWithError("the copy differs from its source");
 	SetRate(state, int64_t(kBulkBytes) * 8);
 }
 } // namespace

@@ -82,7 +82,11 @@ void BM_QueueAddThenDeliver(benchmark::State &state)
 		for (float delay : delays)
 			g_EntityEventQueue.AddByName("target", "Input", variant_t(), delay, nullptr, nullptr, 0);
 		s_Globals.m_flCurTime = 200.0f;
-		g_EntityEventQueue.DeliverDueEvents();
+		// One delivery pass ends after 1024 events (the rest wait for the
+		// next tick): as many passes as the count needs, and no more.
+		const int passes = static_cast<int>(delays.size()) / 1024 + 1;
+		for (int pass = 0; pass < passes && g_EntityEventQueue.FirstEvent(); ++pass)
+			g_EntityEventQueue.DeliverDueEvents();
 		if (g_EntityEventQueue.FirstEvent())
 			abort();
 	}

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,17 +154,24 @@ void BM_DecodeDelta(benchmark::State &state)
 	const int bits = server.Encode(client);
 	const std::vector<uint8> delta(server.bytes.begin(), server.bytes.begin() + (bits + 7) / 8);
 	server.EncodeAll();
+	// The reader and its changes live across iterations, so that the last
+	// iteration's are destroyed and the next full update is read while the
+	// timing is paused: only the delta's decoding is timed.
+	std::optional<CSnapshotReader> reader;
+	std::optional<SnapshotChanges> changes;
+	std::string error;
 	for (auto _ : state)
 	{
 		state.PauseTiming();
-		CSnapshotReader reader(&server.store.GetClasses());
-		SnapshotChanges changes;
-		std::string error;
-		if (!reader.Read(full.data(), static_cast<int>(full.size()), changes, error))
+		changes.reset();
+		reader.reset();
+		reader.emplace(&server.store.GetClasses());
+		changes.emplace();
+		if (!reader->Read(full.data(), static_cast<int>(full.size()), *changes, error))
 			abort();
 		state.ResumeTiming();
-		if (!reader.Read(delta.data(), static_cast<int>(delta.size()), changes, error) ||
-			changes.m_Entities.size() != static_cast<size_t>(kMoving))
+		if (!reader->Read(delta.data(), static_cast<int>(delta.size()), *changes, error) ||
+			changes->m_Entities.size() != static_cast<size_t>(kMoving))
 			abort();
 	}
 }

@@ -78,9 +78,18 @@ Game &TheGame()
 		Game *game = new Game;
 		game->engine.Globals().m_nMaxClients = 32;
 		game->engine.Globals().m_flCurTime = 1.0f;
+		// The client slots' edicts exist before any player spawns, as in the
+		// host: a player's view model then takes an edict past them.
+		ServerEdict *edicts[32] = {};
 		for (int i = 0; i < 32; i++)
 		{
-			ServerEdict *edict = game->engine.CreateEdict(i + 1);
+			edicts[i] = game->engine.CreateEdict(i + 1);
+			if (!edicts[i])
+				abort();
+		}
+		for (int i = 0; i < 32; i++)
+		{
+			ServerEdict *edict = edicts[i];
 			g_ServerGameClients.CreatePlayerForClient(edict, "bench");
 			game->players[i] = ToBasePlayer(EntityFromEdict(edict));
 			if (!game->players[i])
