@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "ailevel.h"
+#include "countingtrace.h"
 #include "engine/ienginetrace.h"
 #include "entitytestcontext.h"
 #include "server/ai/ai_basenpc.h"
@@ -20,44 +21,6 @@
 
 namespace
 {
-// Passes every call on to the world's trace service and counts them.
-class CCountingTrace final : public IEngineTrace
-{
-public:
-	explicit CCountingTrace(IEngineTrace *inner) : m_pInner(inner) {}
-	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->TraceRay(ray, mask, filter, trace);
-	}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		++m_nCalls;
-		return m_pInner->GetPointContents(point, entity);
-	}
-	void ClipRayToEntity(const CTraceRay &ray, uint32 mask, IHandleEntity *entity, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->ClipRayToEntity(ray, mask, entity, trace);
-	}
-	void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end, const QAngle &angles,
-		uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->SweepCollideable(collideable, start, end, angles, mask, filter, trace);
-	}
-	void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) override
-	{
-		m_pInner->EnumerateEntities(ray, triggers, enumerator);
-	}
-	int GetStatByIndex(int index, bool clear) override { return m_pInner->GetStatByIndex(index, clear); }
-
-	long m_nCalls = 0;
-
-private:
-	IEngineTrace *m_pInner;
-};
-
 void BM_GraphBuild(benchmark::State &state)
 {
 	SpewOutputFunc(QuietSpew);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "benchplayers.h"
+#include "countingtrace.h"
 #include "engine/ienginetrace.h"
 #include "fakeengine.h"
 #include "server/core/engineinterfaces.h"
@@ -64,43 +65,6 @@ public:
 	void OnPlayerThink(CBasePlayer *) override {}
 };
 
-// Forwards to the world's tracer and counts what the movement asks of it.
-class CCountingTrace final : public IEngineTrace
-{
-public:
-	explicit CCountingTrace(IEngineTrace *inner) : m_pInner(inner) {}
-	void TraceRay(const CTraceRay &ray, uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->TraceRay(ray, mask, filter, trace);
-	}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		++m_nCalls;
-		return m_pInner->GetPointContents(point, entity);
-	}
-	void ClipRayToEntity(const CTraceRay &ray, uint32 mask, IHandleEntity *entity, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->ClipRayToEntity(ray, mask, entity, trace);
-	}
-	void SweepCollideable(ICollideable *collideable, const Vector &start, const Vector &end, const QAngle &angles,
-		uint32 mask, ITraceFilter *filter, CTraceResult *trace) override
-	{
-		++m_nCalls;
-		m_pInner->SweepCollideable(collideable, start, end, angles, mask, filter, trace);
-	}
-	void EnumerateEntities(const CTraceRay &ray, bool triggers, IEntityEnumerator *enumerator) override
-	{
-		m_pInner->EnumerateEntities(ray, triggers, enumerator);
-	}
-	int GetStatByIndex(int index, bool clear) override { return m_pInner->GetStatByIndex(index, clear); }
-
-	long m_nCalls = 0;
-
-private:
-	IEngineTrace *m_pInner;
-};
 
 struct Level
 {

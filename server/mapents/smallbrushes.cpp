@@ -195,19 +195,19 @@ void CFuncSmokeVolume::ActivateOnLevelStart()
 void CFuncSmokeVolume::InputSetRotationSpeed(inputdata_t &data)
 {
 	NoteNetworkVarChanged(&m_RotationSpeed);
-	m_RotationSpeed = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	m_RotationSpeed = data.ValueAsFloat();
 }
 
 void CFuncSmokeVolume::InputSetMovementSpeed(inputdata_t &data)
 {
 	NoteNetworkVarChanged(&m_MovementSpeed);
-	m_MovementSpeed = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	m_MovementSpeed = data.ValueAsFloat();
 }
 
 void CFuncSmokeVolume::InputSetDensity(inputdata_t &data)
 {
 	NoteNetworkVarChanged(&m_Density);
-	m_Density = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	m_Density = data.ValueAsFloat();
 }
 
 // ---------------------------------------------------------------------------

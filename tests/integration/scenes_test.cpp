@@ -30,14 +30,6 @@ std::string WithoutThinkTimes(const std::string &output)
 	return kept;
 }
 
-size_t Count(const std::string &text, const std::string &what)
-{
-	size_t count = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
-		++count;
-	return count;
-}
-
 TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrscenesrun");
@@ -64,7 +56,7 @@ TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 		<< out;
 	EXPECT_NE(out.find("start actor_a : triggers : done -- firetrigger \"1\"\n"), std::string::npos);
 	for (const char *output : {"scene1 OnStart", "scene1 OnTrigger1", "scene1 OnCompletion"})
-		EXPECT_EQ(Count(out, std::string("printer.Trigger(") + output + ")\n"), 1u) << output;
+		EXPECT_EQ(CountOccurrences(out, std::string("printer.Trigger(") + output + ")\n"), 1u) << output;
 
 	// The line went from actor_a to alice with its caption: the CRC-32 of
 	// "#walker_greet" (0x205b8e04, low byte first) and 1.5 s.
