@@ -3,6 +3,7 @@
 #include "host/core/hostlevel.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <strings.h>
@@ -154,9 +155,18 @@ ConCommand autosavedangerousissafe_command("autosavedangerousissafe", AutosaveDa
 ConCommand save_command("save", SaveCommand, "Save the game to save/<name>.sav: save <name>", FCVAR_UNLINKED);
 ConCommand load_command("load", LoadCommand, "Load the saved game save/<name>.sav: load <name>", FCVAR_UNLINKED);
 
+void TickStatsCommand()
+{
+	if (s_pCommandLevel)
+		s_pCommandLevel->GetTickStats().Print();
+}
+
+ConCommand host_tickstats_command("host_tickstats", TickStatsCommand,
+	"Print the median, 99th percentile and maximum wall time of the running level's ticks", FCVAR_UNLINKED);
+
 ConCommandBase *const kLevelCommands[] = {&map_command, &map_background_command, &changelevel_command,
 	&reload_command, &save_command, &load_command, &autosave_command, &autosavedangerous_command,
-	&autosavedangerousissafe_command};
+	&autosavedangerousissafe_command, &host_tickstats_command};
 
 // ---------------------------------------------------------------------------
 // Save buffers. The server makes them (InitSaveData) from the engine's save
@@ -534,6 +544,7 @@ bool CHostLevel::StartLevel(const char *mapNameIn, MapLoadType_t loadType, const
 		return false;
 	}
 	m_bLevelActive = true;
+	m_TickStats.Reset();
 	int edictCount = 0;
 	ServerEdict *edicts = m_EngineServer.GetEdictArray();
 	for (int i = 0; i < MAX_EDICTS; ++i)
@@ -622,6 +633,10 @@ bool CHostLevel::ChangeLevel(const char *mapName, const char *landmarkName)
 
 void CHostLevel::RunTicks(int count)
 {
+	using Clock = std::chrono::steady_clock;
+	const auto nanosecondsSince = [](Clock::time_point from, Clock::time_point to) {
+		return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count());
+	};
 	for (int i = 0; i < count && m_bLevelActive; ++i)
 	{
 		const float interval = m_Globals.m_flIntervalPerTick;
@@ -633,16 +648,25 @@ void CHostLevel::RunTicks(int count)
 		m_Globals.m_flRealTime += interval;
 		m_Globals.m_nSimTicksThisFrame = 1;
 		m_Globals.m_flInterpolationAmount = 0.0f;
+		const Clock::time_point begin = Clock::now();
 		BeginFrame();
 		// The clients' packets of this tick: their user commands.
 		m_Clients.SendUserCmds(false);
 		m_pServerGameDLL->RunFrame(true);
+		const Clock::time_point frameDone = Clock::now();
 		m_pServerGameDLL->BeforeClientUpdate(true);
 		// Each client's update, then the server's end of the updates.
 		m_Clients.UpdateClients();
+		const Clock::time_point updatesDone = Clock::now();
 		m_Snapshots.PackTick(m_Globals.m_nTickCount, m_EngineServer.GetEdictArray(), MAX_EDICTS);
+		const Clock::time_point packed = Clock::now();
 		m_LocalClient.Update();
 		m_Clients.ShowPlayers();
+		const Clock::time_point end = Clock::now();
+		const int64_t parts[CHostTickStats::PART_COUNT] = {nanosecondsSince(begin, frameDone),
+			nanosecondsSince(frameDone, updatesDone), nanosecondsSince(updatesDone, packed),
+			nanosecondsSince(packed, end)};
+		m_TickStats.Record(parts);
 		// The server asked for another level: it starts after this tick.
 		std::string landmark;
 		const std::string nextLevel = m_EngineServer.TakePendingLevelChange(&landmark);

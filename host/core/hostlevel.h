@@ -67,6 +67,8 @@
 // commands, then the server's RunFrame and BeforeClientUpdate run, the
 // clients' updates follow (host/net/hostclients.h), the snapshot store packs
 // the tick and the local client takes its part (host/net/localclient.h).
+// Each tick's wall time and its parts are kept from the level's start
+// (host/core/tickstats.h); "host_tickstats" prints them.
 // A level change the server asked for starts after the tick. The fake
 // clients stay connected across levels; "maxplayers" sets the client slots
 // of the next level (1 by default). Saved-game and level names are outside
@@ -85,6 +87,7 @@
 #include "host/core/engineserver.h"
 #include "host/core/hostapi.h"
 #include "host/core/savefile.h"
+#include "host/core/tickstats.h"
 #include "tier1/vector.h"
 
 class IServerGameDLL;
@@ -169,6 +172,8 @@ public:
 	void BeginFrame();
 	// Runs ticks of the running level (see above).
 	void RunTicks(int count);
+	// What the running level's ticks cost (reset when a level starts).
+	const CHostTickStats &GetTickStats() const { return m_TickStats; }
 
 	// Saved games (see above). False (with a message) when nothing was saved
 	// or loaded; a failed load leaves the running level as it was when the
@@ -235,6 +240,7 @@ private:
 	// A dangerous autosave waiting to be called safe (empty: none).
 	std::vector<uint8> m_PendingDangerousSave;
 	PendingTransition m_Transition;
+	CHostTickStats m_TickStats;
 	bool m_bClearSavedLevelsAfterLoad = false;
 	// Set while a level starts or is saved: the server may run console
 	// commands meanwhile, and a level command then would pull the level away

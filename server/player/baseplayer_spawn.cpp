@@ -4,6 +4,8 @@
 // counts.
 #include "server/player/baseplayer.h"
 
+#include <optional>
+
 #include "engine/iengineserver.h"
 #include "engine/ienginesound.h"
 #include "engine/igameevents.h"
@@ -457,14 +459,24 @@ void CBasePlayer::AddPointsToTeam(int amount)
 
 void CBasePlayer::UpdateClientData()
 {
-	CSingleUserRecipientFilter filter(this);
-	filter.UseReliableStream();
+	// The reliable filter to this player's client is made when the first
+	// message goes out: most ticks send none, and a steady tick allocates
+	// nothing.
+	std::optional<CSingleUserRecipientFilter> toClient;
+	auto filter = [&]() -> CSingleUserRecipientFilter & {
+		if (!toClient)
+		{
+			toClient.emplace(this);
+			toClient->UseReliableStream();
+		}
+		return *toClient;
+	};
 
 	if (m_fInitHUD)
 	{
 		m_fInitHUD = false;
 		g_bHudResetRequested = false;
-		UserMessageBegin(filter, "ResetHUD");
+		UserMessageBegin(filter(), "ResetHUD");
 		WRITE_BYTE(0);
 		FinishUserMessage();
 
@@ -481,7 +493,7 @@ void CBasePlayer::UpdateClientData()
 
 	if (CWorld *world = dynamic_cast<CWorld *>(WorldEntityOrNone()); world && world->GetDisplayTitle())
 	{
-		UserMessageBegin(filter, "GameTitle");
+		UserMessageBegin(filter(), "GameTitle");
 		FinishUserMessage();
 		world->SetDisplayTitle(false);
 	}
@@ -491,7 +503,7 @@ void CBasePlayer::UpdateClientData()
 		m_iClientBattery = m_ArmorValue;
 		if (g_pUserMessageRegistry && g_pUserMessageRegistry->FindUserMessageIndex("Battery") != -1)
 		{
-			UserMessageBegin(filter, "Battery");
+			UserMessageBegin(filter(), "Battery");
 			WRITE_SHORT(m_ArmorValue);
 			FinishUserMessage();
 		}

@@ -34,25 +34,6 @@ protected:
 		m_nStart = m_pHost->GetGlobals().m_nTickCount;
 	}
 
-	// Runs console text as zyrhost does: each frame the commands that are
-	// due, then one tick while a "wait" holds the rest. Answers the output.
-	std::string Play(const char *commands)
-	{
-		CSpewCapture spew;
-		CHostConsole &console = m_pHost->GetConsole();
-		console.AddText(commands);
-		for (;;)
-		{
-			console.Execute();
-			if (!console.IsWaiting())
-				break;
-			m_pHost->RunTicks(1);
-			console.EndFrame();
-		}
-		return spew.Text();
-	}
-
-
 	// The journal's game events of a name, in order.
 	std::vector<CHostJournal::Entry> Events(const char *name) const
 	{

@@ -129,6 +129,24 @@ protected:
 		return spew.Text();
 	}
 
+	// Runs console text as zyrhost does: each frame the commands that are
+	// due, then one tick while a "wait" holds the rest. Answers the output.
+	std::string Play(const char *commands)
+	{
+		CSpewCapture spew;
+		CHostConsole &console = m_pHost->GetConsole();
+		console.AddText(commands);
+		for (;;)
+		{
+			console.Execute();
+			if (!console.IsWaiting())
+				break;
+			m_pHost->RunTicks(1);
+			console.EndFrame();
+		}
+		return spew.Text();
+	}
+
 	std::filesystem::path m_WriteDir;
 	std::unique_ptr<CEngineHost> m_pHost;
 };

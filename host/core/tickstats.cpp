@@ -1,0 +1,87 @@
+#include "host/core/tickstats.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tier0/dbg.h"
+
+CHostTickStats::CHostTickStats()
+{
+	m_TickNanoseconds.reserve(RESERVED_TICKS);
+}
+
+void CHostTickStats::Reset()
+{
+	m_TickNanoseconds.clear();
+	m_Sorted.clear();
+	for (int64_t &total : m_PartTotals)
+		total = 0;
+}
+
+void CHostTickStats::Record(const int64_t (&partNanoseconds)[PART_COUNT])
+{
+	int64_t whole = 0;
+	for (int part = 0; part < PART_COUNT; ++part)
+	{
+		m_PartTotals[part] += partNanoseconds[part];
+		whole += partNanoseconds[part];
+	}
+	m_TickNanoseconds.push_back(whole);
+}
+
+double CHostTickStats::PercentileMicroseconds(double fraction) const
+{
+	if (m_TickNanoseconds.empty())
+		return 0.0;
+	if (m_Sorted.size() != m_TickNanoseconds.size())
+	{
+		m_Sorted = m_TickNanoseconds;
+		std::sort(m_Sorted.begin(), m_Sorted.end());
+	}
+	// The nearest rank: the smallest value with at least the fraction of the
+	// ticks at or below it.
+	const double clamped = std::clamp(fraction, 0.0, 1.0);
+	size_t rank = static_cast<size_t>(std::ceil(clamped * static_cast<double>(m_Sorted.size())));
+	rank = std::clamp<size_t>(rank, 1, m_Sorted.size());
+	return static_cast<double>(m_Sorted[rank - 1]) / 1000.0;
+}
+
+double CHostTickStats::MaxMicroseconds() const
+{
+	if (m_TickNanoseconds.empty())
+		return 0.0;
+	return static_cast<double>(*std::max_element(m_TickNanoseconds.begin(), m_TickNanoseconds.end())) / 1000.0;
+}
+
+double CHostTickStats::PartShare(Part part) const
+{
+	int64_t all = 0;
+	for (int64_t total : m_PartTotals)
+		all += total;
+	if (all <= 0 || part < 0 || part >= PART_COUNT)
+		return 0.0;
+	return static_cast<double>(m_PartTotals[part]) / static_cast<double>(all);
+}
+
+const char *CHostTickStats::PartName(Part part)
+{
+	switch (part)
+	{
+	case PART_SERVER_FRAME:
+		return "server frame";
+	case PART_CLIENT_UPDATES:
+		return "client updates";
+	case PART_SNAPSHOTS:
+		return "snapshots";
+	case PART_LOCAL_CLIENT:
+		return "local client";
+	default:
+		return "?";
+	}
+}
+
+void CHostTickStats::Print() const
+{
+	Msg("tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n", MedianMicroseconds(),
+		PercentileMicroseconds(0.99), MaxMicroseconds(), TickCount());
+}

@@ -1,0 +1,56 @@
+// What the level's ticks cost in wall time: each tick's whole cost and its
+// main parts (the server's frame, the clients' updates with transmission,
+// snapshot packing, the local client), kept from the level's start. The
+// figures are read on demand ("host_tickstats", the match bench): nothing
+// is printed unasked, so a run's output stays the same from run to run.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/core/hostapi.h"
+
+class HOST_API CHostTickStats
+{
+public:
+	// The parts of a tick, in the order the tick runs them.
+	enum Part
+	{
+		PART_SERVER_FRAME, // user commands and the server's frame
+		PART_CLIENT_UPDATES, // the server's pre-update step, each client's update
+		PART_SNAPSHOTS, // packing the tick's snapshot
+		PART_LOCAL_CLIENT, // the local client and the players' display
+		PART_COUNT
+	};
+
+	// Room for this many ticks is kept from the start, so recording a tick
+	// allocates nothing until a level has run longer than that.
+	static constexpr int RESERVED_TICKS = 1 << 16;
+
+	CHostTickStats();
+
+	// Forgets every tick (a level starts).
+	void Reset();
+	// One tick: the nanoseconds of each part.
+	void Record(const int64_t (&partNanoseconds)[PART_COUNT]);
+
+	int TickCount() const { return static_cast<int>(m_TickNanoseconds.size()); }
+	// The whole tick's cost over the recorded ticks, in microseconds (0 with
+	// no tick): the median, the value at a fraction (0.99: the 99th
+	// percentile, the nearest rank) and the maximum.
+	double MedianMicroseconds() const { return PercentileMicroseconds(0.5); }
+	double PercentileMicroseconds(double fraction) const;
+	double MaxMicroseconds() const;
+	// A part's share of all recorded tick time (0 .. 1; 0 with no tick).
+	double PartShare(Part part) const;
+	static const char *PartName(Part part);
+
+	// "tick cost: median %.1f us, p99 %.1f us, max %.1f us over %d ticks\n".
+	void Print() const;
+
+private:
+	std::vector<int64_t> m_TickNanoseconds;
+	int64_t m_PartTotals[PART_COUNT] = {};
+	// A sorted copy made when a percentile is asked, kept for the next ask.
+	mutable std::vector<int64_t> m_Sorted;
+};

@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "host/core/tickstats.h"
+#include "spewcapture.h"
+
+namespace
+{
+// A tick whose parts are given in microseconds.
+void RecordTick(CHostTickStats &stats, int64_t frame, int64_t updates = 0, int64_t snapshots = 0, int64_t local = 0)
+{
+	const int64_t parts[CHostTickStats::PART_COUNT] = {frame * 1000, updates * 1000, snapshots * 1000, local * 1000};
+	stats.Record(parts);
+}
+
+TEST(HostTickStats, MedianPercentileAndMaximumOverWholeTicks)
+{
+	CHostTickStats stats;
+	EXPECT_EQ(stats.TickCount(), 0);
+	EXPECT_EQ(stats.MedianMicroseconds(), 0.0);
+	EXPECT_EQ(stats.MaxMicroseconds(), 0.0);
+
+	// 100 ticks costing 1 .. 100 us, recorded out of order and split over
+	// the parts: the whole tick counts.
+	for (int i = 100; i >= 1; --i)
+		RecordTick(stats, i / 2, i - i / 2);
+	EXPECT_EQ(stats.TickCount(), 100);
+	EXPECT_DOUBLE_EQ(stats.MedianMicroseconds(), 50.0);
+	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(0.99), 99.0);
+	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(0.0), 1.0);
+	EXPECT_DOUBLE_EQ(stats.MaxMicroseconds(), 100.0);
+
+	// A later, slower tick is seen by the next question.
+	RecordTick(stats, 0, 0, 0, 1000);
+	EXPECT_DOUBLE_EQ(stats.MaxMicroseconds(), 1000.0);
+	EXPECT_DOUBLE_EQ(stats.PercentileMicroseconds(1.0), 1000.0);
+
+	stats.Reset();
+	EXPECT_EQ(stats.TickCount(), 0);
+	EXPECT_EQ(stats.PartShare(CHostTickStats::PART_SERVER_FRAME), 0.0);
+}
+
+TEST(HostTickStats, PartSharesAndPrintedLine)
+{
+	CHostTickStats stats;
+	RecordTick(stats, 60, 20, 15, 5);
+	RecordTick(stats, 60, 20, 15, 5);
+	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_SERVER_FRAME), 0.6);
+	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_CLIENT_UPDATES), 0.2);
+	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_SNAPSHOTS), 0.15);
+	EXPECT_DOUBLE_EQ(stats.PartShare(CHostTickStats::PART_LOCAL_CLIENT), 0.05);
+
+	CSpewCapture spew;
+	stats.Print();
+	EXPECT_EQ(spew.Text(), "tick cost: median 100.0 us, p99 100.0 us, max 100.0 us over 2 ticks\n");
+}
+} // namespace
