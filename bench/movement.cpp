@@ -1,7 +1,7 @@
 // Player movement: one tick of 32 players, each running one recorded user
 // command through the command runner and the movement step, over a course
 // of stairs (16-unit steps), ramps and a water pool in the host's world and
-// tracer. 10,000 commands are recorded once (walking out and back along each
+// tracer. 16,640 commands are recorded once (walking out and back along each
 // player's lane, turning, strafing, jumping and ducking now and then) and
 // replayed in a loop. Reported: time per tick of 32 commands, commands per
 // second and engine traces (hull and line traces, point contents) per
@@ -30,7 +30,9 @@
 namespace
 {
 constexpr int kPlayers = 32;
-constexpr int kCommands = 10000;
+// Each player's share of the loop: out along +x, then back as long.
+constexpr int kOutTicks = 260;
+constexpr int kCommands = kPlayers * 2 * kOutTicks;
 constexpr float kTick = 0.015f;
 
 const char *const COURSE =
@@ -97,16 +99,17 @@ struct Level
 		counter = new CCountingTrace(enginetrace);
 		enginetrace = counter;
 
-		// Each player's share of the loop (312 commands) goes out along +x
-		// for 156 commands at full speed (over the stairs and the ramp into
-		// the water) and back for 156; turning a little, strafing, jumping
-		// and ducking now and then.
+		// Each player's share of the loop goes out along +x for kOutTicks
+		// commands at full speed (over the stairs and the ramp into the
+		// water: about 700 units at the game player's 200 units a second,
+		// with the ducks and jumps) and back as long; turning a little,
+		// strafing, jumping and ducking now and then.
 		std::mt19937 random(21);
 		commands.resize(kCommands);
 		for (int i = 0; i < kCommands; ++i)
 		{
 			CUserCmd &c = commands[static_cast<size_t>(i)];
-			const bool out = (i / kPlayers) % 312 < 156;
+			const bool out = (i / kPlayers) % (2 * kOutTicks) < kOutTicks;
 			c.viewangles = QAngle(0.0f, (out ? 0.0f : 180.0f) + static_cast<float>(random() % 21) - 10.0f, 0.0f);
 			c.forwardmove = 320.0f;
 			c.sidemove = (i / 200) % 4 == 0 ? 60.0f : (i / 200) % 4 == 2 ? -60.0f : 0.0f;
@@ -153,7 +156,7 @@ void BM_MovementTick32Players(benchmark::State &state)
 	{
 		float highest = 0.0f;
 		float farthest = -1000.0f;
-		for (int tick = 0; tick < 156; ++tick)
+		for (int tick = 0; tick < kOutTicks; ++tick)
 		{
 			RunTick(level, number);
 			for (CBasePlayer *player : level.players)

@@ -174,6 +174,8 @@ public:
 	void RunTicks(int count);
 	// What the running level's ticks cost (reset when a level starts).
 	const CHostTickStats &GetTickStats() const { return m_TickStats; }
+	// Forgets the ticks so far (a benchmark's warm-up).
+	void ResetTickStats() { m_TickStats.Reset(); }
 
 	// Saved games (see above). False (with a message) when nothing was saved
 	// or loaded; a failed load leaves the running level as it was when the
