@@ -91,6 +91,15 @@ inline void StoreWord(uint8 *pData, int32 nBytes, int32 w, uint32 v)
 // as 0.
 inline uint32 ExtractBits(const uint8 *pData, int32 nBytes, int32 pos, int n)
 {
+	// Away from the end: one 8-byte load from the first byte holds all the
+	// bits (at most 7 + 32 of them), with no branch on where they fall.
+	const int32 byte = pos >> 3;
+	if (byte <= nBytes - 8)
+	{
+		uint64 bytes;
+		__builtin_memcpy(&bytes, pData + byte, 8);
+		return static_cast<uint32>((bytes >> (pos & 7)) & ((uint64(1) << n) - 1));
+	}
 	const int32 w = pos >> 5;
 	const int s = pos & 31;
 	uint32 v = LoadWord(pData, nBytes, w) >> s;
