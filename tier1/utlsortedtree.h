@@ -180,6 +180,26 @@ public:
 		return node;
 	}
 
+	// Inserts a copy of an element that no element is greater than, linked
+	// under last, the last node in order (InvalidIndex() for an empty tree),
+	// which the caller knows: the tree comes out as Insert makes it, without
+	// a walk down from the root. A last node with a right child, a free one,
+	// or none while the tree holds nodes is refused (InvalidIndex()).
+	I InsertAfterLast(I last, const T &insert)
+	{
+		if (last == InvalidIndex() ? m_Root != InvalidIndex()
+								   : !IsValidIndex(last) || RightChild(last) != InvalidIndex())
+		{
+			Assert(!"InsertAfterLast: not the last node");
+			return InvalidIndex();
+		}
+		T copy(insert);
+		I node = NewNode();
+		new (&m_Elements[node].m_Data) T(copy);
+		LinkToParent(node, last, false);
+		return node;
+	}
+
 	// Index of a node neither less nor greater than search, or InvalidIndex().
 	I Find(const T &search) const
 	{

@@ -173,6 +173,9 @@ bool CHostFileSystem::NormaliseFileName(const char *name, std::string &out)
 	out.clear();
 	if (!name || !*name)
 		return false;
+	// The result is never longer than the name, nor than the longest name
+	// kept: one allocation at most.
+	out.reserve(std::min(strlen(name), static_cast<size_t>(MAX_FILE_NAME) + 1));
 	// Absolute forms: a leading separator, or a drive letter and ':'.
 	if (name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':'))
 		return false;
@@ -424,10 +427,12 @@ bool CHostFileSystem::FindEntryForRead(const std::string &name, const char *path
 
 FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char *fileName)
 {
-	std::string name;
-	if (!NormaliseFileName(fileName, name))
+	// The key is lower-cased in place, in a buffer each thread keeps (a
+	// lookup allocates nothing); the name's own spelling is made again only
+	// for a name met for the first time.
+	thread_local std::string key;
+	if (!NormaliseFileName(fileName, key))
 		return 0;
-	std::string key = name;
 	for (char &c : key)
 	{
 		if (c >= 'A' && c <= 'Z')
@@ -436,9 +441,11 @@ FileNameHandle_t CHostFileSystem::FindOrAddFileName(const char *fileName)
 	auto found = m_FileNameHandles.find(key);
 	if (found != m_FileNameHandles.end())
 		return found->second;
-	m_FileNames.push_back(name);
+	std::string name;
+	NormaliseFileName(fileName, name);
+	m_FileNames.push_back(std::move(name));
 	const FileNameHandle_t handle = static_cast<FileNameHandle_t>(m_FileNames.size());
-	m_FileNameHandles.emplace(std::move(key), handle);
+	m_FileNameHandles.emplace(key, handle);
 	return handle;
 }
 

@@ -1,4 +1,13 @@
 #include "server/ai_behaviors/ai_talksemaphore.h"
 
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+
 CAI_TalkSemaphore g_AllyTalkSemaphore;
 CAI_TalkSemaphore g_OtherTalkSemaphore;
+
+void CAI_TalkSemaphore::Acquire(float duration, CBaseEntity *talker)
+{
+	m_flAvailableTime = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + duration;
+	m_hHolder = talker;
+}

@@ -4,8 +4,8 @@
 // time has passed its available time, and always to the character that holds
 // it. The player's suit speech is quieter while an ally holds its token.
 //
-// This is the record the speech code keeps and the suit speech reads; taking
-// and asking for the token come with the characters' speech.
+// This is the record the speech code keeps and the suit speech reads; asking
+// for the token comes with the characters' speech.
 #pragma once
 
 #include "server/core/entity/ehandle.h"
@@ -14,6 +14,10 @@ class CAI_TalkSemaphore
 {
 public:
 	CAI_TalkSemaphore() : m_flAvailableTime(0.0f) {}
+
+	// Takes the token for the talker (none for null) for the duration from
+	// now.
+	void Acquire(float duration, CBaseEntity *talker);
 
 	// Free from this game time on (0: free).
 	float m_flAvailableTime;

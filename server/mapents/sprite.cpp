@@ -107,9 +107,12 @@ CServerClassRecord *CSpotlightEnd::GetNetworkClass()
 // ---------------------------------------------------------------------------
 // Creation and spawn.
 
-CSprite *CSprite::CreateSprite(const char *spriteName, const Vector &origin, bool animate)
+namespace
 {
-	CBaseEntity *entity = CreateEntityByName("env_sprite");
+// A made "env_sprite" set up as a sprite of the model at the point; none
+// (with a warning, the entity removed) when it is of another class.
+CSprite *SetUpCreatedSprite(CBaseEntity *entity, const char *spriteName, const Vector &origin, bool animate)
+{
 	CSprite *sprite = dynamic_cast<CSprite *>(entity);
 	if (!sprite)
 	{
@@ -125,6 +128,21 @@ CSprite *CSprite::CreateSprite(const char *spriteName, const Vector &origin, boo
 	if (animate)
 		sprite->ShowSprite();
 	return sprite;
+}
+} // namespace
+
+CSprite *CSprite::CreateSprite(const char *spriteName, const Vector &origin, bool animate)
+{
+	return SetUpCreatedSprite(CreateEntityByName("env_sprite"), spriteName, origin, animate);
+}
+
+CSprite *CSprite::CreatePredictedSprite(const char *module, int line, const char *spriteName, const Vector &origin,
+	bool animate)
+{
+	CBaseEntity *entity = CreatePredicted("env_sprite", module, line, false);
+	if (!entity)
+		return nullptr;
+	return SetUpCreatedSprite(entity, spriteName, origin, animate);
 }
 
 void CSprite::InitSprite(const char *spriteName, const Vector &origin)

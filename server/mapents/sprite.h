@@ -52,6 +52,11 @@ public:
 	// A sprite of the model at the point, spawned; shown when animate is set.
 	// None (with a warning) when "env_sprite" makes another class.
 	static CSprite *CreateSprite(const char *spriteName, const Vector &origin, bool animate);
+	// The same, made as a predicted entity for the user command being run
+	// (CBaseEntity::CreatePredicted with the caller's module and line);
+	// none when that fails.
+	static CSprite *CreatePredictedSprite(const char *module, int line, const char *spriteName,
+		const Vector &origin, bool animate);
 	// The model name (a pooled copy; empty clears it), the transmit state,
 	// the origin, then the spawn.
 	void InitSprite(const char *spriteName, const Vector &origin);

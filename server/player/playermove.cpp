@@ -7,6 +7,7 @@
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/bullets.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/gameinterface.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
@@ -213,4 +214,19 @@ void CPlayerMove::ApplyGroundVelocity(CBasePlayer *player, float frameTime)
 		player->m_vecBaseVelocity = Vector(0, 0, 0);
 	}
 	player->RemoveEntityFlags(FL_BASEVELOCITY);
+}
+
+CBaseEntity *CBaseEntity::CreatePredicted(const char *classname, const char *module, int line, bool persist)
+{
+	CBasePlayer *player = CommandPlayer();
+	CPredictableEntityId id;
+	id.Init(player ? player->EntityIndex() - 1 : 0,
+		player && player->m_pCurrentCommand ? player->m_pCurrentCommand->command_number : 0, classname, module,
+		line);
+	CBaseEntity *entity = CreateEntityByName(classname);
+	if (!entity)
+		return nullptr;
+	entity->m_PredictableID = id;
+	entity->NoteNetworkVarChanged(&entity->m_PredictableID);
+	return entity;
 }

@@ -15,6 +15,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/animation/baseflex.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entitylist.h"
@@ -26,6 +27,7 @@
 #include "server/scenes/captionrange.h"
 #include "server/scenes/recentspeech.h"
 #include "server/scenes/sceneentity.h"
+
 #include "server/scenes/scenelog.h"
 #include "server/scenes/scenemanager.h"
 #include "tier0/dbg.h"
@@ -433,6 +435,17 @@ void CSceneEntity::OnSpeakStart(CChoreoScene *scene, CBaseFlex *actor, CChoreoEv
 		if (CSceneManager *manager = SceneManagerEntity())
 			manager->QueueRestoredSceneSound(actor, event->Parameters(), soundLevel, timeInThePast);
 		return;
+	}
+
+	// An NPC that speaks holds its side's talk token for the rest of the line
+	// and the pause after it. (An NPC with an expresser would note the
+	// speech there instead; no NPC class has one yet.)
+	CAI_BaseNPC *npc = ToNPC(actor);
+	if (npc && !npc->GetExpresser())
+	{
+		const float remaining = event->Duration() - timeInThePast;
+		CAI_TalkSemaphore &token = npc->IsPlayerAllyOf(nullptr) ? g_AllyTalkSemaphore : g_OtherTalkSemaphore;
+		token.Acquire(PostSpeechDelay() + remaining, npc);
 	}
 
 	EmitSoundParams params;

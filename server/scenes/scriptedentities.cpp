@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <strings.h>
 
 #include "server/ai/ai_default.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -129,9 +131,26 @@ CAI_BaseNPC *CAI_ScriptedSchedule::FindScheduleActor(bool cyclic)
 	return nullptr;
 }
 
+CAI_Hint *CAI_ScriptedSchedule::FindGoalHint(CAI_BaseNPC *npc)
+{
+	// A goal name that no entity carries may name a hint group: the first
+	// hint of that group, of any type, anywhere. Hint types are 16-bit, so
+	// the range of every 16-bit value takes any type (a first type of -1
+	// would take none). The search is made for no NPC: the hint only marks
+	// where to go, whatever hints the NPC's class would use itself.
+	HintSearchCriteria criteria;
+	criteria.SetGroup(m_sGoalEnt);
+	criteria.SetTypeRange(std::numeric_limits<short>::min(), std::numeric_limits<short>::max());
+	const Vector origin = npc->CurrentAbsOrigin();
+	criteria.AddIncludeZone(origin, std::numeric_limits<float>::max());
+	return CAI_HintDirectory::FindHint(nullptr, origin, criteria);
+}
+
 void CAI_ScriptedSchedule::ApplySchedule(CAI_BaseNPC *npc)
 {
 	CBaseEntity *goal = gEntList.FindEntityNamedOrOfClass(nullptr, Text(m_sGoalEnt), this);
+	if (!goal)
+		goal = FindGoalHint(npc);
 	if (!goal)
 	{
 		DevMsg("Can't find goal entity %s\nCan't execute script %s\n", Text(m_sGoalEnt), GetDebugLabel(this));

@@ -48,7 +48,10 @@ public:
 	// The next NPC after the last found (cyclic: remembered) that is alive
 	// and interruptible; none at the end.
 	CAI_BaseNPC *FindScheduleActor(bool cyclic);
+	// Sends the NPC toward the goal (an entity named or of the class
+	// m_sGoalEnt, else the first hint of that group) as the schedule says.
 	void ApplySchedule(CAI_BaseNPC *npc);
+	CAI_Hint *FindGoalHint(CAI_BaseNPC *npc);
 	void ReleaseActor(CAI_BaseNPC *npc);
 
 	CHandle<CBaseEntity> m_hLastFoundEntity;

@@ -149,6 +149,32 @@ TEST(UtlSortedTree, SequentialInsertsStayBalanced)
 	EXPECT_EQ(tree.InvalidIndex(), -1);
 }
 
+TEST(UtlSortedTree, InsertingAfterTheLastNodeBuildsTheTreeInsertBuilds)
+{
+	CUtlSortedTree<int, int> inserted(0, 0, IntLess);
+	CUtlSortedTree<int, int> appended(0, 0, IntLess);
+	int last = appended.InvalidIndex();
+	for (int i = 0; i < 1000; ++i)
+	{
+		inserted.Insert(i / 3);  // equal elements too
+		last = appended.InsertAfterLast(last, i / 3);
+		ASSERT_NE(last, appended.InvalidIndex());
+	}
+	ASSERT_EQ(ValidateTree(appended), "");
+	EXPECT_EQ(InorderValues(appended), InorderValues(inserted));
+	for (int i = 0; i < 1000; ++i)
+	{
+		EXPECT_EQ(appended.Parent(i), inserted.Parent(i)) << i;
+		EXPECT_EQ(appended.IsRed(i), inserted.IsRed(i)) << i;
+	}
+
+	// Only the last node takes the element.
+	CSpewCapture spew;
+	EXPECT_EQ(appended.InsertAfterLast(appended.Root(), 999), appended.InvalidIndex());
+	EXPECT_EQ(appended.InsertAfterLast(appended.InvalidIndex(), 999), appended.InvalidIndex());
+	EXPECT_EQ(appended.Count(), 1000);
+}
+
 TEST(UtlSortedTree, FindStopsAtEqualAndMissesAbsent)
 {
 	CUtlSortedTree<int> tree(IntLess);

@@ -597,6 +597,14 @@ public:
 		CBaseEntity *owner = nullptr);
 	static CBaseEntity *CreateSpawned(const char *classname, const Vector &origin, const QAngle &angles,
 		CBaseEntity *owner = nullptr);
+	// An entity of the class made for the user command being run, with the
+	// predictable id the client's prediction of that command gives its own
+	// copy (player index - 1 and command number, 0 outside a command; the
+	// class, source module and line); none for a class that cannot be made.
+	// The persist flag only matters to the client. Defined with the
+	// player's command processing (server/player/playermove.cpp), which
+	// owns the command being run.
+	static CBaseEntity *CreatePredicted(const char *classname, const char *module, int line, bool persist);
 	// Dormant (level activation and the spawn order skip it), thinking no
 	// more; with an edict also not solid, not moving and not drawn.
 	void MakeDormant();

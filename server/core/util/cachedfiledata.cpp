@@ -1,6 +1,9 @@
 #include "server/core/util/cachedfiledata.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -96,13 +99,10 @@ char FoldPathChar(char c)
 	return c;
 }
 
-// Whether two names lie in the same directory (letter case and the kind of
-// separator ignored).
-bool SameDirectory(const char *a, const char *b)
+// Whether the first length characters of two names, the directory parts of
+// both, are the same path (letter case and the kind of separator ignored).
+bool SameDirectoryText(const char *a, const char *b, int length)
 {
-	const int length = DirectoryLength(a);
-	if (length != DirectoryLength(b))
-		return false;
 	for (int i = 0; i < length; i++)
 	{
 		if (FoldPathChar(a[i]) != FoldPathChar(b[i]))
@@ -118,28 +118,23 @@ void CopyDirectory(char *out, int size, const char *name)
 	V_CopyString(out, name, length < size ? length : size);
 }
 
+// An entry with the offsets of its file name and of that name's sort key
+// (the name with its letters upper-cased) in one block of text, and the
+// length of the name's directory part.
 struct NamedEntry
 {
 	uint16 entry;
-	char *name;
+	size_t name;
+	size_t key;
+	int directoryLength;  // of the name (DirectoryLength)
 };
-
-int CompareNamedEntries(const NamedEntry *a, const NamedEntry *b)
-{
-	return V_CompareNoCase(a->name, b->name);
-}
 } // namespace
 
 // ---------------------------------------------------------------------------
 
-bool CUtlCachedFileDataBase::EntryLess(const Entry &a, const Entry &b)
-{
-	return a.handle < b.handle;
-}
-
 CUtlCachedFileDataBase::CUtlCachedFileDataBase(RecordFactory_t factory, const char *repositoryFileName,
 	int32 version, MetaChecksumFunc_t checksumFunc, int32 fileCheckKind, int32 flags)
-	: m_Entries(0, 0, EntryLess), m_pRepositoryFileName(repositoryFileName), m_nVersion(version),
+	: m_Entries(0, 0, EntryLess()), m_pRepositoryFileName(repositoryFileName), m_nVersion(version),
 	  m_pfnMetaChecksum(checksumFunc), m_uCurrentMetaChecksum(0), m_nFileCheckKind(fileCheckKind),
 	  m_nFlags(flags & ~(UTL_CACHED_FILE_DATA_DIRTY | UTL_CACHED_FILE_DATA_INITIALISED)), m_pfnCreateRecord(factory)
 {
@@ -159,15 +154,30 @@ uint16 CUtlCachedFileDataBase::FindEntry(FileNameHandle_t handle) const
 	return m_Entries.Find(search);
 }
 
+void CUtlCachedFileDataBase::RemoveEntry(uint16 index)
+{
+	m_Entries.RemoveAt(index);
+	if (index == m_nLastEntry)
+		m_nLastEntry = m_Entries.LastInorder();
+}
+
 uint16 CUtlCachedFileDataBase::FindOrCreateEntry(const char *fileName)
 {
 	const uint16 invalid = m_Entries.InvalidIndex();
 	FileNameHandle_t handle = g_pFullFileSystem ? g_pFullFileSystem->FindOrAddFileName(fileName) : 0;
 	if (handle == 0)
 		return invalid;
-	uint16 index = FindEntry(handle);
-	if (index != invalid)
-		return index;
+	// A handle above the last entry's is new and goes after it, without a
+	// search or a walk from the root: the file system numbers names in the
+	// order it meets them, so a repository read back after a start meets its
+	// names in ascending order.
+	const bool last = m_nLastEntry != invalid && m_Entries[m_nLastEntry].handle < handle;
+	if (!last && m_Entries.Count() > 0)
+	{
+		const uint16 index = FindEntry(handle);
+		if (index != invalid)
+			return index;
+	}
 	// The last index value stands for none: one entry fewer fits.
 	if (m_Entries.MaxElement() >= invalid - 1)
 	{
@@ -175,6 +185,8 @@ uint16 CUtlCachedFileDataBase::FindOrCreateEntry(const char *fileName)
 		return invalid;
 	}
 	Entry entry = {handle, 0, DISK_INFO_UNKNOWN, m_Records.AddToTail(m_pfnCreateRecord())};
+	if (last || m_Entries.Count() == 0)
+		return m_nLastEntry = m_Entries.InsertAfterLast(m_nLastEntry, entry);
 	return m_Entries.Insert(entry);
 }
 
@@ -305,7 +317,7 @@ CUtlCachedFileDataBase::ReadResult CUtlCachedFileDataBase::ReadRepository(Source
 				continue;
 			// Half a record is no record: the entry goes and is rebuilt when
 			// asked for (its record object stays with the others).
-			m_Entries.RemoveAt(index);
+			RemoveEntry(index);
 		}
 		Warning("Repository '%s': dropped damaged entry %d of %d\n", m_pRepositoryFileName, i + 1, count);
 		result = READ_DAMAGED;
@@ -318,46 +330,66 @@ void CUtlCachedFileDataBase::CheckDiskInfo(int32 repositoryTime)
 	if (!g_pFullFileSystem || m_Entries.Count() == 0)
 		return;
 
-	// The entries by file name, so that files of one directory follow each other.
-	CUtlVector<NamedEntry> list;
+	// The entries by file name, letter case ignored, so that files of one
+	// directory follow each other. The names and their keys share one block
+	// (no allocation per entry), and comparing upper-cased keys byte by byte
+	// orders them as V_CompareNoCase does; the sort is stable as well.
+	std::vector<NamedEntry> list;
+	list.reserve(static_cast<size_t>(m_Entries.Count()));
+	std::string text;
 	char name[MAX_FILE_NAME + 1];
 	for (uint16 i = m_Entries.FirstInorder(); i != m_Entries.InvalidIndex(); i = m_Entries.NextInorder(i))
 	{
 		if (!g_pFullFileSystem->String(m_Entries[i].handle, name, sizeof(name)))
 			name[0] = '\0';
-		NamedEntry named = {i, V_DuplicateN(name, -1)};
-		list.AddToTail(named);
+		const size_t length = strlen(name) + 1;
+		const NamedEntry named = {i, text.size(), text.size() + length, DirectoryLength(name)};
+		text.resize(named.key + length);
+		memcpy(&text[named.name], name, length);
+		char *key = &text[named.key];
+		for (size_t c = 0; c < length; c++)
+			key[c] = name[c] >= 'a' && name[c] <= 'z' ? static_cast<char>(name[c] - 'a' + 'A') : name[c];
+		list.push_back(named);
 	}
-	list.Sort(CompareNamedEntries);
+	const char *block = text.data();
+	const auto keyLess = [block](const NamedEntry &a, const NamedEntry &b) {
+		return strcmp(block + a.key, block + b.key) < 0;
+	};
+	// Names met in order (a repository written by name) need no sort.
+	if (!std::is_sorted(list.begin(), list.end(), keyLess))
+		std::stable_sort(list.begin(), list.end(), keyLess);
+	const auto nameOf = [block](const NamedEntry &named) { return block + named.name; };
+	const auto sameDirectory = [block](const NamedEntry &a, const NamedEntry &b) {
+		return a.directoryLength == b.directoryLength &&
+			   SameDirectoryText(block + a.name, block + b.name, a.directoryLength);
+	};
 
 	const bool neverCheck = (m_nFlags & UTL_CACHED_FILE_DATA_NEVERCHECKDISK) != 0;
 	const bool directoryTimes = !g_pFullFileSystem->IsContentStore();
-	int first = 0;
-	while (first < list.Count())
+	const size_t count = list.size();
+	size_t first = 0;
+	while (first < count)
 	{
-		int end = first + 1;
-		while (end < list.Count() && SameDirectory(list[first].name, list[end].name))
+		size_t end = first + 1;
+		while (end < count && sameDirectory(list[first], list[end]))
 			end++;
 
 		bool examine = !neverCheck;
 		if (examine && directoryTimes)
 		{
 			char directory[MAX_FILE_NAME + 1];
-			CopyDirectory(directory, sizeof(directory), list[first].name);
+			CopyDirectory(directory, sizeof(directory), nameOf(list[first]));
 			examine = g_pFullFileSystem->GetFileTime(directory, "GAME") > repositoryTime;
 		}
-		for (int i = first; i < end; i++)
+		for (size_t i = first; i < end; i++)
 		{
 			Entry &entry = m_Entries[list[i].entry];
 			if (entry.diskInfo != DISK_INFO_UNKNOWN)
 				continue;
-			entry.diskInfo = examine ? DiskInfoOf(list[i].name) : entry.fileInfo;
+			entry.diskInfo = examine ? DiskInfoOf(nameOf(list[i])) : entry.fileInfo;
 		}
 		first = end;
 	}
-
-	for (int i = 0; i < list.Count(); i++)
-		delete[] list[i].name;
 }
 
 int32 CUtlCachedFileDataBase::DiskInfoOf(const char *fileName) const
@@ -418,6 +450,7 @@ void CUtlCachedFileDataBase::Shutdown()
 	else if ((m_nFlags & UTL_CACHED_FILE_DATA_WRITEMANIFEST) && !ManifestExists())
 		WriteManifest();
 	m_Entries.RemoveAll();
+	m_nLastEntry = m_Entries.InvalidIndex();
 }
 
 void CUtlCachedFileDataBase::Reload()

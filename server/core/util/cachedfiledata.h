@@ -103,7 +103,13 @@ private:
 		int32 recordIndex;  // into m_Records
 	};
 	static constexpr int32 DISK_INFO_UNKNOWN = -2;
-	static bool EntryLess(const Entry &a, const Entry &b);
+	// Orders entries by file-name handle (a functor, so the tree's
+	// comparisons are inlined: a repository's start-up makes hundreds of
+	// thousands of them).
+	struct EntryLess
+	{
+		bool operator()(const Entry &a, const Entry &b) const { return a.handle < b.handle; }
+	};
 
 	// A repository read from memory or streamed from its file.
 	struct Source;
@@ -118,12 +124,15 @@ private:
 	// InvalidIndex when the name has no handle or the index is full.
 	uint16 FindOrCreateEntry(const char *fileName);
 	uint16 FindEntry(FileNameHandle_t handle) const;
+	void RemoveEntry(uint16 index);
 	void CheckDiskInfo(int32 repositoryTime);
 	int32 DiskInfoOf(const char *fileName) const;
 	bool WriteAll(FileHandle_t file, const void *data, int size) const;
 
 	// Fields.
-	CUtlSortedTree<Entry, uint16> m_Entries;  // ordered by file-name handle
+	CUtlSortedTree<Entry, uint16, EntryLess> m_Entries;  // ordered by file-name handle
+	// The last entry in order; InvalidIndex when there are none.
+	uint16 m_nLastEntry = 0xFFFF;
 	CUtlVector<IBaseCacheInfo *> m_Records;
 	const char *m_pRepositoryFileName;
 	int32 m_nVersion;

@@ -7,9 +7,13 @@
 
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/animation/sequencehelpers.h"
+#include "game_shared/predictableid.h"
+#include "game_shared/usercmd.h"
 #include "movertest.h"
 #include "server/mapents/sprite.h"
 #include "server/core/util/entityutils.h"
+#include "server/player/baseplayer.h"
 #include "spewcapture.h"
 
 namespace
@@ -152,4 +156,60 @@ TEST_F(SpriteTest, ASpriteIsSentToEveryClient)
 	sprite->AttachToParent(m_pProbe, -1);
 	EXPECT_EQ(sprite->RecomputeTransmitState() & FL_EDICT_ALWAYS, 0) << "a parented sprite decides per client";
 	EXPECT_EQ(sprite->DecideTransmit(&info), FL_EDICT_ALWAYS) << "following any parent but a view model";
+}
+
+TEST_F(SpriteTest, APredictedSpriteCarriesTheIdOfTheCommandBeingRun)
+{
+	m_Context.ReserveEdict(3);
+	CBasePlayer *player = Make<CBasePlayer>("player");
+	ASSERT_EQ(player->EntityIndex(), 3);
+	CUserCmd command;
+	command.command_number = 37;
+	// The command is being run for as long as the guard lives.
+	struct Running
+	{
+		Running(CBasePlayer *player, CUserCmd *command) : m_pPlayer(player)
+		{
+			player->m_pCurrentCommand = command;
+			SetCommandPlayer(player);
+		}
+		~Running()
+		{
+			SetCommandPlayer(nullptr);
+			m_pPlayer->m_pCurrentCommand = nullptr;
+		}
+		CBasePlayer *m_pPlayer;
+	};
+	const int hash = static_cast<int>(ClassFileLineHash("env_sprite", "weapon.cpp", 88) & 0xFFF);
+	CPredictableEntityId::ResetInstanceCounters();
+	{
+		Running running(player, &command);
+		CSprite *first = CSprite::CreatePredictedSprite("weapon.cpp", 88, "sprites/one.vmt", Vector(1, 2, 3), true);
+		ASSERT_NE(first, nullptr);
+		m_Context.Track(first);
+		CSprite *second = CSprite::CreatePredictedSprite("weapon.cpp", 88, "sprites/one.vmt", Vector(1, 2, 3), false);
+		ASSERT_NE(second, nullptr);
+		m_Context.Track(second);
+		EXPECT_STREQ(first->m_ModelName, "sprites/one.vmt");
+		EXPECT_EQ(first->GetLocalOrigin(), Vector(1, 2, 3));
+		EXPECT_TRUE(first->IsSpriteOn());
+		for (const auto &[sprite, instance] : {std::pair{first, 0}, std::pair{second, 1}})
+		{
+			const CPredictableEntityId &id = sprite->m_PredictableID;
+			EXPECT_EQ(id.PlayerIndex(), 2);
+			EXPECT_EQ(id.CommandNumber(), 37);
+			EXPECT_EQ(id.Hash(), hash);
+			EXPECT_EQ(id.Instance(), instance) << "each sprite of one command is told apart";
+		}
+	}
+
+	// Outside a command the id names no player or command; a class that
+	// cannot be made makes nothing.
+	CSprite *outside = CSprite::CreatePredictedSprite("weapon.cpp", 88, "sprites/one.vmt", Vector(0, 0, 0), false);
+	ASSERT_NE(outside, nullptr);
+	m_Context.Track(outside);
+	EXPECT_TRUE(outside->m_PredictableID.IsActive());
+	EXPECT_EQ(outside->m_PredictableID.PlayerIndex(), 0);
+	EXPECT_EQ(outside->m_PredictableID.CommandNumber(), 0);
+	EXPECT_EQ(CBaseEntity::CreatePredicted("no_such_class", "weapon.cpp", 88, false), nullptr);
 }

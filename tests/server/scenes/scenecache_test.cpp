@@ -229,6 +229,41 @@ TEST_F(SceneCacheTest, ASoundCountBeyondTheRecordsBytesDropsTheEntry)
 	EXPECT_EQ(cache.Get("scenes/a.vcd")->m_nDurationMs, 1000u);
 }
 
+TEST_F(SceneCacheTest, EntriesInAnyOrderRepeatedOrDroppedAreKeptOncePerFileInNameOrder)
+{
+	for (const char *name : {"b.vcd", "c.vcd", "d.vcd"})
+		WriteScene(name, Speak("Walker.Greet", 0.0f, 1.0f));
+	// b's name is known before the repository is read: its handle is lower
+	// than the others', which are met in the repository's order.
+	m_Files.FindOrAddFileName("scenes/b.vcd");
+	std::string damaged = "scenes/e.vcd" + std::string(1, '\0') + Int32(7) + Int16(500) + Int16(-1);
+	WriteFile("write/scene.cache",
+		Header(5) + Entry("scenes/c.vcd", SceneSize("c.vcd"), 300, {}) +
+			Entry("scenes/b.vcd", SceneSize("b.vcd"), 400, {}) + Entry("scenes/c.vcd", SceneSize("c.vcd"), 700, {}) +
+			Int32(static_cast<int32>(damaged.size())) + damaged + Entry("scenes/d.vcd", SceneSize("d.vcd"), 900, {}));
+	CSpewCapture spew;
+	CTestSceneCache cache("scene.cache", 5, nullptr, UTL_CACHED_FILE_USE_FILESIZE);
+	ASSERT_TRUE(cache.Init());
+	EXPECT_TRUE(spew.Contains("Repository 'scene.cache': dropped damaged entry 4 of 5\n"));
+	EXPECT_EQ(cache.EntryCount(), 3);
+	EXPECT_FALSE(cache.EntryExists("scenes/e.vcd"));
+	// Read back, not rebuilt (a rebuild would give 1000 ms); a repeated
+	// entry's later record wins.
+	EXPECT_EQ(cache.Get("scenes/b.vcd")->m_nDurationMs, 400u);
+	EXPECT_EQ(cache.Get("scenes/c.vcd")->m_nDurationMs, 700u);
+	EXPECT_EQ(cache.Get("scenes/d.vcd")->m_nDurationMs, 900u);
+	EXPECT_EQ(cache.EntryCount(), 3);
+
+	// Written in the order the file system numbered the names.
+	cache.Shutdown();
+	const std::string written = ReadFile("write/scene.cache");
+	const size_t b = written.find("scenes/b.vcd"), c = written.find("scenes/c.vcd"), d = written.find("scenes/d.vcd");
+	ASSERT_NE(d, std::string::npos);
+	EXPECT_LT(b, c);
+	EXPECT_LT(c, d);
+	EXPECT_EQ(written.find("scenes/e.vcd"), std::string::npos);
+}
+
 TEST_F(SceneCacheTest, ClosingTwiceWritesAtMostOnce)
 {
 	WriteScene("a.vcd", Speak("Walker.Greet", 0.0f, 1.0f));

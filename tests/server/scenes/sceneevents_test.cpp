@@ -4,6 +4,8 @@
 
 #include "game_shared/usermessages.h"
 #include "scenetest.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/ai_behaviors/ai_talksemaphore.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/captionrange.h"
@@ -129,6 +131,46 @@ TEST_F(SceneEventsTest, ACaptionMasterSendsTheLowerCaseTokensCrcDurationAndGende
 	EXPECT_EQ(captions[0].crc, Crc("#walker_greet"));
 	EXPECT_EQ(captions[0].duration, 15);
 	EXPECT_EQ(captions[0].flags, 1 | 8);
+}
+
+TEST_F(SceneEventsTest, ASpeakingNpcHoldsItsSidesTalkTokenForTheRestOfTheLineAndThePause)
+{
+	// The tokens are the server's: each case starts from and leaves them free.
+	struct Tokens
+	{
+		Tokens() { Reset(); }
+		~Tokens() { Reset(); }
+		static void Reset() { g_AllyTalkSemaphore = g_OtherTalkSemaphore = CAI_TalkSemaphore(); }
+	} tokens;
+	m_Context.ReserveEdict(50);
+	CAI_BaseNPC *npc = Make<CAI_BaseNPC>("npc_generic", "npc_a");
+	WriteScene("npc.vcd", Actor("npc_a", Line()));
+	WriteScene("flex.vcd", Actor("actor_a", Line()));
+	// Without a player in a one-slot game an NPC counts as the player's ally.
+	for (const auto &[slots, ally] : {std::pair{1, true}, std::pair{2, false}})
+	{
+		Tokens::Reset();
+		m_Engine.Globals().m_nMaxClients = slots;
+		CSceneEntity *scene = MakeScene("npc.vcd", {}, ally ? "ally" : "other");
+		const float start = m_Engine.Globals().m_flCurTime;
+		Input(scene, "Start");
+		RunScenes(0.1f);
+		const CAI_TalkSemaphore &taken = ally ? g_AllyTalkSemaphore : g_OtherTalkSemaphore;
+		const CAI_TalkSemaphore &free = ally ? g_OtherTalkSemaphore : g_AllyTalkSemaphore;
+		EXPECT_EQ(taken.m_hHolder.Get(), npc) << slots;
+		// Taken when the line started, for its 1.5 s and the 1 s after it.
+		EXPECT_NEAR(taken.m_flAvailableTime, start + 2.5f, 0.05f) << slots;
+		EXPECT_EQ(free.m_flAvailableTime, 0.0f) << slots;
+		Input(scene, "Cancel");
+	}
+
+	// A speaker that is no NPC takes no token.
+	Tokens::Reset();
+	CSceneEntity *scene = MakeScene("flex.vcd", {}, "flex");
+	Input(scene, "Start");
+	RunScenes(0.1f);
+	EXPECT_EQ(g_AllyTalkSemaphore.m_flAvailableTime, 0.0f);
+	EXPECT_EQ(g_OtherTalkSemaphore.m_flAvailableTime, 0.0f);
 }
 
 TEST_F(SceneEventsTest, EachLineIsRecordedWithItsSceneFile)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "scripttest.h"
+#include "server/ai_nav/ai_hint.h"
 #include "server/scenes/scriptedentities.h"
 #include "spewcapture.h"
 
@@ -27,7 +28,13 @@ public:
 		m_Interactions.emplace_back(interaction, source);
 		return m_bAcceptsInteractions;
 	}
+	bool ScheduledMoveToGoalEntity(int scheduleType, CBaseEntity *goal, int movementActivity) override
+	{
+		m_pMoveGoal = goal;
+		return true;
+	}
 	std::vector<std::string> m_Spoken;
+	CBaseEntity *m_pMoveGoal = nullptr;
 	CBaseEntity *m_pListener = nullptr;
 	int m_nSoundLevel = -1;
 	std::vector<std::pair<int, CBaseCombatCharacter *>> m_Interactions;
@@ -97,6 +104,41 @@ TEST_F(ScriptedEntitiesTest, AnEnemyScheduleOnAGoalThatIsNoCharacterChangesOnlyT
 	EXPECT_EQ(npc->m_NPCState, NPC_STATE_COMBAT);
 	EXPECT_EQ(npc->m_SleepState, AISS_AWAKE);
 	EXPECT_EQ(npc->GetEnemy(), nullptr);
+}
+
+TEST_F(ScriptedEntitiesTest, AGoalNoEntityCarriesIsTheFirstHintOfThatGroupOfAnyType)
+{
+	CListeningNpc *npc = MakeSpeaker(Vector(0, 0, 0), "walker");
+	auto hint = [this](const Vector &origin, int type, const char *group) {
+		// No node, enabled, usable in every state.
+		const HintNodeData data{nullptr, origin, static_cast<short>(type), -1, MakePooledString(group), 0, nullptr,
+			-1, 0, NPC_STATE_IDLE, NPC_STATE_COMBAT, 0};
+		CAI_Hint *made = CAI_HintDirectory::CreateHint(data);
+		m_Context.Track(made);
+		return made;
+	};
+	hint(Vector(10, 0, 0), 100, "other");
+	// Far off, of types no search by type would name together; the NPC's
+	// class takes no hint itself.
+	CAI_Hint *lookout = hint(Vector(30000, -30000, 0), 1003, "lookout");
+	hint(Vector(20, 0, 0), -5, "lookout");
+	auto *schedule = MakeKeyed<CAI_ScriptedSchedule>("aiscripted_schedule", "s1",
+		{{"m_iszEntity", "walker"}, {"goalent", "lookout"}, {"schedule", "1"}});
+	schedule->ApplySchedule(npc);
+	EXPECT_EQ(npc->m_pMoveGoal, lookout);
+
+	// A named entity comes before any hint; a group without hints is no goal.
+	CBaseEntity *named = Make("info_target", "lookout");
+	schedule->ApplySchedule(npc);
+	EXPECT_EQ(npc->m_pMoveGoal, named);
+	npc->m_pMoveGoal = nullptr;
+	developer.SetIntValue(1);
+	auto *missing = MakeKeyed<CAI_ScriptedSchedule>("aiscripted_schedule", "s2",
+		{{"m_iszEntity", "walker"}, {"goalent", "nowhere"}, {"schedule", "1"}});
+	CSpewCapture spew;
+	missing->ApplySchedule(npc);
+	EXPECT_EQ(npc->m_pMoveGoal, nullptr);
+	EXPECT_NE(spew.Text().find("Can't find goal entity nowhere\nCan't execute script s2\n"), std::string::npos);
 }
 
 TEST_F(ScriptedEntitiesTest, SentenceAttenuationGivesItsSoundLevel)
