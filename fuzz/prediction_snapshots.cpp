@@ -1,8 +1,8 @@
 // Host snapshots into a predicting client: a listen host with the game's
 // server and client libraries (built beside this program, in ../bin) runs
 // test_movement with its local client on team 2. Each input gets a new host,
-// lets the player join (70 ticks), then runs one tick per record of
-// two bytes (at most 120):
+// lets the player join and become active (220 ticks), then runs one tick per
+// record of two bytes (at most 120):
 //   first byte, the keys held: bit 0 "+forward", 1 "+jump", 2 "+duck",
 //     3 "+moveleft", 4 "+left"; bits 5..7 the share of the client's packets
 //     (commands and acknowledgements) the loopback loses, 0..70%;
@@ -47,7 +47,7 @@ namespace
 	} while (0)
 
 const size_t kMaxRecords = 120;
-const int kJoinTicks = 70;
+const int kJoinTicks = 220;
 // The client's channel holds each update this long, so that it waits in
 // the queue for one tick, where it is taken off and handed on.
 const int kHoldMs = 10;

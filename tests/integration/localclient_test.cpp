@@ -354,9 +354,9 @@ TEST_F(LocalClient, PredictionFollowsTheServerOverALossyLoopback)
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToServer.GetLostCount(), 10);
 }
 
-// The game's player on both sides: a Recon ducks (the server slows a ducked
-// player's speed limit), jumps half as high again, walks back and sideways
-// into the pool and swims up against its current, over the same slow, lossy
+// The game's player on both sides: once active, a Recon ducks (the server
+// slows a ducked player's speed limit), jumps half as high again, walks back
+// and sideways into the pool and swims up, over the same slow, lossy
 // loopback; every command's prediction is the server's result (the client
 // follows the duck in the speed limit, and re-runs each command from the
 // acknowledged one's surface friction: a swim up re-run with the air's
@@ -366,7 +366,8 @@ TEST_F(LocalClient, PredictionFollowsTheGamesPlayerThroughDucksJumpsAndAWaterCur
 	const std::string joined = Run("developer 1; maxplayers 2; map test_movement; loopback_lag 100; "
 								   "loopback_loss 5; loopback_seed 7; cl_showerror 1; host_predcheck 1; exec join_team");
 	EXPECT_EQ(joined.find("The client has no class CZYRPlayer"), std::string::npos) << joined;
-	m_pHost->RunTicks(70);
+	// The rules make the player active within the first 220 ticks.
+	m_pHost->RunTicks(220);
 	Run("+forward; +duck");
 	m_pHost->RunTicks(60);
 	Run("-duck");
@@ -374,12 +375,18 @@ TEST_F(LocalClient, PredictionFollowsTheGamesPlayerThroughDucksJumpsAndAWaterCur
 	Run("+jump");
 	m_pHost->RunTicks(5);
 	Run("-jump; -forward; +back");
-	m_pHost->RunTicks(140);
+	m_pHost->RunTicks(200);
 	Run("-back; +moveright");
-	m_pHost->RunTicks(230);
-	Run("-moveright; +jump; +forward");
+	m_pHost->RunTicks(180);
+	Run("-moveright");
+	double origin[3];
+	const std::string report = Run("cl_report_entities");
+	ASSERT_TRUE(ReportedOrigin(report, 1, origin)) << report;
+	EXPECT_TRUE(origin[0] > -600.0 && origin[0] < -300.0 && origin[1] > -600.0 && origin[1] < -300.0)
+		<< "not in the pool: " << report;
+	Run("+jump");
 	m_pHost->RunTicks(60);
-	Run("-jump; -forward");
+	Run("-jump");
 	m_pHost->RunTicks(30);
 	const PredCheckSummary summary = EndPredCheck();
 	ASSERT_TRUE(summary.read) << summary.text;
