@@ -1,8 +1,8 @@
 // Host snapshots into a predicting client: a listen host with the game's
 // server and client libraries (built beside this program, in ../bin) runs
-// test_movement with its local client on team 2. Each input gets a new host,
-// lets the player join and become active (220 ticks), then runs one tick per
-// record of two bytes (at most 120):
+// test_movement with its local client on team 2. Each input starts the level
+// again, lets the player join and become active (220 ticks), then runs one
+// tick per record of two bytes (at most 120):
 //   first byte, the keys held: bit 0 "+forward", 1 "+jump", 2 "+duck",
 //     3 "+moveleft", 4 "+left"; bits 5..7 the share of the client's packets
 //     (commands and acknowledgements) the loopback loses, 0..70%;
@@ -21,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,20 +64,34 @@ std::string LibraryPath(const char *file)
 	return path + "/bin/" + file;
 }
 
-// A host of its own for each input (the libraries loaded, the game
-// started), so that every input starts alike and the libraries are shut
-// down and unloaded the engine's way.
-std::unique_ptr<CEngineHost> MakeHost(const char *writeDirectory)
+// The program ends without the libraries' exit-time destructors: the host
+// (with both libraries loaded, which the fuzzer's coverage counters need
+// to stay loaded) lives as long as the program, and the libraries' own
+// static objects would tear down a running level in no defined order.
+void EndWithoutDestructors()
 {
-	auto host = std::make_unique<CEngineHost>();
-	if (!host->GetFileSystem().SetWriteDirectory(writeDirectory) ||
-		!host->LoadServerLibrary(LibraryPath("server.so").c_str()) || !host->InitServerLibrary() ||
-		!host->LoadClientLibrary(LibraryPath("client.so").c_str()) || !host->InitClientLibrary())
+	fflush(nullptr);
+	_exit(0);
+}
+
+// The one host: the libraries loaded, the game started.
+CEngineHost *Host()
+{
+	static CEngineHost *s_pHost = nullptr;
+	if (s_pHost)
+		return s_pHost;
+	char directory[] = "/tmp/fuzz_prediction_snapshots-XXXXXX";
+	if (!mkdtemp(directory))
 		abort();
-	host->GetLocalClient().SetEnabled(true);
-	if (!host->StartGame())
+	s_pHost = new CEngineHost;
+	if (!s_pHost->GetFileSystem().SetWriteDirectory(directory) ||
+		!s_pHost->LoadServerLibrary(LibraryPath("server.so").c_str()) || !s_pHost->InitServerLibrary() ||
+		!s_pHost->LoadClientLibrary(LibraryPath("client.so").c_str()) || !s_pHost->InitClientLibrary())
 		abort();
-	return host;
+	s_pHost->GetLocalClient().SetEnabled(true);
+	if (!s_pHost->StartGame())
+		abort();
+	return s_pHost;
 }
 
 void Run(CEngineHost *host, const std::string &commands)
@@ -96,16 +109,10 @@ bool Finite(const Vector &v)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	SpewOutputFunc(QuietSpew);
-	static std::string s_WriteDirectory;
-	if (s_WriteDirectory.empty())
-	{
-		char directory[] = "/tmp/fuzz_prediction_snapshots-XXXXXX";
-		if (!mkdtemp(directory))
-			abort();
-		s_WriteDirectory = directory;
-	}
-	std::unique_ptr<CEngineHost> owner = MakeHost(s_WriteDirectory.c_str());
-	CEngineHost *host = owner.get();
+	CEngineHost *host = Host();
+	// Registered again with every input, so that it runs before any exit
+	// handler the libraries registered while running it.
+	atexit(EndWithoutDestructors);
 	Run(host, "developer 0; maxplayers 2; loopback_lag 0; loopback_loss 0; loopback_seed 7; cl_showerror 1; "
 			  "map test_movement; exec join_team");
 	host->RunTicks(kJoinTicks);
@@ -189,7 +196,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		Check(Finite(origin));
 	}
 	Run(host, "-forward; -jump; -duck; -moveleft; -left");
-	owner.reset();
 	SpewOutputFunc(nullptr);
 	return 0;
 }
