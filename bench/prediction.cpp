@@ -15,6 +15,7 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/game/zyrplayer.h"
 #include "client/input/input.h"
 #include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
@@ -46,7 +47,7 @@ const char *const COURSE = "tmap 1\n"
 						   "box 192 -2048 32 512 2048 48\n"
 						   "box 256 -2048 48 512 2048 64\n";
 
-// The world, the engine stand-ins, the local player and its 89 commands:
+// The world, the engine stand-ins, the local game player and its 89 commands:
 // walking east up the steps, strafing and turning.
 class PredictionScene
 {
@@ -65,8 +66,10 @@ public:
 
 		m_pWorldEntity = new C_BaseEntity;
 		m_pWorldEntity->InitNetworkedEntity(0, 1);
-		m_pPlayer = new C_BasePlayer;
+		// The game's player, a Recon, as the game predicts it.
+		m_pPlayer = new C_ZYRPlayer;
 		m_pPlayer->InitNetworkedEntity(1, 1);
+		m_pPlayer->m_iClassType = 1;
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
 		m_pPlayer->m_flLaggedMovementValue = 1.0f;
 		m_pPlayer->StoreMoveType(MOVETYPE_WALK);
@@ -104,7 +107,7 @@ public:
 	CFakeEngineClient m_Engine;
 	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 666};
 	C_BaseEntity *m_pWorldEntity = nullptr;
-	C_BasePlayer *m_pPlayer = nullptr;
+	C_ZYRPlayer *m_pPlayer = nullptr;
 };
 
 PredictionScene &Scene()

@@ -17,6 +17,11 @@ public:
 	virtual bool CollisionGroupsCollide(int groupA, int groupB);
 	virtual bool IsMultiplayerGame() { return true; }
 	virtual int DefaultFieldOfView() { return 90; }
+
+	// The round's freeze period: players neither move nor fire. The game's
+	// rules proxy sets it; the least rules never receive one, so it stays
+	// off.
+	bool m_bFreezePeriod = false;
 };
 
 // The client's game rules.

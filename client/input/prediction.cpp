@@ -346,6 +346,7 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 		player->m_nImpulse = command->impulse;
 
 	player->UpdateButtonState(command->buttons);
+	ApplyBaseVelocity(player, gpGlobals->m_flIntervalPerTick);
 	player->SetLocalViewAngles(command->viewangles);
 
 	if (player->RunThinkFunctions(0))
@@ -367,6 +368,15 @@ void CPrediction::RunPlayerCommand(C_BasePlayer *player, CUserCmd *command, IMov
 	SetPredictionSeedFromCommand(nullptr);
 	C_BaseEntity::SetPredictionPlayer(nullptr);
 	player->m_nTickBase++;
+}
+
+void CPrediction::ApplyBaseVelocity(C_BasePlayer *player, float frameTime)
+{
+	const Vector base = player->m_vecBaseVelocity;
+	if (base.x == 0.0f && base.y == 0.0f && base.z == 0.0f)
+		return;
+	player->SetAbsoluteVelocity(player->CurrentAbsVelocity() + base * (1.0f + frameTime * 0.5f));
+	player->m_vecBaseVelocity = Vector(0.0f, 0.0f, 0.0f);
 }
 
 void CPrediction::SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMoveHelper *moveHelper,

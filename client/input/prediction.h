@@ -60,6 +60,13 @@ public:
 	virtual void SetupPlayerMove(C_BasePlayer *player, CUserCmd *command, IMoveHelper *moveHelper,
 		CMoveRecord *record);
 	virtual void FinishPlayerMove(C_BasePlayer *player, CUserCmd *command, CMoveRecord *record);
+	// Before each command's move, as the server's command runner does: the
+	// base velocity the previous move gathered (a water current's push)
+	// joins the player's velocity, times 1 + half the frame time, and is
+	// cleared. Without it the push would gather from command to command
+	// until the next snapshot, and the client would run ahead of the
+	// server in a current.
+	static void ApplyBaseVelocity(C_BasePlayer *player, float frameTime);
 	virtual void RunPrediction(bool receivedNewWorldUpdate, bool validFrame, int incomingAcknowledged,
 		int outgoingCommand);
 

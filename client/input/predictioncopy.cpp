@@ -113,6 +113,14 @@ T Load(const char *data, int index = 0)
 	memcpy(&value, data + index * static_cast<int>(sizeof(T)), sizeof(T));
 	return value;
 }
+
+// a - b for a report, wrapped to 32 bits: integers received from the
+// network may lie anywhere in their range, and a plain difference of two
+// far apart overflowed.
+int32 WrappedDifference(int32 a, int32 b)
+{
+	return static_cast<int32>(static_cast<uint32>(a) - static_cast<uint32>(b));
+}
 } // namespace
 
 const char *PredictionFieldTypeName(int fieldType)
@@ -469,7 +477,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 				if (a == b)
 					continue;
 				// The first unequal element is reported at once.
-				ReportError("int differs (net %i pred %i) diff(%i)\n", a, b, b - a);
+				ReportError("int differs (net %i pred %i) diff(%i)\n", a, b, WrappedDifference(b, a));
 				result = PREDICTION_DIFFERS;
 				first = i;
 				break;
@@ -478,7 +486,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 		const int32 net = Load<int32>(src, first), pred = Load<int32>(dest, first);
 		copyIf(result, static_cast<size_t>(4 * count));
 		if (result == PREDICTION_DIFFERS)
-			ReportError("int differs (net %i pred %i) diff(%i)\n", net, pred, pred - net);
+			ReportError("int differs (net %i pred %i) diff(%i)\n", net, pred, WrappedDifference(pred, net));
 		const int32 now = Load<int32>(dest);
 		const char *modelName = nullptr;
 		if ((field->flags & FTYPEDESC_MODELINDEX) && modelinfoclient)

@@ -315,6 +315,19 @@ BEGIN_PREDICTION_DESC(C_BasePlayer)
 	DEFINE_PRED_FIELD(m_nTickBase, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
 	DEFINE_PRED_FIELD(m_hGroundEntity, FIELD_EHANDLE, FTYPEDESC_INSENDTABLE),
 	DEFINE_PRED_ARRAY(m_hViewModel, FIELD_EHANDLE, 2, FTYPEDESC_INSENDTABLE),
+	// The movement's own state that is never networked: a re-predicted
+	// command starts from its values at the acknowledged command, as the
+	// server's player had them, not from the newest prediction's (a jump out
+	// of water re-run with the air's 0.25 friction moved the player ahead of
+	// the server). The surface record is a pointer, kept as its words.
+	DEFINE_PRED_FIELD(m_StuckLast, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_nGroundSurfaceProp, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_ARRAY(m_pGroundSurface, FIELD_INTEGER, sizeof(void *) / sizeof(int32), FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flSurfaceFriction, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_chGroundMaterial, FIELD_CHARACTER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_afPhysicsFlags, FIELD_INTEGER, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_vecWaterJumpVel, FIELD_VECTOR, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_chLastGroundMaterial, FIELD_CHARACTER, FDESC_SAVE),
 END_PREDICTION_DESC()
 
 C_BasePlayer::C_BasePlayer() = default;

@@ -63,24 +63,17 @@ void CZYRGameMovement::MovePlayer(CBasePlayer *player, CMoveRecord *record)
 	m_pRecord = nullptr;
 }
 
-#ifdef GAME_DLL
 CZYRPlayer *CZYRGameMovement::ZYRPlayer() const
 {
 	return m_pPlayer ? ToZYRPlayer(m_pPlayer) : nullptr;
 }
-#endif
 
 const CViewVectors *CZYRGameMovement::ClassViewVectors() const
 {
-#ifdef CLIENT_DLL
-	// The client's players have no class yet: the rules' values.
-	return nullptr;
-#else
 	const CZYRPlayer *player = ZYRPlayer();
 	if (!player || static_cast<unsigned>(player->m_iClassType) >= ZYR_CLASS_COUNT)
 		return nullptr;
 	return &m_ViewVectorsByClass[player->m_iClassType];
-#endif
 }
 
 Vector CZYRGameMovement::StandardHullMins(bool ducked)
@@ -127,11 +120,9 @@ bool CZYRGameMovement::CanAccelerate()
 {
 	if (m_pPlayer->GetObserverModeValue() == OBS_MODE_ROAMING)
 		return true;
-#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && !player->MayMove())
 		return false;
-#endif
 	return BaseClass::CanAccelerate();
 }
 
@@ -144,25 +135,19 @@ void CZYRGameMovement::GroundMove()
 
 void CZYRGameMovement::CategorizePosition()
 {
-#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && player->HasControlledEntity())
 		return;
-#endif
 	BaseClass::CategorizePosition();
 }
 
 bool CZYRGameMovement::CheckJumpButton()
 {
-#ifdef GAME_DLL
 	CZYRPlayer *player = ZYRPlayer();
 	if (player && !player->MayMove())
 		return false;
 	const int classType = player ? player->m_iClassType : ZYR_CLASS_NONE;
 	const bool leapAllowed = classType == ZYR_CLASS_RECON && player->m_iSprint == 1;
-#else
-	const int classType = ZYR_CLASS_NONE;
-#endif
 	const float scale = (classType == ZYR_CLASS_RECON || classType == ZYR_CLASS_VIP) ? kHighJumpScale : 1.0f;
 
 	if (!LeaveGroundForJump())
@@ -171,7 +156,6 @@ bool CZYRGameMovement::CheckJumpButton()
 	const float speed = GroundJumpFactor() * std::sqrt(scale * sv_gravity.GetFloat() * kJumpRiseFactor);
 	const float start = LaunchJump(speed);
 
-#ifdef GAME_DLL
 	if (leapAllowed && player->HasJumpEnergy())
 	{
 		Vector forward;
@@ -182,7 +166,6 @@ bool CZYRGameMovement::CheckJumpButton()
 		m_pRecord->m_vecVelocity.y += forward.y * m_pRecord->m_flForwardMove;
 		player->SpendJumpEnergy();
 	}
-#endif
 
 	FinishJump(start);
 	return true;

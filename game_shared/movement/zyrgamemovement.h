@@ -22,7 +22,13 @@
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/viewvectors.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names the game's player as the server's does.
+class C_ZYRPlayer;
+#define CZYRPlayer C_ZYRPlayer
+#else
 class CZYRPlayer;
+#endif
 
 class CZYRGameMovement : public CGameMovement
 {
@@ -50,10 +56,8 @@ public:
 	CViewVectors m_ViewVectorsByClass[6];
 
 private:
-#ifdef GAME_DLL
 	// The game's player of the step under way, or none.
 	CZYRPlayer *ZYRPlayer() const;
-#endif
 	// The record of the step's player's class; none when there is no game
 	// player or its class lies outside 0..5.
 	const CViewVectors *ClassViewVectors() const;

@@ -56,6 +56,25 @@ protected:
 		"loopback_lag 0; loopback_loss 0; loopback_seed 1; host_showplayers 0; host_predcheck 0; cl_predict 1; "
 		"cl_showerror 0";
 
+	// The "host_predcheck" summary, printed as the level ends.
+	struct PredCheckSummary
+	{
+		bool read = false;
+		int commands = 0, exact = 0, within = 0, farther = -1, outside = -1;
+		std::string text;
+	};
+	PredCheckSummary EndPredCheck()
+	{
+		PredCheckSummary summary;
+		summary.text = Run("map test_room; host_predcheck 0; cl_showerror 0");
+		const size_t at = summary.text.find("predcheck: ");
+		summary.read = at != std::string::npos &&
+					   sscanf(summary.text.c_str() + at,
+						   "predcheck: %d commands, %d exact, %d within 1/32, %d farther (%d outside",
+						   &summary.commands, &summary.exact, &summary.within, &summary.farther, &summary.outside) == 5;
+		return summary;
+	}
+
 	// Runs one tick; answers what it printed.
 	std::string Tick()
 	{
@@ -326,19 +345,54 @@ TEST_F(LocalClient, PredictionFollowsTheServerOverALossyLoopback)
 	m_pHost->RunTicks(120);
 	Run("-forward");
 	m_pHost->RunTicks(20);
-	const std::string summary = Run("map test_room; host_predcheck 0; cl_showerror 0");
-	int commands = 0, exact = 0, within = 0, farther = -1, outside = -1;
-	const size_t at = summary.find("predcheck: ");
-	ASSERT_NE(at, std::string::npos) << summary;
-	ASSERT_EQ(sscanf(summary.c_str() + at, "predcheck: %d commands, %d exact, %d within 1/32, %d farther (%d outside",
-				  &commands, &exact, &within, &farther, &outside),
-		5)
-		<< summary;
-	EXPECT_GT(commands, 250);
-	EXPECT_EQ(exact + within, commands);
-	EXPECT_EQ(farther, 0);
-	EXPECT_EQ(outside, 0);
+	const PredCheckSummary summary = EndPredCheck();
+	ASSERT_TRUE(summary.read) << summary.text;
+	EXPECT_GT(summary.commands, 250);
+	EXPECT_EQ(summary.exact + summary.within, summary.commands);
+	EXPECT_EQ(summary.farther, 0);
+	EXPECT_EQ(summary.outside, 0);
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToServer.GetLostCount(), 10);
+}
+
+// The game's player on both sides: once active, a Recon ducks (the server
+// slows a ducked player's speed limit), jumps half as high again, walks back
+// and sideways into the pool and swims up, over the same slow, lossy
+// loopback; every command's prediction is the server's result (the client
+// follows the duck in the speed limit, and re-runs each command from the
+// acknowledged one's surface friction: a swim up re-run with the air's
+// friction ran ahead of the server).
+TEST_F(LocalClient, PredictionFollowsTheGamesPlayerThroughDucksJumpsAndAWaterCurrent)
+{
+	const std::string joined = Run("developer 1; maxplayers 2; map test_movement; loopback_lag 100; "
+								   "loopback_loss 5; loopback_seed 7; cl_showerror 1; host_predcheck 1; exec join_team");
+	EXPECT_EQ(joined.find("The client has no class CZYRPlayer"), std::string::npos) << joined;
+	// The rules make the player active within the first 220 ticks.
+	m_pHost->RunTicks(220);
+	Run("+forward; +duck");
+	m_pHost->RunTicks(60);
+	Run("-duck");
+	m_pHost->RunTicks(30);
+	Run("+jump");
+	m_pHost->RunTicks(5);
+	Run("-jump; -forward; +back");
+	m_pHost->RunTicks(200);
+	Run("-back; +moveright");
+	m_pHost->RunTicks(180);
+	Run("-moveright");
+	double origin[3];
+	const std::string report = Run("cl_report_entities");
+	ASSERT_TRUE(ReportedOrigin(report, 1, origin)) << report;
+	EXPECT_TRUE(origin[0] > -600.0 && origin[0] < -300.0 && origin[1] > -600.0 && origin[1] < -300.0)
+		<< "not in the pool: " << report;
+	Run("+jump");
+	m_pHost->RunTicks(60);
+	Run("-jump");
+	m_pHost->RunTicks(30);
+	const PredCheckSummary summary = EndPredCheck();
+	ASSERT_TRUE(summary.read) << summary.text;
+	EXPECT_GT(summary.commands, 500);
+	EXPECT_EQ(summary.farther, 0) << summary.text;
+	EXPECT_EQ(summary.outside, 0);
 }
 
 // Over a lossy, slow loopback the deltas still add up: after 2,000 ticks

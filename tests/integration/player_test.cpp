@@ -1,7 +1,6 @@
 // The player as the local client receives it: the server sends its players
-// as the game's "CZYRPlayer", which the client has no class for yet, so they
-// arrive through the nearest base it has, "CBasePlayer", and the client
-// makes each one a C_BasePlayer through that record (the report names it).
+// as the game's "CZYRPlayer", and the client makes each one its own game
+// player, a C_ZYRPlayer, through that record (the report names it).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -30,7 +29,7 @@ protected:
 	}
 };
 
-TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCBasePlayer)
+TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCZYRPlayer)
 {
 	std::string text = Run("developer 1; maxplayers 2; map test_room");
 	{
@@ -38,10 +37,8 @@ TEST_F(PlayerOnTheClient, TheLocalClientsPlayerArrivesAsCBasePlayer)
 		m_pHost->RunTicks(5);
 		text += spew.Text();
 	}
-	EXPECT_EQ(text.find("no class CBasePlayer"), std::string::npos) << text;
-	EXPECT_NE(text.find("The client has no class CZYRPlayer: its entities arrive as CBasePlayer"), std::string::npos)
-		<< text;
+	EXPECT_EQ(text.find("no class CZYRPlayer"), std::string::npos) << text;
 	const std::string report = Run("cl_report_entities");
-	EXPECT_NE(report.find("   1 CBasePlayer "), std::string::npos) << report;
+	EXPECT_NE(report.find("   1 CZYRPlayer "), std::string::npos) << report;
 }
 } // namespace

@@ -15,7 +15,9 @@
 #include "client/input/prediction.h"
 #include "client/input/predictioncopy.h"
 #include "client/player/baseplayer.h"
+#include "engine/iphysicssurfaceprops.h"
 #include "fakeengineclient.h"
+#include "game_shared/entity/movekinds.h"
 #include "spewcapture.h"
 #include "game_shared/movement/igamemovement.h"
 #include "game_shared/movement/moverecord.h"
@@ -39,6 +41,8 @@ public:
 		CLocalPlayerFilter filter;
 		filter.ApplyPredictionRules();
 		m_Recipients.push_back(filter.RecipientCount());
+		m_Velocities.push_back(record->m_vecVelocity);
+		m_BaseVelocities.push_back(player->m_vecBaseVelocity);
 		record->m_vecAbsOrigin.x += 1.0f;
 	}
 	Vector StandardHullMins(bool ducked) override { return Vector(-16, -16, 0); }
@@ -47,6 +51,8 @@ public:
 	std::vector<bool> m_FirstRuns;
 	std::vector<int> m_TickBases;
 	std::vector<int> m_Recipients;
+	std::vector<Vector> m_Velocities;
+	std::vector<Vector> m_BaseVelocities;
 };
 
 class PredictionTest : public testing::Test
@@ -251,6 +257,66 @@ TEST_F(PredictionTest, OriginErrorsAreNotedBetweenHalfAUnitAndATeleport)
 			EXPECT_TRUE(m_Engine.m_NotifyLines.empty());
 		}
 	}
+}
+
+// As the server's runner does before each move: the push the previous move
+// gathered (a water current's) joins the velocity once, with half a tick
+// more, and is gone; without a push the velocity is left alone.
+TEST_F(PredictionTest, ACommandsMoveStartsWithThePushThePreviousMoveLeftInTheVelocity)
+{
+	CUserCmd command;
+	command.command_number = 1;
+	m_pPlayer->SetAbsoluteVelocity(Vector(50.0f, 0.0f, 0.0f));
+	m_pPlayer->m_vecBaseVelocity = Vector(100.0f, 0.0f, -20.0f);
+	prediction->RunPlayerCommand(m_pPlayer, &command, nullptr);
+	command.command_number = 2;
+	prediction->RunPlayerCommand(m_pPlayer, &command, nullptr);
+	ASSERT_EQ(m_Movement.m_Velocities.size(), 2u);
+	for (size_t i = 0; i < 2; ++i)
+	{
+		EXPECT_FLOAT_EQ(m_Movement.m_Velocities[i].x, 50.0f + 100.0f * 1.0075f) << i;
+		EXPECT_FLOAT_EQ(m_Movement.m_Velocities[i].z, -20.0f * 1.0075f) << i;
+		EXPECT_EQ(m_Movement.m_BaseVelocities[i], Vector(0.0f, 0.0f, 0.0f)) << i;
+	}
+}
+
+// A packet puts back the movement's own state (never networked) as it was
+// after the acknowledged command, so a re-predicted command starts where the
+// server's did: surface friction, texture types, surface, physics flags,
+// water-jump speed and the stuck counter.
+TEST_F(PredictionTest, APacketRestoresTheMovementsOwnStateToTheAcknowledgedCommands)
+{
+	SurfaceGameProps surface;
+	SurfaceGameProps *concrete = &surface;
+	m_pPlayer->m_flSurfaceFriction = 1.0f;
+	m_pPlayer->m_chGroundMaterial = 'C';
+	m_pPlayer->m_chLastGroundMaterial = 'D';
+	m_pPlayer->m_nGroundSurfaceProp = 3;
+	m_pPlayer->m_pGroundSurface = concrete;
+	m_pPlayer->m_afPhysicsFlags = 0;
+	m_pPlayer->m_vecWaterJumpVel = Vector(1.0f, 2.0f, 3.0f);
+	m_pPlayer->m_StuckLast = 4;
+	m_pPlayer->SaveData("test", 0, PC_EVERYTHING);
+
+	// A later command left the air's state.
+	m_pPlayer->m_flSurfaceFriction = 0.25f;
+	m_pPlayer->m_chGroundMaterial = 0;
+	m_pPlayer->m_chLastGroundMaterial = 0;
+	m_pPlayer->m_nGroundSurfaceProp = 0;
+	m_pPlayer->m_pGroundSurface = nullptr;
+	m_pPlayer->m_afPhysicsFlags = PFLAG_DUCKING;
+	m_pPlayer->m_vecWaterJumpVel = Vector(0.0f, 0.0f, 0.0f);
+	m_pPlayer->m_StuckLast = 0;
+
+	m_pPlayer->PreEntityPacketReceived(1);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flSurfaceFriction, 1.0f);
+	EXPECT_EQ(m_pPlayer->m_chGroundMaterial, 'C');
+	EXPECT_EQ(m_pPlayer->m_chLastGroundMaterial, 'D');
+	EXPECT_EQ(m_pPlayer->m_nGroundSurfaceProp, 3);
+	EXPECT_EQ(m_pPlayer->m_pGroundSurface, concrete);
+	EXPECT_EQ(m_pPlayer->m_afPhysicsFlags, 0);
+	EXPECT_EQ(m_pPlayer->m_vecWaterJumpVel, Vector(1.0f, 2.0f, 3.0f));
+	EXPECT_EQ(m_pPlayer->m_StuckLast, 4);
 }
 
 TEST_F(PredictionTest, AnUnacknowledgedClientEntityGoesOnceItsCommandIsAcknowledged)

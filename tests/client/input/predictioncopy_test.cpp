@@ -106,6 +106,19 @@ TEST(PredictionDataCopy, ToleranceAndIntegerErrorCounts)
 	EXPECT_EQ(spew.Text(), "\n001 Record::m_iNetworked - int differs (net 4 pred 7) diff(3)\n");
 }
 
+// Integers from the network may be anything: the reported difference of two
+// at the ends of the range wraps (it used to overflow).
+TEST(PredictionDataCopy, AnIntegerDifferenceAcrossTheRangeIsReportedWrapped)
+{
+	Record pred, net;
+	pred.m_iNetworked = 202;
+	net.m_iNetworked = -2147483463;
+	CSpewCapture spew;
+	EXPECT_EQ(Compare(pred, net, true), 2);
+	EXPECT_EQ(spew.Text(),
+		"\n001 Record::m_iNetworked - int differs (net -2147483463 pred 202) diff(-2147483631)\n");
+}
+
 TEST(PredictionDataCopy, OverriddenBaseFieldIsHandledOncePerPass)
 {
 	Record pred, net;

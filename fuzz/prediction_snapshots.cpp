@@ -1,0 +1,201 @@
+// Host snapshots into a predicting client: a listen host with the game's
+// server and client libraries (built beside this program, in ../bin) runs
+// test_movement with its local client on team 2. Each input starts the level
+// again, lets the player join and become active (220 ticks), then runs one
+// tick per record of two bytes (at most 120):
+//   first byte, the keys held: bit 0 "+forward", 1 "+jump", 2 "+duck",
+//     3 "+moveleft", 4 "+left"; bits 5..7 the share of the client's packets
+//     (commands and acknowledgements) the loopback loses, 0..70%;
+//   second byte, what becomes of the snapshots the server sent the client
+//     this tick (recorded off the loopback before the client takes them):
+//     0..3 delivered, 4 lost, 5 delivered twice, 6 held back behind the next
+//     tick's, 7 one bit flipped (at a place the byte's upper bits and the
+//     tick pick); the upper bits also add 0..31 ticks of delay to them.
+// Whatever the packets: the host and both libraries go on without a crash,
+// a hang or a memory fault, and the client's predicted view position stays
+// finite. (How many commands one prediction pass runs is checked by
+// fuzz_prediction, which drives the prediction object itself.)
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <unistd.h>
+
+#include "game/iprediction.h"
+#include "host/core/enginehost.h"
+#include "host/net/loopback.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+#define Check(condition)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(condition))                                                                                              \
+		{                                                                                                              \
+			fprintf(stderr, "fuzz_prediction_snapshots: %s\n", #condition);                                           \
+			abort();                                                                                                   \
+		}                                                                                                              \
+	} while (0)
+
+const size_t kMaxRecords = 120;
+const int kJoinTicks = 220;
+// The client's channel holds each update this long, so that it waits in
+// the queue for one tick, where it is taken off and handed on.
+const int kHoldMs = 10;
+
+// The folder of the game libraries: ../bin beside this program's folder.
+std::string LibraryPath(const char *file)
+{
+	char self[4096];
+	const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+	if (length <= 0)
+		abort();
+	std::string path(self, static_cast<size_t>(length));
+	path = path.substr(0, path.rfind('/'));
+	path = path.substr(0, path.rfind('/'));
+	return path + "/bin/" + file;
+}
+
+// The program ends without the libraries' exit-time destructors: the host
+// (with both libraries loaded, which the fuzzer's coverage counters need
+// to stay loaded) lives as long as the program, and the libraries' own
+// static objects would tear down a running level in no defined order.
+void EndWithoutDestructors()
+{
+	fflush(nullptr);
+	_exit(0);
+}
+
+// The one host: the libraries loaded, the game started.
+CEngineHost *Host()
+{
+	static CEngineHost *s_pHost = nullptr;
+	if (s_pHost)
+		return s_pHost;
+	char directory[] = "/tmp/fuzz_prediction_snapshots-XXXXXX";
+	if (!mkdtemp(directory))
+		abort();
+	s_pHost = new CEngineHost;
+	if (!s_pHost->GetFileSystem().SetWriteDirectory(directory) ||
+		!s_pHost->LoadServerLibrary(LibraryPath("server.so").c_str()) || !s_pHost->InitServerLibrary() ||
+		!s_pHost->LoadClientLibrary(LibraryPath("client.so").c_str()) || !s_pHost->InitClientLibrary())
+		abort();
+	s_pHost->GetLocalClient().SetEnabled(true);
+	if (!s_pHost->StartGame())
+		abort();
+	return s_pHost;
+}
+
+void Run(CEngineHost *host, const std::string &commands)
+{
+	host->GetConsole().AddText(commands.c_str());
+	host->GetConsole().Execute();
+}
+
+bool Finite(const Vector &v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	SpewOutputFunc(QuietSpew);
+	CEngineHost *host = Host();
+	// Registered again with every input, so that it runs before any exit
+	// handler the libraries registered while running it.
+	atexit(EndWithoutDestructors);
+	Run(host, "developer 0; maxplayers 2; loopback_lag 0; loopback_loss 0; loopback_seed 7; cl_showerror 1; "
+			  "map test_movement; exec join_team");
+	host->RunTicks(kJoinTicks);
+	CHostLocalClient &client = host->GetLocalClient();
+	CLoopbackConnection *loopback = client.GetLoopback();
+	auto *prediction = static_cast<IPrediction *>(
+		host->GetClientLibraryFactory() ? host->GetClientLibraryFactory()(VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr)
+										: nullptr);
+	Check(loopback != nullptr && prediction != nullptr);
+	loopback->m_ToClient.SetLag(kHoldMs);
+
+	static const char *const kKeys[5] = {"forward", "jump", "duck", "moveleft", "left"};
+	int held = 0;
+	// Updates taken off the loopback, each with the tick it goes on.
+	std::deque<std::pair<int, std::vector<uint8_t>>> delayed;
+	int tick = 0;
+	for (size_t at = 0; at + 2 <= size && at / 2 < kMaxRecords; at += 2, ++tick)
+	{
+		const uint8_t keys = data[at];
+		const uint8_t fate = data[at + 1];
+		std::string commands;
+		for (int key = 0; key < 5; ++key)
+		{
+			const bool down = (keys >> key) & 1;
+			if (down != (((held >> key) & 1) != 0))
+				commands += std::string(down ? "+" : "-") + kKeys[key] + ";";
+		}
+		held = keys & 0x1F;
+		if (!commands.empty())
+			Run(host, commands);
+		loopback->m_ToServer.SetLoss((keys >> 5) * 10);
+
+		host->RunTicks(1);
+
+		// The updates the server sent this tick: taken off before they
+		// arrive, and handed on (or not) as the record says, at the ticks
+		// it says.
+		const double now = host->GetGlobals().m_flRealTime;
+		std::vector<uint8_t> packet;
+		while (loopback->m_ToClient.Receive(packet, now + 10.0))
+		{
+			const int delay = fate >> 3;
+			switch (fate & 7)
+			{
+			case 4:
+				break;
+			case 5:
+				delayed.emplace_back(tick + 1 + delay, packet);
+				delayed.emplace_back(tick + 1 + delay, packet);
+				break;
+			case 6:
+				delayed.emplace_back(tick + 2 + delay, packet);
+				break;
+			case 7:
+				if (!packet.empty())
+				{
+					const size_t bit = (static_cast<size_t>(fate) * 37u + static_cast<size_t>(tick) * 101u) %
+									   (packet.size() * 8u);
+					packet[bit / 8] ^= static_cast<uint8_t>(1u << (bit % 8));
+				}
+				delayed.emplace_back(tick + 1 + delay, packet);
+				break;
+			default:
+				delayed.emplace_back(tick + 1 + delay, packet);
+				break;
+			}
+		}
+		// Those due next tick go back on the loopback to arrive in it.
+		std::deque<std::pair<int, std::vector<uint8_t>>> later;
+		for (auto &[due, bytes] : delayed)
+		{
+			if (due <= tick + 1)
+				loopback->m_ToClient.Send(bytes, now - kHoldMs / 1000.0 + 1e-6);
+			else
+				later.emplace_back(due, std::move(bytes));
+		}
+		delayed = std::move(later);
+
+		Vector origin(0.0f, 0.0f, 0.0f);
+		prediction->GetViewPosition(origin);
+		Check(Finite(origin));
+	}
+	Run(host, "-forward; -jump; -duck; -moveleft; -left");
+	SpewOutputFunc(nullptr);
+	return 0;
+}
