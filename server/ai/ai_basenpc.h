@@ -317,8 +317,12 @@ public:
 	virtual bool JumpWithinLimits(const Vector &start, const Vector &apex, const Vector &end);
 	virtual float MaxStepUp() const { return 18.0f; }
 	// How much higher than MaxStepUp floors are looked for: 1.0 while the
-	// NPC steps over no raised ground entity.
-	virtual float StepHeightScale() { return 1.0f; }
+	// NPC steps over no raised ground entity; while its navigator lets it
+	// off a player (10.0) or a physics prop (2.6) it stands on.
+	virtual float StepHeightScale();
+	// Uses the door on the NPC's way (a prop door opens for it) and makes
+	// the NPC's movement wait while a prop door opens.
+	void OpenDoorAndWait(CBaseEntity *door);
 	virtual float MaxJumpSpeed() { return 350.0f; }
 	virtual float JumpGravityScale() { return 1.0f; }
 	virtual bool OverrideMoveProgress(float interval) { return false; }

@@ -105,7 +105,9 @@ public:
 	// ---- Goals (each answers whether a route now exists).
 	virtual bool SetGoal(const AI_NavigationGoal_t &goal, unsigned int flags = 0);
 	virtual bool SetGoalTarget(CBaseEntity *target, const Vector &offset);
-	virtual void SimplifyPath(bool firstForPath = false, float maxDist = -1.0f) {}
+	// Shortens the route where the NPC can reach a point further along in
+	// a straight line (ai_navigator_simplify.cpp); whether it did.
+	virtual bool SimplifyPath(bool firstForPath = false, float maxDist = -1.0f);
 	virtual void OnScheduleChange();
 	bool UpdateGoalPos(const Vector &position);
 	bool RefindPathToGoal(bool signalTaskStatus = true, bool dontIgnoreBadLinks = false);
@@ -146,6 +148,44 @@ public:
 	// Stops: immediately, or along the stopping path when there is one.
 	bool StopMoving(bool immediate = true);
 	void DrawDebugRoute();
+
+	// ---- The movement hooks: obstructions become route decisions
+	// (ai_navigator_sink.cpp).
+	float YawSpeedOverride() override;
+	bool OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnLocalNavFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnStopDistanceShort(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnMoveBlocked(int *result) override;
+	bool OnMoveStalled(const AI_MoveGoal_t &goal) override;
+	bool OnMoveStepFailed(const AI_MoveGoal_t &goal, const AI_MoveTrace_t &trace, int motorResult,
+		int *result) override;
+	// Whether the NPC waits for the NPC that blocks the trace (at most 0.25 s
+	// of every 3 s for one blocker).
+	bool WaitForBlockingNPC(const AI_MoveTrace_t &trace);
+	bool IsBlockerMovingAway(const AI_MoveGoal_t &goal, float clearDistance);
+	// A short detour round a close obstruction put in front of the route.
+	bool PrependLocalAvoidance(float clearDistance, const AI_MoveTrace_t &trace);
+
+	// ---- Route simplification (ai_navigator_simplify.cpp).
+	struct SimplifyScan_t
+	{
+		float scanDist;
+		float radius;
+		float increment;
+		int maxTests;
+	};
+	bool SkipAheadOnRoute(float maxDist);
+	bool CutBackToSegment();
+	bool ScanRouteForShortcut(const SimplifyScan_t &params);
+	bool ScanRouteStep(const SimplifyScan_t &params, AI_Waypoint_t *waypoint, const Vector &point, float left,
+		bool skipTest, bool passedDetour, int *testCount);
+	bool IsPointAhead(const Vector &point);
+	bool TestShortcut(bool passedDetour, const Vector &point);
+	void InsertShortcutWaypoint(AI_Waypoint_t *waypoint, const Vector &point);
+	// The point the distance ahead along the route (with sameKindOnly, not
+	// past a change of movement kind or an unsimplifiable waypoint).
+	bool PathPointAhead(Vector *point, float distance, bool sameKindOnly);
 
 	// ---- The stopping path.
 	void ComputeStoppingPath();
