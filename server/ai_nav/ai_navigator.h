@@ -152,6 +152,7 @@ public:
 	// ---- The movement hooks: obstructions become route decisions
 	// (ai_navigator_sink.cpp).
 	float YawSpeedOverride() override;
+	bool OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
 	bool OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
 	bool OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
 	bool OnLocalNavFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;

@@ -3,7 +3,8 @@
 // for briefly or stepped round sideways, a close obstacle gets a short
 // detour, an NPC standing on a player or physics prop that blocks its own
 // step is let off it, and an NPC that makes no progress is declared stuck.
-// The NPC has no movement hooks of its own: every hook here decides alone.
+// The NPC's own hooks (doors) are asked first, or where the route's own
+// rules leave the decision open.
 #include <cfloat>
 #include <cmath>
 
@@ -59,6 +60,9 @@ Vector SlideDirection(const Vector &dir, const Vector &normal)
 float CAI_Navigator::YawSpeedOverride()
 {
 	CAI_BaseNPC *npc = GetOuter();
+	const float own = npc->MovementSink()->YawSpeedOverride();
+	if (own >= 0.0f)
+		return own;
 	const float yawSpeed = npc->DefaultYawSpeed();
 	if (IsGoalActive() && npc->CurrentGroundSpeed() > 0.0f && m_pPath->GetCurWaypoint())
 	{
@@ -67,6 +71,11 @@ float CAI_Navigator::YawSpeedOverride()
 			return yawSpeed * ((100.0f - distance) * 0.01f + 1.0f);
 	}
 	return yawSpeed;
+}
+
+bool CAI_Navigator::OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result)
+{
+	return GetOuter()->MovementSink()->OnBeforeMoveCalc(goal, clearDistance, result);
 }
 
 bool CAI_Navigator::OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result)
@@ -102,6 +111,8 @@ bool CAI_Navigator::OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDis
 			return true;
 		}
 	}
+	if (npc->MovementSink()->OnObstructionBeforeSteer(goal, clearDistance, result))
+		return true;
 	if (m_hBigStepGroundEnt.Get())
 		return false;
 	CBaseEntity *obstruction = goal.directTrace.pObstruction;
@@ -118,6 +129,8 @@ bool CAI_Navigator::OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDis
 bool CAI_Navigator::OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
 	CAI_BaseNPC *npc = GetOuter();
+	if (npc->MovementSink()->OnSteerFailed(goal, clearDistance, result))
+		return true;
 	if (goal.flags & AILMG_TARGET_IS_GOAL)
 	{
 		if (DistanceToGoalViaWaypoint() <= clearDistance)
@@ -192,6 +205,8 @@ bool CAI_Navigator::OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int 
 
 bool CAI_Navigator::OnLocalNavFailed(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
+	if (GetOuter()->MovementSink()->OnLocalNavFailed(goal, clearDistance, result))
+		return true;
 	if (!WaitForBlockingNPC(goal.directTrace))
 		return false;
 	*result = MOVE_OK;
@@ -203,6 +218,8 @@ bool CAI_Navigator::OnLocalNavFailed(AI_MoveGoal_t &goal, float clearDistance, i
 bool CAI_Navigator::OnStopDistanceShort(AI_MoveGoal_t &goal, float clearDistance, int *result)
 {
 	CAI_BaseNPC *npc = GetOuter();
+	if (npc->MovementSink()->OnStopDistanceShort(goal, clearDistance, result))
+		return true;
 	if (IsBlockerMovingAway(goal, clearDistance))
 	{
 		*result = MOVE_OK;
@@ -259,6 +276,8 @@ bool CAI_Navigator::OnMoveBlocked(int *result)
 		*result = MOVE_OK;
 		return true;
 	}
+	if (npc->MovementSink()->OnMoveBlocked(result))
+		return true;
 	const Vector origin = npc->CurrentAbsOrigin();
 	if (current && !m_pPath->CurrentWaypointIsGoal() && current->GetNext() &&
 		current->GetNext()->NavType() == current->NavType() && !(current->Flags() & WPFLAGS_NO_SIMPLIFY) &&
@@ -284,10 +303,12 @@ bool CAI_Navigator::OnMoveStalled(const AI_MoveGoal_t &)
 	return true;
 }
 
-bool CAI_Navigator::OnMoveStepFailed(const AI_MoveGoal_t &, const AI_MoveTrace_t &trace, int motorResult,
+bool CAI_Navigator::OnMoveStepFailed(const AI_MoveGoal_t &goal, const AI_MoveTrace_t &trace, int motorResult,
 	int *result)
 {
 	CAI_BaseNPC *npc = GetOuter();
+	if (npc->MovementSink()->OnMoveStepFailed(goal, trace, motorResult, result))
+		return true;
 	if (!m_hBigStepGroundEnt.Get() && trace.pObstruction &&
 		trace.flTotalDist - trace.flDistObstructed < AI_HullWidth(npc->GetHullType()) &&
 		trace.pObstruction == npc->GroundEntity() && IsPlayerOrPhysicsProp(trace.pObstruction))
