@@ -169,6 +169,22 @@ CAI_Network::~CAI_Network()
 	delete[] m_pAInode;
 }
 
+void CAI_Network::DeleteNodeLinks(int id)
+{
+	CAI_GraphNode *node = GetNode(id, false);
+	if (!node)
+		return;
+	for (int l = 0; l < node->m_Links.Count(); ++l)
+	{
+		CAI_GraphLink *link = node->m_Links[l];
+		const int other = link->DestNodeID(id);
+		if (other != id && other >= 0 && other < m_iNumNodes && m_pAInode[other])
+			m_pAInode[other]->m_Links.FindAndRemove(link);
+		delete link;
+	}
+	node->m_Links.Purge();
+}
+
 void CAI_Network::DeleteAllLinks()
 {
 	if (!m_pAInode)

@@ -23,6 +23,10 @@ class CAI_GraphBuilder
 public:
 	// A full build of the graph.
 	void Build(CAI_Network *network);
+	// A partial build after the editor changed nodes: the changed nodes and
+	// those near them are placed, neighboured and linked again; zones stay
+	// (the rebuilt nodes join the zone that connects to every other).
+	void Rebuild(CAI_Network *network);
 	// A node's standing heights (and a climb node's exits).
 	void InitNodePosition(CAI_Network *network, CAI_GraphNode *node);
 	// The move bits by which the test hull of the hull gets from the source
