@@ -164,15 +164,31 @@ void CAI_GraphBuilder::SetDebugPair(int a, int b)
 // ---------------------------------------------------------------------------
 // The full build.
 
-void CAI_GraphBuilder::Build(CAI_Network *network)
+bool CAI_GraphBuilder::BeginBuild(CAI_Network *network)
 {
 	if (!network || network->NumNodes() == 0)
-		return;
+		return false;
 	m_pTestHull = CAI_TestHull::GetTestHull();
 	if (!m_pTestHull)
-		return;
+		return false;
 	m_pNetwork = network;
 	m_pTestHull->GetNavigator()->Init(network);
+	return true;
+}
+
+void CAI_GraphBuilder::EndBuild()
+{
+	m_Neighbors.clear();
+	m_Processed.clear();
+	CAI_TestHull::ReturnTestHull();
+	m_pTestHull = nullptr;
+	m_pNetwork = nullptr;
+}
+
+void CAI_GraphBuilder::Build(CAI_Network *network)
+{
+	if (!BeginBuild(network))
+		return;
 
 	const double buildStart = Now();
 	DevMsg("Building AI node graph...\n");
@@ -212,23 +228,13 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 	network->ComputeZones();
 	DevMsg("...done determining zones. %f seconds\n", Now() - phase);
 	DevMsg("...done building AI node graph, %f seconds\n", Now() - buildStart);
-
-	m_Neighbors.clear();
-	m_Processed.clear();
-	CAI_TestHull::ReturnTestHull();
-	m_pTestHull = nullptr;
-	m_pNetwork = nullptr;
+	EndBuild();
 }
 
 void CAI_GraphBuilder::Rebuild(CAI_Network *network)
 {
-	if (!network || network->NumNodes() == 0)
+	if (!BeginBuild(network))
 		return;
-	m_pTestHull = CAI_TestHull::GetTestHull();
-	if (!m_pTestHull)
-		return;
-	m_pNetwork = network;
-	m_pTestHull->GetNavigator()->Init(network);
 	const int count = network->NumNodes();
 
 	// The changed nodes and every node near one of them.
@@ -283,11 +289,7 @@ void CAI_GraphBuilder::Rebuild(CAI_Network *network)
 	const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
 	for (int i = 0; i < hints.Count(); ++i)
 		hints[i]->ResolveTargetNode();
-	m_Neighbors.clear();
-	m_Processed.clear();
-	CAI_TestHull::ReturnTestHull();
-	m_pTestHull = nullptr;
-	m_pNetwork = nullptr;
+	EndBuild();
 }
 
 // ---------------------------------------------------------------------------

@@ -37,6 +37,10 @@ public:
 	static void SetDebugPair(int a, int b);
 
 private:
+	// Borrows the test hull for the network (false when there is nothing to
+	// build); EndBuild returns it and forgets the build's tables.
+	bool BeginBuild(CAI_Network *network);
+	void EndBuild();
 	void DropNode(CAI_GraphNode *node);
 	void InitClimbNodePosition(CAI_Network *network, CAI_GraphNode *node);
 	void InitNeighbors(CAI_Network *network, CAI_GraphNode *source);
