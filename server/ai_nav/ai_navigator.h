@@ -82,6 +82,27 @@ struct AI_NavigationGoal_t
 	CBaseEntity *pTarget;
 };
 
+// What a flyer moving by its own physics asks of the route's progress.
+struct AI_ProgressFlyPathParams_t
+{
+	unsigned int collisionMask = 0;
+	float strictPointTolerance = 0.0f;  // a path corner or kept waypoint counts as reached within this
+	float blockedTolerance = 0.0f;      // how much of the fly test to the next waypoint may be obstructed
+	float waypointTolerance = 100.0f;   // any other intermediate waypoint counts as reached within this
+	float goalTolerance = 12.0f;        // the goal (or the path's own tolerance, when larger)
+	int blockHandling = 0;  // AINPP_BLOCK_*
+	CBaseEntity *pTarget = nullptr;
+	bool bTrySimplify = false;
+};
+#define AINPP_BLOCK_NONE 0
+#define AINPP_BLOCK_AVOID 1        // an obstruction asks for a local detour
+#define AINPP_BLOCK_IGNORE_NPCS 2  // a fly test blocked only by an NPC counts as clear
+
+// ProgressFlyPath's answers.
+#define AINPP_NO_CHANGE 0
+#define AINPP_ADVANCED 1
+#define AINPP_COMPLETE 2
+
 // A countdown that fires at its next time and then waits its interval.
 struct AI_NavTimer_t
 {
@@ -184,6 +205,12 @@ public:
 	bool IsPointAhead(const Vector &point);
 	bool TestShortcut(bool passedDetour, const Vector &point);
 	void InsertShortcutWaypoint(AI_Waypoint_t *waypoint, const Vector &point);
+	// A flyer's progress along its route: the goal reached, a waypoint
+	// passed (or a shortcut taken), or nothing.
+	int ProgressFlyPath(const AI_ProgressFlyPathParams_t &params);
+	// At most every 0.3 s: a shortcut ahead, or the next waypoint when the
+	// way to it is clear.
+	bool SimplifyFlyPath(const AI_ProgressFlyPathParams_t &params);
 	// The point the distance ahead along the route (with sameKindOnly, not
 	// past a change of movement kind or an unsimplifiable waypoint).
 	bool PathPointAhead(Vector *point, float distance, bool sameKindOnly);

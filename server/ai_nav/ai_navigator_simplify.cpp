@@ -12,6 +12,8 @@
 #include "server/ai_nav/ai_path.h"
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ai_waypoint.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "tier1/mathlib.h"
 
@@ -278,4 +280,68 @@ bool CAI_Navigator::PathPointAhead(Vector *point, float distance, bool sameKindO
 	VectorNormalize(dir);
 	*point = from + dir * left;
 	return true;
+}
+
+// ---------------------------------------------------------------------------
+// Progress of NPCs that fly by their own physics.
+
+int CAI_Navigator::ProgressFlyPath(const AI_ProgressFlyPathParams_t &params)
+{
+	AI_Waypoint_t *current = m_pPath->GetCurWaypoint();
+	if (!current)
+		return AINPP_NO_CHANGE;
+	const Vector origin = GetOuter()->CurrentAbsOrigin();
+	const float distance = (current->vecLocation - origin).Length();
+	if (m_pPath->CurrentWaypointIsGoal())
+	{
+		const float tolerance =
+			params.goalTolerance > m_pPath->m_goalTolerance ? params.goalTolerance : m_pPath->m_goalTolerance;
+		return distance <= tolerance ? AINPP_COMPLETE : AINPP_NO_CHANGE;
+	}
+	const bool strict = (current->Flags() & (WPFLAG_PATHCORNER | WPFLAG_KEEP)) != 0;
+	const float tolerance = strict ? params.strictPointTolerance : params.waypointTolerance;
+	if (distance <= tolerance && current->GetNext())
+	{
+		CTraceResult trace;
+		UTIL_TraceLineIgnore(origin, current->GetNext()->vecLocation, kMaskNpcSolid, GetOuter(), 0, &trace);
+		if (trace.m_flFraction == 1.0f)
+		{
+			AdvancePath();
+			return AINPP_ADVANCED;
+		}
+	}
+	return SimplifyFlyPath(params) ? AINPP_ADVANCED : AINPP_NO_CHANGE;
+}
+
+bool CAI_Navigator::SimplifyFlyPath(const AI_ProgressFlyPathParams_t &params)
+{
+	AI_Waypoint_t *current = m_pPath->GetCurWaypoint();
+	if (!current)
+		return false;
+	if (m_flNextSimplifyTime > Now())
+		return false;
+	m_flNextSimplifyTime = Now() + 0.3f;
+	if (params.bTrySimplify && SkipAheadOnRoute(144.0f))
+		return true;
+
+	const bool strict = !params.bTrySimplify || (current->Flags() & (WPFLAG_PATHCORNER | WPFLAG_KEEP));
+	const Vector origin = GetOuter()->CurrentAbsOrigin();
+	const float distance = (current->vecLocation - origin).Length();
+	if ((strict && distance >= params.strictPointTolerance) || m_pPath->CurrentWaypointIsGoal() ||
+		!current->GetNext())
+		return false;
+
+	AI_MoveTrace_t trace;
+	m_pMoveProbe->TestMove(NAV_FLY, origin, current->GetNext()->vecLocation, params.collisionMask, params.pTarget,
+		100.0f, 0, &trace);
+	if (trace.flDistObstructed - params.blockedTolerance < 0.01f ||
+		(params.blockHandling == AINPP_BLOCK_IGNORE_NPCS && trace.fStatus == MOVE_BLOCKED_BY_NPC))
+	{
+		AdvancePath();
+		return true;
+	}
+	// The clear part of the test is the distance handed to the detour.
+	if (params.blockHandling == AINPP_BLOCK_AVOID && trace.pObstruction)
+		PrependLocalAvoidance(trace.flTotalDist - trace.flDistObstructed, trace);
+	return false;
 }

@@ -296,4 +296,50 @@ TEST_F(SimplifyTest, ANodeWalkedWellPastIsReplacedByALocalRouteToTheSegment)
 	m_pNav->GetPath()->GetCurWaypoint()->GetNext()->ModifyFlags(WPFLAG_NODE, true);
 	EXPECT_FALSE(m_pNav->CutBackToSegment());
 }
+TEST_F(SimplifyTest, AFlyerProgressesByTolerancesAndClearLines)
+{
+	m_pNav->SetNavType(NAV_FLY);
+	m_pNpc->m_afCapability = bits_CAP_MOVE_FLY;
+	m_pNpc->SetAbsoluteOrigin(Vector(-500, 300, 100));
+	const auto flyRoute = [&](std::vector<Vector> points, int flagsOfFirst = 0) {
+		StoreRoute(points, flagsOfFirst);
+		for (AI_Waypoint_t *w = m_pNav->GetPath()->GetCurWaypoint(); w; w = w->GetNext())
+			w->m_iWPType = NAV_FLY;
+		m_pNav->GetPath()->m_goalTolerance = 0.0f;
+	};
+	AI_ProgressFlyPathParams_t params;
+	params.collisionMask = 0x0202400B;
+	params.strictPointTolerance = 32.0f;
+
+	// Within 100 of an intermediate waypoint with a clear line on: passed.
+	flyRoute({Vector(-420, 300, 100), Vector(-200, 300, 100), Vector(0, 300, 100)});
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_ADVANCED);
+	EXPECT_EQ(m_pNav->CurrentWaypointPos(), Vector(-200, 300, 100));
+
+	// A kept waypoint counts only within the strict tolerance.
+	flyRoute({Vector(-420, 300, 100), Vector(-200, 300, 100)}, WPFLAG_KEEP);
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_NO_CHANGE) << "80 from a kept waypoint";
+	params.strictPointTolerance = 90.0f;
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_ADVANCED);
+	params.strictPointTolerance = 32.0f;
+
+	// Out of reach of the waypoint, a flyer that simplifies takes a shortcut
+	// along the route, at most once per 0.3 s.
+	SetTime(Now() + 0.5f);
+	params.bTrySimplify = true;
+	flyRoute({Vector(-350, 300, 100), Vector(-200, 300, 100), Vector(0, 300, 100)});
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_ADVANCED);
+	EXPECT_GT(m_pNav->CurrentWaypointPos().x, -350.0f);
+	flyRoute({Vector(-350, 300, 100), Vector(-200, 300, 100), Vector(0, 300, 100)});
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_NO_CHANGE) << "not again within 0.3 s";
+	params.bTrySimplify = false;
+
+	// The goal counts within the larger of the two tolerances.
+	flyRoute({Vector(-490, 300, 100)});
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_COMPLETE);
+	flyRoute({Vector(-400, 300, 100)});
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_NO_CHANGE);
+	m_pNav->GetPath()->m_goalTolerance = 120.0f;
+	EXPECT_EQ(m_pNav->ProgressFlyPath(params), AINPP_COMPLETE);
+}
 } // namespace
