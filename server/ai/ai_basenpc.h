@@ -31,6 +31,7 @@
 #include "server/ai/ai_default.h"
 #include "server/ai/ai_schedule.h"
 #include "server/ai_behaviors/ai_shotregulator.h"
+#include "server/ai_nav/ai_movesink.h"
 #include "server/ai_nav/ai_navtypes.h"
 #include "server/core/io/entityoutput.h"
 #include "server/player/basecombatcharacter.h"
@@ -112,6 +113,20 @@ public:
 	CUtlVector<CAI_BaseNPC *> m_NPCs;
 };
 extern CAI_Manager g_AI_Manager;
+
+// The NPC's own movement hooks: a prop door in the way is handled before
+// the move is worked out, a brush door before steering; every other hook
+// and blocker is left to the navigator.
+class CAI_NPCMovementSink : public CAI_DefMovementSink
+{
+public:
+	explicit CAI_NPCMovementSink(CAI_BaseNPC *outer) : m_pOuter(outer) {}
+	bool OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+
+private:
+	CAI_BaseNPC *m_pOuter;
+};
 
 class CAI_BaseNPC : public CBaseCombatCharacter
 {
@@ -317,8 +332,16 @@ public:
 	virtual bool JumpWithinLimits(const Vector &start, const Vector &apex, const Vector &end);
 	virtual float MaxStepUp() const { return 18.0f; }
 	// How much higher than MaxStepUp floors are looked for: 1.0 while the
-	// NPC steps over no raised ground entity.
-	virtual float StepHeightScale() { return 1.0f; }
+	// NPC steps over no raised ground entity; while its navigator lets it
+	// off a player (10.0) or a physics prop (2.6) it stands on.
+	virtual float StepHeightScale();
+	// Uses the door on the NPC's way (a prop door opens for it) and makes
+	// the NPC's movement wait while a prop door opens.
+	void OpenDoorAndWait(CBaseEntity *door);
+	void ClearOpeningDoor() { m_hOpeningDoor = nullptr; }
+	CBaseEntity *OpeningDoor() const { return m_hOpeningDoor.Get(); }
+	// The NPC's own answers to the movement hooks, asked by its navigator.
+	IAI_MovementSink *MovementSink() { return &m_MovementSink; }
 	virtual float MaxJumpSpeed() { return 350.0f; }
 	virtual float JumpGravityScale() { return 1.0f; }
 	virtual bool OverrideMoveProgress(float interval) { return false; }
@@ -330,8 +353,12 @@ public:
 	virtual void OnNavigationFailed() {}
 	virtual void OnArrivedAtGoal() {}
 	virtual bool IsMarkedUnreachable(CBaseEntity *entity);
-	virtual bool HandleBlockingEntity(CBaseEntity *blocker) { return false; }
-	virtual bool HandleBlockingDoor(CBaseEntity *door) { return false; }
+	// A brush door in the way at the distance: closed (or closing) it is
+	// walked up to; otherwise not handled.
+	virtual bool HandleBlockingEntity(AI_MoveGoal_t &goal, CBaseEntity *door, float distance, int *result);
+	// A prop door in the way at the distance: the NPC goes to where it can
+	// open it, with the door on that waypoint.
+	virtual bool HandleBlockingDoor(AI_MoveGoal_t &goal, CBaseEntity *door, float distance, int *result);
 	virtual Vector EyeOffsetCopy() { return GetEyeOffset(); }
 	virtual Vector EyeOffset(int activity);
 	virtual CBaseEntity *ChooseEyeLookTarget() { return nullptr; }
@@ -818,12 +845,15 @@ public:
 	float m_flDistTooFar = 0.0f;
 	string_t m_spawnEquipment = nullptr;
 	CHandle<CBaseEntity> m_hGoalEnt;
+	// The door the NPC is opening on its way.
+	CHandle<CBaseEntity> m_hOpeningDoor;
 	string_t m_strHintGroup = nullptr;
 	bool m_bHintGroupNavLimiting = false;
 	bool m_bFadeCorpse = false;
 	bool m_bImportanRagdoll = false;
 	Vector m_vDefaultEyeOffset;
 	bool m_bRestoreRoute = false;
+	CAI_NPCMovementSink m_MovementSink{this};
 	bool m_bCheckContacts = false;
 	int m_iDeathPose = -1;
 	int m_iDeathFrame = 0;

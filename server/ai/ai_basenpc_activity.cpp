@@ -11,6 +11,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
+#include "server/physics/propdoor.h"
 #include "server/player/basecombatweapon.h"
 #include "server/scenes/scriptedsequence.h"
 #include "tier0/dbg.h"
@@ -297,6 +298,27 @@ CBaseEntity *CAI_BaseNPC::NavigationTargetEntity()
 	if (m_pNavigator->GetGoalType() == GOALTYPE_TARGETENT)
 		return TargetEntity();
 	return nullptr;
+}
+
+float CAI_BaseNPC::StepHeightScale()
+{
+	CBaseEntity *ground = m_pNavigator ? m_pNavigator->m_hBigStepGroundEnt.Get() : nullptr;
+	if (!ground)
+		return 1.0f;
+	return ground->IsPlayerClass() ? 10.0f : 2.6f;
+}
+
+void CAI_BaseNPC::OpenDoorAndWait(CBaseEntity *door)
+{
+	if (!door)
+		return;
+	if (CBasePropDoor *propDoor = dynamic_cast<CBasePropDoor *>(door))
+	{
+		propDoor->OpenForNpc(this);
+		m_flMoveWaitFinished = gpGlobals->m_flCurTime + propDoor->OpeningDuration();
+		return;
+	}
+	door->ReceiveUse(this, this, USE_ON, 0.0f);
 }
 
 bool CAI_BaseNPC::AutoMovement(CBaseEntity *target, AI_MoveTrace_t *trace)

@@ -157,3 +157,14 @@ void CAI_DynamicLink::InitDynamicLinks()
 	if (changed)
 		network->ComputeZones();
 }
+
+void CAI_DynamicLink::PurgeDynamicLinks()
+{
+	for (CAI_DynamicLink *dynamicLink = m_pAllDynamicLinks; dynamicLink; dynamicLink = dynamicLink->m_pNextDynamicLink)
+	{
+		// No editor connection runs here to delete the link in the map too:
+		// that counts as done.
+		if (!dynamicLink->FindLink())
+			UTIL_RemoveEntity(dynamicLink);
+	}
+}

@@ -33,6 +33,9 @@ public:
 	// applied; once per graph (the mark is cleared when a graph is loaded
 	// or built).
 	static void InitDynamicLinks();
+	// Removes the dynamic links whose graph link is gone (after a partial
+	// rebuild); the others apply their states again.
+	static void PurgeDynamicLinks();
 	static bool gm_bInitialized;
 	static CAI_DynamicLink *m_pAllDynamicLinks;
 

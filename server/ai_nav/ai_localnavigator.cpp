@@ -15,11 +15,14 @@
 
 // Prints and draws the direct probes.
 ConVar ai_debug_directnavprobe("ai_debug_directnavprobe", "0", 0);
+// Turns steering round obstructions off.
+ConVar ai_no_steer("ai_no_steer", "0", 0);
 
 namespace
 {
 constexpr unsigned int kMaskNpcSolid = 0x0202400B;
 constexpr float kClearVerdictTime = 0.25f;
+constexpr int kSpawnFlagNoSteering = 16;
 
 bool Differs(const Vector &a, const Vector &b)
 {
@@ -31,6 +34,7 @@ void CAI_LocalNavigator::ResetObstacleState()
 {
 	m_flClearUntil = -1.0f;
 	m_bLastWasClear = false;
+	m_pPlaneSolver->Reset();
 }
 
 bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, float *clearDistance, int *result)
@@ -44,6 +48,9 @@ bool CAI_LocalNavigator::ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, fl
 		return true;
 	}
 	float lookAhead = motor->LookAheadDistance();
+	const float probeDistance = m_pPlaneSolver->ProbeDistance(goal.speed);
+	if (probeDistance > lookAhead)
+		lookAhead = probeDistance;
 	if ((goal.flags & (AILMG_TARGET_IS_GOAL | AILMG_TARGET_IS_TRANSITION)) && goal.maxDist <= lookAhead)
 		lookAhead = goal.maxDist;
 	if (lookAhead <= 0.0f)
@@ -146,14 +153,50 @@ bool CAI_LocalNavigator::ShortenToClear(AI_MoveGoal_t &goal, float clearDistance
 	return true;
 }
 
+bool CAI_LocalNavigator::SteerAround(AI_MoveGoal_t &goal, float clearDistance, int *result)
+{
+	if ((goal.flags & AILMG_NO_STEER) || ai_no_steer.GetInt() != 0 ||
+		(GetOuter()->m_spawnflags & kSpawnFlagNoSteering))
+		return false;
+	Vector direction;
+	if (!m_pPlaneSolver->Solve(goal, clearDistance, &direction))
+		return false;
+	const float probe = m_pPlaneSolver->ProbeDistance(goal.speed);
+	const bool slightTurn = direction != goal.dir && DotProduct(direction, goal.dir) > 0.966f;
+	if (!(slightTurn && probe * 0.33333f > goal.maxDist && probe * 0.6666f < clearDistance))
+	{
+		goal.dir = direction;
+		goal.facing = direction;
+	}
+	*result = MOVE_OK;
+	return true;
+}
+
 int CAI_LocalNavigator::MoveCalc(AI_MoveGoal_t *goal, bool onlyThisThink)
 {
 	int result = MOVE_OK;
 	float clear = 0.0f;
+	const bool detouring = m_pPlaneSolver->IsDetouring();
+	if (detouring)
+		onlyThisThink = false;
 	const bool decided = ProbeDirect(*goal, onlyThisThink, &clear, &result);
-	bool done = decided || OnBeforeMoveCalc(*goal, clear, &result);
-	if (!done && !(goal->flags & AILMG_NO_STEER))
-		done = OnObstructionBeforeSteer(*goal, clear, &result);
+	bool done = OnBeforeMoveCalc(*goal, clear, &result);
+	if (!done)
+	{
+		// Steering runs for a blocked way, and for a clear one only while a
+		// detour is running (it brings the NPC back on course).
+		const bool maySteer = !(goal->flags & AILMG_NO_STEER) && !(decided && !detouring);
+		if (decided)
+		{
+			done = true;
+			if (maySteer)
+				SteerAround(*goal, clear, &result);
+		}
+		else if (maySteer)
+		{
+			done = OnObstructionBeforeSteer(*goal, clear, &result) || SteerAround(*goal, clear, &result);
+		}
+	}
 	if (!done)
 	{
 		done = OnSteerFailed(*goal, clear, &result) || OnLocalNavFailed(*goal, clear, &result);

@@ -2,13 +2,15 @@
 // is taken. It probes the direct way ahead (a near probe over this think's
 // travel and a far probe over the look-ahead distance, the far one at most
 // every 0.25 s while the way stays clear), lets the movement-sink layers
-// react, and shortens a step to the clear distance when the way is blocked.
-// Steering round obstructions is not part of it yet: a blocked step that no
-// sink takes over is shortened or fails.
+// react, steers round obstructions with the steering solver and, as a last
+// resort, shortens a step to the clear distance.
 #pragma once
+
+#include <memory>
 
 #include "server/ai/ai_component.h"
 #include "server/ai_nav/ai_movesink.h"
+#include "server/ai_nav/ai_planesolver.h"
 #include "tier1/vector.h"
 
 class CAI_Navigator;
@@ -16,7 +18,10 @@ class CAI_Navigator;
 class CAI_LocalNavigator : public CAI_Component, public CAI_ProxyMovementSink
 {
 public:
-	explicit CAI_LocalNavigator(CAI_BaseNPC *outer) : CAI_Component(outer) {}
+	explicit CAI_LocalNavigator(CAI_BaseNPC *outer)
+		: CAI_Component(outer), m_pPlaneSolver(std::make_unique<CAI_SteeringSolver>(outer))
+	{
+	}
 	const char *GetComponentClassName() override { return "CAI_LocalNavigator"; }
 
 	void Init(CAI_Navigator *navigator) { m_pNavigator = navigator; }
@@ -28,8 +33,14 @@ public:
 	// The direct way: true when it decides the step (the result), false
 	// with the clear distance when it is blocked short of the step.
 	bool ProbeDirect(AI_MoveGoal_t &goal, bool onlyThisThink, float *clearDistance, int *result);
-	// Forgets what the last probes found (the motor stopped, a new goal).
+	// A direction round the obstruction: the goal's direction and facing
+	// change (or stay when the obstruction is far enough); false when
+	// steering is off or finds nothing.
+	bool SteerAround(AI_MoveGoal_t &goal, float clearDistance, int *result);
+	// Forgets what the last probes and the steering found (the motor
+	// stopped, a new goal).
 	void ResetObstacleState();
+	CAI_SteeringSolver *PlaneSolver() const { return m_pPlaneSolver.get(); }
 
 	// The far probe's clear verdict runs until this time (-1: none).
 	float m_flClearUntil = -1.0f;
@@ -41,4 +52,5 @@ private:
 	bool ShortenToClear(AI_MoveGoal_t &goal, float clearDistance, int *result);
 
 	CAI_Navigator *m_pNavigator = nullptr;
+	std::unique_ptr<CAI_SteeringSolver> m_pPlaneSolver;
 };

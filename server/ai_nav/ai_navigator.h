@@ -82,6 +82,27 @@ struct AI_NavigationGoal_t
 	CBaseEntity *pTarget;
 };
 
+// What a flyer moving by its own physics asks of the route's progress.
+struct AI_ProgressFlyPathParams_t
+{
+	unsigned int collisionMask = 0;
+	float strictPointTolerance = 0.0f;  // a path corner or kept waypoint counts as reached within this
+	float blockedTolerance = 0.0f;      // how much of the fly test to the next waypoint may be obstructed
+	float waypointTolerance = 100.0f;   // any other intermediate waypoint counts as reached within this
+	float goalTolerance = 12.0f;        // the goal (or the path's own tolerance, when larger)
+	int blockHandling = 0;  // AINPP_BLOCK_*
+	CBaseEntity *pTarget = nullptr;
+	bool bTrySimplify = false;
+};
+#define AINPP_BLOCK_NONE 0
+#define AINPP_BLOCK_AVOID 1        // an obstruction asks for a local detour
+#define AINPP_BLOCK_IGNORE_NPCS 2  // a fly test blocked only by an NPC counts as clear
+
+// ProgressFlyPath's answers.
+#define AINPP_NO_CHANGE 0
+#define AINPP_ADVANCED 1
+#define AINPP_COMPLETE 2
+
 // A countdown that fires at its next time and then waits its interval.
 struct AI_NavTimer_t
 {
@@ -105,7 +126,9 @@ public:
 	// ---- Goals (each answers whether a route now exists).
 	virtual bool SetGoal(const AI_NavigationGoal_t &goal, unsigned int flags = 0);
 	virtual bool SetGoalTarget(CBaseEntity *target, const Vector &offset);
-	virtual void SimplifyPath(bool firstForPath = false, float maxDist = -1.0f) {}
+	// Shortens the route where the NPC can reach a point further along in
+	// a straight line (ai_navigator_simplify.cpp); whether it did.
+	virtual bool SimplifyPath(bool firstForPath = false, float maxDist = -1.0f);
 	virtual void OnScheduleChange();
 	bool UpdateGoalPos(const Vector &position);
 	bool RefindPathToGoal(bool signalTaskStatus = true, bool dontIgnoreBadLinks = false);
@@ -146,6 +169,51 @@ public:
 	// Stops: immediately, or along the stopping path when there is one.
 	bool StopMoving(bool immediate = true);
 	void DrawDebugRoute();
+
+	// ---- The movement hooks: obstructions become route decisions
+	// (ai_navigator_sink.cpp).
+	float YawSpeedOverride() override;
+	bool OnBeforeMoveCalc(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnObstructionBeforeSteer(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnSteerFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnLocalNavFailed(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnStopDistanceShort(AI_MoveGoal_t &goal, float clearDistance, int *result) override;
+	bool OnMoveBlocked(int *result) override;
+	bool OnMoveStalled(const AI_MoveGoal_t &goal) override;
+	bool OnMoveStepFailed(const AI_MoveGoal_t &goal, const AI_MoveTrace_t &trace, int motorResult,
+		int *result) override;
+	// Whether the NPC waits for the NPC that blocks the trace (at most 0.25 s
+	// of every 3 s for one blocker).
+	bool WaitForBlockingNPC(const AI_MoveTrace_t &trace);
+	bool IsBlockerMovingAway(const AI_MoveGoal_t &goal, float clearDistance);
+	// A short detour round a close obstruction put in front of the route.
+	bool PrependLocalAvoidance(float clearDistance, const AI_MoveTrace_t &trace);
+
+	// ---- Route simplification (ai_navigator_simplify.cpp).
+	struct SimplifyScan_t
+	{
+		float scanDist;
+		float radius;
+		float increment;
+		int maxTests;
+	};
+	bool SkipAheadOnRoute(float maxDist);
+	bool CutBackToSegment();
+	bool ScanRouteForShortcut(const SimplifyScan_t &params);
+	bool ScanRouteStep(const SimplifyScan_t &params, AI_Waypoint_t *waypoint, const Vector &point, float left,
+		bool skipTest, bool passedDetour, int *testCount);
+	bool IsPointAhead(const Vector &point);
+	bool TestShortcut(bool passedDetour, const Vector &point);
+	void InsertShortcutWaypoint(AI_Waypoint_t *waypoint, const Vector &point);
+	// A flyer's progress along its route: the goal reached, a waypoint
+	// passed (or a shortcut taken), or nothing.
+	int ProgressFlyPath(const AI_ProgressFlyPathParams_t &params);
+	// At most every 0.3 s: a shortcut ahead, or the next waypoint when the
+	// way to it is clear.
+	bool SimplifyFlyPath(const AI_ProgressFlyPathParams_t &params);
+	// The point the distance ahead along the route (with sameKindOnly, not
+	// past a change of movement kind or an unsimplifiable waypoint).
+	bool PathPointAhead(Vector *point, float distance, bool sameKindOnly);
 
 	// ---- The stopping path.
 	void ComputeStoppingPath();

@@ -415,8 +415,13 @@ bool CAI_Navigator::AdvancePath()
 	}
 	if (m_pPath->CurrentWaypointIsGoal())
 		return true;
-	if ((current->Flags() & WPFLAG_DOOR) && !current->m_hData.Get())
-		DevMsg("%s trying to open a door that has been deleted!\n", CBaseEntity::GetDebugLabel(npc));
+	if (current->Flags() & WPFLAG_DOOR)
+	{
+		if (CBaseEntity *door = current->m_hData.Get())
+			npc->OpenDoorAndWait(door);
+		else
+			DevMsg("%s trying to open a door that has been deleted!\n", CBaseEntity::GetDebugLabel(npc));
+	}
 	m_pPath->Advance();
 	if (wasPathCorner)
 	{

@@ -169,27 +169,30 @@ CAI_Network::~CAI_Network()
 	delete[] m_pAInode;
 }
 
+void CAI_Network::DeleteNodeLinks(int id)
+{
+	CAI_GraphNode *node = GetNode(id, false);
+	if (!node)
+		return;
+	// A link is shared by its two nodes: take it out of the other node's
+	// array before freeing it, so that it is freed once.
+	for (int l = 0; l < node->m_Links.Count(); ++l)
+	{
+		CAI_GraphLink *link = node->m_Links[l];
+		const int other = link->DestNodeID(id);
+		if (other != id && other >= 0 && other < m_iNumNodes && m_pAInode[other])
+			m_pAInode[other]->m_Links.FindAndRemove(link);
+		delete link;
+	}
+	node->m_Links.Purge();
+}
+
 void CAI_Network::DeleteAllLinks()
 {
 	if (!m_pAInode)
 		return;
 	for (int i = 0; i < m_iNumNodes; ++i)
-	{
-		CAI_GraphNode *node = m_pAInode[i];
-		if (!node)
-			continue;
-		// A link is shared by its two nodes: take it out of the other
-		// node's array before freeing it, so that it is freed once.
-		for (int l = 0; l < node->m_Links.Count(); ++l)
-		{
-			CAI_GraphLink *link = node->m_Links[l];
-			const int other = link->DestNodeID(i);
-			if (other != i && other >= 0 && other < m_iNumNodes && m_pAInode[other])
-				m_pAInode[other]->m_Links.FindAndRemove(link);
-			delete link;
-		}
-		node->m_Links.Purge();
-	}
+		DeleteNodeLinks(i);
 }
 
 CAI_GraphNode *CAI_Network::GetNode(int id, bool bHandleError) const

@@ -196,6 +196,8 @@ public:
 	CAI_GraphLink *CreateLink(int srcID, int destID, CAI_DynamicLink *dynamicLink = nullptr);
 	// Frees every link and empties every node's link array.
 	void DeleteAllLinks();
+	// Frees the node's links (taking each out of its other node's array).
+	void DeleteNodeLinks(int id);
 
 	// The node's standing position for the hull (or the NPC's hull); the
 	// origin (0, 0, 0) for a bad id.

@@ -164,15 +164,31 @@ void CAI_GraphBuilder::SetDebugPair(int a, int b)
 // ---------------------------------------------------------------------------
 // The full build.
 
-void CAI_GraphBuilder::Build(CAI_Network *network)
+bool CAI_GraphBuilder::BeginBuild(CAI_Network *network)
 {
 	if (!network || network->NumNodes() == 0)
-		return;
+		return false;
 	m_pTestHull = CAI_TestHull::GetTestHull();
 	if (!m_pTestHull)
-		return;
+		return false;
 	m_pNetwork = network;
 	m_pTestHull->GetNavigator()->Init(network);
+	return true;
+}
+
+void CAI_GraphBuilder::EndBuild()
+{
+	m_Neighbors.clear();
+	m_Processed.clear();
+	CAI_TestHull::ReturnTestHull();
+	m_pTestHull = nullptr;
+	m_pNetwork = nullptr;
+}
+
+void CAI_GraphBuilder::Build(CAI_Network *network)
+{
+	if (!BeginBuild(network))
+		return;
 
 	const double buildStart = Now();
 	DevMsg("Building AI node graph...\n");
@@ -212,12 +228,68 @@ void CAI_GraphBuilder::Build(CAI_Network *network)
 	network->ComputeZones();
 	DevMsg("...done determining zones. %f seconds\n", Now() - phase);
 	DevMsg("...done building AI node graph, %f seconds\n", Now() - buildStart);
+	EndBuild();
+}
 
-	m_Neighbors.clear();
-	m_Processed.clear();
-	CAI_TestHull::ReturnTestHull();
-	m_pTestHull = nullptr;
-	m_pNetwork = nullptr;
+void CAI_GraphBuilder::Rebuild(CAI_Network *network)
+{
+	if (!BeginBuild(network))
+		return;
+	const int count = network->NumNodes();
+
+	// The changed nodes and every node near one of them.
+	std::vector<bool> marked(count, false);
+	for (int i = 0; i < count; ++i)
+	{
+		CAI_GraphNode *changed = network->GetNode(i);
+		if (!(changed->m_eNodeInfo & bits_NODE_WC_CHANGED))
+			continue;
+		for (int j = 0; j < count; ++j)
+		{
+			CAI_GraphNode *other = network->GetNode(j);
+			const float reach = other->GetType() == NODE_AIR ? 1440.0f : 720.0f;
+			if (j == i || (other->GetOrigin() - changed->GetOrigin()).Length() < reach)
+			{
+				other->m_eNodeInfo |= bits_NODE_WC_NEED_REBUILD;
+				other->SetZone(AI_NODE_ZONE_UNIVERSAL);
+				marked[j] = true;
+			}
+		}
+	}
+
+	for (int i = 0; i < count; ++i)
+	{
+		if (marked[i])
+			InitNodePosition(network, network->GetNode(i));
+	}
+	// Placement may add climb exits: everything below covers them too.
+	const int placed = network->NumNodes();
+	marked.resize(placed, false);
+	m_Processed.assign(placed, false);
+	m_Neighbors.assign(placed, std::vector<bool>(placed, false));
+	for (int i = 0; i < placed; ++i)
+	{
+		if (!marked[i])
+			continue;
+		InitNeighbors(network, network->GetNode(i));
+		RevokeRedundantNeighbors(network, network->GetNode(i));
+	}
+	ForceDynamicLinkNeighbors(network);
+	for (int i = 0; i < placed; ++i)
+	{
+		if (marked[i])
+			network->DeleteNodeLinks(i);
+	}
+	for (int i = 0; i < placed; ++i)
+	{
+		if (marked[i])
+			InitLinks(network, network->GetNode(i));
+	}
+
+	const CUtlVector<CAI_Hint *> &hints = CAI_HintDirectory::AllHints();
+	for (int i = 0; i < hints.Count(); ++i)
+		hints[i]->ResolveTargetNode();
+	EndBuild();
 }
 
 // ---------------------------------------------------------------------------

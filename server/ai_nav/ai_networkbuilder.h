@@ -23,6 +23,10 @@ class CAI_GraphBuilder
 public:
 	// A full build of the graph.
 	void Build(CAI_Network *network);
+	// A partial build after the editor changed nodes: the changed nodes and
+	// those near them are placed, neighboured and linked again; zones stay
+	// (the rebuilt nodes join the zone that connects to every other).
+	void Rebuild(CAI_Network *network);
 	// A node's standing heights (and a climb node's exits).
 	void InitNodePosition(CAI_Network *network, CAI_GraphNode *node);
 	// The move bits by which the test hull of the hull gets from the source
@@ -33,6 +37,10 @@ public:
 	static void SetDebugPair(int a, int b);
 
 private:
+	// Borrows the test hull for the network (false when there is nothing to
+	// build); EndBuild returns it and forgets the build's tables.
+	bool BeginBuild(CAI_Network *network);
+	void EndBuild();
 	void DropNode(CAI_GraphNode *node);
 	void InitClimbNodePosition(CAI_Network *network, CAI_GraphNode *node);
 	void InitNeighbors(CAI_Network *network, CAI_GraphNode *source);

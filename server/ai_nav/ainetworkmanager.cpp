@@ -28,6 +28,7 @@ BEGIN_DATADESC(CAI_NetworkManager)
 	DEFINE_FIELD(m_bNeedGraphRebuild, FIELD_BOOLEAN),
 	DEFINE_FIELD(m_fInitalized, FIELD_BOOLEAN),
 	DEFINE_FUNCTION(DelayedInit),
+	DEFINE_FUNCTION(RebuildThink),
 END_DATADESC()
 
 CAI_NetworkManager::CAI_NetworkManager() : m_pEditOps(new CAI_GraphEditTools()), m_pNetwork(new CAI_Network())
@@ -152,4 +153,29 @@ void CAI_NetworkManager::RebuildAndSaveGraph()
 		SaveGraph();
 		gm_fNetworksLoaded = true;
 	}
+}
+
+void CAI_NetworkManager::StartPartialRebuild()
+{
+	if (m_pfnThink == static_cast<BASEPTR>(&CAI_NetworkManager::RebuildThink))
+		return;
+	UTIL_PrintToAllClients(HUD_PRINTCENTER, "Doing partial rebuild of Node Graph...\n");
+	SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::RebuildThink), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+}
+
+void CAI_NetworkManager::RebuildThink()
+{
+	SetThinkContext(nullptr, 0.0f, nullptr);
+	m_pEditOps->m_debugNetOverlays &= ~bits_debugNeedRebuild;
+	CAI_DynamicLink::gm_bInitialized = false;
+	g_AINetworkBuilder.Rebuild(m_pNetwork);
+	CAI_DynamicLink::PurgeDynamicLinks();
+	for (CAI_DynamicLink *link = CAI_DynamicLink::m_pAllDynamicLinks; link; link = link->m_pNextDynamicLink)
+	{
+		if (!link->IsMarkedForDeletion())
+			link->SetLinkState();
+	}
+	MarkUnfit();
+	ClearEditMarks();
 }

@@ -89,6 +89,14 @@ public:
 	// Builds the graph; the first build of the level is saved to the cache
 	// file and marks the graph ready. Nothing while building is suppressed.
 	void RebuildAndSaveGraph();
+	// The editor changed the graph: "Doing partial rebuild of Node
+	// Graph..." to every client and the rebuild a tenth of a second later
+	// (nothing while one is pending).
+	void StartPartialRebuild();
+	// The partial rebuild: the changed nodes and their surroundings are
+	// built again, dynamic links whose link went are removed and the others
+	// applied, and the displays' marks are renewed.
+	void RebuildThink();
 	// A saved game without a graph: no graph is built while the level runs.
 	void SuppressBuild() { m_bDontSaveGraph = true; }
 

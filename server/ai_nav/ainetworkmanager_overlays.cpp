@@ -196,7 +196,13 @@ void CAI_NetworkManager::DrawNetworkOverlays()
 				DebugDraw::Grid(trace.m_vecEnd + Vector(0.0f, 0.0f, 1.0f));
 		}
 	}
-	if ((flags & bits_debugOverlayGraphConnect) && gm_iSelectedConnectNode != -1 &&
+	// Displays of links and connectivity wait for the rebuild of a graph the
+	// editor changed.
+	const int linkDisplays = bits_debugOverlayGraphConnect | bits_debugOverlayHulls | bits_debugOverlayConnections;
+	const bool stale = (flags & bits_debugNeedRebuild) && (flags & linkDisplays);
+	if (stale)
+		StartPartialRebuild();
+	if (!stale && (flags & bits_debugOverlayGraphConnect) && gm_iSelectedConnectNode != -1 &&
 		gm_iSelectedConnectNode < count)
 	{
 		const Vector from = m_pNetwork->GetNode(gm_iSelectedConnectNode)->PositionForHull(hull);
@@ -206,7 +212,7 @@ void CAI_NetworkManager::DrawNetworkOverlays()
 				DebugDraw::Line(from, m_pNetwork->GetNode(i)->PositionForHull(hull), 255, 0, 255, false, duration);
 		}
 	}
-	for (int i = first; i < last; ++i)
+	for (int i = first; i < last && !stale; ++i)
 	{
 		CAI_GraphNode *node = m_pNetwork->GetNode(i);
 		for (int l = 0; l < node->NumLinks(); ++l)

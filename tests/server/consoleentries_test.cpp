@@ -514,6 +514,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_use_clipped_paths", "1", 0x0, nullptr},
 	{"ai_no_local_paths", "0", 0x0, nullptr},
 	{"ai_debug_directnavprobe", "0", 0x0, nullptr},
+	{"ai_no_steer", "0", 0x0, nullptr},
 	// NPC node graph displays.
 	{"ai_nodes", nullptr, 0x4000,
 		"Toggles node display.  First call displays the nodes for the given network as green objects.  Second call  " "displays the nodes and their IDs.  Nodes are color coded as follows:\n\tGreen\t\t- ground node\n\tCyan\t\t- air " "node\n\tMagenta\t- climb node\n\tGrey\t\t- node not available for selected hull size\n\tOrange \t- node " "currently locked"},

@@ -3,6 +3,7 @@
 #include "ailevel.h"
 #include "entitytest.h"
 #include "server/ai/ai_basenpc.h"
+#include "game_shared/activityregistry.h"
 #include "server/ai/ai_namespaces.h"
 #include "spewcapture.h"
 
@@ -92,5 +93,63 @@ TEST_F(DefaultSchedulesTest, ScheduleTypesAdaptToTheStateAndFallBackToIdleStand)
 	// No scripted sequence: the script has failed.
 	EXPECT_EQ(npc->GetScheduleOfType(SCHED_AISCRIPT), npc->LookupSchedule(SCHED_IDLE_STAND));
 	EXPECT_NE(spew.Text().find("Script failed for "), std::string::npos);
+}
+TEST(NpcActivityNumbersTest, EachIsItsPositionInTheSharedActivityList)
+{
+	const struct
+	{
+		int number;
+		const char *name;
+	} activities[] = {
+		{ACT_IDLE, "ACT_IDLE"},
+		{ACT_TRANSITION, "ACT_TRANSITION"},
+		{ACT_COVER, "ACT_COVER"},
+		{ACT_COVER_MED, "ACT_COVER_MED"},
+		{ACT_COVER_LOW, "ACT_COVER_LOW"},
+		{ACT_WALK, "ACT_WALK"},
+		{ACT_WALK_AIM, "ACT_WALK_AIM"},
+		{ACT_RUN, "ACT_RUN"},
+		{ACT_RUN_AIM, "ACT_RUN_AIM"},
+		{ACT_RUN_PROTECTED, "ACT_RUN_PROTECTED"},
+		{ACT_SCRIPT_CUSTOM_MOVE, "ACT_SCRIPT_CUSTOM_MOVE"},
+		{ACT_RANGE_ATTACK1, "ACT_RANGE_ATTACK1"},
+		{ACT_RANGE_ATTACK2, "ACT_RANGE_ATTACK2"},
+		{ACT_RANGE_ATTACK1_LOW, "ACT_RANGE_ATTACK1_LOW"},
+		{ACT_DIESIMPLE, "ACT_DIESIMPLE"},
+		{ACT_FLY, "ACT_FLY"},
+		{ACT_GLIDE, "ACT_GLIDE"},
+		{ACT_JUMP, "ACT_JUMP"},
+		{ACT_LAND, "ACT_LAND"},
+		{ACT_CLIMB_UP, "ACT_CLIMB_UP"},
+		{ACT_CLIMB_DOWN, "ACT_CLIMB_DOWN"},
+		{ACT_CLIMB_DISMOUNT, "ACT_CLIMB_DISMOUNT"},
+		{ACT_TURN_LEFT, "ACT_TURN_LEFT"},
+		{ACT_TURN_RIGHT, "ACT_TURN_RIGHT"},
+		{ACT_CROUCHIDLE, "ACT_CROUCHIDLE"},
+		{ACT_MELEE_ATTACK1, "ACT_MELEE_ATTACK1"},
+		{ACT_MELEE_ATTACK2, "ACT_MELEE_ATTACK2"},
+		{ACT_RELOAD, "ACT_RELOAD"},
+		{ACT_RELOAD_LOW, "ACT_RELOAD_LOW"},
+		{ACT_ARM, "ACT_ARM"},
+		{ACT_DISARM, "ACT_DISARM"},
+		{ACT_PICKUP_GROUND, "ACT_PICKUP_GROUND"},
+		{ACT_PICKUP_RACK, "ACT_PICKUP_RACK"},
+		{ACT_IDLE_ANGRY, "ACT_IDLE_ANGRY"},
+		{ACT_SPECIAL_ATTACK1, "ACT_SPECIAL_ATTACK1"},
+		{ACT_SPECIAL_ATTACK2, "ACT_SPECIAL_ATTACK2"},
+		{ACT_VICTORY_DANCE, "ACT_VICTORY_DANCE"},
+		{ACT_180_LEFT, "ACT_180_LEFT"},
+		{ACT_90_LEFT, "ACT_90_LEFT"},
+		{ACT_90_RIGHT, "ACT_90_RIGHT"},
+		{ACT_DO_NOT_DISTURB, "ACT_DO_NOT_DISTURB"},
+		{ACT_COVER_PISTOL_LOW, "ACT_COVER_PISTOL_LOW"},
+		{ACT_COVER_SMG1_LOW, "ACT_COVER_SMG1_LOW"},
+		{ACT_RELOAD_SMG1_LOW, "ACT_RELOAD_SMG1_LOW"},
+	};
+	for (const auto &activity : activities)
+	{
+		const char *shared = SharedActivityName(activity.number);
+		EXPECT_STREQ(shared ? shared : "(none)", activity.name);
+	}
 }
 } // namespace

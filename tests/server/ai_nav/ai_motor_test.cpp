@@ -108,10 +108,12 @@ TEST_F(MotorTest, GroundStepsMoveAsFarAsTheProbeAllowsAndReportHow)
 	EXPECT_NEAR(npc->GetLocalOrigin().x, 287.0f, 0.5f);
 	EXPECT_EQ(motor->GetMoveInterval(), 0.0f);
 
-	// Nothing to cover: a stalled step fails and stops.
+	// Nothing to cover: the navigator takes the stalled step as handled and
+	// the NPC stands in its stopped activity.
 	motor->SetMoveInterval(1.0f);
-	EXPECT_EQ(motor->MoveGroundExecute(Goal(Vector(0, 1, 0), 0.0f), nullptr), MOTOR_FAILED);
-	EXPECT_EQ(motor->GetCurVel(), Vector(0, 0, 0));
+	npc->SetActivity(ACT_RUN);
+	EXPECT_EQ(motor->MoveGroundExecute(Goal(Vector(0, 1, 0), 0.0f), nullptr), MOTOR_SUCCESS);
+	EXPECT_EQ(npc->GetIdealActivity(), ACT_IDLE);
 }
 
 TEST_F(MotorTest, AStepThatHitsTheGoalsTargetReachesIt)

@@ -22,87 +22,14 @@
 #include "server/core/engineinterfaces.h"
 #include "spewcapture.h"
 #include "testmodels.h"
-#include "tests/server/ai_nav/navworldtest.h"
+#include "tests/server/ai_nav/navigatortest.h"
 
 namespace
 {
-// An NPC that counts its arrivals and whose stopping distance follows its
-// motor's speed with a fixed deceleration.
-class CNavNpc : public CAI_BaseNPC
-{
-public:
-	void OnArrivedAtGoal() override { ++m_nArrivals; }
-	float CurrentGroundAccel() override { return m_flAccel; }
-	int m_nArrivals = 0;
-	float m_flAccel = 100.0f;
-};
-
-class NavigatorTest : public NavWorldTest
+class NavigatorTest : public NavigatorWorldTest
 {
 protected:
-	NavigatorTest() : NavWorldTest("box -2048 -2048 -64 2048 2048 0\nbox 300 -100 0 316 100 200\n") {}
-
-	void SetUp() override
-	{
-		NavWorldTest::SetUp();
-		m_Registries.Precache();
-		ASSERT_NE(m_Models.Add("models/anim.mdl", testmodels::AnimModel()), 0);
-		m_pNpc = MakeNpc<CNavNpc>(Vector(0, 0, 0), 0.0f, "walker");
-		m_pNpc->AssignModel("models/anim.mdl");
-		m_pNpc->m_afCapability = bits_CAP_MOVE_GROUND;
-		m_pNpc->m_fFlags |= FL_ONGROUND;
-		m_pNav = m_pNpc->GetNavigator();
-		m_pNav->Init(&m_Network);
-		m_pNpc->GetPathfinder()->Init(&m_Network);
-	}
-	void TearDown() override
-	{
-		Var("ai_use_clipped_paths")->Revert();
-		NavWorldTest::TearDown();
-	}
-	static ConVar *Var(const char *name) { return dynamic_cast<ConVar *>(ConVar_FindCommandBase(name)); }
-	static void Developer(int level) { Var("developer")->SetIntValue(level); }
-
-	int Node(float x, float y)
-	{
-		CAI_GraphNode *node = m_Network.AddNode(Vector(x, y, 0), 0.0f);
-		node->SetZone(AI_NODE_FIRST_ZONE);
-		return node->GetId();
-	}
-	CAI_GraphLink *Link(int a, int b)
-	{
-		CAI_GraphLink *link = m_Network.CreateLink(a, b);
-		for (int hull = 0; hull < NUM_HULLS; ++hull)
-			link->m_iAcceptedMoveTypes[hull] = bits_CAP_MOVE_GROUND;
-		return link;
-	}
-	// The route's waypoint positions, x and y.
-	std::vector<Vector> Route() const
-	{
-		std::vector<Vector> points;
-		for (AI_Waypoint_t *w = m_pNav->GetPath()->GetCurWaypoint(); w; w = w->GetNext())
-			points.push_back(w->vecLocation);
-		return points;
-	}
-	// Thinks of 0.1 s until navigation completes or the limit runs out; the
-	// number of thinks.
-	int WalkUntilDone(int limit)
-	{
-		for (int i = 1; i <= limit; ++i)
-		{
-			SetTime(Now() + 0.1f);
-			m_pNav->Move(0.1f);
-			if (!m_pNav->IsGoalActive())
-				return i;
-		}
-		return limit + 1;
-	}
-
-	testlevel::CWorld m_Registries;
-	CTestModels m_Models{m_Engine};
-	CAI_Network m_Network;
-	CNavNpc *m_pNpc = nullptr;
-	CAI_Navigator *m_pNav = nullptr;
+	NavigatorTest() : NavigatorWorldTest("box -2048 -2048 -64 2048 2048 0\nbox 300 -100 0 316 100 200\n") {}
 };
 
 TEST_F(NavigatorTest, ALocationGoalIsWalkedToAndCompletesNavigation)
@@ -207,10 +134,18 @@ TEST_F(NavigatorTest, AWallIsPassedByADetourPoint)
 {
 	// The wall stands between, near its end: a detour waypoint leads round.
 	m_pNpc->SetAbsoluteOrigin(Vector(200, 95, 0));
+	AI_Waypoint_t *detour = m_pNpc->GetPathfinder()->BuildRoute(Vector(200, 95, 0), Vector(450, 95, 0), nullptr,
+		m_pNpc->DefaultGoalTolerance(), NAV_GROUND);
+	ASSERT_NE(detour, nullptr);
+	EXPECT_TRUE(detour->Flags() & WPFLAG_DETOUR);
+	EXPECT_GT(detour->vecLocation.y, 100.0f + 13.0f) << "the hull clears the wall's end";
+	FreeWaypointList(detour);
+
+	// The navigator's route may already cut the detour's corner: its first
+	// point still clears the wall's end.
 	ASSERT_TRUE(m_pNav->SetGoal(AI_NavigationGoal_t(Vector(450, 95, 0), ACT_RUN)));
 	const std::vector<Vector> route = Route();
 	ASSERT_EQ(route.size(), 2u);
-	EXPECT_TRUE(m_pNav->GetPath()->GetCurWaypoint()->Flags() & WPFLAG_DETOUR);
 	EXPECT_GT(route[0].y, 100.0f + 13.0f) << "the hull clears the wall's end";
 	EXPECT_LE(WalkUntilDone(80), 80);
 	EXPECT_NEAR(m_pNpc->GetLocalOrigin().x, 450.0f, 0.1f);
@@ -248,12 +183,13 @@ TEST_F(NavigatorTest, MovingCapsTheIntervalAndStopsAnEndlessRoute)
 	m_pNav->GetPath()->StoreGoalType(GOALTYPE_LOCATION);
 	m_pNav->GetPath()->StoreMoveActivity(ACT_RUN);
 	m_pNav->GetPath()->StoreWaypoints(route);
+	m_pNav->m_flNextSimplifyTime = Now() + 10.0f;  // no shortcut takes waypoints away
 	m_pNav->Move(0.1f);
 	EXPECT_NE(spew.Text().find("navigation not terminating. Possibly bad cyclical solving?"), std::string::npos);
 	int left = 0;
 	for (AI_Waypoint_t *w = m_pNav->GetPath()->GetCurWaypoint(); w; w = w->GetNext())
 		++left;
-	EXPECT_EQ(left, 20 - 17) << "17 waypoints passed";
+	EXPECT_EQ(left, 20 - 17 - 1) << "17 waypoints passed, and the blocked move's hook passed the one at the NPC's feet";
 }
 
 TEST_F(NavigatorTest, AStoppingPathCopiesTheFirstWaypointAndEndsOnTheNextSegment)

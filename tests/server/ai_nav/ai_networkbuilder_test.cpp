@@ -155,4 +155,39 @@ TEST_F(GraphBuilderTest, TheDebuggedPairAlonePrintsItsMessages)
 	EXPECT_FALSE(spew.Contains("Testing connection between 0"));
 	EXPECT_FALSE(spew.Contains("Testing connection between 1 and 0"));
 }
+TEST_F(GraphBuilderTest, AnEditedGraphIsRebuiltAroundTheChangedNodesOnly)
+{
+	const int a = Node(Vector(0, -500, 10)), b = Node(Vector(100, -500, 10));
+	const int far1 = Node(Vector(0, 500, 10)), far2 = Node(Vector(100, 500, 10));
+	g_AINetworkBuilder.Build(m_pNetwork);
+	CAI_NetworkManager::SetNetworksLoaded(true);
+	const CAI_GraphLink *farLink = At(far1)->FindLink(far2);
+	ASSERT_NE(farLink, nullptr);
+	const int farZone = At(far1)->GetZone();
+
+	// The editor places a node beside b: the graph is marked changed and a
+	// connection display asks for the partial rebuild, once.
+	const int placed = Node(Vector(200, -500, 10), NODE_GROUND, bits_NODE_WC_CHANGED);
+	g_pNetworkManager->GraphChanged();
+	g_pNetworkManager->SetDebugBits(bits_debugOverlayConnections);
+	g_pNetworkManager->DrawNetworkOverlays();
+	EXPECT_EQ(g_pNetworkManager->m_pfnThink, static_cast<BASEPTR>(&CAI_NetworkManager::RebuildThink));
+	const float due = g_pNetworkManager->NextThinkTimeOrNever();
+	EXPECT_NEAR(due, m_Engine.Globals().m_flCurTime + 0.1f, 0.02f);
+	g_pNetworkManager->StartPartialRebuild();
+	EXPECT_EQ(g_pNetworkManager->NextThinkTimeOrNever(), due) << "a pending rebuild is not restarted";
+
+	g_pNetworkManager->RebuildThink();
+	EXPECT_EQ(Moves(b, placed), bits_CAP_MOVE_GROUND);
+	EXPECT_EQ(Moves(a, b), bits_CAP_MOVE_GROUND) << "rebuilt near the change";
+	EXPECT_EQ(At(placed)->GetZone(), AI_NODE_ZONE_UNIVERSAL);
+	EXPECT_EQ(At(a)->GetZone(), AI_NODE_ZONE_UNIVERSAL);
+	EXPECT_EQ(At(far1)->FindLink(far2), farLink) << "far from the change nothing was rebuilt";
+	EXPECT_EQ(At(far1)->GetZone(), farZone);
+	EXPECT_EQ(At(placed)->m_eNodeInfo & (bits_NODE_WC_CHANGED | bits_NODE_WC_NEED_REBUILD), 0);
+	const int flags = g_pNetworkManager->GetEditOps()->m_debugNetOverlays;
+	EXPECT_EQ(flags & bits_debugNeedRebuild, 0);
+	EXPECT_NE(flags & bits_debugOverlayConnections, 0);
+	EXPECT_EQ(g_pNetworkManager->m_pfnThink, nullptr);
+}
 } // namespace

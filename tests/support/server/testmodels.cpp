@@ -176,6 +176,18 @@ MdlModel AnimModel()
 	return model;
 }
 
+MdlModel AgileModel()
+{
+	MdlModel model = AnimModel();
+	model.name = "agile";
+	model.sequences.push_back(Sequence("jump", "ACT_JUMP", 2, 0));
+	model.sequences.push_back(Sequence("glide", "ACT_GLIDE", 0, STUDIO_LOOPING));
+	model.sequences.push_back(Sequence("land", "ACT_LAND", 2, 0));
+	model.sequences.push_back(Sequence("climb_up", "ACT_CLIMB_UP", 0, STUDIO_LOOPING));
+	model.sequences.push_back(Sequence("climb_down", "ACT_CLIMB_DOWN", 0, STUDIO_LOOPING));
+	return model;
+}
+
 MdlModel FaceModel()
 {
 	MdlModel model = AnimModel();

@@ -63,6 +63,10 @@ inline MdlModel OneBoneModel(const char *name)
 //   fade-in 0.3), 6 "slow" (looping, fade-in 0.3);
 // - body parts "body" (1 model) and "head" (3 models).
 MdlModel AnimModel();
+// AnimModel that also jumps and climbs: sequences 7 "jump" (ACT_JUMP, 0.5 s),
+// 8 "glide" (ACT_GLIDE, looping), 9 "land" (ACT_LAND, 0.5 s), 10 "climb_up"
+// (ACT_CLIMB_UP, looping) and 11 "climb_down" (ACT_CLIMB_DOWN, looping).
+MdlModel AgileModel();
 // AnimModel with a face: flex controllers "right_lid_raiser", "left_lid_raiser",
 // "corner_depressor", "jaw_drop", "tightener" (type "default", 0 .. 1), "AA"
 // (type "phoneme"), "lean" (-1 .. 1) and "still" (0 .. 0), each with its flex.
