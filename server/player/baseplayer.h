@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
 #include "game/playerstate.h"
 #include "game_shared/playerviewparams.h"
 #include "game_shared/usercmd.h"
@@ -233,6 +234,52 @@ public:
 	virtual float HeldObjectMass(IPhysicsObject *object) { return 0.0f; }
 	virtual void DropCarriedPhysicsObjects() {}
 
+	// ------------------------------------------------------------------
+	// The physics shadow (baseplayer_shadow.cpp): two shadow objects of the
+	// rules' standing and crouching hulls ("player_stand", "player_crouch")
+	// and the physics engine's player controller, which drives the active
+	// one towards where the movement put the player; nothing while
+	// "sv_turbophysics" is on.
+
+	// Collision states: the standing shadow, the crouching one, neither.
+	enum
+	{
+		kShadowStanding = 0,
+		kShadowCrouching = 1,
+		kShadowNoCollision = 2,
+	};
+	// Makes the shadows and the controller again (after releasing them).
+	virtual void SetupPhysicsShadow();
+	// Places the state's shadow at the origin with the player's velocity
+	// and hands it the controller and the entity; the other is disabled.
+	void SetCollisionState(int state);
+	int GetCollisionState() const { return m_nCollisionState; }
+	// The controller and both shadows go before the entity's own release.
+	void ReleasePhysicsObject() override;
+	// Touching a movable physics object that is not the ground marks
+	// touched physics.
+	void HandleTouch(CBaseEntity *other) override;
+	// After a command (the post-think): the shadow's new target, its
+	// collision state, the step climbed.
+	void UpdatePhysicsShadowAfterMove();
+	// After a physics step: the player's place reconciled with its shadow's.
+	void ShadowPhysicsUpdated(IPhysicsObject *object) override;
+	// The controller's new target, carried by a ground object more than
+	// twice as heavy as the player's shadow.
+	void UpdatePhysicsShadowPosition(const Vector &position, const Vector &velocity, float seconds);
+	// The controller's target becomes the origin, standing still.
+	void SyncShadowToOrigin();
+	// The movable physics object of a ground entity that moves by physics.
+	IPhysicsObject *GroundPhysicsObject();
+	virtual bool RidesPhysicsObject() { return false; }
+	IPhysicsPlayerController *GetPhysicsController() const { return m_pPhysicsController; }
+	IPhysicsObject *StandingShadow() const { return m_pShadowStand; }
+	IPhysicsObject *CrouchingShadow() const { return m_pShadowCrouch; }
+
+	Vector m_oldOrigin{0.0f, 0.0f, 0.0f};
+	Vector m_vNewVPhysicsPosition{0.0f, 0.0f, 0.0f};
+	Vector m_vNewVPhysicsVelocity{0.0f, 0.0f, 0.0f};
+
 	// The player's name (at most MAX_PLAYER_NAME_LENGTH - 1 characters).
 	const char *GetPlayerName() const { return m_szNetname; }
 	void SetPlayerName(const char *name);
@@ -392,6 +439,13 @@ private:
 	int32 m_iReplayEntity = 0;
 
 	CUtlVector<CHandle<CBaseEntity>> m_AttachedEntities;
+
+	IPhysicsPlayerController *m_pPhysicsController = nullptr;
+	IPhysicsObject *m_pShadowStand = nullptr;
+	IPhysicsObject *m_pShadowCrouch = nullptr;
+	int32 m_nCollisionState = kShadowStanding;
+	// Releases the controller and shadows only (the destructor's part).
+	void ReleasePhysicsShadow();
 
 	CUtlVector<CUserCmdBatch> m_UserCmdBatches;
 	CUserCmd m_LastCmd;

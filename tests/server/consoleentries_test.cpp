@@ -283,6 +283,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"sk_player_arm", "1", 0x0, nullptr},
 	{"sk_player_leg", "1", 0x0, nullptr},
 	{"player_old_armor", "0", 0x0, nullptr},
+	{"physicsshadowupdate_render", "0", 0x0, nullptr},
 	{"mp_forcecamera", "0", 0x2000, "Restricts spectator modes for dead players"},
 	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"sv_unlag", "1", 0x0, "Enables player lag compensation"},
