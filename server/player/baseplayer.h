@@ -129,6 +129,25 @@ public:
 // Counters of time-based damage kinds.
 #define CDMG_TIMEBASED 8
 
+// One auto-aim request: the scale and maximum distance in; the direction
+// and angles out, with the target and how it was found.
+struct AutoAimRecord
+{
+	float m_flScale = 0.0f;
+	float m_flMaxDistance = 0.0f;
+	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
+	QAngle m_angAngles{0.0f, 0.0f, 0.0f};
+	int m_iEntityIndex = -1;
+	bool m_bOnTarget = false;
+	// The search's findings: the target's aim point and handle, whether the
+	// search found it (not the view resting on it) and whether the view hit
+	// it directly.
+	Vector m_vecAimPoint{0.0f, 0.0f, 0.0f};
+	CHandle<CBaseEntity> m_hTarget;
+	bool m_bFoundBySearch = false;
+	bool m_bHitDirectly = false;
+};
+
 class CBasePlayer : public CBaseCombatCharacter
 {
 public:
@@ -352,6 +371,16 @@ public:
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);
+	// The same within a maximum distance ("autoaim_max_dist" above).
+	Vector AutoAimDirectionWithRange(float scale, float maxDistance);
+	// The aim direction of the record's scale and distance: the view with
+	// the punch, deflected towards the target the search finds (at most 25
+	// degrees of pitch and 12 of yaw, of which 0.9 is kept).
+	void ComputeAutoAim(AutoAimRecord &record);
+	// The deflection of the view towards the best aim target seen from the
+	// source (none without auto-aim or when the view already rests on a
+	// target); the record carries the target out.
+	QAngle AutoAimSearch(const Vector &source, AutoAimRecord &record);
 	void ResetAutoAim();
 	// Auto-aim only where a single client may connect, and not at skill 3.
 	bool UsesAutoAim();

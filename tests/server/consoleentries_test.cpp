@@ -284,6 +284,8 @@ const ConsoleEntry kServerEntries[] = {
 	{"sk_player_leg", "1", 0x0, nullptr},
 	{"player_old_armor", "0", 0x0, nullptr},
 	{"physicsshadowupdate_render", "0", 0x0, nullptr},
+	{"autoaim_max_dist", "2160", 0x0, nullptr},
+	{"autoaim_max_deflect", "0.99", 0x0, nullptr},
 	{"mp_forcecamera", "0", 0x2000, "Restricts spectator modes for dead players"},
 	{"mp_allowspectators", "1.0", 0x2000, "toggles whether the server allows spectator mode or not"},
 	{"sv_unlag", "1", 0x0, "Enables player lag compensation"},
