@@ -7,6 +7,7 @@
 
 #include "entitytest.h"
 #include "server/core/entity/responsecriteria.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "testworld.h"
@@ -95,6 +96,14 @@ protected:
 		m_pPlayer = Player();
 		m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 100.0f));
 		m_pPlayer->pl.v_angle = QAngle(0.0f, 0.0f, 0.0f);
+		// The list is the library's: no target another test left behind.
+		AimTargetList_Rebuild();
+	}
+
+	void TearDown() override
+	{
+		PlayerItemsTest::TearDown();
+		AimTargetList_Rebuild();
 	}
 
 	// A small non-solid aim target whose centre lies at the offset from the
