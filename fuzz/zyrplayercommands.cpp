@@ -3,7 +3,10 @@
 // commands, each four bytes (the player, the state it is put in first, its
 // life state, the command: one of the game's names or, past them, the first
 // word of the text) and then its words up to a 0xFF byte (split at line
-// breaks, at most six). After each command, one think of the player's
+// breaks, at most six). "+buttons" is no console command: the player runs
+// the abilities' per-command update with the buttons its text picks (each
+// bit of its first byte one ability or movement button, the next four bytes
+// a raw button word ORed in). After each command, one think of the player's
 // state and an observer's settings check, every player's state, team,
 // star, class, class record, lives and observer mode stay within their
 // ranges, its origin is finite, the state record matches the state, and no
@@ -27,7 +30,7 @@ namespace
 {
 const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
 	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode", "spec_next", "spec_prev", "spec_player",
-	"spec_goto", "use"};
+	"spec_goto", "use", "+buttons"};
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
 const int kPlayers = 4;
 
@@ -104,6 +107,32 @@ void Check(Level &level)
 	}
 }
 
+// The buttons of "+buttons": walk, sprint, thermoptic, vision, toss, lean
+// left, lean right and aim by the bits of the first byte.
+const int kAbilityButtons[8] = {0x40000, 0x4000000, 0x8000000, 0x10000000, 0x20000000, IN_LEAN_LEFT, IN_LEAN_RIGHT,
+	IN_AIM};
+
+void RunButtons(CZYRPlayer *player, const std::string &word)
+{
+	int buttons = 0;
+	const uint8_t first = word.empty() ? 0 : static_cast<uint8_t>(word[0]);
+	for (int bit = 0; bit < 8; ++bit)
+	{
+		if (first & (1 << bit))
+			buttons |= kAbilityButtons[bit];
+	}
+	for (size_t i = 1; i < word.size() && i < 5; ++i)
+		buttons |= static_cast<int>(static_cast<uint8_t>(word[i])) << (8 * (i - 1));
+	player->UpdateButtonState(buttons);
+	player->BeforeMovementThink();
+	if (!std::isfinite(player->m_fSprintNRG) || !std::isfinite(player->m_fThermopticNRG) ||
+		player->m_fSprintNRG < 0.0f || player->m_fThermopticNRG < 0.0f)
+		abort();
+	if (player->m_iVision < 0 || player->m_iVision > 4 || player->m_iLean < 0 || player->m_iLean > 2 ||
+		player->m_iNMFlash < 0 || player->m_iNMFlash > 5)
+		abort();
+}
+
 void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string> &text)
 {
 	CZYRPlayer *player = level.players[head[0] % kPlayers];
@@ -115,7 +144,10 @@ void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string
 	for (size_t i = command < kCommandCount ? 0 : 1; i < text.size(); ++i)
 		words.push_back(text[i]);
 	level.context.Engine().SetCommand(words);
-	player->ClientCommand(words[0].c_str());
+	if (words[0] == "+buttons")
+		RunButtons(player, words.size() > 1 ? words[1] : std::string());
+	else
+		player->ClientCommand(words[0].c_str());
 	level.context.Globals().m_flCurTime += 0.5f;
 	if (const CZYRPlayerStateInfo *state = player->CurrentStateInfo(); state && state->pfnPreThink)
 		(player->*state->pfnPreThink)();

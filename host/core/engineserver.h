@@ -259,6 +259,10 @@ public:
 	// The client's view entity when it views from another live edict, else
 	// none (its own view).
 	ServerEdict *ViewEntityOf(const ServerEdict *client);
+	// The client's crosshair offset from its view (degrees; CrosshairAngle),
+	// kept until changed; zero for a client never given one.
+	void CrosshairAngle(const ServerEdict *client, float pitch, float yaw) override;
+	QAngle CrosshairAngleOf(const ServerEdict *client);
 	void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) override;
 	void SetAreaPortalState(int portalNumber, int isOpen) override;
 	bool GetAreaPortalPlane(const Vector &viewOrigin, int portalNumber, Plane *plane) override;
@@ -426,6 +430,7 @@ private:
 	int m_nVisibleAreas = 0;
 	// Client edict index -> the edict index it views from.
 	std::unordered_map<int, int> m_ViewEntities;
+	std::unordered_map<int, QAngle> m_CrosshairAngles;
 	// The level-wide portal states, and those of the client whose update
 	// runs (m_pActivePortals points at the ones area links use).
 	PortalStates m_LevelPortals;

@@ -3,6 +3,7 @@
 // client's update as the engine prepares it (visible set, then the
 // server's transmit selection).
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -281,6 +282,20 @@ void CEngineServer::SetView(const ServerEdict *client, const ServerEdict *viewEn
 		m_ViewEntities.erase(clientIndex);
 	else
 		m_ViewEntities[clientIndex] = viewIndex;
+}
+
+void CEngineServer::CrosshairAngle(const ServerEdict *client, float pitch, float yaw)
+{
+	const int clientIndex = IndexOfEdict(client);
+	if (clientIndex < 0 || !std::isfinite(pitch) || !std::isfinite(yaw))
+		return;
+	m_CrosshairAngles[clientIndex] = QAngle(pitch, yaw, 0.0f);
+}
+
+QAngle CEngineServer::CrosshairAngleOf(const ServerEdict *client)
+{
+	const auto found = m_CrosshairAngles.find(IndexOfEdict(client));
+	return found == m_CrosshairAngles.end() ? QAngle(0.0f, 0.0f, 0.0f) : found->second;
 }
 
 ServerEdict *CEngineServer::ViewEntityOf(const ServerEdict *client)

@@ -12,6 +12,7 @@
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
+#include "host/physics/shadowcontroller.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -302,6 +303,9 @@ CPhysicsObject::~CPhysicsObject()
 	delete m_pBody;
 }
 
+// Inertia scales from this one up hold an object from turning.
+const float kNeverTurnsInertia = 1e10f;
+
 void CPhysicsObject::UpdateMassProps()
 {
 	if (m_bStatic)
@@ -318,7 +322,16 @@ void CPhysicsObject::UpdateMassProps()
 	m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() & ~btCollisionObject::CF_KINEMATIC_OBJECT);
 	btVector3 inertia(0.0f, 0.0f, 0.0f);
 	m_pBody->getCollisionShape()->calculateLocalInertia(m_flMass, inertia);
-	inertia *= std::min(m_flInertia, 1e20f);
+	if (m_flInertia >= kNeverTurnsInertia)
+	{
+		// An inertia this large (a player's shadow asks 1e24) means the
+		// object never turns: Bullet's solver turns such a tensor into NaN
+		// velocities on contact, so the body keeps its shape's own inertia
+		// and is held from turning instead.
+		m_pBody->setAngularFactor(btVector3(0.0f, 0.0f, 0.0f));
+	}
+	else
+		inertia *= m_flInertia;
 	m_pBody->setMassProps(m_flMass, inertia);
 	m_pBody->updateInertiaTensor();
 }
@@ -754,6 +767,7 @@ CPhysicsEnvironment::~CPhysicsEnvironment()
 	}
 	m_Constraints.clear();
 	m_ConstraintGroups.clear();
+	m_PlayerControllers.clear();
 	for (auto &object : m_Objects)
 		m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	m_Objects.clear();
@@ -804,6 +818,8 @@ void CPhysicsEnvironment::Simulate(float deltaTime)
 
 void CPhysicsEnvironment::SubStep(float h)
 {
+	for (auto &controller : m_PlayerControllers)
+		controller->BeforeSubStep(h);
 	for (auto &object : m_Objects)
 	{
 		if (object->IsShadow())
@@ -817,6 +833,8 @@ void CPhysicsEnvironment::SubStep(float h)
 	s_pStepping = this;
 	m_pWorld->m_pWorld->stepSimulation(h, 0, h);
 	s_pStepping = nullptr;
+	for (auto &controller : m_PlayerControllers)
+		controller->AfterSubStep(h);
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
 	UpdateConstraintErrors();
@@ -1370,6 +1388,8 @@ void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)
 		Warning("DestroyObject: the physics object is not in this environment\n");
 		return;
 	}
+	for (auto &controller : m_PlayerControllers)
+		controller->ObjectGone(found->get());
 	if (m_bInSimulation)
 	{
 		// Bullet still walks it: it leaves after the sub-step.
@@ -1379,6 +1399,32 @@ void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)
 	}
 	RemoveFromWorld(found->get());
 	m_Objects.erase(found);
+}
+
+IPhysicsPlayerController *CPhysicsEnvironment::CreatePlayerController(IPhysicsObject *object)
+{
+	if (!object || !Owns(object))
+	{
+		Warning("CreatePlayerController: the physics object is not in this environment\n");
+		return nullptr;
+	}
+	m_PlayerControllers.push_back(
+		std::make_unique<CPhysicsPlayerController>(this, static_cast<CPhysicsObject *>(object)));
+	return m_PlayerControllers.back().get();
+}
+
+void CPhysicsEnvironment::DestroyPlayerController(IPhysicsPlayerController *controller)
+{
+	if (!controller)
+		return;
+	auto found = std::find_if(m_PlayerControllers.begin(), m_PlayerControllers.end(),
+		[controller](const std::unique_ptr<CPhysicsPlayerController> &owned) { return owned.get() == controller; });
+	if (found == m_PlayerControllers.end())
+	{
+		Warning("DestroyPlayerController: the controller is not in this environment\n");
+		return;
+	}
+	m_PlayerControllers.erase(found);
 }
 
 void CPhysicsEnvironment::FlushDeletes()

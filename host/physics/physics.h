@@ -61,6 +61,7 @@ class btRigidBody;
 class btTransform;
 class CPhysicsConstraintGroup;
 class CPhysicsEnvironment;
+class CPhysicsPlayerController;
 class CPhysicsRagdollConstraint;
 class CPhysicsSurfaceProps;
 
@@ -313,6 +314,12 @@ public:
 	// another owner).
 	bool IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const;
 	int GetFluidCount() const { return static_cast<int>(m_Fluids.size()); }
+	// Player controllers (host/physics/shadowcontroller.h): null (with a
+	// warning) for an object of another environment; one of another
+	// environment is reported and left.
+	IPhysicsPlayerController *CreatePlayerController(IPhysicsObject *object) override;
+	void DestroyPlayerController(IPhysicsPlayerController *controller) override;
+	int GetPlayerControllerCount() const { return static_cast<int>(m_PlayerControllers.size()); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
 	// The objects in creation order.
@@ -388,6 +395,8 @@ private:
 	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
 	std::vector<std::unique_ptr<CPhysicsConstraintGroup>> m_ConstraintGroups;   // creation order
 	std::vector<std::unique_ptr<CPhysicsRagdollConstraint>> m_Constraints;      // creation order
+	// Declared after the objects: they go first, letting go of their objects.
+	std::vector<std::unique_ptr<CPhysicsPlayerController>> m_PlayerControllers;   // creation order
 	// Joints' stretch into their groups' error state, after a sub-step.
 	void UpdateConstraintErrors();
 	int SaveConstraintObject(const void *object, int kind, unsigned char *buffer, int size) const;

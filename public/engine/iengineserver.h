@@ -193,6 +193,9 @@ public:
 	// The client sees the world from the view entity's edict (from its own
 	// with its own edict or none).
 	virtual void SetView(const ServerEdict *client, const ServerEdict *viewEntity) {}
+	// The client's crosshair points this far off its view (degrees); 0, 0
+	// centres it.
+	virtual void CrosshairAngle(const ServerEdict *client, float pitch, float yaw) {}
 	// The open (not 0) or closed state of count area portals by number.
 	virtual void SetAreaPortalStates(const int *portalNumbers, const int *isOpen, int count) {}
 	// One area portal's open (not 0) or closed state for the whole level.

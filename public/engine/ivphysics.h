@@ -22,6 +22,61 @@ protected:
 
 class IPhysicsObject;
 
+// The game's side of a player controller: asked, before the controller
+// pushes a movable object, whether it may (0: the player stops against it).
+class IPhysicsPlayerControllerEvent
+{
+public:
+	virtual int ShouldMoveTo(IPhysicsObject *object, const Vector &position) = 0;
+
+protected:
+	~IPhysicsPlayerControllerEvent() = default;
+};
+
+// Drives a player's shadow object towards where the player's movement put
+// the player: the shadow follows a target place and arrives in a given time,
+// no faster than the given velocity (per axis) allows, carried along by the
+// object it stands on; it pushes movable objects up to a mass limit, and
+// never faster than a push-speed limit. The controller does not turn its
+// object.
+class IPhysicsPlayerController
+{
+public:
+	// A new target: the place, the velocity whose components (as sizes) are
+	// the speed limits on each axis, the seconds until it is to be reached,
+	// whether the player stands on the ground and the object it stands on
+	// (none, or one whose velocity carries the shadow). A target that is not
+	// finite is refused.
+	virtual void Update(const Vector &position, const Vector &velocity, float secondsToArrival, bool onground,
+		IPhysicsObject *ground) = 0;
+	virtual void SetEventHandler(IPhysicsPlayerControllerEvent *handler) = 0;
+	// The shadow touches a movable object now.
+	virtual bool IsInContact() = 0;
+	// Moves the controller to another object (none stops it).
+	virtual void SetObject(IPhysicsObject *object) = 0;
+	virtual IPhysicsObject *GetObject() = 0;
+	// Where the shadow is; answers how many simulation steps moved it since
+	// the last call (0: it has not moved).
+	virtual int GetShadowPosition(Vector *position, QAngle *angles) = 0;
+	// Lifts the shadow by the height (a step climbed by the movement).
+	virtual void StepUp(float height) = 0;
+	// Lets go of the ground: the ground object no longer carries the shadow
+	// until the next Update names one.
+	virtual void Jump() = 0;
+	virtual void GetShadowVelocity(Vector *velocity) = 0;
+	// The velocity change contacts gave the shadow in the last step.
+	virtual void GetLastImpulse(Vector *impulse) = 0;
+	// Kilograms; heavier movable objects are not pushed.
+	virtual void SetPushMassLimit(float maxPushMass) = 0;
+	// Inches per second.
+	virtual void SetPushSpeedLimit(float maxPushSpeed) = 0;
+	virtual float GetPushMassLimit() = 0;
+	virtual float GetPushSpeedLimit() = 0;
+
+protected:
+	~IPhysicsPlayerController() = default;
+};
+
 // The contacts of one physics object at the moment it was taken, walked one
 // by one: while IsValid, read the current contact, then NextContact.
 class IPhysicsContactSnapshot
@@ -416,6 +471,10 @@ public:
 		IPhysicsConstraintGroup *group, const RagdollJointParams &params) { return nullptr; }
 	virtual void DestroyConstraint(IPhysicsConstraint *constraint) {}          // null is ignored
 	virtual void DestroyConstraintGroup(IPhysicsConstraintGroup *group) {}   // null is ignored
+	// A player controller on the object (see IPhysicsPlayerController);
+	// null when the engine makes none or the object is not this environment's.
+	virtual IPhysicsPlayerController *CreatePlayerController(IPhysicsObject *object) { return nullptr; }
+	virtual void DestroyPlayerController(IPhysicsPlayerController *controller) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -269,6 +269,12 @@ public:
 	// The base step after the move, then this command's damage force is
 	// forgotten.
 	void PostThink() override;
+	// The base's shadow, with the game's push callback on its controller.
+	void SetupPhysicsShadow() override;
+	// Touching a movable physics object (physics movement and solid) that
+	// is not the ground clears the touched-physics flag; nothing else
+	// happens on touch.
+	void HandleTouch(CBaseEntity *other) override;
 	// Replaces any ragdoll with a "zyr_ragdoll" carrying the body's origin,
 	// velocity, model, force bone and this command's damage force.
 	void CreateRagdoll();

@@ -291,3 +291,41 @@ bool CZYRPlayer::CanHearChatFrom(CBasePlayer *talker) const
 		return false;
 	return talker->m_lifeState == ZYR_LIFE_ALIVE;
 }
+
+// ---------------------------------------------------------------------------
+// The physics shadow's push callback.
+
+// Asked whether the player's controller may push a physics object: not
+// while the entity owning that object has the touched-physics flag set.
+class CPhysicsPlayerCallback final : public IPhysicsPlayerControllerEvent
+{
+public:
+	int ShouldMoveTo(IPhysicsObject *object, const Vector &position) override
+	{
+		CBaseEntity *owner = object ? static_cast<CBaseEntity *>(object->GetGameData()) : nullptr;
+		CBasePlayer *player = owner && owner->IsPlayerClass() ? static_cast<CBasePlayer *>(owner) : nullptr;
+		return player && player->m_bTouchedPhysObject ? 0 : 1;
+	}
+};
+
+namespace
+{
+CPhysicsPlayerCallback s_PhysicsPlayerCallback;
+} // namespace
+
+void CZYRPlayer::SetupPhysicsShadow()
+{
+	CBasePlayer::SetupPhysicsShadow();
+	if (IPhysicsPlayerController *controller = GetPhysicsController())
+		controller->SetEventHandler(&s_PhysicsPlayerCallback);
+}
+
+void CZYRPlayer::HandleTouch(CBaseEntity *other)
+{
+	if (!other || other == GroundEntity() || other->m_MoveType != MOVETYPE_VPHYSICS ||
+		other->CollisionProp()->SolidKind() != SOLID_VPHYSICS)
+		return;
+	IPhysicsObject *object = other->PhysicsObject();
+	if (object && object->IsMoveable())
+		m_bTouchedPhysObject = false;
+}

@@ -299,6 +299,11 @@ float PhysicsEntityMass(CBaseEntity *entity)
 	return mass;
 }
 
+float PhysicsTimeScale()
+{
+	return phys_timescale.GetFloat();
+}
+
 void PhysicsAddShadowEntity(CBaseEntity *entity)
 {
 	if (!entity || !g_pShadowEntityList)

@@ -132,6 +132,8 @@ bool PhysicsInCallback();
 bool PhysicsIsFinalTick();
 // Sum of the masses of the entity's physics objects.
 float PhysicsEntityMass(CBaseEntity *entity);
+// "phys_timescale": the physics step is scaled by it (0 pauses it).
+float PhysicsTimeScale();
 void PhysicsAddShadowEntity(CBaseEntity *entity);
 // Also drops every entry whose entity is gone.
 void PhysicsRemoveShadowEntity(CBaseEntity *entity);

@@ -4,6 +4,7 @@
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
+#include "server/core/serverframe.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
@@ -41,7 +42,11 @@ CBasePlayer::CBasePlayer()
 	ResetObserverMode();
 }
 
-CBasePlayer::~CBasePlayer() = default;
+CBasePlayer::~CBasePlayer()
+{
+	// The entity's own destructor no longer reaches the player's release.
+	ReleasePhysicsShadow();
+}
 
 void CBasePlayer::PhysicsSimulate()
 {
@@ -117,7 +122,12 @@ void CBasePlayer::PhysicsSimulate()
 			RunUserCommand(&batch.commands[i], helper);
 
 		m_LastCmd = batch.commands[0];
-		// The physics shadow follows with the player's physics object.
+		if (m_pPhysicsController)
+		{
+			const int extra = IsSimulatingOnAlternateTicks() ? 1 : 0;
+			UpdatePhysicsShadowPosition(m_vNewVPhysicsPosition, m_vNewVPhysicsVelocity,
+				static_cast<float>(batch.newCount + batch.droppedCount + extra) * gpGlobals->m_flIntervalPerTick);
+		}
 
 		IPredictionSystem::SetPredictingPlayerForAll(nullptr);
 		helper->SetHostPlayer(nullptr);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
 #include "game/playerstate.h"
 #include "game_shared/playerviewparams.h"
 #include "game_shared/usercmd.h"
@@ -128,6 +129,25 @@ public:
 // Counters of time-based damage kinds.
 #define CDMG_TIMEBASED 8
 
+// One auto-aim request: the scale and maximum distance in; the direction
+// and angles out, with the target and how it was found.
+struct AutoAimRecord
+{
+	float m_flScale = 0.0f;
+	float m_flMaxDistance = 0.0f;
+	Vector m_vecDirection{0.0f, 0.0f, 0.0f};
+	QAngle m_angAngles{0.0f, 0.0f, 0.0f};
+	int m_iEntityIndex = -1;
+	bool m_bOnTarget = false;
+	// The search's findings: the target's aim point and handle, whether the
+	// search found it (not the view resting on it) and whether the view hit
+	// it directly.
+	Vector m_vecAimPoint{0.0f, 0.0f, 0.0f};
+	CHandle<CBaseEntity> m_hTarget;
+	bool m_bFoundBySearch = false;
+	bool m_bHitDirectly = false;
+};
+
 class CBasePlayer : public CBaseCombatCharacter
 {
 public:
@@ -233,6 +253,52 @@ public:
 	virtual float HeldObjectMass(IPhysicsObject *object) { return 0.0f; }
 	virtual void DropCarriedPhysicsObjects() {}
 
+	// ------------------------------------------------------------------
+	// The physics shadow (baseplayer_shadow.cpp): two shadow objects of the
+	// rules' standing and crouching hulls ("player_stand", "player_crouch")
+	// and the physics engine's player controller, which drives the active
+	// one towards where the movement put the player; nothing while
+	// "sv_turbophysics" is on.
+
+	// Collision states: the standing shadow, the crouching one, neither.
+	enum
+	{
+		kShadowStanding = 0,
+		kShadowCrouching = 1,
+		kShadowNoCollision = 2,
+	};
+	// Makes the shadows and the controller again (after releasing them).
+	virtual void SetupPhysicsShadow();
+	// Places the state's shadow at the origin with the player's velocity
+	// and hands it the controller and the entity; the other is disabled.
+	void SetCollisionState(int state);
+	int GetCollisionState() const { return m_nCollisionState; }
+	// The controller and both shadows go before the entity's own release.
+	void ReleasePhysicsObject() override;
+	// Touching a movable physics object that is not the ground marks
+	// touched physics.
+	void HandleTouch(CBaseEntity *other) override;
+	// After a command (the post-think): the shadow's new target, its
+	// collision state, the step climbed.
+	void UpdatePhysicsShadowAfterMove();
+	// After a physics step: the player's place reconciled with its shadow's.
+	void ShadowPhysicsUpdated(IPhysicsObject *object) override;
+	// The controller's new target, carried by a ground object more than
+	// twice as heavy as the player's shadow.
+	void UpdatePhysicsShadowPosition(const Vector &position, const Vector &velocity, float seconds);
+	// The controller's target becomes the origin, standing still.
+	void SyncShadowToOrigin();
+	// The movable physics object of a ground entity that moves by physics.
+	IPhysicsObject *GroundPhysicsObject();
+	virtual bool RidesPhysicsObject() { return false; }
+	IPhysicsPlayerController *GetPhysicsController() const { return m_pPhysicsController; }
+	IPhysicsObject *StandingShadow() const { return m_pShadowStand; }
+	IPhysicsObject *CrouchingShadow() const { return m_pShadowCrouch; }
+
+	Vector m_oldOrigin{0.0f, 0.0f, 0.0f};
+	Vector m_vNewVPhysicsPosition{0.0f, 0.0f, 0.0f};
+	Vector m_vNewVPhysicsVelocity{0.0f, 0.0f, 0.0f};
+
 	// The player's name (at most MAX_PLAYER_NAME_LENGTH - 1 characters).
 	const char *GetPlayerName() const { return m_szNetname; }
 	void SetPlayerName(const char *name);
@@ -305,6 +371,16 @@ public:
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);
+	// The same within a maximum distance ("autoaim_max_dist" above).
+	Vector AutoAimDirectionWithRange(float scale, float maxDistance);
+	// The aim direction of the record's scale and distance: the view with
+	// the punch, deflected towards the target the search finds (at most 25
+	// degrees of pitch and 12 of yaw, of which 0.9 is kept).
+	void ComputeAutoAim(AutoAimRecord &record);
+	// The deflection of the view towards the best aim target seen from the
+	// source (none without auto-aim or when the view already rests on a
+	// target); the record carries the target out.
+	QAngle AutoAimSearch(const Vector &source, AutoAimRecord &record);
 	void ResetAutoAim();
 	// Auto-aim only where a single client may connect, and not at skill 3.
 	bool UsesAutoAim();
@@ -392,6 +468,13 @@ private:
 	int32 m_iReplayEntity = 0;
 
 	CUtlVector<CHandle<CBaseEntity>> m_AttachedEntities;
+
+	IPhysicsPlayerController *m_pPhysicsController = nullptr;
+	IPhysicsObject *m_pShadowStand = nullptr;
+	IPhysicsObject *m_pShadowCrouch = nullptr;
+	int32 m_nCollisionState = kShadowStanding;
+	// Releases the controller and shadows only (the destructor's part).
+	void ReleasePhysicsShadow();
 
 	CUtlVector<CUserCmdBatch> m_UserCmdBatches;
 	CUserCmd m_LastCmd;

@@ -69,6 +69,7 @@ BEGIN_DATADESC(CBasePlayer)
 	DEFINE_FIELD(m_afPhysicsFlags, FIELD_INTEGER),
 	DEFINE_FIELD(m_hVehicle, FIELD_EHANDLE),
 	DEFINE_ARRAY(m_szNetworkIDString, FIELD_CHARACTER, 64),
+	DEFINE_FIELD(m_oldOrigin, FIELD_POSITION_VECTOR),
 	DEFINE_FIELD(m_vecSmoothedVelocity, FIELD_VECTOR),
 	DEFINE_FIELD(m_iTargetVolume, FIELD_INTEGER),
 	DEFINE_FIELD(m_flTimeStepSound, FIELD_TIME),
@@ -117,6 +118,8 @@ BEGIN_DATADESC(CBasePlayer)
 	DEFINE_FIELD(m_flConstraintSpeedFactor, FIELD_FLOAT),
 	DEFINE_FIELD(m_hZoomOwner, FIELD_EHANDLE),
 	DEFINE_FIELD(m_flLaggedMovementValue, FIELD_FLOAT),
+	DEFINE_FIELD(m_vNewVPhysicsPosition, FIELD_VECTOR),
+	DEFINE_FIELD(m_vNewVPhysicsVelocity, FIELD_VECTOR),
 	// A restored dead player keeps thinking.
 	DEFINE_FUNCTION(DeathThink),
 	DEFINE_INPUTFUNC(FIELD_INTEGER, "SetHealth", InputSetHealth),

@@ -211,7 +211,7 @@ void CBasePlayer::SpawnEntity()
 	m_flLaggedMovementValue = 1.0f;
 	m_vecSmoothedVelocity = Vector(0.0f, 0.0f, 0.0f);
 
-	// The physics shadow comes with the player's physics code.
+	SetupPhysicsShadow();
 
 	if (IGameEvent *event = CreatePlayerEvent("player_spawn", this))
 		gameeventmanager->FireEvent(event);
@@ -356,7 +356,7 @@ int CBasePlayer::RestoreState(IRestore &restore)
 		if (view)
 			SetCollisionBounds(view->m_vHullMin, view->m_vHullMax);
 	}
-	// The physics shadow comes with the player's physics code.
+	SetupPhysicsShadow();
 	return status;
 }
 

@@ -355,6 +355,7 @@ void CBasePlayer::PostThink()
 				QAngle(RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f), RandomFloat(-25.0f, 25.0f));
 			m_Local.m_vecPunchAngleVel = QAngle(0.0f, 0.0f, 0.0f);
 		}
+		UpdatePhysicsShadowAfterMove();
 	}
 
 	SimulateListedEntities();

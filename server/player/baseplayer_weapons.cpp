@@ -2,6 +2,7 @@
 // the equip, drop and removal refinements, stripping, the suit, selection
 // by name and by the command's weapon index, and the weapon steps the
 // player's think runs around the movement.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,7 +12,10 @@
 #include "server/core/entity/responsecriteria.h"
 #include "game_shared/activityregistry.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
 #include "server/player/basecombatweapon.h"
@@ -19,6 +23,7 @@
 #include "server/player/baseviewmodel.h"
 #include "server/player/lagcompensation.h"
 #include "tier0/dbg.h"
+#include "tier1/angles.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
@@ -26,6 +31,10 @@
 
 
 bool CBasePlayer::s_bGivingAllItems = false;
+
+ConVar autoaim_max_dist("autoaim_max_dist", "2160", 0);
+// Registered for the console; nothing reads it.
+ConVar autoaim_max_deflect("autoaim_max_deflect", "0.99", 0);
 
 // Line-of-sight mask of a weapon that must see its taker.
 static const unsigned int kWeaponSightMask = 0x200400B;
@@ -306,22 +315,184 @@ void CBasePlayer::WeaponsPostFrame()
 // ---------------------------------------------------------------------------
 // Aim and animation.
 
+namespace
+{
+QAngle Sum(const QAngle &a, const QAngle &b)
+{
+	return QAngle(a.x + b.x, a.y + b.y, a.z + b.z);
+}
+
+QAngle Difference(const QAngle &a, const QAngle &b)
+{
+	return QAngle(a.x - b.x, a.y - b.y, a.z - b.z);
+}
+} // namespace
+
 Vector CBasePlayer::AutoAimDirection(float scale)
 {
-	// Auto-aim is off whenever more than one client may connect, as in every
-	// game of this library: the view direction with the punch.
-	QAngle angles = pl.v_angle;
-	angles.x += m_Local.m_vecPunchAngle.x;
-	angles.y += m_Local.m_vecPunchAngle.y;
-	angles.z += m_Local.m_vecPunchAngle.z;
+	return AutoAimDirectionWithRange(scale, autoaim_max_dist.GetFloat());
+}
+
+Vector CBasePlayer::AutoAimDirectionWithRange(float scale, float maxDistance)
+{
+	AutoAimRecord record;
+	record.m_flScale = scale;
+	record.m_flMaxDistance = maxDistance;
+	ComputeAutoAim(record);
+	return record.m_vecDirection;
+}
+
+void CBasePlayer::ComputeAutoAim(AutoAimRecord &record)
+{
+	const QAngle view = Sum(pl.v_angle, m_Local.m_vecPunchAngle);
+	if (!UsesAutoAim() || record.m_flScale == 0.0f)
+	{
+		AnglesToForward(view, record.m_vecDirection);
+		record.m_angAngles = view;
+		record.m_iEntityIndex = -1;
+		record.m_bOnTarget = false;
+		return;
+	}
+	m_vecAutoAim = QAngle(0.0f, 0.0f, 0.0f);
+	QAngle angles = AutoAimSearch(GetEyePoint(), record);
+	if (g_pGameRules && !g_pGameRules->AllowsAutoCrosshair())
+		m_fOnTarget = false;
+	angles.x = std::clamp(NormalizeAngle180(angles.x), -25.0f, 25.0f);
+	angles.y = std::clamp(NormalizeAngle180(angles.y), -12.0f, 12.0f);
+	angles.z = NormalizeAngle180(angles.z);
+	m_vecAutoAim = QAngle(angles.x * 0.9f, angles.y * 0.9f, angles.z * 0.9f);
+	record.m_angAngles = Sum(view, m_vecAutoAim);
+	AnglesToForward(record.m_angAngles, record.m_vecDirection);
+	CBaseEntity *target = record.m_hTarget.Get();
+	record.m_iEntityIndex = target ? UTIL_EntityIndexOf(target) : -1;
+	record.m_bOnTarget = m_fOnTarget;
+}
+
+namespace
+{
+// What auto-aim sees through: solid, windows, monsters, debris, hit boxes.
+const unsigned int kAutoAimMask = 0x46004003;
+const float kAutoAimTraceLength = 16384.0f;
+const float kAutoAimLineLength = 8192.0f;
+const int kFlagAimTarget = 0x10000;
+const int kFlagIgnoresAimDeflection = 0x400;
+
+bool EyesUnderWater(CBaseEntity *entity)
+{
+	return entity->m_nWaterLevel == 3;
+}
+} // namespace
+
+QAngle CBasePlayer::AutoAimSearch(const Vector &source, AutoAimRecord &record)
+{
+	const QAngle none(0.0f, 0.0f, 0.0f);
+	if (!UsesAutoAim())
+	{
+		m_fOnTarget = false;
+		return none;
+	}
 	Vector forward;
-	AnglesToForward(angles, forward);
-	return forward;
+	AnglesToForward(Sum(Sum(pl.v_angle, m_Local.m_vecPunchAngle), m_vecAutoAim), forward);
+	m_fOnTarget = false;
+	record.m_bHitDirectly = false;
+
+	CBaseEntity *vehicle = m_hVehicle.Get();
+	CTraceFilterSkipTwoEntities filter(this, vehicle, 0);
+	CTraceResult trace;
+	UTIL_TraceLineFilter(source, source + forward * kAutoAimTraceLength, kAutoAimMask, &filter, &trace);
+	CBaseEntity *hit = trace.m_pEnt;
+	if (hit && hit->m_takedamage && hit->m_iHealth > 0 && EyesUnderWater(hit) == EyesUnderWater(this))
+	{
+		// The view already rests on something that can be hurt.
+		if (hit->m_fFlags & kFlagAimTarget)
+		{
+			m_fOnTarget = true;
+			record.m_hTarget = hit;
+			record.m_vecDirection = forward;
+			record.m_vecAimPoint = trace.m_vecEnd;
+			record.m_bFoundBySearch = false;
+			record.m_bHitDirectly = true;
+		}
+		return none;
+	}
+
+	CBaseEntity *targets[2048];
+	const int count = AimTargetList_Copy(targets, 2048);
+	CBaseCombatWeapon *weapon = ActiveWeapon();
+	float bestScore = 0.0f;
+	CBaseEntity *best = nullptr;
+	Vector bestDirection(0.0f, 0.0f, 0.0f);
+	for (int i = 0; i < count; ++i)
+	{
+		CBaseEntity *candidate = targets[i];
+		if (!candidate || candidate == this || candidate->m_lifeState != 0 || !candidate->GetEdict())
+			continue;
+		if (g_pGameRules && !g_pGameRules->AllowsAimAssistAt(this, candidate))
+			continue;
+		if (EyesUnderWater(candidate) != EyesUnderWater(this))
+			continue;
+		if (candidate->AsNonPlayerCharacter())
+		{
+			const bool deathmatch = g_pGameRules && g_pGameRules->IsDeathmatchGame();
+			if (RelationTo(candidate) != 1 && !candidate->AttractsAutoAim(this) && !candidate->IsPlayerClass() &&
+				!deathmatch)
+				continue;
+		}
+		Vector direction = candidate->GetWorldCentre() - source;
+		if (std::sqrt(direction.x * direction.x + direction.y * direction.y) > record.m_flMaxDistance)
+			continue;
+		VectorNormalize(direction);
+		const float dot = DotProduct(direction, forward);
+		if (dot < 0.0f)
+			continue;
+		if (!(candidate->m_fFlags & kFlagIgnoresAimDeflection) && weapon && weapon->GetAutoAimMaxDeflection() > dot)
+			continue;
+
+		// How close the candidate's aim centre lies to the view line, within
+		// its aim radius.
+		const Vector centre = candidate->AutoAimCentre();
+		const Vector lineEnd = source + forward * kAutoAimLineLength;
+		const Vector line = lineEnd - source;
+		const float along = std::clamp(DotProduct(centre - source, line) / DotProduct(line, line), 0.0f, 1.0f);
+		const Vector foot = source + line * along;
+		const Vector off = centre - foot;
+		const float offSqr = DotProduct(off, off);
+		const float radius = candidate->AutoAimRadius() * record.m_flScale;
+		const float score = offSqr <= radius * radius && radius > 0.0f ? 1.0f - offSqr / (radius * radius) : 0.0f;
+		if (score <= bestScore)
+			continue;
+
+		UTIL_TraceLineFilter(source, candidate->GetWorldCentre(), kAutoAimMask, &filter, &trace);
+		if (trace.m_flFraction >= 1.0f || trace.m_pEnt == candidate)
+		{
+			bestScore = score;
+			best = candidate;
+			bestDirection = direction;
+		}
+	}
+	if (!best)
+		return none;
+
+	QAngle angles;
+	DirectionToAngles(bestDirection, angles);
+	const QAngle deflection = VehicleInterface() ? Difference(angles, pl.v_angle)
+												 : Difference(angles, Difference(pl.v_angle, m_Local.m_vecPunchAngle));
+	m_fOnTarget = true;
+	record.m_hTarget = best;
+	record.m_vecDirection = bestDirection;
+	record.m_vecAimPoint = best->GetAimPointBody(source, false);
+	record.m_bFoundBySearch = true;
+	return deflection;
 }
 
 void CBasePlayer::ResetAutoAim()
 {
-	m_vecAutoAim = QAngle(0.0f, 0.0f, 0.0f);
+	if (m_vecAutoAim.x != 0.0f || m_vecAutoAim.y != 0.0f || m_vecAutoAim.z != 0.0f)
+	{
+		m_vecAutoAim = QAngle(0.0f, 0.0f, 0.0f);
+		if (engine && GetEdict())
+			engine->CrosshairAngle(GetEdict(), 0.0f, 0.0f);
+	}
 	m_fOnTarget = false;
 }
 

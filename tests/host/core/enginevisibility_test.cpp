@@ -365,3 +365,16 @@ TEST_F(HostVisibility, PortalPlanesFaceTheViewersArea)
 	}
 	m_Server.SetWorld(&m_World);
 }
+
+TEST_F(HostVisibility, AClientsCrosshairAngleIsKeptUntilChanged)
+{
+	ServerEdict *client = m_Server.CreateEdict(1);
+	EXPECT_EQ(m_Server.CrosshairAngleOf(client).y, 0.0f);
+	m_Server.CrosshairAngle(client, 3.0f, -4.5f);
+	EXPECT_EQ(m_Server.CrosshairAngleOf(client).x, 3.0f);
+	EXPECT_EQ(m_Server.CrosshairAngleOf(client).y, -4.5f);
+	m_Server.CrosshairAngle(client, NAN, 1.0f);  // refused
+	EXPECT_EQ(m_Server.CrosshairAngleOf(client).y, -4.5f);
+	m_Server.CrosshairAngle(client, 0.0f, 0.0f);
+	EXPECT_EQ(m_Server.CrosshairAngleOf(client).x, 0.0f);
+}

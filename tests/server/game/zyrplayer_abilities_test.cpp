@@ -5,7 +5,12 @@
 
 #include <string>
 
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "server/core/engineinterfaces.h"
 #include "server/game/zyrweaponbase.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/propvariants.h"
 #include "zyrgamerulestest.h"
 
 namespace
@@ -312,4 +317,63 @@ TEST_F(ZyrAbilitiesTest, TheLivingDoNotHearSpectatorsAndNobodyHearsTheDead)
 		EXPECT_EQ(m_pPlayer->CanHearChatFrom(talker), c.heard)
 			<< c.listenerAlive << " " << c.talkerTeam << " " << c.talkerAlive;
 	}
+}
+
+// The game's push callback: the shadow pushes another player's shadow only
+// while that player has not touched physics; touching a movable physics
+// object clears the flag the base player would set.
+TEST_F(ZyrAbilitiesTest, TheShadowDoesNotPushWhatAPlayerWhoTouchedPhysicsOwns)
+{
+	CPhysicsCollision collision;
+	CPhysicsEnvironment environment;
+	IPhysicsCollision *savedCollision = g_pCollisionModels;
+	IPhysicsEnvironment *savedEnvironment = g_pPhysicsEnvironment;
+	const int savedTurbo = sv_turbophysics.GetInt();
+	g_pCollisionModels = &collision;
+	g_pPhysicsEnvironment = &environment;
+	sv_turbophysics.SetIntValue(0);
+
+	CZYRPlayer *other = Player(3);
+	for (bool touched : {true, false})
+	{
+		SCOPED_TRACE(touched);
+		m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
+		other->SetAbsoluteOrigin(Vector(40.0f, 0.0f, 0.0f));
+		m_pPlayer->SetupPhysicsShadow();
+		other->SetupPhysicsShadow();
+		ASSERT_NE(m_pPlayer->GetPhysicsController(), nullptr);
+		other->m_bTouchedPhysObject = touched;
+		for (int i = 0; i < 40; ++i)
+		{
+			m_pPlayer->GetPhysicsController()->Update(Vector(3.0f * static_cast<float>(i), 0.0f, 0.0f),
+				Vector(200.0f, 200.0f, 200.0f), 0.015f, true, nullptr);
+			environment.Simulate(0.015f);
+		}
+		Vector position;
+		other->PhysicsObject()->GetPosition(&position, nullptr);
+		if (touched)
+			EXPECT_NEAR(position.x, 40.0f, 0.5f);
+		else
+			EXPECT_GT(position.x, 45.0f);
+	}
+
+	// A touch of a movable physics object clears the flag; of anything else
+	// it is left alone.
+	CBaseEntity *crate = Make("prop_test");
+	crate->SetMoveKind(MOVETYPE_VPHYSICS);
+	crate->CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
+	m_pPlayer->m_bTouchedPhysObject = true;
+	m_pPlayer->HandleTouch(crate);
+	EXPECT_TRUE(m_pPlayer->m_bTouchedPhysObject) << "without a physics object";
+	crate->AssignPhysicsObject(other->CrouchingShadow());
+	m_pPlayer->HandleTouch(crate);
+	EXPECT_FALSE(m_pPlayer->m_bTouchedPhysObject);
+	crate->AssignPhysicsObject(nullptr);
+
+	m_pPlayer->ReleasePhysicsObject();
+	other->ReleasePhysicsObject();
+	EXPECT_EQ(environment.GetPlayerControllerCount(), 0);
+	sv_turbophysics.SetIntValue(savedTurbo);
+	g_pPhysicsEnvironment = savedEnvironment;
+	g_pCollisionModels = savedCollision;
 }

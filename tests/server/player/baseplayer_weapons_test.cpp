@@ -2,12 +2,16 @@
 // constraint.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "entitytest.h"
 #include "server/core/entity/responsecriteria.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
+#include "testworld.h"
+#include "tier1/matrix3x4.h"
 
 namespace
 {
@@ -75,3 +79,103 @@ TEST_F(PlayerItemsTest, ClearingTheConstraintKeepsWidthAndSpeedFactor)
 	EXPECT_EQ(player->m_flConstraintSpeedFactor, 0.5f);
 }
 } // namespace
+
+namespace
+{
+// Auto-aim over a small world: a wall at x = 300 .. 310 to the left of the
+// view line (y 100 .. 300).
+class AutoAimTest : public PlayerItemsTest
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(m_World.Problems(), 0);
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_Context.ReserveEdict(0);
+		m_Context.Make("worldspawn")->CollisionProp()->SetSolidKind(SOLID_BSP);
+		m_pPlayer = Player();
+		m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 100.0f));
+		m_pPlayer->pl.v_angle = QAngle(0.0f, 0.0f, 0.0f);
+		// The list is the library's: no target another test left behind.
+		AimTargetList_Rebuild();
+	}
+
+	void TearDown() override
+	{
+		PlayerItemsTest::TearDown();
+		AimTargetList_Rebuild();
+	}
+
+	// A small non-solid aim target whose centre lies at the offset from the
+	// player's eye.
+	CBaseEntity *Target(const Vector &offset)
+	{
+		CBaseEntity *target = Make("aim_probe");
+		target->SetCollisionBounds(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
+		target->SetAbsoluteOrigin(m_pPlayer->GetEyePoint() + offset);
+		target->AddEntityFlags(0x10000);
+		return target;
+	}
+
+	CTestWorld m_World{"box -2048 -2048 -64 2048 2048 0\nbox 300 100 0 310 300 400\n"};
+	CTestGameRules m_Rules;
+	CBasePlayer *m_pPlayer = nullptr;
+};
+} // namespace
+
+TEST_F(AutoAimTest, TheViewTurnsTowardsTheBestTargetInReachWithinItsLimits)
+{
+	struct Case
+	{
+		const char *name;
+		Vector offset;
+		float scale, maxDistance;
+		int maxClients;
+		float yaw;       // the stored deflection's yaw; 0: none
+	} cases[] = {
+		{"in reach", Vector(500.0f, 10.0f, 0.0f), 1.0f, 2160.0f, 1, 0.9f * 1.1457628f},
+		{"too far", Vector(500.0f, 10.0f, 0.0f), 1.0f, 400.0f, 1, 0.0f},
+		{"outside its radius", Vector(500.0f, 30.0f, 0.0f), 1.0f, 2160.0f, 1, 0.0f},
+		{"behind the wall", Vector(500.0f, 250.0f, 0.0f), 20.0f, 2160.0f, 1, 0.0f},
+		{"behind the player", Vector(-500.0f, 10.0f, 0.0f), 1.0f, 2160.0f, 1, 0.0f},
+		{"held to 12 degrees of yaw", Vector(100.0f, 60.0f, 0.0f), 10.0f, 2160.0f, 1, 0.9f * 12.0f},
+		{"more than one client", Vector(500.0f, 10.0f, 0.0f), 1.0f, 2160.0f, 2, 0.0f},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		m_Engine.Globals().m_nMaxClients = c.maxClients;
+		CBaseEntity *target = Target(c.offset);
+		AutoAimRecord record;
+		record.m_flScale = c.scale;
+		record.m_flMaxDistance = c.maxDistance;
+		m_pPlayer->ComputeAutoAim(record);
+		EXPECT_NEAR(m_pPlayer->m_vecAutoAim.y, c.yaw, 1e-3f);
+		EXPECT_EQ(m_pPlayer->m_vecAutoAim.x, 0.0f);
+		const bool found = c.yaw != 0.0f;
+		EXPECT_EQ(record.m_bOnTarget, found);
+		EXPECT_EQ(record.m_iEntityIndex, found ? target->EntityIndex() : -1);
+		Vector expected;
+		AnglesToForward(QAngle(0.0f, c.yaw, 0.0f), expected);
+		EXPECT_NEAR(record.m_vecDirection.y, expected.y, 1e-4f);
+		// Out of the aim-target list for the next case.
+		target->RemoveEntityFlags(0x10000);
+		m_pPlayer->ResetAutoAim();
+	}
+}
+
+TEST_F(AutoAimTest, ResettingADeflectedAimCentresTheCrosshair)
+{
+	Target(Vector(500.0f, 10.0f, 0.0f));
+	EXPECT_NEAR(m_pPlayer->AutoAimDirectionWithRange(1.0f, 2160.0f).y, std::sin(1.031186f * 3.14159265f / 180.0f), 1e-4f);
+	EXPECT_TRUE(m_pPlayer->m_fOnTarget);
+	m_Engine.m_Crosshairs.clear();
+	m_pPlayer->ResetAutoAim();
+	EXPECT_FALSE(m_pPlayer->m_fOnTarget);
+	ASSERT_EQ(m_Engine.m_Crosshairs.count(m_pPlayer->EntityIndex()), 1u);
+	EXPECT_EQ(m_Engine.m_Crosshairs[m_pPlayer->EntityIndex()].y, 0.0f);
+	// Nothing deflected: nothing to reset.
+	m_Engine.m_Crosshairs.clear();
+	m_pPlayer->ResetAutoAim();
+	EXPECT_TRUE(m_Engine.m_Crosshairs.empty());
+}

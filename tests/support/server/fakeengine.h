@@ -242,6 +242,12 @@ public:
 	{
 		m_Views[IndexOfEdict(client)] = viewEntity ? IndexOfEdict(viewEntity) : -1;
 	}
+	// Crosshair angles by client edict index.
+	void CrosshairAngle(const ServerEdict *client, float pitch, float yaw) override
+	{
+		m_Crosshairs[IndexOfEdict(client)] = QAngle(pitch, yaw, 0.0f);
+	}
+	std::map<int, QAngle> m_Crosshairs;
 	const std::vector<Vector> &PVSOrigins() const { return m_PVSOrigins; }
 	int ViewOf(int clientIndex) const
 	{
