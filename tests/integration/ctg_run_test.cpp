@@ -202,7 +202,7 @@ TEST(CTGRunCommand, TwoGrenadeRunsPrintTheSame)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = WithoutWriteDirectory(RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_grenade",
+		outputs[run] = ComparableOutput(RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_grenade",
 			&status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}
@@ -220,7 +220,7 @@ TEST(CTGRunCommand, TwoRunsPrintTheSame)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = WithoutWriteDirectory(
+		outputs[run] = ComparableOutput(
 			RunZyrHost("+developer 1 +maxplayers 2 +map test_ctg +exec ctg_round", &status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}

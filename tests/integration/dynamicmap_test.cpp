@@ -44,21 +44,6 @@ DumpedObject FindObject(const std::string &output, const std::string &model)
 	return object;
 }
 
-// The output without its write directory and without the server's timing
-// warnings ("... thinking for 12.12 ms!!!"), which follow the machine's load.
-std::string Comparable(const std::string &output)
-{
-	std::istringstream lines(WithoutWriteDirectory(output));
-	std::string kept;
-	std::string line;
-	while (std::getline(lines, line))
-	{
-		if (line.find(" thinking for ") == std::string::npos)
-			kept += line + "\n";
-	}
-	return kept;
-}
-
 } // namespace
 
 TEST(DynamicMap, DoorCrateGlassAndRopesPlayTheSameTwice)
@@ -89,5 +74,5 @@ TEST(DynamicMap, DoorCrateGlassAndRopesPlayTheSameTwice)
 	EXPECT_NEAR(std::fabs(door.angles[1]), 90.0f, 0.5f);
 
 	const std::string second = RunZyrHost(kArguments, &status);
-	EXPECT_EQ(Comparable(first), Comparable(second));
+	EXPECT_EQ(ComparableOutput(first), ComparableOutput(second));
 }

@@ -19,7 +19,7 @@ TEST(NpcRunCommand, TheGuardChoosesAliceAndTwoRunsPrintTheSame)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = WithoutWriteDirectory(RunZyrHost("+sv_cheats 1 +developer 1 +map test_npc +client_connect alice "
+		outputs[run] = ComparableOutput(RunZyrHost("+sv_cheats 1 +developer 1 +map test_npc +client_connect alice "
 														"+client_activate 1 +exec npc_sees +wait 300 +quit",
 			&status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];

@@ -13,7 +13,7 @@ namespace
 {
 std::string RunScene(int *status)
 {
-	return WithoutWriteDirectory(RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
+	return ComparableOutput(RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
 			" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room +panelscene scene_a.txt +exec input_a"
 			" +vgui_dump +vgui_drawlist",
 		status));

@@ -12,24 +12,6 @@
 
 namespace
 {
-// The output without the developer warnings of thinks that ran long, which
-// depend on the machine's load.
-std::string WithoutThinkTimes(const std::string &output)
-{
-	std::string kept;
-	size_t start = 0;
-	while (start < output.size())
-	{
-		size_t end = output.find('\n', start);
-		end = end == std::string::npos ? output.size() : end + 1;
-		const std::string line = output.substr(start, end - start);
-		if (line.find(" thinking for ") == std::string::npos)
-			kept += line;
-		start = end;
-	}
-	return kept;
-}
-
 TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrscenesrun");
@@ -39,11 +21,11 @@ TEST(ScenesRun, TheSceneAndTheScriptPlayThroughOnceAndTwoRunsPrintTheSame)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = WithoutThinkTimes(WithoutWriteDirectory(RunZyrHost(
+		outputs[run] = ComparableOutput(RunZyrHost(
 			"+developer 2 +maxplayers 2 +scene_print 1 +map test_scenes +client_connect alice +client_activate 1 "
 			"+exec join_team +client_setting 1 closecaption 1 +wait 400 +listRecentNPCSpeech +client_transmit 1 "
 			"+host_journal",
-			&status, "TMPDIR='" + tmp.string() + "'")));
+			&status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}
 	std::filesystem::remove_all(dir);

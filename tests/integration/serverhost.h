@@ -51,15 +51,18 @@ inline std::string RunZyrHost(const std::string &arguments, int *status = nullpt
 	return output;
 }
 
-// zyrhost's output without the line naming its (temporary) write directory.
-inline std::string WithoutWriteDirectory(const std::string &output)
+// zyrhost's output without what changes from run to run on its own: the
+// line naming its (temporary) write directory, and the developer warnings
+// of thinks that ran long ("... thinking for 12.12 ms!!!"), which follow
+// the machine's load.
+inline std::string ComparableOutput(const std::string &output)
 {
 	std::istringstream lines(output);
 	std::string kept;
 	std::string line;
 	while (std::getline(lines, line))
 	{
-		if (line.rfind("Writing files to ", 0) != 0)
+		if (line.rfind("Writing files to ", 0) != 0 && line.find(" thinking for ") == std::string::npos)
 			kept += line + "\n";
 	}
 	return kept;

@@ -32,7 +32,7 @@ TEST(SoundsRun, RoomsBlastShakeMicrophoneAndFade)
 		const std::filesystem::path tmp = dir / std::to_string(run);
 		ASSERT_TRUE(std::filesystem::create_directories(tmp));
 		int status = -1;
-		outputs[run] = WithoutWriteDirectory(RunZyrHost(kArguments, &status, "TMPDIR='" + tmp.string() + "'"));
+		outputs[run] = ComparableOutput(RunZyrHost(kArguments, &status, "TMPDIR='" + tmp.string() + "'"));
 		EXPECT_EQ(status, 0) << outputs[run];
 	}
 	std::filesystem::remove_all(dir);
