@@ -1,4 +1,5 @@
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physicsimpactdamage.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +107,6 @@ template <typename T> void Record(CUtlVector<T> &list, const T &entry)
 }
 
 CUtlVector<NpcSolverRequest> s_NpcSolvers;
-CUtlVector<PhysicsSplashRequest> s_Splashes;
 } // namespace
 
 CBaseEntity *CreateNpcPhysicsSolver(CBaseEntity *npc, CBaseEntity *blocker, bool disableCollisions, float duration)
@@ -120,20 +120,9 @@ const CUtlVector<NpcSolverRequest> &NpcPhysicsSolverRequests()
 	return s_NpcSolvers;
 }
 
-void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity)
-{
-	Record(s_Splashes, PhysicsSplashRequest{fluid, object, entity});
-}
-
-const CUtlVector<PhysicsSplashRequest> &PhysicsSplashRequests()
-{
-	return s_Splashes;
-}
-
 void ClearPhysicsRequests()
 {
 	s_NpcSolvers.Purge();
-	s_Splashes.Purge();
 }
 
 CCollisionEvent::CCollisionEvent()

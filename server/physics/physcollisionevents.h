@@ -229,13 +229,4 @@ struct NpcSolverRequest
 };
 CBaseEntity *CreateNpcPhysicsSolver(CBaseEntity *npc, CBaseEntity *blocker, bool disableCollisions, float duration);
 const CUtlVector<NpcSolverRequest> &NpcPhysicsSolverRequests();
-// The least splash: what was asked (fluid, object, entity).
-struct PhysicsSplashRequest
-{
-	IPhysicsFluidController *pFluid;
-	IPhysicsObject *pObject;
-	CBaseEntity *pEntity;
-};
-void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity);
-const CUtlVector<PhysicsSplashRequest> &PhysicsSplashRequests();
 void ClearPhysicsRequests();
