@@ -177,7 +177,6 @@ protected:
 		g_CollisionEvents.Reset();
 		g_CollisionEvents.StopAllFrictionSounds();
 		PhysicsGameSystem()->m_ImpactSounds.RemoveAll();
-		ClearPhysicsRequests();
 		g_pPhysicsEnvironment = m_pSavedEnvironment;
 		g_pEntityPairHash = nullptr;
 		g_pSurfaceProps = nullptr;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
+#include "listcontactsnapshot.h"
 #include "nullphysicsobject.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
@@ -187,31 +188,6 @@ TEST_F(ImpactDamageTest, SlicingObjectsDoAngularDamage)
 
 namespace
 {
-// Contacts given by the test: the other object, the normal from the object
-// to it and the normal force.
-struct StressContact
-{
-	IPhysicsObject *pOther;
-	Vector normal;
-	float force;
-};
-
-class CStressSnapshot final : public IPhysicsContactSnapshot
-{
-public:
-	explicit CStressSnapshot(const std::vector<StressContact> &contacts) : m_Contacts(contacts) {}
-	bool IsValid() const override { return m_nCurrent < m_Contacts.size(); }
-	IPhysicsObject *GetOtherObject() const override { return m_Contacts[m_nCurrent].pOther; }
-	void GetContactPoint(Vector &point) const override { point.Init(); }
-	void GetSurfaceNormal(Vector &normal) const override { normal = m_Contacts[m_nCurrent].normal; }
-	float GetNormalForce() const override { return m_Contacts[m_nCurrent].force; }
-	void NextContact() override { ++m_nCurrent; }
-
-private:
-	std::vector<StressContact> m_Contacts;
-	size_t m_nCurrent = 0;
-};
-
 class CStressObject final : public CNullPhysicsObject
 {
 public:
@@ -220,18 +196,15 @@ public:
 	float GetMass() const override { return m_flMass; }
 	uint16 GetGameFlags() const override { return m_nFlags; }
 	void *GetGameData() const override { return m_pEntity; }
-	IPhysicsContactSnapshot *CreateContactSnapshot() override { return new CStressSnapshot(m_Contacts); }
-	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override
-	{
-		delete static_cast<CStressSnapshot *>(snapshot);
-	}
+	IPhysicsContactSnapshot *CreateContactSnapshot() override { return CListContactSnapshot::Create(m_Contacts); }
+	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override { CListContactSnapshot::Destroy(snapshot); }
 
 	float m_flMass = 10.0f;
 	uint16 m_nFlags = 0;
 	bool m_bStatic = false;
 	bool m_bMoveable = true;
 	CBaseEntity *m_pEntity = nullptr;
-	std::vector<StressContact> m_Contacts;
+	std::vector<ListedContact> m_Contacts;
 };
 
 class ObjectStressTest : public EntityTest<>
@@ -270,7 +243,8 @@ TEST_F(ObjectStressTest, AnObjectSqueezedBetweenTheFloorAndACrateReceivesTheLoad
 {
 	// The floor pushes up with 300, a crate on top down with 200: 500 over g
 	// 10 is 50 kg, above the 10 kg mass so half the excess counts (30).
-	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, -1), 300.0f}, {&m_Crates[0], Vector(0, 0, 1), 200.0f}};
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 300.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 200.0f}};
 	ObjectStressResult result{};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 30.0f);
 	EXPECT_FLOAT_EQ(result.exertedStress, 10.0f);   // |200 - 300| / 10
@@ -279,7 +253,8 @@ TEST_F(ObjectStressTest, AnObjectSqueezedBetweenTheFloorAndACrateReceivesTheLoad
 	EXPECT_FALSE(result.hasLargeObjectContact);
 
 	// Alone on the floor: only the static share, below its mass.
-	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, -1), 60.0f}, {&m_Floor, Vector(0, 0, -1), 0.0f}};
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 60.0f},
+		{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 0.0f}};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 6.0f);
 	EXPECT_FALSE(result.hasNonStaticStress);
 	EXPECT_FLOAT_EQ(result.receivedStress, 0.0f);
@@ -291,7 +266,8 @@ TEST_F(ObjectStressTest, FriendlyContactsCountForNothingAndHeavyOnesAreLarge)
 	// A crate held by a player or ignored by navigation is friendly.
 	m_Crates[0].m_nFlags = 0x0004;
 	m_pCrateEntities[1]->m_flNavIgnoreUntilTime = 1e30f;
-	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 1), 400.0f}, {&m_Crates[1], Vector(1, 0, 0), 400.0f}};
+	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 400.0f},
+		{&m_Crates[1], Vector(0, 0, 0), Vector(1, 0, 0), 400.0f}};
 	ObjectStressResult result{};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 0.0f);
 	EXPECT_FALSE(result.hasNonStaticStress);
@@ -302,11 +278,12 @@ TEST_F(ObjectStressTest, FriendlyContactsCountForNothingAndHeavyOnesAreLarge)
 	m_pCrateEntities[1]->m_flNavIgnoreUntilTime = 0.0f;
 	m_Crates[0].m_flMass = 500.0f;
 	m_pOwner->m_hGroundEntity = m_pCrateEntities[0];
-	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 1), 30.0f}, {&m_Crates[0], Vector(0, 0, 1), 20.0f}};
+	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 30.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 20.0f}};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 5.0f);
 	EXPECT_FALSE(result.hasLargeObjectContact);
 	m_Crates[1].m_flMass = 600.0f;
-	m_Object.m_Contacts.push_back({&m_Crates[1], Vector(0, 0, -1), 10.0f});
+	m_Object.m_Contacts.push_back({&m_Crates[1], Vector(0, 0, 0), Vector(0, 0, -1), 10.0f});
 	CalculateObjectStress(&m_Object, m_pOwner, &result);
 	EXPECT_TRUE(result.hasLargeObjectContact);
 }
@@ -317,14 +294,15 @@ TEST_F(ObjectStressTest, ContactsBetweenObjectsMovedByCodeCarryNoForceAndFrozenO
 	// controlled: its force is dropped; static contacts still count.
 	m_pOwner->m_MoveType = MOVETYPE_NONE;
 	m_pCrateEntities[0]->m_MoveType = MOVETYPE_PUSH;
-	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, -1), 50.0f}, {&m_Crates[0], Vector(0, 0, 1), 400.0f}};
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 50.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 400.0f}};
 	ObjectStressResult result{};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 5.0f);
 
 	// A frozen object: what it exerts is received, and its mass is added.
 	m_pOwner->m_MoveType = MOVETYPE_VPHYSICS;
 	m_Object.m_bMoveable = false;
-	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, -1), 50.0f}};
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 50.0f}};
 	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 15.0f);
 	EXPECT_FLOAT_EQ(result.exertedStress, 0.0f);
 	EXPECT_FLOAT_EQ(result.receivedStress, 5.0f);
