@@ -1,0 +1,273 @@
+// The ragdoll prop: its spawn group, the saved pose, the once-a-tick pose
+// copy, debris after rest, a launch's first collision, fading and the pose
+// text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entitytest.h"
+#include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/ragdollprop.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testmodels.h"
+
+namespace
+{
+// Records the damage it is dealt (amount, type bits).
+class CDamageProbe : public CBaseEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Damage.emplace_back(info.GetDamage(), info.GetDamageType());
+		return 1;
+	}
+	std::vector<std::pair<float, int>> m_Damage;
+};
+
+// The animation model's bones "root" and "hand" (10 units above it), each
+// with a box solid, the hand jointed to the root.
+class RagdollPropTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_pSavedCollision = std::exchange(g_pCollisionModels, &m_Collision);
+		m_pSavedPhysics = std::exchange(g_pPhysicsEngine, &m_Physics);
+		m_pEnvironment = m_Physics.CreateEnvironment();
+		m_pSavedEnvironment = std::exchange(g_pPhysicsEnvironment, m_pEnvironment);
+		const int model = m_Models.Add("models/anim.mdl", testmodels::AnimModel());
+		m_pBox = m_Collision.BBoxToCollide(Vector(-2, -2, -2), Vector(2, 2, 2));
+		m_Solids[0] = m_Solids[1] = m_pBox;
+		m_Set = PhysCollideSet{2, m_Solids, kText};
+		m_Engine.SetCollisionModelSet(model, &m_Set);
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		m_Engine.Globals().m_nTickCount = 667;
+	}
+	void TearDown() override
+	{
+		m_Context.RemoveListedEntities();
+		gEntList.CleanupDeleteList();
+		g_pPhysicsEnvironment = m_pSavedEnvironment;
+		m_Physics.DestroyEnvironment(m_pEnvironment);
+		m_Physics.DestroyAllCollisionSets();
+		m_Collision.DestroyCollide(m_pBox);
+		g_pPhysicsEngine = m_pSavedPhysics;
+		g_pCollisionModels = m_pSavedCollision;
+	}
+	CRagdollProp *Spawn(std::initializer_list<std::pair<const char *, const char *>> keys = {})
+	{
+		CRagdollProp *ragdoll = Make<CRagdollProp>("prop_ragdoll");
+		ragdoll->ApplyKeyValue("model", "models/anim.mdl");
+		ragdoll->ApplyKeyValue("origin", "100 0 50");
+		for (const auto &key : keys)
+			ragdoll->ApplyKeyValue(key.first, key.second);
+		RunEntitySpawn(ragdoll);
+		return ragdoll;
+	}
+	static int Occurrences(const std::string &text, const std::string &part)
+	{
+		int count = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+			++count;
+		return count;
+	}
+	static QAngle AnglesOf(IPhysicsObject *object)
+	{
+		QAngle angles;
+		object->GetPosition(nullptr, &angles);
+		return angles;
+	}
+
+	static constexpr const char *kText =
+		"solid { \"index\" \"0\" \"name\" \"root\" \"mass\" \"5\" }\n"
+		"solid { \"index\" \"1\" \"name\" \"hand\" \"mass\" \"5\" }\n"
+		"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n";
+	CPhysicsCollision m_Collision;
+	CPhysics m_Physics;
+	IPhysicsEnvironment *m_pEnvironment = nullptr;
+	CTestModels m_Models{m_Engine};
+	CPhysCollide *m_pBox = nullptr;
+	const CPhysCollide *m_Solids[2] = {};
+	PhysCollideSet m_Set{};
+	IPhysicsCollision *m_pSavedCollision = nullptr;
+	IPhysics *m_pSavedPhysics = nullptr;
+	IPhysicsEnvironment *m_pSavedEnvironment = nullptr;
+};
+} // namespace
+
+TEST_F(RagdollPropTest, ASpawnedRagdollHasAnElementPerSolidAndItsFlagsGroup)
+{
+	CRagdollProp *plain = Spawn();
+	ASSERT_EQ(plain->m_ragdoll.listCount, 2);
+	EXPECT_EQ(plain->PhysicsObject(), plain->m_ragdoll.list[0].pObject);
+	EXPECT_EQ(plain->m_ragdoll.list[0].parentIndex, -1);
+	EXPECT_EQ(plain->m_CollisionGroup, 0);
+	EXPECT_EQ(plain->m_MoveType, 6);
+	EXPECT_NE(plain->GetEngineFlags() & 0x08000000, 0) << "not dissolvable without flag 8192";
+	EXPECT_EQ(plain->m_nOverlaySequence, -1);
+	IPhysicsObject *list[4] = {};
+	EXPECT_EQ(plain->ListPhysicsObjects(list, 1), 2);
+	EXPECT_EQ(list[0], plain->m_ragdoll.list[0].pObject);
+	EXPECT_EQ(list[1], nullptr) << "only as far as the list has room";
+	EXPECT_STREQ(plain->GetNetworkClassName(), "CRagdollProp");
+
+	CRagdollProp *debris = Spawn({{"spawnflags", "8196"}});
+	EXPECT_EQ(debris->m_CollisionGroup, 1);
+	EXPECT_EQ(debris->GetEngineFlags() & 0x08000000, 0);
+
+	// Removal destroys every element with the entity.
+	const int before = m_pEnvironment->GetActiveObjectCount();
+	UTIL_RemoveEntity(plain);
+	gEntList.CleanupDeleteList();
+	EXPECT_LT(m_pEnvironment->GetActiveObjectCount(), before);
+}
+
+TEST_F(RagdollPropTest, ASavedPoseTurnsItsElementsAndBadIndicesAreReportedAndSkipped)
+{
+	CRagdollProp *ragdoll = Spawn({{"angleOverride", "0,0 90 0"}});
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	EXPECT_NEAR(AnglesOf(ragdoll->m_ragdoll.list[0].pObject).y, 90.0f, 0.01f);
+	EXPECT_NEAR(ragdoll->m_ragAngles[0].y, 90.0f, 0.01f);
+	Vector origin;
+	ragdoll->m_ragdoll.list[0].pObject->GetPosition(&origin, nullptr);
+	EXPECT_NEAR((origin - Vector(100, 0, 50)).Length(), 0.0f, 0.01f);
+
+	for (const char *pose : {"2,0 45 0", "-1,0 45 0"})
+	{
+		CSpewCapture spew;
+		CRagdollProp *bad = Spawn({{"angleOverride", pose}});
+		EXPECT_EQ(Occurrences(spew.Text(), "Bad ragdoll pose in entity"), 1) << pose;
+		EXPECT_NE(spew.Text().find("model (models/anim.mdl) at (100.000000, 0.000000, 50.000000), model changed?\n"),
+			std::string::npos)
+			<< spew.Text();
+		EXPECT_NEAR(AnglesOf(bad->m_ragdoll.list[0].pObject).y, 0.0f, 0.01f) << pose;
+	}
+	// A bad pair does not stop the good ones after it.
+	CSpewCapture spew;
+	CRagdollProp *mixed = Spawn({{"angleOverride", "7,0 10 0,0,0 30 0"}});
+	EXPECT_EQ(Occurrences(spew.Text(), "Bad ragdoll pose in entity"), 1);
+	EXPECT_NEAR(AnglesOf(mixed->m_ragdoll.list[0].pObject).y, 30.0f, 0.01f);
+}
+
+TEST_F(RagdollPropTest, ThePoseIsCopiedOnceATickAndRestTurnsInteractiveDebrisIntoDebris)
+{
+	CRagdollProp *ragdoll = Spawn();
+	IPhysicsObject *hand = ragdoll->m_ragdoll.list[1].pObject;
+	const Vector moved(130.0f, 0.0f, 80.0f);
+	hand->SetPosition(moved, QAngle(0, 0, 0), true);
+	ragdoll->m_lastUpdateTickCount = 667;
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_NE(ragdoll->m_ragPos[1], moved) << "the tick's copy has run already";
+	m_Engine.Globals().m_nTickCount = 668;
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_EQ(ragdoll->m_ragPos[1], moved);
+	EXPECT_EQ(ragdoll->m_lastUpdateTickCount, 668u);
+	// The collision box takes in every element.
+	EXPECT_GE(ragdoll->CollisionProp()->BoxMaxs().x + ragdoll->CurrentAbsOrigin().x, 132.0f - 0.01f);
+
+	// Interactive debris asleep becomes debris and its debris think stops.
+	ragdoll->SetCollisionGroupValue(3);
+	ragdoll->SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), 15.0f, "DebrisContext");
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+		ragdoll->m_ragdoll.list[i].pObject->Sleep();
+	m_Engine.Globals().m_nTickCount = 669;
+	ragdoll->RememberSourceClassname("npc_walker");
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_TRUE(ragdoll->m_allAsleep);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, 1);
+	EXPECT_LT(ragdoll->NextThinkTimeOrNever("DebrisContext"), 0.0f);
+	EXPECT_EQ(ragdoll->m_strSourceClassName, nullptr);
+}
+
+TEST_F(RagdollPropTest, ALaunchSparesItsLauncherBrieflyAndMultipliesOtherImpactsByTen)
+{
+	CRagdollProp *ragdoll = Spawn();
+	CBasePlayer *launcher = Make<CBasePlayer>("player");
+	CBaseEntity *wall = Make<CBaseEntity>("info_target");
+	// Damage goes on to a probe, so what the ragdoll is dealt can be read.
+	CDamageProbe *probe = Make<CDamageProbe>("info_target");
+	probe->m_takedamage = 2;
+	ragdoll->SetDamageEntity(probe);
+	EXPECT_EQ(ragdoll->m_takedamage, 2);
+
+	// The root stops dead from 300 units per second.
+	CGameCollisionEvent event{};
+	event.pObjects[0] = ragdoll->PhysicsObject();
+	event.pObjects[1] = ragdoll->m_ragdoll.list[1].pObject;
+	event.pEntities[0] = ragdoll;
+	event.pEntities[1] = wall;
+	event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+	event.postVelocity[0] = Vector(0.0f, 0.0f, 0.0f);
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 1u);
+	const float plain = probe->m_Damage[0].first;
+	EXPECT_GT(plain, 0.0f);
+	EXPECT_NE(probe->m_Damage[0].second & 0x400000, 0) << "marked as forwarded";
+	probe->m_Damage.clear();
+
+	ragdoll->NotifyDropped(launcher, 3);
+	EXPECT_TRUE(ragdoll->m_bFirstCollisionAfterLaunch);
+	EXPECT_NE(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0) << "thrown";
+	event.pEntities[1] = launcher;
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	EXPECT_TRUE(ragdoll->m_bFirstCollisionAfterLaunch) << "the launcher within 0.5 s does nothing";
+	EXPECT_TRUE(probe->m_Damage.empty());
+
+	event.pEntities[1] = wall;
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 1u);
+	EXPECT_FLOAT_EQ(probe->m_Damage[0].first, plain * 10.0f);
+	EXPECT_NEAR(ragdoll->NextThinkTimeOrNever(), 10.0f, 0.02f);
+	ragdoll->ClearFlagsThink();
+	EXPECT_FALSE(ragdoll->m_bFirstCollisionAfterLaunch);
+	EXPECT_EQ(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0);
+}
+
+TEST_F(RagdollPropTest, AFadeRunsOnceFromItsDelayThenRemovesTheRagdoll)
+{
+	CRagdollProp *ragdoll = Spawn();
+	ragdoll->BeginFade(1.0f, -1.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeTime, 0.5f);
+	EXPECT_TRUE(ragdoll->IsFading());
+	ragdoll->BeginFade(0.0f, 3.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeTime, 0.5f) << "fading already";
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeOutStartTime, 11.0f);
+
+	m_Engine.Globals().m_flCurTime = 11.25f;
+	ragdoll->FadeOutThink();
+	EXPECT_EQ(ragdoll->m_nRenderMode, 2);
+	EXPECT_EQ(ragdoll->m_clrRender.a, 127);
+	m_Engine.Globals().m_flCurTime = 11.5f;
+	ragdoll->FadeOutThink();
+	EXPECT_TRUE(ragdoll->IsMarkedForDeletion());
+}
+
+TEST_F(RagdollPropTest, ThePoseTextListsEveryElementAndIsCutToItsBuffer)
+{
+	CRagdollProp *ragdoll = Spawn({{"angleOverride", "0,10 20 30"}});
+	char text[256];
+	GetRagdollPoseText(text, sizeof(text), ragdoll);
+	EXPECT_STREQ(text, "0,10.00 20.00 30.00,1,0.00 0.00 0.00");
+	char small[8];
+	GetRagdollPoseText(small, sizeof(small), ragdoll);
+	EXPECT_STREQ(small, "0,10.00");
+	char untouched[4] = "abc";
+	GetRagdollPoseText(untouched, sizeof(untouched), Make<CBaseEntity>("info_target"));
+	EXPECT_STREQ(untouched, "abc");
+	EXPECT_TRUE(IsRagdollProp(ragdoll));
+}
