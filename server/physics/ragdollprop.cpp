@@ -21,7 +21,10 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/props.h"
+#include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollmanager.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/effects/entitydissolve.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
@@ -50,6 +53,12 @@ const uint8 kRenderModeTransTexture = 2;
 const float kDebrisDelay = 5.0f;
 const float kLaunchGrace = 0.5f;
 const float kDefaultFadeTime = 0.5f;
+const int kActivityDieRagdoll = 24;
+const float kDefaultBoogieTime = 5.0f;
+const float kInputBoogieMagnitude = 100.0f;
+const float kPickupBoogieMagnitude = 150.0f;
+const int kDamageVehicle = 0x10;
+const float kPoseStep = 0.1f;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
 
@@ -103,6 +112,7 @@ BEGIN_DATADESC(CRagdollProp)
 	DEFINE_FUNCTION(SetDebrisThink),
 	DEFINE_FUNCTION(ClearFlagsThink),
 	DEFINE_FUNCTION(FadeOutThink),
+	DEFINE_INPUTFUNC(FIELD_FLOAT, "StartRagdollBoogie", InputStartRagdollBoogie),
 	DEFINE_FIELD(m_ragdoll.listCount, FIELD_INTEGER),
 END_DATADESC()
 
@@ -505,6 +515,13 @@ void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
 	if (m_bHasBeenPhysgunned)
 		m_strSourceClassName = nullptr;
 	m_bHasBeenPhysgunned = true;
+	if (ModelInteractionIs("onpickup", "boogie"))
+	{
+		if (reason == 1)
+			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+		else
+			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 2.0f, 0);
+	}
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
 	if (m_spawnflags & SF_RAGDOLLPROP_WAKE_ON_PICKUP)
@@ -524,6 +541,8 @@ void CRagdollProp::NotifyDropped(CBasePlayer *player, int reason)
 {
 	m_hPhysicsAttacker = player;
 	m_flLastPhysicsInfluenceTime = Now();
+	if (ModelInteractionIs("onpickup", "boogie"))
+		CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
 	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
 		s_RagdollLRU.TouchRagdoll(this, false);
 	if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
@@ -559,6 +578,23 @@ Vector CRagdollProp::LaunchAngularImpulse()
 	if (ModelInteractionIs("onlaunch", "spin_zaxis"))
 		return Vector(0.0f, 0.0f, 0.0f);
 	return CDefaultPlayerPickupVPhysics::LaunchAngularImpulse();
+}
+
+void CRagdollProp::StartRagdollAnimation()
+{
+	StoreAnimTime(Now());
+	m_flPlaybackRate = 0.0f;
+	m_flCycle = 0.0f;
+	const int sequence = SelectWeightedSequence(kActivityDieRagdoll);
+	AssignSequence(sequence >= 0 ? sequence : 0);
+}
+
+void CRagdollProp::InputStartRagdollBoogie(inputdata_t &data)
+{
+	float duration = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	if (!(duration > 0.0f))
+		duration = kDefaultBoogieTime;
+	CRagdollBoogie::Create(this, kInputBoogieMagnitude, Now(), duration, 0);
 }
 
 void CRagdollProp::SetDebrisThink()
@@ -639,4 +675,129 @@ void GetRagdollPoseText(char *text, int size, CBaseEntity *entity)
 			ragdoll->m_ragAngles[i].y, ragdoll->m_ragAngles[i].z);
 		V_AppendString(text, entry, size);
 	}
+}
+
+namespace
+{
+// Copies what the ragdoll needs of the entity's animation: model, skin,
+// body, hit-box set, sequence, cycle and pose parameters.
+void CopyAnimationData(CBaseAnimating *source, CRagdollProp *ragdoll)
+{
+	ragdoll->m_ModelName = source->m_ModelName;
+	ragdoll->AssignModel(source->m_ModelName ? static_cast<const char *>(source->m_ModelName) : "");
+	ragdoll->m_nSkin = source->m_nSkin;
+	ragdoll->m_nBody = source->m_nBody;
+	ragdoll->m_nHitboxSet = source->m_nHitboxSet;
+	ragdoll->m_nSequence = source->m_nSequence;
+	ragdoll->m_flCycle = source->m_flCycle;
+	for (int i = 0; i < MAXSTUDIOPOSEPARAM; ++i)
+		ragdoll->m_flPoseParameter[i] = source->m_flPoseParameter[i];
+}
+
+// Pushes the elements under the hit boxes that reach below the damage
+// position, each by its element's share of the model's mass.
+void PushFromBelow(CBaseAnimating *entity, CRagdollProp *ragdoll, const Matrix3x4 *bones, int boneCount,
+	const CTakeDamageInfo &info)
+{
+	StudioModelHeader *model = entity->StudioHeader();
+	if (!model || !model->Header())
+		return;
+	const float depth = -info.GetDamagePosition().z;   // the plane n . x = d with n = (0, 0, -1)
+	float totalMass = 0.0f;
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+	{
+		if (IPhysicsObject *object = ragdoll->m_ragdoll.list[i].pObject)
+			totalMass += object->GetMass();
+	}
+	totalMass = std::clamp(totalMass, 1.0f, 10000.0f);
+	const int set = entity->HitboxSetIndex();
+	const int count = std::min(model->HitboxCount(set), kMaxBones);
+	for (int h = 0; h < count; ++h)
+	{
+		const StudioHitbox *box = model->HitboxAt(h, set);
+		if (!box || box->m_nBone < 0 || box->m_nBone >= boneCount)
+			continue;
+		Vector worldMins, worldMaxs;
+		TransformBoxByMatrix3x4(bones[box->m_nBone], box->m_vecMins, box->m_vecMaxs, worldMins, worldMaxs);
+		if (!(-worldMins.z > depth))
+			continue;
+		const int element = entity->PhysicsBoneFor(box->m_nBone);
+		if (element < 0 || element >= ragdoll->m_ragdoll.listCount)
+			continue;
+		IPhysicsObject *object = ragdoll->m_ragdoll.list[element].pObject;
+		if (!object)
+			continue;
+		Vector centre;
+		TransformPoint3x4((box->m_vecMins + box->m_vecMaxs) * 0.5f, bones[box->m_nBone], centre);
+		object->ApplyForceOffset(info.GetDamageForce() * (object->GetMass() / totalMass), centre);
+	}
+}
+} // namespace
+
+CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, const CTakeDamageInfo &info,
+	int collisionGroup, bool useRetirement)
+{
+	if (!entity)
+		return nullptr;
+	if (IPhysicsObject *object = entity->PhysicsObject())
+	{
+		Vector shadowOrigin;
+		QAngle shadowAngles;
+		if (object->GetShadowPosition(&shadowOrigin, &shadowAngles))
+			entity->SetAbsoluteOrigin(shadowOrigin);
+	}
+	CBaseEntity *created = CBaseEntity::CreateUnspawned("prop_ragdoll", entity->CurrentAbsOrigin(),
+		QAngle(0.0f, 0.0f, 0.0f), nullptr);
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(created);
+	if (!ragdoll)
+		return nullptr;
+	CopyAnimationData(entity, ragdoll);
+	ragdoll->AssignOwner(entity);
+	ragdoll->StartRagdollAnimation();
+	if (entity->GetEngineFlags() & kNotDissolvable)
+		ragdoll->AddEngineFlags(kNotDissolvable);
+	ragdoll->SetKillerEntity(info.InflictorEntity());
+	ragdoll->RememberSourceClassname(entity->GetClassname());
+
+	// The pose now, and the pose a tenth of a second on at the entity's
+	// velocity: the elements start with its motion.
+	StudioModelHeader *model = entity->StudioHeader();
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	for (int i = 0; i < boneCount; ++i)
+		SetIdentityMatrix3x4(previous[i]);
+	const int16 savedFlags = entity->m_fBoneCacheFlags;
+	entity->m_fBoneCacheFlags |= BCF_NO_ANIMATION_SKIP;
+	if (boneCount > 0)
+		entity->SetupBones(previous, kAllBonesMask);
+	entity->m_fBoneCacheFlags = savedFlags;
+	const Vector velocity = entity->CurrentAbsVelocity();
+	for (int i = 0; i < boneCount; ++i)
+	{
+		CopyMatrix3x4(previous[i], current[i]);
+		for (int axis = 0; axis < 3; ++axis)
+			current[i][axis][3] += velocity[axis] * kPoseStep;
+	}
+
+	if ((info.GetDamageType() & kDamageVehicle) && dynamic_cast<CAI_BaseNPC *>(entity))
+	{
+		ragdoll->BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), -1, Vector(0.0f, 0.0f, 0.0f), previous, current, kPoseStep,
+			collisionGroup, true);
+		PushFromBelow(entity, ragdoll, current, boneCount, info);
+	}
+	else
+	{
+		ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current,
+			kPoseStep, collisionGroup, true);
+	}
+
+	if (entity->m_fFlags & FL_DISSOLVING)
+		ragdoll->TransferDissolveEffect(entity);
+	else if (useRetirement)
+	{
+		ragdoll->OrSpawnFlags(SF_RAGDOLLPROP_USE_LRU_RETIREMENT);
+		s_RagdollLRU.TouchRagdoll(ragdoll, false);
+	}
+	ragdoll->SetCollisionBounds(entity->CollisionProp()->BoxMins(), entity->CollisionProp()->BoxMaxs());
+	return ragdoll;
 }

@@ -77,6 +77,11 @@ public:
 	// The model's "physgun_interactions" block has the key with the value.
 	bool ModelInteractionIs(const char *key, const char *value);
 
+	// Animation time now, at rest, in the model's ragdoll sequence (0 when
+	// it has none).
+	void StartRagdollAnimation();
+	void InputStartRagdollBoogie(inputdata_t &data);
+
 	void SetDebrisThink();
 	void ClearFlagsThink();
 	void FadeOutThink();
@@ -110,6 +115,15 @@ private:
 DECLARE_SEND_TABLE(DT_Ragdoll)
 
 bool IsRagdollProp(CBaseEntity *entity);
+// A ragdoll prop in the entity's current pose, moving on with its velocity
+// (the current pose is the previous one moved by a tenth of a second of
+// it), with the damage's push: at the force bone, or for an AI character run
+// over by a vehicle (damage bit 0x10) at every element whose hit box lies
+// below the damage position, each by its share of the model's mass. A
+// dissolving entity hands its dissolve over; otherwise the ragdoll may join
+// the retirement list.
+CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, const CTakeDamageInfo &info,
+	int collisionGroup, bool useRetirement);
 // The ragdoll prop's pose as "angleOverride" text ("%d,%.2f %.2f %.2f" per
 // element, joined by commas), cut to the buffer.
 void GetRagdollPoseText(char *text, int size, CBaseEntity *entity);

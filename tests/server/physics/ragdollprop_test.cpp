@@ -271,3 +271,40 @@ TEST_F(RagdollPropTest, ThePoseTextListsEveryElementAndIsCutToItsBuffer)
 	EXPECT_STREQ(untouched, "abc");
 	EXPECT_TRUE(IsRagdollProp(ragdoll));
 }
+
+TEST_F(RagdollPropTest, ARagdollFromAnEntityStartsInItsPoseWithItsVelocity)
+{
+	struct Case
+	{
+		Vector velocity;
+	} cases[] = {{Vector(0.0f, 0.0f, 0.0f)}, {Vector(100.0f, 0.0f, 0.0f)}, {Vector(0.0f, -50.0f, 30.0f)}};
+	for (const Case &c : cases)
+	{
+		CBaseAnimating *body = Make<CBaseAnimating>("prop_dynamic");
+		body->AssignModel("models/anim.mdl");
+		body->SetAbsoluteOrigin(Vector(-40.0f, 20.0f, 64.0f));
+		body->SetAbsoluteVelocity(c.velocity);
+		CBaseEntity *inflictor = Make<CBaseEntity>("info_target");
+		CTakeDamageInfo info(inflictor, inflictor, 1.0f, DMG_GENERIC);
+		CRagdollProp *ragdoll = CreateRagdollFromEntity(body, -1, info, 3, false);
+		ASSERT_NE(ragdoll, nullptr);
+		m_Context.Track(ragdoll);
+		ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+		EXPECT_EQ(ragdoll->OwnerEntity(), body);
+		EXPECT_EQ(ragdoll->m_hKiller.Get(), inflictor);
+		EXPECT_STREQ(ragdoll->m_strSourceClassName, "prop_dynamic");
+		EXPECT_EQ(ragdoll->m_CollisionGroup, 3);
+		EXPECT_EQ(ragdoll->m_spawnflags & 0x1000, 0) << "not asked to retire";
+		// The current pose is a tenth of a second on: the elements move at
+		// the body's velocity from where its bones are.
+		for (int i = 0; i < 2; ++i)
+		{
+			Vector velocity;
+			ragdoll->m_ragdoll.list[i].pObject->GetVelocity(&velocity, nullptr);
+			EXPECT_NEAR((velocity - c.velocity).Length(), 0.0f, 0.05f) << i;
+		}
+		Vector root;
+		ragdoll->m_ragdoll.list[0].pObject->GetPosition(&root, nullptr);
+		EXPECT_NEAR((root - (Vector(-40.0f, 20.0f, 64.0f) + c.velocity * 0.1f)).Length(), 0.0f, 0.01f);
+	}
+}
