@@ -9,8 +9,6 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "host/physics/physics.h"
-#include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
@@ -21,6 +19,7 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "twoboneragdollmodel.h"
 
 namespace
 {
@@ -43,15 +42,9 @@ class RagdollPropTest : public EntityTest<>
 protected:
 	void SetUp() override
 	{
-		m_pSavedCollision = std::exchange(g_pCollisionModels, &m_Collision);
-		m_pSavedPhysics = std::exchange(g_pPhysicsEngine, &m_Physics);
-		m_pEnvironment = m_Physics.CreateEnvironment();
-		m_pSavedEnvironment = std::exchange(g_pPhysicsEnvironment, m_pEnvironment);
-		const int model = m_Models.Add("models/anim.mdl", testmodels::AnimModel());
-		m_pBox = m_Collision.BBoxToCollide(Vector(-2, -2, -2), Vector(2, 2, 2));
-		m_Solids[0] = m_Solids[1] = m_pBox;
-		m_Set = PhysCollideSet{2, m_Solids, kText};
-		m_Engine.SetCollisionModelSet(model, &m_Set);
+		m_pScene = std::make_unique<CTwoBoneRagdollModel>(m_Engine, m_Models,
+			"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n");
+		m_pEnvironment = m_pScene->m_pEnvironment;
 		m_Engine.Globals().m_flCurTime = 10.0f;
 		m_Engine.Globals().m_nTickCount = 667;
 	}
@@ -59,12 +52,7 @@ protected:
 	{
 		m_Context.RemoveListedEntities();
 		gEntList.CleanupDeleteList();
-		g_pPhysicsEnvironment = m_pSavedEnvironment;
-		m_Physics.DestroyEnvironment(m_pEnvironment);
-		m_Physics.DestroyAllCollisionSets();
-		m_Collision.DestroyCollide(m_pBox);
-		g_pPhysicsEngine = m_pSavedPhysics;
-		g_pCollisionModels = m_pSavedCollision;
+		m_pScene.reset();
 	}
 	CRagdollProp *Spawn(std::initializer_list<std::pair<const char *, const char *>> keys = {})
 	{
@@ -90,20 +78,9 @@ protected:
 		return angles;
 	}
 
-	static constexpr const char *kText =
-		"solid { \"index\" \"0\" \"name\" \"root\" \"mass\" \"5\" }\n"
-		"solid { \"index\" \"1\" \"name\" \"hand\" \"mass\" \"5\" }\n"
-		"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n";
-	CPhysicsCollision m_Collision;
-	CPhysics m_Physics;
-	IPhysicsEnvironment *m_pEnvironment = nullptr;
 	CTestModels m_Models{m_Engine};
-	CPhysCollide *m_pBox = nullptr;
-	const CPhysCollide *m_Solids[2] = {};
-	PhysCollideSet m_Set{};
-	IPhysicsCollision *m_pSavedCollision = nullptr;
-	IPhysics *m_pSavedPhysics = nullptr;
-	IPhysicsEnvironment *m_pSavedEnvironment = nullptr;
+	std::unique_ptr<CTwoBoneRagdollModel> m_pScene;
+	IPhysicsEnvironment *m_pEnvironment = nullptr;
 };
 } // namespace
 
