@@ -242,7 +242,7 @@ void CRagdollProp::ApplyPoseOverride(Matrix3x4 *bones)
 			*next++ = '\0';
 		cursor = next;
 
-		const int index = atoi(indexToken);
+		const int index = V_ParseInt(indexToken);
 		// A negative index is as wrong as one past the end: both name no
 		// element of this model.
 		if (index < 0 || index >= m_ragdoll.listCount)

@@ -775,6 +775,11 @@ TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 	shadow->GetPosition(&origin, &angles);
 	EXPECT_NEAR(origin.x, 1.5f, 1e-3f) << "capped at 100 units per second";
 	EXPECT_NEAR(angles.y, 10.0f, 1e-2f);
+	// The step's velocity change: from rest to 100 along x.
+	Vector impulse;
+	shadow->GetShadowController()->GetLastImpulse(&impulse);
+	ExpectNear(impulse, Vector(100.0f, 0.0f, 0.0f), 1e-2f);
+	EXPECT_TRUE(shadow->GetShadowController()->IsPhysicallyControlled()) << "collisions may push it";
 	for (int i = 0; i < 10; ++i)
 		environment.Simulate(0.015f);
 	shadow->GetPosition(&origin, nullptr);
@@ -795,6 +800,7 @@ TEST(HostPhysics, AShadowThatPhysicsMayNotMoveStillFollowsItsTargetAndPushesWhat
 	IPhysicsObject *door = environment.CreatePolyObject(&panel, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
 		&params);
 	door->SetShadow(10000.0f, 10000.0f, false, false);
+	EXPECT_FALSE(door->GetShadowController()->IsPhysicallyControlled());
 	const CPhysCollide box(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
 	PhysObjectParams boxParams = PlainParams(5.0f);
 	IPhysicsObject *crate = environment.CreatePolyObject(&box, 0, Vector(30.0f, 8.0f, 40.0f),
