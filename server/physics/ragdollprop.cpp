@@ -390,6 +390,41 @@ void CRagdollProp::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
 	}
 }
 
+bool CRagdollProp::RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+{
+	if (!StudioHeader() || !g_pCollisionModels)
+		return false;
+	trace.m_flFraction = 1.0f;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object)
+		{
+			DevWarning("Bogus object in Ragdoll Prop's ragdoll list!\n");
+			continue;
+		}
+		Vector position;
+		QAngle angles;
+		object->GetPosition(&position, &angles);
+		CTraceResult hit;
+		g_pCollisionModels->TraceBox(ray, object->GetCollisionModel(), position, angles, &hit);
+		if (hit.m_flFraction < trace.m_flFraction)
+		{
+			trace = hit;
+			trace.m_Surface.m_nSurfaceProps = static_cast<int16>(object->GetMaterialIndex());
+			trace.m_nPhysicsBone = static_cast<int16>(i);
+		}
+	}
+	return trace.m_flFraction < 1.0f;
+}
+
+void CRagdollProp::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
+{
+	if (trace && trace->m_nPhysicsBone >= 0 && trace->m_nPhysicsBone < m_ragdoll.listCount)
+		SwapPhysicsObject(m_ragdoll.list[trace->m_nPhysicsBone].pObject);
+	BaseClass::TakeTracedHit(info, direction, trace);
+}
+
 int CRagdollProp::ListPhysicsObjects(IPhysicsObject **list, int capacity)
 {
 	for (int i = 0; i < m_ragdoll.listCount && i < capacity; ++i)

@@ -50,6 +50,12 @@ public:
 	CBaseEntity *GetRecentPhysicsAttacker(float window) override;
 	bool IsRagdolled() override { return true; }
 	void SetupBones(Matrix3x4 *boneToWorld, int boneMask) override;
+	// The ray against every element's solid: the nearest hit, with the
+	// element's surface and its index as the physics bone.
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	// The element hit becomes the entity's physics object, so the hit
+	// pushes that element.
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
 
 	// IPlayerPickupVPhysics
 	void NotifyPickedUp(CBasePlayer *player, int reason) override;

@@ -285,3 +285,25 @@ TEST_F(RagdollPropTest, ARagdollFromAnEntityStartsInItsPoseWithItsVelocity)
 		EXPECT_NEAR((root - (Vector(-40.0f, 20.0f, 64.0f) + c.velocity * 0.1f)).Length(), 0.0f, 0.01f);
 	}
 }
+
+TEST_F(RagdollPropTest, ARayFindsTheNearestElementAndATracedHitPushesIt)
+{
+	CRagdollProp *ragdoll = Spawn();
+	// The hand's box (4 units) is 10 units above the root at (100, 0, 50).
+	CTraceRay ray;
+	ray.InitLine(Vector(0.0f, 0.0f, 60.0f), Vector(200.0f, 0.0f, 60.0f));
+	CTraceResult trace;
+	ASSERT_TRUE(ragdoll->RayTestCollision(ray, 0xFFFFFFFF, trace));
+	EXPECT_EQ(trace.m_nPhysicsBone, 1);
+	EXPECT_NEAR(trace.m_flFraction, 98.0f / 200.0f, 0.01f);
+	ray.InitLine(Vector(0.0f, 0.0f, 80.0f), Vector(200.0f, 0.0f, 80.0f));
+	EXPECT_FALSE(ragdoll->RayTestCollision(ray, 0xFFFFFFFF, trace));
+
+	trace.m_nPhysicsBone = 1;
+	CTakeDamageInfo info(ragdoll, ragdoll, Vector(100.0f, 0.0f, 0.0f), Vector(100.0f, 0.0f, 60.0f), 1.0f, 0x2);
+	ragdoll->TakeTracedHit(info, Vector(1.0f, 0.0f, 0.0f), &trace);
+	EXPECT_EQ(ragdoll->PhysicsObject(), ragdoll->m_ragdoll.list[1].pObject) << "the hand is pushed, not the root";
+	trace.m_nPhysicsBone = 2;
+	ragdoll->TakeTracedHit(info, Vector(1.0f, 0.0f, 0.0f), &trace);
+	EXPECT_EQ(ragdoll->PhysicsObject(), ragdoll->m_ragdoll.list[1].pObject) << "no element 2";
+}
