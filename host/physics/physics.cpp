@@ -558,6 +558,7 @@ void CPhysicsObject::RemoveShadowController()
 	if (!m_Shadow.m_bShadow)
 		return;
 	m_Shadow.Remove();
+	m_vecLastShadowImpulse.Init();
 	m_pBody->setLinearFactor(btVector3(1.0f, 1.0f, 1.0f));
 	m_pBody->setAngularFactor(btVector3(1.0f, 1.0f, 1.0f));
 	EnableGravity(true);
@@ -629,6 +630,7 @@ void CPhysicsObject::StepShadow(float h)
 		return;
 	if (!m_Shadow.m_bHasTarget)
 	{
+		m_vecLastShadowImpulse = -FromBullet(m_pBody->getLinearVelocity());
 		m_pBody->setLinearVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		m_pBody->setAngularVelocity(btVector3(0.0f, 0.0f, 0.0f));
 		return;
@@ -658,6 +660,7 @@ void CPhysicsObject::StepShadow(float h)
 		if (angular.length() > turnLimit)
 			angular *= turnLimit / angular.length();
 	}
+	m_vecLastShadowImpulse = FromBullet(velocity - m_pBody->getLinearVelocity());
 	m_pBody->setLinearVelocity(velocity);
 	m_pBody->setAngularVelocity(angular);
 	// A shadow at its target may fall asleep (a shut door does not keep the

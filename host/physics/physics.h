@@ -131,6 +131,8 @@ public:
 	void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
+	bool IsPhysicallyControlled() const override { return m_Shadow.m_bAllowTranslation || m_Shadow.m_bAllowRotation; }
+	void GetLastImpulse(Vector *impulse) const override { *impulse = m_vecLastShadowImpulse; }
 
 	bool IsShadow() const { return m_Shadow.m_bShadow; }
 	// The world box of its shape (inches).
@@ -191,6 +193,8 @@ private:
 
 	// Shadow control (the rules both physics share).
 	ShadowControl m_Shadow;
+	// The velocity change (inches per second) the shadow's last step gave it.
+	Vector m_vecLastShadowImpulse{0.0f, 0.0f, 0.0f};
 };
 
 // A fluid in the volume of an immovable object: objects whose box reaches

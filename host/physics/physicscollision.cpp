@@ -209,6 +209,58 @@ void CPhysicsCollision::CollisionModelBounds(const CPhysCollide *model, const Ve
 	TransformBoxByMatrix3x4(transform, model->m_vecMins, model->m_vecMaxs, *mins, *maxs);
 }
 
+Vector CPhysicsCollision::CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+	const Vector &direction)
+{
+	if (!model)
+		return origin;
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(angles, origin, transform);
+	Vector local;
+	InverseRotateVector3x4(direction, transform, local);
+	Vector extreme(0.0f, 0.0f, 0.0f);
+	if (model->SphereRadius() > 0.0f)
+	{
+		const float length = sqrtf(DotProduct(local, local));
+		if (length > 0.0f)
+			extreme = local * (model->SphereRadius() / length);
+	}
+	else if (model->IsBox() || !model->Shape() || !model->Shape()->isCompound())
+	{
+		for (int axis = 0; axis < 3; ++axis)
+			extreme[axis] = local[axis] >= 0.0f ? model->Maxs()[axis] : model->Mins()[axis];
+	}
+	else
+	{
+		const auto *compound = static_cast<const btCompoundShape *>(model->Shape());
+		const btVector3 along(local.x, local.y, local.z);
+		btScalar best = 0.0f;
+		bool found = false;
+		for (int child = 0; child < compound->getNumChildShapes(); ++child)
+		{
+			const btCollisionShape *shape = compound->getChildShape(child);
+			if (shape->getShapeType() != CONVEX_HULL_SHAPE_PROXYTYPE)
+				continue;
+			const btTransform &offset = compound->getChildTransform(child);
+			const auto *hull = static_cast<const btConvexHullShape *>(shape);
+			for (int i = 0; i < hull->getNumPoints(); ++i)
+			{
+				const btVector3 point = offset * hull->getUnscaledPoints()[i];
+				const btScalar reach = point.dot(along);
+				if (!found || reach > best)
+				{
+					best = reach;
+					extreme = Vector(point.x(), point.y(), point.z()) * HOST_INCHES_PER_METRE;
+					found = true;
+				}
+			}
+		}
+	}
+	Vector world;
+	TransformPoint3x4(extreme, transform, world);
+	return world;
+}
+
 CPhysCollide *CPhysicsCollision::BBoxToCollide(const Vector &mins, const Vector &maxs)
 {
 	if (!IsUsableBox(mins, maxs))

@@ -113,6 +113,10 @@ public:
 	// The box's centre; the centre of the bounds for other models.
 	void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) override;
 	float CollideVolume(const CPhysCollide *model) override { return model ? model->Volume() : 0.0f; }
+	// A box's corner, a sphere's surface point, or the hull corner of a
+	// compound's pieces farthest along the direction.
+	Vector CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const Vector &direction) override;
 	int CollideIndex(const CPhysCollide *model) override { return model ? model->CollideIndex() : 0; }
 	// Bullet's single-object ray test (lines) and convex sweep (boxes).
 	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,

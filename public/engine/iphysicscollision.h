@@ -81,6 +81,13 @@ public:
 	virtual void VPhysicsKeyParserDestroy(IVPhysicsKeyParser *parser) {}
 	virtual void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) { massCenter->Init(); }
 	virtual float CollideVolume(const CPhysCollide *model) { return 0.0f; }
+	// The model's point farthest along the direction (world space) when it
+	// is placed at the origin with the angles; the origin for a null model.
+	virtual Vector CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const Vector &direction)
+	{
+		return origin;
+	}
 	// The part of a collision set that the model is (0 for a model of one part).
 	virtual int CollideIndex(const CPhysCollide *model) { return 0; }
 	// Traces the ray (a line or a swept box) against the one collision model

@@ -15,6 +15,11 @@ class IPhysicsShadowController
 {
 public:
 	virtual void GetTargetPosition(Vector *origin, QAngle *angles) = 0;  // the place it drives the shadow to
+	// Appended operations answer neutrally unless the physics engine's controller overrides them.
+	// Collisions may push the shadow off its way (translation or rotation allowed).
+	virtual bool IsPhysicallyControlled() const { return false; }
+	// The velocity change (units per second) the controller gave it in the last step.
+	virtual void GetLastImpulse(Vector *impulse) const { impulse->Init(); }
 
 protected:
 	~IPhysicsShadowController() = default;

@@ -19,6 +19,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physicssolver.h"
 #include "game_shared/util/traces.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

@@ -21,7 +21,7 @@
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
-#include "server/physics/gibrequests.h"
+#include "server/physics/gib.h"
 #include "tier0/dbg.h"
 
 REGISTER_ENTITY_FACTORY(zyr_ragdoll, CZYRRagdoll);
@@ -211,13 +211,14 @@ void CZYRPlayer::HandleKilled(const CTakeDamageInfo &info)
 		DispatchBloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
 			kBlastBloodFlags);
 		for (int gibPart : kBlastGibParts)
-			SpawnModelGibs(this, 1, 10.0f, 1000.0f, GetGibModel(team, m_iClassType, m_iVariant, gibPart), kGibLifetime);
+			CGib::SpawnSpecificGibs(this, 1, 10.0f, 1000.0f, GetGibModel(team, m_iClassType, m_iVariant, gibPart),
+				kGibLifetime);
 	}
 	else if (part != kPartWhole)
 	{
 		DispatchBloodSpray(info.GetDamagePosition(), info.GetDamageForce(), kBloodColour, kBloodAmount,
 			kPartBloodFlags);
-		SpawnModelGibs(this, 1, 1.0f, 10.0f, GetGibModel(team, m_iClassType, m_iVariant, part), kGibLifetime);
+		CGib::SpawnSpecificGibs(this, 1, 1.0f, 10.0f, GetGibModel(team, m_iClassType, m_iVariant, part), kGibLifetime);
 	}
 
 	if (m_bIsVIP)
@@ -234,7 +235,7 @@ void CZYRPlayer::HandleVIPDeath(const CTakeDamageInfo &info)
 {
 	if (modelinfo && modelinfo->GetModelIndex("models/player/vip_dead.mdl") >= 0)
 		AssignModel("models/player/vip_dead.mdl");
-	SpawnVIPGibs(this);
+	CGib::SpawnVipGibs(this);
 
 	CZYRGameRules *rules = ZYRGameRules();
 	if (!rules)

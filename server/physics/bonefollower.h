@@ -1,14 +1,60 @@
-// CBoneFollowerSet: the record an animated entity keeps of its bone
-// followers, one entry per bone that a "bone_followers" block of its model's
-// key text names. This build records the bones only: no follower entity is
-// made yet, so every entry's follower handle stays empty and updating moves
-// nothing.
+// Bone followers: hidden "phys_bone_follower" entities whose shadow physics
+// objects are the collision solids of an animated entity's bones, moved to
+// their bones every frame. Collisions, traces, touches, uses and damage that
+// reach a follower go on to its owner, so the owner itself is hit.
+//
+// CBoneFollowerSet is the record an owner keeps of its followers, one entry
+// per bone that a "bone_followers" block of its model's key text names.
+// "vcollide_wireframe" (cheat) sends followers to clients so that their
+// solids can be drawn.
 #pragma once
 
 #include "server/core/entity/ehandle.h"
+#include "server/core/entity/baseentity.h"
+#include "server/core/net/sendtable.h"
 #include "tier1/utlvector.h"
 
 class CBaseEntity;
+struct PhysSolid;
+
+class CBoneFollower : public CBaseEntity
+{
+public:
+	typedef CBaseEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CBoneFollower"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CBoneFollower"; }
+	int RecomputeTransmitState() override;
+	int GetCapabilityFlags() override;
+	// The ray against the follower's solid: a hit names the owner, with the
+	// follower's hit group and physics bone.
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	void SyncFromPhysics(IPhysicsObject *object) override;
+	void PhysicsCollided(int index, CGameCollisionEvent *event) override;
+	void ShadowPhysicsCollided(int index, CGameCollisionEvent *event) override;
+	void PhysicsFrictionEvent(IPhysicsObject *object, float energy, int surface, int otherSurface) override;
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
+	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;
+	void HandleTouch(CBaseEntity *other) override;
+
+	// Takes the owner's model and the solid's shadow object at the place;
+	// false when the object cannot be made.
+	bool InitFollower(CBaseEntity *owner, const char *modelName, PhysSolid &solid, const Vector &position,
+		const QAngle &angles);
+
+	int m_modelIndex = 0;
+	int m_solidIndex = 0;
+	int m_physicsBone = 0;
+	int m_hitGroup = 0;
+
+private:
+	// Runs the owner's reaction with the object standing in for the owner's own.
+	template <class Reaction> void AsOwner(IPhysicsObject *object, Reaction reaction);
+};
+
+DECLARE_SEND_TABLE(DT_BoneFollower)
 
 struct BoneFollowerEntry
 {
@@ -19,10 +65,11 @@ struct BoneFollowerEntry
 class CBoneFollowerSet
 {
 public:
-	// Records count bones of the owner's model by name.
+	// A follower for each of count bones of the owner's model, by name.
 	void InitFollowers(CBaseEntity *owner, int count, const char *const *boneNames);
-	// Records one more bone; false when the owner's model has no such bone
-	// ("ERROR: Tried to create bone follower on invalid bone %s\n").
+	// One more follower; false when the owner's model has no such bone
+	// ("ERROR: Tried to create bone follower on invalid bone %s\n") or the
+	// bone has no collision solid.
 	bool AddFollower(CBaseEntity *owner, const char *boneName);
 	// Moves every follower that exists to its bone.
 	void UpdateFollowers();

@@ -1,4 +1,6 @@
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physicsimpactdamage.h"
+#include "server/physics/physicssolver.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,7 +39,6 @@ const uint16 kCallbackShadowCollision = 0x0010;
 const uint16 kCallbackWheel = 0x0040;
 const int kWaterTouchEvent = 0;
 const int kWaterUntouchEvent = 1;
-const int kMaxRecorded = 64;
 
 float Now()
 {
@@ -98,43 +99,7 @@ bool CanBeSolvedByNpc(IPhysicsObject *object, CBaseEntity *entity)
 	return object->IsMoveable() || entity->GetVehicleInterface() != nullptr;
 }
 
-template <typename T> void Record(CUtlVector<T> &list, const T &entry)
-{
-	if (list.Count() >= kMaxRecorded)
-		list.Remove(0);
-	list.AddToTail(entry);
-}
-
-CUtlVector<NpcSolverRequest> s_NpcSolvers;
-CUtlVector<PhysicsSplashRequest> s_Splashes;
 } // namespace
-
-CBaseEntity *CreateNpcPhysicsSolver(CBaseEntity *npc, CBaseEntity *blocker, bool disableCollisions, float duration)
-{
-	Record(s_NpcSolvers, NpcSolverRequest{npc, blocker, disableCollisions, duration});
-	return nullptr;
-}
-
-const CUtlVector<NpcSolverRequest> &NpcPhysicsSolverRequests()
-{
-	return s_NpcSolvers;
-}
-
-void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity)
-{
-	Record(s_Splashes, PhysicsSplashRequest{fluid, object, entity});
-}
-
-const CUtlVector<PhysicsSplashRequest> &PhysicsSplashRequests()
-{
-	return s_Splashes;
-}
-
-void ClearPhysicsRequests()
-{
-	s_NpcSolvers.Purge();
-	s_Splashes.Purge();
-}
 
 CCollisionEvent::CCollisionEvent()
 {

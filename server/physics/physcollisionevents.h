@@ -218,24 +218,3 @@ void PhysicsQueueRemove(IServerNetworkable *networkable);
 bool PhysicsCurrentTriggerEvent(TriggerEvent *event, CBaseEntity *trigger);
 void PhysicsPenetratingEntities(CBaseEntity *entity, CUtlVector<CBaseEntity *> &out);
 
-// The least NPC solver: what the step asked for (an NPC, the entity blocking
-// it, collisions disabled, seconds).
-struct NpcSolverRequest
-{
-	CBaseEntity *pNpc;
-	CBaseEntity *pBlocker;
-	bool disableCollisions;
-	float duration;
-};
-CBaseEntity *CreateNpcPhysicsSolver(CBaseEntity *npc, CBaseEntity *blocker, bool disableCollisions, float duration);
-const CUtlVector<NpcSolverRequest> &NpcPhysicsSolverRequests();
-// The least splash: what was asked (fluid, object, entity).
-struct PhysicsSplashRequest
-{
-	IPhysicsFluidController *pFluid;
-	IPhysicsObject *pObject;
-	CBaseEntity *pEntity;
-};
-void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity);
-const CUtlVector<PhysicsSplashRequest> &PhysicsSplashRequests();
-void ClearPhysicsRequests();

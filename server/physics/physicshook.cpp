@@ -178,7 +178,6 @@ void CPhysicsHook::OnLevelUnloadAfterEntities()
 	g_pShadowEntityList = nullptr;
 	m_ImpactSounds.RemoveAll();
 	m_MassCentreOverrides.Purge();
-	ClearPhysicsRequests();
 }
 
 void CPhysicsHook::FrameUpdatePostEntityThink()

@@ -4,13 +4,22 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/contents.h"
+#include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
+#include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/effectdispatch.h"
+#include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
+#include "server/player/basecombatcharacter.h"
+#include "tier1/utlvector.h"
+#include "vstdlib/random.h"
 #include "tier0/dbg.h"
+#include "tier1/matrix3x4.h"
 
 namespace
 {
@@ -272,9 +281,283 @@ float CalculateDefaultPhysicsDamage(int index, CGameCollisionEvent *event, float
 		damageFromHeldObjects);
 }
 
+namespace
+{
+// One entity's share of the contact forces on the object (index 0 holds the
+// static contacts, index 1 the friendly ones).
+struct StressAccumulator
+{
+	CBaseEntity *pEntity;
+	Vector force;
+};
+
+const int kAccumulatorStatic = 0;
+const int kAccumulatorFriendly = 1;
+const float kLargeObjectMass = 500.0f;
+
+int FindAccumulator(CUtlVector<StressAccumulator> &list, CBaseEntity *entity)
+{
+	for (int i = list.Count() - 1; i > kAccumulatorFriendly; --i)
+	{
+		if (list[i].pEntity == entity)
+			return i;
+	}
+	return list.AddToTail(StressAccumulator{entity, Vector(0.0f, 0.0f, 0.0f)});
+}
+
+bool MovesByPhysics(const CBaseEntity *entity)
+{
+	return entity && entity->m_MoveType == MOVETYPE_VPHYSICS;
+}
+
+bool IsPhysicallyControlled(const IPhysicsObject *object)
+{
+	const IPhysicsShadowController *shadow = object->GetShadowController();
+	return shadow && shadow->IsPhysicallyControlled();
+}
+
+float StressLength(const Vector &v)
+{
+	return sqrtf(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+} // namespace
+
 float CalculateObjectStress(IPhysicsObject *object, CBaseEntity *owner, ObjectStressResult *result)
 {
 	if (result)
 		*result = ObjectStressResult{0.0f, 0.0f, false, false};
-	return 0.0f;
+	if (!object)
+		return 0.0f;
+	CUtlVector<StressAccumulator> accumulators;
+	accumulators.AddToTail(StressAccumulator{nullptr, Vector(0.0f, 0.0f, 0.0f)});
+	accumulators.AddToTail(StressAccumulator{nullptr, Vector(0.0f, 0.0f, 0.0f)});
+	CBaseCombatCharacter *character = owner ? owner->AsCombatCharacter() : nullptr;
+	bool largeObjectContact = false;
+
+	if (IPhysicsContactSnapshot *snapshot = object->CreateContactSnapshot())
+	{
+		for (; snapshot->IsValid(); snapshot->NextContact())
+		{
+			float force = snapshot->GetNormalForce();
+			if (!(force > 0.0f))
+				continue;
+			IPhysicsObject *other = snapshot->GetOtherObject();
+			if (!other)
+				continue;
+			CBaseEntity *otherEntity = static_cast<CBaseEntity *>(other->GetGameData());
+			if (!otherEntity)
+				otherEntity = CurrentWorldEntity();
+			CBaseEntity *otherOwner = otherEntity && otherEntity->OwnerEntity() ? otherEntity->OwnerEntity()
+																			   : otherEntity;
+			int index;
+			if (!other->IsMoveable())
+				index = kAccumulatorStatic;
+			else if ((character && otherOwner && character->RelationTo(otherOwner) == D_LI) ||
+				(otherEntity && gpGlobals && gpGlobals->m_flCurTime <= otherEntity->m_flNavIgnoreUntilTime) ||
+				(other->GetGameFlags() & kGameFlagHeld))
+				index = kAccumulatorFriendly;
+			else
+			{
+				index = FindAccumulator(accumulators, otherOwner);
+				if (other->GetMass() >= kLargeObjectMass && (!owner || owner->GroundEntity() != otherEntity))
+					largeObjectContact = true;
+			}
+			if (index != kAccumulatorStatic && !MovesByPhysics(owner) && !MovesByPhysics(otherEntity) &&
+				!IsPhysicallyControlled(other))
+				force = 0.0f;
+			Vector normal;
+			snapshot->GetSurfaceNormal(normal);
+			accumulators[index].force += normal * force;
+		}
+		object->DestroyContactSnapshot(snapshot);
+	}
+
+	accumulators[kAccumulatorFriendly].force.Init();
+	float sum = 0.0f;
+	Vector positive(0.0f, 0.0f, 0.0f), negative(0.0f, 0.0f, 0.0f);
+	for (const StressAccumulator &accumulator : accumulators)
+	{
+		sum += StressLength(accumulator.force);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			if (accumulator.force[axis] > 0.0f)
+				positive[axis] += accumulator.force[axis];
+			else
+				negative[axis] -= accumulator.force[axis];
+		}
+	}
+	Vector internal, external;
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		internal[axis] = fabsf(positive[axis] - negative[axis]);
+		external[axis] = std::min(positive[axis], negative[axis]);
+	}
+
+	// What a shadow's controller pushes with counts against the internal
+	// stress: an object carried by code is not crushed by its own load.
+	const float step = g_pPhysicsEnvironment ? g_pPhysicsEnvironment->GetSimulationTimestep() : 0.0f;
+	if (!MovesByPhysics(owner) && object->IsMoveable() && step > 0.0f)
+	{
+		Vector impulse(0.0f, 0.0f, 0.0f);
+		if (const IPhysicsShadowController *shadow = object->GetShadowController())
+			shadow->GetLastImpulse(&impulse);
+		const float input = StressLength(impulse) / step * object->GetMass();
+		const float internalLength = StressLength(internal);
+		if (input > 0.0f && internalLength < input)
+		{
+			const Vector delta = internal * (1.0f - internalLength / input);
+			internal += delta;
+			const float deltaLength = StressLength(delta);
+			sum -= deltaLength;
+			const float externalLength = StressLength(external);
+			const Vector direction = externalLength > 0.0f ? external * (1.0f / externalLength) : external;
+			external = direction * std::max(externalLength - deltaLength, 0.0f);
+		}
+	}
+
+	Vector gravity(0.0f, 0.0f, 0.0f);
+	if (g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->GetGravity(&gravity);
+	float g = StressLength(gravity);
+	if (!(g > 0.0f))
+		g = 1.0f;
+	sum /= g;
+	internal = internal * (1.0f / g);
+	external = external * (1.0f / g);
+
+	const float mass = object->GetMass();
+	if (object->IsMoveable())
+	{
+		if (sum > mass)
+			sum = mass + (sum - mass) * 0.5f;
+	}
+	else
+	{
+		external = internal;
+		internal.Init();
+		if (!object->IsStatic())
+			sum += mass;
+	}
+	if (result)
+	{
+		result->exertedStress = StressLength(internal);
+		result->receivedStress = StressLength(external);
+		result->hasNonStaticStress = accumulators.Count() > 2;
+		result->hasLargeObjectContact = largeObjectContact;
+	}
+	return sum;
+}
+
+namespace
+{
+const float kSplashStrengthScale = 4e-9f;
+const float kMaxSplashStrength = 50.0f;
+const float kRippleStrength = 0.1f;
+const float kSplashStrength = 0.35f;
+const float kSplashScalePerStrength = 0.20140988f;
+const float kSplashScaleBase = 8.0f;
+const float kCornerSplashArea = 500.0f;
+const int kSplashFlagSlime = 0x1;
+
+Vector Cross(const Vector &a, const Vector &b)
+{
+	Vector out;
+	VectorCrossProduct(a, b, out);
+	return out;
+}
+
+Vector Normalised(const Vector &v)
+{
+	const float length = StressLength(v);
+	return length > 0.0f ? v * (1.0f / length) : v;
+}
+} // namespace
+
+void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity)
+{
+	if (!fluid || !object || !entity || (object->GetGameFlags() & kGameFlagRagdollPart))
+		return;
+	Vector normal;
+	float dist = 0.0f;
+	fluid->GetSurfacePlane(&normal, &dist);
+
+	// The surface's two directions: the entity's axis most along the normal
+	// is skipped, the next one flattened onto the surface.
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(entity->CurrentAbsAngles(), entity->CurrentAbsOrigin(), transform);
+	int aligned = 0;
+	float bestAlignment = -1.0f;
+	for (int column = 0; column < 3; ++column)
+	{
+		Vector axis;
+		Matrix3x4ColumnToVector(transform, column, axis);
+		const float alignment = fabsf(DotProduct(axis, normal));
+		if (alignment > bestAlignment)
+		{
+			bestAlignment = alignment;
+			aligned = column;
+		}
+	}
+	Vector tangent;
+	Matrix3x4ColumnToVector(transform, (aligned + 1) % 3, tangent);
+	const Vector binormal = Normalised(Cross(normal, tangent));
+	tangent = Normalised(Cross(binormal, normal));
+
+	// The object's reach along both directions at the entity's place.
+	const CPhysCollide *model = object->GetCollisionModel();
+	const Vector &origin = entity->CurrentAbsOrigin();
+	const QAngle &angles = entity->CurrentAbsAngles();
+	float tangentRange[2] = {0.0f, 0.0f}, binormalRange[2] = {0.0f, 0.0f};
+	if (g_pCollisionModels)
+	{
+		tangentRange[0] = DotProduct(g_pCollisionModels->CollideGetExtent(model, origin, angles, -tangent), tangent);
+		tangentRange[1] = DotProduct(g_pCollisionModels->CollideGetExtent(model, origin, angles, tangent), tangent);
+		binormalRange[0] =
+			DotProduct(g_pCollisionModels->CollideGetExtent(model, origin, angles, -binormal), binormal);
+		binormalRange[1] =
+			DotProduct(g_pCollisionModels->CollideGetExtent(model, origin, angles, binormal), binormal);
+	}
+	const float centreT = (tangentRange[0] + tangentRange[1]) * 0.5f;
+	const float centreB = (binormalRange[0] + binormalRange[1]) * 0.5f;
+	const float extentT = tangentRange[1] - centreT;
+	const float extentB = binormalRange[1] - centreB;
+	const Vector centre = tangent * centreT + binormal * centreB + normal * dist;
+
+	Vector velocity(0.0f, 0.0f, 0.0f);
+	object->GetVelocity(&velocity, nullptr);
+	const float speed = -DotProduct(velocity, normal);
+	float strength = speed * speed * object->GetMass() * extentT * extentB * kSplashStrengthScale;
+	if (!(strength > 0.0f))
+		strength = 0.0f;
+	strength = std::min(strength, kMaxSplashStrength);
+	if (strength <= kRippleStrength)
+		return;
+	const char *effect = strength <= kSplashStrength ? "waterripple" : "watersplash";
+
+	const float baseScale = kSplashScaleBase + (strength - kSplashStrength) * kSplashScalePerStrength;
+	CEffectParams data;
+	data.m_vOrigin = centre;
+	data.m_vNormal = normal;
+	data.m_flScale = baseScale + RandomFloat(0.0f, 2.0f);
+	if (entity->GetWaterContents() & CONTENTS_SLIME)
+		data.m_fFlags |= kSplashFlagSlime;
+	DispatchEffectToClients(effect, data);
+
+	if (extentT * extentB <= kCornerSplashArea)
+		return;
+	const Vector corners[4] = {
+		centre + tangent * extentT + binormal * extentB,
+		centre - tangent * extentT + binormal * extentB,
+		centre + tangent * extentT - binormal * extentB,
+		centre - tangent * extentT - binormal * extentB,
+	};
+	const int count = RandomInt(1, 4);
+	for (int i = 0; i < count; ++i)
+	{
+		data.m_vOrigin = corners[i];
+		data.m_vOrigin.x += RandomFloat(-4.0f, 4.0f);
+		data.m_vOrigin.y += RandomFloat(-4.0f, 4.0f);
+		data.m_flScale = baseScale + RandomFloat(-3.0f, 1.0f);
+		DispatchEffectToClients(effect, data);
+	}
 }

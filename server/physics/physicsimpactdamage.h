@@ -1,11 +1,12 @@
 // Impact damage: how much damage a collision does to one of the two
 // colliding objects, from the energy the collision took out of them, looked
 // up in damage tables (the default one and four that entities name:
-// "player", "player_vehicle", "npc", "glass"). Object stress (how hard
-// other objects press on one) is not computed yet: it answers 0.
+// "player", "player_vehicle", "npc", "glass"); object stress, how hard
+// the objects touching a physics object press on it; and water splashes.
 #pragma once
 
 class CBaseEntity;
+class IPhysicsFluidController;
 class IPhysicsObject;
 struct CGameCollisionEvent;
 
@@ -60,6 +61,15 @@ float CalculatePhysicsImpactDamage(int index, CGameCollisionEvent *event, const 
 // without a name, and with a warning for a name that is not known).
 float CalculateDefaultPhysicsDamage(int index, CGameCollisionEvent *event, float energyScale,
 	bool allowStaticDamage, int &damageType, const char *tableName = nullptr, bool damageFromHeldObjects = false);
-// The stress on the object in kilograms: not computed yet, answers 0 (and an
-// all-zero result).
+// The stress on the object in kilograms, from the normal forces of its
+// contacts: static contacts in one share, friendly ones (liked by the owner,
+// ignored by navigation or held by a player) dropped, every other owner in a
+// share of its own. Exerted stress is what the shares do not cancel,
+// received stress what they press together; a moving object's load above its
+// mass counts half. The result (when given) is filled.
 float CalculateObjectStress(IPhysicsObject *object, CBaseEntity *owner, ObjectStressResult *result);
+// The effect of the object entering or leaving the fluid: from its speed
+// across the surface, its mass and its area on the surface, nothing, a
+// "waterripple" or a "watersplash" (a large object adds up to four more at
+// its corners). Ragdoll parts make none.
+void PhysicsSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, CBaseEntity *entity);

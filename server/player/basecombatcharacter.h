@@ -242,10 +242,18 @@ public:
 	virtual bool HandleGibbed(const CTakeDamageInfo &info);
 	virtual bool GibCorpse(const CTakeDamageInfo &info);
 	virtual bool TurnIntoRagdoll(const CTakeDamageInfo &info, const Vector &force);
+	// A server ragdoll twitching for the seconds given (a boogie of those
+	// flags), then the body dies without a ragdoll of its own.
+	bool TurnIntoShockRagdoll(CBaseEntity *killer, const Vector &force, float duration, int flags);
+	// A burning body's flame moves over to its ragdoll.
+	void FixBurningRagdoll(CBaseEntity *ragdoll);
 	virtual void FadeCorpse();
 	virtual int ChooseDeathActivity();
 	// The push a death gives the body.
 	Vector ComputeDeathForce(const CTakeDamageInfo &info);
+	// Hidden and not solid, removed a tenth of a second later (a ragdoll
+	// stands in for it).
+	void RemoveShortlyUnseen();
 
 	int RelationTo(CBaseEntity *target);
 	int RelationPriorityTo(CBaseEntity *target);
@@ -273,9 +281,6 @@ public:
 	// Removes the cache entries naming the character; none: every entry.
 	static void PurgeVisibilityCache(CBaseCombatCharacter *character);
 	static int VisibilityCacheSize();
-	// The server ragdolls asked for so far (vehicle hits outside
-	// multiplayer); the physics props make them.
-	static int ServerRagdollCount();
 	// The direction of the last hit a character took while alive (zero
 	// without an inflictor), shared by all characters.
 	static const Vector &LastDamageDirection();

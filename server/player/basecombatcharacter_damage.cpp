@@ -21,8 +21,11 @@
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "server/effects/effectsserver.h"
+#include "server/effects/entityflame.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/physics/ragdollboogie.h"
+#include "server/physics/ragdollprop.h"
 #include "server/player/basecombatweapon.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -47,6 +50,9 @@ const int DMG_VEHICLE_BIT = 0x10;
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
 const int DMG_REMOVENORAGDOLL = 0x400000;
+const int kCollisionGroupInteractiveDebris = 3;
+const float kServerRagdollPushHeight = 24.0f;
+const float kShockBoogieMagnitude = 200.0f;
 const int DMG_DISSOLVE = 0x4000000;
 const int DMG_GIB_WHEN_DEAD = 0x2E1;
 const int DMG_FORCE_FROM_INFO = 0x1BFC829;
@@ -76,7 +82,6 @@ const int kDefaultRelationshipClasses = 3;
 
 Vector g_vecLastDamageDirection(0.0f, 0.0f, 0.0f);
 int g_iNextInteraction = 0;
-int g_nServerRagdolls = 0;
 
 // The default relationship table: neutral, priority 0, for every pair of
 // the three classes. It lives until the library unloads.
@@ -331,21 +336,60 @@ bool CBaseCombatCharacter::TurnIntoRagdoll(const CTakeDamageInfo &info, const Ve
 	if (!(info.GetDamageType() & DMG_VEHICLE_BIT) || multiplayer)
 		return TurnIntoClientRagdoll(force);
 
-	// A server ragdoll: the physics props make it; until they do, the body
-	// it would replace is noted and goes a moment later, hidden and not
-	// solid, as it would once its ragdoll stood in.
-	++g_nServerRagdolls;
-	DevMsg(2, "%s: server ragdoll\n", GetClassname());
+	// A server ragdoll stands in for the body: pushed from at least 24 units
+	// above the bottom of the body's box, it starts as interactive debris.
+	CTakeDamageInfo adjusted = info;
+	Vector position = adjusted.GetDamagePosition();
+	const float lowest = CurrentAbsOrigin().z + CollisionProp()->BoxMins().z + kServerRagdollPushHeight;
+	if (position.z < lowest)
+	{
+		position.z = lowest;
+		adjusted.SetDamagePosition(position);
+	}
+	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, m_nForceBone, adjusted, kCollisionGroupInteractiveDebris, true);
+	FixBurningRagdoll(ragdoll);
+	RemoveShortlyUnseen();
+	return true;
+}
+
+void CBaseCombatCharacter::RemoveShortlyUnseen()
+{
 	AddEffectFlags(EF_NODRAW_BIT);
 	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID_BIT);
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
 	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
-	return true;
 }
 
-int CBaseCombatCharacter::ServerRagdollCount()
+void CBaseCombatCharacter::FixBurningRagdoll(CBaseEntity *ragdoll)
 {
-	return g_nServerRagdolls;
+	if (!ragdoll || !(m_fFlags & FL_ONFIRE))
+		return;
+	auto *flame = dynamic_cast<CEntityFlame *>(m_hEffectEntity.Get());
+	if (!flame)
+		return;
+	StoreEffectEntity(nullptr);
+	ragdoll->m_fFlags |= FL_ONFIRE;
+	flame->SetAbsoluteOrigin(ragdoll->CurrentAbsOrigin());
+	flame->AttachToParent(ragdoll, 0);
+	flame->AddEngineFlags(EFL_FORCE_CHECK_TRANSMIT);
+	flame->RefreshTransmitState();
+	ragdoll->StoreEffectEntity(flame);
+	ragdoll->StoreRenderColor(m_clrRender.r, m_clrRender.g, m_clrRender.b);
+}
+
+bool CBaseCombatCharacter::TurnIntoShockRagdoll(CBaseEntity *killer, const Vector &force, float duration, int flags)
+{
+	CTakeDamageInfo info(killer, killer, 1.0f, DMG_GENERIC);
+	info.SetDamageForce(force);
+	CRagdollProp *ragdoll = CreateRagdollFromEntity(this, 0, info, kCollisionGroupInteractiveDebris, true);
+	if (ragdoll)
+	{
+		ragdoll->SetCollisionBounds(CollisionProp()->BoxMins(), CollisionProp()->BoxMaxs());
+		CRagdollBoogie::Create(ragdoll, kShockBoogieMagnitude, gpGlobals->m_flCurTime, duration, flags);
+	}
+	CTakeDamageInfo death(killer, killer, Vector(0.0f, 0.0f, 1.0f), GetWorldCentre(), 10000.0f, DMG_REMOVENORAGDOLL);
+	TakeDamage(death);
+	return true;
 }
 
 bool CBaseCombatCharacter::HandleGibbed(const CTakeDamageInfo &info)

@@ -558,6 +558,8 @@ const ConsoleEntry kServerEntries[] = {
 		"{.mdl name}"},
 	{"ent_rotate", nullptr, 0x4000, "Rotates an entity by a specified # of degrees"},
 	{"test_entity_blocker", nullptr, 0x4000, "Test command that drops an entity blocker out in front of the player."},
+	// Bone followers.
+	{"vcollide_wireframe", "0", 0x4000, nullptr},
 };
 } // namespace
 

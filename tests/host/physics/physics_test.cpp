@@ -266,6 +266,41 @@ TEST(HostPhysicsCollision, BoxesAreCheckedAndPlaced)
 	EXPECT_EQ(collision.GetBoxCount(), 0);
 }
 
+TEST(HostPhysicsCollision, ExtentsAreTheFarthestPointsAlongADirection)
+{
+	CPhysicsCollision collision;
+	const CPhysCollide *box = collision.BBoxToCollide(Vector(-10.0f, -5.0f, -4.0f), Vector(10.0f, 5.0f, 4.0f));
+	ASSERT_NE(box, nullptr);
+	const CPhysCollide hull(std::vector<std::vector<Vector>>{
+		{Vector(0, 0, 0), Vector(8, 0, 0), Vector(0, 8, 0), Vector(0, 0, 8)},
+		{Vector(20, 20, 0), Vector(24, 20, 0), Vector(20, 24, 0), Vector(20, 20, 4)}});
+	const CPhysCollide sphere = CPhysCollide::Sphere(6.0f);
+	const Vector origin(100.0f, 0.0f, 0.0f);
+	const QAngle yaw90(0.0f, 90.0f, 0.0f), none(0.0f, 0.0f, 0.0f);
+	struct Case
+	{
+		const CPhysCollide *model;
+		QAngle angles;
+		Vector direction, extreme;
+	} cases[] = {
+		{box, none, Vector(1, 0, 0), Vector(110, 5, 4)},
+		{box, none, Vector(-1, -1, -1), Vector(90, -5, -4)},
+		{box, yaw90, Vector(0, 1, 0), Vector(105, 10, 4)},   // the box's x now runs along y
+		{&hull, none, Vector(1, 1, 0), Vector(124, 20, 0)},
+		{&hull, none, Vector(0, 0, 1), Vector(100, 0, 8)},
+		{&hull, none, Vector(-1, 0, 0), Vector(100, 0, 0)},
+		{&sphere, yaw90, Vector(0, 0, -2), Vector(100, 0, -6)},
+		{nullptr, none, Vector(1, 0, 0), Vector(100, 0, 0)},
+	};
+	for (const Case &c : cases)
+	{
+		const Vector got = collision.CollideGetExtent(c.model, origin, c.angles, c.direction);
+		for (int axis = 0; axis < 3; ++axis)
+			EXPECT_NEAR(got[axis], c.extreme[axis], 1e-3f) << &c - cases << " axis " << axis;
+	}
+	collision.DestroyCollide(const_cast<CPhysCollide *>(box));
+}
+
 TEST(HostPhysicsCollision, BrushModelsHandOutTheirBounds)
 {
 	CHostWorld world;
@@ -740,6 +775,11 @@ TEST(HostPhysics, ShadowsMoveToTheirTargetWithinTheirSpeed)
 	shadow->GetPosition(&origin, &angles);
 	EXPECT_NEAR(origin.x, 1.5f, 1e-3f) << "capped at 100 units per second";
 	EXPECT_NEAR(angles.y, 10.0f, 1e-2f);
+	// The step's velocity change: from rest to 100 along x.
+	Vector impulse;
+	shadow->GetShadowController()->GetLastImpulse(&impulse);
+	ExpectNear(impulse, Vector(100.0f, 0.0f, 0.0f), 1e-2f);
+	EXPECT_TRUE(shadow->GetShadowController()->IsPhysicallyControlled()) << "collisions may push it";
 	for (int i = 0; i < 10; ++i)
 		environment.Simulate(0.015f);
 	shadow->GetPosition(&origin, nullptr);
@@ -760,6 +800,7 @@ TEST(HostPhysics, AShadowThatPhysicsMayNotMoveStillFollowsItsTargetAndPushesWhat
 	IPhysicsObject *door = environment.CreatePolyObject(&panel, 0, Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
 		&params);
 	door->SetShadow(10000.0f, 10000.0f, false, false);
+	EXPECT_FALSE(door->GetShadowController()->IsPhysicallyControlled());
 	const CPhysCollide box(Vector(-4.0f, -4.0f, -4.0f), Vector(4.0f, 4.0f, 4.0f));
 	PhysObjectParams boxParams = PlainParams(5.0f);
 	IPhysicsObject *crate = environment.CreatePolyObject(&box, 0, Vector(30.0f, 8.0f, 40.0f),

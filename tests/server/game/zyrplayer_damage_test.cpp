@@ -11,13 +11,14 @@
 #include "recordingtempents.h"
 #include "server/core/entity/multidamage.h"
 #include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
 #include "server/game/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
 #include "server/game/zyrweaponbase.h"
-#include "server/physics/gibrequests.h"
 #include "zyrgamerulestest.h"
 
 namespace
@@ -50,31 +51,36 @@ public:
 	int m_nThrows = 0;
 };
 
-class CGibRecorder : public IGibRequestListener
-{
-public:
-	void OnGibRequest(const GibRequest &request) override
-	{
-		m_Models.push_back(request.m_bVIPGibs ? "VIP" : request.m_pModel);
-		m_Speeds.push_back({request.m_flMinSpeed, request.m_flMaxSpeed});
-	}
-	std::vector<std::string> m_Models;
-	std::vector<std::pair<float, float>> m_Speeds;
-};
-
 class ZyrPlayerDamageTest : public ZyrGameRulesTest
 {
 protected:
 	void SetUp() override
 	{
 		ZyrGameRulesTest::SetUp();
-		m_pSavedGibs = SetGibRequestListener(&m_Gibs);
 	}
 	void TearDown() override
 	{
 		ResetMultiDamage();
+		TakeGibs();
 		ZyrGameRulesTest::TearDown();
-		SetGibRequestListener(m_pSavedGibs);
+	}
+	// The models of the gibs thrown since the last call (in the order
+	// made), each owned by the victim where one is given; they go.
+	std::vector<std::string> TakeGibs(CBaseEntity *victim = nullptr)
+	{
+		std::vector<std::string> models;
+		for (CBaseEntity *gib = gEntList.FindEntityOfClass(nullptr, "gib"); gib;
+			 gib = gEntList.FindEntityOfClass(gib, "gib"))
+		{
+			models.push_back(gib->m_ModelName ? static_cast<const char *>(gib->m_ModelName) : "");
+			if (victim)
+			{
+				EXPECT_EQ(gib->OwnerEntity(), victim) << models.back();
+			}
+			UTIL_RemoveEntity(gib);
+		}
+		gEntList.CleanupDeleteList();
+		return models;
 	}
 
 	// A player in play on the team with the class: through the menus to
@@ -125,8 +131,6 @@ protected:
 		return kicks;
 	}
 	CRecordingTempEnts m_TempEnts;
-	CGibRecorder m_Gibs;
-	IGibRequestListener *m_pSavedGibs = nullptr;
 };
 
 TEST_F(ZyrPlayerDamageTest, ClassFactorsScaleTheDamageAndFractionsCarryOver)
@@ -420,33 +424,29 @@ TEST_F(ZyrPlayerDamageTest, TheBodyShowsWhatWasHitAndGoreFollows)
 	CRecordingZyrPlayer *headShot = Active(2, ZYR_CLASS_RECON);
 	Hit(headShot, shooter, 500.0f, 1);
 	EXPECT_EQ(headShot->m_nModelIndex, headModel);
-	EXPECT_EQ(m_Gibs.m_Models, std::vector<std::string>{"models/player/playergib/msf_head_gib.mdl"});
-	EXPECT_EQ(m_Gibs.m_Speeds[0], std::make_pair(1.0f, 10.0f));
+	EXPECT_EQ(TakeGibs(headShot), std::vector<std::string>{"models/player/playergib/msf_head_gib.mdl"});
 	std::vector<CRecordingTempEnts::SentEffect> sprays = m_TempEnts.Named("bloodspray");
 	ASSERT_EQ(sprays.size(), 1u);
 	EXPECT_EQ(sprays[0].params.m_fFlags, 3);
 	EXPECT_EQ(sprays[0].params.m_nColor, 247);
 	EXPECT_FLOAT_EQ(sprays[0].params.m_flScale, 10.0f);
 
-	m_Gibs.m_Models.clear();
 	CRecordingZyrPlayer *blown = Active(2, ZYR_CLASS_RECON);
 	blown->TakeDamage(CTakeDamageInfo(shooter, shooter, 500.0f, DMG_BLAST));
 	EXPECT_EQ(blown->m_nModelIndex, allModel);
-	EXPECT_EQ(m_Gibs.m_Models,
+	EXPECT_EQ(TakeGibs(blown),
 		(std::vector<std::string>{"models/player/playergib/msf_head_gib.mdl",
 			"models/player/playergib/msf_leftarm_gib.mdl", "models/player/playergib/msf_rightarm_gib.mdl",
 			"models/player/playergib/msf_leftleg_gib.mdl", "models/player/playergib/msf_rightleg_gib.mdl"}));
-	EXPECT_EQ(m_Gibs.m_Speeds.back(), std::make_pair(10.0f, 1000.0f));
 	sprays = m_TempEnts.Named("bloodspray");
 	ASSERT_EQ(sprays.size(), 2u);
 	EXPECT_EQ(sprays[1].params.m_fFlags, 255);
 
 	// A torso death: no gore.
-	m_Gibs.m_Models.clear();
 	CRecordingZyrPlayer *torso = Active(2, ZYR_CLASS_RECON);
 	Hit(torso, shooter, 500.0f, 2);
 	EXPECT_EQ(torso->PlayerState(), STATE_PLAYDEATH);
-	EXPECT_TRUE(m_Gibs.m_Models.empty());
+	EXPECT_TRUE(TakeGibs().empty());
 	EXPECT_EQ(m_TempEnts.Named("bloodspray").size(), 2u);
 }
 
@@ -460,7 +460,11 @@ TEST_F(ZyrPlayerDamageTest, TheVIPsDeathCreditsTheEnemyOrShamesTheTeamMate)
 	EXPECT_EQ(m_pRules->m_iMVP, enemy->EntityIndex());
 	EXPECT_TRUE(m_pRules->m_bVIPKilled);
 	EXPECT_EQ(enemy->FragCount(), 3) << "1 for the kill and 2 for the VIP";
-	EXPECT_EQ(m_Gibs.m_Models, std::vector<std::string>{"VIP"});
+	// The head shot's piece, then the VIP's three.
+	const std::vector<std::string> gibs = TakeGibs();
+	ASSERT_GE(gibs.size(), 3u);
+	EXPECT_EQ(std::vector<std::string>(gibs.end() - 3, gibs.end()),
+		(std::vector<std::string>{"models/zk/vip_gib01.mdl", "models/zk/vip_gib02.mdl", "models/zk/vip_gib03.mdl"}));
 
 	m_pRules->m_bVIPKilled = false;
 	CRecordingZyrPlayer *vip2 = Active(3, ZYR_CLASS_RECON);

@@ -24,6 +24,8 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicsimpactdamage.h"
+#include "recordingtempents.h"
 #include "server/effects/soundenvelope.h"
 #include "server/physics/physicssounds.h"
 #include "spewcapture.h"
@@ -82,6 +84,7 @@ public:
 	uint32 GetContents() const override { return m_nContents; }
 	bool IsTrigger() const override { return m_bTrigger; }
 	IPhysicsShadowController *GetShadowController() const override { return m_pShadow; }
+	const CPhysCollide *GetCollisionModel() const override { return m_pModel; }
 	float GetMass() const override { return m_flMass; }
 	void GetVelocity(Vector *velocity, Vector *angular) const override
 	{
@@ -115,6 +118,7 @@ public:
 	bool m_bTrigger = false;
 	bool m_bAsleep = false;
 	IPhysicsShadowController *m_pShadow = nullptr;
+	const CPhysCollide *m_pModel = nullptr;
 	float m_flMass = 10.0f;
 	Vector m_vecVelocity = Vector(0.0f, 0.0f, 0.0f);
 	Vector m_vecAngular = Vector(0.0f, 0.0f, 0.0f);
@@ -173,7 +177,6 @@ protected:
 		g_CollisionEvents.Reset();
 		g_CollisionEvents.StopAllFrictionSounds();
 		PhysicsGameSystem()->m_ImpactSounds.RemoveAll();
-		ClearPhysicsRequests();
 		g_pPhysicsEnvironment = m_pSavedEnvironment;
 		g_pEntityPairHash = nullptr;
 		g_pSurfaceProps = nullptr;
@@ -463,20 +466,33 @@ TEST_F(PhysicsSpineTest, PairsStuckTogetherSleepAfterThreeSecondsAndAreForgotten
 	Release(e1);
 }
 
+namespace
+{
+// Still water with its surface at the given height.
+struct CWater final : IPhysicsFluidController
+{
+	void *GetGameData() const override { return nullptr; }
+	void GetSurfacePlane(Vector *normal, float *dist) const override
+	{
+		*normal = Vector(0.0f, 0.0f, 1.0f);
+		*dist = m_flHeight;
+	}
+	float GetDensity() const override { return 1000.0f; }
+	int GetContents() const override { return 0x20; }
+	float m_flHeight = 0.0f;
+};
+} // namespace
+
 TEST_F(PhysicsSpineTest, FluidEntriesSplashOncePerHalfSecondWindow)
 {
-	struct CWater final : IPhysicsFluidController
-	{
-		void *GetGameData() const override { return nullptr; }
-		void GetSurfacePlane(Vector *normal, float *dist) const override
-		{
-			*normal = Vector(0.0f, 0.0f, 1.0f);
-			*dist = 0.0f;
-		}
-		float GetDensity() const override { return 1000.0f; }
-		int GetContents() const override { return 0x20; }
-	} water;
+	CWater water;
+	CPhysicsCollision collision;
+	IPhysicsCollision *saved = g_pCollisionModels;
+	g_pCollisionModels = &collision;
+	CRecordingTempEnts tempEnts;
 	CTestObject object;
+	object.m_pModel = collision.BBoxToCollide(Vector(-8, -8, -8), Vector(8, 8, 8));
+	object.m_vecVelocity = Vector(0.0f, 0.0f, -400.0f);
 	CPhysicsEntity *entity = MakeEntity(object);
 	const float entries[] = {0.0f, 0.4f, 0.6f, 2.1f};
 	std::vector<float> splashes;
@@ -484,16 +500,98 @@ TEST_F(PhysicsSpineTest, FluidEntriesSplashOncePerHalfSecondWindow)
 	{
 		SetTime(100.0f + t);
 		g_CollisionEvents.ExpireFluidEvents();
-		const int before = PhysicsSplashRequests().Count();
+		const size_t before = tempEnts.m_Effects.size();
 		g_CollisionEvents.OnFluidStartTouch(&object, &water);
 		EXPECT_NE(entity->GetEngineFlags() & EFL_TOUCHING_FLUID, 0);
-		if (PhysicsSplashRequests().Count() > before)
+		if (tempEnts.m_Effects.size() > before)
 			splashes.push_back(t);
 		g_CollisionEvents.OnFluidEndTouch(&object, &water);
 		EXPECT_EQ(entity->GetEngineFlags() & EFL_TOUCHING_FLUID, 0);
 	}
 	EXPECT_EQ(splashes, (std::vector<float>{0.0f, 0.6f, 2.1f}));
 	Release(entity);
+	g_pCollisionModels = saved;
+}
+
+TEST_F(PhysicsSpineTest, SplashesGrowFromRippleToSplashWithSpeedMassAndArea)
+{
+	CWater water;
+	water.m_flHeight = 32.0f;
+	CPhysicsCollision collision;
+	IPhysicsCollision *saved = g_pCollisionModels;
+	g_pCollisionModels = &collision;
+	CTestObject object;
+	// A box 20 by 10 across the surface, turned 90 degrees about z.
+	object.m_pModel = collision.BBoxToCollide(Vector(-10, -5, -4), Vector(10, 5, 4));
+	object.m_flMass = 1.0f;
+	CPhysicsEntity *entity = MakeEntity(object);
+	entity->SetAbsoluteOrigin(Vector(100.0f, 50.0f, 40.0f));
+	entity->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	// strength = speed^2 * mass * 10 * 5 * 4e-9 (half extents 10 and 5).
+	struct Case
+	{
+		float strength;
+		const char *effect;  // null: nothing
+	} cases[] = {{0.05f, nullptr}, {0.099f, nullptr}, {0.2f, "waterripple"}, {0.34f, "waterripple"},
+		{0.5f, "watersplash"}, {80.0f, "watersplash"}};
+	for (const Case &c : cases)
+	{
+		CRecordingTempEnts tempEnts;
+		object.m_vecVelocity = Vector(30.0f, 0.0f, -sqrtf(c.strength / (50.0f * 4e-9f)));
+		PhysicsSplash(&water, &object, entity);
+		if (!c.effect)
+		{
+			EXPECT_TRUE(tempEnts.m_Effects.empty()) << c.strength;
+			continue;
+		}
+		ASSERT_EQ(tempEnts.m_Effects.size(), 1u) << c.strength;
+		EXPECT_EQ(tempEnts.m_Effects[0].name, c.effect) << c.strength;
+		const CEffectParams &data = tempEnts.m_Effects[0].params;
+		EXPECT_NEAR(data.m_vOrigin.x, 100.0f, 1e-3f);
+		EXPECT_NEAR(data.m_vOrigin.y, 50.0f, 1e-3f);
+		EXPECT_FLOAT_EQ(data.m_vOrigin.z, 32.0f);
+		EXPECT_EQ(data.m_vNormal, Vector(0.0f, 0.0f, 1.0f));
+		// 8 + (strength - 0.35) * 0.2014 (strength held at 50) plus 0 to 2.
+		const float base = 8.0f + (std::min(c.strength, 50.0f) - 0.35f) * 0.20140988f;
+		EXPECT_GE(data.m_flScale, base - 1e-3f) << c.strength;
+		EXPECT_LE(data.m_flScale, base + 2.0f + 1e-3f) << c.strength;
+		EXPECT_EQ(data.m_fFlags, 0);
+	}
+
+	// Ragdoll parts make no splash.
+	CRecordingTempEnts tempEnts;
+	object.m_nGameFlags = 0x0008;
+	PhysicsSplash(&water, &object, entity);
+	EXPECT_TRUE(tempEnts.m_Effects.empty());
+	Release(entity);
+	g_pCollisionModels = saved;
+}
+
+TEST_F(PhysicsSpineTest, LargeObjectsSplashAtTheirCornersToo)
+{
+	CWater water;
+	CPhysicsCollision collision;
+	IPhysicsCollision *saved = g_pCollisionModels;
+	g_pCollisionModels = &collision;
+	CTestObject object;
+	object.m_pModel = collision.BBoxToCollide(Vector(-40, -20, -4), Vector(40, 20, 4));   // 40 * 20 > 500
+	object.m_vecVelocity = Vector(0.0f, 0.0f, -200.0f);
+	CPhysicsEntity *entity = MakeEntity(object);
+	CRecordingTempEnts tempEnts;
+	PhysicsSplash(&water, &object, entity);
+	ASSERT_GE(tempEnts.m_Effects.size(), 2u);
+	ASSERT_LE(tempEnts.m_Effects.size(), 5u);
+	const Vector corners[] = {Vector(40, 20, 0), Vector(-40, 20, 0), Vector(40, -20, 0), Vector(-40, -20, 0)};
+	for (size_t i = 1; i < tempEnts.m_Effects.size(); ++i)
+	{
+		const CRecordingTempEnts::SentEffect &effect = tempEnts.m_Effects[i];
+		EXPECT_EQ(effect.name, "watersplash");
+		EXPECT_LE(fabsf(effect.params.m_vOrigin.x - corners[i - 1].x), 4.001f) << i;
+		EXPECT_LE(fabsf(effect.params.m_vOrigin.y - corners[i - 1].y), 4.001f) << i;
+		EXPECT_FLOAT_EQ(effect.params.m_vOrigin.z, 0.0f);
+	}
+	Release(entity);
+	g_pCollisionModels = saved;
 }
 
 TEST_F(PhysicsSpineTest, AKillByAHeavyInflictorKeepsItsSpeed)

@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
+#include "listcontactsnapshot.h"
 #include "nullphysicsobject.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
+#include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
+#include "standinphysics.h"
+
+#include <vector>
 
 namespace
 {
@@ -181,11 +186,124 @@ TEST_F(ImpactDamageTest, SlicingObjectsDoAngularDamage)
 	EXPECT_EQ(m_nType, 0x1 | 0x4);
 }
 
-TEST_F(ImpactDamageTest, ObjectStressIsNotComputed)
+namespace
 {
-	ObjectStressResult result{1.0f, 2.0f, true, true};
-	EXPECT_EQ(CalculateObjectStress(&m_Victim, m_pVictim, &result), 0.0f);
-	EXPECT_EQ(result.exertedStress, 0.0f);
+class CStressObject final : public CNullPhysicsObject
+{
+public:
+	bool IsStatic() const override { return m_bStatic; }
+	bool IsMoveable() const override { return !m_bStatic && m_bMoveable; }
+	float GetMass() const override { return m_flMass; }
+	uint16 GetGameFlags() const override { return m_nFlags; }
+	void *GetGameData() const override { return m_pEntity; }
+	IPhysicsContactSnapshot *CreateContactSnapshot() override { return CListContactSnapshot::Create(m_Contacts); }
+	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override { CListContactSnapshot::Destroy(snapshot); }
+
+	float m_flMass = 10.0f;
+	uint16 m_nFlags = 0;
+	bool m_bStatic = false;
+	bool m_bMoveable = true;
+	CBaseEntity *m_pEntity = nullptr;
+	std::vector<ListedContact> m_Contacts;
+};
+
+class ObjectStressTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		m_pSavedEnvironment = g_pPhysicsEnvironment;
+		m_Environment.SetGravity(Vector(0.0f, 0.0f, -10.0f));
+		g_pPhysicsEnvironment = &m_Environment;
+		m_pOwner = Make<CBaseEntity>("info_target");
+		m_pOwner->m_MoveType = MOVETYPE_VPHYSICS;
+		m_Object.m_pEntity = m_pOwner;
+		m_Floor.m_bStatic = true;
+		for (int i = 0; i < 2; ++i)
+		{
+			m_pCrateEntities[i] = Make<CBaseEntity>("info_target");
+			m_pCrateEntities[i]->m_MoveType = MOVETYPE_VPHYSICS;
+			m_Crates[i].m_pEntity = m_pCrateEntities[i];
+		}
+	}
+	void TearDown() override { g_pPhysicsEnvironment = m_pSavedEnvironment; }
+
+	IPhysicsEnvironment *m_pSavedEnvironment = nullptr;
+	CStandInPhysicsEnvironment m_Environment;
+	CBaseEntity *m_pOwner = nullptr;
+	CStressObject m_Object;
+	CStressObject m_Floor;
+	CStressObject m_Crates[2];
+	CBaseEntity *m_pCrateEntities[2] = {};
+};
+} // namespace
+
+TEST_F(ObjectStressTest, AnObjectSqueezedBetweenTheFloorAndACrateReceivesTheLoad)
+{
+	// The floor pushes up with 300, a crate on top down with 200: 500 over g
+	// 10 is 50 kg, above the 10 kg mass so half the excess counts (30).
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 300.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 200.0f}};
+	ObjectStressResult result{};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 30.0f);
+	EXPECT_FLOAT_EQ(result.exertedStress, 10.0f);   // |200 - 300| / 10
+	EXPECT_FLOAT_EQ(result.receivedStress, 20.0f);  // min(200, 300) / 10
+	EXPECT_TRUE(result.hasNonStaticStress);
 	EXPECT_FALSE(result.hasLargeObjectContact);
-	EXPECT_EQ(CalculateObjectStress(&m_Victim, m_pVictim, nullptr), 0.0f);
+
+	// Alone on the floor: only the static share, below its mass.
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 60.0f},
+		{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 0.0f}};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 6.0f);
+	EXPECT_FALSE(result.hasNonStaticStress);
+	EXPECT_FLOAT_EQ(result.receivedStress, 0.0f);
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, nullptr), 6.0f);
+}
+
+TEST_F(ObjectStressTest, FriendlyContactsCountForNothingAndHeavyOnesAreLarge)
+{
+	// A crate held by a player or ignored by navigation is friendly.
+	m_Crates[0].m_nFlags = 0x0004;
+	m_pCrateEntities[1]->m_flNavIgnoreUntilTime = 1e30f;
+	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 400.0f},
+		{&m_Crates[1], Vector(0, 0, 0), Vector(1, 0, 0), 400.0f}};
+	ObjectStressResult result{};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 0.0f);
+	EXPECT_FALSE(result.hasNonStaticStress);
+
+	// Two contacts of one heavy crate make one share; it is the owner's
+	// ground, so it is not a large contact; another heavy one is.
+	m_Crates[0].m_nFlags = 0;
+	m_pCrateEntities[1]->m_flNavIgnoreUntilTime = 0.0f;
+	m_Crates[0].m_flMass = 500.0f;
+	m_pOwner->m_hGroundEntity = m_pCrateEntities[0];
+	m_Object.m_Contacts = {{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 30.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 20.0f}};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 5.0f);
+	EXPECT_FALSE(result.hasLargeObjectContact);
+	m_Crates[1].m_flMass = 600.0f;
+	m_Object.m_Contacts.push_back({&m_Crates[1], Vector(0, 0, 0), Vector(0, 0, -1), 10.0f});
+	CalculateObjectStress(&m_Object, m_pOwner, &result);
+	EXPECT_TRUE(result.hasLargeObjectContact);
+}
+
+TEST_F(ObjectStressTest, ContactsBetweenObjectsMovedByCodeCarryNoForceAndFrozenObjectsCarryTheirMass)
+{
+	// Neither side moves by physics and the crate is not physically
+	// controlled: its force is dropped; static contacts still count.
+	m_pOwner->m_MoveType = MOVETYPE_NONE;
+	m_pCrateEntities[0]->m_MoveType = MOVETYPE_PUSH;
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 50.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 400.0f}};
+	ObjectStressResult result{};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 5.0f);
+
+	// A frozen object: what it exerts is received, and its mass is added.
+	m_pOwner->m_MoveType = MOVETYPE_VPHYSICS;
+	m_Object.m_bMoveable = false;
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 50.0f}};
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, m_pOwner, &result), 15.0f);
+	EXPECT_FLOAT_EQ(result.exertedStress, 0.0f);
+	EXPECT_FLOAT_EQ(result.receivedStress, 5.0f);
 }

@@ -8,6 +8,7 @@
 #include "entitytest.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
+#include "server/physics/ragdollboogie.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/basecombatcharacter.h"
 #include "testcvar.h"
@@ -108,7 +109,7 @@ TEST_F(CombatDamageTest, LethalDamageLeavesTheCharacterDying)
 	EXPECT_EQ(character->m_iHealth, -5);
 }
 
-TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerAskForAServerRagdoll)
+TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerMakeAServerRagdoll)
 {
 	struct Case
 	{
@@ -120,12 +121,51 @@ TEST_F(CombatDamageTest, OnlyVehicleHitsOutsideMultiplayerAskForAServerRagdoll)
 	{
 		m_Rules.m_bMultiplayer = c.multiplayer;
 		CVisibilityCharacter *character = MakeLiving(5);
-		const int before = CBaseCombatCharacter::ServerRagdollCount();
 		character->ApplyDamage(Hit(10.0f, c.type));
-		EXPECT_EQ(CBaseCombatCharacter::ServerRagdollCount() - before, c.server ? 1 : 0) << c.type;
+		CBaseEntity *ragdoll = nullptr;
+		for (CBaseEntity *e = gEntList.FindEntityOfClass(nullptr, "prop_ragdoll"); e;
+			 e = gEntList.FindEntityOfClass(e, "prop_ragdoll"))
+		{
+			if (e->OwnerEntity() == character)
+				ragdoll = e;
+		}
+		EXPECT_EQ(ragdoll != nullptr, c.server) << c.type;
+		if (ragdoll)
+		{
+			EXPECT_EQ(ragdoll->m_CollisionGroup, 3) << "interactive debris";
+			EXPECT_NE(ragdoll->m_spawnflags & 0x1000, 0) << "on the retirement list";
+			m_Context.Track(ragdoll);
+		}
 		EXPECT_EQ((character->m_fEffects & 0x20) != 0, c.server) << c.type;
 		EXPECT_EQ(character->m_lifeState, 1);
 	}
+}
+
+TEST_F(CombatDamageTest, AShockRagdollTwitchesWhileTheBodyDiesWithoutAnotherRagdoll)
+{
+	CRagdollBoogie::ClearStarts();
+	CVisibilityCharacter *character = MakeLiving(5);
+	CVisibilityCharacter *killer = MakeLiving(5);
+	EXPECT_TRUE(character->TurnIntoShockRagdoll(killer, Vector(0.0f, 0.0f, 50.0f), 2.0f, 0x10000));
+	EXPECT_EQ(character->m_lifeState, 1);
+	int ragdolls = 0;
+	for (CBaseEntity *e = gEntList.FindEntityOfClass(nullptr, "prop_ragdoll"); e;
+		 e = gEntList.FindEntityOfClass(e, "prop_ragdoll"))
+	{
+		if (e->OwnerEntity() != character)
+			continue;
+		++ragdolls;
+		m_Context.Track(e);
+		EXPECT_EQ(e->m_CollisionGroup, 3);
+		ASSERT_EQ(CRagdollBoogie::Starts().Count(), 1);
+		const RagdollBoogieStart &start = CRagdollBoogie::Starts()[0];
+		EXPECT_EQ(start.pRagdoll, e);
+		EXPECT_FLOAT_EQ(start.magnitude, 200.0f);
+		EXPECT_FLOAT_EQ(start.duration, 2.0f);
+		EXPECT_EQ(start.flags, 0x10000);
+	}
+	EXPECT_EQ(ragdolls, 1) << "the self-inflicted death leaves no second ragdoll";
+	CRagdollBoogie::ClearStarts();
 }
 
 TEST_F(CombatDamageTest, RelationshipsByEntityThenClassThenTheNeutralDefault)

@@ -1,0 +1,838 @@
+#include "server/physics/ragdollprop.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entityfactory.h"
+#include "server/core/net/serverclass.h"
+#include "server/core/net/sendtable.h"
+#include "server/core/util/entityutils.h"
+#include "server/core/util/textparsing.h"
+#include "server/mapents/world.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/physicsimpactdamage.h"
+#include "server/physics/props.h"
+#include "server/physics/ragdollboogie.h"
+#include "server/physics/ragdollmanager.h"
+#include "server/ai/ai_basenpc.h"
+#include "server/effects/entitydissolve.h"
+#include "server/player/baseplayer.h"
+#include "tier0/dbg.h"
+#include "tier1/keyvalues.h"
+#include "tier1/quaternion.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+REGISTER_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
+
+namespace
+{
+const int kCollisionGroupNone = 0;
+const int kCollisionGroupDebris = 1;
+const int kCollisionGroupInteractiveDebris = 3;
+const int kMoveTypePhysics = 6;
+const int kTakeDamageEventsOnly = 1;
+const int kAllBonesMask = 0x7FF00;
+const int kMaxBones = 128;
+const uint16 kGameFlagHeld = 0x0004;
+const uint16 kGameFlagThrown = 0x0100;
+const int kDamageForwarded = 0x400000;
+const int kCapabilityEditable = 0x40000000;
+const int kNotDissolvable = 0x08000000;
+const int kLaunchReason = 3;
+const uint8 kRenderModeTransTexture = 2;
+const float kDebrisDelay = 5.0f;
+const float kLaunchGrace = 0.5f;
+const float kDefaultFadeTime = 0.5f;
+const int kActivityDieRagdoll = 24;
+const float kDefaultBoogieTime = 5.0f;
+const float kInputBoogieMagnitude = 100.0f;
+const float kPickupBoogieMagnitude = 150.0f;
+const int kDamageVehicle = 0x10;
+const float kPoseStep = 0.1f;
+const char *const kDebrisContext = "DebrisContext";
+const char *const kFadeOutContext = "RagdollFadeOutContext";
+
+float Now()
+{
+	return gpGlobals->m_flCurTime;
+}
+} // namespace
+
+#define RAGDOLL_OFFSET(field) static_cast<int>(offsetof(CRagdollProp, field))
+
+BEGIN_SEND_TABLE(DT_Ragdoll)
+	MakeSendPropTable("baseclass", 0, (DT_BaseAnimating_BuildSendTable(), &DT_BaseAnimating)),
+	MakeSendPropAngleVector("m_ragAngles", RAGDOLL_OFFSET(m_ragAngles), 12, 13, 0),
+	MakeSendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(QAngle)), "m_ragAngles"),
+	MakeSendPropVector("m_ragPos", RAGDOLL_OFFSET(m_ragPos), 12, -1, SPROP_COORD),
+	MakeSendPropArray(RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos"),
+	MakeSendPropEntityHandle("m_hUnragdoll", RAGDOLL_OFFSET(m_hUnragdoll)),
+	MakeSendPropFloat("m_flBlendWeight", RAGDOLL_OFFSET(m_flBlendWeight), 4, 8, SPROP_ROUNDDOWN, 0.0f, 1.0f),
+	MakeSendPropInteger("m_nOverlaySequence", RAGDOLL_OFFSET(m_nOverlaySequence), 4, 11, 0),
+END_SEND_TABLE(DT_Ragdoll)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CRagdollProp, DT_Ragdoll)
+
+CServerClassRecord *CRagdollProp::GetNetworkClass()
+{
+	return &g_CRagdollProp_ServerClass;
+}
+
+BEGIN_DATADESC(CRagdollProp)
+	DEFINE_ARRAY(m_ragdoll.boneIndex, FIELD_INTEGER, RAGDOLL_MAX_ELEMENTS),
+	DEFINE_ARRAY(m_ragPos, FIELD_POSITION_VECTOR, RAGDOLL_MAX_ELEMENTS),
+	DEFINE_ARRAY(m_ragAngles, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS),
+	DEFINE_KEYFIELD(m_anglesOverrideString, FIELD_STRING, "angleOverride"),
+	DEFINE_FIELD(m_lastUpdateTickCount, FIELD_INTEGER),
+	DEFINE_FIELD(m_allAsleep, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_hDamageEntity, FIELD_EHANDLE),
+	DEFINE_FIELD(m_hKiller, FIELD_EHANDLE),
+	DEFINE_FIELD(m_hUnragdoll, FIELD_EHANDLE),
+	DEFINE_FIELD(m_bFirstCollisionAfterLaunch, FIELD_BOOLEAN),
+	DEFINE_FIELD(m_flBlendWeight, FIELD_FLOAT),
+	DEFINE_FIELD(m_nOverlaySequence, FIELD_INTEGER),
+	DEFINE_ARRAY(m_ragdollMins, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS),
+	DEFINE_ARRAY(m_ragdollMaxs, FIELD_VECTOR, RAGDOLL_MAX_ELEMENTS),
+	DEFINE_FIELD(m_hPhysicsAttacker, FIELD_EHANDLE),
+	DEFINE_FIELD(m_flLastPhysicsInfluenceTime, FIELD_TIME),
+	DEFINE_FIELD(m_flFadeOutStartTime, FIELD_TIME),
+	DEFINE_FIELD(m_flFadeTime, FIELD_FLOAT),
+	DEFINE_FIELD(m_strSourceClassName, FIELD_STRING),
+	DEFINE_FIELD(m_bHasBeenPhysgunned, FIELD_BOOLEAN),
+	DEFINE_FUNCTION(SetDebrisThink),
+	DEFINE_FUNCTION(ClearFlagsThink),
+	DEFINE_FUNCTION(FadeOutThink),
+	DEFINE_INPUTFUNC(FIELD_FLOAT, "StartRagdollBoogie", InputStartRagdollBoogie),
+	DEFINE_FIELD(m_ragdoll.listCount, FIELD_INTEGER),
+END_DATADESC()
+
+CRagdollProp::CRagdollProp()
+	: m_ragdoll{}, m_anglesOverrideString(nullptr), m_lastUpdateTickCount(0), m_allAsleep(false),
+	  m_bFirstCollisionAfterLaunch(false), m_flLastPhysicsInfluenceTime(0.0f), m_flFadeOutStartTime(0.0f),
+	  m_flFadeTime(0.0f), m_strSourceClassName(nullptr), m_bHasBeenPhysgunned(false), m_flBlendWeight(0.0f),
+	  m_nOverlaySequence(-1), m_flDefaultFadeScale(1.0f)
+{
+	for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+	{
+		m_ragPos[i].Init();
+		m_ragAngles[i].Init();
+		m_ragdollMins[i].Init();
+		m_ragdollMaxs[i].Init();
+	}
+	m_flFadeScale = 1.0f;
+}
+
+CRagdollProp::~CRagdollProp() = default;
+
+void CRagdollProp::PrecacheAssets()
+{
+	PrecacheModelFile(m_ModelName ? static_cast<const char *>(m_ModelName) : "");
+	BaseClass::PrecacheAssets();
+}
+
+void CRagdollProp::SpawnEntity()
+{
+	m_flDefaultFadeScale = m_flFadeScale;
+	PrecacheAssets();
+	AssignModel(m_ModelName ? static_cast<const char *>(m_ModelName) : "");
+	StudioModelHeader *model = StudioHeader();
+	if (model && (model->Header()->m_nFlags & 0x800))
+		DisableFade();
+	else
+	{
+		m_flFadeScale = m_flDefaultFadeScale;
+		NoteNetworkVarChanged(&m_flFadeScale);
+	}
+
+	Matrix3x4 bones[kMaxBones];
+	const int boneCount = model ? std::min(model->BoneCount(), kMaxBones) : 0;
+	for (int i = 0; i < boneCount; ++i)
+		SetIdentityMatrix3x4(bones[i]);
+	if (boneCount > 0)
+		BaseClass::SetupBones(bones, kAllBonesMask);
+	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
+
+	BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), 0, Vector(0.0f, 0.0f, 0.0f), bones, bones, 0.0f,
+		(m_spawnflags & SF_RAGDOLLPROP_DEBRIS) ? kCollisionGroupDebris : kCollisionGroupNone, true);
+	m_lastUpdateTickCount = 0;
+	m_flBlendWeight = 0.0f;
+	m_nOverlaySequence = -1;
+	if (!(m_spawnflags & SF_RAGDOLLPROP_ALLOW_DISSOLVE))
+		AddEngineFlags(kNotDissolvable);
+}
+
+void CRagdollProp::BuildRagdoll(const Vector &force, int forceBone, const Vector &forcePosition,
+	const Matrix3x4 *previousBones, const Matrix3x4 *currentBones, float dt, int collisionGroup, bool activate)
+{
+	SetCollisionGroupValue(collisionGroup);
+	if (collisionGroup == kCollisionGroupInteractiveDebris)
+		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
+	SetMoveKind(kMoveTypePhysics);
+	CollisionProp()->SetSolidKind(SOLID_VPHYSICS);
+	CollisionProp()->AddSolidFlags(FSOLID_CUSTOMRAYTEST | FSOLID_CUSTOMBOXTEST);
+	m_takedamage = kTakeDamageEventsOnly;
+
+	StudioModelHeader *model = StudioHeader();
+	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr;
+	if (!model || !collide || !g_pPhysicsEnvironment)
+		return;
+	const int boneCount = std::min(model->BoneCount(), kMaxBones);
+	Matrix3x4 bones[kMaxBones];
+	for (int i = 0; i < boneCount; ++i)
+		CopyMatrix3x4(currentBones[i], bones[i]);
+
+	RagdollParams params{};
+	params.pGameData = static_cast<CBaseEntity *>(this);
+	params.pCollide = collide;
+	params.pStudioHdr = model;
+	params.modelIndex = m_nModelIndex;
+	params.forcePosition = forcePosition;
+	params.forceVector = force;
+	params.forceBoneIndex = forceBone;
+	params.pPrevBones = previousBones;
+	params.pCurrentBones = bones;
+	params.boneDt = dt;
+	params.jointFrictionScale = 1.0f;
+	BuildRagdollFromModel(m_ragdoll, params, g_pPhysicsEnvironment);
+
+	ApplyPoseOverride(bones);
+	if (activate)
+		ActivateRagdollElements(m_ragdoll, collide, m_nModelIndex, true);
+
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		SyncElementNetworkData(i);
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (object && g_pCollisionModels)
+			g_pCollisionModels->CollisionModelBounds(object->GetCollisionModel(), Vector(0.0f, 0.0f, 0.0f),
+				QAngle(0.0f, 0.0f, 0.0f), &m_ragdollMins[i], &m_ragdollMaxs[i]);
+	}
+	if (m_ragdoll.listCount > 0)
+		AssignPhysicsObject(m_ragdoll.list[0].pObject);
+}
+
+void CRagdollProp::ApplyPoseOverride(Matrix3x4 *bones)
+{
+	if (!m_anglesOverrideString || !*m_anglesOverrideString)
+		return;
+	// Index and angles alternate as comma-separated tokens.
+	char text[2048];
+	V_CopyString(text, m_anglesOverrideString, sizeof(text));
+	char *cursor = text;
+	while (cursor)
+	{
+		char *indexToken = cursor;
+		char *comma = strchr(cursor, ',');
+		if (!comma)
+			break;
+		*comma = '\0';
+		char *anglesToken = comma + 1;
+		char *next = strchr(anglesToken, ',');
+		if (next)
+			*next++ = '\0';
+		cursor = next;
+
+		const int index = V_ParseInt(indexToken);
+		// A negative index is as wrong as one past the end: both name no
+		// element of this model.
+		if (index < 0 || index >= m_ragdoll.listCount)
+		{
+			const Vector &origin = CurrentAbsOrigin();
+			char where[96];
+			snprintf(where, sizeof(where), "(%f, %f, %f)", origin.x, origin.y, origin.z);
+			Warning("Bad ragdoll pose in entity %s, model (%s) at %s, model changed?\n", GetDebugLabel(this),
+				m_ModelName ? static_cast<const char *>(m_ModelName) : "", where);
+			continue;
+		}
+		if (!*anglesToken)
+			continue;
+		Vector parsed;
+		UTIL_ParseVector(parsed, anglesToken);
+		const QAngle angles(parsed.x, parsed.y, parsed.z);
+		const RagdollElement &element = m_ragdoll.list[index];
+		const int bone = m_ragdoll.boneIndex[index];
+		if (bone < 0 || bone >= kMaxBones || !element.pObject)
+			continue;
+		AnglesToMatrix3x4(angles, bones[bone]);
+		Vector origin = CurrentAbsOrigin();
+		if (element.parentIndex >= 0 && element.parentIndex < m_ragdoll.listCount)
+		{
+			const int parentBone = m_ragdoll.boneIndex[element.parentIndex];
+			if (parentBone >= 0 && parentBone < kMaxBones)
+				TransformPoint3x4(element.originParentSpace, bones[parentBone], origin);
+		}
+		VectorToMatrix3x4Column(origin, 3, bones[bone]);
+		element.pObject->SetPosition(origin, angles, true);
+	}
+}
+
+void CRagdollProp::SyncElementNetworkData(int element)
+{
+	if (element < 0 || element >= m_ragdoll.listCount || !m_ragdoll.list[element].pObject)
+		return;
+	Vector position;
+	QAngle angles;
+	m_ragdoll.list[element].pObject->GetPosition(&position, &angles);
+	if (m_ragPos[element] != position)
+	{
+		m_ragPos[element] = position;
+		NoteNetworkVarChanged(&m_ragPos[element]);
+	}
+	if (m_ragAngles[element] != angles)
+	{
+		m_ragAngles[element] = angles;
+		NoteNetworkVarChanged(&m_ragAngles[element]);
+	}
+	if (element == 0)
+	{
+		const Vector previous = CurrentAbsOrigin();
+		SetAbsoluteOrigin(position);
+		TouchTriggersHere(&previous);
+	}
+}
+
+void CRagdollProp::RecheckElementCollisionFilters()
+{
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		if (m_ragdoll.list[i].pObject)
+			m_ragdoll.list[i].pObject->RecheckCollisionFilter();
+	}
+}
+
+void CRagdollProp::SyncFromPhysics(IPhysicsObject *object)
+{
+	if (m_lastUpdateTickCount == static_cast<unsigned int>(gpGlobals->m_nTickCount))
+		return;
+	m_lastUpdateTickCount = gpGlobals->m_nTickCount;
+	if (m_ragdoll.listCount <= 0)
+		return;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+		SyncElementNetworkData(i);
+
+	m_allAsleep = AreRagdollElementsAsleep(m_ragdoll);
+	if (m_allAsleep)
+	{
+		m_strSourceClassName = nullptr;
+		if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+		{
+			SetCollisionGroupValue(kCollisionGroupDebris);
+			RecheckElementCollisionFilters();
+			SetThinkContext(nullptr, -1.0f, kDebrisContext);
+			ScheduleThink(-1.0f, kDebrisContext);
+		}
+	}
+
+	// The box around every element's box in the world.
+	Vector mins = m_ragPos[0], maxs = m_ragPos[0];
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		Matrix3x4 transform;
+		AnglesOriginToMatrix3x4(m_ragAngles[i], m_ragPos[i], transform);
+		Vector elementMins, elementMaxs;
+		TransformBoxByMatrix3x4(transform, m_ragdollMins[i], m_ragdollMaxs[i], elementMins, elementMaxs);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			mins[axis] = std::min(mins[axis], elementMins[axis]);
+			maxs[axis] = std::max(maxs[axis], elementMaxs[axis]);
+		}
+	}
+	const Vector previous = CurrentAbsOrigin();
+	SetAbsoluteOrigin(m_ragPos[0]);
+	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
+	CollisionProp()->AddSolidFlags(FSOLID_FORCE_WORLD_ALIGNED);
+	CollisionProp()->ChangeSurroundingBoundsKind(USE_COLLISION_BOUNDS_NEVER_VPHYSICS);
+	SetCollisionBounds(mins - m_ragPos[0], maxs - m_ragPos[0]);
+	CollisionProp()->MarkPartitionDirty();
+	TouchTriggersHere(&previous);
+}
+
+void CRagdollProp::SetupBones(Matrix3x4 *boneToWorld, int boneMask)
+{
+	if (m_ragdoll.listCount <= 0)
+	{
+		BaseClass::SetupBones(boneToWorld, boneMask);
+		return;
+	}
+	StudioModelHeader *model = StudioHeader();
+	if (!model)
+		return;
+	const int boneCount = std::min(model->BoneCount(), kMaxBones);
+	bool simulated[kMaxBones] = {};
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		const int bone = m_ragdoll.boneIndex[i];
+		if (m_ragdoll.list[i].pObject && bone >= 0 && bone < boneCount && ReadRagdollBoneMatrix(m_ragdoll, boneToWorld, i))
+			simulated[bone] = true;
+	}
+	// The other bones follow their parents in their reference pose.
+	Matrix3x4 root;
+	AnglesOriginToMatrix3x4(CurrentAbsAngles(), CurrentAbsOrigin(), root);
+	for (int bone = 0; bone < boneCount; ++bone)
+	{
+		if (simulated[bone] || !(model->BoneAt(bone)->m_nFlags & boneMask))
+			continue;
+		const StudioBone *info = model->BoneAt(bone);
+		Matrix3x4 local;
+		QuaternionPositionToMatrix3x4(info->m_qRotation, info->m_vecPosition, local);
+		const int parent = info->m_nParent;
+		ConcatMatrix3x4(parent >= 0 && parent < bone ? boneToWorld[parent] : root, local, boneToWorld[bone]);
+	}
+}
+
+bool CRagdollProp::RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+{
+	if (!StudioHeader() || !g_pCollisionModels)
+		return false;
+	trace.m_flFraction = 1.0f;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object)
+		{
+			DevWarning("Bogus object in Ragdoll Prop's ragdoll list!\n");
+			continue;
+		}
+		Vector position;
+		QAngle angles;
+		object->GetPosition(&position, &angles);
+		CTraceResult hit;
+		g_pCollisionModels->TraceBox(ray, object->GetCollisionModel(), position, angles, &hit);
+		if (hit.m_flFraction < trace.m_flFraction)
+		{
+			trace = hit;
+			trace.m_Surface.m_nSurfaceProps = static_cast<int16>(object->GetMaterialIndex());
+			trace.m_nPhysicsBone = static_cast<int16>(i);
+		}
+	}
+	return trace.m_flFraction < 1.0f;
+}
+
+void CRagdollProp::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
+{
+	if (trace && trace->m_nPhysicsBone >= 0 && trace->m_nPhysicsBone < m_ragdoll.listCount)
+		SwapPhysicsObject(m_ragdoll.list[trace->m_nPhysicsBone].pObject);
+	BaseClass::TakeTracedHit(info, direction, trace);
+}
+
+int CRagdollProp::ListPhysicsObjects(IPhysicsObject **list, int capacity)
+{
+	for (int i = 0; i < m_ragdoll.listCount && i < capacity; ++i)
+		list[i] = m_ragdoll.list[i].pObject;
+	return m_ragdoll.listCount;
+}
+
+CBaseEntity *CRagdollProp::GetRecentPhysicsAttacker(float window)
+{
+	if (Now() - window <= m_flLastPhysicsInfluenceTime)
+		return m_hPhysicsAttacker.Get();
+	return nullptr;
+}
+
+int CRagdollProp::GetCapabilityFlags()
+{
+	return BaseClass::GetCapabilityFlags() | kCapabilityEditable;
+}
+
+void CRagdollProp::SetDamageEntity(CBaseEntity *entity)
+{
+	m_hDamageEntity = entity;
+	m_takedamage = entity ? entity->m_takedamage : kTakeDamageEventsOnly;
+}
+
+void CRagdollProp::RememberSourceClassname(const char *classname)
+{
+	m_strSourceClassName = classname && *classname ? MakePooledString(classname) : nullptr;
+}
+
+void CRagdollProp::SetUnragdollEntity(CBaseEntity *entity)
+{
+	m_hUnragdoll = entity;
+	NoteNetworkVarChanged(&m_hUnragdoll);
+}
+
+int CRagdollProp::ApplyDamage(const CTakeDamageInfo &info)
+{
+	if (CBaseEntity *target = m_hDamageEntity.Get(); target && target->m_lifeState == 0)
+	{
+		CTakeDamageInfo forwarded = info;
+		forwarded.SetDamageType(info.GetDamageType() | kDamageForwarded);
+		return target->ApplyDamage(forwarded);
+	}
+	return BaseClass::ApplyDamage(info);
+}
+
+void CRagdollProp::PrepareForRemoval()
+{
+	AssignPhysicsObject(nullptr);
+	DestroyRagdollElements(m_ragdoll);
+	BaseClass::PrepareForRemoval();
+}
+
+bool CRagdollProp::ModelInteractionIs(const char *key, const char *value)
+{
+	KeyValues *values = ModelKeyValues(m_nModelIndex);
+	if (!values)
+		return false;
+	bool found = false;
+	if (KeyValues *block = values->LookupKey("ModelKeys/physgun_interactions"))
+		found = !V_CompareNoCase(block->ReadString(key, ""), value);
+	values->Destroy();
+	return found;
+}
+
+void CRagdollProp::PhysicsCollided(int index, CGameCollisionEvent *event)
+{
+	BaseClass::PhysicsCollided(index, event);
+	const int other = !index;
+	CBaseEntity *otherEntity = event->pEntities[other];
+	if (otherEntity == this)
+		return;
+	IPhysicsObject *object = PhysicsObject();
+	if (object && (object->GetGameFlags() & kGameFlagHeld) && otherEntity &&
+		otherEntity == GetRecentPhysicsAttacker(FLT_MAX))
+		return;
+	if (otherEntity && otherEntity == GetRecentPhysicsAttacker(kLaunchGrace))
+		return;
+
+	if (m_bFirstCollisionAfterLaunch && object && ModelInteractionIs("onfirstimpact", "break"))
+	{
+		Vector velocity, position;
+		object->GetVelocity(&velocity, nullptr);
+		object->GetPosition(&position, nullptr);
+		CTakeDamageInfo info(this, this, velocity, position, static_cast<float>(m_iHealth), DMG_GENERIC);
+		TakeDamage(info);
+		return;
+	}
+
+	if (m_takedamage != 0)
+	{
+		int damageType = 0;
+		float damage = CalculateDefaultPhysicsDamage(index, event, 1.0f, true, damageType, nullptr, false);
+		if (damage > 0.0f)
+		{
+			if (m_bFirstCollisionAfterLaunch)
+				damage *= 10.0f;
+			CBaseEntity *hitBy = otherEntity ? otherEntity : CurrentWorldEntity();
+			IPhysicsObject *mine = event->pObjects[index];
+			IPhysicsObject *theirs = event->pObjects[other];
+			Vector force = event->postVelocity[index] * (mine ? mine->GetMass() : 0.0f);
+			if (force.x == 0.0f && force.y == 0.0f && force.z == 0.0f && theirs)
+				force = event->postVelocity[other] * theirs->GetMass();
+			Vector position(0.0f, 0.0f, 0.0f);
+			if (event->pInternalData)
+				event->pInternalData->GetContactPoint(position);
+			CTakeDamageInfo info(hitBy, hitBy, force, position, damage, damageType);
+			PhysicsQueueCollisionDamage(this, info, event, index);
+		}
+	}
+	if (m_bFirstCollisionAfterLaunch)
+	{
+		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::ClearFlagsThink), 0.0f, nullptr);
+		ScheduleThink(Now());
+	}
+}
+
+void CRagdollProp::NotifyPickedUp(CBasePlayer *player, int reason)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+	if (m_bHasBeenPhysgunned)
+		m_strSourceClassName = nullptr;
+	m_bHasBeenPhysgunned = true;
+	if (ModelInteractionIs("onpickup", "boogie"))
+	{
+		if (reason == 1)
+			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+		else
+			CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 2.0f, 0);
+	}
+	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
+		s_RagdollLRU.TouchRagdoll(this, false);
+	if (m_spawnflags & SF_RAGDOLLPROP_WAKE_ON_PICKUP)
+	{
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+			{
+				object->Wake();
+				object->EnableMotion(true);
+			}
+		}
+	}
+}
+
+void CRagdollProp::NotifyDropped(CBasePlayer *player, int reason)
+{
+	m_hPhysicsAttacker = player;
+	m_flLastPhysicsInfluenceTime = Now();
+	if (ModelInteractionIs("onpickup", "boogie"))
+		CRagdollBoogie::Create(this, kPickupBoogieMagnitude, Now(), 3.0f, SF_RAGDOLL_BOOGIE_ELECTRICAL);
+	if (m_spawnflags & SF_RAGDOLLPROP_USE_LRU_RETIREMENT)
+		s_RagdollLRU.TouchRagdoll(this, false);
+	if (m_CollisionGroup == kCollisionGroupInteractiveDebris)
+		SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), Now() + kDebrisDelay, kDebrisContext);
+	if (reason != kLaunchReason)
+		return;
+	if (ModelInteractionIs("onlaunch", "spin_zaxis"))
+	{
+		Vector mean(0.0f, 0.0f, 0.0f);
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			Vector position;
+			m_ragdoll.list[i].pObject->GetPosition(&position, nullptr);
+			mean += position;
+		}
+		if (m_ragdoll.listCount > 0)
+			mean = mean * (1.0f / static_cast<float>(m_ragdoll.listCount));
+		for (int i = 0; i < m_ragdoll.listCount; ++i)
+		{
+			Vector position;
+			m_ragdoll.list[i].pObject->GetPosition(&position, nullptr);
+			const Vector spin(-(position.y - mean.y) * 100.0f, (position.x - mean.x) * 100.0f, 0.0f);
+			m_ragdoll.list[i].pObject->SetVelocity(&spin, nullptr);
+		}
+	}
+	if (IPhysicsObject *object = PhysicsObject())
+		object->SetGameFlags(object->GetGameFlags() | kGameFlagThrown);
+	m_bFirstCollisionAfterLaunch = true;
+}
+
+Vector CRagdollProp::LaunchAngularImpulse()
+{
+	if (ModelInteractionIs("onlaunch", "spin_zaxis"))
+		return Vector(0.0f, 0.0f, 0.0f);
+	return CDefaultPlayerPickupVPhysics::LaunchAngularImpulse();
+}
+
+void CRagdollProp::StartRagdollAnimation()
+{
+	StoreAnimTime(Now());
+	m_flPlaybackRate = 0.0f;
+	m_flCycle = 0.0f;
+	const int sequence = SelectWeightedSequence(kActivityDieRagdoll);
+	AssignSequence(sequence >= 0 ? sequence : 0);
+}
+
+void CRagdollProp::InputStartRagdollBoogie(inputdata_t &data)
+{
+	float duration = data.value.FieldType() == FIELD_FLOAT ? data.value.Float() : 0.0f;
+	if (!(duration > 0.0f))
+		duration = kDefaultBoogieTime;
+	CRagdollBoogie::Create(this, kInputBoogieMagnitude, Now(), duration, 0);
+}
+
+void CRagdollProp::SetDebrisThink()
+{
+	SetCollisionGroupValue(kCollisionGroupDebris);
+	RecheckElementCollisionFilters();
+}
+
+void CRagdollProp::ClearFlagsThink()
+{
+	if (IPhysicsObject *object = PhysicsObject())
+		object->SetGameFlags(object->GetGameFlags() & ~kGameFlagThrown);
+	m_bFirstCollisionAfterLaunch = false;
+	SetThinkContext(nullptr, 0.0f, nullptr);
+}
+
+void CRagdollProp::DisableFade()
+{
+	m_flFadeScale = 0.0f;
+	m_flDefaultFadeScale = 0.0f;
+	NoteNetworkVarChanged(&m_flFadeScale);
+}
+
+bool CRagdollProp::IsFading()
+{
+	const float next = NextThinkTimeOrNever(kFadeOutContext);
+	return next >= 0.0f && next >= Now();
+}
+
+void CRagdollProp::BeginFade(float delay, float fadeTime)
+{
+	if (IsFading())
+		return;
+	m_flFadeTime = fadeTime == -1.0f ? kDefaultFadeTime : fadeTime;
+	m_flFadeOutStartTime = Now() + delay;
+	m_flFadeScale = 0.0f;
+	NoteNetworkVarChanged(&m_flFadeScale);
+	SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::FadeOutThink), Now() + delay + 0.01f, kFadeOutContext);
+}
+
+void CRagdollProp::FadeOutThink()
+{
+	const float t = Now() - m_flFadeOutStartTime;
+	if (t < 0.0f)
+	{
+		ScheduleThink(Now() + 0.1f, kFadeOutContext);
+		return;
+	}
+	if (t < m_flFadeTime)
+	{
+		StoreRenderMode(kRenderModeTransTexture);
+		SetRenderAlpha(static_cast<uint8>((1.0f - t / m_flFadeTime) * 255.0f));
+		MarkEdictChanged();
+		ScheduleThink(Now() + gpGlobals->m_flIntervalPerTick, kFadeOutContext);
+		return;
+	}
+	CBaseEntity *player = gpGlobals->m_nMaxClients == 1 ? UTIL_PlayerAtIndex(1) : nullptr;
+	CTakeDamageInfo info(player, player, 10000.0f, DMG_GENERIC);
+	TakeDamage(info);
+	UTIL_RemoveEntity(this);
+}
+
+bool IsRagdollProp(CBaseEntity *entity)
+{
+	return dynamic_cast<CRagdollProp *>(entity) != nullptr;
+}
+
+void GetRagdollPoseText(char *text, int size, CBaseEntity *entity)
+{
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(entity);
+	if (!ragdoll || size <= 0)
+		return;
+	text[0] = '\0';
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+	{
+		char entry[128];
+		snprintf(entry, sizeof(entry), "%s%d,%.2f %.2f %.2f", i > 0 ? "," : "", i, ragdoll->m_ragAngles[i].x,
+			ragdoll->m_ragAngles[i].y, ragdoll->m_ragAngles[i].z);
+		V_AppendString(text, entry, size);
+	}
+}
+
+namespace
+{
+// Copies what the ragdoll needs of the entity's animation: model, skin,
+// body, hit-box set, sequence, cycle and pose parameters.
+void CopyAnimationData(CBaseAnimating *source, CRagdollProp *ragdoll)
+{
+	ragdoll->m_ModelName = source->m_ModelName;
+	ragdoll->AssignModel(source->m_ModelName ? static_cast<const char *>(source->m_ModelName) : "");
+	ragdoll->m_nSkin = source->m_nSkin;
+	ragdoll->m_nBody = source->m_nBody;
+	ragdoll->m_nHitboxSet = source->m_nHitboxSet;
+	ragdoll->m_nSequence = source->m_nSequence;
+	ragdoll->m_flCycle = source->m_flCycle;
+	for (int i = 0; i < MAXSTUDIOPOSEPARAM; ++i)
+		ragdoll->m_flPoseParameter[i] = source->m_flPoseParameter[i];
+}
+
+// Pushes the elements under the hit boxes that reach below the damage
+// position, each by its element's share of the model's mass.
+void PushFromBelow(CBaseAnimating *entity, CRagdollProp *ragdoll, const Matrix3x4 *bones, int boneCount,
+	const CTakeDamageInfo &info)
+{
+	StudioModelHeader *model = entity->StudioHeader();
+	if (!model || !model->Header())
+		return;
+	const float depth = -info.GetDamagePosition().z;   // the plane n . x = d with n = (0, 0, -1)
+	float totalMass = 0.0f;
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+	{
+		if (IPhysicsObject *object = ragdoll->m_ragdoll.list[i].pObject)
+			totalMass += object->GetMass();
+	}
+	totalMass = std::clamp(totalMass, 1.0f, 10000.0f);
+	const int set = entity->HitboxSetIndex();
+	const int count = std::min(model->HitboxCount(set), kMaxBones);
+	for (int h = 0; h < count; ++h)
+	{
+		const StudioHitbox *box = model->HitboxAt(h, set);
+		if (!box || box->m_nBone < 0 || box->m_nBone >= boneCount)
+			continue;
+		Vector worldMins, worldMaxs;
+		TransformBoxByMatrix3x4(bones[box->m_nBone], box->m_vecMins, box->m_vecMaxs, worldMins, worldMaxs);
+		if (!(-worldMins.z > depth))
+			continue;
+		const int element = entity->PhysicsBoneFor(box->m_nBone);
+		if (element < 0 || element >= ragdoll->m_ragdoll.listCount)
+			continue;
+		IPhysicsObject *object = ragdoll->m_ragdoll.list[element].pObject;
+		if (!object)
+			continue;
+		Vector centre;
+		TransformPoint3x4((box->m_vecMins + box->m_vecMaxs) * 0.5f, bones[box->m_nBone], centre);
+		object->ApplyForceOffset(info.GetDamageForce() * (object->GetMass() / totalMass), centre);
+	}
+}
+} // namespace
+
+CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, const CTakeDamageInfo &info,
+	int collisionGroup, bool useRetirement)
+{
+	if (!entity)
+		return nullptr;
+	if (IPhysicsObject *object = entity->PhysicsObject())
+	{
+		Vector shadowOrigin;
+		QAngle shadowAngles;
+		if (object->GetShadowPosition(&shadowOrigin, &shadowAngles))
+			entity->SetAbsoluteOrigin(shadowOrigin);
+	}
+	CBaseEntity *created = CBaseEntity::CreateUnspawned("prop_ragdoll", entity->CurrentAbsOrigin(),
+		QAngle(0.0f, 0.0f, 0.0f), nullptr);
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(created);
+	if (!ragdoll)
+		return nullptr;
+	CopyAnimationData(entity, ragdoll);
+	ragdoll->AssignOwner(entity);
+	ragdoll->StartRagdollAnimation();
+	if (entity->GetEngineFlags() & kNotDissolvable)
+		ragdoll->AddEngineFlags(kNotDissolvable);
+	ragdoll->SetKillerEntity(info.InflictorEntity());
+	ragdoll->RememberSourceClassname(entity->GetClassname());
+
+	// The pose now, and the pose a tenth of a second on at the entity's
+	// velocity: the elements start with its motion.
+	StudioModelHeader *model = entity->StudioHeader();
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	for (int i = 0; i < boneCount; ++i)
+		SetIdentityMatrix3x4(previous[i]);
+	const int16 savedFlags = entity->m_fBoneCacheFlags;
+	entity->m_fBoneCacheFlags |= BCF_NO_ANIMATION_SKIP;
+	if (boneCount > 0)
+		entity->SetupBones(previous, kAllBonesMask);
+	entity->m_fBoneCacheFlags = savedFlags;
+	const Vector velocity = entity->CurrentAbsVelocity();
+	for (int i = 0; i < boneCount; ++i)
+	{
+		CopyMatrix3x4(previous[i], current[i]);
+		for (int axis = 0; axis < 3; ++axis)
+			current[i][axis][3] += velocity[axis] * kPoseStep;
+	}
+
+	if ((info.GetDamageType() & kDamageVehicle) && dynamic_cast<CAI_BaseNPC *>(entity))
+	{
+		ragdoll->BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), -1, Vector(0.0f, 0.0f, 0.0f), previous, current, kPoseStep,
+			collisionGroup, true);
+		PushFromBelow(entity, ragdoll, current, boneCount, info);
+	}
+	else
+	{
+		ragdoll->BuildRagdoll(info.GetDamageForce(), forceBone, info.GetDamagePosition(), previous, current,
+			kPoseStep, collisionGroup, true);
+	}
+
+	if (entity->m_fFlags & FL_DISSOLVING)
+		ragdoll->TransferDissolveEffect(entity);
+	else if (useRetirement)
+	{
+		ragdoll->OrSpawnFlags(SF_RAGDOLLPROP_USE_LRU_RETIREMENT);
+		s_RagdollLRU.TouchRagdoll(ragdoll, false);
+	}
+	ragdoll->SetCollisionBounds(entity->CollisionProp()->BoxMins(), entity->CollisionProp()->BoxMaxs());
+	return ragdoll;
+}

@@ -1,0 +1,135 @@
+// "prop_ragdoll" (CRagdollProp): a studio model simulated as a ragdoll, one
+// physics object per collision solid of the model (an element) joined to its
+// parent element. The server owns the simulation; each tick (at most once)
+// it copies every element's place into the networked arrays m_ragPos and
+// m_ragAngles, from which the client rebuilds the bones.
+//
+// A map may give a saved pose in "angleOverride": pairs of an element index
+// and three angles, "0,0 90 0,1,10 0 0". An index outside the elements (a
+// model that changed since the pose was saved) prints a warning and the pair
+// is skipped.
+//
+// The ragdoll takes impact damage from collisions; after a player's launch
+// (a drop with reason 3) its first collision with anything but the launcher
+// does ten times the damage. It may forward damage to another entity,
+// fade out and remove itself, and turns from interactive debris into
+// debris when every element sleeps.
+#pragma once
+
+#include "server/animation/baseanimating.h"
+#include "server/physics/ragdoll.h"
+#include "server/player/playerpickup.h"
+
+// Spawn flags of "prop_ragdoll".
+#define SF_RAGDOLLPROP_DEBRIS 0x0004
+#define SF_RAGDOLLPROP_MOTIONDISABLED 0x4000
+#define SF_RAGDOLLPROP_WAKE_ON_PICKUP 0x0040
+#define SF_RAGDOLLPROP_USE_LRU_RETIREMENT 0x1000
+#define SF_RAGDOLLPROP_ALLOW_DISSOLVE 0x2000
+
+class CRagdollProp : public CBaseAnimating, public CDefaultPlayerPickupVPhysics
+{
+public:
+	typedef CBaseAnimating BaseClass;
+	DECLARE_DATADESC();
+
+	CRagdollProp();
+	~CRagdollProp() override;
+
+	const char *GetDeclaredClassName() override { return "CRagdollProp"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CRagdollProp"; }
+	void SpawnEntity() override;
+	void PrecacheAssets() override;
+	int GetCapabilityFlags() override;
+	int ApplyDamage(const CTakeDamageInfo &info) override;
+	void PrepareForRemoval() override;
+	void SyncFromPhysics(IPhysicsObject *object) override;
+	void PhysicsCollided(int index, CGameCollisionEvent *event) override;
+	int ListPhysicsObjects(IPhysicsObject **list, int capacity) override;
+	CBaseEntity *GetRecentPhysicsAttacker(float window) override;
+	bool IsRagdolled() override { return true; }
+	void SetupBones(Matrix3x4 *boneToWorld, int boneMask) override;
+	// The ray against every element's solid: the nearest hit, with the
+	// element's surface and its index as the physics bone.
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	// The element hit becomes the entity's physics object, so the hit
+	// pushes that element.
+	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override;
+
+	// IPlayerPickupVPhysics
+	void NotifyPickedUp(CBasePlayer *player, int reason) override;
+	void NotifyDropped(CBasePlayer *player, int reason) override;
+	Vector LaunchAngularImpulse() override;
+
+	// Builds the elements from the model and the bone transforms of the last
+	// two animation samples (dt seconds apart), applies the pose override
+	// and, when asked, activates them.
+	void BuildRagdoll(const Vector &force, int forceBone, const Vector &forcePosition, const Matrix3x4 *previousBones,
+		const Matrix3x4 *currentBones, float dt, int collisionGroup, bool activate);
+	// The element's place into its networked entries; the root's is also
+	// the entity's origin.
+	void SyncElementNetworkData(int element);
+	void RecheckElementCollisionFilters();
+	void SetDamageEntity(CBaseEntity *entity);
+	void SetKillerEntity(CBaseEntity *entity) { m_hKiller = entity; }
+	void RememberSourceClassname(const char *classname);
+	void SetUnragdollEntity(CBaseEntity *entity);
+	void DisableFade();
+	// Fades out over fadeTime seconds (-1: 0.5) after the delay, then dies;
+	// nothing while fading already.
+	void BeginFade(float delay, float fadeTime);
+	bool IsFading();
+	// The model's "physgun_interactions" block has the key with the value.
+	bool ModelInteractionIs(const char *key, const char *value);
+
+	// Animation time now, at rest, in the model's ragdoll sequence (0 when
+	// it has none).
+	void StartRagdollAnimation();
+	void InputStartRagdollBoogie(inputdata_t &data);
+
+	void SetDebrisThink();
+	void ClearFlagsThink();
+	void FadeOutThink();
+
+	RagdollRecord m_ragdoll;
+	Vector m_ragPos[RAGDOLL_MAX_ELEMENTS];
+	QAngle m_ragAngles[RAGDOLL_MAX_ELEMENTS];
+	string_t m_anglesOverrideString;
+	CHandle<CBaseEntity> m_hUnragdoll;
+	unsigned int m_lastUpdateTickCount;
+	bool m_allAsleep;
+	bool m_bFirstCollisionAfterLaunch;
+	CHandle<CBaseEntity> m_hDamageEntity;
+	CHandle<CBaseEntity> m_hKiller;
+	CHandle<CBasePlayer> m_hPhysicsAttacker;
+	float m_flLastPhysicsInfluenceTime;
+	float m_flFadeOutStartTime;
+	float m_flFadeTime;
+	string_t m_strSourceClassName;
+	bool m_bHasBeenPhysgunned;
+	float m_flBlendWeight;
+	int m_nOverlaySequence;
+	float m_flDefaultFadeScale;
+	Vector m_ragdollMins[RAGDOLL_MAX_ELEMENTS];
+	Vector m_ragdollMaxs[RAGDOLL_MAX_ELEMENTS];
+
+private:
+	void ApplyPoseOverride(Matrix3x4 *bones);
+};
+
+DECLARE_SEND_TABLE(DT_Ragdoll)
+
+bool IsRagdollProp(CBaseEntity *entity);
+// A ragdoll prop in the entity's current pose, moving on with its velocity
+// (the current pose is the previous one moved by a tenth of a second of
+// it), with the damage's push: at the force bone, or for an AI character run
+// over by a vehicle (damage bit 0x10) at every element whose hit box lies
+// below the damage position, each by its share of the model's mass. A
+// dissolving entity hands its dissolve over; otherwise the ragdoll may join
+// the retirement list.
+CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, const CTakeDamageInfo &info,
+	int collisionGroup, bool useRetirement);
+// The ragdoll prop's pose as "angleOverride" text ("%d,%.2f %.2f %.2f" per
+// element, joined by commas), cut to the buffer.
+void GetRagdollPoseText(char *text, int size, CBaseEntity *entity);

@@ -1,0 +1,309 @@
+// The ragdoll prop: its spawn group, the saved pose, the once-a-tick pose
+// copy, debris after rest, a launch's first collision, fading and the pose
+// text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "entitytest.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
+#include "server/core/level/entitylist.h"
+#include "server/core/util/entityutils.h"
+#include "server/physics/physcollisionevents.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/ragdollprop.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testmodels.h"
+#include "twoboneragdollmodel.h"
+
+namespace
+{
+// Records the damage it is dealt (amount, type bits).
+class CDamageProbe : public CBaseEntity
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Damage.emplace_back(info.GetDamage(), info.GetDamageType());
+		return 1;
+	}
+	std::vector<std::pair<float, int>> m_Damage;
+};
+
+// The animation model's bones "root" and "hand" (10 units above it), each
+// with a box solid, the hand jointed to the root.
+class RagdollPropTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		m_pScene = std::make_unique<CTwoBoneRagdollModel>(m_Engine, m_Models,
+			"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n");
+		m_pEnvironment = m_pScene->m_pEnvironment;
+		m_Engine.Globals().m_flCurTime = 10.0f;
+		m_Engine.Globals().m_nTickCount = 667;
+	}
+	void TearDown() override
+	{
+		m_Context.RemoveListedEntities();
+		gEntList.CleanupDeleteList();
+		m_pScene.reset();
+	}
+	CRagdollProp *Spawn(std::initializer_list<std::pair<const char *, const char *>> keys = {})
+	{
+		CRagdollProp *ragdoll = Make<CRagdollProp>("prop_ragdoll");
+		ragdoll->ApplyKeyValue("model", "models/anim.mdl");
+		ragdoll->ApplyKeyValue("origin", "100 0 50");
+		for (const auto &key : keys)
+			ragdoll->ApplyKeyValue(key.first, key.second);
+		RunEntitySpawn(ragdoll);
+		return ragdoll;
+	}
+	static int Occurrences(const std::string &text, const std::string &part)
+	{
+		int count = 0;
+		for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+			++count;
+		return count;
+	}
+	static QAngle AnglesOf(IPhysicsObject *object)
+	{
+		QAngle angles;
+		object->GetPosition(nullptr, &angles);
+		return angles;
+	}
+
+	CTestModels m_Models{m_Engine};
+	std::unique_ptr<CTwoBoneRagdollModel> m_pScene;
+	IPhysicsEnvironment *m_pEnvironment = nullptr;
+};
+} // namespace
+
+TEST_F(RagdollPropTest, ASpawnedRagdollHasAnElementPerSolidAndItsFlagsGroup)
+{
+	CRagdollProp *plain = Spawn();
+	ASSERT_EQ(plain->m_ragdoll.listCount, 2);
+	EXPECT_EQ(plain->PhysicsObject(), plain->m_ragdoll.list[0].pObject);
+	EXPECT_EQ(plain->m_ragdoll.list[0].parentIndex, -1);
+	EXPECT_EQ(plain->m_CollisionGroup, 0);
+	EXPECT_EQ(plain->m_MoveType, 6);
+	EXPECT_NE(plain->GetEngineFlags() & 0x08000000, 0) << "not dissolvable without flag 8192";
+	EXPECT_EQ(plain->m_nOverlaySequence, -1);
+	IPhysicsObject *list[4] = {};
+	EXPECT_EQ(plain->ListPhysicsObjects(list, 1), 2);
+	EXPECT_EQ(list[0], plain->m_ragdoll.list[0].pObject);
+	EXPECT_EQ(list[1], nullptr) << "only as far as the list has room";
+	EXPECT_STREQ(plain->GetNetworkClassName(), "CRagdollProp");
+
+	CRagdollProp *debris = Spawn({{"spawnflags", "8196"}});
+	EXPECT_EQ(debris->m_CollisionGroup, 1);
+	EXPECT_EQ(debris->GetEngineFlags() & 0x08000000, 0);
+
+	// Removal destroys every element with the entity.
+	const int before = m_pEnvironment->GetActiveObjectCount();
+	UTIL_RemoveEntity(plain);
+	gEntList.CleanupDeleteList();
+	EXPECT_LT(m_pEnvironment->GetActiveObjectCount(), before);
+}
+
+TEST_F(RagdollPropTest, ASavedPoseTurnsItsElementsAndBadIndicesAreReportedAndSkipped)
+{
+	CRagdollProp *ragdoll = Spawn({{"angleOverride", "0,0 90 0"}});
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	EXPECT_NEAR(AnglesOf(ragdoll->m_ragdoll.list[0].pObject).y, 90.0f, 0.01f);
+	EXPECT_NEAR(ragdoll->m_ragAngles[0].y, 90.0f, 0.01f);
+	Vector origin;
+	ragdoll->m_ragdoll.list[0].pObject->GetPosition(&origin, nullptr);
+	EXPECT_NEAR((origin - Vector(100, 0, 50)).Length(), 0.0f, 0.01f);
+
+	for (const char *pose : {"2,0 45 0", "-1,0 45 0"})
+	{
+		CSpewCapture spew;
+		CRagdollProp *bad = Spawn({{"angleOverride", pose}});
+		EXPECT_EQ(Occurrences(spew.Text(), "Bad ragdoll pose in entity"), 1) << pose;
+		EXPECT_NE(spew.Text().find("model (models/anim.mdl) at (100.000000, 0.000000, 50.000000), model changed?\n"),
+			std::string::npos)
+			<< spew.Text();
+		EXPECT_NEAR(AnglesOf(bad->m_ragdoll.list[0].pObject).y, 0.0f, 0.01f) << pose;
+	}
+	// A bad pair does not stop the good ones after it.
+	CSpewCapture spew;
+	CRagdollProp *mixed = Spawn({{"angleOverride", "7,0 10 0,0,0 30 0"}});
+	EXPECT_EQ(Occurrences(spew.Text(), "Bad ragdoll pose in entity"), 1);
+	EXPECT_NEAR(AnglesOf(mixed->m_ragdoll.list[0].pObject).y, 30.0f, 0.01f);
+}
+
+TEST_F(RagdollPropTest, ThePoseIsCopiedOnceATickAndRestTurnsInteractiveDebrisIntoDebris)
+{
+	CRagdollProp *ragdoll = Spawn();
+	IPhysicsObject *hand = ragdoll->m_ragdoll.list[1].pObject;
+	const Vector moved(130.0f, 0.0f, 80.0f);
+	hand->SetPosition(moved, QAngle(0, 0, 0), true);
+	ragdoll->m_lastUpdateTickCount = 667;
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_NE(ragdoll->m_ragPos[1], moved) << "the tick's copy has run already";
+	m_Engine.Globals().m_nTickCount = 668;
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_EQ(ragdoll->m_ragPos[1], moved);
+	EXPECT_EQ(ragdoll->m_lastUpdateTickCount, 668u);
+	// The collision box takes in every element.
+	EXPECT_GE(ragdoll->CollisionProp()->BoxMaxs().x + ragdoll->CurrentAbsOrigin().x, 132.0f - 0.01f);
+
+	// Interactive debris asleep becomes debris and its debris think stops.
+	ragdoll->SetCollisionGroupValue(3);
+	ragdoll->SetThinkContext(static_cast<BASEPTR>(&CRagdollProp::SetDebrisThink), 15.0f, "DebrisContext");
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+		ragdoll->m_ragdoll.list[i].pObject->Sleep();
+	m_Engine.Globals().m_nTickCount = 669;
+	ragdoll->RememberSourceClassname("npc_walker");
+	ragdoll->SyncFromPhysics(ragdoll->PhysicsObject());
+	EXPECT_TRUE(ragdoll->m_allAsleep);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, 1);
+	EXPECT_LT(ragdoll->NextThinkTimeOrNever("DebrisContext"), 0.0f);
+	EXPECT_EQ(ragdoll->m_strSourceClassName, nullptr);
+}
+
+TEST_F(RagdollPropTest, ALaunchSparesItsLauncherBrieflyAndMultipliesOtherImpactsByTen)
+{
+	CRagdollProp *ragdoll = Spawn();
+	CBasePlayer *launcher = Make<CBasePlayer>("player");
+	CBaseEntity *wall = Make<CBaseEntity>("info_target");
+	// Damage goes on to a probe, so what the ragdoll is dealt can be read.
+	CDamageProbe *probe = Make<CDamageProbe>("info_target");
+	probe->m_takedamage = 2;
+	ragdoll->SetDamageEntity(probe);
+	EXPECT_EQ(ragdoll->m_takedamage, 2);
+
+	// The root stops dead from 300 units per second.
+	CGameCollisionEvent event{};
+	event.pObjects[0] = ragdoll->PhysicsObject();
+	event.pObjects[1] = ragdoll->m_ragdoll.list[1].pObject;
+	event.pEntities[0] = ragdoll;
+	event.pEntities[1] = wall;
+	event.preVelocity[0] = Vector(300.0f, 0.0f, 0.0f);
+	event.postVelocity[0] = Vector(0.0f, 0.0f, 0.0f);
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 1u);
+	const float plain = probe->m_Damage[0].first;
+	EXPECT_GT(plain, 0.0f);
+	EXPECT_NE(probe->m_Damage[0].second & 0x400000, 0) << "marked as forwarded";
+	probe->m_Damage.clear();
+
+	ragdoll->NotifyDropped(launcher, 3);
+	EXPECT_TRUE(ragdoll->m_bFirstCollisionAfterLaunch);
+	EXPECT_NE(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0) << "thrown";
+	event.pEntities[1] = launcher;
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	EXPECT_TRUE(ragdoll->m_bFirstCollisionAfterLaunch) << "the launcher within 0.5 s does nothing";
+	EXPECT_TRUE(probe->m_Damage.empty());
+
+	event.pEntities[1] = wall;
+	ragdoll->PhysicsCollided(0, &event);
+	g_CollisionEvents.ApplyQueuedDamage();
+	ASSERT_EQ(probe->m_Damage.size(), 1u);
+	EXPECT_FLOAT_EQ(probe->m_Damage[0].first, plain * 10.0f);
+	EXPECT_NEAR(ragdoll->NextThinkTimeOrNever(), 10.0f, 0.02f);
+	ragdoll->ClearFlagsThink();
+	EXPECT_FALSE(ragdoll->m_bFirstCollisionAfterLaunch);
+	EXPECT_EQ(ragdoll->PhysicsObject()->GetGameFlags() & 0x0100, 0);
+}
+
+TEST_F(RagdollPropTest, AFadeRunsOnceFromItsDelayThenRemovesTheRagdoll)
+{
+	CRagdollProp *ragdoll = Spawn();
+	ragdoll->BeginFade(1.0f, -1.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeTime, 0.5f);
+	EXPECT_TRUE(ragdoll->IsFading());
+	ragdoll->BeginFade(0.0f, 3.0f);
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeTime, 0.5f) << "fading already";
+	EXPECT_FLOAT_EQ(ragdoll->m_flFadeOutStartTime, 11.0f);
+
+	m_Engine.Globals().m_flCurTime = 11.25f;
+	ragdoll->FadeOutThink();
+	EXPECT_EQ(ragdoll->m_nRenderMode, 2);
+	EXPECT_EQ(ragdoll->m_clrRender.a, 127);
+	m_Engine.Globals().m_flCurTime = 11.5f;
+	ragdoll->FadeOutThink();
+	EXPECT_TRUE(ragdoll->IsMarkedForDeletion());
+}
+
+TEST_F(RagdollPropTest, ThePoseTextListsEveryElementAndIsCutToItsBuffer)
+{
+	CRagdollProp *ragdoll = Spawn({{"angleOverride", "0,10 20 30"}});
+	char text[256];
+	GetRagdollPoseText(text, sizeof(text), ragdoll);
+	EXPECT_STREQ(text, "0,10.00 20.00 30.00,1,0.00 0.00 0.00");
+	char small[8];
+	GetRagdollPoseText(small, sizeof(small), ragdoll);
+	EXPECT_STREQ(small, "0,10.00");
+	char untouched[4] = "abc";
+	GetRagdollPoseText(untouched, sizeof(untouched), Make<CBaseEntity>("info_target"));
+	EXPECT_STREQ(untouched, "abc");
+	EXPECT_TRUE(IsRagdollProp(ragdoll));
+}
+
+TEST_F(RagdollPropTest, ARagdollFromAnEntityStartsInItsPoseWithItsVelocity)
+{
+	struct Case
+	{
+		Vector velocity;
+	} cases[] = {{Vector(0.0f, 0.0f, 0.0f)}, {Vector(100.0f, 0.0f, 0.0f)}, {Vector(0.0f, -50.0f, 30.0f)}};
+	for (const Case &c : cases)
+	{
+		CBaseAnimating *body = Make<CBaseAnimating>("prop_dynamic");
+		body->AssignModel("models/anim.mdl");
+		body->SetAbsoluteOrigin(Vector(-40.0f, 20.0f, 64.0f));
+		body->SetAbsoluteVelocity(c.velocity);
+		CBaseEntity *inflictor = Make<CBaseEntity>("info_target");
+		CTakeDamageInfo info(inflictor, inflictor, 1.0f, DMG_GENERIC);
+		CRagdollProp *ragdoll = CreateRagdollFromEntity(body, -1, info, 3, false);
+		ASSERT_NE(ragdoll, nullptr);
+		m_Context.Track(ragdoll);
+		ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+		EXPECT_EQ(ragdoll->OwnerEntity(), body);
+		EXPECT_EQ(ragdoll->m_hKiller.Get(), inflictor);
+		EXPECT_STREQ(ragdoll->m_strSourceClassName, "prop_dynamic");
+		EXPECT_EQ(ragdoll->m_CollisionGroup, 3);
+		EXPECT_EQ(ragdoll->m_spawnflags & 0x1000, 0) << "not asked to retire";
+		// The current pose is a tenth of a second on: the elements move at
+		// the body's velocity from where its bones are.
+		for (int i = 0; i < 2; ++i)
+		{
+			Vector velocity;
+			ragdoll->m_ragdoll.list[i].pObject->GetVelocity(&velocity, nullptr);
+			EXPECT_NEAR((velocity - c.velocity).Length(), 0.0f, 0.05f) << i;
+		}
+		Vector root;
+		ragdoll->m_ragdoll.list[0].pObject->GetPosition(&root, nullptr);
+		EXPECT_NEAR((root - (Vector(-40.0f, 20.0f, 64.0f) + c.velocity * 0.1f)).Length(), 0.0f, 0.01f);
+	}
+}
+
+TEST_F(RagdollPropTest, ARayFindsTheNearestElementAndATracedHitPushesIt)
+{
+	CRagdollProp *ragdoll = Spawn();
+	// The hand's box (4 units) is 10 units above the root at (100, 0, 50).
+	CTraceRay ray;
+	ray.InitLine(Vector(0.0f, 0.0f, 60.0f), Vector(200.0f, 0.0f, 60.0f));
+	CTraceResult trace;
+	ASSERT_TRUE(ragdoll->RayTestCollision(ray, 0xFFFFFFFF, trace));
+	EXPECT_EQ(trace.m_nPhysicsBone, 1);
+	EXPECT_NEAR(trace.m_flFraction, 98.0f / 200.0f, 0.01f);
+	ray.InitLine(Vector(0.0f, 0.0f, 80.0f), Vector(200.0f, 0.0f, 80.0f));
+	EXPECT_FALSE(ragdoll->RayTestCollision(ray, 0xFFFFFFFF, trace));
+
+	trace.m_nPhysicsBone = 1;
+	CTakeDamageInfo info(ragdoll, ragdoll, Vector(100.0f, 0.0f, 0.0f), Vector(100.0f, 0.0f, 60.0f), 1.0f, 0x2);
+	ragdoll->TakeTracedHit(info, Vector(1.0f, 0.0f, 0.0f), &trace);
+	EXPECT_EQ(ragdoll->PhysicsObject(), ragdoll->m_ragdoll.list[1].pObject) << "the hand is pushed, not the root";
+	trace.m_nPhysicsBone = 2;
+	ragdoll->TakeTracedHit(info, Vector(1.0f, 0.0f, 0.0f), &trace);
+	EXPECT_EQ(ragdoll->PhysicsObject(), ragdoll->m_ragdoll.list[1].pObject) << "no element 2";
+}
