@@ -8,6 +8,7 @@
 #include <btBulletDynamicsCommon.h>
 
 #include "host/physics/physics.h"
+#include "host/physics/physicsfinite.h"
 #include "host/physics/physicsrecord.h"
 #include "tier0/dbg.h"
 
@@ -17,30 +18,13 @@ const float kDegToRad = 3.14159265358979323846f / 180.0f;
 // Bullet's middle axis (y) of an x-y-z joint is singular at +-90 degrees.
 const float kMaxMiddleAxis = 89.0f;
 
-float Finite(float value)
-{
-	return std::isfinite(value) ? value : 0.0f;
-}
-
-bool IsFinite(const Matrix3x4 &m)
-{
-	for (int row = 0; row < 3; ++row)
-	{
-		for (int column = 0; column < 4; ++column)
-		{
-			if (!std::isfinite(m[row][column]))
-				return false;
-		}
-	}
-	return true;
-}
 
 // The joint's frame in the object's space (inches) as Bullet wants it: in
 // the body's space (metres), which sits at the object's mass centre.
 btTransform FrameInBody(const Matrix3x4 &jointToObject, const CPhysicsObject *object)
 {
 	Matrix3x4 m;
-	if (IsFinite(jointToObject))
+	if (PhysIsFinite(jointToObject))
 		m = jointToObject;
 	else
 		SetIdentityMatrix3x4(m);
@@ -125,8 +109,8 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 	for (int axis = 0; axis < 3; ++axis)
 	{
 		const RagdollJointAxis &limits = params.axes[axis];
-		float low = Finite(limits.minRotation);
-		float high = Finite(limits.maxRotation);
+		float low = PhysFiniteOrZero(limits.minRotation);
+		float high = PhysFiniteOrZero(limits.maxRotation);
 		if (params.useClockwiseRotations)
 		{
 			const float mirroredLow = -high;
@@ -142,7 +126,7 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 		// reference against the attached object): its limits are mirrored.
 		lower[axis] = -high * kDegToRad;
 		upper[axis] = -low * kDegToRad;
-		const float torque = Finite(limits.torque);
+		const float torque = PhysFiniteOrZero(limits.torque);
 		if (torque > 0.0f)
 		{
 			m_pConstraint->enableMotor(3 + axis, true);

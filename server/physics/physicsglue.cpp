@@ -422,7 +422,7 @@ namespace
 class CPhysConstraintEvents final : public IPhysicsConstraintEvent
 {
 public:
-	void ConstraintBroken(void *constraint) override { ++m_nBroken; }
+	void ConstraintBroken(IPhysicsConstraint *constraint) override { ++m_nBroken; }
 	int m_nBroken = 0;
 };
 CPhysConstraintEvents s_ConstraintEvents;
