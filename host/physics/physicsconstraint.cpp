@@ -18,7 +18,6 @@ const float kDegToRad = 3.14159265358979323846f / 180.0f;
 // Bullet's middle axis (y) of an x-y-z joint is singular at +-90 degrees.
 const float kMaxMiddleAxis = 89.0f;
 
-
 // The joint's frame in the object's space (inches) as Bullet wants it: in
 // the body's space (metres), which sits at the object's mass centre.
 btTransform FrameInBody(const Matrix3x4 &jointToObject, const CPhysicsObject *object)
@@ -153,6 +152,26 @@ IPhysicsObject *CPhysicsRagdollConstraint::GetAttachedObject() const
 	return m_pAttached;
 }
 
+void CPhysicsRagdollConstraint::Activate()
+{
+	m_pConstraint->setEnabled(true);
+	if (m_pReference && m_pAttached)
+	{
+		m_pReference->Wake();
+		m_pAttached->Wake();
+	}
+}
+
+void CPhysicsRagdollConstraint::Deactivate()
+{
+	m_pConstraint->setEnabled(false);
+}
+
+bool CPhysicsRagdollConstraint::IsActive() const
+{
+	return m_pConstraint->isEnabled();
+}
+
 bool CPhysicsRagdollConstraint::ShouldAct() const
 {
 	return m_pReference && m_pAttached && (!m_pGroup || m_pGroup->IsActive());
@@ -246,7 +265,7 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	PutRecordInt(out, joint->Reference()->Serial());
 	PutRecordInt(out, joint->Attached()->Serial());
 	PutRecordInt(out, joint->Group() ? joint->Group()->Serial() : 0u);
-	PutRecordInt(out, (params.onlyAngularLimits ? 1u : 0u) | (params.isActive ? 2u : 0u) |
+	PutRecordInt(out, (params.onlyAngularLimits ? 1u : 0u) | (joint->IsActive() ? 2u : 0u) |
 						  (params.useClockwiseRotations ? 4u : 0u));
 	PutRecordInt(out, static_cast<uint32>(params.parentIndex));
 	PutRecordInt(out, static_cast<uint32>(params.childIndex));
