@@ -818,3 +818,46 @@ void CPhysicsCollision::OutputVirtualTerrainInfo()
 {
 	Msg("Virtual terrain: none (this engine's maps have no displacement surfaces)\n");
 }
+
+Vector CPhysicsCollision::CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+	const Vector &direction)
+{
+	if (!model || !model->Shape())
+		return origin;
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(angles, origin, transform);
+	Vector local;
+	InverseRotateVector3x4(direction, transform, local);
+	const btVector3 towards(local.x, local.y, local.z);
+	// The pieces' supporting points in the model's space (metres).
+	btVector3 best(0.0f, 0.0f, 0.0f);
+	btScalar bestDot = -SIMD_INFINITY;
+	auto consider = [&](const btCollisionShape *shape, const btTransform &place) {
+		if (!shape->isConvex())
+			return;
+		const btVector3 dir = place.getBasis().transpose() * towards;
+		const btVector3 point = place * static_cast<const btConvexShape *>(shape)->localGetSupportingVertex(dir);
+		const btScalar dot = point.dot(towards);
+		if (dot > bestDot)
+		{
+			bestDot = dot;
+			best = point;
+		}
+	};
+	const btCollisionShape *shape = model->Shape();
+	if (shape->isCompound())
+	{
+		const auto *compound = static_cast<const btCompoundShape *>(shape);
+		for (int i = 0; i < compound->getNumChildShapes(); ++i)
+			consider(compound->getChildShape(i), compound->getChildTransform(i));
+	}
+	else
+		consider(shape, btTransform::getIdentity());
+	if (bestDot == -SIMD_INFINITY)
+		return origin;
+	const Vector point(best.x() * HOST_INCHES_PER_METRE, best.y() * HOST_INCHES_PER_METRE,
+		best.z() * HOST_INCHES_PER_METRE);
+	Vector world;
+	TransformPoint3x4(point, transform, world);
+	return world;
+}

@@ -114,6 +114,9 @@ public:
 	void CollideGetMassCenter(const CPhysCollide *model, Vector *massCenter) override;
 	float CollideVolume(const CPhysCollide *model) override { return model ? model->Volume() : 0.0f; }
 	int CollideIndex(const CPhysCollide *model) override { return model ? model->CollideIndex() : 0; }
+	// Of every convex piece, the supporting point (Bullet's, margin included).
+	Vector CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const Vector &direction) override;
 	// Bullet's single-object ray test (lines) and convex sweep (boxes).
 	void TraceBox(const CTraceRay &ray, const CPhysCollide *model, const Vector &origin, const QAngle &angles,
 		CTraceResult *trace) override;

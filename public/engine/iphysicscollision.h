@@ -97,6 +97,13 @@ public:
 	virtual bool SupportsVirtualTerrain() { return false; }
 	// Prints what the service knows of its virtual terrain.
 	virtual void OutputVirtualTerrainInfo() {}
+	// The point of the model placed at the origin with the angles that lies
+	// farthest along the world direction; the origin for no model.
+	virtual Vector CollideGetExtent(const CPhysCollide *model, const Vector &origin, const QAngle &angles,
+		const Vector &direction)
+	{
+		return origin;
+	}
 
 protected:
 	~IPhysicsCollision() = default;

@@ -7,6 +7,7 @@
 
 #include "host/physics/constraints.h"
 #include "host/physics/physics.h"
+#include "host/physics/physicscollision.h"
 #include "spewcapture.h"
 #include "tier1/matrix3x4.h"
 
@@ -465,4 +466,30 @@ TEST_F(ConstraintTest, AHingedObjectTurnsOnlyAboutItsAxis)
 	EXPECT_FALSE(m_pBar->IsHinged());
 	m_pBar->BecomeHinged(3);
 	EXPECT_FALSE(m_pBar->IsHinged());
+}
+
+TEST(CollideExtentTest, TheFarthestPointAlongADirectionFollowsThePlacement)
+{
+	CPhysicsCollision collision;
+	const CPhysCollide box(Vector(-2, -1, -1), Vector(6, 1, 1));
+	struct Case
+	{
+		Vector origin;
+		QAngle angles;
+		Vector direction;
+		Vector expected;
+	} cases[] = {
+		{Vector(10, 0, 0), QAngle(0, 0, 0), Vector(1, 1, 1), Vector(16, 1, 1)},
+		{Vector(10, 0, 0), QAngle(0, 0, 0), Vector(-1, -1, -1), Vector(8, -1, -1)},
+		// Turned 90 degrees of yaw: its +x is the world's +y.
+		{Vector(0, 0, 0), QAngle(0, 90, 0), Vector(-0.1f, 1, 1), Vector(-1, 6, 1)},
+	};
+	for (const Case &c : cases)
+	{
+		const Vector extent = collision.CollideGetExtent(&box, c.origin, c.angles, c.direction);
+		EXPECT_NEAR(extent.DistanceTo(c.expected), 0.0f, 1e-3f) << extent.x << " " << extent.y << " " << extent.z;
+	}
+	EXPECT_EQ(collision.CollideGetExtent(nullptr, Vector(1, 2, 3), QAngle(0, 0, 0), Vector(1, 0, 0)), Vector(1, 2, 3));
+	const CPhysCollide sphere = CPhysCollide::Sphere(5.0f);
+	EXPECT_NEAR(collision.CollideGetExtent(&sphere, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(0, 0, 1)).z, 5.0f, 1e-3f);
 }
