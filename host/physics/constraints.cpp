@@ -9,6 +9,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicsfinite.h"
 #include "host/physics/physicsconstraint.h"
+#include "host/physics/physicsrecord.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 
@@ -195,6 +196,37 @@ private:
 	btVector3 m_PulleyA, m_PulleyB;
 	btScalar m_flRatio, m_flMax, m_flMin;
 };
+void PutVector(float *&out, const Vector &v)
+{
+	*out++ = v.x;
+	*out++ = v.y;
+	*out++ = v.z;
+}
+
+void PutMatrix(float *&out, const Matrix3x4 &m)
+{
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+			*out++ = m[row][column];
+	}
+}
+
+Vector GetVector(const float *&in)
+{
+	const Vector v(in[0], in[1], in[2]);
+	in += 3;
+	return v;
+}
+
+void GetMatrix(const float *&in, Matrix3x4 &m)
+{
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+			m[row][column] = *in++;
+	}
+}
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -477,6 +509,13 @@ IPhysicsConstraint *CPhysicsJointSet::CreateHinge(CPhysicsObject *reference, CPh
 	joint->SetFriction(std::fabs(PhysFiniteOrZero(params.torque)));
 	if (PhysFiniteOrZero(params.angularVelocity) != 0.0f)
 		joint->SetAngularMotor(params.angularVelocity, std::fabs(PhysFiniteOrZero(params.torque)));
+	float *out = joint->m_Payload;
+	PutVector(out, pointB);
+	Vector axisB;
+	attached->WorldToLocalVector(&axisB, axis);
+	PutVector(out, axisB);
+	*out++ = low;
+	*out++ = high;
 	return made;
 }
 
@@ -492,8 +531,11 @@ IPhysicsConstraint *CPhysicsJointSet::CreateFixed(CPhysicsObject *reference, CPh
 	SetIdentityMatrix3x4(identity);
 	auto fixed = std::make_unique<btFixedConstraint>(*reference->Body(), *attached->Body(),
 		BodyFrame(reference, attachedToReference), BodyFrame(attached, identity));
-	return Add(CPhysicsJoint::FIXED, reference, attached, group, params.constraint, std::move(fixed),
-		Vector(0.0f, 0.0f, 0.0f));
+	IPhysicsConstraint *made = Add(CPhysicsJoint::FIXED, reference, attached, group, params.constraint,
+		std::move(fixed), Vector(0.0f, 0.0f, 0.0f));
+	float *out = static_cast<CPhysicsJoint *>(made)->m_Payload;
+	PutMatrix(out, attachedToReference);
+	return made;
 }
 
 IPhysicsConstraint *CPhysicsJointSet::CreateSliding(CPhysicsObject *reference, CPhysicsObject *attached,
@@ -546,6 +588,11 @@ IPhysicsConstraint *CPhysicsJointSet::CreateSliding(CPhysicsObject *reference, C
 	joint->SetFriction(std::fabs(PhysFiniteOrZero(params.friction)));
 	if (PhysFiniteOrZero(params.velocity) != 0.0f)
 		joint->SetLinearMotor(params.velocity, std::fabs(PhysFiniteOrZero(params.friction)));
+	float *out = joint->m_Payload;
+	PutMatrix(out, attachedToReference);
+	PutVector(out, axis);
+	*out++ = low;
+	*out++ = high;
 	return made;
 }
 
@@ -556,7 +603,12 @@ IPhysicsConstraint *CPhysicsJointSet::CreateBallsocket(CPhysicsObject *reference
 	const Vector pointB = FiniteOrZero(params.constraintPosition[1]);
 	auto ball = std::make_unique<btPoint2PointConstraint>(*reference->Body(), *attached->Body(),
 		BodyPoint(reference, pointA), BodyPoint(attached, pointB));
-	return Add(CPhysicsJoint::BALLSOCKET, reference, attached, group, params.constraint, std::move(ball), pointB);
+	IPhysicsConstraint *made =
+		Add(CPhysicsJoint::BALLSOCKET, reference, attached, group, params.constraint, std::move(ball), pointB);
+	float *out = static_cast<CPhysicsJoint *>(made)->m_Payload;
+	PutVector(out, pointA);
+	PutVector(out, pointB);
+	return made;
 }
 
 IPhysicsConstraint *CPhysicsJointSet::CreatePulley(CPhysicsObject *reference, CPhysicsObject *attached,
@@ -569,7 +621,17 @@ IPhysicsConstraint *CPhysicsJointSet::CreatePulley(CPhysicsObject *reference, CP
 	auto rope = std::make_unique<CRopeConstraint>(*reference->Body(), *attached->Body(), BodyPoint(reference, pointA),
 		BodyPoint(attached, pointB), true, Metres(FiniteOrZero(params.pulleyPosition[0])),
 		Metres(FiniteOrZero(params.pulleyPosition[1])), ratio, length, params.isRigid ? length : 0.0f);
-	return Add(CPhysicsJoint::PULLEY, reference, attached, group, params.constraint, std::move(rope), pointB);
+	IPhysicsConstraint *made =
+		Add(CPhysicsJoint::PULLEY, reference, attached, group, params.constraint, std::move(rope), pointB);
+	float *out = static_cast<CPhysicsJoint *>(made)->m_Payload;
+	PutVector(out, FiniteOrZero(params.pulleyPosition[0]));
+	PutVector(out, FiniteOrZero(params.pulleyPosition[1]));
+	PutVector(out, pointA);
+	PutVector(out, pointB);
+	*out++ = length * HOST_INCHES_PER_METRE;
+	*out++ = ratio;
+	*out++ = params.isRigid ? 1.0f : 0.0f;
+	return made;
 }
 
 IPhysicsConstraint *CPhysicsJointSet::CreateLength(CPhysicsObject *reference, CPhysicsObject *attached,
@@ -581,7 +643,14 @@ IPhysicsConstraint *CPhysicsJointSet::CreateLength(CPhysicsObject *reference, CP
 	const float minimum = std::max(PhysFiniteOrZero(params.minLength), 0.0f) * HOST_METRES_PER_INCH;
 	auto rope = std::make_unique<CRopeConstraint>(*reference->Body(), *attached->Body(), BodyPoint(reference, pointA),
 		BodyPoint(attached, pointB), false, btVector3(0, 0, 0), btVector3(0, 0, 0), 1.0f, length, minimum);
-	return Add(CPhysicsJoint::LENGTH, reference, attached, group, params.constraint, std::move(rope), pointB);
+	IPhysicsConstraint *made =
+		Add(CPhysicsJoint::LENGTH, reference, attached, group, params.constraint, std::move(rope), pointB);
+	float *out = static_cast<CPhysicsJoint *>(made)->m_Payload;
+	PutVector(out, pointA);
+	PutVector(out, pointB);
+	*out++ = length * HOST_INCHES_PER_METRE;
+	*out++ = minimum * HOST_INCHES_PER_METRE;
+	return made;
 }
 
 bool CPhysicsJointSet::Destroy(IPhysicsConstraint *constraint)
@@ -698,4 +767,200 @@ void CPhysicsJointSet::AfterSubStep(IPhysicsConstraintEvent *handler)
 			}
 		}
 	}
+}
+
+// ---------------------------------------------------------------------------
+// Save records
+
+int CPhysicsJointSet::SaveJoint(const void *constraint, unsigned char *buffer, int size) const
+{
+	const CPhysicsJoint *joint = nullptr;
+	for (const auto &owned : m_Joints)
+	{
+		if (static_cast<const IPhysicsConstraint *>(owned.get()) == constraint)
+			joint = owned.get();
+	}
+	// A constraint whose object is gone cannot be made again.
+	if (!joint || !joint->Reference() || !joint->Attached())
+		return 0;
+	if (!buffer || size < JOINT_RECORD_SIZE)
+		return JOINT_RECORD_SIZE;
+	unsigned char *out = buffer;
+	PutRecordInt(out, JOINT_RECORD_VERSION);
+	PutRecordInt(out, 5);
+	PutRecordInt(out, static_cast<uint32>(joint->GetKind()));
+	PutRecordInt(out, joint->Reference()->Serial());
+	PutRecordInt(out, joint->Attached()->Serial());
+	PutRecordInt(out, joint->Group() ? joint->Group()->Serial() : 0u);
+	PutRecordInt(out, (joint->IsActive() ? 1u : 0u) | (joint->HasMotor() ? 2u : 0u));
+	const ConstraintBreakParams &breakParams = joint->BreakParams();
+	for (float value : {joint->MotorSpeed(), joint->MotorLimit(), joint->Friction(), breakParams.strength,
+			 breakParams.forceLimit, breakParams.torqueLimit, breakParams.bodyMassScale[0], breakParams.bodyMassScale[1]})
+		PutRecordFloat(out, value);
+	for (float value : joint->m_Payload)
+		PutRecordFloat(out, value);
+	return JOINT_RECORD_SIZE;
+}
+
+IPhysicsConstraint *CPhysicsJointSet::RestoreJoint(const unsigned char *record, int size,
+	CPhysicsObject *(*findObject)(void *context, uint32 serial),
+	CPhysicsConstraintGroup *(*findGroup)(void *context, uint32 serial), void *context)
+{
+	if (!record || size < JOINT_RECORD_SIZE)
+		return nullptr;
+	const unsigned char *in = record;
+	if (GetRecordInt(in) != JOINT_RECORD_VERSION || GetRecordInt(in) != 5u)
+		return nullptr;
+	const uint32 kind = GetRecordInt(in);
+	CPhysicsObject *reference = findObject(context, GetRecordInt(in));
+	CPhysicsObject *attached = findObject(context, GetRecordInt(in));
+	const uint32 groupSerial = GetRecordInt(in);
+	CPhysicsConstraintGroup *group = groupSerial ? findGroup(context, groupSerial) : nullptr;
+	const uint32 flags = GetRecordInt(in);
+	const float motorSpeed = GetRecordFloat(in);
+	const float motorLimit = GetRecordFloat(in);
+	const float friction = GetRecordFloat(in);
+	ConstraintBreakParams breakParams;
+	breakParams.strength = GetRecordFloat(in);
+	breakParams.forceLimit = GetRecordFloat(in);
+	breakParams.torqueLimit = GetRecordFloat(in);
+	breakParams.bodyMassScale[0] = GetRecordFloat(in);
+	breakParams.bodyMassScale[1] = GetRecordFloat(in);
+	breakParams.isActive = (flags & 1u) != 0;
+	float payload[CPhysicsJoint::PAYLOAD_FLOATS];
+	for (float &value : payload)
+		value = GetRecordFloat(in);
+	if (!reference || !attached || reference == attached || (groupSerial && !group) ||
+		(reference->IsStatic() && attached->IsStatic()))
+	{
+		DevMsg("RestoreObject: a constraint names an object or group this restore did not make; left out\n");
+		return nullptr;
+	}
+	const float *p = payload;
+	IPhysicsConstraint *made = nullptr;
+	switch (kind)
+	{
+	case CPhysicsJoint::HINGE:
+	{
+		HingeParams hinge = {};
+		const Vector pointB = GetVector(p);
+		const Vector axisB = GetVector(p);
+		hinge.worldPosition = ObjectToWorld(attached, pointB);
+		attached->LocalToWorldVector(&hinge.worldAxisDirection, FiniteOrZero(axisB));
+		hinge.minRotation = *p++;
+		hinge.maxRotation = *p++;
+		hinge.torque = friction;
+		hinge.constraint = breakParams;
+		made = CreateHinge(reference, attached, group, hinge);
+		break;
+	}
+	case CPhysicsJoint::FIXED:
+	{
+		FixedParams fixed = {};
+		GetMatrix(p, fixed.attachedRefXform);
+		fixed.constraint = breakParams;
+		made = CreateFixed(reference, attached, group, fixed);
+		break;
+	}
+	case CPhysicsJoint::SLIDING:
+	{
+		SlidingParams slide = {};
+		GetMatrix(p, slide.attachedRefXform);
+		slide.slideAxisRef = GetVector(p);
+		slide.limitMin = *p++;
+		slide.limitMax = *p++;
+		slide.friction = friction;
+		slide.constraint = breakParams;
+		made = CreateSliding(reference, attached, group, slide);
+		break;
+	}
+	case CPhysicsJoint::BALLSOCKET:
+	{
+		BallSocketParams ball = {};
+		ball.constraintPosition[0] = GetVector(p);
+		ball.constraintPosition[1] = GetVector(p);
+		ball.constraint = breakParams;
+		made = CreateBallsocket(reference, attached, group, ball);
+		break;
+	}
+	case CPhysicsJoint::PULLEY:
+	{
+		PulleyParams pulley = {};
+		pulley.pulleyPosition[0] = GetVector(p);
+		pulley.pulleyPosition[1] = GetVector(p);
+		pulley.objectPosition[0] = GetVector(p);
+		pulley.objectPosition[1] = GetVector(p);
+		pulley.totalLength = *p++;
+		pulley.gearRatio = *p++;
+		pulley.isRigid = *p++ != 0.0f;
+		pulley.constraint = breakParams;
+		made = CreatePulley(reference, attached, group, pulley);
+		break;
+	}
+	case CPhysicsJoint::LENGTH:
+	{
+		LengthParams length = {};
+		length.objectPosition[0] = GetVector(p);
+		length.objectPosition[1] = GetVector(p);
+		length.totalLength = *p++;
+		length.minLength = *p++;
+		length.constraint = breakParams;
+		made = CreateLength(reference, attached, group, length);
+		break;
+	}
+	default:
+		return nullptr;
+	}
+	if (made && (flags & 2u))
+	{
+		made->SetAngularMotor(motorSpeed, motorLimit);
+		made->SetLinearMotor(motorSpeed, motorLimit);
+	}
+	return made;
+}
+
+int CPhysicsJointSet::SaveController(const void *controller, unsigned char *buffer, int size) const
+{
+	const CPhysicsMotionController *found = nullptr;
+	for (const auto &owned : m_Controllers)
+	{
+		if (static_cast<const IPhysicsMotionController *>(owned.get()) == controller)
+			found = owned.get();
+	}
+	if (!found)
+		return 0;
+	const int needed = 16 + 4 * static_cast<int>(found->m_Objects.size());
+	if (!buffer || size < needed)
+		return needed;
+	unsigned char *out = buffer;
+	PutRecordInt(out, 1);
+	PutRecordInt(out, 8);
+	PutRecordInt(out, static_cast<uint32>(found->Priority()));
+	PutRecordInt(out, static_cast<uint32>(found->m_Objects.size()));
+	for (IPhysicsObject *object : found->m_Objects)
+		PutRecordInt(out, static_cast<CPhysicsObject *>(object)->Serial());
+	return needed;
+}
+
+IPhysicsMotionController *CPhysicsJointSet::RestoreController(const unsigned char *record, int size,
+	CPhysicsObject *(*findObject)(void *context, uint32 serial), void *context)
+{
+	if (!record || size < 16)
+		return nullptr;
+	const unsigned char *in = record;
+	if (GetRecordInt(in) != 1u || GetRecordInt(in) != 8u)
+		return nullptr;
+	const uint32 priority = GetRecordInt(in);
+	const uint32 count = GetRecordInt(in);
+	if (priority > IPhysicsMotionController::HIGH_PRIORITY || count > static_cast<uint32>((size - 16) / 4))
+		return nullptr;
+	IPhysicsMotionController *controller = CreateController(nullptr);
+	controller->SetPriority(static_cast<IPhysicsMotionController::priority_t>(priority));
+	for (uint32 i = 0; i < count; ++i)
+	{
+		// Objects this restore did not make are left out.
+		if (CPhysicsObject *object = findObject(context, GetRecordInt(in)))
+			controller->AttachObject(object, true);
+	}
+	return controller;
 }

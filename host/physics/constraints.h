@@ -89,6 +89,14 @@ public:
 	void LastLoad(float *force, float *torque) const;
 	// The friction and motor a hinge or slider was made with.
 	void SetFriction(float friction) { m_flFriction = friction; }
+	// What it was made with, in its objects' spaces (the save record's
+	// payload; see CPhysicsJointSet::SaveJoint).
+	static constexpr int PAYLOAD_FLOATS = 32;
+	float m_Payload[PAYLOAD_FLOATS] = {};
+	float Friction() const { return m_flFriction; }
+	bool HasMotor() const { return m_bMotor; }
+	float MotorSpeed() const { return m_flMotorSpeed; }
+	float MotorLimit() const { return m_flMotorLimit; }
 
 private:
 	// A motor of a constraint of the kind (others have none).
@@ -171,6 +179,35 @@ public:
 	// after it (reported to the handler, when there is one).
 	void BeforeSubStep(float h);
 	void AfterSubStep(IPhysicsConstraintEvent *handler);
+
+	// Save records (SaveObject kinds 5 and 8; little-endian 32-bit fields):
+	//  - constraint, 192 bytes: version (2), kind (5), the constraint's kind
+	//    (0 hinge, 1 ball-socket, 2 weld, 3 slider, 4 pulley, 5 length), the
+	//    numbers of its reference and attached objects and of its group (0:
+	//    none), flags (bit 0 on, 1 a motor set), motor speed and limit,
+	//    friction, the five break values, then 32 floats of what it was made
+	//    with in its objects' spaces (hinge: point and axis in the attached
+	//    object's space, minimum and maximum rotation; weld: the 12 floats of
+	//    the attached-to-reference transform; slider: those, the axis and
+	//    the two limits; ball-socket: the two points; pulley: the two pulley
+	//    points, the two object points, length, gear ratio, rigid; length:
+	//    the two points, length, minimum);
+	//  - motion controller, 16 + 4 n bytes: version (1), kind (8), priority,
+	//    n, then the numbers of its n objects. Its handler is the game's to
+	//    set again (null until then).
+	// A record answers 0 for what is not this set's (or has lost an
+	// object), the size it needs when the buffer is short.
+	int SaveJoint(const void *constraint, unsigned char *buffer, int size) const;
+	int SaveController(const void *controller, unsigned char *buffer, int size) const;
+	// Made again between the objects (and in the group) the lookups find by
+	// number; null when one is missing or the record is bad.
+	IPhysicsConstraint *RestoreJoint(const unsigned char *record, int size,
+		CPhysicsObject *(*findObject)(void *context, uint32 serial),
+		CPhysicsConstraintGroup *(*findGroup)(void *context, uint32 serial), void *context);
+	IPhysicsMotionController *RestoreController(const unsigned char *record, int size,
+		CPhysicsObject *(*findObject)(void *context, uint32 serial), void *context);
+	static constexpr int JOINT_RECORD_SIZE = 192;
+	static constexpr uint32 JOINT_RECORD_VERSION = 2;
 
 	int JointCount() const { return static_cast<int>(m_Joints.size()); }
 	const CPhysicsJoint *Joint(int index) const { return m_Joints[static_cast<size_t>(index)].get(); }

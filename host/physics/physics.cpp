@@ -1482,7 +1482,7 @@ const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
 int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char *buffer, int size) const
 {
-	if (kind == 4 || kind == 5)
+	if (kind == 4 || kind == 5 || kind == 8)
 		return SaveConstraintObject(object, kind, buffer, size);
 	if (kind != 1 || !object || !Owns(static_cast<const IPhysicsObject *>(object)))
 		return 0;
@@ -1524,7 +1524,7 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind == 4 || kind == 5)
+	if (kind == 4 || kind == 5 || kind == 8)
 		return RestoreConstraintObject(kind, record, size);
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;

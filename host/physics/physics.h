@@ -294,8 +294,9 @@ public:
 	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override;
 	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
-	// Records of kind 1 (objects), 4 (constraint groups) and 5 (ragdoll
-	// joints, host/physics/physicsconstraint.cpp). A joint is made again
+	// Records of kind 1 (objects), 4 (constraint groups), 5 (ragdoll
+	// joints, host/physics/physicsconstraint.cpp, and the other constraints)
+	// and 8 (motion controllers, host/physics/constraints.h). A joint is made again
 	// only between objects, and in a group, restored earlier in the same
 	// restore (PostRestore ends it).
 	void PostRestore() override

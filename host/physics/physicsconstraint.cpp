@@ -1,12 +1,16 @@
 // Ragdoll joints and constraint groups on Bullet.
 #include "host/physics/physicsconstraint.h"
 
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "host/physics/constraints.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicsfinite.h"
 #include "host/physics/physicsrecord.h"
@@ -248,6 +252,14 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 		PutRecordFloat(out, group->Params().errorTolerance);
 		return kGroupRecordSize;
 	}
+	if (kind == 8)
+		return m_pJoints->SaveController(object, buffer, size);
+	if (kind == 5)
+	{
+		const int length = m_pJoints->SaveJoint(object, buffer, size);
+		if (length > 0)
+			return length;
+	}
 	const CPhysicsRagdollConstraint *joint = nullptr;
 	for (const auto &owned : m_Constraints)
 	{
@@ -281,8 +293,49 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	return kJointRecordSize;
 }
 
+namespace
+{
+// What a restore made so far, by the numbers their records carried.
+struct RestoredSoFar
+{
+	const std::vector<std::pair<uint32, CPhysicsObject *>> *objects;
+	const std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> *groups;
+};
+
+template <class T>
+T *FindRestored(const std::vector<std::pair<uint32, T *>> &restored, uint32 serial)
+{
+	for (const auto &entry : restored)
+	{
+		if (entry.first == serial)
+			return entry.second;
+	}
+	return nullptr;
+}
+
+CPhysicsObject *FindRestoredObject(void *context, uint32 serial)
+{
+	return FindRestored(*static_cast<RestoredSoFar *>(context)->objects, serial);
+}
+
+CPhysicsConstraintGroup *FindRestoredGroup(void *context, uint32 serial)
+{
+	return FindRestored(*static_cast<RestoredSoFar *>(context)->groups, serial);
+}
+} // namespace
+
 void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char *record, int size)
 {
+	RestoredSoFar restored = {&m_RestoredObjects, &m_RestoredGroups};
+	if (kind == 8)
+		return m_pJoints->RestoreController(record, size, FindRestoredObject, &restored);
+	// Constraints other than ragdoll joints carry their own record version.
+	if (kind == 5 && record && size >= 4)
+	{
+		const unsigned char *version = record;
+		if (GetRecordInt(version) == CPhysicsJointSet::JOINT_RECORD_VERSION)
+			return m_pJoints->RestoreJoint(record, size, FindRestoredObject, FindRestoredGroup, &restored);
+	}
 	const int needed = kind == 4 ? kGroupRecordSize : kJointRecordSize;
 	if (!record || size < needed)
 		return nullptr;
@@ -322,17 +375,9 @@ void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char
 	params.onlyAngularLimits = (flags & 1u) != 0;
 	params.isActive = (flags & 2u) != 0;
 	params.useClockwiseRotations = (flags & 4u) != 0;
-	auto find = [](const auto &restored, uint32 serial) -> decltype(restored.front().second) {
-		for (const auto &entry : restored)
-		{
-			if (entry.first == serial)
-				return entry.second;
-		}
-		return nullptr;
-	};
-	CPhysicsObject *reference = find(m_RestoredObjects, referenceSerial);
-	CPhysicsObject *attached = find(m_RestoredObjects, attachedSerial);
-	CPhysicsConstraintGroup *group = groupSerial ? find(m_RestoredGroups, groupSerial) : nullptr;
+	CPhysicsObject *reference = FindRestoredObject(&restored, referenceSerial);
+	CPhysicsObject *attached = FindRestoredObject(&restored, attachedSerial);
+	CPhysicsConstraintGroup *group = groupSerial ? FindRestoredGroup(&restored, groupSerial) : nullptr;
 	if (!reference || !attached || (groupSerial && !group))
 	{
 		DevMsg("RestoreObject: a ragdoll joint names an object or group this restore did not make; left out\n");

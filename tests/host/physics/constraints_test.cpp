@@ -493,3 +493,72 @@ TEST(CollideExtentTest, TheFarthestPointAlongADirectionFollowsThePlacement)
 	const CPhysCollide sphere = CPhysCollide::Sphere(5.0f);
 	EXPECT_NEAR(collision.CollideGetExtent(&sphere, Vector(0, 0, 0), QAngle(0, 0, 0), Vector(0, 0, 1)).z, 5.0f, 1e-3f);
 }
+
+TEST_F(ConstraintTest, ConstraintsAndControllersAreSavedAndMadeAgainAlike)
+{
+	// A spinning bar on a motor-driven hinge, off its start, and a
+	// controller pushing it; every kind of constraint saved and restored
+	// moves the copy as the original moves.
+	m_Environment.SetGravity(Vector(0, 0, -600));
+	m_pBar->SetPosition(Vector(0, 0, 100), QAngle(0, 30, 0), true);
+	CFixedHandler push(IMotionEvent::SIM_GLOBAL_ACCELERATION, Vector(0, 0, 50), Vector(0, 0, 0));
+	IPhysicsMotionController *controller = m_Environment.CreateMotionController(&push);
+	controller->SetPriority(IPhysicsMotionController::HIGH_PRIORITY);
+	controller->AttachObject(m_pBar, false);
+	IPhysicsConstraint *hinge = m_Environment.CreateHingeConstraint(m_pPost, m_pBar, nullptr, Hinge(Vector(0, 0, 1)));
+	hinge->SetAngularMotor(45.0f, 1e6f);
+	Run(0.3f);
+
+	std::vector<std::vector<unsigned char>> records;
+	const std::pair<const void *, int> saved[] = {{m_pPost, 1}, {m_pBar, 1}, {hinge, 5}, {controller, 8}};
+	for (const auto &[object, kind] : saved)
+	{
+		const int length = m_Environment.SaveObject(object, kind, nullptr, 0);
+		ASSERT_GT(length, 0) << kind;
+		records.emplace_back(static_cast<size_t>(length));
+		ASSERT_EQ(m_Environment.SaveObject(object, kind, records.back().data(), length), length);
+	}
+	EXPECT_EQ(records[2].size(), static_cast<size_t>(CPhysicsJointSet::JOINT_RECORD_SIZE));
+	EXPECT_EQ(records[3].size(), 20u);
+
+	CPhysicsEnvironment other;
+	other.SetGravity(Vector(0, 0, -600));
+	PhysRestoreObjectParams post = {&m_Post, nullptr, "post"};
+	PhysRestoreObjectParams bar = {&m_Bar, nullptr, "bar"};
+	auto *postCopy = static_cast<IPhysicsObject *>(
+		other.RestoreObject(1, records[0].data(), static_cast<int>(records[0].size()), post));
+	auto *barCopy = static_cast<IPhysicsObject *>(
+		other.RestoreObject(1, records[1].data(), static_cast<int>(records[1].size()), bar));
+	ASSERT_NE(barCopy, nullptr);
+	auto *hingeCopy = static_cast<IPhysicsConstraint *>(
+		other.RestoreObject(5, records[2].data(), static_cast<int>(records[2].size()), post));
+	ASSERT_NE(hingeCopy, nullptr);
+	EXPECT_EQ(hingeCopy->GetReferenceObject(), postCopy);
+	EXPECT_EQ(hingeCopy->GetAttachedObject(), barCopy);
+	auto *controllerCopy = static_cast<IPhysicsMotionController *>(
+		other.RestoreObject(8, records[3].data(), static_cast<int>(records[3].size()), post));
+	ASSERT_NE(controllerCopy, nullptr);
+	EXPECT_EQ(controllerCopy->CountObjects(), 1);
+	controllerCopy->SetEventHandler(&push);
+	other.PostRestore();
+
+	for (int i = 0; i < 20; ++i)
+	{
+		m_Environment.Simulate(0.015f);
+		other.Simulate(0.015f);
+	}
+	Vector origin, copyOrigin, angular, copyAngular;
+	m_pBar->GetPosition(&origin, nullptr);
+	barCopy->GetPosition(&copyOrigin, nullptr);
+	m_pBar->GetVelocity(nullptr, &angular);
+	barCopy->GetVelocity(nullptr, &copyAngular);
+	EXPECT_NEAR(origin.DistanceTo(copyOrigin), 0.0f, 0.05f);
+	EXPECT_NEAR(angular.z, 45.0f, 2.0f);
+	EXPECT_NEAR(copyAngular.z, angular.z, 0.5f);
+
+	// A record naming objects this restore did not make, or cut short, makes nothing.
+	CSpewCapture spew;
+	EXPECT_EQ(other.RestoreObject(5, records[2].data(), static_cast<int>(records[2].size()), post), nullptr);
+	EXPECT_EQ(other.RestoreObject(5, records[2].data(), 100, post), nullptr);
+	EXPECT_EQ(other.RestoreObject(8, records[3].data(), 12, post), nullptr);
+}
