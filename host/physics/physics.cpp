@@ -9,6 +9,7 @@
 
 #include <btBulletDynamicsCommon.h>
 
+#include "host/physics/constraints.h"
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
@@ -759,10 +760,12 @@ CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProp
 	world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
 	gContactStartedCallback = ContactStarted;
 	gContactEndedCallback = ContactEnded;
+	m_pJoints = std::make_unique<CPhysicsJointSet>(&world, world.getSolverInfo().m_numIterations);
 }
 
 CPhysicsEnvironment::~CPhysicsEnvironment()
 {
+	m_pJoints.reset();
 	for (auto &constraint : m_Constraints)
 	{
 		if (constraint->m_bInWorld)
@@ -828,6 +831,12 @@ void CPhysicsEnvironment::SubStep(float h)
 		if (object->IsShadow())
 			object->StepShadow(h);
 	}
+	m_pJoints->BeforeSubStep(h);
+	for (auto &object : m_Objects)
+	{
+		if (object->IsHinged())
+			object->HoldHinge();
+	}
 	m_nChecks = 0;
 	m_nCheckLimit = CHECK_BUDGET;
 	m_bChecksExhausted = false;
@@ -840,7 +849,20 @@ void CPhysicsEnvironment::SubStep(float h)
 		controller->AfterSubStep(h);
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
+	for (auto &object : m_Objects)
+	{
+		if (object->IsHinged())
+			object->HoldHinge();
+	}
 	UpdateConstraintErrors();
+	{
+		// Broken constraints are reported as the sleep changes are: objects
+		// destroyed by the handler wait for the flush.
+		const bool queue = m_bDeleteQueue;
+		m_bDeleteQueue = true;
+		m_pJoints->AfterSubStep(m_pConstraintEvents);
+		m_bDeleteQueue = queue;
+	}
 	FlushDeletes();
 
 	if (m_pObjectEvents)
@@ -1177,6 +1199,7 @@ void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 	}
 	if (orphaned)
 		UpdateConstraintsInWorld();
+	m_pJoints->OnObjectRemoved(object);
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	// Its fluid goes with it; it leaves the fluids it was in unreported.
 	if (object->m_pFluid)
@@ -1508,7 +1531,7 @@ const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
 int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char *buffer, int size) const
 {
-	if (kind == 4 || kind == 5)
+	if (kind == 4 || kind == 5 || kind == 8)
 		return SaveConstraintObject(object, kind, buffer, size);
 	if (kind != 1 || !object || !Owns(static_cast<const IPhysicsObject *>(object)))
 		return 0;
@@ -1550,7 +1573,7 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind == 4 || kind == 5)
+	if (kind == 4 || kind == 5 || kind == 8)
 		return RestoreConstraintObject(kind, record, size);
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;
@@ -1813,7 +1836,7 @@ IPhysicsConstraint *CPhysicsEnvironment::CreateRagdollConstraint(IPhysicsObject 
 
 void CPhysicsEnvironment::DestroyConstraint(IPhysicsConstraint *constraint)
 {
-	if (!constraint)
+	if (!constraint || m_pJoints->Destroy(constraint))
 		return;
 	auto found = std::find_if(m_Constraints.begin(), m_Constraints.end(),
 		[constraint](const std::unique_ptr<CPhysicsRagdollConstraint> &owned) { return owned.get() == constraint; });
@@ -1843,12 +1866,14 @@ void CPhysicsEnvironment::DestroyConstraintGroup(IPhysicsConstraintGroup *group)
 		if (constraint->Group() == found->get())
 			constraint->LeaveGroup();
 	}
+	m_pJoints->OnGroupDestroyed(found->get());
 	m_ConstraintGroups.erase(found);
 	UpdateConstraintsInWorld();
 }
 
 void CPhysicsEnvironment::UpdateConstraintsInWorld()
 {
+	m_pJoints->UpdateInWorld();
 	for (auto &constraint : m_Constraints)
 	{
 		const bool act = constraint->ShouldAct();
@@ -1885,6 +1910,8 @@ void CPhysicsEnvironment::UpdateConstraintErrors()
 
 bool CPhysicsEnvironment::IsAttachedToConstraint(const CPhysicsObject *object, bool externalOnly) const
 {
+	if (m_pJoints->IsAttached(object, externalOnly))
+		return true;
 	for (auto &constraint : m_Constraints)
 	{
 		const CPhysicsObject *other = constraint->Reference() == object ? constraint->Attached()
@@ -1899,4 +1926,120 @@ bool CPhysicsEnvironment::IsAttachedToConstraint(const CPhysicsObject *object, b
 bool CPhysicsObject::IsAttachedToConstraint(bool externalOnly) const
 {
 	return m_pEnvironment->IsAttachedToConstraint(this, externalOnly);
+}
+
+bool CPhysicsEnvironment::CheckConstraintObjects(const char *operation, IPhysicsObject *reference,
+	IPhysicsObject *attached, IPhysicsConstraintGroup *group, CPhysicsConstraintGroup **owned) const
+{
+	*owned = nullptr;
+	if (!reference || !attached || reference == attached || !Owns(reference) || !Owns(attached) ||
+		(reference->IsStatic() && attached->IsStatic()))
+	{
+		Warning("%s: a constraint needs two different objects of this environment, not both static\n", operation);
+		return false;
+	}
+	if (!group)
+		return true;
+	for (auto &candidate : m_ConstraintGroups)
+	{
+		if (candidate.get() == group)
+			*owned = candidate.get();
+	}
+	if (!*owned)
+	{
+		Warning("%s: the constraint group is not in this environment\n", operation);
+		return false;
+	}
+	return true;
+}
+
+#define HOST_CREATE_CONSTRAINT(Name, Params, Make)                                                                      \
+	IPhysicsConstraint *CPhysicsEnvironment::Name(IPhysicsObject *reference, IPhysicsObject *attached,                  \
+		IPhysicsConstraintGroup *group, const Params &params)                                                           \
+	{                                                                                                                   \
+		CPhysicsConstraintGroup *owned;                                                                                 \
+		if (!CheckConstraintObjects(#Name, reference, attached, group, &owned))                                         \
+			return nullptr;                                                                                             \
+		return m_pJoints->Make(static_cast<CPhysicsObject *>(reference), static_cast<CPhysicsObject *>(attached), owned, \
+			params);                                                                                                    \
+	}
+HOST_CREATE_CONSTRAINT(CreateHingeConstraint, HingeParams, CreateHinge)
+HOST_CREATE_CONSTRAINT(CreateFixedConstraint, FixedParams, CreateFixed)
+HOST_CREATE_CONSTRAINT(CreateSlidingConstraint, SlidingParams, CreateSliding)
+HOST_CREATE_CONSTRAINT(CreateBallsocketConstraint, BallSocketParams, CreateBallsocket)
+HOST_CREATE_CONSTRAINT(CreatePulleyConstraint, PulleyParams, CreatePulley)
+HOST_CREATE_CONSTRAINT(CreateLengthConstraint, LengthParams, CreateLength)
+#undef HOST_CREATE_CONSTRAINT
+
+IPhysicsMotionController *CPhysicsEnvironment::CreateMotionController(IMotionEvent *handler)
+{
+	return m_pJoints->CreateController(handler);
+}
+
+void CPhysicsEnvironment::DestroyMotionController(IPhysicsMotionController *controller)
+{
+	if (controller && !m_pJoints->DestroyController(controller))
+		Warning("DestroyMotionController: the controller is not in this environment\n");
+}
+
+// ---------------------------------------------------------------------------
+// Forces at a point, hinged objects, points between spaces
+
+void CPhysicsObject::CalculateForceOffset(const Vector &force, const Vector &worldPosition, Vector *centreForce,
+	Vector *centreTorque) const
+{
+	*centreForce = force;
+	*centreTorque = Vector(0.0f, 0.0f, 0.0f);
+	if (!IsFinite(force) || !IsFinite(worldPosition))
+		return;
+	// The turn as ApplyTorqueCenter takes it: (r x f) in Bullet's units,
+	// in degrees about the object's own axes.
+	const btVector3 arm = ToBullet(worldPosition) - m_pBody->getCenterOfMassPosition();
+	const btVector3 torque = arm.cross(ToBullet(force)) / kDegToRad;
+	Vector world(torque.x(), torque.y(), torque.z());
+	WorldToLocalVector(centreTorque, world);
+}
+
+void CPhysicsObject::BecomeHinged(int localAxis)
+{
+	if (localAxis >= 0 && localAxis <= 2)
+		m_nHingedAxis = localAxis;
+}
+
+void CPhysicsObject::HoldHinge()
+{
+	if (m_nHingedAxis < 0 || m_bStatic)
+		return;
+	const btVector3 axis = m_pBody->getWorldTransform().getBasis().getColumn(m_nHingedAxis);
+	const btVector3 turn = m_pBody->getAngularVelocity();
+	m_pBody->setAngularVelocity(axis * axis.dot(turn));
+}
+
+void CPhysicsObject::WorldToLocalVector(Vector *local, const Vector &world) const
+{
+	const btVector3 out = m_pBody->getWorldTransform().getBasis().transpose() * btVector3(world.x, world.y, world.z);
+	*local = Vector(out.x(), out.y(), out.z());
+}
+
+namespace
+{
+Matrix3x4 PlacementOf(const CPhysicsObject *object)
+{
+	Vector origin;
+	QAngle angles;
+	object->GetPosition(&origin, &angles);
+	Matrix3x4 m;
+	AnglesOriginToMatrix3x4(angles, origin, m);
+	return m;
+}
+} // namespace
+
+void CPhysicsObject::LocalToWorld(Vector *world, const Vector &local) const
+{
+	TransformPoint3x4(local, PlacementOf(this), *world);
+}
+
+void CPhysicsObject::WorldToLocal(Vector *local, const Vector &world) const
+{
+	InverseTransformPoint3x4(world, PlacementOf(this), *local);
 }

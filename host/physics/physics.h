@@ -61,6 +61,7 @@ class btRigidBody;
 class btTransform;
 class CPhysicsConstraintGroup;
 class CPhysicsEnvironment;
+class CPhysicsJointSet;
 class CPhysicsPlayerController;
 class CPhysicsRagdollConstraint;
 class CPhysicsSurfaceProps;
@@ -129,6 +130,17 @@ public:
 	void EnableCollisions(bool enable) override;
 	bool IsCollisionEnabled() const override { return m_bCollisionsEnabled; }
 	void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) override;
+	void CalculateForceOffset(const Vector &force, const Vector &worldPosition, Vector *centreForce,
+		Vector *centreTorque) const override;
+	// A hinged object's turn off its axis is dropped (HoldHinge, before and
+	// after each sub-step). An axis outside 0 .. 2 is ignored.
+	void BecomeHinged(int localAxis) override;
+	void RemoveHinged() override { m_nHingedAxis = -1; }
+	bool IsHinged() const override { return m_nHingedAxis >= 0; }
+	void HoldHinge();
+	void WorldToLocalVector(Vector *local, const Vector &world) const override;
+	void LocalToWorld(Vector *world, const Vector &local) const override;
+	void WorldToLocal(Vector *local, const Vector &world) const override;
 	// IPhysicsShadowController
 	void GetTargetPosition(Vector *origin, QAngle *angles) override;
 	bool IsPhysicallyControlled() const override { return m_Shadow.m_bAllowTranslation || m_Shadow.m_bAllowRotation; }
@@ -190,6 +202,7 @@ private:
 	bool m_bStatic;
 	bool m_bMotionEnabled = true;
 	bool m_bTrigger = false;
+	int m_nHingedAxis = -1;
 
 	// Shadow control (the rules both physics share).
 	ShadowControl m_Shadow;
@@ -286,8 +299,9 @@ public:
 	int SaveObject(const void *object, int kind, unsigned char *buffer, int size) const override;
 	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
-	// Records of kind 1 (objects), 4 (constraint groups) and 5 (ragdoll
-	// joints, host/physics/physicsconstraint.cpp). A joint is made again
+	// Records of kind 1 (objects), 4 (constraint groups), 5 (ragdoll
+	// joints, host/physics/physicsconstraint.cpp, and the other constraints)
+	// and 8 (motion controllers, host/physics/constraints.h). A joint is made again
 	// only between objects, and in a group, restored earlier in the same
 	// restore (PostRestore ends it).
 	void PostRestore() override
@@ -311,6 +325,29 @@ public:
 	void DestroyConstraint(IPhysicsConstraint *constraint) override;
 	void DestroyConstraintGroup(IPhysicsConstraintGroup *group) override;
 	int GetConstraintCount() const { return static_cast<int>(m_Constraints.size()); }
+	const CPhysicsRagdollConstraint *GetRagdollConstraint(int index) const
+	{
+		return m_Constraints[static_cast<size_t>(index)].get();
+	}
+	// Hinges, ball-sockets, welds, sliders, pulleys and lengths, and the
+	// motion controllers (host/physics/constraints.h). Null objects, an
+	// object of another environment, two static ones or the same one twice,
+	// or a group of another environment: refused with a warning (null).
+	IPhysicsConstraint *CreateHingeConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const HingeParams &params) override;
+	IPhysicsConstraint *CreateFixedConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const FixedParams &params) override;
+	IPhysicsConstraint *CreateSlidingConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const SlidingParams &params) override;
+	IPhysicsConstraint *CreateBallsocketConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const BallSocketParams &params) override;
+	IPhysicsConstraint *CreatePulleyConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const PulleyParams &params) override;
+	IPhysicsConstraint *CreateLengthConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const LengthParams &params) override;
+	IPhysicsMotionController *CreateMotionController(IMotionEvent *handler) override;
+	void DestroyMotionController(IPhysicsMotionController *controller) override;
+	const CPhysicsJointSet &Joints() const { return *m_pJoints; }
 	// Puts the joints that should act into Bullet's world and takes the
 	// others out (after a group's activation or an object's destruction).
 	void UpdateConstraintsInWorld();
@@ -399,6 +436,10 @@ private:
 	std::vector<std::unique_ptr<CPhysicsFluidController>> m_Fluids;   // creation order
 	std::vector<std::unique_ptr<CPhysicsConstraintGroup>> m_ConstraintGroups;   // creation order
 	std::vector<std::unique_ptr<CPhysicsRagdollConstraint>> m_Constraints;      // creation order
+	std::unique_ptr<CPhysicsJointSet> m_pJoints;
+	// The two objects of a new constraint, checked; false (with a warning) when refused.
+	bool CheckConstraintObjects(const char *operation, IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, CPhysicsConstraintGroup **owned) const;
 	// Declared after the objects: they go first, letting go of their objects.
 	std::vector<std::unique_ptr<CPhysicsPlayerController>> m_PlayerControllers;   // creation order
 	// Joints' stretch into their groups' error state, after a sub-step.

@@ -870,3 +870,4 @@ void CPhysicsCollision::OutputVirtualTerrainInfo()
 {
 	Msg("Virtual terrain: none (this engine's maps have no displacement surfaces)\n");
 }
+

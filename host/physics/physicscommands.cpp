@@ -4,7 +4,9 @@
 
 #include "engine/icvar.h"
 #include "host/core/hostconsole.h"
+#include "host/physics/constraints.h"
 #include "host/physics/physics.h"
+#include "host/physics/physicsconstraint.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
@@ -99,6 +101,29 @@ void HostPhysicsDumpCommand()
 		Msg("%4d %-20s (%10.3f %10.3f %10.3f) (%8.3f %8.3f %8.3f) %s\n", i, object->GetName(), origin.x, origin.y,
 			origin.z, angles.x, angles.y, angles.z,
 			object->IsStatic() ? "static" : (object->IsAsleep() ? "asleep" : "awake"));
+	}
+	// Constraints: kind, the numbers (in the list above) of the objects they
+	// join, on or off.
+	auto indexOf = [environment](const IPhysicsObject *object) {
+		for (int i = 0; i < environment->GetObjectCount(); ++i)
+		{
+			if (environment->GetObject(i) == object)
+				return i;
+		}
+		return -1;
+	};
+	for (int i = 0; i < environment->GetConstraintCount(); ++i)
+	{
+		const CPhysicsRagdollConstraint *joint = environment->GetRagdollConstraint(i);
+		Msg("constraint ragdoll %d %d %s\n", indexOf(joint->Reference()), indexOf(joint->Attached()),
+			joint->m_bInWorld ? "on" : "off");
+	}
+	const CPhysicsJointSet &joints = environment->Joints();
+	for (int i = 0; i < joints.JointCount(); ++i)
+	{
+		const CPhysicsJoint *joint = joints.Joint(i);
+		Msg("constraint %s %d %d %s\n", CPhysicsJoint::KindName(joint->GetKind()), indexOf(joint->Reference()),
+			indexOf(joint->Attached()), joint->m_bInWorld ? "on" : "off");
 	}
 }
 

@@ -1,13 +1,18 @@
 // Ragdoll joints and constraint groups on Bullet.
 #include "host/physics/physicsconstraint.h"
 
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "host/physics/constraints.h"
 #include "host/physics/physics.h"
+#include "host/physics/physicsfinite.h"
 #include "host/physics/physicsrecord.h"
 #include "tier0/dbg.h"
 
@@ -17,30 +22,12 @@ const float kDegToRad = 3.14159265358979323846f / 180.0f;
 // Bullet's middle axis (y) of an x-y-z joint is singular at +-90 degrees.
 const float kMaxMiddleAxis = 89.0f;
 
-float Finite(float value)
-{
-	return std::isfinite(value) ? value : 0.0f;
-}
-
-bool IsFinite(const Matrix3x4 &m)
-{
-	for (int row = 0; row < 3; ++row)
-	{
-		for (int column = 0; column < 4; ++column)
-		{
-			if (!std::isfinite(m[row][column]))
-				return false;
-		}
-	}
-	return true;
-}
-
 // The joint's frame in the object's space (inches) as Bullet wants it: in
 // the body's space (metres), which sits at the object's mass centre.
 btTransform FrameInBody(const Matrix3x4 &jointToObject, const CPhysicsObject *object)
 {
 	Matrix3x4 m;
-	if (IsFinite(jointToObject))
+	if (PhysIsFinite(jointToObject))
 		m = jointToObject;
 	else
 		SetIdentityMatrix3x4(m);
@@ -125,8 +112,8 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 	for (int axis = 0; axis < 3; ++axis)
 	{
 		const RagdollJointAxis &limits = params.axes[axis];
-		float low = Finite(limits.minRotation);
-		float high = Finite(limits.maxRotation);
+		float low = PhysFiniteOrZero(limits.minRotation);
+		float high = PhysFiniteOrZero(limits.maxRotation);
 		if (params.useClockwiseRotations)
 		{
 			const float mirroredLow = -high;
@@ -142,7 +129,7 @@ CPhysicsRagdollConstraint::CPhysicsRagdollConstraint(CPhysicsObject *reference, 
 		// reference against the attached object): its limits are mirrored.
 		lower[axis] = -high * kDegToRad;
 		upper[axis] = -low * kDegToRad;
-		const float torque = Finite(limits.torque);
+		const float torque = PhysFiniteOrZero(limits.torque);
 		if (torque > 0.0f)
 		{
 			m_pConstraint->enableMotor(3 + axis, true);
@@ -167,6 +154,26 @@ IPhysicsObject *CPhysicsRagdollConstraint::GetReferenceObject() const
 IPhysicsObject *CPhysicsRagdollConstraint::GetAttachedObject() const
 {
 	return m_pAttached;
+}
+
+void CPhysicsRagdollConstraint::Activate()
+{
+	m_pConstraint->setEnabled(true);
+	if (m_pReference && m_pAttached)
+	{
+		m_pReference->Wake();
+		m_pAttached->Wake();
+	}
+}
+
+void CPhysicsRagdollConstraint::Deactivate()
+{
+	m_pConstraint->setEnabled(false);
+}
+
+bool CPhysicsRagdollConstraint::IsActive() const
+{
+	return m_pConstraint->isEnabled();
 }
 
 bool CPhysicsRagdollConstraint::ShouldAct() const
@@ -245,6 +252,14 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 		PutRecordFloat(out, group->Params().errorTolerance);
 		return kGroupRecordSize;
 	}
+	if (kind == 8)
+		return m_pJoints->SaveController(object, buffer, size);
+	if (kind == 5)
+	{
+		const int length = m_pJoints->SaveJoint(object, buffer, size);
+		if (length > 0)
+			return length;
+	}
 	const CPhysicsRagdollConstraint *joint = nullptr;
 	for (const auto &owned : m_Constraints)
 	{
@@ -262,7 +277,7 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	PutRecordInt(out, joint->Reference()->Serial());
 	PutRecordInt(out, joint->Attached()->Serial());
 	PutRecordInt(out, joint->Group() ? joint->Group()->Serial() : 0u);
-	PutRecordInt(out, (params.onlyAngularLimits ? 1u : 0u) | (params.isActive ? 2u : 0u) |
+	PutRecordInt(out, (params.onlyAngularLimits ? 1u : 0u) | (joint->IsActive() ? 2u : 0u) |
 						  (params.useClockwiseRotations ? 4u : 0u));
 	PutRecordInt(out, static_cast<uint32>(params.parentIndex));
 	PutRecordInt(out, static_cast<uint32>(params.childIndex));
@@ -278,8 +293,49 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	return kJointRecordSize;
 }
 
+namespace
+{
+// What a restore made so far, by the numbers their records carried.
+struct RestoredSoFar
+{
+	const std::vector<std::pair<uint32, CPhysicsObject *>> *objects;
+	const std::vector<std::pair<uint32, CPhysicsConstraintGroup *>> *groups;
+};
+
+template <class T>
+T *FindRestored(const std::vector<std::pair<uint32, T *>> &restored, uint32 serial)
+{
+	for (const auto &entry : restored)
+	{
+		if (entry.first == serial)
+			return entry.second;
+	}
+	return nullptr;
+}
+
+CPhysicsObject *FindRestoredObject(void *context, uint32 serial)
+{
+	return FindRestored(*static_cast<RestoredSoFar *>(context)->objects, serial);
+}
+
+CPhysicsConstraintGroup *FindRestoredGroup(void *context, uint32 serial)
+{
+	return FindRestored(*static_cast<RestoredSoFar *>(context)->groups, serial);
+}
+} // namespace
+
 void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char *record, int size)
 {
+	RestoredSoFar restored = {&m_RestoredObjects, &m_RestoredGroups};
+	if (kind == 8)
+		return m_pJoints->RestoreController(record, size, FindRestoredObject, &restored);
+	// Constraints other than ragdoll joints carry their own record version.
+	if (kind == 5 && record && size >= 4)
+	{
+		const unsigned char *version = record;
+		if (GetRecordInt(version) == CPhysicsJointSet::JOINT_RECORD_VERSION)
+			return m_pJoints->RestoreJoint(record, size, FindRestoredObject, FindRestoredGroup, &restored);
+	}
 	const int needed = kind == 4 ? kGroupRecordSize : kJointRecordSize;
 	if (!record || size < needed)
 		return nullptr;
@@ -319,17 +375,9 @@ void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char
 	params.onlyAngularLimits = (flags & 1u) != 0;
 	params.isActive = (flags & 2u) != 0;
 	params.useClockwiseRotations = (flags & 4u) != 0;
-	auto find = [](const auto &restored, uint32 serial) -> decltype(restored.front().second) {
-		for (const auto &entry : restored)
-		{
-			if (entry.first == serial)
-				return entry.second;
-		}
-		return nullptr;
-	};
-	CPhysicsObject *reference = find(m_RestoredObjects, referenceSerial);
-	CPhysicsObject *attached = find(m_RestoredObjects, attachedSerial);
-	CPhysicsConstraintGroup *group = groupSerial ? find(m_RestoredGroups, groupSerial) : nullptr;
+	CPhysicsObject *reference = FindRestoredObject(&restored, referenceSerial);
+	CPhysicsObject *attached = FindRestoredObject(&restored, attachedSerial);
+	CPhysicsConstraintGroup *group = groupSerial ? FindRestoredGroup(&restored, groupSerial) : nullptr;
 	if (!reference || !attached || (groupSerial && !group))
 	{
 		DevMsg("RestoreObject: a ragdoll joint names an object or group this restore did not make; left out\n");

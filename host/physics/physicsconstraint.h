@@ -86,6 +86,12 @@ public:
 	~CPhysicsRagdollConstraint();
 	IPhysicsObject *GetReferenceObject() const override;
 	IPhysicsObject *GetAttachedObject() const override;
+	// Off and on: Bullet's joint stays in the world, disabled.
+	void Activate() override;
+	void Deactivate() override;
+	bool IsActive() const override;
+	void SetGameData(void *data) override { m_pGameData = data; }
+	void *GetGameData() const override { return m_pGameData; }
 
 	CPhysicsObject *Reference() const { return m_pReference; }
 	CPhysicsObject *Attached() const { return m_pAttached; }
@@ -108,4 +114,5 @@ private:
 	CPhysicsConstraintGroup *m_pGroup;
 	RagdollJointParams m_Params;
 	std::unique_ptr<btGeneric6DofSpring2Constraint> m_pConstraint;
+	void *m_pGameData = nullptr;
 };

@@ -164,6 +164,25 @@ public:
 	virtual void EnableCollisions(bool enable) {}                   // false: it meets nothing (objects pass through it)
 	virtual bool IsCollisionEnabled() const { return true; }
 	virtual void ApplyForceOffset(const Vector &impulse, const Vector &worldPosition) {} // a linear impulse at a world point (also turns it)
+	// Splits a force (or impulse) at a world point into the part through the
+	// mass centre (world) and the turn it adds (local axes, in the units
+	// ApplyTorqueCenter takes): ApplyForceOffset(f, p) acts as
+	// ApplyForceCenter(centre) with ApplyTorqueCenter(torque).
+	virtual void CalculateForceOffset(const Vector &force, const Vector &worldPosition, Vector *centreForce,
+		Vector *centreTorque) const
+	{
+		*centreForce = force;
+		*centreTorque = Vector(0.0f, 0.0f, 0.0f);
+	}
+	// The object turns only about one of its own axes (0, 1 or 2) through
+	// its mass centre; RemoveHinged frees it again.
+	virtual void BecomeHinged(int localAxis) {}
+	virtual void RemoveHinged() {}
+	virtual bool IsHinged() const { return false; }
+	// Points and directions between its space and the world's.
+	virtual void WorldToLocalVector(Vector *local, const Vector &world) const { *local = world; }
+	virtual void LocalToWorld(Vector *world, const Vector &local) const { *world = local; }
+	virtual void WorldToLocal(Vector *local, const Vector &world) const { *local = world; }
 
 protected:
 	~IPhysicsObject() = default;
@@ -317,11 +336,14 @@ protected:
 	~IPhysicsObjectEvent() = default;
 };
 
-// Constraint breaks and the like (the engine makes no constraints yet).
+class IPhysicsConstraint;
+
+// Constraint breaks: once for each constraint that went past its force or
+// torque limit (it is switched off before the call).
 class IPhysicsConstraintEvent
 {
 public:
-	virtual void ConstraintBroken(void *constraint) = 0;
+	virtual void ConstraintBroken(IPhysicsConstraint *constraint) = 0;
 
 protected:
 	~IPhysicsConstraintEvent() = default;
@@ -339,12 +361,25 @@ protected:
 	~IPhysicsCollisionSet() = default;
 };
 
-// A joint between two objects (a ragdoll's joint to its parent element).
+// A joint between two objects (a ragdoll's joint to its parent element, a
+// hinge, a slider ...).
 class IPhysicsConstraint
 {
 public:
 	virtual IPhysicsObject *GetReferenceObject() const = 0;  // the first object it was made with
 	virtual IPhysicsObject *GetAttachedObject() const = 0;   // the second
+	// Appended operations do nothing unless the physics engine's constraint overrides them.
+	virtual void Activate() {}                               // acts again (after Deactivate)
+	virtual void Deactivate() {}                             // stops acting; it stays until destroyed
+	virtual bool IsActive() const { return false; }
+	virtual void SetGameData(void *data) {}                  // what the game attached (the owning entity)
+	virtual void *GetGameData() const { return nullptr; }
+	// A hinge's motor: drives its turn at rotSpeed (degrees per second) with
+	// at most maxTorque (kg deg/s^2, as ApplyTorqueCenter's units per second).
+	virtual void SetAngularMotor(float rotSpeed, float maxTorque) {}
+	// A slider's motor: drives its slide at speed (inches per second) with at
+	// most maxForce (kg in/s^2).
+	virtual void SetLinearMotor(float speed, float maxForce) {}
 
 protected:
 	~IPhysicsConstraint() = default;
@@ -361,6 +396,133 @@ public:
 
 protected:
 	~IPhysicsConstraintGroup() = default;
+};
+
+// When a constraint breaks: above the force it holds (kilograms: the
+// weight of that mass under 9.81 m/s^2) or the torque (the same weight at
+// one metre); 0 for no limit. Mass scales weigh each side in the solve.
+struct ConstraintBreakParams
+{
+	float strength;
+	float forceLimit;
+	float torqueLimit;
+	float bodyMassScale[2];
+	bool isActive;
+};
+
+// A hinge: the attached object turns against the reference about the axis
+// through the world position (both as they are now); limits (degrees, both
+// 0: free), a motor (degrees per second) and the friction torque that
+// resists turning.
+struct HingeParams
+{
+	Vector worldPosition;
+	Vector worldAxisDirection;
+	float minRotation;
+	float maxRotation;
+	float angularVelocity;
+	float torque;
+	ConstraintBreakParams constraint;
+};
+
+// A weld: the attached object keeps its placement in the reference's space
+// (the transform takes the attached object's space to the reference's).
+struct FixedParams
+{
+	Matrix3x4 attachedRefXform;
+	ConstraintBreakParams constraint;
+};
+
+// A slider: the attached object keeps its turn against the reference and
+// slides along the axis (reference space) between the limits (inches from
+// where it is now; both 0: free), with friction and a motor.
+struct SlidingParams
+{
+	Matrix3x4 attachedRefXform;
+	Vector slideAxisRef;
+	float limitMin;
+	float limitMax;
+	float friction;
+	float velocity;
+	ConstraintBreakParams constraint;
+};
+
+// A pulley: a rope from a point of each object (object space) over its
+// pulley point (world); |p0 - pulley0| + gearRatio |p1 - pulley1| stays at
+// most the total length (exactly with isRigid).
+struct PulleyParams
+{
+	ConstraintBreakParams constraint;
+	Vector pulleyPosition[2];
+	Vector objectPosition[2];
+	float totalLength;
+	float gearRatio;
+	bool isRigid;
+};
+
+// A length: the two points (object space) stay between the minimum and the
+// total length apart.
+struct LengthParams
+{
+	ConstraintBreakParams constraint;
+	Vector objectPosition[2];
+	float totalLength;
+	float minLength;
+};
+
+// A ball and socket: the two points (object space) stay one.
+struct BallSocketParams
+{
+	Vector constraintPosition[2];
+	ConstraintBreakParams constraint;
+};
+
+class IPhysicsMotionController;
+
+// A motion controller's handler: each sub-step, for each awake object of
+// the controller, fills linear and angular (degrees) and answers how they
+// act over the step of deltaTime seconds.
+class IMotionEvent
+{
+public:
+	enum simresult_e
+	{
+		SIM_NOTHING = 0,
+		SIM_LOCAL_ACCELERATION,   // in the object's own space
+		SIM_LOCAL_FORCE,
+		SIM_GLOBAL_ACCELERATION,  // in the world's space
+		SIM_GLOBAL_FORCE,
+	};
+	virtual simresult_e Simulate(IPhysicsMotionController *controller, IPhysicsObject *object, float deltaTime,
+		Vector &linear, Vector &angular) = 0;
+
+protected:
+	~IMotionEvent() = default;
+};
+
+// The objects one handler moves. Controllers run before each sub-step in
+// the order of their priority (higher first), then of their creation.
+class IPhysicsMotionController
+{
+public:
+	enum priority_t
+	{
+		LOW_PRIORITY = 0,
+		MEDIUM_PRIORITY = 1,
+		HIGH_PRIORITY = 2,
+	};
+	virtual void SetEventHandler(IMotionEvent *handler) = 0;
+	// checkIfAlreadyAttached: an object already held is not added twice.
+	virtual void AttachObject(IPhysicsObject *object, bool checkIfAlreadyAttached) = 0;
+	virtual void DetachObject(IPhysicsObject *object) = 0;
+	virtual int CountObjects() = 0;
+	virtual void GetObjects(IPhysicsObject **objectList) = 0;   // room for CountObjects entries
+	virtual void ClearObjects() = 0;
+	virtual void WakeObjects() = 0;
+	virtual void SetPriority(priority_t priority) = 0;
+
+protected:
+	~IPhysicsMotionController() = default;
 };
 
 // A constraint group's solving: extra solver passes, and when its joints
@@ -480,6 +642,23 @@ public:
 	// null when the engine makes none or the object is not this environment's.
 	virtual IPhysicsPlayerController *CreatePlayerController(IPhysicsObject *object) { return nullptr; }
 	virtual void DestroyPlayerController(IPhysicsPlayerController *controller) {}   // null is ignored
+	// Constraints between a reference and an attached object (either may be
+	// a static object), in the group or none; null when refused.
+	virtual IPhysicsConstraint *CreateHingeConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const HingeParams &params) { return nullptr; }
+	virtual IPhysicsConstraint *CreateFixedConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const FixedParams &params) { return nullptr; }
+	virtual IPhysicsConstraint *CreateSlidingConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const SlidingParams &params) { return nullptr; }
+	virtual IPhysicsConstraint *CreateBallsocketConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const BallSocketParams &params) { return nullptr; }
+	virtual IPhysicsConstraint *CreatePulleyConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const PulleyParams &params) { return nullptr; }
+	virtual IPhysicsConstraint *CreateLengthConstraint(IPhysicsObject *reference, IPhysicsObject *attached,
+		IPhysicsConstraintGroup *group, const LengthParams &params) { return nullptr; }
+	// A controller run by the handler; null when the engine makes none.
+	virtual IPhysicsMotionController *CreateMotionController(IMotionEvent *handler) { return nullptr; }
+	virtual void DestroyMotionController(IPhysicsMotionController *controller) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;

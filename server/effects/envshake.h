@@ -6,6 +6,7 @@
 // command "shake" shakes the screens around the player who issues it.
 #pragma once
 
+#include "engine/ivphysics.h"
 #include "server/core/entity/pointentity.h"
 
 #define SF_SHAKE_EVERYONE 0x0001
@@ -21,6 +22,18 @@
 #define SHAKE_START_RUMBLEONLY 4
 #define SHAKE_START_NORUMBLE 5
 
+// Pushes each shaken object with the current force at its contact point.
+class CPhysicsShake : public IMotionEvent
+{
+public:
+	DECLARE_DATADESC_MAP()
+
+	simresult_e Simulate(IPhysicsMotionController *controller, IPhysicsObject *object, float deltaTime,
+		Vector &linear, Vector &angular) override;
+
+	Vector m_force = Vector(0.0f, 0.0f, 0.0f);
+};
+
 class CEnvShake : public CPointEntity
 {
 public:
@@ -30,6 +43,8 @@ public:
 	const char *GetDeclaredClassName() override { return "CEnvShake"; }
 	// Radius 0 under spawn flag 0x01; a shake that shakes nothing is reported.
 	void SpawnEntity() override;
+	~CEnvShake() override;
+	void AfterRestore() override;
 
 	// Sends the command to the screens (unless 0x20) and the ropes (0x10).
 	void ApplyShake(int command);
@@ -39,8 +54,20 @@ public:
 	void InputAmplitude(inputdata_t &data);
 	void InputFrequency(inputdata_t &data);
 
+	// Spawn flag 0x08: the physics objects around it shaken by a motion
+	// controller with a decaying, oscillating force. A frequency or duration
+	// of 0 or less ends the physics shake at once.
+	void ApplyPhysicsShake(int command);
+	void PhysicsShakeThink();
+
 	float m_Amplitude = 0.0f;
 	float m_Frequency = 0.0f;
 	float m_Duration = 0.0f;
 	float m_Radius = 0.0f;
+	float m_stopTime = 0.0f;
+	float m_nextShake = 0.0f;
+	float m_currentAmp = 0.0f;
+	Vector m_maxForce = Vector(0.0f, 0.0f, 0.0f);
+	IPhysicsMotionController *m_pShakeController = nullptr;
+	CPhysicsShake m_shakeCallback;
 };

@@ -11,6 +11,7 @@
 #include "engine/iphysicssurfaceprops.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
+#include "server/physics/physconstraint.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssaverestore.h"
 #include "tier1/strtools.h"
@@ -417,23 +418,8 @@ void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaul
 	}
 }
 
-namespace
-{
-class CPhysConstraintEvents final : public IPhysicsConstraintEvent
-{
-public:
-	void ConstraintBroken(void *constraint) override { ++m_nBroken; }
-	int m_nBroken = 0;
-};
-CPhysConstraintEvents s_ConstraintEvents;
-} // namespace
-
 IPhysicsConstraintEvent *PhysConstraintEvents()
 {
+	static CPhysConstraintEvents s_ConstraintEvents;
 	return &s_ConstraintEvents;
-}
-
-int PhysConstraintsBroken()
-{
-	return s_ConstraintEvents.m_nBroken;
 }

@@ -86,7 +86,6 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 // world calls it when its collision data asks for virtual terrain and the
 // engine supports it.
 void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaults);
-// The handler of constraint events (no constraints are made yet: it records
-// how many broke).
+// The handler of constraint events: a broken constraint's entity gets
+// "ConstraintBroken" (CPhysConstraintEvents).
 class IPhysicsConstraintEvent *PhysConstraintEvents();
-int PhysConstraintsBroken();

@@ -84,6 +84,8 @@ public:
 
 	const char *GetDeclaredClassName() override { return "CBaseCombatCharacter"; }
 	const char *GetNetworkClassName() override { return "CBaseCombatCharacter"; }
+	// Told of each push-away prop a command of it was steered away from.
+	virtual void NotePushawayContact(CBaseEntity *prop) {}
 	CServerClassRecord *GetNetworkClass() override;
 	void PrecacheAssets() override;
 	// The sounds every combat character may play (its precache; the player's

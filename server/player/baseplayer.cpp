@@ -8,6 +8,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/physics/pushaway.h"
 #include "game_shared/util/predictionsystem.h"
 #include "server/game/gamerules.h"
 #include "server/player/movehelperserver.h"
@@ -199,6 +200,12 @@ void CBasePlayer::RunUserCommand(CUserCmd *command, IMoveHelper *moveHelper)
 		command->impulse = 0;
 		command->viewangles = pl.v_angle;
 	}
+
+	// Live players (life state 0) who move through the world are steered
+	// away from push-away props.
+	if (m_lifeState == 0 && m_MoveType != MOVETYPE_NONE && m_MoveType != MOVETYPE_NOCLIP &&
+		m_MoveType != MOVETYPE_OBSERVER)
+		AvoidPushawayProps(this, command);
 
 	PlayerMove()->ExecuteCommand(this, command, moveHelper);
 }

@@ -80,7 +80,7 @@ class CSpotLight : public CLight
 };
 
 REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
-REGISTER_ENTITY_FACTORY(phys_slideconstraint, CMapTestEntity);
+REGISTER_ENTITY_FACTORY(trigger_vphysics_motion, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
 REGISTER_ENTITY_FACTORY(map_test_spot, CSpotLight);
@@ -102,7 +102,7 @@ namespace
 class CSkipFilter : public IMapEntityFilter
 {
 public:
-	bool ShouldCreateEntity(const char *classname) override { return strcmp(classname, "phys_slideconstraint") != 0; }
+	bool ShouldCreateEntity(const char *classname) override { return strcmp(classname, "trigger_vphysics_motion") != 0; }
 	CBaseEntity *CreateEntity(const char *classname) override
 	{
 		m_Created.push_back(classname);
@@ -299,7 +299,7 @@ TEST_F(MapEntitiesTest, ChildrenSpawnAfterParentsThenByClassPriority)
 {
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"child\" \"parentname\" \"parent\" }\n"
-		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"prop\" }\n"
+		"{ \"classname\" \"trigger_vphysics_motion\" \"targetname\" \"prop\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"plain\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"grandchild\" \"parentname\" \"child\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"parent\" }\n";
@@ -440,7 +440,7 @@ TEST_F(MapEntitiesTest, FiltersChooseAndMake)
 {
 	const char *map =
 		"{ \"classname\" \"map_test\" \"targetname\" \"a\" }\n"
-		"{ \"classname\" \"phys_slideconstraint\" \"targetname\" \"skipped\" }\n";
+		"{ \"classname\" \"trigger_vphysics_motion\" \"targetname\" \"skipped\" }\n";
 	CSkipFilter filter;
 	MapEntity_ParseAllEntities(map, &filter);
 	EXPECT_EQ(filter.m_Created, (std::vector<std::string>{"map_test"}));

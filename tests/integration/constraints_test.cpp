@@ -1,0 +1,71 @@
+// Constraints and force controllers in the real server library on the host:
+// in test_constraints the crate dropped on the door overloads its hinge,
+// which breaks once (its output and its sound), the thruster pushes its box
+// across the floor, and two runs leave the same physics behind.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/core/enginehost.h"
+#include "serverhost.h"
+#include "spewcapture.h"
+
+namespace
+{
+class ConstraintsMap : public ServerHostTest
+{
+protected:
+	// Runs test_constraints for 600 ticks with developer 2; what the run
+	// printed, and the physics dump after it.
+	std::string RunMap(std::string *dump)
+	{
+		StartHost("zyrconstraints");
+		if (HasFatalFailure())
+			return "";
+		Run("developer 2\nmaxplayers 1\nmap test_constraints\n");
+		std::string text;
+		{
+			CSpewCapture spew;
+			m_pHost->RunTicks(600);
+			text = spew.Text();
+		}
+		*dump = Run("host_physics_dump\n");
+		return text;
+	}
+
+	int SoundsOf(const std::string &wave) const
+	{
+		int count = 0;
+		for (const CHostJournal::Entry *entry : m_pHost->GetJournal().OfKind("sound"))
+			count += entry->Field("wave") == wave;
+		return count;
+	}
+};
+
+size_t Count(const std::string &text, const std::string &what)
+{
+	size_t count = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+		++count;
+	return count;
+}
+} // namespace
+
+TEST_F(ConstraintsMap, TheHingeBreaksOnceAndTheRunRepeats)
+{
+	std::string dump;
+	const std::string text = RunMap(&dump);
+	EXPECT_EQ(Count(text, "(phys_hinge,door_hinge) -> (break_relay,Trigger)"), 1u) << text;
+	// "Breakable.Crate" plays the wood bounce.
+	EXPECT_EQ(SoundsOf("physics/wood_bounce.wav"), 1);
+	// The motor's hinge stays; the door's is gone.
+	EXPECT_EQ(Count(dump, "constraint hinge"), 1u) << dump;
+	EXPECT_NE(dump.find("constraint hinge 0 5 on"), std::string::npos) << dump;
+	// The thruster's box ends far from where it started (128 128).
+	EXPECT_EQ(dump.find("*2                   (   127."), std::string::npos) << dump;
+
+	m_pHost.reset();
+	std::string again;
+	RunMap(&again);
+	EXPECT_EQ(dump, again);
+}
