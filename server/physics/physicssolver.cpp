@@ -12,6 +12,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicssaverestore.h"
 #include "server/player/baseplayer.h"
 
 REGISTER_ENTITY_FACTORY(physics_npc_solver, CPhysicsNPCSolver);
@@ -108,6 +109,7 @@ BEGIN_DATADESC(CPhysicsNPCSolver)
 	DEFINE_FIELD(m_separationDuration, FIELD_FLOAT),
 	DEFINE_FIELD(m_cancelTime, FIELD_TIME),
 	DEFINE_FIELD(m_allowIntersection, FIELD_BOOLEAN),
+	DEFINE_CUSTOM_FIELD(m_pController, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSMOTIONCONTROLLER)),
 END_DATADESC()
 
 CPhysicsNPCSolver::CPhysicsNPCSolver() : m_pNext(s_pFirst)
@@ -117,6 +119,7 @@ CPhysicsNPCSolver::CPhysicsNPCSolver() : m_pNext(s_pFirst)
 
 CPhysicsNPCSolver::~CPhysicsNPCSolver()
 {
+	DestroyController();
 	for (CPhysicsNPCSolver **link = &s_pFirst; *link; link = &(*link)->m_pNext)
 	{
 		if (*link == this)
@@ -165,8 +168,29 @@ void CPhysicsNPCSolver::StartPushing()
 	IPhysicsObject *objects[kMaxSolverObjects];
 	const int count = entity ? entity->ListPhysicsObjects(objects, kMaxSolverObjects) : 0;
 	PhysDisableEntityPairCollisions(m_hNPC.Get(), entity);
+	if (!m_pController && g_pPhysicsEnvironment)
+		m_pController = g_pPhysicsEnvironment->CreateMotionController(this);
 	for (int i = 0; i < count; ++i)
+	{
+		if (m_pController)
+			m_pController->AttachObject(objects[i], false);
 		objects[i]->Wake();
+	}
+	if (m_pController)
+		m_pController->SetPriority(IPhysicsMotionController::HIGH_PRIORITY);
+}
+
+void CPhysicsNPCSolver::DestroyController()
+{
+	if (m_pController && g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->DestroyMotionController(m_pController);
+	m_pController = nullptr;
+}
+
+IMotionEvent::simresult_e CPhysicsNPCSolver::Simulate(IPhysicsMotionController *, IPhysicsObject *object,
+	float deltaTime, Vector &linear, Vector &angular)
+{
+	return static_cast<simresult_e>(Simulate(object, deltaTime, linear, angular));
 }
 
 bool CPhysicsNPCSolver::IsIntersecting()
@@ -283,7 +307,10 @@ void CPhysicsNPCSolver::PrepareForRemoval()
 {
 	CBaseEntity *entity = m_hEntity.Get();
 	if (m_allowIntersection)
+	{
+		DestroyController();
 		PhysEnableEntityPairCollisions(m_hNPC.Get(), entity);
+	}
 	else if (entity)
 		entity->m_flNavIgnoreUntilTime = 0.0f;
 	BaseClass::PrepareForRemoval();
@@ -292,6 +319,9 @@ void CPhysicsNPCSolver::PrepareForRemoval()
 void CPhysicsNPCSolver::AfterRestore()
 {
 	BaseClass::AfterRestore();
+	// The restored controller runs this solver again.
+	if (m_pController)
+		m_pController->SetEventHandler(this);
 	if (m_allowIntersection)
 		PhysDisableEntityPairCollisions(m_hNPC.Get(), m_hEntity.Get());
 }

@@ -17,10 +17,9 @@
 // and the entity trace filter both read.
 #pragma once
 
+#include "engine/ivphysics.h"
 #include "server/core/entity/ehandle.h"
 #include "server/core/entity/pointentity.h"
-
-class IPhysicsObject;
 
 // Collisions between two entities off and on again (nothing unless both are
 // given); each then re-reads its collision rules.
@@ -32,7 +31,7 @@ bool PhysEntityPairCollisionsDisabled(CBaseEntity *entity0, CBaseEntity *entity1
 void PhysDisableObjectPairCollisions(IPhysicsObject *object0, IPhysicsObject *object1);
 void PhysEnableObjectPairCollisions(IPhysicsObject *object0, IPhysicsObject *object1);
 
-class CPhysicsNPCSolver : public CLogicalEntity
+class CPhysicsNPCSolver : public CLogicalEntity, public IMotionEvent
 {
 public:
 	typedef CLogicalEntity BaseClass;
@@ -52,6 +51,9 @@ public:
 	// acceleration in linear) away from the NPC, flat along the object's
 	// contacts, until it moves off at 75 units per second; angular stays 0.
 	int Simulate(IPhysicsObject *object, float deltaTime, Vector &linear, Vector &angular);
+	// The motion controller's step: the push above on each attached object.
+	simresult_e Simulate(IPhysicsMotionController *controller, IPhysicsObject *object, float deltaTime,
+		Vector &linear, Vector &angular) override;
 	// The NPC's box grown by a unit on every side starts inside the object.
 	bool IsIntersecting();
 	// Whether the object touches the NPC; one resting on its head (slower
@@ -59,6 +61,9 @@ public:
 	// penetrating one inside it, switches the solver to pushing.
 	bool CheckContact();
 	void StartPushing();
+	// Pushing: the controller that runs Simulate on the object's physics
+	// objects (none while watching).
+	IPhysicsMotionController *Controller() const { return m_pController; }
 	// The first solver of the list of all of them, and the next after this.
 	static CPhysicsNPCSolver *First() { return s_pFirst; }
 	CPhysicsNPCSolver *Next() const { return m_pNext; }
@@ -70,8 +75,11 @@ public:
 	bool m_allowIntersection = false;
 
 private:
+	void DestroyController();
+
 	static CPhysicsNPCSolver *s_pFirst;
 	CPhysicsNPCSolver *m_pNext = nullptr;
+	IPhysicsMotionController *m_pController = nullptr;
 };
 
 // A solver for the NPC and the physics entity: pushing at once (null when
