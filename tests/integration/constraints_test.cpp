@@ -1,9 +1,11 @@
 // Constraints and force controllers in the real server library on the host:
 // in test_constraints the crate dropped on the door overloads its hinge,
 // which breaks once (its output and its sound), the thruster pushes its box
-// across the floor, and two runs leave the same physics behind.
+// across the floor, the walker's ragdoll falls and comes to rest, and two
+// runs leave the same physics behind.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "host/core/enginehost.h"
@@ -42,27 +44,31 @@ protected:
 	}
 };
 
-size_t Count(const std::string &text, const std::string &what)
-{
-	size_t count = 0;
-	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-		++count;
-	return count;
-}
 } // namespace
 
 TEST_F(ConstraintsMap, TheHingeBreaksOnceAndTheRunRepeats)
 {
 	std::string dump;
 	const std::string text = RunMap(&dump);
-	EXPECT_EQ(Count(text, "(phys_hinge,door_hinge) -> (break_relay,Trigger)"), 1u) << text;
+	EXPECT_EQ(CountOccurrences(text, "(phys_hinge,door_hinge) -> (break_relay,Trigger)"), 1u) << text;
 	// "Breakable.Crate" plays the wood bounce.
 	EXPECT_EQ(SoundsOf("physics/wood_bounce.wav"), 1);
 	// The motor's hinge stays; the door's is gone.
-	EXPECT_EQ(Count(dump, "constraint hinge"), 1u) << dump;
+	EXPECT_EQ(CountOccurrences(dump, "constraint hinge"), 1u) << dump;
 	EXPECT_NE(dump.find("constraint hinge 0 5 on"), std::string::npos) << dump;
 	// The thruster's box ends far from where it started (128 128).
 	EXPECT_EQ(dump.find("*2                   (   127."), std::string::npos) << dump;
+	// The walker's ragdoll fell and every element of it came to rest.
+	EXPECT_NE(Run("report_entities\n").find("Class: prop_ragdoll (1)\n"), std::string::npos);
+	EXPECT_GE(CountOccurrences(dump, " walker "), 10u) << dump;
+	std::istringstream lines(dump);
+	for (std::string line; std::getline(lines, line);)
+	{
+		if (line.find(" walker ") != std::string::npos)
+		{
+			EXPECT_NE(line.find(") asleep"), std::string::npos) << line;
+		}
+	}
 
 	m_pHost.reset();
 	std::string again;
