@@ -31,6 +31,13 @@ vgui::FontId CHostScheme::GetFont(const char *name, bool proportional)
 	return 0;
 }
 
+const char *CHostScheme::GetFontName(vgui::FontId font)
+{
+	if (font == 0 || font > m_Fonts.size())
+		return "";
+	return m_Fonts[font - 1].c_str();
+}
+
 bool CHostScheme::HasBorder(const char *name) const
 {
 	for (const std::string &border : m_Borders)
@@ -50,6 +57,8 @@ CHostVGuiServices::~CHostVGuiServices()
 {
 	for (CHostScheme *scheme : m_Schemes)
 		delete scheme;
+	for (UserConfig &config : m_UserConfigs)
+		config.m_pData->Destroy();
 }
 
 namespace
@@ -196,6 +205,19 @@ void CHostVGuiServices::AddToken(const char *token, const wchar *text)
 		}
 	}
 	m_Tokens.push_back({token, text});
+}
+
+KeyValues *CHostVGuiServices::GetUserConfigFileData(const char *name, int id)
+{
+	if (!name)
+		return nullptr;
+	for (UserConfig &config : m_UserConfigs)
+	{
+		if (config.m_Id == id && V_CompareNoCase(config.m_Name.c_str(), name) == 0)
+			return config.m_pData;
+	}
+	m_UserConfigs.push_back({name, id, new KeyValues(name)});
+	return m_UserConfigs.back().m_pData;
 }
 
 const wchar *CHostVGuiServices::Find(const char *token)

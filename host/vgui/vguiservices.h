@@ -35,6 +35,7 @@ public:
 	explicit CHostScheme(const char *name) : m_Name(name) {}
 	Color GetColor(const char *name, Color defaultColor) override;
 	vgui::FontId GetFont(const char *name, bool proportional) override;
+	const char *GetFontName(vgui::FontId font) override;
 	const std::string &Name() const { return m_Name; }
 	bool HasBorder(const char *name) const;
 
@@ -90,6 +91,7 @@ public:
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;
 	// ISystem
 	uint32 GetTimeMillis() override { return m_TimeMs; }
+	KeyValues *GetUserConfigFileData(const char *name, int id) override;
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -121,6 +123,13 @@ private:
 		std::u16string m_Text;
 	};
 	std::vector<Token> m_Tokens;
+	struct UserConfig
+	{
+		std::string m_Name;
+		int m_Id;
+		KeyValues *m_pData;
+	};
+	std::vector<UserConfig> m_UserConfigs;
 	int m_ScreenTall = 480;
 	uint32 m_TimeMs = 0;
 	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0;

@@ -21,11 +21,64 @@ vgui::EnginePanel CHostVGuiSurface::GetEmbeddedPanel()
 
 void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
 {
-	vgui::TextureId id = TextureByName(name);
-	if (id < 0)
+	if (TextureByName(name) < 0)
 		return;
-	m_Textures[id].m_Wide = std::max(wide, 0);
-	m_Textures[id].m_Tall = std::max(tall, 0);
+	// Every id bound to that file shares its size.
+	for (Texture &texture : m_Textures)
+	{
+		if (texture.m_Name == name)
+		{
+			texture.m_Wide = std::max(wide, 0);
+			texture.m_Tall = std::max(tall, 0);
+		}
+	}
+}
+
+vgui::TextureId CHostVGuiSurface::DrawGetTextureId(const char *file)
+{
+	if (!file || !*file)
+		return -1;
+	for (size_t i = 0; i < m_Textures.size(); ++i)
+	{
+		if (m_Textures[i].m_Name == file)
+			return static_cast<vgui::TextureId>(i);
+	}
+	return -1;
+}
+
+vgui::TextureId CHostVGuiSurface::CreateNewTextureID(bool procedural)
+{
+	m_Textures.push_back({"", 0, 0});
+	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+}
+
+void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload)
+{
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
+		return;
+	Texture &texture = m_Textures[id];
+	texture.m_Name = file;
+	texture.m_Wide = texture.m_Tall = 0;
+	for (const Texture &other : m_Textures)
+	{
+		if (&other != &texture && other.m_Name == file)
+		{
+			texture.m_Wide = other.m_Wide;
+			texture.m_Tall = other.m_Tall;
+			break;
+		}
+	}
+}
+
+bool CHostVGuiSurface::DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize)
+{
+	if (!file || fileSize <= 0)
+		return false;
+	file[0] = '\0';
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || m_Textures[id].m_Name.empty())
+		return false;
+	snprintf(file, static_cast<size_t>(fileSize), "%s", m_Textures[id].m_Name.c_str());
+	return true;
 }
 
 vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)

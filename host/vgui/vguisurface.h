@@ -79,6 +79,10 @@ public:
 	void DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall) override;
 	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
 	vgui::TextureId TextureByName(const char *name) override;
+	vgui::TextureId DrawGetTextureId(const char *file) override;
+	vgui::TextureId CreateNewTextureID(bool procedural) override;
+	void DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload) override;
+	bool DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize) override;
 	float GetAlphaMultiplier() override { return m_AlphaMultiplier; }
 	void SetAlphaMultiplier(float alpha) override { m_AlphaMultiplier = alpha; }
 	bool ShouldPaintChildPanel(vgui::EnginePanel child) override;

@@ -269,6 +269,12 @@ void CHostVGui::SortChildren(PanelRecord &parent)
 		[this](EnginePanel a, EnginePanel b) { return m_Panels[a - 1].m_Z < m_Panels[b - 1].m_Z; });
 }
 
+int CHostVGui::GetZPos(EnginePanel panel)
+{
+	PanelRecord *rec = Find(panel);
+	return rec ? rec->m_Z : 0;
+}
+
 void CHostVGui::SetZPos(EnginePanel panel, int z)
 {
 	PanelRecord *rec = Find(panel);

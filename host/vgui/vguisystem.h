@@ -123,6 +123,7 @@ public:
 	void SetMinimumSize(vgui::EnginePanel panel, int wide, int tall) override;
 	void GetMinimumSize(vgui::EnginePanel panel, int &wide, int &tall) override;
 	void SetZPos(vgui::EnginePanel panel, int z) override;
+	int GetZPos(vgui::EnginePanel panel) override;
 	void GetAbsPos(vgui::EnginePanel panel, int &x, int &y) override;
 	void GetClipRect(vgui::EnginePanel panel, int &x0, int &y0, int &x1, int &y1) override;
 	void SetInset(vgui::EnginePanel panel, int left, int top, int right, int bottom) override;

@@ -15,6 +15,8 @@ class IScheme
 public:
 	virtual Color GetColor(const char *name, Color defaultColor) = 0;
 	virtual FontId GetFont(const char *name, bool proportional) = 0;
+	// The scheme's name of a font handle, "" for one it does not know.
+	virtual const char *GetFontName(FontId font) = 0;
 
 protected:
 	~IScheme() = default;

@@ -32,6 +32,14 @@ public:
 	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
 	// A texture id by name, created on first use (size 0 when nothing by that name is known).
 	virtual TextureId TextureByName(const char *name) = 0;
+	// The id already bound to a texture file, -1 when none is.
+	virtual TextureId DrawGetTextureId(const char *file) = 0;
+	// A new id bound to nothing yet.
+	virtual TextureId CreateNewTextureID(bool procedural) = 0;
+	// Binds a texture file to an id (a rebinding replaces the file).
+	virtual void DrawSetTextureFile(TextureId id, const char *file, bool hardwareFilter, bool forceReload) = 0;
+	// The file bound to an id, into a terminated buffer; false when the id has none.
+	virtual bool DrawGetTextureFile(TextureId id, char *file, int fileSize) = 0;
 	virtual float GetAlphaMultiplier() = 0;
 	virtual void SetAlphaMultiplier(float alpha) = 0;
 

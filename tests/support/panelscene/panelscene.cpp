@@ -150,6 +150,8 @@ CScenePanel *BuildPanel(KeyValues *settings, vgui::Panel *parent, vgui::EnginePa
 	if (!parent)
 		panel->AttachToParentHandle(parentHandle);
 	panel->SetPaintBackgroundFlag(true);
+	// The variables take their defaults first, so the scene's "alpha" stays.
+	panel->ApplySchemeIfPending();
 	int x = 0, y = 0, wide = 64, tall = 24;
 	for (KeyValues *key = settings->FirstChild(); key; key = key->NextSibling())
 	{
