@@ -3,6 +3,8 @@
 // that are not listed cannot be named in a layout file.
 #include "panels/buildfactory.h"
 #include "panels/editablepanel.h"
+#include "panels/imagepanel.h"
+#include "panels/label.h"
 #include "panels/panel.h"
 
 namespace
@@ -12,6 +14,8 @@ template <class T> vgui::Panel *CreateUnnamed()
 	return new T(nullptr, nullptr);
 }
 
+CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::ImagePanel>);
 CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
+CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 } // namespace

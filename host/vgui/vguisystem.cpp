@@ -14,6 +14,7 @@ using vgui::EnginePanel;
 
 CHostVGui::CHostVGui() : m_Surface(*this)
 {
+	m_Services.SetSurface(&m_Surface);
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)
@@ -692,8 +693,10 @@ void CHostVGui::RunFrame()
 	DeliverInput();
 	DeliverDueMessages();
 	SendFocusTicks();
-	ThinkTree();
+	// Pending schemes first: a panel's layout (run by its think) sizes text
+	// in the fonts its scheme gives it.
 	m_Surface.SolveTraverse(m_Root, false);
+	ThinkTree();
 	PaintFromRoot();
 	RunDeletions();
 }

@@ -19,7 +19,8 @@
 // Frame (RunFrame, once per engine frame after the client's HUD update):
 // the input queued since the last frame, the posted messages that are due
 // on the virtual clock (posted before this frame's delivery started), the
-// focus ticks, FrameThink over the tree, the scheme pass, PaintTree from the
+// focus ticks, the scheme pass, FrameThink over the tree (layouts see the
+// fonts the schemes gave), PaintTree from the
 // embedded root with popups last, then the panels queued for deletion. A
 // message whose target is gone by then is freed unread.
 //

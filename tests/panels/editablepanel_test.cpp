@@ -37,10 +37,12 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 {
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
-	ASSERT_GE(names.Count(), 2);
-	// The two framework rows come last, in reverse registration order.
-	EXPECT_STREQ(names[names.Count() - 1], "Panel");
-	EXPECT_STREQ(names[names.Count() - 2], "EditablePanel");
+	// The rows come in reverse registration order.
+	ASSERT_EQ(names.Count(), 4);
+	EXPECT_STREQ(names[0], "Label");
+	EXPECT_STREQ(names[1], "EditablePanel");
+	EXPECT_STREQ(names[2], "Panel");
+	EXPECT_STREQ(names[3], "ImagePanel");
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
 	EXPECT_EQ(CBuildFactoryHelper::CreateByName("Frame"), nullptr);
@@ -66,7 +68,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 	m_FileSystem.AddFile("resource/dialog.res", R"("resource/dialog.res"
 {
 	"a" { "xpos" "10" "ypos" "20" "wide" "30" }
-	"b" { "ControlName" "EditablePanel" "xpos" "r100" "ypos" "5" "wide" "50" "tall" "40" }
+	"b" { "ControlName" "Label" "xpos" "r100" "ypos" "5" "wide" "50" "tall" "40" }
 	"loose" "not a section"
 	"c" { "ControlName" "Frame" }
 })");
@@ -83,7 +85,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 		EXPECT_EQ(w, 30);
 		vgui::Panel *b = dialog->FindChildNamed("b");
 		ASSERT_NE(b, nullptr);
-		EXPECT_STREQ(b->ClassNameOf(), "EditablePanel");
+		EXPECT_STREQ(b->ClassNameOf(), "Label");
 		b->GetPlacement(x, y, w, h);
 		EXPECT_EQ(x, 540);
 		EXPECT_EQ(y, 5);

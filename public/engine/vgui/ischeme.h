@@ -3,6 +3,7 @@
 // resolution (640 x 480) to the screen.
 #pragma once
 
+#include "engine/vgui/iimage.h"
 #include "engine/vgui/vguitypes.h"
 #include "tier1/color.h"
 
@@ -31,6 +32,9 @@ public:
 	virtual IScheme *GetIScheme(SchemeId scheme) = 0;
 	virtual int GetProportionalScaledValue(SchemeId scheme, int value) = 0;
 	virtual int GetProportionalNormalizedValue(SchemeId scheme, int value) = 0;
+	// The image of a name ("vgui/<name>" on the drawing surface), kept by
+	// the manager; null for an empty name.
+	virtual IImage *GetImage(const char *name, bool hardwareFiltered) = 0;
 
 protected:
 	~ISchemeManager() = default;

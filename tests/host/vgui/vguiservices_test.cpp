@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "spewcapture.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -58,5 +59,33 @@ TEST(HostVGuiServices, InputStateAndTokens)
 	services.AddToken("#Hello", u"Hi");
 	EXPECT_EQ(std::u16string(services.Find("hello")), u"Hi");
 	EXPECT_EQ(services.Find("#Missing"), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST(HostVGuiServices, TokensByIndexAndTextsBuiltFromVariables)
+{
+	CHostVGuiServices services;
+	services.AddString("Greet", u"Hi %name%, %missing% %", "");
+	const int index = services.FindIndex("#greet");
+	ASSERT_GE(index, 0);
+	EXPECT_STREQ(services.GetNameByIndex(index), "Greet");
+	EXPECT_EQ(services.FindIndex("Nope"), -1);
+	EXPECT_EQ(services.GetValueByIndex(-1), nullptr);
+
+	KeyValues *variables = new KeyValues("DialogVariables");
+	variables->WriteString("name", "Alice");
+	wchar built[64];
+	services.ConstructString(built, sizeof(built), index, variables);
+	EXPECT_EQ(std::u16string(built), u"Hi Alice, %missing% %");
+	wchar small[6];
+	services.ConstructString(small, sizeof(small), index, variables);
+	EXPECT_EQ(std::u16string(small), u"Hi Al");
+	variables->Destroy();
+
+	char narrow[4];
+	EXPECT_EQ(services.ConvertUnicodeToANSI(u"abcdef", narrow, sizeof(narrow)), 3);
+	EXPECT_STREQ(narrow, "abc");
 }
 } // namespace
