@@ -453,6 +453,10 @@ void Label::ApplyScheme(IScheme *scheme)
 		m_ColorState == 1 ? "Label.TextDullColor" : (m_ColorState == 2 ? "Label.TextBrightColor" : "Label.TextColor");
 	SetForegroundColor(SchemeColorOrWhite(foreground, scheme));
 	m_SelectedTextColor = SchemeColorOrWhite("Label.SelectedTextColor", scheme);
+	// The text image now has its content size; the layout fits it to the
+	// label again (and so ends a text that does not fit with "..."), also
+	// when the label's own layout ran before it had a font.
+	RequestLayout(false, false);
 }
 
 void Label::SetForegroundColor(Color color)

@@ -488,12 +488,28 @@ bool CEngineHost::LoadClientLibrary(const char *path)
 	return clientDLL != nullptr;
 }
 
+// The client's scheme, "resource/ClientScheme.res", is the panels' default
+// scheme and answers to "ClientScheme"; without the file both stay empty.
+void CEngineHost::LoadClientScheme()
+{
+	FileHandle_t file = m_FileSystem.Open("resource/ClientScheme.res", "rb", nullptr);
+	if (!file)
+		return;
+	std::string text(m_FileSystem.Size(file), '\0');
+	const int read = text.empty() ? 0 : m_FileSystem.Read(text.data(), static_cast<int>(text.size()), file);
+	m_FileSystem.Close(file);
+	text.resize(read > 0 ? static_cast<size_t>(read) : 0);
+	m_VGui.Services().LoadScheme("Default", text.c_str());
+	m_VGui.Services().LoadScheme("ClientScheme", text.c_str());
+}
+
 bool CEngineHost::InitClientLibrary()
 {
 	if (!m_pClientDLL || m_bClientInitialised)
 		return false;
 	m_ClientGlobals.m_flIntervalPerTick = m_Globals.m_flIntervalPerTick;
 	m_ClientGlobals.m_nMaxClients = m_Globals.m_nMaxClients;
+	LoadClientScheme();
 	if (!m_pClientDLL->InitLibrary(ClientFactory, ClientPhysicsFactory, &m_ClientGlobals))
 	{
 		Warning("The client library failed to start\n");

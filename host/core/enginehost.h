@@ -150,6 +150,8 @@ public:
 	// Client library. Each reports its failure on the console.
 	bool LoadClientLibrary(const char *path);
 	bool InitClientLibrary();
+	// Loads "resource/ClientScheme.res" as the default scheme and as "ClientScheme".
+	void LoadClientScheme();
 	void ShutdownClientLibrary();
 	bool IsClientLoaded() const { return m_pClientModule != nullptr; }
 	bool IsClientInitialised() const { return m_bClientInitialised; }

@@ -382,3 +382,21 @@ TEST_F(LabelTest, AScaledImageFollowsThePanel)
 	EXPECT_EQ(panel->ImageName(), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(LabelTest, ALabelLaidOutBeforeItsSchemeStillCutsItsText)
+{
+	// Settings apply a layout at once, before the label has a font; the
+	// scheme then sizes the text to its content, and the label fits it again.
+	vgui::Label *label = new vgui::Label(Root(), "l", "");
+	label->SetPaintBackgroundFlag(false);
+	KeyValues *record = new KeyValues("l", "labelText", "abcdefghijklmnop");
+	record->WriteInt("wide", 60);
+	record->WriteInt("tall", 10);
+	label->ApplyControlSettings(record);
+	record->Destroy();
+	RunFrame();
+	EXPECT_EQ(PrintedText(), "abcdefghij..") << "the last dot past the edge is clipped";
+}
+} // namespace
