@@ -408,3 +408,37 @@ void CHostVGuiServices::ConstructString(wchar *buffer, int bufferBytes, int toke
 	}
 	buffer[out] = 0;
 }
+
+int CHostVGuiServices::AddTokenFile(const char *fileName, const char *text)
+{
+	if (!fileName || !text)
+		return -1;
+	KeyValues *data = new KeyValues("lang");
+	KeyValues *tokens = nullptr;
+	if (data->LoadFromText(fileName, text))
+		tokens = data->LookupKey("Tokens");
+	if (!tokens || V_CompareNoCase(data->GetKeyNameText(), "lang") != 0)
+	{
+		Warning("vgui: %s: not a token file\n", fileName);
+		data->Destroy();
+		return -1;
+	}
+	int added = 0;
+	for (KeyValues *token = tokens->FirstValueChild(); token; token = token->NextValueSibling())
+	{
+		const char *name = token->GetKeyNameText();
+		const char *value = token->ReadString(nullptr, "");
+		wchar wide[4096];
+		const bool fits = strlen(name) <= 255;
+		const int converted = fits ? V_Utf8ToWide(value, -1, wide, 4096) : 0;
+		if (!fits || converted <= 0)
+		{
+			Warning("vgui: %s: bad token %s\n", fileName, name);
+			continue;
+		}
+		AddToken(name, wide);
+		++added;
+	}
+	data->Destroy();
+	return added;
+}

@@ -89,6 +89,13 @@ public:
 	const std::vector<vgui::KeyCode> &UnhandledKeys() const { return m_UnhandledKeys; }
 	// A token's text (tests and content): the token without its "#".
 	void AddToken(const char *token, const wchar *text);
+	// A token file of ours (UTF-8 key-value text):
+	//   "lang" { "Language" "English" "Tokens" { "Name" "Text" ... } }
+	// Each value of "Tokens" becomes (or replaces) a token; a token name
+	// over 255 bytes is skipped with "vgui: %s: bad token %s\n" (texts are
+	// as long as the key-value reader keeps them). Returns the tokens
+	// added, -1 (with "vgui: %s: not a token file\n") for text that is not one.
+	int AddTokenFile(const char *fileName, const char *text);
 	// A font's height in pixels, 0 for an unknown handle.
 	int FontTall(vgui::FontId font) const;
 	// Forgets a panel that is being freed (focus, capture, modal root).
