@@ -1,5 +1,8 @@
 #include "panels/editablepanel.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "panels/buildfactory.h"
 #include "panels/buildgroup.h"
 #include "panels/controls.h"
@@ -14,17 +17,22 @@ namespace
 // (right or bottom) the far side follows the panel's extent, otherwise the
 // near side stays at the pin offset; with auto-resize the other side sits
 // at the resize offset (from the near edge, or from the far edge).
+// Worked in 64 bits and held to the int range: sizes come from layout files.
 void PlaceAlongAxis(bool pinFar, bool resize, int extent, int size, int pin, int offset, int &start, int &end)
 {
+	auto clamp = [](int64 value) {
+		return static_cast<int>(value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : value));
+	};
 	if (pinFar)
 	{
-		end = extent + pin;
-		start = resize ? offset : end - size;
+		const int64 far = static_cast<int64>(extent) + pin;
+		end = clamp(far);
+		start = resize ? offset : clamp(far - size);
 	}
 	else
 	{
 		start = pin;
-		end = resize ? extent + offset : pin + size;
+		end = clamp(resize ? static_cast<int64>(extent) + offset : static_cast<int64>(pin) + size);
 	}
 }
 } // namespace
@@ -110,7 +118,8 @@ void EditablePanel::HandleSizeChanged(int newWide, int newTall)
 			right = x;
 		if (bottom < y)
 			bottom = y;
-		child->PlaceAndResize(x, y, right - x, bottom - y);
+		child->PlaceAndResize(x, y, static_cast<int>(std::min<int64>(static_cast<int64>(right) - x, INT32_MAX)),
+			static_cast<int>(std::min<int64>(static_cast<int64>(bottom) - y, INT32_MAX)));
 		child->RequestLayout(false, false);
 	}
 	Repaint();

@@ -1,6 +1,7 @@
 #include "panels/label.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cwctype>
 
 #include "panels/buildgroup.h"
@@ -266,7 +267,10 @@ void Label::ComputeAlignment(int &x0, int &y0, int &x1, int &y1)
 	PaintAreaSize(wide, tall);
 	x0 = y0 = x1 = y1 = 0;
 	int column = m_Alignment % 3;
-	int rowWidth = 0, rowTall = 0;
+	// Sizes come from layout files: the row is summed in 64 bits and the
+	// results held to the int range.
+	int64 rowWidth = 0;
+	int rowTall = 0;
 	for (const ImageEntry &entry : m_Images)
 	{
 		if (!entry.m_pImage)
@@ -279,17 +283,20 @@ void Label::ComputeAlignment(int &x0, int &y0, int &x1, int &y1)
 			rowTall = h;
 		rowWidth += entry.m_PreOffset + w;
 	}
+	auto clamp = [](int64 value) {
+		return static_cast<int>(value < INT32_MIN ? INT32_MIN : (value > INT32_MAX ? INT32_MAX : value));
+	};
 	if (column == 1)
-		x0 = (wide - rowWidth) / 2;
+		x0 = clamp((wide - rowWidth) / 2);
 	else if (column == 2)
-		x0 = wide - rowWidth;
+		x0 = clamp(wide - rowWidth);
 	const int row = m_Alignment / 3;
 	if (row == 1)
-		y0 = (tall - rowTall) / 2;
+		y0 = clamp((static_cast<int64>(tall) - rowTall) / 2);
 	else if (row == 2)
-		y0 = tall - rowTall;
-	x1 = x0 + rowWidth;
-	y1 = y0 + rowTall;
+		y0 = clamp(static_cast<int64>(tall) - rowTall);
+	x1 = clamp(x0 + rowWidth);
+	y1 = clamp(static_cast<int64>(y0) + rowTall);
 }
 
 void Label::UseSchemeFont(const char *name)

@@ -224,20 +224,24 @@ void Panel::ApplyPinSettings(KeyValues *record)
 	int resize = record->ReadInt("AutoResize", 0);
 	int corner = record->ReadInt("PinCorner", 0);
 
+	// The far corner relative to the parent's far edges, in unsigned
+	// arithmetic (sizes come from layout files; the offsets keep 16 bits).
+	const int farX = static_cast<int>(static_cast<uint32>(x) + static_cast<uint32>(w) - static_cast<uint32>(pw));
+	const int farY = static_cast<int>(static_cast<uint32>(y) + static_cast<uint32>(h) - static_cast<uint32>(ph));
 	int pinnedX = 0, pinnedY = 0, unpinnedX = 0, unpinnedY = 0;
 	switch (corner)
 	{
 	case 0:
-		pinnedX = x, pinnedY = y, unpinnedX = x + w - pw, unpinnedY = y + h - ph;
+		pinnedX = x, pinnedY = y, unpinnedX = farX, unpinnedY = farY;
 		break;
 	case 1:
-		pinnedX = x + w - pw, pinnedY = y, unpinnedX = x, unpinnedY = y + h - ph;
+		pinnedX = farX, pinnedY = y, unpinnedX = x, unpinnedY = farY;
 		break;
 	case 2:
-		pinnedX = x, pinnedY = y + h - ph, unpinnedX = x + w - pw, unpinnedY = y;
+		pinnedX = x, pinnedY = farY, unpinnedX = farX, unpinnedY = y;
 		break;
 	case 3:
-		pinnedX = x + w - pw, pinnedY = y + h - ph, unpinnedX = x, unpinnedY = y;
+		pinnedX = farX, pinnedY = farY, unpinnedX = x, unpinnedY = y;
 		break;
 	default:
 		break;
@@ -286,12 +290,12 @@ void Panel::WriteControlSettings(KeyValues *record)
 		char text[32];
 		if (m_BuildModeFlags & fromFar)
 		{
-			V_FormatToBuffer(text, sizeof(text), "r%d", normalize(screen - value));
+			V_FormatToBuffer(text, sizeof(text), "r%d", normalize(static_cast<int>(static_cast<uint32>(screen) - static_cast<uint32>(value))));
 			record->WriteString(key, text);
 		}
 		else if (m_BuildModeFlags & fromCenter)
 		{
-			V_FormatToBuffer(text, sizeof(text), "c%d", normalize(value - screen / 2));
+			V_FormatToBuffer(text, sizeof(text), "c%d", normalize(static_cast<int>(static_cast<uint32>(value) - static_cast<uint32>(screen / 2))));
 			record->WriteString(key, text);
 		}
 		else
