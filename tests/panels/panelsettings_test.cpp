@@ -291,3 +291,28 @@ TEST(PanelAnimVarRegistry, ConvertersAndListing)
 	EXPECT_EQ(vgui::LookupPanelAnimationMap("vgui::panel"), vgui::LookupPanelAnimationMap("Panel"));
 }
 } // namespace
+
+namespace
+{
+TEST_F(PanelSettingsTest, AProportionalPanelWithoutASizeScalesItsSizeAgain)
+{
+	// Kept as specified: the defaults of "wide" and "tall" are the current
+	// size, and a proportional panel scales them, so every record without
+	// a size grows the panel once more (at 960 high the scale is 2).
+	System().SetScreenSize(1280, 960);
+	vgui::Panel *panel = new vgui::Panel(Root(), "p");
+	panel->SetProportionalLayout(true);
+	panel->Resize(50, 20);
+	panel->ApplyControlSettings(Record("\"settings\" { \"xpos\" \"10\" }"));
+	EXPECT_EQ(panel->Width(), 100);
+	panel->ApplyControlSettings(Record("\"settings\" { \"xpos\" \"10\" }"));
+	EXPECT_EQ(panel->Width(), 200);
+	int x, y;
+	panel->GetPlace(x, y);
+	EXPECT_EQ(x, 20);
+	panel->ApplyControlSettings(Record("\"settings\" { \"wide\" \"30\" \"tall\" \"5\" }"));
+	EXPECT_EQ(panel->Width(), 60);
+	EXPECT_EQ(panel->Height(), 10);
+	System().SetScreenSize(640, 480);
+}
+} // namespace
