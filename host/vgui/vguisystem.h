@@ -16,6 +16,9 @@
 // each ancestor's rectangle less that ancestor's insets; a popup is clipped
 // by the embedded root only.
 //
+// Geometry: positions are held within -2^24..2^24 and sizes within
+// 0..2^24 (layout files may give any int); absolute positions within 2^30.
+//
 // Frame (RunFrame, once per engine frame after the client's HUD update):
 // the input queued since the last frame, the posted messages that are due
 // on the virtual clock (posted before this frame's delivery started), the
