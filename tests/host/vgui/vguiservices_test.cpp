@@ -94,20 +94,22 @@ namespace
 {
 TEST(HostVGuiServices, TokenFilesAddValidTokensAndReportTheRest)
 {
+	// Key names of their own: the key-value symbol table keeps the first
+	// spelling of a name for the whole program.
 	CHostVGuiServices services;
 	CSpewCapture spew;
 	const std::string longName(300, 'n');
-	const std::string file = "\"lang\" { \"Tokens\" { \"Ok\" \"OK\" \"" + longName +
-							 "\" \"text\" \"Hi\" \"H\xc3\xa9\" } }";
+	const std::string file = "\"lang\" { \"Tokens\" { \"TokOk\" \"OK\" \"" + longName +
+							 "\" \"text\" \"TokHi\" \"H\xc3\xa9\" } }";
 	EXPECT_EQ(services.AddTokenFile("t.txt", file.c_str()), 2);
 	EXPECT_EQ(spew.Text(), "vgui: t.txt: bad token " + longName + "\n");
-	EXPECT_EQ(std::u16string(services.Find("#ok")), u"OK");
-	EXPECT_EQ(std::u16string(services.Find("Hi")), u"H\u00e9");
+	EXPECT_EQ(std::u16string(services.Find("#tokok")), u"OK");
+	EXPECT_EQ(std::u16string(services.Find("TokHi")), u"H\u00e9");
 	EXPECT_EQ(services.Find(longName.c_str()), nullptr);
 	spew.Clear();
 	EXPECT_EQ(services.AddTokenFile("x.txt", "\"Scheme\" { }"), -1);
 	EXPECT_EQ(spew.Text(), "vgui: x.txt: not a token file\n");
-	EXPECT_EQ(services.AddTokenFile("t.txt", "\"lang\" { \"Tokens\" { \"OK\" \"Fine\" } }"), 1);
-	EXPECT_EQ(std::u16string(services.Find("Ok")), u"Fine") << "a token file replaces a token's text";
+	EXPECT_EQ(services.AddTokenFile("t.txt", "\"lang\" { \"Tokens\" { \"TOKOK\" \"Fine\" } }"), 1);
+	EXPECT_EQ(std::u16string(services.Find("TokOk")), u"Fine") << "a token file replaces a token's text";
 }
 } // namespace
