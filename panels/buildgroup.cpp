@@ -90,13 +90,13 @@ void BuildGroup::AddMember(Panel *panel)
 {
 	// A panel is a member once (a control made from a file is attached both
 	// as it joins its parent and by the loader).
-	for (PanelHandle &member : m_Members)
-	{
-		if (member.Resolve() == panel)
-			return;
-	}
 	PanelHandle handle;
 	handle.Assign(panel);
+	for (const PanelHandle &member : m_Members)
+	{
+		if (member.CoreHandle() == handle.CoreHandle())
+			return;
+	}
 	m_Members.AddToTail(handle);
 }
 

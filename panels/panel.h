@@ -359,6 +359,8 @@ public:
 	Panel *Resolve() const;
 	vgui::EnginePanel EnginePanel() const;
 	bool IsLive() const { return Resolve() != nullptr; }
+	// The stored core handle (CORE_PANEL_NONE when empty).
+	CorePanel CoreHandle() const { return m_Handle; }
 
 private:
 	CorePanel m_Handle = CORE_PANEL_NONE;
