@@ -37,20 +37,28 @@ void PlaceAlongAxis(bool pinFar, bool resize, int extent, int size, int pin, int
 }
 } // namespace
 
-EditablePanel::EditablePanel(Panel *parent, const char *name) : Panel(parent, name)
+EditablePanel::EditablePanel(Panel *parent, const char *name) : Panel(parent, name), m_NavGroup(this)
 {
 	Construct();
 }
 
-EditablePanel::EditablePanel(Panel *parent, const char *name, SchemeId scheme) : Panel(parent, name, scheme)
+EditablePanel::EditablePanel(Panel *parent, const char *name, SchemeId scheme)
+	: Panel(parent, name, scheme), m_NavGroup(this)
 {
 	Construct();
 }
 
 void EditablePanel::Construct()
 {
-	static bool s_Registered = ChainPanelMessageMap("EditablePanel", "Panel", &EditablePanel::StaticClassName) &&
-							   DeclarePanelAnimClass("EditablePanel", "Panel", &EditablePanel::StaticClassName);
+	static bool s_Registered = [] {
+		ChainPanelMessageMap("EditablePanel", "Panel", &EditablePanel::StaticClassName);
+		PanelMessageMap *map = FindOrAddPanelMessageMap("EditablePanel");
+		AddPanelMessageEntry(map, "DefaultButtonSet", &EditablePanel::HandleDefaultButtonSet, 1, DATATYPE_PTR, "button");
+		AddPanelMessageEntry(
+			map, "CurrentDefaultButtonSet", &EditablePanel::HandleCurrentDefaultButtonSet, 1, DATATYPE_PTR, "button");
+		AddPanelMessageEntry(map, "FindDefaultButton", &EditablePanel::HandleFindDefaultButton, 0);
+		return DeclarePanelAnimClass("EditablePanel", "Panel", &EditablePanel::StaticClassName);
+	}();
 	(void)s_Registered;
 	m_pBuildGroup = new BuildGroup(this, this);
 	m_pDialogVariables = nullptr;
@@ -312,5 +320,59 @@ void EditablePanel::WriteUserConfig(KeyValues *record)
 		if (child && child->HasUserConfig() && *child->PanelName())
 			child->WriteUserConfig(record->LookupKey(child->PanelName(), true));
 	}
+}
+
+void EditablePanel::HandleDefaultButtonSet(void *button)
+{
+	m_NavGroup.SetDefaultButton(static_cast<Panel *>(button));
+}
+
+void EditablePanel::HandleCurrentDefaultButtonSet(void *button)
+{
+	Panel *panel = static_cast<Panel *>(button);
+	m_NavGroup.SetCurrentDefaultButton(panel ? panel->GetEnginePanel() : 0, false);
+	if (EnginePanel parent = ParentHandle())
+	{
+		KeyValues *message = new KeyValues("CurrentDefaultButtonSet");
+		message->WritePointer("button", button);
+		PostMessageToHandle(parent, message);
+	}
+}
+
+void EditablePanel::HandleFindDefaultButton()
+{
+	if (EnginePanel button = m_NavGroup.DefaultButton())
+		m_NavGroup.SetCurrentDefaultButton(button, true);
+	else if (EnginePanel parent = ParentHandle())
+		PostMessageToHandle(parent, new KeyValues("FindDefaultButton"));
+}
+
+void EditablePanel::HandleKeyCodeTyped(KeyCode code)
+{
+	if (code == KEY_ENTER)
+	{
+		const EnginePanel button = m_NavGroup.CurrentDefaultButton();
+		IPanelService *panels = PanelService();
+		if (button && panels->IsVisible(button) && panels->IsEnabled(button))
+		{
+			PostMessageToHandle(button, new KeyValues("Hotkey"));
+			return;
+		}
+	}
+	Panel::HandleKeyCodeTyped(code);
+}
+
+Panel *EditablePanel::FindHotkeyTarget(wchar character)
+{
+	if (!IsVisibleState() || !IsEnabledState())
+		return nullptr;
+	return m_NavGroup.FindHotkeyTarget(character);
+}
+
+void EditablePanel::HandleRequestFocus(EnginePanel subFocus, EnginePanel defaultPanel)
+{
+	if (!PanelService()->IsPopup(subFocus))
+		defaultPanel = m_NavGroup.SetCurrentFocus(subFocus, defaultPanel);
+	Panel::HandleRequestFocus(GetEnginePanel(), defaultPanel);
 }
 } // namespace vgui

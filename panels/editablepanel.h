@@ -9,6 +9,7 @@
 // Every control made or attached under it reports its actions to it.
 #pragma once
 
+#include "panels/focusnavgroup.h"
 #include "panels/panel.h"
 
 class KeyValues;
@@ -58,7 +59,16 @@ public:
 	virtual void PutDialogVariableWide(const char *name, const wchar *text);
 	virtual void PutDialogVariableString(const char *name, const char *text);
 	virtual void AddControlSettingsFile(const char *fileName, const char *pathId = nullptr);
+	virtual FocusNavGroup &FocusNavigation() { return m_NavGroup; }
+	virtual void HandleDefaultButtonSet(void *button);
+	virtual void HandleCurrentDefaultButtonSet(void *button);
+	virtual void HandleFindDefaultButton();
 	virtual void HandleClose() { StoreUserConfig(); }
+
+	// Enter presses the current default button when it is visible and enabled.
+	void HandleKeyCodeTyped(KeyCode code) override;
+	Panel *FindHotkeyTarget(wchar character) override;
+	void HandleRequestFocus(EnginePanel subFocus, EnginePanel defaultPanel) override;
 
 	void SendDialogVariables();
 	KeyValues *DialogVariables();
@@ -67,6 +77,7 @@ private:
 	void Construct();
 
 	BuildGroup *m_pBuildGroup;
+	FocusNavGroup m_NavGroup;
 	KeyValues *m_pDialogVariables;
 	char *m_pConfigName;
 	int m_DialogId;

@@ -204,3 +204,57 @@ TEST_F(EditablePanelTest, ChildrenFollowTheirPinCornerWhenThePanelResizes)
 	EXPECT_EQ(child->Width(), 0);
 }
 } // namespace
+
+namespace
+{
+// A button enough for the default-button rules: it may be the default and
+// writes down the messages it receives.
+struct CDefaultButton : CMessageLog
+{
+	using CMessageLog::CMessageLog;
+	bool AnswerInfoRequest(KeyValues *request) override
+	{
+		if (V_CompareNoCase(request->GetKeyNameText(), "CanBeDefaultButton") != 0)
+			return CMessageLog::AnswerInfoRequest(request);
+		request->WriteInt("result", 1);
+		return true;
+	}
+	std::string States()
+	{
+		std::string out;
+		for (const std::string &name : m_Received)
+			out += name == "SetAsCurrentDefaultButton" ? "S" : (name == "Hotkey" ? "H" : "");
+		return out;
+	}
+};
+
+TEST_F(EditablePanelTest, EnterPressesTheVisibleDefaultButton)
+{
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
+	auto *ok = new CDefaultButton(dialog, "ok");
+	auto *cancel = new CDefaultButton(dialog, "cancel");
+	KeyValues *set = new KeyValues("DefaultButtonSet");
+	set->WritePointer("button", ok);
+	Send(dialog, set);
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), ok->GetEnginePanel());
+	EXPECT_EQ(ok->States(), "S");
+
+	// Focus on the cancel button makes it the current default button.
+	dialog->HandleRequestFocus(cancel->GetEnginePanel(), 0);
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), cancel->GetEnginePanel());
+	EXPECT_EQ(ok->States(), "SS");
+	EXPECT_EQ(cancel->States(), "S");
+
+	Send(dialog, new KeyValues("KeyCodeTyped", "code", vgui::KEY_ENTER));
+	RunFrame();
+	EXPECT_EQ(cancel->States(), "SH");
+
+	// A hidden default button: Enter takes the panel's own way.
+	cancel->SetVisibleState(false);
+	Send(dialog, new KeyValues("KeyCodeTyped", "code", vgui::KEY_ENTER));
+	RunFrame();
+	EXPECT_EQ(cancel->States(), "SH");
+}
+} // namespace
