@@ -429,7 +429,9 @@ int CHostVGuiServices::AddTokenFile(const char *fileName, const char *text)
 		const char *name = token->GetKeyNameText();
 		const char *value = token->ReadString(nullptr, "");
 		wchar wide[4096];
-		const bool fits = strlen(name) <= 255;
+		// Lookups drop one leading '#', so a name that begins with one could
+		// never be found.
+		const bool fits = strlen(name) <= 255 && name[0] != '#';
 		const int converted = fits ? V_Utf8ToWide(value, -1, wide, 4096) : 0;
 		if (!fits || converted <= 0)
 		{

@@ -92,7 +92,8 @@ public:
 	// A token file of ours (UTF-8 key-value text):
 	//   "lang" { "Language" "English" "Tokens" { "Name" "Text" ... } }
 	// Each value of "Tokens" becomes (or replaces) a token; a token name
-	// over 255 bytes is skipped with "vgui: %s: bad token %s\n" (texts are
+	// over 255 bytes or beginning with '#' is skipped with
+	// "vgui: %s: bad token %s\n" (texts are
 	// as long as the key-value reader keeps them). Returns the tokens
 	// added, -1 (with "vgui: %s: not a token file\n") for text that is not one.
 	int AddTokenFile(const char *fileName, const char *text);

@@ -109,7 +109,9 @@ TEST(HostVGuiServices, TokenFilesAddValidTokensAndReportTheRest)
 	spew.Clear();
 	EXPECT_EQ(services.AddTokenFile("x.txt", "\"Scheme\" { }"), -1);
 	EXPECT_EQ(spew.Text(), "vgui: x.txt: not a token file\n");
-	EXPECT_EQ(services.AddTokenFile("t.txt", "\"lang\" { \"Tokens\" { \"TOKOK\" \"Fine\" } }"), 1);
+	EXPECT_EQ(services.AddTokenFile("t.txt", "\"lang\" { \"Tokens\" { \"TOKOK\" \"Fine\" \"#TokHash\" \"x\" } }"), 1);
+	EXPECT_EQ(spew.Text(), "vgui: x.txt: not a token file\nvgui: t.txt: bad token #TokHash\n")
+		<< "lookups drop one '#': such a name could never be found";
 	EXPECT_EQ(std::u16string(services.Find("TokOk")), u"Fine") << "a token file replaces a token's text";
 }
 } // namespace
