@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "panels/classmapdictionary.h"
 #include "tier1/strtools.h"
 #include "vstdlib/ikeyvaluessystem.h"
 
@@ -9,53 +10,9 @@ namespace vgui
 {
 namespace
 {
-// The dictionary of class maps: owned key copies, compared without regard
-// to case after a leading "vgui::" is dropped. Maps are never removed.
-class CPanelMessageMapDictionary
+CClassMapDictionary<PanelMessageMap> &Dictionary()
 {
-public:
-	~CPanelMessageMapDictionary()
-	{
-		for (Entry &entry : m_Entries)
-		{
-			delete[] entry.m_pKey;
-			delete entry.m_pMap;
-		}
-	}
-
-	PanelMessageMap *FindOrAdd(const char *className)
-	{
-		const char *key = StripNamespace(className ? className : "");
-		for (Entry &entry : m_Entries)
-		{
-			if (V_CompareNoCase(entry.m_pKey, key) == 0)
-				return entry.m_pMap;
-		}
-		size_t len = strlen(key);
-		char *copy = new char[len + 1];
-		memcpy(copy, key, len + 1);
-		Entry entry{copy, new PanelMessageMap()};
-		m_Entries.AddToTail(entry);
-		return entry.m_pMap;
-	}
-
-private:
-	static const char *StripNamespace(const char *name)
-	{
-		return V_CompareNoCaseN(name, "vgui::", 6) == 0 ? name + 6 : name;
-	}
-
-	struct Entry
-	{
-		char *m_pKey;
-		PanelMessageMap *m_pMap;
-	};
-	CUtlVector<Entry> m_Entries;
-};
-
-CPanelMessageMapDictionary &Dictionary()
-{
-	static CPanelMessageMapDictionary s_Dictionary;
+	static CClassMapDictionary<PanelMessageMap> s_Dictionary;
 	return s_Dictionary;
 }
 
@@ -74,7 +31,9 @@ void ProcessEntry(PanelMessageMapEntry &entry)
 
 PanelMessageMap *FindOrAddPanelMessageMap(const char *className)
 {
-	return Dictionary().FindOrAdd(className);
+	if (PanelMessageMap *map = Dictionary().Find(className))
+		return map;
+	return Dictionary().Add(className);
 }
 
 bool ChainPanelMessageMap(const char *className, const char *baseClassName, const char *(*classNameFunc)())

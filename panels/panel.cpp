@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "panels/buildgroup.h"
 #include "panels/controls.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
@@ -10,16 +11,6 @@
 
 using namespace vgui;
 
-namespace
-{
-char *CopyText(const char *text)
-{
-	size_t len = strlen(text);
-	char *copy = new char[len + 1];
-	memcpy(copy, text, len + 1);
-	return copy;
-}
-} // namespace
 
 // Construction and destruction.
 
@@ -148,7 +139,7 @@ void Panel::SetPanelName(const char *name)
 	if (!name && !m_pName)
 		return;
 	delete[] m_pName;
-	m_pName = name ? CopyText(name) : nullptr;
+	m_pName = name ? V_DuplicateN(name, -1) : nullptr;
 }
 
 const char *Panel::ClassNameOf()
@@ -417,6 +408,13 @@ void Panel::SetProportionalLayout(bool state)
 void Panel::PrepareForUse()
 {
 	SurfaceService()->SolveTraverse(m_EnginePanel, true);
+}
+
+void Panel::AttachBuildGroup(BuildGroup *group)
+{
+	m_BuildGroup = group ? group->Handle() : -1;
+	if (group)
+		group->AddMember(this);
 }
 
 void Panel::SetLayoutDeletable(bool state)

@@ -24,6 +24,7 @@
 #include "engine/vgui/keycode.h"
 #include "engine/vgui/vguitypes.h"
 #include "game/iclientpanel.h"
+#include "panels/animvars.h"
 #include "panels/messagemap.h"
 #include "tier1/color.h"
 #include "tier1/utlvector.h"
@@ -34,6 +35,7 @@ namespace vgui
 {
 class IBorder;
 class IScheme;
+class BuildGroup;
 class Tooltip;
 
 // A scheme border as the panel uses it: its insets and its backdrop style.
@@ -123,6 +125,7 @@ public:
 	const char *ModuleName() override;
 
 	virtual PanelMessageMap *ClassMessageMap();
+	virtual PanelAnimVarMap *ClassAnimationMap();
 	virtual void SetVisibleState(bool state);
 	virtual bool IsVisibleState();
 	virtual void PostMessageToPanel(Panel *target, KeyValues *message, float delaySeconds = 0.0f);
@@ -140,6 +143,7 @@ public:
 	virtual void SignalActionTargets(KeyValues *message);
 	virtual bool AskChildForInfo(const char *childName, KeyValues *request);
 	virtual void SendMessageToChild(const char *childName, KeyValues *message);
+	virtual bool ApplyInfoValues(KeyValues *record);
 	virtual void SetEnabledState(bool state);
 	virtual bool IsEnabledState();
 	virtual bool IsPopupPanel();
@@ -161,6 +165,8 @@ public:
 	virtual void SetPostChildPaintFlag(bool state) { SetFlag(POST_CHILD_PAINT, state); }
 	virtual void SetBackgroundStyle(int style);
 	virtual void PaintAreaSize(int &wide, int &tall);
+	// Stores the group's handle (-1 for none) and joins it as a member.
+	virtual void AttachBuildGroup(BuildGroup *group);
 	virtual bool IsLayoutEditing() { return false; }
 	virtual bool HasNoCursor() { return m_Cursor == 0; }
 	virtual bool IsMouseInside();
@@ -173,6 +179,12 @@ public:
 	virtual Color SchemeColor(const char *name, Color defaultColor, IScheme *scheme);
 	virtual Color SchemeColorOrWhite(const char *name, IScheme *scheme);
 	virtual void ApplyScheme(IScheme *scheme);
+	virtual void ApplyControlSettings(KeyValues *record);
+	virtual void WriteControlSettings(KeyValues *record);
+	virtual const char *SettingsDescription();
+	virtual void ApplyUserConfig(KeyValues *record) {}
+	virtual void WriteUserConfig(KeyValues *record) {}
+	virtual bool HasUserConfig() { return false; }
 	virtual void HandleCommand(const char *command);
 	virtual void HandleMouseCaptureLost() {}
 	virtual void HandleSetFocus() { Repaint(); }
@@ -278,8 +290,17 @@ public:
 	void AddMessageMapEntry(const char *message, PanelMessageFunc handler, int paramCount, int firstType = 0,
 		const char *firstName = nullptr, int secondType = 0, const char *secondName = nullptr);
 	int Flags() const { return m_Flags; }
+	int BuildGroupHandle() const { return m_BuildGroup; }
 	int ActionTargetCount() const { return m_ActionTargets.Count(); }
 	static const char *StaticClassName() { return "Panel"; }
+	// Declares the class's six animatable variables (once, at load).
+	static bool DeclareAnimationVars();
+
+	// The animatable-variable steps controls and the animation controller rely on.
+	PanelAnimVarEntry *FindAnimVarEntry(const char *scriptName, PanelAnimVarMap *map);
+	void ResetAnimVarsToDefaults(PanelAnimVarMap *map);
+	void ApplyAnimVarsFromRecord(PanelAnimVarMap *map, KeyValues *record);
+	void ApplyPinSettings(KeyValues *record);
 
 protected:
 	void SetFlag(int flag, bool state)
@@ -338,6 +359,8 @@ public:
 	Panel *Resolve() const;
 	vgui::EnginePanel EnginePanel() const;
 	bool IsLive() const { return Resolve() != nullptr; }
+	// The stored core handle (CORE_PANEL_NONE when empty).
+	CorePanel CoreHandle() const { return m_Handle; }
 
 private:
 	CorePanel m_Handle = CORE_PANEL_NONE;

@@ -366,7 +366,17 @@ bool Panel::AskChildForInfo(const char *childName, KeyValues *request)
 
 bool Panel::AnswerInfoRequest(KeyValues *request)
 {
-	// No animatable variable answers until they are built: the parent may.
+	// A variable of the class chain answers; anything else goes to the parent.
+	if (request)
+	{
+		PanelAnimVarEntry *entry = FindAnimVarEntry(request->GetKeyNameText(), ClassAnimationMap());
+		IPanelAnimationPropertyConverter *converter = entry ? FindPropertyConverter(entry->m_pTypeName) : nullptr;
+		if (converter)
+		{
+			converter->StoreValue(this, request, entry);
+			return true;
+		}
+	}
 	EnginePanel parent = ParentHandle();
 	if (!parent)
 		return false;

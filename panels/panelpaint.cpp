@@ -316,8 +316,8 @@ Color Panel::SchemeColorOrWhite(const char *name, IScheme *scheme)
 
 void Panel::ApplySchemeIfPending()
 {
-	// The animatable variables' defaults come with them; the flag is cleared here.
-	m_Flags &= static_cast<unsigned short>(~NEEDS_DEFAULT_SETTINGS);
+	if (m_Flags & NEEDS_DEFAULT_SETTINGS)
+		ResetAnimVarsToDefaults(ClassAnimationMap());
 	if (m_Flags & NEEDS_SCHEME_UPDATE)
 	{
 		if (IScheme *scheme = SchemeService()->GetIScheme(SchemeHandle()))

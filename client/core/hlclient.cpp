@@ -203,7 +203,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 
 	modemanager->Init();
 	g_pClientMode->SetUpViewport();
-	gHUD.Init();
+	gHUD.InitHud();
 	g_pClientMode->Initialize();
 
 	if (!GameSystems_InitAll())
@@ -257,7 +257,7 @@ void CHLClient::ShutdownLibrary()
 
 	GameSystems_ShutdownAll();
 
-	gHUD.Shutdown();
+	gHUD.ShutdownHud();
 	DestroyGlobalPanels();
 	ReleaseScreenPanelDefinitions();
 
@@ -313,7 +313,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 			engine->ClientCmd("cl_predict 1");
 	}
 	SetRagdollLimitForMap(mapName);
-	gHUD.LevelInit();
+	gHUD.LevelStarted();
 }
 
 void CHLClient::LoadLevelAfterEntities()
@@ -344,10 +344,21 @@ void CHLClient::UnloadLevel()
 	ViewRenderBeams()->ClearBeams();
 	ParticleMgr()->RemoveAllEffects();
 	StopAllRumble();
-	gHUD.LevelShutdown();
+	gHUD.LevelEnded();
 	ClearCenterPrint();
 	ClearMessageChars();
 	ReleasePrecachedMaterials();
+}
+
+bool CHLClient::ResetHudForVideoMode()
+{
+	gHUD.InitForVideoMode();
+	return true;
+}
+
+void CHLClient::ResetHud()
+{
+	gHUD.InitForVideoMode();
 }
 
 void CHLClient::UpdateHud(bool active)
@@ -355,7 +366,7 @@ void CHLClient::UpdateHud(bool active)
 	const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
 	if (CVoiceStatus *voice = GetVoiceStatus())
 		voice->Frame(frameTime);
-	gHUD.UpdateHud(active);
+	gHUD.FrameUpdate();
 	C_BaseAnimating::SetBoneAccessRights(true, false);
 	GameSystems_FrameUpdateAll(frameTime);
 	C_BaseAnimating::SetBoneAccessRights(false, false);

@@ -44,12 +44,12 @@ public:
 	void UnloadLevel() override;
 	// The head of the network class records.
 	CClientClassRecord *GetClientClassList() override;
-	bool ResetHudForVideoMode() override { return true; }
+	bool ResetHudForVideoMode() override;
 	void ProcessHudInput(bool active) override {}
 	// Voice, the HUD, the game systems' frame update (bones of normal
 	// entities allowed meanwhile), panel animations, finished temp entities.
 	void UpdateHud(bool active) override;
-	void ResetHud() override {}
+	void ResetHud() override;
 	void ShowHudText(const char *messageName) override {}
 	// The input's mouse operations.
 	void ActivateMouse() override;

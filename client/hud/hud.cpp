@@ -1,37 +1,211 @@
 #include "client/hud/hud.h"
 
-#include "client/core/calljournal.h"
+#include "client/core/engineinterfaces.h"
+#include "client/hud/hudelement.h"
+#include "client/player/baseplayer.h"
+#include "engine/ifilesystem.h"
+#include "engine/iengineclient.h"
+#include "tier1/appsystems.h"
+#include "game_shared/usermessages.h"
+#include "panels/controls.h"
+#include "panels/panel.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "tier1/keyvalues.h"
+#include "tier1/strtools.h"
 
 CHud gHUD;
 
-void CHud::Init()
+// Not 0: replaces the local player's hide mask.
+ConVar hidehud("hidehud", "0", FCVAR_CHEAT);
+
+namespace
 {
-	CallJournal_Record("CHud::Init");
+void CC_TestHudAnim()
+{
+	// The viewport's animation controller is not built yet: a correct call
+	// has nothing to start.
+	if (!engine || engine->Cmd_Argc() != 2)
+		Msg("Usage:\n   testhudanim <anim name>\n");
+}
+ConCommand testhudanim("testhudanim", CC_TestHudAnim, "Test a hud element animation.\n\tArguments: <anim name>\n",
+	FCVAR_CHEAT);
+
+vgui::Panel *PanelOf(CHudElement *element)
+{
+	return dynamic_cast<vgui::Panel *>(element);
+}
+} // namespace
+
+void CHud::InitHud()
+{
+	if (g_pUserMessageRegistry && g_pUserMessageRegistry->FindUserMessageIndex("ResetHUD") >= 0)
+		g_pUserMessageRegistry->HookMessage("ResetHUD", &CHud::HandleResetHudMessage);
+
+	m_CenterPrintFont = 0;
+	if (vgui::ISchemeManager *schemes = vgui::SchemeService())
+	{
+		if (vgui::IScheme *scheme = schemes->GetIScheme(schemes->GetScheme("ClientScheme")))
+			m_CenterPrintFont = scheme->GetFont("CenterPrintText", true);
+	}
+
+	for (HudElementRegistration *record = HudElementRegistration::Head(); record; record = record->Next())
+	{
+		if (CHudElement *element = record->FactoryOf() ? record->FactoryOf()() : nullptr)
+			AppendElement(element);
+	}
+	for (int i = 0; i < m_HudList.Count(); ++i)
+		m_HudList[i]->InitElement();
+
+	m_bHudTexturesLoaded = false;
+
+	// Every element should have a block in the layout file and a parent.
+	KeyValues *layout = new KeyValues("layout");
+	IFileSystem *fileSystem = g_pFullFileSystem;
+	if (fileSystem && layout->ReadFromFile(fileSystem, "scripts/HudLayout.res", nullptr))
+	{
+		for (int i = 0; i < m_HudList.Count(); ++i)
+		{
+			CHudElement *element = m_HudList[i];
+			vgui::Panel *panel = PanelOf(element);
+			if (!panel)
+			{
+				Msg("Non-vgui hud element %s\n", element->ElementName());
+				continue;
+			}
+			bool found = false;
+			for (KeyValues *key = layout->FirstChild(); key && !found; key = key->NextSibling())
+				found = V_CompareNoCase(key->GetKeyNameText(), panel->PanelName()) == 0;
+			if (!found)
+			{
+				Msg("Hud element '%s' doesn't have an entry '%s' in scripts/HudLayout.res\n", element->ElementName(),
+					panel->PanelName());
+			}
+			if (!panel->ParentPanel())
+				DevMsg("Hud element '%s'/'%s' doesn't have a parent\n", element->ElementName(), panel->PanelName());
+		}
+	}
+	layout->Destroy();
+	// The texture scripts are read here once the icon dictionary exists.
 }
 
-void CHud::Shutdown()
+void CHud::ShutdownHud()
 {
-	CallJournal_Record("CHud::Shutdown");
+	// Each destructor takes its element out of the list.
+	while (m_HudList.Count() > 0)
+	{
+		const int last = m_HudList.Count() - 1;
+		CHudElement *element = m_HudList[last];
+		delete element;
+		if (m_HudList.Count() > last)
+			m_HudList.Remove(last);
+	}
+	m_HudList.Purge();
+	m_bHudTexturesLoaded = false;
 }
 
-void CHud::LevelInit()
+void CHud::LevelStarted()
 {
-	CallJournal_Record("CHud::LevelInit");
+	for (int i = 0; i < m_HudList.Count(); ++i)
+		m_HudList[i]->HandleLevelStart();
 }
 
-void CHud::LevelShutdown()
+void CHud::LevelEnded()
 {
-	CallJournal_Record("CHud::LevelShutdown");
+	for (int i = 0; i < m_HudList.Count(); ++i)
+		m_HudList[i]->HandleLevelEnd();
 }
 
-void CHud::UpdateHud(bool active)
+void CHud::InitForVideoMode()
 {
-	CallJournal_RecordFrame("CHud::UpdateHud");
+	for (int i = 0; i < m_HudList.Count(); ++i)
+		m_HudList[i]->InitForVideoMode();
+	ResetElements();
+}
+
+void CHud::ResetElements()
+{
+	// Without the viewport's animation controller there are no animations
+	// to drop before the resets or to finish after them.
+	for (int i = 0; i < m_HudList.Count(); ++i)
+		m_HudList[i]->ResetElement();
+	m_flMouseSensitivity = 0.0f;
+	m_flMouseSensitivityFactor = 0.0f;
+}
+
+void CHud::HandleResetHudMessage(CBitReader &message)
+{
+	gHUD.ResetElements();
+}
+
+void CHud::FrameUpdate()
+{
+	m_iKeyBits &= ~((1 << 20) | (1 << 21));
+}
+
+bool CHud::IsHudHidden(int hideBits)
+{
+	if (!engine || !engine->IsInGame())
+		return true;
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player)
+		return true;
+	const int mask = hidehud.GetInt() != 0 ? hidehud.GetInt() : player->m_Local.m_iHideHUD;
+	if (mask & HUD_HIDE_ALL)
+		return true;
+	if ((hideBits & HUD_HIDE_WHEN_DEAD) && player->m_iHealth <= 0)
+		return true;
+	if ((hideBits & HUD_HIDE_WITHOUT_SUIT) && !player->m_Local.m_bWearingSuit)
+		return true;
+	return (mask & hideBits) != 0;
+}
+
+void CHud::AppendElement(CHudElement *element)
+{
+	if (!element)
+		return;
+	m_HudList.AddToTail(element);
+	element->SetRegistered(true);
+}
+
+void CHud::DropElement(CHudElement *element)
+{
+	m_HudList.FindAndRemove(element);
 }
 
 CHudElement *CHud::FindHudElement(const char *name)
 {
+	for (int i = 0; name && i < m_HudList.Count(); ++i)
+	{
+		if (V_CompareNoCase(m_HudList[i]->ElementName(), name) == 0)
+			return m_HudList[i];
+	}
 	DevWarning("Could not find Hud Element: %s\n", name ? name : "");
 	return nullptr;
+}
+
+void CHud::ApplyHudScheme(vgui::IScheme *scheme)
+{
+	if (!scheme)
+		return;
+	m_clrNormal = scheme->GetColor("Normal", Color(255, 208, 64, 255));
+	m_clrCaution = scheme->GetColor("Caution", Color(255, 48, 0, 255));
+	m_clrYellowish = scheme->GetColor("Yellowish", Color(255, 160, 0, 255));
+}
+
+void CHud::UpdateElementVisibility()
+{
+	for (int i = 0; i < m_HudList.Count(); ++i)
+	{
+		CHudElement *element = m_HudList[i];
+		const bool draw = element->WantsToDraw();
+		element->SetActiveElement(draw);
+		if (vgui::Panel *panel = PanelOf(element))
+		{
+			if (panel->IsVisibleState() != draw)
+				panel->SetVisibleState(draw);
+		}
+		if (draw)
+			element->ProcessInputHook();
+	}
 }

@@ -1,34 +1,78 @@
-// The HUD as the client entry drives it. It stands in for the HUD until it
-// is built: its start and stop and its level events are recorded in the call
-// journal, its per-frame update as a frame call.
+// CHud: the one HUD manager. It creates the registered HUD elements at
+// start-up (in the registration list's order: descending depth), keeps them
+// in one list, forwards the client's start-up, level, video-mode, reset and
+// frame events to them, decides whether an element is hidden, finds
+// elements by name, and holds the values the HUD, the input code and the
+// local player share (button bits, mouse sensitivities, three scheme
+// colours, the centre-print font).
 //
-// The values the input and the local player share with the HUD are plain
-// fields here: the key-bit mask (its bits 0x100000 and 0x200000 go into every
-// user command), the mouse sensitivity (not 0: it replaces "sensitivity" for
-// the mouse), the mouse-sensitivity factor and the field-of-view sensitivity
-// factor. The HUD has no elements yet: FindHudElement finds none.
+// Hide state: the mask is "hidehud" when not 0, else the local player's
+// m_iHideHUD. Not in a game, no local player or mask bit 0x4 hides every
+// element; bit 0x10 of an element hides it while the player's health is 0
+// or less, 0x20 while the player wears no suit; any other shared bit hides.
 #pragma once
 
+#include "tier1/color.h"
+#include "tier1/utlvector.h"
+
+class CBitReader;
 class CHudElement;
+
+namespace vgui
+{
+class IScheme;
+}
+
+enum
+{
+	HUD_HIDE_ALL = 0x4,
+	HUD_HIDE_WHEN_DEAD = 0x10,
+	HUD_HIDE_WITHOUT_SUIT = 0x20,
+};
 
 class CHud
 {
 public:
-	void Init();
-	void Shutdown();
-	void LevelInit();
-	void LevelShutdown();
-	// The per-frame update with the active flag.
-	void UpdateHud(bool active);
-
-	// The element of that name; none exists yet ("Could not find Hud
-	// Element: %s\n" as a developer warning).
+	void InitHud();
+	void ShutdownHud();
+	void LevelStarted();
+	void LevelEnded();
+	void InitForVideoMode();
+	// Every element's reset; the mouse sensitivity and its factor become 0.
+	void ResetElements();
+	void HandleRestore() { ResetElements(); }
+	// Clears button bits 20 and 21.
+	void FrameUpdate();
+	bool IsHudHidden(int hideBits);
+	void AppendElement(CHudElement *element);
+	void DropElement(CHudElement *element);
+	// The first element of that name (letter case ignored); null with the
+	// developer warning "Could not find Hud Element: %s\n".
 	CHudElement *FindHudElement(const char *name);
+	void ApplyHudScheme(vgui::IScheme *scheme);
+	// The HUD think's element pass: each element's active flag from
+	// WantsToDraw, its panel shown or hidden to match, and its input hook
+	// while it draws. Allocates nothing.
+	void UpdateElementVisibility();
+	static void HandleResetHudMessage(CBitReader &message);
+
+	int ElementCount() const { return m_HudList.Count(); }
+	CHudElement *ElementAt(int index) { return m_HudList[index]; }
+	// The centre-print font ("CenterPrintText" of "ClientScheme", proportional).
+	unsigned int CenterPrintFont() const { return m_CenterPrintFont; }
 
 	int m_iKeyBits = 0;
 	float m_flMouseSensitivity = 0.0f;
 	float m_flMouseSensitivityFactor = 0.0f;
 	float m_flFOVSensitivityAdjust = 1.0f;
+	Color m_clrNormal = Color(255, 208, 64, 255);
+	Color m_clrCaution = Color(255, 48, 0, 255);
+	Color m_clrYellowish = Color(255, 160, 0, 255);
+
+private:
+	CUtlVector<CHudElement *> m_HudList;
+	bool m_bHudTexturesLoaded = false;
+	unsigned int m_CenterPrintFont = 0;
 };
 
 extern CHud gHUD;

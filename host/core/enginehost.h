@@ -150,6 +150,12 @@ public:
 	// Client library. Each reports its failure on the console.
 	bool LoadClientLibrary(const char *path);
 	bool InitClientLibrary();
+	// Loads "resource/ClientScheme.res" as the default scheme and as "ClientScheme".
+	void LoadClientScheme();
+	// Loads the client's tokens from "resource/zyrkaven_english.txt".
+	void LoadClientTokens();
+	// A whole file of the search paths as text; false when it cannot be opened.
+	bool ReadTextFile(const char *fileName, std::string &text);
 	void ShutdownClientLibrary();
 	bool IsClientLoaded() const { return m_pClientModule != nullptr; }
 	bool IsClientInitialised() const { return m_bClientInitialised; }

@@ -1,5 +1,6 @@
 #include "host/vgui/vguiservices.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -23,12 +24,22 @@ vgui::FontId CHostScheme::GetFont(const char *name, bool proportional)
 {
 	if (!name)
 		return 0;
-	for (size_t i = 0; i < m_Fonts.size(); ++i)
+	for (const NamedFont &font : m_Fonts)
 	{
-		if (V_CompareNoCase(m_Fonts[i].c_str(), name) == 0)
-			return static_cast<vgui::FontId>(i + 1);
+		if (V_CompareNoCase(font.m_Name.c_str(), name) == 0)
+			return font.m_Font;
 	}
 	return 0;
+}
+
+const char *CHostScheme::GetFontName(vgui::FontId font)
+{
+	for (const NamedFont &named : m_Fonts)
+	{
+		if (named.m_Font == font)
+			return named.m_Name.c_str();
+	}
+	return "";
 }
 
 bool CHostScheme::HasBorder(const char *name) const
@@ -50,6 +61,10 @@ CHostVGuiServices::~CHostVGuiServices()
 {
 	for (CHostScheme *scheme : m_Schemes)
 		delete scheme;
+	for (UserConfig &config : m_UserConfigs)
+		config.m_pData->Destroy();
+	for (NamedImage &image : m_Images)
+		delete image.m_pImage;
 }
 
 namespace
@@ -130,7 +145,12 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 	if (KeyValues *fonts = data->LookupKey("Fonts"))
 	{
 		for (KeyValues *font = fonts->FirstChild(); font; font = font->NextSibling())
-			scheme->m_Fonts.push_back(font->GetKeyNameText());
+		{
+			KeyValues *first = font->FirstBlockChild();
+			int tall = font->ReadInt("tall", first ? first->ReadInt("tall", 16) : 16);
+			m_FontTalls.push_back(std::clamp(tall, 1, 256));
+			scheme->m_Fonts.push_back({font->GetKeyNameText(), static_cast<vgui::FontId>(m_FontTalls.size())});
+		}
 	}
 	if (KeyValues *borders = data->LookupKey("Borders"))
 	{
@@ -198,6 +218,81 @@ void CHostVGuiServices::AddToken(const char *token, const wchar *text)
 	m_Tokens.push_back({token, text});
 }
 
+KeyValues *CHostVGuiServices::GetUserConfigFileData(const char *name, int id)
+{
+	if (!name)
+		return nullptr;
+	for (UserConfig &config : m_UserConfigs)
+	{
+		if (config.m_Id == id && V_CompareNoCase(config.m_Name.c_str(), name) == 0)
+			return config.m_pData;
+	}
+	m_UserConfigs.push_back({name, id, new KeyValues(name)});
+	return m_UserConfigs.back().m_pData;
+}
+
+namespace
+{
+// A scheme image: the surface texture "vgui/<name>", drawn at its position
+// in the panel being painted, at its own size until told another.
+class CHostSchemeImage final : public vgui::IImage
+{
+public:
+	CHostSchemeImage(vgui::ISurface *surface, const std::string &texture) : m_pSurface(surface)
+	{
+		m_Texture = surface->TextureByName(texture.c_str());
+		surface->DrawGetTextureSize(m_Texture, m_Wide, m_Tall);
+	}
+	void PaintImage() override
+	{
+		m_pSurface->DrawSetColor(m_Color);
+		m_pSurface->DrawSetTexture(m_Texture);
+		m_pSurface->DrawTexturedRect(m_X, m_Y, m_X + m_Wide, m_Y + m_Tall);
+	}
+	void SetPosition(int x, int y) override
+	{
+		m_X = x;
+		m_Y = y;
+	}
+	void ContentSize(int &wide, int &tall) override { m_pSurface->DrawGetTextureSize(m_Texture, wide, tall); }
+	void CurrentSize(int &wide, int &tall) override
+	{
+		wide = m_Wide;
+		tall = m_Tall;
+	}
+	void SetImageSize(int wide, int tall) override
+	{
+		m_Wide = wide;
+		m_Tall = tall;
+	}
+	void SetImageColor(Color color) override { m_Color = color; }
+
+private:
+	vgui::ISurface *m_pSurface;
+	vgui::TextureId m_Texture;
+	int m_X = 0, m_Y = 0, m_Wide = 0, m_Tall = 0;
+	Color m_Color = Color(255, 255, 255, 255);
+};
+} // namespace
+
+vgui::IImage *CHostVGuiServices::GetImage(const char *name, bool hardwareFiltered)
+{
+	if (!name || !*name || !m_pSurface)
+		return nullptr;
+	for (NamedImage &image : m_Images)
+	{
+		if (V_CompareNoCase(image.m_Name.c_str(), name) == 0)
+			return image.m_pImage;
+	}
+	m_Images.push_back({name, new CHostSchemeImage(m_pSurface, std::string("vgui/") + name)});
+	return m_Images.back().m_pImage;
+}
+
+int CHostVGuiServices::FontTall(vgui::FontId font) const
+{
+	return font == 0 || font > m_FontTalls.size() ? 0 : m_FontTalls[font - 1];
+}
+
 const wchar *CHostVGuiServices::Find(const char *token)
 {
 	if (!token)
@@ -220,4 +315,132 @@ void CHostVGuiServices::ForgetPanel(vgui::EnginePanel panel)
 		m_Capture = 0;
 	if (m_Modal == panel)
 		m_Modal = 0;
+}
+
+int CHostVGuiServices::FindIndex(const char *token)
+{
+	if (!token)
+		return -1;
+	if (*token == '#')
+		++token;
+	for (size_t i = 0; i < m_Tokens.size(); ++i)
+	{
+		if (V_CompareNoCase(m_Tokens[i].m_Name.c_str(), token) == 0)
+			return static_cast<int>(i);
+	}
+	return -1;
+}
+
+const wchar *CHostVGuiServices::GetValueByIndex(int index)
+{
+	return index >= 0 && index < static_cast<int>(m_Tokens.size()) ? m_Tokens[index].m_Text.c_str() : nullptr;
+}
+
+const char *CHostVGuiServices::GetNameByIndex(int index)
+{
+	return index >= 0 && index < static_cast<int>(m_Tokens.size()) ? m_Tokens[index].m_Name.c_str() : nullptr;
+}
+
+int CHostVGuiServices::ConvertANSIToUnicode(const char *text, wchar *buffer, int bufferBytes)
+{
+	if (!buffer || bufferBytes < static_cast<int>(sizeof(wchar)))
+		return 0;
+	int written = V_Utf8ToWideBounded(text ? text : "", buffer, bufferBytes);
+	return written > 0 ? written - 1 : 0;
+}
+
+int CHostVGuiServices::ConvertUnicodeToANSI(const wchar *text, char *buffer, int bufferBytes)
+{
+	if (!buffer || bufferBytes < 1)
+		return 0;
+	int written = V_WideToUtf8Bounded(text ? text : u"", buffer, bufferBytes);
+	return written > 0 ? written - 1 : 0;
+}
+
+void CHostVGuiServices::AddString(const char *token, const wchar *text, const char *fileName)
+{
+	AddToken(token, text);
+}
+
+void CHostVGuiServices::ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables)
+{
+	const int capacity = bufferBytes / static_cast<int>(sizeof(wchar));
+	if (!buffer || capacity < 1)
+		return;
+	buffer[0] = 0;
+	const wchar *text = GetValueByIndex(tokenIndex);
+	if (!text)
+		return;
+	int out = 0;
+	auto put = [&](wchar c) {
+		if (out < capacity - 1)
+			buffer[out++] = c;
+	};
+	while (*text)
+	{
+		// "%name%": the record's value of that name, when it has one.
+		const wchar *close = nullptr;
+		if (*text == u'%')
+		{
+			for (const wchar *scan = text + 1; *scan && scan - text <= 64; ++scan)
+			{
+				if (*scan == u'%')
+				{
+					close = scan;
+					break;
+				}
+			}
+		}
+		if (close && close > text + 1 && variables)
+		{
+			char name[128];
+			std::u16string wideName(text + 1, close);
+			V_WideToUtf8Bounded(wideName.c_str(), name, sizeof(name));
+			if (KeyValues *value = variables->FindChildBySymbol(KeyValuesSystem()->GetSymbolForString(name, false)))
+			{
+				for (const wchar *v = value->ReadWideString(nullptr, u""); *v; ++v)
+					put(*v);
+				text = close + 1;
+				continue;
+			}
+		}
+		put(*text++);
+	}
+	buffer[out] = 0;
+}
+
+int CHostVGuiServices::AddTokenFile(const char *fileName, const char *text)
+{
+	if (!fileName || !text)
+		return -1;
+	KeyValues *data = new KeyValues("lang");
+	KeyValues *tokens = nullptr;
+	if (data->LoadFromText(fileName, text))
+		tokens = data->LookupKey("Tokens");
+	if (!tokens || V_CompareNoCase(data->GetKeyNameText(), "lang") != 0)
+	{
+		Warning("vgui: %s: not a token file\n", fileName);
+		data->Destroy();
+		return -1;
+	}
+	int added = 0;
+	for (KeyValues *token = tokens->FirstValueChild(); token; token = token->NextValueSibling())
+	{
+		const char *name = token->GetKeyNameText();
+		const char *value = token->ReadString(nullptr, "");
+		wchar wide[4096];
+		// Lookups drop one leading '#', so a name that begins with one could
+		// never be found.
+		const bool fits = strlen(name) <= 255 && name[0] != '#';
+		const int converted = fits ? V_Utf8ToWide(value, -1, wide, 4096) : 0;
+		if (!fits || converted <= 0)
+		{
+			Warning("vgui: %s: bad token %s\n", fileName, name);
+			continue;
+		}
+		AddToken(name, wide);
+		++added;
+	}
+	data->Destroy();
+	return added;
 }

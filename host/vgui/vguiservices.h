@@ -11,7 +11,10 @@
 //              "Fonts" { "DefaultVerySmall" {} }  "Borders" { "ButtonBorder" {} } }
 // A colour value is four integers 0..255 or the name of a "Colors" entry;
 // anything else is refused with "vgui: scheme %s: bad colour %s\n" and the
-// entry skipped. A font or border is known by name (handles count from 1).
+// entry skipped. A border is known by name. A font is known by name with
+// its height, "tall" in its block or in the block's first sub-block
+// (default 16, held to 1..256); font handles are the service's, shared by
+// every scheme, counting from 1.
 // Loading a name again replaces that scheme's contents.
 //
 // Proportional values are given for a base screen of 640 x 480: scaled =
@@ -25,6 +28,7 @@
 #include "engine/vgui/iinput.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
+#include "engine/vgui/isurface.h"
 #include "engine/vgui/isystem.h"
 #include "engine/vgui/keycode.h"
 #include "host/core/hostapi.h"
@@ -35,6 +39,7 @@ public:
 	explicit CHostScheme(const char *name) : m_Name(name) {}
 	Color GetColor(const char *name, Color defaultColor) override;
 	vgui::FontId GetFont(const char *name, bool proportional) override;
+	const char *GetFontName(vgui::FontId font) override;
 	const std::string &Name() const { return m_Name; }
 	bool HasBorder(const char *name) const;
 
@@ -47,7 +52,12 @@ private:
 	};
 	std::string m_Name;
 	std::vector<NamedColor> m_Colors;
-	std::vector<std::string> m_Fonts;
+	struct NamedFont
+	{
+		std::string m_Name;
+		vgui::FontId m_Font;
+	};
+	std::vector<NamedFont> m_Fonts;
 	std::vector<std::string> m_Borders;
 };
 
@@ -79,6 +89,16 @@ public:
 	const std::vector<vgui::KeyCode> &UnhandledKeys() const { return m_UnhandledKeys; }
 	// A token's text (tests and content): the token without its "#".
 	void AddToken(const char *token, const wchar *text);
+	// A token file of ours (UTF-8 key-value text):
+	//   "lang" { "Language" "English" "Tokens" { "Name" "Text" ... } }
+	// Each value of "Tokens" becomes (or replaces) a token; a token name
+	// over 255 bytes or beginning with '#' is skipped with
+	// "vgui: %s: bad token %s\n" (texts are
+	// as long as the key-value reader keeps them). Returns the tokens
+	// added, -1 (with "vgui: %s: not a token file\n") for text that is not one.
+	int AddTokenFile(const char *fileName, const char *text);
+	// A font's height in pixels, 0 for an unknown handle.
+	int FontTall(vgui::FontId font) const;
 	// Forgets a panel that is being freed (focus, capture, modal root).
 	void ForgetPanel(vgui::EnginePanel panel);
 
@@ -88,8 +108,12 @@ public:
 	vgui::IScheme *GetIScheme(vgui::SchemeId scheme) override;
 	int GetProportionalScaledValue(vgui::SchemeId scheme, int value) override;
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;
+	vgui::IImage *GetImage(const char *name, bool hardwareFiltered) override;
+	// The surface the scheme's images draw on.
+	void SetSurface(vgui::ISurface *surface) { m_pSurface = surface; }
 	// ISystem
 	uint32 GetTimeMillis() override { return m_TimeMs; }
+	KeyValues *GetUserConfigFileData(const char *name, int id) override;
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -112,15 +136,37 @@ public:
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
 	// ILocalize
 	const wchar *Find(const char *token) override;
+	int FindIndex(const char *token) override;
+	const wchar *GetValueByIndex(int index) override;
+	const char *GetNameByIndex(int index) override;
+	int ConvertANSIToUnicode(const char *text, wchar *buffer, int bufferBytes) override;
+	int ConvertUnicodeToANSI(const wchar *text, char *buffer, int bufferBytes) override;
+	void AddString(const char *token, const wchar *text, const char *fileName) override;
+	void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) override;
 
 private:
 	std::vector<CHostScheme *> m_Schemes; // handle = index + 1
+	struct NamedImage
+	{
+		std::string m_Name;
+		vgui::IImage *m_pImage;
+	};
+	std::vector<NamedImage> m_Images;
+	vgui::ISurface *m_pSurface = nullptr;
+	std::vector<int> m_FontTalls;         // font handle = index + 1
 	struct Token
 	{
 		std::string m_Name;
 		std::u16string m_Text;
 	};
 	std::vector<Token> m_Tokens;
+	struct UserConfig
+	{
+		std::string m_Name;
+		int m_Id;
+		KeyValues *m_pData;
+	};
+	std::vector<UserConfig> m_UserConfigs;
 	int m_ScreenTall = 480;
 	uint32 m_TimeMs = 0;
 	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0;

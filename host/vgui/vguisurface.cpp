@@ -6,6 +6,7 @@
 
 #include "game/iclientpanel.h"
 #include "host/vgui/vguisystem.h"
+#include "tier1/strtools.h"
 
 void *CHostVGuiSurface::QueryInterface(const char *name)
 {
@@ -21,11 +22,64 @@ vgui::EnginePanel CHostVGuiSurface::GetEmbeddedPanel()
 
 void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
 {
-	vgui::TextureId id = TextureByName(name);
-	if (id < 0)
+	if (TextureByName(name) < 0)
 		return;
-	m_Textures[id].m_Wide = std::max(wide, 0);
-	m_Textures[id].m_Tall = std::max(tall, 0);
+	// Every id bound to that file shares its size.
+	for (Texture &texture : m_Textures)
+	{
+		if (texture.m_Name == name)
+		{
+			texture.m_Wide = std::max(wide, 0);
+			texture.m_Tall = std::max(tall, 0);
+		}
+	}
+}
+
+vgui::TextureId CHostVGuiSurface::DrawGetTextureId(const char *file)
+{
+	if (!file || !*file)
+		return -1;
+	for (size_t i = 0; i < m_Textures.size(); ++i)
+	{
+		if (m_Textures[i].m_Name == file)
+			return static_cast<vgui::TextureId>(i);
+	}
+	return -1;
+}
+
+vgui::TextureId CHostVGuiSurface::CreateNewTextureID(bool procedural)
+{
+	m_Textures.push_back({"", 0, 0});
+	return static_cast<vgui::TextureId>(m_Textures.size() - 1);
+}
+
+void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload)
+{
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || !file)
+		return;
+	Texture &texture = m_Textures[id];
+	texture.m_Name = file;
+	texture.m_Wide = texture.m_Tall = 0;
+	for (const Texture &other : m_Textures)
+	{
+		if (&other != &texture && other.m_Name == file)
+		{
+			texture.m_Wide = other.m_Wide;
+			texture.m_Tall = other.m_Tall;
+			break;
+		}
+	}
+}
+
+bool CHostVGuiSurface::DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize)
+{
+	if (!file || fileSize <= 0)
+		return false;
+	file[0] = '\0';
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()) || m_Textures[id].m_Name.empty())
+		return false;
+	snprintf(file, static_cast<size_t>(fileSize), "%s", m_Textures[id].m_Name.c_str());
+	return true;
 }
 
 vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
@@ -78,9 +132,8 @@ void CHostVGuiSurface::EndPaint(vgui::EnginePanel panel)
 	m_Clip[0] = m_Clip[1] = m_Clip[2] = m_Clip[3] = 0;
 }
 
-Color CHostVGuiSurface::FinalColor() const
+Color CHostVGuiSurface::WithAlphaMultiplier(Color color) const
 {
-	Color color = m_DrawColor;
 	float alpha = static_cast<float>(color.a()) * m_AlphaMultiplier;
 	alpha = std::clamp(alpha, 0.0f, 255.0f);
 	color[3] = static_cast<unsigned char>(static_cast<int>(alpha));
@@ -196,12 +249,15 @@ std::string CHostVGuiSurface::FormatJournal() const
 	char line[512];
 	snprintf(line, sizeof(line), "%d draw records\n", static_cast<int>(m_Journal.size()));
 	out += line;
-	static const char *const kNames[] = {"fill", "outline", "line", "texture"};
+	static const char *const kNames[] = {"fill", "outline", "line", "texture", "cursor", "char"};
 	for (const DrawRecord &rec : m_Journal)
 	{
 		const Color &c = rec.m_Color;
 		if (rec.m_Kind == RECORD_CURSOR)
 			snprintf(line, sizeof(line), "cursor %d %d %d\n", rec.m_X0, rec.m_Y0, rec.m_X1);
+		else if (rec.m_Kind == RECORD_CHAR)
+			snprintf(line, sizeof(line), "char %d %d %d %d %d %d %d %d %s\n", rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1,
+				c.r(), c.g(), c.b(), c.a(), rec.m_Texture.c_str());
 		else if (rec.m_Kind == RECORD_TEXTURE)
 			snprintf(line, sizeof(line), "texture %s %d %d %d %d %d %d %d %d\n", rec.m_Texture.c_str(), rec.m_X0,
 				rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
@@ -211,4 +267,56 @@ std::string CHostVGuiSurface::FormatJournal() const
 		out += line;
 	}
 	return out;
+}
+
+int CHostVGuiSurface::GetFontTall(vgui::FontId font)
+{
+	return m_System.Services().FontTall(font);
+}
+
+void CHostVGuiSurface::GetCharABCwide(vgui::FontId font, int character, int &a, int &b, int &c)
+{
+	a = c = 0;
+	int tall = GetFontTall(font);
+	b = tall > 0 ? std::max(tall / 2, 1) : 0;
+}
+
+int CHostVGuiSurface::GetCharacterWidth(vgui::FontId font, int character)
+{
+	int a, b, c;
+	GetCharABCwide(font, character, a, b, c);
+	return a + b + c;
+}
+
+void CHostVGuiSurface::DrawUnicodeChar(wchar character)
+{
+	int a, b, c;
+	GetCharABCwide(m_TextFont, character, a, b, c);
+	const int tall = GetFontTall(m_TextFont);
+	const int x0 = m_TextX + a;
+	m_TextX += a + b + c;
+	if (!m_PaintPanel || tall <= 0 || b <= 0)
+		return;
+	int sx0 = std::max(m_OriginX + x0, m_Clip[0]);
+	int sy0 = std::max(m_OriginY + m_TextY, m_Clip[1]);
+	int sx1 = std::min(m_OriginX + x0 + b, m_Clip[2]);
+	int sy1 = std::min(m_OriginY + m_TextY + tall, m_Clip[3]);
+	if (sx1 <= sx0 || sy1 <= sy0)
+		return;
+	const char16_t wide[2] = {character, 0};
+	char utf8[8];
+	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
+	m_Journal.push_back(DrawRecord{RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8});
+}
+
+void CHostVGuiSurface::DrawPrintText(const wchar *text, int length)
+{
+	for (int i = 0; text && i < length && text[i]; ++i)
+		DrawUnicodeChar(text[i]);
+}
+
+void CHostVGuiSurface::DrawPolyLine(int *x, int *y, int count)
+{
+	for (int i = 0; x && y && i + 1 < count; ++i)
+		DrawLine(x[i], y[i], x[i + 1], y[i + 1]);
 }

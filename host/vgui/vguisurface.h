@@ -11,7 +11,12 @@
 //   outline x0 y0 x1 y1 r g b a
 //   line x0 y0 x1 y1 r g b a           (the segment clipped to the rectangle)
 //   texture <name> x0 y0 x1 y1 r g b a (a textured rectangle, by texture name)
+//   char x0 y0 x1 y1 r g b a <c>       (one printed character's cell, clipped;
+//                                       the text colour; c in UTF-8)
 //   cursor x y <code>                  (the frame's last record)
+// Fonts are the schemes' (their heights from CHostVGuiServices); every
+// character of a font of height t has the fixed metrics a = c = 0,
+// b = max(t / 2, 1).
 // Textures are known by name; one that nothing defines has size 0 x 0.
 #pragma once
 
@@ -34,6 +39,7 @@ public:
 		RECORD_LINE,
 		RECORD_TEXTURE,
 		RECORD_CURSOR,
+		RECORD_CHAR,
 	};
 	struct DrawRecord
 	{
@@ -79,6 +85,30 @@ public:
 	void DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall) override;
 	void DrawTexturedRect(int x0, int y0, int x1, int y1) override;
 	vgui::TextureId TextureByName(const char *name) override;
+	vgui::TextureId DrawGetTextureId(const char *file) override;
+	vgui::TextureId CreateNewTextureID(bool procedural) override;
+	void DrawSetTextureFile(vgui::TextureId id, const char *file, bool hardwareFilter, bool forceReload) override;
+	bool DrawGetTextureFile(vgui::TextureId id, char *file, int fileSize) override;
+	int GetFontTall(vgui::FontId font) override;
+	void GetCharABCwide(vgui::FontId font, int character, int &a, int &b, int &c) override;
+	int GetCharacterWidth(vgui::FontId font, int character) override;
+	void DrawSetTextFont(vgui::FontId font) override { m_TextFont = font; }
+	void DrawSetTextColor(Color color) override { m_TextColor = color; }
+	void DrawSetTextColor(int r, int g, int b, int a) override { m_TextColor = Color(r, g, b, a); }
+	void DrawSetTextPos(int x, int y) override
+	{
+		m_TextX = x;
+		m_TextY = y;
+	}
+	void DrawGetTextPos(int &x, int &y) override
+	{
+		x = m_TextX;
+		y = m_TextY;
+	}
+	void DrawPrintText(const wchar *text, int length) override;
+	void DrawUnicodeChar(wchar character) override;
+	void DrawFlushText() override {}
+	void DrawPolyLine(int *x, int *y, int count) override;
 	float GetAlphaMultiplier() override { return m_AlphaMultiplier; }
 	void SetAlphaMultiplier(float alpha) override { m_AlphaMultiplier = alpha; }
 	bool ShouldPaintChildPanel(vgui::EnginePanel child) override;
@@ -100,7 +130,8 @@ private:
 	void Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
 	// A rectangle in the painted panel's space, clipped in screen space.
 	void AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
-	Color FinalColor() const;
+	Color FinalColor() const { return WithAlphaMultiplier(m_DrawColor); }
+	Color WithAlphaMultiplier(Color color) const;
 
 	CHostVGui &m_System;
 	std::vector<DrawRecord> m_Journal;
@@ -114,4 +145,7 @@ private:
 	vgui::TextureId m_Texture = -1;
 	float m_AlphaMultiplier = 1.0f;
 	vgui::CursorCode m_Cursor = vgui::CURSOR_ARROW;
+	vgui::FontId m_TextFont = 0;
+	Color m_TextColor;
+	int m_TextX = 0, m_TextY = 0;
 };

@@ -14,6 +14,7 @@ using vgui::EnginePanel;
 
 CHostVGui::CHostVGui() : m_Surface(*this)
 {
+	m_Services.SetSurface(&m_Surface);
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)
@@ -207,12 +208,23 @@ void CHostVGui::BindClientPanel(EnginePanel panel, vgui::IClientPanel *client)
 		rec->m_pClient = client;
 }
 
+namespace
+{
+// Positions and sizes are held within +-2^24 (sizes from 0): layout files
+// may give any int, and the tree's sums must stay within the int range.
+constexpr int kMaxCoordinate = 1 << 24;
+int HoldCoordinate(int value, int low)
+{
+	return std::clamp(value, low, kMaxCoordinate);
+}
+} // namespace
+
 void CHostVGui::SetPos(EnginePanel panel, int x, int y)
 {
 	if (PanelRecord *rec = Find(panel))
 	{
-		rec->m_X = x;
-		rec->m_Y = y;
+		rec->m_X = HoldCoordinate(x, -kMaxCoordinate);
+		rec->m_Y = HoldCoordinate(y, -kMaxCoordinate);
 	}
 }
 
@@ -228,8 +240,8 @@ void CHostVGui::SetSize(EnginePanel panel, int wide, int tall)
 	PanelRecord *rec = Find(panel);
 	if (!rec)
 		return;
-	wide = std::max(wide, rec->m_MinWide);
-	tall = std::max(tall, rec->m_MinTall);
+	wide = HoldCoordinate(std::max(wide, rec->m_MinWide), 0);
+	tall = HoldCoordinate(std::max(tall, rec->m_MinTall), 0);
 	if (wide == rec->m_Wide && tall == rec->m_Tall)
 		return;
 	rec->m_Wide = wide;
@@ -269,6 +281,12 @@ void CHostVGui::SortChildren(PanelRecord &parent)
 		[this](EnginePanel a, EnginePanel b) { return m_Panels[a - 1].m_Z < m_Panels[b - 1].m_Z; });
 }
 
+int CHostVGui::GetZPos(EnginePanel panel)
+{
+	PanelRecord *rec = Find(panel);
+	return rec ? rec->m_Z : 0;
+}
+
 void CHostVGui::SetZPos(EnginePanel panel, int z)
 {
 	PanelRecord *rec = Find(panel);
@@ -285,11 +303,16 @@ void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
 	y = 0;
 	// Bounded by the table's size, so that a damaged tree cannot spin.
 	size_t steps = 0;
+	int64 sumX = 0, sumY = 0;
 	for (PanelRecord *rec = Find(panel); rec && steps <= m_Panels.size(); rec = Find(rec->m_Parent), ++steps)
 	{
-		x += rec->m_X;
-		y += rec->m_Y;
+		sumX += rec->m_X;
+		sumY += rec->m_Y;
 	}
+	// A deep tree of far-out panels stays within 2^30 of the screen.
+	constexpr int64 kLimit = int64(1) << 30;
+	x = static_cast<int>(std::clamp(sumX, -kLimit, kLimit));
+	y = static_cast<int>(std::clamp(sumY, -kLimit, kLimit));
 }
 
 void CHostVGui::GetClipRect(EnginePanel panel, int &x0, int &y0, int &x1, int &y1)
@@ -686,8 +709,10 @@ void CHostVGui::RunFrame()
 	DeliverInput();
 	DeliverDueMessages();
 	SendFocusTicks();
-	ThinkTree();
+	// Pending schemes first: a panel's layout (run by its think) sizes text
+	// in the fonts its scheme gives it.
 	m_Surface.SolveTraverse(m_Root, false);
+	ThinkTree();
 	PaintFromRoot();
 	RunDeletions();
 }

@@ -16,10 +16,14 @@
 // each ancestor's rectangle less that ancestor's insets; a popup is clipped
 // by the embedded root only.
 //
+// Geometry: positions are held within -2^24..2^24 and sizes within
+// 0..2^24 (layout files may give any int); absolute positions within 2^30.
+//
 // Frame (RunFrame, once per engine frame after the client's HUD update):
 // the input queued since the last frame, the posted messages that are due
 // on the virtual clock (posted before this frame's delivery started), the
-// focus ticks, FrameThink over the tree, the scheme pass, PaintTree from the
+// focus ticks, the scheme pass, FrameThink over the tree (layouts see the
+// fonts the schemes gave), PaintTree from the
 // embedded root with popups last, then the panels queued for deletion. A
 // message whose target is gone by then is freed unread.
 //
@@ -123,6 +127,7 @@ public:
 	void SetMinimumSize(vgui::EnginePanel panel, int wide, int tall) override;
 	void GetMinimumSize(vgui::EnginePanel panel, int &wide, int &tall) override;
 	void SetZPos(vgui::EnginePanel panel, int z) override;
+	int GetZPos(vgui::EnginePanel panel) override;
 	void GetAbsPos(vgui::EnginePanel panel, int &x, int &y) override;
 	void GetClipRect(vgui::EnginePanel panel, int &x0, int &y0, int &x1, int &y1) override;
 	void SetInset(vgui::EnginePanel panel, int left, int top, int right, int bottom) override;

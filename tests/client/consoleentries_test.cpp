@@ -32,6 +32,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_extrapolate_amount", "0.25", 0x4000, "Set how many seconds the client will extrapolate entities for."},
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	{"closecaption", "0", 0x280, "Enable close captioning."},
+	{"hidehud", "0", 0x4000, nullptr},
+	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},
 	{"-moveup", nullptr, 0x0}, {"+movedown", nullptr, 0x0}, {"-movedown", nullptr, 0x0}, {"+left", nullptr, 0x0},

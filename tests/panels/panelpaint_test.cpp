@@ -37,6 +37,9 @@ protected:
 		vgui::Panel *panel = new CFixed(parent, name);
 		panel->PlaceAndResize(x, y, w, h);
 		panel->SetBackgroundColor(Color(10, 20, 30, 255));
+		// The variables take their defaults now, so that what a test sets
+		// afterwards (opacity, backdrop style) is what the frame paints.
+		panel->ApplySchemeIfPending();
 		return panel;
 	}
 	void SetUp() override
@@ -161,6 +164,12 @@ TEST_F(PanelPaintTest, TheSchemeGivesColoursAndIsAppliedOnlyWhenPending)
 TEST_F(PanelPaintTest, TextureBackdropsWithoutCornerTexturesDrawNothing)
 {
 	vgui::Panel *panel = Box(Root(), "p", 0, 0, 30, 20);
+	// Empty names unbind the four default corner textures.
+	KeyValues *noCorners = new KeyValues("settings");
+	for (const char *key : {"Texture1", "Texture2", "Texture3", "Texture4"})
+		noCorners->WriteString(key, "");
+	panel->ApplyControlSettings(noCorners);
+	noCorners->Destroy();
 	int wide, tall;
 	panel->BoxTextureSize(wide, tall);
 	EXPECT_EQ(wide, 0);

@@ -3,6 +3,8 @@
 
 #include "tier0/platform.h"
 
+class KeyValues;
+
 #define VGUI_LOCALIZE_INTERFACE_VERSION "VGUI_Localize003"
 
 namespace vgui
@@ -12,6 +14,20 @@ class ILocalize
 public:
 	// The wide text of a token ("#Name" or "Name"), null when unknown.
 	virtual const wchar *Find(const char *token) = 0;
+	// A token's index ("#Name" or "Name"), -1 when unknown.
+	virtual int FindIndex(const char *token) = 0;
+	// The text and the name of an index; null for an unknown index.
+	virtual const wchar *GetValueByIndex(int index) = 0;
+	virtual const char *GetNameByIndex(int index) = 0;
+	// UTF-8 to wide and back into a buffer of a size in bytes, cut to fit and
+	// terminated; the characters written, terminator excluded.
+	virtual int ConvertANSIToUnicode(const char *text, wchar *buffer, int bufferBytes) = 0;
+	virtual int ConvertUnicodeToANSI(const wchar *text, char *buffer, int bufferBytes) = 0;
+	// Adds a token (its text replaced when it exists).
+	virtual void AddString(const char *token, const wchar *text, const char *fileName) = 0;
+	// The token's text with each "%name%" replaced by the record's value of
+	// that name (kept as written when the record has none), cut to fit.
+	virtual void ConstructString(wchar *buffer, int bufferBytes, int tokenIndex, KeyValues *variables) = 0;
 
 protected:
 	~ILocalize() = default;

@@ -26,6 +26,7 @@ public:
 	virtual void SetMinimumSize(EnginePanel panel, int wide, int tall) = 0;
 	virtual void GetMinimumSize(EnginePanel panel, int &wide, int &tall) = 0;
 	virtual void SetZPos(EnginePanel panel, int z) = 0;
+	virtual int GetZPos(EnginePanel panel) = 0;
 	virtual void GetAbsPos(EnginePanel panel, int &x, int &y) = 0;
 	// Own rectangle intersected with each ancestor's less its insets.
 	virtual void GetClipRect(EnginePanel panel, int &x0, int &y0, int &x1, int &y1) = 0;

@@ -3,6 +3,7 @@
 // resolution (640 x 480) to the screen.
 #pragma once
 
+#include "engine/vgui/iimage.h"
 #include "engine/vgui/vguitypes.h"
 #include "tier1/color.h"
 
@@ -15,6 +16,8 @@ class IScheme
 public:
 	virtual Color GetColor(const char *name, Color defaultColor) = 0;
 	virtual FontId GetFont(const char *name, bool proportional) = 0;
+	// The scheme's name of a font handle, "" for one it does not know.
+	virtual const char *GetFontName(FontId font) = 0;
 
 protected:
 	~IScheme() = default;
@@ -29,6 +32,9 @@ public:
 	virtual IScheme *GetIScheme(SchemeId scheme) = 0;
 	virtual int GetProportionalScaledValue(SchemeId scheme, int value) = 0;
 	virtual int GetProportionalNormalizedValue(SchemeId scheme, int value) = 0;
+	// The image of a name ("vgui/<name>" on the drawing surface), kept by
+	// the manager; null for an empty name.
+	virtual IImage *GetImage(const char *name, bool hardwareFiltered) = 0;
 
 protected:
 	~ISchemeManager() = default;

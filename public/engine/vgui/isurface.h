@@ -32,6 +32,30 @@ public:
 	virtual void DrawTexturedRect(int x0, int y0, int x1, int y1) = 0;
 	// A texture id by name, created on first use (size 0 when nothing by that name is known).
 	virtual TextureId TextureByName(const char *name) = 0;
+	// The id already bound to a texture file, -1 when none is.
+	virtual TextureId DrawGetTextureId(const char *file) = 0;
+	// A new id bound to nothing yet.
+	virtual TextureId CreateNewTextureID(bool procedural) = 0;
+	// Binds a texture file to an id (a rebinding replaces the file).
+	virtual void DrawSetTextureFile(TextureId id, const char *file, bool hardwareFilter, bool forceReload) = 0;
+	// The file bound to an id, into a terminated buffer; false when the id has none.
+	virtual bool DrawGetTextureFile(TextureId id, char *file, int fileSize) = 0;
+	// Text: fonts come from the schemes; widths in pixels. A character's
+	// advance is a + b + c (a and c may be negative).
+	virtual int GetFontTall(FontId font) = 0;
+	virtual void GetCharABCwide(FontId font, int character, int &a, int &b, int &c) = 0;
+	virtual int GetCharacterWidth(FontId font, int character) = 0;
+	virtual void DrawSetTextFont(FontId font) = 0;
+	virtual void DrawSetTextColor(Color color) = 0;
+	virtual void DrawSetTextColor(int r, int g, int b, int a) = 0;
+	virtual void DrawSetTextPos(int x, int y) = 0;
+	virtual void DrawGetTextPos(int &x, int &y) = 0;
+	// Prints at the text position and advances it.
+	virtual void DrawPrintText(const wchar *text, int length) = 0;
+	virtual void DrawUnicodeChar(wchar character) = 0;
+	// Draws the text queued so far before anything that follows.
+	virtual void DrawFlushText() = 0;
+	virtual void DrawPolyLine(int *x, int *y, int count) = 0;
 	virtual float GetAlphaMultiplier() = 0;
 	virtual void SetAlphaMultiplier(float alpha) = 0;
 

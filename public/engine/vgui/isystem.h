@@ -4,6 +4,8 @@
 
 #include "tier0/platform.h"
 
+class KeyValues;
+
 #define VGUI_SYSTEM_INTERFACE_VERSION "VGUI_System010"
 
 namespace vgui
@@ -12,6 +14,9 @@ class ISystem
 {
 public:
 	virtual uint32 GetTimeMillis() = 0;
+	// The per-user configuration record of a name and an id, made empty on
+	// first request; the system keeps it.
+	virtual KeyValues *GetUserConfigFileData(const char *name, int id) = 0;
 
 protected:
 	~ISystem() = default;

@@ -178,7 +178,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
-			"CHud::Init", "ClientModeShared::Initialize", "CSoundEmitterSystem::InitSystem",
+			"ClientModeShared::Initialize", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CViewRender::Initialize", "CViewEffects::Init",
@@ -198,7 +198,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", "CViewportClientSystem::ShutdownSystem",
 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem",
-			"CSoundEmitterSystem::ShutdownSystem", "CHud::Shutdown", "DestroyGlobalPanels",
+			"CSoundEmitterSystem::ShutdownSystem", "DestroyGlobalPanels",
 			"ReleaseScreenPanelDefinitions"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
@@ -529,13 +529,13 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	EXPECT_EQ(Journal(),
 		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "DeleteDynamicTempEntities",
 			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
-			"ResetWindVector", "SetRagdollLimitForMap", "CHud::LevelInit", "RebuildClientSideProps",
+			"ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
 			"CCenterPrint::Clear"}));
 
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
 	HLClient()->UpdateHud(true);
-	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "CHud::UpdateHud", "FrameUpdate", "UpdatePanelAnimations",
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "UpdatePanelAnimations",
 							 "DeleteFinishedTempEntities"}));
 	EXPECT_TRUE(probe.m_bBonesAllowed);
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
@@ -544,8 +544,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
 		(Names{"DestroyClientSideProps", "CViewRender::OnLevelShutdown", "CTempEnts::LevelShutdown",
-			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CHud::LevelShutdown",
-			"CCenterPrint::Clear", "CMessageChars::Clear"}));
+			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "spewcapture.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -58,5 +59,59 @@ TEST(HostVGuiServices, InputStateAndTokens)
 	services.AddToken("#Hello", u"Hi");
 	EXPECT_EQ(std::u16string(services.Find("hello")), u"Hi");
 	EXPECT_EQ(services.Find("#Missing"), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST(HostVGuiServices, TokensByIndexAndTextsBuiltFromVariables)
+{
+	CHostVGuiServices services;
+	services.AddString("Greet", u"Hi %name%, %missing% %", "");
+	const int index = services.FindIndex("#greet");
+	ASSERT_GE(index, 0);
+	EXPECT_STREQ(services.GetNameByIndex(index), "Greet");
+	EXPECT_EQ(services.FindIndex("Nope"), -1);
+	EXPECT_EQ(services.GetValueByIndex(-1), nullptr);
+
+	KeyValues *variables = new KeyValues("DialogVariables");
+	variables->WriteString("name", "Alice");
+	wchar built[64];
+	services.ConstructString(built, sizeof(built), index, variables);
+	EXPECT_EQ(std::u16string(built), u"Hi Alice, %missing% %");
+	wchar small[6];
+	services.ConstructString(small, sizeof(small), index, variables);
+	EXPECT_EQ(std::u16string(small), u"Hi Al");
+	variables->Destroy();
+
+	char narrow[4];
+	EXPECT_EQ(services.ConvertUnicodeToANSI(u"abcdef", narrow, sizeof(narrow)), 3);
+	EXPECT_STREQ(narrow, "abc");
+}
+} // namespace
+
+namespace
+{
+TEST(HostVGuiServices, TokenFilesAddValidTokensAndReportTheRest)
+{
+	// Key names of their own: the key-value symbol table keeps the first
+	// spelling of a name for the whole program.
+	CHostVGuiServices services;
+	CSpewCapture spew;
+	const std::string longName(300, 'n');
+	const std::string file = "\"lang\" { \"Tokens\" { \"TokOk\" \"OK\" \"" + longName +
+							 "\" \"text\" \"TokHi\" \"H\xc3\xa9\" } }";
+	EXPECT_EQ(services.AddTokenFile("t.txt", file.c_str()), 2);
+	EXPECT_EQ(spew.Text(), "vgui: t.txt: bad token " + longName + "\n");
+	EXPECT_EQ(std::u16string(services.Find("#tokok")), u"OK");
+	EXPECT_EQ(std::u16string(services.Find("TokHi")), u"H\u00e9");
+	EXPECT_EQ(services.Find(longName.c_str()), nullptr);
+	spew.Clear();
+	EXPECT_EQ(services.AddTokenFile("x.txt", "\"Scheme\" { }"), -1);
+	EXPECT_EQ(spew.Text(), "vgui: x.txt: not a token file\n");
+	EXPECT_EQ(services.AddTokenFile("t.txt", "\"lang\" { \"Tokens\" { \"TOKOK\" \"Fine\" \"#TokHash\" \"x\" } }"), 1);
+	EXPECT_EQ(spew.Text(), "vgui: x.txt: not a token file\nvgui: t.txt: bad token #TokHash\n")
+		<< "lookups drop one '#': such a name could never be found";
+	EXPECT_EQ(std::u16string(services.Find("TokOk")), u"Fine") << "a token file replaces a token's text";
 }
 } // namespace

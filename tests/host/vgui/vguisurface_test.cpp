@@ -67,3 +67,39 @@ TEST_F(HostSurfaceTest, TheMatSystemSurfaceIsTheSameObject)
 	EXPECT_EQ(m_Surface.QueryInterface(nullptr), nullptr);
 }
 } // namespace
+
+namespace
+{
+TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
+{
+	m_Surface.DefineTexture("vgui/a", 4, 2);
+	vgui::TextureId fresh = m_Surface.CreateNewTextureID(false);
+	EXPECT_EQ(m_Surface.DrawGetTextureId("vgui/b"), -1);
+	char file[8];
+	EXPECT_FALSE(m_Surface.DrawGetTextureFile(fresh, file, sizeof(file)));
+	m_Surface.DrawSetTextureFile(fresh, "vgui/a", false, true);
+	int wide, tall;
+	m_Surface.DrawGetTextureSize(fresh, wide, tall);
+	EXPECT_EQ(wide, 4) << "a rebound id shares the file's size";
+	EXPECT_TRUE(m_Surface.DrawGetTextureFile(fresh, file, 4));
+	EXPECT_STREQ(file, "vgu") << "cut to the buffer";
+
+	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "8" } } })"), 2u);
+	vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("small", false);
+	EXPECT_STREQ(m_System.Services().GetIScheme(2)->GetFontName(font), "Small");
+	EXPECT_EQ(m_Surface.GetFontTall(font), 8);
+	EXPECT_EQ(m_Surface.GetCharacterWidth(font, 'W'), 4);
+	m_Surface.BeginPaint(m_Panel, false);
+	m_Surface.SetAlphaMultiplier(0.5f);
+	m_Surface.DrawSetTextFont(font);
+	m_Surface.DrawSetTextColor(10, 20, 30, 200);
+	m_Surface.DrawSetTextPos(37, 0);
+	m_Surface.DrawPrintText(u"ab\u00e9", 3);
+	m_Surface.EndPaint(m_Panel);
+	// The panel is 40 wide: "a" is cut at its edge, the others start past it.
+	EXPECT_EQ(m_Surface.FormatJournal(), "1 draw records\nchar 137 50 140 58 10 20 30 100 a\n");
+	int x, y;
+	m_Surface.DrawGetTextPos(x, y);
+	EXPECT_EQ(x, 49) << "every character advances the text position";
+}
+} // namespace

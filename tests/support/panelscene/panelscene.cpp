@@ -1,22 +1,22 @@
 // panelscene: the one source that, beside the client library's own objects,
 // makes the test client library panelscene.so (zyrhost -clientlib). It adds
-// the client console command "panelscene <file>", which builds plain panels
-// from a scene file under the engine's client root panel (kind 2), and each
-// of its panels prints the input that reaches it:
+// the client console commands "panelscene <file>", which loads a
+// control-settings (.res) file into a full-screen editable panel under the
+// engine's client root panel (kind 2), and "panelscene_var <name> <text>",
+// which sets a dialog variable of every loaded scene. Its "ScenePanel"
+// controls print the input that reaches them:
 //   "panelscene: %s %s %d\n"   panel name, message, code (0 when none)
 // The panels go when the library shuts down.
 //
-// A scene file is key-value text read through the file system: its root key
-// holds the top panels, and a panel's key holds its settings and its
-// children (every key with keys below it is a child panel, named by its key):
-//   "Scene" { "outer" { "xpos" "20" "ypos" "20" "wide" "200" "tall" "100"
-//                       "bgcolor" "255 0 0 255" "alpha" "128" "visible" "1"
-//                       "inner" { ... } } }
-// Positions lie within -10000..10000, sizes within 0..10000, the alpha within
-// 0..255, colours are four numbers 0..255; a bad value is reported
-// ("panelscene: %s: bad %s \"%s\"\n") and left at its default. At most 16
-// levels and 256 panels are made.
-#include <cerrno>
+// Beside the controls of the factory registry ("Label", "ImagePanel",
+// "EditablePanel", "Panel") a scene may name "ScenePanel": an editable
+// panel (its sections are its children) whose "bgcolor" (four numbers
+// 0..255) is its backdrop whatever the scheme says:
+//   "scene.res" { "outer" { "ControlName" "ScenePanel" "xpos" "20" "wide" "200"
+//                           "bgcolor" "255 0 0 255" "alpha" "128"
+//                           "inner" { "ControlName" "ScenePanel" ... } } }
+// A bad colour is reported ("panelscene: %s: bad %s \"%s\"\n") and left at
+// its default. At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -26,7 +26,8 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
 #include "game_shared/gamesystem.h"
-#include "panels/panel.h"
+#include "panels/controls.h"
+#include "panels/editablepanel.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -36,86 +37,7 @@ namespace
 {
 constexpr int kMaxDepth = 16;
 constexpr int kMaxPanels = 256;
-
-class CScenePanel : public vgui::Panel
-{
-public:
-	CScenePanel(vgui::Panel *parent, const char *name) : vgui::Panel(parent, name) { Register(); }
-
-	static const char *StaticClassName() { return "ScenePanel"; }
-	vgui::PanelMessageMap *ClassMessageMap() override { return vgui::FindOrAddPanelMessageMap("ScenePanel"); }
-
-	void ApplyScheme(vgui::IScheme *scheme) override
-	{
-		vgui::Panel::ApplyScheme(scheme);
-		// The scene's colour wins over the scheme's.
-		SetBackgroundColor(m_SceneColor);
-	}
-
-	void HandleCursorEntered() override { Print("CursorEntered", 0); }
-	void HandleCursorExited() override { Print("CursorExited", 0); }
-	void HandleMousePressed(vgui::MouseCode code) override { Print("MousePressed", code); }
-	void HandleMouseDoublePressed(vgui::MouseCode code) override { Print("MouseDoublePressed", code); }
-	void HandleMouseTriplePressed(vgui::MouseCode code) override { Print("MouseTriplePressed", code); }
-	void HandleMouseReleased(vgui::MouseCode code) override { Print("MouseReleased", code); }
-	void HandleMouseWheeled(int delta) override
-	{
-		Print("MouseWheeled", delta);
-		vgui::Panel::HandleMouseWheeled(delta);
-	}
-	void HandleKeyCodePressed(vgui::KeyCode code) override
-	{
-		Print("KeyCodePressed", code);
-		vgui::Panel::HandleKeyCodePressed(code);
-	}
-	void HandleKeyCodeTyped(vgui::KeyCode code) override
-	{
-		Print("KeyCodeTyped", code);
-		vgui::Panel::HandleKeyCodeTyped(code);
-	}
-	void HandleKeyCodeReleased(vgui::KeyCode code) override
-	{
-		Print("KeyCodeReleased", code);
-		vgui::Panel::HandleKeyCodeReleased(code);
-	}
-	void HandleSetFocus() override
-	{
-		Print("SetFocus", 0);
-		vgui::Panel::HandleSetFocus();
-	}
-	void HandleKillFocus() override
-	{
-		Print("KillFocus", 0);
-		vgui::Panel::HandleKillFocus();
-	}
-
-	Color m_SceneColor = Color(0, 0, 0, 0);
-
-private:
-	void Print(const char *message, int code) { Msg("panelscene: %s %s %d\n", PanelName(), message, code); }
-	static void Register()
-	{
-		static bool s_bDone = vgui::ChainPanelMessageMap("ScenePanel", "Panel", &StaticClassName);
-		(void)s_bDone;
-	}
-};
-
-// The top panels of every scene built (their children go with them).
-std::vector<vgui::Panel *> s_ScenePanels;
 int s_PanelCount = 0;
-
-bool ParseNumber(const char *text, int low, int high, int &out)
-{
-	if (!text || !*text)
-		return false;
-	errno = 0;
-	char *end = nullptr;
-	const long value = strtol(text, &end, 10);
-	if (errno != 0 || *end != '\0' || value < low || value > high)
-		return false;
-	out = static_cast<int>(value);
-	return true;
-}
 
 bool ParseColor(const char *text, Color &out)
 {
@@ -132,75 +54,105 @@ bool ParseColor(const char *text, Color &out)
 	return true;
 }
 
-void Bad(const char *panel, KeyValues *key)
+// A panel that makes scene panels by name, one level below itself.
+class CSceneMaker : public vgui::EditablePanel
 {
-	Warning("panelscene: %s: bad %s \"%s\"\n", panel, key->GetKeyNameText(), key->ReadString());
-}
+public:
+	CSceneMaker(vgui::Panel *parent, const char *name, int depth) : vgui::EditablePanel(parent, name), m_Depth(depth) {}
+	vgui::Panel *MakeControlByClassName(const char *className) override;
 
-CScenePanel *BuildPanel(KeyValues *settings, vgui::Panel *parent, vgui::EnginePanel parentHandle, int depth)
+protected:
+	int m_Depth;
+};
+
+class CScenePanel : public CSceneMaker
 {
-	const char *name = settings->GetKeyNameText();
-	if (depth >= kMaxDepth || s_PanelCount >= kMaxPanels)
+public:
+	CScenePanel(int depth) : CSceneMaker(nullptr, nullptr, depth) { Register(); }
+
+	static const char *StaticClassName() { return "ScenePanel"; }
+	vgui::PanelMessageMap *ClassMessageMap() override { return vgui::FindOrAddPanelMessageMap("ScenePanel"); }
+
+	void ApplyControlSettings(KeyValues *record) override
 	{
-		Warning("panelscene: %s: too many panels or levels; left out\n", name);
+		if (KeyValues *color = record ? record->LookupKey("bgcolor") : nullptr)
+		{
+			if (!ParseColor(color->ReadString(), m_SceneColor))
+				Warning("panelscene: %s: bad %s \"%s\"\n", record->GetKeyNameText(), "bgcolor", color->ReadString());
+		}
+		vgui::EditablePanel::ApplyControlSettings(record);
+		SetBackgroundColor(m_SceneColor);
+	}
+	void ApplyScheme(vgui::IScheme *scheme) override
+	{
+		vgui::EditablePanel::ApplyScheme(scheme);
+		// The scene's colour wins over the scheme's.
+		SetBackgroundColor(m_SceneColor);
+	}
+
+	void HandleCursorEntered() override { Print("CursorEntered", 0); }
+	void HandleCursorExited() override { Print("CursorExited", 0); }
+	void HandleMousePressed(vgui::MouseCode code) override { Print("MousePressed", code); }
+	void HandleMouseDoublePressed(vgui::MouseCode code) override { Print("MouseDoublePressed", code); }
+	void HandleMouseTriplePressed(vgui::MouseCode code) override { Print("MouseTriplePressed", code); }
+	void HandleMouseReleased(vgui::MouseCode code) override { Print("MouseReleased", code); }
+	void HandleMouseWheeled(int delta) override
+	{
+		Print("MouseWheeled", delta);
+		vgui::EditablePanel::HandleMouseWheeled(delta);
+	}
+	void HandleKeyCodePressed(vgui::KeyCode code) override
+	{
+		Print("KeyCodePressed", code);
+		vgui::EditablePanel::HandleKeyCodePressed(code);
+	}
+	void HandleKeyCodeTyped(vgui::KeyCode code) override
+	{
+		Print("KeyCodeTyped", code);
+		vgui::EditablePanel::HandleKeyCodeTyped(code);
+	}
+	void HandleKeyCodeReleased(vgui::KeyCode code) override
+	{
+		Print("KeyCodeReleased", code);
+		vgui::EditablePanel::HandleKeyCodeReleased(code);
+	}
+	void HandleSetFocus() override
+	{
+		Print("SetFocus", 0);
+		vgui::EditablePanel::HandleSetFocus();
+	}
+	void HandleKillFocus() override
+	{
+		Print("KillFocus", 0);
+		vgui::EditablePanel::HandleKillFocus();
+	}
+
+	Color m_SceneColor = Color(0, 0, 0, 0);
+
+private:
+	void Print(const char *message, int code) { Msg("panelscene: %s %s %d\n", PanelName(), message, code); }
+	static void Register()
+	{
+		static bool s_bDone = vgui::ChainPanelMessageMap("ScenePanel", "EditablePanel", &StaticClassName);
+		(void)s_bDone;
+	}
+};
+
+vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
+{
+	if (!className || strcmp(className, "ScenePanel") != 0)
+		return vgui::EditablePanel::MakeControlByClassName(className);
+	if (m_Depth + 1 >= kMaxDepth || s_PanelCount >= kMaxPanels)
+	{
+		Warning("panelscene: too many panels or levels; left out\n");
 		return nullptr;
 	}
 	++s_PanelCount;
-	CScenePanel *panel = new CScenePanel(parent, name);
-	if (!parent)
-		panel->AttachToParentHandle(parentHandle);
-	panel->SetPaintBackgroundFlag(true);
-	int x = 0, y = 0, wide = 64, tall = 24;
-	for (KeyValues *key = settings->FirstChild(); key; key = key->NextSibling())
-	{
-		if (key->FirstChild())
-		{
-			BuildPanel(key, panel, 0, depth + 1);
-			continue;
-		}
-		const char *keyName = key->GetKeyNameText();
-		const char *value = key->ReadString();
-		int number;
-		if (strcmp(keyName, "xpos") == 0 || strcmp(keyName, "ypos") == 0)
-		{
-			if (!ParseNumber(value, -10000, 10000, number))
-				Bad(name, key);
-			else
-				(keyName[0] == 'x' ? x : y) = number;
-		}
-		else if (strcmp(keyName, "wide") == 0 || strcmp(keyName, "tall") == 0)
-		{
-			if (!ParseNumber(value, 0, 10000, number))
-				Bad(name, key);
-			else
-				(keyName[0] == 'w' ? wide : tall) = number;
-		}
-		else if (strcmp(keyName, "alpha") == 0)
-		{
-			if (!ParseNumber(value, 0, 255, number))
-				Bad(name, key);
-			else
-				panel->SetOpacity(static_cast<float>(number));
-		}
-		else if (strcmp(keyName, "visible") == 0)
-		{
-			if (!ParseNumber(value, 0, 1, number))
-				Bad(name, key);
-			else
-				panel->SetVisibleState(number != 0);
-		}
-		else if (strcmp(keyName, "bgcolor") == 0)
-		{
-			if (!ParseColor(value, panel->m_SceneColor))
-				Bad(name, key);
-		}
-		else
-			Warning("panelscene: %s: unknown key %s\n", name, keyName);
-	}
-	panel->PlaceAndResize(x, y, wide, tall);
-	panel->SetBackgroundColor(panel->m_SceneColor);
-	return panel;
+	return new CScenePanel(m_Depth + 1);
 }
+
+// The scenes loaded (their panels go with them).
+std::vector<vgui::PanelHandle> s_Scenes;
 
 void PanelSceneCommand()
 {
@@ -210,28 +162,38 @@ void PanelSceneCommand()
 		return;
 	}
 	const char *fileName = engine->Cmd_Argv(1);
-	KeyValues *scene = new KeyValues("Scene");
-	if (!scene->ReadFromFile(g_pFullFileSystem, fileName))
-	{
-		Warning("panelscene: cannot read %s\n", fileName);
-		scene->Destroy();
-		return;
-	}
 	const vgui::EnginePanel clientRoot = enginevgui ? static_cast<vgui::EnginePanel>(enginevgui->GetPanel(2)) : 0;
-	for (KeyValues *top = scene->FirstChild(); top; top = top->NextSibling())
-	{
-		if (!top->FirstChild())
-		{
-			Warning("panelscene: %s: not a panel\n", top->GetKeyNameText());
-			continue;
-		}
-		if (CScenePanel *panel = BuildPanel(top, nullptr, clientRoot, 0))
-			s_ScenePanels.push_back(panel);
-	}
-	scene->Destroy();
+	CSceneMaker *scene = new CSceneMaker(nullptr, "scene", 0);
+	scene->AttachToParentHandle(clientRoot);
+	int wide = 640, tall = 480;
+	if (vgui::SurfaceService())
+		vgui::SurfaceService()->GetScreenSize(wide, tall);
+	scene->PlaceAndResize(0, 0, wide, tall);
+	scene->SetPaintBackgroundFlag(false);
+	scene->LoadLayoutFile(fileName);
+	vgui::PanelHandle handle;
+	handle.Assign(scene);
+	s_Scenes.push_back(handle);
 }
 
-ConCommand panelscene_command("panelscene", PanelSceneCommand, "Build plain panels from a scene file: panelscene <file>",
+void PanelSceneVarCommand()
+{
+	if (!engine || engine->Cmd_Argc() != 3)
+	{
+		Msg("Usage: panelscene_var <name> <text>\n");
+		return;
+	}
+	for (vgui::PanelHandle &handle : s_Scenes)
+	{
+		if (auto *scene = static_cast<vgui::EditablePanel *>(handle.Resolve()))
+			scene->PutDialogVariableString(engine->Cmd_Argv(1), engine->Cmd_Argv(2));
+	}
+}
+
+ConCommand panelscene_var_command("panelscene_var", PanelSceneVarCommand,
+	"Set a dialog variable of every loaded scene: panelscene_var <name> <text>", FCVAR_CLIENTDLL);
+
+ConCommand panelscene_command("panelscene", PanelSceneCommand, "Load a control-settings file into a full-screen panel: panelscene <file>",
 	FCVAR_CLIENTDLL);
 
 // Deletes the scenes' panels when the library shuts down.
@@ -241,9 +203,9 @@ public:
 	CPanelSceneSystem() : CAutoGameSystem("CPanelSceneSystem") {}
 	void ShutdownSystem() override
 	{
-		for (vgui::Panel *panel : s_ScenePanels)
-			delete panel;
-		s_ScenePanels.clear();
+		for (vgui::PanelHandle &handle : s_Scenes)
+			delete handle.Resolve();
+		s_Scenes.clear();
 		s_PanelCount = 0;
 	}
 };

@@ -1,0 +1,80 @@
+// CHudElement: the HUD side of every HUD element, paired with a panel class
+// in one object (the element part first). It carries the element's name
+// (its class name, "CHudGeiger"; the panel's name drops the "C" and keys
+// its block in "scripts/HudLayout.res"), its hide bits and its active flag,
+// and the hooks the HUD manager calls.
+//
+// HudElementRegistration: one static record per element class, kept in a
+// list sorted by descending depth; a new record goes in front of records
+// of equal depth, so elements of equal depth are created in the reverse
+// order of their registration. Declare one with
+//   DECLARE_HUDELEMENT(CHudGeiger);            // depth 50
+//   DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
+#pragma once
+
+class CHudElement
+{
+public:
+	explicit CHudElement(const char *elementName);
+	virtual ~CHudElement();
+	CHudElement(const CHudElement &) = delete;
+	CHudElement &operator=(const CHudElement &) = delete;
+
+	virtual const char *ElementClassName() { return "CHudElement"; }
+	// Once, after every element exists.
+	virtual void InitElement() {}
+	virtual void InitForVideoMode() {}
+	virtual void HandleLevelStart() {}
+	virtual void HandleLevelEnd() {}
+	virtual void ResetElement() {}
+	// Once a frame while the element is to draw.
+	virtual void ProcessInputHook() {}
+	virtual const char *ElementName() { return m_pElementName; }
+	// True unless the HUD's hide state hides this element's bits.
+	virtual bool WantsToDraw();
+	virtual bool IsActiveElement() { return m_bActive; }
+	virtual void SetActiveElement(bool state) { m_bActive = state; }
+	virtual void SetHideFlags(int bits) { m_iHiddenBits = bits; }
+
+	int HideFlags() const { return m_iHiddenBits; }
+	void SetRegistered(bool state) { m_bRegistered = state; }
+
+private:
+	bool m_bActive = false;
+	int m_iHiddenBits = 0;
+	// Stored, not copied: every element passes a literal.
+	const char *m_pElementName;
+	bool m_bRegistered = false;
+};
+
+class HudElementRegistration
+{
+public:
+	typedef CHudElement *(*Factory)();
+	HudElementRegistration(Factory factory, int depth = 50);
+	HudElementRegistration(const HudElementRegistration &) = delete;
+	HudElementRegistration &operator=(const HudElementRegistration &) = delete;
+
+	static HudElementRegistration *Head();
+	HudElementRegistration *Next() const { return m_pNext; }
+	Factory FactoryOf() const { return m_pFactory; }
+	int Depth() const { return m_Depth; }
+
+	// Links a record into a list with the given head (the process list
+	// uses its own; tests may build lists of their own).
+	static void Insert(HudElementRegistration *&head, HudElementRegistration *record);
+	// A record left out of every list (for tests that build their own).
+	HudElementRegistration(Factory factory, int depth, bool unlinked);
+
+private:
+	static HudElementRegistration *&HeadRef();
+
+	HudElementRegistration *m_pNext = nullptr;
+	Factory m_pFactory;
+	int m_Depth;
+};
+
+#define DECLARE_HUDELEMENT_DEPTH(className, depth)                                                                   \
+	static CHudElement *Create_##className() { return new className(#className); }                                     \
+	static HudElementRegistration s_##className##Registration(&Create_##className, depth)
+#define DECLARE_HUDELEMENT(className) DECLARE_HUDELEMENT_DEPTH(className, 50)

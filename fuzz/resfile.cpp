@@ -1,0 +1,104 @@
+// Control-settings (.res) files from bytes: the text is loaded into an
+// editable panel (with a code-made child "a") through LoadLayoutFile, which
+// finds or creates a control per section through the control factories
+// (labels, image panels, nested editable panels with sections of their
+// own); the dialog variable "name" is set, two frames run (scheme, layout,
+// painting into the journal), every child writes its settings back and
+// takes them again, the same file is loaded a second time, and the panel
+// is deleted. Whatever the bytes: nothing crashes, the second load leaves
+// as many children as the first, and no panel, message or deletion is
+// left behind.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host/vgui/vguisystem.h"
+#include "memoryfilesystem.h"
+#include "panels/controls.h"
+#include "panels/editablepanel.h"
+#include "spewcapture.h"
+#include "tier1/keyvalues.h"
+
+namespace
+{
+CHostVGui *s_pSystem;
+CMemoryFileSystem *s_pFileSystem;
+
+void *Factory(const char *name, int32 *)
+{
+	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+		return static_cast<IFileSystem *>(s_pFileSystem);
+	return s_pSystem->FindInterface(name);
+}
+
+void Fail(const char *what)
+{
+	fprintf(stderr, "resfile: %s\n", what);
+	abort();
+}
+
+const char kScheme[] = R"("Scheme"
+{
+	"BaseSettings" { "Label.TextColor" "200 200 200 255" "Label.DisabledFgColor1" "10 10 10 255" }
+	"Fonts" { "Default" { "tall" "12" } "DefaultVerySmall" { "tall" "8" } }
+})";
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	static CSpewCapture *s_pQuiet = new CSpewCapture(false);
+	if (!s_pSystem)
+	{
+		s_pSystem = new CHostVGui();
+		s_pFileSystem = new CMemoryFileSystem();
+		InterfaceFactory factories[] = {&Factory};
+		if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
+			Fail("connect failed");
+		s_pSystem->Services().LoadScheme("Default", kScheme);
+		s_pSystem->Surface().DefineTexture("vgui/logo", 16, 16);
+	}
+	s_pQuiet->Clear();
+	const int baseline = s_pSystem->LivePanelCount();
+	s_pFileSystem->AddFile("resource/fuzz.res", std::string(reinterpret_cast<const char *>(data), size));
+
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(nullptr, "dialog");
+	dialog->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	dialog->PlaceAndResize(0, 0, 640, 480);
+	new vgui::Panel(dialog, "a");
+	vgui::PanelHandle handle;
+	handle.Assign(dialog);
+
+	dialog->LoadLayoutFile("resource/fuzz.res");
+	const int children = dialog->ChildCount();
+	dialog->PutDialogVariableString("name", "Alice");
+	s_pSystem->RunFrame();
+	dialog->Resize(800, 600);
+	s_pSystem->RunFrame();
+	for (int i = 0; handle.Resolve() && i < dialog->ChildCount(); ++i)
+	{
+		vgui::Panel *child = dialog->ChildAt(i);
+		KeyValues *settings = new KeyValues(child->PanelName());
+		child->WriteControlSettings(settings);
+		child->ApplyControlSettings(settings);
+		settings->Destroy();
+	}
+	if (!handle.Resolve())
+		Fail("the dialog was deleted by its own layout");
+	dialog->LoadLayoutFile("resource/fuzz.res");
+	if (dialog->ChildCount() != children)
+		Fail("a second load changed the number of children");
+	s_pSystem->RunFrame();
+
+	delete dialog;
+	s_pSystem->RunFrame();
+	s_pSystem->SetTimeMillis(s_pSystem->GetTimeMillis() + 100000000);
+	s_pSystem->RunFrame();
+	if (s_pSystem->LivePanelCount() != baseline)
+		Fail("panels left behind");
+	if (s_pSystem->PendingMessageCount() != 0)
+		Fail("messages left behind");
+	return 0;
+}

@@ -1,0 +1,247 @@
+#include "panels/buildgroup.h"
+
+#include "panels/controls.h"
+#include "panels/editablepanel.h"
+#include "tier1/keyvalues.h"
+#include "tier1/strtools.h"
+
+namespace vgui
+{
+namespace
+{
+constexpr int SLOT_BITS = 20;
+constexpr int SLOT_MASK = (1 << SLOT_BITS) - 1;
+constexpr int SERIAL_MASK = 0x7ff;
+
+// The process-wide handle table: each slot keeps its serial and its group;
+// released slots are reused oldest first.
+struct HandleTable
+{
+	struct Slot
+	{
+		int m_Serial;
+		BuildGroup *m_pGroup;
+	};
+	CUtlVector<Slot> m_Slots;
+	CUtlVector<int> m_Free;
+};
+
+HandleTable &Table()
+{
+	static HandleTable s_Table;
+	return s_Table;
+}
+
+int TakeSlot(BuildGroup *group)
+{
+	HandleTable &table = Table();
+	int index;
+	if (table.m_Free.Count() > 0)
+	{
+		index = table.m_Free[0];
+		table.m_Free.Remove(0);
+	}
+	else
+	{
+		index = table.m_Slots.AddToTail(HandleTable::Slot{0, nullptr});
+	}
+	table.m_Slots[index].m_pGroup = group;
+	return index | (table.m_Slots[index].m_Serial << SLOT_BITS);
+}
+
+void ReleaseSlot(int handle)
+{
+	HandleTable &table = Table();
+	int index = handle & SLOT_MASK;
+	table.m_Slots[index].m_pGroup = nullptr;
+	table.m_Slots[index].m_Serial = (table.m_Slots[index].m_Serial + 1) & SERIAL_MASK;
+	table.m_Free.AddToTail(index);
+}
+} // namespace
+
+BuildGroup *BuildGroup::FromHandle(int handle)
+{
+	if (handle < 0)
+		return nullptr;
+	HandleTable &table = Table();
+	int index = handle & SLOT_MASK;
+	if (index >= table.m_Slots.Count())
+		return nullptr;
+	const HandleTable::Slot &slot = table.m_Slots[index];
+	return slot.m_Serial == ((handle >> SLOT_BITS) & SERIAL_MASK) ? slot.m_pGroup : nullptr;
+}
+
+BuildGroup::BuildGroup(EditablePanel *parentPanel, Panel *contextPanel)
+	: m_pContextPanel(contextPanel), m_pParentPanel(parentPanel)
+{
+	m_Handle = TakeSlot(this);
+}
+
+BuildGroup::~BuildGroup()
+{
+	delete[] m_pLayoutFile;
+	delete[] m_pPathId;
+	for (char *name : m_LayoutFiles)
+		delete[] name;
+	ReleaseSlot(m_Handle);
+}
+
+void BuildGroup::AddMember(Panel *panel)
+{
+	// A panel is a member once (a control made from a file is attached both
+	// as it joins its parent and by the loader).
+	PanelHandle handle;
+	handle.Assign(panel);
+	for (const PanelHandle &member : m_Members)
+	{
+		if (member.CoreHandle() == handle.CoreHandle())
+			return;
+	}
+	m_Members.AddToTail(handle);
+}
+
+void BuildGroup::DropDeadMembers()
+{
+	for (int i = m_Members.Count() - 1; i >= 0; --i)
+	{
+		if (!m_Members[i].Resolve())
+			m_Members.Remove(i);
+	}
+}
+
+Panel *BuildGroup::FindMember(const char *name)
+{
+	for (PanelHandle &member : m_Members)
+	{
+		Panel *panel = member.Resolve();
+		if (panel && V_CompareNoCase(panel->PanelName(), name ? name : "") == 0)
+			return panel;
+	}
+	return nullptr;
+}
+
+void BuildGroup::RegisterLayoutFile(const char *fileName, const char *pathId)
+{
+	if (!fileName)
+		return;
+	for (const char *name : m_LayoutFiles)
+	{
+		if (V_CompareNoCase(name, fileName) == 0)
+			return;
+	}
+	m_LayoutFiles.AddToTail(V_DuplicateN(fileName, -1));
+}
+
+void BuildGroup::DeleteCreatedControls()
+{
+	for (int i = m_Members.Count() - 1; i >= 0; --i)
+	{
+		Panel *panel = m_Members[i].Resolve();
+		if (panel && panel->IsLayoutDeletable())
+		{
+			m_Members.Remove(i);
+			delete panel;
+		}
+	}
+	DropDeadMembers();
+	m_pActiveControl = m_pContextPanel;
+	if (m_pContextPanel)
+	{
+		m_pContextPanel->RequestLayout(false, false);
+		m_pContextPanel->Repaint();
+	}
+}
+
+void BuildGroup::LoadLayoutFile(const char *fileName, const char *pathId, KeyValues *record)
+{
+	if (!fileName)
+		return;
+	RegisterLayoutFile(fileName, pathId);
+	KeyValues *owned = nullptr;
+	if (!record)
+	{
+		owned = new KeyValues(fileName);
+		IFileSystem *fileSystem = FileSystemService();
+		if (fileSystem)
+		{
+			if (pathId)
+				owned->ReadFromFile(fileSystem, fileName, pathId);
+			else if (!owned->ReadFromFile(fileSystem, fileName, "SKIN"))
+				owned->ReadFromFile(fileSystem, fileName, nullptr);
+		}
+		record = owned;
+	}
+	// The file name may be the name of the record being replaced: copy first.
+	char *newName = V_DuplicateN(fileName, -1);
+	delete[] m_pLayoutFile;
+	m_pLayoutFile = newName;
+	if (pathId)
+	{
+		char *newPath = V_DuplicateN(pathId, -1);
+		delete[] m_pPathId;
+		m_pPathId = newPath;
+	}
+	DeleteCreatedControls();
+	ApplyLayout(record);
+	if (m_pParentPanel)
+	{
+		m_pParentPanel->RequestLayout(false, false);
+		m_pParentPanel->Repaint();
+	}
+	if (owned)
+		owned->Destroy();
+}
+
+void BuildGroup::ApplyLayout(KeyValues *record)
+{
+	if (!record)
+		return;
+	for (KeyValues *section = record->FirstChild(); section; section = section->NextSibling())
+	{
+		if (!section->FirstChild() && section->GetValueType() != KeyValues::TYPE_NONE)
+			continue;
+		Panel *found = nullptr;
+		for (int i = 0; i < m_Members.Count();)
+		{
+			Panel *panel = m_Members[i].Resolve();
+			if (!panel)
+			{
+				m_Members.Remove(i);
+				continue;
+			}
+			if (V_CompareNoCase(panel->PanelName(), section->GetKeyNameText()) == 0)
+			{
+				found = panel;
+				break;
+			}
+			++i;
+		}
+		if (found)
+			found->ApplyControlSettings(section);
+		else
+			CreateControlFromRecord(section, 0, 0);
+	}
+}
+
+Panel *BuildGroup::CreateControlFromRecord(KeyValues *section, int x, int y)
+{
+	if (!m_pContextPanel || !section)
+		return nullptr;
+	KeyValues *request = new KeyValues("ControlFactory", "ControlName", section->ReadString("ControlName", ""));
+	Panel *control = nullptr;
+	if (m_pContextPanel->AnswerInfoRequest(request))
+		control = static_cast<Panel *>(request->ReadPointer("PanelPtr"));
+	request->Destroy();
+	if (!control)
+		return nullptr;
+	control->AttachToParent(m_pParentPanel);
+	control->AttachBuildGroup(this);
+	control->MoveTo(x, y);
+	control->SetPanelName(section->GetKeyNameText());
+	control->ApplyControlSettings(section);
+	control->AddActionTarget(m_pParentPanel);
+	control->SetLayoutDeletable(true);
+	control->SetDeleteWithParent(true);
+	return control;
+}
+} // namespace vgui

@@ -1,0 +1,21 @@
+// The control factories, one record per class that a layout file may name,
+// registered in this order (the registry lists them in reverse). Controls
+// that are not listed cannot be named in a layout file.
+#include "panels/buildfactory.h"
+#include "panels/editablepanel.h"
+#include "panels/imagepanel.h"
+#include "panels/label.h"
+#include "panels/panel.h"
+
+namespace
+{
+template <class T> vgui::Panel *CreateUnnamed()
+{
+	return new T(nullptr, nullptr);
+}
+
+CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::ImagePanel>);
+CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
+CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
+CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
+} // namespace

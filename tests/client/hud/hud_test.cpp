@@ -1,0 +1,248 @@
+// The HUD manager and the element base: creation order by depth, the hide
+// rules, lookups by name, resets, the element pass and the layout check.
+#include "client/hud/hud.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/hud/hudelement.h"
+#include "client/player/baseplayer.h"
+#include "fakeengineclient.h"
+#include "panels/editablepanel.h"
+#include "panels/paneltesthost.h"
+#include "spewcapture.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+
+extern ConVar hidehud;
+
+namespace
+{
+// An element with a panel part, as every HUD element of the game.
+class CTestHudElement : public CHudElement, public vgui::Panel
+{
+public:
+	CTestHudElement(const char *elementName, const char *panelName, vgui::Panel *viewport)
+		: CHudElement(elementName), vgui::Panel(viewport, panelName)
+	{
+	}
+	void ResetElement() override { ++m_Resets; }
+	void ProcessInputHook() override { ++m_InputHooks; }
+	int m_Resets = 0;
+	int m_InputHooks = 0;
+};
+
+// An element without a panel part.
+class CPlainElement : public CHudElement
+{
+public:
+	using CHudElement::CHudElement;
+};
+
+class HudTest : public PanelTestHost
+{
+protected:
+	void SetUp() override
+	{
+		PanelTestHost::SetUp();
+		m_pEngineBefore = engine;
+		engine = &m_Engine;
+		m_pViewport = new vgui::EditablePanel(Root(), "viewport");
+	}
+	void TearDown() override
+	{
+		for (CHudElement *element : m_Elements)
+			delete element;
+		if (m_pPlayer)
+		{
+			C_BaseEntity::SetLocalPlayerEntity(nullptr);
+			m_pPlayer->ReleaseObject();
+		}
+		hidehud.SetStringValue("0");
+		gHUD.m_flMouseSensitivity = 0.0f;
+		gHUD.m_flMouseSensitivityFactor = 0.0f;
+		gHUD.m_flFOVSensitivityAdjust = 1.0f;
+		engine = m_pEngineBefore;
+		PanelTestHost::TearDown();
+	}
+	CTestHudElement *Element(const char *elementName, const char *panelName, int hideBits = 0)
+	{
+		auto *element = new CTestHudElement(elementName, panelName, m_pViewport);
+		element->SetHideFlags(hideBits);
+		gHUD.AppendElement(element);
+		m_Elements.push_back(element);
+		return element;
+	}
+	C_BasePlayer *LocalPlayer()
+	{
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		m_pPlayer->m_iHealth = 100;
+		m_pPlayer->m_Local.m_bWearingSuit = true;
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		return m_pPlayer;
+	}
+
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pEngineBefore = nullptr;
+	vgui::EditablePanel *m_pViewport = nullptr;
+	C_BasePlayer *m_pPlayer = nullptr;
+	std::vector<CHudElement *> m_Elements;
+};
+
+TEST(HudElementRegistrationTest, EqualDepthsAreCreatedInReverseOrderAfterDeeperOnes)
+{
+	HudElementRegistration first(nullptr, 50, true), deep(nullptr, 62, true), second(nullptr, 50, true);
+	HudElementRegistration *head = nullptr;
+	HudElementRegistration::Insert(head, &first);
+	HudElementRegistration::Insert(head, &deep);
+	HudElementRegistration::Insert(head, &second);
+	std::vector<HudElementRegistration *> order;
+	for (HudElementRegistration *record = head; record; record = record->Next())
+		order.push_back(record);
+	EXPECT_EQ(order, (std::vector<HudElementRegistration *>{&deep, &second, &first}));
+
+	HudElementRegistration shallow(nullptr, 10, true), deepest(nullptr, 99, true);
+	HudElementRegistration::Insert(head, &shallow);
+	HudElementRegistration::Insert(head, &deepest);
+	EXPECT_EQ(head, &deepest) << "a deeper record registered last still heads the list";
+	HudElementRegistration *last = head;
+	while (last->Next())
+		last = last->Next();
+	EXPECT_EQ(last, &shallow);
+}
+
+TEST_F(HudTest, HideRules)
+{
+	CTestHudElement *plain = Element("CHudPlain", "HudPlain", 0);
+	EXPECT_TRUE(plain->WantsToDraw() == false) << "no local player hides everything";
+	C_BasePlayer *player = LocalPlayer();
+	struct Case
+	{
+		int hidehud, playerMask, health;
+		bool suit;
+		int elementBits;
+		bool hidden;
+	};
+	const Case cases[] = {
+		{0, 0, 100, true, 0, false},
+		{4, 0, 100, true, 0, true},
+		{0, 4, 100, true, 0, true},
+		{0, 8, 100, true, 0, false},
+		{0, 8, 100, true, 8, true},
+		{2, 8, 100, true, 8, false}, // "hidehud" replaces the player's mask
+		{0, 0, 0, true, 0x10, true},
+		{0, 0, 1, true, 0x10, false},
+		{0, 0, 100, false, 0x20, true},
+		{0, 0, 100, false, 0x40, false},
+	};
+	for (const Case &c : cases)
+	{
+		hidehud.SetIntValue(c.hidehud);
+		player->m_Local.m_iHideHUD = c.playerMask;
+		player->m_iHealth = c.health;
+		player->m_Local.m_bWearingSuit = c.suit;
+		EXPECT_EQ(gHUD.IsHudHidden(c.elementBits), c.hidden)
+			<< c.hidehud << " " << c.playerMask << " " << c.health << " " << c.suit << " " << c.elementBits;
+	}
+}
+
+TEST_F(HudTest, TheElementPassShowsHidesAndHooks)
+{
+	LocalPlayer();
+	CTestHudElement *shown = Element("CHudShown", "HudShown", 0);
+	CTestHudElement *hidden = Element("CHudHidden", "HudHidden", 0x8);
+	m_pPlayer->m_Local.m_iHideHUD = 0x8;
+	gHUD.UpdateElementVisibility();
+	EXPECT_TRUE(shown->IsActiveElement());
+	EXPECT_TRUE(shown->IsVisibleState());
+	EXPECT_FALSE(hidden->IsActiveElement());
+	EXPECT_FALSE(hidden->IsVisibleState());
+	EXPECT_EQ(shown->m_InputHooks, 1);
+	EXPECT_EQ(hidden->m_InputHooks, 0);
+	hidehud.SetIntValue(4);
+	gHUD.UpdateElementVisibility();
+	EXPECT_FALSE(shown->IsVisibleState()) << "\"hidehud\" 4 hides every element";
+}
+
+TEST_F(HudTest, FindsByNameAndResets)
+{
+	CTestHudElement *first = Element("CHudChat", "HudChat");
+	Element("CHudChat", "HudChat2");
+	EXPECT_EQ(gHUD.FindHudElement("chudchat"), first);
+	CSpewCapture spew;
+	EXPECT_EQ(gHUD.FindHudElement("CHudNothing"), nullptr);
+	EXPECT_EQ(spew.Text(), "Could not find Hud Element: CHudNothing\n");
+
+	gHUD.m_flMouseSensitivity = 2.0f;
+	gHUD.m_flMouseSensitivityFactor = 3.0f;
+	gHUD.m_flFOVSensitivityAdjust = 0.5f;
+	gHUD.HandleRestore();
+	EXPECT_EQ(gHUD.m_flMouseSensitivity, 0.0f);
+	EXPECT_EQ(gHUD.m_flMouseSensitivityFactor, 0.0f);
+	EXPECT_EQ(gHUD.m_flFOVSensitivityAdjust, 0.5f);
+	EXPECT_EQ(first->m_Resets, 1);
+}
+
+TEST_F(HudTest, ElementsLeaveTheListWhenDestroyed)
+{
+	const int before = gHUD.ElementCount();
+	CPlainElement outside("CHudOutside");
+	CTestHudElement *inside = Element("CHudInside", "HudInside");
+	EXPECT_EQ(gHUD.ElementCount(), before + 1);
+	m_Elements.clear();
+	delete inside;
+	EXPECT_EQ(gHUD.ElementCount(), before);
+	gHUD.DropElement(&outside); // absent: nothing happens
+	EXPECT_EQ(gHUD.ElementCount(), before);
+}
+
+TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
+{
+	IFileSystem *before = g_pFullFileSystem;
+	g_pFullFileSystem = &m_FileSystem;
+	m_FileSystem.AddFile("scripts/HudLayout.res", R"("scripts/HudLayout.res" { "HudX" { "xpos" "1" } })");
+	Element("CHudX", "HudX");
+	Element("CHudY", "HudY");
+	auto *orphan = new CTestHudElement("CHudZ", "HudZ", nullptr);
+	gHUD.AppendElement(orphan);
+	m_Elements.push_back(orphan);
+	CPlainElement *plain = new CPlainElement("CHudPlain");
+	gHUD.AppendElement(plain);
+	m_Elements.push_back(plain);
+	CSpewCapture spew;
+	// Only the layout check runs on elements already in the list; the
+	// registered element classes of this program (none) add nothing.
+	const int count = gHUD.ElementCount();
+	gHUD.InitHud();
+	EXPECT_EQ(gHUD.ElementCount(), count);
+	const std::string text = spew.Text();
+	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
+	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),
+		std::string::npos);
+	EXPECT_NE(text.find("Hud element 'CHudZ'/'HudZ' doesn't have a parent\n"), std::string::npos);
+	EXPECT_NE(text.find("Non-vgui hud element CHudPlain\n"), std::string::npos);
+	g_pFullFileSystem = before;
+}
+
+TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)
+{
+	ConCommandBase *command = nullptr;
+	for (ConCommandBase *walk = ConCommandBase::GetRegistrationListHead(); walk; walk = walk->GetNext())
+	{
+		if (strcmp(walk->GetCommandName(), "testhudanim") == 0)
+			command = walk;
+	}
+	ASSERT_NE(command, nullptr);
+	for (const std::vector<std::string> &args :
+		{std::vector<std::string>{"testhudanim"}, std::vector<std::string>{"testhudanim", "a", "b"}})
+	{
+		m_Engine.m_Args = args;
+		CSpewCapture spew;
+		static_cast<ConCommand *>(command)->Run();
+		EXPECT_EQ(spew.Text(), "Usage:\n   testhudanim <anim name>\n");
+	}
+}
+} // namespace
