@@ -18,62 +18,26 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudelement.h"
 #include "client/player/baseplayer.h"
+#include "countingnew.h"
 #include "fakeengineclient.h"
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
+#include "panels/panelprogram.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "tier1/keyvalues.h"
 
 namespace
 {
-bool s_bCounting = false;
-long s_Allocations = 0;
-} // namespace
-
-void *operator new(size_t size)
+// The program's panel host, with the default scheme (at the first call).
+PanelProgramHost &Connect()
 {
-	if (s_bCounting)
-		++s_Allocations;
-	void *p = malloc(size ? size : 1);
-	if (!p)
-		abort();
-	return p;
-}
-void operator delete(void *p) noexcept
-{
-	free(p);
-}
-void operator delete(void *p, size_t) noexcept
-{
-	free(p);
-}
-
-namespace
-{
-CHostVGui *s_pSystem;
-CMemoryFileSystem *s_pFileSystem;
-
-void *Factory(const char *name, int32 *)
-{
-	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(s_pFileSystem);
-	return s_pSystem->FindInterface(name);
-}
-
-void Connect()
-{
-	if (s_pSystem)
-		return;
-	s_pSystem = new CHostVGui();
-	s_pFileSystem = new CMemoryFileSystem();
-	InterfaceFactory factories[] = {&Factory};
-	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
-	{
-		fprintf(stderr, "layout: connect failed\n");
-		abort();
-	}
-	s_pSystem->Services().LoadScheme("Default", R"("Scheme" { "Fonts" { "Default" { "tall" "16" } } })");
+	static PanelProgramHost &s_Host = []() -> PanelProgramHost & {
+		PanelProgramHost &host = ConnectPanelProgram("layout");
+		host.system.Services().LoadScheme("Default", R"("Scheme" { "Fonts" { "Default" { "tall" "16" } } })");
+		return host;
+	}();
+	return s_Host;
 }
 
 // 200 sections: every other one a label, the rest plain panels, each with
@@ -115,9 +79,9 @@ void BM_LoadLayoutFile(benchmark::State &state)
 {
 	Connect();
 	const std::string text = LayoutText();
-	s_pFileSystem->AddFile("resource/bench.res", text);
+	Connect().fileSystem.AddFile("resource/bench.res", text);
 	vgui::EditablePanel *dialog = new vgui::EditablePanel(nullptr, "dialog");
-	dialog->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	dialog->AttachToParentHandle(Connect().system.GetRootPanel(2));
 	dialog->PlaceAndResize(0, 0, 640, 480);
 	dialog->LoadLayoutFile("resource/bench.res");
 	if (dialog->ChildCount() != 200)
@@ -130,7 +94,7 @@ void BM_LoadLayoutFile(benchmark::State &state)
 		dialog->LoadLayoutFile("resource/bench.res");
 	state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 	delete dialog;
-	s_pSystem->RunFrame();
+	Connect().system.RunFrame();
 }
 BENCHMARK(BM_LoadLayoutFile)->Unit(benchmark::kMicrosecond);
 
@@ -156,7 +120,7 @@ void BM_UpdateElementVisibility(benchmark::State &state)
 	player->m_Local.m_iHideHUD = 0x8;
 	C_BaseEntity::SetLocalPlayerEntity(player);
 	vgui::EditablePanel *viewport = new vgui::EditablePanel(nullptr, "viewport");
-	viewport->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	viewport->AttachToParentHandle(Connect().system.GetRootPanel(2));
 	std::vector<CBenchElement *> elements;
 	for (int i = 0; i < 27; ++i)
 	{
@@ -166,11 +130,11 @@ void BM_UpdateElementVisibility(benchmark::State &state)
 	long allocations = 0;
 	for (auto _ : state)
 	{
-		s_Allocations = 0;
-		s_bCounting = true;
-		gHUD.UpdateElementVisibility();
-		s_bCounting = false;
-		allocations += s_Allocations;
+		{
+			CCountedAllocations counted;
+			gHUD.UpdateElementVisibility();
+			allocations += counted.Count();
+		}
 		// Flip the mask so that the pass shows and hides panels every time.
 		player->m_Local.m_iHideHUD ^= 0x8;
 	}
@@ -182,7 +146,7 @@ void BM_UpdateElementVisibility(benchmark::State &state)
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	player->ReleaseObject();
 	engine = engineBefore;
-	s_pSystem->RunFrame();
+	Connect().system.RunFrame();
 }
 BENCHMARK(BM_UpdateElementVisibility)->Unit(benchmark::kNanosecond);
 } // namespace

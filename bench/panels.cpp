@@ -12,68 +12,27 @@
 #include <cstring>
 #include <new>
 
+#include "countingnew.h"
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
+#include "panels/panelprogram.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "tier1/keyvalues.h"
 
 namespace
 {
-// Every allocation of the program, counted while armed.
-bool s_bCounting = false;
-long s_Allocations = 0;
-} // namespace
-
-void *operator new(size_t size)
+// The program's panel host (connected at the first call).
+PanelProgramHost &Connect()
 {
-	if (s_bCounting)
-		++s_Allocations;
-	void *p = malloc(size ? size : 1);
-	if (!p)
-		abort();
-	return p;
-}
-void operator delete(void *p) noexcept
-{
-	free(p);
-}
-void operator delete(void *p, size_t) noexcept
-{
-	free(p);
-}
-
-namespace
-{
-CHostVGui *s_pSystem;
-CMemoryFileSystem *s_pFileSystem;
-
-void *Factory(const char *name, int32 *)
-{
-	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(s_pFileSystem);
-	return s_pSystem->FindInterface(name);
-}
-
-void Connect()
-{
-	if (s_pSystem)
-		return;
-	s_pSystem = new CHostVGui();
-	s_pFileSystem = new CMemoryFileSystem();
-	InterfaceFactory factories[] = {&Factory};
-	if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
-	{
-		fprintf(stderr, "panels: connect failed\n");
-		abort();
-	}
+	return ConnectPanelProgram("panels");
 }
 
 // A tree of 1 + 9 + 90 + 900 panels, each with a backdrop inside its parent.
 vgui::Panel *BuildTree(int &count)
 {
 	vgui::Panel *top = new vgui::Panel(nullptr, "top");
-	top->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	top->AttachToParentHandle(Connect().system.GetRootPanel(2));
 	top->PlaceAndResize(0, 0, 640, 480);
 	count = 1;
 	for (int i = 0; i < 9; ++i)
@@ -102,8 +61,8 @@ void BM_FrameThinkAndPaintTree(benchmark::State &state)
 	Connect();
 	int count = 0;
 	vgui::Panel *top = BuildTree(count);
-	s_pSystem->RunFrame(); // schemes and layouts settle
-	CHostVGuiSurface &surface = s_pSystem->Surface();
+	Connect().system.RunFrame(); // schemes and layouts settle
+	CHostVGuiSurface &surface = Connect().system.Surface();
 	// The answer first: every panel fills its backdrop.
 	surface.BeginFrame();
 	top->PaintTree(true, true);
@@ -116,13 +75,13 @@ void BM_FrameThinkAndPaintTree(benchmark::State &state)
 	long allocations = 0;
 	for (auto _ : state)
 	{
-		s_pSystem->ThinkTree();
+		Connect().system.ThinkTree();
 		surface.BeginFrame();
-		s_Allocations = 0;
-		s_bCounting = true;
-		top->PaintTree(true, true);
-		s_bCounting = false;
-		allocations += s_Allocations;
+		{
+			CCountedAllocations counted;
+			top->PaintTree(true, true);
+			allocations += counted.Count();
+		}
 	}
 	state.counters["ns_per_panel"] =
 		benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate |
@@ -130,7 +89,7 @@ void BM_FrameThinkAndPaintTree(benchmark::State &state)
 	state.counters["allocations_per_PaintTree"] =
 		static_cast<double>(allocations) / static_cast<double>(state.iterations());
 	delete top;
-	s_pSystem->RunFrame();
+	Connect().system.RunFrame();
 }
 BENCHMARK(BM_FrameThinkAndPaintTree)->Unit(benchmark::kMicrosecond);
 

@@ -20,6 +20,7 @@
 
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
+#include "panels/panelprogram.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "panels/recordingpanel.h"
@@ -35,16 +36,6 @@ const char *const kNames[] = {"Repaint", "Command", "MouseCaptureLost", "SetFocu
 	"Invalidate", "Move", "RequestFocus", "Activate", "Close", "Foo"};
 const char *const kParams[] = {"command", "x", "y", "subFocus", "defaultPanel", "oldwide", "oldtall", "xpos", "ypos",
 	"code", "delta", "unichar", "direction", "panel", "other"};
-
-CHostVGui *s_pSystem;
-CMemoryFileSystem *s_pFileSystem;
-
-void *Factory(const char *name, int32 *)
-{
-	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(s_pFileSystem);
-	return s_pSystem->FindInterface(name);
-}
 
 void Fail(const char *what)
 {
@@ -109,19 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static CSpewCapture *s_pQuiet = new CSpewCapture(false);
 	(void)s_pQuiet;
-	if (!s_pSystem)
-	{
-		s_pSystem = new CHostVGui();
-		s_pFileSystem = new CMemoryFileSystem();
-		InterfaceFactory factories[] = {&Factory};
-		if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
-			Fail("connect failed");
-	}
+	static PanelProgramHost &s_Host = ConnectPanelProgram("panelmessages");
 	s_pQuiet->Clear();
-	const int baseline = s_pSystem->LivePanelCount();
+	const int baseline = s_Host.system.LivePanelCount();
 
 	vgui::Panel *top = new vgui::Panel(nullptr, "top");
-	top->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	top->AttachToParentHandle(s_Host.system.GetRootPanel(2));
 	CRecordingPanel *a = new CRecordingPanel(top, "a");
 	CRecordingPanel *b = new CRecordingPanel(top, "b");
 	new CRecordingPanel(a, "inner");
@@ -147,9 +131,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			target->DispatchMessage(message, 0);
 		message->Destroy();
 		if (++count % 8 == 0)
-			s_pSystem->RunFrame();
+			s_Host.system.RunFrame();
 	}
-	s_pSystem->RunFrame();
+	s_Host.system.RunFrame();
 
 	// Whatever is left of the tree goes; so must everything it queued.
 	for (vgui::PanelHandle &handle : handles)
@@ -164,12 +148,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (vgui::Panel *panel = handle.Resolve())
 			delete panel;
 	}
-	s_pSystem->RunFrame();
-	s_pSystem->SetTimeMillis(s_pSystem->GetTimeMillis() + 100000000);
-	s_pSystem->RunFrame();
-	if (s_pSystem->LivePanelCount() != baseline)
+	s_Host.system.RunFrame();
+	s_Host.system.SetTimeMillis(s_Host.system.GetTimeMillis() + 100000000);
+	s_Host.system.RunFrame();
+	if (s_Host.system.LivePanelCount() != baseline)
 		Fail("panels left behind");
-	if (s_pSystem->PendingMessageCount() != 0)
+	if (s_Host.system.PendingMessageCount() != 0)
 		Fail("messages left behind");
 	return 0;
 }

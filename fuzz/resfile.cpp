@@ -17,6 +17,7 @@
 
 #include "host/vgui/vguisystem.h"
 #include "memoryfilesystem.h"
+#include "panels/panelprogram.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "spewcapture.h"
@@ -24,16 +25,6 @@
 
 namespace
 {
-CHostVGui *s_pSystem;
-CMemoryFileSystem *s_pFileSystem;
-
-void *Factory(const char *name, int32 *)
-{
-	if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
-		return static_cast<IFileSystem *>(s_pFileSystem);
-	return s_pSystem->FindInterface(name);
-}
-
 void Fail(const char *what)
 {
 	fprintf(stderr, "resfile: %s\n", what);
@@ -50,22 +41,18 @@ const char kScheme[] = R"("Scheme"
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
 	static CSpewCapture *s_pQuiet = new CSpewCapture(false);
-	if (!s_pSystem)
-	{
-		s_pSystem = new CHostVGui();
-		s_pFileSystem = new CMemoryFileSystem();
-		InterfaceFactory factories[] = {&Factory};
-		if (!vgui::ConnectControlsLibrary("CLIENT", factories, 1))
-			Fail("connect failed");
-		s_pSystem->Services().LoadScheme("Default", kScheme);
-		s_pSystem->Surface().DefineTexture("vgui/logo", 16, 16);
-	}
+	static PanelProgramHost &s_Host = []() -> PanelProgramHost & {
+		PanelProgramHost &host = ConnectPanelProgram("resfile");
+		host.system.Services().LoadScheme("Default", kScheme);
+		host.system.Surface().DefineTexture("vgui/logo", 16, 16);
+		return host;
+	}();
 	s_pQuiet->Clear();
-	const int baseline = s_pSystem->LivePanelCount();
-	s_pFileSystem->AddFile("resource/fuzz.res", std::string(reinterpret_cast<const char *>(data), size));
+	const int baseline = s_Host.system.LivePanelCount();
+	s_Host.fileSystem.AddFile("resource/fuzz.res", std::string(reinterpret_cast<const char *>(data), size));
 
 	vgui::EditablePanel *dialog = new vgui::EditablePanel(nullptr, "dialog");
-	dialog->AttachToParentHandle(s_pSystem->GetRootPanel(2));
+	dialog->AttachToParentHandle(s_Host.system.GetRootPanel(2));
 	dialog->PlaceAndResize(0, 0, 640, 480);
 	new vgui::Panel(dialog, "a");
 	vgui::PanelHandle handle;
@@ -74,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	dialog->LoadLayoutFile("resource/fuzz.res");
 	const int children = dialog->ChildCount();
 	dialog->PutDialogVariableString("name", "Alice");
-	s_pSystem->RunFrame();
+	s_Host.system.RunFrame();
 	dialog->Resize(800, 600);
-	s_pSystem->RunFrame();
+	s_Host.system.RunFrame();
 	for (int i = 0; handle.Resolve() && i < dialog->ChildCount(); ++i)
 	{
 		vgui::Panel *child = dialog->ChildAt(i);
@@ -90,15 +77,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	dialog->LoadLayoutFile("resource/fuzz.res");
 	if (dialog->ChildCount() != children)
 		Fail("a second load changed the number of children");
-	s_pSystem->RunFrame();
+	s_Host.system.RunFrame();
 
 	delete dialog;
-	s_pSystem->RunFrame();
-	s_pSystem->SetTimeMillis(s_pSystem->GetTimeMillis() + 100000000);
-	s_pSystem->RunFrame();
-	if (s_pSystem->LivePanelCount() != baseline)
+	s_Host.system.RunFrame();
+	s_Host.system.SetTimeMillis(s_Host.system.GetTimeMillis() + 100000000);
+	s_Host.system.RunFrame();
+	if (s_Host.system.LivePanelCount() != baseline)
 		Fail("panels left behind");
-	if (s_pSystem->PendingMessageCount() != 0)
+	if (s_Host.system.PendingMessageCount() != 0)
 		Fail("messages left behind");
 	return 0;
 }

@@ -75,34 +75,24 @@ private:
 };
 CAnchorList g_AnchorList;
 
-Matrix3x4 ObjectToWorld(IPhysicsObject *object)
-{
-	Vector origin;
-	QAngle angles;
-	object->GetPosition(&origin, &angles);
-	Matrix3x4 m;
-	AnglesOriginToMatrix3x4(angles, origin, m);
-	return m;
-}
-
 Vector ObjectPoint(IPhysicsObject *object, const Vector &world)
 {
 	Vector local;
-	InverseTransformPoint3x4(world, ObjectToWorld(object), local);
+	InverseTransformPoint3x4(world, PhysicsObjectToWorld(object), local);
 	return local;
 }
 
 Vector WorldPoint(IPhysicsObject *object, const Vector &local)
 {
 	Vector world;
-	TransformPoint3x4(local, ObjectToWorld(object), world);
+	TransformPoint3x4(local, PhysicsObjectToWorld(object), world);
 	return world;
 }
 
 Vector ObjectDirection(IPhysicsObject *object, const Vector &world)
 {
 	Vector local;
-	InverseRotateVector3x4(world, ObjectToWorld(object), local);
+	InverseRotateVector3x4(world, PhysicsObjectToWorld(object), local);
 	return local;
 }
 
@@ -139,8 +129,8 @@ float SystemLoad(IPhysicsConstraint *constraint, bool useInertia)
 void ComputeRelativeTransform(IPhysicsObject *reference, IPhysicsObject *attached, Matrix3x4 &out)
 {
 	Matrix3x4 worldToReference;
-	InvertRigidMatrix3x4(ObjectToWorld(reference), worldToReference);
-	ConcatMatrix3x4(worldToReference, ObjectToWorld(attached), out);
+	InvertRigidMatrix3x4(PhysicsObjectToWorld(reference), worldToReference);
+	ConcatMatrix3x4(worldToReference, PhysicsObjectToWorld(attached), out);
 }
 
 IGameSystem *ConstraintAnchorList()
@@ -737,8 +727,8 @@ IPhysicsConstraint *CRagdollConstraint::BuildEngineConstraint(IPhysicsConstraint
 	// Break limits are not handed on: this joint never breaks from load.
 	RagdollJointParams joint = {};
 	Matrix3x4 referenceInverse, attachedInverse;
-	InvertRigidMatrix3x4(ObjectToWorld(info.pObjects[0]), referenceInverse);
-	InvertRigidMatrix3x4(ObjectToWorld(info.pObjects[1]), attachedInverse);
+	InvertRigidMatrix3x4(PhysicsObjectToWorld(info.pObjects[0]), referenceInverse);
+	InvertRigidMatrix3x4(PhysicsObjectToWorld(info.pObjects[1]), attachedInverse);
 	ConcatMatrix3x4(referenceInverse, EntityToWorld(), joint.constraintToReference);
 	ConcatMatrix3x4(attachedInverse, EntityToWorld(), joint.constraintToAttached);
 	joint.parentIndex = joint.childIndex = -1;

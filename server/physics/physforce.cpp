@@ -42,20 +42,10 @@ Vector AxisFromPoint(const Vector &from, const Vector &point)
 	return axis;
 }
 
-Matrix3x4 ObjectToWorld(IPhysicsObject *object)
-{
-	Vector origin;
-	QAngle angles;
-	object->GetPosition(&origin, &angles);
-	Matrix3x4 m;
-	AnglesOriginToMatrix3x4(angles, origin, m);
-	return m;
-}
-
 Vector ToObjectSpace(IPhysicsObject *object, const Vector &world)
 {
 	Vector local;
-	InverseRotateVector3x4(world, ObjectToWorld(object), local);
+	InverseRotateVector3x4(world, PhysicsObjectToWorld(object), local);
 	return local;
 }
 

@@ -339,6 +339,16 @@ void PhysicsSetFloating(IPhysicsObject *object, bool enable)
 	object->SetCallbackFlags(enable ? static_cast<uint16>(flags | 0x1000) : static_cast<uint16>(flags & ~0x1000));
 }
 
+Matrix3x4 PhysicsObjectToWorld(IPhysicsObject *object)
+{
+	Vector origin;
+	QAngle angles;
+	object->GetPosition(&origin, &angles);
+	Matrix3x4 m;
+	AnglesOriginToMatrix3x4(angles, origin, m);
+	return m;
+}
+
 void PhysicsClearVelocity(IPhysicsObject *object)
 {
 	if (!object)

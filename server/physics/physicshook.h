@@ -32,6 +32,7 @@
 #include "game_shared/gamesystem.h"
 #include "server/core/entity/ehandle.h"
 #include "tier1/interface.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -152,6 +153,8 @@ void PhysicsPrecacheSurfaceSounds();
 void PhysicsForEachActiveEntity(void (*function)(CBaseEntity *entity));
 // Zeroes the object's velocities (its contacts are walked as well).
 void PhysicsClearVelocity(IPhysicsObject *object);
+// The object's space to the world's, from its position and angles.
+Matrix3x4 PhysicsObjectToWorld(IPhysicsObject *object);
 
 // The library's one physics hook (start-up adds it to the game systems).
 CPhysicsHook *PhysicsGameSystem();
