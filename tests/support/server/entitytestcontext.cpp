@@ -6,6 +6,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entitylist.h"
+#include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/entityhandlelist.h"
 
@@ -54,6 +55,11 @@ void CEntityTestContext::RemoveEntities(const std::function<void(CBaseEntity *)>
 			continue;
 		if (beforeEach)
 			beforeEach(entity);
+		// A level's notify list forgets a deleted entity's watches; no level
+		// runs here, so the context does it (a watch left behind would name
+		// the freed entity in a later test).
+		if (g_pNotify)
+			g_pNotify->ClearEntity(entity);
 		UTIL_RemoveEntity(entity);
 	}
 	m_Kept.clear();
