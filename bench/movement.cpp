@@ -5,7 +5,7 @@
 // player's lane, turning, strafing, jumping and ducking now and then) and
 // replayed in a loop. Reported: time per tick of 32 commands, commands per
 // second and engine traces (hull and line traces, point contents) per
-// command.
+// command, for the game's movement and, beside it, the base movement.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "countingtrace.h"
 #include "engine/ienginetrace.h"
 #include "fakeengine.h"
+#include "game_shared/movement/gamemovement.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/mapentities.h"
 #include "server/game/gamerules.h"
@@ -145,6 +146,8 @@ void RunTick(Level &level, int &number)
 	helper->SetHostPlayer(nullptr);
 }
 
+// state.range(0): 0 runs the game's movement (the library's, CZYRGameMovement),
+// 1 the base CGameMovement on the same players and commands, its yardstick.
 void BM_MovementTick32Players(benchmark::State &state)
 {
 	Level &level = TheLevel();
@@ -174,11 +177,13 @@ void BM_MovementTick32Players(benchmark::State &state)
 	}
 	const long tracesBefore = level.counter->m_nCalls;
 	long commandsRun = 0;
+	SetGameMovement(state.range(0) == 1 ? BaseGameMovement() : nullptr);
 	for (auto _ : state)
 	{
 		RunTick(level, number);
 		commandsRun += kPlayers;
 	}
+	SetGameMovement(nullptr);
 	state.SetItemsProcessed(commandsRun);
 	state.counters["traces_per_command"] =
 		benchmark::Counter(static_cast<double>(level.counter->m_nCalls - tracesBefore) /
@@ -186,5 +191,5 @@ void BM_MovementTick32Players(benchmark::State &state)
 	state.counters["ns_per_command"] = benchmark::Counter(static_cast<double>(commandsRun),
 		benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_MovementTick32Players)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MovementTick32Players)->ArgName("base")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
