@@ -10,6 +10,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"
+#include "movementplayer.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
@@ -68,19 +69,7 @@ protected:
 		PhysicsGameSystem()->OnLevelLoadAfterEntities();
 		m_Environment.SetCollisionSolver(nullptr);
 
-		m_Engine.Globals().m_flIntervalPerTick = TICK;
-		m_Engine.Globals().m_flFrameTime = TICK;
-		m_Engine.Globals().m_nMaxClients = 4;
-		m_Engine.Globals().m_nTickCount = 1000;
-		m_Engine.Globals().m_flCurTime = 1000 * TICK;
-		m_Context.ReserveEdict(0);
-		CBaseEntity *world = m_Context.Make("worldspawn");
-		world->CollisionProp()->SetSolidKind(SOLID_BSP);
-		m_Context.ReserveEdict(1);
-		m_pPlayer = m_Context.Make<CBasePlayer>("player");
-		m_pPlayer->SpawnShared();
-		m_pPlayer->m_nTickBase = 1000;
-		m_pPlayer->pl.fixangle = FIXANGLE_NONE;
+		m_pPlayer = MakeMovementTestPlayer(m_Context, TICK);
 		m_pPlayer->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
 	}
 

@@ -15,6 +15,7 @@
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
 #include "host/studiomodel/studiomodel.h"
+#include "movementplayer.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
@@ -84,19 +85,7 @@ protected:
 		// The base movement and runner, not the game's the library installs.
 		SetGameMovement(BaseGameMovement());
 		SetPlayerMove(BasePlayerMove());
-		m_Engine.Globals().m_flIntervalPerTick = TICK;
-		m_Engine.Globals().m_flFrameTime = TICK;
-		m_Engine.Globals().m_nMaxClients = 4;
-		m_Engine.Globals().m_nTickCount = 1000;
-		m_Engine.Globals().m_flCurTime = 1000 * TICK;
-		m_Context.ReserveEdict(0);
-		CBaseEntity *world = m_Context.Make("worldspawn");
-		world->CollisionProp()->SetSolidKind(SOLID_BSP);
-		m_Context.ReserveEdict(1);
-		m_pPlayer = m_Context.Make<CBasePlayer>("player");
-		m_pPlayer->SpawnShared();
-		m_pPlayer->m_nTickBase = 1000;
-		m_pPlayer->pl.fixangle = FIXANGLE_NONE;
+		m_pPlayer = MakeMovementTestPlayer(m_Context, TICK);
 		Place(Vector(0, 0, 0));
 	}
 
