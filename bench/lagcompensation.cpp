@@ -100,6 +100,13 @@ void BM_StartFinishRewinding31(benchmark::State &state)
 {
 	Arena &arena = TheArena();
 	CBasePlayer *shooter = arena.players[0];
+	// The players turn round every 20 ticks, and the recording bench above
+	// leaves the arena at whatever tick its iteration count reached. Go on
+	// to the last tick of a 20-tick leg so that the whole rewound span lies
+	// in one leg: otherwise the way out and back can cancel and a rewound
+	// player sits where it stands now.
+	while (arena.tick % 20 != 19)
+		arena.Frame();
 	CUserCmd cmd;
 	cmd.tick_count = arena.tick - 14 + 7;
 
