@@ -158,12 +158,18 @@ NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *objec
 		if (!base)
 			return false;
 	}
-	const SendProp &prop = *flat.m_pProp;
+	PackValueAt(*flat.m_pProp, base, objectID, out);
+	return true;
+}
+
+NO_DYNAMIC_TYPE_CHECK void PackValueAt(const SendProp &prop, const void *base, int objectID, NetPropValue &out)
+{
 	SendProxyValue value = {};
 	const void *data = static_cast<const char *>(base) + prop.m_nOffset;
 	if (prop.m_pfnValueProxy)
 		prop.m_pfnValueProxy(&prop, base, data, &value, 0, objectID);
-	out = NetPropValue();
+	out.m_Int = 0;
+	out.m_Float[0] = out.m_Float[1] = out.m_Float[2] = 0.0f;
 	switch (prop.m_Type)
 	{
 	case SPT_Int:
@@ -178,11 +184,85 @@ NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *objec
 	case SPT_String:
 		out.m_String.assign(value.m_pString ? value.m_pString : "",
 			value.m_pString ? strnlen(value.m_pString, PropertyCodec::MAX_STRING_LENGTH) : 0);
-		break;
+		return;
 	default:
 		break;
 	}
-	return true;
+	out.m_String.clear();
+}
+
+void SendPathResolver::Begin(const void *object, int objectID)
+{
+	m_pObject = object;
+	m_nObjectID = objectID;
+	m_nLevels = 0;
+	m_All.SetAllRecipients();
+}
+
+NO_DYNAMIC_TYPE_CHECK const void *SendPathResolver::Resolve(const FlatSendProp &flat,
+	const SendProxyRecipients *&recipients)
+{
+	const int depth = static_cast<int>(flat.m_Path.size());
+	const void *base = m_pObject;
+	const SendProxyRecipients *chosen = &m_All;
+	for (int level = 0; level < depth; level++)
+	{
+		const SendProp *table = flat.m_Path[static_cast<size_t>(level)];
+		if (level < m_nLevels && m_Levels[level].m_pTable == table)
+		{
+			base = m_Levels[level].m_pBase;
+			chosen = m_Levels[level].m_pRecipients;
+		}
+		else
+		{
+			// A new branch of the tree from here: what was kept below is
+			// another table's.
+			if (level < m_nLevels)
+				m_nLevels = level;
+			const void *data = static_cast<const char *>(base) + table->m_nOffset;
+			SendProxyRecipients own;
+			if (table->m_pfnTableProxy)
+			{
+				own.SetAllRecipients();
+				base = table->m_pfnTableProxy(table, base, data, &own, m_nObjectID);
+				for (int word = 0; word < 8; word++)
+					own.m_Bits[word] &= chosen->m_Bits[word];
+			}
+			else
+				base = data;
+			if (level >= MAX_LEVELS)
+			{
+				// Too deep to keep: this property's path is walked alone.
+				if (table->m_pfnTableProxy)
+				{
+					m_Deep = own;
+					chosen = &m_Deep;
+				}
+			}
+			else
+			{
+				Level &kept = m_Levels[level];
+				kept.m_pTable = table;
+				kept.m_pBase = base;
+				if (table->m_pfnTableProxy)
+				{
+					kept.m_Own = own;
+					kept.m_pRecipients = &kept.m_Own;
+				}
+				else
+					kept.m_pRecipients = chosen;
+				chosen = kept.m_pRecipients;
+				m_nLevels = level + 1;
+			}
+		}
+		if (!base)
+		{
+			recipients = chosen;
+			return nullptr;
+		}
+	}
+	recipients = chosen;
+	return base;
 }
 
 void ApplyValue(const FlatReceiveProp &flat, const NetPropValue &value, void *object, int objectID)

@@ -18,12 +18,10 @@
 #include <vector>
 
 #include "host/core/hostapi.h"
+#include "game/sendtable.h"
 #include "host/net/propertycodec.h"
 #include "tier0/platform.h"
 
-class SendProp;
-struct SendProxyRecipients;
-struct SendPropTable;
 class ReceiveProp;
 struct ReceivePropTable;
 class CBitWriter;
@@ -57,6 +55,41 @@ HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
 // recipients each table proxy on the path leaves are taken out of them.
 HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out,
 	SendProxyRecipients *recipients = nullptr);
+// The value of a property read from the object its table path leads to
+// (the path already walked): through its value proxy.
+HOST_API void PackValueAt(const SendProp &prop, const void *base, int objectID, NetPropValue &out);
+
+// Walks the table paths of one object's properties. The flattened properties
+// of one table share their path, so a packing that walks them through one
+// resolver calls each table proxy once per object, not once per property;
+// a path is reused up to where it differs from the last one walked.
+class HOST_API SendPathResolver
+{
+public:
+	// The deepest path kept; deeper ones are walked every time.
+	static constexpr int MAX_LEVELS = 32;
+
+	void Begin(const void *object, int objectID);
+	// The object the property is read from; null when a table proxy on the
+	// path sends nothing. recipients: what the path's table proxies left
+	// (every client when none chose).
+	const void *Resolve(const FlatSendProp &prop, const SendProxyRecipients *&recipients);
+
+private:
+	struct Level
+	{
+		const SendProp *m_pTable;
+		const void *m_pBase;
+		const SendProxyRecipients *m_pRecipients;
+		SendProxyRecipients m_Own;
+	};
+	const void *m_pObject = nullptr;
+	int m_nObjectID = 0;
+	int m_nLevels = 0;
+	SendProxyRecipients m_All;
+	SendProxyRecipients m_Deep;
+	Level m_Levels[MAX_LEVELS];
+};
 // Stores the value into the client object through the receive path's table
 // proxies and the property's value proxy.
 HOST_API void ApplyValue(const FlatReceiveProp &prop, const NetPropValue &value, void *object, int objectID);

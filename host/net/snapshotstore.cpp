@@ -90,21 +90,26 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 	const void *object = unknown ? static_cast<const void *>(unknown->GetEntityObject()) : nullptr;
 	values.resize(cls.m_Props.size());
 	recipients.m_Props.clear();
+	m_Resolver.Begin(object, index);
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 	{
-		SendProxyRecipients chosen;
-		chosen.SetAllRecipients();
-		if (!object || !SendTables::PackValue(cls.m_Props[i], object, index, values[i], &chosen))
+		const SendProxyRecipients *chosen = nullptr;
+		const void *base = object ? m_Resolver.Resolve(cls.m_Props[i], chosen) : nullptr;
+		if (!base)
 		{
 			// A table that sends nothing: its properties go to nobody.
 			values[i] = NetPropValue();
-			chosen.ClearAllRecipients();
+			SendProxyRecipients none;
+			none.ClearAllRecipients();
+			recipients.m_Props.emplace_back(static_cast<int>(i), none);
+			continue;
 		}
+		SendTables::PackValueAt(*cls.m_Props[i].m_pProp, base, index, values[i]);
 		bool all = true;
-		for (uint32 word : chosen.m_Bits)
+		for (uint32 word : chosen->m_Bits)
 			all = all && word == 0xFFFFFFFFu;
 		if (!all)
-			recipients.m_Props.emplace_back(static_cast<int>(i), chosen);
+			recipients.m_Props.emplace_back(static_cast<int>(i), *chosen);
 	}
 }
 
@@ -172,24 +177,58 @@ void CSnapshotStore::PackTick(int tick, ServerEdict *edicts, int count)
 			continue;
 
 		const SnapshotClass &cls = m_Classes[static_cast<size_t>(classIndex)];
-		PackValues(cls, edict, index, m_Scratch, m_ScratchRecipients);
+		if (!m_pScratch)
+			m_pScratch = TakeValues();
+		std::vector<NetPropValue> &values = *m_pScratch;
+		PackValues(cls, edict, index, values, m_ScratchRecipients);
 		++m_nPackedCount;
 		if (!m_HasBaseline[static_cast<size_t>(classIndex)])
-			SetBaseline(classIndex, m_Scratch);
+			SetBaseline(classIndex, values);
 		const bool sameRecipients = slot.m_pRecipients ? *slot.m_pRecipients == m_ScratchRecipients
 													   : m_ScratchRecipients.m_Props.empty();
-		if (sameEntity && sameRecipients && slot.m_Values.Get() == m_Scratch)
+		if (sameEntity && sameRecipients && slot.m_Values.Get() == values)
 			continue;
 		state.m_InUse.Set(index);
 		slot.m_nSerial = serial;
 		slot.m_nClass = classIndex;
 		slot.m_nChangeTick = tick;
-		slot.m_Values = m_Scratch;
+		slot.m_Values.Adopt(std::move(m_pScratch));
 		if (!sameRecipients)
 			slot.m_pRecipients = m_ScratchRecipients.m_Props.empty()
 									 ? nullptr
 									 : std::make_shared<const SnapshotRecipients>(m_ScratchRecipients);
 	}
+}
+
+CSnapshotStore::ValuePool::~ValuePool()
+{
+	for (std::vector<NetPropValue> *values : m_Free)
+		delete values;
+}
+
+std::shared_ptr<std::vector<NetPropValue>> CSnapshotStore::TakeValues()
+{
+	std::vector<NetPropValue> *values = nullptr;
+	if (!m_pPool->m_Free.empty())
+	{
+		values = m_pPool->m_Free.back();
+		m_pPool->m_Free.pop_back();
+	}
+	else
+	{
+		if (m_pPool->m_Free.capacity() < ValuePool::MAX_FREE)
+			m_pPool->m_Free.reserve(ValuePool::MAX_FREE);
+		values = new std::vector<NetPropValue>;
+	}
+	// Frames may outlive the store: a set let go of after it goes is freed.
+	std::weak_ptr<ValuePool> pool = m_pPool;
+	return std::shared_ptr<std::vector<NetPropValue>>(values, [pool](std::vector<NetPropValue> *released) {
+		const std::shared_ptr<ValuePool> alive = pool.lock();
+		if (alive && alive->m_Free.size() < ValuePool::MAX_FREE)
+			alive->m_Free.push_back(released);
+		else
+			delete released;
+	});
 }
 
 void CSnapshotStore::BuildFrame(const CEdictBitSet &transmit, SnapshotFrame &out) const
@@ -266,6 +305,13 @@ bool CSnapshotClientHistory::WriteUpdate(const CSnapshotStore &store, const CEdi
 
 void CSnapshotClientHistory::Acknowledge(int tick)
 {
-	if (tick > m_nAckTick)
-		m_nAckTick = tick;
+	if (tick <= m_nAckTick)
+		return;
+	m_nAckTick = tick;
+	// Updates are deltas from the newest acknowledged frame only: the frames
+	// before it are never used again, and each holds a tick's packed state.
+	if (!FindFrame(tick))
+		return;
+	while (m_Frames.front().m_nTick < tick)
+		m_Frames.pop_front();
 }

@@ -19,7 +19,8 @@
 // store and with every other frame of that tick, and each packed state with
 // every later tick's state that holds it unchanged. CSnapshotClientHistory
 // keeps one client's last 64 frames and writes each update as a delta from
-// the newest acknowledged frame still kept, else as a full update.
+// the newest acknowledged frame still kept, else as a full update; the
+// frames older than that one are dropped when it is acknowledged.
 #pragma once
 
 #include <deque>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "host/core/hostapi.h"
+#include "host/net/sendtables.h"
 #include "host/net/snapshotwriter.h"
 
 class CServerClassRecord;
@@ -86,8 +88,20 @@ private:
 	std::unique_ptr<SnapshotEncodeCache> m_pCache = std::make_unique<SnapshotEncodeCache>();
 	int m_nTick = -1;
 	int m_nPackedCount = 0;
-	mutable std::vector<NetPropValue> m_Scratch;
+	// Value sets the states have let go of, for the next packings: an entity
+	// packed every tick then neither allocates, copies nor frees its values.
+	struct ValuePool
+	{
+		static constexpr size_t MAX_FREE = 1024;
+		std::vector<std::vector<NetPropValue> *> m_Free;
+		~ValuePool();
+	};
+	std::shared_ptr<std::vector<NetPropValue>> TakeValues();
+
+	std::shared_ptr<ValuePool> m_pPool = std::make_shared<ValuePool>();
+	std::shared_ptr<std::vector<NetPropValue>> m_pScratch;
 	mutable SnapshotRecipients m_ScratchRecipients;
+	mutable SendTables::SendPathResolver m_Resolver;
 };
 
 // One client's frames and the updates written to it.

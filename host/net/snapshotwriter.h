@@ -73,6 +73,9 @@ public:
 		return *this;
 	}
 
+	// Takes a set that nothing else holds yet (the packing's own).
+	void Adopt(std::shared_ptr<std::vector<NetPropValue>> values) { m_pValues = std::move(values); }
+
 	const std::vector<NetPropValue> &Get() const { return *m_pValues; }
 	const std::shared_ptr<std::vector<NetPropValue>> &Shared() const { return m_pValues; }
 	std::vector<NetPropValue> &Mutable()

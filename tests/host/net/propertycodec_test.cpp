@@ -147,4 +147,114 @@ TEST(PropertyCodec, BadValuesFailWithTheirReason)
 	EXPECT_FALSE(PropertyCodec::ReadValue(name, cutReader, value, &error));
 	EXPECT_STREQ(error, "packet ends inside a value");
 }
+// A tree of tables for walking paths: the root holds a value and three
+// tables; "inner" (its proxy counted, sending to client 3 only) holds two
+// values and "deep", and is embedded a second time as "again"; "closed"
+// (its proxy sends nothing) holds one.
+struct Leaf
+{
+	int32 m_nDeep;
+};
+struct Inner
+{
+	int32 m_nFirst;
+	int32 m_nSecond;
+	Leaf m_Deep;
+};
+struct Tree
+{
+	int32 m_nRoot;
+	Inner m_Inner;
+	Inner m_Again;
+	Inner m_Closed;
+};
+
+int g_nInnerProxyCalls = 0;
+
+const void *InnerOnlyToThree(const SendProp *, const void *, const void *data, SendProxyRecipients *recipients, int)
+{
+	++g_nInnerProxyCalls;
+	recipients->ClearAllRecipients();
+	recipients->SetRecipient(3);
+	return data;
+}
+
+const void *SendsNothing(const SendProp *, const void *, const void *, SendProxyRecipients *, int)
+{
+	return nullptr;
+}
+
+struct TreeTables
+{
+	SendProp m_LeafProps[1] = {MakeSendPropInteger("m_nDeep", offsetof(Leaf, m_nDeep))};
+	SendPropTable m_Leaf{m_LeafProps, 1, "DT_Leaf"};
+	SendProp m_InnerProps[3] = {
+		MakeSendPropInteger("m_nFirst", offsetof(Inner, m_nFirst)),
+		MakeSendPropInteger("m_nSecond", offsetof(Inner, m_nSecond)),
+		MakeSendPropTable("deep", offsetof(Inner, m_Deep), &m_Leaf),
+	};
+	SendPropTable m_Inner{m_InnerProps, 3, "DT_Inner"};
+	SendProp m_RootProps[4] = {
+		MakeSendPropInteger("m_nRoot", offsetof(Tree, m_nRoot)),
+		MakeSendPropTable("inner", offsetof(Tree, m_Inner), &m_Inner, InnerOnlyToThree),
+		MakeSendPropTable("again", offsetof(Tree, m_Again), &m_Inner),
+		MakeSendPropTable("closed", offsetof(Tree, m_Closed), &m_Inner, SendsNothing),
+	};
+	SendPropTable m_Root{m_RootProps, 4, "DT_Tree"};
+};
+
+TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
+{
+	TreeTables tables;
+	Tree tree = {};
+	tree.m_nRoot = 1;
+	tree.m_Inner = {2, 3, {4}};
+	tree.m_Again = {5, 6, {7}};
+	tree.m_Closed = {8, 9, {10}};
+	std::vector<FlatSendProp> flat;
+	SendTables::FlattenSendTable(&tables.m_Root, flat);
+	ASSERT_EQ(flat.size(), 10u);
+
+	// Each property walked alone: the reference.
+	std::vector<NetPropValue> alone(flat.size());
+	std::vector<bool> sent(flat.size());
+	std::vector<SendProxyRecipients> aloneRecipients(flat.size());
+	g_nInnerProxyCalls = 0;
+	for (size_t i = 0; i < flat.size(); i++)
+	{
+		aloneRecipients[i].SetAllRecipients();
+		sent[i] = SendTables::PackValue(flat[i], &tree, 5, alone[i], &aloneRecipients[i]);
+	}
+	EXPECT_EQ(g_nInnerProxyCalls, 3);
+
+	// Through the resolver, twice over (a second object starts afresh).
+	for (int pass = 0; pass < 2; pass++)
+	{
+		SendTables::SendPathResolver resolver;
+		resolver.Begin(&tree, 5);
+		g_nInnerProxyCalls = 0;
+		int closed = 0, toThree = 0;
+		for (size_t i = 0; i < flat.size(); i++)
+		{
+			SCOPED_TRACE(i);
+			const SendProxyRecipients *recipients = nullptr;
+			const void *base = resolver.Resolve(flat[i], recipients);
+			ASSERT_NE(recipients, nullptr);
+			EXPECT_EQ(base != nullptr, sent[i]);
+			if (!base)
+			{
+				++closed;
+				continue;
+			}
+			NetPropValue value;
+			SendTables::PackValueAt(*flat[i].m_pProp, base, 5, value);
+			EXPECT_EQ(value.m_Int, alone[i].m_Int);
+			EXPECT_EQ(memcmp(recipients->m_Bits, aloneRecipients[i].m_Bits, sizeof(recipients->m_Bits)), 0);
+			toThree += recipients->IsRecipient(3) && !recipients->IsRecipient(2) ? 1 : 0;
+		}
+		EXPECT_EQ(g_nInnerProxyCalls, 1);
+		EXPECT_EQ(closed, 3);
+		EXPECT_EQ(toThree, 3);
+	}
+}
 } // namespace

@@ -208,3 +208,47 @@ TEST_F(SnapshotStoreTest, ClientsOfOneTickShareTheEncodedChanges)
 	EXPECT_TRUE(secondReader.Read(b.data(), (writerB.m_iCurBit + 7) / 8, changes, error)) << error;
 	EXPECT_EQ(changes.m_Entities.size(), 8u);
 }
+
+TEST_F(SnapshotStoreTest, AcknowledgingDropsTheOlderFramesAndPackedValuesOutliveTheStore)
+{
+	CBaseEntity *a = m_Context.Make("info_target");
+	CSnapshotClientHistory history;
+	CSnapshotReader reader(&m_Store.GetClasses());
+	int ticks[3] = {};
+	for (int &tick : ticks)
+	{
+		a->AssignLocalOrigin(a->GetLocalOrigin() + Vector(1, 0, 0));
+		Pack();
+		Update(history, reader);
+		tick = m_nTick;
+	}
+	// An acknowledgement of a tick never sent keeps what is there.
+	history.Acknowledge(ticks[0] - 1);
+	EXPECT_NE(history.FindFrame(ticks[0]), nullptr);
+	history.Acknowledge(ticks[1]);
+	EXPECT_EQ(history.FindFrame(ticks[0]), nullptr);
+	EXPECT_NE(history.FindFrame(ticks[1]), nullptr);
+	EXPECT_NE(history.FindFrame(ticks[2]), nullptr);
+	a->AssignLocalOrigin(a->GetLocalOrigin() + Vector(1, 0, 0));
+	Pack();
+	EXPECT_EQ(Kind(Update(history, reader), a), SNAPSHOT_DELTA);
+	EXPECT_EQ(history.GetLastDeltaFromTick(), ticks[1]);
+
+	// A frame kept after its store is gone still holds its values, and lets
+	// them go without the store.
+	SnapshotFrame kept;
+	{
+		CSnapshotStore store;
+		store.BeginLevel(g_pServerClassHead, nullptr);
+		for (int tick = 1; tick <= 3; ++tick)
+		{
+			a->AssignLocalOrigin(Vector(static_cast<float>(tick), 0, 0));
+			store.PackTick(tick, m_Engine.PEntityOfEntIndex(0), MAX_EDICTS);
+		}
+		store.BuildFrame(m_All, kept);
+	}
+	const SnapshotEntity &slot = kept.m_pState->m_Slots[a->EntityIndex()];
+	EXPECT_EQ(slot.m_nChangeTick, 3);
+	EXPECT_FALSE(slot.m_Values.Get().empty());
+	kept = SnapshotFrame();
+}
