@@ -1,6 +1,7 @@
 #include "game_shared/animation/animationdata.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "game_shared/animation/studiomodelheader.h"
@@ -41,11 +42,31 @@ float WFromXYZ(float x, float y, float z)
 // a model loaded where another was cannot be served stale values. Frames of
 // an animation are sampled again and again (every player running the same
 // loop, every tick); their three sines and cosines cost far more than a
-// lookup. Bone setup runs on one thread per library, like the sampler's
-// other scratch state.
+// lookup. The sampler places the bones of one frame of one animation side by
+// side (FrameSlot), so that a pose's lookups walk the table in order instead
+// of missing the cache at every bone; angles with no frame to place them
+// by go where their bits hash. Bone setup runs on one thread per library,
+// like the sampler's other scratch state.
 class AngleQuaternionMemo
 {
 public:
+	// The bones of a frame kept side by side.
+	static constexpr uint32 kFrameBones = 64;
+
+	Quaternion Convert(float x, float y, float z, uint32 slot)
+	{
+		uint32 bits[3];
+		memcpy(&bits[0], &x, sizeof(float));
+		memcpy(&bits[1], &y, sizeof(float));
+		memcpy(&bits[2], &z, sizeof(float));
+		Entry &entry = m_Entries[slot & (kEntries - 1)];
+		if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
+			return entry.rotation;
+		RadianAnglesToQuaternion(RadianAngles(x, y, z), entry.rotation);
+		memcpy(entry.bits, bits, sizeof(bits));
+		entry.used = true;
+		return entry.rotation;
+	}
 	Quaternion Convert(float x, float y, float z)
 	{
 		uint32 bits[3];
@@ -56,20 +77,22 @@ public:
 		hash ^= hash >> 16;
 		hash *= 0x7FEB352Du;
 		hash ^= hash >> 15;
-		Entry &entry = m_Entries[hash & (kEntries - 1)];
-		if (entry.used && entry.bits[0] == bits[0] && entry.bits[1] == bits[1] && entry.bits[2] == bits[2])
-			return entry.rotation;
-		RadianAnglesToQuaternion(RadianAngles(x, y, z), entry.rotation);
-		memcpy(entry.bits, bits, sizeof(bits));
-		entry.used = true;
-		return entry.rotation;
+		return Convert(x, y, z, hash);
+	}
+	// The slot of a bone in a frame of an animation (its frame data).
+	static uint32 FrameSlot(const void *animation, int frame, int bone)
+	{
+		uint64 key = static_cast<uint64>(reinterpret_cast<uintptr_t>(animation)) ^
+					 static_cast<uint64>(static_cast<uint32>(frame)) * 0x9E3779B97F4A7C15ull;
+		key ^= key >> 31;
+		key *= 0xBF58476D1CE4E5B9ull;
+		key ^= key >> 29;
+		return static_cast<uint32>(key) * kFrameBones + static_cast<uint32>(bone);
 	}
 
 private:
-	// A power of two; 2 MB, room for the frames of a few dozen animations of
-	// a sixty-bone model at a load low enough that few of them share a slot
-	// (at 1 MB the conversions redone after collisions cost a few percent of
-	// a layered bone setup).
+	// A power of two; 2 MB: room for the frames of a few dozen animations of
+	// a sixty-bone model at a load low enough that few of them share a slot.
 	static constexpr uint32 kEntries = 65536;
 	struct Entry
 	{
@@ -206,7 +229,13 @@ Vector DecodePackedPosition(const uint8 *bytes)
 	return Vector(HalfToFloat(Word(bytes, 0)), HalfToFloat(Word(bytes, 1)), HalfToFloat(Word(bytes, 2)));
 }
 
-Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record)
+namespace
+{
+// A bone's rotation at the frame and fraction; frameData: the animation's
+// frame data, to place its frames' conversions in the memo (null: by the
+// angles' bits).
+Quaternion SampleRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record,
+	const void *frameData, int boneIndex)
 {
 	const bool delta = (record.m_nFlags & STUDIO_ANIM_DELTA) != 0;
 	if (record.m_nFlags & STUDIO_ANIM_RAWROT)
@@ -228,10 +257,16 @@ Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone,
 				second[axis] += restAxes[axis];
 			}
 		}
-		Quaternion result = s_AngleMemo.Convert(first[0], first[1], first[2]);
+		Quaternion result =
+			frameData ? s_AngleMemo.Convert(first[0], first[1], first[2],
+							AngleQuaternionMemo::FrameSlot(frameData, frame, boneIndex))
+					  : s_AngleMemo.Convert(first[0], first[1], first[2]);
 		if (first[0] != second[0] || first[1] != second[1] || first[2] != second[2])
 		{
-			const Quaternion next = s_AngleMemo.Convert(second[0], second[1], second[2]);
+			const Quaternion next =
+				frameData ? s_AngleMemo.Convert(second[0], second[1], second[2],
+								AngleQuaternionMemo::FrameSlot(frameData, frame + 1, boneIndex))
+						  : s_AngleMemo.Convert(second[0], second[1], second[2]);
 			Quaternion blended;
 			QuaternionBlend(result, next, fraction, blended);
 			result = blended;
@@ -246,6 +281,12 @@ Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone,
 	if (delta)
 		return Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
 	return bone.m_qRotation;
+}
+} // namespace
+
+Quaternion SampleBoneRotation(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record)
+{
+	return SampleRotation(frame, fraction, bone, record, nullptr, 0);
 }
 
 Vector SampleBonePosition(int frame, float fraction, const StudioBone &bone, const StudioAnimRecord &record)
@@ -331,7 +372,7 @@ void SampleOwnAnimation(StudioModelHeader *model, Vector *positions, Quaternion 
 		{
 			if (wanted)
 			{
-				rotations[b] = SampleBoneRotation(frame, fraction, bone, *record);
+				rotations[b] = SampleRotation(frame, fraction, bone, *record, data, b);
 				positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 			}
 			record = record->Next();
@@ -398,7 +439,7 @@ void SampleGroupAnimation(StudioModelHeader *model, Vector *positions, Quaternio
 		if (b < 0)
 			continue;
 		const StudioBone &bone = *animationHeader->BoneAt(record->m_nBone);
-		rotations[b] = SampleBoneRotation(frame, fraction, bone, *record);
+		rotations[b] = SampleRotation(frame, fraction, bone, *record, data, record->m_nBone);
 		positions[b] = SampleBonePosition(frame, fraction, bone, *record);
 	}
 }
