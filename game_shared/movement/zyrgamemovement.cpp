@@ -56,16 +56,20 @@ CZYRGameMovement::CZYRGameMovement()
 
 void CZYRGameMovement::MovePlayer(CBasePlayer *player, CMoveRecord *record)
 {
+	// The step asks for the game's player at every hull and view query: it
+	// is looked up once.
+	m_pZYRPlayer = player ? ToZYRPlayer(player) : nullptr;
 	BaseClass::MovePlayer(player, record);
 	// The player may be gone before the next step; nothing outside a step
 	// may read it.
 	m_pPlayer = nullptr;
 	m_pRecord = nullptr;
+	m_pZYRPlayer = nullptr;
 }
 
 CZYRPlayer *CZYRGameMovement::ZYRPlayer() const
 {
-	return m_pPlayer ? ToZYRPlayer(m_pPlayer) : nullptr;
+	return m_pPlayer ? m_pZYRPlayer : nullptr;
 }
 
 const CViewVectors *CZYRGameMovement::ClassViewVectors() const
