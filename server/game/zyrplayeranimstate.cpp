@@ -1,5 +1,7 @@
 #include "server/game/zyrplayeranimstate.h"
 
+#include <cstring>
+
 #include "game_shared/weaponinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
@@ -128,7 +130,33 @@ int CZYRPlayerAnimState::ChooseUpperBodySequence(float &, float &, bool idle)
 			break;
 		}
 	}
-	return CalcSequenceIndex("%s%s", prefix, WeaponPrefix());
+	return UpperBodySequence(prefix);
+}
+
+int CZYRPlayerAnimState::UpperBodySequence(const char *prefix)
+{
+	const char *weaponPrefix = WeaponPrefix();
+	const void *model = m_pPlayer ? m_pPlayer->StudioHeader() : nullptr;
+	const int modelNumber = m_pPlayer ? m_pPlayer->GetModelNumber() : -1;
+	// A prefix longer than the kept copy is looked up every time.
+	const bool keepable = strlen(weaponPrefix) < sizeof(UpperBodyLookup::m_szWeaponPrefix);
+	for (UpperBodyLookup &lookup : m_UpperBodyLookups)
+	{
+		if (keepable && lookup.m_pszPrefix == prefix && lookup.m_pModel == model &&
+			lookup.m_nModelNumber == modelNumber && strcmp(lookup.m_szWeaponPrefix, weaponPrefix) == 0)
+			return lookup.m_nSequence;
+	}
+	const int sequence = CalcSequenceIndex("%s%s", prefix, weaponPrefix);
+	if (!keepable)
+		return sequence;
+	UpperBodyLookup &lookup = m_UpperBodyLookups[m_nNextUpperBodyLookup];
+	m_nNextUpperBodyLookup = (m_nNextUpperBodyLookup + 1) % 2;
+	lookup.m_pszPrefix = prefix;
+	lookup.m_pModel = model;
+	lookup.m_nModelNumber = modelNumber;
+	strcpy(lookup.m_szWeaponPrefix, weaponPrefix);
+	lookup.m_nSequence = sequence;
+	return sequence;
 }
 
 void CZYRPlayerAnimState::ResetState()

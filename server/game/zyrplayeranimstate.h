@@ -6,6 +6,7 @@
 // events and the grenade-throw question.
 #pragma once
 
+#include "game_shared/weaponinfo.h"
 #include "server/animation/playeranimstate.h"
 
 class CWeaponZYRBase;
@@ -84,6 +85,23 @@ public:
 
 private:
 	int ThrowCounter();
+	// The upper-body sequence of an activity prefix with the weapon's prefix:
+	// looked up by name (formatted, then searched among the model's
+	// sequences) only when the prefix, the weapon's prefix or the model
+	// changed since the last lookup of that prefix.
+	int UpperBodySequence(const char *prefix);
+
+	struct UpperBodyLookup
+	{
+		const char *m_pszPrefix = nullptr;
+		const void *m_pModel = nullptr;
+		int m_nModelNumber = -1;
+		char m_szWeaponPrefix[MAX_WEAPON_PREFIX] = {};
+		int m_nSequence = 0;
+	};
+	// Idle and moving upper bodies alternate: two lookups are kept.
+	UpperBodyLookup m_UpperBodyLookups[2];
+	int m_nNextUpperBodyLookup = 0;
 };
 
 // The state with the maximum body yaw 90, the movement mode and the

@@ -6,6 +6,7 @@
 #include "server/player/baseplayer.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "engine/iengineserver.h"
 #include "game_shared/entity/collisionproperty.h"
@@ -76,8 +77,14 @@ CBaseEntity *TrainUnder(CBasePlayer *player)
 // the model has none.
 int SequenceOf(CBasePlayer *player, const char *prefix)
 {
+	// Joined by hand: formatting costs more than the search (this runs at
+	// every think); cut at the buffer as formatting would.
 	char name[64];
-	V_FormatToBuffer(name, sizeof(name), "%s%s", prefix, player->m_szAnimExtension);
+	const size_t head = strnlen(prefix, sizeof(name) - 1);
+	memcpy(name, prefix, head);
+	const size_t tail = strnlen(player->m_szAnimExtension, sizeof(name) - 1 - head);
+	memcpy(name + head, player->m_szAnimExtension, tail);
+	name[head + tail] = '\0';
 	const int sequence = player->FindSequenceByName(name);
 	return sequence == -1 ? 0 : sequence;
 }

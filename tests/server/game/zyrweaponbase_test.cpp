@@ -10,6 +10,7 @@
 #include "server/game/zyrweaponbase.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
+#include "testmodels.h"
 #include "testworld.h"
 #include "weapontest.h"
 
@@ -296,5 +297,53 @@ TEST_F(ZyrWeaponBaseTest, TheAnimationStateSeesGrenadeThrowsAndReloads)
 	for (int index = 0; index < m_pPlayer->m_AnimOverlay.Count(); ++index)
 		EXPECT_EQ(m_pPlayer->m_AnimOverlay[index].m_nOrder, MAX_OVERLAYS) << index;
 	EXPECT_FLOAT_EQ(m_pPlayer->m_AnimOverlay[3].m_flCycle, 0.4f);
+}
+TEST_F(ZyrWeaponBaseTest, TheUpperBodyFollowsTheWeaponsPrefixAndTheModel)
+{
+	// Two models naming the same upper bodies in different orders.
+	auto model = [](const char *name, std::vector<const char *> sequences) {
+		MdlModel built = testmodels::OneBoneModel(name);
+		for (const char *label : sequences)
+		{
+			MdlSequence sequence;
+			sequence.label = label;
+			built.sequences.push_back(sequence);
+		}
+		return built;
+	};
+	CTestModels models(m_Context.Engine());
+	ASSERT_GT(models.Add("models/upper_a.mdl",
+				  model("upper_a", {"idle", "idle_upper_Pistol", "idle_upper_Rifle", "walk_upper_Rifle"})),
+		0);
+	ASSERT_GT(models.Add("models/upper_b.mdl",
+				  model("upper_b", {"walk_upper_Rifle", "idle_upper_Rifle", "idle", "idle_upper_Pistol"})),
+		0);
+	FileWeaponInfo_t &script =
+		TestWeaponScript("weapon_zyr_upper", "models/upper_a.mdl", "models/upper_a.mdl", 10, 10, "");
+	V_CopyString(script.szAnimationPrefix, "Pistol", sizeof(script.szAnimationPrefix));
+	CTestZyrWeapon *weapon = Make<CTestZyrWeapon>("weapon_zyr_upper");
+	weapon->SpawnEntity();
+	weapon->m_hOwner = m_pPlayer;
+	m_pPlayer->SetActiveWeapon(weapon);
+	CZYRPlayerAnimState *state = dynamic_cast<CZYRPlayerAnimState *>(m_pPlayer->m_PlayerAnimState);
+	ASSERT_NE(state, nullptr);
+	m_pPlayer->AssignModel("models/upper_a.mdl");
+	ASSERT_STREQ(state->WeaponPrefix(), "Pistol");
+
+	float cycle = 0.0f, weight = 0.0f;
+	state->m_eMainActivity = ZYR_ACT_WALK;
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
+	// Another prefix in the same script: found again.
+	V_CopyString(script.szAnimationPrefix, "Rifle", sizeof(script.szAnimationPrefix));
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 2);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, false), 3);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 2);
+	// Another model: its own numbers.
+	m_pPlayer->AssignModel("models/upper_b.mdl");
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 1);
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, false), 0);
+	V_CopyString(script.szAnimationPrefix, "Pistol", sizeof(script.szAnimationPrefix));
+	EXPECT_EQ(state->ChooseUpperBodySequence(cycle, weight, true), 3);
 }
 } // namespace
