@@ -491,7 +491,9 @@ void CBasePlayer::UpdateClientData()
 		// map entity.
 	}
 
-	if (CWorld *world = dynamic_cast<CWorld *>(WorldEntityOrNone()); world && world->GetDisplayTitle())
+	// The level's world, kept by the world itself (no type test of edict 0's
+	// entity at every update).
+	if (CWorld *world = CurrentWorldEntity(); world && world->GetDisplayTitle())
 	{
 		UserMessageBegin(filter(), "GameTitle");
 		FinishUserMessage();
