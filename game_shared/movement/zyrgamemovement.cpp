@@ -57,19 +57,30 @@ CZYRGameMovement::CZYRGameMovement()
 void CZYRGameMovement::MovePlayer(CBasePlayer *player, CMoveRecord *record)
 {
 	// The step asks for the game's player at every hull and view query: it
-	// is looked up once.
+	// is looked up once a step.
+	m_pZYRPlayerOf = player;
 	m_pZYRPlayer = player ? ToZYRPlayer(player) : nullptr;
 	BaseClass::MovePlayer(player, record);
 	// The player may be gone before the next step; nothing outside a step
 	// may read it.
 	m_pPlayer = nullptr;
 	m_pRecord = nullptr;
+	m_pZYRPlayerOf = nullptr;
 	m_pZYRPlayer = nullptr;
 }
 
 CZYRPlayer *CZYRGameMovement::ZYRPlayer() const
 {
-	return m_pPlayer ? m_pZYRPlayer : nullptr;
+	if (!m_pPlayer)
+		return nullptr;
+	// A player set without a step (the movement's own tests) is looked up
+	// here.
+	if (m_pZYRPlayerOf != m_pPlayer)
+	{
+		m_pZYRPlayerOf = m_pPlayer;
+		m_pZYRPlayer = ToZYRPlayer(m_pPlayer);
+	}
+	return m_pZYRPlayer;
 }
 
 const CViewVectors *CZYRGameMovement::ClassViewVectors() const
