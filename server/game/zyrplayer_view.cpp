@@ -48,6 +48,9 @@ void CZYRPlayer::UpdateLean()
 
 Vector CZYRPlayer::GetEyePoint()
 {
+	// A seat's view has no lean.
+	if (HasVehicle())
+		return BaseClass::GetEyePoint();
 	if (CBaseEntity *controlled = ControlledEntity())
 		return controlled->GetEyePoint();
 	Vector eye = BaseClass::GetEyePoint();
@@ -66,7 +69,7 @@ Vector CZYRPlayer::GetEyePoint()
 
 void CZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 {
-	if (HasControlledEntity())
+	if (HasControlledEntity() && !HasVehicle())
 		AnglesToVectors(pl.v_angle, forward, right, up);
 	else
 		BaseClass::EyeAxes(forward, right, up);
@@ -74,7 +77,7 @@ void CZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 
 void CZYRPlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
 {
-	if (CBaseEntity *controlled = ControlledEntity())
+	if (CBaseEntity *controlled = HasVehicle() ? nullptr : ControlledEntity())
 	{
 		if (position)
 			*position = controlled->GetEyePoint();

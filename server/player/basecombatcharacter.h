@@ -102,9 +102,6 @@ public:
 	// The active weapon takes the same lighting origin.
 	void AssignLightingOriginRelative(CBaseEntity *entity) override;
 
-	// Whether the character sits in a vehicle (none yet).
-	bool HasVehicle() const { return false; }
-
 	// Body geometry. The body's angles are the absolute angles; the 2-D
 	// facing is the 3-D one flattened and normalised; head and eyes face as
 	// the body does.

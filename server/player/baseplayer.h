@@ -211,6 +211,8 @@ public:
 	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
 	void AddViewPunch(const QAngle &angles);
 	void ResetViewPunch(float tolerance = 0.0f);
+	// Sets or clears bits of the networked hidden-HUD word, noting a change.
+	void SetHiddenHudBits(int bits, bool hidden);
 	virtual void ResetObserverMode();
 	int GetObserverModeValue() const { return m_iObserverMode; }
 	CBaseEntity *GetSpectatedTarget() const { return m_hObserverTarget.Get(); }
@@ -367,7 +369,28 @@ public:
 	// After movement: busy step while the next attack lies ahead, else the
 	// post-frame step.
 	void WeaponsPostFrame();
-	virtual bool UsesStandardWeaponsInVehicle() { return true; }
+	// True without a vehicle; else whether the player's seat uses the
+	// player's own weapons.
+	virtual bool UsesStandardWeaponsInVehicle();
+	// Vehicles: the seat's interface and entity (none outside a vehicle).
+	IServerVehicle *VehicleInterface() override;
+	CBaseEntity *VehicleEntity() override;
+	bool HasVehicle() const { return m_hVehicle.Get() != nullptr; }
+	// Takes the seat of the role: refused when it is taken or the active
+	// weapon cannot be put away for a seat without weapons. The player is
+	// placed at the seat's start point, parented to the vehicle, and made
+	// the seat's passenger.
+	virtual bool EnterVehicle(IServerVehicle *vehicle, int role);
+	// Leaves the vehicle at the exit position and angles; at the zero
+	// position the vehicle chooses the exit point (the player stays where
+	// it sat when it finds none).
+	virtual void LeaveCurrentVehicle(const Vector &exitPosition = Vector(0.0f, 0.0f, 0.0f),
+		const QAngle &exitAngles = QAngle(0.0f, 0.0f, 0.0f));
+	virtual void OnVehicleEntered() {}
+	virtual void OnVehicleLeft(const Vector &exitPosition) {}
+	// A state the vehicle code keeps in its passenger; reset on entering
+	// and at level start.
+	int32 m_iVehicleState = 0;
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);
@@ -544,7 +567,7 @@ public:
 	CNavArea *m_lastNavArea = nullptr;
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
-	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in (none: no vehicles yet)
+	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in
 	int32 m_iTargetVolume = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
@@ -628,10 +651,16 @@ public:
 	// local eye angles are the view angles as they are.
 	const QAngle &GetEyeOrientation() override;
 	const QAngle &GetLocalEyeOrientation() override { return pl.v_angle; }
-	// The axes of the eye angles (each output may be null).
+	// In a vehicle the eye is the seat's view position; else the entity's
+	// (origin plus view offset).
+	Vector GetEyePoint() override;
+	// The axes of the eye angles, or of the seat's view angles in a vehicle
+	// (each output may be null).
 	virtual void EyeAxes(Vector *forward, Vector *right, Vector *up);
-	// The eye position with the axes of the eye angles.
+	// The eye position with the axes (the seat's view in a vehicle).
 	virtual void EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up);
+	// The seat's view position and angles; false outside a vehicle.
+	bool VehicleView(Vector &origin, QAngle &angles);
 	// A player fires from its eye position.
 	Vector WeaponFirePosition() override { return GetEyePoint(); }
 	// The view the player sees: from the eye position along the eye angles

@@ -29,6 +29,7 @@
 #include "server/effects/utileffects.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gamerules.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/appsystems.h"
 #include "tier1/clamptoint.h"
@@ -242,8 +243,14 @@ int CBasePlayer::ApplyDamage(const CTakeDamageInfo &inputInfo)
 	CTakeDamageInfo info = inputInfo;
 	const int arrivedType = info.GetDamageType();
 
-	// Vehicles and the developer commentary come with their own code: a
-	// player is never in either yet.
+	// A seated player is spared blasts and takes its seat's share of the
+	// rest. (The developer commentary comes with its own code.)
+	if (IServerVehicle *vehicle = VehicleInterface())
+	{
+		if (info.GetDamageType() & (DMG_BLAST | DMG_RADIATION_BIT))
+			return 0;
+		info.SetDamage(info.GetDamage() * vehicle->PassengerScaleFactor(info));
+	}
 	if (m_fFlags & FL_GODMODE_BIT)
 		return 0;
 	if ((m_debugOverlays & OVERLAY_BUDDHA_MODE) && m_iHealth - info.GetDamage() <= 0.0f)
@@ -510,6 +517,8 @@ void CBasePlayer::HandleKilled(const CTakeDamageInfo &info)
 void CBasePlayer::HandleDying(const CTakeDamageInfo &info)
 {
 	PlayDeathSound();
+	if (HasVehicle())
+		LeaveCurrentVehicle();
 	const QAngle angles = GetLocalAngles();
 	AssignLocalAngles(QAngle(0.0f, angles.y, 0.0f));
 	SetThinkContext(static_cast<BASEPTR>(&CBasePlayer::DeathThink), 0.0f, nullptr);
@@ -742,8 +751,10 @@ void CBasePlayer::UpdateGeigerCounter()
 
 	float value = m_flgeigerRange * 0.25f;
 	value = value < 0.0f ? 0.0f : (value > 255.0f ? 255.0f : value);
-	const int range = static_cast<int>(value);
-	// A player in a vehicle hears it louder; vehicles come with their own code.
+	int range = static_cast<int>(value);
+	// A player in a vehicle hears it louder.
+	if (HasVehicle())
+		range = range < 64 ? range * 4 : 255;
 	if (range != m_igeigerRangePrev)
 	{
 		m_igeigerRangePrev = range;

@@ -305,7 +305,7 @@ void CBasePlayer::ActivateOnLevelStart()
 {
 	BaseClass::ActivateOnLevelStart();
 	AimTargetList_Rebuild();
-	// The vehicle state the vehicle code reads comes with the vehicles.
+	m_iVehicleState = 0;
 }
 
 int CBasePlayer::RestoreState(IRestore &restore)

@@ -339,7 +339,9 @@ void CBasePlayer::PostThink()
 		}
 
 		const Vector velocity = CurrentAbsVelocity();
-		if (velocity.x == 0.0f && velocity.y == 0.0f)
+		if (HasVehicle())
+			SetAnimation(PLAYER_IN_VEHICLE);
+		else if (velocity.x == 0.0f && velocity.y == 0.0f)
 			SetAnimation(PLAYER_IDLE);
 		else if ((m_fFlags & FL_ONGROUND) || m_nWaterLevel >= 2)
 			SetAnimation(PLAYER_WALK);

@@ -21,6 +21,7 @@
 #include "game_shared/util/traces.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
@@ -118,16 +119,47 @@ int CBasePlayer::CurrentFOV() const
 	return m_Local.m_iFOV != 0 ? m_Local.m_iFOV : DefaultFieldOfView();
 }
 
+bool CBasePlayer::VehicleView(Vector &origin, QAngle &angles)
+{
+	IServerVehicle *vehicle = VehicleInterface();
+	if (!vehicle)
+		return false;
+	origin = BaseClass::GetEyePoint();
+	angles = GetEyeOrientation();
+	vehicle->PassengerView(vehicle->RoleOfPassenger(this), &origin, &angles);
+	return true;
+}
+
+Vector CBasePlayer::GetEyePoint()
+{
+	Vector origin;
+	QAngle angles;
+	if (VehicleView(origin, angles))
+		return origin;
+	return BaseClass::GetEyePoint();
+}
+
 void CBasePlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 {
-	AnglesToVectors(GetEyeOrientation(), forward, right, up);
+	Vector origin;
+	QAngle angles;
+	if (!VehicleView(origin, angles))
+		angles = GetEyeOrientation();
+	AnglesToVectors(angles, forward, right, up);
 }
 
 void CBasePlayer::EyePositionAndAxes(Vector *position, Vector *forward, Vector *right, Vector *up)
 {
+	Vector origin;
+	QAngle angles;
+	if (!VehicleView(origin, angles))
+	{
+		origin = BaseClass::GetEyePoint();
+		angles = GetEyeOrientation();
+	}
 	if (position)
-		*position = CBasePlayer::GetEyePoint();
-	AnglesToVectors(GetEyeOrientation(), forward, right, up);
+		*position = origin;
+	AnglesToVectors(angles, forward, right, up);
 }
 
 void CBasePlayer::ComputeView(Vector &origin, QAngle &angles, float &fov)

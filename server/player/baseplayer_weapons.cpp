@@ -18,6 +18,7 @@
 #include "game_shared/util/traces.h"
 #include "server/game/gamerules.h"
 #include "server/game/team.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
@@ -303,6 +304,16 @@ void CBasePlayer::WeaponsPreFrame()
 
 void CBasePlayer::WeaponsPostFrame()
 {
+	// A seat runs its own item step (its use button leaves the vehicle);
+	// the weapon's step follows only in a seat that uses the player's
+	// weapons, and only while the player still sits in it.
+	if (IServerVehicle *vehicle = VehicleInterface())
+	{
+		const bool standardWeapons = UsesStandardWeaponsInVehicle();
+		vehicle->PassengerPostFrame(this);
+		if (!standardWeapons || !HasVehicle())
+			return;
+	}
 	CBaseCombatWeapon *active = ActiveWeapon();
 	if (!active)
 		return;

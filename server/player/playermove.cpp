@@ -10,6 +10,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/gameinterface.h"
 #include "server/game/gamerules.h"
+#include "server/physics/iservervehicle.h"
 #include "server/player/baseplayer.h"
 #include "game_shared/movement/gamemovement.h"
 #include "tier1/appsystems.h"
@@ -86,7 +87,9 @@ void CPlayerMove::ExecuteCommand(CBasePlayer *player, CUserCmd *command, IMoveHe
 	if (command->weaponselect != 0)
 		player->SelectCommandWeapon(command->weaponselect, command->weaponsubtype);
 
-	if (command->impulse != 0)
+	// In a seat whose passenger has no weapons the impulse is not taken.
+	IServerVehicle *vehicle = player->VehicleInterface();
+	if (command->impulse != 0 && (!vehicle || player->UsesStandardWeaponsInVehicle()))
 		player->m_nImpulse = command->impulse;
 
 	player->UpdateButtonState(command->buttons);
@@ -117,7 +120,12 @@ void CPlayerMove::ExecuteCommand(CBasePlayer *player, CUserCmd *command, IMoveHe
 	FillMoveRecord(player, command, helper, record);
 	const bool wasObserving = (player->m_afPhysicsFlags & PFLAG_OBSERVER) != 0;
 	const Vector originBefore = player->CurrentAbsOrigin();
-	GameMovement()->MovePlayer(player, record);
+	// A seated player moves with its vehicle: the vehicle's step replaces
+	// the player's own movement.
+	if (vehicle)
+		vehicle->RunMove(player, record);
+	else
+		GameMovement()->MovePlayer(player, record);
 	// A death during the step (a fall's damage) set the player up as an
 	// observer, lifted to its eye; the record still holds the feet where
 	// the step left them, and copying it back as it is would undo the lift

@@ -78,7 +78,7 @@ bool DrivenByPlayer(CBaseEntity *entity)
 	IServerVehicle *vehicle = entity->GetVehicleInterface();
 	if (!vehicle)
 		return false;
-	CBaseEntity *driver = vehicle->GetPassenger(VEHICLE_ROLE_DRIVER);
+	CBaseCombatCharacter *driver = vehicle->PassengerInRole(VEHICLE_ROLE_DRIVER);
 	return driver && driver->IsPlayerClass();
 }
 

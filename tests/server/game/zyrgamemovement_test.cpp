@@ -10,7 +10,7 @@
 #include "game_shared/movement/zyrgamemovement.h"
 #include "game_shared/usercmd.h"
 #include "server/game/zyrplayermove.h"
-#include "server/physics/iservervehicle.h"
+#include "testservervehicle.h"
 #include "server/player/movehelperserver.h"
 #include "testworld.h"
 #include "tier1/interface.h"
@@ -68,17 +68,14 @@ protected:
 	CMoveRecord m_Record;
 };
 
-class CVehicle final : public IServerVehicle
+class CVehicle final : public CTestServerVehicle
 {
 public:
-	CBaseEntity *GetPassenger(int) override { return nullptr; }
-	void PrepareMove(CBasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *record) override
+	void PrepareMove(CBasePlayer *player, CUserCmd *command, IMoveHelper *helper, CMoveRecord *record) override
 	{
-		++m_nPrepared;
+		CTestServerVehicle::PrepareMove(player, command, helper, record);
 		m_flFilledForward = record->m_flForwardMove;
 	}
-	void FinishMove(CBasePlayer *, CUserCmd *, CMoveRecord *) override { ++m_nFinished; }
-	int m_nPrepared = 0, m_nFinished = 0;
 	float m_flFilledForward = 0.0f;
 };
 

@@ -17,6 +17,7 @@
 #include "engine/ivphysics.h"
 #include "entitytest.h"
 #include "testgamerules.h"
+#include "testservervehicle.h"
 #include "game_shared/usercmd.h"
 #include "nullphysicsobject.h"
 #include "recordingoverlay.h"
@@ -34,7 +35,6 @@
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
 #include "server/game/ammodef.h"
-#include "server/physics/iservervehicle.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -182,15 +182,6 @@ public:
 	std::vector<TakenHit> m_Taken;
 	int m_nBloodKind = DONT_BLEED;
 	IServerVehicle *m_pVehicle = nullptr;
-};
-
-class CVehicle final : public IServerVehicle
-{
-public:
-	CBaseEntity *GetPassenger(int role) override { return role == VEHICLE_ROLE_DRIVER ? m_pDriver : nullptr; }
-	void PrepareMove(CBasePlayer *, CUserCmd *, IMoveHelper *, CMoveRecord *) override {}
-	void FinishMove(CBasePlayer *, CUserCmd *, CMoveRecord *) override {}
-	CBaseEntity *m_pDriver = nullptr;
 };
 
 // A physics object that only answers its game flags.
@@ -553,7 +544,7 @@ TEST_F(BulletsTest, PlayersAndTheirVehiclesTakeThePlayerDamage)
 	CTarget *attacker = Make();
 	CTarget *npc = MakeTarget();
 	CTarget *car = MakeTarget();
-	CVehicle seat;
+	CTestServerVehicle seat;
 	car->m_pVehicle = &seat;
 	m_pPlayer->StoreTakeDamageMode(2);
 	m_pPlayer->m_iHealth = 1000;
@@ -561,7 +552,7 @@ TEST_F(BulletsTest, PlayersAndTheirVehiclesTakeThePlayerDamage)
 	struct Case
 	{
 		CBaseEntity *hit;
-		CBaseEntity *driver;
+		CBaseCombatCharacter *driver;
 		float expected;
 	};
 	const Case cases[] = {{npc, nullptr, 20.0f}, {car, nullptr, 20.0f}, {car, m_pPlayer, 5.0f}};
