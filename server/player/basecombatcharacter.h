@@ -213,6 +213,13 @@ public:
 	void SetCurrentWeaponProficiency(int proficiency) { m_CurrentWeaponProficiency = proficiency; }
 	void SetHackedGunPos(const Vector &offset) { m_HackedGunPos = offset; }
 	float ImpactEnergyScale() const { return m_impactEnergyScale; }
+	// The stress-damage step, then the entity's own.
+	void SyncFromPhysics(IPhysicsObject *object) override;
+	// What presses on the physics object, other than the static world,
+	// crushes the character (200 crush damage from the world) once its
+	// stress per unit of mass, by the impact-energy scale, passes
+	// "phys_stressbodyweights".
+	void ApplyPhysicsStressDamage(IPhysicsObject *object);
 	bool ForcesServerRagdoll() const { return m_bForceServerRagdoll; }
 	void SetForceServerRagdoll(bool force) { m_bForceServerRagdoll = force; }
 

@@ -24,6 +24,7 @@
 #include "server/effects/entityflame.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
+#include "server/physics/physicsimpactdamage.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatweapon.h"
@@ -37,6 +38,7 @@
 
 ConVar ai_use_visibility_cache("ai_use_visibility_cache", "1");
 ConVar ai_show_hull_attacks("ai_show_hull_attacks", "0");
+ConVar phys_stressbodyweights("phys_stressbodyweights", "5.0");
 
 namespace
 {
@@ -49,6 +51,9 @@ const uint8 kLifeDead = 2;
 const int DMG_VEHICLE_BIT = 0x10;
 const int DMG_BLAST_BIT = 0x40;
 const int DMG_SHOCK = 0x100;
+const int DMG_CRUSH_BIT = 0x1;
+// A physics object's game flag: what presses on it crushes nothing.
+const uint16 kPhysicsGameFlagNoCrush = 0x40;
 const int DMG_REMOVENORAGDOLL = 0x400000;
 const int kCollisionGroupInteractiveDebris = 3;
 const float kServerRagdollPushHeight = 24.0f;
@@ -816,4 +821,30 @@ void CBaseCombatCharacter::PurgeVisibilityCache(CBaseCombatCharacter *character)
 int CBaseCombatCharacter::VisibilityCacheSize()
 {
 	return TheVisibilityCache().Count();
+}
+
+void CBaseCombatCharacter::SyncFromPhysics(IPhysicsObject *object)
+{
+	ApplyPhysicsStressDamage(object);
+	BaseClass::SyncFromPhysics(object);
+}
+
+void CBaseCombatCharacter::ApplyPhysicsStressDamage(IPhysicsObject *object)
+{
+	if (!object)
+		return;
+	ObjectStressResult stress;
+	CalculateObjectStress(object, this, &stress);
+	const float mass = object->GetMass();
+	// An object without mass takes no stress per unit of it.
+	if (!stress.hasNonStaticStress || !(mass > 0.0f))
+		return;
+	if (!(m_impactEnergyScale * stress.receivedStress / mass > phys_stressbodyweights.GetFloat()))
+		return;
+	if (object->GetGameFlags() & kPhysicsGameFlagNoCrush)
+		return;
+	ConVar *gravity = g_pCVar ? g_pCVar->FindVar("sv_gravity") : nullptr;
+	const float down = (gravity ? gravity->GetFloat() : 0.0f) * gpGlobals->m_flFrameTime * stress.receivedStress;
+	CBaseEntity *world = WorldEntityOrNone();
+	TakeDamage(CTakeDamageInfo(world, world, Vector(0.0f, 0.0f, -down), CurrentAbsOrigin(), 200.0f, DMG_CRUSH_BIT));
 }

@@ -285,6 +285,9 @@ public:
 	void UpdatePhysicsShadowAfterMove();
 	// After a physics step: the player's place reconciled with its shadow's.
 	void ShadowPhysicsUpdated(IPhysicsObject *object) override;
+	// The stress-damage step on the shadow, at an eighth of the impact-energy
+	// scale (a player is crushed only by far more than an NPC).
+	void SyncFromPhysics(IPhysicsObject *object) override;
 	// The controller's new target, carried by a ground object more than
 	// twice as heavy as the player's shadow.
 	void UpdatePhysicsShadowPosition(const Vector &position, const Vector &velocity, float seconds);

@@ -255,6 +255,14 @@ void CBasePlayer::UpdatePhysicsShadowAfterMove()
 	m_oldOrigin = origin;
 }
 
+void CBasePlayer::SyncFromPhysics(IPhysicsObject *object)
+{
+	const float scale = m_impactEnergyScale;
+	m_impactEnergyScale = scale * 0.125f;
+	ApplyPhysicsStressDamage(object);
+	m_impactEnergyScale = scale;
+}
+
 void CBasePlayer::ShadowPhysicsUpdated(IPhysicsObject *object)
 {
 	if (sv_turbophysics.GetInt() != 0 || !m_pPhysicsController || !object)

@@ -307,3 +307,62 @@ TEST_F(ObjectStressTest, ContactsBetweenObjectsMovedByCodeCarryNoForceAndFrozenO
 	EXPECT_FLOAT_EQ(result.exertedStress, 0.0f);
 	EXPECT_FLOAT_EQ(result.receivedStress, 5.0f);
 }
+
+namespace
+{
+// Records the damage that reaches it.
+template <class Base>
+class CCrushRecorder : public Base
+{
+public:
+	int ApplyDamage(const CTakeDamageInfo &info) override
+	{
+		m_Taken.push_back(info);
+		return 0;
+	}
+	std::vector<CTakeDamageInfo> m_Taken;
+};
+} // namespace
+
+TEST_F(ObjectStressTest, CharactersAreCrushedPastTheirStressPerMassAndPlayersOnlyByEightTimesMore)
+{
+	auto *npc = Make<CCrushRecorder<CBaseCombatCharacter>>("info_target");
+	auto *player = Make<CCrushRecorder<CBasePlayer>>("player");
+	struct Case
+	{
+		float load;     // pressed from both sides: received stress = load / 10 kg
+		uint16 flags;   // of the character's physics object
+		size_t npcHurt, playerHurt;
+	} cases[] = {
+		{400.0f, 0, 0, 0},      // 40 / 10 = 4: below 5
+		{800.0f, 0, 1, 0},      // 8 for an NPC, 1 for a player
+		{5000.0f, 0, 1, 1},     // 50, and 6.25 for a player
+		{5000.0f, 0x40, 0, 0},  // an object that crushes nothing
+	};
+	for (const Case &c : cases)
+	{
+		m_Object.m_nFlags = c.flags;
+		m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), c.load},
+			{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), c.load}};
+		npc->m_Taken.clear();
+		player->m_Taken.clear();
+		m_Object.m_pEntity = npc;
+		npc->SyncFromPhysics(&m_Object);
+		m_Object.m_pEntity = player;
+		player->SyncFromPhysics(&m_Object);
+		ASSERT_EQ(npc->m_Taken.size(), c.npcHurt) << c.load;
+		ASSERT_EQ(player->m_Taken.size(), c.playerHurt) << c.load;
+		for (const CTakeDamageInfo &taken : npc->m_Taken)
+		{
+			EXPECT_EQ(taken.GetDamage(), 200.0f);
+			EXPECT_EQ(taken.GetDamageType(), 0x1);
+		}
+	}
+	EXPECT_EQ(player->ImpactEnergyScale(), 1.0f) << "the player's scale is given back";
+	// Without mass there is no stress per unit of it.
+	m_Object.m_flMass = 0.0f;
+	npc->m_Taken.clear();
+	m_Object.m_pEntity = npc;
+	npc->SyncFromPhysics(&m_Object);
+	EXPECT_TRUE(npc->m_Taken.empty());
+}
