@@ -282,6 +282,7 @@ const ConsoleEntry kServerEntries[] = {
 	{"ai_force_serverside_ragdoll", "0", 0x0, nullptr},
 	{"ai_use_visibility_cache", "1", 0x0, nullptr},
 	{"ai_show_hull_attacks", "0", 0x0, nullptr},
+	{"phys_stressbodyweights", "5.0", 0x0, nullptr},
 	{"weapon_showproficiency", "0", 0x0, nullptr},
 	// The key of the enciphered weapon scripts: this library's own setting, a secret the console never shows.
 	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x24, "Key of the enciphered weapon scripts (8 characters)."},
