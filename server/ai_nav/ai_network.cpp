@@ -441,7 +441,8 @@ int CAI_Network::FindNearestNode(CAI_BaseNPC *npc, const Vector &pos, bool check
 			std::push_heap(heap, heap + count);
 		}
 	}
-	std::sort(heap, heap + count);
+	// The candidates already form a heap: sorted in place, nearest first.
+	std::sort_heap(heap, heap + count);
 
 	const int storeHull = npc ? npc->GetHullType() : kNoHull;
 	const Vector raised(pos.x, pos.y, pos.z + 1.0f);
