@@ -339,6 +339,9 @@ public:
 	// the NPC's movement wait while a prop door opens.
 	void OpenDoorAndWait(CBaseEntity *door);
 	void ClearOpeningDoor() { m_hOpeningDoor = nullptr; }
+	// A door this NPC opened is fully open: it forgets the door it was
+	// waiting to open.
+	void OnDoorFullyOpen(CBaseEntity *door) { m_hOpeningDoor = nullptr; }
 	CBaseEntity *OpeningDoor() const { return m_hOpeningDoor.Get(); }
 	// The NPC's own answers to the movement hooks, asked by its navigator.
 	IAI_MovementSink *MovementSink() { return &m_MovementSink; }

@@ -20,6 +20,7 @@
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/smallbrushes.h"
@@ -423,6 +424,9 @@ void CBasePropDoor::DoorOpenMoveDone()
 		SetMoveDone(static_cast<BASEPTR>(&CBasePropDoor::DoorAutoCloseThink));
 		ScheduleMoveDone(m_flAutoReturnDelay + 0.1f);
 	}
+	CBaseEntity *activator = m_hActivator.Get();
+	if (CAI_BaseNPC *npc = activator ? dynamic_cast<CAI_BaseNPC *>(activator->AsNonPlayerCharacter()) : nullptr)
+		npc->OnDoorFullyOpen(this);
 	m_OnFullyOpen.FireWithoutValue(this, this);
 	AfterFullyOpen();
 	m_hActivator = nullptr;

@@ -90,6 +90,11 @@ TEST_F(NavigatorDoorTest, AClosedPropDoorSendsTheNpcToOpenItAndWaitWhileItOpens)
 	ASSERT_TRUE(m_pNav->OnBeforeMoveCalc(goal, 25.0f, &result));
 	EXPECT_EQ(result, MOVE_OK);
 	EXPECT_EQ(goal.maxDist, 25.0f);
+
+	// Fully open: the door tells the NPC that opened it, which forgets it.
+	m_pDoor->DoorOpenMoveDone();
+	EXPECT_EQ(m_pDoor->DoorState(), DOOR_STATE_OPEN);
+	EXPECT_EQ(m_pNpc->OpeningDoor(), nullptr);
 }
 
 TEST_F(NavigatorDoorTest, LockedFarOrUnopenableDoorsAreLeftToTheNavigator)
