@@ -3,11 +3,20 @@
 #include <cstddef>
 
 #include "client/core/calljournal.h"
+#include "client/core/engineinterfaces.h"
+#include "engine/imodelinfo.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 #include "tier1/convar.h"
 
 #include "tier1/utlvector.h"
+
+// The shared animation code reads models through the client's model
+// information.
+IModelInfo *StudioModelInfo()
+{
+	return modelinfoclient;
+}
 
 namespace
 {

@@ -155,6 +155,9 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientTrace.SetPartition(&m_SpatialPartition);
 	m_ClientTrace.SetClientSide(true);
 	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
+	m_ModelRender.SetJournal(&m_Journal);
+	m_ModelRender.SetModelInfo(&m_ModelInfo);
+	m_Effects.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
@@ -171,7 +174,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
-	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); }, [this] { m_Frame.EndFrame(); });
+	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); },
+		[this]
+		{
+			m_Frame.EndFrame();
+			m_Effects.JournalNewLights();
+		});
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);

@@ -169,6 +169,7 @@ public:
 	CHostEngineClient &GetEngineClient() { return m_EngineClient; }
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 	CHostModelRender &GetModelRender() { return m_ModelRender; }
+	CHostEffects &GetEffects() { return m_Effects; }
 
 	// The panel system's frame (after the client's HUD update): its clock
 	// follows the host's real time; nothing before the client library has
