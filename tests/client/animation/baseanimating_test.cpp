@@ -1,7 +1,18 @@
-// The bone access rights of client animated models.
+// Client animated models: bone access rights, bone setup on the host's
+// models (the walker, the sixty-bone character), attachments and bone merge.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "animationfixture.h"
 #include "client/animation/baseanimating.h"
+#include "client/animation/followbonemap.h"
+#include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "host/studiomodel/studiomodel.h"
+#include "sixtybonemodel.h"
+#include "spewcapture.h"
 
 TEST(ClientBoneAccess, PushesNestAndSettingForgetsWhatWasSaved)
 {
@@ -22,4 +33,221 @@ TEST(ClientBoneAccess, PushesNestAndSettingForgetsWhatWasSaved)
 	C_BaseAnimating::SetBoneAccessRights(false, false);
 	C_BaseAnimating::PopBoneAccessRights();
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(true));
+}
+
+// ---------------------------------------------------------------------------
+// Bone setup on the host's models.
+
+namespace
+{
+// Counts the poses built, so that tests see when bones are computed.
+class CCountingAnimating : public C_BaseAnimating
+{
+public:
+	void BuildSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, float time,
+		int mask) override
+	{
+		++m_nSkeletons;
+		m_LastMask = mask;
+		C_BaseAnimating::BuildSkeleton(model, positions, rotations, time, mask);
+	}
+	int m_nSkeletons = 0;
+	int m_LastMask = 0;
+};
+
+// The walker walking at cycle 0.3, turned and moved, its head controller
+// and move_yaw pose parameter set.
+void PoseWalker(C_BaseAnimating *walker)
+{
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.3f);
+	walker->SetAbsoluteOrigin(Vector(100.0f, -50.0f, 8.0f));
+	walker->SetAbsoluteAngles(QAngle(0.0f, 30.0f, 0.0f));
+	walker->SetPoseParameter("move_yaw", 45.0f);
+	walker->SetBoneControllerValue(0, 12.0f);
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+}
+} // namespace
+
+class ClientBoneSetupTest : public ClientAnimationTest
+{
+};
+
+TEST_F(ClientBoneSetupTest, GivesTheServersMatricesBitForBitFromTheSharedBoneSetup)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	Matrix3x4 client[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(client, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+
+	// The server entity's recipe (CBaseAnimating::SetupBones without IK):
+	// rest pose, the sequence, autoplay sequences, controllers, matrices
+	// under the entity's transform.
+	StudioModelHeader *model = walker->StudioHeader();
+	ASSERT_NE(model, nullptr);
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	InitRestPose(model, positions, rotations);
+	ComputeSequencePose(model, nullptr, positions, rotations, walker->GetSequence(), walker->GetCycle(),
+		walker->m_flPoseParameter, BONE_USED_BY_ANYTHING, 1.0f, Now());
+	RunAutoplaySequences(model, nullptr, positions, rotations, walker->m_flPoseParameter, BONE_USED_BY_ANYTHING,
+		Now());
+	ApplyBoneControllers(model, positions, rotations, walker->m_flEncodedController, BONE_USED_BY_ANYTHING);
+	Matrix3x4 server[MAXSTUDIOBONES];
+	BuildBoneMatrices(model, walker->GetAbsoluteAngles(), walker->GetAbsoluteOrigin(), positions, rotations, -1,
+		server, BONE_USED_BY_ANYTHING);
+
+	int compared = 0;
+	for (int bone = 0; bone < model->BoneCount(); ++bone)
+	{
+		// Procedural bones (the elbow pad) are the client's own.
+		if (model->BoneAt(bone)->m_nFlags & BONE_PROCEDURAL)
+			continue;
+		EXPECT_EQ(memcmp(&client[bone], &server[bone], sizeof(Matrix3x4)), 0) << model->BoneAt(bone)->Name();
+		++compared;
+	}
+	EXPECT_EQ(compared, 20);
+}
+
+TEST_F(ClientBoneSetupTest, EachFrameComputesWhatItIsAskedOnceAndTheNextFrameEverythingAtOnce)
+{
+	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");
+	PoseWalker(walker);
+	AdvanceBoneCacheFrame();
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ATTACHMENT, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 2);
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));  // cached
+	EXPECT_EQ(walker->m_nSkeletons, 2);
+
+	AdvanceBoneCacheFrame();
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));
+	EXPECT_EQ(walker->m_LastMask, BONE_USED_BY_HITBOX | BONE_USED_BY_ATTACHMENT);
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ATTACHMENT, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 3);
+}
+
+TEST_F(ClientBoneSetupTest, AStaticPropWritesOnlyBoneZeroAsItsTransform)
+{
+	MdlModel source = sixtybone::MakeModel();
+	source.flags = STUDIOHDR_FLAGS_STATIC_PROP;
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/staticsixty.mdl", bytes);
+	CCountingAnimating *prop = Make<CCountingAnimating>("models/staticsixty.mdl");
+	prop->AssignSequence(0);
+	prop->SetAbsoluteOrigin(Vector(1.0f, 2.0f, 3.0f));
+	prop->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	Matrix3x4 untouched;
+	memset(&untouched, 0x7f, sizeof(untouched));
+	for (Matrix3x4 &bone : bones)
+		bone = untouched;
+	ASSERT_TRUE(prop->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(prop->m_nSkeletons, 0);
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(prop->GetAbsoluteAngles(), prop->GetAbsoluteOrigin(), transform);
+	EXPECT_EQ(memcmp(&bones[0], &transform, sizeof(Matrix3x4)), 0);
+	// The others keep the cache's identity from the model change.
+	Matrix3x4 identity;
+	SetIdentityMatrix3x4(identity);
+	EXPECT_EQ(memcmp(&bones[1], &identity, sizeof(Matrix3x4)), 0);
+}
+
+TEST_F(ClientBoneSetupTest, AttachmentsOutsideTheModelGiveFalseAndTheEntitysPlacement)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	for (int number : {0, -1, walker->AttachmentCount() + 1})
+	{
+		Vector origin(9, 9, 9);
+		QAngle angles(9, 9, 9);
+		EXPECT_FALSE(walker->GetAttachmentPlacement(number, origin, angles)) << number;
+		EXPECT_EQ(origin, walker->GetAbsoluteOrigin());
+		EXPECT_EQ(angles, walker->GetAbsoluteAngles());
+	}
+	// "eyes" is attachment 1: 4 forward and 4 up of the head.
+	EXPECT_EQ(walker->FindAttachment("eyes"), 1);
+	EXPECT_EQ(walker->FindAttachment("nothing"), 0);
+	Vector eyes;
+	QAngle facing;
+	ASSERT_TRUE(walker->GetAttachmentPlacement(1, eyes, facing));
+	Matrix3x4 head;
+	ASSERT_NE(walker->CachedBone(walker->LookupBone("head")), nullptr);
+	CopyMatrix3x4(*walker->CachedBone(walker->LookupBone("head")), head);
+	Vector expected;
+	TransformPoint3x4(Vector(4.0f, 0.0f, 4.0f), head, expected);
+	EXPECT_NEAR(eyes.x, expected.x, 1e-3f);
+	EXPECT_NEAR(eyes.y, expected.y, 1e-3f);
+	EXPECT_NEAR(eyes.z, expected.z, 1e-3f);
+}
+
+TEST_F(ClientBoneSetupTest, AShortArrayIsRefusedButTheCacheIsComputed)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	CSpewCapture spew;
+	Matrix3x4 bones[4];
+	EXPECT_FALSE(walker->SetupBones(bones, 4, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(spew.Text(), "SetupBones: invalid bone array size (4 - needs 21)\n");
+	EXPECT_NE(walker->CachedBone(20), nullptr);
+	EXPECT_EQ(walker->m_BoneAccess.m_ReadableBones & BONE_USED_BY_ANYTHING, BONE_USED_BY_ANYTHING);
+}
+
+TEST_F(ClientBoneSetupTest, WithoutAccessItReportsAtMostOnceASecondAndStillComputes)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+	CSpewCapture spew;
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	for (float realTime : {20.0f, 20.5f, 21.2f})
+	{
+		gpGlobals->m_flRealTime = realTime;
+		walker->ExpireBoneCache();
+		EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	}
+	EXPECT_EQ(spew.Text(), "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
+						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n");
+}
+
+TEST_F(ClientBoneSetupTest, ABoneMergedModelCopiesItsParentsBonesOfTheSameNames)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	C_BaseAnimating *follower = Make("models/walker.mdl");
+	follower->AssignSequence(follower->FindSequenceByName("idle"));
+	follower->AttachToParent(walker, 0);
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	follower->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+
+	Matrix3x4 own[MAXSTUDIOBONES], parent[MAXSTUDIOBONES];
+	ASSERT_TRUE(follower->SetupBones(own, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	ASSERT_TRUE(walker->SetupBones(parent, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	ASSERT_NE(follower->GetFollowBoneMap(), nullptr);
+	EXPECT_EQ(follower->GetFollowBoneMap()->PairCount(), 21);
+	// Every walker bone carries the bone-merge bit: the parent sets up only those.
+	EXPECT_EQ(follower->GetFollowBoneMap()->FollowedBoneMask(), BONE_USED_BY_BONE_MERGE);
+	for (int bone = 0; bone < 21; ++bone)
+		EXPECT_EQ(memcmp(&own[bone], &parent[bone], sizeof(Matrix3x4)), 0) << bone;
+}
+
+TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	EXPECT_FALSE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));  // sequence -1
+	C_BaseAnimating *bare = Make("");
+	bare->AssignSequence(0);
+	EXPECT_FALSE(bare->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	// A sequence the model does not have plays sequence 0.
+	walker->m_nSequence = 5000;
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(walker->GetSequence(), 0);
+	// A hit-box set beyond the model's is none.
+	walker->m_nHitboxSet = 7;
+	EXPECT_EQ(walker->ValidHitboxSet(), -1);
+	walker->m_nHitboxSet = 1;
+	EXPECT_EQ(walker->ValidHitboxSet(), 1);
 }
