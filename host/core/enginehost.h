@@ -218,6 +218,8 @@ public:
 	CHostModelCache &GetModelCache() { return m_ModelCache; }
 	CHostSoundEmitter &GetSoundEmitter() { return m_SoundEmitter; }
 	CHostEngineSound &GetEngineSound() { return m_EngineSound; }
+	// The client library's engine sound: its entries say "source" "client".
+	CHostEngineSound &GetClientEngineSound() { return m_ClientEngineSound; }
 	// What reached the clients (host/core/journal.h, host/JOURNAL.md); a new
 	// level starts an empty journal.
 	CHostJournal &GetJournal() { return m_Journal; }
@@ -269,6 +271,7 @@ private:
 	CNetworkStringTableContainer m_StringTables;
 	CHostStaticPropMgr m_StaticPropMgr;
 	CHostEngineSound m_EngineSound;
+	CHostEngineSound m_ClientEngineSound;
 	CSpatialPartition m_SpatialPartition;
 	CHostModelInfo m_ModelInfo;
 	CTracer m_EngineTrace;

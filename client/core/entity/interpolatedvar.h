@@ -334,6 +334,10 @@ public:
 private:
 	bool SameValues(const T *a, const T *b) const
 	{
+		// A history of no elements (a model without pose parameters) has
+		// nothing to compare.
+		if (m_nElements == 0)
+			return true;
 		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
 	}
 	void InsertNewest(float time, const T *values)
