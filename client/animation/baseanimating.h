@@ -182,6 +182,20 @@ public:
 	CFollowBoneMap *GetFollowBoneMap() const { return m_pBoneMergeMap; }
 
 	// ------------------------------------------------------------------
+	// Drawing (baseanimating_draw.cpp).
+
+	// The renderable's draw: the model (after the followed entity, for a
+	// bone-merged follower) through the engine's model renderer while
+	// "r_drawothermodels" is not 0 (2: wireframe), then the debug boxes.
+	int DrawModel(int flags);
+	int DrawModelNow(int flags) override { return DrawModel(flags); }
+	virtual int RenderStudioModel(int flags);
+	// The model's view box (its hull box when that is all zero) widened by
+	// the current sequence's box; zero without a model or sequence.
+	void GetDrawBounds(Vector &mins, Vector &maxs) override;
+	int GetShadowKind() override;
+
+	// ------------------------------------------------------------------
 	// Network updates.
 
 	void BeforeDataChange(int updateType) override;

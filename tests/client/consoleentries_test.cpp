@@ -101,6 +101,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_SetupAllBones", "0", 0x0, nullptr},
 	{"cl_ShowBoneSetupEnts", "0", 0x0, "Show which entities are having their bones setup each frame."},
 	{"muzzleflash_light", "1", 0x80, nullptr},
+	{"r_drawothermodels", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},
