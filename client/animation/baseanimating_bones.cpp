@@ -3,13 +3,17 @@
 // the shared bone setup, turned into bone-to-world matrices under the draw
 // transform and cached for the bone-cache frame.
 #include <cmath>
+#include <cstring>
 
 #include "client/animation/baseanimating.h"
 #include "client/animation/followbonemap.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/util/tracefilter.h"
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
@@ -29,6 +33,27 @@ ConVar cl_ShowBoneSetupEnts("cl_ShowBoneSetupEnts", "0", 0,
 
 namespace
 {
+// Contents the IK ground traces stop at.
+const unsigned int MASK_IK_TRACE = 0x0200400B;
+
+// Passes over the entity and what the simple filter passes, and over
+// non-player characters and players: feet land on the world and props.
+class CTraceFilterSkipNPCsAndPlayers : public CTraceFilterSimple
+{
+public:
+	CTraceFilterSkipNPCsAndPlayers(const IHandleEntity *pass, int collisionGroup)
+		: CTraceFilterSimple(pass, collisionGroup)
+	{
+	}
+	bool AcceptsEntity(IHandleEntity *handle, int contentsMask) override
+	{
+		if (!CTraceFilterSimple::AcceptsEntity(handle, contentsMask))
+			return false;
+		C_BaseEntity *entity = EntityFromHandle(handle);
+		return !(entity && (entity->IsNonPlayerCharacter() || dynamic_cast<C_BasePlayer *>(entity)));
+	}
+};
+
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
@@ -203,8 +228,7 @@ bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float t
 			Warning("SetupBones: invalid bone array size (%d - needs %d)\n", capacity, bones);
 			return false;
 		}
-		for (int i = 0; i < bones; ++i)
-			CopyMatrix3x4(m_CachedBones[i], out[i]);
+		memcpy(out, m_CachedBones.Base(), sizeof(Matrix3x4) * static_cast<size_t>(bones));
 	}
 	return true;
 }
@@ -363,6 +387,87 @@ void C_BaseAnimating::UpdateIKTargetEntities(float time)
 
 void C_BaseAnimating::TraceIKTargets(float time)
 {
+	if (!m_pIkState || m_pIkState->GoalCount() == 0 || !enginetrace)
+		return;
+	PushAbsoluteRecomputeState(false);
+	CTraceFilterSkipNPCsAndPlayers filter(this, m_CollisionGroup);
+	Matrix3x4 frame;
+	AnglesToMatrix3x4(GetDrawAngles(), frame);
+	Vector up;
+	Matrix3x4ColumnToVector(frame, 2, up);
+	for (int i = 0; i < m_pIkState->GoalCount(); ++i)
+	{
+		CIKGoal &goal = m_pIkState->Goal(i);
+		if (!goal.HasWeight() || goal.m_nType != IK_GROUND)
+			continue;
+		// The estimate moved onto the entity's plane, then up to its floor.
+		Vector d = goal.m_vecPosition - GetDrawOrigin();
+		d = d - Vector(up.x * up.x * d.x, up.y * up.y * d.y, up.z * up.z * d.z);
+		const Vector ground = GetAbsoluteOrigin() + d + up * goal.m_flFloor;
+		const float r = goal.m_flRadius < 1.0f ? 1.0f : goal.m_flRadius;
+		CTraceRay ray;
+		CTraceResult trace;
+		ray.InitBox(ground + up * goal.m_flHeight, ground - up * goal.m_flHeight, Vector(-r, -r, 0.0f),
+			Vector(r, r, 2.0f * r));
+		enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+		// The client's traces name client entities (the record's entity type
+		// is the shared code's name for them).
+		C_BaseEntity *hit = reinterpret_cast<C_BaseEntity *>(trace.m_pEnt);
+		// Feet on a pusher (a door, a platform) follow it.
+		if (hit && hit->m_MoveType == MOVETYPE_PUSH)
+			goal.AttachToOwner(hit->EntityIndex(), hit->GetAbsoluteOrigin(), hit->GetAbsoluteAngles());
+		else
+			goal.DetachOwner();
+
+		if (trace.m_bStartSolid)
+		{
+			Vector direction = ground - goal.m_vecClosest;
+			const float length = direction.Length();
+			direction = length > 0.0f ? direction * (1.0f / length) : Vector(0.0f, 0.0f, 0.0f);
+			const Vector flatMins(-r, -r, 0.0f), flatMaxs(r, r, 1.0f);
+			ray.InitBox(ground - direction * goal.m_flHeight, ground, flatMins, flatMaxs);
+			enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+			if (trace.m_bStartSolid)
+			{
+				const Vector from = trace.m_vecEnd;
+				ray.InitBox(from, from - up * goal.m_flHeight, flatMins, flatMaxs);
+				enginetrace->TraceRay(ray, MASK_IK_TRACE, &filter, &trace);
+			}
+			if (trace.m_bStartSolid)
+			{
+				if (trace.HitWorld())
+				{
+					goal.SetEstimatedPosition(trace.m_vecStart);
+					goal.SetEstimatedAngles(GetDrawAngles());
+				}
+				else
+					goal.MarkFailed();
+				continue;
+			}
+		}
+		if (trace.HitWorld())
+		{
+			// Steeper than 45 degrees counts as 45: the normal's z is
+			// raised to 0.707 and x, y scaled to keep it unit length.
+			Vector normal = trace.m_Plane.normal;
+			if (normal.z < 0.707f)
+			{
+				const float flat = normal.x * normal.x + normal.y * normal.y;
+				const float scale = flat > 0.0f ? std::sqrt(0.5f / flat) : 0.0f;
+				normal = Vector(normal.x * scale, normal.y * scale, 0.707f);
+			}
+			goal.SetPositionOnSlope(trace.m_vecEnd, normal);
+			goal.AlignToNormal(normal);
+		}
+		else if (hit)
+		{
+			goal.SetEstimatedPosition(trace.m_vecEnd);
+			goal.SetEstimatedAngles(GetDrawAngles());
+		}
+		else
+			goal.MarkFailed();
+	}
+	PopAbsoluteRecomputeState();
 }
 
 void C_BaseAnimating::UpdateMouthPosition(StudioModelHeader *model)
