@@ -6,7 +6,12 @@
 
 #include "animationfixture.h"
 #include "client/animation/baseanimating.h"
+#include "client/animation/distancefade.h"
 #include "client/animation/followbonemap.h"
+#include "client/view/viewrender.h"
+#include "game_shared/animation/sequencehelpers.h"
+#include "host/core/hostservices.h"
+#include "game_shared/activityregistry.h"
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -49,10 +54,13 @@ public:
 	{
 		++m_nSkeletons;
 		m_LastMask = mask;
+		m_nLockDepth = m_pCache ? m_pCache->GetLockDepth() : -1;
 		C_BaseAnimating::BuildSkeleton(model, positions, rotations, time, mask);
 	}
 	int m_nSkeletons = 0;
 	int m_LastMask = 0;
+	const CHostModelCache *m_pCache = nullptr;
+	int m_nLockDepth = -1;
 };
 
 // The walker walking at cycle 0.3, turned and moved, its head controller
@@ -112,9 +120,13 @@ TEST_F(ClientBoneSetupTest, GivesTheServersMatricesBitForBitFromTheSharedBoneSet
 TEST_F(ClientBoneSetupTest, EachFrameComputesWhatItIsAskedOnceAndTheNextFrameEverythingAtOnce)
 {
 	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");
+	walker->m_pCache = &m_Host.GetModelCache();
 	PoseWalker(walker);
 	AdvanceBoneCacheFrame();
 	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));
+	// The pose is built under the model cache's lock, released after.
+	EXPECT_EQ(walker->m_nLockDepth, 1);
+	EXPECT_EQ(m_Host.GetModelCache().GetLockDepth(), 0);
 	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ATTACHMENT, Now()));
 	EXPECT_EQ(walker->m_nSkeletons, 2);
 	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));  // cached
@@ -250,4 +262,54 @@ TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)
 	EXPECT_EQ(walker->ValidHitboxSet(), -1);
 	walker->m_nHitboxSet = 1;
 	EXPECT_EQ(walker->ValidHitboxSet(), 1);
+}
+
+TEST_F(ClientBoneSetupTest, TheClientResolvesKnownActivityNamesAndLeavesUnknownOnesForLater)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	StudioModelHeader *model = walker->StudioHeader();
+	ASSERT_NE(model, nullptr);
+	const int walk = walker->FindSequenceByName("walk");
+	StudioSequenceDesc &desc = model->SequenceDescAt(walk);
+	const int stored = desc.m_nActivity;
+
+	// Before the activity list is known the name stays unresolved.
+	FreeActivityRegistry();
+	IndexSequenceActivity(model, walk);
+	EXPECT_FALSE(desc.m_nFlags & STUDIO_ACTIVITY);
+	EXPECT_EQ(desc.m_nActivity, stored);
+	RegisterSharedActivities();
+	IndexSequenceActivity(model, walk);
+	EXPECT_TRUE(desc.m_nFlags & STUDIO_ACTIVITY);
+	EXPECT_EQ(desc.m_nActivity, ActivityNumberOfName("ACT_WALK"));
+
+	CSpewCapture spew;
+	IndexSequenceActivity(model, model->SequenceCount());
+	EXPECT_EQ(spew.Text(), "Bad sequence in GetSequenceActivityName() for model 'walker'!\n");
+	FreeActivityRegistry();
+}
+
+TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
+{
+	C_BaseEntity entity;
+	const Vector savedOrigin = MainViewOrigin(), savedForward = MainViewForward();
+	SetMainView(Vector(0.0f, 0.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f));
+	const struct
+	{
+		float m_flStart, m_flEnd, m_flDistance;
+		int m_nAlpha;
+	} cases[] = {
+		{-1.0f, 1000.0f, 600.0f, 255}, {-1.0f, 1000.0f, 1000.0f, 0}, {-1.0f, 1000.0f, 800.0f, 143},
+		{1000.0f, -1.0f, 800.0f, 143},  // the larger distance is the end
+		{0.0f, 0.0f, 5000.0f, 255},     // no fading
+		{-1.0f, 300.0f, 0.0f, 255}, {-1.0f, 300.0f, 150.0f, 191},  // the start is 0
+		{-1.0f, 300.0f, 300.0f, 0},
+	};
+	for (const auto &c : cases)
+	{
+		entity.SetAbsoluteOrigin(Vector(c.m_flDistance, 0.0f, 0.0f));
+		EXPECT_EQ(ComputeDistanceFadeAlpha(&entity, c.m_flStart, c.m_flEnd, 1.0f), c.m_nAlpha)
+			<< c.m_flStart << " " << c.m_flEnd << " " << c.m_flDistance;
+	}
+	SetMainView(savedOrigin, savedForward);
 }
