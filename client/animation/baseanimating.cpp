@@ -13,6 +13,7 @@
 #include "engine/imdlcache.h"
 #include "engine/imodelinfo.h"
 #include "game/clientclass.h"
+#include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/sequencemetrics.h"
@@ -83,6 +84,8 @@ C_BaseAnimating::~C_BaseAnimating()
 	m_pIkState = nullptr;
 	delete m_pBoneMergeMap;
 	m_pBoneMergeMap = nullptr;
+	BoneCacheDestroy(m_hHitboxBoneCache);
+	m_hHitboxBoneCache = 0;
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
 	m_Mouth.Clear();
@@ -119,6 +122,8 @@ void C_BaseAnimating::OnModelChanged()
 	m_iBoneCacheFrame = GetBoneCacheFrame() - 1;
 	delete m_pBoneMergeMap;
 	m_pBoneMergeMap = nullptr;
+	BoneCacheDestroy(m_hHitboxBoneCache);
+	m_hHitboxBoneCache = 0;
 
 	const int bones = model->BoneCount();
 	if (m_CachedBones.Count() != bones)

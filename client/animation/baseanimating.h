@@ -38,6 +38,7 @@
 // Render options an entity may have besides the base's: no inverse kinematics.
 #define RENDER_OPTION_NO_IK 0x2
 
+class CBoneCache;
 class CFollowBoneMap;
 class CIKSolverContext;
 class CRagdoll;
@@ -176,6 +177,12 @@ public:
 	int AttachmentCount() const { return m_AttachmentPlacements.Count(); }
 	// The cached matrix of a bone (none outside the cache).
 	const Matrix3x4 *CachedBone(int bone) const;
+	// The hit-box bone cache: the bones of the hit boxes at the current time,
+	// set up again when older than 0.1 s; null without a model or sequence.
+	CBoneCache *GetBoneCache();
+	// Rays against the hit boxes of the current set (swept boxes: none).
+	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 	// The entity this one draws its bones from (bone merge); none without one.
 	C_BaseAnimating *FindFollowedEntity();
 	// The bone-merge map (null until the bone-merge effect asked for one).
@@ -283,6 +290,7 @@ public:
 	int m_nSequenceBeforeUpdate = -1;
 	CFollowBoneMap *m_pBoneMergeMap = nullptr;
 	CUtlVector<Matrix3x4> m_CachedBones;
+	uint32 m_hHitboxBoneCache = 0;
 	CUtlVector<AttachmentPlacement> m_AttachmentPlacements;
 	CBaseHandle m_hLightingOrigin;
 	CBaseHandle m_hLightingOriginRelative;

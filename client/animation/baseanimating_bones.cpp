@@ -15,7 +15,11 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/util/tracefilter.h"
 #include "engine/imodelinfo.h"
+#include "client/physics/clientphysics.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "game_shared/animation/bonecache.h"
 #include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/hitboxtrace.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -33,6 +37,8 @@ ConVar cl_ShowBoneSetupEnts("cl_ShowBoneSetupEnts", "0", 0,
 
 namespace
 {
+// Surface flag of hits on studio hit boxes.
+const int SURF_HITBOX = 0x8000;
 // Contents the IK ground traces stop at.
 const unsigned int MASK_IK_TRACE = 0x0200400B;
 
@@ -481,6 +487,72 @@ void C_BaseAnimating::UpdateMouthPosition(StudioModelHeader *model)
 	const float weight = open < 1.0f ? open : 1.0f;
 	const StudioPoseParamDesc &pose = model->PoseParameterAt(mouth);
 	SetPoseParameter(mouth, (1.0f - weight) * pose.m_flStart + weight * pose.m_flEnd);
+}
+
+// ---------------------------------------------------------------------------
+// Hit boxes.
+
+CBoneCache *C_BaseAnimating::GetBoneCache()
+{
+	StudioModelHeader *model = StudioHeader();
+	if (!model)
+		return nullptr;
+	CBoneCache *cache = BoneCacheLookup(m_hHitboxBoneCache);
+	if (cache && cache->IsFresh(Now(), 0.1f))
+		return cache;
+	if (!SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()))
+		return nullptr;
+	if (cache)
+	{
+		cache->StoreBones(m_CachedBones.Base(), m_CachedBones.Count(), Now());
+		return cache;
+	}
+	bonecacheparams_t params;
+	params.m_pModel = model;
+	params.m_pBoneToWorld = m_CachedBones.Base();
+	params.m_flTime = Now();
+	params.m_nBoneMask = BONE_USED_BY_HITBOX;
+	m_hHitboxBoneCache = BoneCacheCreate(params);
+	return BoneCacheLookup(m_hHitboxBoneCache);
+}
+
+bool C_BaseAnimating::RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+{
+	StudioModelHeader *model = StudioHeader();
+	const int set = ValidHitboxSet();
+	if (!model || set < 0 || model->HitboxCount(set) == 0 || !ray.m_IsRay)
+		return false;
+	CBoneCache *cache = GetBoneCache();
+	if (!cache)
+		return false;
+	const Matrix3x4 *bones[MAXSTUDIOBONES];
+	cache->MapBonesToTable(bones, MAXSTUDIOBONES);
+	if (!TraceRayToHitboxes(ray, model, *model->HitboxSetAt(set), bones, static_cast<int>(contentsMask), trace))
+		return true;
+	trace.m_Surface.m_pszName = "**studio**";
+	trace.m_Surface.m_nFlags = SURF_HITBOX;
+	const StudioHitbox *hitbox = model->HitboxAt(trace.m_nHitbox, set);
+	const int bone = hitbox ? hitbox->m_nBone : -1;
+	trace.m_Surface.m_nSurfaceProps = static_cast<int16>(
+		physprops && bone >= 0 && bone < model->BoneCount() ? physprops->GetSurfaceIndex(model->BoneAt(bone)->SurfaceProp())
+															: 0);
+	return true;
+}
+
+bool C_BaseAnimating::RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace)
+{
+	if (ray.m_IsRay)
+	{
+		if (!(GetSolidFlagBits() & FSOLID_CUSTOMRAYTEST))
+			return false;
+		if (!RayTestHitboxes(ray, contentsMask, trace))
+			return true;
+		return trace.m_flFraction < 1.0f || trace.m_bAllSolid || trace.m_bStartSolid;
+	}
+	if (!(GetSolidFlagBits() & FSOLID_CUSTOMBOXTEST))
+		return false;
+	RayTestHitboxes(ray, contentsMask, trace);
+	return true;
 }
 
 // ---------------------------------------------------------------------------

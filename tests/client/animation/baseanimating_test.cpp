@@ -313,3 +313,27 @@ TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
 	}
 	SetMainView(savedOrigin, savedForward);
 }
+
+TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	const Vector head = walker->GetAbsoluteOrigin() + Vector(0.0f, 0.0f, 74.0f);
+	CTraceRay line;
+	line.InitLine(head + Vector(0.0f, -100.0f, 0.0f), head + Vector(0.0f, 100.0f, 0.0f));
+	CTraceResult trace = {};
+	trace.m_flFraction = 1.0f;
+	ASSERT_TRUE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
+	EXPECT_LT(trace.m_flFraction, 1.0f);
+	EXPECT_STREQ(trace.m_Surface.m_pszName, "**studio**");
+	EXPECT_EQ(trace.m_Surface.m_nFlags, 0x8000);
+	EXPECT_EQ(trace.m_nHitGroup, 1);  // the head's group
+	EXPECT_EQ(walker->GetBoneCache(), walker->GetBoneCache());  // kept within 0.1 s
+
+	CTraceRay box;
+	box.InitBox(line.m_Start, line.m_Start + line.m_Delta, Vector(-2, -2, -2), Vector(2, 2, 2));
+	EXPECT_FALSE(walker->RayTestHitboxes(box, 0xFFFFFFFF, trace));
+	walker->m_nHitboxSet = 9;  // received beyond the model's sets
+	EXPECT_FALSE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
+}
