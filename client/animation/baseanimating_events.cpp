@@ -13,7 +13,9 @@
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
 #include "engine/iefx.h"
+#include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
+#include "engine/isoundemittersystem.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivrenderview.h"
 #include "game_shared/animation/sequencehelpers.h"
@@ -194,6 +196,14 @@ void C_BaseAnimating::OnAnimEvent(const Vector &origin, const QAngle &angles, in
 		const bool placed = attachments > 0 && GetAttachmentPlacement(1, at, facing);
 		const Vector *from = placed ? &at : (event == 15 ? &origin : nullptr);
 		EmitSound(filter, m_nEntityIndex, text, from);
+		break;
+	}
+	case 17: // stops the named sound on the entity
+	{
+		SoundScriptParams script;
+		if (enginesound && soundemitterbase && text[0] &&
+			soundemitterbase->GetParametersForSound(text, script, GENDER_NONE))
+			enginesound->StopSound(m_nEntityIndex, script.m_nChannel, script.m_szSoundName);
 		break;
 	}
 	case 20:

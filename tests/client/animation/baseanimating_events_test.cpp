@@ -55,6 +55,8 @@ public:
 		CUtlVector<Vector> *, bool, float, int) override
 	{
 	}
+	void StopSound(int entityIndex, int channel, const char *wave) override { m_Stopped.push_back(wave); }
+	std::vector<std::string> m_Stopped;
 };
 
 // The sixty-bone character whose "move" carries client events at 0.05
@@ -186,6 +188,9 @@ TEST_F(ClientAnimationEventsTest, FootstepsRunAbove150UnitsASecondWithTheDefault
 		walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), c.m_nEvent, c.m_pOptions);
 		EXPECT_EQ(m_Scripts.m_Asked, std::vector<std::string>{c.m_pSound}) << c.m_flSpeed;
 	}
+	// Event 17 stops the named sound's wave on the entity.
+	walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 17, "Walker.Breath");
+	EXPECT_EQ(m_Sound.m_Stopped, std::vector<std::string>{"Walker.Breath"});
 }
 
 TEST_F(ClientAnimationEventsTest, ShellsAreEjectedOnlyWithin256UnitsOfTheView)
