@@ -337,3 +337,21 @@ TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)
 	walker->m_nHitboxSet = 9;  // received beyond the model's sets
 	EXPECT_FALSE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
 }
+
+TEST_F(ClientBoneSetupTest, RenderEffect17StretchesTheRootsSecondColumnAndForcedSetupsRecompute)
+{
+	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");
+	PoseWalker(walker);
+	Matrix3x4 plain[MAXSTUDIOBONES], stretched[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(plain, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 2);  // once for the copy, once more for the cache
+
+	walker->m_nRenderFX = 17;
+	walker->m_flAnimTime = Now() - 0.2f;  // (0.2 x 10 + 1) capped at 2
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(stretched, Now()));
+	for (int row = 0; row < 3; ++row)
+	{
+		EXPECT_FLOAT_EQ(stretched[0][row][1], 2.0f * plain[0][row][1]) << row;
+		EXPECT_EQ(stretched[0][row][0], plain[0][row][0]) << row;
+	}
+}
