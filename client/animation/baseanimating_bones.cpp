@@ -487,6 +487,7 @@ void C_BaseAnimating::UpdateMouthPosition(StudioModelHeader *model)
 	const float weight = open < 1.0f ? open : 1.0f;
 	const StudioPoseParamDesc &pose = model->PoseParameterAt(mouth);
 	SetPoseParameter(mouth, (1.0f - weight) * pose.m_flStart + weight * pose.m_flEnd);
+	m_iv_flPoseParameter.SetHistoryValuesForElement(mouth, open);
 }
 
 // ---------------------------------------------------------------------------

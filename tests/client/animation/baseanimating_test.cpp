@@ -355,3 +355,30 @@ TEST_F(ClientBoneSetupTest, RenderEffect17StretchesTheRootsSecondColumnAndForced
 		EXPECT_EQ(stretched[0][row][0], plain[0][row][0]) << row;
 	}
 }
+
+TEST_F(ClientBoneSetupTest, TheMouthPoseFollowsTheMouthOpenValueAndItsHistoryTheRawValue)
+{
+	MdlModel source = sixtybone::MakeModel();
+	source.poseParameters.push_back({"mouth", 0, 0.0f, 10.0f, 0.0f});
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/talker.mdl", bytes);
+	C_BaseAnimating *talker = Make("models/talker.mdl");
+	talker->AssignSequence(0);
+	talker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	talker->m_Mouth.m_bNeedsEnvelope = 1;
+	talker->m_iv_flPoseParameter.ClearHistory();
+	const int mouth = talker->LookupPoseParameter("mouth");
+	ASSERT_EQ(mouth, 3);
+	for (int open : {16, 128})
+	{
+		talker->m_Mouth.m_nMouthOpen = static_cast<uint8>(open);
+		talker->ExpireBoneCache();
+		ASSERT_TRUE(talker->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+		const float v = open / 64.0f;
+		EXPECT_FLOAT_EQ(talker->GetPoseParameter(mouth), 10.0f * (v < 1.0f ? v : 1.0f)) << open;
+		ASSERT_GT(talker->m_iv_flPoseParameter.GetSampleCount(), 0);
+		for (int i = 0; i < talker->m_iv_flPoseParameter.GetSampleCount(); ++i)
+			EXPECT_EQ(talker->m_iv_flPoseParameter.GetSampleValue(i, mouth), v) << open;
+	}
+}
