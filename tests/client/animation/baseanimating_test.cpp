@@ -382,3 +382,31 @@ TEST_F(ClientBoneSetupTest, TheMouthPoseFollowsTheMouthOpenValueAndItsHistoryThe
 			EXPECT_EQ(talker->m_iv_flPoseParameter.GetSampleValue(i, mouth), v) << open;
 	}
 }
+
+TEST_F(ClientBoneSetupTest, AFollowerOfTheSamePoseIsPlacedWhereItsParentStands)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	walker->AssignCycle(0.0f);
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	walker->SetAbsoluteOrigin(Vector(10.0f, 20.0f, 0.0f));
+	walker->SetAbsoluteAngles(QAngle(0.0f, 30.0f, 0.0f));
+	C_BaseAnimating *follower = Make("models/walker.mdl");
+	follower->AssignSequence(follower->FindSequenceByName("idle"));
+	follower->AttachToParent(walker, 0);
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	CFollowBoneMap map;
+	map.Init(follower);
+	Vector origin;
+	QAngle angles;
+	ASSERT_TRUE(map.ComputeFollowPlacement(origin, angles));
+	EXPECT_NEAR(origin.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(origin.y, 20.0f, 1e-3f);
+	EXPECT_NEAR(origin.z, 0.0f, 1e-3f);
+	EXPECT_NEAR(angles.y, 30.0f, 1e-3f);
+
+	// Without a parent there is nothing to follow.
+	CFollowBoneMap alone;
+	alone.Init(walker);
+	EXPECT_FALSE(alone.ComputeFollowPlacement(origin, angles));
+}
