@@ -9,6 +9,7 @@
 #include "animationfixture.h"
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginesound.h"
@@ -292,4 +293,43 @@ TEST_F(ClientAnimationEventsTest, AClientAnimatedEntityKeepsItsOwnCycleOverTheSe
 	walker->BeforeDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	walker->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
 	EXPECT_EQ(walker->m_iAnimListIndex, -1);
+}
+
+TEST_F(ClientAnimationEventsTest, MuzzleFlashTypesAndEffectsOnAttachments)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	const struct
+	{
+		const char *m_pOptions;
+		bool m_bParsed;
+		int m_nType;
+		int m_nAttachment;
+	} cases[] = {
+		{"SMG1 righthand", true, 2, 2}, {"shotgun lefthand", true, 1, 3}, {"357 eyes", true, 6, 1},
+		{"FLAMER eyes", true, 0, 1},  // unknown types are 0; the temp entities ignore them
+		{"PISTOL nothing", false, 0, 0}, {"", false, 0, 0},
+	};
+	for (const auto &c : cases)
+	{
+		tempents->ClearRecorded();
+		EXPECT_EQ(walker->ParseMuzzleFlashType(c.m_pOptions, true), c.m_bParsed) << c.m_pOptions;
+		ASSERT_EQ(tempents->Recorded().size(), c.m_bParsed ? 1u : 0u) << c.m_pOptions;
+		if (c.m_bParsed)
+		{
+			EXPECT_EQ(tempents->Recorded()[0].m_nType, c.m_nType) << c.m_pOptions;
+			EXPECT_EQ(tempents->Recorded()[0].m_nAttachment, c.m_nAttachment) << c.m_pOptions;
+		}
+	}
+
+	// 9011 plays its effect on attachment 2; 9041 asks for a fourth the walker lacks.
+	ClearRecordedClientEffects();
+	walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 9011, "WalkerDust");
+	walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 9041, "WalkerDust");
+	ASSERT_EQ(RecordedClientEffects().size(), 1u);
+	EXPECT_EQ(RecordedClientEffects()[0].m_Call, "DispatchEffectToPAS");
+	EXPECT_EQ(RecordedClientEffects()[0].m_Name, "WalkerDust");
+	EXPECT_EQ(RecordedClientEffects()[0].m_Params.m_nAttachmentIndex, 2);
+	ClearRecordedClientEffects();
 }
