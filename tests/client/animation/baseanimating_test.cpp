@@ -14,8 +14,15 @@
 #include "game_shared/activityregistry.h"
 #include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/ikcontext.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "host/studiomodel/studiomodel.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
+#include "client/core/cliententitylist.h"
+#include "engine/ienginetrace.h"
 #include "sixtybonemodel.h"
 #include "spewcapture.h"
 
@@ -409,4 +416,55 @@ TEST_F(ClientBoneSetupTest, AFollowerOfTheSamePoseIsPlacedWhereItsParentStands)
 	CFollowBoneMap alone;
 	alone.Init(walker);
 	EXPECT_FALSE(alone.ComputeFollowPlacement(origin, angles));
+}
+
+namespace
+{
+const char *const IK_FLOOR = "tmap 1\n"
+							 "entities\n"
+							 "{\n"
+							 "\"classname\" \"worldspawn\"\n"
+							 "}\n"
+							 "end_entities\n"
+							 "box -512 -512 -64 512 512 0\n";
+} // namespace
+
+TEST_F(ClientBoneSetupTest, GroundGoalsOfAFloatingWalkerAreTracedDownToTheFloor)
+{
+	CHostWorld world;
+	ASSERT_EQ(CTmapLoader::Load(IK_FLOOR, strlen(IK_FLOOR), "ik.tmap", "ik", world), 0);
+	CSpatialPartition partition;
+	CTracer tracer;
+	tracer.SetWorld(&world);
+	tracer.SetPartition(&partition);
+	tracer.SetClientSide(true);
+	tracer.SetClientEntities(cl_entitylist);
+	IEngineTrace *savedTrace = enginetrace;
+	C_BaseEntity *worldEntity = new C_BaseEntity;
+	worldEntity->InitNetworkedEntity(0, 1);
+
+	// The walk's left foot is planted from 0.05 to 0.45 of its cycle: its
+	// ground goal is the first.
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.25f);
+	walker->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 6.0f));  // floating 6 units up
+	auto groundGoalHeight = [&](IEngineTrace *trace)
+	{
+		enginetrace = trace;
+		++gpGlobals->m_nFrameCount;
+		walker->ExpireBoneCache();
+		EXPECT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+		EXPECT_NE(walker->m_pIkState, nullptr);
+		const CIKGoal &goal = walker->m_pIkState->Goal(0);
+		EXPECT_EQ(goal.m_nType, IK_GROUND);
+		return goal.m_vecPosition.z;
+	};
+	EXPECT_GT(groundGoalHeight(nullptr), 5.0f);  // untraced: where the animation puts it
+	const float traced = groundGoalHeight(&tracer);
+	EXPECT_GE(traced, 0.0f);
+	EXPECT_LT(traced, 0.1f);
+
+	worldEntity->ReleaseObject();
+	enginetrace = savedTrace;
 }
