@@ -468,3 +468,53 @@ TEST_F(ClientBoneSetupTest, GroundGoalsOfAFloatingWalkerAreTracedDownToTheFloor)
 	worldEntity->ReleaseObject();
 	enginetrace = savedTrace;
 }
+
+namespace
+{
+const char *const IK_STEP = "tmap 1\n"
+							"entities\n"
+							"{\n"
+							"\"classname\" \"worldspawn\"\n"
+							"}\n"
+							"end_entities\n"
+							"box -512 -512 -64 512 512 6\n";
+} // namespace
+
+TEST_F(ClientBoneSetupTest, APlantedFootRisesOntoHigherGround)
+{
+	CHostWorld world;
+	ASSERT_EQ(CTmapLoader::Load(IK_STEP, strlen(IK_STEP), "ik.tmap", "ik", world), 0);
+	CSpatialPartition partition;
+	CTracer tracer;
+	tracer.SetWorld(&world);
+	tracer.SetPartition(&partition);
+	tracer.SetClientSide(true);
+	tracer.SetClientEntities(cl_entitylist);
+	IEngineTrace *savedTrace = enginetrace;
+	enginetrace = &tracer;
+	C_BaseEntity *worldEntity = new C_BaseEntity;
+	worldEntity->InitNetworkedEntity(0, 1);
+
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.25f);
+	Matrix3x4 withIK[MAXSTUDIOBONES], without[MAXSTUDIOBONES];
+	for (int frame = 0; frame < 3; ++frame)
+	{
+		++gpGlobals->m_nFrameCount;
+		walker->ExpireBoneCache();
+		ASSERT_TRUE(walker->SetupBones(withIK, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	}
+	C_BaseAnimating *stiff = Make("models/walker.mdl");
+	stiff->AssignSequence(walker->GetSequence());
+	stiff->AssignCycle(0.25f);
+	stiff->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	ASSERT_TRUE(stiff->SetupBones(without, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	// The planted foot stands on the raised floor (its top at 6).
+	const int foot = walker->LookupBone("l_foot");
+	EXPECT_GT(withIK[foot][2][3], without[foot][2][3] + 1.0f);
+	EXPECT_NEAR(withIK[foot][2][3], 6.0f, 0.1f);
+
+	worldEntity->ReleaseObject();
+	enginetrace = savedTrace;
+}
