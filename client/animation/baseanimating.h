@@ -1,28 +1,74 @@
 // C_BaseAnimating: the client's animated models. It receives what the server
 // sends of a studio model ("DT_BaseAnimating": sequence, cycle, playback
 // rate, pose parameters, bone controllers, skin, body, hitbox set, the
-// ragdoll force, fading and the lighting origins) and names the fields
-// prediction copies ("C_BaseAnimating"). It also holds the
-// library-wide bone access rights: whether bones of normal entities and of
-// view models may be set up in the current phase (the client's entry points
-// set them per phase; single operations such as entity release bracket
-// themselves with a push and a pop), and the bone-cache frame counter that
-// decides when cached bones are stale. Client-side animation of the
-// entities that animate themselves stands in until animation is built: the
-// pass is recorded in the call journal.
+// ragdoll force, fading and the lighting origins), names the fields
+// prediction copies ("C_BaseAnimating"), advances the cycle itself for the
+// entities the server marks as animated on the client (the client-side
+// animation list), and keeps the per-entity state bone setup, animation
+// events, muzzle flashes and model drawing work on.
+//
+// Bone setup (baseanimating_bones.cpp) runs the shared bone setup of
+// game_shared/animation on the entity's pose, so a client copy posed as its
+// server entity gets the same matrices; each bone is computed at most once
+// per bone-cache frame, for the bone-use masks asked during the frame, and
+// kept in m_CachedBones. The library-wide bone access rights say whether
+// bones of normal entities and of view models may be set up in the current
+// phase (the client's entry points set them per phase; single operations
+// bracket themselves with a push and a pop); setup without the right reports
+// at most once a second and still computes.
+//
+// Bad received state is harmless: a sequence outside the model's is played
+// as sequence 0 by bone setup and fires no events, a hit-box set outside the
+// model's has no hit boxes, a model with more than MAXSTUDIOBONES bones gets
+// no bone setup (one warning).
 #pragma once
 
+#include "client/animation/mouthinfo.h"
 #include "client/core/entity/baseentity.h"
+#include "engine/studio.h"
+#include "tier1/utlvector.h"
 
 // Pose parameters and bone controllers a model may have.
 #define MAXSTUDIOPOSEPARAM 24
 #define MAXSTUDIOBONECTRLS 4
+
+// Studio header flag of static props: only bone 0 is set up.
+#define STUDIOHDR_FLAGS_STATIC_PROP 0x10
+
+// Render options an entity may have besides the base's: no inverse kinematics.
+#define RENDER_OPTION_NO_IK 0x2
+
+class CBoneCache;
+class CFollowBoneMap;
+class CIKSolverContext;
+class CRagdoll;
+class StudioModelHeader;
+struct Quaternion;
+struct BoneVisitedSet;
+
+// An entity's window on its bone matrices: whose they are, where they are,
+// and which bone-use bits may be read and written this bone-cache frame.
+struct CBoneAccessor
+{
+	C_BaseEntity *m_pAnimating;
+	Matrix3x4 *m_pBones;
+	int m_ReadableBones;
+	int m_WritableBones;
+};
+
+// A computed attachment: its world origin and angles.
+struct AttachmentPlacement
+{
+	Vector m_vecOrigin;
+	QAngle m_angRotation;
+};
 
 class C_BaseAnimating : public C_BaseEntity
 {
 public:
 	typedef C_BaseEntity BaseClass;
 	C_BaseAnimating();
+	~C_BaseAnimating() override;
 
 	const char *GetDeclaredClassName() override { return "C_BaseAnimating"; }
 	const char *GetNetworkClassName() override { return "C_BaseAnimating"; }
@@ -33,37 +79,233 @@ public:
 	// The create function of the "CBaseAnimating" record.
 	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
 
-	// Empties the saved rights and sets both flags.
+	// ------------------------------------------------------------------
+	// The model.
+
+	// The model's studio header (rebound when the model cache moved); null
+	// without a studio model.
+	StudioModelHeader *StudioHeader();
+	void OnModelChanged() override;
+	CMouthInfo *GetMouthInfo() { return &m_Mouth; }
+
+	// ------------------------------------------------------------------
+	// Sequences and the cycle.
+
+	void AssignSequence(int sequence);
+	void AssignCycle(float cycle);
+	int GetSequence() const { return m_nSequence; }
+	float GetCycle() const { return m_flCycle; }
+	// Length in seconds at the current pose; 0.1 for a sequence outside the
+	// model's (a level-2 developer warning) or without a model.
+	float SequenceDuration(StudioModelHeader *model, int sequence);
+	// Cycles per second at the current pose; 0 without a model.
+	virtual float SequenceCycleRate(StudioModelHeader *model, int sequence);
+	// Units per second of the sequence's linear motion.
+	float SequenceGroundSpeed(StudioModelHeader *model, int sequence);
+	int FindSequenceByName(const char *name);
+	// The server told the entity its sequence restarts.
+	void RefreshSequenceInfo();
+	// Advances the cycle by the time since the animation time (server-driven).
+	virtual void AdvanceFrame();
+	// The client's own advance; answers the interval used.
+	virtual float AdvanceCycle(float interval);
+	virtual void RunClientSideAnimation();
+	virtual bool WantsClientAnimation() { return true; }
+	virtual bool IsActivityDone() { return m_bSequenceDone; }
+	// Hooks of classes that latch a cycle (none here: -1).
+	virtual void SetCycleLatch(float cycle) {}
+	virtual float GetCycleLatch() { return -1.0f; }
+
+	// Client-side animation list.
+	void AddToClientSideAnimationList();
+	void RemoveFromClientSideAnimationList();
+	void UpdateClientSideAnimationEntry();
+
+	// ------------------------------------------------------------------
+	// Pose parameters and bone controllers.
+
+	int LookupPoseParameter(const char *name);
+	float SetPoseParameter(int index, float value);
+	float SetPoseParameter(const char *name, float value);
+	float GetPoseParameter(int index);
+	virtual void GetBoneControllerValues(float controllers[MAXSTUDIOBONECTRLS]);
+	virtual float SetBoneControllerValue(int index, float value);
+	virtual void CopyPoseParameters(StudioModelHeader *model, float *out);
+	int LookupBone(const char *name);
+	int HitboxSetCount();
+	// The received hit-box set when it is one of the model's, else -1 (none).
+	int ValidHitboxSet();
+
+	// ------------------------------------------------------------------
+	// Bone setup and attachments (baseanimating_bones.cpp).
+
+	// Bone-to-world matrices for the mask at the time into out (null: only
+	// the cache); false without a model or sequence, or when out is shorter
+	// than the model's bones.
+	bool SetupBones(Matrix3x4 *out, int capacity, int mask, float time);
+	bool BuildBoneTransforms(Matrix3x4 *out, int capacity, int mask, float time) override
+	{
+		return SetupBones(out, capacity, mask, time);
+	}
 	static void SetBoneAccessRights(bool allowNormal, bool allowViewModels);
-	// Saves the current pair and sets the new one.
 	static void PushBoneAccessRights(bool allowNormal, bool allowViewModels);
-	// Restores the last saved pair; nothing when none is saved.
 	static void PopBoneAccessRights();
 	static bool IsBoneAccessAllowed(bool viewModel);
+	void ExpireBoneCache();
+	virtual bool SetupBonesAtTime(Matrix3x4 *out, float time);
+	virtual bool SetupBonesAtTimeForced(Matrix3x4 *out, float time);
+	virtual bool SetupAttachmentBones();
+	virtual void BuildSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, float time,
+		int mask);
+	// Layers over the main sequence: nothing here (layered entities add theirs).
+	virtual void AccumulateLayers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+		const float *poseParameters, float time, int mask)
+	{
+	}
+	virtual void BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+		const Matrix3x4 &parentTransform, int mask, BoneVisitedSet &computed);
+	virtual void ApplyRenderFxToBones(Matrix3x4 &rootBone);
+	virtual void UpdateIKTargetEntities(float time);
+	virtual void TraceIKTargets(float time);
+	virtual void UpdateMouthPosition(StudioModelHeader *model);
+	virtual bool IsViewModelEntity() { return false; }
+	// View models move attachments into the view (nothing here).
+	virtual void MapViewModelAttachment(int attachment, Vector &origin, QAngle &angles) {}
+	int FindAttachment(const char *name) override;
+	bool GetAttachmentMatrix(int number, Matrix3x4 &matrix) override;
+	bool GetAttachmentPlacement(int number, Vector &origin, QAngle &angles) override;
+	int AttachmentCount() const { return m_AttachmentPlacements.Count(); }
+	// The cached matrix of a bone (none outside the cache).
+	const Matrix3x4 *CachedBone(int bone) const;
+	// The hit-box bone cache: the bones of the hit boxes at the current time,
+	// set up again when older than 0.1 s; null without a model or sequence.
+	CBoneCache *GetBoneCache();
+	// Rays against the hit boxes of the current set (swept boxes: none).
+	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	// The entity this one draws its bones from (bone merge); none without one.
+	C_BaseAnimating *FindFollowedEntity();
+	// The bone-merge map (null until the bone-merge effect asked for one).
+	CFollowBoneMap *GetFollowBoneMap() const { return m_pBoneMergeMap; }
 
-	// Networked state (the receive table writes it).
+	// ------------------------------------------------------------------
+	// Drawing (baseanimating_draw.cpp).
+
+	// The renderable's draw: the model (after the followed entity, for a
+	// bone-merged follower) through the engine's model renderer while
+	// "r_drawothermodels" is not 0 (2: wireframe), then the debug boxes.
+	int DrawModel(int flags);
+	int DrawModelNow(int flags) override { return DrawModel(flags); }
+	virtual int RenderStudioModel(int flags);
+	// The model's view box (its hull box when that is all zero) widened by
+	// the current sequence's box; zero without a model or sequence.
+	void GetDrawBounds(Vector &mins, Vector &maxs) override;
+	int GetShadowKind() override;
+
+	// ------------------------------------------------------------------
+	// Network updates.
+
+	void BeforeDataChange(int updateType) override;
+	void BeforeDataUpdate(int updateType) override;
+	void PostDataUpdate(int updateType) override;
+	void OnDataChanged(int updateType) override;
+	void NotifyTransmitState(int state) override;
+	bool InterpolateForTime(float time) override;
+	void ResetHistories() override;
+	void ClearState() override;
+	void SimulateFrame() override;
+	void UpdateFrameEffects() override;
+	int SpareQueryZ(int query) override { return m_nBody; }
+	int GetBodyGroupValue() override { return m_nBody; }
+	int GetSkinIndex() override { return m_nSkin; }
+	int GetFadeAlpha() override;
+
+	// ------------------------------------------------------------------
+	// Events and muzzle flashes (baseanimating_events.cpp).
+
+	virtual void FireSequenceEvents(StudioModelHeader *model);
+	virtual void OnAnimEvent(const Vector &origin, const QAngle &angles, int event, const char *options);
+	// m_nMuzzleFlashParity = (value + 1) modulo 4.
+	virtual void TriggerMuzzleFlash();
+	// The muzzle flash's dynamic light ("muzzleflash_light"), keyed
+	// 0x40000000 + the entity index, from the first attachment.
+	virtual void MuzzleFlashLight();
+	// "<type> <attachment>": a muzzle flash of the named type on the named
+	// attachment; false when the attachment is not the model's.
+	virtual bool ParseMuzzleFlashType(const char *options, bool firstPerson);
+	// The footstep sounds "<prefix>.FootstepLeft" ... (running above 150 u/s).
+	void PlayFootstep(const char *options, bool left);
+	// The step sound of the surface under a foot attachment.
+	void PlaySurfaceFootstep(bool left, float volume);
+	// The entity's velocity from its origin's history (its absolute velocity
+	// without two samples).
+	Vector EstimatedVelocity();
+
+	// Ragdolled: a ragdoll object and the ragdoll render effect.
+	bool IsRagdoll() const { return m_pRagdoll != nullptr && m_nRenderFX == kRenderFxRagdoll; }
+
+	// Networked state (the receive table writes it) and the per-entity
+	// animation state, in the order the entity keeps it.
+	CRagdoll *m_pRagdoll = nullptr;
 	int m_nSkin = 0;
 	int m_nBody = 0;
 	int m_nHitboxSet = 0;
+	CIKSolverContext *m_pIkState = nullptr;
+	int m_iEyesAttachment = 0;
 	float m_flPlaybackRate = 1.0f;
+	int m_iBoneCacheFrame = -1;
+	int m_iPrevFrameBoneMask = 0;
+	int m_iFrameBoneMask = 0;
+	CBoneAccessor m_BoneAccess = {};
+	int m_iAnimListIndex = -1;
 	bool m_bClientSideFrameReset = false;
 	float m_fadeMinDist = 0.0f;
 	float m_fadeMaxDist = 0.0f;
 	float m_flFadeScale = 0.0f;
+	float m_flSequenceGroundSpeed = 0.0f;
+	int m_nEventCheck = 0;
+	bool m_bSequenceDone = false;
 	Vector m_vecForce{0.0f, 0.0f, 0.0f};
 	int m_nForceBone = 0;
+	CMouthInfo m_Mouth;
 	float m_flModelWidthScale = 1.0f;
 	float m_flPoseParameter[MAXSTUDIOPOSEPARAM] = {};
+	CInterpolatedVarArray<float, MAXSTUDIOPOSEPARAM> m_iv_flPoseParameter;
 	int m_nPrevSequence = -1;
+	int m_nSequenceBeforeRagdoll = -1;
+	float m_flLastEventCycle = 0.0f;
+	int m_nEventsSequence = -1;
 	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
+	CInterpolatedVarArray<float, MAXSTUDIOBONECTRLS> m_iv_flEncodedController;
 	bool m_bClientSideAnimation = false;
+	bool m_bLastFrameReset = false;
 	int m_nNewSequenceParity = 0;
 	int m_nResetEventsParity = 0;
+	int m_nHandledNewSequenceParity = -1;
+	int m_nHandledResetEventsParity = -1;
 	int m_nSequence = -1;
 	float m_flCycle = 0.0f;
+	CInterpolatedVar<float> m_iv_flCycle;
+	float m_flCycleBeforeUpdate = 0.0f;
+	int m_nSequenceBeforeUpdate = -1;
+	CFollowBoneMap *m_pBoneMergeMap = nullptr;
+	CUtlVector<Matrix3x4> m_CachedBones;
+	uint32 m_hHitboxBoneCache = 0;
+	CUtlVector<AttachmentPlacement> m_AttachmentPlacements;
 	CBaseHandle m_hLightingOrigin;
 	CBaseHandle m_hLightingOriginRelative;
 	unsigned char m_nMuzzleFlashParity = 0;
+	unsigned char m_nHandledMuzzleFlashParity = 0;
+	StudioModelHeader *m_pStudioHeader = nullptr;
+	// Whether the "too many bones" warning was given for this entity.
+	bool m_bReportedBoneCount = false;
+
+private:
+	void RegisterAnimationHistories();
+	// Wraps a looping cycle into 0..1 (keeping the sign of a negative one's
+	// fraction) or clamps any other to 0..1; true when it crossed an end.
+	bool WrapCycle(StudioModelHeader *model, float &cycle);
+	void ComputeAttachments(StudioModelHeader *model);
 };
 
 // The bone-cache frame: advanced once a frame (and by prediction), which

@@ -24,6 +24,11 @@ void DispatchEffect(const char *effectName, const CEffectParams &params)
 	Record("DispatchEffect", effectName, params);
 }
 
+void DispatchEffectToPAS(const char *effectName, const CEffectParams &params)
+{
+	Record("DispatchEffectToPAS", effectName, params);
+}
+
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
 {
 	CEffectParams params;

@@ -12,7 +12,7 @@
 
 struct RecordedClientEffect
 {
-	std::string m_Call;     // "DispatchEffect", "EmitSparks" or "SpawnSmokeSprite"
+	std::string m_Call;     // "DispatchEffect", "DispatchEffectToPAS", "EmitSparks" or "SpawnSmokeSprite"
 	std::string m_Name;     // DispatchEffect: the effect's name
 	CEffectParams m_Params; // the record; sparks: origin, magnitude, radius = trail length,
 							// normal = direction; smoke: origin, scale, magnitude = frame rate
@@ -20,6 +20,8 @@ struct RecordedClientEffect
 
 // Plays the registered client effect of that name with the record.
 void DispatchEffect(const char *effectName, const CEffectParams &params);
+// The same for the clients that can hear the record's origin.
+void DispatchEffectToPAS(const char *effectName, const CEffectParams &params);
 // A smoke sprite at the origin.
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
 

@@ -11,7 +11,9 @@
 #include "game_shared/animation/studiomodelheader.h"
 
 // The engine's model information of the library that compiles this code.
-extern IModelInfoServer *modelinfo;
+// Provided by the library that compiles this code: its model information
+// (the server's or the client's; both answer studio data alike).
+IModelInfo *StudioModelInfo();
 
 namespace
 {
@@ -602,6 +604,7 @@ void RunAutoplaySequences(StudioModelHeader *model, CIKSolverContext *ik, Vector
 	if (ik)
 		ik->RecordAutoplayLocks(positions, rotations);
 	const uint16 *list = nullptr;
+	IModelInfo *modelinfo = StudioModelInfo();
 	const int count = modelinfo && model->Header() ? modelinfo->GetAutoplayList(model->Header(), &list) : 0;
 	for (int i = 0; i < count; i++)
 	{

@@ -214,8 +214,30 @@ int HeaviestSequenceOfActivity(StudioModelHeader *model, int activity)
 
 void IndexSequenceActivity(StudioModelHeader *model, int sequence)
 {
-	if (HasModel(model))
-		ResolveActivity(model->SequenceDescAt(sequence));
+	if (!HasModel(model))
+		return;
+#ifdef CLIENT_DLL
+	// The client only looks activity names up (the server registers the
+	// ones it does not know): an unknown name leaves the sequence unresolved,
+	// so that the next query looks again, after the server's list arrived.
+	if (!InModel(model, sequence))
+	{
+		Msg("Bad sequence in GetSequenceActivityName() for model '%s'!\n", model->Name());
+		return;
+	}
+	StudioSequenceDesc &desc = model->SequenceDescAt(sequence);
+	desc.m_nFlags |= STUDIO_ACTIVITY;
+	const char *name = desc.ActivityName();
+	if (!name[0])
+		return;
+	const int activity = ActivityNumberOfName(name);
+	if (activity == -1)
+		desc.m_nFlags &= ~STUDIO_ACTIVITY;
+	else
+		desc.m_nActivity = activity;
+#else
+	ResolveActivity(model->SequenceDescAt(sequence));
+#endif
 }
 
 void IndexModelActivities(StudioModelHeader *model)

@@ -8,7 +8,9 @@
 #include "tier1/utlvector.h"
 
 // The engine's model information of the library that compiles this code.
-extern IModelInfoServer *modelinfo;
+// Provided by the library that compiles this code: its model information
+// (the server's or the client's; both answer studio data alike).
+IModelInfo *StudioModelInfo();
 
 namespace
 {
@@ -45,6 +47,7 @@ const uint8 *StudioAnimDesc::FrameData() const
 {
 	if (m_nAnimBlock == 0)
 		return reinterpret_cast<const uint8 *>(this) + m_nFrameDataOffset;
+	IModelInfo *modelinfo = StudioModelInfo();
 	const uint8 *block = modelinfo ? modelinfo->GetAnimBlock(Header(), m_nAnimBlock) : nullptr;
 	return block ? block + m_nFrameDataOffset : nullptr;
 }
@@ -58,6 +61,7 @@ const StudioIKRule *StudioAnimDesc::IKRuleAt(int i) const
 	if (m_nAnimBlock == 0)
 		return reinterpret_cast<const StudioIKRule *>(reinterpret_cast<const uint8 *>(this) + m_nAnimBlockIKRuleOffset) +
 			i;
+	IModelInfo *modelinfo = StudioModelInfo();
 	const uint8 *block = modelinfo ? modelinfo->GetAnimBlock(Header(), m_nAnimBlock) : nullptr;
 	return block ? reinterpret_cast<const StudioIKRule *>(block + m_nAnimBlockIKRuleOffset) + i : nullptr;
 }
@@ -97,6 +101,7 @@ void StudioModelHeader::Attach(const StudioHeader *header)
 
 void StudioModelHeader::TakeVirtualModel()
 {
+	IModelInfo *modelinfo = StudioModelInfo();
 	m_pVirtualModel = modelinfo ? modelinfo->GetVirtualModel(m_pStudioHeader) : nullptr;
 	m_GroupHeaders.Purge();
 	if (m_pVirtualModel)
@@ -146,6 +151,7 @@ const StudioHeader *StudioModelHeader::GroupHeader(int group)
 		return group == 0 ? m_pStudioHeader : nullptr;
 	if (!InRange(group, m_GroupHeaders))
 		return nullptr;
+	IModelInfo *modelinfo = StudioModelInfo();
 	if (!m_GroupHeaders[group] && modelinfo)
 		m_GroupHeaders[group] = modelinfo->FindStudioHeader(m_pVirtualModel->m_Groups[group].m_hModel);
 	return m_GroupHeaders[group];

@@ -91,6 +91,39 @@ void CHostEngineClient::Con_NPrintf(int position, const char *format, ...)
 // ---------------------------------------------------------------------------
 // The client's model information.
 
+const PhysCollideSet *CHostModelInfoClient::GetCollisionModelSet(int modelIndex)
+{
+	return m_pModelInfo ? m_pModelInfo->GetCollisionModelSet(modelIndex) : nullptr;
+}
+
+const StudioHeader *CHostModelInfoClient::GetStudiomodel(const EngineModel *model)
+{
+	return m_pModelInfo ? m_pModelInfo->GetStudiomodel(model) : nullptr;
+}
+
+const VirtualModel *CHostModelInfoClient::GetVirtualModel(const StudioHeader *header)
+{
+	return m_pModelInfo ? m_pModelInfo->GetVirtualModel(header) : nullptr;
+}
+
+const StudioHeader *CHostModelInfoClient::FindStudioHeader(ModelCacheHandle handle)
+{
+	return m_pModelInfo ? m_pModelInfo->FindStudioHeader(handle) : nullptr;
+}
+
+const uint8 *CHostModelInfoClient::GetAnimBlock(const StudioHeader *header, int block)
+{
+	return m_pModelInfo ? m_pModelInfo->GetAnimBlock(header, block) : nullptr;
+}
+
+int CHostModelInfoClient::GetAutoplayList(const StudioHeader *header, const uint16 **list)
+{
+	if (m_pModelInfo)
+		return m_pModelInfo->GetAutoplayList(header, list);
+	*list = nullptr;
+	return 0;
+}
+
 const EngineModel *CHostModelInfoClient::GetModel(int modelIndex)
 {
 	return m_pModelInfo ? m_pModelInfo->GetModel(modelIndex) : nullptr;

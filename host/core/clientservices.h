@@ -77,12 +77,21 @@ private:
 	CHostConsole *m_pConsole = nullptr;
 };
 
-// The client's view of the host's model table (the server's records). No
-// model the host loads runs material proxies or is translucent.
+// The client's view of the host's model table (the server's records, with
+// the same studio data, virtual models, animation blocks, autoplay lists and
+// collision data). No model the host loads runs material proxies or is
+// translucent.
 class HOST_API CHostModelInfoClient final : public IModelInfoClient
 {
 public:
 	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+
+	const PhysCollideSet *GetCollisionModelSet(int modelIndex) override;
+	const StudioHeader *GetStudiomodel(const EngineModel *model) override;
+	const VirtualModel *GetVirtualModel(const StudioHeader *header) override;
+	const StudioHeader *FindStudioHeader(ModelCacheHandle handle) override;
+	const uint8 *GetAnimBlock(const StudioHeader *header, int block) override;
+	int GetAutoplayList(const StudioHeader *header, const uint16 **list) override;
 
 	const EngineModel *GetModel(int modelIndex) override;
 	int GetModelIndex(const char *name) override;

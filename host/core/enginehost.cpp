@@ -155,6 +155,14 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientTrace.SetPartition(&m_SpatialPartition);
 	m_ClientTrace.SetClientSide(true);
 	m_ModelInfoClient.SetModelInfo(&m_ModelInfo);
+	m_ClientEngineSound.SetFileSystem(&m_FileSystem);
+	m_ClientEngineSound.SetJournal(&m_Journal);
+	m_ClientEngineSound.SetClock(&m_ClientGlobals.m_flCurTime);
+	m_ClientEngineSound.SetSentences(&m_EngineServer.GetSentences());
+	m_ClientEngineSound.SetSource("client");
+	m_ModelRender.SetJournal(&m_Journal);
+	m_ModelRender.SetModelInfo(&m_ModelInfo);
+	m_Effects.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
@@ -171,7 +179,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
-	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); }, [this] { m_Frame.EndFrame(); });
+	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); },
+		[this]
+		{
+			m_Frame.EndFrame();
+			m_Effects.JournalNewLights();
+		});
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
@@ -308,7 +321,7 @@ void *CEngineHost::FindClientInterface(const char *name)
 		{CLIENT_STRINGTABLE_INTERFACE_VERSION, static_cast<INetworkStringTableContainer *>(&m_ClientStringTables)},
 		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
 		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
-		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_EngineSound)},
+		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_ClientEngineSound)},
 		{VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs *>(&m_GameUIFuncs)},
 		{AVI_INTERFACE_VERSION, static_cast<IAvi *>(&m_Avi)},
 		{MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub *>(&m_MaterialSystemStub)},

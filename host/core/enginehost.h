@@ -169,6 +169,7 @@ public:
 	CHostEngineClient &GetEngineClient() { return m_EngineClient; }
 	CHostSceneFileCache &GetSceneFileCache() { return m_SceneFileCache; }
 	CHostModelRender &GetModelRender() { return m_ModelRender; }
+	CHostEffects &GetEffects() { return m_Effects; }
 
 	// The panel system's frame (after the client's HUD update): its clock
 	// follows the host's real time; nothing before the client library has
@@ -217,6 +218,8 @@ public:
 	CHostModelCache &GetModelCache() { return m_ModelCache; }
 	CHostSoundEmitter &GetSoundEmitter() { return m_SoundEmitter; }
 	CHostEngineSound &GetEngineSound() { return m_EngineSound; }
+	// The client library's engine sound: its entries say "source" "client".
+	CHostEngineSound &GetClientEngineSound() { return m_ClientEngineSound; }
 	// What reached the clients (host/core/journal.h, host/JOURNAL.md); a new
 	// level starts an empty journal.
 	CHostJournal &GetJournal() { return m_Journal; }
@@ -268,6 +271,7 @@ private:
 	CNetworkStringTableContainer m_StringTables;
 	CHostStaticPropMgr m_StaticPropMgr;
 	CHostEngineSound m_EngineSound;
+	CHostEngineSound m_ClientEngineSound;
 	CSpatialPartition m_SpatialPartition;
 	CHostModelInfo m_ModelInfo;
 	CTracer m_EngineTrace;

@@ -1,9 +1,12 @@
 #include "host/render/renderservices.h"
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "engine/imodelinfo.h"
 #include "host/core/debugoverlay.h"
+#include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 
@@ -60,6 +63,26 @@ void CHostModelRender::RemoveAllDecals(ModelInstanceHandle_t instance)
 		m_Instances[instance].m_nDecals = 0;
 }
 
+int CHostModelRender::DrawModel(const ModelRenderInfo &info)
+{
+	if (!info.pModel)
+		return 0;
+	if (m_pJournal)
+	{
+		CHostJournal::Entry &entry = m_pJournal->Add("model");
+		entry.Set("entity", info.entity_index)
+			.Set("model", m_pModelInfo ? m_pModelInfo->GetModelName(info.pModel) : "")
+			.Set("origin", info.origin)
+			.Set("angles", Vector(info.angles.x, info.angles.y, info.angles.z))
+			.Set("skin", info.skin)
+			.Set("body", info.body)
+			.Set("flags", info.flags);
+		if (info.pLightingOrigin)
+			entry.Set("lightingorigin", *info.pLightingOrigin);
+	}
+	return 1;
+}
+
 IClientRenderable *CHostModelRender::RenderableOf(ModelInstanceHandle_t instance) const
 {
 	return IsLive(instance) ? m_Instances[instance].m_pRenderable : nullptr;
@@ -99,7 +122,29 @@ DynamicLight *CHostEffects::AllocateDynamicLight(int key)
 	m_Lights[slot] = DynamicLight{};
 	m_Lights[slot].m_nKey = key;
 	m_bInUse[slot] = true;
+	m_bNew[slot] = true;
 	return &m_Lights[slot];
+}
+
+void CHostEffects::JournalNewLights()
+{
+	for (int i = 0; i < MAX_DYNAMIC_LIGHTS; ++i)
+	{
+		if (!m_bNew[i])
+			continue;
+		m_bNew[i] = false;
+		if (!m_pJournal)
+			continue;
+		const DynamicLight &light = m_Lights[i];
+		char colour[32];
+		snprintf(colour, sizeof(colour), "%d %d %d", light.m_Red, light.m_Green, light.m_Blue);
+		m_pJournal->Add("dlight")
+			.Set("key", light.m_nKey)
+			.Set("origin", light.m_vecOrigin)
+			.Set("radius", light.m_flRadius)
+			.Set("colour", colour)
+			.Set("die", light.m_flDie);
+	}
 }
 
 void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,

@@ -21,13 +21,23 @@
 #include "host/render/materialsystem.h"
 
 class CHostDebugOverlay;
+class CHostJournal;
+class IModelInfoServer;
 
-// The host draws nothing: its model renderer keeps the instances and the
-// number of decals each carries, so what the client asks can be checked.
+// The host draws no studio model: its model renderer keeps the instances
+// and the number of decals each carries, and journals each model drawn
+// (kind "model"), so what the client asks can be checked.
 class HOST_API CHostModelRender final : public IVModelRender
 {
 public:
 	static constexpr int MAX_INSTANCES = 4096;
+
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// Names the models drawn (null: their names are empty).
+	void SetModelInfo(IModelInfoServer *modelInfo) { m_pModelInfo = modelInfo; }
+	// Journaled as "model": entity, model (its path), origin, angles, skin,
+	// body, flags and, when given, the lighting origin.
+	int DrawModel(const ModelRenderInfo &info) override;
 
 	ModelInstanceHandle_t CreateInstance(IClientRenderable *renderable) override;
 	void DestroyInstance(ModelInstanceHandle_t instance) override;
@@ -49,13 +59,22 @@ private:
 	};
 	bool IsLive(ModelInstanceHandle_t instance) const;
 	std::vector<Instance> m_Instances;
+	CHostJournal *m_pJournal = nullptr;
+	IModelInfoServer *m_pModelInfo = nullptr;
 };
 
 // The dynamic lights (a fixed set, one per key) and the brush decals shot.
+// The client fills a light after allocating it: the lights allocated during
+// a client frame are journaled (kind "dlight") when the frame ends.
 class HOST_API CHostEffects final : public IVEfx
 {
 public:
 	static constexpr int MAX_DYNAMIC_LIGHTS = 32;
+
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// Journals each light allocated since the last call, as it is now: key,
+	// origin, radius, colour ("r g b") and die time. Run after each frame.
+	void JournalNewLights();
 
 	DynamicLight *AllocateDynamicLight(int key) override;
 	void ShootBrushDecal(int decalIndex, int entityIndex, const EngineModel *model, const Vector &origin,
@@ -68,7 +87,9 @@ public:
 private:
 	DynamicLight m_Lights[MAX_DYNAMIC_LIGHTS] = {};
 	bool m_bInUse[MAX_DYNAMIC_LIGHTS] = {};
+	bool m_bNew[MAX_DYNAMIC_LIGHTS] = {};
 	int m_nBrushDecals = 0;
+	CHostJournal *m_pJournal = nullptr;
 };
 
 // The render view: counts the brush models drawn, and keeps the views pushed

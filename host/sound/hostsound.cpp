@@ -558,6 +558,8 @@ NO_DYNAMIC_TYPE_CHECK void CHostEngineSound::Journal(IRecipientFilter &filter, c
 	if (origin)
 		entry.Set("origin", *origin);
 	entry.Set("time", soundTime != 0.0f ? soundTime : (m_pCurTime ? *m_pCurTime : 0.0f));
+	if (m_pSource)
+		entry.Set("source", m_pSource);
 }
 
 void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int channel, const char *wave,

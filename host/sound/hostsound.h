@@ -143,6 +143,9 @@ public:
 	void SetEdicts(ServerEdict *edicts) { m_pEdicts = edicts; }
 	// The sentence store that names sentences by index.
 	void SetSentences(const CHostSentences *sentences) { m_pSentences = sentences; }
+	// Names the library whose sounds these are in their journal entries
+	// (field "source", last; null: none, the server's).
+	void SetSource(const char *source) { m_pSource = source; }
 
 	bool PrecacheSound(const char *wave, bool preload) override;
 	bool IsSoundPrecached(const char *wave) override;
@@ -180,4 +183,5 @@ private:
 	const float *m_pCurTime = nullptr;
 	const CHostSentences *m_pSentences = nullptr;
 	ServerEdict *m_pEdicts = nullptr;
+	const char *m_pSource = nullptr;
 };

@@ -19,19 +19,20 @@ struct PhysCollideSet;
 #define MODEL_TYPE_SPRITE 2
 #define MODEL_TYPE_STUDIO 3
 
-class IModelInfoServer
+// What both libraries read of the engine's models: their records,
+// studio data (read in place), the views the engine derives from it and
+// collision data. The server's and the client's model information both
+// answer these, from the same model table; the shared animation code reads
+// models through them.
+class IModelInfo
 {
 public:
-	// Operations are added as the game code comes to need them.
 	virtual const EngineModel *GetModel(int modelIndex) = 0;        // the model record of a precached index, or null
 	virtual int GetModelIndex(const char *name) = 0;               // the precached index of a model path, -1 when unknown
-	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
-	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
-	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
-	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; } // the model's collision data, or null when it has none
-	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
-	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
+	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
+	// The model's collision data, or null when it has none.
+	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; }
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
 	// Studio data the engine derives from a model (engine/studio.h):
 	// the merged view of a model that includes others, built on first request
@@ -50,6 +51,19 @@ public:
 		*list = nullptr;
 		return 0;
 	}
+
+protected:
+	~IModelInfo() = default;
+};
+
+class IModelInfoServer : public IModelInfo
+{
+public:
+	// Operations are added as the game code comes to need them.
+	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
+	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
+	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
+	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
 	// The number of frames of a sprite model (at least 1); 1 for any other.
 	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
 
@@ -59,13 +73,9 @@ protected:
 
 // The client's model information: the same model records as the server's,
 // with what drawing needs of them.
-class IModelInfoClient
+class IModelInfoClient : public IModelInfo
 {
 public:
-	virtual const EngineModel *GetModel(int modelIndex) = 0;        // the model record of a precached index, or null
-	virtual int GetModelIndex(const char *name) = 0;               // the precached index of a model path, -1 when unknown
-	virtual const char *GetModelName(const EngineModel *model) = 0;  // the model's path; "" for null
-	virtual int GetModelType(const EngineModel *model) = 0;        // one of the MODEL_TYPE_ values
 	virtual void GetModelRenderBounds(const EngineModel *model, Vector &mins, Vector &maxs) = 0; // zero for null
 	virtual float GetModelRadius(const EngineModel *model) = 0;     // half the render box's diagonal
 	// Whether the model's materials run material proxies; such a model's

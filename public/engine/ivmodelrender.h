@@ -4,12 +4,43 @@
 
 #define VENGINE_HUDMODEL_INTERFACE_VERSION "VEngineModel012"
 
+#include "tier1/matrix3x4.h"
+#include "tier1/vector.h"
+
 class IClientRenderable;
 struct CTraceRay;
-struct Vector;
+struct EngineModel;
 
 typedef unsigned short ModelInstanceHandle_t;
 #define MODEL_INSTANCE_INVALID static_cast<ModelInstanceHandle_t>(0xFFFF)
+
+// Draw flags of a studio model: draw it, as a wireframe, blinking (an item
+// that can be picked up), and without the motion-vision pass.
+#define STUDIO_RENDER 0x1
+#define STUDIO_WIREFRAME 0x20
+#define STUDIO_ITEM_BLINK 0x40
+#define STUDIO_SKIP_MOTION_VISION 0x1000
+
+// One studio model to draw, in the order the renderer reads it. The
+// matrices and the lighting origin are the caller's, read during the call
+// only; null means none (the renderer builds the model-to-world matrix from
+// origin and angles, and lights the model at its origin).
+struct ModelRenderInfo
+{
+	int flags;
+	IClientRenderable *pRenderable;
+	ModelInstanceHandle_t instance;
+	int entity_index;
+	const EngineModel *pModel;
+	Vector origin;
+	QAngle angles;
+	int skin;
+	int body;
+	int hitboxset;
+	const Matrix3x4 *pModelToWorld;
+	const Matrix3x4 *pLightingOffset;
+	const Vector *pLightingOrigin;
+};
 
 class IVModelRender
 {
@@ -24,6 +55,8 @@ public:
 	virtual void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex,
 		int body, int maxLevelOfDetail) = 0;
 	virtual void RemoveAllDecals(ModelInstanceHandle_t instance) = 0;
+	// Draws a studio model; answers 1 when it was drawn, 0 without a model.
+	virtual int DrawModel(const ModelRenderInfo &info) = 0;
 
 protected:
 	~IVModelRender() = default;

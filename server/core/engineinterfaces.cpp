@@ -1,5 +1,6 @@
 #include "server/core/engineinterfaces.h"
 
+#include "engine/imodelinfo.h"
 #include "engine/imodelmaterials.h"
 
 IEngineServer *engine = nullptr;
@@ -10,6 +11,11 @@ IUniformRandomStream *random_stream = nullptr;
 IEngineSound *enginesound = nullptr;
 ISpatialPartition *partition = nullptr;
 IModelInfoServer *modelinfo = nullptr;
+// The shared animation code reads models through the server's model information.
+IModelInfo *StudioModelInfo()
+{
+	return modelinfo;
+}
 IModelMaterials *modelmaterials = nullptr;
 IEngineTrace *enginetrace = nullptr;
 IGameEventManager *gameeventmanager = nullptr;

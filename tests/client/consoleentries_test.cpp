@@ -98,6 +98,10 @@ const ConsoleEntry kClientEntries[] = {
 		"Optimize for not copying data if didn't receive a network update (1), and also for not repredicting if "
 		"there were no errors (2)."},
 	{"r_sequence_debug", "", 0x0, nullptr},
+	{"cl_SetupAllBones", "0", 0x0, nullptr},
+	{"cl_ShowBoneSetupEnts", "0", 0x0, "Show which entities are having their bones setup each frame."},
+	{"muzzleflash_light", "1", 0x80, nullptr},
+	{"r_drawothermodels", "1", 0x4000, "0=Off, 1=Normal, 2=Wireframe"},
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},

@@ -141,6 +141,16 @@ public:
 	const T &GetSampleValue(int i, int element = 0) const { return m_Samples[i].m_Values[element]; }
 	const T &GetLastNetworkedValue(int element = 0) const { return m_LastNetworked[element]; }
 	void SetLooping(int element, bool looping) { m_Looping[element] = looping ? 1 : 0; }
+	// Every sample's (and the last networked) value of one element, so that
+	// interpolation yields it (the mouth follows the voice, not the network).
+	void SetHistoryValuesForElement(int element, const T &value)
+	{
+		if (element < 0 || element >= m_nElements)
+			return;
+		for (int i = 0; i < m_Samples.Count(); i++)
+			m_Samples[i].m_Values[element] = value;
+		m_LastNetworked[element] = value;
+	}
 
 	// Frees and reallocates the last-networked values and looping flags,
 	// both zeroed.
@@ -334,6 +344,10 @@ public:
 private:
 	bool SameValues(const T *a, const T *b) const
 	{
+		// A history of no elements (a model without pose parameters) has
+		// nothing to compare.
+		if (m_nElements == 0)
+			return true;
 		return std::memcmp(static_cast<const void *>(a), static_cast<const void *>(b), sizeof(T) * m_nElements) == 0;
 	}
 	void InsertNewest(float time, const T *values)

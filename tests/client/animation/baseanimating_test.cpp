@@ -1,7 +1,30 @@
-// The bone access rights of client animated models.
+// Client animated models: bone access rights, bone setup on the host's
+// models (the walker, the sixty-bone character), attachments and bone merge.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "animationfixture.h"
 #include "client/animation/baseanimating.h"
+#include "client/animation/distancefade.h"
+#include "client/animation/followbonemap.h"
+#include "client/view/viewrender.h"
+#include "game_shared/animation/sequencehelpers.h"
+#include "host/core/hostservices.h"
+#include "game_shared/activityregistry.h"
+#include "game_shared/animation/bonesetup.h"
+#include "game_shared/animation/bonetransforms.h"
+#include "game_shared/animation/ikcontext.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "host/studiomodel/studiomodel.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
+#include "client/core/cliententitylist.h"
+#include "engine/ienginetrace.h"
+#include "sixtybonemodel.h"
+#include "spewcapture.h"
 
 TEST(ClientBoneAccess, PushesNestAndSettingForgetsWhatWasSaved)
 {
@@ -22,4 +45,476 @@ TEST(ClientBoneAccess, PushesNestAndSettingForgetsWhatWasSaved)
 	C_BaseAnimating::SetBoneAccessRights(false, false);
 	C_BaseAnimating::PopBoneAccessRights();
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(true));
+}
+
+// ---------------------------------------------------------------------------
+// Bone setup on the host's models.
+
+namespace
+{
+// Counts the poses built, so that tests see when bones are computed.
+class CCountingAnimating : public C_BaseAnimating
+{
+public:
+	void BuildSkeleton(StudioModelHeader *model, Vector *positions, Quaternion *rotations, float time,
+		int mask) override
+	{
+		++m_nSkeletons;
+		m_LastMask = mask;
+		m_nLockDepth = m_pCache ? m_pCache->GetLockDepth() : -1;
+		C_BaseAnimating::BuildSkeleton(model, positions, rotations, time, mask);
+	}
+	int m_nSkeletons = 0;
+	int m_LastMask = 0;
+	const CHostModelCache *m_pCache = nullptr;
+	int m_nLockDepth = -1;
+};
+
+// The walker walking at cycle 0.3, turned and moved, its head controller
+// and move_yaw pose parameter set.
+void PoseWalker(C_BaseAnimating *walker)
+{
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.3f);
+	walker->SetAbsoluteOrigin(Vector(100.0f, -50.0f, 8.0f));
+	walker->SetAbsoluteAngles(QAngle(0.0f, 30.0f, 0.0f));
+	walker->SetPoseParameter("move_yaw", 45.0f);
+	walker->SetBoneControllerValue(0, 12.0f);
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+}
+} // namespace
+
+class ClientBoneSetupTest : public ClientAnimationTest
+{
+};
+
+TEST_F(ClientBoneSetupTest, GivesTheServersMatricesBitForBitFromTheSharedBoneSetup)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	Matrix3x4 client[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(client, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+
+	// The server entity's recipe (CBaseAnimating::SetupBones without IK):
+	// rest pose, the sequence, autoplay sequences, controllers, matrices
+	// under the entity's transform.
+	StudioModelHeader *model = walker->StudioHeader();
+	ASSERT_NE(model, nullptr);
+	Vector positions[MAXSTUDIOBONES];
+	Quaternion rotations[MAXSTUDIOBONES];
+	InitRestPose(model, positions, rotations);
+	ComputeSequencePose(model, nullptr, positions, rotations, walker->GetSequence(), walker->GetCycle(),
+		walker->m_flPoseParameter, BONE_USED_BY_ANYTHING, 1.0f, Now());
+	RunAutoplaySequences(model, nullptr, positions, rotations, walker->m_flPoseParameter, BONE_USED_BY_ANYTHING,
+		Now());
+	ApplyBoneControllers(model, positions, rotations, walker->m_flEncodedController, BONE_USED_BY_ANYTHING);
+	Matrix3x4 server[MAXSTUDIOBONES];
+	BuildBoneMatrices(model, walker->GetAbsoluteAngles(), walker->GetAbsoluteOrigin(), positions, rotations, -1,
+		server, BONE_USED_BY_ANYTHING);
+
+	int compared = 0;
+	for (int bone = 0; bone < model->BoneCount(); ++bone)
+	{
+		// Procedural bones (the elbow pad) are the client's own.
+		if (model->BoneAt(bone)->m_nFlags & BONE_PROCEDURAL)
+			continue;
+		EXPECT_EQ(memcmp(&client[bone], &server[bone], sizeof(Matrix3x4)), 0) << model->BoneAt(bone)->Name();
+		++compared;
+	}
+	EXPECT_EQ(compared, 20);
+}
+
+TEST_F(ClientBoneSetupTest, EachFrameComputesWhatItIsAskedOnceAndTheNextFrameEverythingAtOnce)
+{
+	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");
+	walker->m_pCache = &m_Host.GetModelCache();
+	PoseWalker(walker);
+	AdvanceBoneCacheFrame();
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));
+	// The pose is built under the model cache's lock, released after.
+	EXPECT_EQ(walker->m_nLockDepth, 1);
+	EXPECT_EQ(m_Host.GetModelCache().GetLockDepth(), 0);
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ATTACHMENT, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 2);
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));  // cached
+	EXPECT_EQ(walker->m_nSkeletons, 2);
+
+	AdvanceBoneCacheFrame();
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_HITBOX, Now()));
+	EXPECT_EQ(walker->m_LastMask, BONE_USED_BY_HITBOX | BONE_USED_BY_ATTACHMENT);
+	ASSERT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ATTACHMENT, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 3);
+}
+
+TEST_F(ClientBoneSetupTest, AStaticPropWritesOnlyBoneZeroAsItsTransform)
+{
+	MdlModel source = sixtybone::MakeModel();
+	source.flags = STUDIOHDR_FLAGS_STATIC_PROP;
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/staticsixty.mdl", bytes);
+	CCountingAnimating *prop = Make<CCountingAnimating>("models/staticsixty.mdl");
+	prop->AssignSequence(0);
+	prop->SetAbsoluteOrigin(Vector(1.0f, 2.0f, 3.0f));
+	prop->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	Matrix3x4 untouched;
+	memset(&untouched, 0x7f, sizeof(untouched));
+	for (Matrix3x4 &bone : bones)
+		bone = untouched;
+	ASSERT_TRUE(prop->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(prop->m_nSkeletons, 0);
+	Matrix3x4 transform;
+	AnglesOriginToMatrix3x4(prop->GetAbsoluteAngles(), prop->GetAbsoluteOrigin(), transform);
+	EXPECT_EQ(memcmp(&bones[0], &transform, sizeof(Matrix3x4)), 0);
+	// The others keep the cache's identity from the model change.
+	Matrix3x4 identity;
+	SetIdentityMatrix3x4(identity);
+	EXPECT_EQ(memcmp(&bones[1], &identity, sizeof(Matrix3x4)), 0);
+}
+
+TEST_F(ClientBoneSetupTest, AttachmentsOutsideTheModelGiveFalseAndTheEntitysPlacement)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	for (int number : {0, -1, walker->AttachmentCount() + 1})
+	{
+		Vector origin(9, 9, 9);
+		QAngle angles(9, 9, 9);
+		EXPECT_FALSE(walker->GetAttachmentPlacement(number, origin, angles)) << number;
+		EXPECT_EQ(origin, walker->GetAbsoluteOrigin());
+		EXPECT_EQ(angles, walker->GetAbsoluteAngles());
+	}
+	// "eyes" is attachment 1: 4 forward and 4 up of the head.
+	EXPECT_EQ(walker->FindAttachment("eyes"), 1);
+	EXPECT_EQ(walker->FindAttachment("nothing"), 0);
+	Vector eyes;
+	QAngle facing;
+	ASSERT_TRUE(walker->GetAttachmentPlacement(1, eyes, facing));
+	Matrix3x4 head;
+	ASSERT_NE(walker->CachedBone(walker->LookupBone("head")), nullptr);
+	CopyMatrix3x4(*walker->CachedBone(walker->LookupBone("head")), head);
+	Vector expected;
+	TransformPoint3x4(Vector(4.0f, 0.0f, 4.0f), head, expected);
+	EXPECT_NEAR(eyes.x, expected.x, 1e-3f);
+	EXPECT_NEAR(eyes.y, expected.y, 1e-3f);
+	EXPECT_NEAR(eyes.z, expected.z, 1e-3f);
+}
+
+TEST_F(ClientBoneSetupTest, AShortArrayIsRefusedButTheCacheIsComputed)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	CSpewCapture spew;
+	Matrix3x4 bones[4];
+	EXPECT_FALSE(walker->SetupBones(bones, 4, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(spew.Text(), "SetupBones: invalid bone array size (4 - needs 21)\n");
+	EXPECT_NE(walker->CachedBone(20), nullptr);
+	EXPECT_EQ(walker->m_BoneAccess.m_ReadableBones & BONE_USED_BY_ANYTHING, BONE_USED_BY_ANYTHING);
+}
+
+TEST_F(ClientBoneSetupTest, WithoutAccessItReportsAtMostOnceASecondAndStillComputes)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	C_BaseAnimating::SetBoneAccessRights(false, false);
+	CSpewCapture spew;
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	for (float realTime : {20.0f, 20.5f, 21.2f})
+	{
+		gpGlobals->m_flRealTime = realTime;
+		walker->ExpireBoneCache();
+		EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	}
+	EXPECT_EQ(spew.Text(), "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n"
+						   "*** ERROR: Bone access not allowed (entity 200:C_BaseAnimating)\n");
+}
+
+TEST_F(ClientBoneSetupTest, ABoneMergedModelCopiesItsParentsBonesOfTheSameNames)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	C_BaseAnimating *follower = Make("models/walker.mdl");
+	follower->AssignSequence(follower->FindSequenceByName("idle"));
+	follower->AttachToParent(walker, 0);
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	follower->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+
+	Matrix3x4 own[MAXSTUDIOBONES], parent[MAXSTUDIOBONES];
+	ASSERT_TRUE(follower->SetupBones(own, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	ASSERT_TRUE(walker->SetupBones(parent, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	ASSERT_NE(follower->GetFollowBoneMap(), nullptr);
+	EXPECT_EQ(follower->GetFollowBoneMap()->PairCount(), 21);
+	// Every walker bone carries the bone-merge bit: the parent sets up only those.
+	EXPECT_EQ(follower->GetFollowBoneMap()->FollowedBoneMask(), BONE_USED_BY_BONE_MERGE);
+	for (int bone = 0; bone < 21; ++bone)
+		EXPECT_EQ(memcmp(&own[bone], &parent[bone], sizeof(Matrix3x4)), 0) << bone;
+}
+
+TEST_F(ClientBoneSetupTest, NoSequenceNoModelOrAReceivedSequenceBeyondTheModels)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	EXPECT_FALSE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));  // sequence -1
+	C_BaseAnimating *bare = Make("");
+	bare->AssignSequence(0);
+	EXPECT_FALSE(bare->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	// A sequence the model does not have plays sequence 0.
+	walker->m_nSequence = 5000;
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	EXPECT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(walker->GetSequence(), 0);
+	// A hit-box set beyond the model's is none.
+	walker->m_nHitboxSet = 7;
+	EXPECT_EQ(walker->ValidHitboxSet(), -1);
+	walker->m_nHitboxSet = 1;
+	EXPECT_EQ(walker->ValidHitboxSet(), 1);
+}
+
+TEST_F(ClientBoneSetupTest, TheClientResolvesKnownActivityNamesAndLeavesUnknownOnesForLater)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	StudioModelHeader *model = walker->StudioHeader();
+	ASSERT_NE(model, nullptr);
+	const int walk = walker->FindSequenceByName("walk");
+	StudioSequenceDesc &desc = model->SequenceDescAt(walk);
+	const int stored = desc.m_nActivity;
+
+	// Before the activity list is known the name stays unresolved.
+	FreeActivityRegistry();
+	IndexSequenceActivity(model, walk);
+	EXPECT_FALSE(desc.m_nFlags & STUDIO_ACTIVITY);
+	EXPECT_EQ(desc.m_nActivity, stored);
+	RegisterSharedActivities();
+	IndexSequenceActivity(model, walk);
+	EXPECT_TRUE(desc.m_nFlags & STUDIO_ACTIVITY);
+	EXPECT_EQ(desc.m_nActivity, ActivityNumberOfName("ACT_WALK"));
+
+	CSpewCapture spew;
+	IndexSequenceActivity(model, model->SequenceCount());
+	EXPECT_EQ(spew.Text(), "Bad sequence in GetSequenceActivityName() for model 'walker'!\n");
+	FreeActivityRegistry();
+}
+
+TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
+{
+	C_BaseEntity entity;
+	const Vector savedOrigin = MainViewOrigin(), savedForward = MainViewForward();
+	SetMainView(Vector(0.0f, 0.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f));
+	const struct
+	{
+		float m_flStart, m_flEnd, m_flDistance;
+		int m_nAlpha;
+	} cases[] = {
+		{-1.0f, 1000.0f, 600.0f, 255}, {-1.0f, 1000.0f, 1000.0f, 0}, {-1.0f, 1000.0f, 800.0f, 143},
+		{1000.0f, -1.0f, 800.0f, 143},  // the larger distance is the end
+		{0.0f, 0.0f, 5000.0f, 255},     // no fading
+		{-1.0f, 300.0f, 0.0f, 255}, {-1.0f, 300.0f, 150.0f, 191},  // the start is 0
+		{-1.0f, 300.0f, 300.0f, 0},
+	};
+	for (const auto &c : cases)
+	{
+		entity.SetAbsoluteOrigin(Vector(c.m_flDistance, 0.0f, 0.0f));
+		EXPECT_EQ(ComputeDistanceFadeAlpha(&entity, c.m_flStart, c.m_flEnd, 1.0f), c.m_nAlpha)
+			<< c.m_flStart << " " << c.m_flEnd << " " << c.m_flDistance;
+	}
+	SetMainView(savedOrigin, savedForward);
+}
+
+TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	const Vector head = walker->GetAbsoluteOrigin() + Vector(0.0f, 0.0f, 74.0f);
+	CTraceRay line;
+	line.InitLine(head + Vector(0.0f, -100.0f, 0.0f), head + Vector(0.0f, 100.0f, 0.0f));
+	CTraceResult trace = {};
+	trace.m_flFraction = 1.0f;
+	ASSERT_TRUE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
+	EXPECT_LT(trace.m_flFraction, 1.0f);
+	EXPECT_STREQ(trace.m_Surface.m_pszName, "**studio**");
+	EXPECT_EQ(trace.m_Surface.m_nFlags, 0x8000);
+	EXPECT_EQ(trace.m_nHitGroup, 1);  // the head's group
+	EXPECT_EQ(walker->GetBoneCache(), walker->GetBoneCache());  // kept within 0.1 s
+
+	CTraceRay box;
+	box.InitBox(line.m_Start, line.m_Start + line.m_Delta, Vector(-2, -2, -2), Vector(2, 2, 2));
+	EXPECT_FALSE(walker->RayTestHitboxes(box, 0xFFFFFFFF, trace));
+	walker->m_nHitboxSet = 9;  // received beyond the model's sets
+	EXPECT_FALSE(walker->RayTestHitboxes(line, 0xFFFFFFFF, trace));
+}
+
+TEST_F(ClientBoneSetupTest, RenderEffect17StretchesTheRootsSecondColumnAndForcedSetupsRecompute)
+{
+	CCountingAnimating *walker = Make<CCountingAnimating>("models/walker.mdl");
+	PoseWalker(walker);
+	Matrix3x4 plain[MAXSTUDIOBONES], stretched[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(plain, Now()));
+	EXPECT_EQ(walker->m_nSkeletons, 2);  // once for the copy, once more for the cache
+
+	walker->m_nRenderFX = 17;
+	walker->m_flAnimTime = Now() - 0.2f;  // (0.2 x 10 + 1) capped at 2
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(stretched, Now()));
+	for (int row = 0; row < 3; ++row)
+	{
+		EXPECT_FLOAT_EQ(stretched[0][row][1], 2.0f * plain[0][row][1]) << row;
+		EXPECT_EQ(stretched[0][row][0], plain[0][row][0]) << row;
+	}
+}
+
+TEST_F(ClientBoneSetupTest, TheMouthPoseFollowsTheMouthOpenValueAndItsHistoryTheRawValue)
+{
+	MdlModel source = sixtybone::MakeModel();
+	source.poseParameters.push_back({"mouth", 0, 0.0f, 10.0f, 0.0f});
+	std::vector<uint8> bytes;
+	ASSERT_TRUE(WriteStudioModel(source, bytes));
+	m_Host.GetModelInfo().GetStudioModels().Add("models/talker.mdl", bytes);
+	C_BaseAnimating *talker = Make("models/talker.mdl");
+	talker->AssignSequence(0);
+	talker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	talker->m_Mouth.m_bNeedsEnvelope = 1;
+	talker->m_iv_flPoseParameter.ClearHistory();
+	const int mouth = talker->LookupPoseParameter("mouth");
+	ASSERT_EQ(mouth, 3);
+	for (int open : {16, 128})
+	{
+		talker->m_Mouth.m_nMouthOpen = static_cast<uint8>(open);
+		talker->ExpireBoneCache();
+		ASSERT_TRUE(talker->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+		const float v = open / 64.0f;
+		EXPECT_FLOAT_EQ(talker->GetPoseParameter(mouth), 10.0f * (v < 1.0f ? v : 1.0f)) << open;
+		ASSERT_GT(talker->m_iv_flPoseParameter.GetSampleCount(), 0);
+		for (int i = 0; i < talker->m_iv_flPoseParameter.GetSampleCount(); ++i)
+			EXPECT_EQ(talker->m_iv_flPoseParameter.GetSampleValue(i, mouth), v) << open;
+	}
+}
+
+TEST_F(ClientBoneSetupTest, AFollowerOfTheSamePoseIsPlacedWhereItsParentStands)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("idle"));
+	walker->AssignCycle(0.0f);
+	walker->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	walker->SetAbsoluteOrigin(Vector(10.0f, 20.0f, 0.0f));
+	walker->SetAbsoluteAngles(QAngle(0.0f, 30.0f, 0.0f));
+	C_BaseAnimating *follower = Make("models/walker.mdl");
+	follower->AssignSequence(follower->FindSequenceByName("idle"));
+	follower->AttachToParent(walker, 0);
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	CFollowBoneMap map;
+	map.Init(follower);
+	Vector origin;
+	QAngle angles;
+	ASSERT_TRUE(map.ComputeFollowPlacement(origin, angles));
+	EXPECT_NEAR(origin.x, 10.0f, 1e-3f);
+	EXPECT_NEAR(origin.y, 20.0f, 1e-3f);
+	EXPECT_NEAR(origin.z, 0.0f, 1e-3f);
+	EXPECT_NEAR(angles.y, 30.0f, 1e-3f);
+
+	// Without a parent there is nothing to follow.
+	CFollowBoneMap alone;
+	alone.Init(walker);
+	EXPECT_FALSE(alone.ComputeFollowPlacement(origin, angles));
+}
+
+namespace
+{
+const char *const IK_FLOOR = "tmap 1\n"
+							 "entities\n"
+							 "{\n"
+							 "\"classname\" \"worldspawn\"\n"
+							 "}\n"
+							 "end_entities\n"
+							 "box -512 -512 -64 512 512 0\n";
+} // namespace
+
+TEST_F(ClientBoneSetupTest, GroundGoalsOfAFloatingWalkerAreTracedDownToTheFloor)
+{
+	CHostWorld world;
+	ASSERT_EQ(CTmapLoader::Load(IK_FLOOR, strlen(IK_FLOOR), "ik.tmap", "ik", world), 0);
+	CSpatialPartition partition;
+	CTracer tracer;
+	tracer.SetWorld(&world);
+	tracer.SetPartition(&partition);
+	tracer.SetClientSide(true);
+	tracer.SetClientEntities(cl_entitylist);
+	IEngineTrace *savedTrace = enginetrace;
+	C_BaseEntity *worldEntity = new C_BaseEntity;
+	worldEntity->InitNetworkedEntity(0, 1);
+
+	// The walk's left foot is planted from 0.05 to 0.45 of its cycle: its
+	// ground goal is the first.
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.25f);
+	walker->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 6.0f));  // floating 6 units up
+	auto groundGoalHeight = [&](IEngineTrace *trace)
+	{
+		enginetrace = trace;
+		++gpGlobals->m_nFrameCount;
+		walker->ExpireBoneCache();
+		EXPECT_TRUE(walker->SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now()));
+		EXPECT_NE(walker->m_pIkState, nullptr);
+		const CIKGoal &goal = walker->m_pIkState->Goal(0);
+		EXPECT_EQ(goal.m_nType, IK_GROUND);
+		return goal.m_vecPosition.z;
+	};
+	EXPECT_GT(groundGoalHeight(nullptr), 5.0f);  // untraced: where the animation puts it
+	const float traced = groundGoalHeight(&tracer);
+	EXPECT_GE(traced, 0.0f);
+	EXPECT_LT(traced, 0.1f);
+
+	worldEntity->ReleaseObject();
+	enginetrace = savedTrace;
+}
+
+namespace
+{
+const char *const IK_STEP = "tmap 1\n"
+							"entities\n"
+							"{\n"
+							"\"classname\" \"worldspawn\"\n"
+							"}\n"
+							"end_entities\n"
+							"box -512 -512 -64 512 512 6\n";
+} // namespace
+
+TEST_F(ClientBoneSetupTest, APlantedFootRisesOntoHigherGround)
+{
+	CHostWorld world;
+	ASSERT_EQ(CTmapLoader::Load(IK_STEP, strlen(IK_STEP), "ik.tmap", "ik", world), 0);
+	CSpatialPartition partition;
+	CTracer tracer;
+	tracer.SetWorld(&world);
+	tracer.SetPartition(&partition);
+	tracer.SetClientSide(true);
+	tracer.SetClientEntities(cl_entitylist);
+	IEngineTrace *savedTrace = enginetrace;
+	enginetrace = &tracer;
+	C_BaseEntity *worldEntity = new C_BaseEntity;
+	worldEntity->InitNetworkedEntity(0, 1);
+
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	walker->AssignCycle(0.25f);
+	Matrix3x4 withIK[MAXSTUDIOBONES], without[MAXSTUDIOBONES];
+	for (int frame = 0; frame < 3; ++frame)
+	{
+		++gpGlobals->m_nFrameCount;
+		walker->ExpireBoneCache();
+		ASSERT_TRUE(walker->SetupBones(withIK, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	}
+	C_BaseAnimating *stiff = Make("models/walker.mdl");
+	stiff->AssignSequence(walker->GetSequence());
+	stiff->AssignCycle(0.25f);
+	stiff->m_nRenderOptions |= RENDER_OPTION_NO_IK;
+	ASSERT_TRUE(stiff->SetupBones(without, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	// The planted foot stands on the raised floor (its top at 6).
+	const int foot = walker->LookupBone("l_foot");
+	EXPECT_GT(withIK[foot][2][3], without[foot][2][3] + 1.0f);
+	EXPECT_NEAR(withIK[foot][2][3], 6.0f, 0.1f);
+
+	worldEntity->ReleaseObject();
+	enginetrace = savedTrace;
 }

@@ -4,6 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/iefx.h"
+#include "engine/ivmodelrender.h"
+#include "host/core/enginehost.h"
+#include "host/core/hostservices.h"
+#include "host/core/journal.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
 
@@ -42,4 +51,83 @@ TEST(HostEngineClient, AnswersTheScreenTheSupportLevelAndScreenshotsFromTheRende
 	EXPECT_EQ(engine.GetDXSupportLevel(), 90);
 	ASSERT_TRUE(frame.RequestScreenshot("shot", false));
 	EXPECT_TRUE(engine.IsTakingScreenshot());
+}
+
+TEST(HostModelInfoClient, AnswersTheServersStudioDataForTheSameModels)
+{
+	CEngineHost host;
+	IEngineServer *engine = &host.GetEngineServer();
+	CHostModelInfo &server = host.GetModelInfo();
+	IModelInfoClient *client =
+		static_cast<IModelInfoClient *>(CEngineHost::ClientFactory(MODELINFO_CLIENT_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(client, nullptr);
+
+	const int index = engine->PrecacheModel("models/walker.mdl", true);
+	const EngineModel *walker = client->GetModel(index);
+	ASSERT_EQ(walker, server.GetModel(index));
+	const StudioHeader *header = client->GetStudiomodel(walker);
+	ASSERT_NE(header, nullptr);
+	EXPECT_EQ(header, server.GetStudiomodel(walker));
+	const VirtualModel *merged = client->GetVirtualModel(header);
+	ASSERT_NE(merged, nullptr);
+	EXPECT_EQ(merged, server.GetVirtualModel(header));
+	EXPECT_EQ(client->FindStudioHeader(merged->m_Groups[1].m_hModel), server.FindStudioHeader(merged->m_Groups[1].m_hModel));
+	const uint16 *autoplay = nullptr;
+	ASSERT_EQ(client->GetAutoplayList(header, &autoplay), 1);
+	EXPECT_EQ(autoplay[0], 4);
+	EXPECT_EQ(client->GetStudiomodel(nullptr), nullptr);
+}
+
+TEST(HostModelRender, JournalsEachStudioModelDrawn)
+{
+	CEngineHost host;
+	const int index = host.GetEngineServer().PrecacheModel("models/walker.mdl", true);
+	IVModelRender *render =
+		static_cast<IVModelRender *>(CEngineHost::ClientFactory(VENGINE_HUDMODEL_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(render, nullptr);
+	host.GetJournal().Clear();
+
+	ModelRenderInfo info = {};
+	info.flags = STUDIO_RENDER | STUDIO_ITEM_BLINK;
+	info.entity_index = 7;
+	info.pModel = host.GetModelInfo().GetModel(index);
+	info.origin.Init(1, 2, 3);
+	info.angles.Init(0, 90, 0);
+	info.skin = 1;
+	info.body = 2;
+	const Vector lightAt(5, 6, 7);
+	info.pLightingOrigin = &lightAt;
+	EXPECT_EQ(render->DrawModel(info), 1);
+	info.pModel = nullptr;
+	EXPECT_EQ(render->DrawModel(info), 0);
+
+	const std::vector<const CHostJournal::Entry *> drawn = host.GetJournal().OfKind("model");
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"entity", "7"},
+									  {"model", "models/walker.mdl"}, {"origin", "1 2 3"}, {"angles", "0 90 0"},
+									  {"skin", "1"}, {"body", "2"}, {"flags", "65"}, {"lightingorigin", "5 6 7"}}));
+}
+
+TEST(HostEffects, JournalsTheLightsAllocatedAsTheyWereFilled)
+{
+	CEngineHost host;
+	IVEfx *effects = static_cast<IVEfx *>(CEngineHost::ClientFactory(VENGINE_EFFECTS_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(effects, nullptr);
+	host.GetJournal().Clear();
+	DynamicLight *light = effects->AllocateDynamicLight(0x40000001);
+	ASSERT_NE(light, nullptr);
+	light->m_vecOrigin.Init(10, 20, 30);
+	light->m_flRadius = 200.0f;
+	light->m_Red = 255;
+	light->m_Green = 192;
+	light->m_Blue = 64;
+	light->m_flDie = 1.5f;
+	EXPECT_TRUE(host.GetJournal().OfKind("dlight").empty());  // still being filled
+	host.GetEffects().JournalNewLights();
+	host.GetEffects().JournalNewLights();  // each allocation once
+	const std::vector<const CHostJournal::Entry *> lights = host.GetJournal().OfKind("dlight");
+	ASSERT_EQ(lights.size(), 1u);
+	EXPECT_EQ(lights[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"key", "1073741825"},
+									   {"origin", "10 20 30"}, {"radius", "200"}, {"colour", "255 192 64"},
+									   {"die", "1.5"}}));
 }
