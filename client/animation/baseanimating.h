@@ -18,6 +18,10 @@
 #define MAXSTUDIOPOSEPARAM 24
 #define MAXSTUDIOBONECTRLS 4
 
+class CIKSolverContext;
+class Quaternion;
+class StudioModelHeader;
+
 class C_BaseAnimating : public C_BaseEntity
 {
 public:
@@ -40,6 +44,18 @@ public:
 	// Restores the last saved pair; nothing when none is saved.
 	static void PopBoneAccessRights();
 	static bool IsBoneAccessAllowed(bool viewModel);
+
+	// Hooks of the layered and flexing subclasses: event firing, layer
+	// blending during bone setup, one event's handling, the ragdoll test.
+	virtual void FireSequenceEvents(StudioModelHeader *model) {}
+	virtual void AccumulateLayers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+		const float *poseParameters, float currentTime, int boneMask)
+	{
+	}
+	virtual void OnAnimEvent(const Vector &origin, const QAngle &angles, int event, const char *options) {}
+	virtual bool IsRagdolled() { return false; }
+	// The inverse-kinematics context bone setup uses (none until it is made).
+	CIKSolverContext *m_pIk = nullptr;
 
 	// Networked state (the receive table writes it).
 	int m_nSkin = 0;

@@ -11,7 +11,12 @@
 #include "game_shared/animation/studiomodelheader.h"
 
 // The engine's model information of the library that compiles this code.
+#ifdef CLIENT_DLL
+extern IModelInfoClient *modelinfoclient;
+#define modelinfo modelinfoclient
+#else
 extern IModelInfoServer *modelinfo;
+#endif
 
 namespace
 {

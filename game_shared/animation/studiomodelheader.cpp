@@ -8,7 +8,12 @@
 #include "tier1/utlvector.h"
 
 // The engine's model information of the library that compiles this code.
+#ifdef CLIENT_DLL
+extern IModelInfoClient *modelinfoclient;
+#define modelinfo modelinfoclient
+#else
 extern IModelInfoServer *modelinfo;
+#endif
 
 namespace
 {

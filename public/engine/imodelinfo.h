@@ -75,6 +75,17 @@ public:
 	virtual bool IsTranslucent(const EngineModel *model) = 0;
 	// A translucent model that also has opaque parts, drawn in two passes.
 	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
+	// Studio data, as the server's model information gives it (null when the
+	// engine has none).
+	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; }
+	virtual const VirtualModel *GetVirtualModel(const StudioHeader *header) { return nullptr; }
+	virtual const StudioHeader *FindStudioHeader(ModelCacheHandle handle) { return nullptr; }
+	virtual const uint8 *GetAnimBlock(const StudioHeader *header, int block) { return nullptr; }
+	virtual int GetAutoplayList(const StudioHeader *header, const uint16 **list)
+	{
+		*list = nullptr;
+		return 0;
+	}
 
 protected:
 	~IModelInfoClient() = default;
