@@ -11,7 +11,7 @@
 #include "entitytestcontext.h"
 #include "memoryfilesystem.h"
 #include "server/animation/baseflex.h"
-#include "server/animation/flexexpressions.h"
+#include "game_shared/animation/flexexpressions.h"
 #include "testmodels.h"
 #include "tier1/appsystems.h"
 

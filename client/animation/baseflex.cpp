@@ -1,9 +1,16 @@
 #include "client/animation/baseflex.h"
 
+#include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "client/core/receivetable.h"
+#include "engine/studio.h"
 #include "game/clientclass.h"
+#include "game_shared/animation/flexexpressions.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "tier0/dbg.h"
+#include "tier1/strtools.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -54,4 +61,141 @@ IClientNetworkable *C_BaseFlex::CreateNetworked(int entityIndex, int serialNumbe
 	C_BaseFlex *entity = new C_BaseFlex;
 	entity->InitNetworkedEntity(entityIndex, serialNumber);
 	return entity;
+}
+
+// ---------------------------------------------------------------------------
+// Controllers.
+
+float g_GlobalFlexWeights[MAX_FLEX_DESCRIPTORS];
+
+namespace
+{
+// Names in registration order; their storage never moves.
+struct GlobalFlexControllerTable
+{
+	std::string m_Names[MAX_GLOBAL_FLEX_CONTROLLERS];
+	int m_nCount = 0;
+};
+
+GlobalFlexControllerTable &GlobalFlexControllers()
+{
+	static GlobalFlexControllerTable s_Table;
+	return s_Table;
+}
+} // namespace
+
+int RegisterGlobalFlexController(const char *name)
+{
+	GlobalFlexControllerTable &table = GlobalFlexControllers();
+	for (int i = 0; i < table.m_nCount; i++)
+	{
+		if (!V_CompareNoCase(table.m_Names[i].c_str(), name))
+			return i;
+	}
+	if (table.m_nCount >= MAX_GLOBAL_FLEX_CONTROLLERS)
+		return MAX_GLOBAL_FLEX_CONTROLLERS;
+	table.m_Names[table.m_nCount] = name;
+	return table.m_nCount++;
+}
+
+const char *GlobalFlexControllerName(int number)
+{
+	const GlobalFlexControllerTable &table = GlobalFlexControllers();
+	return number >= 0 && number < table.m_nCount ? table.m_Names[number].c_str() : "";
+}
+
+void PhonemeClassAmounts(float emphasis, bool weakValid, bool strongValid, float amounts[3])
+{
+	amounts[0] = amounts[1] = amounts[2] = 0.0f;
+	if (emphasis > 0.6f)
+	{
+		if (strongValid)
+		{
+			const float f = (1.0f - emphasis) * 2.5f;
+			amounts[1] = f * 1.2f;
+			amounts[2] = 1.0f - f;
+		}
+		else
+			amounts[1] = 1.2f;
+	}
+	else if (emphasis < 0.4f)
+	{
+		if (weakValid)
+		{
+			const float f = (0.4f - emphasis) * 2.5f;
+			amounts[1] = (1.0f - f) * 0.8f;
+			amounts[0] = f;
+		}
+		else
+			amounts[1] = 0.8f;
+	}
+	else
+		amounts[1] = 2.0f * emphasis;
+}
+
+float BlinkWeight(float blinkTime, float now, float duration)
+{
+	const float a = (blinkTime - now) * (1.0f / duration) * static_cast<float>(M_PI_2);
+	if (!(a > 0.0f))
+		return 0.0f;
+	const float c = std::cos(a);
+	if (!(c > 0.0f && c < 1.0f))
+		return 0.0f;
+	float w = 2.0f * std::sqrt(c);
+	if (w > 1.0f)
+		w = 2.0f - w;
+	return w < 0.0f ? 0.0f : w;
+}
+
+int C_BaseFlex::FindFlexController(const char *name)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || !name)
+		return 0;
+	for (int i = 0; i < m_pFlexModel->FlexControllerCount(); i++)
+	{
+		if (!V_CompareNoCase(m_pFlexModel->FlexControllerAt(i)->Name(), name))
+			return i;
+	}
+	return 0;
+}
+
+void C_BaseFlex::SetFlexWeight(int controller, float value)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || controller < 0 ||
+		controller >= m_pFlexModel->FlexControllerCount() || controller >= MAX_FLEX_WEIGHTS)
+		return;
+	const StudioFlexController *range = m_pFlexModel->FlexControllerAt(controller);
+	if (range->m_flMax != range->m_flMin)
+	{
+		value = (value - range->m_flMin) / (range->m_flMax - range->m_flMin);
+		value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+	}
+	m_flexWeight[controller] = value;
+}
+
+float C_BaseFlex::GetFlexWeight(int controller)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || controller < 0 ||
+		controller >= m_pFlexModel->FlexControllerCount() || controller >= MAX_FLEX_WEIGHTS)
+		return 0.0f;
+	const StudioFlexController *range = m_pFlexModel->FlexControllerAt(controller);
+	if (range->m_flMax != range->m_flMin)
+		return range->m_flMin + m_flexWeight[controller] * (range->m_flMax - range->m_flMin);
+	return m_flexWeight[controller];
+}
+
+void EnsureFlexControllerMapping(C_BaseFlex *entity, void *file)
+{
+	entity->EnsureControllerMapping(file);
+}
+
+void C_BaseFlex::EnsureControllerMapping(void *file)
+{
+	m_KeyMappings.Ensure(file, [this](const char *name) { return FindFlexController(name); });
+}
+
+int C_BaseFlex::FlexControllerLocalToGlobal(void *file, int key)
+{
+	return m_KeyMappings.LocalToGlobal(
+		file, key, [this](const char *name) { return FindFlexController(name); }, EntityIndex(), GetDeclaredClassName());
 }
