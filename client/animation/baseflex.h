@@ -41,8 +41,24 @@ public:
 	static ReceivePropTable *GetReceiveTable();
 	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
 
-	// The model the face's controllers come from (set when the model is).
-	void AttachFlexModel(StudioModelHeader *model) { m_pFlexModel = model; }
+	C_BaseFlex();
+	~C_BaseFlex() override;
+	C_BaseFlex(const C_BaseFlex &) = delete;
+	C_BaseFlex &operator=(const C_BaseFlex &) = delete;
+
+	// The model the face's controllers come from (set when the model is): the
+	// controller numbers are reset, the smoothed weights made again (one per
+	// flex descriptor) and the weight history sized to the controllers.
+	void AttachFlexModel(StudioModelHeader *model);
+	// This frame's flex-descriptor weights from the networked controller
+	// values and the blink, through the model's flex rules, smoothed when
+	// "flex_smooth" is on; the first flexCount go to weights and all of them
+	// to the model renderer. A model over 64 controllers or 1,024
+	// descriptors gets none (one warning per model).
+	void BuildFlexWeights(int flexCount, float *weights) override;
+	// The model's flex rules over g_GlobalFlexWeights into the descriptor
+	// weights (when "flex_rules" is on).
+	virtual void RunFlexRules(float *descriptorWeights);
 	StudioModelHeader *FlexModel() const { return m_pFlexModel; }
 	// The model's own controller with that name (case ignored); 0 when none
 	// matches.
@@ -62,7 +78,17 @@ public:
 	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;
 
+	CInterpolatedVar<Vector> m_iv_viewtarget{"C_BaseFlex::m_iv_viewtarget"};
+	CInterpolatedVarArray<float, MAX_FLEX_WEIGHTS> m_iv_flexWeight{"C_BaseFlex:m_iv_flexWeight"};
+	float m_flBlinkTime = 0.0f;
+	int m_nPrevBlinkToggle = 0;
+	int m_iBlinkController = -1;
+	CUtlVector<float> m_DelayedFlexWeights;
+
 private:
+	// Whether the model's face is within the networked and working limits.
+	bool FlexLimitsHold(StudioModelHeader *model);
+
 	StudioModelHeader *m_pFlexModel = nullptr;
 	CExpressionKeyMappings m_KeyMappings;
 };

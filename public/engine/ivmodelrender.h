@@ -24,6 +24,9 @@ public:
 	virtual void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex,
 		int body, int maxLevelOfDetail) = 0;
 	virtual void RemoveAllDecals(ModelInstanceHandle_t instance) = 0;
+	// The flex weights of the model drawn next: the descriptor count, this
+	// frame's weights and their smoothed copies (null without smoothing).
+	virtual void SetFlexWeights(int count, const float *weights, const float *delayedWeights) {}
 
 protected:
 	~IVModelRender() = default;

@@ -3,8 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "client/animation/baseflex.h"
+#include "engine/studio.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "host/studiomodel/mdlsource.h"
+#include "host/studiomodel/studiomodel.h"
+#include "server/testmodels.h"
+#include "spewcapture.h"
 
 TEST(ClientFlex, EmphasisSharesThePhonemeShapes)
 {
@@ -71,4 +78,81 @@ TEST(ClientFlex, WithoutAModelControllersAreIgnoredAndAMissingMappingIsSkipped)
 	EXPECT_EQ(0, face.FindFlexController("smile"));
 	// No file: a warning and no controller, never a stop.
 	EXPECT_EQ(-1, face.FlexControllerLocalToGlobal(nullptr, 3));
+}
+
+namespace
+{
+// A face of `controllers` controllers ("c0" ... ranging 0..2) and as many
+// descriptors, each rule fetching its controller's value.
+MdlModel FaceModel(int controllers)
+{
+	MdlModel model = testmodels::OneBoneModel("face.mdl");
+	MdlSequence idle;
+	idle.label = "idle";
+	model.sequences.push_back(idle);
+	for (int i = 0; i < controllers; i++)
+	{
+		model.flexDescs.push_back("d" + std::to_string(i));
+		MdlFlexController controller;
+		controller.name = "c" + std::to_string(i);
+		controller.max = 2.0f;
+		model.flexControllers.push_back(controller);
+		MdlFlexRule rule;
+		rule.flex = i;
+		MdlFlexOp fetch;
+		fetch.op = STUDIO_FETCH1;
+		fetch.index = i;
+		rule.ops.push_back(fetch);
+		model.flexRules.push_back(rule);
+	}
+	return model;
+}
+
+struct FaceFixture
+{
+	explicit FaceFixture(int controllers)
+	{
+		std::string error;
+		EXPECT_TRUE(WriteStudioModel(FaceModel(controllers), bytes, &error)) << error;
+		header.Attach(reinterpret_cast<const StudioHeader *>(bytes.data()));
+		face.AttachFlexModel(&header);
+	}
+	std::vector<uint8> bytes;
+	StudioModelHeader header{nullptr};
+	C_BaseFlex face;
+};
+} // namespace
+
+TEST(ClientFlex, ControllerValuesRunThroughTheRulesByRange)
+{
+	FaceFixture fixture(3);
+	C_BaseFlex &face = fixture.face;
+	EXPECT_EQ(2, face.FindFlexController("C2"));
+	EXPECT_EQ(0, face.FindFlexController("no_such_controller")); // kept: unknown names give controller 0
+	face.SetFlexWeight(1, 1.5f); // stored as 0.75 of 0..2
+	EXPECT_FLOAT_EQ(0.75f, face.m_flexWeight[1]);
+	EXPECT_FLOAT_EQ(1.5f, face.GetFlexWeight(1));
+	face.SetFlexWeight(2, 9.0f);
+	EXPECT_FLOAT_EQ(1.0f, face.m_flexWeight[2]);
+	face.SetFlexWeight(3, 1.0f); // outside the model: ignored
+	EXPECT_FLOAT_EQ(0.0f, face.m_flexWeight[3]);
+	float weights[3] = {-1.0f, -1.0f, -1.0f};
+	face.BuildFlexWeights(3, weights);
+	EXPECT_FLOAT_EQ(0.0f, weights[0]);
+	EXPECT_FLOAT_EQ(1.5f, weights[1]);
+	EXPECT_FLOAT_EQ(2.0f, weights[2]);
+}
+
+TEST(ClientFlex, AFaceOverTheLimitsGetsNoFlexAndOneWarning)
+{
+	FaceFixture fixture(65);
+	fixture.face.m_flexWeight[0] = 1.0f;
+	float weights[65] = {};
+	CSpewCapture spew;
+	fixture.face.BuildFlexWeights(65, weights);
+	fixture.face.BuildFlexWeights(65, weights);
+	EXPECT_FLOAT_EQ(0.0f, weights[0]);
+	const std::string text = spew.Text();
+	EXPECT_NE(std::string::npos, text.find("no flex animation"));
+	EXPECT_EQ(text.find("no flex animation"), text.rfind("no flex animation"));
 }
