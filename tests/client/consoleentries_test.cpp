@@ -98,6 +98,9 @@ const ConsoleEntry kClientEntries[] = {
 		"Optimize for not copying data if didn't receive a network update (1), and also for not repredicting if "
 		"there were no errors (2)."},
 	{"r_sequence_debug", "", 0x0, nullptr},
+	{"flex_rules", "1", 0x0, "Allow flex animation rules to run."},
+	{"blink_duration", "0.2", 0x0, "How many seconds an eye blink will last."},
+	{"flex_smooth", "1", 0x0, "Applies smoothing/decay curve to flex animation controller changes."},
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},
