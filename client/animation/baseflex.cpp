@@ -343,3 +343,22 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 	if (modelrender)
 		modelrender->SetFlexWeights(descriptors, s_DescriptorWeights, delayed);
 }
+
+void C_BaseFlex::AddFlexSetting(const char *name, float scale, void *file, bool newExpression)
+{
+	ExpressionRecord *expression = file && name ? FindExpressionByName(file, name) : nullptr;
+	if (!expression)
+		return;
+	if (newExpression && expression->IsGroup())
+		PickExpressionGroupMember(expression);
+	ExpressionWeight *weights = nullptr;
+	const int count = ResolveExpressionWeights(expression, file, 0, &weights);
+	if (count < 0 || !weights)
+		return;
+	for (int i = 0; i < count; i++)
+	{
+		const int controller = FlexControllerLocalToGlobal(file, weights[i].key);
+		if (controller >= 0 && controller < MAX_FLEX_DESCRIPTORS)
+			g_GlobalFlexWeights[controller] += scale * weights[i].weight;
+	}
+}

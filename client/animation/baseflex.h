@@ -74,6 +74,12 @@ public:
 	// mapping is missing.
 	int FlexControllerLocalToGlobal(void *file, int key);
 
+	// Adds the named setting of the expression file (a group picks a new
+	// member first when the expression is new) into g_GlobalFlexWeights,
+	// each entry's weight times the scale at its mapped controller; a group
+	// that leads to no plain setting adds nothing.
+	void AddFlexSetting(const char *name, float scale, void *file, bool newExpression);
+
 	Vector m_viewtarget{0.0f, 0.0f, 0.0f};
 	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;

@@ -2,6 +2,7 @@
 // blink curve, and controller access without a model.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,11 @@
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"
+#include "game_shared/animation/flexexpressions.h"
+#include "host/studiomodel/expressionfile.h"
+#include "memoryfilesystem.h"
 #include "spewcapture.h"
+#include "tier1/appsystems.h"
 
 TEST(ClientFlex, EmphasisSharesThePhonemeShapes)
 {
@@ -155,4 +160,48 @@ TEST(ClientFlex, AFaceOverTheLimitsGetsNoFlexAndOneWarning)
 	const std::string text = spew.Text();
 	EXPECT_NE(std::string::npos, text.find("no flex animation"));
 	EXPECT_EQ(text.find("no flex animation"), text.rfind("no flex animation"));
+}
+
+TEST(ClientFlex, ExpressionFilesLoadFromTheGamePathAndAddThroughTheKeyMapping)
+{
+	const char *const text = "tvfe 1\n"
+							 "key c1\n"
+							 "key C2\n"
+							 "key no_such_flex\n"
+							 "expression open c1 0.5 C2 0.25\n"
+							 "expression other no_such_flex 0.5\n"
+							 "group loop1 loop2 1\n"
+							 "group loop2 loop1 1\n";
+	std::vector<uint8> bytes;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(WriteExpressionFile(text, strlen(text), "face", bytes, problems)) << problems[0];
+	CMemoryFileSystem files;
+	files.AddFile("expressions/face.vfe", std::string(bytes.begin(), bytes.end()), "GAME");
+	IFileSystem *saved = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+
+	FaceFixture fixture(3);
+	C_BaseFlex &face = fixture.face;
+	EXPECT_EQ(nullptr, g_FlexSceneFileManager.FindFile(&face, "face", false)); // not loaded yet
+	void *file = g_FlexSceneFileManager.FindFile(&face, "face", true);
+	ASSERT_NE(nullptr, file);
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+	face.AddFlexSetting("OPEN", 2.0f, file, true);
+	EXPECT_FLOAT_EQ(1.0f, g_GlobalFlexWeights[1]);
+	EXPECT_FLOAT_EQ(0.5f, g_GlobalFlexWeights[2]);
+	// An unknown controller name maps to controller 0 (kept as it is).
+	face.AddFlexSetting("other", 1.0f, file, true);
+	EXPECT_FLOAT_EQ(0.5f, g_GlobalFlexWeights[0]);
+	// Groups that only lead to each other add nothing and end.
+	face.AddFlexSetting("loop1", 1.0f, file, true);
+	EXPECT_FLOAT_EQ(0.5f, g_GlobalFlexWeights[0]);
+	// A key outside the file warns and adds nothing.
+	{
+		CSpewCapture spew;
+		EXPECT_EQ(-1, face.FlexControllerLocalToGlobal(file, 3));
+		EXPECT_NE(std::string::npos, spew.Text().find("CBaseFlex::FlexControllerLocalToGlobal failed!\n"));
+	}
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+	g_FlexSceneFileManager.ShutdownSystem();
+	g_pFullFileSystem = saved;
 }
