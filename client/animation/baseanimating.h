@@ -19,7 +19,7 @@
 #define MAXSTUDIOBONECTRLS 4
 
 class CIKSolverContext;
-class Quaternion;
+struct Quaternion;
 class StudioModelHeader;
 
 class C_BaseAnimating : public C_BaseEntity
