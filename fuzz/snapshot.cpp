@@ -1,7 +1,8 @@
 // Snapshot packets into the client's reader, over the server's base-entity
-// table and the player's ("DT_BasePlayer": its indexed ammunition table,
+// table, the player's ("DT_BasePlayer": its indexed ammunition table,
 // handles and the place name, longer in the recorded packets than the 18
-// characters a client keeps). Every input first gets a valid full update of a
+// characters a client keeps) and a face's ("DT_BaseFlex": the animating
+// entity's, the layers' growable vector and the flex weights). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -19,6 +20,7 @@
 #include "host/net/sendtables.h"
 #include "host/net/snapshotreader.h"
 #include "host/net/snapshotwriter.h"
+#include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -29,7 +31,7 @@ namespace
 {
 std::vector<SnapshotClass> MakeClasses()
 {
-	std::vector<SnapshotClass> classes(3);
+	std::vector<SnapshotClass> classes(4);
 	classes[0].m_Name = "CBaseEntity";
 	SendTables::FlattenSendTable(&DT_BaseEntity, classes[0].m_Props);
 	classes[0].m_Baseline.resize(classes[0].m_Props.size());
@@ -39,6 +41,10 @@ std::vector<SnapshotClass> MakeClasses()
 	classes[2].m_Name = "CBasePlayer";
 	SendTables::FlattenSendTable(&DT_BasePlayer, classes[2].m_Props);
 	classes[2].m_Baseline.resize(classes[2].m_Props.size());
+	// A face: the animating, layer and flex tables in one.
+	classes[3].m_Name = "CBaseFlex";
+	SendTables::FlattenSendTable(&DT_BaseFlex, classes[3].m_Props);
+	classes[3].m_Baseline.resize(classes[3].m_Props.size());
 	return classes;
 }
 
@@ -50,7 +56,7 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
-		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : 0;
+		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

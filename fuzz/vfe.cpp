@@ -1,7 +1,8 @@
 // Expression files read back: the input is the bytes of an expression file
 // ("expressions/fuzz.vfe"). The manager loads it (checking every offset,
 // count, name and index) and a face applies each of its expressions twice,
-// choosing new group members the first time. Whatever the bytes, a file is
+// choosing new group members the first time, and every key (and the keys
+// just outside them) is mapped to a controller. Whatever the bytes, a file is
 // refused or used without reading outside it, group cycles end, and nothing
 // is left behind.
 #include <cstddef>
@@ -11,7 +12,7 @@
 #include "entitytestcontext.h"
 #include "memoryfilesystem.h"
 #include "server/animation/baseflex.h"
-#include "server/animation/flexexpressions.h"
+#include "game_shared/animation/flexexpressions.h"
 #include "testmodels.h"
 #include "tier1/appsystems.h"
 
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				for (int i = 0; i < ExpressionCount(file); ++i)
 					face->ApplyFlexSetting(ExpressionAt(file, i)->Name(), 0.5f, file, file, pass == 0);
 			}
+			// The key mapping both libraries share, keys just outside the
+			// file's included.
+			for (int key = -1; key <= ExpressionFileKeyCount(file); ++key)
+				face->FlexControllerLocalToGlobal(file, key);
 		}
 		g_FlexSceneFileManager.ShutdownSystem();
 		context.RemoveEntities();

@@ -1,9 +1,22 @@
 #include "client/animation/baseflex.h"
 
+#include <cmath>
 #include <cstddef>
+#include <set>
+#include <string>
 
+#include "client/core/engineinterfaces.h"
 #include "client/core/receivetable.h"
+#include "engine/edict.h"
+#include "engine/ivmodelrender.h"
+#include "engine/studio.h"
 #include "game/clientclass.h"
+#include "game_shared/animation/flexexpressions.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "tier0/dbg.h"
+#include "tier1/utlvector.h"
+#include "tier1/convar.h"
+#include "tier1/strtools.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -54,4 +67,298 @@ IClientNetworkable *C_BaseFlex::CreateNetworked(int entityIndex, int serialNumbe
 	C_BaseFlex *entity = new C_BaseFlex;
 	entity->InitNetworkedEntity(entityIndex, serialNumber);
 	return entity;
+}
+
+// ---------------------------------------------------------------------------
+// Controllers.
+
+float g_GlobalFlexWeights[MAX_FLEX_DESCRIPTORS];
+
+namespace
+{
+// Names in registration order; their storage never moves.
+struct GlobalFlexControllerTable
+{
+	std::string m_Names[MAX_GLOBAL_FLEX_CONTROLLERS];
+	int m_nCount = 0;
+};
+
+GlobalFlexControllerTable &GlobalFlexControllers()
+{
+	static GlobalFlexControllerTable s_Table;
+	return s_Table;
+}
+} // namespace
+
+int RegisterGlobalFlexController(const char *name)
+{
+	GlobalFlexControllerTable &table = GlobalFlexControllers();
+	for (int i = 0; i < table.m_nCount; i++)
+	{
+		if (!V_CompareNoCase(table.m_Names[i].c_str(), name))
+			return i;
+	}
+	if (table.m_nCount >= MAX_GLOBAL_FLEX_CONTROLLERS)
+		return MAX_GLOBAL_FLEX_CONTROLLERS;
+	table.m_Names[table.m_nCount] = name;
+	return table.m_nCount++;
+}
+
+const char *GlobalFlexControllerName(int number)
+{
+	const GlobalFlexControllerTable &table = GlobalFlexControllers();
+	return number >= 0 && number < table.m_nCount ? table.m_Names[number].c_str() : "";
+}
+
+void PhonemeClassAmounts(float emphasis, bool weakValid, bool strongValid, float amounts[3])
+{
+	amounts[0] = amounts[1] = amounts[2] = 0.0f;
+	if (emphasis > 0.6f)
+	{
+		if (strongValid)
+		{
+			const float f = (1.0f - emphasis) * 2.5f;
+			amounts[1] = f * 1.2f;
+			amounts[2] = 1.0f - f;
+		}
+		else
+			amounts[1] = 1.2f;
+	}
+	else if (emphasis < 0.4f)
+	{
+		if (weakValid)
+		{
+			const float f = (0.4f - emphasis) * 2.5f;
+			amounts[1] = (1.0f - f) * 0.8f;
+			amounts[0] = f;
+		}
+		else
+			amounts[1] = 0.8f;
+	}
+	else
+		amounts[1] = 2.0f * emphasis;
+}
+
+float BlinkWeight(float blinkTime, float now, float duration)
+{
+	const float a = (blinkTime - now) * (1.0f / duration) * static_cast<float>(M_PI_2);
+	if (!(a > 0.0f))
+		return 0.0f;
+	const float c = std::cos(a);
+	if (!(c > 0.0f && c < 1.0f))
+		return 0.0f;
+	float w = 2.0f * std::sqrt(c);
+	if (w > 1.0f)
+		w = 2.0f - w;
+	return w < 0.0f ? 0.0f : w;
+}
+
+int C_BaseFlex::FindFlexController(const char *name)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || !name)
+		return 0;
+	for (int i = 0; i < m_pFlexModel->FlexControllerCount(); i++)
+	{
+		if (!V_CompareNoCase(m_pFlexModel->FlexControllerAt(i)->Name(), name))
+			return i;
+	}
+	return 0;
+}
+
+void C_BaseFlex::SetFlexWeight(int controller, float value)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || controller < 0 ||
+		controller >= m_pFlexModel->FlexControllerCount() || controller >= MAX_FLEX_WEIGHTS)
+		return;
+	const StudioFlexController *range = m_pFlexModel->FlexControllerAt(controller);
+	if (range->m_flMax != range->m_flMin)
+	{
+		value = (value - range->m_flMin) / (range->m_flMax - range->m_flMin);
+		value = value < 0.0f ? 0.0f : (value > 1.0f ? 1.0f : value);
+	}
+	m_flexWeight[controller] = value;
+}
+
+float C_BaseFlex::GetFlexWeight(int controller)
+{
+	if (!m_pFlexModel || !m_pFlexModel->Header() || controller < 0 ||
+		controller >= m_pFlexModel->FlexControllerCount() || controller >= MAX_FLEX_WEIGHTS)
+		return 0.0f;
+	const StudioFlexController *range = m_pFlexModel->FlexControllerAt(controller);
+	if (range->m_flMax != range->m_flMin)
+		return range->m_flMin + m_flexWeight[controller] * (range->m_flMax - range->m_flMin);
+	return m_flexWeight[controller];
+}
+
+void EnsureFlexControllerMapping(C_BaseFlex *entity, void *file)
+{
+	entity->EnsureControllerMapping(file);
+}
+
+void C_BaseFlex::EnsureControllerMapping(void *file)
+{
+	m_KeyMappings.Ensure(file, [this](const char *name) { return FindFlexController(name); });
+}
+
+int C_BaseFlex::FlexControllerLocalToGlobal(void *file, int key)
+{
+	return m_KeyMappings.LocalToGlobal(
+		file, key, [this](const char *name) { return FindFlexController(name); }, EntityIndex(), GetDeclaredClassName());
+}
+
+// ---------------------------------------------------------------------------
+// Flex weights.
+
+namespace
+{
+ConVar flex_rules("flex_rules", "1", 0, "Allow flex animation rules to run.");
+ConVar blink_duration("blink_duration", "0.2", 0, "How many seconds an eye blink will last.");
+ConVar flex_smooth("flex_smooth", "1", 0, "Applies smoothing/decay curve to flex animation controller changes.");
+
+// Models already warned about for their flex limits.
+std::set<const StudioHeader *> &WarnedFlexModels()
+{
+	static std::set<const StudioHeader *> s_Warned;
+	return s_Warned;
+}
+} // namespace
+
+C_BaseFlex::C_BaseFlex()
+{
+	ChangeInterpolationEntry(&m_viewtarget, &m_iv_viewtarget, LATCH_ANIMATION_VAR | INTERPOLATE_LINEAR_ONLY, false);
+	ChangeInterpolationEntry(m_flexWeight, &m_iv_flexWeight, LATCH_ANIMATION_VAR, false);
+}
+
+C_BaseFlex::~C_BaseFlex()
+{
+	DropInterpolationEntry(&m_viewtarget);
+	DropInterpolationEntry(m_flexWeight);
+}
+
+void C_BaseFlex::AttachFlexModel(StudioModelHeader *model)
+{
+	m_pFlexModel = model;
+	m_iBlinkController = -1;
+	m_DelayedFlexWeights.Purge();
+	if (!model || !model->Header())
+		return;
+	const int descriptors = model->FlexDescCount();
+	if (descriptors > 0 && descriptors <= MAX_FLEX_DESCRIPTORS)
+	{
+		m_DelayedFlexWeights.SetCount(descriptors);
+		for (float &weight : m_DelayedFlexWeights)
+			weight = 0.0f;
+	}
+	const int controllers = model->FlexControllerCount();
+	// Samples of the old count must not be read with the new one.
+	m_iv_flexWeight.SetElementCount(controllers < MAX_FLEX_WEIGHTS ? controllers : MAX_FLEX_WEIGHTS);
+	m_iv_flexWeight.ClearHistory();
+}
+
+bool C_BaseFlex::FlexLimitsHold(StudioModelHeader *model)
+{
+	if (model->FlexControllerCount() <= MAX_FLEX_WEIGHTS && model->FlexDescCount() <= MAX_FLEX_DESCRIPTORS)
+		return true;
+	if (WarnedFlexModels().insert(model->Header()).second)
+		Warning("%s has %d flex controllers and %d flex descriptors (at most %d and %d): no flex animation\n",
+			model->Name(), model->FlexControllerCount(), model->FlexDescCount(), MAX_FLEX_WEIGHTS,
+			MAX_FLEX_DESCRIPTORS);
+	return false;
+}
+
+void C_BaseFlex::RunFlexRules(float *descriptorWeights)
+{
+	if (flex_rules.GetInt() != 0 && m_pFlexModel)
+		m_pFlexModel->RunFlexRules(g_GlobalFlexWeights, descriptorWeights);
+}
+
+void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
+{
+	StudioModelHeader *model = m_pFlexModel;
+	if (!model || !model->Header())
+		return;
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+	const int controllers = model->FlexControllerCount();
+	if (controllers <= 0 || !FlexLimitsHold(model))
+		return;
+
+	// Global numbers for a model whose controllers have none yet; kept in
+	// the model's data for every later entity of that model.
+	if (model->FlexControllerAt(0)->m_nGlobalIndex == -1)
+	{
+		for (int i = 0; i < controllers; i++)
+		{
+			StudioFlexController *controller = const_cast<StudioFlexController *>(model->FlexControllerAt(i));
+			controller->m_nGlobalIndex = RegisterGlobalFlexController(controller->Name());
+		}
+	}
+	for (int i = 0; i < controllers; i++)
+	{
+		const StudioFlexController *controller = model->FlexControllerAt(i);
+		if (controller->m_nGlobalIndex >= 0 && controller->m_nGlobalIndex < MAX_FLEX_DESCRIPTORS)
+			g_GlobalFlexWeights[controller->m_nGlobalIndex] =
+				controller->m_flMin + m_flexWeight[i] * (controller->m_flMax - controller->m_flMin);
+	}
+
+	// The blink: each toggle starts one.
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	const float duration = blink_duration.GetFloat();
+	if (m_blinktoggle != m_nPrevBlinkToggle)
+	{
+		m_nPrevBlinkToggle = m_blinktoggle;
+		m_flBlinkTime = now + duration;
+	}
+	if (m_iBlinkController < 0)
+		m_iBlinkController = RegisterGlobalFlexController("blink");
+	if (duration > 0.0f && m_iBlinkController < MAX_FLEX_DESCRIPTORS)
+	{
+		const float w = BlinkWeight(m_flBlinkTime, now, duration);
+		if (w > 0.0f)
+		{
+			float &blink = g_GlobalFlexWeights[m_iBlinkController];
+			blink = blink + w > 1.0f ? 1.0f : (blink + w < 0.0f ? 0.0f : blink + w);
+		}
+	}
+
+	static float s_DescriptorWeights[MAX_FLEX_DESCRIPTORS];
+	const int descriptors = model->FlexDescCount();
+	memset(s_DescriptorWeights, 0, sizeof(float) * descriptors);
+	RunFlexRules(s_DescriptorWeights);
+
+	const float *delayed = nullptr;
+	if (m_DelayedFlexWeights.Count() == descriptors && descriptors > 0 && flex_smooth.GetInt() != 0)
+	{
+		const float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+		const float d = frameTime == 0.0f ? 1.0f : std::pow(0.8f, frameTime * 30.30303f);
+		for (int i = 0; i < descriptors; i++)
+			m_DelayedFlexWeights[i] = (1.0f - d) * s_DescriptorWeights[i] + d * m_DelayedFlexWeights[i];
+		delayed = m_DelayedFlexWeights.Base();
+	}
+	if (weights)
+	{
+		const int count = flexCount < descriptors ? flexCount : descriptors;
+		for (int i = 0; i < count; i++)
+			weights[i] = s_DescriptorWeights[i];
+	}
+	if (modelrender)
+		modelrender->SetFlexWeights(descriptors, s_DescriptorWeights, delayed);
+}
+
+void C_BaseFlex::AddFlexSetting(const char *name, float scale, void *file, bool newExpression)
+{
+	ExpressionRecord *expression = file && name ? FindExpressionByName(file, name) : nullptr;
+	if (!expression)
+		return;
+	if (newExpression && expression->IsGroup())
+		PickExpressionGroupMember(expression);
+	ExpressionWeight *weights = nullptr;
+	const int count = ResolveExpressionWeights(expression, file, 0, &weights);
+	if (count < 0 || !weights)
+		return;
+	for (int i = 0; i < count; i++)
+	{
+		const int controller = FlexControllerLocalToGlobal(file, weights[i].key);
+		if (controller >= 0 && controller < MAX_FLEX_DESCRIPTORS)
+			g_GlobalFlexWeights[controller] += scale * weights[i].weight;
+	}
 }

@@ -4,9 +4,30 @@
 #pragma once
 
 #include "client/animation/baseanimatingoverlay.h"
+#include "game_shared/animation/flexexpressions.h"
 
 // Flex controller weights the server sends.
 #define MAX_FLEX_WEIGHTS 64
+// Controller names the library registers, and the working flex weights.
+#define MAX_GLOBAL_FLEX_CONTROLLERS 256
+#define MAX_FLEX_DESCRIPTORS 1024
+
+// The library-wide controller numbers (names compared case-insensitively,
+// never cleared): a name's number, appended when new while fewer than 256
+// are registered; a new name beyond that yields 256 without being stored.
+int RegisterGlobalFlexController(const char *name);
+// The registered name, "" outside the table.
+const char *GlobalFlexControllerName(int number);
+// The working weights of the entity being set up.
+extern float g_GlobalFlexWeights[MAX_FLEX_DESCRIPTORS];
+
+// The amounts of the weak, normal and strong phoneme shapes for an emphasis
+// (in that order): above 0.6 the strong shape takes over (when it exists),
+// below 0.4 the weak one; in between the normal shape alone at 2 x emphasis.
+void PhonemeClassAmounts(float emphasis, bool weakValid, bool strongValid, float amounts[3]);
+// The weight an eye blink adds at `now` for a blink whose curve ends at
+// blinkTime (0 once it has ended; rising to 1 and falling in between).
+float BlinkWeight(float blinkTime, float now, float duration);
 
 class C_BaseFlex : public C_BaseAnimatingOverlay
 {
@@ -20,7 +41,60 @@ public:
 	static ReceivePropTable *GetReceiveTable();
 	static IClientNetworkable *CreateNetworked(int entityIndex, int serialNumber);
 
+	C_BaseFlex();
+	~C_BaseFlex() override;
+	C_BaseFlex(const C_BaseFlex &) = delete;
+	C_BaseFlex &operator=(const C_BaseFlex &) = delete;
+
+	// The model the face's controllers come from (set when the model is): the
+	// controller numbers are reset, the smoothed weights made again (one per
+	// flex descriptor) and the weight history sized to the controllers.
+	void AttachFlexModel(StudioModelHeader *model);
+	// This frame's flex-descriptor weights from the networked controller
+	// values and the blink, through the model's flex rules, smoothed when
+	// "flex_smooth" is on; the first flexCount go to weights and all of them
+	// to the model renderer. A model over 64 controllers or 1,024
+	// descriptors gets none (one warning per model).
+	void BuildFlexWeights(int flexCount, float *weights) override;
+	// The model's flex rules over g_GlobalFlexWeights into the descriptor
+	// weights (when "flex_rules" is on).
+	virtual void RunFlexRules(float *descriptorWeights);
+	StudioModelHeader *FlexModel() const { return m_pFlexModel; }
+	// The model's own controller with that name (case ignored); 0 when none
+	// matches.
+	int FindFlexController(const char *name);
+	// Stores a controller's value as a fraction of its range (0..1); nothing
+	// for a controller outside the model's.
+	void SetFlexWeight(int controller, float value);
+	float GetFlexWeight(int controller);
+	// The per-file key mapping: each key of the expression file to the
+	// model's controller of that name, made once per file.
+	void EnsureControllerMapping(void *file);
+	// A file key's controller; -1 (with a warning) when the key or the
+	// mapping is missing.
+	int FlexControllerLocalToGlobal(void *file, int key);
+
+	// Adds the named setting of the expression file (a group picks a new
+	// member first when the expression is new) into g_GlobalFlexWeights,
+	// each entry's weight times the scale at its mapped controller; a group
+	// that leads to no plain setting adds nothing.
+	void AddFlexSetting(const char *name, float scale, void *file, bool newExpression);
+
 	Vector m_viewtarget{0.0f, 0.0f, 0.0f};
 	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;
+
+	CInterpolatedVar<Vector> m_iv_viewtarget{"C_BaseFlex::m_iv_viewtarget"};
+	CInterpolatedVarArray<float, MAX_FLEX_WEIGHTS> m_iv_flexWeight{"C_BaseFlex:m_iv_flexWeight"};
+	float m_flBlinkTime = 0.0f;
+	int m_nPrevBlinkToggle = 0;
+	int m_iBlinkController = -1;
+	CUtlVector<float> m_DelayedFlexWeights;
+
+private:
+	// Whether the model's face is within the networked and working limits.
+	bool FlexLimitsHold(StudioModelHeader *model);
+
+	StudioModelHeader *m_pFlexModel = nullptr;
+	CExpressionKeyMappings m_KeyMappings;
 };

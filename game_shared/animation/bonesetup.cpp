@@ -10,7 +10,6 @@
 #include "game_shared/animation/sequencemetrics.h"
 #include "game_shared/animation/studiomodelheader.h"
 
-// The engine's model information of the library that compiles this code.
 // Provided by the library that compiles this code: its model information
 // (the server's or the client's; both answer studio data alike).
 IModelInfo *StudioModelInfo();

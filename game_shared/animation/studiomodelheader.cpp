@@ -7,7 +7,6 @@
 #include "engine/imodelinfo.h"
 #include "tier1/utlvector.h"
 
-// The engine's model information of the library that compiles this code.
 // Provided by the library that compiles this code: its model information
 // (the server's or the client's; both answer studio data alike).
 IModelInfo *StudioModelInfo();

@@ -57,6 +57,9 @@ public:
 	virtual void RemoveAllDecals(ModelInstanceHandle_t instance) = 0;
 	// Draws a studio model; answers 1 when it was drawn, 0 without a model.
 	virtual int DrawModel(const ModelRenderInfo &info) = 0;
+	// The flex weights of the model drawn next: the descriptor count, this
+	// frame's weights and their smoothed copies (null without smoothing).
+	virtual void SetFlexWeights(int count, const float *weights, const float *delayedWeights) {}
 
 protected:
 	~IVModelRender() = default;

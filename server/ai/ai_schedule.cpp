@@ -8,7 +8,7 @@
 #include "server/ai_nav/ai_hint.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

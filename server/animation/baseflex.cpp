@@ -11,7 +11,7 @@
 #include "server/ai_nav/ai_hull.h"
 #include "server/ai_nav/ai_motor.h"
 #include "server/ai_nav/ai_navigator.h"
-#include "server/animation/flexexpressions.h"
+#include "game_shared/animation/flexexpressions.h"
 #include "server/animation/animationutils.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -945,35 +945,20 @@ int CBaseFlex::MoveToActivity(CChoreoEvent *event)
 // ---------------------------------------------------------------------------
 // Expressions.
 
+void EnsureFlexControllerMapping(CBaseFlex *entity, void *file)
+{
+	entity->EnsureControllerMapping(file);
+}
+
 void CBaseFlex::EnsureControllerMapping(void *file)
 {
-	if (!file || m_ControllerMappings.count(file))
-		return;
-	std::vector<int> &mapping = m_ControllerMappings[file];
-	const int keys = ExpressionFileKeyCount(file);
-	mapping.resize(static_cast<size_t>(keys));
-	for (int key = 0; key < keys; ++key)
-		mapping[static_cast<size_t>(key)] = FlexControllerByName(ExpressionFileKeyName(file, key));
+	m_KeyMappings.Ensure(file, [this](const char *name) { return FlexControllerByName(name); });
 }
 
 int CBaseFlex::FlexControllerLocalToGlobal(void *file, int key)
 {
-	auto found = m_ControllerMappings.find(file);
-	if (found == m_ControllerMappings.end())
-	{
-		Warning("Unable to find mapping for flexcontroller %i, settings %p on %i/%s\n", key, file, EntityIndex(),
-			GetClassname());
-		EnsureControllerMapping(file);
-		found = m_ControllerMappings.find(file);
-	}
-	// A key outside the file's keys, or a mapping that cannot be made, maps
-	// to no controller rather than stopping the server.
-	if (found == m_ControllerMappings.end() || key < 0 || key >= static_cast<int>(found->second.size()))
-	{
-		Warning("CBaseFlex::FlexControllerLocalToGlobal failed!\n");
-		return -1;
-	}
-	return found->second[static_cast<size_t>(key)];
+	return m_KeyMappings.LocalToGlobal(
+		file, key, [this](const char *name) { return FlexControllerByName(name); }, EntityIndex(), GetClassname());
 }
 
 void CBaseFlex::ApplyFlexSetting(const char *name, float scale, void *file, void *overrideFile, bool newExpression)

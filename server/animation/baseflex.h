@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "server/animation/baseanimatingoverlay.h"
+#include "game_shared/animation/flexexpressions.h"
 
 class CChoreoActor;
 class CChoreoEvent;
@@ -128,7 +129,7 @@ public:
 	Vector m_viewtarget;
 	int32 m_blinktoggle;
 	CUtlVector<CFlexSceneEvent> m_SceneEvents;
-	std::map<const void *, std::vector<int>> m_ControllerMappings;
+	CExpressionKeyMappings m_KeyMappings;
 	float m_flAllowResponsesEndTime;
 	CUtlVector<CChoreoScene *> m_ActiveScenes;
 	bool m_bUpdateLayerPriorities;

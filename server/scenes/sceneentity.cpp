@@ -15,7 +15,7 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/save/datadesc.h"
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 #include "server/scenes/scenecache.h"
 #include "server/scenes/scenelog.h"
 #include "server/scenes/scenemanager.h"

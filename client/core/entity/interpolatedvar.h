@@ -81,6 +81,8 @@ private:
 	float m_flOldTimeStamp;
 };
 
+struct C_AnimationLayer;
+
 // Element operations per type: vectors and floats blend linearly, angles
 // spherically (or per component when the element loops).
 namespace InterpolatedElement
@@ -94,6 +96,19 @@ float Extend(float older, float newer, float k);
 Vector Hermite(const Vector &p0, const Vector &p1, const Vector &p2, float f);
 QAngle Hermite(const QAngle &p0, const QAngle &p1, const QAngle &p2, float f);
 float Hermite(float p0, float p1, float p2, float f);
+// The spline of a history element; only animation layers read the looping
+// flag (their cycle wraps).
+template <class T>
+T Hermite(const T &p0, const T &p1, const T &p2, float f, bool looping)
+{
+	return Hermite(p0, p1, p2, f);
+}
+// Animation layers (client/animation/baseanimatingoverlay.cpp): never
+// extrapolated, clamped after every step.
+C_AnimationLayer Blend(const C_AnimationLayer &a, const C_AnimationLayer &b, float f, bool looping);
+C_AnimationLayer Extend(const C_AnimationLayer &older, const C_AnimationLayer &newer, float k);
+C_AnimationLayer Hermite(const C_AnimationLayer &p0, const C_AnimationLayer &p1, const C_AnimationLayer &p2, float f,
+	bool looping);
 } // namespace InterpolatedElement
 
 // A history over elements of type T (Vector, QAngle or float).
@@ -139,6 +154,7 @@ public:
 	// Sample i, newest first.
 	float GetSampleTime(int i) const { return m_Samples[i].m_flChangeTime; }
 	const T &GetSampleValue(int i, int element = 0) const { return m_Samples[i].m_Values[element]; }
+	T &SampleValueAt(int i, int element = 0) { return m_Samples[i].m_Values[element]; }
 	const T &GetLastNetworkedValue(int element = 0) const { return m_LastNetworked[element]; }
 	void SetLooping(int element, bool looping) { m_Looping[element] = looping ? 1 : 0; }
 	// Every sample's (and the last networked) value of one element, so that
@@ -386,7 +402,7 @@ private:
 			T p0 = oldest.m_Values[i];
 			if (realign)
 				p0 = InterpolatedElement::Blend(oldest.m_Values[i], older.m_Values[i], 1.0f - d / e, false);
-			m_pValue[i] = InterpolatedElement::Hermite(p0, older.m_Values[i], newer.m_Values[i], f);
+			m_pValue[i] = InterpolatedElement::Hermite(p0, older.m_Values[i], newer.m_Values[i], f, m_Looping[i] != 0);
 		}
 	}
 	// Keeps the first sample older than the bound and the two after it.

@@ -22,7 +22,7 @@
 #include "server/ai_nav/ai_path.h"
 #include "server/animation/baseflex.h"
 #include "server/animation/flexcycler.h"
-#include "server/animation/flexexpressions.h"
+#include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/save/saverestore.h"

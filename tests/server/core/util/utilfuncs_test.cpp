@@ -17,7 +17,7 @@
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/decryption.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 #include "server/core/util/geometryutils.h"
 #include "game_shared/util/seededrandom.h"
 #include "server/core/util/teams.h"

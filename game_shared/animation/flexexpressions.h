@@ -2,7 +2,8 @@
 // names (the file's keys) and named expressions, each a list of weighted
 // keys or a group that stands for one of its members chosen at random. The
 // server reads a file whole into memory and uses it in place; the group
-// records' current-member fields are written at run time.
+// records' current-member fields are written at run time. Both game
+// libraries keep their own loaded files.
 //
 // Layout (little-endian 32-bit integers, byte offsets):
 //   76 expression count, 80 expression table offset (from the file start,
@@ -20,11 +21,21 @@
 // many members as the file has expressions, so a cycle of groups ends.
 #pragma once
 
+#include <functional>
+#include <map>
+#include <vector>
+
 #include "game_shared/gamesystem.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its flexing entity as the server's does.
+class C_BaseFlex;
+#define CBaseFlex C_BaseFlex
+#else
 class CBaseFlex;
+#endif
 
 #define EXPRESSION_GROUP 1
 
@@ -83,7 +94,7 @@ int ResolveExpressionGroupMember(void *file, int expression);
 // The weight records of an expression (following groups); -1 when there are none.
 int ResolveExpressionWeights(ExpressionRecord *expression, void *file, int index, ExpressionWeight **weights);
 
-// The server's loaded expression files, by name.
+// The library's loaded expression files, by name.
 class CFlexSceneFileManager : public CAutoGameSystem
 {
 public:
@@ -112,6 +123,27 @@ private:
 };
 
 extern CFlexSceneFileManager g_FlexSceneFileManager;
+
+// A flexing entity's mapping of each expression file's keys to its model's
+// controllers, made once per file with the entity's controller lookup.
+class CExpressionKeyMappings
+{
+public:
+	typedef std::function<int(const char *)> ControllerLookup;
+
+	void Ensure(void *file, const ControllerLookup &lookup);
+	// A file key's controller. A file without a mapping gets one (with the
+	// warning naming the entity); a key outside the file's keys, or a
+	// mapping that cannot be made, warns and gives -1 rather than stopping.
+	int LocalToGlobal(void *file, int key, const ControllerLookup &lookup, int entityIndex, const char *className);
+
+private:
+	std::map<const void *, std::vector<int>> m_Mappings;
+};
+
+// Makes the entity's controller mapping for the file (each library's
+// flexing entity defines it).
+void EnsureFlexControllerMapping(CBaseFlex *entity, void *file);
 
 // A loaded file only (the NPC code's lookup).
 void *FindLoadedExpressionFile(CBaseFlex *entity, const char *name);

@@ -1,4 +1,4 @@
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 
 #include <climits>
 

@@ -1,14 +1,15 @@
-#include "server/animation/flexexpressions.h"
+#include "game_shared/animation/flexexpressions.h"
 
 #include <cstdint>
 #include <cstring>
 
 #include "vstdlib/random.h"
-#include "server/animation/baseflex.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
+
+// The engine's random stream of the library that compiles this code.
+extern IUniformRandomStream *random_stream;
 
 CFlexSceneFileManager g_FlexSceneFileManager;
 
@@ -223,7 +224,7 @@ void *CFlexSceneFileManager::FindFile(CBaseFlex *entity, const char *name, bool 
 		if (!V_CompareNoCase(record.name, name))
 		{
 			if (entity)
-				entity->EnsureControllerMapping(record.data);
+				EnsureFlexControllerMapping(entity, record.data);
 			return record.data;
 		}
 	}
@@ -247,11 +248,44 @@ void *CFlexSceneFileManager::FindFile(CBaseFlex *entity, const char *name, bool 
 	record.data = data;
 	m_Files.AddToTail(record);
 	if (entity)
-		entity->EnsureControllerMapping(data);
+		EnsureFlexControllerMapping(entity, data);
 	return data;
 }
 
 void *FindLoadedExpressionFile(CBaseFlex *entity, const char *name)
 {
 	return g_FlexSceneFileManager.FindFile(entity, name, false);
+}
+
+// ---------------------------------------------------------------------------
+// Key mappings.
+
+void CExpressionKeyMappings::Ensure(void *file, const ControllerLookup &lookup)
+{
+	if (!file || m_Mappings.count(file))
+		return;
+	std::vector<int> &mapping = m_Mappings[file];
+	const int keys = ExpressionFileKeyCount(file);
+	mapping.resize(static_cast<size_t>(keys));
+	for (int key = 0; key < keys; ++key)
+		mapping[static_cast<size_t>(key)] = lookup(ExpressionFileKeyName(file, key));
+}
+
+int CExpressionKeyMappings::LocalToGlobal(void *file, int key, const ControllerLookup &lookup, int entityIndex,
+	const char *className)
+{
+	auto found = m_Mappings.find(file);
+	if (found == m_Mappings.end())
+	{
+		Warning("Unable to find mapping for flexcontroller %i, settings %p on %i/%s\n", key, file, entityIndex,
+			className);
+		Ensure(file, lookup);
+		found = m_Mappings.find(file);
+	}
+	if (found == m_Mappings.end() || key < 0 || key >= static_cast<int>(found->second.size()))
+	{
+		Warning("CBaseFlex::FlexControllerLocalToGlobal failed!\n");
+		return -1;
+	}
+	return found->second[static_cast<size_t>(key)];
 }
