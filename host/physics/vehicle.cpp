@@ -42,6 +42,13 @@ Vector Inches(const btVector3 &metres)
 	return Vector(metres.x(), metres.y(), metres.z()) * HOST_INCHES_PER_METRE;
 }
 
+// The debug record's axes: metres with y down and z forward (the game reads
+// x, z, -y back).
+Vector DebugAxes(const btVector3 &metres)
+{
+	return Vector(metres.x(), -metres.z(), metres.y());
+}
+
 bool ReadNumber(const char *text, float *out)
 {
 	char *end = nullptr;
@@ -651,10 +658,10 @@ void CPhysicsVehicleController::GetCarSystemDebugData(VehicleDebugCarSystem &deb
 		const btVector3 &start = wheel.m_raycastInfo.m_hardPointWS;
 		const btVector3 end = start + wheel.m_raycastInfo.m_wheelDirectionWS *
 			(wheel.getSuspensionRestLength() + wheel.m_wheelsRadius);
-		debug.wheels[i].rayStart = Vector(start.x(), start.y(), start.z());
-		debug.wheels[i].rayEnd = Vector(end.x(), end.y(), end.z());
 		const btVector3 &hit = wheel.m_raycastInfo.m_isInContact ? wheel.m_raycastInfo.m_contactPointWS : end;
-		debug.wheels[i].impact = Vector(hit.x(), hit.y(), hit.z());
+		debug.wheels[i].rayStart = DebugAxes(start);
+		debug.wheels[i].rayEnd = DebugAxes(end);
+		debug.wheels[i].impact = DebugAxes(hit);
 	}
 }
 

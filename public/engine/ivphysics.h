@@ -685,7 +685,8 @@ struct VehicleOperatingParams
 	bool isSkidding;      // a wheel in contact slides
 };
 
-// The controller's rays, for debug drawing (metres, Bullet's axes).
+// The controller's rays, for debug drawing: metres on the engine's own
+// axes (x, y down, z forward; the game's point is (x, z, -y)).
 struct VehicleDebugWheel
 {
 	Vector rayStart;

@@ -368,6 +368,8 @@ public:
 	// post-frame step.
 	void WeaponsPostFrame();
 	virtual bool UsesStandardWeaponsInVehicle() { return true; }
+	int DriveDirection() const { return m_nDriveDirection; }
+	void AssignDriveDirection(int direction) { m_nDriveDirection = direction; }
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);
@@ -545,6 +547,9 @@ public:
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
 	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in (none: no vehicles yet)
+	// Which way the player last drove a vehicle (0 neutral, 1 forward, 2
+	// reverse): a stick moved a little the other way keeps that way.
+	int32 m_nDriveDirection = 0;
 	int32 m_iTargetVolume = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
