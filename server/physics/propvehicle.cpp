@@ -1,5 +1,7 @@
 #include "server/physics/propvehicle.h"
 
+#include <algorithm>
+
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -58,7 +60,8 @@ void CPropVehicle::SpawnEntity()
 	if (!m_VehiclePhysics.InitFromScript(m_vehicleScript ? static_cast<const char *>(m_vehicleScript) : "",
 			static_cast<unsigned int>(m_nVehicleType)))
 		return;
-	ScheduleThink(gpGlobals->m_flCurTime);
+	// Now; at level load (time 0) the first tick, as a think at tick 0 is none.
+	ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
 	m_vecSmoothedVelocity.Init();
 }
 
@@ -72,7 +75,7 @@ void CPropVehicle::RunThink()
 {
 	m_VehiclePhysics.UpdateFrame();
 	if (m_spawnflags & kThinkAlways)
-		ScheduleThink(gpGlobals->m_flCurTime);
+		ScheduleThink(gpGlobals->m_flCurTime + gpGlobals->m_flIntervalPerTick);
 }
 
 void CPropVehicle::TeleportTo(const Vector *origin, const QAngle *angles, const Vector *velocity)
