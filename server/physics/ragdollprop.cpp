@@ -20,6 +20,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
+#include "server/physics/physicssaverestore.h"
 #include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollmanager.h"
@@ -114,6 +115,99 @@ BEGIN_DATADESC(CRagdollProp)
 	DEFINE_FUNCTION(FadeOutThink),
 	DEFINE_INPUTFUNC(FIELD_FLOAT, "StartRagdollBoogie", InputStartRagdollBoogie),
 	DEFINE_FIELD(m_ragdoll.listCount, FIELD_INTEGER),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.pGroup, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINTGROUP)),
+	DEFINE_FIELD(m_ragdoll.list[1].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[1].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[1].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[1].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[2].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[2].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[2].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[2].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[3].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[3].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[3].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[3].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[4].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[4].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[4].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[4].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[5].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[5].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[5].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[5].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[6].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[6].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[6].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[6].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[7].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[7].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[7].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[7].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[8].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[8].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[8].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[8].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[9].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[9].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[9].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[9].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[10].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[10].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[10].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[10].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[11].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[11].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[11].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[11].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[12].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[12].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[12].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[12].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[13].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[13].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[13].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[13].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[14].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[14].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[14].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[14].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[15].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[15].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[15].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[15].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[16].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[16].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[16].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[16].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[17].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[17].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[17].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[17].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[18].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[18].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[18].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[18].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[19].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[19].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[19].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[19].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[20].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[20].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[20].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[20].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[21].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[21].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[21].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[21].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[22].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[22].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[22].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[22].parentIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdoll.list[23].originParentSpace, FIELD_VECTOR),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[23].pObject, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSOBJECT)),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.list[23].pConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+	DEFINE_FIELD(m_ragdoll.list[23].parentIndex, FIELD_INTEGER),
 END_DATADESC()
 
 CRagdollProp::CRagdollProp()
@@ -470,6 +564,51 @@ int CRagdollProp::ApplyDamage(const CTakeDamageInfo &info)
 		return target->ApplyDamage(forwarded);
 	}
 	return BaseClass::ApplyDamage(info);
+}
+
+void CRagdollProp::BeforeSave(IEntitySaveUtils *utils)
+{
+	if (m_ragdoll.listCount > 0)
+	{
+		m_pPhysicsObject = nullptr;
+		m_pPhysicsObject = m_ragdoll.list[0].pObject;
+	}
+	BaseClass::BeforeSave(utils);
+}
+
+void CRagdollProp::AfterRestore()
+{
+	// A saved game is outside input: an element count out of 0 .. 24, a
+	// parent that is no other element and a bone the model lacks are
+	// dropped before anything walks them.
+	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
+	{
+		DevWarning("Restored ragdoll %s has %d elements; kept %d\n", GetDebugLabel(this), m_ragdoll.listCount,
+			std::clamp(m_ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS)));
+		m_ragdoll.listCount = std::clamp(m_ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS));
+	}
+	StudioModelHeader *model = StudioHeader();
+	const int boneCount = model ? model->BoneCount() : 0;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		int &parent = m_ragdoll.list[i].parentIndex;
+		if (parent < -1 || parent >= m_ragdoll.listCount || parent == i)
+			parent = -1;
+		int &bone = m_ragdoll.boneIndex[i];
+		if (bone < -1 || bone >= boneCount)
+			bone = -1;
+	}
+	RagdollElement &root = m_ragdoll.list[0];
+	root.pObject = PhysicsObject();
+	root.parentIndex = -1;
+	root.originParentSpace.Init();
+	BaseClass::AfterRestore();
+	if (m_ragdoll.listCount > 0)
+	{
+		ApplyRagdollCollisionRules(m_ragdoll, modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr,
+			m_nModelIndex);
+		SyncFromPhysics(PhysicsObject());
+	}
 }
 
 void CRagdollProp::PrepareForRemoval()
