@@ -414,7 +414,7 @@ void CheckVehicleParams(VehicleParams *params)
 CPhysicsVehicleController::CPhysicsVehicleController(CPhysicsEnvironment *environment, CPhysicsObject *body,
 	const VehicleParams &params, unsigned int vehicleType, IPhysicsGameTrace *trace, CPhysicsObject *const *wheels,
 	uint32 serial)
-	: m_pEnvironment(environment), m_pBody(body), m_Params(params), m_nVehicleType(vehicleType), m_nSerial(serial)
+	: m_pBody(body), m_Params(params), m_nVehicleType(vehicleType), m_nSerial(serial)
 {
 	CheckVehicleParams(&m_Params);
 	btRigidBody *chassis = body->Body();

@@ -104,7 +104,6 @@ private:
 	// The body's forward speed (metres per second).
 	float ForwardSpeed() const;
 
-	CPhysicsEnvironment *m_pEnvironment;
 	CPhysicsObject *m_pBody;
 	CPhysicsObject *m_pWheels[VEHICLE_MAX_WHEELS] = {};
 	int m_nWheelCount = 0;

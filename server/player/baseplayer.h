@@ -292,6 +292,10 @@ public:
 	IPhysicsObject *GroundPhysicsObject();
 	virtual bool RidesPhysicsObject() { return false; }
 	IPhysicsPlayerController *GetPhysicsController() const { return m_pPhysicsController; }
+	// Which way the player last drove a vehicle (0 neutral, 1 forward, 2
+	// reverse): a stick moved a little the other way keeps that way.
+	int DriveDirection() const { return m_nDriveDirection; }
+	void AssignDriveDirection(int direction) { m_nDriveDirection = direction; }
 	IPhysicsObject *StandingShadow() const { return m_pShadowStand; }
 	IPhysicsObject *CrouchingShadow() const { return m_pShadowCrouch; }
 
@@ -368,8 +372,6 @@ public:
 	// post-frame step.
 	void WeaponsPostFrame();
 	virtual bool UsesStandardWeaponsInVehicle() { return true; }
-	int DriveDirection() const { return m_nDriveDirection; }
-	void AssignDriveDirection(int direction) { m_nDriveDirection = direction; }
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);
@@ -474,6 +476,7 @@ private:
 	IPhysicsPlayerController *m_pPhysicsController = nullptr;
 	IPhysicsObject *m_pShadowStand = nullptr;
 	IPhysicsObject *m_pShadowCrouch = nullptr;
+	int32 m_nDriveDirection = 0;
 	int32 m_nCollisionState = kShadowStanding;
 	// Releases the controller and shadows only (the destructor's part).
 	void ReleasePhysicsShadow();
@@ -547,9 +550,6 @@ public:
 	Vector m_vecSmoothedVelocity{0.0f, 0.0f, 0.0f};
 	CHandle<CBaseEntity> m_hUseEntity;
 	CHandle<CBaseEntity> m_hVehicle;  // the vehicle the player sits in (none: no vehicles yet)
-	// Which way the player last drove a vehicle (0 neutral, 1 forward, 2
-	// reverse): a stick moved a little the other way keeps that way.
-	int32 m_nDriveDirection = 0;
 	int32 m_iTargetVolume = 0;
 	int32 m_iPlayerLocked = 0;
 	int32 m_ArmorValue = 0;
