@@ -7,7 +7,7 @@
 // With mode bit 0x10 the input damages a real level instead: a few entities
 // (references between them, a global one, one never saved, an animated face
 // with overlay layers, flex weights and an IK context, breakable brushes, a
-// physics box, a converter, a physics prop and a gib manager) and a template
+// physics box, a converter, a physics prop, a gib manager and a car) and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -28,6 +28,7 @@
 #include "game_shared/gamestringpool.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
+#include "memoryfilesystem.h"
 #include "savedlevelbuffer.h"
 #include "server/animation/activitydataops.h"
 #include "server/animation/baseflex.h"
@@ -66,9 +67,11 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
 #include "server/physics/physicssolver.h"
+#include "server/physics/propvehicle.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 #include "tier1/strtools.h"
 
 
@@ -354,6 +357,27 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	face->StartLayerSequence(1, 1);
 	face->SetFlexWeight(6, 0.5f);
 	face->CreateIKContext();
+	// A car driven by its script: the body, four wheel objects and the
+	// engine's vehicle record (kind 9) go through the "Physics" block.
+	CMemoryFileSystem files;
+	files.AddFile("scripts/vehicles/fuzz_car.txt",
+		"vehicle { engine { horsepower 90 boost { force 2 duration 1 delay 3 } } "
+		"axle { wheel { radius 12 } } axle { wheel { radius 12 } torquefactor 1 } }",
+		"GAME");
+	IFileSystem *savedFiles = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+	const int carModel = models.Add("models/fuzz_car.mdl", testmodels::OneBoneModel("fuzz_car"));
+	const CPhysCollide carBody(Vector(-36.0f, -64.0f, 10.0f), Vector(36.0f, 64.0f, 40.0f));
+	const CPhysCollide *carParts = &carBody;
+	const PhysCollideSet carSet{1, &carParts, "solid { \"index\" \"0\" \"mass\" \"800\" }"};
+	context.Engine().SetCollisionModelSet(carModel, &carSet);
+	CPropVehicle *car = context.Make<CPropVehicle>("prop_vehicle", "car");
+	car->ApplyKeyValue("model", "models/fuzz_car.mdl");
+	car->ApplyKeyValue("VehicleScript", "scripts/vehicles/fuzz_car.txt");
+	car->SpawnEntity();
+	car->m_VehiclePhysics.SetThrottle(1.0f);
+	car->m_VehiclePhysics.UpdateFrame();
+	g_pPhysicsEnvironment->Simulate(0.03f);
 	// Breakable brushes and physics boxes with their prop-data fields, and a
 	// converter.
 	CBreakable *pane = context.Make<CBreakable>("func_breakable", "pane");
@@ -525,6 +549,7 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	context.RemoveListedEntities();
 	RemoveAllTemplates();
 	GlobalState_Reset();
+	g_pFullFileSystem = savedFiles;
 	physics.DestroyEnvironment(g_pPhysicsEnvironment);
 	g_pPhysicsEnvironment = nullptr;
 	g_pPhysicsEngine = nullptr;

@@ -14,6 +14,7 @@
 #include "host/physics/physicsrecord.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "host/physics/shadowcontroller.h"
+#include "host/physics/vehicle.h"
 #include "tier0/dbg.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
@@ -122,8 +123,9 @@ public:
 		CPhysicsObject *object1 = ObjectOf(static_cast<btCollisionObject *>(proxy1->m_clientObject));
 		if (!object0 || !object1)
 			return true;
-		// Fluids find what is in them themselves; triggers see everything.
-		if (object0->IsFluid() || object1->IsFluid())
+		// Fluids find what is in them themselves; triggers see everything;
+		// vehicle wheels meet nothing (their rays do).
+		if (object0->IsFluid() || object1->IsFluid() || object0->m_bVehicleWheel || object1->m_bVehicleWheel)
 			return false;
 		if (!object0->IsMoveable() && !object1->IsMoveable() && !object0->IsShadow() && !object1->IsShadow())
 			return false;
@@ -765,6 +767,7 @@ CPhysicsEnvironment::CPhysicsEnvironment(const CPhysicsSurfaceProps *surfaceProp
 
 CPhysicsEnvironment::~CPhysicsEnvironment()
 {
+	m_Vehicles.clear();
 	m_pJoints.reset();
 	for (auto &constraint : m_Constraints)
 	{
@@ -777,6 +780,11 @@ CPhysicsEnvironment::~CPhysicsEnvironment()
 	for (auto &object : m_Objects)
 		m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	m_Objects.clear();
+}
+
+btDynamicsWorld *CPhysicsEnvironment::BulletWorld() const
+{
+	return m_pWorld->m_pWorld.get();
 }
 
 void CPhysicsEnvironment::SetGravity(const Vector &gravity)
@@ -832,6 +840,8 @@ void CPhysicsEnvironment::SubStep(float h)
 			object->StepShadow(h);
 	}
 	m_pJoints->BeforeSubStep(h);
+	for (auto &vehicle : m_Vehicles)
+		vehicle->BeforeSubStep(h);
 	for (auto &object : m_Objects)
 	{
 		if (object->IsHinged())
@@ -847,6 +857,8 @@ void CPhysicsEnvironment::SubStep(float h)
 	s_pStepping = nullptr;
 	for (auto &controller : m_PlayerControllers)
 		controller->AfterSubStep(h);
+	for (auto &vehicle : m_Vehicles)
+		vehicle->AfterSubStep();
 	m_flSimulatedTime += h;
 	++m_nSubSteps;
 	for (auto &object : m_Objects)
@@ -1200,6 +1212,8 @@ void CPhysicsEnvironment::RemoveFromWorld(CPhysicsObject *object)
 	if (orphaned)
 		UpdateConstraintsInWorld();
 	m_pJoints->OnObjectRemoved(object);
+	for (auto &vehicle : m_Vehicles)
+		vehicle->OnObjectRemoved(object);
 	m_pWorld->m_pWorld->removeRigidBody(object->Body());
 	// Its fluid goes with it; it leaves the fluids it was in unreported.
 	if (object->m_pFluid)
@@ -1427,6 +1441,82 @@ void CPhysicsEnvironment::DestroyObject(IPhysicsObject *object)
 	m_Objects.erase(found);
 }
 
+IPhysicsVehicleController *CPhysicsEnvironment::CreateVehicleController(IPhysicsObject *body,
+	const VehicleParams &params, unsigned int vehicleType, IPhysicsGameTrace *trace)
+{
+	if (!body || !Owns(body) || body->IsStatic())
+	{
+		Warning("CreateVehicleController: the body is not a movable object of this environment\n");
+		return nullptr;
+	}
+	auto *owned = static_cast<CPhysicsObject *>(body);
+	for (const auto &vehicle : m_Vehicles)
+	{
+		if (vehicle->Body() == owned || owned->m_bVehicleWheel)
+		{
+			Warning("CreateVehicleController: the body already belongs to a vehicle\n");
+			return nullptr;
+		}
+	}
+	VehicleParams checked = params;
+	CheckVehicleParams(&checked);
+	const int wheelCount = checked.axleCount * checked.wheelsPerAxle;
+	if (wheelCount <= 0)
+	{
+		Warning("CreateVehicleController: the vehicle has no wheels\n");
+		return nullptr;
+	}
+	// The wheels: spheres that meet nothing and feel no gravity, owned by
+	// the body's owner, placed by the vehicle.
+	CPhysicsObject *wheels[VEHICLE_MAX_WHEELS] = {};
+	Vector origin;
+	QAngle angles;
+	owned->GetPosition(&origin, &angles);
+	for (int i = 0; i < wheelCount; ++i)
+	{
+		const VehicleWheelParams &wheel = checked.axles[i / checked.wheelsPerAxle].wheels;
+		PhysObjectParams objectParams = {};
+		objectParams.mass = wheel.mass;
+		objectParams.inertia = 1.0f;
+		objectParams.pGameData = owned->GetGameData();
+		objectParams.pName = "vehicle_wheel";
+		objectParams.enableCollisions = false;
+		auto *object = static_cast<CPhysicsObject *>(
+			CreateSphereObject(wheel.radius, owned->GetMaterialIndex(), origin, angles, &objectParams, false));
+		if (!object)
+			continue;
+		object->m_bVehicleWheel = true;
+		object->EnableCollisions(false);
+		object->EnableGravity(false);
+		object->RecheckCollisionFilter();
+		wheels[i] = object;
+	}
+	m_pVehicleTrace = trace;
+	m_Vehicles.push_back(std::make_unique<CPhysicsVehicleController>(this, owned, checked, vehicleType, trace, wheels,
+		m_nNextVehicleSerial++));
+	return m_Vehicles.back().get();
+}
+
+void CPhysicsEnvironment::DestroyVehicleController(IPhysicsVehicleController *controller)
+{
+	if (!controller)
+		return;
+	auto found = std::find_if(m_Vehicles.begin(), m_Vehicles.end(),
+		[controller](const std::unique_ptr<CPhysicsVehicleController> &owned) { return owned.get() == controller; });
+	if (found == m_Vehicles.end())
+	{
+		Warning("DestroyVehicleController: the vehicle is not in this environment\n");
+		return;
+	}
+	std::unique_ptr<CPhysicsVehicleController> vehicle = std::move(*found);
+	m_Vehicles.erase(found);
+	for (int i = 0; i < VEHICLE_MAX_WHEELS; ++i)
+	{
+		if (CPhysicsObject *wheel = vehicle->Wheel(i))
+			DestroyObject(wheel);
+	}
+}
+
 IPhysicsPlayerController *CPhysicsEnvironment::CreatePlayerController(IPhysicsObject *object)
 {
 	if (!object || !Owns(object))
@@ -1531,7 +1621,7 @@ const int kRecordSizeVersion1 = 4 * (kRecordInts + kRecordFloatsVersion1);
 
 int CPhysicsEnvironment::SaveObject(const void *object, int kind, unsigned char *buffer, int size) const
 {
-	if (kind == 4 || kind == 5 || kind == 8)
+	if (kind == 4 || kind == 5 || kind == 8 || kind == 9)
 		return SaveConstraintObject(object, kind, buffer, size);
 	if (kind != 1 || !object || !Owns(static_cast<const IPhysicsObject *>(object)))
 		return 0;
@@ -1573,7 +1663,7 @@ void CPhysicsEnvironment::PreRestore(int count, void *const *oldObjects, void *c
 void *CPhysicsEnvironment::RestoreObject(int kind, const unsigned char *record, int size,
 	const PhysRestoreObjectParams &params)
 {
-	if (kind == 4 || kind == 5 || kind == 8)
+	if (kind == 4 || kind == 5 || kind == 8 || kind == 9)
 		return RestoreConstraintObject(kind, record, size);
 	if (kind != 1 || !record || size < kRecordSizeVersion1)
 		return nullptr;

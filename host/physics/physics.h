@@ -56,6 +56,7 @@
 #include "tier1/vector.h"
 
 class btCompoundShape;
+class btDynamicsWorld;
 class btManifoldPoint;
 class btRigidBody;
 class btTransform;
@@ -65,6 +66,7 @@ class CPhysicsJointSet;
 class CPhysicsPlayerController;
 class CPhysicsRagdollConstraint;
 class CPhysicsSurfaceProps;
+class CPhysicsVehicleController;
 
 class HOST_API CPhysicsObject final : public IPhysicsObject, public IPhysicsShadowController
 {
@@ -167,6 +169,8 @@ public:
 	void StepShadow(float h);
 	bool m_bPendingDelete = false;
 	bool m_bWasAsleep = true;
+	// A vehicle's wheel (host/physics/vehicle.h): it meets nothing.
+	bool m_bVehicleWheel = false;
 	// The fluid this object holds (CreateFluidController).
 	class CPhysicsFluidController *m_pFluid = nullptr;
 
@@ -300,8 +304,9 @@ public:
 	void PreRestore(int count, void *const *oldObjects, void *const *newObjects) override;
 	void *RestoreObject(int kind, const unsigned char *record, int size, const PhysRestoreObjectParams &params) override;
 	// Records of kind 1 (objects), 4 (constraint groups), 5 (ragdoll
-	// joints, host/physics/physicsconstraint.cpp, and the other constraints)
-	// and 8 (motion controllers, host/physics/constraints.h). A joint is made again
+	// joints, host/physics/physicsconstraint.cpp, and the other constraints),
+	// 8 (motion controllers, host/physics/constraints.h) and 9 (vehicles,
+	// host/physics/vehicle.h). A joint is made again
 	// only between objects, and in a group, restored earlier in the same
 	// restore (PostRestore ends it).
 	void PostRestore() override
@@ -361,6 +366,15 @@ public:
 	IPhysicsPlayerController *CreatePlayerController(IPhysicsObject *object) override;
 	void DestroyPlayerController(IPhysicsPlayerController *controller) override;
 	int GetPlayerControllerCount() const { return static_cast<int>(m_PlayerControllers.size()); }
+	// Vehicles (host/physics/vehicle.h): null (with a warning) for a body
+	// that is not a movable object of this environment or already drives a
+	// vehicle, or parameters without wheels. Destroying one destroys its
+	// wheels; destroying its body stops it (it stays until destroyed).
+	IPhysicsVehicleController *CreateVehicleController(IPhysicsObject *body, const VehicleParams &params,
+		unsigned int vehicleType, IPhysicsGameTrace *trace) override;
+	void DestroyVehicleController(IPhysicsVehicleController *controller) override;
+	int GetVehicleCount() const { return static_cast<int>(m_Vehicles.size()); }
+	const CPhysicsVehicleController *GetVehicle(int index) const { return m_Vehicles[static_cast<size_t>(index)].get(); }
 
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
 	// The objects in creation order.
@@ -379,6 +393,7 @@ public:
 	// Bullet's view (for the engine's own callbacks).
 	struct World;
 	World *GetWorld() const { return m_pWorld.get(); }
+	btDynamicsWorld *BulletWorld() const;
 	void OnContactStarted(CPhysicsObject *object0, CPhysicsObject *object1, const void *manifold);
 	void OnContactEnded(CPhysicsObject *object0, CPhysicsObject *object1);
 	void BeforeSolve();
@@ -442,6 +457,10 @@ private:
 		IPhysicsConstraintGroup *group, CPhysicsConstraintGroup **owned) const;
 	// Declared after the objects: they go first, letting go of their objects.
 	std::vector<std::unique_ptr<CPhysicsPlayerController>> m_PlayerControllers;   // creation order
+	std::vector<std::unique_ptr<CPhysicsVehicleController>> m_Vehicles;           // creation order
+	uint32 m_nNextVehicleSerial = 1;
+	// The game trace of the last vehicle made: a restored vehicle uses it.
+	IPhysicsGameTrace *m_pVehicleTrace = nullptr;
 	// Joints' stretch into their groups' error state, after a sub-step.
 	void UpdateConstraintErrors();
 	int SaveConstraintObject(const void *object, int kind, unsigned char *buffer, int size) const;

@@ -1,6 +1,7 @@
 // The host's collision models: Bullet boxes, brush hulls and compounds, and
 // the key parser of collision text.
 #include "host/physics/physicscollision.h"
+#include "host/physics/vehicle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -631,6 +632,27 @@ public:
 		ReadBlockName();
 	}
 
+	void ParseVehicle(VehicleParams *params, IVPhysicsKeyHandler *handler) override
+	{
+		VehicleParams scratch;
+		VehicleParams *out = params ? params : &scratch;
+		SetVehicleDefaults(out);
+		if (handler)
+			handler->SetDefaults(out);
+		int axle = -1;
+		auto onEntry = [&](const std::string &section, const std::string &key, const std::string &value,
+						   bool blockStart) {
+			if (blockStart && section == "axle")
+				axle = std::min(axle + 1, static_cast<int>(VEHICLE_MAX_AXLES));   // a new axle block starts
+			else if (!blockStart)
+				ApplyVehicleKey(out, section.c_str(), axle, key.c_str(), value.c_str());
+		};
+		ReadSections(0, MAX_VEHICLE_DEPTH, "", onEntry, false);
+		out->axleCount = std::clamp(axle + 1, 0, static_cast<int>(VEHICLE_MAX_AXLES));
+		CheckVehicleParams(out);
+		ReadBlockName();
+	}
+
 	void SkipBlock() override
 	{
 		ReadBlock([](const std::string &, const std::string &) {});
@@ -658,9 +680,23 @@ private:
 	// skipped whole.
 	template <typename OnKey> void ReadBlock(OnKey onKey)
 	{
+		auto onEntry = [&](const std::string &, const std::string &key, const std::string &value, bool blockStart) {
+			if (!blockStart)
+				onKey(key, value);
+		};
+		ReadSections(0, 0, "", onEntry, false);
+	}
+
+	// Reads "{ key value ... }" whose values may be blocks, read down to
+	// maxDepth levels below this one (deeper ones are skipped); onEntry gets
+	// the innermost block's name (lower case) with each key, and the name
+	// alone (blockStart) when a block starts. opened: the "{" was read.
+	template <typename OnEntry>
+	void ReadSections(int depth, int maxDepth, const std::string &section, OnEntry &onEntry, bool opened)
+	{
 		std::string token, value;
 		bool quoted, valueQuoted;
-		if (!Next(token, quoted) || quoted || token != "{")
+		if (!opened && (!Next(token, quoted) || quoted || token != "{"))
 			return;
 		while (Next(token, quoted))
 		{
@@ -673,16 +709,28 @@ private:
 			}
 			if (!Next(value, valueQuoted))
 				return;
-			if (!valueQuoted && value == "{")
-			{
-				SkipNested();
-				continue;
-			}
 			if (!valueQuoted && value == "}")
 				return;
-			onKey(token, value);
+			if (!valueQuoted && value == "{")
+			{
+				if (depth >= maxDepth)
+				{
+					SkipNested();
+					continue;
+				}
+				std::string name = token;
+				for (char &c : name)
+					c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+				onEntry(name, std::string(), std::string(), true);
+				// The block's opening brace was read as the value.
+				ReadSections(depth + 1, maxDepth, name, onEntry, true);
+				continue;
+			}
+			onEntry(section, token, value, false);
 		}
 	}
+	// "vehicle" holds "axle", which holds "wheel" and "suspension".
+	static constexpr int MAX_VEHICLE_DEPTH = 2;
 
 	void SkipNested()
 	{

@@ -8,6 +8,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/physicssurfaceprops.h"
+#include "host/physics/vehicle.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -124,6 +125,17 @@ void HostPhysicsDumpCommand()
 		const CPhysicsJoint *joint = joints.Joint(i);
 		Msg("constraint %s %d %d %s\n", CPhysicsJoint::KindName(joint->GetKind()), indexOf(joint->Reference()),
 			indexOf(joint->Attached()), joint->m_bInWorld ? "on" : "off");
+	}
+	// Vehicles: the body's number, the wheels' numbers, speed (inches per
+	// second), gear and wheels on the ground.
+	for (int i = 0; i < environment->GetVehicleCount(); ++i)
+	{
+		auto *vehicle = const_cast<CPhysicsVehicleController *>(environment->GetVehicle(i));
+		const VehicleOperatingParams &operating = vehicle->GetOperatingParams();
+		Msg("vehicle %d wheels", indexOf(vehicle->Body()));
+		for (int w = 0; w < vehicle->GetWheelCount(); ++w)
+			Msg(" %d", indexOf(vehicle->Wheel(w)));
+		Msg(" speed %.1f gear %d contact %d\n", operating.speed, operating.gear, operating.wheelsInContact);
 	}
 }
 

@@ -14,6 +14,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicsfinite.h"
 #include "host/physics/physicsrecord.h"
+#include "host/physics/vehicle.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -254,6 +255,15 @@ int CPhysicsEnvironment::SaveConstraintObject(const void *object, int kind, unsi
 	}
 	if (kind == 8)
 		return m_pJoints->SaveController(object, buffer, size);
+	if (kind == 9)
+	{
+		for (const auto &vehicle : m_Vehicles)
+		{
+			if (static_cast<const IPhysicsVehicleController *>(vehicle.get()) == object)
+				return vehicle->Save(buffer, size);
+		}
+		return 0;
+	}
 	if (kind == 5)
 	{
 		const int length = m_pJoints->SaveJoint(object, buffer, size);
@@ -329,6 +339,40 @@ void *CPhysicsEnvironment::RestoreConstraintObject(int kind, const unsigned char
 	RestoredSoFar restored = {&m_RestoredObjects, &m_RestoredGroups};
 	if (kind == 8)
 		return m_pJoints->RestoreController(record, size, FindRestoredObject, &restored);
+	if (kind == 9)
+	{
+		CPhysicsVehicleController *vehicle = CPhysicsVehicleController::Restore(this, record, size,
+			FindRestoredObject, &restored, m_pVehicleTrace, m_nNextVehicleSerial);
+		if (!vehicle)
+			return nullptr;
+		// A body or wheel another vehicle already drives is refused.
+		auto partOf = [](const CPhysicsVehicleController &other, const CPhysicsObject *part) {
+			if (part == other.Body())
+				return true;
+			for (int j = 0; j < VEHICLE_MAX_WHEELS; ++j)
+			{
+				if (other.Wheel(j) == part)
+					return true;
+			}
+			return false;
+		};
+		for (const auto &other : m_Vehicles)
+		{
+			for (int i = -1; i < VEHICLE_MAX_WHEELS; ++i)
+			{
+				const CPhysicsObject *part = i < 0 ? vehicle->Body() : vehicle->Wheel(i);
+				if (part && partOf(*other, part))
+				{
+					DevMsg("RestoreObject: a vehicle names a body or wheel of another vehicle; left out\n");
+					delete vehicle;
+					return nullptr;
+				}
+			}
+		}
+		++m_nNextVehicleSerial;
+		m_Vehicles.emplace_back(vehicle);
+		return static_cast<IPhysicsVehicleController *>(vehicle);
+	}
 	// Constraints other than ragdoll joints carry their own record version.
 	if (kind == 5 && record && size >= 4)
 	{

@@ -62,6 +62,11 @@ public:
 	// Reads the next block as the game's own: the handler sets the record's
 	// defaults, then receives every key and value in text order.
 	virtual void ParseCustom(void *data, IVPhysicsKeyHandler *handler) = 0;
+	// Reads the next block as a "vehicle" block (VehicleParams, ivphysics.h):
+	// "wheelsperaxle", "body", "engine" (with "boost"), "steering" and up
+	// to two "axle" blocks (with "wheel" and "suspension"); bad values keep
+	// the defaults.
+	virtual void ParseVehicle(VehicleParams *params, IVPhysicsKeyHandler *handler) { SkipBlock(); }
 
 protected:
 	~IVPhysicsKeyParser() = default;

@@ -571,6 +571,160 @@ struct PhysRestoreObjectParams
 	const char *pName;
 };
 
+// Four-wheel vehicles. A script's "vehicle" block fills VehicleParams (the
+// collision key parser's ParseVehicle); the game writes the wheel geometry
+// it reads from its model into it before the controller is made. Lengths
+// are inches in the body's own space (x right, y forward, z up), speeds
+// miles per hour unless said otherwise; every field is 32 bits wide (the
+// save record holds the record word by word).
+enum
+{
+	VEHICLE_MAX_AXLES = 2,
+	VEHICLE_MAX_WHEELS = 4,
+	VEHICLE_MAX_GEARS = 6,
+};
+
+struct VehicleWheelParams
+{
+	float radius;          // inches
+	float mass;            // kilograms
+	float friction;        // tyre grip (Bullet's friction slip)
+	float rollInfluence;   // how much of the side force rolls the body (0..1)
+};
+
+struct VehicleSuspensionParams
+{
+	float springConstant;        // stiffness per kilogram of body (Bullet's)
+	float springDamping;         // damping while extending
+	float springDampingCompression;
+	float maxBodyForce;          // kilograms of body the spring can carry
+};
+
+struct VehicleAxleParams
+{
+	Vector offset;                 // the axle's centre
+	Vector wheelOffset;            // the right wheel from the centre (the left one mirrors it)
+	Vector raytraceCenterOffset;   // where the axle's rays start (zero: the wheels)
+	Vector raytraceOffset;
+	float springAdditionalLength;  // the wheel's travel below its top position
+	float torqueFactor;            // share of the engine's drive (0..1)
+	float brakeFactor;             // share of the brakes (0..1)
+	VehicleWheelParams wheels;
+	VehicleSuspensionParams suspension;
+};
+
+struct VehicleBodyParams
+{
+	Vector massCenterOverride;     // zero: the model's own
+	float massOverride;            // kilograms; 0: the model's own
+	float addGravity;              // extra gravity while on the wheels (fraction of the world's)
+};
+
+struct VehicleEngineParams
+{
+	float horsepower;
+	float maxSpeed;           // miles per hour forwards
+	float maxRevSpeed;        // miles per hour backwards
+	float maxRPM;
+	float axleRatio;
+	float throttleTime;       // seconds from 0 to full throttle (0: at once)
+	int32 isAutoTransmission;
+	int32 gearCount;
+	float gearRatio[VEHICLE_MAX_GEARS];
+	float shiftUpRPM;
+	float shiftDownRPM;
+	float boostForce;         // times the engine's force while boosting (0: no boost)
+	float boostDuration;      // seconds
+	float boostDelay;         // seconds from a boost's start to the next
+	float boostMaxSpeed;      // miles per hour while boosting
+};
+
+struct VehicleSteeringParams
+{
+	float degrees;               // the wheels' turn at full lock
+	float steeringRestFactor;    // the driver's return to straight ahead (game)
+	int32 dustCloud;             // wheels throw dust while steering (game)
+	float brakeTorque;           // Bullet's brake at full brake, per wheel
+	float handbrakeTorque;       // on the rear axle
+};
+
+struct VehicleParams
+{
+	int32 axleCount;
+	int32 wheelsPerAxle;
+	VehicleBodyParams body;
+	VehicleAxleParams axles[VEHICLE_MAX_AXLES];
+	VehicleEngineParams engine;
+	VehicleSteeringParams steering;
+};
+
+// What the driver asks of the vehicle this frame.
+struct VehicleControls
+{
+	float throttle;    // -1 .. 1
+	float steering;    // -1 full left .. 1 full right
+	float brake;       // 0 .. 1
+	float boost;       // above 0: start a boost
+	bool handbrake;
+	bool handbrakeLeft;
+	bool handbrakeRight;
+	bool brakepedal;
+	bool bHasBrakePedal;
+};
+
+// How the vehicle runs now.
+struct VehicleOperatingParams
+{
+	float speed;          // inches per second along the body's forward axis (negative: backwards)
+	float engineRPM;
+	int gear;
+	float boostDelay;     // seconds until the next boost may start (above the delay: boosting)
+	int boostTimeLeft;    // percent of the current boost left
+	float steeringAngle;  // degrees
+	int wheelsInContact;
+	bool isSkidding;      // a wheel in contact slides
+};
+
+// The controller's rays, for debug drawing: metres on the engine's own
+// axes (x, y down, z forward; the game's point is (x, z, -y)).
+struct VehicleDebugWheel
+{
+	Vector rayStart;
+	Vector rayEnd;
+	Vector impact;
+};
+
+struct VehicleDebugCarSystem
+{
+	VehicleDebugWheel wheels[VEHICLE_MAX_WHEELS];
+};
+
+// The engine's vehicle: drives a body on raycast wheels.
+class IPhysicsVehicleController
+{
+public:
+	// Runs the controls for the frame (they act over the sub-steps that follow).
+	virtual void Update(float dt, VehicleControls &controls) = 0;
+	virtual const VehicleOperatingParams &GetOperatingParams() = 0;
+	virtual const VehicleParams &GetVehicleParams() = 0;
+	virtual VehicleParams &GetVehicleParamsForChange() = 0;
+	// Counts a boost's delay down; the seconds left.
+	virtual float UpdateBooster(float dt) = 0;
+	virtual int GetWheelCount() = 0;
+	virtual IPhysicsObject *GetWheel(int index) = 0;
+	// Where the wheel touches the ground; false when it does not.
+	virtual bool GetWheelContactPoint(int index, Vector *contact, int *surfaceProps) = 0;
+	virtual void SetEngineDisabled(bool disable) = 0;
+	virtual bool IsEngineDisabled() = 0;
+	virtual void GetCarSystemDebugData(VehicleDebugCarSystem &debug) = 0;
+	virtual void OnVehicleEnter() = 0;
+	virtual void OnVehicleExit() = 0;
+	virtual IPhysicsObject *GetBody() = 0;
+
+protected:
+	~IPhysicsVehicleController() = default;
+};
+
 // One level's rigid-body simulation.
 class IPhysicsEnvironment
 {
@@ -659,6 +813,12 @@ public:
 	// A controller run by the handler; null when the engine makes none.
 	virtual IPhysicsMotionController *CreateMotionController(IMotionEvent *handler) { return nullptr; }
 	virtual void DestroyMotionController(IPhysicsMotionController *controller) {}   // null is ignored
+	// A vehicle driving the body on the parameters' wheels (its wheels are
+	// new objects of this environment); the trace finds the ground (null:
+	// this environment's objects). Null when refused.
+	virtual IPhysicsVehicleController *CreateVehicleController(IPhysicsObject *body, const VehicleParams &params,
+		unsigned int vehicleType, IPhysicsGameTrace *trace) { return nullptr; }
+	virtual void DestroyVehicleController(IPhysicsVehicleController *controller) {}   // null is ignored
 
 protected:
 	~IPhysicsEnvironment() = default;

@@ -20,6 +20,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
+#include "server/physics/physicssaverestore.h"
 #include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollmanager.h"
@@ -114,6 +115,7 @@ BEGIN_DATADESC(CRagdollProp)
 	DEFINE_FUNCTION(FadeOutThink),
 	DEFINE_INPUTFUNC(FIELD_FLOAT, "StartRagdollBoogie", InputStartRagdollBoogie),
 	DEFINE_FIELD(m_ragdoll.listCount, FIELD_INTEGER),
+	DEFINE_CUSTOM_FIELD(m_ragdoll.pGroup, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINTGROUP)),
 END_DATADESC()
 
 CRagdollProp::CRagdollProp()
@@ -470,6 +472,51 @@ int CRagdollProp::ApplyDamage(const CTakeDamageInfo &info)
 		return target->ApplyDamage(forwarded);
 	}
 	return BaseClass::ApplyDamage(info);
+}
+
+void CRagdollProp::BeforeSave(IEntitySaveUtils *utils)
+{
+	if (m_ragdoll.listCount > 0)
+	{
+		m_pPhysicsObject = nullptr;
+		m_pPhysicsObject = m_ragdoll.list[0].pObject;
+	}
+	BaseClass::BeforeSave(utils);
+}
+
+void CRagdollProp::AfterRestore()
+{
+	// A saved game is outside input: an element count out of 0 .. 24, a
+	// parent that is no other element and a bone the model lacks are
+	// dropped before anything walks them.
+	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
+	{
+		DevWarning("Restored ragdoll %s has %d elements; kept %d\n", GetDebugLabel(this), m_ragdoll.listCount,
+			std::clamp(m_ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS)));
+		m_ragdoll.listCount = std::clamp(m_ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS));
+	}
+	StudioModelHeader *model = StudioHeader();
+	const int boneCount = model ? model->BoneCount() : 0;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		int &parent = m_ragdoll.list[i].parentIndex;
+		if (parent < -1 || parent >= m_ragdoll.listCount || parent == i)
+			parent = -1;
+		int &bone = m_ragdoll.boneIndex[i];
+		if (bone < -1 || bone >= boneCount)
+			bone = -1;
+	}
+	RagdollElement &root = m_ragdoll.list[0];
+	root.pObject = PhysicsObject();
+	root.parentIndex = -1;
+	root.originParentSpace.Init();
+	BaseClass::AfterRestore();
+	if (m_ragdoll.listCount > 0)
+	{
+		ApplyRagdollCollisionRules(m_ragdoll, modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr,
+			m_nModelIndex);
+		SyncFromPhysics(PhysicsObject());
+	}
 }
 
 void CRagdollProp::PrepareForRemoval()

@@ -45,6 +45,12 @@ public:
 	int ApplyDamage(const CTakeDamageInfo &info) override;
 	void PrepareForRemoval() override;
 	void SyncFromPhysics(IPhysicsObject *object) override;
+	// Element 0 is saved through the entity's own physics object.
+	void BeforeSave(IEntitySaveUtils *utils) override;
+	// Element 0 again from the entity's physics object; the restored element
+	// count, parent and bone indices are checked (a saved game is outside
+	// input); the collision rules again and one pose copy.
+	void AfterRestore() override;
 	void PhysicsCollided(int index, CGameCollisionEvent *event) override;
 	int ListPhysicsObjects(IPhysicsObject **list, int capacity) override;
 	CBaseEntity *GetRecentPhysicsAttacker(float window) override;

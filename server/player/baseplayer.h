@@ -297,6 +297,10 @@ public:
 	IPhysicsObject *GroundPhysicsObject();
 	virtual bool RidesPhysicsObject() { return false; }
 	IPhysicsPlayerController *GetPhysicsController() const { return m_pPhysicsController; }
+	// Which way the player last drove a vehicle (0 neutral, 1 forward, 2
+	// reverse): a stick moved a little the other way keeps that way.
+	int DriveDirection() const { return m_nDriveDirection; }
+	void AssignDriveDirection(int direction) { m_nDriveDirection = direction; }
 	IPhysicsObject *StandingShadow() const { return m_pShadowStand; }
 	IPhysicsObject *CrouchingShadow() const { return m_pShadowCrouch; }
 
@@ -498,6 +502,7 @@ private:
 	IPhysicsPlayerController *m_pPhysicsController = nullptr;
 	IPhysicsObject *m_pShadowStand = nullptr;
 	IPhysicsObject *m_pShadowCrouch = nullptr;
+	int32 m_nDriveDirection = 0;
 	int32 m_nCollisionState = kShadowStanding;
 	// Releases the controller and shadows only (the destructor's part).
 	void ReleasePhysicsShadow();

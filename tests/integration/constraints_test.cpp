@@ -2,7 +2,8 @@
 // in test_constraints the crate dropped on the door overloads its hinge,
 // which breaks once (its output and its sound), the thruster pushes its box
 // across the floor, the walker's ragdoll falls and comes to rest, and two
-// runs leave the same physics behind.
+// runs leave the same physics behind; a car driven by inputs crosses the
+// room.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -69,6 +70,19 @@ TEST_F(ConstraintsMap, TheHingeBreaksOnceAndTheRunRepeats)
 			EXPECT_NE(line.find(") asleep"), std::string::npos) << line;
 		}
 	}
+
+	// The car drove from (-192 -64) along the west wall to the north one,
+	// on its four wheels.
+	EXPECT_NE(Run("report_entities\n").find("Class: prop_vehicle (1)\n"), std::string::npos);
+	const size_t car = dump.find(" models/vehicles/test_car.mdl (");
+	ASSERT_NE(car, std::string::npos) << dump;
+	std::istringstream place(dump.substr(car + 32));
+	float x = 0.0f, y = 0.0f;
+	place >> x >> y;
+	EXPECT_GT(y, 100.0f) << dump.substr(car, 100);
+	EXPECT_NEAR(x, -192.0f, 16.0f);
+	EXPECT_NE(dump.find("contact 4\n"), std::string::npos) << dump;
+	EXPECT_EQ(CountOccurrences(dump, " vehicle_wheel "), 4u) << dump;
 
 	m_pHost.reset();
 	std::string again;

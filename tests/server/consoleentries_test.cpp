@@ -569,6 +569,12 @@ const ConsoleEntry kServerEntries[] = {
 	{"test_entity_blocker", nullptr, 0x4000, "Test command that drops an entity blocker out in front of the player."},
 	// Bone followers.
 	{"vcollide_wireframe", "0", 0x4000, nullptr},
+	// Four-wheel vehicles.
+	{"r_vehicleDrawDebug", "0", 0x4000, nullptr},
+	{"r_vehicleBrakeRate", "1.5", 0x4000, nullptr},
+	{"xbox_throttlebias", "100", 0x80, nullptr},
+	{"xbox_throttlespoof", "200", 0x80, nullptr},
+	{"xbox_autothrottle", "1", 0x80, nullptr},
 };
 } // namespace
 

@@ -307,3 +307,55 @@ TEST_F(RagdollPropTest, ARayFindsTheNearestElementAndATracedHitPushesIt)
 	ragdoll->TakeTracedHit(info, Vector(1.0f, 0.0f, 0.0f), &trace);
 	EXPECT_EQ(ragdoll->PhysicsObject(), ragdoll->m_ragdoll.list[1].pObject) << "no element 2";
 }
+
+TEST_F(RagdollPropTest, ARestoreRebuildsTheRootAndDropsCountsAndIndicesOutOfRange)
+{
+	// What a saved game hands back is checked before the pose copy walks it.
+	struct Case
+	{
+		int listCount;
+		int parent1;
+		int bone1;
+		int keptCount;
+		int keptParent1;
+		int keptBone1;
+	} cases[] = {
+		{2, 0, 1, 2, 0, 1},      // as saved
+		{99, 0, 1, 24, 0, 1},    // more elements than a ragdoll has
+		{-3, 0, 1, 0, 0, 1},     // fewer than none: nothing is walked
+		{2, 5, 1, 2, -1, 1},     // a parent past the elements
+		{2, 1, 1, 2, -1, 1},     // its own parent
+		{2, -7, 77, 2, -1, -1},  // a parent below the root, a bone the model lacks
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.listCount);
+		CRagdollProp *ragdoll = Spawn();
+		ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+		IPhysicsObject *root = ragdoll->m_ragdoll.list[0].pObject;
+		ragdoll->m_ragdoll.list[0].pObject = nullptr;
+		ragdoll->m_ragdoll.list[0].parentIndex = 4;
+		ragdoll->m_ragdoll.listCount = c.listCount;
+		ragdoll->m_ragdoll.list[1].parentIndex = c.parent1;
+		ragdoll->m_ragdoll.boneIndex[1] = c.bone1;
+		CSpewCapture spew;
+		ragdoll->m_lastUpdateTickCount = 0;
+		ragdoll->AfterRestore();
+		EXPECT_EQ(ragdoll->m_ragdoll.listCount, c.keptCount);
+		EXPECT_EQ(ragdoll->m_ragdoll.list[0].pObject, root);
+		EXPECT_EQ(ragdoll->m_ragdoll.list[0].parentIndex, -1);
+		if (c.keptCount > 0)
+		{
+			EXPECT_EQ(ragdoll->m_ragdoll.list[1].parentIndex, c.keptParent1);
+			EXPECT_EQ(ragdoll->m_ragdoll.boneIndex[1], c.keptBone1);
+			// The pose copy ran with the element's place.
+			Vector origin;
+			root->GetPosition(&origin, nullptr);
+			EXPECT_EQ(ragdoll->m_ragPos[0], origin);
+		}
+		// Removal still destroys what was made (the count back in range).
+		ragdoll->m_ragdoll.listCount = 2;
+		UTIL_RemoveEntity(ragdoll);
+		gEntList.CleanupDeleteList();
+	}
+}

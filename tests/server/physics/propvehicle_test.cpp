@@ -1,0 +1,309 @@
+// The four-wheel vehicle physics and "prop_vehicle" over the host's physics:
+// the wheel geometry read from the test car's model, driving by inputs, the
+// driver's steering, throttle, brake and boost, and the direction gate.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "game_shared/usercmd.h"
+#include "host/physics/physicscollision.h"
+#include "hostphysicsentitytest.h"
+#include "memoryfilesystem.h"
+#include "server/core/engineinterfaces.h"
+#include "server/physics/propvehicle.h"
+#include "server/player/baseplayer.h"
+#include "spewcapture.h"
+#include "testmodels.h"
+#include "testpaths.h"
+#include "tier1/appsystems.h"
+
+namespace
+{
+const char kCarModel[] = "models/vehicles/test_car.mdl";
+const char kCarScript[] = "scripts/vehicles/test_car.txt";
+const int kForward = 0x8, kBack = 0x10, kLeft = 0x200, kSpeed = 0x20000;
+
+class PropVehicleTest : public HostPhysicsEntityTest
+{
+protected:
+	void SetUp() override
+	{
+		HostPhysicsEntityTest::SetUp();
+		m_Engine.Globals().m_flFrameTime = 0.015f;
+		ASSERT_TRUE(m_Files.AddFileFromDisk(kCarScript, std::string(ZYR_SOURCE_DIR) + "/game/" + kCarScript, "GAME"));
+		m_pSavedFiles = g_pFullFileSystem;
+		g_pFullFileSystem = &m_Files;
+		m_pSavedCollision = g_pCollisionModels;
+		g_pCollisionModels = &m_Collision;
+		MdlModel model;
+		std::string error;
+		ASSERT_TRUE(testmodels::ModelFromTextFile(
+			std::string(ZYR_SOURCE_DIR) + "/game/models/vehicles/test_car.tmdl", model, error))
+			<< error;
+		model.name = kCarModel;
+		const int index = m_Models.Add(kCarModel, model, &error);
+		ASSERT_GT(index, 0) << error;
+		m_Engine.SetCollisionModelSet(index, &m_Set);
+	}
+	void TearDown() override
+	{
+		HostPhysicsEntityTest::TearDown();
+		g_pFullFileSystem = m_pSavedFiles;
+		g_pCollisionModels = m_pSavedCollision;
+	}
+
+	CPropVehicle *SpawnCar(const char *script = kCarScript)
+	{
+		auto *car = Make<CPropVehicle>("prop_vehicle", "car");
+		car->ApplyKeyValue("model", kCarModel);
+		car->ApplyKeyValue("VehicleScript", script);
+		car->SetAbsoluteOrigin(Vector(0, 0, 0));
+		car->SpawnEntity();
+		return car;
+	}
+
+	// A tick: the car's think, the physics, the moved objects reported.
+	void Tick(CPropVehicle *car)
+	{
+		car->RunThink();
+		m_Environment.Simulate(0.015f);
+		std::vector<IPhysicsObject *> active(static_cast<size_t>(m_Environment.GetActiveObjectCount()));
+		m_Environment.GetActiveObjects(active.data());
+		for (IPhysicsObject *object : active)
+		{
+			if (object->GetGameData() == car)
+				car->SyncFromPhysics(object);
+		}
+		m_Engine.Globals().m_flCurTime += 0.015f;
+	}
+
+	void Input(CPropVehicle *car, const char *name, float value)
+	{
+		variant_t variant;
+		variant.AssignFloat(value);
+		car->ReceiveInput(name, nullptr, nullptr, variant, 0);
+	}
+
+	CMemoryFileSystem m_Files;
+	IFileSystem *m_pSavedFiles = nullptr;
+	CPhysicsCollision m_Collision;
+	IPhysicsCollision *m_pSavedCollision = nullptr;
+	CTestModels m_Models{m_Engine};
+	const CPhysCollide m_Body{Vector(-36, -64, 10), Vector(36, 64, 40)};
+	const CPhysCollide *m_pParts = &m_Body;
+	PhysCollideSet m_Set{1, &m_pParts, "solid { \"index\" \"0\" \"mass\" \"800\" }"};
+};
+} // namespace
+
+TEST_F(PropVehicleTest, SpawningReadsTheWheelsFromTheModelAndMakesTheController)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	IPhysicsVehicleController *vehicle = physics.Controller();
+	ASSERT_NE(vehicle, nullptr);
+	const VehicleParams &params = vehicle->GetVehicleParams();
+	EXPECT_EQ(params.axleCount, 2);
+	EXPECT_EQ(params.axles[0].offset, Vector(0, 40, 14));
+	EXPECT_EQ(params.axles[1].offset, Vector(0, -40, 14));
+	EXPECT_EQ(params.axles[0].wheelOffset, Vector(30, 0, 0));
+	EXPECT_EQ(params.axles[1].raytraceCenterOffset, Vector(0, -40, 14));
+	// The wheels' tops. (Their travel comes from the model's autoplay
+	// sequence, which the host's model information lists: the integration
+	// test of test_constraints sees the car settle on it.)
+	for (int i = 0; i < 4; ++i)
+		EXPECT_FLOAT_EQ(physics.m_wheelBaseHeight[i], 14.0f) << i;
+	EXPECT_FLOAT_EQ(params.body.massOverride, 800.0f);
+	EXPECT_FLOAT_EQ(car->PhysicsObject()->GetMass(), 800.0f);
+	EXPECT_FLOAT_EQ(physics.m_flMaxSpeed, 30.0f);
+	EXPECT_FLOAT_EQ(physics.m_throttleRate, 2.0f);
+	EXPECT_FLOAT_EQ(physics.m_debugRadius, 14.0f);
+	EXPECT_EQ(physics.m_wheelCount, 4);
+	for (int i = 0; i < VEHICLE_POSE_PARAMETER_COUNT; ++i)
+		EXPECT_GE(physics.m_poseParameters[i], 0) << i;
+	IPhysicsObject *objects[8];
+	EXPECT_EQ(physics.ListPhysicsObjects(objects, 8), 5);
+	EXPECT_EQ(physics.ListPhysicsObjects(objects, 2), 2);
+	EXPECT_EQ(objects[0], car->PhysicsObject());
+
+	// A script that cannot be read removes the vehicle.
+	CPropVehicle *broken = SpawnCar("scripts/vehicles/missing.txt");
+	EXPECT_TRUE(broken->IsMarkedForDeletion());
+	EXPECT_EQ(broken->m_VehiclePhysics.Controller(), nullptr);
+}
+
+TEST_F(PropVehicleTest, InputsSetTheControlsAndTheWheelsPoseTheModel)
+{
+	// (The fake engine's traces find no ground for the wheels: the car
+	// drives in the integration test of test_constraints.)
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	Input(car, "Throttle", 0.6f);
+	EXPECT_FLOAT_EQ(physics.m_controls.throttle, 0.6f);
+	// "Steer" turns towards the value by at most twice the frame time.
+	Input(car, "Steer", 1.0f);
+	Input(car, "Steer", 1.0f);
+	EXPECT_NEAR(physics.GetSteering(), 0.06f, 1e-6f);
+	Input(car, "HandBrakeOn", 0.0f);
+	EXPECT_TRUE(physics.m_controls.handbrake);
+	Input(car, "HandBrakeOff", 0.0f);
+	EXPECT_FALSE(physics.m_controls.handbrake);
+	Input(car, "Action", 0.25f);
+	EXPECT_FLOAT_EQ(physics.m_actionValue, 0.25f);
+
+	// A wheel 6 inches below its top, of 8 of travel, rolled 30 degrees.
+	physics.m_wheelTotalHeight[1] = 8.0f;
+	IPhysicsObject *wheel = physics.m_pWheels[1];
+	wheel->SetPosition(Vector(30, 40, 8), QAngle(0, 0, 30), true);
+	EXPECT_FALSE(physics.UpdateWheelPose(wheel));
+	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FR_WHEEL_HEIGHT]), 0.75f, 1e-3f);
+	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FR_WHEEL_SPIN]), -30.0f, 1e-2f);
+	EXPECT_LT(physics.m_wheelPosition[1].DistanceTo(Vector(30, 40, 8)), 1e-3f);
+	// A wheel without travel keeps its height pose; the body answers true.
+	physics.m_pWheels[0]->SetPosition(Vector(-30, 40, 2), QAngle(0, 0, 0), true);
+	EXPECT_FALSE(physics.UpdateWheelPose(physics.m_pWheels[0]));
+	EXPECT_EQ(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_FL_WHEEL_HEIGHT]), 0.0f);
+	EXPECT_TRUE(physics.UpdateWheelPose(car->PhysicsObject()));
+	// The speedometer moves only while the engine runs.
+	physics.m_nSpeed = 20;
+	car->RunThink();
+	EXPECT_EQ(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_SPEEDO]), 0.0f);
+}
+
+TEST_F(PropVehicleTest, TheDriversKeysStickAndThrottleBecomeControls)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	CUserCmd command;
+	// Holding the left key: the rate grows as 2 ln(count) dt, the count from
+	// 2 up to 30.
+	command.buttons = kLeft;
+	float last = 0.0f;
+	for (int count = 2; count <= 32; ++count)
+	{
+		physics.ApplyDriverInput(&command, 0.015f);
+		const float expected = std::max(last - 2.0f * std::log(static_cast<float>(std::min(count, 30))) * 0.015f, -1.0f);
+		EXPECT_NEAR(physics.GetSteering(), expected, 1e-5f) << count;
+		last = physics.GetSteering();
+	}
+	EXPECT_EQ(physics.m_nTurnLeftCount, 31);
+	// Let go: back towards straight ahead by the rest factor, counters at 2.
+	command.buttons = 0;
+	physics.ApplyDriverInput(&command, 0.015f);
+	EXPECT_NEAR(physics.GetSteering(), last * 0.5f, 1e-6f);
+	EXPECT_EQ(physics.m_nTurnLeftCount, 2);
+	// The stick: 200 is half lock, 1000 full.
+	for (const auto &[side, steering] : {std::pair{200.0f, 0.5f}, std::pair{1000.0f, 1.0f}, std::pair{-80.0f, -0.2f}})
+	{
+		command.sidemove = side;
+		physics.ApplyDriverInput(&command, 0.015f);
+		EXPECT_FLOAT_EQ(physics.GetSteering(), steering) << side;
+	}
+	command.sidemove = 0.0f;
+
+	// A throttle reduction of 0.95 still allows 0.1; the throttle rises at its rate.
+	physics.m_throttleRate = 10000.0f;
+	physics.AddThrottleReduction(0.95f);
+	command.buttons = kForward;
+	physics.ApplyDriverInput(&command, 0.015f);
+	EXPECT_FLOAT_EQ(physics.m_controls.throttle, 0.1f);
+	physics.RemoveThrottleReduction(2.0f);
+	EXPECT_EQ(physics.m_flThrottleReduction, 0.0f);
+	command.buttons = kBack;
+	physics.ApplyDriverInput(&command, 0.015f);   // standing still counts as forwards: the pedal brakes
+	EXPECT_TRUE(physics.m_controls.brakepedal);
+	EXPECT_FLOAT_EQ(physics.m_controls.throttle, 0.0f);
+	EXPECT_NEAR(physics.m_controls.brake, 1.5f * 0.015f, 1e-6f);
+	physics.SetHasBrakePedal(false);
+	physics.ApplyDriverInput(&command, 0.015f);
+	EXPECT_FLOAT_EQ(physics.m_controls.throttle, -1.0f);
+	EXPECT_FLOAT_EQ(physics.m_controls.brake, 0.0f);
+
+	// A disabled engine: handbrake on, no throttle, whatever the buttons.
+	physics.SetDisableEngine(true);
+	command.buttons = kForward | kSpeed;
+	physics.ApplyDriverInput(&command, 0.015f);
+	EXPECT_TRUE(physics.m_controls.handbrake);
+	EXPECT_EQ(physics.m_controls.throttle, 0.0f);
+	EXPECT_EQ(physics.m_controls.boost, 0.0f);
+}
+
+TEST_F(PropVehicleTest, ForwardWhileRollingBackBrakesAndTheGateHoldsTheDirection)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	for (int i = 0; i < 40; ++i)
+		Tick(car);
+	const Vector back(0, -200, 0);
+	car->PhysicsObject()->Wake();
+	car->PhysicsObject()->SetVelocity(&back, nullptr);
+	Tick(car);
+	ASSERT_LT(physics.GetSpeed(), 0.0f);
+	CUserCmd command;
+	command.buttons = kForward;
+	physics.ApplyDriverInput(&command, 0.015f);
+	EXPECT_NEAR(physics.m_controls.brake, 2.0f * 1.5f * 0.015f, 1e-6f);
+	EXPECT_EQ(physics.m_controls.throttle, 0.0f);
+
+	// The direction gate of a player driver.
+	CFourWheelServerVehicle seat;
+	auto *player = Make<CBasePlayer>("player");
+	seat.SetDriver(player);
+	physics.SetOuter(car, &seat);
+	struct Case
+	{
+		int state;
+		float forward;
+		float written;
+		int after;
+	} cases[] = {
+		{2, 50.0f, -200.0f, 2}, {2, 100.0f, 100.0f, 1}, {1, -50.0f, 200.0f, 1}, {1, -150.0f, -150.0f, 2},
+		{0, 10.0f, 10.0f, 1}, {0, -10.0f, -10.0f, 2}, {1, 0.0f, 0.0f, 0},
+	};
+	for (const Case &c : cases)
+	{
+		player->AssignDriveDirection(c.state);
+		command.buttons = 0;
+		command.forwardmove = c.forward;
+		physics.ApplyDriverInput(&command, 0.015f);
+		EXPECT_EQ(command.forwardmove, c.written) << c.state << " " << c.forward;
+		EXPECT_EQ(player->DriveDirection(), c.after) << c.state << " " << c.forward;
+	}
+	EXPECT_EQ(seat.m_nUpdates, static_cast<int>(std::size(cases)));
+	physics.SetOuter(car, nullptr);
+}
+
+TEST_F(PropVehicleTest, ABoostHoldsTheBoostStateForAtLeastItsTime)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	CFourWheelServerVehicle seat;
+	physics.SetOuter(car, &seat);
+	physics.StartEngine();
+	EXPECT_EQ(seat.m_nStarts, 1);
+	for (int i = 0; i < 20; ++i)
+		Tick(car);
+	CUserCmd command;
+	command.buttons = kForward | kSpeed;
+	physics.ApplyDriverInput(&command, 0.015f);
+	Tick(car);
+	ASSERT_TRUE(physics.m_bLastBoost);
+	EXPECT_EQ(physics.m_nHasBoost, 5);
+	const float started = m_Engine.Globals().m_flCurTime - 0.015f;
+	command.buttons = kForward;
+	// The engine's boost ends after a second; the state holds to 2.75 s.
+	while (physics.m_bLastBoost && m_Engine.Globals().m_flCurTime < started + 10.0f)
+	{
+		physics.ApplyDriverInput(&command, 0.015f);
+		Tick(car);
+	}
+	EXPECT_GE(m_Engine.Globals().m_flCurTime - started, 2.75f);
+	EXPECT_LT(m_Engine.Globals().m_flCurTime - started, 2.8f);
+	// With the engine on the speedometer shows the speed.
+	EXPECT_NEAR(car->PoseParameterValue(physics.m_poseParameters[VEHICLE_POSE_SPEEDO]), physics.m_nSpeed * 0.01f, 0.011f);
+	physics.StopEngine();
+	EXPECT_EQ(seat.m_nStops, 1);
+	EXPECT_TRUE(physics.m_controls.handbrake);
+	physics.SetOuter(car, nullptr);
+}
