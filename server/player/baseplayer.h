@@ -298,7 +298,8 @@ public:
 	virtual bool RidesPhysicsObject() { return false; }
 	IPhysicsPlayerController *GetPhysicsController() const { return m_pPhysicsController; }
 	// Which way the player last drove a vehicle (0 neutral, 1 forward, 2
-	// reverse): a stick moved a little the other way keeps that way.
+	// reverse): a stick moved a little the other way keeps that way. Reset
+	// on entering a vehicle and at level start.
 	int DriveDirection() const { return m_nDriveDirection; }
 	void AssignDriveDirection(int direction) { m_nDriveDirection = direction; }
 	IPhysicsObject *StandingShadow() const { return m_pShadowStand; }
@@ -395,9 +396,6 @@ public:
 		const QAngle &exitAngles = QAngle(0.0f, 0.0f, 0.0f));
 	virtual void OnVehicleEntered() {}
 	virtual void OnVehicleLeft(const Vector &exitPosition) {}
-	// A state the vehicle code keeps in its passenger; reset on entering
-	// and at level start.
-	int32 m_iVehicleState = 0;
 	// Auto-aim (none in multiplayer): the forward vector of the eye angles
 	// and the punch.
 	Vector AutoAimDirection(float scale);

@@ -305,7 +305,7 @@ void CBasePlayer::ActivateOnLevelStart()
 {
 	BaseClass::ActivateOnLevelStart();
 	AimTargetList_Rebuild();
-	m_iVehicleState = 0;
+	AssignDriveDirection(0);
 }
 
 int CBasePlayer::RestoreState(IRestore &restore)

@@ -88,7 +88,7 @@ bool CBasePlayer::EnterVehicle(IServerVehicle *vehicle, int role)
 	m_hVehicle = entity;
 	if (g_pNotify)
 		g_pNotify->ReportNamedEvent(this, "PlayerEnteredVehicle");
-	m_iVehicleState = 0;
+	AssignDriveDirection(0);
 	OnVehicleEntered();
 	return true;
 }
