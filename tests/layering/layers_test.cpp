@@ -80,7 +80,7 @@ const EdgeCase kEdges[] = {
 	// host/ itself holds folders: a code file of its own is in no layer.
 	{"host/zyrhost.cpp", "public/engine/edict.h", false},
 	{"tests/host/fakeserver/fakeserver.cpp", "public/game/saverestoretypes.h", true},
-	{"tests/host/fakeserver/fakeserver.cpp", "game_shared/save/saverestore.h", false},
+	{"tests/host/fakeserver/fakeserver.cpp", "server/core/save/datadesc.h", false},
 	{"tests/host/fakeserver/fakeserver.cpp", "host/core/enginehost.h", false},
 	// Tests, benchmarks and fuzz targets may include anything.
 	{"tests/host/levels_test.cpp", "game_shared/save/saverestore.h", true},
