@@ -191,6 +191,32 @@ TEST_F(ClientSaveTest, RecordsThatCannotBeRestoredAreLeftWithoutEntity)
 	EXPECT_EQ(RestoredEntities().Count(), 0);
 }
 
+// An entity that is never saved writes nothing; its record is not read on
+// restore (its location is where the next entity's data begin).
+class C_UnsavedThing : public C_BaseEntity
+{
+public:
+	int GetCapabilityFlags() const override { return static_cast<int>(FCAP_DONT_SAVE); }
+};
+
+TEST_F(ClientSaveTest, AnEntityThatWroteNothingIsNotReadFromTheNextOnesData)
+{
+	C_BaseEntity *unsaved = new C_UnsavedThing;
+	unsaved->InitNetworkedEntity(1, 1);
+	unsaved->m_fFlags = 0x20;
+	m_Entities.push_back(unsaved);
+	Networked(2, Vector(5.0f, 6.0f, 7.0f), 0x40);
+	const SavedBlocks saved = Save();
+	unsaved->m_fFlags = 0x21;
+	cl_entitylist->GetEntityAtIndex(2)->m_fFlags = 0;
+	Restore(saved);
+	EXPECT_EQ(unsaved->m_fFlags, 0x21) << "not given the next entity's fields";
+	EXPECT_EQ(cl_entitylist->GetEntityAtIndex(2)->m_fFlags, 0x40);
+	ASSERT_EQ(m_RestoredTable.size(), 2u);
+	EXPECT_FALSE(m_RestoredTable[0].hEnt.IsValid());
+	EXPECT_EQ(RestoredEntities().Count(), 1);
+}
+
 // The position of the first record header in the header area named name
 // (with a body of size bytes, unless size is -1); -1 when there is none.
 int FindHeaderRecord(const SavedBlocks &saved, const char *name, int size)
