@@ -22,9 +22,9 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/save/entitysaverestore.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/entitysaverestore.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "spewcapture.h"
 #include "tier1/strtools.h"
 

@@ -1,5 +1,6 @@
 // Saved-game files through the host's reader: nothing may crash, hang or
-// overrun; a file the reader takes must write back to the same bytes. Each
+// overrun; a file the reader takes must write back to the same bytes (a
+// version-1 file as its version-2 form). Each
 // level of a file the reader takes is then restored through the library's
 // "Entities" and "Templates" blocks as the host restores a level (headers
 // first, then the bodies): whatever the data, the restore ends, and removing
@@ -18,9 +19,9 @@
 #include "savedlevelbuffer.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
-#include "server/core/save/entitysaverestore.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/entitysaverestore.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
@@ -72,7 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	std::vector<uint8> written;
 	if (!CSaveFile::Write(game, written, error))
 		abort();
-	if (written.size() != size || !std::equal(written.begin(), written.end(), data))
+	// The host writes the newest version: a version-1 file comes back as
+	// version 2 with no client part (a flag of 0 after the levels).
+	std::vector<uint8> expected(data, data + size);
+	if (size >= 8 && data[4] == 1)
+	{
+		expected[4] = static_cast<uint8>(CSaveFile::VERSION);
+		expected.insert(expected.end(), 4, 0);
+	}
+	if (written != expected)
 		abort();
 
 	SpewOutputFunc(QuietSpew);

@@ -12,7 +12,7 @@
 
 #include "engine/inetworkstringtable.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

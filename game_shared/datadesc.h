@@ -43,7 +43,16 @@
 // the compilers lay such classes out predictably (no virtual bases here).
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
+#ifdef CLIENT_DLL
+// In the client's compilation described functions belong to the client's
+// entity class, whatever a file's order of includes makes of the name
+// CBaseEntity (the shared save machinery maps it to C_BaseEntity).
+class C_BaseEntity;
+typedef C_BaseEntity DataDescEntity;
+#else
 class CBaseEntity;
+typedef CBaseEntity DataDescEntity;
+#endif
 class ISave;
 class IRestore;
 struct inputdata_t;
@@ -108,10 +117,10 @@ int FieldTypeSize(int fieldType);
 // Member functions named by descriptions. Every handler and function-table
 // entry is kept in one member of type BASEPTR and compared by identity; input
 // handlers are called back as inputfunc_t.
-typedef void (CBaseEntity::*inputfunc_t)(inputdata_t &data);
-typedef void (CBaseEntity::*BASEPTR)();
-typedef void (CBaseEntity::*ENTITYFUNCPTR)(CBaseEntity *other);
-typedef void (CBaseEntity::*USEPTR)(CBaseEntity *activator, CBaseEntity *caller, int useType, float value);
+typedef void (DataDescEntity::*inputfunc_t)(inputdata_t &data);
+typedef void (DataDescEntity::*BASEPTR)();
+typedef void (DataDescEntity::*ENTITYFUNCPTR)(DataDescEntity *other);
+typedef void (DataDescEntity::*USEPTR)(DataDescEntity *activator, DataDescEntity *caller, int useType, float value);
 
 // Converts between the stored member-function word and the handler type
 // (member-function pointers of one class share one representation).

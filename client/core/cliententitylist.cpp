@@ -34,6 +34,7 @@ CClientEntityList::CClientEntityList()
 	{
 		record.m_pNetworkable = nullptr;
 		record.m_BaseEntitiesIndex = m_BaseEntities.InvalidIndex();
+		record.m_bCountedSaved = false;
 	}
 	ReleaseAllEntities();
 }
@@ -210,10 +211,12 @@ void CClientEntityList::OnAddEntity(IHandleEntity *handleEntity, CBaseHandle han
 	if (!entity)
 	{
 		cache.m_BaseEntitiesIndex = m_BaseEntities.InvalidIndex();
+		cache.m_bCountedSaved = false;
 		return;
 	}
 	cache.m_BaseEntitiesIndex = m_BaseEntities.AddToTail(entity);
-	if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
+	cache.m_bCountedSaved = (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE) != 0;
+	if (cache.m_bCountedSaved)
 		++m_iNumClientNonNetworkable;
 	for (int i = m_entityListeners.Count() - 1; i >= 0; --i)
 		m_entityListeners[i]->EntityCreated(entity);
@@ -237,8 +240,9 @@ void CClientEntityList::OnRemoveEntity(IHandleEntity *handleEntity, CBaseHandle 
 
 	if (C_BaseEntity *entity = EntityOf(unknown))
 	{
-		if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
+		if (cache.m_bCountedSaved)
 			--m_iNumClientNonNetworkable;
+		cache.m_bCountedSaved = false;
 		for (int i = m_entityListeners.Count() - 1; i >= 0; --i)
 			m_entityListeners[i]->EntityDeleted(entity);
 	}

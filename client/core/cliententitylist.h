@@ -54,6 +54,10 @@ public:
 	{
 		IClientNetworkable *m_pNetworkable;
 		unsigned short m_BaseEntitiesIndex;
+		// The entity was counted as a saved client-only one when it came:
+		// its removal (from the entity base's destructor, where its own
+		// capabilities no longer answer) uncounts it by this.
+		bool m_bCountedSaved;
 	};
 
 	CClientEntityList();

@@ -229,6 +229,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 
 	if (!InitClientPhysics(physicsFactory))
 		return false;
+	AddClientSaveRestoreBlockHandlers();
 
 	CreateClientWorldEntity();
 	return true;
@@ -237,6 +238,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 void CHLClient::ShutdownLibrary()
 {
 	DeleteClientWorldEntity();
+	RemoveClientSaveRestoreBlockHandlers();
 	DeleteVoiceStatus();
 	ClientInitializers_Destroy();
 

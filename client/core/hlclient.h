@@ -87,16 +87,18 @@ public:
 	void OnFrameStage(int stage) override;
 	// CUserMessages::DispatchUserMessage.
 	bool RouteUserMessage(int messageType, CBitReader &message) override;
-	void InitSaveData(CSaveRestoreBuffer *save) override {}
+	// Saved games (client/core/hlclient_save.cpp): the client's buffer, its
+	// field lists, and its block set's passes.
+	CSaveRestoreBuffer *InitSaveData(int size) override;
 	void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
-		FieldDesc *fields, int fieldCount) override {}
+		FieldDesc *fields, int fieldCount) override;
 	void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
-		FieldDesc *fields, int fieldCount) override {}
-	void PrepareSave(CSaveRestoreBuffer *save) override {}
-	void SaveBlocks(CSaveRestoreBuffer *save) override {}
-	void WriteBlockHeaders(CSaveRestoreBuffer *save) override {}
-	void ReadBlockHeaders(CSaveRestoreBuffer *save) override {}
-	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override {}
+		FieldDesc *fields, int fieldCount) override;
+	void PrepareSave(CSaveRestoreBuffer *save) override;
+	void SaveBlocks(CSaveRestoreBuffer *save) override;
+	void WriteBlockHeaders(CSaveRestoreBuffer *save) override;
+	void ReadBlockHeaders(CSaveRestoreBuffer *save) override;
+	void RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers) override;
 	// Each entity on the restored list that still exists is filed in the
 	// spatial partition again; the list is emptied.
 	void NotifyEntitiesRestored() override;
@@ -143,6 +145,11 @@ void PrecacheMaterialByName(const char *name);
 // The entities a restore brought back (the entity block handler fills it);
 // NotifyEntitiesRestored empties it.
 CUtlVector<CBaseHandle> &RestoredEntities();
+
+// The client's three saved-game blocks join its block set at start-up
+// (entities, "Physics", "ViewEffects") and leave it in reverse at shutdown.
+void AddClientSaveRestoreBlockHandlers();
+void RemoveClientSaveRestoreBlockHandlers();
 
 // Per-class level-shutdown hooks: objects built at load link themselves at
 // the head of one list; UnloadLevel calls each, in list order, after the

@@ -2,6 +2,7 @@
 #include "host/core/clientservices.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
 
 #include "host/core/hostconsole.h"
@@ -173,4 +174,24 @@ int CHostEngineClient::GetDXSupportLevel()
 bool CHostEngineClient::IsTakingScreenshot()
 {
 	return m_pFrame && m_pFrame->PendingScreenshots() > 0;
+}
+
+void *CHostEngineClient::SaveAllocMemory(size_t count, size_t size)
+{
+	void *memory = calloc(count ? count : 1, size ? size : 1);
+	if (memory)
+		m_SaveMemory.insert(memory);
+	return memory;
+}
+
+void CHostEngineClient::SaveFreeMemory(void *memory)
+{
+	if (memory && m_SaveMemory.erase(memory))
+		free(memory);
+}
+
+CHostEngineClient::~CHostEngineClient()
+{
+	for (void *memory : m_SaveMemory)
+		free(memory);
 }

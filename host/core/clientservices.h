@@ -7,6 +7,7 @@
 // hooks, which keep a record of the events the client told them.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -64,8 +65,14 @@ public:
 	void GetScreenSize(int &width, int &height) override;
 	int GetDXSupportLevel() override;
 	bool IsTakingScreenshot() override;
+	// Save memory for the client's saved-game blocks: zero-filled blocks
+	// this object owns; any left are freed with it.
+	void *SaveAllocMemory(size_t count, size_t size) override;
+	void SaveFreeMemory(void *memory) override;
+	~CHostEngineClient();
 
 private:
+	std::set<void *> m_SaveMemory;
 	CHostJournal *m_pJournal = nullptr;
 	CHostMaterialSystem *m_pMaterials = nullptr;
 	const CHostMaterialSystemHardwareConfig *m_pHardwareConfig = nullptr;

@@ -549,6 +549,7 @@ bool CEngineHost::InitClientLibrary()
 	}
 	m_bClientInitialised = true;
 	m_LocalClient.SetClientLibrary(m_pClientDLL, m_ClientLibraryFactory);
+	m_LocalClient.SetEngineClient(&m_EngineClient);
 	m_ClientTrace.SetClientEntities(
 		static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr)));
 	return true;

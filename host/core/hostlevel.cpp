@@ -869,6 +869,13 @@ bool CHostLevel::CaptureSavedGame(const char *command, std::vector<uint8> &bytes
 	game.m_MapName = m_MapName;
 	if (!CaptureGlobals(game.m_Globals, command))
 		return false;
+	// The client's blocks, while the local client is in the game.
+	if (m_LocalClient.IsInGame())
+	{
+		if (!m_LocalClient.CaptureSavedBlocks(game.m_Client, command))
+			return false;
+		game.m_bHasClient = true;
+	}
 	game.m_Levels = m_SavedLevels;
 	std::string error;
 	if (!CSaveFile::Write(game, bytes, error))
@@ -998,7 +1005,12 @@ bool CHostLevel::LoadGame(const char *saveName)
 		return false;
 	}
 	Msg("Loading the game from %s\n", fileName.c_str());
-	return StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr);
+	if (!StartLevel(game.m_MapName.c_str(), MapLoad_LoadGame, nullptr, nullptr))
+		return false;
+	// The client's blocks come back once the client is in the game again.
+	if (game.m_bHasClient)
+		m_LocalClient.QueueSavedBlocks(game.m_Client);
+	return true;
 }
 
 bool CHostLevel::SetMaxClients(int count)

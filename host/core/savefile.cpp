@@ -270,6 +270,20 @@ bool CSaveFile::CheckLevel(const SavedLevel &level, std::string &error)
 	return true;
 }
 
+bool CSaveFile::CheckClientBlocks(const SavedClientBlocks &client, std::string &error)
+{
+	if (!CheckSection(client.m_Section, "the client's blocks", error))
+		return false;
+	const int64 size = static_cast<int64>(client.m_Section.m_Data.size());
+	if (client.m_nHeaderAreaSize < MIN_HEADER_AREA || client.m_nHeaderAreaSize > size)
+	{
+		error = "the client's blocks: a block header area of " + std::to_string(client.m_nHeaderAreaSize) +
+				" bytes in " + std::to_string(size) + " bytes of data";
+		return false;
+	}
+	return true;
+}
+
 bool CSaveFile::Write(const SavedGame &game, std::vector<uint8> &out, std::string &error)
 {
 	out.clear();
@@ -299,6 +313,9 @@ bool CSaveFile::Write(const SavedGame &game, std::vector<uint8> &out, std::strin
 		}
 	}
 
+	if (game.m_bHasClient && !CheckClientBlocks(game.m_Client, error))
+		return false;
+
 	CWriter writer(out);
 	writer.Bytes(kMagic, sizeof(kMagic));
 	writer.U32(VERSION);
@@ -317,6 +334,12 @@ bool CSaveFile::Write(const SavedGame &game, std::vector<uint8> &out, std::strin
 			writer.Text(landmark);
 		}
 		WriteSection(writer, level.m_Section);
+	}
+	writer.U32(game.m_bHasClient ? 1u : 0u);
+	if (game.m_bHasClient)
+	{
+		writer.U32(static_cast<uint32>(game.m_Client.m_nHeaderAreaSize));
+		WriteSection(writer, game.m_Client.m_Section);
 	}
 	if (out.size() > MAX_FILE_SIZE)
 	{
@@ -353,10 +376,10 @@ bool CSaveFile::Read(const void *data, size_t size, SavedGame &game, std::string
 		error = reader.Error();
 		return false;
 	}
-	if (version != VERSION)
+	if (version < OLDEST_VERSION || version > VERSION)
 	{
-		error = "saved game version " + std::to_string(version) + " (this host reads version " +
-				std::to_string(VERSION) + ")";
+		error = "saved game version " + std::to_string(version) + " (this host reads versions " +
+				std::to_string(OLDEST_VERSION) + " to " + std::to_string(VERSION) + ")";
 		return false;
 	}
 	SavedGame result;
@@ -405,8 +428,24 @@ bool CSaveFile::Read(const void *data, size_t size, SavedGame &game, std::string
 		}
 		result.m_Levels.push_back(std::move(level));
 	}
+	uint32 hasClient = 0, clientHeaderArea = 0;
+	if (version >= 2 && !reader.Failed() && reader.U32(hasClient, "the client part's flag"))
+	{
+		if (hasClient > 1)
+			reader.Fail("the client part's flag is " + std::to_string(hasClient));
+		else if (hasClient == 1 && reader.U32(clientHeaderArea, "the client's header area size") &&
+				 ReadSection(reader, result.m_Client.m_Section, "the client's blocks"))
+		{
+			result.m_bHasClient = true;
+			result.m_Client.m_nHeaderAreaSize =
+				clientHeaderArea > MAX_SECTION_DATA ? -1 : static_cast<int32>(clientHeaderArea);
+			std::string problem;
+			if (!CheckClientBlocks(result.m_Client, problem))
+				reader.Fail(problem);
+		}
+	}
 	if (!reader.Failed() && reader.Left() != 0)
-		reader.Fail(std::to_string(reader.Left()) + " bytes follow the last level");
+		reader.Fail(std::to_string(reader.Left()) + " bytes follow the saved game");
 	if (!reader.Failed() && (!IsMapName(result.m_MapName.c_str()) || !result.FindLevel(result.m_MapName.c_str())))
 		reader.Fail("the running level \"" + result.m_MapName + "\" is not among the saved levels");
 	if (reader.Failed())

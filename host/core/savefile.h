@@ -10,14 +10,21 @@
 // writes the bodies first, at position 0, and the header area after them;
 // the host swaps the two when it keeps a level).
 //
+// The client library keeps a share of its own (its block set: entities,
+// "Physics", "ViewEffects"), saved when a local client is in the game and
+// restored once it is in the game again after the load; it is laid out as a
+// level's section (header area, then bodies).
+//
 // File layout, every integer unsigned 32-bit little-endian unless noted:
-//   "ZSAV", version (1)
+//   "ZSAV", version (2; version-1 files, without the client's part, load)
 //   tick count of the game clock (signed)
 //   map name of the running level (text)
 //   global-state section
 //   level count, then per level: map name (text), header area size, connection
 //     count, per connection: map name and landmark name (texts), then the
 //     level's section
+//   version 2: client part present (0 or 1); when 1: header area size, then
+//     the client's section
 // A text is its length then its bytes (no terminator, no NUL inside). A
 // section is its data size and data bytes, then the number of used symbol
 // slots and, per slot in rising slot order, the slot (16 bits) and its text.
@@ -53,12 +60,23 @@ struct SavedLevel
 	std::vector<std::pair<std::string, std::string>> m_Connections;
 };
 
+// The client library's blocks: its section and the size of its block header
+// area.
+struct SavedClientBlocks
+{
+	SavedSection m_Section;
+	int32 m_nHeaderAreaSize = 0;
+};
+
 struct HOST_API SavedGame
 {
 	int32 m_nTickCount = 0;
 	std::string m_MapName;
 	SavedSection m_Globals;
 	std::vector<SavedLevel> m_Levels;
+	// The client's blocks; none without a local client in the game.
+	bool m_bHasClient = false;
+	SavedClientBlocks m_Client;
 
 	// The level of that map (letter case ignored), or null.
 	const SavedLevel *FindLevel(const char *mapName) const;
@@ -67,7 +85,9 @@ struct HOST_API SavedGame
 class HOST_API CSaveFile
 {
 public:
-	static constexpr uint32 VERSION = 1;
+	static constexpr uint32 VERSION = 2;
+	// The oldest version read (no client part).
+	static constexpr uint32 OLDEST_VERSION = 1;
 	static constexpr size_t MAX_FILE_SIZE = 256u * 1024 * 1024;
 	static constexpr uint32 MAX_SECTION_DATA = 64u * 1024 * 1024;
 	static constexpr uint32 SYMBOL_SLOTS = 4095;
@@ -93,4 +113,6 @@ public:
 	static bool Read(const void *data, size_t size, SavedGame &game, std::string &error);
 	// Checks one level against the bounds Read applies.
 	static bool CheckLevel(const SavedLevel &level, std::string &error);
+	// Checks the client's blocks the same way.
+	static bool CheckClientBlocks(const SavedClientBlocks &client, std::string &error);
 };

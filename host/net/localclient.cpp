@@ -20,6 +20,7 @@
 #include "game/playerstate.h"
 #include "game/serverclass.h"
 #include "host/core/engineserver.h"
+#include "host/core/savefile.h"
 #include "host/core/stringtables.h"
 #include "host/net/hostclients.h"
 #include "tier0/dbg.h"
@@ -232,6 +233,7 @@ void CHostLocalClient::NoteNumberedLine(const char *text)
 void CHostLocalClient::Drop()
 {
 	EndLevel();
+	m_pQueuedBlocks.reset();
 	m_pState.reset();
 	m_ViewAngles.Init();
 	m_Clients.SetLocalClientIndex(-1);
@@ -303,6 +305,8 @@ void CHostLocalClient::Update()
 		if (local.m_nErrorsReported != errorsBefore)
 			local.m_PredictionCheck.NoteReportedError(local.m_pFrame->GetLastCommandRun());
 	}
+	if (m_pQueuedBlocks && IsInGame())
+		RestoreQueuedBlocks();
 	ApplyForcedAngles(local);
 	const bool built = BuildCommand(local);
 	local.m_pFrame->Predict(m_Globals.m_nTickCount, local.m_nLastCommand);

@@ -55,6 +55,15 @@
 // server is handed, decoded:
 // "usercmd <client> #<number> tick <tick> ang <pitch> <yaw> <roll> move
 // <forward> <side> <up> btn 0x<buttons> imp <impulse> seed <seed>").
+//
+// Saved games (localclientsave.cpp): while the client is in the game a save
+// takes its blocks (the client's buffer from InitSaveData, its pre-save,
+// bodies and block headers; kept as the header area, then the bodies). A
+// loaded game hands them back; they are restored at the first tick the
+// client is in the game again: the block headers, then each entity-table
+// record's restore index (the networked entity now at its saved index, -1
+// for client-only ones and empty slots: those the client recreates), then
+// the bodies, and the client is told its entities are restored.
 #pragma once
 
 #include <deque>
@@ -73,6 +82,8 @@
 #include "tier1/vector.h"
 
 class IBaseClientDLL;
+class CHostEngineClient;
+struct SavedClientBlocks;
 class CEngineServer;
 class CHostClients;
 class CNetworkStringTableContainer;
@@ -100,6 +111,15 @@ public:
 	// The client library, once it has started (null, null: none; set before
 	// it shuts down, after Drop).
 	void SetClientLibrary(IBaseClientDLL *clientDLL, InterfaceFactory factory);
+	// The engine client whose save memory the client's buffers come from.
+	void SetEngineClient(CHostEngineClient *engineClient) { m_pEngineClient = engineClient; }
+
+	// The client's blocks for a save: false when it is not in the game (no
+	// blocks) or they did not fit (with a warning naming the command).
+	bool CaptureSavedBlocks(SavedClientBlocks &blocks, const char *command);
+	// Blocks of a loaded game, restored once the client is in the game.
+	void QueueSavedBlocks(const SavedClientBlocks &blocks);
+	bool HasQueuedBlocks() const { return m_pQueuedBlocks != nullptr; }
 
 	// A level started (the snapshot store has begun it): the client is
 	// connected and activated unless it still is, and its frame begins the
@@ -213,6 +233,7 @@ private:
 	bool BuildCommand(State &state);
 	void SendCommands(State &state, double now);
 	void TakeCommands(State &state, const std::vector<uint8> &packet);
+	void RestoreQueuedBlocks();
 
 	CHostClients &m_Clients;
 	CEngineServer &m_EngineServer;
@@ -230,4 +251,6 @@ private:
 	std::function<void()> m_AfterFrame;
 	std::unique_ptr<State> m_pState;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
+	CHostEngineClient *m_pEngineClient = nullptr;
+	std::unique_ptr<SavedClientBlocks> m_pQueuedBlocks;
 };

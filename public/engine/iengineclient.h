@@ -54,6 +54,11 @@ public:
 	virtual int GetDXSupportLevel() { return 0; }
 	// Whether the frame being drawn is one a screenshot is taken of.
 	virtual bool IsTakingScreenshot() { return false; }
+	// Save memory for the client's share of a saved game: count elements of
+	// size bytes, zero-filled (null without any); the engine frees what it
+	// keeps with the saved game.
+	virtual void *SaveAllocMemory(size_t count, size_t size) { return nullptr; }
+	virtual void SaveFreeMemory(void *memory) {}
 
 protected:
 	~IEngineClient() = default;

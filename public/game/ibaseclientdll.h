@@ -85,7 +85,10 @@ public:
 	// A user message of a registered type, its body in the reader; false
 	// when no hook took it.
 	virtual bool RouteUserMessage(int messageType, CBitReader &message) = 0;                  // 33
-	virtual void InitSaveData(CSaveRestoreBuffer *save) = 0;                                  // 34
+	// The client's save buffer for a saved game (a data area of size bytes;
+	// below 1: 3145728), made from the engine's save memory; null without
+	// any. The engine fills, positions and frees it.
+	virtual CSaveRestoreBuffer *InitSaveData(int size) = 0;                                   // 34
 	virtual void WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 		FieldDesc *fields, int fieldCount) = 0;                                               // 35
 	virtual void ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,

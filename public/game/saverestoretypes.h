@@ -1,16 +1,17 @@
-// Saved-game records the engine and the server library share: the memory
+// Saved-game records the engine and the game libraries share: the memory
 // block of one save or level transition (CSaveRestoreBuffer) with its game
 // information (SaveRestoreGameInfo) and entity table (entitytable_t).
 //
-// Contract: the server library makes every buffer (IServerGameDLL::
-// InitSaveData) from the engine's save memory and attaches the symbol array
-// and the entity table, also from save memory; the engine frees all three.
+// Contract: each game library makes its buffers (IServerGameDLL::
+// InitSaveData, IBaseClientDLL::InitSaveData) from the engine's save memory
+// and attaches the symbol array and the entity table, also from save memory;
+// the engine frees all three.
 // The engine reads and writes the fields only: it fills the data area and the
 // symbol slots from a saved file, positions the buffer (m_nUsedSize and
 // m_pCurrentData move together), keeps the map name and the level
 // connections of the game information, and writes the used part of the data
 // area and the non-empty symbol slots back to a file. The operations of the
-// buffer are the server library's (defined there); only server code calls
+// buffer are the game libraries' (game_shared/save); the engine never calls
 // them. Field order and types are fixed: both sides compile this layout.
 #pragma once
 
@@ -19,7 +20,14 @@
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client library keeps the same records for its own saved-game blocks;
+// its compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
+#endif
 class ServerEdict;
 
 // Slots of the symbol table in every buffer the server library creates.

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game_shared/activityregistry.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 
 namespace
 {

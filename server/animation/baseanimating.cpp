@@ -24,7 +24,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"

@@ -37,9 +37,9 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/panelsystem.h"
-#include "server/core/save/entitysaverestore.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/entitysaverestore.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/game/eventlog.h"
 #include "server/game/hltvdirector.h"
@@ -260,15 +260,13 @@ CSaveRestoreBuffer *CServerGameDLL::InitSaveData(int size)
 void CServerGameDLL::WriteSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 	FieldDesc *fields, int fieldCount)
 {
-	CSave saveHelper(save);
-	saveHelper.WriteFields(name, baseObject, map, fields, fieldCount);
+	SaveRestore_WriteFields(save, name, baseObject, map, fields, fieldCount);
 }
 
 void CServerGameDLL::ReadSaveFields(CSaveRestoreBuffer *save, const char *name, void *baseObject, DataDescMap *map,
 	FieldDesc *fields, int fieldCount)
 {
-	CRestore restoreHelper(save);
-	restoreHelper.ReadFields(name, baseObject, map, fields, fieldCount);
+	SaveRestore_ReadFields(save, name, baseObject, map, fields, fieldCount);
 }
 
 void CServerGameDLL::WriteGlobalState(CSaveRestoreBuffer *save)
@@ -283,34 +281,27 @@ void CServerGameDLL::ReadGlobalState(CSaveRestoreBuffer *save)
 
 void CServerGameDLL::PrepareSave(CSaveRestoreBuffer *save)
 {
-	g_pGameSaveRestoreBlockSet->PreSave(save);
+	SaveRestore_PrepareSave(save);
 }
 
 void CServerGameDLL::SaveBlocks(CSaveRestoreBuffer *save)
 {
-	CSave saveHelper(save);
-	g_pGameSaveRestoreBlockSet->Save(&saveHelper);
+	SaveRestore_SaveBlocks(save);
 }
 
 void CServerGameDLL::WriteBlockHeaders(CSaveRestoreBuffer *save)
 {
-	CSave saveHelper(save);
-	g_pGameSaveRestoreBlockSet->WriteSaveHeaders(&saveHelper);
-	g_pGameSaveRestoreBlockSet->PostSave();
+	SaveRestore_WriteBlockHeaders(save);
 }
 
 void CServerGameDLL::ReadBlockHeaders(CSaveRestoreBuffer *save)
 {
-	CRestore restoreHelper(save);
-	g_pGameSaveRestoreBlockSet->PreRestore();
-	g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restoreHelper);
+	SaveRestore_ReadBlockHeaders(save);
 }
 
 void CServerGameDLL::RestoreBlocks(CSaveRestoreBuffer *save, bool createPlayers)
 {
-	CRestore restoreHelper(save);
-	g_pGameSaveRestoreBlockSet->Restore(&restoreHelper, createPlayers);
-	g_pGameSaveRestoreBlockSet->PostRestore();
+	SaveRestore_RestoreBlocks(save, createPlayers);
 }
 
 bool CServerGameDLL::DescribeUserMessage(int index, char *nameBuffer, int bufferSize, int &size)

@@ -17,7 +17,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/soundemittersystem.h"
 #include "tier0/dbg.h"

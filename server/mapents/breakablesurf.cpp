@@ -12,7 +12,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"

@@ -12,8 +12,8 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/save/datadesc.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 

@@ -18,7 +18,7 @@
 #include "server/core/level/entitylistsystems.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/playermessages.h"
 #include "game_shared/util/traces.h"
 #include "server/effects/ambientgeneric.h"

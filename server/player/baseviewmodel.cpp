@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/checktransmitinfo.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"

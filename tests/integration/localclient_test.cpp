@@ -2,10 +2,13 @@
 // the level start, fed snapshots over the loopback, its entities reported.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -20,6 +23,7 @@
 #include "game/sendtable.h"
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
+#include "host/core/savefile.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -587,6 +591,43 @@ TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
 	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
+
+// A saved game carries the client's blocks while the client is in the game;
+// a load hands them back and the client takes them once it is in the game
+// again.
+TEST_F(LocalClient, SavedGamesCarryTheClientsBlocksBackToTheClient)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	const std::string saved = Run("save withclient");
+	EXPECT_NE(saved.find("Saved the game to save/withclient.sav"), std::string::npos) << saved;
+	std::ifstream file(m_WriteDir / "save/withclient.sav", std::ios::binary);
+	const std::vector<uint8> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	SavedGame game;
+	std::string error;
+	ASSERT_TRUE(CSaveFile::Read(bytes.data(), bytes.size(), game, error)) << error;
+	ASSERT_TRUE(game.m_bHasClient);
+	std::vector<std::string> names;
+	for (const auto &[slot, text] : game.m_Client.m_Section.m_Symbols)
+		names.push_back(text);
+	for (const char *name : {"ETABLE", "C_BaseEntity"})
+		EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+	// The block headers hold the three blocks' names as text.
+	const std::vector<uint8> &data = game.m_Client.m_Section.m_Data;
+	const std::string text(data.begin(), data.begin() + game.m_Client.m_nHeaderAreaSize);
+	for (const char *block : {"Entities", "Physics", "ViewEffects"})
+		EXPECT_NE(text.find(block), std::string::npos) << block;
+
+	const std::string loaded = Run("load withclient");
+	EXPECT_NE(loaded.find("Loading the game from save/withclient.sav"), std::string::npos) << loaded;
+	EXPECT_TRUE(m_pHost->GetLocalClient().HasQueuedBlocks());
+	std::string ticks;
+	for (int i = 0; i < 5; ++i)
+		ticks += Tick();
+	EXPECT_FALSE(m_pHost->GetLocalClient().HasQueuedBlocks()) << "taken once the client is in the game";
+	EXPECT_EQ(ticks.find("load: "), std::string::npos) << ticks;
+	EXPECT_EQ(ticks.find("Entities: "), std::string::npos) << "every saved entity read back: " << ticks;
 }
 
 namespace

@@ -29,7 +29,7 @@ const EdgeCase kEdges[] = {
 	// public/ builds on tier1, never on what is above it.
 	{"public/engine/icollideable.h", "tier1/vector.h", true},
 	{"public/game/iservergamedll.h", "public/engine/edict.h", true},
-	{"public/game/saverestoretypes.h", "server/core/save/saverestore.h", false},
+	{"public/game/saverestoretypes.h", "game_shared/save/saverestore.h", false},
 	{"public/engine/edict.h", "game_shared/usercmd.h", false},
 	// game_shared is compiled into both libraries.
 	{"game_shared/usercmd.cpp", "public/engine/edict.h", true},
@@ -80,13 +80,13 @@ const EdgeCase kEdges[] = {
 	// host/ itself holds folders: a code file of its own is in no layer.
 	{"host/zyrhost.cpp", "public/engine/edict.h", false},
 	{"tests/host/fakeserver/fakeserver.cpp", "public/game/saverestoretypes.h", true},
-	{"tests/host/fakeserver/fakeserver.cpp", "server/core/save/saverestore.h", false},
+	{"tests/host/fakeserver/fakeserver.cpp", "server/core/save/datadesc.h", false},
 	{"tests/host/fakeserver/fakeserver.cpp", "host/core/enginehost.h", false},
 	// Tests, benchmarks and fuzz targets may include anything.
-	{"tests/host/levels_test.cpp", "server/core/save/saverestore.h", true},
+	{"tests/host/levels_test.cpp", "game_shared/save/saverestore.h", true},
 	{"tests/server/core/think_test.cpp", "host/core/enginehost.h", true},
 	{"bench/think.cpp", "tests/support/spewcapture.h", true},
-	{"fuzz/saverestore.cpp", "server/core/save/saverestore.h", true},
+	{"fuzz/saverestore.cpp", "game_shared/save/saverestore.h", true},
 	// A folder outside every layer is a finding of its own.
 	{"tools/gen.cpp", "tier1/utlvector.h", false},
 	{"tier1/utlvector.h", "tools/gen.h", false},

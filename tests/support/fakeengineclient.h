@@ -9,6 +9,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,11 @@ public:
 		va_end(args);
 		m_NotifyLines.emplace_back(position, text);
 	}
+
+	// Zero-filled save memory, freed by SaveFreeMemory (a test frees what it
+	// takes; a leak shows under the address sanitizer).
+	void *SaveAllocMemory(size_t count, size_t size) override { return calloc(count ? count : 1, size ? size : 1); }
+	void SaveFreeMemory(void *memory) override { free(memory); }
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};

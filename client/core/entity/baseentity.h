@@ -25,6 +25,8 @@
 // Capability flag of client entities that a saved game keeps although the
 // server does not send them (client ragdolls).
 #define FCAP_SAVE_NON_NETWORKABLE 0x00000400
+// Capability flag of client entities that a saved game never keeps.
+#define FCAP_DONT_SAVE 0x80000000
 
 // Effect bits of m_fEffects the base reads.
 #define EF_BONEMERGE 0x001
@@ -91,6 +93,8 @@ struct ReceivePropTable;
 struct EmitSoundParams;
 struct touchlink_t;
 class IRecipientFilter;
+class ISave;
+class IRestore;
 
 struct PredictionCreationRecord
 {
@@ -104,6 +108,10 @@ struct PredictionCreationRecord
 // The client-side twin of the server's handle template: a handle that
 // resolves through the client entity list.
 C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle);
+
+// An entity of the map classname from the class map; null, with the warning
+// "Can't find factory for entity: %s\n", when it has no factory for it.
+C_BaseEntity *CreateClientEntityByName(const char *classname);
 
 class C_BaseEntity : public IClientEntity
 {
@@ -287,6 +295,33 @@ public:
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
+
+	// Saved games (client/core/entity/baseentity_save.cpp). The description
+	// "C_BaseEntity": the model name, the absolute origin and angles, the
+	// coordinate frame and the flags.
+	DECLARE_DATADESC_MAP()
+	virtual DataDescMap *GetDataDescription() { return &m_DataMap; }
+	// Writes every described field of the entity's description chain; false
+	// when the save has failed.
+	virtual bool SaveState(ISave &save);
+	// Reads them back, then puts the coordinate frame's translation at the
+	// absolute origin; false when the saved data are missing or bad.
+	virtual bool RestoreState(IRestore &restore);
+	// Recomputes the absolute transform and the absolute velocity.
+	virtual void RefreshAbsoluteState();
+	// Sets up an entity that exists only on the client: the model of that
+	// name (none for null; an unknown name answers false and changes
+	// nothing), its histories, a non-networkable slot in the entity list,
+	// the leaf system under the render group, its partition handle, index
+	// -1; then its client-only spawn. True when set up.
+	bool InitClientSideEntity(const char *modelName, int renderGroup);
+	virtual void SpawnClientOnly() {}
+	// The map classname: the class map's name for the class of the
+	// prediction description, else the dynamic type's name. The text lives
+	// in one buffer that the next call overwrites.
+	const char *GetClassname();
+	string_t GetModelNameString() const { return m_ModelName; }
+	void SetModelNameString(string_t name) { m_ModelName = name; }
 
 	// Lifetime.
 	// Stores the index, enters the entity list under index and serial and
@@ -627,6 +662,7 @@ public:
 	QAngle m_angRotation;
 	CInterpolatedVar<QAngle> m_iv_angRotation;
 	Matrix3x4 m_rgflCoordinateFrame;
+	string_t m_ModelName = nullptr; // pooled model name (saved)
 	Vector m_vecNetworkOrigin;
 	QAngle m_angNetworkAngles;
 	int m_fFlags;

@@ -346,12 +346,9 @@ C_BaseEntity *C_BaseEntity::CreatePredictedEntity(const char *classname, const c
 	if (!prediction || !prediction->IsFirstPredictionOfCommand())
 		return persist ? FindPredictedEntityById(id) : nullptr;
 
-	C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(classname);
+	C_BaseEntity *entity = CreateClientEntityByName(classname);
 	if (!entity)
-	{
-		Warning("Can't find factory for entity: %s\n", classname ? classname : "");
 		return nullptr;
-	}
 	entity->m_bPredictionEligible = true;
 	entity->m_PredictableID = id;
 	entity->m_pPredictionContext = new PredictionCreationRecord{true, command, module, line, CBaseHandle()};

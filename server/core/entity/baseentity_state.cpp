@@ -8,7 +8,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylistsystems.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/player/baseplayer.h"
 
 // ---------------------------------------------------------------------------

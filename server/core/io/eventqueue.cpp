@@ -8,7 +8,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

@@ -16,7 +16,7 @@
 #include "server/core/io/variant.h"
 #include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "tier0/platform.h"
 
 class CBaseEntity;

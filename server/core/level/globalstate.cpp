@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 

@@ -61,7 +61,7 @@ TEST(SaveFile, WhatIsWrittenReadsBack)
 	const SavedGame game = SampleGame();
 	const std::vector<uint8> bytes = Bytes(game);
 	ASSERT_GE(bytes.size(), 12u);
-	EXPECT_EQ(memcmp(bytes.data(), "ZSAV\x01\x00\x00\x00\xD2\x04\x00\x00", 12), 0) << "magic, version, tick count";
+	EXPECT_EQ(memcmp(bytes.data(), "ZSAV\x02\x00\x00\x00\xD2\x04\x00\x00", 12), 0) << "magic, version, tick count";
 
 	SavedGame read;
 	std::string error;
@@ -93,7 +93,7 @@ TEST(SaveFile, EveryCutOfAFileIsRefused)
 	}
 	std::vector<uint8> longer = bytes;
 	longer.push_back(0);
-	EXPECT_EQ(ReadError(longer), "1 bytes follow the last level");
+	EXPECT_EQ(ReadError(longer), "1 bytes follow the saved game");
 }
 
 TEST(SaveFile, BrokenFieldsAreRefusedWithTheirReason)
@@ -112,7 +112,7 @@ TEST(SaveFile, BrokenFieldsAreRefusedWithTheirReason)
 	};
 	const Case cases[] = {
 		{"magic", 0, 'X', 1, "not a saved game"},
-		{"version", 4, 2, 4, "saved game version 2 (this host reads version 1)"},
+		{"version", 4, 3, 4, "saved game version 3 (this host reads versions 1 to 2)"},
 		{"map name too long", 12, 64, 4, "the map name is longer than 63 bytes"},
 		{"globals larger than allowed", 25, CSaveFile::MAX_SECTION_DATA + 1, 4,
 			"the global states: more than 67108864 bytes of data"},
@@ -135,6 +135,47 @@ TEST(SaveFile, BrokenFieldsAreRefusedWithTheirReason)
 			PutU32(bytes, c.offset, c.value);
 		EXPECT_EQ(ReadError(bytes), c.error) << c.what;
 	}
+}
+
+// Version 2 adds the client's blocks after the levels; a version-1 file (the
+// same bytes without the client part) still reads, without them.
+TEST(SaveFile, TheClientsBlocksFollowTheLevelsAndVersionOneFilesStillLoad)
+{
+	SavedGame game = SampleGame();
+	const std::vector<uint8> withoutClient = Bytes(game);
+	game.m_bHasClient = true;
+	game.m_Client.m_nHeaderAreaSize = 12;
+	game.m_Client.m_Section.m_Data.assign(30, 0x5A);
+	game.m_Client.m_Section.m_Symbols = {{9, "Entities"}, {100, "ETABLE"}};
+	const std::vector<uint8> withClient = Bytes(game);
+
+	SavedGame read;
+	std::string error;
+	ASSERT_TRUE(CSaveFile::Read(withClient.data(), withClient.size(), read, error)) << error;
+	ASSERT_TRUE(read.m_bHasClient);
+	EXPECT_EQ(read.m_Client.m_nHeaderAreaSize, 12);
+	EXPECT_EQ(read.m_Client.m_Section.m_Data, game.m_Client.m_Section.m_Data);
+	EXPECT_EQ(read.m_Client.m_Section.m_Symbols, game.m_Client.m_Section.m_Symbols);
+
+	// Version 1: no flag word at the end.
+	std::vector<uint8> versionOne(withoutClient.begin(), withoutClient.end() - 4);
+	PutU32(versionOne, 4, 1);
+	ASSERT_TRUE(CSaveFile::Read(versionOne.data(), versionOne.size(), read, error)) << error;
+	EXPECT_FALSE(read.m_bHasClient);
+	EXPECT_EQ(read.m_Levels.size(), 2u);
+
+	// A client part whose header area is larger than its data, or a flag
+	// other than 0 and 1, is refused.
+	std::vector<uint8> badArea = withClient;
+	const size_t areaAt = withoutClient.size();
+	PutU32(badArea, areaAt, 31);
+	EXPECT_EQ(ReadError(badArea), "the client's blocks: a block header area of 31 bytes in 30 bytes of data");
+	std::vector<uint8> badFlag = withoutClient;
+	PutU32(badFlag, withoutClient.size() - 4, 2);
+	EXPECT_EQ(ReadError(badFlag), "the client part's flag is 2");
+	game.m_Client.m_nHeaderAreaSize = 40;
+	std::vector<uint8> bytes;
+	EXPECT_FALSE(CSaveFile::Write(game, bytes, error));
 }
 
 TEST(SaveFile, GamesThatBreakARuleAreNeitherWrittenNorRead)

@@ -25,7 +25,7 @@
 #include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/takedamageinfo.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "testpaths.h"

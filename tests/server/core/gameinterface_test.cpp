@@ -26,7 +26,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/gameinterface.h"
 #include "server/core/panelsystem.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "server/mapents/textstatsfile.h"
 #include "server/nav/navmesh.h"
 #include "server/physics/physicshook.h"

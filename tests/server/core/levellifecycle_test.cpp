@@ -15,7 +15,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/clienthooks.h"
 #include "server/player/baseplayer.h"

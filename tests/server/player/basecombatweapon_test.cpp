@@ -16,7 +16,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/ammodef.h"
 #include "server/mapents/tossvelocity.h"

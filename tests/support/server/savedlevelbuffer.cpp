@@ -6,8 +6,8 @@
 #include "engine/iengineserver.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 
 CSavedLevelBuffer::CSavedLevelBuffer(const void *bytes, size_t size, int headerAreaSize,
 	const std::vector<std::pair<uint16, std::string>> &symbols)

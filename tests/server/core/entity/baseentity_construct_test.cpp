@@ -10,7 +10,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/mapentities.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 

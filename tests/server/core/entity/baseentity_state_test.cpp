@@ -10,7 +10,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

@@ -6,7 +6,7 @@
 
 #include "iotest.h"
 #include "server/core/io/entityoutput.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 
 namespace

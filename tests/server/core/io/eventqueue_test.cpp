@@ -12,7 +12,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/entityhandlelist.h"
 #include "spewcapture.h"

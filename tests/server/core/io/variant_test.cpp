@@ -5,7 +5,7 @@
 
 #include "iotest.h"
 #include "server/core/io/variant.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 

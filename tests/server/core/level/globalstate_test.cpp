@@ -6,7 +6,7 @@
 
 #include "fakeengine.h"
 #include "server/core/level/globalstate.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 

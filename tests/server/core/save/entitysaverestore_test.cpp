@@ -15,9 +15,9 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/levellifecycle.h"
-#include "server/core/save/entitysaverestore.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/entitysaverestore.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 

@@ -13,7 +13,7 @@
 #include "server/core/gameinterface.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "server/core/util/entityutils.h"
 #include "spewcapture.h"
 

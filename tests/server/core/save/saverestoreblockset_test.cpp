@@ -6,8 +6,8 @@
 
 #include "fakeengine.h"
 #include "server/core/gameinterface.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
 #include "spewcapture.h"
 
 namespace

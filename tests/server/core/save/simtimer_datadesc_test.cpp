@@ -6,7 +6,7 @@
 #include "entitytest.h"
 #include "game_shared/simtimer.h"
 #include "server/core/save/datadesc.h"
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 
 namespace
 {

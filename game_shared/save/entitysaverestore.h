@@ -1,5 +1,13 @@
-// The entity block of saved games ("Entities", the first of the server's
-// blocks) and the level transitions built on its entity table.
+// The entity block of saved games ("Entities", the first block of each
+// library's set) and, on the server, the level transitions built on its
+// entity table.
+//
+// The client's block saves the client side of every networked entity (by
+// index) and the client-only entities that ask to be saved
+// (FCAP_SAVE_NON_NETWORKABLE); on restore the engine names, per record, the
+// index of the entity to read into, or -1: the entity is then recreated by
+// classname as a client-only entity. A record whose entity wrote nothing,
+// whose slot is empty or whose data do not read back is not restored.
 //
 // A save writes every entity of the level as one run of field sets and keeps
 // one entitytable_t record per entity (in the block's header data as
@@ -55,6 +63,7 @@ protected:
 ISaveRestoreBlockHandler *GetEntitySaveRestoreBlockHandler();
 IEntitySaveUtils *GetEntitySaveUtils();
 
+#ifndef CLIENT_DLL
 // Restores one entity from the reader: its fields, then its spawn (entities
 // with capability 0x1) or its precache. False when it removed itself.
 bool RestoreEntity(CBaseEntity *entity, IRestore *restore);
@@ -78,3 +87,4 @@ Vector ModelSpaceLandmark(int modelIndex);
 void CreateEntitiesInTransitionList(CSaveRestoreBuffer *buffer, int levelMask);
 // Creates, reads and merges the travelling entities; the number brought in.
 int MoveTransitionEntities(CSaveRestoreBuffer *buffer, int levelMask);
+#endif

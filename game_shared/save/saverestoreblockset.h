@@ -17,11 +17,12 @@
 // The bodies follow the header area: each handler's Save output at the
 // bodies' start B + its locBody.
 //
-// The server has one set, "Game"; start-up registers seven handlers with it
-// and shutdown removes them again.
+// Each library has one set: the server's "Game", to which start-up
+// registers seven handlers, and the client's, with three (entities,
+// "Physics", "ViewEffects"); shutdown removes them again in reverse.
 #pragma once
 
-#include "server/core/save/datadesc.h"
+#include "game_shared/save/utlvectordataops.h"
 #include "tier0/platform.h"
 #include "tier1/utlvector.h"
 
@@ -153,9 +154,25 @@ private:
 	CUtlVector<SaveRestoreBlockHeader_t> m_BlockHeaders;
 };
 
-// The server's block set, "Game".
+// The library's block set: the server's "Game", the client's unnamed one.
 extern CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet;
 
+// The engine's requests over the library's saved games, as both libraries'
+// entry slots answer them: each runs its own writer or reader over the
+// buffer. Field lists of a description; the block set's pre-save, bodies,
+// and block headers (which end the save); its pre-restore with the block
+// headers, and its bodies (which end the restore).
+void SaveRestore_WriteFields(CSaveRestoreBuffer *buffer, const char *name, void *baseObject, DataDescMap *map,
+	FieldDesc *fields, int fieldCount);
+void SaveRestore_ReadFields(CSaveRestoreBuffer *buffer, const char *name, void *baseObject, DataDescMap *map,
+	FieldDesc *fields, int fieldCount);
+void SaveRestore_PrepareSave(CSaveRestoreBuffer *buffer);
+void SaveRestore_SaveBlocks(CSaveRestoreBuffer *buffer);
+void SaveRestore_WriteBlockHeaders(CSaveRestoreBuffer *buffer);
+void SaveRestore_ReadBlockHeaders(CSaveRestoreBuffer *buffer);
+void SaveRestore_RestoreBlocks(CSaveRestoreBuffer *buffer, bool createPlayers);
+
+#ifndef CLIENT_DLL
 // The seven block handlers start-up registers, in that order: "Entities",
 // "Physics", "AI", "Templates", "ResponseSystem", "Commentary", "EventQueue".
 // The entity block (entitysaverestore.h), the templates', the event
@@ -168,3 +185,4 @@ ISaveRestoreBlockHandler *GetAISaveRestoreBlockHandler();
 ISaveRestoreBlockHandler *ResponseSystemSaveRestoreHandler();
 ISaveRestoreBlockHandler *GetCommentaryBlockHandler();
 ISaveRestoreBlockHandler *GetEventQueueBlockHandler();
+#endif

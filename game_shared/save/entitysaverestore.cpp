@@ -1,22 +1,13 @@
-#include "server/core/save/entitysaverestore.h"
+#include "game_shared/save/entitysaverestore.h"
 
 #include <cstddef>
 
-#include "engine/iengineserver.h"
-#include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
 #include "game_shared/gamesystem.h"
-#include "server/core/level/entitylist.h"
-#include "server/core/level/globalstate.h"
-#include "server/core/level/mapentities.h"
-#include "server/core/levellifecycle.h"
-#include "server/core/save/saverestore.h"
-#include "server/core/save/saverestoreblockset.h"
-#include "server/core/util/entityutils.h"
-#include "server/physics/physicshook.h"
-#include "server/player/baseplayer.h"
+#include "game_shared/modelcachelock.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
+#include "sharedsave.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -57,9 +48,10 @@ const CSaveRestoreBuffer *BufferOf(IRestore *restore)
 
 CBaseEntity *EntityOfRecord(const entitytable_t &record)
 {
-	return static_cast<CBaseEntity *>(gEntList.LookupEntity(record.hEnt));
+	return SaveLookupEntity(record.hEnt);
 }
 
+#ifndef CLIENT_DLL
 int EdictIndexOf(CBaseEntity *entity)
 {
 	return entity && entity->GetEdict() && engine ? engine->IndexOfEdict(entity->GetEdict()) : -1;
@@ -79,6 +71,7 @@ bool IsClientSlot(int edictIndex)
 {
 	return edictIndex >= 1 && edictIndex <= MaxClients();
 }
+#endif
 
 // Frees a table attached to the buffer (the engine frees the last one with
 // the buffer) and attaches a cleared one of count records; false when the
@@ -86,12 +79,12 @@ bool IsClientSlot(int edictIndex)
 bool AttachTable(SaveRestoreGameInfo *info, int count)
 {
 	if (info->pTable)
-		engine->SaveFreeMemory(info->pTable);
+		SaveFreeMemory(info->pTable);
 	info->pTable = nullptr;
 	info->tableCount = 0;
 	if (count <= 0)
 		return true;
-	entitytable_t *table = static_cast<entitytable_t *>(engine->SaveAllocMemory(count, sizeof(entitytable_t)));
+	entitytable_t *table = static_cast<entitytable_t *>(SaveAllocMemory(static_cast<size_t>(count), sizeof(entitytable_t)));
 	if (!table)
 		return false;
 	for (int i = 0; i < count; ++i)
@@ -109,13 +102,13 @@ class CEntitySaveUtils final : public IEntitySaveUtils
 public:
 	void PreSave()
 	{
-		if (g_pPhysicsEngine)
-			m_pPairs = g_pPhysicsEngine->CreateObjectPairHash();
+		if (SavePhysicsEngine())
+			m_pPairs = SavePhysicsEngine()->CreateObjectPairHash();
 	}
 	void PostSave()
 	{
-		if (g_pPhysicsEngine && m_pPairs)
-			g_pPhysicsEngine->DestroyObjectPairHash(m_pPairs);
+		if (SavePhysicsEngine() && m_pPairs)
+			SavePhysicsEngine()->DestroyObjectPairHash(m_pPairs);
 		m_pPairs = nullptr;
 	}
 	void AddLevelTransitionSaveDependency(CBaseEntity *entity1, CBaseEntity *entity2) override
@@ -141,6 +134,70 @@ class CEntitySaveRestoreBlockHandler final : public ISaveRestoreBlockHandler
 public:
 	const char *GetBlockName() override { return "Entities"; }
 
+#ifdef CLIENT_DLL
+	void PreSave(CSaveRestoreBuffer *buffer) override
+	{
+		GameSystems_SaveAll();
+		m_SaveUtils.PreSave();
+		const int highest = cl_entitylist ? cl_entitylist->GetHighestUsedIndex() : -1;
+		C_BaseAnimating::PushBoneAccessRights(true, true);
+		for (int index = 0; index <= highest; ++index)
+		{
+			if (C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index))
+				entity->RefreshAbsoluteState();
+		}
+		if (cl_entitylist)
+		{
+			ClientEntityIterator active;
+			while (C_BaseEntity *entity = active.Next())
+			{
+				if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
+					entity->RefreshAbsoluteState();
+			}
+		}
+		C_BaseAnimating::PopBoneAccessRights();
+
+		SaveRestoreGameInfo *info = buffer->GetGameSaveRestoreInfo();
+		if (!AttachTable(info, cl_entitylist ? cl_entitylist->CountEntities(true) : 0))
+		{
+			Warning("Entities: no save memory for the entity table; no entity is saved\n");
+			return;
+		}
+		// Networked entities by index, then the saved client-only ones; the
+		// table was sized for both, and a record is never added past it.
+		int next = 0;
+		auto addRecord = [&](C_BaseEntity *entity) {
+			if (next >= info->tableCount)
+				return;
+			entitytable_t &record = info->pTable[next];
+			record.id = next++;
+			record.edictindex = -1;
+			record.modelname = entity->GetModelNameString();
+			record.restoreentityindex = -1;
+			record.saveentityindex = entity->GetEntityIndex();
+			record.hEnt = entity->GetEntityHandle();
+			record.flags = 0;
+			record.location = 0;
+			record.size = 0;
+			record.classname = nullptr;
+		};
+		for (int index = 0; index <= highest; ++index)
+		{
+			if (C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index))
+				addRecord(entity);
+		}
+		if (cl_entitylist)
+		{
+			ClientEntityIterator active;
+			while (C_BaseEntity *entity = active.Next())
+			{
+				if (entity->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE)
+					addRecord(entity);
+			}
+		}
+	}
+
+#else
 	void PreSave(CSaveRestoreBuffer *buffer) override
 	{
 		GameSystems_SaveAll();
@@ -171,6 +228,8 @@ public:
 		}
 	}
 
+#endif
+
 	void Save(ISave *save) override
 	{
 		SaveRestoreGameInfo *info = save->GetGameSaveRestoreInfo();
@@ -187,11 +246,15 @@ public:
 			entity->SaveState(*save);
 			info->SetCurrentEntity(nullptr);
 			record.size = save->GetWritePos() - record.location;
+#ifdef CLIENT_DLL
+			record.classname = MakePooledString(entity->GetClassname());
+#else
 			record.classname = entity->m_iClassname;
 			record.globalname = entity->m_iGlobalname;
 			record.landmarkModelSpace = ModelSpaceLandmark(entity->GetModelNumber());
 			if (IsClientSlot(EdictIndexOf(entity)))
 				record.flags |= static_cast<int32>(FENTTABLE_PLAYER);
+#endif
 		}
 	}
 
@@ -246,6 +309,31 @@ public:
 			return;
 		}
 
+#ifdef CLIENT_DLL
+		for (int i = 0; i < info->tableCount; ++i)
+		{
+			entitytable_t &record = info->pTable[i];
+			C_BaseEntity *entity = record.restoreentityindex >= 0 && cl_entitylist
+				? cl_entitylist->GetEntityAtIndex(record.restoreentityindex)
+				: nullptr;
+			if (entity)
+				record.hEnt = entity->GetEntityHandle();
+			else
+				record.hEnt.Term();
+		}
+		for (int i = 0; i < info->tableCount; ++i)
+		{
+			entitytable_t &record = info->pTable[i];
+			if (!RestoreClientRecord(restore, info, record, i))
+			{
+				record.hEnt.Term();
+				record.restoreentityindex = -1;
+			}
+		}
+		GameSystems_RestoreAll();
+		gHUD.HandleRestore();
+	}
+#else
 		// First pass: make every entity; the world is read at once.
 		for (int i = 0; i < info->tableCount; ++i)
 		{
@@ -312,12 +400,65 @@ public:
 			}
 		}
 	}
+#endif
 
 	void PostRestore() override {}
 
 	IEntitySaveUtils *SaveUtils() { return &m_SaveUtils; }
 
 private:
+#ifdef CLIENT_DLL
+	// Restores one record: into the entity at its restore index, or, with
+	// index -1, into a client-only entity recreated by classname (not while
+	// positions are landmark-relative). A record whose entity wrote nothing
+	// has nothing to read. False when the record is not restored; an entity
+	// whose saved data do not read back is reported, and one made for it is
+	// released.
+	static bool RestoreClientRecord(IRestore *restore, SaveRestoreGameInfo *info, entitytable_t &record, int number)
+	{
+		if (record.size <= 0)
+			return false;
+		C_BaseEntity *entity = nullptr;
+		bool created = false;
+		if (record.restoreentityindex >= 0)
+		{
+			entity = EntityOfRecord(record);
+		}
+		else if (!info->fUseLandmark && record.classname)
+		{
+			entity = CreateClientEntityByName(record.classname);
+			if (entity && !entity->InitClientSideEntity(nullptr, 0))
+			{
+				entity->ReleaseObject();
+				entity = nullptr;
+			}
+			created = entity != nullptr;
+		}
+		if (!entity)
+			return false;
+
+		restore->SetReadPos(record.location);
+		bool read;
+		{
+			CModelCacheLock lock;
+			info->SetCurrentEntity(entity);
+			read = entity->RestoreState(*restore);
+			info->SetCurrentEntity(nullptr);
+		}
+		if (!read)
+		{
+			Warning("Entities: saved entity %d (%s) does not read back; it is not restored\n", number,
+				record.classname ? record.classname : "");
+			if (created)
+				entity->ReleaseObject();
+			return false;
+		}
+		record.hEnt = entity->GetEntityHandle();
+		RestoredEntities().AddToTail(record.hEnt);
+		return true;
+	}
+#endif
+
 	// Whether every saved record's field sets lie inside the saved bodies.
 	static bool RecordsLieInTheBodies(IRestore *restore, SaveRestoreGameInfo *info)
 	{
@@ -357,6 +498,7 @@ IEntitySaveUtils *GetEntitySaveUtils()
 	return g_EntitySaveRestoreBlockHandler.SaveUtils();
 }
 
+#ifndef CLIENT_DLL
 // ---------------------------------------------------------------------------
 // Restoring one entity, and global entities.
 
@@ -556,3 +698,4 @@ int MoveTransitionEntities(CSaveRestoreBuffer *buffer, int levelMask)
 	}
 	return count;
 }
+#endif

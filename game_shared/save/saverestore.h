@@ -37,7 +37,7 @@
 #include "game/saverestoretypes.h"
 #include "game_shared/matrix4x4.h"
 #include "game_shared/gamestringpool.h"
-#include "server/core/save/datadesc.h"
+#include "game_shared/datadesc.h"
 #include "tier0/platform.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/quaternion.h"
@@ -394,5 +394,7 @@ private:
 int GetMaterialIndex(const char *materialName);
 // The material name of an index; null when the table has none.
 const char *GetMaterialNameFromIndex(int materialIndex);
+#ifndef CLIENT_DLL
 // Adds the material name to the table.
 void PrecacheMaterialFile(const char *materialName);
+#endif

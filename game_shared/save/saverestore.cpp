@@ -1,15 +1,10 @@
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 
 #include <cmath>
 #include <cstring>
 #include <new>
 
-#include "engine/iengineserver.h"
-#include "engine/imodelinfo.h"
-#include "engine/inetworkstringtable.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/level/entitylist.h"
+#include "sharedsave.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/strtools.h"
@@ -74,23 +69,31 @@ SaveRestoreFieldInfo MakeFieldInfo(const FieldDesc &field, const void *fieldAddr
 	return info;
 }
 
-// Precaches what a restored model, sound or material field names.
-void PrecacheRestoredAsset(int fieldType, const char *name)
+// Precaches what a restored model, sound or material field names (the
+// server's; the client precaches nothing on restore).
+void PrecacheRestoredAsset([[maybe_unused]] int fieldType, [[maybe_unused]] const char *name)
 {
+#ifndef CLIENT_DLL
 	if (fieldType == FIELD_MODELNAME || fieldType == FIELD_MODELINDEX)
 		CBaseEntity::PrecacheModelFile(name);
 	else if (fieldType == FIELD_SOUNDNAME)
 		CBaseEntity::PrecacheScriptSound(name);
 	else if (fieldType == FIELD_MATERIALINDEX)
 		PrecacheMaterialFile(name);
+#endif
 }
 
-CBaseEntity *EntityOfEdict(ServerEdict *edict)
+CBaseEntity *EntityOfEdict([[maybe_unused]] ServerEdict *edict)
 {
+#ifdef CLIENT_DLL
+	// The client has no edicts: each is saved as -1.
+	return nullptr;
+#else
 	if (!edict)
 		return nullptr;
 	IServerUnknown *unknown = edict->GetUnknown();
 	return unknown ? unknown->GetEntityObject() : nullptr;
+#endif
 }
 } // namespace
 
@@ -219,24 +222,21 @@ CSaveRestoreBuffer *InitSaveRestoreBuffer(int size)
 {
 	if (size < 1)
 		size = SAVERESTORE_DEFAULT_SIZE;
-	if (!engine)
-		return nullptr;
-
 	// Spare room behind the data area, one entity-table record's worth per
 	// entity; nothing addresses it.
-	size_t entityCount = static_cast<size_t>(gEntList.NumberOfEntities());
+	size_t entityCount = static_cast<size_t>(SaveBufferEntityCount());
 	size_t total = static_cast<size_t>(size) + 56 * entityCount + sizeof(CSaveRestoreBuffer);
-	void *memory = engine->SaveAllocMemory(total, 1);
+	void *memory = SaveAllocMemory(total, 1);
 	if (!memory)
 	{
 		Warning("InitSaveRestoreBuffer: no save memory for %d bytes\n", size);
 		return nullptr;
 	}
 	const char **symbols =
-		static_cast<const char **>(engine->SaveAllocMemory(SAVERESTORE_SYMBOL_COUNT, sizeof(const char *)));
+		static_cast<const char **>(SaveAllocMemory(SAVERESTORE_SYMBOL_COUNT, sizeof(const char *)));
 	if (!symbols)
 	{
-		engine->SaveFreeMemory(memory);
+		SaveFreeMemory(memory);
 		Warning("InitSaveRestoreBuffer: no save memory for %d bytes\n", size);
 		return nullptr;
 	}
@@ -260,12 +260,12 @@ CSaveRestoreBuffer *InitSaveRestoreBuffer(int size)
 
 void FreeSaveRestoreBuffer(CSaveRestoreBuffer *buffer)
 {
-	if (!buffer || !engine)
+	if (!buffer)
 		return;
 	if (gpGlobals && gpGlobals->m_pSaveData == buffer)
 		gpGlobals->m_pSaveData = nullptr;
-	engine->SaveFreeMemory(static_cast<void *>(buffer->m_pSymbols));
-	engine->SaveFreeMemory(buffer);
+	SaveFreeMemory(static_cast<void *>(buffer->m_pSymbols));
+	SaveFreeMemory(buffer);
 }
 
 // ---------------------------------------------------------------------------
@@ -631,7 +631,7 @@ int CSave::EntityIndex(const CBaseEntity *entity) const
 		return -1;
 	const entitytable_t *table = m_pGameInfo->pTable;
 	const int count = m_pGameInfo->tableCount;
-	auto names = [&](int i) { return table[i].hEnt.IsValid() && gEntList.LookupEntity(table[i].hEnt) == entity; };
+	auto names = [&](int i) { return table[i].hEnt.IsValid() && SaveLookupEntity(table[i].hEnt) == entity; };
 	if (table != m_pIndexedTable || count != m_nIndexedCount)
 	{
 		m_RecordOfEntity.clear();
@@ -639,7 +639,7 @@ int CSave::EntityIndex(const CBaseEntity *entity) const
 		for (int i = 0; i < count; i++)
 		{
 			if (table[i].hEnt.IsValid())
-				m_RecordOfEntity.emplace(gEntList.LookupEntity(table[i].hEnt), i);
+				m_RecordOfEntity.emplace(SaveLookupEntity(table[i].hEnt), i);
 		}
 		m_pIndexedTable = table;
 		m_nIndexedCount = count;
@@ -717,8 +717,8 @@ void CSave::WriteEHandle(const char *name, const CBaseHandle *handles, int count
 	int32 indices[MAX_ENTITYARRAY];
 	for (int i = 0; i < count; i++)
 	{
-		IHandleEntity *entity = handles[i].IsValid() ? gEntList.LookupEntity(handles[i]) : nullptr;
-		indices[i] = EntityIndex(static_cast<CBaseEntity *>(entity));
+		CBaseEntity *entity = handles[i].IsValid() ? SaveLookupEntity(handles[i]) : nullptr;
+		indices[i] = EntityIndex(entity);
 	}
 	BufferEntityIndices(name, indices, count < 0 ? 0 : count);
 }
@@ -925,8 +925,8 @@ bool CSave::WriteField(const DataDescMap *rootMap, const FieldDesc &field, const
 	{
 		// One index, saved by the model's name.
 		int32 index = *static_cast<const int32 *>(fieldAddress);
-		const EngineModel *model = modelinfo ? modelinfo->GetModel(index) : nullptr;
-		string_t modelName = model ? MakePooledString(modelinfo->GetModelName(model)) : nullptr;
+		const EngineModel *model = SaveModelInfo() ? SaveModelInfo()->GetModel(index) : nullptr;
+		string_t modelName = model ? MakePooledString(SaveModelInfo()->GetModelName(model)) : nullptr;
 		WriteString(name, &modelName, 1);
 		break;
 	}
@@ -1291,7 +1291,7 @@ CBaseEntity *CRestore::EntityFromIndex(int entityIndex) const
 		{
 			if (!record.hEnt.IsValid())
 				return nullptr;
-			return static_cast<CBaseEntity *>(gEntList.LookupEntity(record.hEnt));
+			return SaveLookupEntity(record.hEnt);
 		}
 	}
 	return nullptr;
@@ -1321,6 +1321,12 @@ int CRestore::ReadEdictPtr(ServerEdict **edicts, int count, int available)
 	int32 indices[MAX_ENTITYARRAY];
 	int read = ReadEntityIndices(indices, count, available);
 	int limit = count > MAX_ENTITYARRAY ? MAX_ENTITYARRAY : count;
+#ifdef CLIENT_DLL
+	// The client has no edicts: the record is taken whole and every element
+	// is null.
+	for (int i = 0; i < limit; i++)
+		edicts[i] = nullptr;
+#else
 	for (int i = 0; i < read; i++)
 	{
 		CBaseEntity *entity = EntityFromIndex(indices[i]);
@@ -1328,6 +1334,7 @@ int CRestore::ReadEdictPtr(ServerEdict **edicts, int count, int available)
 	}
 	for (int i = read; i < limit; i++)
 		edicts[i] = nullptr;
+#endif
 	return read;
 }
 
@@ -1638,7 +1645,7 @@ void CRestore::ReadField(const DataDescMap *rootMap, const FieldDesc &field, voi
 		{
 			if (field.fieldType == FIELD_MODELINDEX)
 			{
-				indices[i] = names[i] ? (modelinfo ? modelinfo->GetModelIndex(names[i]) : -1) : -1;
+				indices[i] = names[i] ? (SaveModelInfo() ? SaveModelInfo()->GetModelIndex(names[i]) : -1) : -1;
 			}
 			else
 			{
@@ -1796,6 +1803,19 @@ void UtlVectorDataOps_Restore(IRestore *restore, DataDescMap *elementMap, int el
 // ---------------------------------------------------------------------------
 // Materials.
 
+#ifdef CLIENT_DLL
+// The client's helpers over its "Materials" table.
+int GetMaterialIndex(const char *materialName)
+{
+	return MaterialIndexForName(materialName);
+}
+
+const char *GetMaterialNameFromIndex(int materialIndex)
+{
+	return MaterialNameForIndex(materialIndex);
+}
+#else
+
 namespace
 {
 INetworkStringTable *MaterialTable()
@@ -1830,3 +1850,4 @@ void PrecacheMaterialFile(const char *materialName)
 	if (table && materialName)
 		table->AddString(materialName);
 }
+#endif

@@ -1,9 +1,9 @@
 // The save/restore block set.
-#include "server/core/save/saverestoreblockset.h"
+#include "game_shared/save/saverestoreblockset.h"
 
 #include <cstring>
 
-#include "server/core/save/saverestore.h"
+#include "game_shared/save/saverestore.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 
@@ -303,8 +303,66 @@ int CSaveRestoreBlockSet::LocateBody(const char *name) const
 }
 
 // ---------------------------------------------------------------------------
-// The server's set and the blocks start-up registers.
+// The engine's requests.
 
+void SaveRestore_WriteFields(CSaveRestoreBuffer *buffer, const char *name, void *baseObject, DataDescMap *map,
+	FieldDesc *fields, int fieldCount)
+{
+	CSave save(buffer);
+	save.WriteFields(name, baseObject, map, fields, fieldCount);
+}
+
+void SaveRestore_ReadFields(CSaveRestoreBuffer *buffer, const char *name, void *baseObject, DataDescMap *map,
+	FieldDesc *fields, int fieldCount)
+{
+	CRestore restore(buffer);
+	restore.ReadFields(name, baseObject, map, fields, fieldCount);
+}
+
+void SaveRestore_PrepareSave(CSaveRestoreBuffer *buffer)
+{
+	g_pGameSaveRestoreBlockSet->PreSave(buffer);
+}
+
+void SaveRestore_SaveBlocks(CSaveRestoreBuffer *buffer)
+{
+	CSave save(buffer);
+	g_pGameSaveRestoreBlockSet->Save(&save);
+}
+
+void SaveRestore_WriteBlockHeaders(CSaveRestoreBuffer *buffer)
+{
+	CSave save(buffer);
+	g_pGameSaveRestoreBlockSet->WriteSaveHeaders(&save);
+	g_pGameSaveRestoreBlockSet->PostSave();
+}
+
+void SaveRestore_ReadBlockHeaders(CSaveRestoreBuffer *buffer)
+{
+	CRestore restore(buffer);
+	g_pGameSaveRestoreBlockSet->PreRestore();
+	g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restore);
+}
+
+void SaveRestore_RestoreBlocks(CSaveRestoreBuffer *buffer, bool createPlayers)
+{
+	CRestore restore(buffer);
+	g_pGameSaveRestoreBlockSet->Restore(&restore, createPlayers);
+	g_pGameSaveRestoreBlockSet->PostRestore();
+}
+
+// ---------------------------------------------------------------------------
+// The library's set and, on the server, the blocks start-up registers.
+
+#ifdef CLIENT_DLL
+namespace
+{
+// The client's set has no name.
+CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("");
+} // namespace
+
+CSaveRestoreBlockSet *g_pGameSaveRestoreBlockSet = &g_GameSaveRestoreBlockSet;
+#else
 namespace
 {
 CSaveRestoreBlockSet g_GameSaveRestoreBlockSet("Game");
@@ -349,3 +407,4 @@ ISaveRestoreBlockHandler *GetCommentaryBlockHandler()
 {
 	return &g_CommentarySaveRestoreBlockHandler;
 }
+#endif

@@ -1,0 +1,246 @@
+// The client's saved games read back (the save machinery in the client's
+// compilation). The first byte chooses:
+//   bit 0x01: a level: two networked entities and a client-only one are
+//     saved through the client's block set (entities, "Physics",
+//     "ViewEffects"); the rest of the input overwrites bytes of the saved
+//     image (records of a 16-bit offset and a byte), or with bit 0x02
+//     replaces its bodies, or with 0x04 cuts it short by the second byte; it
+//     is read back as the host does (headers, restore indices, bodies),
+//     positions landmark-relative with 0x08;
+//   otherwise: the rest is a data area read as the field list of a record
+//     with a field of every type the client saves and a vector of records,
+//     then as the client's block set.
+// Whatever the bytes: the reader stays inside the data, and every entity the
+// restore made is released with the level.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "client/core/classmap.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/hlclient.h"
+#include "clientsaveimage.h"
+#include "fakeengineclient.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/save/saverestoreblockset.h"
+#include "game_shared/save/utlvectordataops.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+#define Check(condition)                                                                                               \
+	do                                                                                                                 \
+	{                                                                                                                  \
+		if (!(condition))                                                                                              \
+		{                                                                                                              \
+			fprintf(stderr, "fuzz_saverestore_client: %s\n", #condition);                                             \
+			abort();                                                                                                   \
+		}                                                                                                              \
+	} while (0)
+
+class C_FuzzSavedProp : public C_BaseEntity
+{
+public:
+	typedef C_BaseEntity BaseClass;
+	DECLARE_DATADESC()
+	DECLARE_PREDICTION_DESC()
+	const char *GetDeclaredClassName() override { return "C_FuzzSavedProp"; }
+	int GetCapabilityFlags() const override { return FCAP_SAVE_NON_NETWORKABLE; }
+	int32 m_nCharge = 0;
+	float m_flExpires = 0.0f;
+	CBaseHandle m_hOther;
+};
+
+BEGIN_DATADESC(C_FuzzSavedProp)
+	DEFINE_FIELD(m_nCharge, FIELD_INTEGER),
+	DEFINE_FIELD(m_flExpires, FIELD_TIME),
+	DEFINE_FIELD(m_hOther, FIELD_EHANDLE),
+END_DATADESC()
+
+BEGIN_PREDICTION_DESC(C_FuzzSavedProp)
+END_PREDICTION_DESC()
+
+CClassMapRegistration<C_FuzzSavedProp> s_FuzzSavedProp("fuzz_saved_prop", "C_FuzzSavedProp");
+
+struct CFuzzElement
+{
+	int32 m_nValue = 0;
+	Vector m_vecPosition{0.0f, 0.0f, 0.0f};
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CFuzzElement)
+	DEFINE_FIELD(m_nValue, FIELD_INTEGER),
+	DEFINE_FIELD(m_vecPosition, FIELD_POSITION_VECTOR),
+END_DATADESC()
+
+CUtlVectorDataOps<CFuzzElement> s_ElementOps;
+
+struct CFuzzRecord
+{
+	float m_flFloat;
+	string_t m_iszString;
+	Vector m_vecVector;
+	Quaternion m_quatRotation;
+	int32 m_iInteger[3];
+	bool m_bBoolean[2];
+	int16 m_iShort;
+	char m_chCharacters[4];
+	CFuzzElement m_Nested[2];
+	C_BaseEntity *m_pEntity[2];
+	CBaseHandle m_hHandle;
+	ServerEdict *m_pEdict;
+	float m_flTime[2];
+	int32 m_nTick;
+	string_t m_iszModelName;
+	Matrix4x4 m_VMatrixWorld;
+	Matrix3x4 m_Matrix3x4World;
+	int32 m_nModelIndex;
+	int32 m_nMaterialIndex;
+	CUtlVector<CFuzzElement> m_Elements;
+	DECLARE_DATADESC_MAP()
+};
+
+BEGIN_SIMPLE_DATADESC(CFuzzRecord)
+	DEFINE_FIELD(m_flFloat, FIELD_FLOAT),
+	DEFINE_FIELD(m_iszString, FIELD_STRING),
+	DEFINE_FIELD(m_vecVector, FIELD_VECTOR),
+	DEFINE_FIELD(m_quatRotation, FIELD_QUATERNION),
+	DEFINE_ARRAY(m_iInteger, FIELD_INTEGER, 3),
+	DEFINE_ARRAY(m_bBoolean, FIELD_BOOLEAN, 2),
+	DEFINE_FIELD(m_iShort, FIELD_SHORT),
+	DEFINE_ARRAY(m_chCharacters, FIELD_CHARACTER, 4),
+	DEFINE_FIELD_FULL(m_Nested, FIELD_EMBEDDED, 2, FDESC_SAVE, nullptr, nullptr, CFuzzElement::BuildDataDescMap(),
+		static_cast<int32>(sizeof(CFuzzElement))),
+	DEFINE_ARRAY(m_pEntity, FIELD_CLASSPTR, 2),
+	DEFINE_FIELD(m_hHandle, FIELD_EHANDLE),
+	DEFINE_FIELD(m_pEdict, FIELD_EDICT),
+	DEFINE_ARRAY(m_flTime, FIELD_TIME, 2),
+	DEFINE_FIELD(m_nTick, FIELD_TICK),
+	DEFINE_FIELD(m_iszModelName, FIELD_MODELNAME),
+	DEFINE_FIELD(m_VMatrixWorld, FIELD_VMATRIX_WORLDSPACE),
+	DEFINE_FIELD(m_Matrix3x4World, FIELD_MATRIX3X4_WORLDSPACE),
+	DEFINE_FIELD(m_nModelIndex, FIELD_MODELINDEX),
+	DEFINE_FIELD(m_nMaterialIndex, FIELD_MATERIALINDEX),
+	DEFINE_CUSTOM_FIELD(m_Elements, &s_ElementOps),
+END_DATADESC()
+
+struct CFuzzClient
+{
+	CFuzzClient()
+	{
+		engine = &m_Engine;
+		gpGlobals = &m_Globals;
+		m_Globals.m_flIntervalPerTick = 0.015f;
+		m_Globals.m_flCurTime = 30.0f;
+		SpewOutputFunc(QuietSpew);
+		AddClientSaveRestoreBlockHandlers();
+	}
+	CFakeEngineClient m_Engine;
+	CEngineGlobals m_Globals{};
+};
+
+CFuzzClient &Client()
+{
+	static CFuzzClient s_Client;
+	return s_Client;
+}
+
+void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
+{
+	std::vector<C_BaseEntity *> level;
+	for (int index = 1; index <= 2; ++index)
+	{
+		C_BaseEntity *entity = new C_BaseEntity;
+		entity->InitNetworkedEntity(index, 1);
+		entity->SetAbsoluteOrigin(Vector(static_cast<float>(index), 2.0f, 3.0f));
+		entity->m_fFlags = index;
+		level.push_back(entity);
+	}
+	auto *prop = static_cast<C_FuzzSavedProp *>(CreateClientEntityByName("fuzz_saved_prop"));
+	Check(prop && prop->InitClientSideEntity(nullptr, 0));
+	prop->m_nCharge = 7;
+	prop->m_flExpires = 31.0f;
+	prop->m_hOther = level[0]->GetEntityHandle();
+	level.push_back(prop);
+
+	ClientSaveImage image = SaveClientBlocks();
+	Check(!image.m_bFailed && image.m_nHeaderArea > 0);
+	if (mode & 0x02)
+	{
+		image.m_Data.resize(static_cast<size_t>(image.m_nHeaderArea));
+		image.m_Data.insert(image.m_Data.end(), data, data + size);
+	}
+	else
+	{
+		for (size_t at = 0; at + 3 <= size; at += 3)
+		{
+			const size_t offset = (static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8);
+			if (offset < image.m_Data.size())
+				image.m_Data[offset] = data[at + 2];
+		}
+	}
+	if ((mode & 0x04) && size > 0)
+		image.m_Data.resize(image.m_Data.size() > data[0] ? image.m_Data.size() - data[0] : 0);
+
+	std::vector<entitytable_t> table;
+	RestoreClientBlocks(image, (mode & 0x08) != 0, &table);
+	// Entities the restore made are client-only ones; they go with the level.
+	for (const entitytable_t &record : table)
+	{
+		C_BaseEntity *made = record.hEnt.IsValid() ? cl_entitylist->GetEntityFromHandle(record.hEnt) : nullptr;
+		if (made && made->GetEntityIndex() == -1 && made != prop)
+			level.push_back(made);
+	}
+	RestoredEntities().RemoveAll();
+	for (C_BaseEntity *entity : level)
+		entity->ReleaseObject();
+	Check(cl_entitylist->CountEntities(true) == 0);
+}
+
+void FuzzFieldList(const uint8_t *data, size_t size)
+{
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(size > 0 ? static_cast<int>(size) : 1);
+	Check(buffer);
+	if (size > 0)
+		memcpy(buffer->m_pBaseData, data, size);
+	buffer->m_nBufferSize = static_cast<int>(size);
+	CFuzzRecord record;
+	{
+		CRestore restore(buffer);
+		restore.ReadAll(&record, CFuzzRecord::BuildDataDescMap());
+		Check(restore.GetReadPos() >= 0 && restore.GetReadPos() <= buffer->m_nBufferSize);
+	}
+	buffer->m_nUsedSize = 0;
+	buffer->m_pCurrentData = buffer->m_pBaseData;
+	g_pGameSaveRestoreBlockSet->PreRestore();
+	{
+		CRestore restore(buffer);
+		g_pGameSaveRestoreBlockSet->ReadRestoreHeaders(&restore);
+		g_pGameSaveRestoreBlockSet->Restore(&restore, false);
+		Check(restore.GetReadPos() >= 0 && restore.GetReadPos() <= buffer->m_nBufferSize);
+	}
+	g_pGameSaveRestoreBlockSet->PostRestore();
+	RestoredEntities().RemoveAll();
+	FreeClientSaveBuffer(buffer);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	Client();
+	if (size == 0)
+		return 0;
+	const uint8_t mode = data[0];
+	if (mode & 0x01)
+		FuzzLevel(data + 1, size - 1, mode);
+	else
+		FuzzFieldList(data + 1, size - 1);
+	return 0;
+}
