@@ -13,7 +13,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/gamefiles.h"
+#include "game_shared/gamefiles.h"
 #include "server/effects/effectdispatch.h"
 #include "server/physics/physgametrace.h"
 #include "server/physics/physicsglue.h"
