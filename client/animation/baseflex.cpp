@@ -235,6 +235,12 @@ C_BaseFlex::~C_BaseFlex()
 	DropInterpolationEntry(m_flexWeight);
 }
 
+void C_BaseFlex::OnModelChanged()
+{
+	BaseClass::OnModelChanged();
+	AttachFlexModel(StudioHeader());
+}
+
 void C_BaseFlex::AttachFlexModel(StudioModelHeader *model)
 {
 	m_pFlexModel = model;

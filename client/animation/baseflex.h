@@ -50,6 +50,9 @@ public:
 	// controller numbers are reset, the smoothed weights made again (one per
 	// flex descriptor) and the weight history sized to the controllers.
 	void AttachFlexModel(StudioModelHeader *model);
+	// A new model: the animating entity's set-up, then the face takes the
+	// model's studio header.
+	void OnModelChanged() override;
 	// This frame's flex-descriptor weights from the networked controller
 	// values and the blink, through the model's flex rules, smoothed when
 	// "flex_smooth" is on; the first flexCount go to weights and all of them

@@ -73,14 +73,9 @@ CZYRPlayer *CZYRGameMovement::ZYRPlayer() const
 {
 	if (!m_pPlayer)
 		return nullptr;
-	// A player set without a step (the movement's own tests) is looked up
-	// here.
-	if (m_pZYRPlayerOf != m_pPlayer)
-	{
-		m_pZYRPlayerOf = m_pPlayer;
-		m_pZYRPlayer = ToZYRPlayer(m_pPlayer);
-	}
-	return m_pZYRPlayer;
+	// Outside a step (a player set directly, as the movement's own tests
+	// do) it is looked up each time.
+	return m_pZYRPlayerOf == m_pPlayer ? m_pZYRPlayer : ToZYRPlayer(m_pPlayer);
 }
 
 const CViewVectors *CZYRGameMovement::ClassViewVectors() const

@@ -58,9 +58,9 @@ public:
 private:
 	// The game's player of the step under way, or none.
 	CZYRPlayer *ZYRPlayer() const;
-	// The game's player of m_pZYRPlayerOf, looked up once.
-	mutable CBasePlayer *m_pZYRPlayerOf = nullptr;
-	mutable CZYRPlayer *m_pZYRPlayer = nullptr;
+	// During a step: its player and that player as the game's player.
+	CBasePlayer *m_pZYRPlayerOf = nullptr;
+	CZYRPlayer *m_pZYRPlayer = nullptr;
 	// The record of the step's player's class; none when there is no game
 	// player or its class lies outside 0..5.
 	const CViewVectors *ClassViewVectors() const;
