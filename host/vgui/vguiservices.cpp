@@ -148,8 +148,12 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 		{
 			KeyValues *first = font->FirstBlockChild();
 			int tall = font->ReadInt("tall", first ? first->ReadInt("tall", 16) : 16);
-			m_FontTalls.push_back(std::clamp(tall, 1, 256));
-			scheme->m_Fonts.push_back({font->GetKeyNameText(), static_cast<vgui::FontId>(m_FontTalls.size())});
+			const char *face = font->ReadString("name", first ? first->ReadString("name", "") : "");
+			const int weight = font->ReadInt("weight", first ? first->ReadInt("weight", 0) : 0);
+			// The Marlett symbol fonts are known by their scheme names too.
+			if (!*face)
+				face = font->GetKeyNameText();
+			scheme->m_Fonts.push_back({font->GetKeyNameText(), m_Fonts.Add(face, tall, weight)});
 		}
 	}
 	if (KeyValues *borders = data->LookupKey("Borders"))
@@ -290,7 +294,7 @@ vgui::IImage *CHostVGuiServices::GetImage(const char *name, bool hardwareFiltere
 
 int CHostVGuiServices::FontTall(vgui::FontId font) const
 {
-	return font == 0 || font > m_FontTalls.size() ? 0 : m_FontTalls[font - 1];
+	return m_Fonts.Tall(font);
 }
 
 const wchar *CHostVGuiServices::Find(const char *token)

@@ -12,8 +12,10 @@
 // A colour value is four integers 0..255 or the name of a "Colors" entry;
 // anything else is refused with "vgui: scheme %s: bad colour %s\n" and the
 // entry skipped. A border is known by name. A font is known by name with
-// its height, "tall" in its block or in the block's first sub-block
-// (default 16, held to 1..256); font handles are the service's, shared by
+// its face, height and weight: "name", "tall" and "weight" in its block or
+// in the block's first sub-block (tall 16 by default, held to 1..256; a
+// font without a face name is drawn by its own name, so "Marlett" is the
+// symbol font); font handles are the service's (CHostFonts), shared by
 // every scheme, counting from 1.
 // Loading a name again replaces that scheme's contents.
 //
@@ -32,6 +34,7 @@
 #include "engine/vgui/isystem.h"
 #include "engine/vgui/keycode.h"
 #include "host/core/hostapi.h"
+#include "host/vgui/hostfonts.h"
 
 class HOST_API CHostScheme final : public vgui::IScheme
 {
@@ -99,6 +102,8 @@ public:
 	int AddTokenFile(const char *fileName, const char *text);
 	// A font's height in pixels, 0 for an unknown handle.
 	int FontTall(vgui::FontId font) const;
+	// The fonts behind the schemes' font handles, with their glyphs.
+	CHostFonts &Fonts() { return m_Fonts; }
 	// Forgets a panel that is being freed (focus, capture, modal root).
 	void ForgetPanel(vgui::EnginePanel panel);
 
@@ -153,7 +158,7 @@ private:
 	};
 	std::vector<NamedImage> m_Images;
 	vgui::ISurface *m_pSurface = nullptr;
-	std::vector<int> m_FontTalls;         // font handle = index + 1
+	CHostFonts m_Fonts;
 	struct Token
 	{
 		std::string m_Name;
