@@ -64,33 +64,13 @@ int TabPositionOf(EnginePanel panel)
 }
 } // namespace
 
-Panel *FocusNavGroup::FindNext(int position)
+Panel *FocusNavGroup::FindCandidate(int position, bool after)
 {
-	Panel *best = nullptr;
-	int bestPosition = 999999;
-	for (int i = 0; i < m_pMainPanel->ChildCount(); ++i)
-	{
-		Panel *child = m_pMainPanel->ChildAt(i);
-		if (!IsCandidate(child))
-			continue;
-		const int tab = child->TabPosition();
-		if (tab == position)
-			return child;
-		if (tab > position && tab < bestPosition)
-		{
-			best = child;
-			bestPosition = tab;
-		}
-	}
-	return best;
-}
-
-Panel *FocusNavGroup::FindPrevious(int position)
-{
-	if (position <= 0)
+	// Backward, nothing lies before position 1.
+	if (!after && position <= 0)
 		return nullptr;
 	Panel *best = nullptr;
-	int bestPosition = 0;
+	int bestPosition = after ? 999999 : 0;
 	for (int i = 0; i < m_pMainPanel->ChildCount(); ++i)
 	{
 		Panel *child = m_pMainPanel->ChildAt(i);
@@ -99,7 +79,8 @@ Panel *FocusNavGroup::FindPrevious(int position)
 		const int tab = child->TabPosition();
 		if (tab == position)
 			return child;
-		if (tab < position && tab > bestPosition)
+		const bool nearer = after ? (tab > position && tab < bestPosition) : (tab < position && tab > bestPosition);
+		if (nearer)
 		{
 			best = child;
 			bestPosition = tab;
@@ -115,7 +96,7 @@ bool FocusNavGroup::FocusNext(EnginePanel from)
 	int position = TabPositionOf(from);
 	for (int pass = 0; pass < 2; ++pass)
 	{
-		if (Panel *candidate = FindNext(position + 1))
+		if (Panel *candidate = FindCandidate(position + 1, true))
 		{
 			TakeFocus(candidate, 1);
 			return true;
@@ -142,7 +123,7 @@ bool FocusNavGroup::FocusPrevious(EnginePanel from)
 	int position = TabPositionOf(from);
 	for (int pass = 0; pass < 2; ++pass)
 	{
-		if (Panel *candidate = FindPrevious(position - 1))
+		if (Panel *candidate = FindCandidate(position - 1, false))
 		{
 			TakeFocus(candidate, -1);
 			return true;

@@ -46,9 +46,9 @@ private:
 	// or -1) and chooses the current default button after it.
 	void TakeFocus(Panel *candidate, int direction);
 	// The candidate whose tab position is position exactly, else the one
-	// nearest above it (next) or below it (previous); none when there is none.
-	Panel *FindNext(int position);
-	Panel *FindPrevious(int position);
+	// nearest after it (above, below 999999) or before it (below, above 0);
+	// none when there is none.
+	Panel *FindCandidate(int position, bool after);
 
 	PanelHandle m_DefaultButton;
 	PanelHandle m_CurrentDefaultButton;
