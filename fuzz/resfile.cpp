@@ -37,6 +37,7 @@ const char kScheme[] = R"("Scheme"
 {
 	"BaseSettings" { "Label.TextColor" "200 200 200 255" "Label.DisabledFgColor1" "10 10 10 255" }
 	"Fonts" { "Default" { "tall" "12" } "DefaultVerySmall" { "tall" "8" } }
+	"Borders" { "Frame" { "inset" "1 1 1 1" "Left" { "1" { "color" "1 2 3 255" } } "Top" { "1" { "color" "4 5 6 255" } } } }
 })";
 } // namespace
 

@@ -15,6 +15,7 @@ using vgui::EnginePanel;
 CHostVGui::CHostVGui() : m_Surface(*this)
 {
 	m_Services.SetSurface(&m_Surface);
+	m_Services.SetPanelService(this);
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)
