@@ -73,6 +73,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 	"b" { "ControlName" "Label" "xpos" "r100" "ypos" "5" "wide" "50" "tall" "40" }
 	"loose" "not a section"
 	"c" { "ControlName" "Frame" }
+	"B" { "ypos" "7" }
 })");
 	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
 	dialog->PlaceAndResize(0, 0, 640, 480);
@@ -90,7 +91,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 		EXPECT_STREQ(b->ClassNameOf(), "Label");
 		b->GetPlacement(x, y, w, h);
 		EXPECT_EQ(x, 540);
-		EXPECT_EQ(y, 5);
+		EXPECT_EQ(y, 7) << "a later section of the same name (in any case) updates the control the first made";
 		EXPECT_TRUE(b->IsLayoutDeletable());
 		EXPECT_FALSE(a->IsLayoutDeletable());
 		EXPECT_EQ(CountNamed(dialog, "a"), 1);
@@ -106,6 +107,31 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 	dialog->LoadLayoutFile("resource/missing.res");
 	EXPECT_EQ(dialog->FindChildNamed("b"), nullptr);
 	EXPECT_EQ(dialog->FindChildNamed("a"), a);
+}
+
+TEST_F(EditablePanelTest, ASectionThatRenamesItsControlIsFollowedByName)
+{
+	// "fieldName" renames the control "x" made: the next section "y" finds
+	// it, and a later "x" makes a control of its own.
+	m_FileSystem.AddFile("resource/rename.res", R"("resource/rename.res"
+{
+	"x" { "ControlName" "Label" "fieldName" "y" }
+	"y" { "xpos" "33" }
+	"x" { "ControlName" "Panel" "xpos" "44" }
+})");
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
+	dialog->LoadLayoutFile("resource/rename.res");
+	ASSERT_EQ(dialog->ChildCount(), 2);
+	vgui::Panel *y = dialog->FindChildNamed("y");
+	vgui::Panel *x = dialog->FindChildNamed("x");
+	ASSERT_NE(y, nullptr);
+	ASSERT_NE(x, nullptr);
+	EXPECT_STREQ(y->ClassNameOf(), "Label");
+	int px, py, pw, ph;
+	y->GetPlacement(px, py, pw, ph);
+	EXPECT_EQ(px, 33);
+	x->GetPlacement(px, py, pw, ph);
+	EXPECT_EQ(px, 44);
 }
 
 TEST_F(EditablePanelTest, ChildrenReportTheirActionsToThePanel)
