@@ -232,6 +232,9 @@ struct BuildGroup::MemberIndex
 	{
 		m_Entries.clear();
 		m_First.clear();
+		// Room for the members and the controls a file usually adds.
+		m_Entries.reserve(static_cast<size_t>(members.Count()) * 2 + 16);
+		m_First.reserve(static_cast<size_t>(members.Count()) * 2 + 16);
 		for (int i = 0; i < members.Count();)
 		{
 			Panel *panel = members[i].Resolve();
