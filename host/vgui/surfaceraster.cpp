@@ -1,8 +1,11 @@
 // The surface's journal drawn into a frame's pixels (vguisurface.h says what
 // each record draws). Integer arithmetic throughout: the same journal gives
 // the same pixels.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "host/vgui/vguisurface.h"
 #include "host/vgui/vguisystem.h"
@@ -57,16 +60,57 @@ bool ClipToTarget(const Target &target, int &x0, int &y0, int &x1, int &y1)
 	return x1 > x0 && y1 > y0;
 }
 
+// One row of a translucent fill: every byte b of a pixel becomes
+// Div255(source + b * (255 - alpha)), the source being the colour times
+// alpha (255 times alpha for the alpha byte), which is Blend's result
+// exactly; four pixels at a time with SSE2.
+void FillRow(uint8 *pixel, int count, const uint16 source[4], int keep)
+{
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i add = _mm_set_epi16(static_cast<short>(source[3]), static_cast<short>(source[2]),
+		static_cast<short>(source[1]), static_cast<short>(source[0]), static_cast<short>(source[3]),
+		static_cast<short>(source[2]), static_cast<short>(source[1]), static_cast<short>(source[0]));
+	const __m128i factor = _mm_set1_epi16(static_cast<short>(keep));
+	const __m128i half = _mm_set1_epi16(128);
+	auto blend = [&](__m128i lanes) {
+		__m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(lanes, factor), add), half);
+		return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+	};
+	int i = 0;
+	for (; i + 4 <= count; i += 4, pixel += 16)
+	{
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixel));
+		const __m128i low = blend(_mm_unpacklo_epi8(bytes, zero));
+		const __m128i high = blend(_mm_unpackhi_epi8(bytes, zero));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(pixel), _mm_packus_epi16(low, high));
+	}
+	for (; i < count; ++i, pixel += 4)
+	{
+		for (int c = 0; c < 4; ++c)
+			pixel[c] = static_cast<uint8>(Div255(source[c] + pixel[c] * keep));
+	}
+}
+
 void FillRect(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
 {
 	if (!ClipToTarget(target, x0, y0, x1, y1) || color.a() == 0)
 		return;
-	for (int y = y0; y < y1; ++y)
+	const int alpha = color.a();
+	if (alpha >= 255)
 	{
-		uint8 *pixel = target.At(x0, y);
-		for (int x = x0; x < x1; ++x, pixel += 4)
-			Blend(pixel, color.r(), color.g(), color.b(), color.a());
+		const uint8 opaque[4] = {static_cast<uint8>(color.r()), static_cast<uint8>(color.g()), static_cast<uint8>(color.b()), 255};
+		for (int y = y0; y < y1; ++y)
+		{
+			uint8 *pixel = target.At(x0, y);
+			for (int x = x0; x < x1; ++x, pixel += 4)
+				memcpy(pixel, opaque, 4);
+		}
+		return;
 	}
+	const uint16 source[4] = {static_cast<uint16>(color.r() * alpha), static_cast<uint16>(color.g() * alpha),
+		static_cast<uint16>(color.b() * alpha), static_cast<uint16>(255 * alpha)};
+	for (int y = y0; y < y1; ++y)
+		FillRow(target.At(x0, y), x1 - x0, source, 255 - alpha);
 }
 
 void OutlineRect(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
