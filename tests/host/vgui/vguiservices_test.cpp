@@ -163,5 +163,24 @@ TEST(HostVGuiServices, BordersDrawTheirLinesAndOutliveAReloadThatDropsThem)
 	ASSERT_EQ(services.LoadScheme("S", kScheme), id);
 	EXPECT_EQ(services.GetIScheme(id)->GetBorder("Box"), border);
 }
+
+TEST(HostVGuiServices, SchemeFontsTakeTheirFaceNameOrTheirOwnName)
+{
+	CHostVGuiServices services;
+	services.Fonts().SetTestFace(false);
+	const vgui::SchemeId id = services.LoadScheme("S", R"("Scheme" { "Fonts" {
+		"Marlett" { "tall" "14" }
+		"Symbols" { "1" { "name" "Marlett" "tall" "14" } }
+		"Text" { "1" { "name" "DejaVu Sans" "tall" "14" } } } })");
+	vgui::IScheme *scheme = services.GetIScheme(id);
+	CHostFonts &fonts = services.Fonts();
+	const CHostGlyph *arrow = fonts.Glyph(scheme->GetFont("Text", false), 0x25BC);
+	ASSERT_NE(arrow, nullptr);
+	// "u" is the down arrow in the symbol font, by its key or by its face name.
+	EXPECT_EQ(fonts.Glyph(scheme->GetFont("Marlett", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_EQ(fonts.Glyph(scheme->GetFont("Symbols", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_NE(fonts.Glyph(scheme->GetFont("Text", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_EQ(services.FontTall(scheme->GetFont("Text", false)), 14);
+}
 } // namespace
 
