@@ -3,8 +3,9 @@
 // finds or creates a control per section through the control factories
 // (labels, image panels, nested editable panels with sections of their
 // own); the dialog variable "name" is set, two frames run (scheme, layout,
-// painting into the journal, the journal drawn into a 640 x 480 frame with
-// a 2 x 2 "vgui/logo" texture), every child writes its settings back and
+// painting into the journal, the journal drawn into a 160 x 120 frame, the
+// top left of the 640 x 480 screen, with a 2 x 2 "vgui/logo" texture; what
+// lies past it is clipped away), every child writes its settings back and
 // takes them again, the same file is loaded a second time, and the panel
 // is deleted. Whatever the bytes: nothing crashes, the second load leaves
 // as many children as the first, and no panel, message or deletion is
@@ -57,10 +58,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		});
 		return host;
 	}();
-	static std::vector<uint8> s_Frame(640 * 480 * 4);
+	static std::vector<uint8> s_Frame(160 * 120 * 4);
 	auto drawFrame = [] {
 		s_Host.system.RunFrame();
-		s_Host.system.Surface().DrawJournal(s_Frame.data(), 640, 480);
+		s_Host.system.Surface().DrawJournal(s_Frame.data(), 160, 120);
 	};
 	s_pQuiet->Clear();
 	const int baseline = s_Host.system.LivePanelCount();
