@@ -5,6 +5,12 @@
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
 namespace vgui
 {
 namespace
@@ -192,34 +198,109 @@ void BuildGroup::LoadLayoutFile(const char *fileName, const char *pathId, KeyVal
 		owned->Destroy();
 }
 
+namespace
+{
+// A member name as the name compare sees it: ASCII letters upper-cased,
+// at most 99,999 characters.
+std::string NameKey(const char *name)
+{
+	std::string key(name ? name : "", 0, name ? std::min<size_t>(strlen(name), 99999) : 0);
+	for (char &c : key)
+	{
+		if (c >= 'a' && c <= 'z')
+			c = static_cast<char>(c - 'a' + 'A');
+	}
+	return key;
+}
+} // namespace
+
+// The members by name for one ApplyLayout: each name's first live member
+// in member order, found without resolving every member per section. It is
+// made again whenever the member list or a member's name may have changed
+// behind it.
+struct BuildGroup::MemberIndex
+{
+	struct Entry
+	{
+		Panel *m_pPanel;
+		std::string m_Key;
+	};
+	std::vector<Entry> m_Entries; // in member order
+	std::unordered_map<std::string, int> m_First;
+
+	void Build(CUtlVector<PanelHandle> &members)
+	{
+		m_Entries.clear();
+		m_First.clear();
+		// Room for the members and the controls a file usually adds.
+		m_Entries.reserve(static_cast<size_t>(members.Count()) * 2 + 16);
+		m_First.reserve(static_cast<size_t>(members.Count()) * 2 + 16);
+		for (int i = 0; i < members.Count();)
+		{
+			Panel *panel = members[i].Resolve();
+			if (!panel)
+			{
+				members.Remove(i);
+				continue;
+			}
+			Add(panel);
+			++i;
+		}
+	}
+	void Add(Panel *panel)
+	{
+		m_Entries.push_back({panel, NameKey(panel->PanelName())});
+		m_First.emplace(m_Entries.back().m_Key, static_cast<int>(m_Entries.size()) - 1);
+	}
+	// The entry of a name, or -1.
+	int Find(const std::string &key) const
+	{
+		const auto found = m_First.find(key);
+		return found == m_First.end() ? -1 : found->second;
+	}
+};
+
+Panel *BuildGroup::FindSectionMember(MemberIndex &index, const std::string &key)
+{
+	const int entry = index.Find(key);
+	if (entry < 0)
+		return nullptr;
+	Panel *panel = index.m_Entries[static_cast<size_t>(entry)].m_pPanel;
+	// The member must still be there: when it is gone, the list is read again.
+	if (m_Members[entry].Resolve() == panel)
+		return panel;
+	index.Build(m_Members);
+	const int again = index.Find(key);
+	return again < 0 ? nullptr : index.m_Entries[static_cast<size_t>(again)].m_pPanel;
+}
+
 void BuildGroup::ApplyLayout(KeyValues *record)
 {
 	if (!record)
 		return;
+	MemberIndex index;
+	index.Build(m_Members);
 	for (KeyValues *section = record->FirstChild(); section; section = section->NextSibling())
 	{
 		if (!section->FirstChild() && section->GetValueType() != KeyValues::TYPE_NONE)
 			continue;
-		Panel *found = nullptr;
-		for (int i = 0; i < m_Members.Count();)
-		{
-			Panel *panel = m_Members[i].Resolve();
-			if (!panel)
-			{
-				m_Members.Remove(i);
-				continue;
-			}
-			if (V_CompareNoCase(panel->PanelName(), section->GetKeyNameText()) == 0)
-			{
-				found = panel;
-				break;
-			}
-			++i;
-		}
-		if (found)
-			found->ApplyControlSettings(section);
+		const std::string key = NameKey(section->GetKeyNameText());
+		Panel *panel = FindSectionMember(index, key);
+		const int membersBefore = m_Members.Count();
+		if (panel)
+			panel->ApplyControlSettings(section);
 		else
-			CreateControlFromRecord(section, 0, 0);
+			panel = CreateControlFromRecord(section, 0, 0);
+		// A control made for the section joins the index; anything else that
+		// changed the members, or a section that renamed its control, reads
+		// the list again.
+		const bool added = panel && m_Members.Count() == membersBefore + 1 &&
+						   m_Members[membersBefore].EnginePanel() == panel->GetEnginePanel();
+		if (added && static_cast<int>(index.m_Entries.size()) == membersBefore)
+			index.Add(panel);
+		else if (m_Members.Count() != static_cast<int>(index.m_Entries.size()) ||
+				 (panel && NameKey(panel->PanelName()) != key))
+			index.Build(m_Members);
 	}
 }
 

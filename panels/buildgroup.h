@@ -14,6 +14,8 @@
 #include "panels/panel.h"
 #include "tier1/utlvector.h"
 
+#include <string>
+
 class KeyValues;
 
 namespace vgui
@@ -55,7 +57,10 @@ public:
 	static BuildGroup *FromHandle(int handle);
 
 private:
+	struct MemberIndex;
 	void DropDeadMembers();
+	// The member a section of that name key applies to, none when there is none.
+	Panel *FindSectionMember(MemberIndex &index, const std::string &key);
 
 	int m_Handle;
 	bool m_bEditing = false;

@@ -375,4 +375,51 @@ void EditablePanel::HandleRequestFocus(EnginePanel subFocus, EnginePanel default
 		defaultPanel = m_NavGroup.SetCurrentFocus(subFocus, defaultPanel);
 	Panel::HandleRequestFocus(GetEnginePanel(), defaultPanel);
 }
+
+void EditablePanel::RequestFocusHere(int direction)
+{
+	if (direction == 1)
+		FocusNextSibling(0);
+	else if (direction == -1)
+		FocusPreviousSibling(0);
+	else
+		Panel::RequestFocusHere(0);
+}
+
+bool EditablePanel::FocusPreviousSibling(EnginePanel panel)
+{
+	return m_NavGroup.FocusPrevious(panel);
+}
+
+bool EditablePanel::FocusNextSibling(EnginePanel panel)
+{
+	return m_NavGroup.FocusNext(panel);
+}
+
+EnginePanel EditablePanel::FocusedChild()
+{
+	Panel *focus = m_NavGroup.CurrentFocus();
+	if (focus == this)
+		return 0;
+	if (focus && !PanelService()->IsPopup(focus->GetEnginePanel()))
+	{
+		if (EnginePanel inner = focus->FocusedChild())
+			return inner;
+		return focus->GetEnginePanel();
+	}
+	return Panel::FocusedChild();
+}
+
+void EditablePanel::HandleSetFocus()
+{
+	Panel *focus = m_NavGroup.CurrentFocus();
+	if (focus && focus != this)
+		focus->RequestFocusHere(0);
+	else if (Panel *first = m_NavGroup.DefaultPanel())
+	{
+		first->RequestFocusHere(0);
+		first->HandleSetFocus();
+	}
+	Panel::HandleSetFocus();
+}
 } // namespace vgui

@@ -69,6 +69,15 @@ public:
 	void HandleKeyCodeTyped(KeyCode code) override;
 	Panel *FindHotkeyTarget(wchar character) override;
 	void HandleRequestFocus(EnginePanel subFocus, EnginePanel defaultPanel) override;
+	// Focus navigation through the group: direction 1 focuses the first tab
+	// position, -1 asks for the one before no panel (nothing), others focus
+	// the panel itself.
+	void RequestFocusHere(int direction) override;
+	bool FocusPreviousSibling(EnginePanel panel) override;
+	bool FocusNextSibling(EnginePanel panel) override;
+	EnginePanel FocusedChild() override;
+	// Passes the focus on to the group's current focus or default panel.
+	void HandleSetFocus() override;
 
 	void SendDialogVariables();
 	KeyValues *DialogVariables();

@@ -1,6 +1,7 @@
 #include "panels/focusnavgroup.h"
 
 #include "panels/controls.h"
+#include "engine/vgui/isurface.h"
 #include "tier1/keyvalues.h"
 
 namespace vgui
@@ -35,6 +36,127 @@ Panel *FocusNavGroup::FindHotkeyTarget(wchar character)
 			return target;
 	}
 	return nullptr;
+}
+
+namespace
+{
+// Calls of FocusNext in progress, through nested groups and parents: the
+// hand-on chain stops at 15.
+int s_nFocusNextDepth = 0;
+
+struct FocusNextDepth
+{
+	FocusNextDepth() { ++s_nFocusNextDepth; }
+	~FocusNextDepth() { --s_nFocusNextDepth; }
+	FocusNextDepth(const FocusNextDepth &) = delete;
+	FocusNextDepth &operator=(const FocusNextDepth &) = delete;
+};
+
+bool IsCandidate(Panel *child)
+{
+	return child && child->IsVisibleState() && child->IsEnabledState() && child->TabPosition() != 0;
+}
+
+int TabPositionOf(EnginePanel panel)
+{
+	IClientPanel *client = panel ? PanelService()->GetClientPanel(panel, ModuleNameBuffer()) : nullptr;
+	return client ? client->TabPosition() : 0;
+}
+} // namespace
+
+Panel *FocusNavGroup::FindCandidate(int position, bool after)
+{
+	// Backward, nothing lies before position 1.
+	if (!after && position <= 0)
+		return nullptr;
+	Panel *best = nullptr;
+	int bestPosition = after ? 999999 : 0;
+	for (int i = 0; i < m_pMainPanel->ChildCount(); ++i)
+	{
+		Panel *child = m_pMainPanel->ChildAt(i);
+		if (!IsCandidate(child))
+			continue;
+		const int tab = child->TabPosition();
+		if (tab == position)
+			return child;
+		const bool nearer = after ? (tab > position && tab < bestPosition) : (tab < position && tab > bestPosition);
+		if (nearer)
+		{
+			best = child;
+			bestPosition = tab;
+		}
+	}
+	return best;
+}
+
+bool FocusNavGroup::FocusNext(EnginePanel from)
+{
+	FocusNextDepth depth;
+	m_CurrentFocus.AssignEnginePanel(0);
+	int position = TabPositionOf(from);
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		if (Panel *candidate = FindCandidate(position + 1, true))
+		{
+			TakeFocus(candidate, 1);
+			return true;
+		}
+		if (pass == 1)
+			return false;
+		const EnginePanel parent = m_pMainPanel->ParentHandle();
+		if (!m_bTopLevel && parent && parent != SurfaceService()->GetEmbeddedPanel() && s_nFocusNextDepth < 15 &&
+			PanelService()->RequestFocusNext(parent, m_pMainPanel->GetEnginePanel()))
+		{
+			SetCurrentDefaultButton(0, true);
+			return true;
+		}
+		position = 0;
+	}
+	return false;
+}
+
+bool FocusNavGroup::FocusPrevious(EnginePanel from)
+{
+	if (!from)
+		return false;
+	m_CurrentFocus.AssignEnginePanel(0);
+	int position = TabPositionOf(from);
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		if (Panel *candidate = FindCandidate(position - 1, false))
+		{
+			TakeFocus(candidate, -1);
+			return true;
+		}
+		if (pass == 1)
+			return false;
+		const EnginePanel parent = m_pMainPanel->ParentHandle();
+		if (!m_bTopLevel && parent && parent != SurfaceService()->GetEmbeddedPanel() &&
+			PanelService()->RequestFocusPrev(parent, m_pMainPanel->GetEnginePanel()))
+		{
+			SetCurrentDefaultButton(0, true);
+			return true;
+		}
+		position = 9999999;
+	}
+	return false;
+}
+
+void FocusNavGroup::TakeFocus(Panel *candidate, int direction)
+{
+	const EnginePanel handle = candidate->GetEnginePanel();
+	m_CurrentFocus.AssignEnginePanel(handle);
+	candidate->RequestFocusHere(direction);
+	if (CanBeDefaultButton(handle))
+		SetCurrentDefaultButton(handle, true);
+	else if (EnginePanel declared = m_DefaultButton.EnginePanel())
+		SetCurrentDefaultButton(declared, true);
+	else
+	{
+		SetCurrentDefaultButton(0, true);
+		if (EnginePanel parent = m_pMainPanel->ParentHandle())
+			CoreService()->PostMessage(parent, new KeyValues("FindDefaultButton"), 0, 0.0f);
+	}
 }
 
 bool FocusNavGroup::CanBeDefaultButton(EnginePanel panel)

@@ -103,6 +103,12 @@ void ImagePanel::ApplyControlSettings(KeyValues *record)
 			m_FillColor = scheme ? scheme->GetColor(fill, Color(0, 0, 0, 0)) : Color(0, 0, 0, 0);
 		}
 	}
+	const char *border = record->ReadString("border", "");
+	if (*border)
+	{
+		IScheme *scheme = SchemeService()->GetIScheme(SchemeHandle());
+		SetBorderObject(scheme ? scheme->GetBorder(border) : nullptr);
+	}
 	Panel::ApplyControlSettings(record);
 }
 
@@ -115,6 +121,8 @@ void ImagePanel::WriteControlSettings(KeyValues *record)
 		record->WriteString("image", m_pImageName);
 	if (m_pFillColorName)
 		record->WriteString("fillcolor", m_pFillColorName);
+	if (IBorder *border = BorderObject())
+		record->WriteString("border", border->GetName());
 	record->WriteInt("scaleImage", m_bScaleImage ? 1 : 0);
 }
 

@@ -1,4 +1,5 @@
 #include "panels/label.h"
+#include "panels/settingkey.h"
 
 #include <cctype>
 #include <cstdint>
@@ -481,12 +482,19 @@ void Label::HandleSizeChanged(int newWide, int newTall)
 	Panel::HandleSizeChanged(newWide, newTall);
 }
 
+namespace
+{
+// The label's settings keys, their symbols found once.
+const SettingKey kLabelText("labelText"), kTextAlignment("textAlignment"), kAssociate("associate"),
+	kDullText("dulltext"), kBrightText("brighttext"), kFont("font"), kWrap("wrap");
+} // namespace
+
 void Label::ApplyControlSettings(KeyValues *record)
 {
 	Panel::ApplyControlSettings(record);
 	if (!record)
 		return;
-	if (KeyValues *labelText = record->LookupKey("labelText"))
+	if (KeyValues *labelText = kLabelText.In(record))
 	{
 		const char *text = labelText->ReadString(nullptr, "");
 		const int length = V_StrLen(text);
@@ -509,7 +517,7 @@ void Label::ApplyControlSettings(KeyValues *record)
 		else
 			AssignText(text);
 	}
-	const char *alignment = record->ReadString("textAlignment", "");
+	const char *alignment = kTextAlignment.ReadString(record, "");
 	for (int i = 0; i < 9; ++i)
 	{
 		if (V_CompareNoCase(alignment, kAlignmentNames[i]) == 0)
@@ -518,19 +526,19 @@ void Label::ApplyControlSettings(KeyValues *record)
 			break;
 		}
 	}
-	const char *associate = record->ReadString("associate", "");
+	const char *associate = kAssociate.ReadString(record, "");
 	if (*associate)
 	{
 		delete[] m_pAssociateName;
 		m_pAssociateName = V_DuplicateN(associate, -1);
 	}
-	if (record->ReadInt("dulltext", 0) == 1)
+	if (kDullText.ReadInt(record, 0) == 1)
 		SetColorState(1);
-	else if (record->ReadInt("brighttext", 0) == 1)
+	else if (kBrightText.ReadInt(record, 0) == 1)
 		SetColorState(2);
 	else
 		SetColorState(0);
-	if (KeyValues *font = record->LookupKey("font"))
+	if (KeyValues *font = kFont.In(record))
 	{
 		const char *name = font->ReadString(nullptr, "");
 		if (*name)
@@ -547,7 +555,7 @@ void Label::ApplyControlSettings(KeyValues *record)
 			UseSchemeFont("Default");
 		}
 	}
-	SetWrapEnabled(record->ReadInt("wrap", 0) > 0);
+	SetWrapEnabled(kWrap.ReadInt(record, 0) > 0);
 	RequestLayout(true, false);
 }
 

@@ -21,6 +21,7 @@
 // overlay, multiplying the drawing alpha by opacity / 255 down the tree.
 #pragma once
 
+#include "engine/vgui/iborder.h"
 #include "engine/vgui/keycode.h"
 #include "engine/vgui/vguitypes.h"
 #include "game/iclientpanel.h"
@@ -33,22 +34,9 @@ class KeyValues;
 
 namespace vgui
 {
-class IBorder;
 class IScheme;
 class BuildGroup;
 class Tooltip;
-
-// A scheme border as the panel uses it: its insets and its backdrop style.
-class IBorder
-{
-public:
-	virtual void Paint(EnginePanel panel) = 0;
-	virtual void GetInset(int &left, int &top, int &right, int &bottom) = 0;
-	virtual int GetBackgroundType() = 0;
-
-protected:
-	~IBorder() = default;
-};
 
 // The drag-and-drop state record; no drag starts until drag and drop is built.
 struct DragDropState

@@ -2,6 +2,7 @@
 // writes, corner pinning) and its animatable variables.
 #include "panels/controls.h"
 #include "panels/panel.h"
+#include "panels/settingkey.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
@@ -93,6 +94,17 @@ void Panel::ResetAnimVarsToDefaults(PanelAnimVarMap *map)
 	}
 }
 
+namespace
+{
+// The settings keys, their symbols found once.
+const SettingKey kXpos("xpos"), kYpos("ypos"), kZpos("zpos"), kWide("wide"), kTall("tall"),
+	kIgnoreScheme("IgnoreScheme"), kVisible("visible"), kEnabled("enabled"), kTabPosition("tabPosition"),
+	kPaintBackground("paintbackground"), kPaintBorder("paintborder"), kFieldName("fieldName"),
+	kAutoResize("AutoResize"), kPinCorner("PinCorner"), kPinnedCornerOffsetX("PinnedCornerOffsetX"),
+	kPinnedCornerOffsetY("PinnedCornerOffsetY"), kUnpinnedCornerOffsetX("UnpinnedCornerOffsetX"),
+	kUnpinnedCornerOffsetY("UnpinnedCornerOffsetY");
+} // namespace
+
 void Panel::ApplyAnimVarsFromRecord(PanelAnimVarMap *map, KeyValues *record)
 {
 	if (!record)
@@ -142,8 +154,8 @@ void Panel::ApplyControlSettings(KeyValues *record)
 
 	// An edge-relative coordinate: 'r' counts from the far edge, 'c' from
 	// the centre.
-	auto readCoordinate = [this, record](const char *key, int screen, int fromFar, int fromCenter, int &value) {
-		KeyValues *entry = record->LookupKey(key);
+	auto readCoordinate = [this, record](const SettingKey &key, int screen, int fromFar, int fromCenter, int &value) {
+		KeyValues *entry = key.In(record);
 		if (!entry)
 			return;
 		const char *text = entry->ReadString(nullptr, "");
@@ -169,17 +181,17 @@ void Panel::ApplyControlSettings(KeyValues *record)
 		else
 			value = parsed;
 	};
-	readCoordinate("xpos", screenWide, BUILDMODE_X_FROM_RIGHT, BUILDMODE_X_FROM_CENTER, x);
-	readCoordinate("ypos", screenTall, BUILDMODE_Y_FROM_BOTTOM, BUILDMODE_Y_FROM_CENTER, y);
+	readCoordinate(kXpos, screenWide, BUILDMODE_X_FROM_RIGHT, BUILDMODE_X_FROM_CENTER, x);
+	readCoordinate(kYpos, screenTall, BUILDMODE_Y_FROM_BOTTOM, BUILDMODE_Y_FROM_CENTER, y);
 	MoveTo(x, y);
 
-	if (record->LookupKey("zpos"))
-		SetDrawOrder(record->ReadInt("zpos"));
+	if (KeyValues *zpos = kZpos.In(record))
+		SetDrawOrder(zpos->ReadInt(nullptr, 0));
 
 	int wide = 0, tall = 0;
 	GetExtent(wide, tall);
-	wide = record->ReadInt("wide", wide);
-	tall = record->ReadInt("tall", tall);
+	wide = kWide.ReadInt(record, wide);
+	tall = kTall.ReadInt(record, tall);
 	if (IsProportionalLayout())
 	{
 		// Absent keys scale the current size once more.
@@ -190,26 +202,26 @@ void Panel::ApplyControlSettings(KeyValues *record)
 
 	ApplyPinSettings(record);
 
-	if (record->ReadInt("IgnoreScheme", 0) != 0)
+	if (kIgnoreScheme.ReadInt(record, 0) != 0)
 		ApplySchemeIfPending();
 
-	int visible = record->ReadInt("visible", 1);
+	int visible = kVisible.ReadInt(record, 1);
 	if (visible == 0)
 		SetVisibleState(false);
 	else if (visible == 1)
 		SetVisibleState(true);
 
-	SetEnabledState(record->ReadInt("enabled", 1) != 0);
-	SetTabOrder(record->ReadInt("tabPosition", 0));
+	SetEnabledState(kEnabled.ReadInt(record, 1) != 0);
+	SetTabOrder(kTabPosition.ReadInt(record, 0));
 
-	int paintBackground = record->ReadInt("paintbackground", -1);
+	int paintBackground = kPaintBackground.ReadInt(record, -1);
 	if (paintBackground >= 0)
 		SetPaintBackgroundFlag(paintBackground != 0);
-	int paintBorder = record->ReadInt("paintborder", -1);
+	int paintBorder = kPaintBorder.ReadInt(record, -1);
 	if (paintBorder >= 0)
 		SetPaintBorderFlag(paintBorder != 0);
 
-	if (KeyValues *fieldName = record->LookupKey("fieldName"))
+	if (KeyValues *fieldName = kFieldName.In(record))
 		SetPanelName(fieldName->ReadString(nullptr, ""));
 }
 
@@ -221,8 +233,8 @@ void Panel::ApplyPinSettings(KeyValues *record)
 	if (Panel *parent = ParentPanel())
 		parent->GetExtent(pw, ph);
 
-	int resize = record->ReadInt("AutoResize", 0);
-	int corner = record->ReadInt("PinCorner", 0);
+	int resize = kAutoResize.ReadInt(record, 0);
+	int corner = kPinCorner.ReadInt(record, 0);
 
 	// The far corner relative to the parent's far edges, in unsigned
 	// arithmetic (sizes come from layout files; the offsets keep 16 bits).
@@ -247,19 +259,19 @@ void Panel::ApplyPinSettings(KeyValues *record)
 		break;
 	}
 
-	auto readOffset = [this, record](const char *key, int &value) {
+	auto readOffset = [this, record](const SettingKey &key, int &value) {
 		if (!IsProportionalLayout())
 		{
-			value = record->ReadInt(key, value);
+			value = key.ReadInt(record, value);
 			return;
 		}
-		if (record->LookupKey(key))
-			value = SchemeService()->GetProportionalScaledValue(SchemeHandle(), record->ReadInt(key));
+		if (KeyValues *entry = key.In(record))
+			value = SchemeService()->GetProportionalScaledValue(SchemeHandle(), entry->ReadInt(nullptr, 0));
 	};
-	readOffset("PinnedCornerOffsetX", pinnedX);
-	readOffset("PinnedCornerOffsetY", pinnedY);
-	readOffset("UnpinnedCornerOffsetX", unpinnedX);
-	readOffset("UnpinnedCornerOffsetY", unpinnedY);
+	readOffset(kPinnedCornerOffsetX, pinnedX);
+	readOffset(kPinnedCornerOffsetY, pinnedY);
+	readOffset(kUnpinnedCornerOffsetX, unpinnedX);
+	readOffset(kUnpinnedCornerOffsetY, unpinnedY);
 
 	if (resize == 0)
 		unpinnedX = unpinnedY = 0;

@@ -96,6 +96,7 @@ public:
 	// Lookups that miss among the children search the chained key too. The
 	// chained key is not owned.
 	void SetChainedKey(KeyValues *chain) { m_pChain = chain; }
+	KeyValues *GetChainedKey() const { return m_pChain; }
 	// Quoted text of this key (and keys created under it) is read and
 	// written with backslash escapes.
 	void SetUsesEscapes(bool uses) { m_bHasEscapeSequences = uses ? 1 : 0; }

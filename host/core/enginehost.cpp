@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <strings.h>
 
 #include "engine/iavi.h"
@@ -179,12 +180,22 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);
-	m_LocalClient.SetFrameHooks([this] { m_Frame.BeginFrame(); },
-		[this]
-		{
-			m_Frame.EndFrame();
+	// The frame's screenshots wait for the panels drawn over it
+	// (RunPanelFrame); without a started client there are none. The lights
+	// the client made in its frame are journaled at its end.
+	m_LocalClient.SetFrameHooks(
+		[this] {
+			m_Frame.BeginFrame();
+			m_bFrameOpen = true;
+		},
+		[this] {
 			m_Effects.JournalNewLights();
+			if (!m_bClientInitialised)
+				CloseFrame();
 		});
+	m_VGui.Services().Fonts().SetTestFace(false);
+	m_VGui.Surface().SetTextureSource(
+		[this](const std::string &name, int &wide, int &tall) { return PanelTexturePixels(name, wide, tall); });
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
@@ -591,4 +602,46 @@ void CEngineHost::RunPanelFrame()
 		return;
 	m_VGui.SetTimeMillis(static_cast<uint32>(llround(static_cast<double>(m_Globals.m_flRealTime) * 1000.0)));
 	m_VGui.RunFrame();
+	// The panels go over the local client's frame, once, before its
+	// screenshots are written.
+	if (m_bFrameOpen)
+	{
+		if (m_Frame.RendersPixels())
+		{
+			CHostTexture &back = m_MaterialSystem.BackBuffer();
+			m_VGui.Surface().DrawJournal(back.Pixels().data(), back.Width(), back.Height());
+		}
+		CloseFrame();
+	}
+}
+
+void CEngineHost::CloseFrame()
+{
+	m_bFrameOpen = false;
+	m_Frame.EndFrame();
+}
+
+const uint8 *CEngineHost::PanelTexturePixels(const std::string &name, int &wide, int &tall)
+{
+	// A panel texture is a material's base texture.
+	wide = tall = 0;
+	IMaterial *material = m_MaterialSystem.FindMaterial(name.c_str(), "VGUI", false, nullptr);
+	if (!material || material->IsErrorMaterial())
+		return nullptr;
+	bool found = false;
+	IMaterialVar *var = material->FindVar("$basetexture", &found, false);
+	CHostTexture *texture = found && var ? m_MaterialSystem.OwnTexture(var->GetTextureValue()) : nullptr;
+	if (!texture || texture->Width() <= 0 || texture->Height() <= 0)
+		return nullptr;
+	const size_t bytes = static_cast<size_t>(texture->Width()) * static_cast<size_t>(texture->Height()) * 4;
+	const std::vector<uint8> *pixels = nullptr;
+	if (texture->Format() == IMAGE_FORMAT_RGBA8888)
+		pixels = &std::as_const(*texture).Pixels();
+	else if (texture->Format() == IMAGE_FORMAT_DXT1 || texture->Format() == IMAGE_FORMAT_DXT5)
+		pixels = &texture->DecodedMips();
+	if (!pixels || pixels->size() < bytes)
+		return nullptr;
+	wide = texture->Width();
+	tall = texture->Height();
+	return pixels->data();
 }

@@ -175,6 +175,11 @@ public:
 	// follows the host's real time; nothing before the client library has
 	// started.
 	void RunPanelFrame();
+	// Ends the open frame: writes the screenshots that waited for it.
+	void CloseFrame();
+	// The RGBA8888 pixels of a panel texture (a material's base texture),
+	// null when there are none.
+	const uint8 *PanelTexturePixels(const std::string &name, int &wide, int &tall);
 
 	// Starts a frame: the engine server's change tracking, the debug
 	// overlay's frame.
@@ -332,6 +337,8 @@ private:
 	InterfaceFactory m_ClientLibraryFactory = nullptr;
 	IBaseClientDLL *m_pClientDLL = nullptr;
 	bool m_bClientInitialised = false;
+	// A local-client frame has begun whose panels are not drawn yet.
+	bool m_bFrameOpen = false;
 	std::vector<std::string> m_ClientRequests;
 
 	// Last: they work on the services above, and go before them.

@@ -1,7 +1,8 @@
 // zyrhost: runs the game libraries inside the engine host.
 //
 //   zyrhost [-game <dir>] [-searchpath <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>]
-//           [-clientlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [+command args ...]
+//           [-clientlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [-testfont]
+//           [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
 // starts it; a listen host (the default) then loads and starts the client
@@ -16,13 +17,16 @@
 // and, while a level runs, one server tick, then (once the client library
 // has started) the panel system's frame. "wait [frames]" lets frames (and
 // ticks) pass before the commands after it run; once every command has run,
-// -ticks more ticks run. "quit" ends the frames at once. Then the game ends,
+// -ticks more ticks run (at least one when a screenshot waits for its
+// frame). "quit" ends the frames at once. Then the game ends,
 // the client library (first) and the server library shut down and are
 // unloaded. Console output goes to stdout. The client's frames are drawn on
 // a -size screen (640x480 by default; 16 to 8192 each way); their pixels are
 // made with -render, for frames a "screenshot" awaits, and with -screenshot,
 // which writes the last frame as a PNG file into the run's write directory
-// at the end.
+// at the end. The panels are drawn over each such frame, their text in
+// FreeType's DejaVu faces, or with -testfont in a made-up face of fixed
+// metrics (so a picture does not depend on FreeType).
 // Exit status 0 when every step succeeded.
 #include <cstdio>
 
@@ -84,6 +88,7 @@ int RunHost(ICommandLine *commandLine)
 	// written at exit (it needs the pixels too).
 	const char *exitScreenshot = commandLine->ParmValue("-screenshot", static_cast<const char *>(nullptr));
 	host.GetFrame().SetRenderPixels(commandLine->FindParm("-render") != 0 || exitScreenshot);
+	host.GetVGui().Services().Fonts().SetTestFace(commandLine->FindParm("-testfont") != 0);
 	// -client: the listen host's own client connects at each level.
 	host.GetLocalClient().SetEnabled(!dedicated && commandLine->FindParm("-client") != 0);
 	if (host.GetFileSystem().GetSearchPathCount() == 0)
@@ -117,14 +122,21 @@ int RunHost(ICommandLine *commandLine)
 		console.AddText(CHostConsole::CommandLineCommands(commandLine).c_str());
 		int ticksLeft = commandLine->ParmValue("-ticks", 0);
 		int ticksRun = 0;
+		bool screenshotFrameRun = false;
 		for (;;)
 		{
 			console.Execute();
 			if (console.IsQuitRequested())
 				break;
 			const bool waiting = console.IsWaiting();
-			if (!waiting && (ticksLeft <= 0 || !host.IsLevelActive()))
+			// A screenshot asked for by the last commands still gets its
+			// frame (one, so a host without a local client cannot loop).
+			const bool screenshotDue =
+				!screenshotFrameRun && host.GetFrame().PendingScreenshots() > 0 && host.IsLevelActive();
+			if (!waiting && !screenshotDue && (ticksLeft <= 0 || !host.IsLevelActive()))
 				break;
+			if (screenshotDue && ticksLeft <= 0)
+				screenshotFrameRun = true;
 			if (host.IsLevelActive())
 			{
 				host.RunTicks(1);

@@ -42,14 +42,72 @@ const char *CHostScheme::GetFontName(vgui::FontId font)
 	return "";
 }
 
+CHostScheme::~CHostScheme()
+{
+	for (CHostBorder *border : m_Borders)
+		delete border;
+}
+
+CHostBorder *CHostScheme::FindBorder(const char *name) const
+{
+	for (CHostBorder *border : m_Borders)
+	{
+		if (name && V_CompareNoCase(border->GetName(), name) == 0)
+			return border;
+	}
+	return nullptr;
+}
+
 bool CHostScheme::HasBorder(const char *name) const
 {
-	for (const std::string &border : m_Borders)
+	const CHostBorder *border = FindBorder(name);
+	return border && border->m_bDefined;
+}
+
+vgui::IBorder *CHostScheme::GetBorder(const char *name)
+{
+	CHostBorder *border = FindBorder(name);
+	return border && border->m_bDefined ? border : nullptr;
+}
+
+void CHostBorder::GetInset(int &left, int &top, int &right, int &bottom)
+{
+	left = m_Inset[0];
+	top = m_Inset[1];
+	right = m_Inset[2];
+	bottom = m_Inset[3];
+}
+
+void CHostBorder::Paint(vgui::EnginePanel panel)
+{
+	if (!m_bDefined || !m_pSurface || !m_pPanels || !panel)
+		return;
+	int wide, tall;
+	m_pPanels->GetSize(panel, wide, tall);
+	for (int side = 0; side < SIDE_COUNT; ++side)
 	{
-		if (name && V_CompareNoCase(border.c_str(), name) == 0)
-			return true;
+		for (size_t i = 0; i < m_Sides[side].size(); ++i)
+		{
+			const Line &line = m_Sides[side][i];
+			const int in = static_cast<int>(i);
+			m_pSurface->DrawSetColor(line.m_Color);
+			switch (side)
+			{
+			case SIDE_LEFT:
+				m_pSurface->DrawFilledRect(in, line.m_Start, in + 1, tall - line.m_End);
+				break;
+			case SIDE_RIGHT:
+				m_pSurface->DrawFilledRect(wide - 1 - in, line.m_Start, wide - in, tall - line.m_End);
+				break;
+			case SIDE_TOP:
+				m_pSurface->DrawFilledRect(line.m_Start, in, wide - line.m_End, in + 1);
+				break;
+			default:
+				m_pSurface->DrawFilledRect(line.m_Start, tall - 1 - in, wide - line.m_End, tall - in);
+				break;
+			}
+		}
 	}
-	return false;
 }
 
 CHostVGuiServices::CHostVGuiServices()
@@ -104,7 +162,8 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 		scheme = m_Schemes[id - 1];
 		scheme->m_Colors.clear();
 		scheme->m_Fonts.clear();
-		scheme->m_Borders.clear();
+		for (CHostBorder *border : scheme->m_Borders)
+			border->m_bDefined = false;
 	}
 	else
 	{
@@ -119,27 +178,9 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 		KeyValues *block = data->LookupKey(section);
 		for (KeyValues *entry = block ? block->FirstValueChild() : nullptr; entry; entry = entry->NextValueSibling())
 		{
-			const char *value = entry->ReadString();
 			Color color;
-			if (!ParseColor(value, color))
-			{
-				bool found = false;
-				for (const CHostScheme::NamedColor &named : scheme->m_Colors)
-				{
-					if (V_CompareNoCase(named.m_Name.c_str(), value) == 0)
-					{
-						color = named.m_Color;
-						found = true;
-						break;
-					}
-				}
-				if (!found)
-				{
-					Warning("vgui: scheme %s: bad colour %s\n", name, value);
-					continue;
-				}
-			}
-			scheme->m_Colors.push_back({entry->GetKeyNameText(), color});
+			if (SchemeColor(*scheme, entry->ReadString(), color))
+				scheme->m_Colors.push_back({entry->GetKeyNameText(), color});
 		}
 	}
 	if (KeyValues *fonts = data->LookupKey("Fonts"))
@@ -148,17 +189,69 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 		{
 			KeyValues *first = font->FirstBlockChild();
 			int tall = font->ReadInt("tall", first ? first->ReadInt("tall", 16) : 16);
-			m_FontTalls.push_back(std::clamp(tall, 1, 256));
-			scheme->m_Fonts.push_back({font->GetKeyNameText(), static_cast<vgui::FontId>(m_FontTalls.size())});
+			const char *face = font->ReadString("name", first ? first->ReadString("name", "") : "");
+			const int weight = font->ReadInt("weight", first ? first->ReadInt("weight", 0) : 0);
+			// The Marlett symbol fonts are known by their scheme names too.
+			if (!*face)
+				face = font->GetKeyNameText();
+			scheme->m_Fonts.push_back({font->GetKeyNameText(), m_Fonts.Add(face, tall, weight)});
 		}
 	}
 	if (KeyValues *borders = data->LookupKey("Borders"))
 	{
 		for (KeyValues *border = borders->FirstChild(); border; border = border->NextSibling())
-			scheme->m_Borders.push_back(border->GetKeyNameText());
+			ReadBorder(*scheme, border);
 	}
 	data->Destroy();
 	return id;
+}
+
+bool CHostVGuiServices::SchemeColor(const CHostScheme &scheme, const char *value, Color &color)
+{
+	if (ParseColor(value, color))
+		return true;
+	for (const CHostScheme::NamedColor &named : scheme.m_Colors)
+	{
+		if (V_CompareNoCase(named.m_Name.c_str(), value) == 0)
+		{
+			color = named.m_Color;
+			return true;
+		}
+	}
+	Warning("vgui: scheme %s: bad colour %s\n", scheme.Name().c_str(), value);
+	return false;
+}
+
+void CHostVGuiServices::ReadBorder(CHostScheme &scheme, KeyValues *block)
+{
+	CHostBorder *border = scheme.FindBorder(block->GetKeyNameText());
+	if (!border)
+	{
+		border = new CHostBorder(block->GetKeyNameText(), m_pSurface, m_pPanels);
+		scheme.m_Borders.push_back(border);
+	}
+	border->m_bDefined = true;
+	int inset[4] = {0, 0, 0, 0};
+	sscanf(block->ReadString("inset", ""), "%d %d %d %d", &inset[0], &inset[1], &inset[2], &inset[3]);
+	for (int i = 0; i < 4; ++i)
+		border->m_Inset[i] = std::clamp(inset[i], 0, 1 << 16);
+	border->m_BackgroundType = block->ReadInt("backgroundtype", 0);
+	static const char *const kSides[CHostBorder::SIDE_COUNT] = {"Left", "Right", "Top", "Bottom"};
+	for (int side = 0; side < CHostBorder::SIDE_COUNT; ++side)
+	{
+		border->m_Sides[side].clear();
+		KeyValues *lines = block->LookupKey(kSides[side]);
+		for (KeyValues *line = lines ? lines->FirstBlockChild() : nullptr; line; line = line->NextBlockSibling())
+		{
+			Color color;
+			if (!SchemeColor(scheme, line->ReadString("color", ""), color))
+				continue;
+			int start = 0, end = 0;
+			sscanf(line->ReadString("offset", ""), "%d %d", &start, &end);
+			border->m_Sides[side].push_back(
+				{color, std::clamp(start, -(1 << 16), 1 << 16), std::clamp(end, -(1 << 16), 1 << 16)});
+		}
+	}
 }
 
 vgui::SchemeId CHostVGuiServices::GetScheme(const char *name)
@@ -290,7 +383,7 @@ vgui::IImage *CHostVGuiServices::GetImage(const char *name, bool hardwareFiltere
 
 int CHostVGuiServices::FontTall(vgui::FontId font) const
 {
-	return font == 0 || font > m_FontTalls.size() ? 0 : m_FontTalls[font - 1];
+	return m_Fonts.Tall(font);
 }
 
 const wchar *CHostVGuiServices::Find(const char *token)

@@ -11,9 +11,15 @@
 //              "Fonts" { "DefaultVerySmall" {} }  "Borders" { "ButtonBorder" {} } }
 // A colour value is four integers 0..255 or the name of a "Colors" entry;
 // anything else is refused with "vgui: scheme %s: bad colour %s\n" and the
-// entry skipped. A border is known by name. A font is known by name with
-// its height, "tall" in its block or in the block's first sub-block
-// (default 16, held to 1..256); font handles are the service's, shared by
+// entry skipped. A border is a block of lines per side and its insets:
+//   "ButtonBorder" { "inset" "0 0 1 1"  "backgroundtype" "0"
+//                    "Left" { "1" { "color" "White" "offset" "0 1" } }
+//                    "Right" {...} "Top" {...} "Bottom" {...} }
+// (colours as above; a bad one skips its line). A font is known by name with
+// its face, height and weight: "name", "tall" and "weight" in its block or
+// in the block's first sub-block (tall 16 by default, held to 1..256; a
+// font without a face name is drawn by its own name, so "Marlett" is the
+// symbol font); font handles are the service's (CHostFonts), shared by
 // every scheme, counting from 1.
 // Loading a name again replaces that scheme's contents.
 //
@@ -25,21 +31,73 @@
 #include <string>
 #include <vector>
 
+#include "engine/vgui/iborder.h"
 #include "engine/vgui/iinput.h"
+#include "engine/vgui/ipanelservice.h"
 #include "engine/vgui/ilocalize.h"
 #include "engine/vgui/ischeme.h"
 #include "engine/vgui/isurface.h"
 #include "engine/vgui/isystem.h"
 #include "engine/vgui/keycode.h"
 #include "host/core/hostapi.h"
+#include "host/vgui/hostfonts.h"
+
+class KeyValues;
+
+// A scheme border: lines along each side, drawn with the panel's surface.
+// Each side's lines go from the edge inwards, the first on the edge; a
+// line's "offset" "a b" starts it a pixels after the side's start (left,
+// top) and ends it b pixels before its end.
+class HOST_API CHostBorder final : public vgui::IBorder
+{
+public:
+	enum Side
+	{
+		SIDE_LEFT,
+		SIDE_RIGHT,
+		SIDE_TOP,
+		SIDE_BOTTOM,
+		SIDE_COUNT,
+	};
+	struct Line
+	{
+		Color m_Color;
+		int m_Start, m_End;
+	};
+	CHostBorder(const char *name, vgui::ISurface *surface, vgui::IPanelService *panels)
+		: m_Name(name), m_pSurface(surface), m_pPanels(panels)
+	{
+	}
+	void Paint(vgui::EnginePanel panel) override;
+	void GetInset(int &left, int &top, int &right, int &bottom) override;
+	int GetBackgroundType() override { return m_BackgroundType; }
+	const char *GetName() override { return m_Name.c_str(); }
+
+private:
+	friend class CHostVGuiServices;
+	friend class CHostScheme;
+	std::string m_Name;
+	vgui::ISurface *m_pSurface;
+	vgui::IPanelService *m_pPanels;
+	int m_Inset[4] = {0, 0, 0, 0}; // left, top, right, bottom
+	int m_BackgroundType = 0;
+	std::vector<Line> m_Sides[SIDE_COUNT];
+	// False once a reload of its scheme no longer names it: panels that
+	// still hold it draw nothing with it.
+	bool m_bDefined = true;
+};
 
 class HOST_API CHostScheme final : public vgui::IScheme
 {
 public:
 	explicit CHostScheme(const char *name) : m_Name(name) {}
+	~CHostScheme();
+	CHostScheme(const CHostScheme &) = delete;
+	CHostScheme &operator=(const CHostScheme &) = delete;
 	Color GetColor(const char *name, Color defaultColor) override;
 	vgui::FontId GetFont(const char *name, bool proportional) override;
 	const char *GetFontName(vgui::FontId font) override;
+	vgui::IBorder *GetBorder(const char *name) override;
 	const std::string &Name() const { return m_Name; }
 	bool HasBorder(const char *name) const;
 
@@ -58,7 +116,10 @@ private:
 		vgui::FontId m_Font;
 	};
 	std::vector<NamedFont> m_Fonts;
-	std::vector<std::string> m_Borders;
+	// Kept for the scheme's life, also when a reload drops one: panels may
+	// still hold it.
+	std::vector<CHostBorder *> m_Borders;
+	CHostBorder *FindBorder(const char *name) const;
 };
 
 class HOST_API CHostVGuiServices final : public vgui::ISchemeManager,
@@ -99,6 +160,8 @@ public:
 	int AddTokenFile(const char *fileName, const char *text);
 	// A font's height in pixels, 0 for an unknown handle.
 	int FontTall(vgui::FontId font) const;
+	// The fonts behind the schemes' font handles, with their glyphs.
+	CHostFonts &Fonts() { return m_Fonts; }
 	// Forgets a panel that is being freed (focus, capture, modal root).
 	void ForgetPanel(vgui::EnginePanel panel);
 
@@ -109,8 +172,10 @@ public:
 	int GetProportionalScaledValue(vgui::SchemeId scheme, int value) override;
 	int GetProportionalNormalizedValue(vgui::SchemeId scheme, int value) override;
 	vgui::IImage *GetImage(const char *name, bool hardwareFiltered) override;
-	// The surface the scheme's images draw on.
+	// The surface the scheme's images and borders draw on, and the panel
+	// service that sizes the panels borders are drawn on.
 	void SetSurface(vgui::ISurface *surface) { m_pSurface = surface; }
+	void SetPanelService(vgui::IPanelService *panels) { m_pPanels = panels; }
 	// ISystem
 	uint32 GetTimeMillis() override { return m_TimeMs; }
 	KeyValues *GetUserConfigFileData(const char *name, int id) override;
@@ -153,7 +218,13 @@ private:
 	};
 	std::vector<NamedImage> m_Images;
 	vgui::ISurface *m_pSurface = nullptr;
-	std::vector<int> m_FontTalls;         // font handle = index + 1
+	vgui::IPanelService *m_pPanels = nullptr;
+	// A colour value of a scheme: four numbers or one of its named colours
+	// (false, with the message, for anything else).
+	static bool SchemeColor(const CHostScheme &scheme, const char *value, Color &color);
+	// A border block of a scheme's "Borders" into its border object.
+	void ReadBorder(CHostScheme &scheme, KeyValues *block);
+	CHostFonts m_Fonts;
 	struct Token
 	{
 		std::string m_Name;

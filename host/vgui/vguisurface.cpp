@@ -31,6 +31,7 @@ void CHostVGuiSurface::DefineTexture(const char *name, int wide, int tall)
 		{
 			texture.m_Wide = std::max(wide, 0);
 			texture.m_Tall = std::max(tall, 0);
+			texture.m_bDefined = true;
 		}
 	}
 }
@@ -60,12 +61,14 @@ void CHostVGuiSurface::DrawSetTextureFile(vgui::TextureId id, const char *file, 
 	Texture &texture = m_Textures[id];
 	texture.m_Name = file;
 	texture.m_Wide = texture.m_Tall = 0;
+	texture.m_bDefined = false;
 	for (const Texture &other : m_Textures)
 	{
 		if (&other != &texture && other.m_Name == file)
 		{
 			texture.m_Wide = other.m_Wide;
 			texture.m_Tall = other.m_Tall;
+			texture.m_bDefined = other.m_bDefined;
 			break;
 		}
 	}
@@ -98,11 +101,17 @@ vgui::TextureId CHostVGuiSurface::TextureByName(const char *name)
 void CHostVGuiSurface::DrawGetTextureSize(vgui::TextureId id, int &wide, int &tall)
 {
 	wide = tall = 0;
-	if (id >= 0 && id < static_cast<int>(m_Textures.size()))
+	if (id < 0 || id >= static_cast<int>(m_Textures.size()))
+		return;
+	const Texture &texture = m_Textures[id];
+	if (texture.m_bDefined || !m_TextureSource || texture.m_Name.empty())
 	{
-		wide = m_Textures[id].m_Wide;
-		tall = m_Textures[id].m_Tall;
+		wide = texture.m_Wide;
+		tall = texture.m_Tall;
+		return;
 	}
+	if (!m_TextureSource(texture.m_Name, wide, tall))
+		wide = tall = 0;
 }
 
 void CHostVGuiSurface::BeginPaint(vgui::EnginePanel panel, bool paintInsideInsets)
@@ -157,7 +166,16 @@ void CHostVGuiSurface::AddClippedRect(RecordKind kind, int x0, int y0, int x1, i
 	// Empty and inverted rectangles draw nothing.
 	if (sx1 <= sx0 || sy1 <= sy0)
 		return;
+	const size_t before = m_Journal.size();
 	Add(kind, sx0, sy0, sx1, sy1, texture);
+	if (m_Journal.size() != before)
+	{
+		DrawRecord &rec = m_Journal.back();
+		rec.m_FullX0 = m_OriginX + x0;
+		rec.m_FullY0 = m_OriginY + y0;
+		rec.m_FullX1 = m_OriginX + x1;
+		rec.m_FullY1 = m_OriginY + y1;
+	}
 }
 
 void CHostVGuiSurface::DrawFilledRect(int x0, int y0, int x1, int y1)
@@ -274,11 +292,20 @@ int CHostVGuiSurface::GetFontTall(vgui::FontId font)
 	return m_System.Services().FontTall(font);
 }
 
+const CHostGlyph *CHostVGuiSurface::GlyphOf(vgui::FontId font, int character)
+{
+	return m_System.Services().Fonts().Glyph(font, character);
+}
+
 void CHostVGuiSurface::GetCharABCwide(vgui::FontId font, int character, int &a, int &b, int &c)
 {
-	a = c = 0;
-	int tall = GetFontTall(font);
-	b = tall > 0 ? std::max(tall / 2, 1) : 0;
+	a = b = c = 0;
+	if (const CHostGlyph *glyph = GlyphOf(font, character))
+	{
+		a = glyph->m_A;
+		b = glyph->m_B;
+		c = glyph->m_C;
+	}
 }
 
 int CHostVGuiSurface::GetCharacterWidth(vgui::FontId font, int character)
@@ -290,11 +317,13 @@ int CHostVGuiSurface::GetCharacterWidth(vgui::FontId font, int character)
 
 void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 {
-	int a, b, c;
-	GetCharABCwide(m_TextFont, character, a, b, c);
+	const CHostGlyph *glyph = GlyphOf(m_TextFont, character);
+	if (!glyph)
+		return;
 	const int tall = GetFontTall(m_TextFont);
-	const int x0 = m_TextX + a;
-	m_TextX += a + b + c;
+	const int x0 = m_TextX + glyph->m_A;
+	const int b = glyph->m_B;
+	m_TextX += glyph->m_A + glyph->m_B + glyph->m_C;
 	if (!m_PaintPanel || tall <= 0 || b <= 0)
 		return;
 	int sx0 = std::max(m_OriginX + x0, m_Clip[0]);
@@ -306,7 +335,14 @@ void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 	const char16_t wide[2] = {character, 0};
 	char utf8[8];
 	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
-	m_Journal.push_back(DrawRecord{RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8});
+	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, WithAlphaMultiplier(m_TextColor), utf8};
+	rec.m_FullX0 = m_OriginX + x0;
+	rec.m_FullY0 = m_OriginY + m_TextY;
+	rec.m_FullX1 = rec.m_FullX0 + b;
+	rec.m_FullY1 = rec.m_FullY0 + tall;
+	rec.m_Font = m_TextFont;
+	rec.m_Character = character;
+	m_Journal.push_back(std::move(rec));
 }
 
 void CHostVGuiSurface::DrawPrintText(const wchar *text, int length)

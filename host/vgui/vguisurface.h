@@ -1,6 +1,7 @@
 // The drawing surface ("VGUI_Surface030", which also answers
-// "MatSystemSurface005"): it draws nothing yet; every draw is a typed
-// record of the frame's journal.
+// "MatSystemSurface005"): every draw is a typed record of the frame's
+// journal, and DrawJournal rasterises the journal, in call order, into a
+// frame's pixels (surfaceraster.cpp).
 //
 // A record holds screen coordinates, clipped to the clip rectangle of the
 // panel being painted (its own rectangle less its insets when it paints
@@ -14,18 +15,32 @@
 //   char x0 y0 x1 y1 r g b a <c>       (one printed character's cell, clipped;
 //                                       the text colour; c in UTF-8)
 //   cursor x y <code>                  (the frame's last record)
-// Fonts are the schemes' (their heights from CHostVGuiServices); every
-// character of a font of height t has the fixed metrics a = c = 0,
-// b = max(t / 2, 1).
-// Textures are known by name; one that nothing defines has size 0 x 0.
+// Fonts are the schemes' (CHostVGuiServices); a character's a/b/c widths
+// and its ink come from the same glyph (hostfonts.h), so layout and picture
+// agree. A char record's cell is b wide and the font's height tall.
+// Textures are known by name; a texture's size is the one DefineTexture
+// gave it, else the one the texture source answers, else 0 x 0.
+//
+// Rasterising (DrawJournal, into RGBA8888 rows): every colour blends over
+// what is there (source over, alpha from the record's colour):
+// - fill: the rectangle; outline: its one-pixel border inside it;
+// - line: the clipped segment's pixels from its first to its last end;
+// - texture: the texture source's pixels, stretched nearest-pixel over the
+//   rectangle as drawn before clipping, times the colour; nothing when the
+//   source has no such texture;
+// - char: the glyph's coverage times the text colour's alpha, within the
+//   record's (clipped) cell;
+// - cursor: not drawn (the host has no visible pointer).
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/imatsystemsurface.h"
 #include "engine/vgui/isurface.h"
 #include "host/core/hostapi.h"
+#include "host/vgui/hostfonts.h"
 
 class CHostVGui;
 
@@ -47,7 +62,15 @@ public:
 		int m_X0, m_Y0, m_X1, m_Y1;
 		Color m_Color;
 		std::string m_Texture;
+		// The rectangle as drawn, before clipping (a texture's mapping, a
+		// char's cell), and a char's font and character.
+		int m_FullX0 = 0, m_FullY0 = 0, m_FullX1 = 0, m_FullY1 = 0;
+		vgui::FontId m_Font = 0;
+		int m_Character = 0;
 	};
+	// Where textures' pixels come from: RGBA8888 rows of a texture by name
+	// (null when there is none), with its size.
+	using TextureSource = std::function<const uint8 *(const std::string &name, int &wide, int &tall)>;
 
 	explicit CHostVGuiSurface(CHostVGui &system) : m_System(system) {}
 
@@ -62,6 +85,10 @@ public:
 	// Ends the frame's journal with the cursor record.
 	void EndFrame();
 	const std::vector<DrawRecord> &Journal() const { return m_Journal; }
+	void SetTextureSource(TextureSource source) { m_TextureSource = std::move(source); }
+	// Draws the frame's journal into RGBA8888 pixels (rows of width * 4
+	// bytes), clipped to them.
+	void DrawJournal(uint8 *rgba, int width, int height);
 	// "%d draw records\n", then one line per record.
 	std::string FormatJournal() const;
 	vgui::CursorCode CurrentCursor() const { return m_Cursor; }
@@ -126,8 +153,10 @@ private:
 	{
 		std::string m_Name;
 		int m_Wide, m_Tall;
+		bool m_bDefined = false; // by DefineTexture
 	};
 	void Add(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
+	const CHostGlyph *GlyphOf(vgui::FontId font, int character);
 	// A rectangle in the painted panel's space, clipped in screen space.
 	void AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture);
 	Color FinalColor() const { return WithAlphaMultiplier(m_DrawColor); }
@@ -136,6 +165,7 @@ private:
 	CHostVGui &m_System;
 	std::vector<DrawRecord> m_Journal;
 	std::vector<Texture> m_Textures; // id = index
+	TextureSource m_TextureSource;
 	int m_ScreenWide = 640, m_ScreenTall = 480;
 	// The panel being painted: its drawing origin and clip, in screen space.
 	vgui::EnginePanel m_PaintPanel = 0;

@@ -15,6 +15,7 @@ using vgui::EnginePanel;
 CHostVGui::CHostVGui() : m_Surface(*this)
 {
 	m_Services.SetSurface(&m_Surface);
+	m_Services.SetPanelService(this);
 	m_Root = AllocPanel();
 	SetSize(m_Root, 640, 480);
 	for (int kind = 0; kind < ROOT_KIND_COUNT; ++kind)
@@ -453,8 +454,13 @@ void CHostVGui::SetParent(EnginePanel panel, EnginePanel parent)
 	if (!newParent)
 		return;
 	rec->m_Parent = parent;
-	newParent->m_Children.push_back(panel);
-	SortChildren(*newParent);
+	// The children are kept in z order (SetZPos sorts them): a newcomer goes
+	// after every child of its z, as sorting them again would put it.
+	std::vector<EnginePanel> &kids = newParent->m_Children;
+	const int z = rec->m_Z;
+	kids.insert(std::upper_bound(kids.begin(), kids.end(), z,
+					[this](int value, EnginePanel child) { return value < m_Panels[child - 1].m_Z; }),
+		panel);
 	if (newParent->m_pClient)
 		newParent->m_pClient->HandleChildAdded(panel);
 }

@@ -4,11 +4,19 @@
 // printed.
 #include <gtest/gtest.h>
 
+#include <png.h>
+
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "serverhost.h"
 #include "testpaths.h"
+#include "tier1/checksum_md5.h"
 
 namespace
 {
@@ -94,11 +102,12 @@ TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 	int status = -1;
 	const std::string output = ComparableOutput(RunZyrHost("-client -clientlib " +
 			GameLibraryPath("panelscene.so") +
-			" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room +panelscene dialog_b.res"
+			" -searchpath " ZYR_FIXTURE_DIR "/panels -testfont +map test_room +panelscene dialog_b.res"
 			" +panelscene_var name Alice +wait +vgui_drawlist",
 		&status));
 	ASSERT_EQ(status, 0) << output;
-	// The scheme's 16-pixel font: characters 8 wide, text rows 2 below each label's top.
+	// The scheme's 16-pixel font in the test face: characters 8 wide, text
+	// rows 2 below each label's top.
 	EXPECT_EQ(RowText(output, 22), "Left");
 	EXPECT_EQ(RowText(output, 52), "Centred");
 	EXPECT_NE(output.find("char 180 82 188 98 221 221 221 255 R\n"), std::string::npos) << "right-aligned";
@@ -110,4 +119,128 @@ TEST(PanelScene, ALayoutFileOfLabelsAndImagesTakesItsDialogVariable)
 	EXPECT_EQ(RowText(output, 222), "Alice") << "the dialog variable replaced %name%";
 	EXPECT_NE(output.find("fill 300 20 360 60 255 0 0 255\n"), std::string::npos) << "fillcolor 255 0 0";
 	EXPECT_NE(output.find("texture vgui/hud/800corner1 380 20 444 84 255 255 255 255\n"), std::string::npos);
+}
+
+namespace
+{
+// The pixels of a PNG file as RGBA8 rows; empty when it cannot be read.
+std::vector<uint8> DecodePng(const std::filesystem::path &path, int &width, int &height)
+{
+	std::ifstream in(path, std::ios::binary);
+	const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	png_image image = {};
+	image.version = PNG_IMAGE_VERSION;
+	std::vector<uint8> pixels;
+	if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
+		return pixels;
+	image.format = PNG_FORMAT_RGBA;
+	pixels.resize(PNG_IMAGE_SIZE(image));
+	if (!png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr))
+		pixels.clear();
+	width = static_cast<int>(image.width);
+	height = static_cast<int>(image.height);
+	return pixels;
+}
+
+struct Screenshot
+{
+	std::string m_Output;
+	int m_Status = -1;
+	std::vector<uint8> m_Pixels;
+	int m_Width = 0, m_Height = 0;
+};
+
+// The dialog fixture with its dialog variable, screenshot as panels_b.
+Screenshot ShootDialog(const char *extra)
+{
+	static int s_nRun = 0;
+	const std::filesystem::path dir = TestWriteDirectory("zyrpanelshot") / std::to_string(s_nRun++);
+	std::filesystem::create_directories(dir);
+	Screenshot shot;
+	shot.m_Output = RunZyrHost(std::string("-client -clientlib ") + GameLibraryPath("panelscene.so") +
+								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 " + extra +
+								   " +map test_room +panelscene dialog_b.res +panelscene_var name Alice"
+								   " +screenshot panels_b",
+		&shot.m_Status, "TMPDIR='" + dir.string() + "'");
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+	{
+		if (std::filesystem::exists(entry.path() / "screenshots/panels_b.png"))
+			shot.m_Pixels = DecodePng(entry.path() / "screenshots/panels_b.png", shot.m_Width, shot.m_Height);
+	}
+	std::filesystem::remove_all(dir);
+	return shot;
+}
+
+const uint8 *PixelAt(const Screenshot &shot, int x, int y)
+{
+	return shot.m_Pixels.data() + (static_cast<size_t>(y) * shot.m_Width + x) * 4;
+}
+
+// Pixels in a rectangle brighter than grey 64 in every channel.
+int LitPixels(const Screenshot &shot, int x0, int y0, int x1, int y1)
+{
+	int lit = 0;
+	for (int y = y0; y < y1; ++y)
+	{
+		for (int x = x0; x < x1; ++x)
+		{
+			const uint8 *p = PixelAt(shot, x, y);
+			lit += p[0] > 64 && p[1] > 64 && p[2] > 64;
+		}
+	}
+	return lit;
+}
+} // namespace
+
+TEST(PanelScene, TheDialogIsDrawnIntoTheScreenshotTheSameEachRun)
+{
+	const Screenshot first = ShootDialog("-testfont");
+	const Screenshot second = ShootDialog("-testfont");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_b.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Width, 640);
+	ASSERT_EQ(first.m_Height, 480);
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_TRUE(first.m_Pixels == second.m_Pixels) << "two runs drew different pixels";
+
+	// What the picture holds: the opaque red image panel, the white corner
+	// texture stretched over the "logo" panel (its inner corner opaque, its
+	// outer corner clear), the text's frames in the label colour, the
+	// disabled label's second colour, black where nothing is drawn.
+	const uint8 red[4] = {255, 0, 0, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 330, 40), red, 4));
+	EXPECT_EQ(PixelAt(first, 440, 80)[0], 255);
+	EXPECT_EQ(PixelAt(first, 381, 21)[0], 0);
+	const uint8 text[4] = {221, 221, 221, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 20, 22), text, 4)) << "the frame of 'L' in \"Left\"";
+	const uint8 disabled[4] = {30, 30, 30, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 20, 192), disabled, 4)) << "drawn last, in place";
+	EXPECT_EQ(LitPixels(first, 0, 300, 640, 480), 0);
+
+	// The whole frame, pinned: the test face leaves FreeType out of it.
+	MD5Context_t context;
+	MD5_Init(&context);
+	MD5_Update(&context, first.m_Pixels.data(), static_cast<int>(first.m_Pixels.size()));
+	uint8 digest[MD5_DIGEST_LENGTH];
+	MD5_Final(digest, &context);
+	EXPECT_STREQ(MD5_ToHexText(digest, MD5_DIGEST_LENGTH), "7f9a16962e597d94524b746a2ed8db0d");
+}
+
+TEST(PanelScene, TheDialogsTextIsDrawnWithFreeTypeWhereItsLayoutPutIt)
+{
+	const Screenshot shot = ShootDialog("");
+	ASSERT_EQ(shot.m_Status, 0) << shot.m_Output;
+	ASSERT_EQ(shot.m_Pixels.size(), 640u * 480u * 4u);
+	// Each label's ink lies in its own rectangle: left-aligned text at the
+	// left of its label, right-aligned at the right, none where the cut
+	// label's text would run past its 100 pixels.
+	EXPECT_GT(LitPixels(shot, 20, 20, 60, 40), 20) << "Left";
+	EXPECT_EQ(LitPixels(shot, 120, 20, 220, 40), 0) << "Left";
+	EXPECT_GT(LitPixels(shot, 180, 80, 220, 100), 20) << "Right";
+	EXPECT_EQ(LitPixels(shot, 20, 80, 120, 100), 0) << "Right";
+	EXPECT_GT(LitPixels(shot, 20, 220, 60, 240), 20) << "Alice";
+	EXPECT_EQ(LitPixels(shot, 120, 160, 220, 180), 0) << "cut";
+	// Two wrapped lines: ink in both halves of the 40-pixel label.
+	EXPECT_GT(LitPixels(shot, 20, 110, 140, 130), 20);
+	EXPECT_GT(LitPixels(shot, 20, 130, 140, 150), 20);
 }

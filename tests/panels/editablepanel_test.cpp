@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "panels/buildfactory.h"
 #include "panels/buildgroup.h"
 #include "panels/editablepanel.h"
@@ -71,6 +73,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 	"b" { "ControlName" "Label" "xpos" "r100" "ypos" "5" "wide" "50" "tall" "40" }
 	"loose" "not a section"
 	"c" { "ControlName" "Frame" }
+	"B" { "ypos" "7" }
 })");
 	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
 	dialog->PlaceAndResize(0, 0, 640, 480);
@@ -88,7 +91,7 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 		EXPECT_STREQ(b->ClassNameOf(), "Label");
 		b->GetPlacement(x, y, w, h);
 		EXPECT_EQ(x, 540);
-		EXPECT_EQ(y, 5);
+		EXPECT_EQ(y, 7) << "a later section of the same name (in any case) updates the control the first made";
 		EXPECT_TRUE(b->IsLayoutDeletable());
 		EXPECT_FALSE(a->IsLayoutDeletable());
 		EXPECT_EQ(CountNamed(dialog, "a"), 1);
@@ -104,6 +107,31 @@ TEST_F(EditablePanelTest, ALayoutFileUpdatesCodeMadeChildrenAndCreatesTheOthersO
 	dialog->LoadLayoutFile("resource/missing.res");
 	EXPECT_EQ(dialog->FindChildNamed("b"), nullptr);
 	EXPECT_EQ(dialog->FindChildNamed("a"), a);
+}
+
+TEST_F(EditablePanelTest, ASectionThatRenamesItsControlIsFollowedByName)
+{
+	// "fieldName" renames the control "x" made: the next section "y" finds
+	// it, and a later "x" makes a control of its own.
+	m_FileSystem.AddFile("resource/rename.res", R"("resource/rename.res"
+{
+	"x" { "ControlName" "Label" "fieldName" "y" }
+	"y" { "xpos" "33" }
+	"x" { "ControlName" "Panel" "xpos" "44" }
+})");
+	vgui::EditablePanel *dialog = new vgui::EditablePanel(Root(), "dialog");
+	dialog->LoadLayoutFile("resource/rename.res");
+	ASSERT_EQ(dialog->ChildCount(), 2);
+	vgui::Panel *y = dialog->FindChildNamed("y");
+	vgui::Panel *x = dialog->FindChildNamed("x");
+	ASSERT_NE(y, nullptr);
+	ASSERT_NE(x, nullptr);
+	EXPECT_STREQ(y->ClassNameOf(), "Label");
+	int px, py, pw, ph;
+	y->GetPlacement(px, py, pw, ph);
+	EXPECT_EQ(px, 33);
+	x->GetPlacement(px, py, pw, ph);
+	EXPECT_EQ(px, 44);
 }
 
 TEST_F(EditablePanelTest, ChildrenReportTheirActionsToThePanel)
@@ -257,4 +285,115 @@ TEST_F(EditablePanelTest, EnterPressesTheVisibleDefaultButton)
 	RunFrame();
 	EXPECT_EQ(cancel->States(), "SH");
 }
+
+// Tab and Shift+Tab among a dialog's children, by tab position.
+class TabNavigationTest : public EditablePanelTest
+{
+protected:
+	vgui::Panel *Child(vgui::Panel *parent, const char *name, int tab)
+	{
+		auto *child = new vgui::Panel(parent, name);
+		child->SetTabOrder(tab);
+		return child;
+	}
+	void Tab(vgui::Panel *from, bool shift = false)
+	{
+		System().Services().SetKeyDown(vgui::KEY_LSHIFT, shift);
+		Send(from, new KeyValues("KeyCodeTyped", "code", vgui::KEY_TAB));
+		System().Services().SetKeyDown(vgui::KEY_LSHIFT, false);
+	}
+	static const char *FocusName(vgui::EditablePanel *dialog)
+	{
+		vgui::Panel *focus = dialog->FocusNavigation().CurrentFocus();
+		return focus ? focus->PanelName() : "(none)";
+	}
+};
+
+TEST_F(TabNavigationTest, TabTakesTheNextPositionSkipsWhatCannotTakeFocusAndWrapsAtTheTopLevel)
+{
+	auto *dialog = new vgui::EditablePanel(Root(), "dialog");
+	dialog->FocusNavigation().SetTopLevel(true);
+	vgui::Panel *one = Child(dialog, "one", 1);
+	vgui::Panel *two = Child(dialog, "two", 2);
+	Child(dialog, "twoAgain", 2);
+	Child(dialog, "hidden", 3)->SetVisibleState(false);
+	Child(dialog, "disabled", 4)->SetEnabledState(false);
+	Child(dialog, "none", 0);
+	vgui::Panel *five = Child(dialog, "five", 5);
+
+	const struct
+	{
+		vgui::Panel *m_pFrom;
+		bool m_bShift;
+		const char *m_pExpected;
+	} cases[] = {
+		{one, false, "two"},  // the first of two at position 2, in child order
+		{two, false, "five"}, // past the hidden, disabled and untabbed ones
+		{five, false, "one"}, // wraps to the lowest position
+		{one, true, "five"},  // Shift+Tab wraps to the highest
+		{five, true, "two"},
+	};
+	for (const auto &c : cases)
+	{
+		Tab(c.m_pFrom, c.m_bShift);
+		EXPECT_STREQ(FocusName(dialog), c.m_pExpected) << c.m_pFrom->PanelName() << (c.m_bShift ? " shift" : "");
+	}
+	// Backward from no panel: nothing moves.
+	EXPECT_FALSE(dialog->FocusNavigation().FocusPrevious(0));
+	EXPECT_STREQ(FocusName(dialog), "two");
+}
+
+TEST_F(TabNavigationTest, ANestedPanelTakesTheFocusInAndHandsItOnAtItsEnd)
+{
+	auto *outer = new vgui::EditablePanel(Root(), "outer");
+	outer->FocusNavigation().SetTopLevel(true);
+	vgui::Panel *first = Child(outer, "first", 1);
+	auto *inner = new vgui::EditablePanel(outer, "inner");
+	inner->SetTabOrder(2);
+	Child(inner, "x", 1);
+	vgui::Panel *y = Child(inner, "y", 2);
+	Child(outer, "last", 3);
+
+	// Into the nested panel: its group focuses its first position.
+	Tab(first);
+	EXPECT_STREQ(FocusName(outer), "inner");
+	EXPECT_STREQ(FocusName(inner), "x");
+	EXPECT_EQ(outer->FocusedChild(), inner->FocusNavigation().CurrentFocus()->GetEnginePanel());
+	// Past its last position: the outer panel's next child.
+	Tab(y);
+	EXPECT_STREQ(FocusName(outer), "last");
+	EXPECT_STREQ(FocusName(inner), "(none)");
+}
+
+TEST_F(TabNavigationTest, TheDefaultButtonFollowsTheFocus)
+{
+	auto *host = new CMessageLog(Root(), "host");
+	auto *dialog = new vgui::EditablePanel(host, "dialog");
+	dialog->FocusNavigation().SetTopLevel(true);
+	vgui::Panel *entry = Child(dialog, "entry", 1);
+	auto *ok = new CDefaultButton(dialog, "ok");
+	ok->SetTabOrder(2);
+
+	// Onto a button: it becomes the current default button.
+	Tab(entry);
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), ok->GetEnginePanel());
+	EXPECT_EQ(ok->States(), "S");
+	// Onto a panel that cannot be the default, with none declared: no
+	// current default, and the enclosing panel is asked for one.
+	host->m_Received.clear();
+	Tab(ok);
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), 0u);
+	EXPECT_EQ(ok->States(), "SS");
+	EXPECT_NE(std::find(host->m_Received.begin(), host->m_Received.end(), "FindDefaultButton"), host->m_Received.end());
+	// With a declared default button, that one becomes current again, once.
+	dialog->FocusNavigation().SetDefaultButton(ok);
+	Tab(ok);
+	Tab(ok);
+	RunFrame();
+	EXPECT_EQ(dialog->FocusNavigation().CurrentDefaultButton(), ok->GetEnginePanel());
+	EXPECT_EQ(ok->States(), "SSS");
+}
 } // namespace
+

@@ -353,6 +353,44 @@ TEST_F(LabelTest, ImagePanelFillsAndTakesItsImage)
 	}
 }
 
+TEST_F(LabelTest, ImagePanelTakesItsSchemeBorderByName)
+{
+	ASSERT_EQ(System().Services().LoadScheme("Default", R"("Scheme" { "Borders" {
+		"Frame" { "inset" "2 1 2 1" "Left" { "1" { "color" "9 9 9 255" } } } } })"),
+		1u);
+	const struct
+	{
+		const char *m_pBorder;
+		const char *m_pWritten; // "" for none
+		int m_nInsetLeft;
+	} cases[] = {{"frame", "Frame", 2}, {"Missing", "", 0}};
+	for (const auto &c : cases)
+	{
+		vgui::Panel *made = CBuildFactoryHelper::CreateByName("ImagePanel");
+		made->AttachToParent(Root());
+		KeyValues *record = new KeyValues("pic", "border", c.m_pBorder);
+		record->WriteInt("wide", 20);
+		record->WriteInt("tall", 10);
+		made->ApplyControlSettings(record);
+		record->Destroy();
+		int left, top, right, bottom;
+		System().GetInset(made->GetEnginePanel(), left, top, right, bottom);
+		EXPECT_EQ(left, c.m_nInsetLeft) << c.m_pBorder;
+		KeyValues *written = new KeyValues("pic");
+		made->WriteControlSettings(written);
+		EXPECT_STREQ(written->ReadString("border", ""), c.m_pWritten) << c.m_pBorder;
+		written->Destroy();
+		// The border's left line is painted down the panel's left edge.
+		RunFrame();
+		bool line = false;
+		for (const CHostVGuiSurface::DrawRecord &rec : Journal())
+			line |= rec.m_Kind == CHostVGuiSurface::RECORD_FILL && rec.m_Color.r() == 9 && rec.m_X1 - rec.m_X0 == 1 &&
+					rec.m_Y1 - rec.m_Y0 == 10;
+		EXPECT_EQ(line, *c.m_pWritten != '\0') << c.m_pBorder;
+		delete made;
+	}
+}
+
 TEST_F(LabelTest, AScaledImageFollowsThePanel)
 {
 	System().Surface().DefineTexture("vgui/logo", 32, 16);

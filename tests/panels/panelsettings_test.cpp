@@ -58,6 +58,21 @@ TEST_F(PanelSettingsTest, PositionsReadFromTheEdgesAndCentre)
 	EXPECT_TRUE(panel->IsYFromBottom());
 }
 
+TEST_F(PanelSettingsTest, KeysMissingFromARecordComeFromItsChainedKey)
+{
+	// The record's own keys first, then its chained key's, case aside.
+	KeyValues *base = Record("\"base\" { \"XPOS\" \"17\" \"ypos\" \"5\" \"wide\" \"30\" }");
+	KeyValues *record = Record("\"settings\" { \"ypos\" \"9\" }");
+	record->SetChainedKey(base);
+	vgui::Panel *panel = new vgui::Panel(Root(), "p");
+	panel->ApplyControlSettings(record);
+	int x, y, wide, tall;
+	panel->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(x, 17);
+	EXPECT_EQ(y, 9);
+	EXPECT_EQ(wide, 30);
+}
+
 TEST_F(PanelSettingsTest, SizeVisibilityAndFlags)
 {
 	vgui::Panel *panel = new vgui::Panel(Root(), "p");

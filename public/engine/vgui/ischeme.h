@@ -3,6 +3,7 @@
 // resolution (640 x 480) to the screen.
 #pragma once
 
+#include "engine/vgui/iborder.h"
 #include "engine/vgui/iimage.h"
 #include "engine/vgui/vguitypes.h"
 #include "tier1/color.h"
@@ -18,6 +19,8 @@ public:
 	virtual FontId GetFont(const char *name, bool proportional) = 0;
 	// The scheme's name of a font handle, "" for one it does not know.
 	virtual const char *GetFontName(FontId font) = 0;
+	// The border of a name, null when the scheme has none.
+	virtual IBorder *GetBorder(const char *name) = 0;
 
 protected:
 	~IScheme() = default;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "host/vgui/vguisystem.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
 
@@ -114,4 +117,70 @@ TEST(HostVGuiServices, TokenFilesAddValidTokensAndReportTheRest)
 		<< "lookups drop one '#': such a name could never be found";
 	EXPECT_EQ(std::u16string(services.Find("TokOk")), u"Fine") << "a token file replaces a token's text";
 }
+
+TEST(HostVGuiServices, BordersDrawTheirLinesAndOutliveAReloadThatDropsThem)
+{
+	CHostVGui system;
+	CHostVGuiServices &services = system.Services();
+	CSpewCapture spew;
+	const char *const kScheme = R"("Scheme" { "Colors" { "Light" "200 200 200 255" } "Borders" {
+		"Box" { "inset" "1 2 3 4" "backgroundtype" "2"
+			"Left" { "1" { "color" "Light" "offset" "1 2" } "2" { "color" "1 2 3 255" } }
+			"Right" { "1" { "color" "Nothing" } }
+			"Bottom" { "1" { "color" "Light" } } } } })";
+	const vgui::SchemeId id = services.LoadScheme("S", kScheme);
+	vgui::IBorder *border = services.GetIScheme(id)->GetBorder("box");
+	ASSERT_NE(border, nullptr);
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "vgui: scheme S: bad colour Nothing\n") << "the bad line is skipped";
+	EXPECT_STREQ(border->GetName(), "Box");
+	EXPECT_EQ(border->GetBackgroundType(), 2);
+	int inset[4];
+	border->GetInset(inset[0], inset[1], inset[2], inset[3]);
+	EXPECT_EQ(std::vector<int>(inset, inset + 4), (std::vector<int>{1, 2, 3, 4}));
+
+	const vgui::EnginePanel panel = system.AllocPanel();
+	system.SetParent(panel, system.GetRootPanel(2));
+	system.SetSize(panel, 20, 10);
+	system.Surface().BeginFrame();
+	system.Surface().BeginPaint(panel, false);
+	border->Paint(panel);
+	system.Surface().EndPaint(panel);
+	EXPECT_EQ(system.Surface().FormatJournal(), "3 draw records\n"
+												"fill 0 1 1 8 200 200 200 255\n" // the edge, 1 in from the top, 2 from the bottom
+												"fill 1 0 2 10 1 2 3 255\n"      // the second line, one further in
+												"fill 0 9 20 10 200 200 200 255\n");
+
+	// A reload without it: the scheme no longer answers it, and a panel still
+	// holding it draws nothing with it.
+	ASSERT_EQ(services.LoadScheme("S", R"("Scheme" { "Borders" { "Other" {} } })"), id);
+	EXPECT_EQ(services.GetIScheme(id)->GetBorder("Box"), nullptr);
+	system.Surface().BeginFrame();
+	system.Surface().BeginPaint(panel, false);
+	border->Paint(panel);
+	system.Surface().EndPaint(panel);
+	EXPECT_EQ(system.Surface().FormatJournal(), "0 draw records\n");
+	// Named again, the same object comes back.
+	ASSERT_EQ(services.LoadScheme("S", kScheme), id);
+	EXPECT_EQ(services.GetIScheme(id)->GetBorder("Box"), border);
+}
+
+TEST(HostVGuiServices, SchemeFontsTakeTheirFaceNameOrTheirOwnName)
+{
+	CHostVGuiServices services;
+	services.Fonts().SetTestFace(false);
+	const vgui::SchemeId id = services.LoadScheme("S", R"("Scheme" { "Fonts" {
+		"Marlett" { "tall" "14" }
+		"Symbols" { "1" { "name" "Marlett" "tall" "14" } }
+		"Text" { "1" { "name" "DejaVu Sans" "tall" "14" } } } })");
+	vgui::IScheme *scheme = services.GetIScheme(id);
+	CHostFonts &fonts = services.Fonts();
+	const CHostGlyph *arrow = fonts.Glyph(scheme->GetFont("Text", false), 0x25BC);
+	ASSERT_NE(arrow, nullptr);
+	// "u" is the down arrow in the symbol font, by its key or by its face name.
+	EXPECT_EQ(fonts.Glyph(scheme->GetFont("Marlett", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_EQ(fonts.Glyph(scheme->GetFont("Symbols", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_NE(fonts.Glyph(scheme->GetFont("Text", false), 'u')->m_Coverage, arrow->m_Coverage);
+	EXPECT_EQ(services.FontTall(scheme->GetFont("Text", false)), 14);
+}
 } // namespace
+

@@ -4,6 +4,9 @@
 
 #include "host/vgui/vguisystem.h"
 
+#include <string>
+#include <vector>
+
 namespace
 {
 class HostSurfaceTest : public testing::Test
@@ -101,5 +104,136 @@ TEST_F(HostSurfaceTest, TextureFilesBindToIdsAndTextIsJournaledPerCharacter)
 	int x, y;
 	m_Surface.DrawGetTextPos(x, y);
 	EXPECT_EQ(x, 49) << "every character advances the text position";
+}
+} // namespace
+
+namespace
+{
+// A 16 x 8 frame of opaque black, drawn into by the surface's journal.
+struct Frame
+{
+	static constexpr int kWide = 16, kTall = 8;
+	std::vector<uint8> m_Pixels = std::vector<uint8>(kWide * kTall * 4, 0);
+	Frame()
+	{
+		for (int i = 3; i < kWide * kTall * 4; i += 4)
+			m_Pixels[i] = 255;
+	}
+	std::vector<int> At(int x, int y) const
+	{
+		const uint8 *p = &m_Pixels[(y * kWide + x) * 4];
+		return {p[0], p[1], p[2], p[3]};
+	}
+	// The rows as text: '#' where the pixel's red is above 128, else '.'.
+	std::string Red() const
+	{
+		std::string rows;
+		for (int y = 0; y < kTall; ++y)
+		{
+			for (int x = 0; x < kWide; ++x)
+				rows += m_Pixels[(y * kWide + x) * 4] > 128 ? '#' : '.';
+			rows += '\n';
+		}
+		return rows;
+	}
+};
+
+// The surface's panel moved to the frame's corner, 12 x 8, without insets.
+class SurfaceRasterTest : public HostSurfaceTest
+{
+protected:
+	void SetUp() override
+	{
+		HostSurfaceTest::SetUp();
+		m_System.SetPos(m_Panel, 0, 0);
+		m_System.SetSize(m_Panel, 12, 8);
+		m_System.SetInset(m_Panel, 0, 0, 0, 0);
+		m_Surface.BeginPaint(m_Panel, false);
+	}
+	void Draw()
+	{
+		m_Surface.EndPaint(m_Panel);
+		m_Surface.EndFrame();
+		m_Surface.DrawJournal(m_Frame.m_Pixels.data(), Frame::kWide, Frame::kTall);
+	}
+	Frame m_Frame;
+};
+
+TEST_F(SurfaceRasterTest, FillsOutlinesAndLinesBlendInCallOrderWithinTheClip)
+{
+	m_Surface.DrawSetColor(255, 0, 0, 255);
+	m_Surface.DrawOutlinedRect(0, 0, 4, 3);
+	m_Surface.DrawLine(5, 0, 8, 3);
+	m_Surface.DrawFilledRect(10, 5, 30, 30); // cut at the panel's right edge (12)
+	m_Surface.DrawSetColor(0, 0, 255, 128);
+	m_Surface.DrawFilledRect(0, 5, 2, 6);
+	m_Surface.DrawSetColor(255, 0, 0, 0);
+	m_Surface.DrawFilledRect(0, 7, 16, 8); // clear: nothing
+	Draw();
+	EXPECT_EQ(m_Frame.Red(), "####.#..........\n"
+							 "#..#..#.........\n"
+							 "####...#........\n"
+							 "........#.......\n"
+							 "................\n"
+							 "..........##....\n"
+							 "..........##....\n"
+							 "..........##....\n");
+	EXPECT_EQ(m_Frame.At(0, 5), (std::vector<int>{0, 0, 128, 255})) << "half blue over black";
+	EXPECT_EQ(m_Frame.At(15, 7), (std::vector<int>{0, 0, 0, 255}));
+}
+
+TEST_F(SurfaceRasterTest, TexturesStretchOverTheirUnclippedRectangleTimesTheColour)
+{
+	// A 2 x 1 texture: red, then half-transparent white.
+	const uint8 texels[8] = {255, 0, 0, 255, 255, 255, 255, 128};
+	int asked = 0;
+	m_Surface.SetTextureSource([&](const std::string &name, int &wide, int &tall) -> const uint8 * {
+		++asked;
+		if (name != "vgui/two")
+			return nullptr;
+		wide = 2;
+		tall = 1;
+		return texels;
+	});
+	int wide = 0, tall = 0;
+	m_Surface.DrawGetTextureSize(m_Surface.TextureByName("vgui/two"), wide, tall);
+	EXPECT_EQ(wide, 2) << "sizes come from the texture source";
+	m_Surface.DrawSetColor(255, 255, 255, 255);
+	m_Surface.DrawSetTexture(m_Surface.TextureByName("vgui/two"));
+	m_Surface.DrawTexturedRect(-4, 0, 8, 2); // 12 wide, the left 4 clipped away
+	m_Surface.DrawSetTexture(m_Surface.TextureByName("vgui/none"));
+	m_Surface.DrawTexturedRect(0, 4, 8, 8); // no pixels: nothing
+	m_Surface.DrawSetColor(0, 255, 0, 255);
+	m_Surface.DrawSetTexture(m_Surface.TextureByName("vgui/two"));
+	m_Surface.DrawTexturedRect(0, 2, 2, 3); // red times green: black
+	Draw();
+	EXPECT_EQ(m_Frame.At(0, 0), (std::vector<int>{255, 0, 0, 255})) << "the left texel covers x -4..1";
+	EXPECT_EQ(m_Frame.At(1, 1), (std::vector<int>{255, 0, 0, 255}));
+	EXPECT_EQ(m_Frame.At(2, 0), (std::vector<int>{128, 128, 128, 255})) << "the right texel from x 2";
+	EXPECT_EQ(m_Frame.At(8, 0), (std::vector<int>{0, 0, 0, 255}));
+	EXPECT_EQ(m_Frame.At(0, 2), (std::vector<int>{0, 0, 0, 255}));
+	EXPECT_EQ(m_Frame.At(4, 5), (std::vector<int>{0, 0, 0, 255}));
+	EXPECT_GE(asked, 3);
+}
+
+TEST_F(SurfaceRasterTest, TextIsTheGlyphsCoverageInTheTextColourCutAtTheClip)
+{
+	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "6" } } })"), 2u);
+	const vgui::FontId font = m_System.Services().GetIScheme(2)->GetFont("Small", false);
+	m_Surface.DrawSetTextFont(font);
+	m_Surface.DrawSetTextColor(255, 0, 0, 255);
+	m_Surface.DrawSetTextPos(1, 1);
+	// Test-face glyphs 3 wide in framed cells, 'A' (0x41) with row 1 (bit 0)
+	// filled; the space has no ink, the fourth character is cut at x 12.
+	m_Surface.DrawPrintText(u"A AA", 4);
+	Draw();
+	EXPECT_EQ(m_Frame.Red(), "................\n"
+							 ".###...#####....\n"
+							 ".###...#####....\n"
+							 ".#.#...#.##.....\n"
+							 ".#.#...#.##.....\n"
+							 ".#.#...#.##.....\n"
+							 ".###...#####....\n"
+							 "................\n");
 }
 } // namespace

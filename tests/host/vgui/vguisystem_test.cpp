@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "game/iclientpanel.h"
 #include "host/vgui/enginevgui.h"
 #include "spewcapture.h"
@@ -111,6 +113,24 @@ TEST(HostVGui, ChildrenKeepZOrderAndMinimumSizes)
 	// Freeing a parent leaves its children without one.
 	system.FreePanel(parent);
 	EXPECT_EQ(system.GetParent(kids[0]), 0u);
+}
+
+TEST(HostVGui, ANewChildGoesAfterTheChildrenOfItsZ)
+{
+	CHostVGui system;
+	const EnginePanel parent = system.AllocPanel();
+	const int zs[] = {0, 2, 0, 1, 2, 0};
+	std::vector<EnginePanel> kids;
+	for (int z : zs)
+	{
+		kids.push_back(system.AllocPanel());
+		system.SetZPos(kids.back(), z);
+		system.SetParent(kids.back(), parent);
+	}
+	// By z, and by arrival within one z.
+	const int expected[] = {0, 2, 5, 3, 1, 4};
+	for (int i = 0; i < 6; ++i)
+		EXPECT_EQ(system.GetChild(parent, i), kids[expected[i]]) << i;
 }
 
 // A client panel that records the messages it is handed.

@@ -1,0 +1,234 @@
+// The surface's journal drawn into a frame's pixels (vguisurface.h says what
+// each record draws). Integer arithmetic throughout: the same journal gives
+// the same pixels.
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/vgui/vguisurface.h"
+#include "host/vgui/vguisystem.h"
+
+namespace
+{
+struct Target
+{
+	uint8 *m_Pixels;
+	int m_Width, m_Height;
+
+	uint8 *At(int x, int y) const
+	{
+		return m_Pixels + (static_cast<size_t>(y) * static_cast<size_t>(m_Width) + static_cast<size_t>(x)) * 4;
+	}
+};
+
+// x / 255 rounded, for x in 0..255 * 255.
+inline int Div255(int x)
+{
+	x += 128;
+	return (x + (x >> 8)) >> 8;
+}
+
+// Source over: the colour at coverage alpha (0..255) over the pixel.
+inline void Blend(uint8 *pixel, int r, int g, int b, int alpha)
+{
+	if (alpha <= 0)
+		return;
+	if (alpha >= 255)
+	{
+		pixel[0] = static_cast<uint8>(r);
+		pixel[1] = static_cast<uint8>(g);
+		pixel[2] = static_cast<uint8>(b);
+		pixel[3] = 255;
+		return;
+	}
+	const int keep = 255 - alpha;
+	pixel[0] = static_cast<uint8>(Div255(r * alpha + pixel[0] * keep));
+	pixel[1] = static_cast<uint8>(Div255(g * alpha + pixel[1] * keep));
+	pixel[2] = static_cast<uint8>(Div255(b * alpha + pixel[2] * keep));
+	pixel[3] = static_cast<uint8>(alpha + Div255(pixel[3] * keep));
+}
+
+// A rectangle held to the target; false when nothing of it is left.
+bool ClipToTarget(const Target &target, int &x0, int &y0, int &x1, int &y1)
+{
+	x0 = std::max(x0, 0);
+	y0 = std::max(y0, 0);
+	x1 = std::min(x1, target.m_Width);
+	y1 = std::min(y1, target.m_Height);
+	return x1 > x0 && y1 > y0;
+}
+
+// One row of a translucent fill: every byte b of a pixel becomes
+// Div255(source + b * (255 - alpha)), the source being the colour times
+// alpha (255 times alpha for the alpha byte), which is Blend's result
+// exactly; four pixels at a time with SSE2.
+void FillRow(uint8 *pixel, int count, const uint16 source[4], int keep)
+{
+	const __m128i zero = _mm_setzero_si128();
+	const __m128i add = _mm_set_epi16(static_cast<short>(source[3]), static_cast<short>(source[2]),
+		static_cast<short>(source[1]), static_cast<short>(source[0]), static_cast<short>(source[3]),
+		static_cast<short>(source[2]), static_cast<short>(source[1]), static_cast<short>(source[0]));
+	const __m128i factor = _mm_set1_epi16(static_cast<short>(keep));
+	const __m128i half = _mm_set1_epi16(128);
+	auto blend = [&](__m128i lanes) {
+		__m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(lanes, factor), add), half);
+		return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+	};
+	int i = 0;
+	for (; i + 4 <= count; i += 4, pixel += 16)
+	{
+		const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixel));
+		const __m128i low = blend(_mm_unpacklo_epi8(bytes, zero));
+		const __m128i high = blend(_mm_unpackhi_epi8(bytes, zero));
+		_mm_storeu_si128(reinterpret_cast<__m128i *>(pixel), _mm_packus_epi16(low, high));
+	}
+	for (; i < count; ++i, pixel += 4)
+	{
+		for (int c = 0; c < 4; ++c)
+			pixel[c] = static_cast<uint8>(Div255(source[c] + pixel[c] * keep));
+	}
+}
+
+void FillRect(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
+{
+	if (!ClipToTarget(target, x0, y0, x1, y1) || color.a() == 0)
+		return;
+	const int alpha = color.a();
+	if (alpha >= 255)
+	{
+		const uint8 opaque[4] = {static_cast<uint8>(color.r()), static_cast<uint8>(color.g()), static_cast<uint8>(color.b()), 255};
+		for (int y = y0; y < y1; ++y)
+		{
+			uint8 *pixel = target.At(x0, y);
+			for (int x = x0; x < x1; ++x, pixel += 4)
+				memcpy(pixel, opaque, 4);
+		}
+		return;
+	}
+	const uint16 source[4] = {static_cast<uint16>(color.r() * alpha), static_cast<uint16>(color.g() * alpha),
+		static_cast<uint16>(color.b() * alpha), static_cast<uint16>(255 * alpha)};
+	for (int y = y0; y < y1; ++y)
+		FillRow(target.At(x0, y), x1 - x0, source, 255 - alpha);
+}
+
+void OutlineRect(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
+{
+	// Top and bottom rows, then the sides between them: no pixel twice.
+	FillRect(target, x0, y0, x1, y0 + 1, color);
+	if (y1 - 1 > y0)
+		FillRect(target, x0, y1 - 1, x1, y1, color);
+	FillRect(target, x0, y0 + 1, x0 + 1, y1 - 1, color);
+	if (x1 - 1 > x0)
+		FillRect(target, x1 - 1, y0 + 1, x1, y1 - 1, color);
+}
+
+void Line(const Target &target, int x0, int y0, int x1, int y1, const Color &color)
+{
+	const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+	const int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+	int error = dx + dy;
+	for (;;)
+	{
+		if (x0 >= 0 && y0 >= 0 && x0 < target.m_Width && y0 < target.m_Height)
+			Blend(target.At(x0, y0), color.r(), color.g(), color.b(), color.a());
+		if (x0 == x1 && y0 == y1)
+			break;
+		const int twice = 2 * error;
+		if (twice >= dy)
+		{
+			error += dy;
+			x0 += sx;
+		}
+		if (twice <= dx)
+		{
+			error += dx;
+			y0 += sy;
+		}
+	}
+}
+
+void Textured(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const uint8 *texels, int wide, int tall)
+{
+	int x0 = rec.m_X0, y0 = rec.m_Y0, x1 = rec.m_X1, y1 = rec.m_Y1;
+	const int64 fullWide = static_cast<int64>(rec.m_FullX1) - rec.m_FullX0;
+	const int64 fullTall = static_cast<int64>(rec.m_FullY1) - rec.m_FullY0;
+	if (!texels || wide <= 0 || tall <= 0 || fullWide <= 0 || fullTall <= 0 || !ClipToTarget(target, x0, y0, x1, y1))
+		return;
+	const Color &color = rec.m_Color;
+	for (int y = y0; y < y1; ++y)
+	{
+		// The texel under the pixel's centre.
+		const int64 ty = ((2 * (static_cast<int64>(y) - rec.m_FullY0) + 1) * tall) / (2 * fullTall);
+		const uint8 *row = texels + static_cast<size_t>(std::clamp<int64>(ty, 0, tall - 1)) * wide * 4;
+		uint8 *pixel = target.At(x0, y);
+		for (int x = x0; x < x1; ++x, pixel += 4)
+		{
+			const int64 tx = ((2 * (static_cast<int64>(x) - rec.m_FullX0) + 1) * wide) / (2 * fullWide);
+			const uint8 *texel = row + std::clamp<int64>(tx, 0, wide - 1) * 4;
+			Blend(pixel, Div255(texel[0] * color.r()), Div255(texel[1] * color.g()), Div255(texel[2] * color.b()),
+				Div255(texel[3] * color.a()));
+		}
+	}
+}
+
+void Glyph(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const CHostGlyph &glyph)
+{
+	int x0 = rec.m_X0, y0 = rec.m_Y0, x1 = rec.m_X1, y1 = rec.m_Y1;
+	// The glyph's ink rows, in screen space.
+	const int inkTop = rec.m_FullY0 + glyph.m_Top;
+	y0 = std::max(y0, inkTop);
+	y1 = std::min(y1, inkTop + glyph.m_Rows);
+	x1 = std::min(x1, rec.m_FullX0 + glyph.m_B);
+	if (!ClipToTarget(target, x0, y0, x1, y1))
+		return;
+	const Color &color = rec.m_Color;
+	for (int y = y0; y < y1; ++y)
+	{
+		const uint8 *coverage =
+			glyph.m_Coverage.data() + static_cast<size_t>(y - inkTop) * glyph.m_B + (x0 - rec.m_FullX0);
+		uint8 *pixel = target.At(x0, y);
+		for (int x = x0; x < x1; ++x, pixel += 4, ++coverage)
+		{
+			if (*coverage)
+				Blend(pixel, color.r(), color.g(), color.b(), Div255(*coverage * color.a()));
+		}
+	}
+}
+} // namespace
+
+void CHostVGuiSurface::DrawJournal(uint8 *rgba, int width, int height)
+{
+	if (!rgba || width <= 0 || height <= 0)
+		return;
+	const Target target{rgba, width, height};
+	for (const DrawRecord &rec : m_Journal)
+	{
+		switch (rec.m_Kind)
+		{
+		case RECORD_FILL:
+			FillRect(target, rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1, rec.m_Color);
+			break;
+		case RECORD_OUTLINE:
+			OutlineRect(target, rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1, rec.m_Color);
+			break;
+		case RECORD_LINE:
+			Line(target, rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1, rec.m_Color);
+			break;
+		case RECORD_TEXTURE:
+		{
+			int wide = 0, tall = 0;
+			const uint8 *texels = m_TextureSource ? m_TextureSource(rec.m_Texture, wide, tall) : nullptr;
+			Textured(target, rec, texels, wide, tall);
+			break;
+		}
+		case RECORD_CHAR:
+			if (const CHostGlyph *glyph = GlyphOf(rec.m_Font, rec.m_Character))
+				Glyph(target, rec, *glyph);
+			break;
+		case RECORD_CURSOR:
+			break;
+		}
+	}
+}
