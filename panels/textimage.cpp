@@ -181,6 +181,11 @@ void TextImage::RecalculateLineBreaks()
 	bool lineJustStarted = true;
 	bool wordStartedOnNewLine = true;
 	const wchar *wordStart = m_pText;
+	// Where the current line starts: a word moves to the next line only when
+	// it starts after it, so that every break lies past the one before and
+	// the walk ends (a word that began on an earlier line, seen again at a
+	// space past the edge, would send it back for ever).
+	const wchar *lineStart = p;
 	for (; *p; ++p)
 	{
 		const wchar c = *p;
@@ -201,18 +206,22 @@ void TextImage::RecalculateLineBreaks()
 			lineJustStarted = true;
 			if (c != '\r' && c != '\n')
 			{
-				if (wordStartedOnNewLine)
+				if (wordStartedOnNewLine || wordStart <= lineStart)
 				{
 					// The word is longer than a line: break inside it.
 					m_LineBreaks.AddToTail(p);
+					lineStart = p;
 				}
 				else
 				{
 					// The word moves whole to the next line.
 					m_LineBreaks.AddToTail(wordStart);
 					p = wordStart;
+					lineStart = p;
 				}
 			}
+			else
+				lineStart = p + 1;
 			x = 0;
 			continue;
 		}
