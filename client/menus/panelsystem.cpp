@@ -1,6 +1,7 @@
 #include "client/menus/panelsystem.h"
 
 #include "client/core/engineinterfaces.h"
+#include "engine/ienginevgui.h"
 #include "panels/controls.h"
 
 vgui::IInputInternal *g_pInputInternal = nullptr;
@@ -20,6 +21,13 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 void CreateGlobalPanels()
 {
 	CallJournal_Record("CreateGlobalPanels");
+}
+
+uintp ZyrRootPanelHandle()
+{
+	// The engine's panel of kind 2 is the client's.
+	constexpr int kClientPanel = 2;
+	return enginevgui ? enginevgui->GetPanel(kClientPanel) : 0;
 }
 
 void DestroyGlobalPanels()

@@ -24,6 +24,8 @@ public:
 	virtual void AddDecal(ModelInstanceHandle_t instance, const CTraceRay &ray, const Vector &decalUp, int decalIndex,
 		int body, int maxLevelOfDetail) = 0;
 	virtual void RemoveAllDecals(ModelInstanceHandle_t instance) = 0;
+	// Every model instance loses its decals.
+	virtual void RemoveAllDecalsFromAllModels() {}
 
 protected:
 	~IVModelRender() = default;

@@ -33,6 +33,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"dumpcountedstrings", nullptr, 0x0, "Tests the class CStringPool"},
 	{"closecaption", "0", 0x280, "Enable close captioning."},
 	{"hidehud", "0", 0x4000, nullptr},
+	{"cl_drawhud", "1", 0x4000, "Enable the rendering of the hud"},
 	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},

@@ -178,10 +178,10 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
-			"ClientModeShared::Initialize", "CSoundEmitterSystem::InitSystem",
+			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CViewRender::Initialize", "CViewEffects::Init",
+			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize", "CViewEffects::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -527,7 +527,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	EXPECT_EQ(Journal(),
-		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "DeleteDynamicTempEntities",
+		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence", "DeleteDynamicTempEntities",
 			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
 			"ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
 			"CCenterPrint::Clear"}));
