@@ -46,6 +46,8 @@ public:
 	// 0 swallows the key, 1 lets the engine process it.
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) = 0;
 	virtual void OpenChatInput(int mode) = 0;
+	// The active weapon may change the mouse's movement.
+	virtual void AdjustMouseInput(float &x, float &y) = 0;
 	// Lets the local player adjust a command being built.
 	virtual void BuildMove(float frameTime, CUserCmd *cmd) = 0;
 	virtual void OnLevelInit(const char *mapName) = 0;
@@ -70,6 +72,8 @@ public:
 	void AdjustView(CViewSetupRecord &view) override;
 	int HandleKeyInput(int down, int keyNumber, const char *binding) override;
 	void OpenChatInput(int mode) override;
+	// Nothing until the client's weapons exist.
+	void AdjustMouseInput(float &x, float &y) override {}
 	void BuildMove(float frameTime, CUserCmd *cmd) override;
 	void OnLevelInit(const char *mapName) override;
 	void OnLevelShutdown() override;

@@ -24,6 +24,7 @@
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
 #include "client/input/input.h"
+#include "client/input/rumble.h"
 #include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
 #include "panels/controls.h"

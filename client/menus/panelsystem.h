@@ -27,6 +27,10 @@ void DestroyGlobalPanels();
 // engine's client panel stands in for it until the game menus make their own
 // (the root covers it whole, so the two have the same size).
 uintp ZyrRootPanelHandle();
+// The cursor position in screen pixels from the panel input, and moving it
+// (nothing in text mode, or without the panel input).
+void GetPanelCursorPos(int &x, int &y);
+void SetPanelCursorPos(int x, int y);
 // The centre print's and the message characters' texts are cleared.
 void ClearCenterPrint();
 void ClearMessageChars();

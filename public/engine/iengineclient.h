@@ -47,6 +47,9 @@ public:
 	virtual bool IsPlayingDemo() { return false; }
 	// Whether the engine's console is shown (it then takes every key).
 	virtual bool Con_IsVisible() { return false; }
+	// A key event as from the keyboard: its binding runs (key numbers 241 to
+	// 245 are the mouse buttons).
+	virtual void Key_Event(int keyNumber, int down) {}
 	// The client index of the player with that user id, 0 for none.
 	virtual int GetPlayerForUserID(int userId) { return 0; }
 	// Shows a formatted text on the numbered line of the engine's console

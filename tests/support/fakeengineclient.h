@@ -33,6 +33,12 @@ public:
 	bool IsInGame() override { return true; }
 	int GetTickCount() override { return 0; }
 	bool Con_IsVisible() override { return m_bConsoleVisible; }
+	void Key_Event(int keyNumber, int down) override { m_KeyEvents.emplace_back(keyNumber, down); }
+	void GetScreenSize(int &width, int &height) override
+	{
+		width = m_nScreenWidth;
+		height = m_nScreenHeight;
+	}
 	int GetPlayerForUserID(int userId) override { return userId == m_nLocalUserId ? 1 : 0; }
 	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)))
@@ -50,6 +56,9 @@ public:
 	std::vector<std::string> m_ServerCommands;
 	std::vector<std::string> m_ClientCommands;
 	bool m_bConsoleVisible = false;
+	std::vector<std::pair<int, int>> m_KeyEvents;
+	int m_nScreenWidth = 640;
+	int m_nScreenHeight = 480;
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
