@@ -6,16 +6,24 @@
 // type runs all its hooks, each from the body's first bit, and the router's
 // reader is left where it was.
 //
+// "VGUIMenu" also runs the client mode's own hook against a viewport with one
+// menu ("team"): whatever the body, the menu gets at most 255 keys, each key
+// and value at most 254 characters, and the client mode reads from its own
+// copy of the reader.
+//
 // Input: bytes 0-3 the message type (little-endian, signed), then the body.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
+#include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
+#include "client/menus/baseviewport.h"
 #include "game_shared/usermessages.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
+#include "tier1/keyvalues.h"
 #include "tier1/mathlib.h"
 
 namespace
@@ -76,6 +84,42 @@ void ReadOnlyTheHead(CBitReader &message)
 	message.ReadLong();
 }
 
+// The menu the "VGUIMenu" hook fills; it checks the bounds of what it gets.
+class CCheckedMenu final : public IViewPortPanel
+{
+public:
+	const char *GetName() override { return "team"; }
+	void SetData(KeyValues *data) override
+	{
+		int count = 0;
+		for (KeyValues *key = data->FirstChild(); key; key = key->NextSibling())
+		{
+			if (++count > 255 || strlen(key->GetKeyNameText()) > 254 || strlen(key->ReadString()) > 254)
+				abort();
+		}
+	}
+};
+
+class CMenuViewport final : public CBaseViewport
+{
+public:
+	IViewPortPanel *FindPanelByName(const char *panelName) override
+	{
+		return strcmp(panelName, "team") == 0 ? &m_Menu : nullptr;
+	}
+	void ShowPanel(IViewPortPanel *, bool) override {}
+	CCheckedMenu m_Menu;
+};
+
+class CFuzzMode final : public ClientModeShared
+{
+public:
+	explicit CFuzzMode(CBaseViewport *viewport) { m_pViewport = viewport; }
+};
+
+CMenuViewport s_MenuViewport;
+CFuzzMode s_Mode(&s_MenuViewport);
+
 const UserMessageHook_t kHooks[] = {ReadBytesAndTexts, ReadGeometry, ReadNumbers, ReadOnlyTheHead};
 
 void HookEveryMessage()
@@ -87,6 +131,8 @@ void HookEveryMessage()
 		for (int h = 0; h < 2 + i % 2; ++h)
 			g_pUserMessageRegistry->HookMessage(name, kHooks[(i + h) % 4]);
 	}
+	g_pClientMode = &s_Mode;
+	g_pUserMessageRegistry->HookMessage("VGUIMenu", &ClientModeShared::HandleVGuiMenuMessage);
 }
 } // namespace
 

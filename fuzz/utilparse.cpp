@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "server/core/io/entityoutput.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 
 namespace
 {

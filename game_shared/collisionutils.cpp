@@ -822,3 +822,34 @@ Vector2D ParallelogramPoint(const Vector2D &corner, const Vector2D &edgeEnd1, co
 {
 	return corner + (edgeEnd1 - corner) * s + (edgeEnd2 - corner) * t;
 }
+
+float CalcDistanceToSegment(const Vector &point, const Vector &a, const Vector &b, float *positionAlong,
+	Vector *closest)
+{
+	Vector direction = b - a;
+	const float length = VectorNormalize(direction);
+	const float t = DotProduct(point - a, direction);
+	if (positionAlong)
+		*positionAlong = t;
+
+	Vector nearest;
+	float distance;
+	if (t < 0.0f)
+	{
+		nearest = a;
+		distance = -(point - a).Length();
+	}
+	else if (t > length)
+	{
+		nearest = b;
+		distance = -(point - b).Length();
+	}
+	else
+	{
+		nearest = a + direction * t;
+		distance = (point - nearest).Length();
+	}
+	if (closest)
+		*closest = nearest;
+	return distance;
+}

@@ -192,3 +192,10 @@ Vector2D BilinearPoint(const Vector2D &c00, const Vector2D &c10, const Vector2D 
 Vector ParallelogramPoint(const Vector &corner, const Vector &edgeEnd1, const Vector &edgeEnd2, float s, float t);
 Vector2D ParallelogramPoint(const Vector2D &corner, const Vector2D &edgeEnd1, const Vector2D &edgeEnd2, float s,
 							float t);
+
+// The distance from the point to the segment a-b, negative when the nearest
+// point is an end the point lies beyond. positionAlong (optional) gets the
+// projection of point - a on the segment's direction, closest (optional) the
+// nearest point.
+float CalcDistanceToSegment(const Vector &point, const Vector &a, const Vector &b, float *positionAlong = nullptr,
+	Vector *closest = nullptr);

@@ -3,6 +3,15 @@
 
 #include "tier0/platform.h"
 
+// Four colour bytes in memory order r, g, b, a.
+struct color32
+{
+	uint8 r, g, b, a;
+
+	bool operator==(const color32 &other) const { return r == other.r && g == other.g && b == other.b && a == other.a; }
+	bool operator!=(const color32 &other) const { return !(*this == other); }
+};
+
 class Color
 {
 public:

@@ -1,17 +1,34 @@
 // The client mode: the object through which the client library decides how
 // the game is shown and controlled (viewport, key routing, view adjustment,
-// drawing policies). One mode is active, reached through g_pClientMode; the
-// game's mode derives from ClientModeShared.
+// drawing policies, server-driven menus, player and server notices in
+// chat). One mode is active, reached through g_pClientMode; the game's mode
+// derives from ClientModeShared.
 //
-// What is here is the mode's life around library start-up and shutdown:
-// creating the viewport, initialising, enabling, disabling and shutting the
-// mode down. Each records itself in the call journal (calljournal.h); the
-// viewport, the HUD layout, game events and key routing come with the
-// client's panels and HUD. Of the input's two calls, key filtering lets every
-// key through and command building hands each command to the local player.
+// Keys (HandleKeyInput answers 0 to swallow a key, 1 to pass it on): with
+// the console shown every key passes; "messagemode"/"say" and
+// "messagemode2"/"say_team" open chat on key down and are swallowed on both
+// edges; a spectator's (observer mode above 1) "+duck", "+attack",
+// "+attack2" and "+jump" show "specmenu" or run "spec_next", "spec_prev",
+// "spec_mode"; then the weapon selection and the active weapon decide.
+//
+// "VGUIMenu" message: the panel name (at most 2048 bytes with its
+// terminator), a show byte, a pair count byte, then that many key/value
+// texts (each at most 255 bytes). An unknown panel stops the reading after
+// the show byte.
+//
+// Game events the mode listens to on the client: "player_connect",
+// "player_disconnect", "player_team", "server_cvar", "player_changename",
+// "game_round_restart"; each prints its chat line or resets the client's
+// level state.
 #pragma once
 
+#include "engine/igameevents.h"
+
+class CBaseViewport;
+class CBitReader;
+class CHudChat;
 class CUserCmd;
+struct CViewSetupRecord;
 
 class IClientMode
 {
@@ -19,30 +36,67 @@ public:
 	virtual ~IClientMode() = default;
 	virtual void SetUpViewport() = 0;
 	virtual void Initialize() = 0;
+	virtual void DestroyViewport() = 0;
 	virtual void ShutDownMode() = 0;
 	virtual void EnableMode() = 0;
 	virtual void DisableMode() = 0;
+	virtual void LayoutViewport() = 0;
+	virtual CBaseViewport *GetViewportPanel() = 0;
+	virtual void AdjustView(CViewSetupRecord &view) = 0;
 	// 0 swallows the key, 1 lets the engine process it.
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) = 0;
+	virtual void OpenChatInput(int mode) = 0;
+	// The active weapon may change the mouse's movement.
+	virtual void AdjustMouseInput(float &x, float &y) = 0;
 	// Lets the local player adjust a command being built.
 	virtual void BuildMove(float frameTime, CUserCmd *cmd) = 0;
+	virtual void OnLevelInit(const char *mapName) = 0;
+	virtual void OnLevelShutdown() = 0;
+	virtual void UpdateMode() = 0;
+	virtual const char *GetModeName() = 0;
+	virtual void ReloadClientScheme() = 0;
 };
 
-class ClientModeShared : public IClientMode
+class ClientModeShared : public IClientMode, public IGameEventListener2
 {
 public:
 	// Nothing: the game's mode creates its viewport.
 	void SetUpViewport() override {}
 	void Initialize() override;
+	void DestroyViewport() override;
 	void ShutDownMode() override;
 	void EnableMode() override;
 	void DisableMode() override;
-	// Every key passes (the console, chat, spectator keys and the weapon
-	// come with the HUD and the client's weapons).
-	int HandleKeyInput(int down, int keyNumber, const char *binding) override { return 1; }
+	void LayoutViewport() override;
+	CBaseViewport *GetViewportPanel() override { return m_pViewport; }
+	void AdjustView(CViewSetupRecord &view) override;
+	int HandleKeyInput(int down, int keyNumber, const char *binding) override;
+	void OpenChatInput(int mode) override;
+	// Nothing until the client's weapons exist.
+	void AdjustMouseInput(float &x, float &y) override {}
 	void BuildMove(float frameTime, CUserCmd *cmd) override;
+	void OnLevelInit(const char *mapName) override;
+	void OnLevelShutdown() override;
+	void UpdateMode() override;
+	const char *GetModeName() override { return "ClientModeShared"; }
+	void ReloadClientScheme() override;
+
+	void FireGameEvent(IGameEvent *event) override;
+
+	// The "VGUIMenu" user-message hook.
+	static void HandleVGuiMenuMessage(CBitReader &message);
 
 	bool IsEnabled() const { return m_bEnabled; }
+	CHudChat *ChatElement() const { return m_pChatElement; }
+	int RootWidth() const { return m_nRootWidth; }
+	int RootHeight() const { return m_nRootHeight; }
+
+protected:
+	CBaseViewport *m_pViewport = nullptr;
+	CHudChat *m_pChatElement = nullptr;
+	int m_CursorNone = 0;
+	int m_nRootWidth = -1;
+	int m_nRootHeight = -1;
 
 private:
 	bool m_bEnabled = false;

@@ -24,6 +24,7 @@
 #include "client/game/zyrmodemanager.h"
 #include "client/hud/hud.h"
 #include "client/input/input.h"
+#include "client/input/rumble.h"
 #include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
 #include "panels/controls.h"
@@ -97,6 +98,20 @@ bool Require(InterfaceFactory factory, const char *name, T *&pointer)
 }
 
 CClientInitializer *s_pInitializers = nullptr;
+
+// A start-up that fails after the HUD and the client mode were initialised
+// leaves nothing behind: the engine unloads the library, so the mode's
+// game-event listeners must leave the engine's manager and the HUD's
+// elements be freed.
+void AbandonModeAndHud()
+{
+	if (gameeventmanager)
+	{
+		if (auto *listener = dynamic_cast<IGameEventListener2 *>(g_pClientMode))
+			gameeventmanager->RemoveListener(listener);
+	}
+	gHUD.ShutdownHud();
+}
 } // namespace
 
 REGISTER_INTERFACE_OBJECT(IBaseClientDLL, s_HLClient, CLIENT_DLL_INTERFACE_VERSION);
@@ -207,7 +222,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	g_pClientMode->Initialize();
 
 	if (!GameSystems_InitAll())
+	{
+		AbandonModeAndHud();
 		return false;
+	}
 
 	g_pClientMode->EnableMode();
 
@@ -228,7 +246,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	GetVoiceStatus()->Init(ClientVoiceStatusHelper(), enginevgui->GetPanel(kClientPanel));
 
 	if (!InitClientPhysics(physicsFactory))
+	{
+		AbandonModeAndHud();
 		return false;
+	}
 	AddClientSaveRestoreBlockHandlers();
 
 	CreateClientWorldEntity();

@@ -18,8 +18,21 @@ void CZYRModeManager::Init()
 	g_pClientMode = &s_ClientModeNormal;
 }
 
+void CZYRModeManager::LevelInit(const char *mapName)
+{
+	if (g_pClientMode)
+		g_pClientMode->OnLevelInit(mapName);
+}
+
+void CZYRModeManager::LevelShutdown()
+{
+	if (g_pClientMode)
+		g_pClientMode->OnLevelShutdown();
+}
+
 void ClientModeZYRNormal::SetUpViewport()
 {
 	CallJournal_Record("ClientModeZYRNormal::SetUpViewport");
 	SetViewport(&s_Viewport);
+	m_pViewport = &s_Viewport;
 }

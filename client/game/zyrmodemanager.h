@@ -23,8 +23,9 @@ class CZYRModeManager final : public IVModeManager
 public:
 	void Init() override;
 	void SwitchMode(bool commander, bool force) override {}
-	void LevelInit(const char *mapName) override {}
-	void LevelShutdown() override {}
+	// The client mode's level start and end.
+	void LevelInit(const char *mapName) override;
+	void LevelShutdown() override;
 };
 
 class ClientModeZYRNormal final : public ClientModeShared
@@ -32,6 +33,7 @@ class ClientModeZYRNormal final : public ClientModeShared
 public:
 	// Creates the game's viewport.
 	void SetUpViewport() override;
+	const char *GetModeName() override { return "ClientModeZYRNormal"; }
 };
 
 // The game's mode manager.

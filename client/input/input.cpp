@@ -31,17 +31,17 @@
 
 // Turning, movement and view limits of the keyboard.
 static ConVar cl_anglespeedkey("cl_anglespeedkey", "0.67", 0);
-static ConVar cl_yawspeed("cl_yawspeed", "210", 0);
-static ConVar cl_pitchspeed("cl_pitchspeed", "225", 0);
-static ConVar cl_pitchdown("cl_pitchdown", "89", FCVAR_CHEAT);
-static ConVar cl_pitchup("cl_pitchup", "89", FCVAR_CHEAT);
-static ConVar cl_sidespeed("cl_sidespeed", "400", 0);
+ConVar cl_yawspeed("cl_yawspeed", "210", 0);
+ConVar cl_pitchspeed("cl_pitchspeed", "225", 0);
+ConVar cl_pitchdown("cl_pitchdown", "89", FCVAR_CHEAT);
+ConVar cl_pitchup("cl_pitchup", "89", FCVAR_CHEAT);
+ConVar cl_sidespeed("cl_sidespeed", "400", 0);
 static ConVar cl_upspeed("cl_upspeed", "320", FCVAR_ARCHIVE);
-static ConVar cl_forwardspeed("cl_forwardspeed", "400", FCVAR_ARCHIVE);
+ConVar cl_forwardspeed("cl_forwardspeed", "400", FCVAR_ARCHIVE);
 static ConVar cl_backspeed("cl_backspeed", "400", FCVAR_ARCHIVE);
 static ConVar lookspring("lookspring", "0", FCVAR_ARCHIVE);
-static ConVar lookstrafe("lookstrafe", "0", FCVAR_ARCHIVE);
-static ConVar joystick("joystick", "0", FCVAR_ARCHIVE);
+ConVar lookstrafe("lookstrafe", "0", FCVAR_ARCHIVE);
+ConVar joystick("joystick", "0", FCVAR_ARCHIVE);
 static ConVar sv_noclipduringpause("sv_noclipduringpause", "0", FCVAR_REPLICATED | FCVAR_CHEAT,
 	"If cheats are enabled, then you can noclip with the game paused (for doing screenshots, etc.).");
 static ConVar cl_lagcomp_errorcheck("cl_lagcomp_errorcheck", "0", 0,
@@ -92,7 +92,10 @@ void CInput::InitInput()
 	m_fJoystickAdvancedInit = 0;
 	m_flPreviousForwardMove = 0.0f;
 	m_rgNewMouseParms[2] = 1;
-	// The mouse itself is not built; the named buttons the engine asks about.
+	m_flAccumulatedMouseX = m_flAccumulatedMouseY = 0.0f;
+	m_nPreviousMouseButtons = 0;
+	InitMouse();
+	// The named buttons the engine asks about.
 	AddNamedButton("in_graph", &in_graph);
 	AddNamedButton("in_jlook", &in_jlook);
 	m_bOrthographic = 0;
@@ -200,33 +203,11 @@ float CInput::GetLookSpringValue()
 	return lookspring.GetFloat();
 }
 
-void CInput::GetCursorPosition(int *x, int *y, int *unclampedX, int *unclampedY)
-{
-	for (int *out : {x, y, unclampedX, unclampedY})
-	{
-		if (out)
-			*out = 0;
-	}
-}
 
-void CInput::GetOrthographicSize(float &width, float &height)
-{
-	width = height = 0.0f;
-}
-
-void CInput::UpdateThirdPersonCamera()
-{
-	CallJournal_RecordFrame("CInput::UpdateThirdPersonCamera");
-}
 
 void CInput::OnLevelStart()
 {
 	CallJournal_Record("CInput::OnLevelStart");
-}
-
-void StopAllRumble()
-{
-	CallJournal_Record("StopAllRumble");
 }
 
 // The keyboard turns the engine's view: yaw from the turn keys (unless
@@ -313,8 +294,8 @@ void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active
 		ComputeSideMove(cmd);
 		ComputeUpwardMove(cmd);
 		ComputeForwardMove(cmd);
-		// The mouse and the joystick move here once they are built; the mouse
-		// stays inactive until then.
+		MouseMove(cmd);
+		JoystickMove(inputSampleTime, cmd);
 	}
 
 	QAngle viewangles(0.0f, 0.0f, 0.0f);
@@ -364,6 +345,7 @@ void CInput::SampleMouseExtra(float inputSampleTime, bool active)
 		ComputeSideMove(&scratch);
 		ComputeUpwardMove(&scratch);
 		ComputeForwardMove(&scratch);
+		MouseMove(&scratch);
 	}
 	QAngle viewangles(0.0f, 0.0f, 0.0f);
 	if (engine)

@@ -20,10 +20,9 @@
 // that is not in the ring (never built, or overwritten by the number
 // COMMAND_RING_SIZE later).
 //
-// The mouse, the joystick and the third-person camera are not built: their
-// slots answer neutrally (no mouse, no camera, first person) and take nothing
-// into a command; "sensitivity", "cl_mouselook" and "joy_autosprint" are
-// registered for the code that reads them.
+// The mouse and the joystick (inputmouse.cpp) turn the view and move in each
+// command after the keyboard; the third-person camera (inputcamera.cpp) is
+// moved once a frame.
 #pragma once
 
 #include "engine/basehandle.h"
@@ -127,30 +126,40 @@ public:
 	// A button of the named list, compared without case; null when absent.
 	KeyButton *FindButton(const char *name) override;
 	void ProcessControllerCommands() override {}
-	void ApplyJoystickSettings() override {}
-	void AccumulateMouse() override {}
-	void ReportMouseButtons(int buttonMask, int unused) override {}
-	void ActivateMouse() override {}
-	void DeactivateMouse() override {}
-	void ClearMouseState() override {}
+	// Maps the six joystick axes from "joy_advanced" and "joy_advaxis*" and
+	// prints the mapping ("joyadvancedupdate" runs it too).
+	void ApplyJoystickSettings() override;
+	// Adds the cursor's distance from the window centre and recentres it.
+	void AccumulateMouse() override;
+	// Mouse button i (0..4) goes down or up as the engine's key 241 + i.
+	void ReportMouseButtons(int buttonMask, int unused) override;
+	void ActivateMouse() override;
+	void DeactivateMouse() override;
+	void ClearMouseState() override;
 	float GetLookSpringValue() override;
 	void GetCursorPosition(int *x, int *y, int *unclampedX, int *unclampedY) override;
-	void SetCursorPosition(int x, int y) override {}
-	void CenterCursor() override {}
+	void SetCursorPosition(int x, int y) override;
+	void CenterCursor() override;
 	float GetPreviousForwardMove() override { return m_flPreviousForwardMove; }
-	// Moves the third-person camera for the frame (a frame call in the call
-	// journal until the camera is built).
+	// Moves the third-person camera for the frame: the wanted angles and
+	// distance from "cam_ideal*", the camera keys and the mouse drags, then
+	// the camera's angles a quarter of the way toward them.
 	void UpdateThirdPersonCamera() override;
 	bool IsThirdPerson() override { return m_fCameraInThirdPerson; }
+	// Pitch, yaw (absolute degrees) and distance.
 	void GetCameraOffset(Vector &offset) override { offset = m_vecCameraOffset; }
-	void SwitchToThirdPerson() override {}
-	void SwitchToFirstPerson() override {}
-	void BeginCameraMouseMove() override {}
-	void EndCameraMouseMove() override {}
-	void BeginCameraDistanceMove() override {}
-	void EndCameraDistanceMove() override {}
+	// Single player only; the offset starts at the view's pitch and yaw and
+	// distance 30 when not yet in third person.
+	void SwitchToThirdPerson() override;
+	void SwitchToFirstPerson() override;
+	void BeginCameraMouseMove() override;
+	void EndCameraMouseMove() override;
+	void BeginCameraDistanceMove() override;
+	void EndCameraDistanceMove() override;
 	bool IsCameraUsingMouse() override { return m_fCameraInterceptingMouse; }
-	void SwitchToOrthographic(bool orthographic, float width, float height) override {}
+	// Leaves third person; the view becomes orthographic ("c_orthowidth" by
+	// "c_orthoheight") until the next input start-up.
+	void SwitchToOrthographic(bool orthographic, float width, float height) override;
 	bool IsOrthographic() override { return m_bOrthographic; }
 	void GetOrthographicSize(float &width, float &height) override;
 	// Keeps no per-level state (the call is recorded in the call journal).
@@ -171,6 +180,17 @@ private:
 		NamedKeyButton *next;
 	};
 
+	// Half the engine's screen size (the window centre the mouse is read
+	// from).
+	static void EngineScreenCentre(int &x, int &y);
+	// The mouse's start at input start-up ("-nomouse", "-useforcedmparms",
+	// "-noforcemspd", "-noforcemaccel").
+	void InitMouse();
+	// Sets the forced system mouse parameters that changed.
+	void CheckMouseParameters();
+	// The mouse's and the joystick's part of a command.
+	void MouseMove(CUserCmd *cmd);
+	void JoystickMove(float sampleTime, CUserCmd *cmd);
 	void AddNamedButton(const char *name, KeyButton *button);
 	void ClearNamedButtons();
 	void AdjustAngles(float frameTime);
@@ -180,7 +200,7 @@ private:
 	// The ring's command of the number, or the cleared command when absent.
 	const CUserCmd &CommandOrCleared(int sequenceNumber);
 
-	// The mouse (not built: it stays inactive).
+	// The mouse.
 	uint8 m_fMouseInitialized = 0;
 	uint8 m_fMouseActive = 0;
 	uint8 m_fJoystickAdvancedInit = 0;
@@ -195,10 +215,10 @@ private:
 	int32 m_rgNewMouseParms[3] = {};
 	uint8 m_rgCheckMouseParam[3] = {};
 	uint8 m_fMouseParmsValid = 0;
-	// The joystick's axes, X, Y, Z, R, U, V (not built).
+	// The joystick's axes, X, Y, Z, R, U, V.
 	JoystickAxis m_rgAxes[6] = {};
 	NamedKeyButton *m_pNamedButtons = nullptr;
-	// The third-person camera (not built: first person, no mouse).
+	// The third-person camera.
 	uint8 m_fCameraInterceptingMouse = 0;
 	uint8 m_fCameraInThirdPerson = 0;
 	uint8 m_fCameraMovingWithMouse = 0;
@@ -221,5 +241,3 @@ extern ConVar developer;
 extern ConVar sensitivity;
 extern ConVar joy_autosprint;
 
-// Stops every controller rumble (level unload).
-void StopAllRumble();

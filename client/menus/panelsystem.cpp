@@ -1,6 +1,8 @@
 #include "client/menus/panelsystem.h"
 
 #include "client/core/engineinterfaces.h"
+#include "engine/ienginevgui.h"
+#include "engine/vgui/iinput.h"
 #include "panels/controls.h"
 
 vgui::IInputInternal *g_pInputInternal = nullptr;
@@ -20,6 +22,28 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 void CreateGlobalPanels()
 {
 	CallJournal_Record("CreateGlobalPanels");
+}
+
+uintp ZyrRootPanelHandle()
+{
+	// The engine's panel of kind 2 is the client's.
+	constexpr int kClientPanel = 2;
+	return enginevgui ? enginevgui->GetPanel(kClientPanel) : 0;
+}
+
+void GetPanelCursorPos(int &x, int &y)
+{
+	x = y = 0;
+	if (vgui::IInput *panelInput = vgui::InputService())
+		panelInput->GetCursorPos(x, y);
+}
+
+void SetPanelCursorPos(int x, int y)
+{
+	if (g_bTextMode)
+		return;
+	if (vgui::IInput *panelInput = vgui::InputService())
+		panelInput->SetCursorPos(x, y);
 }
 
 void DestroyGlobalPanels()

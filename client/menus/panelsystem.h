@@ -8,6 +8,7 @@
 
 #include "client/core/calljournal.h"
 #include "engine/vgui/iinput.h"
+#include "tier0/platform.h"
 #include "tier1/interface.h"
 
 // The engine's internal input interface ("VGUI_InputInternal001").
@@ -22,6 +23,14 @@ bool StartClientPanels(InterfaceFactory appSystemFactory);
 // panel system.
 void CreateGlobalPanels();
 void DestroyGlobalPanels();
+// The engine handle of the game root panel, 0 when there is none. The
+// engine's client panel stands in for it until the game menus make their own
+// (the root covers it whole, so the two have the same size).
+uintp ZyrRootPanelHandle();
+// The cursor position in screen pixels from the panel input, and moving it
+// (nothing in text mode, or without the panel input).
+void GetPanelCursorPos(int &x, int &y);
+void SetPanelCursorPos(int x, int y);
 // The centre print's and the message characters' texts are cleared.
 void ClearCenterPrint();
 void ClearMessageChars();

@@ -1,7 +1,11 @@
 #include "client/view/viewrender.h"
 
 #include "game/icliententity.h"
+#include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
+
+// When 0 the input gathers no mouse movement.
+ConVar cl_mouseenable("cl_mouseenable", "1", 0);
 
 CViewRender *view = nullptr;
 

@@ -6,27 +6,32 @@
 #include "tier1/checksum_crc.h"
 #include "vstdlib/random.h"
 
+uint32 HashSeedAndName(int seed, int additionalSeed, const char *name)
+{
+	uint8 head[8];
+	const uint32 first = static_cast<uint32>(seed);
+	const uint32 second = static_cast<uint32>(additionalSeed);
+	for (int i = 0; i < 4; ++i)
+	{
+		head[i] = static_cast<uint8>(first >> (8 * i));
+		head[4 + i] = static_cast<uint8>(second >> (8 * i));
+	}
+	CRC32_t crc;
+	Crc32_Init(&crc);
+	Crc32_Update(&crc, head, sizeof(head));
+	if (name)
+		Crc32_Update(&crc, name, static_cast<int>(strlen(name)));
+	Crc32_Final(&crc);
+	return crc;
+}
+
 namespace
 {
 // Seeds the random generator from the user command, the extra seed and the
 // text.
 void SeedFromCommand(const char *text, int extraSeed)
 {
-	uint8 head[8];
-	const uint32 seed = static_cast<uint32>(CBaseEntity::PredictionSeed());
-	const uint32 extra = static_cast<uint32>(extraSeed);
-	for (int i = 0; i < 4; ++i)
-	{
-		head[i] = static_cast<uint8>(seed >> (8 * i));
-		head[4 + i] = static_cast<uint8>(extra >> (8 * i));
-	}
-	CRC32_t crc;
-	Crc32_Init(&crc);
-	Crc32_Update(&crc, head, sizeof(head));
-	if (text)
-		Crc32_Update(&crc, text, static_cast<int>(strlen(text)));
-	Crc32_Final(&crc);
-	RandomSeed(static_cast<int>(crc));
+	RandomSeed(static_cast<int>(HashSeedAndName(CBaseEntity::PredictionSeed(), extraSeed, text)));
 }
 } // namespace
 

@@ -23,6 +23,18 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 	return true;
 }
 
+int CHostEngineClient::GetPlayerForUserID(int userId)
+{
+	if (!m_pClients)
+		return 0;
+	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
+	{
+		if (m_pClients->IsConnected(clientIndex) && m_pClients->GetUserId(clientIndex) == userId)
+			return clientIndex;
+	}
+	return 0;
+}
+
 void CHostEngineClient::ClientCmd(const char *text)
 {
 	if (!m_pConsole || !text)

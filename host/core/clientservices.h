@@ -36,6 +36,7 @@ public:
 	void SetConsole(CHostConsole *console) { m_pConsole = console; }
 	void SetLocalClient(CHostLocalClient *localClient) { m_pLocalClient = localClient; }
 	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override;
+	int GetPlayerForUserID(int userId) override;
 	int Cmd_Argc() override;
 	const char *Cmd_Argv(int index) override;
 	// Added to the host console's text (a newline ends it).

@@ -1,6 +1,7 @@
 // The host's game-event manager: definitions read from key-value files.
 #include "host/core/gameeventmanager.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -245,8 +246,79 @@ bool CGameEventManager::FireEvent(IGameEvent *event)
 		for (const auto &value : own->m_Values)
 			entry.Set(value.first.c_str(), value.second);
 	}
+	Dispatch(own, true);
 	delete own;
 	return true;
+}
+
+bool CGameEventManager::FireEventClientSide(IGameEvent *event)
+{
+	if (!event)
+		return false;
+	CGameEvent *own = static_cast<CGameEvent *>(event);
+	Dispatch(own, false);
+	delete own;
+	return true;
+}
+
+void CGameEventManager::Dispatch(CGameEvent *event, bool serverSide)
+{
+	const EventDescriptor *descriptor = FindEventDescriptor(event->m_Name.c_str());
+	if (!descriptor)
+		return;
+	// Listeners registered while the event is handed out hear the next one.
+	const size_t count = m_Listeners.size();
+	std::vector<IGameEventListener2 *> targets;
+	for (size_t i = 0; i < count; ++i)
+	{
+		if (m_Listeners[i].eventid == descriptor->eventid && m_Listeners[i].serverSide == serverSide)
+			targets.push_back(m_Listeners[i].listener);
+	}
+	for (IGameEventListener2 *target : targets)
+	{
+		// One that was removed by an earlier listener hears nothing more.
+		bool still = false;
+		for (const Listener &entry : m_Listeners)
+			still = still || (entry.listener == target && entry.eventid == descriptor->eventid && entry.serverSide == serverSide);
+		if (still)
+			target->FireGameEvent(event);
+	}
+}
+
+bool CGameEventManager::AddListener(IGameEventListener2 *listener, const char *name, bool serverSide)
+{
+	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
+	if (!listener || !descriptor)
+		return false;
+	for (const Listener &entry : m_Listeners)
+	{
+		if (entry.listener == listener && entry.eventid == descriptor->eventid && entry.serverSide == serverSide)
+			return true;
+	}
+	m_Listeners.push_back({listener, descriptor->eventid, serverSide});
+	return true;
+}
+
+void CGameEventManager::RemoveListener(IGameEventListener2 *listener)
+{
+	for (size_t i = m_Listeners.size(); i-- > 0;)
+	{
+		if (m_Listeners[i].listener == listener)
+			m_Listeners.erase(m_Listeners.begin() + static_cast<std::ptrdiff_t>(i));
+	}
+}
+
+bool CGameEventManager::FindListener(IGameEventListener2 *listener, const char *name)
+{
+	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
+	if (!descriptor)
+		return false;
+	for (const Listener &entry : m_Listeners)
+	{
+		if (entry.listener == listener && entry.eventid == descriptor->eventid)
+			return true;
+	}
+	return false;
 }
 
 void CGameEventManager::FreeEvent(IGameEvent *event)

@@ -108,6 +108,12 @@ public:
 	IGameEvent *CreateEvent(const char *name) override;
 	bool FireEvent(IGameEvent *event) override;
 	void FreeEvent(IGameEvent *event) override;
+	// Server-side listeners hear FireEvent, client-side ones
+	// FireEventClientSide; each in the order registered.
+	bool AddListener(IGameEventListener2 *listener, const char *name, bool serverSide) override;
+	void RemoveListener(IGameEventListener2 *listener) override;
+	bool FindListener(IGameEventListener2 *listener, const char *name) override;
+	bool FireEventClientSide(IGameEvent *event) override;
 	// Fired events are noted there (null: nowhere).
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
@@ -119,10 +125,21 @@ public:
 	static const char *GetTypeName(int type);
 
 private:
+	struct Listener
+	{
+		IGameEventListener2 *listener;
+		int eventid;
+		bool serverSide;
+	};
+
+	// Hands the event to the listeners of one side. A listener may remove
+	// itself or others while it runs: the list is walked by index anew.
+	void Dispatch(CGameEvent *event, bool serverSide);
 	int LoadFromKeyValues(const char *resourceName, KeyValues *root);
 	bool DefineEvent(const char *resourceName, KeyValues *block);
 
 	IFileSystem *m_pFileSystem;
 	std::vector<EventDescriptor> m_Events;
 	CHostJournal *m_pJournal = nullptr;
+	std::vector<Listener> m_Listeners;
 };

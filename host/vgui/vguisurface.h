@@ -145,6 +145,12 @@ public:
 		bool mouseInput, bool keyboardInput) override;
 	void MovePopupToFront(vgui::EnginePanel panel) override;
 	void SetCursor(vgui::CursorCode cursor) override { m_Cursor = cursor; }
+	// The host has no mouse device: the game holds the cursor at the window
+	// centre only when a test (or a run) says so, and no panel shows it.
+	bool IsCursorVisible() override { return m_bCursorVisible; }
+	bool IsCursorLocked() override { return m_bCursorLocked; }
+	void SetCursorVisible(bool visible) { m_bCursorVisible = visible; }
+	void SetCursorLocked(bool locked) { m_bCursorLocked = locked; }
 	void CalculateMouseVisible() override {}
 	void SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings) override;
 
@@ -175,6 +181,8 @@ private:
 	vgui::TextureId m_Texture = -1;
 	float m_AlphaMultiplier = 1.0f;
 	vgui::CursorCode m_Cursor = vgui::CURSOR_ARROW;
+	bool m_bCursorVisible = false;
+	bool m_bCursorLocked = false;
 	vgui::FontId m_TextFont = 0;
 	Color m_TextColor;
 	int m_TextX = 0, m_TextY = 0;

@@ -241,3 +241,63 @@ bool Sys_GetCurrentDirectory(char *buf, int size)
 		return false;
 	return getcwd(buf, static_cast<size_t>(size)) != nullptr;
 }
+
+namespace
+{
+struct MouseParameterState
+{
+	int parameters[3] = {6, 10, 1};
+	bool fail = false;
+	int count = 0;
+	unsigned int actions[64] = {};
+};
+
+MouseParameterState &MouseParameters()
+{
+	static MouseParameterState s_State;
+	return s_State;
+}
+} // namespace
+
+bool SystemParametersInfoA(unsigned int action, unsigned int param, void *data, unsigned int winIni)
+{
+	MouseParameterState &state = MouseParameters();
+	if (state.count < static_cast<int>(sizeof(state.actions) / sizeof(state.actions[0])))
+		state.actions[state.count] = action;
+	++state.count;
+	if (state.fail || !data || (action != SPI_GETMOUSE && action != SPI_SETMOUSE))
+		return false;
+	int *values = static_cast<int *>(data);
+	for (int i = 0; i < 3; ++i)
+	{
+		if (action == SPI_GETMOUSE)
+			values[i] = state.parameters[i];
+		else
+			state.parameters[i] = values[i];
+	}
+	return true;
+}
+
+int Sys_MouseParameterCallCount()
+{
+	return MouseParameters().count;
+}
+
+unsigned int Sys_MouseParameterCallAction(int index)
+{
+	const MouseParameterState &state = MouseParameters();
+	const int kept = static_cast<int>(sizeof(state.actions) / sizeof(state.actions[0]));
+	return index >= 0 && index < state.count && index < kept ? state.actions[index] : 0;
+}
+
+void Sys_ResetMouseParameters(bool fail)
+{
+	MouseParameters() = MouseParameterState();
+	MouseParameters().fail = fail;
+}
+
+void Sys_GetMouseParameters(int out[3])
+{
+	for (int i = 0; i < 3; ++i)
+		out[i] = MouseParameters().parameters[i];
+}

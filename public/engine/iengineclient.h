@@ -45,6 +45,13 @@ public:
 	virtual void ServerCmd(const char *text, bool reliable) = 0;
 	// Whether the engine is playing back a recorded demo.
 	virtual bool IsPlayingDemo() { return false; }
+	// Whether the engine's console is shown (it then takes every key).
+	virtual bool Con_IsVisible() { return false; }
+	// A key event as from the keyboard: its binding runs (key numbers 241 to
+	// 245 are the mouse buttons).
+	virtual void Key_Event(int keyNumber, int down) {}
+	// The client index of the player with that user id, 0 for none.
+	virtual int GetPlayerForUserID(int userId) { return 0; }
 	// Shows a formatted text on the numbered line of the engine's console
 	// notify area (the movement's and prediction's debug lines).
 	virtual void Con_NPrintf(int position, const char *format, ...) __attribute__((format(printf, 3, 4))) {}

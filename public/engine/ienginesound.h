@@ -50,6 +50,8 @@ public:
 	virtual void StopSound(int entityIndex, int channel, const char *wave) {}
 	// Sets the sound processing preset (0: none) of the filter's players.
 	virtual void SetPlayerDSP(IRecipientFilter &filter, int dspType, bool fastReset) {}
+	// Stops every playing sound (clearBuffers: their mixing buffers too).
+	virtual void StopAllSounds(bool clearBuffers) {}
 	// Precaches the waves of every sentence of a group of the sentence file.
 	virtual void PrecacheSentenceGroup(const char *groupName) {}
 

@@ -19,6 +19,15 @@ protected:
 	~IGameEvent() = default;
 };
 
+// Receives the game events it listens to.
+class IGameEventListener2
+{
+public:
+	virtual ~IGameEventListener2() = default;
+	// The event stays the manager's: read it during the call only.
+	virtual void FireGameEvent(IGameEvent *event) = 0;
+};
+
 class IGameEventManager
 {
 public:
@@ -32,6 +41,22 @@ public:
 	virtual bool FireEvent(IGameEvent *event) = 0;
 	// Frees an event that is not fired.
 	virtual void FreeEvent(IGameEvent *event) = 0;
+	// Registers the listener for a defined event, on the server's side or the
+	// client's (a client-side listener hears the events that reach the
+	// client). False for an unknown event or no listener; registering the
+	// same listener for the same event and side again changes nothing.
+	virtual bool AddListener(IGameEventListener2 *listener, const char *name, bool serverSide) { return false; }
+	// Forgets the listener for every event, on both sides.
+	virtual void RemoveListener(IGameEventListener2 *listener) {}
+	// Whether the listener is registered for the event (on either side).
+	virtual bool FindListener(IGameEventListener2 *listener, const char *name) { return false; }
+	// Hands the event to the client-side listeners of its name, in the order
+	// they registered, and frees it; false (freed all the same) for none.
+	virtual bool FireEventClientSide(IGameEvent *event)
+	{
+		FreeEvent(event);
+		return false;
+	}
 
 protected:
 	~IGameEventManager() = default;

@@ -33,3 +33,21 @@ TIER0_API intp Sys_SendMessage(void *window, unsigned int msg, uintp wparam, int
 
 // Current working directory into buf; false when it cannot be read.
 TIER0_API bool Sys_GetCurrentDirectory(char *buf, int size);
+
+// The system mouse parameters (the Windows call the input code was written
+// against): action 3 reads the three mouse parameters (first threshold,
+// second threshold, acceleration) into data, action 4 sets them from data;
+// other actions fail. There is no system mouse here: the parameters live in
+// tier0 (6, 10, 1 at load), every call is recorded, and a test can make the
+// calls fail. True on success.
+#define SPI_GETMOUSE 3
+#define SPI_SETMOUSE 4
+TIER0_API bool SystemParametersInfoA(unsigned int action, unsigned int param, void *data, unsigned int winIni);
+// The calls so far (actions, oldest first, at most 64 kept) and their count.
+TIER0_API int Sys_MouseParameterCallCount();
+TIER0_API unsigned int Sys_MouseParameterCallAction(int index);
+// Clears the record, restores the parameters to 6, 10, 1 and sets whether
+// the calls fail.
+TIER0_API void Sys_ResetMouseParameters(bool fail);
+// The parameters as last set.
+TIER0_API void Sys_GetMouseParameters(int out[3]);

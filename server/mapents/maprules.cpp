@@ -9,7 +9,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier1/strtools.h"

@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "server/physics/physicsprop.h"
 #include "server/physics/propdata.h"
 #include "tier0/dbg.h"

@@ -15,7 +15,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/util/entityutils.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"

@@ -1,7 +1,8 @@
 // An engine client for client-library code run without the host: the running
 // console command's words (set by the caller), the view angles, and the
-// commands sent to the server and the numbered console lines (kept). Local
-// player 1, always in the game.
+// commands sent to the server, the client commands and the numbered console
+// lines (kept), whether the console is shown (set by the caller). Local
+// player 1 (user id 2), always in the game.
 //
 //   CFakeEngineClient fake; engine = &fake;
 //   fake.m_Args = {"+forward", "65"};
@@ -25,13 +26,21 @@ public:
 	{
 		return index >= 0 && index < static_cast<int>(m_Args.size()) ? m_Args[static_cast<size_t>(index)].c_str() : "";
 	}
-	void ClientCmd(const char *) override {}
+	void ClientCmd(const char *text) override { m_ClientCommands.push_back(text); }
 	void FireEvents() override {}
 	void GetViewAngles(QAngle &angles) override { angles = m_ViewAngles; }
 	void SetViewAngles(const QAngle &angles) override { m_ViewAngles = angles; }
 	int GetLocalPlayer() override { return 1; }
 	bool IsInGame() override { return true; }
 	int GetTickCount() override { return 0; }
+	bool Con_IsVisible() override { return m_bConsoleVisible; }
+	void Key_Event(int keyNumber, int down) override { m_KeyEvents.emplace_back(keyNumber, down); }
+	void GetScreenSize(int &width, int &height) override
+	{
+		width = m_nScreenWidth;
+		height = m_nScreenHeight;
+	}
+	int GetPlayerForUserID(int userId) override { return userId == m_nLocalUserId ? 1 : 0; }
 	void ServerCmd(const char *text, bool reliable) override { m_ServerCommands.push_back(text); }
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)))
 	{
@@ -51,5 +60,12 @@ public:
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	std::vector<std::string> m_ServerCommands;
+	std::vector<std::string> m_ClientCommands;
+	bool m_bConsoleVisible = false;
+	std::vector<std::pair<int, int>> m_KeyEvents;
+	int m_nScreenWidth = 640;
+	int m_nScreenHeight = 480;
+	// The user id of the local player (client 1).
+	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
 };

@@ -67,6 +67,10 @@ public:
 		bool mouseInput, bool keyboardInput) = 0;
 	virtual void MovePopupToFront(EnginePanel panel) = 0;
 	virtual void SetCursor(CursorCode cursor) = 0;
+	// Whether the panels show the cursor (a menu is up), and whether the game
+	// holds it at the window centre (it then reads the mouse from it).
+	virtual bool IsCursorVisible() { return false; }
+	virtual bool IsCursorLocked() { return false; }
 	virtual void CalculateMouseVisible() = 0;
 	// Applies pending schemes and runs pending layouts over the tree at once.
 	virtual void SolveTraverse(EnginePanel panel, bool forceApplySchemeSettings) = 0;

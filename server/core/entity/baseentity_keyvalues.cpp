@@ -12,7 +12,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/mapkeys.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

@@ -11,18 +11,10 @@
 #include "game_shared/gamestringpool.h"
 #include "server/core/save/datadesc.h"
 #include "tier0/platform.h"
+#include "tier1/color.h"
 #include "tier1/vector.h"
 
 class CBaseEntity;
-
-// Four colour bytes in memory order r, g, b, a.
-struct color32
-{
-	uint8 r, g, b, a;
-
-	bool operator==(const color32 &other) const { return r == other.r && g == other.g && b == other.b && a == other.a; }
-	bool operator!=(const color32 &other) const { return !(*this == other); }
-};
 
 class variant_t
 {

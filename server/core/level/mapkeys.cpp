@@ -9,7 +9,7 @@
 
 #include "server/core/io/entityoutput.h"
 #include "game_shared/gamestringpool.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"
 

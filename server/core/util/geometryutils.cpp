@@ -144,37 +144,6 @@ void UTIL_ClosestPointOnLine(Vector &out, const Vector &a, const Vector &b, cons
 	out = a + direction * t;
 }
 
-float CalcDistanceToSegment(const Vector &point, const Vector &a, const Vector &b, float *positionAlong,
-	Vector *closest)
-{
-	Vector direction = b - a;
-	const float length = VectorNormalize(direction);
-	const float t = DotProduct(point - a, direction);
-	if (positionAlong)
-		*positionAlong = t;
-
-	Vector nearest;
-	float distance;
-	if (t < 0.0f)
-	{
-		nearest = a;
-		distance = -(point - a).Length();
-	}
-	else if (t > length)
-	{
-		nearest = b;
-		distance = -(point - b).Length();
-	}
-	else
-	{
-		nearest = a + direction * t;
-		distance = (point - nearest).Length();
-	}
-	if (closest)
-		*closest = nearest;
-	return distance;
-}
-
 bool UTIL_IsFacingPoint(CBaseEntity *entity, const Vector &point, float cosineLimit, float *dot)
 {
 	if (!entity)

@@ -178,10 +178,10 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
-			"ClientModeShared::Initialize", "CSoundEmitterSystem::InitSystem",
+			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CViewRender::Initialize", "CViewEffects::Init",
+			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize", "CViewEffects::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -425,7 +425,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	EXPECT_EQ(Journal(),
 		(Names{"ResetRopeFrameCounters", "AdvanceBoneCacheFrame", "CViewRender::OnRenderStart",
 			"UpdateClientSideAnimations", "OnDataChanged", "CScreenFogOverlay::SetOverlayAmount",
-			"CInput::UpdateThirdPersonCamera", "SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
+			"SimulateFrame", "PhysicsSimulate", "CTempEnts::Update",
 			"CViewRenderBeams::UpdateTempEntBeams", "CParticleMgr::Update", "C_BaseEntity::ToolRecordEnties",
 			"C_BaseEntity::AddVisibleEntities"}));
 	// The view starts with the client lists off; the data-changed pass runs
@@ -527,7 +527,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	EXPECT_EQ(Journal(),
-		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "DeleteDynamicTempEntities",
+		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence", "DeleteDynamicTempEntities",
 			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
 			"ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
 			"CCenterPrint::Clear"}));
@@ -587,7 +587,10 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
 	for (const ClientRect rect : {ClientRect{0, 0, 640, 480}, ClientRect{0, 0, 0, 480}, ClientRect{0, 0, 640, 0}})
 		HLClient()->RenderFrame(rect);
-	EXPECT_EQ(Journal(), (Names{"C_HLTVCamera::ApplyCommand", "CViewRender::Render"}));
+	// The mouse stops the view's pitch recentring in the command and in the
+	// sample between commands.
+	EXPECT_EQ(Journal(), (Names{"CViewRender::EndPitchRecenter", "C_HLTVCamera::ApplyCommand",
+							 "CViewRender::EndPitchRecenter", "CViewRender::Render"}));
 	EXPECT_NE(probe.GetCommandBySequence(1), nullptr);
 	// The engine's named buttons.
 	bool down = true;

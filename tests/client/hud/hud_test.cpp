@@ -213,11 +213,14 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	gHUD.AppendElement(plain);
 	m_Elements.push_back(plain);
 	CSpewCapture spew;
-	// Only the layout check runs on elements already in the list; the
-	// registered element classes of this program (none) add nothing.
+	// The layout check runs on the elements already in the list and on those
+	// of the element classes this program registers (the chat), which are
+	// created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	EXPECT_EQ(gHUD.ElementCount(), count);
+	ASSERT_EQ(gHUD.ElementCount(), count + 1);
+	EXPECT_STREQ(gHUD.ElementAt(count)->ElementName(), "CHudChat");
+	m_Elements.push_back(gHUD.ElementAt(count));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

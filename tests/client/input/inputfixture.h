@@ -1,7 +1,7 @@
 // A fixture for the input tests: an engine client and globals of its own (the
 // running command's words, the view angles, the commands sent to the server), the
 // input object started, every button up and the input variables at their
-// defaults; all put back at tear-down.
+// defaults, no panel system connected; all put back at tear-down.
 //
 //   class MyTest : public InputTest {};
 //   TEST_F(MyTest, X) { Command("+forward 65"); EXPECT_EQ(input->ComputeButtonBits(1), 0x8); }
@@ -17,6 +17,7 @@
 #include "client/input/input.h"
 #include "client/input/keybutton.h"
 #include "fakeengineclient.h"
+#include "panels/controls.h"
 #include "tier1/convar.h"
 
 class InputTest : public testing::Test
@@ -28,9 +29,14 @@ protected:
 		engine = &m_Engine;
 		m_pPreviousGlobals = gpGlobals;
 		gpGlobals = &m_Globals;
+		// No panel system: one a previous test connected is gone (the mouse
+		// asks it for the cursor). A test that wants one connects its own.
+		InterfaceFactory none[] = {&NoService};
+		vgui::ConnectControlsLibrary("CLIENT", none, 1);
 		ResetKeyButtons();
 		input->InitInput();
 	}
+	static void *NoService(const char *, int32 *) { return nullptr; }
 	void TearDown() override
 	{
 		input->ShutdownInput();

@@ -176,3 +176,64 @@ TEST(GameEventFiring, FiredEventsAreJournaled)
 		{"name", "player_spawn"}, {"userid", "8"}, {"disconnect", "1"}};
 	EXPECT_EQ(entries[0].m_Fields, expected);
 }
+
+namespace
+{
+// Notes each event it hears; may remove a listener when it does.
+class CNotingListener final : public IGameEventListener2
+{
+public:
+	CNotingListener(const char *tag, std::string &log) : m_pTag(tag), m_Log(log) {}
+	void FireGameEvent(IGameEvent *event) override
+	{
+		m_Log += std::string(m_pTag) + ":" + event->GetName() + "=" + event->GetString("x") + " ";
+		if (m_pRemoveOnFire)
+			m_pManager->RemoveListener(m_pRemoveOnFire);
+	}
+	const char *m_pTag;
+	std::string &m_Log;
+	CGameEventManager *m_pManager = nullptr;
+	IGameEventListener2 *m_pRemoveOnFire = nullptr;
+};
+} // namespace
+
+TEST(GameEventListeners, EachSideHearsItsOwnFiringInRegistrationOrder)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("e.res", "\"e\" { \"ping\" { \"x\" \"string\" } \"pong\" { } }"), 2);
+	std::string log;
+	CNotingListener server("s", log);
+	CNotingListener first("c1", log);
+	CNotingListener second("c2", log);
+	EXPECT_TRUE(events.AddListener(&server, "ping", true));
+	EXPECT_TRUE(events.AddListener(&second, "PING", false));  // names ignore case
+	EXPECT_TRUE(events.AddListener(&first, "ping", false));
+	EXPECT_TRUE(events.AddListener(&first, "ping", false));  // once only
+	EXPECT_FALSE(events.AddListener(&first, "nosuch", false));
+	EXPECT_FALSE(events.AddListener(nullptr, "ping", false));
+	EXPECT_TRUE(events.FindListener(&first, "ping"));
+	EXPECT_FALSE(events.FindListener(&first, "pong"));
+
+	IGameEvent *event = events.CreateEvent("ping");
+	event->SetString("x", "1");
+	EXPECT_TRUE(events.FireEvent(event));
+	event = events.CreateEvent("ping");
+	event->SetString("x", "2");
+	EXPECT_TRUE(events.FireEventClientSide(event));
+	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("pong")));
+	EXPECT_FALSE(events.FireEventClientSide(nullptr));
+	EXPECT_EQ(log, "s:ping=1 c2:ping=2 c1:ping=2 ");
+
+	// A listener that removes a later one during the handing out: the later
+	// one hears nothing more, and nothing is heard after RemoveListener.
+	log.clear();
+	second.m_pManager = &events;
+	second.m_pRemoveOnFire = &first;
+	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("ping")));
+	EXPECT_EQ(log, "c2:ping= ");
+	events.RemoveListener(&second);
+	log.clear();
+	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("ping")));
+	EXPECT_EQ(log, "");
+	EXPECT_FALSE(events.FindListener(&second, "ping"));
+}

@@ -39,8 +39,13 @@ protected:
 		while (panels->GetChildCount(clientRoot) > 0)
 			panels->DeletePanel(panels->GetChild(clientRoot, 0));
 		m_System.RunDeletions();
+		// The controls library forgets this test's system: later tests in the
+		// program must not reach it.
+		InterfaceFactory none[] = {&NoService};
+		vgui::ConnectControlsLibrary("CLIENT", none, 1);
 		s_pSystem = nullptr;
 	}
+	static void *NoService(const char *, int32 *) { return nullptr; }
 
 	static void *Factory(const char *name, int32 *status)
 	{

@@ -22,7 +22,7 @@
 #include "game_shared/util/seededrandom.h"
 #include "server/core/util/teams.h"
 #include "server/core/util/textformat.h"
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 #include "game_shared/util/traces.h"
 #include "spewcapture.h"
 #include "testgamerules.h"

@@ -1,11 +1,11 @@
-#include "server/core/util/textparsing.h"
+#include "game_shared/textparsing.h"
 
 #include <cfloat>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 
-#include "server/core/io/variant.h"
+#include "tier1/color.h"
 #include "tier1/mathlib.h"
 #include "tier1/strtools.h"
 

@@ -1,0 +1,240 @@
+#include "client/core/clientutil.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+
+#include "client/core/engineinterfaces.h"
+#include "client/player/baseplayer.h"
+#include "engine/contents.h"
+#include "engine/ienginetrace.h"
+#include "engine/vgui/isurface.h"
+#include "panels/controls.h"
+#include "tier1/quaternion.h"
+
+namespace
+{
+constexpr int STATIC_TEXT_SIZE = 1024;
+constexpr int STATIC_NAME_SIZE = 65;
+
+// Characters that are a token by themselves.
+bool IsBreakCharacter(char c)
+{
+	return c == '{' || c == '}' || c == '(' || c == ')' || c == '\'' || c == ':';
+}
+
+bool IsBlank(char c)
+{
+	return static_cast<unsigned char>(c) <= ' ';
+}
+
+bool InWater(float x, float y, float z)
+{
+	return (enginetrace->GetPointContents(Vector(x, y, z)) & MASK_WATER) != 0;
+}
+} // namespace
+
+const char *FormatToStaticBuffer(const char *format, ...)
+{
+	static char s_Text[STATIC_TEXT_SIZE];
+	va_list args;
+	va_start(args, format);
+	vsnprintf(s_Text, sizeof(s_Text), format, args);
+	va_end(args);
+	return s_Text;
+}
+
+void CopyNameForDisplay(const char *name, char *destination, int size)
+{
+	if (!destination || size < 1)
+		return;
+	int written = 0;
+	if (name)
+	{
+		for (int read = 0; name[read] && written < size - 1; ++read)
+		{
+			const char c = name[read];
+			if ((c == '#' && read == 0) || c == '%')
+			{
+				destination[written++] = '*';
+			}
+			else if (c == '&')
+			{
+				// Both copies and the terminator must fit, else the ampersand
+				// is left out.
+				if (written + 2 < size)
+				{
+					destination[written++] = '&';
+					destination[written++] = '&';
+				}
+			}
+			else
+			{
+				destination[written++] = c;
+			}
+		}
+	}
+	destination[written] = '\0';
+}
+
+const char *CopyNameForDisplayStatic(const char *name)
+{
+	static char s_Name[STATIC_NAME_SIZE];
+	CopyNameForDisplay(name, s_Name, sizeof(s_Name));
+	return s_Name;
+}
+
+bool IsClientIndex(int index)
+{
+	return index > 0 && gpGlobals && index <= gpGlobals->m_nMaxClients;
+}
+
+int LocalPlayerObserverMode()
+{
+	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	return player ? player->GetObserverModeValue() : 0;
+}
+
+int LocalPlayerObservedIndex()
+{
+	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	const C_BaseEntity *target = player ? player->GetSpectatedTarget() : nullptr;
+	return target ? target->GetEntityIndex() : 0;
+}
+
+int LocalPlayerTeam()
+{
+	const C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	return player ? player->m_iTeamNum : 0;
+}
+
+int QueryScreenWidth()
+{
+	int width = 0;
+	int height = 0;
+	if (vgui::ISurface *surface = vgui::SurfaceService())
+		surface->GetScreenSize(width, height);
+	return width;
+}
+
+int QueryScreenHeight()
+{
+	int width = 0;
+	int height = 0;
+	if (vgui::ISurface *surface = vgui::SurfaceService())
+		surface->GetScreenSize(width, height);
+	return height;
+}
+
+void WrapAnglesOnce(QAngle &angles)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		if (angles[i] > 180.0f)
+			angles[i] -= 360.0f;
+		else if (angles[i] < -180.0f)
+			angles[i] += 360.0f;
+	}
+}
+
+void AnglesSlerp(const QAngle &from, const QAngle &to, float fraction, QAngle &out)
+{
+	Quaternion p;
+	Quaternion q;
+	Quaternion blended;
+	AnglesToQuaternion(from, p);
+	AnglesToQuaternion(to, q);
+	QuaternionSlerp(p, q, fraction, blended);
+	QuaternionToAngles(blended, out);
+}
+
+float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ)
+{
+	if (!enginetrace || !InWater(position.x, position.y, lowZ))
+		return lowZ;
+	float tested = highZ;
+	if (InWater(position.x, position.y, highZ))
+		return highZ;
+	float low = lowZ;
+	float high = highZ;
+	while (high - low > 1.0f)
+	{
+		tested = low + (high - low) * 0.5f;
+		if (InWater(position.x, position.y, tested))
+			low = tested;
+		else
+			high = tested;
+	}
+	return tested;
+}
+
+const char *ReadTextToken(const char *text, char *token, int tokenSize, bool *quoted)
+{
+	if (quoted)
+		*quoted = false;
+	if (token && tokenSize > 0)
+		token[0] = '\0';
+	if (!text)
+		return nullptr;
+
+	// Blanks and comments.
+	for (;;)
+	{
+		while (*text && IsBlank(*text))
+			++text;
+		if (!*text)
+			return nullptr;
+		if (text[0] == '/' && text[1] == '/')
+		{
+			while (*text && *text != '\n')
+				++text;
+			continue;
+		}
+		if (text[0] == '/' && text[1] == '*')
+		{
+			text += 2;
+			while (*text && !(text[0] == '*' && text[1] == '/'))
+				++text;
+			if (!*text)
+				return nullptr;
+			text += 2;
+			continue;
+		}
+		break;
+	}
+
+	// Characters beyond the buffer are read past but not stored.
+	int written = 0;
+	auto store = [&](char c) {
+		if (token && written < tokenSize - 1)
+			token[written++] = c;
+	};
+
+	if (*text == '"')
+	{
+		if (quoted)
+			*quoted = true;
+		++text;
+		while (*text && *text != '"')
+			store(*text++);
+		if (*text == '"')
+			++text;
+	}
+	else if (IsBreakCharacter(*text))
+	{
+		store(*text++);
+	}
+	else
+	{
+		while (*text && !IsBlank(*text) && !IsBreakCharacter(*text))
+			store(*text++);
+	}
+	if (token && tokenSize > 0)
+		token[written] = '\0';
+	return text;
+}
+
+float CurrentClientTime()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}

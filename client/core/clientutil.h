@@ -1,0 +1,61 @@
+// Free helpers that many client parts share: formatted text, player names
+// made safe to show, local-player queries, the screen size, angle helpers,
+// the water-surface search, a bounded tokenizer for key-value-like text and
+// the client's clock.
+//
+// Number parsing (UTIL_ParseFloats, UTIL_ParseVector, UTIL_ParseInts,
+// UTIL_ParseColor32, UTIL_CopyToDelimiter) lives in game_shared/textparsing.h,
+// intervals (ParseInterval, RandomInInterval) in
+// game_shared/choreography/interpolatortypes.h and the seed hash
+// (HashSeedAndName) in game_shared/util/seededrandom.h, the signed
+// distance to a segment (CalcDistanceToSegment) in
+// game_shared/collisionutils.h: both libraries use the same code.
+#pragma once
+
+#include "tier1/vector.h"
+
+// printf-style formatting into one library-wide 1024-byte buffer, cut to fit
+// and terminated; each call overwrites the previous result.
+const char *FormatToStaticBuffer(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Copies a player name for display into destination (size bytes, always
+// terminated): a '#' at the very start and every '%' become '*' (so the name
+// is neither a localisation token nor a format), and every '&' is doubled
+// when both copies and the terminator still fit (dropped otherwise).
+void CopyNameForDisplay(const char *name, char *destination, int size);
+// The same into one library-wide 65-byte buffer, overwritten by each call.
+const char *CopyNameForDisplayStatic(const char *name);
+
+// Whether the index is a player slot: above 0 and not above the maximum
+// number of clients.
+bool IsClientIndex(int index);
+
+// The local player's observer mode, the entity index of the target it
+// spectates and its team; 0 without a local player (or target).
+int LocalPlayerObserverMode();
+int LocalPlayerObservedIndex();
+int LocalPlayerTeam();
+
+// The screen size as the drawing surface reports it (0 without one).
+int QueryScreenWidth();
+int QueryScreenHeight();
+
+// For each component: above 180 loses 360, below -180 gains 360 (once).
+void WrapAnglesOnce(QAngle &angles);
+// Spherical interpolation between two orientations by the fraction.
+void AnglesSlerp(const QAngle &from, const QAngle &to, float fraction, QAngle &out);
+// The height of the water surface above (x, y, lowZ), searched up to highZ by
+// halving the interval down to 1 unit; lowZ when that point is not in water,
+// highZ when highZ is in water too.
+float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ);
+
+// Reads one token of key-value-like text into token (tokenSize bytes, always
+// terminated; a longer token is cut to fit and its rest skipped). Blanks and
+// "//" and "/* */" comments are skipped; a double-quoted text is one token
+// (quoted is set); each of "{}()':" is a token by itself; anything else runs
+// to the next of those or a blank. Returns the text after the token, null at
+// the end of the text (or for null text).
+const char *ReadTextToken(const char *text, char *token, int tokenSize, bool *quoted);
+
+// The current time from the global-variables block.
+float CurrentClientTime();

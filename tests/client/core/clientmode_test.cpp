@@ -1,0 +1,335 @@
+// The shared client mode: key routing, the "VGUIMenu" hook, the game events
+// it prints or acts on, and the viewport's layout against the root panel.
+#include "client/core/clientmode.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "client/core/calljournal.h"
+#include "client/core/engineinterfaces.h"
+#include "client/hud/hudchat.h"
+#include "client/menus/baseviewport.h"
+#include "client/player/baseplayer.h"
+#include "engine/ienginevgui.h"
+#include "fakeengineclient.h"
+#include "host/core/gameeventmanager.h"
+#include "panels/paneltesthost.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier1/bitbuf.h"
+#include "tier1/keyvalues.h"
+
+namespace
+{
+// A menu panel that keeps the data it was given.
+class CRecordingMenu final : public IViewPortPanel
+{
+public:
+	const char *GetName() override { return "team"; }
+	void SetData(KeyValues *data) override
+	{
+		for (KeyValues *key = data->FirstChild(); key; key = key->NextSibling())
+			m_Data[key->GetKeyNameText()] = key->ReadString();
+		++m_nSetData;
+	}
+	std::map<std::string, std::string> m_Data;
+	int m_nSetData = 0;
+};
+
+// A viewport with one menu ("team") that records what it is asked.
+class CRecordingViewport final : public CBaseViewport
+{
+public:
+	void ShowPanelByName(const char *panelName, bool show) override { m_Shown.push_back(panelName); }
+	IViewPortPanel *FindPanelByName(const char *panelName) override
+	{
+		return std::string(panelName) == "team" ? &m_Menu : nullptr;
+	}
+	void ShowPanel(IViewPortPanel *panel, bool show) override { m_Shown.push_back(show ? "show" : "hide"); }
+	void ReloadSchemeFromFile(const char *fileName) override { m_Schemes.push_back(fileName); }
+
+	CRecordingMenu m_Menu;
+	std::vector<std::string> m_Shown;
+	std::vector<std::string> m_Schemes;
+};
+
+// The mode under test, its viewport set as the game's mode sets it.
+class CTestMode final : public ClientModeShared
+{
+public:
+	explicit CTestMode(CBaseViewport *viewport) { m_pViewport = viewport; }
+	void SetChat(CHudChat *chat) { m_pChatElement = chat; }
+};
+
+class ClientModeTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pEngineBefore = engine;
+		engine = &m_Engine;
+		m_pModeBefore = g_pClientMode;
+		g_pClientMode = &m_Mode;
+		m_Mode.SetChat(&m_Chat);
+	}
+	void TearDown() override
+	{
+		if (m_pPlayer)
+		{
+			m_pPlayer->ReleaseObject();
+			ProcessDataChangedEvents();
+			C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		}
+		engine = m_pEngineBefore;
+		g_pClientMode = m_pModeBefore;
+	}
+	C_BasePlayer *LocalPlayer(int observerMode)
+	{
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		m_pPlayer->m_iObserverMode = observerMode;
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		return m_pPlayer;
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 0.0f, 0, 8};
+	CFakeEngineClient m_Engine;
+	CRecordingViewport m_Viewport;
+	CTestMode m_Mode{&m_Viewport};
+	CHudChat m_Chat{"CHudChat"};
+	C_BasePlayer *m_pPlayer = nullptr;
+	IEngineClient *m_pEngineBefore = nullptr;
+	IClientMode *m_pModeBefore = nullptr;
+};
+
+TEST_F(ClientModeTest, ConsoleTakesEveryKeyAndChatKeysAreSwallowedOnBothEdges)
+{
+	m_Engine.m_bConsoleVisible = true;
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "say"), 1);
+	EXPECT_EQ(m_Chat.GetMessageMode(), 0);
+	m_Engine.m_bConsoleVisible = false;
+
+	// Key up: swallowed, nothing opened.
+	EXPECT_EQ(m_Mode.HandleKeyInput(0, 0, "say"), 0);
+	EXPECT_EQ(m_Chat.GetMessageMode(), 0);
+	EXPECT_FALSE(m_Chat.IsInputVisible());
+
+	struct Case
+	{
+		const char *binding;
+		int mode;
+		const char *prompt;
+	} cases[] = {{"say", 1, "Say :"}, {"messagemode", 1, "Say :"}, {"say_team", 2, "Say (TEAM) :"},
+		{"messagemode2", 2, "Say (TEAM) :"}};
+	for (const Case &c : cases)
+	{
+		m_Chat.LevelShutdown();
+		EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, c.binding), 0) << c.binding;
+		EXPECT_EQ(m_Chat.GetMessageMode(), c.mode) << c.binding;
+		EXPECT_EQ(m_Chat.Prompt(), c.prompt);
+		EXPECT_TRUE(m_Chat.IsInputVisible());
+	}
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+forward"), 1);
+}
+
+TEST_F(ClientModeTest, OneClientGamesSwallowChatKeysWithoutOpeningChat)
+{
+	m_Globals->m_nMaxClients = 1;
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "messagemode"), 0);
+	EXPECT_FALSE(m_Chat.IsInputVisible());
+}
+
+TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
+{
+	LocalPlayer(4);
+	struct Case
+	{
+		int down;
+		const char *binding;
+		int result;
+		std::vector<std::string> commands;
+		std::vector<std::string> panels;
+	} cases[] = {
+		{1, "+attack", 0, {"spec_next"}, {}},
+		{1, "+attack2", 0, {"spec_prev"}, {}},
+		{1, "+jump", 0, {"spec_mode"}, {}},
+		{1, "+duck", 0, {}, {"specmenu"}},
+		{0, "+attack", 1, {}, {}},
+		{1, "+reload", 1, {}, {}},
+	};
+	for (const Case &c : cases)
+	{
+		m_Engine.m_ClientCommands.clear();
+		m_Viewport.m_Shown.clear();
+		EXPECT_EQ(m_Mode.HandleKeyInput(c.down, 0, c.binding), c.result) << c.binding;
+		EXPECT_EQ(m_Engine.m_ClientCommands, c.commands) << c.binding;
+		EXPECT_EQ(m_Viewport.m_Shown, c.panels) << c.binding;
+	}
+
+	// A living player's attack is not a spectator command.
+	m_pPlayer->m_iObserverMode = 0;
+	m_Engine.m_ClientCommands.clear();
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
+	EXPECT_TRUE(m_Engine.m_ClientCommands.empty());
+	// Death cam (1) is not spectating either.
+	m_pPlayer->m_iObserverMode = 1;
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
+}
+
+// A "VGUIMenu" body: name, show byte, count byte, then the pairs.
+std::vector<uint8> MenuMessage(const std::string &name, int show, int count,
+	const std::vector<std::pair<std::string, std::string>> &pairs, int *bitsBeforeCount = nullptr)
+{
+	std::vector<uint8> bytes(8192);
+	CBitWriter writer(bytes.data(), static_cast<int32>(bytes.size()));
+	writer.WriteText(name.c_str());
+	writer.WriteByte(show);
+	if (bitsBeforeCount)
+		*bitsBeforeCount = writer.m_iCurBit;
+	writer.WriteByte(count);
+	for (const auto &pair : pairs)
+	{
+		writer.WriteText(pair.first.c_str());
+		writer.WriteText(pair.second.c_str());
+	}
+	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
+	return bytes;
+}
+
+TEST_F(ClientModeTest, VGuiMenuForAnUnknownPanelReadsOnlyTheNameAndShowByte)
+{
+	int stop = 0;
+	const std::vector<uint8> body = MenuMessage("nosuchpanel", 1, 2, {{"a", "b"}, {"c", "d"}}, &stop);
+	CBitReader reader(body.data(), static_cast<int32>(body.size()));
+	ClientModeShared::HandleVGuiMenuMessage(reader);
+	EXPECT_EQ(reader.m_iCurBit, stop);
+	EXPECT_TRUE(m_Viewport.m_Shown.empty());
+}
+
+TEST_F(ClientModeTest, VGuiMenuHandsItsPairsToThePanelAndShowsIt)
+{
+	const std::string longValue(400, 'v');
+	// A key is a name, not a path; an empty key names nothing.
+	const std::vector<uint8> body =
+		MenuMessage("team", 1, 4, {{"title", "Pick"}, {"long", longValue}, {"a/b", "c"}, {"", "root"}});
+	CBitReader reader(body.data(), static_cast<int32>(body.size()));
+	ClientModeShared::HandleVGuiMenuMessage(reader);
+	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 1);
+	EXPECT_EQ(m_Viewport.m_Menu.m_Data["title"], "Pick");
+	EXPECT_EQ(m_Viewport.m_Menu.m_Data["long"], std::string(254, 'v'));  // cut to its 255 bytes
+	EXPECT_EQ(m_Viewport.m_Menu.m_Data["a/b"], "c");
+	EXPECT_EQ(m_Viewport.m_Menu.m_Data.size(), 3u);
+	EXPECT_EQ(m_Viewport.m_Shown, std::vector<std::string>{"show"});
+
+	// No pairs: no data, hidden; a count beyond the body stops at its end.
+	m_Viewport.m_Shown.clear();
+	const std::vector<uint8> hide = MenuMessage("team", 0, 0, {});
+	CBitReader hideReader(hide.data(), static_cast<int32>(hide.size()));
+	ClientModeShared::HandleVGuiMenuMessage(hideReader);
+	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 1);
+	EXPECT_EQ(m_Viewport.m_Shown, std::vector<std::string>{"hide"});
+
+	const std::vector<uint8> ragged = MenuMessage("team", 1, 200, {{"only", "one"}});
+	CBitReader raggedReader(ragged.data(), static_cast<int32>(ragged.size()));
+	ClientModeShared::HandleVGuiMenuMessage(raggedReader);
+	EXPECT_EQ(m_Viewport.m_Menu.m_nSetData, 2);
+	EXPECT_EQ(m_Viewport.m_Menu.m_Data["only"], "one");
+}
+
+TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheLevel)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("events.res", R"("e" {
+		"player_connect" { "name" "string" "userid" "short" }
+		"player_disconnect" { "userid" "short" "reason" "string" }
+		"player_team" { "userid" "short" "team" "byte" "disconnect" "bool" }
+		"server_cvar" { "cvarname" "string" "cvarvalue" "string" }
+		"player_changename" { "userid" "short" "oldname" "string" "newname" "string" }
+		"game_round_restart" { }
+		"other" { }
+	})"), 7);
+	IGameEventManager *before = gameeventmanager;
+	gameeventmanager = &events;
+	m_Mode.Initialize();
+	m_Mode.SetChat(&m_Chat);
+	EXPECT_TRUE(events.FindListener(&m_Mode, "game_round_restart"));
+	EXPECT_FALSE(events.FindListener(&m_Mode, "other"));
+	LocalPlayer(0);
+
+	auto fire = [&](const char *name, std::vector<std::pair<const char *, const char *>> values) {
+		IGameEvent *event = events.CreateEvent(name);
+		for (const auto &value : values)
+			event->SetString(value.first, value.second);
+		CSpewCapture spew;
+		events.FireEventClientSide(event);
+		return spew.Text();
+	};
+	EXPECT_EQ(fire("player_connect", {{"name", "alice"}}), "alice has joined the game\n");
+	EXPECT_EQ(fire("server_cvar", {{"cvarname", "mp_timelimit"}, {"cvarvalue", "20"}}),
+		"Server cvar \"mp_timelimit\" changed to 20\n");
+	EXPECT_EQ(fire("player_changename", {{"oldname", "a"}, {"newname", "b"}}), "a changed name to b\n");
+	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}}), "Player  joined team 3\n");
+	EXPECT_EQ(fire("player_team", {{"userid", "2"}, {"team", "3"}, {"disconnect", "1"}}), "");
+	EXPECT_EQ(fire("player_disconnect", {{"userid", "2"}, {"reason", "bye"}}), " left the game (bye)\n");
+	EXPECT_EQ(fire("player_disconnect", {{"userid", "9"}, {"reason", "bye"}}), "");
+
+	CallJournal_Clear();
+	EXPECT_EQ(fire("game_round_restart", {}), "Client side reset\n");
+	EXPECT_EQ(m_Engine.m_ClientCommands, std::vector<std::string>{"r_cleardecals\n"});
+	bool rebuilt = false;
+	for (int i = 0; i < CallJournal_Count(); ++i)
+		rebuilt = rebuilt || std::string(CallJournal_At(i)) == "RebuildClientSideProps";
+	EXPECT_TRUE(rebuilt);
+	CallJournal_Clear();
+
+	// Shut down: it hears nothing more.
+	m_Mode.ShutDownMode();
+	EXPECT_EQ(fire("player_connect", {{"name", "bob"}}), "");
+	gameeventmanager = before;
+}
+
+// The layout against the host's panel system: the client root is the game
+// root, 640 x 480.
+class CRootEngineVGui final : public IEngineVGui
+{
+public:
+	explicit CRootEngineVGui(CHostVGui &system) : m_System(system) {}
+	uintp GetPanel(int kind) override { return m_System.GetRootPanel(kind); }
+
+private:
+	CHostVGui &m_System;
+};
+
+class ClientModeLayoutTest : public PanelTestHost
+{
+};
+
+TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
+{
+	CRootEngineVGui engineVGui(System());
+	IEngineVGui *before = enginevgui;
+	enginevgui = &engineVGui;
+	CRecordingViewport viewport;
+	CTestMode mode(&viewport);
+
+	mode.LayoutViewport();
+	EXPECT_EQ(viewport.m_Schemes, std::vector<std::string>{"resource/ClientScheme.res"});
+	int x, y, width, height;
+	viewport.GetBounds(x, y, width, height);
+	EXPECT_EQ(width, 640);
+	EXPECT_EQ(height, 480);
+
+	mode.LayoutViewport();
+	EXPECT_EQ(viewport.m_Schemes.size(), 1u);
+
+	vgui::PanelService()->SetSize(System().GetRootPanel(2), 800, 600);
+	mode.LayoutViewport();
+	EXPECT_EQ(viewport.m_Schemes.size(), 2u);
+	EXPECT_EQ(mode.RootWidth(), 800);
+	EXPECT_EQ(mode.RootHeight(), 600);
+	enginevgui = before;
+}
+} // namespace
