@@ -179,6 +179,16 @@ TEST_F(LabelTest, TextImageEllipsisAndWrapping)
 		rows[row] += rec.m_Texture;
 	}
 	EXPECT_EQ(rows, (std::vector<std::string>{"ab", "cdef", "abcdefg", "hij"}));
+
+	// A one-letter word before a line feed, then spaces past the edge: the
+	// spaces break where they are (the word belongs to the line before), and
+	// the layout ends.
+	vgui::TextImage feed(u"a b\n                ");
+	feed.SetFontHandle(Font("Default"));
+	feed.SetWrapEnabled(true);
+	feed.SetImageSize(30, 10);
+	feed.MeasureText(wide, tall);
+	EXPECT_GE(tall, 30);
 }
 
 TEST_F(LabelTest, HotkeysFromTheAmpersandMarker)
