@@ -2,6 +2,8 @@
 
 #include "client/hud/hud.h"
 
+#include "client/core/engineinterfaces.h"
+
 CHudElement::CHudElement(const char *elementName) : m_pElementName(elementName)
 {
 }
@@ -10,6 +12,8 @@ CHudElement::~CHudElement()
 {
 	if (m_bRegistered)
 		gHUD.DropElement(this);
+	if (gameeventmanager)
+		gameeventmanager->RemoveListener(this);
 }
 
 bool CHudElement::WantsToDraw()

@@ -12,15 +12,21 @@
 //   DECLARE_HUDELEMENT_DEPTH(CHudGame, 62);
 #pragma once
 
-class CHudElement
+#include "engine/igameevents.h"
+
+// Every element is a game-event listener: it subscribes in InitElement, and
+// its destruction ends every subscription it holds.
+class CHudElement : public IGameEventListener2
 {
 public:
 	explicit CHudElement(const char *elementName);
-	virtual ~CHudElement();
+	~CHudElement() override;
 	CHudElement(const CHudElement &) = delete;
 	CHudElement &operator=(const CHudElement &) = delete;
 
 	virtual const char *ElementClassName() { return "CHudElement"; }
+	// A game event the element subscribed to; nothing here.
+	void FireGameEvent(IGameEvent *event) override {}
 	// Once, after every element exists.
 	virtual void InitElement() {}
 	virtual void InitForVideoMode() {}

@@ -10,6 +10,7 @@
 #include "client/hud/hudelement.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "host/core/gameeventmanager.h"
 #include "panels/editablepanel.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
@@ -197,6 +198,22 @@ TEST_F(HudTest, ElementsLeaveTheListWhenDestroyed)
 	EXPECT_EQ(gHUD.ElementCount(), before);
 	gHUD.DropElement(&outside); // absent: nothing happens
 	EXPECT_EQ(gHUD.ElementCount(), before);
+}
+
+TEST_F(HudTest, ADestroyedElementEndsItsGameEventSubscriptions)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("events.res", R"("e" { "round_start" { } })"), 1);
+	IGameEventManager *before = gameeventmanager;
+	gameeventmanager = &events;
+	auto *element = new CPlainElement("CHudListening");
+	ASSERT_TRUE(events.AddListener(element, "round_start", false));
+	delete element;
+	EXPECT_FALSE(events.FindListener(element, "round_start"));
+	// Fired, the event calls no freed element (a use after free under the
+	// sanitizers).
+	events.FireEventClientSide(events.CreateEvent("round_start"));
+	gameeventmanager = before;
 }
 
 TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
