@@ -1,9 +1,12 @@
 #include "panels/panel.h"
 
+#include "panels/tooltip.h"
+
 #include <cstring>
 
 #include "panels/buildgroup.h"
 #include "panels/controls.h"
+#include "panels/tooltip.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 #include "tier1/keyvalues.h"
@@ -101,7 +104,16 @@ Panel::~Panel()
 	m_EnginePanel = 0;
 	delete m_pDragDrop;
 	m_pDragDrop = nullptr;
+	delete m_pTooltip;
+	m_pTooltip = nullptr;
 	m_ActionTargets.Purge();
+}
+
+Tooltip *Panel::GetTooltip()
+{
+	if (!m_pTooltip)
+		m_pTooltip = new Tooltip(this, nullptr);
+	return m_pTooltip;
 }
 
 void Panel::QueueForDeletion()

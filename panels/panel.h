@@ -147,6 +147,10 @@ public:
 	virtual void SetTabOrder(int position) { m_TabPosition = static_cast<unsigned char>(position); }
 	virtual void SetBorderObject(IBorder *border);
 	virtual IBorder *BorderObject() { return m_pBorder; }
+	// The panel's tooltip, made on first need (owned by the panel).
+	Tooltip *GetTooltip();
+	// Whether the panel has one already (none is made).
+	bool HasTooltip() const { return m_pTooltip != nullptr; }
 	virtual void SetPaintBorderFlag(bool state) { SetFlag(PAINT_BORDER, state); }
 	virtual void SetPaintBackgroundFlag(bool state) { SetFlag(PAINT_BACKGROUND, state); }
 	virtual void SetPaintFlag(bool state) { SetFlag(PAINT_ENABLED, state); }

@@ -3,6 +3,7 @@
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "panels/settingkey.h"
+#include "panels/tooltip.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
@@ -100,6 +101,7 @@ namespace
 const SettingKey kXpos("xpos"), kYpos("ypos"), kZpos("zpos"), kWide("wide"), kTall("tall"),
 	kIgnoreScheme("IgnoreScheme"), kVisible("visible"), kEnabled("enabled"), kTabPosition("tabPosition"),
 	kPaintBackground("paintbackground"), kPaintBorder("paintborder"), kFieldName("fieldName"),
+	kTooltipText("tooltiptext"),
 	kAutoResize("AutoResize"), kPinCorner("PinCorner"), kPinnedCornerOffsetX("PinnedCornerOffsetX"),
 	kPinnedCornerOffsetY("PinnedCornerOffsetY"), kUnpinnedCornerOffsetX("UnpinnedCornerOffsetX"),
 	kUnpinnedCornerOffsetY("UnpinnedCornerOffsetY");
@@ -214,6 +216,10 @@ void Panel::ApplyControlSettings(KeyValues *record)
 	SetEnabledState(kEnabled.ReadInt(record, 1) != 0);
 	SetTabOrder(kTabPosition.ReadInt(record, 0));
 
+	const char *tooltipText = kTooltipText.ReadString(record, "");
+	if (tooltipText[0])
+		GetTooltip()->SetText(tooltipText);
+
 	int paintBackground = kPaintBackground.ReadInt(record, -1);
 	if (paintBackground >= 0)
 		SetPaintBackgroundFlag(paintBackground != 0);
@@ -317,6 +323,8 @@ void Panel::WriteControlSettings(KeyValues *record)
 	};
 	writeCoordinate("xpos", x, screenWide, BUILDMODE_X_FROM_RIGHT, BUILDMODE_X_FROM_CENTER);
 	writeCoordinate("ypos", y, screenTall, BUILDMODE_Y_FROM_BOTTOM, BUILDMODE_Y_FROM_CENTER);
+	if (m_pTooltip && m_pTooltip->Text()[0])
+		record->WriteString("tooltiptext", m_pTooltip->Text());
 
 	int z = PanelService()->GetZPos(m_EnginePanel);
 	if (z != 0)

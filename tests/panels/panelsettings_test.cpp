@@ -4,6 +4,7 @@
 
 #include "panels/animvars.h"
 #include "panels/paneltesthost.h"
+#include "panels/tooltip.h"
 #include "spewcapture.h"
 
 namespace
@@ -171,6 +172,33 @@ TEST_F(PanelSettingsTest, WrittenSettingsReadBackToTheSamePlace)
 		delete copy;
 		delete panel;
 	}
+}
+
+TEST_F(PanelSettingsTest, TooltipTextMakesTheTooltipAndIsWrittenOnlyWhenSet)
+{
+	vgui::Panel *panel = new vgui::Panel(Root(), "p");
+	// An empty text makes no tooltip; nothing is written without one.
+	panel->ApplyControlSettings(Record(R"("settings" { "tooltiptext" "" })"));
+	EXPECT_FALSE(panel->HasTooltip());
+	KeyValues *written = new KeyValues("settings");
+	panel->WriteControlSettings(written);
+	EXPECT_FALSE(written->LookupKey("tooltiptext"));
+	written->Destroy();
+
+	panel->ApplyControlSettings(Record(R"("settings" { "tooltiptext" "Opens the door" })"));
+	ASSERT_TRUE(panel->HasTooltip());
+	EXPECT_STREQ(panel->GetTooltip()->Text(), "Opens the door");
+	EXPECT_EQ(panel->GetTooltip()->Delay(), 500);
+	written = new KeyValues("settings");
+	panel->WriteControlSettings(written);
+	EXPECT_STREQ(written->ReadString("tooltiptext"), "Opens the door");
+	written->Destroy();
+	// A later empty text leaves the tooltip as it is.
+	panel->ApplyControlSettings(Record(R"("settings" { "tooltiptext" "" })"));
+	EXPECT_STREQ(panel->GetTooltip()->Text(), "Opens the door");
+	panel->GetTooltip()->SetText(nullptr);
+	EXPECT_STREQ(panel->GetTooltip()->Text(), "");
+	delete panel;
 }
 
 TEST_F(PanelSettingsTest, AlphaVariableReadsAndAnswers)
