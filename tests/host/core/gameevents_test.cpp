@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <initializer_list>
 #include <string>
 
@@ -12,6 +13,9 @@ namespace
 using Manager = CGameEventManager;
 
 // "name:type name:type ..." of an event; "<none>" when it is not defined.
+// Names in lower case: a key name keeps the casing the process's key-value
+// symbols first saw it in (another test's "Text" makes "text" read "Text"),
+// and event keys are found without regard to case.
 std::string Fields(const Manager &manager, const char *event)
 {
 	const Manager::EventDescriptor *descriptor = manager.FindEventDescriptor(event);
@@ -19,7 +23,12 @@ std::string Fields(const Manager &manager, const char *event)
 		return "<none>";
 	std::string text;
 	for (const Manager::EventKey &key : descriptor->keys)
-		text += (text.empty() ? "" : " ") + key.name + ":" + Manager::GetTypeName(key.type);
+	{
+		std::string name = key.name;
+		for (char &c : name)
+			c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+		text += (text.empty() ? "" : " ") + name + ":" + Manager::GetTypeName(key.type);
+	}
 	return text;
 }
 } // namespace

@@ -211,6 +211,8 @@ TEST_F(PlayerVehicleTest, TheSeatRunsTheItemStepAndTheMovement)
 	command.impulse = 101;
 	m_Seat.m_bOwnWeapons = false;
 	m_pPlayer->RunUserCommand(&command, helper);
+	// The helper outlives the test's player.
+	helper->SetHostPlayer(nullptr);
 	EXPECT_EQ(m_Seat.m_nRun, 1);
 	EXPECT_EQ(m_pPlayer->m_nImpulse, 0);
 }
