@@ -22,6 +22,12 @@ void *operator new(std::size_t size)
 	std::abort();
 }
 
+// The replacement operator new above takes its memory from malloc; GCC's
+// optimised build does not see that and reports the frees as mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void *memory) noexcept
 {
 	std::free(memory);
@@ -31,6 +37,9 @@ void operator delete(void *memory, std::size_t) noexcept
 {
 	std::free(memory);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace
 {

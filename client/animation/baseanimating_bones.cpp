@@ -80,10 +80,13 @@ BoneAccessRights s_BoneAccess = {false, false};
 int s_nBoneCacheFrame = 0;
 float s_flLastBoneAccessReport = 0.0f;
 
+// Never destroyed: the entity list releases its entities (which bracket
+// their release with a push and a pop) when the library's statics go, and
+// a stack made on first use would go before it.
 CUtlVector<BoneAccessRights> &SavedBoneAccess()
 {
-	static CUtlVector<BoneAccessRights> s_Saved;
-	return s_Saved;
+	static CUtlVector<BoneAccessRights> *s_pSaved = new CUtlVector<BoneAccessRights>;
+	return *s_pSaved;
 }
 } // namespace
 

@@ -19,6 +19,12 @@ void *operator new(size_t size)
 		abort();
 	return p;
 }
+// The replacement operator new above takes its memory from malloc; GCC's
+// optimised build does not see that and reports the frees as mismatched.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void operator delete(void *p) noexcept
 {
 	free(p);
@@ -27,6 +33,9 @@ void operator delete(void *p, size_t) noexcept
 {
 	free(p);
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The allocations made while it lives.
 class CCountedAllocations

@@ -15,7 +15,16 @@ public:
 		m_Globals.m_flCurTime = curTime;
 		m_Globals.m_nTickCount = tickCount;
 		m_Globals.m_nMaxClients = maxClients;
+		// GCC's optimised build takes this guard for a dangling pointer: the
+		// destructor puts the previous block back before this one goes.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 		target = &m_Globals;
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 	}
 	~CScopedTestGlobals() { m_rTarget = m_pSaved; }
 	CScopedTestGlobals(const CScopedTestGlobals &) = delete;

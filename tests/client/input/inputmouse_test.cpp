@@ -3,6 +3,7 @@
 // buttons as key events, the joystick's mapping, dead zones and turns.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 

@@ -2,6 +2,7 @@
 // client's update (visible set, then the server's transmit selection).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
