@@ -80,14 +80,13 @@ BoneAccessRights s_BoneAccess = {false, false};
 int s_nBoneCacheFrame = 0;
 float s_flLastBoneAccessReport = 0.0f;
 
-// Never destroyed: the entity list releases its entities (which bracket
-// their release with a push and a pop) when the library's statics go, and
-// a stack made on first use would go before it.
-CUtlVector<BoneAccessRights> &SavedBoneAccess()
-{
-	static CUtlVector<BoneAccessRights> *s_pSaved = new CUtlVector<BoneAccessRights>;
-	return *s_pSaved;
-}
+// The saved rights, a plain array: the entity list releases its entities
+// (which bracket their release with a push and a pop) when the library's
+// statics go, and a container could be gone by then. Pushes deeper than the
+// array count but keep nothing (their pops restore nothing).
+constexpr int kMaxSavedBoneAccess = 64;
+BoneAccessRights s_SavedBoneAccess[kMaxSavedBoneAccess];
+int s_nSavedBoneAccess = 0;
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -95,23 +94,25 @@ CUtlVector<BoneAccessRights> &SavedBoneAccess()
 
 void C_BaseAnimating::SetBoneAccessRights(bool allowNormal, bool allowViewModels)
 {
-	SavedBoneAccess().RemoveAll();
+	s_nSavedBoneAccess = 0;
 	s_BoneAccess = {allowNormal, allowViewModels};
 }
 
 void C_BaseAnimating::PushBoneAccessRights(bool allowNormal, bool allowViewModels)
 {
-	SavedBoneAccess().AddToTail(s_BoneAccess);
+	if (s_nSavedBoneAccess < kMaxSavedBoneAccess)
+		s_SavedBoneAccess[s_nSavedBoneAccess] = s_BoneAccess;
+	++s_nSavedBoneAccess;
 	s_BoneAccess = {allowNormal, allowViewModels};
 }
 
 void C_BaseAnimating::PopBoneAccessRights()
 {
-	CUtlVector<BoneAccessRights> &saved = SavedBoneAccess();
-	if (saved.Count() == 0)
+	if (s_nSavedBoneAccess == 0)
 		return;
-	s_BoneAccess = saved[saved.Count() - 1];
-	saved.Remove(saved.Count() - 1);
+	--s_nSavedBoneAccess;
+	if (s_nSavedBoneAccess < kMaxSavedBoneAccess)
+		s_BoneAccess = s_SavedBoneAccess[s_nSavedBoneAccess];
 }
 
 bool C_BaseAnimating::IsBoneAccessAllowed(bool viewModel)
