@@ -135,29 +135,21 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp
 	return matches;
 }
 
-NO_DYNAMIC_TYPE_CHECK bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPropValue &out,
+bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPropValue &out,
 	SendProxyRecipients *recipientsOut)
 {
-	const void *base = object;
-	for (const SendProp *table : flat.m_Path)
+	// One property alone: its path walked by a resolver of its own.
+	SendPathResolver resolver;
+	resolver.Begin(object, objectID);
+	const SendProxyRecipients *chosen = nullptr;
+	const void *base = resolver.Resolve(flat, chosen);
+	if (recipientsOut)
 	{
-		const void *data = static_cast<const char *>(base) + table->m_nOffset;
-		if (table->m_pfnTableProxy)
-		{
-			SendProxyRecipients recipients;
-			recipients.SetAllRecipients();
-			base = table->m_pfnTableProxy(table, base, data, &recipients, objectID);
-			if (recipientsOut)
-			{
-				for (int word = 0; word < 8; word++)
-					recipientsOut->m_Bits[word] &= recipients.m_Bits[word];
-			}
-		}
-		else
-			base = data;
-		if (!base)
-			return false;
+		for (int word = 0; word < 8; word++)
+			recipientsOut->m_Bits[word] &= chosen->m_Bits[word];
 	}
+	if (!base)
+		return false;
 	PackValueAt(*flat.m_pProp, base, objectID, out);
 	return true;
 }

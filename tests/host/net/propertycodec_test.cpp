@@ -226,6 +226,15 @@ TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
 		sent[i] = SendTables::PackValue(flat[i], &tree, 5, alone[i], &aloneRecipients[i]);
 	}
 	EXPECT_EQ(g_nInnerProxyCalls, 3);
+	// Everything but the closed table's three values is sent.
+	int sentSum = 0, sentCount = 0;
+	for (size_t i = 0; i < flat.size(); i++)
+	{
+		sentSum += sent[i] ? alone[i].m_Int : 0;
+		sentCount += sent[i] ? 1 : 0;
+	}
+	EXPECT_EQ(sentCount, 7);
+	EXPECT_EQ(sentSum, 1 + 2 + 3 + 4 + 5 + 6 + 7);
 
 	// Through the resolver, twice over (a second object starts afresh).
 	for (int pass = 0; pass < 2; pass++)
