@@ -75,6 +75,11 @@ float Clamp01(float value)
 	return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
+float NonNegative(float value)
+{
+	return std::isfinite(value) && value > 0.0f ? value : 0.0f;
+}
+
 uint64_t PairKey(uint32 a, uint32 b)
 {
 	if (a > b)
@@ -273,7 +278,7 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 	  m_nMaterialIndex(materialIndex),
 	  m_flMass(std::isfinite(params.mass) && params.mass > 0.0f ? params.mass : 1.0f),
 	  m_flInertia(std::isfinite(params.inertia) && params.inertia > 0.0f ? params.inertia : 1.0f),
-	  m_flDamping(Clamp01(params.damping)), m_flRotDamping(Clamp01(params.rotdamping)),
+	  m_flDamping(NonNegative(params.damping)), m_flRotDamping(NonNegative(params.rotdamping)),
 	  m_flDrag(std::isfinite(params.dragCoefficient) && params.dragCoefficient > 0.0f ? params.dragCoefficient : 0.0f),
 	  m_pGameData(params.pGameData), m_bStatic(isStatic)
 {
@@ -297,8 +302,28 @@ CPhysicsObject::CPhysicsObject(CPhysicsEnvironment *environment, const CPhysColl
 		m_pBody->setCollisionFlags(m_pBody->getCollisionFlags() | btCollisionObject::CF_STATIC_OBJECT);
 	else
 		UpdateMassProps();
-	m_pBody->setDamping(m_flDamping, m_flRotDamping);
+	m_pBody->setDamping(Clamp01(m_flDamping), Clamp01(m_flRotDamping));
 	ApplyMaterial();
+}
+
+void CPhysicsObject::SetDamping(const float *speed, const float *rot)
+{
+	// The values are kept as given (a factor applied and undone comes back
+	// to the same value); the body takes them within 0 .. 1.
+	if (speed)
+		m_flDamping = NonNegative(*speed);
+	if (rot)
+		m_flRotDamping = NonNegative(*rot);
+	if (m_pBody)
+		m_pBody->setDamping(Clamp01(m_flDamping), Clamp01(m_flRotDamping));
+}
+
+void CPhysicsObject::GetDamping(float *speed, float *rot) const
+{
+	if (speed)
+		*speed = m_flDamping;
+	if (rot)
+		*rot = m_flRotDamping;
 }
 
 CPhysicsObject::~CPhysicsObject()

@@ -136,6 +136,8 @@ public:
 		Vector *centreTorque) const override;
 	// A hinged object's turn off its axis is dropped (HoldHinge, before and
 	// after each sub-step). An axis outside 0 .. 2 is ignored.
+	void SetDamping(const float *speed, const float *rot) override;
+	void GetDamping(float *speed, float *rot) const override;
 	void BecomeHinged(int localAxis) override;
 	void RemoveHinged() override { m_nHingedAxis = -1; }
 	bool IsHinged() const override { return m_nHingedAxis >= 0; }

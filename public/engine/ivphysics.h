@@ -174,6 +174,16 @@ public:
 		*centreForce = force;
 		*centreTorque = Vector(0.0f, 0.0f, 0.0f);
 	}
+	// Linear and rotational damping (either may be null: that one is left
+	// as it is); negative or non-finite values are taken as 0.
+	virtual void SetDamping(const float *speed, const float *rot) {}
+	virtual void GetDamping(float *speed, float *rot) const
+	{
+		if (speed)
+			*speed = 0.0f;
+		if (rot)
+			*rot = 0.0f;
+	}
 	// The object turns only about one of its own axes (0, 1 or 2) through
 	// its mass centre; RemoveHinged frees it again.
 	virtual void BecomeHinged(int localAxis) {}

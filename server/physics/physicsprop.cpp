@@ -16,6 +16,7 @@
 #include "server/game/gamerules.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
+#include "server/physics/ragdollprop.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicsimpactdamage.h"
@@ -224,7 +225,9 @@ void CPhysicsProp::EnableMotion()
 
 void CPhysicsProp::ReleaseAttachedRagdolls()
 {
-	// Attached ragdolls are not built yet: the flag alone is cleared.
+	if (!(m_spawnflags & SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS))
+		return;
+	DetachChildRagdolls(this);
 	m_spawnflags &= ~SF_PHYSPROP_HAS_ATTACHED_RAGDOLLS;
 }
 

@@ -21,6 +21,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicssaverestore.h"
+#include "server/physics/physicssolver.h"
 #include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/physics/ragdollmanager.h"
@@ -34,6 +35,7 @@
 #include "vstdlib/random.h"
 
 REGISTER_ENTITY_FACTORY(prop_ragdoll, CRagdollProp);
+REGISTER_ENTITY_FACTORY(prop_ragdoll_attached, CRagdollPropAttached);
 
 namespace
 {
@@ -60,6 +62,9 @@ const float kInputBoogieMagnitude = 100.0f;
 const float kPickupBoogieMagnitude = 150.0f;
 const int kDamageVehicle = 0x10;
 const float kPoseStep = 0.1f;
+const int kNoAttachment = -1;
+const int kNotSolid = 0x0004;
+const float kAttachedDamping = 50.0f;
 const char *const kDebrisContext = "DebrisContext";
 const char *const kFadeOutContext = "RagdollFadeOutContext";
 
@@ -974,4 +979,225 @@ CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, con
 	}
 	ragdoll->SetCollisionBounds(entity->CollisionProp()->BoxMins(), entity->CollisionProp()->BoxMaxs());
 	return ragdoll;
+}
+
+// ---------------------------------------------------------------------------
+// Ragdolls of submodels and attached ragdolls
+
+#define ATTACHED_OFFSET(field) static_cast<int>(offsetof(CRagdollPropAttached, field))
+
+BEGIN_SEND_TABLE(DT_Ragdoll_Attached)
+	MakeSendPropTable("baseclass", 0, (DT_Ragdoll_BuildSendTable(), &DT_Ragdoll)),
+	MakeSendPropInteger("m_boneIndexAttached", ATTACHED_OFFSET(m_boneIndexAttached), 4, 7, SPROP_UNSIGNED),
+	MakeSendPropInteger("m_ragdollAttachedObjectIndex", ATTACHED_OFFSET(m_ragdollAttachedObjectIndex), 4, 5,
+		SPROP_UNSIGNED),
+	MakeSendPropVector("m_attachmentPointBoneSpace", ATTACHED_OFFSET(m_attachmentPointBoneSpace), 12, -1, SPROP_COORD),
+	MakeSendPropVector("m_attachmentPointRagdollSpace", ATTACHED_OFFSET(m_attachmentPointRagdollSpace), 12, -1,
+		SPROP_COORD),
+END_SEND_TABLE(DT_Ragdoll_Attached)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CRagdollPropAttached, DT_Ragdoll_Attached)
+
+CServerClassRecord *CRagdollPropAttached::GetNetworkClass()
+{
+	return &g_CRagdollPropAttached_ServerClass;
+}
+
+BEGIN_DATADESC(CRagdollPropAttached)
+	DEFINE_FIELD(m_boneIndexAttached, FIELD_INTEGER),
+	DEFINE_FIELD(m_ragdollAttachedObjectIndex, FIELD_INTEGER),
+	DEFINE_FIELD(m_attachmentPointBoneSpace, FIELD_VECTOR),
+	DEFINE_FIELD(m_attachmentPointRagdollSpace, FIELD_VECTOR),
+	DEFINE_FIELD(m_bShouldDetach, FIELD_BOOLEAN),
+	DEFINE_CUSTOM_FIELD(m_pAttachConstraint, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSCONSTRAINT)),
+END_DATADESC()
+
+CRagdollPropAttached::CRagdollPropAttached()
+	: m_boneIndexAttached(0), m_ragdollAttachedObjectIndex(0), m_attachmentPointBoneSpace(0.0f, 0.0f, 0.0f),
+	  m_attachmentPointRagdollSpace(0.0f, 0.0f, 0.0f), m_bShouldDetach(false), m_pAttachConstraint(nullptr)
+{
+}
+
+CRagdollPropAttached::~CRagdollPropAttached()
+{
+	if (m_pAttachConstraint && g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->DestroyConstraint(m_pAttachConstraint);
+	m_pAttachConstraint = nullptr;
+}
+
+namespace
+{
+// Every element's damping times the factor.
+void ScaleElementDamping(RagdollRecord &ragdoll, float factor)
+{
+	for (int i = 0; i < ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		float speed = 0.0f, rot = 0.0f;
+		object->GetDamping(&speed, &rot);
+		speed *= factor;
+		rot *= factor;
+		object->SetDamping(&speed, &rot);
+	}
+}
+
+template <typename T> void SetNetworkedIfChanged(CBaseEntity *entity, T &field, const T &value)
+{
+	if (field == value)
+		return;
+	field = value;
+	entity->NoteNetworkVarChanged(&field);
+}
+} // namespace
+
+void CRagdollPropAttached::AttachToPhysicsObject(IPhysicsObject *attachTo, const Vector &force, int forceBone,
+	const Matrix3x4 *previousBones, const Matrix3x4 *currentBones, float dt, int collisionGroup,
+	CBaseEntity *parent, int boneAttach, const Vector &originAttached, int parentBone, const Vector &worldOrigin)
+{
+	int carrying = parentBone >= 1 ? PhysicsBoneFor(parentBone) : 0;
+	BuildRagdoll(force, forceBone, Vector(0.0f, 0.0f, 0.0f), previousBones, currentBones, dt, collisionGroup, false);
+	if (carrying < 0 || carrying >= m_ragdoll.listCount)
+		carrying = 0;
+	IPhysicsObject *element = m_ragdoll.listCount > 0 ? m_ragdoll.list[carrying].pObject : nullptr;
+	if (!element || !attachTo || !g_pPhysicsEnvironment)
+		return;
+
+	const Matrix3x4 elementToWorld = PhysicsObjectToWorld(element);
+	const Matrix3x4 attachedToWorld = PhysicsObjectToWorld(attachTo);
+	Vector ragdollSpacePoint, constraintOrigin;
+	InverseTransformPoint3x4(worldOrigin, elementToWorld, ragdollSpacePoint);
+	TransformPoint3x4(originAttached, attachedToWorld, constraintOrigin);
+
+	RagdollJointParams joint = {};
+	SetIdentityMatrix3x4(joint.constraintToReference);
+	SetIdentityMatrix3x4(joint.constraintToAttached);
+	joint.parentIndex = joint.childIndex = -1;
+	joint.isActive = true;
+	joint.onlyAngularLimits = false;
+	joint.useClockwiseRotations = false;
+	const float limits[3][3] = {{-2.0f, 2.0f, 20.0f}, {0.0f, 0.0f, 0.0f}, {-15.0f, 15.0f, 20.0f}};
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		joint.axes[axis].minRotation = limits[axis][0];
+		joint.axes[axis].maxRotation = limits[axis][1];
+		joint.axes[axis].angularVelocity = 0.0f;
+		joint.axes[axis].torque = limits[axis][2];
+	}
+	const float parentYaw = parent ? parent->CurrentAbsAngles().y : 0.0f;
+	Matrix3x4 constraintFrame, inverse;
+	AnglesOriginToMatrix3x4(QAngle(0.0f, parentYaw, 0.0f), constraintOrigin, constraintFrame);
+	InvertRigidMatrix3x4(elementToWorld, inverse);
+	ConcatMatrix3x4(inverse, constraintFrame, joint.constraintToReference);
+	for (int row = 0; row < 3; ++row)
+		joint.constraintToReference[row][3] = ragdollSpacePoint[row];
+	InvertRigidMatrix3x4(attachedToWorld, inverse);
+	ConcatMatrix3x4(inverse, constraintFrame, joint.constraintToAttached);
+
+	if (m_ragdoll.list[0].pObject)
+		PhysDisableObjectPairCollisions(attachTo, m_ragdoll.list[0].pObject);
+	m_pAttachConstraint = g_pPhysicsEnvironment->CreateRagdollConstraint(element, attachTo, m_ragdoll.pGroup, joint);
+
+	AttachToParent(parent, kNoAttachment);
+	AssignOwner(parent);
+	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(m_nModelIndex) : nullptr;
+	ActivateRagdollElements(m_ragdoll, collide, m_nModelIndex, true);
+	ScaleElementDamping(m_ragdoll, kAttachedDamping);
+
+	SetNetworkedIfChanged(this, m_boneIndexAttached, boneAttach);
+	SetNetworkedIfChanged(this, m_ragdollAttachedObjectIndex, carrying);
+	SetNetworkedIfChanged(this, m_attachmentPointBoneSpace, originAttached);
+	SetNetworkedIfChanged(this, m_attachmentPointRagdollSpace, ragdollSpacePoint);
+}
+
+void CRagdollPropAttached::DetachFromParent()
+{
+	AttachToParent(nullptr, kNoAttachment);
+	AssignOwner(nullptr);
+	SetAbsoluteAngles(QAngle(0.0f, 0.0f, 0.0f));
+	SetMoveKind(kMoveTypePhysics);
+	CollisionProp()->RemoveSolidFlags(kNotSolid);
+	if (m_pAttachConstraint && g_pPhysicsEnvironment)
+		g_pPhysicsEnvironment->DestroyConstraint(m_pAttachConstraint);
+	m_pAttachConstraint = nullptr;
+	ScaleElementDamping(m_ragdoll, 1.0f / kAttachedDamping);
+	SetCollisionGroupValue(kCollisionGroupDebris);
+	RecheckElementCollisionFilters();
+}
+
+void CRagdollPropAttached::SyncFromPhysics(IPhysicsObject *object)
+{
+	if (m_bShouldDetach)
+	{
+		DetachFromParent();
+		m_bShouldDetach = false;
+	}
+	BaseClass::SyncFromPhysics(object);
+}
+
+CRagdollProp *CreateRagdollForSubmodel(CBaseAnimating *owner, const char *modelName, const Vector &origin,
+	const QAngle &angles, int collisionGroup)
+{
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(CBaseEntity::CreateUnspawned("prop_ragdoll", origin, angles, owner));
+	if (!ragdoll)
+		return nullptr;
+	ragdoll->m_ModelName = MakePooledString(modelName ? modelName : "");
+	ragdoll->AssignModel(modelName ? modelName : "");
+	ragdoll->m_nSequence = 0;
+
+	// Bone merging copies the owner's pose into the bones the two models
+	// share while the ragdoll hangs on it.
+	StudioModelHeader *model = ragdoll->StudioHeader();
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 previous[kMaxBones], current[kMaxBones];
+	for (int i = 0; i < boneCount; ++i)
+		SetIdentityMatrix3x4(previous[i]);
+	ragdoll->AttachToParent(owner, kNoAttachment);
+	if (boneCount > 0)
+		ragdoll->SetupBones(previous, kAllBonesMask);
+	ragdoll->AttachToParent(nullptr, kNoAttachment);
+	for (int i = 0; i < boneCount; ++i)
+		CopyMatrix3x4(previous[i], current[i]);
+	ragdoll->BuildRagdoll(Vector(0.0f, 0.0f, 0.0f), -1, Vector(0.0f, 0.0f, 0.0f), previous, current, kPoseStep,
+		collisionGroup, true);
+	return ragdoll;
+}
+
+CRagdollPropAttached *CreateAttachedRagdoll(CBaseAnimating *entity, const Vector &force, int forceBone,
+	int collisionGroup, IPhysicsObject *attachTo, CBaseEntity *parent, int boneAttach, const Vector &worldOrigin,
+	int parentBone, const Vector &originAttached)
+{
+	if (!entity || !modelinfo || !modelinfo->GetCollisionModelSet(entity->m_nModelIndex))
+		return nullptr;
+	auto *ragdoll = dynamic_cast<CRagdollPropAttached *>(CBaseEntity::CreateUnspawned("prop_ragdoll_attached",
+		entity->CurrentAbsOrigin(), QAngle(0.0f, 0.0f, 0.0f), nullptr));
+	if (!ragdoll)
+		return nullptr;
+	CopyAnimationData(entity, ragdoll);
+	ragdoll->StartRagdollAnimation();
+	StudioModelHeader *model = entity->StudioHeader();
+	const int boneCount = model && model->Header() ? std::min(model->BoneCount(), kMaxBones) : 0;
+	Matrix3x4 bones[kMaxBones];
+	for (int i = 0; i < boneCount; ++i)
+		SetIdentityMatrix3x4(bones[i]);
+	if (boneCount > 0)
+		entity->SetupBones(bones, kAllBonesMask);
+	ragdoll->AttachToPhysicsObject(attachTo, force, forceBone, bones, bones, kPoseStep, collisionGroup, parent,
+		boneAttach, originAttached, parentBone, worldOrigin);
+	return ragdoll;
+}
+
+void MarkAttachedRagdollForDetach(CBaseEntity *entity)
+{
+	if (auto *attached = dynamic_cast<CRagdollPropAttached *>(entity))
+		attached->RequestDetach();
+}
+
+void DetachChildRagdolls(CBaseEntity *parent)
+{
+	CUtlVector<CBaseEntity *> children;
+	CollectChildren(parent, children);
+	for (int i = children.Count() - 1; i >= 0; --i)
+		MarkAttachedRagdollForDetach(children[i]);
 }

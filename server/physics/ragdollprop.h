@@ -126,6 +126,47 @@ private:
 
 DECLARE_SEND_TABLE(DT_Ragdoll)
 
+// "prop_ragdoll_attached": a ragdoll hanging from one physics object of
+// another entity (its move parent and owner) through a ragdoll joint, until
+// something asks it to let go; it then drops free at its next pose copy, as
+// debris, with its elements' damping back as it was.
+class CRagdollPropAttached : public CRagdollProp
+{
+public:
+	typedef CRagdollProp BaseClass;
+	DECLARE_DATADESC();
+
+	CRagdollPropAttached();
+	~CRagdollPropAttached() override;
+
+	const char *GetDeclaredClassName() override { return "CRagdollPropAttached"; }
+	CServerClassRecord *GetNetworkClass() override;
+	const char *GetNetworkClassName() override { return "CRagdollPropAttached"; }
+	void SyncFromPhysics(IPhysicsObject *object) override;
+
+	// Builds the ragdoll from the two poses (dt seconds apart) and hangs its
+	// carrying element (the root, or the physics bone of parentBone when it
+	// is 1 or more) from the object at the point given in the object's own
+	// frame.
+	void AttachToPhysicsObject(IPhysicsObject *attachTo, const Vector &force, int forceBone,
+		const Matrix3x4 *previousBones, const Matrix3x4 *currentBones, float dt, int collisionGroup,
+		CBaseEntity *parent, int boneAttach, const Vector &originAttached, int parentBone,
+		const Vector &worldOrigin);
+	void RequestDetach() { m_bShouldDetach = true; }
+	bool ShouldDetach() const { return m_bShouldDetach; }
+	IPhysicsConstraint *AttachConstraint() const { return m_pAttachConstraint; }
+	void DetachFromParent();
+
+	int m_boneIndexAttached;
+	int m_ragdollAttachedObjectIndex;
+	Vector m_attachmentPointBoneSpace;
+	Vector m_attachmentPointRagdollSpace;
+	bool m_bShouldDetach;
+	IPhysicsConstraint *m_pAttachConstraint;
+};
+
+DECLARE_SEND_TABLE(DT_Ragdoll_Attached)
+
 bool IsRagdollProp(CBaseEntity *entity);
 // A ragdoll prop in the entity's current pose, moving on with its velocity
 // (the current pose is the previous one moved by a tenth of a second of
@@ -136,6 +177,22 @@ bool IsRagdollProp(CBaseEntity *entity);
 // the retirement list.
 CRagdollProp *CreateRagdollFromEntity(CBaseAnimating *entity, int forceBone, const CTakeDamageInfo &info,
 	int collisionGroup, bool useRetirement);
+// A ragdoll of another model (a prop's submodel) that starts in the
+// owner's pose, where their bones share names.
+CRagdollProp *CreateRagdollForSubmodel(CBaseAnimating *owner, const char *modelName, const Vector &origin,
+	const QAngle &angles, int collisionGroup);
+// The entity as a ragdoll hanging from the physics object of the parent
+// (see CRagdollPropAttached::AttachToPhysicsObject); none when the entity's
+// model has no collision set.
+CRagdollPropAttached *CreateAttachedRagdoll(CBaseAnimating *entity, const Vector &force, int forceBone,
+	int collisionGroup, IPhysicsObject *attachTo, CBaseEntity *parent, int boneAttach, const Vector &worldOrigin,
+	int parentBone, const Vector &originAttached);
+// Marks the entity to let go at its next pose copy when it is an attached
+// ragdoll.
+void MarkAttachedRagdollForDetach(CBaseEntity *entity);
+// Marks every attached ragdoll below the parent in the move hierarchy, the
+// last found first.
+void DetachChildRagdolls(CBaseEntity *parent);
 // The ragdoll prop's pose as "angleOverride" text ("%d,%.2f %.2f %.2f" per
 // element, joined by commas), cut to the buffer.
 void GetRagdollPoseText(char *text, int size, CBaseEntity *entity);

@@ -560,3 +560,16 @@ void FireTargetsByName(const char *targetName, CBaseEntity *activator, CBaseEnti
 		target->ReceiveUse(activator, caller, useType, value);
 	}
 }
+
+int CollectChildren(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list)
+{
+	if (!entity)
+		return 0;
+	const int first = list.Count();
+	for (CBaseEntity *child = entity->FirstMoveChild(); child; child = child->NextMovePeer())
+	{
+		list.AddToTail(child);
+		CollectChildren(child, list);
+	}
+	return list.Count() - first;
+}

@@ -152,3 +152,7 @@ int UTIL_SettleOnFloor(CBaseEntity *entity, unsigned int mask);
 // corner within stepHeight of it.
 bool UTIL_CheckGroundUnderBox(CBaseEntity *entity, ITraceFilter *filter, float stepHeight);
 
+// Collects every entity below the entity in the move hierarchy (children,
+// their children …, each before its own children) into the list; the
+// number added.
+int CollectChildren(CBaseEntity *entity, CUtlVector<CBaseEntity *> &list);

@@ -15,6 +15,8 @@
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/physicsprop.h"
+#include "server/physics/physicssolver.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -357,5 +359,188 @@ TEST_F(RagdollPropTest, ARestoreRebuildsTheRootAndDropsCountsAndIndicesOutOfRang
 		ragdoll->m_ragdoll.listCount = 2;
 		UTIL_RemoveEntity(ragdoll);
 		gEntList.CleanupDeleteList();
+	}
+}
+
+namespace
+{
+// The host's entity pair hash as the level's while it lives.
+class CPairHashScope
+{
+public:
+	explicit CPairHashScope(IPhysics &physics)
+		: m_Physics(physics), m_pHash(physics.CreateObjectPairHash()),
+		  m_pSaved(std::exchange(g_pEntityPairHash, m_pHash))
+	{
+	}
+	~CPairHashScope()
+	{
+		g_pEntityPairHash = m_pSaved;
+		m_Physics.DestroyObjectPairHash(m_pHash);
+	}
+	CPairHashScope(const CPairHashScope &) = delete;
+	CPairHashScope &operator=(const CPairHashScope &) = delete;
+
+private:
+	IPhysics &m_Physics;
+	IPhysicsObjectPairHash *m_pHash;
+	IPhysicsObjectPairHash *m_pSaved;
+};
+
+float DampingOf(IPhysicsObject *object)
+{
+	float speed = -1.0f;
+	object->GetDamping(&speed, nullptr);
+	return speed;
+}
+} // namespace
+
+TEST_F(RagdollPropTest, AnAttachedRagdollHangsFromItsParentUntilAskedThenDropsAsDebrisAtTheNextPoseCopy)
+{
+	// A 10 kg box entity 100 units up, turned to yaw 90, that the body hangs
+	// from at its hand.
+	CPairHashScope pairs(m_pScene->m_Physics);
+	CBaseEntity *hook = Make<CBaseEntity>("info_target");
+	hook->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 100.0f));
+	hook->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	const CPhysCollide *box = m_pScene->m_Collision.BBoxToCollide(Vector(-4, -4, -4), Vector(4, 4, 4));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	params.pGameData = hook;
+	IPhysicsObject *hookObject = m_pEnvironment->CreatePolyObject(box, 0, Vector(0.0f, 0.0f, 100.0f),
+		QAngle(0.0f, 90.0f, 0.0f), &params);
+	hook->AssignPhysicsObject(hookObject);
+
+	CBaseAnimating *body = Make<CBaseAnimating>("prop_dynamic");
+	body->AssignModel("models/anim.mdl");
+	body->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 86.0f));
+	const int constraintsBefore = static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount();
+	// Parent bone 1 (the hand, physics bone 1) carries it; the world point
+	// is the hand's place, the point on the hook its bottom.
+	CRagdollPropAttached *ragdoll = CreateAttachedRagdoll(body, Vector(0.0f, 0.0f, 0.0f), -1, 0, hookObject, hook,
+		1, Vector(0.0f, 0.0f, 96.0f), 1, Vector(0.0f, 0.0f, -4.0f));
+	ASSERT_NE(ragdoll, nullptr);
+	m_Context.Track(ragdoll);
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	EXPECT_STREQ(ragdoll->GetNetworkClassName(), "CRagdollPropAttached");
+	EXPECT_EQ(ragdoll->MoveParentEntity(), hook);
+	EXPECT_EQ(ragdoll->OwnerEntity(), hook);
+	EXPECT_NE(ragdoll->AttachConstraint(), nullptr);
+	EXPECT_EQ(static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount(), constraintsBefore + 2)
+		<< "its own joint and the one to the hook";
+	EXPECT_EQ(ragdoll->m_boneIndexAttached, 1);
+	EXPECT_EQ(ragdoll->m_ragdollAttachedObjectIndex, 1) << "the hand's element carries it";
+	EXPECT_EQ(ragdoll->m_attachmentPointBoneSpace, Vector(0.0f, 0.0f, -4.0f));
+	EXPECT_NEAR(ragdoll->m_attachmentPointRagdollSpace.Length(), 0.0f, 0.01f) << "the world point is the hand's";
+	EXPECT_TRUE(PhysEntityPairCollisionsDisabled(hook, ragdoll));
+	float before[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		EXPECT_FALSE(ragdoll->m_ragdoll.list[i].pObject->IsAsleep()) << "woken on activation";
+		before[i] = DampingOf(ragdoll->m_ragdoll.list[i].pObject) / 50.0f;
+	}
+
+	// Nothing lets go until asked; the request acts at the next pose copy.
+	ragdoll->SyncFromPhysics(nullptr);
+	EXPECT_EQ(ragdoll->MoveParentEntity(), hook);
+	DetachChildRagdolls(hook);
+	EXPECT_TRUE(ragdoll->ShouldDetach());
+	EXPECT_EQ(ragdoll->MoveParentEntity(), hook);
+	++m_Engine.Globals().m_nTickCount;
+	ragdoll->SyncFromPhysics(nullptr);
+	EXPECT_FALSE(ragdoll->ShouldDetach());
+	EXPECT_EQ(ragdoll->MoveParentEntity(), nullptr);
+	EXPECT_EQ(ragdoll->OwnerEntity(), nullptr);
+	EXPECT_EQ(ragdoll->AttachConstraint(), nullptr);
+	EXPECT_EQ(static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount(), constraintsBefore + 1);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, 1);
+	EXPECT_EQ(ragdoll->m_MoveType, 6);
+	EXPECT_EQ(ragdoll->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID, 0);
+	for (int i = 0; i < 2; ++i)
+		EXPECT_FLOAT_EQ(DampingOf(ragdoll->m_ragdoll.list[i].pObject), before[i]) << "damping back as it was";
+
+	// Detaching is final; an entity that is no attached ragdoll ignores it.
+	MarkAttachedRagdollForDetach(body);
+	MarkAttachedRagdollForDetach(nullptr);
+	hook->ReleasePhysicsObject();
+	m_pScene->m_Collision.DestroyCollide(const_cast<CPhysCollide *>(box));
+}
+
+TEST_F(RagdollPropTest, AnAttachedRagdollNeedsACollisionSetAndDiesWithItsJoint)
+{
+	CBaseAnimating *statue = Make<CBaseAnimating>("prop_dynamic");
+	statue->AssignModel("models/unknown.mdl");
+	CBaseEntity *hook = Make<CBaseEntity>("info_target");
+	EXPECT_EQ(CreateAttachedRagdoll(statue, Vector(0, 0, 0), -1, 0, nullptr, hook, 0, Vector(0, 0, 0), 0,
+				  Vector(0, 0, 0)),
+		nullptr);
+
+	const CPhysCollide *box = m_pScene->m_Collision.BBoxToCollide(Vector(-4, -4, -4), Vector(4, 4, 4));
+	PhysObjectParams params = {};
+	params.mass = 10.0f;
+	params.pGameData = hook;
+	IPhysicsObject *hookObject =
+		m_pEnvironment->CreatePolyObject(box, 0, Vector(0, 0, 100), QAngle(0, 0, 0), &params);
+	CBaseAnimating *body = Make<CBaseAnimating>("prop_dynamic");
+	body->AssignModel("models/anim.mdl");
+	const int constraintsBefore = static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount();
+	CRagdollPropAttached *ragdoll = CreateAttachedRagdoll(body, Vector(0, 0, 0), -1, 0, hookObject, hook, 0,
+		Vector(0, 0, 0), 0, Vector(0, 0, 0));
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_EQ(ragdoll->m_ragdollAttachedObjectIndex, 0) << "parent bone 0: the root carries it";
+	EXPECT_EQ(static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount(), constraintsBefore + 2);
+	UTIL_RemoveEntity(ragdoll);
+	gEntList.CleanupDeleteList();
+	EXPECT_EQ(static_cast<CPhysicsEnvironment *>(m_pEnvironment)->GetConstraintCount(), constraintsBefore)
+		<< "its joint goes with it";
+	m_pEnvironment->DestroyObject(hookObject);
+	m_pScene->m_Collision.DestroyCollide(const_cast<CPhysCollide *>(box));
+}
+
+TEST_F(RagdollPropTest, ASubmodelRagdollStartsInItsOwnersPoseAndHangsOnNothing)
+{
+	CBaseAnimating *owner = Make<CBaseAnimating>("prop_dynamic");
+	owner->AssignModel("models/anim.mdl");
+	owner->SetAbsoluteOrigin(Vector(30.0f, 0.0f, 40.0f));
+	owner->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	Matrix3x4 ownerBones[2];
+	owner->SetupBones(ownerBones, 0x7FF00);
+
+	// Placed elsewhere, it takes the owner's bones by name.
+	CRagdollProp *ragdoll =
+		CreateRagdollForSubmodel(owner, "models/anim.mdl", Vector(-100.0f, 0.0f, 0.0f), QAngle(0, 0, 0), 1);
+	ASSERT_NE(ragdoll, nullptr);
+	m_Context.Track(ragdoll);
+	ASSERT_EQ(ragdoll->m_ragdoll.listCount, 2);
+	EXPECT_EQ(ragdoll->OwnerEntity(), owner);
+	EXPECT_EQ(ragdoll->MoveParentEntity(), nullptr);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, 1);
+	EXPECT_STREQ(ragdoll->m_ModelName, "models/anim.mdl");
+	for (int i = 0; i < 2; ++i)
+	{
+		Vector position, expected;
+		ragdoll->m_ragdoll.list[i].pObject->GetPosition(&position, nullptr);
+		Matrix3x4ColumnToVector(ownerBones[i], 3, expected);
+		EXPECT_NEAR((position - expected).Length(), 0.0f, 0.01f) << i;
+	}
+}
+
+TEST_F(RagdollPropTest, APropWithAttachedRagdollsLetsThemGoWhenItsMotionIsEnabled)
+{
+	// Only a prop with flag 0x800 lets go, once: the flag is then cleared.
+	for (const int flags : {0x800, 0})
+	{
+		CPhysicsProp *prop = Make<CPhysicsProp>("prop_physics");
+		prop->m_spawnflags = flags;
+		CRagdollPropAttached *hanging = Make<CRagdollPropAttached>("prop_ragdoll_attached");
+		CBaseEntity *middle = Make<CBaseEntity>("info_target");
+		CRagdollPropAttached *deeper = Make<CRagdollPropAttached>("prop_ragdoll_attached");
+		hanging->AttachToParent(prop, -1);
+		middle->AttachToParent(prop, -1);
+		deeper->AttachToParent(middle, -1);
+		prop->EnableMotion();
+		EXPECT_EQ(hanging->ShouldDetach(), flags != 0) << flags;
+		EXPECT_EQ(deeper->ShouldDetach(), flags != 0) << "the whole hierarchy below it";
+		EXPECT_EQ(prop->m_spawnflags & 0x800, 0);
 	}
 }
