@@ -402,6 +402,14 @@ void CSprite::AnimateThink()
 	m_flLastTime = now;
 }
 
+void CSprite::FadeAndDie(float seconds)
+{
+	SetBrightnessFade(0, seconds);
+	SetThinkContext(static_cast<BASEPTR>(&CSprite::AnimateUntilDead), 0.0f, nullptr);
+	m_flDieTime = gpGlobals->m_flCurTime + seconds;
+	ScheduleThink(gpGlobals->m_flCurTime);
+}
+
 void CSprite::AnimateUntilDead()
 {
 	if (gpGlobals->m_flCurTime > m_flDieTime)

@@ -77,6 +77,8 @@ public:
 	void SetFrameRate(float rate);
 	void SetFrame(float frame);
 	void SetAttachment(CBaseEntity *entity, int attachment);
+	// Fades the brightness to 0 over the time, then removes itself.
+	void FadeAndDie(float seconds);
 
 	void AnimateThink();
 	void ExpandThink();

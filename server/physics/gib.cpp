@@ -14,7 +14,9 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/utileffects.h"
 #include "server/game/gamerules.h"
+#include "server/effects/entityflame.h"
 #include "server/mapents/breakable.h"
+#include "server/mapents/sprite.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -22,10 +24,13 @@
 #include "vstdlib/random.h"
 
 REGISTER_ENTITY_FACTORY(gib, CGib);
+REGISTER_ENTITY_FACTORY(raggib, CRagGib);
 
 BEGIN_DATADESC(CGib)
 	DEFINE_ENTITYFUNC(BounceGibTouch),
+	DEFINE_ENTITYFUNC(StickyGibTouch),
 	DEFINE_FUNCTION(WaitTillLand),
+	DEFINE_FUNCTION(DieThink),
 END_DATADESC()
 
 namespace
@@ -45,6 +50,11 @@ const int kNoBlood = -1;
 const char *const kGermanGibs = "models/germangibs.mdl";
 const char *const kHumanGibs = "models/gibs/hgibs.mdl";
 const char *const kAlienGibs = "models/gibs/agibs.mdl";
+const char *const kStickyGibs = "models/stickygib.mdl";
+const int kMoveTypeNone = 0;
+const int kMoveCollideDefault = 0;
+const unsigned int kBloodTraceMask = 0x400B;
+const float kStickyGibLife = 10.0f;
 const char *const kVipGibs[3] = {"models/zk/vip_gib01.mdl", "models/zk/vip_gib02.mdl", "models/zk/vip_gib03.mdl"};
 
 float Now()
@@ -323,6 +333,114 @@ void CGib::WaitTillLand()
 	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
 	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut), 0.0f, nullptr);
 	ScheduleThink(Now() + m_flLifeTime);
+	if (auto *sprite = dynamic_cast<CSprite *>(m_hSprite.Get()))
+	{
+		if (m_flLifeTime == 0.0f)
+			m_flLifeTime = RandomFloat(1.0f, 3.0f);
+		sprite->FadeAndDie(m_flLifeTime);
+	}
+	if (auto *flame = dynamic_cast<CEntityFlame *>(m_hFlame.Get()))
+		flame->BurnFor(1.0f);
+}
+
+void CGib::DieThink()
+{
+	if (auto *sprite = dynamic_cast<CSprite *>(m_hSprite.Get()))
+		sprite->FadeAndDie(0.0f);
+	if (auto *flame = dynamic_cast<CEntityFlame *>(m_hFlame.Get()))
+		flame->BurnFor(1.0f);
+	if (g_pGameRules && g_pGameRules->IsMultiplayerGame())
+	{
+		UTIL_RemoveEntity(this);
+		return;
+	}
+	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_FadeOut), 0.0f, nullptr);
+	ScheduleThink(Now());
+}
+
+void CGib::SpawnStickyGibs(CBaseEntity *victim, const Vector &origin, int count)
+{
+	if (GermanGibs() || count < 1)
+		return;
+	for (int i = 0; i < count; ++i)
+	{
+		CGib *gib = MakeGib();
+		if (!gib)
+			return;
+		gib->Spawn(kStickyGibs);
+		gib->SetBodyGroup(0, RandomInt(0, 2));
+		if (victim)
+		{
+			gib->AssignLocalOrigin(origin +
+				Vector(RandomFloat(-3.0f, 3.0f), RandomFloat(-3.0f, 3.0f), RandomFloat(-3.0f, 3.0f)));
+			Vector velocity = g_vecAttackDir * -1.0f;
+			velocity.x += RandomFloat(-0.15f, 0.15f);
+			velocity.y += RandomFloat(-0.15f, 0.15f);
+			velocity.z += RandomFloat(-0.15f, 0.15f);
+			velocity = velocity * 900.0f;
+			gib->AssignAngularVelocity(QAngle(RandomFloat(250.0f, 400.0f), RandomFloat(250.0f, 400.0f), 0.0f));
+			gib->SetBloodColor(victim->GetBloodKind());
+			gib->SetAbsoluteVelocity(velocity * HealthScale(victim->m_iHealth));
+			gib->SetMoveKind(kMoveTypeFlyGravity, kMoveCollideDefault);
+			gib->CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
+			gib->SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+			gib->SetTouch(static_cast<ENTITYFUNCPTR>(&CGib::StickyGibTouch));
+			gib->SetThinkContext(nullptr, 0.0f, nullptr);
+		}
+		gib->LimitSpeed();
+	}
+}
+
+void CGib::StickyGibTouch(CBaseEntity *other)
+{
+	SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
+	ScheduleThink(Now() + kStickyGibLife);
+	if (!other || !other->ClassnameMatches("worldspawn"))
+	{
+		ScheduleThink(Now());
+		return;
+	}
+	const Vector origin = CurrentAbsOrigin();
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(origin, origin + CurrentAbsVelocity() * 32.0f, kBloodTraceMask, this, 0, &trace);
+	UTIL_PlaceBloodDecal(trace, m_bloodColor);
+	QAngle facing;
+	DirectionToAngles(trace.m_Plane.normal * -1.0f, facing);
+	AssignLocalAngles(facing);
+	SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	AssignAngularVelocity(QAngle(0.0f, 0.0f, 0.0f));
+	SetMoveKind(kMoveTypeNone, kMoveCollideDefault);
+}
+
+void CRagGib::Spawn(const char *model, const Vector &origin)
+{
+	CollisionProp()->SetSolidKind(SOLID_BBOX);
+	CollisionProp()->AddSolidFlags(FSOLID_NOT_SOLID);
+	PrecacheModelFile(model);
+	AssignModel(model);
+	SetCollisionBounds(Vector(0.0f, 0.0f, 0.0f), Vector(0.0f, 0.0f, 0.0f));
+	SetAbsoluteOrigin(origin);
+}
+
+CBaseEntity *CreateRagGib(const char *model, const Vector &origin, const QAngle &angles, const Vector &force,
+	float fadeTime)
+{
+	auto *gib = dynamic_cast<CRagGib *>(CreateEntityByName("raggib"));
+	if (!gib)
+	{
+		Warning("**Can't create ragdoll gib!\n");
+		return nullptr;
+	}
+	gib->AssignLocalAngles(angles);
+	gib->Spawn(model ? model : "", origin);
+	if (!gib->TurnIntoClientRagdoll(force))
+	{
+		gib->CollisionProp()->AddSolidFlags(FSOLID_NOT_STANDABLE);
+		gib->CollisionProp()->RemoveSolidFlags(FSOLID_NOT_SOLID);
+		if (fadeTime > 0.0f)
+			gib->BeginFadeOut(fadeTime, true);
+	}
+	return gib;
 }
 
 bool CGib::MayFadeOut()

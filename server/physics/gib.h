@@ -50,9 +50,18 @@ public:
 	static void SpawnSpecificGibs(CBaseEntity *victim, int count, float minSpeed, float maxSpeed, const char *model,
 		float lifeTime);
 	static void SpawnVipGibs(CBaseEntity *victim);
+	// count pieces of "models/stickygib.mdl" shot from around the origin
+	// away from the last attack; each sticks where it meets the world.
+	static void SpawnStickyGibs(CBaseEntity *victim, const Vector &origin, int count);
 
 	void BounceGibTouch(CBaseEntity *other);
+	// Anything but the world removes the gib at once; the world stops it
+	// there, facing into the surface, with a blood decal, for 10 seconds.
+	void StickyGibTouch(CBaseEntity *other);
 	void WaitTillLand();
+	// The gib shooters' end: attached sprite and flame go, then the gib
+	// (faded out in a game that is not multiplayer).
+	void DieThink();
 
 	int m_nBloodDecals;
 	int m_nMaterial;
@@ -64,3 +73,19 @@ public:
 	CHandle<CBaseEntity> m_hSprite;
 	CHandle<CBaseEntity> m_hFlame;
 };
+
+// "raggib": a gib that turns into a client-side ragdoll at once.
+class CRagGib : public CBaseAnimating
+{
+public:
+	typedef CBaseAnimating BaseClass;
+	const char *GetDeclaredClassName() override { return "CRagGib"; }
+	// Not solid, the model, no size, at the origin (triggers untouched).
+	void Spawn(const char *model, const Vector &origin);
+};
+
+// A ragdoll gib of the model, pushed by the force; when the client ragdoll
+// is refused it stays a server entity that fades after fadeTime (when above
+// 0). None, with "**Can't create ragdoll gib!\n", when it cannot be made.
+CBaseEntity *CreateRagGib(const char *model, const Vector &origin, const QAngle &angles, const Vector &force,
+	float fadeTime);

@@ -8,8 +8,11 @@
 #include "entitytest.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/entityflame.h"
+#include "server/mapents/sprite.h"
 #include "server/physics/gib.h"
 #include "spewcapture.h"
+#include "testgamerules.h"
 #include "testmodels.h"
 #include "testpaths.h"
 
@@ -177,4 +180,97 @@ TEST_F(GibTest, ALandedGibFadesAfterItsLifeTime)
 	EXPECT_NE(gib->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID, 0);
 	EXPECT_EQ(gib->GetCapabilityFlags() & 0x2, 0) << "never crosses a level change";
 	EXPECT_NE(gib->GetCapabilityFlags() & static_cast<int>(0x80000000u), 0) << "never saved";
+}
+
+TEST_F(GibTest, StickyGibsFlyFromThePointAndStickToTheWorldOnly)
+{
+	CGib::SpawnStickyGibs(m_pVictim, Vector(0, 0, 40), 0);
+	EXPECT_TRUE(Gibs().empty()) << "no count, no gibs";
+
+	m_pVictim->m_iHealth = -100;
+	CGib::SpawnStickyGibs(m_pVictim, Vector(0.0f, 0.0f, 40.0f), 2);
+	std::vector<CGib *> gibs = Gibs();
+	ASSERT_EQ(gibs.size(), 2u);
+	for (CGib *gib : gibs)
+	{
+		EXPECT_STREQ(gib->m_ModelName, "models/stickygib.mdl");
+		EXPECT_LE(gib->m_nBody, 2);
+		EXPECT_LE((gib->GetLocalOrigin() - Vector(0.0f, 0.0f, 40.0f)).Length(), sqrtf(27.0f) + 0.01f);
+		// Away from the attack (which came along -x), twice as fast for
+		// health -100, then slowed to the limit.
+		EXPECT_GT(gib->CurrentAbsVelocity().x, 0.0f);
+		EXPECT_NEAR(gib->CurrentAbsVelocity().Length(), 1500.0f, 0.5f);
+		EXPECT_EQ(gib->m_MoveType, 5);
+		EXPECT_EQ(gib->m_bloodColor, 247);
+	}
+
+	// Anything but the world: gone at the next think.
+	gibs[0]->StickyGibTouch(m_pVictim);
+	EXPECT_NEAR(gibs[0]->NextThinkTimeOrNever(), 10.0f, 0.02f);
+
+	// The world: it stops there for ten seconds.
+	CBaseEntity *world = Make<CBaseEntity>("info_target");
+	world->SetClassnameText("worldspawn");
+	gibs[1]->SetAbsoluteVelocity(Vector(0.0f, 0.0f, -100.0f));
+	gibs[1]->StickyGibTouch(world);
+	EXPECT_NEAR(gibs[1]->NextThinkTimeOrNever(), 20.0f, 0.02f);
+	EXPECT_EQ(gibs[1]->CurrentAbsVelocity(), Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(gibs[1]->m_MoveType, 0);
+}
+
+TEST_F(GibTest, TheShootersDieThinkRemovesAtOnceOnlyInAMultiplayerGame)
+{
+	for (const bool multiplayer : {true, false})
+	{
+		CTestGameRules rules;
+		rules.m_bMultiplayer = multiplayer;
+		CGib::SpawnSpecificGibs(m_pVictim, 1, 10.0f, 20.0f, "models/gibs/hgibs.mdl", 25.0f);
+		CGib *gib = Gibs().back();
+		gib->DieThink();
+		EXPECT_EQ(gib->IsMarkedForDeletion(), multiplayer) << multiplayer;
+		if (!multiplayer)
+			EXPECT_NEAR(gib->NextThinkTimeOrNever(), 10.0f, 0.02f) << "fades from now";
+		gEntList.CleanupDeleteList();
+	}
+}
+
+TEST_F(GibTest, ARagdollGibBecomesAClientRagdollOrFadesAsAServerEntity)
+{
+	CBaseEntity *gib = CreateRagGib("models/gibs/agibs.mdl", Vector(10.0f, 0.0f, 5.0f), QAngle(0.0f, 90.0f, 0.0f),
+		Vector(0.0f, 0.0f, 100.0f), 3.0f);
+	ASSERT_NE(gib, nullptr);
+	m_Context.Track(gib);
+	EXPECT_STREQ(gib->GetDeclaredClassName(), "CRagGib");
+	EXPECT_EQ(gib->CurrentAbsOrigin(), Vector(10.0f, 0.0f, 5.0f));
+	EXPECT_EQ(gib->GetLocalAngles(), QAngle(0.0f, 90.0f, 0.0f));
+	EXPECT_NE(gib->CollisionProp()->SolidFlagBits() & FSOLID_NOT_SOLID, 0) << "not solid either way";
+}
+
+TEST_F(GibTest, ALandedOrDyingGibTakesItsSpriteAndFlameWithIt)
+{
+	CGib::SpawnSpecificGibs(m_pVictim, 2, 10.0f, 20.0f, "models/gibs/hgibs.mdl", 0.0f);
+	std::vector<CGib *> gibs = Gibs();
+	ASSERT_EQ(gibs.size(), 2u);
+	CSprite *sprites[2];
+	CEntityFlame *flames[2];
+	for (int i = 0; i < 2; ++i)
+	{
+		sprites[i] = Make<CSprite>("env_sprite");
+		flames[i] = Make<CEntityFlame>("entityflame");
+		gibs[i]->m_hSprite = sprites[i];
+		gibs[i]->m_hFlame = flames[i];
+	}
+	// Landed with no life time: the sprite fades over a random 1..3 s.
+	gibs[0]->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	gibs[0]->WaitTillLand();
+	EXPECT_GE(gibs[0]->m_flLifeTime, 1.0f);
+	EXPECT_LE(gibs[0]->m_flLifeTime, 3.0f);
+	EXPECT_NEAR(sprites[0]->m_flDieTime, 10.0f + gibs[0]->m_flLifeTime, 1e-3f);
+	EXPECT_EQ(sprites[0]->m_nBrightness, 0);
+	EXPECT_NEAR(flames[0]->m_flLifetime, 11.0f, 1e-3f) << "the flame burns one second more";
+
+	// Dying: the sprite goes at once.
+	gibs[1]->DieThink();
+	EXPECT_NEAR(sprites[1]->m_flDieTime, 10.0f, 1e-3f);
+	EXPECT_NEAR(flames[1]->m_flLifetime, 11.0f, 1e-3f);
 }
