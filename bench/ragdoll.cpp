@@ -9,17 +9,31 @@
 // Counters: ms of the thread's CPU time per step (the build is timed apart
 // for the host); the plain run reports its own. Each run first checks that the ragdoll fell onto the
 // floor with its joints held (within an inch).
+//
+// BM_RagdollPoseCopy: twenty "prop_ragdoll" entities of the walker falling
+// in one environment; per tick every one copies its elements' places into
+// its networked arrays and its box (CRagdollProp::SyncFromPhysics, what the
+// physics step's callbacks run once a tick). Counter: us of the thread's
+// CPU time per tick for the twenty copies (aim: 50), the steps between
+// them untimed. It first checks that every copy moved the entity.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
 #include <btBulletDynamicsCommon.h>
 
+#include "entitytestcontext.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicsconstraint.h"
+#include "server/core/engineinterfaces.h"
+#include "server/physics/physicshook.h"
+#include "server/physics/ragdollprop.h"
+#include "spewcapture.h"
+#include "tier0/dbg.h"
 #include "walkerragdoll.h"
 
 namespace
@@ -177,7 +191,83 @@ void BM_PlainBulletRagdoll(benchmark::State &state)
 		state.counters["ms_per_step"] = ms / kSteps;
 	}
 }
+void BM_RagdollPoseCopy(benchmark::State &state)
+{
+	const int kRagdolls = 20;
+	const int kTicks = 200;
+	SpewOutputFunc(QuietSpew);
+	for (auto _ : state)
+	{
+		// The entities' engine first: the scene then lends the host's model
+		// information over it.
+		CEntityTestContext context;
+		CWalkerRagdollScene scene;
+		if (!scene.Build())
+		{
+			state.SkipWithError("the walker's ragdoll was not built");
+			return;
+		}
+		// The entities are the game data here: every pair collides but the
+		// jointed ones.
+		scene.m_pEnvironment->SetCollisionSolver(nullptr);
+		IPhysicsEnvironment *savedEnvironment = std::exchange(g_pPhysicsEnvironment, scene.m_pEnvironment);
+		std::vector<CRagdollProp *> ragdolls;
+		for (int r = 0; r < kRagdolls; ++r)
+		{
+			// Each its own walker, a row of them 64 units apart.
+			Matrix3x4 bones[32];
+			for (int b = 0; b < 32; ++b)
+			{
+				CopyMatrix3x4(scene.m_Bones[b], bones[b]);
+				bones[b][0][3] += 64.0f * static_cast<float>(r);
+			}
+			CRagdollProp *ragdoll = context.Make<CRagdollProp>("prop_ragdoll");
+			RagdollParams params{};
+			params.pGameData = static_cast<CBaseEntity *>(ragdoll);
+			params.pCollide = modelinfo->GetCollisionModelSet(scene.m_nModel);
+			params.pStudioHdr = &scene.m_Walker;
+			params.modelIndex = scene.m_nModel;
+			params.forceBoneIndex = -1;
+			params.pPrevBones = bones;
+			params.pCurrentBones = bones;
+			params.boneDt = 0.1f;
+			if (!BuildRagdollFromModel(ragdoll->m_ragdoll, params, scene.m_pEnvironment))
+			{
+				context.RemoveEntities();
+				g_pPhysicsEnvironment = savedEnvironment;
+				state.SkipWithError("a walker's ragdoll was not built");
+				return;
+			}
+			ActivateRagdollElements(ragdoll->m_ragdoll, params.pCollide, scene.m_nModel, true);
+			for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+				g_pCollisionModels->CollisionModelBounds(ragdoll->m_ragdoll.list[i].pObject->GetCollisionModel(),
+					Vector(0, 0, 0), QAngle(0, 0, 0), &ragdoll->m_ragdollMins[i], &ragdoll->m_ragdollMaxs[i]);
+			ragdolls.push_back(ragdoll);
+		}
+		const Vector start = ragdolls[0]->CurrentAbsOrigin();
+		double ms = 0.0;
+		for (int tick = 0; tick < kTicks; ++tick)
+		{
+			scene.m_pEnvironment->Simulate(kStep);
+			++context.Globals().m_nTickCount;
+			const double begin = ThreadMs();
+			for (CRagdollProp *ragdoll : ragdolls)
+				ragdoll->SyncFromPhysics(nullptr);
+			ms += ThreadMs() - begin;
+		}
+		const bool moved = ragdolls[0]->CurrentAbsOrigin().DistanceTo(start) > 1.0f;
+		context.RemoveEntities();
+		g_pPhysicsEnvironment = savedEnvironment;
+		if (!moved)
+		{
+			state.SkipWithError("the pose copy did not follow the falling ragdoll");
+			return;
+		}
+		state.counters["us_per_tick"] = ms * 1000.0 / kTicks;
+	}
+}
 } // namespace
 
+BENCHMARK(BM_RagdollPoseCopy)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HostRagdoll)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainBulletRagdoll)->Iterations(3)->Unit(benchmark::kMillisecond);
