@@ -33,6 +33,7 @@ const uint16 kGameFlagHeavy = 0x0020;
 const uint16 kGameFlagDissolve = 0x0200;
 const uint16 kGameFlagNoImpactDamage = 0x0400;
 const uint16 kGameFlagNoNpcImpactDamage = 0x0800;
+const uint16 kCallbackPlayerController = 0x2000;
 // Damage bits of the answer.
 const int kDamageCrush = 0x1;
 const int kDamageSlash = 0x4;
@@ -401,6 +402,13 @@ float CalculateObjectStress(IPhysicsObject *object, CBaseEntity *owner, ObjectSt
 		Vector impulse(0.0f, 0.0f, 0.0f);
 		if (const IPhysicsShadowController *shadow = object->GetShadowController())
 			shadow->GetLastImpulse(&impulse);
+		else if (object->GetCallbackFlags() & kCallbackPlayerController)
+		{
+			// A player's shadow is moved by its movement controller.
+			CBasePlayer *player = ToBasePlayer(owner);
+			if (IPhysicsPlayerController *controller = player ? player->GetPhysicsController() : nullptr)
+				controller->GetLastImpulse(&impulse);
+		}
 		const float input = StressLength(impulse) / step * object->GetMass();
 		const float internalLength = StressLength(internal);
 		if (input > 0.0f && internalLength < input)

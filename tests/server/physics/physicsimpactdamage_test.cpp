@@ -3,15 +3,20 @@
 #include <gtest/gtest.h>
 
 #include "entitytest.h"
+#include "host/physics/physicscollision.h"
+#include "server/core/engineinterfaces.h"
 #include "listcontactsnapshot.h"
 #include "nullphysicsobject.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicshook.h"
+#include "server/physics/propvariants.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "standinphysics.h"
+#include "testgamerules.h"
 
+#include <utility>
 #include <vector>
 
 namespace
@@ -195,12 +200,14 @@ public:
 	bool IsMoveable() const override { return !m_bStatic && m_bMoveable; }
 	float GetMass() const override { return m_flMass; }
 	uint16 GetGameFlags() const override { return m_nFlags; }
+	uint16 GetCallbackFlags() const override { return m_nCallbackFlags; }
 	void *GetGameData() const override { return m_pEntity; }
 	IPhysicsContactSnapshot *CreateContactSnapshot() override { return CListContactSnapshot::Create(m_Contacts); }
 	void DestroyContactSnapshot(IPhysicsContactSnapshot *snapshot) override { CListContactSnapshot::Destroy(snapshot); }
 
 	float m_flMass = 10.0f;
 	uint16 m_nFlags = 0;
+	uint16 m_nCallbackFlags = 0;
 	bool m_bStatic = false;
 	bool m_bMoveable = true;
 	CBaseEntity *m_pEntity = nullptr;
@@ -365,4 +372,69 @@ TEST_F(ObjectStressTest, CharactersAreCrushedPastTheirStressPerMassAndPlayersOnl
 	m_Object.m_pEntity = npc;
 	npc->SyncFromPhysics(&m_Object);
 	EXPECT_TRUE(npc->m_Taken.empty());
+}
+
+namespace
+{
+// A player's movement controller that reports the impulse a test sets.
+class CImpulseController final : public IPhysicsPlayerController
+{
+public:
+	void Update(const Vector &, const Vector &, float, bool, IPhysicsObject *) override {}
+	void SetEventHandler(IPhysicsPlayerControllerEvent *) override {}
+	bool IsInContact() override { return false; }
+	void SetObject(IPhysicsObject *) override {}
+	IPhysicsObject *GetObject() override { return nullptr; }
+	int GetShadowPosition(Vector *, QAngle *) override { return 0; }
+	void StepUp(float) override {}
+	void Jump() override {}
+	void GetShadowVelocity(Vector *velocity) override { velocity->Init(); }
+	void GetLastImpulse(Vector *impulse) override { *impulse = m_vecImpulse; }
+	void SetPushMassLimit(float) override {}
+	void SetPushSpeedLimit(float) override {}
+	float GetPushMassLimit() override { return 0.0f; }
+	float GetPushSpeedLimit() override { return 0.0f; }
+
+	Vector m_vecImpulse{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+TEST_F(ObjectStressTest, APlayersShadowCountsWhatItsMovementControllerPushesWith)
+{
+	// A player (not moved by physics) pressed down by 400 onto the floor
+	// that holds it with 50: what its controller pushes with (an impulse of
+	// 1 a step, far above the internal 350) moves stress from received to
+	// exerted.
+	CTestGameRules rules;
+	CPhysicsCollision collision;
+	IPhysicsCollision *savedCollision = std::exchange(g_pCollisionModels, &collision);
+	const int savedTurbo = sv_turbophysics.GetInt();
+	sv_turbophysics.SetIntValue(0);
+	auto *player = Make<CBasePlayer>("player");
+	player->m_MoveType = MOVETYPE_WALK;
+	CImpulseController controller;
+	m_Environment.m_pPlayerController = &controller;
+	player->SetupPhysicsShadow();
+	g_pCollisionModels = savedCollision;
+	sv_turbophysics.SetIntValue(savedTurbo);
+	ASSERT_EQ(player->GetPhysicsController(), &controller);
+	m_Object.m_pEntity = player;
+	m_Object.m_Contacts = {{&m_Floor, Vector(0, 0, 0), Vector(0, 0, -1), 50.0f},
+		{&m_Crates[0], Vector(0, 0, 0), Vector(0, 0, 1), 400.0f}};
+	ObjectStressResult plain{}, driven{};
+	const float withoutController = CalculateObjectStress(&m_Object, player, &plain);
+	m_Object.m_nCallbackFlags = 0x2000;
+	EXPECT_FLOAT_EQ(CalculateObjectStress(&m_Object, player, &driven), withoutController)
+		<< "no impulse, nothing changes";
+	controller.m_vecImpulse = Vector(0.0f, 0.0f, 1.0f);
+	CalculateObjectStress(&m_Object, player, &driven);
+	EXPECT_GT(driven.exertedStress, plain.exertedStress);
+	EXPECT_LT(driven.receivedStress, plain.receivedStress);
+
+	// Without the controller flag the player's controller is not asked.
+	m_Object.m_nCallbackFlags = 0;
+	CalculateObjectStress(&m_Object, player, &driven);
+	EXPECT_FLOAT_EQ(driven.exertedStress, plain.exertedStress);
+	player->ReleasePhysicsObject();
+	m_Environment.m_pPlayerController = nullptr;
 }

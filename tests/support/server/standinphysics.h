@@ -153,8 +153,13 @@ public:
 			m_pfnOnCleanup();
 	}
 
+	// The player controller a test hands out (none by default).
+	IPhysicsPlayerController *CreatePlayerController(IPhysicsObject *object) override { return m_pPlayerController; }
+	void DestroyPlayerController(IPhysicsPlayerController *controller) override {}
+
 	int GetObjectCount() const { return static_cast<int>(m_Objects.size()); }
 	void (*m_pfnOnCleanup)() = nullptr;
+	IPhysicsPlayerController *m_pPlayerController = nullptr;
 	// Total time simulated.
 	double GetSimulatedTime() const { return m_flSimulatedTime; }
 
