@@ -7,7 +7,8 @@
 // With mode bit 0x10 the input damages a real level instead: a few entities
 // (references between them, a global one, one never saved, an animated face
 // with overlay layers, flex weights and an IK context, breakable brushes, a
-// physics box, a converter, a physics prop, a gib manager and a car) and a template
+// physics box, a converter, a physics prop, a gib manager, a car, a hinge, a
+// thruster and a ragdoll) and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -36,6 +37,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/mapentities.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
 #include "server/core/save/datadesc.h"
@@ -68,6 +70,7 @@
 #include "server/physics/physicsprop.h"
 #include "server/physics/physicssolver.h"
 #include "server/physics/propvehicle.h"
+#include "server/physics/ragdollprop.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier0/dbg.h"
@@ -469,6 +472,38 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	context.Make<CDetPack>("grenade_detapack", "charge")->SetThrower(first);
 	first->AssignPhysicsObject(PhysCreateBoxObject(first, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
 		first->m_vecSpot, QAngle(0.0f, 30.0f, 0.0f), false));
+	// The second box hinged to the first and pushed by a thruster: a
+	// constraint (kind 5) and a motion controller (kind 8) in the block.
+	second->AssignPhysicsObject(PhysCreateBoxObject(second, Vector(-8.0f, -8.0f, -8.0f), Vector(8.0f, 8.0f, 8.0f),
+		Vector(10.0f, 40.0f, 30.0f), QAngle(0.0f, 0.0f, 0.0f), false));
+	for (const char *classname : {"phys_hinge", "phys_thruster"})
+	{
+		CBaseEntity *constraint = CreateEntityByName(classname);
+		context.Track(constraint);
+		constraint->ApplyKeyValue("attach1", "second");
+		constraint->ApplyKeyValue("attach2", classname[6] == 'h' ? "first" : "");
+		constraint->ApplyKeyValue("force", "500");
+		constraint->ApplyKeyValue("spawnflags", "1");
+		constraint->SetAbsoluteOrigin(Vector(10.0f, 32.0f, 30.0f));
+		constraint->SpawnEntity();
+		constraint->ActivateOnLevelStart();
+	}
+	// A ragdoll of two jointed boxes: its elements, its joint and its
+	// constraint group.
+	MdlModel ragdollModel = testmodels::AnimModel();
+	ragdollModel.bones[1].physicsBone = 1;
+	const int ragdollIndex = models.Add("models/fuzz_ragdoll.mdl", ragdollModel);
+	const CPhysCollide boneBox(Vector(-2.0f, -2.0f, -2.0f), Vector(2.0f, 2.0f, 2.0f));
+	const CPhysCollide *boneParts[2] = {&boneBox, &boneBox};
+	const PhysCollideSet ragdollSet{2, boneParts,
+		"solid { \"index\" \"0\" \"name\" \"root\" \"mass\" \"5\" }\n"
+		"solid { \"index\" \"1\" \"name\" \"hand\" \"mass\" \"5\" }\n"
+		"ragdollconstraint { \"parent\" \"0\" \"child\" \"1\" }\n"};
+	context.Engine().SetCollisionModelSet(ragdollIndex, &ragdollSet);
+	CRagdollProp *ragdoll = context.Make<CRagdollProp>("prop_ragdoll", "rag");
+	ragdoll->ApplyKeyValue("model", "models/fuzz_ragdoll.mdl");
+	ragdoll->ApplyKeyValue("origin", "100 0 50");
+	ragdoll->SpawnEntity();
 
 	CSaveRestoreBlockSet set("FuzzLevel");
 	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());
