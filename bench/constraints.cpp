@@ -14,10 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include <btBulletDynamicsCommon.h>
-
 #include "host/physics/constraints.h"
 #include "host/physics/physics.h"
+#include "plainbullet.h"
 
 namespace
 {
@@ -52,18 +51,8 @@ struct DoorScene
 		for (int i = 0; i < kDoors; ++i)
 		{
 			const Vector hinge = HingePoint(i);
-			IPhysicsObject *door = environment.CreatePolyObject(&doorShape, 0, Vector(hinge.x, 0.0f, 8.0f),
-				QAngle(0, 0, 0), &params);
-			HingeParams joint = {};
-			joint.worldPosition = hinge;
-			joint.worldAxisDirection = Vector(0, 0, 1);
-			joint.torque = 50.0f;
-			joint.constraint.strength = 1.0f;
-			joint.constraint.bodyMassScale[0] = joint.constraint.bodyMassScale[1] = 1.0f;
-			joint.constraint.isActive = true;
-			hinges.push_back(environment.CreateHingeConstraint(floor, door, nullptr, joint));
-			const Vector swing(0.0f, 0.0f, 90.0f);
-			door->SetVelocity(nullptr, &swing);
+			IPhysicsObject *door = nullptr;
+			hinges.push_back(HangSwingingDoor(environment, floor, doorShape, hinge, params, &door));
 			doors.push_back(door);
 		}
 	}
@@ -112,50 +101,16 @@ void BM_PlainBulletHingedDoors(benchmark::State &state)
 	for (auto _ : state)
 	{
 		DoorScene scene;
-		btDefaultCollisionConfiguration configuration;
-		btCollisionDispatcher dispatcher(&configuration);
-		btDbvtBroadphase broadphase;
-		btSequentialImpulseConstraintSolver solver;
-		btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-		world.setGravity(btVector3(0.0f, 0.0f, -kGravity * HOST_METRES_PER_INCH));
-		world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-		std::vector<std::unique_ptr<btRigidBody>> bodies;
+		CPlainBulletWorld plain(kGravity);
 		for (int i = 0; i < scene.environment.GetObjectCount(); ++i)
-		{
-			const btRigidBody *body = scene.environment.GetObject(i)->Body();
-			const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 0.0f;
-			btVector3 inertia(0.0f, 0.0f, 0.0f);
-			if (mass > 0.0f)
-			{
-				const btVector3 inverse = body->getInvInertiaDiagLocal();
-				inertia = btVector3(1.0f / inverse.x(), 1.0f / inverse.y(), 1.0f / inverse.z());
-			}
-			btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr,
-				const_cast<btCollisionShape *>(body->getCollisionShape()), inertia);
-			info.m_startWorldTransform = body->getWorldTransform();
-			bodies.push_back(std::make_unique<btRigidBody>(info));
-			bodies.back()->setDamping(body->getLinearDamping(), body->getAngularDamping());
-			bodies.back()->setAngularVelocity(body->getAngularVelocity());
-			world.addRigidBody(bodies.back().get());
-		}
-		std::vector<std::unique_ptr<btHingeConstraint>> hinges;
-		for (int i = 0; i < kDoors; ++i)
-		{
-			auto *original =
-				static_cast<btHingeConstraint *>(static_cast<CPhysicsJoint *>(scene.hinges[static_cast<size_t>(i)])->Bullet());
-			hinges.push_back(std::make_unique<btHingeConstraint>(*bodies[0], *bodies[static_cast<size_t>(i) + 1],
-				original->getAFrame(), original->getBFrame()));
-			hinges.back()->enableAngularMotor(true, 0.0f, 50.0f * (3.14159265f / 180.0f) * kStep);
-			world.addConstraint(hinges.back().get(), false);
-		}
+			plain.CopyBody(*scene.environment.GetObject(i)->Body());
+		for (IPhysicsConstraint *hinge : scene.hinges)
+			plain.CopyHinge(*static_cast<btHingeConstraint *>(static_cast<CPhysicsJoint *>(hinge)->Bullet()),
+				50.0f * (3.14159265f / 180.0f) * kStep, true);
 		const double start = ThreadMs();
 		for (int step = 0; step < kSteps; ++step)
-			world.stepSimulation(kStep, 0, kStep);
+			plain.world.stepSimulation(kStep, 0, kStep);
 		const double ms = ThreadMs() - start;
-		for (const auto &hinge : hinges)
-			world.removeConstraint(hinge.get());
-		for (const auto &body : bodies)
-			world.removeRigidBody(body.get());
 		state.counters["ms_per_step"] = ms / kSteps;
 	}
 }

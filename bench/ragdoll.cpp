@@ -23,12 +23,10 @@
 #include <utility>
 #include <vector>
 
-#include <BulletDynamics/ConstraintSolver/btGeneric6DofSpring2Constraint.h>
-#include <btBulletDynamicsCommon.h>
-
 #include "entitytestcontext.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicsconstraint.h"
+#include "plainbullet.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/ragdollprop.h"
@@ -105,84 +103,22 @@ void BM_PlainBulletRagdoll(benchmark::State &state)
 			state.SkipWithError("the walker's ragdoll was not built");
 			return;
 		}
-		btDefaultCollisionConfiguration configuration;
-		btCollisionDispatcher dispatcher(&configuration);
-		btDbvtBroadphase broadphase;
-		btSequentialImpulseConstraintSolver solver;
-		btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &configuration);
-		world.setGravity(btVector3(0.0f, 0.0f, -CWalkerRagdollScene::kGravity * HOST_METRES_PER_INCH));
-		world.getSolverInfo().m_solverMode &= ~SOLVER_RANDMIZE_ORDER;
-		std::vector<std::unique_ptr<btRigidBody>> bodies;
-		std::vector<const btRigidBody *> originals;
+		CPlainBulletWorld plain(CWalkerRagdollScene::kGravity);
 		for (int i = 0; i < scene.m_pEnvironment->GetObjectCount(); ++i)
-		{
-			const btRigidBody *body = scene.m_pEnvironment->GetObject(i)->Body();
-			const float mass = body->getInvMass() > 0.0f ? 1.0f / body->getInvMass() : 0.0f;
-			btVector3 inertia(0.0f, 0.0f, 0.0f);
-			if (mass > 0.0f)
-			{
-				const btVector3 inverse = body->getInvInertiaDiagLocal();
-				inertia = btVector3(1.0f / inverse.x(), 1.0f / inverse.y(), 1.0f / inverse.z());
-			}
-			btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr,
-				const_cast<btCollisionShape *>(body->getCollisionShape()), inertia);
-			info.m_startWorldTransform = body->getWorldTransform();
-			bodies.push_back(std::make_unique<btRigidBody>(info));
-			bodies.back()->setFriction(body->getFriction());
-			bodies.back()->setRestitution(body->getRestitution());
-			bodies.back()->setDamping(body->getLinearDamping(), body->getAngularDamping());
-			world.addRigidBody(bodies.back().get());
-			originals.push_back(body);
-		}
-		auto copyOf = [&](const btRigidBody &original) -> btRigidBody & {
-			for (size_t i = 0; i < originals.size(); ++i)
-			{
-				if (originals[i] == &original)
-					return *bodies[i];
-			}
-			return *bodies[0];
-		};
-		std::vector<std::unique_ptr<btGeneric6DofSpring2Constraint>> joints;
+			plain.CopyBody(*scene.m_pEnvironment->GetObject(i)->Body());
 		for (int i = 0; i < scene.m_Ragdoll.listCount; ++i)
 		{
-			auto *joint = static_cast<CPhysicsRagdollConstraint *>(scene.m_Ragdoll.list[i].pConstraint);
-			if (!joint)
-				continue;
-			btGeneric6DofSpring2Constraint *original = joint->Bullet();
-			joints.push_back(std::make_unique<btGeneric6DofSpring2Constraint>(copyOf(original->getRigidBodyA()),
-				copyOf(original->getRigidBodyB()), original->getFrameOffsetA(), original->getFrameOffsetB(), RO_XYZ));
-			btVector3 limit;
-			original->getLinearLowerLimit(limit);
-			joints.back()->setLinearLowerLimit(limit);
-			original->getLinearUpperLimit(limit);
-			joints.back()->setLinearUpperLimit(limit);
-			original->getAngularLowerLimit(limit);
-			joints.back()->setAngularLowerLimit(limit);
-			original->getAngularUpperLimit(limit);
-			joints.back()->setAngularUpperLimit(limit);
-			for (int axis = 0; axis < 3; ++axis)
-			{
-				const btRotationalLimitMotor2 *motor = original->getRotationalLimitMotor(axis);
-				joints.back()->enableMotor(3 + axis, motor->m_enableMotor);
-				joints.back()->setTargetVelocity(3 + axis, motor->m_targetVelocity);
-				joints.back()->setMaxMotorForce(3 + axis, motor->m_maxMotorForce);
-			}
-			// The host's pair rules as Bullet's own: joined pieces do not
-			// collide, every other pair does.
-			world.addConstraint(joints.back().get(), true);
+			if (auto *joint = static_cast<CPhysicsRagdollConstraint *>(scene.m_Ragdoll.list[i].pConstraint))
+				plain.CopyRagdollJoint(*joint->Bullet());
 		}
 
 		const double start = ThreadMs();
 		for (int step = 0; step < kSteps; ++step)
-			world.stepSimulation(kStep, 0, kStep);
+			plain.world.stepSimulation(kStep, 0, kStep);
 		const double ms = ThreadMs() - start;
 		std::vector<float> heights;
-		for (size_t i = 1; i < bodies.size(); ++i)
-			heights.push_back(bodies[i]->getWorldTransform().getOrigin().z() * HOST_INCHES_PER_METRE);
-		for (const auto &joint : joints)
-			world.removeConstraint(joint.get());
-		for (const auto &body : bodies)
-			world.removeRigidBody(body.get());
+		for (size_t i = 1; i < plain.Bodies().size(); ++i)
+			heights.push_back(plain.Bodies()[i]->getWorldTransform().getOrigin().z() * HOST_INCHES_PER_METRE);
 		if (!Fell(heights))
 		{
 			state.SkipWithError("the plain ragdoll did not come down onto the floor");

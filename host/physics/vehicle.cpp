@@ -207,6 +207,11 @@ private:
 };
 } // namespace
 
+std::unique_ptr<btVehicleRaycaster> CreateWorldRaycaster(btDynamicsWorld *world, const btRigidBody *body)
+{
+	return std::make_unique<CWorldRaycaster>(world, body);
+}
+
 // ---------------------------------------------------------------------------
 // The script's record
 

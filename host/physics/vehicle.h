@@ -32,6 +32,7 @@
 #include "host/core/hostapi.h"
 
 class btRaycastVehicle;
+class btRigidBody;
 struct btVehicleRaycaster;
 class btDynamicsWorld;
 class CPhysicsEnvironment;
@@ -47,6 +48,10 @@ HOST_API void ApplyVehicleKey(VehicleParams *params, const char *section, int ax
 	const char *value);
 // Puts every value in its range (a non-finite one back to its default).
 HOST_API void CheckVehicleParams(VehicleParams *params);
+
+// The rays of a vehicle's wheels against the world's own objects, as the
+// controller casts them without a game trace.
+HOST_API std::unique_ptr<btVehicleRaycaster> CreateWorldRaycaster(btDynamicsWorld *world, const btRigidBody *body);
 
 class HOST_API CPhysicsVehicleController final : public IPhysicsVehicleController
 {
@@ -77,6 +82,7 @@ public:
 	unsigned int VehicleType() const { return m_nVehicleType; }
 	uint32 Serial() const { return m_nSerial; }
 	const VehicleControls &Controls() const { return m_Controls; }
+	btRaycastVehicle *Bullet() const { return m_pVehicle.get(); }
 	// Around each sub-step of h seconds.
 	void BeforeSubStep(float h);
 	void AfterSubStep();
