@@ -1,4 +1,5 @@
 #include "server/physics/breakpieces.h"
+#include "server/physics/ragdollprop.h"
 
 #include <cstring>
 #include <map>
@@ -360,20 +361,13 @@ void AlignPieceAxesToSource(const Vector &pieceSize, const Vector &sourceSize, M
 	}
 }
 
-CBaseEntity *CreateBreakPiece(CBaseEntity *owner, BreakModelEntry &entry, const Vector &position,
-	const QAngle &angles, const Vector &velocity, const Vector &angularVelocity, int skin,
-	const BreakPieceParams &params)
+namespace
 {
-	if (g_nActiveGibCount >= prop_active_gib_limit.GetInt())
-		return nullptr;
-
-	CBaseEntity *piece = nullptr;
-	if (entry.isRagdoll)
-	{
-		// Server ragdolls are not built yet: a ragdoll entry makes no piece.
-		return nullptr;
-	}
-
+// A physics piece of the entry: a "prop_physics" like its owner, spawned
+// (none when that fails).
+CBaseEntity *CreatePhysicsPiece(CBaseEntity *owner, const BreakModelEntry &entry, const Vector &position,
+	const QAngle &angles, const BreakPieceParams &params)
+{
 	CBaseEntity *created = CBaseEntity::CreateUnspawned("prop_physics", position, angles, owner);
 	CPhysicsProp *prop = dynamic_cast<CPhysicsProp *>(created);
 	if (!prop)
@@ -405,7 +399,25 @@ CBaseEntity *CreateBreakPiece(CBaseEntity *owner, BreakModelEntry &entry, const 
 	CBreakableProp *breakableOwner = dynamic_cast<CBreakableProp *>(owner);
 	if (breakableOwner && (breakableOwner->m_fFlags & FL_ONFIRE))
 		prop->SetOnFire(RandomFloat(5.0f, 10.0f), false, 0.0f, false);
-	piece = prop;
+	return prop;
+}
+} // namespace
+
+CBaseEntity *CreateBreakPiece(CBaseEntity *owner, BreakModelEntry &entry, const Vector &position,
+	const QAngle &angles, const Vector &velocity, const Vector &angularVelocity, int skin,
+	const BreakPieceParams &params)
+{
+	if (g_nActiveGibCount >= prop_active_gib_limit.GetInt())
+		return nullptr;
+
+	CBaseEntity *piece = nullptr;
+	if (entry.isRagdoll)
+		piece = CreateRagdollForSubmodel(owner ? owner->AsAnimating() : nullptr, entry.modelName, position, angles,
+			entry.collisionGroup);
+	else
+		piece = CreatePhysicsPiece(owner, entry, position, angles, params);
+	if (!piece)
+		return nullptr;
 
 	if (CBaseAnimating *animating = piece->AsAnimating())
 	{
@@ -419,8 +431,9 @@ CBaseEntity *CreateBreakPiece(CBaseEntity *owner, BreakModelEntry &entry, const 
 	if (entry.fadeTime != 0.0f)
 	{
 		piece->BeginFadeOut(entry.fadeTime, false);
-		if (prop->m_iNumBreakableChunks == 0 && prop->m_takedamage == DAMAGE_YES)
-			prop->StoreTakeDamageMode(DAMAGE_EVENTS_ONLY);
+		auto *breakablePiece = dynamic_cast<CBreakableProp *>(piece);
+		if (breakablePiece && breakablePiece->m_iNumBreakableChunks == 0 && breakablePiece->m_takedamage == DAMAGE_YES)
+			breakablePiece->StoreTakeDamageMode(DAMAGE_EVENTS_ONLY);
 	}
 
 	IPhysicsObject *objects[MAX_PIECE_PHYSICS_OBJECTS];

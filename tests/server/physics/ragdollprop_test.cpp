@@ -13,6 +13,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/physics/breakpieces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
@@ -21,6 +22,7 @@
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testmodels.h"
+#include "tier1/strtools.h"
 #include "twoboneragdollmodel.h"
 
 namespace
@@ -542,5 +544,34 @@ TEST_F(RagdollPropTest, APropWithAttachedRagdollsLetsThemGoWhenItsMotionIsEnable
 		EXPECT_EQ(hanging->ShouldDetach(), flags != 0) << flags;
 		EXPECT_EQ(deeper->ShouldDetach(), flags != 0) << "the whole hierarchy below it";
 		EXPECT_EQ(prop->m_spawnflags & 0x800, 0);
+	}
+}
+
+TEST_F(RagdollPropTest, ABreakModelsRagdollEntryBecomesARagdollPieceMovingWithTheBrokenProp)
+{
+	CBaseAnimating *crate = Make<CBaseAnimating>("prop_dynamic");
+	crate->AssignModel("models/anim.mdl");
+	BreakModelEntry entry;
+	V_CopyString(entry.modelName, "models/anim.mdl", sizeof(entry.modelName));
+	entry.isRagdoll = true;
+	entry.collisionGroup = 1;
+	entry.health = 7.9f;
+	entry.fadeTime = 0.0f;
+	const Vector velocity(0.0f, 50.0f, 0.0f);
+	CBaseEntity *piece = CreateBreakPiece(crate, entry, Vector(0.0f, 0.0f, 30.0f), QAngle(0, 0, 0), velocity,
+		Vector(0.0f, 0.0f, 0.0f), 1, BreakPieceParams{});
+	ASSERT_NE(piece, nullptr);
+	m_Context.Track(piece);
+	auto *ragdoll = dynamic_cast<CRagdollProp *>(piece);
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_EQ(ragdoll->OwnerEntity(), crate);
+	EXPECT_EQ(ragdoll->m_CollisionGroup, 1);
+	EXPECT_EQ(ragdoll->m_nSkin, 1);
+	EXPECT_EQ(ragdoll->m_iHealth, 7);
+	for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+	{
+		Vector moving;
+		ragdoll->m_ragdoll.list[i].pObject->GetVelocity(&moving, nullptr);
+		EXPECT_EQ(moving, velocity) << i;
 	}
 }
