@@ -229,7 +229,9 @@ TEST_F(GibTest, TheShootersDieThinkRemovesAtOnceOnlyInAMultiplayerGame)
 		gib->DieThink();
 		EXPECT_EQ(gib->IsMarkedForDeletion(), multiplayer) << multiplayer;
 		if (!multiplayer)
+		{
 			EXPECT_NEAR(gib->NextThinkTimeOrNever(), 10.0f, 0.02f) << "fades from now";
+		}
 		gEntList.CleanupDeleteList();
 	}
 }
