@@ -1,5 +1,6 @@
 #include "client/hud/hud.h"
 
+#include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
 #include "client/player/baseplayer.h"
@@ -7,6 +8,7 @@
 #include "engine/iengineclient.h"
 #include "tier1/appsystems.h"
 #include "game_shared/usermessages.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "tier0/dbg.h"
@@ -23,10 +25,13 @@ namespace
 {
 void CC_TestHudAnim()
 {
-	// The viewport's animation controller is not built yet: a correct call
-	// has nothing to start.
 	if (!engine || engine->Cmd_Argc() != 2)
+	{
 		Msg("Usage:\n   testhudanim <anim name>\n");
+		return;
+	}
+	if (vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr)
+		animator->PlaySequence(engine->Cmd_Argv(1));
 }
 ConCommand testhudanim("testhudanim", CC_TestHudAnim, "Test a hud element animation.\n\tArguments: <anim name>\n",
 	FCVAR_CHEAT);
@@ -125,10 +130,15 @@ void CHud::InitForVideoMode()
 
 void CHud::ResetElements()
 {
-	// Without the viewport's animation controller there are no animations
-	// to drop before the resets or to finish after them.
+	// The viewport's animations are dropped before the resets and what the
+	// resets start is finished after them.
+	vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr;
+	if (animator)
+		animator->DropAllAnimations();
 	for (int i = 0; i < m_HudList.Count(); ++i)
 		m_HudList[i]->ResetElement();
+	if (animator)
+		animator->FinishAllAnimations();
 	m_flMouseSensitivity = 0.0f;
 	m_flMouseSensitivityFactor = 0.0f;
 }

@@ -3,6 +3,7 @@
 #include "client/core/engineinterfaces.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 
 vgui::IInputInternal *g_pInputInternal = nullptr;
@@ -49,6 +50,8 @@ void SetPanelCursorPos(int x, int y)
 void DestroyGlobalPanels()
 {
 	CallJournal_Record("DestroyGlobalPanels");
+	if (vgui::CoreService())
+		vgui::ReleaseSharedAnimationController();
 }
 
 CViewportClientSystem::CViewportClientSystem()
@@ -71,9 +74,4 @@ void ClearCenterPrint()
 void ClearMessageChars()
 {
 	CallJournal_Record("CMessageChars::Clear");
-}
-
-void UpdatePanelAnimations(float time)
-{
-	CallJournal_RecordFrame("UpdatePanelAnimations");
 }

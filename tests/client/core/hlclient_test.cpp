@@ -14,6 +14,7 @@
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
+#include "panels/animationcontroller.h"
 #include "engine/icvar.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
@@ -535,8 +536,9 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
 	HLClient()->UpdateHud(true);
-	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "UpdatePanelAnimations",
-							 "DeleteFinishedTempEntities"}));
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "DeleteFinishedTempEntities"}));
+	// The shared animation controller runs to the engine's time.
+	EXPECT_FLOAT_EQ(vgui::SharedAnimationController()->CurrentTime(), gpGlobals->m_flCurTime);
 	EXPECT_TRUE(probe.m_bBonesAllowed);
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
 
