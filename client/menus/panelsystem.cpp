@@ -1,6 +1,7 @@
 #include "client/menus/panelsystem.h"
 
 #include "client/core/engineinterfaces.h"
+#include "client/hud/hudtexture.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
 #include "panels/animationcontroller.h"
@@ -17,7 +18,10 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 	g_pInputInternal = appSystemFactory
 		? static_cast<vgui::IInputInternal *>(appSystemFactory(VGUI_INPUTINTERNAL_INTERFACE_VERSION, nullptr))
 		: nullptr;
-	return g_pInputInternal != nullptr;
+	if (!g_pInputInternal)
+		return false;
+	RegisterHudTextureHandleProperty();
+	return true;
 }
 
 void CreateGlobalPanels()
