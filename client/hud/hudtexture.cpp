@@ -41,6 +41,13 @@ CHudTexture &CHudTexture::operator=(const CHudTexture &other)
 
 namespace
 {
+// A sum of rectangle numbers (script sizes among them), held to the int range.
+int ClampSum(int64 a, int64 b)
+{
+	const int64 sum = a + b;
+	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum);
+}
+
 vgui::IScheme *ClientScheme()
 {
 	vgui::ISchemeManager *schemes = vgui::SchemeService();
@@ -117,8 +124,8 @@ void CHudTexture::DrawStretched(int x, int y, int width, int height, Color color
 		return;
 	surface->DrawSetTexture(m_TextureId);
 	surface->DrawSetColor(color);
-	surface->DrawTexturedSubRect(x, y, x + width, y + height, m_TexCoords[0], m_TexCoords[1], m_TexCoords[2],
-		m_TexCoords[3]);
+	surface->DrawTexturedSubRect(x, y, ClampSum(x, width), ClampSum(y, height), m_TexCoords[0], m_TexCoords[1],
+		m_TexCoords[2], m_TexCoords[3]);
 }
 
 void CHudTexture::DrawPartStretched(int x, int y, int cropX, int cropY, int cropWidth, int cropHeight, int finalWidth,
@@ -132,10 +139,10 @@ void CHudTexture::DrawPartStretched(int x, int y, int cropX, int cropY, int crop
 		const int fontTall = surface->GetFontTall(m_hFont);
 		if (fontTall <= 0)
 			return;
-		const float frac = static_cast<float>(fontTall - cropHeight) / static_cast<float>(fontTall);
+		const float frac = (static_cast<float>(fontTall) - static_cast<float>(cropHeight)) / static_cast<float>(fontTall);
 		surface->DrawSetTextFont(m_hFont);
 		surface->DrawSetTextColor(color);
-		surface->DrawSetTextPos(x, y - cropY);
+		surface->DrawSetTextPos(x, ClampSum(y, -static_cast<int64>(cropY)));
 		vgui::CharRenderInfo info;
 		if (!surface->DrawGetCharRenderInfo(static_cast<unsigned char>(m_cCharacterInFont), info))
 			return;
@@ -166,20 +173,12 @@ void CHudTexture::DrawPartStretched(int x, int y, int cropX, int cropY, int crop
 	const float th = m_TexCoords[3] - m_TexCoords[1];
 	surface->DrawSetTexture(m_TextureId);
 	surface->DrawSetColor(color);
-	surface->DrawTexturedSubRect(x, y, x + finalWidth, y + finalHeight,
+	const float right = static_cast<float>(cropX) + static_cast<float>(cropWidth);
+	const float bottom = static_cast<float>(cropY) + static_cast<float>(cropHeight);
+	surface->DrawTexturedSubRect(x, y, ClampSum(x, finalWidth), ClampSum(y, finalHeight),
 		m_TexCoords[0] + static_cast<float>(cropX) / wide * tw, m_TexCoords[1] + static_cast<float>(cropY) / tall * th,
-		m_TexCoords[0] + static_cast<float>(cropX + cropWidth) / wide * tw,
-		m_TexCoords[1] + static_cast<float>(cropY + cropHeight) / tall * th);
+		m_TexCoords[0] + right / wide * tw, m_TexCoords[1] + bottom / tall * th);
 }
-
-namespace
-{
-int ClampSum(int a, int b)
-{
-	const int64 sum = static_cast<int64>(a) + b;
-	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum);
-}
-} // namespace
 
 void ReadTextureScript(CHudTextureDict &dict, const char *scriptName, const char *key)
 {

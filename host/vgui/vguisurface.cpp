@@ -158,8 +158,23 @@ void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, cons
 	m_Journal.push_back(std::move(rec));
 }
 
+namespace
+{
+// A panel coordinate in screen space, held to the int range (a caller may
+// draw up to the int range's edge).
+int ScreenSum(int origin, int coordinate)
+{
+	const int64 sum = static_cast<int64>(origin) + coordinate;
+	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum);
+}
+} // namespace
+
 void CHostVGuiSurface::AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
 {
+	x0 = ScreenSum(m_OriginX, x0) - m_OriginX;
+	y0 = ScreenSum(m_OriginY, y0) - m_OriginY;
+	x1 = ScreenSum(m_OriginX, x1) - m_OriginX;
+	y1 = ScreenSum(m_OriginY, y1) - m_OriginY;
 	int sx0 = std::max(m_OriginX + x0, m_Clip[0]);
 	int sy0 = std::max(m_OriginY + y0, m_Clip[1]);
 	int sx1 = std::min(m_OriginX + x1, m_Clip[2]);
@@ -373,9 +388,9 @@ bool CHostVGuiSurface::DrawGetCharRenderInfo(wchar character, vgui::CharRenderIn
 	const int tall = GetFontTall(m_TextFont);
 	if (!glyph || tall <= 0)
 		return false;
-	const int x0 = m_OriginX + m_TextX + glyph->m_A;
-	const int y0 = m_OriginY + m_TextY;
-	m_TextX += glyph->m_A + glyph->m_B + glyph->m_C;
+	const int64 x0 = static_cast<int64>(m_OriginX) + m_TextX + glyph->m_A;
+	const int64 y0 = static_cast<int64>(m_OriginY) + m_TextY;
+	m_TextX = ScreenSum(m_TextX, glyph->m_A + glyph->m_B + glyph->m_C);
 	info.m_Font = m_TextFont;
 	info.m_Character = character;
 	info.m_Color = WithAlphaMultiplier(m_TextColor);
