@@ -163,6 +163,9 @@ AnimationController::AnimationController(Panel *parent) : Panel(parent)
 	m_flCurrentTime = 0.0f;
 	m_ScriptFile = UTL_INVAL_SYMBOL;
 	m_RefX = m_RefY = m_RefWide = m_RefTall = -1;
+	m_pWriteRecord = nullptr;
+	m_bWriteRecordInUse = false;
+	m_WriteRecordVariable = UTL_INVAL_SYMBOL;
 	SetVisibleState(false);
 	SetProportionalLayout(true);
 	m_Position = SymbolOf("position");
@@ -177,6 +180,8 @@ AnimationController::AnimationController(Panel *parent) : Panel(parent)
 
 AnimationController::~AnimationController()
 {
+	if (m_pWriteRecord)
+		m_pWriteRecord->Destroy();
 	m_PendingCommands.Purge();
 	m_RunningAnimations.Purge();
 	m_Events.Purge();
@@ -905,16 +910,47 @@ void AnimationController::WriteVariable(Panel *panel, UtlSymId_t variable, const
 	}
 	else
 	{
+		// One record serves every write of a step (renamed to the variable);
+		// a write made while it is in use gets a record of its own.
 		const char *name = Symbols().GetString(variable);
-		KeyValues *record = new KeyValues(name);
-		KeyValues *key = record->CreateKey(name);
+		const bool reuse = !m_bWriteRecordInUse;
+		KeyValues *record = reuse ? WriteRecord(variable) : new KeyValues(name);
+		KeyValues *key = reuse ? record->FirstChild() : record->CreateKey(name);
 		if (SameValue(value, 0.0f, 0.0f, 0.0f))
 			key->WriteFloat(nullptr, value.a);
 		else
 			key->WriteColor(nullptr, Color(LowByte(value.a), LowByte(value.b), LowByte(value.c), LowByte(value.d)));
+		m_bWriteRecordInUse = true;
 		panel->ApplyInfoValues(record);
-		record->Destroy();
+		if (reuse)
+			m_bWriteRecordInUse = false;
+		else
+			record->Destroy();
 	}
+}
+
+KeyValues *AnimationController::WriteRecord(UtlSymId_t variable)
+{
+	const char *name = Symbols().GetString(variable);
+	// A panel may have changed the record: it is made again unless it is
+	// still one key holding one value key.
+	KeyValues *key = m_pWriteRecord ? m_pWriteRecord->FirstChild() : nullptr;
+	if (!key || key->NextSibling() || key->FirstChild())
+	{
+		if (m_pWriteRecord)
+			m_pWriteRecord->Destroy();
+		m_pWriteRecord = new KeyValues(name);
+		m_pWriteRecord->CreateKey(name);
+		m_WriteRecordVariable = variable;
+		return m_pWriteRecord;
+	}
+	if (m_WriteRecordVariable != variable)
+	{
+		m_pWriteRecord->SetName(name);
+		key->SetName(name);
+		m_WriteRecordVariable = variable;
+	}
+	return m_pWriteRecord;
 }
 
 void AnimationController::RemoveFirstAnimation(Panel *panel, UtlSymId_t variable)

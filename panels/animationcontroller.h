@@ -202,6 +202,8 @@ private:
 	Value ReadVariable(Panel *panel, UtlSymId_t variable, const Anchor &anchor);
 	void WriteVariable(Panel *panel, UtlSymId_t variable, const Anchor &anchor, const Value &value);
 	void ApplyTextVariable(Panel *panel, UtlSymId_t variable, UtlSymId_t value);
+	// The kept write record, named by the variable.
+	KeyValues *WriteRecord(UtlSymId_t variable);
 	void RemoveFirstAnimation(Panel *panel, UtlSymId_t variable);
 	// A code-started animation (event 0, no anchor) in place of the first of its variable.
 	void StartCodeAnimation(Panel *panel, const char *variable, const Value &target, float delay, float duration,
@@ -220,6 +222,10 @@ private:
 	UtlSymId_t m_ScriptFile;
 	PanelHandle m_ReferencePanel;
 	int m_RefX, m_RefY, m_RefWide, m_RefTall;
+	// The record declared variables are written through, kept between writes.
+	KeyValues *m_pWriteRecord;
+	bool m_bWriteRecordInUse;
+	UtlSymId_t m_WriteRecordVariable;
 };
 
 // The controller without a parent that code-driven fades use (frames); made
