@@ -382,6 +382,43 @@ TEST_F(AnimationControllerTest, AScreenSizeChangeFinishesWhatRunsAndReadsTheScri
 	EXPECT_EQ(m_pController->EventCount(), 0);
 }
 
+TEST_F(AnimationControllerTest, TextCommandsApplyAtTheirTimeAndIntegerVariablesStartFromZero)
+{
+	vgui::Panel *bar = MakePanel("Bar");
+	bar->SetBackgroundStyle(3);
+	ASSERT_TRUE(Parse("event Foo { SetTexture Bar Texture1 \"vgui/other\" 1 animate Bar PaintBackgroundType 2 Linear 0 1 }"));
+	m_pController->PlaySequence("Foo");
+	m_pController->AdvanceTo(0.0f);
+	EXPECT_EQ(bar->BackgroundStyle(), 0) << "an int variable reads as 0 at the start";
+	m_pController->AdvanceTo(0.5f);
+	EXPECT_EQ(bar->BackgroundStyle(), 1);
+	KeyValues *request = new KeyValues("Texture1");
+	ASSERT_TRUE(bar->AnswerInfoRequest(request));
+	EXPECT_STRNE(request->ReadString("Texture1"), "vgui/other") << "not before its time";
+	m_pController->AdvanceTo(1.0f);
+	ASSERT_TRUE(bar->AnswerInfoRequest(request));
+	EXPECT_STREQ(request->ReadString("Texture1"), "vgui/other");
+	EXPECT_EQ(bar->BackgroundStyle(), 2);
+	request->Destroy();
+}
+
+TEST_F(AnimationControllerTest, ReloadOnPlayReadsTheFileAgainBeforeEachPlay)
+{
+	vgui::Panel *bar = MakePanel("Bar");
+	m_FileSystem.AddFile("scripts/anim.txt", "event Foo { animate Bar xpos 10 Linear 0 0 }");
+	ASSERT_TRUE(m_pController->UseScriptFile(0, "scripts/anim.txt", false));
+	m_pController->SetReloadOnPlay(true);
+	m_FileSystem.AddFile("scripts/anim.txt", "event Foo { animate Bar xpos 20 Linear 0 0 }");
+	ASSERT_TRUE(m_pController->PlaySequence("Foo"));
+	m_pController->AdvanceTo(0.0f);
+	EXPECT_EQ(XOf(bar), 20);
+	// A controller with no file keeps the events it parsed.
+	AnimationController parsed(Root());
+	parsed.SetReloadOnPlay(true);
+	ASSERT_TRUE(parsed.ParseScriptText("event Foo { }", 13));
+	EXPECT_TRUE(parsed.PlaySequence("Foo"));
+}
+
 TEST_F(AnimationControllerTest, TheSharedControllerFadesPanelsWithoutAParent)
 {
 	vgui::Panel *bar = MakePanel("Bar");
