@@ -776,7 +776,7 @@ void AnimationController::AnchorOffsets(const Anchor &anchor, int &offsetX, int 
 	Panel *anchorPanel = parent ? parent->FindChildNamed(Symbols().GetString(anchor.m_AnchorPanel), true) : nullptr;
 	if (!anchorPanel)
 		return;
-	int x, y, wide, tall;
+	int x = 0, y = 0, wide = 0, tall = 0;
 	anchorPanel->GetPlacement(x, y, wide, tall);
 	// The halves are of (x + wide) and (y + tall), not x + wide / 2.
 	const int right = ClampToIntRange(static_cast<int64_t>(x) + wide);
@@ -821,7 +821,7 @@ AnimationController::Value AnimationController::ReadVariable(Panel *panel, UtlSy
 	int offsetX = 0, offsetY = 0;
 	if (IsPositionVariable(variable))
 		AnchorOffsets(anchor, offsetX, offsetY);
-	int x, y, wide, tall;
+	int x = 0, y = 0, wide = 0, tall = 0;
 	if (variable == m_Position || variable == m_XPos || variable == m_YPos || variable == m_Size ||
 		variable == m_Wide || variable == m_Tall)
 		panel->GetPlacement(x, y, wide, tall);
