@@ -912,10 +912,9 @@ void AnimationController::WriteVariable(Panel *panel, UtlSymId_t variable, const
 	{
 		// One record serves every write of a step (renamed to the variable);
 		// a write made while it is in use gets a record of its own.
-		const char *name = Symbols().GetString(variable);
 		const bool reuse = !m_bWriteRecordInUse;
-		KeyValues *record = reuse ? WriteRecord(variable) : new KeyValues(name);
-		KeyValues *key = reuse ? record->FirstChild() : record->CreateKey(name);
+		KeyValues *record = reuse ? WriteRecord(variable) : new KeyValues(Symbols().GetString(variable));
+		KeyValues *key = reuse ? record->FirstChild() : record->CreateKey(Symbols().GetString(variable));
 		if (SameValue(value, 0.0f, 0.0f, 0.0f))
 			key->WriteFloat(nullptr, value.a);
 		else
