@@ -37,12 +37,6 @@ const char *const kNames[] = {"Repaint", "Command", "MouseCaptureLost", "SetFocu
 const char *const kParams[] = {"command", "x", "y", "subFocus", "defaultPanel", "oldwide", "oldtall", "xpos", "ypos",
 	"code", "delta", "unichar", "direction", "panel", "other"};
 
-void Fail(const char *what)
-{
-	fprintf(stderr, "panelmessages: %s\n", what);
-	abort();
-}
-
 int32 Int32(const uint8_t *p)
 {
 	uint32 v = static_cast<uint32>(p[0]) | (static_cast<uint32>(p[1]) << 8) | (static_cast<uint32>(p[2]) << 16) |
@@ -148,12 +142,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (vgui::Panel *panel = handle.Resolve())
 			delete panel;
 	}
-	s_Host.system.RunFrame();
-	s_Host.system.SetTimeMillis(s_Host.system.GetTimeMillis() + 100000000);
-	s_Host.system.RunFrame();
-	if (s_Host.system.LivePanelCount() != baseline)
-		Fail("panels left behind");
-	if (s_Host.system.PendingMessageCount() != 0)
-		Fail("messages left behind");
+	CheckNothingLeftBehind(s_Host, baseline, "panelmessages");
 	return 0;
 }

@@ -96,12 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	s_Host.system.RunFrame();
 
 	delete dialog;
-	s_Host.system.RunFrame();
-	s_Host.system.SetTimeMillis(s_Host.system.GetTimeMillis() + 100000000);
-	s_Host.system.RunFrame();
-	if (s_Host.system.LivePanelCount() != baseline)
-		Fail("panels left behind");
-	if (s_Host.system.PendingMessageCount() != 0)
-		Fail("messages left behind");
+	CheckNothingLeftBehind(s_Host, baseline, "resfile");
 	return 0;
 }

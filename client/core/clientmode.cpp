@@ -130,6 +130,11 @@ void ClientModeShared::DisableMode()
 		m_pViewport->SetVisible(false);
 }
 
+vgui::AnimationController *ClientModeShared::GetViewportAnimator()
+{
+	return m_pViewport ? m_pViewport->AnimationControllerOf() : nullptr;
+}
+
 void ClientModeShared::LayoutViewport()
 {
 	const uintp root = ZyrRootPanelHandle();

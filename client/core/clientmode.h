@@ -26,6 +26,10 @@
 
 class CBaseViewport;
 class CBitReader;
+namespace vgui
+{
+class AnimationController;
+}
 class CHudChat;
 class CUserCmd;
 struct CViewSetupRecord;
@@ -42,6 +46,8 @@ public:
 	virtual void DisableMode() = 0;
 	virtual void LayoutViewport() = 0;
 	virtual CBaseViewport *GetViewportPanel() = 0;
+	// The viewport's animation controller; null without one.
+	virtual vgui::AnimationController *GetViewportAnimator() = 0;
 	virtual void AdjustView(CViewSetupRecord &view) = 0;
 	// 0 swallows the key, 1 lets the engine process it.
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) = 0;
@@ -69,6 +75,7 @@ public:
 	void DisableMode() override;
 	void LayoutViewport() override;
 	CBaseViewport *GetViewportPanel() override { return m_pViewport; }
+	vgui::AnimationController *GetViewportAnimator() override;
 	void AdjustView(CViewSetupRecord &view) override;
 	int HandleKeyInput(int down, int keyNumber, const char *binding) override;
 	void OpenChatInput(int mode) override;

@@ -27,6 +27,7 @@
 #include "client/input/rumble.h"
 #include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
@@ -393,7 +394,8 @@ void CHLClient::UpdateHud(bool active)
 	C_BaseAnimating::SetBoneAccessRights(true, false);
 	GameSystems_FrameUpdateAll(frameTime);
 	C_BaseAnimating::SetBoneAccessRights(false, false);
-	UpdatePanelAnimations(gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
+	if (vgui::CoreService())
+		vgui::SharedAnimationController()->AdvanceTo(gpGlobals ? gpGlobals->m_flCurTime : 0.0f);
 	DeleteFinishedTempEntities();
 }
 

@@ -1,5 +1,8 @@
 #include "client/hud/hud.h"
 
+#include <new>
+
+#include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
 #include "client/player/baseplayer.h"
@@ -7,12 +10,30 @@
 #include "engine/iengineclient.h"
 #include "tier1/appsystems.h"
 #include "game_shared/usermessages.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/panel.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
+#include "tier1/mempool.h"
 #include "tier1/strtools.h"
+
+namespace
+{
+// Every icon record of the HUD's dictionary (made before gHUD, so that it
+// outlives it).
+CFixedBlockPool s_TexturePool(sizeof(CHudTexture), 128, CFixedBlockPool::GROW_FAST, "CHudTexture");
+
+const char *const kTextureScripts[] = {"scripts/hud_textures", "scripts/mod_textures"};
+
+// Both texture scripts, in order, into one temporary dictionary.
+void ReadBothTextureScripts(CHudTextureDict &dict)
+{
+	for (const char *script : kTextureScripts)
+		ReadTextureScript(dict, script, nullptr);
+}
+} // namespace
 
 CHud gHUD;
 
@@ -23,10 +44,13 @@ namespace
 {
 void CC_TestHudAnim()
 {
-	// The viewport's animation controller is not built yet: a correct call
-	// has nothing to start.
 	if (!engine || engine->Cmd_Argc() != 2)
+	{
 		Msg("Usage:\n   testhudanim <anim name>\n");
+		return;
+	}
+	if (vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr)
+		animator->PlaySequence(engine->Cmd_Argv(1));
 }
 ConCommand testhudanim("testhudanim", CC_TestHudAnim, "Test a hud element animation.\n\tArguments: <anim name>\n",
 	FCVAR_CHEAT);
@@ -86,7 +110,96 @@ void CHud::InitHud()
 		}
 	}
 	layout->Destroy();
-	// The texture scripts are read here once the icon dictionary exists.
+
+	LoadIconScripts();
+}
+
+void CHud::LoadIconScripts()
+{
+	if (m_bHudTexturesLoaded)
+		return;
+	m_bHudTexturesLoaded = true;
+	CHudTextureDict loaded;
+	ReadBothTextureScripts(loaded);
+	for (int i = loaded.First(); i != CHudTextureDict::InvalidIndex(); i = loaded.Next(i))
+		AddNamedIcon(*loaded[i]);
+	FreeTextureDictionary(loaded);
+}
+
+CHud::~CHud()
+{
+	for (int i = m_Icons.First(); i != CHudTextureDict::InvalidIndex(); i = m_Icons.Next(i))
+	{
+		m_Icons[i]->~CHudTexture();
+		s_TexturePool.Free(m_Icons[i]);
+	}
+	m_Icons.Purge();
+}
+
+CHudTexture *CHud::LookupIcon(const char *name)
+{
+	const int index = m_Icons.Find(name);
+	return index == CHudTextureDict::InvalidIndex() ? nullptr : m_Icons[index];
+}
+
+CHudTexture *CHud::AddIconUnder(const char *key, const CHudTexture &record)
+{
+	const int index = m_Icons.Find(key);
+	if (index != CHudTextureDict::InvalidIndex())
+		return m_Icons[index];
+	void *block = s_TexturePool.AllocUnchecked();
+	if (!block)
+		return nullptr;
+	CHudTexture *icon = new (block) CHudTexture();
+	*icon = record;
+	icon->PrepareForDrawing();
+	m_Icons.Insert(key, icon);
+	return icon;
+}
+
+CHudTexture *CHud::AddNamedIcon(const CHudTexture &record)
+{
+	return AddIconUnder(record.m_szShortName, record);
+}
+
+CHudTexture *CHud::AddSharedIcon(const CHudTexture &record)
+{
+	char key[512];
+	if (record.m_bRenderUsingFont)
+		V_FormatToBuffer(key, sizeof(key), "%s_c%i", record.m_szTextureFile, record.m_cCharacterInFont);
+	else
+		V_FormatToBuffer(key, sizeof(key), "%s_%i_%i_%i_%i", record.m_szTextureFile, record.m_Rect.left,
+			record.m_Rect.top, record.m_Rect.right, record.m_Rect.bottom);
+	return AddIconUnder(key, record);
+}
+
+void CHud::ReloadIconScripts()
+{
+	if (!m_bHudTexturesLoaded)
+		return;
+	// Every definition applies in turn: the last of a name stays in force.
+	// Names not yet in the dictionary are not added and no icon changes kind.
+	CHudTextureDict loaded;
+	ReadBothTextureScripts(loaded);
+	for (int i = loaded.First(); i != CHudTextureDict::InvalidIndex(); i = loaded.Next(i))
+	{
+		CHudTexture *icon = LookupIcon(loaded.GetElementName(i));
+		if (!icon)
+			continue;
+		const CHudTexture &source = *loaded[i];
+		V_CopyString(icon->m_szTextureFile, source.m_szTextureFile, sizeof(icon->m_szTextureFile));
+		if (icon->m_bRenderUsingFont)
+			continue;
+		icon->m_Rect = source.m_Rect;
+		icon->BindTexture();
+	}
+	FreeTextureDictionary(loaded);
+
+	for (int i = m_Icons.First(); i != CHudTextureDict::InvalidIndex(); i = m_Icons.Next(i))
+	{
+		if (m_Icons[i]->m_bRenderUsingFont)
+			m_Icons[i]->PrepareFont();
+	}
 }
 
 void CHud::ShutdownHud()
@@ -125,10 +238,15 @@ void CHud::InitForVideoMode()
 
 void CHud::ResetElements()
 {
-	// Without the viewport's animation controller there are no animations
-	// to drop before the resets or to finish after them.
+	// The viewport's animations are dropped before the resets and what the
+	// resets start is finished after them.
+	vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr;
+	if (animator)
+		animator->DropAllAnimations();
 	for (int i = 0; i < m_HudList.Count(); ++i)
 		m_HudList[i]->ResetElement();
+	if (animator)
+		animator->FinishAllAnimations();
 	m_flMouseSensitivity = 0.0f;
 	m_flMouseSensitivityFactor = 0.0f;
 }

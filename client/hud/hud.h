@@ -6,12 +6,18 @@
 // local player share (button bits, mouse sensitivities, three scheme
 // colours, the centre-print font).
 //
+// Icons (hudtexture.h): the dictionary of named icons, read from the
+// texture scripts at start-up (the first definition of a name wins) and
+// re-read into the existing icons on a HUD layout reload (the last wins
+// then); records live in the HUD's texture pool until the HUD is destroyed.
+//
 // Hide state: the mask is "hidehud" when not 0, else the local player's
 // m_iHideHUD. Not in a game, no local player or mask bit 0x4 hides every
 // element; bit 0x10 of an element hides it while the player's health is 0
 // or less, 0x20 while the player wears no suit; any other shared bit hides.
 #pragma once
 
+#include "client/hud/hudtexture.h"
 #include "tier1/color.h"
 #include "tier1/utlvector.h"
 
@@ -33,6 +39,12 @@ enum
 class CHud
 {
 public:
+	CHud() = default;
+	// Returns every icon record to the texture pool.
+	~CHud();
+	CHud(const CHud &) = delete;
+	CHud &operator=(const CHud &) = delete;
+
 	void InitHud();
 	void ShutdownHud();
 	void LevelStarted();
@@ -56,6 +68,22 @@ public:
 	void UpdateElementVisibility();
 	static void HandleResetHudMessage(CBitReader &message);
 
+	// The icon of that name, letter case ignored; null for none.
+	CHudTexture *LookupIcon(const char *name);
+	// The icon of the record's name, or a prepared copy of the record
+	// added under it.
+	CHudTexture *AddNamedIcon(const CHudTexture &record);
+	// The same keyed by the record's source ("<font>_c<code>" or
+	// "<file>_<left>_<top>_<right>_<bottom>"), so equal cut-outs share one icon.
+	CHudTexture *AddSharedIcon(const CHudTexture &record);
+	// Reads both texture scripts, "scripts/hud_textures" first, into the
+	// icons unless they were read already (InitHud's last step).
+	void LoadIconScripts();
+	// Re-reads both texture scripts into the icons that exist (only once
+	// the HUD has read them).
+	void ReloadIconScripts();
+	int IconCount() const { return m_Icons.Count(); }
+
 	int ElementCount() const { return m_HudList.Count(); }
 	CHudElement *ElementAt(int index) { return m_HudList[index]; }
 	// The centre-print font ("CenterPrintText" of "ClientScheme", proportional).
@@ -71,7 +99,10 @@ public:
 
 private:
 	CUtlVector<CHudElement *> m_HudList;
+	CHudTexture *AddIconUnder(const char *key, const CHudTexture &record);
+
 	bool m_bHudTexturesLoaded = false;
+	CHudTextureDict m_Icons;
 	unsigned int m_CenterPrintFont = 0;
 };
 

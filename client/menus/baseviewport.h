@@ -7,6 +7,10 @@
 #pragma once
 
 class KeyValues;
+namespace vgui
+{
+class AnimationController;
+}
 
 // One of the viewport's panels, as server-driven menus reach it.
 class IViewPortPanel
@@ -33,6 +37,8 @@ public:
 	virtual void ReloadSchemeFromFile(const char *fileName);
 	// Starts an animation sequence of the viewport's controller.
 	virtual void PlaySequence(const char *sequenceName);
+	// The viewport's animation controller: the stand-in has none.
+	virtual vgui::AnimationController *AnimationControllerOf() { return nullptr; }
 
 	void SetBounds(int x, int y, int width, int height);
 	void GetBounds(int &x, int &y, int &width, int &height) const;

@@ -1,8 +1,10 @@
 #include "client/menus/panelsystem.h"
 
 #include "client/core/engineinterfaces.h"
+#include "client/hud/hudtexture.h"
 #include "engine/ienginevgui.h"
 #include "engine/vgui/iinput.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 
 vgui::IInputInternal *g_pInputInternal = nullptr;
@@ -16,7 +18,10 @@ bool StartClientPanels(InterfaceFactory appSystemFactory)
 	g_pInputInternal = appSystemFactory
 		? static_cast<vgui::IInputInternal *>(appSystemFactory(VGUI_INPUTINTERNAL_INTERFACE_VERSION, nullptr))
 		: nullptr;
-	return g_pInputInternal != nullptr;
+	if (!g_pInputInternal)
+		return false;
+	RegisterHudTextureHandleProperty();
+	return true;
 }
 
 void CreateGlobalPanels()
@@ -49,6 +54,8 @@ void SetPanelCursorPos(int x, int y)
 void DestroyGlobalPanels()
 {
 	CallJournal_Record("DestroyGlobalPanels");
+	if (vgui::CoreService())
+		vgui::ReleaseSharedAnimationController();
 }
 
 CViewportClientSystem::CViewportClientSystem()
@@ -71,9 +78,4 @@ void ClearCenterPrint()
 void ClearMessageChars()
 {
 	CallJournal_Record("CMessageChars::Clear");
-}
-
-void UpdatePanelAnimations(float time)
-{
-	CallJournal_RecordFrame("UpdatePanelAnimations");
 }

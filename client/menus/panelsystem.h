@@ -1,9 +1,10 @@
 // The client's panel layer as the client entry starts and stops it: the
 // controls library connected for the module "CLIENT" and the engine's
 // internal input interface; the engine overlay panels and the viewport's
-// game system. The overlays, the centre print, the message characters and
-// the panel animations stand in until they are built: each records its
-// calls in the call journal.
+// game system. The overlays, the centre print and the message characters
+// stand in until they are built: each records its calls in the call
+// journal. Stopping the overlays also releases the shared animation
+// controller (its panel belongs to the panel system being stopped).
 #pragma once
 
 #include "client/core/calljournal.h"
@@ -34,8 +35,6 @@ void SetPanelCursorPos(int x, int y);
 // The centre print's and the message characters' texts are cleared.
 void ClearCenterPrint();
 void ClearMessageChars();
-// The panel animation controller runs its animations to the engine's time.
-void UpdatePanelAnimations(float time);
 
 class CViewportClientSystem : public CJournaledGameSystem
 {

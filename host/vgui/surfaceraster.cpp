@@ -149,6 +149,35 @@ void Line(const Target &target, int x0, int y0, int x1, int y1, const Color &col
 	}
 }
 
+// A sub-rectangle of the texture: the texel under each pixel's centre,
+// mapped through s0..s1 and t0..t1 in floats, held to the texture.
+void TexturedPart(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const uint8 *texels, int wide,
+	int tall, int x0, int y0, int x1, int y1)
+{
+	const float fullWide = static_cast<float>(static_cast<int64>(rec.m_FullX1) - rec.m_FullX0);
+	const float fullTall = static_cast<float>(static_cast<int64>(rec.m_FullY1) - rec.m_FullY0);
+	auto texelIndex = [](float from, float to, float fraction, int size) {
+		const float at = (from + (to - from) * fraction) * static_cast<float>(size);
+		if (!(at > 0.0f))
+			return 0;
+		return at >= static_cast<float>(size - 1) ? size - 1 : static_cast<int>(at);
+	};
+	const Color &color = rec.m_Color;
+	for (int y = y0; y < y1; ++y)
+	{
+		const float fy = (static_cast<float>(static_cast<int64>(y) - rec.m_FullY0) + 0.5f) / fullTall;
+		const uint8 *row = texels + static_cast<size_t>(texelIndex(rec.m_T0, rec.m_T1, fy, tall)) * wide * 4;
+		uint8 *pixel = target.At(x0, y);
+		for (int x = x0; x < x1; ++x, pixel += 4)
+		{
+			const float fx = (static_cast<float>(static_cast<int64>(x) - rec.m_FullX0) + 0.5f) / fullWide;
+			const uint8 *texel = row + static_cast<size_t>(texelIndex(rec.m_S0, rec.m_S1, fx, wide)) * 4;
+			Blend(pixel, Div255(texel[0] * color.r()), Div255(texel[1] * color.g()), Div255(texel[2] * color.b()),
+				Div255(texel[3] * color.a()));
+		}
+	}
+}
+
 void Textured(const Target &target, const CHostVGuiSurface::DrawRecord &rec, const uint8 *texels, int wide, int tall)
 {
 	int x0 = rec.m_X0, y0 = rec.m_Y0, x1 = rec.m_X1, y1 = rec.m_Y1;
@@ -157,6 +186,11 @@ void Textured(const Target &target, const CHostVGuiSurface::DrawRecord &rec, con
 	if (!texels || wide <= 0 || tall <= 0 || fullWide <= 0 || fullTall <= 0 || !ClipToTarget(target, x0, y0, x1, y1))
 		return;
 	const Color &color = rec.m_Color;
+	if (!IsWholeTexture(rec))
+	{
+		TexturedPart(target, rec, texels, wide, tall, x0, y0, x1, y1);
+		return;
+	}
 	for (int y = y0; y < y1; ++y)
 	{
 		// The texel under the pixel's centre.

@@ -1,6 +1,7 @@
 #include "host/vgui/vguisurface.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -157,8 +158,23 @@ void CHostVGuiSurface::Add(RecordKind kind, int x0, int y0, int x1, int y1, cons
 	m_Journal.push_back(std::move(rec));
 }
 
+namespace
+{
+// A panel coordinate in screen space, held to the int range (a caller may
+// draw up to the int range's edge).
+int ScreenSum(int origin, int coordinate)
+{
+	const int64 sum = static_cast<int64>(origin) + coordinate;
+	return sum > INT32_MAX ? INT32_MAX : sum < INT32_MIN ? INT32_MIN : static_cast<int>(sum);
+}
+} // namespace
+
 void CHostVGuiSurface::AddClippedRect(RecordKind kind, int x0, int y0, int x1, int y1, const std::string *texture)
 {
+	x0 = ScreenSum(m_OriginX, x0) - m_OriginX;
+	y0 = ScreenSum(m_OriginY, y0) - m_OriginY;
+	x1 = ScreenSum(m_OriginX, x1) - m_OriginX;
+	y1 = ScreenSum(m_OriginY, y1) - m_OriginY;
 	int sx0 = std::max(m_OriginX + x0, m_Clip[0]);
 	int sy0 = std::max(m_OriginY + y0, m_Clip[1]);
 	int sx1 = std::min(m_OriginX + x1, m_Clip[2]);
@@ -276,9 +292,13 @@ std::string CHostVGuiSurface::FormatJournal() const
 		else if (rec.m_Kind == RECORD_CHAR)
 			snprintf(line, sizeof(line), "char %d %d %d %d %d %d %d %d %s\n", rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1,
 				c.r(), c.g(), c.b(), c.a(), rec.m_Texture.c_str());
-		else if (rec.m_Kind == RECORD_TEXTURE)
+		else if (rec.m_Kind == RECORD_TEXTURE && IsWholeTexture(rec))
 			snprintf(line, sizeof(line), "texture %s %d %d %d %d %d %d %d %d\n", rec.m_Texture.c_str(), rec.m_X0,
 				rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
+		else if (rec.m_Kind == RECORD_TEXTURE)
+			snprintf(line, sizeof(line), "texture %s %d %d %d %d %d %d %d %d %g %g %g %g\n", rec.m_Texture.c_str(),
+				rec.m_X0, rec.m_Y0, rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a(), rec.m_S0, rec.m_T0, rec.m_S1,
+				rec.m_T1);
 		else
 			snprintf(line, sizeof(line), "%s %d %d %d %d %d %d %d %d\n", kNames[rec.m_Kind], rec.m_X0, rec.m_Y0,
 				rec.m_X1, rec.m_Y1, c.r(), c.g(), c.b(), c.a());
@@ -342,6 +362,77 @@ void CHostVGuiSurface::DrawUnicodeChar(wchar character)
 	rec.m_FullY1 = rec.m_FullY0 + tall;
 	rec.m_Font = m_TextFont;
 	rec.m_Character = character;
+	m_Journal.push_back(std::move(rec));
+}
+
+void CHostVGuiSurface::DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1)
+{
+	const size_t before = m_Journal.size();
+	DrawTexturedRect(x0, y0, x1, y1);
+	if (m_Journal.size() == before)
+		return;
+	// Coordinates that are no numbers map nothing.
+	if (!std::isfinite(s0) || !std::isfinite(t0) || !std::isfinite(s1) || !std::isfinite(t1))
+		s0 = t0 = s1 = t1 = 0.0f;
+	DrawRecord &rec = m_Journal.back();
+	rec.m_S0 = s0;
+	rec.m_T0 = t0;
+	rec.m_S1 = s1;
+	rec.m_T1 = t1;
+}
+
+bool CHostVGuiSurface::DrawGetCharRenderInfo(wchar character, vgui::CharRenderInfo &info)
+{
+	info = vgui::CharRenderInfo{};
+	const CHostGlyph *glyph = GlyphOf(m_TextFont, character);
+	const int tall = GetFontTall(m_TextFont);
+	if (!glyph || tall <= 0)
+		return false;
+	const int64 x0 = static_cast<int64>(m_OriginX) + m_TextX + glyph->m_A;
+	const int64 y0 = static_cast<int64>(m_OriginY) + m_TextY;
+	m_TextX = ScreenSum(m_TextX, glyph->m_A + glyph->m_B + glyph->m_C);
+	info.m_Font = m_TextFont;
+	info.m_Character = character;
+	info.m_Color = WithAlphaMultiplier(m_TextColor);
+	info.m_Verts[0] = {static_cast<float>(x0), static_cast<float>(y0), 0.0f, 0.0f};
+	info.m_Verts[1] = {static_cast<float>(x0 + glyph->m_B), static_cast<float>(y0 + tall), 1.0f, 1.0f};
+	info.m_bValid = true;
+	return true;
+}
+
+void CHostVGuiSurface::DrawRenderCharFromInfo(const vgui::CharRenderInfo &info)
+{
+	const CHostGlyph *glyph = info.m_bValid ? GlyphOf(info.m_Font, info.m_Character) : nullptr;
+	const int tall = GetFontTall(info.m_Font);
+	const vgui::CharRenderInfo::Vertex &top = info.m_Verts[0];
+	const vgui::CharRenderInfo::Vertex &bottom = info.m_Verts[1];
+	if (!m_PaintPanel || !glyph || tall <= 0 || glyph->m_B <= 0)
+		return;
+	const float band = bottom.m_T - top.m_T;
+	const float height = bottom.m_Y - top.m_Y;
+	if (!(band > 0.0f) || !(height > 0.0f) || !std::isfinite(top.m_X) || !std::isfinite(top.m_Y) ||
+		!std::isfinite(bottom.m_Y) || std::fabs(top.m_X) > 1.0e8f || std::fabs(top.m_Y) > 1.0e8f ||
+		std::fabs(bottom.m_Y) > 1.0e8f)
+		return;
+	// The whole cell the band was cut from: the glyph maps onto it.
+	const int cellTop = static_cast<int>(std::floor(top.m_Y - top.m_T * height / band + 0.5f));
+	const int x0 = static_cast<int>(std::floor(top.m_X));
+	const int sx0 = std::max(x0, m_Clip[0]);
+	const int sy0 = std::max(static_cast<int>(std::floor(top.m_Y + 0.5f)), m_Clip[1]);
+	const int sx1 = std::min(x0 + glyph->m_B, m_Clip[2]);
+	const int sy1 = std::min(static_cast<int>(std::floor(bottom.m_Y + 0.5f)), m_Clip[3]);
+	if (sx1 <= sx0 || sy1 <= sy0)
+		return;
+	const char16_t wide[2] = {info.m_Character, 0};
+	char utf8[8];
+	V_WideToUtf8Bounded(wide, utf8, sizeof(utf8));
+	DrawRecord rec{RECORD_CHAR, sx0, sy0, sx1, sy1, info.m_Color, utf8};
+	rec.m_FullX0 = x0;
+	rec.m_FullY0 = cellTop;
+	rec.m_FullX1 = x0 + glyph->m_B;
+	rec.m_FullY1 = cellTop + tall;
+	rec.m_Font = info.m_Font;
+	rec.m_Character = info.m_Character;
 	m_Journal.push_back(std::move(rec));
 }
 

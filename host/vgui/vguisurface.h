@@ -11,7 +11,8 @@
 //   fill x0 y0 x1 y1 r g b a
 //   outline x0 y0 x1 y1 r g b a
 //   line x0 y0 x1 y1 r g b a           (the segment clipped to the rectangle)
-//   texture <name> x0 y0 x1 y1 r g b a (a textured rectangle, by texture name)
+//   texture <name> x0 y0 x1 y1 r g b a (a textured rectangle, by texture name;
+//                                       a sub-rectangle adds s0 t0 s1 t1)
 //   char x0 y0 x1 y1 r g b a <c>       (one printed character's cell, clipped;
 //                                       the text colour; c in UTF-8)
 //   cursor x y <code>                  (the frame's last record)
@@ -25,11 +26,13 @@
 // what is there (source over, alpha from the record's colour):
 // - fill: the rectangle; outline: its one-pixel border inside it;
 // - line: the clipped segment's pixels from its first to its last end;
-// - texture: the texture source's pixels, stretched nearest-pixel over the
-//   rectangle as drawn before clipping, times the colour; nothing when the
-//   source has no such texture;
+// - texture: the texture source's pixels (of the sub-rectangle s0 t0 s1 t1
+//   when given), stretched nearest-pixel over the rectangle as drawn before
+//   clipping, times the colour; nothing when the source has no such texture;
 // - char: the glyph's coverage times the text colour's alpha, within the
-//   record's (clipped) cell;
+//   record's (clipped) cell; a character drawn from a render record whose
+//   vertices were moved shows the rows between them (the record's cell is
+//   then the band, its glyph mapping the whole cell's);
 // - cursor: not drawn (the host has no visible pointer).
 #pragma once
 
@@ -67,6 +70,8 @@ public:
 		int m_FullX0 = 0, m_FullY0 = 0, m_FullX1 = 0, m_FullY1 = 0;
 		vgui::FontId m_Font = 0;
 		int m_Character = 0;
+		// A texture's sub-rectangle (0..1 across it); the whole by default.
+		float m_S0 = 0.0f, m_T0 = 0.0f, m_S1 = 1.0f, m_T1 = 1.0f;
 	};
 	// Where textures' pixels come from: RGBA8888 rows of a texture by name
 	// (null when there is none), with its size.
@@ -136,6 +141,9 @@ public:
 	void DrawUnicodeChar(wchar character) override;
 	void DrawFlushText() override {}
 	void DrawPolyLine(int *x, int *y, int count) override;
+	void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) override;
+	bool DrawGetCharRenderInfo(wchar character, vgui::CharRenderInfo &info) override;
+	void DrawRenderCharFromInfo(const vgui::CharRenderInfo &info) override;
 	float GetAlphaMultiplier() override { return m_AlphaMultiplier; }
 	void SetAlphaMultiplier(float alpha) override { m_AlphaMultiplier = alpha; }
 	bool ShouldPaintChildPanel(vgui::EnginePanel child) override;
@@ -187,3 +195,9 @@ private:
 	Color m_TextColor;
 	int m_TextX = 0, m_TextY = 0;
 };
+
+// Whether a texture record shows its whole texture (no sub-rectangle given).
+inline bool IsWholeTexture(const CHostVGuiSurface::DrawRecord &rec)
+{
+	return rec.m_S0 == 0.0f && rec.m_T0 == 0.0f && rec.m_S1 == 1.0f && rec.m_T1 == 1.0f;
+}

@@ -4,7 +4,7 @@
 // block decipher of enciphered scripts.
 #pragma once
 
-#include "server/core/util/decryption.h"
+#include "game_shared/decryption.h"
 #include "server/game/ammodef.h"
 
 inline int WeaponScriptAmmoIndex(const char *name)

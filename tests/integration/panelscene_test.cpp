@@ -68,6 +68,24 @@ TEST(PanelScene, HangsUnderTheClientRootClipsAndBlendsAndTakesTheClick)
 		<< output;
 }
 
+TEST(PanelScene, AnAnimationScriptPlaysOnTheSceneThroughTheSharedController)
+{
+	int status = -1;
+	const std::string output = ComparableOutput(RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
+			" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room +panelscene scene_a.res"
+			" +panelscene_anim anim_a.txt Slide +panelscene_anim anim_a.txt Nothing +panelscene_anim anim_a.txt"
+			" +wait 33 +vgui_drawlist",
+		&status));
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("panelscene: no event Nothing in anim_a.txt\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("Usage: panelscene_anim <script> <event>\n"), std::string::npos) << output;
+	// outer moved to x 20 and is opaque; inner (opacity 128) is green.
+	EXPECT_NE(output.find("fill 20 100 220 250 0 0 255 255\n"
+						  "fill 140 130 220 180 0 255 0 128\n"),
+		std::string::npos)
+		<< output;
+}
+
 TEST(PanelScene, TwoRunsPrintTheSame)
 {
 	int first = -1, second = -1;

@@ -11,6 +11,24 @@
 
 namespace vgui
 {
+// One printed character as two corner vertices (top left, bottom right) in
+// screen pixels, with the glyph's texture coordinates (0..1 down the glyph's
+// cell); a caller may move them to draw part of the glyph.
+struct CharRenderInfo
+{
+	struct Vertex
+	{
+		float m_X, m_Y;
+		float m_S, m_T;
+	};
+	FontId m_Font;
+	wchar m_Character;
+	Color m_Color;
+	Vertex m_Verts[2];
+	// Whether the character was placed (a font or character without a glyph is not).
+	bool m_bValid;
+};
+
 class ISurface
 {
 public:
@@ -56,6 +74,15 @@ public:
 	// Draws the text queued so far before anything that follows.
 	virtual void DrawFlushText() = 0;
 	virtual void DrawPolyLine(int *x, int *y, int count) = 0;
+	// A rectangle of the current texture's sub-rectangle (s0, t0)..(s1, t1),
+	// coordinates 0..1 across the texture, stretched over (x0, y0)..(x1, y1).
+	virtual void DrawTexturedSubRect(int x0, int y0, int x1, int y1, float s0, float t0, float s1, float t1) = 0;
+	// The render record of a character of the text font at the text
+	// position (the text colour, in screen pixels); advances the text
+	// position as printing it would. False when it has no glyph.
+	virtual bool DrawGetCharRenderInfo(wchar character, CharRenderInfo &info) = 0;
+	// Draws a character from its (possibly moved) render record.
+	virtual void DrawRenderCharFromInfo(const CharRenderInfo &info) = 0;
 	virtual float GetAlphaMultiplier() = 0;
 	virtual void SetAlphaMultiplier(float alpha) = 0;
 

@@ -14,6 +14,7 @@
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
+#include "panels/animationcontroller.h"
 #include "engine/icvar.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
@@ -534,9 +535,12 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
+	// The host's client globals of this test: the engine's time of the frame.
+	gpGlobals->m_flCurTime = 12.25f;
 	HLClient()->UpdateHud(true);
-	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "UpdatePanelAnimations",
-							 "DeleteFinishedTempEntities"}));
+	EXPECT_EQ(Journal(), (Names{"CVoiceStatus::Frame", "FrameUpdate", "DeleteFinishedTempEntities"}));
+	// The shared animation controller runs to the engine's time.
+	EXPECT_FLOAT_EQ(vgui::SharedAnimationController()->CurrentTime(), 12.25f);
 	EXPECT_TRUE(probe.m_bBonesAllowed);
 	EXPECT_FALSE(C_BaseAnimating::IsBoneAccessAllowed(false));
 

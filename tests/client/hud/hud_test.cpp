@@ -6,11 +6,14 @@
 
 #include <vector>
 
+#include "client/core/clientmode.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudelement.h"
 #include "client/player/baseplayer.h"
 #include "fakeengineclient.h"
+#include "client/menus/baseviewport.h"
 #include "host/core/gameeventmanager.h"
+#include "panels/animationcontroller.h"
 #include "panels/editablepanel.h"
 #include "panels/paneltesthost.h"
 #include "spewcapture.h"
@@ -29,7 +32,13 @@ public:
 		: CHudElement(elementName), vgui::Panel(viewport, panelName)
 	{
 	}
-	void ResetElement() override { ++m_Resets; }
+	void ResetElement() override
+	{
+		++m_Resets;
+		if (m_pAnimator)
+			m_pAnimator->PlaySequence("OnReset");
+	}
+	vgui::AnimationController *m_pAnimator = nullptr;
 	void ProcessInputHook() override { ++m_InputHooks; }
 	int m_Resets = 0;
 	int m_InputHooks = 0;
@@ -40,6 +49,20 @@ class CPlainElement : public CHudElement
 {
 public:
 	using CHudElement::CHudElement;
+};
+
+// A viewport stand-in whose animation controller the test makes.
+class CAnimatedViewport final : public CBaseViewport
+{
+public:
+	vgui::AnimationController *AnimationControllerOf() override { return m_pController; }
+	vgui::AnimationController *m_pController = nullptr;
+};
+
+class CAnimatedMode final : public ClientModeShared
+{
+public:
+	explicit CAnimatedMode(CBaseViewport *viewport) { m_pViewport = viewport; }
 };
 
 class HudTest : public PanelTestHost
@@ -245,6 +268,39 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	EXPECT_NE(text.find("Hud element 'CHudZ'/'HudZ' doesn't have a parent\n"), std::string::npos);
 	EXPECT_NE(text.find("Non-vgui hud element CHudPlain\n"), std::string::npos);
 	g_pFullFileSystem = before;
+}
+
+TEST_F(HudTest, AResetDropsTheViewportsAnimationsAndFinishesWhatTheResetsStart)
+{
+	CAnimatedViewport viewport;
+	CAnimatedMode mode(&viewport);
+	IClientMode *modeBefore = g_pClientMode;
+	g_pClientMode = &mode;
+	vgui::AnimationController *animator = new vgui::AnimationController(m_pViewport);
+	viewport.m_pController = animator;
+	const char *script = "event Before { animate HudChat xpos 50 Linear 0 10 runevent Later 5 }"
+						 "event OnReset { animate HudChat ypos 30 Linear 1 10 }";
+	ASSERT_TRUE(animator->ParseScriptText(script, static_cast<int>(strlen(script))));
+	CTestHudElement *element = Element("CHudChat", "HudChat");
+	element->m_pAnimator = animator;
+	animator->PlaySequence("Before");
+	gHUD.ResetElements();
+	int x, y;
+	element->GetPlace(x, y);
+	EXPECT_EQ(x, 0);
+	EXPECT_EQ(y, 30);
+	EXPECT_EQ(animator->RunningAnimationCount(), 0);
+	EXPECT_EQ(animator->PendingCommandCount(), 0);
+
+	// "testhudanim" with one name plays it on the same controller.
+	m_Engine.m_Args = {"testhudanim", "Before"};
+	for (ConCommandBase *walk = ConCommandBase::GetRegistrationListHead(); walk; walk = walk->GetNext())
+	{
+		if (strcmp(walk->GetCommandName(), "testhudanim") == 0)
+			static_cast<ConCommand *>(walk)->Run();
+	}
+	EXPECT_EQ(animator->RunningAnimationCount(), 1);
+	g_pClientMode = modeBefore;
 }
 
 TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)

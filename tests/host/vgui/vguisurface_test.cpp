@@ -216,6 +216,33 @@ TEST_F(SurfaceRasterTest, TexturesStretchOverTheirUnclippedRectangleTimesTheColo
 	EXPECT_GE(asked, 3);
 }
 
+TEST_F(SurfaceRasterTest, ATexturedSubRectangleStretchesOnlyItsPartAndPrintsItsCoordinates)
+{
+	// A 4 x 1 texture: red, green, blue, white; its middle two texels drawn
+	// 4 wide, then its last texel 2 wide.
+	const uint8 texels[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 255};
+	m_Surface.SetTextureSource([&](const std::string &name, int &wide, int &tall) -> const uint8 * {
+		wide = 4;
+		tall = 1;
+		return texels;
+	});
+	m_Surface.DrawSetColor(255, 255, 255, 255);
+	m_Surface.DrawSetTexture(m_Surface.TextureByName("vgui/four"));
+	m_Surface.DrawTexturedSubRect(0, 0, 4, 1, 0.25f, 0.0f, 0.75f, 1.0f);
+	m_Surface.DrawTexturedSubRect(4, 0, 6, 1, 0.75f, 0.0f, 1.0f, 1.0f);
+	m_Surface.DrawTexturedSubRect(6, 0, 8, 1, 0.0f, 0.0f, 1.0f, 1.0f);
+	const std::string journal = m_Surface.FormatJournal();
+	EXPECT_NE(journal.find("texture vgui/four 0 0 4 1 255 255 255 255 0.25 0 0.75 1\n"), std::string::npos) << journal;
+	EXPECT_NE(journal.find("texture vgui/four 6 0 8 1 255 255 255 255\n"), std::string::npos) << journal;
+	Draw();
+	const std::vector<int> green{0, 255, 0, 255}, blue{0, 0, 255, 255}, white{255, 255, 255, 255};
+	const std::vector<std::vector<int>> expected{green, green, blue, blue, white, white};
+	for (int x = 0; x < 6; ++x)
+		EXPECT_EQ(m_Frame.At(x, 0), expected[x]) << x;
+	EXPECT_EQ(m_Frame.At(6, 0), green) << "the whole texture 2 wide: the texels under the pixels' centres";
+	EXPECT_EQ(m_Frame.At(7, 0), white);
+}
+
 TEST_F(SurfaceRasterTest, TextIsTheGlyphsCoverageInTheTextColourCutAtTheClip)
 {
 	ASSERT_EQ(m_System.Services().LoadScheme("S", R"("Scheme" { "Fonts" { "Small" { "tall" "6" } } })"), 2u);

@@ -51,3 +51,23 @@ inline PanelProgramHost &ConnectPanelProgram(const char *program)
 	}
 	return *host;
 }
+
+// After a program's input: runs the deletions and the messages due (far
+// ahead in time), then aborts, naming the program, when more panels live
+// than the baseline count or a message is still pending.
+inline void CheckNothingLeftBehind(PanelProgramHost &host, int baseline, const char *program)
+{
+	host.system.RunFrame();
+	host.system.SetTimeMillis(host.system.GetTimeMillis() + 100000000);
+	host.system.RunFrame();
+	if (host.system.LivePanelCount() != baseline)
+	{
+		fprintf(stderr, "%s: panels left behind\n", program);
+		abort();
+	}
+	if (host.system.PendingMessageCount() != 0)
+	{
+		fprintf(stderr, "%s: messages left behind\n", program);
+		abort();
+	}
+}

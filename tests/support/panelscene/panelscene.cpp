@@ -3,7 +3,12 @@
 // the client console commands "panelscene <file>", which loads a
 // control-settings (.res) file into a full-screen editable panel under the
 // engine's client root panel (kind 2), and "panelscene_var <name> <text>",
-// which sets a dialog variable of every loaded scene. Its "ScenePanel"
+// which sets a dialog variable of every loaded scene, and
+// "panelscene_anim <script> <event>", which plays an event of an animation
+// script file on the last loaded scene through the shared animation
+// controller (the client advances it every frame with the engine's time;
+// the command gives it that scene as parent, so that the script finds the
+// scene's panels by name). Its "ScenePanel"
 // controls print the input that reaches them:
 //   "panelscene: %s %s %d\n"   panel name, message, code (0 when none)
 // The panels go when the library shuts down.
@@ -26,6 +31,7 @@
 #include "engine/iengineclient.h"
 #include "engine/ienginevgui.h"
 #include "game_shared/gamesystem.h"
+#include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "tier0/dbg.h"
@@ -189,6 +195,37 @@ void PanelSceneVarCommand()
 			scene->PutDialogVariableString(engine->Cmd_Argv(1), engine->Cmd_Argv(2));
 	}
 }
+
+void PanelSceneAnimCommand()
+{
+	if (!engine || engine->Cmd_Argc() != 3)
+	{
+		Msg("Usage: panelscene_anim <script> <event>\n");
+		return;
+	}
+	vgui::Panel *scene = nullptr;
+	for (vgui::PanelHandle &handle : s_Scenes)
+	{
+		if (vgui::Panel *live = handle.Resolve())
+			scene = live;
+	}
+	if (!scene)
+	{
+		Msg("panelscene: no scene to animate\n");
+		return;
+	}
+	vgui::AnimationController *controller = vgui::SharedAnimationController();
+	// The scene's deletion leaves the shared controller in place.
+	controller->SetDeleteWithParent(false);
+	controller->AttachToParent(scene);
+	controller->UseScriptFile(scene->GetEnginePanel(), engine->Cmd_Argv(1), false);
+	if (!controller->PlaySequence(engine->Cmd_Argv(2)))
+		Msg("panelscene: no event %s in %s\n", engine->Cmd_Argv(2), engine->Cmd_Argv(1));
+}
+
+ConCommand panelscene_anim_command("panelscene_anim", PanelSceneAnimCommand,
+	"Play an event of an animation script on the last loaded scene: panelscene_anim <script> <event>",
+	FCVAR_CLIENTDLL);
 
 ConCommand panelscene_var_command("panelscene_var", PanelSceneVarCommand,
 	"Set a dialog variable of every loaded scene: panelscene_var <name> <text>", FCVAR_CLIENTDLL);

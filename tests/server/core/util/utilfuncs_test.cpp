@@ -15,7 +15,7 @@
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/debugdraw.h"
-#include "server/core/util/decryption.h"
+#include "game_shared/decryption.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/gamefiles.h"
 #include "server/core/util/geometryutils.h"

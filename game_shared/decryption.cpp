@@ -1,4 +1,4 @@
-#include "server/core/util/decryption.h"
+#include "game_shared/decryption.h"
 
 #include <cstring>
 
