@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "client/animation/clientragdoll.h"
 #include "client/animation/followbonemap.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -88,6 +90,10 @@ C_BaseAnimating::~C_BaseAnimating()
 	m_hHitboxBoneCache = 0;
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
+	delete m_pRagdollPose;
+	m_pRagdollPose = nullptr;
+	delete m_pRagdoll;
+	m_pRagdoll = nullptr;
 	m_Mouth.Clear();
 }
 
@@ -553,6 +559,32 @@ void C_BaseAnimating::OnDataChanged(int updateType)
 		m_flCycle = 0.0f;
 		InvalidateHierarchy(ANIMATION_CHANGED);
 	}
+
+	// Ragdolls: a character the server ragdolls leaves a client ragdoll in
+	// its place and hides; one the server brings back drops its ragdoll.
+	if (m_nRenderFX == kRenderFxRagdoll)
+	{
+		if (!m_bRagdollBuilt)
+		{
+			ApplyNetworkedPlacement(true);
+			RecomputeAbsoluteTransform();
+			SpawnClientRagdoll(true);
+		}
+		else if (!m_pRagdoll)
+		{
+			SetEffectFlags(m_fEffects | EF_NODRAW);
+		}
+	}
+	else if (m_pRagdoll)
+	{
+		ClearRagdoll();
+	}
+	if ((m_fEffects & EF_NOINTERP) && m_pRagdollPose && m_pRagdollPose->m_bActive)
+	{
+		Msg("delete ragdoll due to nointerp\n");
+		delete m_pRagdollPose;
+		m_pRagdollPose = nullptr;
+	}
 }
 
 void C_BaseAnimating::NotifyTransmitState(int state)
@@ -597,6 +629,8 @@ void C_BaseAnimating::SimulateFrame()
 	if (gpGlobals && gpGlobals->m_flFrameTime != 0.0f)
 		FireSequenceEvents(StudioHeader());
 	UpdateFrameEffects();
+	if (m_nSequence != -1 && m_pRagdoll && m_nRenderFX != kRenderFxRagdoll)
+		ClearRagdoll();
 }
 
 void C_BaseAnimating::UpdateFrameEffects()

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "client/animation/baseanimating.h"
+#include "client/animation/clientragdoll.h"
 #include "client/animation/followbonemap.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -215,7 +217,7 @@ bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float t
 			BuildSkeleton(model, positions, rotations, time, mask);
 			BoneVisitedSet computed;
 			computed.Clear();
-			if (m_pIkState && !IsRagdoll())
+			if (m_pIkState && !IsRagdolled())
 			{
 				UpdateIKTargetEntities(time);
 				m_pIkState->UpdateGoals(positions, rotations, m_CachedBones.Base(), computed);
@@ -295,6 +297,8 @@ void C_BaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions,
 		GetBoneControllerValues(controllers);
 		ApplyBoneControllers(model, positions, rotations, controllers, mask);
 	}
+	if (m_pRagdollPose)
+		BlendFromRagdollPose(*m_pRagdollPose, model->BoneCount(), positions, rotations, time);
 }
 
 void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
@@ -318,6 +322,17 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 	}
 
 	const int bones = model->BoneCount();
+	// The bones the ragdoll holds are its own.
+	unsigned char simulated[MAXSTUDIOBONES] = {};
+	if (m_pRagdoll)
+	{
+		const int readable = m_BoneAccess.m_ReadableBones;
+		const int writable = m_BoneAccess.m_WritableBones;
+		m_BoneAccess.m_ReadableBones = m_BoneAccess.m_WritableBones = BONE_USED_BY_ANYTHING;
+		m_pRagdoll->WriteSimulatedBones(m_BoneAccess, bones, simulated);
+		m_BoneAccess.m_ReadableBones = readable;
+		m_BoneAccess.m_WritableBones = writable;
+	}
 	BoneAccess procedural = {model, m_CachedBones.Base()};
 	for (int i = 0; i < bones; ++i)
 	{
@@ -325,6 +340,8 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 		if (!(bone->m_nFlags & mask))
 			continue;
 		if (m_pBoneMergeMap && m_pBoneMergeMap->IsBoneMerged(i))
+			continue;
+		if (simulated[i])
 			continue;
 		if ((bone->m_nFlags & BONE_PROCEDURAL) && ApplyProceduralBone(model, i, procedural))
 			continue;

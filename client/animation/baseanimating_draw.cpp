@@ -3,6 +3,7 @@
 // their parent's bones draw after it; the renderable's bounds and shadow.
 #include "client/animation/baseanimating.h"
 #include "client/animation/infolightingrelative.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/input/input.h"
 #include "engine/imodelinfo.h"
@@ -97,6 +98,11 @@ int C_BaseAnimating::RenderStudioModel(int flags)
 
 void C_BaseAnimating::GetDrawBounds(Vector &mins, Vector &maxs)
 {
+	if (IsRagdolled())
+	{
+		m_pRagdoll->CurrentBounds(mins, maxs);
+		return;
+	}
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady() || m_nSequence == -1)
 	{
@@ -132,7 +138,7 @@ int C_BaseAnimating::GetShadowKind()
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady() || (m_fEffects & (EF_NOSHADOW | EF_NODRAW)))
 		return SHADOW_NONE;
-	if (model->SequenceCount() == 0 || IsRagdoll())
+	if (model->SequenceCount() == 0 || IsRagdolled())
 		return SHADOW_RENDER_TO_TEXTURE;
 	if (model->PoseParameterCount() > 0)
 		return SHADOW_RENDER_TO_TEXTURE_DYNAMIC;
