@@ -14,6 +14,8 @@
 #include "tier1/convar.h"
 
 ConVar r_drawothermodels("r_drawothermodels", "1", FCVAR_CHEAT, "0=Off, 1=Normal, 2=Wireframe");
+// Collision models drawn as wireframes over the models (a ragdoll's elements).
+ConVar vcollide_wireframe("vcollide_wireframe", "0", FCVAR_CHEAT);
 
 namespace
 {
@@ -93,7 +95,10 @@ int C_BaseAnimating::RenderStudioModel(int flags)
 		lightingOrigin = lighting->GetAbsoluteOrigin();
 		info.pLightingOrigin = &lightingOrigin;
 	}
-	return modelrender->DrawModel(info);
+	const int drawn = modelrender->DrawModel(info);
+	if (vcollide_wireframe.GetInt() && IsRagdolled())
+		m_pRagdoll->DrawCollisionWireframe();
+	return drawn;
 }
 
 void C_BaseAnimating::GetDrawBounds(Vector &mins, Vector &maxs)

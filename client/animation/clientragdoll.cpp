@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "client/core/calljournal.h"
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
@@ -11,7 +12,13 @@
 #include "engine/ienginetrace.h"
 #include "engine/ivphysics.h"
 #include "game_shared/save/saverestore.h"
+#include "game_shared/util/bloodeffects.h"
 #include "tier1/convar.h"
+#include "tier1/strtools.h"
+
+// The episodic rule set; on the client it only picks the maps that keep
+// their ragdolls in reduced violence.
+ConVar zu2_episodic("zu2_episodic", "0", FCVAR_REPLICATED);
 
 namespace
 {
@@ -426,4 +433,21 @@ void CRagdollLRURetirement::RetireExcess()
 CRagdollLRURetirement &ClientRagdollLRU()
 {
 	return s_RagdollLRU;
+}
+
+void UpdateReducedViolenceForMap(const char *mapName)
+{
+	CallJournal_Record("UpdateReducedViolenceForMap");
+	static const char *const kEpisodicMaps[] = {"ep1_citadel_02", "ep1_citadel_02b", "ep1_citadel_03"};
+	static const char *const kMaps[] = {"d3_citadel_03", "d3_citadel_04", "d3_citadel_05", "d3_breen_01"};
+	bool reduced = UTIL_IsReducedViolence();
+	const bool episodic = zu2_episodic.GetInt() != 0;
+	const char *const *maps = episodic ? kEpisodicMaps : kMaps;
+	const int count = episodic ? 3 : 4;
+	for (int i = 0; mapName && i < count; ++i)
+	{
+		if (V_CompareNoCase(mapName, maps[i]) == 0)
+			reduced = false;
+	}
+	ClientRagdollLRU().SetLowViolence(reduced);
 }

@@ -6,6 +6,7 @@
 
 #include "client/animation/baseanimating.h"
 #include "game_shared/gamesystem.h"
+#include "tier1/convar.h"
 #include "tier1/quaternion.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -136,3 +137,11 @@ private:
 };
 
 CRagdollLRURetirement &ClientRagdollLRU();
+
+// Reduced violence for the level (before its entities arrive): on unless
+// every blood and gib setting is on, but off for the maps whose story needs
+// their ragdolls ("ep1_citadel_02", "ep1_citadel_02b" and "ep1_citadel_03"
+// with "zu2_episodic", else "d3_citadel_03", "d3_citadel_04",
+// "d3_citadel_05" and "d3_breen_01"; names in any case).
+void UpdateReducedViolenceForMap(const char *mapName);
+extern ConVar zu2_episodic;

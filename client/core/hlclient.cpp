@@ -28,6 +28,7 @@
 #include "client/input/keybutton.h"
 #include "client/menus/panelsystem.h"
 #include "panels/controls.h"
+#include "client/animation/clientragdoll.h"
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
@@ -335,7 +336,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		else if (!singlePlayer && predict->GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
-	SetRagdollLimitForMap(mapName);
+	UpdateReducedViolenceForMap(mapName);
 	gHUD.LevelStarted();
 }
 

@@ -17,6 +17,7 @@
 #include "fakeengineclient.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestoreblockset.h"
+#include "game_shared/util/bloodeffects.h"
 #include "spewcapture.h"
 
 namespace
@@ -483,4 +484,29 @@ TEST_F(ClientRagdollSaveTest, ARagdollSavedWithoutElementsReleasesItselfAtItsNex
 	EXPECT_EQ(restored[0]->m_pRagdoll, nullptr);
 	m_Made.clear();
 	restored[0]->RunClientThink(); // releases it
+}
+
+TEST(ClientRagdollViolence, ReducedViolenceFollowsTheSettingsButSparesTheStoryMaps)
+{
+	const int previous = violence_hblood.GetInt();
+	struct Case
+	{
+		const char *map;
+		int blood;
+		int episodic;
+		bool reduced;
+	};
+	const Case cases[] = {{"test_room", 1, 0, false}, {"test_room", 0, 0, true}, {"D3_Breen_01", 0, 0, false},
+		{"d3_breen_01", 0, 1, true}, {"ep1_citadel_02b", 0, 1, false}, {nullptr, 0, 0, true}};
+	for (const Case &c : cases)
+	{
+		violence_hblood.SetIntValue(c.blood);
+		zu2_episodic.SetIntValue(c.episodic);
+		UpdateReducedViolenceForMap(c.map);
+		EXPECT_EQ(ClientRagdollLRU().IsLowViolence(), c.reduced) << (c.map ? c.map : "(none)") << " " << c.episodic;
+		EXPECT_EQ(ClientRagdollLRU().CurrentLimit(), c.reduced ? 0 : 8);
+	}
+	violence_hblood.SetIntValue(previous);
+	zu2_episodic.SetIntValue(0);
+	ClientRagdollLRU().SetLowViolence(false);
 }
