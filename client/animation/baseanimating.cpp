@@ -82,6 +82,7 @@ C_BaseAnimating::C_BaseAnimating()
 C_BaseAnimating::~C_BaseAnimating()
 {
 	RemoveFromClientSideAnimationList();
+	DestroyCableRopes();
 	delete m_pIkState;
 	m_pIkState = nullptr;
 	delete m_pBoneMergeMap;
@@ -170,6 +171,7 @@ void C_BaseAnimating::OnModelChanged()
 		SetBoneControllerValue(i, 0.0f);
 	}
 
+	BuildCableRopes();
 	const int eyes = FindAttachmentByName(model, "eyes");
 	m_iEyesAttachment = eyes >= 0 ? eyes + 1 : 0;
 	if (WantsInterpolation())

@@ -42,6 +42,7 @@ class CBoneCache;
 class CFollowBoneMap;
 class CIKSolverContext;
 class CRagdoll;
+class KeyValues;
 class IPhysicsObject;
 struct RagdollInfo_t;
 class StudioModelHeader;
@@ -272,6 +273,12 @@ public:
 	const Vector &GetDrawOrigin() override;
 	const QAngle &GetDrawAngles() override;
 	void ReleaseObject() override;
+	// The ropes of the model's "Cables" key values (one a block), made again
+	// for the current model; destroyed with the entity or its ragdoll copy's
+	// making.
+	void BuildCableRopes();
+	void AddCableRopes(KeyValues *modelKeys);
+	void DestroyCableRopes();
 	// Whether the entity may be retired with the others (characters decide).
 	virtual bool SpareQueryY() { return true; }
 	// Whether its ragdoll is kept longer by the retirement (NPCs decide).
@@ -306,6 +313,7 @@ public:
 	CInterpolatedVarArray<float, MAXSTUDIOPOSEPARAM> m_iv_flPoseParameter;
 	int m_nPrevSequence = -1;
 	int m_nSequenceBeforeRagdoll = -1;
+	CUtlVector<CBaseHandle> m_CableRopes;
 	bool m_bRagdollBuilt = false;
 	bool m_bKeepRagdollPose = false;
 	RagdollInfo_t *m_pRagdollPose = nullptr;

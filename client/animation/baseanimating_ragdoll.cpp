@@ -8,13 +8,16 @@
 #include "client/animation/clientragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
+#include "client/world/cableropes.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/animation/modelkeyvalues.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/gamestringpool.h"
 #include "tier0/dbg.h"
+#include "tier1/keyvalues.h"
 #include "tier1/quaternion.h"
 
 namespace
@@ -79,6 +82,7 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 	if (makeCopy)
 	{
 		C_ClientRagdoll *copy = new C_ClientRagdoll(false);
+		DestroyCableRopes();
 		const char *modelName = modelinfoclient ? modelinfoclient->GetModelName(GetModelPointer()) : nullptr;
 		if (!modelName || !copy->InitClientSideEntity(modelName, kRenderGroupOpaqueEntity))
 		{
@@ -88,6 +92,7 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 		HandOverModelInstance(copy);
 		copy->SetAbsoluteOrigin(GetAbsoluteOrigin());
 		copy->SetAbsoluteAngles(GetAbsoluteAngles());
+		copy->BuildCableRopes();
 		if (SpareQueryY())
 		{
 			const bool important = IsImportantRagdoll();
@@ -265,4 +270,38 @@ void C_BaseAnimating::ReleaseObject()
 {
 	ClearRagdoll();
 	BaseClass::ReleaseObject();
+}
+
+// ---------------------------------------------------------------------------
+// Cable ropes.
+
+void C_BaseAnimating::BuildCableRopes()
+{
+	DestroyCableRopes();
+	StudioModelHeader *model = StudioHeader();
+	KeyValues *values = model ? StudioModelKeyValues(model->Header()) : nullptr;
+	if (!values)
+		return;
+	AddCableRopes(values);
+	values->Destroy();
+}
+
+void C_BaseAnimating::AddCableRopes(KeyValues *modelKeys)
+{
+	KeyValues *cables = modelKeys ? modelKeys->LookupKey("Cables") : nullptr;
+	for (KeyValues *block = cables ? cables->FirstBlockChild() : nullptr; block; block = block->NextBlockSibling())
+	{
+		if (C_BaseEntity *rope = SpawnRopeFromCableKeys(this, block))
+			m_CableRopes.AddToTail(rope->GetEntityHandle());
+	}
+}
+
+void C_BaseAnimating::DestroyCableRopes()
+{
+	for (int i = 0; i < m_CableRopes.Count(); ++i)
+	{
+		if (C_BaseEntity *rope = ResolveClientHandle(m_CableRopes[i]))
+			rope->ReleaseObject();
+	}
+	m_CableRopes.Purge();
 }

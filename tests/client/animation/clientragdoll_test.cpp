@@ -12,6 +12,7 @@
 #include "client/core/hlclient.h"
 #include "client/physics/deathpose.h"
 #include "client/physics/ragdoll.h"
+#include "client/world/cableropes.h"
 #include "clientsaveimage.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
@@ -19,6 +20,7 @@
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/util/bloodeffects.h"
 #include "spewcapture.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -509,4 +511,35 @@ TEST(ClientRagdollViolence, ReducedViolenceFollowsTheSettingsButSparesTheStoryMa
 	violence_hblood.SetIntValue(previous);
 	zu2_episodic.SetIntValue(0);
 	ClientRagdollLRU().SetLowViolence(false);
+}
+
+TEST_F(ClientRagdollTest, EachCablesBlockAsksForARopeBetweenItsAttachments)
+{
+	C_BaseAnimating *walker = Walker();
+	KeyValues *keys = new KeyValues("");
+	ASSERT_TRUE(keys->LoadFromText("walker",
+		"\"ModelKeys\" { prop_data { base Wooden.Tiny } Cables { cable_a { StartAttachment lefthand EndAttachment "
+		"righthand NumSegments 4 Material cable/black Width 2 } cable_b { StartAttachment eyes EndAttachment none } } }"));
+	ClearRecordedCableRopes();
+	walker->AddCableRopes(keys);
+	keys->Destroy();
+	const std::vector<RecordedCableRope> &ropes = RecordedCableRopes();
+	ASSERT_EQ(ropes.size(), 2u);
+	EXPECT_EQ(ropes[0].m_hEntity, static_cast<int>(walker->GetEntityHandle().ToInt()));
+	EXPECT_EQ(ropes[0].m_Block, "cable_a");
+	EXPECT_EQ(ropes[0].m_nStartAttachment, walker->FindAttachment("lefthand"));
+	EXPECT_EQ(ropes[0].m_nEndAttachment, walker->FindAttachment("righthand"));
+	EXPECT_NE(ropes[0].m_nStartAttachment, ropes[0].m_nEndAttachment);
+	EXPECT_EQ(ropes[0].m_nSegments, 4);
+	EXPECT_EQ(ropes[0].m_Material, "cable/black");
+	EXPECT_FLOAT_EQ(ropes[0].m_flWidth, 2.0f);
+	EXPECT_EQ(ropes[1].m_Block, "cable_b");
+	EXPECT_EQ(ropes[1].m_nEndAttachment, walker->FindAttachment("none"));
+	EXPECT_FLOAT_EQ(ropes[1].m_flWidth, 0.5f);
+	EXPECT_EQ(walker->m_CableRopes.Count(), 0) << "no rope entity exists to keep";
+
+	// The walker's own key text has no "Cables" block: no rope.
+	ClearRecordedCableRopes();
+	walker->BuildCableRopes();
+	EXPECT_TRUE(RecordedCableRopes().empty());
 }
