@@ -75,6 +75,7 @@ public:
 			ragdoll = new CRagdoll;
 		ragdoll->Clear();
 		restore->ReadAll(ragdoll, CRagdoll::BuildDataDescMap());
+		ragdoll->CheckRestored();
 	}
 	bool IsEmpty(const SaveRestoreFieldInfo &fieldInfo) override
 	{

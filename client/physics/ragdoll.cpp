@@ -93,10 +93,23 @@ bool CRagdoll::InitFromHitboxes(C_BaseAnimating *entity, StudioModelHeader *mode
 	return true;
 }
 
-void CRagdoll::Reactivate(C_BaseAnimating *entity, StudioModelHeader *model)
+void CRagdoll::CheckRestored()
 {
 	if (m_ragdoll.listCount < 0 || m_ragdoll.listCount > RAGDOLL_MAX_ELEMENTS)
 		m_ragdoll.listCount = 0;
+	for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+	{
+		int &parent = m_ragdoll.list[i].parentIndex;
+		if (parent < -1 || parent >= m_ragdoll.listCount || parent == i)
+			parent = -1;
+		if (m_ragdoll.boneIndex[i] < -1)
+			m_ragdoll.boneIndex[i] = -1;
+	}
+}
+
+void CRagdoll::Reactivate(C_BaseAnimating *entity, StudioModelHeader *model)
+{
+	CheckRestored();
 	const int boneCount = model ? model->BoneCount() : 0;
 	const int set = entity ? entity->ValidHitboxSet() : -1;
 	const int boxes = model && set >= 0 ? model->HitboxCount(set) : 0;
@@ -105,11 +118,8 @@ void CRagdoll::Reactivate(C_BaseAnimating *entity, StudioModelHeader *model)
 		m_ElementMins[i].Init();
 		m_ElementMaxs[i].Init();
 		int &bone = m_ragdoll.boneIndex[i];
-		if (bone < -1 || bone >= boneCount)
+		if (bone >= boneCount)
 			bone = -1;
-		int &parent = m_ragdoll.list[i].parentIndex;
-		if (parent < -1 || parent >= m_ragdoll.listCount || parent == i)
-			parent = -1;
 		for (int b = 0; bone >= 0 && b < boxes; ++b)
 		{
 			const StudioHitbox *box = model->HitboxAt(b, set);

@@ -95,9 +95,14 @@ public:
 
 	// A hit restarts the settle count.
 	void ResetSettleTimer();
-	// After a restore: the elements' boxes are read again from the model's
-	// hit boxes of their bones (an element whose bone has none, or is not
-	// the model's, keeps a point) and the bounds are recomputed.
+	// What a restore read is held to the set: an element count outside
+	// 0..24 is none, a parent that is no other element and a negative bone
+	// become -1.
+	void CheckRestored();
+	// After a restore: the count, parents and bones checked (a bone the model
+	// lacks becomes -1), the elements' boxes read again from the model's hit
+	// boxes of their bones (an element whose bone has none keeps a point)
+	// and the bounds recomputed.
 	void Reactivate(C_BaseAnimating *entity, StudioModelHeader *model);
 	// The radius from the model's render bounds (half their diagonal).
 	void RebuildRadius(C_BaseAnimating *entity);

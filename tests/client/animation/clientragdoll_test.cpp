@@ -543,3 +543,35 @@ TEST_F(ClientRagdollTest, EachCablesBlockAsksForARopeBetweenItsAttachments)
 	walker->BuildCableRopes();
 	EXPECT_TRUE(RecordedCableRopes().empty());
 }
+
+TEST(ClientRagdollRestore, ARestoredElementSetIsHeldToItsBounds)
+{
+	struct Case
+	{
+		int count;
+		int parent;   // of element 1
+		int bone;     // of element 1
+		int expectedCount;
+		int expectedParent;
+		int expectedBone;
+	};
+	const Case cases[] = {
+		{2, 0, 3, 2, 0, 3},     // sound
+		{25, 0, 3, 0, -1, 3},   // more elements than a ragdoll has: none
+		{-4, 0, 3, 0, -1, 3},
+		{2, 1, 3, 2, -1, 3},    // its own parent
+		{2, 2, 3, 2, -1, 3},    // a parent beyond the count
+		{2, -7, -9, 2, -1, -1}, // below "none"
+	};
+	for (const Case &c : cases)
+	{
+		CRagdoll ragdoll;
+		ragdoll.Elements().listCount = c.count;
+		ragdoll.Elements().list[1].parentIndex = c.parent;
+		ragdoll.Elements().boneIndex[1] = c.bone;
+		ragdoll.CheckRestored();
+		EXPECT_EQ(ragdoll.Elements().listCount, c.expectedCount) << c.count;
+		EXPECT_EQ(ragdoll.Elements().list[1].parentIndex, c.expectedParent) << c.parent;
+		EXPECT_EQ(ragdoll.Elements().boneIndex[1], c.expectedBone) << c.bone;
+	}
+}
