@@ -186,6 +186,12 @@ public:
 	// Rays against the hit boxes of the current set (swept boxes: none).
 	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	// Tools recording: the base's record, then the library-wide
+	// BaseAnimatingRecordingState (skin, body, sequence and, with a model,
+	// every bone's local transform) under "baseanimating" and "viewmodel";
+	// the clear frees the bone record.
+	void GetToolRecordingState(KeyValues *message) override;
+	void ClearToolRecordingState(KeyValues *message) override;
 	// The entity this one draws its bones from (bone merge); none without one.
 	C_BaseAnimating *FindFollowedEntity();
 	// The bone-merge map (null until the bone-merge effect asked for one).

@@ -93,6 +93,7 @@ struct ReceivePropTable;
 struct EmitSoundParams;
 struct touchlink_t;
 class IRecipientFilter;
+class KeyValues;
 class ISave;
 class IRestore;
 
@@ -534,6 +535,13 @@ public:
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
+
+	// Tools recording (baseentity_toolrecording.cpp): fills the library-wide
+	// BaseEntityRecordingState (time, model name, owner, effects, whether it
+	// is drawn, draw placement) and stores it under "baseentity" in the
+	// message; the clear releases what a class stored (nothing here).
+	virtual void GetToolRecordingState(KeyValues *message);
+	virtual void ClearToolRecordingState(KeyValues *message) {}
 
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);
