@@ -44,6 +44,7 @@ public:
 	C_ClientRagdoll &operator=(const C_ClientRagdoll &) = delete;
 
 	const char *GetDeclaredClassName() override { return "C_ClientRagdoll"; }
+	bool IsClientRagdoll() const override { return true; }
 	// Saved games keep client ragdolls.
 	int GetCapabilityFlags() const override { return BaseClass::GetCapabilityFlags() | FCAP_SAVE_NON_NETWORKABLE; }
 	// After a restore: the ragdoll is rebuilt from its saved elements (one

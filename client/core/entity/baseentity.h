@@ -296,6 +296,8 @@ public:
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
+	// Whether the entity is a client-only ragdoll.
+	virtual bool IsClientRagdoll() const { return false; }
 
 	// Saved games (client/core/entity/baseentity_save.cpp). The description
 	// "C_BaseEntity": the model name, the absolute origin and angles, the

@@ -174,6 +174,8 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 	EXPECT_TRUE(walker->GetEffectFlags() & EF_NODRAW) << "the character hides behind its ragdoll";
 	EXPECT_EQ(ragdoll->SpawnClientRagdoll(true), nullptr) << "a ragdoll is not ragdolled again";
 	ASSERT_TRUE(ragdoll->IsRagdolled());
+	EXPECT_TRUE(ragdoll->IsClientRagdoll());
+	EXPECT_FALSE(walker->IsClientRagdoll());
 	EXPECT_EQ(ragdoll->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE, FCAP_SAVE_NON_NETWORKABLE);
 	EXPECT_TRUE(ragdoll->m_bFadeOut);
 	EXPECT_EQ(ClientRagdollLRU().Count(), 1);
