@@ -325,9 +325,11 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 
 	const int bones = model->BoneCount();
 	// The bones the ragdoll holds are its own.
-	unsigned char simulated[MAXSTUDIOBONES] = {};
-	if (m_pRagdoll)
+	unsigned char simulated[MAXSTUDIOBONES];
+	const bool ragdolled = m_pRagdoll != nullptr;
+	if (ragdolled)
 	{
+		memset(simulated, 0, sizeof(simulated));
 		const int readable = m_BoneAccess.m_ReadableBones;
 		const int writable = m_BoneAccess.m_WritableBones;
 		m_BoneAccess.m_ReadableBones = m_BoneAccess.m_WritableBones = BONE_USED_BY_ANYTHING;
@@ -343,7 +345,7 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 			continue;
 		if (m_pBoneMergeMap && m_pBoneMergeMap->IsBoneMerged(i))
 			continue;
-		if (simulated[i])
+		if (ragdolled && simulated[i])
 			continue;
 		if ((bone->m_nFlags & BONE_PROCEDURAL) && ApplyProceduralBone(model, i, procedural))
 			continue;
