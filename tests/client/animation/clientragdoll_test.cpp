@@ -577,3 +577,27 @@ TEST(ClientRagdollRestore, ARestoredElementSetIsHeldToItsBounds)
 		EXPECT_EQ(ragdoll.Elements().boneIndex[1], c.expectedBone) << c.bone;
 	}
 }
+
+TEST_F(ClientRagdollTest, AServerRagdollsPoseIsTakenOnceToBlendOutOf)
+{
+	C_BaseAnimating *walker = Walker();
+	C_BaseAnimating *ragdoll = Walker(); // the server's ragdoll of the same model, in another pose
+	ragdoll->AssignSequence(ragdoll->FindSequenceByName("stomp"));
+	ragdoll->AssignCycle(0.6f);
+	Matrix3x4 expected[MAXSTUDIOBONES];
+	ASSERT_TRUE(ragdoll->SetupBonesAtTimeForced(expected, Now()));
+
+	walker->CopyPoseFromRagdoll(ragdoll);
+	ASSERT_NE(walker->m_pRagdollPose, nullptr);
+	EXPECT_EQ(walker->m_pRagdollPose->m_nNumBones, walker->StudioHeader()->BoneCount());
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(bones, Now()));
+	for (int i = 0; i < walker->StudioHeader()->BoneCount(); ++i)
+		EXPECT_TRUE(MatricesNear(bones[i], expected[i], 1e-3f)) << "the walker starts in the ragdoll's pose: " << i;
+
+	// While that pose is active another ragdoll's is not taken.
+	const float saved = walker->m_pRagdollPose->m_flSaveTime;
+	gpGlobals->m_flCurTime += 0.05f;
+	walker->CopyPoseFromRagdoll(ragdoll);
+	EXPECT_EQ(walker->m_pRagdollPose->m_flSaveTime, saved);
+}
