@@ -16,6 +16,7 @@
 #include "clientsaveimage.h"
 #include "engine/edict.h"
 #include "fakeengineclient.h"
+#include "nullphysicsobject.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/util/bloodeffects.h"
@@ -600,4 +601,46 @@ TEST_F(ClientRagdollTest, AServerRagdollsPoseIsTakenOnceToBlendOutOf)
 	gpGlobals->m_flCurTime += 0.05f;
 	walker->CopyPoseFromRagdoll(ragdoll);
 	EXPECT_EQ(walker->m_pRagdollPose->m_flSaveTime, saved);
+}
+
+namespace
+{
+// The pushes a ragdoll's physics object takes.
+class CPushedObject : public CNullPhysicsObject
+{
+public:
+	void ApplyForceCenter(const Vector &impulse) override { m_vecCentre = impulse; }
+	void ApplyForceOffset(const Vector &impulse, const Vector &at) override
+	{
+		m_vecOffset = impulse;
+		m_vecAt = at;
+	}
+	Vector m_vecCentre{0.0f, 0.0f, 0.0f};
+	Vector m_vecOffset{0.0f, 0.0f, 0.0f};
+	Vector m_vecAt{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+TEST(ClientRagdollImpact, ABlastPushesTheCentreAndAShotPushesTheHitPoint)
+{
+	RagdollGlobals globals(0.015f);
+	C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
+	CTraceResult trace = {};
+	trace.m_vecStart = Vector(0.0f, 0.0f, 0.0f);
+	trace.m_vecEnd = Vector(0.0f, 30.0f, 40.0f);
+	trace.m_flFraction = 0.5f;
+	ragdoll->ApplyImpactTrace(trace, 2); // no physics object: nothing to push, nothing breaks
+
+	CPushedObject object;
+	ragdoll->m_pPhysicsObject = &object;
+	gpGlobals->m_flCurTime = 7.0f;
+	ragdoll->ApplyImpactTrace(trace, 64);
+	EXPECT_EQ(object.m_vecCentre, Vector(0.0f, 15000.0f, 20000.0f));
+	ragdoll->ApplyImpactTrace(trace, 2);
+	EXPECT_NEAR(object.m_vecOffset.y, 2400.0f, 1e-2f);
+	EXPECT_NEAR(object.m_vecOffset.z, 3200.0f, 1e-2f);
+	EXPECT_EQ(object.m_vecAt, Vector(0.0f, 15.0f, 20.0f));
+	EXPECT_EQ(ragdoll->m_pRagdoll->LastMoved(), 7.0f) << "a hit restarts the settle count";
+	ragdoll->m_pPhysicsObject = nullptr;
+	ragdoll->ReleaseObject();
 }
