@@ -119,7 +119,8 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 	ragdoll->m_vecBoxMinsBeforeRagdoll = GetBoxMins();
 	ragdoll->m_vecBoxMaxsBeforeRagdoll = GetBoxMaxs();
 
-	// The two poses 0.1 s apart, animated as a stepping character.
+	// The two poses 0.1 s apart, animated as a stepping character (kept off
+	// the stack: 12 KB; ragdolls are made one at a time).
 	const int moveType = m_MoveType;
 	m_MoveType = MOVETYPE_STEP;
 	m_flPlaybackRate = 1.0f;
