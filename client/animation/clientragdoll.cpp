@@ -4,6 +4,8 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/classmap.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
 #include "engine/edict.h"
@@ -148,7 +150,21 @@ C_ClientRagdoll::C_ClientRagdoll(bool withRagdoll)
 		m_pRagdoll = new CRagdoll;
 }
 
-C_ClientRagdoll::~C_ClientRagdoll() = default;
+C_ClientRagdoll::~C_ClientRagdoll()
+{
+	// The ragdoll leaves the think list and the entity list while it is still
+	// a client ragdoll: the list then forgets its visibility notifier (by the
+	// base's destructor the entity would answer none, and the list would keep
+	// a record of a notifier that is gone).
+	if (m_RefEHandle.IsValid())
+	{
+		if (m_ThinkListHandle != INVALID_LIST_HANDLE)
+			ClientThinkList()->RemoveThinkable(m_RefEHandle);
+		if (cl_entitylist)
+			cl_entitylist->RemoveEntity(m_RefEHandle);
+		m_RefEHandle.Term();
+	}
+}
 
 void C_ClientRagdoll::ReleaseObject()
 {

@@ -201,6 +201,16 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 	EXPECT_EQ(ragdoll->GetDrawAngles(), QAngle(0.0f, 0.0f, 0.0f));
 	EXPECT_EQ(ragdoll->GetCollisionTestKind(), 2);
 
+	// The entity list keeps the ragdoll's visibility notifier while it lives.
+	const int notifiers = cl_entitylist->GetPVSNotifiers().Count();
+	ASSERT_GE(notifiers, 1);
+	C_BaseAnimating *second = Walker();
+	C_ClientRagdoll *other = static_cast<C_ClientRagdoll *>(second->SpawnClientRagdoll(true));
+	ASSERT_NE(other, nullptr);
+	EXPECT_EQ(cl_entitylist->GetPVSNotifiers().Count(), notifiers + 1);
+	other->ReleaseObject();
+	EXPECT_EQ(cl_entitylist->GetPVSNotifiers().Count(), notifiers) << "a released ragdoll takes its notifier along";
+
 	// The ragdoll's own bone setup keeps the held bones whatever it plays.
 	Matrix3x4 bones[MAXSTUDIOBONES];
 	ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
