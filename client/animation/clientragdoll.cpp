@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "client/core/calljournal.h"
+#include "client/animation/baseflex.h"
 #include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
@@ -12,7 +13,9 @@
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
+#include "engine/ivmodelrender.h"
 #include "engine/ivphysics.h"
+#include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/util/bloodeffects.h"
 #include "tier1/convar.h"
@@ -286,8 +289,15 @@ void C_ClientRagdoll::ApplyImpactTrace(const CTraceResult &trace, int damageType
 
 void C_ClientRagdoll::BuildFlexWeights(int flexCount, float *weights)
 {
-	for (int i = 0; i < flexCount; ++i)
+	for (int i = 0; weights && i < flexCount; ++i)
 		weights[i] = 0.0f;
+	// The model renderer gets every descriptor at 0.
+	static const float s_ZeroWeights[MAX_FLEX_DESCRIPTORS] = {};
+	StudioModelHeader *model = StudioHeader();
+	const int descriptors = model ? model->FlexDescCount() : 0;
+	if (descriptors > 0 && modelrender)
+		modelrender->SetFlexWeights(descriptors < MAX_FLEX_DESCRIPTORS ? descriptors : MAX_FLEX_DESCRIPTORS,
+			s_ZeroWeights, nullptr);
 }
 
 void C_ClientRagdoll::CVisibilityNotifier::VisibilityChanged(bool inVisibleSet)

@@ -211,6 +211,12 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 	other->ReleaseObject();
 	EXPECT_EQ(cl_entitylist->GetPVSNotifiers().Count(), notifiers) << "a released ragdoll takes its notifier along";
 
+	// A ragdoll's face shows nothing.
+	float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+	ragdoll->BuildFlexWeights(4, weights);
+	for (float weight : weights)
+		EXPECT_EQ(weight, 0.0f);
+
 	// The ragdoll's own bone setup keeps the held bones whatever it plays.
 	Matrix3x4 bones[MAXSTUDIOBONES];
 	ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
