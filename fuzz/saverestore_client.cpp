@@ -1,8 +1,8 @@
 // The client's saved games read back (the save machinery in the client's
 // compilation). The first byte chooses:
-//   bit 0x01: a level: two networked entities and a client-only one are
-//     saved through the client's block set (entities, "Physics",
-//     "ViewEffects"); the rest of the input overwrites bytes of the saved
+//   bit 0x01: a level: two networked entities, a client-only one and a
+//     client ragdoll are saved through the client's block set (entities,
+//     "Physics", "ViewEffects"); the rest of the input overwrites bytes of the saved
 //     image (records of a 16-bit offset and a byte), or with bit 0x02
 //     replaces its bodies, or with 0x04 cuts it short by the second byte; it
 //     is read back as the host does (headers, restore indices, bodies),
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/animation/clientragdoll.h"
 #include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -29,6 +30,7 @@
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
+#include "client/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 
@@ -169,6 +171,17 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	prop->m_flExpires = 31.0f;
 	prop->m_hOther = level[0]->GetEntityHandle();
 	level.push_back(prop);
+	// A client ragdoll of two elements, the second jointed to the first.
+	auto *ragdoll = static_cast<C_ClientRagdoll *>(CreateClientEntityByName("client_ragdoll"));
+	Check(ragdoll && ragdoll->InitClientSideEntity(nullptr, 0) && ragdoll->m_pRagdoll);
+	RagdollElementSet &elements = ragdoll->m_pRagdoll->Elements();
+	elements.listCount = 2;
+	elements.boneIndex[0] = 0;
+	elements.boneIndex[1] = 3;
+	elements.list[1].parentIndex = 0;
+	elements.list[1].originParentSpace = Vector(0.0f, 0.0f, 6.0f);
+	ragdoll->m_bFadeOut = true;
+	level.push_back(ragdoll);
 
 	ClientSaveImage image = SaveClientBlocks();
 	Check(!image.m_bFailed && image.m_nHeaderArea > 0);
@@ -195,8 +208,22 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	for (const entitytable_t &record : table)
 	{
 		C_BaseEntity *made = record.hEnt.IsValid() ? cl_entitylist->GetEntityFromHandle(record.hEnt) : nullptr;
-		if (made && made->GetEntityIndex() == -1 && made != prop)
+		if (made && made->GetEntityIndex() == -1 && made != prop && made != ragdoll)
 			level.push_back(made);
+	}
+	// What the client does with restored entities once they are all read; a
+	// restored ragdoll holds its elements to the set.
+	for (C_BaseEntity *entity : level)
+	{
+		if (entity->GetEntityIndex() == -1)
+			entity->UpdatePartitionEntry();
+		if (auto *restored = dynamic_cast<C_ClientRagdoll *>(entity); restored && restored->m_pRagdoll)
+		{
+			const RagdollElementSet &set = restored->m_pRagdoll->Elements();
+			Check(set.listCount >= 0 && set.listCount <= RAGDOLL_MAX_ELEMENTS);
+			for (int i = 0; i < set.listCount; ++i)
+				Check(set.list[i].parentIndex >= -1 && set.list[i].parentIndex < set.listCount);
+		}
 	}
 	RestoredEntities().RemoveAll();
 	for (C_BaseEntity *entity : level)

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <cstring>
 
+#include "client/animation/clientragdoll.h"
 #include "client/animation/followbonemap.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -80,6 +82,7 @@ C_BaseAnimating::C_BaseAnimating()
 C_BaseAnimating::~C_BaseAnimating()
 {
 	RemoveFromClientSideAnimationList();
+	DestroyCableRopes();
 	delete m_pIkState;
 	m_pIkState = nullptr;
 	delete m_pBoneMergeMap;
@@ -88,6 +91,10 @@ C_BaseAnimating::~C_BaseAnimating()
 	m_hHitboxBoneCache = 0;
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
+	delete m_pRagdollPose;
+	m_pRagdollPose = nullptr;
+	delete m_pRagdoll;
+	m_pRagdoll = nullptr;
 	m_Mouth.Clear();
 }
 
@@ -164,6 +171,7 @@ void C_BaseAnimating::OnModelChanged()
 		SetBoneControllerValue(i, 0.0f);
 	}
 
+	BuildCableRopes();
 	const int eyes = FindAttachmentByName(model, "eyes");
 	m_iEyesAttachment = eyes >= 0 ? eyes + 1 : 0;
 	if (WantsInterpolation())
@@ -553,6 +561,32 @@ void C_BaseAnimating::OnDataChanged(int updateType)
 		m_flCycle = 0.0f;
 		InvalidateHierarchy(ANIMATION_CHANGED);
 	}
+
+	// Ragdolls: a character the server ragdolls leaves a client ragdoll in
+	// its place and hides; one the server brings back drops its ragdoll.
+	if (m_nRenderFX == kRenderFxRagdoll)
+	{
+		if (!m_bRagdollBuilt)
+		{
+			ApplyNetworkedPlacement(true);
+			RecomputeAbsoluteTransform();
+			SpawnClientRagdoll(true);
+		}
+		else if (!m_pRagdoll)
+		{
+			SetEffectFlags(m_fEffects | EF_NODRAW);
+		}
+	}
+	else if (m_pRagdoll)
+	{
+		ClearRagdoll();
+	}
+	if ((m_fEffects & EF_NOINTERP) && m_pRagdollPose && m_pRagdollPose->m_bActive)
+	{
+		Msg("delete ragdoll due to nointerp\n");
+		delete m_pRagdollPose;
+		m_pRagdollPose = nullptr;
+	}
 }
 
 void C_BaseAnimating::NotifyTransmitState(int state)
@@ -597,6 +631,8 @@ void C_BaseAnimating::SimulateFrame()
 	if (gpGlobals && gpGlobals->m_flFrameTime != 0.0f)
 		FireSequenceEvents(StudioHeader());
 	UpdateFrameEffects();
+	if (m_nSequence != -1 && m_pRagdoll && m_nRenderFX != kRenderFxRagdoll)
+		ClearRagdoll();
 }
 
 void C_BaseAnimating::UpdateFrameEffects()

@@ -42,6 +42,9 @@ class CBoneCache;
 class CFollowBoneMap;
 class CIKSolverContext;
 class CRagdoll;
+class KeyValues;
+class IPhysicsObject;
+struct RagdollInfo_t;
 class StudioModelHeader;
 struct Quaternion;
 struct BoneVisitedSet;
@@ -183,6 +186,12 @@ public:
 	// Rays against the hit boxes of the current set (swept boxes: none).
 	bool RayTestHitboxes(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
 	bool RayTestCollision(const CTraceRay &ray, unsigned int contentsMask, CTraceResult &trace) override;
+	// Tools recording: the base's record, then the library-wide
+	// BaseAnimatingRecordingState (skin, body, sequence and, with a model,
+	// every bone's local transform) under "baseanimating" and "viewmodel";
+	// the clear frees the bone record.
+	void GetToolRecordingState(KeyValues *message) override;
+	void ClearToolRecordingState(KeyValues *message) override;
 	// The entity this one draws its bones from (bone merge); none without one.
 	C_BaseAnimating *FindFollowedEntity();
 	// The bone-merge map (null until the bone-merge effect asked for one).
@@ -241,8 +250,45 @@ public:
 	// without two samples).
 	Vector EstimatedVelocity();
 
+	// ------------------------------------------------------------------
+	// Ragdolls (baseanimating_ragdoll.cpp).
+
 	// Ragdolled: a ragdoll object and the ragdoll render effect.
-	bool IsRagdoll() const { return m_pRagdoll != nullptr && m_nRenderFX == kRenderFxRagdoll; }
+	bool IsRagdolled() const { return m_pRagdoll != nullptr && m_nRenderFX == kRenderFxRagdoll; }
+	// Makes the model a ragdoll: with makeCopy a client-only C_ClientRagdoll
+	// takes over its model, place and pose and this entity hides; without,
+	// the entity itself becomes the ragdoll. Null without a model, or when a
+	// ragdoll exists or was built already.
+	virtual C_BaseAnimating *SpawnClientRagdoll(bool makeCopy);
+	// Stores the pose the bone accessor holds (boneCount bones, each relative
+	// to its parent, the roots to parentTransform) to blend out of later.
+	virtual void StoreRagdollInfo(int boneCount, const Matrix3x4 &parentTransform, CBoneAccessor &bones);
+	// The stored pose's positions and rotations; false unless the entity
+	// keeps its ragdoll pose and one is stored.
+	virtual bool FetchRagdollInfo(Vector *positions, Quaternion *rotations);
+	// Takes the pose of a server ragdoll of the same model to blend out of
+	// (nothing while a stored pose is active).
+	void CopyPoseFromRagdoll(C_BaseAnimating *ragdoll);
+	// Deletes the ragdoll object and puts the collision box back.
+	void ClearRagdoll();
+	// After a physics update: a ragdolled entity follows its ragdoll.
+	void SyncFromPhysics();
+	// The ragdoll's elements' physics objects (at most capacity); their count.
+	int ListPhysicsObjects(IPhysicsObject **list, int capacity);
+	int GetCollisionTestKind() override;
+	const Vector &GetDrawOrigin() override;
+	const QAngle &GetDrawAngles() override;
+	void ReleaseObject() override;
+	// The ropes of the model's "Cables" key values (one a block), made again
+	// for the current model; destroyed with the entity or its ragdoll copy's
+	// making.
+	void BuildCableRopes();
+	void AddCableRopes(KeyValues *modelKeys);
+	void DestroyCableRopes();
+	// Whether the entity may be retired with the others (characters decide).
+	virtual bool SpareQueryY() { return true; }
+	// Whether its ragdoll is kept longer by the retirement (NPCs decide).
+	virtual bool IsImportantRagdoll() { return false; }
 
 	// Networked state (the receive table writes it) and the per-entity
 	// animation state, in the order the entity keeps it.
@@ -273,6 +319,12 @@ public:
 	CInterpolatedVarArray<float, MAXSTUDIOPOSEPARAM> m_iv_flPoseParameter;
 	int m_nPrevSequence = -1;
 	int m_nSequenceBeforeRagdoll = -1;
+	CUtlVector<CBaseHandle> m_CableRopes;
+	bool m_bRagdollBuilt = false;
+	bool m_bKeepRagdollPose = false;
+	RagdollInfo_t *m_pRagdollPose = nullptr;
+	Vector m_vecBoxMinsBeforeRagdoll{0.0f, 0.0f, 0.0f};
+	Vector m_vecBoxMaxsBeforeRagdoll{0.0f, 0.0f, 0.0f};
 	float m_flLastEventCycle = 0.0f;
 	int m_nEventsSequence = -1;
 	float m_flEncodedController[MAXSTUDIOBONECTRLS] = {};
@@ -306,6 +358,12 @@ private:
 	// fraction) or clamps any other to 0..1; true when it crossed an end.
 	bool WrapCycle(StudioModelHeader *model, float &cycle);
 	void ComputeAttachments(StudioModelHeader *model);
+	QAngle m_angRagdollDraw{0.0f, 0.0f, 0.0f};
+
+protected:
+	// Places the entity at its ragdoll (origin, zero angles, the ragdoll's
+	// bounds as its box), the ragdoll first updated when asked.
+	void PlaceAtRagdoll(bool update);
 };
 
 // The bone-cache frame: advanced once a frame (and by prediction), which

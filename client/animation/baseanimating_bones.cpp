@@ -6,10 +6,13 @@
 #include <cstring>
 
 #include "client/animation/baseanimating.h"
+#include "client/animation/clientragdoll.h"
 #include "client/animation/followbonemap.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -28,6 +31,7 @@
 #include "game_shared/modelcachelock.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 #include "tier1/quaternion.h"
 #include "vstdlib/random.h"
 
@@ -215,7 +219,7 @@ bool C_BaseAnimating::SetupBones(Matrix3x4 *out, int capacity, int mask, float t
 			BuildSkeleton(model, positions, rotations, time, mask);
 			BoneVisitedSet computed;
 			computed.Clear();
-			if (m_pIkState && !IsRagdoll())
+			if (m_pIkState && !IsRagdolled())
 			{
 				UpdateIKTargetEntities(time);
 				m_pIkState->UpdateGoals(positions, rotations, m_CachedBones.Base(), computed);
@@ -295,6 +299,8 @@ void C_BaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions,
 		GetBoneControllerValues(controllers);
 		ApplyBoneControllers(model, positions, rotations, controllers, mask);
 	}
+	if (m_pRagdollPose)
+		BlendFromRagdollPose(*m_pRagdollPose, model->BoneCount(), positions, rotations, time);
 }
 
 void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
@@ -318,6 +324,19 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 	}
 
 	const int bones = model->BoneCount();
+	// The bones the ragdoll holds are its own.
+	unsigned char simulated[MAXSTUDIOBONES];
+	const bool ragdolled = m_pRagdoll != nullptr;
+	if (ragdolled)
+	{
+		memset(simulated, 0, sizeof(simulated));
+		const int readable = m_BoneAccess.m_ReadableBones;
+		const int writable = m_BoneAccess.m_WritableBones;
+		m_BoneAccess.m_ReadableBones = m_BoneAccess.m_WritableBones = BONE_USED_BY_ANYTHING;
+		m_pRagdoll->WriteSimulatedBones(m_BoneAccess, bones, simulated);
+		m_BoneAccess.m_ReadableBones = readable;
+		m_BoneAccess.m_WritableBones = writable;
+	}
 	BoneAccess procedural = {model, m_CachedBones.Base()};
 	for (int i = 0; i < bones; ++i)
 	{
@@ -325,6 +344,8 @@ void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *pos
 		if (!(bone->m_nFlags & mask))
 			continue;
 		if (m_pBoneMergeMap && m_pBoneMergeMap->IsBoneMerged(i))
+			continue;
+		if (ragdolled && simulated[i])
 			continue;
 		if ((bone->m_nFlags & BONE_PROCEDURAL) && ApplyProceduralBone(model, i, procedural))
 			continue;
@@ -649,4 +670,62 @@ C_BaseAnimating *C_BaseAnimating::FindFollowedEntity()
 		return nullptr;
 	}
 	return animating;
+}
+
+// ---------------------------------------------------------------------------
+// Tools recording.
+
+void C_BaseAnimating::GetToolRecordingState(KeyValues *message)
+{
+	SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now());
+	BaseClass::GetToolRecordingState(message);
+
+	static BaseAnimatingRecordingState s_State;
+	s_State.m_nSkin = m_nSkin;
+	s_State.m_nBody = m_nBody;
+	s_State.m_nSequence = m_nSequence;
+	s_State.m_pBoneList = nullptr;
+	message->WritePointer("baseanimating", &s_State);
+	message->WriteInt("viewmodel", IsViewModelEntity() ? 1 : 0);
+
+	StudioModelHeader *model = StudioHeader();
+	if (!model)
+		return;
+	m_BoneAccess.m_ReadableBones = BONE_USED_BY_ANYTHING;
+	const int count = model->BoneCount() < m_CachedBones.Count() ? model->BoneCount() : m_CachedBones.Count();
+	ToolsBoneRecord *record = new ToolsBoneRecord;
+	record->m_nBoneCount = count;
+	record->m_pBonePos = new Vector[count > 0 ? count : 1];
+	record->m_pBoneRot = new Quaternion[count > 0 ? count : 1];
+	Matrix3x4 root;
+	AnglesOriginToMatrix3x4(GetDrawAngles(), GetDrawOrigin(), root);
+	for (int i = 0; i < count; ++i)
+	{
+		const StudioBone *bone = model->BoneAt(i);
+		if (!(bone->m_nFlags & BONE_USED_BY_ANYTHING))
+		{
+			record->m_pBonePos[i].Init();
+			record->m_pBoneRot[i] = Quaternion(0.0f, 0.0f, 0.0f, 1.0f);
+			continue;
+		}
+		const int parent = bone->m_nParent;
+		Matrix3x4 inverse, local;
+		InvertRigidMatrix3x4(parent >= 0 && parent < count ? m_CachedBones[parent] : root, inverse);
+		ConcatMatrix3x4(inverse, m_CachedBones[i], local);
+		Matrix3x4ToQuaternionPosition(local, record->m_pBoneRot[i], record->m_pBonePos[i]);
+	}
+	s_State.m_pBoneList = record;
+}
+
+void C_BaseAnimating::ClearToolRecordingState(KeyValues *message)
+{
+	auto *state = static_cast<BaseAnimatingRecordingState *>(message->ReadPointer("baseanimating"));
+	if (state && state->m_pBoneList)
+	{
+		delete[] state->m_pBoneList->m_pBonePos;
+		delete[] state->m_pBoneList->m_pBoneRot;
+		delete state->m_pBoneList;
+		state->m_pBoneList = nullptr;
+	}
+	BaseClass::ClearToolRecordingState(message);
 }

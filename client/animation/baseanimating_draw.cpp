@@ -3,6 +3,7 @@
 // their parent's bones draw after it; the renderable's bounds and shadow.
 #include "client/animation/baseanimating.h"
 #include "client/animation/infolightingrelative.h"
+#include "client/physics/ragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/input/input.h"
 #include "engine/imodelinfo.h"
@@ -13,6 +14,8 @@
 #include "tier1/convar.h"
 
 ConVar r_drawothermodels("r_drawothermodels", "1", FCVAR_CHEAT, "0=Off, 1=Normal, 2=Wireframe");
+// Collision models drawn as wireframes over the models (a ragdoll's elements).
+ConVar vcollide_wireframe("vcollide_wireframe", "0", FCVAR_CHEAT);
 
 namespace
 {
@@ -92,11 +95,19 @@ int C_BaseAnimating::RenderStudioModel(int flags)
 		lightingOrigin = lighting->GetAbsoluteOrigin();
 		info.pLightingOrigin = &lightingOrigin;
 	}
-	return modelrender->DrawModel(info);
+	const int drawn = modelrender->DrawModel(info);
+	if (vcollide_wireframe.GetInt() && IsRagdolled())
+		m_pRagdoll->DrawCollisionWireframe();
+	return drawn;
 }
 
 void C_BaseAnimating::GetDrawBounds(Vector &mins, Vector &maxs)
 {
+	if (IsRagdolled())
+	{
+		m_pRagdoll->CurrentBounds(mins, maxs);
+		return;
+	}
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady() || m_nSequence == -1)
 	{
@@ -132,7 +143,7 @@ int C_BaseAnimating::GetShadowKind()
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady() || (m_fEffects & (EF_NOSHADOW | EF_NODRAW)))
 		return SHADOW_NONE;
-	if (model->SequenceCount() == 0 || IsRagdoll())
+	if (model->SequenceCount() == 0 || IsRagdolled())
 		return SHADOW_RENDER_TO_TEXTURE;
 	if (model->PoseParameterCount() > 0)
 		return SHADOW_RENDER_TO_TEXTURE_DYNAMIC;

@@ -384,7 +384,7 @@ void C_BaseAnimatingOverlay::FireSequenceEvents(StudioModelHeader *model)
 
 void C_BaseAnimatingOverlay::WidenBoundsByLayers(StudioModelHeader *model, Vector &mins, Vector &maxs)
 {
-	if (IsRagdoll() || !model || !model->HasVirtualModelReady())
+	if (IsRagdolled() || !model || !model->HasVirtualModelReady())
 		return;
 	const int sequenceCount = model->SequenceCount();
 	for (const C_AnimationLayer &layer : m_AnimOverlay)

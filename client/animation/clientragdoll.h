@@ -5,6 +5,8 @@
 #pragma once
 
 #include "client/animation/baseanimating.h"
+#include "game_shared/gamesystem.h"
+#include "tier1/convar.h"
 #include "tier1/quaternion.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
@@ -31,18 +33,40 @@ class C_ClientRagdoll : public C_BaseAnimating
 {
 public:
 	typedef C_BaseAnimating BaseClass;
-	C_ClientRagdoll();
+	DECLARE_DATADESC()
+	DECLARE_PREDICTION_DESC()
+
+	// The class map's factory makes one with an empty ragdoll object (a
+	// restore fills it); SpawnClientRagdoll makes one without.
+	explicit C_ClientRagdoll(bool withRagdoll = true);
 	~C_ClientRagdoll() override;
 	C_ClientRagdoll(const C_ClientRagdoll &) = delete;
 	C_ClientRagdoll &operator=(const C_ClientRagdoll &) = delete;
 
 	const char *GetDeclaredClassName() override { return "C_ClientRagdoll"; }
-	// Releases a ragdoll marked for release; fades one that is fading
-	// ("g_ragdoll_fadespeed" alpha units a second, "g_ragdoll_lvfadespeed" in
-	// low violence), marking it for release when the alpha reaches 0.
+	bool IsClientRagdoll() const override { return true; }
+	// Saved games keep client ragdolls.
+	int GetCapabilityFlags() const override { return BaseClass::GetCapabilityFlags() | FCAP_SAVE_NON_NETWORKABLE; }
+	// After a restore: the ragdoll is rebuilt from its saved elements (one
+	// without elements is released at its next think), joins the leaf system,
+	// the retirement and this tick's ragdolls, and the entity is placed at it.
+	void UpdatePartitionEntry() override;
+	// Releases a ragdoll marked for release; animates the joint friction;
+	// fades one that is fading ("g_ragdoll_fadespeed" alpha units a second,
+	// "g_ragdoll_lvfadespeed" in low violence), marking it for release when
+	// the alpha reaches 0.
 	void RunClientThink() override;
 	// Retirement: starts fading and thinks every frame.
 	void SUB_Remove();
+	// A hit pushes the ragdoll's physics object: a blast (damage type 64) at
+	// its centre with 500 x the ray, anything else at the hit point with a
+	// force of 4000 along it.
+	void ApplyImpactTrace(const CTraceResult &trace, int damageType);
+	// A ragdoll's face shows no expression.
+	void BuildFlexWeights(int flexCount, float *weights) override;
+	IVisibilityNotifier *GetVisibilityNotifier() override { return &m_VisibilityNotifier; }
+	// Releases an effect entity on the ragdoll with it.
+	void ReleaseObject() override;
 
 	bool m_bFadeOut = false;
 	bool m_bImportant = false;
@@ -58,30 +82,67 @@ public:
 	float m_flScaleEnd[10] = {};
 	float m_flScaleTimeStart[10] = {};
 	float m_flScaleTimeEnd[10] = {};
+
+private:
+	// Entering the visible set brings the shadow back; leaving drops it.
+	class CVisibilityNotifier : public IVisibilityNotifier
+	{
+	public:
+		explicit CVisibilityNotifier(C_ClientRagdoll *owner) : m_pOwner(owner) {}
+		void VisibilityChanged(bool inVisibleSet) override;
+
+	private:
+		C_ClientRagdoll *m_pOwner;
+	};
+	void AnimateFriction();
+	CVisibilityNotifier m_VisibilityNotifier{this};
 };
 
-// The client's retirement list: ragdolls in the order they were last
-// touched; beyond the limit the oldest are faded out (C_ClientRagdoll::SUB_Remove).
-class CRagdollLRURetirement
+// The client's ragdoll retirement: every client ragdoll in one of two lists,
+// oldest first. Beyond "g_ragdoll_important_maxcount" an important one
+// removes the oldest important at once; each frame the normal list is
+// brought to its limit (the maximum, or "g_ragdoll_maxcount"; 0 in reduced
+// violence): first at most one ragdoll that may go now, else every oldest
+// one without a flame or dissolve effect.
+class CRagdollLRURetirement : public CAutoGameSystemPerFrame
 {
 public:
-	// Moves the ragdoll to the newest end.
-	void TouchRagdoll(C_ClientRagdoll *ragdoll, bool important);
-	void RemoveRagdoll(C_ClientRagdoll *ragdoll);
-	// Fades the oldest ragdolls until at most the limit remain.
-	void RetireOverflow();
+	explicit CRagdollLRURetirement(const char *name) : CAutoGameSystemPerFrame(name) {}
+
+	// The maximum back to -1 and both lists emptied.
+	void OnLevelLoadBeforeEntities() override;
+	void FrameUpdate(float frameTime) override { RetireExcess(); }
+	void AddOrRefreshRagdoll(C_ClientRagdoll *ragdoll, bool important);
+	void RetireExcess();
+	// In reduced violence always; never with an effect on it; otherwise the
+	// view cannot tell it apart from ragdolls out of sight, so yes.
+	bool ShouldRetireRagdollNow(C_ClientRagdoll *ragdoll);
 	// -1 lets "g_ragdoll_maxcount" decide.
 	void SetMaxRagdollCount(int count) { m_iMaxRagdolls = count; }
 	int CurrentLimit() const;
 	int Count() const { return m_LRU.Count(); }
-	// Low-violence mode fades ragdolls at "g_ragdoll_lvfadespeed".
+	int ImportantCount() const { return m_LRUImportant.Count(); }
+	int SimulatingCount() const { return m_iSimulatingRagdollCount; }
+	int RagdollCount() const { return m_iRagdollCount; }
+	// Reduced-violence mode removes ragdolls at once.
 	void SetLowViolence(bool on) { m_bLowViolence = on; }
 	bool IsLowViolence() const { return m_bLowViolence; }
 
 private:
-	bool m_bLowViolence = false;
-	CUtlVector<C_ClientRagdoll *> m_LRU; // oldest first
+	CUtlVector<CBaseHandle> m_LRU;          // oldest first
+	CUtlVector<CBaseHandle> m_LRUImportant; // oldest first
 	int m_iMaxRagdolls = -1;
+	int m_iSimulatingRagdollCount = 0;
+	int m_iRagdollCount = 0;
+	bool m_bLowViolence = false;
 };
 
 CRagdollLRURetirement &ClientRagdollLRU();
+
+// Reduced violence for the level (before its entities arrive): on unless
+// every blood and gib setting is on, but off for the maps whose story needs
+// their ragdolls ("ep1_citadel_02", "ep1_citadel_02b" and "ep1_citadel_03"
+// with "zu2_episodic", else "d3_citadel_03", "d3_citadel_04",
+// "d3_citadel_05" and "d3_breen_01"; names in any case).
+void UpdateReducedViolenceForMap(const char *mapName);
+extern ConVar zu2_episodic;

@@ -29,6 +29,7 @@
 #include "client/menus/panelsystem.h"
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"
+#include "client/animation/clientragdoll.h"
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
@@ -336,7 +337,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		else if (!singlePlayer && predict->GetInt() == 0)
 			engine->ClientCmd("cl_predict 1");
 	}
-	SetRagdollLimitForMap(mapName);
+	UpdateReducedViolenceForMap(mapName);
 	gHUD.LevelStarted();
 }
 

@@ -39,7 +39,3 @@ void RebuildClientSideProps()
 	CallJournal_Record("RebuildClientSideProps");
 }
 
-void SetRagdollLimitForMap(const char *mapName)
-{
-	CallJournal_Record("SetRagdollLimitForMap");
-}

@@ -25,8 +25,5 @@ bool InitClientPhysics(InterfaceFactory physicsFactory);
 void PhysicsSimulate();
 // Client-side physics props: all destroyed; destroyed and, when
 // "cl_phys_props_enable" is not 0, made again from the map's entity text.
-// The ragdoll manager's limit for the map. Recorded in the call journal
-// until client physics is built.
 void DestroyClientSideProps();
 void RebuildClientSideProps();
-void SetRagdollLimitForMap(const char *mapName);

@@ -9,6 +9,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "engine/studio.h"
+#include "game_shared/animation/modelkeyvalues.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/multidamage.h"
@@ -80,19 +81,7 @@ bool HasPhysgunActivity(CBaseAnimating *entity, const char *name)
 
 KeyValues *ModelKeyValues(int modelIndex)
 {
-	if (!modelinfo)
-		return nullptr;
-	const StudioHeader *header = modelinfo->GetStudiomodel(modelinfo->GetModel(modelIndex));
-	if (!header || header->m_nKeyValueSize <= 0)
-		return nullptr;
-	// The text is a run of top-level blocks: read them as one key's children.
-	const char *text = reinterpret_cast<const char *>(header) + header->m_nKeyValueOffset;
-	const std::string wrapped = std::string("\"ModelKeys\" {\n") + text + "\n}\n";
-	KeyValues *values = new KeyValues("");
-	if (values->LoadFromText(header->m_szName, wrapped.c_str()))
-		return values;
-	values->Destroy();
-	return nullptr;
+	return modelinfo ? StudioModelKeyValues(modelinfo->GetStudiomodel(modelinfo->GetModel(modelIndex))) : nullptr;
 }
 
 namespace

@@ -93,6 +93,7 @@ struct ReceivePropTable;
 struct EmitSoundParams;
 struct touchlink_t;
 class IRecipientFilter;
+class KeyValues;
 class ISave;
 class IRestore;
 
@@ -295,6 +296,8 @@ public:
 
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
+	// Whether the entity is a client-only ragdoll.
+	virtual bool IsClientRagdoll() const { return false; }
 
 	// Saved games (client/core/entity/baseentity_save.cpp). The description
 	// "C_BaseEntity": the model name, the absolute origin and angles, the
@@ -534,6 +537,13 @@ public:
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
+
+	// Tools recording (baseentity_toolrecording.cpp): fills the library-wide
+	// BaseEntityRecordingState (time, model name, owner, effects, whether it
+	// is drawn, draw placement) and stores it under "baseentity" in the
+	// message; the clear releases what a class stored (nothing here).
+	virtual void GetToolRecordingState(KeyValues *message);
+	virtual void ClearToolRecordingState(KeyValues *message) {}
 
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);

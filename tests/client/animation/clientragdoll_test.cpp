@@ -1,9 +1,27 @@
-// Client ragdolls: blending out of a stored pose, fading out, retirement.
+// Client ragdolls: becoming one, the stored pose a model blends out of,
+// fading out, retirement, the death pose, and saved games.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "animationfixture.h"
 #include "client/animation/clientragdoll.h"
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/hlclient.h"
+#include "client/physics/deathpose.h"
+#include "client/physics/ragdoll.h"
+#include "client/world/cableropes.h"
+#include "clientsaveimage.h"
 #include "engine/edict.h"
+#include "fakeengineclient.h"
+#include "nullphysicsobject.h"
+#include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/save/saverestoreblockset.h"
+#include "game_shared/util/bloodeffects.h"
+#include "spewcapture.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -21,6 +39,50 @@ public:
 private:
 	CEngineGlobals m_Globals{};
 	CEngineGlobals *m_pPrevious;
+};
+
+bool MatricesNear(const Matrix3x4 &a, const Matrix3x4 &b, float tolerance)
+{
+	for (int row = 0; row < 3; ++row)
+	{
+		for (int column = 0; column < 4; ++column)
+		{
+			const float d = a[row][column] - b[row][column];
+			if (d > tolerance || d < -tolerance)
+				return false;
+		}
+	}
+	return true;
+}
+
+class ClientRagdollTest : public ClientAnimationTest
+{
+protected:
+	void TearDown() override
+	{
+		for (C_BaseEntity *entity : m_Made)
+			entity->ReleaseObject();
+		m_Made.clear();
+		ClientRagdollLRU().OnLevelLoadBeforeEntities();
+		ClientAnimationTest::TearDown();
+	}
+	// A walker walking at cycle 0.3, set up at the current time.
+	C_BaseAnimating *Walker()
+	{
+		C_BaseAnimating *walker = Make("models/walker.mdl");
+		walker->AssignSequence(walker->FindSequenceByName("walk"));
+		walker->AssignCycle(0.3f);
+		walker->SetAbsoluteOrigin(Vector(100.0f, 50.0f, 8.0f));
+		return walker;
+	}
+	C_ClientRagdoll *Spawn(C_BaseAnimating *walker)
+	{
+		C_BaseAnimating *made = walker->SpawnClientRagdoll(true);
+		if (made)
+			m_Made.push_back(made);
+		return static_cast<C_ClientRagdoll *>(made);
+	}
+	std::vector<C_BaseEntity *> m_Made;
 };
 } // namespace
 
@@ -72,22 +134,529 @@ TEST(ClientRagdollFade, SixHundredAUnitsASecondTakesAlphaToZeroInAboutPointFourT
 	EXPECT_EQ(0u, ragdoll->m_clrRender >> 24);
 	EXPECT_EQ(0x102030u, ragdoll->m_clrRender & 0xFFFFFFu);
 	EXPECT_EQ(4, ragdoll->m_nRenderMode);
+	EXPECT_EQ(-2, ragdoll->m_iFrictionAnimState) << "a ragdoll without friction settings never animates them";
 	ragdoll->RunClientThink(); // released
 }
 
-TEST(ClientRagdollRetirement, TheOldestBeyondTheLimitFadeOut)
+TEST(ClientRagdollFriction, RisesHoldsAndFallsBetweenTheModelsLimits)
+{
+	RagdollGlobals globals(0.1f);
+	C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
+	RagdollAnimatedFriction &settings = ragdoll->m_pRagdoll->Elements().animfriction;
+	settings = {1.0f, 1.0f, 0.5f, 10, 50};
+	struct Step
+	{
+		float now;
+		int state;
+		int friction;
+	};
+	// Rising over 1 s from 10 to 50, held 0.5 s, falling over 1 s.
+	const Step steps[] = {{0.0f, 0, 10}, {0.5f, 0, 30}, {1.0f, 1, 50}, {1.6f, 2, 50}, {2.1f, 2, 30}, {2.6f, -2, 10}};
+	for (const Step &step : steps)
+	{
+		gpGlobals->m_flCurTime = step.now;
+		ragdoll->RunClientThink();
+		EXPECT_EQ(step.state, ragdoll->m_iFrictionAnimState) << step.now;
+		EXPECT_EQ(step.friction, ragdoll->m_iCurrentFriction) << step.now;
+	}
+	ragdoll->ReleaseObject();
+}
+
+TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
+{
+	C_BaseAnimating *walker = Walker();
+	Matrix3x4 pose[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(pose, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+
+	C_ClientRagdoll *ragdoll = Spawn(walker);
+	ASSERT_NE(ragdoll, nullptr);
+	EXPECT_EQ(walker->SpawnClientRagdoll(true), nullptr) << "the entity made its ragdoll already";
+	EXPECT_TRUE(walker->m_bRagdollBuilt);
+	EXPECT_TRUE(walker->GetEffectFlags() & EF_NODRAW) << "the character hides behind its ragdoll";
+	EXPECT_EQ(ragdoll->SpawnClientRagdoll(true), nullptr) << "a ragdoll is not ragdolled again";
+	ASSERT_TRUE(ragdoll->IsRagdolled());
+	EXPECT_TRUE(ragdoll->IsClientRagdoll());
+	EXPECT_FALSE(walker->IsClientRagdoll());
+	EXPECT_EQ(ragdoll->GetCapabilityFlags() & FCAP_SAVE_NON_NETWORKABLE, FCAP_SAVE_NON_NETWORKABLE);
+	EXPECT_TRUE(ragdoll->m_bFadeOut);
+	EXPECT_EQ(ClientRagdollLRU().Count(), 1);
+	EXPECT_TRUE(WasRagdollCreatedThisTick(ragdoll));
+	EXPECT_EQ(ragdoll->m_nSequenceBeforeRagdoll, walker->GetSequence());
+	EXPECT_EQ(ragdoll->m_flPlaybackRate, 0.0f);
+
+	// One element per hit box of the walker's default set, each on its bone
+	// where the walker last stood.
+	StudioModelHeader *model = walker->StudioHeader();
+	const CRagdoll &object = *ragdoll->m_pRagdoll;
+	ASSERT_EQ(object.Elements().listCount, model->HitboxCount(0));
+	for (int i = 0; i < object.Elements().listCount; ++i)
+	{
+		const int bone = object.Elements().boneIndex[i];
+		EXPECT_EQ(bone, model->HitboxAt(i, 0)->m_nBone);
+		EXPECT_TRUE(MatricesNear(object.ElementPose(i), pose[bone], 1e-3f)) << i;
+	}
+	Vector head;
+	Matrix3x4ColumnToVector(pose[object.Elements().boneIndex[0]], 3, head);
+	EXPECT_EQ(ragdoll->GetDrawOrigin(), head) << "a ragdoll is drawn at its first element";
+	EXPECT_EQ(ragdoll->GetDrawAngles(), QAngle(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(ragdoll->GetCollisionTestKind(), 2);
+
+	// The entity list keeps the ragdoll's visibility notifier while it lives.
+	const int notifiers = cl_entitylist->GetPVSNotifiers().Count();
+	ASSERT_GE(notifiers, 1);
+	C_BaseAnimating *second = Walker();
+	C_ClientRagdoll *other = static_cast<C_ClientRagdoll *>(second->SpawnClientRagdoll(true));
+	ASSERT_NE(other, nullptr);
+	EXPECT_EQ(cl_entitylist->GetPVSNotifiers().Count(), notifiers + 1);
+	other->ReleaseObject();
+	EXPECT_EQ(cl_entitylist->GetPVSNotifiers().Count(), notifiers) << "a released ragdoll takes its notifier along";
+
+	// A ragdoll's face shows nothing.
+	float weights[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+	ragdoll->BuildFlexWeights(4, weights);
+	for (float weight : weights)
+		EXPECT_EQ(weight, 0.0f);
+
+	// The ragdoll's own bone setup keeps the held bones whatever it plays.
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	for (int i = 0; i < object.Elements().listCount; ++i)
+	{
+		const int bone = object.Elements().boneIndex[i];
+		EXPECT_TRUE(MatricesNear(bones[bone], pose[bone], 1e-3f)) << bone;
+	}
+}
+
+TEST_F(ClientRagdollTest, AModelWithoutHitBoxesIsABadRagdollAndStaysAsItWas)
+{
+	C_BaseAnimating *walker = Walker();
+	walker->m_nHitboxSet = 7; // not one of the model's sets: no hit boxes
+	CSpewCapture spew;
+	EXPECT_EQ(walker->SpawnClientRagdoll(false), walker) << "in place, the entity itself is answered";
+	EXPECT_TRUE(spew.Contains("Bad ragdoll for walker"));
+	EXPECT_EQ(walker->m_pRagdoll, nullptr);
+	EXPECT_FALSE(walker->IsRagdolled());
+	EXPECT_EQ(walker->SpawnClientRagdoll(false), nullptr) << "built once";
+	walker->ClearRagdoll();
+	EXPECT_FALSE(walker->m_bRagdollBuilt);
+}
+
+TEST_F(ClientRagdollTest, TheServersRagdollEffectMakesACopyAndItsEndClearsAnInPlaceRagdoll)
+{
+	C_BaseAnimating *walker = Walker();
+	walker->m_nRenderFX = kRenderFxRagdoll;
+	walker->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	ASSERT_EQ(ClientRagdollLRU().Count(), 1);
+	EXPECT_TRUE(walker->m_bRagdollBuilt);
+	EXPECT_EQ(walker->m_pRagdoll, nullptr) << "the copy holds the ragdoll";
+	EXPECT_TRUE(walker->GetEffectFlags() & EF_NODRAW);
+	C_ClientRagdoll *copy = nullptr;
+	ClientEntityIterator active;
+	while (C_BaseEntity *entity = active.Next())
+	{
+		if ((copy = dynamic_cast<C_ClientRagdoll *>(entity)) != nullptr)
+			break;
+	}
+	ASSERT_NE(copy, nullptr);
+	m_Made.push_back(copy);
+
+	// An entity ragdolled in place goes back to its box and sequence.
+	C_BaseAnimating *other = Walker();
+	const int walk = other->GetSequence();
+	other->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+	other->m_nRenderFX = kRenderFxRagdoll;
+	ASSERT_EQ(other->SpawnClientRagdoll(false), other);
+	ASSERT_TRUE(other->IsRagdolled());
+	other->SyncFromPhysics();
+	EXPECT_NE(other->GetBoxMaxs(), Vector(16, 16, 72)) << "a ragdoll's box is its elements'";
+	other->m_nRenderFX = 0;
+	other->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(other->m_pRagdoll, nullptr);
+	EXPECT_EQ(other->GetBoxMaxs(), Vector(16, 16, 72));
+	other->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(other->GetSequence(), walk);
+}
+
+TEST_F(ClientRagdollTest, AStoredPoseStartsTheAnimationAndIsDroppedAfterAFifthOfASecond)
+{
+	C_BaseAnimating *walker = Walker();
+	Matrix3x4 stored[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(stored, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	Matrix3x4 parent;
+	AnglesOriginToMatrix3x4(walker->GetAbsoluteAngles(), walker->GetAbsoluteOrigin(), parent);
+	walker->StoreRagdollInfo(walker->StudioHeader()->BoneCount(), parent, walker->m_BoneAccess);
+	ASSERT_NE(walker->m_pRagdollPose, nullptr);
+	EXPECT_FALSE(walker->FetchRagdollInfo(nullptr, nullptr)) << "only entities that keep their pose hand it out";
+
+	// Another moment of the walk: at once the stored pose shows, after
+	// 0.2 s the animation alone.
+	walker->AssignCycle(0.8f);
+	Matrix3x4 animated[MAXSTUDIOBONES];
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(bones, Now()));
+	const int count = walker->StudioHeader()->BoneCount();
+	for (int i = 0; i < count; ++i)
+		EXPECT_TRUE(MatricesNear(bones[i], stored[i], 1e-3f)) << i;
+	EXPECT_TRUE(walker->m_pRagdollPose->m_bActive);
+
+	gpGlobals->m_flCurTime += 0.25f;
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(bones, Now()));
+	EXPECT_FALSE(walker->m_pRagdollPose->m_bActive);
+	delete walker->m_pRagdollPose;
+	walker->m_pRagdollPose = nullptr;
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(animated, Now()));
+	EXPECT_EQ(memcmp(bones, animated, sizeof(Matrix3x4) * count), 0);
+
+	// No interpolation drops an active pose.
+	walker->StoreRagdollInfo(count, parent, walker->m_BoneAccess);
+	walker->SetEffectFlags(walker->GetEffectFlags() | EF_NOINTERP);
+	CSpewCapture spew;
+	walker->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(spew.Contains("delete ragdoll due to nointerp"));
+	EXPECT_EQ(walker->m_pRagdollPose, nullptr);
+}
+
+TEST_F(ClientRagdollTest, TheDeathPoseIsSetUpAtItsFrameAndTheModelIsPutBack)
+{
+	C_BaseAnimating *walker = Walker();
+	const int walk = walker->GetSequence();
+	const int stomp = walker->FindSequenceByName("stomp");
+	walker->SetEffectFlags(EF_NOSHADOW);
+
+	// The reference: the stomp at half its cycle (death frame 3 of 6).
+	C_BaseAnimating *reference = Walker();
+	reference->AssignSequence(stomp);
+	reference->AssignCycle(0.5f);
+	Matrix3x4 expected[MAXSTUDIOBONES];
+	ASSERT_TRUE(reference->SetupBonesAtTimeForced(expected, Now()));
+
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	EXPECT_TRUE(SetupBonesWithDeathPose(walker, bones, Now(), stomp, 3));
+	const int count = walker->StudioHeader()->BoneCount();
+	for (int i = 0; i < count; ++i)
+		EXPECT_TRUE(MatricesNear(bones[i], expected[i], 1e-4f)) << "a still model dies where it stands: bone " << i;
+	EXPECT_EQ(walker->GetSequence(), walk);
+	EXPECT_FLOAT_EQ(walker->GetCycle(), 0.3f);
+	EXPECT_EQ(walker->GetEffectFlags(), EF_NOSHADOW);
+
+	// Without a death pose the bones are the model's own.
+	Matrix3x4 own[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(own, Now()));
+	EXPECT_TRUE(SetupBonesWithDeathPose(walker, bones, Now(), -1, 0));
+	EXPECT_EQ(memcmp(bones, own, sizeof(Matrix3x4) * count), 0);
+}
+
+TEST_F(ClientRagdollTest, RetirementKeepsTheLimitsOldestFirstAndSparesRagdollsWithEffects)
 {
 	CRagdollLRURetirement &lru = ClientRagdollLRU();
+	auto make = [&]() {
+		C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
+		EXPECT_TRUE(ragdoll->InitClientSideEntity(nullptr, 0));
+		m_Made.push_back(ragdoll);
+		return ragdoll;
+	};
 	lru.SetMaxRagdollCount(2);
-	C_ClientRagdoll a, b, c;
-	lru.TouchRagdoll(&a, false);
-	lru.TouchRagdoll(&b, false);
-	lru.TouchRagdoll(&c, false);
-	lru.TouchRagdoll(&a, false); // a is the newest now
-	lru.RetireOverflow();
-	EXPECT_TRUE(b.m_bFadingOut);
-	EXPECT_FALSE(a.m_bFadingOut);
-	EXPECT_FALSE(c.m_bFadingOut);
-	EXPECT_EQ(2, lru.Count());
-	lru.SetMaxRagdollCount(-1);
+	C_ClientRagdoll *a = make();
+	C_ClientRagdoll *b = make();
+	C_ClientRagdoll *c = make();
+	lru.AddOrRefreshRagdoll(a, false);
+	lru.AddOrRefreshRagdoll(b, false);
+	lru.AddOrRefreshRagdoll(c, false);
+	lru.AddOrRefreshRagdoll(a, false); // moved to the newest end, not added twice
+	EXPECT_EQ(lru.Count(), 3);
+	b->m_hEffectEntity = c->GetEntityHandle(); // b burns
+	lru.RetireExcess();
+	EXPECT_EQ(lru.RagdollCount(), 2) << "the pass stopped at the one it retired";
+	EXPECT_FALSE(b->m_bFadingOut) << "a ragdoll with an effect stays";
+	EXPECT_TRUE(c->m_bFadingOut);
+	EXPECT_FALSE(a->m_bFadingOut);
+	EXPECT_EQ(lru.Count(), 2);
+
+	// A third important ragdoll retires the oldest important one at once.
+	C_ClientRagdoll *important[3] = {make(), make(), make()};
+	for (C_ClientRagdoll *ragdoll : important)
+		lru.AddOrRefreshRagdoll(ragdoll, true);
+	EXPECT_TRUE(important[0]->m_bFadingOut);
+	EXPECT_FALSE(important[1]->m_bFadingOut);
+	EXPECT_EQ(lru.ImportantCount(), 2);
+
+	// Reduced violence keeps none; a released ragdoll leaves the list.
+	lru.SetLowViolence(true);
+	lru.RetireExcess();
+	lru.SetLowViolence(false);
+	EXPECT_TRUE(b->m_bFadingOut);
+	EXPECT_EQ(lru.Count(), 1);
+	lru.OnLevelLoadBeforeEntities();
+	EXPECT_EQ(lru.Count(), 0);
+	EXPECT_EQ(lru.CurrentLimit(), 8);
+	b->m_hEffectEntity = CBaseHandle(); // c is released with the others, not with b
+}
+
+// ---------------------------------------------------------------------------
+// Saved games.
+
+namespace
+{
+class ClientRagdollSaveTest : public ClientRagdollTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientRagdollTest::SetUp();
+		m_pSavedEngine = engine;
+		engine = &m_Engine;
+		AddClientSaveRestoreBlockHandlers();
+	}
+	void TearDown() override
+	{
+		RemoveClientSaveRestoreBlockHandlers();
+		RestoredEntities().RemoveAll();
+		engine = m_pSavedEngine;
+		ClientRagdollTest::TearDown();
+	}
+	// The client-only entities a restore made, after the restore hook the
+	// client runs for each.
+	std::vector<C_ClientRagdoll *> Restore(const ClientSaveImage &saved)
+	{
+		std::vector<entitytable_t> table;
+		RestoreClientBlocks(saved, false, &table);
+		std::vector<C_ClientRagdoll *> made;
+		for (const entitytable_t &record : table)
+		{
+			C_BaseEntity *entity = record.hEnt.IsValid() ? cl_entitylist->GetEntityFromHandle(record.hEnt) : nullptr;
+			C_ClientRagdoll *ragdoll = dynamic_cast<C_ClientRagdoll *>(entity);
+			if (!ragdoll)
+				continue;
+			m_Made.push_back(ragdoll);
+			ragdoll->UpdatePartitionEntry();
+			made.push_back(ragdoll);
+		}
+		RestoredEntities().RemoveAll();
+		return made;
+	}
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pSavedEngine = nullptr;
+};
+} // namespace
+
+TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheSame)
+{
+	C_ClientRagdoll *ragdoll = Spawn(Walker());
+	ASSERT_NE(ragdoll, nullptr);
+	ragdoll->m_nSkin = 2;
+	ragdoll->m_clrRender = 0x80FFFFFFu;
+	ragdoll->SyncFromPhysics(); // the frame's physics step places it at its ragdoll
+	const Vector origin = ragdoll->m_pRagdoll->CurrentOrigin();
+	const int elements = ragdoll->m_pRagdoll->ElementCount();
+	Matrix3x4 poses[RAGDOLL_MAX_ELEMENTS];
+	for (int i = 0; i < elements; ++i)
+		poses[i] = ragdoll->m_pRagdoll->ElementPose(i);
+
+	const ClientSaveImage first = SaveClientBlocks();
+	ASSERT_FALSE(first.m_bFailed);
+	// A new level: the ragdoll is gone.
+	for (C_BaseEntity *entity : m_Made)
+		entity->ReleaseObject();
+	m_Made.clear();
+	ClientRagdollLRU().OnLevelLoadBeforeEntities();
+
+	const std::vector<C_ClientRagdoll *> restored = Restore(first);
+	ASSERT_EQ(restored.size(), 1u) << "the ragdoll is made again by classname (client_ragdoll)";
+	C_ClientRagdoll *back = restored[0];
+	EXPECT_STREQ(back->GetClassname(), "client_ragdoll");
+	ASSERT_NE(back->m_pRagdoll, nullptr);
+	ASSERT_EQ(back->m_pRagdoll->ElementCount(), elements);
+	for (int i = 0; i < elements; ++i)
+		EXPECT_TRUE(MatricesNear(back->m_pRagdoll->ElementPose(i), poses[i], 1e-4f)) << i;
+	EXPECT_TRUE(back->IsRagdolled());
+	EXPECT_EQ(back->GetAbsoluteOrigin(), origin);
+	EXPECT_EQ(back->m_nSkin, 2);
+	EXPECT_EQ(back->m_clrRender, 0x80FFFFFFu);
+	EXPECT_TRUE(back->m_bFadeOut);
+	EXPECT_EQ(ClientRagdollLRU().Count(), 1) << "it rejoins the retirement";
+	EXPECT_FALSE(back->m_bReleaseRagdoll);
+
+	// Saved again and restored again, it saves the same bytes (the first
+	// round trip may only turn the zeros of its placement matrix negative).
+	const ClientSaveImage second = SaveClientBlocks();
+	EXPECT_EQ(second.m_Data.size(), first.m_Data.size());
+	for (C_BaseEntity *entity : m_Made)
+		entity->ReleaseObject();
+	m_Made.clear();
+	ASSERT_EQ(Restore(second).size(), 1u);
+	const ClientSaveImage third = SaveClientBlocks();
+	EXPECT_EQ(third.m_Data, second.m_Data);
+	EXPECT_EQ(third.m_Symbols, second.m_Symbols);
+}
+
+TEST_F(ClientRagdollSaveTest, ARagdollSavedWithoutElementsReleasesItselfAtItsNextThink)
+{
+	C_ClientRagdoll *ragdoll = Spawn(Walker());
+	ASSERT_NE(ragdoll, nullptr);
+	ragdoll->m_pRagdoll->Clear();
+	const ClientSaveImage saved = SaveClientBlocks();
+	for (C_BaseEntity *entity : m_Made)
+		entity->ReleaseObject();
+	m_Made.clear();
+
+	const std::vector<C_ClientRagdoll *> restored = Restore(saved);
+	ASSERT_EQ(restored.size(), 1u);
+	EXPECT_TRUE(restored[0]->m_bReleaseRagdoll);
+	EXPECT_EQ(restored[0]->m_pRagdoll, nullptr);
+	m_Made.clear();
+	restored[0]->RunClientThink(); // releases it
+}
+
+TEST(ClientRagdollViolence, ReducedViolenceFollowsTheSettingsButSparesTheStoryMaps)
+{
+	const int previous = violence_hblood.GetInt();
+	struct Case
+	{
+		const char *map;
+		int blood;
+		int episodic;
+		bool reduced;
+	};
+	const Case cases[] = {{"test_room", 1, 0, false}, {"test_room", 0, 0, true}, {"D3_Breen_01", 0, 0, false},
+		{"d3_breen_01", 0, 1, true}, {"ep1_citadel_02b", 0, 1, false}, {nullptr, 0, 0, true}};
+	for (const Case &c : cases)
+	{
+		violence_hblood.SetIntValue(c.blood);
+		zu2_episodic.SetIntValue(c.episodic);
+		UpdateReducedViolenceForMap(c.map);
+		EXPECT_EQ(ClientRagdollLRU().IsLowViolence(), c.reduced) << (c.map ? c.map : "(none)") << " " << c.episodic;
+		EXPECT_EQ(ClientRagdollLRU().CurrentLimit(), c.reduced ? 0 : 8);
+	}
+	violence_hblood.SetIntValue(previous);
+	zu2_episodic.SetIntValue(0);
+	ClientRagdollLRU().SetLowViolence(false);
+}
+
+TEST_F(ClientRagdollTest, EachCablesBlockAsksForARopeBetweenItsAttachments)
+{
+	C_BaseAnimating *walker = Walker();
+	KeyValues *keys = new KeyValues("");
+	ASSERT_TRUE(keys->LoadFromText("walker",
+		"\"ModelKeys\" { prop_data { base Wooden.Tiny } Cables { cable_a { StartAttachment lefthand EndAttachment "
+		"righthand NumSegments 4 Material cable/black Width 2 } cable_b { StartAttachment eyes EndAttachment none } } }"));
+	ClearRecordedCableRopes();
+	walker->AddCableRopes(keys);
+	keys->Destroy();
+	const std::vector<RecordedCableRope> &ropes = RecordedCableRopes();
+	ASSERT_EQ(ropes.size(), 2u);
+	EXPECT_EQ(ropes[0].m_hEntity, static_cast<int>(walker->GetEntityHandle().ToInt()));
+	EXPECT_EQ(ropes[0].m_Block, "cable_a");
+	EXPECT_EQ(ropes[0].m_nStartAttachment, walker->FindAttachment("lefthand"));
+	EXPECT_EQ(ropes[0].m_nEndAttachment, walker->FindAttachment("righthand"));
+	EXPECT_NE(ropes[0].m_nStartAttachment, ropes[0].m_nEndAttachment);
+	EXPECT_EQ(ropes[0].m_nSegments, 4);
+	EXPECT_EQ(ropes[0].m_Material, "cable/black");
+	EXPECT_FLOAT_EQ(ropes[0].m_flWidth, 2.0f);
+	EXPECT_EQ(ropes[1].m_Block, "cable_b");
+	EXPECT_EQ(ropes[1].m_nEndAttachment, walker->FindAttachment("none"));
+	EXPECT_FLOAT_EQ(ropes[1].m_flWidth, 0.5f);
+	EXPECT_EQ(walker->m_CableRopes.Count(), 0) << "no rope entity exists to keep";
+
+	// The walker's own key text has no "Cables" block: no rope.
+	ClearRecordedCableRopes();
+	walker->BuildCableRopes();
+	EXPECT_TRUE(RecordedCableRopes().empty());
+}
+
+TEST(ClientRagdollRestore, ARestoredElementSetIsHeldToItsBounds)
+{
+	struct Case
+	{
+		int count;
+		int parent;   // of element 1
+		int bone;     // of element 1
+		int expectedCount;
+		int expectedParent;
+		int expectedBone;
+	};
+	const Case cases[] = {
+		{2, 0, 3, 2, 0, 3},     // sound
+		{25, 0, 3, 0, -1, 3},   // more elements than a ragdoll has: none
+		{-4, 0, 3, 0, -1, 3},
+		{2, 1, 3, 2, -1, 3},    // its own parent
+		{2, 2, 3, 2, -1, 3},    // a parent beyond the count
+		{2, -7, -9, 2, -1, -1}, // below "none"
+	};
+	for (const Case &c : cases)
+	{
+		CRagdoll ragdoll;
+		ragdoll.Elements().listCount = c.count;
+		ragdoll.Elements().list[1].parentIndex = c.parent;
+		ragdoll.Elements().boneIndex[1] = c.bone;
+		ragdoll.CheckRestored();
+		EXPECT_EQ(ragdoll.Elements().listCount, c.expectedCount) << c.count;
+		EXPECT_EQ(ragdoll.Elements().list[1].parentIndex, c.expectedParent) << c.parent;
+		EXPECT_EQ(ragdoll.Elements().boneIndex[1], c.expectedBone) << c.bone;
+	}
+}
+
+TEST_F(ClientRagdollTest, AServerRagdollsPoseIsTakenOnceToBlendOutOf)
+{
+	C_BaseAnimating *walker = Walker();
+	C_BaseAnimating *ragdoll = Walker(); // the server's ragdoll of the same model, in another pose
+	ragdoll->AssignSequence(ragdoll->FindSequenceByName("stomp"));
+	ragdoll->AssignCycle(0.6f);
+	Matrix3x4 expected[MAXSTUDIOBONES];
+	ASSERT_TRUE(ragdoll->SetupBonesAtTimeForced(expected, Now()));
+
+	walker->CopyPoseFromRagdoll(ragdoll);
+	ASSERT_NE(walker->m_pRagdollPose, nullptr);
+	EXPECT_EQ(walker->m_pRagdollPose->m_nNumBones, walker->StudioHeader()->BoneCount());
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBonesAtTimeForced(bones, Now()));
+	for (int i = 0; i < walker->StudioHeader()->BoneCount(); ++i)
+		EXPECT_TRUE(MatricesNear(bones[i], expected[i], 1e-3f)) << "the walker starts in the ragdoll's pose: " << i;
+
+	// While that pose is active another ragdoll's is not taken.
+	const float saved = walker->m_pRagdollPose->m_flSaveTime;
+	gpGlobals->m_flCurTime += 0.05f;
+	walker->CopyPoseFromRagdoll(ragdoll);
+	EXPECT_EQ(walker->m_pRagdollPose->m_flSaveTime, saved);
+}
+
+namespace
+{
+// The pushes a ragdoll's physics object takes.
+class CPushedObject : public CNullPhysicsObject
+{
+public:
+	void ApplyForceCenter(const Vector &impulse) override { m_vecCentre = impulse; }
+	void ApplyForceOffset(const Vector &impulse, const Vector &at) override
+	{
+		m_vecOffset = impulse;
+		m_vecAt = at;
+	}
+	Vector m_vecCentre{0.0f, 0.0f, 0.0f};
+	Vector m_vecOffset{0.0f, 0.0f, 0.0f};
+	Vector m_vecAt{0.0f, 0.0f, 0.0f};
+};
+} // namespace
+
+TEST(ClientRagdollImpact, ABlastPushesTheCentreAndAShotPushesTheHitPoint)
+{
+	RagdollGlobals globals(0.015f);
+	C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
+	CTraceResult trace = {};
+	trace.m_vecStart = Vector(0.0f, 0.0f, 0.0f);
+	trace.m_vecEnd = Vector(0.0f, 30.0f, 40.0f);
+	trace.m_flFraction = 0.5f;
+	ragdoll->ApplyImpactTrace(trace, 2); // no physics object: nothing to push, nothing breaks
+
+	CPushedObject object;
+	ragdoll->m_pPhysicsObject = &object;
+	gpGlobals->m_flCurTime = 7.0f;
+	ragdoll->ApplyImpactTrace(trace, 64);
+	EXPECT_EQ(object.m_vecCentre, Vector(0.0f, 15000.0f, 20000.0f));
+	ragdoll->ApplyImpactTrace(trace, 2);
+	EXPECT_NEAR(object.m_vecOffset.y, 2400.0f, 1e-2f);
+	EXPECT_NEAR(object.m_vecOffset.z, 3200.0f, 1e-2f);
+	EXPECT_EQ(object.m_vecAt, Vector(0.0f, 15.0f, 20.0f));
+	EXPECT_EQ(ragdoll->m_pRagdoll->LastMoved(), 7.0f) << "a hit restarts the settle count";
+	ragdoll->m_pPhysicsObject = nullptr;
+	ragdoll->ReleaseObject();
 }

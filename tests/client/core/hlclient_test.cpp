@@ -530,7 +530,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	EXPECT_EQ(Journal(),
 		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence", "DeleteDynamicTempEntities",
 			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
-			"ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
+			"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 			"CCenterPrint::Clear"}));
 
 	CallJournal_Clear();
