@@ -68,6 +68,18 @@ bool vgui::ConnectControlsLibrary(const char *moduleName, InterfaceFactory *fact
 		   s_pPanelService;
 }
 
+void vgui::DisconnectControlsLibrary()
+{
+	s_pCore = nullptr;
+	s_pPanelService = nullptr;
+	s_pSurface = nullptr;
+	s_pSchemeManager = nullptr;
+	s_pSystem = nullptr;
+	s_pInput = nullptr;
+	s_pLocalize = nullptr;
+	s_pFileSystem = nullptr;
+}
+
 vgui::IVGuiCore *vgui::CoreService()
 {
 	return s_pCore;

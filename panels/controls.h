@@ -30,6 +30,9 @@ namespace vgui
 // system, input, localisation, file system; a missing core returns false at
 // once, otherwise the core is started with the same factories first.
 bool ConnectControlsLibrary(const char *moduleName, InterfaceFactory *factories, int factoryCount);
+// Forgets every service found by ConnectControlsLibrary: the library that
+// connected is going, and the services may go with it.
+void DisconnectControlsLibrary();
 // The first non-null answer of the factories, in order (null entries skipped).
 void *FindServiceInFactories(const char *versionName, InterfaceFactory *factories, int factoryCount);
 

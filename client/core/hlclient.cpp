@@ -285,6 +285,7 @@ void CHLClient::ShutdownLibrary()
 	gHUD.ShutdownHud();
 	DestroyGlobalPanels();
 	ReleaseScreenPanelDefinitions();
+	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;
 	DisconnectEngineSystems();
