@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -408,6 +409,17 @@ void CHostVGuiServices::ForgetPanel(vgui::EnginePanel panel)
 		m_Capture = 0;
 	if (m_Modal == panel)
 		m_Modal = 0;
+	if (m_MouseOver == panel)
+		m_MouseOver = 0;
+}
+
+void CHostVGuiServices::RecordRequest(const char *operation, const char *file)
+{
+	const char *op = operation ? operation : "";
+	const char *name = file ? file : "";
+	m_Requests.push_back(std::string(op) + " " + name);
+	if (m_pJournal)
+		m_pJournal->Add("vgui").Set("op", op).Set("file", name);
 }
 
 int CHostVGuiServices::FindIndex(const char *token)

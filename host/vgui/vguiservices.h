@@ -43,6 +43,7 @@
 #include "host/vgui/hostfonts.h"
 
 class KeyValues;
+class CHostJournal;
 
 // A scheme border: lines along each side, drawn with the panel's surface.
 // Each side's lines go from the edge inwards, the first on the edge; a
@@ -139,7 +140,13 @@ public:
 	void SetScreenTall(int tall) { m_ScreenTall = tall > 0 ? tall : 480; }
 	void SetTimeMillis(uint32 ms) { m_TimeMs = ms; }
 	void SetFocus(vgui::EnginePanel panel) { m_Focus = panel; }
-	void SetMouseCapture(vgui::EnginePanel panel) { m_Capture = panel; }
+	void SetMouseOver(vgui::EnginePanel panel) { m_MouseOver = panel; }
+	// What the panels asked of the desktop and the speakers, in order
+	// ("sound <file>", "open <file>"): nothing is played or run. Each is also
+	// journaled (kind "vgui": "op", "file") when a journal is set.
+	void RecordRequest(const char *operation, const char *file);
+	const std::vector<std::string> &Requests() const { return m_Requests; }
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	void SetModalSubTree(vgui::EnginePanel panel, bool receiveMessages)
 	{
 		m_Modal = panel;
@@ -179,6 +186,8 @@ public:
 	// ISystem
 	uint32 GetTimeMillis() override { return m_TimeMs; }
 	KeyValues *GetUserConfigFileData(const char *name, int id) override;
+	// Recorded, never run.
+	void ShellExecute(const char *operation, const char *file) override { RecordRequest(operation, file); }
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -197,6 +206,8 @@ public:
 	vgui::CursorCode GetCursorOveride() override { return m_CursorOverride; }
 	bool IsKeyDown(vgui::KeyCode code) override;
 	void OnKeyCodeUnhandled(vgui::KeyCode code) override { m_UnhandledKeys.push_back(code); }
+	void SetMouseCapture(vgui::EnginePanel panel) override { m_Capture = panel; }
+	vgui::EnginePanel GetMouseOver() override { return m_MouseOver; }
 	// IInputInternal
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
 	// ILocalize
@@ -240,7 +251,9 @@ private:
 	std::vector<UserConfig> m_UserConfigs;
 	int m_ScreenTall = 480;
 	uint32 m_TimeMs = 0;
-	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0;
+	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0, m_MouseOver = 0;
+	std::vector<std::string> m_Requests;
+	CHostJournal *m_pJournal = nullptr;
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;

@@ -356,3 +356,8 @@ void CHostVGuiSurface::DrawPolyLine(int *x, int *y, int count)
 	for (int i = 0; x && y && i + 1 < count; ++i)
 		DrawLine(x[i], y[i], x[i + 1], y[i + 1]);
 }
+
+void CHostVGuiSurface::PlaySound(const char *fileName)
+{
+	m_System.Services().RecordRequest("sound", fileName);
+}

@@ -153,6 +153,8 @@ public:
 	void SetCursorLocked(bool locked) { m_bCursorLocked = locked; }
 	void CalculateMouseVisible() override {}
 	void SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings) override;
+	// Recorded as the services' request "sound <file>", never played.
+	void PlaySound(const char *fileName) override;
 
 private:
 	struct Texture

@@ -782,6 +782,7 @@ void CHostVGui::DeliverInput()
 			if (now != hovered)
 			{
 				m_Hovered = CoreHandleOf(now);
+				m_Services.SetMouseOver(now);
 				SendNow(hovered, "CursorExited");
 				SendNow(now, "CursorEntered");
 			}
@@ -882,6 +883,7 @@ void CHostVGui::ReleaseClientPanels()
 	m_Input.clear();
 	m_DeleteQueue.clear();
 	m_Hovered = vgui::CORE_PANEL_NONE;
+	m_Services.SetMouseOver(0);
 }
 
 int CHostVGui::LivePanelCount() const

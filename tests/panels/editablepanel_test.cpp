@@ -40,11 +40,12 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	ASSERT_EQ(names.Count(), 4);
-	EXPECT_STREQ(names[0], "Label");
-	EXPECT_STREQ(names[1], "EditablePanel");
-	EXPECT_STREQ(names[2], "Panel");
-	EXPECT_STREQ(names[3], "ImagePanel");
+	ASSERT_EQ(names.Count(), 5);
+	EXPECT_STREQ(names[0], "Button");
+	EXPECT_STREQ(names[1], "Label");
+	EXPECT_STREQ(names[2], "EditablePanel");
+	EXPECT_STREQ(names[3], "Panel");
+	EXPECT_STREQ(names[4], "ImagePanel");
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
 	EXPECT_EQ(CBuildFactoryHelper::CreateByName("Frame"), nullptr);

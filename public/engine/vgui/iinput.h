@@ -22,6 +22,10 @@ public:
 	virtual CursorCode GetCursorOveride() = 0;
 	virtual bool IsKeyDown(KeyCode code) = 0;
 	virtual void OnKeyCodeUnhandled(KeyCode code) = 0;
+	// Sends every mouse event to this panel until it is set to 0.
+	virtual void SetMouseCapture(EnginePanel panel) = 0;
+	// The panel under the cursor (0 for none).
+	virtual EnginePanel GetMouseOver() = 0;
 
 protected:
 	~IInput() = default;

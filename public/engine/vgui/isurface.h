@@ -74,6 +74,8 @@ public:
 	virtual void CalculateMouseVisible() = 0;
 	// Applies pending schemes and runs pending layouts over the tree at once.
 	virtual void SolveTraverse(EnginePanel panel, bool forceApplySchemeSettings) = 0;
+	// Plays a sound file by name (controls' clicks).
+	virtual void PlaySound(const char *fileName) = 0;
 
 protected:
 	~ISurface() = default;

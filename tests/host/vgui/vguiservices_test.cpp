@@ -184,3 +184,28 @@ TEST(HostVGuiServices, SchemeFontsTakeTheirFaceNameOrTheirOwnName)
 }
 } // namespace
 
+
+#include "host/core/journal.h"
+
+namespace
+{
+TEST(HostVGuiServices, SoundsAndDesktopRequestsAreRecordedAndJournaledNeverCarriedOut)
+{
+	CHostVGui system;
+	CHostJournal journal;
+	int tick = 3;
+	journal.SetClock(&tick);
+	system.Surface().PlaySound("ui/click.wav");
+	system.Services().SetJournal(&journal);
+	vgui::ISystem *desktop = static_cast<vgui::ISystem *>(system.FindInterface(VGUI_SYSTEM_INTERFACE_VERSION));
+	desktop->ShellExecute("open", "http://example.invalid/;rm -rf x");
+	system.Surface().PlaySound(nullptr);
+	EXPECT_EQ(system.Services().Requests(),
+		(std::vector<std::string>{"sound ui/click.wav", "open http://example.invalid/;rm -rf x", "sound "}));
+	const auto entries = journal.OfKind("vgui");
+	ASSERT_EQ(entries.size(), 2u) << "journaled once a journal is set";
+	EXPECT_EQ(entries[0]->m_Fields,
+		(std::vector<CHostJournal::Fields::value_type>{{"op", "open"}, {"file", "http://example.invalid/;rm -rf x"}}));
+	EXPECT_EQ(entries[0]->m_nTick, 3);
+}
+} // namespace
