@@ -7,6 +7,7 @@
 #include "panels/imagepanel.h"
 #include "panels/label.h"
 #include "panels/panel.h"
+#include "panels/scrollbar.h"
 
 namespace
 {
@@ -20,4 +21,12 @@ CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
+vgui::Panel *CreateHorizontalScrollBar()
+{
+	return new vgui::ScrollBar(nullptr, nullptr, false);
+}
+CBuildFactoryHelper s_VerticalScrollBarFactory(
+	"ScrollBar_Vertical", [] { return static_cast<vgui::Panel *>(new vgui::ScrollBar(nullptr, nullptr, true)); });
+CBuildFactoryHelper s_HorizontalScrollBarFactory("ScrollBar_Horizontal", &CreateHorizontalScrollBar);
+CBuildFactoryHelper s_ScrollBarFactory("ScrollBar", &CreateHorizontalScrollBar);
 } // namespace

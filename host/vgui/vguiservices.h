@@ -70,6 +70,7 @@ public:
 	{
 	}
 	void Paint(vgui::EnginePanel panel) override;
+	void PaintRect(int x0, int y0, int x1, int y1) override;
 	void GetInset(int &left, int &top, int &right, int &bottom) override;
 	int GetBackgroundType() override { return m_BackgroundType; }
 	const char *GetName() override { return m_Name.c_str(); }
@@ -99,8 +100,10 @@ public:
 	vgui::FontId GetFont(const char *name, bool proportional) override;
 	const char *GetFontName(vgui::FontId font) override;
 	vgui::IBorder *GetBorder(const char *name) override;
+	const char *GetResourceString(const char *name) override;
 	const std::string &Name() const { return m_Name; }
 	bool HasBorder(const char *name) const;
+	bool HasNamedColor(const char *name) const;
 
 private:
 	friend class CHostVGuiServices;
@@ -117,6 +120,8 @@ private:
 		vgui::FontId m_Font;
 	};
 	std::vector<NamedFont> m_Fonts;
+	// Every "BaseSettings" value as text, by name.
+	std::vector<std::pair<std::string, std::string>> m_Strings;
 	// Kept for the scheme's life, also when a reload drops one: panels may
 	// still hold it.
 	std::vector<CHostBorder *> m_Borders;
