@@ -449,6 +449,8 @@ void CHostVGuiServices::ForgetPanel(vgui::EnginePanel panel)
 		m_Modal = 0;
 	if (m_MouseOver == panel)
 		m_MouseOver = 0;
+	if (m_AppModal == panel)
+		m_AppModal = 0;
 }
 
 void CHostVGuiServices::RecordRequest(const char *operation, const char *file)

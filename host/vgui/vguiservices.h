@@ -213,6 +213,9 @@ public:
 	void OnKeyCodeUnhandled(vgui::KeyCode code) override { m_UnhandledKeys.push_back(code); }
 	void SetMouseCapture(vgui::EnginePanel panel) override { m_Capture = panel; }
 	vgui::EnginePanel GetMouseOver() override { return m_MouseOver; }
+	void SetAppModalSurface(vgui::EnginePanel panel) override { m_AppModal = panel; }
+	vgui::EnginePanel GetAppModalSurface() override { return m_AppModal; }
+	void ReleaseAppModalSurface() override { m_AppModal = 0; }
 	// IInputInternal
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
 	// ILocalize
@@ -256,7 +259,7 @@ private:
 	std::vector<UserConfig> m_UserConfigs;
 	int m_ScreenTall = 480;
 	uint32 m_TimeMs = 0;
-	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0, m_MouseOver = 0;
+	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0, m_MouseOver = 0, m_AppModal = 0;
 	std::vector<std::string> m_Requests;
 	CHostJournal *m_pJournal = nullptr;
 	bool m_bModalReceives = false;

@@ -131,6 +131,7 @@ void CHostVGui::FreePanel(EnginePanel panel)
 	rec->m_Children.clear();
 	m_Popups.erase(std::remove(m_Popups.begin(), m_Popups.end(), panel), m_Popups.end());
 	m_Services.ForgetPanel(panel);
+	m_Surface.ForgetWindow(panel);
 	rec->m_bUsed = false;
 	rec->m_pClient = nullptr;
 	rec->m_Serial = static_cast<uint16>(rec->m_Serial + 1 == 0 ? 1 : rec->m_Serial + 1);
@@ -617,6 +618,15 @@ void CHostVGui::MovePopupToFront(EnginePanel panel)
 		return;
 	m_Popups.erase(it);
 	m_Popups.push_back(panel);
+}
+
+void CHostVGui::MovePopupToBack(EnginePanel panel)
+{
+	auto it = std::find(m_Popups.begin(), m_Popups.end(), panel);
+	if (it == m_Popups.end())
+		return;
+	m_Popups.erase(it);
+	m_Popups.insert(m_Popups.begin(), panel);
 }
 
 // The frame.

@@ -26,6 +26,10 @@ public:
 	virtual void SetMouseCapture(EnginePanel panel) = 0;
 	// The panel under the cursor (0 for none).
 	virtual EnginePanel GetMouseOver() = 0;
+	// The application-modal panel (a frame shown modal), 0 for none.
+	virtual void SetAppModalSurface(EnginePanel panel) = 0;
+	virtual EnginePanel GetAppModalSurface() = 0;
+	virtual void ReleaseAppModalSurface() = 0;
 
 protected:
 	~IInput() = default;
