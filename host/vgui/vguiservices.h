@@ -213,6 +213,12 @@ public:
 	void OnKeyCodeUnhandled(vgui::KeyCode code) override { m_UnhandledKeys.push_back(code); }
 	void SetMouseCapture(vgui::EnginePanel panel) override { m_Capture = panel; }
 	vgui::EnginePanel GetMouseOver() override { return m_MouseOver; }
+	bool IsMouseDown(vgui::MouseCode code) override { return code >= 0 && code < 8 && m_MouseDown[code]; }
+	void SetMouseDown(vgui::MouseCode code, bool down)
+	{
+		if (code >= 0 && code < 8)
+			m_MouseDown[code] = down;
+	}
 	void SetAppModalSurface(vgui::EnginePanel panel) override { m_AppModal = panel; }
 	vgui::EnginePanel GetAppModalSurface() override { return m_AppModal; }
 	void ReleaseAppModalSurface() override { m_AppModal = 0; }
@@ -266,5 +272,6 @@ private:
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;
 	bool m_KeysDown[vgui::KEY_COUNT] = {};
+	bool m_MouseDown[8] = {};
 	std::vector<vgui::KeyCode> m_UnhandledKeys;
 };

@@ -809,6 +809,7 @@ void CHostVGui::DeliverInput()
 		}
 		case INPUT_MOUSE_PRESS:
 		case INPUT_MOUSE_DOUBLE:
+			m_Services.SetMouseDown(event.m_First, true);
 			// The pressed panel takes the key focus when it takes keys.
 			if (mouseTarget != focus && ClientOf(mouseTarget) && IsKeyBoardInputEnabled(mouseTarget))
 			{
@@ -820,6 +821,7 @@ void CHostVGui::DeliverInput()
 				event.m_First);
 			break;
 		case INPUT_MOUSE_RELEASE:
+			m_Services.SetMouseDown(event.m_First, false);
 			SendNow(mouseTarget, "MouseReleased", "code", event.m_First);
 			break;
 		case INPUT_WHEEL:
