@@ -142,8 +142,6 @@ private:
 	bool m_bPreviouslyVisible = false;
 	bool m_bFadingOut = false;
 	bool m_bDeleteOnClose = false;
-	float m_TransitionTime = 0.0f;
-	float m_FocusTransitionTime = 0.0f;
 	int m_ClientInsetX = 5, m_ClientInsetY = 5;
 	int m_TitleInsetX = 28;
 	bool m_bClipToScreen = false;

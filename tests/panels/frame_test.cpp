@@ -299,3 +299,64 @@ TEST_F(FrameTest, TheUserConfigurationPlacesTheFrameInTheWorkspace)
 	written->Destroy();
 }
 } // namespace
+
+namespace
+{
+TEST_F(FrameTest, WindowTitleMinimisingAndHotkeys)
+{
+	System().Services().AddToken("Dialog_Title", u"A dialog");
+	auto *frame = new CLoggingFrame(nullptr, "loose");
+	const CHostVGuiSurface::WindowState *window = System().Surface().FindWindow(frame->GetEnginePanel());
+	ASSERT_NE(window, nullptr) << "a frame without a parent names its window";
+	frame->SetTitle("#Dialog_Title", true);
+	EXPECT_EQ(window->m_Title, "A dialog");
+	frame->SetTitle("#Missing_Token", true);
+	EXPECT_EQ(window->m_Title, "") << "a token without text";
+	frame->SetTitle("Plain", true);
+	EXPECT_EQ(window->m_Title, "Plain");
+
+	// Without feature 5 a minimised bring-up is a plain one.
+	frame->AttachToParent(Root());
+	frame->BringUpMinimized();
+	EXPECT_TRUE(frame->IsVisibleState());
+	EXPECT_FALSE(frame->IsWindowMinimized());
+	EXPECT_FALSE(frame->IsFlashing());
+	frame->SetVisibleState(false);
+	System().Surface().SetFeature(5, true);
+	frame->BringUpMinimized();
+	EXPECT_TRUE(frame->IsVisibleState());
+	EXPECT_TRUE(frame->IsWindowMinimized());
+	EXPECT_TRUE(frame->IsFlashing());
+	EXPECT_EQ(System().Popups().front(), frame->GetEnginePanel()) << "moved to the back";
+	frame->BringUp();
+	EXPECT_FALSE(frame->IsWindowMinimized());
+	System().Surface().SetFeature(5, false);
+
+	// A typed hotkey presses the child that has it.
+	auto *button = new vgui::Button(frame, "b", "&Apply");
+	bool fired = false;
+	struct CTarget : vgui::Panel
+	{
+		using vgui::Panel::Panel;
+		bool *m_pFired = nullptr;
+		void HandleCommand(const char *command) override { *m_pFired = std::string(command) == "apply"; }
+	};
+	auto *target = new CTarget(Root(), "target");
+	target->m_pFired = &fired;
+	button->AddActionTarget(target);
+	button->SetActionCommand("apply");
+	Send(frame, new KeyValues("KeyTyped", "unichar", 'A'));
+	RunFrame();
+	RunFrame();
+	EXPECT_TRUE(fired);
+
+	// Centred in the workspace, its origin not added.
+	System().Surface().SetWorkspaceBounds(100, 50, 400, 300);
+	frame->Resize(200, 100);
+	frame->CentreOnScreen();
+	int x, y;
+	frame->GetPlace(x, y);
+	EXPECT_EQ(x, 100);
+	EXPECT_EQ(y, 100);
+}
+} // namespace
