@@ -129,6 +129,16 @@ TEST_F(ScrollBarTest, TrackClicksPageByAWindowAndTheNobDragsToItsEnds)
 	ASSERT_FALSE(moves.empty());
 	EXPECT_EQ(moves.back(), 0);
 
+	// A window as large as the range: the nob fills the track, and dragging
+	// it leaves the value at the minimum (no room to move).
+	m_pBar->SetRangeWindow(100);
+	slider->PlaceNobFromValue();
+	Input(CHostVGui::INPUT_CURSOR, trackX, trackTop + 50);
+	Input(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_LEFT);
+	Input(CHostVGui::INPUT_CURSOR, trackX, trackTop + 60);
+	Input(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_LEFT);
+	EXPECT_EQ(m_pBar->ScrollValue(), 0);
+
 	// However small the window, the nob is as long as the track is broad.
 	m_pBar->SetScrollRange(0, 1000000);
 	m_pBar->SetRangeWindow(1);
