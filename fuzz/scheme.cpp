@@ -1,7 +1,8 @@
 // Our scheme files (host/vgui/vguiservices.h) from bytes: the text is loaded
 // as a scheme, looked up, and loaded again under the same name. Whatever the
 // bytes: nothing crashes, a text that loads once loads again into the same
-// handle, and the colours it answers the second time are those of the first.
+// handle, and the colours and setting texts it answers the second time are
+// those of the first.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -25,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	for (int i = 0; i < 5; ++i)
 		before[i] = services.GetIScheme(first)->GetColor(names[i], Color(1, 2, 3, 4));
 	services.GetIScheme(first)->GetFont("DefaultVerySmall", false);
+	const char *const settings[] = {"ScrollBar.Wide", "Frame.AutoSnapRange", "Panel.BgColor"};
+	std::string settingTexts[3];
+	for (int i = 0; i < 3; ++i)
+		settingTexts[i] = services.GetIScheme(first)->GetResourceString(settings[i]);
 	vgui::SchemeId second = services.LoadScheme("fuzz", text.c_str());
 	if (second != first)
 	{
@@ -36,6 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		if (!(services.GetIScheme(second)->GetColor(names[i], Color(1, 2, 3, 4)) == before[i]))
 		{
 			fprintf(stderr, "scheme: colour %s changed on reload\n", names[i]);
+			abort();
+		}
+	}
+	for (int i = 0; i < 3; ++i)
+	{
+		if (settingTexts[i] != services.GetIScheme(second)->GetResourceString(settings[i]))
+		{
+			fprintf(stderr, "scheme: setting %s changed on reload\n", settings[i]);
 			abort();
 		}
 	}

@@ -2,10 +2,12 @@
 // registered in this order (the registry lists them in reverse). Controls
 // that are not listed cannot be named in a layout file.
 #include "panels/buildfactory.h"
+#include "panels/button.h"
 #include "panels/editablepanel.h"
 #include "panels/imagepanel.h"
 #include "panels/label.h"
 #include "panels/panel.h"
+#include "panels/scrollbar.h"
 
 namespace
 {
@@ -18,4 +20,13 @@ CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::Image
 CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
+CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
+vgui::Panel *CreateHorizontalScrollBar()
+{
+	return new vgui::ScrollBar(nullptr, nullptr, false);
+}
+CBuildFactoryHelper s_VerticalScrollBarFactory(
+	"ScrollBar_Vertical", [] { return static_cast<vgui::Panel *>(new vgui::ScrollBar(nullptr, nullptr, true)); });
+CBuildFactoryHelper s_HorizontalScrollBarFactory("ScrollBar_Horizontal", &CreateHorizontalScrollBar);
+CBuildFactoryHelper s_ScrollBarFactory("ScrollBar", &CreateHorizontalScrollBar);
 } // namespace

@@ -97,7 +97,7 @@ public:
 	PanelAnimVarMap *ClassAnimationMap() override;
 
 	void SetWrapEnabled(bool state);
-	wchar Hotkey() const { return m_Hotkey; }
+	wchar HotkeyChar() const { return m_Hotkey; }
 	int AlignmentOf() const { return m_Alignment; }
 	int ColorState() const { return m_ColorState; }
 	Panel *AssociatedControl() { return m_AssociatedControl.Resolve(); }

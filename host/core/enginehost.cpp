@@ -166,6 +166,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Effects.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);
+	m_VGui.Services().SetJournal(&m_Journal);
 	m_EngineClient.SetConsole(&m_Console);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);

@@ -145,6 +145,18 @@ void KeyCommand()
 		s_pSystem->QueueInput(CHostVGui::INPUT_KEY_RELEASE, code);
 }
 
+void SurfaceFeatureCommand()
+{
+	const CCommandArgs *args = Args();
+	if (!args)
+		return;
+	int feature, state;
+	if (args->ArgC() == 3 && ParseInt(args->Arg(1), feature) && ParseInt(args->Arg(2), state) &&
+		(state == 0 || state == 1) && s_pSystem->Surface().SetFeature(feature, state == 1))
+		return;
+	Msg("Usage: vgui_surface_feature <3|5|7> <0|1>\n");
+}
+
 void DumpCommand()
 {
 	if (s_pSystem)
@@ -165,12 +177,16 @@ ConCommand vgui_wheel_command("vgui_wheel", WheelCommand, "Turn the mouse wheel 
 	FCVAR_UNLINKED);
 ConCommand vgui_key_command("vgui_key", KeyCommand,
 	"A key for the panels: vgui_key <KEY_name> [press|release|tap]", FCVAR_UNLINKED);
+ConCommand vgui_surface_feature_command("vgui_surface_feature", SurfaceFeatureCommand,
+	"Switch a drawing-surface feature: vgui_surface_feature <3|5|7> <0|1> (3 Escape closes modal frames, 5 frames "
+	"minimise, 7 the surface draws HTML windows)",
+	FCVAR_UNLINKED);
 ConCommand vgui_dump_command("vgui_dump", DumpCommand, "Print the panel tree", FCVAR_UNLINKED);
 ConCommand vgui_drawlist_command("vgui_drawlist", DrawListCommand, "Print the last panel frame's draw records",
 	FCVAR_UNLINKED);
 
 ConCommandBase *const kCommands[] = {&vgui_cursor_command, &vgui_mouse_command, &vgui_wheel_command,
-	&vgui_key_command, &vgui_dump_command, &vgui_drawlist_command};
+	&vgui_key_command, &vgui_surface_feature_command, &vgui_dump_command, &vgui_drawlist_command};
 } // namespace
 
 vgui::KeyCode KeyCodeOfName(const char *name)

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/journal.h"
 #include "tier0/dbg.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -70,6 +71,26 @@ vgui::IBorder *CHostScheme::GetBorder(const char *name)
 	return border && border->m_bDefined ? border : nullptr;
 }
 
+const char *CHostScheme::GetResourceString(const char *name)
+{
+	for (const auto &[key, value] : m_Strings)
+	{
+		if (name && V_CompareNoCase(key.c_str(), name) == 0)
+			return value.c_str();
+	}
+	return "";
+}
+
+bool CHostScheme::HasNamedColor(const char *name) const
+{
+	for (const NamedColor &named : m_Colors)
+	{
+		if (V_CompareNoCase(named.m_Name.c_str(), name) == 0)
+			return true;
+	}
+	return false;
+}
+
 void CHostBorder::GetInset(int &left, int &top, int &right, int &bottom)
 {
 	left = m_Inset[0];
@@ -84,6 +105,13 @@ void CHostBorder::Paint(vgui::EnginePanel panel)
 		return;
 	int wide, tall;
 	m_pPanels->GetSize(panel, wide, tall);
+	PaintRect(0, 0, wide, tall);
+}
+
+void CHostBorder::PaintRect(int x0, int y0, int x1, int y1)
+{
+	if (!m_bDefined || !m_pSurface)
+		return;
 	for (int side = 0; side < SIDE_COUNT; ++side)
 	{
 		for (size_t i = 0; i < m_Sides[side].size(); ++i)
@@ -94,16 +122,16 @@ void CHostBorder::Paint(vgui::EnginePanel panel)
 			switch (side)
 			{
 			case SIDE_LEFT:
-				m_pSurface->DrawFilledRect(in, line.m_Start, in + 1, tall - line.m_End);
+				m_pSurface->DrawFilledRect(x0 + in, y0 + line.m_Start, x0 + in + 1, y1 - line.m_End);
 				break;
 			case SIDE_RIGHT:
-				m_pSurface->DrawFilledRect(wide - 1 - in, line.m_Start, wide - in, tall - line.m_End);
+				m_pSurface->DrawFilledRect(x1 - 1 - in, y0 + line.m_Start, x1 - in, y1 - line.m_End);
 				break;
 			case SIDE_TOP:
-				m_pSurface->DrawFilledRect(line.m_Start, in, wide - line.m_End, in + 1);
+				m_pSurface->DrawFilledRect(x0 + line.m_Start, y0 + in, x1 - line.m_End, y0 + in + 1);
 				break;
 			default:
-				m_pSurface->DrawFilledRect(line.m_Start, tall - 1 - in, wide - line.m_End, tall - in);
+				m_pSurface->DrawFilledRect(x0 + line.m_Start, y1 - 1 - in, x1 - line.m_End, y1 - in);
 				break;
 			}
 		}
@@ -162,6 +190,7 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 		scheme = m_Schemes[id - 1];
 		scheme->m_Colors.clear();
 		scheme->m_Fonts.clear();
+		scheme->m_Strings.clear();
 		for (CHostBorder *border : scheme->m_Borders)
 			border->m_bDefined = false;
 	}
@@ -176,10 +205,20 @@ vgui::SchemeId CHostVGuiServices::LoadScheme(const char *name, const char *text)
 	for (const char *section : sections)
 	{
 		KeyValues *block = data->LookupKey(section);
+		const bool settings = section == sections[1];
 		for (KeyValues *entry = block ? block->FirstValueChild() : nullptr; entry; entry = entry->NextValueSibling())
 		{
+			const char *value = entry->ReadString();
+			if (settings)
+			{
+				scheme->m_Strings.emplace_back(entry->GetKeyNameText(), value);
+				// A setting of one word that names no colour is a plain
+				// setting (a size, a font name), not a bad colour.
+				if (!strchr(value, ' ') && !scheme->HasNamedColor(value))
+					continue;
+			}
 			Color color;
-			if (SchemeColor(*scheme, entry->ReadString(), color))
+			if (SchemeColor(*scheme, value, color))
 				scheme->m_Colors.push_back({entry->GetKeyNameText(), color});
 		}
 	}
@@ -408,6 +447,19 @@ void CHostVGuiServices::ForgetPanel(vgui::EnginePanel panel)
 		m_Capture = 0;
 	if (m_Modal == panel)
 		m_Modal = 0;
+	if (m_MouseOver == panel)
+		m_MouseOver = 0;
+	if (m_AppModal == panel)
+		m_AppModal = 0;
+}
+
+void CHostVGuiServices::RecordRequest(const char *operation, const char *file)
+{
+	const char *op = operation ? operation : "";
+	const char *name = file ? file : "";
+	m_Requests.push_back(std::string(op) + " " + name);
+	if (m_pJournal)
+		m_pJournal->Add("vgui").Set("op", op).Set("file", name);
 }
 
 int CHostVGuiServices::FindIndex(const char *token)

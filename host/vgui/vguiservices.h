@@ -43,6 +43,7 @@
 #include "host/vgui/hostfonts.h"
 
 class KeyValues;
+class CHostJournal;
 
 // A scheme border: lines along each side, drawn with the panel's surface.
 // Each side's lines go from the edge inwards, the first on the edge; a
@@ -69,6 +70,7 @@ public:
 	{
 	}
 	void Paint(vgui::EnginePanel panel) override;
+	void PaintRect(int x0, int y0, int x1, int y1) override;
 	void GetInset(int &left, int &top, int &right, int &bottom) override;
 	int GetBackgroundType() override { return m_BackgroundType; }
 	const char *GetName() override { return m_Name.c_str(); }
@@ -98,8 +100,10 @@ public:
 	vgui::FontId GetFont(const char *name, bool proportional) override;
 	const char *GetFontName(vgui::FontId font) override;
 	vgui::IBorder *GetBorder(const char *name) override;
+	const char *GetResourceString(const char *name) override;
 	const std::string &Name() const { return m_Name; }
 	bool HasBorder(const char *name) const;
+	bool HasNamedColor(const char *name) const;
 
 private:
 	friend class CHostVGuiServices;
@@ -116,6 +120,8 @@ private:
 		vgui::FontId m_Font;
 	};
 	std::vector<NamedFont> m_Fonts;
+	// Every "BaseSettings" value as text, by name.
+	std::vector<std::pair<std::string, std::string>> m_Strings;
 	// Kept for the scheme's life, also when a reload drops one: panels may
 	// still hold it.
 	std::vector<CHostBorder *> m_Borders;
@@ -139,7 +145,13 @@ public:
 	void SetScreenTall(int tall) { m_ScreenTall = tall > 0 ? tall : 480; }
 	void SetTimeMillis(uint32 ms) { m_TimeMs = ms; }
 	void SetFocus(vgui::EnginePanel panel) { m_Focus = panel; }
-	void SetMouseCapture(vgui::EnginePanel panel) { m_Capture = panel; }
+	void SetMouseOver(vgui::EnginePanel panel) { m_MouseOver = panel; }
+	// What the panels asked of the desktop and the speakers, in order
+	// ("sound <file>", "open <file>"): nothing is played or run. Each is also
+	// journaled (kind "vgui": "op", "file") when a journal is set.
+	void RecordRequest(const char *operation, const char *file);
+	const std::vector<std::string> &Requests() const { return m_Requests; }
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	void SetModalSubTree(vgui::EnginePanel panel, bool receiveMessages)
 	{
 		m_Modal = panel;
@@ -179,6 +191,8 @@ public:
 	// ISystem
 	uint32 GetTimeMillis() override { return m_TimeMs; }
 	KeyValues *GetUserConfigFileData(const char *name, int id) override;
+	// Recorded, never run.
+	void ShellExecute(const char *operation, const char *file) override { RecordRequest(operation, file); }
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -197,6 +211,17 @@ public:
 	vgui::CursorCode GetCursorOveride() override { return m_CursorOverride; }
 	bool IsKeyDown(vgui::KeyCode code) override;
 	void OnKeyCodeUnhandled(vgui::KeyCode code) override { m_UnhandledKeys.push_back(code); }
+	void SetMouseCapture(vgui::EnginePanel panel) override { m_Capture = panel; }
+	vgui::EnginePanel GetMouseOver() override { return m_MouseOver; }
+	bool IsMouseDown(vgui::MouseCode code) override { return code >= 0 && code < 8 && m_MouseDown[code]; }
+	void SetMouseDown(vgui::MouseCode code, bool down)
+	{
+		if (code >= 0 && code < 8)
+			m_MouseDown[code] = down;
+	}
+	void SetAppModalSurface(vgui::EnginePanel panel) override { m_AppModal = panel; }
+	vgui::EnginePanel GetAppModalSurface() override { return m_AppModal; }
+	void ReleaseAppModalSurface() override { m_AppModal = 0; }
 	// IInputInternal
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
 	// ILocalize
@@ -240,10 +265,13 @@ private:
 	std::vector<UserConfig> m_UserConfigs;
 	int m_ScreenTall = 480;
 	uint32 m_TimeMs = 0;
-	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0;
+	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0, m_MouseOver = 0, m_AppModal = 0;
+	std::vector<std::string> m_Requests;
+	CHostJournal *m_pJournal = nullptr;
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;
 	vgui::CursorCode m_CursorOverride = 0;
 	bool m_KeysDown[vgui::KEY_COUNT] = {};
+	bool m_MouseDown[8] = {};
 	std::vector<vgui::KeyCode> m_UnhandledKeys;
 };

@@ -447,3 +447,107 @@ void CHostVGuiSurface::DrawPolyLine(int *x, int *y, int count)
 	for (int i = 0; x && y && i + 1 < count; ++i)
 		DrawLine(x[i], y[i], x[i + 1], y[i + 1]);
 }
+
+void CHostVGuiSurface::PlaySound(const char *fileName)
+{
+	m_System.Services().RecordRequest("sound", fileName);
+}
+
+CHostVGuiSurface::WindowState &CHostVGuiSurface::WindowOf(vgui::EnginePanel panel)
+{
+	for (auto &[owner, state] : m_Windows)
+	{
+		if (owner == panel)
+			return state;
+	}
+	m_Windows.emplace_back(panel, WindowState());
+	return m_Windows.back().second;
+}
+
+const CHostVGuiSurface::WindowState *CHostVGuiSurface::FindWindow(vgui::EnginePanel panel) const
+{
+	for (const auto &[owner, state] : m_Windows)
+	{
+		if (owner == panel)
+			return &state;
+	}
+	return nullptr;
+}
+
+void CHostVGuiSurface::ForgetWindow(vgui::EnginePanel panel)
+{
+	std::erase_if(m_Windows, [panel](const auto &window) { return window.first == panel; });
+}
+
+void CHostVGuiSurface::SetTitle(vgui::EnginePanel panel, const wchar *title)
+{
+	if (!panel)
+		return;
+	char utf8[512];
+	m_System.Services().ConvertUnicodeToANSI(title ? title : u"", utf8, sizeof(utf8));
+	WindowOf(panel).m_Title = utf8;
+}
+
+void CHostVGuiSurface::SetMinimized(vgui::EnginePanel panel, bool state)
+{
+	if (panel)
+		WindowOf(panel).m_bMinimized = state;
+}
+
+bool CHostVGuiSurface::IsMinimized(vgui::EnginePanel panel)
+{
+	const WindowState *window = FindWindow(panel);
+	return window && window->m_bMinimized;
+}
+
+void CHostVGuiSurface::FlashWindow(vgui::EnginePanel panel, bool state)
+{
+	if (!panel)
+		return;
+	WindowState &window = WindowOf(panel);
+	window.m_bFlashing = state;
+	if (state)
+		++window.m_Flashes;
+}
+
+void CHostVGuiSurface::MovePopupToBack(vgui::EnginePanel panel)
+{
+	m_System.MovePopupToBack(panel);
+}
+
+void CHostVGuiSurface::GetWorkspaceBounds(int &x, int &y, int &wide, int &tall)
+{
+	if (m_bWorkspaceSet)
+	{
+		x = m_Workspace[0];
+		y = m_Workspace[1];
+		wide = m_Workspace[2];
+		tall = m_Workspace[3];
+		return;
+	}
+	x = y = 0;
+	wide = m_ScreenWide;
+	tall = m_ScreenTall;
+}
+
+void CHostVGuiSurface::SetWorkspaceBounds(int x, int y, int wide, int tall)
+{
+	m_bWorkspaceSet = true;
+	m_Workspace[0] = x;
+	m_Workspace[1] = y;
+	m_Workspace[2] = wide;
+	m_Workspace[3] = tall;
+}
+
+bool CHostVGuiSurface::SupportsFeature(int feature)
+{
+	return feature >= 0 && feature < 8 && m_Features[feature];
+}
+
+bool CHostVGuiSurface::SetFeature(int feature, bool state)
+{
+	if (feature != 3 && feature != 5 && feature != 7)
+		return false;
+	m_Features[feature] = state;
+	return true;
+}

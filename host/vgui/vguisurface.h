@@ -161,6 +161,39 @@ public:
 	void SetCursorLocked(bool locked) { m_bCursorLocked = locked; }
 	void CalculateMouseVisible() override {}
 	void SolveTraverse(vgui::EnginePanel panel, bool forceApplySchemeSettings) override;
+	// Recorded as the services' request "sound <file>", never played.
+	void PlaySound(const char *fileName) override;
+	// Windows of popups: their title, minimised and flashing states are kept
+	// (the host shows no windows); moving to the back puts a popup first in
+	// the popup draw order.
+	void SetTitle(vgui::EnginePanel panel, const wchar *title) override;
+	void SetMinimized(vgui::EnginePanel panel, bool state) override;
+	bool IsMinimized(vgui::EnginePanel panel) override;
+	void FlashWindow(vgui::EnginePanel panel, bool state) override;
+	void MovePopupToBack(vgui::EnginePanel panel) override;
+	// The whole screen unless SetWorkspaceBounds gave another rectangle.
+	void GetWorkspaceBounds(int &x, int &y, int &wide, int &tall) override;
+	void SetWorkspaceBounds(int x, int y, int wide, int tall);
+	void GetProportionalBase(int &wide, int &tall) override
+	{
+		wide = 640;
+		tall = 480;
+	}
+	// Features 3, 5 and 7 can be switched (3 is on at start); others are off.
+	bool SupportsFeature(int feature) override;
+	bool SetFeature(int feature, bool state);
+	// A popup window's state: its title in UTF-8, minimised, flashing, and
+	// how often a flash was asked for.
+	struct WindowState
+	{
+		std::string m_Title;
+		bool m_bMinimized = false;
+		bool m_bFlashing = false;
+		int m_Flashes = 0;
+	};
+	const WindowState *FindWindow(vgui::EnginePanel panel) const;
+	// Forgets a freed panel's window.
+	void ForgetWindow(vgui::EnginePanel panel);
 
 private:
 	struct Texture
@@ -194,6 +227,11 @@ private:
 	vgui::FontId m_TextFont = 0;
 	Color m_TextColor;
 	int m_TextX = 0, m_TextY = 0;
+	std::vector<std::pair<vgui::EnginePanel, WindowState>> m_Windows;
+	WindowState &WindowOf(vgui::EnginePanel panel);
+	bool m_bWorkspaceSet = false;
+	int m_Workspace[4] = {0, 0, 0, 0};
+	bool m_Features[8] = {false, false, false, true, false, false, false, false};
 };
 
 // Whether a texture record shows its whole texture (no sub-rectangle given).

@@ -131,6 +131,7 @@ void CHostVGui::FreePanel(EnginePanel panel)
 	rec->m_Children.clear();
 	m_Popups.erase(std::remove(m_Popups.begin(), m_Popups.end(), panel), m_Popups.end());
 	m_Services.ForgetPanel(panel);
+	m_Surface.ForgetWindow(panel);
 	rec->m_bUsed = false;
 	rec->m_pClient = nullptr;
 	rec->m_Serial = static_cast<uint16>(rec->m_Serial + 1 == 0 ? 1 : rec->m_Serial + 1);
@@ -619,6 +620,15 @@ void CHostVGui::MovePopupToFront(EnginePanel panel)
 	m_Popups.push_back(panel);
 }
 
+void CHostVGui::MovePopupToBack(EnginePanel panel)
+{
+	auto it = std::find(m_Popups.begin(), m_Popups.end(), panel);
+	if (it == m_Popups.end())
+		return;
+	m_Popups.erase(it);
+	m_Popups.insert(m_Popups.begin(), panel);
+}
+
 // The frame.
 
 void CHostVGui::DeliverDueMessages()
@@ -782,6 +792,7 @@ void CHostVGui::DeliverInput()
 			if (now != hovered)
 			{
 				m_Hovered = CoreHandleOf(now);
+				m_Services.SetMouseOver(now);
 				SendNow(hovered, "CursorExited");
 				SendNow(now, "CursorEntered");
 			}
@@ -798,6 +809,7 @@ void CHostVGui::DeliverInput()
 		}
 		case INPUT_MOUSE_PRESS:
 		case INPUT_MOUSE_DOUBLE:
+			m_Services.SetMouseDown(event.m_First, true);
 			// The pressed panel takes the key focus when it takes keys.
 			if (mouseTarget != focus && ClientOf(mouseTarget) && IsKeyBoardInputEnabled(mouseTarget))
 			{
@@ -809,6 +821,7 @@ void CHostVGui::DeliverInput()
 				event.m_First);
 			break;
 		case INPUT_MOUSE_RELEASE:
+			m_Services.SetMouseDown(event.m_First, false);
 			SendNow(mouseTarget, "MouseReleased", "code", event.m_First);
 			break;
 		case INPUT_WHEEL:
@@ -882,6 +895,7 @@ void CHostVGui::ReleaseClientPanels()
 	m_Input.clear();
 	m_DeleteQueue.clear();
 	m_Hovered = vgui::CORE_PANEL_NONE;
+	m_Services.SetMouseOver(0);
 }
 
 int CHostVGui::LivePanelCount() const

@@ -161,6 +161,7 @@ public:
 	// The surface's questions about the table.
 	void MakePopup(vgui::EnginePanel panel);
 	void MovePopupToFront(vgui::EnginePanel panel);
+	void MovePopupToBack(vgui::EnginePanel panel);
 	const std::vector<vgui::EnginePanel> &Popups() const { return m_Popups; }
 	vgui::IClientPanel *ClientOf(vgui::EnginePanel panel);
 

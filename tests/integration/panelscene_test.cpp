@@ -166,27 +166,40 @@ struct Screenshot
 	int m_Status = -1;
 	std::vector<uint8> m_Pixels;
 	int m_Width = 0, m_Height = 0;
+	std::string m_File; // the PNG file's bytes
 };
 
-// The dialog fixture with its dialog variable, screenshot as panels_b.
-Screenshot ShootDialog(const char *extra)
+// A run of a scene fixture with the commands that follow it, which end by
+// taking the screenshot shotName (read back from the run's write directory).
+Screenshot ShootScene(const std::string &commands, const char *shotName)
 {
 	static int s_nRun = 0;
 	const std::filesystem::path dir = TestWriteDirectory("zyrpanelshot") / std::to_string(s_nRun++);
 	std::filesystem::create_directories(dir);
 	Screenshot shot;
 	shot.m_Output = RunZyrHost(std::string("-client -clientlib ") + GameLibraryPath("panelscene.so") +
-								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 " + extra +
-								   " +map test_room +panelscene dialog_b.res +panelscene_var name Alice"
-								   " +screenshot panels_b",
+								   " -searchpath " ZYR_FIXTURE_DIR "/panels -size 640x480 " + commands,
 		&shot.m_Status, "TMPDIR='" + dir.string() + "'");
+	const std::string file = std::string("screenshots/") + shotName + ".png";
 	for (const auto &entry : std::filesystem::directory_iterator(dir))
 	{
-		if (std::filesystem::exists(entry.path() / "screenshots/panels_b.png"))
-			shot.m_Pixels = DecodePng(entry.path() / "screenshots/panels_b.png", shot.m_Width, shot.m_Height);
+		if (std::filesystem::exists(entry.path() / file))
+		{
+			shot.m_Pixels = DecodePng(entry.path() / file, shot.m_Width, shot.m_Height);
+			std::ifstream in(entry.path() / file, std::ios::binary);
+			shot.m_File.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
 	}
 	std::filesystem::remove_all(dir);
 	return shot;
+}
+
+// The dialog fixture with its dialog variable, screenshot as panels_b.
+Screenshot ShootDialog(const char *extra)
+{
+	return ShootScene(std::string(extra) + " +map test_room +panelscene dialog_b.res +panelscene_var name Alice"
+										   " +screenshot panels_b",
+		"panels_b");
 }
 
 const uint8 *PixelAt(const Screenshot &shot, int x, int y)
@@ -261,4 +274,26 @@ TEST(PanelScene, TheDialogsTextIsDrawnWithFreeTypeWhereItsLayoutPutIt)
 	// Two wrapped lines: ink in both halves of the 40-pixel label.
 	EXPECT_GT(LitPixels(shot, 20, 110, 140, 130), 20);
 	EXPECT_GT(LitPixels(shot, 20, 130, 140, 150), 20);
+}
+
+TEST(PanelScene, AFrameIsDraggedByItsCaptionAndItsDefaultButtonClicked)
+{
+	const char *const kRun = "-testfont +map test_room +panelscene frame_c.res +exec input_c";
+	const Screenshot first = ShootScene(kRun, "panels_c");
+	const Screenshot second = ShootScene(kRun, "panels_c");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	EXPECT_NE(first.m_Output.find("panelscene: command ok\n"), std::string::npos) << first.m_Output;
+	EXPECT_EQ(first.m_Output.find("panelscene: command cancel"), std::string::npos);
+	EXPECT_NE(first.m_Output.find("Wrote screenshots/panels_c.png (640x480)\n"), std::string::npos) << first.m_Output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_FALSE(first.m_File.empty());
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+
+	// The frame, dragged from (100, 80) to (140, 110): its focused caption
+	// bar, its face, and nothing where it stood before.
+	const uint8 caption[4] = {70, 70, 70, 255};
+	EXPECT_EQ(0, memcmp(PixelAt(first, 300, 125), caption, 4));
+	EXPECT_EQ(PixelAt(first, 200, 200)[0], 43) << "the frame's face, 46 at alpha 240 over black";
+	EXPECT_EQ(LitPixels(first, 100, 80, 139, 109), 0);
+	EXPECT_EQ(PixelAt(first, 120, 100)[0], 0);
 }

@@ -40,11 +40,11 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	ASSERT_EQ(names.Count(), 4);
-	EXPECT_STREQ(names[0], "Label");
-	EXPECT_STREQ(names[1], "EditablePanel");
-	EXPECT_STREQ(names[2], "Panel");
-	EXPECT_STREQ(names[3], "ImagePanel");
+	const char *const expected[] = {"ScrollBar", "ScrollBar_Horizontal", "ScrollBar_Vertical", "Button", "Label",
+		"EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 8);
+	for (int i = 0; i < 8; ++i)
+		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
 	EXPECT_EQ(CBuildFactoryHelper::CreateByName("Frame"), nullptr);

@@ -203,7 +203,7 @@ TEST_F(LabelTest, HotkeysFromTheAmpersandMarker)
 	for (const Case &c : cases)
 	{
 		label->AssignText(c.text);
-		EXPECT_EQ(label->Hotkey(), c.hotkey) << c.text;
+		EXPECT_EQ(label->HotkeyChar(), c.hotkey) << c.text;
 	}
 	label->AssignText("&Open");
 	EXPECT_EQ(label->FindHotkeyTarget(u'O'), label);

@@ -16,6 +16,8 @@ public:
 	virtual int GetBackgroundType() = 0;
 	// The border's name in its scheme.
 	virtual const char *GetName() = 0;
+	// Draws the border around a rectangle of the panel being painted.
+	virtual void PaintRect(int x0, int y0, int x1, int y1) = 0;
 
 protected:
 	~IBorder() = default;

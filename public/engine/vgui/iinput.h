@@ -22,6 +22,16 @@ public:
 	virtual CursorCode GetCursorOveride() = 0;
 	virtual bool IsKeyDown(KeyCode code) = 0;
 	virtual void OnKeyCodeUnhandled(KeyCode code) = 0;
+	// Sends every mouse event to this panel until it is set to 0.
+	virtual void SetMouseCapture(EnginePanel panel) = 0;
+	// Whether a mouse button is held down.
+	virtual bool IsMouseDown(MouseCode code) = 0;
+	// The panel under the cursor (0 for none).
+	virtual EnginePanel GetMouseOver() = 0;
+	// The application-modal panel (a frame shown modal), 0 for none.
+	virtual void SetAppModalSurface(EnginePanel panel) = 0;
+	virtual EnginePanel GetAppModalSurface() = 0;
+	virtual void ReleaseAppModalSurface() = 0;
 
 protected:
 	~IInput() = default;

@@ -21,6 +21,9 @@ public:
 	virtual const char *GetFontName(FontId font) = 0;
 	// The border of a name, null when the scheme has none.
 	virtual IBorder *GetBorder(const char *name) = 0;
+	// A setting's text (sizes, font names, snap ranges), "" when the scheme
+	// has none.
+	virtual const char *GetResourceString(const char *name) = 0;
 
 protected:
 	~IScheme() = default;

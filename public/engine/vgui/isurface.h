@@ -101,6 +101,28 @@ public:
 	virtual void CalculateMouseVisible() = 0;
 	// Applies pending schemes and runs pending layouts over the tree at once.
 	virtual void SolveTraverse(EnginePanel panel, bool forceApplySchemeSettings) = 0;
+	// Plays a sound file by name (controls' clicks).
+	virtual void PlaySound(const char *fileName) = 0;
+
+	// Popup windows: title, minimised state, task-bar flashing, draw order.
+	virtual void SetTitle(EnginePanel panel, const wchar *title) = 0;
+	virtual void SetMinimized(EnginePanel panel, bool state) = 0;
+	virtual bool IsMinimized(EnginePanel panel) = 0;
+	virtual void FlashWindow(EnginePanel panel, bool state) = 0;
+	virtual void MovePopupToBack(EnginePanel panel) = 0;
+	// The desktop's work area (the screen less task bars).
+	virtual void GetWorkspaceBounds(int &x, int &y, int &wide, int &tall) = 0;
+	// The screen size proportional layouts are designed for.
+	virtual void GetProportionalBase(int &wide, int &tall) = 0;
+	// Optional features: 3 the Escape key closes modal windows, 5 windows
+	// minimise and maximise, 7 the surface draws HTML windows itself.
+	enum
+	{
+		FEATURE_ESCAPE_KEY = 3,
+		FEATURE_FRAME_MINIMIZE_MAXIMIZE = 5,
+		FEATURE_DIRECT_HTML = 7,
+	};
+	virtual bool SupportsFeature(int feature) = 0;
 
 protected:
 	~ISurface() = default;

@@ -1,5 +1,6 @@
 // The panel system's system service ("VGUI_System010"): the millisecond
-// clock (the engine's virtual clock).
+// clock (the engine's virtual clock), per-user records, the desktop's
+// document operations.
 #pragma once
 
 #include "tier0/platform.h"
@@ -17,6 +18,9 @@ public:
 	// The per-user configuration record of a name and an id, made empty on
 	// first request; the system keeps it.
 	virtual KeyValues *GetUserConfigFileData(const char *name, int id) = 0;
+	// Asks the desktop to carry out an operation ("open") on a document or
+	// address.
+	virtual void ShellExecute(const char *operation, const char *file) = 0;
 
 protected:
 	~ISystem() = default;

@@ -38,5 +38,9 @@ enum
 	CURSOR_NONE = 0,
 	CURSOR_USER = 1,
 	CURSOR_ARROW = 2,
+	CURSOR_SIZENWSE = 8,
+	CURSOR_SIZENESW = 9,
+	CURSOR_SIZEWE = 10,
+	CURSOR_SIZENS = 11,
 };
 } // namespace vgui

@@ -49,6 +49,26 @@ TEST(HostVGuiCommands, BadWordsPrintTheUsageAndQueueNothing)
 	EXPECT_TRUE(host.GetVGui().Services().UnhandledKeys().empty());
 }
 
+TEST(HostVGuiCommands, SurfaceFeaturesSwitchThreeFiveAndSeven)
+{
+	CEngineHost host;
+	CHostVGuiSurface &surface = host.GetVGui().Surface();
+	EXPECT_TRUE(surface.SupportsFeature(3)) << "the Escape key is on at start";
+	EXPECT_FALSE(surface.SupportsFeature(5));
+	CSpewCapture spew;
+	host.GetConsole().ExecuteText(
+		"vgui_surface_feature 3 0; vgui_surface_feature 5 1; vgui_surface_feature 7 1; vgui_surface_feature 4 1; "
+		"vgui_surface_feature 5 2; vgui_surface_feature 5");
+	EXPECT_FALSE(surface.SupportsFeature(3));
+	EXPECT_TRUE(surface.SupportsFeature(5));
+	EXPECT_TRUE(surface.SupportsFeature(7));
+	EXPECT_FALSE(surface.SupportsFeature(4));
+	EXPECT_FALSE(surface.SupportsFeature(-1));
+	EXPECT_EQ(spew.Text(), "Usage: vgui_surface_feature <3|5|7> <0|1>\n"
+						   "Usage: vgui_surface_feature <3|5|7> <0|1>\n"
+						   "Usage: vgui_surface_feature <3|5|7> <0|1>\n");
+}
+
 TEST(HostVGuiCommands, KeyNamesFollowTheKeyTable)
 {
 	struct Case

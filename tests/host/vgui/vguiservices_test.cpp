@@ -17,7 +17,7 @@ TEST(HostVGuiServices, SchemesReadColoursFontsAndBordersAndRefuseBadColours)
 	vgui::SchemeId id = services.LoadScheme("ClientScheme",
 		"\"Scheme\" { \"Colors\" { \"Orange\" \"255 128 0 255\" }\n"
 		"\"BaseSettings\" { \"Panel.FgColor\" \"orange\" \"Panel.BgColor\" \"0 0 0 64\" \"Bad\" \"300 0 0 0\" "
-		"\"Worse\" \"1 2 3 4 5\" }\n"
+		"\"Worse\" \"1 2 3 4 5\" \"ScrollBar.Wide\" \"15\" \"Title.Font\" \"DefaultBold\" }\n"
 		"\"Fonts\" { \"DefaultVerySmall\" {} \"Marlett\" {} } \"Borders\" { \"ButtonBorder\" {} } }");
 	ASSERT_EQ(id, 2u);
 	EXPECT_EQ(services.GetScheme("clientscheme"), id);
@@ -27,6 +27,10 @@ TEST(HostVGuiServices, SchemesReadColoursFontsAndBordersAndRefuseBadColours)
 	EXPECT_TRUE(scheme->GetColor("Panel.FgColor", Color()) == Color(255, 128, 0, 255));
 	EXPECT_TRUE(scheme->GetColor("panel.bgcolor", Color()) == Color(0, 0, 0, 64));
 	EXPECT_TRUE(scheme->GetColor("Bad", Color(9, 9, 9, 9)) == Color(9, 9, 9, 9));
+	EXPECT_STREQ(scheme->GetResourceString("scrollbar.wide"), "15") << "plain settings are texts, no bad colours";
+	EXPECT_STREQ(scheme->GetResourceString("Title.Font"), "DefaultBold");
+	EXPECT_STREQ(scheme->GetResourceString("Panel.BgColor"), "0 0 0 64");
+	EXPECT_STREQ(scheme->GetResourceString("Missing"), "");
 	EXPECT_EQ(scheme->GetFont("Marlett", false), 2u);
 	EXPECT_EQ(scheme->GetFont("Missing", false), 0u);
 	EXPECT_TRUE(static_cast<CHostScheme *>(scheme)->HasBorder("buttonborder"));
@@ -184,3 +188,28 @@ TEST(HostVGuiServices, SchemeFontsTakeTheirFaceNameOrTheirOwnName)
 }
 } // namespace
 
+
+#include "host/core/journal.h"
+
+namespace
+{
+TEST(HostVGuiServices, SoundsAndDesktopRequestsAreRecordedAndJournaledNeverCarriedOut)
+{
+	CHostVGui system;
+	CHostJournal journal;
+	int tick = 3;
+	journal.SetClock(&tick);
+	system.Surface().PlaySound("ui/click.wav");
+	system.Services().SetJournal(&journal);
+	vgui::ISystem *desktop = static_cast<vgui::ISystem *>(system.FindInterface(VGUI_SYSTEM_INTERFACE_VERSION));
+	desktop->ShellExecute("open", "http://example.invalid/;rm -rf x");
+	system.Surface().PlaySound(nullptr);
+	EXPECT_EQ(system.Services().Requests(),
+		(std::vector<std::string>{"sound ui/click.wav", "open http://example.invalid/;rm -rf x", "sound "}));
+	const auto entries = journal.OfKind("vgui");
+	ASSERT_EQ(entries.size(), 2u) << "journaled once a journal is set";
+	EXPECT_EQ(entries[0]->m_Fields,
+		(std::vector<CHostJournal::Fields::value_type>{{"op", "open"}, {"file", "http://example.invalid/;rm -rf x"}}));
+	EXPECT_EQ(entries[0]->m_nTick, 3);
+}
+} // namespace

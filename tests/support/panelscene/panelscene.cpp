@@ -11,10 +11,15 @@
 // scene's panels by name). Its "ScenePanel"
 // controls print the input that reaches them:
 //   "panelscene: %s %s %d\n"   panel name, message, code (0 when none)
+// and the scene's root prints each command signalled to it (a button's
+// "Command", or a command a frame passes on):
+//   "panelscene: command %s\n"
 // The panels go when the library shuts down.
 //
 // Beside the controls of the factory registry ("Label", "ImagePanel",
-// "EditablePanel", "Panel") a scene may name "ScenePanel": an editable
+// "EditablePanel", "Panel", "Button", the scroll bars) a scene may name
+// "Frame" (a frame whose sections are its children; the scene shows it
+// once the file is loaded, as a layout never does) and "ScenePanel": an editable
 // panel (its sections are its children) whose "bgcolor" (four numbers
 // 0..255) is its backdrop whatever the scheme says:
 //   "scene.res" { "outer" { "ControlName" "ScenePanel" "xpos" "20" "wide" "200"
@@ -34,6 +39,7 @@
 #include "panels/animationcontroller.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
+#include "panels/frame.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -66,6 +72,20 @@ class CSceneMaker : public vgui::EditablePanel
 public:
 	CSceneMaker(vgui::Panel *parent, const char *name, int depth) : vgui::EditablePanel(parent, name), m_Depth(depth) {}
 	vgui::Panel *MakeControlByClassName(const char *className) override;
+	// The root prints the commands signalled to it: the "Command" of a
+	// button, or any other action signal (it carries "panel").
+	void DispatchMessage(KeyValues *message, vgui::EnginePanel sender) override
+	{
+		if (m_Depth == 0 && message)
+		{
+			const char *name = message->GetKeyNameText();
+			if (strcmp(name, "Command") == 0)
+				Msg("panelscene: command %s\n", message->ReadString("command", ""));
+			else if (message->LookupKey("panel"))
+				Msg("panelscene: command %s\n", name);
+		}
+		vgui::EditablePanel::DispatchMessage(message, sender);
+	}
 
 protected:
 	int m_Depth;
@@ -144,8 +164,20 @@ private:
 	}
 };
 
+// The frames the scenes made, shown once their file is loaded.
+std::vector<vgui::PanelHandle> s_NewFrames;
+
 vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 {
+	if (className && strcmp(className, "Frame") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		auto *frame = new vgui::Frame(nullptr, nullptr);
+		vgui::PanelHandle handle;
+		handle.Assign(frame);
+		s_NewFrames.push_back(handle);
+		return frame;
+	}
 	if (!className || strcmp(className, "ScenePanel") != 0)
 		return vgui::EditablePanel::MakeControlByClassName(className);
 	if (m_Depth + 1 >= kMaxDepth || s_PanelCount >= kMaxPanels)
@@ -177,6 +209,12 @@ void PanelSceneCommand()
 	scene->PlaceAndResize(0, 0, wide, tall);
 	scene->SetPaintBackgroundFlag(false);
 	scene->LoadLayoutFile(fileName);
+	for (vgui::PanelHandle &frame : s_NewFrames)
+	{
+		if (auto *made = static_cast<vgui::Frame *>(frame.Resolve()))
+			made->BringUp();
+	}
+	s_NewFrames.clear();
 	vgui::PanelHandle handle;
 	handle.Assign(scene);
 	s_Scenes.push_back(handle);
