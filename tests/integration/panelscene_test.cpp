@@ -289,11 +289,12 @@ TEST(PanelScene, AFrameIsDraggedByItsCaptionAndItsDefaultButtonClicked)
 	EXPECT_FALSE(first.m_File.empty());
 	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
 
-	// The frame, dragged from (100, 80) to (140, 110): its focused caption
-	// bar, its face, and nothing where it stood before.
-	const uint8 caption[4] = {70, 70, 70, 255};
+	// The frame, dragged from (100, 80) to (140, 110) and faded to alpha 128
+	// by anim_c.txt's FadeBox: its focused caption bar, its face, and nothing
+	// where it stood before.
+	const uint8 caption[4] = {46, 46, 46, 255};
 	EXPECT_EQ(0, memcmp(PixelAt(first, 300, 125), caption, 4));
-	EXPECT_EQ(PixelAt(first, 200, 200)[0], 43) << "the frame's face, 46 at alpha 240 over black";
+	EXPECT_EQ(PixelAt(first, 200, 200)[0], 22) << "the frame's face, 46 at alpha 240, then at half, over black";
 	EXPECT_EQ(LitPixels(first, 100, 80, 139, 109), 0);
 	EXPECT_EQ(PixelAt(first, 120, 100)[0], 0);
 }
