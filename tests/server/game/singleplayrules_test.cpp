@@ -35,14 +35,14 @@ protected:
 	{
 		WeaponTestBase::SetUp();
 		m_Models.Add(kModel, testmodels::WeaponViewModel());
-		TestAmmoType("zsp_rounds", 100, 8);
+		TestAmmoType("zw_rounds", 100, 8);
 		const struct
 		{
 			const char *classname;
 			int weight;
 		} weapons[] = {{"weapon_zsp_light", 5}, {"weapon_zsp_mid", 10}, {"weapon_zsp_heavy", 20}};
 		for (const auto &w : weapons)
-			TestWeaponScript(w.classname, kModel, kModel, 10, 10, "zsp_rounds").iWeight = w.weight;
+			TestWeaponScript(w.classname, kModel, kModel, 10, 10, "zw_rounds").iWeight = w.weight;
 		m_pRules = std::make_unique<CSingleplayRules>();
 		m_Context.ReserveEdict(1);
 		m_pPlayer = Make<CBasePlayer>("player");

@@ -22,9 +22,9 @@ protected:
 	{
 		WeaponTestBase::SetUp();
 		m_Models.Add(kModel, testmodels::WeaponViewModel());
-		TestAmmoType("zm_rounds", 100, 8);
-		TestWeaponScript("weapon_zm", kModel, kModel, 30, 30, "zm_rounds");
-		TestWeaponScript("weapon_zm_other", kModel, kModel, 30, 30, "zm_rounds");
+		TestAmmoType("zw_rounds", 100, 8);
+		TestWeaponScript("weapon_zm", kModel, kModel, 30, 30, "zw_rounds");
+		TestWeaponScript("weapon_zm_other", kModel, kModel, 30, 30, "zw_rounds");
 	}
 	CBaseCombatWeapon *MakeWeapon(const char *classname = "weapon_zm", bool removable = false)
 	{

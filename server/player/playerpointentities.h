@@ -1,0 +1,53 @@
+// Point entities that act on players, and the pickers debug commands use to
+// find what a player aims at.
+//
+// player_weaponstrip (CStripWeapons): "Strip" and use take every weapon of
+// the target player, "StripWeaponsAndSuit" its suit as well.
+// player_speedmod (CMovementSpeedMod): "ModifySpeed" sets the target
+// player's lagged-movement value (the movement scales its frame time by
+// it) to the input's float, or 0 for a value of another type.
+// The target player is the activator when it is a player; else, outside
+// deathmatch, the single-player host; else nobody.
+#pragma once
+
+#include "server/core/entity/pointentity.h"
+
+class CAI_Node;
+class CAI_Link;
+class CBasePlayer;
+
+class CStripWeapons : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CStripWeapons"; }
+	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;
+
+	void InputStripWeapons(inputdata_t &data);
+	void InputStripWeaponsAndSuit(inputdata_t &data);
+};
+
+class CMovementSpeedMod : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CMovementSpeedMod"; }
+
+	void InputSpeedMod(inputdata_t &data);
+};
+
+// The player a player entity acts on for the activator (see above).
+CBasePlayer *PointEntityTargetPlayer(CBaseEntity *activator);
+
+// What the player aims at: the entity (not the world) a 16384-unit line
+// along its view hits; else the nearest entity within cosine 0.95 of its
+// view (neither the world nor the sound entity).
+CBaseEntity *FindEntityUnderAim(CBaseEntity *player);
+// The navigation node (of the type, or any for -1) and the node-graph link
+// nearest the player's view ray: none while the level has no node graph.
+CAI_Node *FindAINodeUnderAim(CBaseEntity *player, int nodeType = -1);
+CAI_Link *FindAILinkUnderAim(CBaseEntity *player);
