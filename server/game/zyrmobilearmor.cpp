@@ -126,6 +126,10 @@ void CZyrMobileArmorBase::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller
 
 void CZyrMobileArmorBase::PhysicsSimulate()
 {
+	// Once a tick: the driver's simulation asks its parent first as well.
+	if (m_nSimulationTick == gpGlobals->m_nTickCount)
+		return;
+	m_nSimulationTick = gpGlobals->m_nTickCount;
 	Drive(gpGlobals->m_flFrameTime);
 }
 

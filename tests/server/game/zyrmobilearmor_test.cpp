@@ -75,7 +75,9 @@ protected:
 		for (int i = 0; i < ticks; ++i)
 		{
 			m_Engine.Globals().m_flCurTime += kTick;
+			++m_Engine.Globals().m_nTickCount;
 			m_pArmour->PhysicsSimulate();
+			m_pArmour->PhysicsSimulate();  // the driver's simulation asks again: no second drive
 		}
 	}
 
