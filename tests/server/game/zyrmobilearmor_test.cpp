@@ -14,6 +14,8 @@
 #include "server/core/util/entityutils.h"
 #include "server/game/zyrmobilearmor.h"
 #include "server/game/zyrplayer.h"
+#include "server/game/zyrplayermove.h"
+#include "game_shared/movement/moverecord.h"
 #include "testgamerules.h"
 #include "testmodels.h"
 #include "testpaths.h"
@@ -150,6 +152,22 @@ TEST_F(MobileArmorTest, UseLetsTheDriverOutOnlyAfterThreeSeconds)
 	EXPECT_NEAR(exit.x, m_pArmour->CurrentAbsOrigin().x - 100.0f, 0.01f);
 	EXPECT_NEAR(exit.z, m_pArmour->CurrentAbsOrigin().z + 100.0f, 0.01f);
 }
+TEST_F(MobileArmorTest, TheDriversOwnMovementIsHeldWhileTheCommandDrivesTheArmour)
+{
+	CUserCmd command;
+	command.forwardmove = 400.0f;
+	command.sidemove = -200.0f;
+	CMoveRecord record;
+	ZYRPlayerMove()->FillMoveRecord(m_pAlice, &command, nullptr, &record);
+	EXPECT_FLOAT_EQ(record.m_flForwardMove, 400.0f) << "on foot she walks";
+	ASSERT_TRUE(m_pAlice->EnterControlledEntity(m_pArmour));
+	record = CMoveRecord();
+	ZYRPlayerMove()->FillMoveRecord(m_pAlice, &command, nullptr, &record);
+	EXPECT_FLOAT_EQ(record.m_flForwardMove, 0.0f);
+	EXPECT_FLOAT_EQ(record.m_flSideMove, 0.0f);
+	EXPECT_EQ(record.m_vecVelocity, Vector(0.0f, 0.0f, 0.0f));
+}
+
 // A wall ahead.
 class MobileArmorWallTest : public MobileArmorTest
 {
