@@ -6,11 +6,15 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
+#include "server/core/util/playermessages.h"
+#include "server/core/level/mapentities.h"
+#include "engine/iengineserver.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 
 REGISTER_ENTITY_FACTORY(player_weaponstrip, CStripWeapons);
 REGISTER_ENTITY_FACTORY(player_speedmod, CMovementSpeedMod);
+REGISTER_ENTITY_FACTORY(player_loadsaved, CRevertSaved);
 
 BEGIN_DATADESC(CStripWeapons)
 	DEFINE_INPUTFUNC(FIELD_VOID, "Strip", InputStripWeapons),
@@ -21,8 +25,21 @@ BEGIN_DATADESC(CMovementSpeedMod)
 	DEFINE_INPUTFUNC(FIELD_FLOAT, "ModifySpeed", InputSpeedMod),
 END_DATADESC()
 
+BEGIN_DATADESC(CRevertSaved)
+	DEFINE_KEYFIELD(m_loadTime, FIELD_FLOAT, "loadtime"),
+	DEFINE_KEYFIELD(m_Duration, FIELD_FLOAT, "duration"),
+	DEFINE_KEYFIELD(m_HoldTime, FIELD_FLOAT, "holdtime"),
+	DEFINE_INPUTFUNC(FIELD_VOID, "Reload", InputReload),
+	DEFINE_FUNCTION(LoadThink),
+END_DATADESC()
+
 namespace
 {
+// Fade out (the screens stay faded while the game reloads).
+const int kFadeOut = 0x2;
+// The host is frozen and no one's target while it waits for the reload.
+const int kFrozenNoTarget = 0x8020;
+
 const float kAimTraceLength = 16384.0f;
 const float kAimConeCosine = 0.95f;
 // Everything solid.
@@ -66,6 +83,48 @@ void CMovementSpeedMod::InputSpeedMod(inputdata_t &data)
 {
 	if (CBasePlayer *player = PointEntityTargetPlayer(data.pActivator))
 		player->SetLaggedMovement(data.ValueAsFloat());
+}
+
+void CRevertSaved::ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value)
+{
+	StartReload();
+}
+
+void CRevertSaved::InputReload(inputdata_t &data)
+{
+	StartReload();
+}
+
+void CRevertSaved::StartReload()
+{
+	UTIL_FadeAllScreens(m_clrRender.r, m_clrRender.g, m_clrRender.b, m_clrRender.a, m_Duration, m_HoldTime,
+		kFadeOut);
+	SetThinkContext(static_cast<BASEPTR>(&CRevertSaved::LoadThink), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + m_loadTime);
+	if (CBasePlayer *host = UTIL_SinglePlayerHost())
+	{
+		host->pl.deadflag = true;
+		host->m_fFlags |= kFrozenNoTarget;
+	}
+}
+
+void CRevertSaved::LoadThink()
+{
+	if (engine && !(g_pGameRules && g_pGameRules->IsDeathmatchGame()))
+		engine->ServerCommand("reload\n");
+}
+
+CRevertSaved *CreateRevertSaved(const Vector &origin, float duration, float holdTime, float loadTime)
+{
+	CRevertSaved *revert = dynamic_cast<CRevertSaved *>(CreateEntityByName("player_loadsaved"));
+	if (!revert)
+		return nullptr;
+	revert->SetAbsoluteOrigin(origin);
+	revert->SpawnEntity();
+	revert->m_Duration = duration;
+	revert->m_HoldTime = holdTime;
+	revert->m_loadTime = loadTime;
+	return revert;
 }
 
 CBaseEntity *FindEntityUnderAim(CBaseEntity *entity)

@@ -8,6 +8,10 @@
 // it) to the input's float, or 0 for a value of another type.
 // The target player is the activator when it is a player; else, outside
 // deathmatch, the single-player host; else nobody.
+// player_loadsaved (CRevertSaved): use or "Reload" fades every screen out
+// to its render colour ("duration", "holdtime"), freezes the single-player
+// host as dead, and "loadtime" seconds later (outside deathmatch) has the
+// engine reload the last saved game.
 #pragma once
 
 #include "server/core/entity/pointentity.h"
@@ -39,6 +43,30 @@ public:
 
 	void InputSpeedMod(inputdata_t &data);
 };
+
+class CRevertSaved : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CRevertSaved"; }
+	void ReceiveUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value) override;
+
+	void InputReload(inputdata_t &data);
+	void LoadThink();
+
+	float m_loadTime = 0.0f;
+	float m_Duration = 0.0f;
+	float m_HoldTime = 0.0f;
+
+private:
+	void StartReload();
+};
+
+// A "player_loadsaved" made by code: placed, spawned, then given its fade
+// duration, hold time and load time.
+CRevertSaved *CreateRevertSaved(const Vector &origin, float duration, float holdTime, float loadTime);
 
 // The player a player entity acts on for the activator (see above).
 CBasePlayer *PointEntityTargetPlayer(CBaseEntity *activator);

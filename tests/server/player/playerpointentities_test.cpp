@@ -81,6 +81,31 @@ TEST_F(PlayerPointEntityTest, ModifySpeedTakesAFloatAndMakesAnyOtherValueZero)
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flLaggedMovementValue, 0.0f);
 }
 
+TEST_F(PlayerPointEntityTest, LoadSavedFreezesTheHostThenReloadsOutsideDeathmatchOnly)
+{
+	for (const bool deathmatch : {false, true})
+	{
+		m_Rules.m_bMultiplayer = deathmatch;
+		m_pPlayer->pl.deadflag = false;
+		m_pPlayer->m_fFlags &= ~0x8020;
+		CRevertSaved *revert = CreateRevertSaved(Vector(0, 0, 0), 1.0f, 2.0f, 3.0f);
+		ASSERT_NE(revert, nullptr);
+		m_Context.Track(revert);
+		EXPECT_FLOAT_EQ(revert->m_loadTime, 3.0f);
+		inputdata_t data = Input(nullptr);
+		revert->InputReload(data);
+		EXPECT_TRUE(m_pPlayer->pl.deadflag);
+		EXPECT_EQ(m_pPlayer->m_fFlags & 0x8020, 0x8020);
+		EXPECT_NEAR(revert->NextThinkTimeOrNever(), Now() + 3.0f, 0.015f) << "on a tick";
+		const size_t before = m_Engine.ServerCommands().size();
+		revert->LoadThink();
+		const bool reloaded = m_Engine.ServerCommands().size() == before + 1 &&
+			m_Engine.ServerCommands().back() == "reload\n";
+		EXPECT_EQ(reloaded, !deathmatch) << deathmatch;
+	}
+	m_Rules.m_bMultiplayer = false;
+}
+
 TEST_F(PlayerPointEntityTest, TheNodeAndLinkPickersFindNoneWithoutANodeGraph)
 {
 	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer), nullptr);
