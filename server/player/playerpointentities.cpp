@@ -7,6 +7,11 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
+#include "server/effects/utileffects.h"
+#include "engine/icvar.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
 #include "server/core/level/mapentities.h"
 #include "engine/iengineserver.h"
 #include "server/game/gamerules.h"
@@ -15,6 +20,7 @@
 REGISTER_ENTITY_FACTORY(player_weaponstrip, CStripWeapons);
 REGISTER_ENTITY_FACTORY(player_speedmod, CMovementSpeedMod);
 REGISTER_ENTITY_FACTORY(player_loadsaved, CRevertSaved);
+REGISTER_ENTITY_FACTORY(spraycan, CSprayCan);
 
 BEGIN_DATADESC(CStripWeapons)
 	DEFINE_INPUTFUNC(FIELD_VOID, "Strip", InputStripWeapons),
@@ -33,8 +39,34 @@ BEGIN_DATADESC(CRevertSaved)
 	DEFINE_FUNCTION(LoadThink),
 END_DATADESC()
 
+BEGIN_DATADESC(CSprayCan)
+	DEFINE_FUNCTION(SprayThink),
+END_DATADESC()
+
+BEGIN_DATADESC(CBloodSplat)
+	DEFINE_FUNCTION(SplatThink),
+END_DATADESC()
+
 namespace
 {
+const float kSprayReach = 128.0f;
+const float kSprayLift = 32.0f;
+const unsigned int kSprayMask = 0x400B;
+// Red blood.
+const int kBloodRed = 247;
+
+// The line from the entity 128 units along the angles, passing over the
+// owner.
+CTraceResult SprayTrace(CBaseEntity *from, const QAngle &angles, CBaseEntity *owner)
+{
+	Vector forward;
+	AnglesToForward(angles, forward);
+	const Vector start = from->CurrentAbsOrigin();
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(start, start + forward * kSprayReach, kSprayMask, owner, COLLISION_GROUP_NONE, &trace);
+	return trace;
+}
+
 // Fade out (the screens stay faded while the game reloads).
 const int kFadeOut = 0x2;
 // The host is frozen and no one's target while it waits for the reload.
@@ -112,6 +144,52 @@ void CRevertSaved::LoadThink()
 {
 	if (engine && !(g_pGameRules && g_pGameRules->IsDeathmatchGame()))
 		engine->ServerCommand("reload\n");
+}
+
+void CSprayCan::PrecacheAssets()
+{
+	PrecacheScriptSound("SprayCan.Paint");
+}
+
+void CSprayCan::StartFor(CBasePlayer *owner)
+{
+	SetAbsoluteOrigin(owner->GetWorldCentre() + Vector(0.0f, 0.0f, kSprayLift));
+	SetAbsoluteAngles(owner->GetEyeOrientation());
+	m_hOwnerEntity = owner;
+	SetThinkContext(static_cast<BASEPTR>(&CSprayCan::SprayThink), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime);
+	EmitSound("SprayCan.Paint");
+}
+
+void CSprayCan::SprayThink()
+{
+	CBaseEntity *owner = OwnerEntity();
+	if (owner)
+	{
+		const CTraceResult trace = SprayTrace(this, CurrentAbsAngles(), owner);
+		UTIL_SprayPlayerDecal(trace, owner->EntityIndex());
+	}
+	UTIL_RemoveEntity(this);
+}
+
+void CBloodSplat::StartFor(CBaseEntity *owner)
+{
+	SetAbsoluteOrigin(owner->GetWorldCentre() + Vector(0.0f, 0.0f, kSprayLift));
+	SetAbsoluteAngles(owner->CurrentAbsAngles());
+	m_hOwnerEntity = owner;
+	SetThinkContext(static_cast<BASEPTR>(&CBloodSplat::SplatThink), 0.0f, nullptr);
+	ScheduleThink(gpGlobals->m_flCurTime + 0.1f);
+}
+
+void CBloodSplat::SplatThink()
+{
+	const ConVar *language = g_pCVar ? g_pCVar->FindVar("g_Language") : nullptr;
+	if (!language || language->GetInt() != 1)
+	{
+		const CTraceResult trace = SprayTrace(this, CurrentAbsAngles(), OwnerEntity());
+		UTIL_PlaceBloodDecal(trace, kBloodRed);
+	}
+	UTIL_RemoveEntity(this);
 }
 
 CRevertSaved *CreateRevertSaved(const Vector &origin, float duration, float holdTime, float loadTime)

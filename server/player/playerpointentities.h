@@ -64,6 +64,39 @@ private:
 	void StartReload();
 };
 
+// spraycan (CSprayCan): started for a player, it sprays the player's decal
+// where a 128-unit line along the player's eye angles from 32 units above
+// its centre ends, then goes (no code starts one; one made by classname
+// does nothing). Never saved.
+class CSprayCan : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CSprayCan"; }
+	void PrecacheAssets() override;
+	int GetCapabilityFlags() override { return FCAP_DONT_SAVE; }
+
+	void StartFor(CBasePlayer *owner);
+	void SprayThink();
+};
+
+// A blood splat (no classname): started for an owner, 0.1 s later it puts
+// red blood where a 128-unit line along the owner's angles ends (not while
+// "g_Language" is 1), then goes.
+class CBloodSplat : public CPointEntity
+{
+public:
+	typedef CPointEntity BaseClass;
+	DECLARE_DATADESC();
+
+	const char *GetDeclaredClassName() override { return "CBloodSplat"; }
+
+	void StartFor(CBaseEntity *owner);
+	void SplatThink();
+};
+
 // A "player_loadsaved" made by code: placed, spawned, then given its fade
 // duration, hold time and load time.
 CRevertSaved *CreateRevertSaved(const Vector &origin, float duration, float holdTime, float loadTime);

@@ -9,6 +9,9 @@
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/playerpointentities.h"
+#include "engine/icollideable.h"
+#include "recordingtempents.h"
+#include "testworld.h"
 #include "weapontest.h"
 
 namespace
@@ -112,5 +115,41 @@ TEST_F(PlayerPointEntityTest, TheNodeAndLinkPickersFindNoneWithoutANodeGraph)
 	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer, 2), nullptr);
 	EXPECT_EQ(FindAILinkUnderAim(m_pPlayer), nullptr);
 	EXPECT_EQ(g_EntityListServices.m_pfnFindEntityUnderAim, &FindEntityUnderAim) << "the entity list's picker";
+}
+} // namespace
+
+namespace
+{
+// A wall 100 units east of a player at the origin.
+class SprayCanTest : public EntityTest<>
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(m_World.Problems(), 0);
+		m_Engine.Globals().m_nMaxClients = 1;
+		m_Context.ReserveEdict(0);
+		Make("worldspawn")->CollisionProp()->SetSolidKind(SOLID_BSP);
+		m_Context.ReserveEdict(1);
+		m_pPlayer = Make<CBasePlayer>("player");
+		m_pPlayer->SetCollisionBounds(Vector(-16, -16, 0), Vector(16, 16, 72));
+		m_pPlayer->AssignLocalAngles(QAngle(0, 0, 0));
+		m_pPlayer->pl.v_angle = QAngle(0, 0, 0);
+	}
+	CTestWorld m_World{"box 100 -256 -64 132 256 256\n"};
+	CRecordingTempEnts m_TempEnts;
+	CBasePlayer *m_pPlayer = nullptr;
+};
+
+TEST_F(SprayCanTest, ASprayCanStartedForAPlayerSpraysItsDecalOnTheWallAheadThenGoes)
+{
+	CSprayCan *can = Make<CSprayCan>("spraycan");
+	EXPECT_NE(can->GetCapabilityFlags() & FCAP_DONT_SAVE, 0) << "never saved";
+	can->StartFor(m_pPlayer);
+	EXPECT_EQ(can->CurrentAbsOrigin(), m_pPlayer->GetWorldCentre() + Vector(0, 0, 32));
+	can->SprayThink();
+	ASSERT_EQ(m_TempEnts.m_PlayerDecals.size(), 1u);
+	EXPECT_EQ(m_TempEnts.m_PlayerDecals[0].first, m_pPlayer->EntityIndex());
+	EXPECT_TRUE(can->IsMarkedForDeletion());
 }
 } // namespace
