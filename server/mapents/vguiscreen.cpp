@@ -5,7 +5,9 @@
 
 #include "engine/edict.h"
 #include "engine/icollideable.h"
-#include "engine/imodelinfo.h"
+#include "engine/inetworkstringtable.h"
+#include "game_shared/save/saverestore.h"
+#include "server/core/levellifecycle.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
@@ -33,7 +35,7 @@ END_SEND_TABLE(DT_VGuiScreen)
 IMPLEMENT_SERVER_CLASS_RECORD(CVGuiScreen, DT_VGuiScreen)
 
 BEGIN_DATADESC(CVGuiScreen)
-	DEFINE_FIELD(m_nPanelName, FIELD_INTEGER),
+	DEFINE_CUSTOM_FIELD(m_nPanelName, &g_VguiScreenStringOps),
 	DEFINE_FIELD(m_nAttachmentIndex, FIELD_INTEGER),
 	DEFINE_FIELD(m_nOverlayMaterial, FIELD_INTEGER),
 	DEFINE_FIELD(m_fScreenFlags, FIELD_INTEGER),
@@ -67,6 +69,11 @@ bool CVGuiScreen::ApplyKeyValue(const char *key, const char *value)
 	V_CopyString(name, key ? key : "", sizeof(name));
 	if (char *mark = strchr(name, '#'))
 		*mark = '\0';
+	if (!V_CompareNoCase(name, "panelname"))
+	{
+		SetPanelName(value);
+		return true;
+	}
 	if (!V_CompareNoCase(name, "angles"))
 	{
 		QAngle angles(0.0f, 0.0f, 0.0f);
@@ -105,7 +112,7 @@ void CVGuiScreen::SpawnEntity()
 void CVGuiScreen::PrecacheAssets()
 {
 	if (m_strOverlayMaterial && m_strOverlayMaterial[0])
-		PrecacheModelFile(m_strOverlayMaterial);
+		PrecacheMaterialFile(m_strOverlayMaterial);
 }
 
 void CVGuiScreen::ActivateOnLevelStart()
@@ -140,12 +147,25 @@ void CVGuiScreen::SetActualSize(float width, float height)
 	SetCollisionBounds(mins, maxs);
 }
 
+void CVGuiScreen::SetPanelName(const char *name)
+{
+	const int index = g_pStringTableVguiScreen && name ? g_pStringTableVguiScreen->AddString(name) : 0;
+	const int stored = index == INVALID_STRING_INDEX ? 0 : index;
+	if (m_nPanelName == stored)
+		return;
+	NoteNetworkVarChanged(&m_nPanelName);
+	m_nPanelName = stored;
+}
+
+const char *CVGuiScreen::GetPanelName() const
+{
+	return g_pStringTableVguiScreen ? g_pStringTableVguiScreen->GetString(m_nPanelName) : nullptr;
+}
+
 void CVGuiScreen::SetOverlayMaterial(const char *name)
 {
-	// The host keeps materials in its precache table: an index of 0 or
-	// less is no overlay.
-	const int index = name && name[0] && modelinfo ? modelinfo->GetModelIndex(name) : 0;
-	const int stored = index > 0 ? index : VGUI_SCREEN_NO_OVERLAY;
+	const int index = GetMaterialIndex(name);
+	const int stored = index != 0 ? index : VGUI_SCREEN_NO_OVERLAY;
 	if (m_nOverlayMaterial == stored)
 		return;
 	NoteNetworkVarChanged(&m_nOverlayMaterial);

@@ -4,9 +4,8 @@
 // teammates, 0x4 on the view model) and the overlay material, and sends it
 // as "DT_VGuiScreen". Inputs "SetActive" and "SetInactive".
 //
-// The panel itself is the clients' business and no panel names exist on
-// this server yet: m_nPanelName stays 0 (the "panelname" key is not
-// applied), so it is saved as the plain index.
+// The panel itself is the clients' business: the server keeps its name in
+// the level's "VguiScreen" string table ("panelname"; saved as the name).
 //
 // zyr_vguiscreen (CZYRVGuiScreen): the game's screen, this class under its
 // own classname.
@@ -44,6 +43,9 @@ public:
 
 	// Both sizes, and the box (0, 0, -0.1)-(0, 0, 0.1) stretched by them.
 	void SetActualSize(float width, float height);
+	// The name's index in the "VguiScreen" table, and back.
+	void SetPanelName(const char *name);
+	const char *GetPanelName() const;
 	// The overlay's index in the engine's material table (1023 for none).
 	void SetOverlayMaterial(const char *name);
 	void SetAttachmentIndex(int index);

@@ -5,7 +5,9 @@
 #include "entitytest.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/levellifecycle.h"
 #include "server/mapents/vguiscreen.h"
+#include "engine/inetworkstringtable.h"
 
 namespace
 {
@@ -54,5 +56,18 @@ TEST_F(VGuiScreenTest, ATeammatesOnlyScreenIsHiddenFromTheOwnersOpponents)
 	ASSERT_NE(game, nullptr);
 	EXPECT_STREQ(game->GetDeclaredClassName(), "CZYRVGuiScreen");
 	EXPECT_STREQ(game->GetNetworkClassName(), "CVGuiScreen");
+}
+TEST_F(VGuiScreenTest, ThePanelNameIsKeptInTheLevelsScreenTable)
+{
+	INetworkStringTable *saved = g_pStringTableVguiScreen;
+	g_pStringTableVguiScreen = m_Engine.CreateStringTable("VguiScreen", 256);
+	ASSERT_NE(g_pStringTableVguiScreen, nullptr);
+	g_pStringTableVguiScreen->AddString("first_panel");
+	CVGuiScreen *screen = Make<CVGuiScreen>("vgui_screen");
+	EXPECT_TRUE(screen->ApplyKeyValue("PanelName", "ammo_display"));
+	EXPECT_EQ(screen->m_nPanelName, g_pStringTableVguiScreen->FindStringIndex("ammo_display"));
+	EXPECT_NE(screen->m_nPanelName, 0);
+	EXPECT_STREQ(screen->GetPanelName(), "ammo_display");
+	g_pStringTableVguiScreen = saved;
 }
 } // namespace
