@@ -1,4 +1,5 @@
-// Map logic with any keys and typed inputs: the input's first byte picks the
+// Map logic with any keys and typed inputs (and the whole input as a
+// point_servercommand's command text): the input's first byte picks the
 // class (case, compare, branch, counter, remap, colour blend, global state,
 // master, autosave, collision pair, line, measure, navigation, game rules,
 // template, sensors, ladder, lights), then each line is "key value" (before a
@@ -15,7 +16,9 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -33,6 +36,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/level/templates.h"
 #include "server/core/util/entityutils.h"
+#include "server/game/pointservercommand.h"
 #include "server/mapents/mathcounter.h"
 #include "server/mapents/pointtemplate.h"
 #include "server/player/baseplayer.h"
@@ -112,6 +116,25 @@ void RunCommandLine(CFakeEngine &engine, const std::string &line)
 	command->Run();
 	engine.SetCommand({});
 }
+// The whole input as a point_servercommand's text: at most one command
+// comes out, ending in its one line break, never a refused one.
+void CheckPointServerCommand(const uint8_t *data, size_t size)
+{
+	const std::string text(reinterpret_cast<const char *>(data), size);
+	char line[512];
+	if (!PointServerCommandLine(text.c_str(), line, sizeof(line)))
+		return;
+	const size_t length = strlen(line);
+	if (length < 2 || line[length - 1] != '\n' || strcspn(line, ";\r\n") != length - 1)
+		abort();
+	char word[16] = {};
+	sscanf(line, " %15s", word);
+	for (const char *refused : {"quit", "exit", "exec", "rcon_password"})
+	{
+		if (!strcasecmp(word, refused))
+			abort();
+	}
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -119,6 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	if (size < 1 || size > 4096)
 		return 0;
 	SpewOutputFunc(QuietSpew);
+	CheckPointServerCommand(data, size);
 	{
 		CEntityTestContext context;
 		CFakeEngine &engine = context.Engine();

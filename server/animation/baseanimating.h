@@ -125,7 +125,9 @@ public:
 	const char *SequenceActivityName(int sequence);
 	float SequenceDuration(StudioModelHeader *model, int sequence);
 	float SequenceDuration(int sequence) { return SequenceDuration(StudioHeader(), sequence); }
-	float SequenceDuration() { return SequenceDuration(m_nSequence); }
+	// The duration of the current sequence (0.1 with a developer warning
+	// without a model or for a sequence outside it).
+	float CurrentSequenceDuration() { return SequenceDuration(m_nSequence); }
 	float SequenceCycleRate(StudioModelHeader *model, int sequence);
 	float SequenceCycleRate(int sequence) { return SequenceCycleRate(StudioHeader(), sequence); }
 	float LastVisibleCycle(StudioModelHeader *model, int sequence);

@@ -12,6 +12,7 @@
 #include "server/core/util/playermessages.h"
 #include "server/effects/tempentity.h"
 #include "server/game/clienthooks.h"
+#include "server/game/debugcommands.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
 #include "tier1/convar.h"
@@ -92,6 +93,11 @@ void ClientCommand(CBasePlayer *player)
 	if (!engine || engine->Cmd_Argc() < 1 || !player)
 		return;
 	const char *command = engine->Cmd_Argv(0);
+	if (!V_CompareNoCase(command, "killtarget"))
+	{
+		KillTargetClientCommand(player, engine->Cmd_Argv(1));
+		return;
+	}
 	if (!V_CompareNoCase(command, "te"))
 	{
 		TempEntityTestCommand(player);

@@ -246,5 +246,5 @@ void CWeaponZyrBaseFirearm::DryFire()
 		return;
 	PlayWeaponSound(EMPTY);
 	PlayViewModelActivity(ACT_VM_DRYFIRE);
-	SetNextPrimaryAttack(gpGlobals->m_flCurTime + SequenceDuration());
+	SetNextPrimaryAttack(gpGlobals->m_flCurTime + CurrentSequenceDuration());
 }

@@ -84,7 +84,7 @@ void CWeaponGhost::IdleUpdate()
 	if (!HasIdleTimeElapsed())
 		return;
 	PlayViewModelActivity(ACT_VM_IDLE);
-	SetIdleTime(gpGlobals->m_flCurTime + SequenceDuration());
+	SetIdleTime(gpGlobals->m_flCurTime + CurrentSequenceDuration());
 }
 
 int CWeaponGhost::GetCarrierTeam() const

@@ -243,6 +243,14 @@ public:
 	const ZYRLeanState &LeanState() const { return m_Lean; }
 	// Sits in a controlled entity (the mobile armour).
 	bool HasControlledEntity() const { return m_MobileArmor.Get() != nullptr; }
+	// Climbs into the mobile armour: hidden, still, flying in collision
+	// group 10, parented at the armour's driver attachment. Refused for no
+	// entity, while carrying the ghost, or when the weapon in hand will not
+	// holster (zyrplayer_controlled.cpp).
+	virtual bool EnterControlledEntity(CBaseEntity *entity);
+	// Climbs out at the armour's exit point, walking and shown again, the
+	// weapon in hand taken out again; nothing outside an armour.
+	virtual void LeaveControlledEntity();
 	// Event 2 (grenade throw) advances the throw counter (0..7); any other
 	// goes to the animation state and to the clients (TE_PlayerAnimEvent).
 	void DoAnimationEvent(int event);

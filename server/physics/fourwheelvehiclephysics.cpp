@@ -861,3 +861,14 @@ void CFourWheelVehiclePhysics::DrawDebugOverlay()
 		DebugDraw::Box(DebugInches(wheel.impact), -half, half, 0, 0, 255, 0, 0.0f);
 	}
 }
+
+int CFourWheelVehiclePhysics::TopSpeedMph() const
+{
+	if (!m_pVehicle)
+		return 0;
+	// The host's controller keeps its top speed in miles per hour; in
+	// inches a second (17.6 to a mile an hour) it is truncated the usual
+	// way, so that 1056 inches a second are 60 and 1055 are 59.
+	const float inchesPerSecond = m_pVehicle->GetVehicleParams().engine.maxSpeed * 17.6f;
+	return static_cast<int>(inchesPerSecond * 0.056818184f);
+}

@@ -151,6 +151,9 @@ public:
 	static float RemapViewAngle(float start, float end, float angle);
 
 	IPhysicsVehicleController *Controller() const { return m_pVehicle; }
+	// The controller's top speed in whole miles per hour, truncated (0
+	// without a controller).
+	int TopSpeedMph() const;
 	bool IsOn() const { return m_bIsOn; }
 
 	CHandle<CBaseAnimating> m_hOuter;

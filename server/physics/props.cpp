@@ -843,7 +843,7 @@ bool CBreakableProp::AllowsPickupBy(CBasePlayer *player, int reason)
 	case PHYSGUN_DETACHING:
 	{
 		const float advance = reason != PICKED_UP_BY_CANNON ? 0.5f : frameTime;
-		const float duration = SequenceDuration();
+		const float duration = CurrentSequenceDuration();
 		m_flCycle += duration > 0.0f ? advance / duration : 1.0f;
 		if (m_flCycle >= 1.0f)
 		{

@@ -18,6 +18,9 @@
 #include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
+#include "server/player/gameweaponmanager.h"
+#include "server/core/level/entitylist.h"
+#include "vstdlib/random.h"
 #include "game_shared/weaponscriptkey.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -679,8 +682,23 @@ void CBaseCombatWeapon::DropFromOwner(const Vector &velocity)
 
 void CBaseCombatWeapon::ApplyWeaponManagerAmmoModifier()
 {
-	// The map's weapon managers ("game_weapon_manager") come with the weapon
-	// manager; none exists before them.
+	// Every manager of this weapon's class (the same pooled classname)
+	// scales the clip, with a random -2 .. 2 rounds; at least 1 round, at
+	// most a full clip.
+	for (CBaseEntity *entity = gEntList.FindEntityOfClass(nullptr, "game_weapon_manager"); entity;
+		 entity = gEntList.FindEntityOfClass(entity, "game_weapon_manager"))
+	{
+		CGameWeaponManager *manager = dynamic_cast<CGameWeaponManager *>(entity);
+		if (!manager || manager->m_iszWeaponName != m_iClassname)
+			continue;
+		const int jitter = RandomInt(-2, 2);
+		int rounds = jitter + static_cast<int>(static_cast<float>(m_iClip1) * manager->m_flAmmoMod);
+		if (rounds > GetClipSize())
+			rounds = GetClipSize();
+		else if (rounds < 1)
+			rounds = 1;
+		SetClip1(rounds);
+	}
 }
 
 int CBaseCombatWeapon::UpdateCarriedState()
@@ -749,10 +767,10 @@ bool CBaseCombatWeapon::DeployWithModels(const char *, const char *, int activit
 		player->SetAnimExtension(prefix);
 		ApplyViewModel();
 		PlayViewModelActivity(activity);
-		player->SetNextAttackTime(now + SequenceDuration());
+		player->SetNextAttackTime(now + CurrentSequenceDuration());
 	}
-	SetNextPrimaryAttack(now + SequenceDuration());
-	SetNextSecondaryAttack(now + SequenceDuration());
+	SetNextPrimaryAttack(now + CurrentSequenceDuration());
+	SetNextSecondaryAttack(now + CurrentSequenceDuration());
 
 	if (m_iHudHintCount > 0)
 	{
@@ -775,7 +793,7 @@ bool CBaseCombatWeapon::Holster(CBaseCombatWeapon *)
 	m_bInReload = false;
 	SetThinkContext(nullptr, 0.0f, nullptr);
 	PlayViewModelActivity(ACT_VM_HOLSTER);
-	const float delay = m_Activity == ACT_VM_HOLSTER ? SequenceDuration() : 0.0f;
+	const float delay = m_Activity == ACT_VM_HOLSTER ? CurrentSequenceDuration() : 0.0f;
 	if (CBaseCombatCharacter *owner = OwnerCharacter())
 		owner->SetNextAttackTime(gpGlobals->m_flCurTime + delay);
 	if (delay != 0.0f)

@@ -247,7 +247,7 @@ bool CBaseCombatWeapon::BeginDefaultReload(int clipSize, int clip2Size, int acti
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
 
 	CModelCacheLock lock;
-	const float end = gpGlobals->m_flCurTime + SequenceDuration();
+	const float end = gpGlobals->m_flCurTime + CurrentSequenceDuration();
 	owner->SetNextAttackTime(end);
 	SetNextPrimaryAttack(end);
 	SetNextSecondaryAttack(end);
@@ -398,7 +398,7 @@ bool CBaseCombatWeapon::StartViewModelActivity(int activity)
 		AssignSequence(ideal);
 	}
 	PlayViewModelSequence(m_nSequence);
-	SetIdleTime(gpGlobals->m_flCurTime + SequenceDuration());
+	SetIdleTime(gpGlobals->m_flCurTime + CurrentSequenceDuration());
 	return true;
 }
 
@@ -425,7 +425,7 @@ float CBaseCombatWeapon::ViewModelSequenceDuration()
 	if (!viewModel)
 		return 0.0f;
 	ApplyViewModel();
-	return viewModel->SequenceDuration();
+	return viewModel->CurrentSequenceDuration();
 }
 
 bool CBaseCombatWeapon::ViewModelSequenceFinished()
@@ -450,7 +450,7 @@ void CBaseCombatWeapon::SelectViewModelActivity(int activity, float wantedDurati
 	float rate = 1.0f;
 	if (wantedDuration > 0.0f)
 	{
-		rate = SequenceDuration() / wantedDuration;
+		rate = CurrentSequenceDuration() / wantedDuration;
 		if (rate > 12.0f)
 			rate = 12.0f;
 	}

@@ -187,6 +187,9 @@ const ConsoleEntry kServerEntries[] = {
 	// Game rules, teams, voice, the broadcast director.
 	{"kill", nullptr, 0x0, "kills the player"},
 	{"use", nullptr, 0x0, "Use a particular weapon\t\nArguments: <weapon_name>"},
+	{"noclip", nullptr, 0x4000, "Toggle. Player becomes non-solid and flies."},
+	{"wc_update_safe_entities", nullptr, 0x0,
+		"Updates entities in the map that can safely be updated (don't have parents or are affected by constraints)."},
 	{"skill", "0", 0x0, nullptr},
 	{"mp_flashlight", "0", 0x100, nullptr},
 	{"old_radiusdamage", "0.0", 0x2000, nullptr},

@@ -159,6 +159,11 @@ int GlobalState_IndexOf(const char *name)
 	return gGlobalState.IndexOf(name);
 }
 
+bool GlobalState_IsKnown(const char *name)
+{
+	return GlobalState_IndexOf(name) >= 0;
+}
+
 int GlobalState_Add(const char *name, const char *mapName, GLOBALESTATE state)
 {
 	return gGlobalState.Add(name, mapName, state);

@@ -109,6 +109,8 @@ extern CGlobalState gGlobalState;
 
 // The index of the state of that name, or -1; adds nothing.
 int GlobalState_IndexOf(const char *name);
+// Whether a state of that name is listed.
+bool GlobalState_IsKnown(const char *name);
 // Adds a state and answers its index; for a name already listed, answers
 // its index and changes nothing.
 int GlobalState_Add(const char *name, const char *mapName, GLOBALESTATE state);

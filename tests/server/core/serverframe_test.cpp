@@ -131,6 +131,7 @@ protected:
 		m_pSavedStats = gamestatsuploader;
 		gamestatsuploader = &m_Stats;
 		g_ServerFrameServices = {};
+		m_SavedListServices = g_EntityListServices;
 		g_EntityListServices = {};
 		sv_alternateticks.SetIntValue(0);
 		trace_report.SetIntValue(0);
@@ -151,7 +152,7 @@ protected:
 		ExpectNoLeftovers();
 		g_pPhysicsEnvironment = nullptr;
 		g_ServerFrameServices = {};
-		g_EntityListServices = {};
+		g_EntityListServices = m_SavedListServices;
 		g_pNavMesh = m_pSavedNavMesh;
 		gamestatsuploader = m_pSavedStats;
 		g_pNetworkManager = nullptr;
@@ -213,6 +214,7 @@ protected:
 	CRecordingNavMesh m_NavMesh;
 	CRecordingStats m_Stats;
 	CNavMesh *m_pSavedNavMesh = nullptr;
+	EntityListServices m_SavedListServices = {};
 	IUploadGameStats *m_pSavedStats = nullptr;
 };
 

@@ -16,7 +16,7 @@
 #include "testpaths.h"
 #include "tier1/appsystems.h"
 #include "vstdlib/random.h"
-#include "weapontest.h"
+#include "zyrguntest.h"
 
 namespace
 {
@@ -25,78 +25,23 @@ namespace
 const char *const kGunAliases[] = {"aa13", "dodoz", "jittescoped", "kyla", "m41", "m41l", "milso", "mpn", "mx",
 	"mx_silenced", "pz", "smac", "srm", "srm_s", "srs", "tachi", "ru68c", "ru68l", "ru68s"};
 
-class FirearmTest : public WeaponTestBase
+class FirearmTest : public ZyrGunTest
 {
 protected:
 	void SetUp() override
 	{
-		WeaponTestBase::SetUp();
-		m_Engine.Globals().m_nMaxClients = 4;
-		for (const char *alias : kGunAliases)
-		{
-			const std::string name = std::string("weapon_") + alias;
-			const std::string source = std::string(ZYR_SOURCE_DIR) + "/game/";
-			ASSERT_TRUE(m_Files.AddFileFromDisk("scripts/" + name + ".txt", source + "scripts/" + name + ".txt"));
-			for (const char *kind : {"v_", "w_"})
-			{
-				MdlModel model;
-				std::string error;
-				const std::string path = std::string("models/weapons/") + kind + alias;
-				ASSERT_TRUE(testmodels::ModelFromTextFile(source + path + ".tmdl", model, error)) << error;
-				ASSERT_NE(m_Models.Add((path + ".mdl").c_str(), model, &error), 0) << error;
-			}
-		}
-		m_pSavedFiles = g_pFullFileSystem;
-		g_pFullFileSystem = &m_Files;
-		CBaseEntity::SetPredictionSeed(0x1234);
+		ZyrGunTest::SetUp();
+		LoadGuns(kGunAliases);
 	}
-	void TearDown() override
-	{
-		CBaseEntity::SetPredictionSeed(-1);
-		g_pFullFileSystem = m_pSavedFiles;
-		WeaponTestBase::TearDown();
-	}
-	void Advance(float seconds) { SetTime(Now() + seconds); }
 
-	CZYRPlayer *MakePlayer()
-	{
-		m_Context.ReserveEdict(1);
-		CZYRPlayer *player = Make<CZYRPlayer>("player");
-		player->m_fFlags |= FL_NOTARGET | FL_ONGROUND;
-		player->m_iLives = 1;
-		player->m_lifeState = ZYR_LIFE_ALIVE;
-		player->SetAbsoluteOrigin(Vector(0, 0, 64));
-		player->MakeViewModel(0);
-		return player;
-	}
-	// A gun made by its classname.
 	CWeaponZyrBaseFirearm *MakeGun(const char *classname)
 	{
-		CBaseEntity *entity = CreateEntityByName(classname);
-		if (!entity)
-			return nullptr;
-		m_Context.Track(entity);
-		return dynamic_cast<CWeaponZyrBaseFirearm *>(entity);
+		return ZyrGunTest::MakeGun<CWeaponZyrBaseFirearm>(classname);
 	}
-	// The player holding only a fresh gun of that classname, with reserve
-	// rounds, the deploy over.
 	CWeaponZyrBaseFirearm *Armed(const char *classname, int reserve = 60)
 	{
-		if (!m_pPlayer)
-			m_pPlayer = MakePlayer();
-		m_pPlayer->RemoveAllWeapons();
-		CWeaponZyrBaseFirearm *gun = MakeGun(classname);
-		EXPECT_NE(gun, nullptr) << classname;
-		if (!gun)
-			return nullptr;
-		gun->SpawnEntity();
-		gun->DefaultTouch(m_pPlayer);
-		EXPECT_EQ(m_pPlayer->ActiveWeapon(), gun) << classname;
-		m_pPlayer->AddAmmo(reserve, gun->GetPrimaryAmmoType(), true);
-		Advance(2.0f);
-		return gun;
+		return ZyrGunTest::Armed<CWeaponZyrBaseFirearm>(classname, reserve);
 	}
-	void Command(int buttons) { WeaponTestBase::Command(m_pPlayer, buttons); }
 	// Holds the trigger for one command; whether a round left the clip.
 	bool Pull(CWeaponZyrBaseFirearm *gun)
 	{
@@ -108,10 +53,6 @@ protected:
 	{
 		Command(0);
 	}
-
-	CMemoryFileSystem m_Files;
-	IFileSystem *m_pSavedFiles = nullptr;
-	CZYRPlayer *m_pPlayer = nullptr;
 };
 
 // The kick the shot with that seed draws: pitch, then yaw.

@@ -350,9 +350,11 @@ TEST_F(ZyrPlayerTest, AssaultLoadoutAtRankOneAsksForItsWeaponsAndAmmunition)
 		if (entry.text.compare(0, prefix.size(), prefix) == 0)
 			asked.push_back(entry.text.substr(prefix.size(), entry.text.size() - prefix.size() - 4));
 	}
-	// Of the Assault's items only the pump shotgun has no entity class yet.
-	EXPECT_EQ(asked, (std::vector<std::string>{"weapon_supa7"}));
-	EXPECT_NE(player->FindWeaponByName("weapon_tachi"), nullptr);
+	// Every item of the Assault's has an entity class.
+	EXPECT_TRUE(asked.empty());
+	// The loadout's gun comes first (without scripts every weapon sits in
+	// the same bucket position, so the sidearm after it finds it taken).
+	EXPECT_NE(player->FindWeaponByName("weapon_supa7"), nullptr);
 	CAmmoDef *ammo = AmmoDefinitions();
 	EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_BULLETS")), 13);
 	EXPECT_EQ(player->AmmoCount(ammo->FindAmmoIndex("AMMO_SEC")), 45);

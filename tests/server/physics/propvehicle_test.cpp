@@ -133,6 +133,28 @@ TEST_F(PropVehicleTest, SpawningReadsTheWheelsFromTheModelAndMakesTheController)
 	EXPECT_EQ(broken->m_VehiclePhysics.Controller(), nullptr);
 }
 
+TEST_F(PropVehicleTest, TheTopSpeedInWholeMilesPerHour)
+{
+	CPropVehicle *car = SpawnCar();
+	CFourWheelVehiclePhysics &physics = car->m_VehiclePhysics;
+	ASSERT_NE(physics.Controller(), nullptr);
+	VehicleParams &params = physics.Controller()->GetVehicleParamsForChange();
+	const float saved = params.engine.maxSpeed;
+	const struct
+	{
+		float inchesPerSecond;
+		int mph;
+	} cases[] = {{1056.0f, 60}, {1055.0f, 59}, {0.0f, 0}};
+	for (const auto &c : cases)
+	{
+		params.engine.maxSpeed = c.inchesPerSecond / 17.6f;
+		EXPECT_EQ(physics.TopSpeedMph(), c.mph) << c.inchesPerSecond;
+	}
+	params.engine.maxSpeed = saved;
+	CFourWheelVehiclePhysics none(nullptr);
+	EXPECT_EQ(none.TopSpeedMph(), 0);
+}
+
 TEST_F(PropVehicleTest, InputsSetTheControlsAndTheWheelsPoseTheModel)
 {
 	// (The fake engine's traces find no ground for the wheels: the car

@@ -83,15 +83,18 @@ protected:
 		m_Engine.Globals().m_nMaxClients = 4;
 		ASSERT_EQ(gEntList.FirstEntry(), nullptr);
 		gEntList.Clear();  // counters from 0
+		m_SavedListServices = g_EntityListServices;
 	}
 
 	void TearDown() override
 	{
-		g_EntityListServices = {};
+		g_EntityListServices = m_SavedListServices;
 		// Whatever a test left behind is destroyed now.
 		m_Context.DeleteListedEntities();
 		ExpectNoLeftovers();
 	}
+
+	EntityListServices m_SavedListServices = {};
 
 	// A networked entity in the entry of its edict.
 	CTestEntity *AddNetworked(int index, const char *classname, const char *name = nullptr)
