@@ -6,9 +6,6 @@
 class CBaseEntity;
 class CBasePlayer;
 
-// The state flag (m_iEFlags) of a player flying by "noclip".
-#define EFL_NOCLIP_ACTIVE 0x00000004
-
 // Queues every entity with that target name for removal ("KillTarget: %s"
 // and "killing %s" at developer level 2).
 void KillTargetsNamed(const char *name);

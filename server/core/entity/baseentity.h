@@ -66,6 +66,7 @@ struct SoundScriptParams;
 // m_iEFlags: state flags (not networked).
 #define EFL_KILLME 0x00000001                  // marked for removal
 #define EFL_DORMANT 0x00000002                 // level activation and the spawn order skip it
+#define EFL_NOCLIP_ACTIVE 0x00000004           // a player flying by "noclip"
 #define EFL_SETTING_UP_BONES 0x00000008        // computing its bones (partition updates wait)
 #define EFL_HAS_PLAYER_CHILD 0x00000010        // a player is in the hierarchy; kept when entities are re-created
 #define EFL_IS_BEING_WATCHED 0x00000040        // on the entity-list notify list
