@@ -1,4 +1,6 @@
 #include "panels/frame.h"
+
+#include "panels/animationcontroller.h"
 #include "panels/settingkey.h"
 
 #include <cmath>
@@ -307,7 +309,15 @@ void Frame::HandleClose()
 {
 	ReleaseModal();
 	EditablePanel::HandleClose();
-	CompleteClose();
+	if (m_flTransitionEffectTime <= 0.0f)
+	{
+		CompleteClose();
+		return;
+	}
+	// Fades out; the think that sees it gone completes the close.
+	SharedAnimationController()->AnimateVariable(this, "alpha", 0.0f, 0.0f, m_flTransitionEffectTime, 0);
+	m_bFadingOut = true;
+	SurfaceService()->MovePopupToBack(GetEnginePanel());
 }
 
 void Frame::CompleteClose()
@@ -323,6 +333,20 @@ void Frame::CompleteClose()
 void Frame::HandleThink()
 {
 	EditablePanel::HandleThink();
+	if (IsVisibleState() && m_flTransitionEffectTime > 0.0f)
+	{
+		if (m_bFadingOut)
+		{
+			if (Opacity() < 1)
+				CompleteClose();
+		}
+		else if (!m_bPreviouslyVisible)
+		{
+			m_bPreviouslyVisible = true;
+			SetOpacity(0.0f);
+			SharedAnimationController()->AnimateVariable(this, "alpha", 255.0f, 0.0f, m_flTransitionEffectTime, 0);
+		}
+	}
 	IInput *input = InputService();
 	const EnginePanel focus = input->GetFocus();
 	const EnginePanel modal = input->GetAppModalSurface();
@@ -352,7 +376,11 @@ void Frame::ApplyFocusLook(bool focused)
 	}
 	if (m_pTitle)
 		m_pTitle->SetImageColor(focused ? m_TitleColor : m_InactiveTitleColor);
-	SetBackgroundColor(focused ? m_FocusedBackground : m_UnfocusedBackground);
+	const Color background = focused ? m_FocusedBackground : m_UnfocusedBackground;
+	if (m_flFocusTransitionEffectTime == 0.0f)
+		SetBackgroundColor(background);
+	else
+		SharedAnimationController()->AnimateVariable(this, "BgColor", background, 0.0f, m_flTransitionEffectTime, 0);
 	if (focused && m_bFlashing)
 		StopFlashing();
 }
@@ -550,6 +578,10 @@ void Frame::ApplyScheme(IScheme *scheme)
 	const char *titleInset = scheme->GetResourceString("Frame.TitleTextInsetX");
 	if (titleInset && *titleInset)
 		m_TitleInsetX = atoi(titleInset);
+	const char *transition = scheme->GetResourceString("Frame.TransitionEffectTime");
+	m_flTransitionEffectTime = transition ? static_cast<float>(atof(transition)) : 0.0f;
+	const char *focusTransition = scheme->GetResourceString("Frame.FocusTransitionEffectTime");
+	m_flFocusTransitionEffectTime = focusTransition ? static_cast<float>(atof(focusTransition)) : 0.0f;
 	SetBackgroundColor(m_FocusedBackground);
 	SetBorderObject(scheme->GetBorder("FrameBorder"));
 	ApplyFocusLook(m_bHasFocus);

@@ -141,6 +141,8 @@ private:
 	bool m_bCaptionVisible = true;
 	bool m_bPreviouslyVisible = false;
 	bool m_bFadingOut = false;
+	float m_flTransitionEffectTime = 0.0f;       // fades and animated focus colours; 0: none
+	float m_flFocusTransitionEffectTime = 0.0f;  // when not 0, focus colour changes are animated
 	bool m_bDeleteOnClose = false;
 	int m_ClientInsetX = 5, m_ClientInsetY = 5;
 	int m_TitleInsetX = 28;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "panels/animationcontroller.h"
 #include "panels/frame.h"
 #include "panels/paneltesthost.h"
 
@@ -360,3 +361,35 @@ TEST_F(FrameTest, WindowTitleMinimisingAndHotkeys)
 	EXPECT_EQ(y, 100);
 }
 } // namespace
+
+TEST_F(FrameTest, AFrameFadesInWhenShownAndOutWhenClosedOverItsTransitionTime)
+{
+	ASSERT_EQ(System().Services().LoadScheme("Default",
+				  R"("Scheme" { "BaseSettings" { "Frame.TransitionEffectTime" "0.5" } })"),
+		1u);
+	vgui::AnimationController *fades = vgui::SharedAnimationController();
+	CLoggingFrame *frame = MakeFrame("frame", 100, 100, 200, 150);
+	// The first think of a visible frame starts the fade-in from nothing.
+	EXPECT_EQ(frame->Opacity(), 0);
+	fades->AdvanceTo(fades->CurrentTime() + 0.25f);
+	EXPECT_NEAR(frame->Opacity(), 127, 1) << "halfway in";
+	fades->AdvanceTo(fades->CurrentTime() + 0.5f);
+	EXPECT_EQ(frame->Opacity(), 255);
+
+	// Closing fades it out; it stays shown until a think sees it gone.
+	frame->Close();
+	RunFrame();
+	EXPECT_TRUE(frame->IsVisibleState());
+	fades->AdvanceTo(fades->CurrentTime() + 0.25f);
+	RunFrame();
+	EXPECT_TRUE(frame->IsVisibleState()) << "half faded";
+	fades->AdvanceTo(fades->CurrentTime() + 0.5f);
+	RunFrame();
+	EXPECT_FALSE(frame->IsVisibleState());
+
+	// Shown again, it fades in again.
+	frame->SetVisibleState(true);
+	RunFrame();
+	EXPECT_EQ(frame->Opacity(), 0);
+	vgui::ReleaseSharedAnimationController();
+}
