@@ -89,6 +89,7 @@ C_BaseAnimating::~C_BaseAnimating()
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
 	m_Mouth.Clear();
+	m_SequenceTransitions.m_Entries.Purge();
 }
 
 void C_BaseAnimating::RegisterAnimationHistories()
@@ -115,6 +116,7 @@ void C_BaseAnimating::OnModelChanged()
 {
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
+	m_SequenceTransitions.m_Entries.RemoveAll();
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady())
 		return;
@@ -223,6 +225,19 @@ float C_BaseAnimating::SequenceGroundSpeed(StudioModelHeader *model, int sequenc
 int C_BaseAnimating::FindSequenceByName(const char *name)
 {
 	return SequenceForName(StudioHeader(), name);
+}
+
+int C_BaseAnimating::SelectWeightedSequence(int activity)
+{
+	return ::SelectWeightedSequence(StudioHeader(), activity, m_nSequence);
+}
+
+int C_BaseAnimating::ActivityOfSequence(int sequence)
+{
+	StudioModelHeader *model = StudioHeader();
+	if (sequence == -1 || !model)
+		return -1;
+	return SequenceActivity(model, sequence);
 }
 
 void C_BaseAnimating::RefreshSequenceInfo()
@@ -358,6 +373,13 @@ void C_BaseAnimating::UpdateClientSideAnimationEntry()
 		return;
 	CModelCacheLock lock;
 	ClientSideAnimationList()[m_iAnimListIndex].m_Flags = WantsClientAnimation() ? FCLIENTANIM_SEQUENCE_CYCLE : 0;
+	NoteSequenceTransition(StudioHeader());
+}
+
+void C_BaseAnimating::NoteSequenceTransition(StudioModelHeader *model)
+{
+	m_SequenceTransitions.NoteSequenceChange(model, m_nSequence, m_nNewSequenceParity != m_nHandledNewSequenceParity,
+		!(m_fEffects & EF_NOINTERP));
 }
 
 void UpdateClientSideAnimations()
