@@ -53,7 +53,9 @@ const int ACT_IDLE = 1;
 const int ACT_WALK = 6;
 const int ACT_RUN = 10;
 const int ACT_RUN_CROUCH = 12;
+#ifdef CLIENT_DLL
 const int ACT_CROUCHIDLE = 45;
+#endif
 const int ACT_RUNTOIDLE = 481;
 
 const float RADIANS_TO_DEGREES = 57.29578f;
