@@ -372,3 +372,42 @@ TEST_F(ClientFlexLipSyncTest, EachPhonemeAddsItsShapeByTheShareOfTheFilterWindow
 	const float f = (1.0f - 0.824f) * 2.5f;
 	ExpectWeights({1.0f - f, f * 1.2f, 0.0f}, Speak(0.2f), "strong");
 }
+
+TEST(ClientFlex, PhonemeIndexTablesAreWrittenCheckedAndRead)
+{
+	const char *const text = "tvfe 1\nkey c0\nexpression aa c0 1\nindex 2 aa\n";
+	std::vector<uint8> bytes;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(WriteExpressionFile(text, strlen(text), "indexed", bytes, problems)) << problems[0];
+	ASSERT_TRUE(ValidateExpressionFile(bytes.data(), static_cast<int>(bytes.size())));
+	const struct
+	{
+		int code, expression;
+	} reads[] = {{2, 0}, {0, -1}, {3, -1}, {-1, -1}};
+	for (const auto &r : reads)
+		EXPECT_EQ(r.expression, IndexedExpression(bytes.data(), r.code)) << r.code;
+
+	// A count, an offset or an entry that leads outside the file or the
+	// expressions is refused.
+	int32 table = 0;
+	memcpy(&table, bytes.data() + 92, 4);
+	const struct
+	{
+		int offset;
+		int32 value;
+	} damages[] = {{88, 100000}, {88, -1}, {92, 2}, {92, static_cast<int32>(bytes.size())}, {table + 8, 1}};
+	for (const auto &damage : damages)
+	{
+		std::vector<uint8> bad = bytes;
+		memcpy(bad.data() + damage.offset, &damage.value, 4);
+		EXPECT_FALSE(ValidateExpressionFile(bad.data(), static_cast<int>(bad.size()))) << damage.offset;
+	}
+
+	// The writer refuses an index naming no expression or no code.
+	for (const char *bad : {"tvfe 1\nkey c0\nexpression aa c0 1\nindex 2 oo\n",
+			 "tvfe 1\nkey c0\nexpression aa c0 1\nindex x aa\n", "tvfe 1\nkey c0\nexpression aa c0 1\nindex 1.5 aa\n"})
+	{
+		problems.clear();
+		EXPECT_FALSE(WriteExpressionFile(bad, strlen(bad), "bad", bytes, problems)) << bad;
+	}
+}
