@@ -222,6 +222,24 @@ float C_BaseAnimating::SequenceGroundSpeed(StudioModelHeader *model, int sequenc
 	return motion.Length() / duration;
 }
 
+Vector C_BaseAnimating::SequenceLinearVelocity(StudioModelHeader *model)
+{
+	auto velocity = [&](int sequence) {
+		Vector motion(0.0f, 0.0f, 0.0f);
+		const float duration = SequenceDuration(model, sequence); // warns out of range, 0.1 then
+		if (model && sequence >= 0 && sequence < model->SequenceCount())
+			GetSequenceLinearMotion(model, sequence, m_flPoseParameter, motion);
+		return motion * (1.0f / duration);
+	};
+	Vector result = velocity(m_nSequence);
+	for (int i = m_SequenceTransitions.Count() - 2; i >= 0; --i)
+	{
+		const C_AnimationLayer &entry = m_SequenceTransitions.Entry(i);
+		result = result + (velocity(entry.m_nSequence) - result) * entry.m_flWeight;
+	}
+	return result;
+}
+
 int C_BaseAnimating::FindSequenceByName(const char *name)
 {
 	return SequenceForName(StudioHeader(), name);

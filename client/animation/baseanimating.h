@@ -103,6 +103,10 @@ public:
 	virtual float SequenceCycleRate(StudioModelHeader *model, int sequence);
 	// Units per second of the sequence's linear motion.
 	float SequenceGroundSpeed(StudioModelHeader *model, int sequence);
+	// The linear velocity of the current sequence (its motion over its
+	// duration), moved towards each sequence being blended out, newest
+	// first, by that entry's fade weight.
+	Vector SequenceLinearVelocity(StudioModelHeader *model);
 	int FindSequenceByName(const char *name);
 	// A sequence of the activity, picked at random by the sequences' weights
 	// (the current one is kept when it plays the activity).

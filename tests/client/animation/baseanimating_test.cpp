@@ -182,6 +182,14 @@ TEST_F(ClientBoneSetupTest, ASequenceChangeBlendsTheOldSequenceOutOverItsFadeTim
 	EXPECT_NEAR(0.5f, weight, 1e-4f);
 	expect(idle, {{cycle, weight}}, "halfway");
 	EXPECT_EQ(2, walker->m_SequenceTransitions.Count());
+	// The velocity blends the same way: halfway from idle's (none) to walk's.
+	Vector walkMotion;
+	GetSequenceLinearMotion(model, walk, walker->m_flPoseParameter, walkMotion);
+	const Vector walking = walkMotion * (1.0f / walker->SequenceDuration(model, walk));
+	ASSERT_GT(walking.Length(), 1.0f);
+	const Vector blended = walker->SequenceLinearVelocity(model);
+	EXPECT_NEAR(walking.x * weight, blended.x, 1e-3f);
+	EXPECT_NEAR(walking.y * weight, blended.y, 1e-3f);
 	gpGlobals->m_flCurTime += 0.15f;
 	expect(idle, {}, "after the fade");
 	EXPECT_EQ(1, walker->m_SequenceTransitions.Count());
