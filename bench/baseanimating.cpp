@@ -14,7 +14,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "levelregistries.h"
 #include "server/animation/baseanimatingoverlay.h"
-#include "server/animation/playeranimstate.h"
+#include "game_shared/animation/playeranimstate.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tests/support/sixtybonemodel.h"

@@ -2,7 +2,8 @@
 // ("expressions/fuzz.vfe"). The manager loads it (checking every offset,
 // count, name and index) and a face applies each of its expressions twice,
 // choosing new group members the first time, and every key (and the keys
-// just outside them) is mapped to a controller. Whatever the bytes, a file is
+// just outside them) is mapped to a controller, and every phoneme code
+// of its index table to its expression's weights. Whatever the bytes, a file is
 // refused or used without reading outside it, group cycles end, and nothing
 // is left behind.
 #include <cstddef>
@@ -39,6 +40,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			// file's included.
 			for (int key = -1; key <= ExpressionFileKeyCount(file); ++key)
 				face->FlexControllerLocalToGlobal(file, key);
+			// The phoneme index table: every code (and the codes just outside
+			// it) to its expression and that expression's weights.
+			for (int code = -1; code <= 256; ++code)
+			{
+				ExpressionWeight *weights = nullptr;
+				if (ExpressionRecord *shape = ExpressionAt(file, IndexedExpression(file, code)))
+					ResolveExpressionWeights(shape, file, 0, &weights);
+			}
 		}
 		g_FlexSceneFileManager.ShutdownSystem();
 		context.RemoveEntities();

@@ -96,6 +96,7 @@ C_BaseAnimating::~C_BaseAnimating()
 	delete m_pRagdoll;
 	m_pRagdoll = nullptr;
 	m_Mouth.Clear();
+	m_SequenceTransitions.m_Entries.Purge();
 }
 
 void C_BaseAnimating::RegisterAnimationHistories()
@@ -122,6 +123,7 @@ void C_BaseAnimating::OnModelChanged()
 {
 	delete m_pStudioHeader;
 	m_pStudioHeader = nullptr;
+	m_SequenceTransitions.m_Entries.RemoveAll();
 	StudioModelHeader *model = StudioHeader();
 	if (!model || !model->HasVirtualModelReady())
 		return;
@@ -228,9 +230,40 @@ float C_BaseAnimating::SequenceGroundSpeed(StudioModelHeader *model, int sequenc
 	return motion.Length() / duration;
 }
 
+Vector C_BaseAnimating::SequenceLinearVelocity(StudioModelHeader *model)
+{
+	auto velocity = [&](int sequence) {
+		Vector motion(0.0f, 0.0f, 0.0f);
+		const float duration = SequenceDuration(model, sequence); // warns out of range, 0.1 then
+		if (model && sequence >= 0 && sequence < model->SequenceCount())
+			GetSequenceLinearMotion(model, sequence, m_flPoseParameter, motion);
+		return motion * (1.0f / duration);
+	};
+	Vector result = velocity(m_nSequence);
+	for (int i = m_SequenceTransitions.Count() - 2; i >= 0; --i)
+	{
+		const C_AnimationLayer &entry = m_SequenceTransitions.Entry(i);
+		result = result + (velocity(entry.m_nSequence) - result) * entry.m_flWeight;
+	}
+	return result;
+}
+
 int C_BaseAnimating::FindSequenceByName(const char *name)
 {
 	return SequenceForName(StudioHeader(), name);
+}
+
+int C_BaseAnimating::SelectWeightedSequence(int activity)
+{
+	return ::SelectWeightedSequence(StudioHeader(), activity, m_nSequence);
+}
+
+int C_BaseAnimating::ActivityOfSequence(int sequence)
+{
+	StudioModelHeader *model = StudioHeader();
+	if (sequence == -1 || !model)
+		return -1;
+	return SequenceActivity(model, sequence);
 }
 
 void C_BaseAnimating::RefreshSequenceInfo()
@@ -366,6 +399,13 @@ void C_BaseAnimating::UpdateClientSideAnimationEntry()
 		return;
 	CModelCacheLock lock;
 	ClientSideAnimationList()[m_iAnimListIndex].m_Flags = WantsClientAnimation() ? FCLIENTANIM_SEQUENCE_CYCLE : 0;
+	NoteSequenceTransition(StudioHeader());
+}
+
+void C_BaseAnimating::NoteSequenceTransition(StudioModelHeader *model)
+{
+	m_SequenceTransitions.NoteSequenceChange(model, m_nSequence, m_nNewSequenceParity != m_nHandledNewSequenceParity,
+		!(m_fEffects & EF_NOINTERP));
 }
 
 void UpdateClientSideAnimations()

@@ -26,6 +26,7 @@
 #include "client/animation/mouthinfo.h"
 #include "client/core/entity/baseentity.h"
 #include "engine/studio.h"
+#include "game_shared/animation/sequencetransitionqueue.h"
 #include "tier1/utlvector.h"
 
 // Pose parameters and bone controllers a model may have.
@@ -105,7 +106,16 @@ public:
 	virtual float SequenceCycleRate(StudioModelHeader *model, int sequence);
 	// Units per second of the sequence's linear motion.
 	float SequenceGroundSpeed(StudioModelHeader *model, int sequence);
+	// The linear velocity of the current sequence (its motion over its
+	// duration), moved towards each sequence being blended out, newest
+	// first, by that entry's fade weight.
+	Vector SequenceLinearVelocity(StudioModelHeader *model);
 	int FindSequenceByName(const char *name);
+	// A sequence of the activity, picked at random by the sequences' weights
+	// (the current one is kept when it plays the activity).
+	int SelectWeightedSequence(int activity);
+	// The activity a sequence plays; -1 for sequence -1 or without a model.
+	int ActivityOfSequence(int sequence);
 	// The server told the entity its sequence restarts.
 	void RefreshSequenceInfo();
 	// Advances the cycle by the time since the animation time (server-driven).
@@ -296,6 +306,8 @@ public:
 	int m_nSkin = 0;
 	int m_nBody = 0;
 	int m_nHitboxSet = 0;
+	// The sequences being blended out after a change of m_nSequence.
+	CSequenceTransitionQueue m_SequenceTransitions;
 	CIKSolverContext *m_pIkState = nullptr;
 	int m_iEyesAttachment = 0;
 	float m_flPlaybackRate = 1.0f;
@@ -357,6 +369,14 @@ private:
 	// Wraps a looping cycle into 0..1 (keeping the sign of a negative one's
 	// fraction) or clamps any other to 0..1; true when it crossed an end.
 	bool WrapCycle(StudioModelHeader *model, float &cycle);
+	// Opens a transition when the sequence changed or was restarted (the
+	// new-sequence parity moved on), cross-fading unless the entity is not
+	// interpolated.
+	void NoteSequenceTransition(StudioModelHeader *model);
+	// Updates the transition queue and blends the sequences fading out into
+	// the pose.
+	void AccumulateTransitions(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+		const float *poseParameters, float time, int boneMask);
 	void ComputeAttachments(StudioModelHeader *model);
 	QAngle m_angRagdollDraw{0.0f, 0.0f, 0.0f};
 

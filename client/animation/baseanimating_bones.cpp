@@ -281,6 +281,7 @@ void C_BaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions,
 	CopyPoseParameters(model, poses);
 	InitRestPose(model, positions, rotations);
 	ComputeSequencePose(model, m_pIkState, positions, rotations, m_nSequence, m_flCycle, poses, mask, 1.0f, time);
+	AccumulateTransitions(model, positions, rotations, poses, time, mask);
 	AccumulateLayers(model, positions, rotations, poses, time, mask);
 	if (m_pIkState)
 	{
@@ -301,6 +302,32 @@ void C_BaseAnimating::BuildSkeleton(StudioModelHeader *model, Vector *positions,
 	}
 	if (m_pRagdollPose)
 		BlendFromRagdollPose(*m_pRagdollPose, model->BoneCount(), positions, rotations, time);
+}
+
+void C_BaseAnimating::AccumulateTransitions(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+	const float *poseParameters, float time, int boneMask)
+{
+	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+	NoteSequenceTransition(model);
+	m_nHandledNewSequenceParity = m_nNewSequenceParity;
+	m_SequenceTransitions.UpdateCurrentSequence(model, m_nSequence, m_flCycle, m_flPlaybackRate, now);
+	// The older entries, newest first: each plays on from where it was last
+	// current at its own rate, weighted by its fade.
+	for (int i = m_SequenceTransitions.Count() - 2; i >= 0; --i)
+	{
+		const C_AnimationLayer &entry = m_SequenceTransitions.Entry(i);
+		if (entry.m_nSequence < 0 || entry.m_nSequence >= model->SequenceCount())
+			continue;
+		float cycle = SequenceCycleRate(model, entry.m_nSequence) * entry.m_flPlaybackRate *
+						  (now - entry.m_flLayerAnimtime) +
+					  entry.m_flCycle;
+		if (SequenceFlags(model, entry.m_nSequence) & STUDIO_LOOPING)
+			cycle -= std::floor(cycle);
+		else
+			cycle = cycle < 0.0f ? 0.0f : (cycle > 0.999f ? 0.999f : cycle);
+		ComputeSequencePose(model, m_pIkState, positions, rotations, entry.m_nSequence, cycle, poseParameters,
+			boneMask, entry.m_flWeight, time);
+	}
 }
 
 void C_BaseAnimating::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,

@@ -9,29 +9,10 @@
 // bounds by their sequences' boxes.
 #pragma once
 
+#include "client/animation/animationlayer.h"
 #include "client/animation/baseanimating.h"
 #include "client/core/entity/interpolatedvar.h"
 #include "tier1/utlvector.h"
-
-// Layers an entity may have; an order of MAX_OVERLAYS is not blended.
-#define MAX_OVERLAYS 15
-
-// One overlay layer (each field 32 bits wide).
-struct C_AnimationLayer
-{
-	int m_nSequence;
-	float m_flPrevCycle;
-	float m_flWeight;
-	int m_nOrder; // blending slot 0..14; 15: not blended
-	float m_flPlaybackRate; // not received; 0 in every interpolated value
-	float m_flCycle;
-	float m_flLayerAnimtime; // not received; carried from the newer sample
-	float m_flLayerFadeOuttime; // not received; carried from the newer sample
-};
-
-// Keeps an interpolated layer within its ranges: sequence -1..2048, cycles
-// -2..2, weight -5..5.
-void ClampAnimationLayer(C_AnimationLayer &layer);
 
 class C_BaseAnimatingOverlay : public C_BaseAnimating
 {

@@ -13,9 +13,13 @@
 #include "game/clientclass.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "game_shared/animation/studiomodelheader.h"
+#include "game_shared/speechsentence.h"
+#include "engine/iengineclient.h"
 #include "tier0/dbg.h"
 #include "tier1/utlvector.h"
 #include "tier1/convar.h"
+#include "tier1/mathlib.h"
+#include "tier1/matrix3x4.h"
 #include "tier1/strtools.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -209,6 +213,11 @@ int C_BaseFlex::FlexControllerLocalToGlobal(void *file, int key)
 // ---------------------------------------------------------------------------
 // Flex weights.
 
+ConVar phonemedelay("phonemedelay", "0", 0, "Phoneme delay to account for sound system latency.");
+ConVar phonemefilter("phonemefilter", "0.08", 0, "Time duration of box filter to pass over phonemes.");
+ConVar phonemesnap("phonemesnap", "1", 0,
+	"Don't force visemes to always consider two phonemes, regardless of duration.");
+
 namespace
 {
 ConVar flex_rules("flex_rules", "1", 0, "Allow flex animation rules to run.");
@@ -225,6 +234,17 @@ std::set<const StudioHeader *> &WarnedFlexModels()
 
 C_BaseFlex::C_BaseFlex()
 {
+	const struct
+	{
+		const char *name;
+		bool required;
+	} classes[NUM_PHONEME_CLASSES] = {{"phonemes_weak", false}, {"phonemes", true}, {"phonemes_strong", false}};
+	for (int i = 0; i < NUM_PHONEME_CLASSES; ++i)
+	{
+		m_PhonemeClasses[i] = PhonemeClass{};
+		V_CopyString(m_PhonemeClasses[i].m_szClassName, classes[i].name, sizeof(m_PhonemeClasses[i].m_szClassName));
+		m_PhonemeClasses[i].m_bRequired = classes[i].required;
+	}
 	ChangeInterpolationEntry(&m_viewtarget, &m_iv_viewtarget, LATCH_ANIMATION_VAR | INTERPOLATE_LINEAR_ONLY, false);
 	ChangeInterpolationEntry(m_flexWeight, &m_iv_flexWeight, LATCH_ANIMATION_VAR, false);
 }
@@ -245,6 +265,8 @@ void C_BaseFlex::AttachFlexModel(StudioModelHeader *model)
 {
 	m_pFlexModel = model;
 	m_iBlinkController = -1;
+	m_iEyeUpDownController = -1;
+	m_iEyeRightLeftController = -1;
 	m_DelayedFlexWeights.Purge();
 	if (!model || !model->Header())
 		return;
@@ -326,10 +348,14 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 		}
 	}
 
+	AddVoicePhonemes(model);
+
 	static float s_DescriptorWeights[MAX_FLEX_DESCRIPTORS];
 	const int descriptors = model->FlexDescCount();
 	memset(s_DescriptorWeights, 0, sizeof(float) * descriptors);
 	RunFlexRules(s_DescriptorWeights);
+
+	SetEyeControllers(model);
 
 	const float *delayed = nullptr;
 	if (m_DelayedFlexWeights.Count() == descriptors && descriptors > 0 && flex_smooth.GetInt() != 0)
@@ -348,6 +374,167 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 	}
 	if (modelrender)
 		modelrender->SetFlexWeights(descriptors, s_DescriptorWeights, delayed);
+}
+
+void C_BaseFlex::AddVoicePhonemes(StudioModelHeader *model)
+{
+	if (!engine)
+		return;
+	const int sources = m_Mouth.m_nVoiceSources < CMouthInfo::MAX_VOICE_SOURCES ? m_Mouth.m_nVoiceSources
+																				 : CMouthInfo::MAX_VOICE_SOURCES;
+	for (int i = 0; i < sources; ++i)
+	{
+		const CVoiceSource &source = m_Mouth.m_VoiceSources[i];
+		CSpeechSentence *sentence = engine->GetSentence(source.m_nSource);
+		if (!sentence)
+			continue;
+		const float length = engine->GetSentenceLength(source.m_nSource);
+		// Two seconds past its end a voice has nothing left to say.
+		if (source.m_flElapsed >= length + 2.0f)
+			continue;
+		const float t = source.m_flElapsed - phonemedelay.GetFloat();
+		const float emphasis = sentence->EmphasisAt(t, length);
+		AddSentencePhonemes(model, emphasis, sentence, t, phonemefilter.GetFloat(), false);
+	}
+}
+
+void C_BaseFlex::AddSentencePhonemes(StudioModelHeader *model, float emphasis, CSpeechSentence *sentence, float t,
+	float filter, bool newExpression)
+{
+	if (!model || !model->Header())
+		return;
+	const bool snapOff = phonemesnap.GetInt() == 0 || (model->Header()->m_nFlags & STUDIOHDR_FLAGS_FORCE_PHONEME_CROSSFADE);
+	const int count = sentence->RuntimePhonemeCount();
+	for (int k = 0; k < count; ++k)
+	{
+		const CSpeechPhonemeTiming *phoneme = sentence->RuntimePhonemeAt(k);
+		const float start = phoneme->m_flStartTime;
+		const float end = phoneme->m_flEndTime;
+		// Without snapping, the phoneme being spoken widens the window to
+		// reach into the next one (at most the phoneme's own length).
+		if (snapOff && start < t && t < end && k + 1 < count)
+		{
+			const float intoNext = sentence->RuntimePhonemeAt(k + 1)->m_flEndTime - t;
+			const float own = end - start;
+			const float widest = intoNext < own ? intoNext : own;
+			if (widest > filter)
+				filter = widest;
+		}
+		float t1 = (start - t) / filter;
+		float t2 = (end - t) / filter;
+		if (t1 < 1.0f && t2 > 0.0f)
+		{
+			if (t2 > 1.0f)
+				t2 = 1.0f;
+			if (t1 < 0.0f)
+				t1 = 0.0f;
+			AddPhonemeShape(emphasis, phoneme->m_nPhonemeCode, t2 - t1, newExpression);
+		}
+	}
+}
+
+void C_BaseFlex::AddPhonemeShape(float emphasis, int code, float scale, bool newExpression)
+{
+	for (PhonemeClass &phonemeClass : m_PhonemeClasses)
+	{
+		phonemeClass.m_bValid = false;
+		phonemeClass.m_flAmount = 0.0f;
+		if (!phonemeClass.m_bChecked)
+		{
+			// The manager loads the three files at start-up: not loaded then,
+			// never.
+			phonemeClass.m_bChecked = true;
+			phonemeClass.m_pExpressionFile = g_FlexSceneFileManager.FindFile(this, phonemeClass.m_szClassName, false);
+		}
+		phonemeClass.m_pSetting = phonemeClass.m_pExpressionFile
+									  ? ExpressionAt(phonemeClass.m_pExpressionFile,
+											IndexedExpression(phonemeClass.m_pExpressionFile, code))
+									  : nullptr;
+		if (phonemeClass.m_bRequired && !phonemeClass.m_pSetting)
+			return;
+		phonemeClass.m_bValid = phonemeClass.m_pSetting != nullptr;
+	}
+	float amounts[NUM_PHONEME_CLASSES];
+	PhonemeClassAmounts(emphasis, m_PhonemeClasses[PHONEME_CLASS_WEAK].m_bValid,
+		m_PhonemeClasses[PHONEME_CLASS_STRONG].m_bValid, amounts);
+	for (int i = 0; i < NUM_PHONEME_CLASSES; ++i)
+	{
+		PhonemeClass &phonemeClass = m_PhonemeClasses[i];
+		phonemeClass.m_flAmount = amounts[i];
+		if (!phonemeClass.m_bValid || amounts[i] == 0.0f || code < 0)
+			continue;
+		ExpressionRecord *setting = phonemeClass.m_pSetting;
+		if (newExpression && setting->IsGroup())
+			PickExpressionGroupMember(setting);
+		ExpressionWeight *weights = nullptr;
+		const int count = ResolveExpressionWeights(setting, phonemeClass.m_pExpressionFile, 0, &weights);
+		if (count < 0 || !weights)
+			continue;
+		for (int w = 0; w < count; ++w)
+		{
+			const int controller = FlexControllerLocalToGlobal(phonemeClass.m_pExpressionFile, weights[w].key);
+			if (controller >= 0 && controller < MAX_FLEX_DESCRIPTORS)
+				g_GlobalFlexWeights[controller] += scale * weights[w].weight * amounts[i];
+		}
+	}
+}
+
+Vector C_BaseFlex::SetEyeControllers(StudioModelHeader *model)
+{
+	if (!model)
+		return Vector(0.0f, 0.0f, 0.0f);
+	Vector target = m_viewtarget;
+	if (m_iEyeUpDownController < 0)
+		m_iEyeUpDownController = RegisterGlobalFlexController("eyes_updown");
+	if (m_iEyeRightLeftController < 0)
+		m_iEyeRightLeftController = RegisterGlobalFlexController("eyes_rightleft");
+	if (m_iEyesAttachment > 0)
+	{
+		Matrix3x4 eyes;
+		if (!GetAttachmentMatrix(m_iEyesAttachment, eyes))
+			return Vector(0.0f, 0.0f, 0.0f);
+		Vector local;
+		InverseTransformPoint3x4(target, eyes, local);
+		// Never closer in front than 6 units: a target at or behind the eyes
+		// is looked at from there.
+		if (local.x < 6.0f)
+			local.x = 6.0f;
+		const float distance = local.Length();
+		VectorNormalize(local);
+
+		// The eye controllers turn the look: pitch up/down, yaw right/left.
+		auto weight = [](int controller) {
+			return controller >= 0 && controller < MAX_FLEX_DESCRIPTORS ? g_GlobalFlexWeights[controller] : 0.0f;
+		};
+		Vector deflection;
+		AnglesToForward(QAngle(weight(m_iEyeUpDownController), weight(m_iEyeRightLeftController), 0.0f), deflection);
+		deflection.x = 0.0f;
+		local += deflection * (local.x * local.x);
+		VectorNormalize(local);
+
+		// Within 30 degrees of straight ahead (cos 30 = 0.866).
+		if (local.x < 0.866f)
+		{
+			local.x = 0.0f;
+			const float side = local.y * local.y + local.z * local.z;
+			if (side > 0.0f)
+			{
+				const float scale = std::sqrt(0.250044f / side);
+				local.y *= scale;
+				local.z *= scale;
+				local.x = 0.866f;
+			}
+			else
+			{
+				local.x = 1.0f;
+			}
+		}
+		local = local * distance;
+		TransformPoint3x4(local, eyes, target);
+	}
+	if (modelrender)
+		modelrender->SetViewTarget(target);
+	return target;
 }
 
 void C_BaseFlex::AddFlexSetting(const char *name, float scale, void *file, bool newExpression)

@@ -6,6 +6,10 @@
 #include "client/animation/baseanimatingoverlay.h"
 #include "game_shared/animation/flexexpressions.h"
 
+// Studio header flag of faces whose phonemes always cross-fade into the
+// next one (whatever "phonemesnap" says).
+#define STUDIOHDR_FLAGS_FORCE_PHONEME_CROSSFADE 0x1000
+
 // Flex controller weights the server sends.
 #define MAX_FLEX_WEIGHTS 64
 // Controller names the library registers, and the working flex weights.
@@ -28,6 +32,31 @@ void PhonemeClassAmounts(float emphasis, bool weakValid, bool strongValid, float
 // The weight an eye blink adds at `now` for a blink whose curve ends at
 // blinkTime (0 once it has ended; rising to 1 and falling in between).
 float BlinkWeight(float blinkTime, float now, float duration);
+
+class CSpeechSentence;
+
+// One class of phoneme shapes: the expression file of that name holds, per
+// phoneme code, the expression the mouth shows.
+struct PhonemeClass
+{
+	char m_szClassName[64];
+	bool m_bRequired;
+	bool m_bChecked; // the file has been looked up (once)
+	void *m_pExpressionFile;
+	int m_nReserved;
+	ExpressionRecord *m_pSetting; // the shape of the current phoneme
+	bool m_bValid;
+	float m_flAmount;
+};
+
+// The phoneme classes in order: weak, normal (required), strong.
+enum
+{
+	PHONEME_CLASS_WEAK = 0,
+	PHONEME_CLASS_NORMAL,
+	PHONEME_CLASS_STRONG,
+	NUM_PHONEME_CLASSES
+};
 
 class C_BaseFlex : public C_BaseAnimatingOverlay
 {
@@ -62,6 +91,13 @@ public:
 	// The model's flex rules over g_GlobalFlexWeights into the descriptor
 	// weights (when "flex_rules" is on).
 	virtual void RunFlexRules(float *descriptorWeights);
+	// Aims the eyes: the view target, seen from the model's "eyes"
+	// attachment and turned by the eye controllers' weights, is kept within
+	// 30 degrees of the eyes' forward axis at its own distance; the point
+	// goes to the model renderer and is returned (the zero vector, not
+	// given to the renderer, without a model or when the attachment cannot
+	// be placed).
+	virtual Vector SetEyeControllers(StudioModelHeader *model);
 	StudioModelHeader *FlexModel() const { return m_pFlexModel; }
 	// The model's own controller with that name (case ignored); 0 when none
 	// matches.
@@ -83,6 +119,18 @@ public:
 	// that leads to no plain setting adds nothing.
 	void AddFlexSetting(const char *name, float scale, void *file, bool newExpression);
 
+	// Lip-sync: adds the phoneme shapes of the sentences the entity's voice
+	// sources are speaking (from the engine) into g_GlobalFlexWeights.
+	void AddVoicePhonemes(StudioModelHeader *model);
+	// The shapes of a sentence's phonemes around time t, each weighted by
+	// the part of the filter window [t, t + filter] it covers.
+	void AddSentencePhonemes(StudioModelHeader *model, float emphasis, CSpeechSentence *sentence, float t,
+		float filter, bool newExpression);
+	// One phoneme's shapes: the normal one, and the weak or strong one as
+	// the emphasis says, each scaled. Nothing when the normal class has no
+	// shape for the code.
+	void AddPhonemeShape(float emphasis, int code, float scale, bool newExpression);
+
 	Vector m_viewtarget{0.0f, 0.0f, 0.0f};
 	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;
@@ -92,7 +140,10 @@ public:
 	float m_flBlinkTime = 0.0f;
 	int m_nPrevBlinkToggle = 0;
 	int m_iBlinkController = -1;
+	int m_iEyeUpDownController = -1;
+	int m_iEyeRightLeftController = -1;
 	CUtlVector<float> m_DelayedFlexWeights;
+	PhonemeClass m_PhonemeClasses[NUM_PHONEME_CLASSES];
 
 private:
 	// Whether the model's face is within the networked and working limits.

@@ -64,6 +64,18 @@ bool ValidateExpressionFile(const void *data, int length, const char **problem)
 		return Fail(problem, "expression table outside the file");
 	if ((keyTable & 3) || !RangeInside(keyTable, int64(keys) * 4, size))
 		return Fail(problem, "key table outside the file");
+	const int32 indices = ReadInt(data, EXPRESSION_FILE_INDEXCOUNT_OFFSET);
+	const int32 indexTable = ReadInt(data, EXPRESSION_FILE_INDEXTABLE_OFFSET);
+	if (indices < 0)
+		return Fail(problem, "negative count");
+	if (indices > 0 && ((indexTable & 3) || !RangeInside(indexTable, int64(indices) * 4, size)))
+		return Fail(problem, "index table outside the file");
+	for (int32 i = 0; i < indices; ++i)
+	{
+		const int32 expression = ReadInt(data, indexTable + i * 4);
+		if (expression < -1 || expression >= count)
+			return Fail(problem, "indexed expression outside the expressions");
+	}
 	for (int32 key = 0; key < keys; ++key)
 	{
 		if (!NameInside(bytes, ReadInt(data, keyTable + key * 4), size))
@@ -114,6 +126,13 @@ ExpressionRecord *ExpressionAt(void *file, int index)
 	return reinterpret_cast<ExpressionRecord *>(static_cast<char *>(file) +
 												ReadInt(file, EXPRESSION_FILE_TABLE_OFFSET)) +
 		   index;
+}
+
+int IndexedExpression(const void *file, int index)
+{
+	if (index < 0 || index >= ReadInt(file, EXPRESSION_FILE_INDEXCOUNT_OFFSET))
+		return -1;
+	return ReadInt(file, ReadInt(file, EXPRESSION_FILE_INDEXTABLE_OFFSET) + index * 4);
 }
 
 int ExpressionFileKeyCount(const void *file)

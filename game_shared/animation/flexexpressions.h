@@ -7,8 +7,10 @@
 //
 // Layout (little-endian 32-bit integers, byte offsets):
 //   76 expression count, 80 expression table offset (from the file start,
-//   24-byte records), 96 key count, 100 key name table offset (one offset
-//   per key, from the file start, to a zero-terminated name).
+//   24-byte records), 88 index count, 92 index table offset (from the file
+//   start: per phoneme code, the expression it shows or -1), 96 key count,
+//   100 key name table offset (one offset per key, from the file start, to
+//   a zero-terminated name).
 //   Expression record: name offset (from the record), kind (1 group), count,
 //   unused, current member, data offset (from the record): weight records
 //   of 12 bytes (key, weight, unused float) or member records of 8 bytes
@@ -71,6 +73,8 @@ struct ExpressionRecord
 #define EXPRESSION_FILE_HEADER_SIZE 104
 #define EXPRESSION_FILE_COUNT_OFFSET 76
 #define EXPRESSION_FILE_TABLE_OFFSET 80
+#define EXPRESSION_FILE_INDEXCOUNT_OFFSET 88
+#define EXPRESSION_FILE_INDEXTABLE_OFFSET 92
 #define EXPRESSION_FILE_KEYCOUNT_OFFSET 96
 #define EXPRESSION_FILE_KEYTABLE_OFFSET 100
 
@@ -81,6 +85,9 @@ bool ValidateExpressionFile(const void *data, int length, const char **problem =
 // Reads of a validated file.
 int ExpressionCount(const void *file);
 ExpressionRecord *ExpressionAt(void *file, int index);
+// The expression an index (a phoneme code) shows; -1 for none or an index
+// outside the file's index table.
+int IndexedExpression(const void *file, int index);
 int ExpressionFileKeyCount(const void *file);
 const char *ExpressionFileKeyName(const void *file, int key);
 // The expression of that name (case ignored), or null.

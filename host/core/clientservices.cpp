@@ -183,6 +183,26 @@ int CHostEngineClient::GetDXSupportLevel()
 	return m_pHardwareConfig ? m_pHardwareConfig->GetDXSupportLevel() : 0;
 }
 
+CSpeechSentence *CHostEngineClient::GetSentence(int source)
+{
+	const auto found = m_Sentences.find(source);
+	return found == m_Sentences.end() ? nullptr : found->second.m_pSentence;
+}
+
+float CHostEngineClient::GetSentenceLength(int source)
+{
+	const auto found = m_Sentences.find(source);
+	return found == m_Sentences.end() ? 0.0f : found->second.m_flLength;
+}
+
+void CHostEngineClient::SetSentence(int source, CSpeechSentence *sentence, float length)
+{
+	if (sentence)
+		m_Sentences[source] = SourceSentence{sentence, length};
+	else
+		m_Sentences.erase(source);
+}
+
 bool CHostEngineClient::IsTakingScreenshot()
 {
 	return m_pFrame && m_pFrame->PendingScreenshots() > 0;

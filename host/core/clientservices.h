@@ -7,6 +7,7 @@
 // hooks, which keep a record of the events the client told them.
 #pragma once
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -70,10 +71,21 @@ public:
 	// this object owns; any left are freed with it.
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
+	// The host plays no speech: an audio source's sentence and length are
+	// what SetSentence gave it (a test's), none and 0 otherwise.
+	CSpeechSentence *GetSentence(int source) override;
+	float GetSentenceLength(int source) override;
+	void SetSentence(int source, CSpeechSentence *sentence, float length);
 	~CHostEngineClient();
 
 private:
 	std::set<void *> m_SaveMemory;
+	struct SourceSentence
+	{
+		CSpeechSentence *m_pSentence;
+		float m_flLength;
+	};
+	std::map<int, SourceSentence> m_Sentences;
 	CHostJournal *m_pJournal = nullptr;
 	CHostMaterialSystem *m_pMaterials = nullptr;
 	const CHostMaterialSystemHardwareConfig *m_pHardwareConfig = nullptr;

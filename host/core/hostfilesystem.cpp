@@ -358,6 +358,13 @@ int CHostFileSystem::Write(const void *input, int size, FileHandle_t file)
 	return static_cast<int>(fwrite(input, 1, static_cast<size_t>(size), open->fp));
 }
 
+void CHostFileSystem::Flush(FileHandle_t file)
+{
+	OpenFile *open = Lookup(file);
+	if (open && open->writable)
+		fflush(open->fp);
+}
+
 unsigned int CHostFileSystem::Size(FileHandle_t file)
 {
 	OpenFile *open = Lookup(file);

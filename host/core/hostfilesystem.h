@@ -74,6 +74,7 @@ public:
 	void Close(FileHandle_t file) override;
 	int Read(void *output, int size, FileHandle_t file) override;
 	int Write(const void *input, int size, FileHandle_t file) override;
+	void Flush(FileHandle_t file) override;
 	unsigned int Size(FileHandle_t file) override;
 	unsigned int GetReadAlignment(FileHandle_t file) override;
 	void *AllocAlignedReadBuffer(FileHandle_t file, unsigned int size) override;

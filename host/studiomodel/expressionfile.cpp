@@ -78,6 +78,7 @@ bool WriteExpressionFile(const char *text, size_t length, const char *fileName, 
 	std::vector<std::string> keys;
 	std::map<std::string, int> keyIndex;
 	std::vector<Expression> expressions;
+	std::map<int, std::string> indexed; // phoneme code -> expression name
 	std::istringstream in(std::string(text, length));
 	std::string line;
 	int lineNumber = 0;
@@ -137,6 +138,14 @@ bool WriteExpressionFile(const char *text, size_t length, const char *fileName, 
 			if (good)
 				expressions.push_back(expression);
 		}
+		else if (kind == "index" && words.size() == 3)
+		{
+			float code = 0.0f;
+			if (!Number(words[1], code) || code < 0.0f || code > 65535.0f || code != static_cast<float>(int(code)))
+				problem("index " + words[1] + " is not a phoneme code");
+			else
+				indexed[static_cast<int>(code)] = words[2];
+		}
 		else
 		{
 			problem("bad statement " + kind);
@@ -156,6 +165,12 @@ bool WriteExpressionFile(const char *text, size_t length, const char *fileName, 
 					member.first);
 		}
 	}
+	for (const auto &[code, expression] : indexed)
+	{
+		if (!expressionIndex.count(expression))
+			problems.push_back(std::string(fileName) + ": index " + std::to_string(code) + " names unknown expression " +
+				expression);
+	}
 	if (!problems.empty())
 		return false;
 
@@ -171,6 +186,20 @@ bool WriteExpressionFile(const char *text, size_t length, const char *fileName, 
 	Put32(bytes, 80, static_cast<int32>(table));
 	Put32(bytes, 96, static_cast<int32>(keys.size()));
 	Put32(bytes, 100, static_cast<int32>(keyTable));
+	if (!indexed.empty())
+	{
+		// One entry per code up to the highest indexed one, -1 between.
+		const int indices = indexed.rbegin()->first + 1;
+		const size_t indexTable = bytes.size();
+		bytes.resize(indexTable + size_t(indices) * 4, 0);
+		for (int code = 0; code < indices; ++code)
+		{
+			const auto found = indexed.find(code);
+			Put32(bytes, indexTable + size_t(code) * 4, found == indexed.end() ? -1 : expressionIndex[found->second]);
+		}
+		Put32(bytes, 88, indices);
+		Put32(bytes, 92, static_cast<int32>(indexTable));
+	}
 	for (size_t i = 0; i < expressions.size(); ++i)
 	{
 		const Expression &expression = expressions[i];

@@ -13,6 +13,8 @@ struct EnginePlayerInfo
 	int32 m_nUserID;     // the server's user id
 };
 
+class CSpeechSentence;
+
 class IEngineClient
 {
 public:
@@ -66,6 +68,10 @@ public:
 	// keeps with the saved game.
 	virtual void *SaveAllocMemory(size_t count, size_t size) { return nullptr; }
 	virtual void SaveFreeMemory(void *memory) {}
+	// Lip-sync: the sentence of an audio source (its phonemes and emphasis;
+	// none when the source has none) and the source's length in seconds.
+	virtual CSpeechSentence *GetSentence(int source) { return nullptr; }
+	virtual float GetSentenceLength(int source) { return 0.0f; }
 
 protected:
 	~IEngineClient() = default;

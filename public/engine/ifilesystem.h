@@ -27,6 +27,9 @@ public:
 	// Byte counts read or written; fewer than asked at the end or on failure.
 	virtual int Read(void *output, int size, FileHandle_t file) = 0;
 	virtual int Write(const void *input, int size, FileHandle_t file) = 0;
+	// Hands what was written to the file so far on to the disk (a log that
+	// must survive a crash); nothing for a file system without buffering.
+	virtual void Flush(FileHandle_t file) {}
 
 	// Size of the open file in bytes.
 	virtual unsigned int Size(FileHandle_t file) = 0;

@@ -60,6 +60,8 @@ public:
 	// The flex weights of the model drawn next: the descriptor count, this
 	// frame's weights and their smoothed copies (null without smoothing).
 	virtual void SetFlexWeights(int count, const float *weights, const float *delayedWeights) {}
+	// The world point the eyes of the model drawn next look at.
+	virtual void SetViewTarget(const Vector &target) {}
 	// Every model instance loses its decals.
 	virtual void RemoveAllDecalsFromAllModels() {}
 

@@ -5,10 +5,6 @@
 // out and to removal, their own cycle, playback rate and events. They are
 // blended into the server's skeleton after the base sequence; the first 15
 // are sent to clients ("DT_OverlayVars").
-//
-// CSequenceTransitionQueue cross-fades the sequence changes of a blended
-// channel: the previous sequence keeps playing as an older entry whose weight
-// falls smoothly to 0 while the newest entry describes the current one.
 #pragma once
 
 #include "server/animation/baseanimating.h"
@@ -163,19 +159,3 @@ private:
 DECLARE_SEND_TABLE(DT_Animationlayer)
 DECLARE_SEND_TABLE(DT_OverlayVars)
 DECLARE_SEND_TABLE(DT_BaseAnimatingOverlay)
-
-class CSequenceTransitionQueue
-{
-public:
-	// Opens a transition when the sequence changed (or when forced): the
-	// current entry fades out over the smaller of its fade-out and the new
-	// sequence's fade-in, unless the new one snaps or interpolation is off.
-	void NoteSequenceChange(StudioModelHeader *model, int sequence, bool forceNew, bool interpolate);
-	// The newest entry takes the current sequence; older ones fade and go.
-	void UpdateCurrentSequence(StudioModelHeader *model, int sequence, float cycle, float playbackRate, float time);
-
-	int Count() const { return m_Entries.Count(); }
-	CAnimationLayer &Entry(int i) { return m_Entries[i]; }
-
-	CUtlVector<CAnimationLayer> m_Entries;
-};

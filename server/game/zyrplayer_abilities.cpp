@@ -5,7 +5,7 @@
 // who hears whose chat, and the view and hulls after the move.
 #include <cmath>
 
-#include "server/animation/playeranimstate.h"
+#include "game_shared/animation/playeranimstate.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrweaponbase.h"

@@ -7,7 +7,7 @@
 #pragma once
 
 #include "game_shared/weaponinfo.h"
-#include "server/animation/playeranimstate.h"
+#include "game_shared/animation/playeranimstate.h"
 
 class CWeaponZYRBase;
 class CZYRPlayer;

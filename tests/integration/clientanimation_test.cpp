@@ -36,8 +36,11 @@ TEST(ClientAnimation, TheWalkingCyclerBreathesFromItsOwnClientEventOnceAWalkCycl
 	// Three seconds, the walk starting after two hits at spawn: two breaths.
 	ASSERT_EQ(times.size(), 2u) << output;
 	EXPECT_EQ(CountOccurrences(output, "walker/breath.wav"), 2u);
+	// The client interpolates the received cycle (its history starts again
+	// only when a sequence restarts), so an event is heard within a few
+	// ticks of where the cycle itself passes it: one cycle apart, to 0.05 s.
 	const float cycle = 31.0f / 30.0f;
-	EXPECT_NEAR(times[1] - times[0], cycle, 0.02f);
+	EXPECT_NEAR(times[1] - times[0], cycle, 0.05f);
 
 	EXPECT_EQ(ComparableOutput(RunZyrHost(kWalkerRun)), ComparableOutput(output));
 }

@@ -2,7 +2,10 @@
 // models (the walker, the sixty-bone character), attachments and bone merge.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "animationfixture.h"
 #include "client/animation/baseanimating.h"
@@ -122,6 +125,81 @@ TEST_F(ClientBoneSetupTest, GivesTheServersMatricesBitForBitFromTheSharedBoneSet
 		++compared;
 	}
 	EXPECT_EQ(compared, 20);
+}
+
+TEST_F(ClientBoneSetupTest, ASequenceChangeBlendsTheOldSequenceOutOverItsFadeTime)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	PoseWalker(walker);
+	const int walk = walker->GetSequence();
+	const int idle = walker->FindSequenceByName("idle");
+	walker->m_flPlaybackRate = 1.0f;
+	Matrix3x4 bones[MAXSTUDIOBONES];
+	AdvanceBoneCacheFrame();
+	ASSERT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	EXPECT_EQ(1, walker->m_SequenceTransitions.Count());
+
+	// The recipe: rest pose, the current sequence, the older ones by weight.
+	StudioModelHeader *model = walker->StudioHeader();
+	auto expect = [&](int current, const std::vector<std::pair<float, float>> &older, const char *when) {
+		Vector positions[MAXSTUDIOBONES];
+		Quaternion rotations[MAXSTUDIOBONES];
+		InitRestPose(model, positions, rotations);
+		ComputeSequencePose(model, nullptr, positions, rotations, current, 0.0f, walker->m_flPoseParameter,
+			BONE_USED_BY_ANYTHING, 1.0f, Now());
+		for (const auto &[cycle, weight] : older)
+			ComputeSequencePose(model, nullptr, positions, rotations, walk, cycle, walker->m_flPoseParameter,
+				BONE_USED_BY_ANYTHING, weight, Now());
+		RunAutoplaySequences(model, nullptr, positions, rotations, walker->m_flPoseParameter, BONE_USED_BY_ANYTHING,
+			Now());
+		ApplyBoneControllers(model, positions, rotations, walker->m_flEncodedController, BONE_USED_BY_ANYTHING);
+		Matrix3x4 recipe[MAXSTUDIOBONES];
+		BuildBoneMatrices(model, walker->GetAbsoluteAngles(), walker->GetAbsoluteOrigin(), positions, rotations, -1,
+			recipe, BONE_USED_BY_ANYTHING);
+		AdvanceBoneCacheFrame();
+		ASSERT_TRUE(walker->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+		for (int bone = 0; bone < model->BoneCount(); ++bone)
+		{
+			if (!(model->BoneAt(bone)->m_nFlags & BONE_PROCEDURAL))
+			{
+				EXPECT_EQ(0, memcmp(&bones[bone], &recipe[bone], sizeof(Matrix3x4))) << when << " " << bone;
+			}
+		}
+	};
+
+	// Walk (cycle 0.3) changes to idle; both fade over 0.2 s, so 0.1 s
+	// later walk plays on at its own rate with half its weight.
+	walker->AssignSequence(idle);
+	walker->AssignCycle(0.0f);
+	expect(idle, {{0.3f, 1.0f}}, "at the change");
+	const float changed = Now();
+	gpGlobals->m_flCurTime += 0.1f;
+	const float since = Now() - changed;
+	float cycle = walker->SequenceCycleRate(model, walk) * 1.0f * since + 0.3f;
+	cycle -= std::floor(cycle);
+	const float s = 1.0f - since / model->SequenceDescAt(walk).m_flFadeOutTime; // about a half
+	const float weight = 3.0f * s * s - 2.0f * s * s * s;
+	EXPECT_NEAR(0.5f, weight, 1e-4f);
+	expect(idle, {{cycle, weight}}, "halfway");
+	EXPECT_EQ(2, walker->m_SequenceTransitions.Count());
+	// The velocity blends the same way: halfway from idle's (none) to walk's.
+	Vector walkMotion;
+	GetSequenceLinearMotion(model, walk, walker->m_flPoseParameter, walkMotion);
+	const Vector walking = walkMotion * (1.0f / walker->SequenceDuration(model, walk));
+	ASSERT_GT(walking.Length(), 1.0f);
+	const Vector blended = walker->SequenceLinearVelocity(model);
+	EXPECT_NEAR(walking.x * weight, blended.x, 1e-3f);
+	EXPECT_NEAR(walking.y * weight, blended.y, 1e-3f);
+	gpGlobals->m_flCurTime += 0.15f;
+	expect(idle, {}, "after the fade");
+	EXPECT_EQ(1, walker->m_SequenceTransitions.Count());
+
+	// Without interpolation a change snaps: nothing is blended out.
+	walker->m_fEffects |= EF_NOINTERP;
+	walker->AssignSequence(walk);
+	walker->AssignCycle(0.0f);
+	expect(walk, {}, "not interpolated");
+	EXPECT_EQ(1, walker->m_SequenceTransitions.Count());
 }
 
 TEST_F(ClientBoneSetupTest, EachFrameComputesWhatItIsAskedOnceAndTheNextFrameEverythingAtOnce)

@@ -2,10 +2,12 @@
 // blink curve, and controller access without a model.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "animationfixture.h"
 #include "client/animation/baseflex.h"
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -13,10 +15,15 @@
 #include "host/studiomodel/studiomodel.h"
 #include "server/testmodels.h"
 #include "game_shared/animation/flexexpressions.h"
+#include "game_shared/speechsentence.h"
+#include "host/core/clientservices.h"
 #include "host/studiomodel/expressionfile.h"
 #include "memoryfilesystem.h"
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "tier1/mathlib.h"
+#include "tier1/matrix3x4.h"
 
 TEST(ClientFlex, EmphasisSharesThePhonemeShapes)
 {
@@ -84,6 +91,8 @@ TEST(ClientFlex, WithoutAModelControllersAreIgnoredAndAMissingMappingIsSkipped)
 	// No file: a warning and no controller, never a stop.
 	EXPECT_EQ(-1, face.FlexControllerLocalToGlobal(nullptr, 3));
 }
+
+extern ConVar phonemesnap;
 
 namespace
 {
@@ -204,4 +213,201 @@ TEST(ClientFlex, ExpressionFilesLoadFromTheGamePathAndAddThroughTheKeyMapping)
 	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
 	g_FlexSceneFileManager.ShutdownSystem();
 	g_pFullFileSystem = saved;
+}
+
+// ---------------------------------------------------------------------------
+// Eyes, on the host's face model (its "eyes" attachment on the head).
+
+class ClientFlexEyesTest : public ClientAnimationTest
+{
+};
+
+TEST_F(ClientFlexEyesTest, TheEyesLookAtTheTargetWithinThirtyDegreesOfAheadAndTheControllersTurnThem)
+{
+	C_BaseFlex *face = Make<C_BaseFlex>("models/face.mdl");
+	StudioModelHeader *model = face->StudioHeader();
+	ASSERT_NE(nullptr, model);
+	ASSERT_GT(face->m_iEyesAttachment, 0);
+	face->AssignSequence(0);
+	Matrix3x4 eyes;
+	ASSERT_TRUE(face->GetAttachmentMatrix(face->m_iEyesAttachment, eyes));
+	auto world = [&](const Vector &local) {
+		Vector out;
+		TransformPoint3x4(local, eyes, out);
+		return out;
+	};
+	auto local = [&](const Vector &point) {
+		Vector out;
+		InverseTransformPoint3x4(point, eyes, out);
+		return out;
+	};
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+
+	const struct
+	{
+		Vector target, seen; // in the eyes' space
+	} cases[] = {
+		{Vector(100, 0, 0), Vector(100, 0, 0)}, // ahead: as it is
+		{Vector(-50, 0, 0), Vector(6, 0, 0)}, // behind: from 6 units ahead
+		// 45 degrees to the side: 30 degrees at the same distance
+		{Vector(10, 10, 0), Vector(0.866f, 0.5f, 0) * std::sqrt(200.0f)},
+		{Vector(10, 0, -10), Vector(0.866f, 0, -0.5f) * std::sqrt(200.0f)},
+	};
+	for (const auto &c : cases)
+	{
+		face->m_viewtarget = world(c.target);
+		const Vector seen = local(face->SetEyeControllers(model));
+		EXPECT_NEAR(c.seen.x, seen.x, 1e-2f) << c.target.x << " " << c.target.y << " " << c.target.z;
+		EXPECT_NEAR(c.seen.y, seen.y, 1e-2f) << c.target.x << " " << c.target.y << " " << c.target.z;
+		EXPECT_NEAR(c.seen.z, seen.z, 1e-2f) << c.target.x << " " << c.target.y << " " << c.target.z;
+	}
+
+	// eyes_rightleft 10 turns a look ahead 10 degrees to the left (the
+	// deflection is added at right angles, then normalised: atan(sin 10)).
+	g_GlobalFlexWeights[RegisterGlobalFlexController("eyes_rightleft")] = 10.0f;
+	face->m_viewtarget = world(Vector(100, 0, 0));
+	const Vector turned = local(face->SetEyeControllers(model));
+	EXPECT_NEAR(100.0f, turned.Length(), 1e-2f);
+	EXPECT_NEAR(std::atan(std::sin(10.0f * 3.14159265f / 180.0f)), std::atan2(turned.y, turned.x), 1e-4f);
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+
+	// Without a model: the zero vector.
+	EXPECT_EQ(Vector(0, 0, 0), face->SetEyeControllers(nullptr));
+}
+
+// ---------------------------------------------------------------------------
+// Lip-sync: the phoneme shapes of what a voice source is saying.
+
+class ClientFlexLipSyncTest : public ClientAnimationTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		const char *const normal = "tvfe 1\n"
+								   "key c0\nkey c1\nkey c2\n"
+								   "expression aa c1 1\n"
+								   "expression ee c2 1\n"
+								   "index 5 aa\n"
+								   "index 7 ee\n";
+		const char *const strong = "tvfe 1\n"
+								   "key c0\n"
+								   "expression AA c0 1\n"
+								   "index 5 AA\n";
+		AddFile("phonemes", normal);
+		AddFile("phonemes_strong", strong);
+		m_pSavedFiles = g_pFullFileSystem;
+		g_pFullFileSystem = &m_Files;
+		g_FlexSceneFileManager.InitSystem();
+		m_pSavedEngine = engine;
+		engine = &m_Host.GetEngineClient();
+
+		// "aa" from 0 to 0.5 s, then "ee" to 1 s.
+		m_Sentence.AddRuntimeTiming(CSpeechPhonemeTiming{0.0f, 0.5f, 5});
+		m_Sentence.AddRuntimeTiming(CSpeechPhonemeTiming{0.5f, 1.0f, 7});
+		m_Host.GetEngineClient().SetSentence(3, &m_Sentence, 1.0f);
+		m_Face.face.m_Mouth.m_nVoiceSources = 1;
+	}
+	void TearDown() override
+	{
+		m_Host.GetEngineClient().SetSentence(3, nullptr, 0.0f);
+		engine = m_pSavedEngine;
+		g_FlexSceneFileManager.ShutdownSystem();
+		g_pFullFileSystem = m_pSavedFiles;
+		memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+		ClientAnimationTest::TearDown();
+	}
+	void AddFile(const char *name, const char *text)
+	{
+		std::vector<uint8> bytes;
+		std::vector<std::string> problems;
+		ASSERT_TRUE(WriteExpressionFile(text, strlen(text), name, bytes, problems)) << problems[0];
+		m_Files.AddFile(std::string("expressions/") + name + ".vfe", std::string(bytes.begin(), bytes.end()), "GAME");
+	}
+	// g_GlobalFlexWeights[0..2] after the voice's phonemes at that time.
+	std::vector<float> Speak(float elapsed)
+	{
+		m_Face.face.m_Mouth.m_VoiceSources[0] = CVoiceSource{elapsed, 3};
+		memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+		m_Face.face.AddVoicePhonemes(&m_Face.header);
+		return {g_GlobalFlexWeights[0], g_GlobalFlexWeights[1], g_GlobalFlexWeights[2]};
+	}
+
+	CMemoryFileSystem m_Files;
+	IFileSystem *m_pSavedFiles = nullptr;
+	IEngineClient *m_pSavedEngine = nullptr;
+	CSpeechSentence m_Sentence;
+	FaceFixture m_Face{3};
+};
+
+static void ExpectWeights(const std::vector<float> &expected, const std::vector<float> &actual, const char *when)
+{
+	for (size_t i = 0; i < expected.size(); ++i)
+		EXPECT_NEAR(expected[i], actual[i], 1e-4f) << when << " c" << i;
+}
+
+TEST_F(ClientFlexLipSyncTest, EachPhonemeAddsItsShapeByTheShareOfTheFilterWindowItCovers)
+{
+	// Emphasis 0.5 (no samples): the normal shapes alone, at 2 x 0.5.
+	ExpectWeights({0.0f, 1.0f, 0.0f}, Speak(0.2f), "inside aa");
+	ExpectWeights({0.0f, 0.5f, 0.5f}, Speak(0.46f), "across the change"); // window 0.46 .. 0.54
+	ExpectWeights({0.0f, 0.0f, 0.0f}, Speak(3.0f), "two seconds past the end");
+	ExpectWeights({0.0f, 0.0f, 1.0f}, Speak(0.9f), "inside ee");
+
+	// Without snapping the spoken phoneme widens the window into the next
+	// one: at 0.46 the window is 0.5 s (the phoneme's length).
+	phonemesnap.SetIntValue(0);
+	ExpectWeights({0.0f, 0.08f, 0.92f}, Speak(0.46f), "no snapping");
+	phonemesnap.SetIntValue(1);
+
+	// A code the required class has no shape for adds nothing.
+	m_Sentence.RuntimePhonemeAt(0)->m_nPhonemeCode = 9;
+	ExpectWeights({0.0f, 0.0f, 0.0f}, Speak(0.2f), "no shape");
+	m_Sentence.RuntimePhonemeAt(0)->m_nPhonemeCode = 5;
+
+	// A strong emphasis (0.824 at 0.2 s on a curve held at 0.8) blends the
+	// strong shape in: f = (1 - e) x 2.5, normal f x 1.2, strong 1 - f.
+	m_Sentence.m_EmphasisSamples.AddToTail(SpeechEmphasisSample{0.0f, 0.8f, false});
+	m_Sentence.m_EmphasisSamples.AddToTail(SpeechEmphasisSample{1.0f, 0.8f, false});
+	const float f = (1.0f - 0.824f) * 2.5f;
+	ExpectWeights({1.0f - f, f * 1.2f, 0.0f}, Speak(0.2f), "strong");
+}
+
+TEST(ClientFlex, PhonemeIndexTablesAreWrittenCheckedAndRead)
+{
+	const char *const text = "tvfe 1\nkey c0\nexpression aa c0 1\nindex 2 aa\n";
+	std::vector<uint8> bytes;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(WriteExpressionFile(text, strlen(text), "indexed", bytes, problems)) << problems[0];
+	ASSERT_TRUE(ValidateExpressionFile(bytes.data(), static_cast<int>(bytes.size())));
+	const struct
+	{
+		int code, expression;
+	} reads[] = {{2, 0}, {0, -1}, {3, -1}, {-1, -1}};
+	for (const auto &r : reads)
+		EXPECT_EQ(r.expression, IndexedExpression(bytes.data(), r.code)) << r.code;
+
+	// A count, an offset or an entry that leads outside the file or the
+	// expressions is refused.
+	int32 table = 0;
+	memcpy(&table, bytes.data() + 92, 4);
+	const struct
+	{
+		int offset;
+		int32 value;
+	} damages[] = {{88, 100000}, {88, -1}, {92, 2}, {92, static_cast<int32>(bytes.size())}, {table + 8, 1}};
+	for (const auto &damage : damages)
+	{
+		std::vector<uint8> bad = bytes;
+		memcpy(bad.data() + damage.offset, &damage.value, 4);
+		EXPECT_FALSE(ValidateExpressionFile(bad.data(), static_cast<int>(bad.size()))) << damage.offset;
+	}
+
+	// The writer refuses an index naming no expression or no code.
+	for (const char *bad : {"tvfe 1\nkey c0\nexpression aa c0 1\nindex 2 oo\n",
+			 "tvfe 1\nkey c0\nexpression aa c0 1\nindex x aa\n", "tvfe 1\nkey c0\nexpression aa c0 1\nindex 1.5 aa\n"})
+	{
+		problems.clear();
+		EXPECT_FALSE(WriteExpressionFile(bad, strlen(bad), "bad", bytes, problems)) << bad;
+	}
 }

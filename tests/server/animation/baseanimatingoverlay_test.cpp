@@ -8,6 +8,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "levelregistries.h"
 #include "server/animation/baseanimatingoverlay.h"
+#include "game_shared/animation/sequencetransitionqueue.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
 #include "spewcapture.h"

@@ -7,7 +7,7 @@
 #include "game_shared/activityregistry.h"
 #include "levelregistries.h"
 #include "memoryfilesystem.h"
-#include "server/animation/playeranimstate.h"
+#include "game_shared/animation/playeranimstate.h"
 #include "server/core/engineinterfaces.h"
 #include "spewcapture.h"
 #include "testmodels.h"

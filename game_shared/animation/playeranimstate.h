@@ -1,21 +1,26 @@
 // The player animation state: turns a player's movement and view direction
-// into the animation inputs of its model on the server: the main sequence
-// (and, in one movement mode, its playback rate), two pairs of upper-body
-// overlay layers, the pose parameters "body_yaw", "body_pitch", "move_x",
-// "move_y" and "move_yaw", and the angles the model is drawn at.
+// into the animation inputs of its model: the main sequence (and, in one
+// movement mode, its playback rate), two pairs of upper-body overlay layers,
+// the pose parameters "body_yaw", "body_pitch", "move_x", "move_y" and
+// "move_yaw", and the angles the model is drawn at. One source for both
+// libraries: the server's state drives the networked player, the client's
+// poses the player models it draws (there the eight-way mode also blends an
+// idle sequence in layer 0, and a reset is stamped with the time).
 //
 // CBasePlayerAnimState is abstract: a game derives its own state, supplies
 // the main activity, the upper-body sequences and the maximum ground speed,
-// binds it to its player with Init and calls Update from the player's
-// post-think step once per processed user command. Nothing of the state is
+// binds it to its player with Init and calls Update once per processed user
+// command (server) or drawn frame (client). Nothing of the state is
 // networked or saved.
 //
-// The developer display of one player's state (sv_showanimstate) prints on
-// the engine's notify lines and, as sv_showanimstate_log says, to the
-// console and to "AnimStateServer.log".
+// The developer display of one player's state (sv_showanimstate on the
+// server, cl_showanimstate on the client) prints on the engine's notify
+// lines and, as sv_showanimstate_log / cl_showanimstate_log says, to the
+// console and to "AnimStateServer.log" / "AnimStateClient.log".
 #pragma once
 
-#include "server/animation/baseanimatingoverlay.h"
+#include "game_shared/animation/sequencetransitionqueue.h"
+#include "sharedanimating.h"
 #include "tier1/vector.h"
 
 class ConVar;
@@ -50,6 +55,9 @@ class CBasePlayerAnimState : public virtual IPlayerAnimState
 {
 public:
 	CBasePlayerAnimState();
+#ifdef CLIENT_DLL
+	virtual const char *StateClassName() { return "CBasePlayerAnimState"; }
+#endif
 	~CBasePlayerAnimState() override = default;
 
 	// IPlayerAnimState
@@ -63,6 +71,10 @@ public:
 	virtual void ComputeAnimation(StudioModelHeader *model);
 	virtual int ChooseMainActivity() = 0;
 	virtual int ChooseUpperBodySequence(float &cycle, float &weight, bool idle) = 0;
+#ifdef CLIENT_DLL
+	// Whether the eight-way idle of layer 0 may pick new idle sequences.
+	virtual bool MayChangeIdleSequence() { return true; }
+#endif
 	virtual bool IsMovingMainActivity();
 	virtual float ApplyBodyYaw(float value);
 	virtual bool MovementDrivesRate() { return true; }
@@ -75,10 +87,23 @@ public:
 	virtual void ApplyMovePoseParameters(StudioModelHeader *model);
 	virtual void ApplyBodyPitch(StudioModelHeader *model);
 	virtual void UpdateFeetAndBodyYaw();
+#ifdef CLIENT_DLL
+	// m_flMaxGroundSpeed = CurrentMaxGroundSpeed().
+	virtual void RefreshGroundSpeed();
+#endif
 
 	void Init(CBaseAnimatingOverlay *player, const PlayerAnimStateConfig &config);
 	float HorizontalSpeed();
 	void RestartMainSequence();
+	CBaseAnimatingOverlay *Player() { return m_pPlayer; }
+	// The player's absolute velocity (on the client, estimated from its
+	// origin's history).
+	Vector PlayerVelocity();
+#ifdef CLIENT_DLL
+	float TimeSinceReset();
+	// Sets a pose parameter of the player's model by index.
+	void SetPlayerPose(int index, float value);
+#endif
 
 	// Moves the current yaw toward the target at the rate (degrees per
 	// second), slowing inside 45 degrees, jumping to the edge of the largest
@@ -95,6 +120,11 @@ public:
 	float m_flLastFeetTurnTime;
 	QAngle m_angRender;
 	float m_flMaxGroundSpeed;
+#ifdef CLIENT_DLL
+	float m_flResetTime;
+	int m_iIdleVariant;
+	int m_iCrouchIdleVariant;
+#endif
 	int m_eMainActivity;
 	float m_flMovementYaw;
 	float m_flMoveX;
@@ -109,7 +139,10 @@ private:
 	void TrimHiddenLayers(int first, int count);
 	void ApplyMovementPlaybackRate();
 	void UpdateMovementYaw();
-	Vector PlayerVelocity();
+#ifdef CLIENT_DLL
+	void UpdateIdleLayer();
+#endif
+	void ShowDebugFrame();
 };
 
 // The last values any animation state applied, for the debug display.
@@ -117,11 +150,16 @@ extern float g_flShownBodyPitch;
 extern float g_flShownBodyYaw;
 extern float g_flShownMoveYaw;
 
+#ifdef CLIENT_DLL
+extern ConVar cl_showanimstate;
+extern ConVar cl_showanimstate_log;
+#else
 extern ConVar sv_showanimstate;
 extern ConVar sv_showanimstate_log;
+#endif
 
-// One line of the display: to the console and the log as
-// sv_showanimstate_log says (1 or 3 console, 2 or more the log file).
+// One line of the display: to the console and the log as the log variable
+// says (1 or 3 console, 2 or more the log file, flushed after each line).
 void AnimStateLog(CBasePlayerAnimState *state, const char *format, ...) __attribute__((format(printf, 2, 3)));
 // Closes the log file (it stays open for the library's life otherwise); the
 // next line meant for it opens it again, truncated.

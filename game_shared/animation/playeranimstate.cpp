@@ -1,4 +1,4 @@
-#include "server/animation/playeranimstate.h"
+#include "game_shared/animation/playeranimstate.h"
 
 #include <cctype>
 #include <cmath>
@@ -6,12 +6,10 @@
 #include <set>
 #include <string>
 
-#include "engine/iengineserver.h"
 #include "engine/ifilesystem.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/util/debugdraw.h"
+#include "sharedanimating.h"
 #include "tier0/dbg.h"
 #include "tier1/angles.h"
 #include "tier1/convar.h"
@@ -26,10 +24,23 @@ ConVar mp_facefronttime("mp_facefronttime", "3", FCVAR_REPLICATED,
 	"After this amount of time of standing in place but aiming to one side, go ahead and move feet to face upper "
 	"body.");
 ConVar mp_ik("mp_ik", "1", FCVAR_REPLICATED, "Use IK on in-place turns.");
+#ifdef CLIENT_DLL
+ConVar cl_showanimstate("cl_showanimstate", "-1", FCVAR_CHEAT,
+	"Show the (client) animation state for the specified entity (-1 for none).");
+ConVar cl_showanimstate_log("cl_showanimstate_log", "0", FCVAR_CHEAT,
+	"1 to output cl_showanimstate to Msg(). 2 to store in AnimStateClient.log. 3 for both.");
+#define SHOW_ANIM_STATE cl_showanimstate
+#define SHOW_ANIM_STATE_LOG cl_showanimstate_log
+#define ANIM_STATE_LOG_FILE "AnimStateClient.log"
+#else
 ConVar sv_showanimstate("sv_showanimstate", "-1", FCVAR_CHEAT,
 	"Show the (server) animation state for the specified entity (-1 for none).");
 ConVar sv_showanimstate_log("sv_showanimstate_log", "0", FCVAR_CHEAT,
 	"1 to output sv_showanimstate to Msg(). 2 to store in AnimStateServer.log. 3 for both.");
+#define SHOW_ANIM_STATE sv_showanimstate
+#define SHOW_ANIM_STATE_LOG sv_showanimstate_log
+#define ANIM_STATE_LOG_FILE "AnimStateServer.log"
+#endif
 
 float g_flShownBodyPitch = 0.0f;
 float g_flShownBodyYaw = 0.0f;
@@ -42,6 +53,9 @@ const int ACT_IDLE = 1;
 const int ACT_WALK = 6;
 const int ACT_RUN = 10;
 const int ACT_RUN_CROUCH = 12;
+#ifdef CLIENT_DLL
+const int ACT_CROUCHIDLE = 45;
+#endif
 const int ACT_RUNTOIDLE = 481;
 
 const float RADIANS_TO_DEGREES = 57.29578f;
@@ -51,9 +65,84 @@ float Now()
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
+float FrameTime()
+{
+	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+}
+
 float Clamp(float value, float low, float high)
 {
 	return value < low ? low : (value > high ? high : value);
+}
+
+// The pose parameters of the player's model by name and index, through each
+// library's own access.
+int PoseIndex(CBaseAnimatingOverlay *player, StudioModelHeader *model, const char *name)
+{
+#ifdef CLIENT_DLL
+	return model ? player->LookupPoseParameter(name) : -1;
+#else
+	return player->FindPoseParameter(model, name);
+#endif
+}
+
+void AssignPose(CBaseAnimatingOverlay *player, StudioModelHeader *model, int index, float value)
+{
+#ifdef CLIENT_DLL
+	player->SetPoseParameter(index, value);
+#else
+	player->AssignPoseParameter(model, index, value);
+#endif
+}
+
+// Layer stores: the server's go through the layers' networked setters and
+// keep the active flag; the client's layers are blended by order alone
+// (order 15: not blended).
+void StoreLayerWeight(CAnimationLayer &layer, float weight)
+{
+#ifdef CLIENT_DLL
+	layer.m_flWeight = weight;
+#else
+	layer.StoreWeight(weight);
+#endif
+}
+
+void StoreLayerCycle(CAnimationLayer &layer, float cycle)
+{
+#ifdef CLIENT_DLL
+	layer.m_flCycle = cycle;
+#else
+	layer.StoreCycle(cycle);
+#endif
+}
+
+void ShowLayer(CAnimationLayer &layer, int order)
+{
+#ifdef CLIENT_DLL
+	layer.m_nOrder = order;
+#else
+	layer.StoreOrder(order);
+	layer.m_fFlags |= ANIM_LAYER_ACTIVE;
+#endif
+}
+
+void HideLayer(CAnimationLayer &layer)
+{
+#ifdef CLIENT_DLL
+	layer.m_nOrder = MAX_OVERLAYS;
+#else
+	layer.StoreOrder(MAX_OVERLAYS);
+	layer.m_fFlags = 0;
+#endif
+}
+
+bool IsLayerShown(const CAnimationLayer &layer)
+{
+#ifdef CLIENT_DLL
+	return layer.m_nOrder != MAX_OVERLAYS;
+#else
+	return layer.IsActive();
+#endif
 }
 
 // Sequence names CalcSequenceIndex has warned about (lower case).
@@ -75,7 +164,11 @@ bool g_bAnimStateLogTried = false;
 CBasePlayerAnimState::CBasePlayerAnimState()
 	: m_Config{0.0f, 0, false}, m_pPlayer(nullptr), m_flEyeYaw(0.0f), m_flEyePitch(0.0f), m_flFeetYawTarget(0.0f),
 	  m_flFeetYaw(0.0f), m_bFeetYawValid(false), m_flLastFeetTurnTime(0.0f), m_angRender(0.0f, 0.0f, 0.0f),
-	  m_flMaxGroundSpeed(0.0f), m_eMainActivity(ACT_IDLE), m_flMovementYaw(0.0f), m_flMoveX(0.0f), m_flMoveY(0.0f)
+	  m_flMaxGroundSpeed(0.0f),
+#ifdef CLIENT_DLL
+	  m_flResetTime(0.0f), m_iIdleVariant(-1), m_iCrouchIdleVariant(-1),
+#endif
+	  m_eMainActivity(ACT_IDLE), m_flMovementYaw(0.0f), m_flMoveX(0.0f), m_flMoveY(0.0f)
 {
 }
 
@@ -90,13 +183,20 @@ void CBasePlayerAnimState::ResetState()
 {
 	TurnOffAllLayers();
 	m_bFeetYawValid = false;
+#ifdef CLIENT_DLL
+	m_flResetTime = Now();
+#endif
 }
 
 Vector CBasePlayerAnimState::PlayerVelocity()
 {
 	if (!m_pPlayer)
 		return Vector(0.0f, 0.0f, 0.0f);
+#ifdef CLIENT_DLL
+	return m_pPlayer->EstimatedVelocity();
+#else
 	return m_pPlayer->CurrentAbsVelocity();
+#endif
 }
 
 float CBasePlayerAnimState::HorizontalSpeed()
@@ -107,9 +207,31 @@ float CBasePlayerAnimState::HorizontalSpeed()
 
 void CBasePlayerAnimState::RestartMainSequence()
 {
+#ifdef CLIENT_DLL
+	m_pPlayer->m_flAnimTime = Now();
+	m_pPlayer->AssignCycle(0.0f);
+#else
 	m_pPlayer->StoreAnimTime(Now());
 	m_pPlayer->StoreCycle(0.0f);
+#endif
 }
+
+#ifdef CLIENT_DLL
+float CBasePlayerAnimState::TimeSinceReset()
+{
+	return Now() - m_flResetTime;
+}
+
+void CBasePlayerAnimState::SetPlayerPose(int index, float value)
+{
+	m_pPlayer->SetPoseParameter(index, value);
+}
+
+void CBasePlayerAnimState::RefreshGroundSpeed()
+{
+	m_flMaxGroundSpeed = CurrentMaxGroundSpeed();
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The base operations.
@@ -120,10 +242,7 @@ void CBasePlayerAnimState::TurnOffAllLayers()
 		return;
 	m_pPlayer->SetLayerCount(5);
 	for (CAnimationLayer &layer : m_pPlayer->m_AnimOverlay)
-	{
-		layer.StoreOrder(MAX_OVERLAYS);
-		layer.m_fFlags = 0;
-	}
+		HideLayer(layer);
 }
 
 bool CBasePlayerAnimState::ShouldAnimate()
@@ -140,10 +259,10 @@ bool CBasePlayerAnimState::IsMovingMainActivity()
 float CBasePlayerAnimState::ApplyBodyYaw(float value)
 {
 	StudioModelHeader *model = m_pPlayer->StudioHeader();
-	const int index = m_pPlayer->FindPoseParameter(model, "body_yaw");
+	const int index = PoseIndex(m_pPlayer, model, "body_yaw");
 	if (index < 0)
 		return 0.0f;
-	m_pPlayer->AssignPoseParameter(model, index, value);
+	AssignPose(m_pPlayer, model, index, value);
 	return value;
 }
 
@@ -189,8 +308,43 @@ void CBasePlayerAnimState::Update(float eyeYaw, float eyePitch)
 	UpdateFeetAndBodyYaw();
 	ApplyMovePoseParameters(model);
 	ApplyMovementPlaybackRate();
-	if (sv_showanimstate.GetInt() == m_pPlayer->EntityIndex())
+	ShowDebugFrame();
+}
+
+// The debug display of this update, when the display asks for this player.
+void CBasePlayerAnimState::ShowDebugFrame()
+{
+#ifdef CLIENT_DLL
+	// The entity index, or -2 for the local player (or the player it
+	// watches in chase or eye view).
+	const int shown = SHOW_ANIM_STATE.GetInt();
+	int firstLine = -1;
+	if (shown == m_pPlayer->EntityIndex())
+	{
+		firstLine = 5;
+	}
+	else if (shown == -2)
+	{
+		C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+		C_BaseEntity *watched = local;
+		if (local && (local->GetObserverModeValue() == 3 || local->GetObserverModeValue() == 4))
+		{
+			C_BaseEntity *target = local->GetSpectatedTarget();
+			if (dynamic_cast<C_BasePlayer *>(target))
+				watched = target;
+		}
+		if (watched && watched == m_pPlayer)
+			firstLine = 6;
+	}
+	if (firstLine < 0)
+		return;
+	AnimStateLog(this, "----------------- frame %d -----------------\n", gpGlobals ? gpGlobals->m_nFrameCount : 0);
+	ShowDebugState(firstLine);
+	AnimStateLog(this, "--------------------------------------------\n\n");
+#else
+	if (SHOW_ANIM_STATE.GetInt() == m_pPlayer->EntityIndex())
 		ShowDebugState(20);
+#endif
 }
 
 void CBasePlayerAnimState::ComputeAnimation(StudioModelHeader *model)
@@ -204,11 +358,22 @@ void CBasePlayerAnimState::ComputeAnimation(StudioModelHeader *model)
 // B.
 void CBasePlayerAnimState::ChooseMainSequence()
 {
+#ifdef CLIENT_DLL
+	const int previous = m_eMainActivity;
+#endif
 	m_eMainActivity = ChooseMainActivity();
 	const int sequence = SequenceForActivity(MapActivity(m_eMainActivity));
 	if (m_pPlayer->ActivityOfSequence(m_pPlayer->m_nSequence) == m_pPlayer->ActivityOfSequence(sequence))
 		return;
+#ifdef CLIENT_DLL
+	m_pPlayer->AssignSequence(sequence < 0 ? 0 : sequence);
+	m_pPlayer->RefreshSequenceInfo();
+	if ((previous == ACT_CROUCHIDLE || previous == ACT_IDLE) &&
+		(m_eMainActivity == ACT_WALK || m_eMainActivity == ACT_RUN_CROUCH))
+		RefreshGroundSpeed();
+#else
 	m_pPlayer->ResetSequence(sequence < 0 ? 0 : sequence);
+#endif
 }
 
 // C.
@@ -238,6 +403,12 @@ void CBasePlayerAnimState::UpdateLayerPair(float cycle, int first, bool idle, CS
 	queue.NoteSequenceChange(model, sequence, false, true);
 	queue.UpdateCurrentSequence(model, sequence, cycle, m_pPlayer->m_flPlaybackRate, Now());
 
+#ifdef CLIENT_DLL
+	if (first + 1 >= m_pPlayer->m_AnimOverlay.Count())
+		return;
+	CAnimationLayer *a = m_pPlayer->LayerAt(first);
+	CAnimationLayer *b = m_pPlayer->LayerAt(first + 1);
+#else
 	CAnimationLayer *a = m_pPlayer->LayerAtClamped(first);
 	CAnimationLayer *b = m_pPlayer->LayerAtClamped(first + 1);
 	if (!a || !b)
@@ -246,31 +417,30 @@ void CBasePlayerAnimState::UpdateLayerPair(float cycle, int first, bool idle, CS
 	// the layers stay the player's, and the copy counts as a change.
 	if (queue.Count() >= 1)
 		m_pPlayer->MarkEdictChanged();
+#endif
 	if (queue.Count() == 1)
 	{
 		*a = queue.Entry(0);
-		a->m_pOwnerEntity = m_pPlayer;
-		a->StoreWeight(1.0f);
-		b->StoreWeight(0.0f);
-		a->StoreOrder(first);
-		a->m_fFlags |= ANIM_LAYER_ACTIVE;
+		StoreLayerWeight(*a, 1.0f);
+		StoreLayerWeight(*b, 0.0f);
+		ShowLayer(*a, first);
 	}
 	else if (queue.Count() >= 2)
 	{
 		*a = queue.Entry(0);
 		*b = queue.Entry(1);
-		a->m_pOwnerEntity = m_pPlayer;
-		b->m_pOwnerEntity = m_pPlayer;
-		b->StoreWeight(1.0f - a->m_flWeight);
-		a->StoreOrder(first);
-		b->StoreOrder(first + 1);
-		a->m_fFlags |= ANIM_LAYER_ACTIVE;
-		b->m_fFlags |= ANIM_LAYER_ACTIVE;
+		StoreLayerWeight(*b, 1.0f - a->m_flWeight);
+		ShowLayer(*a, first);
+		ShowLayer(*b, first + 1);
 	}
-	a->StoreWeight(Clamp(weight * weightScale * a->m_flWeight, 0.0f, 1.0f));
-	b->StoreWeight(Clamp(weight * weightScale * b->m_flWeight, 0.0f, 1.0f));
-	b->StoreCycle(cycle);
-	a->StoreCycle(cycle);
+#ifndef CLIENT_DLL
+	a->m_pOwnerEntity = m_pPlayer;
+	b->m_pOwnerEntity = m_pPlayer;
+#endif
+	StoreLayerWeight(*a, Clamp(weight * weightScale * a->m_flWeight, 0.0f, 1.0f));
+	StoreLayerWeight(*b, Clamp(weight * weightScale * b->m_flWeight, 0.0f, 1.0f));
+	StoreLayerCycle(*b, cycle);
+	StoreLayerCycle(*a, cycle);
 }
 
 // C3.
@@ -280,7 +450,7 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 		if (index < 0 || index >= m_pPlayer->m_AnimOverlay.Count())
 			return nullptr;
 		CAnimationLayer &layer = m_pPlayer->m_AnimOverlay[index];
-		return layer.IsActive() && layer.m_flWeight > 0.0f ? &layer : nullptr;
+		return IsLayerShown(layer) && layer.m_flWeight > 0.0f ? &layer : nullptr;
 	};
 	float sum = 0.0f;
 	for (int i = first + 1; i < first + count; ++i)
@@ -291,7 +461,7 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 	if (CAnimationLayer *layer = shown(first))
 	{
 		const float rest = 1.0f - sum;
-		layer->StoreWeight(rest > 0.0f ? rest : 0.0f);
+		StoreLayerWeight(*layer, rest > 0.0f ? rest : 0.0f);
 	}
 	int full = -1;
 	for (int i = count - 1; i >= 0; --i)
@@ -307,9 +477,7 @@ void CBasePlayerAnimState::TrimHiddenLayers(int first, int count)
 	{
 		if (first + i >= m_pPlayer->m_AnimOverlay.Count())
 			continue;
-		CAnimationLayer &layer = m_pPlayer->m_AnimOverlay[first + i];
-		layer.StoreOrder(MAX_OVERLAYS);
-		layer.m_fFlags = 0;
+		HideLayer(m_pPlayer->m_AnimOverlay[first + i]);
 	}
 }
 
@@ -335,7 +503,11 @@ void CBasePlayerAnimState::ApplyMovementPlaybackRate()
 		return;
 	bool moving = false;
 	const float rate = MovementPlaybackRate(&moving);
+#ifdef CLIENT_DLL
+	m_pPlayer->m_flPlaybackRate = moving ? rate : 1.0f;
+#else
 	m_pPlayer->StorePlaybackRate(moving ? rate : 1.0f);
+#endif
 }
 
 // E.
@@ -378,8 +550,8 @@ void CBasePlayerAnimState::UpdateFeetAndBodyYaw()
 	m_flFeetYawTarget = NormalizeAngle180(m_flFeetYawTarget);
 	if (m_flFeetYaw != m_flFeetYawTarget)
 	{
-		ConvergeYawToward(m_flFeetYawTarget, mp_feetyawrate.GetFloat(), m_Config.m_flMaxBodyYaw,
-			gpGlobals ? gpGlobals->m_flFrameTime : 0.0f, m_flFeetYaw);
+		ConvergeYawToward(m_flFeetYawTarget, mp_feetyawrate.GetFloat(), m_Config.m_flMaxBodyYaw, FrameTime(),
+			m_flFeetYaw);
 		m_flLastFeetTurnTime = Now();
 	}
 	const float bodyYaw = NormalizeAngle180(m_flEyeYaw - m_flFeetYaw);
@@ -421,10 +593,10 @@ void CBasePlayerAnimState::ApplyBodyPitch(StudioModelHeader *model)
 	if (pitch > 180.0f)
 		pitch -= 360.0f;
 	pitch = Clamp(pitch, -90.0f, 90.0f);
-	const int index = m_pPlayer->FindPoseParameter(model, "body_pitch");
+	const int index = PoseIndex(m_pPlayer, model, "body_pitch");
 	if (index < 0)
 		return;
-	m_pPlayer->AssignPoseParameter(model, index, pitch);
+	AssignPose(m_pPlayer, model, index, pitch);
 	g_flShownBodyPitch = pitch;
 }
 
@@ -439,8 +611,12 @@ void CBasePlayerAnimState::UpdateMovementYaw()
 
 void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 {
+#ifndef CLIENT_DLL
+	// The server's player entity is turned to the feet (the client draws the
+	// model at the render angles instead).
 	if (m_Config.m_eMovementMode == PLAYER_MOVEMENT_FACING)
 		m_pPlayer->AssignLocalAngles(QAngle(0.0f, m_flFeetYaw, 0.0f));
+#endif
 	if (m_Config.m_eMovementMode != PLAYER_MOVEMENT_XY && m_Config.m_eMovementMode != PLAYER_MOVEMENT_YAW)
 		return;
 	UpdateMovementYaw();
@@ -458,9 +634,11 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 
 	if (m_Config.m_eMovementMode == PLAYER_MOVEMENT_XY)
 	{
+#ifndef CLIENT_DLL
 		m_pPlayer->AssignLocalAngles(QAngle(0.0f, m_flFeetYaw, 0.0f));
-		const int moveX = m_pPlayer->FindPoseParameter(model, "move_x");
-		const int moveY = m_pPlayer->FindPoseParameter(model, "move_y");
+#endif
+		const int moveX = PoseIndex(m_pPlayer, model, "move_x");
+		const int moveY = PoseIndex(m_pPlayer, model, "move_y");
 		if (moveX < 0 || moveY < 0)
 			return;
 		bool moving = false;
@@ -471,19 +649,52 @@ void CBasePlayerAnimState::ApplyMovePoseParameters(StudioModelHeader *model)
 			valueX = std::cos(r / RADIANS_TO_DEGREES) * rate;
 			valueY = -std::sin(r / RADIANS_TO_DEGREES) * rate;
 		}
-		m_pPlayer->AssignPoseParameter(model, moveX, valueX);
-		m_pPlayer->AssignPoseParameter(model, moveY, valueY);
+		AssignPose(m_pPlayer, model, moveX, valueX);
+		AssignPose(m_pPlayer, model, moveY, valueY);
 		m_flMoveX = valueX;
 		m_flMoveY = valueY;
 		return;
 	}
-	const int moveYaw = m_pPlayer->FindPoseParameter(model, "move_yaw");
+	const int moveYaw = PoseIndex(m_pPlayer, model, "move_yaw");
 	if (moveYaw >= 0)
 	{
-		m_pPlayer->AssignPoseParameter(model, moveYaw, r);
+		AssignPose(m_pPlayer, model, moveYaw, r);
 		g_flShownMoveYaw = r;
 	}
+#ifdef CLIENT_DLL
+	UpdateIdleLayer();
+#endif
 }
+
+#ifdef CLIENT_DLL
+// G2. The eight-way idle: layer 0 plays an idle sequence (crouched when
+// crouching) under the movement, at the weight movement leaves, advancing
+// its own cycle.
+void CBasePlayerAnimState::UpdateIdleLayer()
+{
+	if (m_pPlayer->m_AnimOverlay.Count() < 1)
+		return;
+	CAnimationLayer &layer = m_pPlayer->m_AnimOverlay[0];
+	bool moving = false;
+	const float rate = MovementPlaybackRate(&moving);
+	layer.m_flWeight = moving ? 1.0f - rate : 1.0f;
+	if (MayChangeIdleSequence())
+	{
+		if (layer.m_flWeight < 0.02f || m_iIdleVariant == -1)
+		{
+			m_iIdleVariant = m_pPlayer->SelectWeightedSequence(ACT_IDLE);
+			m_iCrouchIdleVariant = m_pPlayer->SelectWeightedSequence(ACT_CROUCHIDLE);
+		}
+		const bool crouched = m_eMainActivity == ACT_CROUCHIDLE || m_eMainActivity == ACT_RUN_CROUCH;
+		layer.m_nSequence = crouched ? m_iCrouchIdleVariant : m_iIdleVariant;
+	}
+	layer.m_flPlaybackRate = 1.0f;
+	float cycle = layer.m_flCycle + m_pPlayer->SequenceCycleRate(m_pPlayer->StudioHeader(), layer.m_nSequence) * FrameTime();
+	cycle -= std::floor(cycle);
+	layer.m_flCycle = cycle;
+	layer.m_nOrder = 0;
+}
+#endif
 
 // ---------------------------------------------------------------------------
 // The debug display and its log.
@@ -495,7 +706,7 @@ void AnimStateLog(CBasePlayerAnimState *state, const char *format, ...)
 	va_start(args, format);
 	V_FormatToBufferV(text, sizeof(text), format, args);
 	va_end(args);
-	const int mode = sv_showanimstate_log.GetInt();
+	const int mode = SHOW_ANIM_STATE_LOG.GetInt();
 	if (mode == 1 || mode == 3)
 		Msg("%s", text);
 	if (mode < 2)
@@ -504,10 +715,13 @@ void AnimStateLog(CBasePlayerAnimState *state, const char *format, ...)
 	{
 		g_bAnimStateLogTried = true;
 		if (g_pFullFileSystem)
-			g_hAnimStateLog = g_pFullFileSystem->Open("AnimStateServer.log", "wt", nullptr);
+			g_hAnimStateLog = g_pFullFileSystem->Open(ANIM_STATE_LOG_FILE, "wt", nullptr);
 	}
 	if (g_hAnimStateLog != FILESYSTEM_INVALID_HANDLE)
+	{
 		g_pFullFileSystem->Write(text, static_cast<int>(strlen(text)), g_hAnimStateLog);
+		g_pFullFileSystem->Flush(g_hAnimStateLog);
+	}
 }
 
 void CloseAnimStateLog()
@@ -539,7 +753,12 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 	int line = firstLine;
 	AnimStateShowLine(this, line++, "main: %s(%d), cycle: %.2f cyclerate: %.2f playbackrate: %.2f\n",
 		GetSequenceName(model, m_pPlayer->m_nSequence), m_pPlayer->m_nSequence, m_pPlayer->m_flCycle,
-		m_pPlayer->SequenceCycleRate(m_pPlayer->m_nSequence), m_pPlayer->m_flPlaybackRate);
+#ifdef CLIENT_DLL
+		m_pPlayer->SequenceCycleRate(model, m_pPlayer->m_nSequence),
+#else
+		m_pPlayer->SequenceCycleRate(m_pPlayer->m_nSequence),
+#endif
+		m_pPlayer->m_flPlaybackRate);
 	if (m_Config.m_eMovementMode == PLAYER_MOVEMENT_YAW && m_pPlayer->m_AnimOverlay.Count() > 0)
 	{
 		const CAnimationLayer &idle = m_pPlayer->m_AnimOverlay[0];
@@ -549,14 +768,24 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 	for (int i = 1; i < m_pPlayer->m_AnimOverlay.Count(); ++i)
 	{
 		const CAnimationLayer &layer = m_pPlayer->m_AnimOverlay[i];
-		const bool active = layer.IsActive();
+		const bool active = IsLayerShown(layer);
 		const char *label = active && layer.m_nSequence != 0 ? GetSequenceName(model, layer.m_nSequence) : "-- ";
+#ifdef CLIENT_DLL
+		AnimStateShowLine(this, line++, "%s(%d), weight: %.2f, cycle: %.2f, order (%d), aim (%d)", label,
+			active ? layer.m_nSequence : 0, active ? layer.m_flWeight : 0.0f, active ? layer.m_flCycle : 0.0f,
+			active ? layer.m_nOrder : 0, i - 1);
+#else
 		AnimStateShowLine(this, line++, "%s(%d), flags (%d), weight: %.2f, cycle: %.2f, order (%d), aim (%d)", label,
 			active ? layer.m_nSequence : 0, active ? layer.m_fFlags : 0, active ? layer.m_flWeight : 0.0f,
 			active ? layer.m_flCycle : 0.0f, active ? layer.m_nOrder : 0, i - 1);
+#endif
 	}
 	AnimStateShowLine(this, line++, "vel: %.2f, time: %.2f, max: %.2f, animspeed: %.2f", speed, Now(),
+#ifdef CLIENT_DLL
+		m_flMaxGroundSpeed, m_pPlayer->SequenceGroundSpeed(model, m_pPlayer->m_nSequence));
+#else
 		m_flMaxGroundSpeed, m_pPlayer->SequenceGroundSpeed(m_pPlayer->m_nSequence));
+#endif
 	if (m_Config.m_eMovementMode == PLAYER_MOVEMENT_YAW)
 		AnimStateShowLine(this, line++, "ent yaw: %.2f, body_yaw: %.2f, move_yaw: %.2f, gait_yaw: %.2f, body_pitch: %.2f",
 			m_angRender.y, g_flShownBodyYaw, g_flShownMoveYaw, m_flMovementYaw, g_flShownBodyPitch);
@@ -564,7 +793,9 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 		AnimStateShowLine(this, line++, "ent yaw: %.2f, body_yaw: %.2f, body_pitch: %.2f, move_x: %.2f, move_y: %.2f",
 			m_angRender.y, g_flShownBodyYaw, g_flShownBodyPitch, m_flMoveX, m_flMoveY);
 
+#ifndef CLIENT_DLL
 	m_pPlayer->RecomputeAbsoluteTransform();
+#endif
 	const Vector base = m_pPlayer->CurrentAbsOrigin() + Vector(0.0f, 0.0f, 3.0f);
 	const struct
 	{
@@ -575,7 +806,13 @@ void CBasePlayerAnimState::ShowDebugState(int firstLine)
 	{
 		Vector forward, right;
 		AnglesToVectors(QAngle(0.0f, arrow.yaw, 0.0f), &forward, &right, nullptr);
+#ifdef CLIENT_DLL
+		if (debugoverlay)
+			debugoverlay->AddTriangleOverlay(base + right * 5.0f, base - right * 5.0f, base + forward * 80.0f, arrow.r,
+				0, arrow.b, 255, false, 0.01f);
+#else
 		DebugDraw::Triangle(base + right * 5.0f, base - right * 5.0f, base + forward * 80.0f, arrow.r, 0, arrow.b, 255,
 			false, 0.01f);
+#endif
 	}
 }
