@@ -146,7 +146,7 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 	ragdoll->m_nSequenceBeforeRagdoll = sequence;
 	// A model without a ragdoll sequence keeps its own, so that its bones
 	// around the ragdoll's are still set up.
-	const int dying = SelectWeightedSequence(model, kActivityDieRagdoll, sequence);
+	const int dying = ::SelectWeightedSequence(model, kActivityDieRagdoll, sequence);
 	ragdoll->AssignSequence(dying != -1 ? dying : sequence);
 	ragdoll->m_nPrevSequence = sequence;
 	ragdoll->m_flPlaybackRate = 0.0f;

@@ -12,6 +12,9 @@
 #include "engine/studio.h"
 #include "game/clientclass.h"
 #include "game_shared/animation/flexexpressions.h"
+#include "game_shared/choreography/choreoevent.h"
+#include "game_shared/choreography/choreoscene.h"
+#include "game_shared/choreography/flexanimationtrack.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/speechsentence.h"
 #include "engine/iengineclient.h"
@@ -217,6 +220,7 @@ ConVar phonemedelay("phonemedelay", "0", 0, "Phoneme delay to account for sound 
 ConVar phonemefilter("phonemefilter", "0.08", 0, "Time duration of box filter to pass over phonemes.");
 ConVar phonemesnap("phonemesnap", "1", 0,
 	"Don't force visemes to always consider two phonemes, regardless of duration.");
+ConVar scene_clientflex("scene_clientflex", "1", FCVAR_REPLICATED, "Do client side flex animation.");
 
 namespace
 {
@@ -310,6 +314,8 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 	if (controllers <= 0 || !FlexLimitsHold(model))
 		return;
 
+	RunSceneEvents(true);
+
 	// Global numbers for a model whose controllers have none yet; kept in
 	// the model's data for every later entity of that model.
 	if (model->FlexControllerAt(0)->m_nGlobalIndex == -1)
@@ -327,6 +333,7 @@ void C_BaseFlex::BuildFlexWeights(int flexCount, float *weights)
 			g_GlobalFlexWeights[controller->m_nGlobalIndex] =
 				controller->m_flMin + m_flexWeight[i] * (controller->m_flMax - controller->m_flMin);
 	}
+	RunSceneEvents(false);
 
 	// The blink: each toggle starts one.
 	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
@@ -554,4 +561,188 @@ void C_BaseFlex::AddFlexSetting(const char *name, float scale, void *file, bool 
 		if (controller >= 0 && controller < MAX_FLEX_DESCRIPTORS)
 			g_GlobalFlexWeights[controller] += scale * weights[i].weight;
 	}
+}
+
+// ---------------------------------------------------------------------------
+// Choreographed events
+
+void C_BaseFlex::AddSceneEvent(CChoreoScene *scene, CChoreoEvent *event, C_BaseEntity *target)
+{
+	if (!scene || !event)
+	{
+		Msg("C_BaseFlex::AddSceneEvent:  scene or event was NULL!!!\n");
+		return;
+	}
+	if (!event->Actor())
+	{
+		Msg("C_BaseFlex::AddSceneEvent:  event->GetActor() was NULL!!!\n");
+		return;
+	}
+	CFlexSceneEvent record;
+	record.m_pEvent = event;
+	record.m_pScene = scene;
+	if (target)
+		record.m_hTarget = target->GetRefEHandle();
+	if (BeginSceneEvent(&record, scene, event))
+		m_SceneEventList.AddToTail(record);
+	else
+		scene->SceneMsg("C_BaseFlex::AddSceneEvent:  event failed\n");
+}
+
+bool C_BaseFlex::BeginSceneEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event)
+{
+	switch (event->EventType())
+	{
+	case CChoreoEvent::EXPRESSION:
+		return true;
+	case CChoreoEvent::FLEXANIMATION:
+		record->m_flWeight = 1.0f;
+		return true;
+	default:
+		return false;
+	}
+}
+
+void C_BaseFlex::RemoveSceneEvent(CChoreoScene *scene, CChoreoEvent *event, bool cancelled)
+{
+	for (int i = 0; i < m_SceneEventList.Count(); i++)
+	{
+		CFlexSceneEvent &record = m_SceneEventList[i];
+		if (record.m_pScene != scene || record.m_pEvent != event)
+			continue;
+		if (FinishSceneEvent(&record, cancelled))
+			m_SceneEventList.Remove(i);
+		return;
+	}
+}
+
+void C_BaseFlex::ClearSceneEvents(CChoreoScene *scene, bool cancelled)
+{
+	if (!scene)
+	{
+		m_SceneEventList.RemoveAll();
+		return;
+	}
+	for (int i = m_SceneEventList.Count() - 1; i >= 0; i--)
+	{
+		CFlexSceneEvent &record = m_SceneEventList[i];
+		if (record.m_pScene != scene)
+			continue;
+		FinishSceneEvent(&record, cancelled);
+		m_SceneEventList.Remove(i);
+	}
+}
+
+bool C_BaseFlex::CheckSceneEvent(float time, CChoreoScene *scene, CChoreoEvent *event)
+{
+	for (int i = 0; i < m_SceneEventList.Count(); i++)
+	{
+		CFlexSceneEvent &record = m_SceneEventList[i];
+		if (record.m_pScene == scene && record.m_pEvent == event)
+			return CheckSceneEventDone(&record, time, scene, event);
+	}
+	return true;
+}
+
+void C_BaseFlex::AddToSceneList(CChoreoScene *scene)
+{
+	if (scene && m_SceneList.Find(scene) == m_SceneList.InvalidIndex())
+		m_SceneList.AddToTail(scene);
+}
+
+void C_BaseFlex::RemoveFromSceneList(CChoreoScene *scene)
+{
+	m_SceneList.FindAndRemove(scene);
+}
+
+void C_BaseFlex::RunSceneEvents(bool flexAnimation)
+{
+	StudioModelHeader *model = m_pFlexModel;
+	if (!model || !model->Header())
+		return;
+	if (flexAnimation)
+	{
+		for (int i = 0; i < model->FlexControllerCount(); i++)
+			SetFlexWeight(i, GetFlexWeight(i) * 0.95f);
+	}
+	for (int i = 0; i < m_SceneEventList.Count(); i++)
+	{
+		CFlexSceneEvent &record = m_SceneEventList[i];
+		if (ProcessSceneEvent(flexAnimation, &record, record.m_pScene, record.m_pEvent))
+			record.m_bStarted = true;
+	}
+}
+
+bool C_BaseFlex::ProcessSceneEvent(bool flexAnimation, CFlexSceneEvent *record, CChoreoScene *scene,
+	CChoreoEvent *event)
+{
+	switch (event->EventType())
+	{
+	case CChoreoEvent::EXPRESSION:
+		if (!flexAnimation)
+			ApplyExpression(record, scene, event);
+		return true;
+	case CChoreoEvent::FLEXANIMATION:
+		if (flexAnimation && event->HasEndTime())
+			ApplyFlexAnimation(record, scene, event);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void C_BaseFlex::ApplyFlexAnimation(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event)
+{
+	if (!event->FlexControllersResolved())
+	{
+		for (int i = 0; i < event->NumFlexAnimationTracks(); i++)
+		{
+			CFlexAnimationTrack *track = event->FlexAnimationTrackAt(i);
+			if (track->IsComboType())
+			{
+				char right[512], left[512];
+				V_FormatToBuffer(right, sizeof(right), "right_%s", track->FlexControllerName());
+				V_FormatToBuffer(left, sizeof(left), "left_%s", track->FlexControllerName());
+				track->SetFlexControllerIndex(0, FindFlexController(right));
+				track->SetFlexControllerIndex(1, FindFlexController(left));
+			}
+			else
+			{
+				track->SetFlexControllerIndex(0, FindFlexController(track->FlexControllerName()));
+			}
+		}
+		event->SetFlexControllersResolved(true);
+	}
+	if (scene_clientflex.GetInt() == 0)
+		return;
+	const float time = scene->CurrentTime();
+	record->m_flWeight = record->m_flWeight + 0.1f > 1.0f ? 1.0f : record->m_flWeight + 0.1f;
+	const float w = event->IntensityAt(event, time) * record->m_flWeight;
+	for (int i = 0; i < event->NumFlexAnimationTracks(); i++)
+	{
+		CFlexAnimationTrack *track = event->FlexAnimationTrackAt(i);
+		if (!track->IsTrackActive())
+			continue;
+		const int sides = track->IsComboType() ? 2 : 1;
+		for (int side = 0; side < sides; side++)
+		{
+			const int controller = track->FlexControllerIndex(side);
+			SetFlexWeight(controller, GetFlexWeight(controller) * (1.0f - w) + track->ValueForSide(time, side) * w);
+		}
+	}
+	record->m_bStarted = true;
+}
+
+void C_BaseFlex::ApplyExpression(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event)
+{
+	if (!event->HasEndTime())
+		return;
+	const char *fileName = event->Parameters();
+	const char *expression = event->Parameters2();
+	if (!fileName || !*fileName || !expression || !*expression)
+		return;
+	void *file = g_FlexSceneFileManager.FindFile(this, fileName, true);
+	if (!file)
+		return;
+	AddFlexSetting(expression, event->IntensityAt(event, scene->CurrentTime()), file, !record->m_bStarted);
 }

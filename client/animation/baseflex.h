@@ -34,6 +34,19 @@ void PhonemeClassAmounts(float emphasis, bool weakValid, bool strongValid, float
 float BlinkWeight(float blinkTime, float now, float duration);
 
 class CSpeechSentence;
+class CChoreoScene;
+class CChoreoEvent;
+
+// One choreographed event a face plays: its event and scene, whether it has
+// started, the ramp that fades flex animation in, and the event's target.
+struct CFlexSceneEvent
+{
+	CChoreoEvent *m_pEvent = nullptr;
+	CChoreoScene *m_pScene = nullptr;
+	bool m_bStarted = false;
+	float m_flWeight = 0.0f;
+	CBaseHandle m_hTarget;
+};
 
 // One class of phoneme shapes: the expression file of that name holds, per
 // phoneme code, the expression the mouth shows.
@@ -131,6 +144,34 @@ public:
 	// shape for the code.
 	void AddPhonemeShape(float emphasis, int code, float scale, bool newExpression);
 
+	// Choreographed events played on this face (by the client's scenes):
+	// flex animation moves its controllers towards the event's tracks,
+	// expressions add their settings. Events of other kinds are refused.
+	void AddSceneEvent(CChoreoScene *scene, CChoreoEvent *event, C_BaseEntity *target = nullptr);
+	void RemoveSceneEvent(CChoreoScene *scene, CChoreoEvent *event, bool cancelled);
+	// Without a scene every event goes at once (none is finished); with one,
+	// its events are finished and removed, the last first.
+	void ClearSceneEvents(CChoreoScene *scene, bool cancelled);
+	bool CheckSceneEvent(float time, CChoreoScene *scene, CChoreoEvent *event);
+	// The scenes the face takes part in (each once).
+	void AddToSceneList(CChoreoScene *scene);
+	void RemoveFromSceneList(CChoreoScene *scene);
+	virtual bool BeginSceneEvent(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
+	// One pass over the events: with flex animation, the controllers first
+	// decay to 95 %, then the flex-animation events move them; without, the
+	// expression events add their settings.
+	virtual void RunSceneEvents(bool flexAnimation);
+	virtual bool ProcessSceneEvent(bool flexAnimation, CFlexSceneEvent *record, CChoreoScene *scene,
+		CChoreoEvent *event);
+	virtual bool FinishSceneEvent(CFlexSceneEvent *record, bool cancelled) { return true; }
+	virtual bool CheckSceneEventDone(CFlexSceneEvent *record, float time, CChoreoScene *scene, CChoreoEvent *event)
+	{
+		return true;
+	}
+	int SceneEventCount() const { return m_SceneEventList.Count(); }
+	CFlexSceneEvent &SceneEventAt(int i) { return m_SceneEventList[i]; }
+	int SceneCount() const { return m_SceneList.Count(); }
+
 	Vector m_viewtarget{0.0f, 0.0f, 0.0f};
 	float m_flexWeight[MAX_FLEX_WEIGHTS] = {};
 	int m_blinktoggle = 0;
@@ -144,8 +185,13 @@ public:
 	int m_iEyeRightLeftController = -1;
 	CUtlVector<float> m_DelayedFlexWeights;
 	PhonemeClass m_PhonemeClasses[NUM_PHONEME_CLASSES];
+	CUtlVector<CFlexSceneEvent> m_SceneEventList;
+	CUtlVector<CChoreoScene *> m_SceneList;
 
 private:
+	void ApplyFlexAnimation(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
+	void ApplyExpression(CFlexSceneEvent *record, CChoreoScene *scene, CChoreoEvent *event);
+
 	// Whether the model's face is within the networked and working limits.
 	bool FlexLimitsHold(StudioModelHeader *model);
 

@@ -157,6 +157,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"flex_rules", "1", 0x0, "Allow flex animation rules to run."},
 	{"blink_duration", "0.2", 0x0, "How many seconds an eye blink will last."},
 	{"flex_smooth", "1", 0x0, "Applies smoothing/decay curve to flex animation controller changes."},
+	{"scene_clientflex", "1", 0x2000, "Do client side flex animation."},
 	{"phonemedelay", "0", 0x0, "Phoneme delay to account for sound system latency."},
 	{"phonemefilter", "0.08", 0x0, "Time duration of box filter to pass over phonemes."},
 	{"phonemesnap", "1", 0x0, "Don't force visemes to always consider two phonemes, regardless of duration."},

@@ -9,6 +9,10 @@
 
 #include "animationfixture.h"
 #include "client/animation/baseflex.h"
+#include "game_shared/choreography/choreoactor.h"
+#include "game_shared/choreography/choreoevent.h"
+#include "game_shared/choreography/choreoscene.h"
+#include "game_shared/choreography/flexanimationtrack.h"
 #include "engine/studio.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "host/studiomodel/mdlsource.h"
@@ -93,6 +97,7 @@ TEST(ClientFlex, WithoutAModelControllersAreIgnoredAndAMissingMappingIsSkipped)
 }
 
 extern ConVar phonemesnap;
+extern ConVar scene_clientflex;
 
 namespace
 {
@@ -152,9 +157,11 @@ TEST(ClientFlex, ControllerValuesRunThroughTheRulesByRange)
 	EXPECT_FLOAT_EQ(0.0f, face.m_flexWeight[3]);
 	float weights[3] = {-1.0f, -1.0f, -1.0f};
 	face.BuildFlexWeights(3, weights);
+	// Each frame first lets the controllers decay to 95 % (what choreographed
+	// flex animation then pulls back up).
 	EXPECT_FLOAT_EQ(0.0f, weights[0]);
-	EXPECT_FLOAT_EQ(1.5f, weights[1]);
-	EXPECT_FLOAT_EQ(2.0f, weights[2]);
+	EXPECT_FLOAT_EQ(1.5f * 0.95f, weights[1]);
+	EXPECT_FLOAT_EQ(2.0f * 0.95f, weights[2]);
 }
 
 TEST(ClientFlex, AFaceOverTheLimitsGetsNoFlexAndOneWarning)
@@ -410,4 +417,99 @@ TEST(ClientFlex, PhonemeIndexTablesAreWrittenCheckedAndRead)
 		problems.clear();
 		EXPECT_FALSE(WriteExpressionFile(bad, strlen(bad), "bad", bytes, problems)) << bad;
 	}
+}
+
+// ---------------------------------------------------------------------------
+// Choreographed events on a face.
+
+TEST(ClientFlex, SceneEventsMoveTheControllersAndAddExpressions)
+{
+	FaceFixture fixture(3);
+	C_BaseFlex &face = fixture.face;
+	CChoreoScene scene(nullptr);
+	scene.SetFilename("scenes/test.vcd");
+	CChoreoActor actor("face");
+	CChoreoEvent flex(&scene, CChoreoEvent::FLEXANIMATION, "talk");
+	flex.SetActor(&actor);
+	flex.SetEndTime(2.0f);
+	// c1 held at 1 (of its 0..2) over the event.
+	CFlexAnimationTrack *track = flex.AddFlexAnimationTrack("c1");
+	track->SetTrackActive(true);
+	track->SetMax(1.0f);
+	track->AddSample(0.0f, 1.0f);
+	track->AddSample(2.0f, 1.0f);
+	CChoreoEvent gesture(&scene, CChoreoEvent::GESTURE, "wave");
+	gesture.SetActor(&actor);
+	CChoreoEvent orphan(&scene, CChoreoEvent::EXPRESSION, "open");
+
+	{
+		CSpewCapture spew;
+		face.AddSceneEvent(&scene, &gesture);
+		face.AddSceneEvent(&scene, &orphan);
+		face.AddSceneEvent(nullptr, &flex);
+		EXPECT_NE(std::string::npos, spew.Text().find("C_BaseFlex::AddSceneEvent:  event failed\n"));
+		EXPECT_NE(std::string::npos, spew.Text().find("C_BaseFlex::AddSceneEvent:  event->GetActor() was NULL!!!\n"));
+		EXPECT_NE(std::string::npos, spew.Text().find("C_BaseFlex::AddSceneEvent:  scene or event was NULL!!!\n"));
+	}
+	EXPECT_EQ(0, face.SceneEventCount()) << "a gesture is refused, the others are bad";
+	face.AddSceneEvent(&scene, &flex);
+	ASSERT_EQ(1, face.SceneEventCount());
+	EXPECT_FLOAT_EQ(1.0f, face.SceneEventAt(0).m_flWeight);
+
+	// Each frame the controllers decay to 95 % and the track pulls c1 to it.
+	scene.SetCurrentTime(1.0f);
+	face.SetFlexWeight(0, 2.0f);
+	float weights[3] = {};
+	face.BuildFlexWeights(3, weights);
+	EXPECT_TRUE(flex.FlexControllersResolved());
+	EXPECT_TRUE(face.SceneEventAt(0).m_bStarted);
+	EXPECT_NEAR(1.9f, weights[0], 1e-4f) << "decayed, not driven";
+	EXPECT_NEAR(1.0f, weights[1], 1e-4f) << "the track's value";
+
+	// Off: the controllers only decay.
+	scene_clientflex.SetIntValue(0);
+	face.BuildFlexWeights(3, weights);
+	EXPECT_NEAR(0.95f, weights[1], 1e-4f);
+	scene_clientflex.SetIntValue(1);
+
+	EXPECT_TRUE(face.CheckSceneEvent(1.0f, &scene, &flex));
+	face.ClearSceneEvents(&scene, false);
+	EXPECT_EQ(0, face.SceneEventCount());
+	face.AddToSceneList(&scene);
+	face.AddToSceneList(&scene);
+	EXPECT_EQ(1, face.SceneCount());
+	face.RemoveFromSceneList(&scene);
+	EXPECT_EQ(0, face.SceneCount());
+}
+
+TEST(ClientFlex, AnExpressionEventAddsItsSettingAfterTheControllers)
+{
+	const char *const text = "tvfe 1\nkey c1\nexpression open c1 0.5\n";
+	std::vector<uint8> bytes;
+	std::vector<std::string> problems;
+	ASSERT_TRUE(WriteExpressionFile(text, strlen(text), "face", bytes, problems));
+	CMemoryFileSystem files;
+	files.AddFile("expressions/face.vfe", std::string(bytes.begin(), bytes.end()), "GAME");
+	IFileSystem *saved = g_pFullFileSystem;
+	g_pFullFileSystem = &files;
+
+	FaceFixture fixture(3);
+	CChoreoScene scene(nullptr);
+	CChoreoActor actor("face");
+	CChoreoEvent expression(&scene, CChoreoEvent::EXPRESSION, "smile", "face");
+	expression.SetParameters2("open");
+	expression.SetActor(&actor);
+	expression.SetEndTime(1.0f);
+	fixture.face.AddSceneEvent(&scene, &expression);
+	scene.SetCurrentTime(0.5f);
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+	fixture.face.RunSceneEvents(true);
+	EXPECT_FLOAT_EQ(0.0f, g_GlobalFlexWeights[1]) << "expressions wait for the pass after the controllers";
+	fixture.face.RunSceneEvents(false);
+	EXPECT_FLOAT_EQ(0.5f, g_GlobalFlexWeights[1]) << "the setting's weight at full intensity, loaded on first use";
+	EXPECT_TRUE(fixture.face.SceneEventAt(0).m_bStarted);
+	memset(g_GlobalFlexWeights, 0, sizeof(g_GlobalFlexWeights));
+	fixture.face.ClearSceneEvents(nullptr, false);
+	g_FlexSceneFileManager.ShutdownSystem();
+	g_pFullFileSystem = saved;
 }
