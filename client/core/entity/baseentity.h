@@ -539,6 +539,15 @@ public:
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);
 
+	// Eyes and hearing: the eye point is the absolute origin plus the view
+	// offset, the eye orientation the absolute angles (the local eye
+	// orientation the local ones); the entity hears at its eye point.
+	virtual Vector GetEyePoint() { return GetAbsoluteOrigin() + m_vecViewOffset; }
+	virtual const QAngle &GetEyeOrientation() { return GetAbsoluteAngles(); }
+	virtual const QAngle &GetLocalEyeOrientation() { return m_angRotation; }
+	virtual Vector GetHearingPoint() { return GetEyePoint(); }
+	bool IsAlive() const { return m_lifeState == 0; }
+
 	// Map keys of client-only entities (baseentity_keyvalues.cpp). The key
 	// is cut at its first '#'; keys compare ignoring case: "rendercolor" and
 	// "rendercolor32" (red, green, blue; the alpha kept), "renderamt",
