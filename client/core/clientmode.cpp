@@ -1,4 +1,5 @@
 #include "client/core/clientmode.h"
+#include "client/core/hltvcamera.h"
 
 #include <cstring>
 
@@ -88,6 +89,7 @@ void ClientModeShared::Initialize()
 		for (const char *name : kEvents)
 			gameeventmanager->AddListener(this, name, false);
 	}
+	GetBroadcastCamera()->Initialise();
 
 	m_CursorNone = CURSOR_NONE;
 	// Nothing is laid out yet in this start of the library (the mode object
@@ -108,6 +110,7 @@ void ClientModeShared::ShutDownMode()
 	CallJournal_Record("ClientModeShared::ShutDownMode");
 	if (gameeventmanager)
 		gameeventmanager->RemoveListener(this);
+	GetBroadcastCamera()->Shutdown();
 }
 
 void ClientModeShared::EnableMode()

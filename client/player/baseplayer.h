@@ -76,11 +76,10 @@ public:
 	// Observing (baseplayer_observer.cpp): the mode (0 none, 1 death cam,
 	// 2 fixed, 3 in eye, 4 chase, 5 roaming) and the watched entity (none
 	// when roaming or when the handle does not resolve).
-	int GetObserverModeValue() const { return m_iObserverMode; }
-	C_BaseEntity *GetSpectatedTarget() const
-	{
-		return GetObserverModeValue() == 5 ? nullptr : ResolveClientHandle(m_hObserverTarget);
-	}
+	// While the client watches a broadcast relay, the local player's are
+	// the broadcast camera's.
+	int GetObserverModeValue() const;
+	C_BaseEntity *GetSpectatedTarget() const;
 	// A changed target is stored; the local player's view then starts its
 	// tone mapping again from scale 1.
 	void SetObserverTarget(const CBaseHandle &handle);

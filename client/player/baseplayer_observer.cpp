@@ -4,6 +4,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/hltvcamera.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
@@ -60,6 +61,20 @@ CTraceResult TraceCamera(const Vector &origin, const Vector &eyeOrigin, C_BaseEn
 	return trace;
 }
 } // namespace
+
+int C_BasePlayer::GetObserverModeValue() const
+{
+	if (engine && engine->IsHLTV() && IsLocalPlayer())
+		return GetBroadcastCamera()->GetEffectiveMode();
+	return m_iObserverMode;
+}
+
+C_BaseEntity *C_BasePlayer::GetSpectatedTarget() const
+{
+	if (engine && engine->IsHLTV() && IsLocalPlayer())
+		return GetBroadcastCamera()->CurrentTarget();
+	return GetObserverModeValue() == 5 ? nullptr : ResolveClientHandle(m_hObserverTarget);
+}
 
 void C_BasePlayer::SetObserverTarget(const CBaseHandle &handle)
 {

@@ -162,6 +162,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},
+	{"spec_track", "0", 0x0, "Tracks an entity in spec mode"},
+	{"spec_autodirector", "1", 0x8, "Auto-director chooses best view modes while spectating"},
 	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
 		2.0f},
 	{"r_visualizetraces", "0", 0x4000, nullptr},

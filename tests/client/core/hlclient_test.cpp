@@ -589,8 +589,7 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 		HLClient()->RenderFrame(rect);
 	// The mouse stops the view's pitch recentring in the command and in the
 	// sample between commands.
-	EXPECT_EQ(Journal(), (Names{"CViewRender::EndPitchRecenter", "C_HLTVCamera::ApplyCommand",
-							 "CViewRender::EndPitchRecenter", "CViewRender::Render"}));
+	EXPECT_EQ(Journal(), (Names{"CViewRender::EndPitchRecenter", "CViewRender::EndPitchRecenter", "CViewRender::Render"}));
 	EXPECT_NE(probe.GetCommandBySequence(1), nullptr);
 	// The engine's named buttons.
 	bool down = true;
