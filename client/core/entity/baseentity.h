@@ -548,6 +548,19 @@ public:
 	virtual Vector GetHearingPoint() { return GetEyePoint(); }
 	bool IsAlive() const { return m_lifeState == 0; }
 
+	// The physics object (baseentity_physics.cpp). Assigning one over
+	// another warns "Overwriting physics object for %s\n" (the network
+	// class). SyncFromPhysics takes a physics-moved entity's placement from
+	// its object (not in a hierarchy; non-finite angles become zero, a
+	// non-finite position is not taken); a sleeping interactive-debris
+	// object turns to debris. The impulses go to the physics object of a
+	// physics-moved entity, else to the entity's own velocity.
+	void AssignPhysicsObject(IPhysicsObject *object);
+	virtual void SyncFromPhysics(IPhysicsObject *object);
+	void AddAbsVelocityImpulse(const Vector &impulse);
+	void AddLocalAngularImpulse(const Vector &impulse);
+	void AddLocalVelocityImpulse(const Vector &impulse);
+
 	// Map keys of client-only entities (baseentity_keyvalues.cpp). The key
 	// is cut at its first '#'; keys compare ignoring case: "rendercolor" and
 	// "rendercolor32" (red, green, blue; the alpha kept), "renderamt",
