@@ -3,13 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
 #include "client/core/hltvcamera.h"
 #include "engine/iengineclient.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
+#include "engine/icvar.h"
+#include "engine/ienginetrace.h"
 #include "testglobals.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+
+#include <cstring>
 
 namespace
 {
@@ -98,4 +111,61 @@ TEST_F(BroadcastCamera, MessageTextStaysWithinItsBuffer)
 	const std::u16string shown(m_Camera.m_szCenterText);
 	EXPECT_EQ(shown.size(), 1023u);
 	EXPECT_EQ(shown.substr(0, 6), u"wait\nx");
+}
+
+// A chase camera backs away from its target by at most 32 units a second:
+// at 0.1 s a frame its distance grows by 3.2 a frame, up to where its box
+// meets a wall 60 units behind the target.
+TEST_F(BroadcastCamera, TheChaseCameraBacksAwayThirtyTwoUnitsASecondUpToTheWall)
+{
+	const char *const world = "tmap 1\n"
+							  "box -2048 -2048 -64 2048 2048 0\n"
+							  "box -400 -2048 0 -300 2048 400\n";
+	CHostWorld hostWorld;
+	ASSERT_EQ(CTmapLoader::Load(world, strlen(world), "test.tmap", "test", hostWorld), 0);
+	CSpatialPartition partition;
+	CTracer tracer;
+	tracer.SetWorld(&hostWorld);
+	tracer.SetPartition(&partition);
+	tracer.SetClientSide(true);
+	tracer.SetClientEntities(cl_entitylist);
+	IEngineTrace *traceBefore = enginetrace;
+	enginetrace = &tracer;
+	C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+	m_Globals->m_flFrameTime = 0.1f;
+	C_BaseEntity *worldEntity = new C_BaseEntity;
+	worldEntity->InitNetworkedEntity(0, 1);
+	C_BaseEntity *target = new C_BaseEntity;
+	target->InitNetworkedEntity(3, 1);
+	target->m_bDormant = false; // an entity the client is sent
+	target->SetAbsoluteOrigin(Vector(-240, 0, 100)); // looking along +x: the camera backs towards -x
+	ConVar *director = g_pCVar ? g_pCVar->FindVar("spec_autodirector") : nullptr;
+	if (director)
+		director->SetIntValue(0);
+
+	m_Camera.m_iMode = 4;
+	m_Camera.ChangeTarget(3);
+	m_Camera.m_flCurrentDistance = 0.0f;
+	std::vector<float> distances;
+	for (int frame = 0; frame < 25; ++frame)
+	{
+		Vector origin(0, 0, 0);
+		QAngle angles;
+		float fov = 75.0f;
+		m_Camera.ComputeView(origin, angles, fov);
+		EXPECT_EQ(fov, 75.0f) << "the chase view leaves the field of view";
+		distances.push_back(m_Camera.m_flCurrentDistance);
+	}
+	EXPECT_NEAR(distances[0], 3.2f, 1e-4f);
+	EXPECT_NEAR(distances[1], 6.4f, 1e-4f);
+	// The wall's face is at x = -300, the aim point at x = -240: the box of 6
+	// stops 54 units back.
+	EXPECT_NEAR(distances.back(), 54.0f, 0.05f);
+	EXPECT_NEAR(m_Camera.m_vecViewOrigin.x, -294.0f, 0.05f);
+
+	if (director)
+		director->Revert();
+	target->ReleaseObject();
+	worldEntity->ReleaseObject();
+	enginetrace = traceBefore;
 }
