@@ -560,9 +560,14 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 			break;
 		sections.m_Messages.push_back(pending.m_Message);
 	}
+	// Events up to a quarter of a packet: the rest wait for the next update
+	// (a full set of the largest events would not fit beside the entities).
+	size_t eventBytes = 0;
 	for (const State::PendingEvent &pending : local.m_Events)
 	{
-		if (sections.m_Events.size() >= static_cast<size_t>(SNAPSHOT_MAX_EVENTS))
+		eventBytes += pending.m_Event.m_Data.size();
+		if (sections.m_Events.size() >= static_cast<size_t>(SNAPSHOT_MAX_EVENTS) ||
+			(!sections.m_Events.empty() && eventBytes > static_cast<size_t>(SNAPSHOT_MAX_BYTES / 4)))
 			break;
 		sections.m_Events.push_back(pending.m_Event);
 	}

@@ -569,6 +569,44 @@ TEST_F(LocalClient, GameEventsArriveOnceEachInOrderDespiteLoss)
 
 namespace
 {
+// Counts the events it hears on the client's side.
+class CCountingListener final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent *event) override { m_Texts.push_back(event->GetString("text")); }
+	std::vector<std::string> m_Texts;
+};
+} // namespace
+
+// More large events than one update holds all arrive, in order, over the
+// following updates.
+TEST_F(LocalClient, ManyLargeGameEventsArriveOverSeveralUpdates)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	CGameEventManager &events = m_pHost->GetGameEvents();
+	CCountingListener listener;
+	ASSERT_TRUE(events.AddListener(&listener, "player_say", false));
+	const int count = 300;
+	for (int i = 0; i < count; ++i)
+	{
+		IGameEvent *event = events.CreateEvent("player_say");
+		ASSERT_NE(event, nullptr);
+		event->SetString("text", (std::to_string(i) + std::string(1014, 'x')).c_str());
+		events.FireEvent(event);
+	}
+	std::string printed;
+	for (int tick = 0; tick < 60; ++tick)
+		printed += Tick();
+	events.RemoveListener(&listener);
+	EXPECT_EQ(printed.find("did not fit"), std::string::npos) << printed;
+	ASSERT_EQ(listener.m_Texts.size(), static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+		EXPECT_EQ(listener.m_Texts[static_cast<size_t>(i)].substr(0, std::to_string(i).size()), std::to_string(i));
+}
+
+namespace
+{
 // A server entity's network class (a call into the server library).
 NO_DYNAMIC_TYPE_CHECK CServerClassRecord *ServerClassOf(IServerNetworkable *networkable)
 {
