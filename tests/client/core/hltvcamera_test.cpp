@@ -9,6 +9,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/hltvcamera.h"
+#include "client/player/baseplayer.h"
 #include "engine/iengineclient.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
@@ -168,4 +169,35 @@ TEST_F(BroadcastCamera, TheChaseCameraBacksAwayThirtyTwoUnitsASecondUpToTheWall)
 	target->ReleaseObject();
 	worldEntity->ReleaseObject();
 	enginetrace = traceBefore;
+}
+
+// While the client watches a relay, the local player's observer mode and
+// target are the camera's; a camera man who is the local player answers its
+// own mode (the two do not ask each other for ever).
+TEST_F(BroadcastCamera, TheLocalPlayerObservesThroughTheCameraOnARelay)
+{
+	C_HLTVCamera &camera = *GetBroadcastCamera();
+	const C_HLTVCamera saved = camera;
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	player->m_iObserverMode = 5;
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	C_BaseEntity *target = new C_BaseEntity;
+	target->InitNetworkedEntity(3, 1);
+
+	camera.ResetState();
+	camera.m_iMode = 4;
+	camera.m_iPrimaryTarget = 3;
+	EXPECT_EQ(player->GetObserverModeValue(), 4);
+	EXPECT_EQ(player->GetSpectatedTarget(), target);
+	camera.m_iCameraManIndex = 1;
+	EXPECT_EQ(player->GetObserverModeValue(), 5);
+	EXPECT_EQ(player->GetSpectatedTarget(), nullptr);
+	m_Engine.m_bHLTV = false;
+	EXPECT_EQ(player->GetObserverModeValue(), 5);
+
+	camera = saved;
+	target->ReleaseObject();
+	player->ReleaseObject();
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 }
