@@ -163,6 +163,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},
 	{"cl_smooth", "1", 0x0, "Smooth view/eye origin after prediction errors"},
 	{"spec_track", "0", 0x0, "Tracks an entity in spec mode"},
+	{"sv_alternateticks", "0", 0x40, "If set, server only simulates entities on alternate ticks.\n"},
 	{"spec_autodirector", "1", 0x8, "Auto-director chooses best view modes while spectating"},
 	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
 		2.0f},

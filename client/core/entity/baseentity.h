@@ -560,6 +560,20 @@ public:
 	void AddAbsVelocityImpulse(const Vector &impulse);
 	void AddLocalAngularImpulse(const Vector &impulse);
 	void AddLocalVelocityImpulse(const Vector &impulse);
+	// A changed collision group is stored and the physics object rechecks
+	// its collisions.
+	void SetCollisionGroupValue(int group);
+	// The client saves no physics.
+	bool WantsPhysicsSaved() const { return false; }
+	// Follows the parent's bones (attachment 0, not moving, not solid, at
+	// the parent's origin; bone-merged when asked); without a parent stops
+	// following.
+	void FollowParentEntity(C_BaseEntity *parent, bool boneMerge);
+	void AttachEffectEntity(C_BaseEntity *entity);
+	// Single player with "sv_alternateticks" on.
+	bool UsesAlternateTicks() const;
+	// Nothing on the client opens the precache window.
+	static bool PrecacheWindowOpen() { return false; }
 
 	// Map keys of client-only entities (baseentity_keyvalues.cpp). The key
 	// is cut at its first '#'; keys compare ignoring case: "rendercolor" and

@@ -1,10 +1,15 @@
 // C_BaseEntity: the link to its physics object and the impulses it takes.
 #include <cmath>
 
+#include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "engine/icollideable.h"
 #include "engine/ivphysics.h"
 #include "game_shared/entity/movekinds.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
+
+ConVar sv_alternateticks("sv_alternateticks", "0", 64, "If set, server only simulates entities on alternate ticks.\n");
 
 namespace
 {
@@ -90,4 +95,38 @@ void C_BaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
 	}
 	else
 		SetLocalVelocity(m_vecVelocity + impulse); // marks the absolute velocity dirty
+}
+
+void C_BaseEntity::SetCollisionGroupValue(int group)
+{
+	if (group == m_CollisionGroup)
+		return;
+	m_CollisionGroup = group;
+	RecheckPhysicsCollisionFilter();
+}
+
+void C_BaseEntity::FollowParentEntity(C_BaseEntity *parent, bool boneMerge)
+{
+	if (!parent)
+	{
+		StopFollowingEntity();
+		return;
+	}
+	AttachToParent(parent, 0);
+	m_MoveType = MOVETYPE_NONE;
+	if (boneMerge)
+		AddEffectFlags(EF_BONEMERGE);
+	m_Collision.AddSolidFlags(FSOLID_NOT_SOLID);
+	SetLocalPosition(Vector(0.0f, 0.0f, 0.0f));
+	SetLocalOrientation(QAngle(0.0f, 0.0f, 0.0f));
+}
+
+void C_BaseEntity::AttachEffectEntity(C_BaseEntity *entity)
+{
+	m_hEffectEntity = entity ? entity->GetRefEHandle() : CBaseHandle();
+}
+
+bool C_BaseEntity::UsesAlternateTicks() const
+{
+	return gpGlobals && gpGlobals->m_nMaxClients == 1 && sv_alternateticks.GetInt() != 0;
 }

@@ -124,3 +124,38 @@ TEST_F(ClientEntityPhysics, ImpulsesGoToTheObjectOrTheEntity)
 	EXPECT_EQ(object.m_Velocity, Vector(1, 2, 0)) << "the object is not touched";
 	entity.AssignPhysicsObject(nullptr);
 }
+
+// Following a parent: attached at its origin, not moving, not solid, bone
+// merged when asked; without a parent the entity stops following. A changed
+// collision group makes the physics object recheck; the same one does not.
+TEST_F(ClientEntityPhysics, FollowingAParentAndCollisionGroups)
+{
+	C_BaseEntity *parent = new C_BaseEntity;
+	parent->InitNetworkedEntity(5, 1);
+	parent->SetAbsoluteOrigin(Vector(10, 20, 30));
+	C_BaseEntity *entity = new C_BaseEntity;
+	entity->InitNetworkedEntity(6, 1);
+	entity->SetAbsoluteOrigin(Vector(1, 1, 1));
+	entity->m_MoveType = MOVETYPE_WALK;
+	entity->FollowParentEntity(parent, true);
+	EXPECT_EQ(entity->GetMoveParentEntity(), parent);
+	EXPECT_EQ(entity->m_MoveType, MOVETYPE_NONE);
+	EXPECT_NE(entity->GetEffectFlags() & EF_BONEMERGE, 0);
+	EXPECT_NE(entity->GetSolidFlagBits() & 0x4, 0);
+	EXPECT_EQ(entity->GetAbsoluteOrigin(), Vector(10, 20, 30));
+	entity->FollowParentEntity(nullptr, false);
+	EXPECT_EQ(entity->GetMoveParentEntity(), nullptr);
+	EXPECT_EQ(entity->GetEffectFlags() & EF_BONEMERGE, 0);
+
+	CPlacedObject object;
+	entity->AssignPhysicsObject(&object);
+	entity->SetCollisionGroupValue(entity->m_CollisionGroup);
+	EXPECT_EQ(object.m_nRechecks, 0);
+	entity->SetCollisionGroupValue(3);
+	EXPECT_EQ(entity->m_CollisionGroup, 3);
+	EXPECT_EQ(object.m_nRechecks, 1);
+	entity->AssignPhysicsObject(nullptr);
+	EXPECT_FALSE(entity->UsesAlternateTicks()) << "two client slots";
+	entity->ReleaseObject();
+	parent->ReleaseObject();
+}
