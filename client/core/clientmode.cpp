@@ -161,7 +161,11 @@ void ClientModeShared::ReloadClientScheme()
 
 void ClientModeShared::AdjustView(CViewSetupRecord &view)
 {
-	if (!C_BasePlayer::LocalPlayer() || !input)
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player)
+		return;
+	player->AdjustViewSetup(view);
+	if (!input)
 		return;
 	if (input->IsThirdPerson())
 	{

@@ -20,6 +20,7 @@
 #include "game_shared/usercmd.h"
 
 class CViewVectors;
+struct CViewSetupRecord;
 struct SurfaceGameProps;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -59,6 +60,10 @@ public:
 	// camera); a spectator in eye does not draw the player it watches.
 	bool WantsToBeDrawn() override;
 	int DrawModelNow(int flags) override;
+
+	// The player's say in the view setup, before the client mode's camera
+	// adjusts it; the base player leaves it as it is.
+	virtual void AdjustViewSetup(CViewSetupRecord &view) {}
 
 	// Adjusts each user command the input builds: a frozen player's view
 	// does not turn (the first frozen command keeps its angles, later ones
