@@ -65,6 +65,12 @@ void SetMenuValue(KeyValues *data, const char *key, const char *value)
 	child->SetOwnString(value);
 }
 
+// The in-game input context of the panel system (-1: none). The panel
+// framework has no input contexts yet: until it does, making, joining,
+// activating and destroying one are recorded in the call journal, and the
+// context is numbered here.
+int s_hInGameContext = -1;
+
 void ResetLocalPlayerDsp()
 {
 	if (!enginesound)
@@ -268,6 +274,11 @@ void ClientModeShared::OnLevelInit(const char *mapName)
 			gameeventmanager->FireEventClientSide(event);
 		}
 	}
+	if (s_hInGameContext == -1)
+	{
+		CallJournal_Record("vgui::CoreService::CreateInputContext");
+		s_hInGameContext = 1;
+	}
 	ResetLocalPlayerDsp();
 }
 
@@ -275,7 +286,28 @@ void ClientModeShared::OnLevelShutdown()
 {
 	if (m_pChatElement)
 		m_pChatElement->LevelShutdown();
+	if (s_hInGameContext != -1)
+	{
+		CallJournal_Record("vgui::CoreService::DestroyInputContext");
+		s_hInGameContext = -1;
+	}
 	ResetLocalPlayerDsp();
+}
+
+void ClientModeShared::EnterInGameVGuiContext(vgui::EnginePanel panel)
+{
+	CallJournal_Record("vgui::CoreService::AssociatePanelWithInputContext");
+	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+}
+
+void ClientModeShared::LeaveInGameVGuiContext()
+{
+	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+}
+
+int ClientModeShared::InGameInputContext()
+{
+	return s_hInGameContext;
 }
 
 void ClientModeShared::UpdateMode()

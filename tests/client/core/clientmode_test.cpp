@@ -367,3 +367,26 @@ TEST_F(ClientModeTest, TheLocalPlayerAdjustsTheViewFirst)
 	EXPECT_EQ(player->m_nCalls, 1);
 	EXPECT_EQ(view.origin, Vector(1, 2, 8));
 }
+
+// A level start makes the in-game input context once; the level's end
+// destroys it.
+TEST_F(ClientModeTest, TheInGameInputContextLivesForTheLevel)
+{
+	CallJournal_Clear();
+	m_Mode.OnLevelInit("a");
+	m_Mode.OnLevelInit("b");
+	EXPECT_NE(ClientModeShared::InGameInputContext(), -1);
+	m_Mode.OnLevelShutdown();
+	m_Mode.OnLevelShutdown();
+	EXPECT_EQ(ClientModeShared::InGameInputContext(), -1);
+	std::vector<std::string> calls;
+	for (int i = 0; i < CallJournal_Count(); ++i)
+	{
+		const std::string call = CallJournal_At(i);
+		if (call.rfind("vgui::CoreService::", 0) == 0)
+			calls.push_back(call);
+	}
+	EXPECT_EQ(calls, (std::vector<std::string>{"vgui::CoreService::CreateInputContext",
+						 "vgui::CoreService::DestroyInputContext"}));
+	CallJournal_Clear();
+}

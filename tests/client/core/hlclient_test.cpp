@@ -10,6 +10,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/physics/clientphysics.h"
 #include "client/core/entity/baseentity.h"
+#include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
@@ -523,14 +524,18 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CBoneProbe probe;
 	GameSystems_Add(&probe);
 
+	// The in-game input context is made when none is left from before.
+	const bool contextMade = ClientModeShared::InGameInputContext() == -1;
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	EXPECT_EQ(Journal(),
-		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence", "DeleteDynamicTempEntities",
-			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
-			"ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
-			"CCenterPrint::Clear"}));
+	Names levelStart{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence",
+		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit",
+		"ResetToneMappingScale", "ResetWindVector", "SetRagdollLimitForMap", "RebuildClientSideProps",
+		"CCenterPrint::Clear"};
+	if (contextMade)
+		levelStart.insert(levelStart.begin() + 3, "vgui::CoreService::CreateInputContext");
+	EXPECT_EQ(Journal(), levelStart);
 
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
@@ -543,8 +548,9 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientSideProps", "CViewRender::OnLevelShutdown", "CTempEnts::LevelShutdown",
-			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CCenterPrint::Clear", "CMessageChars::Clear"}));
+		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext", "CViewRender::OnLevelShutdown",
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
+			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }
