@@ -85,6 +85,9 @@ public:
 	// the broadcast camera's.
 	int GetObserverModeValue() const;
 	C_BaseEntity *GetSpectatedTarget() const;
+	// The local player, and the player the broadcast camera watches, are
+	// always interpolated.
+	bool WantsInterpolation() override;
 	// A changed target is stored; the local player's view then starts its
 	// tone mapping again from scale 1.
 	void SetObserverTarget(const CBaseHandle &handle);

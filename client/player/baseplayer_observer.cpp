@@ -76,6 +76,16 @@ C_BaseEntity *C_BasePlayer::GetSpectatedTarget() const
 	return GetObserverModeValue() == 5 ? nullptr : ResolveClientHandle(m_hObserverTarget);
 }
 
+bool C_BasePlayer::WantsInterpolation()
+{
+	if (IsLocalPlayer())
+		return true;
+	const int primary = GetBroadcastCamera()->m_iPrimaryTarget;
+	if (primary > 0 && primary == GetEntityIndex())
+		return true;
+	return C_BaseCombatCharacter::WantsInterpolation();
+}
+
 void C_BasePlayer::SetObserverTarget(const CBaseHandle &handle)
 {
 	if (handle == m_hObserverTarget)

@@ -6,6 +6,7 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/hltvcamera.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/viewvectors.h"
 #include "host/world/spatialpartition.h"
@@ -135,4 +136,20 @@ TEST_F(ClientObserverViews, AWallBehindTheTargetStopsTheChaseView)
 	m_pPlayer->ComputeRoamingView(origin, angles, fov);
 	EXPECT_EQ(origin, m_pPlayer->GetEyePoint());
 	target->ReleaseObject();
+}
+
+// The player the broadcast camera watches is interpolated even without a
+// model; others keep the entity's rule (no model: not interpolated).
+TEST_F(ClientObserverViews, TheCamerasTargetPlayerIsInterpolated)
+{
+	C_BasePlayer *watched = new C_BasePlayer;
+	watched->InitNetworkedEntity(4, 1);
+	EXPECT_FALSE(watched->WantsInterpolation());
+	C_HLTVCamera &camera = *GetBroadcastCamera();
+	const int primaryBefore = camera.m_iPrimaryTarget;
+	camera.m_iPrimaryTarget = 4;
+	EXPECT_TRUE(watched->WantsInterpolation());
+	EXPECT_FALSE(m_pPlayer->WantsInterpolation()) << "not the local player, not watched, no model";
+	camera.m_iPrimaryTarget = primaryBefore;
+	watched->ReleaseObject();
 }
