@@ -4,6 +4,10 @@
 // a "wait" asks for pass until the buffer has run. Nothing may crash or
 // overrun, the buffer must end empty and no command's words may linger
 // afterwards; after a "quit" the next input starts with a fresh host.
+// The host runs the build's server and client libraries as zyrhost does
+// (a listen host), so that their console entries take the text too: the
+// joystick's "joy_advaxis*" and "joyadvancedupdate", the camera's, the
+// spectators'.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,7 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	SpewOutputFunc(QuietSpew);
 	static CEngineHost *s_pHost = nullptr;
 	if (!s_pHost)
+	{
 		s_pHost = new CEngineHost;
+#if defined(ZYR_SERVER_LIBRARY) && defined(ZYR_CLIENT_LIBRARY)
+		s_pHost->GetLocalClient().SetEnabled(true);
+		if (!s_pHost->LoadServerLibrary(ZYR_SERVER_LIBRARY) || !s_pHost->InitServerLibrary() ||
+			!s_pHost->LoadClientLibrary(ZYR_CLIENT_LIBRARY) || !s_pHost->InitClientLibrary() ||
+			!s_pHost->StartGame())
+			abort();
+#endif
+	}
 	CHostConsole &console = s_pHost->GetConsole();
 	const std::string text(reinterpret_cast<const char *>(data), size);
 

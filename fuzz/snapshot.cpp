@@ -9,13 +9,17 @@
 // or take each packet whole, never read past it, and keep frames it took
 // consistent with the class table and its string-table and user-message
 // sections within their bounds; the engine's client frame takes the same
-// packets into its string-table copies, which stay within their sizes.
+// packets into its string-table copies, which stay within their sizes, and
+// fires the game events they carry (decoded by a manager of three events)
+// to a listener, each number once.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "host/core/gameeventmanager.h"
 #include "host/net/clientframe.h"
 #include "host/net/sendtables.h"
 #include "host/net/snapshotreader.h"
@@ -29,6 +33,19 @@
 
 namespace
 {
+CGameEventManager &Events()
+{
+	static CGameEventManager *events = [] {
+		auto *manager = new CGameEventManager(nullptr);
+		manager->LoadEventsFromBuffer("fuzz.res", R"("e" {
+			"player_connect" { "name" "string" "index" "byte" "userid" "short" "networkid" "string" }
+			"hltv_chase" { "target1" "short" "distance" "float" "ineye" "bool" "theta" "long" }
+			"game_newmap" { "mapname" "string" } })");
+		return manager;
+	}();
+	return *events;
+}
+
 std::vector<SnapshotClass> MakeClasses()
 {
 	std::vector<SnapshotClass> classes(4);
@@ -95,8 +112,34 @@ SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
 	sections.m_Messages.push_back(SnapshotUserMessage{true, 3, 12, 13, {0xAB, 0x1F}});
 	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 200, 0, {}});
 	sections.m_Messages.push_back(SnapshotUserMessage{false, 0, 0, 8, {0x01}, true, 1, 0});
+	for (const char *name : {"player_connect", "hltv_chase"})
+	{
+		CGameEventManager::CGameEvent event(name);
+		event.SetString("name", "alice");
+		event.SetInt("userid", 2);
+		event.SetFloat("distance", 96.0f);
+		uint8_t bytes[CGameEventManager::MAX_EVENT_BYTES];
+		CBitWriter writer(bytes, sizeof(bytes));
+		if (!Events().WriteEvent(event, writer))
+			abort();
+		sections.m_Events.push_back(SnapshotGameEvent{static_cast<int>(sections.m_Events.size()) + 1, writer.m_iCurBit,
+			std::vector<uint8_t>(bytes, bytes + (writer.m_iCurBit + 7) / 8)});
+	}
 	return sections;
 }
+
+// Hears every event the client frame fires: a text within its bound.
+class CEventCheck final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent *event) override
+	{
+		if (strlen(event->GetString("name")) > static_cast<size_t>(CGameEventManager::MAX_EVENT_STRING_LENGTH))
+			abort();
+		++m_nHeard;
+	}
+	int m_nHeard = 0;
+};
 
 std::vector<uint8_t> Write(const std::vector<SnapshotClass> &classes, const SnapshotFrame *from,
 	const SnapshotFrame &to, const SnapshotSections *sections = nullptr)
@@ -112,8 +155,14 @@ std::vector<uint8_t> Write(const std::vector<SnapshotClass> &classes, const Snap
 void CheckSections(const SnapshotChanges &changes)
 {
 	if (changes.m_Tables.size() > static_cast<size_t>(SNAPSHOT_MAX_TABLES) ||
-		changes.m_Messages.size() > static_cast<size_t>(SNAPSHOT_MAX_MESSAGES))
+		changes.m_Messages.size() > static_cast<size_t>(SNAPSHOT_MAX_MESSAGES) ||
+		changes.m_Events.size() > static_cast<size_t>(SNAPSHOT_MAX_EVENTS))
 		abort();
+	for (const SnapshotGameEvent &event : changes.m_Events)
+	{
+		if (event.m_nBits > SNAPSHOT_MAX_EVENT_BITS || event.m_Data.size() * 8 < static_cast<size_t>(event.m_nBits))
+			abort();
+	}
 	for (const SnapshotTableUpdate &table : changes.m_Tables)
 	{
 		for (const SnapshotTableEntry &entry : table.m_Entries)
@@ -194,10 +243,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	{
 		CNetworkStringTableContainer tables;
 		CClientFrame client(nullptr, nullptr, nullptr, &tables);
+		CEventCheck listener;
+		for (const char *name : {"player_connect", "hltv_chase", "game_newmap"})
+			Events().AddListener(&listener, name, false);
+		client.SetGameEvents(&Events());
 		client.BeginLevel(classes, "fuzz");
 		if (!client.ProcessPacket(full.data(), static_cast<int>(full.size())))
 			abort();
 		client.ProcessPacket(exact.data(), static_cast<int>(exact.size()));
+		Events().RemoveListener(&listener);
+		// Each event number is fired at most once.
+		if (listener.m_nHeard > client.GetLastGameEvent())
+			abort();
 		for (int t = 0; t < tables.GetNumTables(); t++)
 		{
 			CNetworkStringTable *table = tables.GetTable(t);

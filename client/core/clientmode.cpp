@@ -1,4 +1,5 @@
 #include "client/core/clientmode.h"
+#include "client/core/hltvcamera.h"
 
 #include <cstring>
 
@@ -64,6 +65,12 @@ void SetMenuValue(KeyValues *data, const char *key, const char *value)
 	child->SetOwnString(value);
 }
 
+// The in-game input context of the panel system (-1: none). The panel
+// framework has no input contexts yet: until it does, making, joining,
+// activating and destroying one are recorded in the call journal, and the
+// context is numbered here.
+int s_hInGameContext = -1;
+
 void ResetLocalPlayerDsp()
 {
 	if (!enginesound)
@@ -88,6 +95,7 @@ void ClientModeShared::Initialize()
 		for (const char *name : kEvents)
 			gameeventmanager->AddListener(this, name, false);
 	}
+	GetBroadcastCamera()->Initialise();
 
 	m_CursorNone = CURSOR_NONE;
 	// Nothing is laid out yet in this start of the library (the mode object
@@ -108,6 +116,7 @@ void ClientModeShared::ShutDownMode()
 	CallJournal_Record("ClientModeShared::ShutDownMode");
 	if (gameeventmanager)
 		gameeventmanager->RemoveListener(this);
+	GetBroadcastCamera()->Shutdown();
 }
 
 void ClientModeShared::EnableMode()
@@ -163,7 +172,11 @@ void ClientModeShared::ReloadClientScheme()
 
 void ClientModeShared::AdjustView(CViewSetupRecord &view)
 {
-	if (!C_BasePlayer::LocalPlayer() || !input)
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player)
+		return;
+	player->AdjustViewSetup(view);
+	if (!input)
 		return;
 	if (input->IsThirdPerson())
 	{
@@ -266,6 +279,11 @@ void ClientModeShared::OnLevelInit(const char *mapName)
 			gameeventmanager->FireEventClientSide(event);
 		}
 	}
+	if (s_hInGameContext == -1)
+	{
+		CallJournal_Record("vgui::CoreService::CreateInputContext");
+		s_hInGameContext = 1;
+	}
 	ResetLocalPlayerDsp();
 }
 
@@ -273,7 +291,28 @@ void ClientModeShared::OnLevelShutdown()
 {
 	if (m_pChatElement)
 		m_pChatElement->LevelShutdown();
+	if (s_hInGameContext != -1)
+	{
+		CallJournal_Record("vgui::CoreService::DestroyInputContext");
+		s_hInGameContext = -1;
+	}
 	ResetLocalPlayerDsp();
+}
+
+void ClientModeShared::EnterInGameVGuiContext(vgui::EnginePanel panel)
+{
+	CallJournal_Record("vgui::CoreService::AssociatePanelWithInputContext");
+	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+}
+
+void ClientModeShared::LeaveInGameVGuiContext()
+{
+	CallJournal_Record("vgui::CoreService::ActivateInputContext");
+}
+
+int ClientModeShared::InGameInputContext()
+{
+	return s_hInGameContext;
 }
 
 void ClientModeShared::UpdateMode()

@@ -23,6 +23,7 @@
 #pragma once
 
 #include "engine/igameevents.h"
+#include "engine/vgui/vguitypes.h"
 
 class CBaseViewport;
 class CBitReader;
@@ -61,6 +62,10 @@ public:
 	virtual void UpdateMode() = 0;
 	virtual const char *GetModeName() = 0;
 	virtual void ReloadClientScheme() = 0;
+	// The in-game panel input context: a panel joins it and it becomes the
+	// active one; leaving activates the default context (-1).
+	virtual void EnterInGameVGuiContext(vgui::EnginePanel panel) = 0;
+	virtual void LeaveInGameVGuiContext() = 0;
 };
 
 class ClientModeShared : public IClientMode, public IGameEventListener2
@@ -87,6 +92,11 @@ public:
 	void UpdateMode() override;
 	const char *GetModeName() override { return "ClientModeShared"; }
 	void ReloadClientScheme() override;
+	void EnterInGameVGuiContext(vgui::EnginePanel panel) override;
+	void LeaveInGameVGuiContext() override;
+	// The library's in-game input context (-1: none). A level start makes
+	// it once; a level's end destroys it.
+	static int InGameInputContext();
 
 	void FireGameEvent(IGameEvent *event) override;
 

@@ -91,7 +91,7 @@ void ReceiveObserverTargetProxy(const ReceiveProxyData *data, void *object, void
 {
 	CBaseHandle handle;
 	ReceiveEntityHandleProxy(data, object, &handle);
-	static_cast<C_BasePlayer *>(object)->m_hObserverTarget = handle;
+	static_cast<C_BasePlayer *>(object)->SetObserverTarget(handle);
 }
 
 ReceiveProp s_StateProps[2];

@@ -20,6 +20,7 @@
 #include "game_shared/usercmd.h"
 
 class CViewVectors;
+struct CViewSetupRecord;
 struct SurfaceGameProps;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -60,6 +61,10 @@ public:
 	bool WantsToBeDrawn() override;
 	int DrawModelNow(int flags) override;
 
+	// The player's say in the view setup, before the client mode's camera
+	// adjusts it; the base player leaves it as it is.
+	virtual void AdjustViewSetup(CViewSetupRecord &view) {}
+
 	// Adjusts each user command the input builds: a frozen player's view
 	// does not turn (the first frozen command keeps its angles, later ones
 	// repeat them and set the engine's view angles again).
@@ -73,9 +78,30 @@ public:
 	// interpolation histories restart.
 	void NotePredictionError(const Vector &delta);
 
-	// Observing: neutral until the observer views are built.
-	int GetObserverModeValue() const { return m_iObserverMode; }
-	C_BaseEntity *GetSpectatedTarget() const { return ResolveClientHandle(m_hObserverTarget); }
+	// Observing (baseplayer_observer.cpp): the mode (0 none, 1 death cam,
+	// 2 fixed, 3 in eye, 4 chase, 5 roaming) and the watched entity (none
+	// when roaming or when the handle does not resolve).
+	// While the client watches a broadcast relay, the local player's are
+	// the broadcast camera's.
+	int GetObserverModeValue() const;
+	C_BaseEntity *GetSpectatedTarget() const;
+	// The local player, and the player the broadcast camera watches, are
+	// always interpolated.
+	bool WantsInterpolation() override;
+	// A changed target is stored; the local player's view then starts its
+	// tone mapping again from scale 1.
+	void SetObserverTarget(const CBaseHandle &handle);
+	// The observer views (eye origin, eye angles, field of view; each in and
+	// out). The death cam turns from the player's eyes to the killer over 3
+	// seconds and backs away; the chase view backs away behind its target;
+	// both back away 48 units a second between 16 and 96 units and stop at
+	// what a small box meets on the way. The roaming view looks from the
+	// target's eyes (or the player's own), turned to the entity
+	// "spec_track" names; in eye looks from the target's eyes.
+	void ComputeDeathCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
+	void ComputeRoamingView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
+	void ComputeInEyeCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
+	void ComputeChaseCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov);
 	bool IsNotObserving() const { return GetObserverModeValue() == 0; }
 	// Whether the player's vehicle handle resolves to an entity.
 	bool HasVehicle() const { return ResolveClientHandle(m_hVehicle) != nullptr; }

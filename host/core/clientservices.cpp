@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "host/core/hostconsole.h"
 #include "host/core/journal.h"
@@ -13,9 +14,24 @@
 #include "host/render/materialsystem.h"
 #include "tier1/strtools.h"
 
+// While the local client is in the game it knows the players its newest
+// update told it of; otherwise the host's clients answer.
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 {
-	if (!m_pClients || !info || !m_pClients->IsConnected(clientIndex))
+	if (!info)
+		return false;
+	if (m_pLocalClient && m_pLocalClient->IsInGame())
+	{
+		int userId = 0;
+		std::string name;
+		if (!m_pLocalClient->GetKnownPlayer(clientIndex, userId, name))
+			return false;
+		memset(info, 0, sizeof(*info));
+		V_CopyString(info->m_szName, name.c_str(), sizeof(info->m_szName));
+		info->m_nUserID = userId;
+		return true;
+	}
+	if (!m_pClients || !m_pClients->IsConnected(clientIndex))
 		return false;
 	memset(info, 0, sizeof(*info));
 	V_CopyString(info->m_szName, m_pClients->GetName(clientIndex), sizeof(info->m_szName));
@@ -25,6 +41,8 @@ bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
 
 int CHostEngineClient::GetPlayerForUserID(int userId)
 {
+	if (m_pLocalClient && m_pLocalClient->IsInGame())
+		return m_pLocalClient->GetKnownPlayerForUserId(userId);
 	if (!m_pClients)
 		return 0;
 	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)

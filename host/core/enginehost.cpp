@@ -48,6 +48,19 @@ NO_DYNAMIC_TYPE_CHECK void OnConVarChanged(ConVar *var, const char *oldValue)
 {
 	if (var && strcasecmp(var->GetCommandName(), "developer") == 0)
 		SetDeveloperLevel(var->GetInt());
+	// A notifying variable that changed while a level runs is told to every
+	// client ("server_cvar"); a secret's value is not.
+	if (var && s_pActiveHost && var->HasFlags(FCVAR_NOTIFY) && s_pActiveHost->GetClients().IsLevelRunning() &&
+		strcmp(oldValue ? oldValue : "", var->GetString()) != 0)
+	{
+		CGameEventManager &events = s_pActiveHost->GetGameEvents();
+		if (IGameEvent *event = events.CreateEvent("server_cvar"))
+		{
+			event->SetString("cvarname", var->GetCommandName());
+			event->SetString("cvarvalue", var->HasFlags(FCVAR_PROTECTED) ? "***PROTECTED***" : var->GetString());
+			events.FireEvent(event);
+		}
+	}
 }
 
 NO_DYNAMIC_TYPE_CHECK void SyncDeveloperLevel()
@@ -142,6 +155,12 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineSound.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetJournal(&m_Journal);
 	m_GameEvents.SetJournal(&m_Journal);
+	// The server's game events reach the local client with its updates; the
+	// clients' own connect, activate and disconnect are the engine's events.
+	m_GameEvents.SetClientSink(
+		[this](const CGameEventManager::CGameEvent &event) { m_LocalClient.QueueGameEvent(event); });
+	m_LocalClient.SetGameEvents(&m_GameEvents);
+	m_Clients.SetGameEvents(&m_GameEvents);
 	m_EngineSound.SetClock(&m_Globals.m_flCurTime);
 	m_EngineSound.SetSentences(&m_EngineServer.GetSentences());
 	m_EngineSound.SetEdicts(m_EngineServer.GetEdictArray());

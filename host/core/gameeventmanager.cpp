@@ -2,6 +2,8 @@
 #include "host/core/gameeventmanager.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -9,6 +11,7 @@
 #include "engine/ifilesystem.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
+#include "tier1/bitbuf.h"
 #include "tier1/keyvalues.h"
 
 namespace
@@ -226,6 +229,115 @@ const char *CGameEventManager::CGameEvent::GetString(const char *key, const char
 	return value ? value->c_str() : defaultValue;
 }
 
+void CGameEventManager::CGameEvent::SetFloat(const char *key, float value)
+{
+	// Nine significant digits give the same float back.
+	char text[32];
+	snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+	SetString(key, text);
+}
+
+float CGameEventManager::CGameEvent::GetFloat(const char *key, float defaultValue) const
+{
+	const std::string *value = Find(key);
+	return value ? strtof(value->c_str(), nullptr) : defaultValue;
+}
+
+bool CGameEventManager::WriteEvent(const CGameEvent &event, CBitWriter &writer) const
+{
+	const EventDescriptor *descriptor = FindEventDescriptor(event.m_Name.c_str());
+	if (!descriptor)
+	{
+		Warning("Game event \"%s\" has no definition and is not sent\n", event.m_Name.c_str());
+		return false;
+	}
+	const int start = writer.m_iCurBit;
+	writer.WriteUBits(static_cast<uint32>(descriptor->eventid), EVENT_ID_BITS);
+	for (const EventKey &key : descriptor->keys)
+	{
+		const char *name = key.name.c_str();
+		switch (key.type)
+		{
+		case TYPE_STRING:
+			writer.WriteText(event.GetString(name, ""));
+			break;
+		case TYPE_FLOAT:
+			writer.WriteFloat(event.GetFloat(name, 0.0f));
+			break;
+		case TYPE_LONG:
+			writer.WriteLong(event.GetInt(name, 0));
+			break;
+		case TYPE_SHORT:
+			writer.WriteShort(static_cast<int16_t>(event.GetInt(name, 0)));
+			break;
+		case TYPE_BYTE:
+			writer.WriteByte(event.GetInt(name, 0) & 0xFF);
+			break;
+		case TYPE_BOOL:
+			writer.WriteOneBit(event.GetInt(name, 0) != 0 ? 1 : 0);
+			break;
+		default: // "local" stays on the server
+			break;
+		}
+	}
+	if (writer.IsOverflowed() || writer.m_iCurBit - start > MAX_EVENT_BYTES * 8)
+	{
+		Warning("Game event \"%s\" is larger than %d bytes and is not sent\n", event.m_Name.c_str(),
+			MAX_EVENT_BYTES);
+		return false;
+	}
+	return true;
+}
+
+CGameEventManager::CGameEvent *CGameEventManager::ReadEvent(CBitReader &reader) const
+{
+	const EventDescriptor *descriptor = GetEventDescriptor(static_cast<int>(reader.ReadUBits(EVENT_ID_BITS)));
+	if (reader.IsOverflowed() || !descriptor)
+		return nullptr;
+	CGameEvent *event = new CGameEvent(descriptor->name);
+	char text[MAX_EVENT_STRING_LENGTH + 1];
+	for (const EventKey &key : descriptor->keys)
+	{
+		const char *name = key.name.c_str();
+		switch (key.type)
+		{
+		case TYPE_STRING:
+		{
+			if (!reader.ReadText(text, sizeof(text)))
+			{
+				delete event;
+				return nullptr;
+			}
+			event->SetString(name, text);
+			break;
+		}
+		case TYPE_FLOAT:
+			event->SetFloat(name, reader.ReadFloat());
+			break;
+		case TYPE_LONG:
+			event->SetInt(name, reader.ReadLong());
+			break;
+		case TYPE_SHORT:
+			event->SetInt(name, reader.ReadShort());
+			break;
+		case TYPE_BYTE:
+			event->SetInt(name, reader.ReadByte());
+			break;
+		case TYPE_BOOL:
+			event->SetInt(name, reader.ReadOneBit());
+			break;
+		default:
+			break;
+		}
+	}
+	if (reader.IsOverflowed())
+	{
+		delete event;
+		return nullptr;
+	}
+	return event;
+}
+
 IGameEvent *CGameEventManager::CreateEvent(const char *name)
 {
 	const EventDescriptor *descriptor = name ? FindEventDescriptor(name) : nullptr;
@@ -246,6 +358,8 @@ bool CGameEventManager::FireEvent(IGameEvent *event)
 		for (const auto &value : own->m_Values)
 			entry.Set(value.first.c_str(), value.second);
 	}
+	if (m_ClientSink)
+		m_ClientSink(*own);
 	Dispatch(own, true);
 	delete own;
 	return true;

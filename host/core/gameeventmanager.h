@@ -21,12 +21,20 @@
 //
 // Field types: "local" (kept on the server, never sent), "string", "float",
 // "long" (32-bit), "short" (16-bit), "byte" (8-bit), "bool" (1 bit).
+// Events fired on the server's side also go to the clients (SetClientSink,
+// in the order fired). Their wire form: the event id (9 bits), then each
+// field of the definition that is not "local", in definition order:
+// "string" a text ended by a zero byte, "float" 32 bits, "long" 32, "short" 16 (signed), "byte" 8
+// (unsigned), "bool" 1. A field the event was not given goes as its zero.
+// A whole event is at most MAX_EVENT_BYTES.
+//
 // A definition of a known event (names compare ignoring ASCII case) replaces
 // its fields and keeps its id. Bad entries (a value where an event block is
 // expected, a block where a field is expected, an unknown type, an over-long
 // name, too many events or fields) are reported and skipped; the rest loads.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +42,8 @@
 #include "engine/igameevents.h"
 #include "host/core/hostapi.h"
 
+class CBitReader;
+class CBitWriter;
 class CHostJournal;
 class IFileSystem;
 class KeyValues;
@@ -45,6 +55,11 @@ public:
 	static constexpr int MAX_EVENT_NUMBER = 512;
 	static constexpr int MAX_EVENT_NAME_LENGTH = 32;
 	static constexpr int MAX_EVENT_KEYS = 64;
+	// Longest text field read (a longer one cannot fit an event), and the
+	// largest encoded event.
+	static constexpr int MAX_EVENT_STRING_LENGTH = 1023;
+	static constexpr int MAX_EVENT_BYTES = 1024;
+	static constexpr int EVENT_ID_BITS = 9;
 	// Largest definition file read.
 	static constexpr int MAX_FILE_SIZE = 1024 * 1024;
 
@@ -85,6 +100,8 @@ public:
 		void SetString(const char *key, const char *value) override;
 		int GetInt(const char *key, int defaultValue = 0) const override;
 		const char *GetString(const char *key, const char *defaultValue = "") const override;
+		void SetFloat(const char *key, float value) override;
+		float GetFloat(const char *key, float defaultValue = 0.0f) const override;
 
 		std::string m_Name;
 		std::vector<std::pair<std::string, std::string>> m_Values;
@@ -114,6 +131,15 @@ public:
 	void RemoveListener(IGameEventListener2 *listener) override;
 	bool FindListener(IGameEventListener2 *listener, const char *name) override;
 	bool FireEventClientSide(IGameEvent *event) override;
+	// Hears each event fired on the server's side, before its listeners do
+	// (empty: none).
+	void SetClientSink(std::function<void(const CGameEvent &)> sink) { m_ClientSink = std::move(sink); }
+	// The event's wire form (above); false, with a warning, for an event of
+	// no definition or one past MAX_EVENT_BYTES (nothing usable is written).
+	bool WriteEvent(const CGameEvent &event, CBitWriter &writer) const;
+	// An event read from its wire form (null for an unknown id, a text past
+	// its bound or a stream that ends early); the caller fires or frees it.
+	CGameEvent *ReadEvent(CBitReader &reader) const;
 	// Fired events are noted there (null: nowhere).
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 
@@ -142,4 +168,5 @@ private:
 	std::vector<EventDescriptor> m_Events;
 	CHostJournal *m_pJournal = nullptr;
 	std::vector<Listener> m_Listeners;
+	std::function<void(const CGameEvent &)> m_ClientSink;
 };

@@ -9,6 +9,7 @@
 #include "game/icliententity.h"
 #include "game/icliententitylist.h"
 #include "game/iprediction.h"
+#include "host/core/gameeventmanager.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
@@ -210,6 +211,27 @@ NO_DYNAMIC_TYPE_CHECK void CClientFrame::RouteMessages(const std::vector<Snapsho
 	}
 }
 
+void CClientFrame::FireEvents(const std::vector<SnapshotGameEvent> &events)
+{
+	for (const SnapshotGameEvent &event : events)
+	{
+		// A resent event the client took already.
+		if (event.m_nNumber <= m_nLastEvent)
+			continue;
+		m_nLastEvent = event.m_nNumber;
+		if (!m_pGameEvents)
+			continue;
+		CBitReader reader(event.m_Data.data(), static_cast<int>(event.m_Data.size()), event.m_nBits);
+		IGameEvent *decoded = m_pGameEvents->ReadEvent(reader);
+		if (!decoded)
+		{
+			Warning("Game event %d could not be read and is skipped\n", event.m_nNumber);
+			continue;
+		}
+		m_pGameEvents->FireEventClientSide(decoded);
+	}
+}
+
 NO_DYNAMIC_TYPE_CHECK void CClientFrame::ReleaseEntity(int index)
 {
 	if (m_Serials[static_cast<size_t>(index)] < 0)
@@ -278,6 +300,7 @@ NO_DYNAMIC_TYPE_CHECK bool CClientFrame::ProcessPacket(const void *data, int byt
 	if (m_pClient)
 		m_pClient->OnFrameStage(FRAME_NET_UPDATE_START);
 	ApplyTables(changes.m_Tables);
+	FireEvents(changes.m_Events);
 	if (m_pPrediction)
 	{
 		if (fullUpdate)

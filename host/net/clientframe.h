@@ -16,6 +16,10 @@
 // tick is the snapshot's), the string tables' changes into the client's
 // copies (a table new to the client is created and the client told of it
 // through HookStringTable; its change callback hears of each new text); the
+// game events the packet carries that the client has not taken yet, decoded
+// by the game-event manager and fired to the client-side listeners in order
+// (before the entity records: the client still holds the entities they
+// speak of; an event that does not decode is reported and skipped); the
 // client's prediction ("VClientPrediction001", when it has one) hears of a
 // full update (OnUncompressedPacket) and of the packet
 // (BeforeEntityPacket with the commands it newly acknowledges: the growth of
@@ -50,6 +54,7 @@ class IClientEntityList;
 class IPrediction;
 class IClientNetworkable;
 class CClientClassRecord;
+class CGameEventManager;
 struct CEngineGlobals;
 
 class HOST_API CClientFrame
@@ -68,6 +73,12 @@ public:
 	void BeginLevel(const std::vector<SnapshotClass> &classes, const char *mapName);
 	void EndLevel();
 	bool IsInLevel() const { return m_bInLevel; }
+
+	// The manager that decodes and fires the game events (null: they are
+	// dropped).
+	void SetGameEvents(CGameEventManager *events) { m_pGameEvents = events; }
+	// The number of the last game event taken (0: none).
+	int GetLastGameEvent() const { return m_nLastEvent; }
 
 	// The client's prediction (null: none).
 	void SetPrediction(IPrediction *prediction) { m_pPrediction = prediction; }
@@ -123,6 +134,7 @@ private:
 	void SetTick(int tick);
 	void ApplyTables(const std::vector<SnapshotTableUpdate> &tables);
 	void RouteMessages(const std::vector<SnapshotUserMessage> &messages);
+	void FireEvents(const std::vector<SnapshotGameEvent> &events);
 
 	IBaseClientDLL *m_pClient;
 	IClientEntityList *m_pEntities;
@@ -135,6 +147,8 @@ private:
 	const std::vector<SnapshotClass> *m_pClasses = &m_Classes;
 	CNetworkStringTableContainer *m_pTables;
 	int m_nLastReliable = 0;
+	CGameEventManager *m_pGameEvents = nullptr;
+	int m_nLastEvent = 0;
 	int m_nScreenWidth = 0;
 	int m_nScreenHeight = 0;
 	std::unique_ptr<CSnapshotReader> m_Reader;

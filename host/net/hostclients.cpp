@@ -21,6 +21,7 @@
 #include "game/serverclass.h"
 #include "host/core/enginehost.h"
 #include "host/core/engineserver.h"
+#include "host/core/gameeventmanager.h"
 #include "host/core/hostconsole.h"
 #include "host/core/texttokens.h"
 #include "host/net/sendtables.h"
@@ -244,6 +245,15 @@ NO_DYNAMIC_TYPE_CHECK int CHostClients::Connect(const char *name, const char *ad
 	client.m_bInLevel = true;
 	m_pServerClients->OnClientSettingsChanged(edict);
 	Msg("Client %d connected: %s\n", clientIndex, client.m_Name.c_str());
+	if (IGameEvent *event = m_pGameEvents ? m_pGameEvents->CreateEvent("player_connect") : nullptr)
+	{
+		event->SetString("name", client.m_Name.c_str());
+		event->SetInt("index", clientIndex - 1);
+		event->SetInt("userid", client.m_nUserId);
+		event->SetString("networkid", GetNetworkId(clientIndex));
+		event->SetString("address", address ? address : "");
+		m_pGameEvents->FireEvent(event);
+	}
 	return clientIndex;
 }
 
@@ -262,12 +272,37 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::Activate(int clientIndex)
 	}
 	client->m_bActive = true;
 	if (client->m_bInLevel)
+	{
 		m_pServerClients->OnClientActive(m_pEngineServer->PEntityOfEntIndex(clientIndex),
 			m_pGlobals->m_eLoadType == MapLoad_LoadGame);
+		FirePlayerActivate(clientIndex);
+	}
 	return true;
 }
 
-NO_DYNAMIC_TYPE_CHECK bool CHostClients::Disconnect(int clientIndex)
+void CHostClients::FirePlayerActivate(int clientIndex)
+{
+	if (IGameEvent *event = m_pGameEvents ? m_pGameEvents->CreateEvent("player_activate") : nullptr)
+	{
+		event->SetInt("userid", GetUserId(clientIndex));
+		m_pGameEvents->FireEvent(event);
+	}
+}
+
+void CHostClients::FirePlayerDisconnect(int clientIndex, const char *reason)
+{
+	const Client *client = Find(clientIndex);
+	IGameEvent *event = client && m_pGameEvents ? m_pGameEvents->CreateEvent("player_disconnect") : nullptr;
+	if (!event)
+		return;
+	event->SetInt("userid", client->m_nUserId);
+	event->SetString("reason", reason ? reason : "");
+	event->SetString("name", client->m_Name.c_str());
+	event->SetString("networkid", GetNetworkId(clientIndex));
+	m_pGameEvents->FireEvent(event);
+}
+
+NO_DYNAMIC_TYPE_CHECK bool CHostClients::Disconnect(int clientIndex, const char *reason)
 {
 	Client *client = Find(clientIndex);
 	if (!client)
@@ -275,6 +310,7 @@ NO_DYNAMIC_TYPE_CHECK bool CHostClients::Disconnect(int clientIndex)
 		Warning("No client %d is connected\n", clientIndex);
 		return false;
 	}
+	FirePlayerDisconnect(clientIndex, reason);
 	if (client->m_bInLevel)
 	{
 		m_pServerClients->OnClientDisconnected(m_pEngineServer->PEntityOfEntIndex(clientIndex));
@@ -374,6 +410,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::OnLevelStarted(MapLoadType_t loadType)
 		if (i > m_pGlobals->m_nMaxClients)
 		{
 			// No slot of this level holds the client.
+			FirePlayerDisconnect(i, "No slot in this level");
 			Msg("Client %d disconnected: %s (no slot in this level)\n", i, client.m_Name.c_str());
 			client = Client();
 			continue;
@@ -381,7 +418,10 @@ NO_DYNAMIC_TYPE_CHECK void CHostClients::OnLevelStarted(MapLoadType_t loadType)
 		if (!PutInLevel(i, client))
 			continue;
 		if (client.m_bActive)
+		{
 			m_pServerClients->OnClientActive(m_pEngineServer->PEntityOfEntIndex(i), loadType == MapLoad_LoadGame);
+			FirePlayerActivate(i);
+		}
 	}
 }
 
@@ -1112,7 +1152,7 @@ void KickIdCommand()
 	{
 		if (clients.GetUserId(clientIndex) == userId)
 		{
-			clients.Disconnect(clientIndex);
+			clients.Disconnect(clientIndex, "Kicked by Console");
 			return;
 		}
 	}

@@ -20,6 +20,12 @@
 // created, unless the level restored one on its edict, and its settings
 // read), and the ones that were active are activated again.
 //
+// The engine's own game events (when the game-event manager defines them):
+// "player_connect" ("name", "index" = client index - 1, "userid",
+// "networkid", "address") once the server took the client, "player_activate"
+// ("userid") each time it enters the game, "player_disconnect" ("userid",
+// "reason", "name", "networkid") before the server lets it go.
+//
 // Every client gets a user id when it connects (counting up from 1 for the
 // host's life) and a network channel whose average latency and loss are 0
 // until SetChannelStats says otherwise; a fake client (a bot, ConnectFake) is
@@ -71,6 +77,7 @@
 
 class CEngineServer;
 class CCommandArgs;
+class CGameEventManager;
 class IServerGameClients;
 class IServerGameEnts;
 class IPlayerInfoManager;
@@ -124,7 +131,12 @@ public:
 	// A bot: as Connect, marked fake.
 	int ConnectFake(const char *name);
 	bool Activate(int clientIndex);
-	bool Disconnect(int clientIndex);
+	// reason: what "player_disconnect" says.
+	bool Disconnect(int clientIndex, const char *reason = "Disconnect by user.");
+	// Whether a level runs (clients can connect).
+	bool IsLevelRunning() const { return m_bLevelRunning; }
+	// The manager the engine's events above are fired through (null: none).
+	void SetGameEvents(CGameEventManager *events) { m_pGameEvents = events; }
 	bool IsConnected(int clientIndex) const;
 	bool IsActive(int clientIndex) const;
 	int GetConnectedCount() const;
@@ -272,6 +284,8 @@ private:
 	};
 
 	int Connect(const char *name, const char *address, bool fake);
+	void FirePlayerActivate(int clientIndex);
+	void FirePlayerDisconnect(int clientIndex, const char *reason);
 	Client *Find(int clientIndex);
 	const Client *Find(int clientIndex) const;
 	// Puts a connected client into the running level: its edict, its player
@@ -287,6 +301,7 @@ private:
 	IServerGameEnts *m_pServerEnts = nullptr;
 	IPlayerInfoManager *m_pPlayerInfo = nullptr;
 	bool m_bLevelRunning = false;
+	CGameEventManager *m_pGameEvents = nullptr;
 	int m_nLocalClientIndex = -1;
 	int m_nNextUserId = 1;
 	Client m_Clients[MAX_CLIENT_SLOTS + 1];   // by client index; 0 unused

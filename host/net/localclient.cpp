@@ -200,6 +200,7 @@ NO_DYNAMIC_TYPE_CHECK void CHostLocalClient::BeginLevel(const char *mapName)
 							 ? static_cast<IClientEntityList *>(m_ClientLibraryFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr))
 							 : nullptr;
 		local.m_pFrame = std::make_unique<CClientFrame>(m_pClientDLL, entities, &m_ClientGlobals, &m_ClientStringTables);
+		local.m_pFrame->SetGameEvents(m_pGameEvents);
 		local.m_pFrame->SetPrediction(m_ClientLibraryFactory ? static_cast<IPrediction *>(m_ClientLibraryFactory(
 																  VCLIENT_PREDICTION_INTERFACE_VERSION, nullptr))
 															 : nullptr);
@@ -305,6 +306,7 @@ void CHostLocalClient::Update()
 		if (local.m_nErrorsReported != errorsBefore)
 			local.m_PredictionCheck.NoteReportedError(local.m_pFrame->GetLastCommandRun());
 	}
+	TakeKnownPlayers(local);
 	if (m_pQueuedBlocks && IsInGame())
 		RestoreQueuedBlocks();
 	ApplyForcedAngles(local);
@@ -330,9 +332,13 @@ void CHostLocalClient::Update()
 	// The server takes the packets that arrived.
 	while (local.m_Loopback.m_ToServer.Receive(packet, now))
 		TakeCommands(local, packet);
-	// Reliable messages an acknowledged update carried are delivered.
+	// Reliable messages and game events an acknowledged update carried are
+	// delivered.
 	const int acknowledged = local.m_History.GetAcknowledgedTick();
 	std::erase_if(local.m_Messages, [acknowledged](const State::PendingMessage &pending) {
+		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
+	});
+	std::erase_if(local.m_Events, [acknowledged](const State::PendingEvent &pending) {
 		return pending.m_nFirstSentTick >= 0 && pending.m_nFirstSentTick <= acknowledged;
 	});
 }
@@ -554,6 +560,78 @@ void CHostLocalClient::BuildSections(State &local, int fromTick, SnapshotSection
 			break;
 		sections.m_Messages.push_back(pending.m_Message);
 	}
+	// Events up to a quarter of a packet: the rest wait for the next update
+	// (a full set of the largest events would not fit beside the entities).
+	size_t eventBytes = 0;
+	for (const State::PendingEvent &pending : local.m_Events)
+	{
+		eventBytes += pending.m_Event.m_Data.size();
+		if (sections.m_Events.size() >= static_cast<size_t>(SNAPSHOT_MAX_EVENTS) ||
+			(!sections.m_Events.empty() && eventBytes > static_cast<size_t>(SNAPSHOT_MAX_BYTES / 4)))
+			break;
+		sections.m_Events.push_back(pending.m_Event);
+	}
+}
+
+void CHostLocalClient::TakeKnownPlayers(State &local)
+{
+	const int taken = local.m_pFrame->GetAcknowledgedTick();
+	while (!local.m_SentPlayers.empty() && local.m_SentPlayers.front().first <= taken)
+	{
+		if (local.m_SentPlayers.front().first == taken)
+			local.m_KnownPlayers = std::move(local.m_SentPlayers.front().second);
+		local.m_SentPlayers.pop_front();
+	}
+}
+
+bool CHostLocalClient::GetKnownPlayer(int clientIndex, int &userId, std::string &name) const
+{
+	if (!IsInGame())
+		return false;
+	for (const State::KnownPlayer &player : m_pState->m_KnownPlayers)
+	{
+		if (player.m_nClientIndex == clientIndex)
+		{
+			userId = player.m_nUserId;
+			name = player.m_Name;
+			return true;
+		}
+	}
+	return false;
+}
+
+int CHostLocalClient::GetKnownPlayerForUserId(int userId) const
+{
+	if (!IsInGame())
+		return 0;
+	for (const State::KnownPlayer &player : m_pState->m_KnownPlayers)
+	{
+		if (player.m_nUserId == userId)
+			return player.m_nClientIndex;
+	}
+	return 0;
+}
+
+void CHostLocalClient::SetGameEvents(CGameEventManager *events)
+{
+	m_pGameEvents = events;
+	if (m_pState && m_pState->m_pFrame)
+		m_pState->m_pFrame->SetGameEvents(events);
+}
+
+void CHostLocalClient::QueueGameEvent(const CGameEventManager::CGameEvent &event)
+{
+	if (!m_pState || m_pState->m_nClientIndex < 0 || !m_pGameEvents)
+		return;
+	uint8 bytes[CGameEventManager::MAX_EVENT_BYTES + 64];
+	CBitWriter writer(bytes, static_cast<int>(sizeof(bytes)));
+	if (!m_pGameEvents->WriteEvent(event, writer))
+		return;
+	State::PendingEvent pending;
+	pending.m_Event.m_nNumber = m_pState->m_nNextEvent++;
+	pending.m_Event.m_nBits = writer.m_iCurBit;
+	pending.m_Event.m_Data.assign(bytes, bytes + (writer.m_iCurBit + 7) / 8);
+	m_pState->m_Events.push_back(std::move(pending));
 }
 
 void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, double now)
@@ -574,6 +652,16 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 	}
 	local.m_nLastBytes = (writer.m_iCurBit + 7) / 8;
 	local.m_Loopback.m_ToClient.Send(std::vector<uint8_t>(bytes.begin(), bytes.begin() + local.m_nLastBytes), now);
+	// The players as the update tells them to the client.
+	std::vector<State::KnownPlayer> players;
+	for (int clientIndex = 1; clientIndex <= CHostClients::MAX_CLIENT_SLOTS; ++clientIndex)
+	{
+		if (m_Clients.IsConnected(clientIndex))
+			players.push_back({clientIndex, m_Clients.GetUserId(clientIndex), m_Clients.GetName(clientIndex)});
+	}
+	if (local.m_SentPlayers.size() >= static_cast<size_t>(CSnapshotReader::MAX_FRAMES))
+		local.m_SentPlayers.pop_front();
+	local.m_SentPlayers.emplace_back(m_Snapshots.GetPackedTick(), std::move(players));
 	// The messages it carried: unreliable ones are gone, reliable ones wait
 	// for the acknowledgement.
 	size_t carried = sections.m_Messages.size();
@@ -587,6 +675,11 @@ void CHostLocalClient::SendUpdate(State &local, const CEdictBitSet &transmit, do
 		if (it->m_nFirstSentTick < 0)
 			it->m_nFirstSentTick = m_Snapshots.GetPackedTick();
 		++it;
+	}
+	for (size_t i = 0; i < sections.m_Events.size(); ++i)
+	{
+		if (local.m_Events[i].m_nFirstSentTick < 0)
+			local.m_Events[i].m_nFirstSentTick = m_Snapshots.GetPackedTick();
 	}
 }
 

@@ -36,6 +36,18 @@
 // that arrived as the dropped count; a packet whose header does not agree
 // with its size is dropped. Samples between commands are not taken.
 //
+// Game events the server fires while the client is connected (the
+// game-event manager hands each over, QueueGameEvent) go in every update,
+// in the order fired, until one that carried them is acknowledged; the
+// client's frame fires each once to its client-side listeners.
+//
+// The players as the client knows them (the engine client's player info and
+// user ids answer from them while the client is in the game): each update
+// carries the connected clients' slots, user ids and names at its tick, and
+// the client takes them once it has taken that update and fired its game
+// events, so that an event about a player who has just left still finds
+// the player.
+//
 // The local client's view angles are the engine's ("VEngineClient012"): input
 // turns them, and the angles the server forces on its player (fix-angle mode
 // 1: set, 2: added) reach them with the update that carried them, when the
@@ -69,8 +81,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "host/core/gameeventmanager.h"
 #include "host/core/hostapi.h"
 #include "host/net/clientframe.h"
 #include "host/net/loopback.h"
@@ -111,6 +126,18 @@ public:
 	// The client library, once it has started (null, null: none; set before
 	// it shuts down, after Drop).
 	void SetClientLibrary(IBaseClientDLL *clientDLL, InterfaceFactory factory);
+	// The game-event manager that encodes the events for the client and
+	// decodes them on its side (null: no events reach the client).
+	void SetGameEvents(CGameEventManager *events);
+	// A player as the client knows it: false when the client knows no
+	// player in that slot (or is not in the game: then the host's clients
+	// answer).
+	bool GetKnownPlayer(int clientIndex, int &userId, std::string &name) const;
+	// The slot of a user id as the client knows it (0: none).
+	int GetKnownPlayerForUserId(int userId) const;
+	// An event fired on the server: queued for the client while it is
+	// connected (one the manager cannot encode is reported and dropped).
+	void QueueGameEvent(const CGameEventManager::CGameEvent &event);
 	// The engine client whose save memory the client's buffers come from.
 	void SetEngineClient(CHostEngineClient *engineClient) { m_pEngineClient = engineClient; }
 
@@ -200,6 +227,25 @@ private:
 			int m_nFirstSentTick = -1;
 		};
 		std::deque<PendingMessage> m_Messages;
+		// Game events, each sent until an update that carried it is
+		// acknowledged.
+		struct PendingEvent
+		{
+			SnapshotGameEvent m_Event;
+			int m_nFirstSentTick = -1;
+		};
+		std::deque<PendingEvent> m_Events;
+		int m_nNextEvent = 1;
+		// The players each update in flight carried, by its tick, and the
+		// players of the newest update the client took.
+		struct KnownPlayer
+		{
+			int m_nClientIndex;
+			int m_nUserId;
+			std::string m_Name;
+		};
+		std::deque<std::pair<int, std::vector<KnownPlayer>>> m_SentPlayers;
+		std::vector<KnownPlayer> m_KnownPlayers;
 		int m_nNextReliable = 1;
 		int64 m_nMessagesTaken = 0;
 		// Angles forced on the player, each with the tick of the update that
@@ -234,6 +280,7 @@ private:
 	void SendCommands(State &state, double now);
 	void TakeCommands(State &state, const std::vector<uint8> &packet);
 	void RestoreQueuedBlocks();
+	void TakeKnownPlayers(State &state);
 
 	CHostClients &m_Clients;
 	CEngineServer &m_EngineServer;
@@ -252,5 +299,6 @@ private:
 	std::unique_ptr<State> m_pState;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostEngineClient *m_pEngineClient = nullptr;
+	CGameEventManager *m_pGameEvents = nullptr;
 	std::unique_ptr<SavedClientBlocks> m_pQueuedBlocks;
 };

@@ -131,6 +131,35 @@ bool CSnapshotReader::ReadMessages(CBitReader &reader, std::vector<SnapshotUserM
 	return true;
 }
 
+bool CSnapshotReader::ReadEvents(CBitReader &reader, std::vector<SnapshotGameEvent> &events, const char **error)
+{
+	const uint32 count = reader.ReadVarUInt();
+	if (reader.IsOverflowed() || count > static_cast<uint32>(SNAPSHOT_MAX_EVENTS))
+	{
+		*error = "bad game event count";
+		return false;
+	}
+	events.resize(count);
+	for (SnapshotGameEvent &event : events)
+	{
+		event.m_nNumber = static_cast<int>(reader.ReadVarUInt() & 0x7FFFFFFF);
+		const uint32 bits = reader.ReadVarUInt();
+		if (reader.IsOverflowed() || bits > static_cast<uint32>(SNAPSHOT_MAX_EVENT_BITS))
+		{
+			*error = "bad game event";
+			return false;
+		}
+		event.m_nBits = static_cast<int>(bits);
+		event.m_Data.assign((bits + 7) / 8, 0);
+		if (bits && !reader.ReadBits(event.m_Data.data(), static_cast<int>(bits)))
+		{
+			*error = "packet ends inside a game event";
+			return false;
+		}
+	}
+	return true;
+}
+
 const std::vector<NetPropValue> &CSnapshotReader::GetBaseline(int classIndex) const
 {
 	if (classIndex >= 0 && classIndex < static_cast<int>(m_Baselines.size()) &&
@@ -321,8 +350,8 @@ bool CSnapshotReader::Read(const void *data, int bytes, SnapshotChanges &changes
 			}
 			changes.m_Entities.push_back(std::move(change));
 		}
-		if (!reason)
-			ReadMessages(reader, changes.m_Messages, &reason);
+		if (!reason && ReadMessages(reader, changes.m_Messages, &reason))
+			ReadEvents(reader, changes.m_Events, &reason);
 	} while (false);
 
 	if (reason)

@@ -35,6 +35,7 @@ struct SnapshotChanges
 	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<Entity> m_Entities;
 	std::vector<SnapshotUserMessage> m_Messages;
+	std::vector<SnapshotGameEvent> m_Events;
 };
 
 class HOST_API CSnapshotReader
@@ -64,6 +65,7 @@ public:
 private:
 	static bool ReadTables(CBitReader &reader, std::vector<SnapshotTableUpdate> &tables, const char **error);
 	static bool ReadMessages(CBitReader &reader, std::vector<SnapshotUserMessage> &messages, const char **error);
+	static bool ReadEvents(CBitReader &reader, std::vector<SnapshotGameEvent> &events, const char **error);
 	bool ReadProps(CBitReader &reader, const SnapshotClass &cls, std::vector<NetPropValue> &values,
 		std::vector<int> &changed, const char **error) const;
 

@@ -94,6 +94,23 @@ bool WriteMessages(const std::vector<SnapshotUserMessage> &messages, CBitWriter 
 	return true;
 }
 
+bool WriteEvents(const std::vector<SnapshotGameEvent> &events, CBitWriter &writer)
+{
+	if (events.size() > static_cast<size_t>(SNAPSHOT_MAX_EVENTS))
+		return false;
+	writer.WriteVarUInt(static_cast<uint32>(events.size()));
+	for (const SnapshotGameEvent &event : events)
+	{
+		if (event.m_nNumber < 0 || event.m_nBits < 0 || event.m_nBits > SNAPSHOT_MAX_EVENT_BITS ||
+			event.m_Data.size() * 8 < static_cast<size_t>(event.m_nBits))
+			return false;
+		writer.WriteVarUInt(static_cast<uint32>(event.m_nNumber));
+		writer.WriteVarUInt(static_cast<uint32>(event.m_nBits));
+		writer.WriteBits(event.m_Data.data(), event.m_nBits);
+	}
+	return true;
+}
+
 void WriteRecordHead(int index, int &lastIndex, int kind, CBitWriter &writer)
 {
 	writer.WriteVarUInt(static_cast<uint32>(index - lastIndex));
@@ -329,7 +346,7 @@ bool WriteSnapshot(const std::vector<SnapshotClass> &classes, const SnapshotFram
 		else
 			WriteRecordBody(classes, record, client, writer);
 	}
-	if (!WriteMessages(sections->m_Messages, writer))
+	if (!WriteMessages(sections->m_Messages, writer) || !WriteEvents(sections->m_Events, writer))
 		return false;
 	return !writer.IsOverflowed() && (writer.m_iCurBit + 7) / 8 <= SNAPSHOT_MAX_BYTES;
 }

@@ -21,8 +21,13 @@
 // (var-int), whether it is an entity message (1 bit), then for a user
 // message its type (var-int, below 256), for an entity message the entity's
 // index (var-int, below 2048) and its network class (var-int, below 4096);
-// then the length in bits (var-int, at most 2040) and the bits. Texts are a length (var-int) and the bytes. A packet is at most
-// 256 KiB.
+// then the length in bits (var-int, at most 2040) and the bits. Then the
+// game events fired on the server that the client has not acknowledged, in
+// the order fired: their count (var-int, at most 255), per event its number
+// (var-int; the client takes each number once however often it is resent),
+// its length in bits (var-int, at most 8192) and the bits (the game-event
+// manager's wire form). Texts are a length (var-int) and the bytes. A packet
+// is at most 256 KiB.
 #pragma once
 
 #include <map>
@@ -112,6 +117,8 @@ constexpr int SNAPSHOT_MAX_MESSAGES = 255;
 constexpr int SNAPSHOT_MAX_MESSAGE_TYPE = 255;
 constexpr int SNAPSHOT_MAX_MESSAGE_CLASS = 4095;
 constexpr int SNAPSHOT_MAX_MESSAGE_BITS = 255 * 8;
+constexpr int SNAPSHOT_MAX_EVENTS = 255;
+constexpr int SNAPSHOT_MAX_EVENT_BITS = 1024 * 8;
 
 // A string table's entries that the client has not seen yet.
 struct SnapshotTableEntry
@@ -144,6 +151,15 @@ struct SnapshotUserMessage
 	int m_nClassID = 0;
 };
 
+// A game event fired on the server, as the event manager wrote it, with its
+// number (counting up from 1 for the client's life).
+struct SnapshotGameEvent
+{
+	int m_nNumber = 0;
+	int m_nBits = 0;
+	std::vector<uint8> m_Data;
+};
+
 // What a packet carries besides the entities.
 struct SnapshotSections
 {
@@ -152,6 +168,7 @@ struct SnapshotSections
 	int m_nLastCommandRun = 0;
 	std::vector<SnapshotTableUpdate> m_Tables;
 	std::vector<SnapshotUserMessage> m_Messages;
+	std::vector<SnapshotGameEvent> m_Events;
 };
 
 // The properties of an entity that go to some clients only (their tables'

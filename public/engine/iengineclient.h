@@ -47,6 +47,8 @@ public:
 	virtual void ServerCmd(const char *text, bool reliable) = 0;
 	// Whether the engine is playing back a recorded demo.
 	virtual bool IsPlayingDemo() { return false; }
+	// Whether the engine watches a broadcast relay of a game.
+	virtual bool IsHLTV() { return false; }
 	// Whether the engine's console is shown (it then takes every key).
 	virtual bool Con_IsVisible() { return false; }
 	// A key event as from the keyboard: its binding runs (key numbers 241 to

@@ -14,6 +14,8 @@ public:
 	// A key's value; the default when the event has no such key.
 	virtual int GetInt(const char *key, int defaultValue = 0) const = 0;
 	virtual const char *GetString(const char *key, const char *defaultValue = "") const = 0;
+	virtual void SetFloat(const char *key, float value) = 0;
+	virtual float GetFloat(const char *key, float defaultValue = 0.0f) const = 0;
 
 protected:
 	~IGameEvent() = default;

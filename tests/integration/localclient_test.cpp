@@ -538,6 +538,73 @@ TEST_F(LocalClient, AReliableUserMessageArrivesOnceDespiteLoss)
 	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
 }
 
+// The server's game events reach the client with its updates: each once, in
+// the order fired, however many updates the loopback loses (the client's
+// mode prints those it listens to). A player that leaves is still the
+// client's when its event arrives (its name comes from the player resource,
+// which the client lacks yet: an empty text).
+TEST_F(LocalClient, GameEventsArriveOnceEachInOrderDespiteLoss)
+{
+	Run("developer 1; maxplayers 4; loopback_loss 50; loopback_seed 5; map test_room");
+	m_pHost->RunTicks(10);
+	std::string printed = Run("client_connect alice; client_connect bob; client_activate 3");
+	for (int tick = 0; tick < 100; ++tick)
+		printed += Tick();
+	printed += Run("client_connect carol; client_disconnect 3");
+	for (int tick = 0; tick < 200; ++tick)
+		printed += Tick();
+	const char *const lines[] = {"alice has joined the game\n", "bob has joined the game\n",
+		"carol has joined the game\n", "\n left the game (Disconnect by user.)\n"};
+	size_t last = 0;
+	for (const char *line : lines)
+	{
+		EXPECT_EQ(CountOccurrences(printed, line), 1u) << line << printed;
+		const size_t at = printed.find(line);
+		EXPECT_TRUE(at != std::string::npos && at >= last) << line << " out of order";
+		last = at == std::string::npos ? last : at;
+	}
+	EXPECT_EQ(printed.find("player has joined the game"), std::string::npos) << "the local client's own connect";
+	EXPECT_GT(m_pHost->GetLocalClient().GetLoopback()->m_ToClient.GetLostCount(), 10);
+}
+
+namespace
+{
+// Counts the events it hears on the client's side.
+class CCountingListener final : public IGameEventListener2
+{
+public:
+	void FireGameEvent(IGameEvent *event) override { m_Texts.push_back(event->GetString("text")); }
+	std::vector<std::string> m_Texts;
+};
+} // namespace
+
+// More large events than one update holds all arrive, in order, over the
+// following updates.
+TEST_F(LocalClient, ManyLargeGameEventsArriveOverSeveralUpdates)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	CGameEventManager &events = m_pHost->GetGameEvents();
+	CCountingListener listener;
+	ASSERT_TRUE(events.AddListener(&listener, "player_say", false));
+	const int count = 300;
+	for (int i = 0; i < count; ++i)
+	{
+		IGameEvent *event = events.CreateEvent("player_say");
+		ASSERT_NE(event, nullptr);
+		event->SetString("text", (std::to_string(i) + std::string(1014, 'x')).c_str());
+		events.FireEvent(event);
+	}
+	std::string printed;
+	for (int tick = 0; tick < 60; ++tick)
+		printed += Tick();
+	events.RemoveListener(&listener);
+	EXPECT_EQ(printed.find("did not fit"), std::string::npos) << printed;
+	ASSERT_EQ(listener.m_Texts.size(), static_cast<size_t>(count));
+	for (int i = 0; i < count; ++i)
+		EXPECT_EQ(listener.m_Texts[static_cast<size_t>(i)].substr(0, std::to_string(i).size()), std::to_string(i));
+}
+
 namespace
 {
 // A server entity's network class (a call into the server library).

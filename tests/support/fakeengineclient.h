@@ -56,12 +56,15 @@ public:
 	// takes; a leak shows under the address sanitizer).
 	void *SaveAllocMemory(size_t count, size_t size) override { return calloc(count ? count : 1, size ? size : 1); }
 	void SaveFreeMemory(void *memory) override { free(memory); }
+	bool IsHLTV() override { return m_bHLTV; }
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	std::vector<std::string> m_ServerCommands;
 	std::vector<std::string> m_ClientCommands;
 	bool m_bConsoleVisible = false;
+	// Whether the client watches a broadcast relay.
+	bool m_bHLTV = false;
 	std::vector<std::pair<int, int>> m_KeyEvents;
 	int m_nScreenWidth = 640;
 	int m_nScreenHeight = 480;

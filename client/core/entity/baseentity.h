@@ -51,6 +51,7 @@
 #define EFL_FLOATS_BY_DENSITY 0x80000      // with a physics object, floating consults the material density
 #define EFL_NO_THINK_FUNCTION 0x400000
 #define EFL_CHECK_UNTOUCH 0x1000000
+#define EFL_NO_DAMAGE_FORCES 0x80000000u
 
 // Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
@@ -548,6 +549,93 @@ public:
 	// Think scheduling through the client think list.
 	void ScheduleClientThink(float time);
 
+	// Eyes and hearing: the eye point is the absolute origin plus the view
+	// offset, the eye orientation the absolute angles (the local eye
+	// orientation the local ones); the entity hears at its eye point.
+	virtual Vector GetEyePoint() { return GetAbsoluteOrigin() + m_vecViewOffset; }
+	virtual const QAngle &GetEyeOrientation() { return GetAbsoluteAngles(); }
+	virtual const QAngle &GetLocalEyeOrientation() { return m_angRotation; }
+	virtual Vector GetHearingPoint() { return GetEyePoint(); }
+	bool IsAlive() const { return m_lifeState == 0; }
+
+	// The physics object (baseentity_physics.cpp). Assigning one over
+	// another warns "Overwriting physics object for %s\n" (the network
+	// class). SyncFromPhysics takes a physics-moved entity's placement from
+	// its object (not in a hierarchy; non-finite angles become zero, a
+	// non-finite position is not taken); a sleeping interactive-debris
+	// object turns to debris. The impulses go to the physics object of a
+	// physics-moved entity, else to the entity's own velocity.
+	void AssignPhysicsObject(IPhysicsObject *object);
+	virtual void SyncFromPhysics(IPhysicsObject *object);
+	void AddAbsVelocityImpulse(const Vector &impulse);
+	void AddLocalAngularImpulse(const Vector &impulse);
+	void AddLocalVelocityImpulse(const Vector &impulse);
+	// A changed collision group is stored and the physics object rechecks
+	// its collisions.
+	void SetCollisionGroupValue(int group);
+	// The client saves no physics.
+	bool WantsPhysicsSaved() const { return false; }
+	// Follows the parent's bones (attachment 0, not moving, not solid, at
+	// the parent's origin; bone-merged when asked); without a parent stops
+	// following.
+	void FollowParentEntity(C_BaseEntity *parent, bool boneMerge);
+	void AttachEffectEntity(C_BaseEntity *entity);
+	// Single player with "sv_alternateticks" on.
+	bool UsesAlternateTicks() const;
+	// Nothing on the client opens the precache window.
+	static bool PrecacheWindowOpen() { return false; }
+
+	// Map keys of client-only entities (baseentity_keyvalues.cpp). The key
+	// is cut at its first '#'; keys compare ignoring case: "rendercolor" and
+	// "rendercolor32" (red, green, blue; the alpha kept), "renderamt",
+	// "disableshadows", "disablereceiveshadows", "nodamageforces" (a
+	// nonzero integer sets their bit), "mins", "maxs" (one corner of the
+	// collision box), "angle" (a yaw: -1 straight up, other negatives
+	// straight down), "angles", "origin". False for any other key. Values
+	// are outside input: numbers are read as decimal numbers only.
+	virtual bool ApplyKeyValue(const char *key, const char *value);
+	bool ApplyKeyVector(const char *key, const Vector &value);
+	bool ApplyKeyFloat(const char *key, float value);
+	// Render colour and alpha (stored only on a change); the three-byte
+	// form keeps the alpha.
+	void SetRenderColour(uint8 r, uint8 g, uint8 b, uint8 a);
+	void SetRenderColour(uint8 r, uint8 g, uint8 b);
+	void SetRenderAlpha(uint8 a);
+	void AddEffectFlags(int effects) { SetEffectFlags(m_fEffects | effects); }
+
+	// Named think contexts (baseentity_think.cpp): each a think function, a
+	// pooled name (compared in its first 32 characters), its next think tick
+	// (-1 never; 0 or less: nothing scheduled) and last think tick. A think
+	// time t is the tick (int)(t / tick interval + 0.5), -1 never.
+	typedef void (C_BaseEntity::*THINKPTR)();
+	struct thinkfunc_t
+	{
+		THINKPTR m_pfnThink;
+		const char *m_iszContext;
+		int m_nNextThinkTick;
+		int m_nLastThinkTick;
+	};
+	int FindThinkContext(const char *name) const;
+	int AddThinkContext(const char *name);
+	// Without a name replaces the main think function only; with one the
+	// context takes the function and, for a time other than 0, its tick.
+	THINKPTR SetThinkContext(THINKPTR function, float time, const char *context);
+	void ScheduleThink(float time, const char *context = nullptr);
+	// The same by context index (negative: the main schedule).
+	void ScheduleThinkByIndex(int index, float time);
+	// -1 when none is scheduled or the name is unknown.
+	int GetNextThinkTick(const char *context = nullptr) const;
+	float GetNextThinkTime(const char *context = nullptr) const;
+	int GetLastThinkTick(const char *context = nullptr) const;
+	float GetLastThinkTime(const char *context = nullptr) const;
+	void SetLastThinkTick(int tick, const char *context = nullptr);
+	bool HasAnyThinkScheduled() const;
+	// Thinking clears EFL_NO_THINK_FUNCTION; not thinking sets it once no
+	// schedule is left.
+	void UpdateThinkScheduledFlag(bool isThinking);
+	THINKPTR GetThinkFunction() const { return m_pfnThink; }
+	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
+
 	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
 	// parent simulates first; an entity simulates at most once per engine
 	// tick (its simulation tick); then its due thinks run. Players override
@@ -698,6 +786,9 @@ public:
 	unsigned char m_nWaterLevel;
 	unsigned char m_nWaterType;
 	int m_nNextThinkTick;
+	int m_nLastThinkTick = 0;
+	THINKPTR m_pfnThink = nullptr;
+	CUtlVector<thinkfunc_t> m_aThinkFunctions;
 	// The stamp of the contacts seen since the last untouch check.
 	int m_nTouchStamp;
 	// The engine tick of the last simulation; -1 lets it simulate again.

@@ -14,6 +14,7 @@
 #include "client/menus/baseviewport.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
+#include "engine/viewsetup.h"
 #include "fakeengineclient.h"
 #include "host/core/gameeventmanager.h"
 #include "panels/paneltesthost.h"
@@ -333,3 +334,59 @@ TEST_F(ClientModeLayoutTest, AResizeReloadsTheClientSchemeAndTheSameSizeDoesNot)
 	enginevgui = before;
 }
 } // namespace
+
+namespace
+{
+// Moves the view up by 5 units when asked to adjust it.
+class CViewAdjustingPlayer final : public C_BasePlayer
+{
+public:
+	void AdjustViewSetup(CViewSetupRecord &view) override
+	{
+		++m_nCalls;
+		view.origin.z += 5.0f;
+	}
+	int m_nCalls = 0;
+};
+} // namespace
+
+// The local player adjusts the view first; without a local player nothing
+// is adjusted.
+TEST_F(ClientModeTest, TheLocalPlayerAdjustsTheViewFirst)
+{
+	CViewSetupRecord view{};
+	view.origin = Vector(1, 2, 3);
+	m_Mode.AdjustView(view);
+	EXPECT_EQ(view.origin, Vector(1, 2, 3));
+
+	CViewAdjustingPlayer *player = new CViewAdjustingPlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	m_pPlayer = player;
+	m_Mode.AdjustView(view);
+	EXPECT_EQ(player->m_nCalls, 1);
+	EXPECT_EQ(view.origin, Vector(1, 2, 8));
+}
+
+// A level start makes the in-game input context once; the level's end
+// destroys it.
+TEST_F(ClientModeTest, TheInGameInputContextLivesForTheLevel)
+{
+	CallJournal_Clear();
+	m_Mode.OnLevelInit("a");
+	m_Mode.OnLevelInit("b");
+	EXPECT_NE(ClientModeShared::InGameInputContext(), -1);
+	m_Mode.OnLevelShutdown();
+	m_Mode.OnLevelShutdown();
+	EXPECT_EQ(ClientModeShared::InGameInputContext(), -1);
+	std::vector<std::string> calls;
+	for (int i = 0; i < CallJournal_Count(); ++i)
+	{
+		const std::string call = CallJournal_At(i);
+		if (call.rfind("vgui::CoreService::", 0) == 0)
+			calls.push_back(call);
+	}
+	EXPECT_EQ(calls, (std::vector<std::string>{"vgui::CoreService::CreateInputContext",
+						 "vgui::CoreService::DestroyInputContext"}));
+	CallJournal_Clear();
+}

@@ -10,6 +10,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/physics/clientphysics.h"
 #include "client/core/entity/baseentity.h"
+#include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
@@ -524,14 +525,18 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CBoneProbe probe;
 	GameSystems_Add(&probe);
 
+	// The in-game input context is made when none is left from before.
+	const bool contextMade = ClientModeShared::InGameInputContext() == -1;
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	EXPECT_EQ(Journal(),
-		(Names{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence", "DeleteDynamicTempEntities",
-			"CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit", "ResetToneMappingScale",
-			"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
-			"CCenterPrint::Clear"}));
+	Names levelStart{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence",
+		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit",
+		"ResetToneMappingScale", "ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
+		"CCenterPrint::Clear"};
+	if (contextMade)
+		levelStart.insert(levelStart.begin() + 3, "vgui::CoreService::CreateInputContext");
+	EXPECT_EQ(Journal(), levelStart);
 
 	CallJournal_Clear();
 	CallJournal_RecordFrames(true);
@@ -547,8 +552,9 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientSideProps", "CViewRender::OnLevelShutdown", "CTempEnts::LevelShutdown",
-			"CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble", "CCenterPrint::Clear", "CMessageChars::Clear"}));
+		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext", "CViewRender::OnLevelShutdown",
+			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
+			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
 	HLClient()->ShutdownLibrary();
 }
@@ -593,8 +599,7 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 		HLClient()->RenderFrame(rect);
 	// The mouse stops the view's pitch recentring in the command and in the
 	// sample between commands.
-	EXPECT_EQ(Journal(), (Names{"CViewRender::EndPitchRecenter", "C_HLTVCamera::ApplyCommand",
-							 "CViewRender::EndPitchRecenter", "CViewRender::Render"}));
+	EXPECT_EQ(Journal(), (Names{"CViewRender::EndPitchRecenter", "CViewRender::EndPitchRecenter", "CViewRender::Render"}));
 	EXPECT_NE(probe.GetCommandBySequence(1), nullptr);
 	// The engine's named buttons.
 	bool down = true;

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include "host/core/enginehost.h"
 #include "hosttest.h"
 #include "spewcapture.h"
+#include "tier1/bitbuf.h"
 
 namespace
 {
@@ -245,4 +247,98 @@ TEST(GameEventListeners, EachSideHearsItsOwnFiringInRegistrationOrder)
 	EXPECT_TRUE(events.FireEventClientSide(events.CreateEvent("ping")));
 	EXPECT_EQ(log, "");
 	EXPECT_FALSE(events.FindListener(&second, "ping"));
+}
+
+// The wire form carries each field by its definition's type (a "local" one
+// stays behind, a short and a byte wrap as their widths do, a float keeps its
+// bits); unknown ids, texts past their bound and streams that end early read
+// as nothing.
+TEST(GameEventWire, EventsCrossAsTheirDefinitionsTypeThem)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("e.res",
+				  "\"e\" { \"wire_first\" { } \"wire_shot\" { \"wire_who\" \"string\" \"wire_secret\" \"local\" \"wire_fov\" \"float\" "
+				  "\"wire_long\" \"long\" \"wire_short\" \"short\" \"wire_byte\" \"byte\" \"wire_bool\" \"bool\" } }"),
+		2);
+	IGameEvent *event = events.CreateEvent("wire_shot");
+	event->SetString("wire_who", "alice");
+	event->SetString("wire_secret", "kept");
+	event->SetFloat("wire_fov", 73.125f);
+	event->SetInt("wire_long", -100000);
+	event->SetInt("wire_short", 40000);
+	event->SetInt("wire_byte", 300);
+	event->SetBool("wire_bool", true);
+	uint8 bytes[2048];
+	CBitWriter writer(bytes, sizeof(bytes));
+	ASSERT_TRUE(events.WriteEvent(*static_cast<CGameEventManager::CGameEvent *>(event), writer));
+	// An unset field goes as its zero.
+	IGameEvent *bare = events.CreateEvent("wire_shot");
+	ASSERT_TRUE(events.WriteEvent(*static_cast<CGameEventManager::CGameEvent *>(bare), writer));
+	events.FreeEvent(bare);
+	events.FreeEvent(event);
+
+	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+	CGameEventManager::CGameEvent *read = events.ReadEvent(reader);
+	ASSERT_NE(read, nullptr);
+	EXPECT_STREQ(read->GetName(), "wire_shot");
+	EXPECT_STREQ(read->GetString("wire_who"), "alice");
+	EXPECT_STREQ(read->GetString("wire_secret", "none"), "none");
+	EXPECT_EQ(read->GetFloat("wire_fov"), 73.125f);
+	EXPECT_EQ(read->GetInt("wire_long"), -100000);
+	EXPECT_EQ(read->GetInt("wire_short"), 40000 - 65536);
+	EXPECT_EQ(read->GetInt("wire_byte"), 300 - 256);
+	EXPECT_EQ(read->GetInt("wire_bool"), 1);
+	events.FreeEvent(read);
+	read = events.ReadEvent(reader);
+	ASSERT_NE(read, nullptr);
+	EXPECT_STREQ(read->GetString("wire_who", "none"), "");
+	EXPECT_EQ(read->GetFloat("wire_fov", -1.0f), 0.0f);
+	events.FreeEvent(read);
+	EXPECT_EQ(reader.m_iCurBit, writer.m_iCurBit);
+
+	CSpewCapture spew;
+	// An id without a definition, and a stream that ends inside the fields.
+	uint8 badId[2] = {0xFF, 0x01};
+	CBitReader unknown(badId, sizeof(badId));
+	EXPECT_EQ(events.ReadEvent(unknown), nullptr);
+	CBitReader cut(bytes, sizeof(bytes), CGameEventManager::EVENT_ID_BITS + 8);
+	EXPECT_EQ(events.ReadEvent(cut), nullptr);
+	// An event past its bytes is not written; a text longer than any event
+	// could hold is refused when read.
+	for (const size_t length : {size_t{1000}, size_t{1020}})
+	{
+		event = events.CreateEvent("wire_shot");
+		event->SetString("wire_who", std::string(length, 'w').c_str());
+		CBitWriter longWriter(bytes, sizeof(bytes));
+		EXPECT_EQ(events.WriteEvent(*static_cast<CGameEventManager::CGameEvent *>(event), longWriter), length == 1000);
+		events.FreeEvent(event);
+	}
+	EXPECT_EQ(spew.Text(SPEW_WARNING), "Game event \"wire_shot\" is larger than 1024 bytes and is not sent\n");
+	CBitWriter raw(bytes, sizeof(bytes));
+	raw.WriteUBits(1, CGameEventManager::EVENT_ID_BITS);
+	raw.WriteText(std::string(2000, 'w').c_str());
+	CBitReader rawReader(bytes, sizeof(bytes), raw.m_iCurBit);
+	EXPECT_EQ(events.ReadEvent(rawReader), nullptr);
+}
+
+// Events fired on the server's side reach the client sink before their
+// listeners, in the order fired; client-side firing does not.
+TEST(GameEventWire, ServerFiringFeedsTheClientSinkInOrder)
+{
+	CGameEventManager events(nullptr);
+	ASSERT_EQ(events.LoadEventsFromBuffer("e.res", "\"e\" { \"ping\" { \"x\" \"string\" } }"), 1);
+	std::string log;
+	CNotingListener server("s", log);
+	ASSERT_TRUE(events.AddListener(&server, "ping", true));
+	events.SetClientSink([&log](const CGameEventManager::CGameEvent &event) {
+		log += std::string("sink:") + event.GetString("x") + " ";
+	});
+	for (const char *x : {"1", "2"})
+	{
+		IGameEvent *event = events.CreateEvent("ping");
+		event->SetString("x", x);
+		events.FireEvent(event);
+	}
+	events.FireEventClientSide(events.CreateEvent("ping"));
+	EXPECT_EQ(log, "sink:1 s:ping=1 sink:2 s:ping=2 ");
 }

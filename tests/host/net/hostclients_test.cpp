@@ -18,6 +18,9 @@
 #include "spewcapture.h"
 #include "testpaths.h"
 #include "tier1/bitbuf.h"
+#include "engine/icvar.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 namespace
 {
@@ -483,6 +486,71 @@ TEST_F(HostClients, KickIdDisconnectsTheClientWithThatUserId)
 	EXPECT_TRUE(Clients().IsConnected(alice));
 }
 } // namespace
+
+namespace
+{
+ConVar test_notified("test_notified", "1", FCVAR_UNLINKED | FCVAR_NOTIFY);
+ConVar test_notified_secret("test_notified_secret", "a", FCVAR_UNLINKED | FCVAR_NOTIFY | FCVAR_PROTECTED);
+ConVar test_unnotified("test_unnotified", "1", FCVAR_UNLINKED);
+
+// The game events of the host's journal, each "name key=value ...".
+std::vector<std::string> JournaledEvents(CEngineHost &host)
+{
+	std::vector<std::string> lines;
+	for (const auto &entry : host.GetJournal().Entries())
+	{
+		if (entry.m_Kind != "event")
+			continue;
+		std::string line;
+		for (const auto &[key, value] : entry.m_Fields)
+			line += line.empty() ? value : " " + key + "=" + value;
+		lines.push_back(line);
+	}
+	return lines;
+}
+} // namespace
+
+// The engine fires its own events once each: a client's connect (bots too),
+// its entering the game (again at each level it enters), its leaving with
+// the reason; and a notifying variable's change while a level runs (a
+// secret's value withheld, an unchanged value or a plain variable telling
+// nothing).
+TEST_F(HostClients, TheEngineFiresItsOwnClientAndVariableEvents)
+{
+	ASSERT_EQ(m_pHost->GetGameEvents().LoadEventsFromBuffer("e.res", R"("e" {
+		"server_cvar" { "cvarname" "string" "cvarvalue" "string" }
+		"player_connect" { "name" "string" "index" "byte" "userid" "short" "networkid" "string" "address" "string" }
+		"player_disconnect" { "userid" "short" "reason" "string" "name" "string" "networkid" "string" }
+		"player_activate" { "userid" "short" } })"),
+		4);
+	for (ConVar *var : {&test_notified, &test_notified_secret, &test_unnotified})
+		GetCVarIF()->RegisterConCommandBase(var);
+	const int alice = ActiveClient("alice");
+	const int bot = Clients().ConnectFake("bot");
+	// A new level starts a new journal.
+	EXPECT_EQ(JournaledEvents(*m_pHost),
+		(std::vector<std::string>{"player_connect name=alice index=0 userid=1 networkid=LOOPBACK address=loopback",
+			"player_activate userid=1", "player_connect name=bot index=1 userid=2 networkid=BOT address=loopback"}));
+	ASSERT_TRUE(m_pHost->StartMap("room"));
+	Run("test_notified 2; test_notified 2; test_unnotified 5; test_notified_secret b\n");
+	Run(("kickid " + std::to_string(Clients().GetUserId(bot)) + "\n").c_str());
+	EXPECT_TRUE(Clients().Disconnect(alice));
+	m_pHost->EndMap();
+	Run("test_notified 3\n");
+	for (ConVar *var : {&test_notified, &test_notified_secret, &test_unnotified})
+	{
+		var->Revert();
+		GetCVarIF()->UnregisterConCommandBase(var);
+	}
+	EXPECT_EQ(JournaledEvents(*m_pHost),
+		(std::vector<std::string>{
+			"player_activate userid=1",
+			"server_cvar cvarname=test_notified cvarvalue=2",
+			"server_cvar cvarname=test_notified_secret cvarvalue=***PROTECTED***",
+			"player_disconnect userid=2 reason=Kicked by Console name=bot networkid=BOT",
+			"player_disconnect userid=1 reason=Disconnect by user. name=alice networkid=LOOPBACK",
+		}));
+}
 
 // A client looks where its player is turned: after each update it takes the
 // angles forced on it (mode 1 sets them, mode 2 adds the change, which then

@@ -32,8 +32,15 @@ public:
 		auto found = m_Ints.find(key);
 		return found == m_Ints.end() ? defaultValue : found->second;
 	}
+	void SetFloat(const char *key, float value) override { m_Floats[key] = value; }
+	float GetFloat(const char *key, float defaultValue) const override
+	{
+		auto found = m_Floats.find(key);
+		return found == m_Floats.end() ? defaultValue : found->second;
+	}
 	std::string m_Name;
 	std::map<std::string, int> m_Ints;
+	std::map<std::string, float> m_Floats;
 	std::map<std::string, std::string> m_Strings;
 };
 

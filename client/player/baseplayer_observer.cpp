@@ -1,0 +1,221 @@
+// C_BasePlayer: the observer views of a dead or spectating player.
+#include <cmath>
+
+#include "client/core/cliententitylist.h"
+#include "client/core/clientutil.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/hltvcamera.h"
+#include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
+#include "engine/iengineclient.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/entity/movekinds.h"
+#include "game_shared/util/traces.h"
+#include "game_shared/viewvectors.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+
+ConVar spec_track("spec_track", "0", 0, "Tracks an entity in spec mode");
+
+namespace
+{
+// How fast the chase and death cameras back away, and how far.
+const float kChaseSpeed = 48.0f;
+const float kChaseMinDistance = 16.0f;
+const float kChaseMaxDistance = 96.0f;
+// What the camera's box stops at.
+const unsigned int kCameraMask = 0x200400B;
+const Vector kCameraBoxMins(-6.0f, -6.0f, -6.0f);
+const Vector kCameraBoxMaxs(6.0f, 6.0f, 6.0f);
+
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+float FrameTime()
+{
+	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+}
+
+float Clamp(float value, float low, float high)
+{
+	return value < low ? low : (value > high ? high : value);
+}
+
+QAngle AnglesOfDirection(const Vector &direction)
+{
+	QAngle angles;
+	DirectionToAngles(direction, angles);
+	return angles;
+}
+
+// The camera's box from origin towards the wanted eye origin (the absolute
+// placements are not recomputed meanwhile).
+CTraceResult TraceCamera(const Vector &origin, const Vector &eyeOrigin, C_BaseEntity *ignore)
+{
+	CTraceResult trace;
+	C_BaseEntity::PushAbsoluteRecomputeState(false);
+	UTIL_TraceHullIgnore(origin, eyeOrigin, kCameraBoxMins, kCameraBoxMaxs, kCameraMask, ignore, 0, &trace);
+	C_BaseEntity::PopAbsoluteRecomputeState();
+	return trace;
+}
+} // namespace
+
+int C_BasePlayer::GetObserverModeValue() const
+{
+	if (engine && engine->IsHLTV() && IsLocalPlayer())
+		return GetBroadcastCamera()->GetEffectiveMode();
+	return m_iObserverMode;
+}
+
+C_BaseEntity *C_BasePlayer::GetSpectatedTarget() const
+{
+	if (engine && engine->IsHLTV() && IsLocalPlayer())
+		return GetBroadcastCamera()->CurrentTarget();
+	return GetObserverModeValue() == 5 ? nullptr : ResolveClientHandle(m_hObserverTarget);
+}
+
+bool C_BasePlayer::WantsInterpolation()
+{
+	if (IsLocalPlayer())
+		return true;
+	const int primary = GetBroadcastCamera()->m_iPrimaryTarget;
+	if (primary > 0 && primary == GetEntityIndex())
+		return true;
+	return C_BaseCombatCharacter::WantsInterpolation();
+}
+
+void C_BasePlayer::SetObserverTarget(const CBaseHandle &handle)
+{
+	if (handle == m_hObserverTarget)
+		return;
+	m_hObserverTarget = handle;
+	if (IsLocalPlayer())
+		ResetToneMappingScale(1.0f);
+}
+
+void C_BasePlayer::ComputeDeathCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	C_BaseEntity *killer = GetSpectatedTarget();
+	const float t = Clamp((Now() - m_flDeathTime) / 3.0f, 0.0f, 1.0f);
+	m_flObserverChaseDistance =
+		Clamp(m_flObserverChaseDistance + FrameTime() * kChaseSpeed, kChaseMinDistance, kChaseMaxDistance);
+
+	eyeAngles = GetEyeOrientation();
+	const Vector origin = GetEyePoint();
+	if (killer && killer != this && dynamic_cast<C_BasePlayer *>(killer))
+	{
+		const QAngle towards = AnglesOfDirection(killer->GetEyePoint() - origin);
+		QAngle turned;
+		AnglesSlerp(eyeAngles, towards, t, turned);
+		eyeAngles = turned;
+	}
+	Vector forward;
+	AnglesToVectors(eyeAngles, &forward, nullptr, nullptr);
+	VectorNormalize(forward);
+	eyeOrigin = origin - forward * m_flObserverChaseDistance;
+	const CTraceResult trace = TraceCamera(origin, eyeOrigin, this);
+	if (trace.m_flFraction < 1.0f)
+	{
+		eyeOrigin = trace.m_vecEnd;
+		m_flObserverChaseDistance = (origin - trace.m_vecEnd).Length();
+	}
+	fov = CurrentFOV();
+}
+
+void C_BasePlayer::ComputeRoamingView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	C_BaseEntity *target = GetSpectatedTarget();
+	if (!target)
+		target = this;
+	m_flObserverChaseDistance = 0.0f;
+	eyeOrigin = target->GetEyePoint();
+	eyeAngles = target->GetEyeOrientation();
+	C_BaseEntity *tracked = spec_track.GetInt() > 0 ? (cl_entitylist ? cl_entitylist->GetEntityAtIndex(spec_track.GetInt()) : nullptr) : nullptr;
+	if (tracked)
+	{
+		eyeAngles = AnglesOfDirection(tracked->GetAbsoluteOrigin() + Vector(0.0f, 0.0f, 54.0f) - eyeOrigin);
+		WrapAnglesOnce(eyeAngles);
+		if (engine)
+			engine->SetViewAngles(eyeAngles);
+	}
+	Vector smoothing;
+	PredictionErrorSmoothingOffset(smoothing);
+	eyeOrigin += smoothing;
+	fov = CurrentFOV();
+}
+
+void C_BasePlayer::ComputeInEyeCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	C_BaseEntity *target = GetSpectatedTarget();
+	if (!target)
+	{
+		eyeOrigin = GetEyePoint();
+		eyeAngles = GetEyeOrientation();
+		fov = CurrentFOV();
+		return;
+	}
+	if (!target->IsAlive())
+	{
+		ComputeChaseCamView(eyeOrigin, eyeAngles, fov);
+		return;
+	}
+	m_flObserverChaseDistance = 0.0f;
+	const QAngle &targetAngles = target->GetEyeOrientation();
+	const QAngle &punch = m_Local.m_vecPunchAngle;
+	eyeAngles = QAngle(targetAngles.x + punch.x, targetAngles.y + punch.y, targetAngles.z + punch.z);
+	eyeOrigin = target->GetAbsoluteOrigin();
+	const CViewVectors *vectors = GameViewVectors();
+	if (engine && engine->IsHLTV())
+	{
+		if (vectors)
+			eyeOrigin += (target->m_fFlags & FL_DUCKING) ? vectors->m_vDuckView : vectors->m_vView;
+	}
+	else
+		eyeOrigin += target->m_vecViewOffset;
+	if (engine)
+		engine->SetViewAngles(eyeAngles);
+	fov = CurrentFOV();
+}
+
+void C_BasePlayer::ComputeChaseCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	C_BaseEntity *target = GetSpectatedTarget();
+	if (!target)
+	{
+		eyeOrigin = GetEyePoint();
+		eyeAngles = GetEyeOrientation();
+		return;
+	}
+	Vector origin = target->GetDrawOrigin();
+	if (const CViewVectors *vectors = GameViewVectors())
+	{
+		const bool livingPlayer = target->IsAlive() && dynamic_cast<C_BasePlayer *>(target);
+		if (livingPlayer)
+			origin += (target->m_fFlags & FL_DUCKING) ? vectors->m_vDuckView : vectors->m_vView;
+		else
+			origin += vectors->m_vDeadViewHeight;
+	}
+	QAngle viewAngles;
+	if (IsLocalPlayer() && engine)
+		engine->GetViewAngles(viewAngles);
+	else
+		viewAngles = GetEyeOrientation();
+
+	m_flObserverChaseDistance =
+		Clamp(m_flObserverChaseDistance + FrameTime() * kChaseSpeed, kChaseMinDistance, kChaseMaxDistance);
+	Vector forward;
+	AnglesToVectors(viewAngles, &forward, nullptr, nullptr);
+	VectorNormalize(forward);
+	const Vector passedIn = eyeOrigin;
+	eyeOrigin = origin - forward * m_flObserverChaseDistance;
+	const CTraceResult trace = TraceCamera(origin, eyeOrigin, target);
+	if (trace.m_flFraction < 1.0f)
+	{
+		eyeOrigin = trace.m_vecEnd;
+		m_flObserverChaseDistance = (origin - passedIn).Length();
+	}
+	eyeAngles = viewAngles;
+	fov = CurrentFOV();
+}

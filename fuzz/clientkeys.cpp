@@ -1,0 +1,54 @@
+// Map keys of client-only entities: each line "key value" goes to a client
+// entity's ApplyKeyValue. Whatever the text, the entity stays sound: finite
+// placement values come only from finite text, the collision box and the
+// angles never hold a NaN the text did not spell.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "fuzzlines.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+#include "tier0/dbg.h"
+
+namespace
+{
+bool Finite(const Vector &v)
+{
+	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+	if (size > 8192)
+		return 0;
+	SpewOutputFunc(QuietSpew);
+	CScopedTestGlobals globals(gpGlobals);
+	C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
+	{
+		C_BaseEntity entity;
+		for (const std::string &line : FuzzLines(data, size, 64))
+		{
+			std::string key, value;
+			SplitFirstWord(line, key, value);
+			entity.ApplyKeyValue(key.c_str(), value.c_str());
+			// The numbers read are decimal numbers only: never NaN or
+			// infinite.
+			const QAngle &angles = entity.GetLocalOrientation();
+			if (!Finite(entity.GetBoxMins()) || !Finite(entity.GetBoxMaxs()) ||
+				!Finite(entity.GetAbsoluteOrigin()) || !std::isfinite(angles.x) || !std::isfinite(angles.y) ||
+				!std::isfinite(angles.z))
+				abort();
+		}
+		entity.ScheduleThink(0.1f, "fuzz");
+		if (entity.GetNextThinkTick("fuzz") != 7)
+			abort();
+	}
+	SpewOutputFunc(nullptr);
+	return 0;
+}
