@@ -8,6 +8,7 @@
 #include <vector>
 #include <strings.h>
 
+#include "engine/icvar.h"
 #include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
 #include "host/net/hostclients.h"
@@ -15,6 +16,7 @@
 #include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 namespace
 {
@@ -457,8 +459,18 @@ CHostVoiceServer::CHostVoiceServer()
 
 CHostVoiceServer::~CHostVoiceServer()
 {
+	SetClients(nullptr);
 	if (s_pVoiceServer == this)
 		s_pVoiceServer = nullptr;
+}
+
+void CHostVoiceServer::SetClients(const CHostClients *clients)
+{
+	if (clients && !m_pClients)
+		GetCVarIF()->RegisterConCommandBase(&host_voice_command);
+	else if (!clients && m_pClients)
+		GetCVarIF()->UnregisterConCommandBase(&host_voice_command);
+	m_pClients = clients;
 }
 
 bool CHostVoiceServer::GetClientListening(int receiver, int sender)

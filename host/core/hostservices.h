@@ -42,7 +42,9 @@ public:
 	bool GetClientListening(int receiver, int sender) override;
 	bool SetClientListening(int receiver, int sender, bool listen) override;
 
-	void SetClients(const CHostClients *clients) { m_pClients = clients; }
+	// The clients host_voice lists; giving them registers "host_voice" (none
+	// unregisters it).
+	void SetClients(const CHostClients *clients);
 	// The "host_voice" lines.
 	void PrintRouting() const;
 

@@ -1,6 +1,5 @@
 // Module loading, debugger check, text conversion and window calls over POSIX.
 #include "tier0/sys.h"
-#include "tier0/dbg.h"
 
 #include <cstdio>
 #include <cstring>
@@ -234,11 +233,6 @@ void *Sys_FindWindow(const char *, const char *)
 intp Sys_SendMessage(void *, unsigned int, uintp, intp)
 {
 	return 0;
-}
-
-void Sys_MessageBox(const char *caption, const char *text)
-{
-	Warning("%s: %s\n", caption ? caption : "", text ? text : "");
 }
 
 bool Sys_GetCurrentDirectory(char *buf, int size)

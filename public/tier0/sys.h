@@ -30,9 +30,6 @@ TIER0_API int Sys_WideToUtf8(const char16_t *wide, int wideCount, char *utf8, in
 // window is ever found and no message is delivered.
 TIER0_API void *Sys_FindWindow(const char *className, const char *title);
 TIER0_API intp Sys_SendMessage(void *window, unsigned int msg, uintp wparam, intp lparam);
-// A modal message box for the user: there is no desktop here, so the
-// caption and text are printed as a warning ("caption: text" and a line end).
-TIER0_API void Sys_MessageBox(const char *caption, const char *text);
 
 // Current working directory into buf; false when it cannot be read.
 TIER0_API bool Sys_GetCurrentDirectory(char *buf, int size);

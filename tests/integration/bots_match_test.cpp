@@ -30,5 +30,8 @@ TEST(BotsMatch, AliceChatsFourBotsPlayTwoRoundsAndTwoRunsPrintTheSame)
 	EXPECT_GE(CountOccurrences(output, " event: name=game_round_restart"), 2u) << output;
 	for (const char *bot : {"\"Bot01\"", "\"Bot02\"", "\"Bot03\"", "\"Bot04\""})
 		EXPECT_NE(output.find(bot), std::string::npos) << bot;
+	// Without "VModEnable 1" a client hears nobody.
+	EXPECT_NE(output.find("voice: 1 \"alice\" hears nobody\n"), std::string::npos) << output;
+	EXPECT_EQ(CountOccurrences(output, " hears nobody\n"), 5u);
 	EXPECT_EQ(outputs[0], outputs[1]);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tier0/dbg.h"
 #include "tier0/platform.h"
 #include "tier0/sys.h"
 
@@ -21,6 +22,13 @@ struct DataCopyRecord
 };
 constexpr int kCommandSize = 2048;
 constexpr int kErrorTextSize = 1024;
+
+// A modal message box for the user: there is no desktop here, so the
+// caption and text are printed as a warning.
+void ShowMessageBox(const char *caption, const char *text)
+{
+	Warning("%s: %s\n", caption, text);
+}
 
 EditorSendResult SendFormatted(bool showErrors, const char *format, ...) __attribute__((format(printf, 2, 3)));
 EditorSendResult SendFormatted(bool showErrors, const char *format, ...)
@@ -46,7 +54,7 @@ EditorSendResult Editor_SendCommand(const char *command, bool showErrors)
 			snprintf(error, sizeof(error),
 				"Could not contact Vavedodori to send the command: \n\n\"%s\"\n\n Vavedodori does not appear to be running.",
 				text);
-			Sys_MessageBox(kErrorCaption, error);
+			ShowMessageBox(kErrorCaption, error);
 		}
 		return EDITOR_NOT_RUNNING;
 	}
@@ -59,7 +67,7 @@ EditorSendResult Editor_SendCommand(const char *command, bool showErrors)
 			"Vavedodori did not accept the command: \n\n\"%s\"\n\n Make sure the command is valid and that Vavedodori "
 			"is still running properly.",
 			text);
-		Sys_MessageBox(kErrorCaption, error);
+		ShowMessageBox(kErrorCaption, error);
 	}
 	return EDITOR_BAD_COMMAND;
 }

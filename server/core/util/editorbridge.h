@@ -4,7 +4,8 @@
 // (number 74: tag 0, the command's length plus its terminating zero, the
 // text). This platform has no editor: no window is found, so every command
 // answers EDITOR_NOT_RUNNING, and with errors reported a message box
-// ("Editor_SendCommand Error") names the command.
+// ("Editor_SendCommand Error", printed as a warning: there is no desktop
+// either) names the command.
 #pragma once
 
 enum EditorSendResult
