@@ -1,5 +1,8 @@
 // The game player's client commands with any arguments, from any of four
-// players in any player state and life state: the input is a series of
+// players in any player state and life state, with the players' chat and
+// developer console commands (run as the player's client, with "sv_cheats"
+// and "developer" on), the dispatcher's own commands and the voice commands
+// "vban" and "VModEnable": the input is a series of
 // commands, each four bytes (the player, the state it is put in first, its
 // life state, the command: one of the game's names or, past them, the first
 // word of the text) and then its words up to a 0xFF byte (split at line
@@ -21,17 +24,25 @@
 
 #include "entitytestcontext.h"
 #include "fakeengine.h"
+#include "server/core/gameinterface.h"
+#include "server/game/gameclient.h"
 #include "server/game/team.h"
+#include "server/game/voicemanager.h"
 #include "server/game/zyrplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
 
 namespace
 {
 const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
 	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode", "spec_next", "spec_prev", "spec_player",
-	"spec_goto", "use", "+buttons"};
+	"spec_goto", "use", "+buttons", "say", "say_team", "buddha", "give", "fov", "setmodel", "noclip", "god",
+	"notarget", "setpos", "setang", "hurtme", "killtarget", "demorestart", "fade", "te", "vban", "VModEnable"};
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
+// From "say" on the names are console commands of the issuing client or
+// the dispatcher's and voice manager's commands.
+const int kFirstConsoleCommand = 17;
 const int kPlayers = 4;
 
 // A fresh level for every input: four connected players and the four
@@ -39,12 +50,18 @@ const int kPlayers = 4;
 struct Level
 {
 	CEntityTestContext context;
+	ConVar cheats{"sv_cheats", "1", FCVAR_UNLINKED};
+	ConVar developer{"developer", "1", FCVAR_UNLINKED};
+	ConVar *savedCheats = g_pSvCheats;
+	ConVar *savedDeveloper = g_pDeveloper;
 	CZYRPlayer *players[kPlayers] = {};
 
 	Level()
 	{
 		context.Globals().m_nMaxClients = kPlayers;
 		context.Globals().m_flCurTime = 1.0f;
+		g_pSvCheats = &cheats;
+		g_pDeveloper = &developer;
 		for (int slot = 0; slot < kPlayers; ++slot)
 		{
 			context.ReserveEdict(slot + 1);
@@ -65,6 +82,8 @@ struct Level
 		// at a death, which belong to no one.
 		context.RemoveListedEntities();
 		g_Teams.RemoveAll();
+		g_pSvCheats = savedCheats;
+		g_pDeveloper = savedDeveloper;
 		// Whatever the commands did, nothing outlives the level.
 		if (!context.Leftovers().empty())
 			abort();
@@ -143,11 +162,29 @@ void RunCommand(Level &level, const uint8_t *head, const std::vector<std::string
 	words.push_back(command < kCommandCount ? kCommands[command] : (text.empty() ? "" : text[0]));
 	for (size_t i = command < kCommandCount ? 0 : 1; i < text.size(); ++i)
 		words.push_back(text[i]);
-	level.context.Engine().SetCommand(words);
+	std::string args;
+	for (size_t i = 1; i < words.size(); ++i)
+		args += (i > 1 ? " " : "") + words[i];
+	level.context.Engine().SetCommand(words, args);
+	ConCommandBase *console = ConVar_FindCommandBase(words[0].c_str());
 	if (words[0] == "+buttons")
+	{
 		RunButtons(player, words.size() > 1 ? words[1] : std::string());
-	else
-		player->ClientCommand(words[0].c_str());
+	}
+	else if (words[0] == "vban" || words[0] == "VModEnable")
+	{
+		GetVoiceGameMgr()->ClientCommand(player, words[0].c_str());
+	}
+	else if (command >= kFirstConsoleCommand && command < kCommandCount && console && console->IsExecutable())
+	{
+		g_ServerGameClients.SetCommandSourceClient(player->EntityIndex() - 1);
+		static_cast<ConCommand *>(console)->Run();
+		g_ServerGameClients.SetCommandSourceClient(-1);
+	}
+	else if (!player->ClientCommand(words[0].c_str()))
+	{
+		ClientCommand(player);
+	}
 	level.context.Globals().m_flCurTime += 0.5f;
 	if (const CZYRPlayerStateInfo *state = player->CurrentStateInfo(); state && state->pfnPreThink)
 		(player->*state->pfnPreThink)();

@@ -221,6 +221,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_LocalClient.RegisterCommands(true);
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	m_EngineServer.SetClients(&m_Clients);
+	m_VoiceServer.SetClients(&m_Clients);
 	m_StringTables.SetClock(&m_Globals.m_nTickCount);
 	GetCVarIF()->InstallGlobalChangeCallback(OnConVarChanged);
 }

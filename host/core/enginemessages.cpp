@@ -1,6 +1,7 @@
 // The host's user and entity messages: the server writes a message's payload
 // into the host's bit writer between a begin and MessageEnd; the host keeps
 // each ended message so that its bits can be read back.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -167,9 +168,32 @@ void CEngineServer::DecodeUserMessage(const std::string &name, const std::vector
 		entry.Set("kind", reader.ReadByte());
 		entry.Set("text", ReadText(reader));
 	}
-	else if (name == "HudText")
+	else if (name == "HudText" || name == "GameMessage")
 	{
 		entry.Set("text", ReadText(reader));
+	}
+	else if (name == "SayText")
+	{
+		entry.Set("speaker", reader.ReadByte());
+		entry.Set("text", ReadText(reader));
+		entry.Set("chat", reader.ReadByte());
+	}
+	else if (name == "SayText2")
+	{
+		entry.Set("speaker", reader.ReadByte());
+		entry.Set("chat", reader.ReadByte());
+		entry.Set("text", ReadText(reader));
+		for (const char *param : {"param1", "param2", "param3", "param4"})
+			entry.Set(param, ReadText(reader));
+	}
+	else if (name == "VoiceMask")
+	{
+		char mask[16];
+		snprintf(mask, sizeof(mask), "0x%08x", static_cast<unsigned>(reader.ReadUBits(32)));
+		entry.Set("gamerules", mask);
+		snprintf(mask, sizeof(mask), "0x%08x", static_cast<unsigned>(reader.ReadUBits(32)));
+		entry.Set("ban", mask);
+		entry.Set("modenabled", reader.ReadByte());
 	}
 	else if (name == "VGUIMenu")
 	{

@@ -8,11 +8,15 @@
 #include <vector>
 #include <strings.h>
 
+#include "engine/icvar.h"
 #include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
+#include "host/net/hostclients.h"
 #include "host/physics/physicscollision.h"
 #include "host/world/world.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
 
 namespace
 {
@@ -429,4 +433,80 @@ void CHostSceneFileCache::StartAsyncLoading(ISceneFileCacheCallback *callback, c
 	const std::string bytes = m_SceneBytes[static_cast<size_t>(index)];
 	const bool binary = bytes.size() >= 4 && memcmp(bytes.data(), "xvcd", 4) == 0;
 	callback->OnSceneDataLoaded(sceneName, binary, bytes.size(), bytes.data());
+}
+
+// ---------------------------------------------------------------------------
+// Voice routing
+
+namespace
+{
+CHostVoiceServer *s_pVoiceServer = nullptr;
+
+void HostVoiceCommand()
+{
+	if (s_pVoiceServer)
+		s_pVoiceServer->PrintRouting();
+}
+
+ConCommand host_voice_command("host_voice", HostVoiceCommand,
+	"Print, for each connected client, the clients whose voice it hears", FCVAR_UNLINKED);
+} // namespace
+
+CHostVoiceServer::CHostVoiceServer()
+{
+	s_pVoiceServer = this;
+}
+
+CHostVoiceServer::~CHostVoiceServer()
+{
+	SetClients(nullptr);
+	if (s_pVoiceServer == this)
+		s_pVoiceServer = nullptr;
+}
+
+void CHostVoiceServer::SetClients(const CHostClients *clients)
+{
+	if (clients && !m_pClients)
+		GetCVarIF()->RegisterConCommandBase(&host_voice_command);
+	else if (!clients && m_pClients)
+		GetCVarIF()->UnregisterConCommandBase(&host_voice_command);
+	m_pClients = clients;
+}
+
+bool CHostVoiceServer::GetClientListening(int receiver, int sender)
+{
+	if (!InRange(receiver) || !InRange(sender))
+		return false;
+	return (m_Hears[receiver] >> (sender - 1)) & 1;
+}
+
+bool CHostVoiceServer::SetClientListening(int receiver, int sender, bool listen)
+{
+	if (!InRange(receiver) || !InRange(sender))
+		return false;
+	const unsigned long long bit = 1ull << (sender - 1);
+	if (listen)
+		m_Hears[receiver] |= bit;
+	else
+		m_Hears[receiver] &= ~bit;
+	return true;
+}
+
+void CHostVoiceServer::PrintRouting() const
+{
+	if (!m_pClients)
+		return;
+	for (int receiver = 1; receiver <= MAX_VOICE_CLIENTS; ++receiver)
+	{
+		if (!m_pClients->IsConnected(receiver))
+			continue;
+		std::string heard;
+		for (int sender = 1; sender <= MAX_VOICE_CLIENTS; ++sender)
+		{
+			if ((m_Hears[receiver] >> (sender - 1)) & 1)
+				heard += " " + std::to_string(sender);
+		}
+		Msg("voice: %d \"%s\" hears%s\n", receiver, m_pClients->GetName(receiver),
+			heard.empty() ? " nobody" : heard.c_str());
+	}
 }

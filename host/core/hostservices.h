@@ -23,8 +23,36 @@
 #include "host/core/hostapi.h"
 #include "host/core/studiomodels.h"
 
+// Voice routing: one bit per (receiver, sender) pair of client numbers 1 ..
+// 64, all clear at start. "host_voice" prints, for each connected client of
+// the clients given with SetClients, the clients it hears:
+//   voice: 1 "alice" hears 2 3
+//   voice: 2 "bob" hears nobody
+class CHostClients;
 class HOST_API CHostVoiceServer final : public IVoiceServer
 {
+public:
+	static constexpr int MAX_VOICE_CLIENTS = 64;
+
+	CHostVoiceServer();
+	~CHostVoiceServer();
+	CHostVoiceServer(const CHostVoiceServer &) = delete;
+	CHostVoiceServer &operator=(const CHostVoiceServer &) = delete;
+
+	bool GetClientListening(int receiver, int sender) override;
+	bool SetClientListening(int receiver, int sender, bool listen) override;
+
+	// The clients host_voice lists; giving them registers "host_voice" (none
+	// unregisters it).
+	void SetClients(const CHostClients *clients);
+	// The "host_voice" lines.
+	void PrintRouting() const;
+
+private:
+	static bool InRange(int client) { return client >= 1 && client <= MAX_VOICE_CLIENTS; }
+
+	const CHostClients *m_pClients = nullptr;
+	unsigned long long m_Hears[MAX_VOICE_CLIENTS + 1] = {};   // by receiver: bit sender-1
 };
 
 class HOST_API CHostStaticPropMgr final : public IStaticPropMgrServer

@@ -11,6 +11,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/gamerules.h"
+#include "server/game/zyrbot.h"
 #include "server/game/multiplayrules.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
@@ -146,6 +147,7 @@ void GameStartFrame()
 		return;
 	if (gpGlobals)
 		gpGlobals->m_bTeamplay = mp_teamplay.GetInt() != 0;
+	RunBots();
 }
 
 void RespawnPlayer(CBasePlayer *player, bool copyCorpse)

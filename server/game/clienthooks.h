@@ -42,7 +42,7 @@ void ClientGamePrecache();
 // The level's rules: "CZYRGameRules".
 void InstallGameRules();
 // The rules think; unless the game is over, "mp_teamplay" becomes the
-// engine's team-play flag.
+// engine's team-play flag and every bot takes its frame.
 void GameStartFrame();
 // Outside deathmatch and co-operative play the map reloads; otherwise the
 // player spawns again.

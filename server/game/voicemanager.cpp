@@ -5,7 +5,11 @@
 #include <cstdlib>
 
 #include "engine/iengineserver.h"
+#include "engine/ivoiceserver.h"
+#include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/net/usermessages.h"
+#include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -133,6 +137,51 @@ void CVoiceGameMgr::Update(double frameTime)
 void CVoiceGameMgr::UpdateMasks()
 {
 	m_UpdateInterval = 0.0;
+	const bool allTalk = sv_alltalk.GetInt() != 0;
+	CBasePlayer *players[VOICE_MAX_PLAYERS] = {};
+	for (int slot = 0; slot < m_nMaxPlayers; ++slot)
+		players[slot] = ToBasePlayer(UTIL_PlayerAtIndex(slot + 1));
+	for (int i = 0; i < m_nMaxPlayers; ++i)
+	{
+		CBasePlayer *listener = players[i];
+		if (!listener)
+			continue;
+		VoiceSlot &voice = g_VoiceSlots[i];
+		if (voice.m_bRequestState)
+		{
+			CSingleUserRecipientFilter filter(listener);
+			UserMessageBegin(filter, "RequestState");
+			FinishUserMessage();
+			voice.m_bRequestState = false;
+		}
+		// Whom the rules let this client hear; nobody until it announced
+		// voice support.
+		uint32 gameRulesMask = 0;
+		if (voice.m_bModEnabled)
+		{
+			for (int j = 0; j < m_nMaxPlayers; ++j)
+			{
+				if (players[j] && (allTalk || (m_pHelper && m_pHelper->CanPlayerHearPlayer(listener, players[j]))))
+					gameRulesMask |= 1u << j;
+			}
+		}
+		if (gameRulesMask != voice.m_SentGameRulesMask || voice.m_BanMask != voice.m_SentBanMask)
+		{
+			voice.m_SentGameRulesMask = gameRulesMask;
+			voice.m_SentBanMask = voice.m_BanMask;
+			CSingleUserRecipientFilter filter(listener);
+			UserMessageBegin(filter, "VoiceMask");
+			WriteLong(static_cast<int>(gameRulesMask));
+			WriteLong(static_cast<int>(voice.m_BanMask));
+			WRITE_BYTE(voice.m_bModEnabled ? 1 : 0);
+			FinishUserMessage();
+		}
+		if (!g_pVoiceServer)
+			continue;
+		const uint32 heard = gameRulesMask & ~voice.m_BanMask;
+		for (int j = 0; j < m_nMaxPlayers; ++j)
+			g_pVoiceServer->SetClientListening(i + 1, j + 1, (heard >> j) & 1);
+	}
 }
 
 uint32 CVoiceGameMgr::BanMask(int slot) const

@@ -4,9 +4,13 @@
 // must ask the client for its voice state. The voice-rules object answers
 // whether one player may hear another.
 //
-// This is the manager's bookkeeping: connection, the clients' "vban" and
-// "VModEnable" commands and the frame clock. The masks are not yet pushed to
-// the clients or the engine's voice routing (no voice service here).
+// Every 0.3 s (UpdateMasks) each client with a player is asked for its voice
+// state once after connecting ("RequestState"), is sent its masks when they
+// changed ("VoiceMask": 32-bit rules mask, 32-bit ban mask, one byte
+// mod-enabled), and the engine's voice service ("VoiceServer001") is told
+// for every pair whether the client hears the other: when the rules (or
+// "sv_alltalk") let it and it has not banned the talker. A client that never
+// sent "VModEnable 1" hears nobody, even with "sv_alltalk" on.
 #pragma once
 
 #include "tier0/platform.h"

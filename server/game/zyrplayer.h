@@ -221,7 +221,7 @@ public:
 	// while alive.
 	void FlashlightOn();
 	// A living listener does not hear spectators; nobody hears the dead.
-	bool CanHearChatFrom(CBasePlayer *talker) const;
+	bool CanHearChatFrom(CBasePlayer *talker) const override;
 
 	static constexpr float kJumpEnergy = 45.0f;
 

@@ -291,7 +291,7 @@ void CWorld::PrecacheAssets()
 	LoadSentenceFile();
 
 	PrecacheWeaponEffects();
-	PrecachePlayerAssets();
+	ClientPrecache();
 	if (g_pGameRules)
 		g_pGameRules->PrecacheAssets();
 	CBaseTempEntity::PrecacheAll();

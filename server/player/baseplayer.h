@@ -168,7 +168,11 @@ public:
 	CServerClassRecord *GetNetworkClass() override;
 	// A fake client's player (a bot): entity flag 0x100.
 	bool IsFakeClientPlayer() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
+	// Whether a program, not a person, drives the player (a bot).
+	virtual bool IsComputerControlled() const { return (m_fFlags & FL_FAKECLIENT) != 0; }
 	bool IsConnectedClient() override { return true; }
+	// Whether this player receives the chat lines of the talker.
+	virtual bool CanHearChatFrom(CBasePlayer *talker) const { return true; }
 	// A player keeps its client's edict.
 	int GetRequiredEdictSlot() override { return EntityIndex(); }
 	// At most once per tick: the queued batches run (lost packets made up
@@ -566,6 +570,7 @@ public:
 	int32 m_idrownrestored = 0;
 	int32 m_bitsDamageType = 0;
 	uint8 m_rgbTimeBasedDamage[CDMG_TIMEBASED] = {};
+	float m_fLastPlayerTalkTime = 0.0f;   // server time of the last chat line accepted
 	bool m_bPlayerUnderwater = false;
 	char m_szLastPlaceName[18] = {};
 	// The navigation area the player last stood in (the mesh forgets it here

@@ -7,7 +7,9 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
+#include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
+#include "server/player/movehelperserver.h"
 #include "tier0/dbg.h"
 #include "tier1/interface.h"
 #include "tier1/strtools.h"
@@ -16,6 +18,8 @@ namespace
 {
 // The life state of a dead player.
 constexpr int kLifeDead = 2;
+// m_afPhysicsFlags bit of an observing player.
+constexpr int kObservingPhysicsFlag = 0x8;
 
 // A user command and a bot command hold the same fields.
 template <class To, class From>
@@ -172,7 +176,23 @@ bool CPlayerInfo::IsPlayer()
 
 bool CPlayerInfo::IsFakeClient()
 {
-	return m_pPlayer->IsFakeClientPlayer();
+	return m_pPlayer->IsComputerControlled();
+}
+
+bool CPlayerInfo::IsInAVehicle()
+{
+	return m_pPlayer->HasVehicle();
+}
+
+bool CPlayerInfo::IsObserver()
+{
+	return (m_pPlayer->m_afPhysicsFlags & kObservingPhysicsFlag) != 0;
+}
+
+const char *CPlayerInfo::GetWeaponName()
+{
+	CBaseCombatWeapon *weapon = m_pPlayer->ActiveWeapon();
+	return weapon ? weapon->GetWeaponScriptName() : nullptr;
 }
 
 bool CPlayerInfo::IsDead()
@@ -192,12 +212,12 @@ const QAngle CPlayerInfo::GetAbsAngles()
 
 const Vector CPlayerInfo::GetPlayerMins()
 {
-	return g_pGameRules ? g_pGameRules->PlayerViewVectors()->m_vHullMin : kZero;
+	return m_pPlayer->HullMins();
 }
 
 const Vector CPlayerInfo::GetPlayerMaxs()
 {
-	return g_pGameRules ? g_pGameRules->PlayerViewVectors()->m_vHullMax : kZero;
+	return m_pPlayer->HullMaxs();
 }
 
 const char *CPlayerInfo::GetModelName()
@@ -262,6 +282,23 @@ const QAngle CPlayerInfo::GetLocalAngles()
 	return IsBot() ? m_pPlayer->GetLocalAngles() : kNoAngles;
 }
 
+void CPlayerInfo::RemoveAllItems(bool removeSuit)
+{
+	if (IsBot())
+		m_pPlayer->StripAllItems(removeSuit);
+}
+
+void CPlayerInfo::SetActiveWeapon(const char *weaponName)
+{
+	if (!IsBot() || !weaponName)
+		return;
+	CBaseCombatWeapon *weapon = dynamic_cast<CBaseCombatWeapon *>(m_pPlayer->CreateItemHere(weaponName));
+	if (!weapon)
+		return;
+	m_pPlayer->EquipWeapon(weapon);
+	m_pPlayer->SwitchToWeapon(weapon);
+}
+
 void CPlayerInfo::PostClientMessagesSent()
 {
 	if (!IsBot())
@@ -277,10 +314,22 @@ bool CPlayerInfo::IsEFlagSet(int flags)
 
 void CPlayerInfo::RunPlayerMove(CBotCmd *command)
 {
-	if (!IsBot() || !command)
+	if (!IsBot() || !command || !gpGlobals)
 		return;
-	m_pPlayer->SetLastUserCmd(CopyCommand<CUserCmd>(*command));
+	CUserCmd userCommand = CopyCommand<CUserCmd>(*command);
+	// The command runs at the current time; the globals are the engine's
+	// again afterwards.
+	const float frameTime = gpGlobals->m_flFrameTime;
+	const float curTime = gpGlobals->m_flCurTime;
+	m_pPlayer->SetTickBaseFromTime(curTime);
+	IMoveHelperServer *helper = GetServerMoveHelper();
+	helper->SetHostPlayer(m_pPlayer);
+	m_pPlayer->RunUserCommand(&userCommand, helper);
+	m_pPlayer->SetLastUserCmd(userCommand);
 	m_pPlayer->pl.fixangle = FIXANGLE_NONE;
+	gpGlobals->m_flFrameTime = frameTime;
+	gpGlobals->m_flCurTime = curTime;
+	helper->SetHostPlayer(nullptr);
 }
 
 void CPlayerInfo::SetLastCommand(const CBotCmd &command)

@@ -3,11 +3,10 @@
 // ("PlayerInfoManager001"/"002", "BotManager001"). Every player carries one,
 // made with it.
 //
-// In the least form the player class allows today: frags, deaths, armour,
-// vehicles, observing and weapons are not part of the player yet and answer
-// zero or none; giving a weapon and removing items do nothing; a bot's
-// command becomes the player's last command (its movement waits for the
-// player's command runner).
+// The bot controls act on a fake client's player only (anything else is left
+// alone and queries answer zero). A bot's command runs as the player's user
+// command at the current time, through the server's move helper, and
+// becomes the player's last command.
 #pragma once
 
 #include "game/iplayerinfo.h"
@@ -35,13 +34,13 @@ public:
 	bool IsPlayer() override;
 	bool IsFakeClient() override;
 	bool IsDead() override;
-	bool IsInAVehicle() override { return false; }
-	bool IsObserver() override { return false; }
+	bool IsInAVehicle() override;
+	bool IsObserver() override;
 	const Vector GetAbsOrigin() override;
 	const QAngle GetAbsAngles() override;
 	const Vector GetPlayerMins() override;
 	const Vector GetPlayerMaxs() override;
-	const char *GetWeaponName() override { return nullptr; }
+	const char *GetWeaponName() override;
 	const char *GetModelName() override;
 	int GetHealth() override;
 	int GetMaxHealth() override;
@@ -54,8 +53,8 @@ public:
 	const Vector GetLocalOrigin() override;
 	void SetLocalAngles(const QAngle &angles) override;
 	const QAngle GetLocalAngles() override;
-	void RemoveAllItems(bool removeSuit) override {}
-	void SetActiveWeapon(const char *weaponName) override {}
+	void RemoveAllItems(bool removeSuit) override;
+	void SetActiveWeapon(const char *weaponName) override;
 	void PostClientMessagesSent() override;
 	bool IsEFlagSet(int flags) override;
 	void RunPlayerMove(CBotCmd *command) override;

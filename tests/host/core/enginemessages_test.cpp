@@ -218,7 +218,29 @@ TEST(HostMessageDecoding, TrainTextPanelAndScreenMessages)
 			},
 			"kind=1 text=#Hint_Jump"},
 		{"HudText", [](CBitWriter &w) { w.WriteText("GAME_OVER"); }, "text=GAME_OVER"},
-		{"SayText", [](CBitWriter &w) { w.WriteByte(1); }, ""},
+		{"GameMessage", [](CBitWriter &w) { w.WriteText("Round over"); }, "text=Round over"},
+		{"SayText",
+			[](CBitWriter &w) {
+				w.WriteByte(1);
+				w.WriteText("[Vodadi] kim: hi\n");
+				w.WriteByte(1);
+			},
+			"speaker=1 text=[Vodadi] kim: hi\n chat=1"},
+		{"SayText2",
+			[](CBitWriter &w) {
+				w.WriteByte(2);
+				w.WriteByte(1);
+				for (const char *text : {"#Chat_All", "kim", "hi", "", ""})
+					w.WriteText(text);
+			},
+			"speaker=2 chat=1 text=#Chat_All param1=kim param2=hi param3= param4="},
+		{"VoiceMask",
+			[](CBitWriter &w) {
+				w.WriteBitLong(0x80000005u, 32, false);
+				w.WriteBitLong(2, 32, false);
+				w.WriteByte(1);
+			},
+			"gamerules=0x80000005 ban=0x00000002 modenabled=1"},
 	};
 	for (const Case &c : cases)
 	{

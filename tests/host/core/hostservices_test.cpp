@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/hostfilesystem.h"
@@ -93,3 +94,21 @@ TEST_F(HostSceneFileCacheTest, KeepsEachFileOnceUntilReloaded)
 	EXPECT_EQ(m_Cache.SceneNames(), (std::vector<std::string>{"scenes/a.vcd"}));
 }
 } // namespace
+
+TEST(HostVoiceServer, RoutesEachPairOfClientNumbersAndRefusesOthers)
+{
+	CHostVoiceServer voice;
+	EXPECT_FALSE(voice.GetClientListening(1, 2));
+	EXPECT_TRUE(voice.SetClientListening(1, 2, true));
+	EXPECT_TRUE(voice.SetClientListening(64, 64, true));
+	EXPECT_TRUE(voice.GetClientListening(1, 2));
+	EXPECT_FALSE(voice.GetClientListening(2, 1)) << "one direction only";
+	EXPECT_TRUE(voice.GetClientListening(64, 64));
+	for (const auto &[receiver, sender] : {std::pair{0, 1}, std::pair{1, 0}, std::pair{65, 1}, std::pair{1, -3}})
+	{
+		EXPECT_FALSE(voice.SetClientListening(receiver, sender, true));
+		EXPECT_FALSE(voice.GetClientListening(receiver, sender));
+	}
+	EXPECT_TRUE(voice.SetClientListening(1, 2, false));
+	EXPECT_FALSE(voice.GetClientListening(1, 2));
+}

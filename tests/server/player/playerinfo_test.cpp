@@ -93,6 +93,14 @@ TEST_F(PlayerInfoTest, OnlyPlayersHavePlayerFacts)
 	EXPECT_EQ(info->GetTeamIndex(), 2);
 	EXPECT_STREQ(info->GetModelName(), "");
 	EXPECT_EQ(info->GetWeaponName(), nullptr);
+	EXPECT_FALSE(info->IsObserver());
+	human->m_afPhysicsFlags |= 0x8;
+	EXPECT_TRUE(info->IsObserver());
+	human->m_afPhysicsFlags &= ~0x8;
+	EXPECT_FALSE(info->IsInAVehicle());
+	human->m_fFlags |= FL_FAKECLIENT;
+	EXPECT_TRUE(info->IsFakeClient()) << "the computer-controlled flag";
+	human->m_fFlags &= ~FL_FAKECLIENT;
 
 	CTestGameRules rules;
 	EXPECT_EQ(info->GetPlayerMins(), rules.PlayerViewVectors()->m_vHullMin);
@@ -116,6 +124,9 @@ TEST_F(PlayerInfoTest, BotsAreMadeAndOnlyBotsAreControlled)
 	controller->SetLocalAngles(QAngle(0, 90, 0));
 	EXPECT_EQ(controller->GetLocalAngles(), QAngle(0, 90, 0));
 
+	// The command runs as a user command: past the first seconds of the
+	// game, when commands still run without input.
+	m_Engine.Globals().m_flCurTime = 10.0f;
 	CBotCmd command;
 	command.forwardmove = 200.0f;
 	command.viewangles = QAngle(0, 45, 0);

@@ -546,6 +546,7 @@ public:
 	const std::vector<std::string> &DecalPrecaches() const { return m_DecalPrecaches; }
 	void UnknownDecal(const std::string &name) { m_UnknownDecals.insert(name); }
 	const std::vector<std::string> &LogTexts() const { return m_LogTexts; }
+	void ClearLogTexts() { m_LogTexts.clear(); }
 	// Save memory blocks not yet given back; the next SaveAllocMemory calls fail
 	// while FailSaveAllocations(true) holds.
 	int LiveSaveBlocks() const { return static_cast<int>(m_LiveSaveBlocks.size()); }
