@@ -281,8 +281,9 @@ public:
 	void CopyPoseFromRagdoll(C_BaseAnimating *ragdoll);
 	// Deletes the ragdoll object and puts the collision box back.
 	void ClearRagdoll();
-	// After a physics update: a ragdolled entity follows its ragdoll.
-	void SyncFromPhysics();
+	// After a physics update: a ragdolled entity follows its ragdoll; any
+	// other takes the base entity's placement from the object.
+	void SyncFromPhysics(IPhysicsObject *object) override;
 	// The ragdoll's elements' physics objects (at most capacity); their count.
 	int ListPhysicsObjects(IPhysicsObject **list, int capacity);
 	int GetCollisionTestKind() override;

@@ -225,10 +225,12 @@ void C_BaseAnimating::PlaceAtRagdoll(bool update)
 	InvalidateHierarchy(ANIMATION_CHANGED);
 }
 
-void C_BaseAnimating::SyncFromPhysics()
+void C_BaseAnimating::SyncFromPhysics(IPhysicsObject *object)
 {
 	if (IsRagdolled())
 		PlaceAtRagdoll(true);
+	else
+		BaseClass::SyncFromPhysics(object);
 }
 
 int C_BaseAnimating::ListPhysicsObjects(IPhysicsObject **list, int capacity)

@@ -267,7 +267,7 @@ TEST_F(ClientRagdollTest, TheServersRagdollEffectMakesACopyAndItsEndClearsAnInPl
 	other->m_nRenderFX = kRenderFxRagdoll;
 	ASSERT_EQ(other->SpawnClientRagdoll(false), other);
 	ASSERT_TRUE(other->IsRagdolled());
-	other->SyncFromPhysics();
+	other->SyncFromPhysics(nullptr);
 	EXPECT_NE(other->GetBoxMaxs(), Vector(16, 16, 72)) << "a ragdoll's box is its elements'";
 	other->m_nRenderFX = 0;
 	other->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
@@ -445,7 +445,7 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	ASSERT_NE(ragdoll, nullptr);
 	ragdoll->m_nSkin = 2;
 	ragdoll->m_clrRender = 0x80FFFFFFu;
-	ragdoll->SyncFromPhysics(); // the frame's physics step places it at its ragdoll
+	ragdoll->SyncFromPhysics(nullptr); // the frame's physics step places it at its ragdoll
 	const Vector origin = ragdoll->m_pRagdoll->CurrentOrigin();
 	const int elements = ragdoll->m_pRagdoll->ElementCount();
 	Matrix3x4 poses[RAGDOLL_MAX_ELEMENTS];
