@@ -81,7 +81,10 @@ protected:
 	void SetUp() override
 	{
 		ClientAnimationTest::SetUp();
-		RegisterSharedActivities(); // the model's activity names resolve
+		// The model's activity names resolve; a registry earlier tests left
+		// (names looked up before the shared ones were in) is started afresh.
+		FreeActivityRegistry();
+		RegisterSharedActivities();
 		std::vector<uint8> bytes;
 		std::string error;
 		ASSERT_TRUE(WriteStudioModel(PlayerModel(), bytes, &error)) << error;
