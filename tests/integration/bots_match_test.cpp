@@ -26,6 +26,7 @@ TEST(BotsMatch, AliceChatsFourBotsPlayTwoRoundsAndTwoRunsPrintTheSame)
 	std::filesystem::remove_all(dir);
 	const std::string &output = outputs[0];
 	EXPECT_NE(output.find("\"alice<1><LOOPBACK><Vodadi>\" say \"hi\"\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("\"alice<1><LOOPBACK><>\" entered the game\n"), std::string::npos) << output;
 	EXPECT_NE(output.find(" event: name=player_say userid=1 text=hi priority=1"), std::string::npos) << output;
 	EXPECT_GE(CountOccurrences(output, " event: name=game_round_restart"), 2u) << output;
 	for (const char *bot : {"\"Bot01\"", "\"Bot02\"", "\"Bot03\"", "\"Bot04\""})
