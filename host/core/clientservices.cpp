@@ -11,6 +11,7 @@
 #include "host/net/localclient.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
 bool CHostEngineClient::GetPlayerInfo(int clientIndex, EnginePlayerInfo *info)
@@ -206,4 +207,29 @@ CHostEngineClient::~CHostEngineClient()
 {
 	for (void *memory : m_SaveMemory)
 		free(memory);
+}
+
+bool CHostClientEngineTools::PostToolMessage(int toolHandle, KeyValues *message)
+{
+	std::string line = std::to_string(toolHandle);
+	if (!message)
+	{
+		m_Messages.push_back(line);
+		return true;
+	}
+	line += ' ';
+	line += message->GetKeyNameText();
+	for (KeyValues *value = message->FirstValueChild(); value; value = value->NextValueSibling())
+	{
+		line += ' ';
+		line += value->GetKeyNameText();
+		line += '=';
+		// An address differs from run to run: only its presence is kept.
+		if (value->GetValueType() == KeyValues::TYPE_PTR)
+			line += value->ReadPointer() ? "(pointer)" : "(null)";
+		else
+			line += value->ReadString();
+	}
+	m_Messages.push_back(line);
+	return true;
 }

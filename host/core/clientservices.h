@@ -117,7 +117,8 @@ private:
 };
 
 // The client's tool hooks: each event the client reports is kept by name
-// ("LevelStartBeforeEntities", ...), in order.
+// ("LevelStartBeforeEntities", ...), in order, and each message it posts as
+// a line of text.
 class HOST_API CHostClientEngineTools final : public IClientEngineTools
 {
 public:
@@ -127,10 +128,16 @@ public:
 	void LevelEndAfterEntities() override { m_Events.push_back("LevelEndAfterEntities"); }
 	void PreRender() override { m_Events.push_back("PreRender"); }
 	void PostRender() override { m_Events.push_back("PostRender"); }
+	// Kept as one line: the handle, the message's name, then each of its
+	// values as " key=value" in order. Answers true.
+	bool PostToolMessage(int toolHandle, KeyValues *message) override;
 
 	const std::vector<std::string> &GetEvents() const { return m_Events; }
 	void ClearEvents() { m_Events.clear(); }
+	const std::vector<std::string> &GetMessages() const { return m_Messages; }
+	void ClearMessages() { m_Messages.clear(); }
 
 private:
 	std::vector<std::string> m_Events;
+	std::vector<std::string> m_Messages;
 };

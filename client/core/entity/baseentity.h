@@ -551,7 +551,7 @@ public:
 	// contexts only; the entity has only the default think): the default
 	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
 	// cleared (-1) and RunThink runs. False when a think it ran marked the
-	// entity for removal.
+	// entity for removal or released it (nothing of it is read then).
 	bool RunThinkFunctions(int kind);
 	// The entity's current think; the base has none.
 	virtual void RunThink() {}
@@ -700,6 +700,8 @@ public:
 	PredictionCreationRecord *m_pPredictionContext;
 	bool m_bRemovalPending;
 	int m_nRemovalPacket;
+	// The tools' handle of the entity (CClientTools); 0 while it has none.
+	uint32 m_ToolHandle = 0;
 
 protected:
 	CBaseHandle m_RefEHandle;
