@@ -2,6 +2,7 @@
 
 #include "game/icliententity.h"
 #include "tier1/convar.h"
+#include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
 
 // When 0 the input gathers no mouse movement.
@@ -115,6 +116,16 @@ CClientLeafSystem *ClientLeafSystem()
 	static CClientLeafSystem s_System;
 	return &s_System;
 }
+
+namespace
+{
+// "ClientLeafSystem002" answers the library's one leaf system.
+void *LeafSystemInterface()
+{
+	return ClientLeafSystem();
+}
+InterfaceRegistration s_LeafSystemRegistration(LeafSystemInterface, "ClientLeafSystem002");
+} // namespace
 
 unsigned short CClientLeafSystem::AddRenderable(IClientRenderable *renderable, int renderGroup)
 {

@@ -531,6 +531,10 @@ public:
 	void AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
 		int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail);
 	virtual int SpareQueryZ(int query) { return 0; }
+	// The start time of the entity's texture animation (its creation time),
+	// and the notice that the animation wrapped (nothing here).
+	virtual float GetAuxFloat() { return m_flCreateTime; }
+	virtual void SpareHookN() {}
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
