@@ -78,3 +78,83 @@ public:
 // A new effect of the registered type name; null for an unknown name or a
 // failed allocation.
 IParticleEffect *CreateParticleEffectByTypeName(const char *typeName);
+
+// A particle material's handle from the manager (CParticleMgr::GetPMaterial).
+typedef int PMaterialHandle;
+
+// A particle effect held by counted references: the last release frees it.
+// Until the particle system is built it keeps its sort position and the
+// particles added to it (the newest kMaxKeptParticles of them) and counts
+// every one.
+class CParticleEffect : public IParticleEffect
+{
+public:
+	explicit CParticleEffect(const char *name);
+	void AddReference() { ++m_nReferences; }
+	void ReleaseReference();
+	void SetSortPosition(const Vector &position) { m_SortOrigin = position; }
+
+	bool IsSimulating() const override { return m_bSimulating; }
+	void SetSimulating(bool simulating) override { m_bSimulating = simulating; }
+	void SimulateBatch(CParticleSimulateIterator *iterator) override {}
+	void RenderBatch(CParticleRenderIterator *iterator) override {}
+	const Vector &SortOrigin() override { return m_SortOrigin; }
+	const char *EffectName() override { return m_szName; }
+
+protected:
+	~CParticleEffect() override = default;
+
+private:
+	char m_szName[32];
+	int m_nReferences = 0;
+	bool m_bSimulating = true;
+	Vector m_SortOrigin{0, 0, 0};
+};
+
+// The simple emitter's particle: what its creator sets.
+struct SimpleParticle : Particle
+{
+	Vector m_vecVelocity;
+	float m_flRoll;
+	float m_flDieTime;
+	float m_flLifetime;
+	unsigned char m_uchColor[3];
+	unsigned char m_uchStartAlpha;
+	unsigned char m_uchEndAlpha;
+	unsigned char m_uchStartSize;
+	unsigned char m_uchEndSize;
+	float m_flRollDelta;
+	PMaterialHandle m_Material;
+};
+
+class CSimpleEmitter : public CParticleEffect
+{
+public:
+	static constexpr int kMaxKeptParticles = 256;
+
+	explicit CSimpleEmitter(const char *name) : CParticleEffect(name) {}
+	// A new particle of the material at the position (its other fields
+	// zero); null for a record size other than a simple particle's.
+	SimpleParticle *AddParticleAt(int recordSize, PMaterialHandle material, const Vector &position);
+	// Particles added since creation, and the newest still kept (0 is the
+	// oldest kept).
+	int AddedCount() const { return m_nAdded; }
+	int KeptCount() const;
+	const SimpleParticle &KeptAt(int index) const;
+
+private:
+	SimpleParticle m_Kept[kMaxKeptParticles] = {};
+	int m_nAdded = 0;
+};
+
+// The water-debris emitter: flecks drifting in the water around a diver.
+class WaterDebrisEffect : public CSimpleEmitter
+{
+public:
+	// A new emitter (its creator takes a reference), null when it cannot be
+	// made.
+	static WaterDebrisEffect *Create(const char *name);
+
+private:
+	explicit WaterDebrisEffect(const char *name) : CSimpleEmitter(name) {}
+};

@@ -1,5 +1,6 @@
 #include "client/effects/particlemgr.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -96,6 +97,68 @@ void CParticleEffectBinding::Detach()
 	ParticleMgr()->RemoveEffect(this);
 	if (m_pEffect)
 		m_pEffect->OnEffectRemoved();
+}
+
+int CParticleMgr::GetPMaterial(const char *name)
+{
+	const std::string key = name ? name : "";
+	for (size_t i = 0; i < m_MaterialNames.size(); ++i)
+	{
+		if (m_MaterialNames[i] == key)
+			return static_cast<int>(i) + 1;
+	}
+	m_MaterialNames.push_back(key);
+	return static_cast<int>(m_MaterialNames.size());
+}
+
+const char *CParticleMgr::PMaterialName(int handle) const
+{
+	if (handle < 1 || handle > static_cast<int>(m_MaterialNames.size()))
+		return "";
+	return m_MaterialNames[static_cast<size_t>(handle) - 1].c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Counted effects and the simple emitter.
+
+CParticleEffect::CParticleEffect(const char *name)
+{
+	snprintf(m_szName, sizeof(m_szName), "%s", name ? name : "");
+}
+
+void CParticleEffect::ReleaseReference()
+{
+	if (--m_nReferences <= 0)
+		delete this;
+}
+
+SimpleParticle *CSimpleEmitter::AddParticleAt(int recordSize, PMaterialHandle material, const Vector &position)
+{
+	if (recordSize != static_cast<int>(sizeof(SimpleParticle)))
+		return nullptr;
+	SimpleParticle &particle = m_Kept[m_nAdded % kMaxKeptParticles];
+	particle = SimpleParticle();
+	particle.m_Pos = position;
+	particle.m_Material = material;
+	++m_nAdded;
+	return &particle;
+}
+
+int CSimpleEmitter::KeptCount() const
+{
+	return m_nAdded < kMaxKeptParticles ? m_nAdded : kMaxKeptParticles;
+}
+
+const SimpleParticle &CSimpleEmitter::KeptAt(int index) const
+{
+	const int oldest = m_nAdded < kMaxKeptParticles ? 0 : m_nAdded % kMaxKeptParticles;
+	return m_Kept[(oldest + index) % kMaxKeptParticles];
+}
+
+WaterDebrisEffect *WaterDebrisEffect::Create(const char *name)
+{
+	CallJournal_Record("WaterDebrisEffect::Create");
+	return new (std::nothrow) WaterDebrisEffect(name);
 }
 
 namespace

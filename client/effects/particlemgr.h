@@ -9,6 +9,9 @@
 #include "tier1/materialref.h"
 #include "tier1/utlvector.h"
 
+#include <string>
+#include <vector>
+
 class IMaterialSystem;
 class CParticleEffectBinding;
 
@@ -30,9 +33,15 @@ public:
 	void RemoveEffect(CParticleEffectBinding *binding);
 	int EffectCount() const { return m_Effects.Count(); }
 
+	// The handle of a particle material by name: one per name, numbered from
+	// 1 in the order first asked for; the name of a handle ("" for none).
+	int GetPMaterial(const char *name);
+	const char *PMaterialName(int handle) const;
+
 private:
 	IMaterialSystem *m_pMaterialSystem = nullptr;
 	CUtlVector<CParticleEffectBinding *> m_Effects;
+	std::vector<std::string> m_MaterialNames;
 };
 CParticleMgr *ParticleMgr();
 

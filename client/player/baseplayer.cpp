@@ -336,6 +336,7 @@ C_BasePlayer::~C_BasePlayer()
 {
 	if (GetLocalPlayerEntity() == this)
 		SetLocalPlayerEntity(nullptr);
+	ReleaseLocalEffects();
 }
 
 ReceivePropTable *C_BasePlayer::GetReceiveTable()
@@ -475,7 +476,8 @@ void C_BasePlayer::ReceiveEntityMessage(int classID, CBitReader &message)
 		BaseClass::ReceiveEntityMessage(classID, message);
 		return;
 	}
-	// 1: play the player's custom sound (the local effects are not built).
+	// 1: the player's custom sound, which comes with the engine's custom
+	// files.
 	message.ReadByte();
 }
 

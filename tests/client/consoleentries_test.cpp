@@ -165,6 +165,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
 		2.0f},
 	{"r_visualizetraces", "0", 0x4000, nullptr},
+	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The shared player movement and the player's shared code.
 	{"sv_gravity", "800", 0x2100, "World gravity."},
 	{"sv_stopspeed", "100", 0x2100, "Minimum stopping speed when on ground."},

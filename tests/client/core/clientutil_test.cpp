@@ -12,6 +12,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/util/seededrandom.h"
 #include "testglobals.h"
+#include "waterbelowtrace.h"
 #include "tier1/angles.h"
 
 namespace
@@ -112,26 +113,10 @@ TEST(ClientUtil, IsClientIndexCoversThePlayerSlots)
 	EXPECT_FLOAT_EQ(CurrentClientTime(), 12.5f);
 }
 
-// Water below a height, anywhere.
-class CWaterBelow final : public IEngineTrace
-{
-public:
-	explicit CWaterBelow(float surface) : m_flSurface(surface) {}
-	void TraceRay(const CTraceRay &, uint32, ITraceFilter *, CTraceResult *) override {}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		if (entity)
-			*entity = nullptr;
-		return point.z < m_flSurface ? CONTENTS_WATER : 0;
-	}
-
-private:
-	float m_flSurface;
-};
 
 TEST(ClientUtil, FindWaterSurfaceHeightHalvesToWithinAUnit)
 {
-	CWaterBelow water(37.3f);
+	CWaterBelowTrace water(37.3f);
 	IEngineTrace *saved = enginetrace;
 	enginetrace = &water;
 	const float found = FindWaterSurfaceHeight(Vector(5, 5, 0), 0.0f, 100.0f);
