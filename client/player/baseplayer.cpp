@@ -476,9 +476,8 @@ void C_BasePlayer::ReceiveEntityMessage(int classID, CBitReader &message)
 		BaseClass::ReceiveEntityMessage(classID, message);
 		return;
 	}
-	// 1: the player's custom sound, which comes with the engine's custom
-	// files.
-	message.ReadByte();
+	if (message.ReadByte() == 1)
+		PlayCustomSound();
 }
 
 void C_BasePlayer::SpawnEntity()

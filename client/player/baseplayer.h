@@ -148,6 +148,12 @@ public:
 	// is measured once per dive.
 	void UpdateFrameEffects() override;
 	void CreateWaterEffects();
+	// The server's entity message 1: the player's custom sound
+	// ("sound/temp/<checksum>.wav", which the engine copies from
+	// "downloads/<checksum>.dat" when missing, checking it first) from the
+	// player to the local player, with "cl_customsounds" not 0 and a first
+	// custom file.
+	void PlayCustomSound();
 	// The destructor's part: the splash emitter is released.
 	void ReleaseLocalEffects();
 

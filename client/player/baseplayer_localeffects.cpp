@@ -17,10 +17,10 @@
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"
 
-namespace
-{
 ConVar cl_customsounds("cl_customsounds", "0", 0, "Enable customized player sound playback");
 
+namespace
+{
 // Flecks a second while the eyes are under water.
 constexpr float kWaterParticleRate = 32.0f;
 } // namespace
@@ -91,6 +91,39 @@ void C_BasePlayer::CreateWaterEffects()
 		particle->m_flRollDelta = RandomFloat(-0.5f, 0.5f);
 	}
 	m_flWaterParticleTimeLeft -= frameTime;
+}
+
+void C_BasePlayer::PlayCustomSound()
+{
+	EnginePlayerInfo info{};
+	if (!engine || !engine->GetPlayerInfo(GetEntityIndex(), &info))
+		return;
+	if (cl_customsounds.GetInt() == 0 || info.m_CustomFiles[0] == 0)
+		return;
+	// The file's name is its checksum, never text from the peer.
+	char checksum[16];
+	V_BytesToHex(&info.m_CustomFiles[0], 4, checksum, sizeof(checksum));
+	char path[512];
+	snprintf(path, sizeof(path), "sound/temp/%s.wav", checksum);
+	if (!g_pFullFileSystem)
+		return;
+	if (!g_pFullFileSystem->FileExists(path))
+	{
+		// The engine checks the downloaded file before it puts it in place.
+		char download[512];
+		snprintf(download, sizeof(download), "downloads/%s.dat", checksum);
+		if (!g_pFullFileSystem->FileExists(download) || !engine->CopyLocalFile(download, path))
+			return;
+	}
+	char sound[512];
+	snprintf(sound, sizeof(sound), "temp/%s.wav", checksum);
+	CLocalPlayerFilter filter;
+	EmitSoundParams params;
+	params.m_nChannel = CHAN_VOICE;
+	params.m_pSoundName = sound;
+	params.m_flVolume = 1.0f;
+	params.m_SoundLevel = SNDLVL_NORM;
+	EmitSound(filter, GetEntityIndex(), params);
 }
 
 void C_BasePlayer::ReleaseLocalEffects()

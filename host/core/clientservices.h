@@ -23,6 +23,7 @@ class CHostJournal;
 class CHostMaterialSystem;
 class CHostMaterialSystemHardwareConfig;
 class CHostFrame;
+class CHostFileSystem;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -70,6 +71,12 @@ public:
 	// this object owns; any left are freed with it.
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
+	// Within the write directory, through the file system the host sets; a
+	// source above kMaxCopiedFileBytes or a ".wav" destination whose source
+	// has no readable wave header is refused with a message.
+	bool CopyLocalFile(const char *source, const char *destination) override;
+	static constexpr size_t kMaxCopiedFileBytes = 1u << 20;
+	void SetFileSystem(CHostFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	~CHostEngineClient();
 
 private:
@@ -83,6 +90,7 @@ private:
 	CHostLocalClient *m_pLocalClient = nullptr;
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
+	CHostFileSystem *m_pFileSystem = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with
