@@ -135,3 +135,30 @@ TEST(ClientUtil, HashSeedAndNameIsTheCrcOfBothSeedsLowByteFirstAndTheName)
 	EXPECT_EQ(HashSeedAndName(-1, 0x01020304, nullptr), 0x37ea84e5u);
 }
 } // namespace
+
+TEST(ClientUtil, SignedDistanceToSegmentIsNegativeWhenTheClosestPointIsAnEnd)
+{
+	const Vector start(0, 0, 0), end(10, 0, 0);
+	const struct
+	{
+		Vector point;
+		float distance;
+		float fraction;
+		Vector closest;
+	} cases[] = {
+		{Vector(5, 3, 0), 3.0f, 5.0f, Vector(5, 0, 0)},
+		{Vector(14, 3, 0), -5.0f, 14.0f, Vector(10, 0, 0)},
+		{Vector(-3, 4, 0), -5.0f, -3.0f, Vector(0, 0, 0)},
+		{Vector(10, 0, 2), 2.0f, 10.0f, Vector(10, 0, 0)},
+	};
+	for (const auto &c : cases)
+	{
+		float fraction = 0.0f;
+		Vector closest;
+		EXPECT_FLOAT_EQ(SignedDistanceToSegment(c.point, start, end, &fraction, &closest), c.distance)
+			<< c.point.x << " " << c.point.y;
+		EXPECT_FLOAT_EQ(fraction, c.fraction);
+		EXPECT_EQ(closest, c.closest);
+	}
+	EXPECT_FLOAT_EQ(SignedDistanceToSegment(Vector(14, 3, 0), start, end, nullptr, nullptr), -5.0f);
+}
