@@ -4,12 +4,14 @@
 #include <string>
 #include <vector>
 
+#include "client/core/baseparticleentity.h"
 #include "client/core/clienttools.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
 #include "engine/iclientenginetools.h"
 #include "game_shared/factorylist.h"
 #include "host/core/clientservices.h"
+#include "tier1/interface.h"
 
 namespace
 {
@@ -109,5 +111,20 @@ TEST_F(ClientToolsTest, RecordingPostsCreationAndDeletionUnderTheEntitysHandle)
 	m_EngineTools.ClearMessages();
 	before->ReleaseObject();
 	EXPECT_TRUE(m_EngineTools.GetMessages().empty()) << "an entity without a handle goes silently";
+}
+
+TEST_F(ClientToolsTest, TheLibrarysToolsAreTheInterfaceAndARecordedEffectPostsItsEndOnce)
+{
+	EXPECT_EQ(CreateInterface(VCLIENTTOOLS_INTERFACE_VERSION, nullptr),
+		static_cast<void *>(static_cast<IClientTools *>(ClientTools())));
+
+	ClientTools()->SetRecordingMode(true);
+	auto *recorded = new C_BaseParticleEntity;
+	recorded->m_iToolEffectId = 42;
+	auto *unrecorded = new C_BaseParticleEntity;
+	delete recorded;
+	delete unrecorded;
+	ClientTools()->SetRecordingMode(false);
+	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{"0 ParticleSystem_Destroy id=42"});
 }
 } // namespace
