@@ -1,6 +1,7 @@
 #include "client/physics/clientphysics.h"
 
 #include "client/core/calljournal.h"
+#include "tier1/convar.h"
 
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
@@ -38,6 +39,10 @@ void RebuildClientSideProps()
 {
 	CallJournal_Record("RebuildClientSideProps");
 }
+
+// The server's episodic switch, read by the ragdoll limit of a map once the
+// ragdoll manager is built.
+ConVar zu2_episodic("zu2_episodic", "0", FCVAR_REPLICATED);
 
 void SetRagdollLimitForMap(const char *mapName)
 {

@@ -1,6 +1,7 @@
 #include "game_shared/save/saverestore.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -111,6 +112,19 @@ uint32 CSaveRestoreBuffer::HashToken(const char *text)
 	return hash;
 }
 
+namespace
+{
+// The slots of the texts named last, by the text's address (saving runs on
+// one thread).
+struct TokenCacheEntry
+{
+	const char *text;
+	int slot;
+};
+constexpr size_t kTokenCacheSize = 512;
+TokenCacheEntry s_TokenCache[kTokenCacheSize];
+} // namespace
+
 int CSaveRestoreBuffer::TokenHash(const char *text)
 {
 	if (!text)
@@ -121,20 +135,30 @@ int CSaveRestoreBuffer::TokenHash(const char *text)
 		return -1;
 	}
 
-	const uint32 hash = HashToken(text);
 	const int count = m_nSymbolCount;
+	// Field names are the descriptions' own texts, passed again and again:
+	// a slot that holds this very text is the one the search below found
+	// for it (every slot before it in the search was taken by another name
+	// then, and slots are never emptied), so it is answered without hashing.
+	TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
+	if (cached.text == text && cached.slot < count && m_pSymbols[cached.slot] == text)
+		return cached.slot;
+
+	const uint32 hash = HashToken(text);
 	int slot = static_cast<uint16>(hash % static_cast<uint32>(count));
 	for (int i = 0; i < count; i++, slot++)
 	{
 		if (slot >= count)
 			slot -= count;
 		const char *held = m_pSymbols[slot];
-		if (!held || !strcmp(held, text))
+		if (!held || held == text || !strcmp(held, text))
 		{
 			// A symbol travels as 16 bits: a slot beyond them cannot be named.
 			if (slot > 0xFFFF)
 				break;
 			m_pSymbols[slot] = text;
+			cached.text = text;
+			cached.slot = slot;
 			return slot;
 		}
 	}
