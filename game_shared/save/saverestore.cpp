@@ -365,10 +365,12 @@ void CSave::WriteHeader(const char *name, int size)
 		if (size > 65535 || size < 0)
 			m_bFailed = true;
 	}
-	int16 size16 = static_cast<int16>(static_cast<uint16>(size));
-	uint16 symbol16 = static_cast<uint16>(symbol < 0 ? 0 : symbol);
-	WriteBytes(&size16, 2);
-	WriteBytes(&symbol16, 2);
+	// The size, then the symbol, 16 bits each, low byte first.
+	const uint16 size16 = static_cast<uint16>(size);
+	const uint16 symbol16 = static_cast<uint16>(symbol < 0 ? 0 : symbol);
+	const uint8 header[4] = {static_cast<uint8>(size16), static_cast<uint8>(size16 >> 8),
+		static_cast<uint8>(symbol16), static_cast<uint8>(symbol16 >> 8)};
+	WriteBytes(header, 4);
 }
 
 void CSave::StartBlock()
@@ -842,8 +844,17 @@ bool CSave::IsFieldEmpty(const FieldDesc &field, const void *fieldAddress)
 	{
 		CheckFieldType(field);
 		const uint8 *bytes = static_cast<const uint8 *>(fieldAddress);
-		int size = field.elementCount * FieldTypeSize(field.fieldType);
-		for (int i = 0; i < size; i++)
+		const int size = field.elementCount * FieldTypeSize(field.fieldType);
+		// Eight bytes at a time, then the rest.
+		int i = 0;
+		for (; i + 8 <= size; i += 8)
+		{
+			uint64 word;
+			memcpy(&word, bytes + i, 8);
+			if (word)
+				return false;
+		}
+		for (; i < size; i++)
 		{
 			if (bytes[i])
 				return false;
@@ -1487,7 +1498,8 @@ const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, 
 			cursor = 0;
 		const FieldDesc &field = fields[cursor];
 		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
-		if (field.fieldName && !V_CompareNoCase(field.fieldName, name))
+		// A table filled by this save holds the description's own text.
+		if (field.fieldName && (field.fieldName == name || !V_CompareNoCase(field.fieldName, name)))
 			return &field;
 	}
 	cursor = 0;
