@@ -1433,6 +1433,18 @@ void CRestore::ReadHeader(SaveRestoreRecordHeader *headerOut)
 	}
 	headerOut->size = 0;
 	headerOut->symbol = 0;
+	// A whole header in the data: one read (the size, then the symbol, 16
+	// bits each, low byte first).
+	if (m_pData && m_pData->BytesAvailable() >= 4 && !m_pData->IsAtEnd())
+	{
+		uint8 raw[4];
+		if (ReadRaw(raw, 4))
+		{
+			headerOut->size = static_cast<uint16>(raw[0] | (raw[1] << 8));
+			headerOut->symbol = static_cast<uint16>(raw[2] | (raw[3] << 8));
+		}
+		return;
+	}
 	int16 size = 0;
 	int16 symbol = 0;
 	if (ReadElements(&size, 2, 1, 0) == 1)
