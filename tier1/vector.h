@@ -27,6 +27,10 @@ struct Vector
 	float *Base() { return &x; }
 	const float *Base() const { return &x; }
 
+	// Each component a uniform random value from minimum to maximum: the
+	// platform's RandomInt (0..32767) scaled, drawn for x, y, z in order.
+	void RandomInRange(float minimum, float maximum);
+
 	bool operator==(const Vector &v) const { return x == v.x && y == v.y && z == v.z; }
 	bool operator!=(const Vector &v) const { return !(*this == v); }
 
@@ -157,3 +161,5 @@ inline float LengthXY(const Vector &v)
 
 // Rotates around +z by yaw degrees; out may be in.
 void VectorRotateYaw(const Vector &in, float yaw, Vector &out);
+// A vector whose components are drawn as Vector::RandomInRange draws them.
+Vector RandomVectorInRange(float minimum, float maximum);

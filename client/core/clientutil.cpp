@@ -238,3 +238,40 @@ float CurrentClientTime()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
+
+int MeasureWideTextWidth(vgui::FontId font, const wchar *text)
+{
+	vgui::ISurface *surface = vgui::SurfaceService();
+	if (!surface || !text)
+		return 0;
+	int width = 0;
+	for (const wchar *c = text; *c; ++c)
+		width += surface->GetCharacterWidth(font, *c);
+	return width;
+}
+
+float SignedDistanceToSegment(const Vector &point, const Vector &start, const Vector &end, float *fraction,
+	Vector *closest)
+{
+	Vector direction = end - start;
+	const float length = direction.Length();
+	if (length > 0.0f)
+		direction = direction * (1.0f / length);
+	const float along = DotProduct(point - start, direction);
+	if (fraction)
+		*fraction = along;
+	Vector nearest;
+	float sign = -1.0f;
+	if (along < 0.0f)
+		nearest = start;
+	else if (along > length)
+		nearest = end;
+	else
+	{
+		nearest = start + direction * along;
+		sign = 1.0f;
+	}
+	if (closest)
+		*closest = nearest;
+	return sign * (point - nearest).Length();
+}

@@ -12,6 +12,7 @@
 // game_shared/collisionutils.h: both libraries use the same code.
 #pragma once
 
+#include "engine/vgui/vguitypes.h"
 #include "tier1/vector.h"
 
 // printf-style formatting into one library-wide 1024-byte buffer, cut to fit
@@ -39,6 +40,18 @@ int LocalPlayerTeam();
 // The screen size as the drawing surface reports it (0 without one).
 int QueryScreenWidth();
 int QueryScreenHeight();
+
+// The sum of the drawing surface's character widths of the text's
+// characters in the font; 0 without a surface or text.
+int MeasureWideTextWidth(vgui::FontId font, const wchar *text);
+
+// The distance from the point to the segment: positive to a point inside
+// the segment's span, negated to the nearer end when the point projects
+// before the start or past the end (so a negative answer means the closest
+// point is an end). fraction (when given) receives the projection's length
+// along the segment's direction, closest (when given) the closest point.
+float SignedDistanceToSegment(const Vector &point, const Vector &start, const Vector &end, float *fraction,
+	Vector *closest);
 
 // For each component: above 180 loses 360, below -180 gains 360 (once).
 void WrapAnglesOnce(QAngle &angles);

@@ -54,3 +54,9 @@ CToolFrameworkClient *ToolFrameworkClientSystem()
 	static CToolFrameworkClient s_ToolFramework;
 	return &s_ToolFramework;
 }
+
+bool ToolFrameworkClient_PostMessage(int toolHandle, KeyValues *message)
+{
+	IClientEngineTools *tools = ToolFrameworkClientSystem()->GetTools();
+	return tools ? tools->PostToolMessage(toolHandle, message) : false;
+}

@@ -29,3 +29,8 @@ private:
 
 // The one instance (start-up adds it third).
 CToolFrameworkClient *ToolFrameworkClientSystem();
+
+class KeyValues;
+// Hands a message to the tools under a tool handle (0 for none) and answers
+// their result; false without the tools. The caller destroys the message.
+bool ToolFrameworkClient_PostMessage(int toolHandle, KeyValues *message);

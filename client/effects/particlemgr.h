@@ -7,8 +7,13 @@
 
 #include "client/core/calljournal.h"
 #include "tier1/materialref.h"
+#include "tier1/utlvector.h"
+
+#include <string>
+#include <vector>
 
 class IMaterialSystem;
+class CParticleEffectBinding;
 
 class CParticleMgr
 {
@@ -16,12 +21,27 @@ public:
 	// Keeps the material system; true.
 	bool Init(int maxParticles, IMaterialSystem *materialSystem);
 	// Moves every particle effect on by the frame time.
+	// Moves every simulating bound effect on by the frame time
+	// (IParticleEffect::UpdateFrame).
 	void Update(float frameTime);
+	// Drops every bound effect (each is told).
 	void RemoveAllEffects();
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
+	// The bound effects (client/effects/particleeffect.h).
+	void AddEffect(CParticleEffectBinding *binding);
+	void RemoveEffect(CParticleEffectBinding *binding);
+	int EffectCount() const { return m_Effects.Count(); }
+
+	// The handle of a particle material by name: one per name, numbered from
+	// 1 in the order first asked for; the name of a handle ("" for none).
+	int GetPMaterial(const char *name);
+	const char *PMaterialName(int handle) const;
+
 private:
 	IMaterialSystem *m_pMaterialSystem = nullptr;
+	CUtlVector<CParticleEffectBinding *> m_Effects;
+	std::vector<std::string> m_MaterialNames;
 };
 CParticleMgr *ParticleMgr();
 

@@ -1,6 +1,7 @@
 #include "client/physics/clientphysics.h"
 
 #include "client/core/calljournal.h"
+#include "tier1/convar.h"
 
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"

@@ -336,6 +336,7 @@ C_BasePlayer::~C_BasePlayer()
 {
 	if (GetLocalPlayerEntity() == this)
 		SetLocalPlayerEntity(nullptr);
+	ReleaseLocalEffects();
 }
 
 ReceivePropTable *C_BasePlayer::GetReceiveTable()
@@ -475,8 +476,8 @@ void C_BasePlayer::ReceiveEntityMessage(int classID, CBitReader &message)
 		BaseClass::ReceiveEntityMessage(classID, message);
 		return;
 	}
-	// 1: play the player's custom sound (the local effects are not built).
-	message.ReadByte();
+	if (message.ReadByte() == 1)
+		PlayCustomSound();
 }
 
 void C_BasePlayer::SpawnEntity()

@@ -11,8 +11,8 @@
 // taken out of the view linearly over "cl_smoothtime" seconds, and a new one
 // adds to what is left of the last.
 //
-// Left for later: observer views, flashlight, water effects, in-world
-// screens and the prediction-time think (they answer neutrally).
+// Left for later: observer views, flashlight, in-world screens and the
+// prediction-time think (they answer neutrally).
 #pragma once
 
 #include "client/animation/basecombatcharacter.h"
@@ -21,6 +21,7 @@
 
 class CViewVectors;
 struct CViewSetupRecord;
+class WaterDebrisEffect;
 struct SurfaceGameProps;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -48,7 +49,7 @@ public:
 	// Remembers the ammunition counts (pickup notices compare with them).
 	void BeforeDataChange(int updateType) override;
 	// Messages of another class go to the entity; byte 1 plays the custom
-	// sound (which waits for the local effects: nothing yet).
+	// sound.
 	void ReceiveEntityMessage(int classID, CBitReader &message) override;
 	// Entity flags 0x80 (client) only, effects keep 0x10, the default field
 	// of view, the player model.
@@ -166,6 +167,22 @@ public:
 	};
 	CommandContext *GetCommandContext() { return &m_CommandContext; }
 
+	// Local player effects (baseplayer_localeffects.cpp). The local player's
+	// frame runs the water effects: while its eyes are under water it fills
+	// the water ahead with drifting flecks, 32 a second paced by a timer (a
+	// long frame emits every fleck that fell due in it); the surface height
+	// is measured once per dive.
+	void UpdateFrameEffects() override;
+	void CreateWaterEffects();
+	// The server's entity message 1: the player's custom sound
+	// ("sound/temp/<checksum>.wav", which the engine copies from
+	// "downloads/<checksum>.dat" when missing, checking it first) from the
+	// player to the local player, with "cl_customsounds" not 0 and a first
+	// custom file.
+	void PlayCustomSound();
+	// The destructor's part: the splash emitter is released.
+	void ReleaseLocalEffects();
+
 	// The player's name from the player resource: "" (there is none yet).
 	const char *PlayerName() const { return ""; }
 	float TickBaseTime() const;
@@ -239,6 +256,14 @@ public:
 	int32 m_afPhysicsFlags = 0;
 	Vector m_vecWaterJumpVel{0.0f, 0.0f, 0.0f};
 	char m_chLastGroundMaterial = 0;
+	// Local effects: the water surface of the dive, whether to measure it
+	// again, the fleck timer (interval and time to the next) and the splash
+	// emitter (one reference held).
+	float m_flWaterSurfaceZ = 0.0f;
+	bool m_bResampleWaterSurface = true;
+	float m_flWaterParticleInterval = -1.0f;
+	float m_flWaterParticleTimeLeft = 0.0f;
+	WaterDebrisEffect *m_pSplashEmitter = nullptr;
 };
 
 // t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).

@@ -2,10 +2,15 @@
 
 #include "game/icliententity.h"
 #include "tier1/convar.h"
+#include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
 
 // When 0 the input gathers no mouse movement.
 ConVar cl_mouseenable("cl_mouseenable", "1", 0);
+// Read by the view renderer once it draws frames: not 0 switches the
+// material system to its stub for a frame. "cl_drawleaf" is read by nothing.
+ConVar mat_stub("mat_stub", "0", FCVAR_CHEAT);
+ConVar cl_drawleaf("cl_drawleaf", "-1", FCVAR_CHEAT);
 
 CViewRender *view = nullptr;
 
@@ -115,6 +120,16 @@ CClientLeafSystem *ClientLeafSystem()
 	static CClientLeafSystem s_System;
 	return &s_System;
 }
+
+namespace
+{
+// "ClientLeafSystem002" answers the library's one leaf system.
+void *LeafSystemInterface()
+{
+	return ClientLeafSystem();
+}
+InterfaceRegistration s_LeafSystemRegistration(LeafSystemInterface, "ClientLeafSystem002");
+} // namespace
 
 unsigned short CClientLeafSystem::AddRenderable(IClientRenderable *renderable, int renderGroup)
 {

@@ -1,15 +1,5 @@
 #include "client/world/clientworld.h"
 
-void CreateClientWorldEntity()
-{
-	CallJournal_Record("CreateClientWorldEntity");
-}
-
-void DeleteClientWorldEntity()
-{
-	CallJournal_Record("DeleteClientWorldEntity");
-}
-
 C_SoundscapeSystem::C_SoundscapeSystem()
 	: CJournaledGameSystem("C_SoundscapeSystem", "C_SoundscapeSystem::InitSystem", "C_SoundscapeSystem::ShutdownSystem")
 {

@@ -8,6 +8,9 @@
 #include "client/core/calljournal.h"
 #include "game_shared/usermessages.h"
 
+// Start-up makes the library's one world entity (client/world/
+// worldentities.h), shutdown deletes it; each call is also recorded in the
+// call journal.
 void CreateClientWorldEntity();
 void DeleteClientWorldEntity();
 

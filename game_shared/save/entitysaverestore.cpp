@@ -1,6 +1,7 @@
 #include "game_shared/save/entitysaverestore.h"
 
 #include <cstddef>
+#include <typeinfo>
 
 #include "engine/ivphysics.h"
 #include "game_shared/gamesystem.h"
@@ -233,6 +234,13 @@ public:
 	void Save(ISave *save) override
 	{
 		SaveRestoreGameInfo *info = save->GetGameSaveRestoreInfo();
+#ifdef CLIENT_DLL
+		// An entity's classname follows from its class alone: entities of
+		// the class named last share its pooled name (within this save, as
+		// the pool empties at level end).
+		const std::type_info *lastClass = nullptr;
+		string_t lastClassname = nullptr;
+#endif
 		for (int i = 0; i < info->tableCount; ++i)
 		{
 			entitytable_t &record = info->pTable[i];
@@ -247,7 +255,13 @@ public:
 			info->SetCurrentEntity(nullptr);
 			record.size = save->GetWritePos() - record.location;
 #ifdef CLIENT_DLL
-			record.classname = MakePooledString(entity->GetClassname());
+			const std::type_info *entityClass = &typeid(*entity);
+			if (entityClass != lastClass)
+			{
+				lastClass = entityClass;
+				lastClassname = MakePooledString(entity->GetClassname());
+			}
+			record.classname = lastClassname;
 #else
 			record.classname = entity->m_iClassname;
 			record.globalname = entity->m_iGlobalname;

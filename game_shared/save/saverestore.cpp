@@ -1,6 +1,7 @@
 #include "game_shared/save/saverestore.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -111,6 +112,19 @@ uint32 CSaveRestoreBuffer::HashToken(const char *text)
 	return hash;
 }
 
+namespace
+{
+// The slots of the texts named last, by the text's address (saving runs on
+// one thread).
+struct TokenCacheEntry
+{
+	const char *text;
+	int slot;
+};
+constexpr size_t kTokenCacheSize = 512;
+TokenCacheEntry s_TokenCache[kTokenCacheSize];
+} // namespace
+
 int CSaveRestoreBuffer::TokenHash(const char *text)
 {
 	if (!text)
@@ -121,20 +135,30 @@ int CSaveRestoreBuffer::TokenHash(const char *text)
 		return -1;
 	}
 
-	const uint32 hash = HashToken(text);
 	const int count = m_nSymbolCount;
+	// Field names are the descriptions' own texts, passed again and again:
+	// a slot that holds this very text is the one the search below found
+	// for it (every slot before it in the search was taken by another name
+	// then, and slots are never emptied), so it is answered without hashing.
+	TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
+	if (cached.text == text && cached.slot < count && m_pSymbols[cached.slot] == text)
+		return cached.slot;
+
+	const uint32 hash = HashToken(text);
 	int slot = static_cast<uint16>(hash % static_cast<uint32>(count));
 	for (int i = 0; i < count; i++, slot++)
 	{
 		if (slot >= count)
 			slot -= count;
 		const char *held = m_pSymbols[slot];
-		if (!held || !strcmp(held, text))
+		if (!held || held == text || !strcmp(held, text))
 		{
 			// A symbol travels as 16 bits: a slot beyond them cannot be named.
 			if (slot > 0xFFFF)
 				break;
 			m_pSymbols[slot] = text;
+			cached.text = text;
+			cached.slot = slot;
 			return slot;
 		}
 	}
@@ -341,10 +365,12 @@ void CSave::WriteHeader(const char *name, int size)
 		if (size > 65535 || size < 0)
 			m_bFailed = true;
 	}
-	int16 size16 = static_cast<int16>(static_cast<uint16>(size));
-	uint16 symbol16 = static_cast<uint16>(symbol < 0 ? 0 : symbol);
-	WriteBytes(&size16, 2);
-	WriteBytes(&symbol16, 2);
+	// The size, then the symbol, 16 bits each, low byte first.
+	const uint16 size16 = static_cast<uint16>(size);
+	const uint16 symbol16 = static_cast<uint16>(symbol < 0 ? 0 : symbol);
+	const uint8 header[4] = {static_cast<uint8>(size16), static_cast<uint8>(size16 >> 8),
+		static_cast<uint8>(symbol16), static_cast<uint8>(symbol16 >> 8)};
+	WriteBytes(header, 4);
 }
 
 void CSave::StartBlock()
@@ -818,8 +844,17 @@ bool CSave::IsFieldEmpty(const FieldDesc &field, const void *fieldAddress)
 	{
 		CheckFieldType(field);
 		const uint8 *bytes = static_cast<const uint8 *>(fieldAddress);
-		int size = field.elementCount * FieldTypeSize(field.fieldType);
-		for (int i = 0; i < size; i++)
+		const int size = field.elementCount * FieldTypeSize(field.fieldType);
+		// Eight bytes at a time, then the rest.
+		int i = 0;
+		for (; i + 8 <= size; i += 8)
+		{
+			uint64 word;
+			memcpy(&word, bytes + i, 8);
+			if (word)
+				return false;
+		}
+		for (; i < size; i++)
 		{
 			if (bytes[i])
 				return false;
@@ -1398,6 +1433,18 @@ void CRestore::ReadHeader(SaveRestoreRecordHeader *headerOut)
 	}
 	headerOut->size = 0;
 	headerOut->symbol = 0;
+	// A whole header in the data: one read (the size, then the symbol, 16
+	// bits each, low byte first).
+	if (m_pData && m_pData->BytesAvailable() >= 4 && !m_pData->IsAtEnd())
+	{
+		uint8 raw[4];
+		if (ReadRaw(raw, 4))
+		{
+			headerOut->size = static_cast<uint16>(raw[0] | (raw[1] << 8));
+			headerOut->symbol = static_cast<uint16>(raw[2] | (raw[3] << 8));
+		}
+		return;
+	}
 	int16 size = 0;
 	int16 symbol = 0;
 	if (ReadElements(&size, 2, 1, 0) == 1)
@@ -1463,7 +1510,8 @@ const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, 
 			cursor = 0;
 		const FieldDesc &field = fields[cursor];
 		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
-		if (field.fieldName && !V_CompareNoCase(field.fieldName, name))
+		// A table filled by this save holds the description's own text.
+		if (field.fieldName && (field.fieldName == name || !V_CompareNoCase(field.fieldName, name)))
 			return &field;
 	}
 	cursor = 0;

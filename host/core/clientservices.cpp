@@ -3,15 +3,21 @@
 
 #include <cstdarg>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <vector>
 
 #include "host/core/hostconsole.h"
+#include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
 #include "host/net/hostclients.h"
 #include "host/net/localclient.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "host/sound/wavefile.h"
+#include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
 // While the local client is in the game it knows the players its newest
@@ -244,4 +250,86 @@ CHostEngineClient::~CHostEngineClient()
 {
 	for (void *memory : m_SaveMemory)
 		free(memory);
+}
+
+bool CHostClientEngineTools::PostToolMessage(int toolHandle, KeyValues *message)
+{
+	std::string line = std::to_string(toolHandle);
+	if (!message)
+	{
+		m_Messages.push_back(line);
+		return true;
+	}
+	line += ' ';
+	line += message->GetKeyNameText();
+	for (KeyValues *value = message->FirstValueChild(); value; value = value->NextValueSibling())
+	{
+		line += ' ';
+		line += value->GetKeyNameText();
+		line += '=';
+		// An address differs from run to run: only its presence is kept.
+		if (value->GetValueType() == KeyValues::TYPE_PTR)
+			line += value->ReadPointer() ? "(pointer)" : "(null)";
+		else
+			line += value->ReadString();
+	}
+	m_Messages.push_back(line);
+	return true;
+}
+
+bool CHostEngineClient::CopyLocalFile(const char *source, const char *destination)
+{
+	std::string from, to;
+	if (!m_pFileSystem || !CHostFileSystem::NormaliseFileName(source, from) ||
+		!CHostFileSystem::NormaliseFileName(destination, to))
+		return false;
+	const std::string &directory = m_pFileSystem->GetWriteDirectory(false);
+	if (directory.empty())
+		return false;
+	// Only the write directory's own file: a peer's download, never a file
+	// of the game's search paths.
+	FILE *in = fopen((directory + "/" + from).c_str(), "rb");
+	if (!in)
+		return false;
+	std::vector<uint8> bytes;
+	bool tooLarge = false;
+	uint8 chunk[4096];
+	size_t got;
+	while ((got = fread(chunk, 1, sizeof(chunk), in)) > 0)
+	{
+		if (bytes.size() + got > kMaxCopiedFileBytes)
+		{
+			tooLarge = true;
+			break;
+		}
+		bytes.insert(bytes.end(), chunk, chunk + got);
+	}
+	fclose(in);
+	if (tooLarge)
+	{
+		Warning("Not copying %s: larger than %u bytes\n", from.c_str(), static_cast<unsigned>(kMaxCopiedFileBytes));
+		return false;
+	}
+	const size_t dot = to.rfind('.');
+	float duration = 0.0f;
+	if (dot != std::string::npos && strcasecmp(to.c_str() + dot, ".wav") == 0 &&
+		!ReadWaveDuration(bytes.data(), bytes.size(), duration))
+	{
+		Warning("Not copying %s to %s: not a wave file\n", from.c_str(), to.c_str());
+		return false;
+	}
+	const size_t slash = to.rfind('/');
+	if (slash != std::string::npos)
+		m_pFileSystem->CreateDirHierarchy(to.substr(0, slash).c_str());
+	FileHandle_t out = m_pFileSystem->Open(to.c_str(), "wb");
+	if (!out)
+		return false;
+	const int written = bytes.empty() ? 0 : m_pFileSystem->Write(bytes.data(), static_cast<int>(bytes.size()), out);
+	m_pFileSystem->Close(out);
+	if (written != static_cast<int>(bytes.size()))
+	{
+		m_pFileSystem->RemoveFile(to.c_str());
+		return false;
+	}
+	return true;
 }

@@ -24,6 +24,7 @@ class CHostJournal;
 class CHostMaterialSystem;
 class CHostMaterialSystemHardwareConfig;
 class CHostFrame;
+class CHostFileSystem;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -76,6 +77,12 @@ public:
 	CSpeechSentence *GetSentence(int source) override;
 	float GetSentenceLength(int source) override;
 	void SetSentence(int source, CSpeechSentence *sentence, float length);
+	// Within the write directory, through the file system the host sets; a
+	// source above kMaxCopiedFileBytes or a ".wav" destination whose source
+	// has no readable wave header is refused with a message.
+	bool CopyLocalFile(const char *source, const char *destination) override;
+	static constexpr size_t kMaxCopiedFileBytes = 1u << 20;
+	void SetFileSystem(CHostFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
 	~CHostEngineClient();
 
 private:
@@ -95,6 +102,7 @@ private:
 	CHostLocalClient *m_pLocalClient = nullptr;
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
+	CHostFileSystem *m_pFileSystem = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with
@@ -129,7 +137,8 @@ private:
 };
 
 // The client's tool hooks: each event the client reports is kept by name
-// ("LevelStartBeforeEntities", ...), in order.
+// ("LevelStartBeforeEntities", ...), in order, and each message it posts as
+// a line of text.
 class HOST_API CHostClientEngineTools final : public IClientEngineTools
 {
 public:
@@ -139,10 +148,16 @@ public:
 	void LevelEndAfterEntities() override { m_Events.push_back("LevelEndAfterEntities"); }
 	void PreRender() override { m_Events.push_back("PreRender"); }
 	void PostRender() override { m_Events.push_back("PostRender"); }
+	// Kept as one line: the handle, the message's name, then each of its
+	// values as " key=value" in order. Answers true.
+	bool PostToolMessage(int toolHandle, KeyValues *message) override;
 
 	const std::vector<std::string> &GetEvents() const { return m_Events; }
 	void ClearEvents() { m_Events.clear(); }
+	const std::vector<std::string> &GetMessages() const { return m_Messages; }
+	void ClearMessages() { m_Messages.clear(); }
 
 private:
 	std::vector<std::string> m_Events;
+	std::vector<std::string> m_Messages;
 };

@@ -1,6 +1,8 @@
 // The engine's client tool hooks ("VCLIENTENGINETOOLS001"): the client tells
-// the engine's tools of its level and render events.
+// the engine's tools of its level and render events and hands them messages.
 #pragma once
+
+class KeyValues;
 
 #define VCLIENTENGINETOOLS_INTERFACE_VERSION "VCLIENTENGINETOOLS001"
 
@@ -13,6 +15,10 @@ public:
 	virtual void LevelEndAfterEntities() = 0;
 	virtual void PreRender() = 0;
 	virtual void PostRender() = 0;
+	// A message for the tools, under the tool handle of the entity it is
+	// about (0 for none); the caller keeps and destroys the message. Answers
+	// the tools' result.
+	virtual bool PostToolMessage(int toolHandle, KeyValues *message) = 0;
 
 protected:
 	~IClientEngineTools() = default;

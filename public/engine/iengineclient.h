@@ -11,6 +11,7 @@ struct EnginePlayerInfo
 {
 	char m_szName[32];   // terminated
 	int32 m_nUserID;     // the server's user id
+	uint32 m_CustomFiles[4]; // checksums of the player's custom files; 0 for none
 };
 
 class CSpeechSentence;
@@ -74,6 +75,12 @@ public:
 	// none when the source has none) and the source's length in seconds.
 	virtual CSpeechSentence *GetSentence(int source) { return nullptr; }
 	virtual float GetSentenceLength(int source) { return 0.0f; }
+	// Copies a file of the write directory to another name there (a peer's
+	// downloaded custom file into the place it is used from). False, with
+	// nothing written, when the source is missing, larger than the engine
+	// takes, or not a file of the destination's kind (a ".wav" destination
+	// needs a readable wave header), or the write fails.
+	virtual bool CopyLocalFile(const char *source, const char *destination) { return false; }
 
 protected:
 	~IEngineClient() = default;

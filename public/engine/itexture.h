@@ -28,6 +28,8 @@ public:
 	virtual bool IsRenderTarget() const { return false; }
 	// True for the texture answered in place of one that failed to load.
 	virtual bool IsError() const { return false; }
+	// Frames of an animated texture; a still image has one.
+	virtual int GetNumAnimationFrames() const { return 1; }
 
 protected:
 	~ITexture() = default;

@@ -35,6 +35,9 @@ const ConsoleEntry kClientEntries[] = {
 	{"hidehud", "0", 0x4000, nullptr},
 	{"cl_drawhud", "1", 0x4000, "Enable the rendering of the hud"},
 	{"cl_mouseenable", "1", 0x0, nullptr},
+	{"mat_stub", "0", 0x4000, nullptr},
+	{"cl_drawleaf", "-1", 0x4000, nullptr},
+	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"testhudanim", nullptr, 0x4000, "Test a hud element animation.\n\tArguments: <anim name>\n"},
 	// The action buttons, each "+" and "-" command with no help and flags 0.
 	{"+commandermousemove", nullptr, 0x0}, {"-commandermousemove", nullptr, 0x0}, {"+moveup", nullptr, 0x0},
@@ -185,6 +188,7 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
 		2.0f},
 	{"r_visualizetraces", "0", 0x4000, nullptr},
+	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The shared player movement and the player's shared code.
 	{"sv_gravity", "800", 0x2100, "World gravity."},
 	{"sv_stopspeed", "100", 0x2100, "Minimum stopping speed when on ground."},

@@ -1,5 +1,6 @@
 #include "hosttest.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ftw.h>
@@ -100,4 +101,15 @@ int RunProgram(const std::vector<std::string> &argv, std::string &output)
 	int status = 0;
 	waitpid(pid, &status, 0);
 	return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string WaveFileBytes(float seconds)
+{
+	const uint32_t rate = 8000;
+	const uint32_t dataSize = static_cast<uint32_t>(seconds * rate);
+	auto u32 = [](uint32_t v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
+	auto u16 = [](uint16_t v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
+	std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate) + u16(1) + u16(8);
+	std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(dataSize) + std::string(dataSize, '\x80');
+	return "RIFF" + u32(static_cast<uint32_t>(body.size())) + body;
 }

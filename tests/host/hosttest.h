@@ -27,6 +27,9 @@ bool WriteTextFile(const std::string &path, const std::string &contents);
 // The file's contents; empty when it cannot be read.
 std::string ReadTextFile(const std::string &path);
 bool FileExists(const std::string &path);
+// The bytes of a mono 8-bit PCM wave file of that length at 8000 bytes a
+// second.
+std::string WaveFileBytes(float seconds);
 
 // Runs a program with the arguments (argv[0] is the program path) and gives
 // its exit status and its standard output and error together.

@@ -535,6 +535,10 @@ public:
 	void AddDecalAlongRay(const Vector &start, const Vector &end, const Vector &decalCentre, int hitbox,
 		int decalIndex, bool traceFirst, CTraceResult &trace, int maxLevelOfDetail);
 	virtual int SpareQueryZ(int query) { return 0; }
+	// The start time of the entity's texture animation (its creation time),
+	// and the notice that the animation wrapped (nothing here).
+	virtual float GetAuxFloat() { return m_flCreateTime; }
+	virtual void SpareHookN() {}
 	bool HasModel() const { return m_nModelIndex != 0; }
 	int GetDebugBoxFlags() const { return m_DebugBoxFlags; }
 	void ToggleDebugBox(int bits) { m_DebugBoxFlags ^= static_cast<unsigned char>(bits); }
@@ -649,7 +653,7 @@ public:
 	// contexts only; the entity has only the default think): the default
 	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
 	// cleared (-1) and RunThink runs. False when a think it ran marked the
-	// entity for removal.
+	// entity for removal or released it (nothing of it is read then).
 	bool RunThinkFunctions(int kind);
 	// The entity's current think; the base has none.
 	virtual void RunThink() {}
@@ -801,6 +805,8 @@ public:
 	PredictionCreationRecord *m_pPredictionContext;
 	bool m_bRemovalPending;
 	int m_nRemovalPacket;
+	// The tools' handle of the entity (CClientTools); 0 while it has none.
+	uint32 m_ToolHandle = 0;
 
 protected:
 	CBaseHandle m_RefEHandle;

@@ -45,7 +45,12 @@ bool C_BaseEntity::RunThinkFunctions(int kind)
 	if (m_nNextThinkTick > 0 && m_nNextThinkTick <= CurrentTick())
 	{
 		m_nNextThinkTick = -1;
+		// A think may release the entity (a particle entity's expiry): then
+		// its handle no longer resolves and nothing of it may be read.
+		const CBaseHandle self = m_RefEHandle;
 		RunThink();
+		if (self.IsValid() && ResolveClientHandle(self) != this)
+			return false;
 	}
 	return !IsMarkedForDeletion();
 }

@@ -12,6 +12,7 @@
 #include "engine/ienginetrace.h"
 #include "game_shared/util/seededrandom.h"
 #include "testglobals.h"
+#include "waterbelowtrace.h"
 #include "tier1/angles.h"
 
 namespace
@@ -112,26 +113,10 @@ TEST(ClientUtil, IsClientIndexCoversThePlayerSlots)
 	EXPECT_FLOAT_EQ(CurrentClientTime(), 12.5f);
 }
 
-// Water below a height, anywhere.
-class CWaterBelow final : public IEngineTrace
-{
-public:
-	explicit CWaterBelow(float surface) : m_flSurface(surface) {}
-	void TraceRay(const CTraceRay &, uint32, ITraceFilter *, CTraceResult *) override {}
-	int GetPointContents(const Vector &point, IHandleEntity **entity) override
-	{
-		if (entity)
-			*entity = nullptr;
-		return point.z < m_flSurface ? CONTENTS_WATER : 0;
-	}
-
-private:
-	float m_flSurface;
-};
 
 TEST(ClientUtil, FindWaterSurfaceHeightHalvesToWithinAUnit)
 {
-	CWaterBelow water(37.3f);
+	CWaterBelowTrace water(37.3f);
 	IEngineTrace *saved = enginetrace;
 	enginetrace = &water;
 	const float found = FindWaterSurfaceHeight(Vector(5, 5, 0), 0.0f, 100.0f);
@@ -150,3 +135,30 @@ TEST(ClientUtil, HashSeedAndNameIsTheCrcOfBothSeedsLowByteFirstAndTheName)
 	EXPECT_EQ(HashSeedAndName(-1, 0x01020304, nullptr), 0x37ea84e5u);
 }
 } // namespace
+
+TEST(ClientUtil, SignedDistanceToSegmentIsNegativeWhenTheClosestPointIsAnEnd)
+{
+	const Vector start(0, 0, 0), end(10, 0, 0);
+	const struct
+	{
+		Vector point;
+		float distance;
+		float fraction;
+		Vector closest;
+	} cases[] = {
+		{Vector(5, 3, 0), 3.0f, 5.0f, Vector(5, 0, 0)},
+		{Vector(14, 3, 0), -5.0f, 14.0f, Vector(10, 0, 0)},
+		{Vector(-3, 4, 0), -5.0f, -3.0f, Vector(0, 0, 0)},
+		{Vector(10, 0, 2), 2.0f, 10.0f, Vector(10, 0, 0)},
+	};
+	for (const auto &c : cases)
+	{
+		float fraction = 0.0f;
+		Vector closest;
+		EXPECT_FLOAT_EQ(SignedDistanceToSegment(c.point, start, end, &fraction, &closest), c.distance)
+			<< c.point.x << " " << c.point.y;
+		EXPECT_FLOAT_EQ(fraction, c.fraction);
+		EXPECT_EQ(closest, c.closest);
+	}
+	EXPECT_FLOAT_EQ(SignedDistanceToSegment(Vector(14, 3, 0), start, end, nullptr, nullptr), -5.0f);
+}

@@ -24,6 +24,7 @@
 #include "host/core/hostservices.h"
 #include "host/core/stringtables.h"
 #include "host/world/spatialpartition.h"
+#include "panels/controls.h"
 #include "tier0/icommandline.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -127,6 +128,9 @@ protected:
 		physics = nullptr;
 		physprops = nullptr;
 		physcollision = nullptr;
+		// Nor may the panel services (the mouse asks the surface for the
+		// cursor in later tests).
+		vgui::ConnectControlsLibrary("CLIENT", nullptr, 0);
 		// A frame stage or level end left placements frozen: later tests
 		// move entities outside any frame.
 		C_BaseEntity::SetAbsoluteRecomputeAllowed(true);

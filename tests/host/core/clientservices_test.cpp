@@ -11,10 +11,13 @@
 #include "engine/iefx.h"
 #include "engine/ivmodelrender.h"
 #include "host/core/enginehost.h"
+#include "host/core/hostfilesystem.h"
 #include "host/core/hostservices.h"
 #include "host/core/journal.h"
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
+#include "hosttest.h"
+#include "spewcapture.h"
 
 TEST(HostEngineClient, WithoutALocalClientItKeepsTheAnglesAndHasNoPlayerOrGame)
 {
@@ -29,6 +32,45 @@ TEST(HostEngineClient, WithoutALocalClientItKeepsTheAnglesAndHasNoPlayerOrGame)
 	EXPECT_FALSE(engine.IsInGame());
 	EXPECT_EQ(engine.GetTickCount(), 0);
 	engine.ServerCmd("vehicleRole 0\n", true); // goes nowhere
+}
+
+TEST(HostEngineClient, CopiesADownloadedWaveWithinTheWriteDirectoryOnlyWhenItIsOne)
+{
+	CTempDir dir;
+	CHostFileSystem files;
+	ASSERT_TRUE(files.SetWriteDirectory((dir / "write").c_str()));
+	ASSERT_TRUE(WriteTextFile(dir / "write/downloads/good.dat", WaveFileBytes(0.5f)));
+	ASSERT_TRUE(WriteTextFile(dir / "write/downloads/text.dat", "not a sound"));
+	ASSERT_TRUE(WriteTextFile(dir / "write/downloads/big.dat", WaveFileBytes(200.0f)));
+	ASSERT_TRUE(WriteTextFile(dir / "game/downloads/shipped.dat", WaveFileBytes(0.5f)));
+	ASSERT_TRUE(files.AddSearchPath((dir / "game").c_str(), "GAME"));
+	CHostEngineClient engine;
+	EXPECT_FALSE(engine.CopyLocalFile("downloads/good.dat", "sound/temp/good.wav")) << "no file system yet";
+	engine.SetFileSystem(&files);
+
+	EXPECT_TRUE(engine.CopyLocalFile("downloads/good.dat", "sound/temp/good.wav"));
+	EXPECT_EQ(ReadTextFile(dir / "write/sound/temp/good.wav"), WaveFileBytes(0.5f));
+
+	const struct
+	{
+		const char *source;
+		const char *destination;
+		const char *message;
+	} refused[] = {
+		{"downloads/text.dat", "sound/temp/text.wav", "Not copying downloads/text.dat to sound/temp/text.wav: not a wave file\n"},
+		{"downloads/big.dat", "sound/temp/big.wav", "Not copying downloads/big.dat: larger than 1048576 bytes\n"},
+		{"downloads/shipped.dat", "sound/temp/shipped.wav", ""},
+		{"downloads/missing.dat", "sound/temp/missing.wav", ""},
+		{"../outside.dat", "sound/temp/outside.wav", ""},
+		{"downloads/good.dat", "/tmp/escape.wav", ""},
+	};
+	for (const auto &r : refused)
+	{
+		CSpewCapture spew;
+		EXPECT_FALSE(engine.CopyLocalFile(r.source, r.destination)) << r.source;
+		EXPECT_EQ(spew.Text(), r.message);
+		EXPECT_FALSE(FileExists(dir / ("write/" + std::string(r.destination)))) << r.destination;
+	}
 }
 
 TEST(HostEngineClient, AnswersTheScreenTheSupportLevelAndScreenshotsFromTheRenderer)

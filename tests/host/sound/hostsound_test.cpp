@@ -20,18 +20,6 @@
 
 namespace
 {
-// A wave file of the length at 8000 bytes a second.
-std::string Wave(float seconds)
-{
-	const uint32 rate = 8000;
-	const uint32 dataSize = static_cast<uint32>(seconds * rate);
-	auto u32 = [](uint32 v) { return std::string(reinterpret_cast<const char *>(&v), 4); };
-	auto u16 = [](uint16 v) { return std::string(reinterpret_cast<const char *>(&v), 2); };
-	std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate) + u16(1) + u16(8);
-	std::string body = "WAVEfmt " + u32(16) + fmt + "data" + u32(dataSize) + std::string(dataSize, '\x80');
-	return "RIFF" + u32(static_cast<uint32>(body.size())) + body;
-}
-
 class CTestFilter final : public IRecipientFilter
 {
 public:
@@ -61,7 +49,7 @@ protected:
 			"\"door.open\" { \"channel\" \"CHAN_ITEM\" \"wave\" \"doors/c.wav\" }\n"));
 		ASSERT_TRUE(WriteTextFile(m_Dir / "game/maps/x_level_sounds.txt",
 			"\"Door.Open\" { \"wave\" \"doors/level.wav\" }\n\"Level.Only\" { \"wave\" \"l.wav\" }\n"));
-		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/doors/c.wav", Wave(1.5f)));
+		ASSERT_TRUE(WriteTextFile(m_Dir / "game/sound/doors/c.wav", WaveFileBytes(1.5f)));
 		ASSERT_TRUE(m_Files.AddSearchPath((m_Dir / "game").c_str(), "GAME"));
 		m_Sounds.SetFileSystem(&m_Files);
 	}
@@ -160,7 +148,7 @@ TEST_F(HostSound, DurationsFromWaveHeaders)
 	EXPECT_EQ(sound.GetSoundDuration("doors/missing.wav"), 0.0f);
 	EXPECT_EQ(sound.GetSoundDuration("!SENTENCE"), 0.0f);
 
-	const std::string good = Wave(0.5f);
+	const std::string good = WaveFileBytes(0.5f);
 	float duration = -1.0f;
 	EXPECT_TRUE(ReadWaveDuration(reinterpret_cast<const uint8 *>(good.data()), good.size(), duration));
 	EXPECT_FLOAT_EQ(duration, 0.5f);

@@ -1,0 +1,246 @@
+#include "client/core/clienttools.h"
+
+#include <new>
+
+#include "client/animation/basecombatcharacter.h"
+#include "client/animation/baseflex.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/toolframework.h"
+#include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
+#include "tier1/interface.h"
+#include "tier1/keyvalues.h"
+
+namespace
+{
+bool LessToolHandle(const ToolHandle_t &a, const ToolHandle_t &b)
+{
+	return a < b;
+}
+
+C_BaseEntity *EntityOf(IClientEntity *entity)
+{
+	return entity ? entity->GetEntityObject() : nullptr;
+}
+
+C_BaseEntity *EntityOfRenderable(IClientRenderable *renderable)
+{
+	IClientUnknown *unknown = renderable ? renderable->GetUnknownObject() : nullptr;
+	return unknown ? unknown->GetEntityObject() : nullptr;
+}
+
+void *CreateClientTools()
+{
+	return static_cast<IClientTools *>(ClientTools());
+}
+
+InterfaceRegistration s_ClientToolsRegistration(CreateClientTools, VCLIENTTOOLS_INTERFACE_VERSION);
+} // namespace
+
+CClientTools *ClientTools()
+{
+	static CClientTools s_ClientTools;
+	return &s_ClientTools;
+}
+
+CClientTools::CClientTools() : m_HandleMap(0, 0, LessToolHandle)
+{
+	cl_entitylist->AddListener(this);
+}
+
+CClientTools::~CClientTools()
+{
+	cl_entitylist->RemoveListener(this);
+}
+
+C_BaseEntity *CClientTools::EntityOfHandle(ToolHandle_t handle)
+{
+	const unsigned short i = m_HandleMap.Find(handle);
+	if (i == m_HandleMap.InvalidIndex())
+		return nullptr;
+	return ResolveClientHandle(m_HandleMap[i]);
+}
+
+ToolHandle_t CClientTools::HandleForEntity(IClientEntity *clientEntity)
+{
+	C_BaseEntity *entity = EntityOf(clientEntity);
+	if (!entity)
+		return 0;
+	if (entity->m_ToolHandle != 0)
+		return entity->m_ToolHandle;
+	const ToolHandle_t handle = m_NextToolHandle++;
+	entity->m_ToolHandle = handle;
+	m_HandleMap.Insert(handle, entity->GetRefEHandle());
+	m_Handles.AddToTail(handle);
+	return handle;
+}
+
+bool CClientTools::IsKnownHandle(ToolHandle_t handle)
+{
+	return m_HandleMap.Find(handle) != m_HandleMap.InvalidIndex();
+}
+
+ToolHandle_t CClientTools::RecordableAt(int index)
+{
+	return index >= 0 && index < m_Handles.Count() ? m_Handles[index] : 0;
+}
+
+IClientEntity *CClientTools::NextEntity(IClientEntity *entity)
+{
+	return cl_entitylist->NextEntity(EntityOf(entity));
+}
+
+void CClientTools::SetEntityDrawing(ToolHandle_t handle, bool allow)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	if (entity && entity->GetEntityIndex() != 0)
+		entity->AllowDrawing(allow);
+}
+
+ToolHandle_t CClientTools::HandleForEntityIndex(int index)
+{
+	C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index);
+	return entity ? entity->m_ToolHandle : 0;
+}
+
+int CClientTools::ModelNumberOf(ToolHandle_t handle)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	return entity ? entity->GetModelNumber() : 0;
+}
+
+const char *CClientTools::ModelNameOf(ToolHandle_t handle)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	return entity ? entity->GetModelNameString() : nullptr;
+}
+
+const char *CClientTools::ClassnameOf(ToolHandle_t handle)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	return entity ? entity->GetClassname() : nullptr;
+}
+
+void CClientTools::AddClientRenderable(IClientRenderable *renderable, int renderGroup)
+{
+	C_BaseEntity *entity = EntityOfRenderable(renderable);
+	if (entity && !entity->GetRefEHandle().IsValid())
+		cl_entitylist->AddNonNetworkableEntity(entity);
+	SetRenderGroup(renderable, renderGroup);
+}
+
+void CClientTools::RemoveClientRenderable(IClientRenderable *renderable)
+{
+	if (!renderable)
+		return;
+	unsigned short &leafHandle = renderable->GetRenderHandleRef();
+	if (leafHandle != INVALID_LIST_HANDLE)
+	{
+		ClientLeafSystem()->RemoveRenderable(leafHandle);
+		leafHandle = INVALID_LIST_HANDLE;
+	}
+	C_BaseEntity *entity = EntityOfRenderable(renderable);
+	if (entity && entity->GetRefEHandle().IsValid())
+		cl_entitylist->RemoveEntity(entity->GetRefEHandle());
+}
+
+void CClientTools::SetRenderGroup(IClientRenderable *renderable, int renderGroup)
+{
+	if (!renderable)
+		return;
+	unsigned short &leafHandle = renderable->GetRenderHandleRef();
+	if (leafHandle == INVALID_LIST_HANDLE)
+	{
+		leafHandle = ClientLeafSystem()->AddRenderable(renderable, renderGroup);
+		return;
+	}
+	ClientLeafSystem()->SetRenderGroup(leafHandle, renderGroup);
+	ClientLeafSystem()->RenderableChanged(leafHandle);
+}
+
+void CClientTools::MarkRenderableDirty(IClientRenderable *renderable)
+{
+	if (renderable && renderable->GetRenderHandleRef() != INVALID_LIST_HANDLE)
+		ClientLeafSystem()->RenderableChanged(renderable->GetRenderHandleRef());
+}
+
+int CClientTools::EntityIndexOf(IClientEntity *entity)
+{
+	return entity ? entity->GetEntityIndex() : 0;
+}
+
+int CClientTools::FindGlobalFlexController(const char *name)
+{
+	return RegisterGlobalFlexController(name);
+}
+
+const char *CClientTools::GlobalFlexControllerNameOf(int index)
+{
+	return GlobalFlexControllerName(index);
+}
+
+IClientEntity *CClientTools::OwnerEntityOf(IClientEntity *clientEntity)
+{
+	C_BaseEntity *entity = EntityOf(clientEntity);
+	return entity ? entity->OwnerEntity() : nullptr;
+}
+
+bool CClientTools::IsPlayer(IClientEntity *entity)
+{
+	return dynamic_cast<C_BasePlayer *>(EntityOf(entity)) != nullptr;
+}
+
+bool CClientTools::IsCombatCharacter(IClientEntity *entity)
+{
+	return dynamic_cast<C_BaseCombatCharacter *>(EntityOf(entity)) != nullptr;
+}
+
+bool CClientTools::IsNPC(IClientEntity *clientEntity)
+{
+	C_BaseEntity *entity = EntityOf(clientEntity);
+	return entity && entity->IsNonPlayerCharacter();
+}
+
+Vector CClientTools::AbsOriginOf(ToolHandle_t handle)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	return entity ? entity->GetAbsoluteOrigin() : Vector(0, 0, 0);
+}
+
+QAngle CClientTools::AbsAnglesOf(ToolHandle_t handle)
+{
+	C_BaseEntity *entity = EntityOfHandle(handle);
+	return entity ? entity->GetAbsoluteAngles() : QAngle(0, 0, 0);
+}
+
+void CClientTools::EntityCreated(C_BaseEntity *entity)
+{
+	if (!m_bRecording || !entity)
+		return;
+	KeyValues *message = new KeyValues("created");
+	message->WritePointer("entity", entity);
+	message->WriteInt("index", entity->GetEntityIndex());
+	message->WriteInt("client", 1);
+	message->WriteString("classname", entity->GetClassname());
+	ToolFrameworkClient_PostMessage(static_cast<int>(HandleForEntity(entity)), message);
+	message->Destroy();
+}
+
+void CClientTools::EntityDeleted(C_BaseEntity *entity)
+{
+	if (!entity || entity->m_ToolHandle == 0)
+		return;
+	const ToolHandle_t handle = entity->m_ToolHandle;
+	entity->m_ToolHandle = 0;
+	const unsigned short i = m_HandleMap.Find(handle);
+	if (i == m_HandleMap.InvalidIndex())
+		return;
+	if (m_bRecording)
+	{
+		KeyValues *message = new KeyValues("deleted");
+		ToolFrameworkClient_PostMessage(static_cast<int>(handle), message);
+		message->Destroy();
+	}
+	m_HandleMap.RemoveAt(i);
+	m_Handles.FindAndRemove(handle);
+}

@@ -1,0 +1,136 @@
+// C_BasePlayer: what the local player does for the person at the keyboard:
+// the flecks in the water ahead of a diver and the player's custom sound.
+#include <cstdio>
+
+#include "client/core/clientutil.h"
+#include "client/core/engineinterfaces.h"
+#include "client/effects/particleeffect.h"
+#include "client/effects/particlemgr.h"
+#include "client/player/baseplayer.h"
+#include "engine/iengineclient.h"
+#include "engine/ifilesystem.h"
+#include "game_shared/soundvocabulary.h"
+#include "game_shared/util/recipientfilter.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
+#include "tier1/strtools.h"
+#include "vstdlib/random.h"
+
+ConVar cl_customsounds("cl_customsounds", "0", 0, "Enable customized player sound playback");
+
+namespace
+{
+// Flecks a second while the eyes are under water.
+constexpr float kWaterParticleRate = 32.0f;
+} // namespace
+
+void C_BasePlayer::UpdateFrameEffects()
+{
+	if (IsLocalPlayer())
+		CreateWaterEffects();
+	BaseClass::UpdateFrameEffects();
+}
+
+void C_BasePlayer::CreateWaterEffects()
+{
+	// Only with the eyes under water; the next dive measures the surface
+	// again.
+	if (m_nWaterLevel < 3)
+	{
+		m_bResampleWaterSurface = true;
+		return;
+	}
+	const Vector centre = GetWorldCentre();
+	if (m_bResampleWaterSurface)
+	{
+		m_flWaterParticleInterval = 1.0f / kWaterParticleRate;
+		m_flWaterParticleTimeLeft = 0.0f;
+		m_flWaterSurfaceZ = FindWaterSurfaceHeight(centre, centre.z, centre.z + 256.0f);
+		m_bResampleWaterSurface = false;
+	}
+	if (!m_pSplashEmitter)
+	{
+		m_pSplashEmitter = WaterDebrisEffect::Create("splish");
+		if (!m_pSplashEmitter)
+			return;
+		m_pSplashEmitter->AddReference();
+	}
+
+	Vector forward;
+	AnglesToVectors(GetAbsoluteAngles(), &forward, nullptr, nullptr);
+	m_pSplashEmitter->SetSortPosition(centre);
+	const PMaterialHandle materials[2] = {ParticleMgr()->GetPMaterial("effects/fleck_cement1"),
+		ParticleMgr()->GetPMaterial("effects/fleck_cement2")};
+
+	// Paced by the timer, not the frame rate: every fleck that fell due in
+	// this frame is emitted.
+	float frameTime = gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+	while (frameTime >= m_flWaterParticleTimeLeft)
+	{
+		frameTime -= m_flWaterParticleTimeLeft;
+		m_flWaterParticleTimeLeft = m_flWaterParticleInterval;
+
+		Vector position = centre + forward * 128.0f + RandomVectorInRange(-128.0f, 128.0f);
+		if (position.z > m_flWaterSurfaceZ)
+			position.z = m_flWaterSurfaceZ - 8.0f;
+		SimpleParticle *particle =
+			m_pSplashEmitter->AddParticleAt(sizeof(SimpleParticle), materials[RandomInt(0, 1)], position);
+		if (!particle)
+			continue;
+		particle->m_flLifetime = 0.0f;
+		particle->m_flDieTime = RandomFloat(2.0f, 4.0f);
+		particle->m_vecVelocity = RandomVectorInRange(-2.0f, 2.0f);
+		const unsigned char grey = static_cast<unsigned char>(RandomInt(32, 128));
+		particle->m_uchColor[0] = particle->m_uchColor[1] = particle->m_uchColor[2] = grey;
+		particle->m_uchStartSize = 1;
+		particle->m_uchEndSize = 1;
+		particle->m_uchStartAlpha = 255;
+		particle->m_uchEndAlpha = 0;
+		particle->m_flRoll = static_cast<float>(RandomInt(0, 360));
+		particle->m_flRollDelta = RandomFloat(-0.5f, 0.5f);
+	}
+	m_flWaterParticleTimeLeft -= frameTime;
+}
+
+void C_BasePlayer::PlayCustomSound()
+{
+	EnginePlayerInfo info{};
+	if (!engine || !engine->GetPlayerInfo(GetEntityIndex(), &info))
+		return;
+	if (cl_customsounds.GetInt() == 0 || info.m_CustomFiles[0] == 0)
+		return;
+	// The file's name is its checksum, never text from the peer.
+	char checksum[16];
+	V_BytesToHex(&info.m_CustomFiles[0], 4, checksum, sizeof(checksum));
+	char path[512];
+	snprintf(path, sizeof(path), "sound/temp/%s.wav", checksum);
+	if (!g_pFullFileSystem)
+		return;
+	if (!g_pFullFileSystem->FileExists(path))
+	{
+		// The engine checks the downloaded file before it puts it in place.
+		char download[512];
+		snprintf(download, sizeof(download), "downloads/%s.dat", checksum);
+		if (!g_pFullFileSystem->FileExists(download) || !engine->CopyLocalFile(download, path))
+			return;
+	}
+	char sound[512];
+	snprintf(sound, sizeof(sound), "temp/%s.wav", checksum);
+	CLocalPlayerFilter filter;
+	EmitSoundParams params;
+	params.m_nChannel = CHAN_VOICE;
+	params.m_pSoundName = sound;
+	params.m_flVolume = 1.0f;
+	params.m_SoundLevel = SNDLVL_NORM;
+	EmitSound(filter, GetEntityIndex(), params);
+}
+
+void C_BasePlayer::ReleaseLocalEffects()
+{
+	if (m_pSplashEmitter)
+	{
+		m_pSplashEmitter->ReleaseReference();
+		m_pSplashEmitter = nullptr;
+	}
+}

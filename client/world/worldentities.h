@@ -1,0 +1,152 @@
+// The client classes of the map-wide and prop entities the server sends
+// (network classes "CWorld", "CWaterLODControl", "CBreakableProp",
+// "CPhysMagnet", "CPlasma", "CPlayerResource", "CSceneEntity",
+// "CFuncLadder"). Each receives its table into its fields and otherwise
+// behaves as its base entity does: what the client does with the values
+// comes with the world, prop and scene entities themselves.
+//
+// The world is the one entity the library keeps across levels: start-up
+// makes it (CreateClientWorldEntity), every level's "CWorld" entity is that
+// object set up again (ClientWorldNetworkFactory), releasing it at level end
+// tears it down without freeing it, and shutdown deletes it.
+#pragma once
+
+#include "client/animation/baseanimating.h"
+#include "client/core/entity/baseentity.h"
+#include "tier1/utlvector.h"
+
+class C_World : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_World"; }
+	const char *GetNetworkClassName() override { return "C_World"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+	// The wave height is 0 whenever the world is set up.
+	bool InitNetworkedEntity(int entityIndex, int serialNumber) override;
+	// Tears the world down to a fresh object at the same address: it is not
+	// freed, the next level sets it up again.
+	void ReleaseObject() override;
+
+	float m_flWaveHeight = 0.0f;
+	Vector m_WorldMins{0, 0, 0};
+	Vector m_WorldMaxs{0, 0, 0};
+	bool m_bStartDark = false;
+	float m_flMaxOccludeeArea = 0.0f;
+	float m_flMinOccluderArea = 0.0f;
+	float m_flMinPropScreenSpaceWidth = 0.0f;
+	float m_flMaxPropScreenSpaceWidth = 0.0f;
+	bool m_bColdWorld = false;
+	char m_iszDetailSpriteMaterial[256] = {};
+};
+
+// The world entity start-up made; null before start-up and after shutdown.
+C_World *GetClientWorldEntity();
+// The create function of "CWorld": the existing world set up with the index
+// and serial number; null when start-up made no world.
+IClientNetworkable *ClientWorldNetworkFactory(int entityIndex, int serialNumber);
+
+class C_WaterLODControl : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_WaterLODControl"; }
+	const char *GetNetworkClassName() override { return "C_WaterLODControl"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	float m_flCheapWaterStartDistance = 0.0f;
+	float m_flCheapWaterEndDistance = 0.0f;
+};
+
+class C_BreakableProp : public C_BaseAnimating
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_BreakableProp"; }
+	const char *GetNetworkClassName() override { return "C_BreakableProp"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+};
+
+class C_PhysMagnet : public C_BaseAnimating
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_PhysMagnet"; }
+	const char *GetNetworkClassName() override { return "C_PhysMagnet"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+};
+
+class C_Plasma : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_Plasma"; }
+	const char *GetNetworkClassName() override { return "C_Plasma"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	float m_flStartScale = 0.0f;
+	float m_flScale = 0.0f;
+	float m_flScaleTime = 0.0f;
+	int m_nFlags = 0;
+	int m_nPlasmaModelIndex = 0;
+	int m_nPlasmaModelIndex2 = 0;
+	int m_nGlowModelIndex = 0;
+};
+
+// Per-player numbers of the server's player manager, one slot per entity
+// index 0..32. The entity receives none of the base entity's state.
+#define PLAYER_RESOURCE_SLOTS 33
+
+class C_PlayerResource : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_PlayerResource"; }
+	const char *GetNetworkClassName() override { return "C_PlayerResource"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	int m_iPing[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iScore[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iDeaths[PLAYER_RESOURCE_SLOTS] = {};
+	bool m_bConnected[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iTeam[PLAYER_RESOURCE_SLOTS] = {};
+	bool m_bAlive[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iHealth[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iClassType[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iStar[PLAYER_RESOURCE_SLOTS] = {};
+	int m_iRank[PLAYER_RESOURCE_SLOTS] = {};
+};
+
+// The most actors a scene entity receives.
+#define SCENE_ENTITY_MAX_ACTORS 16
+
+class C_SceneEntity : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_SceneEntity"; }
+	const char *GetNetworkClassName() override { return "C_SceneEntity"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	int m_nSceneStringIndex = 0;
+	bool m_bIsPlayingBack = false;
+	bool m_bPaused = false;
+	float m_flForceClientTime = 0.0f;
+	// The actors' entities; a received length resizes it, new slots naming
+	// no entity.
+	CUtlVector<CBaseHandle> m_hActorList;
+};
+
+class C_FuncLadder : public C_BaseEntity
+{
+public:
+	const char *GetDeclaredClassName() override { return "C_FuncLadder"; }
+	const char *GetNetworkClassName() override { return "C_FuncLadder"; }
+	CClientClassRecord *GetNetworkClass() override;
+	static ReceivePropTable *GetReceiveTable();
+
+	Vector m_vecPlayerMountPositionTop{0, 0, 0};
+	Vector m_vecPlayerMountPositionBottom{0, 0, 0};
+	Vector m_vecLadderDir{0, 0, 0};
+	bool m_bFakeLadder = false;
+};

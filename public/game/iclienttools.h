@@ -1,0 +1,61 @@
+// The client's face for the engine's tools ("VCLIENTTOOLS001"): stable tool
+// handles for client entities (issued once, never reused in a run, 0 for
+// none), queries and changes of the entities and renderables they name, and
+// a recording switch. While recording, the client posts "created" and
+// "deleted" messages for its entities to the tools (IClientEngineTools).
+// An unknown handle, or one whose entity is gone, answers the neutral value
+// given with each operation.
+#pragma once
+
+#include "tier0/platform.h"
+#include "tier1/vector.h"
+
+class IClientEntity;
+class IClientRenderable;
+
+#define VCLIENTTOOLS_INTERFACE_VERSION "VCLIENTTOOLS001"
+
+typedef uint32 ToolHandle_t;
+
+class IClientTools
+{
+public:
+	virtual ~IClientTools() = default;
+	// The entity's handle, issued on first ask; 0 for null.
+	virtual ToolHandle_t HandleForEntity(IClientEntity *entity) = 0;
+	virtual bool IsKnownHandle(ToolHandle_t handle) = 0;
+	// The handles in the order they were issued.
+	virtual int RecordableCount() = 0;
+	virtual ToolHandle_t RecordableAt(int index) = 0;
+	// The entity after the given one in the entity list (the first for null).
+	virtual IClientEntity *NextEntity(IClientEntity *entity) = 0;
+	// Allows or forbids drawing the entity (never entity 0).
+	virtual void SetEntityDrawing(ToolHandle_t handle, bool allow) = 0;
+	// The handle held by the entity of that index; 0 without one.
+	virtual ToolHandle_t HandleForEntityIndex(int index) = 0;
+	virtual int ModelNumberOf(ToolHandle_t handle) = 0;
+	virtual const char *ModelNameOf(ToolHandle_t handle) = 0;
+	virtual const char *ClassnameOf(ToolHandle_t handle) = 0;
+	// A renderable's entity as a client-only entity in the leaf system's
+	// render group; its removal; a new group; a change report.
+	virtual void AddClientRenderable(IClientRenderable *renderable, int renderGroup) = 0;
+	virtual void RemoveClientRenderable(IClientRenderable *renderable) = 0;
+	virtual void SetRenderGroup(IClientRenderable *renderable, int renderGroup) = 0;
+	virtual void MarkRenderableDirty(IClientRenderable *renderable) = 0;
+	virtual void SetRecordingMode(bool recording) = 0;
+	virtual bool IsRecordingMode() = 0;
+	// The entity's index; 0 for null.
+	virtual int EntityIndexOf(IClientEntity *entity) = 0;
+	// The library-wide flex controller numbering.
+	virtual int FindGlobalFlexController(const char *name) = 0;
+	virtual const char *GlobalFlexControllerNameOf(int index) = 0;
+	// The entity the owner handle names; null for null or a stale handle.
+	virtual IClientEntity *OwnerEntityOf(IClientEntity *entity) = 0;
+	// Class tests; false for null.
+	virtual bool IsPlayer(IClientEntity *entity) = 0;
+	virtual bool IsCombatCharacter(IClientEntity *entity) = 0;
+	virtual bool IsNPC(IClientEntity *entity) = 0;
+	// Zero when the handle names no entity.
+	virtual Vector AbsOriginOf(ToolHandle_t handle) = 0;
+	virtual QAngle AbsAnglesOf(ToolHandle_t handle) = 0;
+};

@@ -1,0 +1,96 @@
+// The particle entity base: its expiry, its sort point, that it is never
+// drawn as a model, and the tool message of a recorded effect.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/baseparticleentity.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/effects/particlemgr.h"
+#include "testglobals.h"
+
+namespace
+{
+C_BaseParticleEntity *MakeParticleEntity(int index)
+{
+	auto *entity = new C_BaseParticleEntity;
+	entity->InitNetworkedEntity(index, 1);
+	return entity;
+}
+
+// One simulation step at a time (0.015 s ticks).
+bool SimulateAt(C_BaseParticleEntity *entity, CScopedTestGlobals &globals, float time)
+{
+	globals->m_flCurTime = time;
+	globals->m_nTickCount++;
+	return entity->RunThinkFunctions(0);
+}
+
+TEST(ClientParticleEntity, ExpiresAtTheFirstThinkAtOrAfterItsTime)
+{
+	CScopedTestGlobals globals(gpGlobals, 0.0f);
+	C_BaseParticleEntity *entity = MakeParticleEntity(20);
+	const CBaseHandle handle = entity->GetRefEHandle();
+	entity->ExpireAfter(0.5f);
+
+	EXPECT_TRUE(SimulateAt(entity, globals, 0.3f));
+	EXPECT_TRUE(SimulateAt(entity, globals, 0.48f));
+	ASSERT_EQ(ResolveClientHandle(handle), entity);
+	EXPECT_FALSE(SimulateAt(entity, globals, 0.51f)) << "released by its think";
+	EXPECT_EQ(ResolveClientHandle(handle), nullptr);
+	EXPECT_EQ(cl_entitylist->GetEntityAtIndex(20), nullptr);
+}
+
+TEST(ClientParticleEntity, ExpiryOfMinusOneLeavesItAlive)
+{
+	CScopedTestGlobals globals(gpGlobals, 0.0f);
+	C_BaseParticleEntity *entity = MakeParticleEntity(21);
+	entity->ExpireAfter(0.1f);
+	entity->ExpireAfter(-1.0f);
+	EXPECT_TRUE(SimulateAt(entity, globals, 10.0f));
+	EXPECT_EQ(cl_entitylist->GetEntityAtIndex(21), entity);
+	entity->ReleaseObject();
+}
+
+TEST(ClientParticleEntity, SortsByItsTopParentAndIsNeverDrawnAsAModel)
+{
+	C_BaseParticleEntity *entity = MakeParticleEntity(22);
+	C_BaseEntity *parent = new C_BaseEntity;
+	parent->InitNetworkedEntity(23, 1);
+	C_BaseEntity *top = new C_BaseEntity;
+	top->InitNetworkedEntity(24, 1);
+	top->SetAbsoluteOrigin(Vector(100, 0, 0));
+	parent->AttachToParent(top, 0);
+	entity->AttachToParent(parent, 0);
+	entity->SetLocalPosition(Vector(5, 5, 5));
+
+	EXPECT_EQ(entity->SortOrigin(), Vector(100, 0, 0));
+	EXPECT_FALSE(entity->WantsToBeDrawn());
+	EXPECT_TRUE(entity->IsSimulating());
+	EXPECT_STREQ(entity->EffectName(), "???");
+
+	entity->ReleaseObject();
+	parent->ReleaseObject();
+	top->ReleaseObject();
+}
+
+TEST(ClientParticleEntity, TheManagerSimulatesABoundEffectUntilItIsDestroyed)
+{
+	struct CountingEffect : C_BaseParticleEntity
+	{
+		void UpdateFrame(float frameTime) override { ++m_nUpdates; }
+		int m_nUpdates = 0;
+	};
+	auto *effect = new CountingEffect;
+	const int before = ParticleMgr()->EffectCount();
+	effect->m_EffectBinding.BindEffect(effect);
+	EXPECT_EQ(ParticleMgr()->EffectCount(), before + 1);
+	ParticleMgr()->Update(0.1f);
+	effect->SetSimulating(false);
+	ParticleMgr()->Update(0.1f);
+	EXPECT_EQ(effect->m_nUpdates, 1) << "only while simulating";
+	delete effect;
+	EXPECT_EQ(ParticleMgr()->EffectCount(), before) << "the binding detached";
+}
+} // namespace

@@ -1,0 +1,130 @@
+// The tools' handles of client entities and the messages recording posts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/baseparticleentity.h"
+#include "client/core/clienttools.h"
+#include "client/core/entity/baseentity.h"
+#include "client/core/toolframework.h"
+#include "engine/iclientenginetools.h"
+#include "game_shared/factorylist.h"
+#include "host/core/clientservices.h"
+#include "tier1/interface.h"
+
+namespace
+{
+CHostClientEngineTools *s_pEngineTools = nullptr;
+
+void *ToolsFactory(const char *name, int32 *status)
+{
+	const bool found = std::string(name) == VCLIENTENGINETOOLS_INTERFACE_VERSION;
+	if (status)
+		*status = found ? INTERFACE_STATUS_FOUND : INTERFACE_STATUS_NOT_FOUND;
+	return found ? static_cast<IClientEngineTools *>(s_pEngineTools) : nullptr;
+}
+
+// The tool framework takes a recording engine's tool hooks; the factories
+// it found before come back at the end.
+class ClientToolsTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		FactoryList_Get(m_Saved);
+		s_pEngineTools = &m_EngineTools;
+		FactoryList factories = m_Saved;
+		factories.engineFactory = ToolsFactory;
+		FactoryList_Store(factories);
+		ASSERT_TRUE(ToolFrameworkClientSystem()->InitSystem());
+	}
+	void TearDown() override
+	{
+		FactoryList_Store(m_Saved);
+		ToolFrameworkClientSystem()->InitSystem();
+		s_pEngineTools = nullptr;
+	}
+
+	static C_BaseEntity *MakeEntity(int index)
+	{
+		C_BaseEntity *entity = new C_BaseEntity;
+		entity->InitNetworkedEntity(index, 1);
+		return entity;
+	}
+
+	CHostClientEngineTools m_EngineTools;
+	FactoryList m_Saved{};
+	CClientTools m_Tools;
+};
+
+TEST_F(ClientToolsTest, HandlesStartAtOneAndAreIssuedOncePerEntity)
+{
+	C_BaseEntity *a = MakeEntity(5);
+	C_BaseEntity *b = MakeEntity(6);
+	a->SetAbsoluteOrigin(Vector(1, 2, 3));
+
+	EXPECT_EQ(m_Tools.HandleForEntity(nullptr), 0u);
+	EXPECT_EQ(m_Tools.HandleForEntity(a), 1u);
+	EXPECT_EQ(m_Tools.HandleForEntity(a), 1u) << "asked again";
+	EXPECT_EQ(m_Tools.HandleForEntity(b), 2u);
+	EXPECT_EQ(m_Tools.RecordableCount(), 2);
+	EXPECT_EQ(m_Tools.RecordableAt(0), 1u);
+	EXPECT_EQ(m_Tools.RecordableAt(1), 2u);
+	EXPECT_EQ(m_Tools.RecordableAt(2), 0u);
+	EXPECT_EQ(m_Tools.RecordableAt(-1), 0u);
+	EXPECT_TRUE(m_Tools.IsKnownHandle(2));
+	EXPECT_FALSE(m_Tools.IsKnownHandle(3));
+	EXPECT_EQ(m_Tools.HandleForEntityIndex(6), 2u);
+	EXPECT_EQ(m_Tools.HandleForEntityIndex(7), 0u);
+	EXPECT_EQ(m_Tools.AbsOriginOf(1), Vector(1, 2, 3));
+	EXPECT_EQ(m_Tools.AbsOriginOf(9), Vector(0, 0, 0)) << "an unknown handle";
+	EXPECT_EQ(m_Tools.EntityIndexOf(b), 6);
+	EXPECT_TRUE(m_EngineTools.GetMessages().empty()) << "nothing is posted while not recording";
+
+	b->ReleaseObject();
+	EXPECT_FALSE(m_Tools.IsKnownHandle(2)) << "deletion drops the handle";
+	EXPECT_EQ(m_Tools.RecordableCount(), 1);
+	EXPECT_EQ(m_Tools.ModelNumberOf(2), 0);
+	EXPECT_TRUE(m_EngineTools.GetMessages().empty());
+	a->ReleaseObject();
+}
+
+TEST_F(ClientToolsTest, RecordingPostsCreationAndDeletionUnderTheEntitysHandle)
+{
+	C_BaseEntity *before = MakeEntity(3);
+	EXPECT_EQ(before->m_ToolHandle, 0u) << "made while not recording";
+
+	m_Tools.SetRecordingMode(true);
+	ASSERT_TRUE(m_Tools.IsRecordingMode());
+	C_BaseEntity *entity = MakeEntity(7);
+	ASSERT_EQ(entity->m_ToolHandle, 1u) << "the message issued its handle";
+	const std::string created =
+		std::string("1 created entity=(pointer) index=7 client=1 classname=") + entity->GetClassname();
+	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{created});
+
+	m_EngineTools.ClearMessages();
+	entity->ReleaseObject();
+	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{"1 deleted"});
+	EXPECT_EQ(m_Tools.RecordableCount(), 0);
+
+	m_EngineTools.ClearMessages();
+	before->ReleaseObject();
+	EXPECT_TRUE(m_EngineTools.GetMessages().empty()) << "an entity without a handle goes silently";
+}
+
+TEST_F(ClientToolsTest, TheLibrarysToolsAreTheInterfaceAndARecordedEffectPostsItsEndOnce)
+{
+	EXPECT_EQ(CreateInterface(VCLIENTTOOLS_INTERFACE_VERSION, nullptr),
+		static_cast<void *>(static_cast<IClientTools *>(ClientTools())));
+
+	ClientTools()->SetRecordingMode(true);
+	auto *recorded = new C_BaseParticleEntity;
+	recorded->m_iToolEffectId = 42;
+	auto *unrecorded = new C_BaseParticleEntity;
+	delete recorded;
+	delete unrecorded;
+	ClientTools()->SetRecordingMode(false);
+	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{"0 ParticleSystem_Destroy id=42"});
+}
+} // namespace

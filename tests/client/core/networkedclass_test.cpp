@@ -1,0 +1,103 @@
+// The network class records of the client's least entity classes: each in
+// the engine's list once, with its table, and each create function making
+// a networked entity of its class.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "client/core/entity/baseentity.h"
+#include "client/core/classmap.h"
+#include "game/clientclass.h"
+#include "game/receivetable.h"
+
+namespace
+{
+struct RecordCase
+{
+	const char *networkName;
+	const char *tableName;
+	const char *className; // what the created entity answers; null: not created here
+};
+
+const RecordCase kRecords[] = {
+	{"CBreakableProp", "DT_BreakableProp", "C_BreakableProp"},
+	{"CPhysMagnet", "DT_PhysMagnet", "C_PhysMagnet"},
+	{"CPlasma", "DT_Plasma", "C_Plasma"},
+	{"CPlayerResource", "DT_PlayerResource", "C_PlayerResource"},
+	{"CSceneEntity", "DT_SceneEntity", "C_SceneEntity"},
+	{"CWaterLODControl", "DT_WaterLODControl", "C_WaterLODControl"},
+	{"CWorld", "DT_World", nullptr},
+	{"CFuncLadder", "DT_FuncLadder", "C_FuncLadder"},
+	{"CGameRulesProxy", "DT_GameRulesProxy", "C_GameRulesProxy"},
+	{"CBaseGrenadeProjectile", "DT_BaseGrenadeProjectile", "C_BaseGrenadeProjectile"},
+	{"CSpriteTrail", "DT_SpriteTrail", "C_SpriteTrail"},
+	{"CWaterBullet", "DT_WaterBullet", "C_WaterBullet"},
+	{"SmokeTrail", "DT_SmokeTrail", "C_SmokeTrail"},
+	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
+};
+
+TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
+{
+	for (const RecordCase &c : kRecords)
+	{
+		SCOPED_TRACE(c.networkName);
+		CClientClassRecord *found = nullptr;
+		int count = 0;
+		for (CClientClassRecord *r = g_pClientClassHead; r; r = r->GetNext())
+		{
+			if (r->GetName() && std::string(r->GetName()) == c.networkName)
+			{
+				found = r;
+				++count;
+			}
+		}
+		ASSERT_EQ(count, 1);
+		EXPECT_EQ(found->m_pCreateEventFn, nullptr);
+		ASSERT_NE(found->GetTable(), nullptr);
+		EXPECT_STREQ(found->GetTable()->GetName(), c.tableName);
+		if (!c.className)
+			continue;
+		IClientNetworkable *networkable = found->m_pCreateFn(12, 3);
+		ASSERT_NE(networkable, nullptr);
+		auto *entity = static_cast<C_BaseEntity *>(networkable);
+		EXPECT_STREQ(entity->GetNetworkClassName(), c.className);
+		EXPECT_EQ(entity->GetNetworkClass(), found);
+		EXPECT_EQ(entity->GetEntityIndex(), 12);
+		EXPECT_EQ(entity->GetRefEHandle().GetSerialNumber(), 3);
+		networkable->ReleaseObject();
+	}
+}
+
+TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
+{
+	struct TableCase
+	{
+		const char *networkName;
+		std::string properties;
+	};
+	const TableCase cases[] = {
+		{"CWaterLODControl", "baseclass m_flCheapWaterStartDistance m_flCheapWaterEndDistance"},
+		{"CGameRulesProxy", ""},
+		{"CSpriteTrail",
+			"baseclass m_flLifeTime m_flStartWidth m_flEndWidth m_flStartWidthVariance m_flTextureRes "
+			"m_flMinFadeLength m_vecSkyboxOrigin m_flSkyboxScale"},
+		{"CPlayerResource",
+			"m_iPing m_iScore m_iDeaths m_bConnected m_iTeam m_bAlive m_iHealth m_iClassType m_iStar m_iRank"},
+		{"CWorld",
+			"baseclass m_flWaveHeight m_WorldMins m_WorldMaxs m_bStartDark m_flMaxOccludeeArea m_flMinOccluderArea "
+			"m_flMaxPropScreenSpaceWidth m_flMinPropScreenSpaceWidth m_iszDetailSpriteMaterial m_bColdWorld"},
+	};
+	for (const TableCase &c : cases)
+	{
+		SCOPED_TRACE(c.networkName);
+		CClientClassRecord *record = g_pClientClassHead;
+		while (record && std::string(record->GetName()) != c.networkName)
+			record = record->GetNext();
+		ASSERT_NE(record, nullptr);
+		std::string names;
+		for (int i = 0; i < record->GetTable()->GetNumProps(); ++i)
+			names += (i ? " " : "") + std::string(record->GetTable()->GetProp(i)->GetName());
+		EXPECT_EQ(names, c.properties);
+	}
+}
+} // namespace

@@ -1,0 +1,256 @@
+// The local player's flecks in the water (paced by a timer at 32 a second,
+// below the surface measured once per dive, only with the eyes under water)
+// and the player's custom sound.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/effects/particleeffect.h"
+#include "client/effects/particlemgr.h"
+#include "client/player/baseplayer.h"
+#include "engine/iengineclient.h"
+#include "engine/ienginesound.h"
+#include "engine/irecipientfilter.h"
+#include "engine/ifilesystem.h"
+#include "testglobals.h"
+#include "tier1/appsystems.h"
+#include "tier1/convar.h"
+#include "waterbelowtrace.h"
+
+extern ConVar cl_customsounds;
+
+namespace
+{
+class PlayerWaterEffectsTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pTraceBefore = enginetrace;
+		enginetrace = &m_Water;
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		m_pPlayer->SetAbsoluteOrigin(Vector(0, 0, 0));
+	}
+	void TearDown() override
+	{
+		m_pPlayer->ReleaseObject();
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		enginetrace = m_pTraceBefore;
+	}
+	// Frames of the given length; answers the flecks emitted in them.
+	int RunFrames(int frames, float frameTime)
+	{
+		const int before = Emitted();
+		for (int i = 0; i < frames; ++i)
+		{
+			m_Globals->m_flFrameTime = frameTime;
+			m_Globals->m_flCurTime += frameTime;
+			m_pPlayer->UpdateFrameEffects();
+		}
+		return Emitted() - before;
+	}
+	int Emitted() const { return m_pPlayer->m_pSplashEmitter ? m_pPlayer->m_pSplashEmitter->AddedCount() : 0; }
+
+	CScopedTestGlobals m_Globals{gpGlobals};
+	CWaterBelowTrace m_Water{100.0f};
+	IEngineTrace *m_pTraceBefore = nullptr;
+	C_BasePlayer *m_pPlayer = nullptr;
+};
+
+TEST_F(PlayerWaterEffectsTest, ASubmergedPlayerEmitsThirtyTwoFlecksASecondWhateverTheFrameRate)
+{
+	// Each dive starts the timer afresh: one fleck at once, then one every
+	// 1/32 s, however the time is cut into frames (totals kept off the
+	// 1/32 s boundaries).
+	const struct
+	{
+		int frames;
+		float frameTime;
+		int flecks;
+	} cases[] = {{101, 0.01f, 33}, {1, 1.01f, 33}, {3, 0.7f, 68}, {21, 0.1f, 68}, {1, 0.01f, 1}};
+	for (const auto &c : cases)
+	{
+		m_pPlayer->SetWaterLevelTo(2);
+		RunFrames(1, 0.01f);
+		m_pPlayer->SetWaterLevelTo(3);
+		EXPECT_EQ(RunFrames(c.frames, c.frameTime), c.flecks) << c.frames << " x " << c.frameTime;
+	}
+	EXPECT_STREQ(m_pPlayer->m_pSplashEmitter->EffectName(), "splish");
+}
+
+TEST_F(PlayerWaterEffectsTest, FlecksStayBelowTheSurfaceMeasuredOncePerDive)
+{
+	m_pPlayer->SetWaterLevelTo(3);
+	RunFrames(50, 0.02f);
+	const CSimpleEmitter &emitter = *m_pPlayer->m_pSplashEmitter;
+	ASSERT_GT(emitter.KeptCount(), 0);
+	for (int i = 0; i < emitter.KeptCount(); ++i)
+	{
+		const SimpleParticle &p = emitter.KeptAt(i);
+		EXPECT_LE(p.m_Pos.z, 100.0f);
+		EXPECT_GE(p.m_flDieTime, 2.0f);
+		EXPECT_LE(p.m_flDieTime, 4.0f);
+		EXPECT_EQ(p.m_uchStartAlpha, 255);
+		EXPECT_EQ(p.m_uchEndAlpha, 0);
+		const std::string material = ParticleMgr()->PMaterialName(p.m_Material);
+		EXPECT_TRUE(material == "effects/fleck_cement1" || material == "effects/fleck_cement2") << material;
+	}
+
+	// The surface rises while the player stays under: the old height holds
+	// until the next dive.
+	m_Water.m_flSurface = 1000.0f;
+	RunFrames(50, 0.02f);
+	EXPECT_LE(emitter.KeptAt(emitter.KeptCount() - 1).m_Pos.z, 100.0f);
+	m_pPlayer->SetWaterLevelTo(2);
+	EXPECT_EQ(RunFrames(50, 0.02f), 0) << "eyes just above the water emit nothing";
+	m_pPlayer->SetWaterLevelTo(3);
+	RunFrames(200, 0.02f);
+	bool above = false;
+	for (int i = 0; i < emitter.KeptCount(); ++i)
+		above = above || emitter.KeptAt(i).m_Pos.z > 100.0f;
+	EXPECT_TRUE(above) << "the new dive measured the higher surface";
+}
+} // namespace
+
+namespace
+{
+// A player with a custom file, an engine that keeps its copies, and a sound
+// engine that keeps what it plays.
+class CCustomFileEngine final : public IEngineClient
+{
+public:
+	bool GetPlayerInfo(int clientIndex, EnginePlayerInfo *info) override
+	{
+		*info = EnginePlayerInfo{};
+		info->m_CustomFiles[0] = m_nChecksum;
+		return clientIndex == 1;
+	}
+	int Cmd_Argc() override { return 0; }
+	const char *Cmd_Argv(int) override { return ""; }
+	void ClientCmd(const char *) override {}
+	void FireEvents() override {}
+	void GetViewAngles(QAngle &angles) override { angles = QAngle(0, 0, 0); }
+	void SetViewAngles(const QAngle &) override {}
+	int GetLocalPlayer() override { return 1; }
+	bool IsInGame() override { return true; }
+	int GetTickCount() override { return 0; }
+	void ServerCmd(const char *, bool) override {}
+	bool CopyLocalFile(const char *source, const char *destination) override
+	{
+		m_Copies.push_back(std::string(source) + " -> " + destination);
+		return m_bCopySucceeds;
+	}
+	uint32 m_nChecksum = 0x0A0B0C0Du;
+	bool m_bCopySucceeds = true;
+	std::vector<std::string> m_Copies;
+};
+
+class CKeptSounds final : public IEngineSound
+{
+public:
+	bool PrecacheSound(const char *, bool) override { return true; }
+	bool IsSoundPrecached(const char *) override { return true; }
+	void EmitSound(IRecipientFilter &filter, int entityIndex, int channel, const char *wave, float volume,
+		int soundLevel, int, int, const Vector *, const Vector *, CUtlVector<Vector> *, bool, float, int) override
+	{
+		char line[256];
+		snprintf(line, sizeof(line), "%s from %d channel %d volume %.1f level %d to %d players", wave, entityIndex,
+			channel, volume, soundLevel, filter.RecipientCount());
+		m_Played.push_back(line);
+	}
+	void StopSound(int, int, const char *) override {}
+	std::vector<std::string> m_Played;
+};
+
+// A file system that only knows which files exist.
+class CExistingFiles final : public IFileSystem
+{
+public:
+	FileHandle_t Open(const char *, const char *, const char *) override { return nullptr; }
+	void Close(FileHandle_t) override {}
+	int Read(void *, int, FileHandle_t) override { return 0; }
+	int Write(const void *, int, FileHandle_t) override { return 0; }
+	unsigned int Size(FileHandle_t) override { return 0; }
+	unsigned int GetReadAlignment(FileHandle_t) override { return 0; }
+	void *AllocAlignedReadBuffer(FileHandle_t, unsigned int) override { return nullptr; }
+	void FreeAlignedReadBuffer(void *) override {}
+	bool FileExists(const char *name, const char *) override { return m_Names.count(name) != 0; }
+	std::set<std::string> m_Names;
+};
+
+class PlayerCustomSoundTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pEngineBefore = engine;
+		m_pSoundBefore = enginesound;
+		m_pFilesBefore = g_pFullFileSystem;
+		engine = &m_Engine;
+		enginesound = &m_Sounds;
+		g_pFullFileSystem = &m_Files;
+		m_pPlayer = new C_BasePlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		cl_customsounds.SetStringValue("1");
+	}
+	void TearDown() override
+	{
+		m_pPlayer->ReleaseObject();
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		engine = m_pEngineBefore;
+		enginesound = m_pSoundBefore;
+		g_pFullFileSystem = m_pFilesBefore;
+		cl_customsounds.SetStringValue("0");
+	}
+
+	CCustomFileEngine m_Engine;
+	CKeptSounds m_Sounds;
+	CExistingFiles m_Files;
+	IEngineClient *m_pEngineBefore = nullptr;
+	IEngineSound *m_pSoundBefore = nullptr;
+	IFileSystem *m_pFilesBefore = nullptr;
+	C_BasePlayer *m_pPlayer = nullptr;
+};
+
+TEST_F(PlayerCustomSoundTest, PlaysThePlacedFileOrHasTheEngineCopyTheDownloadFirst)
+{
+	m_Files.m_Names.insert("downloads/0d0c0b0a.dat");
+	m_pPlayer->PlayCustomSound();
+	EXPECT_EQ(m_Engine.m_Copies, std::vector<std::string>{"downloads/0d0c0b0a.dat -> sound/temp/0d0c0b0a.wav"});
+	const std::string played = "temp/0d0c0b0a.wav from 1 channel 2 volume 1.0 level 75 to 1 players";
+	EXPECT_EQ(m_Sounds.m_Played, std::vector<std::string>{played});
+
+	m_Files.m_Names.insert("sound/temp/0d0c0b0a.wav");
+	m_pPlayer->PlayCustomSound();
+	EXPECT_EQ(m_Engine.m_Copies.size(), 1u) << "a placed file is not copied again";
+	EXPECT_EQ(m_Sounds.m_Played.size(), 2u);
+}
+
+TEST_F(PlayerCustomSoundTest, NothingPlaysWithoutTheSettingAFileOrACopy)
+{
+	m_Files.m_Names.insert("downloads/0d0c0b0a.dat");
+	m_Engine.m_bCopySucceeds = false;
+	m_pPlayer->PlayCustomSound();
+	EXPECT_TRUE(m_Sounds.m_Played.empty()) << "the engine refused the download";
+
+	m_Engine.m_bCopySucceeds = true;
+	m_Files.m_Names.clear();
+	m_pPlayer->PlayCustomSound();
+	EXPECT_EQ(m_Engine.m_Copies.size(), 1u) << "no download to copy";
+
+	m_Files.m_Names.insert("sound/temp/0d0c0b0a.wav");
+	cl_customsounds.SetStringValue("0");
+	m_pPlayer->PlayCustomSound();
+	cl_customsounds.SetStringValue("1");
+	m_Engine.m_nChecksum = 0;
+	m_pPlayer->PlayCustomSound();
+	EXPECT_TRUE(m_Sounds.m_Played.empty());
+}
+} // namespace
