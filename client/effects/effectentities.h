@@ -6,7 +6,7 @@
 #pragma once
 
 #include "client/animation/baseanimating.h"
-#include "client/core/baseparticleentity.h"
+#include "client/effects/baseparticleentity.h"
 #include "client/core/entity/baseentity.h"
 
 // The sprite's own table is not on the client yet: the trail's base table

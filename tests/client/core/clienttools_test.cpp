@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "client/core/baseparticleentity.h"
+#include "client/effects/baseparticleentity.h"
 #include "client/core/clienttools.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"

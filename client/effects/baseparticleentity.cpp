@@ -1,4 +1,4 @@
-#include "client/core/baseparticleentity.h"
+#include "client/effects/baseparticleentity.h"
 
 #include <cmath>
 #include <new>
@@ -66,15 +66,7 @@ const Vector &C_BaseParticleEntity::SortOrigin()
 
 void C_BaseParticleEntity::ExpireAfter(float seconds)
 {
-	if (seconds == -1.0f)
-	{
-		m_nNextThinkTick = -1;
-		return;
-	}
-	// The tick of the due time, as the think scheduling rounds it.
-	const float interval = gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.0f;
-	const float due = (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds;
-	m_nNextThinkTick = interval > 0.0f ? static_cast<int>(std::floor(due / interval + 0.5f)) : 0;
+	ScheduleThink(seconds == -1.0f ? -1.0f : (gpGlobals ? gpGlobals->m_flCurTime : 0.0f) + seconds);
 }
 
 void C_BaseParticleEntity::RunThink()

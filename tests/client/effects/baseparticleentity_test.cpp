@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "client/core/baseparticleentity.h"
+#include "client/effects/baseparticleentity.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particlemgr.h"
