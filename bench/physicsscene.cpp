@@ -24,8 +24,6 @@
 #include <BulletDynamics/Vehicle/btRaycastVehicle.h>
 #include <btBulletDynamicsCommon.h>
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -38,6 +36,7 @@
 #include "host/physics/physicsconstraint.h"
 #include "host/physics/vehicle.h"
 #include "plainbullet.h"
+#include "testvehicle.h"
 #include "server/core/engineinterfaces.h"
 #include "server/physics/ragdoll.h"
 #include "walkerragdoll.h"
@@ -71,27 +70,8 @@ vehicle
 
 VehicleParams CarParams()
 {
-	CPhysicsCollision collision;
-	IVPhysicsKeyParser *parser = collision.VPhysicsKeyParserCreate(kCarScript);
-	VehicleParams params = {};
-	SetVehicleDefaults(&params);
-	while (!parser->Finished())
-	{
-		if (!strcasecmp(parser->GetCurrentBlockName(), "vehicle"))
-			parser->ParseVehicle(&params, nullptr);
-		else
-			parser->SkipBlock();
-	}
-	collision.VPhysicsKeyParserDestroy(parser);
-	// The wheel geometry a game reads from its model: axles 40 inches ahead
-	// of and behind the centre, wheels 30 to each side, 8 inches of travel.
-	params.axles[0].offset = Vector(0, 40, 0);
-	params.axles[1].offset = Vector(0, -40, 0);
-	for (VehicleAxleParams &axle : params.axles)
-	{
-		axle.wheelOffset = Vector(30, 0, 0);
-		axle.springAdditionalLength = 8.0f;
-	}
+	VehicleParams params = ParseVehicleScript(kCarScript);
+	PlaceTestAxles(params);
 	return params;
 }
 

@@ -13,6 +13,7 @@
 #include "host/physics/physicscollision.h"
 #include "host/physics/vehicle.h"
 #include "spewcapture.h"
+#include "testvehicle.h"
 
 namespace
 {
@@ -32,36 +33,6 @@ vehicle
 }
 )";
 
-VehicleParams Parse(const char *text)
-{
-	CPhysicsCollision collision;
-	IVPhysicsKeyParser *parser = collision.VPhysicsKeyParserCreate(text);
-	VehicleParams params = {};
-	SetVehicleDefaults(&params);
-	while (!parser->Finished())
-	{
-		if (!strcasecmp(parser->GetCurrentBlockName(), "vehicle"))
-			parser->ParseVehicle(&params, nullptr);
-		else
-			parser->SkipBlock();
-	}
-	collision.VPhysicsKeyParserDestroy(parser);
-	return params;
-}
-
-// The wheel geometry a game reads from its model: axles 40 inches ahead of
-// and behind the centre, wheels 30 to each side, 8 inches of travel.
-void PlaceAxles(VehicleParams &params)
-{
-	params.axles[0].offset = Vector(0, 40, 0);
-	params.axles[1].offset = Vector(0, -40, 0);
-	for (VehicleAxleParams &axle : params.axles)
-	{
-		axle.wheelOffset = Vector(30, 0, 0);
-		axle.springAdditionalLength = 8.0f;
-	}
-}
-
 // A car body (a box 60 wide, 120 long) 40 inches over a static floor, near
 // the floor's back edge (a long drive stays on it).
 struct CarWorld
@@ -77,8 +48,8 @@ struct CarWorld
 			return;
 		body = environment.CreatePolyObject(&box, 0, Vector(0, -4500, 40), QAngle(0, 0, 0), &params);
 		body->Wake();
-		VehicleParams vehicleParams = Parse(kScript);
-		PlaceAxles(vehicleParams);
+		VehicleParams vehicleParams = ParseVehicleScript(kScript);
+		PlaceTestAxles(vehicleParams);
 		vehicle = environment.CreateVehicleController(body, vehicleParams, 1, nullptr);
 	}
 	void Drive(float seconds, VehicleControls controls)
@@ -106,7 +77,7 @@ struct CarWorld
 
 TEST(VehicleScriptTest, TheVehicleBlockFillsTheRecordAndBadValuesKeepTheDefaults)
 {
-	const VehicleParams params = Parse(kScript);
+	const VehicleParams params = ParseVehicleScript(kScript);
 	EXPECT_EQ(params.axleCount, 2);
 	EXPECT_EQ(params.wheelsPerAxle, 2);
 	EXPECT_FLOAT_EQ(params.body.massOverride, 800.0f);
@@ -147,7 +118,7 @@ TEST(VehicleScriptTest, TheVehicleBlockFillsTheRecordAndBadValuesKeepTheDefaults
 	};
 	for (const Case &c : cases)
 	{
-		const VehicleParams got = Parse(c.text);
+		const VehicleParams got = ParseVehicleScript(c.text);
 		EXPECT_EQ(got.axleCount, c.axles) << c.text;
 		EXPECT_FLOAT_EQ(got.axles[0].wheels.radius, c.radius) << c.text;
 		EXPECT_FLOAT_EQ(got.axles[0].wheels.mass, c.mass) << c.text;
@@ -158,7 +129,7 @@ TEST(VehicleScriptTest, TheVehicleBlockFillsTheRecordAndBadValuesKeepTheDefaults
 	for (int i = 0; i < 100; ++i)
 		many += " axle { wheel { radius " + std::to_string(i + 1) + " } }";
 	many += " }";
-	const VehicleParams hundred = Parse(many.c_str());
+	const VehicleParams hundred = ParseVehicleScript(many.c_str());
 	EXPECT_EQ(hundred.axleCount, 2);
 	EXPECT_FLOAT_EQ(hundred.axles[1].wheels.radius, 2.0f);
 }
