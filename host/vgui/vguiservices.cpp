@@ -462,6 +462,29 @@ void CHostVGuiServices::RecordRequest(const char *operation, const char *file)
 		m_pJournal->Add("vgui").Set("op", op).Set("file", name);
 }
 
+void CHostVGuiServices::SetClipboardText(const wchar *text, int textChars)
+{
+	m_Clipboard.clear();
+	if (!text || textChars <= 0)
+		return;
+	for (int i = 0; i < textChars && text[i]; ++i)
+		m_Clipboard.push_back(text[i]);
+}
+
+int CHostVGuiServices::GetClipboardText(int offset, wchar *buffer, int bufferChars)
+{
+	if (!buffer || bufferChars <= 0)
+		return 0;
+	buffer[0] = 0;
+	const int held = static_cast<int>(m_Clipboard.size());
+	if (offset < 0 || offset >= held)
+		return 0;
+	const int count = std::min(held - offset, bufferChars - 1);
+	m_Clipboard.copy(buffer, static_cast<size_t>(count), static_cast<size_t>(offset));
+	buffer[count] = 0;
+	return count;
+}
+
 int CHostVGuiServices::FindIndex(const char *token)
 {
 	if (!token)

@@ -193,6 +193,9 @@ public:
 	KeyValues *GetUserConfigFileData(const char *name, int id) override;
 	// Recorded, never run.
 	void ShellExecute(const char *operation, const char *file) override { RecordRequest(operation, file); }
+	void SetClipboardText(const wchar *text, int textChars) override;
+	int GetClipboardTextCount() override { return static_cast<int>(m_Clipboard.size()); }
+	int GetClipboardText(int offset, wchar *buffer, int bufferChars) override;
 	// IInput
 	vgui::EnginePanel GetFocus() override { return m_Focus; }
 	vgui::EnginePanel GetMouseCapture() override { return m_Capture; }
@@ -267,6 +270,7 @@ private:
 	uint32 m_TimeMs = 0;
 	vgui::EnginePanel m_Focus = 0, m_Capture = 0, m_Modal = 0, m_MouseOver = 0, m_AppModal = 0;
 	std::vector<std::string> m_Requests;
+	std::u16string m_Clipboard;
 	CHostJournal *m_pJournal = nullptr;
 	bool m_bModalReceives = false;
 	int m_CursorX = 0, m_CursorY = 0;

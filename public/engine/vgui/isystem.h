@@ -1,6 +1,6 @@
 // The panel system's system service ("VGUI_System010"): the millisecond
 // clock (the engine's virtual clock), per-user records, the desktop's
-// document operations.
+// document operations, the clipboard.
 #pragma once
 
 #include "tier0/platform.h"
@@ -21,6 +21,14 @@ public:
 	// Asks the desktop to carry out an operation ("open") on a document or
 	// address.
 	virtual void ShellExecute(const char *operation, const char *file) = 0;
+	// The clipboard holds one text of wide characters. Set takes the text
+	// and its length in characters (a text shorter than the length ends at
+	// its terminator); the count is the characters held; Get copies at most
+	// bufferChars - 1 characters from offset on, terminated, and answers how
+	// many it copied.
+	virtual void SetClipboardText(const wchar *text, int textChars) = 0;
+	virtual int GetClipboardTextCount() = 0;
+	virtual int GetClipboardText(int offset, wchar *buffer, int bufferChars) = 0;
 
 protected:
 	~ISystem() = default;

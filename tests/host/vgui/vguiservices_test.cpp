@@ -67,6 +67,27 @@ TEST(HostVGuiServices, InputStateAndTokens)
 	EXPECT_EQ(std::u16string(services.Find("hello")), u"Hi");
 	EXPECT_EQ(services.Find("#Missing"), nullptr);
 }
+
+// The clipboard keeps one text: set with a length (a terminator ends it
+// early), read from an offset into a buffer that is always terminated.
+TEST(HostVGuiServices, ClipboardHoldsOneTextAndReadsBoundedFromAnOffset)
+{
+	CHostVGuiServices services;
+	services.SetClipboardText(u"ab\r\ncd", 6);
+	EXPECT_EQ(services.GetClipboardTextCount(), 6);
+	wchar buffer[4];
+	EXPECT_EQ(services.GetClipboardText(0, buffer, 4), 3);
+	EXPECT_EQ(std::u16string(buffer), u"ab\r");
+	EXPECT_EQ(services.GetClipboardText(4, buffer, 4), 2);
+	EXPECT_EQ(std::u16string(buffer), u"cd");
+	EXPECT_EQ(services.GetClipboardText(6, buffer, 4), 0);
+	EXPECT_EQ(buffer[0], 0);
+	EXPECT_EQ(services.GetClipboardText(-1, buffer, 4), 0);
+	services.SetClipboardText(u"xy\0z", 4);
+	EXPECT_EQ(services.GetClipboardTextCount(), 2);
+	services.SetClipboardText(nullptr, 3);
+	EXPECT_EQ(services.GetClipboardTextCount(), 0);
+}
 } // namespace
 
 namespace
