@@ -93,6 +93,8 @@ inline void PrefetchEntity(const ServerEdict *base, int index)
 		return;
 	const EntityVisibilityInfo &record = entity->NetworkProp()->VisibilityRecord();
 	__builtin_prefetch(&entity->m_iEFlags);
+	// The parent handle is read for every entity that is not visible.
+	__builtin_prefetch(&entity->m_hMoveParent);
 	__builtin_prefetch(&record.m_nClusterCount);
 	__builtin_prefetch(&record.m_nAreaNum);
 }
