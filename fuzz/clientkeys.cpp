@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				abort();
 		}
 		entity.ScheduleThink(0.1f, "fuzz");
-		if (entity.GetNextThinkTick("fuzz") != 7)
+		if (entity.NextThinkTickOf("fuzz") != 7)
 			abort();
 	}
 	SpewOutputFunc(nullptr);
