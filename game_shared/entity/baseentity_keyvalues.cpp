@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "sharedentity.h"
+#include "game_shared/entitymapdata.h"
 #include "game_shared/textparsing.h"
 #include "tier0/dbg.h"
 #include "tier1/color.h"
@@ -29,7 +30,7 @@ const int kAngleTextSize = 64;
 const int kNumberTextSize = 256;
 // The buffers a key or a value is read into, and the longest key kept when a
 // '#' cuts it.
-const int kKeyTextSize = 2048;
+const int kKeyTextSize = MAPKEY_MAXLENGTH;
 
 // The server reports a value that is not as many sound numbers as its key
 // takes.
@@ -75,7 +76,6 @@ Vector KeyVector(const char *key, const char *value)
 }
 } // namespace
 
-#ifndef CLIENT_DLL
 bool CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
 {
 	char key[kKeyTextSize];
@@ -89,7 +89,6 @@ bool CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
 	}
 	return false;
 }
-#endif
 
 bool CBaseEntity::ApplyKeyVector(const char *key, const Vector &value)
 {

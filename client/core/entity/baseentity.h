@@ -85,6 +85,7 @@
 #define INVALID_LIST_HANDLE 0xFFFF
 
 class C_BaseEntity;
+class CEntityMapData;
 class IPhysicsObject;
 struct ReceivePropTable;
 
@@ -600,6 +601,10 @@ public:
 	// collision box), "angle" (a yaw: -1 straight up, other negatives
 	// straight down), "angles", "origin". False for any other key. Values
 	// are outside input: numbers are read as decimal numbers only.
+	// ParseEntityKeys hands every pair of an entity's map text to
+	// ApplyKeyValue (keys and values in buffers of 2048 characters) and
+	// answers false.
+	virtual bool ParseEntityKeys(CEntityMapData *mapData);
 	virtual bool ApplyKeyValue(const char *key, const char *value);
 	bool ApplyKeyVector(const char *key, const Vector &value);
 	bool ApplyKeyFloat(const char *key, float value);
