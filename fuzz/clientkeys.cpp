@@ -1,7 +1,8 @@
 // Map keys of client-only entities: each line "key value" goes to a client
-// entity's ApplyKeyValue. Whatever the text, the entity stays sound: finite
-// placement values come only from finite text, the collision box and the
-// angles never hold a NaN the text did not spell.
+// entity's ApplyKeyValue, and the whole input, read as an entity's map text,
+// goes to another's ParseEntityKeys. Whatever the text, the entities stay
+// sound: finite placement values come only from finite text, the collision
+// box and the angles never hold a NaN the text did not spell.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "fuzzlines.h"
+#include "game_shared/entitymapdata.h"
 #include "spewcapture.h"
 #include "testglobals.h"
 #include "tier0/dbg.h"
@@ -20,6 +22,15 @@ namespace
 bool Finite(const Vector &v)
 {
 	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The numbers read are decimal numbers only: never NaN or infinite.
+void CheckSound(C_BaseEntity &entity)
+{
+	const QAngle &angles = entity.GetLocalOrientation();
+	if (!Finite(entity.GetBoxMins()) || !Finite(entity.GetBoxMaxs()) || !Finite(entity.GetAbsoluteOrigin()) ||
+		!std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
+		abort();
 }
 } // namespace
 
@@ -37,17 +48,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			std::string key, value;
 			SplitFirstWord(line, key, value);
 			entity.ApplyKeyValue(key.c_str(), value.c_str());
-			// The numbers read are decimal numbers only: never NaN or
-			// infinite.
-			const QAngle &angles = entity.GetLocalOrientation();
-			if (!Finite(entity.GetBoxMins()) || !Finite(entity.GetBoxMaxs()) ||
-				!Finite(entity.GetAbsoluteOrigin()) || !std::isfinite(angles.x) || !std::isfinite(angles.y) ||
-				!std::isfinite(angles.z))
-				abort();
+			CheckSound(entity);
 		}
 		entity.ScheduleThink(0.1f, "fuzz");
-		if (entity.GetNextThinkTick("fuzz") != 7)
+		if (entity.NextThinkTickOf("fuzz") != 7)
 			abort();
+	}
+	{
+		const std::string text(reinterpret_cast<const char *>(data), size);
+		C_BaseEntity entity;
+		CEntityMapData mapData(text.c_str());
+		if (entity.ParseEntityKeys(&mapData))
+			abort();
+		CheckSound(entity);
 	}
 	SpewOutputFunc(nullptr);
 	return 0;

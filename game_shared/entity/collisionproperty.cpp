@@ -279,7 +279,7 @@ void CCollisionProperty::SetSolidFlagBits(int flags)
 	if (changed & (FSOLID_FORCE_WORLD_ALIGNED | FSOLID_USE_TRIGGER_BOUNDS))
 		MarkPartitionDirty();
 	if ((changed & (FSOLID_NOT_SOLID | FSOLID_TRIGGER)) && m_pOuter)
-		m_pOuter->RecheckPhysicsCollisionFilter();
+		m_pOuter->RefreshCollisionRules();
 }
 #else
 void CCollisionProperty::SetSolidKind(SolidType_t type)

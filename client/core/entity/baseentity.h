@@ -60,6 +60,7 @@
 // Collision groups: none, and debris (touches no triggers).
 #define COLLISION_GROUP_NONE 0
 #define COLLISION_GROUP_DEBRIS 1
+#define COLLISION_GROUP_INTERACTIVE_DEBRIS 3
 
 // Change kinds of the hierarchy invalidation.
 #define POSITION_CHANGED 0x1
@@ -84,6 +85,7 @@
 #define INVALID_LIST_HANDLE 0xFFFF
 
 class C_BaseEntity;
+class CEntityMapData;
 class IPhysicsObject;
 struct ReceivePropTable;
 
@@ -230,8 +232,6 @@ public:
 	virtual void ComputeWorldBounds(Vector *mins, Vector *maxs) {}
 	// The top of the parent chain; the entity itself without a parent.
 	C_BaseEntity *GetRootMoveParent();
-	// Each physics object re-reads its collision filter.
-	void RecheckPhysicsCollisionFilter();
 	// The leaf system and shadow manager learn that the renderable moved or
 	// changed shape (nothing while the entity is not in them).
 	void NotifyRenderableChanged();
@@ -562,26 +562,29 @@ public:
 	virtual Vector GetHearingPoint() { return GetEyePoint(); }
 	bool IsAlive() const { return m_lifeState == 0; }
 
-	// The physics object (baseentity_physics.cpp). Assigning one over
-	// another warns "Overwriting physics object for %s\n" (the network
-	// class). SyncFromPhysics takes a physics-moved entity's placement from
-	// its object (not in a hierarchy; non-finite angles become zero, a
-	// non-finite position is not taken); a sleeping interactive-debris
-	// object turns to debris. The impulses go to the physics object of a
-	// physics-moved entity, else to the entity's own velocity.
+	// The physics object (game_shared/entity/baseentity_physics.cpp, one
+	// source with the server's). Assigning one over another warns
+	// "Overwriting physics object for %s\n" (the network class).
+	// SyncFromPhysics takes a physics-moved entity's placement from its
+	// object (not in a hierarchy; non-finite angles become zero, a non-finite
+	// position is not taken); a sleeping interactive-debris object turns to
+	// debris. The impulses (nothing for a zero vector) go to the physics
+	// object of a physics-moved entity, else to the entity's own velocities.
 	void AssignPhysicsObject(IPhysicsObject *object);
 	virtual void SyncFromPhysics(IPhysicsObject *object);
-	void AddAbsVelocityImpulse(const Vector &impulse);
-	void AddLocalAngularImpulse(const Vector &impulse);
+	void AddVelocityImpulse(const Vector &impulse);
 	void AddLocalVelocityImpulse(const Vector &impulse);
-	// A changed collision group is stored and the physics object rechecks
-	// its collisions.
+	void AddAngularImpulse(const Vector &impulse);
+	// A changed collision group is stored and the physics object re-reads
+	// its collision rules.
 	void SetCollisionGroupValue(int group);
+	void RefreshCollisionRules();
 	// The client saves no physics.
 	bool WantsPhysicsSaved() const { return false; }
-	// Follows the parent's bones (attachment 0, not moving, not solid, at
-	// the parent's origin; bone-merged when asked); without a parent stops
-	// following.
+	// Following, the effect entity and alternate ticks
+	// (baseentity_state.cpp). Follows the parent's bones (attachment 0, not
+	// moving, not solid, at the parent's origin; bone-merged when asked);
+	// without a parent stops following.
 	void FollowParentEntity(C_BaseEntity *parent, bool boneMerge);
 	void AttachEffectEntity(C_BaseEntity *entity);
 	// Single player with "sv_alternateticks" on.
@@ -589,7 +592,8 @@ public:
 	// Nothing on the client opens the precache window.
 	static bool PrecacheWindowOpen() { return false; }
 
-	// Map keys of client-only entities (baseentity_keyvalues.cpp). The key
+	// Map keys of client-only entities (game_shared/entity/
+	// baseentity_keyvalues.cpp, one source with the server's). The key
 	// is cut at its first '#'; keys compare ignoring case: "rendercolor" and
 	// "rendercolor32" (red, green, blue; the alpha kept), "renderamt",
 	// "disableshadows", "disablereceiveshadows", "nodamageforces" (a
@@ -597,46 +601,58 @@ public:
 	// collision box), "angle" (a yaw: -1 straight up, other negatives
 	// straight down), "angles", "origin". False for any other key. Values
 	// are outside input: numbers are read as decimal numbers only.
+	// ParseEntityKeys hands every pair of an entity's map text to
+	// ApplyKeyValue (keys and values in buffers of 2048 characters) and
+	// answers false.
+	virtual bool ParseEntityKeys(CEntityMapData *mapData);
 	virtual bool ApplyKeyValue(const char *key, const char *value);
 	bool ApplyKeyVector(const char *key, const Vector &value);
 	bool ApplyKeyFloat(const char *key, float value);
-	// Render colour and alpha (stored only on a change); the three-byte
-	// form keeps the alpha.
+	// Render colour and alpha (baseentity_render.cpp; stored only on a
+	// change); the three-byte form keeps the alpha.
 	void SetRenderColour(uint8 r, uint8 g, uint8 b, uint8 a);
 	void SetRenderColour(uint8 r, uint8 g, uint8 b);
 	void SetRenderAlpha(uint8 a);
 	void AddEffectFlags(int effects) { SetEffectFlags(m_fEffects | effects); }
 
-	// Named think contexts (baseentity_think.cpp): each a think function, a
-	// pooled name (compared in its first 32 characters), its next think tick
+	// Named think contexts (game_shared/entity/baseentity_think.cpp, one
+	// source with the server's): each a think function, a name (compared in
+	// its first 32 characters, letter case included), its next think tick
 	// (-1 never; 0 or less: nothing scheduled) and last think tick. A think
-	// time t is the tick (int)(t / tick interval + 0.5), -1 never.
-	typedef void (C_BaseEntity::*THINKPTR)();
+	// time t is the tick (int)(t / tick interval + 0.5), -1 never (TimeToTick).
+	// "index" is a context's position; one that names no context (-1) means
+	// the main think.
+	typedef BASEPTR THINKPTR;
 	struct thinkfunc_t
 	{
 		THINKPTR m_pfnThink;
-		const char *m_iszContext;
+		string_t m_iszContext;
 		int m_nNextThinkTick;
 		int m_nLastThinkTick;
 	};
 	int FindThinkContext(const char *name) const;
+	// FindThinkContext, else a new context without function, never scheduled.
 	int AddThinkContext(const char *name);
 	// Without a name replaces the main think function only; with one the
 	// context takes the function and, for a time other than 0, its tick.
 	THINKPTR SetThinkContext(THINKPTR function, float time, const char *context);
 	void ScheduleThink(float time, const char *context = nullptr);
-	// The same by context index (negative: the main schedule).
-	void ScheduleThinkByIndex(int index, float time);
-	// -1 when none is scheduled or the name is unknown.
-	int GetNextThinkTick(const char *context = nullptr) const;
-	float GetNextThinkTime(const char *context = nullptr) const;
-	int GetLastThinkTick(const char *context = nullptr) const;
-	float GetLastThinkTime(const char *context = nullptr) const;
-	void SetLastThinkTick(int tick, const char *context = nullptr);
-	bool HasAnyThinkScheduled() const;
+	void ScheduleThinkAt(int index, float time);
+	// Stores the tick of the time as the last-think tick.
+	void StampLastThink(int index, float time);
+	int NextThinkTickAt(int index) const;
+	// -1 when none is scheduled (a tick of 0 or less) or the name is unknown.
+	int NextThinkTickOf(const char *context = nullptr) const;
+	float NextThinkTimeOrNever(const char *context = nullptr) const;
+	// The last think's time (tick x tick interval) and tick; -1 for an
+	// unknown name.
+	float LastThinkSeconds(const char *context = nullptr) const;
+	int LastThinkTickOf(const char *context = nullptr) const;
+	// Whether the main think or any context has a tick above 0.
+	bool HasPendingThink() const;
 	// Thinking clears EFL_NO_THINK_FUNCTION; not thinking sets it once no
 	// schedule is left.
-	void UpdateThinkScheduledFlag(bool isThinking);
+	void UpdateNoThinkFlag(bool thinking);
 	THINKPTR GetThinkFunction() const { return m_pfnThink; }
 	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
 
@@ -849,6 +865,14 @@ void ProcessDataChangedEvents();
 // The engine's time stamp of the last received update, kept at the start of
 // each network update.
 extern float g_flLastReceivedTimeStamp;
+
+// Times and ticks of the think schedule (game_shared/entity/
+// baseentity_think.cpp): truncate(time / tick interval + 0.5); the time -1
+// (never) gives the tick -1, a time beyond the tick range INT32_MIN, and
+// without a tick length every time gives the tick 0. A tick's time is tick x
+// tick interval.
+int TimeToTick(float time);
+float TickToTime(int tick);
 
 // Received tick folding: the full tick of the low bits of a tick number the
 // server sent, near the client's tick count, in seconds.

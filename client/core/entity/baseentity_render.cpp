@@ -1,5 +1,5 @@
-// C_BaseEntity: the leaf-system and shadow reports, and the debug-box
-// console commands.
+// C_BaseEntity: the leaf-system and shadow reports, the render colour, and
+// the debug-box console commands.
 #include <cstdlib>
 
 #include <cmath>
@@ -632,12 +632,6 @@ void C_BaseEntity::MarkTextureShadowDirty()
 		ClientShadowMgr()->MarkTextureShadowDirty(m_ShadowHandle);
 }
 
-void C_BaseEntity::RecheckPhysicsCollisionFilter()
-{
-	if (m_pPhysicsObject)
-		m_pPhysicsObject->RecheckCollisionFilter();
-}
-
 // The entity the box commands act on: the one whose index the argument
 // gives, or, with no argument or -1, the entity under the crosshair (none
 // until the client has a local player to trace from).
@@ -691,3 +685,22 @@ ConCommand cl_removedecals("cl_removedecals", RemoveDecalsCommand,
 ConCommand cl_ent_rbox("cl_ent_rbox", EntRenderBoxCommand,
 	"Displays the client's render box for the entity under the crosshair.", FCVAR_CHEAT);
 } // namespace
+
+void C_BaseEntity::SetRenderColour(uint8 r, uint8 g, uint8 b, uint8 a)
+{
+	const uint32 colour = static_cast<uint32>(r) | (static_cast<uint32>(g) << 8) | (static_cast<uint32>(b) << 16) |
+						  (static_cast<uint32>(a) << 24);
+	if (colour != m_clrRender)
+		m_clrRender = colour;
+}
+
+void C_BaseEntity::SetRenderColour(uint8 r, uint8 g, uint8 b)
+{
+	SetRenderColour(r, g, b, static_cast<uint8>(m_clrRender >> 24));
+}
+
+void C_BaseEntity::SetRenderAlpha(uint8 a)
+{
+	SetRenderColour(static_cast<uint8>(m_clrRender), static_cast<uint8>(m_clrRender >> 8),
+		static_cast<uint8>(m_clrRender >> 16), a);
+}

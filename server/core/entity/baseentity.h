@@ -678,9 +678,11 @@ public:
 	// is lighter than water (density below 1000).
 	bool IsFloatingInFluid() const;
 
-	// Physics binding (baseentity_physics.cpp). The entity owns its physics
-	// object from AssignPhysicsObject until ReleasePhysicsObject; every
-	// creation releases the previous object first.
+	// Physics binding (storing, following, impulses: game_shared/entity/
+	// baseentity_physics.cpp, one source with the client's; making and
+	// releasing objects: baseentity_physicsobject.cpp). The entity owns its
+	// physics object from AssignPhysicsObject until ReleasePhysicsObject;
+	// every creation releases the previous object first.
 	// Stores the object ("Overwriting physics object for %s\n" when one is
 	// set and the new one is not none).
 	void AssignPhysicsObject(IPhysicsObject *object);
@@ -943,7 +945,8 @@ public:
 	void SetMoveDone(BASEPTR function) { m_pfnMoveDone = function; }
 
 	// ------------------------------------------------------------------
-	// Think functions and contexts (baseentity_think.cpp).
+	// Think functions and contexts (game_shared/entity/baseentity_think.cpp,
+	// one source with the client's; running them: baseentity_thinkrun.cpp).
 	//
 	// Besides the main think (m_pfnThink, m_nNextThinkTick) an entity has any
 	// number of think contexts, each a named think with its own function and
@@ -1152,10 +1155,12 @@ extern Vector g_vecAttackDir;
 extern ConVar zu2_episodic;
 
 // ---------------------------------------------------------------------------
-// Times and ticks, thinking (baseentity_think.cpp).
+// Times and ticks (game_shared/entity/baseentity_think.cpp), thinking
+// (baseentity_thinkrun.cpp).
 
 // The tick of a game time: truncate(time / tick interval + 0.5); the time -1
-// (never) gives the tick -1; a time beyond the tick range gives INT32_MIN.
+// (never) gives the tick -1; a time beyond the tick range gives INT32_MIN;
+// without a tick length (no globals yet) every time gives the tick 0.
 int TimeToTick(float time);
 // The game time of a tick: tick x tick interval.
 float TickToTime(int tick);

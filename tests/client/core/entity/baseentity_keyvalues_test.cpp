@@ -6,6 +6,8 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "game_shared/entitymapdata.h"
+#include "spewcapture.h"
 #include "testglobals.h"
 
 namespace
@@ -86,4 +88,36 @@ TEST_F(ClientKeyValues, KeysSetColourBitsBoxAndPlacement)
 
 	EXPECT_FALSE(entity.ApplyKeyValue("targetname", "door"));
 	EXPECT_FALSE(entity.ApplyKeyValue(nullptr, "1"));
+}
+
+// An entity's map text: every pair goes to ApplyKeyValue in order (a quoted
+// brace is a value); broken text keeps the pairs read before the fault, with
+// the reader's message.
+TEST_F(ClientKeyValues, ParseEntityKeysAppliesEachPairOfTheText)
+{
+	const struct
+	{
+		const char *text;
+		std::vector<std::string> applied;
+		const char *message;
+	} cases[] = {
+		{"\"origin\" \"1 2 3\" \"mins#1\" \"-1 -1 -1\" \"message\" \"}\" }",
+			{"origin=1 2 3", "mins#1=-1 -1 -1", "message=}"}, ""},
+		{"\"origin\" \"1 2 3\" \"angles\"", {"origin=1 2 3"},
+			"CEntityMapData::GetNextKey: EOF without closing brace\n"},
+		{"\"origin\" \"1 2 3\" \"angles\" }", {"origin=1 2 3"},
+			"CEntityMapData::GetNextKey: closing brace without data\n"},
+		{"}", {}, ""},
+	};
+	for (const auto &c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		CKeyNotingEntity entity;
+		CEntityMapData mapData(c.text);
+		CSpewCapture spew;
+		EXPECT_FALSE(entity.ParseEntityKeys(&mapData));
+		EXPECT_EQ(entity.m_Applied, c.applied);
+		EXPECT_EQ(spew.Text(SPEW_MESSAGE), c.message);
+		EXPECT_EQ(entity.GetAbsoluteOrigin(), c.applied.empty() ? Vector(0, 0, 0) : Vector(1, 2, 3));
+	}
 }

@@ -107,18 +107,18 @@ TEST_F(ClientEntityPhysics, ImpulsesGoToTheObjectOrTheEntity)
 	CPlacedObject object;
 	entity.AssignPhysicsObject(&object);
 	entity.m_MoveType = MOVETYPE_VPHYSICS;
-	entity.AddAbsVelocityImpulse(Vector(1, 0, 0));
+	entity.AddVelocityImpulse(Vector(1, 0, 0));
 	entity.AddLocalVelocityImpulse(Vector(0, 2, 0));
-	entity.AddLocalAngularImpulse(Vector(0, 0, 3));
+	entity.AddAngularImpulse(Vector(0, 0, 3));
 	EXPECT_EQ(object.m_Velocity, Vector(1, 2, 0));
 	EXPECT_EQ(object.m_Angular, Vector(0, 0, 3));
 	EXPECT_EQ(entity.CurrentAbsVelocity(), Vector(0, 0, 0));
 
 	entity.m_MoveType = MOVETYPE_NONE;
-	entity.AddAbsVelocityImpulse(Vector(1, 0, 0));
+	entity.AddVelocityImpulse(Vector(1, 0, 0));
 	entity.AddLocalVelocityImpulse(Vector(0, 2, 0));
-	entity.AddLocalAngularImpulse(Vector(0, 0, 3));
-	entity.AddLocalAngularImpulse(Vector(0, 0, 0));
+	entity.AddAngularImpulse(Vector(0, 0, 3));
+	entity.AddAngularImpulse(Vector(0, 0, 0));
 	EXPECT_EQ(entity.CurrentAbsVelocity(), Vector(1, 2, 0));
 	EXPECT_EQ(entity.m_vecAngVelocity, Vector(0, 0, 3));
 	EXPECT_EQ(object.m_Velocity, Vector(1, 2, 0)) << "the object is not touched";

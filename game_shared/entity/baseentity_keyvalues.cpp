@@ -1,22 +1,26 @@
-// CBaseEntity: map key-values. A map's entity text (and "AddOutput", the
-// developer commands and the game code) sets an entity's state by key: a few
-// built-in keys first, then every map-key field of the entity's data
-// description chain.
+// The entity's map key-values, for both libraries. A map's entity text (and,
+// on the server, "AddOutput", the developer commands and the game code) sets
+// an entity's state by key. Both libraries take the same built-in keys; the
+// server then offers every other key to the map-key fields of the entity's
+// data description chain, and names the entity ("targetname"), which the
+// client's entities (made from the client's own map data) do not.
 //
 // Values are outside input: numbers are read as decimal numbers only (never
-// past their text, never NaN or infinity), and a value that is not what its
-// key takes is reported as a developer warning; the key still takes what the
-// conversion gives, as described fields do.
+// past their text, never NaN or infinity). The server reports a value that
+// is not what its key takes as a developer warning; the key still takes what
+// the conversion gives, as described fields do.
 #include <cstring>
 
-#include "server/core/entity/baseentity.h"
-#include "server/core/level/mapentities.h"
-#include "server/core/level/mapkeys.h"
+#include "sharedentity.h"
+#include "game_shared/entitymapdata.h"
 #include "game_shared/textparsing.h"
 #include "tier0/dbg.h"
+#include "tier1/color.h"
 #include "tier1/strtools.h"
 
+#ifndef CLIENT_DLL
 ConVar ent_debugkeys("ent_debugkeys", "", 0);
+#endif
 
 namespace
 {
@@ -24,13 +28,32 @@ namespace
 const int kAngleTextSize = 64;
 // The formatting buffer of ApplyKeyFloat and ApplyKeyVector.
 const int kNumberTextSize = 256;
+// The buffers a key or a value is read into, and the longest key kept when a
+// '#' cuts it.
+const int kKeyTextSize = MAPKEY_MAXLENGTH;
 
-// The key's first number as an integer (0 without one); reported when the
-// value is not a sound integer.
+// The server reports a value that is not as many sound numbers as its key
+// takes.
+void CheckKeyInts(int count, const char *key, const char *value)
+{
+#ifndef CLIENT_DLL
+	if (!MapKeyIntsAreSound(count, value))
+		ReportBadMapKeyValue(key, value);
+#endif
+}
+
+void CheckKeyFloats(int count, const char *key, const char *value)
+{
+#ifndef CLIENT_DLL
+	if (!MapKeyFloatsAreSound(count, value))
+		ReportBadMapKeyValue(key, value);
+#endif
+}
+
+// The key's first number as an integer (0 without one).
 int KeyInt(const char *key, const char *value)
 {
-	if (!MapKeyIntsAreSound(1, value))
-		ReportBadMapKeyValue(key, value);
+	CheckKeyInts(1, key, value);
 	int result;
 	UTIL_ParseInts(&result, 1, value);
 	return result;
@@ -38,8 +61,7 @@ int KeyInt(const char *key, const char *value)
 
 float KeyFloat(const char *key, const char *value)
 {
-	if (!MapKeyFloatsAreSound(1, value))
-		ReportBadMapKeyValue(key, value);
+	CheckKeyFloats(1, key, value);
 	float result;
 	UTIL_ParseFloats(&result, 1, value);
 	return result;
@@ -47,8 +69,7 @@ float KeyFloat(const char *key, const char *value)
 
 Vector KeyVector(const char *key, const char *value)
 {
-	if (!MapKeyFloatsAreSound(3, value))
-		ReportBadMapKeyValue(key, value);
+	CheckKeyFloats(3, key, value);
 	Vector result;
 	UTIL_ParseVector(result, value);
 	return result;
@@ -57,8 +78,8 @@ Vector KeyVector(const char *key, const char *value)
 
 bool CBaseEntity::ParseEntityKeys(CEntityMapData *mapData)
 {
-	char key[MAPKEY_MAXLENGTH];
-	char value[MAPKEY_MAXLENGTH];
+	char key[kKeyTextSize];
+	char value[kKeyTextSize];
 	if (mapData->GetFirstKey(key, value))
 	{
 		do
@@ -94,7 +115,7 @@ bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 	// A key may carry a '#' and a suffix (so that one entity can hold the
 	// same key several times); it is applied under the part before the '#'.
 	// The cut is made in a copy: the caller's text may be read-only.
-	char cutKey[MAPKEY_MAXLENGTH];
+	char cutKey[kKeyTextSize];
 	if (strchr(key, '#'))
 	{
 		UTIL_CopyBeforeHash(key, cutKey, sizeof(cutKey));
@@ -103,11 +124,14 @@ bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 
 	if (!V_CompareNoCase(key, "rendercolor") || !V_CompareNoCase(key, "rendercolor32"))
 	{
-		if (!MapKeyIntsAreSound(4, value))
-			ReportBadMapKeyValue(key, value);
+		CheckKeyInts(4, key, value);
 		color32 colour;
 		UTIL_ParseColor32(colour, value);
+#ifdef CLIENT_DLL
+		SetRenderColour(colour.r, colour.g, colour.b);
+#else
 		StoreRenderColor(colour.r, colour.g, colour.b);
+#endif
 		return true;
 	}
 	if (!V_CompareNoCase(key, "renderamt"))
@@ -140,7 +164,7 @@ bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 	if (!V_CompareNoCase(key, "nodamageforces"))
 	{
 		if (KeyInt(key, value) != 0)
-			m_iEFlags |= EFL_NO_DAMAGE_FORCES;
+			m_iEFlags = static_cast<int>(static_cast<unsigned>(m_iEFlags) | EFL_NO_DAMAGE_FORCES);
 		return true;
 	}
 	if (!V_CompareNoCase(key, "angle"))
@@ -176,6 +200,9 @@ bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 		SetAbsoluteOrigin(KeyVector(key, value));
 		return true;
 	}
+#ifdef CLIENT_DLL
+	return false;
+#else
 	if (!V_CompareNoCase(key, "targetname"))
 	{
 		m_iName = MakePooledString(value);
@@ -204,4 +231,5 @@ bool CBaseEntity::ApplyKeyValue(const char *key, const char *value)
 	if (shownName)
 		Msg("!! (%s) key not handled: \"%s\" \"%s\"\n", GetClassname(), key, value);
 	return false;
+#endif
 }

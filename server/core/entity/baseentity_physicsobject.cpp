@@ -1,14 +1,14 @@
-// CBaseEntity: the binding to its physics object (creating, following and
-// releasing it), the collision group and velocity impulses.
-#include <cmath>
-
+// CBaseEntity: the server's physics objects: making them from the entity's
+// model or box (releasing the previous one first), releasing them, driving a
+// shadow to the entity's place, and whether the object floats. Storing the
+// object, following it and impulses are shared with the client
+// (game_shared/entity/baseentity_physics.cpp).
 #include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
-#include "tier0/dbg.h"
 
 namespace
 {
@@ -18,22 +18,7 @@ const float kShadowBoxInset = 0.21875f;
 // Speed limits of physics shadows.
 const float kShadowMaxSpeed = 10000.0f;
 const float kShadowMaxAngularSpeed = 10000.0f;
-// The most physics objects of one entity whose collision rules are re-read.
-const int kMaxPhysicsObjects = 32;
-
-bool IsFinite(const Vector &v)
-{
-	return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsZero(const Vector &v)
-{
-	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
 } // namespace
-
-// ---------------------------------------------------------------------------
-// The physics object
 
 void CBaseEntity::ReleasePhysicsObject()
 {
@@ -42,13 +27,6 @@ void CBaseEntity::ReleasePhysicsObject()
 	PhysicsRemoveShadowEntity(this);
 	PhysDestroyObject(m_pPhysicsObject, this);
 	m_pPhysicsObject = nullptr;
-}
-
-void CBaseEntity::AssignPhysicsObject(IPhysicsObject *object)
-{
-	if (m_pPhysicsObject && object)
-		Warning("Overwriting physics object for %s\n", GetClassname());
-	m_pPhysicsObject = object;
 }
 
 bool CBaseEntity::PreparePhysicsObject()
@@ -146,113 +124,6 @@ void CBaseEntity::MoveShadowToCurrent(float timeStep)
 	if (m_MoveType == MOVETYPE_VPHYSICS || !m_pPhysicsObject)
 		return;
 	m_pPhysicsObject->UpdateShadow(CurrentAbsOrigin(), CurrentAbsAngles(), false, timeStep);
-}
-
-void CBaseEntity::SyncFromPhysics(IPhysicsObject *object)
-{
-	if (!object)
-		return;
-	if (m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		if (MoveParentEntity())
-		{
-			DevMsg("Updating physics on object in hierarchy %s!\n", GetClassname());
-			return;
-		}
-		Vector origin;
-		QAngle angles;
-		object->GetPosition(&origin, &angles);
-		if (!std::isfinite(angles.x) || !std::isfinite(angles.y) || !std::isfinite(angles.z))
-		{
-			Warning("Infinite angles from vphysics! (entity %s)\n", GetDebugLabel(this));
-			angles.Init();
-		}
-		const Vector previousOrigin = CurrentAbsOrigin();
-		if (IsFinite(origin))
-			SetAbsoluteOrigin(origin);
-		else
-			Warning("Infinite origin from vphysics! (entity %s)\n", GetDebugLabel(this));
-		SetAbsoluteAngles(angles);
-		if (object->IsAsleep() && m_CollisionGroup == COLLISION_GROUP_INTERACTIVE_DEBRIS)
-			SetCollisionGroupValue(COLLISION_GROUP_DEBRIS);
-		TouchTriggersHere(&previousOrigin);
-		RelinkChildren(gpGlobals ? gpGlobals->m_flFrameTime : 0.0f);
-	}
-	else if (m_MoveType == MOVETYPE_PUSH)
-	{
-		UpdatePushedHierarchy(object);
-	}
-}
-
-// ---------------------------------------------------------------------------
-// Collision rules
-
-void CBaseEntity::RefreshCollisionRules()
-{
-	if (!m_pPhysicsObject)
-		return;
-	if (PhysicsInCallback())
-		Warning("Changing collision rules within a callback is likely to cause crashes!\n");
-	IPhysicsObject *objects[kMaxPhysicsObjects];
-	const int count = ListPhysicsObjects(objects, kMaxPhysicsObjects);
-	for (int i = 0; i < count && i < kMaxPhysicsObjects; i++)
-		objects[i]->RecheckCollisionFilter();
-}
-
-void CBaseEntity::SetCollisionGroupValue(int group)
-{
-	if (m_CollisionGroup == group)
-		return;
-	StoreCollisionGroup(group);
-	RefreshCollisionRules();
-}
-
-// ---------------------------------------------------------------------------
-// Velocity impulses
-
-void CBaseEntity::AddVelocityImpulse(const Vector &impulse)
-{
-	if (IsZero(impulse))
-		return;
-	if (m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		if (m_pPhysicsObject)
-			m_pPhysicsObject->AddVelocity(&impulse, nullptr);
-		return;
-	}
-	SetAbsoluteVelocity(CurrentAbsVelocity() + impulse);
-}
-
-void CBaseEntity::AddLocalVelocityImpulse(const Vector &impulse)
-{
-	if (IsZero(impulse))
-		return;
-	if (m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		if (m_pPhysicsObject)
-		{
-			Vector world;
-			m_pPhysicsObject->LocalToWorldVector(&world, impulse);
-			m_pPhysicsObject->AddVelocity(&world, nullptr);
-		}
-		return;
-	}
-	InvalidatePhysicsRecursive(VELOCITY_CHANGED);
-	StoreVelocityValue(m_vecVelocity + impulse);
-}
-
-void CBaseEntity::AddAngularImpulse(const Vector &impulse)
-{
-	if (IsZero(impulse))
-		return;
-	if (m_MoveType == MOVETYPE_VPHYSICS)
-	{
-		if (m_pPhysicsObject)
-			m_pPhysicsObject->AddVelocity(nullptr, &impulse);
-		return;
-	}
-	const QAngle turn = AngularImpulseToAngles(impulse);
-	AssignAngularVelocity(QAngle(m_vecAngVelocity.x + turn.x, m_vecAngVelocity.y + turn.y, m_vecAngVelocity.z + turn.z));
 }
 
 bool CBaseEntity::IsFloatingInFluid() const
