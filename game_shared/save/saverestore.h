@@ -213,7 +213,7 @@ protected:
 	SaveRestoreGameInfo *m_pGameInfo;
 };
 
-class CSave : public ISave, public CSaveRestoreSegment
+class CSave final : public ISave, public CSaveRestoreSegment
 {
 public:
 	explicit CSave(CSaveRestoreBuffer *buffer);
@@ -295,6 +295,9 @@ private:
 	bool IsFieldEmpty(const FieldDesc &field, const void *fieldAddress);
 	bool WriteField(const DataDescMap *rootMap, const FieldDesc &field, const void *fieldAddress, bool &written);
 	void BufferField(const char *name, int size, const void *data);
+	void WriteHeaderSymbol(int symbol, int size);
+	float SavedTime(float value) const;
+	Vector SavedPosition(const Vector &value) const;
 	void BufferStrings(const string_t *strings, int count);
 	void BufferTimes(const float *values, int count);
 	void BufferTicks(const int32 *values, int count);
@@ -310,7 +313,7 @@ private:
 	mutable int m_nIndexedCount = 0;
 };
 
-class CRestore : public IRestore, public CSaveRestoreSegment
+class CRestore final : public IRestore, public CSaveRestoreSegment
 {
 public:
 	explicit CRestore(CSaveRestoreBuffer *buffer);
