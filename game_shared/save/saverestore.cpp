@@ -489,8 +489,21 @@ void CSave::BufferField(const char *name, int size, const void *data)
 		out[1] = static_cast<uint8>(size >> 8);
 		out[2] = static_cast<uint8>(symbol);
 		out[3] = static_cast<uint8>(symbol >> 8);
-		if (size > 0)
+		// The common sizes as fixed copies, which need no call.
+		switch (size)
+		{
+		case 0:
+			break;
+		case 4:
+			memcpy(out + 4, data, 4);
+			break;
+		case 12:
+			memcpy(out + 4, data, 12);
+			break;
+		default:
 			memcpy(out + 4, data, static_cast<size_t>(size));
+			break;
+		}
 		m_pData->m_pCurrentData += 4 + size;
 		m_pData->m_nUsedSize += 4 + size;
 		return;
@@ -1205,14 +1218,23 @@ int CRestore::ReadElements(void *destination, int elementSize, int count, int av
 {
 	if (!m_pData || count < 0 || available < 0)
 		return 0;
-	int64 bytes = static_cast<int64>(count) * elementSize;
-	if (available != 0 && bytes >= available)
-		bytes = available;
+	const int64 wanted = static_cast<int64>(count) * elementSize;
+	const int64 bytes = (available != 0 && wanted >= available) ? available : wanted;
+	// The usual record: exactly the elements asked for, all in the data.
+	if (bytes == wanted && bytes == available && bytes > 0 && !m_pData->IsAtEnd() &&
+		bytes <= m_pData->BytesAvailable())
+	{
+		if (destination)
+			memcpy(destination, m_pData->m_pCurrentData, static_cast<size_t>(bytes));
+		m_pData->m_pCurrentData += bytes;
+		m_pData->m_nUsedSize += static_cast<int>(bytes);
+		return count;
+	}
 	if (bytes > 0 && !ReadRaw(destination, static_cast<int>(bytes)))
 		return 0;
 	if (bytes < available)
 		Skip(available - static_cast<int>(bytes));
-	return static_cast<int>(bytes / elementSize);
+	return bytes == wanted ? count : static_cast<int>(bytes / elementSize);
 }
 
 int CRestore::ReadShort(int16 *values, int count, int available)
@@ -1310,11 +1332,29 @@ int CRestore::ReadStringsIntoPool(string_t *strings, int count, int available)
 		if (!terminator)
 			break; // an unterminated text is not taken
 		int length = static_cast<int>(static_cast<const char *>(terminator) - start);
-		strings[taken++] = length ? MakePooledString(start) : nullptr;
+		strings[taken++] = length ? PooledText(start, length) : nullptr;
 		offset += length + 1;
 	}
 	Skip(available);
 	return taken;
+}
+
+string_t CRestore::PooledText(const char *text, int length)
+{
+	// The pool gives the same copy for the same text, so a text pooled
+	// earlier in this restore (model names and classnames repeat from entity
+	// to entity) is found again without a search of the pool.
+	for (const RecentPooledText &recent : m_RecentTexts)
+	{
+		if (recent.length == length && recent.pooled && !memcmp(recent.pooled, text, static_cast<size_t>(length)))
+			return recent.pooled;
+	}
+	string_t pooled = MakePooledString(text);
+	RecentPooledText &slot = m_RecentTexts[m_nNextRecentText];
+	m_nNextRecentText = (m_nNextRecentText + 1) % kRecentPooledTexts;
+	slot.pooled = pooled;
+	slot.length = length;
+	return pooled;
 }
 
 int CRestore::ReadString(string_t *strings, int count, int available)
@@ -1603,6 +1643,50 @@ const char *CRestore::StringFromSymbol(int symbol)
 	return m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
 }
 
+namespace
+{
+// Whether two names are the same, ASCII case ignored; the same bytes are
+// passed over without folding.
+inline bool SameNameIgnoringCase(const char *a, const char *b)
+{
+	if (a == b)
+		return true;
+	for (;; ++a, ++b)
+	{
+		unsigned char ca = static_cast<unsigned char>(*a);
+		unsigned char cb = static_cast<unsigned char>(*b);
+		if (ca != cb)
+		{
+			if (ca >= 'A' && ca <= 'Z')
+				ca = static_cast<unsigned char>(ca - 'A' + 'a');
+			if (cb >= 'A' && cb <= 'Z')
+				cb = static_cast<unsigned char>(cb - 'A' + 'a');
+			if (ca != cb)
+				return false;
+		}
+		if (!ca)
+			return true;
+	}
+}
+} // namespace
+
+bool CRestore::NamesMatch(const char *fieldName, const char *name) const
+{
+	// A table filled by this save holds the description's own text; a table
+	// read from a file holds copies, and the copy each last matched is held
+	// (both texts stay as they are for the whole restore).
+	if (fieldName == name)
+		return true;
+	NameMatch &known = m_NameMatches[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameMatches];
+	if (known.name == name && known.fieldName == fieldName)
+		return true;
+	if (!SameNameIgnoringCase(fieldName, name))
+		return false;
+	known.name = name;
+	known.fieldName = fieldName;
+	return true;
+}
+
 const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const
 {
 	if (!name || !fields || fieldCount <= 0)
@@ -1616,8 +1700,7 @@ const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, 
 			cursor = 0;
 		const FieldDesc &field = fields[cursor];
 		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
-		// A table filled by this save holds the description's own text.
-		if (field.fieldName && (field.fieldName == name || !V_CompareNoCase(field.fieldName, name)))
+		if (field.fieldName && NamesMatch(field.fieldName, name))
 			return &field;
 	}
 	cursor = 0;
@@ -1670,6 +1753,12 @@ void CRestore::EmptyFields(void *object, const FieldDesc *fields, int fieldCount
 			continue;
 		if (m_bGlobalMode && (field.flags & FDESC_GLOBAL))
 			continue;
+		if (field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT && kRawElementSize[field.fieldType] &&
+			field.elementCount * kRawElementSize[field.fieldType] == field.sizeInBytes)
+		{
+			memset(base + field.fieldOffset, 0, static_cast<size_t>(field.sizeInBytes));
+			continue;
+		}
 		EmptyField(field, base + field.fieldOffset);
 	}
 }
@@ -1880,7 +1969,16 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 		const int recordStart = GetReadPos();
 		const FieldDesc *field = FindField(StringFromSymbol(header.symbol), fields, fieldCount, cursor);
 		if (field && (field->flags & FDESC_SAVE) && !(m_bGlobalMode && (field->flags & FDESC_GLOBAL)))
-			ReadField(rootMap, *field, base + field->fieldOffset, header.size);
+		{
+			// Types kept as their own bytes (but booleans, which are made 0
+			// or 1) are read straight in.
+			if (field->fieldType != FIELD_BOOLEAN && field->fieldType >= 0 && field->fieldType < FIELD_TYPECOUNT &&
+				kRawElementSize[field->fieldType])
+				ReadElements(base + field->fieldOffset, kRawElementSize[field->fieldType], field->elementCount,
+					header.size);
+			else
+				ReadField(rootMap, *field, base + field->fieldOffset, header.size);
+		}
 		// Whatever the field took, the next record starts after this one.
 		MoveToRecordEnd(recordStart + header.size);
 	}

@@ -382,12 +382,32 @@ private:
 	void ReadField(const DataDescMap *rootMap, const FieldDesc &field, void *fieldAddress, int available);
 	void EmptyField(const FieldDesc &field, void *fieldAddress);
 	int ReadStringsIntoPool(string_t *strings, int count, int available);
+	string_t PooledText(const char *text, int length);
 	int ReadEntityIndices(int32 *indices, int count, int available);
 	const FieldDesc *FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const;
+	bool NamesMatch(const char *fieldName, const char *name) const;
 
 	bool m_bGlobalMode;
 	bool m_bPrecache;
 	bool m_bUnderflow;
+	// The texts this restore pooled last, by their length (the pool keeps
+	// them for the whole restore).
+	struct RecentPooledText
+	{
+		string_t pooled = nullptr;
+		int length = 0;
+	};
+	static constexpr int kRecentPooledTexts = 8;
+	RecentPooledText m_RecentTexts[kRecentPooledTexts];
+	int m_nNextRecentText = 0;
+	// Record names found equal to a field's name, by the record name's text.
+	struct NameMatch
+	{
+		const char *name = nullptr;
+		const char *fieldName = nullptr;
+	};
+	static constexpr int kNameMatches = 64;
+	mutable NameMatch m_NameMatches[kNameMatches];
 };
 
 // Material names and indices, over the engine's networked "Materials" table
