@@ -8,6 +8,7 @@
 #include "sharedsave.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
+#include "tier1/asciichars.h"
 #include "tier1/strtools.h"
 
 // Records are written in the machine's byte order; the saved format is
@@ -1643,33 +1644,6 @@ const char *CRestore::StringFromSymbol(int symbol)
 	return m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
 }
 
-namespace
-{
-// Whether two names are the same, ASCII case ignored; the same bytes are
-// passed over without folding.
-inline bool SameNameIgnoringCase(const char *a, const char *b)
-{
-	if (a == b)
-		return true;
-	for (;; ++a, ++b)
-	{
-		unsigned char ca = static_cast<unsigned char>(*a);
-		unsigned char cb = static_cast<unsigned char>(*b);
-		if (ca != cb)
-		{
-			if (ca >= 'A' && ca <= 'Z')
-				ca = static_cast<unsigned char>(ca - 'A' + 'a');
-			if (cb >= 'A' && cb <= 'Z')
-				cb = static_cast<unsigned char>(cb - 'A' + 'a');
-			if (ca != cb)
-				return false;
-		}
-		if (!ca)
-			return true;
-	}
-}
-} // namespace
-
 bool CRestore::NamesMatch(const char *fieldName, const char *name) const
 {
 	// A table filled by this save holds the description's own text; a table
@@ -1680,7 +1654,7 @@ bool CRestore::NamesMatch(const char *fieldName, const char *name) const
 	NameMatch &known = m_NameMatches[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameMatches];
 	if (known.name == name && known.fieldName == fieldName)
 		return true;
-	if (!SameNameIgnoringCase(fieldName, name))
+	if (V_AsciiCaseCompare(fieldName, name) != 0)
 		return false;
 	known.name = name;
 	known.fieldName = fieldName;
