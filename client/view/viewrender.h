@@ -6,6 +6,7 @@
 
 #include "client/core/calljournal.h"
 #include "engine/basehandle.h"
+#include "game_shared/matrix4x4.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/vector.h"
 
@@ -41,6 +42,15 @@ const Vector &MainViewForward();
 void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
+
+// The view's world-to-screen transform, which the view set-up gives for the
+// frame (all zero until it does: every point then lies behind the camera).
+// WorldToScreenNormalized projects a position into -1..1 screen space (x
+// right, y up) and answers true when the point is behind the camera (the
+// screen values are then 0).
+void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
+const Matrix4x4 &WorldToScreenMatrix();
+bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 
 // A renderable's draw bounds in world space: moved to its draw origin, or
 // turned by its draw angles and moved when those are not zero.
