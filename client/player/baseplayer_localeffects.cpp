@@ -1,12 +1,15 @@
 // C_BasePlayer: what the local player does for the person at the keyboard:
-// the flecks in the water ahead of a diver and the player's custom sound.
+// its flashlight, the flecks in the water ahead of a diver and the player's
+// custom sound.
 #include <cstdio>
+#include <new>
 
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particleeffect.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "game_shared/soundvocabulary.h"
@@ -24,6 +27,36 @@ namespace
 // Flecks a second while the eyes are under water.
 constexpr float kWaterParticleRate = 32.0f;
 } // namespace
+
+void C_BasePlayer::SimulateFrame()
+{
+	if (IsLocalPlayer())
+		UpdateFlashlight();
+	BaseClass::SimulateFrame();
+}
+
+void C_BasePlayer::UpdateFlashlight()
+{
+	if (!(GetEffectFlags() & EF_DIMLIGHT))
+	{
+		delete m_pFlashlight;
+		m_pFlashlight = nullptr;
+		return;
+	}
+	if (!m_pFlashlight)
+	{
+		// One that cannot be made is tried again next frame.
+		m_pFlashlight = new (std::nothrow) CFlashlightEffect(GetEntityIndex());
+		if (!m_pFlashlight)
+			return;
+		m_pFlashlight->TurnOn();
+	}
+	Vector forward;
+	Vector right;
+	Vector up;
+	AnglesToVectors(GetEyeOrientation(), &forward, &right, &up);
+	m_pFlashlight->UpdateLight(GetEyePoint(), forward, right, up, 1000);
+}
 
 void C_BasePlayer::UpdateFrameEffects()
 {
@@ -128,6 +161,8 @@ void C_BasePlayer::PlayCustomSound()
 
 void C_BasePlayer::ReleaseLocalEffects()
 {
+	delete m_pFlashlight;
+	m_pFlashlight = nullptr;
 	if (m_pSplashEmitter)
 	{
 		m_pSplashEmitter->ReleaseReference();

@@ -268,3 +268,30 @@ void CViewRender::EndPitchRecenter()
 {
 	CallJournal_RecordFrame("CViewRender::EndPitchRecenter");
 }
+
+CFlashlightEffect::CFlashlightEffect(int entityIndex) : m_nEntityIndex(entityIndex)
+{
+	CallJournal_Record("CFlashlightEffect::CFlashlightEffect");
+}
+
+CFlashlightEffect::~CFlashlightEffect()
+{
+	CallJournal_Record("CFlashlightEffect::~CFlashlightEffect");
+}
+
+void CFlashlightEffect::TurnOn()
+{
+	m_bIsOn = true;
+	CallJournal_Record("CFlashlightEffect::TurnOn");
+}
+
+void CFlashlightEffect::UpdateLight(const Vector &position, const Vector &forward, const Vector &right,
+	const Vector &up, int distance)
+{
+	m_vecPosition = position;
+	m_vecForward = forward;
+	m_vecRight = right;
+	m_vecUp = up;
+	m_nDistance = distance;
+	++m_nUpdates;
+}

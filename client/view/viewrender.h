@@ -138,3 +138,37 @@ private:
 	int m_nQueuedUpdates = 0;
 };
 CClientShadowMgr *ClientShadowMgr();
+
+// An entity's flashlight. Until the view's lights and projected shadows are
+// built it stands in for them: it keeps what it was last given and records
+// its making, turning on and end in the call journal.
+class CFlashlightEffect
+{
+public:
+	explicit CFlashlightEffect(int entityIndex);
+	~CFlashlightEffect();
+	CFlashlightEffect(const CFlashlightEffect &) = delete;
+	CFlashlightEffect &operator=(const CFlashlightEffect &) = delete;
+
+	void TurnOn();
+	// Places the light at the eye along its axes, reaching distance units.
+	void UpdateLight(const Vector &position, const Vector &forward, const Vector &right, const Vector &up,
+		int distance);
+
+	int EntityIndex() const { return m_nEntityIndex; }
+	bool IsOn() const { return m_bIsOn; }
+	const Vector &Position() const { return m_vecPosition; }
+	const Vector &Forward() const { return m_vecForward; }
+	int Distance() const { return m_nDistance; }
+	int Updates() const { return m_nUpdates; }
+
+private:
+	int m_nEntityIndex;
+	bool m_bIsOn = false;
+	Vector m_vecPosition{0, 0, 0};
+	Vector m_vecForward{0, 0, 0};
+	Vector m_vecRight{0, 0, 0};
+	Vector m_vecUp{0, 0, 0};
+	int m_nDistance = 0;
+	int m_nUpdates = 0;
+};

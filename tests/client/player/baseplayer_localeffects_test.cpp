@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particleeffect.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/irecipientfilter.h"
@@ -19,6 +21,7 @@
 #include "testglobals.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
 #include "waterbelowtrace.h"
 
 extern ConVar cl_customsounds;
@@ -62,6 +65,51 @@ protected:
 	IEngineTrace *m_pTraceBefore = nullptr;
 	C_BasePlayer *m_pPlayer = nullptr;
 };
+
+// The flashlight lives exactly while the effect bit is on, made and turned on
+// once, placed at the eye every frame; another player's bit lights nothing.
+TEST_F(PlayerWaterEffectsTest, TheLocalPlayersFlashlightLivesWhileItsEffectBitIsOn)
+{
+	auto journalCount = [](const char *call) {
+		int count = 0;
+		for (int i = 0; i < CallJournal_Count(); ++i)
+			count += std::string(CallJournal_At(i)) == call ? 1 : 0;
+		return count;
+	};
+	CallJournal_Clear();
+	m_pPlayer->SetAbsoluteOrigin(Vector(10, 20, 30));
+	m_pPlayer->SimulateFrame();
+	EXPECT_EQ(m_pPlayer->Flashlight(), nullptr);
+
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	m_pPlayer->SimulateFrame();
+	const CFlashlightEffect *light = m_pPlayer->Flashlight();
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->EntityIndex(), 1);
+	EXPECT_TRUE(light->IsOn());
+	EXPECT_EQ(light->Updates(), 2);
+	EXPECT_EQ(light->Position(), m_pPlayer->GetEyePoint());
+	Vector forward;
+	AnglesToVectors(m_pPlayer->GetEyeOrientation(), &forward, nullptr, nullptr);
+	EXPECT_EQ(light->Forward(), forward);
+	EXPECT_EQ(light->Distance(), 1000);
+	EXPECT_EQ(journalCount("CFlashlightEffect::CFlashlightEffect"), 1);
+	EXPECT_EQ(journalCount("CFlashlightEffect::TurnOn"), 1);
+
+	m_pPlayer->SetEffectFlags(m_pPlayer->GetEffectFlags() & ~EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	EXPECT_EQ(m_pPlayer->Flashlight(), nullptr);
+	EXPECT_EQ(journalCount("CFlashlightEffect::~CFlashlightEffect"), 1);
+
+	C_BasePlayer *other = new C_BasePlayer;
+	other->InitNetworkedEntity(2, 1);
+	other->AddEffectFlags(EF_DIMLIGHT);
+	other->SimulateFrame();
+	EXPECT_EQ(other->Flashlight(), nullptr);
+	other->ReleaseObject();
+	CallJournal_Clear();
+}
 
 TEST_F(PlayerWaterEffectsTest, ASubmergedPlayerEmitsThirtyTwoFlecksASecondWhateverTheFrameRate)
 {
