@@ -242,6 +242,12 @@ void CClientShadowMgr::MarkTextureShadowDirty(unsigned short handle)
 		++m_nTextureDirtyReports;
 }
 
+void CClientShadowMgr::UpdateShadow(unsigned short handle, bool force)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		++m_nShadowUpdates;
+}
+
 void CClientShadowMgr::QueueShadowUpdate(IClientRenderable *renderable, float delay)
 {
 	if (renderable)

@@ -117,6 +117,7 @@ public:
 	unsigned short CreateShadow(const CBaseHandle &entity, int flags);
 	void DestroyShadow(unsigned short handle);
 	void MarkTextureShadowDirty(unsigned short handle);
+	void UpdateShadow(unsigned short handle, bool force);
 	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
 	void SetShadowAlpha(unsigned short handle, int alpha);
 
@@ -125,6 +126,7 @@ public:
 	int AlphaOf(unsigned short handle) const;
 	int TextureDirtyReports() const { return m_nTextureDirtyReports; }
 	int QueuedUpdates() const { return m_nQueuedUpdates; }
+	int ShadowUpdates() const { return m_nShadowUpdates; }
 
 private:
 	struct Shadow
@@ -136,6 +138,7 @@ private:
 	CUtlLinkedList<Shadow, unsigned short> m_Shadows;
 	int m_nTextureDirtyReports = 0;
 	int m_nQueuedUpdates = 0;
+	int m_nShadowUpdates = 0;
 };
 CClientShadowMgr *ClientShadowMgr();
 
