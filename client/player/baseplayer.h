@@ -181,6 +181,14 @@ public:
 	// is clear.
 	void SimulateFrame() override;
 	void UpdateFlashlight();
+	// Run last for each command the input builds: a dead player leaves its
+	// in-world screen; attack clicks go to the screen in use (and not to the
+	// weapon); a click with none clears it; in a vehicle the screen is left;
+	// otherwise the screen in view (within reach) becomes the one in use,
+	// the one before deactivated first, and takes the command's buttons.
+	void DetermineVguiInputMode(CUserCmd *command);
+	// Whether the in-world screen handle names an entity.
+	bool IsUsingVGuiScreen() const;
 	CFlashlightEffect *Flashlight() const { return m_pFlashlight; }
 	// The server's entity message 1: the player's custom sound
 	// ("sound/temp/<checksum>.wav", which the engine copies from

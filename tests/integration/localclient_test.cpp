@@ -17,6 +17,7 @@
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
 #include "game/clientclass.h"
+#include "game/icliententity.h"
 #include "game/icliententitylist.h"
 #include "game/iservergamedll.h"
 #include "game/receivetable.h"
