@@ -92,6 +92,7 @@ void ReadUserCmdDelta(CBitReader *buf, CUserCmd *cmd, const CUserCmd *base);
 #define IN_USE (1 << 5)
 #define IN_MOVELEFT (1 << 9)
 #define IN_MOVERIGHT (1 << 10)
+#define IN_ATTACK2 (1 << 11)
 #define IN_SPEED (1 << 17)
 #define IN_AIM (1 << 23)
 #define IN_LEAN_LEFT (1 << 24)

@@ -8,6 +8,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hud.h"
 #include "client/hud/hudchat.h"
+#include "client/hud/hudweaponselection.h"
 #include "client/input/input.h"
 #include "client/menus/baseviewport.h"
 #include "client/menus/panelsystem.h"
@@ -84,6 +85,7 @@ void ClientModeShared::Initialize()
 {
 	CallJournal_Record("ClientModeShared::Initialize");
 	m_pChatElement = static_cast<CHudChat *>(gHUD.FindHudElement("CHudChat"));
+	m_pWeaponSelection = static_cast<CHudWeaponSelection *>(gHUD.FindHudElement("CHudWeaponSelection"));
 
 	if (m_pViewport)
 		m_pViewport->LoadControlSettings("scripts/HudLayout.res");
@@ -117,6 +119,10 @@ void ClientModeShared::ShutDownMode()
 	if (gameeventmanager)
 		gameeventmanager->RemoveListener(this);
 	GetBroadcastCamera()->Shutdown();
+	// The HUD's elements go with the HUD, which shuts down next: a key after
+	// a restart must not reach the old ones (Initialize finds the new).
+	m_pChatElement = nullptr;
+	m_pWeaponSelection = nullptr;
 }
 
 void ClientModeShared::EnableMode()
@@ -244,8 +250,11 @@ int ClientModeShared::HandleKeyInput(int down, int keyNumber, const char *bindin
 		}
 	}
 
-	// The weapon selection and the active weapon see the key next, once the
-	// client's weapons exist; without them every key passes.
+	// The weapon selection sees the key next and may swallow it; the active
+	// weapon's say comes with the client's weapons (until then the key
+	// passes).
+	if (m_pWeaponSelection && !m_pWeaponSelection->KeyInput(down, keyNumber, binding))
+		return 0;
 	return 1;
 }
 

@@ -32,6 +32,7 @@ namespace vgui
 class AnimationController;
 }
 class CHudChat;
+class CHudWeaponSelection;
 class CUserCmd;
 struct CViewSetupRecord;
 
@@ -105,6 +106,7 @@ public:
 
 	bool IsEnabled() const { return m_bEnabled; }
 	CHudChat *ChatElement() const { return m_pChatElement; }
+	CHudWeaponSelection *WeaponSelectionElement() const { return m_pWeaponSelection; }
 	int RootWidth() const { return m_nRootWidth; }
 	int RootHeight() const { return m_nRootHeight; }
 
@@ -112,6 +114,7 @@ protected:
 	CBaseViewport *m_pViewport = nullptr;
 	CHudChat *m_pChatElement = nullptr;
 	int m_CursorNone = 0;
+	CHudWeaponSelection *m_pWeaponSelection = nullptr;
 	int m_nRootWidth = -1;
 	int m_nRootHeight = -1;
 

@@ -6,6 +6,7 @@
 #include "client/animation/baseflex.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
+#include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
 #include "client/view/viewrender.h"
 #include "tier1/interface.h"
@@ -162,6 +163,47 @@ void CClientTools::MarkRenderableDirty(IClientRenderable *renderable)
 {
 	if (renderable && renderable->GetRenderHandleRef() != INVALID_LIST_HANDLE)
 		ClientLeafSystem()->RenderableChanged(renderable->GetRenderHandleRef());
+}
+
+IClientEntity *CClientTools::LocalPlayer()
+{
+	return C_BasePlayer::LocalPlayer();
+}
+
+bool CClientTools::LocalPlayerEyePosition(Vector &origin, QAngle &angles, float &fov)
+{
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player)
+		return false;
+	origin = player->GetEyePoint();
+	angles = player->GetEyeOrientation();
+	fov = player->CurrentFOV();
+	return true;
+}
+
+unsigned short CClientTools::CreateShadow(uint32 entityHandle, int flags)
+{
+	return ClientShadowMgr()->CreateShadow(CBaseHandle(entityHandle), flags);
+}
+
+void CClientTools::DestroyShadow(unsigned short shadow)
+{
+	ClientShadowMgr()->DestroyShadow(shadow);
+}
+
+void CClientTools::UpdateShadow(unsigned short shadow, bool force)
+{
+	ClientShadowMgr()->UpdateShadow(shadow, force);
+}
+
+void CClientTools::MarkShadowDirty(unsigned short shadow)
+{
+	ClientShadowMgr()->MarkTextureShadowDirty(shadow);
+}
+
+void CClientTools::TriggerTempEntity(KeyValues *message)
+{
+	te->TriggerTempEntity(message);
 }
 
 int CClientTools::EntityIndexOf(IClientEntity *entity)

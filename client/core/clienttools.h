@@ -41,6 +41,13 @@ public:
 	void RemoveClientRenderable(IClientRenderable *renderable) override;
 	void SetRenderGroup(IClientRenderable *renderable, int renderGroup) override;
 	void MarkRenderableDirty(IClientRenderable *renderable) override;
+	IClientEntity *LocalPlayer() override;
+	bool LocalPlayerEyePosition(Vector &origin, QAngle &angles, float &fov) override;
+	unsigned short CreateShadow(uint32 entityHandle, int flags) override;
+	void DestroyShadow(unsigned short shadow) override;
+	void UpdateShadow(unsigned short shadow, bool force) override;
+	void MarkShadowDirty(unsigned short shadow) override;
+	void TriggerTempEntity(KeyValues *message) override;
 	void SetRecordingMode(bool recording) override { m_bRecording = recording; }
 	bool IsRecordingMode() override { return m_bRecording; }
 	int EntityIndexOf(IClientEntity *entity) override;

@@ -5,10 +5,14 @@
 #include <cstdio>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
 #include "engine/contents.h"
+#include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
 #include "engine/vgui/isurface.h"
+#include "game_shared/util/recipientfilter.h"
 #include "panels/controls.h"
 #include "tier1/quaternion.h"
 
@@ -108,6 +112,23 @@ int LocalPlayerTeam()
 	return player ? player->m_iTeamNum : 0;
 }
 
+bool ProjectToScreenPixels(const Vector &position, int &x, int &y, const Vector *offset)
+{
+	Vector screen;
+	if (WorldToScreenNormalized(offset ? position + *offset : position, screen))
+	{
+		x = y = -640;
+		return false;
+	}
+	const int width = QueryScreenWidth();
+	const int height = QueryScreenHeight();
+	const int halfWidth = static_cast<int>(static_cast<float>(width) * 0.5f);
+	const int halfHeight = static_cast<int>(static_cast<float>(height) * 0.5f);
+	x = static_cast<int>(screen.x * static_cast<float>(width) * 0.5f) + halfWidth;
+	y = static_cast<int>(screen.y * static_cast<float>(height) * -0.5f) + halfHeight;
+	return true;
+}
+
 int QueryScreenWidth()
 {
 	int width = 0;
@@ -166,6 +187,15 @@ float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ)
 			high = tested;
 	}
 	return tested;
+}
+
+void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
+{
+	const Vector centre = (mins + maxs) * 0.5f;
+	const float surface = FindWaterSurfaceHeight(centre, centre.z, centre.z + 1024.0f);
+	const int bubble = modelinfoclient ? modelinfoclient->GetModelIndex("sprites/bubble.vmt") : -1;
+	CPASFilter filter(centre);
+	te->Bubbles(filter, 0.0f, mins, maxs, surface - mins.z, bubble, count, 8.0f);
 }
 
 const char *ReadTextToken(const char *text, char *token, int tokenSize, bool *quoted)

@@ -41,6 +41,12 @@ int LocalPlayerTeam();
 int QueryScreenWidth();
 int QueryScreenHeight();
 
+// Projects position (+ offset when given) through the view's world-to-screen
+// transform to pixels of the screen: x = sx * width / 2 + width / 2, y = sy *
+// -height / 2 + height / 2, each step truncated. A point behind the camera
+// gives x = y = -640 and false.
+bool ProjectToScreenPixels(const Vector &position, int &x, int &y, const Vector *offset = nullptr);
+
 // The sum of the drawing surface's character widths of the text's
 // characters in the font; 0 without a surface or text.
 int MeasureWideTextWidth(vgui::FontId font, const wchar *text);
@@ -61,6 +67,12 @@ void AnglesSlerp(const QAngle &from, const QAngle &to, float fraction, QAngle &o
 // halving the interval down to 1 unit; lowZ when that point is not in water,
 // highZ when highZ is in water too.
 float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ);
+
+// Bubbles rising in the box from mins to maxs up to the water surface above
+// its centre (searched up to 1024 units), sent through the temp-entity
+// system to the players that can hear the centre: "sprites/bubble.vmt", the
+// count, speed 8.
+void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 
 // Reads one token of key-value-like text into token (tokenSize bytes, always
 // terminated; a longer token is cut to fit and its rest skipped). Blanks and

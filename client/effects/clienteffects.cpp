@@ -1,5 +1,10 @@
 #include "client/effects/clienteffects.h"
 
+#include "client/core/engineinterfaces.h"
+#include "client/effects/tempents.h"
+#include "engine/imodelinfo.h"
+#include "game_shared/util/recipientfilter.h"
+
 namespace
 {
 constexpr size_t kMaxRecorded = 256;
@@ -31,11 +36,10 @@ void DispatchEffectToPAS(const char *effectName, const CEffectParams &params)
 
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate)
 {
-	CEffectParams params;
-	params.m_vOrigin = origin;
-	params.m_flScale = scale;
-	params.m_flMagnitude = frameRate;
-	Record("SpawnSmokeSprite", nullptr, params);
+	// The world's smoke sprite, to the players that can see the origin.
+	const int smoke = modelinfoclient ? modelinfoclient->GetModelIndex("sprites/ziziv1.vmt") : -1;
+	CPVSFilter filter(origin);
+	te->Smoke(filter, 0.0f, origin, smoke, scale, static_cast<int>(frameRate));
 }
 
 void CEffectsClient::EmitSparks(const Vector &origin, int magnitude, int trailLength, const Vector *direction)

@@ -1,7 +1,8 @@
 // The client's named effects, sparks and smoke sprites as the shared code
-// asks for them. No effect is registered on the client yet, so each call is
-// recorded (the newest 256) for the code and tests that follow what was
-// asked for. Engine thread only.
+// asks for them. No effect is registered on the client yet, so each named
+// effect and sparks call is recorded (the newest 256) for the code and tests
+// that follow what was asked for; smoke goes to the temp-entity system
+// (client/effects/tempents.h). Engine thread only.
 #pragma once
 
 #include <string>
@@ -12,17 +13,19 @@
 
 struct RecordedClientEffect
 {
-	std::string m_Call;     // "DispatchEffect", "DispatchEffectToPAS", "EmitSparks" or "SpawnSmokeSprite"
+	std::string m_Call;     // "DispatchEffect", "DispatchEffectToPAS" or "EmitSparks"
 	std::string m_Name;     // DispatchEffect: the effect's name
 	CEffectParams m_Params; // the record; sparks: origin, magnitude, radius = trail length,
-							// normal = direction; smoke: origin, scale, magnitude = frame rate
+							// normal = direction
 };
 
 // Plays the registered client effect of that name with the record.
 void DispatchEffect(const char *effectName, const CEffectParams &params);
 // The same for the clients that can hear the record's origin.
 void DispatchEffectToPAS(const char *effectName, const CEffectParams &params);
-// A smoke sprite at the origin.
+// The world's smoke sprite ("sprites/ziziv1.vmt") at the origin, sent
+// through the temp-entity system to the players that can see it, the frame
+// rate truncated.
 void SpawnSmokeSprite(const Vector &origin, float scale, float frameRate);
 
 class CEffectsClient

@@ -1,6 +1,10 @@
 #include "client/effects/tempents.h"
 
+#include <utility>
+
+#include "engine/irecipientfilter.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 
 ConVar muzzleflash_light("muzzleflash_light", "1", FCVAR_ARCHIVE);
 
@@ -8,9 +12,11 @@ namespace
 {
 const size_t MAX_RECORDED = 256;
 CTempEnts s_TempEnts;
+C_TempEntsSystem s_TempEntsSystem;
 } // namespace
 
 CTempEnts *tempents = &s_TempEnts;
+C_TempEntsSystem *te = &s_TempEntsSystem;
 
 void CTempEnts::Record(const RecordedTempEntity &call)
 {
@@ -34,4 +40,52 @@ void CTempEnts::EjectShellCasing(const Vector &origin, const QAngle &angles, con
 	int shellType)
 {
 	Record(RecordedTempEntity{"EjectShellCasing", origin, angles, shellType, -1, 0, false});
+}
+
+void C_TempEntsSystem::Record(RecordedTempEntsCall call, IRecipientFilter *filter)
+{
+	if (filter)
+	{
+		for (int slot = 0; slot < filter->RecipientCount(); ++slot)
+			call.m_Recipients.push_back(filter->RecipientAt(slot));
+	}
+	if (m_Recorded.size() >= MAX_RECORDED)
+		m_Recorded.erase(m_Recorded.begin());
+	m_Recorded.push_back(std::move(call));
+}
+
+void C_TempEntsSystem::Bubbles(IRecipientFilter &filter, float delay, const Vector &mins, const Vector &maxs,
+	float height, int modelIndex, int count, float speed)
+{
+	RecordedTempEntsCall call;
+	call.m_Call = "Bubbles";
+	call.m_flDelay = delay;
+	call.m_vecMins = mins;
+	call.m_vecMaxs = maxs;
+	call.m_flHeight = height;
+	call.m_nModelIndex = modelIndex;
+	call.m_nCount = count;
+	call.m_flSpeed = speed;
+	Record(std::move(call), &filter);
+}
+
+void C_TempEntsSystem::Smoke(IRecipientFilter &filter, float delay, const Vector &origin, int modelIndex, float scale,
+	int frameRate)
+{
+	RecordedTempEntsCall call;
+	call.m_Call = "Smoke";
+	call.m_flDelay = delay;
+	call.m_vecMins = origin;
+	call.m_nModelIndex = modelIndex;
+	call.m_flScale = scale;
+	call.m_nFrameRate = frameRate;
+	Record(std::move(call), &filter);
+}
+
+void C_TempEntsSystem::TriggerTempEntity(KeyValues *message)
+{
+	RecordedTempEntsCall call;
+	call.m_Call = "TriggerTempEntity";
+	call.m_Message = message && message->GetKeyNameText() ? message->GetKeyNameText() : "";
+	Record(std::move(call), nullptr);
 }

@@ -4,9 +4,13 @@
 // tests that follow what was asked for. Engine thread only.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "tier1/vector.h"
+
+class IRecipientFilter;
+class KeyValues;
 
 struct RecordedTempEntity
 {
@@ -39,3 +43,42 @@ extern CTempEnts *tempents;
 // "muzzleflash_light": muzzle flashes light their surroundings while not 0.
 class ConVar;
 extern ConVar muzzleflash_light;
+
+// The temp-entity system's effects sent to players: bubbles in a box, a
+// smoke sprite, and a temp entity made from a key-value message. The system
+// is not built yet: each call is recorded (the newest 256) with the players
+// the filter names. Engine thread only.
+struct RecordedTempEntsCall
+{
+	std::string m_Call;           // "Bubbles", "Smoke" or "TriggerTempEntity"
+	std::vector<int> m_Recipients; // the filter's player indices
+	float m_flDelay = 0.0f;
+	Vector m_vecMins{0, 0, 0};    // bubbles: the box; smoke: the origin
+	Vector m_vecMaxs{0, 0, 0};
+	float m_flHeight = 0.0f;      // bubbles
+	int m_nModelIndex = 0;
+	int m_nCount = 0;             // bubbles
+	float m_flSpeed = 0.0f;       // bubbles
+	float m_flScale = 0.0f;       // smoke
+	int m_nFrameRate = 0;         // smoke
+	std::string m_Message;        // TriggerTempEntity: the message's name
+};
+
+class C_TempEntsSystem
+{
+public:
+	void Bubbles(IRecipientFilter &filter, float delay, const Vector &mins, const Vector &maxs, float height,
+		int modelIndex, int count, float speed);
+	void Smoke(IRecipientFilter &filter, float delay, const Vector &origin, int modelIndex, float scale,
+		int frameRate);
+	void TriggerTempEntity(KeyValues *message);
+
+	const std::vector<RecordedTempEntsCall> &Recorded() const { return m_Recorded; }
+	void ClearRecorded() { m_Recorded.clear(); }
+
+private:
+	void Record(RecordedTempEntsCall call, IRecipientFilter *filter);
+	std::vector<RecordedTempEntsCall> m_Recorded;
+};
+
+extern C_TempEntsSystem *te;

@@ -527,6 +527,7 @@ void C_BasePlayer::AdjustUserCommand(float sampleTime, CUserCmd *command)
 	else
 		m_bWasFrozen = false;
 	m_vecOldViewAngles = command->viewangles;
+	DetermineVguiInputMode(command);
 }
 
 C_BaseEntity *C_BasePlayer::ViewModel(int index)

@@ -22,6 +22,7 @@
 class CViewVectors;
 struct CViewSetupRecord;
 class WaterDebrisEffect;
+class CFlashlightEffect;
 struct SurfaceGameProps;
 
 class C_BasePlayer : public C_BaseCombatCharacter
@@ -174,6 +175,21 @@ public:
 	// is measured once per dive.
 	void UpdateFrameEffects() override;
 	void CreateWaterEffects();
+	// The local player's frame keeps its flashlight lit while the effect bit
+	// EF_DIMLIGHT is set (made and turned on when missing, then placed at the
+	// eye along the eye's axes, 1000 units long) and deletes it once the bit
+	// is clear.
+	void SimulateFrame() override;
+	void UpdateFlashlight();
+	// Run last for each command the input builds: a dead player leaves its
+	// in-world screen; attack clicks go to the screen in use (and not to the
+	// weapon); a click with none clears it; in a vehicle the screen is left;
+	// otherwise the screen in view (within reach) becomes the one in use,
+	// the one before deactivated first, and takes the command's buttons.
+	void DetermineVguiInputMode(CUserCmd *command);
+	// Whether the in-world screen handle names an entity.
+	bool IsUsingVGuiScreen() const;
+	CFlashlightEffect *Flashlight() const { return m_pFlashlight; }
 	// The server's entity message 1: the player's custom sound
 	// ("sound/temp/<checksum>.wav", which the engine copies from
 	// "downloads/<checksum>.dat" when missing, checking it first) from the
@@ -264,6 +280,8 @@ public:
 	float m_flWaterParticleInterval = -1.0f;
 	float m_flWaterParticleTimeLeft = 0.0f;
 	WaterDebrisEffect *m_pSplashEmitter = nullptr;
+	// The local player's flashlight while its effect bit is on (owned).
+	CFlashlightEffect *m_pFlashlight = nullptr;
 };
 
 // t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).

@@ -1,15 +1,20 @@
 // C_BasePlayer: what the local player does for the person at the keyboard:
-// the flecks in the water ahead of a diver and the player's custom sound.
+// its flashlight, the flecks in the water ahead of a diver and the player's
+// custom sound.
 #include <cstdio>
+#include <new>
 
 #include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particleeffect.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
+#include "client/world/vguiscreens.h"
 #include "engine/iengineclient.h"
 #include "engine/ifilesystem.h"
 #include "game_shared/soundvocabulary.h"
+#include "game_shared/usercmd.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -24,6 +29,82 @@ namespace
 // Flecks a second while the eyes are under water.
 constexpr float kWaterParticleRate = 32.0f;
 } // namespace
+
+void C_BasePlayer::SimulateFrame()
+{
+	if (IsLocalPlayer())
+		UpdateFlashlight();
+	BaseClass::SimulateFrame();
+}
+
+void C_BasePlayer::UpdateFlashlight()
+{
+	if (!(GetEffectFlags() & EF_DIMLIGHT))
+	{
+		delete m_pFlashlight;
+		m_pFlashlight = nullptr;
+		return;
+	}
+	if (!m_pFlashlight)
+	{
+		// One that cannot be made is tried again next frame.
+		m_pFlashlight = new (std::nothrow) CFlashlightEffect(GetEntityIndex());
+		if (!m_pFlashlight)
+			return;
+		m_pFlashlight->TurnOn();
+	}
+	Vector forward;
+	Vector right;
+	Vector up;
+	AnglesToVectors(GetEyeOrientation(), &forward, &right, &up);
+	m_pFlashlight->UpdateLight(GetEyePoint(), forward, right, up, 1000);
+}
+
+bool C_BasePlayer::IsUsingVGuiScreen() const
+{
+	return ResolveClientHandle(m_pCurrentVguiScreen) != nullptr;
+}
+
+void C_BasePlayer::DetermineVguiInputMode(CUserCmd *command)
+{
+	constexpr int kAttackBits = IN_ATTACK | IN_ATTACK2;
+	C_BaseEntity *current = ResolveClientHandle(m_pCurrentVguiScreen);
+	if (!IsAlive())
+	{
+		DeactivateVGuiScreen(current);
+		m_pCurrentVguiScreen = CBaseHandle();
+		return;
+	}
+	if (current && (command->buttons & kAttackBits))
+	{
+		SetVGuiScreenButtonState(current, command->buttons);
+		command->buttons &= ~kAttackBits;
+		return;
+	}
+	if (command->buttons & kAttackBits)
+	{
+		m_pCurrentVguiScreen = CBaseHandle();
+		return;
+	}
+	if (HasVehicle())
+	{
+		DeactivateVGuiScreen(current);
+		m_pCurrentVguiScreen = CBaseHandle();
+		return;
+	}
+	C_BaseEntity *looked = FindLookedAtVGuiScreen(GetEyePoint(), command->viewangles, m_iTeamNum);
+	m_pCurrentVguiScreen = looked ? looked->GetEntityHandle() : CBaseHandle();
+	if (looked != current)
+	{
+		DeactivateVGuiScreen(current);
+		ActivateVGuiScreen(looked);
+	}
+	if (looked)
+	{
+		SetVGuiScreenButtonState(looked, command->buttons);
+		command->buttons &= ~kAttackBits;
+	}
+}
 
 void C_BasePlayer::UpdateFrameEffects()
 {
@@ -128,6 +209,10 @@ void C_BasePlayer::PlayCustomSound()
 
 void C_BasePlayer::ReleaseLocalEffects()
 {
+	DeactivateVGuiScreen(ResolveClientHandle(m_pCurrentVguiScreen));
+	m_pCurrentVguiScreen = CBaseHandle();
+	delete m_pFlashlight;
+	m_pFlashlight = nullptr;
 	if (m_pSplashEmitter)
 	{
 		m_pSplashEmitter->ReleaseReference();

@@ -36,6 +36,40 @@ void SetMainView(const Vector &origin, const Vector &forward)
 	s_MainViewForward = forward;
 }
 
+namespace
+{
+Matrix4x4 s_WorldToScreen{};
+} // namespace
+
+void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen)
+{
+	s_WorldToScreen = worldToScreen;
+}
+
+const Matrix4x4 &WorldToScreenMatrix()
+{
+	return s_WorldToScreen;
+}
+
+bool WorldToScreenNormalized(const Vector &position, Vector &screen)
+{
+	const Matrix4x4 &m = s_WorldToScreen;
+	screen.x = m[0][0] * position.x + m[0][1] * position.y + m[0][2] * position.z + m[0][3];
+	screen.y = m[1][0] * position.x + m[1][1] * position.y + m[1][2] * position.z + m[1][3];
+	screen.z = 0.0f;
+	const float w = m[3][0] * position.x + m[3][1] * position.y + m[3][2] * position.z + m[3][3];
+	// At or behind the eye plane (and so close to it that the division
+	// would blow up) the point is off the screen.
+	if (w < 0.001f)
+	{
+		screen.x = screen.y = 0.0f;
+		return true;
+	}
+	screen.x /= w;
+	screen.y /= w;
+	return false;
+}
+
 void CViewRender::Initialize()
 {
 	CallJournal_Record("CViewRender::Initialize");
@@ -208,6 +242,12 @@ void CClientShadowMgr::MarkTextureShadowDirty(unsigned short handle)
 		++m_nTextureDirtyReports;
 }
 
+void CClientShadowMgr::UpdateShadow(unsigned short handle, bool force)
+{
+	if (m_Shadows.IsValidIndex(handle))
+		++m_nShadowUpdates;
+}
+
 void CClientShadowMgr::QueueShadowUpdate(IClientRenderable *renderable, float delay)
 {
 	if (renderable)
@@ -233,4 +273,31 @@ int CClientShadowMgr::AlphaOf(unsigned short handle) const
 void CViewRender::EndPitchRecenter()
 {
 	CallJournal_RecordFrame("CViewRender::EndPitchRecenter");
+}
+
+CFlashlightEffect::CFlashlightEffect(int entityIndex) : m_nEntityIndex(entityIndex)
+{
+	CallJournal_Record("CFlashlightEffect::CFlashlightEffect");
+}
+
+CFlashlightEffect::~CFlashlightEffect()
+{
+	CallJournal_Record("CFlashlightEffect::~CFlashlightEffect");
+}
+
+void CFlashlightEffect::TurnOn()
+{
+	m_bIsOn = true;
+	CallJournal_Record("CFlashlightEffect::TurnOn");
+}
+
+void CFlashlightEffect::UpdateLight(const Vector &position, const Vector &forward, const Vector &right,
+	const Vector &up, int distance)
+{
+	m_vecPosition = position;
+	m_vecForward = forward;
+	m_vecRight = right;
+	m_vecUp = up;
+	m_nDistance = distance;
+	++m_nUpdates;
 }

@@ -6,6 +6,7 @@
 
 #include "client/core/calljournal.h"
 #include "engine/basehandle.h"
+#include "game_shared/matrix4x4.h"
 #include "tier1/utllinkedlist.h"
 #include "tier1/vector.h"
 
@@ -41,6 +42,15 @@ const Vector &MainViewForward();
 void SetMainView(const Vector &origin, const Vector &forward);
 // The library's own view renderer.
 CViewRender *DefaultViewRender();
+
+// The view's world-to-screen transform, which the view set-up gives for the
+// frame (all zero until it does: every point then lies behind the camera).
+// WorldToScreenNormalized projects a position into -1..1 screen space (x
+// right, y up) and answers true when the point is behind the camera (the
+// screen values are then 0).
+void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
+const Matrix4x4 &WorldToScreenMatrix();
+bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 
 // A renderable's draw bounds in world space: moved to its draw origin, or
 // turned by its draw angles and moved when those are not zero.
@@ -107,6 +117,7 @@ public:
 	unsigned short CreateShadow(const CBaseHandle &entity, int flags);
 	void DestroyShadow(unsigned short handle);
 	void MarkTextureShadowDirty(unsigned short handle);
+	void UpdateShadow(unsigned short handle, bool force);
 	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
 	void SetShadowAlpha(unsigned short handle, int alpha);
 
@@ -115,6 +126,7 @@ public:
 	int AlphaOf(unsigned short handle) const;
 	int TextureDirtyReports() const { return m_nTextureDirtyReports; }
 	int QueuedUpdates() const { return m_nQueuedUpdates; }
+	int ShadowUpdates() const { return m_nShadowUpdates; }
 
 private:
 	struct Shadow
@@ -126,5 +138,40 @@ private:
 	CUtlLinkedList<Shadow, unsigned short> m_Shadows;
 	int m_nTextureDirtyReports = 0;
 	int m_nQueuedUpdates = 0;
+	int m_nShadowUpdates = 0;
 };
 CClientShadowMgr *ClientShadowMgr();
+
+// An entity's flashlight. Until the view's lights and projected shadows are
+// built it stands in for them: it keeps what it was last given and records
+// its making, turning on and end in the call journal.
+class CFlashlightEffect
+{
+public:
+	explicit CFlashlightEffect(int entityIndex);
+	~CFlashlightEffect();
+	CFlashlightEffect(const CFlashlightEffect &) = delete;
+	CFlashlightEffect &operator=(const CFlashlightEffect &) = delete;
+
+	void TurnOn();
+	// Places the light at the eye along its axes, reaching distance units.
+	void UpdateLight(const Vector &position, const Vector &forward, const Vector &right, const Vector &up,
+		int distance);
+
+	int EntityIndex() const { return m_nEntityIndex; }
+	bool IsOn() const { return m_bIsOn; }
+	const Vector &Position() const { return m_vecPosition; }
+	const Vector &Forward() const { return m_vecForward; }
+	int Distance() const { return m_nDistance; }
+	int Updates() const { return m_nUpdates; }
+
+private:
+	int m_nEntityIndex;
+	bool m_bIsOn = false;
+	Vector m_vecPosition{0, 0, 0};
+	Vector m_vecForward{0, 0, 0};
+	Vector m_vecRight{0, 0, 0};
+	Vector m_vecUp{0, 0, 0};
+	int m_nDistance = 0;
+	int m_nUpdates = 0;
+};

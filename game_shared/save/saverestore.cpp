@@ -8,6 +8,7 @@
 #include "sharedsave.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
+#include "tier1/asciichars.h"
 #include "tier1/strtools.h"
 
 // Records are written in the machine's byte order; the saved format is
@@ -52,6 +53,54 @@ float CurrentTickInterval()
 {
 	return gpGlobals ? gpGlobals->m_flIntervalPerTick : 0.0f;
 }
+
+// Whether all the bytes are zero: the common sizes in one or two loads,
+// others eight bytes at a time, then the rest.
+inline bool AllBytesZero(const void *data, int size)
+{
+	const uint8 *bytes = static_cast<const uint8 *>(data);
+	switch (size)
+	{
+	case 1:
+		return !bytes[0];
+	case 4:
+	{
+		uint32 word;
+		memcpy(&word, bytes, 4);
+		return !word;
+	}
+	case 12:
+	{
+		uint64 low;
+		uint32 high;
+		memcpy(&low, bytes, 8);
+		memcpy(&high, bytes + 8, 4);
+		return !(low | high);
+	}
+	default:
+		break;
+	}
+	int i = 0;
+	for (; i + 8 <= size; i += 8)
+	{
+		uint64 word;
+		memcpy(&word, bytes + i, 8);
+		if (word)
+			return false;
+	}
+	for (; i < size; i++)
+	{
+		if (bytes[i])
+			return false;
+	}
+	return true;
+}
+
+// The element size of the types saved as their own bytes in one named record
+// (floats, vectors, quaternions, integers, booleans, shorts, characters,
+// colours, matrices, intervals); 0 for the types written any other way.
+constexpr int8 kRawElementSize[FIELD_TYPECOUNT] = {0, 4, 0, 12, 16, 4, 1, 2, 1, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+	0, 0, 64, 0, 0, 8, 0, 0};
 
 // Whether the field's element count and type agree with its size in bytes.
 void CheckFieldType(const FieldDesc &field)
@@ -123,6 +172,20 @@ struct TokenCacheEntry
 };
 constexpr size_t kTokenCacheSize = 512;
 TokenCacheEntry s_TokenCache[kTokenCacheSize];
+} // namespace
+
+namespace
+{
+// The token of a name the cache holds for this buffer, without a call; any
+// other name goes through TokenHash.
+inline int CachedTokenHash(CSaveRestoreBuffer *buffer, const char *text)
+{
+	const TokenCacheEntry &cached = s_TokenCache[(reinterpret_cast<uintptr_t>(text) >> 3) % kTokenCacheSize];
+	if (text && cached.text == text && buffer->m_pSymbols && cached.slot < buffer->m_nSymbolCount &&
+		buffer->m_pSymbols[cached.slot] == text)
+		return cached.slot;
+	return buffer->TokenHash(text);
+}
 } // namespace
 
 int CSaveRestoreBuffer::TokenHash(const char *text)
@@ -354,7 +417,11 @@ void CSave::WriteHeader(const char *name, int size)
 {
 	if (!m_pData)
 		return;
-	int symbol = m_pData->TokenHash(name);
+	WriteHeaderSymbol(CachedTokenHash(m_pData, name), size);
+}
+
+void CSave::WriteHeaderSymbol(int symbol, int size)
+{
 	if (symbol < 0)
 		m_bFailed = true; // the name has no slot: the record could not be found again
 	if (size > 32767 || size < 0)
@@ -411,7 +478,38 @@ void CSave::EndBlock()
 
 void CSave::BufferField(const char *name, int size, const void *data)
 {
-	WriteHeader(name, size);
+	if (!m_pData)
+		return;
+	const int symbol = CachedTokenHash(m_pData, name);
+	// A record with a name and a short size that fits goes in with one room
+	// test; anything else takes the reporting path below.
+	if (symbol >= 0 && size >= 0 && size <= 32767 && size <= m_pData->BytesAvailable() - 4)
+	{
+		uint8 *out = reinterpret_cast<uint8 *>(m_pData->m_pCurrentData);
+		out[0] = static_cast<uint8>(size);
+		out[1] = static_cast<uint8>(size >> 8);
+		out[2] = static_cast<uint8>(symbol);
+		out[3] = static_cast<uint8>(symbol >> 8);
+		// The common sizes as fixed copies, which need no call.
+		switch (size)
+		{
+		case 0:
+			break;
+		case 4:
+			memcpy(out + 4, data, 4);
+			break;
+		case 12:
+			memcpy(out + 4, data, 12);
+			break;
+		default:
+			memcpy(out + 4, data, static_cast<size_t>(size));
+			break;
+		}
+		m_pData->m_pCurrentData += 4 + size;
+		m_pData->m_nUsedSize += 4 + size;
+		return;
+	}
+	WriteHeaderSymbol(symbol, size);
 	WriteBytes(data, size);
 }
 
@@ -484,6 +582,13 @@ void CSave::BufferStrings(const string_t *strings, int count)
 
 void CSave::WriteString(const char *name, const string_t *strings, int count)
 {
+	if (count == 1)
+	{
+		// One text: its length is taken once.
+		const char *text = strings[0] ? strings[0] : "";
+		BufferField(name, static_cast<int>(strlen(text)) + 1, text);
+		return;
+	}
 	WriteHeader(name, StringsSize(strings, count));
 	BufferStrings(strings, count);
 }
@@ -547,24 +652,22 @@ void CSave::WriteQuaternion(const Quaternion &value)
 	WriteBytes(&value, 16);
 }
 
+float CSave::SavedTime(float value) const
+{
+	if (value == 0.0f)
+		return FloatFromBits(SAVERESTORE_ZERO_TIME_BITS);
+	if (value == SAVERESTORE_LARGEST_FLOAT || value == -SAVERESTORE_LARGEST_FLOAT)
+		return value;
+	const float saved = value - (m_pGameInfo ? m_pGameInfo->time : 0.0f);
+	// Never 0 (that is the empty value) and never the zero-time code.
+	return std::fabs(saved) < 0.001f ? FloatFromBits(SAVERESTORE_NEAR_ZERO_TIME_BITS) : saved;
+}
+
 void CSave::BufferTimes(const float *values, int count)
 {
-	const float baseTime = m_pGameInfo ? m_pGameInfo->time : 0.0f;
 	for (int i = 0; i < count; i++)
 	{
-		float value = values[i];
-		float saved;
-		if (value == 0.0f)
-			saved = FloatFromBits(SAVERESTORE_ZERO_TIME_BITS);
-		else if (value == SAVERESTORE_LARGEST_FLOAT || value == -SAVERESTORE_LARGEST_FLOAT)
-			saved = value;
-		else
-		{
-			saved = value - baseTime;
-			// Never 0 (that is the empty value) and never the zero-time code.
-			if (std::fabs(saved) < 0.001f)
-				saved = FloatFromBits(SAVERESTORE_NEAR_ZERO_TIME_BITS);
-		}
+		const float saved = SavedTime(values[i]);
 		WriteBytes(&saved, 4);
 	}
 }
@@ -576,6 +679,12 @@ void CSave::WriteTime(const float *values, int count)
 
 void CSave::WriteTime(const char *name, const float *values, int count)
 {
+	if (count == 1)
+	{
+		const float saved = SavedTime(values[0]);
+		BufferField(name, 4, &saved);
+		return;
+	}
 	WriteHeader(name, 4 * count);
 	BufferTimes(values, count);
 }
@@ -603,14 +712,18 @@ void CSave::WriteTick(const char *name, const int32 *values, int count)
 	BufferTicks(values, count);
 }
 
+Vector CSave::SavedPosition(const Vector &value) const
+{
+	if (IsLargestVector(value) || !m_pGameInfo)
+		return value;
+	return value - m_pGameInfo->GetLandmark();
+}
+
 void CSave::BufferPositions(const Vector *values, int count)
 {
-	const Vector landmark = m_pGameInfo ? m_pGameInfo->GetLandmark() : Vector(0.0f, 0.0f, 0.0f);
 	for (int i = 0; i < count; i++)
 	{
-		Vector saved = values[i];
-		if (!IsLargestVector(saved))
-			saved = saved - landmark;
+		const Vector saved = SavedPosition(values[i]);
 		WriteBytes(&saved, 12);
 	}
 }
@@ -627,14 +740,19 @@ void CSave::WritePositionVector(const Vector &value)
 
 void CSave::WritePositionVector(const char *name, const Vector *values, int count)
 {
+	if (count == 1)
+	{
+		WritePositionVector(name, values[0]);
+		return;
+	}
 	WriteHeader(name, 12 * count);
 	BufferPositions(values, count);
 }
 
 void CSave::WritePositionVector(const char *name, const Vector &value)
 {
-	WriteHeader(name, 12);
-	BufferPositions(&value, 1);
+	const Vector saved = SavedPosition(value);
+	BufferField(name, 12, &saved);
 }
 
 bool CSave::WriteFunction(const DataDescMap *rootMap, const char *name, const BASEPTR *functions, int count)
@@ -842,24 +960,10 @@ bool CSave::IsFieldEmpty(const FieldDesc &field, const void *fieldAddress)
 
 	default:
 	{
-		CheckFieldType(field);
-		const uint8 *bytes = static_cast<const uint8 *>(fieldAddress);
 		const int size = field.elementCount * FieldTypeSize(field.fieldType);
-		// Eight bytes at a time, then the rest.
-		int i = 0;
-		for (; i + 8 <= size; i += 8)
-		{
-			uint64 word;
-			memcpy(&word, bytes + i, 8);
-			if (word)
-				return false;
-		}
-		for (; i < size; i++)
-		{
-			if (bytes[i])
-				return false;
-		}
-		return true;
+		if (size != field.sizeInBytes)
+			CheckFieldType(field);
+		return AllBytesZero(fieldAddress, size);
 	}
 	}
 }
@@ -992,13 +1096,29 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 	// ends the set).
 	int32 written = 0;
 	WriteInt(className, &written, 1);
-	const int countPosition = GetWritePos() - 4;
+	const int countPosition = m_pData->GetPosition() - 4;
 
 	const char *base = static_cast<const char *>(object);
 	for (int i = 0; i < fieldCount; i++)
 	{
 		const FieldDesc &field = fields[i];
 		const void *fieldAddress = base + field.fieldOffset;
+		// A field saved as its own bytes and sized as its type says is one
+		// record of those bytes unless they are all zero.
+		if ((field.flags & FDESC_SAVE) && field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT &&
+			kRawElementSize[field.fieldType])
+		{
+			const int size = field.elementCount * kRawElementSize[field.fieldType];
+			if (size == field.sizeInBytes)
+			{
+				if (!AllBytesZero(fieldAddress, size))
+				{
+					BufferField(field.fieldName, size, fieldAddress);
+					written++;
+				}
+				continue;
+			}
+		}
 		if (IsFieldEmpty(field, fieldAddress))
 			continue;
 		bool fieldWritten = false;
@@ -1011,7 +1131,7 @@ bool CSave::WriteFields(const char *className, const void *object, const DataDes
 
 	if (written && !m_bFailed)
 	{
-		const int end = GetWritePos();
+		const int end = m_pData->GetPosition();
 		m_pData->SetPosition(countPosition);
 		WriteBytes(&written, 4);
 		m_pData->ReturnToPosition(end);
@@ -1099,14 +1219,23 @@ int CRestore::ReadElements(void *destination, int elementSize, int count, int av
 {
 	if (!m_pData || count < 0 || available < 0)
 		return 0;
-	int64 bytes = static_cast<int64>(count) * elementSize;
-	if (available != 0 && bytes >= available)
-		bytes = available;
+	const int64 wanted = static_cast<int64>(count) * elementSize;
+	const int64 bytes = (available != 0 && wanted >= available) ? available : wanted;
+	// The usual record: exactly the elements asked for, all in the data.
+	if (bytes == wanted && bytes == available && bytes > 0 && !m_pData->IsAtEnd() &&
+		bytes <= m_pData->BytesAvailable())
+	{
+		if (destination)
+			memcpy(destination, m_pData->m_pCurrentData, static_cast<size_t>(bytes));
+		m_pData->m_pCurrentData += bytes;
+		m_pData->m_nUsedSize += static_cast<int>(bytes);
+		return count;
+	}
 	if (bytes > 0 && !ReadRaw(destination, static_cast<int>(bytes)))
 		return 0;
 	if (bytes < available)
 		Skip(available - static_cast<int>(bytes));
-	return static_cast<int>(bytes / elementSize);
+	return bytes == wanted ? count : static_cast<int>(bytes / elementSize);
 }
 
 int CRestore::ReadShort(int16 *values, int count, int available)
@@ -1204,11 +1333,29 @@ int CRestore::ReadStringsIntoPool(string_t *strings, int count, int available)
 		if (!terminator)
 			break; // an unterminated text is not taken
 		int length = static_cast<int>(static_cast<const char *>(terminator) - start);
-		strings[taken++] = length ? MakePooledString(start) : nullptr;
+		strings[taken++] = length ? PooledText(start, length) : nullptr;
 		offset += length + 1;
 	}
 	Skip(available);
 	return taken;
+}
+
+string_t CRestore::PooledText(const char *text, int length)
+{
+	// The pool gives the same copy for the same text, so a text pooled
+	// earlier in this restore (model names and classnames repeat from entity
+	// to entity) is found again without a search of the pool.
+	for (const RecentPooledText &recent : m_RecentTexts)
+	{
+		if (recent.length == length && recent.pooled && !memcmp(recent.pooled, text, static_cast<size_t>(length)))
+			return recent.pooled;
+	}
+	string_t pooled = MakePooledString(text);
+	RecentPooledText &slot = m_RecentTexts[m_nNextRecentText];
+	m_nNextRecentText = (m_nNextRecentText + 1) % kRecentPooledTexts;
+	slot.pooled = pooled;
+	slot.length = length;
+	return pooled;
 }
 
 int CRestore::ReadString(string_t *strings, int count, int available)
@@ -1497,6 +1644,23 @@ const char *CRestore::StringFromSymbol(int symbol)
 	return m_pData ? m_pData->StringFromSymbol(symbol) : "<<illegal>>";
 }
 
+bool CRestore::NamesMatch(const char *fieldName, const char *name) const
+{
+	// A table filled by this save holds the description's own text; a table
+	// read from a file holds copies, and the copy each last matched is held
+	// (both texts stay as they are for the whole restore).
+	if (fieldName == name)
+		return true;
+	NameMatch &known = m_NameMatches[(reinterpret_cast<uintptr_t>(name) >> 3) % kNameMatches];
+	if (known.name == name && known.fieldName == fieldName)
+		return true;
+	if (V_AsciiCaseCompare(fieldName, name) != 0)
+		return false;
+	known.name = name;
+	known.fieldName = fieldName;
+	return true;
+}
+
 const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const
 {
 	if (!name || !fields || fieldCount <= 0)
@@ -1510,8 +1674,7 @@ const FieldDesc *CRestore::FindField(const char *name, const FieldDesc *fields, 
 			cursor = 0;
 		const FieldDesc &field = fields[cursor];
 		cursor = cursor + 1 < fieldCount ? cursor + 1 : 0;
-		// A table filled by this save holds the description's own text.
-		if (field.fieldName && (field.fieldName == name || !V_CompareNoCase(field.fieldName, name)))
+		if (field.fieldName && NamesMatch(field.fieldName, name))
 			return &field;
 	}
 	cursor = 0;
@@ -1564,6 +1727,12 @@ void CRestore::EmptyFields(void *object, const FieldDesc *fields, int fieldCount
 			continue;
 		if (m_bGlobalMode && (field.flags & FDESC_GLOBAL))
 			continue;
+		if (field.fieldType >= 0 && field.fieldType < FIELD_TYPECOUNT && kRawElementSize[field.fieldType] &&
+			field.elementCount * kRawElementSize[field.fieldType] == field.sizeInBytes)
+		{
+			memset(base + field.fieldOffset, 0, static_cast<size_t>(field.sizeInBytes));
+			continue;
+		}
 		EmptyField(field, base + field.fieldOffset);
 	}
 }
@@ -1774,7 +1943,16 @@ bool CRestore::ReadFields(const char *className, void *object, const DataDescMap
 		const int recordStart = GetReadPos();
 		const FieldDesc *field = FindField(StringFromSymbol(header.symbol), fields, fieldCount, cursor);
 		if (field && (field->flags & FDESC_SAVE) && !(m_bGlobalMode && (field->flags & FDESC_GLOBAL)))
-			ReadField(rootMap, *field, base + field->fieldOffset, header.size);
+		{
+			// Types kept as their own bytes (but booleans, which are made 0
+			// or 1) are read straight in.
+			if (field->fieldType != FIELD_BOOLEAN && field->fieldType >= 0 && field->fieldType < FIELD_TYPECOUNT &&
+				kRawElementSize[field->fieldType])
+				ReadElements(base + field->fieldOffset, kRawElementSize[field->fieldType], field->elementCount,
+					header.size);
+			else
+				ReadField(rootMap, *field, base + field->fieldOffset, header.size);
+		}
 		// Whatever the field took, the next record starts after this one.
 		MoveToRecordEnd(recordStart + header.size);
 	}

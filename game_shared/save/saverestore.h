@@ -213,7 +213,7 @@ protected:
 	SaveRestoreGameInfo *m_pGameInfo;
 };
 
-class CSave : public ISave, public CSaveRestoreSegment
+class CSave final : public ISave, public CSaveRestoreSegment
 {
 public:
 	explicit CSave(CSaveRestoreBuffer *buffer);
@@ -295,6 +295,9 @@ private:
 	bool IsFieldEmpty(const FieldDesc &field, const void *fieldAddress);
 	bool WriteField(const DataDescMap *rootMap, const FieldDesc &field, const void *fieldAddress, bool &written);
 	void BufferField(const char *name, int size, const void *data);
+	void WriteHeaderSymbol(int symbol, int size);
+	float SavedTime(float value) const;
+	Vector SavedPosition(const Vector &value) const;
 	void BufferStrings(const string_t *strings, int count);
 	void BufferTimes(const float *values, int count);
 	void BufferTicks(const int32 *values, int count);
@@ -310,7 +313,7 @@ private:
 	mutable int m_nIndexedCount = 0;
 };
 
-class CRestore : public IRestore, public CSaveRestoreSegment
+class CRestore final : public IRestore, public CSaveRestoreSegment
 {
 public:
 	explicit CRestore(CSaveRestoreBuffer *buffer);
@@ -379,12 +382,32 @@ private:
 	void ReadField(const DataDescMap *rootMap, const FieldDesc &field, void *fieldAddress, int available);
 	void EmptyField(const FieldDesc &field, void *fieldAddress);
 	int ReadStringsIntoPool(string_t *strings, int count, int available);
+	string_t PooledText(const char *text, int length);
 	int ReadEntityIndices(int32 *indices, int count, int available);
 	const FieldDesc *FindField(const char *name, const FieldDesc *fields, int fieldCount, int &cursor) const;
+	bool NamesMatch(const char *fieldName, const char *name) const;
 
 	bool m_bGlobalMode;
 	bool m_bPrecache;
 	bool m_bUnderflow;
+	// The texts this restore pooled last, by their length (the pool keeps
+	// them for the whole restore).
+	struct RecentPooledText
+	{
+		string_t pooled = nullptr;
+		int length = 0;
+	};
+	static constexpr int kRecentPooledTexts = 8;
+	RecentPooledText m_RecentTexts[kRecentPooledTexts];
+	int m_nNextRecentText = 0;
+	// Record names found equal to a field's name, by the record name's text.
+	struct NameMatch
+	{
+		const char *name = nullptr;
+		const char *fieldName = nullptr;
+	};
+	static constexpr int kNameMatches = 64;
+	mutable NameMatch m_NameMatches[kNameMatches];
 };
 
 // Material names and indices, over the engine's networked "Materials" table

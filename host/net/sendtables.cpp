@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <strings.h>
 #include <utility>
 
 #include "game/receivetable.h"
@@ -125,7 +126,7 @@ NO_DYNAMIC_TYPE_CHECK std::vector<int> MatchProps(const std::vector<FlatSendProp
 		for (size_t j = 0; j < receive.size(); j++)
 		{
 			const char *receiveName = receive[j].m_pProp->GetName() ? receive[j].m_pProp->GetName() : "";
-			if (receive[j].m_TableName == send[i].m_TableName && !strcmp(receiveName, name))
+			if (!strcasecmp(receive[j].m_TableName.c_str(), send[i].m_TableName.c_str()) && !strcmp(receiveName, name))
 			{
 				matches[i] = static_cast<int>(j);
 				break;

@@ -11,6 +11,7 @@
 #include "tier1/vector.h"
 
 class IClientEntity;
+class KeyValues;
 class IClientRenderable;
 
 #define VCLIENTTOOLS_INTERFACE_VERSION "VCLIENTTOOLS001"
@@ -42,8 +43,20 @@ public:
 	virtual void RemoveClientRenderable(IClientRenderable *renderable) = 0;
 	virtual void SetRenderGroup(IClientRenderable *renderable, int renderGroup) = 0;
 	virtual void MarkRenderableDirty(IClientRenderable *renderable) = 0;
+	// The local player (null without one); its eye position, eye angles and
+	// field of view (false, nothing written, without one).
+	virtual IClientEntity *LocalPlayer() = 0;
+	virtual bool LocalPlayerEyePosition(Vector &origin, QAngle &angles, float &fov) = 0;
+	// The shadow manager's shadows: made for an entity handle's value with
+	// flags (answering the shadow), removed, updated, marked dirty.
+	virtual unsigned short CreateShadow(uint32 entityHandle, int flags) = 0;
+	virtual void DestroyShadow(unsigned short shadow) = 0;
+	virtual void UpdateShadow(unsigned short shadow, bool force) = 0;
+	virtual void MarkShadowDirty(unsigned short shadow) = 0;
 	virtual void SetRecordingMode(bool recording) = 0;
 	virtual bool IsRecordingMode() = 0;
+	// A temp entity made by the temp-entity system from a key-value message.
+	virtual void TriggerTempEntity(KeyValues *message) = 0;
 	// The entity's index; 0 for null.
 	virtual int EntityIndexOf(IClientEntity *entity) = 0;
 	// The library-wide flex controller numbering.

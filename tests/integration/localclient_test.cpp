@@ -16,7 +16,11 @@
 
 #include "engine/checktransmitinfo.h"
 #include "engine/irecipientfilter.h"
+#include "game/clientclass.h"
+#include "game/icliententity.h"
+#include "game/icliententitylist.h"
 #include "game/iservergamedll.h"
+#include "game/receivetable.h"
 #include "game/iserverentity.h"
 #include "game/playerstate.h"
 #include "game_shared/usercmd.h"
@@ -24,6 +28,7 @@
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
 #include "host/core/savefile.h"
+#include "host/net/sendtables.h"
 #include "serverhost.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -658,6 +663,59 @@ TEST_F(LocalClient, ANewLevelReplacesTheClientsEntities)
 	EXPECT_EQ(Run("cl_report_entities").find("   1 "), std::string::npos);
 	m_pHost->RunTicks(5);
 	EXPECT_NE(Run("cl_report_entities").find("   1 "), std::string::npos);
+}
+
+namespace
+{
+// What the client's entity 0 holds: its network class, its table and the
+// named vectors of its own table (-1s when absent).
+struct ClientWorldView
+{
+	std::string className;
+	std::string tableName;
+	std::map<std::string, Vector> vectors;
+};
+
+NO_DYNAMIC_TYPE_CHECK ClientWorldView ViewClientWorld(InterfaceFactory clientFactory, const char *const *names)
+{
+	ClientWorldView view;
+	auto *entities = static_cast<IClientEntityList *>(clientFactory(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	IClientNetworkable *world = entities ? entities->GetNetworkableAt(0) : nullptr;
+	CClientClassRecord *record = world ? world->GetNetworkClass() : nullptr;
+	if (!record || !record->GetTable() || !world->GetNetworkDataBase())
+		return view;
+	view.className = record->GetName() ? record->GetName() : "";
+	view.tableName = record->GetTable()->GetName() ? record->GetTable()->GetName() : "";
+	std::vector<FlatReceiveProp> props;
+	SendTables::FlattenReceiveTable(record->GetTable(), props);
+	for (const char *const *name = names; *name; ++name)
+	{
+		Vector value(-1.0f, -1.0f, -1.0f);
+		for (const FlatReceiveProp &prop : props)
+		{
+			if (prop.m_Path.empty() && !strcmp(prop.m_pProp->GetName(), *name))
+				memcpy(&value, static_cast<const char *>(world->GetNetworkDataBase()) + prop.m_pProp->GetOffset(),
+					sizeof(value));
+		}
+		view.vectors[*name] = value;
+	}
+	return view;
+}
+} // namespace
+
+// The world's own properties reach the client's world, whose table spells
+// the server's "DT_WORLD" as "DT_World": test_room's "world_mins" and
+// "world_maxs".
+TEST_F(LocalClient, TheWorldsOwnPropertiesReachTheClientsWorld)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	static const char *const kNames[] = {"m_WorldMins", "m_WorldMaxs", nullptr};
+	ClientWorldView view = ViewClientWorld(m_pHost->GetClientLibraryFactory(), kNames);
+	EXPECT_EQ(view.className, "CWorld");
+	EXPECT_EQ(view.tableName, "DT_World");
+	EXPECT_EQ(view.vectors["m_WorldMins"], Vector(-272.0f, -272.0f, -16.0f));
+	EXPECT_EQ(view.vectors["m_WorldMaxs"], Vector(272.0f, 272.0f, 272.0f));
 }
 
 // A saved game carries the client's blocks while the client is in the game;

@@ -11,6 +11,7 @@
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudchat.h"
+#include "client/hud/hudweaponselection.h"
 #include "client/menus/baseviewport.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
@@ -63,6 +64,7 @@ class CTestMode final : public ClientModeShared
 public:
 	explicit CTestMode(CBaseViewport *viewport) { m_pViewport = viewport; }
 	void SetChat(CHudChat *chat) { m_pChatElement = chat; }
+	void SetWeaponSelection(CHudWeaponSelection *selection) { m_pWeaponSelection = selection; }
 };
 
 class ClientModeTest : public testing::Test
@@ -75,6 +77,7 @@ protected:
 		m_pModeBefore = g_pClientMode;
 		g_pClientMode = &m_Mode;
 		m_Mode.SetChat(&m_Chat);
+		m_Mode.SetWeaponSelection(&m_WeaponSelection);
 	}
 	void TearDown() override
 	{
@@ -101,6 +104,7 @@ protected:
 	CRecordingViewport m_Viewport;
 	CTestMode m_Mode{&m_Viewport};
 	CHudChat m_Chat{"CHudChat"};
+	CHudWeaponSelection m_WeaponSelection{"CHudWeaponSelection"};
 	C_BasePlayer *m_pPlayer = nullptr;
 	IEngineClient *m_pEngineBefore = nullptr;
 	IClientMode *m_pModeBefore = nullptr;
@@ -170,11 +174,22 @@ TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
 		EXPECT_EQ(m_Viewport.m_Shown, c.panels) << c.binding;
 	}
 
-	// A living player's attack is not a spectator command.
+	// The spectator's swallowed keys never reached the weapon selection.
+	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 2u);
+	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_Binding, "+attack");
+	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 0);
+	EXPECT_EQ(m_WeaponSelection.ShownKeys()[1].m_Binding, "+reload");
+
+	// A living player's attack is not a spectator command: it goes to the
+	// weapon selection.
+	m_WeaponSelection.ClearShownKeys();
 	m_pPlayer->m_iObserverMode = 0;
 	m_Engine.m_ClientCommands.clear();
-	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 83, "+attack"), 1);
 	EXPECT_TRUE(m_Engine.m_ClientCommands.empty());
+	ASSERT_EQ(m_WeaponSelection.ShownKeys().size(), 1u);
+	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nKey, 83);
+	EXPECT_EQ(m_WeaponSelection.ShownKeys()[0].m_nDown, 1);
 	// Death cam (1) is not spectating either.
 	m_pPlayer->m_iObserverMode = 1;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
@@ -286,9 +301,12 @@ TEST_F(ClientModeTest, GameEventsPrintTheirChatLinesAndTheRoundRestartResetsTheL
 	EXPECT_TRUE(rebuilt);
 	CallJournal_Clear();
 
-	// Shut down: it hears nothing more.
+	// Shut down: it hears nothing more, and forgets the HUD's elements, which
+	// go with the HUD.
 	m_Mode.ShutDownMode();
 	EXPECT_EQ(fire("player_connect", {{"name", "bob"}}), "");
+	EXPECT_EQ(m_Mode.ChatElement(), nullptr);
+	EXPECT_EQ(m_Mode.WeaponSelectionElement(), nullptr);
 	gameeventmanager = before;
 }
 

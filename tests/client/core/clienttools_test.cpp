@@ -8,10 +8,14 @@
 #include "client/core/clienttools.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
+#include "client/effects/tempents.h"
+#include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
 #include "engine/iclientenginetools.h"
 #include "game_shared/factorylist.h"
 #include "host/core/clientservices.h"
 #include "tier1/interface.h"
+#include "tier1/keyvalues.h"
 
 namespace
 {
@@ -88,6 +92,53 @@ TEST_F(ClientToolsTest, HandlesStartAtOneAndAreIssuedOncePerEntity)
 	EXPECT_EQ(m_Tools.ModelNumberOf(2), 0);
 	EXPECT_TRUE(m_EngineTools.GetMessages().empty());
 	a->ReleaseObject();
+}
+
+// The local player's eye for the tools, and the shadow and temp-entity
+// services handed through.
+TEST_F(ClientToolsTest, TheToolsReachTheLocalPlayersEyeShadowsAndTempEntities)
+{
+	Vector origin(9, 9, 9);
+	QAngle angles(9, 9, 9);
+	float fov = 9.0f;
+	EXPECT_EQ(m_Tools.LocalPlayer(), nullptr);
+	EXPECT_FALSE(m_Tools.LocalPlayerEyePosition(origin, angles, fov));
+	EXPECT_EQ(origin, Vector(9, 9, 9)) << "nothing written without a player";
+
+	C_BasePlayer *player = new C_BasePlayer;
+	player->InitNetworkedEntity(1, 1);
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	player->SetAbsoluteOrigin(Vector(4, 5, 6));
+	EXPECT_EQ(m_Tools.LocalPlayer(), static_cast<IClientEntity *>(player));
+	ASSERT_TRUE(m_Tools.LocalPlayerEyePosition(origin, angles, fov));
+	EXPECT_EQ(origin, player->GetEyePoint());
+	EXPECT_EQ(angles, player->GetEyeOrientation());
+	EXPECT_FLOAT_EQ(fov, player->CurrentFOV());
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	player->ReleaseObject();
+
+	CClientShadowMgr *shadows = ClientShadowMgr();
+	const int before = shadows->ShadowCount();
+	const unsigned short shadow = m_Tools.CreateShadow(0x1005u, 6);
+	EXPECT_EQ(shadows->ShadowCount(), before + 1);
+	EXPECT_EQ(shadows->FlagsOf(shadow), 6);
+	const int updates = shadows->ShadowUpdates();
+	const int dirty = shadows->TextureDirtyReports();
+	m_Tools.UpdateShadow(shadow, true);
+	m_Tools.MarkShadowDirty(shadow);
+	EXPECT_EQ(shadows->ShadowUpdates(), updates + 1);
+	EXPECT_EQ(shadows->TextureDirtyReports(), dirty + 1);
+	m_Tools.DestroyShadow(shadow);
+	EXPECT_EQ(shadows->ShadowCount(), before);
+
+	te->ClearRecorded();
+	KeyValues *message = new KeyValues("TE_Sparks", "origin", "1 2 3");
+	m_Tools.TriggerTempEntity(message);
+	message->Destroy();
+	ASSERT_EQ(te->Recorded().size(), 1u);
+	EXPECT_EQ(te->Recorded()[0].m_Call, "TriggerTempEntity");
+	EXPECT_EQ(te->Recorded()[0].m_Message, "TE_Sparks");
+	te->ClearRecorded();
 }
 
 TEST_F(ClientToolsTest, RecordingPostsCreationAndDeletionUnderTheEntitysHandle)

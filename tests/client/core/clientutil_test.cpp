@@ -8,9 +8,14 @@
 #include <string>
 
 #include "client/core/engineinterfaces.h"
+#include "client/effects/tempents.h"
+#include "client/view/viewrender.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/seededrandom.h"
+#include "host/vgui/vguisystem.h"
+#include "memoryfilesystem.h"
+#include "panels/controls.h"
 #include "testglobals.h"
 #include "waterbelowtrace.h"
 #include "tier1/angles.h"
@@ -125,6 +130,97 @@ TEST(ClientUtil, FindWaterSurfaceHeightHalvesToWithinAUnit)
 	EXPECT_FLOAT_EQ(FindWaterSurfaceHeight(Vector(0, 0, 0), 0.0f, 30.0f), 30.0f);   // wet at the top
 	EXPECT_FLOAT_EQ(FindWaterSurfaceHeight(Vector(0, 0, 0), 37.0f, 37.5f), 37.5f);  // already within a unit
 	enginetrace = saved;
+}
+
+// The water below z 37.3: bubbles in a box rise to it from the box's floor,
+// sent through the temp-entity system with the bubble sprite at speed 8.
+TEST(ClientUtil, BubblesInABoxRiseFromItsFloorToTheWaterAboveItsCentre)
+{
+	CWaterBelowTrace water(37.3f);
+	IEngineTrace *saved = enginetrace;
+	enginetrace = &water;
+	te->ClearRecorded();
+	UTIL_BubblesInBox(Vector(0, 0, 4), Vector(10, 20, 16), 12);
+	enginetrace = saved;
+	ASSERT_EQ(te->Recorded().size(), 1u);
+	const RecordedTempEntsCall &call = te->Recorded()[0];
+	EXPECT_EQ(call.m_Call, "Bubbles");
+	EXPECT_EQ(call.m_vecMins, Vector(0, 0, 4));
+	EXPECT_EQ(call.m_vecMaxs, Vector(10, 20, 16));
+	EXPECT_LE(std::fabs(call.m_flHeight - (37.3f - 4.0f)), 1.0f);
+	EXPECT_EQ(call.m_nCount, 12);
+	EXPECT_FLOAT_EQ(call.m_flSpeed, 8.0f);
+	EXPECT_FLOAT_EQ(call.m_flDelay, 0.0f);
+	te->ClearRecorded();
+}
+
+namespace
+{
+// The host's panel system (a 640 x 480 screen) and a view that looks along
+// +x: screen x = y / x, screen y = z / x, depth x.
+class ScreenProjectionTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		s_pSystem = &m_System;
+		InterfaceFactory factories[] = {&Factory};
+		ASSERT_TRUE(vgui::ConnectControlsLibrary("CLIENT", factories, 1));
+		m_Before = WorldToScreenMatrix();
+		Matrix4x4 view{};
+		view[0][1] = 1.0f;
+		view[1][2] = 1.0f;
+		view[3][0] = 1.0f;
+		SetWorldToScreenMatrix(view);
+	}
+	void TearDown() override
+	{
+		SetWorldToScreenMatrix(m_Before);
+		InterfaceFactory none[] = {&NoService};
+		vgui::ConnectControlsLibrary("CLIENT", none, 1);
+		s_pSystem = nullptr;
+	}
+	static void *Factory(const char *name, int32 *)
+	{
+		if (name && strcmp(name, FILESYSTEM_INTERFACE_VERSION) == 0)
+			return static_cast<IFileSystem *>(&s_FileSystem);
+		return s_pSystem ? s_pSystem->FindInterface(name) : nullptr;
+	}
+	static void *NoService(const char *, int32 *) { return nullptr; }
+
+	static inline CMemoryFileSystem s_FileSystem;
+	CHostVGui m_System;
+	Matrix4x4 m_Before{};
+	static inline CHostVGui *s_pSystem = nullptr;
+};
+} // namespace
+
+TEST_F(ScreenProjectionTest, PointsAheadBecomePixelsAndPointsBehindAreOffTheScreen)
+{
+	struct ProjectionCase
+	{
+		Vector position;
+		const Vector *offset;
+		bool ahead;
+		int x, y;
+	};
+	static const Vector back(-5.0f, 0.0f, 0.0f);
+	static const Vector farBack(-20.0f, 0.0f, 0.0f);
+	const ProjectionCase cases[] = {
+		{Vector(10, 5, 2.5f), nullptr, true, 480, 180},
+		{Vector(10, 5, 2.5f), &back, true, 640, 120},   // (5, 5, 2.5)
+		{Vector(10, -5, -2.5f), nullptr, true, 160, 300},
+		{Vector(-10, 0, 0), nullptr, false, -640, -640}, // behind
+		{Vector(10, 0, 0), &farBack, false, -640, -640}, // moved behind by the offset
+	};
+	for (const auto &c : cases)
+	{
+		int x = 1;
+		int y = 1;
+		EXPECT_EQ(ProjectToScreenPixels(c.position, x, y, c.offset), c.ahead) << c.position.x;
+		EXPECT_EQ(x, c.x) << c.position.x;
+		EXPECT_EQ(y, c.y) << c.position.x;
+	}
 }
 
 TEST(ClientUtil, HashSeedAndNameIsTheCrcOfBothSeedsLowByteFirstAndTheName)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <vector>
 
 #include "client/core/clientmode.h"
@@ -254,13 +256,19 @@ TEST_F(HudTest, TheLayoutCheckNamesMissingBlocksAndOrphans)
 	m_Elements.push_back(plain);
 	CSpewCapture spew;
 	// The layout check runs on the elements already in the list and on those
-	// of the element classes this program registers (the chat), which are
-	// created behind them.
+	// of the element classes this program registers (the chat and the weapon
+	// selection), which are created behind them.
 	const int count = gHUD.ElementCount();
 	gHUD.InitHud();
-	ASSERT_EQ(gHUD.ElementCount(), count + 1);
-	EXPECT_STREQ(gHUD.ElementAt(count)->ElementName(), "CHudChat");
-	m_Elements.push_back(gHUD.ElementAt(count));
+	ASSERT_EQ(gHUD.ElementCount(), count + 2);
+	std::vector<std::string> registered;
+	for (int i = count; i < count + 2; ++i)
+	{
+		registered.push_back(gHUD.ElementAt(i)->ElementName());
+		m_Elements.push_back(gHUD.ElementAt(i));
+	}
+	std::sort(registered.begin(), registered.end());
+	EXPECT_EQ(registered, (std::vector<std::string>{"CHudChat", "CHudWeaponSelection"}));
 	const std::string text = spew.Text();
 	EXPECT_EQ(text.find("Hud element 'CHudX' doesn't have"), std::string::npos);
 	EXPECT_NE(text.find("Hud element 'CHudY' doesn't have an entry 'HudY' in scripts/HudLayout.res\n"),

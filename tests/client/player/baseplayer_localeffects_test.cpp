@@ -8,30 +8,38 @@
 #include <string>
 #include <vector>
 
+#include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/particleeffect.h"
 #include "client/effects/particlemgr.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
+#include "client/world/vguiscreens.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/irecipientfilter.h"
 #include "engine/ifilesystem.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/usercmd.h"
 #include "testglobals.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
+#include "tier1/matrix3x4.h"
 #include "waterbelowtrace.h"
 
 extern ConVar cl_customsounds;
 
 namespace
 {
-class PlayerWaterEffectsTest : public testing::Test
+// The local player (entity 1 at the origin) in a world that the engine
+// trace given makes; both put back at the end.
+class LocalPlayerTest : public testing::Test
 {
 protected:
-	void SetUp() override
+	void StartPlayer(IEngineTrace *trace)
 	{
 		m_pTraceBefore = enginetrace;
-		enginetrace = &m_Water;
+		enginetrace = trace;
 		m_pPlayer = new C_BasePlayer;
 		m_pPlayer->InitNetworkedEntity(1, 1);
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
@@ -43,6 +51,15 @@ protected:
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		enginetrace = m_pTraceBefore;
 	}
+
+	IEngineTrace *m_pTraceBefore = nullptr;
+	C_BasePlayer *m_pPlayer = nullptr;
+};
+
+class PlayerWaterEffectsTest : public LocalPlayerTest
+{
+protected:
+	void SetUp() override { StartPlayer(&m_Water); }
 	// Frames of the given length; answers the flecks emitted in them.
 	int RunFrames(int frames, float frameTime)
 	{
@@ -59,9 +76,166 @@ protected:
 
 	CScopedTestGlobals m_Globals{gpGlobals};
 	CWaterBelowTrace m_Water{100.0f};
-	IEngineTrace *m_pTraceBefore = nullptr;
-	C_BasePlayer *m_pPlayer = nullptr;
 };
+
+// The flashlight lives exactly while the effect bit is on, made and turned on
+// once, placed at the eye every frame; another player's bit lights nothing.
+TEST_F(PlayerWaterEffectsTest, TheLocalPlayersFlashlightLivesWhileItsEffectBitIsOn)
+{
+	auto journalCount = [](const char *call) {
+		int count = 0;
+		for (int i = 0; i < CallJournal_Count(); ++i)
+			count += std::string(CallJournal_At(i)) == call ? 1 : 0;
+		return count;
+	};
+	CallJournal_Clear();
+	m_pPlayer->SetAbsoluteOrigin(Vector(10, 20, 30));
+	m_pPlayer->SimulateFrame();
+	EXPECT_EQ(m_pPlayer->Flashlight(), nullptr);
+
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	m_pPlayer->SimulateFrame();
+	const CFlashlightEffect *light = m_pPlayer->Flashlight();
+	ASSERT_NE(light, nullptr);
+	EXPECT_EQ(light->EntityIndex(), 1);
+	EXPECT_TRUE(light->IsOn());
+	EXPECT_EQ(light->Updates(), 2);
+	EXPECT_EQ(light->Position(), m_pPlayer->GetEyePoint());
+	Vector forward;
+	AnglesToVectors(m_pPlayer->GetEyeOrientation(), &forward, nullptr, nullptr);
+	EXPECT_EQ(light->Forward(), forward);
+	EXPECT_EQ(light->Distance(), 1000);
+	EXPECT_EQ(journalCount("CFlashlightEffect::CFlashlightEffect"), 1);
+	EXPECT_EQ(journalCount("CFlashlightEffect::TurnOn"), 1);
+
+	m_pPlayer->SetEffectFlags(m_pPlayer->GetEffectFlags() & ~EF_DIMLIGHT);
+	m_pPlayer->SimulateFrame();
+	EXPECT_EQ(m_pPlayer->Flashlight(), nullptr);
+	EXPECT_EQ(journalCount("CFlashlightEffect::~CFlashlightEffect"), 1);
+
+	C_BasePlayer *other = new C_BasePlayer;
+	other->InitNetworkedEntity(2, 1);
+	other->AddEffectFlags(EF_DIMLIGHT);
+	other->SimulateFrame();
+	EXPECT_EQ(other->Flashlight(), nullptr);
+	other->ReleaseObject();
+	CallJournal_Clear();
+}
+
+namespace
+{
+// Every line trace hits the entity set (none: nothing) half way.
+class CHitTrace final : public IEngineTrace
+{
+public:
+	void TraceRay(const CTraceRay &ray, uint32, ITraceFilter *, CTraceResult *trace) override
+	{
+		*trace = CTraceResult();
+		trace->m_vecStart = ray.m_Start;
+		trace->m_flFraction = m_pHit ? 0.5f : 1.0f;
+		trace->m_vecEnd = ray.m_Start + ray.m_Delta * trace->m_flFraction;
+		trace->m_pEnt = reinterpret_cast<CBaseEntity *>(m_pHit);
+		m_Deltas.push_back(ray.m_Delta);
+	}
+	C_BaseEntity *m_pHit = nullptr;
+	std::vector<Vector> m_Deltas;
+};
+
+// The local player with two in-world screens it may look at.
+class PlayerScreenTest : public LocalPlayerTest
+{
+protected:
+	void SetUp() override
+	{
+		StartPlayer(&m_Trace);
+		for (int i = 0; i < 2; ++i)
+		{
+			m_pScreens[i] = new C_BaseEntity;
+			m_pScreens[i]->InitNetworkedEntity(20 + i, 1);
+			RegisterVGuiScreen(m_pScreens[i]);
+		}
+	}
+	void TearDown() override
+	{
+		LocalPlayerTest::TearDown();
+		for (C_BaseEntity *screen : m_pScreens)
+		{
+			UnregisterVGuiScreen(screen);
+			screen->ReleaseObject();
+		}
+	}
+	// A command of the buttons through the player's last say.
+	int Command(int buttons)
+	{
+		CUserCmd command;
+		command.buttons = buttons;
+		command.viewangles = QAngle(0, 90, 0);
+		m_pPlayer->DetermineVguiInputMode(&command);
+		return command.buttons;
+	}
+	const VGuiScreenState &State(int i) const { return *VGuiScreenStateOf(m_pScreens[i]); }
+
+	CHitTrace m_Trace;
+	C_BaseEntity *m_pScreens[2] = {};
+};
+
+TEST_F(PlayerScreenTest, AScreenInViewTakesTheClicksAndLookingAwayMovesTheFocus)
+{
+	// Nothing in view: the command is untouched, no screen in use.
+	EXPECT_EQ(Command(IN_FORWARD), IN_FORWARD);
+	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
+	ASSERT_FALSE(m_Trace.m_Deltas.empty());
+	EXPECT_NEAR(m_Trace.m_Deltas.back().y, 160.0f, 1e-3f) << "a screen is reached within 160 units along the view";
+
+	// Looking at the first: it is made active and takes the buttons.
+	m_Trace.m_pHit = m_pScreens[0];
+	EXPECT_EQ(Command(IN_FORWARD), IN_FORWARD);
+	EXPECT_TRUE(m_pPlayer->IsUsingVGuiScreen());
+	EXPECT_TRUE(State(0).m_bActive);
+	EXPECT_EQ(State(0).m_nButtons, IN_FORWARD);
+
+	// A click goes to the screen in use, not to the weapon.
+	EXPECT_EQ(Command(IN_ATTACK | IN_FORWARD), IN_FORWARD);
+	EXPECT_EQ(State(0).m_nPressed, IN_ATTACK);
+	EXPECT_EQ(Command(IN_ATTACK2), 0);
+	EXPECT_EQ(State(0).m_nPressed, IN_ATTACK2);
+	EXPECT_EQ(State(0).m_nReleased, IN_ATTACK | IN_FORWARD);
+
+	// Looking at the second: the first loses the focus, the second is active.
+	m_Trace.m_pHit = m_pScreens[1];
+	EXPECT_EQ(Command(0), 0);
+	EXPECT_FALSE(State(0).m_bActive);
+	EXPECT_TRUE(State(0).m_bLosingFocus);
+	EXPECT_EQ(State(0).m_nPreviousButtons, 0);
+	EXPECT_TRUE(State(1).m_bActive);
+
+	// Looking at something that is no screen ends its use.
+	m_Trace.m_pHit = m_pPlayer;
+	EXPECT_EQ(Command(0), 0);
+	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
+	EXPECT_TRUE(State(1).m_bLosingFocus);
+}
+
+TEST_F(PlayerScreenTest, AClickWithoutAScreenAndDeathLeaveTheScreen)
+{
+	m_Trace.m_pHit = m_pScreens[0];
+	Command(0);
+	ASSERT_TRUE(m_pPlayer->IsUsingVGuiScreen());
+
+	// Dead: the screen in use loses the focus; a dead player's click fires.
+	m_pPlayer->m_lifeState = 2;
+	EXPECT_EQ(Command(IN_ATTACK), IN_ATTACK);
+	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
+	EXPECT_TRUE(State(0).m_bLosingFocus);
+
+	// Alive again, looking at nothing: a click clears the handle and fires.
+	m_pPlayer->m_lifeState = 0;
+	m_Trace.m_pHit = nullptr;
+	EXPECT_EQ(Command(IN_ATTACK), IN_ATTACK);
+	EXPECT_FALSE(m_pPlayer->IsUsingVGuiScreen());
+}
+} // namespace
 
 TEST_F(PlayerWaterEffectsTest, ASubmergedPlayerEmitsThirtyTwoFlecksASecondWhateverTheFrameRate)
 {

@@ -6,6 +6,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/tempents.h"
 #include "client/game/gamerules.h"
 #include "tier1/convar.h"
 
@@ -107,22 +108,26 @@ TEST_F(ClientBloodTest, MechanicalBloodIsSparks)
 	for (int i = 0; i < 40; ++i)
 	{
 		ClearRecordedClientEffects();
+		te->ClearRecorded();
 		UTIL_BloodDrips(origin, Vector(0.0f, 0.0f, 1.0f), BLOOD_COLOR_MECH, 5);
 		const std::vector<RecordedClientEffect> &effects = RecordedClientEffects();
-		ASSERT_GE(effects.size(), 1u);
+		ASSERT_EQ(effects.size(), 1u);
 		EXPECT_EQ(effects[0].m_Call, "EmitSparks");
 		EXPECT_EQ(effects[0].m_Params.m_vOrigin, origin);
 		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flMagnitude, 1.0f);
 		EXPECT_FLOAT_EQ(effects[0].m_Params.m_flRadius, 1.0f);
-		if (effects.size() == 2)
+		if (!te->Recorded().empty())
 		{
 			++smoke;
-			EXPECT_EQ(effects[1].m_Call, "SpawnSmokeSprite");
-			EXPECT_GE(effects[1].m_Params.m_flScale, 10.0f);
-			EXPECT_LE(effects[1].m_Params.m_flScale, 15.0f);
-			EXPECT_FLOAT_EQ(effects[1].m_Params.m_flMagnitude, 10.0f);
+			const RecordedTempEntsCall &call = te->Recorded()[0];
+			EXPECT_EQ(call.m_Call, "Smoke");
+			EXPECT_EQ(call.m_vecMins, origin);
+			EXPECT_GE(call.m_flScale, 10.0f);
+			EXPECT_LE(call.m_flScale, 15.0f);
+			EXPECT_EQ(call.m_nFrameRate, 10);
 		}
 	}
+	te->ClearRecorded();
 	EXPECT_GT(smoke, 0);
 	EXPECT_LT(smoke, 40);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "entitytest.h"
@@ -1089,6 +1091,68 @@ TEST_F(SaveRestoreTest, TextsAreNeverReadBeyondTheData)
 	EXPECT_EQ(restore.ReadString(small, sizeof(small), 0), 1);
 	EXPECT_STREQ(small, "o");
 	EXPECT_EQ(restore.GetReadPos(), 7);
+}
+
+TEST_F(SaveRestoreTest, NamesAndTextsReadFromCopiesMatchIgnoringCaseEveryTime)
+{
+	// As a saved file gives them back: the symbol table holds copies of the
+	// names in another case. Texts of one length but other letters, and one
+	// text in another case, each pooled as the pool has it.
+	struct CRecord
+	{
+		string_t m_a;
+		string_t m_b;
+		string_t m_c;
+		int32 m_i;
+	};
+	static FieldDesc fields[] = {
+		{FIELD_STRING, "m_a", offsetof(CRecord, m_a), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, sizeof(string_t), nullptr, 0, 0.0f},
+		{FIELD_STRING, "m_b", offsetof(CRecord, m_b), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, sizeof(string_t), nullptr, 0, 0.0f},
+		{FIELD_STRING, "m_c", offsetof(CRecord, m_c), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, sizeof(string_t), nullptr, 0, 0.0f},
+		{FIELD_INTEGER, "m_i", offsetof(CRecord, m_i), 0, 1, FDESC_SAVE, nullptr, nullptr, nullptr, nullptr, 4, nullptr, 0, 0.0f},
+	};
+	// Another description of the record: its own name texts, the fields in
+	// another order.
+	const std::string names[] = {"m_I", "m_C", "m_B", "m_A"};
+	FieldDesc reordered[4] = {fields[3], fields[2], fields[1], fields[0]};
+	for (int i = 0; i < 4; i++)
+		reordered[i].fieldName = names[i].c_str();
+
+	const string_t pooledCrate = MakePooledString("models/Crate.mdl");
+	CRecord source = {pooledCrate, "MODELS/crate.mdl", "models/plank.mdl", 5};
+	CSaveRestoreBuffer *buffer = NewBuffer(512);
+	{
+		CSave save(buffer);
+		save.WriteFields("CRecord", &source, nullptr, fields, 4);
+		save.WriteFields("CRecord", &source, nullptr, fields, 4);
+	}
+	std::vector<std::string> copies;
+	copies.reserve(SAVERESTORE_SYMBOL_COUNT);
+	for (int slot = 0; slot < buffer->m_nSymbolCount; slot++)
+	{
+		if (!buffer->m_pSymbols[slot] || !strcmp(buffer->m_pSymbols[slot], "CRecord"))
+			continue;
+		copies.push_back(buffer->m_pSymbols[slot]);
+		for (char &c : copies.back())
+			c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+		buffer->m_pSymbols[slot] = copies.back().c_str();
+	}
+
+	buffer->SetPosition(0);
+	CRestore restore(buffer);
+	CSpewCapture spew;
+	const std::pair<const FieldDesc *, const char *> readers[] = {{fields, "declared"}, {reordered, "reordered"}};
+	for (const auto &[description, what] : readers)
+	{
+		CRecord target = {nullptr, nullptr, nullptr, 0};
+		EXPECT_TRUE(restore.ReadFields("CRecord", &target, nullptr, description, 4)) << what;
+		EXPECT_EQ(target.m_a, pooledCrate) << what;
+		EXPECT_EQ(target.m_b, pooledCrate) << what;
+		EXPECT_EQ(target.m_c, MakePooledString("models/plank.mdl")) << what;
+		EXPECT_STREQ(target.m_c, "models/plank.mdl") << what;
+		EXPECT_EQ(target.m_i, 5) << what;
+	}
+	EXPECT_EQ(spew.Text(), "");
 }
 
 TEST_F(SaveRestoreTest, AnEmbeddedObjectByReferenceWithoutDestinationIsSteppedOver)
