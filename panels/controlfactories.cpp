@@ -8,6 +8,7 @@
 #include "panels/label.h"
 #include "panels/panel.h"
 #include "panels/scrollbar.h"
+#include "panels/textentry.h"
 
 namespace
 {
@@ -19,6 +20,7 @@ template <class T> vgui::Panel *CreateUnnamed()
 CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::ImagePanel>);
 CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
+CBuildFactoryHelper s_TextEntryFactory("TextEntry", &CreateUnnamed<vgui::TextEntry>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
 vgui::Panel *CreateHorizontalScrollBar()
