@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,12 @@ protected:
 		for (const std::string &request : System().Services().Requests())
 			count += request == "sound Resource\\warning.wav" ? 1 : 0;
 		return count;
+	}
+	void SelectAll()
+	{
+		m_pEntry->SelectAllText(false);
+		m_pEntry->MoveTextEnd();
+		m_pEntry->SelectAllText(false);
 	}
 	std::vector<int> Breaks() { return std::vector<int>(m_pEntry->LineBreaks().begin(), m_pEntry->LineBreaks().end()); }
 
@@ -214,5 +221,544 @@ TEST_F(TextEntryTest, TheFactoryMakesAnUnnamedEntry)
 	EXPECT_STREQ(made->ClassNameOf(), "TextEntry");
 	EXPECT_STREQ(made->PanelName(), "");
 	delete made;
+}
+} // namespace
+
+namespace
+{
+TEST_F(TextEntryTest, HomeGoesToTheTextStartOrTheWrappedLinesStart)
+{
+	m_pEntry->AssignText("hello world");
+	m_pEntry->MoveTextEnd();
+	Key(vgui::KEY_HOME);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 0);
+
+	m_pEntry->SetMultiline(true);
+	m_pEntry->AssignText("aaaaaaaaaaaaaaa bbbbbbb");
+	m_pEntry->RecalculateLineBreaks();
+	m_pEntry->MoveTextEnd();
+	Key(vgui::KEY_HOME);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 16) << "the start of the second wrapped line";
+	Key(vgui::KEY_END);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 23);
+}
+
+TEST_F(TextEntryTest, EnterPassesOnOrInsertsALineFeedAndPostsTextNewLine)
+{
+	m_pEntry->SetMultiline(true);
+	m_pEntry->SetSendNewLine(true);
+	Type(u"a");
+	Actions();
+	Key(vgui::KEY_ENTER);
+	EXPECT_EQ(Text(), "a") << "without catch enter key the key goes to the parent";
+	EXPECT_EQ(m_pParent->m_Log, std::vector<std::string>{"KeyCodeTyped 64"});
+	EXPECT_EQ(Actions(), std::vector<std::string>{"TextNewLine"});
+
+	Key(vgui::KEY_ENTER, 2);
+	EXPECT_EQ(WideText(), u"a\n") << "control + Enter inserts a line feed anyway";
+	EXPECT_EQ(Actions(), (std::vector<std::string>{"TextChanged", "TextNewLine"}));
+
+	m_pEntry->SetCatchEnterKey(true);
+	Key(vgui::KEY_ENTER);
+	EXPECT_EQ(WideText(), u"a\n\n");
+	EXPECT_EQ(m_pParent->m_Log.size(), 1u);
+}
+
+TEST_F(TextEntryTest, EditingKeysChangeTheTextAndSendTextChangedOnce)
+{
+	struct Case
+	{
+		const char *what;
+		vgui::KeyCode code;
+		int modifiers;
+		const char *text;
+		int cursor;
+	};
+	// Each starts from "hello world" with "lo w" selected (3..7), cursor 7.
+	const Case cases[] = {
+		{"backspace deletes the selection", vgui::KEY_BACKSPACE, 0, "helorld", 3},
+		{"delete deletes the selection", vgui::KEY_DELETE, 0, "helorld", 3},
+		{"shift + delete cuts", vgui::KEY_DELETE, 1, "helorld", 3},
+		{"control + X cuts", vgui::KEY_X, 2, "helorld", 3},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		m_pEntry->AssignText("hello world");
+		Actions();
+		m_pEntry->MoveTextStart();
+		for (int i = 0; i < 3; ++i)
+			Key(vgui::KEY_RIGHT);
+		Focus();
+		for (int i = 0; i < 4; ++i)
+			Key(vgui::KEY_RIGHT, 1);
+		ASSERT_EQ(m_pEntry->SelectionAnchor(), 3);
+		ASSERT_EQ(m_pEntry->SelectionEnd(), 7);
+		Key(c.code, c.modifiers);
+		EXPECT_EQ(Text(), c.text);
+		EXPECT_EQ(m_pEntry->CursorPosition(), c.cursor);
+		EXPECT_EQ(Actions(), std::vector<std::string>{"TextChanged"});
+		System().Services().SetFocus(0);
+	}
+	m_pEntry->AssignText("abc");
+	m_pEntry->MoveTextEnd();
+	Key(vgui::KEY_BACKSPACE);
+	Key(vgui::KEY_HOME);
+	Key(vgui::KEY_DELETE);
+	EXPECT_EQ(Text(), "b");
+	Key(vgui::KEY_BACKSPACE);
+	EXPECT_EQ(Text(), "b") << "nothing before the cursor";
+}
+
+TEST_F(TextEntryTest, AnEntryThatIsNotEditableChangesNothing)
+{
+	m_pEntry->AssignText("abc");
+	m_pEntry->MoveTextEnd();
+	m_pEntry->SetEditable(false);
+	Type(u"x");
+	Key(vgui::KEY_BACKSPACE);
+	Key(vgui::KEY_DELETE);
+	m_pEntry->SetEditable(true);
+	m_pEntry->SetEnabledState(false);
+	Type(u"y");
+	EXPECT_EQ(Text(), "abc");
+	EXPECT_FALSE(m_pEntry->IsEditable());
+}
+
+TEST_F(TextEntryTest, ArrowsCrossWrappedLinesAndTheLineEnd)
+{
+	m_pEntry->SetMultiline(true);
+	m_pEntry->AssignText("abc\ndef\nghi");
+	m_pEntry->RecalculateLineBreaks();
+	ASSERT_EQ(Breaks(), (std::vector<int>{3, 7, TextEntry::kLineBreakSentinel}));
+	m_pEntry->MoveTextStart();
+	Key(vgui::KEY_RIGHT);
+	Key(vgui::KEY_DOWN);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 5) << "below the b is the e";
+	Key(vgui::KEY_DOWN);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 9);
+	Key(vgui::KEY_UP);
+	Key(vgui::KEY_UP);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 1);
+	Key(vgui::KEY_END);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 3);
+	EXPECT_EQ(m_pEntry->CursorLine(), 0) << "the cursor on the break is at the end of the first line";
+	Key(vgui::KEY_RIGHT);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 3);
+	EXPECT_EQ(m_pEntry->CursorLine(), 1) << "leaving the line end starts the next line";
+}
+
+TEST_F(TextEntryTest, ControlArrowsMoveByWords)
+{
+	m_pEntry->AssignText("one two  three");
+	m_pEntry->MoveTextStart();
+	Key(vgui::KEY_RIGHT, 2);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 4);
+	Key(vgui::KEY_RIGHT, 2);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 9);
+	Key(vgui::KEY_LEFT, 2);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 4);
+	Key(vgui::KEY_LEFT, 2);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 0);
+	Key(vgui::KEY_LEFT, 2);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 0);
+}
+
+TEST_F(TextEntryTest, KeysWithoutAnActionAreIgnoredOrPassedOn)
+{
+	Type(u"ab");
+	Actions();
+	Key(vgui::KEY_A);
+	Key(vgui::KEY_TAB);
+	Key(vgui::KEY_F5);
+	Key(vgui::KEY_Q, 2);
+	Key(vgui::KEY_Q, 4);
+	EXPECT_EQ(m_pParent->m_Log,
+		(std::vector<std::string>{"FocusNext", "KeyCodeTyped 96", "KeyCodeTyped 27", "KeyCodeTyped 27"}));
+	EXPECT_EQ(Text(), "ab");
+	EXPECT_TRUE(Actions().empty());
+}
+
+TEST_F(TextEntryTest, LosingFocusClearsTheSelectionAndPostsTextKillFocusButNotForARightClickInside)
+{
+	m_pEntry->AssignText("hello");
+	SelectAll();
+	m_pEntry->HandleKillFocus();
+	EXPECT_EQ(m_pEntry->SelectionAnchor(), -1);
+	EXPECT_EQ(Actions(), std::vector<std::string>{"TextKillFocus"});
+
+	// The edit menu opened by a right click inside takes the focus: the
+	// selection stays for its Copy and Cut.
+	SelectAll();
+	System().Services().SetCursorPos(50, 10);
+	System().Services().SetMouseDown(vgui::MOUSE_RIGHT, true);
+	m_pEntry->HandleKillFocus();
+	System().Services().SetMouseDown(vgui::MOUSE_RIGHT, false);
+	EXPECT_EQ(m_pEntry->SelectionAnchor(), 0);
+	EXPECT_TRUE(Actions().empty());
+}
+
+TEST_F(TextEntryTest, FocusSelectsAllOnceOrEveryTime)
+{
+	m_pEntry->AssignText("abc");
+	m_pEntry->SelectAllOnNextFocus(true);
+	m_pEntry->HandleSetFocus();
+	EXPECT_TRUE(m_pEntry->IsAllTextSelected());
+	EXPECT_EQ(m_pEntry->CursorPosition(), 3);
+	m_pEntry->ClearSelection();
+	m_pEntry->HandleSetFocus();
+	EXPECT_EQ(m_pEntry->SelectionAnchor(), -1) << "only the next focus";
+	m_pEntry->SelectAllOnEveryFocus(true);
+	m_pEntry->HandleSetFocus();
+	m_pEntry->ClearSelection();
+	m_pEntry->HandleSetFocus();
+	EXPECT_TRUE(m_pEntry->IsAllTextSelected());
+}
+
+TEST_F(TextEntryTest, SettingsAreReadAndWrittenAsFiveIntegers)
+{
+	KeyValues *record = new KeyValues("entry");
+	record->WriteInt("textHidden", 1);
+	record->WriteInt("editable", 0);
+	record->WriteInt("maxchars", 12);
+	record->WriteInt("NumericInputOnly", 1);
+	record->WriteInt("unicode", 1);
+	m_pEntry->ApplyControlSettings(record);
+	record->Destroy();
+	EXPECT_TRUE(m_pEntry->IsTextHidden());
+	EXPECT_FALSE(m_pEntry->IsEditable());
+	EXPECT_EQ(m_pEntry->MaxChars(), 12);
+	EXPECT_TRUE(m_pEntry->IsNumericOnly());
+	EXPECT_TRUE(m_pEntry->IsNonAsciiAllowed());
+
+	m_pEntry->SetEditable(true);
+	m_pEntry->SetEnabledState(false);
+	KeyValues *written = new KeyValues("entry");
+	m_pEntry->WriteControlSettings(written);
+	EXPECT_EQ(written->ReadInt("textHidden", -5), 1);
+	EXPECT_EQ(written->ReadInt("editable", -5), 0) << "a disabled entry is not editable";
+	EXPECT_EQ(written->ReadInt("maxchars", -5), 12);
+	EXPECT_EQ(written->ReadInt("NumericInputOnly", -5), 1);
+	EXPECT_EQ(written->ReadInt("unicode", -5), 1);
+	written->Destroy();
+	EXPECT_NE(std::string(m_pEntry->SettingsDescription())
+				  .find(", bool textHidden, bool editable, bool unicode, bool NumericInputOnly, int maxchars"),
+		std::string::npos);
+}
+
+TEST_F(TextEntryTest, InfoRequestsAndMessagesReadAndSetTheText)
+{
+	KeyValues *setText = new KeyValues("SetText", "text", u"42abc");
+	Send(m_pEntry, setText);
+	KeyValues *getText = new KeyValues("GetText");
+	ASSERT_TRUE(m_pEntry->AnswerInfoRequest(getText));
+	EXPECT_EQ(std::u16string(getText->ReadWideString("text")), u"42abc");
+	getText->Destroy();
+	KeyValues *getState = new KeyValues("getstate");
+	ASSERT_TRUE(m_pEntry->AnswerInfoRequest(getState));
+	EXPECT_EQ(getState->ReadInt("state", -1), 42);
+	getState->Destroy();
+	Send(m_pEntry, new KeyValues("SetState", "state", -7));
+	EXPECT_EQ(Text(), "-7");
+}
+
+TEST_F(TextEntryTest, RollingModeDropsWholeFirstLinesAtTheLimit)
+{
+	m_pEntry->SetMultiline(true);
+	m_pEntry->SetRollingMode(true);
+	m_pEntry->SetMaxChars(8);
+	m_pEntry->InsertWideText(u"abc\ndef\n");
+	EXPECT_EQ(WideText(), u"abc\ndef\n");
+	m_pEntry->InsertWideText(u"g");
+	EXPECT_EQ(WideText(), u"abc\ndef\ng") << "at the maximum one more is taken";
+	m_pEntry->InsertWideText(u"h");
+	EXPECT_EQ(WideText(), u"def\ngh") << "the first line and its line feed went";
+	EXPECT_EQ(m_pEntry->CursorPosition(), 6);
+	// A text without a line to drop is cut to the maximum, oldest first.
+	m_pEntry->AssignWideText(u"");
+	m_pEntry->InsertWideText(u"0123456789");
+	EXPECT_EQ(WideText(), u"123456789");
+	EXPECT_LE(m_pEntry->TextLength(), 9);
+}
+} // namespace
+
+namespace
+{
+// The fills and characters of the last frame inside the entry.
+struct Painted
+{
+	std::vector<CHostVGuiSurface::DrawRecord> fills;
+	std::string text;
+	std::vector<Color> textColors;
+};
+
+class TextEntryPaintTest : public TextEntryTest
+{
+protected:
+	Painted Paint()
+	{
+		RunFrame();
+		Painted out;
+		for (const CHostVGuiSurface::DrawRecord &rec : Journal())
+		{
+			if (rec.m_Kind == CHostVGuiSurface::RECORD_FILL)
+				out.fills.push_back(rec);
+			else if (rec.m_Kind == CHostVGuiSurface::RECORD_CHAR)
+			{
+				out.text += rec.m_Texture;
+				out.textColors.push_back(rec.m_Color);
+			}
+		}
+		return out;
+	}
+	static bool HasFill(const Painted &painted, int x0, int y0, int x1, int y1, Color color)
+	{
+		for (const CHostVGuiSurface::DrawRecord &rec : painted.fills)
+		{
+			if (rec.m_X0 == x0 && rec.m_Y0 == y0 && rec.m_X1 == x1 && rec.m_Y1 == y1 && rec.m_Color == color)
+				return true;
+		}
+		return false;
+	}
+	static bool HasCursor(const Painted &painted)
+	{
+		for (const CHostVGuiSurface::DrawRecord &rec : painted.fills)
+		{
+			if (rec.m_X1 - rec.m_X0 == 1 && rec.m_Color == Color(255, 255, 0, 255))
+				return true;
+		}
+		return false;
+	}
+};
+
+TEST_F(TextEntryPaintTest, ADisabledEntryPaintsInTheDisabledColoursWithNoCursor)
+{
+	m_pEntry->AssignText("ab");
+	Focus();
+	Painted enabled = Paint();
+	EXPECT_TRUE(HasFill(enabled, 0, 0, 100, 20, Color(20, 20, 20, 255)));
+	EXPECT_EQ(enabled.text, "ab");
+	EXPECT_EQ(enabled.textColors.front(), Color(200, 200, 200, 255));
+	EXPECT_TRUE(HasCursor(enabled)) << "a 1-pixel bar in the cursor colour";
+
+	m_pEntry->SetEnabledState(false);
+	Painted disabled = Paint();
+	EXPECT_TRUE(HasFill(disabled, 0, 0, 100, 20, Color(40, 40, 40, 255)));
+	EXPECT_EQ(disabled.textColors.front(), Color(90, 90, 90, 255));
+	EXPECT_FALSE(HasCursor(disabled));
+}
+
+TEST_F(TextEntryPaintTest, TheCursorBlinksEvery400Milliseconds)
+{
+	Focus();
+	EXPECT_TRUE(HasCursor(Paint()));
+	AdvanceMs(401);
+	EXPECT_FALSE(HasCursor(Paint())) << "the hidden half";
+	AdvanceMs(401);
+	EXPECT_TRUE(HasCursor(Paint()));
+	AdvanceMs(401);
+	Paint();
+	Type(u"x");
+	EXPECT_TRUE(HasCursor(Paint())) << "an edit shows the cursor again";
+}
+
+TEST_F(TextEntryPaintTest, TheSelectionIsFilledAndDrawnInTheSelectionColours)
+{
+	m_pEntry->AssignText("abcd");
+	Focus();
+	m_pEntry->MoveTextStart();
+	Key(vgui::KEY_RIGHT);
+	Key(vgui::KEY_RIGHT, 1);
+	Key(vgui::KEY_RIGHT, 1);
+	Painted painted = Paint();
+	// "b" and "c" (x 8..18) on the focused selection colour.
+	EXPECT_TRUE(HasFill(painted, 8, 5, 13, 16, Color(100, 150, 200, 255)));
+	EXPECT_TRUE(HasFill(painted, 13, 5, 18, 16, Color(100, 150, 200, 255)));
+	ASSERT_EQ(painted.textColors.size(), 4u);
+	EXPECT_EQ(painted.textColors[1], Color(0, 0, 0, 255));
+	EXPECT_EQ(painted.textColors[3], Color(200, 200, 200, 255));
+	System().Services().SetFocus(0);
+	m_pEntry->SelectAllText(false);
+	painted = Paint();
+	EXPECT_TRUE(HasFill(painted, 3, 5, 8, 16, Color(60, 60, 60, 255))) << "out of focus";
+}
+
+TEST_F(TextEntryPaintTest, AnEntryWithoutHorizontalScrollingEndsWithDotsUnlessEdited)
+{
+	m_pEntry->SetHorizontalScrolling(false);
+	m_pEntry->AssignText("abcdefghijklmnopqrstuvwxyz0123");
+	EXPECT_EQ(Paint().text, "abcdefghijklmnop...");
+	Focus();
+	const std::string edited = Paint().text;
+	EXPECT_EQ(edited.find("..."), std::string::npos);
+	EXPECT_EQ(edited.substr(0, 17), "abcdefghijklmnopq");
+	m_pEntry->SetTextHidden(true);
+	System().Services().SetFocus(0);
+	EXPECT_EQ(Paint().text, "****************...");
+}
+
+TEST_F(TextEntryPaintTest, TheLanguageIndicatorShowsOnlyForALanguageOtherThanEnglish)
+{
+	m_pEntry->SetNonAsciiAllowed(true);
+	m_pEntry->AssignText("a");
+	Focus();
+	EXPECT_EQ(Paint().text, "a");
+	EXPECT_EQ(m_pEntry->LanguageIndicatorWidth(), 0);
+	ASSERT_TRUE(System().Services().SelectInputLanguage("Japanese"));
+	EXPECT_EQ(Paint().text, "aJP");
+	EXPECT_GT(m_pEntry->LanguageIndicatorWidth(), 4);
+
+	// Control + up switches to English and back to the saved language.
+	Key(vgui::KEY_UP, 2);
+	EXPECT_EQ(System().Services().GetCurrentInputLanguage(), CHostVGuiServices::kEnglishLanguage);
+	Key(vgui::KEY_UP, 2);
+	EXPECT_EQ(System().Services().GetCurrentInputLanguage(), 1041);
+	Key(vgui::KEY_PAGEUP, 2);
+	EXPECT_EQ(System().Services().GetCurrentInputLanguage(), 1042) << "the next language";
+}
+
+TEST_F(TextEntryPaintTest, CompositionTextIsShownAtTheCursorUnderlinedAndDroppedOnFocusLoss)
+{
+	m_pEntry->SetNonAsciiAllowed(true);
+	m_pEntry->AssignText("ab");
+	m_pEntry->MoveTextStart();
+	Key(vgui::KEY_RIGHT);
+	Focus();
+	Send(m_pEntry, new KeyValues("DoCompositionString", "string", u"xy"));
+	Painted painted = Paint();
+	EXPECT_EQ(painted.text, "axyb");
+	EXPECT_TRUE(HasFill(painted, 8, 18, 13, 19, Color(200, 200, 200, 255))) << "underlined at height - 2";
+	EXPECT_EQ(Text(), "ab") << "the composition is not part of the text";
+	EXPECT_EQ(m_pEntry->CursorPosition(), 1);
+	int x, y;
+	System().Services().CandidateWindowPos(x, y);
+	EXPECT_EQ(x, 23) << "after the last character painted";
+	m_pEntry->HandleKillFocus();
+	EXPECT_EQ(m_pEntry->CompositionString()[0], 0);
+}
+
+TEST_F(TextEntryTest, CopyingTwoLinesPutsCarriageReturnLineFeedBetweenThem)
+{
+	m_pEntry->SetMultiline(true);
+	m_pEntry->AssignWideText(u"ab\ncd");
+	m_pEntry->MoveTextEnd();
+	Key(vgui::KEY_A, 2);
+	Key(vgui::KEY_C, 2);
+	wchar clip[32];
+	System().Services().GetClipboardText(0, clip, 32);
+	EXPECT_EQ(std::u16string(clip), u"ab\r\ncd");
+	EXPECT_EQ(System().Services().GetClipboardTextCount(), 6);
+
+	// Pasting it back keeps the line feed only.
+	m_pEntry->AssignWideText(u"");
+	Key(vgui::KEY_V, 2);
+	EXPECT_EQ(WideText(), u"ab\ncd");
+}
+
+TEST_F(TextEntryTest, AHiddenTextEntryCopiesNothing)
+{
+	System().Services().SetClipboardText(u"kept", 4);
+	m_pEntry->SetTextHidden(true);
+	m_pEntry->AssignText("secret");
+	Key(vgui::KEY_A, 2);
+	Key(vgui::KEY_C, 2);
+	Key(vgui::KEY_X, 2);
+	wchar clip[32];
+	System().Services().GetClipboardText(0, clip, 32);
+	EXPECT_EQ(std::u16string(clip), u"kept");
+}
+
+TEST_F(TextEntryTest, PastingIntoALimitedEntryTakesAtMostTheMaximum)
+{
+	System().Services().SetClipboardText(u"hello world", 11);
+	m_pEntry->SetMaxChars(5);
+	Actions();
+	Send(m_pEntry, new KeyValues("DoPaste"));
+	EXPECT_EQ(Text(), "hello");
+	EXPECT_EQ(WarningSounds(), 0u) << "no more than the maximum was fetched";
+	EXPECT_EQ(Actions(), std::vector<std::string>{"TextChanged"});
+
+	// With advance at limit the rest goes back on the clipboard.
+	m_pEntry->AssignText("");
+	m_pEntry->SetMaxChars(3);
+	m_pEntry->SetAdvanceAtLimit(true);
+	m_pEntry->PasteClipboard();
+	EXPECT_EQ(Text(), "hel");
+	wchar clip[32];
+	System().Services().GetClipboardText(0, clip, 32);
+	EXPECT_EQ(std::u16string(clip), u"lo world");
+	EXPECT_NE(std::find(m_pParent->m_Log.begin(), m_pParent->m_Log.end(), "FocusNext"), m_pParent->m_Log.end());
+}
+
+TEST_F(TextEntryTest, DropsReplaceAppendOrPrependTheText)
+{
+	struct Case
+	{
+		const char *command;
+		const char *text;
+		bool changed;
+	};
+	const Case cases[] = {
+		{"append", "abXY", true},
+		{"prepend", "XYab", true},
+		{"replace", "XY", true},
+		{"default", "XY", true},
+		{"", "ab", false},
+		{"delete", "ab", false},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		m_pEntry->AssignText("ab");
+		Actions();
+		CUtlVector<KeyValues *> records;
+		records.AddToTail(new KeyValues("drop", "text", "XY"));
+		if (*c.command)
+			records[0]->WriteString("command", c.command);
+		EXPECT_TRUE(m_pEntry->AcceptsDrop(records));
+		m_pEntry->HandleDropped(records);
+		EXPECT_EQ(Text(), c.text);
+		EXPECT_EQ(Actions().size(), c.changed ? 1u : 0u);
+		records[0]->Destroy();
+	}
+	CUtlVector<KeyValues *> none;
+	EXPECT_FALSE(m_pEntry->AcceptsDrop(none));
+	CUtlVector<KeyValues *> empty;
+	empty.AddToTail(new KeyValues("drop", "text", ""));
+	EXPECT_FALSE(m_pEntry->AcceptsDrop(empty));
+	empty[0]->WriteString("text", "x");
+	m_pEntry->SetEnabledState(false);
+	EXPECT_FALSE(m_pEntry->AcceptsDrop(empty)) << "a disabled entry takes no drop";
+	empty[0]->Destroy();
+}
+
+TEST_F(TextEntryTest, TheMouseSetsTheCursorAndSelectsByDragDoubleAndTriplePress)
+{
+	m_pEntry->AssignText("one two three");
+	Focus();
+	// Character n spans 3 + 5n .. 8 + 5n; a point left of its middle is before it.
+	System().Services().SetCursorPos(14, 10);
+	m_pEntry->HandleMousePressed(vgui::MOUSE_LEFT);
+	EXPECT_EQ(m_pEntry->CursorPosition(), 2);
+	EXPECT_EQ(System().Services().GetMouseCapture(), m_pEntry->GetEnginePanel());
+	m_pEntry->HandleCursorMoved(36, 10);
+	m_pEntry->HandleMouseReleased(vgui::MOUSE_LEFT);
+	int start, end;
+	ASSERT_TRUE(m_pEntry->SelectedRange(start, end));
+	EXPECT_EQ(start, 2);
+	EXPECT_EQ(end, 7);
+	EXPECT_EQ(System().Services().GetMouseCapture(), 0u);
+
+	System().Services().SetCursorPos(30, 10);
+	m_pEntry->HandleMousePressed(vgui::MOUSE_LEFT);
+	m_pEntry->HandleMouseReleased(vgui::MOUSE_LEFT);
+	EXPECT_FALSE(m_pEntry->SelectedRange(start, end)) << "a click leaves no selection";
+
+	m_pEntry->HandleMouseDoublePressed(vgui::MOUSE_LEFT);
+	ASSERT_TRUE(m_pEntry->SelectedRange(start, end));
+	EXPECT_EQ(start, 4);
+	EXPECT_EQ(end, 7) << "the word without its trailing space";
+	m_pEntry->HandleMouseTriplePressed(vgui::MOUSE_LEFT);
+	EXPECT_TRUE(m_pEntry->IsAllTextSelected());
 }
 } // namespace
