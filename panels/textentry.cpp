@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "panels/controls.h"
+#include "panels/menu.h"
 #include "panels/scrollbar.h"
 #include "panels/settingkey.h"
 #include "tier1/keyvalues.h"
@@ -82,6 +83,9 @@ TextEntry::TextEntry(Panel *parent, const char *name) : Panel(parent, name)
 			map, "DoSentenceModeChanged", &TextEntry::HandleSentenceModeChanged, 1, DATATYPE_INT, "handle");
 		AddPanelMessageEntry(
 			map, "DoCompositionString", &TextEntry::HandleCompositionString, 1, DATATYPE_CONSTWCHARPTR, "string");
+		AddPanelMessageEntry(map, "DoShowIMECandidates", &TextEntry::ShowCandidateMenu, 0);
+		AddPanelMessageEntry(map, "DoHideIMECandidates", &TextEntry::HideCandidateMenu, 0);
+		AddPanelMessageEntry(map, "DoUpdateIMECandidates", &TextEntry::UpdateCandidateMenu, 0);
 		AddPanelMessageEntry(map, "SetText", &TextEntry::HandleSetText, 1, DATATYPE_CONSTWCHARPTR, "text");
 		AddPanelMessageEntry(map, "ScrollBarSliderMoved", &TextEntry::HandleSliderMoved, 0);
 		AddPanelMessageEntry(map, "SetState", &TextEntry::HandleSetState, 1, DATATYPE_INT, "state");
@@ -134,7 +138,11 @@ TextEntry::TextEntry(Panel *parent, const char *name) : Panel(parent, name)
 	MoveTextEnd();
 }
 
-TextEntry::~TextEntry() = default;
+TextEntry::~TextEntry()
+{
+	delete m_pEditMenu;
+	delete m_pCandidateMenu;
+}
 
 PanelMessageMap *TextEntry::ClassMessageMap()
 {
@@ -1353,6 +1361,11 @@ void TextEntry::HandleMousePressed(MouseCode code)
 		RequestFocusHere(0);
 		Repaint();
 	}
+	else if (code == MOUSE_RIGHT)
+	{
+		BuildEditMenu();
+		OpenEditMenu();
+	}
 }
 
 void TextEntry::HandleMouseDoublePressed(MouseCode code)
@@ -1461,6 +1474,7 @@ void TextEntry::HandleSetFocus()
 void TextEntry::HandleKillFocus()
 {
 	m_Composition[0] = 0;
+	HideCandidateMenu();
 	if (m_bTextChanged)
 		SendTextChanged();
 	// A right click inside opens the edit menu, which takes the focus: the

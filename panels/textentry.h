@@ -83,6 +83,7 @@ public:
 	virtual void DeleteBackward();
 	virtual void DeleteForward();
 	virtual void ClearSelection();
+	virtual void OpenEditMenu();
 	virtual void CutSelection();
 	virtual void CopySelection();
 	virtual void PasteClipboard();
@@ -90,6 +91,9 @@ public:
 	virtual void HandleConversionModeChanged(int handle);
 	virtual void HandleSentenceModeChanged(int handle);
 	virtual void HandleCompositionString(const wchar *text);
+	virtual void ShowCandidateMenu();
+	virtual void HideCandidateMenu();
+	virtual void UpdateCandidateMenu();
 	virtual void DeleteSelection();
 	virtual void UndoEdit();
 	virtual void SaveUndoSnapshot();
@@ -124,6 +128,7 @@ public:
 	virtual void HandleSliderMoved() { Repaint(); }
 	virtual int FirstVisibleIndex(int &line);
 	virtual void HandleSetState(int state);
+	virtual void BuildEditMenu();
 	virtual void ChangeInputLanguage(bool forward);
 	virtual void ToggleEnglishInput();
 	virtual void SetLanguageIndicatorLeft(bool state) { m_bLanguageIndicatorLeft = state; }
@@ -221,6 +226,13 @@ private:
 	// The range a single-line entry without horizontal scrolling draws
 	// when it is not being edited (ellipsis shown when it ends early).
 	int EllipsisEnd(int availableWidth);
+	// Adds the edit menu's cascading sub-menu of input languages (kind 0),
+	// conversion modes (1) or sentence modes (2) when the input service
+	// lists any.
+	void AddInputMethodMenu(int kind);
+	// Writes the candidate rows of the current page into the candidate menu
+	// (made with pageSize rows) and highlights the selected one.
+	void RefreshCandidateRows();
 	void SendNewLine();
 	void PostKillFocus();
 

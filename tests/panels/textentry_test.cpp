@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "panels/buildfactory.h"
+#include "panels/menu.h"
 #include "panels/paneltesthost.h"
 #include "panels/recordingpanel.h"
 #include "panels/textentry.h"
@@ -760,5 +761,128 @@ TEST_F(TextEntryTest, TheMouseSetsTheCursorAndSelectsByDragDoubleAndTriplePress)
 	EXPECT_EQ(end, 7) << "the word without its trailing space";
 	m_pEntry->HandleMouseTriplePressed(vgui::MOUSE_LEFT);
 	EXPECT_TRUE(m_pEntry->IsAllTextSelected());
+}
+} // namespace
+
+namespace
+{
+class TextEntryMenuTest : public TextEntryTest
+{
+protected:
+	std::vector<std::string> ItemTexts(vgui::Menu *menu)
+	{
+		std::vector<std::string> out;
+		for (int row = 0; row < menu->DisplayCount(); ++row)
+		{
+			char text[128];
+			menu->ItemTextNarrow(menu->ItemIdAtRow(row), text, sizeof(text));
+			out.push_back(text);
+		}
+		return out;
+	}
+	void RightClick()
+	{
+		System().Services().SetCursorPos(20, 10);
+		m_pEntry->HandleMousePressed(vgui::MOUSE_RIGHT);
+	}
+};
+
+TEST_F(TextEntryMenuTest, TheEditMenuOffersWhatTheEntryAllows)
+{
+	struct Case
+	{
+		const char *what;
+		bool hidden, editable;
+		std::vector<std::string> items;
+	};
+	const Case cases[] = {
+		{"editable", false, true, {"#TextEntry_Cut", "#TextEntry_Copy", "#TextEntry_Paste"}},
+		{"read-only", false, false, {"#TextEntry_Copy"}},
+		{"hidden text", true, true, {"#TextEntry_Paste"}},
+		{"hidden and read-only", true, false, {}},
+	};
+	for (const Case &c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		m_pEntry->SetTextHidden(c.hidden);
+		m_pEntry->SetEditable(c.editable);
+		RightClick();
+		vgui::Menu *menu = m_pEntry->EditMenu();
+		ASSERT_NE(menu, nullptr);
+		EXPECT_STREQ(menu->PanelName(), "EditMenu");
+		EXPECT_EQ(ItemTexts(menu), c.items);
+		EXPECT_TRUE(menu->IsVisibleState());
+	}
+}
+
+TEST_F(TextEntryMenuTest, ThePasteItemPastesIntoTheEntry)
+{
+	System().Services().SetClipboardText(u"pasted", 6);
+	RightClick();
+	vgui::Menu *menu = m_pEntry->EditMenu();
+	ASSERT_EQ(ItemTexts(menu).back(), "#TextEntry_Paste");
+	menu->ActivateItem(menu->ItemIdAtRow(2));
+	Actions();
+	EXPECT_EQ(Text(), "pasted");
+}
+
+TEST_F(TextEntryMenuTest, NonAsciiEntriesOfferTheInputLanguagesWithTheActiveOneTicked)
+{
+	m_pEntry->SetNonAsciiAllowed(true);
+	System().Services().SetSentenceModes({{u"General", 7}, {u"None", 8}}, 8);
+	RightClick();
+	vgui::Menu *menu = m_pEntry->EditMenu();
+	EXPECT_EQ(ItemTexts(menu), (std::vector<std::string>{"#TextEntry_Cut", "#TextEntry_Copy", "#TextEntry_Paste",
+								   "#TextEntry_Language", "#TextEntry_SentenceMode"}))
+		<< "no conversion modes are offered";
+	auto *languages = static_cast<vgui::Menu *>(menu->FindChildNamed("LanguageMenu", true));
+	ASSERT_NE(languages, nullptr);
+	EXPECT_EQ(ItemTexts(languages), (std::vector<std::string>{"English", "Japanese", "Korean", "Chinese"}));
+	EXPECT_TRUE(languages->IsItemChecked(languages->ItemIdAtRow(0)));
+	EXPECT_FALSE(languages->IsItemChecked(languages->ItemIdAtRow(1)));
+	auto *sentences = static_cast<vgui::Menu *>(menu->FindChildNamed("SentenceModeMenu", true));
+	ASSERT_NE(sentences, nullptr);
+	EXPECT_TRUE(sentences->IsItemChecked(sentences->ItemIdAtRow(1)));
+
+	// Choosing Korean asks the input service to switch.
+	Send(m_pEntry, new KeyValues("DoLanguageChanged", "handle", 1042));
+	EXPECT_EQ(System().Services().GetCurrentInputLanguage(), 1042);
+	Send(m_pEntry, new KeyValues("DoSentenceModeChanged", "handle", 7));
+	EXPECT_EQ(System().Services().SentenceMode(), 7);
+}
+
+TEST_F(TextEntryMenuTest, TheCandidateMenuShowsThePageOfTheSelectedCandidate)
+{
+	std::vector<std::u16string> candidates;
+	for (int i = 0; i < 7; ++i)
+		candidates.push_back(u"c" + std::u16string(1, static_cast<char16_t>(u'0' + i)));
+	System().Services().SetCandidates(candidates, 6, 5, true);
+	Send(m_pEntry, new KeyValues("DoShowIMECandidates"));
+	vgui::Menu *menu = m_pEntry->CandidateMenu();
+	ASSERT_NE(menu, nullptr);
+	EXPECT_STREQ(menu->PanelName(), "IMECandidatesMenu");
+	EXPECT_EQ(System().Services().GetCandidateListPageStart(), 5) << "the page holding candidate 6";
+	EXPECT_EQ(ItemTexts(menu)[0], "1 c5");
+	EXPECT_EQ(ItemTexts(menu)[1], "2 c6");
+	EXPECT_EQ(menu->ShownRowCount(), 2) << "rows past the list are hidden";
+	EXPECT_EQ(menu->HighlightedItem(), menu->ItemIdAtRow(1));
+	EXPECT_FALSE(menu->IsKeyboardInputAllowed());
+
+	// A new selection on the first page refreshes the rows in place.
+	System().Services().SetCandidates(candidates, 1, 5, false);
+	Send(m_pEntry, new KeyValues("DoUpdateIMECandidates"));
+	EXPECT_EQ(m_pEntry->CandidateMenu(), menu);
+	EXPECT_EQ(ItemTexts(menu)[0], "0 c0") << "numbered from 0";
+	EXPECT_EQ(ItemTexts(menu)[4], "4 c4");
+	EXPECT_EQ(menu->HighlightedItem(), menu->ItemIdAtRow(1));
+
+	System().Services().SetCandidates({}, 0, 5, true);
+	Send(m_pEntry, new KeyValues("DoUpdateIMECandidates"));
+	EXPECT_EQ(m_pEntry->CandidateMenu(), nullptr) << "no candidates: the menu goes";
+	System().Services().SetCandidates(candidates, 0, 5, true);
+	Send(m_pEntry, new KeyValues("DoShowIMECandidates"));
+	ASSERT_NE(m_pEntry->CandidateMenu(), nullptr);
+	m_pEntry->HandleKillFocus();
+	EXPECT_EQ(m_pEntry->CandidateMenu(), nullptr) << "losing focus hides it";
 }
 } // namespace
