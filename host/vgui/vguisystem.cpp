@@ -845,6 +845,9 @@ void CHostVGui::DeliverInput()
 			m_Services.SetKeyDown(event.m_First, false);
 			SendNow(focus, "KeyCodeReleased", "code", event.m_First);
 			break;
+		case INPUT_KEY_TYPED:
+			SendNow(focus, "KeyTyped", "unichar", event.m_First);
+			break;
 		}
 	}
 }

@@ -82,6 +82,7 @@ public:
 		INPUT_WHEEL,        // delta
 		INPUT_KEY_PRESS,    // key code
 		INPUT_KEY_RELEASE,  // key code
+		INPUT_KEY_TYPED,    // one UTF-16 unit
 	};
 	void QueueInput(InputKind kind, int first, int second = 0);
 	void DeliverInput();
