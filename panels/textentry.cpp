@@ -796,16 +796,19 @@ void TextEntry::ScrollLeftForResize()
 {
 	if (m_bMultiline)
 		return;
+	// Measured directly: the cursor's pixel walk would scroll on its own.
+	const int cursor = std::clamp(m_Cursor, 0, m_Text.Count());
+	m_FirstVisibleChar = std::clamp(m_FirstVisibleChar, 0, cursor);
+	int wide = kLeftMargin;
+	for (int i = m_FirstVisibleChar; i < cursor; ++i)
+		wide += CharWidth(m_Text[i]);
 	while (m_FirstVisibleChar > 0)
 	{
-		--m_FirstVisibleChar;
-		int x, y;
-		CursorToPixel(m_Cursor, x, y);
-		if (x >= Width() - 1)
-		{
-			++m_FirstVisibleChar;
+		const int grown = wide + CharWidth(m_Text[m_FirstVisibleChar - 1]);
+		if (grown >= Width() - 1)
 			break;
-		}
+		wide = grown;
+		--m_FirstVisibleChar;
 	}
 }
 
