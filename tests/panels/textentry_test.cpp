@@ -8,6 +8,7 @@
 #include "panels/menu.h"
 #include "panels/paneltesthost.h"
 #include "panels/recordingpanel.h"
+#include "panels/scrollbar.h"
 #include "panels/textentry.h"
 #include "tier1/keyvalues.h"
 
@@ -884,5 +885,49 @@ TEST_F(TextEntryMenuTest, TheCandidateMenuShowsThePageOfTheSelectedCandidate)
 	ASSERT_NE(m_pEntry->CandidateMenu(), nullptr);
 	m_pEntry->HandleKillFocus();
 	EXPECT_EQ(m_pEntry->CandidateMenu(), nullptr) << "losing focus hides it";
+}
+} // namespace
+
+namespace
+{
+TEST_F(TextEntryTest, TheScrollBarKeepsTheCursorLineInViewAndTheWheelMovesIt)
+{
+	m_pEntry->SetMultiline(true);
+	m_pEntry->Resize(100, 40);
+	m_pEntry->SetVerticalScrollBar(true);
+	vgui::ScrollBar *bar = m_pEntry->VerticalScrollBar();
+	ASSERT_NE(bar, nullptr);
+	m_pEntry->InsertWideText(u"0\n1\n2\n3\n4\n5\n6\n7\n8\n9");
+	RunFrame();
+	// 40 / (10 + 1) = 3 lines shown of 10.
+	int low, high;
+	bar->GetScrollRange(low, high);
+	EXPECT_EQ(high, 10);
+	EXPECT_EQ(bar->RangeWindow(), 3);
+	EXPECT_TRUE(bar->IsEnabledState());
+	EXPECT_EQ(bar->ScrollValue(), 7) << "the cursor's line is the last shown";
+	m_pEntry->HandleMouseWheeled(1);
+	EXPECT_EQ(bar->ScrollValue(), 4);
+	Key(vgui::KEY_HOME, 2);
+	EXPECT_EQ(bar->ScrollValue(), 0);
+
+	m_pEntry->AssignText("short");
+	RunFrame();
+	EXPECT_FALSE(bar->IsEnabledState()) << "everything fits";
+	m_pEntry->SetVerticalScrollBar(false);
+	EXPECT_FALSE(bar->IsVisibleState());
+}
+
+TEST_F(TextEntryTest, SizingToTheTextOrItsLines)
+{
+	m_pEntry->AssignText("abcd");
+	m_pEntry->SizeToText();
+	EXPECT_EQ(m_pEntry->Width(), 6 + 4 * 5);
+	EXPECT_EQ(m_pEntry->Height(), 10 + 4);
+	m_pEntry->SetMultiline(true);
+	m_pEntry->AssignText("a\nb\nc");
+	m_pEntry->RecalculateLineBreaks();
+	m_pEntry->SizeToLines();
+	EXPECT_EQ(m_pEntry->Height(), 3 * 11 + 3);
 }
 } // namespace
