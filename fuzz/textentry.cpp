@@ -13,7 +13,8 @@
 // ascend and end with the sentinel, a limited entry outside rolling mode
 // holds no more than its maximum unless a whole text was set (assignment
 // and drops set text whole), and a rolling one no more than maximum + 1;
-// once the entries are deleted nothing is left behind.
+// after a frame a multi-line entry's line breaks are those a wrap from
+// scratch gives; once the entries are deleted nothing is left behind.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -213,9 +214,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			break;
 		}
 		case 7:
+		{
 			system.SetTimeMillis(system.GetTimeMillis() + 100);
 			system.RunFrame();
+			// The wrap the frame left must be the wrap from scratch.
+			if (!entryHandle.Resolve() || !entry->IsMultiline() || entry->IsTextHidden() || entry->TextLength() == 0)
+				break;
+			const CUtlVector<int> kept = entry->LineBreaks();
+			entry->SetEntryFont(entry->EntryFont());
+			entry->RecalculateLineBreaks();
+			if (kept.Count() != entry->LineBreaks().Count())
+				Fail("a rewrap differs from a wrap from scratch");
+			for (int i = 0; i < kept.Count(); ++i)
+			{
+				if (kept[i] != entry->LineBreaks()[i])
+					Fail("a rewrap differs from a wrap from scratch");
+			}
 			break;
+		}
 		case 8:
 		{
 			const std::u16string text = in.Units();

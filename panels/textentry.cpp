@@ -133,6 +133,7 @@ TextEntry::TextEntry(Panel *parent, const char *name) : Panel(parent, name)
 	m_SavedInputLanguage = InputService()->GetEnglishInputLanguage();
 	m_bLanguageIndicatorLeft = false;
 	m_LanguageIndicatorWidth = 0;
+	m_bRewrapPending = false;
 	SetTriplePressAllowed(true);
 	SetCursorShape(3);
 	MoveTextEnd();
@@ -307,11 +308,12 @@ void TextEntry::InsertCharacter(wchar character)
 		FocusNextSibling(0);
 	ScrollRight();
 	m_bTextChanged = true;
-	// Wrapping changes only from the line before the cursor's on.
-	if (m_Cursor == m_Text.Count())
-		m_BreakRecalcStart = std::max(0, m_LineBreaks.Count() - 2);
-	else
-		m_BreakRecalcStart = std::max(0, CursorLine() - 2);
+	// Wrapping changes only from the line before the cursor's on. Breaks
+	// after the first change since the last wrap are stale: a later
+	// insertion never moves the start past an earlier one's.
+	const int start = m_Cursor == m_Text.Count() ? std::max(0, m_LineBreaks.Count() - 2) : std::max(0, CursorLine() - 2);
+	m_BreakRecalcStart = m_bRewrapPending ? std::min(m_BreakRecalcStart, start) : start;
+	m_bRewrapPending = true;
 	LayoutScrollBar();
 	ResetCursorBlink();
 	Repaint();
@@ -655,6 +657,7 @@ void TextEntry::RecalculateLineBreaks()
 		x += w;
 	}
 	m_LineBreaks.AddToTail(kLineBreakSentinel);
+	m_bRewrapPending = false;
 	LayoutScrollBar();
 }
 

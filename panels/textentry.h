@@ -282,5 +282,7 @@ private:
 	int m_SavedInputLanguage;
 	bool m_bLanguageIndicatorLeft;
 	int m_LanguageIndicatorWidth;
+	// Insertions since the last wrap: the recalculation start only moves back.
+	bool m_bRewrapPending;
 };
 } // namespace vgui

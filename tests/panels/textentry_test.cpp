@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -929,5 +930,59 @@ TEST_F(TextEntryTest, SizingToTheTextOrItsLines)
 	m_pEntry->RecalculateLineBreaks();
 	m_pEntry->SizeToLines();
 	EXPECT_EQ(m_pEntry->Height(), 3 * 11 + 3);
+}
+} // namespace
+
+namespace
+{
+// Wrapping again from a kept line must give what wrapping from scratch gives,
+// whatever edits came between two layouts.
+TEST_F(TextEntryTest, RewrappingFromAKeptLineMatchesAWrapFromScratch)
+{
+	m_pEntry->SetMultiline(true);
+	const std::u16string words = u"lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod tempor "
+								 u"incididunt ut labore et dolore magna aliqua ut enim ad minim veniam quis nostrud";
+	auto scratch = [&] {
+		TextEntry fresh(m_pParent, "fresh");
+		fresh.PlaceAndResize(0, 0, 100, 20);
+		fresh.SetMultiline(true);
+		fresh.SetEntryFont(m_pEntry->EntryFont());
+		std::u16string text(static_cast<size_t>(m_pEntry->TextLength()) + 1, u'\0');
+		m_pEntry->CopyWideText(text.data(), static_cast<int>(text.size() * sizeof(char16_t)));
+		fresh.AssignWideText(text.c_str());
+		fresh.RecalculateLineBreaks();
+		return std::vector<int>(fresh.LineBreaks().begin(), fresh.LineBreaks().end());
+	};
+	struct Step
+	{
+		const char *what;
+		std::function<void()> edit;
+	};
+	const Step steps[] = {
+		{"typing at the end", [&] { Type(u"xyz"); }},
+		{"a paste in the middle", [&] {
+			 m_pEntry->MoveTextStart();
+			 for (int i = 0; i < 60; ++i)
+				 m_pEntry->MoveCursorRight();
+			 m_pEntry->InsertWideText(u"wordy words inserted here and more of them, a great many more words, "
+									  u"long ones: extraordinarily");
+		 }},
+		{"undoing it", [&] { Key(vgui::KEY_Z, 2); }},
+		{"typing a space that splits a word", [&] {
+			 m_pEntry->MoveTextStart();
+			 for (int i = 0; i < 45; ++i)
+				 m_pEntry->MoveCursorRight();
+			 Type(u" ");
+		 }},
+	};
+	m_pEntry->AssignWideText(words.c_str());
+	RunFrame();
+	for (const Step &step : steps)
+	{
+		SCOPED_TRACE(step.what);
+		step.edit();
+		RunFrame();
+		EXPECT_EQ(Breaks(), scratch());
+	}
 }
 } // namespace
