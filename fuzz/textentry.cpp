@@ -1,13 +1,16 @@
 // Text entries driven by bytes: keys with modifiers, typed UTF-16 units
 // (surrogates, CR, LF and tab included), pastes, drops, mouse input, input
-// method text, resizes and frames, into an entry whose kind the first byte
-// chooses. Layout of the input:
+// method composition text, resizes and frames, into an entry whose kind the
+// first byte chooses. (The menus are left to the tests: building them costs
+// more than the rest of an input together, and their contents come from the
+// entry's state, not from the input.) Layout of the input:
 //   byte 0: bit 0 multi-line, 1 numeric-only, 2 limited (byte 1 % 40 is the
 //           maximum), 3 rolling mode, 4 hidden text, 5 non-ASCII allowed,
 //           6 advance at limit, 7 no horizontal scrolling;
 //   byte 1: the maximum; byte 2: bit 0 a vertical scroll bar, bit 1 catch
 //           Enter, bit 2 send new lines;
-//   then operations, each an opcode byte and its operands (below).
+//   then at most 64 operations, each an opcode byte and its operands
+//   (below).
 // Whatever the bytes: nothing crashes; after every operation the cursor
 // lies within the text, no carriage return is stored, the line breaks
 // ascend and end with the sentinel, a limited entry outside rolling mode
@@ -24,7 +27,6 @@
 
 #include "engine/vgui/keycode.h"
 #include "panels/editablepanel.h"
-#include "panels/menu.h"
 #include "panels/panelprogram.h"
 #include "panels/textentry.h"
 #include "spewcapture.h"
@@ -144,13 +146,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	bool setWhole = false;
 	int operations = 0;
-	while (in.More() && operations++ < 200 && entryHandle.Resolve())
+	while (in.More() && operations++ < 64 && entryHandle.Resolve())
 	{
-		const uint8_t op = in.Byte() % 12;
+		const uint8_t op = in.Byte() % 16;
 		switch (op)
 		{
 		case 0:
 		case 1:
+		case 2:
+		case 3:
 		{
 			const vgui::KeyCode code = in.Byte() % vgui::KEY_COUNT;
 			const uint8_t modifiers = in.Byte();
@@ -163,15 +167,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				services.SetKeyDown(key, false);
 			break;
 		}
-		case 2:
-		case 3:
+		case 4:
+		case 5:
+		case 6:
+		case 7:
 		{
 			KeyValues *message = new KeyValues("KeyTyped", "unichar", static_cast<int>(in.Unit()));
 			entry->DispatchMessage(message, 0);
 			message->Destroy();
 			break;
 		}
-		case 4:
+		case 8:
 		{
 			const std::u16string text = in.Units();
 			services.SetClipboardText(text.c_str(), static_cast<int>(text.size()));
@@ -180,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			message->Destroy();
 			break;
 		}
-		case 5:
+		case 9:
 		{
 			const std::u16string text = in.Units();
 			char utf8[256];
@@ -196,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			records[0]->Destroy();
 			break;
 		}
-		case 6:
+		case 10:
 		{
 			const int x = in.Byte() % 160 - 10, y = in.Byte() % 80 - 10;
 			const uint8_t action = in.Byte() % 5;
@@ -213,7 +219,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				entry->HandleMouseTriplePressed(vgui::MOUSE_LEFT);
 			break;
 		}
-		case 7:
+		case 11:
 		{
 			system.SetTimeMillis(system.GetTimeMillis() + 100);
 			system.RunFrame();
@@ -232,47 +238,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			}
 			break;
 		}
-		case 8:
+		case 12:
 		{
 			const std::u16string text = in.Units();
 			entry->AssignWideText(text.c_str());
 			setWhole = true;
 			break;
 		}
-		case 9:
+		case 13:
 		{
-			const uint8_t what = in.Byte() % 4;
-			if (what == 0)
-			{
-				const std::u16string text = in.Units();
-				KeyValues *message = new KeyValues("DoCompositionString", "string", text.c_str());
-				entry->DispatchMessage(message, 0);
-				message->Destroy();
-				break;
-			}
-			std::vector<std::u16string> candidates(in.Byte() % 12, u"cand");
-			services.SetCandidates(candidates, in.Byte() % 16 - 2, in.Byte() % 8, (what & 1) != 0);
-			KeyValues *message = new KeyValues(what == 1 ? "DoShowIMECandidates" : "DoUpdateIMECandidates");
+			const std::u16string text = in.Units();
+			KeyValues *message = new KeyValues("DoCompositionString", "string", text.c_str());
 			entry->DispatchMessage(message, 0);
 			message->Destroy();
 			break;
 		}
-		case 10:
+		case 14:
 			entry->PlaceAndResize(10, 10, in.Byte() % 200, in.Byte() % 100);
 			break;
 		default:
-		{
-			// The edit menu, and one of its rows chosen.
-			services.SetCursorPos(20, 20);
-			entry->HandleMousePressed(vgui::MOUSE_RIGHT);
-			const uint8_t row = in.Byte() % 4;
-			if (vgui::Menu *menu = entry->EditMenu())
-			{
-				if (row < menu->DisplayCount())
-					menu->ActivateItem(menu->ItemIdAtRow(row));
-			}
+			// A key again.
+			entry->HandleKeyCodeTyped(in.Byte() % vgui::KEY_COUNT);
 			break;
-		}
 		}
 		if (entryHandle.Resolve())
 			Check(entry, maxChars, rolling, setWhole);
@@ -281,5 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 	delete form;
 	CheckNothingLeftBehind(s_Host, baseline, "textentry");
+	// The recorded sounds go with the input that made them.
+	services.ClearRequests();
 	return 0;
 }

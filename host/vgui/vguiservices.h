@@ -158,6 +158,7 @@ public:
 	// journaled (kind "vgui": "op", "file") when a journal is set.
 	void RecordRequest(const char *operation, const char *file);
 	const std::vector<std::string> &Requests() const { return m_Requests; }
+	void ClearRequests() { m_Requests.clear(); }
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	void SetModalSubTree(vgui::EnginePanel panel, bool receiveMessages)
 	{
