@@ -93,7 +93,11 @@ public:
 			else if (message->LookupKey("panel"))
 			{
 				vgui::IClientPanel *from = vgui::PanelService()->GetClientPanel(sender, vgui::ModuleNameBuffer());
-				Msg("panelscene: %s from %s\n", name, from ? from->PanelName() : "");
+				// A frame passes its commands on as messages of their own name.
+				if (from && dynamic_cast<vgui::Frame *>(from->AsPanel()))
+					Msg("panelscene: command %s\n", name);
+				else
+					Msg("panelscene: %s from %s\n", name, from ? from->PanelName() : "");
 			}
 		}
 		vgui::EditablePanel::DispatchMessage(message, sender);
