@@ -11,6 +11,7 @@
 #include "host/core/hostconsole.h"
 #include "host/vgui/vguisystem.h"
 #include "tier0/dbg.h"
+#include "tier0/sys.h"
 #include "tier1/convar.h"
 #include "vstdlib/cvar.h"
 
@@ -145,6 +146,86 @@ void KeyCommand()
 		s_pSystem->QueueInput(CHostVGui::INPUT_KEY_RELEASE, code);
 }
 
+// The command's text: its one word, or all its words as written.
+const char *TextArgument(const CCommandArgs *args)
+{
+	return args->ArgC() == 2 ? args->Arg(1) : args->ArgS();
+}
+
+// UTF-8 to UTF-16 units (terminator excluded); false for invalid UTF-8.
+bool ToUtf16(const char *text, std::u16string &out)
+{
+	const int needed = Sys_Utf8ToWide(text, -1, nullptr, 0);
+	if (needed <= 0)
+		return false;
+	out.assign(static_cast<size_t>(needed), u'\0');
+	if (Sys_Utf8ToWide(text, -1, out.data(), needed) <= 0)
+		return false;
+	out.resize(static_cast<size_t>(needed - 1));
+	return true;
+}
+
+void TypeCommand()
+{
+	const CCommandArgs *args = Args();
+	if (!args)
+		return;
+	std::u16string units;
+	if (args->ArgC() < 2)
+	{
+		Msg("Usage: vgui_type <text>\n");
+		return;
+	}
+	if (!ToUtf16(TextArgument(args), units))
+	{
+		Warning("vgui_type: the text is not UTF-8\n");
+		return;
+	}
+	for (char16_t unit : units)
+		s_pSystem->QueueInput(CHostVGui::INPUT_KEY_TYPED, unit);
+}
+
+void ClipboardCommand()
+{
+	const CCommandArgs *args = Args();
+	if (!args)
+		return;
+	CHostVGuiServices &services = s_pSystem->Services();
+	if (args->ArgC() >= 2)
+	{
+		std::u16string units;
+		if (!ToUtf16(TextArgument(args), units))
+		{
+			Warning("vgui_clipboard: the text is not UTF-8\n");
+			return;
+		}
+		services.SetClipboardText(units.c_str(), static_cast<int>(units.size()));
+		return;
+	}
+	std::u16string held(static_cast<size_t>(services.GetClipboardTextCount()) + 1, u'\0');
+	const int count = services.GetClipboardText(0, held.data(), static_cast<int>(held.size()));
+	std::string text(static_cast<size_t>(count) * 3 + 1, '\0');
+	if (count > 0 && Sys_WideToUtf8(held.c_str(), -1, text.data(), static_cast<int>(text.size())) <= 0)
+		text.clear();
+	Msg("vgui_clipboard: \"");
+	PrintLong(std::string(text.c_str()));
+	Msg("\"\n");
+}
+
+void ImeCommand()
+{
+	const CCommandArgs *args = Args();
+	if (!args)
+		return;
+	if (args->ArgC() != 2)
+	{
+		Msg("Usage: vgui_ime <English|Japanese|Korean|Chinese>\n");
+		return;
+	}
+	if (!s_pSystem->Services().SelectInputLanguage(args->Arg(1)))
+		Warning("vgui_ime: no input language \"%s\"\n", args->Arg(1));
+}
+
 void SurfaceFeatureCommand()
 {
 	const CCommandArgs *args = Args();
@@ -177,6 +258,12 @@ ConCommand vgui_wheel_command("vgui_wheel", WheelCommand, "Turn the mouse wheel 
 	FCVAR_UNLINKED);
 ConCommand vgui_key_command("vgui_key", KeyCommand,
 	"A key for the panels: vgui_key <KEY_name> [press|release|tap]", FCVAR_UNLINKED);
+ConCommand vgui_type_command("vgui_type", TypeCommand,
+	"Type text to the panel with the key focus: vgui_type <text>", FCVAR_UNLINKED);
+ConCommand vgui_clipboard_command("vgui_clipboard", ClipboardCommand,
+	"Set the panels' clipboard, or print it: vgui_clipboard [<text>]", FCVAR_UNLINKED);
+ConCommand vgui_ime_command("vgui_ime", ImeCommand,
+	"Switch the input language: vgui_ime <English|Japanese|Korean|Chinese>", FCVAR_UNLINKED);
 ConCommand vgui_surface_feature_command("vgui_surface_feature", SurfaceFeatureCommand,
 	"Switch a drawing-surface feature: vgui_surface_feature <3|5|7> <0|1> (3 Escape closes modal frames, 5 frames "
 	"minimise, 7 the surface draws HTML windows)",
@@ -186,7 +273,8 @@ ConCommand vgui_drawlist_command("vgui_drawlist", DrawListCommand, "Print the la
 	FCVAR_UNLINKED);
 
 ConCommandBase *const kCommands[] = {&vgui_cursor_command, &vgui_mouse_command, &vgui_wheel_command,
-	&vgui_key_command, &vgui_surface_feature_command, &vgui_dump_command, &vgui_drawlist_command};
+	&vgui_key_command, &vgui_type_command, &vgui_clipboard_command, &vgui_ime_command, &vgui_surface_feature_command,
+	&vgui_dump_command, &vgui_drawlist_command};
 } // namespace
 
 vgui::KeyCode KeyCodeOfName(const char *name)

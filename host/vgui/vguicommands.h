@@ -5,6 +5,12 @@
 //   vgui_mouse <left|right> <press|release|double>
 //   vgui_wheel <delta>
 //   vgui_key <KEY_name> [press|release|tap]   (tap: press, then release)
+//   vgui_type <text>  each UTF-16 unit of the (UTF-8) text, typed to the
+//                     key focus; more than one word is taken as written
+//   vgui_clipboard [<text>]  sets the clipboard (UTF-8 in), or prints it:
+//                     "vgui_clipboard: \"%s\"\n"
+//   vgui_ime <language>  switches the input language (English, Japanese,
+//                     Korean, Chinese, or a short code such as "JP")
 //   vgui_dump      "vgui: %d panels\n", then one line per panel
 //   vgui_drawlist  the last frame's draw records ("%d draw records\n", ...)
 // The input is queued and reaches the panels at the start of the next panel

@@ -310,6 +310,10 @@ void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
 	{
 		sumX += rec->m_X;
 		sumY += rec->m_Y;
+		// A popup's position is on the screen, whatever its parent (menus
+		// place themselves in screen coordinates beside their anchors).
+		if (rec->m_bPopup)
+			break;
 	}
 	// A deep tree of far-out panels stays within 2^30 of the screen.
 	constexpr int64 kLimit = int64(1) << 30;
@@ -840,6 +844,9 @@ void CHostVGui::DeliverInput()
 		case INPUT_KEY_RELEASE:
 			m_Services.SetKeyDown(event.m_First, false);
 			SendNow(focus, "KeyCodeReleased", "code", event.m_First);
+			break;
+		case INPUT_KEY_TYPED:
+			SendNow(focus, "KeyTyped", "unichar", event.m_First);
 			break;
 		}
 	}

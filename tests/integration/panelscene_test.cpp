@@ -298,3 +298,22 @@ TEST(PanelScene, AFrameIsDraggedByItsCaptionAndItsDefaultButtonClicked)
 	EXPECT_EQ(LitPixels(first, 100, 80, 139, 109), 0);
 	EXPECT_EQ(PixelAt(first, 120, 100)[0], 0);
 }
+
+TEST(PanelScene, TypedTextCopiedFromOneEntryIsPastedIntoAnother)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("-client -clientlib " + GameLibraryPath("panelscene.so") +
+			" -searchpath " ZYR_FIXTURE_DIR "/panels +map test_room +panelscene text_d.res +exec input_text_d"
+			" +host_journal vgui",
+		&status);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_NE(output.find("panelscene: TextChanged from name\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("panelscene: TextChanged from notes\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("panelscene: name \"hello0123456789a\"\n"
+						  "panelscene: notes \"hello\"\n"
+						  "panelscene: no text entry named nothing\n"
+						  "vgui_clipboard: \"hello\"\n"),
+		std::string::npos)
+		<< output;
+	EXPECT_NE(output.find("vgui: op=sound file=Resource\\warning.wav\n"), std::string::npos) << output;
+}

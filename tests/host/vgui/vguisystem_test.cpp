@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "game/iclientpanel.h"
+#include "host/core/enginehost.h"
 #include "host/vgui/enginevgui.h"
 #include "spewcapture.h"
 #include "tier1/keyvalues.h"
@@ -137,6 +139,8 @@ TEST(HostVGui, ANewChildGoesAfterTheChildrenOfItsZ)
 struct CMessageSink final : vgui::IClientPanel
 {
 	std::vector<std::string> m_Seen;
+	// The characters of the "KeyTyped" messages.
+	std::u16string m_Typed;
 	vgui::EnginePanel GetEnginePanel() override { return 0; }
 	void FrameThink() override {}
 	void ApplySchemeIfPending() override {}
@@ -152,7 +156,12 @@ struct CMessageSink final : vgui::IClientPanel
 	void RequestFocusHere(int) override {}
 	bool FocusPreviousSibling(vgui::EnginePanel) override { return false; }
 	bool FocusNextSibling(vgui::EnginePanel) override { return false; }
-	void DispatchMessage(KeyValues *message, vgui::EnginePanel) override { m_Seen.push_back(message->GetKeyNameText()); }
+	void DispatchMessage(KeyValues *message, vgui::EnginePanel) override
+	{
+		m_Seen.push_back(message->GetKeyNameText());
+		if (m_Seen.back() == "KeyTyped")
+			m_Typed.push_back(static_cast<char16_t>(message->ReadInt("unichar", -1)));
+	}
 	vgui::EnginePanel FocusedChild() override { return 0; }
 	int TabPosition() override { return 0; }
 	const char *PanelName() override { return "sink"; }
@@ -195,6 +204,51 @@ TEST(HostVGui, PostedMessagesArriveInDueOrderOnTheVirtualClock)
 	system.DeliverDueMessages();
 	EXPECT_EQ(system.PendingMessageCount(), 0);
 	EXPECT_EQ(sink.m_Seen.size(), 3u);
+}
+
+TEST(HostVGui, TypedTextReachesTheKeyFocusAsUtf16Units)
+{
+	CEngineHost host;
+	CHostVGui &system = host.GetVGui();
+	CMessageSink sink;
+	EnginePanel panel = system.AllocPanel();
+	system.BindClientPanel(panel, &sink);
+	host.GetConsole().ExecuteText("vgui_type lost");
+	system.RunFrame();
+	EXPECT_TRUE(sink.m_Typed.empty()) << "no key focus: nothing is typed";
+	system.Services().SetFocus(panel);
+	// One word as is; several words as written; U+1D11E is a surrogate pair.
+	host.GetConsole().ExecuteText("vgui_type \"h\xc3\xa9\"; vgui_type a  b \xf0\x9d\x84\x9e");
+	EXPECT_TRUE(sink.m_Typed.empty()) << "typing waits for the next frame";
+	system.RunFrame();
+	EXPECT_EQ(sink.m_Typed, u"h\u00e9a  b \U0001D11E");
+	CSpewCapture spew;
+	host.GetConsole().ExecuteText("vgui_type");
+	EXPECT_EQ(spew.Text(), "Usage: vgui_type <text>\n");
+	system.FreePanel(panel);
+}
+
+TEST(HostVGui, TheClipboardAndTheInputLanguageAreSetByCommands)
+{
+	CEngineHost host;
+	CHostVGuiServices &services = host.GetVGui().Services();
+	CSpewCapture spew;
+	host.GetConsole().ExecuteText("vgui_clipboard; vgui_clipboard two words; vgui_clipboard");
+	EXPECT_EQ(services.GetClipboardTextCount(), 9);
+	EXPECT_EQ(spew.Text(), "vgui_clipboard: \"\"\nvgui_clipboard: \"two words\"\n");
+	EXPECT_EQ(services.GetCurrentInputLanguage(), CHostVGuiServices::kEnglishLanguage);
+	host.GetConsole().ExecuteText("vgui_ime korean; vgui_ime Klingon; vgui_ime");
+	EXPECT_EQ(services.GetCurrentInputLanguage(), 1042);
+	EXPECT_EQ(spew.Text().substr(spew.Text().find("vgui_ime")),
+		"vgui_ime: no input language \"Klingon\"\nUsage: vgui_ime <English|Japanese|Korean|Chinese>\n");
+	host.GetConsole().ExecuteText("vgui_ime jp");
+	wchar code[8];
+	services.GetInputLanguageShortCode(code, 8);
+	EXPECT_EQ(std::u16string(code), u"JP");
+	services.CycleInputLanguage(false);
+	EXPECT_EQ(services.GetCurrentInputLanguage(), CHostVGuiServices::kEnglishLanguage);
+	services.CycleInputLanguage(false);
+	EXPECT_EQ(services.GetCurrentInputLanguage(), 2052) << "cycling wraps";
 }
 
 TEST(HostVGui, TheDumpListsThePanelsUnderTheRoot)

@@ -12,8 +12,15 @@
 // controls print the input that reaches them:
 //   "panelscene: %s %s %d\n"   panel name, message, code (0 when none)
 // and the scene's root prints each command signalled to it (a button's
-// "Command", or a command a frame passes on):
+// "Command", or a command a frame passes on), and every other action
+// message with the name of the panel that sent it ("TextChanged" from a
+// text entry named "name"):
 //   "panelscene: command %s\n"
+//   "panelscene: %s from %s\n"
+// "panelscene_text <panel>" prints the text of the text entry of that name
+// in the loaded scenes:
+//   "panelscene: %s \"%s\"\n"   panel name, text (UTF-8)
+// or "panelscene: no text entry named %s\n".
 // The panels go when the library shuts down.
 //
 // Beside the controls of the factory registry ("Label", "ImagePanel",
@@ -30,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
@@ -40,6 +48,7 @@
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
+#include "panels/textentry.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -82,7 +91,14 @@ public:
 			if (strcmp(name, "Command") == 0)
 				Msg("panelscene: command %s\n", message->ReadString("command", ""));
 			else if (message->LookupKey("panel"))
-				Msg("panelscene: command %s\n", name);
+			{
+				vgui::IClientPanel *from = vgui::PanelService()->GetClientPanel(sender, vgui::ModuleNameBuffer());
+				// A frame passes its commands on as messages of their own name.
+				if (from && dynamic_cast<vgui::Frame *>(from->AsPanel()))
+					Msg("panelscene: command %s\n", name);
+				else
+					Msg("panelscene: %s from %s\n", name, from ? from->PanelName() : "");
+			}
 		}
 		vgui::EditablePanel::DispatchMessage(message, sender);
 	}
@@ -260,6 +276,39 @@ void PanelSceneAnimCommand()
 	if (!controller->PlaySequence(engine->Cmd_Argv(2)))
 		Msg("panelscene: no event %s in %s\n", engine->Cmd_Argv(2), engine->Cmd_Argv(1));
 }
+
+void PanelSceneTextCommand()
+{
+	if (!engine || engine->Cmd_Argc() != 2)
+	{
+		Msg("Usage: panelscene_text <panel>\n");
+		return;
+	}
+	const char *name = engine->Cmd_Argv(1);
+	vgui::TextEntry *entry = nullptr;
+	for (vgui::PanelHandle &handle : s_Scenes)
+	{
+		vgui::Panel *scene = handle.Resolve();
+		if (!entry && scene)
+			entry = dynamic_cast<vgui::TextEntry *>(scene->FindChildNamed(name, true));
+	}
+	if (!entry)
+	{
+		Msg("panelscene: no text entry named %s\n", name);
+		return;
+	}
+	std::vector<char> text(static_cast<size_t>(entry->TextLength()) * 3 + 1, '\0');
+	entry->CopyText(text.data(), static_cast<int>(text.size()));
+	// Long texts leave in pieces: the spew formats into a fixed buffer.
+	Msg("panelscene: %s \"", name);
+	const std::string whole(text.data());
+	for (size_t at = 0; at < whole.size(); at += 512)
+		Msg("%s", whole.substr(at, 512).c_str());
+	Msg("\"\n");
+}
+
+ConCommand panelscene_text_command("panelscene_text", PanelSceneTextCommand,
+	"Print the text of a text entry of the loaded scenes: panelscene_text <panel>", FCVAR_CLIENTDLL);
 
 ConCommand panelscene_anim_command("panelscene_anim", PanelSceneAnimCommand,
 	"Play an event of an animation script on the last loaded scene: panelscene_anim <script> <event>",
