@@ -48,6 +48,11 @@ constexpr float kNearestPathRadius = 1024.0f;
 constexpr float kDefaultFrontLength = 100.0f;
 constexpr int kFlagNpc = 0x2000;
 constexpr int kDamageCrush = 0x1;
+// A step reaching a node whose speed changes the train's runs the next step
+// inside it; past this depth (nodes at one point with changing speeds) the
+// next step waits for the next tick instead of recursing.
+constexpr int kMaxNextDepth = 16;
+int g_nNextDepth = 0;
 // A player standing on the train may use it.
 constexpr int kCapUseOnGround = 0x100;
 
@@ -495,6 +500,17 @@ void CFuncTrackTrain::Next()
 		m_flSpeed = 0.0f;
 		return;
 	}
+
+	if (g_nNextDepth >= kMaxNextDepth)
+	{
+		ThinkNextAt(gpGlobals->m_flCurTime);
+		return;
+	}
+	struct NextDepth
+	{
+		NextDepth() { ++g_nNextDepth; }
+		~NextDepth() { --g_nNextDepth; }
+	} depth;
 
 	UpdateMoveSounds();
 

@@ -1,4 +1,5 @@
-// The fixture of the train tests: the mover fixture with path_track chains
+// The fixture of the train tests: the trigger fixture (brush models, tick
+// loop, probe and players) with path_track chains
 // made from a table (each node's "OnPass" sends its own name to the probe)
 // and track trains placed on them.
 #pragma once
@@ -7,11 +8,11 @@
 #include <utility>
 #include <vector>
 
-#include "movertest.h"
 #include "server/mapents/functracktrain.h"
 #include "server/mapents/pathtrack.h"
+#include "triggers/triggertest.h"
 
-class TrainTest : public MoverTest
+class TrainTest : public TriggerTest
 {
 protected:
 	using Keys = std::vector<std::pair<std::string, std::string>>;
@@ -25,7 +26,7 @@ protected:
 
 	void SetUp() override
 	{
-		MoverTest::SetUp();
+		TriggerTest::SetUp();
 		m_TrainModel = BrushModel(Vector(-16, -16, 0), Vector(16, 16, 32));
 	}
 
