@@ -219,10 +219,15 @@ void CFuncPlat::HitBottom()
 
 void CFuncPlat::PlatUse(CBaseEntity *, CBaseEntity *, int useType, float)
 {
+	if (IsTogglePlat() && !ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
+		return;
+	ToggleMove();
+}
+
+void CFuncPlat::ToggleMove()
+{
 	if (IsTogglePlat())
 	{
-		if (!ShouldToggle(useType, m_toggle_state == TS_AT_BOTTOM))
-			return;
 		if (m_toggle_state == TS_AT_TOP)
 			GoDown();
 		else if (m_toggle_state == TS_AT_BOTTOM)
@@ -236,17 +241,7 @@ void CFuncPlat::PlatUse(CBaseEntity *, CBaseEntity *, int useType, float)
 
 void CFuncPlat::InputToggle(inputdata_t &)
 {
-	if (IsTogglePlat())
-	{
-		if (m_toggle_state == TS_AT_TOP)
-			GoDown();
-		else if (m_toggle_state == TS_AT_BOTTOM)
-			GoUp();
-		return;
-	}
-	SetUse(nullptr);
-	if (m_toggle_state == TS_AT_TOP)
-		GoDown();
+	ToggleMove();
 }
 
 void CFuncPlat::InputGoUp(inputdata_t &)

@@ -79,6 +79,9 @@ public:
 	void SetupPlat();
 
 	void PlatUse(CBaseEntity *activator, CBaseEntity *caller, int useType, float value);
+	// A toggle lift goes down from the top or up from the bottom; any other
+	// drops its use function and goes down from the top.
+	void ToggleMove();
 	void CallGoDown() { GoDown(); }
 	void CallHitTop() { HitTop(); }
 	void CallHitBottom() { HitBottom(); }
