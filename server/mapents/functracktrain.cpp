@@ -38,7 +38,6 @@ constexpr float kDefaultMaxSpeed = 100.0f;
 constexpr int kDefaultMinPitch = 60;
 constexpr int kDefaultMaxPitch = 200;
 constexpr float kControlHeight = 72.0f;
-constexpr float kSoundAttenuation = 0.8f;
 constexpr float kDeadEndMoveDone = 0.5f;
 constexpr float kMinimumSteer = 0.1f;
 constexpr float kBankYawRate = 5.0f;
