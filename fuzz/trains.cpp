@@ -35,9 +35,9 @@ namespace
 {
 const char *const kClasses[] = {"func_tracktrain", "func_tanktrain", "func_plat", "func_platrot", "func_train",
 	"func_trackchange", "func_trackautochange", "tanktrain_ai", "tanktrain_aitarget", "func_traincontrols"};
-const size_t kMaxLines = 48;
+const size_t kMaxLines = 32;
 const int kMaxNodes = 8;
-const int kTicksPerInput = 8;
+const int kTicksPerInput = 4;
 
 std::string NodeName(int index)
 {
