@@ -8,7 +8,9 @@
 // (references between them, a global one, one never saved, an animated face
 // with overlay layers, flex weights and an IK context, breakable brushes, a
 // physics box, a converter, a physics prop, a gib manager, a car, a hinge, a
-// thruster and a ragdoll) and a template
+// thruster, a ragdoll, a moving track train on a path node, a lift playing
+// its move sound, a corner train, a track changer and a tank train's driver)
+// and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -59,7 +61,11 @@
 #include "server/mapents/maprules.h"
 #include "server/mapents/mathcounter.h"
 #include "server/mapents/movelinear.h"
+#include "server/mapents/functracktrain.h"
 #include "server/mapents/pathtrack.h"
+#include "server/mapents/plats.h"
+#include "server/mapents/tanktrain.h"
+#include "server/mapents/trackchange.h"
 #include "server/mapents/pointtemplate.h"
 #include "server/mapents/rotating.h"
 #include "server/mapents/sensors.h"
@@ -423,6 +429,33 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	CPathTrack *node = context.Make<CPathTrack>("path_track", "node");
 	node->m_pnext = node;
 	node->m_altName = MakePooledString("node");
+	// Trains and lifts: a moving track train on the node, a lift going down
+	// with its move sound, a corner train between corners, a changer holding
+	// the train, and a driver with its engine sounds.
+	CFuncTrackTrain *train = context.Make<CFuncTrackTrain>("func_tracktrain", "train");
+	train->SetCurrentPath(node);
+	train->m_flSpeed = 50.0f;
+	train->m_maxSpeed = 100.0f;
+	train->m_bSoundPlaying = true;
+	train->SetThinkContext(static_cast<BASEPTR>(&CFuncTrackTrain::Next), 0.0f, nullptr);
+	CFuncPlat *lift = context.Make<CFuncPlat>("func_plat", "lift");
+	lift->m_NoiseMoving = MakePooledString("DoorSound.Null");
+	lift->m_toggle_state = TS_GOING_DOWN;
+	lift->SetMoveDone(static_cast<BASEPTR>(&CFuncPlat::CallHitBottom));
+	lift->PlayMovingSound();
+	CFuncTrain *cornerTrain = context.Make<CFuncTrain>("func_train", "cornertrain");
+	cornerTrain->m_hCurrentTarget = node;
+	cornerTrain->m_hEnemy = node;
+	cornerTrain->m_iszLastTarget = MakePooledString("node");
+	cornerTrain->SetMoveDone(static_cast<BASEPTR>(&CFuncTrain::Wait));
+	CFuncTrackChange *changer = context.Make<CFuncTrackChange>("func_trackchange", "changer");
+	changer->m_trackTop = node;
+	changer->m_train = train;
+	changer->m_code = TRAIN_FOLLOWING;
+	CTankTrainAI *driver = context.Make<CTankTrainAI>("tanktrain_ai", "driver");
+	driver->m_hTrain = train;
+	driver->m_hTargetEntity = first;
+	driver->m_soundPlaying = 1;
 	const char templateText[] = "\"classname\" \"fuzz_saved\" \"targetname\" \"first\" \"target\" \"first,Use,,0,-1\" }";
 	RegisterTemplateEntity(first, templateText, static_cast<int>(strlen(templateText)));
 	// Map logic: a case in the middle of a shuffle, collected values, a

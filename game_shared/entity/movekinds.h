@@ -39,6 +39,7 @@ enum MoveCollide_t
 #define PFLAG_DUCKING 0x00000002
 #define PFLAG_USING 0x00000004        // using an entity continuously
 #define PFLAG_OBSERVER 0x00000008
+#define PFLAG_VPHYSICS_MOTIONCONTROLLER 0x00000010  // moved by a physics motion controller
 
 // Observer modes.
 enum

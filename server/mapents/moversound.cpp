@@ -17,6 +17,7 @@ void Send(CRecipientFilter &filter, CBaseEntity *mover, const char *soundName, c
 	params.m_SoundLevel = sound.soundLevel;
 	params.m_nPitch = sound.pitch;
 	params.m_nFlags = sound.flags;
+	params.m_pOrigin = sound.origin;
 	CBaseEntity::EmitSound(filter, mover->EntityIndex(), params);
 }
 } // namespace

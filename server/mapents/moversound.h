@@ -6,6 +6,7 @@
 #pragma once
 
 class CBaseEntity;
+struct Vector;
 
 struct MoverSound
 {
@@ -18,6 +19,8 @@ struct MoverSound
 	bool reliable = false;
 	// The audible set from the absolute origin rather than the sound origin.
 	bool atAbsOrigin = false;
+	// Where the sound plays from; none: from the mover.
+	const Vector *origin = nullptr;
 };
 
 // Nothing for an empty name.

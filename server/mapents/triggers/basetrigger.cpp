@@ -89,13 +89,16 @@ void CBaseTrigger::SetUpTriggerVolume()
 		BuildPhysicsObject();
 }
 
+CBaseEntity *FindTriggerFilter(const char *name)
+{
+	CBaseEntity *filter = gEntList.FindEntityNamed(nullptr, name);
+	return dynamic_cast<CBaseFilter *>(filter) ? filter : nullptr;
+}
+
 void CBaseTrigger::ActivateOnLevelStart()
 {
 	if (m_iFilterName && *m_iFilterName)
-	{
-		CBaseEntity *filter = gEntList.FindEntityNamed(nullptr, m_iFilterName);
-		m_hFilter = dynamic_cast<CBaseFilter *>(filter) ? filter : nullptr;
-	}
+		m_hFilter = FindTriggerFilter(m_iFilterName);
 	BaseClass::ActivateOnLevelStart();
 }
 
@@ -106,11 +109,11 @@ void CBaseTrigger::OnClientActivated()
 		TouchTriggersHere(nullptr);
 }
 
-bool CBaseTrigger::AdmitsToucher(CBaseEntity *other)
+bool TriggerAdmitsEntity(CBaseEntity *trigger, int spawnflags, CBaseEntity *filterEntity, CBaseEntity *other)
 {
 	if (!other)
 		return false;
-	const int flags = m_spawnflags;
+	const int flags = spawnflags;
 	const bool passes = (flags & SF_TRIGGER_ALLOW_ALL) ||
 		((flags & SF_TRIGGER_ALLOW_CLIENTS) && (other->m_fFlags & FL_CLIENT)) ||
 		((flags & SF_TRIGGER_ALLOW_NPCS) && (other->m_fFlags & FL_NPC)) ||
@@ -134,9 +137,14 @@ bool CBaseTrigger::AdmitsToucher(CBaseEntity *other)
 		if ((flags & SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES) && player->HasVehicle())
 			return false;
 	}
-	if (CBaseFilter *filter = dynamic_cast<CBaseFilter *>(m_hFilter.Get()))
-		return filter->EntityPasses(this, other);
+	if (CBaseFilter *filter = dynamic_cast<CBaseFilter *>(filterEntity))
+		return filter->EntityPasses(trigger, other);
 	return true;
+}
+
+bool CBaseTrigger::AdmitsToucher(CBaseEntity *other)
+{
+	return TriggerAdmitsEntity(this, m_spawnflags, m_hFilter.Get(), other);
 }
 
 void CBaseTrigger::TouchBegins(CBaseEntity *other)

@@ -37,6 +37,13 @@ class ConVar;
 #define SF_TRIGGER_ONLY_CLIENTS_OUT_OF_VEHICLES 0x200
 #define SF_TRIG_TOUCH_DEBRIS 0x400
 
+// The admission test of triggers: the entity passes the spawn flags, then
+// the filter entity (when it is a filter). The physics-engine triggers,
+// which are not brush triggers, admit by the same test.
+bool TriggerAdmitsEntity(CBaseEntity *trigger, int spawnflags, CBaseEntity *filter, CBaseEntity *other);
+// The first entity of that name when it is a filter, else none.
+CBaseEntity *FindTriggerFilter(const char *name);
+
 // "showtriggers": 0 makes new triggers start hidden.
 extern ConVar showtriggers;
 

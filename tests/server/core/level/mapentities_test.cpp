@@ -80,7 +80,6 @@ class CSpotLight : public CLight
 };
 
 REGISTER_ENTITY_FACTORY(map_test, CMapTestEntity);
-REGISTER_ENTITY_FACTORY(trigger_vphysics_motion, CMapTestEntity);
 REGISTER_ENTITY_FACTORY(map_template, CMapTemplateEntity);
 REGISTER_ENTITY_FACTORY(map_test_world, CWorld);
 REGISTER_ENTITY_FACTORY(map_test_spot, CSpotLight);
@@ -109,6 +108,24 @@ public:
 		return CreateEntityByName(classname);
 	}
 	std::vector<std::string> m_Created;
+};
+
+// Makes a logging test entity for "trigger_vphysics_motion", a classname of
+// spawn priority 8 that the library registers: the order is read from the
+// classname the map gives.
+class CPriorityStandInFilter : public IMapEntityFilter
+{
+public:
+	bool ShouldCreateEntity(const char *) override { return true; }
+	CBaseEntity *CreateEntity(const char *classname) override
+	{
+		if (strcmp(classname, "trigger_vphysics_motion") != 0)
+			return CreateEntityByName(classname);
+		CBaseEntity *entity = CreateEntityByName("map_test");
+		if (entity)
+			entity->SetClassnameText(classname);
+		return entity;
+	}
 };
 
 class MapEntitiesTest : public EntityTest<>
@@ -303,11 +320,10 @@ TEST_F(MapEntitiesTest, ChildrenSpawnAfterParentsThenByClassPriority)
 		"{ \"classname\" \"map_test\" \"targetname\" \"plain\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"grandchild\" \"parentname\" \"child\" }\n"
 		"{ \"classname\" \"map_test\" \"targetname\" \"parent\" }\n";
-	MapEntity_ParseAllEntities(map, nullptr, true);
+	CPriorityStandInFilter standIn;
+	MapEntity_ParseAllEntities(map, &standIn, true);
 
 	std::vector<std::string> spawns = Spawns();
-	// Only classes no library registers take part: a class registered twice
-	// (here and by a library) would be made by either factory.
 	ASSERT_EQ(spawns.size(), 5u);
 	EXPECT_EQ(spawns[0], "prop");
 	// The unlisted depth-1 classes follow in some order, then the chain.
