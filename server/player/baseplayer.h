@@ -708,6 +708,9 @@ public:
 	// Sets the mode and marks it forced; the last mode stays the one before
 	// the first forced mode.
 	virtual void ForceObserverModeTo(int mode);
+	// A spectator's use button while the broadcast director runs: takes the
+	// broadcast camera on a press, or gives it back when already holding it.
+	virtual void ObserverUseButton(bool pressed);
 	// Always to the player's own client; never while hidden or observing
 	// more than 0.5 s after its death; otherwise the entity's decision.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;

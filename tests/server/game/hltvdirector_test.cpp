@@ -491,3 +491,49 @@ TEST_F(HLTVDirectorTest, PlayersAreRankedByHowWellOthersFaceThem)
 	EXPECT_EQ(rankOfWatched->GetInt("target"), watcher->EntityIndex());
 	EXPECT_NEAR(rankOfWatched->GetFloat("rank"), 1.0f / 10.0f, 1e-4f) << "factor 1, distance 100, one seen";
 }
+
+TEST_F(HLTVDirectorTest, ASpectatorsUseButtonTakesTheCameraAndGivesItBack)
+{
+	CZYRPlayer *first = Player(1);
+	CZYRPlayer *second = Player(1);
+	auto press = [](CZYRPlayer *player, bool down) {
+		player->m_iObserverMode = OBS_MODE_ROAMING;
+		player->m_nButtons = down ? IN_USE : 0;
+		player->m_afButtonPressed = down ? IN_USE : 0;
+		player->m_afButtonReleased = down ? 0 : IN_USE;
+		player->UseButtonHandling();
+	};
+	press(first, true);
+	EXPECT_EQ(Director()->GetCameraMan(), 0) << "no broadcast runs";
+
+	Attach();
+	press(first, true);
+	EXPECT_EQ(Director()->GetCameraMan(), first->EntityIndex());
+	press(first, false);
+	EXPECT_EQ(Director()->GetCameraMan(), first->EntityIndex()) << "a release changes nothing";
+	press(second, true);
+	EXPECT_EQ(Director()->GetCameraMan(), first->EntityIndex());
+	EXPECT_EQ(Printed(HUD_PRINTTALK).back(), "Camera in use by other player.");
+	press(first, true);
+	EXPECT_EQ(Director()->GetCameraMan(), 0) << "the holder gives it back";
+}
+
+TEST_F(HLTVDirectorTest, TheCameraManIsAlwaysSentWholeToTheRelay)
+{
+	CZYRPlayer *spectator = Player(1);
+	CZYRPlayer *other = Fighter();
+	// Not in the relay's star: the game's own rule for team-mates stays out.
+	spectator->m_iStar = m_pRelay->m_iStar + 1;
+	Attach();
+	ASSERT_TRUE(Director()->AssignCameraMan(spectator->EntityIndex()));
+	auto decide = [&](CBasePlayer *client) {
+		spectator->GetEdict()->m_fStateFlags &= ~FL_FULL_EDICT_CHANGED;
+		CCheckTransmitInfo info{};
+		info.m_pClientEnt = client->GetEdict();
+		return spectator->DecideTransmit(&info);
+	};
+	EXPECT_EQ(decide(m_pRelay), FL_EDICT_ALWAYS);
+	EXPECT_TRUE(spectator->GetEdict()->m_fStateFlags & FL_FULL_EDICT_CHANGED);
+	decide(other);
+	EXPECT_FALSE(spectator->GetEdict()->m_fStateFlags & FL_FULL_EDICT_CHANGED) << "only for the relay";
+}
