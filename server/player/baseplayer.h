@@ -373,6 +373,9 @@ public:
 	void SelectWeaponByName(const char *classname, int subType = 0);
 	virtual bool ShouldSelectWeapon(CBaseCombatWeapon *weapon);
 	void SetUseEntity(CBaseCombatWeapon *lastWeapon);
+	// Switches back to the last weapon (when it is still there and the
+	// active one can be holstered).
+	void ClearUseEntity();
 	// The command's weapon selection: the weapon entity of the edict index.
 	void SelectCommandWeapon(int entityIndex, int subType);
 	// Before movement: the active weapon's pre-frame step, the others'

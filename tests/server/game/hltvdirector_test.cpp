@@ -14,6 +14,7 @@
 #include "game/ihltvdirector.h"
 #include "host/core/gameeventmanager.h"
 #include "server/game/hltvdirector.h"
+#include "spewcapture.h"
 #include "testpaths.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
@@ -536,4 +537,24 @@ TEST_F(HLTVDirectorTest, TheCameraManIsAlwaysSentWholeToTheRelay)
 	EXPECT_TRUE(spectator->GetEdict()->m_fStateFlags & FL_FULL_EDICT_CHANGED);
 	decide(other);
 	EXPECT_FALSE(spectator->GetEdict()->m_fStateFlags & FL_FULL_EDICT_CHANGED) << "only for the relay";
+}
+
+TEST_F(HLTVDirectorTest, AttachingWithoutTheRelaysPlayerIsFatalAndAnEventWithoutAShotRuleIsReported)
+{
+	m_pRelay->GetPlayerState()->hltv = false;
+	EXPECT_FATAL_ERROR(Attach(), "Couldn't find HLTV client player.");
+	EXPECT_FALSE(Director()->HasBroadcastServer());
+
+	m_pRelay->GetPlayerState()->hltv = true;
+	Attach();
+	CZYRPlayer *player = Fighter();
+	SetTick(310);
+	IGameEvent *team = m_Events.CreateEvent("player_team");
+	team->SetInt("userid", player->EntityIndex());
+	const BroadcastEventRecord record{310, 4, team};
+	CSpewCapture spew;
+	Director()->SendShotForEvent(record);
+	m_Events.FreeEvent(team);
+	EXPECT_EQ(spew.DevText(), "No known TV shot for event player_team\n");
+	EXPECT_TRUE(m_Broadcast.m_Shots.empty());
 }
