@@ -574,6 +574,7 @@ public:
 	int32 m_bitsDamageType = 0;
 	uint8 m_rgbTimeBasedDamage[CDMG_TIMEBASED] = {};
 	float m_fLastPlayerTalkTime = 0.0f;   // server time of the last chat line accepted
+	bool m_bAutoKickDisabled = false;     // "mp_disable_autokick": the rules' auto-kick spares the player
 	bool m_bPlayerUnderwater = false;
 	char m_szLastPlaceName[18] = {};
 	// The navigation area the player last stood in (the mesh forgets it here
