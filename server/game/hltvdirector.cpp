@@ -192,7 +192,7 @@ void CHLTVDirector::PurgeHistory(int tick)
 
 bool CHLTVDirector::AssignCameraMan(int playerIndex)
 {
-	if (!tv_allow_camera_man.GetInt() != 0)
+	if (tv_allow_camera_man.GetInt() == 0)
 		return false;
 	if (playerIndex == m_iCameraMan)
 		return true;
