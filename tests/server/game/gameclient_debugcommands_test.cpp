@@ -109,29 +109,30 @@ TEST_F(DebugCommandsTest, CastsReportTheHitAndDrawTheirPathAndTheNormalForTenSec
 
 TEST_F(DebugCommandsTest, PersistentLinesAreRedThroughTheWallAndWhiteBesideIt)
 {
+	// The ring of persistent lines is the library's: other lines may be in
+	// it, in any order. Ours are found by their ends.
+	auto drawn = [&](const Vector &from, const Vector &to) {
+		for (const CRecordingOverlay::Line &line : PersistentLines())
+		{
+			if (line.from == from && line.to == to)
+				return line;
+		}
+		ADD_FAILURE() << "no line drawn from " << from.x << " " << from.y << " " << from.z;
+		return CRecordingOverlay::Line{};
+	};
 	Run({"drawline", "0", "0", "10", "200", "0", "10"});
 	Run({"drawline", "0", "300", "10", "200", "300", "10"});
-	auto lines = PersistentLines();
-	ASSERT_GE(lines.size(), 2u);
-	const auto &blocked = lines[lines.size() - 2];
-	const auto &clear = lines.back();
-	EXPECT_EQ(blocked.from, Vector(0.0f, 0.0f, 10.0f));
-	EXPECT_EQ(blocked.to, Vector(200.0f, 0.0f, 10.0f));
+	const auto blocked = drawn(Vector(0.0f, 0.0f, 10.0f), Vector(200.0f, 0.0f, 10.0f));
+	const auto clear = drawn(Vector(0.0f, 300.0f, 10.0f), Vector(200.0f, 300.0f, 10.0f));
 	EXPECT_EQ((std::vector<int>{blocked.r, blocked.g, blocked.b}), (std::vector<int>{255, 0, 0}));
 	EXPECT_EQ((std::vector<int>{clear.r, clear.g, clear.b}), (std::vector<int>{255, 255, 255}));
 	EXPECT_TRUE(clear.noDepthTest);
 
+	// The four diagonals of the 10-unit cube around the point.
 	Run({"drawcross", "50", "300", "0"});
-	lines = PersistentLines();
-	ASSERT_GE(lines.size(), 4u);
-	for (size_t i = lines.size() - 4; i < lines.size(); ++i)
-	{
-		const Vector middle = (lines[i].from + lines[i].to) * 0.5f;
-		EXPECT_EQ(middle, Vector(50.0f, 300.0f, 0.0f));
-		const Vector span = lines[i].to - lines[i].from;
-		EXPECT_EQ((std::vector<float>{std::fabs(span.x), std::fabs(span.y), std::fabs(span.z)}),
-			(std::vector<float>{10.0f, 10.0f, 10.0f}));
-	}
+	const Vector centre(50.0f, 300.0f, 0.0f);
+	for (const Vector &corner : {Vector(-5, -5, -5), Vector(-5, 5, -5), Vector(5, 5, -5), Vector(5, -5, -5)})
+		EXPECT_EQ(drawn(centre + corner, centre - corner).r, 255);
 }
 
 TEST_F(DebugCommandsTest, TestDispatchEffectSendsTheEffectWhereTheViewMeetsTheWallOrEnds)
