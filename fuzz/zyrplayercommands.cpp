@@ -1,8 +1,9 @@
 // The game player's client commands with any arguments, from any of four
 // players in any player state and life state, with the players' chat and
 // developer console commands (run as the player's client, with "sv_cheats"
-// and "developer" on), the dispatcher's own commands and the voice commands
-// "vban" and "VModEnable": the input is a series of
+// and "developer" on; the collision, effect and weapon-swap tests and
+// "groundlist" among them), the dispatcher's own commands and the voice
+// commands "vban" and "VModEnable": the input is a series of
 // commands, each four bytes (the player, the state it is put in first, its
 // life state, the command: one of the game's names or, past them, the first
 // word of the text) and then its words up to a 0xFF byte (split at line
@@ -38,7 +39,8 @@ namespace
 const char *const kCommands[] = {"jointeam", "playerstate_reverse", "playerready", "setclass", "loadout",
 	"velorquin", "morlink", "SetVariant", "joinstar", "kill", "spec_mode", "spec_next", "spec_prev", "spec_player",
 	"spec_goto", "use", "+buttons", "say", "say_team", "buddha", "give", "fov", "setmodel", "noclip", "god",
-	"notarget", "setpos", "setang", "hurtme", "killtarget", "demorestart", "fade", "te", "vban", "VModEnable"};
+	"notarget", "setpos", "setang", "hurtme", "killtarget", "demorestart", "fade", "te", "vban", "VModEnable",
+	"cast_ray", "cast_hull", "drawline", "drawcross", "test_dispatcheffect", "phys_swap", "bug_swap", "groundlist"};
 const int kCommandCount = static_cast<int>(sizeof(kCommands) / sizeof(kCommands[0]));
 // From "say" on the names are console commands of the issuing client or
 // the dispatcher's and voice manager's commands.

@@ -360,7 +360,13 @@ void CBasePlayer::UseButtonHandling()
 	if (!((m_nButtons | m_afButtonPressed | m_afButtonReleased) & IN_USE))
 		return;
 	if (GetObserverModeValue() != OBS_MODE_NONE)
+	{
+		if (pressed)
+			ObserverUseButton(true);
+		else if (released)
+			ObserverUseButton(false);
 		return;
+	}
 
 	if (pressed)
 	{

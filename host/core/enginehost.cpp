@@ -155,6 +155,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineSound.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetJournal(&m_Journal);
 	m_GameEvents.SetJournal(&m_Journal);
+	m_Broadcast.SetJournal(&m_Journal);
 	// The server's game events reach the local client with its updates; the
 	// clients' own connect, activate and disconnect are the engine's events.
 	m_GameEvents.SetClientSink(
@@ -219,6 +220,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 		[this](const std::string &name, int &wide, int &tall) { return PanelTexturePixels(name, wide, tall); });
 	RegisterHostPhysicsCommands(&m_Physics, &m_SurfaceProps, &m_FileSystem, &m_World, CurrentConsoleArgs);
 	CHostClients::RegisterCommands(true);
+	CHostBroadcastServer::RegisterCommands(true);
 	m_LocalClient.RegisterCommands(true);
 	RegisterVGuiCommands(&m_VGui, CurrentConsoleArgs);
 	m_EngineServer.SetClients(&m_Clients);
@@ -238,6 +240,7 @@ CEngineHost::~CEngineHost()
 	m_Frame.RegisterCommands(false);
 	UnregisterHostPhysicsCommands();
 	CHostClients::RegisterCommands(false);
+	CHostBroadcastServer::RegisterCommands(false);
 	m_LocalClient.RegisterCommands(false);
 	UnregisterVGuiCommands();
 	CHostJournal::UnregisterCommands();
@@ -497,6 +500,7 @@ void CEngineHost::ShutdownServerLibrary()
 {
 	if (!m_pServerModule)
 		return;
+	m_Broadcast.Stop();
 	EndGame();
 	if (m_bServerInitialised)
 		m_pServerGameDLL->ShutdownLibrary();
@@ -507,6 +511,8 @@ void CEngineHost::UnloadServerLibrary()
 {
 	if (!m_pServerModule)
 		return;
+	// The director goes with the library.
+	m_Broadcast.Stop();
 	// The library's console entries go with it.
 	GetCVarIF()->UnregisterConCommandsWithFlags(FCVAR_GAMEDLL);
 	Sys_UnloadModule(m_pServerModule);

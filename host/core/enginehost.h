@@ -80,6 +80,7 @@
 #include "host/core/savefile.h"
 #include "host/core/stringtables.h"
 #include "host/input/inputsystem.h"
+#include "host/net/hostbroadcast.h"
 #include "host/net/hostclients.h"
 #include "host/net/localclient.h"
 #include "host/net/snapshotstore.h"
@@ -237,6 +238,7 @@ public:
 	CNetworkStringTableContainer &GetStringTables() { return m_StringTables; }
 	// The fake clients (host/net/hostclients.h).
 	CHostClients &GetClients() { return m_Clients; }
+	CHostBroadcastServer &GetBroadcastServer() { return m_Broadcast; }
 	CPhysics &GetPhysics() { return m_Physics; }
 	CPhysicsCollision &GetPhysicsCollision() { return m_PhysicsCollision; }
 	// The surface properties, read from the manifest on first use.
@@ -271,6 +273,7 @@ private:
 	CGameEventManager m_GameEvents;
 	CEngineServer m_EngineServer;
 	CHostClients m_Clients;
+	CHostBroadcastServer m_Broadcast;
 
 	CHostVoiceServer m_VoiceServer;
 	CNetworkStringTableContainer m_StringTables;

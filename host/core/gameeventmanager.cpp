@@ -346,6 +346,13 @@ IGameEvent *CGameEventManager::CreateEvent(const char *name)
 	return new CGameEvent(descriptor->name);
 }
 
+IGameEvent *CGameEventManager::DuplicateEvent(IGameEvent *event)
+{
+	if (!event)
+		return nullptr;
+	return new CGameEvent(*static_cast<CGameEvent *>(event));
+}
+
 bool CGameEventManager::FireEvent(IGameEvent *event)
 {
 	if (!event)

@@ -125,6 +125,7 @@ public:
 	IGameEvent *CreateEvent(const char *name) override;
 	bool FireEvent(IGameEvent *event) override;
 	void FreeEvent(IGameEvent *event) override;
+	IGameEvent *DuplicateEvent(IGameEvent *event) override;
 	// Server-side listeners hear FireEvent, client-side ones
 	// FireEventClientSide; each in the order registered.
 	bool AddListener(IGameEventListener2 *listener, const char *name, bool serverSide) override;

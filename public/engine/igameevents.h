@@ -43,6 +43,9 @@ public:
 	virtual bool FireEvent(IGameEvent *event) = 0;
 	// Frees an event that is not fired.
 	virtual void FreeEvent(IGameEvent *event) = 0;
+	// A copy of the event (its name and values), to be fired or freed; none
+	// for none.
+	virtual IGameEvent *DuplicateEvent(IGameEvent *event) { return nullptr; }
 	// Registers the listener for a defined event, on the server's side or the
 	// client's (a client-side listener hears the events that reach the
 	// client). False for an unknown event or no listener; registering the

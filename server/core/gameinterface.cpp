@@ -166,7 +166,7 @@ bool CServerGameDLL::InitLibrary(InterfaceFactory engineFactory, InterfaceFactor
 	GameSystems_Add(GetGameStringPool());
 	GameSystems_Add(PhysicsGameSystem());
 	GameSystems_Add(GameEventLog());
-	GameSystems_Add(HLTVDirector());
+	GameSystems_Add(GetBroadcastDirectorSystem());
 	GameSystems_Add(GetSoundEmitterSystem());
 
 	if (enginevgui && !PanelSystem_Start("GAMEDLL", engineFactory))

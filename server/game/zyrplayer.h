@@ -132,6 +132,11 @@ public:
 	void ResetFragCount() override;
 	void AddFrags(int amount) override;
 
+	// The view: in a controlled entity the entity's own view with the
+	// player's current field of view; otherwise the base player's view
+	// (the clip planes are left as given).
+	virtual void ComputeViewFromControlledEntity(Vector &origin, QAngle &angles, float &zNear, float &zFar,
+		float &fov);
 	// Starts the death-camera observing while the view offset is not zero.
 	virtual void MoveToIntermission();
 

@@ -70,3 +70,15 @@ void CZYRPlayer::LeaveControlledEntity()
 	if (m_lifeState == ZYR_LIFE_ALIVE && weapon && !weapon->IsWeaponShown())
 		weapon->TakeOut();
 }
+
+void CZYRPlayer::ComputeViewFromControlledEntity(Vector &origin, QAngle &angles, float &zNear, float &zFar, float &fov)
+{
+	CZyrMobileArmorBase *armour = dynamic_cast<CZyrMobileArmorBase *>(m_MobileArmor.Get());
+	if (!armour)
+	{
+		CBasePlayer::ComputeView(origin, angles, fov);
+		return;
+	}
+	armour->GetDriverView(origin, angles);
+	fov = static_cast<float>(CurrentFOV());
+}

@@ -373,6 +373,9 @@ public:
 	void SelectWeaponByName(const char *classname, int subType = 0);
 	virtual bool ShouldSelectWeapon(CBaseCombatWeapon *weapon);
 	void SetUseEntity(CBaseCombatWeapon *lastWeapon);
+	// Switches back to the last weapon (when it is still there and the
+	// active one can be holstered).
+	void ClearUseEntity();
 	// The command's weapon selection: the weapon entity of the edict index.
 	void SelectCommandWeapon(int entityIndex, int subType);
 	// Before movement: the active weapon's pre-frame step, the others'
@@ -571,6 +574,7 @@ public:
 	int32 m_bitsDamageType = 0;
 	uint8 m_rgbTimeBasedDamage[CDMG_TIMEBASED] = {};
 	float m_fLastPlayerTalkTime = 0.0f;   // server time of the last chat line accepted
+	bool m_bAutoKickDisabled = false;     // "mp_disable_autokick": the rules' auto-kick spares the player
 	bool m_bPlayerUnderwater = false;
 	char m_szLastPlaceName[18] = {};
 	// The navigation area the player last stood in (the mesh forgets it here
@@ -708,6 +712,9 @@ public:
 	// Sets the mode and marks it forced; the last mode stays the one before
 	// the first forced mode.
 	virtual void ForceObserverModeTo(int mode);
+	// A spectator's use button while the broadcast director runs: takes the
+	// broadcast camera on a press, or gives it back when already holding it.
+	virtual void ObserverUseButton(bool pressed);
 	// Always to the player's own client; never while hidden or observing
 	// more than 0.5 s after its death; otherwise the entity's decision.
 	int DecideTransmit(const CCheckTransmitInfo *info) override;

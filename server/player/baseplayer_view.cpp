@@ -21,6 +21,7 @@
 #include "game_shared/util/traces.h"
 #include "server/core/net/usermessages.h"
 #include "server/game/gamerules.h"
+#include "server/game/hltvdirector.h"
 #include "server/physics/iservervehicle.h"
 #include "server/player/basecombatweapon.h"
 #include "tier1/convar.h"
@@ -548,10 +549,38 @@ void CBasePlayer::ForceObserverModeTo(int mode)
 	m_bForcedObserverMode = true;
 }
 
+void CBasePlayer::ObserverUseButton(bool pressed)
+{
+	CHLTVDirector *director = GetBroadcastDirector();
+	if (!pressed || !director->HasBroadcastServer() || TeamNumber() != 1)
+		return;
+	const int index = EntityIndex();
+	const int cameraMan = director->GetCameraMan();
+	if (cameraMan == 0)
+		director->AssignCameraMan(index);
+	else if (cameraMan == index)
+		director->AssignCameraMan(0);
+	else
+		UTIL_PrintToClient(this, HUD_PRINTTALK, "Camera in use by other player.");
+}
+
 int CBasePlayer::DecideTransmit(const CCheckTransmitInfo *info)
 {
 	if (info && EntityFromEdict(info->m_pClientEnt) == this)
 		return FL_EDICT_ALWAYS;
+	// The broadcast's camera man is always seen whole by the relay.
+	if (info && EntityIndex() > 0 && GetBroadcastDirector()->GetCameraMan() == EntityIndex())
+	{
+		CBasePlayer *client = ToBasePlayer(EntityFromEdict(info->m_pClientEnt));
+		if (client && client->GetPlayerState()->hltv)
+		{
+			// On the edict itself, not deferred to the update interval: the
+			// relay gets every field now.
+			if (ServerEdict *edict = GetEdict())
+				edict->m_fStateFlags |= FL_EDICT_CHANGED | FL_FULL_EDICT_CHANGED;
+			return FL_EDICT_ALWAYS;
+		}
+	}
 	if (m_fEffects & EF_NODRAW)
 		return FL_EDICT_DONTSEND;
 	if ((m_afPhysicsFlags & PFLAG_OBSERVER) && gpGlobals->m_flCurTime > m_flDeathTime + kObserverHiddenAfterDeath)

@@ -247,6 +247,17 @@ void CBasePlayer::SetUseEntity(CBaseCombatWeapon *lastWeapon)
 	m_hLastWeapon = lastWeapon;
 }
 
+void CBasePlayer::ClearUseEntity()
+{
+	CBaseCombatWeapon *last = m_hLastWeapon.Get();
+	if (!last)
+		return;
+	CBaseCombatWeapon *active = ActiveWeapon();
+	if (active && !active->CanHolster())
+		return;
+	SelectWeaponByName(last->GetClassname(), last->GetSubType());
+}
+
 void CBasePlayer::SelectWeaponByName(const char *classname, int subType)
 {
 	if (!classname)

@@ -1,5 +1,8 @@
 #include "server/player/playerpointentities.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/entityoutput.h"
@@ -16,6 +19,9 @@
 #include "engine/iengineserver.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/net/clientconnections.h"
 
 REGISTER_ENTITY_FACTORY(player_weaponstrip, CStripWeapons);
 REGISTER_ENTITY_FACTORY(player_speedmod, CMovementSpeedMod);
@@ -220,12 +226,138 @@ CBaseEntity *FindEntityUnderAim(CBaseEntity *entity)
 	return gEntList.FindNearestFacing(eye, forward, kAimConeCosine);
 }
 
-CAI_Node *FindAINodeUnderAim(CBaseEntity *player, int nodeType)
+namespace
 {
-	return nullptr;
+// The eye point and view direction of a player; false for any other entity.
+bool EyeRay(CBaseEntity *entity, Vector &eye, Vector &forward)
+{
+	CBasePlayer *player = entity && entity->IsPlayerClass() ? ToBasePlayer(entity) : nullptr;
+	if (!player)
+		return false;
+	player->EyeAxes(&forward, nullptr, nullptr);
+	eye = player->GetEyePoint();
+	return true;
+}
+} // namespace
+
+CBaseEntity *FindEntityOfClassUnderAim(CBaseEntity *player, const char *classname)
+{
+	Vector eye, forward;
+	if (!classname || !EyeRay(player, eye, forward))
+		return nullptr;
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(eye, eye + forward * kAimTraceLength, kAimMask, player, COLLISION_GROUP_NONE, &trace);
+	if (trace.m_flFraction < 1.0f && trace.m_pEnt && trace.m_pEnt->ClassnameMatches(classname))
+		return trace.m_pEnt;
+	return gEntList.FindNearestFacingOfClass(eye, forward, kAimConeCosine, classname);
 }
 
-CAI_Link *FindAILinkUnderAim(CBaseEntity *player)
+CBaseEntity *FindAICharacterAlong(CBaseEntity *player, const Vector &direction)
 {
-	return nullptr;
+	Vector eye, forward;
+	if (!EyeRay(player, eye, forward))
+		return nullptr;
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(eye, eye + direction * 1024.0f, 0x4600400B, player, COLLISION_GROUP_NONE, &trace);
+	return trace.m_pEnt ? trace.m_pEnt->AsNonPlayerCharacter() : nullptr;
 }
+
+CAI_GraphNode *FindAINodeUnderAim(CBaseEntity *player, int nodeType)
+{
+	Vector eye, forward;
+	CAI_Network *network = g_pLevelNetwork;
+	if (!network || !EyeRay(player, eye, forward))
+		return nullptr;
+	CAI_GraphNode *best = nullptr;
+	float bestDot = 0.9f;
+	for (int i = 0; i < network->NumNodes(); ++i)
+	{
+		CAI_GraphNode *node = network->GetNode(i);
+		if (!node || node->GetType() == NODE_DELETED || (nodeType != NODE_ANY && node->GetType() != nodeType))
+			continue;
+		Vector direction = node->GetOrigin() - eye;
+		VectorNormalize(direction);
+		const float dot = DotProduct(direction, forward);
+		if (dot > bestDot)
+		{
+			best = node;
+			bestDot = dot;
+		}
+	}
+	return best;
+}
+
+CAI_GraphLink *FindAILinkUnderAim(CBaseEntity *player)
+{
+	Vector eye, forward;
+	CAI_Network *network = g_pLevelNetwork;
+	if (!network || !EyeRay(player, eye, forward))
+		return nullptr;
+	CAI_GraphLink *best = nullptr;
+	float bestDistance = 0.0f;
+	for (int i = 0; i < network->NumNodes(); ++i)
+	{
+		CAI_GraphNode *node = network->GetNode(i);
+		if (!node)
+			continue;
+		for (int j = 0; j < node->NumLinks(); ++j)
+		{
+			CAI_GraphLink *link = node->GetLinkByIndex(j);
+			// Each link is listed by both its nodes: take it once.
+			if (!link || link->m_iSrcID != node->GetId())
+				continue;
+			CAI_GraphNode *other = network->GetNode(link->m_iDestID, false);
+			if (!other)
+				continue;
+			// The distance of the link's middle from the ray (from the eye
+			// for a middle behind it).
+			const Vector middle = (node->GetOrigin() + other->GetOrigin()) * 0.5f;
+			const Vector toMiddle = middle - eye;
+			const float along = DotProduct(toMiddle, forward);
+			const float distance = along > 0.0f ? (toMiddle - forward * along).Length() : toMiddle.Length();
+			if (!best || distance < bestDistance)
+			{
+				best = link;
+				bestDistance = distance;
+			}
+		}
+	}
+	return best;
+}
+
+// "mp_disable_autokick <userid>": the server's admin spares a player the
+// rules' auto-kick.
+namespace
+{
+void PrintToIssuer(const char *text)
+{
+	if (CBasePlayer *issuer = UTIL_CommandIssuer())
+		UTIL_PrintToClient(issuer, HUD_PRINTCONSOLE, text);
+	else
+		Msg("%s", text);
+}
+
+void DisableAutoKickCommand()
+{
+	if (!UTIL_CommandFromServerOwner())
+	{
+		PrintToIssuer("You must be a server admin to use mp_disable_autokick\n");
+		return;
+	}
+	if (!engine || engine->Cmd_Argc() != 2)
+	{
+		PrintToIssuer("Usage: mp_disable_autokick <userid>\n");
+		return;
+	}
+	CBasePlayer *player = UTIL_PlayerByUserId(atoi(engine->Cmd_Argv(1)));
+	if (!player)
+		return;
+	char text[128];
+	snprintf(text, sizeof(text), "autokick is disabled for %s\n", player->GetPlayerName());
+	PrintToIssuer(text);
+	player->m_bAutoKickDisabled = true;
+}
+} // namespace
+
+ConCommand mp_disable_autokick("mp_disable_autokick", DisableAutoKickCommand,
+	"Prevents a userid from being auto-kicked", 0);

@@ -16,8 +16,8 @@
 
 #include "server/core/entity/pointentity.h"
 
-class CAI_Node;
-class CAI_Link;
+class CAI_GraphNode;
+class CAI_GraphLink;
 class CBasePlayer;
 
 class CStripWeapons : public CPointEntity
@@ -108,7 +108,15 @@ CBasePlayer *PointEntityTargetPlayer(CBaseEntity *activator);
 // along its view hits; else the nearest entity within cosine 0.95 of its
 // view (neither the world nor the sound entity).
 CBaseEntity *FindEntityUnderAim(CBaseEntity *player);
-// The navigation node (of the type, or any for -1) and the node-graph link
-// nearest the player's view ray: none while the level has no node graph.
-CAI_Node *FindAINodeUnderAim(CBaseEntity *player, int nodeType = -1);
-CAI_Link *FindAILinkUnderAim(CBaseEntity *player);
+// The entity of the classname the player aims at: the one a 16384-unit line
+// along its view hits, else the nearest one within cosine 0.95 of its view.
+CBaseEntity *FindEntityOfClassUnderAim(CBaseEntity *player, const char *classname);
+// The non-player character a 1024-unit line from the player's eyes along
+// the direction hits (mask 0x4600400B); none otherwise.
+CBaseEntity *FindAICharacterAlong(CBaseEntity *player, const Vector &direction);
+// The navigation node (of the type, or any for NODE_ANY) whose direction
+// from the player's eyes is nearest its view within cosine 0.9, deleted
+// nodes passed over; and the node-graph link whose middle lies nearest the
+// view ray. None while the level has no node graph.
+CAI_GraphNode *FindAINodeUnderAim(CBaseEntity *player, int nodeType = 0);
+CAI_GraphLink *FindAILinkUnderAim(CBaseEntity *player);

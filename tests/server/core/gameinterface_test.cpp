@@ -497,7 +497,7 @@ TEST_F(GameDLLStartup, ConnectsInOrderAndStartsEverythingOnAListenServer)
 	EXPECT_EQ(PhysicsGameSystem()->GetPhysicsFactory(), PhysicsFactory);
 
 	EXPECT_EQ(m_pWorld->events.m_Files,
-		(std::vector<std::string>{"resource/gameevents.res", "resource/ModEvents.res"}));
+		(std::vector<std::string>{"resource/gameevents.res", "resource/ModEvents.res", "resource/hltvevents.res"}));
 	EXPECT_EQ(g_pSvCheats, m_pSvCheats.get());
 	EXPECT_EQ(g_pSvMaxReplay, nullptr);
 	EXPECT_EQ(BlockNames(), BLOCK_ORDER);
@@ -510,12 +510,13 @@ TEST_F(GameDLLStartup, ConnectsInOrderAndStartsEverythingOnAListenServer)
 
 	// What the game systems' start-up found: the five fixed systems started
 	// before the automatic one (one model-cache lock each, then its own),
-	// after the block handlers, the panel system and both event files, before
-	// the caches, the navigation mesh and the statistics upload.
+	// after the block handlers, the panel system and both event files (the
+	// broadcast director, a fixed system, reads its own third), before the
+	// caches, the navigation mesh and the statistics upload.
 	ASSERT_TRUE(probe.initSeen);
 	EXPECT_EQ(probe.locksBeforeInit, 6);
 	EXPECT_EQ(probe.handlersAtInit, 7);
-	EXPECT_EQ(probe.eventFilesAtInit, 2u);
+	EXPECT_EQ(probe.eventFilesAtInit, 3u);
 	EXPECT_TRUE(probe.panelAtInit);
 	EXPECT_FALSE(probe.cachesAtInit);
 	EXPECT_FALSE(probe.navMeshAtInit);

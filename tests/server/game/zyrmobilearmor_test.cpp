@@ -186,3 +186,27 @@ TEST_F(MobileArmorWallTest, ABlockedMoveThatNoStepGetsFartherStaysAtTheWallOnThe
 	EXPECT_FLOAT_EQ(m_pArmour->m_ForwardSpeed, 56.76f) << "the speed is the driver's, not the way's";
 }
 } // namespace
+
+TEST_F(MobileArmorTest, TheDriversViewIsTheArmoursWithHerFieldOfView)
+{
+	m_pAlice->pl.v_angle = QAngle(10.0f, 30.0f, 0.0f);
+	m_pAlice->m_Local.m_iFOV = 75;
+	Vector origin;
+	QAngle angles;
+	float zNear = 7.0f, zFar = 3000.0f, fov = 0.0f;
+	m_pAlice->ComputeViewFromControlledEntity(origin, angles, zNear, zFar, fov);
+	EXPECT_EQ(origin, m_pAlice->GetEyePoint()) << "on foot: her own view";
+	EXPECT_FLOAT_EQ(angles.y, 30.0f);
+
+	m_pArmour->ReceiveUse(m_pAlice, m_pAlice, 0, 0.0f);
+	ASSERT_TRUE(m_pAlice->HasControlledEntity());
+	Vector armourOrigin;
+	QAngle armourAngles;
+	m_pArmour->GetDriverView(armourOrigin, armourAngles);
+	m_pAlice->ComputeViewFromControlledEntity(origin, angles, zNear, zFar, fov);
+	EXPECT_EQ(origin, armourOrigin);
+	EXPECT_EQ(angles, armourAngles);
+	EXPECT_FLOAT_EQ(fov, 75.0f);
+	EXPECT_FLOAT_EQ(zNear, 7.0f);
+	EXPECT_FLOAT_EQ(zFar, 3000.0f);
+}

@@ -4,13 +4,21 @@
 // pickers.
 #include <gtest/gtest.h>
 
+#include "server/ai_nav/ai_network.h"
+#include "server/ai_nav/ainetworkmanager.h"
+#include "server/core/gameinterface.h"
+#include "game_shared/gameusermessages.h"
+#include "game_shared/usermessages.h"
 #include "server/core/io/entityoutput.h"
+#include "server/core/util/playermessages.h"
+#include "tier1/bitbuf.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"
 #include "server/player/playerpointentities.h"
 #include "engine/icollideable.h"
 #include "recordingtempents.h"
+#include "spewcapture.h"
 #include "testworld.h"
 #include "weapontest.h"
 
@@ -115,6 +123,100 @@ TEST_F(PlayerPointEntityTest, TheNodeAndLinkPickersFindNoneWithoutANodeGraph)
 	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer, 2), nullptr);
 	EXPECT_EQ(FindAILinkUnderAim(m_pPlayer), nullptr);
 	EXPECT_EQ(g_EntityListServices.m_pfnFindEntityUnderAim, &FindEntityUnderAim) << "the entity list's picker";
+}
+
+TEST_F(PlayerPointEntityTest, TheNodePickerTakesTheNodeNearestTheViewAndTheLinkPickerTheLinkNearestTheRay)
+{
+	// The player at the origin looks along +x.
+	const Vector eye = m_pPlayer->GetEyePoint();
+	CAI_Network network;
+	CAI_Network *saved = g_pLevelNetwork;
+	g_pLevelNetwork = &network;
+	CAI_GraphNode *ahead = network.AddNode(eye + Vector(200.0f, 0.0f, 0.0f), 0.0f);
+	CAI_GraphNode *aside = network.AddNode(eye + Vector(200.0f, 20.0f, 0.0f), 0.0f);
+	CAI_GraphNode *wide = network.AddNode(eye + Vector(200.0f, 120.0f, 0.0f), 0.0f);
+	CAI_GraphNode *behind = network.AddNode(eye + Vector(-200.0f, 100.0f, 0.0f), 0.0f);
+	aside->SetType(NODE_AIR);
+	CAI_GraphLink *near = network.CreateLink(ahead->GetId(), aside->GetId());
+	network.CreateLink(behind->GetId(), ahead->GetId());
+	network.CreateLink(ahead->GetId(), wide->GetId());
+
+	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer), ahead);
+	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer, NODE_AIR), aside);
+	ahead->SetType(NODE_DELETED);
+	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer), aside) << "deleted nodes are passed over";
+	aside->SetType(NODE_GROUND);
+	m_pPlayer->pl.v_angle = QAngle(0.0f, 90.0f, 0.0f);
+	EXPECT_EQ(FindAINodeUnderAim(m_pPlayer), nullptr) << "none within cosine 0.9";
+	m_pPlayer->pl.v_angle = QAngle(0.0f, 0.0f, 0.0f);
+	EXPECT_EQ(FindAILinkUnderAim(m_pPlayer), near);
+	EXPECT_EQ(FindAINodeUnderAim(Make("info_target")), nullptr) << "a player's aim only";
+	g_pLevelNetwork = saved;
+}
+
+TEST_F(PlayerPointEntityTest, TheClassnamePickerTakesTheHitEntityOfTheClassElseTheNearestFacingOne)
+{
+	const Vector eye = m_pPlayer->GetEyePoint();
+	auto prop = [&](const char *classname, const Vector &offset) {
+		CBaseEntity *entity = Make(classname);
+		entity->SetCollisionBounds(Vector(-8, -8, -8), Vector(8, 8, 8));
+		entity->SetAbsoluteOrigin(eye + offset);
+		return entity;
+	};
+	CBaseEntity *crate = prop("prop_crate", Vector(300.0f, 10.0f, 0.0f));
+	CBaseEntity *barrel = prop("prop_barrel", Vector(200.0f, 0.0f, 0.0f));
+	prop("prop_crate", Vector(0.0f, 300.0f, 0.0f));
+	EXPECT_EQ(FindEntityOfClassUnderAim(m_pPlayer, "prop_crate"), crate) << "the one in the view's cone";
+	m_Engine.SetTraceResult(0.5f, barrel);
+	EXPECT_EQ(FindEntityOfClassUnderAim(m_pPlayer, "prop_barrel"), barrel);
+	EXPECT_EQ(FindEntityOfClassUnderAim(m_pPlayer, "prop_crate"), crate) << "a hit of another class";
+	EXPECT_EQ(FindEntityOfClassUnderAim(m_pPlayer, "prop_none"), nullptr);
+
+	EXPECT_EQ(FindAICharacterAlong(m_pPlayer, Vector(0.0f, 1.0f, 0.0f)), nullptr) << "the barrel is no character";
+	const CFakeEngine::TraceCall &along = m_Engine.TraceCalls().back();
+	EXPECT_EQ(along.mask, 0x4600400Bu);
+	EXPECT_EQ(along.ray.m_Delta, Vector(0.0f, 1024.0f, 0.0f));
+	m_Engine.SetTraceResult(1.0f, nullptr);
+}
+
+TEST_F(PlayerPointEntityTest, DisableAutoKickIsTheServerAdminsAndTakesOneUserId)
+{
+	m_Engine.SetUserId(1, 7);
+	m_pPlayer->SetPlayerName("alice");
+	auto run = [&](int sourceClient, const std::vector<std::string> &words) {
+		g_ServerGameClients.SetCommandSourceClient(sourceClient);
+		CSpewCapture spew;
+		m_Engine.SetCommand(words);
+		static_cast<ConCommand *>(ConVar_FindCommandBase("mp_disable_autokick"))->Run();
+		m_Engine.SetCommand({});
+		g_ServerGameClients.SetCommandSourceClient(-1);
+		return spew.Text();
+	};
+	// On a dedicated server a client is no admin: the refusal goes to its
+	// console.
+	CUserMessages registry;
+	CUserMessages *savedRegistry = g_pUserMessageRegistry;
+	g_pUserMessageRegistry = &registry;
+	RegisterUserMessages();
+	m_Engine.SetDedicated(true);
+	EXPECT_EQ(run(0, {"mp_disable_autokick", "7"}), "");
+	m_Engine.SetDedicated(false);
+	g_pUserMessageRegistry = savedRegistry;
+	EXPECT_FALSE(m_pPlayer->m_bAutoKickDisabled);
+	const auto sent = m_Engine.SentUserMessagesOfType(registry.FindUserMessageIndex("TextMsg"));
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_EQ(sent[0].recipients, std::vector<int>{m_pPlayer->EntityIndex()});
+	CBitReader reader(sent[0].data.data(), static_cast<int>(sent[0].data.size()), sent[0].bits);
+	EXPECT_EQ(reader.ReadByte(), HUD_PRINTCONSOLE);
+	char text[128];
+	reader.ReadText(text, sizeof(text));
+	EXPECT_STREQ(text, "You must be a server admin to use mp_disable_autokick\n");
+
+	EXPECT_EQ(run(-1, {"mp_disable_autokick"}), "Usage: mp_disable_autokick <userid>\n");
+	EXPECT_EQ(run(-1, {"mp_disable_autokick", "8"}), "") << "nobody has that id";
+	EXPECT_FALSE(m_pPlayer->m_bAutoKickDisabled);
+	EXPECT_EQ(run(-1, {"mp_disable_autokick", "7"}), "autokick is disabled for alice\n");
+	EXPECT_TRUE(m_pPlayer->m_bAutoKickDisabled);
 }
 } // namespace
 

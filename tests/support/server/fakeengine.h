@@ -47,6 +47,8 @@
 // - String tables: AddStringTable(name) creates a table that FindTable finds;
 //   CreateStringTable(name, max) creates one that holds at most max texts
 //   (refused, null, when the name is taken). User data is kept per text.
+// - Client commands: ClientCommand texts are kept with the client's edict
+//   index (ClientCommands()).
 // - Levels: ServerCommand texts are kept (ServerCommands()), so are the maps
 //   of ChangeLevel requests (LevelChanges()); ServerExecute,
 //   ClearSaveDirAfterClientLoad and AllowImmediateEdictReuse calls counted;
@@ -153,6 +155,12 @@ public:
 	void *SaveAllocMemory(size_t count, size_t size) override;
 	void SaveFreeMemory(void *memory) override;
 	void ServerCommand(const char *text) override { m_ServerCommands.push_back(text ? text : ""); }
+	// Client commands run on a client: its edict index and the text.
+	void ClientCommand(ServerEdict *edict, const char *text) override
+	{
+		m_ClientCommands.push_back({edict ? static_cast<int>(edict - m_Edicts) : -1, text ? text : ""});
+	}
+	const std::vector<std::pair<int, std::string>> &ClientCommands() const { return m_ClientCommands; }
 	void ChangeLevel(const char *mapName, const char *landmarkName) override
 	{
 		m_LevelChanges.push_back(mapName ? mapName : "");
@@ -607,6 +615,7 @@ private:
 	std::map<std::string, CFakeStringTable> m_StringTables;
 	std::vector<std::string> m_CreatedStringTables;
 	std::vector<std::string> m_ServerCommands;
+	std::vector<std::pair<int, std::string>> m_ClientCommands;
 	std::vector<std::string> m_LevelChanges;
 	int m_nServerExecutes = 0;
 	bool m_bLoadGameStateResult = false;
