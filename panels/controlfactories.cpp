@@ -11,6 +11,7 @@
 #include "panels/menuitem.h"
 #include "panels/panel.h"
 #include "panels/scrollbar.h"
+#include "panels/textentry.h"
 
 namespace
 {
@@ -22,6 +23,7 @@ template <class T> vgui::Panel *CreateUnnamed()
 CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::ImagePanel>);
 CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
+CBuildFactoryHelper s_TextEntryFactory("TextEntry", &CreateUnnamed<vgui::TextEntry>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
 CBuildFactoryHelper s_MenuFactory("Menu", &CreateUnnamed<vgui::Menu>);

@@ -485,6 +485,137 @@ int CHostVGuiServices::GetClipboardText(int offset, wchar *buffer, int bufferCha
 	return count;
 }
 
+namespace
+{
+// The desktop's input languages of the scripted model, in cycling order.
+struct ScriptedLanguage
+{
+	const char *m_pName;
+	const char16_t *m_pWideName;
+	const char16_t *m_pShortCode;
+	int m_Handle;
+};
+const ScriptedLanguage kLanguages[] = {
+	{"English", u"English", u"EN", CHostVGuiServices::kEnglishLanguage},
+	{"Japanese", u"Japanese", u"JP", 1041},
+	{"Korean", u"Korean", u"KO", 1042},
+	{"Chinese", u"Chinese", u"ZH", 2052},
+};
+constexpr int kLanguageCount = static_cast<int>(sizeof(kLanguages) / sizeof(kLanguages[0]));
+
+int LanguageIndex(int handle)
+{
+	for (int i = 0; i < kLanguageCount; ++i)
+	{
+		if (kLanguages[i].m_Handle == handle)
+			return i;
+	}
+	return -1;
+}
+
+// Copies a wide text into a terminated buffer, cut to fit.
+void CopyWide(const char16_t *text, wchar *buffer, int bufferChars)
+{
+	if (!buffer || bufferChars <= 0)
+		return;
+	int i = 0;
+	for (; text && text[i] && i < bufferChars - 1; ++i)
+		buffer[i] = text[i];
+	buffer[i] = 0;
+}
+
+int FillItems(const std::vector<CHostVGuiServices::ModeEntry> &modes, int active, vgui::InputMethodItem *items,
+	int maxItems)
+{
+	const int count = static_cast<int>(modes.size());
+	for (int i = 0; items && i < count && i < maxItems; ++i)
+	{
+		CopyWide(modes[static_cast<size_t>(i)].m_Name.c_str(), items[i].m_Name, 128);
+		items[i].m_Handle = modes[static_cast<size_t>(i)].m_Handle;
+		items[i].m_bActive = items[i].m_Handle == active;
+	}
+	return count;
+}
+} // namespace
+
+int CHostVGuiServices::GetCurrentInputLanguage()
+{
+	return m_Language;
+}
+
+void CHostVGuiServices::SetInputLanguage(int handle)
+{
+	if (LanguageIndex(handle) >= 0)
+		m_Language = handle;
+}
+
+void CHostVGuiServices::CycleInputLanguage(bool forward)
+{
+	const int at = std::max(LanguageIndex(m_Language), 0);
+	m_Language = kLanguages[(at + (forward ? 1 : kLanguageCount - 1)) % kLanguageCount].m_Handle;
+}
+
+void CHostVGuiServices::GetInputLanguageShortCode(wchar *buffer, int bufferChars)
+{
+	const int at = LanguageIndex(m_Language);
+	CopyWide(at >= 0 ? kLanguages[at].m_pShortCode : u"", buffer, bufferChars);
+}
+
+int CHostVGuiServices::GetInputLanguages(vgui::InputMethodItem *items, int maxItems)
+{
+	for (int i = 0; items && i < kLanguageCount && i < maxItems; ++i)
+	{
+		CopyWide(kLanguages[i].m_pWideName, items[i].m_Name, 128);
+		items[i].m_Handle = kLanguages[i].m_Handle;
+		items[i].m_bActive = kLanguages[i].m_Handle == m_Language;
+	}
+	return kLanguageCount;
+}
+
+int CHostVGuiServices::GetConversionModes(vgui::InputMethodItem *items, int maxItems)
+{
+	return FillItems(m_ConversionModes, m_ConversionMode, items, maxItems);
+}
+
+int CHostVGuiServices::GetSentenceModes(vgui::InputMethodItem *items, int maxItems)
+{
+	return FillItems(m_SentenceModes, m_SentenceMode, items, maxItems);
+}
+
+void CHostVGuiServices::GetCandidate(int index, wchar *buffer, int bufferChars)
+{
+	const bool known = index >= 0 && index < static_cast<int>(m_Candidates.size());
+	CopyWide(known ? m_Candidates[static_cast<size_t>(index)].c_str() : u"", buffer, bufferChars);
+}
+
+bool CHostVGuiServices::SelectInputLanguage(const char *name)
+{
+	for (const ScriptedLanguage &language : kLanguages)
+	{
+		if (name && (V_CompareNoCase(name, language.m_pName) == 0))
+		{
+			m_Language = language.m_Handle;
+			return true;
+		}
+	}
+	if (!name)
+		return false;
+	for (const ScriptedLanguage &language : kLanguages)
+	{
+		char code[8];
+		int i = 0;
+		for (; language.m_pShortCode[i] && i < 7; ++i)
+			code[i] = static_cast<char>(language.m_pShortCode[i]);
+		code[i] = 0;
+		if (V_CompareNoCase(name, code) == 0)
+		{
+			m_Language = language.m_Handle;
+			return true;
+		}
+	}
+	return false;
+}
+
 int CHostVGuiServices::FindIndex(const char *token)
 {
 	if (!token)

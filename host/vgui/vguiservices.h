@@ -23,6 +23,13 @@
 // every scheme, counting from 1.
 // Loading a name again replaces that scheme's contents.
 //
+// Input methods are a scripted model: the desktop offers the input languages
+// English ("EN", handle 1033, current at the start), Japanese ("JP", 1041),
+// Korean ("KO", 1042) and Chinese ("ZH", 2052), in that order (cycling
+// wraps); SelectInputLanguage switches by name (vgui_ime <language>). The
+// conversion and sentence modes, the candidate list and whether composition
+// text is inverted are set by tests; nothing is offered at the start.
+//
 // Proportional values are given for a base screen of 640 x 480: scaled =
 // value * screen tall / 480, normalised = value * 480 / screen tall, both
 // truncated.
@@ -225,6 +232,67 @@ public:
 	void SetAppModalSurface(vgui::EnginePanel panel) override { m_AppModal = panel; }
 	vgui::EnginePanel GetAppModalSurface() override { return m_AppModal; }
 	void ReleaseAppModalSurface() override { m_AppModal = 0; }
+	int GetCurrentInputLanguage() override;
+	int GetEnglishInputLanguage() override { return kEnglishLanguage; }
+	void SetInputLanguage(int handle) override;
+	void CycleInputLanguage(bool forward) override;
+	void GetInputLanguageShortCode(wchar *buffer, int bufferChars) override;
+	int GetInputLanguages(vgui::InputMethodItem *items, int maxItems) override;
+	int GetConversionModes(vgui::InputMethodItem *items, int maxItems) override;
+	int GetSentenceModes(vgui::InputMethodItem *items, int maxItems) override;
+	void SetConversionMode(int handle) override { m_ConversionMode = handle; }
+	void SetSentenceMode(int handle) override { m_SentenceMode = handle; }
+	int GetCandidateListCount() override { return static_cast<int>(m_Candidates.size()); }
+	void GetCandidate(int index, wchar *buffer, int bufferChars) override;
+	int GetCandidateListSelectedItem() override { return m_CandidateSelected; }
+	int GetCandidateListPageSize() override { return m_CandidatePageSize; }
+	int GetCandidateListPageStart() override { return m_CandidatePageStart; }
+	void SetCandidateListPageStart(int start) override { m_CandidatePageStart = start; }
+	bool CandidateListStartsAtOne() override { return m_bCandidatesFromOne; }
+	bool ShouldInvertCompositionString() override { return m_bInvertComposition; }
+	void SetCandidateWindowPos(int x, int y) override
+	{
+		m_CandidateWindowX = x;
+		m_CandidateWindowY = y;
+	}
+	// The scripted model's controls.
+	static constexpr int kEnglishLanguage = 1033;
+	// Switches to a language by its name or short code, without regard to
+	// case; false for a language the model lacks.
+	bool SelectInputLanguage(const char *name);
+	struct ModeEntry
+	{
+		std::u16string m_Name;
+		int m_Handle;
+	};
+	void SetConversionModes(std::vector<ModeEntry> modes, int active)
+	{
+		m_ConversionModes = std::move(modes);
+		m_ConversionMode = active;
+	}
+	void SetSentenceModes(std::vector<ModeEntry> modes, int active)
+	{
+		m_SentenceModes = std::move(modes);
+		m_SentenceMode = active;
+	}
+	int ConversionMode() const { return m_ConversionMode; }
+	int SentenceMode() const { return m_SentenceMode; }
+	// A candidate list (empty for none), its selected index and page size
+	// (the page starts at 0).
+	void SetCandidates(std::vector<std::u16string> candidates, int selected, int pageSize, bool fromOne)
+	{
+		m_Candidates = std::move(candidates);
+		m_CandidateSelected = selected;
+		m_CandidatePageSize = pageSize;
+		m_CandidatePageStart = 0;
+		m_bCandidatesFromOne = fromOne;
+	}
+	void SetInvertComposition(bool state) { m_bInvertComposition = state; }
+	void CandidateWindowPos(int &x, int &y) const
+	{
+		x = m_CandidateWindowX;
+		y = m_CandidateWindowY;
+	}
 	// IInputInternal
 	void InternalCursorMoved(int x, int y) override { SetCursorPos(x, y); }
 	// ILocalize
@@ -278,4 +346,12 @@ private:
 	bool m_KeysDown[vgui::KEY_COUNT] = {};
 	bool m_MouseDown[8] = {};
 	std::vector<vgui::KeyCode> m_UnhandledKeys;
+	int m_Language = kEnglishLanguage;
+	std::vector<ModeEntry> m_ConversionModes, m_SentenceModes;
+	int m_ConversionMode = 0, m_SentenceMode = 0;
+	std::vector<std::u16string> m_Candidates;
+	int m_CandidateSelected = 0, m_CandidatePageSize = 0, m_CandidatePageStart = 0;
+	bool m_bCandidatesFromOne = true;
+	bool m_bInvertComposition = false;
+	int m_CandidateWindowX = 0, m_CandidateWindowY = 0;
 };
