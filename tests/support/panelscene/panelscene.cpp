@@ -26,7 +26,10 @@
 //                           "bgcolor" "255 0 0 255" "alpha" "128"
 //                           "inner" { "ControlName" "ScenePanel" ... } } }
 // A bad colour is reported ("panelscene: %s: bad %s \"%s\"\n") and left at
-// its default. At most 16 levels and 256 scene panels are made.
+// its default. "SceneComboBox" is a choice list (a combo box that is not
+// editable) whose "items" section gives its choices in order:
+//   "colour" { "ControlName" "SceneComboBox" "items" { "1" "Red" "2" "Green" } }
+// At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +40,7 @@
 #include "engine/ienginevgui.h"
 #include "game_shared/gamesystem.h"
 #include "panels/animationcontroller.h"
+#include "panels/combobox.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
@@ -164,6 +168,20 @@ private:
 	}
 };
 
+// A choice list whose choices come from its settings' "items" section.
+class CSceneComboBox : public vgui::ComboBox
+{
+public:
+	CSceneComboBox() : vgui::ComboBox(nullptr, nullptr, 5, false) {}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::ComboBox::ApplyControlSettings(record);
+		KeyValues *items = record ? record->LookupKey("items") : nullptr;
+		for (KeyValues *item = items ? items->FirstValueChild() : nullptr; item; item = item->NextValueSibling())
+			AddItem(item->ReadString(), nullptr);
+	}
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -177,6 +195,11 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 		handle.Assign(frame);
 		s_NewFrames.push_back(handle);
 		return frame;
+	}
+	if (className && strcmp(className, "SceneComboBox") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		return new CSceneComboBox();
 	}
 	if (!className || strcmp(className, "ScenePanel") != 0)
 		return vgui::EditablePanel::MakeControlByClassName(className);
