@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -79,5 +80,52 @@ TEST_F(MenuItemTest, AKeyTextWidensItsItemByItsWidthPlusFive)
 	EXPECT_TRUE(item->IsLayoutPending());
 	menu->SetItemKeyText(0, nullptr);
 	EXPECT_EQ(item->KeyTextImage(), nullptr);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MenuItemTest, ACheckMarkIsDrawnOverItsBoxAndEmbossedWhenDisabled)
+{
+	vgui::Menu *menu = MakeMenu(0);
+	int id = menu->AddCheckableTextItem("Check", m_pTarget);
+	Open(menu);
+	// The marks ("a") the last frame printed: "x y r".
+	auto marks = [&] {
+		std::vector<std::string> out;
+		for (const CHostVGuiSurface::DrawRecord &rec : Journal())
+		{
+			if (rec.m_Kind == CHostVGuiSurface::RECORD_CHAR && rec.m_Texture == "a")
+				out.push_back(std::to_string(rec.m_X0) + " " + std::to_string(rec.m_Y0) + " " +
+							  std::to_string(rec.m_Color.r()));
+		}
+		return out;
+	};
+	RunFrame();
+	EXPECT_TRUE(marks().empty()) << "unchecked: the box only";
+	menu->SetItemChecked(id, true);
+	RunFrame();
+	const std::vector<std::string> enabled = marks();
+	ASSERT_EQ(enabled.size(), 1u);
+	EXPECT_EQ(enabled[0].substr(enabled[0].rfind(' ') + 1), "200") << "in the text colour";
+
+	menu->EnableItem(id, false);
+	RunFrame();
+	const std::vector<std::string> disabled = marks();
+	ASSERT_EQ(disabled.size(), 2u);
+	int x0, y0, r0, x1, y1, r1;
+	ASSERT_EQ(sscanf(disabled[0].c_str(), "%d %d %d", &x0, &y0, &r0), 3);
+	ASSERT_EQ(sscanf(disabled[1].c_str(), "%d %d %d", &x1, &y1, &r1), 3);
+	EXPECT_EQ(x0, x1 + 1);
+	EXPECT_EQ(y0, y1 + 1);
+	EXPECT_EQ(r0, 10);
+	EXPECT_EQ(r1, 90);
+	// The menu's scheme comes before its items' fonts; a later pass raises
+	// the check column to the sized check image and its offset.
+	int wide, tall;
+	menu->ItemAt(id)->CheckImageWidth(wide, tall);
+	EXPECT_GT(wide, 6);
+	menu->ApplyScheme(System().Services().GetIScheme(1));
+	EXPECT_EQ(menu->CheckColumnWidth(), wide);
 }
 } // namespace

@@ -62,7 +62,8 @@ protected:
 		PanelTestHost::SetUp();
 		ASSERT_EQ(System().Services().LoadScheme("Default", R"("Scheme"
 {
-	"BaseSettings" { "Menu.TextColor" "200 200 200 255" "Menu.BgColor" "20 20 20 255" }
+	"BaseSettings" { "Menu.TextColor" "200 200 200 255" "Menu.BgColor" "20 20 20 255"
+		"Label.DisabledFgColor1" "10 10 10 255" "Label.DisabledFgColor2" "90 90 90 255" }
 	"Fonts" { "Default" { "1" { "tall" "10" } } "Marlett" { "1" { "tall" "12" } } "Fourteen" { "1" { "tall" "14" } } }
 })"),
 			1u);
