@@ -63,11 +63,15 @@ struct MenuScene
 		delete root;
 		Connect().system.RunFrame();
 	}
-	// The answer: 20 rows of 22 pixels in the 460 pixels the work area
-	// leaves, and the scroll bar beside them.
+	// The answer: 20 rows of 22 pixels and the separator after the 20th in
+	// the 460 pixels the work area leaves, and the scroll bar beside them.
 	bool LaidOutRight()
 	{
-		return menu->ShownRowCount() == 20 && menu->Height() == 20 * 22 && menu->ScrollBarOf()->IsVisibleState();
+		const bool right = menu->ShownRowCount() == 20 && menu->Height() == 20 * 22 + 3 &&
+						   menu->ScrollBarOf()->IsVisibleState();
+		if (!right)
+			fprintf(stderr, "menu: %d rows, %d pixels tall\n", menu->ShownRowCount(), menu->Height());
+		return right;
 	}
 };
 
