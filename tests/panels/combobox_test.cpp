@@ -200,6 +200,10 @@ TEST_F(ComboBoxTest, AClickOpensANonEditableListButOnlyTheButtonAnEditableOne)
 	};
 	click(110);
 	EXPECT_TRUE(m_pBox->IsMenuOpen());
+	RunFrame();
+	EXPECT_TRUE(m_pBox->IsMenuOpen()) << "still open a frame later";
+	RunFrame();
+	EXPECT_TRUE(m_pBox->IsMenuOpen()) << "still open two frames later";
 	click(110);
 	EXPECT_FALSE(m_pBox->IsMenuOpen());
 

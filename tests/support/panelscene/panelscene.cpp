@@ -26,9 +26,10 @@
 //                           "bgcolor" "255 0 0 255" "alpha" "128"
 //                           "inner" { "ControlName" "ScenePanel" ... } } }
 // A bad colour is reported ("panelscene: %s: bad %s \"%s\"\n") and left at
-// its default. "SceneComboBox" is a choice list (a combo box that is not
-// editable) whose "items" section gives its choices in order:
-//   "colour" { "ControlName" "SceneComboBox" "items" { "1" "Red" "2" "Green" } }
+// its default. "SceneComboBox" is a combo box whose "items" section gives
+// its choices in order ("editable" "0", a text entry's setting, makes it a
+// choice list):
+//   "colour" { "ControlName" "SceneComboBox" "editable" "0" "items" { "1" "Red" "2" "Green" } }
 // At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
