@@ -30,6 +30,15 @@ TEST_F(MenuTest, ItemsThatFitMakeTheMenuExactlyAsTallAsItsRowsAndSeparators)
 	EXPECT_EQ(sy, 22);
 	EXPECT_EQ(sw, menu->Width());
 	EXPECT_EQ(sh, 3);
+	// The separator's line: (4, 1) to (width - 1, 2) in its default colour.
+	RunFrame();
+	bool line = false;
+	for (const CHostVGuiSurface::DrawRecord &rec : Journal())
+	{
+		line |= rec.m_Kind == CHostVGuiSurface::RECORD_FILL && rec.m_X0 == sx + 4 && rec.m_Y0 == sy + 1 &&
+				rec.m_X1 == sx + sw - 1 && rec.m_Y1 == sy + 2 && rec.m_Color == Color(142, 142, 142, 255);
+	}
+	EXPECT_TRUE(line);
 	// The widest item ("ItemN": five characters of 5 pixels and the text
 	// inset) plus 8.
 	int wide, tall;
