@@ -70,3 +70,46 @@ TEST_F(MenuButtonTest, InDropArrowStyleTheTextPartIsAnOrdinaryButton)
 	EXPECT_FALSE(button->IsDropArrowStyle());
 }
 } // namespace
+
+namespace
+{
+TEST_F(MenuButtonTest, EnterWithoutModifiersOpensTheMenuAndLosingFocusClosesIt)
+{
+	auto *button = new vgui::MenuButton(m_pOwner, "button", "Pick");
+	button->PlaceAndResize(100, 100, 80, 24);
+	auto *menu = new vgui::Menu(nullptr, "menu");
+	menu->AddTextItem("One", m_pTarget);
+	button->SetMenu(menu);
+	RunFrame();
+	const struct
+	{
+		vgui::KeyCode held;
+		bool dropArrow;
+		bool opens;
+	} cases[] = {
+		{vgui::KEY_NONE, false, true},
+		{vgui::KEY_LSHIFT, false, false},
+		{vgui::KEY_RCONTROL, false, false},
+		{vgui::KEY_LALT, false, false},
+		{vgui::KEY_NONE, true, false},
+	};
+	for (const auto &c : cases)
+	{
+		button->SetDropArrowStyle(c.dropArrow);
+		System().Services().SetKeyDown(c.held, c.held != vgui::KEY_NONE);
+		Send(button, new KeyValues("KeyCodeTyped", "code", vgui::KEY_ENTER));
+		System().Services().SetKeyDown(c.held, false);
+		EXPECT_EQ(menu->IsVisibleState(), c.opens) << c.held << " " << c.dropArrow;
+		button->HideMenu();
+	}
+
+	// Focus leaving for a panel outside the menu closes it.
+	button->SetDropArrowStyle(false);
+	Send(button, new KeyValues("KeyCodeTyped", "code", vgui::KEY_ENTER));
+	ASSERT_TRUE(menu->IsVisibleState());
+	System().Services().SetFocus(m_pOwner->GetEnginePanel());
+	Send(button, new KeyValues("KillFocus"));
+	EXPECT_FALSE(menu->IsVisibleState());
+	EXPECT_FALSE(button->IsDepressedState());
+}
+} // namespace
