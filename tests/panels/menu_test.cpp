@@ -253,6 +253,13 @@ TEST_F(MenuTest, APressOutsideEveryMenuClosesThemButOneOnAMenuOrItsParentDoesNot
 	EXPECT_EQ(vgui::OpenMenuList::Count(), 0);
 	RunFrame();
 	EXPECT_EQ(Count("target MenuClose"), 1) << "the second menu's target";
+
+	// A menu deleted while open leaves the list at once (its handle could
+	// name another panel later).
+	Open(second);
+	ASSERT_EQ(vgui::OpenMenuList::Count(), 1);
+	delete second;
+	EXPECT_EQ(vgui::OpenMenuList::Count(), 0);
 }
 
 TEST_F(MenuTest, PlacementKeepsTheMenuInsideTheWorkArea)
