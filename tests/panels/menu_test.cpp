@@ -293,6 +293,20 @@ TEST_F(MenuTest, PlacementKeepsTheMenuInsideTheWorkArea)
 		EXPECT_TRUE(menu->IsVisibleState());
 		delete menu;
 	}
+
+	// The work area is the surface's: with one 300 pixels tall (280 usable)
+	// a menu below an anchor at 230 opens above it, and one 400 wide keeps
+	// a menu at 390 inside it.
+	System().Surface().SetWorkspaceBounds(0, 0, 400, 300);
+	anchor->PlaceAndResize(390, 230, 60, 20);
+	vgui::Menu *menu = MakeMenu(3);
+	menu->RequestLayout(true, false);
+	menu->PlaceNextTo(anchor, vgui::Menu::DOWN, 0, false);
+	int x, y;
+	menu->GetPlace(x, y);
+	EXPECT_EQ(x, 400 - menu->Width());
+	EXPECT_EQ(y, 230 - 66);
+	EXPECT_FALSE(menu->IsVisibleState()) << "placed, not shown";
 }
 
 TEST_F(MenuTest, DeletingItemsFreesTheirIdsForReuse)
