@@ -3,6 +3,7 @@
 // that are not listed cannot be named in a layout file.
 #include "panels/buildfactory.h"
 #include "panels/button.h"
+#include "panels/combobox.h"
 #include "panels/editablepanel.h"
 #include "panels/imagepanel.h"
 #include "panels/label.h"
@@ -27,6 +28,8 @@ CBuildFactoryHelper s_TextEntryFactory("TextEntry", &CreateUnnamed<vgui::TextEnt
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
 CBuildFactoryHelper s_MenuFactory("Menu", &CreateUnnamed<vgui::Menu>);
+CBuildFactoryHelper s_ComboBoxFactory(
+	"ComboBox", [] { return static_cast<vgui::Panel *>(new vgui::ComboBox(nullptr, nullptr, 5, true)); });
 vgui::Panel *CreateHorizontalScrollBar()
 {
 	return new vgui::ScrollBar(nullptr, nullptr, false);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "panels/controls.h"
+#include "panels/menu.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
@@ -59,11 +60,13 @@ Frame::Frame(Panel *parent, const char *name, bool showTaskbarIcon) : EditablePa
 	m_pButtons[BUTTON_CLOSE] = new FrameButton(this, "frame_close", "r");
 	m_pButtons[BUTTON_CLOSE]->AddActionTarget(this);
 	m_pButtons[BUTTON_CLOSE]->SetActionMessage(new KeyValues("CloseFrameButtonPressed"));
+	m_pSystemButton = new FrameSystemButton(this, "frame_menu");
 	if (!SurfaceService()->SupportsFeature(ISurface::FEATURE_FRAME_MINIMIZE_MAXIMIZE) || parent)
 	{
 		m_pButtons[BUTTON_MINIMIZE]->SetVisibleState(false);
 		m_pButtons[BUTTON_MAXIMIZE]->SetVisibleState(false);
 	}
+	m_pSystemButton->SetMenu(CreateSystemMenu());
 	UpdateGripCursors();
 }
 
@@ -241,9 +244,53 @@ void Frame::FlashWindow()
 	PostMessageToPanel(this, new KeyValues("FlashWindow"), 1.8f);
 }
 
+void Frame::ShowMenuButton(bool state)
+{
+	m_pSystemButton->SetVisibleState(state);
+}
+
+Menu *Frame::CreateSystemMenu()
+{
+	if (m_pSystemMenu)
+		return m_pSystemMenu;
+	m_pSystemMenu = new Menu(this, nullptr);
+	m_pSystemMenu->SetVisibleState(false);
+	m_pSystemMenu->AddActionTarget(this);
+	m_pSystemMenu->AddNamedCommandItem("Minimize", "#SysMenu_Minimize", "Minimize", this);
+	m_pSystemMenu->AddNamedCommandItem("Maximize", "#SysMenu_Maximize", "Maximize", this);
+	m_pSystemMenu->AddNamedCommandItem("Close", "#SysMenu_Close", "Close", this);
+	const struct
+	{
+		const char *item;
+		int button;
+	} matches[] = {{"Minimize", BUTTON_MINIMIZE}, {"Maximize", BUTTON_MAXIMIZE}, {"Close", BUTTON_CLOSE}};
+	for (const auto &match : matches)
+	{
+		if (Panel *item = m_pSystemMenu->FindChildNamed(match.item, false))
+			item->SetEnabledState(m_pButtons[match.button]->IsVisibleState());
+	}
+	return m_pSystemMenu;
+}
+
+void Frame::SetSystemMenu(Menu *menu)
+{
+	if (menu == m_pSystemMenu)
+		return;
+	if (m_pSystemMenu)
+		m_pSystemMenu->QueueForDeletion();
+	m_pSystemMenu = menu;
+	m_pSystemButton->SetMenu(menu);
+}
+
+void Frame::SetMenuButtonResponsive(bool state)
+{
+	m_pSystemButton->SetResponsive(state);
+}
+
 void Frame::ShowCaptionBar(bool state)
 {
 	m_bCaptionVisible = state;
+	m_pSystemButton->SetVisibleState(state);
 	m_pButtons[BUTTON_MINIMIZE]->SetVisibleState(state);
 	m_pButtons[BUTTON_MAXIMIZE]->SetVisibleState(state);
 	m_pButtons[BUTTON_CLOSE]->SetVisibleState(state);
@@ -374,6 +421,8 @@ void Frame::ApplyFocusLook(bool focused)
 		button->SetInactiveLook(!focused);
 		button->RequestLayout(false, false);
 	}
+	m_pSystemButton->SetEnabledState(focused);
+	m_pSystemButton->RequestLayout(false, false);
 	if (m_pTitle)
 		m_pTitle->SetImageColor(focused ? m_TitleColor : m_InactiveTitleColor);
 	const Color background = focused ? m_FocusedBackground : m_UnfocusedBackground;
@@ -469,8 +518,10 @@ void Frame::DoLayout()
 	for (int grip : order)
 		m_pGrips[grip]->BringToFront();
 	m_pButtons[BUTTON_MAXIMIZE]->BringToFront();
+	m_pSystemButton->BringToFront();
 	m_pButtons[BUTTON_MINIMIZE]->BringToFront();
 	m_pButtons[BUTTON_MINIMIZE_TO_TRAY]->BringToFront();
+	m_pSystemButton->PlaceAndResize(7, 8, h - 5, h - 5);
 
 	const float scale = CaptionScale();
 	const int step = static_cast<int>(20.0f * scale);

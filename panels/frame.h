@@ -35,6 +35,7 @@ public:
 	virtual bool IsMovable() { return m_bMovable; }
 	virtual void SetSizable(bool state);
 	virtual bool IsSizable() { return m_bSizable; }
+	virtual void ShowMenuButton(bool state);
 	virtual void ShowMinimizeButton(bool state);
 	virtual void ShowMaximizeButton(bool state);
 	virtual void ShowMinimizeToTrayButton(bool state);
@@ -42,6 +43,10 @@ public:
 	virtual bool IsWindowMinimized();
 	virtual void StartFlashing();
 	virtual void StopFlashing();
+	// The system button's menu: Minimize, Maximize and Close, each enabled
+	// while its caption button is shown; made on first need.
+	virtual Menu *CreateSystemMenu();
+	virtual void SetSystemMenu(Menu *menu);
 	virtual void ShowCaptionBar(bool state);
 	virtual void SetFrameValueB(bool clipToScreen) { m_bClipToScreen = clipToScreen; }
 	virtual bool FrameValueB() { return m_bClipToScreen; }
@@ -91,6 +96,7 @@ public:
 	void ScaleFrameButton(Button *button);
 	void ApplyFocusLook(bool focused);
 	void CompleteClose();
+	void SetMenuButtonResponsive(bool state);
 	void SetPassKeysToParent(bool state) { m_bPassKeysToParent = state; }
 	bool PassesKeysToParent() const { return m_bPassKeysToParent; }
 	bool HasFocusLook() const { return m_bHasFocus; }
@@ -121,6 +127,7 @@ public:
 	};
 	GripPanel *GripOf(int grip) { return grip >= 0 && grip < GRIP_COUNT ? m_pGrips[grip] : nullptr; }
 	FrameButton *CaptionButtonOf(int button) { return button >= 0 && button < BUTTON_COUNT ? m_pButtons[button] : nullptr; }
+	FrameSystemButton *SystemButton() { return m_pSystemButton; }
 
 private:
 	// Leaves the application-modal state when the frame holds it, bringing
@@ -134,6 +141,8 @@ private:
 	TextImage *m_pTitle = nullptr;
 	GripPanel *m_pGrips[GRIP_COUNT] = {};
 	FrameButton *m_pButtons[BUTTON_COUNT] = {};
+	FrameSystemButton *m_pSystemButton = nullptr;
+	Menu *m_pSystemMenu = nullptr;
 	bool m_bSizable = true;
 	bool m_bMovable = true;
 	bool m_bHasFocus = false;

@@ -295,4 +295,71 @@ IBorder *FrameButton::ChooseBorder(bool depressed, bool armed, bool selected, bo
 		return m_pInactiveBorder;
 	return depressed ? m_pDepressedBorder : m_pNormalBorder;
 }
+
+FrameSystemButton::FrameSystemButton(Frame *frame, const char *name) : MenuButton(frame, name, "")
+{
+	static bool s_Registered = [] {
+		ChainPanelMessageMap("FrameSystemButton", "MenuButton", &FrameSystemButton::StaticClassName);
+		DeclarePanelAnimClass("FrameSystemButton", "MenuButton", &FrameSystemButton::StaticClassName);
+		return true;
+	}();
+	(void)s_Registered;
+	m_EnabledColor = m_DisabledColor = Color(0, 0, 0, 0);
+	SetEnabledState(false);
+	SetMouseButtonClickable(MOUSE_RIGHT, true);
+}
+
+PanelMessageMap *FrameSystemButton::ClassMessageMap()
+{
+	static PanelMessageMap *s_pMap = FindOrAddPanelMessageMap("FrameSystemButton");
+	return s_pMap;
+}
+
+PanelAnimVarMap *FrameSystemButton::ClassAnimationMap()
+{
+	static PanelAnimVarMap *s_pMap = FindOrAddPanelAnimationMap("FrameSystemButton");
+	return s_pMap;
+}
+
+void FrameSystemButton::SetEnabledState(bool state)
+{
+	MenuButton::SetEnabledState(state);
+	IImage *icon = state ? m_pEnabledIcon : m_pDisabledIcon;
+	const Color color = state ? m_EnabledColor : m_DisabledColor;
+	if (icon)
+		SetImageAt(0, icon, 0);
+	SetBackgroundColor(color);
+	SetNormalColors(color, color);
+	SetArmedColors(color, color);
+	SetDepressedColors(color, color);
+}
+
+void FrameSystemButton::ApplyScheme(IScheme *scheme)
+{
+	MenuButton::ApplyScheme(scheme);
+	m_EnabledColor = SchemeColorOrWhite("FrameSystemButton.FgColor", scheme);
+	m_DisabledColor = SchemeColorOrWhite("FrameSystemButton.BgColor", scheme);
+	if (scheme)
+	{
+		ISchemeManager *schemes = SchemeService();
+		const char *icon = scheme->GetResourceString("FrameSystemButton.Icon");
+		const char *disabledIcon = scheme->GetResourceString("FrameSystemButton.DisabledIcon");
+		m_pEnabledIcon = icon && *icon ? schemes->GetImage(icon, false) : nullptr;
+		m_pDisabledIcon = disabledIcon && *disabledIcon ? schemes->GetImage(disabledIcon, false) : nullptr;
+	}
+	SetTextInset(0, 0);
+	SetEnabledState(IsEnabledState());
+}
+
+void FrameSystemButton::HandleMousePressed(MouseCode code)
+{
+	if (m_bResponsive)
+		MenuButton::HandleMousePressed(code);
+}
+
+void FrameSystemButton::HandleMouseDoublePressed(MouseCode code)
+{
+	if (m_bResponsive && code == MOUSE_LEFT)
+		PostMessageToPanel(ParentPanel(), new KeyValues("CloseFrameButtonPressed"));
+}
 } // namespace vgui

@@ -2,11 +2,15 @@
 // invisible handles along its edges and corners that resize it;
 // CaptionGripPanel, over the caption bar, that moves it and snaps it to
 // the workspace edges (closer than the snap range) and to other popups (no
-// farther than the snap range); and vgui::FrameButton, the caption buttons.
+// farther than the snap range); vgui::FrameButton, the caption buttons; and
+// vgui::FrameSystemButton, the menu button at the caption's left that
+// opens the frame's system menu (also with the right mouse button) and
+// closes the frame on a double click.
 // The frame owns the flags they consult (sizable, movable, clip to screen).
 #pragma once
 
 #include "panels/button.h"
+#include "panels/menubutton.h"
 
 namespace vgui
 {
@@ -78,5 +82,30 @@ private:
 	IBorder *m_pNormalBorder = nullptr, *m_pDepressedBorder = nullptr, *m_pInactiveBorder = nullptr;
 	Color m_ActiveText, m_ActiveBackground, m_InactiveText, m_InactiveBackground;
 	bool m_bInactiveLook = true;
+};
+class FrameSystemButton : public MenuButton
+{
+public:
+	FrameSystemButton(Frame *frame, const char *name);
+
+	static const char *StaticClassName() { return "FrameSystemButton"; }
+
+	// An unresponsive button ignores presses (a message box's frame).
+	void SetResponsive(bool state) { m_bResponsive = state; }
+	bool IsResponsive() const { return m_bResponsive; }
+
+	PanelMessageMap *ClassMessageMap() override;
+	PanelAnimVarMap *ClassAnimationMap() override;
+	void SetEnabledState(bool state) override;
+	void ApplyScheme(IScheme *scheme) override;
+	void HandleMousePressed(MouseCode code) override;
+	void HandleMouseDoublePressed(MouseCode code) override;
+	IBorder *ChooseBorder(bool depressed, bool armed, bool selected, bool keyFocus) override { return nullptr; }
+
+private:
+	IImage *m_pEnabledIcon = nullptr;
+	IImage *m_pDisabledIcon = nullptr;
+	Color m_EnabledColor, m_DisabledColor;
+	bool m_bResponsive = true;
 };
 } // namespace vgui

@@ -1228,6 +1228,13 @@ void Add(Menu *menu)
 void Remove(Menu *menu)
 {
 	CUtlVector<PanelHandle> &menus = OpenMenus();
+	// Without the panel system (a menu deleted after the library let go of
+	// it) no handle can be resolved any more, nor reused.
+	if (!CoreService() || !PanelService())
+	{
+		menus.RemoveAll();
+		return;
+	}
 	for (int i = menus.Count() - 1; i >= 0; --i)
 	{
 		if (menus[i].Resolve() == menu)

@@ -317,3 +317,23 @@ TEST(PanelScene, TypedTextCopiedFromOneEntryIsPastedIntoAnother)
 		<< output;
 	EXPECT_NE(output.find("vgui: op=sound file=Resource\\warning.wav\n"), std::string::npos) << output;
 }
+
+TEST(PanelScene, AFormsColourIsChosenFromItsListTheSameEachRun)
+{
+	// input_d also types "hello" into "name" and copies it into "notes";
+	// panelscene_text prints what the entries hold.
+	const char *const kRun = "-testfont +map test_room +panelscene form_d.res +exec input_d +panelscene_text notes"
+							 " +panelscene_text colour";
+	const Screenshot first = ShootScene(kRun, "panels_d");
+	const Screenshot second = ShootScene(kRun, "panels_d");
+	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
+	const std::string &output = first.m_Output;
+	EXPECT_NE(output.find("TextChanged"), std::string::npos) << "the choice changed the list's text\n" << output;
+	EXPECT_NE(output.find("Wrote screenshots/panels_d.png (640x480)\n"), std::string::npos) << output;
+	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
+	EXPECT_FALSE(first.m_File.empty());
+	EXPECT_TRUE(first.m_File == second.m_File) << "two runs wrote different files";
+	// The list opened below the box (from y 165) and closed with the
+	// choice: nothing is drawn below the form.
+	EXPECT_EQ(LitPixels(first, 0, 170, 640, 480), 0);
+}

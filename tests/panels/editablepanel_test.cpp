@@ -41,9 +41,9 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
 	const char *const expected[] = {"MenuItem", "MenuButton", "ScrollBar", "ScrollBar_Horizontal",
-		"ScrollBar_Vertical", "Menu", "Button", "Label", "TextEntry", "EditablePanel", "Panel", "ImagePanel"};
-	ASSERT_EQ(names.Count(), 12);
-	for (int i = 0; i < 12; ++i)
+		"ScrollBar_Vertical", "ComboBox", "Menu", "Button", "Label", "TextEntry", "EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 13);
+	for (int i = 0; i < 13; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));

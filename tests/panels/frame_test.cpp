@@ -6,6 +6,8 @@
 
 #include "panels/animationcontroller.h"
 #include "panels/frame.h"
+#include "panels/menu.h"
+#include "panels/menuitem.h"
 #include "panels/paneltesthost.h"
 
 namespace
@@ -116,6 +118,66 @@ TEST_F(FrameTest, AltF4AndTheCloseButtonCloseTheFrame)
 	RunFrame();
 	EXPECT_EQ(System().LivePanelCount() > 0, true);
 	EXPECT_EQ(System().FindNamedPanel("frame"), 0) << "closed and, with delete on close, deleted";
+}
+
+TEST_F(FrameTest, TheSystemButtonOpensAMenuOfTheShownCaptionButtonsWhileTheFrameHasFocus)
+{
+	CLoggingFrame *frame = MakeFrame("frame", 100, 100, 200, 150);
+	vgui::FrameSystemButton *system = frame->SystemButton();
+	vgui::Menu *menu = frame->CreateSystemMenu();
+	EXPECT_EQ(frame->CreateSystemMenu(), menu) << "made once";
+	EXPECT_EQ(system->MenuOf(), menu);
+	ASSERT_EQ(menu->ItemCount(), 3);
+	// A frame with a parent shows no minimise or maximise button.
+	const struct
+	{
+		int id;
+		const char *name;
+		bool enabled;
+	} items[] = {{0, "Minimize", false}, {1, "Maximize", false}, {2, "Close", true}};
+	for (const auto &item : items)
+	{
+		EXPECT_STREQ(menu->ItemAt(item.id)->PanelName(), item.name);
+		EXPECT_EQ(menu->ItemAt(item.id)->IsEnabledState(), item.enabled) << item.name;
+	}
+	int x, y, wide, tall;
+	system->GetPlacement(x, y, wide, tall);
+	EXPECT_EQ(x, 7);
+	EXPECT_EQ(y, 8);
+	EXPECT_EQ(wide, 23 - 5);
+
+	// Unfocused, the button is disabled and a click opens nothing.
+	int sx = 3, sy = 3;
+	system->LocalToScreen(sx, sy);
+	Drag(sx, sy, 0, 0);
+	EXPECT_FALSE(menu->IsVisibleState());
+
+	System().Services().SetFocus(frame->GetEnginePanel());
+	RunFrame();
+	RunFrame();
+	ASSERT_TRUE(system->IsEnabledState());
+	frame->SetMenuButtonResponsive(false);
+	Drag(sx, sy, 0, 0);
+	EXPECT_FALSE(menu->IsVisibleState()) << "unresponsive";
+	frame->SetMenuButtonResponsive(true);
+	Input(CHostVGui::INPUT_CURSOR, sx, sy);
+	Input(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_RIGHT);
+	EXPECT_TRUE(menu->IsVisibleState()) << "the right button opens it too";
+	Input(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_RIGHT);
+
+	// Choosing "Close" sends the frame its "Close" command.
+	menu->ActivateItem(2);
+	RunFrame();
+	RunFrame();
+	EXPECT_FALSE(menu->IsVisibleState());
+	EXPECT_FALSE(frame->IsVisibleState());
+
+	// A double click on the button closes the frame too.
+	frame->SetVisibleState(true);
+	frame->m_Received.clear();
+	Send(system, new KeyValues("MouseDoublePressed", "code", vgui::MOUSE_LEFT));
+	RunFrame();
+	EXPECT_TRUE(frame->Received("CloseFrameButtonPressed"));
 }
 
 TEST_F(FrameTest, EscapeClosesAModalFrameOnlyWithSurfaceFeature3)

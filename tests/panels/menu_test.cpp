@@ -6,109 +6,12 @@
 #include "panels/menu.h"
 #include "panels/menubutton.h"
 #include "panels/menuitem.h"
-#include "panels/paneltesthost.h"
+#include "panels/menutestfixture.h"
 #include "panels/scrollbar.h"
 #include "tier1/keyvalues.h"
 
 namespace
 {
-// One log shared by the panels of a test: each entry is "who message"
-// (with the "itemID" of a highlight and the "command" of a command).
-using CSharedLog = std::vector<std::string>;
-
-std::string Describe(KeyValues *message)
-{
-	std::string entry = message->GetKeyNameText();
-	if (entry == "MenuItemHighlight")
-		entry += " " + std::to_string(message->ReadInt("itemID", -2));
-	else if (entry == "Command")
-		entry += std::string(" ") + message->ReadString("command", "");
-	return entry;
-}
-
-struct CLogPanel : vgui::Panel
-{
-	CLogPanel(vgui::Panel *parent, const char *name, CSharedLog &log) : vgui::Panel(parent, name), m_Log(log) {}
-	void DispatchMessage(KeyValues *message, vgui::EnginePanel sender) override
-	{
-		m_Log.push_back(std::string(PanelName()) + " " + Describe(message));
-		vgui::Panel::DispatchMessage(message, sender);
-	}
-	CSharedLog &m_Log;
-};
-
-// A menu that writes down the messages it is sent.
-struct CLogMenu : vgui::Menu
-{
-	CLogMenu(vgui::Panel *parent, const char *name, CSharedLog &log) : vgui::Menu(parent, name), m_Log(log) {}
-	void DispatchMessage(KeyValues *message, vgui::EnginePanel sender) override
-	{
-		m_Log.push_back(std::string("menu ") + Describe(message));
-		vgui::Menu::DispatchMessage(message, sender);
-	}
-	CSharedLog &m_Log;
-};
-
-// A scheme whose "Default" font is 10 pixels tall (characters 5 wide) and
-// "Fourteen" 14 tall; menus are made under a logging parent ("owner") with
-// a logging action target ("target").
-class MenuTest : public PanelTestHost
-{
-protected:
-	void SetUp() override
-	{
-		PanelTestHost::SetUp();
-		ASSERT_EQ(System().Services().LoadScheme("Default", R"("Scheme"
-{
-	"BaseSettings" { "Menu.TextColor" "200 200 200 255" "Menu.BgColor" "20 20 20 255" }
-	"Fonts" { "Default" { "1" { "tall" "10" } } "Marlett" { "1" { "tall" "12" } } "Fourteen" { "1" { "tall" "14" } } }
-})"),
-			1u);
-		m_pOwner = new CLogPanel(Root(), "owner", m_Log);
-		m_pOwner->PlaceAndResize(0, 0, 640, 480);
-		m_pTarget = new CLogPanel(Root(), "target", m_Log);
-	}
-	vgui::FontId Font(const char *name) { return System().Services().GetIScheme(1)->GetFont(name, false); }
-	vgui::Menu *MakeMenu(int items)
-	{
-		auto *menu = new CLogMenu(m_pOwner, "menu", m_Log);
-		menu->AddActionTarget(m_pTarget);
-		for (int i = 0; i < items; ++i)
-			menu->AddTextItem(("Item" + std::to_string(i)).c_str(), m_pTarget);
-		return menu;
-	}
-	void Open(vgui::Menu *menu)
-	{
-		menu->SetVisibleState(true);
-		RunFrame();
-		menu->RequestLayout(true, false);
-		m_Log.clear();
-	}
-	void Key(vgui::Panel *panel, vgui::KeyCode code) { Send(panel, new KeyValues("KeyCodeTyped", "code", code)); }
-	void Input(CHostVGui::InputKind kind, int first, int second = 0)
-	{
-		System().QueueInput(kind, first, second);
-		System().DeliverInput();
-	}
-	void ClickAt(int x, int y)
-	{
-		Input(CHostVGui::INPUT_CURSOR, x, y);
-		Input(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_LEFT);
-		Input(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_LEFT);
-	}
-	int Count(const std::string &entry)
-	{
-		int count = 0;
-		for (const std::string &logged : m_Log)
-			count += logged == entry ? 1 : 0;
-		return count;
-	}
-
-	CSharedLog m_Log;
-	CLogPanel *m_pOwner = nullptr;
-	CLogPanel *m_pTarget = nullptr;
-};
-
 TEST_F(MenuTest, ItemsThatFitMakeTheMenuExactlyAsTallAsItsRowsAndSeparators)
 {
 	vgui::Menu *menu = MakeMenu(3);
@@ -127,6 +30,15 @@ TEST_F(MenuTest, ItemsThatFitMakeTheMenuExactlyAsTallAsItsRowsAndSeparators)
 	EXPECT_EQ(sy, 22);
 	EXPECT_EQ(sw, menu->Width());
 	EXPECT_EQ(sh, 3);
+	// The separator's line: (4, 1) to (width - 1, 2) in its default colour.
+	RunFrame();
+	bool line = false;
+	for (const CHostVGuiSurface::DrawRecord &rec : Journal())
+	{
+		line |= rec.m_Kind == CHostVGuiSurface::RECORD_FILL && rec.m_X0 == sx + 4 && rec.m_Y0 == sy + 1 &&
+				rec.m_X1 == sx + sw - 1 && rec.m_Y1 == sy + 2 && rec.m_Color == Color(142, 142, 142, 255);
+	}
+	EXPECT_TRUE(line);
 	// The widest item ("ItemN": five characters of 5 pixels and the text
 	// inset) plus 8.
 	int wide, tall;
@@ -341,73 +253,13 @@ TEST_F(MenuTest, APressOutsideEveryMenuClosesThemButOneOnAMenuOrItsParentDoesNot
 	EXPECT_EQ(vgui::OpenMenuList::Count(), 0);
 	RunFrame();
 	EXPECT_EQ(Count("target MenuClose"), 1) << "the second menu's target";
-}
 
-TEST_F(MenuTest, ACheckableItemSendsMenuItemSelectedBeforeItsCommandAndTogglesOnce)
-{
-	vgui::Menu *menu = new CLogMenu(m_pOwner, "menu", m_Log);
-	int check = menu->AddCheckableTextItem("Check", m_pTarget);
-	Open(menu);
-	menu->MoveTo(100, 100);
-	RunFrame();
-	m_Log.clear();
-	ClickAt(110, 110);
-	RunFrame();
-	RunFrame();
-	EXPECT_TRUE(menu->IsItemChecked(check));
-	const std::vector<std::string> expected = {
-		"menu MenuItemSelected", "target Command Check", "owner MenuItemSelected"};
-	std::vector<std::string> selections;
-	for (const std::string &entry : m_Log)
-	{
-		if (entry.find("MenuItemSelected") != std::string::npos || entry.find("Command") != std::string::npos)
-			selections.push_back(entry);
-	}
-	EXPECT_EQ(selections, expected);
-	EXPECT_FALSE(menu->IsVisibleState()) << "a selection closes the menu";
-	EXPECT_EQ(menu->ActiveItem(), check);
-}
-
-TEST_F(MenuTest, ACascadingItemFiresNothingFromTheMouseAndOpensItsMenuFromTheKeyboard)
-{
-	vgui::Menu *menu = MakeMenu(0);
-	auto *sub = new vgui::Menu(nullptr, "sub");
-	sub->AddTextItem("Inner", m_pTarget);
-	int cascade = menu->AddCascadingTextItem("More", m_pTarget, sub);
-	EXPECT_EQ(sub->ParentPanel(), menu->ItemAt(cascade));
-	Open(menu);
-	menu->ItemAt(cascade)->PressButton();
-	RunFrame();
-	EXPECT_EQ(Count("target Command More"), 0);
-	EXPECT_FALSE(sub->IsVisibleState());
-
-	Send(menu, new KeyValues("KeyCodePressed", "code", vgui::KEY_RIGHT));
-	menu->SetHighlightedItem(cascade);
-	Key(menu, vgui::KEY_RIGHT);
-	EXPECT_TRUE(sub->IsVisibleState());
-	EXPECT_TRUE(sub->IsCascading());
-	Key(sub, vgui::KEY_LEFT);
-	EXPECT_FALSE(sub->IsVisibleState());
-}
-
-TEST_F(MenuTest, AKeyTextWidensItsItemByItsWidthPlusFive)
-{
-	vgui::Menu *menu = MakeMenu(1);
-	Open(menu);
-	int before = menu->Width();
-	menu->SetItemKeyText(0, "Ctrl+K");
-	RunFrame();
-	menu->RequestLayout(true, false);
-	EXPECT_EQ(menu->Width(), before + 6 * 5 + 5);
-	RunFrame();
-	vgui::MenuItem *item = menu->ItemAt(0);
-	ASSERT_FALSE(item->IsLayoutPending());
-	menu->SetItemKeyText(0, "Ctrl+K");
-	EXPECT_FALSE(item->IsLayoutPending()) << "the same text asks for nothing";
-	menu->SetItemKeyText(0, "Ctrl+L");
-	EXPECT_TRUE(item->IsLayoutPending());
-	menu->SetItemKeyText(0, nullptr);
-	EXPECT_EQ(item->KeyTextImage(), nullptr);
+	// A menu deleted while open leaves the list at once (its handle could
+	// name another panel later).
+	Open(second);
+	ASSERT_EQ(vgui::OpenMenuList::Count(), 1);
+	delete second;
+	EXPECT_EQ(vgui::OpenMenuList::Count(), 0);
 }
 
 TEST_F(MenuTest, PlacementKeepsTheMenuInsideTheWorkArea)
@@ -441,6 +293,20 @@ TEST_F(MenuTest, PlacementKeepsTheMenuInsideTheWorkArea)
 		EXPECT_TRUE(menu->IsVisibleState());
 		delete menu;
 	}
+
+	// The work area is the surface's: with one 300 pixels tall (280 usable)
+	// a menu below an anchor at 230 opens above it, and one 400 wide keeps
+	// a menu at 390 inside it.
+	System().Surface().SetWorkspaceBounds(0, 0, 400, 300);
+	anchor->PlaceAndResize(390, 230, 60, 20);
+	vgui::Menu *menu = MakeMenu(3);
+	menu->RequestLayout(true, false);
+	menu->PlaceNextTo(anchor, vgui::Menu::DOWN, 0, false);
+	int x, y;
+	menu->GetPlace(x, y);
+	EXPECT_EQ(x, 400 - menu->Width());
+	EXPECT_EQ(y, 230 - 66);
+	EXPECT_FALSE(menu->IsVisibleState()) << "placed, not shown";
 }
 
 TEST_F(MenuTest, DeletingItemsFreesTheirIdsForReuse)
@@ -473,63 +339,96 @@ TEST_F(MenuTest, UserDataIsCopiedAndADisabledItemHidesIt)
 	EXPECT_EQ(menu->ItemUserData(id), nullptr);
 }
 
-class MenuButtonTest : public MenuTest
+TEST_F(MenuTest, TheCursorArmsTheItemUnderItOnlyInMouseMode)
 {
-};
-
-TEST_F(MenuButtonTest, ASecondClickClosesTheOpenMenu)
-{
-	auto *button = new vgui::MenuButton(m_pOwner, "button", "Pick");
-	button->PlaceAndResize(100, 100, 80, 24);
-	button->AddActionTarget(m_pTarget);
-	auto *menu = new vgui::Menu(nullptr, "menu");
-	menu->AddTextItem("One", m_pTarget);
-	button->SetMenu(menu);
-	EXPECT_EQ(menu->ParentPanel(), button);
+	vgui::Menu *menu = MakeMenu(3);
+	Open(menu);
+	menu->MoveTo(100, 100);
 	RunFrame();
+	// Keyboard mode: entering an item is ignored.
+	Send(menu, new KeyValues("KeyCodePressed", "code", vgui::KEY_DOWN));
+	ASSERT_EQ(menu->IsKeyboardMode(), 1);
+	menu->ItemAt(0)->HandleCursorEntered();
+	RunFrame();
+	EXPECT_EQ(menu->HighlightedItem(), -1);
+	EXPECT_FALSE(menu->ItemAt(0)->IsArmedState());
 
-	ClickAt(120, 110);
-	EXPECT_TRUE(menu->IsVisibleState());
-	EXPECT_TRUE(button->IsDepressedState());
+	// A real move over item 1 leaves keyboard mode before the queued entry
+	// arrives, so the entry arms it.
+	Input(CHostVGui::INPUT_CURSOR, 105, 100 + 22 + 5);
+	EXPECT_EQ(menu->IsKeyboardMode(), 0);
+	RunFrame();
+	EXPECT_EQ(menu->HighlightedItem(), 1);
+	EXPECT_TRUE(menu->ItemAt(1)->IsArmedState());
+	RunFrame();
+	EXPECT_EQ(Count("target MenuItemHighlight 1"), 1);
+	Input(CHostVGui::INPUT_CURSOR, 105, 100 + 2 * 22 + 5);
+	RunFrame();
+	EXPECT_EQ(menu->HighlightedItem(), 2);
+	EXPECT_FALSE(menu->ItemAt(1)->IsArmedState()) << "left and disarmed";
+}
+
+TEST_F(MenuTest, TheWheelAndTheHighlightScrollTheWindow)
+{
+	vgui::Menu *menu = MakeMenu(8);
+	menu->SetVisibleLineLimit(3);
+	Open(menu);
+	Send(menu, new KeyValues("MouseWheeled", "delta", -2));
+	EXPECT_EQ(menu->ScrollBarOf()->ScrollValue(), 2);
+	menu->RequestLayout(true, false);
+	EXPECT_EQ(menu->ShownRowId(0), 2);
+	menu->HighlightAndReveal(7);
+	EXPECT_EQ(menu->ScrollBarOf()->ScrollValue(), 5) << "clamped to the last window";
+	EXPECT_TRUE(menu->ItemAt(7)->IsArmedState());
+
+	// Without a line limit but too tall for the screen, every move puts the
+	// highlighted row at the top.
+	vgui::Menu *tall = MakeMenu(30);
+	Open(tall);
+	ASSERT_TRUE(tall->ScrollBarOf()->IsVisibleState());
+	tall->SetHighlightedItem(0);
+	Key(tall, vgui::KEY_DOWN);
+	EXPECT_EQ(tall->ScrollBarOf()->ScrollValue(), 1);
+	Key(tall, vgui::KEY_DOWN);
+	EXPECT_EQ(tall->ScrollBarOf()->ScrollValue(), 2);
+}
+
+TEST_F(MenuTest, AContextMenuOpensAtTheCursorInsideTheScreen)
+{
+	vgui::Menu *menu = MakeMenu(3);
+	System().Services().SetCursorPos(620, 470);
+	vgui::Menu::PlaceAtCursor(m_pOwner, menu);
+	ASSERT_TRUE(menu->IsVisibleState());
 	int x, y;
 	menu->GetPlace(x, y);
-	EXPECT_EQ(x, 100);
-	EXPECT_EQ(y, 125) << "below the button";
-	RunFrame();
-	m_Log.clear();
-
-	ClickAt(120, 110);
-	EXPECT_FALSE(menu->IsVisibleState());
-	EXPECT_FALSE(button->IsDepressedState());
-	RunFrame();
-	RunFrame();
-	EXPECT_EQ(Count("target MenuClose"), 1) << "the button passes its menu's close on";
+	EXPECT_EQ(x, 620 - menu->Width());
+	EXPECT_EQ(y, 470 - 3 * 22);
+	System().Services().SetCursorPos(10, 20);
+	vgui::Menu::PlaceAtCursor(m_pOwner, menu);
+	menu->GetPlace(x, y);
+	EXPECT_EQ(x, 10);
+	EXPECT_EQ(y, 20);
+	vgui::Menu::PlaceAtCursor(nullptr, menu); // nothing
 }
 
-TEST_F(MenuButtonTest, InDropArrowStyleTheTextPartIsAnOrdinaryButton)
+TEST_F(MenuTest, ACascadingMenuOpensBesideItsItem)
 {
-	struct CDropButton : vgui::MenuButton
-	{
-		using vgui::MenuButton::MenuButton;
-		int DropMenuItemCount() override { return 2; }
-	};
-	auto *button = new CDropButton(m_pOwner, "button", "Pick");
-	button->PlaceAndResize(100, 100, 80, 24);
-	button->SetActionCommand("plain");
-	button->AddActionTarget(m_pTarget);
 	vgui::Menu *menu = MakeMenu(2);
-	button->SetMenu(menu);
-	button->SetDropArrowStyle(true);
-	EXPECT_TRUE(button->IsDropArrowStyle());
+	auto *sub = new vgui::Menu(nullptr, "sub");
+	sub->AddTextItem("Inner", m_pTarget);
+	int cascade = menu->AddCascadingTextItem("More", m_pTarget, sub);
+	Open(menu);
+	menu->MoveTo(100, 100);
 	RunFrame();
-
-	ClickAt(110, 110);
-	RunFrame();
-	EXPECT_EQ(Count("target Command plain"), 1);
-	EXPECT_FALSE(menu->IsVisibleState());
-	ClickAt(178, 110);
-	EXPECT_TRUE(menu->IsVisibleState());
-	button->SetDropArrowStyle(false);
-	EXPECT_FALSE(button->IsDropArrowStyle());
+	menu->ItemAt(cascade)->OpenSubMenu();
+	ASSERT_TRUE(sub->IsVisibleState());
+	int x, y;
+	sub->GetPlace(x, y);
+	EXPECT_EQ(x, 100 + menu->ItemAt(cascade)->Width() + 1);
+	EXPECT_EQ(y, 100 + 2 * 22 - 1);
+	// Opening another item's sub-menu, or arming another item, closes it.
+	menu->ItemAt(0)->ArmItem();
+	EXPECT_FALSE(sub->IsVisibleState());
 }
 } // namespace
+

@@ -69,12 +69,14 @@ TEST(HostVGui, TheClipIsTheOwnRectangleWithinEachAncestorLessItsInsets)
 	EXPECT_EQ(y0, 50);
 	EXPECT_EQ(x1, 106);
 	EXPECT_EQ(y1, 55);
-	// A popup is clipped by the screen alone.
+	// A popup stands at its own position on the screen, whatever its
+	// parent's, and is clipped by the screen alone.
 	system.MakePopup(inner);
 	system.GetClipRect(inner, x0, y0, x1, y1);
-	EXPECT_EQ(x0, 5);
-	EXPECT_EQ(x1, 205);
-	EXPECT_EQ(y1, 70);
+	EXPECT_EQ(x0, 0);
+	EXPECT_EQ(y0, 40);
+	EXPECT_EQ(x1, 195);
+	EXPECT_EQ(y1, 60);
 }
 
 TEST(HostVGui, AParentThatWouldMakeALoopIsRefusedWithAWarning)

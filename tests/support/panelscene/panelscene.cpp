@@ -33,7 +33,11 @@
 //                           "bgcolor" "255 0 0 255" "alpha" "128"
 //                           "inner" { "ControlName" "ScenePanel" ... } } }
 // A bad colour is reported ("panelscene: %s: bad %s \"%s\"\n") and left at
-// its default. At most 16 levels and 256 scene panels are made.
+// its default. "SceneComboBox" is a combo box whose "items" section gives
+// its choices in order ("editable" "0", a text entry's setting, makes it a
+// choice list):
+//   "colour" { "ControlName" "SceneComboBox" "editable" "0" "items" { "1" "Red" "2" "Green" } }
+// At most 16 levels and 256 scene panels are made.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,6 +49,7 @@
 #include "engine/ienginevgui.h"
 #include "game_shared/gamesystem.h"
 #include "panels/animationcontroller.h"
+#include "panels/combobox.h"
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
@@ -180,6 +185,20 @@ private:
 	}
 };
 
+// A choice list whose choices come from its settings' "items" section.
+class CSceneComboBox : public vgui::ComboBox
+{
+public:
+	CSceneComboBox() : vgui::ComboBox(nullptr, nullptr, 5, false) {}
+	void ApplyControlSettings(KeyValues *record) override
+	{
+		vgui::ComboBox::ApplyControlSettings(record);
+		KeyValues *items = record ? record->LookupKey("items") : nullptr;
+		for (KeyValues *item = items ? items->FirstValueChild() : nullptr; item; item = item->NextValueSibling())
+			AddItem(item->ReadString(), nullptr);
+	}
+};
+
 // The frames the scenes made, shown once their file is loaded.
 std::vector<vgui::PanelHandle> s_NewFrames;
 
@@ -193,6 +212,11 @@ vgui::Panel *CSceneMaker::MakeControlByClassName(const char *className)
 		handle.Assign(frame);
 		s_NewFrames.push_back(handle);
 		return frame;
+	}
+	if (className && strcmp(className, "SceneComboBox") == 0 && s_PanelCount < kMaxPanels)
+	{
+		++s_PanelCount;
+		return new CSceneComboBox();
 	}
 	if (!className || strcmp(className, "ScenePanel") != 0)
 		return vgui::EditablePanel::MakeControlByClassName(className);
