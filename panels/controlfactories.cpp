@@ -7,6 +7,7 @@
 #include "panels/imagepanel.h"
 #include "panels/label.h"
 #include "panels/panel.h"
+#include "panels/richtext.h"
 #include "panels/scrollbar.h"
 
 namespace
@@ -20,6 +21,7 @@ CBuildFactoryHelper s_ImagePanelFactory("ImagePanel", &CreateUnnamed<vgui::Image
 CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
+CBuildFactoryHelper s_RichTextFactory("RichText", &CreateUnnamed<vgui::RichText>);
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
 vgui::Panel *CreateHorizontalScrollBar()
 {

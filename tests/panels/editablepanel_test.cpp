@@ -40,10 +40,10 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	const char *const expected[] = {"ScrollBar", "ScrollBar_Horizontal", "ScrollBar_Vertical", "Button", "Label",
-		"EditablePanel", "Panel", "ImagePanel"};
-	ASSERT_EQ(names.Count(), 8);
-	for (int i = 0; i < 8; ++i)
+	const char *const expected[] = {"ScrollBar", "ScrollBar_Horizontal", "ScrollBar_Vertical", "Button", "RichText",
+		"Label", "EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 9);
+	for (int i = 0; i < 9; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
