@@ -552,11 +552,38 @@ void RichText::RecalculateLineBreaks()
 		m_LineClickPieces.RemoveAll();
 	}
 	int x = indent + m_XOffset;
+	bool lineStarted = true;
+	// The word being walked, and the walk's state where it began, to go
+	// back to when the word moves whole to the next line.
+	bool inWord = false, wordOnNewLine = true;
+	struct WalkState
+	{
+		int span, indent, pieces, passage;
+		bool clickable;
+	} word = {span, indent, pieces, passage, clickable};
+	auto widthAt = [&](wchar c, int at) { return c == '\t' ? TabStop(at) - at : (IsControl(c) ? 0 : CharWidth(c)); };
+	int wordStart = start;
+	auto rememberWord = [&](int index, bool onNewLine) {
+		inWord = true;
+		wordStart = index;
+		wordOnNewLine = onNewLine;
+		word = {span, indent, pieces, passage, clickable};
+	};
+	// The character a break moved to the start of its line stands there:
+	// a line feed takes no room, a tab goes to its first stop.
+	auto placeFirst = [&](int index) {
+		const wchar c = m_Text[index];
+		x += widthAt(c, x);
+		if (IsSpace(c))
+			inWord = false;
+		else
+			rememberWord(index, true);
+	};
 	int i = start;
-	if (i < length && IsLineEnd(m_Text[i]))
+	if (partial && i < length)
+		placeFirst(i++);
+	else if (i < length && IsLineEnd(m_Text[i]))
 		++i;
-	bool lineStarted = true, inWord = false, wordOnNewLine = true, wordClickable = clickable;
-	int wordStart = i, wordPassage = passage;
 	for (; i < length; ++i)
 	{
 		while (span < m_FormatStream.Count() && m_FormatStream[span].m_TextIndex <= i)
@@ -579,39 +606,34 @@ void RichText::RecalculateLineBreaks()
 		if (space)
 			inWord = false;
 		else if (!inWord)
-		{
-			inWord = true;
-			wordStart = i;
-			wordOnNewLine = lineStarted;
-			wordClickable = clickable;
-			wordPassage = passage;
-		}
+			rememberWord(i, lineStarted);
 		if (!IsControl(c))
 			lineStarted = false;
-		const int w = c == '\t' ? TabStop(x) - x : (IsControl(c) ? 0 : CharWidth(c));
-		if (x + w >= usable || IsLineEnd(c))
+		const int w = widthAt(c, x);
+		if (x + w < usable && !IsLineEnd(c))
 		{
-			x = indent + m_XOffset;
-			int breakAt = i;
-			bool continues = clickable;
-			int continuesFrom = passage;
-			if (!IsLineEnd(c) && !wordOnNewLine && !space)
-			{
-				// The word moves whole to the next line.
-				breakAt = wordStart;
-				i = wordStart;
-				continues = wordClickable;
-				continuesFrom = wordPassage;
-				wordOnNewLine = true;
-			}
-			m_LineBreaks.AddToTail(breakAt);
-			// A passage crossing the break goes on with a new piece.
-			if (continues)
-				ClickPanelFor(pieces++)->SetTextIndex(continuesFrom);
-			m_LineClickPieces.AddToTail(pieces);
-			lineStarted = true;
+			x += w;
+			continue;
 		}
-		x += w;
+		if (!IsLineEnd(c) && !wordOnNewLine && !space)
+		{
+			// The word moves whole to the next line: the walk goes back to
+			// its first character with the formatting it had there.
+			i = wordStart;
+			span = word.span;
+			indent = word.indent;
+			pieces = word.pieces;
+			passage = word.passage;
+			clickable = word.clickable;
+		}
+		m_LineBreaks.AddToTail(i);
+		// A passage crossing the break goes on with a new piece.
+		if (clickable)
+			ClickPanelFor(pieces++)->SetTextIndex(passage);
+		m_LineClickPieces.AddToTail(pieces);
+		x = indent + m_XOffset;
+		lineStarted = true;
+		placeFirst(i);
 	}
 	m_LineBreaks.AddToTail(kBreakSentinel);
 	m_bScrollLayoutNeeded = true;
