@@ -13,8 +13,10 @@
 //     hidden (bit 4) and a wheel step; 10 a select-all or a drag selection,
 //     then a copy; 11 a frame (wrap, scroll and paint) and a press on a
 //     click piece (the byte after chooses which).
-// Between operations the text is wrapped and painted every fourth step, so
-// that appends wrap from the last line as they do in a running client.
+// Between operations the view thinks (wraps) and paints every fourth step,
+// so that appends wrap from the last line as they do in a running client;
+// a whole frame of the panel system runs at the start, with step 11 and at
+// the end.
 // Properties, whatever the bytes: no carriage return in the text; with a
 // maximum the text holds at most maximum + 1 characters; the format spans
 // start at 0 and ascend within the text; the line breaks ascend within the
@@ -239,7 +241,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		CheckInvariants(text, bounded);
 		bounded = text->MaxChars() <= 0 || text->TextLength() <= text->MaxChars() + 1;
 		if (++steps % 4 == 0)
-			s_Host.system.RunFrame();
+		{
+			// The view's own frame: its think (wrapping, the scroll bar)
+			// and its paint.
+			text->HandleThink();
+			s_Host.system.Surface().BeginFrame();
+			text->PaintTree(true, true);
+		}
 	}
 	CheckRewrap(text);
 	s_Host.system.RunFrame();

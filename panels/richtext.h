@@ -215,9 +215,7 @@ private:
 	FontId m_Font = 0;
 	Color m_SelectionBackground;
 	Color m_SelectionText;
-	bool m_bCurrentClickable = false;
 	CUtlVector<ClickPanel *> m_ClickPanels;
-	int m_ClickPanelCursor = 0;
 	Color m_DefaultColor;
 	int m_XOffset = 3;
 	int m_LineSpacing = 1;
