@@ -146,6 +146,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		PanelProgramHost &host = ConnectPanelProgram("richtext");
 		host.system.Services().LoadScheme("Default", kScheme);
 		host.system.Services().AddToken("Fuzz_Token", u"a token's text www.token.example");
+		// Every character's glyph is made now: a glyph cache growing with
+		// the input would look like a leak to every run.
+		const vgui::FontId font = host.system.Services().GetIScheme(1)->GetFont("Default", false);
+		for (int c = 0; c <= 0xFFFF; ++c)
+			host.system.Surface().GetCharacterWidth(font, c);
 		return host;
 	}();
 	s_pQuiet->Clear();
