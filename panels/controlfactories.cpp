@@ -6,6 +6,9 @@
 #include "panels/editablepanel.h"
 #include "panels/imagepanel.h"
 #include "panels/label.h"
+#include "panels/menu.h"
+#include "panels/menubutton.h"
+#include "panels/menuitem.h"
 #include "panels/panel.h"
 #include "panels/richtext.h"
 #include "panels/scrollbar.h"
@@ -23,6 +26,7 @@ CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui:
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
 CBuildFactoryHelper s_RichTextFactory("RichText", &CreateUnnamed<vgui::RichText>);
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
+CBuildFactoryHelper s_MenuFactory("Menu", &CreateUnnamed<vgui::Menu>);
 vgui::Panel *CreateHorizontalScrollBar()
 {
 	return new vgui::ScrollBar(nullptr, nullptr, false);
@@ -31,4 +35,9 @@ CBuildFactoryHelper s_VerticalScrollBarFactory(
 	"ScrollBar_Vertical", [] { return static_cast<vgui::Panel *>(new vgui::ScrollBar(nullptr, nullptr, true)); });
 CBuildFactoryHelper s_HorizontalScrollBarFactory("ScrollBar_Horizontal", &CreateHorizontalScrollBar);
 CBuildFactoryHelper s_ScrollBarFactory("ScrollBar", &CreateHorizontalScrollBar);
+CBuildFactoryHelper s_MenuButtonFactory(
+	"MenuButton", [] { return static_cast<vgui::Panel *>(new vgui::MenuButton(nullptr, nullptr, "MenuButton")); });
+CBuildFactoryHelper s_MenuItemFactory("MenuItem", [] {
+	return static_cast<vgui::Panel *>(new vgui::MenuItem(nullptr, nullptr, "MenuItem", nullptr, false));
+});
 } // namespace

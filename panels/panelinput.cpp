@@ -2,6 +2,7 @@
 // and the base handlers that pass unused input to the parent.
 #include "panels/controls.h"
 #include "panels/panel.h"
+#include "panels/menu.h"
 #include "tier1/keyvalues.h"
 
 using namespace vgui;
@@ -78,6 +79,8 @@ void Panel::DispatchMousePressed(MouseCode code)
 		DispatchMouseTriplePressed(code);
 		return;
 	}
+	// A press outside every open menu closes them.
+	NotifyOpenMenusOfMousePress();
 	if (!ShouldHandleInput() || HasNoCursor())
 		return;
 	if (IsMouseInputAllowed())

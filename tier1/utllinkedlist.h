@@ -16,6 +16,7 @@
 // relocatable.
 #pragma once
 
+#include <limits>
 #include <new>
 
 #include "tier0/dbg.h"
@@ -299,7 +300,9 @@ protected:
 		I elem;
 		if (m_FirstFree == InvalidIndex())
 		{
-			if (m_TotalElements == InvalidIndex())
+			// Unsigned indices end at the invalid all-ones value; signed
+			// ones (int, whose invalid index is -1) at their largest value.
+			if (m_TotalElements == InvalidIndex() || m_TotalElements == std::numeric_limits<I>::max())
 				Error("CUtlLinkedList overflow!\n");
 			elem = m_TotalElements;
 			if (static_cast<long long>(elem) >= m_Memory.NumAllocated())

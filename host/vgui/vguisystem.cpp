@@ -310,6 +310,10 @@ void CHostVGui::GetAbsPos(EnginePanel panel, int &x, int &y)
 	{
 		sumX += rec->m_X;
 		sumY += rec->m_Y;
+		// A popup's position is on the screen, whatever its parent (menus
+		// place themselves in screen coordinates beside their anchors).
+		if (rec->m_bPopup)
+			break;
 	}
 	// A deep tree of far-out panels stays within 2^30 of the screen.
 	constexpr int64 kLimit = int64(1) << 30;

@@ -14,7 +14,8 @@
 // added); a parent that would make a loop is refused with a warning. The
 // clip rectangle of a panel is its own screen rectangle intersected with
 // each ancestor's rectangle less that ancestor's insets; a popup is clipped
-// by the embedded root only.
+// by the embedded root only, and its position is in screen coordinates (its
+// parent's position does not move it).
 //
 // Geometry: positions are held within -2^24..2^24 and sizes within
 // 0..2^24 (layout files may give any int); absolute positions within 2^30.

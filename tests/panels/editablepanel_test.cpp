@@ -40,10 +40,10 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CUtlVector<const char *> names;
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
-	const char *const expected[] = {"ScrollBar", "ScrollBar_Horizontal", "ScrollBar_Vertical", "Button", "RichText",
-		"Label", "EditablePanel", "Panel", "ImagePanel"};
-	ASSERT_EQ(names.Count(), 9);
-	for (int i = 0; i < 9; ++i)
+	const char *const expected[] = {"MenuItem", "MenuButton", "ScrollBar", "ScrollBar_Horizontal",
+		"ScrollBar_Vertical", "Menu", "Button", "RichText", "Label", "EditablePanel", "Panel", "ImagePanel"};
+	ASSERT_EQ(names.Count(), 12);
+	for (int i = 0; i < 12; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));

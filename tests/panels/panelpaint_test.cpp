@@ -72,7 +72,8 @@ TEST_F(PanelPaintTest, AChildOverItsParentsEdgeIsClippedAndAnEmptyClipStillPaint
 	// are still traversed (and paint nothing either, being clipped too),
 	// while a popup child paints in full.
 	vgui::Panel *outside = Box(Root(), "outside", 700, 0, 10, 10);
-	vgui::Panel *popup = Box(outside, "popup", -690, 100, 10, 10);
+	// A popup is placed on the screen, not within its parent.
+	vgui::Panel *popup = Box(outside, "popup", 10, 100, 10, 10);
 	popup->TurnIntoPopup();
 	RunFrame();
 	EXPECT_EQ(Fills(), (std::vector<std::string>{"0 0 50 50 255", "40 40 50 50 255", "10 100 20 110 255"}));

@@ -189,4 +189,12 @@ TEST(UtlLinkedList, RunningOutOfIndicesIsFatal)
 	CUtlLinkedList<int, int> wide;
 	EXPECT_EQ(wide.InvalidIndex(), -1);
 	EXPECT_EQ(wide.AddToTail(1), 0);
+
+	// A signed index type runs out at its largest value, not at -1.
+	CUtlLinkedList<int, signed char> signedSmall;
+	for (int i = 0; i < 127; ++i)
+		signedSmall.AddToTail(i);
+	EXPECT_EQ(signedSmall.Tail(), 126);
+	EXPECT_FATAL_ERROR(signedSmall.AddToTail(-1), "CUtlLinkedList overflow!\n");
+	EXPECT_EQ(signedSmall.Count(), 127);
 }
