@@ -7,6 +7,7 @@
 #include <cwctype>
 
 #include "panels/controls.h"
+#include "panels/menu.h"
 #include "panels/scrollbar.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
@@ -928,8 +929,33 @@ void RichText::HandleSliderMoved()
 
 // Input.
 
+Menu *RichText::EditMenu()
+{
+	return static_cast<Menu *>(m_EditMenu.Resolve());
+}
+
+void RichText::OpenEditMenu()
+{
+	delete EditMenu();
+	Menu *menu = new Menu(this, "EditMenu");
+	m_EditMenu.Assign(menu);
+	menu->AddTextMessageItem("C&opy", new KeyValues("DoCopySelected"), this);
+	menu->SetVisibleState(false);
+	menu->AddActionTarget(this);
+	int start, end;
+	const bool selection = SelectedRange(start, end);
+	menu->EnableItemsNamed("&Cut", selection);
+	menu->EnableItemsNamed("C&opy", selection);
+	Menu::PlaceAtCursor(this, menu);
+}
+
 void RichText::HandleMousePressed(MouseCode code)
 {
+	if (code == MOUSE_RIGHT)
+	{
+		OpenEditMenu();
+		return;
+	}
 	if (code != MOUSE_LEFT)
 		return;
 	m_SelectAnchor = -1;

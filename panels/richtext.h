@@ -24,7 +24,9 @@
 // next multiple of eight space widths (from the panel's left edge); other
 // control characters take no room. The selection ([smaller, larger) of the
 // anchor and the end) is drawn in the selection colours and copied with a
-// carriage return before every line feed. Carriage returns never enter the
+// carriage return before every line feed, by the keys or by the edit menu
+// a secondary press opens at the pointer ("C&opy", enabled with a
+// selection). Carriage returns never enter the
 // text.
 #pragma once
 
@@ -33,6 +35,7 @@
 
 namespace vgui
 {
+class Menu;
 class ScrollBar;
 class RichText;
 
@@ -151,6 +154,8 @@ public:
 	int ClickPanelCount() const { return m_ClickPanels.Count(); }
 	ClickPanel *ClickPanelAt(int index) { return m_ClickPanels[index]; }
 	RichTextInterior *Interior() { return m_pInterior; }
+	// The edit menu of the last secondary press (none before one).
+	Menu *EditMenu();
 
 	// Panel overrides.
 	PanelMessageMap *ClassMessageMap() override;
@@ -195,6 +200,8 @@ private:
 	void ComputeBreaksIfNeeded();
 	void FollowPointerWhileSelecting();
 	void SelectWordAt(int index);
+	// The secondary press: a new edit menu ("C&opy"), opened at the pointer.
+	void OpenEditMenu();
 
 	CUtlVector<wchar> m_Text;
 	CUtlVector<int> m_LineBreaks;
@@ -221,6 +228,7 @@ private:
 	int m_LineSpacing = 1;
 	RichTextInterior *m_pInterior = nullptr;
 	ScrollBar *m_pScrollBar = nullptr;
+	PanelHandle m_EditMenu;
 	char *m_pSourceText = nullptr;
 	bool m_bDrawStateDirty = true;
 	// The formatting in force at the first visible line.

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "panels/buildfactory.h"
+#include "panels/menu.h"
+#include "panels/menuitem.h"
 #include "panels/paneltesthost.h"
 #include "panels/richtext.h"
 #include "panels/scrollbar.h"
@@ -413,6 +415,45 @@ TEST_F(RichTextTest, ASelectionIsDrawnAndCopiedWithCarriageReturns)
 	Send(m_pText, new KeyValues("KeyCodeTyped", "code", vgui::KEY_A));
 	ASSERT_TRUE(m_pText->SelectedRange(start, end));
 	EXPECT_EQ(end, 5);
+}
+
+TEST_F(RichTextTest, ASecondaryPressOpensACopyMenuEnabledOnlyWithASelection)
+{
+	m_pText->PlaceAndResize(0, 0, 400, 100);
+	m_pText->InsertText("ab\ncd");
+	RunFrame();
+	for (bool selected : {true, false})
+	{
+		if (selected)
+			m_pText->SelectAllText();
+		else
+			m_pText->ClearSelection();
+		Input(CHostVGui::INPUT_CURSOR, 10, 5);
+		Input(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_RIGHT);
+		Input(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_RIGHT);
+		vgui::Menu *menu = m_pText->EditMenu();
+		ASSERT_NE(menu, nullptr);
+		EXPECT_STREQ(menu->PanelName(), "EditMenu");
+		EXPECT_TRUE(menu->IsVisibleState());
+		ASSERT_EQ(menu->ItemCount(), 1);
+		vgui::MenuItem *item = menu->ItemAt(menu->ItemIdAtRow(0));
+		EXPECT_STREQ(item->PanelName(), "C&opy");
+		EXPECT_EQ(item->IsEnabledState(), selected);
+		int x, y;
+		menu->GetPlace(x, y);
+		EXPECT_EQ(x, 10) << "at the pointer";
+		int start, end;
+		EXPECT_EQ(m_pText->SelectedRange(start, end), selected) << "the press on the selection keeps it";
+		menu->SetVisibleState(false);
+	}
+	// Its item copies the selection.
+	m_pText->SelectAllText();
+	Input(CHostVGui::INPUT_MOUSE_PRESS, vgui::MOUSE_RIGHT);
+	Input(CHostVGui::INPUT_MOUSE_RELEASE, vgui::MOUSE_RIGHT);
+	vgui::Menu *menu = m_pText->EditMenu();
+	menu->ActivateItem(menu->ItemIdAtRow(0));
+	RunFrame();
+	EXPECT_EQ(Clipboard(), u"ab\r\ncd");
 }
 
 TEST_F(RichTextTest, AMissingTextFileIsReportedOnceAndAFoundOneIsTheText)
