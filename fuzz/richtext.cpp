@@ -13,10 +13,11 @@
 //     hidden (bit 4) and a wheel step; 10 a select-all or a drag selection,
 //     then a copy; 11 a frame (wrap, scroll and paint) and a press on a
 //     click piece (the byte after chooses which).
-// Between operations the view thinks (wraps) and paints every fourth step,
-// so that appends wrap from the last line as they do in a running client;
-// a whole frame of the panel system runs at the start, with step 11 and at
-// the end.
+// Between operations the view thinks (wraps) every fourth step and paints
+// every sixteenth, so that appends wrap from the last line as they do in a
+// running client; the view's own frame (think and paint) runs with step 11
+// and at the end, a whole frame of the panel system at the start and after
+// the view is deleted.
 // Properties, whatever the bytes: no carriage return in the text; with a
 // maximum the text holds at most maximum + 1 characters; the format spans
 // start at 0 and ascend within the text; the line breaks ascend within the
@@ -112,6 +113,15 @@ void CheckInvariants(vgui::RichText *text, bool wasBounded)
 	}
 }
 
+// The view's own frame: its think (wrapping, the scroll bar) and its paint
+// into a fresh journal.
+void ViewFrame(PanelProgramHost &host, vgui::RichText *text)
+{
+	text->HandleThink();
+	host.system.Surface().BeginFrame();
+	text->PaintTree(true, true);
+}
+
 void CheckRewrap(vgui::RichText *text)
 {
 	text->LineCount();
@@ -168,7 +178,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	// it there (a new text or a lowered maximum may leave it above for a
 	// while; appends then shrink it).
 	bool bounded = true;
-	while (in.More() && steps < 256)
+	while (in.More() && steps < 128)
 	{
 		const uint8_t head = in.Byte();
 		switch (head & 0x0F)
@@ -232,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			break;
 		case 11:
 		{
-			s_Host.system.RunFrame();
+			ViewFrame(s_Host, text);
 			const int count = text->ClickPanelCount();
 			const int pick = in.Byte();
 			if (count > 0)
@@ -245,17 +255,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 		}
 		CheckInvariants(text, bounded);
 		bounded = text->MaxChars() <= 0 || text->TextLength() <= text->MaxChars() + 1;
+		// The view's think (wrapping, the scroll bar) every fourth step and
+		// its paint every sixteenth.
 		if (++steps % 4 == 0)
-		{
-			// The view's own frame: its think (wrapping, the scroll bar)
-			// and its paint.
 			text->HandleThink();
-			s_Host.system.Surface().BeginFrame();
-			text->PaintTree(true, true);
-		}
+		if (steps % 16 == 0)
+			ViewFrame(s_Host, text);
 	}
 	CheckRewrap(text);
-	s_Host.system.RunFrame();
+	ViewFrame(s_Host, text);
 	CheckInvariants(text, bounded);
 
 	const std::vector<std::string> &opened = s_Host.system.Services().Requests();

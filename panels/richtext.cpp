@@ -893,8 +893,9 @@ void RichText::HandleClickPanel(int index)
 	const UtlSymId_t action = m_FormatStream[SpanAt(index)].m_ClickAction;
 	if (action != UTL_INVAL_SYMBOL)
 	{
+		// The action's text, through 1024 bytes.
 		if (ILocalize *localize = LocalizeService())
-			localize->ConvertANSIToUnicode(CGlobalSymbol(action).GetText(), text, sizeof(text));
+			localize->ConvertANSIToUnicode(CGlobalSymbol(action).GetText(), text, 1024);
 	}
 	KeyValues *message = new KeyValues("TextClicked");
 	message->WriteWideString("text", text);

@@ -215,7 +215,7 @@ TEST_F(RichTextTest, LinksAreFoundByTheirPrefixes)
 	}
 }
 
-TEST_F(RichTextTest, ALongRunIsInsertedWholeInPieces)
+TEST_F(RichTextTest, ALongRunIsInsertedWholeInPiecesAndItsLinkClicksWhole)
 {
 	std::string text(1200, 'a');
 	text += " http://" + std::string(600, 'b') + " \xC3\xA9" + std::string(1000, 'c');
@@ -225,6 +225,11 @@ TEST_F(RichTextTest, ALongRunIsInsertedWholeInPieces)
 	EXPECT_EQ(m_pText->Text()[1809], u'\u00e9');
 	ASSERT_EQ(Passages().size(), 1u);
 	EXPECT_EQ(Passages()[0].size(), 607u + 7u);
+	// A passage far into the text is reported whole when clicked.
+	m_pText->HandleClickPanel(1201);
+	RunFrame();
+	ASSERT_EQ(m_pLog->m_Clicked.size(), 1u);
+	EXPECT_EQ(m_pLog->m_Clicked[0], u"http://" + std::u16string(600, u'b'));
 }
 
 TEST_F(RichTextTest, AClickedAddressPostsItsTextAndOnlyWebAddressesAreOpened)
