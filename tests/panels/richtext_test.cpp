@@ -7,6 +7,7 @@
 #include "panels/menu.h"
 #include "panels/menuitem.h"
 #include "panels/paneltesthost.h"
+#include "panels/recordingpanel.h"
 #include "panels/richtext.h"
 #include "panels/scrollbar.h"
 #include "spewcapture.h"
@@ -376,6 +377,53 @@ TEST_F(RichTextTest, TheViewFollowsNewLinesOnlyFromTheBottom)
 	EXPECT_EQ(Printed().front(), "l 3 1 200");
 	Send(m_pText, new KeyValues("MouseWheeled", "delta", 1));
 	EXPECT_EQ(bar->ScrollValue(), 0);
+}
+
+TEST_F(RichTextTest, KeysMoveTheViewOrPassOnAndCharacterKeysAreIgnored)
+{
+	auto *parent = new CRecordingPanel(Root(), "parent");
+	parent->m_bPassInput = false;
+	parent->PlaceAndResize(0, 0, 200, 55);
+	auto *text = new vgui::RichText(parent, "keys");
+	text->PlaceAndResize(0, 0, 200, 55);
+	RunFrame();
+	for (int i = 0; i < 20; ++i)
+		text->InsertText("line\n");
+	RunFrame();
+	vgui::ScrollBar *bar = text->VerticalScrollBar();
+	ASSERT_EQ(bar->ScrollValue(), 16) << "21 lines, 5 shown, at the bottom";
+	const struct
+	{
+		vgui::KeyCode code;
+		vgui::KeyCode modifier;
+		int value;
+		bool passed;
+	} cases[] = {
+		{vgui::KEY_HOME, vgui::KEY_NONE, 0, false},
+		{vgui::KEY_PAGEDOWN, vgui::KEY_NONE, 6, false},
+		{vgui::KEY_PAGEUP, vgui::KEY_NONE, 0, false},
+		{vgui::KEY_END, vgui::KEY_NONE, 16, false},
+		{vgui::KEY_PAGEUP, vgui::KEY_NONE, 10, false},
+		{vgui::KEY_HOME, vgui::KEY_LCONTROL, 0, false},
+		{vgui::KEY_PAGEDOWN, vgui::KEY_RCONTROL, 16, false},
+		{vgui::KEY_ENTER, vgui::KEY_NONE, 16, true},
+		{vgui::KEY_ESCAPE, vgui::KEY_NONE, 16, true},
+		{vgui::KEY_A, vgui::KEY_LCONTROL, 16, true},
+		{vgui::KEY_B, vgui::KEY_LALT, 16, true},
+		{vgui::KEY_A, vgui::KEY_NONE, 16, false},
+		{vgui::KEY_DELETE, vgui::KEY_NONE, 16, false},
+	};
+	for (const auto &c : cases)
+	{
+		parent->m_Log.clear();
+		if (c.modifier != vgui::KEY_NONE)
+			System().Services().SetKeyDown(c.modifier, true);
+		Send(text, new KeyValues("KeyCodeTyped", "code", c.code));
+		if (c.modifier != vgui::KEY_NONE)
+			System().Services().SetKeyDown(c.modifier, false);
+		EXPECT_EQ(bar->ScrollValue(), c.value) << c.code << " " << c.modifier;
+		EXPECT_EQ(parent->m_Log.size(), c.passed ? 1u : 0u) << c.code << " " << c.modifier;
+	}
 }
 
 TEST_F(RichTextTest, ASelectionIsDrawnAndCopiedWithCarriageReturns)
