@@ -11,6 +11,7 @@
 #include "panels/menubutton.h"
 #include "panels/menuitem.h"
 #include "panels/panel.h"
+#include "panels/richtext.h"
 #include "panels/scrollbar.h"
 #include "panels/textentry.h"
 
@@ -26,6 +27,7 @@ CBuildFactoryHelper s_PanelFactory("Panel", &CreateUnnamed<vgui::Panel>);
 CBuildFactoryHelper s_EditablePanelFactory("EditablePanel", &CreateUnnamed<vgui::EditablePanel>);
 CBuildFactoryHelper s_TextEntryFactory("TextEntry", &CreateUnnamed<vgui::TextEntry>);
 CBuildFactoryHelper s_LabelFactory("Label", [] { return static_cast<vgui::Panel *>(new vgui::Label(nullptr, nullptr, "Label")); });
+CBuildFactoryHelper s_RichTextFactory("RichText", &CreateUnnamed<vgui::RichText>);
 CBuildFactoryHelper s_ButtonFactory("Button", [] { return static_cast<vgui::Panel *>(new vgui::Button(nullptr, nullptr, "Button")); });
 CBuildFactoryHelper s_MenuFactory("Menu", &CreateUnnamed<vgui::Menu>);
 CBuildFactoryHelper s_ComboBoxFactory(

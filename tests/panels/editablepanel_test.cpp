@@ -41,9 +41,10 @@ TEST(ControlFactoryTest, CreatesByNameAndListsInReverseOrder)
 	CBuildFactoryHelper::ListClassNames(names);
 	// The rows come in reverse registration order.
 	const char *const expected[] = {"MenuItem", "MenuButton", "ScrollBar", "ScrollBar_Horizontal",
-		"ScrollBar_Vertical", "ComboBox", "Menu", "Button", "Label", "TextEntry", "EditablePanel", "Panel", "ImagePanel"};
-	ASSERT_EQ(names.Count(), 13);
-	for (int i = 0; i < 13; ++i)
+		"ScrollBar_Vertical", "ComboBox", "Menu", "Button", "RichText", "Label", "TextEntry", "EditablePanel", "Panel",
+		"ImagePanel"};
+	ASSERT_EQ(names.Count(), 14);
+	for (int i = 0; i < 14; ++i)
 		EXPECT_STREQ(names[i], expected[i]) << i;
 	EXPECT_TRUE(CBuildFactoryHelper::Exists("EDITABLEPANEL"));
 	EXPECT_FALSE(CBuildFactoryHelper::Exists("Frame"));
