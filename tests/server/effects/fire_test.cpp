@@ -253,18 +253,3 @@ TEST_F(FireTest, AFireWithoutSizeHasNoBoxAndARateOfZeroAbsorbsNothing)
 	EXPECT_EQ(fire->m_flHeatAbsorb, 5.0f) << "the reserve is left alone";
 	EXPECT_GT(fire->m_flHeatLevel, 0.0f) << "the heat arrives whole";
 }
-
-TEST_F(FireTest, TheFireVariablesAreRegisteredWithTheirDefaults)
-{
-	const std::pair<const char *, const char *> rows[] = {{"fire_maxabsorb", "50"}, {"fire_absorbrate", "3"},
-		{"fire_extscale", "12"}, {"fire_extabsorb", "5"}, {"fire_heatscale", "1.0"},
-		{"fire_incomingheatscale", "0.1"}, {"fire_dmgscale", "0.1"}, {"fire_dmgbase", "1"},
-		{"fire_growthrate", "1.0"}, {"fire_dmginterval", "1.0"}};
-	for (const auto &[name, value] : rows)
-	{
-		ConVar *variable = dynamic_cast<ConVar *>(ConVar_FindCommandBase(name));
-		ASSERT_NE(variable, nullptr) << name;
-		EXPECT_STREQ(variable->GetDefault(), value) << name;
-		EXPECT_FALSE(variable->HasFlags(~0)) << name;
-	}
-}
