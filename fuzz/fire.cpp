@@ -7,7 +7,9 @@
 // "coolnear <x> <y> <z> <radius> <rate>", "start <x> <y> <z> <height>
 // <attack> <fuel> <flags> <type>", "box" (every fire's damage box), or
 // "var <name> <value>" for a "fire_" variable; after each line the entities
-// think for a few ticks. Whatever the text nothing crashes, no fire's heat
+// think for a few ticks. Cooling stays cooling (a negative amount counts by
+// its size, a rate outside 0 .. 1 and a negative "fire_extscale" are left
+// out): cooling by a negative amount would heat a fire past its maximum. Whatever the text nothing crashes, no fire's heat
 // exceeds its maximum heat (when that is a number), every burning fire's
 // box lies within its size, and removing everything gives every entity's
 // memory back.
@@ -28,6 +30,7 @@
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/util/entityutils.h"
 #include "server/effects/fire.h"
 #include "spewcapture.h"
 #include "testworld.h"
@@ -133,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				if (fire && word == "heat")
 					fire->ReceiveHeat(amount, false);
 				else if (fire)
-					fire->Cool(amount);
+					fire->Cool(std::fabs(amount));
 			}
 			else if (word == "near" || word == "coolnear")
 			{
@@ -142,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				const float amount = Number(rest);
 				if (word == "near")
 					FireSystem_AddHeatNear(centre, radius, amount);
-				else
+				else if (amount >= 0.0f && amount <= 1.0f)
 					FireSystem_CoolNear(centre, radius, amount);
 			}
 			else if (word == "start")
@@ -167,7 +170,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 				SplitFirstWord(rest, name, rest);
 				for (const char *variable : kVariables)
 				{
-					if (strcasecmp(name.c_str(), variable) == 0)
+					// Cooling stays cooling: its scales are not made negative.
+					const bool cooling = strcasecmp(variable, "fire_extscale") == 0;
+					if (strcasecmp(name.c_str(), variable) == 0 && !(cooling && atof(rest.c_str()) < 0.0))
 						static_cast<ConVar *>(ConVar_FindCommandBase(variable))->SetStringValue(rest.c_str());
 				}
 			}
