@@ -16,6 +16,7 @@
 #include "server/effects/entityflame.h"
 #include "server/effects/soundemittersystem.h"
 #include "server/player/baseplayer.h"
+#include "recordingtempents.h"
 
 namespace
 {
@@ -191,4 +192,17 @@ TEST_F(EntityFlameTest, TheIgniterBurnsItsTargetsForItsLifetimeButLeavesPlayersA
 	EXPECT_FLOAT_EQ(flame->m_flLifetime, Now() + 4.0f);
 	EXPECT_EQ(player->FirstMoveChild(), nullptr) << "a player is a combat character but no AI character";
 	EXPECT_FALSE(player->m_fFlags & FL_ONFIRE);
+}
+
+TEST_F(EntityFlameTest, AFlameOnAnEntityInWaterBubblesEachThink)
+{
+	CRecordingTempEnts tempEnts;
+	CBurningCrate *crate = Crate(nullptr, Vector(-10, -10, 0), Vector(10, 10, 20));
+	crate->m_nWaterLevel = 1;
+	ASSERT_NE(CEntityFlame::CreateOnEntity(crate), nullptr);
+	RunFor(0.5f);
+	EXPECT_EQ(tempEnts.m_BubbleCounts, (std::vector<int>{12, 12, 12})) << "thinks at 0.1, 0.3 and 0.5 s";
+	crate->m_nWaterLevel = 0;
+	RunFor(0.2f);
+	EXPECT_EQ(tempEnts.m_BubbleCounts.size(), 3u);
 }
