@@ -39,7 +39,6 @@
 
 namespace
 {
-const char *const kClasses[] = {"env_fire", "env_firesource", "env_firesensor"};
 const size_t kMaxLines = 48;
 
 const char *const kVariables[] = {"fire_maxabsorb", "fire_absorbrate", "fire_extscale", "fire_extabsorb",
