@@ -139,3 +139,15 @@ TEST_F(ParticleTrailTest, AClientReceivingTheTrailAlsoReceivesItsConstraint)
 	EXPECT_TRUE(sent.IsBitSet(trigger->EntityIndex()));
 	EXPECT_TRUE(sent.IsBitSet(crate->EntityIndex())) << "the parent comes with it";
 }
+
+TEST_F(ParticleTrailTest, TheEmbeddedDescriptionTakesItsMapKeys)
+{
+	CEntityParticleTrail *trail = Make<CEntityParticleTrail>("env_particle_trail");
+	EXPECT_TRUE(trail->ApplyKeyValue("ParticleTrailLifetime", "7"));
+	EXPECT_TRUE(trail->ApplyKeyValue("ParticleTrailEndSize", "9"));
+	EXPECT_TRUE(trail->ApplyKeyValue("ParticleTrailMaterial", "sprites/spark"));
+	EXPECT_EQ(trail->m_Info.m_flLifetime, 7.0f);
+	EXPECT_EQ(trail->m_Info.m_flEndSize, 9.0f);
+	EXPECT_EQ(trail->m_Info.m_flStartSize, 2.0f);
+	EXPECT_STREQ(trail->m_Info.m_strMaterialName, "sprites/spark");
+}
