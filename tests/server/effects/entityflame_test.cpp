@@ -15,6 +15,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/effects/entityflame.h"
 #include "server/effects/soundemittersystem.h"
+#include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "recordingtempents.h"
 
@@ -205,4 +206,26 @@ TEST_F(EntityFlameTest, AFlameOnAnEntityInWaterBubblesEachThink)
 	crate->m_nWaterLevel = 0;
 	RunFor(0.2f);
 	EXPECT_EQ(tempEnts.m_BubbleCounts.size(), 3u);
+}
+
+TEST_F(EntityFlameTest, ABurningObjectIsHeardByCharactersOnlyWithTheEpisodicSwitch)
+{
+	ASSERT_TRUE(CSoundEnt::CreateGlobalInstance());
+	m_Context.Track(CSoundEnt::GlobalInstance());
+	for (const char *episodic : {"0", "1"})
+	{
+		zu2_episodic.SetStringValue(episodic);
+		CBurningCrate *crate = Crate(nullptr, Vector(-10, -10, 0), Vector(10, 10, 20));
+		CSoundEnt::GlobalInstance()->InitializeSoundList();
+		const int before = CSoundEnt::CountSoundsInList(SOUNDLISTTYPE_ACTIVE);
+		CEntityFlame *flame = CEntityFlame::CreateOnEntity(crate);
+		ASSERT_NE(flame, nullptr);
+		RunFor(0.15f);
+		EXPECT_EQ(CSoundEnt::CountSoundsInList(SOUNDLISTTYPE_ACTIVE) - before, episodic[0] == '1' ? 2 : 0)
+			<< episodic;
+		UTIL_RemoveEntity(flame);
+		gEntList.CleanupDeleteList();
+	}
+	zu2_episodic.Revert();
+	CSoundEnt::ForgetGlobalInstance();
 }
