@@ -66,6 +66,13 @@ float Number(std::string &rest)
 	return static_cast<float>(atof(word.c_str()));
 }
 
+// A number of the line as a whole number (0 for one beyond the int range).
+int WholeNumber(std::string &rest)
+{
+	const float value = Number(rest);
+	return std::fabs(value) < 2.0e9f ? static_cast<int>(value) : 0;
+}
+
 void CheckFires()
 {
 	for (CBaseEntity *entity = gEntList.EntityAfter(nullptr); entity; entity = gEntList.EntityAfter(entity))
@@ -151,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 			{
 				const Vector at(Number(rest), Number(rest), Number(rest));
 				const float height = Number(rest), attack = Number(rest), fuel = Number(rest);
-				const int flags = static_cast<int>(Number(rest));
-				const int type = static_cast<int>(Number(rest));
+				const int flags = WholeNumber(rest);
+				const int type = WholeNumber(rest);
 				FireSystem_StartFireAt(at, height, attack, fuel, flags, nullptr, type);
 			}
 			else if (word == "box")
