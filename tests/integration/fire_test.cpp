@@ -1,6 +1,6 @@
 // Fire, flames and dissolving in the real server library on the host, in
 // test_trains: the lit fire heats the second one, which reports its
-// ignition; an igniter sets the crate on fire (the burning sound, then the
+// ignition, and the sensor between them reports their heat; an igniter sets the crate on fire (the burning sound, then the
 // stop sound when its lifetime ends, and no flame left); a dissolver takes
 // the barrel away 2 s after its input.
 #include <gtest/gtest.h>
@@ -54,8 +54,10 @@ protected:
 
 TEST_F(FireMap, TheHeatedSecondFireReportsItsIgnition)
 {
-	const std::string text = RunFor(4.0f);
+	const std::string text = RunFor(5.0f);
 	EXPECT_EQ(CountOccurrences(text, "(env_fire,fire2) -> (fire_relay,Trigger)(OnIgnited)"), 1u) << text;
+	EXPECT_EQ(CountOccurrences(text, "(env_firesensor,firesensor) -> (fire_relay,Trigger)(OnHeatLevelStart)"), 1u)
+		<< "their heat held at 20 for a second";
 	EXPECT_EQ(CountOccurrences(text, "(env_fire,fire1) -> "), 0u) << "the first fire has no connection";
 	EXPECT_EQ(Listed("_firesmoke"), 2u);
 }

@@ -253,3 +253,18 @@ TEST_F(FireTest, AFireWithoutSizeHasNoBoxAndARateOfZeroAbsorbsNothing)
 	EXPECT_EQ(fire->m_flHeatAbsorb, 5.0f) << "the reserve is left alone";
 	EXPECT_GT(fire->m_flHeatLevel, 0.0f) << "the heat arrives whole";
 }
+
+TEST_F(FireTest, SourcesAndSensorsSwitchedOnAsTheLevelLoadsThinkFromTheFirstTick)
+{
+	m_Engine.Globals().m_nTickCount = 0;
+	m_Engine.Globals().m_flCurTime = 0.0f;
+	CEnvFireSensor *sensor = Spawn<CEnvFireSensor>("env_firesensor", "sensor", {{"spawnflags", "1"}});
+	CEnvFireSource *source = Spawn<CEnvFireSource>("env_firesource", "source", {{"spawnflags", "1"}});
+	CEnvFireSource *off = Spawn<CEnvFireSource>("env_firesource", "off", {});
+	EXPECT_EQ(sensor->NextThinkTickOf(), 1);
+	EXPECT_EQ(source->NextThinkTickOf(), 1);
+	EXPECT_FALSE(off->m_bEnabled);
+	RunFor(0.015f);
+	EXPECT_GT(sensor->NextThinkTickOf(), 1) << "it thought and scheduled the next";
+	EXPECT_GT(source->NextThinkTickOf(), 1);
+}
