@@ -3,7 +3,7 @@
 // among them: one simulated second (67 ticks of every entity's thinks) per
 // iteration. The counters are the spatial-partition queries and the traces
 // one simulated second asks, and the time a tick takes on average
-// ("ms_per_tick"; the fire simulation's share of a 1.5 ms server tick).
+// ("per_tick"; the fire simulation's share of a 1.5 ms server tick).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -136,7 +136,7 @@ void BM_FireGrid(benchmark::State &state)
 			fire->Ignite();
 		}
 
-		long queries = 0, traces = 0, ticks = 0;
+		long queries = 0, traces = 0;
 		for (auto _ : state)
 		{
 			state.PauseTiming();
@@ -154,7 +154,6 @@ void BM_FireGrid(benchmark::State &state)
 			}
 			queries = counting.m_nQueries;
 			traces = tracing.m_nCalls;
-			ticks += kTicksPerSecond;
 		}
 		for (CFire *fire : fires)
 		{
@@ -163,8 +162,9 @@ void BM_FireGrid(benchmark::State &state)
 		}
 		state.counters["queries"] = static_cast<double>(queries);
 		state.counters["traces"] = static_cast<double>(traces);
-		state.counters["ms_per_tick"] =
-			benchmark::Counter(static_cast<double>(ticks) / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+		// The time of one tick: the iteration's time over its ticks.
+		state.counters["per_tick"] = benchmark::Counter(static_cast<double>(kTicksPerSecond),
+			benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 
 		enginetrace = savedTrace;
 		partition = counting.m_pInner;
