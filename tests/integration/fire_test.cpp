@@ -42,6 +42,13 @@ protected:
 		return ticks;
 	}
 
+	// Whether an entity of that name is there (the map holds other props).
+	bool Present(const char *name)
+	{
+		const std::string found = Run((std::string("find_ent ") + name + "\n").c_str());
+		return found.find(std::string("' : '") + name + "'") != std::string::npos;
+	}
+
 	size_t Listed(const char *classname)
 	{
 		const std::string report = Run("report_entities\n");
@@ -80,18 +87,19 @@ TEST_F(FireMap, TheIgnitedCrateBurnsForTheIgnitersLifetimeAndTheFlameGoes)
 	EXPECT_GE(burned, 3.0f);
 	EXPECT_LE(burned, 3.25f);
 	EXPECT_EQ(Listed("entityflame"), 0u);
-	EXPECT_EQ(Listed("prop_physics"), 2u) << "the crate stays";
+	EXPECT_TRUE(Present("crate1")) << "the crate stays";
 }
 
 TEST_F(FireMap, TheDissolvedBarrelIsGoneTwoSecondsLater)
 {
 	RunFor(0.5f);
-	EXPECT_EQ(Listed("prop_physics"), 2u);
+	EXPECT_TRUE(Present("barrel1"));
 	Run("client_command 1 ent_fire dissolver Dissolve\n");
 	RunFor(1.9f);
-	EXPECT_EQ(Listed("prop_physics"), 2u);
+	EXPECT_TRUE(Present("barrel1"));
 	EXPECT_EQ(Listed("env_entity_dissolver"), 2u) << "the map's and the barrel's";
 	RunFor(0.2f);
-	EXPECT_EQ(Listed("prop_physics"), 1u);
+	EXPECT_FALSE(Present("barrel1"));
+	EXPECT_TRUE(Present("crate1"));
 	EXPECT_EQ(Listed("env_entity_dissolver"), 1u);
 }
