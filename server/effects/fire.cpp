@@ -643,7 +643,9 @@ bool FireSystem_StartFireAt(const Vector &position, float height, float attackTi
 		return false;
 	fire->OrSpawnFlags(SF_FIRE_DIE_PERMANENT);
 	fire->SpawnEntity();
-	fire->Setup(spot, height, attackTime, fuel, flags, fireType);
+	// Setup takes the flags whole: the die-permanent bit goes with them, or a
+	// started fire would stay behind, cold, every time it went out.
+	fire->Setup(spot, height, attackTime, fuel, flags | SF_FIRE_DIE_PERMANENT, fireType);
 	fire->BeginBurning();
 	fire->AssignFireOwner(owner);
 	return true;

@@ -7,6 +7,7 @@
 
 #include "../mapents/triggers/triggertest.h"
 #include "game_shared/entity/collisionproperty.h"
+#include "server/core/level/entitylist.h"
 #include "server/effects/fire.h"
 #include "server/effects/firesmoke.h"
 #include "testworld.h"
@@ -267,4 +268,26 @@ TEST_F(FireTest, SourcesAndSensorsSwitchedOnAsTheLevelLoadsThinkFromTheFirstTick
 	RunFor(0.015f);
 	EXPECT_GT(sensor->NextThinkTickOf(), 1) << "it thought and scheduled the next";
 	EXPECT_GT(source->NextThinkTickOf(), 1);
+}
+
+TEST_F(FireTest, AStartedFireBurnsAtOnceAndDiesForGoodButATakenSpotIsHeatedInstead)
+{
+	CBaseEntity *owner = Make<CIoTestEntity>("info_target", "owner");
+	ASSERT_TRUE(FireSystem_StartFireAt(Vector(100, 0, 0.5f), 64, 2, 0, 0, owner, FIRE_NATURAL));
+	CFire *started = dynamic_cast<CFire *>(gEntList.FindEntityOfClass(nullptr, "env_fire"));
+	ASSERT_NE(started, nullptr);
+	m_Context.Track(started);
+	EXPECT_TRUE(started->m_spawnflags & SF_FIRE_DIE_PERMANENT);
+	EXPECT_EQ(started->m_hOwner.Get(), owner);
+	EXPECT_NE(started->FlameEffect(), nullptr);
+	EXPECT_EQ(started->m_flMaxHeat, 16.0f);
+	started->m_flHeatLevel = 4.0f;
+	started->m_flHeatAbsorb = 0.0f;
+
+	EXPECT_FALSE(FireSystem_StartFireAt(Vector(105, 0, 0.5f), 64, 2, 0, 0, nullptr, FIRE_NATURAL));
+	EXPECT_FLOAT_EQ(started->m_flHeatLevel, 4.0f + 64.0f * 0.1f) << "the height as heat, a tenth of it arriving";
+	EXPECT_EQ(gEntList.FindEntityOfClass(started, "env_fire"), nullptr) << "no second fire";
+
+	started->Cool(100.0f);
+	EXPECT_TRUE(started->IsMarkedForDeletion()) << "going out removes it";
 }
