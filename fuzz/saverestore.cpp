@@ -9,8 +9,9 @@
 // with overlay layers, flex weights and an IK context, breakable brushes, a
 // physics box, a converter, a physics prop, a gib manager, a car, a hinge, a
 // thruster, a ragdoll, a moving track train on a path node, a lift playing
-// its move sound, a corner train, a track changer and a tank train's driver)
-// and a template
+// its move sound, a corner train, a track changer and a tank train's driver;
+// fires, a fire source and sensor, a flame, a dissolver on the ragdoll and a
+// smoke trail) and a template
 // are saved through the library's "Entities" and "Templates" blocks; the
 // input then overwrites bytes of the saved data (or, with bit 0x20, replaces
 // the bodies) and may cut it short, and the level is read back as the host
@@ -39,6 +40,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/entityoutput.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/level/globalstate.h"
 #include "server/core/level/templates.h"
@@ -46,6 +48,10 @@
 #include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
+#include "server/effects/entitydissolve.h"
+#include "server/effects/entityflame.h"
+#include "server/effects/fire.h"
+#include "server/effects/smoketrail.h"
 #include "server/game/basegrenadeprojectile.h"
 #include "server/game/weaponremotedet.h"
 #include "server/mapents/breakable.h"
@@ -537,6 +543,31 @@ void RunEntityBlocks(Input &in, uint8_t mode)
 	ragdoll->ApplyKeyValue("model", "models/fuzz_ragdoll.mdl");
 	ragdoll->ApplyKeyValue("origin", "100 0 50");
 	ragdoll->SpawnEntity();
+	// Fire: a burning fire with its flame effect beside a cold one, a fire
+	// source and a sensor; a flame on the crate; the ragdoll dissolving
+	// electrically; a smoke trail.
+	for (const char *name : {"fire1", "fire2"})
+	{
+		CBaseEntity *fire = context.Make<CFire>("env_fire", name);
+		fire->ApplyKeyValue("firesize", "128");
+		fire->ApplyKeyValue("ignitionpoint", "40");
+		fire->ApplyKeyValue("spawnflags", "16");
+		fire->SpawnEntity();
+	}
+	if (CFire *burning = dynamic_cast<CFire *>(gEntList.FindEntityNamed(nullptr, "fire1")))
+	{
+		burning->m_flHeatLevel = 10.0f;
+		burning->Ignite();
+	}
+	context.Make<CEnvFireSource>("env_firesource", "source")->ApplyKeyValue("fireradius", "64");
+	CEnvFireSensor *sensor = context.Make<CEnvFireSensor>("env_firesensor", "sensor");
+	sensor->ApplyKeyValue("OnHeatLevelStart", "first,Use,,0,-1");
+	sensor->TurnOn();
+	if (CEntityFlame *flame = CEntityFlame::CreateOnEntity(prop))
+		context.Track(flame);
+	if (CEntityDissolve *dissolver = CEntityDissolve::DissolveEntity(ragdoll, nullptr, 1.0f, 1))
+		context.Track(dissolver);
+	context.Make<SmokeTrail>("env_smoketrail", "smoke")->ApplyKeyValue("startcolor", "255 128 0");
 
 	CSaveRestoreBlockSet set("FuzzLevel");
 	set.AddBlockHandler(GetEntitySaveRestoreBlockHandler());

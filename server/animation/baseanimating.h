@@ -103,6 +103,8 @@ public:
 	virtual Vector SequenceGroundVelocity();
 	virtual void SetOnFire(float lifetime, bool charactersOnly, float size, bool byLevelDesigner);
 	virtual bool IsOnFire() { return (m_fFlags & FL_ONFIRE) != 0; }
+	// Clears the on-fire state flag (the flame itself is not touched).
+	void PutOutFire() { RemoveEntityFlags(FL_ONFIRE); }
 	virtual void AssignLightingOriginRelative(CBaseEntity *entity);
 	virtual void AssignLightingOrigin(CBaseEntity *entity);
 

@@ -19,6 +19,12 @@ public:
 	CServerClassRecord *GetNetworkClass() override;
 	int RecomputeTransmitState() override;
 	void RunThink() override { RemoveMe(); }
+
+	// Rides on the entity (bone-merged, at its origin); none stops riding.
+	void AttachAndFollow(CBaseEntity *followed);
+	// Removes the entity the given seconds from now; -1 never (cancelling a
+	// removal already due).
+	void ScheduleRemoval(float seconds);
 };
 
 DECLARE_SEND_TABLE(DT_BaseParticleEntity)

@@ -1,11 +1,37 @@
 #include "server/effects/entityflame.h"
 
+#include <cstddef>
+
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
+#include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
+#include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"
+#include "server/core/net/sendproxy.h"
+#include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
+#include "server/effects/fire.h"
+#include "server/effects/networkedfield.h"
+#include "server/effects/soundent.h"
+#include "server/effects/utileffects.h"
+#include "server/game/gamerules.h"
 
 REGISTER_ENTITY_FACTORY(entityflame, CEntityFlame);
+REGISTER_ENTITY_FACTORY(env_entity_igniter, CEntityFlame);
+
+#define FLAME_OFFSET(field) static_cast<int>(offsetof(CEntityFlame, field))
+
+BEGIN_SEND_TABLE(DT_EntityFlame)
+	MakeSendPropTable("baseclass", 0, &DT_BaseEntity),
+	MakeSendPropFloat("m_flSize", FLAME_OFFSET(m_flSize), 4, 16, SPROP_NOSCALE),
+	MakeSendPropEntityHandle("m_hEntAttached", FLAME_OFFSET(m_hEntAttached)),
+	MakeSendPropInteger("m_bUseHitboxes", FLAME_OFFSET(m_bUseHitboxes), 1, 1, SPROP_UNSIGNED),
+	MakeSendPropFloat("m_flLifetime", FLAME_OFFSET(m_flLifetime), 4, 32, SPROP_NOSCALE, 0.0f,
+		SENDPROP_DEFAULT_HIGH_VALUE, SendProxyTimeValue),
+END_SEND_TABLE(DT_EntityFlame)
+
+IMPLEMENT_SERVER_CLASS_RECORD(CEntityFlame, DT_EntityFlame)
 
 BEGIN_DATADESC(CEntityFlame)
 	DEFINE_FIELD(m_hEntAttached, FIELD_EHANDLE),
@@ -13,6 +39,7 @@ BEGIN_DATADESC(CEntityFlame)
 	DEFINE_FIELD(m_bUseHitboxes, FIELD_BOOLEAN),
 	DEFINE_KEYFIELD(m_flLifetime, FIELD_TIME, "lifetime"),
 	DEFINE_FUNCTION(FlameThink),
+	DEFINE_INPUTFUNC(FIELD_VOID, "Ignite", InputIgnite),
 END_DATADESC()
 
 namespace
@@ -21,7 +48,16 @@ float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
+
+constexpr int kDamageBurn = 8;                // DMG_BURN
+constexpr int kDamageBurnDirect = 0x10000008; // DMG_BURN | DMG_DIRECT
+constexpr int kAiSoundFire = 0x1000;          // what characters hear of a burning object
 } // namespace
+
+CServerClassRecord *CEntityFlame::GetNetworkClass()
+{
+	return &g_CEntityFlame_ServerClass;
+}
 
 void CEntityFlame::PrecacheAssets()
 {
@@ -52,6 +88,7 @@ CEntityFlame *CEntityFlame::CreateOnEntity(CBaseEntity *target, bool useHitboxes
 	float size = ((maxs.x - mins.x) + (maxs.y - mins.y)) * 0.5f;
 	if (size < 16.0f)
 		size = 16.0f;
+	// CurrentAbsOrigin brings a stale transform up to date first.
 	UTIL_SetEntityOrigin(flame, target->CurrentAbsOrigin(), false);
 	flame->StoreSize(size);
 	flame->SetThinkContext(static_cast<BASEPTR>(&CEntityFlame::FlameThink), 0.0f, nullptr);
@@ -66,12 +103,13 @@ CEntityFlame *CEntityFlame::CreateOnEntity(CBaseEntity *target, bool useHitboxes
 
 void CEntityFlame::BurnFor(float seconds)
 {
-	m_flLifetime = Now() + seconds;
+	StoreNetworkedField(this, m_flLifetime, Now() + seconds);
 }
 
 void CEntityFlame::AttachToTarget(CBaseEntity *target)
 {
 	m_hEntAttached = target;
+	NoteNetworkVarChanged(&m_hEntAttached);
 	EmitSound(target && target->IsNonPlayerCharacter() ? "General.BurningFlesh" : "General.BurningObject");
 	m_bSoundPlaying = true;
 	AttachToParent(target, -1);
@@ -79,23 +117,39 @@ void CEntityFlame::AttachToTarget(CBaseEntity *target)
 
 void CEntityFlame::UseHitboxes(bool use)
 {
-	m_bUseHitboxes = use;
+	StoreNetworkedField(this, m_bUseHitboxes, use);
 }
 
 void CEntityFlame::StoreSize(float size)
 {
-	if (m_flSize == size)
-		return;
-	NoteNetworkVarChanged(&m_flSize);
-	m_flSize = size;
+	StoreNetworkedField(this, m_flSize, size);
 }
 
 void CEntityFlame::FlameThink()
 {
-	if (!m_hEntAttached.Get())
+	CBaseEntity *victim = m_hEntAttached.Get();
+	if (!victim)
 	{
 		UTIL_RemoveEntity(this);
 		return;
+	}
+	// The victim became a client ragdoll: the flames show there now.
+	if (victim->m_fFlags & FL_TRANSRAGDOLL)
+	{
+		SetRenderAlpha(0);
+		return;
+	}
+	if (victim->AsNonPlayerCharacter() && victim->m_lifeState != 0)
+	{
+		UTIL_RemoveEntity(this);
+		if (CBaseAnimating *animating = victim->AsAnimating())
+			animating->PutOutFire();
+		return;
+	}
+	if (victim->m_nWaterLevel > 0)
+	{
+		const Vector centre = victim->GetWorldCentre();
+		UTIL_BubblesInBox(centre - Vector(32, 32, 32), centre + Vector(32, 32, 0), 12);
 	}
 	if (m_flLifetime < Now())
 	{
@@ -103,7 +157,43 @@ void CEntityFlame::FlameThink()
 		m_bSoundPlaying = false;
 		SetThinkContext(static_cast<BASEPTR>(&CBaseEntity::SUB_Remove), 0.0f, nullptr);
 		ScheduleThink(Now() + 0.5f);
+		if (victim->AsCombatCharacter())
+		{
+			if (CBaseAnimating *animating = victim->AsAnimating())
+				animating->PutOutFire();
+		}
 		return;
 	}
+
+	const Vector origin = CurrentAbsOrigin();
+	ApplyRadiusDamage(CTakeDamageInfo(this, this, 4.0f, kDamageBurn, 0), origin, m_flSize * 0.5f, 0, victim);
+	// The radius damage may have removed the victim.
+	if (CBaseEntity *burning = m_hEntAttached.Get())
+		burning->TakeDamage(CTakeDamageInfo(this, this, 1.0f, kDamageBurnDirect, 0));
+	CBaseEntity *stillThere = m_hEntAttached.Get();
+	if (stillThere && !stillThere->IsNonPlayerCharacter() && zu2_episodic.GetInt() != 0)
+	{
+		CSoundEnt::InsertSound(kAiSoundFire, origin, 24, 0.1f, this, 2, nullptr);
+		CSoundEnt::InsertSound(kAiSoundFire, origin + Vector(0, 0, 48), 24, 0.1f, this, 1, nullptr);
+	}
+	FireSystem_AddHeatNear(origin, m_flSize * 0.5f, 2.0f);
 	ScheduleThink(Now() + 0.2f);
+}
+
+void CEntityFlame::InputIgnite(inputdata_t &data)
+{
+	if (!m_target || !*m_target)
+		return;
+	CBaseEntity *found = nullptr;
+	while ((found = gEntList.FindEntityNamedOrOfClass(found, m_target, this, data.pActivator, nullptr)) != nullptr)
+	{
+		if (found->AsCombatCharacter())
+		{
+			if (CBaseAnimating *animating = found->AsAnimating())
+				animating->SetOnFire(m_flLifetime, true, 0.0f, false);
+			continue;
+		}
+		if (CEntityFlame *flame = CreateOnEntity(found, true))
+			flame->BurnFor(m_flLifetime);
+	}
 }

@@ -24,3 +24,13 @@ void CRagdollBoogie::ClearStarts()
 {
 	s_Starts.Purge();
 }
+
+void CRagdollBoogie::IncrementSuppression(CBaseEntity *)
+{
+	// No boogie entity exists to be attached to the target.
+}
+
+void CRagdollBoogie::DecrementSuppression(CBaseEntity *)
+{
+	// No boogie entity exists to be attached to the target.
+}

@@ -28,4 +28,11 @@ public:
 	// The starts recorded, oldest first (the last 64).
 	static const CUtlVector<RagdollBoogieStart> &Starts();
 	static void ClearStarts();
+
+	// Holders (physics triggers) suppress the twitch of the boogies attached
+	// to a ragdoll while it is inside them, and release it again. The
+	// boogie is not an entity yet, so no boogie is ever attached to a
+	// ragdoll: both change nothing until it is.
+	static void IncrementSuppression(CBaseEntity *target);
+	static void DecrementSuppression(CBaseEntity *target);
 };

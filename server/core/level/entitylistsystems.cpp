@@ -229,6 +229,9 @@ private:
 
 // ---------------------------------------------------------------------------
 // Notify list.
+// The system event a watched entity's deletion reports.
+constexpr int kSystemEventDeleted = 1;
+
 class CNotifyList : public INotify, public IEntityListener
 {
 public:
@@ -284,7 +287,24 @@ public:
 		}
 	}
 
-	void OnEntityDeleted(CBaseEntity *entity) override { ClearEntity(entity); }
+	// The receivers watching a deleted entity hear of it (system event 1)
+	// before every pair with it is dropped. They are gathered first: a
+	// receiver may change the list while it handles the event.
+	void OnEntityDeleted(CBaseEntity *entity) override
+	{
+		if (entity && (entity->GetEngineFlags() & EFL_IS_BEING_WATCHED))
+		{
+			CUtlVector<CBaseEntity *> receivers;
+			for (int i = 0; i < m_Pairs.Count(); ++i)
+			{
+				if (m_Pairs[i].watched == entity && m_Pairs[i].receiver != entity)
+					receivers.AddToTail(m_Pairs[i].receiver);
+			}
+			for (int i = 0; i < receivers.Count(); ++i)
+				receivers[i]->OnSystemEvent(entity, kSystemEventDeleted, nullptr);
+		}
+		ClearEntity(entity);
+	}
 
 	void Empty() { m_Pairs.Purge(); }
 

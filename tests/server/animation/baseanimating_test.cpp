@@ -552,8 +552,12 @@ TEST_F(AnimatingTest, ARagdollTakesOverItsBodysDissolve)
 	{
 		int type;
 		int magnitude;
-		float fadeOutStart;  // 0: left as made
-	} cases[] = {{0, 250, 0.0f}, {3, 40, 0.2f}};
+		// The fade times the dissolver's spawn gives its type.
+		float fadeOutStart;
+		float fadeInLength;
+		float fadeOutModelStart;
+		float fadeOutModelLength;
+	} cases[] = {{0, 250, 2.0f, 1.0f, 1.9f, 2.0f - 1.9f}, {3, 40, 0.2f, 0.1f, 0.1f, 0.05f}};
 	for (const Case &c : cases)
 	{
 		CBaseAnimating *body = MakeAnimated();
@@ -577,9 +581,9 @@ TEST_F(AnimatingTest, ARagdollTakesOverItsBodysDissolve)
 		EXPECT_EQ(dissolver->m_vDissolverOrigin, Vector(1, 2, 3));
 		EXPECT_EQ(dissolver->m_nMagnitude, c.type == 3 ? c.magnitude : 250) << "a core dissolve only";
 		EXPECT_EQ(dissolver->m_flFadeOutStart, c.fadeOutStart);
-		EXPECT_EQ(dissolver->m_flFadeInLength, c.type == 3 ? 0.1f : 0.0f);
-		EXPECT_EQ(dissolver->m_flFadeOutModelStart, c.type == 3 ? 0.1f : 0.0f);
-		EXPECT_EQ(dissolver->m_flFadeOutModelLength, c.type == 3 ? 0.05f : 0.0f);
+		EXPECT_EQ(dissolver->m_flFadeInLength, c.fadeInLength);
+		EXPECT_EQ(dissolver->m_flFadeOutModelStart, c.fadeOutModelStart);
+		EXPECT_EQ(dissolver->m_flFadeOutModelLength, c.fadeOutModelLength);
 	}
 }
 

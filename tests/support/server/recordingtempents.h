@@ -97,9 +97,10 @@ public:
 	{
 		m_PlayerDecals.push_back({player, entity});
 	}
-	void Bubbles(IRecipientFilter &, float, const Vector *, const Vector *, float height, int, int, float) override
+	void Bubbles(IRecipientFilter &, float, const Vector *, const Vector *, float height, int, int count, float) override
 	{
 		m_BubbleHeights.push_back(height);
+		m_BubbleCounts.push_back(count);
 	}
 	void BubbleTrail(IRecipientFilter &, float, const Vector *from, const Vector *to, float level, int, int count,
 		float) override
@@ -166,6 +167,7 @@ public:
 	std::vector<int> m_StreamColour;
 	std::vector<std::pair<int, int>> m_PlayerDecals;
 	std::vector<float> m_BubbleHeights;
+	std::vector<int> m_BubbleCounts;
 	Vector m_TrailFrom, m_TrailTo;
 	float m_TrailLevel = 0.0f;
 	int m_TrailCount = 0;
