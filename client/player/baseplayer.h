@@ -158,6 +158,11 @@ public:
 	void ResetViewPunch(float tolerance = 0.0f);
 	virtual void UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity);
 	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
+	// The list of entities the player simulates (their handles): add (once),
+	// drop.
+	void AddSimulatedEntity(C_BaseEntity *entity);
+	void DropSimulatedEntity(C_BaseEntity *entity);
+	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
 	// The command prediction asks the player to run at its next simulation.
 	struct CommandContext
@@ -282,6 +287,7 @@ public:
 	WaterDebrisEffect *m_pSplashEmitter = nullptr;
 	// The local player's flashlight while its effect bit is on (owned).
 	CFlashlightEffect *m_pFlashlight = nullptr;
+	CUtlVector<CBaseHandle> m_SimulatedByThisPlayer;
 };
 
 // t = (value - a) / (b - a); the answer c + (d - c) (3t^2 - 2t^3).

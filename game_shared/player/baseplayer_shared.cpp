@@ -1,7 +1,8 @@
 // The player operations the client predicts as well: the button state, the
 // hulls, view roll and punch, footsteps, observer reset and the spawn set-up
 // both sides share. The eye angles, the observer reset, the spawn set-up and
-// the use button are the server's (the client's player has its own).
+// the use button are the server's (the client's player has its own). The
+// list of entities the player simulates is kept alike; the server runs it.
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/movement/imovehelper.h"
@@ -402,3 +403,38 @@ void CBasePlayer::UseButtonHandling()
 	}
 }
 #endif
+
+// ----------------------------------------------------------------------
+// The entities the player simulates: a handle each, added once.
+
+// The entity a list entry stands for; none once it is gone.
+#ifdef CLIENT_DLL
+#define LISTED_SIMULATED_ENTITY(index) ResolveClientHandle(m_SimulatedByThisPlayer[index])
+#else
+#define LISTED_SIMULATED_ENTITY(index) m_SimulatedByThisPlayer[index].Get()
+#endif
+
+void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
+{
+	for (int i = 0; i < m_SimulatedByThisPlayer.Count(); ++i)
+	{
+		if (LISTED_SIMULATED_ENTITY(i) == entity)
+			return;
+	}
+#ifdef CLIENT_DLL
+	m_SimulatedByThisPlayer.AddToTail(entity ? entity->GetRefEHandle() : CBaseHandle());
+#else
+	m_SimulatedByThisPlayer.AddToTail(CHandle<CBaseEntity>(entity));
+#endif
+}
+
+void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
+{
+	for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
+	{
+		if (LISTED_SIMULATED_ENTITY(i) == entity)
+			m_SimulatedByThisPlayer.Remove(i);
+	}
+}
+
+#undef LISTED_SIMULATED_ENTITY

@@ -559,7 +559,9 @@ public:
 	// Copies at most 31 characters into m_szAnimExtension.
 	void SetAnimExtension(const char *extension);
 
-	// The list of entities the player simulates: add (once), drop, run all.
+	// The list of entities the player simulates: add (once), drop
+	// (game_shared/player/baseplayer_shared.cpp, one source with the
+	// client's), run all.
 	void AddSimulatedEntity(CBaseEntity *entity);
 	void DropSimulatedEntity(CBaseEntity *entity);
 	void SimulateListedEntities();

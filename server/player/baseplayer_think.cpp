@@ -531,25 +531,6 @@ void CBasePlayer::SetAnimExtension(const char *extension)
 // ----------------------------------------------------------------------
 // The entities the player simulates.
 
-void CBasePlayer::AddSimulatedEntity(CBaseEntity *entity)
-{
-	for (int i = 0; i < m_SimulatedByThisPlayer.Count(); ++i)
-	{
-		if (m_SimulatedByThisPlayer[i].Get() == entity)
-			return;
-	}
-	m_SimulatedByThisPlayer.AddToTail(CHandle<CBaseEntity>(entity));
-}
-
-void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
-{
-	for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
-	{
-		if (m_SimulatedByThisPlayer[i].Get() == entity)
-			m_SimulatedByThisPlayer.Remove(i);
-	}
-}
-
 void CBasePlayer::SimulateListedEntities()
 {
 	for (int pass = 0; pass < 2; ++pass)

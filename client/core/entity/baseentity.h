@@ -86,6 +86,7 @@
 
 class C_BaseEntity;
 class CEntityMapData;
+class C_BasePlayer;
 class IPhysicsObject;
 struct ReceivePropTable;
 
@@ -589,6 +590,13 @@ public:
 	void AttachEffectEntity(C_BaseEntity *entity);
 	// Single player with "sv_alternateticks" on.
 	bool UsesAlternateTicks() const;
+	// The player simulates the entity (game_shared/entity/
+	// baseentity_playersimulation.cpp, one source with the server's): the
+	// flag is raised, the entity goes on the player's list and the player is
+	// kept as its simulating player (m_hPlayerSimulationOwner); or no longer
+	// does: it leaves the list of that player when it still resolves.
+	void MarkPlayerSimulated(C_BasePlayer *player);
+	void ClearPlayerSimulated();
 	// Nothing on the client opens the precache window.
 	static bool PrecacheWindowOpen() { return false; }
 
@@ -786,6 +794,8 @@ public:
 	int m_fFlags;
 	int m_CollisionGroup;
 	bool m_bIsPlayerSimulated;
+	// The player that simulates the entity while m_bIsPlayerSimulated is set.
+	CBaseHandle m_hPlayerSimulationOwner;
 	bool m_bSimulatedEveryTick;
 	bool m_bAnimatedEveryTick;
 	bool m_bAlternateSorting;

@@ -143,30 +143,6 @@ void CBaseEntity::AttachAndFollow(CBaseEntity *entity, bool boneMerge)
 	AssignLocalAngles(QAngle(0.0f, 0.0f, 0.0f));
 }
 
-void CBaseEntity::MarkPlayerSimulated(CBasePlayer *player)
-{
-	if (!m_bIsPlayerSimulated)
-	{
-		NoteNetworkVarChanged(&m_bIsPlayerSimulated);
-		m_bIsPlayerSimulated = true;
-	}
-	if (player)
-		player->AddSimulatedEntity(this);
-	m_hPlayerSimulationOwner = static_cast<CBaseEntity *>(player);
-}
-
-void CBaseEntity::ClearPlayerSimulated()
-{
-	if (CBasePlayer *owner = ToBasePlayer(m_hPlayerSimulationOwner.Get()))
-		owner->DropSimulatedEntity(this);
-	m_hPlayerSimulationOwner = nullptr;
-	if (m_bIsPlayerSimulated)
-	{
-		NoteNetworkVarChanged(&m_bIsPlayerSimulated);
-		m_bIsPlayerSimulated = false;
-	}
-}
-
 // ---------------------------------------------------------------------------
 // Saving and restoring
 
