@@ -159,9 +159,10 @@ public:
 	virtual void UpdateStepSound(const SurfaceGameProps *surface, const Vector &origin, const Vector &velocity);
 	virtual void PlayStepSound(const Vector &origin, const SurfaceGameProps *surface, float volume, bool forced);
 	// The list of entities the player simulates (their handles): add (once),
-	// drop.
+	// drop, run all at the end of the player's post-think.
 	void AddSimulatedEntity(C_BaseEntity *entity);
 	void DropSimulatedEntity(C_BaseEntity *entity);
+	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
 	// The command prediction asks the player to run at its next simulation.

@@ -40,11 +40,14 @@ void C_BasePlayer::BeforeMovementThink()
 
 void C_BasePlayer::PostThink()
 {
-	if (m_lifeState != 0)
-		return;
-	if (m_fFlags & FL_ONGROUND)
-		m_Local.m_flFallVelocity = 0.0f;
-	if (m_nSequence == -1)
-		m_nSequence = 0;
+	if (m_lifeState == 0)
+	{
+		if (m_fFlags & FL_ONGROUND)
+			m_Local.m_flFallVelocity = 0.0f;
+		if (m_nSequence == -1)
+			m_nSequence = 0;
+	}
+	// Always, alive or not: the entities this player simulates.
+	SimulateOwnedEntities();
 }
 

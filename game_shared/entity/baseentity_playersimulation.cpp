@@ -52,3 +52,24 @@ void CBaseEntity::ClearPlayerSimulated()
 #endif
 	StorePlayerSimulatedFlag(this, false);
 }
+
+#ifdef CLIENT_DLL
+void C_BaseEntity::JoinLocalPlayerSimulation()
+{
+	if (!m_bIsPlayerSimulated)
+		return;
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (local && ResolveClientHandle(m_hOwnerEntity) == local)
+		MarkPlayerSimulated(local);
+}
+
+void C_BaseEntity::LeaveLocalPlayerSimulation()
+{
+	if (!m_bIsPlayerSimulated)
+		return;
+	// A local player going away itself has no list left to leave.
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	if (local && static_cast<C_BaseEntity *>(local) != this)
+		local->DropSimulatedEntity(this);
+}
+#endif

@@ -2,7 +2,7 @@
 // hulls, view roll and punch, footsteps, observer reset and the spawn set-up
 // both sides share. The eye angles, the observer reset, the spawn set-up and
 // the use button are the server's (the client's player has its own). The
-// list of entities the player simulates is kept alike; the server runs it.
+// list of entities the player simulates is kept and run alike.
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/modelcachelock.h"
 #include "game_shared/movement/imovehelper.h"
@@ -434,6 +434,42 @@ void CBasePlayer::DropSimulatedEntity(CBaseEntity *entity)
 	{
 		if (LISTED_SIMULATED_ENTITY(i) == entity)
 			m_SimulatedByThisPlayer.Remove(i);
+	}
+}
+
+// After the player's own think, each listed entity runs its simulation, last
+// entry first; entries whose entity is gone or no longer player-simulated
+// are dropped. A second pass drops stale entries again and ends the touches
+// the simulation did not confirm. On the client an entity made by prediction
+// runs once per command: outside prediction or on the command's first
+// prediction.
+void CBasePlayer::SimulateOwnedEntities()
+{
+	for (int pass = 0; pass < 2; ++pass)
+	{
+		for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
+		{
+			CBaseEntity *entity = LISTED_SIMULATED_ENTITY(i);
+			if (!entity || !entity->m_bIsPlayerSimulated)
+			{
+				m_SimulatedByThisPlayer.Remove(i);
+				continue;
+			}
+#ifdef CLIENT_DLL
+			if (entity->WasCreatedByPrediction() && prediction && prediction->IsPredicting() &&
+				!prediction->IsFirstPredictionOfCommand())
+				continue;
+			if (pass == 0)
+				entity->PhysicsSimulate();
+			else if (entity->CheckUntouchPending())
+				entity->CheckForUntouch();
+#else
+			if (pass == 0)
+				entity->PhysicsSimulate();
+			else if (entity->GetEngineFlags() & EFL_CHECK_UNTOUCH)
+				EndStaleTouches(entity);
+#endif
+		}
 	}
 }
 

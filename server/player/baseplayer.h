@@ -561,10 +561,10 @@ public:
 
 	// The list of entities the player simulates: add (once), drop
 	// (game_shared/player/baseplayer_shared.cpp, one source with the
-	// client's), run all.
+	// client's), run all after the player's think.
 	void AddSimulatedEntity(CBaseEntity *entity);
 	void DropSimulatedEntity(CBaseEntity *entity);
-	void SimulateListedEntities();
+	void SimulateOwnedEntities();
 	int SimulatedEntityCount() const { return m_SimulatedByThisPlayer.Count(); }
 
 	int32 m_iTrain = 0;

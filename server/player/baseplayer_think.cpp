@@ -367,7 +367,7 @@ void CBasePlayer::PostThink()
 		UpdatePhysicsShadowAfterMove();
 	}
 
-	SimulateListedEntities();
+	SimulateOwnedEntities();
 }
 
 bool CBasePlayer::StopUsingEntity()
@@ -526,27 +526,4 @@ void CBasePlayer::ForceOrigin(const Vector &origin)
 void CBasePlayer::SetAnimExtension(const char *extension)
 {
 	V_CopyString(m_szAnimExtension, extension ? extension : "", sizeof(m_szAnimExtension));
-}
-
-// ----------------------------------------------------------------------
-// The entities the player simulates.
-
-void CBasePlayer::SimulateListedEntities()
-{
-	for (int pass = 0; pass < 2; ++pass)
-	{
-		for (int i = m_SimulatedByThisPlayer.Count() - 1; i >= 0; --i)
-		{
-			CBaseEntity *entity = m_SimulatedByThisPlayer[i].Get();
-			if (!entity || !entity->m_bIsPlayerSimulated)
-			{
-				m_SimulatedByThisPlayer.Remove(i);
-				continue;
-			}
-			if (pass == 0)
-				entity->PhysicsSimulate();
-			else if (entity->GetEngineFlags() & EFL_CHECK_UNTOUCH)
-				EndStaleTouches(entity);
-		}
-	}
 }

@@ -62,6 +62,7 @@ C_BaseEntity::~C_BaseEntity()
 	FreePredictionSlots();
 	delete m_pPredictionContext;
 	m_pPredictionContext = nullptr;
+	LeaveLocalPlayerSimulation();
 	if (m_RefEHandle.IsValid())
 	{
 		if (m_ThinkListHandle != INVALID_LIST_HANDLE)

@@ -597,6 +597,11 @@ public:
 	// does: it leaves the list of that player when it still resolves.
 	void MarkPlayerSimulated(C_BasePlayer *player);
 	void ClearPlayerSimulated();
+	// After an update: a player-simulated entity owned by the local player
+	// joins that player's list. Before the entity goes: it leaves the local
+	// player's list.
+	void JoinLocalPlayerSimulation();
+	void LeaveLocalPlayerSimulation();
 	// Nothing on the client opens the precache window.
 	static bool PrecacheWindowOpen() { return false; }
 

@@ -252,6 +252,7 @@ void C_BaseEntity::PostDataUpdate(int updateType)
 		ResetHistories();
 	}
 	MaybeStartPrediction("PostDataUpdate");
+	JoinLocalPlayerSimulation();
 	MovePartitionEntry();
 	if (!WasCreatedByPrediction() && (HierarchyChangedSinceUpdate() || (m_fEffects & EF_NOINTERP)))
 		AddToTeleportList();
