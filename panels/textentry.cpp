@@ -291,6 +291,7 @@ void TextEntry::InsertCharacter(wchar character)
 		}
 		DropOldestLines();
 	}
+	const int at = m_bRollingMode ? m_Text.Count() : m_Cursor;
 	if (m_bRollingMode)
 	{
 		SetCharAt(character, m_Text.Count());
@@ -311,7 +312,12 @@ void TextEntry::InsertCharacter(wchar character)
 	// Wrapping changes only from the line before the cursor's on. Breaks
 	// after the first change since the last wrap are stale: a later
 	// insertion never moves the start past an earlier one's.
-	const int start = m_Cursor == m_Text.Count() ? std::max(0, m_LineBreaks.Count() - 2) : std::max(0, CursorLine() - 2);
+	// The line is read from breaks made before the insertion, so a kept
+	// break must also lie before the inserted character.
+	int start = m_Cursor == m_Text.Count() ? std::max(0, m_LineBreaks.Count() - 2) : std::max(0, CursorLine() - 2);
+	start = std::min(start, m_LineBreaks.Count() - 1);
+	while (start > 0 && m_LineBreaks[start] >= at)
+		--start;
 	m_BreakRecalcStart = m_bRewrapPending ? std::min(m_BreakRecalcStart, start) : start;
 	m_bRewrapPending = true;
 	LayoutScrollBar();
