@@ -5,7 +5,8 @@
 // before the cursor's, typed at the end of the text and in its middle.
 // Every 256 characters the text goes back to its 4,096 (untimed). The
 // answer is checked before timing: a character typed at the end lands
-// there and the wrap matches a wrap of the whole text from scratch.
+// there, and either way the wrap matches a wrap of the whole text from
+// scratch.
 // No peer library has a headless text field; the yardstick is the aim of
 // 20 us a character, well inside a 60 fps frame (16.7 ms).
 #include <benchmark/benchmark.h>
@@ -75,27 +76,31 @@ void Reset(vgui::TextEntry *entry, const std::u16string &text, bool atEnd)
 	}
 }
 
-// The character lands at the cursor and the kept breaks are those a wrap
-// from scratch gives.
+// A character typed at the end lands there, and after typing at the end
+// or in the middle the rewrapped breaks are those a wrap from scratch gives.
 void CheckAnswer(PanelProgramHost &host, const std::u16string &text)
 {
-	vgui::TextEntry *entry = MakeEntry(host);
-	Reset(entry, text, true);
-	entry->HandleKeyTyped(u'x');
-	entry->DoLayout();
-	std::vector<int> incremental(entry->LineBreaks().begin(), entry->LineBreaks().end());
-	std::u16string typed(static_cast<size_t>(entry->TextLength()) + 1, u'\0');
-	entry->CopyWideText(typed.data(), static_cast<int>(typed.size() * sizeof(char16_t)));
-	typed.resize(typed.size() - 1);
-	entry->AssignWideText(typed.c_str());
-	entry->DoLayout();
-	std::vector<int> scratch(entry->LineBreaks().begin(), entry->LineBreaks().end());
-	if (typed != text + u"x" || incremental != scratch || scratch.size() < 40)
+	for (bool atEnd : {true, false})
 	{
-		fprintf(stderr, "textentry: the typed character or its wrap is wrong\n");
-		abort();
+		vgui::TextEntry *entry = MakeEntry(host);
+		Reset(entry, text, atEnd);
+		entry->HandleKeyTyped(u'x');
+		entry->DoLayout();
+		std::vector<int> incremental(entry->LineBreaks().begin(), entry->LineBreaks().end());
+		std::u16string typed(static_cast<size_t>(entry->TextLength()) + 1, u'\0');
+		entry->CopyWideText(typed.data(), static_cast<int>(typed.size() * sizeof(char16_t)));
+		typed.resize(typed.size() - 1);
+		entry->AssignWideText(typed.c_str());
+		entry->DoLayout();
+		std::vector<int> scratch(entry->LineBreaks().begin(), entry->LineBreaks().end());
+		const bool landed = atEnd ? typed == text + u"x" : typed.size() == text.size() + 1;
+		if (!landed || incremental != scratch || scratch.size() < 40)
+		{
+			fprintf(stderr, "textentry: the typed character or its wrap is wrong\n");
+			abort();
+		}
+		delete entry;
 	}
-	delete entry;
 }
 
 void BM_TypeCharacter(benchmark::State &state)

@@ -134,6 +134,7 @@ TextEntry::TextEntry(Panel *parent, const char *name) : Panel(parent, name)
 	m_bLanguageIndicatorLeft = false;
 	m_LanguageIndicatorWidth = 0;
 	m_bRewrapPending = false;
+	m_SingleInsertAt = -1;
 	SetTriplePressAllowed(true);
 	SetCursorShape(3);
 	MoveTextEnd();
@@ -260,6 +261,7 @@ void TextEntry::ResetLineBreaks()
 	m_LineBreaks.RemoveAll();
 	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	m_BreakRecalcStart = 0;
+	m_SingleInsertAt = -1;
 }
 
 void TextEntry::RemoveRange(int start, int end)
@@ -291,6 +293,7 @@ void TextEntry::InsertCharacter(wchar character)
 		}
 		DropOldestLines();
 	}
+	const int at = m_bRollingMode ? m_Text.Count() : m_Cursor;
 	if (m_bRollingMode)
 	{
 		SetCharAt(character, m_Text.Count());
@@ -311,8 +314,16 @@ void TextEntry::InsertCharacter(wchar character)
 	// Wrapping changes only from the line before the cursor's on. Breaks
 	// after the first change since the last wrap are stale: a later
 	// insertion never moves the start past an earlier one's.
-	const int start = m_Cursor == m_Text.Count() ? std::max(0, m_LineBreaks.Count() - 2) : std::max(0, CursorLine() - 2);
+	// The line is read from breaks made before the insertion, so a kept
+	// break must also lie before the inserted character.
+	int start = m_Cursor == m_Text.Count() ? std::max(0, m_LineBreaks.Count() - 2) : std::max(0, CursorLine() - 2);
+	start = std::min(start, m_LineBreaks.Count() - 1);
+	while (start > 0 && m_LineBreaks[start] >= at)
+		--start;
 	m_BreakRecalcStart = m_bRewrapPending ? std::min(m_BreakRecalcStart, start) : start;
+	// Only a lone insertion since the last wrap leaves the old breaks usable.
+	// (A line feed has rewrapped the text already.)
+	m_SingleInsertAt = m_bRewrapPending || character == u'\n' ? -1 : at;
 	m_bRewrapPending = true;
 	LayoutScrollBar();
 	ResetCursorBlink();
@@ -600,16 +611,30 @@ void TextEntry::RecalculateLineBreaks()
 	if (m_pScrollBar && m_bVerticalScrollBarWanted)
 		usable -= m_pScrollBar->Width();
 	int start = 0;
+	// After one typed character the old breaks past it still hold, one
+	// place on, from the first line feed beyond it: wrapping resumes the
+	// same from every line feed.
+	const int typedAt = m_bRewrapPending ? m_SingleInsertAt : -1;
+	CUtlVector<int> &oldBreaks = m_OldBreaks;
+	oldBreaks.RemoveAll();
 	// Breaks before the recalculation start still hold; a start past the
 	// real breaks or past the text starts over.
 	if (m_BreakRecalcStart > 0 && m_BreakRecalcStart < m_LineBreaks.Count() - 1 &&
 		m_LineBreaks[m_BreakRecalcStart] <= m_Text.Count())
 	{
+		if (typedAt >= 0)
+			oldBreaks.AddMultipleToTail(m_LineBreaks.Count() - m_BreakRecalcStart - 2,
+				m_LineBreaks.Base() + m_BreakRecalcStart + 1);
 		m_LineBreaks.RemoveMultiple(m_BreakRecalcStart + 1, m_LineBreaks.Count() - m_BreakRecalcStart - 1);
 		start = m_LineBreaks[m_BreakRecalcStart];
 	}
 	else
+	{
+		if (typedAt >= 0 && m_LineBreaks.Count() > 1)
+			oldBreaks.AddMultipleToTail(m_LineBreaks.Count() - 1, m_LineBreaks.Base());
 		m_LineBreaks.RemoveAll();
+	}
+	int nextOld = 0;
 	const int count = m_Text.Count();
 	int lineStart = start;
 	if (start < count && (m_Text[start] == u'\r' || m_Text[start] == u'\n'))
@@ -641,6 +666,17 @@ void TextEntry::RecalculateLineBreaks()
 				m_LineBreaks.AddToTail(i);
 				lineStart = i;
 				lineJustStarted = control;
+				if (newLine && typedAt >= 0 && i - 1 >= typedAt)
+				{
+					while (nextOld < oldBreaks.Count() && oldBreaks[nextOld] < i - 1)
+						++nextOld;
+					if (nextOld < oldBreaks.Count() && oldBreaks[nextOld] == i - 1)
+					{
+						for (int k = nextOld + 1; k < oldBreaks.Count(); ++k)
+							m_LineBreaks.AddToTail(oldBreaks[k] + 1);
+						break;
+					}
+				}
 			}
 			else
 			{
@@ -658,6 +694,7 @@ void TextEntry::RecalculateLineBreaks()
 	}
 	m_LineBreaks.AddToTail(kLineBreakSentinel);
 	m_bRewrapPending = false;
+	m_SingleInsertAt = -1;
 	LayoutScrollBar();
 }
 

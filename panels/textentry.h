@@ -284,5 +284,10 @@ private:
 	int m_LanguageIndicatorWidth;
 	// Insertions since the last wrap: the recalculation start only moves back.
 	bool m_bRewrapPending;
+	// The index of the one character inserted since the last wrap, -1 when
+	// there were none, several, or the breaks were reset.
+	int m_SingleInsertAt;
+	// The breaks a rewrap replaces (kept between wraps to spare allocations).
+	CUtlVector<int> m_OldBreaks;
 };
 } // namespace vgui

@@ -986,3 +986,21 @@ TEST_F(TextEntryTest, RewrappingFromAKeptLineMatchesAWrapFromScratch)
 	}
 }
 } // namespace
+
+namespace
+{
+TEST_F(TextEntryTest, TypingBeforeALineFeedThatBeginsALineRewrapsFromBeforeIt)
+{
+	// 21 pixels wide: three characters to a line.
+	m_pEntry->SetMultiline(true);
+	m_pEntry->Resize(21, 40);
+	m_pEntry->AssignWideText(u"abcd\nef");
+	RunFrame();
+	ASSERT_EQ(Breaks(), (std::vector<int>{3, 4, TextEntry::kLineBreakSentinel}));
+	for (int i = 0; i < 4; ++i)
+		m_pEntry->MoveCursorRight();
+	Type(u"x");
+	RunFrame();
+	EXPECT_EQ(Breaks(), (std::vector<int>{3, 5, TextEntry::kLineBreakSentinel}));
+}
+} // namespace
