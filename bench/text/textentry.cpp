@@ -131,4 +131,3 @@ void BM_TypeCharacter(benchmark::State &state)
 BENCHMARK(BM_TypeCharacter)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 } // namespace
 
-BENCHMARK_MAIN();
