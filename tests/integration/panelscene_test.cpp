@@ -328,7 +328,9 @@ TEST(PanelScene, AFormsColourIsChosenFromItsListTheSameEachRun)
 	const Screenshot second = ShootScene(kRun, "panels_d");
 	ASSERT_EQ(first.m_Status, 0) << first.m_Output;
 	const std::string &output = first.m_Output;
-	EXPECT_NE(output.find("TextChanged"), std::string::npos) << "the choice changed the list's text\n" << output;
+	EXPECT_NE(output.find("panelscene: TextChanged from name\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("panelscene: notes \"hello\"\n"), std::string::npos) << output;
+	EXPECT_NE(output.find("panelscene: colour \"Green\"\n"), std::string::npos) << "the second choice\n" << output;
 	EXPECT_NE(output.find("Wrote screenshots/panels_d.png (640x480)\n"), std::string::npos) << output;
 	ASSERT_EQ(first.m_Pixels.size(), 640u * 480u * 4u);
 	EXPECT_FALSE(first.m_File.empty());

@@ -17,8 +17,8 @@
 // text entry named "name"):
 //   "panelscene: command %s\n"
 //   "panelscene: %s from %s\n"
-// "panelscene_text <panel>" prints the text of the text entry of that name
-// in the loaded scenes:
+// "panelscene_text <panel>" prints the text of the text entry or rich text
+// of that name in the loaded scenes:
 //   "panelscene: %s \"%s\"\n"   panel name, text (UTF-8)
 // or "panelscene: no text entry named %s\n".
 // The panels go when the library shuts down.
@@ -53,7 +53,9 @@
 #include "panels/controls.h"
 #include "panels/editablepanel.h"
 #include "panels/frame.h"
+#include "panels/richtext.h"
 #include "panels/textentry.h"
+#include "tier1/strtools.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -309,20 +311,31 @@ void PanelSceneTextCommand()
 		return;
 	}
 	const char *name = engine->Cmd_Argv(1);
-	vgui::TextEntry *entry = nullptr;
+	vgui::Panel *found = nullptr;
 	for (vgui::PanelHandle &handle : s_Scenes)
 	{
 		vgui::Panel *scene = handle.Resolve();
-		if (!entry && scene)
-			entry = dynamic_cast<vgui::TextEntry *>(scene->FindChildNamed(name, true));
+		if (!found && scene)
+			found = scene->FindChildNamed(name, true);
 	}
-	if (!entry)
+	std::vector<char> text;
+	if (vgui::TextEntry *entry = dynamic_cast<vgui::TextEntry *>(found))
+	{
+		text.assign(static_cast<size_t>(entry->TextLength()) * 3 + 1, '\0');
+		entry->CopyText(text.data(), static_cast<int>(text.size()));
+	}
+	else if (vgui::RichText *rich = dynamic_cast<vgui::RichText *>(found))
+	{
+		std::vector<wchar> wide(static_cast<size_t>(rich->TextLength()) + 1, 0);
+		rich->CopyWideText(0, wide.data(), static_cast<int>(wide.size() * sizeof(wchar)));
+		text.assign(wide.size() * 3 + 1, '\0');
+		V_WideToUtf8Bounded(wide.data(), text.data(), static_cast<int>(text.size()));
+	}
+	else
 	{
 		Msg("panelscene: no text entry named %s\n", name);
 		return;
 	}
-	std::vector<char> text(static_cast<size_t>(entry->TextLength()) * 3 + 1, '\0');
-	entry->CopyText(text.data(), static_cast<int>(text.size()));
 	// Long texts leave in pieces: the spew formats into a fixed buffer.
 	Msg("panelscene: %s \"", name);
 	const std::string whole(text.data());
@@ -332,7 +345,7 @@ void PanelSceneTextCommand()
 }
 
 ConCommand panelscene_text_command("panelscene_text", PanelSceneTextCommand,
-	"Print the text of a text entry of the loaded scenes: panelscene_text <panel>", FCVAR_CLIENTDLL);
+	"Print the text of a text entry or rich text of the loaded scenes: panelscene_text <panel>", FCVAR_CLIENTDLL);
 
 ConCommand panelscene_anim_command("panelscene_anim", PanelSceneAnimCommand,
 	"Play an event of an animation script on the last loaded scene: panelscene_anim <script> <event>",
