@@ -98,6 +98,12 @@ void CClientTools::SetEntityDrawing(ToolHandle_t handle, bool allow)
 		entity->AllowDrawing(allow);
 }
 
+void CClientTools::SetEntityRecording(ToolHandle_t handle, bool enable)
+{
+	if (C_BaseEntity *entity = EntityOfHandle(handle))
+		entity->EnableToolRecording(enable);
+}
+
 ToolHandle_t CClientTools::HandleForEntityIndex(int index)
 {
 	C_BaseEntity *entity = cl_entitylist->GetEntityAtIndex(index);

@@ -33,6 +33,7 @@ public:
 	ToolHandle_t RecordableAt(int index) override;
 	IClientEntity *NextEntity(IClientEntity *entity) override;
 	void SetEntityDrawing(ToolHandle_t handle, bool allow) override;
+	void SetEntityRecording(ToolHandle_t handle, bool enable) override;
 	ToolHandle_t HandleForEntityIndex(int index) override;
 	int ModelNumberOf(ToolHandle_t handle) override;
 	const char *ModelNameOf(ToolHandle_t handle) override;

@@ -32,6 +32,8 @@ public:
 	virtual IClientEntity *NextEntity(IClientEntity *entity) = 0;
 	// Allows or forbids drawing the entity (never entity 0).
 	virtual void SetEntityDrawing(ToolHandle_t handle, bool allow) = 0;
+	// Puts the entity on the recording list or takes it off.
+	virtual void SetEntityRecording(ToolHandle_t handle, bool enable) = 0;
 	// The handle held by the entity of that index; 0 without one.
 	virtual ToolHandle_t HandleForEntityIndex(int index) = 0;
 	virtual int ModelNumberOf(ToolHandle_t handle) = 0;

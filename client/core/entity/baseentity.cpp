@@ -5,10 +5,13 @@
 #include "client/animation/baseanimating.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
+#include "client/core/clienttools.h"
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/predictablelist.h"
+#include "client/core/toolframework.h"
 #include "client/effects/beams.h"
+#include "tier1/keyvalues.h"
 #include "tier1/utllinkedlist.h"
 
 C_BaseEntity *ResolveClientHandle(const CBaseHandle &handle)
@@ -63,6 +66,8 @@ C_BaseEntity::~C_BaseEntity()
 	delete m_pPredictionContext;
 	m_pPredictionContext = nullptr;
 	LeaveLocalPlayerSimulation();
+	if (m_bToolRecording)
+		EnableToolRecording(false);
 	if (m_RefEHandle.IsValid())
 	{
 		if (m_ThinkListHandle != INVALID_LIST_HANDLE)
@@ -208,9 +213,52 @@ void C_BaseEntity::UpdateFrameEffects()
 		EmitLightEffects();
 }
 
+namespace
+{
+// The entities that record their state for the tools, by handle.
+CUtlVector<CBaseHandle> &ToolRecordingList()
+{
+	static CUtlVector<CBaseHandle> s_List;
+	return s_List;
+}
+} // namespace
+
+void C_BaseEntity::EnableToolRecording(bool enable)
+{
+	m_bToolRecording = enable;
+	CUtlVector<CBaseHandle> &list = ToolRecordingList();
+	const int at = list.Find(m_RefEHandle);
+	if (enable && at == -1)
+		list.AddToTail(m_RefEHandle);
+	else if (!enable && at != -1)
+		list.Remove(at);
+}
+
+void C_BaseEntity::RecordToolState()
+{
+	const int frame = gpGlobals ? gpGlobals->m_nFrameCount : 0;
+	if (!m_bToolRecording || m_nLastRecordedFrame == frame)
+		return;
+	KeyValues *message = new KeyValues("entity_state");
+	GetToolRecordingState(message);
+	ToolFrameworkClient_PostMessage(static_cast<int>(m_ToolHandle), message);
+	ClearToolRecordingState(message);
+	message->Destroy();
+	m_nLastRecordedFrame = frame;
+}
+
 void C_BaseEntity::ToolRecordEnties()
 {
 	CallJournal_RecordFrame("C_BaseEntity::ToolRecordEnties");
+	CClientTools *tools = ClientTools();
+	if (!tools || !tools->IsRecordingMode())
+		return;
+	const CUtlVector<CBaseHandle> &list = ToolRecordingList();
+	for (int i = 0; i < list.Count(); ++i)
+	{
+		if (C_BaseEntity *entity = ResolveClientHandle(list[i]))
+			entity->RecordToolState();
+	}
 }
 
 void C_BaseEntity::AddVisibleEntities()

@@ -475,10 +475,9 @@ public:
 	// transform; later, bone-merged ones (0x1) recompute theirs.
 	static void MarkParentedEntitiesDirty();
 	static void RecomputeParentedEntities();
-	// Render start: tool recording of the recording list, and the
-	// visibility of entities prediction created. Both lists come with
-	// prediction support; until then each pass is recorded in the call
-	// journal.
+	// Render start: tool recording of the recording list (each pass is
+	// also recorded in the call journal), and the visibility of entities
+	// prediction created (recorded in the call journal only).
 	static void ToolRecordEnties();
 	static void AddVisibleEntities();
 	// Once a frame on every entity: the frame's effects (lights).
@@ -838,6 +837,15 @@ public:
 	int m_nRemovalPacket;
 	// The tools' handle of the entity (CClientTools); 0 while it has none.
 	uint32 m_ToolHandle = 0;
+	// Tool recording: the flag puts the entity's handle on the recording
+	// list or takes it off. While the tools record, each frame every
+	// flagged entity on the list posts its state ("entity_state", filled by
+	// GetToolRecordingState) under its tool handle, once a frame.
+	void EnableToolRecording(bool enable);
+	bool IsToolRecording() const { return m_bToolRecording; }
+	void RecordToolState();
+	bool m_bToolRecording = false;
+	int m_nLastRecordedFrame = -1;
 
 protected:
 	CBaseHandle m_RefEHandle;

@@ -6,6 +6,7 @@
 
 #include "client/effects/baseparticleentity.h"
 #include "client/core/clienttools.h"
+#include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/core/toolframework.h"
 #include "client/effects/tempents.h"
@@ -139,6 +140,49 @@ TEST_F(ClientToolsTest, TheToolsReachTheLocalPlayersEyeShadowsAndTempEntities)
 	EXPECT_EQ(te->Recorded()[0].m_Call, "TriggerTempEntity");
 	EXPECT_EQ(te->Recorded()[0].m_Message, "TE_Sparks");
 	te->ClearRecorded();
+}
+
+// An entity on the recording list posts its state under its handle once a
+// frame while the library's tools record; taken off the list, or gone, it
+// posts nothing.
+TEST_F(ClientToolsTest, ARecordingEntityPostsItsStateOnceAFrameWhileTheToolsRecord)
+{
+	CEngineGlobals globals{};
+	CEngineGlobals *const previous = gpGlobals;
+	gpGlobals = &globals;
+	CClientTools *tools = ClientTools();
+	C_BaseEntity *entity = MakeEntity(9);
+	const ToolHandle_t handle = tools->HandleForEntity(entity);
+	tools->SetEntityRecording(handle, true);
+	EXPECT_TRUE(entity->IsToolRecording());
+	m_EngineTools.ClearMessages();
+	C_BaseEntity::ToolRecordEnties();
+	EXPECT_TRUE(m_EngineTools.GetMessages().empty()) << "the tools are not recording";
+
+	tools->SetRecordingMode(true);
+	C_BaseEntity::ToolRecordEnties();
+	C_BaseEntity::ToolRecordEnties();
+	const std::string state = std::to_string(handle) + " entity_state baseentity=(pointer)";
+	EXPECT_EQ(m_EngineTools.GetMessages(), std::vector<std::string>{state}) << "once a frame";
+	++globals.m_nFrameCount;
+	C_BaseEntity::ToolRecordEnties();
+	EXPECT_EQ(m_EngineTools.GetMessages().size(), 2u);
+
+	tools->SetEntityRecording(handle, false);
+	++globals.m_nFrameCount;
+	C_BaseEntity::ToolRecordEnties();
+	EXPECT_EQ(m_EngineTools.GetMessages().size(), 2u) << "off the list";
+
+	tools->SetEntityRecording(handle, true);
+	tools->SetRecordingMode(false);
+	entity->ReleaseObject();
+	tools->SetRecordingMode(true);
+	m_EngineTools.ClearMessages();
+	++globals.m_nFrameCount;
+	C_BaseEntity::ToolRecordEnties();
+	EXPECT_TRUE(m_EngineTools.GetMessages().empty()) << "a released entity left the list";
+	tools->SetRecordingMode(false);
+	gpGlobals = previous;
 }
 
 TEST_F(ClientToolsTest, RecordingPostsCreationAndDeletionUnderTheEntitysHandle)
