@@ -191,7 +191,8 @@ void CFuncTrackTrain::SpawnEntity()
 	m_controlMaxs.z += kControlHeight;
 
 	SetThinkContext(static_cast<BASEPTR>(&CFuncTrackTrain::Find), 0.0f, nullptr);
-	ScheduleThink(gpGlobals->m_flCurTime);
+	// Now, or the first tick: a level starts at tick 0, which never thinks.
+	ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
 	PrecacheAssets();
 	BuildPhysicsObject();
 }

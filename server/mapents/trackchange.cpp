@@ -1,5 +1,7 @@
 #include "server/mapents/trackchange.h"
 
+#include <algorithm>
+
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
@@ -353,7 +355,8 @@ void CFuncTrainControls::SpawnEntity()
 	AssignModel(m_ModelName);
 	AddEffectFlags(EF_NODRAW);
 	SetThinkContext(static_cast<BASEPTR>(&CFuncTrainControls::Find), 0.0f, nullptr);
-	ScheduleThink(gpGlobals->m_flCurTime);
+	// Now, or the first tick: a level starts at tick 0, which never thinks.
+	ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
 }
 
 void CFuncTrainControls::Find()

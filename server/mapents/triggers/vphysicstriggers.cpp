@@ -189,8 +189,10 @@ void CTriggerWind::SpawnEntity()
 	BaseClass::SpawnEntity();
 	m_nDirCurrent = m_nDirBase;
 	m_nSpeedCurrent = m_nSpeedBase;
-	SetThinkContext(static_cast<BASEPTR>(&CTriggerWind::WindThink), gpGlobals->m_flCurTime, kWindThinkContext);
-	ScheduleThink(gpGlobals->m_flCurTime, kWindThinkContext);
+	// Now, or the first tick: a level starts at tick 0, which never thinks.
+	const float now = std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick);
+	SetThinkContext(static_cast<BASEPTR>(&CTriggerWind::WindThink), now, kWindThinkContext);
+	ScheduleThink(now, kWindThinkContext);
 }
 
 bool CTriggerWind::BuildPhysicsObject()
