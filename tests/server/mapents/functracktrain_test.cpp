@@ -276,3 +276,22 @@ TEST_F(TrackTrainTest, ABlockerIsPushedAwayAtTheDamageSpeedAndARiderLifted)
 	EXPECT_EQ(m_pProbe->CurrentAbsVelocity(), Vector(0, 0, 50)) << "a rider gets |speed| up to 50";
 	m_pProbe->AssignGroundEntity(nullptr);
 }
+
+TEST_F(TrackTrainTest, AfterARestoreWithoutANodeTheNearestNodeWithinReachIsTaken)
+{
+	std::vector<CPathTrack *> nodes = Straight();
+	CFuncTrackTrain *train = Train("s1", {{"startspeed", "100"}});
+	train->SetCurrentPath(nullptr);
+	train->AssignLocalOrigin(Vector(-400, 0, 0));
+	train->AfterRestore();
+	RunFor(kTick);
+	EXPECT_EQ(train->CurrentPath(), nodes[1]) << "s0 lies beyond 1024 units; s1 is within reach";
+
+	CSpewCapture spew;
+	train->SetCurrentPath(nullptr);
+	train->AssignLocalOrigin(Vector(-5000, 3000, 0));
+	train->AfterRestore();
+	RunFor(kTick);
+	EXPECT_EQ(train->CurrentPath(), nullptr);
+	EXPECT_TRUE(spew.Contains("Can't find a nearby track !!!\n"));
+}
