@@ -1,7 +1,5 @@
 #include "server/ai_nav/ainetworkmanager.h"
 
-#include <algorithm>
-
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_dynamiclink.h"
 #include "server/ai_nav/ai_hint.h"
@@ -77,10 +75,8 @@ void CAI_NetworkManager::CreateLevelNetwork()
 	if (IsGraphCurrent(gpGlobals->m_pszMapName) && manager->LoadGraph() && !CAI_BaseNPC::m_bAIDisabledByUser)
 		CAI_BaseNPC::m_nDebugBits &= ~bits_debugDisableAI;
 	CNodeEnt::m_nNodeCount = 0;
-	// The first think runs now, that is at the first tick that runs thinks:
-	// a new game loads at tick 0, whose thinks never run.
 	manager->SetThinkContext(static_cast<BASEPTR>(&CAI_NetworkManager::DelayedInit), 0.0f, nullptr);
-	manager->ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
+	manager->ScheduleThink(ThinkTimeNow());
 }
 
 void CAI_NetworkManager::ResetLevelNetwork()

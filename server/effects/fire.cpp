@@ -54,14 +54,6 @@ float Now()
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
-// "Think now" for a source or sensor switched on: the current time, but no
-// earlier than the first tick (entities spawn at time 0 as a level loads,
-// and a think due at tick 0 never runs).
-float ThinkNow()
-{
-	return gpGlobals ? std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick) : 0.0f;
-}
-
 float FrameTime()
 {
 	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
@@ -716,7 +708,7 @@ void CEnvFireSource::TurnOn()
 		return;
 	m_bEnabled = true;
 	SetThinkContext(static_cast<BASEPTR>(&CEnvFireSource::FireSourceThink), 0.0f, nullptr);
-	ScheduleThink(ThinkNow());
+	ScheduleThink(ThinkTimeNow());
 }
 
 void CEnvFireSource::TurnOff()
@@ -766,7 +758,7 @@ void CEnvFireSensor::TurnOn()
 	m_bHeatAtLevel = false;
 	m_levelTime = 0.0f;
 	SetThinkContext(static_cast<BASEPTR>(&CEnvFireSensor::FireSensorThink), 0.0f, nullptr);
-	ScheduleThink(ThinkNow());
+	ScheduleThink(ThinkTimeNow());
 }
 
 void CEnvFireSensor::TurnOff()

@@ -353,7 +353,7 @@ void CFuncTrainControls::SpawnEntity()
 	AssignModel(m_ModelName);
 	AddEffectFlags(EF_NODRAW);
 	SetThinkContext(static_cast<BASEPTR>(&CFuncTrainControls::Find), 0.0f, nullptr);
-	ScheduleThink(gpGlobals->m_flCurTime);
+	ScheduleThink(ThinkTimeNow());
 }
 
 void CFuncTrainControls::Find()

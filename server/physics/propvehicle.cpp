@@ -1,7 +1,5 @@
 #include "server/physics/propvehicle.h"
 
-#include <algorithm>
-
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
@@ -60,8 +58,7 @@ void CPropVehicle::SpawnEntity()
 	if (!m_VehiclePhysics.InitFromScript(m_vehicleScript ? static_cast<const char *>(m_vehicleScript) : "",
 			static_cast<unsigned int>(m_nVehicleType)))
 		return;
-	// Now; at level load (time 0) the first tick, as a think at tick 0 is none.
-	ScheduleThink(std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick));
+	ScheduleThink(ThinkTimeNow());
 	m_vecSmoothedVelocity.Init();
 }
 

@@ -1,6 +1,5 @@
 #include "server/scenes/scenemanager.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cmath>
 #include <cstring>
@@ -72,9 +71,7 @@ void CSceneManager::SpawnEntity()
 {
 	BaseClass::SpawnEntity();
 	m_flLastThinkTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-	// A new game spawns its entities at tick 0, and a think at tick 0 never
-	// runs: the manager made then thinks at the first tick instead.
-	ScheduleThink(gpGlobals ? std::max(gpGlobals->m_flCurTime, gpGlobals->m_flIntervalPerTick) : 0.0f);
+	ScheduleThink(ThinkTimeNow());
 }
 
 void CSceneManager::ThinkScenes()

@@ -27,9 +27,8 @@ protected:
 		StartHost("zyrtrains");
 		if (HasFatalFailure())
 			return passes;
-		CSpewCapture start;
-		Run("developer 2\nmaxplayers 2\nmap test_trains\n");
-		Collect(start.Text(), passes);
+		// What the level start printed (Run captures it).
+		Collect(Run("developer 2\nmaxplayers 2\nmap test_trains\n"), passes);
 		for (int tick = 0; tick < 700; ++tick)
 		{
 			CSpewCapture spew;

@@ -1164,6 +1164,10 @@ extern ConVar zu2_episodic;
 int TimeToTick(float time);
 // The game time of a tick: tick x tick interval.
 float TickToTime(int tick);
+// The time to schedule a think "now" at: the current time, but no earlier
+// than the first tick. A new game spawns its entities at tick 0, and a think
+// due at tick 0 never runs.
+float ThinkTimeNow();
 
 // The thinks PhysicsRunDueThinks runs.
 enum ThinkMethod_t

@@ -189,8 +189,9 @@ void CTriggerWind::SpawnEntity()
 	BaseClass::SpawnEntity();
 	m_nDirCurrent = m_nDirBase;
 	m_nSpeedCurrent = m_nSpeedBase;
-	SetThinkContext(static_cast<BASEPTR>(&CTriggerWind::WindThink), gpGlobals->m_flCurTime, kWindThinkContext);
-	ScheduleThink(gpGlobals->m_flCurTime, kWindThinkContext);
+	const float now = ThinkTimeNow();
+	SetThinkContext(static_cast<BASEPTR>(&CTriggerWind::WindThink), now, kWindThinkContext);
+	ScheduleThink(now, kWindThinkContext);
 }
 
 bool CTriggerWind::BuildPhysicsObject()

@@ -276,3 +276,59 @@ TEST_F(TrackTrainTest, ABlockerIsPushedAwayAtTheDamageSpeedAndARiderLifted)
 	EXPECT_EQ(m_pProbe->CurrentAbsVelocity(), Vector(0, 0, 50)) << "a rider gets |speed| up to 50";
 	m_pProbe->AssignGroundEntity(nullptr);
 }
+
+TEST_F(TrackTrainTest, AfterARestoreWithoutANodeTheNearestNodeWithinReachIsTaken)
+{
+	std::vector<CPathTrack *> nodes = Straight();
+	CFuncTrackTrain *train = Train("s1", {{"startspeed", "100"}});
+	train->SetCurrentPath(nullptr);
+	train->AssignLocalOrigin(Vector(-400, 0, 0));
+	train->AfterRestore();
+	RunFor(kTick);
+	EXPECT_EQ(train->CurrentPath(), nodes[1]) << "s0 lies beyond 1024 units; s1 is within reach";
+
+	CSpewCapture spew;
+	train->SetCurrentPath(nullptr);
+	train->AssignLocalOrigin(Vector(-5000, 3000, 0));
+	train->AfterRestore();
+	RunFor(kTick);
+	EXPECT_EQ(train->CurrentPath(), nullptr);
+	EXPECT_TRUE(spew.Contains("Can't find a nearby track !!!\n"));
+}
+
+TEST_F(TrackTrainTest, MoveSoundsStartRetuneWithSpeedAndStopWithTheTrain)
+{
+	m_Engine.AddSoundScript("Train.Move", {"train/move.wav"});
+	m_Engine.AddSoundScript("Train.Start", {"train/start.wav"});
+	m_Engine.AddSoundScript("Train.Stop", {"train/stop.wav"});
+	Straight();
+	// Pitch follows speed / maximum (flag 0x100): from 60 at rest to 200 at
+	// full speed. "volume" is read in tenths.
+	CFuncTrackTrain *train = Train("s1",
+		{{"startspeed", "400"}, {"MoveSound", "Train.Move"}, {"StartSound", "Train.Start"}, {"StopSound", "Train.Stop"},
+			{"volume", "5"}, {"spawnflags", "256"}});
+	EXPECT_FLOAT_EQ(train->m_flVolume, 0.5f);
+	m_Engine.ClearSounds();
+	Input(train, "SetSpeedReal", Float(200.0f));
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 2u);
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "train/start.wav");
+	EXPECT_EQ(m_Engine.SoundsEmitted()[1].wave, "train/move.wav");
+	EXPECT_TRUE(m_Engine.SoundsEmitted()[1].hasOrigin) << "from the train's centre";
+
+	RunFor(kTick);
+	const auto &half = m_Engine.SoundsEmitted().back();
+	EXPECT_EQ(half.wave, "train/move.wav");
+	EXPECT_EQ(half.pitch, 130) << "half speed: half way from 60 to 200";
+	EXPECT_TRUE(half.flags & 2) << "a change of pitch";
+	Input(train, "SetSpeedReal", Float(400.0f));
+	EXPECT_EQ(m_Engine.SoundsEmitted().back().pitch, 200);
+
+	m_Engine.ClearSounds();
+	Input(train, "Stop");
+	ASSERT_EQ(m_Engine.SoundsStopped().size(), 1u);
+	EXPECT_EQ(m_Engine.SoundsStopped()[0].wave, "train/move.wav");
+	ASSERT_EQ(m_Engine.SoundsEmitted().size(), 1u);
+	EXPECT_EQ(m_Engine.SoundsEmitted()[0].wave, "train/stop.wav");
+	Input(train, "Stop");
+	EXPECT_EQ(m_Engine.SoundsEmitted().size(), 1u) << "stopped once";
+}
