@@ -49,7 +49,8 @@ protected:
 		}
 	}
 
-	// The x and y of each crate in the physics dump.
+	// The x and y of each wind crate in the physics dump (the fire corner's
+	// crate lies in the west half, the wind's in the east).
 	static std::vector<std::pair<float, float>> Crates(const std::string &dump)
 	{
 		std::vector<std::pair<float, float>> places;
@@ -62,7 +63,8 @@ protected:
 			std::istringstream place(line.substr(crate + 24));
 			float x = 0.0f, y = 0.0f;
 			place >> x >> y;
-			places.emplace_back(x, y);
+			if (x > 0.0f)
+				places.emplace_back(x, y);
 		}
 		return places;
 	}
