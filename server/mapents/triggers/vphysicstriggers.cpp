@@ -6,13 +6,16 @@
 #include <cstdlib>
 
 #include "game_shared/entity/movekinds.h"
+#include "game_shared/save/saverestore.h"
 #include "game_shared/textparsing.h"
+#include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/mapents/triggers/basetrigger.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssaverestore.h"
+#include "server/physics/ragdollboogie.h"
 #include "server/player/baseplayer.h"
 #include "tier1/angles.h"
 #include "tier1/convar.h"
@@ -45,6 +48,14 @@ int SwayIdentity(IPhysicsObject *object)
 	CBaseEntity *entity = static_cast<CBaseEntity *>(object->GetGameData());
 	const int index = entity ? entity->EntityIndex() : static_cast<int>(object->GetGameIndex());
 	return index < 0 ? -index : index;
+}
+
+// A ragdolled animated entity: the twitch of its boogies is held while it
+// is inside a motion trigger.
+bool IsAnimatedRagdoll(CBaseEntity *entity)
+{
+	CBaseAnimating *animating = dynamic_cast<CBaseAnimating *>(entity);
+	return animating && animating->IsRagdolled();
 }
 } // namespace
 
@@ -314,6 +325,7 @@ IMotionEvent::simresult_e CPhysicsWind::Simulate(IPhysicsMotionController *, IPh
 
 BEGIN_DATADESC(CTriggerVPhysicsMotion)
 	DEFINE_CUSTOM_FIELD(m_pController, PhysObjSaveRestoreOpsFor(PIID_IPHYSICSMOTIONCONTROLLER)),
+	DEFINE_EMBEDDED(m_ParticleTrail),
 	DEFINE_INPUT(m_gravityScale, FIELD_FLOAT, "SetGravityScale"),
 	DEFINE_INPUT(m_addAirDensity, FIELD_FLOAT, "SetAdditionalAirDensity"),
 	DEFINE_INPUT(m_linearLimit, FIELD_FLOAT, "SetVelocityLimit"),
@@ -330,6 +342,13 @@ BEGIN_DATADESC(CTriggerVPhysicsMotion)
 	DEFINE_INPUT(m_linearForceAngles, FIELD_VECTOR, "SetLinearForceAngles"),
 	DEFINE_INPUTFUNC(FIELD_STRING, "SetVelocityLimitTime", InputSetVelocityLimitTime),
 END_DATADESC()
+
+void CTriggerVPhysicsMotion::PrecacheAssets()
+{
+	BaseClass::PrecacheAssets();
+	if (m_ParticleTrail.m_strMaterialName && *m_ParticleTrail.m_strMaterialName)
+		PrecacheMaterialFile(m_ParticleTrail.m_strMaterialName);
+}
 
 void CTriggerVPhysicsMotion::SpawnEntity()
 {
@@ -359,6 +378,10 @@ void CTriggerVPhysicsMotion::TouchBegins(CBaseEntity *other)
 	}
 	if (IPhysicsObject *object = TriggerEventObject(); object && m_pController)
 		m_pController->AttachObject(object, true);
+	if (m_ParticleTrail.m_strMaterialName && *m_ParticleTrail.m_strMaterialName)
+		CEntityParticleTrail::AttachTrail(other, m_ParticleTrail, this);
+	if (IsAnimatedRagdoll(other))
+		CRagdollBoogie::IncrementSuppression(other);
 }
 
 void CTriggerVPhysicsMotion::TouchEnds(CBaseEntity *other)
@@ -376,6 +399,10 @@ void CTriggerVPhysicsMotion::TouchEnds(CBaseEntity *other)
 	}
 	if (IPhysicsObject *object = TriggerEventObject(); object && m_pController)
 		m_pController->DetachObject(object);
+	if (m_ParticleTrail.m_strMaterialName && *m_ParticleTrail.m_strMaterialName)
+		CEntityParticleTrail::DetachTrail(other, m_ParticleTrail);
+	if (IsAnimatedRagdoll(other))
+		CRagdollBoogie::DecrementSuppression(other);
 }
 
 void CTriggerVPhysicsMotion::AfterRestore()

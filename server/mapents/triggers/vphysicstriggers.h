@@ -25,6 +25,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
+#include "server/effects/particletrail.h"
 
 #define SF_VPHYSICS_MOTION_MOVEABLE 0x1000
 
@@ -112,6 +113,7 @@ public:
 	DECLARE_DATADESC();
 
 	const char *GetDeclaredClassName() override { return "CTriggerVPhysicsMotion"; }
+	void PrecacheAssets() override;
 	void SpawnEntity() override;
 	bool BuildPhysicsObject() override;
 	void TouchBegins(CBaseEntity *other) override;
@@ -128,6 +130,8 @@ public:
 	void InputSetVelocityLimitTime(inputdata_t &data);
 
 	IPhysicsMotionController *m_pController = nullptr;
+	// The trail given to entities inside (none without a material).
+	EntityParticleTrailInfo_t m_ParticleTrail;
 	float m_gravityScale = 0.0f;
 	float m_addAirDensity = 0.0f;
 	float m_linearLimit = 0.0f;

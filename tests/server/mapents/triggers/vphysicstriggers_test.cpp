@@ -10,6 +10,7 @@
 
 #include "engine/imodelinfo.h"
 #include "hostphysicsentitytest.h"
+#include "server/effects/particletrail.h"
 #include "server/mapents/triggers/vphysicstriggers.h"
 #include "server/player/baseplayer.h"
 #include "tier1/angles.h"
@@ -218,3 +219,30 @@ TEST_F(PhysicsTriggerTest, APlayerInAMotionVolumeIsMarkedWhileInside)
 	CBaseEntity *still = Make<CIoTestEntity>("info_target", "still");
 	EXPECT_FALSE(motion->AdmitsToucher(still)) << "neither moved by physics nor a player";
 }
+
+// A motion trigger with a trail material gives what enters it the trail,
+// with itself as the trail's constraint, and takes it back on leaving;
+// without a material nothing gets a trail.
+TEST_F(PhysicsTriggerTest, AMotionTriggersTrailFollowsWhatIsInsideIt)
+{
+	CTriggerVPhysicsMotion *motion = Trigger<CTriggerVPhysicsMotion>("trigger_vphysics_motion",
+		{{"ParticleTrailMaterial", "sprites/glow01.vmt"}, {"ParticleTrailLifetime", "2"}});
+	EXPECT_FLOAT_EQ(motion->m_ParticleTrail.m_flLifetime, 2.0f) << "the embedded record takes its keys";
+	CBasePlayer *player = Player();
+	motion->TouchBegins(player);
+	CEntityParticleTrail *trail = dynamic_cast<CEntityParticleTrail *>(player->FirstMoveChild());
+	ASSERT_NE(trail, nullptr);
+	m_Context.Track(trail);
+	EXPECT_EQ(trail->m_nRefCount, 1);
+	EXPECT_EQ(trail->m_hConstraintEntity.Get(), motion);
+	EXPECT_FLOAT_EQ(trail->m_Info.m_flLifetime, 2.0f);
+	motion->TouchEnds(player);
+	EXPECT_EQ(trail->m_nRefCount, 0) << "its last user let go";
+
+	CTriggerVPhysicsMotion *plain = Trigger<CTriggerVPhysicsMotion>("trigger_vphysics_motion", {});
+	CBasePlayer *other = Player();
+	plain->TouchBegins(other);
+	EXPECT_EQ(other->FirstMoveChild(), nullptr);
+	plain->TouchEnds(other);
+}
+
