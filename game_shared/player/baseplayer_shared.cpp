@@ -277,6 +277,8 @@ void CBasePlayer::SpawnShared()
 namespace
 {
 const unsigned int kUseTraceMask = 0x0600400B;
+// The line that finds an ally just ahead when nothing else is usable.
+const unsigned int kUseAllyTraceMask = 0x02004081;
 const float kUseReach = 80.0f;
 const float kUseSearchLength = 1024.0f;
 const float kUseRadiusMinimumDot = 0.8f;
@@ -322,7 +324,12 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 		const float z = trace.m_vecEnd.z;
 		delta.z = z < mins.z ? mins.z - z : z > maxs.z ? z - maxs.z : 0.0f;
 		if (delta.Length() < kUseReach)
+		{
+			// An ally in reach gives way to the character along the view.
+			if (IsAllyCharacter(trace.m_pEnt))
+				return RecheckAllyUseTarget(trace.m_pEnt, forward);
 			return trace.m_pEnt;
+		}
 	}
 
 	CBaseEntity *best = nullptr;
@@ -351,6 +358,16 @@ CBaseEntity *CBasePlayer::FindUseTarget()
 			bestDot = dot;
 		}
 	}
+	if (!best)
+	{
+		// A usable ally just ahead.
+		CTraceResult ahead;
+		UTIL_TraceLineIgnore(eye, eye + forward * kUseReach, kUseAllyTraceMask, this, 0, &ahead);
+		if (IsUsableEntity(ahead.m_pEnt, 0) && IsAllyCharacter(ahead.m_pEnt))
+			best = ahead.m_pEnt;
+	}
+	if (best && IsAllyCharacter(best))
+		best = RecheckAllyUseTarget(best, forward);
 	return best;
 }
 

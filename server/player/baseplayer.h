@@ -543,6 +543,12 @@ public:
 	// the player aims at, or within reach around it.
 	void UseButtonHandling();
 	CBaseEntity *FindUseTarget();
+	// For the use search (server/player/playerpointentities.cpp): whether the
+	// entity is a non-player character allied to the player, and the
+	// character a 1024-unit line along the view meets in such an ally's
+	// place (the ally when it meets none).
+	bool IsAllyCharacter(CBaseEntity *entity);
+	CBaseEntity *RecheckAllyUseTarget(CBaseEntity *ally, const Vector &forward);
 	// Whether the entity has a use capability (0xF0) and all required bits.
 	bool IsUsableEntity(CBaseEntity *entity, int requiredCaps);
 	void SetLaggedMovement(float value) { m_flLaggedMovementValue = value; }

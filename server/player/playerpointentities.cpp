@@ -19,6 +19,7 @@
 #include "engine/iengineserver.h"
 #include "server/game/gamerules.h"
 #include "server/player/baseplayer.h"
+#include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/net/clientconnections.h"
@@ -260,6 +261,18 @@ CBaseEntity *FindAICharacterAlong(CBaseEntity *player, const Vector &direction)
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(eye, eye + direction * 1024.0f, 0x4600400B, player, COLLISION_GROUP_NONE, &trace);
 	return trace.m_pEnt ? trace.m_pEnt->AsNonPlayerCharacter() : nullptr;
+}
+
+bool CBasePlayer::IsAllyCharacter(CBaseEntity *entity)
+{
+	CAI_BaseNPC *character = entity ? dynamic_cast<CAI_BaseNPC *>(entity->AsNonPlayerCharacter()) : nullptr;
+	return character && character->IsPlayerAllyOf(this);
+}
+
+CBaseEntity *CBasePlayer::RecheckAllyUseTarget(CBaseEntity *ally, const Vector &forward)
+{
+	CBaseEntity *along = FindAICharacterAlong(this, forward);
+	return along ? along : ally;
 }
 
 CAI_GraphNode *FindAINodeUnderAim(CBaseEntity *player, int nodeType)

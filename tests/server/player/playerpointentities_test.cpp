@@ -4,6 +4,7 @@
 // pickers.
 #include <gtest/gtest.h>
 
+#include "server/ai/ai_basenpc.h"
 #include "server/ai_nav/ai_network.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/gameinterface.h"
@@ -255,3 +256,33 @@ TEST_F(SprayCanTest, ASprayCanStartedForAPlayerSpraysItsDecalOnTheWallAheadThenG
 	EXPECT_TRUE(can->IsMarkedForDeletion());
 }
 } // namespace
+
+namespace
+{
+// A character the player can use.
+class CUsableCharacter : public CAI_BaseNPC
+{
+public:
+	int GetCapabilityFlags() override { return CAI_BaseNPC::GetCapabilityFlags() | FCAP_IMPULSE_USE; }
+};
+} // namespace
+
+// A usable ally in reach is looked past: the use search then asks for the
+// character along the view (a 1024-unit line, mask 0x4600400B), and keeps
+// the ally when the line meets no other; a character that is no ally is
+// taken as it is.
+TEST_F(PlayerPointEntityTest, AUsableAllyInReachGivesWayToTheCharacterAlongTheView)
+{
+	CUsableCharacter *character = Make<CUsableCharacter>("npc_test");
+	character->SetCollisionBounds(Vector(-13, -13, 0), Vector(13, 13, 72));
+	character->AddEntityRelationship(m_pPlayer, D_LI, 0);
+	m_Engine.SetTraceResult(0.05f, character);
+	EXPECT_EQ(m_pPlayer->FindUseTarget(), character);
+	EXPECT_EQ(m_Engine.TraceCalls().back().mask, 0x4600400Bu) << "the ally re-check looked along the view";
+
+	character->AddEntityRelationship(m_pPlayer, D_HT, 0);
+	EXPECT_EQ(m_pPlayer->FindUseTarget(), character);
+	EXPECT_NE(m_Engine.TraceCalls().back().mask, 0x4600400Bu) << "no re-check for a character that is no ally";
+	m_Engine.SetTraceResult(1.0f, nullptr);
+}
+
