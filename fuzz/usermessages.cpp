@@ -131,7 +131,7 @@ void HookEveryMessage()
 		for (int h = 0; h < 2 + i % 2; ++h)
 			g_pUserMessageRegistry->HookMessage(name, kHooks[(i + h) % 4]);
 	}
-	g_pClientMode = &s_Mode;
+	ActiveClientMode = &s_Mode;
 	g_pUserMessageRegistry->HookMessage("VGUIMenu", &ClientModeShared::HandleVGuiMenuMessage);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
 #include "client/physics/clientphysics.h"
+#include "client/view/viewrender.h"
 #include "engine/iefx.h"
 #include "engine/ienginesound.h"
 #include "engine/ienginetrace.h"
@@ -53,14 +54,6 @@ bool IsClientEvent(const StudioEvent &event)
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
-}
-
-// The origin of the main view: the local player's eye until the view
-// renderer places its own views.
-Vector PrimaryViewOrigin()
-{
-	C_BaseEntity *player = C_BaseEntity::GetLocalPlayerEntity();
-	return player ? player->GetAbsoluteOrigin() + player->m_vecViewOffset : Vector(0, 0, 0);
 }
 
 Vector ForwardOf(const QAngle &angles)

@@ -24,7 +24,7 @@ int ComputeDistanceFadeAlpha(C_BaseEntity *entity, float fadeStart, float fadeEn
 		if (start < 0.0f)
 			start = 0.0f;
 	}
-	const Vector delta = entity->GetAbsoluteOrigin() - MainViewOrigin();
+	const Vector delta = entity->GetAbsoluteOrigin() - PrimaryViewOrigin();
 	const float distanceSquared = delta.x * delta.x + delta.y * delta.y + delta.z * delta.z;
 	const float startSquared = start * start;
 	const float endSquared = end * end;

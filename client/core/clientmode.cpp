@@ -9,11 +9,13 @@
 #include "client/hud/hud.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
+#include "client/effects/particlemgr.h"
 #include "client/input/input.h"
 #include "client/menus/baseviewport.h"
 #include "client/menus/panelsystem.h"
 #include "client/physics/clientphysics.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewconvars.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginesound.h"
 #include "engine/ivmodelrender.h"
@@ -27,7 +29,7 @@
 #include "tier1/convar.h"
 #include "tier1/keyvalues.h"
 
-IClientMode *g_pClientMode = nullptr;
+IClientMode *ActiveClientMode = nullptr;
 
 ConVar cl_drawhud("cl_drawhud", "1", FCVAR_CHEAT, "Enable the rendering of the hud");
 
@@ -397,7 +399,7 @@ void ClientModeShared::HandleVGuiMenuMessage(CBitReader &message)
 	message.ReadText(panelName, sizeof(panelName));
 	const bool show = message.ReadByte() != 0;
 
-	CBaseViewport *viewport = g_pClientMode ? g_pClientMode->GetViewportPanel() : nullptr;
+	CBaseViewport *viewport = ActiveClientMode ? ActiveClientMode->GetViewportPanel() : nullptr;
 	IViewPortPanel *panel = viewport ? viewport->FindPanelByName(panelName) : nullptr;
 	if (!panel)
 		return;
@@ -420,4 +422,14 @@ void ClientModeShared::HandleVGuiMenuMessage(CBitReader &message)
 		data->Destroy();
 	}
 	viewport->ShowPanel(panel, show);
+}
+
+void ClientModeShared::AfterRender()
+{
+	ParticleMgr()->PostRender();
+}
+
+float ClientModeShared::GetViewModelFov()
+{
+	return viewmodel_fov.GetFloat();
 }

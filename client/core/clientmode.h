@@ -1,7 +1,7 @@
 // The client mode: the object through which the client library decides how
 // the game is shown and controlled (viewport, key routing, view adjustment,
 // drawing policies, server-driven menus, player and server notices in
-// chat). One mode is active, reached through g_pClientMode; the game's mode
+// chat). One mode is active, reached through ActiveClientMode; the game's mode
 // derives from ClientModeShared.
 //
 // Keys (HandleKeyInput answers 0 to swallow a key, 1 to pass it on): with
@@ -67,6 +67,15 @@ public:
 	// active one; leaving activates the default context (-1).
 	virtual void EnterInGameVGuiContext(vgui::EnginePanel panel) = 0;
 	virtual void LeaveInGameVGuiContext() = 0;
+	// The view renderer's hooks and policies: whether the view model is
+	// drawn, the engine's viewport rectangle, before and after the main
+	// view, after the HUD's panels, the view model's field of view.
+	virtual bool AllowsViewModelDraw() = 0;
+	virtual void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) = 0;
+	virtual void BeforeRender(CViewSetupRecord *view) = 0;
+	virtual void AfterRender() = 0;
+	virtual void AfterRenderVGui() = 0;
+	virtual float GetViewModelFov() = 0;
 };
 
 class ClientModeShared : public IClientMode, public IGameEventListener2
@@ -95,6 +104,14 @@ public:
 	void ReloadClientScheme() override;
 	void EnterInGameVGuiContext(vgui::EnginePanel panel) override;
 	void LeaveInGameVGuiContext() override;
+	bool AllowsViewModelDraw() override { return true; }
+	void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) override {}
+	void BeforeRender(CViewSetupRecord *view) override {}
+	// Every particle effect notes whether it was drawn this frame.
+	void AfterRender() override;
+	void AfterRenderVGui() override {}
+	// "viewmodel_fov".
+	float GetViewModelFov() override;
 	// The library's in-game input context (-1: none). A level start makes
 	// it once; a level's end destroys it.
 	static int InGameInputContext();
@@ -123,4 +140,4 @@ private:
 };
 
 // The active mode (null until the game's mode manager makes one).
-extern IClientMode *g_pClientMode;
+extern IClientMode *ActiveClientMode;

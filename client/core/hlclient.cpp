@@ -34,6 +34,7 @@
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
 #include "client/view/viewrender.h"
+#include "engine/viewsetup.h"
 #include "client/world/clientworld.h"
 #include "engine/iavi.h"
 #include "engine/iclientenginetools.h"
@@ -109,7 +110,7 @@ void AbandonModeAndHud()
 {
 	if (gameeventmanager)
 	{
-		if (auto *listener = dynamic_cast<IGameEventListener2 *>(g_pClientMode))
+		if (auto *listener = dynamic_cast<IGameEventListener2 *>(ActiveClientMode))
 			gameeventmanager->RemoveListener(listener);
 	}
 	gHUD.ShutdownHud();
@@ -218,10 +219,10 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 	GameSystems_Add(SoundscapeSystem());
 	GameSystems_Add(PerfVisualBenchmark());
 
-	modemanager->Init();
-	g_pClientMode->SetUpViewport();
+	ActiveModeManager->InitializeModes();
+	ActiveClientMode->SetUpViewport();
 	gHUD.InitHud();
-	g_pClientMode->Initialize();
+	ActiveClientMode->Initialize();
 
 	if (!GameSystems_InitAll())
 	{
@@ -229,11 +230,9 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 		return false;
 	}
 
-	g_pClientMode->EnableMode();
+	ActiveClientMode->EnableMode();
 
-	if (!view)
-		view = DefaultViewRender();
-	view->Initialize();
+	TheViewRender->Initialize();
 	vieweffects->Init();
 
 	PrecacheTempEntityClasses();
@@ -265,18 +264,17 @@ void CHLClient::ShutdownLibrary()
 	DeleteVoiceStatus();
 	ClientInitializers_Destroy();
 
-	if (g_pClientMode)
+	if (ActiveClientMode)
 	{
-		g_pClientMode->DisableMode();
-		g_pClientMode->ShutDownMode();
+		ActiveClientMode->DisableMode();
+		ActiveClientMode->ShutDownMode();
 	}
 	input->ShutdownInput();
 
 	DeleteDynamicTempEntities();
 	ScreenFogOverlay()->ReleaseMaterial();
 
-	if (view)
-		view->ShutDownRenderer();
+	TheViewRender->ShutDownRenderer();
 
 	ReleasePrecachedMaterials();
 
@@ -316,12 +314,10 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	m_bLevelStarted = true;
 	input->OnLevelStart();
 	vieweffects->LevelInit();
-	if (modemanager)
-		modemanager->LevelInit(mapName);
+	ActiveModeManager->BeginLevel(mapName);
 	DeleteDynamicTempEntities();
 	RemoveAllClientEffects();
-	if (view)
-		view->OnLevelInit();
+	TheViewRender->OnLevelInit();
 	LevelInitTempEntities();
 	ResetToneMappingScale(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
@@ -357,15 +353,13 @@ void CHLClient::UnloadLevel()
 	C_BaseEntity::SetAbsoluteRecomputeAllowed(false);
 	GameSystems_LevelUnloadBeforeEntities();
 	DestroyClientSideProps();
-	if (modemanager)
-		modemanager->LevelShutdown();
+	ActiveModeManager->EndLevel();
 	if (cl_entitylist)
 		cl_entitylist->ReleaseAllEntities();
 	for (C_BaseEntityClassList *list = s_pClassLists; list; list = list->m_pNextClassList)
 		list->LevelShutdown();
 	GameSystems_LevelUnloadAfterEntities();
-	if (view)
-		view->OnLevelShutdown();
+	TheViewRender->OnLevelShutdown();
 	LevelShutdownTempEntities();
 	ViewRenderBeams()->ClearBeams();
 	ParticleMgr()->RemoveAllEffects();
@@ -546,8 +540,7 @@ void CHLClient::OnRenderStart()
 	C_BaseEntity::SetAbsoluteRecomputeAllowed(true);
 	C_BaseAnimating::SetBoneAccessRights(true, false);
 	C_BaseEntity::MarkParentedEntitiesDirty();
-	if (view)
-		view->OnRenderStart();
+	TheViewRender->OnRenderStart();
 	UpdateClientSideAnimations();
 	SuppressClientPartitionLists(false);
 
@@ -654,8 +647,34 @@ void CHLClient::DecodeUserCommand(CBitReader *buffer, int slot)
 
 void CHLClient::RenderFrame(const ClientRect &rect)
 {
-	if (rect.width != 0 && rect.height != 0 && view)
-		view->Render(rect);
+	if (rect.width != 0 && rect.height != 0)
+		TheViewRender->Render(rect);
+}
+
+void CHLClient::RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel)
+{
+	TheViewRender->RenderView(view, clearFlags, drawViewModel);
+}
+
+void CHLClient::WriteSaveScreenshot(const char *fileName)
+{
+	TheViewRender->WriteSaveScreenshot(fileName);
+}
+
+void CHLClient::WriteSaveScreenshotSized(const char *fileName, int width, int height)
+{
+	TheViewRender->WriteSaveScreenshotOfSize(fileName, width, height);
+}
+
+void CHLClient::RenderViewWithFlags(const CViewSetupRecord &view, int drawFlags)
+{
+	TheViewRender->RenderViewWithDrawFlags(view, 0, drawFlags);
+}
+
+bool CHLClient::CopyCurrentViewSetup(CViewSetupRecord &out)
+{
+	out = *TheViewRender->GetMainView();
+	return true;
 }
 
 CUtlVector<CBaseHandle> &RestoredEntities()

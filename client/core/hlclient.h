@@ -72,7 +72,8 @@ public:
 	void DecodeUserCommand(CBitReader *buffer, int slot) override;
 	// The view draws a rectangle that has a width and a height.
 	void RenderFrame(const ClientRect &rect) override;
-	void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) override {}
+	// The view renderer draws a view (RenderView).
+	void RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel) override;
 	void StartScreenFade(ClientScreenFade *fade) override {}
 	void SetCrosshairAngles(const QAngle &angles) override {}
 	void InitSpriteModel(EngineModel *model, void *data) override {}
@@ -104,13 +105,18 @@ public:
 	void NotifyEntitiesRestored() override;
 	// The five standard receive proxies.
 	StandardReceiveProxies *GetRecvProxyTable() override;
-	void WriteSaveScreenshot(const char *fileName) override {}
+	// The view renderer's save-game screenshot (180 x 100, or of the size
+	// given), written to "//MOD/<fileName>".
+	void WriteSaveScreenshot(const char *fileName) override;
 	void ShowSentenceCaption(int sentenceIndex) override {}
 	void ShowCaption(const char *token, float duration) override {}
 	bool CanRecordDemoNow(char *messageBuffer, int length) override { return true; }
-	void WriteSaveScreenshotSized(const char *fileName, int width, int height) override {}
-	void RenderViewWithFlags(const ClientViewSetup &view, int drawFlags) override {}
-	bool CopyCurrentViewSetup(ClientViewSetup &out) override { return false; }
+	void WriteSaveScreenshotSized(const char *fileName, int width, int height) override;
+	// The view renderer draws a view with its what-to-draw bits (clear flags
+	// 0).
+	void RenderViewWithFlags(const CViewSetupRecord &view, int drawFlags) override;
+	// The main view of the frame; true.
+	bool CopyCurrentViewSetup(CViewSetupRecord &out) override;
 
 	// Gives back every precached material's reference, last first, and
 	// empties the list.

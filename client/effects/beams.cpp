@@ -23,3 +23,13 @@ void CViewRenderBeams::ClearBeams()
 {
 	CallJournal_Record("CViewRenderBeams::ClearBeams");
 }
+
+void CViewRenderBeams::InitBeams()
+{
+	CallJournal_Record("CViewRenderBeams::InitBeams");
+}
+
+void CViewRenderBeams::ShutdownBeams()
+{
+	CallJournal_Record("CViewRenderBeams::ShutdownBeams");
+}

@@ -15,6 +15,9 @@ public:
 	void UpdateTempEntBeams();
 	// Every beam ends (level unload).
 	void ClearBeams();
+	// The renderer's start-up and shutdown (the view renderer's).
+	void InitBeams();
+	void ShutdownBeams();
 	int DropRequests() const { return m_nDropRequests; }
 
 private:

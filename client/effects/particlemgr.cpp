@@ -210,6 +210,61 @@ void RemoveAllClientEffects()
 	CallJournal_Record("CEffectsList::RemoveAll");
 }
 
+void InitTempEntities()
+{
+	CallJournal_Record("CTempEnts::Init");
+}
+
+void ShutdownTempEntities()
+{
+	CallJournal_Record("CTempEnts::Shutdown");
+}
+
+void ClearTempEntities()
+{
+	CallJournal_Record("CTempEnts::Clear");
+}
+
+namespace
+{
+bool s_bClientEffectsAllowed = true;
+} // namespace
+
+void DrawClientEffects(float frameTime)
+{
+	CallJournal_RecordFrame("CEffectsList::DrawEffects");
+}
+
+void AllowClientEffects(bool allow)
+{
+	s_bClientEffectsAllowed = allow;
+}
+
+bool ClientEffectsAllowed()
+{
+	return s_bClientEffectsAllowed;
+}
+
+void DrawPrecipitation()
+{
+	CallJournal_RecordFrame("CClient_Precipitation::Render");
+}
+
+void CParticleMgr::IncrementFrameCode()
+{
+	CallJournal_RecordFrame("CParticleMgr::IncrementFrameCode");
+}
+
+void CParticleMgr::PostRender()
+{
+	CallJournal_RecordFrame("CParticleMgr::PostRender");
+}
+
+void CScreenFogOverlay::Draw()
+{
+	CallJournal_RecordFrame("CScreenFogOverlay::Draw");
+}
+
 void CScreenFogOverlay::SetOverlayAmount(float amount)
 {
 	CallJournal_RecordFrame("CScreenFogOverlay::SetOverlayAmount");

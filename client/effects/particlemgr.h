@@ -26,6 +26,11 @@ public:
 	void Update(float frameTime);
 	// Drops every bound effect (each is told).
 	void RemoveAllEffects();
+	// The frame of the particle simulation advances before each main scene,
+	// and the effects drawn are noted after the frame; recorded in the call
+	// journal until the particle drawing is built.
+	void IncrementFrameCode();
+	void PostRender();
 	IMaterialSystem *GetMaterialSystem() const { return m_pMaterialSystem; }
 
 	// The bound effects (client/effects/particleeffect.h).
@@ -61,9 +66,22 @@ void DeleteDynamicTempEntities();
 void UpdateTempEntities();
 void LevelInitTempEntities();
 void LevelShutdownTempEntities();
+// The temp-entity manager's start-up, shutdown and clearing of every temp
+// entity (the view renderer's start, end and level start).
+void InitTempEntities();
+void ShutdownTempEntities();
+void ClearTempEntities();
 void DeleteFinishedTempEntities();
 // Every running client effect ends (CEffectsList).
 void RemoveAllClientEffects();
+// The running client effects draw with the frame time (CEffectsList); after
+// the main scene no client effect may be made until the next frame stage.
+// Recorded in the call journal until the client effects draw.
+void DrawClientEffects(float frameTime);
+void AllowClientEffects(bool allow);
+bool ClientEffectsAllowed();
+// The precipitation draws after each main scene (recorded until built).
+void DrawPrecipitation();
 
 // The screen-space fog overlay's material, "particle/screenspace_fog" in the
 // texture group "ClientEffect textures".
@@ -76,9 +94,16 @@ public:
 	// render start.
 	void SetOverlayAmount(float amount);
 	float GetOverlayAmount() const { return m_flAmount; }
+	// The overlay's alpha, which the overdraw test raises for its passes,
+	// and the overlay's drawing after the scene (recorded in the call
+	// journal until the overlay draws).
+	void SetOverlayAlpha(float alpha) { m_flAlpha = alpha; }
+	float GetOverlayAlpha() const { return m_flAlpha; }
+	void Draw();
 
 private:
 	CMaterialRef m_Material;
 	float m_flAmount = 0.0f;
+	float m_flAlpha = 0.0f;
 };
 CScreenFogOverlay *ScreenFogOverlay();

@@ -17,6 +17,9 @@ public:
 	virtual bool CollisionGroupsCollide(int groupA, int groupB);
 	virtual bool IsMultiplayerGame() { return true; }
 	virtual int DefaultFieldOfView() { return 90; }
+	// The level ends (the mode manager's level end, before the client
+	// mode's).
+	virtual void LevelShutdown() {}
 
 	// The round's freeze period: players neither move nor fire. The game's
 	// rules proxy sets it; the least rules never receive one, so it stays

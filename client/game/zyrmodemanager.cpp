@@ -1,38 +1,70 @@
 #include "client/game/zyrmodemanager.h"
 
-#include "client/core/calljournal.h"
-#include "client/menus/baseviewport.h"
+#include <cstdio>
+
+#include "client/core/engineinterfaces.h"
+#include "client/game/gamerules.h"
+#include "client/hud/panelmetaclassmgr.h"
+#include "engine/iengineclient.h"
+#include "tier1/convar.h"
 
 namespace
 {
 CZYRModeManager s_ModeManager;
 ClientModeZYRNormal s_ClientModeNormal;
-CBaseViewport s_Viewport;
+
+// The game's in-world control panel is made for the screens of type
+// "zyr_control_panel" once the in-world panels exist.
+CPanelTypeRegistration s_ControlPanelType("zyr_control_panel");
+
+// Counts the demos recorded in this run of the library.
+int s_nDemoRecordings = 0;
+
+void DemoRecordSequence()
+{
+	char command[256];
+	snprintf(command, sizeof(command), "record zkdemo_%i", ++s_nDemoRecordings);
+	if (engine)
+		engine->ClientCmd(command);
+}
+ConCommand demorecseq("demorecseq", DemoRecordSequence);
 } // namespace
 
-IVModeManager *modemanager = &s_ModeManager;
+IVModeManager *ActiveModeManager = &s_ModeManager;
 
-void CZYRModeManager::Init()
+IClientMode *GetClientModeNormal()
 {
-	CallJournal_Record("CZYRModeManager::Init");
-	g_pClientMode = &s_ClientModeNormal;
+	return &s_ClientModeNormal;
 }
 
-void CZYRModeManager::LevelInit(const char *mapName)
+ClientModeZYRNormal *GetClientModeZYRNormal()
 {
-	if (g_pClientMode)
-		g_pClientMode->OnLevelInit(mapName);
+	return &s_ClientModeNormal;
 }
 
-void CZYRModeManager::LevelShutdown()
+void CZYRModeManager::InitializeModes()
 {
-	if (g_pClientMode)
-		g_pClientMode->OnLevelShutdown();
+	ActiveClientMode = GetClientModeNormal();
+	PanelMetaClassManagerInstance()->LoadMetaClassFile("scripts/vgui_screens.txt");
+}
+
+void CZYRModeManager::BeginLevel(const char *mapName)
+{
+	if (ActiveClientMode)
+		ActiveClientMode->OnLevelInit(mapName);
+}
+
+void CZYRModeManager::EndLevel()
+{
+	if (g_pGameRules)
+		g_pGameRules->LevelShutdown();
+	if (ActiveClientMode)
+		ActiveClientMode->OnLevelShutdown();
 }
 
 void ClientModeZYRNormal::SetUpViewport()
 {
-	CallJournal_Record("ClientModeZYRNormal::SetUpViewport");
-	SetViewport(&s_Viewport);
-	m_pViewport = &s_Viewport;
+	SetViewport(&m_Viewport);
+	m_pViewport = &m_Viewport;
+	m_Viewport.StartViewport(gameuifuncs, gameeventmanager);
 }

@@ -49,7 +49,7 @@ void CC_TestHudAnim()
 		Msg("Usage:\n   testhudanim <anim name>\n");
 		return;
 	}
-	if (vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr)
+	if (vgui::AnimationController *animator = ActiveClientMode ? ActiveClientMode->GetViewportAnimator() : nullptr)
 		animator->PlaySequence(engine->Cmd_Argv(1));
 }
 ConCommand testhudanim("testhudanim", CC_TestHudAnim, "Test a hud element animation.\n\tArguments: <anim name>\n",
@@ -240,7 +240,7 @@ void CHud::ResetElements()
 {
 	// The viewport's animations are dropped before the resets and what the
 	// resets start is finished after them.
-	vgui::AnimationController *animator = g_pClientMode ? g_pClientMode->GetViewportAnimator() : nullptr;
+	vgui::AnimationController *animator = ActiveClientMode ? ActiveClientMode->GetViewportAnimator() : nullptr;
 	if (animator)
 		animator->DropAllAnimations();
 	for (int i = 0; i < m_HudList.Count(); ++i)

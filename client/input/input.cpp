@@ -195,7 +195,7 @@ void CInput::MarkButtonsForClearing(int bits)
 
 int CInput::FilterKeyEvent(int down, int keyNumber, const char *binding)
 {
-	return g_pClientMode ? g_pClientMode->HandleKeyInput(down, keyNumber, binding) : 1;
+	return ActiveClientMode ? ActiveClientMode->HandleKeyInput(down, keyNumber, binding) : 1;
 }
 
 float CInput::GetLookSpringValue()
@@ -229,8 +229,8 @@ void CInput::AdjustAngles(float frameTime)
 	{
 		if (in_klook.state & KEY_HELD)
 		{
-			if (view)
-				view->EndPitchRecenter();
+			if (TheViewRender)
+				TheViewRender->EndPitchRecenter();
 			angles.x -= speed * cl_pitchspeed.GetFloat() * ConsumeKeyState(&in_forward);
 			angles.x += speed * cl_pitchspeed.GetFloat() * ConsumeKeyState(&in_back);
 		}
@@ -238,8 +238,8 @@ void CInput::AdjustAngles(float frameTime)
 		const float down = ConsumeKeyState(&in_lookdown);
 		angles.x -= speed * cl_pitchspeed.GetFloat() * up;
 		angles.x += speed * cl_pitchspeed.GetFloat() * down;
-		if ((up != 0.0f || down != 0.0f) && view)
-			view->EndPitchRecenter();
+		if ((up != 0.0f || down != 0.0f) && TheViewRender)
+			TheViewRender->EndPitchRecenter();
 	}
 	if (angles.x > cl_pitchdown.GetFloat())
 		angles.x = cl_pitchdown.GetFloat();
@@ -327,8 +327,8 @@ void CInput::BuildCommand(int sequenceNumber, float inputSampleTime, bool active
 	}
 
 	cmd->viewangles = viewangles;
-	if (g_pClientMode)
-		g_pClientMode->BuildMove(inputSampleTime, cmd);
+	if (ActiveClientMode)
+		ActiveClientMode->BuildMove(inputSampleTime, cmd);
 	if (engine)
 		engine->SetViewAngles(cmd->viewangles);
 	m_flPreviousForwardMove = cmd->forwardmove;
@@ -352,8 +352,8 @@ void CInput::SampleMouseExtra(float inputSampleTime, bool active)
 		engine->GetViewAngles(viewangles);
 	scratch.buttons = ComputeButtonBits(0);
 	scratch.viewangles = viewangles;
-	if (g_pClientMode)
-		g_pClientMode->BuildMove(inputSampleTime, &scratch);
+	if (ActiveClientMode)
+		ActiveClientMode->BuildMove(inputSampleTime, &scratch);
 	if (engine)
 		engine->SetViewAngles(scratch.viewangles);
 	// The prediction system takes the view direction here once it is built.

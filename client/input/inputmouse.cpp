@@ -377,8 +377,8 @@ void CInput::MouseMove(CUserCmd *cmd)
 	if (engine)
 		engine->GetViewAngles(viewangles);
 	CheckMouseParameters();
-	if (view)
-		view->EndPitchRecenter();
+	if (TheViewRender)
+		TheViewRender->EndPitchRecenter();
 
 	if (!m_fCameraInterceptingMouse && !PanelCursorVisible())
 	{
@@ -419,8 +419,8 @@ void CInput::MouseMove(CUserCmd *cmd)
 			my *= sens;
 		}
 
-		if (g_pClientMode)
-			g_pClientMode->AdjustMouseInput(mx, my);
+		if (ActiveClientMode)
+			ActiveClientMode->AdjustMouseInput(mx, my);
 
 		const bool strafe = (in_strafe.state & KEY_HELD) != 0;
 		if (!strafe && lookstrafe.GetInt() == 0)
@@ -551,8 +551,8 @@ void CInput::JoystickMove(float sampleTime, CUserCmd *cmd)
 			: LookCurve(0, look) * cl_pitchspeed.GetFloat() * joy_pitchsensitivity.GetFloat() * scale;
 		viewangles.x += pitch;
 		cmd->mousedy = static_cast<int16>(static_cast<int>(pitch));
-		if (view)
-			view->EndPitchRecenter();
+		if (TheViewRender)
+			TheViewRender->EndPitchRecenter();
 	}
 
 	cmd->forwardmove += forward;

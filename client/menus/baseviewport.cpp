@@ -12,6 +12,11 @@ void CBaseViewport::ShowPanelByName(const char *panelName, bool show)
 	CallJournal_Record(show ? "CBaseViewport::ShowPanelByName show" : "CBaseViewport::ShowPanelByName hide");
 }
 
+void CBaseViewport::StartViewport(IGameUIFuncs *gameUIFuncs, IGameEventManager *gameEvents)
+{
+	CallJournal_Record("CBaseViewport::StartViewport");
+}
+
 void CBaseViewport::ShowPanel(IViewPortPanel *panel, bool show)
 {
 	CallJournal_Record(show ? "CBaseViewport::ShowPanel show" : "CBaseViewport::ShowPanel hide");

@@ -6,6 +6,8 @@
 // client mode has set it up.
 #pragma once
 
+class IGameEventManager;
+class IGameUIFuncs;
 class KeyValues;
 namespace vgui
 {
@@ -37,6 +39,9 @@ public:
 	virtual void ReloadSchemeFromFile(const char *fileName);
 	// Starts an animation sequence of the viewport's controller.
 	virtual void PlaySequence(const char *sequenceName);
+	// Keeps the game-UI functions and the game-event manager and makes the
+	// viewport's standard panels (none yet: the start is recorded).
+	virtual void StartViewport(IGameUIFuncs *gameUIFuncs, IGameEventManager *gameEvents);
 	// The viewport's animation controller: the stand-in has none.
 	virtual vgui::AnimationController *AnimationControllerOf() { return nullptr; }
 

@@ -64,3 +64,8 @@ void CVoiceStatus::LeaveSquelchMode()
 {
 	CallJournal_Record("CVoiceStatus::LeaveSquelchMode");
 }
+
+void CVoiceStatus::DrawSpeakingIcons()
+{
+	CallJournal_RecordFrame("CVoiceStatus::DrawSpeakingIcons");
+}

@@ -36,6 +36,9 @@ public:
 	// Blocks or unblocks the player of a client index (its user id, through
 	// the engine).
 	void SetPlayerBlockedState(int clientIndex, bool blocked);
+	// A speaking icon over every talking player but the local one (recorded
+	// in the call journal until the speaker labels are built).
+	void DrawSpeakingIcons();
 	// Leaves squelch mode (recorded in the call journal until the speaker
 	// labels are built).
 	void LeaveSquelchMode();

@@ -1,9 +1,33 @@
 #include "client/view/viewrender.h"
 
+#include <cmath>
+
+#include "client/core/clientmode.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/hltvcamera.h"
+#include "client/effects/beams.h"
+#include "client/effects/particlemgr.h"
+#include "client/input/input.h"
+#include "client/input/keybutton.h"
+#include "client/input/prediction.h"
+#include "client/player/baseplayer.h"
+#include "client/view/viewconvars.h"
+#include "client/view/viewrender_standins.h"
+#include "engine/icvar.h"
+#include "engine/iengineclient.h"
+#include "engine/ienginesound.h"
+#include "engine/imaterialsystem.h"
+#include "engine/imodelinfo.h"
+#include "engine/ispatialpartition.h"
+#include "engine/ivrenderview.h"
 #include "game/icliententity.h"
+#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
 #include "tier1/matrix3x4.h"
+
+extern ConVar default_fov;
 
 // When 0 the input gathers no mouse movement.
 ConVar cl_mouseenable("cl_mouseenable", "1", 0);
@@ -12,28 +36,229 @@ ConVar cl_mouseenable("cl_mouseenable", "1", 0);
 ConVar mat_stub("mat_stub", "0", FCVAR_CHEAT);
 ConVar cl_drawleaf("cl_drawleaf", "-1", FCVAR_CHEAT);
 
-CViewRender *view = nullptr;
-
 namespace
 {
-Vector s_MainViewOrigin(0.0f, 0.0f, 0.0f);
-Vector s_MainViewForward(1.0f, 0.0f, 0.0f);
+CViewRender s_ViewRender;
+
+// The main view of the frame and of the frame before.
+Vector s_PrimaryViewOrigin(0.0f, 0.0f, 0.0f);
+QAngle s_PrimaryViewAngles(0.0f, 0.0f, 0.0f);
+Vector s_PrimaryViewForward(1.0f, 0.0f, 0.0f);
+Vector s_PrimaryViewRight(0.0f, -1.0f, 0.0f);
+Vector s_PrimaryViewUp(0.0f, 0.0f, 1.0f);
+Matrix4x4 s_PrimaryViewMatrix{};
+Vector s_PreviousPrimaryViewOrigin(0.0f, 0.0f, 0.0f);
+QAngle s_PreviousPrimaryViewAngles(0.0f, 0.0f, 0.0f);
+// A copy of the main view kept for debugging.
+Vector s_DebugPrimaryViewOrigin(0.0f, 0.0f, 0.0f);
+QAngle s_DebugPrimaryViewAngles(0.0f, 0.0f, 0.0f);
+
+// The view being drawn.
+Vector s_ActiveViewOrigin(0.0f, 0.0f, 0.0f);
+QAngle s_ActiveViewAngles(0.0f, 0.0f, 0.0f);
+Vector s_ActiveViewForward(1.0f, 0.0f, 0.0f);
+Vector s_ActiveViewRight(0.0f, -1.0f, 0.0f);
+Vector s_ActiveViewUp(0.0f, 0.0f, 1.0f);
+Matrix4x4 s_ActiveViewMatrix{};
+int s_ActiveViewId = VIEW_ID_NONE;
+
+// The spatial partition's client lists, switched around the view set-up.
+constexpr SpatialPartitionListMask_t kClientPartitionLists = 0xAC;
+
+// The diagonal of a cube of side 1.
+constexpr float kCubeDiagonal = 1.7320508f;
+
+float CurrentTime()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+float FrameTime()
+{
+	return gpGlobals ? gpGlobals->m_flFrameTime : 0.0f;
+}
+
+void SuppressPartitionLists(bool suppress)
+{
+	if (partition)
+		partition->SuppressLists(kClientPartitionLists, suppress);
+}
+
+C_BaseEntity *ClientEntityAt(int index)
+{
+	return cl_entitylist && index >= 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
+}
+
+// The local player's camera: its eye at the engine's view angles with its
+// current field of view. The player's own view computation (with its
+// vehicle, observer and death cameras) takes its place once the player's
+// view code exists; the clipping distances stay as given.
+void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles, float &zNear, float &zFar,
+	float &fov)
+{
+	origin = player->GetEyePoint();
+	if (engine)
+		engine->GetViewAngles(angles);
+	fov = player->CurrentFOV();
+}
+
+// The view models are placed by the player's view-model code; recorded
+// until the client's view models exist.
+void PlaceLocalPlayerViewModels(C_BasePlayer *player, const Vector &origin, const QAngle &angles)
+{
+	CallJournal_RecordFrame("C_BasePlayer::PlaceViewModels");
+}
+
+// The active weapon's view-model field of view; 54 without one (the client's
+// weapons do not exist yet, so every player is without one).
+float LocalPlayerViewModelFov(C_BasePlayer *player)
+{
+	return 54.0f;
+}
+
+float KeyStateOf(KeyButton &button)
+{
+	return input ? input->ConsumeKeyState(&button) : 0.0f;
+}
 } // namespace
 
-const Vector &MainViewOrigin()
+IViewRender *TheViewRender = &s_ViewRender;
+
+Vector s_DemoViewOrigin(0.0f, 0.0f, 0.0f);
+QAngle s_DemoViewAngles(0.0f, 0.0f, 0.0f);
+
+CViewRender *DefaultViewRender()
 {
-	return s_MainViewOrigin;
+	return &s_ViewRender;
 }
 
-const Vector &MainViewForward()
+const Vector &PrimaryViewOrigin()
 {
-	return s_MainViewForward;
+	return s_PrimaryViewOrigin;
 }
 
-void SetMainView(const Vector &origin, const Vector &forward)
+const QAngle &PrimaryViewAngles()
 {
-	s_MainViewOrigin = origin;
-	s_MainViewForward = forward;
+	return s_PrimaryViewAngles;
+}
+
+const Vector &PrimaryViewForward()
+{
+	return s_PrimaryViewForward;
+}
+
+const Vector &PrimaryViewRight()
+{
+	return s_PrimaryViewRight;
+}
+
+const Vector &PrimaryViewUp()
+{
+	return s_PrimaryViewUp;
+}
+
+const Matrix4x4 &PrimaryViewMatrix()
+{
+	return s_PrimaryViewMatrix;
+}
+
+const Vector &PreviousPrimaryViewOrigin()
+{
+	return s_PreviousPrimaryViewOrigin;
+}
+
+const QAngle &PreviousPrimaryViewAngles()
+{
+	return s_PreviousPrimaryViewAngles;
+}
+
+void SetPrimaryView(const Vector &origin, const QAngle &angles)
+{
+	ComputeViewBasis(origin, angles, s_PrimaryViewForward, s_PrimaryViewRight, s_PrimaryViewUp, s_PrimaryViewMatrix);
+	s_PreviousPrimaryViewOrigin = s_PrimaryViewOrigin;
+	s_PreviousPrimaryViewAngles = s_PrimaryViewAngles;
+	s_PrimaryViewOrigin = origin;
+	s_PrimaryViewAngles = angles;
+	s_DebugPrimaryViewOrigin = origin;
+	s_DebugPrimaryViewAngles = angles;
+}
+
+const Vector &ActiveViewOrigin()
+{
+	return s_ActiveViewOrigin;
+}
+
+const QAngle &ActiveViewAngles()
+{
+	return s_ActiveViewAngles;
+}
+
+const Vector &ActiveViewForward()
+{
+	return s_ActiveViewForward;
+}
+
+const Vector &ActiveViewRight()
+{
+	return s_ActiveViewRight;
+}
+
+const Vector &ActiveViewUp()
+{
+	return s_ActiveViewUp;
+}
+
+const Matrix4x4 &ActiveViewMatrix()
+{
+	return s_ActiveViewMatrix;
+}
+
+int ActiveViewId()
+{
+	return s_ActiveViewId;
+}
+
+void SetActiveView(const Vector &origin, const QAngle &angles, int viewId)
+{
+	s_ActiveViewOrigin = origin;
+	s_ActiveViewAngles = angles;
+	ComputeViewBasis(origin, angles, s_ActiveViewForward, s_ActiveViewRight, s_ActiveViewUp, s_ActiveViewMatrix);
+	s_ActiveViewId = viewId;
+	float minimum = 0.0f, maximum = 0.0f;
+	TheViewRender->GetScreenFadeDistances(&minimum, &maximum);
+	if (modelinfoclient)
+		modelinfoclient->SetViewScreenFadeRange(minimum, maximum);
+}
+
+void ComputeViewBasis(const Vector &origin, const QAngle &angles, Vector &forward, Vector &right, Vector &up,
+	Matrix4x4 &matrix)
+{
+	AnglesToVectors(angles, &forward, &right, &up);
+	const Vector *const rows[3] = {&right, &up, &forward};
+	for (int row = 0; row < 3; ++row)
+	{
+		// The third row looks down -forward.
+		const float sign = row == 2 ? -1.0f : 1.0f;
+		const Vector &axis = *rows[row];
+		matrix[row][0] = sign * axis.x;
+		matrix[row][1] = sign * axis.y;
+		matrix[row][2] = sign * axis.z;
+		matrix[row][3] = -sign * DotProduct(axis, origin);
+	}
+	matrix[3][0] = matrix[3][1] = matrix[3][2] = 0.0f;
+	matrix[3][3] = 1.0f;
+}
+
+bool SphereOutsidePlanes(const float *planes, int count, const Vector &centre, float radius)
+{
+	for (int i = 0; i < count; ++i)
+	{
+		const float *plane = planes + 4 * i;
+		const float distance = plane[0] * centre.x + plane[1] * centre.y + plane[2] * centre.z - plane[3];
+		if (distance < -radius)
+			return true;
+	}
+	return false;
 }
 
 namespace
@@ -59,10 +284,11 @@ bool WorldToScreenNormalized(const Vector &position, Vector &screen)
 	screen.z = 0.0f;
 	const float w = m[3][0] * position.x + m[3][1] * position.y + m[3][2] * position.z + m[3][3];
 	// At or behind the eye plane (and so close to it that the division
-	// would blow up) the point is off the screen.
+	// would blow up) the point is thrown far off the screen.
 	if (w < 0.001f)
 	{
-		screen.x = screen.y = 0.0f;
+		screen.x *= 100000.0f;
+		screen.y *= 100000.0f;
 		return true;
 	}
 	screen.x /= w;
@@ -70,16 +296,295 @@ bool WorldToScreenNormalized(const Vector &position, Vector &screen)
 	return false;
 }
 
+// ---------------------------------------------------------------------------
+// The view renderer's life
+
+CViewRender::CViewRender()
+{
+	for (QAngle &angles : m_RecentAngles)
+		angles.Init(0.0f, 0.0f, 0.0f);
+	m_MainView.zFar = m_MainView.zFarViewModel = 0.0f;
+}
+
+CViewRender::~CViewRender()
+{
+	m_FadeTranslucentMaterial.Release();
+	m_FadeModulateMaterial.Release();
+	m_ScreenOverlay.Release();
+}
+
 void CViewRender::Initialize()
 {
-	CallJournal_Record("CViewRender::Initialize");
+	m_bViewQueued = false;
+	m_pDrawEntitiesVar = g_pCVar ? g_pCVar->FindVar("r_drawentities") : nullptr;
+	m_pDrawBrushModelsVar = g_pCVar ? g_pCVar->FindVar("r_drawbrushmodels") : nullptr;
+	m_flPitchDriftSpeed = 0.0f;
+	m_bPitchDriftStopped = false;
+	m_flPitchDriftMoveTime = 0.0f;
+	m_flPitchDriftStopTime = 0.0f;
+	ViewRenderBeams()->InitBeams();
+	InitTempEntities();
+	m_FadeTranslucentMaterial.Acquire("debug/debugtranslucentsinglecolor", "Other textures");
+	m_FadeModulateMaterial.Acquire("engine/modulatesinglecolor", "Other textures");
+	InitSmallHdrRenderTargets();
+}
+
+void CViewRender::OnLevelInit()
+{
+	ViewRenderBeams()->ClearBeams();
+	ClearTempEntities();
+	m_nViewsRendered = 0;
+	m_nWorldListBuilds = 0;
+	m_nRenderableListBuilds = 0;
+	m_ScreenOverlay.Release();
+	InitScreenSpaceEffects();
+}
+
+void CViewRender::OnLevelShutdown()
+{
+	ShutdownScreenSpaceEffects();
 }
 
 void CViewRender::ShutDownRenderer()
 {
-	CallJournal_Record("CViewRender::ShutDownRenderer");
+	m_FadeTranslucentMaterial.Release();
+	m_FadeModulateMaterial.Release();
+	ViewRenderBeams()->ShutdownBeams();
+	ShutdownTempEntities();
 }
 
+bool CViewRender::ShouldDrawBrushModels()
+{
+	return !m_pDrawBrushModelsVar || m_pDrawBrushModelsVar->GetInt() != 0;
+}
+
+void CViewRender::AddVisOrigin(const Vector &origin)
+{
+	m_bExtraVisOrigins = true;
+	if (m_nExtraVisOrigins < MAX_EXTRA_VIS_ORIGINS)
+		m_ExtraVisOrigins[m_nExtraVisOrigins++] = origin;
+}
+
+void CViewRender::SetVisOverride(const float *data)
+{
+	for (int i = 0; i < 4; ++i)
+		m_VisOverride[i] = data[i];
+	m_bVisOverrideSet = true;
+}
+
+void CViewRender::GetCheapWaterDistances(float &start, float &end)
+{
+	start = m_flCheapWaterStart;
+	end = m_flCheapWaterEnd;
+}
+
+void CViewRender::GetScreenFadeDistances(float *minimum, float *maximum)
+{
+	if (minimum)
+		*minimum = r_screenfademinsize.GetFloat();
+	if (maximum)
+		*maximum = r_screenfademaxsize.GetFloat();
+}
+
+float CViewRender::GetZFar()
+{
+	if (r_farz.GetFloat() >= 1.0f)
+		return r_farz.GetFloat();
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (player && player->m_Local.m_fog.farz > 0.0f)
+		return player->m_Local.m_fog.farz;
+	return r_mapextents.GetFloat() * kCubeDiagonal;
+}
+
+// ---------------------------------------------------------------------------
+// The main view
+
+void CViewRender::OnRenderStart()
+{
+	BuildMainView();
+}
+
+void CViewRender::BuildMainView()
+{
+	CViewSetupRecord &view = m_MainView;
+	view.zFar = view.zFarViewModel = GetZFar();
+	view.zNear = GetZNear();
+	view.zNearViewModel = 1.0f;
+	view.fov = default_fov.GetFloat();
+	view.context = 0;
+	view.ortho = false;
+
+	SuppressPartitionLists(false);
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (engine && engine->IsHLTV())
+	{
+		GetBroadcastCamera()->ComputeView(view.origin, view.angles, view.fov);
+	}
+	else
+	{
+		if (player)
+		{
+			ComputeLocalPlayerView(player, view.origin, view.angles, view.zNear, view.zFar, view.fov);
+			const int viewEntity = render ? render->GetViewEntity() : -1;
+			if (viewEntity != player->EntityIndex())
+			{
+				if (C_BaseEntity *entity = ClientEntityAt(viewEntity))
+				{
+					view.origin = entity->GetAbsoluteOrigin();
+					view.angles = entity->GetAbsoluteAngles();
+				}
+			}
+			PlaceLocalPlayerViewModels(player, view.origin, view.angles);
+		}
+		if (ActiveClientMode && !(engine && engine->IsPaused()))
+			ActiveClientMode->AdjustView(view);
+	}
+
+	if (engine && engine->IsPlayingDemo())
+	{
+		if (cl_demoviewoverride.GetFloat() > 0.0f)
+		{
+			RunDemoFreeCamera();
+			view.origin = s_DemoViewOrigin;
+			view.angles = s_DemoViewAngles;
+		}
+		else
+		{
+			s_DemoViewOrigin = view.origin;
+			s_DemoViewAngles = view.angles;
+		}
+	}
+
+	view.fovViewModel = LocalPlayerViewModelFov(player);
+
+	SuppressPartitionLists(true);
+	C_BaseAnimating::SetBoneAccessRights(true, true);
+
+	view.viewModelOrigin = view.origin;
+	if (enginesound)
+		enginesound->SetListener(view.origin, view.angles);
+	SetPrimaryView(view.origin, view.angles);
+}
+
+void CViewRender::RunDemoFreeCamera()
+{
+	if (!engine)
+		return;
+	engine->SetViewAngles(s_DemoViewAngles);
+	const float frameTime = gpGlobals ? gpGlobals->m_flAbsoluteFrameTime : 0.0f;
+	if (input)
+		input->SampleMouseExtra(frameTime, true);
+	engine->GetViewAngles(s_DemoViewAngles);
+
+	Vector forward, right;
+	AnglesToVectors(s_DemoViewAngles, &forward, &right, nullptr);
+	const float speed = cl_demoviewoverride.GetFloat() * frameTime * 320.0f;
+	s_DemoViewOrigin += forward * (speed * KeyStateOf(in_forward)) - forward * (speed * KeyStateOf(in_back)) +
+		right * (speed * KeyStateOf(in_moveright)) - right * (speed * KeyStateOf(in_moveleft));
+}
+
+void CViewRender::SetUpLevelOverview(CViewSetupRecord &view)
+{
+	static int s_nLastOverviewKey = 0;
+	view.ortho = true;
+	const int b = static_cast<int>(cl_leveloverview.GetFloat() * 1024.0f);
+	// The width in world units: the integer part of the rectangle's aspect
+	// ratio times b, computed as one product (640 x 480 at scale 1: 1365).
+	const int c = view.height ? static_cast<int>(static_cast<float>(view.width) / static_cast<float>(view.height) *
+		static_cast<float>(b)) : 0;
+	view.origin.x -= static_cast<float>(c / 2);
+	view.origin.y += static_cast<float>(b / 2);
+	view.orthoLeft = 0.0f;
+	view.orthoTop = static_cast<float>(-b);
+	view.orthoRight = static_cast<float>(c);
+	view.orthoBottom = 0.0f;
+	view.angles.Init(90.0f, 90.0f, 0.0f);
+	const int key = static_cast<int>(view.origin.z + view.origin.y + view.origin.x);
+	if (key != s_nLastOverviewKey)
+	{
+		Msg("Overview: scale %.2f, pos_x %.0f, pos_y %.0f\n", cl_leveloverview.GetFloat(), view.origin.x,
+			view.origin.y);
+		s_nLastOverviewKey = key;
+	}
+	if (g_pMaterialSystem)
+		g_pMaterialSystem->ClearColor4ub(0, 255, 0, 255);
+}
+
+// ---------------------------------------------------------------------------
+// Pitch re-centring
+
+void CViewRender::BeginPitchRecenter()
+{
+	if (m_flPitchDriftStopTime == CurrentTime())
+		return;
+	if (!m_bPitchDriftStopped && m_flPitchDriftSpeed != 0.0f)
+		return;
+	m_flPitchDriftSpeed = v_centerspeed.GetFloat();
+	m_bPitchDriftStopped = false;
+	m_flPitchDriftMoveTime = 0.0f;
+}
+
+void CViewRender::EndPitchRecenter()
+{
+	m_flPitchDriftStopTime = CurrentTime();
+	m_bPitchDriftStopped = true;
+	m_flPitchDriftSpeed = 0.0f;
+}
+
+void CViewRender::UpdatePitchRecenter()
+{
+	C_BasePlayer *player = C_BasePlayer::LocalPlayer();
+	if (!player)
+		return;
+	if (!ResolveClientHandle(player->m_hGroundEntity) || (engine && engine->IsPlayingDemo()))
+	{
+		m_flPitchDriftMoveTime = 0.0f;
+		m_flPitchDriftSpeed = 0.0f;
+		return;
+	}
+	const float frameTime = FrameTime();
+	if (m_bPitchDriftStopped)
+	{
+		const ConVar *forwardSpeed = g_pCVar ? g_pCVar->FindVar("cl_forwardspeed") : nullptr;
+		const float lastForward = input ? input->GetPreviousForwardMove() : 0.0f;
+		if (fabsf(lastForward) < (forwardSpeed ? forwardSpeed->GetFloat() : 0.0f))
+			m_flPitchDriftMoveTime = 0.0f;
+		else
+			m_flPitchDriftMoveTime += frameTime;
+		if (m_flPitchDriftMoveTime > v_centermove.GetFloat())
+			BeginPitchRecenter();
+		return;
+	}
+	const float idealPitch = prediction ? prediction->IdealPitch() : 0.0f;
+	const float delta = idealPitch - player->GetAbsoluteAngles().x;
+	if (delta == 0.0f)
+	{
+		m_flPitchDriftSpeed = 0.0f;
+		return;
+	}
+	float move = frameTime * m_flPitchDriftSpeed;
+	m_flPitchDriftSpeed += frameTime * v_centerspeed.GetFloat();
+	QAngle angles = player->GetLocalOrientation();
+	if (delta > 0.0f)
+	{
+		if (move > delta)
+		{
+			m_flPitchDriftSpeed = 0.0f;
+			move = delta;
+		}
+		angles.x += move;
+	}
+	else
+	{
+		if (move > -delta)
+		{
+			m_flPitchDriftSpeed = 0.0f;
+			move = -delta;
+		}
+		angles.x -= move;
+	}
+	player->SetLocalOrientation(angles);
+}
 void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs)
 {
 	Vector localMins, localMaxs;
@@ -97,35 +602,9 @@ void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vect
 	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
 }
 
-void CViewRender::OnRenderStart()
-{
-	CallJournal_RecordFrame("CViewRender::OnRenderStart");
-}
-
-void CViewRender::OnLevelInit()
-{
-	CallJournal_Record("CViewRender::OnLevelInit");
-}
-
-void CViewRender::OnLevelShutdown()
-{
-	CallJournal_Record("CViewRender::OnLevelShutdown");
-}
-
-void CViewRender::Render(const ClientRect &rect)
-{
-	CallJournal_RecordFrame("CViewRender::Render");
-}
-
 void ResetToneMappingScale(float scale)
 {
 	CallJournal_Record("ResetToneMappingScale");
-}
-
-CViewRender *DefaultViewRender()
-{
-	static CViewRender s_ViewRender;
-	return &s_ViewRender;
 }
 
 void CViewEffects::Init()
@@ -190,6 +669,12 @@ void CClientLeafSystem::RenderableChanged(unsigned short handle)
 {
 	if (m_Renderables.IsValidIndex(handle))
 		++m_nChangeReports;
+}
+
+void CClientLeafSystem::CollectViewModelRenderables(CUtlVector<IClientRenderable *> &opaque,
+	CUtlVector<IClientRenderable *> &translucent)
+{
+	CallJournal_RecordFrame("CClientLeafSystem::CollectViewModelRenderables");
 }
 
 int CClientLeafSystem::RenderGroupOf(unsigned short handle) const
@@ -260,6 +745,16 @@ void CClientShadowMgr::SetShadowAlpha(unsigned short handle, int alpha)
 		m_Shadows[handle].m_Alpha = alpha;
 }
 
+void CClientShadowMgr::AdvanceFrame()
+{
+	CallJournal_RecordFrame("CClientShadowMgr::AdvanceFrame");
+}
+
+void CClientShadowMgr::RenderShadowTexture(int width, int height)
+{
+	CallJournal_RecordFrame("CClientShadowMgr::RenderShadowTexture");
+}
+
 int CClientShadowMgr::FlagsOf(unsigned short handle) const
 {
 	return m_Shadows.IsValidIndex(handle) ? m_Shadows[handle].m_Flags : -1;
@@ -268,11 +763,6 @@ int CClientShadowMgr::FlagsOf(unsigned short handle) const
 int CClientShadowMgr::AlphaOf(unsigned short handle) const
 {
 	return m_Shadows.IsValidIndex(handle) ? m_Shadows[handle].m_Alpha : -1;
-}
-
-void CViewRender::EndPitchRecenter()
-{
-	CallJournal_RecordFrame("CViewRender::EndPitchRecenter");
 }
 
 CFlashlightEffect::CFlashlightEffect(int entityIndex) : m_nEntityIndex(entityIndex)

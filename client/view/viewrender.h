@@ -1,53 +1,234 @@
-// The view rendering services the client entry starts and stops: the view
-// renderer, the view effects, and the game systems of the leaf system, the
-// detail props and the shadow manager. They stand in for the view rendering
-// until it is built: each records its start and stop in the call journal.
+// The view renderer with the main view and the view being drawn, and the
+// view rendering services the client entry starts and stops: the view
+// effects, and the game systems of the leaf system, the detail props and the
+// shadow manager. The last stand in for their subsystems until those are
+// built: each records its start and stop in the call journal.
 #pragma once
 
 #include "client/core/calljournal.h"
+#include "client/view/iviewrender.h"
 #include "engine/basehandle.h"
+#include "engine/viewsetup.h"
 #include "game_shared/matrix4x4.h"
+#include "tier1/materialref.h"
 #include "tier1/utllinkedlist.h"
+#include "tier1/utlvector.h"
 #include "tier1/vector.h"
 
+class ConVar;
+
 class IClientRenderable;
+class IMaterial;
+class ITexture;
 struct ClientRect;
 
-class CViewRender
+// The view renderer: the main view of each frame built at render start from
+// the local player, the broadcast camera or the demo camera, and the frame
+// drawn view by view (viewrender_draw.cpp). One static object exists from
+// load; TheViewRender points at it.
+//
+// Clear flags of a view: 1 colour, 2 depth, 4 stencil. What-to-draw bits:
+// 1 the view model, 2 the HUD.
+class CViewRender : public IViewRender
 {
 public:
-	virtual ~CViewRender() = default;
-	virtual void Initialize();
-	virtual void ShutDownRenderer();
-	// The view's preparation at render start.
-	virtual void OnRenderStart();
-	virtual void OnLevelInit();
-	virtual void OnLevelShutdown();
-	// Draws the frame into the rectangle (a frame call in the call journal
-	// until the view is built).
-	virtual void Render(const ClientRect &rect);
-	// Stops the view's automatic pitch recentring (a frame call in the call
-	// journal until the view is built).
-	virtual void EndPitchRecenter();
+	// At most this many extra visibility origins are kept; later ones are
+	// dropped.
+	static constexpr int MAX_EXTRA_VIS_ORIGINS = 32;
+	// The angles of this many recent views decide the covert level-of-detail
+	// transitions.
+	static constexpr int RECENT_ANGLE_COUNT = 8;
+
+	CViewRender();
+	~CViewRender() override;
+
+	void Initialize() override;
+	void OnLevelInit() override;
+	void OnLevelShutdown() override;
+	void ShutDownRenderer() override;
+	void OnRenderStart() override;
+	void Render(const ClientRect &rect) override;
+	void RenderView(const CViewSetupRecord &view, int clearFlags, bool drawViewModel) override;
+	int GetDrawFlags() override { return m_nDrawFlags; }
+	void BeginPitchRecenter() override;
+	void EndPitchRecenter() override;
+	const FrustumPlanes &GetViewFrustum() override { return m_FrustumPlanes; }
+	bool ShouldDrawBrushModels() override;
+	const CViewSetupRecord *GetMainView() override { return &m_MainView; }
+	const CViewSetupRecord *GetCurrentRenderView() override { return &m_RenderingView; }
+	void AddVisOrigin(const Vector &origin) override;
+	void DisableVis() override { m_bNoVisThisFrame = true; }
+	void SetVisOverride(const float *data) override;
+	void SetNextRenderOption(int leaf) override { m_nForcedViewLeaf = leaf; }
+	int GetViewsRenderedCount() override { return m_nViewsRendered; }
+	int GetWorldListBuildCount() override { return m_nWorldListBuilds; }
+	void SetCheapWaterStartDistance(float distance) override { m_flCheapWaterStart = distance; }
+	void SetCheapWaterEndDistance(float distance) override { m_flCheapWaterEnd = distance; }
+	void GetCheapWaterDistances(float &start, float &end) override;
+	void UpdatePitchRecenter() override;
+	void SetScreenOverlayMaterial(IMaterial *material) override { m_ScreenOverlay.Assign(material); }
+	IMaterial *GetScreenOverlayMaterial() override { return m_ScreenOverlay; }
+	void WriteSaveScreenshot(const char *name) override;
+	void WriteSaveScreenshotOfSize(const char *name, int width, int height) override;
+	void RenderViewWithDrawFlags(const CViewSetupRecord &view, int clearFlags, int whatToDraw) override;
+	void SetPendingViewSetup(const CViewSetupRecord &view, int clearFlags, int whatToDraw) override;
+	float GetZNear() override { return 7.0f; }
+	// r_farz when at least 1; else the local player's fog far distance when
+	// above 0; else r_mapextents times the diagonal factor 1.7320508.
+	float GetZFar() override;
+	void GetScreenFadeDistances(float *minimum, float *maximum) override;
+	void DrawTalkingPlayerIcons() override;
+	void ViewHook35(const CViewSetupRecord &view) override {}
+	void ViewHook36(const CViewSetupRecord &view) override {}
+
+	// What a test reads of the renderer's state.
+	bool IsVisDisabled() const { return m_bNoVisThisFrame; }
+	bool HasExtraVisOrigins() const { return m_bExtraVisOrigins; }
+	int ExtraVisOriginCount() const { return m_nExtraVisOrigins; }
+	bool IsVisOverrideSet() const { return m_bVisOverrideSet; }
+	int ForcedViewLeaf() const { return m_nForcedViewLeaf; }
+	float PitchDriftSpeed() const { return m_flPitchDriftSpeed; }
+	bool IsPitchDriftStopped() const { return m_bPitchDriftStopped; }
+	bool IsViewQueued() const { return m_bViewQueued; }
+
+private:
+	// The frame's main view from the player, the broadcast or demo camera,
+	// the client mode and the tools.
+	void BuildMainView();
+	// The demo's free camera moves by the movement keys.
+	void RunDemoFreeCamera();
+	// The orthographic level overview of the main view (cl_leveloverview).
+	void SetUpLevelOverview(CViewSetupRecord &view);
+
+	// The 3-D skybox and the scene's water variants (viewrender_standins.cpp
+	// until the water and sky passes are built).
+	void Draw3dSkyboxworld(const CViewSetupRecord &view, int &clearFlags, bool &drewSky, bool &skyVisible);
+	void DrawSceneForWater(bool drawSky, const CViewSetupRecord &view, int clearFlags);
+
+	void PushMainSceneView(const CViewSetupRecord &view, int &clearFlags);
+	void DrawMainScene(bool drewSky, bool skyVisible, const CViewSetupRecord &view, int clearFlags, int viewId,
+		bool drawViewModel, int baseDrawFlags);
+	void DrawViewModelPass(const CViewSetupRecord &view, bool drawViewModel);
+	bool ViewModelVisible(bool drawViewModel);
+	void DrawScreenFadePass();
+	void DrawScreenOverlayPass(int x, int y, int width, int height);
+	void DrawHudPass(const CViewSetupRecord &view);
+	void DrawDebugTextureViews(const CViewSetupRecord &view);
+	void UpdateCovertTransitions(const CViewSetupRecord &view);
+	void DrawQueuedView();
+	void DrawOverdrawTest();
+
+	int m_nDrawFlags = 0;
+	int m_nBaseDrawFlags = 0;
+	CViewSetupRecord m_MainView;
+	CViewSetupRecord m_RenderingView;
+	bool m_bNoVisThisFrame = false;
+	bool m_bExtraVisOrigins = false;
+	int m_nExtraVisOrigins = 0;
+	Vector m_ExtraVisOrigins[MAX_EXTRA_VIS_ORIGINS];
+	float m_VisOverride[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+	bool m_bVisOverrideSet = false;
+	int m_nForcedViewLeaf = -1;
+	FrustumPlanes m_FrustumPlanes{};
+	float m_flPitchDriftSpeed = 0.0f;
+	bool m_bPitchDriftStopped = false;
+	float m_flPitchDriftMoveTime = 0.0f;
+	float m_flPitchDriftStopTime = 0.0f;
+	QAngle m_RecentAngles[RECENT_ANGLE_COUNT];
+	int m_nRecentAngleIndex = 0;
+	int m_nViewsRendered = 0;
+	int m_nWorldListBuilds = 0;
+	int m_nRenderableListBuilds = 0;
+	ConVar *m_pDrawEntitiesVar = nullptr;
+	ConVar *m_pDrawBrushModelsVar = nullptr;
+	CMaterialRef m_FadeTranslucentMaterial;
+	CMaterialRef m_FadeModulateMaterial;
+	CMaterialRef m_ScreenOverlay;
+	float m_flCheapWaterStart = 0.0f;
+	float m_flCheapWaterEnd = 0.1f;
+	CViewSetupRecord m_QueuedView;
+	int m_nQueuedClearFlags = 0;
+	int m_nQueuedWhatToDraw = 0;
+	bool m_bViewQueued = false;
 };
 
-// The installed view renderer (null until start-up installs the library's
-// own when none is).
-extern CViewRender *view;
+// What a view draws besides the scene.
+enum RenderViewFlags
+{
+	RENDERVIEW_DRAWVIEWMODEL = 0x1,
+	RENDERVIEW_DRAWHUD = 0x2,
+};
 
-// The main view of the frame being drawn (origin and forward direction);
-// until the view renderer sets it up, the world origin looking along +x.
-const Vector &MainViewOrigin();
-const Vector &MainViewForward();
-void SetMainView(const Vector &origin, const Vector &forward);
-// The library's own view renderer.
+// Draws a material over the view's rectangle from a copy of the frame in
+// the full-frame texture.
+void DrawMaterialOverFrame(IMaterial *material, int x, int y, int width, int height);
+// The clear colour from the fog colour (scaled by the tone-mapping scale on
+// integer-HDR hardware), opaque.
+void ClearColourFromFog();
+// Set while the save-game screenshot is drawn (beams and sprites read it).
+extern bool ScreenshotInProgress;
+
+// The library's own view renderer (the one TheViewRender points at from
+// load).
 CViewRender *DefaultViewRender();
+
+// The frame's main view, as BuildMainView set it (the world origin looking
+// along +x until a frame has been set up), and the main view of the frame
+// before.
+const Vector &PrimaryViewOrigin();
+const QAngle &PrimaryViewAngles();
+const Vector &PrimaryViewForward();
+const Vector &PrimaryViewRight();
+const Vector &PrimaryViewUp();
+// World to view: rows (right, -right.origin), (up, -up.origin),
+// (-forward, forward.origin), (0, 0, 0, 1).
+const Matrix4x4 &PrimaryViewMatrix();
+const Vector &PreviousPrimaryViewOrigin();
+const QAngle &PreviousPrimaryViewAngles();
+// Sets the main view's origin and angles with their basis (what
+// BuildMainView does last), keeping the old ones as the previous.
+void SetPrimaryView(const Vector &origin, const QAngle &angles);
+
+// View identifiers of the views drawn.
+enum ViewId
+{
+	VIEW_ID_NONE = -1,
+	VIEW_ID_MAIN = 0,
+	VIEW_ID_3DSKY = 1,
+	VIEW_ID_REFLECTION = 3,
+	VIEW_ID_REFRACTION = 4,
+};
+
+// The view being drawn: set only by SetActiveView (ActiveViewId is -1 until
+// the first).
+const Vector &ActiveViewOrigin();
+const QAngle &ActiveViewAngles();
+const Vector &ActiveViewForward();
+const Vector &ActiveViewRight();
+const Vector &ActiveViewUp();
+const Matrix4x4 &ActiveViewMatrix();
+int ActiveViewId();
+// Stores the view's origin, angles, basis and id, then hands the renderer's
+// screen-fade distances to the model information.
+void SetActiveView(const Vector &origin, const QAngle &angles, int viewId);
+
+// Forward, right and up of the angles and the world-to-view matrix of a
+// view at the origin.
+void ComputeViewBasis(const Vector &origin, const QAngle &angles, Vector &forward, Vector &right, Vector &up,
+	Matrix4x4 &matrix);
+// True when the sphere lies wholly behind any of the planes (normal,
+// distance quadruples): normal . centre - distance < -radius.
+bool SphereOutsidePlanes(const float *planes, int count, const Vector &centre, float radius);
+
+// The demo's free camera.
+extern Vector s_DemoViewOrigin;
+extern QAngle s_DemoViewAngles;
 
 // The view's world-to-screen transform, which the view set-up gives for the
 // frame (all zero until it does: every point then lies behind the camera).
 // WorldToScreenNormalized projects a position into -1..1 screen space (x
-// right, y up) and answers true when the point is behind the camera (the
-// screen values are then 0).
+// right, y up) and answers true when the point is behind the camera (w below
+// 0.001; the screen values are then x and y times 100000).
 void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
 const Matrix4x4 &WorldToScreenMatrix();
 bool WorldToScreenNormalized(const Vector &position, Vector &screen);
@@ -82,6 +263,10 @@ public:
 	void SetRenderGroup(unsigned short handle, int renderGroup);
 	void SetAlternateSorting(unsigned short handle, bool alternate);
 	void RenderableChanged(unsigned short handle);
+	// The view-model renderables of the view, opaque and translucent (none
+	// until the leaf system is built; recorded).
+	void CollectViewModelRenderables(CUtlVector<IClientRenderable *> &opaque,
+		CUtlVector<IClientRenderable *> &translucent);
 
 	// What the stand-in kept: the group of a handle (-1 for none), the
 	// number of renderables in it and of change reports.
@@ -120,6 +305,10 @@ public:
 	void UpdateShadow(unsigned short handle, bool force);
 	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
 	void SetShadowAlpha(unsigned short handle, int alpha);
+	// Each view starts a new shadow frame; the debug view of the shadow
+	// texture (both recorded until shadows are built).
+	void AdvanceFrame();
+	void RenderShadowTexture(int width, int height);
 
 	int ShadowCount() const { return m_Shadows.Count(); }
 	int FlagsOf(unsigned short handle) const;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "tier0/dbg.h"
+#include "tier0/memalloc.h"
 
 namespace
 {
@@ -623,4 +624,36 @@ void CHostFileSystem::RemoveFile(const char *fileName, const char *pathID)
 	const std::string diskPath = m_WriteDirectory + "/" + name;
 	if (IsRegularFile(diskPath))
 		unlink(diskPath.c_str());
+}
+
+bool CHostFileSystem::AsyncWrite(const char *fileName, const void *data, int size, bool freeData)
+{
+	const char *name = fileName;
+	std::string pathID;
+	// "//ID/name": the path id is taken off the front.
+	if (name && name[0] == '/' && name[1] == '/')
+	{
+		const char *end = strchr(name + 2, '/');
+		if (end)
+		{
+			pathID.assign(name + 2, end);
+			name = end + 1;
+		}
+	}
+	bool written = false;
+	std::string normalised;
+	if (!name || !NormaliseFileName(name, normalised) || size < 0 || (size > 0 && !data))
+		Warning("AsyncWrite: refused \"%s\"\n", fileName ? fileName : "");
+	else if (FileHandle_t file = Open(normalised.c_str(), "wb", pathID.empty() ? nullptr : pathID.c_str()))
+	{
+		written = Write(data, size, file) == size;
+		Close(file);
+		if (!written)
+			Warning("AsyncWrite: cannot write \"%s\"\n", fileName);
+	}
+	else
+		Warning("AsyncWrite: cannot write \"%s\"\n", fileName);
+	if (freeData && data)
+		g_pMemAlloc->Free(const_cast<void *>(data));
+	return written;
 }

@@ -99,6 +99,12 @@ public:
 	const char *FindNext(FileFindHandle_t handle) override;
 	void FindClose(FileFindHandle_t handle) override;
 	int GetOpenFindCount() const { return static_cast<int>(m_Finds.size()); }
+	// Writes at once into the write directory (the write is complete when
+	// the call returns). A leading "//<path id>/" (such as "//MOD/") is
+	// taken off; the rest must be a plain relative name (see
+	// NormaliseFileName), else the write is refused with a warning. With
+	// freeData the data is freed through g_pMemAlloc in every case.
+	bool AsyncWrite(const char *fileName, const void *data, int size, bool freeData) override;
 
 private:
 	struct SearchPath

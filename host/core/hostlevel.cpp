@@ -915,6 +915,8 @@ bool CHostLevel::SaveGame(const char *saveName)
 	if (!CaptureSavedGame("save", bytes) || !WriteSaveFile("save", saveName, bytes))
 		return false;
 	Msg("Saved the game to save/%s.sav\n", saveName);
+	// The saved game's picture beside it.
+	m_LocalClient.WriteSaveScreenshot((std::string("save/") + saveName + ".tga").c_str());
 	return true;
 }
 

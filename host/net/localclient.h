@@ -144,6 +144,9 @@ public:
 	// The client's blocks for a save: false when it is not in the game (no
 	// blocks) or they did not fit (with a warning naming the command).
 	bool CaptureSavedBlocks(SavedClientBlocks &blocks, const char *command);
+	// The client's save-game screenshot (its slot 44) under the file name
+	// given; nothing when the client is not in the game.
+	void WriteSaveScreenshot(const char *fileName);
 	// Blocks of a loaded game, restored once the client is in the game.
 	void QueueSavedBlocks(const SavedClientBlocks &blocks);
 	bool HasQueuedBlocks() const { return m_pQueuedBlocks != nullptr; }

@@ -173,3 +173,9 @@ void CHostLocalClient::RestoreQueuedBlocks()
 	m_pClientDLL->NotifyEntitiesRestored();
 	save->m_pBaseData = base;
 }
+
+void CHostLocalClient::WriteSaveScreenshot(const char *fileName)
+{
+	if (m_pClientDLL && IsInGame())
+		m_pClientDLL->WriteSaveScreenshot(fileName);
+}

@@ -81,6 +81,20 @@ public:
 	// takes, or not a file of the destination's kind (a ".wav" destination
 	// needs a readable wave header), or the write fails.
 	virtual bool CopyLocalFile(const char *source, const char *destination) { return false; }
+	// Whether the game is paused.
+	virtual bool IsPaused() { return false; }
+	// The screen's width over its height (4:3 without a screen).
+	virtual float GetScreenAspectRatio()
+	{
+		int width = 0, height = 0;
+		GetScreenSize(width, height);
+		return width > 0 && height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 4.0f / 3.0f;
+	}
+	// Before the screen-space effects of a view: the engine keeps the view's
+	// rectangle as it is before colour correction, and may ask for the
+	// effects to be left out of this frame.
+	virtual void GrabPreColorCorrectedFrame(int x, int y, int width, int height) {}
+	virtual bool ShouldSkipScreenSpaceEffects() { return false; }
 
 protected:
 	~IEngineClient() = default;

@@ -54,6 +54,8 @@ public:
 	virtual void StopAllSounds(bool clearBuffers) {}
 	// Precaches the waves of every sentence of a group of the sentence file.
 	virtual void PrecacheSentenceGroup(const char *groupName) {}
+	// Where the listener hears from: the main view of each frame.
+	virtual void SetListener(const Vector &origin, const QAngle &angles) {}
 
 protected:
 	~IEngineSound() = default;

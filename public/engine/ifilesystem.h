@@ -77,6 +77,12 @@ public:
 	virtual void FindClose(FileFindHandle_t handle) {}
 	// Whether the files come from a content store that cannot report directory times.
 	virtual bool IsContentStore() { return true; }
+	// Writes size bytes to a file in the background. The name may start with
+	// a path id as "//MOD/" (MOD: the game's own writable tree). With
+	// freeData the file system owns the data from the call on and frees it
+	// through g_pMemAlloc when the write is done (also when it fails). False
+	// when the write cannot be queued (a refused name): nothing is written.
+	virtual bool AsyncWrite(const char *fileName, const void *data, int size, bool freeData) { return false; }
 
 protected:
 	~IFileSystem() = default;

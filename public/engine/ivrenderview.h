@@ -9,7 +9,10 @@
 
 #define VENGINE_RENDERVIEW_INTERFACE_VERSION "VEngineRenderView012"
 
+#include "tier0/platform.h"
+
 class IClientEntity;
+class IMaterial;
 class ITexture;
 struct CViewSetupRecord;
 struct EngineModel;
@@ -55,6 +58,15 @@ public:
 	// Draws the engine's debug overlays (boxes, swept boxes, triangles,
 	// lines, grids) into the innermost 3-D view.
 	virtual void Draw3DDebugOverlays() {}
+	// The entity whose view the engine shows (the local player's index
+	// unless a camera entity took over; -1: none set).
+	virtual int GetViewEntity() { return -1; }
+	// The screen fade over the innermost view: the colour (r, g, b, a) with
+	// the material; nothing while alpha is 0.
+	virtual void ViewDrawFade(const uint8 *color, IMaterial *material) {}
+	// The engine paints its panels into the current 2-D view (mode 1: the
+	// UI, 2: the in-game panels).
+	virtual void VGui_Paint(int mode) {}
 
 protected:
 	~IVRenderView() = default;

@@ -14,7 +14,7 @@ struct FieldDesc;
 struct EngineModel;
 struct QAngle;
 struct StandardReceiveProxies;
-struct ClientViewSetup;
+struct CViewSetupRecord;
 struct ClientScreenFade;
 
 #define CLIENT_DLL_INTERFACE_VERSION "VClient013"
@@ -72,7 +72,7 @@ public:
 	virtual void EncodeUserCommand(CBitWriter *buffer, int slot) = 0;                         // 21
 	virtual void DecodeUserCommand(CBitReader *buffer, int slot) = 0;                         // 22
 	virtual void RenderFrame(const ClientRect &rect) = 0;                                     // 23
-	virtual void RenderViewSetup(const ClientViewSetup &view, int clearFlags, bool drawViewModel) = 0; // 24
+	virtual void RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel) = 0; // 24
 	virtual void StartScreenFade(ClientScreenFade *fade) = 0;                                 // 25
 	virtual void SetCrosshairAngles(const QAngle &angles) = 0;                                // 26
 	virtual void InitSpriteModel(EngineModel *model, void *data) = 0;                          // 27
@@ -105,8 +105,8 @@ public:
 	virtual void ShowCaption(const char *token, float duration) = 0;                          // 46
 	virtual bool CanRecordDemoNow(char *messageBuffer, int length) = 0;                       // 47
 	virtual void WriteSaveScreenshotSized(const char *fileName, int width, int height) = 0;   // 48
-	virtual void RenderViewWithFlags(const ClientViewSetup &view, int drawFlags) = 0;         // 49
-	virtual bool CopyCurrentViewSetup(ClientViewSetup &out) = 0;                              // 50
+	virtual void RenderViewWithFlags(const CViewSetupRecord &view, int drawFlags) = 0;         // 49
+	virtual bool CopyCurrentViewSetup(CViewSetupRecord &out) = 0;                              // 50
 
 protected:
 	~IBaseClientDLL() = default;

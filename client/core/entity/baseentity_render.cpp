@@ -253,7 +253,7 @@ void C_BaseEntity::ComputeBlendAmount()
 	{
 		float distance = 1.0f;
 		if (m_nRenderFX == kRenderFxHologram)
-			distance = DotProduct(GetAbsoluteOrigin() - MainViewOrigin(), MainViewForward());
+			distance = DotProduct(GetAbsoluteOrigin() - PrimaryViewOrigin(), PrimaryViewForward());
 		if (distance <= 0.0f)
 		{
 			blend = 0;

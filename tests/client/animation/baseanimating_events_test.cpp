@@ -12,6 +12,7 @@
 #include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewrender.h"
 #include "engine/ienginesound.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -202,7 +203,7 @@ TEST_F(ClientAnimationEventsTest, ShellsAreEjectedOnlyWithin256UnitsOfTheView)
 	for (float distance : {100.0f, 255.0f, 256.0f, 400.0f})
 	{
 		tempents->ClearRecorded();
-		m_pPlayer->SetAbsoluteOrigin(walker->GetAbsoluteOrigin() + Vector(distance, 0.0f, 0.0f));
+		SetPrimaryView(walker->GetAbsoluteOrigin() + Vector(distance, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
 		walker->OnAnimEvent(walker->GetAbsoluteOrigin(), walker->GetAbsoluteAngles(), 6001, "2");
 		ASSERT_EQ(tempents->Recorded().size(), distance < 256.0f ? 1u : 0u) << distance;
 		if (distance < 256.0f)
@@ -211,6 +212,7 @@ TEST_F(ClientAnimationEventsTest, ShellsAreEjectedOnlyWithin256UnitsOfTheView)
 			EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
 		}
 	}
+	SetPrimaryView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
 }
 
 TEST_F(ClientAnimationEventsTest, TwoMuzzleFlashChangesBetweenFramesLightOnce)

@@ -377,8 +377,9 @@ TEST_F(ClientBoneSetupTest, TheClientResolvesKnownActivityNamesAndLeavesUnknownO
 TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
 {
 	C_BaseEntity entity;
-	const Vector savedOrigin = MainViewOrigin(), savedForward = MainViewForward();
-	SetMainView(Vector(0.0f, 0.0f, 0.0f), Vector(1.0f, 0.0f, 0.0f));
+	const Vector savedOrigin = PrimaryViewOrigin();
+	const QAngle savedAngles = PrimaryViewAngles();
+	SetPrimaryView(Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f));
 	const struct
 	{
 		float m_flStart, m_flEnd, m_flDistance;
@@ -396,7 +397,7 @@ TEST(ClientDistanceFade, FadesOverTheLast400UnitsForANegativeStart)
 		EXPECT_EQ(ComputeDistanceFadeAlpha(&entity, c.m_flStart, c.m_flEnd, 1.0f), c.m_nAlpha)
 			<< c.m_flStart << " " << c.m_flEnd << " " << c.m_flDistance;
 	}
-	SetMainView(savedOrigin, savedForward);
+	SetPrimaryView(savedOrigin, savedAngles);
 }
 
 TEST_F(ClientBoneSetupTest, RaysMeetTheHitBoxesOfTheCurrentSetAndSweptBoxesNone)

@@ -74,8 +74,8 @@ protected:
 	{
 		m_pEngineBefore = engine;
 		engine = &m_Engine;
-		m_pModeBefore = g_pClientMode;
-		g_pClientMode = &m_Mode;
+		m_pModeBefore = ActiveClientMode;
+		ActiveClientMode = &m_Mode;
 		m_Mode.SetChat(&m_Chat);
 		m_Mode.SetWeaponSelection(&m_WeaponSelection);
 	}
@@ -88,7 +88,7 @@ protected:
 			C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		}
 		engine = m_pEngineBefore;
-		g_pClientMode = m_pModeBefore;
+		ActiveClientMode = m_pModeBefore;
 	}
 	C_BasePlayer *LocalPlayer(int observerMode)
 	{

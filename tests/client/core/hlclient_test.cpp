@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "client/animation/baseanimating.h"
+#include "calljournalnames.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
@@ -15,6 +16,8 @@
 #include "client/core/receivetable.h"
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
+#include "engine/viewsetup.h"
+#include "spewcapture.h"
 #include "panels/animationcontroller.h"
 #include "engine/icvar.h"
 #include "game_shared/gamestringpool.h"
@@ -32,15 +35,6 @@
 
 namespace
 {
-typedef std::vector<std::string> Names;
-
-Names Journal()
-{
-	Names calls;
-	for (int i = 0; i < CallJournal_Count(); ++i)
-		calls.push_back(CallJournal_At(i));
-	return calls;
-}
 
 // What start-up asks the app-system factory for, in order: the foundation
 // library's ten, the twenty the client requires, then the input system,
@@ -59,13 +53,6 @@ const Names kLaterNames = {"InputSystemVersion001", "VAvi001", "SceneFileCache00
 const Names kPanelNames = {"VGUI_ivgui007", "VGUI_Panel009", "VGUI_Surface030", "VGUI_Scheme010", "VGUI_System010",
 	"VGUI_Input005", "VGUI_Localize003", "VFileSystem017", "VGUI_InputInternal001"};
 
-Names Concat(std::initializer_list<Names> parts)
-{
-	Names all;
-	for (const Names &part : parts)
-		all.insert(all.end(), part.begin(), part.end());
-	return all;
-}
 
 // Records, when it starts, whether the developer-screenshot flag was set.
 class CFlagProbe : public CAutoGameSystem
@@ -183,11 +170,12 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	for (int i = 0; i < 11; ++i)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
-		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
+		(Names{"CParticleMgr::Init", "StartClientPanels", "CPanelMetaClassMgrImp::LoadMetaClassFile", "CBaseViewport::StartViewport",
 			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize", "CViewEffects::Init",
+			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRenderBeams::InitBeams",
+			"CTempEnts::Init", "InitSmallHdrRenderTargets", "CViewEffects::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -200,7 +188,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	EXPECT_EQ(Journal(),
 		(Names{"DeleteClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
-			"CScreenFogOverlay::ReleaseMaterial", "CViewRender::ShutDownRenderer",
+			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutdownBeams", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", "CViewportClientSystem::ShutdownSystem",
 			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem",
@@ -392,7 +380,7 @@ class CProbeView : public CViewRender
 public:
 	void OnRenderStart() override
 	{
-		CViewRender::OnRenderStart();
+		CallJournal_RecordFrame("CViewRender::OnRenderStart");
 		m_nListsOff = partition->GetSuppressedLists();
 	}
 	int m_nListsOff = -1;
@@ -405,8 +393,8 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	CGameSystemRegistryTestScope registry;
 	ASSERT_TRUE(Start(host));
 	CProbeView probeView;
-	CViewRender *savedView = view;
-	view = &probeView;
+	IViewRender *savedView = TheViewRender;
+	TheViewRender = &probeView;
 	CFrameProbe *entity = new CFrameProbe;
 	entity->InitNetworkedEntity(5, 1);
 	const int boneFrame = GetBoneCacheFrame();
@@ -454,7 +442,7 @@ TEST_F(HLClientTest, TheFrameStagesRunTheirStepsInOrder)
 	HLClient()->OnFrameStage(-1);
 	EXPECT_TRUE(Journal().empty());
 
-	view = savedView;
+	TheViewRender = savedView;
 	entity->ReleaseObject();
 	HLClient()->ShutdownLibrary();
 }
@@ -535,7 +523,8 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
 	Names levelStart{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence",
-		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit",
+		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
+		"CScreenSpaceEffectManager::InitEffects", "CTempEnts::LevelInit",
 		"ResetToneMappingScale", "ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
 	if (contextMade)
@@ -556,7 +545,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext", "CViewRender::OnLevelShutdown",
+		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext", "CScreenSpaceEffectManager::ShutdownEffects",
 			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);
@@ -582,6 +571,15 @@ public:
 	}
 	int m_nBonesAllowed = 0;
 };
+
+// A view that records the frames it is asked to draw and the input's stops
+// of its pitch re-centring.
+class CRecordingView : public CViewRender
+{
+public:
+	void Render(const ClientRect &rect) override { CallJournal_RecordFrame("CViewRender::Render"); }
+	void EndPitchRecenter() override { CallJournal_RecordFrame("CViewRender::EndPitchRecenter"); }
+};
 } // namespace
 
 TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn)
@@ -589,6 +587,9 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	CEngineHost host;
 	CGameSystemRegistryTestScope registry;
 	ASSERT_TRUE(Start(host));
+	CRecordingView recordingView;
+	IViewRender *savedView = TheViewRender;
+	TheViewRender = &recordingView;
 	CProbeInput probe;
 	CInput *savedInput = input;
 	input = &probe;
@@ -612,5 +613,46 @@ TEST_F(HLClientTest, CommandsAreBuiltWithBoneAccessAndOnlyRealRectanglesAreDrawn
 	EXPECT_FALSE(down);
 	probe.ShutdownInput();
 	input = savedInput;
+	TheViewRender = savedView;
+	HLClient()->ShutdownLibrary();
+}
+
+TEST_F(HLClientTest, TheSaveScreenshotIsA180By100TargaInTheGamesTree)
+{
+	CEngineHost host;
+	CGameSystemRegistryTestScope registry;
+	ASSERT_TRUE(Start(host));
+	HLClient()->WriteSaveScreenshot("save/s1.tga");
+	// 18 header bytes and 180 x 100 pixels of three bytes.
+	EXPECT_EQ(host.GetFileSystem().GetFileSize("save/s1.tga"), 54018);
+
+	// A name that leaves the game's tree or would be cut short is refused;
+	// nothing is written.
+	const std::string longName = "save/" + std::string(260, 'a') + ".tga";
+	for (const char *name : {"../s2.tga", "save/../../s2.tga", "/tmp/s2.tga", "", longName.c_str()})
+	{
+		CSpewCapture spew;
+		HLClient()->WriteSaveScreenshot(name);
+		EXPECT_NE(spew.Text().find("Refusing to write the save-game screenshot"), std::string::npos) << name;
+	}
+	EXPECT_EQ(host.GetFileSystem().GetFileSize("s2.tga"), -1);
+
+	// An image too wide for the file format is reported and skipped; the
+	// game goes on.
+	CSpewCapture spew;
+	HLClient()->WriteSaveScreenshotSized("save/wide.tga", 70000, 1);
+	EXPECT_NE(spew.Text().find("Couldn't write bitmap data snapshot.\n"), std::string::npos);
+	EXPECT_EQ(host.GetFileSystem().GetFileSize("save/wide.tga"), -1);
+
+	// The view slots forward to the renderer.
+	CViewSetupRecord view;
+	EXPECT_TRUE(HLClient()->CopyCurrentViewSetup(view));
+	EXPECT_EQ(view.width, TheViewRender->GetMainView()->width);
+	const int views = TheViewRender->GetViewsRenderedCount();
+	view.width = 32;
+	view.height = 32;
+	HLClient()->RenderViewSetup(view, 3, false);
+	HLClient()->RenderViewWithFlags(view, 0);
+	EXPECT_EQ(TheViewRender->GetViewsRenderedCount(), views + 2);
 	HLClient()->ShutdownLibrary();
 }

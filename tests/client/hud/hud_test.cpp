@@ -282,8 +282,8 @@ TEST_F(HudTest, AResetDropsTheViewportsAnimationsAndFinishesWhatTheResetsStart)
 {
 	CAnimatedViewport viewport;
 	CAnimatedMode mode(&viewport);
-	IClientMode *modeBefore = g_pClientMode;
-	g_pClientMode = &mode;
+	IClientMode *modeBefore = ActiveClientMode;
+	ActiveClientMode = &mode;
 	vgui::AnimationController *animator = new vgui::AnimationController(m_pViewport);
 	viewport.m_pController = animator;
 	const char *script = "event Before { animate HudChat xpos 50 Linear 0 10 runevent Later 5 }"
@@ -308,7 +308,7 @@ TEST_F(HudTest, AResetDropsTheViewportsAnimationsAndFinishesWhatTheResetsStart)
 			static_cast<ConCommand *>(walk)->Run();
 	}
 	EXPECT_EQ(animator->RunningAnimationCount(), 1);
-	g_pClientMode = modeBefore;
+	ActiveClientMode = modeBefore;
 }
 
 TEST_F(HudTest, TestHudAnimWithoutOneNamePrintsItsUsage)

@@ -57,7 +57,7 @@ protected:
 		effects = m_pSavedEffects;
 		modelrender = m_pSavedModelRender;
 		render = m_pSavedRenderView;
-		SetMainView(Vector(0, 0, 0), Vector(1, 0, 0));
+		SetPrimaryView(Vector(0, 0, 0), QAngle(0, 0, 0));
 	}
 	template <class T = C_BaseEntity>
 	T *Visible(int index, int modelIndex)
@@ -124,7 +124,7 @@ TEST_F(ClientRenderTest, AHologramFadesWithItsDistanceInFrontOfTheView)
 	}
 	EXPECT_EQ(entity->m_clrRender >> 24, 180u);
 	// Behind the view it is not drawn at all.
-	SetMainView(Vector(400, 0, 0), Vector(1, 0, 0));
+	SetPrimaryView(Vector(400, 0, 0), QAngle(0, 0, 0));
 	entity->ComputeBlendAmount();
 	EXPECT_EQ(entity->GetBlendAmount(), 0);
 }

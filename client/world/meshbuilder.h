@@ -1,0 +1,70 @@
+// MeshBuilder: writes the vertices (and indices) of one draw into a dynamic
+// mesh that the material system lends. BeginMesh reserves the vertex and
+// index counts of the primitive kind for n primitives and locks the mesh;
+// each vertex is written through the per-attribute writers and ended by
+// NextVertex; FinishMesh generates the indices the kind needs for the
+// vertices actually written, unlocks the mesh and may draw it.
+//
+// Reserved counts per kind for n primitives (vertices, indices; the index
+// count at finish for v vertices written; the kind the mesh draws):
+//   0 points n, n; v (none generated); points
+//   1 lines 2n, 2n; v; lines            2 triangles 3n, 3n; v; triangles
+//   3 triangle strip n+2, n+2; v; strip 4 line strip n+1, 2n; 2v-2; lines
+//   5 line loop n, 2n; 2v; lines        6 polygon n, 3n-6; 3v-6; triangles
+//   7 quads 4n, 6n; 6v/4; triangles
+//
+// Colours are packed into four bytes in memory order blue, green, red,
+// alpha; a float component c becomes c x 255 rounded to the nearest integer,
+// ties to even (not clamped). Writing past the reserved counts writes
+// nothing: NextVertex stops at the last reserved vertex and further indices
+// are dropped, so a caller's miscount never reaches past the locked memory.
+#pragma once
+
+#include "engine/imesh.h"
+#include "tier1/vector.h"
+
+class MeshBuilder
+{
+public:
+	MeshBuilder();
+
+	void BeginMesh(IMesh *mesh, int kind, int primitiveCount);
+	// Generates the indices, unlocks the mesh and, with draw, draws it all.
+	void FinishMesh(bool draw = false);
+
+	void SetPosition3f(float x, float y, float z);
+	void SetPosition(const Vector &position) { SetPosition3f(position.x, position.y, position.z); }
+	void SetNormal(const Vector &normal);
+	void SetColor3f(float r, float g, float b);
+	void SetColor4f(float r, float g, float b, float a);
+	void SetColor4ub(uint8 r, uint8 g, uint8 b, uint8 a);
+	void SetTexCoord2f(int stage, float s, float t);
+	void NextVertex();
+	// Adds index i (relative to the mesh's first locked vertex).
+	void AddIndex(int index);
+
+	int VertexCount() const { return m_nVerticesWritten; }
+	int IndexCount() const { return m_nIndexCount; }
+	int MaxVertices() const { return m_nMaxVertices; }
+
+	// Packs a colour component as the mesh stores it.
+	static uint8 PackColorComponent(float c);
+
+private:
+	bool HasRoomForVertex() const { return m_pMesh && m_nCurrentVertex < m_nMaxVertices; }
+
+	MeshDesc_t m_Desc{};
+	IMesh *m_pMesh = nullptr;
+	int m_nMaxVertices = 0;
+	int m_nMaxIndices = 0;
+	int m_nVerticesWritten = 0;
+	int m_nIndexCount = 0;
+	int m_nCurrentVertex = 0;
+	int m_nCurrentIndex = 0;
+	int m_nKind = 0;
+	bool m_bGenerateIndices = false;
+	float *m_pCurrPosition = nullptr;
+	float *m_pCurrNormal = nullptr;
+	float *m_pCurrTexCoord[4] = {};
+	uint8 *m_pCurrColor = nullptr;
+};

@@ -1,0 +1,24 @@
+#include "client/world/refracttexture.h"
+
+#include "client/view/viewconvars.h"
+#include "client/view/viewrender.h"
+#include "engine/imaterialsystem.h"
+#include "tier1/appsystems.h"
+
+void CopyFrameToRefractTexture(int x, int y, int width, int height, bool force)
+{
+	if (!r_updaterefracttexture.GetInt() || !g_pMaterialSystem)
+		return;
+	ITexture *texture = g_pMaterialSystem->FindTexture("_rt_PowerOfTwoFB", "RenderTargets", false);
+	if (!texture)
+		return;
+	const Rect_t rect{x, y, width, height};
+	g_pMaterialSystem->CopyRenderTargetToTextureEx(texture, &rect, nullptr);
+	g_pMaterialSystem->SetFrameBufferCopyTexture(texture, 0);
+}
+
+void CopyViewToRefractTexture()
+{
+	const CViewSetupRecord *view = TheViewRender->GetCurrentRenderView();
+	CopyFrameToRefractTexture(view->x, view->y, view->width, view->height, false);
+}

@@ -1,0 +1,121 @@
+// The fixed order of a view's steps, the queued secondary view and the HUD
+// bit, followed through the call journal of the parts the view calls.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "calljournalnames.h"
+#include "client/core/calljournal.h"
+#include "client/view/viewrender.h"
+#include "engine/imaterialsystem.h"
+#include "engine/viewsetup.h"
+#include "tier1/appsystems.h"
+
+namespace
+{
+
+// The scene of one view, from the shadow frame to the screen-space effects.
+const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CViewRender::Draw3dSkyboxworld",
+	"CParticleMgr::IncrementFrameCode", "DrawSceneForWater", "DrawGlowOverlays", "PixelVisibilityEndView",
+	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
+const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
+const Names kAfterScene = {"PixelVisibilityEndScene", "CViewEffects::GetFadeColor", "CScreenFogOverlay::Draw",
+	"VisionPostProcessing", "CScreenSpaceEffectManager::RenderEffects"};
+const Names kHud = {"ClientPanels_PrePaint"};
+
+
+// A material system with no materials that keeps the render target set
+// last and the depth ranges asked for.
+class CTargetMaterials final : public IMaterialSystem
+{
+public:
+	IMaterial *FindMaterial(const char *, const char *, bool, const char *) override { return nullptr; }
+	IMaterial *CreateMaterial(const char *, KeyValues *) override { return nullptr; }
+	ITexture *FindTexture(const char *, const char *, bool) override { return nullptr; }
+	ITexture *CreateProceduralTexture(const char *, const char *, int, int, int, int) override { return nullptr; }
+	ITexture *CreateRenderTargetTexture(int, int, int, int, int, uint32, bool) override { return nullptr; }
+	void SetRenderTarget(ITexture *texture) override { m_pTarget = texture; }
+	ITexture *GetRenderTarget() override { return m_pTarget; }
+	void DepthRange(float zNear, float zFar) override { m_DepthRanges.push_back(zFar); }
+
+	ITexture *m_pTarget = nullptr;
+	std::vector<float> m_DepthRanges;
+};
+
+class ViewRenderDrawTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		m_pSavedMaterials = g_pMaterialSystem;
+		g_pMaterialSystem = &m_Materials;
+		CallJournal_Clear();
+		CallJournal_RecordFrames(true);
+		m_View.width = 320;
+		m_View.height = 240;
+	}
+	void TearDown() override
+	{
+		CallJournal_Clear();
+		g_pMaterialSystem = m_pSavedMaterials;
+	}
+
+	CTargetMaterials m_Materials;
+	IMaterialSystem *m_pSavedMaterials = nullptr;
+	CViewRender m_Renderer;
+	CViewSetupRecord m_View;
+};
+} // namespace
+
+TEST_F(ViewRenderDrawTest, AViewRunsItsStepsInTheirFixedOrder)
+{
+	const struct
+	{
+		int m_nWhatToDraw;
+		Names m_Expected;
+	} cases[] = {
+		{RENDERVIEW_DRAWVIEWMODEL | RENDERVIEW_DRAWHUD, Concat({kScene, kViewModel, kAfterScene, kHud})},
+		{RENDERVIEW_DRAWHUD, Concat({kScene, kAfterScene, kHud})},
+		{0, Concat({kScene, kAfterScene})},
+	};
+	ITexture *const target = reinterpret_cast<ITexture *>(&m_View);
+	for (const auto &c : cases)
+	{
+		CallJournal_Clear();
+		CallJournal_RecordFrames(true);
+		m_Materials.m_pTarget = target;
+		m_Renderer.RenderViewWithDrawFlags(m_View, 3, c.m_nWhatToDraw);
+		EXPECT_EQ(Journal(), c.m_Expected) << c.m_nWhatToDraw;
+		// The render target the view found is current again.
+		EXPECT_EQ(m_Materials.m_pTarget, target);
+	}
+	// The view model alone is drawn in the near tenth of the depth range.
+	EXPECT_EQ(m_Materials.m_DepthRanges, (std::vector<float>{0.1f, 1.0f}));
+	EXPECT_EQ(m_Renderer.GetViewsRenderedCount(), 3);
+	EXPECT_EQ(m_Renderer.GetDrawFlags(), 0);
+	EXPECT_EQ(ActiveViewId(), VIEW_ID_MAIN);
+}
+
+TEST_F(ViewRenderDrawTest, AQueuedViewIsDrawnOnceAfterTheNextViewsEffectsAndForgotten)
+{
+	CViewSetupRecord queued;
+	queued.x = 10;
+	queued.width = 64;
+	queued.height = 64;
+	m_Renderer.SetPendingViewSetup(queued, 3, 0);
+	EXPECT_TRUE(m_Renderer.IsViewQueued());
+	m_Renderer.RenderViewWithDrawFlags(m_View, 3, RENDERVIEW_DRAWHUD);
+	// The queued view (no view model, no HUD) runs whole between the main
+	// view's screen-space effects and its HUD.
+	EXPECT_EQ(Journal(), Concat({kScene, kAfterScene, kScene, kAfterScene, kHud}));
+	EXPECT_FALSE(m_Renderer.IsViewQueued());
+	EXPECT_EQ(m_Renderer.GetViewsRenderedCount(), 2);
+	// The view being drawn is the main one again.
+	EXPECT_EQ(m_Renderer.GetCurrentRenderView()->width, 320);
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	m_Renderer.RenderViewWithDrawFlags(m_View, 3, 0);
+	EXPECT_EQ(Journal(), Concat({kScene, kAfterScene}));
+}
