@@ -33,6 +33,9 @@
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/rendertargets.h"
+#include "client/view/vieweffects.h"
+#include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
 #include "engine/iavi.h"
@@ -288,6 +291,7 @@ void CHLClient::ShutdownLibrary()
 	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;
+	ReleaseAllRenderTargets();
 	DisconnectEngineSystems();
 	DisconnectCoreInterfaces();
 }
@@ -315,7 +319,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		return;
 	m_bLevelStarted = true;
 	input->OnLevelStart();
-	vieweffects->LevelInit();
+	vieweffects->ResetForLevel();
 	if (modemanager)
 		modemanager->LevelInit(mapName);
 	DeleteDynamicTempEntities();
@@ -323,7 +327,7 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 	if (view)
 		view->OnLevelInit();
 	LevelInitTempEntities();
-	ResetToneMappingScale(1.0f);
+	ResetToneMapping(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
 	ResetWindVector();
 

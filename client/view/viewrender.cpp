@@ -117,32 +117,11 @@ void CViewRender::Render(const ClientRect &rect)
 	CallJournal_RecordFrame("CViewRender::Render");
 }
 
-void ResetToneMappingScale(float scale)
-{
-	CallJournal_Record("ResetToneMappingScale");
-}
-
 CViewRender *DefaultViewRender()
 {
 	static CViewRender s_ViewRender;
 	return &s_ViewRender;
 }
-
-void CViewEffects::Init()
-{
-	CallJournal_Record("CViewEffects::Init");
-}
-
-void CViewEffects::LevelInit()
-{
-	CallJournal_Record("CViewEffects::LevelInit");
-}
-
-namespace
-{
-CViewEffects s_ViewEffects;
-}
-CViewEffects *vieweffects = &s_ViewEffects;
 
 CClientLeafSystem::CClientLeafSystem()
 	: CJournaledGameSystem("CClientLeafSystem", "CClientLeafSystem::InitSystem", "CClientLeafSystem::ShutdownSystem")

@@ -12,6 +12,7 @@
 
 class IClientRenderable;
 struct ClientRect;
+struct CViewSetupRecord;
 
 class CViewRender
 {
@@ -29,6 +30,15 @@ public:
 	// Stops the view's automatic pitch recentring (a frame call in the call
 	// journal until the view is built).
 	virtual void EndPitchRecenter();
+
+	// The post-processing of one view, after its scene
+	// (client/view/viewpostprocess.h): the vision chains of modes 2, 3 and 4,
+	// and in normal vision the camera and illustration effects.
+	void DrawNightVision(const CViewSetupRecord &view);
+	void DrawThermalVision(const CViewSetupRecord &view);
+	void DrawMotionVision(const CViewSetupRecord &view);
+	void DrawCameraEffect(const CViewSetupRecord &view);
+	void DrawIllustrationEffect(const CViewSetupRecord &view);
 };
 
 // The installed view renderer (null until start-up installs the library's
@@ -55,18 +65,6 @@ bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 // A renderable's draw bounds in world space: moved to its draw origin, or
 // turned by its draw angles and moved when those are not zero.
 void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
-
-class CViewEffects
-{
-public:
-	virtual ~CViewEffects() = default;
-	virtual void Init();
-	virtual void LevelInit();
-};
-extern CViewEffects *vieweffects;
-
-// The material system's tone-mapping scale (its moving average cleared).
-void ResetToneMappingScale(float scale);
 
 // The leaf system's game-system base.
 // Until the leaf system is built it stands in for the calls entities make:

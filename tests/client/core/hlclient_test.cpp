@@ -187,7 +187,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CSoundEmitterSystem::InitSystem",
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
-			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize", "CViewEffects::Init",
+			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -534,12 +534,12 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence",
+	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
 		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRender::OnLevelInit", "CTempEnts::LevelInit",
-		"ResetToneMappingScale", "ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
+		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
 	if (contextMade)
-		levelStart.insert(levelStart.begin() + 3, "vgui::CoreService::CreateInputContext");
+		levelStart.insert(levelStart.begin() + 2, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);
 
 	CallJournal_Clear();
