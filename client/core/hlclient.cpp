@@ -33,8 +33,12 @@
 #include "client/physics/clientphysics.h"
 #include "client/scenes/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/rendertargets.h"
+#include "client/view/vieweffects.h"
+#include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "engine/viewsetup.h"
+#include "game_shared/screenfademessage.h"
 #include "client/world/clientworld.h"
 #include "engine/iavi.h"
 #include "engine/iclientenginetools.h"
@@ -286,6 +290,7 @@ void CHLClient::ShutdownLibrary()
 	vgui::DisconnectControlsLibrary();
 
 	g_pMatSystemSurface = nullptr;
+	ReleaseAllRenderTargets();
 	DisconnectEngineSystems();
 	DisconnectCoreInterfaces();
 }
@@ -313,13 +318,13 @@ void CHLClient::LoadLevelBeforeEntities(const char *mapName)
 		return;
 	m_bLevelStarted = true;
 	input->OnLevelStart();
-	vieweffects->LevelInit();
+	vieweffects->ResetForLevel();
 	ActiveModeManager->BeginLevel(mapName);
 	DeleteDynamicTempEntities();
 	RemoveAllClientEffects();
 	TheViewRender->OnLevelInit();
 	LevelInitTempEntities();
-	ResetToneMappingScale(1.0f);
+	ResetToneMapping(1.0f);
 	GameSystems_LevelLoadBeforeEntities(mapName);
 	ResetWindVector();
 
@@ -654,6 +659,12 @@ void CHLClient::RenderFrame(const ClientRect &rect)
 void CHLClient::RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel)
 {
 	TheViewRender->RenderView(view, clearFlags, drawViewModel);
+}
+
+void CHLClient::StartScreenFade(ScreenFadeRecord *fade)
+{
+	if (fade)
+		vieweffects->HandleFade(*fade);
 }
 
 void CHLClient::WriteSaveScreenshot(const char *fileName)

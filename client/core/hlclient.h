@@ -74,7 +74,8 @@ public:
 	void RenderFrame(const ClientRect &rect) override;
 	// The view renderer draws a view (RenderView).
 	void RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel) override;
-	void StartScreenFade(ClientScreenFade *fade) override {}
+	// The view effects take a given fade.
+	void StartScreenFade(ScreenFadeRecord *fade) override;
 	void SetCrosshairAngles(const QAngle &angles) override {}
 	void InitSpriteModel(EngineModel *model, void *data) override {}
 	void ShutdownSpriteModel(EngineModel *model) override {}

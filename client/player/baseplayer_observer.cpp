@@ -6,6 +6,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/hltvcamera.h"
 #include "client/player/baseplayer.h"
+#include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "engine/iengineclient.h"
 #include "engine/ienginetrace.h"
@@ -92,7 +93,7 @@ void C_BasePlayer::SetObserverTarget(const CBaseHandle &handle)
 		return;
 	m_hObserverTarget = handle;
 	if (IsLocalPlayer())
-		ResetToneMappingScale(1.0f);
+		ResetToneMapping(1.0f);
 }
 
 void C_BasePlayer::ComputeDeathCamView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)

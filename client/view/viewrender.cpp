@@ -12,7 +12,10 @@
 #include "client/input/keybutton.h"
 #include "client/input/prediction.h"
 #include "client/player/baseplayer.h"
+#include "client/view/screenspaceeffects.h"
+#include "client/view/vieweffects.h"
 #include "client/view/viewconvars.h"
+#include "client/view/viewpostprocess.h"
 #include "client/view/viewrender_standins.h"
 #include "engine/icvar.h"
 #include "engine/iengineclient.h"
@@ -90,7 +93,7 @@ C_BaseEntity *ClientEntityAt(int index)
 }
 
 // The local player's camera: its eye at the engine's view angles with its
-// current field of view. The player's own view computation (with its
+// current field of view, shaken by the screen shakes. The player's own view computation (with its
 // vehicle, observer and death cameras) takes its place once the player's
 // view code exists; the clipping distances stay as given.
 void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles, float &zNear, float &zFar,
@@ -100,6 +103,8 @@ void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles
 	if (engine)
 		engine->GetViewAngles(angles);
 	fov = player->CurrentFOV();
+	vieweffects->UpdateShake();
+	vieweffects->ApplyShakeToView(origin, angles, 1.0f);
 }
 
 // The view models are placed by the player's view-model code; recorded
@@ -326,7 +331,7 @@ void CViewRender::Initialize()
 	InitTempEntities();
 	m_FadeTranslucentMaterial.Acquire("debug/debugtranslucentsinglecolor", "Other textures");
 	m_FadeModulateMaterial.Acquire("engine/modulatesinglecolor", "Other textures");
-	InitSmallHdrRenderTargets();
+	CreateSmallHdrRenderTargets();
 }
 
 void CViewRender::OnLevelInit()
@@ -337,12 +342,12 @@ void CViewRender::OnLevelInit()
 	m_nWorldListBuilds = 0;
 	m_nRenderableListBuilds = 0;
 	m_ScreenOverlay.Release();
-	InitScreenSpaceEffects();
+	g_pScreenSpaceEffects->InitEffects();
 }
 
 void CViewRender::OnLevelShutdown()
 {
-	ShutdownScreenSpaceEffects();
+	g_pScreenSpaceEffects->ShutdownEffects();
 }
 
 void CViewRender::ShutDownRenderer()
@@ -602,26 +607,6 @@ void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vect
 	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
 }
 
-void ResetToneMappingScale(float scale)
-{
-	CallJournal_Record("ResetToneMappingScale");
-}
-
-void CViewEffects::Init()
-{
-	CallJournal_Record("CViewEffects::Init");
-}
-
-void CViewEffects::LevelInit()
-{
-	CallJournal_Record("CViewEffects::LevelInit");
-}
-
-namespace
-{
-CViewEffects s_ViewEffects;
-}
-CViewEffects *vieweffects = &s_ViewEffects;
 
 CClientLeafSystem::CClientLeafSystem()
 	: CJournaledGameSystem("CClientLeafSystem", "CClientLeafSystem::InitSystem", "CClientLeafSystem::ShutdownSystem")

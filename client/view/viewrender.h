@@ -21,6 +21,7 @@ class IClientRenderable;
 class IMaterial;
 class ITexture;
 struct ClientRect;
+struct CViewSetupRecord;
 
 // The view renderer: the main view of each frame built at render start from
 // the local player, the broadcast camera or the demo camera, and the frame
@@ -110,6 +111,9 @@ private:
 		bool drawViewModel, int baseDrawFlags);
 	void DrawViewModelPass(const CViewSetupRecord &view, bool drawViewModel);
 	bool ViewModelVisible(bool drawViewModel);
+	// The vision chain of the local player's vision mode, or in normal
+	// vision the camera and illustration effects under their switches.
+	void DrawVisionPostProcessing(const CViewSetupRecord &view);
 	void DrawScreenFadePass();
 	void DrawScreenOverlayPass(int x, int y, int width, int height);
 	void DrawHudPass(const CViewSetupRecord &view);
@@ -150,6 +154,15 @@ private:
 	int m_nQueuedClearFlags = 0;
 	int m_nQueuedWhatToDraw = 0;
 	bool m_bViewQueued = false;
+
+	// The post-processing of one view, after its scene
+	// (client/view/viewpostprocess.h): the vision chains of modes 2, 3 and 4,
+	// and in normal vision the camera and illustration effects.
+	void DrawNightVision(const CViewSetupRecord &view);
+	void DrawThermalVision(const CViewSetupRecord &view);
+	void DrawMotionVision(const CViewSetupRecord &view);
+	void DrawCameraEffect(const CViewSetupRecord &view);
+	void DrawIllustrationEffect(const CViewSetupRecord &view);
 };
 
 // What a view draws besides the scene.
@@ -236,18 +249,6 @@ bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 // A renderable's draw bounds in world space: moved to its draw origin, or
 // turned by its draw angles and moved when those are not zero.
 void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
-
-class CViewEffects
-{
-public:
-	virtual ~CViewEffects() = default;
-	virtual void Init();
-	virtual void LevelInit();
-};
-extern CViewEffects *vieweffects;
-
-// The material system's tone-mapping scale (its moving average cleared).
-void ResetToneMappingScale(float scale);
 
 // The leaf system's game-system base.
 // Until the leaf system is built it stands in for the calls entities make:

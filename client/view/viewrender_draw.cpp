@@ -11,7 +11,10 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/screenspaceeffects.h"
+#include "client/view/vieweffects.h"
 #include "client/view/viewconvars.h"
+#include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "client/view/viewrender_standins.h"
 #include "client/world/meshbuilder.h"
@@ -228,7 +231,7 @@ void CViewRender::RenderViewWithDrawFlags(const CViewSetupRecord &view, int clea
 	if (engine)
 		engine->GrabPreColorCorrectedFrame(view.x, view.y, view.width, view.height);
 	if (!engine || !engine->ShouldSkipScreenSpaceEffects())
-		RenderScreenSpaceEffects(view.x, view.y, view.width, view.height);
+		g_pScreenSpaceEffects->RenderEffects(view.x, view.y, view.width, view.height);
 
 	if (IsHdrType(HDR_TYPE_INTEGER) && g_pMaterialSystem)
 	{
@@ -380,11 +383,36 @@ void CViewRender::DrawViewModelPass(const CViewSetupRecord &view, bool drawViewM
 	g_pMaterialSystem->PopMatrix();
 }
 
+void CViewRender::DrawVisionPostProcessing(const CViewSetupRecord &view)
+{
+	switch (g_iLocalPlayerVision)
+	{
+	case 0:
+	case 1:
+		if (mat_hdr_level.GetInt() > 0 || mat_R8Bloom.GetInt())
+			DrawCameraEffect(view);
+		if (mat_R8Illustration.GetInt())
+			DrawIllustrationEffect(view);
+		break;
+	case 2:
+		DrawNightVision(view);
+		break;
+	case 3:
+		DrawThermalVision(view);
+		break;
+	case 4:
+		DrawMotionVision(view);
+		break;
+	default:
+		break;
+	}
+}
+
 void CViewRender::DrawScreenFadePass()
 {
-	uint8 colour[4];
+	uint8 colour[4] = {0, 0, 0, 0};
 	bool blend = false;
-	GetScreenFadeColor(colour, blend);
+	vieweffects->GetFadeColor(nullptr, &colour[0], &colour[1], &colour[2], &colour[3], &blend);
 	ScreenFogOverlay()->Draw();
 	if (render)
 		render->ViewDrawFade(colour, blend ? m_FadeModulateMaterial : m_FadeTranslucentMaterial);

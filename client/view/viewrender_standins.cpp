@@ -2,7 +2,6 @@
 
 #include "client/core/calljournal.h"
 #include "client/view/viewrender.h"
-#include "engine/imaterialsystem.h"
 
 void DrawGlowOverlays(bool cacheSceneState)
 {
@@ -26,46 +25,6 @@ void ClientPanels_PrePaint()
 
 void ClientPanels_PostPaint()
 {
-}
-
-void InitSmallHdrRenderTargets()
-{
-	CallJournal_Record("InitSmallHdrRenderTargets");
-}
-
-void InitScreenSpaceEffects()
-{
-	CallJournal_Record("CScreenSpaceEffectManager::InitEffects");
-}
-
-void ShutdownScreenSpaceEffects()
-{
-	CallJournal_Record("CScreenSpaceEffectManager::ShutdownEffects");
-}
-
-void DrawVisionPostProcessing(const CViewSetupRecord &view)
-{
-	CallJournal_RecordFrame("VisionPostProcessing");
-}
-
-void RenderScreenSpaceEffects(int x, int y, int width, int height)
-{
-	CallJournal_RecordFrame("CScreenSpaceEffectManager::RenderEffects");
-}
-
-void CopyFrameToFullFrameTexture(int textureIndex, int x, int y, int width, int height, bool destFullScreen,
-	Rect_t *actualRect)
-{
-	CallJournal_RecordFrame("CopyFrameToFullFrameTexture");
-	if (actualRect)
-		*actualRect = Rect_t{x, y, width, height};
-}
-
-void GetScreenFadeColor(uint8 *color, bool &blend)
-{
-	CallJournal_RecordFrame("CViewEffects::GetFadeColor");
-	color[0] = color[1] = color[2] = color[3] = 0;
-	blend = false;
 }
 
 // The 3-D skybox: none is drawn yet, and the sky stays visible.

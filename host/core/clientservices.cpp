@@ -114,15 +114,29 @@ void CHostEngineClient::ServerCmd(const char *text, bool reliable)
 
 void CHostEngineClient::Con_NPrintf(int position, const char *format, ...)
 {
-	char text[4096];
 	va_list args;
 	va_start(args, format);
-	V_FormatToBufferV(text, sizeof(text), format, args);
+	const std::string text = JournalNotifyLine(position, format, args);
 	va_end(args);
-	if (m_pJournal)
-		m_pJournal->Add("notify").Set("line", position).Set("text", text).Set("source", "client");
 	if (m_pLocalClient)
-		m_pLocalClient->NoteNumberedLine(text);
+		m_pLocalClient->NoteNumberedLine(text.c_str());
+}
+
+void CHostEngineClient::Con_NXPrintf(const ConNPrintInfo *info, const char *format, ...)
+{
+	va_list args;
+	va_start(args, format);
+	JournalNotifyLine(info ? info->index : 0, format, args);
+	va_end(args);
+}
+
+std::string CHostEngineClient::JournalNotifyLine(int line, const char *format, va_list args)
+{
+	char text[4096];
+	V_FormatToBufferV(text, sizeof(text), format, args);
+	if (m_pJournal)
+		m_pJournal->Add("notify").Set("line", line).Set("text", text).Set("source", "client");
+	return text;
 }
 
 // ---------------------------------------------------------------------------

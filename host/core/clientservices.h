@@ -7,6 +7,7 @@
 // hooks, which keep a record of the events the client told them.
 #pragma once
 
+#include <cstdarg>
 #include <map>
 #include <set>
 #include <string>
@@ -54,6 +55,10 @@ public:
 	void ServerCmd(const char *text, bool reliable) override;
 	// Journaled as "notify" (line, text) with source "client".
 	void Con_NPrintf(int position, const char *format, ...) override __attribute__((format(printf, 3, 4)));
+	// The same journal entry as Con_NPrintf on the info's line (its time,
+	// colour and font are not kept).
+	void Con_NXPrintf(const ConNPrintInfo *info, const char *format, ...) override
+		__attribute__((format(printf, 3, 4)));
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// The screen is the material system's back buffer, the support level its
 	// hardware configuration's; a screenshot is taken while one awaits the
@@ -86,6 +91,9 @@ public:
 	~CHostEngineClient();
 
 private:
+	// Formats a numbered line, journals it and answers its text.
+	std::string JournalNotifyLine(int line, const char *format, va_list args);
+
 	std::set<void *> m_SaveMemory;
 	struct SourceSentence
 	{

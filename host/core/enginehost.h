@@ -87,6 +87,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"
+#include "host/render/colorcorrectionsystem.h"
 #include "host/render/hostframe.h"
 #include "host/render/renderservices.h"
 #include "host/sound/hostsound.h"
@@ -252,6 +253,7 @@ public:
 	CSnapshotStore &GetSnapshots() { return m_Snapshots; }
 	// The material system, its back buffer and render state.
 	CHostMaterialSystem &GetMaterialSystem() { return m_MaterialSystem; }
+	CHostColorCorrectionSystem &GetColorCorrection() { return m_ColorCorrection; }
 	// The frame around the local client's frames, and its screenshots.
 	CHostFrame &GetFrame() { return m_Frame; }
 	// The screen (back buffer) size, 16 to 8192 each way (640 x 480 until

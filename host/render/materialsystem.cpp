@@ -1077,6 +1077,24 @@ void CHostMaterialSystem::GetToneMappingScaleLinear(float *scale3)
 	memcpy(scale3, m_ToneMappingScale, sizeof(m_ToneMappingScale));
 }
 
+void CHostMaterialSystem::ResetToneMappingScale(float value)
+{
+	m_ToneMappingScale[0] = m_ToneMappingScale[1] = m_ToneMappingScale[2] = value;
+}
+
+void CHostMaterialSystem::AddReleaseFunc(MaterialBufferReleaseFunc_t func)
+{
+	if (func && std::find(m_ReleaseFuncs.begin(), m_ReleaseFuncs.end(), func) == m_ReleaseFuncs.end())
+		m_ReleaseFuncs.push_back(func);
+}
+
+void CHostMaterialSystem::GetRenderTargetDimensions(int &width, int &height)
+{
+	CHostTexture &target = CurrentTarget();
+	width = target.Width();
+	height = target.Height();
+}
+
 // ---------------------------------------------------------------------------
 // Matrices, depth range and clip planes.
 

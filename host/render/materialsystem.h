@@ -229,6 +229,12 @@ public:
 	void GetFogColor(uint8 *rgb) override;
 	void SetToneMappingScaleLinear(const float *scale3) override;
 	void GetToneMappingScaleLinear(float *scale3) override;
+	void ResetToneMappingScale(float value) override;
+	// Release routines are kept (each once) for a device reset, which the
+	// host never has: none of them runs.
+	void AddReleaseFunc(MaterialBufferReleaseFunc_t func) override;
+	int ReleaseFuncCount() const { return static_cast<int>(m_ReleaseFuncs.size()); }
+	void GetRenderTargetDimensions(int &width, int &height) override;
 	void FogStart(float start) override { m_flFogStart = start; }
 	void FogEnd(float end) override { m_flFogEnd = end; }
 
@@ -348,6 +354,7 @@ private:
 	int m_nFogMode = 0;
 	uint8 m_FogColor[3] = {};
 	float m_ToneMappingScale[3] = {1.0f, 1.0f, 1.0f};
+	std::vector<MaterialBufferReleaseFunc_t> m_ReleaseFuncs;
 	int m_nUnnamedTargets = 0;
 	float m_flFogStart = 0.0f;
 	float m_flFogEnd = 0.0f;

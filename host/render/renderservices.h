@@ -187,6 +187,3 @@ class HOST_API CHostMaterialSystemStub final : public IMaterialSystemStub
 {
 };
 
-class HOST_API CHostColorCorrectionSystem final : public IColorCorrectionSystem
-{
-};

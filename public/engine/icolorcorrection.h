@@ -1,11 +1,24 @@
-// The engine's colour-correction system.
-// No operation of it is called by the libraries yet.
+// The engine's colour-correction system: a set of colour lookups, each with
+// a weight, blended over the frame by the colour-correction material.
+//
+// Lookup indices run from 0 to GetNumLookups() - 1; index -1 asks for the
+// default weight (the share of the uncorrected colour). An index outside
+// those answers 0.
 #pragma once
 
 #define COLOR_CORRECTION_INTERFACE_VERSION "COLORCORRECTION_VERSION_1"
 
 class IColorCorrectionSystem
 {
+public:
+	// Made before the weights are read for a frame's pass, and after they
+	// are handed to the material; what they do is the engine's business.
+	virtual void ResetLookupWeights() {}
+	virtual void CommitLookupWeights() {}
+	// The lookups active now and their weights.
+	virtual int GetNumLookups() { return 0; }
+	virtual float GetLookupWeight(int index) { return 0.0f; }
+
 protected:
 	~IColorCorrectionSystem() = default;
 };

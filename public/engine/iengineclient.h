@@ -16,6 +16,15 @@ struct EnginePlayerInfo
 
 class CSpeechSentence;
 
+// Where and how a numbered notify line is shown (Con_NXPrintf).
+struct ConNPrintInfo
+{
+	int index;          // line number
+	float timeToLive;   // seconds
+	float color[3];     // red, green, blue, 0 to 1
+	bool fixedWidthFont;
+};
+
 class IEngineClient
 {
 public:
@@ -60,6 +69,12 @@ public:
 	// Shows a formatted text on the numbered line of the engine's console
 	// notify area (the movement's and prediction's debug lines).
 	virtual void Con_NPrintf(int position, const char *format, ...) __attribute__((format(printf, 3, 4))) {}
+	// The same on the line info->index, shown for info->timeToLive seconds in
+	// info->color, in a fixed-width font when asked.
+	virtual void Con_NXPrintf(const ConNPrintInfo *info, const char *format, ...)
+		__attribute__((format(printf, 3, 4)))
+	{
+	}
 	// The screen's size in pixels (0, 0 without one).
 	virtual void GetScreenSize(int &width, int &height) { width = height = 0; }
 	// The DirectX support level of the graphics hardware (80, 81, 90, ...).

@@ -34,6 +34,10 @@ class KeyValues;
 
 #define MATERIAL_SYSTEM_INTERFACE_VERSION "VMaterialSystem076"
 
+// A routine the material system runs when it drops what it holds on the
+// graphics device (a device reset): the holder releases its references.
+typedef void (*MaterialBufferReleaseFunc_t)();
+
 class IMaterialSystem
 {
 public:
@@ -78,6 +82,12 @@ public:
 	virtual void GetViewport(int &x, int &y, int &width, int &height)
 	{
 		x = y = width = height = 0;
+	}
+	// The size of the render target drawn into now (the back buffer's when
+	// the target is null).
+	virtual void GetRenderTargetDimensions(int &width, int &height)
+	{
+		width = height = 0;
 	}
 	// Saves the target and viewport; the second form then sets them (a
 	// viewport of width 0 or less covers the whole target). A pop without a
@@ -173,6 +183,13 @@ public:
 	virtual void BeginOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) {}
 	virtual void EndOcclusionQueryDrawing(OcclusionQueryObjectHandle_t query) {}
 	virtual int OcclusionQuery_GetNumPixelsRendered(OcclusionQueryObjectHandle_t query) { return -1; }
+
+	// Sets every component of the tone-mapping scale to value and forgets
+	// what the scale averaged over earlier frames.
+	virtual void ResetToneMappingScale(float value) {}
+	// Adds a release routine (once per routine; a routine added again is
+	// kept once).
+	virtual void AddReleaseFunc(MaterialBufferReleaseFunc_t func) {}
 
 protected:
 	~IMaterialSystem() = default;

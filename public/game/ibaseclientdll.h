@@ -15,7 +15,7 @@ struct EngineModel;
 struct QAngle;
 struct StandardReceiveProxies;
 struct CViewSetupRecord;
-struct ClientScreenFade;
+struct ScreenFadeRecord;
 
 #define CLIENT_DLL_INTERFACE_VERSION "VClient013"
 #define GAMECLIENTEXPORTS_INTERFACE_VERSION "GameClientExports001"
@@ -73,7 +73,7 @@ public:
 	virtual void DecodeUserCommand(CBitReader *buffer, int slot) = 0;                         // 22
 	virtual void RenderFrame(const ClientRect &rect) = 0;                                     // 23
 	virtual void RenderViewSetup(const CViewSetupRecord &view, int clearFlags, bool drawViewModel) = 0; // 24
-	virtual void StartScreenFade(ClientScreenFade *fade) = 0;                                 // 25
+	virtual void StartScreenFade(ScreenFadeRecord *fade) = 0;                                 // 25
 	virtual void SetCrosshairAngles(const QAngle &angles) = 0;                                // 26
 	virtual void InitSpriteModel(EngineModel *model, void *data) = 0;                          // 27
 	virtual void ShutdownSpriteModel(EngineModel *model) = 0;                                 // 28

@@ -7,6 +7,7 @@
 // purge (the client drops the fades it runs first; sent to everyone).
 #pragma once
 
+#include "game_shared/screenfademessage.h"
 #include "server/core/entity/pointentity.h"
 #include "server/core/io/entityoutput.h"
 
@@ -14,12 +15,6 @@
 #define SF_FADE_MODULATE 0x0002
 #define SF_FADE_ONLYONE 0x0004
 #define SF_FADE_STAYOUT 0x0008
-
-#define FFADE_IN 0x0001
-#define FFADE_OUT 0x0002
-#define FFADE_MODULATE 0x0004
-#define FFADE_STAYOUT 0x0008
-#define FFADE_PURGE 0x0010
 
 class CEnvFade : public CLogicalEntity
 {

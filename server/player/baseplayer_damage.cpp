@@ -168,9 +168,6 @@ const int IN_DUCK_BUTTON = 0x4;
 const int IN_SCORE_BUTTON = 0x10000;
 const int SOUND_KIND_COMBAT = 1;
 
-const int FFADE_IN = 0x1;
-const int FFADE_MODULATE = 0x4;
-
 const float kSuitUpdateInterval = 3.5f;
 const float kSuitFirstUpdateDelay = 0.1f;
 const int kSuitPlayListSize = 4;

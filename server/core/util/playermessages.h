@@ -18,6 +18,7 @@
 // UTIL_WriteSayText2 sends nothing and says so at developer level 1.
 #pragma once
 
+#include "game_shared/screenfademessage.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
@@ -29,10 +30,6 @@ class CRecipientFilter;
 #define HUD_PRINTCONSOLE 2
 #define HUD_PRINTTALK 3
 #define HUD_PRINTCENTER 4
-
-// Shake commands.
-#define SHAKE_START 0
-#define SHAKE_STOP 1
 
 // A positioned HUD text.
 struct HudTextParams
@@ -46,15 +43,6 @@ struct HudTextParams
 	float holdTime;
 	float fxTime;
 	int32 channel;
-};
-
-// A screen fade as sent: times are seconds x 512, truncated, 0 .. 65535.
-struct ScreenFadeRecord
-{
-	uint16 duration;
-	uint16 holdTime;
-	int16 fadeFlags;
-	uint8 r, g, b, a;
 };
 
 // "HudMsg" to the player, or to every player for none.

@@ -175,7 +175,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRenderBeams::InitBeams",
-			"CTempEnts::Init", "InitSmallHdrRenderTargets", "CViewEffects::Init",
+			"CTempEnts::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
 			"CVoiceStatus::Init", "CreateClientWorldEntity"}));
 
@@ -267,6 +267,12 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		{
 			EXPECT_EQ(materials_stub, nullptr);
 			HLClient()->ShutdownLibrary();
+		}
+		else
+		{
+			// The unloaded library's renderer would be gone with it: here it
+			// gives this host's materials back before the host goes.
+			TheViewRender->ShutDownRenderer();
 		}
 	}
 }
@@ -522,13 +528,13 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->LoadLevelBeforeEntities("test_room");
 	HLClient()->LoadLevelAfterEntities();
-	Names levelStart{"CInput::OnLevelStart", "CViewEffects::LevelInit", "CBaseViewport::PlaySequence",
+	Names levelStart{"CInput::OnLevelStart", "CBaseViewport::PlaySequence",
 		"DeleteDynamicTempEntities", "CEffectsList::RemoveAll", "CViewRenderBeams::ClearBeams", "CTempEnts::Clear",
-		"CScreenSpaceEffectManager::InitEffects", "CTempEnts::LevelInit",
-		"ResetToneMappingScale", "ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
+		"CTempEnts::LevelInit",
+		"ResetWindVector", "UpdateReducedViolenceForMap", "RebuildClientSideProps",
 		"CCenterPrint::Clear"};
 	if (contextMade)
-		levelStart.insert(levelStart.begin() + 3, "vgui::CoreService::CreateInputContext");
+		levelStart.insert(levelStart.begin() + 2, "vgui::CoreService::CreateInputContext");
 	EXPECT_EQ(Journal(), levelStart);
 
 	CallJournal_Clear();
@@ -545,7 +551,7 @@ TEST_F(HLClientTest, TheLevelHooksAndTheHudUpdateRunTheirStepsInOrder)
 	CallJournal_Clear();
 	HLClient()->UnloadLevel();
 	EXPECT_EQ(Journal(),
-		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext", "CScreenSpaceEffectManager::ShutdownEffects",
+		(Names{"DestroyClientSideProps", "vgui::CoreService::DestroyInputContext",
 			"CTempEnts::LevelShutdown", "CViewRenderBeams::ClearBeams", "CParticleMgr::RemoveAllEffects", "StopAllRumble",
 			"CCenterPrint::Clear", "CMessageChars::Clear"}));
 	GameSystems_Remove(&probe);

@@ -20,8 +20,7 @@ const Names kScene = {"CClientShadowMgr::AdvanceFrame", "CViewRender::Draw3dSkyb
 	"CParticleMgr::IncrementFrameCode", "DrawSceneForWater", "DrawGlowOverlays", "PixelVisibilityEndView",
 	"CClient_Precipitation::Render", "CEffectsList::DrawEffects"};
 const Names kViewModel = {"CClientLeafSystem::CollectViewModelRenderables"};
-const Names kAfterScene = {"PixelVisibilityEndScene", "CViewEffects::GetFadeColor", "CScreenFogOverlay::Draw",
-	"VisionPostProcessing", "CScreenSpaceEffectManager::RenderEffects"};
+const Names kAfterScene = {"PixelVisibilityEndScene", "CScreenFogOverlay::Draw"};
 const Names kHud = {"ClientPanels_PrePaint"};
 
 
