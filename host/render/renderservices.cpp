@@ -498,3 +498,17 @@ void CHostRenderView::Draw3DDebugOverlays()
 	}
 	m_pMaterials->MatrixMode(mode);
 }
+
+void CHostRenderView::ViewDrawFade(const uint8 *color, IMaterial *material)
+{
+	if (!color || color[3] == 0 || !material || !m_pMaterials)
+		return;
+	const float rgb[3] = {color[0] / 255.0f, color[1] / 255.0f, color[2] / 255.0f};
+	bool found = false;
+	if (IMaterialVar *colour = material->FindVar("$color", &found, false))
+		colour->SetVecValue(rgb, 3);
+	if (IMaterialVar *alpha = material->FindVar("$alpha", &found, false))
+		alpha->SetFloatValue(color[3] / 255.0f);
+	material->SetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT, color[3] < 255);
+	m_pMaterials->DrawFullScreenQuad(material);
+}

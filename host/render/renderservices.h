@@ -133,6 +133,10 @@ public:
 	void GetColorModulation(float *rgb) override;
 	void SetViewModelProjection(float fov, float zNear, float zFar) override;
 	void Draw3DDebugOverlays() override;
+	// The screen fade: the material with "$color" and "$alpha" from the
+	// colour over the innermost view's viewport, blended by its alpha;
+	// nothing while alpha is 0.
+	void ViewDrawFade(const uint8 *color, IMaterial *material) override;
 
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
 	int ScenesBegun() const { return m_nScenes; }

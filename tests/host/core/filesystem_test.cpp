@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/core/hostfilesystem.h"
+#include "tier0/memalloc.h"
 #include "hosttest.h"
 #include "spewcapture.h"
 
@@ -273,4 +274,29 @@ TEST_F(HostFileSystem, FindAnswersEachMatchingNameOnceInSearchOrder)
 	EXPECT_EQ(handle, FILESYSTEM_INVALID_FIND_HANDLE);
 	EXPECT_EQ(m_FileSystem.FindNext(handle), nullptr);
 	EXPECT_EQ(m_FileSystem.FindFirstEx("*", "GAME", nullptr), nullptr);
+}
+
+TEST_F(HostFileSystem, AsyncWritesGoIntoTheWriteDirectoryAndFreeTheirData)
+{
+	const std::string bytes = "TGA bytes";
+	const auto Owned = [&] {
+		void *data = g_pMemAlloc->Alloc(bytes.size());
+		memcpy(data, bytes.data(), bytes.size());
+		return data;
+	};
+	EXPECT_TRUE(m_FileSystem.AsyncWrite("//MOD/save/s1.tga", Owned(), static_cast<int>(bytes.size()), true));
+	EXPECT_EQ(ReadAll("save/s1.tga"), bytes);
+	EXPECT_TRUE(FileExists(m_Dir / "write/save/s1.tga"));
+	EXPECT_TRUE(m_FileSystem.AsyncWrite("plain.tga", bytes.data(), static_cast<int>(bytes.size()), false));
+	EXPECT_EQ(ReadAll("plain.tga"), bytes);
+
+	// A name that leaves the tree is refused; the data is freed all the same
+	// (the sanitizer's leak check sees it).
+	for (const char *name : {"//MOD/../s2.tga", "//MOD//abs.tga", "../s2.tga", "//MOD/"})
+	{
+		CSpewCapture spew;
+		EXPECT_FALSE(m_FileSystem.AsyncWrite(name, Owned(), static_cast<int>(bytes.size()), true)) << name;
+		EXPECT_NE(spew.Text().find("AsyncWrite: refused"), std::string::npos) << name;
+	}
+	EXPECT_EQ(m_FileSystem.GetOpenFileCount(), 0);
 }

@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "engine/imaterial.h"
 #include "host/core/debugoverlay.h"
+#include "tier1/keyvalues.h"
 #include "spewcapture.h"
 
 namespace
@@ -185,4 +187,31 @@ TEST_F(HostRenderViewTest, DebugOverlaysAreDrawnIntoTheThreeDView)
 	m_Materials.GetMatrix(MATERIAL_PROJECTION, projection);
 	EXPECT_EQ(projection[0], 1.0f);
 	EXPECT_EQ(projection[14], 0.0f);
+}
+
+TEST_F(HostRenderViewTest, TheScreenFadeBlendsItsColourOverTheViewByItsAlpha)
+{
+	KeyValues *keys = new KeyValues("Unlit");
+	keys->WriteString("$color", "[1 1 1]");
+	IMaterial *fade = m_Materials.CreateMaterial("debug/fade", keys);
+	keys->Destroy();
+	ASSERT_NE(fade, nullptr);
+	CViewSetupRecord view;
+	view.width = 64;
+	view.height = 32;
+	m_Materials.ClearColor3ub(200, 0, 0);
+	m_View.Push2DView(view, VIEW_CLEAR_COLOR, nullptr, nullptr);
+	const uint8 clear[4] = {0, 0, 255, 0};
+	m_View.ViewDrawFade(clear, fade);
+	EXPECT_EQ(Pixel(10, 10), std::vector<uint8>({200, 0, 0}));
+	const uint8 half[4] = {0, 0, 255, 128};
+	m_View.ViewDrawFade(half, fade);
+	const std::vector<uint8> blended = Pixel(10, 10);
+	EXPECT_NEAR(blended[0], 99, 2);
+	EXPECT_NEAR(blended[2], 128, 2);
+	const uint8 full[4] = {0, 255, 0, 255};
+	m_View.ViewDrawFade(full, fade);
+	EXPECT_EQ(Pixel(40, 20), std::vector<uint8>({0, 255, 0}));
+	m_View.PopView(nullptr);
+	fade->DecrementReferenceCount();
 }

@@ -1,0 +1,59 @@
+// The view renderer's frame: CViewRender::Render of a 640 x 480 main view
+// over the host's render view and material system, with the render journal
+// and pixels off, so what is timed is the frame's own order of steps (the
+// parts still recording stand in for theirs). Argument: the local player's
+// vision mode, 0 (normal vision: the camera effect's passes) or 5 (no
+// post-processing at all).
+#include <benchmark/benchmark.h>
+
+#include "client/core/engineinterfaces.h"
+#include "client/view/viewpostprocess.h"
+#include "client/view/viewrender.h"
+#include "engine/iengineclient.h"
+#include "engine/imaterialsystem.h"
+#include "engine/imaterialsystemhardwareconfig.h"
+#include "engine/ivrenderview.h"
+#include "game/ibaseclientdll.h"
+#include "host/core/enginehost.h"
+#include "tier1/appsystems.h"
+
+namespace
+{
+template <class T>
+T *ClientInterface(const char *name)
+{
+	return static_cast<T *>(CEngineHost::ClientFactory(name, nullptr));
+}
+
+void BM_ViewFrame(benchmark::State &state)
+{
+	CEngineHost host;
+	engine = ClientInterface<IEngineClient>(VENGINE_CLIENT_INTERFACE_VERSION);
+	render = ClientInterface<IVRenderView>(VENGINE_RENDERVIEW_INTERFACE_VERSION);
+	g_pMaterialSystem = ClientInterface<IMaterialSystem>(MATERIAL_SYSTEM_INTERFACE_VERSION);
+	g_pMaterialSystemHardwareConfig =
+		ClientInterface<IMaterialSystemHardwareConfig>(MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION);
+	gpGlobals = &host.GetClientGlobals();
+	host.GetMaterialSystem().SetDrawPixels(false);
+	g_iLocalPlayerVision = static_cast<int>(state.range(0));
+
+	CViewRender renderer;
+	renderer.Initialize();
+	const ClientRect rect{0, 0, 640, 480};
+	for (auto _ : state)
+	{
+		renderer.OnRenderStart();
+		renderer.Render(rect);
+	}
+	if (renderer.GetViewsRenderedCount() != static_cast<int>(state.iterations()))
+		state.SkipWithError("a frame drew no view");
+	renderer.ShutDownRenderer();
+	g_iLocalPlayerVision = 0;
+	engine = nullptr;
+	render = nullptr;
+	g_pMaterialSystem = nullptr;
+	g_pMaterialSystemHardwareConfig = nullptr;
+	gpGlobals = nullptr;
+}
+BENCHMARK(BM_ViewFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+} // namespace

@@ -1,0 +1,84 @@
+// A frame of the real client library drawn by zyrhost: the camera effect's
+// passes in the render journal, a screenshot with it and one without, and
+// the save-game screenshot beside the saved game, each the same bytes in two
+// runs.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "serverhost.h"
+
+namespace
+{
+std::string ReadFile(const std::filesystem::path &path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The write directory zyrhost made under tmp.
+std::filesystem::path OnlyRunDirectory(const std::filesystem::path &tmp)
+{
+	std::filesystem::path found;
+	for (const auto &entry : std::filesystem::directory_iterator(tmp))
+		found = entry.path();
+	return found;
+}
+
+// The journal's draw lines of a material, in order.
+std::vector<std::string> DrawsOf(const std::string &output, const std::string &material)
+{
+	std::vector<std::string> lines;
+	std::istringstream in(output);
+	std::string line;
+	while (std::getline(in, line))
+	{
+		if (line.find("op=draw") != std::string::npos &&
+			line.find("material=" + material + " ") != std::string::npos)
+			lines.push_back(line);
+	}
+	return lines;
+}
+} // namespace
+
+TEST(ViewFrame, TheCameraEffectDrawsItsPassesAndEachPictureIsTheSameInTwoRuns)
+{
+	const std::filesystem::path dir = TestWriteDirectory("zyrviewframe");
+	const char *const command = "-client +developer 1 +map test_room -size 320x240 +host_render_testcard 1 "
+								"+host_journal_render 1 +wait 2 +screenshot cam +wait 2 +host_journal render "
+								"+mat_hdr_level 0 +wait 2 +screenshot plain +save s1 -ticks 3";
+	std::string cam[2], plain[2], shot[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		ASSERT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		const std::string output = RunZyrHost(command, &status, "TMPDIR='" + tmp.string() + "'");
+		ASSERT_EQ(status, 0) << output;
+		EXPECT_EQ(DrawsOf(output, "dev/camfx_brightpass").size(), 1u) << output;
+		const std::vector<std::string> blurs = DrawsOf(output, "dev/camfx_blur");
+		ASSERT_EQ(blurs.size(), 4u) << output;
+		for (int i = 0; i < 4; ++i)
+			EXPECT_NE(blurs[i].find("$iteration " + std::to_string(i + 1)), std::string::npos) << blurs[i];
+		EXPECT_EQ(DrawsOf(output, "dev/camfx_camera").size(), 1u) << output;
+		EXPECT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
+
+		const std::filesystem::path written = OnlyRunDirectory(tmp);
+		cam[run] = ReadFile(written / "screenshots" / "cam.png");
+		plain[run] = ReadFile(written / "screenshots" / "plain.png");
+		shot[run] = ReadFile(written / "save" / "s1.tga");
+	}
+	std::filesystem::remove_all(dir);
+	ASSERT_GT(cam[0].size(), 8u);
+	EXPECT_NE(cam[0], plain[0]);
+	EXPECT_EQ(cam[0], cam[1]);
+	EXPECT_EQ(plain[0], plain[1]);
+	// 18 header bytes and 180 x 100 pixels of three bytes.
+	EXPECT_EQ(shot[0].size(), 54018u);
+	EXPECT_EQ(shot[0], shot[1]);
+}
