@@ -35,17 +35,19 @@ public:
 };
 
 CShaderConVarAccessor g_ShaderConVarAccessor;
-CShaderLibrary *g_pShaderLibrary = nullptr;
 } // namespace
 
 CShaderLibrary *CShaderLibrary::Instance()
 {
-	if (!g_pShaderLibrary)
-	{
-		g_pShaderLibrary = new CShaderLibrary;
+	// Made by the first shader built at load (or the first request of the
+	// engine) and kept until the library is unloaded, so that unloading
+	// leaves nothing behind.
+	static CShaderLibrary *library = [] {
+		static CShaderLibrary object;
 		InitMathLibrary(2.2f, 2.2f, 0.0f, 2, true, true, true, true);
-	}
-	return g_pShaderLibrary;
+		return &object;
+	}();
+	return library;
 }
 
 bool CShaderLibrary::ConnectInterfaces(InterfaceFactory factory)

@@ -42,7 +42,7 @@ class CShaderLibrary final : public IShaderDLL, public IShaderList
 {
 public:
 	// The one object, made on first use (and the foundation library's math
-	// set up then); never destroyed.
+	// set up then); it lives until the library is unloaded.
 	static CShaderLibrary *Instance();
 
 	bool ConnectInterfaces(InterfaceFactory factory) override;
