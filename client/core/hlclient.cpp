@@ -498,6 +498,9 @@ void SuppressClientPartitionLists(bool suppress)
 
 void CHLClient::OnFrameStage(int stage)
 {
+	// Client effects may be made again from the stage after a main scene.
+	if (stage >= FRAME_START && stage <= FRAME_RENDER_END)
+		AllowClientEffects(true);
 	switch (stage)
 	{
 	case FRAME_NET_UPDATE_START:

@@ -7,6 +7,7 @@
 
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
+#include "client/effects/particlemgr.h"
 #include "client/view/viewrender.h"
 #include "engine/imaterialsystem.h"
 #include "engine/viewsetup.h"
@@ -94,6 +95,10 @@ TEST_F(ViewRenderDrawTest, AViewRunsItsStepsInTheirFixedOrder)
 	EXPECT_EQ(m_Renderer.GetViewsRenderedCount(), 3);
 	EXPECT_EQ(m_Renderer.GetDrawFlags(), 0);
 	EXPECT_EQ(ActiveViewId(), VIEW_ID_MAIN);
+	// After a main scene no client effect may be made until the next frame
+	// stage.
+	EXPECT_FALSE(ClientEffectsAllowed());
+	AllowClientEffects(true);
 }
 
 TEST_F(ViewRenderDrawTest, AQueuedViewIsDrawnOnceAfterTheNextViewsEffectsAndForgotten)
