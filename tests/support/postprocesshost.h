@@ -73,6 +73,7 @@ public:
 
 	CHostMaterialSystem &Materials() { return m_Materials; }
 	CHostJournal &Journal() { return m_Journal; }
+	const CHostJournal &Journal() const { return m_Journal; }
 
 private:
 	CHostFileSystem m_Files;

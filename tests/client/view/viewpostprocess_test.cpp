@@ -74,7 +74,7 @@ protected:
 		return copies;
 	}
 
-	mutable CPostProcessHost m_Host;
+	CPostProcessHost m_Host;
 	CViewRender m_Render;
 	CViewSetupRecord m_View;
 };
