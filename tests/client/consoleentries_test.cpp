@@ -213,6 +213,16 @@ const ConsoleEntry kClientEntries[] = {
 		"Visualizes +use logic. Green cross=trace success, Red cross=trace too far, Green box=radius success"},
 	{"sv_suppress_viewpunch", "0", 0x2000, nullptr},
 	{"smoothstairs", "1", 0x2000, "Smooth player eye z coordinate when traversing stairs."},
+	// The view's post-processing, view effects and screen-space effects.
+	{"mat_hdr_level", "1", 0x0, nullptr},
+	{"mat_R8Bloom", "0", 0x0, nullptr},
+	{"mat_R8BloomLvl", "1.0", 0x0, nullptr},
+	{"mat_R8BloomGamma", "1.0", 0x0, nullptr},
+	{"mat_R8Illustration", "0", 0x4000, nullptr},
+	{"shake_show", "0", 0x0, "Displays a list of the active screen shakes."},
+	{"shake_stop", nullptr, 0x4000, "Stops all active screen shakes.\n"},
+	{"mat_colorcorrection", "1", 0x0, nullptr},
+	{"set_screen_effect_param", nullptr, 0x4000, "Set a parameter for one of the screen space effects."},
 };
 } // namespace
 
