@@ -224,3 +224,19 @@ TEST_F(ColorCorrectionTest, BelowDirectX9ItRefusesToBeEnabledAndSwitchesItselfOf
 	EXPECT_TRUE(m_Host.Journal().OfKind("render").empty());
 	enabled->SetStringValue("1");
 }
+
+TEST_F(ScreenSpaceEffectsTest, TheColourCorrectionSwitchesEnableItThroughItsInitialisation)
+{
+	const std::string line = CommandLine_Tier0()->GetCmdLine();
+	CPostProcessHost host(nullptr);
+	for (const char *option : {"-colorcorrection", "-tools"})
+	{
+		CommandLine_Tier0()->CreateCmdLine((std::string("zyrhost ") + option).c_str());
+		g_pScreenSpaceEffects->InitEffects();
+		EXPECT_TRUE(ColorCorrectionEffect()->IsEnabled()) << option;
+		g_pScreenSpaceEffects->ShutdownEffects();
+		g_pScreenSpaceEffects->DisableEffect("colorcorrection");
+	}
+	CommandLine_Tier0()->CreateCmdLine(line.c_str());
+	s_Recorder.m_Calls.clear();
+}
