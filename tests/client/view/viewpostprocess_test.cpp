@@ -15,6 +15,7 @@
 #include "client/view/viewrender.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
+#include "engine/itexture.h"
 #include "engine/viewsetup.h"
 #include "postprocesshost.h"
 #include "spewcapture.h"
@@ -235,8 +236,24 @@ TEST_F(ViewPostProcessTest, WithoutVersion2PixelShadersNothingRunsAndNothingIsSa
 	EXPECT_EQ(spew.Text(), "");
 }
 
+TEST_F(ViewPostProcessTest, TheSmallTargetsAreMadeAtTheirSizeAndFormat)
+{
+	for (ITexture *target : {GetSmallHdrTarget0(), GetSmallHdrTarget1()})
+	{
+		ASSERT_NE(target, nullptr);
+		EXPECT_EQ((std::vector<int>{target->GetActualWidth(), target->GetActualHeight(), target->GetImageFormat()}),
+			(std::vector<int>{1024, 512, IMAGE_FORMAT_RGBA16161616}));
+	}
+}
+
 TEST_F(ViewPostProcessRefusedTargetsTest, TheChainsRunAtTheTenByTenFallback)
 {
+	for (ITexture *target : {GetSmallHdrTarget0(), GetSmallHdrTarget1()})
+	{
+		ASSERT_NE(target, nullptr);
+		EXPECT_EQ((std::vector<int>{target->GetActualWidth(), target->GetActualHeight(), target->GetImageFormat()}),
+			(std::vector<int>{10, 10, IMAGE_FORMAT_RGB565}));
+	}
 	m_Render.DrawNightVision(m_View);
 	m_Render.DrawMotionVision(m_View);
 	const std::vector<Draw> draws = Draws();
