@@ -19,6 +19,7 @@
 #define FCVAR_UNLINKED (1 << 0) // not put into the registration list
 #define FCVAR_GAMEDLL (1 << 2) // registered by the server library
 #define FCVAR_CLIENTDLL (1 << 3) // registered by the client library
+#define FCVAR_MATERIAL_SYSTEM (1 << 4) // registered by the shader library
 #define FCVAR_PROTECTED (1 << 5) // a secret: the console never shows its value
 #define FCVAR_ARCHIVE (1 << 7)
 #define FCVAR_NOTIFY (1 << 8)

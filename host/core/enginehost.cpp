@@ -1,6 +1,8 @@
 // The engine host: factories and the server library's lifecycle.
 #include "host/core/enginehost.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,6 +18,7 @@
 #include "game/iplayerinfo.h"
 #include "game/iservergamedll.h"
 #include "host/physics/physicscommands.h"
+#include "host/render/shadersystem.h"
 #include "host/vgui/vguicommands.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -537,6 +540,16 @@ bool CEngineHost::LoadClientLibrary(const char *path)
 	void *clientDLL =
 		LoadGameLibrary("client", path, CLIENT_DLL_INTERFACE_VERSION, m_pClientModule, m_ClientLibraryFactory);
 	m_pClientDLL = static_cast<IBaseClientDLL *>(clientDLL);
+	// The material system's shader library sits beside the client library
+	// unless one was loaded already (zyrhost's -shaderlib).
+	if (clientDLL && path && !m_MaterialSystem.ShaderSystem().IsLoaded())
+	{
+		const char *slash = strrchr(path, '/');
+		const std::string shaderLibrary =
+			(slash ? std::string(path, static_cast<size_t>(slash - path) + 1) : std::string()) + "visionfx_shaders.so";
+		if (access(shaderLibrary.c_str(), F_OK) == 0)
+			m_MaterialSystem.LoadShaderLibrary(shaderLibrary.c_str());
+	}
 	return clientDLL != nullptr;
 }
 

@@ -1,12 +1,14 @@
 // zyrhost: runs the game libraries inside the engine host.
 //
 //   zyrhost [-game <dir>] [-searchpath <dir>] [-dedicated | -client] [-tickrate <n>] [-serverlib <path>]
-//           [-clientlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [-testfont]
+//           [-clientlib <path>] [-shaderlib <path>] [-ticks <n>] [-size <w>x<h>] [-render] [-screenshot <file>.png] [-testfont]
 //           [+command args ...]
 //
 // Loads the server library (the build's own unless -serverlib names one) and
 // starts it; a listen host (the default) then loads and starts the client
-// library too (the build's own unless -clientlib names one), a dedicated
+// library too (the build's own unless -clientlib names one) and the
+// material system's shader library (-shaderlib, or visionfx_shaders.so
+// beside the client library when it is there), a dedicated
 // host (-dedicated) loads none. With -client the listen host's own client
 // connects as client 1 at each level and receives snapshots over the
 // loopback. -searchpath adds a content directory after the game's. Then it
@@ -31,6 +33,7 @@
 #include <cstdio>
 
 #include "host/core/enginehost.h"
+#include "host/render/materialsystem.h"
 #include "tier0/dbg.h"
 #include "tier0/icommandline.h"
 
@@ -107,6 +110,12 @@ int RunHost(ICommandLine *commandLine)
 		host.GetGlobals().m_flIntervalPerTick);
 	if (!dedicated)
 	{
+		const char *shaderLibrary = commandLine->ParmValue("-shaderlib", static_cast<const char *>(nullptr));
+		if (shaderLibrary && !host.GetMaterialSystem().LoadShaderLibrary(shaderLibrary))
+		{
+			host.ShutdownServerLibrary();
+			return 1;
+		}
 		if (!host.LoadClientLibrary(clientLibrary) || !host.InitClientLibrary())
 		{
 			host.ShutdownServerLibrary();

@@ -1,5 +1,7 @@
 #include "host/render/materialsystem.h"
 
+#include "host/render/shadersystem.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -336,6 +338,7 @@ void CHostMaterialVar::Reset(MaterialVarType_t type)
 		m_pTexture->DecrementReferenceCount();
 	m_pTexture = nullptr;
 	m_Type = type;
+	++m_nChanges;
 	memset(m_Vector, 0, sizeof(m_Vector));
 	m_nInt = 0;
 	m_nVectorSize = 0;
@@ -579,6 +582,7 @@ CHostMaterialSystem::CHostMaterialSystem(int width, int height)
 	m_nViewWidth = width;
 	m_nViewHeight = height;
 	MakeEngineTargets();
+	m_pShaderSystem = std::make_unique<CHostShaderSystem>(this);
 	for (auto &stack : m_MatrixStacks)
 	{
 		Matrix identity = {};
@@ -590,8 +594,74 @@ CHostMaterialSystem::CHostMaterialSystem(int width, int height)
 
 CHostMaterialSystem::~CHostMaterialSystem()
 {
+	// The shader library's instances point at materials and variables.
+	m_pShaderSystem->UnloadLibrary();
 	// Variables release the textures they hold: materials go first.
 	m_Materials.clear();
+}
+
+void CHostMaterialSystem::SetHardwareConfig(CHostMaterialSystemHardwareConfig *config)
+{
+	m_pConfig = config;
+	m_pShaderSystem->SetHardwareConfig(config);
+}
+
+bool CHostMaterialSystem::LoadShaderLibrary(const char *path)
+{
+	return m_pShaderSystem->LoadLibrary(path);
+}
+
+void CHostMaterialSystem::EyePosition(float *position) const
+{
+	// The view matrix maps the world to the eye: the eye is where it sends
+	// the origin back from, -R^T t.
+	const float *m = CurrentMatrix(MATERIAL_VIEW);
+	for (int axis = 0; axis < 3; ++axis)
+		position[axis] = -(m[axis] * m[3] + m[4 + axis] * m[7] + m[8 + axis] * m[11]);
+}
+
+void CHostMaterialSystem::DrawProgram(const HostShaderSnapshot &snapshot, HostProgramInputs &inputs,
+	ITexture *const *bound, HostPixelProgram pixelProgram, const HostShaderPrimitives &primitives,
+	const std::vector<RasterVertex> &vertices)
+{
+	const bool screenSpace = primitives.m_bScreenSpace;
+	RasterState state;
+	state.m_nViewX = m_nViewX;
+	state.m_nViewY = m_nViewY;
+	state.m_nViewWidth = m_nViewWidth;
+	state.m_nViewHeight = m_nViewHeight;
+	state.m_flDepthNear = m_flDepthNear;
+	state.m_flDepthFar = m_flDepthFar;
+	state.m_bDepthTest = snapshot.m_bDepthTest && !screenSpace;
+	state.m_bDepthWrite = snapshot.m_bDepthWrite && !screenSpace;
+	state.m_bCullBack = snapshot.m_bCull && !screenSpace;
+	state.m_nClipPlanes = screenSpace ? 0 : static_cast<int>(m_ClipPlanes.size());
+	state.m_Blend = RASTER_BLEND_OPAQUE;
+	if (snapshot.m_bBlend)
+	{
+		const int source = snapshot.m_nBlendSource, dest = snapshot.m_nBlendDest;
+		state.m_Blend = source == SHADER_BLEND_ONE && dest == SHADER_BLEND_ONE ? RASTER_BLEND_ADDITIVE
+			: source == SHADER_BLEND_SRC_ALPHA && dest == SHADER_BLEND_ONE_MINUS_SRC_ALPHA ? RASTER_BLEND_ALPHA
+			: source == SHADER_BLEND_DST_COLOR && dest == SHADER_BLEND_ZERO					 ? RASTER_BLEND_MODULATE
+																							 : RASTER_BLEND_OPAQUE;
+	}
+	for (int i = 0; i < HostProgramInputs::SAMPLERS; ++i)
+	{
+		CHostTexture *texture = snapshot.m_bSamplers[i] ? OwnTexture(bound[i]) : nullptr;
+		RasterTexture source;
+		inputs.m_bBound[i] = texture && SampleSource(texture, texture->IsRenderTarget(), m_ProgramScratch[i], source);
+		if (inputs.m_bBound[i])
+			inputs.m_Samplers[i].Prepare(source);
+	}
+	RasterProgram program;
+	program.m_pShade = pixelProgram;
+	program.m_pContext = &inputs;
+	state.m_pProgram = &program;
+	const int kind = primitives.m_nKind;
+	const int perPrimitive = kind == MATERIAL_TRIANGLES ? 3 : kind == MATERIAL_LINES ? 2 : 1;
+	const std::vector<int> &indices = *primitives.m_pIndices;
+	Rasterize(state, kind, snapshot.m_bLines && kind == MATERIAL_TRIANGLES, vertices, indices,
+		static_cast<int>(indices.size()) / perPrimitive);
 }
 
 bool CHostMaterialSystem::SetBackBufferSize(int width, int height)
@@ -1293,6 +1363,24 @@ bool CHostMaterialSystem::SampleSource(CHostTexture *texture, bool clamp, std::v
 	return true;
 }
 
+bool CHostMaterialSystem::IsBuiltInShader(const char *shader)
+{
+	return !strcmp(shader, "Unlit") || !strcmp(shader, "Modulate") || !strcmp(shader, "Wireframe") ||
+		!strcmp(shader, "Refract");
+}
+
+void CHostMaterialSystem::ReportUndrawnShader(const CHostMaterial &material)
+{
+	const char *shader = material.GetShaderName();
+	for (const std::string &name : m_ReportedShaders)
+	{
+		if (!strcasecmp(name.c_str(), shader))
+			return;
+	}
+	Msg("Shader \"%s\" (material \"%s\") is not drawn by the host\n", shader, material.GetName());
+	m_ReportedShaders.push_back(shader);
+}
+
 void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 	const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount)
 {
@@ -1311,8 +1399,7 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 	CHostTexture &target = CurrentTarget();
 	const int perPrimitive = kind == MATERIAL_TRIANGLES ? 3 : kind == MATERIAL_LINES ? 2 : 1;
 	int primitives = static_cast<int>(indices.size()) / perPrimitive;
-	const std::string shader = own->GetShaderName();
-	const bool wireframe = shader == "Wireframe" || own->GetMaterialVarFlag(MATERIAL_VAR_WIREFRAME);
+	std::string shader = own->GetShaderName();
 	if (m_pJournal && host_journal_render.GetInt())
 	{
 		char text[64];
@@ -1333,22 +1420,26 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 		}
 		entry.Set("vars", vars);
 	}
-	if (!m_bDrawPixels || own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() ||
-		primitives == 0)
+	if (own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() || primitives == 0)
 		return;
-	const bool builtIn = shader == "Unlit" || shader == "Modulate" || shader == "Wireframe" || shader == "Refract";
-	if (!builtIn)
+	if (!IsBuiltInShader(shader.c_str()))
 	{
-		bool reported = false;
-		for (const std::string &name : m_ReportedShaders)
-			reported = reported || !strcasecmp(name.c_str(), shader.c_str());
-		if (!reported)
+		// A shader of the shader library runs its halves on every draw
+		// (with or without pixels); one that gave way to a shader of the
+		// host's is drawn as that.
+		const HostShaderPrimitives drawn = {kind, &vertices, &indices, m_pDrawNormals, screenSpace};
+		if (m_pShaderSystem->DrawMaterial(*own, drawn))
+			return;
+		shader = own->GetShaderName();
+		if (!IsBuiltInShader(shader.c_str()))
 		{
-			Msg("Shader \"%s\" (material \"%s\") is not drawn by the host\n", shader.c_str(), own->GetName());
-			m_ReportedShaders.push_back(shader);
+			ReportUndrawnShader(*own);
+			return;
 		}
-		return;
 	}
+	if (!m_bDrawPixels)
+		return;
+	const bool wireframe = shader == "Wireframe" || own->GetMaterialVarFlag(MATERIAL_VAR_WIREFRAME);
 
 	RasterState state;
 	state.m_nViewX = m_nViewX;
@@ -1411,6 +1502,13 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 				v.m_Color[3] = 1.0f;
 		}
 	}
+	Rasterize(state, kind, wireframe, vertices, indices, primitives);
+}
+
+void CHostMaterialSystem::Rasterize(const RasterState &state, int kind, bool wireframe,
+	const std::vector<RasterVertex> &vertices, const std::vector<int> &indices, int primitives)
+{
+	CHostTexture &target = CurrentTarget();
 	const std::vector<RasterVertex> *drawn = &vertices;
 
 	// The surface: the target's own RGBA8888 pixels, or a copy of them
@@ -1575,6 +1673,8 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 	// Without pixels only the journal needs the draw: no vertices.
 	std::vector<RasterVertex> &vertices = m_MeshVertices;
 	vertices.resize(static_cast<size_t>(m_bDrawPixels ? vertexCount : 0));
+	// Normals in the world, for the programs that read them.
+	m_MeshNormals.resize(vertices.size() * 3);
 	for (int i = 0; i < static_cast<int>(vertices.size()); ++i)
 	{
 		const HostMeshVertex &in = mesh.Vertices()[i];
@@ -1588,6 +1688,11 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 		out.m_Color[3] = in.m_Color[3] / 255.0f;
 		out.m_TexCoord[0] = in.m_TexCoord[0][0];
 		out.m_TexCoord[1] = in.m_TexCoord[0][1];
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			m_MeshNormals[static_cast<size_t>(i) * 3 + axis] = model[axis * 4] * in.m_Normal[0] +
+				model[axis * 4 + 1] * in.m_Normal[1] + model[axis * 4 + 2] * in.m_Normal[2];
+		}
 		for (size_t p = 0; p < 2; ++p)
 		{
 			out.m_Distance[p] = p < m_ClipPlanes.size() ? world[0] * m_ClipPlanes[p][0] +
@@ -1595,7 +1700,9 @@ void CHostMaterialSystem::DrawMesh(const CHostMesh &mesh, int firstIndex, int in
 														 : 0.0f;
 		}
 	}
+	m_pDrawNormals = m_MeshNormals.empty() ? nullptr : m_MeshNormals.data();
 	DrawPrimitives(material, drawKind, vertices, indices, false, kind, vertexCount);
+	m_pDrawNormals = nullptr;
 }
 
 void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int destX, int destY, int width, int height,

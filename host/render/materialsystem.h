@@ -29,10 +29,14 @@
 #include "host/core/hostapi.h"
 #include "host/render/hostmesh.h"
 #include "host/render/rasterizer.h"
+#include "host/render/shaderprograms.h"
 #include "tier1/imageformat.h"
 
 class CHostJournal;
+class CHostShaderSystem;
 class IFileSystem;
+struct HostShaderPrimitives;
+struct HostShaderSnapshot;
 
 class HOST_API CHostMaterialSystemHardwareConfig final : public IMaterialSystemHardwareConfig
 {
@@ -121,6 +125,9 @@ public:
 	void SetTextureValue(ITexture *texture) override;
 	void SetMatrixValue(const float *values16) override;
 
+	// Counts the values given (each setter adds one): a shader of the shader
+	// library records its state again after any change.
+	uint32 Changes() const { return m_nChanges; }
 	// The value as the journal and the material dump write it: "1.5", "7",
 	// "[1 0 0]", a texture's name, a string, "matrix", "undefined".
 	std::string Describe() const;
@@ -135,6 +142,7 @@ private:
 	int m_nVectorSize = 0;
 	std::string m_String;
 	ITexture *m_pTexture = nullptr; // holds one reference
+	uint32 m_nChanges = 0;
 };
 
 class HOST_API CHostMaterial final : public IMaterial
@@ -189,7 +197,11 @@ public:
 	~CHostMaterialSystem();
 
 	void SetFileSystem(IFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
-	void SetHardwareConfig(const CHostMaterialSystemHardwareConfig *config) { m_pConfig = config; }
+	void SetHardwareConfig(CHostMaterialSystemHardwareConfig *config);
+	// The shader library (visionfx_shaders.so) and the materials its
+	// shaders draw (host/render/shadersystem.h).
+	bool LoadShaderLibrary(const char *path);
+	CHostShaderSystem &ShaderSystem() { return *m_pShaderSystem; }
 	// While "host_journal_render" is 1 each clear is a journal entry of kind
 	// "render": op "clear", target (its name; "_rt_BackBuffer" for the back
 	// buffer), viewport ("x y w h"), color ("r g b a", only when the colour
@@ -282,6 +294,14 @@ public:
 	// readable.
 	void NextFrame() { ++m_nFrame; }
 	int Frame() const { return m_nFrame; }
+	// The eye's position in the world, from the view matrix.
+	void EyePosition(float *position) const;
+	// Draws a shader library's pass: the recorded state, the bound textures
+	// as the program's samplers and the pixel program over the vertices
+	// the vertex program left.
+	void DrawProgram(const HostShaderSnapshot &snapshot, HostProgramInputs &inputs, ITexture *const *bound,
+		HostPixelProgram pixelProgram, const HostShaderPrimitives &primitives,
+		const std::vector<RasterVertex> &vertices);
 	// Threads the rasteriser uses now ("host_render_threads").
 	int RenderThreads() const { return m_Raster.Threads(); }
 
@@ -321,6 +341,13 @@ private:
 	// The vertices' colours become white where the material ignores them.
 	void DrawPrimitives(IMaterial *material, int kind, std::vector<RasterVertex> &vertices,
 		const std::vector<int> &indices, bool screenSpace, int journalKind, int vertexCount);
+	static bool IsBuiltInShader(const char *shader);
+	// Says once per shader name that the host does not draw it.
+	void ReportUndrawnShader(const CHostMaterial &material);
+	// Draws into the current target (its own pixels, or a copy in RGBA8888
+	// written back in its format).
+	void Rasterize(const RasterState &state, int kind, bool wireframe, const std::vector<RasterVertex> &vertices,
+		const std::vector<int> &indices, int primitives);
 	// The RGBA8888 pixels of a texture for sampling (its own pixels when
 	// they are RGBA8888 and not the target drawn into, else a copy into
 	// scratch); false when it has none.
@@ -342,7 +369,7 @@ private:
 
 	IFileSystem *m_pFileSystem = nullptr;
 	CHostJournal *m_pJournal = nullptr;
-	const CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;
+	CHostMaterialSystemHardwareConfig *m_pConfig = nullptr;
 	std::vector<std::unique_ptr<CHostTexture>> m_Textures;
 	std::vector<std::unique_ptr<CHostMaterial>> m_Materials;
 	std::unique_ptr<CHostTexture> m_pBackBuffer;
@@ -373,4 +400,10 @@ private:
 	bool m_bDrawPixels = true;
 	std::vector<std::string> m_ReportedShaders;
 	CRasterizer m_Raster;
+	std::unique_ptr<CHostShaderSystem> m_pShaderSystem;
+	// The world normals of the mesh drawn, and those of the draw in
+	// progress (null when it has none).
+	std::vector<float> m_MeshNormals;
+	const float *m_pDrawNormals = nullptr;
+	std::vector<uint8> m_ProgramScratch[HostProgramInputs::SAMPLERS];
 };

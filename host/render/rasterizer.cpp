@@ -199,44 +199,6 @@ int ChooseLevel(float ratio, int levels)
 	return level;
 }
 
-// A texture ready for sampling: each mip level's texels and size found
-// once per draw, and masks in place of remainders for power-of-two sizes.
-struct Sampler
-{
-	static constexpr int MAX_LEVELS = 32;
-	const uint8 *m_pLevel[MAX_LEVELS];
-	int m_nWidth[MAX_LEVELS];
-	int m_nHeight[MAX_LEVELS];
-	// size - 1 for a power of two, else -1 (wrapped by remainders).
-	int m_nMaskX[MAX_LEVELS];
-	int m_nMaskY[MAX_LEVELS];
-	int m_nLevels = 0;
-	bool m_bClamp = false;
-
-	void Prepare(const RasterTexture &texture)
-	{
-		const uint8 *data = texture.m_pRGBA;
-		int width = texture.m_nWidth, height = texture.m_nHeight;
-		m_bClamp = texture.m_bClamp;
-		const int wanted = texture.m_nLevels < 1 ? 1 : texture.m_nLevels > MAX_LEVELS ? MAX_LEVELS : texture.m_nLevels;
-		for (m_nLevels = 0; m_nLevels < wanted; ++m_nLevels)
-		{
-			m_pLevel[m_nLevels] = data;
-			m_nWidth[m_nLevels] = width;
-			m_nHeight[m_nLevels] = height;
-			m_nMaskX[m_nLevels] = (width & (width - 1)) == 0 ? width - 1 : -1;
-			m_nMaskY[m_nLevels] = (height & (height - 1)) == 0 ? height - 1 : -1;
-			// A 1 x 1 level is the last: asking for more stays there.
-			if (width > 1 || height > 1)
-			{
-				data += static_cast<size_t>(width) * height * 4;
-				width = width > 1 ? width / 2 : 1;
-				height = height > 1 ? height / 2 : 1;
-			}
-		}
-	}
-};
-
 inline __m128 LoadTexel(const uint8 *texel)
 {
 	int32 bits;
@@ -260,7 +222,7 @@ inline int WrapCoord(int value, int size, int mask)
 }
 
 // Bilinear sample of a level at (u, v): RGBA in 0..1.
-__m128 SampleLevel(const Sampler &sampler, int level, float u, float v)
+__m128 SampleLevel(const RasterSampler &sampler, int level, float u, float v)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	const uint8 *data = sampler.m_pLevel[level];
@@ -330,8 +292,8 @@ struct DrawContext
 {
 	const RasterSurface &m_Surface;
 	const RasterState &m_State;
-	Sampler m_Texture;
-	Sampler m_NormalMap;
+	RasterSampler m_Texture;
+	RasterSampler m_NormalMap;
 	__m128 m_ConstantColor;
 	__m128 m_FogColor;
 	// Triangles may be filled four pixels at a time (FillFour): opaque, no
@@ -342,7 +304,7 @@ struct DrawContext
 	DrawContext(const RasterSurface &surface, const RasterState &state) : m_Surface(surface), m_State(state)
 	{
 		m_bFour = state.m_Blend == RASTER_BLEND_OPAQUE && !state.m_bAlphaTest && !state.m_bFog &&
-			state.m_bColorWrite && !state.m_bScreenTexture;
+			state.m_bColorWrite && !state.m_bScreenTexture && !state.m_pProgram;
 		if (state.m_pTexture)
 			m_Texture.Prepare(*state.m_pTexture);
 		if (state.m_pNormalMap)
@@ -367,7 +329,14 @@ bool ShadePixel(const DrawContext &draw, int x, int y, size_t index, __m128 vert
 	const RasterSurface &surface = draw.m_Surface;
 	const RasterState &state = draw.m_State;
 	__m128 color = _mm_mul_ps(vertexColor, draw.m_ConstantColor);
-	if (state.m_pTexture)
+	if (state.m_pProgram)
+	{
+		float in[4], out[4];
+		_mm_storeu_ps(in, vertexColor);
+		state.m_pProgram->m_pShade(state.m_pProgram->m_pContext, x, y, u, v, in, out);
+		color = _mm_loadu_ps(out);
+	}
+	else if (state.m_pTexture)
 	{
 		__m128 texel;
 		if (state.m_bScreenTexture)
@@ -489,7 +458,7 @@ inline Ints Gather(const uint8 *data, const int32 *index)
 
 // Whether a level can be sampled here: wrapped by masks or clamped, and
 // small enough for 16-bit products of its rows.
-bool CanSample(const Sampler &sampler, int level)
+bool CanSample(const RasterSampler &sampler, int level)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	return (sampler.m_bClamp || (sampler.m_nMaskX[level] >= 0 && sampler.m_nMaskY[level] >= 0)) &&
@@ -498,7 +467,7 @@ bool CanSample(const Sampler &sampler, int level)
 
 // SampleLevel for four coordinates; rgba per channel.
 // Inlined: a call would pass the four channels through memory.
-__attribute__((always_inline)) inline void Sample(const Sampler &sampler, int level, Floats u, Floats v, Floats *rgba)
+__attribute__((always_inline)) inline void Sample(const RasterSampler &sampler, int level, Floats u, Floats v, Floats *rgba)
 {
 	level = level < sampler.m_nLevels ? level : sampler.m_nLevels - 1;
 	const uint8 *data = sampler.m_pLevel[level];
@@ -1133,7 +1102,7 @@ int64 CRasterizer::CountBands(int bands, const std::function<int64(int)> &job)
 
 void CRasterizer::Sample(const RasterTexture &texture, int level, float u, float v, float *rgba)
 {
-	Sampler sampler;
+	RasterSampler sampler;
 	sampler.Prepare(texture);
 	_mm_storeu_ps(rgba, SampleLevel(sampler, level < 0 ? 0 : level, u, v));
 }
@@ -1248,4 +1217,49 @@ int64 CRasterizer::DrawPoints(const RasterSurface &surface, const RasterState &s
 			++passed;
 	}
 	return passed;
+}
+
+void RasterSampler::Prepare(const RasterTexture &texture)
+{
+	const uint8 *data = texture.m_pRGBA;
+	int width = texture.m_nWidth, height = texture.m_nHeight;
+	m_bClamp = texture.m_bClamp;
+	const int wanted = texture.m_nLevels < 1 ? 1 : texture.m_nLevels > MAX_LEVELS ? MAX_LEVELS : texture.m_nLevels;
+	for (m_nLevels = 0; m_nLevels < wanted; ++m_nLevels)
+	{
+		m_pLevel[m_nLevels] = data;
+		m_nWidth[m_nLevels] = width;
+		m_nHeight[m_nLevels] = height;
+		m_nMaskX[m_nLevels] = (width & (width - 1)) == 0 ? width - 1 : -1;
+		m_nMaskY[m_nLevels] = (height & (height - 1)) == 0 ? height - 1 : -1;
+		// A 1 x 1 level is the last: asking for more stays there.
+		if (width > 1 || height > 1)
+		{
+			data += static_cast<size_t>(width) * height * 4;
+			width = width > 1 ? width / 2 : 1;
+			height = height > 1 ? height / 2 : 1;
+		}
+	}
+}
+
+void RasterSampler::Sample(float u, float v, float *rgba) const
+{
+	_mm_storeu_ps(rgba, SampleLevel(*this, 0, u, v));
+}
+
+void RasterSampler::Fetch(int x, int y, float *rgba) const
+{
+	const int width = m_nWidth[0], height = m_nHeight[0];
+	if (m_bClamp)
+	{
+		x = x < 0 ? 0 : x >= width ? width - 1 : x;
+		y = y < 0 ? 0 : y >= height ? height - 1 : y;
+	}
+	else
+	{
+		x = WrapCoord(x, width, m_nMaskX[0]);
+		y = WrapCoord(y, height, m_nMaskY[0]);
+	}
+	_mm_storeu_ps(rgba, _mm_div_ps(LoadTexel(m_pLevel[0] + (static_cast<size_t>(y) * width + x) * 4),
+		_mm_set1_ps(255.0f)));
 }

@@ -39,6 +39,41 @@ struct RasterTexture
 	bool m_bClamp = false; // clamp coordinates at the edges instead of wrapping
 };
 
+// A texture ready for sampling: each mip level's texels and size found
+// once, and masks in place of remainders for power-of-two sizes. Prepared
+// once per draw and sampled by any number of threads.
+struct HOST_API RasterSampler
+{
+	static constexpr int MAX_LEVELS = 32;
+	const uint8 *m_pLevel[MAX_LEVELS];
+	int m_nWidth[MAX_LEVELS];
+	int m_nHeight[MAX_LEVELS];
+	// size - 1 for a power of two, else -1 (wrapped by remainders).
+	int m_nMaskX[MAX_LEVELS];
+	int m_nMaskY[MAX_LEVELS];
+	int m_nLevels = 0;
+	bool m_bClamp = false;
+
+	void Prepare(const RasterTexture &texture);
+	// Bilinear sample of the top level at (u, v) (0..1 each): RGBA in 0..1.
+	void Sample(float u, float v, float *rgba) const;
+	// The top level's texel at (x, y), clamped or wrapped as the texture
+	// is: RGBA in 0..1.
+	void Fetch(int x, int y, float *rgba) const;
+};
+
+// A pixel program: the colour of each pixel computed from its position,
+// its interpolated texture coordinates and vertex colour, in place of the
+// texture and the constant colour (the alpha test, fog, depth and blending
+// still follow the state). Called from every band's thread at once: it
+// must only read its context.
+struct RasterProgram
+{
+	void (*m_pShade)(const void *context, int x, int y, float u, float v, const float *color, float *rgba) =
+		nullptr;
+	const void *m_pContext = nullptr;
+};
+
 enum RasterBlend
 {
 	RASTER_BLEND_OPAQUE,   // source
@@ -74,6 +109,8 @@ struct RasterState
 	bool m_bScreenTexture = false;
 	const RasterTexture *m_pNormalMap = nullptr;
 	float m_flRefractAmount = 0.0f;
+	// Replaces the texture and constant colour when set.
+	const RasterProgram *m_pProgram = nullptr;
 };
 
 struct RasterSurface

@@ -1,13 +1,11 @@
 // The real server library (server.so) loaded and started by the engine host.
 #include <gtest/gtest.h>
 
-#include <elf.h>
-
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "elfreader.h"
 #include "engine/icvar.h"
 #include "game/iservergamedll.h"
 #include "host/core/enginehost.h"
@@ -68,55 +66,6 @@ std::vector<std::string> ExpectedAsks(bool dedicated)
 	return asks;
 }
 
-// The names of the symbols a library defines in its dynamic symbol table.
-bool DefinedDynamicSymbols(const std::vector<char> &file, std::vector<std::string> &names, std::string &error)
-{
-	auto fits = [&](uint64_t offset, uint64_t size) { return offset <= file.size() && size <= file.size() - offset; };
-	if (!fits(0, sizeof(Elf64_Ehdr)) || memcmp(file.data(), ELFMAG, SELFMAG) != 0 || file[EI_CLASS] != ELFCLASS64)
-	{
-		error = "not a 64-bit ELF file";
-		return false;
-	}
-	Elf64_Ehdr header;
-	memcpy(&header, file.data(), sizeof(header));
-	if (header.e_shentsize != sizeof(Elf64_Shdr) ||
-		!fits(header.e_shoff, uint64_t(header.e_shnum) * sizeof(Elf64_Shdr)))
-	{
-		error = "bad section table";
-		return false;
-	}
-	std::vector<Elf64_Shdr> sections(header.e_shnum);
-	memcpy(sections.data(), file.data() + header.e_shoff, sections.size() * sizeof(Elf64_Shdr));
-	for (const Elf64_Shdr &section : sections)
-	{
-		if (section.sh_type != SHT_DYNSYM)
-			continue;
-		if (section.sh_link >= sections.size() || section.sh_entsize != sizeof(Elf64_Sym) ||
-			!fits(section.sh_offset, section.sh_size))
-		{
-			error = "bad dynamic symbol table";
-			return false;
-		}
-		const Elf64_Shdr &strings = sections[section.sh_link];
-		if (!fits(strings.sh_offset, strings.sh_size))
-		{
-			error = "bad dynamic string table";
-			return false;
-		}
-		for (uint64_t offset = 0; offset + sizeof(Elf64_Sym) <= section.sh_size; offset += sizeof(Elf64_Sym))
-		{
-			Elf64_Sym symbol;
-			memcpy(&symbol, file.data() + section.sh_offset + offset, sizeof(symbol));
-			if (symbol.st_shndx == SHN_UNDEF || symbol.st_name >= strings.sh_size)
-				continue;
-			const char *name = file.data() + strings.sh_offset + symbol.st_name;
-			names.emplace_back(name, strnlen(name, strings.sh_size - symbol.st_name));
-		}
-		return true;
-	}
-	error = "no dynamic symbol table";
-	return false;
-}
 } // namespace
 
 // Both game libraries (client.so beside server.so) export CreateInterface
@@ -127,11 +76,8 @@ TEST(ServerLibrary, ExportsOnlyCreateInterfaceAsTheClientLibraryDoes)
 	for (const std::string &path : {serverPath, serverPath.substr(0, serverPath.rfind('/') + 1) + "client.so"})
 	{
 		SCOPED_TRACE(path);
-		std::ifstream in(path, std::ios::binary | std::ios::ate);
-		ASSERT_TRUE(in) << "cannot open " << path;
-		std::vector<char> file(static_cast<size_t>(in.tellg()));
-		in.seekg(0);
-		ASSERT_TRUE(in.read(file.data(), static_cast<std::streamsize>(file.size())));
+		std::vector<char> file;
+		ASSERT_TRUE(ReadWholeFile(path, file)) << "cannot open " << path;
 
 		std::vector<std::string> names;
 		std::string error;

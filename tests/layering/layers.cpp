@@ -70,6 +70,9 @@ Wall WallOf(Layer layer)
 	case Layer::Host:
 		return {kShared | Bit(Layer::Host), kShared | Bit(Layer::Host),
 			"the host includes only public/, game_shared/, tier1/ and the platform headers"};
+	case Layer::Shaders:
+		return {kBase | Bit(Layer::Shaders), kBase | Bit(Layer::Shaders),
+			"the shader library includes only public/, tier1/, the platform headers and shaders/"};
 	case Layer::FakeServer:
 		return {kShared | Bit(Layer::FakeServer), kShared | Bit(Layer::FakeServer),
 			"the host's fake server library includes only what the host may: public/, game_shared/, tier1/ and the "
@@ -104,6 +107,7 @@ Layer LayerOf(const std::string &path)
 		{"client/", Layer::Client},
 		{"panels/", Layer::Client},
 		{"host/", Layer::Host},
+		{"shaders/", Layer::Shaders},
 		{"tests/host/fakeserver/", Layer::FakeServer},
 		{"tests/", Layer::Free},
 		{"bench/", Layer::Free},
@@ -147,6 +151,8 @@ const char *LayerName(Layer layer)
 		return "client";
 	case Layer::Host:
 		return "host";
+	case Layer::Shaders:
+		return "shaders";
 	case Layer::FakeServer:
 		return "fake server";
 	case Layer::Free:

@@ -18,6 +18,9 @@
 //     host/core may include every host folder, the others include their own
 //     folder and host/core, and a sideways include between two other folders
 //     is a finding unless it is one of the few that host/README.md names;
+//   - shaders/ (the shader library) includes only public/, tier1/, the
+//     platform headers and itself: it is a plug-in of the engine and knows
+//     neither game library nor the host;
 //   - platform/ (the stand-in's own tier0 and vstdlib) includes the platform
 //     headers, tier1/ and public/;
 //   - a header under server/core (client/core) includes no other server
@@ -54,6 +57,7 @@ enum class Layer
 	ClientCore,
 	Client,
 	Host,
+	Shaders,
 	FakeServer,
 	Free,
 	None,

@@ -17,6 +17,7 @@
 #include "engine/icvar.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
+#include "rendersetting.h"
 #include "spewcapture.h"
 #include "tier1/checksum_md5.h"
 #include "tier1/convar.h"
@@ -64,33 +65,6 @@ protected:
 	CHostMaterialSystem m_Materials;
 };
 
-// Sets one of the material system's settings for the test's life.
-class CScopedSetting
-{
-public:
-	CScopedSetting(const char *name, const char *value)
-		: m_bRegistered((CHostMaterialSystemHardwareConfig::RegisterSettings(true), true)),
-		  m_pVar(GetCVarIF()->FindVar(name))
-	{
-		EXPECT_NE(m_pVar, nullptr) << name;
-		if (m_pVar)
-		{
-			m_Old = m_pVar->GetString();
-			m_pVar->SetStringValue(value);
-		}
-	}
-	~CScopedSetting()
-	{
-		if (m_pVar)
-			m_pVar->SetStringValue(m_Old.c_str());
-		CHostMaterialSystemHardwareConfig::RegisterSettings(false);
-	}
-
-private:
-	bool m_bRegistered;
-	ConVar *m_pVar;
-	std::string m_Old;
-};
 } // namespace
 
 TEST_F(HostMaterialSystemTest, ReadsAMaterialFileWithTypedVariables)

@@ -1,0 +1,395 @@
+#include "host/render/shaderprograms.h"
+
+#include <cstring>
+
+namespace
+{
+// Gaussian weights of the separable blur: the centre, then distances 1..4.
+constexpr float GAUSS_WEIGHTS[5] = {0.2270270270f, 0.1945945946f, 0.1216216216f, 0.0540540541f, 0.0162162162f};
+
+inline float Saturate(float value)
+{
+	return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
+
+inline float Luminance(const float *rgb)
+{
+	return rgb[0] * 0.299f + rgb[1] * 0.587f + rgb[2] * 0.114f;
+}
+
+inline int FloorInt(float value)
+{
+	if (!(value > -1.0e9f && value < 1.0e9f))
+		return 0;
+	const int truncated = static_cast<int>(value);
+	return static_cast<float>(truncated) > value ? truncated - 1 : truncated;
+}
+
+const HostProgramInputs &Inputs(const void *context)
+{
+	return *static_cast<const HostProgramInputs *>(context);
+}
+
+// The noise coordinates: the transform's two rows (vertex registers 38 and
+// 39) applied to (u, v, 0, 1).
+void NoiseCoords(const HostProgramInputs &in, float u, float v, float &nu, float &nv)
+{
+	const float *row0 = in.m_VertexConstants[38], *row1 = in.m_VertexConstants[39];
+	nu = row0[0] * u + row0[1] * v + row0[3];
+	nv = row1[0] * u + row1[1] * v + row1[3];
+}
+
+// rgba = tint (sampler, at (level, 0.5); grey level when none is bound) x
+// (base + (1 - base) x the noise sampler's red at the transformed
+// coordinates), alpha 1.
+void TintWithNoise(const HostProgramInputs &in, int tintSampler, float level, int noiseSampler, float base, float u,
+	float v, float *rgba)
+{
+	float tint[4], noise[4], nu, nv;
+	level = Saturate(level);
+	if (in.m_bBound[tintSampler])
+		in.Sample(tintSampler, level, 0.5f, tint);
+	else
+		tint[0] = tint[1] = tint[2] = level;
+	NoiseCoords(in, u, v, nu, nv);
+	in.Sample(noiseSampler, nu, nv, noise);
+	const float scale = base + (1.0f - base) * noise[0];
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = tint[i] * scale;
+	rgba[3] = 1.0f;
+}
+
+// The average of four samples at (u +- dx, v +- dy).
+void FourTapAverage(const HostProgramInputs &in, int sampler, float u, float v, float dx, float dy, float *rgba)
+{
+	const float corners[4][2] = {{-dx, -dy}, {dx, -dy}, {-dx, dy}, {dx, dy}};
+	float sum[4] = {};
+	for (const auto &corner : corners)
+	{
+		float texel[4];
+		in.Sample(sampler, u + corner[0], v + corner[1], texel);
+		for (int i = 0; i < 4; ++i)
+			sum[i] += texel[i];
+	}
+	for (int i = 0; i < 4; ++i)
+		rgba[i] = sum[i] * 0.25f;
+}
+
+// One direction of the separable Gaussian: nine texels of sampler 0 a whole
+// number of texels apart (the pixel size in register 0's x, in texels,
+// rounded), centred on the pixel's texel.
+void Gauss(const HostProgramInputs &in, float u, float v, bool vertical, float *rgba)
+{
+	const RasterSampler &source = in.m_Samplers[0];
+	if (!in.m_bBound[0])
+	{
+		rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
+		return;
+	}
+	const int width = source.m_nWidth[0], height = source.m_nHeight[0];
+	const int x = FloorInt(u * static_cast<float>(width)), y = FloorInt(v * static_cast<float>(height));
+	const float size = vertical ? static_cast<float>(height) : static_cast<float>(width);
+	const float stepTexels = in.m_PixelConstants[0][0] * size + 0.5f;
+	const int step = stepTexels > 0.0f && stepTexels < size ? FloorInt(stepTexels) : 0;
+	float sum[4], texel[4];
+	source.Fetch(x, y, texel);
+	for (int i = 0; i < 4; ++i)
+		sum[i] = texel[i] * GAUSS_WEIGHTS[0];
+	for (int k = 1; k < 5; ++k)
+	{
+		const int offset = k * step;
+		float before[4], after[4];
+		source.Fetch(vertical ? x : x - offset, vertical ? y - offset : y, before);
+		source.Fetch(vertical ? x : x + offset, vertical ? y + offset : y, after);
+		for (int i = 0; i < 4; ++i)
+			sum[i] += (before[i] + after[i]) * GAUSS_WEIGHTS[k];
+	}
+	memcpy(rgba, sum, sizeof(sum));
+}
+
+// Vertex programs.
+
+void PassThrough(const HostProgramInputs &, std::vector<RasterVertex> &, const float *)
+{
+}
+
+// The model pass: u = N . eye (pixel register 0's x, y, z, normalised),
+// within 0..1, v = 0.5; without normals u = 1.
+void ThermalModelVertices(const HostProgramInputs &in, std::vector<RasterVertex> &vertices, const float *normals)
+{
+	const float *eye = in.m_PixelConstants[0];
+	const float eyeLength = eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2];
+	for (size_t i = 0; i < vertices.size(); ++i)
+	{
+		float facing = 1.0f;
+		if (normals)
+		{
+			const float *n = normals + i * 3;
+			const float normalLength = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
+			const float dot = n[0] * eye[0] + n[1] * eye[1] + n[2] * eye[2];
+			const float lengths = normalLength * eyeLength;
+			// |dot| / sqrt(lengths), squared to stay away from sqrt; both
+			// signs face the eye the same way.
+			facing = lengths > 0.0f ? Saturate(dot * dot / lengths) : 0.0f;
+		}
+		vertices[i].m_TexCoord[0] = facing;
+		vertices[i].m_TexCoord[1] = 0.5f;
+	}
+}
+
+// Pixel programs.
+
+void CamFxBrightPass(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float texel[4];
+	in.Sample(0, u, v, texel);
+	const float keep = Saturate((Luminance(texel) - 0.5f) * in.m_PixelConstants[0][2] * 2.0f);
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = texel[i] * keep;
+	rgba[3] = 1.0f;
+}
+
+void CamFxBlur(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float *c0 = in.m_PixelConstants[0];
+	FourTapAverage(in, 0, u, v, c0[2] * c0[0], c0[2] * c0[1], rgba);
+}
+
+void CamFxCamera(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float frame[4], blur[4];
+	in.Sample(0, u, v, frame);
+	in.Sample(1, u, v, blur);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = HostPow(Saturate(frame[i] + blur[i] * bloom), gamma);
+	rgba[3] = 1.0f;
+}
+
+void GaussX(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	Gauss(Inputs(context), u, v, false, rgba);
+}
+
+void GaussY(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	Gauss(Inputs(context), u, v, true, rgba);
+}
+
+void NightVisionBrightPass(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	float texel[4];
+	Inputs(context).Sample(0, u, v, texel);
+	const float bright = Saturate((Luminance(texel) - 0.25f) * (4.0f / 3.0f));
+	rgba[0] = rgba[1] = rgba[2] = bright * bright;
+	rgba[3] = 1.0f;
+}
+
+void NightVision(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float frame[4], blur[4];
+	in.Sample(0, u, v, frame);
+	in.Sample(1, u, v, blur);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	const float level = HostPow(Saturate(Luminance(frame) + Luminance(blur) * bloom * 0.05f), gamma);
+	TintWithNoise(in, 2, level, 3, 0.75f, u, v, rgba);
+}
+
+void ThermalVision(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float frame[4], blur[4];
+	in.Sample(0, u, v, frame);
+	in.Sample(1, u, v, blur);
+	TintWithNoise(in, 2, Luminance(blur) * 0.6f + Luminance(frame) * 0.4f, 3, 0.85f, u, v, rgba);
+}
+
+void MotionVision(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float frame[4], blur[4];
+	in.Sample(0, u, v, frame);
+	in.Sample(1, u, v, blur);
+	const float bloom = in.m_PixelConstants[0][0], gamma = in.m_PixelConstants[0][1];
+	float difference = Luminance(frame) - Luminance(blur);
+	difference = difference < 0.0f ? -difference : difference;
+	const float motion = Saturate(difference * bloom * 0.4f);
+	TintWithNoise(in, 2, HostPow(Saturate(Luminance(frame) * 0.5f + motion), gamma), 3, 0.8f, u, v, rgba);
+}
+
+void ThermalNoiseBlur(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	const float *c0 = in.m_PixelConstants[0];
+	FourTapAverage(in, 0, u, v, c0[2] * c0[0], c0[2] * c0[1], rgba);
+	float noise[4], nu, nv;
+	NoiseCoords(in, u, v, nu, nv);
+	in.Sample(1, nu, nv, noise);
+	const float scale = 0.9f + 0.1f * noise[0];
+	for (int i = 0; i < 3; ++i)
+		rgba[i] *= scale;
+}
+
+void ThermalTPass(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float frame[4];
+	in.Sample(0, u, v, frame);
+	TintWithNoise(in, 1, Luminance(frame), 2, 0.8f, u, v, rgba);
+}
+
+void PPTest(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	Inputs(context).Sample(0, u, v, rgba);
+}
+
+void ThermalModel(const void *context, int, int, float u, float v, const float *, float *rgba)
+{
+	const HostProgramInputs &in = Inputs(context);
+	float gradient[4];
+	in.Sample(0, u, v, gradient);
+	const float scale = in.m_PixelConstants[0][3];
+	for (int i = 0; i < 3; ++i)
+		rgba[i] = gradient[i] * scale;
+	rgba[3] = 1.0f;
+}
+
+struct VertexEntry
+{
+	const char *m_pName;
+	HostVertexProgram m_Program;
+};
+struct PixelEntry
+{
+	const char *m_pName;
+	HostPixelProgram m_Program;
+};
+
+const VertexEntry VERTEX_PROGRAMS[] = {
+	{"zyrkaven_camfx_blur_vs20", PassThrough},
+	{"zyrkaven_camfx_brightpass_vs20", PassThrough},
+	{"zyrkaven_camfx_camera_vs20", PassThrough},
+	{"zyrkaven_gauss_vs20", PassThrough},
+	{"zyrkaven_nightvision_brightpass_vs20", PassThrough},
+	{"zyrkaven_nightvision_nv_vs20", PassThrough},
+	{"zyrkaven_pptest_vs20", PassThrough},
+	{"zyrkaven_thermalvision_modelshader_vs20", ThermalModelVertices},
+	{"zyrkaven_thermalvision_noiseblur_vs20", PassThrough},
+	{"zyrkaven_thermalvision_tpass_vs20", PassThrough},
+};
+
+const PixelEntry PIXEL_PROGRAMS[] = {
+	{"zyrkaven_camfx_blur_ps20", CamFxBlur},
+	{"zyrkaven_camfx_brightpass_ps20", CamFxBrightPass},
+	{"zyrkaven_camfx_camera_ps20", CamFxCamera},
+	{"zyrkaven_gaussx_ps20", GaussX},
+	{"zyrkaven_gaussy_ps20", GaussY},
+	{"zyrkaven_motionvision_ps20", MotionVision},
+	{"zyrkaven_nightvision_brightpass_ps20", NightVisionBrightPass},
+	{"zyrkaven_nightvision_nv_ps20", NightVision},
+	{"zyrkaven_pptest_ps20", PPTest},
+	{"zyrkaven_thermalvision_modelshader_ps20", ThermalModel},
+	{"zyrkaven_thermalvision_noiseblur_ps20", ThermalNoiseBlur},
+	{"zyrkaven_thermalvision_tpass_ps20", ThermalTPass},
+	{"zyrkaven_thermalvision_tv_ps20", ThermalVision},
+};
+} // namespace
+
+void HostProgramInputs::Sample(int sampler, float u, float v, float *rgba) const
+{
+	if (sampler < 0 || sampler >= SAMPLERS || !m_bBound[sampler])
+	{
+		rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
+		return;
+	}
+	m_Samplers[sampler].Sample(u, v, rgba);
+}
+
+void HostProgramInputs::Fetch(int sampler, int x, int y, float *rgba) const
+{
+	if (sampler < 0 || sampler >= SAMPLERS || !m_bBound[sampler])
+	{
+		rgba[0] = rgba[1] = rgba[2] = rgba[3] = 0.0f;
+		return;
+	}
+	m_Samplers[sampler].Fetch(x, y, rgba);
+}
+
+HostVertexProgram FindVertexProgram(const char *name)
+{
+	for (const VertexEntry &entry : VERTEX_PROGRAMS)
+	{
+		if (name && !strcmp(entry.m_pName, name))
+			return entry.m_Program;
+	}
+	return nullptr;
+}
+
+HostPixelProgram FindPixelProgram(const char *name)
+{
+	for (const PixelEntry &entry : PIXEL_PROGRAMS)
+	{
+		if (name && !strcmp(entry.m_pName, name))
+			return entry.m_Program;
+	}
+	return nullptr;
+}
+
+float HostLog2(float x)
+{
+	if (!(x > 0.0f))
+		return -1000.0f;
+	if (!(x < 3.0e38f))
+		return 128.0f;
+	uint32 bits;
+	memcpy(&bits, &x, sizeof(bits));
+	int exponent = static_cast<int>((bits >> 23) & 0xFF) - 127;
+	if (exponent == -127)
+	{
+		// A denormal: scale it into the normal range first.
+		return HostLog2(x * 8388608.0f) - 23.0f;
+	}
+	bits = (bits & 0x007FFFFFu) | 0x3F800000u;
+	float m;
+	memcpy(&m, &bits, sizeof(m));
+	// m in 1..2; keep it within sqrt(1/2)..sqrt(2) for the series.
+	if (m > 1.41421356f)
+	{
+		m *= 0.5f;
+		++exponent;
+	}
+	const float t = (m - 1.0f) / (m + 1.0f);
+	const float t2 = t * t;
+	// ln(m) = 2 (t + t^3/3 + t^5/5 + t^7/7 + t^9/9)
+	const float series = t * (2.0f + t2 * (0.6666666667f + t2 * (0.4f + t2 * (0.2857142857f + t2 * 0.2222222222f))));
+	return static_cast<float>(exponent) + series * 1.4426950409f;
+}
+
+float HostExp2(float x)
+{
+	if (!(x > -126.0f))
+		return 0.0f;
+	if (x >= 128.0f)
+		return 3.4028235e38f;
+	const int whole = FloorInt(x);
+	const float f = (x - static_cast<float>(whole)) * 0.6931471806f;
+	// e^f for f in 0..ln 2.
+	const float series =
+		1.0f + f * (1.0f + f * (0.5f + f * (0.1666666667f + f * (0.0416666667f + f * (0.0083333333f +
+			f * (0.0013888889f + f * 0.0001984127f))))));
+	const uint32 bits = static_cast<uint32>(whole + 127) << 23;
+	float scale;
+	memcpy(&scale, &bits, sizeof(scale));
+	return series * scale;
+}
+
+float HostPow(float x, float y)
+{
+	if (!(x > 0.0f))
+		return 0.0f;
+	return HostExp2(y * HostLog2(x));
+}
