@@ -1,54 +1,28 @@
-// The view's post-processing over the host's material system at 640 x 480:
-// one view of each vision mode (0: the camera effect, 2 night, 3 thermal,
-// 4 motion vision) with the journal and pixels off, the work the client and
-// the material system do for it (lookups, parameters, target switches, the
-// quads' set-up), and the allocations a view makes after the first; and the
+// The view's post-processing over the host's material system at 640 x 480,
+// with the game's materials and the shader library's shaders: one view of
+// each vision mode (0: the camera effect, 2 night, 3 thermal, 4 motion
+// vision) with the journal and pixels off, counting the allocations a view
+// makes after the first; the "zyr_motionvision" material drawn with its
+// recorded half (a variable changed before each draw) and without; and the
 // night chain drawn with pixels at 1 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "client/view/viewpostprocess.h"
 #include "client/view/viewrender.h"
 #include "countingnew.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialvar.h"
 #include "engine/viewsetup.h"
+#include "host/render/hostframe.h"
 #include "postprocesshost.h"
 
+#if defined(ZYR_SHADER_LIBRARY) && defined(ZYR_GAME_DIR)
 namespace
 {
-// The game's post-processing materials as their files give them.
-const char *const kMaterials[][2] = {
-	{"dev/camfx_brightpass", "\"zyr_camfx_brightpass\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$pixelsizex\" \"0\" "
-							 "\"$pixelsizey\" \"0\" \"$bpcontrast\" \"1.55\" }"},
-	{"dev/camfx_blur", "\"zyr_camfx_blur\" { \"$blurtexture\" \"_rt_SmallHDR0\" \"$pixelsizex\" \"0\" "
-					   "\"$pixelsizey\" \"0\" \"$iteration\" \"1\" }"},
-	{"dev/camfx_camera", "\"zyr_camfx_camera\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$blurtexture\" "
-						 "\"_rt_SmallHDR0\" \"$pixelsizex\" \"0\" \"$pixelsizey\" \"0\" \"$bloomlvl\" \"0.55\" "
-						 "\"$finalgamma\" \"0.75\" }"},
-	{"dev/nightvision_brightpass", "\"zyr_nightvision_brightpass\" { \"$fbtexture\" \"_rt_FullFrameFB\" }"},
-	{"dev/nightvision_nv", "\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$blurtexture\" "
-						   "\"_rt_SmallHDR0\" \"$bloomlvl\" \"0.55\" \"$finalgamma\" \"0.75\" }"},
-	{"dev/zyr_gaussx", "\"zyr_gaussx\" { \"$fbtexture\" \"_rt_SmallHDR0\" \"$pixelsizex\" \"0\" }"},
-	{"dev/zyr_gaussy", "\"zyr_gaussy\" { \"$fbtexture\" \"_rt_SmallHDR1\" \"$pixelsizey\" \"0\" }"},
-	{"dev/thermalvision_tv2", "\"zyr_thermalvison_tv\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$blurtexture\" "
-							  "\"_rt_SmallHDR0\" }"},
-	{"dev/motionvision", "\"zyr_motionvision\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$blurtexture\" "
-						 "\"_rt_SmallHDR0\" \"$bloomlvl\" \"0.55\" \"$finalgamma\" \"0.75\" }"},
-};
-
-void AddMaterials(CPostProcessHost &host)
-{
-	for (const auto &material : kMaterials)
-	{
-		if (!host.Materials().MaterialFromText(material[0], "Other textures", material[1], "bench"))
-		{
-			fprintf(stderr, "bench_vision: material %s not made\n", material[0]);
-			abort();
-		}
-	}
-}
-
 using Chain = void (CViewRender::*)(const CViewSetupRecord &);
 
 Chain ChainOf(int mode)
@@ -74,6 +48,17 @@ CViewSetupRecord FullView()
 	return view;
 }
 
+// The game's materials with the shader library; stops the program when the
+// library does not load.
+void LoadLibrary(CPostProcessHost &host)
+{
+	if (!host.Materials().LoadShaderLibrary(ZYR_SHADER_LIBRARY))
+	{
+		fprintf(stderr, "bench_vision: %s did not load\n", ZYR_SHADER_LIBRARY);
+		abort();
+	}
+}
+
 // The draws a view of the mode makes (the journal's count), checked before
 // timing: 6 for the camera effect, 8 night, 4 thermal and motion.
 int DrawsOfOneView(CPostProcessHost &host, CViewRender &render, int mode)
@@ -92,8 +77,8 @@ int DrawsOfOneView(CPostProcessHost &host, CViewRender &render, int mode)
 void BM_VisionView(benchmark::State &state)
 {
 	const int mode = static_cast<int>(state.range(0));
-	CPostProcessHost host(nullptr);
-	AddMaterials(host);
+	CPostProcessHost host(ZYR_GAME_DIR);
+	LoadLibrary(host);
 	CViewRender render;
 	const int expected = mode == 0 ? 6 : mode == 2 ? 8 : 4;
 	if (DrawsOfOneView(host, render, mode) != expected)
@@ -118,13 +103,44 @@ void BM_VisionView(benchmark::State &state)
 }
 BENCHMARK(BM_VisionView)->Arg(0)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// The night chain with pixels, at 1 and 8 threads.
+// "dev/motionvision" ("zyr_motionvision") over the screen with pixels off:
+// range 1 changes "$bloomlvl" before each draw, so the pass records its
+// state again; range 0 runs only the dynamic half.
+void BM_MotionVisionMaterial(benchmark::State &state)
+{
+	const bool record = state.range(0) != 0;
+	CPostProcessHost host(ZYR_GAME_DIR);
+	LoadLibrary(host);
+	IMaterial *material = host.Materials().FindMaterial("dev/motionvision", "Other textures", true, nullptr);
+	bool found = false;
+	IMaterialVar *bloom = material ? material->FindVar("$bloomlvl", &found, false) : nullptr;
+	if (!material || !found || std::string(material->GetShaderName()) != "zyr_motionvision")
+	{
+		state.SkipWithError("dev/motionvision is not a zyr_motionvision material with $bloomlvl");
+		return;
+	}
+	host.Materials().SetDrawPixels(false);
+	host.Materials().DrawFullScreenQuad(material);
+	float level = 0.5f;
+	for (auto _ : state)
+	{
+		if (record)
+		{
+			level = level == 0.5f ? 0.55f : 0.5f;
+			bloom->SetFloatValue(level);
+		}
+		host.Materials().DrawFullScreenQuad(material);
+	}
+}
+BENCHMARK(BM_MotionVisionMaterial)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The night chain with pixels over the test card, at 1 and 8 threads.
 void BM_NightChainPixels(benchmark::State &state)
 {
-	const char *threads = state.range(0) == 8 ? "8" : "1";
-	CPostProcessHost host(nullptr);
-	host.Set("host_render_threads", threads);
-	AddMaterials(host);
+	CPostProcessHost host(ZYR_GAME_DIR);
+	host.Set("host_render_threads", state.range(0) == 8 ? "8" : "1");
+	LoadLibrary(host);
+	CHostFrame::DrawTestCard(host.Materials().BackBuffer());
 	CViewRender render;
 	const CViewSetupRecord view = FullView();
 	for (auto _ : state)
@@ -132,3 +148,4 @@ void BM_NightChainPixels(benchmark::State &state)
 }
 BENCHMARK(BM_NightChainPixels)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
 } // namespace
+#endif
