@@ -6,6 +6,11 @@
 // type runs all its hooks, each from the body's first bit, and the router's
 // reader is left where it was.
 //
+// "Shake" and "Fade" also run the view effects' own hooks: whatever the body
+// (NaN and infinite floats, any flags, fades without end), the effects keep
+// at most 32 shakes and 256 fades, and their next update and fade colour
+// run on what was kept.
+//
 // "VGUIMenu" also runs the client mode's own hook against a viewport with one
 // menu ("team"): whatever the body, the menu gets at most 255 keys, each key
 // and value at most 254 characters, and the client mode reads from its own
@@ -20,6 +25,7 @@
 #include "client/core/clientmode.h"
 #include "client/core/hlclient.h"
 #include "client/menus/baseviewport.h"
+#include "client/view/vieweffects.h"
 #include "game_shared/usermessages.h"
 #include "spewcapture.h"
 #include "tier1/bitbuf.h"
@@ -133,6 +139,20 @@ void HookEveryMessage()
 	}
 	ActiveClientMode = &s_Mode;
 	g_pUserMessageRegistry->HookMessage("VGUIMenu", &ClientModeShared::HandleVGuiMenuMessage);
+	vieweffects->Init();
+}
+
+// The view effects after a message: within their limits, and their update
+// and fade colour run on what they keep.
+void CheckViewEffects()
+{
+	CViewEffects *effects = ViewEffects();
+	if (effects->ShakeCount() > CViewEffects::MAX_SHAKES || effects->FadeCount() > CViewEffects::MAX_FADES)
+		abort();
+	effects->UpdateShake();
+	uint8 r, g, b, a;
+	bool modulate;
+	effects->GetFadeColor(nullptr, &r, &g, &b, &a, &modulate);
 }
 } // namespace
 
@@ -165,5 +185,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	}
 	else if (s_Calls != 0 || quiet.Entries().size() != 1)
 		abort();
+	CheckViewEffects();
 	return 0;
 }

@@ -27,6 +27,8 @@ constexpr const char *kOtherTextures = "Other textures";
 constexpr int kSmallHdrWidth = 1024;
 constexpr int kSmallHdrHeight = 512;
 constexpr int kFallbackSize = 10;
+// The render-target depth mode without a depth buffer.
+constexpr int kNoDepthBuffer = 2;
 
 bool SupportsPostProcessing()
 {
@@ -180,10 +182,10 @@ void CreateSmallHdrRenderTargets()
 		// The created target's reference is never dropped: the targets live
 		// to the end of the process.
 		ITexture *target = g_pMaterialSystem->CreateNamedRenderTargetTexture(name, kSmallHdrWidth, kSmallHdrHeight,
-			0, IMAGE_FORMAT_RGBA16161616, 0, TEXTURE_FLAG_POINT_SAMPLE, 0);
+			0, IMAGE_FORMAT_RGBA16161616, kNoDepthBuffer, TEXTURE_FLAG_POINT_SAMPLE, 0);
 		if (!target)
 			g_pMaterialSystem->CreateNamedRenderTargetTexture(name, kFallbackSize, kFallbackSize, 0,
-				IMAGE_FORMAT_RGB565, 0, TEXTURE_FLAG_POINT_SAMPLE, 0);
+				IMAGE_FORMAT_RGB565, kNoDepthBuffer, TEXTURE_FLAG_POINT_SAMPLE, 0);
 	}
 }
 

@@ -1770,6 +1770,9 @@ void CHostMaterialSystem::CopyRenderTargetToTextureEx(ITexture *texture, const R
 		snprintf(text, sizeof(text), "%d %d %d %d", dst.x, dst.y, dst.width, dst.height);
 		entry.Set("dest", text);
 	}
+	// A frame nobody looks at copies no pixels either.
+	if (!m_bDrawPixels)
+		return;
 	const int limit = 4 * MAX_TEXTURE_SIZE;
 	if (src.x < -limit || src.x > limit || src.y < -limit || src.y > limit || dst.x < -limit || dst.x > limit ||
 		dst.y < -limit || dst.y > limit)

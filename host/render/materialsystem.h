@@ -286,8 +286,8 @@ public:
 	// primitive kind), primitives (points, lines or triangles drawn),
 	// vertices, vars ("$name value" pairs joined by "; ").
 	void DrawMesh(const CHostMesh &mesh, int firstIndex, int indexCount);
-	// Whether draws make pixels (true when made); without, draws are only
-	// journaled: the frame sets it for frames nobody looks at.
+	// Whether draws and copies make pixels (true when made); without, they
+	// are only journaled: the frame sets it for frames nobody looks at.
 	void SetDrawPixels(bool draw) { m_bDrawPixels = draw; }
 	bool DrawsPixels() const { return m_bDrawPixels; }
 	// Starts the next frame: occlusion counts of the last frame become
