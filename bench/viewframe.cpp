@@ -1,9 +1,9 @@
 // The view renderer's frame: CViewRender::Render of a 640 x 480 main view
 // over the host's render view and material system, with the render journal
-// and pixels off, so what is timed is the frame's own order of steps (the
-// parts still recording stand in for theirs). Argument: the local player's
-// vision mode, 0 (normal vision: the camera effect's passes) or 5 (no
-// post-processing at all).
+// and pixels off and no post-processing (vision mode 5), so what is timed is
+// the frame's own order of steps (the parts still recording stand in for
+// theirs). The post-processing of each vision mode is bench_vision's; a
+// frame costs this plus that.
 #include <benchmark/benchmark.h>
 
 #include "client/core/engineinterfaces.h"
@@ -35,7 +35,7 @@ void BM_ViewFrame(benchmark::State &state)
 		ClientInterface<IMaterialSystemHardwareConfig>(MATERIAL_SYSTEM_HARDWARE_CONFIG_INTERFACE_VERSION);
 	gpGlobals = &host.GetClientGlobals();
 	host.GetMaterialSystem().SetDrawPixels(false);
-	g_iLocalPlayerVision = static_cast<int>(state.range(0));
+	g_iLocalPlayerVision = 5;
 
 	CViewRender renderer;
 	renderer.Initialize();
@@ -55,5 +55,5 @@ void BM_ViewFrame(benchmark::State &state)
 	g_pMaterialSystemHardwareConfig = nullptr;
 	gpGlobals = nullptr;
 }
-BENCHMARK(BM_ViewFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ViewFrame)->Unit(benchmark::kMicrosecond);
 } // namespace

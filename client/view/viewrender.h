@@ -92,6 +92,15 @@ public:
 	bool IsPitchDriftStopped() const { return m_bPitchDriftStopped; }
 	bool IsViewQueued() const { return m_bViewQueued; }
 
+	// The post-processing of one view, after its scene
+	// (client/view/viewpostprocess.h): the vision chains of modes 2, 3 and 4,
+	// and in normal vision the camera and illustration effects.
+	void DrawNightVision(const CViewSetupRecord &view);
+	void DrawThermalVision(const CViewSetupRecord &view);
+	void DrawMotionVision(const CViewSetupRecord &view);
+	void DrawCameraEffect(const CViewSetupRecord &view);
+	void DrawIllustrationEffect(const CViewSetupRecord &view);
+
 private:
 	// The frame's main view from the player, the broadcast or demo camera,
 	// the client mode and the tools.
@@ -155,14 +164,6 @@ private:
 	int m_nQueuedWhatToDraw = 0;
 	bool m_bViewQueued = false;
 
-	// The post-processing of one view, after its scene
-	// (client/view/viewpostprocess.h): the vision chains of modes 2, 3 and 4,
-	// and in normal vision the camera and illustration effects.
-	void DrawNightVision(const CViewSetupRecord &view);
-	void DrawThermalVision(const CViewSetupRecord &view);
-	void DrawMotionVision(const CViewSetupRecord &view);
-	void DrawCameraEffect(const CViewSetupRecord &view);
-	void DrawIllustrationEffect(const CViewSetupRecord &view);
 };
 
 // What a view draws besides the scene.
