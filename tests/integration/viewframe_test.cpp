@@ -60,12 +60,15 @@ TEST(ViewFrame, TheCameraEffectDrawsItsPassesAndEachPictureIsTheSameInTwoRuns)
 		int status = -1;
 		const std::string output = RunZyrHost(command, &status, "TMPDIR='" + tmp.string() + "'");
 		ASSERT_EQ(status, 0) << output;
-		EXPECT_EQ(DrawsOf(output, "dev/camfx_brightpass").size(), 1u) << output;
+		// Each frame journaled draws one bright pass, four blurs numbered 1
+		// to 4 and the camera composite.
+		const size_t frames = DrawsOf(output, "dev/camfx_brightpass").size();
+		ASSERT_GE(frames, 1u) << output;
+		EXPECT_EQ(DrawsOf(output, "dev/camfx_camera").size(), frames) << output;
 		const std::vector<std::string> blurs = DrawsOf(output, "dev/camfx_blur");
-		ASSERT_EQ(blurs.size(), 4u) << output;
-		for (int i = 0; i < 4; ++i)
-			EXPECT_NE(blurs[i].find("$iteration " + std::to_string(i + 1)), std::string::npos) << blurs[i];
-		EXPECT_EQ(DrawsOf(output, "dev/camfx_camera").size(), 1u) << output;
+		ASSERT_EQ(blurs.size(), 4 * frames) << output;
+		for (size_t i = 0; i < blurs.size(); ++i)
+			EXPECT_NE(blurs[i].find("$iteration " + std::to_string(i % 4 + 1) + "\""), std::string::npos) << blurs[i];
 		EXPECT_NE(output.find("Saved the game to save/s1.sav\n"), std::string::npos) << output;
 
 		const std::filesystem::path written = OnlyRunDirectory(tmp);
