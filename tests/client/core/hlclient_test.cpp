@@ -17,6 +17,8 @@
 #include "client/input/input.h"
 #include "client/view/viewrender.h"
 #include "engine/viewsetup.h"
+#include "client/view/vieweffects.h"
+#include "game_shared/screenfademessage.h"
 #include "spewcapture.h"
 #include "panels/animationcontroller.h"
 #include "engine/icvar.h"
@@ -649,6 +651,18 @@ TEST_F(HLClientTest, TheSaveScreenshotIsA180By100TargaInTheGamesTree)
 	HLClient()->WriteSaveScreenshotSized("save/wide.tga", 70000, 1);
 	EXPECT_NE(spew.Text().find("Couldn't write bitmap data snapshot.\n"), std::string::npos);
 	EXPECT_EQ(host.GetFileSystem().GetFileSize("save/wide.tga"), -1);
+
+	// A fade given to slot 25 reaches the view effects; none changes nothing.
+	HLClient()->StartScreenFade(nullptr);
+	ScreenFadeRecord fade{0, 0, FFADE_OUT | FFADE_STAYOUT, 255, 0, 0, 255};
+	HLClient()->StartScreenFade(&fade);
+	uint8 r = 0, g = 0, b = 0, a = 0;
+	bool modulate = true;
+	vieweffects->GetFadeColor(nullptr, &r, &g, &b, &a, &modulate);
+	EXPECT_EQ(r, 255);
+	EXPECT_EQ(a, 255);
+	EXPECT_FALSE(modulate);
+	vieweffects->ClearFades();
 
 	// The view slots forward to the renderer.
 	CViewSetupRecord view;
