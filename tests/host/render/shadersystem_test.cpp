@@ -174,8 +174,7 @@ TEST_F(HostShaderTest, VisionCompositesAreTheSameOnOneAndEightThreads)
 	for (size_t i = 0; i < frame->Pixels().size(); ++i)
 		frame->Pixels()[i] = static_cast<uint8>((i * 37) % 251);
 	const char *const materials[] = {
-		"\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" \"$bloomlvl\" \"10\" "
-		"\"$finalgamma\" \"0.5\" }",
+		"\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" \"$bloomlvl\" \"10\" \"$finalgamma\" \"0.5\" }",
 		"\"zyr_thermalvison_tv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
 		"\"zyr_motionvision\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
 		"\"zyr_camfx_camera\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
