@@ -144,6 +144,7 @@ void BM_GaussianPair(benchmark::State &state)
 		state.SkipWithError(("the host's pair differs from pixman's by " + std::to_string(largest)).c_str());
 		return;
 	}
+	state.counters["largest_difference"] = largest;
 	SetThreads(static_cast<int>(state.range(0)));
 	GaussScene scene;
 	for (auto _ : state)
