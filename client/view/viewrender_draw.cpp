@@ -11,6 +11,7 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "client/scenes/voicestatus.h"
+#include "client/view/rendertargets.h"
 #include "client/view/screenspaceeffects.h"
 #include "client/view/vieweffects.h"
 #include "client/view/viewconvars.h"
@@ -280,8 +281,8 @@ void CViewRender::PushMainSceneView(const CViewSetupRecord &view, int &clearFlag
 	if (clearFlags & VIEW_CLEAR_COLOR)
 		clearFlags |= VIEW_CLEAR_DEPTH;
 	ITexture *target = nullptr;
-	if (IsHdrType(HDR_TYPE_FLOAT) && g_pMaterialSystem)
-		target = g_pMaterialSystem->FindTexture("_rt_FullFrameFB", "RenderTargets", false);
+	if (IsHdrType(HDR_TYPE_FLOAT))
+		target = GetFullFrameTexture(0);
 	if (render)
 		render->Push3DView(view, clearFlags, target, &m_FrustumPlanes);
 	// What the push did not clear is handed on to the scene passes: a
@@ -431,7 +432,7 @@ void CViewRender::DrawScreenOverlayPass(int x, int y, int width, int height)
 	if (overlay->NeedsPowerOfTwoFrameBufferTexture())
 	{
 		CopyFrameToRefractTexture(x, y, width, height, true);
-		ITexture *texture = g_pMaterialSystem->FindTexture("_rt_PowerOfTwoFB", "RenderTargets", false);
+		ITexture *texture = GetPowerOfTwoFrameBufferTexture();
 		const int textureWidth = texture ? texture->GetActualWidth() : width;
 		const int textureHeight = texture ? texture->GetActualHeight() : height;
 		g_pMaterialSystem->DrawScreenSpaceRectangle(overlay, x, y, width, height, 0.0f, 0.0f,
@@ -449,7 +450,7 @@ void DrawMaterialOverFrame(IMaterial *material, int x, int y, int width, int hei
 		return;
 	Rect_t actual{};
 	CopyFrameToFullFrameTexture(0, x, y, width, height, false, &actual);
-	ITexture *texture = g_pMaterialSystem->FindTexture("_rt_FullFrameFB", "RenderTargets", false);
+	ITexture *texture = GetFullFrameTexture(0);
 	const int textureWidth = texture ? texture->GetActualWidth() : width;
 	const int textureHeight = texture ? texture->GetActualHeight() : height;
 	g_pMaterialSystem->DrawScreenSpaceRectangle(material, x, y, width, height, static_cast<float>(actual.x),

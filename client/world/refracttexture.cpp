@@ -1,5 +1,6 @@
 #include "client/world/refracttexture.h"
 
+#include "client/view/rendertargets.h"
 #include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "engine/imaterialsystem.h"
@@ -9,7 +10,7 @@ void CopyFrameToRefractTexture(int x, int y, int width, int height, bool force)
 {
 	if (!r_updaterefracttexture.GetInt() || !g_pMaterialSystem)
 		return;
-	ITexture *texture = g_pMaterialSystem->FindTexture("_rt_PowerOfTwoFB", "RenderTargets", false);
+	ITexture *texture = GetPowerOfTwoFrameBufferTexture();
 	if (!texture)
 		return;
 	const Rect_t rect{x, y, width, height};
