@@ -2,15 +2,18 @@
 // bit, followed through the call journal of the parts the view calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "calljournalnames.h"
 #include "client/core/calljournal.h"
 #include "client/effects/particlemgr.h"
+#include "client/view/viewconvars.h"
 #include "client/view/viewrender.h"
 #include "engine/imaterialsystem.h"
 #include "engine/viewsetup.h"
+#include "testcvar.h"
 #include "tier1/appsystems.h"
 
 namespace
@@ -122,4 +125,34 @@ TEST_F(ViewRenderDrawTest, AQueuedViewIsDrawnOnceAfterTheNextViewsEffectsAndForg
 	CallJournal_RecordFrames(true);
 	m_Renderer.RenderViewWithDrawFlags(m_View, 3, 0);
 	EXPECT_EQ(Journal(), Concat({kScene, kAfterScene}));
+}
+
+TEST_F(ViewRenderDrawTest, TheViewModelIsLeftOutWhenAnySwitchIsOff)
+{
+	// The engine's r_drawentities, as the renderer looks it up at start-up.
+	ConVar drawEntities("r_drawentities", "1", FCVAR_UNLINKED);
+	CTestCvar cvars;
+	cvars.Add(&drawEntities);
+	CCvarScope scope(&cvars);
+	m_Renderer.Initialize();
+	const struct
+	{
+		const char *m_pDrawViewModel;
+		const char *m_pDrawEntities;
+		bool m_bDrawn;
+	} cases[] = {{"1", "1", true}, {"0", "1", false}, {"1", "0", false}};
+	const std::string saved = r_drawviewmodel.GetString();
+	for (const auto &c : cases)
+	{
+		r_drawviewmodel.SetStringValue(c.m_pDrawViewModel);
+		drawEntities.SetStringValue(c.m_pDrawEntities);
+		CallJournal_Clear();
+		CallJournal_RecordFrames(true);
+		m_Renderer.RenderViewWithDrawFlags(m_View, 3, RENDERVIEW_DRAWVIEWMODEL);
+		const Names journal = Journal();
+		const bool drawn = std::find(journal.begin(), journal.end(), kViewModel[0]) != journal.end();
+		EXPECT_EQ(drawn, c.m_bDrawn) << c.m_pDrawViewModel << " " << c.m_pDrawEntities;
+	}
+	r_drawviewmodel.SetStringValue(saved.c_str());
+	m_Renderer.ShutDownRenderer();
 }
