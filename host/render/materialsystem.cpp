@@ -10,6 +10,7 @@
 #include "engine/ifilesystem.h"
 #include "host/core/journal.h"
 #include "tier0/dbg.h"
+#include "tier1/clamptoint.h"
 #include "tier1/convar.h"
 #include "tier1/halffloat.h"
 #include "tier1/mathlib.h"
@@ -369,7 +370,9 @@ int CHostMaterialVar::GetIntValue() const
 		return m_nInt;
 	case MATERIAL_VAR_TYPE_FLOAT:
 	case MATERIAL_VAR_TYPE_VECTOR:
-		return static_cast<int>(m_Vector[0]);
+		// Held to the int range (NaN reads 0): a value from a file or a
+		// caller may be anything.
+		return ClampToInt(m_Vector[0]);
 	case MATERIAL_VAR_TYPE_STRING:
 		return atoi(m_String.c_str());
 	default:

@@ -62,6 +62,18 @@ struct HostShaderSnapshot
 	unsigned int m_nVertexFormat = 0;
 	std::string m_VertexProgram;
 	std::string m_PixelProgram;
+
+	// Back to the defaults, keeping the names' storage (recording again
+	// allocates nothing).
+	void Reset()
+	{
+		std::string vertexProgram = std::move(m_VertexProgram), pixelProgram = std::move(m_PixelProgram);
+		*this = HostShaderSnapshot();
+		vertexProgram.clear();
+		pixelProgram.clear();
+		m_VertexProgram = std::move(vertexProgram);
+		m_PixelProgram = std::move(pixelProgram);
+	}
 };
 
 // What DrawSnapshot draws: the primitives the material system was asked
@@ -119,7 +131,7 @@ public:
 	void TakeSnapshot() override;
 	void DrawSnapshot() override;
 	// IShaderShadow
-	void SetDefaultState() override { m_Recording = HostShaderSnapshot(); }
+	void SetDefaultState() override { m_Recording.Reset(); }
 	void DepthFunc(ShaderDepthFunc_t) override {}
 	void EnableDepthWrites(bool enable) override { m_Recording.m_bDepthWrite = enable; }
 	void EnableDepthTest(bool enable) override { m_Recording.m_bDepthTest = enable; }

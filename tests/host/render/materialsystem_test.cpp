@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -162,6 +164,14 @@ TEST(HostMaterialVar, SettersChangeTheTypeAndReadsConvert)
 	EXPECT_EQ(back[3], 0.5f);
 	EXPECT_EQ(back[7], 0.25f);
 	EXPECT_EQ(var.GetFloatValue(), 0.0f);
+
+	// A float beyond the int range reads as the nearest limit, NaN as 0.
+	const std::pair<float, int> ints[] = {{-5.5e25f, INT32_MIN}, {3.0e9f, INT32_MAX}, {NAN, 0}, {-2.9f, -2}};
+	for (const auto &[value, expected] : ints)
+	{
+		var.SetFloatValue(value);
+		EXPECT_EQ(var.GetIntValue(), expected) << value;
+	}
 }
 
 TEST_F(HostMaterialSystemTest, TexturesVariablesHoldAreCounted)
