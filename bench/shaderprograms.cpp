@@ -3,7 +3,9 @@
 // through the material system and the shader library, at 1 and 8 rasteriser
 // threads, beside pixman's separable convolution with the same nine weights
 // each way (one pass, edges padded as the host's targets clamp). The two
-// pictures are compared before anything is timed.
+// pictures are compared before anything is timed. Then one pass of the
+// growing-offset blur and one night-vision composite over 640 x 480, the
+// passes the night chain repeats, at 1 and 8 threads.
 #include <benchmark/benchmark.h>
 
 #include <pixman.h>
@@ -144,6 +146,7 @@ void BM_GaussianPair(benchmark::State &state)
 		state.SkipWithError(("the host's pair differs from pixman's by " + std::to_string(largest)).c_str());
 		return;
 	}
+	state.counters["largest_difference"] = largest;
 	SetThreads(static_cast<int>(state.range(0)));
 	GaussScene scene;
 	for (auto _ : state)
@@ -165,5 +168,60 @@ void BM_PixmanSeparableConvolution(benchmark::State &state)
 	}
 }
 BENCHMARK(BM_PixmanSeparableConvolution)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 640 x 480 frame with the night chain's materials over it.
+struct NightScene
+{
+	CHostMaterialSystemHardwareConfig m_Config;
+	CHostMaterialSystem m_Materials{640, 480};
+	IMaterial *m_pBlur = nullptr;
+	IMaterial *m_pComposite = nullptr;
+	CHostTexture *m_pTarget = nullptr;
+
+	NightScene()
+	{
+		m_Materials.SetHardwareConfig(&m_Config);
+		if (!m_Materials.LoadShaderLibrary(ZYR_SHADER_LIBRARY))
+			return;
+		CHostTexture *frame =
+			m_Materials.OwnTexture(m_Materials.FindTexture("_rt_FullFrameFB", "RenderTargets", false));
+		for (size_t i = 0; i < frame->Pixels().size(); ++i)
+			frame->Pixels()[i] = SourceByte(i);
+		m_pTarget = m_Materials.OwnTexture(m_Materials.CreateNamedRenderTargetTexture("_rt_NightB", 640, 480, 0,
+			IMAGE_FORMAT_RGBA8888, 0, 0, 0));
+		m_pBlur = m_Materials.MaterialFromText("bench/blur", "Other textures",
+			"\"zyr_camfx_blur\" { \"$blurtexture\" \"_rt_FullFrameFB\" \"$pixelsizex\" \"0.0015625\" "
+			"\"$pixelsizey\" \"0.0020833\" \"$iteration\" \"3\" }",
+			"bench");
+		m_pComposite = m_Materials.MaterialFromText("bench/night", "Other textures",
+			"\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_FullFrameFB\" \"$blurtexture\" \"_rt_NightB\" "
+			"\"$nvtexture\" \"effects/zyr_nvgradient\" \"$sltexture\" \"effects/zyr_noise\" }",
+			"bench");
+	}
+	void Draw(IMaterial *material)
+	{
+		m_Materials.PushRenderTargetAndViewport(material == m_pBlur ? m_pTarget : nullptr, 0, 0, 640, 480);
+		m_Materials.DrawFullScreenQuad(material);
+		m_Materials.PopRenderTargetAndViewport();
+	}
+};
+
+void BM_NightPass(benchmark::State &state)
+{
+	SetThreads(static_cast<int>(state.range(1)));
+	NightScene scene;
+	IMaterial *material = state.range(0) ? scene.m_pComposite : scene.m_pBlur;
+	if (!material)
+	{
+		state.SkipWithError("the shader library did not load");
+		return;
+	}
+	for (auto _ : state)
+		scene.Draw(material);
+	SetThreads(1);
+}
+// Argument 0: 0 the blur pass, 1 the composite; argument 1: threads.
+BENCHMARK(BM_NightPass)->Args({0, 1})->Args({0, 8})->Args({1, 1})->Args({1, 8})->Unit(benchmark::kMillisecond)
+	->UseRealTime();
 } // namespace
 #endif

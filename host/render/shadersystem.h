@@ -115,8 +115,6 @@ public:
 	// Draws primitives with a material of a library shader; false when the
 	// material's shader is not one (nothing done).
 	bool DrawMaterial(CHostMaterial &material, const HostShaderPrimitives &primitives);
-	// Forgets a material's instance (the material is going away).
-	void ForgetMaterial(const CHostMaterial *material) { m_Instances.erase(material); }
 	// How often a material's recorded half ran (tests).
 	int RecordCount(const CHostMaterial *material) const;
 	const HostShaderSnapshot *Snapshot(const CHostMaterial *material) const;

@@ -2,6 +2,8 @@
 // the way zyrhost runs it, and unloaded with the host.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "host/core/enginehost.h"
 #include "host/render/materialsystem.h"
 #include "host/render/shadersystem.h"
@@ -40,4 +42,20 @@ TEST(ShaderLibraryHost, LoadsBesideTheClientLibraryAndDrawsItsMaterials)
 
 	host.ShutdownClientLibrary();
 	host.ShutdownServerLibrary();
+}
+
+// zyrhost -shaderlib names the library; one that cannot be loaded stops the
+// run before the client starts.
+TEST(ShaderLibraryHost, ZyrhostStopsWhenTheNamedShaderLibraryCannotBeLoaded)
+{
+	int status = 0;
+	const std::string output =
+		RunZyrHost("-client -shaderlib /nonexistent/visionfx_shaders.so +map test_room -ticks 1", &status);
+	EXPECT_NE(status, 0);
+	EXPECT_NE(output.find("Could not load the shader library /nonexistent/visionfx_shaders.so"), std::string::npos)
+		<< output;
+	EXPECT_EQ(output.find("Client library started"), std::string::npos) << output;
+	status = 1;
+	RunZyrHost("-client -shaderlib " + GameLibraryPath("visionfx_shaders.so") + " +map test_room -ticks 1", &status);
+	EXPECT_EQ(status, 0);
 }

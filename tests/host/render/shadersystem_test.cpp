@@ -174,13 +174,13 @@ TEST_F(HostShaderTest, VisionCompositesAreTheSameOnOneAndEightThreads)
 	for (size_t i = 0; i < frame->Pixels().size(); ++i)
 		frame->Pixels()[i] = static_cast<uint8>((i * 37) % 251);
 	const char *const materials[] = {
-		"\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" \"$bloomlvl\" \"10\" "
-		"\"$finalgamma\" \"0.5\" }",
+		"\"zyr_nightvision_nv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" \"$bloomlvl\" \"10\" \"$finalgamma\" \"0.5\" }",
 		"\"zyr_thermalvison_tv\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
 		"\"zyr_motionvision\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
 		"\"zyr_camfx_camera\" { \"$fbtexture\" \"_rt_Frame\" \"$blurtexture\" \"_rt_Frame\" }",
 	};
 	int index = 0;
+	std::vector<std::string> md5s;
 	for (const char *text : materials)
 	{
 		SCOPED_TRACE(text);
@@ -198,11 +198,16 @@ TEST_F(HostShaderTest, VisionCompositesAreTheSameOnOneAndEightThreads)
 			md5[run] = Md5(m_Materials.BackBuffer().Pixels());
 		}
 		EXPECT_EQ(md5[0], md5[1]);
+		md5s.push_back(md5[0]);
 		// Something was drawn.
 		int lit = 0;
 		for (size_t i = 0; i < m_Materials.BackBuffer().Pixels().size(); i += 4)
 			lit += m_Materials.BackBuffer().Pixels()[i + 1] != 0;
 		EXPECT_GT(lit, 0);
 	}
+	// The pictures are pinned: the programs' arithmetic is part of what
+	// the frame's pixels promise.
+	EXPECT_EQ(md5s, (std::vector<std::string>{"ea4d92d49724f72aa8d8f014c18f6180", "7389a1a56ebe42eefd0d7f70796c054d",
+					   "577af4bf3fb14d99f61e0b4c28f7243e", "77afb101bf957f76794b1dbc0e218115"}));
 }
 #endif
