@@ -3,6 +3,7 @@
 #include "host/render/shadersystem.h"
 
 #include <algorithm>
+#include <string_view>
 #include <cstdlib>
 #include <cstring>
 
@@ -1402,12 +1403,14 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 	CHostTexture &target = CurrentTarget();
 	const int perPrimitive = kind == MATERIAL_TRIANGLES ? 3 : kind == MATERIAL_LINES ? 2 : 1;
 	int primitives = static_cast<int>(indices.size()) / perPrimitive;
-	std::string shader = own->GetShaderName();
+	// The shader's name as the material holds it (no copy: a frame of draws
+	// allocates nothing).
+	std::string_view shader = own->GetShaderName();
 	if (m_pJournal && host_journal_render.GetInt())
 	{
 		char text[64];
 		CHostJournal::Entry &entry = m_pJournal->Add("render");
-		entry.Set("op", "draw").Set("material", own->GetName()).Set("shader", shader.c_str());
+		entry.Set("op", "draw").Set("material", own->GetName()).Set("shader", own->GetShaderName());
 		entry.Set("target", target.GetName());
 		snprintf(text, sizeof(text), "%d %d %d %d", m_nViewX, m_nViewY, m_nViewWidth, m_nViewHeight);
 		entry.Set("viewport", text);
@@ -1425,7 +1428,7 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 	}
 	if (own->GetMaterialVarFlag(MATERIAL_VAR_NO_DRAW) || own->IsErrorMaterial() || primitives == 0)
 		return;
-	if (!IsBuiltInShader(shader.c_str()))
+	if (!IsBuiltInShader(own->GetShaderName()))
 	{
 		// A shader of the shader library runs its halves on every draw
 		// (with or without pixels); one that gave way to a shader of the
@@ -1434,7 +1437,7 @@ void CHostMaterialSystem::DrawPrimitives(IMaterial *material, int kind, std::vec
 		if (m_pShaderSystem->DrawMaterial(*own, drawn))
 			return;
 		shader = own->GetShaderName();
-		if (!IsBuiltInShader(shader.c_str()))
+		if (!IsBuiltInShader(own->GetShaderName()))
 		{
 			ReportUndrawnShader(*own);
 			return;
@@ -1728,7 +1731,11 @@ void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int dest
 	const float y1 = 1.0f - 2.0f * static_cast<float>(destY + height) / vh;
 	const float u0 = srcX0 / static_cast<float>(srcWidth), u1 = (srcX1 + 1.0f) / static_cast<float>(srcWidth);
 	const float v0 = srcY0 / static_cast<float>(srcHeight), v1 = (srcY1 + 1.0f) / static_cast<float>(srcHeight);
-	std::vector<RasterVertex> vertices(4);
+	// The quad's vertices and indices are kept from draw to draw: a frame of
+	// full-screen passes allocates nothing.
+	std::vector<RasterVertex> &vertices = m_QuadVertices;
+	vertices.resize(4);
+	static const std::vector<int> kQuadIndices = {0, 1, 2, 0, 2, 3};
 	const float corners[4][4] = {{x0, y0, u0, v0}, {x1, y0, u1, v0}, {x1, y1, u1, v1}, {x0, y1, u0, v1}};
 	for (int i = 0; i < 4; ++i)
 	{
@@ -1743,7 +1750,7 @@ void CHostMaterialSystem::DrawScreenSpaceRectangle(IMaterial *material, int dest
 	}
 	// The x and y limits of the clip volume are the viewport's; a rectangle
 	// past them is cut by the clipping.
-	DrawPrimitives(material, MATERIAL_TRIANGLES, vertices, {0, 1, 2, 0, 2, 3}, true, MATERIAL_QUADS, 4);
+	DrawPrimitives(material, MATERIAL_TRIANGLES, vertices, kQuadIndices, true, MATERIAL_QUADS, 4);
 }
 
 void CHostMaterialSystem::DrawFullScreenQuad(IMaterial *material)

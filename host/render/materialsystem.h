@@ -389,6 +389,8 @@ private:
 	std::vector<Matrix> m_MatrixStacks[3];
 	// The vertices of the mesh drawn, kept from draw to draw.
 	std::vector<RasterVertex> m_MeshVertices;
+	// The vertices of the screen-space rectangle drawn.
+	std::vector<RasterVertex> m_QuadVertices;
 	float m_flDepthNear = 0.0f, m_flDepthFar = 1.0f;
 	std::vector<std::array<float, 4>> m_ClipPlanes;
 	IMaterial *m_pBound = nullptr;
