@@ -132,11 +132,6 @@ IViewRender *TheViewRender = &s_ViewRender;
 Vector s_DemoViewOrigin(0.0f, 0.0f, 0.0f);
 QAngle s_DemoViewAngles(0.0f, 0.0f, 0.0f);
 
-CViewRender *DefaultViewRender()
-{
-	return &s_ViewRender;
-}
-
 const Vector &PrimaryViewOrigin()
 {
 	return s_PrimaryViewOrigin;

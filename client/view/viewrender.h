@@ -182,9 +182,6 @@ void ClearColourFromFog();
 // Set while the save-game screenshot is drawn (beams and sprites read it).
 extern bool ScreenshotInProgress;
 
-// The library's own view renderer (the one TheViewRender points at from
-// load).
-CViewRender *DefaultViewRender();
 
 // The frame's main view, as BuildMainView set it (the world origin looking
 // along +x until a frame has been set up), and the main view of the frame
