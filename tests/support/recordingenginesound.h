@@ -12,6 +12,7 @@
 
 #include "engine/ienginesound.h"
 #include "engine/irecipientfilter.h"
+#include "engine/isoundemittersystem.h"
 
 class CRecordingEngineSound final : public IEngineSound
 {
@@ -67,4 +68,38 @@ public:
 	std::vector<Stopped> m_Stopped;
 	std::vector<std::string> m_Precached;
 	std::map<std::string, float> m_Durations;
+};
+
+// Installs a library's engine pointers for the scope (the engine, its sound
+// and the sound-script service) and puts the previous ones back after.
+//
+//   CScopedSoundServices services(engine, &fakeEngine, enginesound, &sound, soundemitterbase, &scripts);
+template <typename Engine> class CScopedSoundServices
+{
+public:
+	CScopedSoundServices(Engine *&engine, Engine *fakeEngine, IEngineSound *&sound, IEngineSound *fakeSound,
+		ISoundEmitterSystem *&scripts, ISoundEmitterSystem *fakeScripts)
+		: m_rEngine(engine), m_rSound(sound), m_rScripts(scripts), m_pEngine(engine), m_pSound(sound),
+		  m_pScripts(scripts)
+	{
+		engine = fakeEngine;
+		sound = fakeSound;
+		scripts = fakeScripts;
+	}
+	~CScopedSoundServices()
+	{
+		m_rEngine = m_pEngine;
+		m_rSound = m_pSound;
+		m_rScripts = m_pScripts;
+	}
+	CScopedSoundServices(const CScopedSoundServices &) = delete;
+	CScopedSoundServices &operator=(const CScopedSoundServices &) = delete;
+
+private:
+	Engine *&m_rEngine;
+	IEngineSound *&m_rSound;
+	ISoundEmitterSystem *&m_rScripts;
+	Engine *m_pEngine;
+	IEngineSound *m_pSound;
+	ISoundEmitterSystem *m_pScripts;
 };

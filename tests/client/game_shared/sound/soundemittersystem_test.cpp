@@ -65,13 +65,7 @@ class ClientSoundEmitterTest : public testing::Test
 protected:
 	void SetUp() override
 	{
-		m_pEngineBefore = engine;
-		m_pSoundBefore = enginesound;
-		m_pScriptsBefore = soundemitterbase;
 		m_pCvarBefore = g_pCVar;
-		engine = &m_Engine;
-		enginesound = &m_Sound;
-		soundemitterbase = &m_Scripts;
 		g_pCVar = &m_Cvar;
 		m_Cvar.Add(&closecaption);
 		m_Cvar.Add(&sv_soundemitter_trace);
@@ -89,9 +83,6 @@ protected:
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		closecaption.SetIntValue(0);
 		sv_soundemitter_trace.SetIntValue(0);
-		engine = m_pEngineBefore;
-		enginesound = m_pSoundBefore;
-		soundemitterbase = m_pScriptsBefore;
 		g_pCVar = m_pCvarBefore;
 	}
 	C_BasePlayer *LocalPlayer()
@@ -107,14 +98,13 @@ protected:
 	CFakeEngineClient m_Engine;
 	CRecordingEngineSound m_Sound;
 	CHostSoundEmitter m_Scripts;
+	CScopedSoundServices<IEngineClient> m_Services{
+		engine, &m_Engine, enginesound, &m_Sound, soundemitterbase, &m_Scripts};
 	CTestCvar m_Cvar;
 	CHudCloseCaption m_Captions{"CHudCloseCaption"};
 	std::vector<C_BaseEntity *> m_Entities;
 
 private:
-	IEngineClient *m_pEngineBefore = nullptr;
-	IEngineSound *m_pSoundBefore = nullptr;
-	ISoundEmitterSystem *m_pScriptsBefore = nullptr;
 	ICvar *m_pCvarBefore = nullptr;
 };
 
