@@ -28,13 +28,12 @@ constexpr int kCaptionTokenSize = 256;
 // A caption whose token gives no wave length lasts this long.
 constexpr float kDefaultCaptionDuration = 2.0f;
 
-// The recipients of a caption: the filter's, none while "closecaption" is 0.
+// The recipients of a caption: the filter's, none while captions are off.
 bool HasCaptionRecipients(IRecipientFilter &filter)
 {
 	C_RecipientFilter recipients;
 	recipients.CopyRecipientsFrom(filter);
-	const ConVar *closeCaption = g_pCVar ? g_pCVar->FindVar("closecaption") : nullptr;
-	if (!closeCaption || closeCaption->GetInt() == 0)
+	if (!GetSoundEmitterSystem()->CaptionsEnabled())
 		recipients.ClearAll();
 	return recipients.RecipientCount() > 0;
 }

@@ -122,7 +122,9 @@ CSoundEmitterSystem::~CSoundEmitterSystem() = default;
 
 bool CSoundEmitterSystem::InitSystem()
 {
-#ifndef CLIENT_DLL
+#ifdef CLIENT_DLL
+	m_pCloseCaption = g_pCVar ? g_pCVar->FindVar("closecaption") : nullptr;
+#else
 	StartService();
 #endif
 	return soundemitterbase ? soundemitterbase->Init() : false;
@@ -201,10 +203,10 @@ void CSoundEmitterSystem::Flush()
 {
 #ifdef CLIENT_DLL
 	if (soundemitterbase)
-	{
 		soundemitterbase->Shutdown();
+	m_pCloseCaption = g_pCVar ? g_pCVar->FindVar("closecaption") : nullptr;
+	if (soundemitterbase)
 		soundemitterbase->Init();
-	}
 #else
 	ClosePrecacheLog();
 	m_LoggedNames.Clear();
@@ -353,9 +355,13 @@ void CSoundEmitterSystem::StopScriptSound(int entityIndex, const char *name, int
 
 bool CSoundEmitterSystem::CaptionsEnabled() const
 {
-	if (!gpGlobals || gpGlobals->m_nMaxClients != 1 || !g_pCVar)
+	if (!gpGlobals || gpGlobals->m_nMaxClients != 1)
 		return false;
-	const ConVar *closeCaption = g_pCVar->FindVar("closecaption");
+#ifdef CLIENT_DLL
+	const ConVar *closeCaption = m_pCloseCaption;
+#else
+	const ConVar *closeCaption = g_pCVar ? g_pCVar->FindVar("closecaption") : nullptr;
+#endif
 	return closeCaption && closeCaption->GetInt() != 0;
 }
 

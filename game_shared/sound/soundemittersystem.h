@@ -56,6 +56,7 @@ class CBaseEntity;
 class CBasePlayer;
 class CRecipientFilter;
 #endif
+class ConVar;
 class IRecipientFilter;
 struct SoundScriptParams;
 
@@ -102,10 +103,11 @@ public:
 	void SendCaptionForEntity(IRecipientFilter &filter, int entityIndex, const char *token,
 		const CUtlVector<Vector> &origins, float duration, bool warnIfMissing);
 	// Whether captions can be shown at all: one client slot and
-	// "closecaption" on. The variable is the client library's; it is looked
-	// up through the engine's console each time rather than kept from
-	// start-up (on the server a pointer kept would find nothing, or outlive
-	// the variable).
+	// "closecaption" on. The variable is the client library's: the client
+	// looks it up at start-up and on every flush; the server looks it up
+	// through the engine's console each time (a pointer kept would find
+	// nothing, as the client starts after the server, or outlive the
+	// variable).
 	bool CaptionsEnabled() const;
 
 	// The server's "sv_soundemitter_flush": a fresh start of the service and
@@ -141,7 +143,9 @@ private:
 		const char *wave);
 	// Adds "maps/<map>_level_sounds.txt" when the "GAME" path has it.
 	void AddLevelSounds();
-#ifndef CLIENT_DLL
+#ifdef CLIENT_DLL
+	const ConVar *m_pCloseCaption = nullptr;
+#else
 	void EmitAmbientScriptSound(int entityIndex, const Vector &origin, const char *name, float volume,
 		int soundLevel, int flags, int pitch, float soundTime, float *duration);
 	void StartService();

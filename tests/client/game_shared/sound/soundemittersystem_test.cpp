@@ -69,6 +69,9 @@ protected:
 		g_pCVar = &m_Cvar;
 		m_Cvar.Add(&closecaption);
 		m_Cvar.Add(&sv_soundemitter_trace);
+		// The system keeps "closecaption" from its start (which starts the
+		// script service afresh: the scripts come after).
+		ASSERT_TRUE(GetSoundEmitterSystem()->InitSystem());
 		ASSERT_EQ(m_Scripts.LoadScriptText("scripts/test_sounds.txt", kScripts), 5);
 		m_Sound.m_Durations["weapons/smg_single.wav"] = 0.4f;
 		m_Sound.m_Durations["doors/late.wav"] = 1.25f;
