@@ -600,8 +600,8 @@ public:
 	// its collision rules.
 	void SetCollisionGroupValue(int group);
 	void RefreshCollisionRules();
-	// The client saves no physics.
-	bool WantsPhysicsSaved() const { return false; }
+	// Only client ragdolls save their physics objects whole.
+	bool WantsPhysicsSaved() const { return IsClientRagdoll(); }
 	// Following, the effect entity and alternate ticks
 	// (baseentity_state.cpp). Follows the parent's bones (attachment 0, not
 	// moving, not solid, at the parent's origin; bone-merged when asked);
