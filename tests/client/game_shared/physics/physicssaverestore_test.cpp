@@ -4,6 +4,8 @@
 // a header of no objects and left empty; a block of another version skipped.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "client/core/classmap.h"
@@ -116,13 +118,26 @@ struct PhysicsHeaders
 {
 	int16 m_nVersion = 0;
 	int m_nHeaderBytes = 0;
+	int m_nBodyBytes = 0;
 };
 
-PhysicsHeaders WrittenHeaders()
+// The block written after the entity is saved (its physics field queued);
+// between the two, `between` runs (the entity may go).
+PhysicsHeaders WrittenHeaders(C_PhysSaveProbe *entity = nullptr, const std::function<void()> &between = {})
 {
 	ISaveRestoreBlockHandler *handler = GetPhysSaveRestoreBlockHandler();
-	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(1024);
+	CSaveRestoreBuffer *buffer = InitSaveRestoreBuffer(4096);
 	handler->PreSave(buffer);
+	if (entity)
+	{
+		buffer->m_GameInfo.pCurrentEntity = entity;
+		CSave save(buffer);
+		save.WriteAll(entity, entity->GetDataDescription());
+		buffer->m_GameInfo.pCurrentEntity = nullptr;
+	}
+	if (between)
+		between();
+	const int entities = buffer->m_nUsedSize;
 	{
 		CSave save(buffer);
 		handler->Save(&save);
@@ -136,6 +151,7 @@ PhysicsHeaders WrittenHeaders()
 	PhysicsHeaders headers;
 	memcpy(&headers.m_nVersion, buffer->m_pBaseData + bodies, sizeof(headers.m_nVersion));
 	headers.m_nHeaderBytes = buffer->m_nUsedSize - bodies;
+	headers.m_nBodyBytes = bodies - entities;
 	FreeClientSaveBuffer(buffer);
 	return headers;
 }
@@ -149,6 +165,25 @@ TEST_F(ClientPhysicsSaveTest, AnEmptyBlockIsVersionFiveWithNothingSaved)
 	// The version (2 bytes) and the block header's record (a 4-byte record
 	// header and its field count, 0): an "nSaved" of 0 is not written.
 	EXPECT_EQ(headers.m_nHeaderBytes, 2 + 4 + 4);
+	EXPECT_EQ(headers.m_nBodyBytes, 0);
+}
+
+TEST_F(ClientPhysicsSaveTest, AnItemWhoseOwnerWentIsNeitherWrittenNorCounted)
+{
+	// Counted and written: "nSaved" 1 (a record of 8 bytes more).
+	const PhysicsHeaders kept = WrittenHeaders(Probe(true, 6.0f));
+	EXPECT_EQ(kept.m_nHeaderBytes, 2 + 4 + 4 + 8);
+	EXPECT_GT(kept.m_nBodyBytes, 0);
+
+	// The owner goes between the entities' save and the block's.
+	C_PhysSaveProbe *gone = Probe(true, 5.0f);
+	m_Probes.pop_back();
+	const PhysicsHeaders dropped = WrittenHeaders(gone, [&] {
+		m_Environment.DestroyObject(gone->m_pObject);
+		gone->ReleaseObject();
+	});
+	EXPECT_EQ(dropped.m_nHeaderBytes, 2 + 4 + 4);
+	EXPECT_EQ(dropped.m_nBodyBytes, 0);
 }
 
 TEST_F(ClientPhysicsSaveTest, ARagdollsObjectIsMadeAgainAndAnotherEntitysFieldStaysEmpty)
