@@ -15,6 +15,7 @@
 #include "client/player/baseplayer.h"
 #include "clientsaveimage.h"
 #include "fakeengineclient.h"
+#include "game_shared/gamesystem.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
@@ -102,8 +103,14 @@ TEST_F(ClientSoundEnvelopeTest, RampsRunOnTheClientsClockAtTheirRateOrTheLeastRa
 	EXPECT_TRUE(Frame(10.6f).empty());
 
 	// 0.01 over 1 s moves at the least rate, 0.1 a second: there after 0.1 s.
+	// The client's frame hook runs the update.
 	Controller().ChangeVolume(patch, 0.99f, 1.0f);
-	EXPECT_NEAR(Frame(10.65f).at(0).m_flVolume, 0.995f, 1e-5f);
+	auto *hooks = dynamic_cast<IGameSystemPerFrame *>(&Controller());
+	ASSERT_NE(hooks, nullptr);
+	m_Globals->m_flCurTime = 10.65f;
+	m_Sound.m_Played.clear();
+	hooks->FrameUpdate(0.05f);
+	EXPECT_NEAR(m_Sound.m_Played.at(0).m_flVolume, 0.995f, 1e-5f);
 	EXPECT_NEAR(Frame(10.7f).at(0).m_flVolume, 0.99f, 1e-5f);
 	Frame(10.75f); // a rounding sliver may take one more frame
 	EXPECT_TRUE(Frame(10.8f).empty());
