@@ -33,6 +33,7 @@
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
 #include "game_shared/sound/soundenvelope.h"
+#include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "client/physics/ragdoll.h"
 #include "spewcapture.h"
@@ -56,6 +57,8 @@ public:
 	typedef C_BaseEntity BaseClass;
 	DECLARE_DATADESC()
 	DECLARE_PREDICTION_DESC()
+	// The owner of a sound patch destroys it.
+	~C_FuzzSavedProp() override { CSoundEnvelopeController::Instance().DestroyPatch(m_pLoop); }
 	const char *GetDeclaredClassName() override { return "C_FuzzSavedProp"; }
 	int GetCapabilityFlags() const override { return FCAP_SAVE_NON_NETWORKABLE; }
 	int32 m_nCharge = 0;
@@ -252,19 +255,13 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 		}
 	}
 	RestoredEntities().RemoveAll();
-	std::vector<CSoundPatch *> patches;
-	for (C_BaseEntity *entity : level)
-	{
-		if (auto *saved = dynamic_cast<C_FuzzSavedProp *>(entity); saved && saved->m_pLoop)
-			patches.push_back(saved->m_pLoop);
-	}
 	// The restore's commands run against the patches they were read for.
 	Client().m_Globals.m_flCurTime += 5.0f;
 	controller.UpdateAll();
-	ForgetSoundPatches(patches);
 	for (C_BaseEntity *entity : level)
 		entity->ReleaseObject();
 	Check(cl_entitylist->CountEntities(true) == 0);
+	ForgetSoundPatches({});
 }
 
 void FuzzFieldList(const uint8_t *data, size_t size)
