@@ -239,8 +239,23 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	EXPECT_TRUE(caption.m_bFromPlayer);
 	EXPECT_FALSE(caption.m_bDirect);
 
-	// Not for a change of a playing sound, nor without the caption flag.
+	// A player's weapon speaks for the player (its owner chain ends at him);
+	// a crate owned by nobody does not.
+	auto *weapon = new C_BaseEntity;
+	weapon->InitNetworkedEntity(5, 1);
+	weapon->m_hOwnerEntity = player->GetEntityHandle();
+	m_Entities.push_back(weapon);
+	auto *crate = new C_BaseEntity;
+	crate->InitNetworkedEntity(6, 1);
+	m_Entities.push_back(crate);
 	CLocalPlayerFilter filter;
+	C_BaseEntity::EmitSound(filter, 5, "Weapon_MPN.Single");
+	C_BaseEntity::EmitSound(filter, 6, "Weapon_MPN.Single");
+	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 3u);
+	EXPECT_TRUE(m_Captions.QueuedCaptions()[1].m_bFromPlayer);
+	EXPECT_FALSE(m_Captions.QueuedCaptions()[2].m_bFromPlayer);
+
+	// Not for a change of a playing sound, nor without the caption flag.
 	EmitSoundParams change;
 	change.m_pSoundName = "Weapon_MPN.Single";
 	change.m_nFlags = 1;
@@ -249,14 +264,14 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	silent.m_pSoundName = "Weapon_MPN.Single";
 	silent.m_bEmitCloseCaption = false;
 	C_BaseEntity::EmitSound(filter, 1, silent);
-	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 1u);
+	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 3u);
 
 	// A backslash-n becomes a line break; an unknown token lasts 2 s.
 	CUtlVector<Vector> noOrigins;
 	GetSoundEmitterSystem()->SendCaption(filter, 1, false, "Two\\nLines\\x", noOrigins, -1.0f, false);
-	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 2u);
-	EXPECT_EQ(m_Captions.QueuedCaptions()[1].m_Token, "two\nlines\\x");
-	EXPECT_FLOAT_EQ(m_Captions.QueuedCaptions()[1].m_flDuration, 2.0f);
+	ASSERT_EQ(m_Captions.QueuedCaptions().size(), 4u);
+	EXPECT_EQ(m_Captions.QueuedCaptions()[3].m_Token, "two\nlines\\x");
+	EXPECT_FLOAT_EQ(m_Captions.QueuedCaptions()[3].m_flDuration, 2.0f);
 
 	// Two clients, or captions off: none.
 	m_Globals->m_nMaxClients = 2;
@@ -264,8 +279,8 @@ TEST_F(ClientSoundEmitterTest, CaptionsReachTheHudOnlyInAOneClientGameWithCaptio
 	m_Globals->m_nMaxClients = 1;
 	closecaption.SetIntValue(0);
 	player->EmitSound("Weapon_MPN.Single");
-	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 2u);
-	EXPECT_EQ(m_Sound.m_Played.size(), 5u); // every sound played all the same
+	EXPECT_EQ(m_Captions.QueuedCaptions().size(), 4u);
+	EXPECT_EQ(m_Sound.m_Played.size(), 7u); // every sound played all the same
 }
 
 TEST_F(ClientSoundEmitterTest, TheMemberFormsUseTheNetworkedIndexOrTheHandlesIndex)
