@@ -964,6 +964,11 @@ void CSoundControllerImp::RestoreSoundPatch(CSoundPatch **patchOut, IRestore *re
 			FreeCommand(command);
 			break;
 		}
+		// The restored field holds this patch and its owner frees it: a
+		// destroy command read back stops the patch at its time instead of
+		// freeing it under the field (which the owner would free again).
+		if (command->m_command == SOUNDCTRL_DESTROY)
+			command->m_command = SOUNDCTRL_STOP;
 		command->m_pPatch = patch;
 		Queue(command);
 	}

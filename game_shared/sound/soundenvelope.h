@@ -15,9 +15,10 @@
 //
 // Saved form of one patch pointer: a block holding whether there is a patch
 // (an integer) and the patch's fields; for a patch, a block holding the
-// number of its queued commands, then one block per command. A count that
-// the remaining save data could not hold is a damaged save: no command is
-// read.
+// number of its queued commands, then one block per command. A damaged
+// count reads only the command blocks that are there. A destroy command read
+// back stops its patch instead: the restored field holds the patch, and the
+// field's owner frees it.
 #pragma once
 
 #include "engine/irecipientfilter.h"

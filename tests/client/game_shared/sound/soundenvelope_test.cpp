@@ -253,3 +253,26 @@ TEST_F(ClientSoundEnvelopeTest, ADamagedCommandCountReadsOnlyTheCommandsThatAreT
 	EXPECT_NE(spew.Text().find("Expected SoundCommand_t found"), std::string::npos);
 }
 } // namespace
+
+namespace
+{
+TEST_F(ClientSoundEnvelopeTest, ADestroyCommandReadBackStopsThePatchAndLeavesItToTheFieldsOwner)
+{
+	CSoundPatch *patch = Loop();
+	Controller().Play(patch, 1.0f, 100.0f);
+	Controller().FadeOut(patch, 1.0f, true); // a destroy command due at 11.0
+	CSoundPatch *restored = SaveAndRestore(patch);
+	ASSERT_NE(restored, nullptr);
+	Controller().DestroyPatch(patch);
+	std::erase(m_Patches, patch);
+	const int live = CSoundEnvelopeController::LivePatchCount();
+	EXPECT_EQ(Controller().QueuedCount(), 1);
+
+	CSpewCapture spew;
+	Frame(11.5f);
+	EXPECT_EQ(Controller().QueuedCount(), 0);
+	EXPECT_EQ(CSoundEnvelopeController::LivePatchCount(), live); // stopped, not freed
+	Controller().DestroyPatch(restored); // the field's owner frees it
+	EXPECT_EQ(CSoundEnvelopeController::LivePatchCount(), live - 1);
+}
+} // namespace
