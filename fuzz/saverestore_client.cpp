@@ -1,17 +1,19 @@
 // The client's saved games read back (the save machinery in the client's
 // compilation). The first byte chooses:
-//   bit 0x01: a level: two networked entities, a client-only one and a
-//     client ragdoll are saved through the client's block set (entities,
+//   bit 0x01: a level: two networked entities, a client-only one (with a
+//     playing sound patch and two queued commands) and a client ragdoll are
+//     saved through the client's block set (entities,
 //     "Physics", "ViewEffects"); the rest of the input overwrites bytes of the saved
 //     image (records of a 16-bit offset and a byte), or with bit 0x02
 //     replaces its bodies, or with 0x04 cuts it short by the second byte; it
 //     is read back as the host does (headers, restore indices, bodies),
 //     positions landmark-relative with 0x08;
 //   otherwise: the rest is a data area read as the field list of a record
-//     with a field of every type the client saves and a vector of records,
-//     then as the client's block set.
-// Whatever the bytes: the reader stays inside the data, and every entity the
-// restore made is released with the level.
+//     with a field of every type the client saves, a vector of records and
+//     a sound patch, then as the client's block set.
+// Whatever the bytes: the reader stays inside the data, every entity the
+// restore made is released with the level, and every sound patch and
+// command the restore made goes back to its pool.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +32,9 @@
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
 #include "game_shared/save/utlvectordataops.h"
+#include "game_shared/sound/soundenvelope.h"
+#include "game_shared/soundvocabulary.h"
+#include "game_shared/util/recipientfilter.h"
 #include "client/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -52,17 +57,21 @@ public:
 	typedef C_BaseEntity BaseClass;
 	DECLARE_DATADESC()
 	DECLARE_PREDICTION_DESC()
+	// The owner of a sound patch destroys it.
+	~C_FuzzSavedProp() override { CSoundEnvelopeController::Instance().DestroyPatch(m_pLoop); }
 	const char *GetDeclaredClassName() override { return "C_FuzzSavedProp"; }
 	int GetCapabilityFlags() const override { return FCAP_SAVE_NON_NETWORKABLE; }
 	int32 m_nCharge = 0;
 	float m_flExpires = 0.0f;
 	CBaseHandle m_hOther;
+	CSoundPatch *m_pLoop = nullptr;
 };
 
 BEGIN_DATADESC(C_FuzzSavedProp)
 	DEFINE_FIELD(m_nCharge, FIELD_INTEGER),
 	DEFINE_FIELD(m_flExpires, FIELD_TIME),
 	DEFINE_FIELD(m_hOther, FIELD_EHANDLE),
+	DEFINE_SOUNDPATCH(m_pLoop),
 END_DATADESC()
 
 BEGIN_PREDICTION_DESC(C_FuzzSavedProp)
@@ -106,6 +115,7 @@ struct CFuzzRecord
 	int32 m_nModelIndex;
 	int32 m_nMaterialIndex;
 	CUtlVector<CFuzzElement> m_Elements;
+	CSoundPatch *m_pLoop = nullptr;
 	DECLARE_DATADESC_MAP()
 };
 
@@ -131,6 +141,7 @@ BEGIN_SIMPLE_DATADESC(CFuzzRecord)
 	DEFINE_FIELD(m_nModelIndex, FIELD_MODELINDEX),
 	DEFINE_FIELD(m_nMaterialIndex, FIELD_MATERIALINDEX),
 	DEFINE_CUSTOM_FIELD(m_Elements, &s_ElementOps),
+	DEFINE_SOUNDPATCH(m_pLoop),
 END_DATADESC()
 
 struct CFuzzClient
@@ -154,6 +165,18 @@ CFuzzClient &Client()
 	return s_Client;
 }
 
+// Every patch the input's restore made is destroyed and the controller
+// emptied: nothing of one input is left for the next.
+void ForgetSoundPatches(const std::vector<CSoundPatch *> &patches)
+{
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
+	for (CSoundPatch *patch : patches)
+		controller.DestroyPatch(patch);
+	controller.ResetAll();
+	Check(controller.PlayingCount() == 0 && controller.QueuedCount() == 0);
+	Check(CSoundEnvelopeController::LivePatchCount() == 0);
+}
+
 void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 {
 	std::vector<C_BaseEntity *> level;
@@ -170,6 +193,12 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	prop->m_nCharge = 7;
 	prop->m_flExpires = 31.0f;
 	prop->m_hOther = level[0]->GetEntityHandle();
+	CLocalPlayerFilter nobody;
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
+	prop->m_pLoop = controller.CreatePatch(nobody, level[0]->GetEntityIndex(), CHAN_STATIC, "fuzz/loop.wav", 0.8f);
+	controller.Play(prop->m_pLoop, 0.5f, 100.0f);
+	controller.QueueCommand(prop->m_pLoop, 1.0f, SOUNDCTRL_CHANGE_VOLUME, 0.5f, 1.0f);
+	controller.QueueCommand(prop->m_pLoop, 2.0f, SOUNDCTRL_CHANGE_PITCH, 0.0f, 120.0f);
 	level.push_back(prop);
 	// A client ragdoll of two elements, the second jointed to the first.
 	auto *ragdoll = static_cast<C_ClientRagdoll *>(CreateClientEntityByName("client_ragdoll"));
@@ -226,9 +255,13 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 		}
 	}
 	RestoredEntities().RemoveAll();
+	// The restore's commands run against the patches they were read for.
+	Client().m_Globals.m_flCurTime += 5.0f;
+	controller.UpdateAll();
 	for (C_BaseEntity *entity : level)
 		entity->ReleaseObject();
 	Check(cl_entitylist->CountEntities(true) == 0);
+	ForgetSoundPatches({});
 }
 
 void FuzzFieldList(const uint8_t *data, size_t size)
@@ -244,6 +277,8 @@ void FuzzFieldList(const uint8_t *data, size_t size)
 		restore.ReadAll(&record, CFuzzRecord::BuildDataDescMap());
 		Check(restore.GetReadPos() >= 0 && restore.GetReadPos() <= buffer->m_nBufferSize);
 	}
+	CSoundEnvelopeController::Instance().UpdateAll();
+	ForgetSoundPatches({record.m_pLoop});
 	buffer->m_nUsedSize = 0;
 	buffer->m_pCurrentData = buffer->m_pBaseData;
 	g_pGameSaveRestoreBlockSet->PreRestore();

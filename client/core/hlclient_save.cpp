@@ -3,7 +3,7 @@
 // slots below.
 #include "client/core/hlclient.h"
 
-#include "client/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "client/view/vieweffectssaverestore.h"
 #include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"

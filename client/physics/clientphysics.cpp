@@ -1,6 +1,8 @@
 #include "client/physics/clientphysics.h"
 
 #include "client/core/calljournal.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/entity/baseentity.h"
 #include "tier1/convar.h"
 
 #include "engine/iphysicscollision.h"
@@ -10,6 +12,13 @@
 IPhysics *physics = nullptr;
 IPhysicsSurfaceProps *physprops = nullptr;
 IPhysicsCollision *physcollision = nullptr;
+IPhysicsEnvironment *g_pPhysicsEnvironment = nullptr;
+
+IPhysicsObject *GetClientWorldPhysicsObject()
+{
+	C_BaseEntity *world = cl_entitylist ? cl_entitylist->GetEntityAtIndex(0) : nullptr;
+	return world ? world->PhysicsObject() : nullptr;
+}
 
 bool InitClientPhysics(InterfaceFactory physicsFactory)
 {

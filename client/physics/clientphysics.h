@@ -6,6 +6,8 @@
 class IPhysics;
 class IPhysicsSurfaceProps;
 class IPhysicsCollision;
+class IPhysicsEnvironment;
+class IPhysicsObject;
 
 // The physics engine ("VPhysics031"), its surface properties
 // ("VPhysicsSurfaceProps001") and collision models ("VPhysicsCollision007");
@@ -13,6 +15,12 @@ class IPhysicsCollision;
 extern IPhysics *physics;
 extern IPhysicsSurfaceProps *physprops;
 extern IPhysicsCollision *physcollision;
+// The client's environment; null outside a level (and while nothing creates
+// one).
+extern IPhysicsEnvironment *g_pPhysicsEnvironment;
+// The static physics object of the map's geometry (the world entity's);
+// null outside a level.
+IPhysicsObject *GetClientWorldPhysicsObject();
 
 // Asks the physics factory for the three interfaces, in that order, and
 // keeps them; false at the first one missing (client start-up then fails).

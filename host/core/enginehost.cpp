@@ -155,6 +155,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_DebugOverlay.SetClock(&m_Globals.m_flCurTime);
 	m_Journal.SetClock(&m_Globals.m_nTickCount);
 	m_SoundEmitter.SetFileSystem(&m_FileSystem);
+	m_ClientSoundEmitter.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetFileSystem(&m_FileSystem);
 	m_EngineSound.SetJournal(&m_Journal);
 	m_GameEvents.SetJournal(&m_Journal);
@@ -361,6 +362,7 @@ void *CEngineHost::FindClientInterface(const char *name)
 		{ENGINE_SHADOWMGR_INTERFACE_VERSION, static_cast<IShadowMgr *>(&m_ShadowMgr)},
 		{STATICPROPMGR_CLIENT_INTERFACE_VERSION, static_cast<IStaticPropMgrClient *>(&m_StaticPropMgrClient)},
 		{ENGINE_SOUND_CLIENT_INTERFACE_VERSION, static_cast<IEngineSound *>(&m_ClientEngineSound)},
+		{SOUNDEMITTERSYSTEM_INTERFACE_VERSION, static_cast<ISoundEmitterSystem *>(&m_ClientSoundEmitter)},
 		{VENGINE_GAMEUIFUNCS_VERSION, static_cast<IGameUIFuncs *>(&m_GameUIFuncs)},
 		{AVI_INTERFACE_VERSION, static_cast<IAvi *>(&m_Avi)},
 		{MATERIAL_SYSTEM_STUB_INTERFACE_VERSION, static_cast<IMaterialSystemStub *>(&m_MaterialSystemStub)},

@@ -224,6 +224,10 @@ public:
 	CEngineServer &GetEngineServer() { return m_EngineServer; }
 	CHostModelCache &GetModelCache() { return m_ModelCache; }
 	CHostSoundEmitter &GetSoundEmitter() { return m_SoundEmitter; }
+	// The client library's own sound-script service: each library loads the
+	// scripts as its own application system, starts, flushes and stops it,
+	// and adds and drops its level's sounds itself.
+	CHostSoundEmitter &GetClientSoundEmitter() { return m_ClientSoundEmitter; }
 	CHostEngineSound &GetEngineSound() { return m_EngineSound; }
 	// The client library's engine sound: its entries say "source" "client".
 	CHostEngineSound &GetClientEngineSound() { return m_ClientEngineSound; }
@@ -287,6 +291,7 @@ private:
 	CTracer m_EngineTrace;
 	CHostDataCache m_DataCache;
 	CHostSoundEmitter m_SoundEmitter;
+	CHostSoundEmitter m_ClientSoundEmitter;
 	CHostUploadGameStats m_UploadGameStats;
 	CHostModelCache m_ModelCache;
 	CHostPluginHelpers m_PluginHelpers;

@@ -12,7 +12,7 @@
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/playermessages.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/ropekeyframe.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

@@ -10,7 +10,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/physicssolver.h"
 #include "tier1/angles.h"
 #include "tier1/matrix3x4.h"

@@ -19,7 +19,7 @@
 #include "server/physics/breakpieces.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/props.h"
 #include "server/player/baseplayer.h"
 #include "tier1/matrix3x4.h"

@@ -13,7 +13,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physconstraint.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "tier1/strtools.h"
 
 const PhysObjectParams PhysDefaultObjectParams = {

@@ -20,7 +20,7 @@
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsglue.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/physicssounds.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

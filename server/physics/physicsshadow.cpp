@@ -3,7 +3,7 @@
 
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physicsglue.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "tier1/strtools.h"
 
 IPhysicsObject *PhysCreateShadowObject(CBaseEntity *entity, const CPhysCollide *model, const Vector &origin,

@@ -12,7 +12,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/player/baseplayer.h"
 
 REGISTER_ENTITY_FACTORY(physics_npc_solver, CPhysicsNPCSolver);

@@ -3,7 +3,7 @@
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/player/baseplayer.h"
 #include "tier1/matrix3x4.h"
 

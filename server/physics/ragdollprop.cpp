@@ -20,7 +20,7 @@
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/physicssolver.h"
 #include "server/physics/props.h"
 #include "server/physics/ragdollboogie.h"

@@ -5,6 +5,7 @@
 // to her; two runs print the same.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <string>
 
@@ -21,20 +22,28 @@ size_t Find(const std::string &text, const std::string &what, size_t from = 0)
 {
 	return text.find(what, from);
 }
+
+// Two runs of zyrhost with the arguments, each writing to its own folder
+// under the test's; their comparable outputs.
+std::array<std::string, 2> TwoRuns(const char *arguments, const std::filesystem::path &dir)
+{
+	std::array<std::string, 2> outputs;
+	for (int run = 0; run < 2; ++run)
+	{
+		const std::filesystem::path tmp = dir / std::to_string(run);
+		EXPECT_TRUE(std::filesystem::create_directories(tmp));
+		int status = -1;
+		outputs[run] = ComparableOutput(RunZyrHost(arguments, &status, "TMPDIR='" + tmp.string() + "'"));
+		EXPECT_EQ(status, 0) << outputs[run];
+	}
+	return outputs;
+}
 } // namespace
 
 TEST(SoundsRun, RoomsBlastShakeMicrophoneAndFade)
 {
 	const std::filesystem::path dir = TestWriteDirectory("zyrsounds");
-	std::string outputs[2];
-	for (int run = 0; run < 2; ++run)
-	{
-		const std::filesystem::path tmp = dir / std::to_string(run);
-		ASSERT_TRUE(std::filesystem::create_directories(tmp));
-		int status = -1;
-		outputs[run] = ComparableOutput(RunZyrHost(kArguments, &status, "TMPDIR='" + tmp.string() + "'"));
-		EXPECT_EQ(status, 0) << outputs[run];
-	}
+	const std::array<std::string, 2> outputs = TwoRuns(kArguments, dir);
 	std::filesystem::remove_all(dir);
 	const std::string &out = outputs[0];
 	EXPECT_EQ(outputs[0], outputs[1]);
@@ -72,4 +81,39 @@ TEST(SoundsRun, RoomsBlastShakeMicrophoneAndFade)
 	// Her own commands.
 	EXPECT_NE(Find(out, "name=Fade duration=1024 holdtime=0 flags=26 color=\"0 0 0 255\""), std::string::npos);
 	EXPECT_NE(Find(out, "clientcmd to 1: text=\"cl_soundscape_flush\\n\""), std::string::npos);
+}
+
+// The client's own sounds through zyrhost: "playgamesound" plays a game
+// entry and one of test_room's own sounds ("maps/test_room_level_sounds.txt")
+// from the local player, traced "(cl)" and journaled with "source=client";
+// on another map the level's sound is unknown and plays nothing.
+TEST(SoundsRun, PlayGameSoundPlaysTheGamesAndTheLevelsOwnSoundsOnTheClient)
+{
+	const char *const arguments =
+		"-client +developer 1 +map test_room +sv_soundemitter_trace 1 +wait 10 +playgamesound Weapon_MPN.Single "
+		"+playgamesound TestRoom.Hum +wait 2 +report_soundpatch +host_journal sound +quit";
+	const std::filesystem::path dir = TestWriteDirectory("zyrclientsounds");
+	const std::array<std::string, 2> outputs = TwoRuns(arguments, dir);
+	const std::string &out = outputs[0];
+	EXPECT_EQ(outputs[0], outputs[1]);
+	EXPECT_NE(Find(out, "(cl) EmitSound:  'Weapon_MPN.Single' emitted as 'weapons/smg_single.wav' (ent 1)\n"),
+		std::string::npos)
+		<< out;
+	EXPECT_NE(Find(out, "(cl) EmitSound:  'TestRoom.Hum' emitted as 'ambient/hum.wav' (ent 1)\n"), std::string::npos);
+	EXPECT_NE(Find(out, "Current sound patches: 0\n"), std::string::npos);
+	const size_t shot = Find(out, "sound to 1: event=start entity=1 channel=1 wave=weapons/smg_single.wav ");
+	ASSERT_NE(shot, std::string::npos);
+	EXPECT_NE(Find(out, " source=client\n", shot), std::string::npos);
+	EXPECT_NE(Find(out, "sound to 1: event=start entity=1 channel=6 wave=ambient/hum.wav volume=0.5 ", shot),
+		std::string::npos);
+
+	// test_ctg has no sounds of its own.
+	int status = -1;
+	const std::string ctg = RunZyrHost("-client +developer 1 +map test_ctg +sv_soundemitter_trace 1 +wait 10 "
+									   "+playgamesound TestRoom.Hum +wait 2 +host_journal sound +quit",
+		&status, "TMPDIR='" + (dir / "0").string() + "'");
+	EXPECT_EQ(status, 0);
+	EXPECT_EQ(Find(ctg, "TestRoom.Hum' emitted"), std::string::npos) << ctg;
+	EXPECT_EQ(Find(ctg, "wave=ambient/hum.wav"), std::string::npos);
+	std::filesystem::remove_all(dir);
 }

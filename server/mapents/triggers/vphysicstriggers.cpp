@@ -14,7 +14,7 @@
 #include "server/mapents/triggers/basetrigger.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/player/baseplayer.h"
 #include "tier1/angles.h"

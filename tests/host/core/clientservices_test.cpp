@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/iefx.h"
+#include "engine/isoundemittersystem.h"
 #include "engine/ivmodelrender.h"
 #include "host/core/enginehost.h"
 #include "host/core/hostfilesystem.h"
@@ -172,4 +173,22 @@ TEST(HostEffects, JournalsTheLightsAllocatedAsTheyWereFilled)
 	EXPECT_EQ(lights[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"key", "1073741825"},
 									   {"origin", "10 20 30"}, {"radius", "200"}, {"colour", "255 192 64"},
 									   {"die", "1.5"}}));
+}
+
+TEST(HostSoundScripts, EachLibraryHasItsOwnScriptService)
+{
+	CEngineHost host;
+	auto *server = static_cast<ISoundEmitterSystem *>(
+		CEngineHost::EngineFactory(SOUNDEMITTERSYSTEM_INTERFACE_VERSION, nullptr));
+	auto *client = static_cast<ISoundEmitterSystem *>(
+		CEngineHost::ClientFactory(SOUNDEMITTERSYSTEM_INTERFACE_VERSION, nullptr));
+	ASSERT_EQ(server, &host.GetSoundEmitter());
+	ASSERT_EQ(client, &host.GetClientSoundEmitter());
+	const char *script = "\"Shared.Hum\" { \"wave\" \"ambient/hum.wav\" }";
+	ASSERT_EQ(host.GetSoundEmitter().LoadScriptText("scripts/a.txt", script), 1);
+	ASSERT_EQ(host.GetClientSoundEmitter().LoadScriptText("scripts/a.txt", script), 1);
+	// The client's flush and stop leave the server's entries alone.
+	client->Shutdown();
+	EXPECT_EQ(client->GetSoundIndex("Shared.Hum"), -1);
+	EXPECT_NE(server->GetSoundIndex("Shared.Hum"), -1);
 }

@@ -14,7 +14,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/strtools.h"

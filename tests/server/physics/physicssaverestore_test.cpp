@@ -25,7 +25,7 @@
 #include "game_shared/save/saverestoreblockset.h"
 #include "server/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/physicssaverestore.h"
+#include "game_shared/physics/physicssaverestore.h"
 
 namespace
 {

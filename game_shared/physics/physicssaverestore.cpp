@@ -1,4 +1,8 @@
-#include "server/physics/physicssaverestore.h"
+// The "Physics" block of both libraries' saved games. The server follows
+// entity deletions so that a queued field of a deleted entity is dropped; the
+// client, whose physics fields belong to its ragdolls, resolves its owners
+// through its entity list instead.
+#include "game_shared/physics/physicssaverestore.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,13 +12,10 @@
 #include "engine/imodelinfo.h"
 #include "engine/iphysicscollision.h"
 #include "engine/ivphysics.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/level/entitylist.h"
-#include "server/core/save/datadesc.h"
+#include "game_shared/datadesc.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
-#include "server/physics/physicshook.h"
+#include "sharedphysicssave.h"
 #include "tier0/dbg.h"
 
 namespace
@@ -33,7 +34,11 @@ struct PhysObjectHeader_t
 {
 	DECLARE_DATADESC_MAP()
 	int type;
+#ifdef CLIENT_DLL
+	CBaseHandle hEntity;
+#else
 	CHandle<CBaseEntity> hEntity;
+#endif
 	string_t fieldName;
 	int nObjects;
 	string_t modelName;
@@ -77,6 +82,48 @@ END_DATADESC()
 
 namespace
 {
+#ifdef CLIENT_DLL
+CBaseEntity *OwnerOf(const PhysObjectHeader_t &header)
+{
+	return ResolveClientHandle(header.hEntity);
+}
+
+int OwnerIndex(CBaseEntity *entity)
+{
+	return entity->GetEntityIndex();
+}
+
+// The save's current entity when it is one of the entity list's: a
+// networked one found at its index, else (a client-only entity) the entity
+// its own handle names.
+CBaseEntity *SavedOwner(CBaseEntity *current)
+{
+	if (!current || !cl_entitylist)
+		return nullptr;
+	for (int index = 0; index <= cl_entitylist->GetHighestUsedIndex(); ++index)
+	{
+		if (cl_entitylist->GetEntityAtIndex(index) == current)
+			return current;
+	}
+	return cl_entitylist->GetEntityFromHandle(current->GetEntityHandle());
+}
+#else
+CBaseEntity *OwnerOf(const PhysObjectHeader_t &header)
+{
+	return header.hEntity.Get();
+}
+
+int OwnerIndex(CBaseEntity *entity)
+{
+	return entity->EntityIndex();
+}
+
+CBaseEntity *SavedOwner(CBaseEntity *current)
+{
+	return current;
+}
+#endif
+
 // The header's fields as read back: every field written, and the three shape
 // fields once more under the names that saves made before these fields took
 // their dotted names carry ("bboxMins", "bboxMaxs", "sphereRadius"), so that
@@ -114,8 +161,11 @@ const int kMaxRecord = 1024;
 const int kMaxFieldObjects = 1024;
 
 class CPhysSaveRestoreBlockHandler final : public CDefSaveRestoreBlockHandler,
-										   public IPhysSaveRestoreManager,
+										   public IPhysSaveRestoreManager
+#ifndef CLIENT_DLL
+	,
 										   public IEntityListener
+#endif
 {
 public:
 	const char *GetBlockName() override { return "Physics"; }
@@ -127,7 +177,7 @@ public:
 		// Records whose entity is gone are dropped; the rest go by kind, then
 		// entity index.
 		m_SaveQueue.erase(std::remove_if(m_SaveQueue.begin(), m_SaveQueue.end(),
-							  [](const QueuedField &field) { return !field.header.hEntity.Get(); }),
+							  [](const QueuedField &field) { return !OwnerOf(field.header); }),
 			m_SaveQueue.end());
 		std::stable_sort(m_SaveQueue.begin(), m_SaveQueue.end(), [](const QueuedField &a, const QueuedField &b) {
 			if (a.header.type != b.header.type)
@@ -144,10 +194,10 @@ public:
 			for (int i = 0; i < field.header.nObjects; ++i)
 			{
 				save->StartBlock();
-				if (g_pPhysicsEnvironment && field.pField[i])
+				if (PhysSaveEnvironment() && field.pField[i])
 				{
 					unsigned char record[kMaxRecord];
-					int32 length = g_pPhysicsEnvironment->SaveObject(field.pField[i], field.header.type, record,
+					int32 length = PhysSaveEnvironment()->SaveObject(field.pField[i], field.header.type, record,
 						sizeof(record));
 					if (length > kMaxRecord)
 						length = 0;
@@ -173,9 +223,11 @@ public:
 
 	void PreRestore() override
 	{
+#ifndef CLIENT_DLL
 		gEntList.AddEntityListener(this);
-		if (g_pPhysicsEnvironment)
-			g_pPhysicsEnvironment->PreRestore(0, nullptr, nullptr);
+#endif
+		if (PhysSaveEnvironment())
+			PhysSaveEnvironment()->PreRestore(0, nullptr, nullptr);
 	}
 
 	void ReadRestoreHeaders(IRestore *restore) override
@@ -192,12 +244,12 @@ public:
 	{
 		if (!m_bDoLoad)
 			return;
-		if (g_pPhysicsEnvironment)
+		if (PhysSaveEnvironment())
 		{
 			// The world object of the saved game (id 0) is this level's.
 			void *oldWorld = nullptr;
-			void *newWorld = g_pWorldPhysicsObject;
-			g_pPhysicsEnvironment->PreRestore(1, &oldWorld, &newWorld);
+			void *newWorld = PhysSaveWorldObject();
+			PhysSaveEnvironment()->PreRestore(1, &oldWorld, &newWorld);
 		}
 		const DataDescMap *map = PhysObjectHeader_t::BuildDataDescMap();
 		const std::vector<FieldDesc> &fields = HeaderFieldsRead();
@@ -208,7 +260,7 @@ public:
 					static_cast<int>(fields.size())))
 				break;
 			restore->StartBlock();
-			if (CBaseEntity *entity = header.hEntity.Get())
+			if (CBaseEntity *entity = OwnerOf(header))
 				RestoreEntityPhysics(restore, entity, header);
 			restore->EndBlock();
 		}
@@ -216,10 +268,12 @@ public:
 
 	void PostRestore() override
 	{
-		if (g_pPhysicsEnvironment)
-			g_pPhysicsEnvironment->PostRestore();
+		if (PhysSaveEnvironment())
+			PhysSaveEnvironment()->PostRestore();
 		m_PendingRestores.clear();
+#ifndef CLIENT_DLL
 		gEntList.RemoveEntityListener(this);
+#endif
 	}
 
 	// IPhysSaveRestoreManager
@@ -245,23 +299,27 @@ public:
 		m_Boxes.clear();
 	}
 
+#ifndef CLIENT_DLL
 	// IEntityListener
 	void OnEntityDeleted(CBaseEntity *entity) override { m_PendingRestores.erase(entity); }
+#endif
 
-	void QueueSave(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind)
+	void QueueSave(CBaseEntity *current, const FieldDesc *field, void **pointers, int kind)
 	{
+		CBaseEntity *entity = SavedOwner(current);
 		if (!entity)
 			return;
 		const bool wanted = entity->WantsPhysicsSaved();
 		QueuedField queued = MakeQueued(entity, field, pointers, kind, wanted ? field->elementCount : 0);
-		queued.entityIndex = entity->EntityIndex();
+		queued.entityIndex = OwnerIndex(entity);
 		if (wanted && kind == PIID_IPHYSICSOBJECT && pointers[0])
 			DescribeShape(entity, static_cast<IPhysicsObject *>(pointers[0]), queued.header);
 		m_SaveQueue.push_back(queued);
 	}
 
-	void QueueRestore(CBaseEntity *entity, const FieldDesc *field, void **pointers, int kind)
+	void QueueRestore(CBaseEntity *current, const FieldDesc *field, void **pointers, int kind)
 	{
+		CBaseEntity *entity = SavedOwner(current);
 		if (!entity)
 			return;
 		QueuedField queued = MakeQueued(entity, field, pointers, kind, field->elementCount);
@@ -275,7 +333,11 @@ private:
 	{
 		QueuedField queued = {};
 		queued.header.type = kind;
+#ifdef CLIENT_DLL
+		queued.header.hEntity = entity->GetEntityHandle();
+#else
 		queued.header.hEntity = entity;
+#endif
 		queued.header.fieldName = MakePooledString(field->fieldName);
 		queued.header.nObjects = count;
 		queued.pField = pointers;
@@ -284,11 +346,13 @@ private:
 
 	void DescribeShape(CBaseEntity *entity, IPhysicsObject *object, PhysObjectHeader_t &header)
 	{
+		IModelInfo *models = PhysSaveModelInfo();
 		auto model = m_ModelIndices.find(object);
-		if (model != m_ModelIndices.end() && modelinfo)
+		if (model != m_ModelIndices.end() && models)
 		{
-			header.modelName = MakePooledString(modelinfo->GetModelName(modelinfo->GetModel(model->second)));
-			header.iCollide = g_pCollisionModels ? g_pCollisionModels->CollideIndex(object->GetCollisionModel()) : 0;
+			header.modelName = MakePooledString(models->GetModelName(models->GetModel(model->second)));
+			IPhysicsCollision *collision = PhysSaveCollisionModels();
+			header.iCollide = collision ? collision->CollideIndex(object->GetCollisionModel()) : 0;
 			return;
 		}
 		auto collide = m_ModelCollides.find(object);
@@ -314,7 +378,11 @@ private:
 			return;
 		if (!entity->WantsPhysicsSaved() || header.nObjects <= 0)
 		{
+			// The owner makes its physics itself (a client entity makes none
+			// here).
+#ifndef CLIENT_DLL
 			entity->BuildPhysicsObject();
+#endif
 			return;
 		}
 		QueuedField *field = nullptr;
@@ -351,9 +419,9 @@ private:
 		if (restore->ReadInt(&length, 1, 0) <= 0 || length <= 0 || length > kMaxRecord)
 			return;
 		unsigned char record[kMaxRecord];
-		if (restore->ReadData(record, length, 0) <= 0 || !g_pPhysicsEnvironment)
+		if (restore->ReadData(record, length, 0) <= 0 || !PhysSaveEnvironment())
 			return;
-		*slot = g_pPhysicsEnvironment->RestoreObject(kind, record, length, params);
+		*slot = PhysSaveEnvironment()->RestoreObject(kind, record, length, params);
 	}
 
 	void RecreateObject(IRestore *restore, CBaseEntity *entity, const PhysObjectHeader_t &header, QueuedField &field)
@@ -363,12 +431,14 @@ private:
 		CPhysCollide *box = nullptr;
 		int modelIndex = -1;
 		const char *modelName = header.modelName ? static_cast<const char *>(header.modelName) : "";
+		IModelInfo *models = PhysSaveModelInfo();
+		IPhysicsCollision *collision = PhysSaveCollisionModels();
 		if (modelName[0])
 		{
 			modelIndex = entity->GetModelNumber() > 0 ? entity->GetModelNumber()
-													  : (modelinfo ? modelinfo->GetModelIndex(modelName) : -1);
+													  : (models ? models->GetModelIndex(modelName) : -1);
 			const PhysCollideSet *collide =
-				modelIndex >= 0 && modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+				modelIndex >= 0 && models ? models->GetCollisionModelSet(modelIndex) : nullptr;
 			model = collide && header.iCollide >= 0 && header.iCollide < collide->solidCount
 				? collide->solids[header.iCollide]
 				: nullptr;
@@ -381,13 +451,13 @@ private:
 		}
 		else if (header.bbox.mins != Vector(0.0f, 0.0f, 0.0f) || header.bbox.maxs != Vector(0.0f, 0.0f, 0.0f))
 		{
-			box = g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(header.bbox.mins, header.bbox.maxs) : nullptr;
+			box = collision ? collision->BBoxToCollide(header.bbox.mins, header.bbox.maxs) : nullptr;
 			model = box;
 		}
 		else if (header.sphere.radius != 0.0f)
 		{
 			// The engine makes the sphere again from its own record.
-			if (!field.pField[0] && g_pPhysicsEnvironment)
+			if (!field.pField[0] && PhysSaveEnvironment())
 				RestoreInto(restore, header.type, &field.pField[0], PhysRestoreObjectParams{nullptr, entity, ""});
 			restore->EndBlock();
 			return;
@@ -420,7 +490,7 @@ private:
 				AssociateModelIndex(object, modelIndex);
 		}
 		if (box)
-			g_pCollisionModels->DestroyCollide(box);
+			collision->DestroyCollide(box);
 		restore->EndBlock();
 	}
 
