@@ -900,11 +900,6 @@ float TickToTime(int tick);
 // Received tick folding: the full tick of the low bits of a tick number the
 // server sent, near the client's tick count, in seconds.
 float FoldReceivedTickTime(int received, int clientTick, float tickInterval);
-// A received 21-bit handle value (index below serial) as a client handle.
-CBaseHandle DecodeReceivedHandle(int value);
-// The receive proxy of entity handles: the decoded handle into the field.
-struct ReceiveProxyData;
-void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);
 
 class CUserCmd;
 // The prediction random seed from the command (its random seed), or -1 for
