@@ -56,6 +56,7 @@
 // Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
 #define FL_DONTTOUCH 0x400000
+#define FL_KILLME 0x4000000 // being removed: reports no impacts
 
 // Collision groups: none, and debris (touches no triggers).
 #define COLLISION_GROUP_NONE 0
@@ -696,9 +697,16 @@ public:
 	// of a solid entity or trigger with a non-trigger fires TouchBegins, and
 	// every seen contact HandleTouch. SetCheckUntouch(true) starts a new
 	// stamp; CheckForUntouch ends the contacts not seen since (TouchEnds on
-	// both sides) and switches the check off.
+	// both sides) and switches the check off. Callbacks may end, start and
+	// tear down anything: the link answered is the one still in the list
+	// after them, or none.
 	touchlink_t *MarkAsTouched(C_BaseEntity *other);
 	void MarkTouchingBoth(C_BaseEntity *other);
+	// A move hit other: both mark the contact, unless either is being removed
+	// (FL_KILLME) or there is no other.
+	void ReportImpact(C_BaseEntity *other, const CTraceResult &trace);
+	// Whether the entity has a touch list now.
+	virtual bool SpareQueryS();
 	void SetCheckUntouch(bool check);
 	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
 	void CheckForUntouch();
@@ -851,22 +859,28 @@ protected:
 	CBaseHandle m_RefEHandle;
 };
 
-// Touch links: the entity's side of a contact ends (other's link to the
-// entity ends too); the whole list of a torn-down entity goes, each other
-// side ending its contact; links in use, of the pool's 1024.
-void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other);
-void RemoveTouchedList(C_BaseEntity *entity);
+// Touch links. UnlinkToucher ends other's contact with the entity (other's
+// TouchEnds when the contact had started); RemoveTouchLink ends one contact
+// of the owner and frees the link; RemoveAllTouchLinks, at teardown, ends
+// every contact of the entity on the other side (its own TouchEnds does not
+// run) and leaves no link naming it. AllocTouchLink prints "AllocTouchLink:
+// failed to allocate touchlink_t.\n" (developer) when all 1024 are in use.
+void UnlinkToucher(C_BaseEntity *entity, C_BaseEntity *other);
+void RemoveTouchLink(C_BaseEntity *owner, touchlink_t *link);
+void RemoveAllTouchLinks(C_BaseEntity *entity);
+touchlink_t *AllocTouchLink();
+void FreeTouchLink(touchlink_t *link);
 int TouchLinksInUse();
 
 // Ground links: the entities standing on an entity, in the ground's list.
 struct groundlink_t;
 // Links the stander to the ground's list (the link there already, or none
 // when the pool is exhausted); the stander gets the on-ground flag.
-groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander);
+groundlink_t *LinkGround(C_BaseEntity *ground, C_BaseEntity *stander);
 // Unlinks the stander from the ground's list; an emptied list goes.
-void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground);
+void UnlinkGround(C_BaseEntity *stander, C_BaseEntity *ground);
 // Frees every link of the entity's own list (it is going away).
-void RemoveGroundList(C_BaseEntity *entity);
+void RemoveAllGroundLinks(C_BaseEntity *entity);
 // Unlinks one link of the ground's list; the entity it names leaves the ground.
 void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link);
 // Ground links in use, of the pool's 2048.
