@@ -55,6 +55,8 @@
 
 // Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
+#define FL_FLY 0x400            // flies without gravity
+#define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick
 #define FL_DONTTOUCH 0x400000
 #define FL_KILLME 0x4000000 // being removed: reports no impacts
 
@@ -669,23 +671,69 @@ public:
 	THINKPTR GetThinkFunction() const { return m_pfnThink; }
 	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
 
-	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
-	// parent simulates first; an entity simulates at most once per engine
-	// tick (its simulation tick); then its due thinks run. Players override
-	// it to run their commands.
+	// Simulation (baseentity_simulate.cpp). One engine tick of an entity the
+	// client simulates itself: at most once per tick (its simulation tick),
+	// a move parent first, thinks before movement, then the move of its move
+	// type: 0 thinks only (after bringing its transform up to date), 3 the
+	// contexts then the default think, 4 and 5 a tossed or flying move with
+	// gravity (5 without FL_FLY) swept against the world, 6 thinks only (the
+	// physics engine moves it), 7 and 8 think only, 11 the class's
+	// CustomPhysicsStep swept the same way. Any other type prints
+	// "PhysicsSimulate: %s bad movetype %d" (a warning) every tick and does
+	// nothing. Players override it to run their commands.
 	virtual void PhysicsSimulate();
-	// The start of every simulation: the move parent simulates; false when
-	// the entity already simulated in this engine tick, else the tick is
-	// stored.
+	// The contents mask of the entity's movement traces (0x0200400B).
+	virtual unsigned int GetSolidMask();
+	// The step of move type 11: position, velocity, angles and angular
+	// velocity in and out; the base leaves them as they are.
+	virtual void CustomPhysicsStep(Vector &position, Vector &velocity, QAngle &angles, Vector &angularVelocity) {}
+	// The players' start of a simulation: the move parent simulates; false
+	// when the entity already simulated in this engine tick, else the tick
+	// is stored.
 	bool BeginTickSimulation();
-	// The due thinks of a kind (0 all, 1 the default think only, 2 the
-	// contexts only; the entity has only the default think): the default
-	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
-	// cleared (-1) and RunThink runs. False when a think it ran marked the
-	// entity for removal or released it (nothing of it is read then).
+	// The due thinks of a kind (THINK_RUN_ALL: the default think, then each
+	// context in order; THINK_RUN_MAIN_ONLY; THINK_RUN_CONTEXTS_ONLY). A
+	// think is due when its tick is above 0 and not past the engine's tick
+	// count; it is unscheduled before it runs (so it may schedule itself
+	// again) and its last-think tick stamped after. False when a think marked
+	// the entity for removal or released it (nothing of it is read then);
+	// nothing runs while EFL_NO_THINK_FUNCTION is set.
 	bool RunThinkFunctions(int kind);
-	// The entity's current think; the base has none.
-	virtual void RunThink() {}
+	// One think (context index, -1 the default) when due; false as above.
+	bool RunOneThink(int index, THINKPTR function);
+	// Calls the think; with "think_limit" above 0 it is timed on the
+	// platform clock, and a think longer than the limit (strictly) prints
+	// "CLIENT:  %s(%s) thinking for %.02f ms!!!\n".
+	void DispatchThinkTimed(THINKPTR function);
+	// The default think: the think function when one is set.
+	virtual void RunThink();
+	// The entity's box swept from start by delta with its solid mask, in its
+	// collision group, passing over itself; a non-solid entity (solid 0,
+	// FSOLID_NOT_SOLID or FSOLID_VOLUME_CONTENTS) does not stop at monsters.
+	void SweepEntityBox(const Vector &start, const Vector &delta, CTraceResult &trace);
+	// Moves the entity by delta as far as the sweep allows; its network
+	// origin and angles become its local ones (interpolation starts from the
+	// simulated place), and what it hit is reported as an impact.
+	void PushEntityBy(const Vector &delta, CTraceResult &trace);
+	// The movement steps of tossed and flying entities.
+	bool ApplyWaterCurrent();
+	void CheckWaterTransition();
+	void UpdateWaterLevel();
+	void ClampVelocity();
+	void AddGravityMove(Vector &move);
+	void IntegrateAngles(float time);
+	float EffectiveGravity() const;
+	bool CanBeStoodOn() const;
+	void ResolveFlyCollisionByMode(CTraceResult &trace, Vector &move);
+	void ResolveBounceCollision(CTraceResult &trace, Vector &move, float minimumElasticity);
+	void ResolveSlideCollision(CTraceResult &trace, Vector &move);
+	void ResolveFlyCollision(CTraceResult &trace, Vector &move);
+
+private:
+	void SimulateTossMove();
+	void SimulateCustomMove();
+
+public:
 	// Takes the last networked origin and angles as the local ones (when
 	// they differ, or always when forced).
 	void ApplyNetworkedPlacement(bool force);
