@@ -299,6 +299,10 @@ public:
 	C_BaseEntity *GroundEntity() const;
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
 
+	// The entity's team number (m_iTeamNum); a class keeping its own
+	// answers that.
+	virtual int GetTeamNumberValue() const { return m_iTeamNum; }
+
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 	// Whether the entity is a client-only ragdoll.
