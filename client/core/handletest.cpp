@@ -1,8 +1,8 @@
-#include "client/core/entity/receiveproxies.h"
 #include "client/core/handletest.h"
 
 #include <cstddef>
 
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 #include "tier0/dbg.h"

@@ -1,9 +1,9 @@
-#include "client/core/entity/receiveproxies.h"
 #include "client/core/testtraceline.h"
 
 #include <cstddef>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "engine/ienginetrace.h"

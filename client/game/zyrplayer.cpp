@@ -1,9 +1,9 @@
-#include "client/core/entity/receiveproxies.h"
 #include "client/game/zyrplayer.h"
 
 #include <cstddef>
 
 #include "client/core/cliententitylist.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "game/clientclass.h"

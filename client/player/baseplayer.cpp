@@ -1,4 +1,3 @@
-#include "client/core/entity/receiveproxies.h"
 #include "client/player/baseplayer.h"
 
 #include <cstddef>
@@ -6,6 +5,7 @@
 
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "client/hud/hud.h"

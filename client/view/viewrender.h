@@ -29,6 +29,19 @@ public:
 	// Stops the view's automatic pitch recentring (a frame call in the call
 	// journal until the view is built).
 	virtual void EndPitchRecenter();
+	// The distances where cheap water rendering starts and is complete (the
+	// map's water level-of-detail control sets them; 0 until it does).
+	virtual void SetCheapWaterStartDistance(float distance) { m_flCheapWaterStart = distance; }
+	virtual void SetCheapWaterEndDistance(float distance) { m_flCheapWaterEnd = distance; }
+	void GetCheapWaterDistances(float &start, float &end) const
+	{
+		start = m_flCheapWaterStart;
+		end = m_flCheapWaterEnd;
+	}
+
+private:
+	float m_flCheapWaterStart = 0.0f;
+	float m_flCheapWaterEnd = 0.0f;
 };
 
 // The installed view renderer (null until start-up installs the library's
@@ -56,12 +69,17 @@ bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 // turned by its draw angles and moved when those are not zero.
 void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
 
+struct ScreenFadeRecord;
+
 class CViewEffects
 {
 public:
 	virtual ~CViewEffects() = default;
 	virtual void Init();
 	virtual void LevelInit();
+	// Starts a screen fade (game_shared/screenfademessage.h); until the view
+	// effects are built the fade is not drawn.
+	virtual void HandleFade(const ScreenFadeRecord &fade) {}
 };
 extern CViewEffects *vieweffects;
 

@@ -85,6 +85,9 @@ public:
 	virtual bool IsTranslucent(const EngineModel *model) = 0;
 	// A translucent model that also has opaque parts, drawn in two passes.
 	virtual bool IsTranslucentTwoPass(const EngineModel *model) = 0;
+	// The level's prop fade range: props whose screen width falls from the
+	// largest to the smallest size fade out (sizes in pixels at 1024 wide).
+	virtual void SetLevelScreenFadeRange(float minSize, float maxSize) {}
 
 protected:
 	~IModelInfoClient() = default;

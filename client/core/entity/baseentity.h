@@ -340,6 +340,8 @@ public:
 	// binds the histories; answers true.
 	virtual bool InitNetworkedEntity(int entityIndex, int serialNumber);
 	virtual void SpawnEntity() {}
+	// What the entity precaches when it spawns; the base nothing.
+	virtual void PrecacheAssets() {}
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
 	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }
