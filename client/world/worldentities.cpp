@@ -19,6 +19,7 @@
 #include "game_shared/animeventregistry.h"
 #include "game_shared/screenfademessage.h"
 #include "game_shared/weaponinfo.h"
+#include "game_shared/worldsprites.h"
 #include "client/core/precacheregistry.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"
@@ -187,35 +188,12 @@ CClientClassRecord s_FuncLadderClass("CFuncLadder", CreateNetworkedEntityOf<C_Fu
 // ---------------------------------------------------------------------------
 // The world.
 
-int16 g_sModelIndexFireball = 0;
-int16 g_sModelIndexWExplosion = 0;
-int16 g_sModelIndexSmoke = 0;
-int16 g_sModelIndexBubbles = 0;
-int16 g_sModelIndexBloodSpray = 0;
-int16 g_sModelIndexBloodDrop = 0;
-int16 g_sModelIndexLaser = 0;
-int16 g_sModelIndexLaserDot = 0;
-const char *g_pModelNameLaser = "sprites/laserbeam.vmt";
 
 void PrecacheWorldSprites()
 {
 	// The client's rules give no key: only the plain scripts are read.
 	PrecacheAllWeaponScripts(g_pFullFileSystem, nullptr);
-	const struct
-	{
-		int16 *m_pIndex;
-		const char *m_pPath;
-	} sprites[] = {
-		{&g_sModelIndexFireball, "sprites/zerogxplode.vmt"},
-		{&g_sModelIndexWExplosion, "sprites/WXplo1.vmt"},
-		{&g_sModelIndexSmoke, "sprites/ziziv1.vmt"},
-		{&g_sModelIndexBubbles, "sprites/bubble.vmt"},
-		{&g_sModelIndexBloodSpray, "sprites/bloodspray.vmt"},
-		{&g_sModelIndexBloodDrop, "sprites/blood.vmt"},
-		{&g_sModelIndexLaser, g_pModelNameLaser},
-		{&g_sModelIndexLaserDot, "sprites/laserdot.vmt"},
-	};
-	for (const auto &sprite : sprites)
+	for (const WorldSprite &sprite : WorldSprites)
 		*sprite.m_pIndex = static_cast<int16>(modelinfoclient ? modelinfoclient->GetModelIndex(sprite.m_pPath) : -1);
 }
 

@@ -54,18 +54,9 @@ public:
 	char m_iszDetailSpriteMaterial[256] = {};
 };
 
-// The world's sprites by model index (16-bit; 0 until the world precaches).
-extern int16 g_sModelIndexFireball;   // "sprites/zerogxplode.vmt"
-extern int16 g_sModelIndexWExplosion; // "sprites/WXplo1.vmt"
-extern int16 g_sModelIndexSmoke;      // "sprites/ziziv1.vmt"
-extern int16 g_sModelIndexBubbles;    // "sprites/bubble.vmt"
-extern int16 g_sModelIndexBloodSpray; // "sprites/bloodspray.vmt"
-extern int16 g_sModelIndexBloodDrop;  // "sprites/blood.vmt"
-extern int16 g_sModelIndexLaser;      // "sprites/laserbeam.vmt" (g_pModelNameLaser)
-extern int16 g_sModelIndexLaserDot;   // "sprites/laserdot.vmt"
-extern const char *g_pModelNameLaser;
 // Reads the plain weapon scripts (the client's rules give no key), then
-// sets the eight sprite indices above from the model information.
+// sets the eight world sprites' indices (game_shared/worldsprites.h) from
+// the model information (-1 for a sprite it does not know).
 void PrecacheWorldSprites();
 
 // The world entity start-up made; null before start-up and after shutdown.

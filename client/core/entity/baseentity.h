@@ -54,6 +54,14 @@
 #define EFL_NO_DAMAGE_FORCES 0x80000000u
 
 // Entity flag bits of m_fFlags the base reads.
+// Which of an entity's due thinks a simulation runs.
+enum ThinkMethod_t
+{
+	THINK_RUN_ALL = 0,            // the default think, then every context
+	THINK_RUN_MAIN_ONLY = 1,
+	THINK_RUN_CONTEXTS_ONLY = 2,
+};
+
 #define FL_ONGROUND 0x1
 #define FL_FLY 0x400            // flies without gravity
 #define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick

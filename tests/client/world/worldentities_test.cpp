@@ -13,6 +13,7 @@
 #include "game/clientclass.h"
 #include "game_shared/activityregistry.h"
 #include "game_shared/screenfademessage.h"
+#include "game_shared/worldsprites.h"
 #include "spewcapture.h"
 
 namespace
