@@ -725,23 +725,35 @@ public:
 	// collision group, passing over itself; a non-solid entity (solid 0,
 	// FSOLID_NOT_SOLID or FSOLID_VOLUME_CONTENTS) does not stop at monsters.
 	void SweepEntityBox(const Vector &start, const Vector &delta, CTraceResult &trace);
-	// Moves the entity by delta as far as the sweep allows; its network
+	// Moves the entity by push as far as the sweep allows; its network
 	// origin and angles become its local ones (interpolation starts from the
 	// simulated place), and what it hit is reported as an impact.
-	void PushEntityBy(const Vector &delta, CTraceResult &trace);
-	// The movement steps of tossed and flying entities.
-	bool ApplyWaterCurrent();
-	void CheckWaterTransition();
-	void UpdateWaterLevel();
-	void ClampVelocity();
-	void AddGravityMove(Vector &move);
-	void IntegrateAngles(float time);
-	float EffectiveGravity() const;
+	void SweepMove(const Vector &push, CTraceResult &trace);
+	// Whether the entity can be stood on: not with FSOLID_NOT_STANDABLE; yes
+	// for boxes, brushes and physics solids; otherwise when its model is a
+	// brush model.
 	bool CanBeStoodOn() const;
-	void ResolveFlyCollisionByMode(CTraceResult &trace, Vector &move);
-	void ResolveBounceCollision(CTraceResult &trace, Vector &move, float minimumElasticity);
-	void ResolveSlideCollision(CTraceResult &trace, Vector &move);
-	void ResolveFlyCollision(CTraceResult &trace, Vector &move);
+	// Base velocity from the water current when the water type carries one
+	// (only without a move parent); whether the water level is above 1.
+	bool ApplyWaterCurrent();
+	// The movement steps shared with the server (game_shared/entity/
+	// baseentity_movement.cpp): the velocity and origin limits, gravity over
+	// the frame, turning, the responses to a hit by move-collide mode, the
+	// water level and the crossing into and out of water.
+	void SanitizeMotion();
+	void ComputeGravityMove(Vector &move);
+	void AdvanceAngles(float timeStep);
+	void ResolveFlyHit(CTraceResult &trace, Vector &move);
+	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
+	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
+	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity);
+	void RecomputeWaterLevel();
+	void CheckWaterCrossing();
+	void AssignAngularVelocity(const QAngle &angularVelocity)
+	{
+		m_vecAngVelocity = Vector(angularVelocity.x, angularVelocity.y, angularVelocity.z);
+	}
+	void AssignLocalAngles(const QAngle &angles) { SetLocalOrientation(angles); }
 
 private:
 	void SimulateTossMove();
@@ -920,6 +932,15 @@ public:
 protected:
 	CBaseHandle m_RefEHandle;
 };
+
+// Movement helpers shared with the server (game_shared/entity/
+// baseentity_movement.cpp): "sv_gravity" times the entity's gravity scale
+// (1 for 0); the velocity with its component into the plane taken away,
+// overbounce times (near-zero components 0; answers 1 for a floor, 2 for a
+// wall); the base velocity set.
+float EffectiveGravity(C_BaseEntity *entity);
+int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce);
+void StoreBaseVelocity(C_BaseEntity *entity, const Vector &velocity);
 
 // Touch links. UnlinkToucher ends other's contact with the entity (other's
 // TouchEnds when the contact had started); RemoveTouchLink ends one contact

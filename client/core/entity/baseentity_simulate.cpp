@@ -1,8 +1,8 @@
 // C_BaseEntity: the client's simulation of the entities it moves itself:
 // one engine tick of thinks and movement by move type, the think runner
-// with its time limit, the swept move, and the movement steps of tossed and
-// flying entities (gravity, velocity limits, water, collision responses).
-// The water state the movement keeps is here too.
+// with its time limit and the swept move. The integrator steps and collision
+// responses are shared with the server (game_shared/entity/
+// baseentity_movement.cpp). The water state the movement keeps is here too.
 #include <cmath>
 
 #include "client/core/engineinterfaces.h"
@@ -30,12 +30,6 @@ namespace
 const char *const THINK_TYPE_LABEL = "C_BaseEntity";
 // The contents mask of movement traces.
 const unsigned int kSolidMask = 0x0200400B;
-// A move that leaves less than this speed (30 units a second) settles.
-const float kRestSpeedSquared = 900.0f;
-// Surfaces whose normal z is above this are floors.
-const float kFloorNormalZ = 0.7f;
-// The most elastic a bounce may be.
-const float kMaxElasticity = 0.9f;
 // Water-type bits that must all be present for a current to push, and the
 // current's direction bits.
 const int kCurrentMask = 0xFC4030;
@@ -68,54 +62,10 @@ bool IsZero(const Vector &v)
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
 }
 
-// Friction and elasticity of a surface-properties index; 1 and 1 without
-// the surface properties.
-void SurfaceFrictionAndElasticity(int surfaceProps, float &friction, float &elasticity)
-{
-	friction = 1.0f;
-	elasticity = 1.0f;
-	if (physprops)
-		physprops->GetPhysicsProperties(surfaceProps, nullptr, nullptr, &friction, &elasticity);
-}
-
-// Whether a vertical speed is less than gravity takes away in one frame.
-bool RestsOnGround(const C_BaseEntity *entity, float verticalSpeed)
-{
-	return verticalSpeed < entity->EffectiveGravity() * FrameTime();
-}
-
-void ComeToRest(C_BaseEntity *entity)
-{
-	entity->SetAbsoluteVelocity(Vector(0, 0, 0));
-	entity->m_vecAngVelocity = Vector(0, 0, 0);
-}
-
 // The entity a trace hit: the client's traces record client entities.
 C_BaseEntity *HitEntity(const CTraceResult &trace)
 {
 	return reinterpret_cast<C_BaseEntity *>(trace.m_pEnt);
-}
-
-// Stands the entity on what the trace hit, when that can be stood on.
-void StandOnHitEntity(C_BaseEntity *entity, const CTraceResult &trace)
-{
-	C_BaseEntity *hit = HitEntity(trace);
-	if (hit && hit->CanBeStoodOn())
-		entity->AssignGroundEntity(hit);
-}
-
-// The velocity with its component into the plane taken away, overbounce
-// times; components that end up within 0.1 of 0 become 0.
-void ClipVelocity(const Vector &in, const Vector &normal, Vector &out, float overbounce)
-{
-	const float backoff = DotProduct(in, normal) * overbounce;
-	for (int i = 0; i < 3; ++i)
-	{
-		float value = in[i] - normal[i] * backoff;
-		if (value > -0.1f && value < 0.1f)
-			value = 0.0f;
-		out[i] = value;
-	}
 }
 
 // Whether the entity leaves its ground before a toss or custom move: when
@@ -212,28 +162,29 @@ void C_BaseEntity::SimulateTossMove()
 			return;
 	}
 
-	ClampVelocity();
+	SanitizeMotion();
 	Vector move;
 	if (m_MoveType == MOVETYPE_FLY || (m_fFlags & FL_FLY))
 	{
 		move = (CurrentAbsVelocity() + m_vecBaseVelocity) * FrameTime();
-		ClampVelocity();
+		SanitizeMotion();
 	}
 	else
-		AddGravityMove(move);
-	IntegrateAngles(FrameTime());
+		ComputeGravityMove(move);
+	AdvanceAngles(FrameTime());
 
 	CTraceResult trace;
-	PushEntityBy(move, trace);
-	ClampVelocity();
+	SweepMove(move, trace);
+	SanitizeMotion();
 	if (trace.m_bAllSolid)
 	{
-		ComeToRest(this);
+		AssignAngularVelocity(QAngle(0, 0, 0));
+		SetAbsoluteVelocity(Vector(0, 0, 0));
 		return;
 	}
 	if (trace.m_flFraction != 1.0f)
-		ResolveFlyCollisionByMode(trace, move);
-	CheckWaterTransition();
+		ResolveFlyHit(trace, move);
+	CheckWaterCrossing();
 }
 
 void C_BaseEntity::SimulateCustomMove()
@@ -255,15 +206,15 @@ void C_BaseEntity::SimulateCustomMove()
 	SetAbsoluteAngles(angles);
 
 	CTraceResult trace;
-	PushEntityBy(position - GetAbsoluteOrigin(), trace);
-	ClampVelocity();
+	SweepMove(position - GetAbsoluteOrigin(), trace);
+	SanitizeMotion();
 	if (trace.m_bAllSolid)
 	{
 		m_vecVelocity = Vector(0, 0, 0);
 		m_vecAngVelocity = Vector(0, 0, 0);
 	}
 	else
-		CheckWaterTransition();
+		CheckWaterCrossing();
 }
 
 // ---------------------------------------------------------------------------
@@ -341,9 +292,9 @@ void C_BaseEntity::SweepEntityBox(const Vector &start, const Vector &delta, CTra
 	UTIL_TraceHullIgnore(start, start + delta, GetBoxMins(), GetBoxMaxs(), mask, this, m_CollisionGroup, &trace);
 }
 
-void C_BaseEntity::PushEntityBy(const Vector &delta, CTraceResult &trace)
+void C_BaseEntity::SweepMove(const Vector &push, CTraceResult &trace)
 {
-	SweepEntityBox(GetAbsoluteOrigin(), delta, trace);
+	SweepEntityBox(GetAbsoluteOrigin(), push, trace);
 	if (trace.m_flFraction != 0.0f)
 		SetAbsoluteOrigin(trace.m_vecEnd);
 	m_vecNetworkOrigin = m_vecOrigin;
@@ -354,12 +305,6 @@ void C_BaseEntity::PushEntityBy(const Vector &delta, CTraceResult &trace)
 
 // ---------------------------------------------------------------------------
 // Movement steps.
-
-float C_BaseEntity::EffectiveGravity() const
-{
-	const float scale = m_flGravity != 0.0f ? m_flGravity : 1.0f;
-	return sv_gravity.GetFloat() * scale;
-}
 
 bool C_BaseEntity::CanBeStoodOn() const
 {
@@ -387,236 +332,6 @@ bool C_BaseEntity::ApplyWaterCurrent()
 		m_vecBaseVelocity += direction * (kCurrentSpeed * m_nWaterLevel);
 	}
 	return m_nWaterLevel > 1;
-}
-
-void C_BaseEntity::UpdateWaterLevel()
-{
-	m_nWaterLevel = 0;
-	m_nWaterType = 0;
-	if (!enginetrace)
-		return;
-	Vector point;
-	m_Collision.BoxFractionToWorld(Vector(0.5f, 0.5f, 0.0f), &point);
-	const int contents = enginetrace->GetPointContents(point);
-	if (!(contents & MASK_WATER))
-		return;
-	SetWaterContents(contents);
-	m_nWaterLevel = 1;
-	if (m_Collision.BoundingRadius() == 0.0f)
-	{
-		m_nWaterLevel = 3;
-		return;
-	}
-	point.z = GetWorldCentre().z;
-	if (!(enginetrace->GetPointContents(point) & MASK_WATER))
-		return;
-	m_nWaterLevel = 2;
-	point.z = GetEyePoint().z;
-	if (enginetrace->GetPointContents(point) & MASK_WATER)
-		m_nWaterLevel = 3;
-}
-
-void C_BaseEntity::CheckWaterTransition()
-{
-	const int before = GetWaterContents();
-	UpdateWaterLevel();
-	const int after = GetWaterContents();
-	if (GetMoveParentEntity())
-		return;
-	if (after & MASK_WATER)
-	{
-		if (before == 0)
-		{
-			CLocalPlayerFilter filter;
-			EmitSound(filter, GetEntityIndex(), "BaseEntity.EnterWater");
-			Vector velocity = CurrentAbsVelocity();
-			velocity.z *= 0.5f;
-			SetAbsoluteVelocity(velocity);
-		}
-	}
-	else if (before != 0)
-	{
-		CLocalPlayerFilter filter;
-		EmitSound(filter, GetEntityIndex(), "BaseEntity.ExitWater");
-	}
-}
-
-void C_BaseEntity::ClampVelocity()
-{
-	Vector velocity = CurrentAbsVelocity();
-	Vector origin = GetAbsoluteOrigin();
-	const float maxVelocity = sv_maxvelocity.GetFloat();
-	bool changed = false;
-	for (int i = 0; i < 3; ++i)
-	{
-		if (!std::isfinite(velocity[i]))
-		{
-			Msg("Got a NaN velocity on %s\n", GetClassname());
-			velocity[i] = 0.0f;
-			changed = true;
-		}
-		if (!std::isfinite(origin[i]))
-		{
-			Msg("Got a NaN origin on %s\n", GetClassname());
-			origin[i] = 0.0f;
-			changed = true;
-		}
-		if (velocity[i] > maxVelocity)
-		{
-			velocity[i] = maxVelocity;
-			changed = true;
-		}
-		else if (velocity[i] < -maxVelocity)
-		{
-			velocity[i] = -maxVelocity;
-			changed = true;
-		}
-	}
-	if (changed)
-	{
-		SetAbsoluteOrigin(origin);
-		SetAbsoluteVelocity(velocity);
-	}
-}
-
-void C_BaseEntity::AddGravityMove(Vector &move)
-{
-	const float dt = FrameTime();
-	Vector velocity = CurrentAbsVelocity();
-	move.x = (velocity.x + m_vecBaseVelocity.x) * dt;
-	move.y = (velocity.y + m_vecBaseVelocity.y) * dt;
-	if (m_fFlags & FL_ONGROUND)
-	{
-		move.z = m_vecBaseVelocity.z * dt;
-		return;
-	}
-	const float oldZ = velocity.z;
-	const float newZ = oldZ - EffectiveGravity() * dt;
-	move.z = (m_vecBaseVelocity.z + (oldZ + newZ) * 0.5f) * dt;
-	m_vecBaseVelocity.z = 0.0f;
-	velocity.z = newZ;
-	SetAbsoluteVelocity(velocity);
-	ClampVelocity();
-}
-
-void C_BaseEntity::IntegrateAngles(float time)
-{
-	const QAngle &angles = m_angRotation;
-	SetLocalOrientation(QAngle(angles.x + m_vecAngVelocity.x * time, angles.y + m_vecAngVelocity.y * time,
-		angles.z + m_vecAngVelocity.z * time));
-}
-
-// ---------------------------------------------------------------------------
-// Collision responses.
-
-void C_BaseEntity::ResolveFlyCollisionByMode(CTraceResult &trace, Vector &move)
-{
-	switch (m_MoveCollide)
-	{
-	case 0: // default
-	case 3: // slide
-		ResolveSlideCollision(trace, move);
-		break;
-	case 1: // bounce
-		ResolveBounceCollision(trace, move, 0.0f);
-		break;
-	case 2: // custom
-		ResolveFlyCollision(trace, move);
-		break;
-	default:
-		break;
-	}
-}
-
-void C_BaseEntity::ResolveBounceCollision(CTraceResult &trace, Vector &move, float minimumElasticity)
-{
-	float surfaceFriction, surfaceElasticity;
-	SurfaceFrictionAndElasticity(trace.m_Surface.m_nSurfaceProps, surfaceFriction, surfaceElasticity);
-	if (minimumElasticity > kMaxElasticity)
-		minimumElasticity = kMaxElasticity;
-	float total = surfaceElasticity * m_flElasticity;
-	if (total > kMaxElasticity)
-		total = kMaxElasticity;
-	if (total < minimumElasticity)
-		total = minimumElasticity;
-
-	const Vector normal = trace.m_Plane.normal;
-	const Vector base = m_vecBaseVelocity;
-	Vector v;
-	ClipVelocity(CurrentAbsVelocity(), normal, v, 2.0f);
-	v = v * total;
-	move = v + base;
-	float speedSquared = DotProduct(move, move);
-	if (normal.z > kFloorNormalZ)
-	{
-		if (RestsOnGround(this, move.z))
-		{
-			v.z = 0.0f;
-			move = v + base;
-			speedSquared = DotProduct(move, move);
-		}
-		SetAbsoluteVelocity(v);
-		if (speedSquared < kRestSpeedSquared)
-		{
-			StandOnHitEntity(this, trace);
-			ComeToRest(this);
-			return;
-		}
-		// On for the rest of the frame.
-		const float left = (1.0f - trace.m_flFraction) * FrameTime();
-		Vector baseDirection = base;
-		VectorNormalize(baseDirection);
-		const float scale = DotProduct(base - v, baseDirection);
-		PushEntityBy(v * left + base * (scale * left), trace);
-		return;
-	}
-	if (speedSquared < kRestSpeedSquared)
-		ComeToRest(this);
-	else
-		SetAbsoluteVelocity(v);
-}
-
-void C_BaseEntity::ResolveSlideCollision(CTraceResult &trace, Vector &move)
-{
-	float surfaceFriction, surfaceElasticity;
-	SurfaceFrictionAndElasticity(trace.m_Surface.m_nSurfaceProps, surfaceFriction, surfaceElasticity);
-	const Vector normal = trace.m_Plane.normal;
-	Vector v;
-	ClipVelocity(CurrentAbsVelocity(), normal, v, 1.0f);
-	if (normal.z <= kFloorNormalZ)
-	{
-		SetAbsoluteVelocity(v);
-		return;
-	}
-	const Vector base = m_vecBaseVelocity;
-	move = v + base;
-	if (RestsOnGround(this, move.z))
-	{
-		v.z = 0.0f;
-		move = v + base;
-	}
-	const float speedSquared = DotProduct(move, move);
-	SetAbsoluteVelocity(v);
-	if (speedSquared < kRestSpeedSquared)
-	{
-		StandOnHitEntity(this, trace);
-		ComeToRest(this);
-		return;
-	}
-	PushEntityBy((v + base) * ((1.0f - trace.m_flFraction) * FrameTime() * surfaceFriction), trace);
-}
-
-void C_BaseEntity::ResolveFlyCollision(CTraceResult &trace, Vector &move)
-{
-	if (trace.m_Plane.normal.z <= kFloorNormalZ)
-		return;
-	Vector current = CurrentAbsVelocity();
-	if (RestsOnGround(this, current.z + m_vecBaseVelocity.z))
-	{
-		current.z = 0.0f;
-		SetAbsoluteVelocity(current);
-	}
-	StandOnHitEntity(this, trace);
 }
 
 // ---------------------------------------------------------------------------
