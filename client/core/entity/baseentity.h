@@ -756,6 +756,9 @@ public:
 	void AssignLocalAngles(const QAngle &angles) { SetLocalOrientation(angles); }
 
 private:
+	void SimulateParentedNone();
+	void SimulateStepThinks();
+	void SimulateThinkOnly();
 	void SimulateTossMove();
 	void SimulateCustomMove();
 

@@ -111,14 +111,10 @@ void C_BaseEntity::PhysicsSimulate()
 	switch (m_MoveType)
 	{
 	case MOVETYPE_NONE:
-		// Parented: its place follows the parent's.
-		GetAbsoluteOrigin();
-		RunThinkFunctions(THINK_RUN_ALL);
+		SimulateParentedNone();
 		break;
 	case MOVETYPE_STEP:
-		// A stepping entity is not moved by the client.
-		RunThinkFunctions(THINK_RUN_CONTEXTS_ONLY);
-		RunThinkFunctions(THINK_RUN_MAIN_ONLY);
+		SimulateStepThinks();
 		break;
 	case MOVETYPE_FLY:
 	case MOVETYPE_FLYGRAVITY:
@@ -128,8 +124,7 @@ void C_BaseEntity::PhysicsSimulate()
 		break;
 	case MOVETYPE_PUSH:
 	case MOVETYPE_NOCLIP:
-		// Pushers and noclip entities are not moved by the client.
-		RunThinkFunctions(THINK_RUN_ALL);
+		SimulateThinkOnly();
 		break;
 	case MOVETYPE_CUSTOM:
 		SimulateCustomMove();
@@ -143,6 +138,26 @@ void C_BaseEntity::PhysicsSimulate()
 unsigned int C_BaseEntity::GetSolidMask()
 {
 	return kSolidMask;
+}
+
+void C_BaseEntity::SimulateParentedNone()
+{
+	// Parented: its place follows the parent's.
+	GetAbsoluteOrigin();
+	RunThinkFunctions(THINK_RUN_ALL);
+}
+
+void C_BaseEntity::SimulateStepThinks()
+{
+	// A stepping entity is not moved by the client.
+	RunThinkFunctions(THINK_RUN_CONTEXTS_ONLY);
+	RunThinkFunctions(THINK_RUN_MAIN_ONLY);
+}
+
+void C_BaseEntity::SimulateThinkOnly()
+{
+	// Pushers and noclip entities are not moved by the client.
+	RunThinkFunctions(THINK_RUN_ALL);
 }
 
 void C_BaseEntity::SimulateTossMove()
