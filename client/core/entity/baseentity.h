@@ -53,7 +53,6 @@
 #define EFL_CHECK_UNTOUCH 0x1000000
 #define EFL_NO_DAMAGE_FORCES 0x80000000u
 
-// Entity flag bits of m_fFlags the base reads.
 // Which of an entity's due thinks a simulation runs.
 enum ThinkMethod_t
 {
@@ -62,6 +61,7 @@ enum ThinkMethod_t
 	THINK_RUN_CONTEXTS_ONLY = 2,
 };
 
+// Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
 #define FL_FLY 0x400            // flies without gravity
 #define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick
