@@ -317,4 +317,31 @@ TEST_F(ClientTossTest, ATossedEntityRestingOnItsGroundStaysAndStopsTurning)
 	EXPECT_EQ(resting->m_vecAngVelocity, Vector(0, 0, 0));
 	EXPECT_EQ(resting->GetAbsoluteAngles(), QAngle(0, 0, 0));
 }
+// Moves itself 4 units along x a tick at the velocity and turn it keeps.
+class CCustomMover : public CThinker
+{
+public:
+	void CustomPhysicsStep(Vector &position, Vector &velocity, QAngle &angles, Vector &angularVelocity) override
+	{
+		position.x += 4.0f;
+		velocity = Vector(7, 0, 0);
+		angles.y += 15.0f;
+		angularVelocity = Vector(0, 1, 0);
+	}
+};
+
+TEST_F(ClientTossTest, ACustomMoverIsSweptToWhereItsStepPutsIt)
+{
+	CCustomMover *mover = Make<CCustomMover>(54);
+	mover->SetCollisionBounds(Vector(-4, -4, 0), Vector(4, 4, 8));
+	mover->m_MoveType = MOVETYPE_CUSTOM;
+	mover->SetAbsoluteOrigin(Vector(0, 0, 10));
+	Ticks(mover, 3);
+	EXPECT_EQ(mover->GetAbsoluteOrigin(), Vector(12, 0, 10));
+	EXPECT_EQ(mover->m_vecVelocity, Vector(7, 0, 0));
+	EXPECT_EQ(mover->m_vecAngVelocity, Vector(0, 1, 0));
+	EXPECT_FLOAT_EQ(mover->GetAbsoluteAngles().y, 45.0f);
+	// Its network origin follows, so that interpolation starts there.
+	EXPECT_EQ(mover->m_vecNetworkOrigin, Vector(12, 0, 10));
+}
 } // namespace
