@@ -1,8 +1,10 @@
 // Snapshot packets into the client's reader, over the server's base-entity
 // table, the player's ("DT_BasePlayer": its indexed ammunition table,
 // handles and the place name, longer in the recorded packets than the 18
-// characters a client keeps) and a face's ("DT_BaseFlex": the animating
-// entity's, the layers' growable vector and the flex weights). Every input first gets a valid full update of a
+// characters a client keeps), a face's ("DT_BaseFlex": the animating
+// entity's, the layers' growable vector and the flex weights), a team's
+// ("DT_Team": its name), the world's ("DT_WORLD": bounds, occlusion, fade
+// range, the detail material) and the water control's ("DT_WaterLODControl"). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -31,6 +33,10 @@
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
 
+extern SendPropTable DT_Team;
+extern SendPropTable DT_WORLD;
+extern SendPropTable DT_WaterLODControl;
+
 namespace
 {
 CGameEventManager &Events()
@@ -48,7 +54,7 @@ CGameEventManager &Events()
 
 std::vector<SnapshotClass> MakeClasses()
 {
-	std::vector<SnapshotClass> classes(4);
+	std::vector<SnapshotClass> classes(7);
 	classes[0].m_Name = "CBaseEntity";
 	SendTables::FlattenSendTable(&DT_BaseEntity, classes[0].m_Props);
 	classes[0].m_Baseline.resize(classes[0].m_Props.size());
@@ -62,6 +68,18 @@ std::vector<SnapshotClass> MakeClasses()
 	classes[3].m_Name = "CBaseFlex";
 	SendTables::FlattenSendTable(&DT_BaseFlex, classes[3].m_Props);
 	classes[3].m_Baseline.resize(classes[3].m_Props.size());
+	const struct
+	{
+		const char *m_pName;
+		SendPropTable *m_pTable;
+	} mapWide[] = {{"CTeam", &DT_Team}, {"CWorld", &DT_WORLD}, {"CWaterLODControl", &DT_WaterLODControl}};
+	for (size_t i = 0; i < 3; i++)
+	{
+		SnapshotClass &cls = classes[4 + i];
+		cls.m_Name = mapWide[i].m_pName;
+		SendTables::FlattenSendTable(mapWide[i].m_pTable, cls.m_Props);
+		cls.m_Baseline.resize(cls.m_Props.size());
+	}
 	return classes;
 }
 
@@ -69,11 +87,13 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	for (int index : {1, 2, 5, 300, 2047})
+	// The world at 0, two teams and the water control after the players.
+	for (int index : {0, 1, 2, 5, 40, 41, 42, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
-		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : 0;
+		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
+			: index == 0 ? 5 : index == 42 ? 6 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

@@ -263,7 +263,7 @@ bool CHLClient::InitLibrary(InterfaceFactory appSystemFactory, InterfaceFactory 
 
 void CHLClient::ShutdownLibrary()
 {
-	DeleteClientWorldEntity();
+	DestroyClientWorldEntity();
 	RemoveClientSaveRestoreBlockHandlers();
 	DeleteVoiceStatus();
 	ClientInitializers_Destroy();

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "client/core/cliententitylist.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "game/clientclass.h"
@@ -28,7 +29,7 @@ void Float(ReceiveProp &prop, const char *name, int offset)
 }
 void Handle(ReceiveProp &prop, const char *name, int offset)
 {
-	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveProxyEntityHandle);
 }
 
 struct ZYRPlayerTables

@@ -5,6 +5,7 @@
 
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "client/game/gamerules.h"
 #include "client/hud/hud.h"
@@ -90,7 +91,7 @@ void ReceiveVelocityComponentProxy(const ReceiveProxyData *data, void *object, v
 void ReceiveObserverTargetProxy(const ReceiveProxyData *data, void *object, void *out)
 {
 	CBaseHandle handle;
-	ReceiveEntityHandleProxy(data, object, &handle);
+	ReceiveProxyEntityHandle(data, object, &handle);
 	static_cast<C_BasePlayer *>(object)->SetObserverTarget(handle);
 }
 
@@ -117,7 +118,7 @@ void Vec(ReceiveProp &prop, const char *name, int offset)
 }
 void Handle(ReceiveProp &prop, const char *name, int offset)
 {
-	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveProxyEntityHandle);
 }
 
 struct PlayerTables

@@ -9,10 +9,10 @@
 #include "game_shared/usermessages.h"
 
 // Start-up makes the library's one world entity (client/world/
-// worldentities.h), shutdown deletes it; each call is also recorded in the
-// call journal.
+// worldentities.h), shutdown deletes it and forgets it; each call is also
+// recorded in the call journal.
 void CreateClientWorldEntity();
-void DeleteClientWorldEntity();
+void DestroyClientWorldEntity();
 
 class C_SoundscapeSystem : public CJournaledGameSystem
 {

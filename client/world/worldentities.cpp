@@ -5,10 +5,24 @@
 #include <new>
 
 #include "client/core/calljournal.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/networkedclass.h"
+#include "client/game/zyrmodemanager.h"
+#include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
 #include "client/core/receivetable.h"
+#include "engine/iengineclient.h"
+#include "engine/imodelinfo.h"
 #include "game/clientclass.h"
+#include "game_shared/activityregistry.h"
+#include "game_shared/animeventregistry.h"
+#include "game_shared/screenfademessage.h"
+#include "game_shared/weaponinfo.h"
+#include "game_shared/worldsprites.h"
+#include "client/core/precacheregistry.h"
+#include "tier0/dbg.h"
+#include "tier1/appsystems.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -135,7 +149,7 @@ struct WorldEntityTables
 		MakeReceivePropInteger(p[n++], "m_bPaused", SCENE_OFFSET(m_bPaused), 1);
 		MakeReceivePropFloatDefault(p[n++], "m_flForceClientTime", SCENE_OFFSET(m_flForceClientTime), 4);
 		ReceiveProp actor;
-		MakeReceivePropIntegerWithProxy(actor, "m_hActorList", 0, 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(actor, "m_hActorList", 0, 4, ReceiveProxyEntityHandle);
 		MakeReceivePropGrowableVector(p[n++], "m_hActorList", SCENE_OFFSET(m_hActorList),
 			static_cast<int>(sizeof(CBaseHandle)), ResizeActorList, ActorListCapacity, SCENE_ENTITY_MAX_ACTORS, actor);
 		s_SceneEntityTable.Setup(p + 1, n - 1, "DT_SceneEntity");
@@ -174,14 +188,66 @@ CClientClassRecord s_FuncLadderClass("CFuncLadder", CreateNetworkedEntityOf<C_Fu
 // ---------------------------------------------------------------------------
 // The world.
 
+
+void PrecacheWorldSprites()
+{
+	// The client's rules give no key: only the plain scripts are read.
+	PrecacheAllWeaponScripts(g_pFullFileSystem, nullptr);
+	for (const WorldSprite &sprite : WorldSprites)
+		*sprite.m_pIndex = static_cast<int16>(modelinfoclient ? modelinfoclient->GetModelIndex(sprite.m_pPath) : -1);
+}
+
 bool C_World::InitNetworkedEntity(int entityIndex, int serialNumber)
 {
 	m_flWaveHeight = 0.0f;
+	ResetActivityNumbering();
+	ResetAnimEventNumbering();
 	return C_BaseEntity::InitNetworkedEntity(entityIndex, serialNumber);
+}
+
+void C_World::SpawnEntity()
+{
+	PrecacheAssets();
+}
+
+void C_World::PrecacheAssets()
+{
+	FreeActivityRegistry();
+	FreeAnimEventRegistry();
+	RegisterSharedActivities();
+	RegisterSharedAnimEvents();
+	PrecacheWorldSprites();
+	PrecacheRegistry_RunAll();
+}
+
+void C_World::OnDataChanged(int updateType)
+{
+	C_BaseEntity::OnDataChanged(updateType);
+	if (updateType != DATA_UPDATE_CREATED)
+		return;
+	if (modemanager)
+		modemanager->SwitchMode(false, true);
+	if (m_bStartDark && vieweffects)
+	{
+		// Held black for 1 s, then cleared over 5 s (units of 1/512 s);
+		// running fades are dropped first.
+		ScreenFadeRecord fade = {};
+		fade.duration = 2560;
+		fade.holdTime = 512;
+		fade.fadeFlags = FFADE_PURGE | FFADE_IN;
+		fade.r = fade.g = fade.b = 0;
+		fade.a = 255;
+		vieweffects->HandleFade(fade);
+	}
+	if (engine)
+		engine->SetOcclusionParameters(m_flMaxOccludeeArea, m_flMinOccluderArea);
+	if (modelinfoclient)
+		modelinfoclient->SetLevelScreenFadeRange(m_flMinPropScreenSpaceWidth, m_flMaxPropScreenSpaceWidth);
 }
 
 void C_World::ReleaseObject()
 {
+	FreeActivityRegistry();
 	// The base's release without the free: leave the hierarchy, run the
 	// destructor (it leaves the entity list and every other registry), and
 	// construct a fresh world in the same storage.
@@ -204,9 +270,9 @@ void CreateClientWorldEntity()
 		s_pClientWorld = new (std::nothrow) C_World;
 }
 
-void DeleteClientWorldEntity()
+void DestroyClientWorldEntity()
 {
-	CallJournal_Record("DeleteClientWorldEntity");
+	CallJournal_Record("DestroyClientWorldEntity");
 	delete s_pClientWorld;
 	s_pClientWorld = nullptr;
 }
@@ -214,11 +280,25 @@ void DeleteClientWorldEntity()
 IClientNetworkable *ClientWorldNetworkFactory(int entityIndex, int serialNumber)
 {
 	if (!s_pClientWorld)
+	{
+		Warning("CWorld: no client world entity to set up (entity %d)\n", entityIndex);
 		return nullptr;
+	}
 	s_pClientWorld->InitNetworkedEntity(entityIndex, serialNumber);
 	return s_pClientWorld;
 }
 
+// ---------------------------------------------------------------------------
+// The water level-of-detail control.
+
+void C_WaterLODControl::OnDataChanged(int updateType)
+{
+	// Every update, changed or not, and without the base's work.
+	if (!view)
+		return;
+	view->SetCheapWaterStartDistance(m_flCheapWaterStartDistance);
+	view->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);
+}
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_World, s_WorldClass, s_WorldTable)
 DEFINE_CLASS_RECORD_ACCESSORS(C_WaterLODControl, s_WaterLODClass, s_WaterLODTable)

@@ -22,10 +22,24 @@ public:
 	const char *GetNetworkClassName() override { return "C_World"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
-	// The wave height is 0 whenever the world is set up.
+	// Each level's set-up: the wave height goes to 0 and the activity and
+	// animation-event numbering starts again, then the base's set-up.
 	bool InitNetworkedEntity(int entityIndex, int serialNumber) override;
-	// Tears the world down to a fresh object at the same address: it is not
-	// freed, the next level sets it up again.
+	// Spawning precaches the level (PrecacheAssets).
+	void SpawnEntity() override;
+	// Rebuilds the activity and animation-event registries, then reads the
+	// weapon scripts and precaches the world's sprites (PrecacheWorldSprites),
+	// then runs the precache registrations.
+	void PrecacheAssets() override;
+	// Client traces never test the world entity as an entity.
+	int GetCollisionTestKind() override { return 0; }
+	// The level's settings, on the update that created the entity only: the
+	// mode manager's switch, the start-dark fade (held black 1 s, then
+	// cleared over 5 s, earlier fades dropped), the engine's occlusion
+	// limits and the level's prop fade range.
+	void OnDataChanged(int updateType) override;
+	// Frees the activity registry and tears the world down to a fresh object
+	// at the same address: it is not freed, the next level sets it up again.
 	void ReleaseObject() override;
 
 	float m_flWaveHeight = 0.0f;
@@ -40,10 +54,17 @@ public:
 	char m_iszDetailSpriteMaterial[256] = {};
 };
 
+// Reads the plain weapon scripts (the client's rules give no key), then
+// sets the eight world sprites' indices (game_shared/worldsprites.h) from
+// the model information (-1 for a sprite it does not know).
+void PrecacheWorldSprites();
+
 // The world entity start-up made; null before start-up and after shutdown.
 C_World *GetClientWorldEntity();
 // The create function of "CWorld": the existing world set up with the index
-// and serial number; null when start-up made no world.
+// and serial number. Without one (start-up could not make it) it says so
+// ("CWorld: no client world entity to set up (entity %d)\n", a warning) and
+// answers null, so that the entity is not created.
 IClientNetworkable *ClientWorldNetworkFactory(int entityIndex, int serialNumber);
 
 class C_WaterLODControl : public C_BaseEntity
@@ -53,6 +74,10 @@ public:
 	const char *GetNetworkClassName() override { return "C_WaterLODControl"; }
 	CClientClassRecord *GetNetworkClass() override;
 	static ReceivePropTable *GetReceiveTable();
+
+	// Hands both distances to the view renderer after every update.
+	void OnDataChanged(int updateType) override;
+	bool WantsToBeDrawn() override { return false; }
 
 	float m_flCheapWaterStartDistance = 0.0f;
 	float m_flCheapWaterEndDistance = 0.0f;

@@ -60,6 +60,15 @@ public:
 	void Con_NXPrintf(const ConNPrintInfo *info, const char *format, ...) override
 		__attribute__((format(printf, 3, 4)));
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// The occlusion limits the client set last (0, 0 before), kept for
+	// tests and the occlusion of a future renderer.
+	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
+	{
+		m_flMaxOccludeeArea = maxOccludeeArea;
+		m_flMinOccluderArea = minOccluderArea;
+	}
+	float MaxOccludeeArea() const { return m_flMaxOccludeeArea; }
+	float MinOccluderArea() const { return m_flMinOccluderArea; }
 	// The screen is the material system's back buffer, the support level its
 	// hardware configuration's; a screenshot is taken while one awaits the
 	// frame.
@@ -106,6 +115,8 @@ private:
 	const CHostMaterialSystemHardwareConfig *m_pHardwareConfig = nullptr;
 	const CHostFrame *m_pFrame = nullptr;
 	int m_nFireEventsCalls = 0;
+	float m_flMaxOccludeeArea = 0.0f;
+	float m_flMinOccluderArea = 0.0f;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
 	CHostLocalClient *m_pLocalClient = nullptr;
 	const CHostClients *m_pClients = nullptr;
@@ -139,9 +150,19 @@ public:
 	void RecomputeTranslucency(const EngineModel *model) override {}
 	bool IsTranslucent(const EngineModel *model) override { return false; }
 	bool IsTranslucentTwoPass(const EngineModel *model) override { return false; }
+	// The fade range the client set last (0, 0 before); kept, no prop fades.
+	void SetLevelScreenFadeRange(float minSize, float maxSize) override
+	{
+		m_flMinScreenFadeSize = minSize;
+		m_flMaxScreenFadeSize = maxSize;
+	}
+	float MinScreenFadeSize() const { return m_flMinScreenFadeSize; }
+	float MaxScreenFadeSize() const { return m_flMaxScreenFadeSize; }
 
 private:
 	IModelInfoServer *m_pModelInfo = nullptr;
+	float m_flMinScreenFadeSize = 0.0f;
+	float m_flMaxScreenFadeSize = 0.0f;
 };
 
 // The client's tool hooks: each event the client reports is kept by name

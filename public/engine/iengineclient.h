@@ -55,6 +55,9 @@ public:
 	// Sends a console command to the server as the local client's (one line,
 	// "\n" ended); reliable ones always arrive. The host runs both kinds.
 	virtual void ServerCmd(const char *text, bool reliable) = 0;
+	// The level's occlusion limits: occludees larger than the first area
+	// (screen fraction) and occluders smaller than the second are not used.
+	virtual void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) {}
 	// Whether the engine is playing back a recorded demo.
 	virtual bool IsPlayingDemo() { return false; }
 	// Whether the engine watches a broadcast relay of a game.

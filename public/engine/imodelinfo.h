@@ -88,6 +88,9 @@ public:
 	// The screen-size range over which models fade out, for the view being
 	// drawn (each view sets it).
 	virtual void SetViewScreenFadeRange(float minimum, float maximum) {}
+	// The level's prop fade range: props whose screen width falls from the
+	// largest to the smallest size fade out (sizes in pixels at 1024 wide).
+	virtual void SetLevelScreenFadeRange(float minSize, float maxSize) {}
 
 protected:
 	~IModelInfoClient() = default;

@@ -40,6 +40,7 @@ struct ReceiveProxyData
 		float m_Vector[4]; // three floats; the quaternion proxy reads four
 		const char *m_pString;
 	} m_Value;
+	int32 m_iElement; // the element's index within its array; 0 for a property that is not an element
 };
 
 // Value proxy: (value record, receiving object, destination address); stores

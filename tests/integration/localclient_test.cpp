@@ -718,6 +718,39 @@ TEST_F(LocalClient, TheWorldsOwnPropertiesReachTheClientsWorld)
 	EXPECT_EQ(view.vectors["m_WorldMaxs"], Vector(272.0f, 272.0f, 272.0f));
 }
 
+// The rules' teams reach the client as the game's teams (network class
+// "CZYRTeam"), their numbers and names received through its "DT_Team".
+TEST_F(LocalClient, TheRulesTeamsReachTheClientWithTheirNumbersAndNames)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	auto *entities = static_cast<IClientEntityList *>(
+		m_pHost->GetClientLibraryFactory()(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(entities, nullptr);
+	std::map<int, std::string> teams;
+	for (int index = 0; index <= entities->GetHighestUsedIndex(); ++index)
+	{
+		IClientNetworkable *networkable = entities->GetNetworkableAt(index);
+		CClientClassRecord *record = networkable ? networkable->GetNetworkClass() : nullptr;
+		if (!record || !record->GetName() || strcmp(record->GetName(), "CZYRTeam") != 0)
+			continue;
+		std::vector<FlatReceiveProp> props;
+		SendTables::FlattenReceiveTable(record->GetTable(), props);
+		const char *base = static_cast<const char *>(networkable->GetNetworkDataBase());
+		int number = -1;
+		std::string name;
+		for (const FlatReceiveProp &prop : props)
+		{
+			if (!strcmp(prop.m_pProp->GetName(), "m_iTeamNum"))
+				memcpy(&number, base + prop.m_pProp->GetOffset(), sizeof(number));
+			else if (!strcmp(prop.m_pProp->GetName(), "m_szTeamname"))
+				name = base + prop.m_pProp->GetOffset();
+		}
+		teams[number] = name;
+	}
+	EXPECT_EQ(teams, (std::map<int, std::string>{{0, "Unassigned"}, {1, "Spectator"}, {2, "Vodadi"}, {3, "DIZ"}}));
+}
+
 // A saved game carries the client's blocks while the client is in the game;
 // a load hands them back and the client takes them once it is in the game
 // again.

@@ -57,6 +57,10 @@ public:
 	void *SaveAllocMemory(size_t count, size_t size) override { return calloc(count ? count : 1, size ? size : 1); }
 	void SaveFreeMemory(void *memory) override { free(memory); }
 	bool IsHLTV() override { return m_bHLTV; }
+	void SetOcclusionParameters(float maxOccludeeArea, float minOccluderArea) override
+	{
+		m_OcclusionCalls.emplace_back(maxOccludeeArea, minOccluderArea);
+	}
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
@@ -71,4 +75,6 @@ public:
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
+	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
+	std::vector<std::pair<float, float>> m_OcclusionCalls;
 };

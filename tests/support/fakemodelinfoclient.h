@@ -4,6 +4,8 @@
 // (-8 -8 0)-(8 8 32), radius 20 and the name "models/crate.mdl".
 #pragma once
 
+#include <vector>
+
 #include "engine/imodelinfo.h"
 #include "tier1/vector.h"
 
@@ -49,4 +51,11 @@ public:
 	void RecomputeTranslucency(const EngineModel *) override {}
 	bool IsTranslucent(const EngineModel *model) override { return model == At(glass); }
 	bool IsTranslucentTwoPass(const EngineModel *) override { return false; }
+	// Each level fade range set, in order.
+	void SetLevelScreenFadeRange(float minSize, float maxSize) override { m_FadeRanges.push_back({minSize, maxSize}); }
+	struct FadeRange
+	{
+		float minSize, maxSize;
+	};
+	std::vector<FadeRange> m_FadeRanges;
 };

@@ -53,9 +53,20 @@
 #define EFL_CHECK_UNTOUCH 0x1000000
 #define EFL_NO_DAMAGE_FORCES 0x80000000u
 
+// Which of an entity's due thinks a simulation runs.
+enum ThinkMethod_t
+{
+	THINK_RUN_ALL = 0,            // the default think, then every context
+	THINK_RUN_MAIN_ONLY = 1,
+	THINK_RUN_CONTEXTS_ONLY = 2,
+};
+
 // Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
+#define FL_FLY 0x400            // flies without gravity
+#define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick
 #define FL_DONTTOUCH 0x400000
+#define FL_KILLME 0x4000000 // being removed: reports no impacts
 
 // Collision groups: none, and debris (touches no triggers).
 #define COLLISION_GROUP_NONE 0
@@ -297,6 +308,10 @@ public:
 	C_BaseEntity *GroundEntity() const;
 	bool IsMarkedForDeletion() const { return (m_iEFlags & EFL_KILLME) != 0; }
 
+	// The entity's team number (m_iTeamNum); a class keeping its own
+	// answers that.
+	virtual int GetTeamNumberValue() const { return m_iTeamNum; }
+
 	// FCAP_ bits.
 	virtual int GetCapabilityFlags() const { return 0; }
 	// Whether the entity is a client-only ragdoll.
@@ -336,6 +351,8 @@ public:
 	// binds the histories; answers true.
 	virtual bool InitNetworkedEntity(int entityIndex, int serialNumber);
 	virtual void SpawnEntity() {}
+	// What the entity precaches when it spawns; the base nothing.
+	virtual void PrecacheAssets() {}
 	virtual void ClearState();
 	virtual void SetDormantState(bool dormant);
 	virtual bool WasCreatedByPrediction() const { return m_pPredictionContext != nullptr; }
@@ -689,23 +706,84 @@ public:
 	THINKPTR GetThinkFunction() const { return m_pfnThink; }
 	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
 
-	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
-	// parent simulates first; an entity simulates at most once per engine
-	// tick (its simulation tick); then its due thinks run. Players override
-	// it to run their commands.
+	// Simulation (baseentity_simulate.cpp). One engine tick of an entity the
+	// client simulates itself: at most once per tick (its simulation tick),
+	// a move parent first, thinks before movement, then the move of its move
+	// type: 0 thinks only (after bringing its transform up to date), 3 the
+	// contexts then the default think, 4 and 5 a tossed or flying move with
+	// gravity (5 without FL_FLY) swept against the world, 6 thinks only (the
+	// physics engine moves it), 7 and 8 think only, 11 the class's
+	// CustomPhysicsStep swept the same way. Any other type prints
+	// "PhysicsSimulate: %s bad movetype %d" (a warning) every tick and does
+	// nothing. Players override it to run their commands.
 	virtual void PhysicsSimulate();
-	// The start of every simulation: the move parent simulates; false when
-	// the entity already simulated in this engine tick, else the tick is
-	// stored.
+	// The contents mask of the entity's movement traces (0x0200400B).
+	virtual unsigned int GetSolidMask();
+	// The step of move type 11: position, velocity, angles and angular
+	// velocity in and out; the base leaves them as they are.
+	virtual void CustomPhysicsStep(Vector &position, Vector &velocity, QAngle &angles, Vector &angularVelocity) {}
+	// The players' start of a simulation: the move parent simulates; false
+	// when the entity already simulated in this engine tick, else the tick
+	// is stored.
 	bool BeginTickSimulation();
-	// The due thinks of a kind (0 all, 1 the default think only, 2 the
-	// contexts only; the entity has only the default think): the default
-	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
-	// cleared (-1) and RunThink runs. False when a think it ran marked the
-	// entity for removal or released it (nothing of it is read then).
+	// The due thinks of a kind (THINK_RUN_ALL: the default think, then each
+	// context in order; THINK_RUN_MAIN_ONLY; THINK_RUN_CONTEXTS_ONLY). A
+	// think is due when its tick is above 0 and not past the engine's tick
+	// count; it is unscheduled before it runs (so it may schedule itself
+	// again) and its last-think tick stamped after. False when a think marked
+	// the entity for removal or released it (nothing of it is read then);
+	// nothing runs while EFL_NO_THINK_FUNCTION is set.
 	bool RunThinkFunctions(int kind);
-	// The entity's current think; the base has none.
-	virtual void RunThink() {}
+	// One think (context index, -1 the default) when due; false as above.
+	bool RunOneThink(int index, THINKPTR function);
+	// Calls the think; with "think_limit" above 0 it is timed on the
+	// platform clock, and a think longer than the limit (strictly) prints
+	// "CLIENT:  %s(%s) thinking for %.02f ms!!!\n".
+	void DispatchThinkTimed(THINKPTR function);
+	// The default think: the think function when one is set.
+	virtual void RunThink();
+	// The entity's box swept from start by delta with its solid mask, in its
+	// collision group, passing over itself; a non-solid entity (solid 0,
+	// FSOLID_NOT_SOLID or FSOLID_VOLUME_CONTENTS) does not stop at monsters.
+	void SweepEntityBox(const Vector &start, const Vector &delta, CTraceResult &trace);
+	// Moves the entity by push as far as the sweep allows; its network
+	// origin and angles become its local ones (interpolation starts from the
+	// simulated place), and what it hit is reported as an impact.
+	void SweepMove(const Vector &push, CTraceResult &trace);
+	// Whether the entity can be stood on: not with FSOLID_NOT_STANDABLE; yes
+	// for boxes, brushes and physics solids; otherwise when its model is a
+	// brush model.
+	bool CanBeStoodOn() const;
+	// Base velocity from the water current when the water type carries one
+	// (only without a move parent); whether the water level is above 1.
+	bool ApplyWaterCurrent();
+	// The movement steps shared with the server (game_shared/entity/
+	// baseentity_movement.cpp): the velocity and origin limits, gravity over
+	// the frame, turning, the responses to a hit by move-collide mode, the
+	// water level and the crossing into and out of water.
+	void SanitizeMotion();
+	void ComputeGravityMove(Vector &move);
+	void AdvanceAngles(float timeStep);
+	void ResolveFlyHit(CTraceResult &trace, Vector &move);
+	void ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity);
+	void ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity);
+	virtual void ResolveFlyCollision(CTraceResult &trace, Vector &velocity);
+	void RecomputeWaterLevel();
+	void CheckWaterCrossing();
+	void AssignAngularVelocity(const QAngle &angularVelocity)
+	{
+		m_vecAngVelocity = Vector(angularVelocity.x, angularVelocity.y, angularVelocity.z);
+	}
+	void AssignLocalAngles(const QAngle &angles) { SetLocalOrientation(angles); }
+
+private:
+	void SimulateParentedNone();
+	void SimulateStepThinks();
+	void SimulateThinkOnly();
+	void SimulateTossMove();
+	void SimulateCustomMove();
+
+public:
 	// Takes the last networked origin and angles as the local ones (when
 	// they differ, or always when forced).
 	void ApplyNetworkedPlacement(bool force);
@@ -717,9 +795,16 @@ public:
 	// of a solid entity or trigger with a non-trigger fires TouchBegins, and
 	// every seen contact HandleTouch. SetCheckUntouch(true) starts a new
 	// stamp; CheckForUntouch ends the contacts not seen since (TouchEnds on
-	// both sides) and switches the check off.
+	// both sides) and switches the check off. Callbacks may end, start and
+	// tear down anything: the link answered is the one still in the list
+	// after them, or none.
 	touchlink_t *MarkAsTouched(C_BaseEntity *other);
 	void MarkTouchingBoth(C_BaseEntity *other);
+	// A move hit other: both mark the contact, unless either is being removed
+	// (FL_KILLME) or there is no other.
+	void ReportImpact(C_BaseEntity *other, const CTraceResult &trace);
+	// Whether the entity has a touch list now.
+	virtual bool SpareQueryS();
 	void SetCheckUntouch(bool check);
 	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
 	void CheckForUntouch();
@@ -872,22 +957,37 @@ protected:
 	CBaseHandle m_RefEHandle;
 };
 
-// Touch links: the entity's side of a contact ends (other's link to the
-// entity ends too); the whole list of a torn-down entity goes, each other
-// side ending its contact; links in use, of the pool's 1024.
-void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other);
-void RemoveTouchedList(C_BaseEntity *entity);
+// Movement helpers shared with the server (game_shared/entity/
+// baseentity_movement.cpp): "sv_gravity" times the entity's gravity scale
+// (1 for 0); the velocity with its component into the plane taken away,
+// overbounce times (near-zero components 0; answers 1 for a floor, 2 for a
+// wall); the base velocity set.
+float EffectiveGravity(C_BaseEntity *entity);
+int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce);
+void StoreBaseVelocity(C_BaseEntity *entity, const Vector &velocity);
+
+// Touch links. UnlinkToucher ends other's contact with the entity (other's
+// TouchEnds when the contact had started); RemoveTouchLink ends one contact
+// of the owner and frees the link; RemoveAllTouchLinks, at teardown, ends
+// every contact of the entity on the other side (its own TouchEnds does not
+// run) and leaves no link naming it. AllocTouchLink prints "AllocTouchLink:
+// failed to allocate touchlink_t.\n" (developer) when all 1024 are in use.
+void UnlinkToucher(C_BaseEntity *entity, C_BaseEntity *other);
+void RemoveTouchLink(C_BaseEntity *owner, touchlink_t *link);
+void RemoveAllTouchLinks(C_BaseEntity *entity);
+touchlink_t *AllocTouchLink();
+void FreeTouchLink(touchlink_t *link);
 int TouchLinksInUse();
 
 // Ground links: the entities standing on an entity, in the ground's list.
 struct groundlink_t;
 // Links the stander to the ground's list (the link there already, or none
 // when the pool is exhausted); the stander gets the on-ground flag.
-groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander);
+groundlink_t *LinkGround(C_BaseEntity *ground, C_BaseEntity *stander);
 // Unlinks the stander from the ground's list; an emptied list goes.
-void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground);
+void UnlinkGround(C_BaseEntity *stander, C_BaseEntity *ground);
 // Frees every link of the entity's own list (it is going away).
-void RemoveGroundList(C_BaseEntity *entity);
+void RemoveAllGroundLinks(C_BaseEntity *entity);
 // Unlinks one link of the ground's list; the entity it names leaves the ground.
 void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link);
 // Ground links in use, of the pool's 2048.
@@ -921,11 +1021,6 @@ float TickToTime(int tick);
 // Received tick folding: the full tick of the low bits of a tick number the
 // server sent, near the client's tick count, in seconds.
 float FoldReceivedTickTime(int received, int clientTick, float tickInterval);
-// A received 21-bit handle value (index below serial) as a client handle.
-CBaseHandle DecodeReceivedHandle(int value);
-// The receive proxy of entity handles: the decoded handle into the field.
-struct ReceiveProxyData;
-void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);
 
 class CUserCmd;
 // The prediction random seed from the command (its random seed), or -1 for

@@ -969,37 +969,3 @@ void CBaseEntity::UpdatePushedHierarchy(IPhysicsObject *object)
 	}
 }
 
-// ---------------------------------------------------------------------------
-// Water.
-
-void CBaseEntity::RecomputeWaterLevel()
-{
-	Vector point;
-	m_Collision.BoxFractionToWorld(Vector(0.5f, 0.5f, 0.0f), &point);
-	SetWaterLevelTo(0);
-	m_nWaterType = 0;
-	if (!enginetrace)
-		return;
-	int contents = enginetrace->GetPointContents(point);
-	if (!(contents & MASK_WATER))
-		return;
-	int waterType = 0;
-	if (contents & CONTENTS_WATER)
-		waterType |= 1;
-	if (contents & CONTENTS_SLIME)
-		waterType |= 2;
-	m_nWaterType = static_cast<uint8>(waterType);
-	SetWaterLevelTo(1);
-	if (m_Collision.BoundingRadius() == 0.0f)
-	{
-		SetWaterLevelTo(3);
-		return;
-	}
-	point.z = GetWorldCentre().z;
-	if (!(enginetrace->GetPointContents(point) & MASK_WATER))
-		return;
-	SetWaterLevelTo(2);
-	point.z = GetEyePoint().z;
-	if (enginetrace->GetPointContents(point) & MASK_WATER)
-		SetWaterLevelTo(3);
-}

@@ -188,7 +188,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 	CallJournal_Clear();
 	HLClient()->ShutdownLibrary();
 	EXPECT_EQ(Journal(),
-		(Names{"DeleteClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
+		(Names{"DestroyClientWorldEntity", "DeleteVoiceStatus", "ClientModeShared::DisableMode",
 			"ClientModeShared::ShutDownMode", "CInput::ShutdownInput", "DeleteDynamicTempEntities",
 			"CScreenFogOverlay::ReleaseMaterial", "CViewRenderBeams::ShutdownBeams", "CTempEnts::Shutdown",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",

@@ -34,6 +34,8 @@ const RecordCase kRecords[] = {
 	{"CWaterBullet", "DT_WaterBullet", "C_WaterBullet"},
 	{"SmokeTrail", "DT_SmokeTrail", "C_SmokeTrail"},
 	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
+	{"CTeam", "DT_Team", "C_Team"},
+	{"CZYRTeam", "DT_ZYRTeam", "C_ZYRTeam"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -83,6 +85,8 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 			"m_flMinFadeLength m_vecSkyboxOrigin m_flSkyboxScale"},
 		{"CPlayerResource",
 			"m_iPing m_iScore m_iDeaths m_bConnected m_iTeam m_bAlive m_iHealth m_iClassType m_iStar m_iRank"},
+		{"CTeam", "m_iTeamNum m_iScore m_szTeamname player_array_element player_array"},
+		{"CZYRTeam", "baseclass"},
 		{"CWorld",
 			"baseclass m_flWaveHeight m_WorldMins m_WorldMaxs m_bStartDark m_flMaxOccludeeArea m_flMinOccluderArea "
 			"m_flMaxPropScreenSpaceWidth m_flMinPropScreenSpaceWidth m_iszDetailSpriteMaterial m_bColdWorld"},

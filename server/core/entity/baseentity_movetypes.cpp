@@ -1,11 +1,12 @@
-// Movement by move type: the game's own integrator for entities that fly,
-// fall, bounce and slide (gravity, base velocity from conveyors, swept hull
-// traces, water crossings), and the per-tick simulation step that picks the
-// move. Step movers and pushers have their own files; entities of the
-// physics move type are moved by the physics engine and only think here.
+// The server's per-tick simulation step that picks the move by move type,
+// the moves of entities that fly, fall and slide, the swept move with its
+// trigger touches and impacts, conveyors and stuck checks. The integrator
+// steps and collision responses it uses are shared with the client
+// (game_shared/entity/baseentity_movement.cpp). Step movers and pushers have
+// their own files; entities of the physics move type are moved by the
+// physics engine and only think here.
 #include <cmath>
 
-#include "engine/iphysicssurfaceprops.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
@@ -14,21 +15,15 @@
 #include "server/physics/physicshook.h"
 #include "tier0/dbg.h"
 
-// "sv_gravity", "sv_stopspeed", "sv_friction", "sv_bounce", "sv_stepsize" and
-// "sv_maxvelocity" are registered with the player movement (both libraries
-// read them).
+// Sets the base velocity, noting the change for the network
+// (game_shared/entity/baseentity_movement.cpp).
+void StoreBaseVelocity(CBaseEntity *entity, const Vector &velocity);
+
 // Registered for the profiler's entity scope; nothing reads it.
 ConVar vprof_scope_entity_gamephys("vprof_scope_entity_gamephys", "0", 0);
 
 namespace
 {
-// A move that leaves this little speed (30 units per second) comes to rest.
-const float kRestSpeedSquared = 900.0f;
-// Surfaces whose normal z is above this are floors.
-const float kFloorNormalZ = 0.7f;
-// The most elastic a bounce may be.
-const float kMaxElasticity = 0.9f;
-
 float FrameTime()
 {
 	return gpGlobals->m_flFrameTime;
@@ -43,39 +38,6 @@ bool EdictFreed(const CBaseEntity *entity)
 bool IsZero(const Vector &v)
 {
 	return v.x == 0.0f && v.y == 0.0f && v.z == 0.0f;
-}
-
-// Whether a vertical speed counts as resting on the ground: gravity takes
-// more than that away in one frame.
-bool RestsOnGround(CBaseEntity *entity, float verticalSpeed)
-{
-	return verticalSpeed < EffectiveGravity(entity) * FrameTime();
-}
-
-// Friction and elasticity of a surface-properties index, from the physics
-// engine's surface properties; without them a surface has 1 for both.
-void SurfaceFrictionAndElasticity(int surfaceProps, float &friction, float &elasticity)
-{
-	friction = 1.0f;
-	elasticity = 1.0f;
-	if (g_pSurfaceProps)
-		g_pSurfaceProps->GetPhysicsProperties(surfaceProps, nullptr, nullptr, &friction, &elasticity);
-}
-
-void StoreBaseVelocity(CBaseEntity *entity, const Vector &velocity)
-{
-	if (entity->m_vecBaseVelocity == velocity)
-		return;
-	entity->BaseVelocityChangedAt(&entity->m_vecBaseVelocity);
-	entity->m_vecBaseVelocity = velocity;
-}
-
-// Stands the entity on what the trace hit, when that can be stood on.
-void StandOnHitEntity(CBaseEntity *entity, const CTraceResult &trace)
-{
-	CBaseEntity *hit = trace.m_pEnt;
-	if (hit && hit->CanBeStoodOn())
-		entity->AssignGroundEntity(hit);
 }
 
 void ComeToRest(CBaseEntity *entity)
@@ -98,32 +60,6 @@ bool LacksStandableGround(CBaseEntity *entity)
 	return !ground || !ground->CanBeStoodOn();
 }
 } // namespace
-
-// ---------------------------------------------------------------------------
-// Free helpers.
-
-float EffectiveGravity(CBaseEntity *entity)
-{
-	float scale = entity->m_flGravity != 0.0f ? entity->m_flGravity : 1.0f;
-	return sv_gravity.GetFloat() * scale;
-}
-
-int ClipVelocityToPlane(const Vector &in, const Vector &normal, Vector &out, float overbounce)
-{
-	const float backoff = DotProduct(in, normal) * overbounce;
-	for (int i = 0; i < 3; ++i)
-	{
-		float value = in[i] - normal[i] * backoff;
-		if (value > -0.1f && value < 0.1f)
-			value = 0.0f;
-		out[i] = value;
-	}
-	if (normal.z > 0.0f)
-		return 1;
-	if (normal.z == 0.0f)
-		return 2;
-	return 0;
-}
 
 void TraceEntityMove(CBaseEntity *entity, const Vector &start, const Vector &end, unsigned int mask,
 	CTraceResult &trace)
@@ -348,222 +284,12 @@ bool CBaseEntity::IsStuckInPlace(CBaseEntity **stuckIn)
 	return trace.m_bStartSolid;
 }
 
-void CBaseEntity::SanitizeMotion()
-{
-	Vector velocity = CurrentAbsVelocity();
-	Vector origin = CurrentAbsOrigin();
-	const float maxVelocity = sv_maxvelocity.GetFloat();
-	bool changed = false;
-	for (int i = 0; i < 3; ++i)
-	{
-		if (!std::isfinite(velocity[i]))
-		{
-			Msg("Got a NaN velocity on %s\n", GetClassname());
-			velocity[i] = 0.0f;
-			changed = true;
-		}
-		if (!std::isfinite(origin[i]))
-		{
-			Msg("Got a NaN origin on %s\n", GetClassname());
-			origin[i] = 0.0f;
-			changed = true;
-		}
-		if (velocity[i] > maxVelocity)
-		{
-			velocity[i] = maxVelocity;
-			changed = true;
-		}
-		else if (velocity[i] < -maxVelocity)
-		{
-			velocity[i] = -maxVelocity;
-			changed = true;
-		}
-	}
-	if (changed)
-	{
-		SetAbsoluteOrigin(origin);
-		SetAbsoluteVelocity(velocity);
-	}
-}
-
-void CBaseEntity::ComputeGravityMove(Vector &move)
-{
-	const float dt = FrameTime();
-	Vector velocity = CurrentAbsVelocity();
-	Vector base = m_vecBaseVelocity;
-	move.x = (velocity.x + base.x) * dt;
-	move.y = (velocity.y + base.y) * dt;
-	if (m_fFlags & FL_ONGROUND)
-	{
-		move.z = base.z * dt;
-		return;
-	}
-	const float oldZ = velocity.z;
-	const float newZ = oldZ - EffectiveGravity(this) * dt;
-	move.z = (base.z + (oldZ + newZ) * 0.5f) * dt;
-	base.z = 0.0f;
-	StoreBaseVelocity(this, base);
-	velocity.z = newZ;
-	SetAbsoluteVelocity(velocity);
-	SanitizeMotion();
-}
-
-void CBaseEntity::AdvanceAngles(float timeStep)
-{
-	const QAngle &angles = m_angRotation;
-	const QAngle &rate = m_vecAngVelocity;
-	AssignLocalAngles(QAngle(angles.x + rate.x * timeStep, angles.y + rate.y * timeStep, angles.z + rate.z * timeStep));
-}
-
-// ---------------------------------------------------------------------------
-// Hits.
-
-void CBaseEntity::ResolveFlyHit(CTraceResult &trace, Vector &move)
-{
-	switch (m_MoveCollide)
-	{
-	case 0:  // default
-	case 3:  // slide
-		ResolveFlyHitSlide(trace, move);
-		break;
-	case 1:  // bounce
-		ResolveFlyHitBounce(trace, move, 0.0f);
-		break;
-	case 2:  // custom
-		ResolveFlyCollision(trace, move);
-		break;
-	default:
-		break;
-	}
-}
-
-void CBaseEntity::ResolveFlyHitBounce(CTraceResult &trace, Vector &velocity, float minimumElasticity)
-{
-	float surfaceFriction, surfaceElasticity;
-	SurfaceFrictionAndElasticity(trace.m_Surface.m_nSurfaceProps, surfaceFriction, surfaceElasticity);
-	if (minimumElasticity > kMaxElasticity)
-		minimumElasticity = kMaxElasticity;
-	float total = surfaceElasticity * m_flElasticity;
-	if (total > kMaxElasticity)
-		total = kMaxElasticity;
-	if (total < minimumElasticity)
-		total = minimumElasticity;
-
-	const Vector normal = trace.m_Plane.normal;
-	const Vector base = m_vecBaseVelocity;
-	Vector v;
-	ClipVelocityToPlane(CurrentAbsVelocity(), normal, v, 2.0f);
-	v = v * total;
-	velocity = v + base;
-	float speedSquared = DotProduct(velocity, velocity);
-
-	if (normal.z > kFloorNormalZ)
-	{
-		if (RestsOnGround(this, velocity.z))
-		{
-			v.z = 0.0f;
-			velocity = v + base;
-			speedSquared = DotProduct(velocity, velocity);
-		}
-		SetAbsoluteVelocity(v);
-		if (speedSquared < kRestSpeedSquared)
-		{
-			StandOnHitEntity(this, trace);
-			ComeToRest(this);
-			return;
-		}
-		// Keep moving for the rest of the frame.
-		const float left = (1.0f - trace.m_flFraction) * FrameTime();
-		Vector baseDirection = base;
-		VectorNormalize(baseDirection);
-		const float scale = DotProduct(base - v, baseDirection);
-		const Vector push = v * left + base * (scale * left);
-		SweepMove(push, trace);
-		return;
-	}
-
-	if (speedSquared < kRestSpeedSquared)
-		ComeToRest(this);
-	else
-		SetAbsoluteVelocity(v);
-}
-
-void CBaseEntity::ResolveFlyHitSlide(CTraceResult &trace, Vector &velocity)
-{
-	float surfaceFriction, surfaceElasticity;
-	SurfaceFrictionAndElasticity(trace.m_Surface.m_nSurfaceProps, surfaceFriction, surfaceElasticity);
-	const Vector normal = trace.m_Plane.normal;
-	Vector v;
-	ClipVelocityToPlane(CurrentAbsVelocity(), normal, v, 1.0f);
-	if (normal.z <= kFloorNormalZ)
-	{
-		SetAbsoluteVelocity(v);
-		return;
-	}
-
-	const Vector base = m_vecBaseVelocity;
-	velocity = v + base;
-	if (RestsOnGround(this, velocity.z))
-	{
-		v.z = 0.0f;
-		velocity = v + base;
-	}
-	const float speedSquared = DotProduct(velocity, velocity);
-	SetAbsoluteVelocity(v);
-	if (speedSquared < kRestSpeedSquared)
-	{
-		StandOnHitEntity(this, trace);
-		ComeToRest(this);
-		return;
-	}
-	const Vector push = (v + base) * ((1.0f - trace.m_flFraction) * FrameTime() * surfaceFriction);
-	SweepMove(push, trace);
-}
-
-void CBaseEntity::ResolveFlyCollision(CTraceResult &trace, Vector &velocity)
-{
-	if (trace.m_Plane.normal.z <= kFloorNormalZ)
-		return;
-	Vector current = CurrentAbsVelocity();
-	if (RestsOnGround(this, current.z + m_vecBaseVelocity.z))
-	{
-		current.z = 0.0f;
-		SetAbsoluteVelocity(current);
-	}
-	StandOnHitEntity(this, trace);
-}
-
 // ---------------------------------------------------------------------------
 // Water and conveyors.
 
 bool CBaseEntity::IsDeepInWater() const
 {
 	return m_nWaterLevel > 1;
-}
-
-void CBaseEntity::CheckWaterCrossing()
-{
-	const int before = GetWaterContents();
-	RecomputeWaterLevel();
-	const int after = GetWaterContents();
-	if (MoveParentEntity())
-		return;
-
-	if (after & MASK_WATER)
-	{
-		if (before == 0)
-		{
-			ReservedHookG();
-			EmitSound("BaseEntity.EnterWater");
-			Vector velocity = CurrentAbsVelocity();
-			velocity.z *= 0.5f;
-			SetAbsoluteVelocity(velocity);
-		}
-	}
-	else if (before != 0)
-	{
-		EmitSound("BaseEntity.ExitWater");
-	}
 }
 
 void CBaseEntity::TakeConveyorVelocity()
