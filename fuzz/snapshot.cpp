@@ -1,8 +1,10 @@
 // Snapshot packets into the client's reader, over the server's base-entity
 // table, the player's ("DT_BasePlayer": its indexed ammunition table,
 // handles and the place name, longer in the recorded packets than the 18
-// characters a client keeps) and a face's ("DT_BaseFlex": the animating
-// entity's, the layers' growable vector and the flex weights). Every input first gets a valid full update of a
+// characters a client keeps), a face's ("DT_BaseFlex": the animating
+// entity's, the layers' growable vector and the flex weights) and a combat
+// character's ("DT_BaseCombatCharacter": the face's with the owner-only
+// inventory table of 48 weapon handles and the active weapon). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -26,6 +28,7 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -62,6 +65,11 @@ std::vector<SnapshotClass> MakeClasses()
 	classes[3].m_Name = "CBaseFlex";
 	SendTables::FlattenSendTable(&DT_BaseFlex, classes[3].m_Props);
 	classes[3].m_Baseline.resize(classes[3].m_Props.size());
+	SnapshotClass character;
+	character.m_Name = "CBaseCombatCharacter";
+	SendTables::FlattenSendTable(&DT_BaseCombatCharacter, character.m_Props);
+	character.m_Baseline.resize(character.m_Props.size());
+	classes.push_back(character);
 	return classes;
 }
 
@@ -69,11 +77,11 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	for (int index : {1, 2, 5, 300, 2047})
+	for (int index : {1, 2, 5, 7, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
-		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : 0;
+		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 7 ? 4 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

@@ -27,10 +27,8 @@ class C_BaseCombatWeapon;
 // builds them (game_shared/player/basecombatcharacter_weapons_shared.cpp), and
 // the switching operations take their places in the class, once the client's
 // header for that shared source ("sharedcombatweapon.h", naming the weapon
-// class) is part of the library.
-#if __has_include("sharedcombatweapon.h")
-#define CLIENT_COMBAT_WEAPON_BUILT 1
-#endif
+// class) is part of the library: client/CMakeLists.txt then defines
+// CLIENT_COMBAT_WEAPON_BUILT for every client compilation.
 
 class C_BaseCombatCharacter : public C_BaseFlex
 {
