@@ -7,6 +7,7 @@
 
 #include "client/animation/basecombatcharacter.h"
 #include "client/core/cliententitylist.h"
+#include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"

@@ -33,13 +33,13 @@ uint32 s_nTracerCount = 0;
 const int RENDER_MODE_NONE = 4;
 // Game materials.
 const char MATERIAL_GRATE = 'G';
-const int MATERIAL_GLASS = 'Y';
 // The damage type of a slash.
 const int DMG_SLASH_ONLY = 4;
 // Damage kinds that make blood spray, and the one that sprays it farther.
 const int DMG_SPRAYS_BLOOD = 0x20000C7;
 const int DMG_SPRAYS_FAR = 0x2000000;
 #ifndef CLIENT_DLL
+const int MATERIAL_GLASS = 'Y';
 // The physics game flag of an object a player holds.
 const uint16 PHYS_FLAG_HELD_BY_PLAYER = 0x4;
 #endif
@@ -107,12 +107,23 @@ private:
 // ---------------------------------------------------------------------------
 // The volley description, the spread and the seed.
 
+#ifdef CLIENT_DLL
+// The client's description starts as one bullet over 8192 units with a
+// tracer every fourth bullet.
+BulletVolleyInfo::BulletVolleyInfo()
+	: m_iShots(1), m_vecSrc(0.0f, 0.0f, 0.0f), m_vecDirShooting(0.0f, 0.0f, 0.0f), m_vecSpread(0.0f, 0.0f, 0.0f),
+	  m_flDistance(8192.0f), m_iAmmoType(-1), m_iTracerFreq(4), m_iDamage(0), m_iPlayerDamage(0), m_nFlags(0),
+	  m_flDamageForceScale(1.0f), m_pAttacker(nullptr), m_pAdditionalIgnoreEnt(nullptr)
+{
+}
+#else
 BulletVolleyInfo::BulletVolleyInfo()
 	: m_iShots(0), m_vecSrc(0.0f, 0.0f, 0.0f), m_vecDirShooting(0.0f, 0.0f, 0.0f), m_vecSpread(0.0f, 0.0f, 0.0f),
 	  m_flDistance(0.0f), m_iAmmoType(-1), m_iTracerFreq(0), m_iDamage(0), m_iPlayerDamage(0), m_nFlags(0),
 	  m_flDamageForceScale(1.0f), m_pAttacker(nullptr), m_pAdditionalIgnoreEnt(nullptr)
 {
 }
+#endif
 
 ShotSpread::ShotSpread(const Vector &direction)
 	: m_vecDirShooting(direction), m_vecResult(0.0f, 0.0f, 0.0f)
@@ -491,10 +502,7 @@ void CBaseEntity::EmitTracer(const Vector &start, const CTraceResult &trace, int
 void CBaseEntity::PlayImpactEffect(CTraceResult &trace, int damageType)
 {
 #ifdef CLIENT_DLL
-	if (!trace.m_pEnt || trace.m_flFraction == 1.0f ||
-		(trace.m_Surface.m_nFlags & (TRACE_SURF_SKY | TRACE_SURF_NODRAW)))
-		return;
-	trace.m_pEnt->ApplyImpactTrace(&trace, damageType, nullptr);
+	PlayImpactForTrace(trace, damageType, nullptr);
 #else
 	UTIL_ApplyImpactAtTrace(trace, damageType, nullptr);
 #endif

@@ -53,7 +53,9 @@ class ConVar;
 
 struct BulletVolleyInfo
 {
-	// Every field zero except ammo type -1 and damage-force scale 1.0.
+	// Every field zero except ammo type -1 and damage-force scale 1.0; the
+	// client's build starts with one shot, distance 8192 and a tracer every
+	// fourth bullet.
 	BulletVolleyInfo();
 
 	int32 m_iShots;               // bullets in the volley

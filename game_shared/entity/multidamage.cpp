@@ -114,9 +114,11 @@ void AddMultiDamage(const CTakeDamageInfo &info, CBaseEntity *target)
 
 namespace
 {
+#ifndef CLIENT_DLL
 // A blast pushes with 300 units per point of damage, at most 30000.
 constexpr float kForcePerDamage = 300.0f;
 constexpr float kMaxBlastForce = 30000.0f;
+#endif
 
 void SetForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float magnitude, float scale)
 {

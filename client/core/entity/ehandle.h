@@ -5,6 +5,7 @@
 // handles and arrays of CBaseHandle can be read through it.
 #pragma once
 
+#include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
 #include "engine/basehandle.h"
 
@@ -16,8 +17,16 @@ public:
 	CHandle(const CBaseHandle &handle) : CBaseHandle(handle) {}
 	CHandle(const T *entity) { Set(entity); }
 
-	// The entity, or null for -1 or a stale handle.
-	T *Get() const { return static_cast<T *>(ResolveClientHandle(*this)); }
+	// The entity, or null for -1 or a stale handle (the slot's serial number
+	// differs; -1's never matches). Resolved here, inline: the HUD and
+	// prediction ask for a character's active weapon many times a frame.
+	T *Get() const
+	{
+		if (!cl_entitylist)
+			return nullptr;
+		IClientUnknown *unknown = static_cast<IClientUnknown *>(cl_entitylist->LookupEntity(*this));
+		return unknown ? static_cast<T *>(unknown->GetEntityObject()) : nullptr;
+	}
 	// Stores the entity's own handle, or -1 for none.
 	void Set(const T *entity) { m_Index = entity ? entity->GetRefEHandle().ToInt() : INVALID_EHANDLE_INDEX; }
 

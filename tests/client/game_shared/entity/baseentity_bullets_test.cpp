@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "client/core/clientutil.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
@@ -325,4 +326,54 @@ TEST_F(ClientBulletsTest, NoEffectPlaysWhilePredictionSuppressesEvents)
 	m_pPlayer->FireBulletVolley(info);
 	EXPECT_EQ(EffectNames(),
 		std::vector<std::string>({"Impact", "Tracer", "Impact", "Tracer", "Impact", "Tracer", "Impact", "Tracer"}));
+}
+
+// An impact plays only where the trace stopped on an entity's drawn, non-sky
+// surface; its name defaults to "Impact".
+TEST_F(ClientBulletsTest, ImpactsPlayOnlyOnDrawnSurfacesTheTraceStoppedAt)
+{
+	C_BaseEntity *wall = Networked<C_BaseEntity>(47);
+	struct Case
+	{
+		C_BaseEntity *entity;
+		float fraction;
+		int surfaceFlags;
+		const char *name;
+		std::vector<std::string> effects;
+	};
+	const Case cases[] = {
+		{wall, 0.5f, 0, nullptr, {"Impact"}},
+		{wall, 0.5f, 0, "ImpactGlass", {"ImpactGlass"}},
+		{wall, 0.5f, TRACE_SURF_SKY, nullptr, {}},
+		{wall, 0.5f, TRACE_SURF_NODRAW, nullptr, {}},
+		{wall, 1.0f, 0, nullptr, {}},
+		{nullptr, 0.5f, 0, nullptr, {}},
+	};
+	for (const Case &c : cases)
+	{
+		ClearRecordedClientEffects();
+		CTraceResult trace = {};
+		trace.m_vecEnd = Vector(5.0f, 0.0f, 0.0f);
+		trace.m_pEnt = c.entity;
+		trace.m_flFraction = c.fraction;
+		trace.m_Surface.m_nFlags = static_cast<uint16>(c.surfaceFlags);
+		PlayImpactForTrace(trace, DMG_BULLET, c.name);
+		EXPECT_EQ(EffectNames(), c.effects) << c.surfaceFlags << " " << c.fraction;
+	}
+}
+
+TEST(ClientBulletVolleyInfo, ADescriptionStartsAsOneBulletWithATracerEveryFourth)
+{
+	const BulletVolleyInfo info;
+	EXPECT_EQ(info.m_iShots, 1);
+	EXPECT_EQ(info.m_flDistance, 8192.0f);
+	EXPECT_EQ(info.m_iTracerFreq, 4);
+	EXPECT_EQ(info.m_iAmmoType, -1);
+	EXPECT_EQ(info.m_vecSpread, Vector(0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(info.m_iDamage, 0);
+	EXPECT_EQ(info.m_iPlayerDamage, 0);
+	EXPECT_EQ(info.m_nFlags, 0);
+	EXPECT_EQ(info.m_flDamageForceScale, 1.0f);
+	EXPECT_EQ(info.m_pAttacker, nullptr);
+	EXPECT_EQ(info.m_pAdditionalIgnoreEnt, nullptr);
 }
