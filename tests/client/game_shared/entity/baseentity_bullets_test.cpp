@@ -81,10 +81,12 @@ private:
 	IEngineTrace *m_pPrevious;
 };
 
-// Takes bullets and keeps each hit it was handed.
+// Takes bullets and keeps each hit it was handed; bleeds when given a colour.
 class CClientTarget : public C_BaseEntity
 {
 public:
+	int GetBloodKind() override { return m_nBloodKind; }
+	int m_nBloodKind = -1;
 	void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace) override
 	{
 		m_Hits.push_back(info);
@@ -305,6 +307,41 @@ TEST_F(ClientBulletsTest, ImpactsSplashesAndBulletsIntoWater)
 		EXPECT_EQ(EffectNames(), c.effects) << c.flags;
 		EXPECT_EQ(target->m_Hits.size(), c.hits) << c.flags;
 	}
+}
+
+// A bleeding target drips blood where the bullet went in (the multiplayer
+// amount, limited to 255) and sprays traces back behind itself: two for 20
+// damage; a mechanical one sprays none.
+TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
+{
+	const int ammo = ClientTestAmmo("zc_plain", 0);
+	C_BaseEntity *shooter = Networked<C_BaseEntity>(33);
+	struct Case
+	{
+		int colour;
+		std::vector<std::string> effects;
+		size_t sprayTraces;
+	};
+	const Case cases[] = {{247, {"bloodimpact", "Impact"}, 2}, {20, {"EmitSparks", "Impact"}, 0}, {-1, {"Impact"}, 0}};
+	int index = 80;
+	for (const Case &c : cases)
+	{
+		CClientTarget *target = Target(index++);
+		target->m_nBloodKind = c.colour;
+		ClearRecordedClientEffects();
+		m_Trace.m_Calls.clear();
+		m_Trace.m_Masks.clear();
+		m_Trace.m_Script.push_back({0.5f, target});
+		shooter->FireBulletVolley(Volley(1, ammo, 20));
+		std::vector<std::string> effects;
+		for (const RecordedClientEffect &effect : RecordedClientEffects())
+			effects.push_back(effect.m_Name.empty() ? effect.m_Call : effect.m_Name);
+		EXPECT_EQ(effects, c.effects) << c.colour;
+		ASSERT_EQ(m_Trace.m_Masks.size(), 1 + c.sprayTraces) << c.colour;
+		for (size_t i = 1; i < m_Trace.m_Masks.size(); i++)
+			EXPECT_EQ(m_Trace.m_Masks[i], 0x4003u) << c.colour;
+	}
+	ASSERT_FALSE(RecordedClientEffects().empty());
 }
 
 // While prediction runs a command again, the volley's effects stay silent.
