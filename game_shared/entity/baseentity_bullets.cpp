@@ -525,17 +525,25 @@ void CBaseEntity::ApplyImpactTrace(CTraceResult *trace, int damageType, const ch
 #endif
 }
 
-#ifndef CLIENT_DLL
 void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 {
+#ifdef CLIENT_DLL
+	// The engine's decal list, through the temp-entity system to everyone.
+	const int index = engine ? engine->DecalIndexByName(decalName) : -1;
+	if (index < 0 || !te)
+		return;
+	CBroadcastRecipientFilter filter;
+	te->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart, trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0,
+		trace->m_nHitbox, index);
+#else
 	const int index = g_pDecalEmitterSystem->PickDecalIndex(decalName);
 	if (index < 0)
 		return;
 	CBroadcastRecipientFilter filter;
 	g_pTempEnts->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart,
 		trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0, trace->m_nHitbox, index);
-}
 #endif
+}
 
 const char *CBaseEntity::GetDamageDecalName(int damageType, char surfaceMaterial)
 {
@@ -623,11 +631,17 @@ void CBaseEntity::SprayBloodDecals(float damage, const Vector &direction, CTrace
 		CTraceResult bloodTrace;
 		UTIL_TraceLineIgnore(trace->m_vecEnd, trace->m_vecEnd - spray * length, MASK_BLOOD_DECAL, this,
 			COLLISION_GROUP_NONE, &bloodTrace);
-#ifndef CLIENT_DLL
-		// The client places no decals: it has no decal list of its own.
 		if (bloodTrace.m_flFraction != 1.0f)
+		{
+#ifdef CLIENT_DLL
+			// Red blood's decal or the yellow one, when blood of the colour
+			// is shown, on what the spray reached.
+			if (UTIL_ShouldShowBlood(bloodKind) && bloodTrace.m_pEnt)
+				bloodTrace.m_pEnt->ApplyDecalTrace(&bloodTrace, bloodKind == BLOOD_COLOR_RED ? "Blood" : "YellowBlood");
+#else
 			UTIL_PlaceBloodDecal(bloodTrace, bloodKind);
 #endif
+		}
 	}
 }
 

@@ -81,6 +81,9 @@ public:
 	// takes, or not a file of the destination's kind (a ".wav" destination
 	// needs a readable wave header), or the write fails.
 	virtual bool CopyLocalFile(const char *source, const char *destination) { return false; }
+	// The index of a decal in the engine's decal list, numbered as the server
+	// precached it; -1 for a name not in the list.
+	virtual int DecalIndexByName(const char *name) { return -1; }
 
 protected:
 	~IEngineClient() = default;

@@ -494,6 +494,9 @@ public:
 	virtual int GetBloodKind() { return -1; }
 	virtual const char *GetTracerEffectName() { return nullptr; }
 	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial);
+	// The decal of that name at the trace's end, from the engine's decal list
+	// (nothing for a name not in it).
+	virtual void ApplyDecalTrace(CTraceResult *trace, const char *decalName);
 	// The impact effect ("Impact" for no name) at the trace's end.
 	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName);
 	// Where this entity's tracers start.

@@ -19,15 +19,19 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
 #include "client/effects/clienteffects.h"
+#include "client/effects/tempents.h"
 #include "client/player/baseplayer.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
+#include "fakeengineclient.h"
 #include "game_shared/ammodef.h"
 #include "game_shared/entity/multidamage.h"
 #include "game_shared/entity/takedamageinfo.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/predictionsystem.h"
 #include "pinnedvolley.h"
 #include "testpaths.h"
+#include "tier1/convar.h"
 #include "vstdlib/random.h"
 
 namespace
@@ -342,6 +346,52 @@ TEST_F(ClientBulletsTest, ABleedingTargetDripsAndSpraysTracesBehindIt)
 			EXPECT_EQ(m_Trace.m_Masks[i], 0x4003u) << c.colour;
 	}
 	ASSERT_FALSE(RecordedClientEffects().empty());
+}
+
+// The spray behind a bleeding target leaves the colour's decal from the
+// engine's decal list on what it reached: red blood "Blood", any other
+// colour "YellowBlood"; nothing for a decal the list lacks or blood the
+// violence settings hide.
+TEST_F(ClientBulletsTest, SprayedBloodLeavesTheColoursDecalWhereItLands)
+{
+	CFakeEngineClient fakeEngine;
+	fakeEngine.m_Decals = {"Scorch", "Blood"};
+	IEngineClient *engineBefore = engine;
+	engine = &fakeEngine;
+	const int ammo = ClientTestAmmo("zc_plain", 0);
+	C_BaseEntity *shooter = Networked<C_BaseEntity>(34);
+	C_BaseEntity *wall = Networked<C_BaseEntity>(35);
+	struct Case
+	{
+		int colour;
+		int redShown;
+		size_t decals;
+	};
+	const Case cases[] = {{247, 1, 2}, {5, 1, 0}, {247, 0, 0}};
+	int index = 90;
+	for (const Case &c : cases)
+	{
+		CClientTarget *target = Target(index++);
+		target->m_nBloodKind = c.colour;
+		violence_hblood.SetIntValue(c.redShown);
+		te->ClearRecorded();
+		m_Trace.m_Script.push_back({0.5f, target});
+		m_Trace.m_Script.push_back({0.25f, wall});
+		m_Trace.m_Script.push_back({0.25f, wall});
+		shooter->FireBulletVolley(Volley(1, ammo, 20));
+		ASSERT_EQ(te->Recorded().size(), c.decals) << c.colour << " " << c.redShown;
+		for (const RecordedTempEntsCall &decal : te->Recorded())
+		{
+			EXPECT_EQ(decal.m_Call, "Decal");
+			EXPECT_EQ(decal.m_nDecalIndex, 2);
+			EXPECT_EQ(decal.m_nEntityIndex, 35);
+			EXPECT_EQ(decal.m_flDelay, 0.0f);
+		}
+		m_Trace.m_Script.clear();
+	}
+	violence_hblood.SetIntValue(1);
+	te->ClearRecorded();
+	engine = engineBefore;
 }
 
 // While prediction runs a command again, the volley's effects stay silent.
