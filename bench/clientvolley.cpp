@@ -14,15 +14,18 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "game_shared/entity/bullets.h"
 
 #include "client/animation/basecombatcharacter.h"
+#include "client/core/classmap.h"
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/effects/clienteffects.h"
 #include "client/player/baseplayer.h"
+#include "game/clientclass.h"
 #include "game_shared/ammodef.h"
 #include "host/world/spatialpartition.h"
 #include "host/world/tmap.h"
@@ -92,14 +95,27 @@ void BM_ClientPlayerVolleyOfEight(benchmark::State &state)
 }
 BENCHMARK(BM_ClientPlayerVolleyOfEight)->Unit(benchmark::kMicrosecond);
 
+// A weapon as the network makes one (the "CBaseCombatWeapon" class), or a
+// plain entity while the client has no weapon class.
+C_BaseEntity *MakeWeaponEntity(int index)
+{
+	for (CClientClassRecord *record = g_pClientClassHead; record; record = record->GetNext())
+	{
+		if (record->GetName() && strcmp(record->GetName(), "CBaseCombatWeapon") == 0)
+			return static_cast<C_BaseEntity *>(record->m_pCreateFn(index, 1));
+	}
+	C_BaseEntity *entity = new C_BaseEntity;
+	entity->InitNetworkedEntity(index, 1);
+	return entity;
+}
+
 // A character's active weapon from its handle: the slot's entity when the
 // serial number matches.
 void BM_ActiveWeaponResolution(benchmark::State &state)
 {
 	C_BaseCombatCharacter *character = new C_BaseCombatCharacter;
 	character->InitNetworkedEntity(3, 1);
-	C_BaseEntity *weapon = new C_BaseEntity;
-	weapon->InitNetworkedEntity(40, 1);
+	C_BaseEntity *weapon = MakeWeaponEntity(40);
 	character->m_hActiveWeapon = CBaseHandle(weapon->GetRefEHandle().ToInt());
 #ifdef CLIENT_COMBAT_WEAPON_BUILT
 	auto resolve = [&]() { return static_cast<void *>(character->ActiveWeapon()); };
