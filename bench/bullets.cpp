@@ -21,15 +21,16 @@
 
 #include "fakeengine.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/effectdispatch.h"
 #include "server/effects/tempentssystem.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/player/baseplayer.h"
+#include "pillarmap.h"
 #include "spewcapture.h"
 #include "testworld.h"
 #include "tier0/dbg.h"
@@ -60,51 +61,42 @@ public:
 	void Decal(IRecipientFilter &, float, const Vector *, const Vector *, int, int, int) override {}
 };
 
-// The level: a floor, 399 pillars 16 x 16 x 160 on a grid (21 x 19, every
-// 96 units, the shooter's cell left open), and a target between each pair of
-// pillars in the innermost rings.
-std::string BuildMap()
+// The fake engine with one client slot, the counting effects and the world
+// entity in edict 0, for the benchmark's lifetime.
+struct BenchLevel
 {
-	std::string map = "box -2048 -2048 -64 2048 2048 0 surface concrete/floor\n";
-	char line[160];
-	int brushes = 1;
-	for (int i = -10; i <= 10 && brushes < 400; i++)
+	BenchLevel()
 	{
-		for (int j = -9; j <= 9 && brushes < 400; j++)
-		{
-			if (i == 0 && j == 0)
-				continue;
-			const float x = static_cast<float>(i) * 96.0f;
-			const float y = static_cast<float>(j) * 96.0f;
-			snprintf(line, sizeof(line), "box %g %g 0 %g %g 160\n", x - 8.0f, y - 8.0f, x + 8.0f, y + 8.0f);
-			map += line;
-			brushes++;
-		}
+		SpewOutputFunc(QuietSpew);
+		CEngineGlobals &globals = engine.Globals();
+		globals.m_nMaxClients = 1;
+		globals.m_flIntervalPerTick = 0.015f;
+		savedTempEnts = g_pTempEnts;
+		g_pTempEnts = &tempEnts;
+		ReserveEdictForNextEntity(engine.CreateEdict(0));
+		world = new CBaseEntity();
+		world->FinishConstruction("worldspawn");
+		world->CollisionProp()->SetSolidKind(SOLID_BSP);
 	}
-	return map;
-}
+	~BenchLevel() { g_pTempEnts = savedTempEnts; }
+
+	CFakeEngine engine;
+	CCountingTempEnts tempEnts;
+	ITempEntsSystem *savedTempEnts = nullptr;
+	CBaseEntity *world = nullptr;
+};
 
 void BM_BulletVolley(benchmark::State &state)
 {
-	SpewOutputFunc(QuietSpew);
-	CFakeEngine engine;
-	CEngineGlobals &globals = engine.Globals();
-	globals.m_nMaxClients = 1;
-	globals.m_flIntervalPerTick = 0.015f;
-	CCountingTempEnts tempEnts;
-	ITempEntsSystem *savedTempEnts = g_pTempEnts;
-	g_pTempEnts = &tempEnts;
-
-	ReserveEdictForNextEntity(engine.CreateEdict(0));
-	CBaseEntity *world = new CBaseEntity();
-	world->FinishConstruction("worldspawn");
-	world->CollisionProp()->SetSolidKind(SOLID_BSP);
+	BenchLevel bench;
+	CFakeEngine &engine = bench.engine;
+	CBaseEntity *world = bench.world;
 
 	CAmmoDef *ammo = AmmoDefinitions();
 	ammo->AddAmmoTypeByValues("bench_bullet", 0x2, 1, 0, 0, 100, 200.0f, 0);
 	const int ammoType = ammo->FindAmmoIndex("bench_bullet");
 
-	const std::string map = BuildMap();
+	const std::string map = PillarMapBody();
 	{
 		CTestWorld level(map.c_str());
 		if (level.Problems() != 0)
@@ -186,7 +178,53 @@ void BM_BulletVolley(benchmark::State &state)
 		g_DirtySpatialPartitionEntityList.ShutdownSystem();
 		g_DirtySpatialPartitionEntityList.OnLevelUnloadAfterEntities();
 	}
-	g_pTempEnts = savedTempEnts;
 }
 BENCHMARK(BM_BulletVolley)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The server's build of a player's 8-shot volley through the range alone (no
+// targets), as bench_clientvolley fires the client's build: lines and boxes
+// into pillars and floor, impacts, a tracer every fourth bullet.
+void BM_PlayerVolleyOfEight(benchmark::State &state)
+{
+	BenchLevel bench;
+	CAmmoDef *ammo = AmmoDefinitions();
+	if (ammo->FindAmmoIndex("bench_bullet") == -1)
+		ammo->AddAmmoTypeByValues("bench_bullet", 0x2, 1, 0, 0, 100, 200.0f, 0);
+	const std::string map = PillarMapBody();
+	{
+		CTestWorld level(map.c_str());
+		if (level.Problems() != 0)
+			abort();
+		ReserveEdictForNextEntity(bench.engine.CreateEdict(1));
+		CBasePlayer *shooter = new CBasePlayer();
+		shooter->FinishConstruction("player");
+		shooter->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 48.0f));
+		BulletVolleyInfo info = PillarRangeVolley(ammo->FindAmmoIndex("bench_bullet"));
+		int step = 0;
+		auto fire = [&]() {
+			AimPillarRangeVolley(info, step);
+			CBaseEntity::SetPredictionSeed(step);
+			shooter->FireBulletVolley(info);
+			++step;
+		};
+		// Every bullet of a full turn shows an impact (the pillars or the
+		// floor stop it), every fourth a tracer.
+		s_nEffects = 0;
+		for (int i = 0; i < 90; i++)
+			fire();
+		if (s_nEffects < 90 * 8)
+		{
+			fprintf(stderr, "the volleys hit too little: %lld effects\n", s_nEffects);
+			abort();
+		}
+		for (auto _ : state)
+			fire();
+		state.SetItemsProcessed(state.iterations() * 8);
+		UTIL_RemoveEntity(shooter);
+		UTIL_RemoveEntity(bench.world);
+		gEntList.CleanupDeleteList();
+	}
+	CBaseEntity::SetPredictionSeed(-1);
+}
+BENCHMARK(BM_PlayerVolleyOfEight)->Unit(benchmark::kMicrosecond);
 } // namespace

@@ -4,7 +4,9 @@
 // characters a client keeps), a face's ("DT_BaseFlex": the animating
 // entity's, the layers' growable vector and the flex weights), a team's
 // ("DT_Team": its name), the world's ("DT_WORLD": bounds, occlusion, fade
-// range, the detail material) and the water control's ("DT_WaterLODControl"). Every input first gets a valid full update of a
+// range, the detail material), the water control's ("DT_WaterLODControl")
+// and a combat character's ("DT_BaseCombatCharacter": the face's with the
+// owner-only inventory table of 48 weapon handles and the active weapon). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -28,6 +30,7 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -80,6 +83,11 @@ std::vector<SnapshotClass> MakeClasses()
 		SendTables::FlattenSendTable(mapWide[i].m_pTable, cls.m_Props);
 		cls.m_Baseline.resize(cls.m_Props.size());
 	}
+	SnapshotClass character;
+	character.m_Name = "CBaseCombatCharacter";
+	SendTables::FlattenSendTable(&DT_BaseCombatCharacter, character.m_Props);
+	character.m_Baseline.resize(character.m_Props.size());
+	classes.push_back(character);
 	return classes;
 }
 
@@ -87,13 +95,14 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	// The world at 0, two teams and the water control after the players.
-	for (int index : {0, 1, 2, 5, 40, 41, 42, 300, 2047})
+	// The world at 0, two teams and the water control after the players, a
+	// combat character at 7.
+	for (int index : {0, 1, 2, 5, 7, 40, 41, 42, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
-			: index == 0 ? 5 : index == 42 ? 6 : 0;
+			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

@@ -189,6 +189,15 @@ float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ)
 	return tested;
 }
 
+void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactName)
+{
+	if (!trace.m_pEnt || trace.m_flFraction == 1.0f || (trace.m_Surface.m_nFlags & (TRACE_SURF_SKY | TRACE_SURF_NODRAW)))
+		return;
+	// The engine's trace record names the client's entities by the shared
+	// name (see engine/ienginetrace.h).
+	reinterpret_cast<C_BaseEntity *>(trace.m_pEnt)->ApplyImpactTrace(&trace, damageType, impactName);
+}
+
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count)
 {
 	const Vector centre = (mins + maxs) * 0.5f;

@@ -74,6 +74,12 @@ float FindWaterSurfaceHeight(const Vector &position, float lowZ, float highZ);
 // count, speed 8.
 void UTIL_BubblesInBox(const Vector &mins, const Vector &maxs, int count);
 
+// The hit entity's impact (C_BaseEntity::ApplyImpactTrace with the damage
+// type and the impact's name, none for "Impact") when the trace hit an
+// entity short of its end on a surface that is neither sky nor undrawn.
+struct CTraceResult;
+void PlayImpactForTrace(CTraceResult &trace, int damageType, const char *impactName);
+
 // Reads one token of key-value-like text into token (tokenSize bytes, always
 // terminated; a longer token is cut to fit and its rest skipped). Blanks and
 // "//" and "/* */" comments are skipped; a double-quoted text is one token

@@ -3,11 +3,20 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/tempents.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
 
 namespace
 {
-constexpr size_t kMaxRecorded = 256;
+// The newest 256 calls are kept at least: once 512 are recorded the oldest
+// 256 go together, so that recording stays cheap on a hot path (a volley
+// records an impact for every bullet).
+constexpr size_t kKeptRecorded = 256;
+constexpr size_t kMaxRecorded = 2 * kKeptRecorded;
+
+// The effects are one of the prediction systems: while prediction runs a
+// command again, the effects it already played stay silent.
+IPredictionSystem s_EffectsPrediction;
 
 std::vector<RecordedClientEffect> &Recorded()
 {
@@ -17,9 +26,11 @@ std::vector<RecordedClientEffect> &Recorded()
 
 void Record(const char *call, const char *name, const CEffectParams &params)
 {
+	if (s_EffectsPrediction.m_bEventsSuppressed)
+		return;
 	std::vector<RecordedClientEffect> &recorded = Recorded();
 	if (recorded.size() >= kMaxRecorded)
-		recorded.erase(recorded.begin());
+		recorded.erase(recorded.begin(), recorded.begin() + static_cast<std::ptrdiff_t>(kKeptRecorded));
 	recorded.push_back(RecordedClientEffect{call, name ? name : "", params});
 }
 } // namespace

@@ -1,8 +1,11 @@
 // The client's named effects, sparks and smoke sprites as the shared code
 // asks for them. No effect is registered on the client yet, so each named
-// effect and sparks call is recorded (the newest 256) for the code and tests
+// effect and sparks call is recorded (the newest 256 at least, at most 511:
+// the oldest 256 are dropped together) for the code and tests
 // that follow what was asked for; smoke goes to the temp-entity system
-// (client/effects/tempents.h). Engine thread only.
+// (client/effects/tempents.h). While prediction suppresses events (a command
+// predicted again), named effects and sparks are neither played nor
+// recorded. Engine thread only.
 #pragma once
 
 #include <string>

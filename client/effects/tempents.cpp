@@ -54,6 +54,22 @@ void C_TempEntsSystem::Record(RecordedTempEntsCall call, IRecipientFilter *filte
 	m_Recorded.push_back(std::move(call));
 }
 
+void C_TempEntsSystem::Decal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *start,
+	int entityIndex, int hitbox, int decalIndex)
+{
+	RecordedTempEntsCall call;
+	call.m_Call = "Decal";
+	call.m_flDelay = delay;
+	if (origin)
+		call.m_vecMins = *origin;
+	if (start)
+		call.m_vecMaxs = *start;
+	call.m_nEntityIndex = entityIndex;
+	call.m_nHitbox = hitbox;
+	call.m_nDecalIndex = decalIndex;
+	Record(std::move(call), &filter);
+}
+
 void C_TempEntsSystem::Bubbles(IRecipientFilter &filter, float delay, const Vector &mins, const Vector &maxs,
 	float height, int modelIndex, int count, float speed)
 {

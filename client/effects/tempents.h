@@ -45,16 +45,16 @@ class ConVar;
 extern ConVar muzzleflash_light;
 
 // The temp-entity system's effects sent to players: bubbles in a box, a
-// smoke sprite, and a temp entity made from a key-value message. The system
+// smoke sprite, a decal, and a temp entity made from a key-value message. The system
 // is not built yet: each call is recorded (the newest 256) with the players
 // the filter names. Engine thread only.
 struct RecordedTempEntsCall
 {
-	std::string m_Call;           // "Bubbles", "Smoke" or "TriggerTempEntity"
+	std::string m_Call;           // "Bubbles", "Smoke", "Decal" or "TriggerTempEntity"
 	std::vector<int> m_Recipients; // the filter's player indices
 	float m_flDelay = 0.0f;
-	Vector m_vecMins{0, 0, 0};    // bubbles: the box; smoke: the origin
-	Vector m_vecMaxs{0, 0, 0};
+	Vector m_vecMins{0, 0, 0};    // bubbles: the box; smoke and decal: the origin
+	Vector m_vecMaxs{0, 0, 0};    // decal: the start of the trace that placed it
 	float m_flHeight = 0.0f;      // bubbles
 	int m_nModelIndex = 0;
 	int m_nCount = 0;             // bubbles
@@ -62,6 +62,9 @@ struct RecordedTempEntsCall
 	float m_flScale = 0.0f;       // smoke
 	int m_nFrameRate = 0;         // smoke
 	std::string m_Message;        // TriggerTempEntity: the message's name
+	int m_nEntityIndex = 0;       // decal: the entity it goes on, its hit box and the decal's index
+	int m_nHitbox = 0;
+	int m_nDecalIndex = 0;
 };
 
 class C_TempEntsSystem
@@ -72,6 +75,8 @@ public:
 	void Smoke(IRecipientFilter &filter, float delay, const Vector &origin, int modelIndex, float scale,
 		int frameRate);
 	void TriggerTempEntity(KeyValues *message);
+	void Decal(IRecipientFilter &filter, float delay, const Vector *origin, const Vector *start, int entityIndex,
+		int hitbox, int decalIndex);
 
 	const std::vector<RecordedTempEntsCall> &Recorded() const { return m_Recorded; }
 	void ClearRecorded() { m_Recorded.clear(); }

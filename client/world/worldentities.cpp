@@ -296,8 +296,8 @@ void C_WaterLODControl::OnDataChanged(int updateType)
 	// Every update, changed or not, and without the base's work.
 	if (!view)
 		return;
-	view->SetCheapWaterStartDistance(m_flCheapWaterStartDistance);
-	view->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);
+	TheViewRender->SetCheapWaterStartDistance(m_flCheapWaterStartDistance);
+	TheViewRender->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);
 }
 
 DEFINE_CLASS_RECORD_ACCESSORS(C_World, s_WorldClass, s_WorldTable)

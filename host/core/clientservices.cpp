@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/engineserver.h"
 #include "host/core/hostconsole.h"
 #include "host/core/hostfilesystem.h"
 #include "host/core/journal.h"
@@ -99,6 +100,11 @@ int CHostEngineClient::GetLocalPlayer()
 bool CHostEngineClient::IsInGame()
 {
 	return m_pLocalClient && m_pLocalClient->IsInGame();
+}
+
+int CHostEngineClient::DecalIndexByName(const char *name)
+{
+	return m_pDecals ? m_pDecals->PrecachedDecalIndex(name) : -1;
 }
 
 int CHostEngineClient::GetTickCount()

@@ -26,6 +26,7 @@ class CHostMaterialSystem;
 class CHostMaterialSystemHardwareConfig;
 class CHostFrame;
 class CHostFileSystem;
+class CEngineServer;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -97,6 +98,10 @@ public:
 	bool CopyLocalFile(const char *source, const char *destination) override;
 	static constexpr size_t kMaxCopiedFileBytes = 1u << 20;
 	void SetFileSystem(CHostFileSystem *fileSystem) { m_pFileSystem = fileSystem; }
+	// The decal list is the server engine's precached decals (one host runs
+	// both): the index it gave the name, -1 without a server engine.
+	void SetDecals(const CEngineServer *server) { m_pDecals = server; }
+	int DecalIndexByName(const char *name) override;
 	~CHostEngineClient();
 
 private:
@@ -122,6 +127,7 @@ private:
 	const CHostClients *m_pClients = nullptr;
 	CHostConsole *m_pConsole = nullptr;
 	CHostFileSystem *m_pFileSystem = nullptr;
+	const CEngineServer *m_pDecals = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

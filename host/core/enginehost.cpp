@@ -194,6 +194,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_EngineClient.SetConsole(&m_Console);
 	m_EngineClient.SetLocalClient(&m_LocalClient);
 	m_EngineClient.SetFileSystem(&m_FileSystem);
+	m_EngineClient.SetDecals(&m_EngineServer);
 	m_EngineClient.SetRender(&m_MaterialSystem, &m_MaterialSystemHardwareConfig, &m_Frame);
 	sv_cheats.Revert();
 	GetCVarIF()->RegisterConCommandBase(&sv_cheats);

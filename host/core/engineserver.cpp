@@ -352,6 +352,16 @@ int CEngineServer::PrecacheDecal(const char *name, bool preload)
 	return -1;
 }
 
+int CEngineServer::PrecachedDecalIndex(const char *name) const
+{
+	for (size_t i = 0; name && i < m_PrecachedDecals.size(); ++i)
+	{
+		if (strcasecmp(m_PrecachedDecals[i].c_str(), name) == 0)
+			return static_cast<int>(i) + 1;
+	}
+	return -1;
+}
+
 bool CEngineServer::IsDecalPrecached(const char *name)
 {
 	for (const std::string &decal : m_PrecachedDecals)

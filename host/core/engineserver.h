@@ -293,6 +293,9 @@ public:
 	// numbered from 1 as they are first precached; any other name answers -1.
 	int PrecacheDecal(const char *name, bool preload) override;
 	bool IsDecalPrecached(const char *name) override;
+	// The index PrecacheDecal gave the name (case ignored), -1 when it was
+	// not precached; nothing is added.
+	int PrecachedDecalIndex(const char *name) const;
 	void SetKnownDecals(const std::vector<std::string> &names) { m_KnownDecals = names; }
 	// What reaches the clients (engineeffects.cpp). Sentences come from the
 	// store (host/sound/sentences.h), read from the file on the first request

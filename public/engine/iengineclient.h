@@ -113,6 +113,9 @@ public:
 	// effects to be left out of this frame.
 	virtual void GrabPreColorCorrectedFrame(int x, int y, int width, int height) {}
 	virtual bool ShouldSkipScreenSpaceEffects() { return false; }
+	// The index of a decal in the engine's decal list, numbered as the server
+	// precached it; -1 for a name not in the list.
+	virtual int DecalIndexByName(const char *name) { return -1; }
 
 protected:
 	~IEngineClient() = default;

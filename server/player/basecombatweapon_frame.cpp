@@ -3,7 +3,7 @@
 // questions, the weapon's sounds and the view-model animation.
 #include "game_shared/modelcachelock.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"

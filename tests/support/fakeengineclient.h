@@ -61,6 +61,16 @@ public:
 	{
 		m_OcclusionCalls.emplace_back(maxOccludeeArea, minOccluderArea);
 	}
+	// The decal list: the position in m_Decals plus one, -1 for none.
+	int DecalIndexByName(const char *name) override
+	{
+		for (size_t i = 0; name && i < m_Decals.size(); ++i)
+		{
+			if (m_Decals[i] == name)
+				return static_cast<int>(i) + 1;
+		}
+		return -1;
+	}
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
@@ -69,6 +79,7 @@ public:
 	bool m_bConsoleVisible = false;
 	// Whether the client watches a broadcast relay.
 	bool m_bHLTV = false;
+	std::vector<std::string> m_Decals;
 	std::vector<std::pair<int, int>> m_KeyEvents;
 	int m_nScreenWidth = 640;
 	int m_nScreenHeight = 480;

@@ -36,6 +36,11 @@ const RecordCase kRecords[] = {
 	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
 	{"CTeam", "DT_Team", "C_Team"},
 	{"CZYRTeam", "DT_ZYRTeam", "C_ZYRTeam"},
+	{"CBaseCombatCharacter", "DT_BaseCombatCharacter", "C_BaseCombatCharacter"},
+	{"CAI_BaseNPC", "DT_AI_BaseNPC", "C_AI_BaseNPC"},
+	{"CBoneFollower", "DT_BoneFollower", "C_BoneFollower"},
+	{"CBaseDoor", "DT_BaseDoor", "C_BaseDoor"},
+	{"CInfoLightingRelative", "DT_InfoLightingRelative", "C_InfoLightingRelative"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -90,6 +95,12 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 		{"CWorld",
 			"baseclass m_flWaveHeight m_WorldMins m_WorldMaxs m_bStartDark m_flMaxOccludeeArea m_flMinOccluderArea "
 			"m_flMaxPropScreenSpaceWidth m_flMinPropScreenSpaceWidth m_iszDetailSpriteMaterial m_bColdWorld"},
+		{"CBaseCombatCharacter", "baseclass bcc_localdata m_hActiveWeapon"},
+		{"CAI_BaseNPC",
+			"baseclass m_lifeState m_bPerformAvoidance m_bIsMoving m_bFadeCorpse m_iDeathPose m_iDeathFrame "
+			"m_iSpeedModRadius m_iSpeedModSpeed m_bSpeedModActive m_bImportanRagdoll"},
+		{"CBoneFollower", "baseclass m_modelIndex m_solidIndex"},
+		{"CBaseDoor", "baseclass m_flWaveHeight"},
 	};
 	for (const TableCase &c : cases)
 	{

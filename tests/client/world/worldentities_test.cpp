@@ -153,8 +153,8 @@ TEST_F(ClientWorldLevelTest, ASecondLevelReusesTheWorldWithItsNewIndexAndFreshRe
 TEST(ClientWaterLODControl, EveryUpdateHandsBothDistancesToTheView)
 {
 	CViewRender renderer;
-	CViewRender *before = view;
-	view = &renderer;
+	IViewRender *before = TheViewRender;
+	TheViewRender = &renderer;
 	C_WaterLODControl control;
 	EXPECT_FALSE(control.WantsToBeDrawn());
 	control.m_flCheapWaterStartDistance = 1000.0f;
@@ -169,6 +169,6 @@ TEST(ClientWaterLODControl, EveryUpdateHandsBothDistancesToTheView)
 		EXPECT_EQ(start, 1000.0f) << update;
 		EXPECT_EQ(end, 2000.0f) << update;
 	}
-	view = before;
+	TheViewRender = before;
 }
 } // namespace

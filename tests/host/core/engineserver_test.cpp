@@ -189,6 +189,17 @@ TEST_F(HostEngineServer, DecalsKnownToTheContentArePrecachedOthersAreUnknown)
 	EXPECT_EQ(Engine()->PrecacheDecal("NoSuchDecal", false), -1);
 	EXPECT_EQ(Engine()->PrecacheDecal("", false), -1);
 	EXPECT_FALSE(Engine()->IsDecalPrecached("NoSuchDecal"));
+
+	// The client's decal list numbers them as the server precached them and
+	// adds none.
+	CHostEngineClient &client = m_Host.GetEngineClient();
+	EXPECT_EQ(client.DecalIndexByName("scorch"), 1);
+	EXPECT_EQ(client.DecalIndexByName("Blood"), 2);
+	EXPECT_EQ(client.DecalIndexByName("NoSuchDecal"), -1);
+	EXPECT_EQ(client.DecalIndexByName(nullptr), -1);
+	m_Host.GetEngineServer().SetKnownDecals({"Blood", "Scorch", "Later"});
+	EXPECT_EQ(client.DecalIndexByName("Later"), -1);
+	EXPECT_FALSE(Engine()->IsDecalPrecached("Later"));
 }
 
 TEST_F(HostEngineServer, TerrainModificationsAreKept)

@@ -149,6 +149,10 @@ public:
 	}
 	void OnSystemEvent(CBaseEntity *watched, int eventType, void *params) override
 	{
+		// Only teleports carry parameters; a watched entity's deletion (at
+		// the test's end, in whatever order the entities go) carries none.
+		if (!params)
+			return;
 		SystemEvent event;
 		event.watched = watched;
 		event.type = eventType;

@@ -1,0 +1,71 @@
+#include "client/animation/bonefollower.h"
+
+#include <cstddef>
+
+#include "client/core/engineinterfaces.h"
+#include "client/core/receivetable.h"
+#include "client/physics/clientphysics.h"
+#include "engine/idebugoverlay.h"
+#include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
+#include "game/clientclass.h"
+#include "tier1/convar.h"
+
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+extern ConVar vcollide_wireframe;
+
+namespace
+{
+ReceiveProp s_Props[4];
+ReceivePropTable s_Table;
+
+struct Tables
+{
+	Tables()
+	{
+		MakeReceivePropInteger(s_Props[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(s_Props[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
+		MakeReceivePropInteger(s_Props[2], "m_modelIndex", static_cast<int>(offsetof(C_BoneFollower, m_modelIndex)), 4);
+		MakeReceivePropInteger(s_Props[3], "m_solidIndex", static_cast<int>(offsetof(C_BoneFollower, m_solidIndex)), 4);
+		s_Table.Setup(s_Props + 1, 3, "DT_BoneFollower");
+	}
+} s_Tables;
+
+CClientClassRecord s_Class("CBoneFollower", C_BoneFollower::CreateNetworked, nullptr, &s_Table);
+} // namespace
+
+ReceivePropTable *C_BoneFollower::GetReceiveTable()
+{
+	return &s_Table;
+}
+
+CClientClassRecord *C_BoneFollower::GetNetworkClass()
+{
+	return &s_Class;
+}
+
+IClientNetworkable *C_BoneFollower::CreateNetworked(int entityIndex, int serialNumber)
+{
+	C_BoneFollower *entity = new C_BoneFollower;
+	entity->InitNetworkedEntity(entityIndex, serialNumber);
+	return entity;
+}
+
+bool C_BoneFollower::WantsToBeDrawn()
+{
+	return vcollide_wireframe.GetInt() != 0;
+}
+
+int C_BoneFollower::DrawModelNow(int flags)
+{
+	const PhysCollideSet *set = modelinfoclient ? modelinfoclient->GetCollisionModelSet(m_modelIndex) : nullptr;
+	// A received solid number outside the model's solids draws nothing.
+	if (!set || !physcollision || !debugoverlay || m_solidIndex < 0 || m_solidIndex >= set->solidCount)
+		return 1;
+	Vector mins, maxs;
+	physcollision->CollisionModelBounds(set->solids[m_solidIndex], Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f),
+		&mins, &maxs);
+	debugoverlay->AddBoxOverlay(GetAbsoluteOrigin(), mins, maxs, GetAbsoluteAngles(), 0, 255, 255, 0, 0.0f);
+	return 1;
+}
