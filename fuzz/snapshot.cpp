@@ -127,7 +127,8 @@ SnapshotSections MakeSections(const std::vector<SnapshotClass> &classes)
 	std::vector<uint8_t> bytes(1024);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < classes[1].m_Props.size(); i++)
-		PropertyCodec::WriteValue(*classes[1].m_Props[i].m_pProp, classes[1].m_Baseline[i], writer);
+		PropertyCodec::WriteValue(*classes[1].m_Props[i].m_pProp, classes[1].m_Baseline[i], writer,
+			classes[1].m_Props[i].m_pElement);
 	bytes.resize(static_cast<size_t>((writer.m_iCurBit + 7) / 8));
 	baselines.m_Entries.push_back(SnapshotTableEntry{0, "1", bytes});
 	sections.m_Tables.push_back(baselines);

@@ -82,10 +82,31 @@ NO_DYNAMIC_TYPE_CHECK float ReadFloat(const SendProp &prop, CBitReader &reader)
 		prop.m_flLowValue + (prop.m_flHighValue - prop.m_flLowValue) * (static_cast<double>(scaled) / top));
 }
 
-NO_DYNAMIC_TYPE_CHECK void WriteValue(const SendProp &prop, const NetPropValue &value, CBitWriter &writer)
+NO_DYNAMIC_TYPE_CHECK int ArrayLengthBits(const SendProp &array)
+{
+	int bits = 0;
+	for (uint32 n = array.m_nElements > 0 ? static_cast<uint32>(array.m_nElements) : 0; n != 0; n >>= 1)
+		++bits;
+	return bits;
+}
+
+NO_DYNAMIC_TYPE_CHECK void WriteValue(const SendProp &prop, const NetPropValue &value, CBitWriter &writer,
+	const SendProp *element)
 {
 	switch (prop.m_Type)
 	{
+	case SPT_Array:
+	{
+		if (!element || element->m_Type == SPT_Array)
+			break;
+		// The count is what the packing gave, within the array's size.
+		const int size = prop.m_nElements > 0 ? prop.m_nElements : 0;
+		const int count = std::min(static_cast<int>(value.m_Elements.size()), size);
+		writer.WriteUBits(static_cast<uint32>(count), ArrayLengthBits(prop));
+		for (int e = 0; e < count; e++)
+			WriteValue(*element, value.m_Elements[static_cast<size_t>(e)], writer);
+		break;
+	}
 	case SPT_Int:
 		WriteInt(prop, value.m_Int, writer);
 		break;
@@ -105,12 +126,38 @@ NO_DYNAMIC_TYPE_CHECK void WriteValue(const SendProp &prop, const NetPropValue &
 }
 
 NO_DYNAMIC_TYPE_CHECK bool ReadValue(const SendProp &prop, CBitReader &reader, NetPropValue &out, const char **error,
-	FloatCheck check)
+	FloatCheck check, const SendProp *element)
 {
 	out = NetPropValue();
 	int floats = 0;
 	switch (prop.m_Type)
 	{
+	case SPT_Array:
+	{
+		if (!element || element->m_Type == SPT_Array)
+		{
+			*error = "array without its element";
+			return false;
+		}
+		const int count = static_cast<int>(reader.ReadUBits(ArrayLengthBits(prop)));
+		if (reader.IsOverflowed())
+		{
+			*error = "packet ends inside a value";
+			return false;
+		}
+		if (count > prop.m_nElements)
+		{
+			*error = "array count above its size";
+			return false;
+		}
+		out.m_Elements.resize(static_cast<size_t>(count));
+		for (int e = 0; e < count; e++)
+		{
+			if (!ReadValue(*element, reader, out.m_Elements[static_cast<size_t>(e)], error, check))
+				return false;
+		}
+		return true;
+	}
 	case SPT_Int:
 		out.m_Int = ReadInt(prop, reader);
 		break;

@@ -48,6 +48,42 @@ bool IsExcluded(const Exclusions &exclusions, const char *table, const char *nam
 	return false;
 }
 
+// The element description of the array at index i: the one the array
+// names, or else the value property just before it (the builders' form).
+NO_DYNAMIC_TYPE_CHECK const SendProp *SendArrayElement(const SendPropTable *table, int i)
+{
+	const SendProp &array = table->m_pProps[i];
+	const SendProp *element = array.m_pElementProp;
+	if (!element && i > 0)
+		element = &table->m_pProps[i - 1];
+	return element && element->m_Type != SPT_Array && element->m_Type != SPT_DataTable ? element : nullptr;
+}
+
+// Whether the property at index i only describes the elements of the array
+// after it.
+NO_DYNAMIC_TYPE_CHECK bool DescribesNextSendArray(const SendPropTable *table, int i)
+{
+	if (i + 1 >= table->m_nProps || table->m_pProps[i + 1].m_Type != SPT_Array)
+		return false;
+	return SendArrayElement(table, i + 1) == &table->m_pProps[i];
+}
+
+const ReceiveProp *ReceiveArrayElement(const ReceivePropTable *table, int i)
+{
+	const ReceiveProp *array = table->GetProp(i);
+	const ReceiveProp *element = array->GetArrayProp();
+	if (!element && i > 0)
+		element = table->GetProp(i - 1);
+	return element && element->GetType() != RPT_Array && element->GetType() != RPT_DataTable ? element : nullptr;
+}
+
+bool DescribesNextReceiveArray(const ReceivePropTable *table, int i)
+{
+	if (i + 1 >= table->GetNumProps() || table->GetProp(i + 1)->GetType() != RPT_Array)
+		return false;
+	return ReceiveArrayElement(table, i + 1) == table->GetProp(i);
+}
+
 NO_DYNAMIC_TYPE_CHECK void WalkSend(const SendPropTable *table, std::vector<const SendProp *> &path,
 	const Exclusions &exclusions, bool inAnimTime, std::vector<FlatSendProp> groups[3])
 {
@@ -68,11 +104,13 @@ NO_DYNAMIC_TYPE_CHECK void WalkSend(const SendPropTable *table, std::vector<cons
 			path.pop_back();
 			continue;
 		}
-		if (prop.m_Type == SPT_Array || (i + 1 < table->m_nProps && table->m_pProps[i + 1].m_Type == SPT_Array &&
-											 table->m_pProps[i + 1].m_pElementProp == &prop))
+		if (DescribesNextSendArray(table, i))
+			continue;
+		const SendProp *element = nullptr;
+		if (prop.m_Type == SPT_Array && !(element = SendArrayElement(table, i)))
 			continue;
 		const int group = inAnimTime ? 0 : (prop.m_nFlags & SPROP_CHANGES_OFTEN) ? 1 : 2;
-		groups[group].push_back(FlatSendProp{&prop, path, tableName});
+		groups[group].push_back(FlatSendProp{&prop, path, tableName, element});
 	}
 }
 
@@ -91,7 +129,12 @@ void WalkReceive(const ReceivePropTable *table, std::vector<const ReceiveProp *>
 			WalkReceive(prop->GetDataTable(), path, out);
 			path.pop_back();
 		}
-		else if (prop->GetType() != RPT_Array)
+		else if (prop->GetType() == RPT_Array)
+		{
+			if (const ReceiveProp *element = ReceiveArrayElement(table, i))
+				out.push_back(FlatReceiveProp{prop, path, tableName, element});
+		}
+		else if (!DescribesNextReceiveArray(table, i))
 			out.push_back(FlatReceiveProp{prop, path, tableName});
 	}
 }
@@ -151,16 +194,18 @@ bool PackValue(const FlatSendProp &flat, const void *object, int objectID, NetPr
 	}
 	if (!base)
 		return false;
-	PackValueAt(*flat.m_pProp, base, objectID, out);
+	PackValueAt(flat, base, objectID, out);
 	return true;
 }
 
-NO_DYNAMIC_TYPE_CHECK void PackValueAt(const SendProp &prop, const void *base, int objectID, NetPropValue &out)
+namespace
+{
+NO_DYNAMIC_TYPE_CHECK void PackOne(const SendProp &prop, const void *base, const void *data, int element,
+	int objectID, NetPropValue &out)
 {
 	SendProxyValue value = {};
-	const void *data = static_cast<const char *>(base) + prop.m_nOffset;
 	if (prop.m_pfnValueProxy)
-		prop.m_pfnValueProxy(&prop, base, data, &value, 0, objectID);
+		prop.m_pfnValueProxy(&prop, base, data, &value, element, objectID);
 	out.m_Int = 0;
 	out.m_Float[0] = out.m_Float[1] = out.m_Float[2] = 0.0f;
 	switch (prop.m_Type)
@@ -182,6 +227,35 @@ NO_DYNAMIC_TYPE_CHECK void PackValueAt(const SendProp &prop, const void *base, i
 		break;
 	}
 	out.m_String.clear();
+}
+} // namespace
+
+NO_DYNAMIC_TYPE_CHECK void PackValueAt(const FlatSendProp &flat, const void *base, int objectID, NetPropValue &out)
+{
+	const SendProp &prop = *flat.m_pProp;
+	if (prop.m_Type != SPT_Array)
+	{
+		out.m_Elements.clear();
+		PackOne(prop, base, static_cast<const char *>(base) + prop.m_nOffset, 0, objectID, out);
+		return;
+	}
+	out.m_Int = 0;
+	out.m_Float[0] = out.m_Float[1] = out.m_Float[2] = 0.0f;
+	out.m_String.clear();
+	const SendProp *element = flat.m_pElement;
+	const int size = prop.m_nElements > 0 ? prop.m_nElements : 0;
+	int count = prop.m_pfnArrayLengthProxy ? prop.m_pfnArrayLengthProxy(base, objectID) : size;
+	count = count < 0 ? 0 : count > size ? size : count;
+	if (!element)
+		count = 0;
+	out.m_Elements.resize(static_cast<size_t>(count));
+	// The elements lie where their description says, a stride apart.
+	for (int e = 0; e < count; e++)
+	{
+		const void *data = static_cast<const char *>(base) + element->m_nOffset +
+						   static_cast<ptrdiff_t>(e) * prop.m_nElementStride;
+		PackOne(*element, base, data, e, objectID, out.m_Elements[static_cast<size_t>(e)]);
+	}
 }
 
 void SendPathResolver::Begin(const void *object, int objectID)
@@ -258,6 +332,13 @@ NO_DYNAMIC_TYPE_CHECK const void *SendPathResolver::Resolve(const FlatSendProp &
 	return base;
 }
 
+namespace
+{
+// One value through a receive property's proxy into out (element: its index
+// within its array, 0 for a value of its own).
+void ApplyElement(const ReceiveProp &prop, const NetPropValue &value, int element, void *base, void *out);
+} // namespace
+
 void ApplyValue(const FlatReceiveProp &flat, const NetPropValue &value, void *object, int objectID)
 {
 	void *base = object;
@@ -271,11 +352,38 @@ void ApplyValue(const FlatReceiveProp &flat, const NetPropValue &value, void *ob
 		base = nested;
 	}
 	const ReceiveProp &prop = *flat.m_pProp;
+	if (prop.GetType() == RPT_Array)
+	{
+		// The length first, then each element through the element
+		// description's proxy, a stride apart from where it lies.
+		const ReceiveProp *element = flat.m_pElement;
+		if (!element)
+			return;
+		const int size = prop.GetNumElements() > 0 ? prop.GetNumElements() : 0;
+		const int count = std::min(static_cast<int>(value.m_Elements.size()), size);
+		if (ReceiveArrayLengthProxyFn length = prop.GetArrayLengthProxy())
+			length(base, objectID, count);
+		for (int e = 0; e < count; e++)
+		{
+			void *out = static_cast<char *>(base) + element->GetOffset() +
+						static_cast<ptrdiff_t>(e) * prop.GetElementStride();
+			ApplyElement(*element, value.m_Elements[static_cast<size_t>(e)], e, base, out);
+		}
+		return;
+	}
+	ApplyElement(prop, value, 0, base, static_cast<char *>(base) + prop.GetOffset());
+}
+
+namespace
+{
+void ApplyElement(const ReceiveProp &prop, const NetPropValue &value, int element, void *base, void *out)
+{
 	ReceiveVarProxyFn proxy = prop.GetProxyFn();
 	if (!proxy)
 		return;
 	ReceiveProxyData data = {};
 	data.m_pRecvProp = &prop;
+	data.m_iElement = element;
 	switch (prop.GetType())
 	{
 	case RPT_Int:
@@ -293,6 +401,7 @@ void ApplyValue(const FlatReceiveProp &flat, const NetPropValue &value, void *ob
 	default:
 		return;
 	}
-	proxy(&data, base, static_cast<char *>(base) + prop.GetOffset());
+	proxy(&data, base, out);
 }
+} // namespace
 } // namespace SendTables

@@ -6,9 +6,11 @@
 // (SPROP_EXCLUDE) name a (table, property) pair that is left out wherever it
 // appears; data tables contribute their properties, reached through the
 // table properties on the way (their proxies give the object the nested
-// properties read from); arrays are not flattened. The order is: the
-// properties of "AnimTimeMustBeFirst" first, then those flagged
-// SPROP_CHANGES_OFTEN, then the rest, each group in table order.
+// properties read from); an array is one property with its element
+// description (the one it names, or else the property just before it, which
+// is then not a property of its own), and is left out without one. The
+// order is: the properties of "AnimTimeMustBeFirst" first, then those
+// flagged SPROP_CHANGES_OFTEN, then the rest, each group in table order.
 //
 // Values are packed here (PackValue) and travel through the property codec
 // (host/net/propertycodec.h), which the temp entities use too.
@@ -32,6 +34,7 @@ struct FlatSendProp
 	const SendProp *m_pProp;
 	std::vector<const SendProp *> m_Path; // table properties from the root
 	std::string m_TableName;              // the table holding the property
+	const SendProp *m_pElement = nullptr; // an array's element description
 };
 
 struct FlatReceiveProp
@@ -39,6 +42,7 @@ struct FlatReceiveProp
 	const ReceiveProp *m_pProp;
 	std::vector<const ReceiveProp *> m_Path;
 	std::string m_TableName;
+	const ReceiveProp *m_pElement = nullptr; // an array's element description
 };
 
 namespace SendTables
@@ -58,8 +62,10 @@ HOST_API std::vector<int> MatchProps(const std::vector<FlatSendProp> &send,
 HOST_API bool PackValue(const FlatSendProp &prop, const void *object, int objectID, NetPropValue &out,
 	SendProxyRecipients *recipients = nullptr);
 // The value of a property read from the object its table path leads to
-// (the path already walked): through its value proxy.
-HOST_API void PackValueAt(const SendProp &prop, const void *base, int objectID, NetPropValue &out);
+// (the path already walked): through its value proxy; an array's elements
+// (as many as its length proxy gives, within its size) each through the
+// element description's proxy.
+HOST_API void PackValueAt(const FlatSendProp &prop, const void *base, int objectID, NetPropValue &out);
 
 // Walks the table paths of one object's properties. The flattened properties
 // of one table share their path, so a packing that walks them through one

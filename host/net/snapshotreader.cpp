@@ -190,7 +190,8 @@ bool CSnapshotReader::ReadBaselines(const std::vector<SnapshotTableUpdate> &tabl
 			CBitReader reader(entry.m_UserData.data(), static_cast<int>(entry.m_UserData.size()));
 			for (size_t i = 0; i < cls.m_Props.size(); i++)
 			{
-				if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, values[i], error, PropertyCodec::FloatCheck::Finite))
+				if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, values[i], error,
+						PropertyCodec::FloatCheck::Finite, cls.m_Props[i].m_pElement))
 				{
 					*error = "bad baseline";
 					return false;
@@ -222,8 +223,9 @@ bool CSnapshotReader::ReadProps(CBitReader &reader, const SnapshotClass &cls, st
 			return false;
 		}
 		index += static_cast<int>(gap);
-		if (!PropertyCodec::ReadValue(*cls.m_Props[static_cast<size_t>(index)].m_pProp, reader,
-				values[static_cast<size_t>(index)], error, PropertyCodec::FloatCheck::Finite))
+		const FlatSendProp &flat = cls.m_Props[static_cast<size_t>(index)];
+		if (!PropertyCodec::ReadValue(*flat.m_pProp, reader, values[static_cast<size_t>(index)], error,
+				PropertyCodec::FloatCheck::Finite, flat.m_pElement))
 			return false;
 		changed.push_back(index);
 	}

@@ -104,7 +104,7 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::PackValues(const SnapshotClass &cls, 
 			recipients.m_Props.emplace_back(static_cast<int>(i), none);
 			continue;
 		}
-		SendTables::PackValueAt(*cls.m_Props[i].m_pProp, base, index, values[i]);
+		SendTables::PackValueAt(cls.m_Props[i], base, index, values[i]);
 		bool all = true;
 		for (uint32 word : chosen->m_Bits)
 			all = all && word == 0xFFFFFFFFu;
@@ -122,7 +122,7 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std
 	std::vector<uint8> bytes(SNAPSHOT_MAX_BYTES);
 	CBitWriter writer(bytes.data(), static_cast<int>(bytes.size()));
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
-		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer);
+		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer, cls.m_Props[i].m_pElement);
 	if (writer.IsOverflowed())
 		return;
 	const int length = (writer.m_iCurBit + 7) / 8;
@@ -131,7 +131,8 @@ NO_DYNAMIC_TYPE_CHECK void CSnapshotStore::SetBaseline(int classIndex, const std
 	const char *error = nullptr;
 	for (size_t i = 0; i < cls.m_Props.size(); i++)
 	{
-		if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, decoded[i], &error, PropertyCodec::FloatCheck::Finite))
+		if (!PropertyCodec::ReadValue(*cls.m_Props[i].m_pProp, reader, decoded[i], &error,
+				PropertyCodec::FloatCheck::Finite, cls.m_Props[i].m_pElement))
 			return;
 	}
 	cls.m_Baseline = std::move(decoded);

@@ -20,7 +20,7 @@ void WriteChangedProps(const SnapshotClass &cls, const std::vector<NetPropValue>
 		if (recipients && client >= 0 && !recipients->Receives(static_cast<int>(i), client))
 			continue;
 		writer.WriteVarUInt(static_cast<uint32>(static_cast<int>(i) - last));
-		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer);
+		PropertyCodec::WriteValue(*cls.m_Props[i].m_pProp, values[i], writer, cls.m_Props[i].m_pElement);
 		last = static_cast<int>(i);
 	}
 	writer.WriteVarUInt(0);

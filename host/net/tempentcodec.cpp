@@ -80,15 +80,6 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeValue(const SendProp &prop, CBitReader &reader,
 	return true;
 }
 
-// Bits of an array's length: enough for its element count.
-NO_DYNAMIC_TYPE_CHECK int ArrayLengthBits(const SendProp &prop)
-{
-	int bits = 0;
-	for (uint32 n = prop.m_nElements > 0 ? static_cast<uint32>(prop.m_nElements) : 0; n != 0; n >>= 1)
-		++bits;
-	return bits;
-}
-
 NO_DYNAMIC_TYPE_CHECK int ArrayCount(const SendProp &prop, const void *base, int objectID)
 {
 	int count = prop.m_pfnArrayLengthProxy ? prop.m_pfnArrayLengthProxy(base, objectID) : prop.m_nElements;
@@ -151,8 +142,8 @@ NO_DYNAMIC_TYPE_CHECK bool EncodeTable(const SendPropTable *table, const void *b
 			if (!elementProp)
 				return false;
 			const int count = ArrayCount(prop, base, objectID);
-			if (ArrayLengthBits(prop) > 0)
-				writer.WriteUBits(static_cast<uint32>(count), ArrayLengthBits(prop));
+			if (PropertyCodec::ArrayLengthBits(prop) > 0)
+				writer.WriteUBits(static_cast<uint32>(count), PropertyCodec::ArrayLengthBits(prop));
 			// The elements lie where their description says.
 			const void *first = FieldAddress(base, *elementProp);
 			for (int e = 0; e < count; e++)
@@ -194,7 +185,7 @@ NO_DYNAMIC_TYPE_CHECK bool DecodeTable(const SendPropTable *table, CBitReader &r
 			const SendProp *elementProp = ArrayElement(table, i);
 			if (!elementProp)
 				return false;
-			const int count = static_cast<int>(reader.ReadUBits(ArrayLengthBits(prop)));
+			const int count = static_cast<int>(reader.ReadUBits(PropertyCodec::ArrayLengthBits(prop)));
 			if (reader.IsOverflowed() || count > prop.m_nElements)
 				return false;
 			for (int e = 0; e < count; e++)

@@ -751,6 +751,38 @@ TEST_F(LocalClient, TheRulesTeamsReachTheClientWithTheirNumbersAndNames)
 	EXPECT_EQ(teams, (std::map<int, std::string>{{0, "Unassigned"}, {1, "Spectator"}, {2, "Vodadi"}, {3, "DIZ"}}));
 }
 
+// Arrays travel too: the local player's view-model handles (an array of
+// two) reach the client, the first naming the view model the server made.
+TEST_F(LocalClient, ThePlayersArrayOfViewModelHandlesReachesTheClient)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	auto *entities = static_cast<IClientEntityList *>(
+		m_pHost->GetClientLibraryFactory()(VCLIENTENTITYLIST_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(entities, nullptr);
+	IClientNetworkable *player = entities->GetNetworkableAt(1);
+	ASSERT_NE(player, nullptr);
+	std::vector<FlatReceiveProp> props;
+	SendTables::FlattenReceiveTable(player->GetNetworkClass()->GetTable(), props);
+	const FlatReceiveProp *array = nullptr;
+	for (const FlatReceiveProp &prop : props)
+	{
+		if (!strcmp(prop.m_pProp->GetName(), "m_hViewModel"))
+			array = &prop;
+	}
+	ASSERT_NE(array, nullptr);
+	ASSERT_NE(array->m_pElement, nullptr);
+	int32 handles[2] = {-1, -1};
+	memcpy(handles, static_cast<const char *>(player->GetNetworkDataBase()) + array->m_pElement->GetOffset(),
+		sizeof(handles));
+	const int viewModel = handles[0] & 0xFFF;
+	ASSERT_GT(viewModel, 1);
+	IClientNetworkable *networkable = entities->GetNetworkableAt(viewModel);
+	ASSERT_NE(networkable, nullptr);
+	EXPECT_NE(std::string(networkable->GetNetworkClass()->GetName()).find("ViewModel"), std::string::npos)
+		<< networkable->GetNetworkClass()->GetName();
+}
+
 // A saved game carries the client's blocks while the client is in the game;
 // a load hands them back and the client takes them once it is in the game
 // again.

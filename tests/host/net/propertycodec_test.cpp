@@ -256,7 +256,7 @@ TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
 				continue;
 			}
 			NetPropValue value;
-			SendTables::PackValueAt(*flat[i].m_pProp, base, 5, value);
+			SendTables::PackValueAt(flat[i], base, 5, value);
 			EXPECT_EQ(value.m_Int, alone[i].m_Int);
 			EXPECT_EQ(memcmp(recipients->m_Bits, aloneRecipients[i].m_Bits, sizeof(recipients->m_Bits)), 0);
 			toThree += recipients->IsRecipient(3) && !recipients->IsRecipient(2) ? 1 : 0;
@@ -267,3 +267,86 @@ TEST(SendPathResolver, WalksEachTableOnceAndAnswersAsTheWalkOfEachProperty)
 	}
 }
 } // namespace
+
+namespace
+{
+struct ArrayFields
+{
+	int32 m_nCount;
+	int32 m_Values[5];
+};
+
+int ArrayFieldsCount(const void *object, int)
+{
+	return static_cast<const ArrayFields *>(object)->m_nCount;
+}
+
+// An array in the builders' form: its element description just before it,
+// under the same name, and a length proxy.
+struct ArrayTable
+{
+	SendProp m_Props[3] = {
+		MakeSendPropInteger("m_nBefore", offsetof(ArrayFields, m_nCount), 4, 4),
+		MakeSendPropInteger("m_Values", offsetof(ArrayFields, m_Values), 4, 6),
+		MakeSendPropArray(5, 4, "m_Values", ArrayFieldsCount),
+	};
+	SendPropTable m_Table{m_Props, 3, "DT_ArrayTest"};
+};
+} // namespace
+
+TEST(PropertyCodec, AnArrayTravelsAsItsCountAndElementsTheSameBitsAsInATempEntity)
+{
+	ArrayTable table;
+	ArrayFields fields = {3, {7, 9, -30, 1, 2}};
+	std::vector<FlatSendProp> flat;
+	SendTables::FlattenSendTable(&table.m_Table, flat);
+	// The element description is no property of its own.
+	ASSERT_EQ(flat.size(), 2u);
+	EXPECT_STREQ(flat[1].m_pProp->m_pszName, "m_Values");
+	ASSERT_EQ(flat[1].m_pElement, &table.m_Props[1]);
+
+	NetPropValue value;
+	ASSERT_TRUE(SendTables::PackValue(flat[1], &fields, -1, value));
+	ASSERT_EQ(value.m_Elements.size(), 3u); // the length proxy's count
+	EXPECT_EQ(value.m_Elements[2].m_Int, -30);
+
+	uint8 snapBytes[64] = {}, tempBytes[64] = {};
+	CBitWriter snapWriter(snapBytes, sizeof(snapBytes)), tempWriter(tempBytes, sizeof(tempBytes));
+	PropertyCodec::WriteValue(*flat[1].m_pProp, value, snapWriter, flat[1].m_pElement);
+	EXPECT_EQ(snapWriter.m_iCurBit, 3 + 3 * 6);
+	SendPropTable arrayOnly(&table.m_Props[1], 2, "DT_ArrayOnly");
+	ASSERT_TRUE(TempEntityCodec::Encode(&arrayOnly, &fields, -1, tempWriter));
+	EXPECT_EQ(Bits(tempWriter, tempBytes), Bits(snapWriter, snapBytes));
+
+	CBitReader reader(snapBytes, sizeof(snapBytes), snapWriter.m_iCurBit);
+	NetPropValue read;
+	const char *error = nullptr;
+	ASSERT_TRUE(PropertyCodec::ReadValue(*flat[1].m_pProp, reader, read, &error, PropertyCodec::FloatCheck::None,
+		flat[1].m_pElement))
+		<< error;
+	EXPECT_EQ(read, value);
+
+	// A changed element is a changed value.
+	fields.m_Values[1] = 10;
+	NetPropValue changed;
+	ASSERT_TRUE(SendTables::PackValue(flat[1], &fields, -1, changed));
+	EXPECT_FALSE(changed == value);
+}
+
+TEST(PropertyCodec, AnArrayCountAboveItsSizeOrWithoutItsElementFails)
+{
+	ArrayTable table;
+	uint8 bytes[8] = {};
+	CBitWriter writer(bytes, sizeof(bytes));
+	writer.WriteUBits(7, 3); // 7 elements of an array of 5
+	writer.WriteUBits(0, 32);
+	CBitReader reader(bytes, sizeof(bytes), writer.m_iCurBit);
+	NetPropValue value;
+	const char *error = nullptr;
+	EXPECT_FALSE(PropertyCodec::ReadValue(table.m_Props[2], reader, value, &error, PropertyCodec::FloatCheck::None,
+		&table.m_Props[1]));
+	EXPECT_STREQ(error, "array count above its size");
+	CBitReader again(bytes, sizeof(bytes), writer.m_iCurBit);
+	EXPECT_FALSE(PropertyCodec::ReadValue(table.m_Props[2], again, value, &error));
+	EXPECT_STREQ(error, "array without its element");
+}
