@@ -9,6 +9,7 @@
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/networkedclass.h"
 #include "client/game/zyrmodemanager.h"
+#include "client/view/vieweffects.h"
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
 #include "client/core/receivetable.h"
@@ -225,8 +226,8 @@ void C_World::OnDataChanged(int updateType)
 	C_BaseEntity::OnDataChanged(updateType);
 	if (updateType != DATA_UPDATE_CREATED)
 		return;
-	if (modemanager)
-		modemanager->SwitchMode(false, true);
+	if (ActiveModeManager)
+		ActiveModeManager->SwitchMode(false, true);
 	if (m_bStartDark && vieweffects)
 	{
 		// Held black for 1 s, then cleared over 5 s (units of 1/512 s);
@@ -294,7 +295,7 @@ IClientNetworkable *ClientWorldNetworkFactory(int entityIndex, int serialNumber)
 void C_WaterLODControl::OnDataChanged(int updateType)
 {
 	// Every update, changed or not, and without the base's work.
-	if (!view)
+	if (!TheViewRender)
 		return;
 	TheViewRender->SetCheapWaterStartDistance(m_flCheapWaterStartDistance);
 	TheViewRender->SetCheapWaterEndDistance(m_flCheapWaterEndDistance);

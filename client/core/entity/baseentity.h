@@ -503,7 +503,6 @@ public:
 	virtual bool InterpolateForTime(float time);
 	virtual bool WantsInterpolation();
 	virtual bool IsNonPlayerCharacter() const { return false; }
-	virtual bool IsPlayerClass() const { return false; }
 	virtual bool IsCombatCharacterClass() const { return false; }
 	virtual C_BaseCombatCharacter *AsCombatCharacter() { return nullptr; }
 

@@ -5,6 +5,7 @@
 
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/view/vieweffects.h"
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"
 #include "client/world/worldentities.h"
@@ -101,7 +102,7 @@ protected:
 	CRecordingViewEffects m_Effects;
 	IEngineClient *m_pEngineBefore = nullptr;
 	IModelInfoClient *m_pModelsBefore = nullptr;
-	CViewEffects *m_pEffectsBefore = nullptr;
+	IViewEffects *m_pEffectsBefore = nullptr;
 	C_World *m_pWorld = nullptr;
 };
 
