@@ -16,7 +16,7 @@
 #include "game_shared/gamefiles.h"
 #include "server/effects/effectdispatch.h"
 #include "server/physics/physgametrace.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

@@ -19,7 +19,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicssaverestore.h"
 #include "server/physics/physicssounds.h"
 #include "tier0/dbg.h"

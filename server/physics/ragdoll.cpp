@@ -10,7 +10,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/effects/utileffects.h"
 #include "server/game/gamerules.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "game_shared/util/traces.h"
 #include "server/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
