@@ -71,7 +71,10 @@ public:
 	{
 		CRagdoll *ragdoll = *static_cast<CRagdoll **>(fieldInfo.pField);
 		if (ragdoll)
+		{
+			ragdoll->CapturePoses();
 			save->WriteAll(ragdoll, CRagdoll::BuildDataDescMap());
+		}
 	}
 	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
 	{
@@ -336,7 +339,7 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 	}
 	m_pPhysicsObject = ragdoll->ElementObject(0);
 	SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now());
-	RagdollElementSet &elements = ragdoll->Elements();
+	RagdollRecord &elements = ragdoll->Elements();
 	elements.list[0].parentIndex = -1;
 	elements.list[0].originParentSpace.Init();
 	ragdoll->RebuildRadius(this);

@@ -7,6 +7,7 @@
 #include "client/core/entity/baseentity.h"
 #include "client/physics/clientphysics.h"
 
+inline IPhysics *SharedPhysicsEngine() { return physics; }
 inline IPhysicsSurfaceProps *SharedSurfaceProps() { return physprops; }
 inline IPhysicsCollision *SharedCollisionModels() { return physcollision; }
 inline IPhysicsEnvironment *SharedPhysicsEnvironment() { return g_pPhysicsEnvironment; }

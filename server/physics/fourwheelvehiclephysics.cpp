@@ -15,7 +15,7 @@
 #include "server/core/util/entityutils.h"
 #include "game_shared/gamefiles.h"
 #include "server/effects/effectdispatch.h"
-#include "server/physics/physgametrace.h"
+#include "game_shared/physics/physgametrace.h"
 #include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

@@ -19,6 +19,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/mapents/world.h"
 #include "server/physics/physcollisionevents.h"
+#include "server/physics/physconstraint.h"
 #include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicssaverestore.h"
 #include "server/physics/physicssounds.h"
@@ -117,8 +118,9 @@ bool CPhysicsHook::InitSystem()
 	if (!g_pSurfaceProps)
 		return false;
 	// The engine reads the surface-property manifest itself when it starts
-	// (its traces number surfaces by it); the game's own files have been
-	// parsed once it answers.
+	// (its traces number surfaces by it); the game hands it the same scripts
+	// again, and the engine keeps the first definition of each name.
+	LoadSurfacePropertyManifest(g_pSurfaceProps, g_pFullFileSystem);
 	m_bFinalTick = true;
 	m_flImpactSoundTime = 0.0f;
 	return true;

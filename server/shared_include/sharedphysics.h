@@ -9,6 +9,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssaverestore.h"
 
+inline IPhysics *SharedPhysicsEngine() { return g_pPhysicsEngine; }
 inline IPhysicsSurfaceProps *SharedSurfaceProps() { return g_pSurfaceProps; }
 inline IPhysicsCollision *SharedCollisionModels() { return g_pCollisionModels; }
 inline IPhysicsEnvironment *SharedPhysicsEnvironment() { return g_pPhysicsEnvironment; }
