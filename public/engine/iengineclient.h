@@ -81,6 +81,11 @@ public:
 	// takes, or not a file of the destination's kind (a ".wav" destination
 	// needs a readable wave header), or the write fails.
 	virtual bool CopyLocalFile(const char *source, const char *destination) { return false; }
+	// Whether a world box lies in the potentially visible area of the view's
+	// cluster, and whether the view's frustum culls it. The bodies answer as
+	// an engine that sees everything.
+	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
+	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
 
 protected:
 	~IEngineClient() = default;

@@ -57,6 +57,8 @@ public:
 	void *SaveAllocMemory(size_t count, size_t size) override { return calloc(count ? count : 1, size ? size : 1); }
 	void SaveFreeMemory(void *memory) override { free(memory); }
 	bool IsHLTV() override { return m_bHLTV; }
+	bool IsBoxInViewCluster(const Vector &, const Vector &) override { return m_bBoxInViewCluster; }
+	bool CullBox(const Vector &, const Vector &) override { return m_bBoxCulled; }
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
@@ -71,4 +73,7 @@ public:
 	// The user id of the local player (client 1).
 	int m_nLocalUserId = 2;
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
+	// What the view's box queries answer.
+	bool m_bBoxInViewCluster = true;
+	bool m_bBoxCulled = false;
 };

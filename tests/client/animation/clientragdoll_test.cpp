@@ -2,6 +2,7 @@
 // fading out, retirement, the death pose, and saved games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -447,50 +448,121 @@ TEST_F(ClientRagdollTest, TheDeathPoseIsSetUpAtItsFrameAndTheModelIsPutBack)
 	EXPECT_EQ(memcmp(bones, own, sizeof(Matrix3x4) * count), 0);
 }
 
-TEST_F(ClientRagdollTest, RetirementKeepsTheLimitsOldestFirstAndSparesRagdollsWithEffects)
+namespace
 {
-	CRagdollLRURetirement &lru = ClientRagdollLRU();
-	auto make = [&]() {
+// Retirement over an engine whose view answers the box queries as a test
+// sets them.
+class ClientRagdollRetirementTest : public ClientRagdollTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientRagdollTest::SetUp();
+		m_pSavedEngine = engine;
+		engine = &m_Engine;
+	}
+	void TearDown() override
+	{
+		ClientRagdollLRU().SetLowViolence(false);
+		engine = m_pSavedEngine;
+		ClientRagdollTest::TearDown();
+	}
+	// A client ragdoll with its ragdoll object (no elements) to ask for its
+	// box.
+	C_ClientRagdoll *Make()
+	{
 		C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
 		EXPECT_TRUE(ragdoll->InitClientSideEntity(nullptr, 0));
+		EXPECT_NE(ragdoll->m_pRagdoll, nullptr);
 		m_Made.push_back(ragdoll);
 		return ragdoll;
-	};
-	lru.SetMaxRagdollCount(2);
-	C_ClientRagdoll *a = make();
-	C_ClientRagdoll *b = make();
-	C_ClientRagdoll *c = make();
+	}
+	static int Retired(const std::vector<C_ClientRagdoll *> &ragdolls)
+	{
+		int count = 0;
+		for (C_ClientRagdoll *ragdoll : ragdolls)
+			count += ragdoll->m_bFadingOut ? 1 : 0;
+		return count;
+	}
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pSavedEngine = nullptr;
+};
+} // namespace
+
+// Nine ragdolls over the default limit of 8: while out of sight one goes a
+// frame, the oldest without an effect; when all are seen the oldest without
+// an effect go at once until eight remain. A burning ragdoll is never
+// retired over the limit; refreshing one moves it to the newest end.
+TEST_F(ClientRagdollRetirementTest, NineRagdollsLoseTheOldestUnseenOneAFrameOrTheOldestAtOnceWhenSeen)
+{
+	CRagdollLRURetirement &lru = ClientRagdollLRU();
+	for (const bool seen : {false, true})
+	{
+		SCOPED_TRACE(seen);
+		lru.OnLevelLoadBeforeEntities();
+		m_Engine.m_bBoxInViewCluster = seen;
+		std::vector<C_ClientRagdoll *> ragdolls;
+		for (int i = 0; i < 9; ++i)
+		{
+			ragdolls.push_back(Make());
+			lru.AddOrRefreshRagdoll(ragdolls.back(), false);
+		}
+		lru.AddOrRefreshRagdoll(ragdolls[0], false); // now the newest, not listed twice
+		ragdolls[1]->m_hEffectEntity = ragdolls[8]->GetEntityHandle(); // the oldest burns
+		EXPECT_EQ(lru.Count(), 9);
+		lru.RetireExcess();
+		EXPECT_EQ(Retired(ragdolls), 1);
+		EXPECT_FALSE(ragdolls[1]->m_bFadingOut);
+		EXPECT_TRUE(ragdolls[2]->m_bFadingOut);
+		EXPECT_EQ(lru.Count(), 8);
+		EXPECT_EQ(lru.RagdollCount(), seen ? 9 : 2) << "the first pass stops at the one it retires";
+		lru.RetireExcess();
+		EXPECT_EQ(Retired(ragdolls), 1);
+		ragdolls[1]->m_hEffectEntity = CBaseHandle();
+	}
+	// Culled by the view counts as unseen too.
+	lru.OnLevelLoadBeforeEntities();
+	lru.SetMaxRagdollCount(1);
+	m_Engine.m_bBoxInViewCluster = true;
+	m_Engine.m_bBoxCulled = true;
+	C_ClientRagdoll *a = Make();
+	C_ClientRagdoll *b = Make();
 	lru.AddOrRefreshRagdoll(a, false);
 	lru.AddOrRefreshRagdoll(b, false);
-	lru.AddOrRefreshRagdoll(c, false);
-	lru.AddOrRefreshRagdoll(a, false); // moved to the newest end, not added twice
-	EXPECT_EQ(lru.Count(), 3);
-	b->m_hEffectEntity = c->GetEntityHandle(); // b burns
 	lru.RetireExcess();
-	EXPECT_EQ(lru.RagdollCount(), 2) << "the pass stopped at the one it retired";
-	EXPECT_FALSE(b->m_bFadingOut) << "a ragdoll with an effect stays";
-	EXPECT_TRUE(c->m_bFadingOut);
-	EXPECT_FALSE(a->m_bFadingOut);
-	EXPECT_EQ(lru.Count(), 2);
+	EXPECT_TRUE(a->m_bFadingOut);
+	EXPECT_EQ(lru.RagdollCount(), 1);
+	// Reduced violence keeps none.
+	lru.SetLowViolence(true);
+	lru.RetireExcess();
+	EXPECT_TRUE(b->m_bFadingOut);
+	EXPECT_EQ(lru.Count(), 0);
+	lru.OnLevelLoadBeforeEntities();
+	EXPECT_EQ(lru.CurrentLimit(), 0);
+	lru.SetLowViolence(false);
+	EXPECT_EQ(lru.CurrentLimit(), 8);
+}
 
-	// A third important ragdoll retires the oldest important one at once.
-	C_ClientRagdoll *important[3] = {make(), make(), make()};
+// A third important ragdoll retires the oldest important one at once; an
+// oldest entry whose ragdoll already went is freed, not left at the head.
+TEST_F(ClientRagdollRetirementTest, AThirdImportantRagdollRemovesTheOldestAndAStaleHeadIsFreed)
+{
+	CRagdollLRURetirement &lru = ClientRagdollLRU();
+	lru.OnLevelLoadBeforeEntities();
+	C_ClientRagdoll *important[3] = {Make(), Make(), Make()};
 	for (C_ClientRagdoll *ragdoll : important)
 		lru.AddOrRefreshRagdoll(ragdoll, true);
 	EXPECT_TRUE(important[0]->m_bFadingOut);
 	EXPECT_FALSE(important[1]->m_bFadingOut);
 	EXPECT_EQ(lru.ImportantCount(), 2);
 
-	// Reduced violence keeps none; a released ragdoll leaves the list.
-	lru.SetLowViolence(true);
-	lru.RetireExcess();
-	lru.SetLowViolence(false);
-	EXPECT_TRUE(b->m_bFadingOut);
-	EXPECT_EQ(lru.Count(), 1);
-	lru.OnLevelLoadBeforeEntities();
-	EXPECT_EQ(lru.Count(), 0);
-	EXPECT_EQ(lru.CurrentLimit(), 8);
-	b->m_hEffectEntity = CBaseHandle(); // c is released with the others, not with b
+	// The oldest goes by other means: its entry is stale.
+	m_Made.erase(std::find(m_Made.begin(), m_Made.end(), important[1]));
+	important[1]->ReleaseObject();
+	for (int i = 0; i < 5; ++i)
+		lru.AddOrRefreshRagdoll(Make(), true);
+	EXPECT_EQ(lru.ImportantCount(), 2);
+	EXPECT_TRUE(important[2]->m_bFadingOut);
 }
 
 // ---------------------------------------------------------------------------
