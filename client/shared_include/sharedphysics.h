@@ -4,6 +4,7 @@
 #pragma once
 
 #include "client/core/engineinterfaces.h"
+#include "engine/imodelinfo.h"
 #include "client/core/entity/baseentity.h"
 #include "client/physics/clientphysics.h"
 

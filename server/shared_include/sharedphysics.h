@@ -4,6 +4,7 @@
 // physics save/restore manager that records what objects were made from.
 #pragma once
 
+#include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
 #include "server/physics/physicshook.h"
@@ -14,7 +15,7 @@ inline IPhysicsSurfaceProps *SharedSurfaceProps() { return g_pSurfaceProps; }
 inline IPhysicsCollision *SharedCollisionModels() { return g_pCollisionModels; }
 inline IPhysicsEnvironment *SharedPhysicsEnvironment() { return g_pPhysicsEnvironment; }
 inline IPhysicsObjectPairHash *SharedEntityPairHash() { return g_pEntityPairHash; }
-inline IModelInfo *SharedModelInfo() { return modelinfo; }
+inline IModelInfoServer *SharedModelInfo() { return modelinfo; }
 // The name physics objects of the entity carry: the server names them after
 // the entity's model path ("" without one).
 inline const char *PhysicsNameOf(CBaseEntity *entity)
