@@ -2,7 +2,9 @@
 // table, the player's ("DT_BasePlayer": its indexed ammunition table,
 // handles and the place name, longer in the recorded packets than the 18
 // characters a client keeps) and a face's ("DT_BaseFlex": the animating
-// entity's, the layers' growable vector and the flex weights). Every input first gets a valid full update of a
+// entity's, the layers' growable vector and the flex weights), and two
+// server ragdolls' ("DT_Ragdoll" with its arrays of 24 element placements,
+// "DT_Ragdoll_Attached"). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -26,6 +28,7 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/physics/ragdollprop.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
@@ -48,7 +51,7 @@ CGameEventManager &Events()
 
 std::vector<SnapshotClass> MakeClasses()
 {
-	std::vector<SnapshotClass> classes(4);
+	std::vector<SnapshotClass> classes(6);
 	classes[0].m_Name = "CBaseEntity";
 	SendTables::FlattenSendTable(&DT_BaseEntity, classes[0].m_Props);
 	classes[0].m_Baseline.resize(classes[0].m_Props.size());
@@ -62,6 +65,13 @@ std::vector<SnapshotClass> MakeClasses()
 	classes[3].m_Name = "CBaseFlex";
 	SendTables::FlattenSendTable(&DT_BaseFlex, classes[3].m_Props);
 	classes[3].m_Baseline.resize(classes[3].m_Props.size());
+	// Server ragdolls: element placements in arrays, a handle, an attachment.
+	classes[4].m_Name = "CRagdollProp";
+	SendTables::FlattenSendTable(&DT_Ragdoll, classes[4].m_Props);
+	classes[4].m_Baseline.resize(classes[4].m_Props.size());
+	classes[5].m_Name = "CRagdollPropAttached";
+	SendTables::FlattenSendTable(&DT_Ragdoll_Attached, classes[5].m_Props);
+	classes[5].m_Baseline.resize(classes[5].m_Props.size());
 	return classes;
 }
 
@@ -69,11 +79,11 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	for (int index : {1, 2, 5, 300, 2047})
+	for (int index : {1, 2, 5, 6, 7, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
-		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : 0;
+		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 6 ? 4 : index == 7 ? 5 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)
