@@ -10,6 +10,7 @@
 #include "client/core/engineinterfaces.h"
 #include "engine/iengineclient.h"
 #include "client/physics/ragdoll.h"
+#include "client/physics/ragdolleffects.h"
 #include "engine/edict.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
@@ -353,6 +354,11 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 	if (m_bFadeOut)
 		ClientRagdollLRU().AddOrRefreshRagdoll(this, m_bImportant);
 	NoteRagdollCreatedThisTick(this);
+	// A ragdoll saved dissolving or burning starts its effect again.
+	if (m_fFlags & FL_DISSOLVING)
+		CreateRagdollDissolve(this, m_flEffectTime);
+	else if (m_fFlags & FL_ONFIRE)
+		IgniteRagdollFlame(this, m_flScaleEnd, m_flScaleTimeStart, m_flScaleTimeEnd);
 
 	BaseClass::UpdatePartitionEntry();
 	PlaceAtRagdoll(false);
