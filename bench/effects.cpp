@@ -15,7 +15,7 @@
 #include "server/core/levellifecycle.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/effects/effectdispatch.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"

@@ -23,7 +23,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/recentspeech.h"
 #include "server/scenes/scenecache.h"

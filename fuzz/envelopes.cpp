@@ -23,8 +23,8 @@
 #include "savedlevelbuffer.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundemittersystem.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

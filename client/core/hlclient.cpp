@@ -31,7 +31,7 @@
 #include "panels/controls.h"
 #include "client/animation/clientragdoll.h"
 #include "client/physics/clientphysics.h"
-#include "client/scenes/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "client/scenes/voicestatus.h"
 #include "client/view/viewrender.h"
 #include "client/world/clientworld.h"

@@ -78,7 +78,7 @@ void CMoveHelperClient::PlaySample(const Vector &origin, int channel, const char
 	(void)flags; // the client plays movement samples plainly
 	if (!sample || !sample[0])
 		return;
-	C_BaseEntity::PreloadSoundScript(sample);
+	C_BaseEntity::PrecacheScriptSound(sample);
 	CLocalPlayerFilter filter;
 	filter.ApplyPredictionRules();
 	EmitSoundParams params;

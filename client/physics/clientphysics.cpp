@@ -22,6 +22,7 @@
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/physics/physicsglue.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier0/vprof.h"
@@ -100,7 +101,15 @@ bool IsScriptedMover(C_BaseEntity *entity)
 
 bool LookupSoundScript(const char *name, SoundScriptParams &params)
 {
-	return name && name[0] && soundemitterbase && soundemitterbase->GetParametersForSound(name, params, GENDER_NONE);
+	return name && name[0] && C_BaseEntity::LookupSoundParameters(name, params);
+}
+
+// A scrape slot goes silent and free.
+void FreeFrictionSlot(FrictionSlot &slot)
+{
+	if (slot.pPatch)
+		CSoundEnvelopeController::Instance().DestroyPatch(slot.pPatch);
+	slot = FrictionSlot();
 }
 
 // The scrape sound of the surfaces for this energy: nothing for energies
@@ -444,7 +453,7 @@ FrictionSlot *CCollisionEvent::FindFrictionSlot(C_BaseEntity *entity)
 	return free;
 }
 
-void CCollisionEvent::UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *, const char *soundName, int,
+void CCollisionEvent::UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *, const char *soundName, int handle,
 	float volume)
 {
 	if (!entity)
@@ -456,8 +465,10 @@ void CCollisionEvent::UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *, 
 	if (!slot)
 		return;
 	SoundScriptParams script;
-	if (!LookupSoundScript(soundName, script))
+	if (!soundName || !soundName[0] ||
+		!C_BaseEntity::LookupSoundParameters(soundName, static_cast<int16>(handle), script))
 		return;
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
 	const float scriptVolume = script.m_flVolume * volume;
 	if (slot->IsFree())
 	{
@@ -465,15 +476,18 @@ void CCollisionEvent::UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *, 
 			return;
 		// The looping body-channel sound the slot holds from here on.
 		slot->pEntity = entity;
-		slot->pSoundName = soundName;
-		slot->volume = scriptVolume;
-		slot->pitch = static_cast<float>(script.m_nPitch);
+		CPASAttenuationFilter filter(entity, 1.0f);
+		const int index = entity->GetEntityIndex() < 0 ? 0 : entity->GetEntityIndex();
+		slot->pPatch = controller.CreatePatch(filter, index, CHAN_BODY, soundName, script.m_nSoundLevel);
+		if (slot->pPatch)
+			controller.Play(slot->pPatch, scriptVolume, static_cast<float>(script.m_nPitch));
 	}
-	else
+	else if (slot->pPatch)
 	{
-		slot->volume = scriptVolume;
-		slot->pitch = static_cast<float>(script.m_nPitchLow) +
-			volume * static_cast<float>(script.m_nPitchHigh - script.m_nPitchLow);
+		controller.ChangeVolume(slot->pPatch, scriptVolume, kFrictionExpiry);
+		controller.ChangePitch(slot->pPatch,
+			static_cast<float>(script.m_nPitchLow) + volume * static_cast<float>(script.m_nPitchHigh - script.m_nPitchLow),
+			kFrictionExpiry);
 	}
 	slot->flLastUpdateTime = Now();
 	slot->flLastEffectTime = Now();
@@ -484,7 +498,7 @@ void CCollisionEvent::StopEntityFriction(C_BaseEntity *entity)
 	for (FrictionSlot &slot : m_FrictionSlots)
 	{
 		if (slot.pEntity == entity && entity)
-			slot = FrictionSlot();
+			FreeFrictionSlot(slot);
 	}
 }
 
@@ -492,8 +506,8 @@ void CCollisionEvent::UpdateFrictionSounds()
 {
 	for (FrictionSlot &slot : m_FrictionSlots)
 	{
-		if (slot.pSoundName && Now() - kFrictionExpiry > slot.flLastUpdateTime)
-			slot = FrictionSlot();
+		if (slot.pPatch && Now() - kFrictionExpiry > slot.flLastUpdateTime)
+			FreeFrictionSlot(slot);
 	}
 }
 
@@ -588,7 +602,7 @@ void CCollisionEvent::OnFluidStartTouch(IPhysicsObject *object, IPhysicsFluidCon
 void CCollisionEvent::Clear()
 {
 	for (FrictionSlot &slot : m_FrictionSlots)
-		slot = FrictionSlot();
+		FreeFrictionSlot(slot);
 	m_FluidContacts.RemoveAll();
 	m_BufferedTouches.RemoveAll();
 	m_bBufferTouchEvents = false;

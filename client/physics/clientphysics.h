@@ -107,16 +107,14 @@ private:
 
 CPhysicsSystem *PhysicsSystem();
 
+class CSoundPatch;
+
 // A looping scrape sound of one entity.
 struct FrictionSlot
 {
 	bool IsFree() const { return pEntity == nullptr; }
 
-	// The looping scrape it plays: the script sound and the last volume and
-	// pitch it was set to (a slot is silent while pSoundName is null).
-	const char *pSoundName = nullptr;
-	float volume = 0.0f;
-	float pitch = 0.0f;
+	CSoundPatch *pPatch = nullptr;    // the looping scrape; null while silent
 	C_BaseEntity *pEntity = nullptr;  // null: the slot is free
 	float flLastUpdateTime = 0.0f;
 	float flLastEffectTime = 0.0f;

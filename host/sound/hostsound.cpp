@@ -566,7 +566,8 @@ void CHostEngineSound::EmitSound(IRecipientFilter &filter, int entityIndex, int 
 	float volume, int soundLevel, int flags, int pitch, const Vector *origin, const Vector *direction,
 	CUtlVector<Vector> *origins, bool updatePositions, float soundTime, int speakerEntity)
 {
-	if (!wave || !wave[0])
+	// The client's sound plays only for its recipients (its local player).
+	if (!wave || !wave[0] || (m_pSource && filter.RecipientCount() == 0))
 		return;
 	const char *event = (flags & SND_STOP) ? "stop" : (flags & (SND_CHANGE_VOL | SND_CHANGE_PITCH)) ? "change" : "start";
 	Journal(filter, event, entityIndex, channel, wave, volume, soundLevel, flags, pitch, origin, soundTime);

@@ -21,7 +21,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/scenes/scriptedsequence.h"
 #include "tier1/strtools.h"
 #include "vstdlib/random.h"

@@ -40,7 +40,7 @@
 #include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/game/eventlog.h"
 #include "server/game/hltvdirector.h"
 #include "server/mapents/textstatsfile.h"

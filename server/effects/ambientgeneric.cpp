@@ -13,7 +13,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"
 #include "vstdlib/random.h"

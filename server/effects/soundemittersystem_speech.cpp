@@ -1,5 +1,5 @@
 // Ambient emission, sentences, the player's suit speech and closed captions.
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/envmicrophone.h"
 
 #include <cstdlib>
@@ -46,8 +46,6 @@ constexpr float kDefaultCaptionDuration = 2.0f;
 constexpr float kSuitVolumeUnderSemaphore = 0.3f;
 constexpr float kSuitVolumeThreshold = 0.05f;
 constexpr float kSuitSoundAttenuation = 0.8f;
-// Owner chains are walked at most this far (an owner loop ends the walk).
-constexpr int kMaxOwnerChain = 4096;
 
 bool g_bSentencesLoaded = false;
 
@@ -69,19 +67,6 @@ std::map<uint32, CaptionTokenEntry> &CaptionTokens()
 {
 	static std::map<uint32, CaptionTokenEntry> s_Tokens;
 	return s_Tokens;
-}
-
-// Whether the entity of the index, or one of its owners, is a player.
-bool IsSpokenByPlayer(int entityIndex)
-{
-	CBaseEntity *entity = SoundSourceEntity(entityIndex);
-	for (int steps = 0; entity && steps < kMaxOwnerChain; steps++)
-	{
-		if (entity->IsPlayerClass())
-			return true;
-		entity = entity->OwnerEntity();
-	}
-	return false;
 }
 
 int RandomIntFromEngine(int low, int high)
@@ -349,19 +334,10 @@ const char *FindCaptionToken(uint32 crc)
 	return found == CaptionTokens().end() ? nullptr : CaptionTokenTexts().GetString(found->second.m_Symbol);
 }
 
-bool CSoundEmitterSystem::CaptionsEnabled() const
-{
-	if (!gpGlobals || gpGlobals->m_nMaxClients != 1 || !g_pCVar)
-		return false;
-	const ConVar *closeCaption = g_pCVar->FindVar("closecaption");
-	return closeCaption && closeCaption->GetInt() != 0;
-}
-
 void CBaseEntity::SendCloseCaption(IRecipientFilter &filter, int entityIndex, const char *token,
 	const CUtlVector<Vector> &origins, float duration, bool warnIfMissing)
 {
-	GetSoundEmitterSystem()->SendCaption(filter, entityIndex, IsSpokenByPlayer(entityIndex), token, origins,
-		duration, warnIfMissing);
+	GetSoundEmitterSystem()->SendCaptionForEntity(filter, entityIndex, token, origins, duration, warnIfMissing);
 }
 
 void CSoundEmitterSystem::SendCaption(IRecipientFilter &filter, int entityIndex, bool fromPlayer, const char *token,
@@ -378,27 +354,8 @@ void CSoundEmitterSystem::SendCaption(IRecipientFilter &filter, int entityIndex,
 			duration = kDefaultCaptionDuration;
 	}
 
-	// Lower case, with each backslash-n made one line break.
 	char text[kCaptionTokenSize];
-	V_CopyString(text, token, sizeof(text));
-	V_ToLower(text);
-	if (strchr(text, '\\'))
-	{
-		char *out = text;
-		for (const char *in = text; *in; ++in)
-		{
-			if (in[0] == '\\' && in[1] == 'n')
-			{
-				*out++ = '\n';
-				++in;
-			}
-			else
-			{
-				*out++ = *in;
-			}
-		}
-		*out = '\0';
-	}
+	CaptionTokenText(token, text, sizeof(text));
 
 	CRC32_t crc;
 	Crc32_Init(&crc);

@@ -7,7 +7,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/game/team.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrghost.h"

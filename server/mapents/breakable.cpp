@@ -21,7 +21,7 @@
 #include "game_shared/util/tracefilter.h"
 #include "server/effects/effectsserver.h"
 #include "server/effects/explosion.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/tempentssystem.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicsimpactdamage.h"

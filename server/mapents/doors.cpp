@@ -13,7 +13,7 @@
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssolver.h"
 #include "tier0/dbg.h"

@@ -17,7 +17,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/mapents/moversound.h"
 #include "server/mapents/pathtrack.h"
 #include "server/physics/physicssolver.h"

@@ -2,7 +2,7 @@
 
 #include "server/core/entity/baseentity.h"
 #include "game_shared/util/recipientfilter.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/mapents/moversound.h"
 #include "tier0/dbg.h"
 #include "tier1/strtools.h"

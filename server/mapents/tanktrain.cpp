@@ -7,7 +7,7 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/mapents/moversound.h"
 #include "server/mapents/pathtrack.h"
 #include "vstdlib/random.h"

@@ -23,7 +23,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/decalemitter.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/effects/tempentity.h"
 #include "server/effects/tempentssystem.h"

@@ -24,7 +24,7 @@
 #include "server/core/net/usermessages.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/util/playermessages.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
 #include "server/game/clienthooks.h"

@@ -8,7 +8,7 @@
 #include "server/core/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/game/gamerules.h"
 #include "server/mapents/world.h"
 #include "server/physics/physicshook.h"

@@ -22,7 +22,7 @@
 #include "server/core/net/usermessages.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/captionrange.h"
 #include "server/scenes/recentspeech.h"

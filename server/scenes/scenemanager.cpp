@@ -16,7 +16,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/save/datadesc.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/scenes/instancedscene.h"
 #include "server/scenes/sceneentity.h"
 #include "server/scenes/scenelog.h"

@@ -95,6 +95,7 @@ struct ReceivePropTable;
 
 // What an entity made by prediction keeps of its making.
 struct EmitSoundParams;
+struct SoundScriptParams;
 struct touchlink_t;
 class IRecipientFilter;
 class KeyValues;
@@ -300,6 +301,8 @@ public:
 	virtual int GetCapabilityFlags() const { return 0; }
 	// Whether the entity is a client-only ragdoll.
 	virtual bool IsClientRagdoll() const { return false; }
+	// Whether the entity is a player (the sound emitter's caption asks).
+	virtual bool IsPlayerClass() const { return false; }
 
 	// Saved games (client/core/entity/baseentity_save.cpp). The description
 	// "C_BaseEntity": the model name, the absolute origin and angles, the
@@ -391,19 +394,37 @@ public:
 	static C_BaseEntity *GetPredictionPlayer();
 	static int GetPredictionCommandNumber();
 	static void SetPredictionPlayer(C_BaseEntity *player, int commandNumber = 0);
-	// Sound (client/scenes/soundemittersystem_entity.cpp), through the
-	// sound-script service ("VSoundEmitter002") and the engine's client
-	// sound. A script entry's handle with its waves precached, or a raw wave
-	// precached; -1 for none.
-	static int PreloadSoundScript(const char *name);
+	// Sound (game_shared/sound/soundemittersystem_entity.cpp), through the
+	// client's sound emitter: script entries are resolved by the sound-script
+	// service ("VSoundEmitter002"), waves go to the engine's client sound.
+	// The entry's index in the service (-1 for none); the client loads
+	// nothing.
+	static int PrecacheScriptSound(const char *name);
 	// The record's sound from an entity index to the recipients: a raw wave
-	// as given, else a script entry's wave with the record's channel,
-	// volume, level and pitch.
+	// or sentence as given, else the script entry's wave.
 	static void EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params);
-	// A script sound with the entry's channel, volume, level and pitch;
-	// nothing when the entry is unknown.
+	// A script entry by name (a raw wave name finds no entry and plays
+	// nothing); the handle form keeps the entry's index in the caller's
+	// variable.
 	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName,
 		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
+	static void EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, int16 &handle,
+		const Vector *origin = nullptr, float soundTime = 0.0f, float *duration = nullptr);
+	// From this entity to the players hearing its origin.
+	void EmitSound(const char *soundName, float soundTime = 0.0f, float *duration = nullptr);
+	// Stops a script entry on this entity (its networked index, else the
+	// index its handle carries); a raw wave name stops nothing.
+	void StopSound(const char *soundName);
+	// Stops every wave of the entry on the entity.
+	static void StopSound(int entityIndex, const char *soundName);
+	// A raw wave on the channel, an entry on its own channel.
+	static void StopSound(int entityIndex, int channel, const char *soundName);
+	// The entry's parameters for the model's gender, not as an emission;
+	// false when there is no entry.
+	static bool LookupSoundParameters(const char *soundName, SoundScriptParams &params,
+		const char *actorModel = nullptr);
+	static bool LookupSoundParameters(const char *soundName, int16 handle, SoundScriptParams &params,
+		const char *actorModel = nullptr);
 	// The random seed of the user command being predicted, -1 outside one
 	// (SetPredictionSeedFromCommand sets it); the seeded random numbers draw
 	// from it alike in both libraries.

@@ -10,7 +10,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/enginesounds.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/instancedscene.h"
 #include "tier1/strtools.h"

@@ -15,7 +15,7 @@
 #include "server/core/levellifecycle.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/game/clienthooks.h"
 #include "server/game/gameclient.h"
 #include "server/game/gamerules.h"

@@ -39,11 +39,17 @@ class CNamingScripts final : public ISoundEmitterSystem
 {
 public:
 	bool Connect(InterfaceFactory) override { return true; }
+	int GetSoundIndex(const char *) override { return 0; }
+	bool IsValidIndex(int index) override { return index == 0; }
 	bool GetParametersForSound(const char *name, SoundScriptParams &params, int) override
 	{
 		m_Asked.push_back(name);
 		snprintf(params.m_szSoundName, sizeof(params.m_szSoundName), "%s", name);
 		return true;
+	}
+	bool GetParametersForSoundEx(const char *name, int &, SoundScriptParams &params, int gender, bool) override
+	{
+		return GetParametersForSound(name, params, gender);
 	}
 	std::vector<std::string> m_Asked;
 };

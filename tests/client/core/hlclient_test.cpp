@@ -184,8 +184,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 		EXPECT_STREQ(registry.SystemAt(i)->GetSystemName(), systems[i].c_str());
 	EXPECT_EQ(Journal(),
 		(Names{"CParticleMgr::Init", "StartClientPanels", "CZYRModeManager::Init", "ClientModeZYRNormal::SetUpViewport",
-			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CSoundEmitterSystem::InitSystem",
-			"CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
+			"ClientModeShared::Initialize", "CBaseViewport::LoadControlSettings", "CClientLeafSystem::InitSystem", "CDetailObjectSystem::InitSystem", "CViewportClientSystem::InitSystem",
 			"CClientShadowMgr::InitSystem", "C_SoundscapeSystem::InitSystem", "CPerfVisualBenchmark::InitSystem",
 			"ClientModeShared::EnableMode", "CBaseViewport::ReloadSchemeFromFile", "CViewRender::Initialize", "CViewEffects::Init",
 			"PrecacheTempEntityClasses", "CInput::InitInput", "CreateGlobalPanels", "CScreenFogOverlay::LoadMaterial",
@@ -203,8 +202,7 @@ TEST_F(HLClientTest, StartsInTheFixedOrderAndStopsInReverse)
 			"CScreenFogOverlay::ReleaseMaterial", "CViewRender::ShutDownRenderer",
 			"CPerfVisualBenchmark::ShutdownSystem", "C_SoundscapeSystem::ShutdownSystem",
 			"CClientShadowMgr::ShutdownSystem", "CViewportClientSystem::ShutdownSystem",
-			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem",
-			"CSoundEmitterSystem::ShutdownSystem", "DestroyGlobalPanels",
+			"CDetailObjectSystem::ShutdownSystem", "CClientLeafSystem::ShutdownSystem", "DestroyGlobalPanels",
 			"ReleaseScreenPanelDefinitions"}));
 	EXPECT_EQ(g_pMatSystemSurface, nullptr);
 	EXPECT_EQ(g_pCVar, nullptr);
@@ -246,7 +244,7 @@ TEST_F(HLClientTest, EachRequiredPieceEndsStartUpAtItsStep)
 		{"MaterialSystemHardwareConfig012", false, {"SceneFileCache001", "VMaterialSystemStub001"}, ""},
 		// The tool framework's game system refuses to start.
 		{"VCLIENTENGINETOOLS001", false, {"VGUI_InputInternal001", "VCLIENTENGINETOOLS001"},
-			"CSoundEmitterSystem::InitSystem"},
+			"CBaseViewport::LoadControlSettings"},
 		// The panel layer: a missing service or internal input ends start-up there.
 		{"VGUI_Scheme010", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},
 		{"VGUI_ivgui007", false, {"VGUI_Localize003", "VFileSystem017"}, "StartClientPanels"},

@@ -27,6 +27,7 @@ class CScriptService final : public ISoundEmitterSystem
 public:
 	bool Connect(InterfaceFactory) override { return true; }
 	int GetSoundIndex(const char *name) override { return std::string(name) == "Player.Step" ? 0 : -1; }
+	bool IsValidIndex(int index) override { return index == 0; }
 	int GetWaveCount(int index) override { return index == 0 ? 1 : 0; }
 	const char *GetWaveName(int index, int) override { return index == 0 ? "player/step1.wav" : ""; }
 	bool GetParametersForSound(const char *name, SoundScriptParams &params, int) override
@@ -39,6 +40,10 @@ public:
 		params.m_nPitch = 98;
 		snprintf(params.m_szSoundName, sizeof(params.m_szSoundName), "player/step1.wav");
 		return true;
+	}
+	bool GetParametersForSoundEx(const char *name, int &, SoundScriptParams &params, int gender, bool) override
+	{
+		return GetParametersForSound(name, params, gender);
 	}
 };
 
@@ -61,10 +66,13 @@ public:
 		return true;
 	}
 	bool IsSoundPrecached(const char *) override { return true; }
+	// A sound for nobody is not heard: it is not kept.
 	void EmitSound(IRecipientFilter &filter, int entityIndex, int channel, const char *wave, float volume,
 		int soundLevel, int flags, int pitch, const Vector *origin, const Vector *, CUtlVector<Vector> *, bool, float,
 		int) override
 	{
+		if (filter.RecipientCount() == 0)
+			return;
 		Played played{{}, entityIndex, channel, wave, volume, soundLevel, flags, pitch,
 			origin ? *origin : Vector(0.0f, 0.0f, 0.0f)};
 		for (int i = 0; i < filter.RecipientCount(); ++i)
@@ -179,7 +187,7 @@ TEST_F(MoveHelperClientTest, SoundsGoToTheLocalPlayerOnly)
 	EXPECT_EQ(sample.m_nLevel, 80);
 	EXPECT_EQ(sample.m_nFlags, 0); // the flags are not passed on
 	EXPECT_EQ(sample.m_nPitch, 105);
-	EXPECT_EQ(m_Sound.m_Precached, std::vector<std::string>{"player/jump.wav"});
+	EXPECT_TRUE(m_Sound.m_Precached.empty()); // the client loads nothing
 
 	// Without a name, a sample or a known script: nothing.
 	m_pHelper->PlaySoundScript(origin, nullptr);

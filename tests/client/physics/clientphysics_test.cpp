@@ -16,6 +16,7 @@
 #include "game_shared/entity/entitydataobjects.h"
 #include "game_shared/entity/movekinds.h"
 #include "game_shared/movement/gamemovement.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"
@@ -82,6 +83,10 @@ public:
 			}
 		}
 		return false;
+	}
+	bool GetParametersForSoundEx(const char *name, int &, SoundScriptParams &params, int gender, bool) override
+	{
+		return GetParametersForSound(name, params, gender);
 	}
 	std::vector<std::string> m_Known;
 	std::vector<std::string> m_Asked;
@@ -432,28 +437,30 @@ TEST_F(ClientPhysicsTest, RagdollPartsPassThroughEachOtherUnlessToldToCollide)
 	}
 }
 
-// Eight entities may scrape at once; a ninth finds no slot. A scrape slot
-// not refreshed for more than 0.1 s goes silent and frees itself.
+// Eight entities may scrape at once; a ninth finds no slot. A scrape is a
+// looping patch at the script volume times the scrape's; a scrape slot not
+// refreshed for more than 0.1 s destroys its patch and frees itself.
 TEST_F(ClientPhysicsTest, EightScrapeSlotsExpireAfterATenthOfASecond)
 {
 	CCollisionEvent &events = ClientCollisionEvents();
+	CSoundEnvelopeController &controller = CSoundEnvelopeController::Instance();
+	const int patchesBefore = CSoundEnvelopeController::LivePatchCount();
 	C_BaseEntity entities[9];
 	for (int i = 0; i < 8; ++i)
 	{
-		events.UpdateScrapeSound(&entities[i], nullptr, "Stone.Scrape", 0, 1.0f);
+		events.UpdateScrapeSound(&entities[i], nullptr, "Stone.Scrape", -1, 1.0f);
 		ASSERT_EQ(events.FindFrictionSlot(&entities[i])->pEntity, &entities[i]);
 	}
+	EXPECT_EQ(CSoundEnvelopeController::LivePatchCount(), patchesBefore + 8);
+	ASSERT_NE(events.Slot(0).pPatch, nullptr);
+	EXPECT_FLOAT_EQ(controller.GetVolume(events.Slot(0).pPatch), 0.5f);
 	EXPECT_EQ(events.FindFrictionSlot(&entities[8]), nullptr);
-	events.UpdateScrapeSound(&entities[8], nullptr, "Stone.Scrape", 0, 1.0f);
+	events.UpdateScrapeSound(&entities[8], nullptr, "Stone.Scrape", -1, 1.0f);
 	// Too quiet to claim a slot: script volume 0.5 times 0.15.
 	events.StopEntityFriction(&entities[0]);
-	events.UpdateScrapeSound(&entities[8], nullptr, "Stone.Scrape", 0, 0.15f);
+	EXPECT_EQ(CSoundEnvelopeController::LivePatchCount(), patchesBefore + 7);
+	events.UpdateScrapeSound(&entities[8], nullptr, "Stone.Scrape", -1, 0.15f);
 	EXPECT_TRUE(events.Slot(0).IsFree());
-	// A held slot follows the volume with its pitch between the script's
-	// low and high pitch.
-	events.UpdateScrapeSound(&entities[1], nullptr, "Stone.Scrape", 0, 0.5f);
-	EXPECT_FLOAT_EQ(events.Slot(1).volume, 0.25f);
-	EXPECT_FLOAT_EQ(events.Slot(1).pitch, 100.0f);
 
 	gpGlobals->m_flCurTime += 0.1f;
 	events.UpdateFrictionSounds();
@@ -462,6 +469,7 @@ TEST_F(ClientPhysicsTest, EightScrapeSlotsExpireAfterATenthOfASecond)
 	events.UpdateFrictionSounds();
 	for (int i = 0; i < CCollisionEvent::MAX_FRICTION_SLOTS; ++i)
 		EXPECT_TRUE(events.Slot(i).IsFree()) << i;
+	EXPECT_EQ(CSoundEnvelopeController::LivePatchCount(), patchesBefore);
 }
 
 // Touches reported while buffering wait for the flush after the step; a

@@ -8,7 +8,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "logictest.h"
 #include "server/effects/ambientgeneric.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 
 namespace
 {

@@ -14,7 +14,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/entityflame.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/player/baseplayer.h"
 #include "recordingtempents.h"

@@ -5,7 +5,7 @@
 
 #include "screenmessagetest.h"
 #include "server/effects/envmessage.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "spewcapture.h"
 
 namespace

@@ -6,7 +6,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/effects/envmicrophone.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/effects/soundent.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

@@ -5,7 +5,7 @@
 #include "../mapents/triggers/triggertest.h"
 #include "recordingtempents.h"
 #include "server/effects/envspark.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 
 namespace
 {

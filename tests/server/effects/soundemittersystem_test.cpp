@@ -12,7 +12,7 @@
 #include "game_shared/usermessages.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
 #include "game_shared/util/recipientfilter.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 #include "testcvar.h"

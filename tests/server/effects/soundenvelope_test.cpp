@@ -15,8 +15,8 @@
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/effects/soundemittersystem.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundemittersystem.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 

@@ -19,7 +19,7 @@
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "game_shared/util/tracefilter.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/mapents/areaportal.h"
 #include "server/mapents/doors.h"
 #include "server/physics/physicshook.h"

@@ -26,7 +26,7 @@
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "recordingtempents.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "server/physics/physicssounds.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"

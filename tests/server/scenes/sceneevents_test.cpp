@@ -6,7 +6,7 @@
 #include "scenetest.h"
 #include "server/ai/ai_basenpc.h"
 #include "server/ai_behaviors/ai_talksemaphore.h"
-#include "server/effects/soundemittersystem.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "server/player/baseplayer.h"
 #include "server/scenes/captionrange.h"
 #include "server/scenes/recentspeech.h"

@@ -21,7 +21,7 @@
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/player/baseplayer.h"

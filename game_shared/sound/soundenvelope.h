@@ -6,13 +6,29 @@
 // (change volume, change pitch, stop, destroy), so that an envelope of
 // several steps is scheduled in one call. Patches and their queued commands
 // are saved with the entities that hold them (GetSoundPatchSaveRestoreOps).
+//
+// One source for both libraries: the server updates the patches just before
+// it sends its clients their updates, the client once a frame; the client's
+// clock is its globals' current time. On the client a patch made for entity
+// index -1 names slot 0 with serial number 0 (not the world's own serial):
+// such a patch plays only while that slot holds an entity of serial 0.
+//
+// Saved form of one patch pointer: a block holding whether there is a patch
+// (an integer) and the patch's fields; for a patch, a block holding the
+// number of its queued commands, then one block per command. A count that
+// the remaining save data could not hold is a damaged save: no command is
+// read.
 #pragma once
 
 #include "engine/irecipientfilter.h"
 #include "game_shared/datadesc.h"
 #include "tier1/utlvector.h"
 
+#ifdef CLIENT_DLL
+class C_BaseEntity;
+#else
 class CBaseEntity;
+#endif
 class CSoundPatch;
 struct EmitSoundParams;
 
@@ -58,7 +74,11 @@ public:
 	int RecipientAt(int slot) const override { return m_Recipients[slot]; }
 	// The player's engine index joins the list; false when it has none or is
 	// listed already.
+#ifdef CLIENT_DLL
+	bool AddRecipient(C_BaseEntity *player);
+#else
 	bool AddRecipient(CBaseEntity *player);
+#endif
 	// Active, the source's reliable and initial flags, and its non-negative
 	// recipients in its order.
 	void CopyFrom(const IRecipientFilter &source);
@@ -97,7 +117,11 @@ public:
 	virtual float PlayEnvelope(CSoundPatch *patch, soundcommands_t command, const EnvelopeDescription *envelope) = 0;
 	virtual float PlayEnvelope(CSoundPatch *patch, soundcommands_t command, const EnvelopePoint *points,
 		int count) = 0;
+#ifdef CLIENT_DLL
+	virtual void ResendLoopingSoundsTo(C_BaseEntity *player) = 0;
+#else
 	virtual void ResendLoopingSoundsTo(CBaseEntity *player) = 0;
+#endif
 	virtual string_t GetPatchWaveName(CSoundPatch *patch) = 0;
 	virtual void SetCaptionDuration(CSoundPatch *patch, float seconds) = 0;
 

@@ -1,25 +1,21 @@
-// The sound-emitter system: the game system, emission, stopping, precaching,
-// the precache log and the console entries. Entity forms are in
-// soundemittersystem_entity.cpp; ambient sounds, sentences, suit speech and
-// captions in soundemittersystem_speech.cpp.
-#include "server/effects/soundemittersystem.h"
-#include "server/effects/envmicrophone.h"
+// The sound-emitter system: the game system, tracing, emission and stopping,
+// in both libraries. Entity forms are in soundemittersystem_entity.cpp; the
+// server's precaching, precache log and console entries are in
+// server/effects/soundemittersystem_precache.cpp, its ambient sounds,
+// sentences, suit speech and captions in soundemittersystem_speech.cpp; the
+// client's captions and commands in client/scenes/soundemittersystem_client.cpp.
+#include "game_shared/sound/soundemittersystem.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "engine/iengineserver.h"
+#include "engine/icvar.h"
 #include "engine/ienginesound.h"
 #include "engine/ifilesystem.h"
 #include "engine/isoundemittersystem.h"
-#include "server/animation/modelsoundscache.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/util/entityutils.h"
-#include "server/scenes/scenecache.h"
+#include "sharedsound.h"
 #include "tier0/dbg.h"
-#include "tier0/icommandline.h"
 #include "tier0/vprof.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
@@ -36,44 +32,21 @@ CSoundEmitterSystem g_SoundEmitterSystem;
 constexpr char kEmitSoundScope[] = "CBaseEntity::EmitSound";
 // Trace lines are cut to this length.
 constexpr int kTraceBufferSize = 256;
-// Longest map-sound script and precache-log names.
+// Longest map-sound script name.
 constexpr int kFileNameSize = 512;
-
-// True only while the waves of a script entry (or a raw wave named as a
-// script sound) are precached: any other direct wave precache is reported.
-bool g_bDirectPrecachePermitted = false;
-
-// Script names already reported missing (never emptied).
-CUtlSymbolPool &MissingSoundNames()
-{
-	static CUtlSymbolPool s_Names;
-	return s_Names;
-}
+#ifdef CLIENT_DLL
+constexpr char kTracePrefix[] = "(cl)";
+constexpr char kEmitSoundBudget[] = "CBaseEntity::EmitSound";
+#else
+constexpr char kTracePrefix[] = "(sv)";
+constexpr char kEmitSoundBudget[] = "Sound";
+#endif
 
 // Waves already reported as direct references (never emptied).
 CUtlSymbolPool &DirectWaveNames()
 {
-	static CUtlSymbolPool s_Names;
+	static CUtlSymbolPool s_Names(0, 32, false);
 	return s_Names;
-}
-
-// Precaching and prefetching: ".wav" in any case, ".mp3" in lower case only.
-bool IsPrecacheWaveName(const char *name)
-{
-	return V_FindNoCase(name, ".wav") || strstr(name, ".mp3");
-}
-
-// An entry's wave count; 0, reported for an entry without waves, when there
-// is nothing to precache or prefetch.
-int EntryWaveCount(int index)
-{
-	if (!soundemitterbase || !soundemitterbase->IsValidIndex(index))
-		return 0;
-	const int count = soundemitterbase->GetWaveCount(index);
-	if (count == 0)
-		DevMsg("CSoundEmitterSystem:  sounds.txt entry '%s' has no waves listed under 'wave' or 'rndwave' key!!!\n",
-			soundemitterbase->GetSoundName(index));
-	return count;
 }
 
 // The service's entry index of a name as a 16-bit handle (-1 for none, or
@@ -91,56 +64,11 @@ const char *CurrentMapName()
 {
 	return gpGlobals && gpGlobals->m_pszMapName ? gpGlobals->m_pszMapName : "";
 }
-
-void SoundEmitterFlushCommand()
-{
-	GetSoundEmitterSystem()->Flush();
-}
-
-void SoundEmitterFileCheckCommand()
-{
-	const int missing = soundemitterbase ? soundemitterbase->CheckForMissingWavFiles(true) : 0;
-	DevMsg("---------------------------\nTotal missing files %i\n", missing);
-}
-
-void FindSoundNameCommand()
-{
-	if (!engine || !soundemitterbase || engine->Cmd_Argc() != 2)
-		return;
-	const char *search = engine->Cmd_Argv(1);
-	for (int index = soundemitterbase->First(); index != soundemitterbase->InvalidIndex();
-		 index = soundemitterbase->Next(index))
-	{
-		const int waves = soundemitterbase->GetWaveCount(index);
-		for (int wave = 0; wave < waves; wave++)
-		{
-			const char *waveName = soundemitterbase->GetWaveName(index, wave);
-			if (V_FindNoCase(waveName, search))
-				Msg("Referenced by '%s:%s' -- %s\n", soundemitterbase->GetSourceFileForSound(index),
-					soundemitterbase->GetSoundName(index), waveName);
-		}
-	}
-}
 } // namespace
-
-ConCommand sv_soundemitter_flush("sv_soundemitter_flush", SoundEmitterFlushCommand,
-	"Flushes the sounds.txt system (server only)", FCVAR_CHEAT);
-ConCommand sv_soundemitter_filecheck("sv_soundemitter_filecheck", SoundEmitterFileCheckCommand,
-	"Report missing wave files for sounds and game_sounds files.", FCVAR_CHEAT);
-ConCommand sv_findsoundname("sv_findsoundname", FindSoundNameCommand,
-	"Find sound names which reference the specified wave files.", FCVAR_CHEAT);
 
 CSoundEmitterSystem *GetSoundEmitterSystem()
 {
 	return &g_SoundEmitterSystem;
-}
-
-CBaseEntity *SoundSourceEntity(int entityIndex)
-{
-	if (!engine)
-		return nullptr;
-	ServerEdict *edict = engine->PEntityOfEntIndex(entityIndex);
-	return EntityFromEdict(edict ? edict : engine->PEntityOfEntIndex(0));
 }
 
 int SoundSourceGender(int entityIndex)
@@ -148,7 +76,11 @@ int SoundSourceGender(int entityIndex)
 	CBaseEntity *entity = SoundSourceEntity(entityIndex);
 	if (!entity || !soundemitterbase)
 		return GENDER_NONE;
+#ifdef CLIENT_DLL
+	const char *model = entity->GetModelNameString();
+#else
 	const char *model = entity->GetModelPath();
+#endif
 	return soundemitterbase->GetActorGender(model ? model : "");
 }
 
@@ -177,38 +109,39 @@ void ReportDirectWaveUse(const char *wave, const char *caller)
 // ---------------------------------------------------------------------------
 // The game system.
 
+#ifdef CLIENT_DLL
+CSoundEmitterSystem::CSoundEmitterSystem() = default;
+#else
 CSoundEmitterSystem::CSoundEmitterSystem()
 	: m_bLogPrecache(false), m_hPrecacheLog(nullptr)
 {
 }
+#endif
 
 CSoundEmitterSystem::~CSoundEmitterSystem() = default;
 
-void CSoundEmitterSystem::StartService()
-{
-	m_bLogPrecache = CommandLine_Tier0()->FindParm("-makereslists") != 0;
-}
-
 bool CSoundEmitterSystem::InitSystem()
 {
+#ifndef CLIENT_DLL
 	StartService();
+#endif
 	return soundemitterbase ? soundemitterbase->Init() : false;
 }
 
 void CSoundEmitterSystem::ShutdownSystem()
 {
+#ifndef CLIENT_DLL
 	ClosePrecacheLog();
 	m_LoggedNames.Clear();
+#endif
 	if (soundemitterbase)
 		soundemitterbase->Shutdown();
 }
 
-void CSoundEmitterSystem::OnLevelLoadBeforeEntities()
+void CSoundEmitterSystem::AddLevelSounds()
 {
-	OpenPrecacheLog();
 	if (!soundemitterbase)
 		return;
-
 	char path[kFileNameSize];
 	V_FormatToBuffer(path, sizeof(path), "maps/%s", CurrentMapName());
 	for (char *c = path; *c; ++c)
@@ -222,21 +155,34 @@ void CSoundEmitterSystem::OnLevelLoadBeforeEntities()
 	V_AppendString(script, "_level_sounds.txt", sizeof(script));
 	if (g_pFullFileSystem && g_pFullFileSystem->FileExists(script, "GAME"))
 		soundemitterbase->AddSoundOverrides(script);
+}
 
+void CSoundEmitterSystem::OnLevelLoadBeforeEntities()
+{
+#ifdef CLIENT_DLL
+	AddLevelSounds();
+#else
+	OpenPrecacheLog();
+	if (!soundemitterbase)
+		return;
+	AddLevelSounds();
 	for (int index = soundemitterbase->First(); index != soundemitterbase->InvalidIndex();
 		 index = soundemitterbase->Next(index))
 	{
 		if (soundemitterbase->IsEntryPreloaded(index))
 			PrecacheEntryWaves(index);
 	}
+#endif
 }
 
 void CSoundEmitterSystem::OnLevelUnloadAfterEntities()
 {
 	if (soundemitterbase)
 		soundemitterbase->ClearSoundOverrides();
+#ifndef CLIENT_DLL
 	ClosePrecacheLog();
 	m_LoggedNames.Clear();
+#endif
 }
 
 void CSoundEmitterSystem::TraceSoundCall(const char *format, ...)
@@ -248,11 +194,18 @@ void CSoundEmitterSystem::TraceSoundCall(const char *format, ...)
 	va_start(args, format);
 	V_FormatToBufferV(text, sizeof(text), format, args);
 	va_end(args);
-	Msg("%s %s", "(sv)", text);
+	Msg("%s %s", kTracePrefix, text);
 }
 
 void CSoundEmitterSystem::Flush()
 {
+#ifdef CLIENT_DLL
+	if (soundemitterbase)
+	{
+		soundemitterbase->Shutdown();
+		soundemitterbase->Init();
+	}
+#else
 	ClosePrecacheLog();
 	m_LoggedNames.Clear();
 	if (soundemitterbase)
@@ -263,6 +216,7 @@ void CSoundEmitterSystem::Flush()
 	OnLevelLoadBeforeEntities();
 	ReloadSceneCache();
 	ModelSoundsCache_Reload();
+#endif
 }
 
 // ---------------------------------------------------------------------------
@@ -270,7 +224,7 @@ void CSoundEmitterSystem::Flush()
 
 void CSoundEmitterSystem::EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params)
 {
-	CVProfScope scope(kEmitSoundScope, 0, "Sound");
+	CVProfScope scope(kEmitSoundScope, 0, kEmitSoundBudget);
 	const char *name = params.m_pSoundName;
 	if (!name)
 		return;
@@ -302,7 +256,7 @@ void CSoundEmitterSystem::EmitSound(IRecipientFilter &filter, int entityIndex, c
 void CSoundEmitterSystem::EmitScriptSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params,
 	int16 &handle)
 {
-	CVProfScope scope(kEmitSoundScope, 0, "Sound");
+	CVProfScope scope(kEmitSoundScope, 0, kEmitSoundBudget);
 	if (!soundemitterbase || !enginesound)
 		return;
 
@@ -326,9 +280,12 @@ void CSoundEmitterSystem::EmitScriptSound(IRecipientFilter &filter, int entityIn
 	if (params.m_nFlags & SND_CHANGE_VOL)
 		script.m_flVolume = params.m_flVolume;
 
+#ifndef CLIENT_DLL
+	// The client has no microphones: every entry that resolves plays there.
 	if (CEnvMicrophone::OnSoundPlayed(entityIndex, script.m_szSoundName, script.m_nSoundLevel, script.m_flVolume,
 			params.m_nFlags, script.m_nPitch, params.m_pOrigin, params.m_flSoundTime, params.m_UtlVecSoundOrigin))
 		return;
+#endif
 
 	float soundTime = params.m_flSoundTime;
 	if (soundTime == 0.0f && script.m_nDelayMsec != 0 && gpGlobals)
@@ -352,7 +309,7 @@ void CSoundEmitterSystem::EmitScriptSound(IRecipientFilter &filter, int entityIn
 
 void CSoundEmitterSystem::StopSound(int entityIndex, int channel, const char *name)
 {
-	CVProfScope scope(kEmitSoundScope, 0, "Sound");
+	CVProfScope scope(kEmitSoundScope, 0, kEmitSoundBudget);
 	if (!name)
 		return;
 	if (IsRawWaveName(name) || name[0] == '!')
@@ -370,7 +327,7 @@ void CSoundEmitterSystem::StopSound(int entityIndex, int channel, const char *na
 
 void CSoundEmitterSystem::StopScriptSound(int entityIndex, const char *name, int16 &handle)
 {
-	CVProfScope scope(kEmitSoundScope, 0, "Sound");
+	CVProfScope scope(kEmitSoundScope, 0, kEmitSoundBudget);
 	if (!soundemitterbase || !name)
 		return;
 	if (handle == -1)
@@ -392,115 +349,40 @@ void CSoundEmitterSystem::StopScriptSound(int entityIndex, const char *name, int
 }
 
 // ---------------------------------------------------------------------------
-// Precaching.
+// Captions: the gate both libraries share.
 
-int CSoundEmitterSystem::PrecacheScriptSound(const char *name)
+bool CSoundEmitterSystem::CaptionsEnabled() const
 {
-	if (!name)
-		return -1;
-	const int index = soundemitterbase ? soundemitterbase->GetSoundIndex(name) : -1;
-	if (soundemitterbase && soundemitterbase->IsValidIndex(index))
-	{
-		RecordPrecachedName(name);
-		PrecacheEntryWaves(index);
-		return index;
-	}
-	if (IsPrecacheWaveName(name))
-	{
-		g_bDirectPrecachePermitted = true;
-		CBaseEntity::PrecacheRawSound(name);
-		g_bDirectPrecachePermitted = false;
-		return -1;
-	}
-	if (MissingSoundNames().FindSymbol(name) == UTL_INVAL_SYMBOL)
-	{
-		MissingSoundNames().AddString(name);
-		DevMsg("PrecacheScriptSound '%s' failed, no such sound script entry\n", name);
-	}
-	return index;
-}
-
-void CSoundEmitterSystem::PrecacheEntryWaves(int index)
-{
-	const int count = EntryWaveCount(index);
-	g_bDirectPrecachePermitted = true;
-	for (int i = 0; i < count; i++)
-		CBaseEntity::PrecacheRawSound(soundemitterbase->GetWaveName(index, i));
-	g_bDirectPrecachePermitted = false;
-}
-
-void CSoundEmitterSystem::PrefetchEntryWaves(int index)
-{
-	const int count = EntryWaveCount(index);
-	for (int i = 0; i < count && enginesound; i++)
-		enginesound->PrefetchSound(soundemitterbase->GetWaveName(index, i));
-}
-
-int CBaseEntity::PrecacheScriptSound(const char *name)
-{
-	return GetSoundEmitterSystem()->PrecacheScriptSound(name);
-}
-
-bool CBaseEntity::PrecacheRawSound(const char *wave)
-{
-	if (!wave)
+	if (!gpGlobals || gpGlobals->m_nMaxClients != 1 || !g_pCVar)
 		return false;
-	if (!g_bDirectPrecachePermitted)
-		Warning("Direct precache of %s\n", wave);
-	if (!enginesound)
-		return false;
-	if (!PrecacheAllowedNow() && !enginesound->IsSoundPrecached(wave))
-		Warning("Late precache of %s\n", wave);
-	return enginesound->PrecacheSound(wave, true);
+	const ConVar *closeCaption = g_pCVar->FindVar("closecaption");
+	return closeCaption && closeCaption->GetInt() != 0;
 }
 
-void CBaseEntity::PrefetchSoundWaves(const char *name)
+void CaptionTokenText(const char *token, char *text, int size)
 {
-	if (!name || !soundemitterbase)
+	V_CopyString(text, token ? token : "", size);
+	V_ToLower(text);
+	if (!strchr(text, '\\'))
 		return;
-	const int index = soundemitterbase->GetSoundIndex(name);
-	if (soundemitterbase->IsValidIndex(index))
-		GetSoundEmitterSystem()->PrefetchEntryWaves(index);
-	else if (IsPrecacheWaveName(name) && enginesound)
-		enginesound->PrefetchSound(name);
-}
-
-// ---------------------------------------------------------------------------
-// The precache log.
-
-void CSoundEmitterSystem::OpenPrecacheLog()
-{
-	m_LoggedNames.Clear();
-	if (!m_bLogPrecache || m_hPrecacheLog || !g_pFullFileSystem)
-		return;
-	g_pFullFileSystem->CreateDirHierarchy("reslists", "DEFAULT_WRITE_PATH");
-	char path[kFileNameSize];
-	V_FormatToBuffer(path, sizeof(path), "reslists\\%s.snd", CurrentMapName());
-	FileHandle_t file = g_pFullFileSystem->Open(path, "wt", "GAME");
-	m_hPrecacheLog = file != FILESYSTEM_INVALID_HANDLE ? file : nullptr;
-}
-
-void CSoundEmitterSystem::ClosePrecacheLog()
-{
-	if (m_hPrecacheLog && g_pFullFileSystem)
-		g_pFullFileSystem->Close(static_cast<FileHandle_t>(m_hPrecacheLog));
-	m_hPrecacheLog = nullptr;
-}
-
-void CSoundEmitterSystem::RecordPrecachedName(const char *name)
-{
-	if (!m_bLogPrecache || !name || m_LoggedNames.FindSymbol(name) != UTL_INVAL_SYMBOL)
-		return;
-	if (!m_hPrecacheLog)
-		OpenPrecacheLog();
-	m_LoggedNames.AddString(name);
-	if (!m_hPrecacheLog)
+	char *out = text;
+	for (const char *in = text; *in; ++in)
 	{
-		Warning("Disabling precache logging due to file i/o problem!!!\n");
-		m_bLogPrecache = false;
-		return;
+		if (in[0] == '\\' && in[1] == 'n')
+		{
+			*out++ = '\n';
+			++in;
+		}
+		else
+		{
+			*out++ = *in;
+		}
 	}
-	char line[kFileNameSize];
-	const int length = V_FormatToBuffer(line, sizeof(line), "\"%s\"\n", name);
-	g_pFullFileSystem->Write(line, length, static_cast<FileHandle_t>(m_hPrecacheLog));
+	*out = '\0';
+}
+
+void CSoundEmitterSystem::SendCaptionForEntity(IRecipientFilter &filter, int entityIndex, const char *token,
+	const CUtlVector<Vector> &origins, float duration, bool warnIfMissing)
+{
+	SendCaption(filter, entityIndex, IsSpokenByPlayer(entityIndex), token, origins, duration, warnIfMissing);
 }

@@ -1,6 +1,6 @@
 // The sound envelope controller: patches, their ramps, the command queue,
 // the per-frame update and the saving of patch pointers.
-#include "server/effects/soundenvelope.h"
+#include "game_shared/sound/soundenvelope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,18 +8,15 @@
 #include <queue>
 #include <vector>
 
-#include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
 #include "game_shared/gamestringpool.h"
 #include "game_shared/gamesystem.h"
-#include "tier1/clamptoint.h"
+#include "game_shared/save/saverestore.h"
+#include "game_shared/sound/soundemittersystem.h"
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "game_shared/save/saverestore.h"
-#include "server/effects/effectsserver.h"
-#include "server/effects/soundemittersystem.h"
+#include "sharedsound.h"
+#include "tier1/clamptoint.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mempool.h"
@@ -41,10 +38,28 @@ const char *Text(string_t text)
 	return text ? text : "";
 }
 
+#ifdef CLIENT_DLL
+float Now()
+{
+	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+// The networked index of an entity (-1 for a client-only one).
+int NetworkedIndexOf(const C_BaseEntity *entity)
+{
+	return entity->GetEntityIndex();
+}
+#else
 float Now()
 {
 	return CEffectsServer::GetInstance()->CurrentTime();
 }
+
+int NetworkedIndexOf(const CBaseEntity *entity)
+{
+	return entity->EntityIndex();
+}
+#endif
 
 void ReportSoundPatchCount()
 {
@@ -172,7 +187,7 @@ END_DATADESC()
 
 bool CCopyRecipientFilter::AddRecipient(CBaseEntity *player)
 {
-	const int index = player ? player->EntityIndex() : -1;
+	const int index = player ? NetworkedIndexOf(player) : -1;
 	if (index < 0 || m_Recipients.Find(index) != -1)
 		return false;
 	m_Recipients.AddToTail(index);
@@ -204,7 +219,12 @@ public:
 	CSoundPatch() { ++g_nLivePatches; }
 	~CSoundPatch() { --g_nLivePatches; }
 
+#ifdef CLIENT_DLL
+	void Init(IRecipientFilter &filter, const CBaseHandle &entity, int channel, const char *soundName,
+		int soundLevel);
+#else
 	void Init(IRecipientFilter &filter, CBaseEntity *entity, int channel, const char *soundName, int soundLevel);
+#endif
 	void ChangePitch(float target, float seconds)
 	{
 		m_flags |= SND_CHANGE_PITCH;
@@ -232,8 +252,12 @@ public:
 	bool IsPlaying() const { return m_isPlaying != 0; }
 	int EntityIndex() const
 	{
+#ifdef CLIENT_DLL
+		CBaseEntity *entity = ResolveClientHandle(m_hEnt);
+#else
 		CBaseEntity *entity = m_hEnt.Get();
-		return entity ? entity->EntityIndex() : -1;
+#endif
+		return entity ? NetworkedIndexOf(entity) : -1;
 	}
 
 	CSoundEnvelope m_pitch;
@@ -243,7 +267,11 @@ public:
 	float m_flLastTime = 0.0f;
 	string_t m_iszSoundName = nullptr;
 	string_t m_iszSoundScriptName = nullptr;
+#ifdef CLIENT_DLL
+	CBaseHandle m_hEnt;
+#else
 	CHandle<CBaseEntity> m_hEnt;
+#endif
 	int m_entityChannel = 0;
 	int m_flags = 0;
 	int m_baseFlags = 0;
@@ -276,8 +304,13 @@ BEGIN_SIMPLE_DATADESC(CSoundPatch)
 	DEFINE_FIELD(m_flCloseCaptionDuration, FIELD_FLOAT),
 END_DATADESC()
 
+#ifdef CLIENT_DLL
+void CSoundPatch::Init(IRecipientFilter &filter, const CBaseHandle &entity, int channel, const char *soundName,
+	int soundLevel)
+#else
 void CSoundPatch::Init(IRecipientFilter &filter, CBaseEntity *entity, int channel, const char *soundName,
 	int soundLevel)
+#endif
 {
 	m_hEnt = entity;
 	m_entityChannel = channel;
@@ -328,7 +361,7 @@ void CSoundPatch::StartSound(float startTime)
 	{
 		Emit(m_Filter, m_baseFlags | SND_CHANGE_VOL, startTime);
 		CUtlVector<Vector> noOrigins;
-		CBaseEntity::SendCloseCaption(m_Filter, EntityIndex(), Text(m_iszSoundScriptName), noOrigins,
+		GetSoundEmitterSystem()->SendCaptionForEntity(m_Filter, EntityIndex(), Text(m_iszSoundScriptName), noOrigins,
 			m_flCloseCaptionDuration, true);
 	}
 	m_isPlaying = 1;
@@ -503,6 +536,14 @@ public:
 	}
 	float PlayEnvelope(CSoundPatch *patch, soundcommands_t command, const EnvelopePoint *points, int count) override;
 	void ResendLoopingSoundsTo(CBaseEntity *player) override;
+	// Game-system hooks.
+	void OnLevelUnloadBeforeEntities() override { ResetAll(); }
+	void OnRestoreGame() override;
+#ifdef CLIENT_DLL
+	void FrameUpdate(float frameTime) override { UpdateAll(); }
+#else
+	void BeforeClientUpdate() override { UpdateAll(); }
+#endif
 	string_t GetPatchWaveName(CSoundPatch *patch) override { return patch->m_iszSoundName; }
 	void SetCaptionDuration(CSoundPatch *patch, float seconds) override
 	{
@@ -511,10 +552,6 @@ public:
 	int PlayingCount() const override { return m_soundList.Count(); }
 	int QueuedCount() const override { return static_cast<int>(m_commandList.size()); }
 
-	// Game-system hooks.
-	void OnLevelUnloadBeforeEntities() override { ResetAll(); }
-	void OnRestoreGame() override;
-	void BeforeClientUpdate() override { UpdateAll(); }
 
 	// Saving and restoring patch pointers.
 	void SaveSoundPatch(CSoundPatch *patch, ISave *save);
@@ -718,12 +755,27 @@ void CSoundControllerImp::StopPatch(CSoundPatch *patch)
 CSoundPatch *CSoundControllerImp::SetUp(IRecipientFilter &filter, int entityIndex, int channel,
 	const char *soundName, int soundLevel)
 {
+#ifdef CLIENT_DLL
+	// The slot's entity with its current serial number; -1 names slot 0 with
+	// serial number 0, which resolves only while slot 0 holds an entity of
+	// that serial (the world's serial is usually another).
+	CBaseHandle entity;
+	if (entityIndex == -1)
+	{
+		entity = CBaseHandle(0, 0);
+	}
+	else if (CBaseEntity *slot = cl_entitylist ? cl_entitylist->GetEntityAtIndex(entityIndex) : nullptr)
+	{
+		entity = slot->GetEntityHandle();
+	}
+#else
 	CBaseEntity *entity = nullptr;
 	if (engine)
 	{
 		ServerEdict *edict = engine->PEntityOfEntIndex(entityIndex == -1 ? 0 : entityIndex);
 		entity = edict ? EntityFromEdict(edict) : nullptr;
 	}
+#endif
 	CSoundPatch *patch = NewPatch();
 	patch->Init(filter, entity, channel, soundName, soundLevel);
 	return patch;
@@ -859,12 +911,6 @@ void CSoundControllerImp::SaveSoundPatch(CSoundPatch *patch, ISave *save)
 	}
 }
 
-namespace
-{
-// More queued commands than any envelope makes: a damaged save.
-constexpr int kMaxSavedCommands = 1024;
-} // namespace
-
 void CSoundControllerImp::RestoreSoundPatch(CSoundPatch **patchOut, IRestore *restore)
 {
 	*patchOut = nullptr;
@@ -885,25 +931,41 @@ void CSoundControllerImp::RestoreSoundPatch(CSoundPatch **patchOut, IRestore *re
 		return;
 
 	restore->StartBlock();
-	int32 count = restore->ReadInt();
+	const int32 count = restore->ReadInt();
 	restore->EndBlock();
-	if (count < 0 || count > kMaxSavedCommands)
-		count = 0;
+#ifdef CLIENT_DLL
+	// A patch that was not playing comes back without its commands: their
+	// blocks are passed over.
+	if (!patch->IsPlaying())
+	{
+		for (int i = 0; i < count; ++i)
+		{
+			const int before = restore->GetReadPos();
+			restore->StartBlock();
+			restore->EndBlock();
+			if (restore->GetReadPos() <= before)
+				break; // the end of the data
+		}
+		*patchOut = patch;
+		return;
+	}
+#endif
+	// The count comes from the save: only the command blocks that are there
+	// are read, so a damaged count stops at the first block that is not a
+	// command instead of taking that many commands from the pool.
 	for (int i = 0; i < count; ++i)
 	{
 		SoundCommand_t *command = NewCommand();
 		restore->StartBlock();
 		const bool read = restore->ReadAll(command, SoundCommand_t::BuildDataDescMap());
 		restore->EndBlock();
-		if (read)
-		{
-			command->m_pPatch = patch;
-			Queue(command);
-		}
-		else
+		if (!read)
 		{
 			FreeCommand(command);
+			break;
 		}
+		command->m_pPatch = patch;
+		Queue(command);
 	}
 	*patchOut = patch;
 }

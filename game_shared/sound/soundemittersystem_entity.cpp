@@ -1,14 +1,17 @@
 // The entity sound calls (CBaseEntity's emission, stopping and lookup forms)
-// and the name lookups of the sound code.
-#include "server/effects/soundemittersystem.h"
+// and the name lookups of the sound code, in both libraries (the client's
+// C_BaseEntity has the forms its sound code uses).
+#include "game_shared/sound/soundemittersystem.h"
 
-#include "engine/iengineserver.h"
 #include "engine/ienginesound.h"
 #include "engine/isoundemittersystem.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
 #include "game_shared/util/recipientfilter.h"
+#include "sharedsound.h"
+#include "tier0/vprof.h"
 #include "tier1/strtools.h"
+#ifndef CLIENT_DLL
+#include "engine/iengineserver.h"
+#endif
 
 namespace
 {
@@ -28,17 +31,41 @@ int GenderOfModel(const char *actorModel)
 {
 	return soundemitterbase ? soundemitterbase->GetActorGender(actorModel ? actorModel : "") : GENDER_NONE;
 }
+
+// Owner chains are walked at most this far (an owner loop ends the walk).
+constexpr int kMaxOwnerChain = 4096;
 } // namespace
+
+#ifdef CLIENT_DLL
+CBaseEntity *SoundSourceEntity(int entityIndex)
+{
+	return cl_entitylist ? cl_entitylist->GetEntityAtIndex(entityIndex) : nullptr;
+}
+#endif
+
+bool IsSpokenByPlayer(int entityIndex)
+{
+	CBaseEntity *entity = SoundSourceEntity(entityIndex);
+	for (int steps = 0; entity && steps < kMaxOwnerChain; steps++)
+	{
+		if (entity->IsPlayerClass())
+			return true;
+		entity = entity->OwnerEntity();
+	}
+	return false;
+}
 
 void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params)
 {
 	GetSoundEmitterSystem()->EmitSound(filter, entityIndex, params);
 }
 
+#ifndef CLIENT_DLL
 void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const EmitSoundParams &params, int16 &handle)
 {
 	GetSoundEmitterSystem()->EmitScriptSound(filter, entityIndex, params, handle);
 }
+#endif
 
 void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const char *soundName, const Vector *origin,
 	float soundTime, float *duration)
@@ -55,6 +82,31 @@ void CBaseEntity::EmitSound(IRecipientFilter &filter, int entityIndex, const cha
 	GetSoundEmitterSystem()->EmitScriptSound(filter, entityIndex, params, handle);
 }
 
+#ifdef CLIENT_DLL
+// The players hearing the entity's origin: on the client, the local player.
+void C_BaseEntity::EmitSound(const char *soundName, float soundTime, float *duration)
+{
+	CVProfScope scope("CBaseEntity::EmitSound", 0, "CBaseEntity::EmitSound");
+	CPASFilter filter(GetAbsoluteOrigin());
+	const EmitSoundParams params = NamedEmission(soundName, nullptr, soundTime, duration);
+	GetSoundEmitterSystem()->EmitSound(filter, GetEntityIndex(), params);
+}
+
+// A client-only entity (no networked index) stops on the index its own
+// handle carries.
+void C_BaseEntity::StopSound(const char *soundName)
+{
+	const int index = GetEntityIndex() != -1 ? GetEntityIndex() : GetEntityHandle().GetEntryIndex();
+	int16 handle = -1;
+	GetSoundEmitterSystem()->StopScriptSound(index, soundName, handle);
+}
+
+// The client loads nothing: the entry's index, -1 for none.
+int C_BaseEntity::PrecacheScriptSound(const char *name)
+{
+	return soundemitterbase && name ? soundemitterbase->GetSoundIndex(name) : -1;
+}
+#else
 void CBaseEntity::EmitSound(const char *soundName, float soundTime, float *duration)
 {
 	CPASAttenuationFilter filter(this, soundName);
@@ -82,6 +134,7 @@ void CBaseEntity::StopSound(const char *soundName, int16 &handle)
 {
 	GetSoundEmitterSystem()->StopScriptSound(EntityIndex(), soundName, handle);
 }
+#endif
 
 void CBaseEntity::StopSound(int entityIndex, const char *soundName)
 {
@@ -110,6 +163,7 @@ bool CBaseEntity::LookupSoundParameters(const char *soundName, int16 handle, Sou
 	return soundemitterbase->GetParametersForSoundEx(soundName, index, params, GenderOfModel(actorModel), false);
 }
 
+#ifndef CLIENT_DLL
 float CBaseEntity::LookupSoundDuration(const char *soundName, const char *actorModel)
 {
 	if (!enginesound)
@@ -152,3 +206,4 @@ int LookupSentenceGroupIndex(const char *groupName)
 {
 	return engine && groupName ? engine->SentenceGroupIndexFromName(groupName) : -1;
 }
+#endif
