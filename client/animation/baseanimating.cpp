@@ -6,6 +6,7 @@
 
 #include "client/animation/clientragdoll.h"
 #include "client/animation/followbonemap.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/physics/ragdoll.h"
 #include "client/core/calljournal.h"
 #include "client/core/cliententitylist.h"
@@ -735,9 +736,9 @@ struct BaseAnimatingTables
 		MakeReceivePropInteger(p[n++], "m_nResetEventsParity", ANIMATING_OFFSET(m_nResetEventsParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nMuzzleFlashParity", ANIMATING_OFFSET(m_nMuzzleFlashParity), 1);
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hLightingOrigin", ANIMATING_OFFSET(m_hLightingOrigin), 4,
-			ReceiveEntityHandleProxy);
+			ReceiveProxyEntityHandle);
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hLightingOriginRelative",
-			ANIMATING_OFFSET(m_hLightingOriginRelative), 4, ReceiveEntityHandleProxy);
+			ANIMATING_OFFSET(m_hLightingOriginRelative), 4, ReceiveProxyEntityHandle);
 		MakeReceivePropTable(p[n++], "serveranimdata", 0, 0, &s_ServerAnimationDataTable);
 		MakeReceivePropFloat(p[n++], "m_fadeMinDist", ANIMATING_OFFSET(m_fadeMinDist), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropFloat(p[n++], "m_fadeMaxDist", ANIMATING_OFFSET(m_fadeMaxDist), 4, 0, ReceiveProxy_FloatToFloat);

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 
@@ -24,7 +25,7 @@ struct CombatCharacterTables
 		MakeReceivePropFloat(s_LocalProps[1], "m_flNextAttack", BCC_OFFSET(m_flNextAttack), 4, 0,
 			ReceiveProxy_FloatToFloat);
 		ReceiveProp weapon;
-		MakeReceivePropIntegerWithProxy(weapon, "m_hMyWeapons[0]", 0, 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(weapon, "m_hMyWeapons[0]", 0, 4, ReceiveProxyEntityHandle);
 		MakeReceivePropIndexedTable(s_LocalProps[2], "m_hMyWeapons", BCC_OFFSET(m_hMyWeapons),
 			static_cast<int>(sizeof(CBaseHandle)), MAX_WEAPONS, weapon);
 		s_LocalTable.Setup(s_LocalProps + 1, 2, "DT_BCCLocalPlayerExclusive");
@@ -34,7 +35,7 @@ struct CombatCharacterTables
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseFlex::GetReceiveTable());
 		MakeReceivePropTable(p[2], "bcc_localdata", 0, 0, &s_LocalTable);
 		MakeReceivePropIntegerWithProxy(p[3], "m_hActiveWeapon", BCC_OFFSET(m_hActiveWeapon), 4,
-			ReceiveEntityHandleProxy);
+			ReceiveProxyEntityHandle);
 		s_CharacterTable.Setup(p + 1, 3, "DT_BaseCombatCharacter");
 	}
 } s_CombatCharacterTables;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 
@@ -19,7 +20,7 @@ struct Tables
 		MakeReceivePropInteger(s_Props[0], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(s_Props[1], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
 		MakeReceivePropIntegerWithProxy(s_Props[2], "m_hLightingLandmark",
-			static_cast<int>(offsetof(C_InfoLightingRelative, m_hLightingLandmark)), 4, ReceiveEntityHandleProxy);
+			static_cast<int>(offsetof(C_InfoLightingRelative, m_hLightingLandmark)), 4, ReceiveProxyEntityHandle);
 		s_Table.Setup(s_Props + 1, 2, "DT_InfoLightingRelative");
 	}
 } s_Tables;

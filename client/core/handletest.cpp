@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/handletest.h"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ struct HandleTestTable
 		MakeReceivePropInteger(p[n++], "should_never_see_this", 0, 4);
 		MakeReceivePropTable(p[n++], "baseclass", 0, 0, C_BaseEntity::GetReceiveTable());
 		MakeReceivePropIntegerWithProxy(p[n++], "m_Handle", static_cast<int>(offsetof(C_HandleTest, m_Handle)), 4,
-			ReceiveEntityHandleProxy);
+			ReceiveProxyEntityHandle);
 		MakeReceivePropInteger(p[n++], "m_bSendHandle", static_cast<int>(offsetof(C_HandleTest, m_bSendHandle)), 1);
 		s_HandleTestTable.Setup(p + 1, n - 1, "DT_HandleTest");
 	}

@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/testtraceline.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ struct Tables
 		MakeReceivePropFloatDefault(p[n++], "m_angRotation[1]", TRACELINE_OFFSET(m_angNetworkAngles.y), 4);
 		MakeReceivePropFloatDefault(p[n++], "m_angRotation[2]", TRACELINE_OFFSET(m_angNetworkAngles.z), 4);
 		MakeReceivePropIntegerWithProxy(p[n++], "moveparent", TRACELINE_OFFSET(m_hNetworkMoveParent), 4,
-			ReceiveEntityHandleProxy);
+			ReceiveProxyEntityHandle);
 		s_Table.Setup(p + 1, n - 1, "DT_TestTraceline");
 	}
 } s_Tables;

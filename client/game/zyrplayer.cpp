@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/game/zyrplayer.h"
 
 #include <cstddef>
@@ -28,7 +29,7 @@ void Float(ReceiveProp &prop, const char *name, int offset)
 }
 void Handle(ReceiveProp &prop, const char *name, int offset)
 {
-	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveProxyEntityHandle);
 }
 
 struct ZYRPlayerTables

@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/player/baseplayer.h"
 
 #include <cstddef>
@@ -90,7 +91,7 @@ void ReceiveVelocityComponentProxy(const ReceiveProxyData *data, void *object, v
 void ReceiveObserverTargetProxy(const ReceiveProxyData *data, void *object, void *out)
 {
 	CBaseHandle handle;
-	ReceiveEntityHandleProxy(data, object, &handle);
+	ReceiveProxyEntityHandle(data, object, &handle);
 	static_cast<C_BasePlayer *>(object)->SetObserverTarget(handle);
 }
 
@@ -117,7 +118,7 @@ void Vec(ReceiveProp &prop, const char *name, int offset)
 }
 void Handle(ReceiveProp &prop, const char *name, int offset)
 {
-	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveEntityHandleProxy);
+	MakeReceivePropIntegerWithProxy(prop, name, offset, 4, ReceiveProxyEntityHandle);
 }
 
 struct PlayerTables

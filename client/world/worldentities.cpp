@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/world/worldentities.h"
 
 #include <cstddef>
@@ -135,7 +136,7 @@ struct WorldEntityTables
 		MakeReceivePropInteger(p[n++], "m_bPaused", SCENE_OFFSET(m_bPaused), 1);
 		MakeReceivePropFloatDefault(p[n++], "m_flForceClientTime", SCENE_OFFSET(m_flForceClientTime), 4);
 		ReceiveProp actor;
-		MakeReceivePropIntegerWithProxy(actor, "m_hActorList", 0, 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(actor, "m_hActorList", 0, 4, ReceiveProxyEntityHandle);
 		MakeReceivePropGrowableVector(p[n++], "m_hActorList", SCENE_OFFSET(m_hActorList),
 			static_cast<int>(sizeof(CBaseHandle)), ResizeActorList, ActorListCapacity, SCENE_ENTITY_MAX_ACTORS, actor);
 		s_SceneEntityTable.Setup(p + 1, n - 1, "DT_SceneEntity");

@@ -41,6 +41,14 @@ enum MoveCollide_t
 #define PFLAG_OBSERVER 0x00000008
 #define PFLAG_VPHYSICS_MOTIONCONTROLLER 0x00000010  // moved by a physics motion controller
 
+// Which of an entity's due thinks a simulation runs.
+enum ThinkMethod_t
+{
+	THINK_RUN_ALL = 0,            // the main think, then every context
+	THINK_RUN_MAIN_ONLY = 1,
+	THINK_RUN_CONTEXTS_ONLY = 2,
+};
+
 // Observer modes.
 enum
 {

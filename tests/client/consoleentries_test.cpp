@@ -200,6 +200,8 @@ const ConsoleEntry kClientEntries[] = {
 		2.0f},
 	{"r_visualizetraces", "0", 0x4000, nullptr},
 	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
+	// The client's entity simulation.
+	{"think_limit", "10", 0x2000, "Maximum think time in milliseconds, warning is printed if this is exceeded."},
 	// The shared player movement and the player's shared code.
 	{"sv_gravity", "800", 0x2100, "World gravity."},
 	{"sv_stopspeed", "100", 0x2100, "Minimum stopping speed when on ground."},

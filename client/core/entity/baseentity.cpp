@@ -55,8 +55,8 @@ C_BaseEntity::~C_BaseEntity()
 {
 	// Nothing may go on naming the entity: its standers leave it, it leaves
 	// its ground, and its data objects go.
-	RemoveTouchedList(this);
-	RemoveGroundList(this);
+	RemoveAllTouchLinks(this);
+	RemoveAllGroundLinks(this);
 	AssignGroundEntity(nullptr);
 	DestroyAllDataObjects();
 	// A predicted entity leaves the predictable list with its snapshots.

@@ -55,7 +55,10 @@
 
 // Entity flag bits of m_fFlags the base reads.
 #define FL_ONGROUND 0x1
+#define FL_FLY 0x400            // flies without gravity
+#define FL_BASEVELOCITY 0x800000 // base velocity already folded in this tick
 #define FL_DONTTOUCH 0x400000
+#define FL_KILLME 0x4000000 // being removed: reports no impacts
 
 // Collision groups: none, and debris (touches no triggers).
 #define COLLISION_GROUP_NONE 0
@@ -689,23 +692,69 @@ public:
 	THINKPTR GetThinkFunction() const { return m_pfnThink; }
 	const CUtlVector<thinkfunc_t> &GetThinkContexts() const { return m_aThinkFunctions; }
 
-	// Simulation (baseentity_simulate.cpp). One tick of the entity: a move
-	// parent simulates first; an entity simulates at most once per engine
-	// tick (its simulation tick); then its due thinks run. Players override
-	// it to run their commands.
+	// Simulation (baseentity_simulate.cpp). One engine tick of an entity the
+	// client simulates itself: at most once per tick (its simulation tick),
+	// a move parent first, thinks before movement, then the move of its move
+	// type: 0 thinks only (after bringing its transform up to date), 3 the
+	// contexts then the default think, 4 and 5 a tossed or flying move with
+	// gravity (5 without FL_FLY) swept against the world, 6 thinks only (the
+	// physics engine moves it), 7 and 8 think only, 11 the class's
+	// CustomPhysicsStep swept the same way. Any other type prints
+	// "PhysicsSimulate: %s bad movetype %d" (a warning) every tick and does
+	// nothing. Players override it to run their commands.
 	virtual void PhysicsSimulate();
-	// The start of every simulation: the move parent simulates; false when
-	// the entity already simulated in this engine tick, else the tick is
-	// stored.
+	// The contents mask of the entity's movement traces (0x0200400B).
+	virtual unsigned int GetSolidMask();
+	// The step of move type 11: position, velocity, angles and angular
+	// velocity in and out; the base leaves them as they are.
+	virtual void CustomPhysicsStep(Vector &position, Vector &velocity, QAngle &angles, Vector &angularVelocity) {}
+	// The players' start of a simulation: the move parent simulates; false
+	// when the entity already simulated in this engine tick, else the tick
+	// is stored.
 	bool BeginTickSimulation();
-	// The due thinks of a kind (0 all, 1 the default think only, 2 the
-	// contexts only; the entity has only the default think): the default
-	// think is due when its tick (m_nNextThinkTick above 0) has come; it is
-	// cleared (-1) and RunThink runs. False when a think it ran marked the
-	// entity for removal or released it (nothing of it is read then).
+	// The due thinks of a kind (THINK_RUN_ALL: the default think, then each
+	// context in order; THINK_RUN_MAIN_ONLY; THINK_RUN_CONTEXTS_ONLY). A
+	// think is due when its tick is above 0 and not past the engine's tick
+	// count; it is unscheduled before it runs (so it may schedule itself
+	// again) and its last-think tick stamped after. False when a think marked
+	// the entity for removal or released it (nothing of it is read then);
+	// nothing runs while EFL_NO_THINK_FUNCTION is set.
 	bool RunThinkFunctions(int kind);
-	// The entity's current think; the base has none.
-	virtual void RunThink() {}
+	// One think (context index, -1 the default) when due; false as above.
+	bool RunOneThink(int index, THINKPTR function);
+	// Calls the think; with "think_limit" above 0 it is timed on the
+	// platform clock, and a think longer than the limit (strictly) prints
+	// "CLIENT:  %s(%s) thinking for %.02f ms!!!\n".
+	void DispatchThinkTimed(THINKPTR function);
+	// The default think: the think function when one is set.
+	virtual void RunThink();
+	// The entity's box swept from start by delta with its solid mask, in its
+	// collision group, passing over itself; a non-solid entity (solid 0,
+	// FSOLID_NOT_SOLID or FSOLID_VOLUME_CONTENTS) does not stop at monsters.
+	void SweepEntityBox(const Vector &start, const Vector &delta, CTraceResult &trace);
+	// Moves the entity by delta as far as the sweep allows; its network
+	// origin and angles become its local ones (interpolation starts from the
+	// simulated place), and what it hit is reported as an impact.
+	void PushEntityBy(const Vector &delta, CTraceResult &trace);
+	// The movement steps of tossed and flying entities.
+	bool ApplyWaterCurrent();
+	void CheckWaterTransition();
+	void UpdateWaterLevel();
+	void ClampVelocity();
+	void AddGravityMove(Vector &move);
+	void IntegrateAngles(float time);
+	float EffectiveGravity() const;
+	bool CanBeStoodOn() const;
+	void ResolveFlyCollisionByMode(CTraceResult &trace, Vector &move);
+	void ResolveBounceCollision(CTraceResult &trace, Vector &move, float minimumElasticity);
+	void ResolveSlideCollision(CTraceResult &trace, Vector &move);
+	void ResolveFlyCollision(CTraceResult &trace, Vector &move);
+
+private:
+	void SimulateTossMove();
+	void SimulateCustomMove();
+
+public:
 	// Takes the last networked origin and angles as the local ones (when
 	// they differ, or always when forced).
 	void ApplyNetworkedPlacement(bool force);
@@ -717,9 +766,16 @@ public:
 	// of a solid entity or trigger with a non-trigger fires TouchBegins, and
 	// every seen contact HandleTouch. SetCheckUntouch(true) starts a new
 	// stamp; CheckForUntouch ends the contacts not seen since (TouchEnds on
-	// both sides) and switches the check off.
+	// both sides) and switches the check off. Callbacks may end, start and
+	// tear down anything: the link answered is the one still in the list
+	// after them, or none.
 	touchlink_t *MarkAsTouched(C_BaseEntity *other);
 	void MarkTouchingBoth(C_BaseEntity *other);
+	// A move hit other: both mark the contact, unless either is being removed
+	// (FL_KILLME) or there is no other.
+	void ReportImpact(C_BaseEntity *other, const CTraceResult &trace);
+	// Whether the entity has a touch list now.
+	virtual bool SpareQueryS();
 	void SetCheckUntouch(bool check);
 	bool CheckUntouchPending() const { return (m_iEFlags & EFL_CHECK_UNTOUCH) != 0; }
 	void CheckForUntouch();
@@ -876,22 +932,28 @@ protected:
 	CBaseHandle m_RefEHandle;
 };
 
-// Touch links: the entity's side of a contact ends (other's link to the
-// entity ends too); the whole list of a torn-down entity goes, each other
-// side ending its contact; links in use, of the pool's 1024.
-void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other);
-void RemoveTouchedList(C_BaseEntity *entity);
+// Touch links. UnlinkToucher ends other's contact with the entity (other's
+// TouchEnds when the contact had started); RemoveTouchLink ends one contact
+// of the owner and frees the link; RemoveAllTouchLinks, at teardown, ends
+// every contact of the entity on the other side (its own TouchEnds does not
+// run) and leaves no link naming it. AllocTouchLink prints "AllocTouchLink:
+// failed to allocate touchlink_t.\n" (developer) when all 1024 are in use.
+void UnlinkToucher(C_BaseEntity *entity, C_BaseEntity *other);
+void RemoveTouchLink(C_BaseEntity *owner, touchlink_t *link);
+void RemoveAllTouchLinks(C_BaseEntity *entity);
+touchlink_t *AllocTouchLink();
+void FreeTouchLink(touchlink_t *link);
 int TouchLinksInUse();
 
 // Ground links: the entities standing on an entity, in the ground's list.
 struct groundlink_t;
 // Links the stander to the ground's list (the link there already, or none
 // when the pool is exhausted); the stander gets the on-ground flag.
-groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander);
+groundlink_t *LinkGround(C_BaseEntity *ground, C_BaseEntity *stander);
 // Unlinks the stander from the ground's list; an emptied list goes.
-void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground);
+void UnlinkGround(C_BaseEntity *stander, C_BaseEntity *ground);
 // Frees every link of the entity's own list (it is going away).
-void RemoveGroundList(C_BaseEntity *entity);
+void RemoveAllGroundLinks(C_BaseEntity *entity);
 // Unlinks one link of the ground's list; the entity it names leaves the ground.
 void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link);
 // Ground links in use, of the pool's 2048.
@@ -925,11 +987,6 @@ float TickToTime(int tick);
 // Received tick folding: the full tick of the low bits of a tick number the
 // server sent, near the client's tick count, in seconds.
 float FoldReceivedTickTime(int received, int clientTick, float tickInterval);
-// A received 21-bit handle value (index below serial) as a client handle.
-CBaseHandle DecodeReceivedHandle(int value);
-// The receive proxy of entity handles: the decoded handle into the field.
-struct ReceiveProxyData;
-void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out);
 
 class CUserCmd;
 // The prediction random seed from the command (its random seed), or -1 for

@@ -120,17 +120,17 @@ void C_BaseEntity::AssignGroundEntity(C_BaseEntity *ground)
 	else
 		m_hGroundEntity.Term();
 	if (old)
-		RemoveStander(this, old);
+		UnlinkGround(this, old);
 	if (!ground)
 	{
 		m_fFlags &= ~FL_ONGROUND;
 		return;
 	}
-	AddStander(ground, this);
+	LinkGround(ground, this);
 	m_fFlags |= FL_ONGROUND;
 }
 
-groundlink_t *AddStander(C_BaseEntity *ground, C_BaseEntity *stander)
+groundlink_t *LinkGround(C_BaseEntity *ground, C_BaseEntity *stander)
 {
 	if (!ground || !stander || ground == stander)
 		return nullptr;
@@ -172,7 +172,7 @@ void FreeGroundLink(C_BaseEntity *ground, groundlink_t *link)
 	UnlinkAndFree(link);
 }
 
-void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground)
+void UnlinkGround(C_BaseEntity *stander, C_BaseEntity *ground)
 {
 	if (!ground || !stander)
 		return;
@@ -185,7 +185,7 @@ void RemoveStander(C_BaseEntity *stander, C_BaseEntity *ground)
 		ground->DestroyDataObjectOf(DATAOBJECT_GROUNDLINK);
 }
 
-void RemoveGroundList(C_BaseEntity *entity)
+void RemoveAllGroundLinks(C_BaseEntity *entity)
 {
 	groundlink_t *head = GroundListOf(entity);
 	if (!head)
@@ -194,7 +194,7 @@ void RemoveGroundList(C_BaseEntity *entity)
 	{
 		groundlink_t *link = head->nextLink;
 		// In case the stander carries a link to this entity in its own list.
-		RemoveStander(entity, ResolveClientHandle(link->entity));
+		UnlinkGround(entity, ResolveClientHandle(link->entity));
 		// The stander keeps its on-ground flag until its own movement finds
 		// that its ground is gone.
 		UnlinkAndFree(link);

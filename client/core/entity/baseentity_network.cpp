@@ -6,6 +6,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 #include "tier1/bitbuf.h"
@@ -27,19 +28,6 @@ float FoldReceivedTickTime(int received, int clientTick, float tickInterval)
 	while (tick > clientTick + 127)
 		tick -= 256;
 	return static_cast<float>(tick) * tickInterval;
-}
-
-CBaseHandle DecodeReceivedHandle(int value)
-{
-	const uint32 bits = static_cast<uint32>(value) & 0x1FFFFFu;
-	if (bits == 0x1FFFFFu)
-		return CBaseHandle();
-	return CBaseHandle(static_cast<int>(bits & 0x7FFu), static_cast<int>(bits >> 11));
-}
-
-void ReceiveEntityHandleProxy(const ReceiveProxyData *data, void *object, void *out)
-{
-	*static_cast<CBaseHandle *>(out) = DecodeReceivedHandle(data->m_Value.m_Int);
 }
 
 namespace
@@ -84,15 +72,6 @@ void ReceiveMoveTypeProxy(const ReceiveProxyData *data, void *object, void *out)
 void ReceiveMoveCollideProxy(const ReceiveProxyData *data, void *object, void *out)
 {
 	EntityOf(object)->m_MoveCollide = data->m_Value.m_Int;
-}
-
-void ReceiveEveryTickFlagProxy(const ReceiveProxyData *data, void *object, void *out)
-{
-	const bool value = data->m_Value.m_Int != 0;
-	if (*static_cast<bool *>(out) == value)
-		return;
-	ReceiveProxy_IntToInt8(data, object, out);
-	EntityOf(object)->RefreshInterpolationAmounts();
 }
 
 void ReceivePredictableIdProxy(const ReceiveProxyData *data, void *object, void *out)
@@ -142,20 +121,20 @@ void BuildReceiveTables()
 	MakeReceivePropFloatDefault(p[n++], "m_flElasticity", ENTITY_OFFSET(m_flElasticity), 4);
 	MakeReceivePropFloatDefault(p[n++], "m_flShadowCastDistance", ENTITY_OFFSET(m_flShadowCastDistance), 4);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_hOwnerEntity", ENTITY_OFFSET(m_hOwnerEntity), 4,
-		ReceiveEntityHandleProxy);
+		ReceiveProxyEntityHandle);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_hEffectEntity", ENTITY_OFFSET(m_hEffectEntity), 4,
-		ReceiveEntityHandleProxy);
+		ReceiveProxyEntityHandle);
 	MakeReceivePropIntegerWithProxy(p[n++], "moveparent", ENTITY_OFFSET(m_hNetworkMoveParent), 4,
-		ReceiveEntityHandleProxy);
+		ReceiveProxyEntityHandle);
 	MakeReceivePropIntegerDefault(p[n++], "m_iParentAttachment", ENTITY_OFFSET(m_iParentAttachment), 1);
 	MakeReceivePropIntegerWithProxy(p[n++], "movetype", 0, 4, ReceiveMoveTypeProxy);
 	MakeReceivePropIntegerWithProxy(p[n++], "movecollide", 0, 4, ReceiveMoveCollideProxy);
 	MakeReceivePropIntegerDefault(p[n++], "m_iTextureFrameIndex", ENTITY_OFFSET(m_iTextureFrameIndex), 1);
 	MakeReceivePropTable(p[n++], "predictable_id", 0, 0, &s_PredictableIdTable);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bSimulatedEveryTick", ENTITY_OFFSET(m_bSimulatedEveryTick), 1,
-		ReceiveEveryTickFlagProxy);
+		ReceiveProxyInterpolationFlag);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
-		ReceiveEveryTickFlagProxy);
+		ReceiveProxyInterpolationFlag);
 	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
 	MakeReceivePropTable(p[n++], "m_Collision", ENTITY_OFFSET(m_Collision), 0, CollisionPropertyReceiveTable());
 	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");

@@ -2,7 +2,13 @@
 // linked list headed by its touch-link data object; its links come from one
 // fixed pool of 1024 blocks that never grows (a contact that finds the pool
 // empty is not recorded). Links name the touched entity directly: an entity
-// being torn down ends every contact it has, on both sides.
+// being torn down ends every contact it has, on both sides, so that no link
+// is left naming it.
+//
+// Touch callbacks may end contacts (this list's included), start others and
+// tear entities down while a list is walked: every walk registers the link
+// it visits next, and unlinking a link moves every registered walk past it,
+// so that no walk steps onto a freed link.
 #include <new>
 
 #include "client/core/entity/baseentity.h"
@@ -14,15 +20,48 @@
 namespace
 {
 const int TOUCHLINK_BLOCKS_PER_BLOB = 1024;
-// Entities that take no touches.
-const int kNoTouchFlag = 0x400000;
 
 CFixedBlockPool g_EdictTouchLinks(sizeof(touchlink_t), TOUCHLINK_BLOCKS_PER_BLOB, CFixedBlockPool::GROW_NONE,
 	"g_EdictTouchLinks");
 
-// Whether an emptied list of the other side goes at once (off while a whole
-// list is walked).
+// Whether emptying a touch list also destroys it (off while a whole list is
+// walked, so that the walked head stays).
 bool s_bReleaseEmptyLists = true;
+
+// Counts the links freed, so that code holding a link across callbacks can
+// tell whether it may have gone.
+uint32 s_nTouchLinkFrees = 0;
+
+// A walk over a touch list in progress; walks nest when callbacks walk
+// other lists.
+struct TouchWalk
+{
+	touchlink_t *m_pNext;
+	TouchWalk *m_pOuter;
+};
+TouchWalk *s_pTouchWalks = nullptr;
+
+class CTouchWalkScope
+{
+public:
+	CTouchWalkScope() : m_Walk{nullptr, s_pTouchWalks}, m_bSavedRelease(s_bReleaseEmptyLists)
+	{
+		s_pTouchWalks = &m_Walk;
+		s_bReleaseEmptyLists = false;
+	}
+	~CTouchWalkScope()
+	{
+		s_pTouchWalks = m_Walk.m_pOuter;
+		s_bReleaseEmptyLists = m_bSavedRelease;
+	}
+	CTouchWalkScope(const CTouchWalkScope &) = delete;
+	CTouchWalkScope &operator=(const CTouchWalkScope &) = delete;
+
+	TouchWalk m_Walk;
+
+private:
+	bool m_bSavedRelease;
+};
 
 touchlink_t *TouchListOf(C_BaseEntity *entity)
 {
@@ -47,24 +86,7 @@ touchlink_t *TouchListCreatedFor(C_BaseEntity *entity)
 	return head;
 }
 
-touchlink_t *AllocTouchLink()
-{
-	void *block = g_EdictTouchLinks.AllocUnchecked();
-	if (!block)
-	{
-		DevMsg("AllocTouchLink: failed to allocate touchlink_t.\n");
-		return nullptr;
-	}
-	return new (block) touchlink_t{};
-}
-
-void FreeTouchLink(touchlink_t *link)
-{
-	link->~touchlink_t();
-	g_EdictTouchLinks.Free(link);
-}
-
-touchlink_t *FindLink(touchlink_t *head, C_BaseEntity *other)
+touchlink_t *FindLink(touchlink_t *head, const C_BaseEntity *other)
 {
 	for (touchlink_t *link = head->nextLink; link != head; link = link->nextLink)
 	{
@@ -74,15 +96,18 @@ touchlink_t *FindLink(touchlink_t *head, C_BaseEntity *other)
 	return nullptr;
 }
 
-// Ends one contact of the owner: its end callback when the start ran, then
-// the link goes back to the pool.
-void RemoveTouchLink(C_BaseEntity *owner, touchlink_t *link)
+// Takes the link out of its list; every walk moves on past it.
+void UnlinkFromList(touchlink_t *link)
 {
-	if ((link->flags & FTOUCHLINK_START_TOUCH) && link->entityTouched)
-		owner->TouchEnds(link->entityTouched);
+	for (TouchWalk *walk = s_pTouchWalks; walk; walk = walk->m_pOuter)
+	{
+		if (walk->m_pNext == link)
+			walk->m_pNext = link->nextLink;
+	}
 	link->prevLink->nextLink = link->nextLink;
 	link->nextLink->prevLink = link->prevLink;
-	FreeTouchLink(link);
+	link->nextLink = link;
+	link->prevLink = link;
 }
 
 void DestroyTouchListIfEmpty(C_BaseEntity *entity)
@@ -101,17 +126,65 @@ bool IsSolidEntity(const C_BaseEntity *entity)
 {
 	return entity->CollisionProp()->IsSolid();
 }
+
+bool EitherMarkedForDeletion(const C_BaseEntity *entity, const C_BaseEntity *other)
+{
+	return entity->IsMarkedForDeletion() || other->IsMarkedForDeletion();
+}
+
+// The entity's link naming other after callbacks ran, which may have freed it.
+touchlink_t *LinkAfterCallbacks(C_BaseEntity *entity, C_BaseEntity *other, touchlink_t *link, uint32 freesBefore)
+{
+	if (freesBefore == s_nTouchLinkFrees)
+		return link;
+	touchlink_t *head = TouchListOf(entity);
+	return head ? FindLink(head, other) : nullptr;
+}
 } // namespace
+
+// ---------------------------------------------------------------------------
+// The pool.
+
+touchlink_t *AllocTouchLink()
+{
+	void *block = g_EdictTouchLinks.AllocUnchecked();
+	if (!block)
+	{
+		DevMsg("AllocTouchLink: failed to allocate touchlink_t.\n");
+		return nullptr;
+	}
+	return new (block) touchlink_t{};
+}
+
+void FreeTouchLink(touchlink_t *link)
+{
+	++s_nTouchLinkFrees;
+	link->~touchlink_t();
+	g_EdictTouchLinks.Free(link);
+}
+
+int TouchLinksInUse()
+{
+	return g_EdictTouchLinks.Count();
+}
+
+// ---------------------------------------------------------------------------
+// Contacts.
+
+bool C_BaseEntity::SpareQueryS()
+{
+	return HasDataObjectOf(DATAOBJECT_TOUCHLINK);
+}
 
 touchlink_t *C_BaseEntity::MarkAsTouched(C_BaseEntity *other)
 {
 	if (!other || other == this || other == GetMoveParentEntity() || other->GetMoveParentEntity() == this)
 		return nullptr;
-	if ((m_fFlags & kNoTouchFlag) || (other->m_fFlags & kNoTouchFlag))
+	if ((m_fFlags & FL_DONTTOUCH) || (other->m_fFlags & FL_DONTTOUCH))
 		return nullptr;
 	if (IsTrigger(this) && IsTrigger(other) && !IsSolidEntity(this) && !IsSolidEntity(other))
 		return nullptr;
-	if (IsMarkedForDeletion() || other->IsMarkedForDeletion())
+	if (EitherMarkedForDeletion(this, other))
 		return nullptr;
 
 	if (touchlink_t *head = TouchListOf(this))
@@ -119,8 +192,9 @@ touchlink_t *C_BaseEntity::MarkAsTouched(C_BaseEntity *other)
 		if (touchlink_t *link = FindLink(head, other))
 		{
 			link->touchStamp = m_nTouchStamp;
+			const uint32 freesBefore = s_nTouchLinkFrees;
 			HandleTouch(other);
-			return link;
+			return LinkAfterCallbacks(this, other, link, freesBefore);
 		}
 	}
 	touchlink_t *head = TouchListCreatedFor(this);
@@ -140,15 +214,26 @@ touchlink_t *C_BaseEntity::MarkAsTouched(C_BaseEntity *other)
 	head->nextLink->prevLink = link;
 	head->nextLink = link;
 
-	const bool startsTouch = ((IsSolidEntity(this) && !(GetSolidFlagBits() & FSOLID_VOLUME_CONTENTS)) || IsTrigger(this)) &&
-							 !IsTrigger(other);
-	if (startsTouch)
-	{
-		link->flags |= FTOUCHLINK_START_TOUCH;
-		TouchBegins(other);
+	// A solid entity that is not a volume, or a trigger, starts touching what
+	// is not a trigger; any other contact is kept silently.
+	const bool startsTouch =
+		((IsSolidEntity(this) && !(GetSolidFlagBits() & FSOLID_VOLUME_CONTENTS)) || IsTrigger(this)) && !IsTrigger(other);
+	if (!startsTouch)
+		return link;
+	link->flags |= FTOUCHLINK_START_TOUCH;
+	const uint32 freesBefore = s_nTouchLinkFrees;
+	TouchBegins(other);
+	// The start may have marked either for removal.
+	if (!EitherMarkedForDeletion(this, other))
 		HandleTouch(other);
-	}
-	return link;
+	return LinkAfterCallbacks(this, other, link, freesBefore);
+}
+
+void C_BaseEntity::ReportImpact(C_BaseEntity *other, const CTraceResult &trace)
+{
+	if (!other || (m_fFlags & FL_KILLME) || (other->m_fFlags & FL_KILLME))
+		return;
+	MarkTouchingBoth(other);
 }
 
 void C_BaseEntity::MarkTouchingBoth(C_BaseEntity *other)
@@ -172,35 +257,55 @@ void C_BaseEntity::SetCheckUntouch(bool check)
 
 void C_BaseEntity::CheckForUntouch()
 {
-	if (touchlink_t *head = TouchListOf(this))
+	if (TouchListOf(this))
 	{
-		const bool release = s_bReleaseEmptyLists;
-		s_bReleaseEmptyLists = false;
-		for (touchlink_t *link = head->nextLink; link != head;)
 		{
-			touchlink_t *next = link->nextLink;
-			C_BaseEntity *other = link->entityTouched;
-			if (link->touchStamp == -1)
+			CTouchWalkScope scope;
+			TouchWalk &walk = scope.m_Walk;
+			touchlink_t *head = TouchListOf(this);
+			for (touchlink_t *link = head->nextLink; link != head; link = walk.m_pNext)
 			{
-				if (other && !IsMarkedForDeletion() && !other->IsMarkedForDeletion())
-					HandleTouch(other);
+				walk.m_pNext = link->nextLink;
+				C_BaseEntity *other = link->entityTouched;
+				if (link->touchStamp == -1)
+				{
+					// A contact the physics engine keeps goes on touching.
+					if (other && !EitherMarkedForDeletion(this, other))
+						HandleTouch(other);
+				}
+				else if (link->touchStamp != m_nTouchStamp)
+				{
+					// Not seen since the check was asked for: the contact
+					// ends, on the other side first. The other side's end
+					// callback may already have ended this one.
+					const uint32 freesBefore = s_nTouchLinkFrees;
+					if (other)
+						UnlinkToucher(this, other);
+					if (freesBefore == s_nTouchLinkFrees || FindLink(head, other) == link)
+						RemoveTouchLink(this, link);
+				}
 			}
-			else if (link->touchStamp != m_nTouchStamp)
-			{
-				if (other)
-					RemoveToucher(this, other);
-				RemoveTouchLink(this, link);
-			}
-			link = next;
 		}
-		s_bReleaseEmptyLists = release;
 		DestroyTouchListIfEmpty(this);
 	}
 	SetCheckUntouch(false);
 }
 
-void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other)
+void RemoveTouchLink(C_BaseEntity *owner, touchlink_t *link)
 {
+	C_BaseEntity *other = (link->flags & FTOUCHLINK_START_TOUCH) ? link->entityTouched : nullptr;
+	// Out of the list before the end callback runs, so that nothing it does
+	// can reach the link a second time.
+	UnlinkFromList(link);
+	if (other)
+		owner->TouchEnds(other);
+	FreeTouchLink(link);
+}
+
+void UnlinkToucher(C_BaseEntity *entity, C_BaseEntity *other)
+{
+	if (!entity || !other)
+		return;
 	touchlink_t *head = TouchListOf(other);
 	if (!head)
 		return;
@@ -210,29 +315,31 @@ void RemoveToucher(C_BaseEntity *entity, C_BaseEntity *other)
 		DestroyTouchListIfEmpty(other);
 }
 
-void RemoveTouchedList(C_BaseEntity *entity)
+void RemoveAllTouchLinks(C_BaseEntity *entity)
 {
-	touchlink_t *head = TouchListOf(entity);
-	if (!head)
-		return;
-	const bool release = s_bReleaseEmptyLists;
-	s_bReleaseEmptyLists = false;
-	for (touchlink_t *link = head->nextLink; link != head;)
+	if (TouchListOf(entity))
 	{
-		touchlink_t *next = link->nextLink;
-		if (link->entityTouched)
-			RemoveToucher(entity, link->entityTouched);
-		FreeTouchLink(link);
-		link = next;
+		{
+			CTouchWalkScope scope;
+			// The first link each time: the other side's end callbacks may
+			// link or unlink anything, this list included.
+			touchlink_t *head;
+			while ((head = TouchListOf(entity)) != nullptr && head->nextLink != head)
+			{
+				touchlink_t *link = head->nextLink;
+				C_BaseEntity *other = link->entityTouched;
+				const uint32 freesBefore = s_nTouchLinkFrees;
+				if (other)
+					UnlinkToucher(entity, other);
+				// The entity's own end callback does not run at teardown.
+				if (freesBefore == s_nTouchLinkFrees || (TouchListOf(entity) == head && FindLink(head, other) == link))
+				{
+					UnlinkFromList(link);
+					FreeTouchLink(link);
+				}
+			}
+		}
+		entity->DestroyDataObjectOf(DATAOBJECT_TOUCHLINK);
 	}
-	head->nextLink = head;
-	head->prevLink = head;
-	s_bReleaseEmptyLists = release;
-	entity->DestroyDataObjectOf(DATAOBJECT_TOUCHLINK);
 	entity->m_nTouchStamp = 0;
-}
-
-int TouchLinksInUse()
-{
-	return g_EdictTouchLinks.Count();
 }

@@ -1169,13 +1169,8 @@ float TickToTime(int tick);
 // due at tick 0 never runs.
 float ThinkTimeNow();
 
-// The thinks PhysicsRunDueThinks runs.
-enum ThinkMethod_t
-{
-	THINK_RUN_ALL = 0,            // the main think, then every context
-	THINK_RUN_MAIN_ONLY = 1,
-	THINK_RUN_CONTEXTS_ONLY = 2,
-};
+// The thinks PhysicsRunDueThinks runs: ThinkMethod_t (game_shared/entity/
+// movekinds.h).
 // Runs the entity's thinks that are due at the engine's tick count, each
 // unscheduled before it runs. False when a think marked the entity for
 // removal: nothing more may be done with it this tick.

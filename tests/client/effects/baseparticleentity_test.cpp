@@ -19,11 +19,12 @@ C_BaseParticleEntity *MakeParticleEntity(int index)
 	return entity;
 }
 
-// One simulation step at a time (0.015 s ticks).
+// One simulation step at a time (0.015 s ticks): the engine's tick count
+// follows the time.
 bool SimulateAt(C_BaseParticleEntity *entity, CScopedTestGlobals &globals, float time)
 {
 	globals->m_flCurTime = time;
-	globals->m_nTickCount++;
+	globals->m_nTickCount = TimeToTick(time);
 	return entity->RunThinkFunctions(0);
 }
 

@@ -81,8 +81,8 @@ TEST_F(ClientLinksTest, StandingOnAGroundLinksTheStanderAndSetsItsFlag)
 	EXPECT_FALSE(stander->m_fFlags & FL_ONGROUND);
 	EXPECT_EQ(GroundLinksInUse(), m_nLinksBefore + 1);
 	// A stander is linked once however often it is added.
-	EXPECT_EQ(AddStander(ground, stander), AddStander(ground, stander));
-	EXPECT_EQ(AddStander(ground, ground), nullptr);
+	EXPECT_EQ(LinkGround(ground, stander), LinkGround(ground, stander));
+	EXPECT_EQ(LinkGround(ground, ground), nullptr);
 
 	// Moving to another ground leaves the first, whose emptied list goes.
 	C_BaseEntity *other = Networked(7);
@@ -131,7 +131,7 @@ TEST_F(ClientLinksTest, AnExhaustedPoolRecordsNothingAndSaysSo)
 		{
 			if (added + m_nLinksBefore == 2048)
 				break;
-			ASSERT_NE(AddStander(ground, stander), nullptr);
+			ASSERT_NE(LinkGround(ground, stander), nullptr);
 			added++;
 		}
 	}
@@ -139,7 +139,7 @@ TEST_F(ClientLinksTest, AnExhaustedPoolRecordsNothingAndSaysSo)
 	{
 		CSpewCapture spew;
 		standers[0]->m_fFlags = 0;
-		EXPECT_EQ(AddStander(grounds[49], standers[41]), nullptr);
+		EXPECT_EQ(LinkGround(grounds[49], standers[41]), nullptr);
 		EXPECT_EQ(spew.Text(), "AllocGroundLink: failed to allocate groundlink_t.!!!\n");
 	}
 	// Tearing the grounds down gives every link back.

@@ -7,6 +7,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/baseentity.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
 #include "host/net/sendtables.h"

@@ -8,6 +8,7 @@
 
 #include "client/core/entity/baseentity.h"
 #include "engine/icollideable.h"
+#include "engine/ienginetrace.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "spewcapture.h"
 
@@ -117,5 +118,135 @@ TEST_F(ClientTouchTest, The1025thLinkFailsCleanlyWithAMessage)
 	EXPECT_EQ(hub->MarkAsTouched(last), nullptr);
 	EXPECT_EQ(spew.Text(), "AllocTouchLink: failed to allocate touchlink_t.\n");
 	EXPECT_EQ(last->m_Calls.size(), 0u);
+}
+
+TEST_F(ClientTouchTest, APairMarkedTwiceKeepsOneLinkAndTouchesTwice)
+{
+	CToucher *a = Solid(10);
+	CToucher *b = Solid(11);
+	touchlink_t *first = a->MarkAsTouched(b);
+	touchlink_t *second = a->MarkAsTouched(b);
+	EXPECT_NE(first, nullptr);
+	EXPECT_EQ(first, second);
+	EXPECT_EQ(a->m_Calls, (std::vector<std::string>{"b11", "t11", "t11"}));
+	EXPECT_EQ(TouchLinksInUse(), m_nLinksBefore + 1);
+	EXPECT_TRUE(a->SpareQueryS());
+	EXPECT_FALSE(b->SpareQueryS());
+}
+
+TEST_F(ClientTouchTest, AContactThatNeverStartedEndsSilently)
+{
+	CToucher *trigger = Solid(10);
+	CToucher *mover = Solid(11);
+	trigger->CollisionProp()->SetSolidFlagBits(FSOLID_TRIGGER);
+	// The mover's side sees a trigger: kept without starting.
+	mover->MarkTouchingBoth(trigger);
+	EXPECT_EQ(mover->m_Calls, (std::vector<std::string>{}));
+	EXPECT_EQ(trigger->m_Calls, (std::vector<std::string>{"b11", "t11"}));
+	mover->SetCheckUntouch(true);
+	mover->CheckForUntouch();
+	EXPECT_EQ(mover->m_Calls, (std::vector<std::string>{})) << "no end for a contact that never started";
+	EXPECT_EQ(trigger->m_Calls, (std::vector<std::string>{"b11", "t11", "e11"}));
+	EXPECT_FALSE(mover->SpareQueryS());
+	// Ended during the mover's walk, the trigger's emptied list waits for
+	// the trigger's own check.
+	trigger->SetCheckUntouch(true);
+	trigger->CheckForUntouch();
+	EXPECT_FALSE(trigger->SpareQueryS());
+}
+
+TEST_F(ClientTouchTest, ImpactsAreReportedBothWaysUnlessEitherIsBeingRemoved)
+{
+	CToucher *a = Solid(10);
+	CToucher *b = Solid(11);
+	CTraceResult trace{};
+	b->m_fFlags |= FL_KILLME;
+	a->ReportImpact(b, trace);
+	a->ReportImpact(nullptr, trace);
+	EXPECT_EQ(TouchLinksInUse(), m_nLinksBefore);
+	b->m_fFlags = 0;
+	a->ReportImpact(b, trace);
+	EXPECT_EQ(a->m_Calls, (std::vector<std::string>{"b11", "t11"}));
+	EXPECT_EQ(b->m_Calls, (std::vector<std::string>{"b10", "t10"}));
+}
+
+TEST_F(ClientTouchTest, EventDrivenContactsTouchAgainAtEveryCheckUntilUnlinked)
+{
+	CToucher *a = Solid(10);
+	CToucher *b = Solid(11);
+	touchlink_t *link = a->MarkAsTouched(b);
+	ASSERT_NE(link, nullptr);
+	link->touchStamp = -1;
+	a->m_Calls.clear();
+	for (int check = 0; check < 2; ++check)
+	{
+		a->SetCheckUntouch(true);
+		a->CheckForUntouch();
+	}
+	EXPECT_EQ(a->m_Calls, (std::vector<std::string>{"t11", "t11"}));
+	UnlinkToucher(b, a);
+	EXPECT_EQ(a->m_Calls, (std::vector<std::string>{"t11", "t11", "e11"}));
+	EXPECT_FALSE(a->SpareQueryS());
+}
+
+// Ends its contact with a second entity from inside the end of the first:
+// the walk must step past the link freed under it (ASan sees a stale step).
+class CChainEnder : public CToucher
+{
+public:
+	void TouchEnds(C_BaseEntity *other) override
+	{
+		CToucher::TouchEnds(other);
+		if (m_pAlso)
+		{
+			C_BaseEntity *also = m_pAlso;
+			m_pAlso = nullptr;
+			UnlinkToucher(also, this);
+		}
+	}
+	C_BaseEntity *m_pAlso = nullptr;
+};
+
+TEST_F(ClientTouchTest, AnEndCallbackThatEndsTheNextContactDoesNotDerailTheCheck)
+{
+	CChainEnder *a = new CChainEnder;
+	a->InitNetworkedEntity(10, 1);
+	a->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	m_Entities.push_back(a);
+	CToucher *b = Solid(11);
+	CToucher *c = Solid(12);
+	CToucher *d = Solid(13);
+	// Inserted after the head: the walk meets d, c, b.
+	a->MarkAsTouched(b);
+	a->MarkAsTouched(c);
+	a->MarkAsTouched(d);
+	a->m_pAlso = c;
+	a->m_Calls.clear();
+	a->SetCheckUntouch(true);
+	a->MarkAsTouched(b);
+	a->CheckForUntouch();
+	EXPECT_EQ(a->m_Calls, (std::vector<std::string>{"t11", "e13", "e12"}));
+	EXPECT_EQ(TouchLinksInUse(), m_nLinksBefore + 1);
+}
+
+TEST_F(ClientTouchTest, TearingDownAnEntityTouchingThreeLeavesNoLinkNamingIt)
+{
+	CToucher *hub = new CToucher;
+	hub->InitNetworkedEntity(10, 1);
+	hub->CollisionProp()->SetSolidKind(SOLID_BBOX);
+	std::vector<CToucher *> others = {Solid(11), Solid(12), Solid(13)};
+	for (CToucher *other : others)
+		hub->MarkTouchingBoth(other);
+	hub->ReleaseObject();
+	for (CToucher *other : others)
+	{
+		EXPECT_EQ(other->m_Calls, (std::vector<std::string>{"b10", "t10", "e10"}));
+		// A later check walks the other's (emptied) list: nothing there may
+		// name the freed entity (ASan reports the read otherwise).
+		other->SetCheckUntouch(true);
+		other->CheckForUntouch();
+		EXPECT_FALSE(other->SpareQueryS());
+	}
+	EXPECT_EQ(TouchLinksInUse(), m_nLinksBefore);
 }
 } // namespace
