@@ -550,8 +550,8 @@ void CCollisionEvent::DispatchTouch(C_BaseEntity *entityA, C_BaseEntity *entityB
 			link->touchStamp = -1;
 		return;
 	}
-	RemoveToucher(entityA, entityB);
-	RemoveToucher(entityB, entityA);
+	UnlinkToucher(entityA, entityB);
+	UnlinkToucher(entityB, entityA);
 }
 
 void CCollisionEvent::UpdateTouchEvents()

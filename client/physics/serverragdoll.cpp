@@ -6,6 +6,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
@@ -54,7 +55,7 @@ struct ServerRagdollTables
 		MakeReceivePropVector(p[n++], "m_ragPos[0]", RAGDOLL_OFFSET(m_ragPos), 12, 0, ReceiveProxy_VectorToVector);
 		MakeReceivePropArray(p[n++], RAGDOLL_MAX_ELEMENTS, static_cast<int>(sizeof(Vector)), "m_ragPos");
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hUnragdoll", RAGDOLL_OFFSET(m_hUnragdoll), 4,
-			ReceiveEntityHandleProxy);
+			ReceiveProxyEntityHandle);
 		MakeReceivePropFloatDefault(p[n++], "m_flBlendWeight", RAGDOLL_OFFSET(m_flBlendWeight), 4);
 		MakeReceivePropInteger(p[n++], "m_nOverlaySequence", RAGDOLL_OFFSET(m_nOverlaySequence), 4);
 		s_RagdollTable.Setup(p + 1, n - 1, "DT_Ragdoll");

@@ -782,10 +782,6 @@ public:
 	virtual void TouchBegins(C_BaseEntity *other) {}
 	virtual void HandleTouch(C_BaseEntity *other) {}
 	virtual void TouchEnds(C_BaseEntity *other) {}
-	// The contents the entity is stopped by when it moves (the physics
-	// collision rules read it too): solid, window, grate, movable, monster
-	// and debris bits (0x0200400B).
-	virtual unsigned int GetSolidMask() { return 0x0200400B; }
 
 	const CBaseHandle &GetRefEHandle() const { return m_RefEHandle; }
 	int GetEngineFlags() const { return m_iEFlags; }
