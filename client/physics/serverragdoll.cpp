@@ -12,6 +12,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "game/clientclass.h"
+#include "game_shared/animation/bonesetup.h"
 #include "game_shared/animation/bonetransforms.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier0/dbg.h"
@@ -163,10 +164,16 @@ void C_ServerRagdoll::BuildRagdollBones(StudioModelHeader *model, Vector *positi
 	if (m_CachedBones.Count() < bones)
 		m_CachedBones.SetCount(bones);
 	bool simulated[MAXSTUDIOBONES] = {};
+	// While the overlay blends in, the bones it weights follow the animation.
+	const StudioSequenceDesc *overlay = m_flCurrentBlendWeight != 0.0f && OverlayIsValid(model)
+		? &model->SequenceDescAt(m_nOverlaySequence)
+		: nullptr;
 	for (int i = 0; i < m_elementCount; ++i)
 	{
 		const int bone = m_boneIndex[i];
 		if (bone < 0 || bone >= bones || !(model->BoneAt(bone)->m_nFlags & mask))
+			continue;
+		if (overlay && overlay->BoneWeight(bone) != 0.0f)
 			continue;
 		simulated[bone] = true;
 		AnglesOriginToMatrix3x4(m_ragAngles[i], m_ragPos[i], m_CachedBones[bone]);
@@ -184,6 +191,21 @@ void C_ServerRagdoll::BuildRagdollBones(StudioModelHeader *model, Vector *positi
 		const int parent = bone->m_nParent;
 		ConcatMatrix3x4(parent == -1 ? parentTransform : m_CachedBones[parent], local, m_CachedBones[i]);
 	}
+}
+
+bool C_ServerRagdoll::OverlayIsValid(StudioModelHeader *model) const
+{
+	return model && m_nOverlaySequence >= 0 && m_nOverlaySequence < model->SequenceCount();
+}
+
+void C_ServerRagdoll::AccumulateLayers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+	const float *poseParameters, float time, int mask)
+{
+	BaseClass::AccumulateLayers(model, positions, rotations, poseParameters, time, mask);
+	if (!OverlayIsValid(model))
+		return;
+	ComputeSequencePose(model, nullptr, positions, rotations, m_nOverlaySequence, GetCycle(), poseParameters, mask,
+		m_flCurrentBlendWeight, time);
 }
 
 void C_ServerRagdoll::BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,

@@ -35,6 +35,10 @@ public:
 	void UpdateFrameEffects() override;
 	void BuildTransformations(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 		const Matrix3x4 &parentTransform, int mask, BoneVisitedSet &computed) override;
+	// The overlay sequence (a valid one) mixed into the pose at the entity's
+	// cycle with the current blend weight.
+	void AccumulateLayers(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
+		const float *poseParameters, float time, int mask) override;
 	// A ragdoll's face shows nothing.
 	void BuildFlexWeights(int flexCount, float *weights) override;
 
@@ -54,6 +58,7 @@ public:
 	int m_nOverlaySequence = -1;
 
 protected:
+	bool OverlayIsValid(StudioModelHeader *model) const;
 	// The element bones of the mask from the received placements, the rest
 	// from the pose; marks the simulated bones.
 	void BuildRagdollBones(StudioModelHeader *model, Vector *positions, Quaternion *rotations,

@@ -127,6 +127,15 @@ TEST_F(ServerRagdollTest, ElementBonesTakeTheReceivedPlacements)
 	ragdoll->UpdateFrameEffects();
 	ragdoll->UpdateFrameEffects();
 	EXPECT_FLOAT_EQ(ragdoll->CurrentBlendWeight(), 1.0f);
+
+	// Blended in, an overlay sequence that weights the element bones takes
+	// them back from the placements: they follow the animation.
+	ragdoll->m_nOverlaySequence = walker->GetSequence();
+	ragdoll->ExpireBoneCache();
+	ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	const int root = ragdoll->ElementBone(0);
+	ASSERT_NE(model->SequenceDescAt(walker->GetSequence()).BoneWeight(root), 0.0f);
+	EXPECT_NEAR((BoneOrigin(bones[root]) - BoneOrigin(pose[root])).Length(), 0.0f, 1e-2f);
 }
 
 // Pinned, the ragdoll's attached element meets the point on the parent's
