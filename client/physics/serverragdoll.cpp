@@ -157,6 +157,19 @@ void C_ServerRagdoll::BuildFlexWeights(int flexCount, float *weights)
 		weights[i] = 0.0f;
 }
 
+void C_ServerRagdoll::ReleaseObject()
+{
+	C_BaseAnimating *unragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hUnragdoll));
+	if (unragdoll && unragdoll != this && unragdoll->GetModelPointer() &&
+		unragdoll->GetModelPointer() == GetModelPointer())
+	{
+		C_BaseAnimating::PushBoneAccessRights(true, false);
+		unragdoll->CopyPoseFromRagdoll(this);
+		C_BaseAnimating::PopBoneAccessRights();
+	}
+	BaseClass::ReleaseObject();
+}
+
 void C_ServerRagdoll::BuildRagdollBones(StudioModelHeader *model, Vector *positions, Quaternion *rotations,
 	const Matrix3x4 &parentTransform, int mask, BoneVisitedSet &computed)
 {

@@ -41,6 +41,9 @@ public:
 		const float *poseParameters, float time, int mask) override;
 	// A ragdoll's face shows nothing.
 	void BuildFlexWeights(int flexCount, float *weights) override;
+	// As it goes, the entity m_hUnragdoll names (of the same model) takes
+	// this ragdoll's pose to blend out of.
+	void ReleaseObject() override;
 
 	int ElementCount() const { return m_elementCount; }
 	int ElementBone(int element) const { return m_boneIndex[element]; }

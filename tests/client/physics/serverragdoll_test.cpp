@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../animation/animationfixture.h"
+#include "client/animation/clientragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/clientphysics.h"
 #include "client/physics/serverragdoll.h"
@@ -196,4 +197,24 @@ TEST_F(ServerRagdollTest, AnAttachedRagdollIsPinnedAndSlidesBackWhenDetached)
 		ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
 		EXPECT_NEAR(BoneOrigin(bones[attachedBone]).z - ragdoll->m_ragPos[element].z, c.shift, 1e-2f) << c.after;
 	}
+}
+
+// A server ragdoll that goes hands its pose to the entity its m_hUnragdoll
+// names when that entity has the same model; another model takes nothing.
+TEST_F(ServerRagdollTest, AGoingRagdollHandsItsPoseToTheEntityThatGetsUp)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	walker->AssignSequence(walker->FindSequenceByName("walk"));
+	C_BaseAnimating *face = Make("models/face.mdl");
+	for (C_BaseAnimating *target : {face, walker})
+	{
+		C_ServerRagdoll *ragdoll = MakeRagdoll<C_ServerRagdoll>("models/walker.mdl");
+		ragdoll->AssignSequence(walker->GetSequence());
+		ragdoll->m_hUnragdoll = target->GetEntityHandle();
+		std::erase(m_Entities, ragdoll);
+		ragdoll->ReleaseObject();
+	}
+	EXPECT_EQ(face->m_pRagdollPose, nullptr);
+	ASSERT_NE(walker->m_pRagdollPose, nullptr);
+	EXPECT_EQ(walker->m_pRagdollPose->m_nNumBones, walker->StudioHeader()->BoneCount());
 }
