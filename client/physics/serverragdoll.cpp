@@ -157,6 +157,22 @@ void C_ServerRagdoll::BuildFlexWeights(int flexCount, float *weights)
 		weights[i] = 0.0f;
 }
 
+void C_ServerRagdoll::GetDrawBounds(Vector &mins, Vector &maxs)
+{
+	const CCollisionProperty *collision = CollisionProp();
+	if (collision->BoundsInEntitySpace())
+	{
+		mins = collision->BoxMins();
+		maxs = collision->BoxMaxs();
+		return;
+	}
+	RecomputeAbsoluteTransform();
+	Matrix3x4 worldToEntity;
+	InvertRigidMatrix3x4(m_rgflCoordinateFrame, worldToEntity);
+	const Vector &origin = GetAbsoluteOrigin();
+	TransformBoxByMatrix3x4(worldToEntity, origin + collision->BoxMins(), origin + collision->BoxMaxs(), mins, maxs);
+}
+
 void C_ServerRagdoll::ReleaseObject()
 {
 	C_BaseAnimating *unragdoll = dynamic_cast<C_BaseAnimating *>(ResolveClientHandle(m_hUnragdoll));

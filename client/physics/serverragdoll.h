@@ -41,6 +41,9 @@ public:
 		const float *poseParameters, float time, int mask) override;
 	// A ragdoll's face shows nothing.
 	void BuildFlexWeights(int flexCount, float *weights) override;
+	// The collision box in the entity's space (a world-aligned box brought
+	// into it through the entity's transform).
+	void GetDrawBounds(Vector &mins, Vector &maxs) override;
 	// As it goes, the entity m_hUnragdoll names (of the same model) takes
 	// this ragdoll's pose to blend out of.
 	void ReleaseObject() override;

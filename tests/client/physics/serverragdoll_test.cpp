@@ -218,3 +218,33 @@ TEST_F(ServerRagdollTest, AGoingRagdollHandsItsPoseToTheEntityThatGetsUp)
 	ASSERT_NE(walker->m_pRagdollPose, nullptr);
 	EXPECT_EQ(walker->m_pRagdollPose->m_nNumBones, walker->StudioHeader()->BoneCount());
 }
+
+// The draw bounds are the collision box in the entity's space: as they are
+// for a box that turns with the entity, turned into its space for a
+// world-aligned one.
+TEST_F(ServerRagdollTest, DrawBoundsAreTheCollisionBoxInTheEntitysSpace)
+{
+	C_ServerRagdoll *ragdoll = MakeRagdoll<C_ServerRagdoll>("models/walker.mdl");
+	ragdoll->SetAbsoluteOrigin(Vector(100, 0, 0));
+	ragdoll->SetAbsoluteAngles(QAngle(0, 90, 0));
+	ragdoll->SetCollisionBounds(Vector(-10, -20, 0), Vector(10, 20, 5));
+	const struct
+	{
+		SolidType_t solid;
+		Vector mins, maxs;
+	} cases[] = {
+		{SOLID_VPHYSICS, Vector(-10, -20, 0), Vector(10, 20, 5)},
+		{SOLID_BBOX, Vector(-20, -10, 0), Vector(20, 10, 5)},
+	};
+	for (const auto &c : cases)
+	{
+		ragdoll->CollisionProp()->SetSolidKind(c.solid);
+		Vector mins, maxs;
+		ragdoll->GetDrawBounds(mins, maxs);
+		for (int axis = 0; axis < 3; ++axis)
+		{
+			EXPECT_NEAR(mins[axis], c.mins[axis], 1e-3f) << c.solid << " " << axis;
+			EXPECT_NEAR(maxs[axis], c.maxs[axis], 1e-3f) << c.solid << " " << axis;
+		}
+	}
+}
