@@ -27,7 +27,7 @@
 #include "engine/basehandle.h"
 
 struct ReceiveProxyData;
-struct ReceiveProp;
+class ReceiveProp;
 
 void ReceiveProxyColour32(const ReceiveProxyData *data, void *object, void *out);
 void ReceiveProxyMinusOne(const ReceiveProxyData *data, void *object, void *out);
