@@ -180,6 +180,18 @@ IPhysicsObject *GetClientWorldPhysicsObject()
 	return s_pWorldPhysicsObject;
 }
 
+void DisableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB)
+{
+	if (entityA && entityB && g_pEntityPairHash)
+		g_pEntityPairHash->AddObjectPair(entityA, entityB);
+}
+
+void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB)
+{
+	if (entityA && entityB && g_pEntityPairHash)
+		g_pEntityPairHash->RemoveObjectPair(entityA, entityB);
+}
+
 void DestroyClientSideProps()
 {
 	CallJournal_Record("DestroyClientSideProps");

@@ -47,6 +47,12 @@ bool InitClientPhysics(InterfaceFactory physicsFactory);
 // The static physics object of the map's geometry; null outside a level.
 IPhysicsObject *GetClientWorldPhysicsObject();
 
+// The pair of entities stops or starts colliding (the client's pair table);
+// nothing when either is missing. The entities do not re-read their
+// collision rules: the pair takes effect at the next collision decision.
+void DisableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
+void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
+
 // Client-side physics props: all destroyed; destroyed and, when
 // "cl_phys_props_enable" is not 0, made again from the map's entity text.
 void DestroyClientSideProps();

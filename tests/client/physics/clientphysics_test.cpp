@@ -349,8 +349,15 @@ TEST_F(ClientPhysicsTest, TheLevelsEnvironmentStepsByTheScaledFrameTime)
 
 	C_BaseEntity a, b;
 	CTestObject objectA(&a), objectB(&b);
-	g_pEntityPairHash->AddObjectPair(&a, &b);
+	DisableEntityCollisions(&a, nullptr);
+	EXPECT_EQ(ClientCollisionEvents().AllowCollision(&objectA, &objectB, &a, &b), 1);
+	DisableEntityCollisions(&a, &b);
 	EXPECT_EQ(ClientCollisionEvents().AllowCollision(&objectA, &objectB, &a, &b), 0);
+	EnableEntityCollisions(&b, &a);
+	EXPECT_EQ(ClientCollisionEvents().AllowCollision(&objectA, &objectB, &a, &b), 1);
+	g_pEntityPairHash->AddObjectPair(&objectA, &objectB);
+	EXPECT_EQ(ClientCollisionEvents().AllowCollision(&objectA, &objectB, &a, &b), 0);
+	g_pEntityPairHash->RemoveObjectPair(&objectA, &objectB);
 
 	a.m_MoveType = MOVETYPE_VPHYSICS;
 	PhysObjectParams params = {};
