@@ -118,9 +118,8 @@ bool CPhysicsHook::InitSystem()
 	if (!g_pSurfaceProps)
 		return false;
 	// The engine reads the surface-property manifest itself when it starts
-	// (its traces number surfaces by it); the game hands it the same scripts
-	// again, and the engine keeps the first definition of each name.
-	LoadSurfacePropertyManifest(g_pSurfaceProps, g_pFullFileSystem);
+	// (its traces number surfaces by it); the game's own files have been
+	// parsed once it answers.
 	m_bFinalTick = true;
 	m_flImpactSoundTime = 0.0f;
 	return true;
