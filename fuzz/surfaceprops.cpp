@@ -5,8 +5,9 @@
 //
 // An input holding a zero byte is a manifest (before it) and the script
 // every "file" entry of the manifest names (after it): the reader must hand
-// the script over once per entry, and the parser keep the first definition
-// of each name, so the properties are those of one parse of the script.
+// the script over once per entry, so every property of one parse of the
+// script is known afterwards (a later parse may add properties whose base
+// only the earlier one defined), and none without a "file" entry.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -48,8 +49,10 @@ void CheckProperties(CPhysicsSurfaceProps &props)
 // The manifest's "file" entries all name a script the file system holds;
 // false when the reader would stop the library instead (nothing read, or an
 // entry without a name), which its tests cover.
-bool AddManifestFiles(const std::string &manifest, const std::string &script, CMemoryFileSystem &files)
+bool AddManifestFiles(const std::string &manifest, const std::string &script, CMemoryFileSystem &files, int &entries,
+	std::string &first)
 {
+	entries = 0;
 	KeyValues *tree = new KeyValues(SURFACEPROP_MANIFEST_FILE);
 	tree->LoadFromText(SURFACEPROP_MANIFEST_FILE, manifest.c_str());
 	bool usable = !tree->IsEmpty();
@@ -61,7 +64,11 @@ bool AddManifestFiles(const std::string &manifest, const std::string &script, CM
 		if (name.empty())
 			usable = false;
 		else
+		{
 			files.AddFile(name, script, "GAME");
+			if (entries++ == 0)
+				first = name;
+		}
 	}
 	tree->Destroy();
 	files.AddFile(SURFACEPROP_MANIFEST_FILE, manifest, "GAME");
@@ -85,15 +92,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 	const std::string manifest = text.substr(0, split);
 	const std::string script = text.substr(split + 1);
 	CMemoryFileSystem files;
-	if (!AddManifestFiles(manifest, script, files))
+	int entries = 0;
+	std::string first;
+	if (!AddManifestFiles(manifest, script, files, entries, first))
 		return 0;
+	// One parse under the first entry's name (the parser may name what it
+	// reads after its file).
 	CPhysicsSurfaceProps once;
-	once.ParseSurfaceData("once.txt", script.c_str());
+	once.ParseSurfaceData(first.c_str(), script.c_str());
 	CPhysicsSurfaceProps loaded;
 	LoadSurfacePropertyManifest(&loaded, &files);
 	CheckProperties(loaded);
-	if (loaded.SurfacePropCount() != 0 && loaded.SurfacePropCount() != once.SurfacePropCount())
+	if (entries == 0 && loaded.SurfacePropCount() != 0)
 		abort();
+	for (int i = 0; entries > 0 && i < once.SurfacePropCount(); ++i)
+	{
+		if (loaded.GetSurfaceIndex(once.GetPropName(i)) < 0)
+			abort();
+	}
 	if (files.OpenFiles() != 0)
 		abort();
 	return 0;
