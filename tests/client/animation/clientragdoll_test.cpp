@@ -14,6 +14,8 @@
 #include "client/physics/clientphysics.h"
 #include "client/physics/deathpose.h"
 #include "client/physics/ragdoll.h"
+#include "client/physics/ragdolleffects.h"
+#include "client/world/entityflame.h"
 #include "client/world/cableropes.h"
 #include "clientsaveimage.h"
 #include "engine/edict.h"
@@ -660,6 +662,29 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	const ClientSaveImage third = SaveClientBlocks();
 	EXPECT_EQ(third.m_Data, second.m_Data);
 	EXPECT_EQ(third.m_Symbols, second.m_Symbols);
+}
+
+// A ragdoll saved burning comes back with a flame of its saved settings.
+TEST_F(ClientRagdollSaveTest, ARagdollSavedBurningComesBackWithItsFlame)
+{
+	C_ClientRagdoll *ragdoll = Spawn(Walker());
+	ASSERT_NE(ragdoll, nullptr);
+	ragdoll->AddEntityFlags(FL_ONFIRE);
+	for (int k = 0; k < 10; ++k)
+		ragdoll->m_flScaleEnd[k] = 1.0f + static_cast<float>(k);
+	const ClientSaveImage saved = SaveClientBlocks();
+	for (C_BaseEntity *entity : m_Made)
+		entity->ReleaseObject();
+	m_Made.clear();
+
+	const std::vector<C_ClientRagdoll *> restored = Restore(saved);
+	ASSERT_EQ(restored.size(), 1u);
+	auto *flame = dynamic_cast<C_EntityFlame *>(restored[0]->GetFirstChildEntity());
+	ASSERT_NE(flame, nullptr);
+	m_Made.insert(m_Made.begin(), flame);
+	EXPECT_EQ(flame->m_hEntAttached, restored[0]->GetEntityHandle());
+	EXPECT_FLOAT_EQ(flame->m_Elements[9].scaleEnd, 10.0f);
+	flame->AttachToParent(nullptr, -1);
 }
 
 TEST_F(ClientRagdollSaveTest, ARagdollSavedWithoutElementsReleasesItselfAtItsNextThink)
