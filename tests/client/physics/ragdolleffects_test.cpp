@@ -2,20 +2,59 @@
 // replaces.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include "../animation/animationfixture.h"
 #include "client/animation/clientragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdolleffects.h"
 #include "client/world/entitydissolve.h"
 #include "client/world/entityflame.h"
+#include "client/player/baseplayer.h"
+#include "engine/isoundemittersystem.h"
+#include "recordingenginesound.h"
+
 
 namespace
 {
+// Scripts that know one entry, "General.BurningFlesh" (wave "fire/burn.wav").
+class CBurningScripts final : public ISoundEmitterSystem
+{
+public:
+	bool Connect(InterfaceFactory) override { return true; }
+	bool GetParametersForSound(const char *name, SoundScriptParams &params, int) override
+	{
+		if (strcmp(name, "General.BurningFlesh") != 0)
+			return false;
+		snprintf(params.m_szSoundName, sizeof(params.m_szSoundName), "fire/burn.wav");
+		return true;
+	}
+	bool GetParametersForSoundEx(const char *name, int &, SoundScriptParams &params, int gender, bool) override
+	{
+		return GetParametersForSound(name, params, gender);
+	}
+};
+
 class RagdollEffectsTest : public ClientAnimationTest
 {
 protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		m_pSavedScripts = soundemitterbase;
+		m_pSavedSound = enginesound;
+		soundemitterbase = &m_Scripts;
+		enginesound = &m_Sound;
+		m_pPlayer = new C_BasePlayer;
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	}
 	void TearDown() override
 	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		delete m_pPlayer;
+		soundemitterbase = m_pSavedScripts;
+		enginesound = m_pSavedSound;
 		for (C_BaseEntity *entity : m_Made)
 			entity->ReleaseObject();
 		m_Made.clear();
@@ -31,6 +70,11 @@ protected:
 		return ragdoll;
 	}
 	std::vector<C_BaseEntity *> m_Made;
+	CBurningScripts m_Scripts;
+	CRecordingEngineSound m_Sound;
+	C_BasePlayer *m_pPlayer = nullptr;
+	ISoundEmitterSystem *m_pSavedScripts = nullptr;
+	IEngineSound *m_pSavedSound = nullptr;
 };
 } // namespace
 
@@ -50,6 +94,9 @@ TEST_F(RagdollEffectsTest, AFlameGoesOverToTheRagdoll)
 	C_EntityFlame *source = IgniteRagdollFlame(walker, scaleEnd, timeStart, timeEnd);
 	ASSERT_NE(source, nullptr);
 	m_Made.push_back(source);
+	ASSERT_EQ(m_Sound.m_Played.size(), 1u);
+	EXPECT_EQ(m_Sound.m_Played[0].m_Wave, "fire/burn.wav");
+	EXPECT_EQ(m_Sound.m_Played[0].m_nEntity, walker->GetEntityIndex());
 	EXPECT_TRUE(walker->m_fFlags & FL_ONFIRE);
 	EXPECT_EQ(source->GetMoveParentEntity(), walker);
 	EXPECT_EQ(source->m_hEntAttached, walker->GetEntityHandle());
