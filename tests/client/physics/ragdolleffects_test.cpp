@@ -15,7 +15,6 @@
 #include "engine/isoundemittersystem.h"
 #include "recordingenginesound.h"
 
-
 namespace
 {
 // Scripts that know one entry, "General.BurningFlesh" (wave "fire/burn.wav").
