@@ -38,7 +38,7 @@
 #include "plainbullet.h"
 #include "testvehicle.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "walkerragdoll.h"
 
 namespace

@@ -16,7 +16,7 @@
 #include "host/physics/physics.h"
 #include "host/physics/physicscollision.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
 #include "server/player/baseplayer.h"

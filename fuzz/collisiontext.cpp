@@ -20,7 +20,7 @@
 #include "host/physics/physics.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 

@@ -23,7 +23,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physconstraint.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"

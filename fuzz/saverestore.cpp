@@ -77,7 +77,7 @@
 #include "server/mapents/sensors.h"
 #include "server/physics/breakpieces.h"
 #include "server/physics/physbox.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsprop.h"
 #include "server/physics/physicssolver.h"

@@ -203,7 +203,7 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 	// A client ragdoll of two elements, the second jointed to the first.
 	auto *ragdoll = static_cast<C_ClientRagdoll *>(CreateClientEntityByName("client_ragdoll"));
 	Check(ragdoll && ragdoll->InitClientSideEntity(nullptr, 0) && ragdoll->m_pRagdoll);
-	RagdollElementSet &elements = ragdoll->m_pRagdoll->Elements();
+	RagdollRecord &elements = ragdoll->m_pRagdoll->Elements();
 	elements.listCount = 2;
 	elements.boneIndex[0] = 0;
 	elements.boneIndex[1] = 3;
@@ -248,7 +248,7 @@ void FuzzLevel(const uint8_t *data, size_t size, uint8_t mode)
 			entity->UpdatePartitionEntry();
 		if (auto *restored = dynamic_cast<C_ClientRagdoll *>(entity); restored && restored->m_pRagdoll)
 		{
-			const RagdollElementSet &set = restored->m_pRagdoll->Elements();
+			const RagdollRecord &set = restored->m_pRagdoll->Elements();
 			Check(set.listCount >= 0 && set.listCount <= RAGDOLL_MAX_ELEMENTS);
 			for (int i = 0; i < set.listCount; ++i)
 				Check(set.list[i].parentIndex >= -1 && set.list[i].parentIndex < set.listCount);

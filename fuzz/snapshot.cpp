@@ -4,9 +4,11 @@
 // characters a client keeps), a face's ("DT_BaseFlex": the animating
 // entity's, the layers' growable vector and the flex weights), a team's
 // ("DT_Team": its name), the world's ("DT_WORLD": bounds, occlusion, fade
-// range, the detail material), the water control's ("DT_WaterLODControl")
-// and a combat character's ("DT_BaseCombatCharacter": the face's with the
-// owner-only inventory table of 48 weapon handles and the active weapon). Every input first gets a valid full update of a
+// range, the detail material), the water control's ("DT_WaterLODControl"),
+// a combat character's ("DT_BaseCombatCharacter": the face's with the
+// owner-only inventory table of 48 weapon handles and the active weapon)
+// and two server ragdolls' ("DT_Ragdoll" with its arrays of 24 element
+// placements, "DT_Ragdoll_Attached"). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -30,6 +32,7 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/physics/ragdollprop.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
@@ -88,6 +91,17 @@ std::vector<SnapshotClass> MakeClasses()
 	SendTables::FlattenSendTable(&DT_BaseCombatCharacter, character.m_Props);
 	character.m_Baseline.resize(character.m_Props.size());
 	classes.push_back(character);
+	// Server ragdolls: element placements in arrays, a handle, an attachment.
+	SnapshotClass ragdoll;
+	ragdoll.m_Name = "CRagdollProp";
+	SendTables::FlattenSendTable(&DT_Ragdoll, ragdoll.m_Props);
+	ragdoll.m_Baseline.resize(ragdoll.m_Props.size());
+	classes.push_back(ragdoll);
+	SnapshotClass attached;
+	attached.m_Name = "CRagdollPropAttached";
+	SendTables::FlattenSendTable(&DT_Ragdoll_Attached, attached.m_Props);
+	attached.m_Baseline.resize(attached.m_Props.size());
+	classes.push_back(attached);
 	return classes;
 }
 
@@ -96,13 +110,13 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
 	// The world at 0, two teams and the water control after the players, a
-	// combat character at 7.
-	for (int index : {0, 1, 2, 5, 7, 40, 41, 42, 300, 2047})
+	// combat character at 7, server ragdolls at 6 and 8.
+	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
-			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : 0;
+			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9 : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)

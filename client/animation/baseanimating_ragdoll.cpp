@@ -8,6 +8,7 @@
 #include "client/animation/clientragdoll.h"
 #include "client/core/engineinterfaces.h"
 #include "client/physics/ragdoll.h"
+#include "client/physics/ragdolleffects.h"
 #include "client/world/cableropes.h"
 #include "engine/edict.h"
 #include "engine/imodelinfo.h"
@@ -113,6 +114,9 @@ C_BaseAnimating *C_BaseAnimating::SpawnClientRagdoll(bool makeCopy)
 		copy->m_nForceBone = m_nForceBone;
 		copy->ScheduleClientThink(kThinkAlways);
 		copy->SetModelNameString(MakePooledString(modelName));
+		// A flame or dissolve on the entity goes over to its ragdoll.
+		CopyFlameToRagdoll(copy, this);
+		CopyDissolveToRagdoll(copy, this);
 		ragdoll = copy;
 	}
 	ragdoll->m_bRagdollBuilt = true;

@@ -8,7 +8,9 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/clientthinklist.h"
 #include "client/core/engineinterfaces.h"
+#include "engine/iengineclient.h"
 #include "client/physics/ragdoll.h"
+#include "client/physics/ragdolleffects.h"
 #include "engine/edict.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
@@ -71,7 +73,10 @@ public:
 	{
 		CRagdoll *ragdoll = *static_cast<CRagdoll **>(fieldInfo.pField);
 		if (ragdoll)
+		{
+			ragdoll->CapturePoses();
 			save->WriteAll(ragdoll, CRagdoll::BuildDataDescMap());
+		}
 	}
 	void Restore(const SaveRestoreFieldInfo &fieldInfo, IRestore *restore) override
 	{
@@ -337,7 +342,7 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 	}
 	m_pPhysicsObject = ragdoll->ElementObject(0);
 	SetupBones(nullptr, -1, BONE_USED_BY_ANYTHING, Now());
-	RagdollElementSet &elements = ragdoll->Elements();
+	RagdollRecord &elements = ragdoll->Elements();
 	elements.list[0].parentIndex = -1;
 	elements.list[0].originParentSpace.Init();
 	ragdoll->RebuildRadius(this);
@@ -350,6 +355,11 @@ void C_ClientRagdoll::UpdatePartitionEntry()
 	if (m_bFadeOut)
 		ClientRagdollLRU().AddOrRefreshRagdoll(this, m_bImportant);
 	NoteRagdollCreatedThisTick(this);
+	// A ragdoll saved dissolving or burning starts its effect again.
+	if (m_fFlags & FL_DISSOLVING)
+		CreateRagdollDissolve(this, m_flEffectTime);
+	else if (m_fFlags & FL_ONFIRE)
+		IgniteRagdollFlame(this, m_flScaleEnd, m_flScaleTimeStart, m_flScaleTimeEnd);
 
 	BaseClass::UpdatePartitionEntry();
 	PlaceAtRagdoll(false);
@@ -371,13 +381,13 @@ void CRagdollLRURetirement::AddOrRefreshRagdoll(C_ClientRagdoll *ragdoll, bool i
 	if (important)
 	{
 		m_LRUImportant.AddToTail(handle);
-		if (m_LRUImportant.Count() > g_ragdoll_important_maxcount.GetInt())
+		// The oldest goes; an entry whose ragdoll went by other means is
+		// freed too (left at the head it would keep the list growing).
+		while (m_LRUImportant.Count() > g_ragdoll_important_maxcount.GetInt())
 		{
 			if (C_BaseEntity *oldest = ResolveClientHandle(m_LRUImportant[0]))
-			{
 				static_cast<C_ClientRagdoll *>(oldest)->SUB_Remove();
-				m_LRUImportant.Remove(0);
-			}
+			m_LRUImportant.Remove(0);
 		}
 		return;
 	}
@@ -405,15 +415,30 @@ bool CRagdollLRURetirement::ShouldRetireRagdollNow(C_ClientRagdoll *ragdoll)
 		return true;
 	if (ResolveClientHandle(ragdoll->m_hEffectEntity))
 		return false;
-	if (g_debug_ragdoll_removal.GetInt() && debugoverlay && ragdoll->m_pRagdoll)
+	if (!ragdoll->m_pRagdoll || !engine)
+		return false;
+	const Vector origin = ragdoll->m_pRagdoll->CurrentOrigin();
+	Vector mins, maxs;
+	ragdoll->m_pRagdoll->CurrentBounds(mins, maxs);
+	// Out of the view's potentially visible area (green), or outside its
+	// frustum (blue): the player cannot see it go.
+	auto drawDecision = [&](int red, int green, int blue) {
+		if (!g_debug_ragdoll_removal.GetInt() || !debugoverlay)
+			return;
+		debugoverlay->AddBoxOverlay(origin, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), red, green, blue, 16, 5.0f);
+		debugoverlay->AddLineOverlay(origin, origin + Vector(0.0f, 0.0f, 64.0f), red, green, blue, true, 5.0f);
+	};
+	if (!engine->IsBoxInViewCluster(origin + mins, origin + maxs))
 	{
-		const Vector origin = ragdoll->m_pRagdoll->CurrentOrigin();
-		Vector mins, maxs;
-		ragdoll->m_pRagdoll->CurrentBounds(mins, maxs);
-		debugoverlay->AddBoxOverlay(origin, mins, maxs, QAngle(0.0f, 0.0f, 0.0f), 0, 255, 0, 16, 5.0f);
-		debugoverlay->AddLineOverlay(origin, origin + Vector(0.0f, 0.0f, 64.0f), 0, 255, 0, true, 5.0f);
+		drawDecision(0, 255, 0);
+		return true;
 	}
-	return true;
+	if (engine->CullBox(origin + mins, origin + maxs))
+	{
+		drawDecision(0, 0, 255);
+		return true;
+	}
+	return false;
 }
 
 void CRagdollLRURetirement::RetireExcess()

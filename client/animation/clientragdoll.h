@@ -100,7 +100,8 @@ private:
 
 // The client's ragdoll retirement: every client ragdoll in one of two lists,
 // oldest first. Beyond "g_ragdoll_important_maxcount" an important one
-// removes the oldest important at once; each frame the normal list is
+// removes the oldest important at once (a stale oldest entry is freed as
+// well); each frame the normal list is
 // brought to its limit (the maximum, or "g_ragdoll_maxcount"; 0 in reduced
 // violence): first at most one ragdoll that may go now, else every oldest
 // one without a flame or dissolve effect.
@@ -114,8 +115,9 @@ public:
 	void FrameUpdate(float frameTime) override { RetireExcess(); }
 	void AddOrRefreshRagdoll(C_ClientRagdoll *ragdoll, bool important);
 	void RetireExcess();
-	// In reduced violence always; never with an effect on it; otherwise the
-	// view cannot tell it apart from ragdolls out of sight, so yes.
+	// In reduced violence always; never with an effect on it; otherwise when
+	// its box is outside the view's potentially visible area or culled by
+	// the view ("g_debug_ragdoll_removal" draws each such decision for 5 s).
 	bool ShouldRetireRagdollNow(C_ClientRagdoll *ragdoll);
 	// -1 lets "g_ragdoll_maxcount" decide.
 	void SetMaxRagdollCount(int count) { m_iMaxRagdolls = count; }

@@ -564,7 +564,7 @@ void CHLClient::OnRenderStart()
 		while (C_BaseEntity *entity = entities.Next())
 			entity->SimulateFrame();
 	}
-	PhysicsSimulate();
+	PhysicsSystem()->PhysicsSimulate();
 	if (engine)
 		engine->FireEvents();
 	UpdateTempEntities();

@@ -1,13 +1,29 @@
-// The client physics environment's connection to the physics engine.
+// The client's own physics world: the physics services the client connects
+// at start-up, the environment it creates for each level (objects that exist
+// only on the client: its physics props, gibs and ragdolls), the per-frame
+// step, and what the physics engine reports back while it steps.
+//
+// The environment is independent of the server's simulation: gravity is
+// (0, 0, -"sv_gravity") as the level starts, the internal step 0.015 s, and
+// it advances once per rendered frame by the frame time times
+// "cl_phys_timescale". During the step the collision events queue impact
+// sounds (merged by surface: one entry per surface, everything into the last
+// entry once more than 4 exist), modulate up to 8 looping scrape sounds,
+// splash ragdoll parts that fall into water and buffer touch starts and ends;
+// after the step the touches are dispatched, expired scrapes silenced and
+// the impact queue played and emptied.
 #pragma once
 
+#include "game_shared/gamesystem.h"
 #include "tier1/interface.h"
+#include "tier1/utlvector.h"
+#include "tier1/vector.h"
+#include "engine/ivphysics.h"
 
-class IPhysics;
+class C_BaseEntity;
 class IPhysicsSurfaceProps;
 class IPhysicsCollision;
-class IPhysicsEnvironment;
-class IPhysicsObject;
+class ConVar;
 
 // The physics engine ("VPhysics031"), its surface properties
 // ("VPhysicsSurfaceProps001") and collision models ("VPhysicsCollision007");
@@ -15,23 +31,184 @@ class IPhysicsObject;
 extern IPhysics *physics;
 extern IPhysicsSurfaceProps *physprops;
 extern IPhysicsCollision *physcollision;
-// The client's environment; null outside a level (and while nothing creates
-// one).
+// The client's environment and its table of pairs (entities or physics
+// objects) that must not collide; null outside a level.
 extern IPhysicsEnvironment *g_pPhysicsEnvironment;
-// The static physics object of the map's geometry (the world entity's);
-// null outside a level.
-IPhysicsObject *GetClientWorldPhysicsObject();
+extern IPhysicsObjectPairHash *g_pEntityPairHash;
+
+extern ConVar cl_phys_timescale;
+extern ConVar cl_ragdoll_collide;
 
 // Asks the physics factory for the three interfaces, in that order, and
 // keeps them; false at the first one missing (client start-up then fails).
-// The engine reads the surface-property manifest the first time the surface
-// properties are asked for.
+// Then hands the surface-property scripts of the manifest to the surface
+// properties (a missing manifest or script stops the library).
 bool InitClientPhysics(InterfaceFactory physicsFactory);
-// The client physics environment's simulation step for the frame. The
-// environment stands in for the client's physics until they are built: the
-// step is recorded in the call journal.
-void PhysicsSimulate();
+// The static physics object of the map's geometry; null outside a level.
+IPhysicsObject *GetClientWorldPhysicsObject();
+
+// The pair of entities stops or starts colliding (the client's pair table);
+// nothing when either is missing. The entities do not re-read their
+// collision rules: the pair takes effect at the next collision decision.
+void DisableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
+void EnableEntityCollisions(C_BaseEntity *entityA, C_BaseEntity *entityB);
+
 // Client-side physics props: all destroyed; destroyed and, when
 // "cl_phys_props_enable" is not 0, made again from the map's entity text.
 void DestroyClientSideProps();
 void RebuildClientSideProps();
+
+// One impact sound waiting for the end of the frame.
+struct ImpactSoundEntry
+{
+	C_BaseEntity *pGameData;   // owner of the loudest object merged in
+	int entityIndex;           // the sound's entity: always 0 on the client
+	int channel;               // always 6 (static) on the client
+	float volume;              // sum of the merged volumes (clamped to 1 when played)
+	float impactSpeed;         // largest merged value: squared speed + 0.0001
+	uint16 surfaceProps;       // the sounding object's surface
+	uint16 surfacePropsHit;    // the other object's surface
+	Vector origin;             // the loudest object's position
+};
+
+// Appends the impact to the queue or merges it: walking from the end, the
+// first entry of the same surface (or, past 4 entries, the last entry)
+// absorbs it; a louder impact takes over the entry's position, owner, index,
+// channel and hit surface; volumes add; the impact value keeps the larger.
+void MergeImpactSound(CUtlVector<ImpactSoundEntry> &queue, C_BaseEntity *gameData, int entityIndex, int channel,
+	IPhysicsObject *object, int surface, int hitSurface, float volume, float impactSpeed);
+
+class CPhysicsSystem : public CAutoGameSystemPerFrame
+{
+public:
+	CPhysicsSystem() : CAutoGameSystemPerFrame("CPhysicsSystem") {}
+
+	bool InitSystem() override { return true; }
+	void ShutdownSystem() override {}
+	// Empties the impact queue.
+	void OnLevelLoadBeforeEntities() override;
+	// Creates the environment and the world's object.
+	void OnLevelLoadAfterEntities() override;
+	// Quick deletion while the level's entities go.
+	void OnLevelUnloadBeforeEntities() override;
+	// Destroys the environment, the pair table and every collision set.
+	void OnLevelUnloadAfterEntities() override;
+	// The step runs from the render-start frame stage instead.
+	void FrameUpdate(float) override {}
+
+	// One step of the frame, then the end-of-step updates and the impact
+	// sounds (played every frame, with or without an environment).
+	void PhysicsSimulate();
+	void QueueImpactSound(C_BaseEntity *gameData, IPhysicsObject *object, int surface, int hitSurface, float volume,
+		float impactSpeed);
+	// Plays the queue from its last entry to its first and empties it.
+	void PlayImpactSounds();
+
+	CUtlVector<ImpactSoundEntry> m_ImpactSounds;
+
+private:
+	// The awake objects of the step, reused from frame to frame.
+	CUtlVector<IPhysicsObject *> m_ActiveObjects;
+};
+
+CPhysicsSystem *PhysicsSystem();
+
+class CSoundPatch;
+
+// A looping scrape sound of one entity.
+struct FrictionSlot
+{
+	bool IsFree() const { return pEntity == nullptr; }
+
+	CSoundPatch *pPatch = nullptr;    // the looping scrape; null while silent
+	C_BaseEntity *pEntity = nullptr;  // null: the slot is free
+	float flLastUpdateTime = 0.0f;
+	float flLastEffectTime = 0.0f;
+};
+
+struct FluidContactEntry
+{
+	C_BaseEntity *pEntity;
+	float flFirstContactTime;
+};
+
+struct BufferedTouchEvent
+{
+	enum
+	{
+		TOUCH_START = 0,
+		TOUCH_END = 1,
+	};
+	C_BaseEntity *pEntityA;
+	C_BaseEntity *pEntityB;
+	int kind;
+};
+
+// The environment's collision-event handler and collision solver.
+class CCollisionEvent : public IPhysicsCollisionEvent, public IPhysicsCollisionSolver
+{
+public:
+	static constexpr int MAX_FRICTION_SLOTS = 8;
+
+	// IPhysicsCollisionEvent
+	void OnBeforeCollision(PhysCollisionEvent *) override {}
+	void OnAfterCollision(PhysCollisionEvent *event) override;
+	void OnFriction(IPhysicsObject *object, float energy, int surfaceProps, int surfacePropsHit,
+		IPhysicsCollisionData *data) override;
+	void OnStartTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
+	void OnEndTouch(IPhysicsObject *object0, IPhysicsObject *object1, IPhysicsCollisionData *data) override;
+	void OnFluidStartTouch(IPhysicsObject *object, IPhysicsFluidController *fluid) override;
+	void OnFluidEndTouch(IPhysicsObject *, IPhysicsFluidController *) override {}
+	void OnAfterSimulationFrame() override {}
+	void OnObjectEnterTrigger(IPhysicsObject *, IPhysicsObject *) override {}
+	void OnObjectLeaveTrigger(IPhysicsObject *, IPhysicsObject *) override {}
+
+	// IPhysicsCollisionSolver
+	int AllowCollision(IPhysicsObject *object0, IPhysicsObject *object1, void *gameData0, void *gameData1) override;
+	int AllowPenetrationSolve(IPhysicsObject *, IPhysicsObject *, void *, void *, float) override { return 1; }
+	int AllowFreeze(IPhysicsObject *) override { return 1; }
+	int ExtraCollisionChecks(int) override { return 0; }
+
+	// Touch events are queued instead of dispatched while buffering.
+	void SetBuffering(bool buffering) { m_bBufferTouchEvents = buffering; }
+	bool IsBuffering() const { return m_bBufferTouchEvents; }
+	// After the step: expired scrapes, buffered touches, old fluid contacts.
+	void UpdateFrictionSounds();
+	void UpdateTouchEvents();
+	void UpdateFluidEvents();
+
+	// The entity's slot, else the first free one; null when all 8 are
+	// taken by other entities.
+	FrictionSlot *FindFrictionSlot(C_BaseEntity *entity);
+	void UpdateScrapeSound(C_BaseEntity *entity, IPhysicsObject *object, const char *soundName, int handle,
+		float volume);
+	void StopEntityFriction(C_BaseEntity *entity);
+	// Seconds since the entity's recorded first contact with a fluid; 2.0
+	// after recording a new contact for it.
+	float SecondsSinceFluidContact(C_BaseEntity *entity);
+	// Forgets every slot, fluid contact and buffered touch (level end).
+	void Clear();
+
+	const FrictionSlot &Slot(int index) const { return m_FrictionSlots[index]; }
+	int FluidContactCount() const { return m_FluidContacts.Count(); }
+	int BufferedTouchCount() const { return m_BufferedTouches.Count(); }
+
+private:
+	void DispatchTouch(C_BaseEntity *entityA, C_BaseEntity *entityB, int kind);
+
+	FrictionSlot m_FrictionSlots[MAX_FRICTION_SLOTS];
+	CUtlVector<FluidContactEntry> m_FluidContacts;
+	CUtlVector<BufferedTouchEvent> m_BufferedTouches;
+	bool m_bBufferTouchEvents = false;
+};
+
+CCollisionEvent &ClientCollisionEvents();
+
+// The entity's scrape sound stops and its slot is freed (client props and
+// ragdolls call it when they go away).
+void StopEntityFriction(C_BaseEntity *entity);
+
+// The splash of a ragdoll part entering a fluid: at the centre of the part's
+// footprint on the surface one main splash (or ripple) and one per corner of
+// the footprint; nothing for other objects or below 25 units/s.
+void PhysicsWaterSplash(IPhysicsFluidController *fluid, IPhysicsObject *object, C_BaseEntity *entity);

@@ -1,21 +1,36 @@
 #include "client/physics/ragdoll.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "client/animation/baseanimating.h"
 #include "client/core/engineinterfaces.h"
+#include "client/physics/clientphysics.h"
 #include "engine/edict.h"
 #include "engine/idebugoverlay.h"
 #include "engine/imodelinfo.h"
+#include "engine/iphysicscollision.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "tier0/dbg.h"
+#include "tier1/convar.h"
 #include "tier1/utlvector.h"
+
+ConVar ragdoll_sleepaftertime("ragdoll_sleepaftertime", "3.5f", 0,
+	"After this many seconds of being basically stationary, the ragdoll will go to sleep.");
 
 namespace
 {
 float Now()
 {
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
+}
+
+// Movement of the origin above this on any axis restarts the settle count.
+constexpr float kSettleMoveLimit = 1.0f;
+
+const PhysCollideSet *CollisionDataOf(C_BaseAnimating *entity)
+{
+	return entity && modelinfoclient ? modelinfoclient->GetCollisionModelSet(entity->GetModelNumber()) : nullptr;
 }
 } // namespace
 
@@ -39,58 +54,99 @@ END_DATADESC()
 
 CRagdoll::CRagdoll()
 {
+	memset(&m_ragdoll, 0, sizeof(m_ragdoll));
 	Clear();
+}
+
+CRagdoll::~CRagdoll()
+{
+	DestroyRagdollElements(m_ragdoll);
 }
 
 void CRagdoll::Clear()
 {
+	DestroyRagdollElements(m_ragdoll);
 	memset(&m_ragdoll, 0, sizeof(m_ragdoll));
 	for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
 	{
 		m_ragdoll.boneIndex[i] = -1;
 		m_ragdoll.list[i].parentIndex = -1;
 		SetIdentityMatrix3x4(m_ElementPoses[i]);
-		m_ElementMins[i].Init();
-		m_ElementMaxs[i].Init();
 	}
 	m_vecMins.Init();
 	m_vecMaxs.Init();
 	m_vecOrigin.Init();
 	m_flRadius = 0.0f;
-	m_flLastUpdate = 0.0f;
+	m_flLastUpdate = -1.0f;
 	m_bAllAsleep = false;
 	m_vecLastOrigin.Init();
 	m_flLastMoved = -1.0f;
+	m_bPosesRestored = false;
 }
 
-bool CRagdoll::InitFromHitboxes(C_BaseAnimating *entity, StudioModelHeader *model, const Matrix3x4 *bones)
+bool CRagdoll::InitFromBones(C_BaseAnimating *entity, StudioModelHeader *model, const Vector &force, int forceBone,
+	const Matrix3x4 *currentBones, const Matrix3x4 *previousBones, float dt)
 {
 	Clear();
-	if (!entity || !model || !bones)
+	const PhysCollideSet *collide = CollisionDataOf(entity);
+	if (!entity || !model || !collide || !g_pPhysicsEnvironment)
 		return false;
-	const int set = entity->ValidHitboxSet();
-	const int count = set >= 0 ? model->HitboxCount(set) : 0;
-	if (count <= 0 || count > RAGDOLL_MAX_ELEMENTS)
-		return false;
-	const int boneCount = model->BoneCount();
-	for (int i = 0; i < count; ++i)
+	RagdollParams params = {};
+	params.pGameData = entity;
+	params.pCollide = collide;
+	params.pStudioHdr = model;
+	params.modelIndex = entity->GetModelNumber();
+	params.forcePosition.Init();
+	params.forceVector = force;
+	params.forceBoneIndex = forceBone;
+	params.pCurrentBones = currentBones;
+	params.pPrevBones = previousBones;
+	params.boneDt = dt;
+	params.jointFrictionScale = 1.0f;
+	if (!BuildRagdollFromModel(m_ragdoll, params, g_pPhysicsEnvironment))
 	{
-		const StudioHitbox *box = model->HitboxAt(i, set);
-		if (!box || box->m_nBone < 0 || box->m_nBone >= boneCount)
-		{
-			Clear();
-			return false;
-		}
-		m_ragdoll.boneIndex[i] = box->m_nBone;
-		m_ragdoll.list[i].parentIndex = -1;
-		CopyMatrix3x4(bones[box->m_nBone], m_ElementPoses[i]);
-		m_ElementMins[i] = box->m_vecMins;
-		m_ElementMaxs[i] = box->m_vecMaxs;
+		Clear();
+		return false;
 	}
-	m_ragdoll.listCount = count;
-	ComputeBounds();
-	m_flLastUpdate = Now();
+	ActivateRagdollElements(m_ragdoll, collide, params.modelIndex, true);
+	m_flLastMoved = Now();
+	entity->m_iEFlags |= EFL_KEEP_PARTITION_CURRENT;
+	entity->AssignPhysicsObject(nullptr);
+	entity->AssignPhysicsObject(m_ragdoll.list[0].pObject);
+	RebuildRadius(entity);
+	CapturePoses();
 	return true;
+}
+
+void CRagdoll::CapturePoses()
+{
+	if (m_bPosesRestored)
+		return;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Vector origin;
+		QAngle angles;
+		object->GetPosition(&origin, &angles);
+		AnglesOriginToMatrix3x4(angles, origin, m_ElementPoses[i]);
+	}
+}
+
+void CRagdoll::PlaceAtPoses()
+{
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		Vector origin;
+		QAngle angles;
+		Matrix3x4ColumnToVector(m_ElementPoses[i], 3, origin);
+		Matrix3x4ToAngles(m_ElementPoses[i], angles);
+		object->SetPosition(origin, angles, true);
+	}
 }
 
 void CRagdoll::CheckRestored()
@@ -104,34 +160,58 @@ void CRagdoll::CheckRestored()
 			parent = -1;
 		if (m_ragdoll.boneIndex[i] < -1)
 			m_ragdoll.boneIndex[i] = -1;
+		// A restore reads no physics objects: the elements are made again.
+		m_ragdoll.list[i].pObject = nullptr;
+		m_ragdoll.list[i].pConstraint = nullptr;
 	}
+	m_ragdoll.pGroup = nullptr;
 }
 
 void CRagdoll::Reactivate(C_BaseAnimating *entity, StudioModelHeader *model)
 {
 	CheckRestored();
-	const int boneCount = model ? model->BoneCount() : 0;
-	const int set = entity ? entity->ValidHitboxSet() : -1;
-	const int boxes = model && set >= 0 ? model->HitboxCount(set) : 0;
-	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	const int savedCount = m_ragdoll.listCount;
+	const PhysCollideSet *collide = CollisionDataOf(entity);
+	if (!savedCount || !entity || !model || !collide || !g_pPhysicsEnvironment)
 	{
-		m_ElementMins[i].Init();
-		m_ElementMaxs[i].Init();
-		int &bone = m_ragdoll.boneIndex[i];
-		if (bone >= boneCount)
-			bone = -1;
-		for (int b = 0; bone >= 0 && b < boxes; ++b)
-		{
-			const StudioHitbox *box = model->HitboxAt(b, set);
-			if (box && box->m_nBone == bone)
-			{
-				m_ElementMins[i] = box->m_vecMins;
-				m_ElementMaxs[i] = box->m_vecMaxs;
-				break;
-			}
-		}
+		m_ragdoll.listCount = 0;
+		return;
 	}
-	ComputeBounds();
+	// The saved joints and bones are the model's own; the elements and
+	// joints come again from its collision data.
+	RagdollRecord saved = m_ragdoll;
+	memset(&m_ragdoll, 0, sizeof(m_ragdoll));
+	RagdollParams params = {};
+	params.pGameData = entity;
+	params.pCollide = collide;
+	params.pStudioHdr = model;
+	params.modelIndex = entity->GetModelNumber();
+	params.forceBoneIndex = -1;
+	params.jointFrictionScale = 1.0f;
+	BuildRagdollElements(g_pPhysicsEnvironment, m_ragdoll, params);
+	if (m_ragdoll.listCount != savedCount)
+	{
+		DestroyRagdollElements(m_ragdoll);
+		memset(&m_ragdoll, 0, sizeof(m_ragdoll));
+		for (int i = 0; i < RAGDOLL_MAX_ELEMENTS; ++i)
+			m_ragdoll.boneIndex[i] = -1;
+		return;
+	}
+	for (int i = 0; i < savedCount; ++i)
+	{
+		m_ragdoll.boneIndex[i] = saved.boneIndex[i];
+		m_ragdoll.list[i].parentIndex = saved.list[i].parentIndex;
+		m_ragdoll.list[i].originParentSpace = saved.list[i].originParentSpace;
+		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+			object->SetGameFlags(static_cast<uint16>(object->GetGameFlags() | FVPHYSICS_PART_OF_RAGDOLL));
+	}
+	PlaceAtPoses();
+	m_bPosesRestored = true;
+	ActivateRagdollElements(m_ragdoll, collide, params.modelIndex, false);
+	m_flLastMoved = Now();
+	entity->m_iEFlags |= EFL_KEEP_PARTITION_CURRENT;
+	entity->AssignPhysicsObject(nullptr);
+	entity->AssignPhysicsObject(m_ragdoll.list[0].pObject);
 }
 
 void CRagdoll::RebuildRadius(C_BaseAnimating *entity)
@@ -140,35 +220,8 @@ void CRagdoll::RebuildRadius(C_BaseAnimating *entity)
 	if (entity && modelinfoclient)
 		modelinfoclient->GetModelRenderBounds(entity->GetModelPointer(), mins, maxs);
 	m_flRadius = (maxs - mins).Length() * 0.5f;
-}
-
-void CRagdoll::ComputeBounds()
-{
-	if (m_ragdoll.listCount <= 0)
-	{
-		m_vecMins.Init();
-		m_vecMaxs.Init();
-		return;
-	}
-	const Vector origin = CurrentOrigin();
-	for (int i = 0; i < m_ragdoll.listCount; ++i)
-	{
-		Vector mins, maxs;
-		TransformBoxByMatrix3x4(m_ElementPoses[i], m_ElementMins[i], m_ElementMaxs[i], mins, maxs);
-		mins -= origin;
-		maxs -= origin;
-		if (i == 0)
-		{
-			m_vecMins = mins;
-			m_vecMaxs = maxs;
-			continue;
-		}
-		for (int axis = 0; axis < 3; ++axis)
-		{
-			m_vecMins[axis] = mins[axis] < m_vecMins[axis] ? mins[axis] : m_vecMins[axis];
-			m_vecMaxs[axis] = maxs[axis] > m_vecMaxs[axis] ? maxs[axis] : m_vecMaxs[axis];
-		}
-	}
+	m_vecMins.Init(-m_flRadius, -m_flRadius, -m_flRadius);
+	m_vecMaxs.Init(m_flRadius, m_flRadius, m_flRadius);
 }
 
 void CRagdoll::WriteSimulatedBones(CBoneAccessor &bones, int boneCount, unsigned char *simulated)
@@ -180,7 +233,17 @@ void CRagdoll::WriteSimulatedBones(CBoneAccessor &bones, int boneCount, unsigned
 		const int bone = m_ragdoll.boneIndex[i];
 		if (bone < 0 || bone >= boneCount)
 			continue;
-		CopyMatrix3x4(m_ElementPoses[i], bones.m_pBones[bone]);
+		if (IPhysicsObject *object = m_ragdoll.list[i].pObject)
+		{
+			Vector origin;
+			QAngle angles;
+			object->GetPosition(&origin, &angles);
+			AnglesOriginToMatrix3x4(angles, origin, bones.m_pBones[bone]);
+		}
+		else
+		{
+			CopyMatrix3x4(m_ElementPoses[i], bones.m_pBones[bone]);
+		}
 		const int parent = m_ragdoll.list[i].parentIndex;
 		if (parent >= 0 && parent < m_ragdoll.listCount && m_ragdoll.boneIndex[parent] >= 0 &&
 			m_ragdoll.boneIndex[parent] < boneCount)
@@ -197,7 +260,9 @@ void CRagdoll::WriteSimulatedBones(CBoneAccessor &bones, int boneCount, unsigned
 
 const Vector &CRagdoll::CurrentOrigin()
 {
-	if (m_ragdoll.listCount > 0)
+	if (m_ragdoll.listCount > 0 && m_ragdoll.list[0].pObject)
+		m_ragdoll.list[0].pObject->GetPosition(&m_vecOrigin, nullptr);
+	else if (m_ragdoll.listCount > 0)
 		Matrix3x4ColumnToVector(m_ElementPoses[0], 3, m_vecOrigin);
 	return m_vecOrigin;
 }
@@ -215,29 +280,66 @@ IPhysicsObject *CRagdoll::ElementObject(int element)
 
 void CRagdoll::DrawCollisionWireframe()
 {
-	if (!debugoverlay)
+	if (!debugoverlay || !physcollision)
 		return;
 	for (int i = 0; i < m_ragdoll.listCount; ++i)
 	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object || !object->GetCollisionModel())
+			continue;
+		Vector origin, mins, maxs;
 		QAngle angles;
-		Vector origin;
-		Matrix3x4ToAngles(m_ElementPoses[i], angles);
-		Matrix3x4ColumnToVector(m_ElementPoses[i], 3, origin);
-		debugoverlay->AddBoxOverlay(origin, m_ElementMins[i], m_ElementMaxs[i], angles, 0, 255, 255, 0, 0.0f);
+		object->GetPosition(&origin, &angles);
+		physcollision->CollisionModelBounds(object->GetCollisionModel(), Vector(0, 0, 0), QAngle(0, 0, 0), &mins,
+			&maxs);
+		debugoverlay->AddBoxOverlay(origin, mins, maxs, angles, 0, 255, 255, 0, 0.0f);
 	}
 }
 
 void CRagdoll::PhysicsUpdate(IPhysicsObject *)
 {
-	// The elements hold still: the ragdoll settles at once.
-	const Vector &origin = CurrentOrigin();
+	const float now = Now();
+	if (m_flLastUpdate == now)
+		return;
+	m_flLastUpdate = now;
+	m_bPosesRestored = false;
+	m_bAllAsleep = AreRagdollElementsAsleep(m_ragdoll);
+	const Vector origin = CurrentOrigin();
+	if (m_bAllAsleep)
+	{
+		Vector mins, maxs;
+		ComputeRagdollBounds(m_ragdoll, origin, mins, maxs);
+		m_vecMins = mins - origin;
+		m_vecMaxs = maxs - origin;
+	}
+	else
+	{
+		m_vecMins.Init(-m_flRadius, -m_flRadius, -m_flRadius);
+		m_vecMaxs.Init(m_flRadius, m_flRadius, m_flRadius);
+		if (m_ragdoll.pGroup && m_ragdoll.pGroup->IsInErrorState() && m_ragdoll.listCount > 0 &&
+			m_ragdoll.list[0].pObject)
+			FixRagdollSeparation(m_ragdoll, static_cast<C_BaseEntity *>(m_ragdoll.list[0].pObject->GetGameData()));
+	}
+
 	const Vector moved = origin - m_vecLastOrigin;
-	if (moved.x > 1.0f || moved.x < -1.0f || moved.y > 1.0f || moved.y < -1.0f || moved.z > 1.0f || moved.z < -1.0f)
-		m_flLastMoved = Now();
 	m_vecLastOrigin = origin;
-	m_flLastUpdate = Now();
-	ComputeBounds();
-	m_bAllAsleep = true;
+	if (std::fabs(moved.x) > kSettleMoveLimit || std::fabs(moved.y) > kSettleMoveLimit ||
+		std::fabs(moved.z) > kSettleMoveLimit)
+	{
+		m_flLastMoved = now;
+		return;
+	}
+	if (m_bAllAsleep || now - m_flLastMoved < ragdoll_sleepaftertime.GetFloat())
+		return;
+	for (int i = 0; i < m_ragdoll.listCount; ++i)
+	{
+		IPhysicsObject *object = m_ragdoll.list[i].pObject;
+		if (!object)
+			continue;
+		const Vector zero(0.0f, 0.0f, 0.0f);
+		object->SetVelocity(&zero, &zero);
+		object->Sleep();
+	}
 }
 
 void CRagdoll::ResetSettleTimer()
@@ -249,13 +351,29 @@ CRagdoll *BuildClientRagdoll(C_BaseAnimating *entity, StudioModelHeader *model, 
 	const Matrix3x4 *poseA, const Matrix3x4 *poseB, const Matrix3x4 *start, float dt)
 {
 	CRagdoll *ragdoll = new CRagdoll;
-	if (!ragdoll->InitFromHitboxes(entity, model, start ? start : poseB))
+	const Matrix3x4 *current = poseB ? poseB : start;
+	if (!ragdoll->InitFromBones(entity, model, force, forceBone, current, poseA, dt))
 	{
 		Msg("Bad ragdoll for %s\n", model ? model->Name() : "");
 		delete ragdoll;
 		return nullptr;
 	}
-	ragdoll->RebuildRadius(entity);
+	// The elements start in the bones the model stands in.
+	if (const Matrix3x4 *startBones = start ? start : current)
+	{
+		for (int i = 0; i < ragdoll->m_ragdoll.listCount; ++i)
+		{
+			const int bone = ragdoll->m_ragdoll.boneIndex[i];
+			if (bone < 0 || bone >= model->BoneCount() || !ragdoll->m_ragdoll.list[i].pObject)
+				continue;
+			Vector origin;
+			QAngle angles;
+			Matrix3x4ColumnToVector(startBones[bone], 3, origin);
+			Matrix3x4ToAngles(startBones[bone], angles);
+			ragdoll->m_ragdoll.list[i].pObject->SetPosition(origin, angles, true);
+		}
+		ragdoll->CapturePoses();
+	}
 	return ragdoll;
 }
 

@@ -3,55 +3,31 @@
 // (BuildClientRagdoll) and the list of entities ragdolled in the current
 // tick that impact effects consult.
 //
-// The client has no physics simulation of its own yet: a client ragdoll's
-// elements are the hit boxes of the model's current hit-box set, each
-// holding its bone's matrix of the pose the model had when it became a
-// ragdoll. The ragdoll then lies as the model last stood; it answers its
-// origin, bounds and bone matrices from those elements, saves and restores
-// them, and has no physics objects or constraints (its elements answer
-// none).
+// A client ragdoll is up to 24 physics objects in the client's environment,
+// one per "solid" block of the model's collision data, joined by the
+// "ragdollconstraint" blocks' joints (the ragdoll module shared with the
+// server builds them). Each frame it answers its origin (element 0's),
+// bounds and bone matrices from the objects and decides when a ragdoll that
+// has stopped moving goes to sleep: less than 1 unit of movement on every
+// axis per update for "ragdoll_sleepaftertime" seconds (3.5).
+//
+// Saved games hold each element's bone, parent, joint offset and its world
+// pose; a restore builds the elements again from the model's collision data
+// and places each at its saved pose.
 #pragma once
 
 #include "game_shared/datadesc.h"
+#include "game_shared/physics/ragdoll.h"
 #include "tier1/matrix3x4.h"
 #include "tier1/vector.h"
 
-#define RAGDOLL_MAX_ELEMENTS 24
-
 class C_BaseAnimating;
 class C_BaseEntity;
-class IPhysicsObject;
-class IPhysicsConstraint;
-class IPhysicsConstraintGroup;
+class ConVar;
 class StudioModelHeader;
 struct CBoneAccessor;
 
-struct RagdollElement
-{
-	Vector originParentSpace;          // the joint in the parent element's space
-	IPhysicsObject *pObject;           // the element's rigid body (none here)
-	IPhysicsConstraint *pConstraint;   // the joint to the parent (none here)
-	int parentIndex;                   // -1 for the root
-};
-
-// The animated-friction settings of a model's ragdoll.
-struct RagdollAnimatedFriction
-{
-	float flFrictionTimeIn;
-	float flFrictionTimeOut;
-	float flFrictionTimeHold;
-	int iMinAnimatedFriction;
-	int iMaxAnimatedFriction;
-};
-
-struct RagdollElementSet
-{
-	int listCount;                     // elements, 0 to 24
-	IPhysicsConstraintGroup *pGroup;   // none here
-	RagdollElement list[RAGDOLL_MAX_ELEMENTS];
-	int boneIndex[RAGDOLL_MAX_ELEMENTS]; // the bone each element holds; -1 for none
-	RagdollAnimatedFriction animfriction;
-};
+extern ConVar ragdoll_sleepaftertime;
 
 class IRagdoll
 {
@@ -75,15 +51,19 @@ public:
 	DECLARE_DATADESC_MAP()
 
 	CRagdoll();
-	~CRagdoll() override = default;
+	// Destroys the elements' joints, objects and joint group.
+	~CRagdoll() override;
 	CRagdoll(const CRagdoll &) = delete;
 	CRagdoll &operator=(const CRagdoll &) = delete;
 
-	// Elements from the hit boxes of the entity's current hit-box set, each
-	// holding its bone of bones (the pose the ragdoll starts from); false,
-	// and no element, when the set has none or more than 24, or a bone is
-	// not the model's.
-	bool InitFromHitboxes(C_BaseAnimating *entity, StudioModelHeader *model, const Matrix3x4 *bones);
+	// Builds the elements in the client's environment from the model's
+	// collision data, with the killing force on the force bone and the move
+	// between the previous and current bones (dt apart) as velocity, and
+	// wakes them; false, and no element, without collision data, with more
+	// than 24 solids or without an environment. The entity moves by its
+	// element 0 from here on.
+	bool InitFromBones(C_BaseAnimating *entity, StudioModelHeader *model, const Vector &force, int forceBone,
+		const Matrix3x4 *currentBones, const Matrix3x4 *previousBones, float dt);
 
 	void WriteSimulatedBones(CBoneAccessor &bones, int boneCount, unsigned char *simulated) override;
 	const Vector &CurrentOrigin() override;
@@ -91,30 +71,35 @@ public:
 	int ElementCount() override { return m_ragdoll.listCount; }
 	IPhysicsObject *ElementObject(int element) override;
 	void DrawCollisionWireframe() override;
+	// At most once per client time: whether all sleep, the bounds, joint
+	// repair, and the settle check that puts a still ragdoll to sleep.
 	void PhysicsUpdate(IPhysicsObject *object) override;
 
 	// A hit restarts the settle count.
 	void ResetSettleTimer();
+	// Each element's world pose from its object (a save writes them); the
+	// poses a restore placed the elements at are kept until the next update.
+	void CapturePoses();
 	// What a restore read is held to the set: an element count outside
 	// 0..24 is none, a parent that is no other element and a negative bone
 	// become -1.
 	void CheckRestored();
-	// After a restore: the count, parents and bones checked (a bone the model
-	// lacks becomes -1), the elements' boxes read again from the model's hit
-	// boxes of their bones (an element whose bone has none keeps a point)
-	// and the bounds recomputed.
+	// After a restore: the elements made again from the model's collision
+	// data (none when it has none, or its solids differ in number from the
+	// saved count) and each placed at its saved pose.
 	void Reactivate(C_BaseAnimating *entity, StudioModelHeader *model);
 	// The radius from the model's render bounds (half their diagonal).
 	void RebuildRadius(C_BaseAnimating *entity);
-	const RagdollElementSet &Elements() const { return m_ragdoll; }
-	RagdollElementSet &Elements() { return m_ragdoll; }
+	const RagdollRecord &Elements() const { return m_ragdoll; }
+	RagdollRecord &Elements() { return m_ragdoll; }
 	const Matrix3x4 &ElementPose(int element) const { return m_ElementPoses[element]; }
 	float Radius() const { return m_flRadius; }
 	float LastMoved() const { return m_flLastMoved; }
-	// Empties the ragdoll (no elements).
+	bool AllAsleep() const { return m_bAllAsleep; }
+	// Destroys the elements and empties the ragdoll.
 	void Clear();
 
-	RagdollElementSet m_ragdoll;
+	RagdollRecord m_ragdoll;
 	Vector m_vecMins;
 	Vector m_vecMaxs;
 	Vector m_vecOrigin;
@@ -123,19 +108,20 @@ public:
 	bool m_bAllAsleep;
 	Vector m_vecLastOrigin;
 	float m_flLastMoved;
-	// Each element's held bone matrix and its hit box in the bone's space.
+	// Each element's world pose as last captured or restored.
 	Matrix3x4 m_ElementPoses[RAGDOLL_MAX_ELEMENTS];
-	Vector m_ElementMins[RAGDOLL_MAX_ELEMENTS];
-	Vector m_ElementMaxs[RAGDOLL_MAX_ELEMENTS];
+	// The poses are those a restore placed the elements at (no update since).
+	bool m_bPosesRestored = false;
 
 private:
-	void ComputeBounds();
+	// Places the elements' objects at their poses.
+	void PlaceAtPoses();
 };
 
-// The ragdoll object of an animated model: forcePosition and force are the
-// killing impulse, poses A and B the model's bones 0.1 s apart and start the
-// bones it lies in (B when null), dt their interval. Without element: "Bad
-// ragdoll for %s\n" (the model's name) and null.
+// The ragdoll object of an animated model: force on the force bone is the
+// killing impulse, poses A and B the model's bones dt apart (A the earlier)
+// and start the bones its elements start in (B when null). Without element:
+// "Bad ragdoll for %s\n" (the model's name) and null.
 CRagdoll *BuildClientRagdoll(C_BaseAnimating *entity, StudioModelHeader *model, const Vector &force, int forceBone,
 	const Matrix3x4 *poseA, const Matrix3x4 *poseB, const Matrix3x4 *start, float dt);
 

@@ -116,6 +116,11 @@ public:
 	// The index of a decal in the engine's decal list, numbered as the server
 	// precached it; -1 for a name not in the list.
 	virtual int DecalIndexByName(const char *name) { return -1; }
+	// Whether a world box lies in the potentially visible area of the view's
+	// cluster, and whether the view's frustum culls it. The bodies answer as
+	// an engine that sees everything.
+	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
+	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
 
 protected:
 	~IEngineClient() = default;

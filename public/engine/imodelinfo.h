@@ -34,6 +34,8 @@ public:
 	// The model's collision data, or null when it has none.
 	virtual const PhysCollideSet *GetCollisionModelSet(int modelIndex) { return nullptr; }
 	virtual const StudioHeader *GetStudiomodel(const EngineModel *model) { return nullptr; } // a studio model's header (the engine's model data, read in place), or null
+	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
+	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
 	// Studio data the engine derives from a model (engine/studio.h):
 	// the merged view of a model that includes others, built on first request
 	// and kept; null when the model includes none or it cannot be built.
@@ -62,8 +64,6 @@ public:
 	// Operations are added as the game code comes to need them.
 	virtual void GetModelRenderBounds(const EngineModel *model, float *mins, float *maxs) = 0; // three floats each
 	virtual const CPhysCollide *GetCollisionModel(int modelIndex) { return nullptr; } // the model's first solid collision part, or null when it has none
-	virtual int GetModelContents(int modelIndex) { return 0; } // a brush model: the contents of its brushes together; else 0
-	virtual const CPhysCollide *GetVirtualTerrainCollide(int modelIndex) { return nullptr; } // the model's virtual-terrain collision model, or null
 	// The number of frames of a sprite model (at least 1); 1 for any other.
 	virtual int GetModelFrameCount(const EngineModel *model) { return 1; }
 

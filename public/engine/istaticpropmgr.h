@@ -5,6 +5,8 @@
 #define STATICPROPMGR_CLIENT_INTERFACE_VERSION "StaticPropMgrClient004"
 
 class IHandleEntity;
+class IPhysicsEnvironment;
+class IVPhysicsKeyHandler;
 
 class IStaticPropMgrServer
 {
@@ -17,9 +19,18 @@ protected:
 	~IStaticPropMgrServer() = default;
 };
 
-// The client's view of the static props. No operation of it is called yet.
+// The client's view of the static props.
 class IStaticPropMgrClient
 {
+public:
+	// Makes the physics objects of the map's static props in the client's
+	// environment, the key handler supplying the defaults of their "solid"
+	// blocks. The body answers as an engine without static props does.
+	virtual void CreateVPhysicsRepresentations(IPhysicsEnvironment *environment, IVPhysicsKeyHandler *defaults,
+		void *gameData)
+	{
+	}
+
 protected:
 	~IStaticPropMgrClient() = default;
 };

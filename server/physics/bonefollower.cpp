@@ -13,7 +13,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"

@@ -13,7 +13,7 @@
 #include "server/core/net/serverclass.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"

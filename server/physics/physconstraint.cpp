@@ -792,3 +792,9 @@ void CPhysConstraintEvents::ConstraintBroken(IPhysicsConstraint *constraint)
 	variant_t empty;
 	entity->ReceiveInput("ConstraintBroken", nullptr, nullptr, empty, 0);
 }
+
+IPhysicsConstraintEvent *PhysConstraintEvents()
+{
+	static CPhysConstraintEvents s_ConstraintEvents;
+	return &s_ConstraintEvents;
+}

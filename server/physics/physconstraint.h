@@ -215,6 +215,9 @@ class CPhysConstraintEvents final : public IPhysicsConstraintEvent
 public:
 	void ConstraintBroken(IPhysicsConstraint *constraint) override;
 };
+// The handler of constraint events: a broken constraint's entity gets
+// "ConstraintBroken" (CPhysConstraintEvents).
+IPhysicsConstraintEvent *PhysConstraintEvents();
 
 // The named anchors of the level (emptied when the level's entities are gone).
 class IGameSystem *ConstraintAnchorList();

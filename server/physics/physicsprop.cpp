@@ -18,7 +18,7 @@
 #include "server/physics/physbox.h"
 #include "server/physics/ragdollprop.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"

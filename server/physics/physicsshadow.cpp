@@ -2,7 +2,7 @@
 #include "server/physics/physicsshadow.h"
 
 #include "server/core/entity/baseentity.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "game_shared/physics/physicssaverestore.h"
 #include "tier1/strtools.h"
 

@@ -10,7 +10,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/physics/physgametrace.h"
+#include "game_shared/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/physicssaverestore.h"
 #include "server/player/baseplayer.h"

@@ -3,7 +3,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/level/entityfactory.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 
 REGISTER_ENTITY_FACTORY(prop_sphere, CPhysSphere);

@@ -9,7 +9,7 @@
 #include "server/core/util/checkclient.h"
 #include "server/core/util/debugdraw.h"
 #include "server/core/util/entityutils.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/player/baseplayer.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"

@@ -17,7 +17,7 @@
 #pragma once
 
 #include "server/animation/baseanimating.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/player/playerpickup.h"
 
 // Spawn flags of "prop_ragdoll".

@@ -15,7 +15,7 @@
 #include "server/core/engineinterfaces.h"
 #include "server/core/serverframe.h"
 #include "server/core/util/debugdraw.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsshadow.h"
 #include "server/physics/propvariants.h"

@@ -214,6 +214,11 @@ const ConsoleEntry kClientEntries[] = {
 	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
 	{"g_debug_ragdoll_removal", "0", 0x6000, nullptr},
 	{"g_debug_ragdoll_visualize", "0", 0x4000, nullptr},
+	// The client's physics environment.
+	{"cl_phys_timescale", "1.0", 0x4000, "Sets the scale of time for client-side physics (ragdolls)"},
+	{"cl_ragdoll_collide", "0", 0x0, nullptr},
+	{"ragdoll_sleepaftertime", "3.5f", 0x0,
+		"After this many seconds of being basically stationary, the ragdoll will go to sleep."},
 	{"zu2_episodic", "0", 0x2000, nullptr},
 	{"default_fov", "90", 0x4000, nullptr},
 	{"zoom_sensitivity_ratio", "1.0", 0x0, "Additional mouse sensitivity scale factor applied when FOV is zoomed in."},

@@ -27,6 +27,7 @@
 #include "game/sendtable.h"
 #include "host/core/clientservices.h"
 #include "host/core/enginehost.h"
+#include "host/physics/physics.h"
 #include "host/core/savefile.h"
 #include "host/net/sendtables.h"
 #include "serverhost.h"
@@ -781,6 +782,21 @@ TEST_F(LocalClient, ThePlayersArrayOfViewModelHandlesReachesTheClient)
 	ASSERT_NE(networkable, nullptr);
 	EXPECT_NE(std::string(networkable->GetNetworkClass()->GetName()).find("ViewModel"), std::string::npos)
 		<< networkable->GetNetworkClass()->GetName();
+}
+
+// The client runs a physics environment of its own beside the server's for
+// each level, with the map's geometry in it; a new level replaces it.
+TEST_F(LocalClient, EachLevelHasTheClientsOwnPhysicsEnvironment)
+{
+	Run("maxplayers 2; map test_room");
+	m_pHost->RunTicks(5);
+	CPhysics &physics = m_pHost->GetPhysics();
+	ASSERT_EQ(physics.GetEnvironmentCount(), 2) << "the server's and the client's";
+	for (int i = 0; i < physics.GetEnvironmentCount(); ++i)
+		EXPECT_GT(physics.GetEnvironment(i)->GetObjectCount(), 0) << i;
+	Run("map test_room");
+	m_pHost->RunTicks(5);
+	EXPECT_EQ(physics.GetEnvironmentCount(), 2);
 }
 
 // A saved game carries the client's blocks while the client is in the game;

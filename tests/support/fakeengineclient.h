@@ -71,6 +71,8 @@ public:
 		}
 		return -1;
 	}
+	bool IsBoxInViewCluster(const Vector &, const Vector &) override { return m_bBoxInViewCluster; }
+	bool CullBox(const Vector &, const Vector &) override { return m_bBoxCulled; }
 
 	std::vector<std::string> m_Args;
 	QAngle m_ViewAngles{0.0f, 0.0f, 0.0f};
@@ -88,4 +90,7 @@ public:
 	std::vector<std::pair<int, std::string>> m_NotifyLines;
 	// Each SetOcclusionParameters (largest occludee area, smallest occluder area), in order.
 	std::vector<std::pair<float, float>> m_OcclusionCalls;
+	// What the view's box queries answer.
+	bool m_bBoxInViewCluster = true;
+	bool m_bBoxCulled = false;
 };

@@ -7,7 +7,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 
 namespace

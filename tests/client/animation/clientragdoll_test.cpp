@@ -2,6 +2,7 @@
 // fading out, retirement, the death pose, and saved games.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -10,11 +11,17 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/core/hlclient.h"
+#include "client/physics/clientphysics.h"
 #include "client/physics/deathpose.h"
 #include "client/physics/ragdoll.h"
+#include "client/physics/ragdolleffects.h"
+#include "client/world/entityflame.h"
 #include "client/world/cableropes.h"
 #include "clientsaveimage.h"
 #include "engine/edict.h"
+#include "engine/iphysicscollision.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "engine/ivphysics.h"
 #include "fakeengineclient.h"
 #include "nullphysicsobject.h"
 #include "game_shared/animation/studiomodelheader.h"
@@ -58,14 +65,36 @@ bool MatricesNear(const Matrix3x4 &a, const Matrix3x4 &b, float tolerance)
 class ClientRagdollTest : public ClientAnimationTest
 {
 protected:
+	// The client's physics world of a level: the host's physics engine and
+	// collision models, the client's own environment.
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		m_pSavedPhysics = physics;
+		m_pSavedCollision = physcollision;
+		m_pSavedProps = physprops;
+		physics = static_cast<IPhysics *>(CEngineHost::PhysicsFactory(VPHYSICS_INTERFACE_VERSION, nullptr));
+		physcollision =
+			static_cast<IPhysicsCollision *>(CEngineHost::PhysicsFactory(VPHYSICS_COLLISION_INTERFACE_VERSION, nullptr));
+		physprops = static_cast<IPhysicsSurfaceProps *>(
+			CEngineHost::PhysicsFactory(VPHYSICS_SURFACEPROPS_INTERFACE_VERSION, nullptr));
+		PhysicsSystem()->OnLevelLoadAfterEntities();
+	}
 	void TearDown() override
 	{
 		for (C_BaseEntity *entity : m_Made)
 			entity->ReleaseObject();
 		m_Made.clear();
 		ClientRagdollLRU().OnLevelLoadBeforeEntities();
+		PhysicsSystem()->OnLevelUnloadAfterEntities();
+		physics = m_pSavedPhysics;
+		physcollision = m_pSavedCollision;
+		physprops = m_pSavedProps;
 		ClientAnimationTest::TearDown();
 	}
+	IPhysics *m_pSavedPhysics = nullptr;
+	IPhysicsCollision *m_pSavedCollision = nullptr;
+	IPhysicsSurfaceProps *m_pSavedProps = nullptr;
 	// A walker walking at cycle 0.3, set up at the current time.
 	C_BaseAnimating *Walker()
 	{
@@ -184,20 +213,29 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 	EXPECT_EQ(ragdoll->m_nSequenceBeforeRagdoll, walker->GetSequence());
 	EXPECT_EQ(ragdoll->m_flPlaybackRate, 0.0f);
 
-	// One element per hit box of the walker's default set, each on its bone
-	// where the walker last stood.
+	// One element per "solid" block of the walker's collision data, joined
+	// by its nine "ragdollconstraint" blocks, each on its bone where the
+	// walker last stood; the ragdoll moves by its first element.
 	StudioModelHeader *model = walker->StudioHeader();
 	const CRagdoll &object = *ragdoll->m_pRagdoll;
-	ASSERT_EQ(object.Elements().listCount, model->HitboxCount(0));
+	int solidBones[RAGDOLL_MAX_ELEMENTS];
+	ASSERT_EQ(object.Elements().listCount, 10);
+	ASSERT_EQ(ListRagdollBoneIndices(solidBones, model, modelinfoclient->GetCollisionModelSet(walker->GetModelNumber())),
+		10);
+	int joints = 0;
 	for (int i = 0; i < object.Elements().listCount; ++i)
 	{
 		const int bone = object.Elements().boneIndex[i];
-		EXPECT_EQ(bone, model->HitboxAt(i, 0)->m_nBone);
+		EXPECT_EQ(bone, solidBones[i]);
 		EXPECT_TRUE(MatricesNear(object.ElementPose(i), pose[bone], 1e-3f)) << i;
+		EXPECT_TRUE(object.Elements().list[i].pObject->GetGameFlags() & FVPHYSICS_PART_OF_RAGDOLL);
+		joints += object.Elements().list[i].pConstraint ? 1 : 0;
 	}
+	EXPECT_EQ(joints, 9);
+	EXPECT_EQ(ragdoll->PhysicsObject(), object.Elements().list[0].pObject);
 	Vector head;
 	Matrix3x4ColumnToVector(pose[object.Elements().boneIndex[0]], 3, head);
-	EXPECT_EQ(ragdoll->GetDrawOrigin(), head) << "a ragdoll is drawn at its first element";
+	EXPECT_NEAR((ragdoll->GetDrawOrigin() - head).Length(), 0.0f, 1e-3f) << "a ragdoll is drawn at its first element";
 	EXPECT_EQ(ragdoll->GetDrawAngles(), QAngle(0.0f, 0.0f, 0.0f));
 	EXPECT_EQ(ragdoll->GetCollisionTestKind(), 2);
 
@@ -217,23 +255,89 @@ TEST_F(ClientRagdollTest, ACopyLiesInTheLastPoseAndASecondSpawnGivesNull)
 	for (float weight : weights)
 		EXPECT_EQ(weight, 0.0f);
 
-	// The ragdoll's own bone setup keeps the held bones whatever it plays.
+	// The ragdoll's own bone setup takes its bones from the elements whatever
+	// it plays: each turned as its element lies, the root where it lies and
+	// every child at its joint's place in its parent's frame.
 	Matrix3x4 bones[MAXSTUDIOBONES];
 	ASSERT_TRUE(ragdoll->SetupBones(bones, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
 	for (int i = 0; i < object.Elements().listCount; ++i)
 	{
 		const int bone = object.Elements().boneIndex[i];
-		EXPECT_TRUE(MatricesNear(bones[bone], pose[bone], 1e-3f)) << bone;
+		const int parent = object.Elements().list[i].parentIndex;
+		const int columns = parent < 0 ? 4 : 3;
+		for (int row = 0; row < 3; ++row)
+			for (int column = 0; column < columns; ++column)
+				EXPECT_NEAR(bones[bone][row][column], pose[bone][row][column], 1e-3f) << bone << " " << row << column;
+		if (parent < 0)
+			continue;
+		Vector joint, placed;
+		TransformPoint3x4(object.Elements().list[i].originParentSpace, bones[object.Elements().boneIndex[parent]], joint);
+		Matrix3x4ColumnToVector(bones[bone], 3, placed);
+		EXPECT_NEAR((placed - joint).Length(), 0.0f, 1e-3f) << bone;
 	}
 }
 
-TEST_F(ClientRagdollTest, AModelWithoutHitBoxesIsABadRagdollAndStaysAsItWas)
+// A ragdoll that moves less than 1 unit a frame on every axis goes to sleep
+// once that has lasted "ragdoll_sleepaftertime" (3.5 s); a push of more than
+// 1 unit starts the count again.
+TEST_F(ClientRagdollTest, AStillRagdollSleepsAfterThreeAndAHalfSeconds)
 {
 	C_BaseAnimating *walker = Walker();
-	walker->m_nHitboxSet = 7; // not one of the model's sets: no hit boxes
+	Matrix3x4 pose[MAXSTUDIOBONES];
+	ASSERT_TRUE(walker->SetupBones(pose, MAXSTUDIOBONES, BONE_USED_BY_ANYTHING, Now()));
+	g_pPhysicsEnvironment->SetGravity(Vector(0, 0, 0));
+	CRagdoll *ragdoll =
+		BuildClientRagdoll(walker, walker->StudioHeader(), Vector(0, 0, 0), -1, nullptr, pose, pose, 0.1f);
+	ASSERT_NE(ragdoll, nullptr);
+	auto asleep = [&] {
+		for (int i = 0; i < ragdoll->ElementCount(); ++i)
+		{
+			if (!ragdoll->ElementObject(i)->IsAsleep())
+				return false;
+		}
+		return true;
+	};
+	// Frames of 0.1 s in which the ragdoll drifts 0.5 units (too little to
+	// count as moving, enough to keep the engine from resting it); the count
+	// starts at the build.
+	const float start = Now();
+	auto runUntil = [&](float seconds) {
+		while (gpGlobals->m_flCurTime < start + seconds - 1e-4f)
+		{
+			gpGlobals->m_flCurTime += 0.1f;
+			const Vector drift(5, 0, 0), still(0, 0, 0);
+			for (int i = 0; i < ragdoll->ElementCount() && !asleep(); ++i)
+				ragdoll->ElementObject(i)->SetVelocity(&drift, &still);
+			g_pPhysicsEnvironment->Simulate(0.1f);
+			ragdoll->PhysicsUpdate(nullptr);
+		}
+	};
+	runUntil(3.0f);
+	EXPECT_FALSE(asleep());
+	// A push: the root moves 5 units.
+	Vector origin;
+	QAngle angles;
+	ragdoll->ElementObject(0)->GetPosition(&origin, &angles);
+	ragdoll->ElementObject(0)->SetPosition(origin + Vector(5, 0, 0), angles, true);
+	runUntil(3.6f);
+	EXPECT_FALSE(asleep()) << "the push started the count again";
+	runUntil(6.4f);
+	EXPECT_FALSE(asleep());
+	runUntil(6.7f);
+	EXPECT_TRUE(asleep());
+	ragdoll->PhysicsUpdate(nullptr);
+	EXPECT_TRUE(ragdoll->AllAsleep());
+	walker->AssignPhysicsObject(nullptr);
+	delete ragdoll;
+}
+
+TEST_F(ClientRagdollTest, AModelWithoutCollisionDataIsABadRagdollAndStaysAsItWas)
+{
+	C_BaseAnimating *walker = Make("models/face.mdl");
+	ASSERT_EQ(modelinfoclient->GetCollisionModelSet(walker->GetModelNumber()), nullptr);
 	CSpewCapture spew;
 	EXPECT_EQ(walker->SpawnClientRagdoll(false), walker) << "in place, the entity itself is answered";
-	EXPECT_TRUE(spew.Contains("Bad ragdoll for walker"));
+	EXPECT_TRUE(spew.Contains("Bad ragdoll for face\n"));
 	EXPECT_EQ(walker->m_pRagdoll, nullptr);
 	EXPECT_FALSE(walker->IsRagdolled());
 	EXPECT_EQ(walker->SpawnClientRagdoll(false), nullptr) << "built once";
@@ -346,50 +450,121 @@ TEST_F(ClientRagdollTest, TheDeathPoseIsSetUpAtItsFrameAndTheModelIsPutBack)
 	EXPECT_EQ(memcmp(bones, own, sizeof(Matrix3x4) * count), 0);
 }
 
-TEST_F(ClientRagdollTest, RetirementKeepsTheLimitsOldestFirstAndSparesRagdollsWithEffects)
+namespace
 {
-	CRagdollLRURetirement &lru = ClientRagdollLRU();
-	auto make = [&]() {
+// Retirement over an engine whose view answers the box queries as a test
+// sets them.
+class ClientRagdollRetirementTest : public ClientRagdollTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientRagdollTest::SetUp();
+		m_pSavedEngine = engine;
+		engine = &m_Engine;
+	}
+	void TearDown() override
+	{
+		ClientRagdollLRU().SetLowViolence(false);
+		engine = m_pSavedEngine;
+		ClientRagdollTest::TearDown();
+	}
+	// A client ragdoll with its ragdoll object (no elements) to ask for its
+	// box.
+	C_ClientRagdoll *Make()
+	{
 		C_ClientRagdoll *ragdoll = new C_ClientRagdoll;
 		EXPECT_TRUE(ragdoll->InitClientSideEntity(nullptr, 0));
+		EXPECT_NE(ragdoll->m_pRagdoll, nullptr);
 		m_Made.push_back(ragdoll);
 		return ragdoll;
-	};
-	lru.SetMaxRagdollCount(2);
-	C_ClientRagdoll *a = make();
-	C_ClientRagdoll *b = make();
-	C_ClientRagdoll *c = make();
+	}
+	static int Retired(const std::vector<C_ClientRagdoll *> &ragdolls)
+	{
+		int count = 0;
+		for (C_ClientRagdoll *ragdoll : ragdolls)
+			count += ragdoll->m_bFadingOut ? 1 : 0;
+		return count;
+	}
+	CFakeEngineClient m_Engine;
+	IEngineClient *m_pSavedEngine = nullptr;
+};
+} // namespace
+
+// Nine ragdolls over the default limit of 8: while out of sight one goes a
+// frame, the oldest without an effect; when all are seen the oldest without
+// an effect go at once until eight remain. A burning ragdoll is never
+// retired over the limit; refreshing one moves it to the newest end.
+TEST_F(ClientRagdollRetirementTest, NineRagdollsLoseTheOldestUnseenOneAFrameOrTheOldestAtOnceWhenSeen)
+{
+	CRagdollLRURetirement &lru = ClientRagdollLRU();
+	for (const bool seen : {false, true})
+	{
+		SCOPED_TRACE(seen);
+		lru.OnLevelLoadBeforeEntities();
+		m_Engine.m_bBoxInViewCluster = seen;
+		std::vector<C_ClientRagdoll *> ragdolls;
+		for (int i = 0; i < 9; ++i)
+		{
+			ragdolls.push_back(Make());
+			lru.AddOrRefreshRagdoll(ragdolls.back(), false);
+		}
+		lru.AddOrRefreshRagdoll(ragdolls[0], false); // now the newest, not listed twice
+		ragdolls[1]->m_hEffectEntity = ragdolls[8]->GetEntityHandle(); // the oldest burns
+		EXPECT_EQ(lru.Count(), 9);
+		lru.RetireExcess();
+		EXPECT_EQ(Retired(ragdolls), 1);
+		EXPECT_FALSE(ragdolls[1]->m_bFadingOut);
+		EXPECT_TRUE(ragdolls[2]->m_bFadingOut);
+		EXPECT_EQ(lru.Count(), 8);
+		EXPECT_EQ(lru.RagdollCount(), seen ? 9 : 2) << "the first pass stops at the one it retires";
+		lru.RetireExcess();
+		EXPECT_EQ(Retired(ragdolls), 1);
+		ragdolls[1]->m_hEffectEntity = CBaseHandle();
+	}
+	// Culled by the view counts as unseen too.
+	lru.OnLevelLoadBeforeEntities();
+	lru.SetMaxRagdollCount(1);
+	m_Engine.m_bBoxInViewCluster = true;
+	m_Engine.m_bBoxCulled = true;
+	C_ClientRagdoll *a = Make();
+	C_ClientRagdoll *b = Make();
 	lru.AddOrRefreshRagdoll(a, false);
 	lru.AddOrRefreshRagdoll(b, false);
-	lru.AddOrRefreshRagdoll(c, false);
-	lru.AddOrRefreshRagdoll(a, false); // moved to the newest end, not added twice
-	EXPECT_EQ(lru.Count(), 3);
-	b->m_hEffectEntity = c->GetEntityHandle(); // b burns
 	lru.RetireExcess();
-	EXPECT_EQ(lru.RagdollCount(), 2) << "the pass stopped at the one it retired";
-	EXPECT_FALSE(b->m_bFadingOut) << "a ragdoll with an effect stays";
-	EXPECT_TRUE(c->m_bFadingOut);
-	EXPECT_FALSE(a->m_bFadingOut);
-	EXPECT_EQ(lru.Count(), 2);
+	EXPECT_TRUE(a->m_bFadingOut);
+	EXPECT_EQ(lru.RagdollCount(), 1);
+	// Reduced violence keeps none.
+	lru.SetLowViolence(true);
+	lru.RetireExcess();
+	EXPECT_TRUE(b->m_bFadingOut);
+	EXPECT_EQ(lru.Count(), 0);
+	lru.OnLevelLoadBeforeEntities();
+	EXPECT_EQ(lru.CurrentLimit(), 0);
+	lru.SetLowViolence(false);
+	EXPECT_EQ(lru.CurrentLimit(), 8);
+}
 
-	// A third important ragdoll retires the oldest important one at once.
-	C_ClientRagdoll *important[3] = {make(), make(), make()};
+// A third important ragdoll retires the oldest important one at once; an
+// oldest entry whose ragdoll already went is freed, not left at the head.
+TEST_F(ClientRagdollRetirementTest, AThirdImportantRagdollRemovesTheOldestAndAStaleHeadIsFreed)
+{
+	CRagdollLRURetirement &lru = ClientRagdollLRU();
+	lru.OnLevelLoadBeforeEntities();
+	C_ClientRagdoll *important[3] = {Make(), Make(), Make()};
 	for (C_ClientRagdoll *ragdoll : important)
 		lru.AddOrRefreshRagdoll(ragdoll, true);
 	EXPECT_TRUE(important[0]->m_bFadingOut);
 	EXPECT_FALSE(important[1]->m_bFadingOut);
 	EXPECT_EQ(lru.ImportantCount(), 2);
 
-	// Reduced violence keeps none; a released ragdoll leaves the list.
-	lru.SetLowViolence(true);
-	lru.RetireExcess();
-	lru.SetLowViolence(false);
-	EXPECT_TRUE(b->m_bFadingOut);
-	EXPECT_EQ(lru.Count(), 1);
-	lru.OnLevelLoadBeforeEntities();
-	EXPECT_EQ(lru.Count(), 0);
-	EXPECT_EQ(lru.CurrentLimit(), 8);
-	b->m_hEffectEntity = CBaseHandle(); // c is released with the others, not with b
+	// The oldest goes by other means: its entry is stale.
+	m_Made.erase(std::find(m_Made.begin(), m_Made.end(), important[1]));
+	important[1]->ReleaseObject();
+	for (int i = 0; i < 5; ++i)
+		lru.AddOrRefreshRagdoll(Make(), true);
+	EXPECT_EQ(lru.ImportantCount(), 2);
+	EXPECT_TRUE(important[2]->m_bFadingOut);
 }
 
 // ---------------------------------------------------------------------------
@@ -487,6 +662,29 @@ TEST_F(ClientRagdollSaveTest, AClientRagdollComesBackWhereItLayAndSavesAgainTheS
 	const ClientSaveImage third = SaveClientBlocks();
 	EXPECT_EQ(third.m_Data, second.m_Data);
 	EXPECT_EQ(third.m_Symbols, second.m_Symbols);
+}
+
+// A ragdoll saved burning comes back with a flame of its saved settings.
+TEST_F(ClientRagdollSaveTest, ARagdollSavedBurningComesBackWithItsFlame)
+{
+	C_ClientRagdoll *ragdoll = Spawn(Walker());
+	ASSERT_NE(ragdoll, nullptr);
+	ragdoll->AddEntityFlags(FL_ONFIRE);
+	for (int k = 0; k < 10; ++k)
+		ragdoll->m_flScaleEnd[k] = 1.0f + static_cast<float>(k);
+	const ClientSaveImage saved = SaveClientBlocks();
+	for (C_BaseEntity *entity : m_Made)
+		entity->ReleaseObject();
+	m_Made.clear();
+
+	const std::vector<C_ClientRagdoll *> restored = Restore(saved);
+	ASSERT_EQ(restored.size(), 1u);
+	auto *flame = dynamic_cast<C_EntityFlame *>(restored[0]->GetFirstChildEntity());
+	ASSERT_NE(flame, nullptr);
+	m_Made.insert(m_Made.begin(), flame);
+	EXPECT_EQ(flame->m_hEntAttached, restored[0]->GetEntityHandle());
+	EXPECT_FLOAT_EQ(flame->m_Elements[9].scaleEnd, 10.0f);
+	flame->AttachToParent(nullptr, -1);
 }
 
 TEST_F(ClientRagdollSaveTest, ARagdollSavedWithoutElementsReleasesItselfAtItsNextThink)

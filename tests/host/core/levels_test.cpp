@@ -355,6 +355,10 @@ TEST(ZyrHostFrames, WaitLetsTicksPassAndQuitEndsTheRun)
 {
 	CTempDir dir;
 	ASSERT_TRUE(WriteTextFile(dir / "game/maps/a.tmap", MapWithLandmark("0 0 0")));
+	// The client library reads the surface properties its manifest lists.
+	ASSERT_TRUE(WriteTextFile(dir / "game/scripts/surfaceproperties_manifest.txt",
+		"\"surfaceprops_manifest\" { \"file\" \"scripts/surfaceproperties.txt\" }"));
+	ASSERT_TRUE(WriteTextFile(dir / "game/scripts/surfaceproperties.txt", "\"default\" { }"));
 	std::string output;
 	EXPECT_EQ(RunProgram({ZYR_ZYRHOST, "-game", dir / "game", "-serverlib", ZYR_FAKE_SERVER_LIBRARY, "-ticks", "3",
 						  "+map", "a", "+wait", "4", "+fake_args", "after", "+changelevel", "a"},

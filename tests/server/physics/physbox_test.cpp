@@ -7,7 +7,7 @@
 #include "server/core/io/variant.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"
 

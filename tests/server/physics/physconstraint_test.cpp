@@ -12,7 +12,7 @@
 #include "iotestentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/physics/physconstraint.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 

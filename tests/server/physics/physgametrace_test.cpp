@@ -11,7 +11,7 @@
 #include "entitytest.h"
 #include "nullphysicsobject.h"
 #include "recordingtempents.h"
-#include "server/physics/physgametrace.h"
+#include "game_shared/physics/physgametrace.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicssounds.h"
 #include "testworld.h"

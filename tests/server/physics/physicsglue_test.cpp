@@ -12,7 +12,7 @@
 #include "host/physics/physicscollision.h"
 #include "host/physics/physicssurfaceprops.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/physicssaverestore.h"
 #include "spewcapture.h"

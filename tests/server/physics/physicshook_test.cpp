@@ -22,7 +22,7 @@
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/physics/physcollisionevents.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/physicsimpactdamage.h"
 #include "recordingtempents.h"

@@ -23,7 +23,7 @@
 #include "game_shared/save/entitysaverestore.h"
 #include "game_shared/save/saverestore.h"
 #include "game_shared/save/saverestoreblockset.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "game_shared/physics/physicssaverestore.h"
 

@@ -16,7 +16,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/effects/utileffects.h"
 #include "server/physics/physicshook.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "spewcapture.h"
 #include "testmodels.h"
 #include "tier1/convar.h"

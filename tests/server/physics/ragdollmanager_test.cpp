@@ -8,7 +8,7 @@
 #include "entitytest.h"
 #include "iotestentity.h"
 #include "server/core/util/checkclient.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "server/physics/ragdollmanager.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

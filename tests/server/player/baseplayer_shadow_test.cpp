@@ -12,7 +12,7 @@
 #include "host/physics/physicssurfaceprops.h"
 #include "movementplayer.h"
 #include "server/core/engineinterfaces.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "server/physics/propvariants.h"
 #include "server/player/baseplayer.h"

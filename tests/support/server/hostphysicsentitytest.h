@@ -12,7 +12,7 @@
 #include "host/physics/physics.h"
 #include "iotestentity.h"
 #include "server/physics/physconstraint.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 
 class HostPhysicsEntityTest : public EntityTest<>

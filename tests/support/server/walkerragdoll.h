@@ -15,7 +15,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "host/core/enginehost.h"
 #include "host/physics/physics.h"
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 #include "tier1/matrix3x4.h"
 
 // The pieces of one ragdoll (game data: a pointer to its model index)

@@ -20,7 +20,7 @@
 #include "server/core/entity/baseentity.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "server/physics/physicshook.h"
 #include "spewcapture.h"
 #include "standinphysics.h"

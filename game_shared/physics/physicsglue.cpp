@@ -1,20 +1,58 @@
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "engine/contents.h"
+#include "engine/ifilesystem.h"
 #include "engine/imodelinfo.h"
 #include "engine/studio.h"
 #include "engine/iphysicscollision.h"
 #include "engine/iphysicssurfaceprops.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/physics/physconstraint.h"
-#include "server/physics/physicshook.h"
-#include "game_shared/physics/physicssaverestore.h"
+#include "sharedphysics.h"
+#include "tier0/dbg.h"
+#include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
+
+void LoadSurfacePropertyManifest(IPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem)
+{
+	KeyValues *manifest = new KeyValues(SURFACEPROP_MANIFEST_FILE);
+	// A manifest that parsed in part keeps the entries before the fault;
+	// one that cannot be read, or holds nothing, stops the library.
+	manifest->ReadFromFile(fileSystem, SURFACEPROP_MANIFEST_FILE, "GAME");
+	if (!fileSystem || manifest->IsEmpty())
+	{
+		manifest->Destroy();
+		Error("Unable to load manifest file '%s'\n", SURFACEPROP_MANIFEST_FILE);
+	}
+	for (KeyValues *entry = manifest->FirstChild(); entry; entry = entry->NextSibling())
+	{
+		if (V_CompareNoCase(entry->GetKeyNameText(), "file"))
+		{
+			Warning("surfaceprops::Init:  Manifest '%s' with bogus file type '%s', expecting 'file'\n",
+				SURFACEPROP_MANIFEST_FILE, entry->GetKeyNameText());
+			continue;
+		}
+		LoadSurfacePropertyFile(entry->ReadString(nullptr, ""), surfaceProps, fileSystem);
+	}
+	manifest->Destroy();
+}
+
+void LoadSurfacePropertyFile(const char *path, IPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem)
+{
+	FileHandle_t file = fileSystem ? fileSystem->Open(path, "rb", "GAME") : FILESYSTEM_INVALID_HANDLE;
+	if (file == FILESYSTEM_INVALID_HANDLE)
+		Error("Unable to load surface prop file '%s' (referenced by manifest file '%s')\n", path,
+			SURFACEPROP_MANIFEST_FILE);
+	const unsigned int size = fileSystem->Size(file);
+	std::vector<char> text(static_cast<size_t>(size) + 1, 0);
+	const int read = size ? fileSystem->Read(text.data(), static_cast<int>(size), file) : 0;
+	fileSystem->Close(file);
+	text[read > 0 ? static_cast<size_t>(read) : 0] = 0;
+	if (surfaceProps)
+		surfaceProps->ParseSurfaceData(path, text.data());
+}
 
 const PhysObjectParams PhysDefaultObjectParams = {
 	nullptr, 1.0f, 1.0f, 0.1f, 0.1f, 0.05f, "DEFAULT", nullptr, 0.0f, 1.0f, true,
@@ -44,19 +82,19 @@ const int kMaxModelIndices = 2048;
 // surface properties.
 int SurfaceIndex(const char *name)
 {
-	if (!name || !name[0] || !g_pSurfaceProps)
+	if (!name || !name[0] || !SharedSurfaceProps())
 		return -1;
-	return g_pSurfaceProps->GetSurfaceIndex(name);
+	return SharedSurfaceProps()->GetSurfaceIndex(name);
 }
 
 const char *ModelPathOf(CBaseEntity *entity)
 {
-	return entity && entity->m_ModelName ? static_cast<const char *>(entity->m_ModelName) : "";
+	return PhysicsNameOf(entity);
 }
 
 const PhysCollideSet *ModelCollideSet(int modelIndex)
 {
-	return modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+	return SharedModelInfo() ? SharedModelInfo()->GetCollisionModelSet(modelIndex) : nullptr;
 }
 
 // The part a solid names; none out of range.
@@ -69,7 +107,7 @@ const CPhysCollide *CollidePart(const PhysCollideSet *collide, int index)
 
 bool IsBrushModel(int modelIndex)
 {
-	return modelinfo && modelinfo->GetModelType(modelinfo->GetModel(modelIndex)) == MODEL_TYPE_BRUSH;
+	return SharedModelInfo() && SharedModelInfo()->GetModelType(SharedModelInfo()->GetModel(modelIndex)) == MODEL_TYPE_BRUSH;
 }
 } // namespace
 
@@ -88,7 +126,7 @@ bool PhysParseSolidFromCollide(PhysSolid &solid, CBaseEntity *entity, const Phys
 	solid.params = PhysDefaultObjectParams;
 	bool found = false;
 	IVPhysicsKeyParser *parser =
-		collide && collide->keyText && g_pCollisionModels ? g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText)
+		collide && collide->keyText && SharedCollisionModels() ? SharedCollisionModels()->VPhysicsKeyParserCreate(collide->keyText)
 														  : nullptr;
 	if (parser)
 	{
@@ -110,7 +148,7 @@ bool PhysParseSolidFromCollide(PhysSolid &solid, CBaseEntity *entity, const Phys
 				break;
 			}
 		}
-		g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+		SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
 	}
 	solid.params.enableCollisions = true;
 	solid.params.pGameData = entity;
@@ -138,7 +176,7 @@ IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const
 	const QAngle &angles, PhysSolid *solid)
 {
 	const PhysCollideSet *collide = ModelCollideSet(modelIndex);
-	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
+	if (!collide || collide->solidCount <= 0 || !SharedPhysicsEnvironment())
 		return nullptr;
 	PhysSolid firstSolid;
 	if (!solid)
@@ -150,14 +188,14 @@ IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const
 	const CPhysCollide *model = CollidePart(collide, solid->index);
 	if (!model)
 		return nullptr;
-	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObject(model, SurfaceIndex(solid->surfaceprop), origin,
+	IPhysicsObject *object = SharedPhysicsEnvironment()->CreatePolyObject(model, SurfaceIndex(solid->surfaceprop), origin,
 		angles, &solid->params);
 	if (!object)
 		return nullptr;
 	if (IsBrushModel(modelIndex))
 	{
 		// Water, slime and movable brushes move as solids.
-		int contents = modelinfo->GetModelContents(modelIndex);
+		int contents = SharedModelInfo()->GetModelContents(modelIndex);
 		if (contents & (CONTENTS_WATER | CONTENTS_SLIME | CONTENTS_MOVEABLE))
 			contents |= CONTENTS_SOLID;
 		if (contents && static_cast<uint32>(contents) != object->GetContents())
@@ -166,7 +204,7 @@ IPhysicsObject *PhysCreateModelObject(CBaseEntity *entity, int modelIndex, const
 			object->RecheckCollisionFilter();
 		}
 	}
-	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	PhysSaveNoteModelIndex(object, modelIndex);
 	return object;
 }
 
@@ -174,7 +212,7 @@ IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex,
 	const QAngle &angles)
 {
 	const PhysCollideSet *collide = ModelCollideSet(modelIndex);
-	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
+	if (!collide || collide->solidCount <= 0 || !SharedPhysicsEnvironment())
 		return nullptr;
 	PhysSolid solid;
 	if (!PhysParseSolidFromCollide(solid, entity, collide, -1))
@@ -182,27 +220,27 @@ IPhysicsObject *PhysCreateStaticModelObject(CBaseEntity *entity, int modelIndex,
 	const CPhysCollide *model = CollidePart(collide, solid.index);
 	if (!model)
 		return nullptr;
-	IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(model, SurfaceIndex(solid.surfaceprop),
+	IPhysicsObject *object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(model, SurfaceIndex(solid.surfaceprop),
 		origin, angles, &solid.params);
 	if (!object)
 		return nullptr;
 	if (IsBrushModel(modelIndex))
 	{
-		const int contents = modelinfo->GetModelContents(modelIndex);
+		const int contents = SharedModelInfo()->GetModelContents(modelIndex);
 		if (contents && static_cast<uint32>(contents) != object->GetContents())
 		{
 			object->SetContents(static_cast<uint32>(contents));
 			object->RecheckCollisionFilter();
 		}
 	}
-	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+	PhysSaveNoteModelIndex(object, modelIndex);
 	return object;
 }
 
 IPhysicsObject *PhysCreateCustomObject(CBaseEntity *entity, const CPhysCollide *model, const Vector &origin,
 	const QAngle &angles, const char *name, bool isStatic, PhysSolid *solid)
 {
-	if (!model || !g_pPhysicsEnvironment)
+	if (!model || !SharedPhysicsEnvironment())
 		return nullptr;
 	PhysSolid boxSolid;
 	if (!solid)
@@ -215,23 +253,23 @@ IPhysicsObject *PhysCreateCustomObject(CBaseEntity *entity, const CPhysCollide *
 	params.pName = name ? name : "";
 	const int surface = SurfaceIndex(solid->surfaceprop);
 	IPhysicsObject *object = isStatic
-		? g_pPhysicsEnvironment->CreatePolyObjectStatic(model, surface, origin, angles, &params)
-		: g_pPhysicsEnvironment->CreatePolyObject(model, surface, origin, angles, &params);
+		? SharedPhysicsEnvironment()->CreatePolyObjectStatic(model, surface, origin, angles, &params)
+		: SharedPhysicsEnvironment()->CreatePolyObject(model, surface, origin, angles, &params);
 	if (object)
-		g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
+		PhysSaveNoteCollide(object, model);
 	return object;
 }
 
 IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, const Vector &maxs,
 	const Vector &origin, const QAngle &angles, bool isStatic)
 {
-	if (!g_pCollisionModels || !g_pPhysicsEnvironment)
+	if (!SharedCollisionModels() || !SharedPhysicsEnvironment())
 		return nullptr;
 	PhysSolid solid;
 	PhysInitDefaultBoxSolid(solid);
 	// The surface of the entity's studio model; flesh without one.
-	const StudioHeader *header = entity && modelinfo
-		? modelinfo->GetStudiomodel(modelinfo->GetModel(entity->GetModelNumber()))
+	const StudioHeader *header = entity && SharedModelInfo()
+		? SharedModelInfo()->GetStudiomodel(SharedModelInfo()->GetModel(entity->GetModelNumber()))
 		: nullptr;
 	V_CopyString(solid.surfaceprop, header ? header->SurfaceProp() : "flesh", sizeof(solid.surfaceprop));
 	solid.params.volume = (maxs.x - mins.x) * (maxs.y - mins.y) * (maxs.z - mins.z);
@@ -243,10 +281,10 @@ IPhysicsObject *PhysCreateBoxObject(CBaseEntity *entity, const Vector &mins, con
 	// records.
 	if (object)
 	{
-		g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, object->GetCollisionModel());
-		g_pPhysSaveRestoreManager->AssociateModelCollide(object, object->GetCollisionModel());
+		PhysSaveNoteBox(mins, maxs, object->GetCollisionModel());
+		PhysSaveNoteCollide(object, object->GetCollisionModel());
 	}
-	g_pCollisionModels->DestroyCollide(box);
+	SharedCollisionModels()->DestroyCollide(box);
 	return object;
 }
 
@@ -258,42 +296,42 @@ IPhysicsObject *PhysCreateAxisBoxObject(CBaseEntity *entity, const Vector &mins,
 
 IPhysicsObject *PhysCreateSphereObject(CBaseEntity *entity, float radius, const Vector &origin, PhysSolid &solid)
 {
-	if (!g_pPhysicsEnvironment)
+	if (!SharedPhysicsEnvironment())
 		return nullptr;
 	solid.params.pGameData = entity;
-	return g_pPhysicsEnvironment->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin,
+	return SharedPhysicsEnvironment()->CreateSphereObject(radius, SurfaceIndex(solid.surfaceprop), origin,
 		QAngle(0.0f, 0.0f, 0.0f), &solid.params, false);
 }
 
 void PhysDestroyObject(IPhysicsObject *object, CBaseEntity *entity)
 {
 	// Objects live in the level's environment; once it is gone so are they.
-	if (!g_pPhysicsEnvironment)
+	if (!SharedPhysicsEnvironment())
 		object = nullptr;
 	if (object)
 	{
-		g_pPhysSaveRestoreManager->ForgetModel(object);
+		PhysSaveForget(object);
 		object->SetGameData(nullptr);
 		// No collision rule may name the object, or the entity that is going,
 		// once they are gone.
-		if (g_pEntityPairHash)
-			g_pEntityPairHash->RemoveAllPairsForObject(object);
+		if (SharedEntityPairHash())
+			SharedEntityPairHash()->RemoveAllPairsForObject(object);
 	}
-	if (entity && entity->IsMarkedForDeletion() && g_pEntityPairHash)
-		g_pEntityPairHash->RemoveAllPairsForObject(entity);
+	if (entity && entity->IsMarkedForDeletion() && SharedEntityPairHash())
+		SharedEntityPairHash()->RemoveAllPairsForObject(entity);
 	if (object)
-		g_pPhysicsEnvironment->DestroyObject(object);
+		SharedPhysicsEnvironment()->DestroyObject(object);
 }
 
 CPhysCollide *PhysCreateBoxCollide(const Vector &mins, const Vector &maxs)
 {
-	return g_pCollisionModels ? g_pCollisionModels->BBoxToCollide(mins, maxs) : nullptr;
+	return SharedCollisionModels() ? SharedCollisionModels()->BBoxToCollide(mins, maxs) : nullptr;
 }
 
 IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet *collide,
 	const PhysObjectParams &defaults)
 {
-	if (!collide || collide->solidCount <= 0 || !g_pPhysicsEnvironment)
+	if (!collide || collide->solidCount <= 0 || !SharedPhysicsEnvironment())
 		return nullptr;
 	const int defaultSurface = SurfaceIndex("default");
 	PhysObjectParams params = defaults;
@@ -308,7 +346,7 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 	std::vector<bool> made(static_cast<size_t>(collide->solidCount), false);
 	if (collide->solids[0])
 	{
-		result = g_pPhysicsEnvironment->CreatePolyObjectStatic(collide->solids[0], defaultSurface, origin, angles,
+		result = SharedPhysicsEnvironment()->CreatePolyObjectStatic(collide->solids[0], defaultSurface, origin, angles,
 			&params);
 		made[0] = result != nullptr;
 	}
@@ -316,7 +354,7 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 		result->SetCallbackFlags(result->GetCallbackFlags() | 0x0200);
 
 	IVPhysicsKeyParser *parser =
-		collide->keyText && g_pCollisionModels ? g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText) : nullptr;
+		collide->keyText && SharedCollisionModels() ? SharedCollisionModels()->VPhysicsKeyParserCreate(collide->keyText) : nullptr;
 	if (!parser)
 		return result;
 	while (!parser->Finished())
@@ -345,7 +383,7 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 			}
 			else
 			{
-				object = g_pPhysicsEnvironment->CreatePolyObjectStatic(part, defaultSurface, origin, angles,
+				object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(part, defaultSurface, origin, angles,
 					&solid.params);
 				made[static_cast<size_t>(solid.index)] = object != nullptr;
 				if (object)
@@ -369,21 +407,21 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 			fluidParams.pGameData = world;
 			fluidParams.pName = "fluid";
 			fluidParams.enableCollisions = true;
-			IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(part, SurfaceIndex(fluid.surfaceprop),
+			IPhysicsObject *object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(part, SurfaceIndex(fluid.surfaceprop),
 				origin, angles, &fluidParams);
 			if (!object)
 				continue;
 			made[static_cast<size_t>(fluid.index)] = true;
 			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
 			fluid.params.pGameData = world;
-			g_pPhysicsEnvironment->CreateFluidController(object, fluid.params);
+			SharedPhysicsEnvironment()->CreateFluidController(object, fluid.params);
 		}
 		else if (!V_CompareNoCase(block, "materialtable"))
 		{
 			int table[PHYS_MATERIAL_TABLE_SIZE] = {};
 			parser->ParseSurfaceTable(table, nullptr);
-			if (g_pSurfaceProps)
-				g_pSurfaceProps->SetWorldMaterialIndexTable(table, PHYS_MATERIAL_TABLE_SIZE);
+			if (SharedSurfaceProps())
+				SharedSurfaceProps()->SetWorldMaterialIndexTable(table, PHYS_MATERIAL_TABLE_SIZE);
 		}
 		else
 		{
@@ -392,15 +430,15 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 			parser->SkipBlock();
 		}
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
-	if (virtualTerrain && g_pCollisionModels->SupportsVirtualTerrain())
+	SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
+	if (virtualTerrain && SharedCollisionModels()->SupportsVirtualTerrain())
 		PhysCreateVirtualTerrain(world, defaults);
 	return result;
 }
 
 void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaults)
 {
-	if (!modelinfo || !g_pPhysicsEnvironment)
+	if (!SharedModelInfo() || !SharedPhysicsEnvironment())
 		return;
 	PhysObjectParams params = defaults;
 	params.pGameData = world;
@@ -408,18 +446,12 @@ void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaul
 	const int surface = SurfaceIndex("default");
 	for (int i = 0; i < kMaxModelIndices; ++i)
 	{
-		const CPhysCollide *terrain = modelinfo->GetVirtualTerrainCollide(i);
+		const CPhysCollide *terrain = SharedModelInfo()->GetVirtualTerrainCollide(i);
 		if (!terrain)
 			continue;
-		IPhysicsObject *object = g_pPhysicsEnvironment->CreatePolyObjectStatic(terrain, surface,
+		IPhysicsObject *object = SharedPhysicsEnvironment()->CreatePolyObjectStatic(terrain, surface,
 			Vector(0.0f, 0.0f, 0.0f), QAngle(0.0f, 0.0f, 0.0f), &params);
 		if (object)
 			object->SetCallbackFlags(object->GetCallbackFlags() | 0x0200);
 	}
-}
-
-IPhysicsConstraintEvent *PhysConstraintEvents()
-{
-	static CPhysConstraintEvents s_ConstraintEvents;
-	return &s_ConstraintEvents;
 }

@@ -1,9 +1,8 @@
-#include "server/physics/physgametrace.h"
+#include "game_shared/physics/physgametrace.h"
 
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
+#include "sharedphysics.h"
 #include "game_shared/util/traces.h"
 
 CPhysicsGameTrace g_PhysGameTrace;

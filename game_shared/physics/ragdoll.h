@@ -1,4 +1,4 @@
-// The shared ragdoll module: a ragdoll is up to 24 rigid physics objects,
+// The ragdoll module shared by both libraries: a ragdoll is up to 24 rigid physics objects,
 // one per collision solid of a studio model, joined to their parents.
 //
 // This file holds the record (RagdollRecord), its building from the model's
@@ -136,8 +136,10 @@ int ListRagdollBoneIndices(int *boneIndices, StudioModelHeader *studioModel, con
 // The box around the origin and every element's collision model.
 void ComputeRagdollBounds(const RagdollRecord &ragdoll, const Vector &origin, Vector &mins, Vector &maxs);
 
+#ifndef CLIENT_DLL
 // The level-wide low-violence switch, recomputed at every level load.
 bool RagdollLowViolenceState();
 void UpdateRagdollLowViolence(const char *mapName);
 // Tests set the switch directly.
 void SetRagdollLowViolenceState(bool lowViolence);
+#endif

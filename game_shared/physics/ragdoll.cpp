@@ -1,19 +1,14 @@
-#include "server/physics/ragdoll.h"
+#include "game_shared/physics/ragdoll.h"
 
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "engine/ienginetrace.h"
 #include "engine/iphysicssurfaceprops.h"
 #include "game_shared/animation/studiomodelheader.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/levellifecycle.h"
-#include "server/core/entity/baseentity.h"
-#include "server/effects/utileffects.h"
-#include "server/game/gamerules.h"
-#include "server/physics/physicsglue.h"
+#include "game_shared/physics/physicsglue.h"
 #include "game_shared/util/traces.h"
-#include "server/physics/physgametrace.h"
-#include "server/physics/physicshook.h"
+#include "game_shared/physics/physgametrace.h"
+#include "sharedphysics.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
@@ -22,22 +17,16 @@
 
 namespace
 {
-bool s_bRagdollLowViolence = false;
-
 // The longest token of a "collisionpair" value.
 constexpr int kPairTokenSize = 256;
-
-// The maps on which ragdolls stay whatever the violence settings.
-const char *const kEpisodicKeepRagdollMaps[] = {"ep1_citadel_02", "ep1_citadel_02b", "ep1_citadel_03"};
-const char *const kKeepRagdollMaps[] = {"d3_citadel_03", "d3_citadel_04", "d3_citadel_05", "d3_breen_01"};
 
 // Calls the handler for every block of the text named blockName, skipping
 // the others.
 void ParseBlocks(const char *keyText, const char *blockName, IVPhysicsKeyHandler *handler)
 {
-	if (!g_pCollisionModels || !keyText)
+	if (!SharedCollisionModels() || !keyText)
 		return;
-	IVPhysicsKeyParser *parser = g_pCollisionModels->VPhysicsKeyParserCreate(keyText);
+	IVPhysicsKeyParser *parser = SharedCollisionModels()->VPhysicsKeyParserCreate(keyText);
 	if (!parser)
 		return;
 	while (!parser->Finished())
@@ -47,14 +36,14 @@ void ParseBlocks(const char *keyText, const char *blockName, IVPhysicsKeyHandler
 		else
 			parser->SkipBlock();
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
 }
 
 bool HasBlock(const char *keyText, const char *blockName)
 {
-	if (!g_pCollisionModels || !keyText)
+	if (!SharedCollisionModels() || !keyText)
 		return false;
-	IVPhysicsKeyParser *parser = g_pCollisionModels->VPhysicsKeyParserCreate(keyText);
+	IVPhysicsKeyParser *parser = SharedCollisionModels()->VPhysicsKeyParserCreate(keyText);
 	if (!parser)
 		return false;
 	bool found = false;
@@ -63,25 +52,10 @@ bool HasBlock(const char *keyText, const char *blockName)
 		found = !V_CompareNoCase(parser->GetCurrentBlockName(), blockName);
 		parser->SkipBlock();
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
 	return found;
 }
 
-bool InList(const char *mapName, const char *const *names, int count)
-{
-	for (int i = 0; i < count; ++i)
-	{
-		if (!V_CompareNoCase(mapName, names[i]))
-			return true;
-	}
-	return false;
-}
-
-// Level load recomputes the switch with the new map's name.
-struct CRagdollLevelSetupInstaller
-{
-	CRagdollLevelSetupInstaller() { g_LevelLifecycleServices.m_pfnRagdollLevelSetup = &UpdateRagdollLowViolence; }
-} s_RagdollLevelSetupInstaller;
 
 // A handler that records nothing: "solid" blocks are read for their names.
 class CNoDefaults : public IVPhysicsKeyHandler
@@ -153,9 +127,9 @@ void AddRagdollElement(IPhysicsEnvironment *environment, RagdollRecord &ragdoll,
 	solid.params.rotInertiaLimit = 0.1f;
 	solid.params.pGameData = params.pGameData;
 	solid.params.pName = params.pStudioHdr->Name();
-	int surface = g_pSurfaceProps ? g_pSurfaceProps->GetSurfaceIndex(solid.surfaceprop) : 0;
-	if (surface < 0 && g_pSurfaceProps)
-		surface = g_pSurfaceProps->GetSurfaceIndex("default");
+	int surface = SharedSurfaceProps() ? SharedSurfaceProps()->GetSurfaceIndex(solid.surfaceprop) : 0;
+	if (surface < 0 && SharedSurfaceProps())
+		surface = SharedSurfaceProps()->GetSurfaceIndex("default");
 	if (surface < 0)
 		surface = 0;
 	IPhysicsObject *object = environment ? environment->CreatePolyObject(params.pCollide->solids[solid.index], surface,
@@ -237,9 +211,9 @@ void BuildRagdollElements(IPhysicsEnvironment *environment, RagdollRecord &ragdo
 		return;
 	if (environment)
 		ragdoll.pGroup = environment->CreateConstraintGroup(ConstraintGroupParams{0, 15, 3.0f});
-	if (!g_pCollisionModels || !collide->keyText)
+	if (!SharedCollisionModels() || !collide->keyText)
 		return;
-	IVPhysicsKeyParser *parser = g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText);
+	IVPhysicsKeyParser *parser = SharedCollisionModels()->VPhysicsKeyParserCreate(collide->keyText);
 	if (!parser)
 		return;
 	CRagdollJointKeys jointKeys;
@@ -260,7 +234,7 @@ void BuildRagdollElements(IPhysicsEnvironment *environment, RagdollRecord &ragdo
 		}
 		else if (!V_CompareNoCase(block, "collisionrules"))
 		{
-			IPhysicsCollisionSet *set = g_pPhysicsEngine ? g_pPhysicsEngine->FindOrCreateCollisionSet(
+			IPhysicsCollisionSet *set = SharedPhysicsEngine() ? SharedPhysicsEngine()->FindOrCreateCollisionSet(
 														   static_cast<unsigned int>(params.modelIndex), ragdoll.listCount)
 														 : nullptr;
 			CRagdollCollisionRules rules(set);
@@ -276,7 +250,7 @@ void BuildRagdollElements(IPhysicsEnvironment *environment, RagdollRecord &ragdo
 			parser->SkipBlock();
 		}
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
 }
 
 bool BuildRagdollFromModel(RagdollRecord &ragdoll, const RagdollParams &params, IPhysicsEnvironment *environment)
@@ -467,12 +441,12 @@ void CRagdollAnimatedFriction::ParseKeyValue(void *, const char *key, const char
 
 void ApplyRagdollCollisionRules(RagdollRecord &ragdoll, const PhysCollideSet *collide, int modelIndex)
 {
-	if (!collide || !g_pPhysicsEngine)
+	if (!collide || !SharedPhysicsEngine())
 		return;
 	const unsigned int id = static_cast<unsigned int>(modelIndex);
-	if (g_pPhysicsEngine->FindCollisionSet(id))
+	if (SharedPhysicsEngine()->FindCollisionSet(id))
 		return;
-	IPhysicsCollisionSet *set = g_pPhysicsEngine->FindOrCreateCollisionSet(id, ragdoll.listCount);
+	IPhysicsCollisionSet *set = SharedPhysicsEngine()->FindOrCreateCollisionSet(id, ragdoll.listCount);
 	if (!set)
 		return;
 	if (HasBlock(collide->keyText, "collisionrules"))
@@ -496,7 +470,7 @@ void ApplyRagdollCollisionRules(RagdollRecord &ragdoll, const PhysCollideSet *co
 
 void SetupRagdollAnimatedFriction(RagdollRecord &ragdoll, int modelIndex)
 {
-	const PhysCollideSet *collide = modelinfo ? modelinfo->GetCollisionModelSet(modelIndex) : nullptr;
+	const PhysCollideSet *collide = SharedModelInfo() ? SharedModelInfo()->GetCollisionModelSet(modelIndex) : nullptr;
 	if (!collide)
 		return;
 	CRagdollAnimatedFriction friction(&ragdoll);
@@ -513,8 +487,8 @@ void DestroyRagdollElements(RagdollRecord &ragdoll)
 		return;
 	for (int i = 0; i < ragdoll.listCount; ++i)
 	{
-		if (ragdoll.list[i].pConstraint && g_pPhysicsEnvironment)
-			g_pPhysicsEnvironment->DestroyConstraint(ragdoll.list[i].pConstraint);
+		if (ragdoll.list[i].pConstraint && SharedPhysicsEnvironment())
+			SharedPhysicsEnvironment()->DestroyConstraint(ragdoll.list[i].pConstraint);
 		ragdoll.list[i].pConstraint = nullptr;
 	}
 	for (int i = 0; i < ragdoll.listCount; ++i)
@@ -523,8 +497,8 @@ void DestroyRagdollElements(RagdollRecord &ragdoll)
 			PhysDestroyObject(ragdoll.list[i].pObject, nullptr);
 		ragdoll.list[i].pObject = nullptr;
 	}
-	if (ragdoll.pGroup && g_pPhysicsEnvironment)
-		g_pPhysicsEnvironment->DestroyConstraintGroup(ragdoll.pGroup);
+	if (ragdoll.pGroup && SharedPhysicsEnvironment())
+		SharedPhysicsEnvironment()->DestroyConstraintGroup(ragdoll.pGroup);
 	ragdoll.pGroup = nullptr;
 	ragdoll.listCount = 0;
 }
@@ -565,9 +539,9 @@ bool ReadRagdollBoneMatrix(const RagdollRecord &ragdoll, Matrix3x4 *bones, int e
 
 int ListRagdollBoneIndices(int *boneIndices, StudioModelHeader *studioModel, const PhysCollideSet *collide)
 {
-	if (!collide || !collide->keyText || !g_pCollisionModels)
+	if (!collide || !collide->keyText || !SharedCollisionModels())
 		return 0;
-	IVPhysicsKeyParser *parser = g_pCollisionModels->VPhysicsKeyParserCreate(collide->keyText);
+	IVPhysicsKeyParser *parser = SharedCollisionModels()->VPhysicsKeyParserCreate(collide->keyText);
 	if (!parser)
 		return 0;
 	int count = 0;
@@ -585,7 +559,7 @@ int ListRagdollBoneIndices(int *boneIndices, StudioModelHeader *studioModel, con
 			parser->SkipBlock();
 		}
 	}
-	g_pCollisionModels->VPhysicsKeyParserDestroy(parser);
+	SharedCollisionModels()->VPhysicsKeyParserDestroy(parser);
 	return count;
 }
 
@@ -595,13 +569,13 @@ void ComputeRagdollBounds(const RagdollRecord &ragdoll, const Vector &origin, Ve
 	for (int i = 0; i < ragdoll.listCount; ++i)
 	{
 		IPhysicsObject *object = ragdoll.list[i].pObject;
-		if (!object || !g_pCollisionModels || !object->GetCollisionModel())
+		if (!object || !SharedCollisionModels() || !object->GetCollisionModel())
 			continue;
 		Vector position;
 		QAngle angles;
 		object->GetPosition(&position, &angles);
 		Vector low, high;
-		g_pCollisionModels->CollisionModelBounds(object->GetCollisionModel(), position, angles, &low, &high);
+		SharedCollisionModels()->CollisionModelBounds(object->GetCollisionModel(), position, angles, &low, &high);
 		for (int k = 0; k < 3; ++k)
 		{
 			if (low[k] < mins[k])
@@ -610,33 +584,4 @@ void ComputeRagdollBounds(const RagdollRecord &ragdoll, const Vector &origin, Ve
 				maxs[k] = high[k];
 		}
 	}
-}
-
-// ---------------------------------------------------------------------------
-// Low violence
-// ---------------------------------------------------------------------------
-
-bool RagdollLowViolenceState()
-{
-	return s_bRagdollLowViolence;
-}
-
-void SetRagdollLowViolenceState(bool lowViolence)
-{
-	s_bRagdollLowViolence = lowViolence;
-}
-
-void UpdateRagdollLowViolence(const char *mapName)
-{
-	s_bRagdollLowViolence = !violence_hblood.GetInt() || !violence_hgibs.GetInt() ||
-							!(violence_ablood.GetInt() && violence_agibs.GetInt());
-	if (g_pGameRules && g_pGameRules->IsMultiplayerGame())
-		s_bRagdollLowViolence = false;
-	if (!mapName)
-		return;
-	const bool keep = zu2_episodic.GetInt() != 0
-						  ? InList(mapName, kEpisodicKeepRagdollMaps, 3)
-						  : InList(mapName, kKeepRagdollMaps, 4);
-	if (keep)
-		s_bRagdollLowViolence = false;
 }

@@ -1,8 +1,10 @@
-// Creating and destroying physics objects: the server describes to the
-// physics engine what to simulate. Every object is made in the running
-// level's environment (g_pPhysicsEnvironment) with the entity as its game
-// data; without an environment (no physics engine, or no level) nothing is
-// made and the answer is none.
+// The game's side of the physics engine, for both libraries: loading the
+// surface properties, the defaults of "solid" blocks, and creating and
+// destroying physics objects. Every object is made in the library's running
+// environment (the level's on the server, the client's own on the client;
+// "sharedphysics.h" names it) with the entity as its game data; without an
+// environment (no physics engine, or no level) nothing is made and the
+// answer is none.
 //
 // A model's collision data is the engine's (the model information's
 // lookup): collision parts and key text whose "solid" blocks describe them
@@ -16,6 +18,22 @@
 #include "tier1/vector.h"
 
 class CBaseEntity;
+class IFileSystem;
+class IPhysicsSurfaceProps;
+
+// The manifest that lists the surface-property scripts, read under "GAME".
+#define SURFACEPROP_MANIFEST_FILE "scripts/surfaceproperties_manifest.txt"
+
+// Hands every script the manifest lists to the surface-property parser, in
+// order: each root entry named "file" (any case) names one script; another
+// name warns "surfaceprops::Init:  Manifest '%s' with bogus file type '%s',
+// expecting 'file'\n" and is skipped. A manifest that cannot be read is the
+// fatal error "Unable to load manifest file '%s'\n".
+void LoadSurfacePropertyManifest(IPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem);
+// Reads one script whole and hands it to the parser; a script that cannot
+// be opened is the fatal error "Unable to load surface prop file '%s'
+// (referenced by manifest file '%s')\n".
+void LoadSurfacePropertyFile(const char *path, IPhysicsSurfaceProps *surfaceProps, IFileSystem *fileSystem);
 
 // The key handler of "solid" blocks: before a block it sets the default
 // object parameters and contents 1; a "contents" key sets the contents.
@@ -86,6 +104,3 @@ IPhysicsObject *PhysCreateWorldObjects(CBaseEntity *world, const PhysCollideSet 
 // world calls it when its collision data asks for virtual terrain and the
 // engine supports it.
 void PhysCreateVirtualTerrain(CBaseEntity *world, const PhysObjectParams &defaults);
-// The handler of constraint events: a broken constraint's entity gets
-// "ConstraintBroken" (CPhysConstraintEvents).
-class IPhysicsConstraintEvent *PhysConstraintEvents();

@@ -1,0 +1,34 @@
+// What a client ragdoll takes over from the entity it replaces: a flame
+// burning on it and a dissolve under way. A new flame or dissolve is a
+// client-only entity attached to the ragdoll and made its effect entity;
+// the ragdoll is marked burning (entity flag 0x8000000) or dissolving
+// (0x10000000).
+#pragma once
+
+class C_BaseAnimating;
+class C_BaseEntity;
+class C_ClientRagdoll;
+class C_EntityDissolve;
+class C_EntityFlame;
+
+// Entity flags of a burning and a dissolving entity.
+#define FL_ONFIRE 0x8000000
+#define FL_DISSOLVING 0x10000000
+
+// A flame on the model: its ten elements take the k-th value of each array;
+// it plays "General.BurningFlesh" from the model and thinks 7 s later. Null
+// when the flame cannot be made.
+C_EntityFlame *IgniteRagdollFlame(C_BaseAnimating *model, const float *scaleEnd, const float *scaleTimeStart,
+	const float *scaleTimeEnd);
+// When the source burns, the same flame on the ragdoll (an element the
+// source's flame lacks gives 0.2, 1.0 and 2.0).
+void CopyFlameToRagdoll(C_ClientRagdoll *ragdoll, C_BaseEntity *source);
+// A dissolve of the ragdoll started at the time (fade-out of the model from
+// 1.9 s over 0.1 s, of the effect at 2.0 s, fade-in over 1 s); null when it
+// cannot be made ("sprites/blueglow1.vmt" not precached).
+C_EntityDissolve *CreateRagdollDissolve(C_BaseAnimating *ragdoll, float startTime);
+// When the source dissolves, the same dissolve on the ragdoll: its start
+// time, render mode and effects, an opaque white colour, the dissolver's
+// origin and kind; the source turns invisible. Kind 3 also takes the
+// magnitude and the faster timing.
+void CopyDissolveToRagdoll(C_ClientRagdoll *ragdoll, C_BaseEntity *source);

@@ -1,0 +1,42 @@
+// "sharedphysics.h": how the shared physics code (game_shared/physics) sees
+// the server: its entity class, the physics services it connected, the
+// running level's environment and pair table, the model information and the
+// physics save/restore manager that records what objects were made from.
+#pragma once
+
+#include "engine/imodelinfo.h"
+#include "server/core/engineinterfaces.h"
+#include "server/core/entity/baseentity.h"
+#include "server/physics/physicshook.h"
+#include "game_shared/physics/physicssaverestore.h"
+
+inline IPhysics *SharedPhysicsEngine() { return g_pPhysicsEngine; }
+inline IPhysicsSurfaceProps *SharedSurfaceProps() { return g_pSurfaceProps; }
+inline IPhysicsCollision *SharedCollisionModels() { return g_pCollisionModels; }
+inline IPhysicsEnvironment *SharedPhysicsEnvironment() { return g_pPhysicsEnvironment; }
+inline IPhysicsObjectPairHash *SharedEntityPairHash() { return g_pEntityPairHash; }
+inline IModelInfoServer *SharedModelInfo() { return modelinfo; }
+// The name physics objects of the entity carry: the server names them after
+// the entity's model path ("" without one).
+inline const char *PhysicsNameOf(CBaseEntity *entity)
+{
+	return entity && entity->m_ModelName ? static_cast<const char *>(entity->m_ModelName) : "";
+}
+
+// What a saved game needs to make an object again.
+inline void PhysSaveNoteModelIndex(IPhysicsObject *object, int modelIndex)
+{
+	g_pPhysSaveRestoreManager->AssociateModelIndex(object, modelIndex);
+}
+inline void PhysSaveNoteCollide(IPhysicsObject *object, const CPhysCollide *model)
+{
+	g_pPhysSaveRestoreManager->AssociateModelCollide(object, model);
+}
+inline void PhysSaveNoteBox(const Vector &mins, const Vector &maxs, const CPhysCollide *model)
+{
+	g_pPhysSaveRestoreManager->NoteBoundingBox(mins, maxs, model);
+}
+inline void PhysSaveForget(IPhysicsObject *object)
+{
+	g_pPhysSaveRestoreManager->ForgetModel(object);
+}
