@@ -16,7 +16,7 @@
 #include "fakemodelmaterials.h"
 #include "memoryfilesystem.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/util/entityutils.h"
 #include "server/mapents/breakablesurf.h"

@@ -18,7 +18,7 @@
 #include "levelregistries.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/game/zyrfirearmbase.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"

@@ -20,7 +20,7 @@
 #include "host/physics/physicscollision.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/mapentities.h"

@@ -20,7 +20,7 @@
 #include "fakeengine.h"
 #include "fuzzlines.h"
 #include "levelclock.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entityfactory.h"

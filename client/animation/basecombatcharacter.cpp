@@ -4,6 +4,7 @@
 
 #include "client/core/receivetable.h"
 #include "game/clientclass.h"
+#include "game_shared/ammodef.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
 
@@ -67,4 +68,24 @@ IClientNetworkable *C_BaseCombatCharacter::CreateNetworked(int entityIndex, int 
 	C_BaseCombatCharacter *entity = new C_BaseCombatCharacter;
 	entity->InitNetworkedEntity(entityIndex, serialNumber);
 	return entity;
+}
+
+int C_BaseCombatCharacter::AmmoCountByName(const char *ammoName) const
+{
+	const int ammoType = AmmoDefinitions()->FindAmmoIndex(ammoName);
+	return ammoType == -1 ? 0 : AmmoCount(ammoType);
+}
+
+void C_BaseCombatCharacter::RemoveAmmoByName(int count, const char *ammoName)
+{
+	RemoveAmmo(count, AmmoDefinitions()->FindAmmoIndex(ammoName));
+}
+
+void C_BaseCombatCharacter::SetAmmoCount(int count, int ammoType)
+{
+	// A type from outside (a weapon's received type) writes only inside the
+	// counts.
+	if (ammoType < 0 || ammoType >= MAX_AMMO_SLOTS)
+		return;
+	m_iAmmo[ammoType] = count;
 }

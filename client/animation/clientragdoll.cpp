@@ -267,10 +267,11 @@ void C_ClientRagdoll::SUB_Remove()
 	ScheduleClientThink(kThinkAlways);
 }
 
-void C_ClientRagdoll::ApplyImpactTrace(const CTraceResult &trace, int damageType)
+void C_ClientRagdoll::ApplyImpactTrace(CTraceResult *impact, int damageType, const char *)
 {
-	if (!m_pPhysicsObject)
+	if (!m_pPhysicsObject || !impact)
 		return;
+	const CTraceResult &trace = *impact;
 	const Vector direction = trace.m_vecEnd - trace.m_vecStart;
 	if (damageType == kDamageBlast)
 	{

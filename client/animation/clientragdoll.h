@@ -61,7 +61,7 @@ public:
 	// A hit pushes the ragdoll's physics object: a blast (damage type 64) at
 	// its centre with 500 x the ray, anything else at the hit point with a
 	// force of 4000 along it.
-	void ApplyImpactTrace(const CTraceResult &trace, int damageType);
+	void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName) override;
 	// A ragdoll's face shows no expression.
 	void BuildFlexWeights(int flexCount, float *weights) override;
 	IVisibilityNotifier *GetVisibilityNotifier() override { return &m_VisibilityNotifier; }

@@ -3,11 +3,16 @@
 #include "client/core/engineinterfaces.h"
 #include "client/effects/tempents.h"
 #include "engine/imodelinfo.h"
+#include "game_shared/util/predictionsystem.h"
 #include "game_shared/util/recipientfilter.h"
 
 namespace
 {
 constexpr size_t kMaxRecorded = 256;
+
+// The effects are one of the prediction systems: while prediction runs a
+// command again, the effects it already played stay silent.
+IPredictionSystem s_EffectsPrediction;
 
 std::vector<RecordedClientEffect> &Recorded()
 {
@@ -17,6 +22,8 @@ std::vector<RecordedClientEffect> &Recorded()
 
 void Record(const char *call, const char *name, const CEffectParams &params)
 {
+	if (s_EffectsPrediction.m_bEventsSuppressed)
+		return;
 	std::vector<RecordedClientEffect> &recorded = Recorded();
 	if (recorded.size() >= kMaxRecorded)
 		recorded.erase(recorded.begin());

@@ -2,7 +2,9 @@
 // asks for them. No effect is registered on the client yet, so each named
 // effect and sparks call is recorded (the newest 256) for the code and tests
 // that follow what was asked for; smoke goes to the temp-entity system
-// (client/effects/tempents.h). Engine thread only.
+// (client/effects/tempents.h). While prediction suppresses events (a command
+// predicted again), named effects and sparks are neither played nor
+// recorded. Engine thread only.
 #pragma once
 
 #include <string>

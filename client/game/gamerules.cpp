@@ -1,5 +1,7 @@
 #include "client/game/gamerules.h"
 
+#include "client/core/entity/baseentity.h"
+#include "game_shared/ammodef.h"
 #include "game_shared/collisiongroups.h"
 #include "game_shared/viewvectors.h"
 
@@ -18,4 +20,12 @@ const CViewVectors *C_GameRules::PlayerViewVectors()
 bool C_GameRules::CollisionGroupsCollide(int groupA, int groupB)
 {
 	return CollisionGroupPairCollides(groupA, groupB);
+}
+
+float C_GameRules::AmmoTypeDamage(C_BaseEntity *attacker, C_BaseEntity *victim, int ammoType)
+{
+	const CAmmoDef *ammo = AmmoDefinitions();
+	if (attacker && attacker->IsPlayerClass())
+		return static_cast<float>(ammo->PlayerDamageOf(ammoType));
+	return static_cast<float>(ammo->NPCDamageOf(ammoType));
 }

@@ -42,6 +42,7 @@ public:
 	// The library-wide local player; none until its entity is created.
 	static C_BasePlayer *LocalPlayer();
 	bool IsLocalPlayer() const;
+	bool IsPlayerClass() const override { return true; }
 	bool WantsPrediction() override { return IsLocalPlayer(); }
 
 	// Network updates.

@@ -19,7 +19,7 @@
 #include "server/ai_nav/ai_pathfinder.h"
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

@@ -13,7 +13,7 @@
 #include "server/ai_nav/ai_navigator.h"
 #include "server/animation/npcactivitynames.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/gameinterface.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/checkclient.h"

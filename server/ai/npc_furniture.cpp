@@ -1,7 +1,7 @@
 #include "server/ai/npc_furniture.h"
 
 #include "server/ai_nav/ai_navigator.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "tier0/dbg.h"

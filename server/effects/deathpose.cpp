@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "server/animation/baseanimating.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "tier1/mathlib.h"
 
 void SelectDeathPose(CBaseAnimating *entity, const CTakeDamageInfo &info, int hitGroup, int &activity, int &frame)

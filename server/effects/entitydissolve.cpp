@@ -8,7 +8,7 @@
 #include "game_shared/gamestringpool.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/mapentities.h"

@@ -11,7 +11,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "game_shared/util/traces.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/geometryutils.h"

@@ -17,7 +17,7 @@
 #include "game_shared/util/traces.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/gameinterface.h"
 #include "server/core/net/clientconnections.h"
 #include "server/core/util/playermessages.h"

@@ -10,7 +10,7 @@
 #include "engine/ifilesystem.h"
 #include "engine/igameevents.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/voicemanager.h"

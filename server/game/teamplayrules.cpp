@@ -5,7 +5,7 @@
 #include "engine/iengineserver.h"
 #include "engine/igameevents.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/team.h"
 #include "server/player/baseplayer.h"

@@ -4,7 +4,7 @@
 
 #include "game_shared/player/firebullets.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/game/zyrfirearmbase.h"

@@ -4,7 +4,7 @@
 #include "engine/icvar.h"
 #include "engine/imodelinfo.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/serverclass.h"

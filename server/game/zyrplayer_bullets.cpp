@@ -22,9 +22,9 @@
 // does not penetrate at all, and the first object hit takes the full damage.
 #include "game_shared/player/firebullets.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/bullets.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/util/debugdraw.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"

@@ -8,7 +8,7 @@
 #include "engine/imodelmaterials.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"

@@ -1,6 +1,6 @@
 #include "server/mapents/filters.h"
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/player/baseplayer.h"

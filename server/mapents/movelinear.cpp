@@ -7,7 +7,7 @@
 #include "engine/ivphysics.h"
 #include "game_shared/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/mapents/doors.h"
 #include "server/mapents/moversound.h"

@@ -1,8 +1,8 @@
 #include "server/mapents/pointhurt.h"
 
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"

@@ -8,7 +8,7 @@
 
 #include "game_shared/soundvocabulary.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/sendtable.h"
 #include "server/core/net/serverclass.h"

@@ -6,7 +6,7 @@
 #include "engine/imodelinfo.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/sendtable.h"

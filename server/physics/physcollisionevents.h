@@ -9,7 +9,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/ehandle.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "tier1/utlvector.h"
 #include "tier1/vector.h"
 

@@ -10,7 +10,7 @@
 #include "game_shared/soundvocabulary.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"

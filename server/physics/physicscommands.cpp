@@ -16,7 +16,7 @@
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"

@@ -9,7 +9,7 @@
 #include "server/core/level/mapentities.h"
 #include "server/core/net/serverclass.h"
 #include "game_shared/util/traces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/soundent.h"

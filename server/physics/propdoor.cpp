@@ -13,7 +13,7 @@
 #include "game_shared/animation/studiomodelheader.h"
 #include "game_shared/activityregistry.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/net/serverclass.h"

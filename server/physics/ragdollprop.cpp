@@ -10,7 +10,7 @@
 #include "engine/iphysicscollision.h"
 #include "game_shared/animation/studiomodelheader.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entityfactory.h"
 #include "server/core/net/serverclass.h"
 #include "server/core/net/sendtable.h"

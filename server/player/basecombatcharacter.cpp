@@ -1,6 +1,6 @@
 #include "server/player/basecombatcharacter.h"
 
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/game/gamerules.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
@@ -8,9 +8,6 @@
 #include "tier1/matrix3x4.h"
 
 ConVar ai_force_serverside_ragdoll("ai_force_serverside_ragdoll", "0");
-
-// What AmmoCount answers for a type of unlimited carry.
-static const int kUnlimitedAmmoCount = 999;
 
 const char *WeaponProficiencyName(int proficiency)
 {
@@ -80,43 +77,6 @@ int CBaseCombatCharacter::AddAmmoByName(int count, const char *ammoName, bool si
 		return 0;
 	}
 	return AddAmmo(count, ammoType, silent);
-}
-
-void CBaseCombatCharacter::RemoveAmmo(int count, int ammoType)
-{
-	// Types outside the table would write outside the counts.
-	const CAmmoDef *ammo = AmmoDefinitions();
-	if (count < 1 || ammoType < 1 || ammoType >= ammo->Count())
-		return;
-	if (ammo->MaxCarryOf(ammoType) == AMMO_MAX_CARRY_INFINITE)
-		return;
-	int remaining = m_iAmmo[ammoType] - count;
-	if (remaining < 1)
-		remaining = 0;
-	if (remaining == m_iAmmo[ammoType])
-		return;
-	AmmoCountsChangedAt(ammoType);
-	m_iAmmo[ammoType] = remaining;
-}
-
-int CBaseCombatCharacter::AmmoCount(int ammoType) const
-{
-	if (ammoType < 0 || ammoType >= MAX_CHARACTER_AMMO_SLOTS)
-		return 0;
-	if (AmmoDefinitions()->MaxCarryOf(ammoType) == AMMO_MAX_CARRY_INFINITE)
-		return kUnlimitedAmmoCount;
-	return m_iAmmo[ammoType];
-}
-
-void CBaseCombatCharacter::ClearAmmoCounts()
-{
-	for (int i = 0; i < MAX_CHARACTER_AMMO_SLOTS; ++i)
-	{
-		if (m_iAmmo[i] == 0)
-			continue;
-		AmmoCountsChangedAt(i);
-		m_iAmmo[i] = 0;
-	}
 }
 
 Vector CBaseCombatCharacter::WeaponFirePosition()

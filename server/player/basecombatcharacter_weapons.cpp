@@ -110,18 +110,6 @@ void CBaseCombatCharacter::InputKilledNPC(inputdata_t &data)
 // ---------------------------------------------------------------------------
 // Inventory access.
 
-CBaseCombatWeapon *CBaseCombatCharacter::WeaponAt(int position) const
-{
-	if (position < 0 || position >= MAX_WEAPONS)
-		return nullptr;
-	return m_hMyWeapons[position].Get();
-}
-
-CBaseCombatWeapon *CBaseCombatCharacter::ActiveWeapon() const
-{
-	return m_hActiveWeapon.Get();
-}
-
 void CBaseCombatCharacter::SetActiveWeapon(CBaseCombatWeapon *weapon)
 {
 	CBaseCombatWeapon *old = m_hActiveWeapon.Get();
@@ -131,22 +119,6 @@ void CBaseCombatCharacter::SetActiveWeapon(CBaseCombatWeapon *weapon)
 	m_hActiveWeapon = weapon;
 	if (old != weapon)
 		ActiveWeaponChanged(old, weapon);
-}
-
-CBaseCombatWeapon *CBaseCombatCharacter::FindWeaponByName(const char *classname, int subType) const
-{
-	if (!classname)
-		return nullptr;
-	for (int i = 0; i < MAX_WEAPONS; ++i)
-	{
-		CBaseCombatWeapon *weapon = WeaponAt(i);
-		if (!weapon)
-			continue;
-		if ((weapon->m_iClassname == classname || !strcmp(weapon->GetClassname(), classname)) &&
-			weapon->GetSubType() == subType)
-			return weapon;
-	}
-	return nullptr;
 }
 
 CBaseCombatWeapon *CBaseCombatCharacter::WeaponInSlot(int slot)
@@ -428,42 +400,6 @@ void CBaseCombatCharacter::DetachWeapon(CBaseCombatWeapon *weapon)
 			SetActiveWeapon(nullptr);
 		return;
 	}
-}
-
-bool CBaseCombatCharacter::CanSwitchToWeapon(CBaseCombatWeapon *weapon)
-{
-	if (IsPlayerClass() && VehicleInterface() && !static_cast<CBasePlayer *>(this)->UsesStandardWeaponsInVehicle())
-		return false;
-	if (!weapon->CanDeploy())
-		return false;
-	CBaseCombatWeapon *active = ActiveWeapon();
-	return !active || active->CanHolster();
-}
-
-bool CBaseCombatCharacter::SwitchToWeapon(CBaseCombatWeapon *weapon, int)
-{
-	if (!weapon)
-		return false;
-	CBaseCombatWeapon *active = ActiveWeapon();
-	if (weapon == active)
-		return !weapon->IsWeaponShown() ? weapon->TakeOut() : false;
-	if (!CanSwitchToWeapon(weapon))
-		return false;
-	if (active && !active->Holster(weapon))
-		return false;
-	NoteNetworkVarChanged(&m_hActiveWeapon);
-	m_hActiveWeapon = weapon;
-	if (active)
-		active->UpdateCarriedState();
-	return weapon->TakeOut();
-}
-
-bool CBaseCombatCharacter::SwitchToNextBestWeapon(CBaseCombatWeapon *current)
-{
-	CBaseCombatWeapon *best = g_pGameRules ? g_pGameRules->FindBestOtherWeapon(this, current) : nullptr;
-	if (best && best != current)
-		return SwitchToWeapon(best);
-	return false;
 }
 
 void CBaseCombatCharacter::RemoveAllWeapons()

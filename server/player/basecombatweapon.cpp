@@ -13,7 +13,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/utileffects.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatcharacter.h"
 #include "server/player/baseplayer.h"

@@ -13,7 +13,7 @@
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/serverframe.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "game_shared/util/recipientfilter.h"

@@ -14,7 +14,7 @@
 #include "game_shared/usermessages.h"
 #include "game_shared/viewvectors.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/net/clientconnections.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/usermessages.h"

@@ -5,7 +5,7 @@
 #include "engine/iengineserver.h"
 #include "engine/isoundemittersystem.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/util/playermessages.h"
 #include "server/effects/soundemittersystem.h"

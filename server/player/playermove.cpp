@@ -6,7 +6,7 @@
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usercmd.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/level/mapentities.h"
 #include "server/core/gameinterface.h"
 #include "server/game/gamerules.h"

@@ -4,7 +4,7 @@
 
 #include "engine/ivphysics.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/util/entityutils.h"
 #include "server/player/baseplayer.h"
 

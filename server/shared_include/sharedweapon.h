@@ -13,7 +13,7 @@
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/playermessages.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/effects/soundent.h"
 #include "server/game/gamerules.h"
 #include "server/player/basecombatcharacter.h"

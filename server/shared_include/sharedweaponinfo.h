@@ -5,7 +5,7 @@
 #pragma once
 
 #include "game_shared/decryption.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 
 inline int WeaponScriptAmmoIndex(const char *name)
 {

@@ -191,6 +191,10 @@ const ConsoleEntry kClientEntries[] = {
 	{"cl_smoothtime", "0.1", 0x0, "Smooth client's view after prediction error over this many seconds", true, 0.01f,
 		2.0f},
 	{"r_visualizetraces", "0", 0x4000, nullptr},
+	{"ai_shot_bias_min", "-1.0", 0x2000, nullptr},
+	{"ai_shot_bias_max", "1.0", 0x2000, nullptr},
+	{"ai_debug_shoot_positions", "0", 0x6000, nullptr},
+	{"phys_pushscale", "0.1", 0x2000, nullptr},
 	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The shared player movement and the player's shared code.
 	{"sv_gravity", "800", 0x2100, "World gravity."},

@@ -9,7 +9,7 @@
 #include "game_shared/weaponinfo.h"
 #include "icefixture.h"
 #include "memoryfilesystem.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "tier1/keyvalues.h"
 
 namespace

@@ -25,7 +25,7 @@ C_BaseEntity::C_BaseEntity()
 	: m_nAutoInterpolated(0), m_nEntityIndex(-1), m_nRenderFX(0), m_nRenderFXBlend(255), m_nRenderOptions(0),
 	  m_clrRender(0xFFFFFFFFu), m_flAnimTime(0), m_flOldAnimTime(0), m_flSimulationTime(0),
 	  m_flOldSimulationTime(0), m_fEffects(0), m_nRenderMode(0), m_nOldRenderMode(0), m_bReadyToDraw(true),
-	  m_nCreationTick(0), m_nModelIndex(0), m_lifeState(0), m_iHealth(0), m_iTeamNum(0),
+	  m_nCreationTick(0), m_nModelIndex(0), m_lifeState(0), m_takedamage(0), m_iHealth(0), m_iTeamNum(0),
 	  m_flCreateTime(0), m_flLastMessageTime(0), m_vecViewOffset(0, 0, 0), m_vecVelocity(0, 0, 0),
 	  m_vecAbsVelocity(0, 0, 0), m_vecAngVelocity(0, 0, 0), m_flProxyRandomValue(0),
 	  m_ThinkListHandle(INVALID_LIST_HANDLE), m_iEFlags(0), m_MoveType(0), m_MoveCollide(0),

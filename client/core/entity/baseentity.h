@@ -87,6 +87,10 @@
 class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
+class C_BaseCombatCharacter;
+class CTakeDamageInfo;
+class ITraceFilter;
+struct BulletVolleyInfo;
 class IPhysicsObject;
 struct ReceivePropTable;
 
@@ -461,6 +465,42 @@ public:
 	virtual bool InterpolateForTime(float time);
 	virtual bool WantsInterpolation();
 	virtual bool IsNonPlayerCharacter() const { return false; }
+	virtual bool IsPlayerClass() const { return false; }
+	virtual bool IsCombatCharacterClass() const { return false; }
+	virtual C_BaseCombatCharacter *AsCombatCharacter() { return nullptr; }
+
+	// Bullets (game_shared/entity/baseentity_bullets.cpp, built for both
+	// libraries under the server's names): the volley, the hooks on the
+	// shooter (water test, tracers) and on what is hit (traced hits, blood,
+	// impacts).
+	virtual void FireBulletVolley(const BulletVolleyInfo &info);
+	// Whether the volley asks if it starts under water.
+	virtual bool SpareQueryH() { return false; }
+	// Whether splashes are drawn where bullets enter water.
+	virtual bool WantsWaterImpacts() { return true; }
+	// A bullet whose end lies in water: the splash where it entered (when
+	// WantsWaterImpacts), tracerEnd the surface point; whether it crossed the
+	// surface.
+	virtual bool HandleWaterShotImpact(const BulletVolleyInfo &info, const Vector &bulletEnd, ITraceFilter *filter,
+		Vector &tracerEnd);
+	// A bullet's hit on this entity: TakeTracedHit (the client has no damage
+	// filters).
+	virtual void FilteredTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
+	// Gathers the hit (nothing when the entity takes no damage), then blood.
+	virtual void TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace);
+	virtual void PlayImpactEffect(CTraceResult &trace, int damageType);
+	virtual void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType);
+	// The blood colour: -1 (none) here; characters answer their own.
+	virtual int GetBloodKind() { return -1; }
+	virtual const char *GetTracerEffectName() { return nullptr; }
+	virtual const char *GetDamageDecalName(int damageType, char surfaceMaterial);
+	// The impact effect ("Impact" for no name) at the trace's end.
+	virtual void ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName);
+	// Where this entity's tracers start.
+	void ComputeTracerStart(const Vector &source, Vector &start);
+	// Blood sprayed back from a hit onto what lies behind.
+	void SprayBloodDecals(float damage, const Vector &direction, CTraceResult *trace, int damageType);
+
 	void MoveToLastNetworkedPosition();
 	void AddToInterpolationList();
 	void RemoveFromInterpolationList();
@@ -743,6 +783,8 @@ public:
 	int m_nCreationTick;
 	short m_nModelIndex;
 	unsigned char m_lifeState;
+	// Whether bullets' hits are gathered: 0 no, otherwise yes (players 2).
+	unsigned char m_takedamage;
 	int m_iHealth;
 	int m_iTeamNum;
 	CPredictableEntityId m_PredictableID;

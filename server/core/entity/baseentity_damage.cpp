@@ -5,7 +5,7 @@
 #include "engine/icollideable.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/util/entityutils.h"
 #include "server/game/gamerules.h"
 #include "server/physics/physcollisionevents.h"

@@ -6,7 +6,7 @@
 #include "engine/ivphysics.h"
 #include "engine/icollideable.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/util/debugdraw.h"

@@ -17,7 +17,7 @@
 #include "engine/icvar.h"
 #include "engine/ivphysics.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "server/core/serverframe.h"
 #include "server/core/util/debugdraw.h"

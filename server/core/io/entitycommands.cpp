@@ -8,7 +8,7 @@
 #include "engine/ienginetrace.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/entity/responsecriteria.h"
 #include "server/core/io/eventqueue.h"
 #include "server/core/level/entityfactory.h"

@@ -9,7 +9,7 @@
 #include "server/ai_nav/ainetworkmanager.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "server/core/io/entitycommands.h"
 #include "server/core/level/entitylist.h"

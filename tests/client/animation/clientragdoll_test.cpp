@@ -645,14 +645,14 @@ TEST(ClientRagdollImpact, ABlastPushesTheCentreAndAShotPushesTheHitPoint)
 	trace.m_vecStart = Vector(0.0f, 0.0f, 0.0f);
 	trace.m_vecEnd = Vector(0.0f, 30.0f, 40.0f);
 	trace.m_flFraction = 0.5f;
-	ragdoll->ApplyImpactTrace(trace, 2); // no physics object: nothing to push, nothing breaks
+	ragdoll->ApplyImpactTrace(&trace, 2, nullptr); // no physics object: nothing to push, nothing breaks
 
 	CPushedObject object;
 	ragdoll->m_pPhysicsObject = &object;
 	gpGlobals->m_flCurTime = 7.0f;
-	ragdoll->ApplyImpactTrace(trace, 64);
+	ragdoll->ApplyImpactTrace(&trace, 64, nullptr);
 	EXPECT_EQ(object.m_vecCentre, Vector(0.0f, 15000.0f, 20000.0f));
-	ragdoll->ApplyImpactTrace(trace, 2);
+	ragdoll->ApplyImpactTrace(&trace, 2, nullptr);
 	EXPECT_NEAR(object.m_vecOffset.y, 2400.0f, 1e-2f);
 	EXPECT_NEAR(object.m_vecOffset.z, 3200.0f, 1e-2f);
 	EXPECT_EQ(object.m_vecAt, Vector(0.0f, 15.0f, 20.0f));

@@ -24,7 +24,7 @@
 #include "server/animation/flexcycler.h"
 #include "game_shared/animation/flexexpressions.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/save/saverestore.h"
 #include "spewcapture.h"
 #include "testmodels.h"

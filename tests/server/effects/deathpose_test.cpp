@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "server/animation/baseanimating.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/effects/deathpose.h"
 #include "testmodels.h"
 #include "../mapents/triggers/triggertest.h"

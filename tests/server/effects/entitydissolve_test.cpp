@@ -13,7 +13,7 @@
 #include "game_shared/activityregistry.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/effects/entitydissolve.h"
 #include "server/physics/ragdollprop.h"

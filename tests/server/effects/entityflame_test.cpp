@@ -10,7 +10,7 @@
 #include "entitytest.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/entityflame.h"

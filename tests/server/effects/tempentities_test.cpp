@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "game_shared/util/recipientfilter.h"
 #include "server/core/net/serverclass.h"
 #include "server/effects/effectsserver.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/icvar.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "spewcapture.h"
 #include "testcvar.h"
 #include "tier1/appsystems.h"

@@ -9,7 +9,7 @@
 #include "entitytest.h"
 #include "memoryfilesystem.h"
 #include "recordinggameevents.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/game/multiplayrules.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

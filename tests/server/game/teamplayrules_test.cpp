@@ -8,7 +8,7 @@
 
 #include "entitytest.h"
 #include "recordinggameevents.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/game/team.h"
 #include "server/game/teamplayrules.h"
 #include "server/player/baseplayer.h"

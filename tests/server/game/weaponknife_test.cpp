@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/game/weaponknife.h"
 #include "zyrthrowntest.h"
 

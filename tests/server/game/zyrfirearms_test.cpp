@@ -8,7 +8,7 @@
 #include <string>
 
 #include "memoryfilesystem.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/core/level/mapentities.h"
 #include "server/game/tefirebullets.h"
 #include "server/game/zyrfirearms.h"

@@ -10,7 +10,7 @@
 #include "memoryfilesystem.h"
 #include "server/core/level/mapentities.h"
 #include "tier1/appsystems.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrweaponbase.h"
 #include "testpaths.h"

@@ -9,8 +9,8 @@
 
 #include "engine/imodelinfo.h"
 #include "recordingtempents.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"

@@ -15,7 +15,7 @@
 #include "recordinggameevents.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "explosiontest.h"
 #include "server/effects/tempentssystem.h"

@@ -14,7 +14,7 @@
 #include "memoryfilesystem.h"
 #include "nullphysicsobject.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/util/entityutils.h"
 #include "server/effects/tempentssystem.h"

@@ -9,7 +9,7 @@
 
 #include "movertest.h"
 #include "savedlevelbuffer.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/buttons.h"
 #include "spewcapture.h"
 

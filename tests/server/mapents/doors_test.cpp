@@ -15,7 +15,7 @@
 #include "iotest.h"
 #include "nullphysicsenvironment.h"
 #include "nullphysicsobject.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/core/level/entitylist.h"
 #include "game_shared/util/tracefilter.h"

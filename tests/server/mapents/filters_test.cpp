@@ -8,7 +8,7 @@
 
 #include "movertest.h"
 #include "savedlevelbuffer.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/filters.h"
 #include "server/player/baseplayer.h"
 #include "spewcapture.h"

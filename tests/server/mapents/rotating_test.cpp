@@ -9,7 +9,7 @@
 
 #include "game_shared/soundvocabulary.h"
 #include "movertest.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/rotating.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/mapents/tanktrain.h"
 #include "trainfixture.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "propfixture.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/io/variant.h"
 #include "server/physics/physbox.h"
 #include "server/physics/physcollisionevents.h"

@@ -6,7 +6,7 @@
 #include "fakepartition.h"
 #include "game_shared/entity/collisionproperty.h"
 #include "iotestentity.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/physexplosion.h"
 #include "server/player/baseplayer.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "hostphysicsentitytest.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/effects/zizivjet.h"
 #include "server/physics/physicscannister.h"
 

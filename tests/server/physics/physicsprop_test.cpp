@@ -3,7 +3,7 @@
 // "prop_physics_create" refuses.
 #include "propfixture.h"
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/physcollisionevents.h"
 #include "spewcapture.h"
 

@@ -4,7 +4,7 @@
 // explosion values.
 #include "propfixture.h"
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "spewcapture.h"
 
 #include <cmath>

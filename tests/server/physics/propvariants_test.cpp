@@ -4,7 +4,7 @@
 // at its spawn point and coming back once that point is clear.
 #include "propfixture.h"
 
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/propvariants.h"
 #include "tier1/convar.h"
 

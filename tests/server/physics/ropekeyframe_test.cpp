@@ -5,7 +5,7 @@
 
 #include "entitytest.h"
 #include "game_shared/entity/entitydataobjects.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/ropekeyframe.h"
 #include "spewcapture.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "entitytest.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/physics/ragdollboogie.h"
 #include "server/core/util/entityutils.h"

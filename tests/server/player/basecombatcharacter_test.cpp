@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "entitytest.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/player/basecombatcharacter.h"
 #include "spewcapture.h"
 #include "testgamerules.h"

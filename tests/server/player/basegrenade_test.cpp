@@ -7,7 +7,7 @@
 
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/player/basegrenade.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"

@@ -12,7 +12,7 @@
 #include "game_shared/gameusermessages.h"
 #include "game_shared/movement/imovehelper.h"
 #include "game_shared/usermessages.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/level/entitylistsystems.h"
 #include "server/core/util/entityutils.h"

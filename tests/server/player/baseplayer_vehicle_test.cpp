@@ -5,7 +5,7 @@
 
 #include "entitytest.h"
 #include "game_shared/usercmd.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/game/zyrplayer.h"
 #include "server/player/basecombatweapon.h"
 #include "server/player/baseplayer.h"

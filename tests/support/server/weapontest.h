@@ -9,7 +9,7 @@
 #include "levelregistries.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/player/baseplayer.h"
 #include "testgamerules.h"
 #include "testmodels.h"

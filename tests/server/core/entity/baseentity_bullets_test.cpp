@@ -23,10 +23,10 @@
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/entity/collisionproperty.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
 #include "game_shared/util/traces.h"
@@ -34,10 +34,12 @@
 #include "server/effects/decalemitter.h"
 #include "server/effects/soundent.h"
 #include "server/effects/utileffects.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "server/physics/physicshook.h"
 #include "server/player/baseplayer.h"
+#include "pinnedvolley.h"
 #include "spewcapture.h"
+#include "testpaths.h"
 #include "testworld.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -488,6 +490,25 @@ TEST_F(BulletsTest, APlayersSpreadFollowsTheSeedOfItsCommand)
 	EXPECT_NE(directions(0x1235), first);
 	// Each bullet seeds with the next seed.
 	EXPECT_EQ(directions(0x35)[0], first[1]);
+}
+
+// The client predicts a player's shots with the same shared source: both
+// builds must trace the pinned volley bit for bit alike (the client's test
+// reads the same file).
+TEST_F(BulletsTest, APlayersVolleyTracesThePinnedShotsOfTheSharedBuild)
+{
+	CBaseEntity::SetPredictionSeed(PinnedVolley::kSeed);
+	BulletVolleyInfo info = Volley(PinnedVolley::kShots, PlainAmmo());
+	info.m_vecSrc = PinnedVolley::Source();
+	info.m_vecDirShooting = PinnedVolley::Direction();
+	info.m_vecSpread = PinnedVolley::Spread();
+	info.m_flDistance = PinnedVolley::Distance();
+	m_pPlayer->FireBulletVolley(info);
+
+	std::vector<RecordedShot> shots;
+	for (const CScriptedTrace::Call &call : m_Trace.m_Calls)
+		shots.push_back({call.ray.m_IsRay == 0, call.ray.m_Delta});
+	EXPECT_EQ(FormatPinnedShots(shots), ReadPinnedShots(ZYR_FIXTURE_DIR "/bullets/volley8.txt"));
 }
 
 TEST_F(BulletsTest, HitsOnOneTargetAreAppliedOnceTogether)

@@ -13,7 +13,7 @@
 #include "nullphysicsenvironment.h"
 #include "server/core/entity/baseentity.h"
 #include "server/core/entity/damagemodifier.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/physics/physcollisionevents.h"
 #include "server/physics/physicshook.h"
 #include "server/core/io/variant.h"

@@ -19,7 +19,7 @@
 #include "recordingoverlay.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/bullets.h"
+#include "game_shared/entity/bullets.h"
 #include "game_shared/entity/entitydataobjects.h"
 #include "server/core/entity/entitysimulation.h"
 #include "server/core/level/entitylist.h"

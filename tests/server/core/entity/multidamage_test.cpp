@@ -9,11 +9,11 @@
 #include "entitytest.h"
 #include "server/core/engineinterfaces.h"
 #include "server/core/entity/baseentity.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
 #include "server/core/level/entitylist.h"
 #include "server/core/util/entityutils.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 #include "spewcapture.h"
 
 namespace

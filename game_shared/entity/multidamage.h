@@ -6,10 +6,14 @@
 //
 // Also the push of a bullet hit and "phys_pushscale", the factor of every
 // computed damage force.
+//
+// Both libraries build it from this source. The client gathers the hits of
+// the bullets it predicts so that the shared code sees the same record, but
+// deals no damage: applying only clears the record.
 #pragma once
 
-#include "server/core/entity/ehandle.h"
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "sharedehandle.h"
 
 class ConVar;
 
@@ -41,7 +45,7 @@ extern ConVar phys_pushscale;
 void ResetMultiDamage();
 // With a live target: the target takes the gathered damage (the effect
 // systems' predicting player lifted meanwhile), then the record is reset.
-// Nothing otherwise.
+// Nothing otherwise. On the client a live target's record is reset only.
 void ApplyPendingMultiDamage();
 // Gathers a hit on the target (nothing for none); a new target applies the
 // pending one first. Physical damage gathered without a force or a position
@@ -61,6 +65,8 @@ int MultiDamageZeroForceReports();
 // blast damage (0x40) as a blast, any other along the direction.
 void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
 	float scale);
+#ifndef CLIENT_DLL
 void ComputeBlastDamageForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);
 void ComputeDamageForceAlong(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);
 void ComputeDamageForceByType(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale);
+#endif

@@ -1,10 +1,9 @@
-#include "server/core/entity/takedamageinfo.h"
+#include "game_shared/entity/takedamageinfo.h"
 
 #include <cstring>
 
-#include "server/core/entity/baseentity.h"
-#include "server/game/ammodef.h"
-#include "server/game/gamerules.h"
+#include "game_shared/ammodef.h"
+#include "sharedcombat.h"
 
 BEGIN_SIMPLE_DATADESC(CTakeDamageInfo)
 	DEFINE_FIELD(m_vecDamageForce, FIELD_VECTOR),
@@ -95,6 +94,7 @@ void CTakeDamageInfo::AssignWithVectors(CBaseEntity *inflictor, CBaseEntity *att
 		customKillType);
 }
 
+#ifndef CLIENT_DLL
 void CTakeDamageInfo::ScaleForDealingPlayer()
 {
 	m_flBaseDamage = m_flDamage;
@@ -124,3 +124,4 @@ const char *CTakeDamageInfo::WeaponOrInflictorName() const
 		return inflictor->GetModelPath() ? inflictor->GetModelPath() : "";
 	return classname;
 }
+#endif

@@ -2,14 +2,24 @@
 // who dealt it (the inflictor: the weapon, projectile or trigger) and who is
 // responsible (the attacker; the inflictor when none is given), how much, of
 // which kinds (bit set), and with which push (force) at which point.
+//
+// Both libraries build it from this source: the client gathers the hits of
+// the bullets it predicts (multidamage.h) and deals no damage; the scaling by
+// the game rules and the name of what dealt the hit are the server's.
 #pragma once
 
-#include "server/core/entity/ehandle.h"
-#include "server/core/save/datadesc.h"
+#include "game_shared/datadesc.h"
+#include "sharedehandle.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
 class CBasePlayer;
+#endif
 
 // Damage-type bits read by the entity core.
 #define DMG_GENERIC 0
@@ -50,6 +60,7 @@ public:
 
 	// Base damage = damage.
 	void CopyDamageToBase() { m_flBaseDamage = m_flDamage; }
+#ifndef CLIENT_DLL
 	// Base damage = damage, then the game rules scale the damage a player
 	// deals, or adjust the damage the player takes.
 	void ScaleForDealingPlayer();
@@ -57,6 +68,7 @@ public:
 	// What dealt the damage: the ammunition type's name, else "Unknown"
 	// without an inflictor, else its classname ("prop_physics": its model path).
 	const char *WeaponOrInflictorName() const;
+#endif
 
 	CBaseEntity *InflictorEntity() const { return m_hInflictor.Get(); }
 	// The entity of the attacker handle, or none.

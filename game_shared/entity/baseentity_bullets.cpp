@@ -1,36 +1,16 @@
-// Bullets: the bullet volley of CBaseEntity with its hooks on the shooter and
-// on what it hits, the spread of the shots, and the prediction seed.
-#include "server/core/entity/bullets.h"
+// Bullets: the bullet volley of the entity with its hooks on the shooter and
+// on what it hits, the spread of the shots, and the prediction seed. Both
+// libraries build it (see bullets.h for what the client leaves out).
+#include "game_shared/entity/bullets.h"
 
 #include <cmath>
 
-#include "engine/iengineserver.h"
-#include "engine/ienginetrace.h"
-#include "engine/iphysicssurfaceprops.h"
-#include "engine/ivphysics.h"
+#include "game_shared/ammodef.h"
+#include "game_shared/entity/multidamage.h"
+#include "game_shared/entity/takedamageinfo.h"
+#include "engine/ienginerandom.h"
 #include "game_shared/usercmd.h"
-#include "server/animation/baseanimating.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/core/entity/multidamage.h"
-#include "server/core/entity/takedamageinfo.h"
-#include "server/core/level/entitylist.h"
-#include "game_shared/util/recipientfilter.h"
-#include "server/core/util/debugdraw.h"
-#include "server/core/util/entityutils.h"
-#include "game_shared/util/tracefilter.h"
-#include "game_shared/util/traces.h"
-#include "server/effects/soundent.h"
-#include "server/effects/tempentssystem.h"
-#include "server/effects/decalemitter.h"
-#include "server/effects/effectdispatch.h"
-#include "server/effects/utileffects.h"
-#include "server/game/ammodef.h"
-#include "server/game/gamerules.h"
-#include "server/physics/iservervehicle.h"
-#include "server/physics/physicshook.h"
-#include "server/player/basecombatweapon.h"
-#include "server/player/baseplayer.h"
+#include "sharedcombat.h"
 #include "tier0/dbg.h"
 #include "tier1/clamptoint.h"
 #include "tier1/convar.h"
@@ -59,8 +39,10 @@ const int DMG_SLASH_ONLY = 4;
 // Damage kinds that make blood spray, and the one that sprays it farther.
 const int DMG_SPRAYS_BLOOD = 0x20000C7;
 const int DMG_SPRAYS_FAR = 0x2000000;
+#ifndef CLIENT_DLL
 // The physics game flag of an object a player holds.
 const uint16 PHYS_FLAG_HELD_BY_PLAYER = 0x4;
+#endif
 
 bool IsMultiplayerGame()
 {
@@ -72,6 +54,7 @@ float EngineRandomFloat(float low, float high)
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
 
+#ifndef CLIENT_DLL
 // Whether a player sits in the driver's seat of the vehicle entity.
 bool DrivenByPlayer(CBaseEntity *entity)
 {
@@ -118,6 +101,7 @@ private:
 	Vector m_vecDirection;
 	int m_nContentsMask;
 };
+#endif
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,10 +155,13 @@ Vector ShotSpread::Apply(const Vector &spread, float bias)
 	return m_vecResult;
 }
 
+#ifndef CLIENT_DLL
+// The client sets its seed with prediction (client/core/entity).
 void SetPredictionSeedFromCommand(const CUserCmd *command)
 {
 	CBaseEntity::SetPredictionSeed(command ? command->random_seed : -1);
 }
+#endif
 
 int GetPredictionSeed()
 {
@@ -186,6 +173,7 @@ int GetBulletTracerCount()
 	return static_cast<int>(s_nTracerCount);
 }
 
+#ifndef CLIENT_DLL
 // ---------------------------------------------------------------------------
 // Triggers along a ray.
 
@@ -220,6 +208,7 @@ void PlayerEyeAxes(CBasePlayer *player, Vector *forward, Vector *right, Vector *
 {
 	AnglesToVectors(player->pl.v_angle, forward, right, up);
 }
+#endif
 
 // ---------------------------------------------------------------------------
 // The volley.
@@ -234,12 +223,19 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 		playerDamage = ammo->PlayerDamageOf(info.m_iAmmoType);
 	CBaseEntity *attacker = info.m_pAttacker ? info.m_pAttacker : this;
 
-	// What an earlier attack gathered goes first.
+	// What an earlier attack gathered goes first (the client only clears it).
 	ApplyPendingMultiDamage();
 	ResetMultiDamage();
 	g_MultiDamage.SetDamageType(damageType | DMG_NEVERGIB);
 
 	CTraceFilterSkipTwoEntities filter(this, info.m_pAdditionalIgnoreEnt, COLLISION_GROUP_NONE);
+
+#ifdef CLIENT_DLL
+	// Whether the volley starts under water (asked only of entities that
+	// want it): such bullets show their impacts as usual.
+	const bool startedInWater =
+		SpareQueryH() && enginetrace && (enginetrace->GetPointContents(info.m_vecSrc) & (CONTENTS_WATER | CONTENTS_SLIME));
+#endif
 
 	// A player's spread follows its command's seed, which its client knows.
 	const bool isPlayer = IsPlayerClass();
@@ -273,6 +269,7 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 		Vector bulletDir = tr.m_vecEnd - tr.m_vecStart;
 		VectorNormalize(bulletDir);
 
+#ifndef CLIENT_DLL
 		if (ai_debug_shoot_positions.GetInt() != 0)
 			DebugDraw::Line(info.m_vecSrc, end, 255, 255, 255, false, 0.1f);
 
@@ -282,6 +279,7 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 		triggerInfo.SetDamageForce(triggerInfo.GetDamageForce() * info.m_flDamageForceScale);
 		triggerInfo.SetAmmoType(info.m_iAmmoType);
 		TraceDamageToTriggers(triggerInfo, tr.m_vecStart, tr.m_vecEnd, bulletDir);
+#endif
 
 		if (info.m_iAmmoType == -1)
 		{
@@ -294,6 +292,16 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 
 		if (tr.m_flFraction != 1.0f)
 		{
+#ifdef CLIENT_DLL
+			bool crossedWater = startedInWater;
+			if (!crossedWater && enginetrace &&
+				(enginetrace->GetPointContents(tr.m_vecEnd) & (CONTENTS_WATER | CONTENTS_SLIME)))
+				crossedWater = HandleWaterShotImpact(info, end, &filter, tracerEnd);
+
+			float actualDamage = static_cast<float>(info.m_iDamage);
+			if (playerDamage != 0 && hit && hit->IsPlayerClass())
+				actualDamage = static_cast<float>(playerDamage);
+#else
 			RecordShotStatistics(tr);
 			CSoundEnt::InsertSound(SOUND_BULLET_IMPACT, tr.m_vecEnd, 200, 0.5f, this,
 				(info.m_nFlags & VOLLEY_SOUND_ON_CHANNEL_6) ? 6 : 0, nullptr);
@@ -305,6 +313,7 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 			float actualDamage = static_cast<float>(info.m_iDamage);
 			if (playerDamage != 0 && hit && (hit->IsPlayerClass() || DrivenByPlayer(hit)))
 				actualDamage = static_cast<float>(playerDamage);
+#endif
 
 			int actualType = damageType;
 			if (actualDamage == 0.0f)
@@ -327,7 +336,11 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 					hit->FilteredTracedHit(hitInfo, bulletDir, &tr);
 				}
 
+#ifdef CLIENT_DLL
+				if (startedInWater || !crossedWater || (info.m_nFlags & VOLLEY_IMPACT_ACROSS_WATER))
+#else
 				if (!crossedWater || (info.m_nFlags & VOLLEY_IMPACT_ACROSS_WATER))
+#endif
 				{
 					PlayImpactEffect(tr, damageType);
 				}
@@ -337,17 +350,28 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 					data.m_vOrigin = tr.m_vecEnd;
 					data.m_vStart = tr.m_vecStart;
 					data.m_nDamageType = damageType;
+#ifdef CLIENT_DLL
+					DispatchEffect("RagdollImpact", data);
+#else
 					DispatchEffectToClients("RagdollImpact", data);
+#endif
 				}
 
+#ifndef CLIENT_DLL
 				if (ammoFlags & AMMO_FORCE_DROP_IF_CARRIED)
 					ForceHolderToDropObject(hit);
+#endif
 			}
 		}
 
+#ifdef CLIENT_DLL
+		// Breakable glass is the server's: the client's bullets stop at it.
+		const bool hitGlass = false;
+#else
 		const bool hitGlass = hit && g_pSurfaceProps &&
 			g_pSurfaceProps->GetGameMaterial(tr.m_Surface.m_nSurfaceProps) == MATERIAL_GLASS &&
 			V_Compare(hit->GetClassname(), "func_breakable") == 0;
+#endif
 
 		if (info.m_iTracerFreq != 0)
 		{
@@ -362,8 +386,10 @@ void CBaseEntity::FireBulletVolley(const BulletVolleyInfo &info)
 			}
 		}
 
+#ifndef CLIENT_DLL
 		if (hitGlass)
 			ContinueShotThroughGlass(info, tr, bulletDir, &filter);
+#endif
 
 		seed++;
 	}
@@ -391,7 +417,11 @@ bool CBaseEntity::HandleWaterShotImpact(const BulletVolleyInfo &info, const Vect
 			static_cast<float>(ammo->MaxSplashSizeOf(info.m_iAmmoType)));
 		if (waterTrace.m_nContents & CONTENTS_SLIME)
 			data.m_fFlags |= 1;
+#ifdef CLIENT_DLL
+		DispatchEffect("gunshotsplash", data);
+#else
 		DispatchEffectToClients("gunshotsplash", data);
+#endif
 	}
 
 	tracerEnd = waterTrace.m_vecEnd;
@@ -410,15 +440,30 @@ void CBaseEntity::ComputeTracerStart(const Vector &source, Vector &start)
 	if (IsPlayerClass())
 	{
 		Vector forward, right;
+#ifdef CLIENT_DLL
+		AnglesToVectors(static_cast<C_BasePlayer *>(this)->pl.v_angle, &forward, &right, nullptr);
+#else
 		PlayerEyeAxes(static_cast<CBasePlayer *>(this), &forward, &right, nullptr);
+#endif
 		start = source + Vector(0.0f, 0.0f, -4.0f) + right * 2.0f + forward * 16.0f;
 		return;
 	}
 
 	start = source;
+#ifdef CLIENT_DLL
+	C_BaseCombatCharacter *character = AsCombatCharacter();
+#else
 	CBaseCombatCharacter *character = AsCombatCharacter();
+#endif
 	if (!character)
 		return;
+#ifdef CLIENT_DLL
+	C_BaseEntity *weapon = ResolveClientHandle(character->m_hActiveWeapon);
+	C_BaseAnimating *animating = dynamic_cast<C_BaseAnimating *>(weapon);
+	Matrix3x4 attachment;
+	if (animating && animating->GetAttachmentMatrix(1, attachment))
+		Matrix3x4ColumnToVector(attachment, 3, start);
+#else
 	CBaseCombatWeapon *weapon = character->ActiveWeapon();
 	CBaseAnimating *animating = weapon;
 	Matrix3x4 attachment;
@@ -426,6 +471,7 @@ void CBaseEntity::ComputeTracerStart(const Vector &source, Vector &start)
 	{
 		Matrix3x4ColumnToVector(attachment, 3, start);
 	}
+#endif
 }
 
 void CBaseEntity::EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType)
@@ -444,7 +490,14 @@ void CBaseEntity::EmitTracer(const Vector &start, const CTraceResult &trace, int
 
 void CBaseEntity::PlayImpactEffect(CTraceResult &trace, int damageType)
 {
+#ifdef CLIENT_DLL
+	if (!trace.m_pEnt || trace.m_flFraction == 1.0f ||
+		(trace.m_Surface.m_nFlags & (TRACE_SURF_SKY | TRACE_SURF_NODRAW)))
+		return;
+	trace.m_pEnt->ApplyImpactTrace(&trace, damageType, nullptr);
+#else
 	UTIL_ApplyImpactAtTrace(trace, damageType, nullptr);
+#endif
 }
 
 void CBaseEntity::ApplyImpactTrace(CTraceResult *trace, int damageType, const char *customImpactName)
@@ -455,10 +508,16 @@ void CBaseEntity::ApplyImpactTrace(CTraceResult *trace, int damageType, const ch
 	data.m_nSurfaceProp = trace->m_Surface.m_nSurfaceProps;
 	data.m_nDamageType = damageType;
 	data.m_nHitBox = trace->m_nHitbox;
+#ifdef CLIENT_DLL
+	data.m_hEntity = trace->m_pEnt ? static_cast<int32>(trace->m_pEnt->GetRefEHandle().ToInt()) : -1;
+	DispatchEffect(customImpactName ? customImpactName : "Impact", data);
+#else
 	data.m_nEntIndex = trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0;
 	DispatchEffectToClients(customImpactName ? customImpactName : "Impact", data);
+#endif
 }
 
+#ifndef CLIENT_DLL
 void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 {
 	const int index = g_pDecalEmitterSystem->PickDecalIndex(decalName);
@@ -468,6 +527,7 @@ void CBaseEntity::ApplyDecalTrace(CTraceResult *trace, const char *decalName)
 	g_pTempEnts->Decal(filter, 0.0f, &trace->m_vecEnd, &trace->m_vecStart,
 		trace->m_pEnt ? trace->m_pEnt->EntityIndex() : 0, trace->m_nHitbox, index);
 }
+#endif
 
 const char *CBaseEntity::GetDamageDecalName(int damageType, char surfaceMaterial)
 {
@@ -482,8 +542,13 @@ const char *CBaseEntity::GetDamageDecalName(int damageType, char surfaceMaterial
 
 void CBaseEntity::FilteredTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
 {
+#ifdef CLIENT_DLL
+	// The client has no damage filters.
+	TakeTracedHit(info, direction, trace);
+#else
 	if (DamageFilterAllows(info))
 		TakeTracedHit(info, direction, trace);
+#endif
 }
 
 void CBaseEntity::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direction, CTraceResult *trace)
@@ -495,7 +560,11 @@ void CBaseEntity::TakeTracedHit(const CTakeDamageInfo &info, const Vector &direc
 	const int bloodKind = GetBloodKind();
 	if (bloodKind != DONT_BLEED)
 	{
+#ifdef CLIENT_DLL
+		UTIL_BloodDrips(bloodPoint, direction, bloodKind, ClampToInt(info.GetDamage()));
+#else
 		SpawnBloodAtPoint(bloodPoint, direction, bloodKind, info.GetDamage());
+#endif
 		SprayBloodDecals(info.GetDamage(), direction, trace, info.GetDamageType());
 	}
 }
@@ -507,6 +576,7 @@ void CBaseEntity::SprayBloodDecals(float damage, const Vector &direction, CTrace
 		!(damageType & DMG_SPRAYS_BLOOD))
 		return;
 
+#ifndef CLIENT_DLL
 	// A dead body bleeds a little less with every hit.
 	if (m_lifeState != 0)
 	{
@@ -515,6 +585,7 @@ void CBaseEntity::SprayBloodDecals(float damage, const Vector &direction, CTrace
 		MaxHealthChangedAt(&m_iMaxHealth);
 		m_iMaxHealth = m_iMaxHealth - 1;
 	}
+#endif
 
 	float noise;
 	int count;
@@ -544,11 +615,15 @@ void CBaseEntity::SprayBloodDecals(float damage, const Vector &direction, CTrace
 		CTraceResult bloodTrace;
 		UTIL_TraceLineIgnore(trace->m_vecEnd, trace->m_vecEnd - spray * length, MASK_BLOOD_DECAL, this,
 			COLLISION_GROUP_NONE, &bloodTrace);
+#ifndef CLIENT_DLL
+		// The client places no decals: it has no decal list of its own.
 		if (bloodTrace.m_flFraction != 1.0f)
 			UTIL_PlaceBloodDecal(bloodTrace, bloodKind);
+#endif
 	}
 }
 
+#ifndef CLIENT_DLL
 void CBaseEntity::ContinueShotThroughGlass(const BulletVolleyInfo &info, const CTraceResult &trace,
 	const Vector &direction, ITraceFilter *filter)
 {
@@ -586,3 +661,4 @@ void CBaseEntity::RecordShotStatistics(const CTraceResult &trace)
 	if (IsNonPlayerCharacter() && g_EntityCoreServices.m_pfnNpcRecordShot)
 		g_EntityCoreServices.m_pfnNpcRecordShot(this, trace);
 }
+#endif

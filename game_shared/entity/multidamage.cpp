@@ -1,10 +1,8 @@
-#include "server/core/entity/multidamage.h"
+#include "game_shared/entity/multidamage.h"
 
 #include "engine/ienginerandom.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/entity/baseentity.h"
-#include "server/effects/tempentssystem.h"
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
+#include "sharedcombat.h"
 #include "tier0/dbg.h"
 #include "tier1/convar.h"
 #include "tier1/mathlib.h"
@@ -56,6 +54,10 @@ void ApplyPendingMultiDamage()
 	if (!target)
 		return;
 
+#ifdef CLIENT_DLL
+	// The client predicts hits but never deals damage.
+	ResetMultiDamage();
+#else
 	// Temp entities sent while the damage applies go to every client, the
 	// predicting one included; the other prediction systems (the effects
 	// interface) keep their predicting player.
@@ -64,6 +66,7 @@ void ApplyPendingMultiDamage()
 	target->TakeDamage(g_MultiDamage);
 	g_TempEntsSystem.m_pPredictingPlayer = host;
 	ResetMultiDamage();
+#endif
 }
 
 void AddMultiDamage(const CTakeDamageInfo &info, CBaseEntity *target)
@@ -123,10 +126,12 @@ void SetForce(CTakeDamageInfo *info, const Vector &direction, const Vector &orig
 	info->SetDamageForce(force * (magnitude * phys_pushscale.GetFloat() * scale));
 }
 
+#ifndef CLIENT_DLL
 float BlastRandomFactor()
 {
 	return random_stream ? random_stream->RandomFloat(0.85f, 1.15f) : RandomFloat(0.85f, 1.15f);
 }
+#endif
 } // namespace
 
 void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &direction, const Vector &origin,
@@ -135,6 +140,7 @@ void ComputeAmmoDamageForce(CTakeDamageInfo *info, int ammoType, const Vector &d
 	SetForce(info, direction, origin, AmmoDefinitions()->PhysicsForceOf(ammoType), scale);
 }
 
+#ifndef CLIENT_DLL
 void ComputeBlastDamageForce(CTakeDamageInfo *info, const Vector &direction, const Vector &origin, float scale)
 {
 	float magnitude = info->BaseOrDamage() * kForcePerDamage;
@@ -158,3 +164,4 @@ void ComputeDamageForceByType(CTakeDamageInfo *info, const Vector &direction, co
 	else
 		ComputeDamageForceAlong(info, direction, origin, scale);
 }
+#endif

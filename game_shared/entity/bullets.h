@@ -8,14 +8,27 @@
 // into the multi-damage record and applies it, plays impact effects and
 // decals, handles bullets that cross water or hit breakable glass, and sends
 // tracers (every n-th bullet counted library-wide).
+//
+// Both libraries build the volley from this source: the client fires it for
+// the local player's predicted weapons, so that the shooter sees its shots at
+// once with the same spread as the server's (the same seed reseeds the same
+// random stream). The client gathers hits but deals no damage, and has no
+// triggers to tell, no glass to pass, no held objects to drop and no sound
+// events for characters.
 #pragma once
 
 #include "engine/contents.h"
 #include "tier0/platform.h"
 #include "tier1/vector.h"
 
+#ifdef CLIENT_DLL
+// The client's compilation names its entity class as the server's does.
+class C_BaseEntity;
+#define CBaseEntity C_BaseEntity
+#else
 class CBaseEntity;
 class CBasePlayer;
+#endif
 class CTakeDamageInfo;
 class CUserCmd;
 class ConVar;
@@ -84,6 +97,7 @@ int GetPredictionSeed();
 // has tracers; never reset.
 int GetBulletTracerCount();
 
+#ifndef CLIENT_DLL
 // Lets the trigger entities along the line from start to end (that are not
 // solid) take the damage as a traced hit, each hit applied at once.
 void TraceDamageToTriggers(const CTakeDamageInfo &info, const Vector &start, const Vector &end,
@@ -96,6 +110,7 @@ void ForceHolderToDropObject(CBaseEntity *entity);
 // The player's eye axes, from the view angles of its state block (each
 // output may be null).
 void PlayerEyeAxes(CBasePlayer *player, Vector *forward, Vector *right, Vector *up);
+#endif
 
 // "ai_shot_bias_min", "ai_shot_bias_max", "ai_debug_shoot_positions".
 extern ConVar ai_shot_bias_min;

@@ -1,4 +1,4 @@
-#include "server/game/ammodef.h"
+#include "game_shared/ammodef.h"
 
 #include <cstring>
 

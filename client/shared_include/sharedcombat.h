@@ -1,0 +1,18 @@
+// "sharedcombat.h": how the shared damage and bullet code (game_shared/entity:
+// the damage record, multi-damage, the bullet volley) sees the client: its
+// entity, character and player classes, the entity list, the game rules, the
+// engine's trace, and the client's named effects (impacts, splashes,
+// tracers), which play on the client itself.
+#pragma once
+
+#include "client/animation/basecombatcharacter.h"
+#include "client/core/cliententitylist.h"
+#include "client/core/engineinterfaces.h"
+#include "client/core/entity/baseentity.h"
+#include "client/effects/clienteffects.h"
+#include "client/game/gamerules.h"
+#include "client/player/baseplayer.h"
+#include "engine/ienginetrace.h"
+#include "game_shared/util/bloodeffects.h"
+#include "game_shared/util/tracefilter.h"
+#include "game_shared/util/traces.h"
