@@ -12,9 +12,9 @@ static const float kEmptySoundInterval = 0.5f;
 static const float kUnderwaterClickDelay = 0.2f;
 // Water level of a fully submerged player.
 static const int kWaterLevelSubmerged = 3;
-// Most shots one call may count: a stale attack time with a tiny interval
-// owes more than any clip holds.
-static const double kMostOwedShots = 1 << 20;
+// Most shots one call counts: a stale attack time with a tiny interval owes
+// more than any clip holds.
+static const double kMostOwedShots = 1 << 30;
 
 // The shots owed at now by an attack time and a fire interval; the attack
 // time moves past now by that many intervals.
@@ -29,17 +29,15 @@ static int CountOwedShots(float &nextAttack, float now, float interval)
 		nextAttack += interval;
 		return 1;
 	}
-	// Every interval already passed owes a shot: counted, not looped, so a
+	// Every interval already begun owes a shot: counted, not looped, so a
 	// stale time with a tiny interval costs nothing.
 	double owed = std::floor((static_cast<double>(now) - nextAttack) / interval) + 1.0;
-	if (owed > kMostOwedShots)
-		owed = kMostOwedShots;
 	if (owed < 1.0)
 		owed = 1.0;
 	nextAttack = static_cast<float>(nextAttack + owed * interval);
-	// The float sum may land on or just before now: the loop it replaces
+	int shots = static_cast<int>(owed < kMostOwedShots ? owed : kMostOwedShots);
+	// The float sum may land on or just before now: the loop this replaces
 	// would take one more step there.
-	int shots = static_cast<int>(owed);
 	for (int step = 0; step < 2 && nextAttack <= now; ++step)
 	{
 		nextAttack += interval;
@@ -341,8 +339,13 @@ bool CBaseCombatWeapon::BeginDefaultReload(int clipSize, int clip2Size, int acti
 	PlayWeaponSound(RELOAD);
 #endif
 	PlayViewModelActivity(activity);
+#ifdef CLIENT_DLL
+	if (CBasePlayer *player = dynamic_cast<CBasePlayer *>(owner))
+		player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 	if (CBasePlayer *player = ToBasePlayer(owner))
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
+#endif
 
 	CModelCacheLock lock;
 	const float end = gpGlobals->m_flCurTime + CurrentSequenceDuration();
@@ -436,10 +439,18 @@ void CBaseCombatWeapon::FirePrimary()
 	player->ShowMuzzleFlash();
 #endif
 	PlayViewModelActivity(GetPrimaryFireActivity());
+#ifdef CLIENT_DLL
+	player->SetPlayerAnimation(PLAYER_ANIM_ATTACK1);
+#else
 	player->SetAnimation(PLAYER_ANIM_ATTACK1);
+#endif
 
 	BulletVolleyInfo info;
+#ifdef CLIENT_DLL
+	info.m_vecSrc = player->GetEyePoint();
+#else
 	info.m_vecSrc = player->WeaponFirePosition();
+#endif
 	info.m_vecDirShooting = player->AutoAimDirection(1.0f);
 
 	float nextAttack = m_flNextPrimaryAttack;

@@ -176,6 +176,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"g_ragdoll_fadespeed", "600", 0x0, nullptr},
 	// Protected (0x20): the console never shows it.
 	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x20, "Key of the enciphered weapon scripts (8 characters)."},
+	{"cl_wpn_sway_interp", "0.1", 0x0, nullptr},
+	{"cl_wpn_sway_scale", "1.0", 0x0, nullptr},
 	{"g_ragdoll_lvfadespeed", "100", 0x0, nullptr},
 	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
 	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},
