@@ -2,7 +2,10 @@
 // table, the player's ("DT_BasePlayer": its indexed ammunition table,
 // handles and the place name, longer in the recorded packets than the 18
 // characters a client keeps) and a face's ("DT_BaseFlex": the animating
-// entity's, the layers' growable vector and the flex weights). Every input first gets a valid full update of a
+// entity's, the layers' growable vector and the flex weights), a carried
+// weapon's ("DT_BaseCombatWeapon" with its owner-only tables), a view
+// model's ("DT_BaseViewModel") and a grenade's ("DT_BaseGrenade" over the
+// combat character's). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -17,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/gameeventmanager.h"
@@ -26,7 +30,10 @@
 #include "host/net/snapshotwriter.h"
 #include "server/animation/baseflex.h"
 #include "server/core/entity/baseentity.h"
+#include "server/player/basecombatweapon.h"
+#include "server/player/basegrenade.h"
 #include "server/player/baseplayer.h"
+#include "server/player/baseviewmodel.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -62,6 +69,16 @@ std::vector<SnapshotClass> MakeClasses()
 	classes[3].m_Name = "CBaseFlex";
 	SendTables::FlattenSendTable(&DT_BaseFlex, classes[3].m_Props);
 	classes[3].m_Baseline.resize(classes[3].m_Props.size());
+	// A carried weapon, a view model and a grenade, each with its own table.
+	const std::pair<const char *, SendPropTable *> held[] = {{"CBaseCombatWeapon", &DT_BaseCombatWeapon},
+		{"CBaseViewModel", &DT_BaseViewModel}, {"CBaseGrenade", &DT_BaseGrenade}};
+	for (const auto &[name, table] : held)
+	{
+		SnapshotClass &cls = classes.emplace_back();
+		cls.m_Name = name;
+		SendTables::FlattenSendTable(table, cls.m_Props);
+		cls.m_Baseline.resize(cls.m_Props.size());
+	}
 	return classes;
 }
 
@@ -69,11 +86,14 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 {
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
-	for (int index : {1, 2, 5, 300, 2047})
+	for (int index : {1, 2, 5, 300, 2047, 40, 41, 42})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : 0;
+		// The weapon, view model and grenade after the first four classes.
+		if (index >= 40 && index <= 42)
+			entity.m_nClass = 4 + (index - 40);
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)
