@@ -280,6 +280,7 @@ void C_BaseCombatWeapon::OnEquipped(C_BaseCombatCharacter *owner)
 	const float now = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	m_flNextPrimaryAttack = now;
 	m_flNextSecondaryAttack = now;
+	SetThinkContext(nullptr, 0.0f, nullptr);
 	if (dynamic_cast<C_BasePlayer *>(owner))
 	{
 		const int model = ModelIndexOf(GetViewModel(0));
@@ -356,6 +357,7 @@ bool C_BaseCombatWeapon::DeployWithModels(const char *, const char *, int activi
 bool C_BaseCombatWeapon::Holster(C_BaseCombatWeapon *)
 {
 	m_bInReload = false;
+	SetThinkContext(nullptr, 0.0f, nullptr);
 	PlayViewModelActivity(ACT_VM_HOLSTER);
 	const float delay = m_Activity == ACT_VM_HOLSTER ? CurrentSequenceDuration() : 0.0f;
 	if (C_BaseCombatCharacter *owner = OwnerCharacter())
