@@ -320,35 +320,6 @@ void PredictionDataCopy::WatchValue(const char *fmt, ...)
 		m_pCurrentField && m_pCurrentField->fieldName ? m_pCurrentField->fieldName : "NULL", text);
 }
 
-namespace
-{
-// Bytes of one element of a plainly copied field type; 0 for the others.
-int PlainElementBytes(int fieldType)
-{
-	switch (fieldType)
-	{
-	case FIELD_BOOLEAN:
-	case FIELD_CHARACTER:
-		return 1;
-	case FIELD_SHORT:
-		return 2;
-	case FIELD_FLOAT:
-	case FIELD_INTEGER:
-	case FIELD_COLOR32:
-	case FIELD_EHANDLE:
-		return 4;
-	case FIELD_VECTOR:
-		return 12;
-	case FIELD_QUATERNION:
-		return 16;
-	case FIELD_STRING:
-		return static_cast<int>(sizeof(const char *));
-	default:
-		return 0;
-	}
-}
-} // namespace
-
 void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const char *src)
 {
 	const int count = field->elementCount;
@@ -357,7 +328,7 @@ void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const c
 	// field as differing, as the checked path does without a check.
 	if (!m_bErrorCheck && !m_bReportErrors && !m_bDescribeFields && m_pWatchField != field)
 	{
-		const int element = PlainElementBytes(field->fieldType);
+		const int element = PackedTypeSize(field->fieldType);
 		if (element > 0)
 		{
 			if (m_bPerformCopy)

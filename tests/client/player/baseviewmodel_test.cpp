@@ -124,6 +124,21 @@ TEST_F(ClientViewModelTest, PredictionPlacesTheModelAtTheBareEye)
 	EXPECT_NEAR(viewModel->GetLocalPosition().z, 65.0f, 1e-4f);
 }
 
+TEST_F(ClientViewModelTest, TheLocalPlayerPlacesItsViewModelAtItsEyeEachFrame)
+{
+	C_BasePlayer *player = Make<C_BasePlayer>("models/player.mdl");
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	player->SetAbsoluteOrigin(Vector(-640.0f, 256.0f, 2.0f));
+	player->m_vecViewOffset = Vector(0.0f, 0.0f, 64.0f);
+	player->pl.v_angle = QAngle(10.0f, 90.0f, 0.0f);
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	player->m_hViewModel[0] = viewModel->GetRefEHandle();
+	m_Prediction.SetPredicting(false);
+	player->SimulateFrame();
+	EXPECT_EQ(viewModel->GetLocalPosition(), Vector(-640.0f, 256.0f, 66.0f));
+	EXPECT_EQ(viewModel->GetLocalOrientation(), QAngle(10.0f, 90.0f, 0.0f));
+}
+
 TEST_F(ClientViewModelTest, SwayScaleZeroSwaysNothingAfterATurn)
 {
 	C_PredictedViewModel *viewModel = Make<C_PredictedViewModel>("models/weapons/v_mpn.mdl");
