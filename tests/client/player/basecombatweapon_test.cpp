@@ -322,3 +322,42 @@ TEST_F(ClientWeaponTest, ViewModelActivityRateIsTheSequenceOverTheWantedDuration
 		EXPECT_EQ(weapon->GetCycle(), 0.0f);
 	}
 }
+
+TEST_F(ClientWeaponTest, AWeaponWithoutAClipShootsTheOwnersRounds)
+{
+	CTestWeapon *weapon = Armed(-1);
+	WeaponInfoFromHandle(weapon->m_hWeaponScript)->iMaxClip1 = -1;
+	m_pPlayer->m_iAmmo[1] = 2;
+	for (int shot = 0; shot < 3; ++shot)
+	{
+		gpGlobals->m_flCurTime = 20.0f + shot;
+		weapon->m_flNextPrimaryAttack = gpGlobals->m_flCurTime;
+		weapon->FirePrimary();
+	}
+	// Two rounds carried: two volleys of one, then none; the clip stays -1.
+	ASSERT_EQ(m_pPlayer->m_Volleys.size(), 3u);
+	EXPECT_EQ(m_pPlayer->m_Volleys[0].m_iShots, 1);
+	EXPECT_EQ(m_pPlayer->m_Volleys[1].m_iShots, 1);
+	EXPECT_EQ(m_pPlayer->m_Volleys[2].m_iShots, 0);
+	EXPECT_EQ(m_pPlayer->m_iAmmo[1], 0);
+	EXPECT_EQ(weapon->m_iClip1, -1);
+}
+
+TEST_F(ClientWeaponTest, ASingleShellReloadStopsWhenTheOwnerFiresWithARoundLoaded)
+{
+	CTestWeapon *weapon = Armed(1);
+	weapon->m_bReloadsSingly = true;
+	weapon->m_bInReload = true;
+	weapon->m_flNextPrimaryAttack = Now();
+	// Not firing: one shell goes in and the next cycle starts.
+	weapon->CheckReloadProgress();
+	EXPECT_EQ(weapon->m_iClip1, 2);
+	EXPECT_EQ(m_pPlayer->m_iAmmo[1], 89);
+	// Firing with rounds loaded ends the reload at once.
+	weapon->m_bInReload = true;
+	weapon->m_flNextPrimaryAttack = Now();
+	m_pPlayer->m_nButtons = WEAPON_BUTTON_ATTACK;
+	weapon->CheckReloadProgress();
+	EXPECT_FALSE(weapon->m_bInReload);
+	EXPECT_EQ(weapon->m_iClip1, 2);
+}
