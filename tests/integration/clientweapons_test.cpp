@@ -55,3 +55,17 @@ TEST(ClientWeapons, TheGameGunsAndViewModelArriveAsTheClientsBasesAndTwoRunsPrin
 
 	EXPECT_EQ(ComparableOutput(RunZyrHost(kWeaponsRun)), ComparableOutput(output));
 }
+
+// In a listen host both libraries register the weapon-script key; the
+// console never shows its value, before or after it is set.
+TEST(ClientWeapons, TheScriptKeyIsNeverShownInAListenHost)
+{
+	int status = -1;
+	const std::string output = RunZyrHost("-client +sv_weapon_script_key +sv_weapon_script_key abcdefgh "
+										  "+sv_weapon_script_key +quit",
+		&status);
+	ASSERT_EQ(status, 0) << output;
+	EXPECT_EQ(CountOccurrences(output, "\"sv_weapon_script_key\" is protected\n"), 2u) << output;
+	EXPECT_EQ(output.find("zY;rKa!v"), std::string::npos) << output;
+	EXPECT_EQ(output.find("abcdefgh"), std::string::npos) << output;
+}
