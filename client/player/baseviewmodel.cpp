@@ -15,6 +15,7 @@
 #include "engine/studio.h"
 #include "game/clientclass.h"
 #include "engine/imodelinfo.h"
+#include "engine/ivrenderview.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/convar.h"
@@ -286,6 +287,23 @@ bool C_BaseViewModel::WantsToBeDrawn()
 
 int C_BaseViewModel::DrawModelNow(int flags)
 {
+	if (!m_bReadyToDraw)
+		return 0;
+	if (flags & 0x1)
+	{
+		// A fully faded view model draws nothing; otherwise it draws with
+		// its blend and colour.
+		const float blend = GetBlendAmount() / 255.0f;
+		if (blend <= 0.0f)
+			return 0;
+		if (render)
+		{
+			float colour[3];
+			GetColourModulation(colour);
+			render->SetBlend(blend);
+			render->SetColorModulation(colour);
+		}
+	}
 	const int drawn = BaseClass::DrawModelNow(flags);
 	if (flags & 0x1)
 	{

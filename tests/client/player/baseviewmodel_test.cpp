@@ -216,3 +216,17 @@ TEST(ClientGrenade, ANewGrenadeIsUnarmedWithTheDefaultRadiusAndReceivesARadiusAs
 	EXPECT_STREQ(map->fields[2].fieldName, "m_DmgRadius");
 	EXPECT_EQ(map->fields[2].fieldType, FIELD_FLOAT);
 }
+
+TEST_F(ClientViewModelTest, AFullyFadedViewModelDrawsNothingAndKeepsItsParity)
+{
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	viewModel->m_nAnimationParity = 3;
+	viewModel->m_nOldAnimationParity = 2;
+	viewModel->m_nRenderFXBlend = 0;
+	EXPECT_EQ(viewModel->DrawModelNow(0x1), 0);
+	EXPECT_EQ(viewModel->m_nOldAnimationParity, 2);
+	// Seen again, its draw takes the parity in.
+	viewModel->m_nRenderFXBlend = 255;
+	viewModel->DrawModelNow(0x1);
+	EXPECT_EQ(viewModel->m_nOldAnimationParity, 3);
+}
