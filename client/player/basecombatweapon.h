@@ -207,6 +207,7 @@ public:
 	virtual bool IsActiveForLocalPlayer();
 	virtual bool ShouldNotifyPickup() { return !m_bJustRestored; }
 	virtual void OnViewModelDrawn(C_BaseViewModel *viewModel) {}
+	virtual void AdjustMouseInput(float &x, float &y) {}
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) { return 1; }
 	virtual bool ShouldDrawViewModelEffects() { return true; }
 	virtual void AdjustViewModelBoneControllers(C_BaseViewModel *viewModel, float *controllers) {}
