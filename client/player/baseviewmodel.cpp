@@ -58,7 +58,7 @@ void ReceiveViewModelWeapon(const ReceiveProxyData *data, void *object, void *ou
 	viewModel->m_flAnimTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }
 
-ReceiveProp s_ViewModelProps[15];
+ReceiveProp s_ViewModelProps[16];
 ReceivePropTable s_ViewModelTable;
 ReceiveProp s_PredictedProps[2];
 ReceivePropTable s_PredictedTable;
@@ -84,10 +84,9 @@ struct ViewModelTables
 		MakeReceivePropInteger(p[n++], "m_nNewSequenceParity", VM_OFFSET(m_nNewSequenceParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nResetEventsParity", VM_OFFSET(m_nResetEventsParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nMuzzleFlashParity", VM_OFFSET(m_nMuzzleFlashParity), 1);
-		ReceiveProp pose;
-		MakeReceivePropFloat(pose, "m_flPoseParameter[0]", 0, 4, 0, ReceiveProxy_FloatToFloat);
-		MakeReceivePropIndexedTable(p[n++], "m_flPoseParameter", VM_OFFSET(m_flPoseParameter), sizeof(float),
-			MAXSTUDIOPOSEPARAM, pose);
+		MakeReceivePropFloat(p[n++], "m_flPoseParameter[0]", VM_OFFSET(m_flPoseParameter), 4, 0,
+			ReceiveProxy_FloatToFloat);
+		MakeReceivePropArray(p[n++], MAXSTUDIOPOSEPARAM, sizeof(float), "m_flPoseParameter");
 		s_ViewModelTable.Setup(p + 1, n - 1, "DT_BaseViewModel");
 
 		MakeReceivePropInteger(s_PredictedProps[0], "should_never_see_this", 0, 4);

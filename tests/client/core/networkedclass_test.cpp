@@ -34,6 +34,10 @@ const RecordCase kRecords[] = {
 	{"CWaterBullet", "DT_WaterBullet", "C_WaterBullet"},
 	{"SmokeTrail", "DT_SmokeTrail", "C_SmokeTrail"},
 	{"CPropCoreBall", "DT_PropCoreBall", "C_PropCoreBall"},
+	{"CBaseCombatWeapon", "DT_BaseCombatWeapon", "C_BaseCombatWeapon"},
+	{"CBaseViewModel", "DT_BaseViewModel", "C_BaseViewModel"},
+	{"CPredictedViewModel", "DT_PredictedViewModel", "C_PredictedViewModel"},
+	{"CBaseGrenade", "DT_BaseGrenade", "C_BaseGrenade"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -101,3 +105,20 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 	}
 }
 } // namespace
+
+// The map names the client makes its weapon-side entities by.
+TEST(ClientClassRecords, TheWeaponSideMapNamesMakeTheirClasses)
+{
+	const struct
+	{
+		const char *mapName, *declaredClass;
+	} cases[] = {{"viewmodel", "CBaseViewModel"}, {"predicted_viewmodel", "CPredictedViewModel"},
+		{"grenade", "CBaseGrenade"}, {"game_weapon_manager", "CGameWeaponManager"}};
+	for (const auto &c : cases)
+	{
+		C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(c.mapName);
+		ASSERT_NE(entity, nullptr) << c.mapName;
+		EXPECT_STREQ(entity->GetDeclaredClassName(), c.declaredClass);
+		entity->ReleaseObject();
+	}
+}
