@@ -7,6 +7,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/game/gamerules.h"
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
@@ -484,4 +485,22 @@ void C_BaseCombatWeapon::UpdatePartitionEntry()
 	BaseClass::UpdatePartitionEntry();
 	if (IsCarriedByLocalPlayer())
 		m_bJustRestored = true;
+}
+
+void C_BaseCombatWeapon::GetToolRecordingState(KeyValues *message)
+{
+	const int model = GetModelNumber();
+	const bool swapped = m_iWorldModelIndex != model;
+	if (swapped)
+		SetModelByNumber(m_iWorldModelIndex);
+	BaseClass::GetToolRecordingState(message);
+	if (BaseEntityRecordingState *state = static_cast<BaseEntityRecordingState *>(message->ReadPointer("baseentity")))
+	{
+		if (m_iState == WEAPON_IS_ACTIVE)
+			state->m_bVisible = true;
+		if (m_iState == WEAPON_NOT_CARRIED)
+			state->m_pModelName = nullptr;
+	}
+	if (swapped)
+		SetModelByNumber(model);
 }

@@ -85,6 +85,9 @@ public:
 	void NotifyTransmitState(int state) override;
 	void SetDormantState(bool dormant) override;
 	void UpdatePartitionEntry() override;
+	// The recording shows the world model, visible while in hand and with
+	// no model while loose.
+	void GetToolRecordingState(KeyValues *message) override;
 
 	// ------------------------------------------------------------------
 	// Operations the class introduces, in slot order.

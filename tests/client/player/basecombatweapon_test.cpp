@@ -12,6 +12,7 @@
 
 #include "../animation/animationfixture.h"
 #include "client/core/classmap.h"
+#include "client/core/entity/toolrecordingstate.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/activityregistry.h"
 #include "game/receivetable.h"
@@ -21,6 +22,7 @@
 #include "spewcapture.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
+#include "tier1/keyvalues.h"
 
 extern ConVar sv_weapon_script_key;
 
@@ -360,4 +362,35 @@ TEST_F(ClientWeaponTest, ASingleShellReloadStopsWhenTheOwnerFiresWithARoundLoade
 	weapon->CheckReloadProgress();
 	EXPECT_FALSE(weapon->m_bInReload);
 	EXPECT_EQ(weapon->m_iClip1, 2);
+}
+
+TEST_F(ClientWeaponTest, TheToolRecordingShowsTheWorldModelInHandAndNoModelWhenLoose)
+{
+	CTestWeapon *weapon = Make<CTestWeapon>("models/weapons/v_mpn.mdl");
+	const int viewModel = weapon->GetModelNumber();
+	weapon->m_iWorldModelIndex = Precache("models/weapons/w_mpn.mdl");
+	ASSERT_NE(weapon->m_iWorldModelIndex, viewModel);
+	const struct
+	{
+		int state;
+		bool visible, model;
+	} cases[] = {{WEAPON_IS_ACTIVE, true, true}, {WEAPON_NOT_CARRIED, false, false}};
+	for (const auto &c : cases)
+	{
+		weapon->m_iState = c.state;
+		weapon->AddEffectFlags(EF_NODRAW);
+		KeyValues *message = new KeyValues("state");
+		weapon->GetToolRecordingState(message);
+		const auto *state = static_cast<const BaseEntityRecordingState *>(message->ReadPointer("baseentity"));
+		ASSERT_NE(state, nullptr);
+		EXPECT_EQ(state->m_bVisible, c.visible) << c.state;
+		if (c.model)
+			EXPECT_NE(std::string(state->m_pModelName).find("w_mpn"), std::string::npos);
+		else
+			EXPECT_EQ(state->m_pModelName, nullptr);
+		// The weapon's own model is back.
+		EXPECT_EQ(weapon->GetModelNumber(), viewModel);
+		weapon->ClearToolRecordingState(message);
+		message->Destroy();
+	}
 }
