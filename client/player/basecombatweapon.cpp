@@ -459,8 +459,9 @@ void C_BaseCombatWeapon::OnDataChanged(int updateType)
 void C_BaseCombatWeapon::NotifyTransmitState(int state)
 {
 	BaseClass::NotifyTransmitState(state);
-	// 0: the server stopped sending the weapon; 1: it sends it again.
-	if (state == 0)
+	// Out of the server's sending, a weapon in hand counts as carried; sent
+	// again, it is in hand when it is still its owner's active weapon.
+	if (state == SHOULDTRANSMIT_END)
 	{
 		if (m_iState == WEAPON_IS_ACTIVE)
 			m_iState = WEAPON_IS_CARRIED;

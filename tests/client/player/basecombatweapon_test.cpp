@@ -394,3 +394,18 @@ TEST_F(ClientWeaponTest, TheToolRecordingShowsTheWorldModelInHandAndNoModelWhenL
 		message->Destroy();
 	}
 }
+
+TEST_F(ClientWeaponTest, AWeaponOutOfTheServersSendingIsCarriedAndInHandAgainWhenSent)
+{
+	CTestWeapon *weapon = Armed(10);
+	weapon->m_iState = WEAPON_IS_ACTIVE;
+	weapon->NotifyTransmitState(SHOULDTRANSMIT_END);
+	EXPECT_EQ(weapon->m_iState, WEAPON_IS_CARRIED);
+	weapon->NotifyTransmitState(SHOULDTRANSMIT_START);
+	EXPECT_EQ(weapon->m_iState, WEAPON_IS_ACTIVE);
+	// Sent again while another weapon is in hand: it stays carried.
+	weapon->NotifyTransmitState(SHOULDTRANSMIT_END);
+	m_pPlayer->m_hActiveWeapon = nullptr;
+	weapon->NotifyTransmitState(SHOULDTRANSMIT_START);
+	EXPECT_EQ(weapon->m_iState, WEAPON_IS_CARRIED);
+}
