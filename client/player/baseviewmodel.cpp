@@ -197,7 +197,7 @@ void C_BaseViewModel::PositionForOwner(C_BasePlayer *owner, const Vector &eyePos
 float C_BaseViewModel::CycleStartTime()
 {
 	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
-	if (local && WantsPrediction())
+	if (local && HasPredictionSlots())
 		return local->TickBaseTime();
 	return gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 }

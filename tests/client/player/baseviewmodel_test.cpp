@@ -230,3 +230,31 @@ TEST_F(ClientViewModelTest, AFullyFadedViewModelDrawsNothingAndKeepsItsParity)
 	viewModel->DrawModelNow(0x1);
 	EXPECT_EQ(viewModel->m_nOldAnimationParity, 3);
 }
+
+TEST_F(ClientViewModelTest, TheCycleFollowsTheAnimationTimeAndAParityChangeRestartsIt)
+{
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	const struct
+	{
+		const char *sequence;
+		float age, cycle;
+	} cases[] = {
+		{"idle", 0.25f, 0.25f},  // a 1 s looping sequence
+		{"idle", 1.25f, 0.25f},  // wrapped
+		{"fire", 1.0f, 0.999f},  // a 0.1 s sequence holds at its end
+	};
+	for (const auto &c : cases)
+	{
+		viewModel->AssignSequence(viewModel->FindSequenceByName(c.sequence));
+		viewModel->m_flAnimTime = Now() - c.age;
+		viewModel->InterpolateForTime(Now());
+		EXPECT_NEAR(viewModel->GetCycle(), c.cycle, 1e-3f) << c.sequence << " " << c.age;
+	}
+	// An unseen parity restarts the cycle from now.
+	viewModel->m_nAnimationParity = 5;
+	viewModel->m_nOldAnimationParity = 4;
+	viewModel->m_flAnimTime = Now() - 0.5f;
+	viewModel->InterpolateForTime(Now());
+	EXPECT_EQ(viewModel->m_flAnimTime, Now());
+	EXPECT_EQ(viewModel->GetCycle(), 0.0f);
+}
