@@ -258,3 +258,20 @@ TEST_F(ClientViewModelTest, TheCycleFollowsTheAnimationTimeAndAParityChangeResta
 	EXPECT_EQ(viewModel->m_flAnimTime, Now());
 	EXPECT_EQ(viewModel->GetCycle(), 0.0f);
 }
+
+TEST_F(ClientViewModelTest, AGrenadesThrowerFallsBackToItsOwnerCharacter)
+{
+	C_BaseGrenade *grenade = Make<C_BaseGrenade>("models/weapons/v_mpn.mdl");
+	C_BaseAnimating *prop = Make<C_BaseAnimating>("models/weapons/v_mpn.mdl");
+	C_BaseCombatCharacter *owner = Make<C_BaseCombatCharacter>("models/player.mdl");
+	C_BaseCombatCharacter *thrower = Make<C_BaseCombatCharacter>("models/player.mdl");
+	// A thrower that is no character gives way to the owner character.
+	grenade->SetThrower(prop);
+	grenade->m_hOwnerEntity = owner->GetRefEHandle();
+	EXPECT_EQ(grenade->ThrowerCharacter(), owner);
+	grenade->SetThrower(thrower);
+	EXPECT_EQ(grenade->ThrowerCharacter(), thrower);
+	grenade->SetThrower(nullptr);
+	grenade->m_hOwnerEntity.Term();
+	EXPECT_EQ(grenade->ThrowerCharacter(), nullptr);
+}
