@@ -32,7 +32,7 @@ struct GrenadeTables
 		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseCombatCharacter::GetReceiveTable());
 		MakeReceivePropFloat(p[2], "m_flDamage", GRENADE_OFFSET(m_flDamage), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropFloat(p[3], "m_DmgRadius", GRENADE_OFFSET(m_DmgRadius), 4, 0, ReceiveProxy_FloatToFloat);
-		MakeReceivePropInteger(p[4], "m_bIsLive", GRENADE_OFFSET(m_bIsLive), 1);
+		MakeReceivePropIntegerWithSetter<bool>(p[4], "m_bIsLive", GRENADE_OFFSET(m_bIsLive));
 		MakeReceivePropIntegerWithProxy(p[5], "m_hThrower", GRENADE_OFFSET(m_hThrower), 4, ReceiveEntityHandleProxy);
 		MakeReceivePropVector(p[6], "m_vecVelocity", GRENADE_OFFSET(m_vecVelocity), 12, 0, ReceiveGrenadeVelocity);
 		MakeReceivePropInteger(p[7], "m_fFlags", GRENADE_OFFSET(m_fFlags), 4);

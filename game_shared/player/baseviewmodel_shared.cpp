@@ -12,7 +12,8 @@ void CBaseViewModel::StartSequence(int sequence)
 #ifdef GAME_DLL
 	NoteNetworkVarChanged(&m_nAnimationParity);
 #endif
-	m_nAnimationParity = (m_nAnimationParity + 1) & 7;
+	// Counted in unsigned steps: a received parity of any value wraps.
+	m_nAnimationParity = static_cast<int32>((static_cast<uint32>(m_nAnimationParity) + 1u) & 7u);
 #ifdef CLIENT_DLL
 	// Acted on here: the next interpolation does not restart it again.
 	m_nOldAnimationParity = m_nAnimationParity;

@@ -91,7 +91,8 @@ void ReceiveEveryTickFlagProxy(const ReceiveProxyData *data, void *object, void 
 	const bool value = data->m_Value.m_Int != 0;
 	if (*static_cast<bool *>(out) == value)
 		return;
-	ReceiveProxy_IntToInt8(data, object, out);
+	// Any non-zero byte received is true: the field holds only 0 or 1.
+	*static_cast<bool *>(out) = value;
 	EntityOf(object)->RefreshInterpolationAmounts();
 }
 
@@ -118,8 +119,8 @@ void BuildReceiveTables()
 	MakeReceivePropInteger(s_PredictableIdProps[0], "should_never_see_this", 0, 4);
 	MakeReceivePropIntegerWithProxy(s_PredictableIdProps[1], "m_PredictableID", ENTITY_OFFSET(m_PredictableID), 4,
 		ReceivePredictableIdProxy);
-	MakeReceivePropIntegerDefault(s_PredictableIdProps[2], "m_bIsPlayerSimulated",
-		ENTITY_OFFSET(m_bIsPlayerSimulated), 1);
+	MakeReceivePropIntegerWithSetter<bool>(s_PredictableIdProps[2], "m_bIsPlayerSimulated",
+		ENTITY_OFFSET(m_bIsPlayerSimulated));
 	s_PredictableIdTable.Setup(s_PredictableIdProps + 1, 2, "DT_PredictableId");
 
 	ReceiveProp *p = s_BaseEntityProps;
@@ -156,7 +157,7 @@ void BuildReceiveTables()
 		ReceiveEveryTickFlagProxy);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
 		ReceiveEveryTickFlagProxy);
-	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
+	MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting));
 	MakeReceivePropTable(p[n++], "m_Collision", ENTITY_OFFSET(m_Collision), 0, CollisionPropertyReceiveTable());
 	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");
 }
