@@ -6,9 +6,12 @@
 // ("DT_Team": its name), the world's ("DT_WORLD": bounds, occlusion, fade
 // range, the detail material), the water control's ("DT_WaterLODControl"),
 // a combat character's ("DT_BaseCombatCharacter": the face's with the
-// owner-only inventory table of 48 weapon handles and the active weapon)
-// and two server ragdolls' ("DT_Ragdoll" with its arrays of 24 element
-// placements, "DT_Ragdoll_Attached"). Every input first gets a valid full update of a
+// owner-only inventory table of 48 weapon handles and the active weapon),
+// two server ragdolls' ("DT_Ragdoll" with its arrays of 24 element
+// placements, "DT_Ragdoll_Attached"), a carried weapon's
+// ("DT_BaseCombatWeapon" with its owner-only tables), a view model's
+// ("DT_BaseViewModel") and a grenade's ("DT_BaseGrenade" over the combat
+// character's). Every input first gets a valid full update of a
 // few entities at tick 100; then the first byte picks the mode: even feeds the rest as a
 // packet of its own, odd builds a valid delta from tick 100 (values taken
 // from the input) and flips its bits with the rest. The reader must refuse
@@ -18,11 +21,13 @@
 // packets into its string-table copies, which stay within their sizes, and
 // fires the game events they carry (decoded by a manager of three events)
 // to a listener, each number once.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/core/gameeventmanager.h"
@@ -34,7 +39,10 @@
 #include "server/core/entity/baseentity.h"
 #include "server/physics/ragdollprop.h"
 #include "server/player/basecombatcharacter.h"
+#include "server/player/basecombatweapon.h"
+#include "server/player/basegrenade.h"
 #include "server/player/baseplayer.h"
+#include "server/player/baseviewmodel.h"
 #include "spewcapture.h"
 #include "tier0/dbg.h"
 #include "tier1/bitbuf.h"
@@ -102,6 +110,16 @@ std::vector<SnapshotClass> MakeClasses()
 	SendTables::FlattenSendTable(&DT_Ragdoll_Attached, attached.m_Props);
 	attached.m_Baseline.resize(attached.m_Props.size());
 	classes.push_back(attached);
+	// A carried weapon, a view model and a grenade, each with its own table.
+	const std::pair<const char *, SendPropTable *> held[] = {{"CBaseCombatWeapon", &DT_BaseCombatWeapon},
+		{"CBaseViewModel", &DT_BaseViewModel}, {"CBaseGrenade", &DT_BaseGrenade}};
+	for (const auto &[name, table] : held)
+	{
+		SnapshotClass &cls = classes.emplace_back();
+		cls.m_Name = name;
+		SendTables::FlattenSendTable(table, cls.m_Props);
+		cls.m_Baseline.resize(cls.m_Props.size());
+	}
 	return classes;
 }
 
@@ -110,13 +128,15 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 	SnapshotFrame frame;
 	frame.m_nTick = 100;
 	// The world at 0, two teams and the water control after the players, a
-	// combat character at 7, server ragdolls at 6 and 8.
-	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 300, 2047})
+	// combat character at 7, server ragdolls at 6 and 8, a weapon, a view
+	// model and a grenade at 50 to 52.
+	for (int index : {0, 1, 2, 5, 6, 7, 8, 40, 41, 42, 50, 51, 52, 300, 2047})
 	{
 		SnapshotEntity &entity = frame.m_Entities[index];
 		entity.m_nSerial = index & 0x3FF;
 		entity.m_nClass = index == 300 ? 1 : index == 2 ? 2 : index == 5 ? 3 : index == 40 || index == 41 ? 4
-			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9 : 0;
+			: index == 0 ? 5 : index == 42 ? 6 : index == 7 ? 7 : index == 6 ? 8 : index == 8 ? 9
+			: index >= 50 && index <= 52 ? 10 + (index - 50) : 0;
 		const SnapshotClass &cls = classes[static_cast<size_t>(entity.m_nClass)];
 		entity.m_Values = cls.m_Baseline;
 		for (size_t i = 0; i < entity.m_Values.size(); i++)
@@ -124,6 +144,13 @@ SnapshotFrame BaseFrame(const std::vector<SnapshotClass> &classes)
 			entity.m_Values[i].m_Int = static_cast<int32>(index + i);
 			if (cls.m_Props[i].m_pProp->m_Type == SPT_String)
 				entity.m_Values[i].m_String = "a place name longer than eighteen";
+			// Arrays carry their first two elements.
+			if (cls.m_Props[i].m_pProp->m_Type == SPT_Array)
+			{
+				entity.m_Values[i].m_Elements.resize(std::min<size_t>(2, cls.m_Props[i].m_pProp->m_nElements));
+				for (NetPropValue &element : entity.m_Values[i].m_Elements)
+					element.m_Int = static_cast<int32>(index);
+			}
 		}
 	}
 	return frame;

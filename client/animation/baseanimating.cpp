@@ -273,11 +273,13 @@ void C_BaseAnimating::RefreshSequenceInfo()
 		AssignSequence(0);
 	StudioModelHeader *model = StudioHeader();
 	m_flSequenceGroundSpeed = SequenceGroundSpeed(model, m_nSequence);
-	m_nResetEventsParity = (m_nResetEventsParity + 1) % 8;
+	// The parities are received values: counted on in unsigned steps, they
+	// stay within 0 .. 7 whatever arrived.
+	m_nResetEventsParity = static_cast<int>((static_cast<unsigned>(m_nResetEventsParity) + 1u) % 8u);
 	m_flPlaybackRate = 1.0f;
 	m_bSequenceDone = false;
 	m_nEventCheck = 0;
-	m_nNewSequenceParity = (m_nNewSequenceParity + 1) % 8;
+	m_nNewSequenceParity = static_cast<int>((static_cast<unsigned>(m_nNewSequenceParity) + 1u) % 8u);
 	if (model && m_nSequence >= 0 && m_nSequence < model->SequenceCount())
 		IndexSequenceEvents(&model->SequenceDescAt(m_nSequence));
 }
@@ -730,8 +732,11 @@ struct BaseAnimatingTables
 		MakeReceivePropFloat(controller, "m_flEncodedController[0]", 0, 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropIndexedTable(p[n++], "m_flEncodedController", ANIMATING_OFFSET(m_flEncodedController),
 			sizeof(float), MAXSTUDIOBONECTRLS, controller);
-		MakeReceivePropInteger(p[n++], "m_bClientSideAnimation", ANIMATING_OFFSET(m_bClientSideAnimation), 1);
-		MakeReceivePropInteger(p[n++], "m_bClientSideFrameReset", ANIMATING_OFFSET(m_bClientSideFrameReset), 1);
+		// Received bytes become true or false: a bool holds only 0 or 1.
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bClientSideAnimation",
+			ANIMATING_OFFSET(m_bClientSideAnimation));
+		MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bClientSideFrameReset",
+			ANIMATING_OFFSET(m_bClientSideFrameReset));
 		MakeReceivePropInteger(p[n++], "m_nNewSequenceParity", ANIMATING_OFFSET(m_nNewSequenceParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nResetEventsParity", ANIMATING_OFFSET(m_nResetEventsParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nMuzzleFlashParity", ANIMATING_OFFSET(m_nMuzzleFlashParity), 1);

@@ -102,6 +102,8 @@ public:
 	// Length in seconds at the current pose; 0.1 for a sequence outside the
 	// model's (a level-2 developer warning) or without a model.
 	float SequenceDuration(StudioModelHeader *model, int sequence);
+	// The length of the entity's current sequence on its own model.
+	float CurrentSequenceDuration() { return SequenceDuration(StudioHeader(), m_nSequence); }
 	// Cycles per second at the current pose; 0 without a model.
 	virtual float SequenceCycleRate(StudioModelHeader *model, int sequence);
 	// Units per second of the sequence's linear motion.

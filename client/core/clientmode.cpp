@@ -10,6 +10,7 @@
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
 #include "client/effects/particlemgr.h"
+#include "client/player/basecombatweapon.h"
 #include "client/input/input.h"
 #include "client/menus/baseviewport.h"
 #include "client/menus/panelsystem.h"
@@ -252,12 +253,19 @@ int ClientModeShared::HandleKeyInput(int down, int keyNumber, const char *bindin
 		}
 	}
 
-	// The weapon selection sees the key next and may swallow it; the active
-	// weapon's say comes with the client's weapons (until then the key
-	// passes).
+	// The weapon selection sees the key next and may swallow it; then the
+	// active weapon decides.
 	if (m_pWeaponSelection && !m_pWeaponSelection->KeyInput(down, keyNumber, binding))
 		return 0;
+	if (C_BaseCombatWeapon *weapon = GetLocalActiveWeapon())
+		return weapon->HandleKeyInput(down, keyNumber, binding);
 	return 1;
+}
+
+void ClientModeShared::AdjustMouseInput(float &x, float &y)
+{
+	if (C_BaseCombatWeapon *weapon = GetLocalActiveWeapon())
+		weapon->AdjustMouseInput(x, y);
 }
 
 void ClientModeShared::OpenChatInput(int mode)

@@ -95,7 +95,8 @@ public:
 	int HandleKeyInput(int down, int keyNumber, const char *binding) override;
 	void OpenChatInput(int mode) override;
 	// Nothing until the client's weapons exist.
-	void AdjustMouseInput(float &x, float &y) override {}
+	// The local player's active weapon may change the mouse's movement.
+	void AdjustMouseInput(float &x, float &y) override;
 	void BuildMove(float frameTime, CUserCmd *cmd) override;
 	void OnLevelInit(const char *mapName) override;
 	void OnLevelShutdown() override;

@@ -323,6 +323,20 @@ void PredictionDataCopy::WatchValue(const char *fmt, ...)
 void PredictionDataCopy::HandleField(const FieldDesc *field, char *dest, const char *src)
 {
 	const int count = field->elementCount;
+	// A copy that neither checks, reports, describes nor watches (a
+	// prediction snapshot's save or restore) moves the bytes and counts the
+	// field as differing, as the checked path does without a check.
+	if (!m_bErrorCheck && !m_bReportErrors && !m_bDescribeFields && m_pWatchField != field)
+	{
+		const int element = PackedTypeSize(field->fieldType);
+		if (element > 0)
+		{
+			if (m_bPerformCopy)
+				memmove(dest, src, static_cast<size_t>(element * count));
+			++m_nErrorCount;
+			return;
+		}
+	}
 	const float tolerance = field->tolerance;
 	const bool noCheck = (field->flags & FTYPEDESC_NOERRORCHECK) != 0;
 	const bool watched = m_pWatchField == field;

@@ -211,6 +211,15 @@ public:
 	float TickBaseTime() const;
 	bool IsDead() const { return pl.deadflag; }
 	void SetLocalViewAngles(const QAngle &angles) { pl.v_angle = angles; }
+	// The weapon steps of a predicted command (baseplayer_think.cpp): before
+	// the movement, the active weapon's pre-frame step and the holstered
+	// weapons'; after it, the view models at the eye and the active weapon's
+	// post-frame step (its busy step before the next attack time). Only
+	// predicted weapons run.
+	void WeaponsPreFrame();
+	void WeaponsPostFrame();
+	// Each view model that exists places itself at the eye.
+	void PlaceViewModels(const Vector &eyePosition, const QAngle &eyeAngles);
 	bool IsDucked() const { return m_Local.m_bDucked; }
 	bool IsDucking() const { return m_Local.m_bDucking; }
 	float FallVelocity() const { return m_Local.m_flFallVelocity; }

@@ -33,7 +33,13 @@ constexpr float kWaterParticleRate = 32.0f;
 void C_BasePlayer::SimulateFrame()
 {
 	if (IsLocalPlayer())
+	{
 		UpdateFlashlight();
+		// The frame's view models stand at the eye, after interpolation
+		// moved the entities for the frame.
+		if (IsAlive())
+			PlaceViewModels(GetEyePoint(), pl.v_angle);
+	}
 	BaseClass::SimulateFrame();
 }
 

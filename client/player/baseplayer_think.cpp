@@ -1,6 +1,9 @@
 // C_BasePlayer: the think of a predicted player around each command.
+#include "client/core/engineinterfaces.h"
 #include "client/input/prediction.h"
+#include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "client/player/baseviewmodel.h"
 #include "game_shared/movement/imovehelper.h"
 
 namespace
@@ -31,6 +34,7 @@ void C_BasePlayer::PhysicsSimulate()
 
 void C_BasePlayer::BeforeMovementThink()
 {
+	WeaponsPreFrame();
 	if (m_lifeState == 0 && !(m_fFlags & FL_ONGROUND))
 	{
 		RecomputeAbsoluteVelocity();
@@ -42,6 +46,7 @@ void C_BasePlayer::PostThink()
 {
 	if (m_lifeState == 0)
 	{
+		WeaponsPostFrame();
 		if (m_fFlags & FL_ONGROUND)
 			m_Local.m_flFallVelocity = 0.0f;
 		if (m_nSequence == -1)
@@ -51,3 +56,41 @@ void C_BasePlayer::PostThink()
 	SimulateOwnedEntities();
 }
 
+
+void C_BasePlayer::WeaponsPreFrame()
+{
+	C_BaseCombatWeapon *active = ActiveWeapon();
+	if (!active || gpGlobals->m_flCurTime < m_flNextAttack || !active->IsPredictedWeapon())
+		return;
+	active->PreFrameUpdate();
+	for (int i = 0; i < WeaponSlotCount(); ++i)
+	{
+		C_BaseCombatWeapon *weapon = WeaponAt(i);
+		if (weapon && weapon != active)
+			weapon->HolsteredFrameUpdate();
+	}
+}
+
+void C_BasePlayer::WeaponsPostFrame()
+{
+	PlaceViewModels(GetEyePoint(), pl.v_angle);
+	// A player in a vehicle or using an entity runs no weapon step.
+	if (!HasVehicle() && !ResolveClientHandle(m_hUseEntity))
+	{
+		C_BaseCombatWeapon *active = ActiveWeapon();
+		if (active && gpGlobals->m_flCurTime < m_flNextAttack)
+			active->BusyFrameUpdate();
+		else if (active && active->IsPredictedWeapon())
+			active->PostFrameUpdate();
+	}
+	m_nImpulse = 0;
+}
+
+void C_BasePlayer::PlaceViewModels(const Vector &eyePosition, const QAngle &eyeAngles)
+{
+	for (int i = 0; i < 2; ++i)
+	{
+		if (C_BaseViewModel *viewModel = dynamic_cast<C_BaseViewModel *>(ViewModel(i)))
+			viewModel->PositionForOwner(this, eyePosition, eyeAngles);
+	}
+}

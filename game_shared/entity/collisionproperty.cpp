@@ -982,7 +982,10 @@ void ReceiveMaxsProxy(const ReceiveProxyData *data, void *object, void *)
 
 void ReceiveSolidTypeProxy(const ReceiveProxyData *data, void *object, void *)
 {
-	PropertyOf(object)->SetSolidKind(static_cast<SolidType_t>(static_cast<uint8>(data->m_Value.m_Int)));
+	// A received kind the game does not know is no solid: an enumeration
+	// may hold only its own kinds.
+	const uint8 kind = static_cast<uint8>(data->m_Value.m_Int);
+	PropertyOf(object)->SetSolidKind(kind < SOLID_LAST ? static_cast<SolidType_t>(kind) : SOLID_NONE);
 }
 
 void ReceiveSolidFlagsProxy(const ReceiveProxyData *data, void *object, void *)

@@ -338,91 +338,16 @@ bool CBaseCombatWeapon::IsLockedAgainst(CBaseCombatCharacter *character) const
 }
 
 // ---------------------------------------------------------------------------
-// Script accessors.
+// The death notice.
 
-const char *CBaseCombatWeapon::GetViewModel(int) const { return WeaponScriptData().szViewModel; }
-const char *CBaseCombatWeapon::GetWorldModel() const { return WeaponScriptData().szWorldModel; }
-const char *CBaseCombatWeapon::GetAnimPrefix() const { return WeaponScriptData().szAnimationPrefix; }
-int CBaseCombatWeapon::GetClipSize() const { return WeaponScriptData().iMaxClip1; }
-int CBaseCombatWeapon::GetClip2Size() const { return WeaponScriptData().iMaxClip2; }
-int CBaseCombatWeapon::GetDefaultClip() const { return WeaponScriptData().iDefaultClip1; }
-int CBaseCombatWeapon::GetDefaultClip2() const { return WeaponScriptData().iDefaultClip2; }
-int CBaseCombatWeapon::GetWeight() const { return WeaponScriptData().iWeight; }
-bool CBaseCombatWeapon::AllowsAutoSwitchTo() const { return WeaponScriptData().bAutoSwitchTo; }
-bool CBaseCombatWeapon::AllowsAutoSwitchFrom() const { return WeaponScriptData().bAutoSwitchFrom; }
-int CBaseCombatWeapon::GetItemFlags() const { return WeaponScriptData().iFlags; }
-int CBaseCombatWeapon::GetBucket() const { return WeaponScriptData().iSlot; }
-int CBaseCombatWeapon::GetBucketPosition() const { return WeaponScriptData().iPosition; }
-const char *CBaseCombatWeapon::GetWeaponScriptName() { return GetClassname(); }
-const char *CBaseCombatWeapon::GetPrintName() const { return WeaponScriptData().szPrintName; }
-int CBaseCombatWeapon::GetRumbleEffect() const { return WeaponScriptData().iRumbleEffect; }
-
-const char *CBaseCombatWeapon::GetShootSound(int soundType) const
-{
-	if (soundType < 0 || soundType >= NUM_SHOOT_SOUND_TYPES)
-		return "";
-	return WeaponScriptData().aShootSounds[soundType];
-}
-
-const Vector &CBaseCombatWeapon::GetSpreadCone()
-{
-	static const Vector s_Cone(0.13053f, 0.13053f, 0.13053f);
-	return s_Cone;
-}
-
-int CBaseCombatWeapon::GetRandomBurstLength()
-{
-	return random_stream ? random_stream->RandomInt(GetMinBurstLength(), GetMaxBurstLength()) : GetMinBurstLength();
-}
 
 const char *CBaseCombatWeapon::GetDeathNoticeName()
 {
 	return m_iszName ? m_iszName : "";
 }
 
-int CBaseCombatWeapon::TranslateActivity(int activity, bool *required)
-{
-	const acttable_t *table = GetActivityTable();
-	const int count = GetActivityTableCount();
-	for (int i = 0; table && i < count; ++i)
-	{
-		if (table[i].baseAct == activity)
-		{
-			if (required)
-				*required = table[i].required;
-			return table[i].weaponAct;
-		}
-	}
-	return activity;
-}
-
 // ---------------------------------------------------------------------------
 // Precache, spawn and falling.
-
-// The setting of the enciphered scripts' key. Not replicated, not announced
-// and never shown by the console: the key stays on the server.
-ConVar sv_weapon_script_key("sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, FCVAR_GAMEDLL | FCVAR_PROTECTED,
-	"Key of the enciphered weapon scripts (8 characters).");
-
-const char *WeaponScriptKeySetting()
-{
-	// An empty setting is no key (a key of zeros would decipher the scripts
-	// into nonsense): no enciphered script is read, and that is said once
-	// until the setting holds a key again.
-	static bool s_bReportedEmpty = false;
-	const char *key = sv_weapon_script_key.GetString();
-	if (key[0])
-	{
-		s_bReportedEmpty = false;
-		return key;
-	}
-	if (!s_bReportedEmpty)
-	{
-		Warning("sv_weapon_script_key is empty: no enciphered weapon script (.zkx) is read\n");
-		s_bReportedEmpty = true;
-	}
-	return nullptr;
-}
 
 const char *CBaseCombatWeapon::GetWeaponScriptKey()
 {

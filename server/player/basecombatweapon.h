@@ -17,6 +17,7 @@
 #pragma once
 
 #include "game_shared/weaponinfo.h"
+#include "game_shared/weaponscriptkey.h"
 #include "server/animation/baseanimating.h"
 #include "server/core/io/entityoutput.h"
 
@@ -249,6 +250,8 @@ public:
 	float ViewModelSequenceDuration();
 	bool ViewModelSequenceFinished();
 	bool StartViewModelActivity(int activity);
+	// Plays the ideal activity again once a transition sequence finished.
+	void ContinueActivityTransition();
 	bool BeginDefaultReload(int clipSize, int clip2Size, int activity);
 	void ApplyWeaponManagerAmmoModifier();
 	void InputHideWeapon(inputdata_t &data);
@@ -310,9 +313,6 @@ DECLARE_SEND_TABLE(DT_LocalActiveWeaponData)
 
 // The entity as a weapon (none when it is not one).
 CBaseCombatWeapon *ToBaseCombatWeapon(CBaseEntity *entity);
-// The key of the enciphered weapon scripts ("sv_weapon_script_key"); none
-// while the setting is empty (said once with a warning).
-const char *WeaponScriptKeySetting();
 
 // The weapon list: every weapon entity from construction to destruction.
 void WeaponList_Add(CBaseCombatWeapon *weapon);

@@ -66,7 +66,6 @@ const int kSoundDanger = 8;
 // The capabilities a grenade adds: it can be used, and picked up in a
 // continuous use.
 const int kGrenadeCapabilities = 0x210;
-const int kShakeStart = 0;
 // Solid flags that make a bounce against the other entity do nothing:
 // volume contents and trigger.
 const int kBounceIgnoredSolidFlags = 0x28;
@@ -149,40 +148,12 @@ void CBaseGrenade::SetThrower(CBaseEntity *thrower)
 	}
 }
 
-CBaseCombatCharacter *CBaseGrenade::ThrowerCharacter()
-{
-	if (CBaseEntity *thrower = m_hThrower.Get())
-	{
-		if (CBaseCombatCharacter *character = thrower->AsCombatCharacter())
-			return character;
-	}
-	CBaseEntity *owner = OwnerEntity();
-	return owner ? owner->AsCombatCharacter() : nullptr;
-}
-
 bool CBaseGrenade::RemovedOutsideWorld()
 {
 	if (InsideWorldBounds())
 		return false;
 	UTIL_RemoveEntity(this);
 	return true;
-}
-
-void CBaseGrenade::PlayBounceSound()
-{
-	EmitSound("ItemSoda.Bounce");
-}
-
-void CBaseGrenade::Detonate()
-{
-	SetThinkContext(nullptr, 0.0f, nullptr);
-	const Vector origin = CurrentAbsOrigin();
-	CTraceResult trace;
-	UTIL_TraceLineIgnore(origin + Vector(0, 0, 8), origin + Vector(0, 0, -24), GRENADE_DETONATE_MASK, this, 0,
-		&trace);
-	Explode(&trace, GRENADE_DAMAGE_BLAST);
-	if (ShakeAmplitude() != 0.0f)
-		UTIL_ShakeScreens(CurrentAbsOrigin(), ShakeAmplitude(), 150.0f, 1.0f, ShakeRadius(), kShakeStart, false);
 }
 
 void CBaseGrenade::Explode(CTraceResult *trace, int damageType)

@@ -102,14 +102,6 @@ void CBaseViewModel::MarkForTransmit(CCheckTransmitInfo *info, bool always)
 	}
 }
 
-void CBaseViewModel::StartSequence(int sequence)
-{
-	AssignSequence(sequence);
-	NoteNetworkVarChanged(&m_nAnimationParity);
-	m_nAnimationParity = (m_nAnimationParity + 1) & 7;
-	m_flCycle = 0.0f;
-	RefreshSequenceInfo();
-}
 
 void CBaseViewModel::AssignWeaponModel(const char *modelPath, CBaseCombatWeapon *weapon)
 {
@@ -127,32 +119,6 @@ void CBaseViewModel::AssignWeaponModel(const char *modelPath, CBaseCombatWeapon 
 	AssignModel(modelPath ? modelPath : "");
 }
 
-void CBaseViewModel::ApplyLag(Vector &origin, const QAngle &angles, const QAngle &unlaggedAngles)
-{
-	Vector forward;
-	AnglesToForward(angles, forward);
-	const float frameTime = gpGlobals->m_flFrameTime;
-	if (frameTime != 0.0f)
-	{
-		Vector difference = forward - m_vecLastFacing;
-		if (std::fabs(difference.x) > 1.5f || std::fabs(difference.y) > 1.5f || std::fabs(difference.z) > 1.5f)
-			m_vecLastFacing = forward;
-		m_vecLastFacing += difference * (frameTime * 5.0f);
-		VectorNormalize(m_vecLastFacing);
-		origin += difference * -5.0f;
-	}
-
-	Vector right, up;
-	AnglesToVectors(unlaggedAngles, &forward, &right, &up);
-	float pitch = unlaggedAngles.x;
-	if (pitch > 180.0f)
-		pitch -= 360.0f;
-	else if (pitch < -180.0f)
-		pitch += 360.0f;
-	origin += forward * (pitch * -0.035f);
-	origin += right * (pitch * -0.03f);
-	origin += up * (pitch * -0.02f);
-}
 
 CBaseEntity *CBaseViewModel::OwnerEntity() const
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "consoleentries.h"
+#include "game_shared/weaponscriptkey.h"
 #include "tier1/convar.h"
 
 namespace
@@ -209,6 +210,10 @@ const ConsoleEntry kClientEntries[] = {
 		"body."},
 	{"mp_ik", "1", 0x2000, "Use IK on in-place turns."},
 	{"g_ragdoll_fadespeed", "600", 0x0, nullptr},
+	// Protected (0x20): the console never shows it.
+	{"sv_weapon_script_key", WEAPON_SCRIPT_KEY_DEFAULT, 0x20, "Key of the enciphered weapon scripts (8 characters)."},
+	{"cl_wpn_sway_interp", "0.1", 0x0, nullptr},
+	{"cl_wpn_sway_scale", "1.0", 0x0, nullptr},
 	{"g_ragdoll_lvfadespeed", "100", 0x0, nullptr},
 	{"g_ragdoll_maxcount", "8", 0x2000, nullptr},
 	{"g_ragdoll_important_maxcount", "2", 0x2000, nullptr},

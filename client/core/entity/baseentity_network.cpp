@@ -97,8 +97,8 @@ void BuildReceiveTables()
 	MakeReceivePropInteger(s_PredictableIdProps[0], "should_never_see_this", 0, 4);
 	MakeReceivePropIntegerWithProxy(s_PredictableIdProps[1], "m_PredictableID", ENTITY_OFFSET(m_PredictableID), 4,
 		ReceivePredictableIdProxy);
-	MakeReceivePropIntegerDefault(s_PredictableIdProps[2], "m_bIsPlayerSimulated",
-		ENTITY_OFFSET(m_bIsPlayerSimulated), 1);
+	MakeReceivePropIntegerWithSetter<bool>(s_PredictableIdProps[2], "m_bIsPlayerSimulated",
+		ENTITY_OFFSET(m_bIsPlayerSimulated));
 	s_PredictableIdTable.Setup(s_PredictableIdProps + 1, 2, "DT_PredictableId");
 
 	ReceiveProp *p = s_BaseEntityProps;
@@ -135,7 +135,7 @@ void BuildReceiveTables()
 		ReceiveProxyInterpolationFlag);
 	MakeReceivePropIntegerWithProxy(p[n++], "m_bAnimatedEveryTick", ENTITY_OFFSET(m_bAnimatedEveryTick), 1,
 		ReceiveProxyInterpolationFlag);
-	MakeReceivePropIntegerDefault(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting), 1);
+	MakeReceivePropIntegerWithSetter<bool>(p[n++], "m_bAlternateSorting", ENTITY_OFFSET(m_bAlternateSorting));
 	MakeReceivePropTable(p[n++], "m_Collision", ENTITY_OFFSET(m_Collision), 0, CollisionPropertyReceiveTable());
 	s_BaseEntityTable.Setup(p + 1, n - 1, "DT_BaseEntity");
 }

@@ -60,7 +60,8 @@ void ReceiveProxyInterpolationFlag(const ReceiveProxyData *data, void *object, v
 	uint8 *stored = static_cast<uint8 *>(out);
 	if (*stored == received)
 		return;
-	*stored = static_cast<uint8>(data->m_Value.m_Int);
+	// The field is a boolean: it holds 0 or 1 whatever byte was received.
+	*stored = received;
 	static_cast<C_BaseEntity *>(object)->RefreshInterpolationAmounts();
 }
 

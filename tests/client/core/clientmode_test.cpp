@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/hud/hudchat.h"
 #include "client/hud/hudweaponselection.h"
+#include "client/player/basecombatweapon.h"
 #include "client/menus/baseviewport.h"
 #include "client/player/baseplayer.h"
 #include "engine/ienginevgui.h"
@@ -193,6 +194,39 @@ TEST_F(ClientModeTest, SpectatorKeysRunSpectatorCommandsOnKeyDown)
 	// Death cam (1) is not spectating either.
 	m_pPlayer->m_iObserverMode = 1;
 	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
+}
+
+TEST_F(ClientModeTest, TheActiveWeaponDecidesTheKeysTheSelectionLetsPass)
+{
+	// A weapon that keeps "+attack2" for itself and halves the mouse.
+	class CScopeWeapon : public C_BaseCombatWeapon
+	{
+	public:
+		int HandleKeyInput(int down, int keyNumber, const char *binding) override
+		{
+			return binding && !strcmp(binding, "+attack2") ? 0 : 1;
+		}
+		void AdjustMouseInput(float &x, float &y) override
+		{
+			x *= 0.5f;
+			y *= 0.5f;
+		}
+	};
+	C_BasePlayer *player = LocalPlayer(0);
+	float x = 4.0f, y = 2.0f;
+	m_Mode.AdjustMouseInput(x, y);
+	EXPECT_EQ(x, 4.0f);
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack2"), 1);
+
+	CScopeWeapon *weapon = new CScopeWeapon;
+	weapon->InitNetworkedEntity(3, 1);
+	player->m_hActiveWeapon = weapon;
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack2"), 0);
+	EXPECT_EQ(m_Mode.HandleKeyInput(1, 0, "+attack"), 1);
+	m_Mode.AdjustMouseInput(x, y);
+	EXPECT_EQ(x, 2.0f);
+	EXPECT_EQ(y, 1.0f);
+	weapon->ReleaseObject();
 }
 
 // A "VGUIMenu" body: name, show byte, count byte, then the pairs.

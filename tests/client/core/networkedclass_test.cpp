@@ -41,6 +41,10 @@ const RecordCase kRecords[] = {
 	{"CBoneFollower", "DT_BoneFollower", "C_BoneFollower"},
 	{"CBaseDoor", "DT_BaseDoor", "C_BaseDoor"},
 	{"CInfoLightingRelative", "DT_InfoLightingRelative", "C_InfoLightingRelative"},
+	{"CBaseCombatWeapon", "DT_BaseCombatWeapon", "C_BaseCombatWeapon"},
+	{"CBaseViewModel", "DT_BaseViewModel", "C_BaseViewModel"},
+	{"CPredictedViewModel", "DT_PredictedViewModel", "C_PredictedViewModel"},
+	{"CBaseGrenade", "DT_BaseGrenade", "C_BaseGrenade"},
 };
 
 TEST(ClientClassRecords, EachLeastClassIsListedOnceWithItsTableAndMakesItsEntity)
@@ -116,3 +120,20 @@ TEST(ClientClassRecords, TablesDeclareTheirPropertiesInOrder)
 	}
 }
 } // namespace
+
+// The map names the client makes its weapon-side entities by.
+TEST(ClientClassRecords, TheWeaponSideMapNamesMakeTheirClasses)
+{
+	const struct
+	{
+		const char *mapName, *declaredClass;
+	} cases[] = {{"viewmodel", "CBaseViewModel"}, {"predicted_viewmodel", "CPredictedViewModel"},
+		{"grenade", "CBaseGrenade"}, {"game_weapon_manager", "CGameWeaponManager"}};
+	for (const auto &c : cases)
+	{
+		C_BaseEntity *entity = GetClientClassMap()->CreateByMapName(c.mapName);
+		ASSERT_NE(entity, nullptr) << c.mapName;
+		EXPECT_STREQ(entity->GetDeclaredClassName(), c.declaredClass);
+		entity->ReleaseObject();
+	}
+}

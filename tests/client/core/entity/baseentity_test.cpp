@@ -351,3 +351,27 @@ TEST_F(ClientEntityTest, TheHostAppliesValuesThroughNestedTables)
 	SendTables::ApplyValue(find("m_vecOrigin"), value, entity, 9);
 	EXPECT_EQ(entity->m_vecNetworkOrigin, Vector(1.5f, -2.0f, 0.0f));
 }
+
+// A received byte of any value becomes true or false in a boolean field (a
+// bool holding another byte is not a value the compiler's code may meet).
+TEST_F(ClientEntityTest, ReceivedFlagsHoldOnlyTrueOrFalse)
+{
+	C_BaseEntity *entity = Networked<C_BaseEntity>(5);
+	const struct
+	{
+		const char *name;
+		bool C_BaseEntity::*field;
+	} flags[] = {{"m_bSimulatedEveryTick", &C_BaseEntity::m_bSimulatedEveryTick},
+		{"m_bAnimatedEveryTick", &C_BaseEntity::m_bAnimatedEveryTick},
+		{"m_bAlternateSorting", &C_BaseEntity::m_bAlternateSorting}};
+	for (const auto &flag : flags)
+	{
+		for (int value : {34, 0, 255, 1})
+		{
+			ReceiveInt(entity, flag.name, value);
+			unsigned char stored;
+			memcpy(&stored, &(entity->*flag.field), 1);
+			EXPECT_EQ(stored, value != 0 ? 1 : 0) << flag.name << " " << value;
+		}
+	}
+}

@@ -114,6 +114,11 @@ TEST(ReceiveProxies, TheInterpolationFlagRecomputesOnlyWhenItsTruthChanges)
 	ReceiveProxyInterpolationFlag(&zero, &entity, &stored);
 	EXPECT_EQ(stored, 0);
 	EXPECT_GT(entity.m_iv_vecOrigin.GetDelay(), oneTick);
+
+	// 34 for a stored 0: the boolean field takes 1, not the byte.
+	const ReceiveProxyData other = Received(34);
+	ReceiveProxyInterpolationFlag(&other, &entity, &stored);
+	EXPECT_EQ(stored, 1);
 }
 
 TEST(ReceiveProxies, FullRangeRandomIntegersStayWithinFifteenBits)

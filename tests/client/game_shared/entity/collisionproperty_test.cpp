@@ -267,6 +267,14 @@ TEST_F(ClientCollisionTest, ReceivedFieldsGoThroughTheSetters)
 	property->TriggerBoundsInWorld(&mins, &maxs);
 	EXPECT_EQ(mins, Vector(-12, -12, 0));
 	EXPECT_EQ(maxs, Vector(12, 12, 9));
+
+	// A kind the game does not know arrives as no solid.
+	for (int unknown : {static_cast<int>(SOLID_LAST), 116, 255})
+	{
+		Receive(entity, "m_nSolidType", IntValue(SOLID_BBOX));
+		Receive(entity, "m_nSolidType", IntValue(unknown));
+		EXPECT_EQ(property->SolidKind(), SOLID_NONE) << unknown;
+	}
 }
 
 TEST_F(ClientCollisionTest, ANotSolidEntityKeepsItsOldElementUnlessAskedToFollow)

@@ -1,23 +1,104 @@
-// The weapon in a player's hand: the per-frame steps the owner's think runs
-// every command (attack, empty click, reload, idle), the ammunition
-// questions, the weapon's sounds and the view-model animation.
-#include "game_shared/modelcachelock.h"
-#include "server/core/engineinterfaces.h"
-#include "game_shared/entity/bullets.h"
-#include "game_shared/util/recipientfilter.h"
-#include "server/effects/soundent.h"
-#include "server/game/gamerules.h"
-#include "server/player/basecombatcharacter.h"
-#include "server/player/basecombatweapon.h"
-#include "server/player/baseplayer.h"
-#include "server/player/baseviewmodel.h"
-#include "engine/isoundemittersystem.h"
+// The weapon in a player's hand, compiled into both libraries: the
+// per-frame steps the owner runs every command (attack, empty click, reload,
+// idle), the ammunition questions, the weapon's sounds, the view-model
+// animation and the script accessors. The client runs them for its predicted
+// weapons; it names its own classes through its "sharedweapon.h".
+#include "sharedweapon.h"
+
+#include <cmath>
 
 // Seconds between two empty clicks, and the delay of a click under water.
 static const float kEmptySoundInterval = 0.5f;
 static const float kUnderwaterClickDelay = 0.2f;
 // Water level of a fully submerged player.
 static const int kWaterLevelSubmerged = 3;
+// Most shots one call counts: a stale attack time with a tiny interval owes
+// more than any clip holds.
+static const double kMostOwedShots = 1 << 30;
+
+// The shots owed at now by an attack time and a fire interval; the attack
+// time moves past now by that many intervals.
+static int CountOwedShots(float &nextAttack, float now, float interval)
+{
+	if (nextAttack > now)
+		return 0;
+	// One shot per handled press without an interval (and for an interval
+	// that would never move the attack time forward).
+	if (!(interval > 0.0f))
+	{
+		nextAttack += interval;
+		return 1;
+	}
+	// Every interval already begun owes a shot: counted, not looped, so a
+	// stale time with a tiny interval costs nothing.
+	double owed = std::floor((static_cast<double>(now) - nextAttack) / interval) + 1.0;
+	if (owed < 1.0)
+		owed = 1.0;
+	nextAttack = static_cast<float>(nextAttack + owed * interval);
+	int shots = static_cast<int>(owed < kMostOwedShots ? owed : kMostOwedShots);
+	// The float sum may land on or just before now: the loop this replaces
+	// would take one more step there.
+	for (int step = 0; step < 2 && nextAttack <= now; ++step)
+	{
+		nextAttack += interval;
+		++shots;
+	}
+	return shots;
+}
+
+// ---------------------------------------------------------------------------
+// Script accessors.
+
+const char *CBaseCombatWeapon::GetViewModel(int) const { return WeaponScriptData().szViewModel; }
+const char *CBaseCombatWeapon::GetWorldModel() const { return WeaponScriptData().szWorldModel; }
+const char *CBaseCombatWeapon::GetAnimPrefix() const { return WeaponScriptData().szAnimationPrefix; }
+int CBaseCombatWeapon::GetClipSize() const { return WeaponScriptData().iMaxClip1; }
+int CBaseCombatWeapon::GetClip2Size() const { return WeaponScriptData().iMaxClip2; }
+int CBaseCombatWeapon::GetDefaultClip() const { return WeaponScriptData().iDefaultClip1; }
+int CBaseCombatWeapon::GetDefaultClip2() const { return WeaponScriptData().iDefaultClip2; }
+int CBaseCombatWeapon::GetWeight() const { return WeaponScriptData().iWeight; }
+bool CBaseCombatWeapon::AllowsAutoSwitchTo() const { return WeaponScriptData().bAutoSwitchTo; }
+bool CBaseCombatWeapon::AllowsAutoSwitchFrom() const { return WeaponScriptData().bAutoSwitchFrom; }
+int CBaseCombatWeapon::GetItemFlags() const { return WeaponScriptData().iFlags; }
+int CBaseCombatWeapon::GetBucket() const { return WeaponScriptData().iSlot; }
+int CBaseCombatWeapon::GetBucketPosition() const { return WeaponScriptData().iPosition; }
+const char *CBaseCombatWeapon::GetWeaponScriptName() { return GetClassname(); }
+const char *CBaseCombatWeapon::GetPrintName() const { return WeaponScriptData().szPrintName; }
+int CBaseCombatWeapon::GetRumbleEffect() const { return WeaponScriptData().iRumbleEffect; }
+
+const char *CBaseCombatWeapon::GetShootSound(int soundType) const
+{
+	if (soundType < 0 || soundType >= NUM_SHOOT_SOUND_TYPES)
+		return "";
+	return WeaponScriptData().aShootSounds[soundType];
+}
+
+const Vector &CBaseCombatWeapon::GetSpreadCone()
+{
+	static const Vector s_Cone(0.13053f, 0.13053f, 0.13053f);
+	return s_Cone;
+}
+
+int CBaseCombatWeapon::TranslateActivity(int activity, bool *required)
+{
+	const acttable_t *table = GetActivityTable();
+	const int count = GetActivityTableCount();
+	for (int i = 0; table && i < count; ++i)
+	{
+		if (table[i].baseAct == activity)
+		{
+			if (required)
+				*required = table[i].required;
+			return table[i].weaponAct;
+		}
+	}
+	return activity;
+}
+
+int CBaseCombatWeapon::GetRandomBurstLength()
+{
+	return random_stream ? random_stream->RandomInt(GetMinBurstLength(), GetMaxBurstLength()) : GetMinBurstLength();
+}
 
 // ---------------------------------------------------------------------------
 // Ammunition questions.
@@ -61,12 +142,18 @@ bool CBaseCombatWeapon::HasUsableAmmo()
 // ---------------------------------------------------------------------------
 // The steps.
 
-void CBaseCombatWeapon::PreFrameUpdate()
+void CBaseCombatWeapon::ContinueActivityTransition()
 {
 	if (m_Activity == ACT_TRANSITION && (m_IdealActivity != ACT_TRANSITION || m_nSequence != m_nIdealSequence) &&
 		ViewModelSequenceFinished())
 		PlayViewModelActivity(m_IdealActivity);
+}
 
+void CBaseCombatWeapon::PreFrameUpdate()
+{
+	ContinueActivityTransition();
+#ifdef GAME_DLL
+	// The alternate-fire hint is the server's to offer.
 	if (m_bHudHintDisplayed)
 		return;
 	const float now = gpGlobals->m_flCurTime;
@@ -78,6 +165,7 @@ void CBaseCombatWeapon::PreFrameUpdate()
 		else if (ShouldShowAltFireHint())
 			ShowAltFireHint();
 	}
+#endif
 }
 
 void CBaseCombatWeapon::PostFrameUpdate()
@@ -191,7 +279,12 @@ bool CBaseCombatWeapon::ReloadOrSwitchAway()
 	{
 		if (GetItemFlags() & ITEM_FLAG_NOAUTOSWITCHEMPTY)
 			return false;
+#ifdef CLIENT_DLL
+		// The client's rules choose for a player only (and never switch).
+		CBasePlayer *owner = OwnerPlayer();
+#else
 		CBaseCombatCharacter *owner = OwnerCharacter();
+#endif
 		if (owner && g_pGameRules && g_pGameRules->EquipBestOtherWeapon(owner, this))
 		{
 			SetNextPrimaryAttack(now + 0.3f);
@@ -242,13 +335,21 @@ bool CBaseCombatWeapon::BeginDefaultReload(int clipSize, int clip2Size, int acti
 		return false;
 	}
 
+#ifdef CLIENT_DLL
+	PlayWeaponSound(RELOAD);
+#endif
 	PlayViewModelActivity(activity);
+#ifdef CLIENT_DLL
+	if (CBasePlayer *player = dynamic_cast<CBasePlayer *>(owner))
+		player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 	if (CBasePlayer *player = ToBasePlayer(owner))
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
+#endif
 
 	CModelCacheLock lock;
 	const float end = gpGlobals->m_flCurTime + CurrentSequenceDuration();
-	owner->SetNextAttackTime(end);
+	owner->m_flNextAttack = end;
 	SetNextPrimaryAttack(end);
 	SetNextSecondaryAttack(end);
 	m_bInReload = true;
@@ -332,25 +433,29 @@ void CBaseCombatWeapon::FirePrimary()
 		return;
 
 	PlayWeaponSound(SINGLE);
+#ifdef CLIENT_DLL
+	player->TriggerMuzzleFlash();
+#else
 	player->ShowMuzzleFlash();
+#endif
 	PlayViewModelActivity(GetPrimaryFireActivity());
+#ifdef CLIENT_DLL
+	player->SetPlayerAnimation(PLAYER_ANIM_ATTACK1);
+#else
 	player->SetAnimation(PLAYER_ANIM_ATTACK1);
+#endif
 
 	BulletVolleyInfo info;
+#ifdef CLIENT_DLL
+	info.m_vecSrc = player->GetEyePoint();
+#else
 	info.m_vecSrc = player->WeaponFirePosition();
+#endif
 	info.m_vecDirShooting = player->AutoAimDirection(1.0f);
 
-	// One shot per fire interval that has already passed.
-	const float now = gpGlobals->m_flCurTime;
-	const float interval = GetFireInterval();
-	int shots = 0;
-	while (m_flNextPrimaryAttack <= now)
-	{
-		SetNextPrimaryAttack(m_flNextPrimaryAttack + interval);
-		++shots;
-		if (interval == 0.0f)
-			break;
-	}
+	float nextAttack = m_flNextPrimaryAttack;
+	int shots = CountOwedShots(nextAttack, gpGlobals->m_flCurTime, GetFireInterval());
+	SetNextPrimaryAttack(nextAttack);
 	if (UsesPrimaryClip())
 	{
 		if (shots > m_iClip1)
@@ -369,7 +474,14 @@ void CBaseCombatWeapon::FirePrimary()
 	info.m_iAmmoType = m_iPrimaryAmmoType;
 	info.m_flDistance = 56755.84f;
 	info.m_iTracerFreq = 2;
+#ifdef CLIENT_DLL
+	// The local player's active weapon gives the cone; this weapon's own
+	// when the local player holds none.
+	C_BaseCombatWeapon *active = GetLocalActiveWeapon();
+	info.m_vecSpread = active ? active->GetSpreadCone() : GetSpreadCone();
+#else
 	info.m_vecSpread = player->WeaponSpreadCone(this);
+#endif
 	player->FireBulletVolley(info);
 
 	ApplyViewKick();
@@ -386,7 +498,10 @@ bool CBaseCombatWeapon::StartViewModelActivity(int activity)
 		return false;
 	m_IdealActivity = activity;
 	m_nIdealSequence = ideal;
-	const int transition = TransitionToSequence(m_nSequence, ideal);
+	int direction = 1;
+	int transition = TransitionSequence(StudioHeader(), m_nSequence, ideal, direction);
+	if (direction < 0)
+		transition = -1;
 	if (activity != ACT_VM_DRAW && IsWeaponShown() && transition != ideal)
 	{
 		m_Activity = ACT_TRANSITION;
@@ -406,6 +521,11 @@ void CBaseCombatWeapon::PlayViewModelSequence(int sequence)
 {
 	if (sequence < 0)
 		return;
+#ifdef CLIENT_DLL
+	// Only predicted weapons drive the view model on the client.
+	if (!IsPredictedWeapon())
+		return;
+#endif
 	CBaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
@@ -433,7 +553,7 @@ bool CBaseCombatWeapon::ViewModelSequenceFinished()
 	if (m_Activity == 0 || m_Activity == -1)
 		return true;
 	CBaseViewModel *viewModel = OwnerViewModel();
-	return viewModel && viewModel->m_bSequenceFinished;
+	return viewModel && viewModel->IsActivityDone();
 }
 
 void CBaseCombatWeapon::SelectViewModelActivity(int activity, float wantedDuration)
@@ -460,13 +580,39 @@ void CBaseCombatWeapon::SelectViewModelActivity(int activity, float wantedDurati
 // ---------------------------------------------------------------------------
 // Sounds.
 
+namespace
+{
+// The sound script's entry of a shoot sound; false when it has none.
+bool WeaponSoundParameters(const char *name, SoundScriptParams &params)
+{
+#ifdef CLIENT_DLL
+	return soundemitterbase && soundemitterbase->GetParametersForSound(name, params, GENDER_NONE);
+#else
+	return CBaseEntity::LookupSoundParameters(name, params);
+#endif
+}
+
+// Stops a shoot sound the entity plays.
+void StopWeaponSoundOn(CBaseEntity *entity, const char *name, const SoundScriptParams &params)
+{
+#ifdef CLIENT_DLL
+	(void)name;
+	if (enginesound)
+		enginesound->StopSound(entity->EntityIndex(), params.m_nChannel, params.m_szSoundName);
+#else
+	(void)params;
+	entity->StopSound(name);
+#endif
+}
+} // namespace
+
 void CBaseCombatWeapon::PlayWeaponSound(int soundType, float soundTime)
 {
 	const char *name = GetShootSound(soundType);
 	if (!name[0])
 		return;
 	SoundScriptParams params;
-	if (!LookupSoundParameters(name, params))
+	if (!WeaponSoundParameters(name, params))
 		return;
 
 	CBaseCombatCharacter *owner = OwnerCharacter();
@@ -487,8 +633,10 @@ void CBaseCombatWeapon::PlayWeaponSound(int soundType, float soundTime)
 		if (IsPredictedWeapon())
 			filter.ApplyPredictionRules();
 		EmitSound(filter, owner->EntityIndex(), name, nullptr, soundTime);
+#ifdef GAME_DLL
 		if (soundType == EMPTY)
 			CSoundEnt::InsertSound(SOUND_COMBAT, owner->CurrentAbsOrigin(), 500, 0.2f, owner);
+#endif
 		return;
 	}
 	CPASAttenuationFilter filter(this, params.m_nSoundLevel);
@@ -503,14 +651,19 @@ void CBaseCombatWeapon::StopWeaponSoundType(int soundType)
 	if (!name[0])
 		return;
 	SoundScriptParams params;
-	const bool found = LookupSoundParameters(name, params);
+	const bool found = WeaponSoundParameters(name, params);
+#ifdef CLIENT_DLL
+	// The client stops the entry's wave: nothing without an entry.
+	if (!found)
+		return;
+#endif
 	CBaseCombatCharacter *owner = OwnerCharacter();
 	if (owner)
 	{
-		owner->StopSound(name);
+		StopWeaponSoundOn(owner, name, params);
 		return;
 	}
 	if (found && params.m_bPlayToOwnerOnly)
 		return;
-	StopSound(name);
+	StopWeaponSoundOn(this, name, params);
 }
