@@ -121,6 +121,21 @@ ReceiveProp &MakeReceivePropIntegerWithProxy(ReceiveProp &prop, const char *name
 ReceiveProp &MakeReceivePropIntegerDefault(ReceiveProp &prop, const char *name, int offset, int fieldSize);
 ReceiveProp &MakeReceivePropFloatDefault(ReceiveProp &prop, const char *name, int offset, int fieldSize);
 
+// An integer property whose proxy assigns the received 32-bit integer to
+// the field through the field type's own assignment (its setter): a boolean
+// field holds 0 or 1 whatever was received. The one-word form of the
+// receive proxies (client/core/entity/receiveproxies.h) writes a whole word.
+template <class Field>
+void ReceiveProxy_IntegerSetter(const ReceiveProxyData *data, void *object, void *out)
+{
+	*static_cast<Field *>(out) = data->m_Value.m_Int;
+}
+template <class Field>
+ReceiveProp &MakeReceivePropIntegerWithSetter(ReceiveProp &prop, const char *name, int offset)
+{
+	return MakeReceivePropInteger(prop, name, offset, sizeof(Field), 0, &ReceiveProxy_IntegerSetter<Field>);
+}
+
 // Resize and capacity functions of a CUtlVector<T> field.
 template <class Vector>
 void GrowableVectorResize(void *object, int fieldOffset, int length)

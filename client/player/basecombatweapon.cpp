@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/player/basecombatweapon.h"
 
 #include <cstddef>
@@ -75,7 +76,7 @@ struct WeaponTables
 		MakeReceivePropInteger(p[4], "m_iViewModelIndex", WEAPON_OFFSET(m_iViewModelIndex), 4);
 		MakeReceivePropInteger(p[5], "m_iWorldModelIndex", WEAPON_OFFSET(m_iWorldModelIndex), 4);
 		MakeReceivePropInteger(p[6], "m_iState", WEAPON_OFFSET(m_iState), 4);
-		MakeReceivePropIntegerWithProxy(p[7], "m_hOwner", WEAPON_OFFSET(m_hOwner), 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(p[7], "m_hOwner", WEAPON_OFFSET(m_hOwner), 4, ReceiveProxyEntityHandle);
 		s_WeaponTable.Setup(p + 1, 7, "DT_BaseCombatWeapon");
 	}
 } s_WeaponTables;
@@ -213,7 +214,7 @@ void C_BaseCombatWeapon::PrecacheAssets()
 	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
 	{
 		if (info.aShootSounds[i][0])
-			PreloadSoundScript(info.aShootSounds[i]);
+			PrecacheScriptSound(info.aShootSounds[i]);
 	}
 }
 

@@ -71,7 +71,7 @@ public:
 	static ReceivePropTable *GetReceiveTable();
 
 	void SpawnEntity() override;
-	void PrecacheAssets();
+	void PrecacheAssets() override;
 	// A carried weapon draws tracer kinds 1 and 4 only: from itself in a
 	// multiplayer game, else from its owner.
 	void EmitTracer(const Vector &start, const CTraceResult &trace, int tracerType) override;

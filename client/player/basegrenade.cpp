@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/player/basegrenade.h"
 
 #include <cstddef>
@@ -33,7 +34,7 @@ struct GrenadeTables
 		MakeReceivePropFloat(p[2], "m_flDamage", GRENADE_OFFSET(m_flDamage), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropFloat(p[3], "m_DmgRadius", GRENADE_OFFSET(m_DmgRadius), 4, 0, ReceiveProxy_FloatToFloat);
 		MakeReceivePropIntegerWithSetter<bool>(p[4], "m_bIsLive", GRENADE_OFFSET(m_bIsLive));
-		MakeReceivePropIntegerWithProxy(p[5], "m_hThrower", GRENADE_OFFSET(m_hThrower), 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(p[5], "m_hThrower", GRENADE_OFFSET(m_hThrower), 4, ReceiveProxyEntityHandle);
 		MakeReceivePropVector(p[6], "m_vecVelocity", GRENADE_OFFSET(m_vecVelocity), 12, 0, ReceiveGrenadeVelocity);
 		MakeReceivePropInteger(p[7], "m_fFlags", GRENADE_OFFSET(m_fFlags), 4);
 		s_GrenadeTable.Setup(p + 1, 7, "DT_BaseGrenade");
@@ -66,7 +67,7 @@ C_BaseGrenade::C_BaseGrenade()
 
 void C_BaseGrenade::PrecacheAssets()
 {
-	PreloadSoundScript("BaseGrenade.Explode");
+	PrecacheScriptSound("BaseGrenade.Explode");
 }
 
 void C_BaseGrenade::SetThrower(C_BaseEntity *thrower)

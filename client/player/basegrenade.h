@@ -33,7 +33,7 @@ public:
 	// "DT_BaseGrenade".
 	static ReceivePropTable *GetReceiveTable();
 	// The entity's assets and "BaseGrenade.Explode".
-	void PrecacheAssets();
+	void PrecacheAssets() override;
 
 	// Operations the class introduces, in slot order.
 	// The explosion is the server's.

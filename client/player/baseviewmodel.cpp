@@ -1,3 +1,4 @@
+#include "client/core/entity/receiveproxies.h"
 #include "client/player/baseviewmodel.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ void ReceiveViewModelWeapon(const ReceiveProxyData *data, void *object, void *ou
 {
 	C_BaseViewModel *viewModel = static_cast<C_BaseViewModel *>(object);
 	C_BaseEntity *before = viewModel->Weapon();
-	ReceiveEntityHandleProxy(data, object, out);
+	ReceiveProxyEntityHandle(data, object, out);
 	if (viewModel->Weapon() == before)
 		return;
 	viewModel->AssignCycle(0.0f);
@@ -80,7 +81,7 @@ struct ViewModelTables
 		MakeReceivePropIntegerWithProxy(p[n++], "m_fEffects", VM_OFFSET(m_fEffects), 4, ReceiveViewModelEffects);
 		MakeReceivePropInteger(p[n++], "m_nAnimationParity", VM_OFFSET(m_nAnimationParity), 4);
 		MakeReceivePropIntegerWithProxy(p[n++], "m_hWeapon", VM_OFFSET(m_hWeapon), 4, ReceiveViewModelWeapon);
-		MakeReceivePropIntegerWithProxy(p[n++], "m_hOwner", VM_OFFSET(m_hOwner), 4, ReceiveEntityHandleProxy);
+		MakeReceivePropIntegerWithProxy(p[n++], "m_hOwner", VM_OFFSET(m_hOwner), 4, ReceiveProxyEntityHandle);
 		MakeReceivePropInteger(p[n++], "m_nNewSequenceParity", VM_OFFSET(m_nNewSequenceParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nResetEventsParity", VM_OFFSET(m_nResetEventsParity), 4);
 		MakeReceivePropInteger(p[n++], "m_nMuzzleFlashParity", VM_OFFSET(m_nMuzzleFlashParity), 1);
