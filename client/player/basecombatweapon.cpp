@@ -183,41 +183,6 @@ const char *C_BaseCombatWeapon::GetWeaponScriptKey()
 	return WeaponScriptKeySetting();
 }
 
-void C_BaseCombatWeapon::PrecacheAssets()
-{
-	m_iPrimaryAmmoType = -1;
-	m_iSecondaryAmmoType = -1;
-
-	const char *name = GetClassname();
-	if (!ReadWeaponScript(g_pFullFileSystem, name, &m_hWeaponScript, GetWeaponScriptKey()))
-	{
-		Msg("Error reading weapon data file for: %s\n", name);
-		return;
-	}
-
-	const FileWeaponInfo_t &info = WeaponScriptData();
-	if (info.szAmmo1[0])
-	{
-		m_iPrimaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo1);
-		if (m_iPrimaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", name, info.szAmmo1);
-	}
-	if (info.szAmmo2[0])
-	{
-		m_iSecondaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo2);
-		if (m_iSecondaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", name, info.szAmmo2);
-	}
-
-	m_iViewModelIndex = ModelIndexOf(GetViewModel(0));
-	m_iWorldModelIndex = ModelIndexOf(GetWorldModel());
-	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
-	{
-		if (info.aShootSounds[i][0])
-			PrecacheScriptSound(info.aShootSounds[i]);
-	}
-}
-
 void C_BaseCombatWeapon::SpawnEntity()
 {
 	PrecacheAssets();

@@ -14,6 +14,7 @@
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
 #include "engine/ienginerandom.h"
+#include "engine/imodelinfo.h"
 #include "engine/ienginetrace.h"
 #include "engine/ienginesound.h"
 #include "engine/isoundemittersystem.h"
@@ -27,3 +28,10 @@
 #define CBaseCombatWeapon C_BaseCombatWeapon
 #define CBaseGrenade C_BaseGrenade
 #define CBaseViewModel C_BaseViewModel
+
+// A weapon's model as the library knows it: the client looks up the index
+// the server precached (-1 for none).
+inline int WeaponModelIndex(const char *path)
+{
+	return modelinfoclient && path && path[0] ? modelinfoclient->GetModelIndex(path) : -1;
+}

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+#include "game_shared/ammodef.h"
+#include "tier1/appsystems.h"
+
 // Seconds between two empty clicks, and the delay of a click under water.
 static const float kEmptySoundInterval = 0.5f;
 static const float kUnderwaterClickDelay = 0.2f;
@@ -666,4 +669,41 @@ void CBaseCombatWeapon::StopWeaponSoundType(int soundType)
 	if (found && params.m_bPlayToOwnerOnly)
 		return;
 	StopWeaponSoundOn(this, name, params);
+}
+
+// The weapon's script, ammunition types, models and shoot sounds.
+void CBaseCombatWeapon::PrecacheAssets()
+{
+	m_iSecondaryAmmoType = -1;
+	m_iPrimaryAmmoType = -1;
+
+	// The script is read once per library; a weapon whose script failed
+	// keeps the handle of its unparsed record and tries again next precache.
+	if (!ReadWeaponScript(g_pFullFileSystem, GetClassname(), &m_hWeaponScript, GetWeaponScriptKey()))
+	{
+		Msg("Error reading weapon data file for: %s\n", GetClassname());
+		return;
+	}
+
+	const FileWeaponInfo_t &info = WeaponScriptData();
+	if (info.szAmmo1[0])
+	{
+		m_iPrimaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo1);
+		if (m_iPrimaryAmmoType == -1)
+			Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", GetClassname(), info.szAmmo1);
+	}
+	if (info.szAmmo2[0])
+	{
+		m_iSecondaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo2);
+		if (m_iSecondaryAmmoType == -1)
+			Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", GetClassname(), info.szAmmo2);
+	}
+
+	m_iViewModelIndex = WeaponModelIndex(GetViewModel(0));
+	m_iWorldModelIndex = WeaponModelIndex(GetWorldModel());
+	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
+	{
+		if (info.aShootSounds[i][0])
+			PrecacheScriptSound(info.aShootSounds[i]);
+	}
 }

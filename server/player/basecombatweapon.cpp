@@ -354,42 +354,6 @@ const char *CBaseCombatWeapon::GetWeaponScriptKey()
 	return WeaponScriptKeySetting();
 }
 
-void CBaseCombatWeapon::PrecacheAssets()
-{
-	m_iSecondaryAmmoType = -1;
-	m_iPrimaryAmmoType = -1;
-
-	// The script is read once per library; a weapon whose script failed
-	// keeps the handle of its unparsed record and tries again next precache.
-	if (!ReadWeaponScript(g_pFullFileSystem, GetClassname(), &m_hWeaponScript, GetWeaponScriptKey()))
-	{
-		Msg("Error reading weapon data file for: %s\n", GetClassname());
-		return;
-	}
-
-	const FileWeaponInfo_t &info = WeaponScriptData();
-	if (info.szAmmo1[0])
-	{
-		m_iPrimaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo1);
-		if (m_iPrimaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined primary ammo type (%s)\n", GetClassname(), info.szAmmo1);
-	}
-	if (info.szAmmo2[0])
-	{
-		m_iSecondaryAmmoType = AmmoDefinitions()->FindAmmoIndex(info.szAmmo2);
-		if (m_iSecondaryAmmoType == -1)
-			Msg("ERROR: Weapon (%s) using undefined secondary ammo type (%s)\n", GetClassname(), info.szAmmo2);
-	}
-
-	m_iViewModelIndex = PrecacheModelFile(GetViewModel(0));
-	m_iWorldModelIndex = PrecacheModelFile(GetWorldModel());
-	for (int i = 0; i < NUM_SHOOT_SOUND_TYPES; ++i)
-	{
-		if (info.aShootSounds[i][0])
-			PrecacheScriptSound(info.aShootSounds[i]);
-	}
-}
-
 void CBaseCombatWeapon::SpawnEntity()
 {
 	PrecacheAssets();

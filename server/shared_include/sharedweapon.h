@@ -21,3 +21,9 @@
 #include "server/player/basegrenade.h"
 #include "server/player/baseplayer.h"
 #include "server/player/baseviewmodel.h"
+
+// A weapon's model as the library knows it: the server precaches it.
+inline int WeaponModelIndex(const char *path)
+{
+	return CBaseEntity::PrecacheModelFile(path);
+}
