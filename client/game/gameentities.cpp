@@ -23,7 +23,7 @@ struct GameEntityTables
 		s_GameRulesProxyTable.Setup(s_GameRulesProxyProps + 1, 0, "DT_GameRulesProxy");
 
 		MakeReceivePropInteger(s_GrenadeProjectileProps[0], "should_never_see_this", 0, 4);
-		MakeReceivePropTable(s_GrenadeProjectileProps[1], "baseclass", 0, 0, C_BaseAnimating::GetReceiveTable());
+		MakeReceivePropTable(s_GrenadeProjectileProps[1], "baseclass", 0, 0, C_BaseGrenade::GetReceiveTable());
 		MakeReceivePropVector(s_GrenadeProjectileProps[2], "m_vInitialVelocity",
 			static_cast<int>(offsetof(C_BaseGrenadeProjectile, m_vInitialVelocity)), 12, 0,
 			ReceiveProxy_VectorToVector);

@@ -5,7 +5,7 @@
 // to the client.
 #pragma once
 
-#include "client/animation/baseanimating.h"
+#include "client/player/basegrenade.h"
 #include "client/core/entity/baseentity.h"
 
 class C_GameRulesProxy : public C_BaseEntity
@@ -18,10 +18,9 @@ public:
 	static ReceivePropTable *GetReceiveTable();
 };
 
-// The grenade base's own table is not on the client yet: the projectile's
-// base table is the animated model's, so every property of the model
-// arrives.
-class C_BaseGrenadeProjectile : public C_BaseAnimating
+// A thrown grenade: the grenade base's state and the velocity it was thrown
+// with.
+class C_BaseGrenadeProjectile : public C_BaseGrenade
 {
 public:
 	const char *GetDeclaredClassName() override { return "C_BaseGrenadeProjectile"; }

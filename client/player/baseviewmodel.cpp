@@ -12,6 +12,7 @@
 #include "client/input/prediction.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "client/view/vieweffects.h"
 #include "engine/iengineclient.h"
 #include "engine/studio.h"
 #include "game/clientclass.h"
@@ -190,6 +191,9 @@ void C_BaseViewModel::PositionForOwner(C_BasePlayer *owner, const Vector &eyePos
 			weapon->ApplyViewModelBob(this, origin, angles);
 			ApplyLag(origin, angles, unadjusted);
 		}
+		// A tenth of the screen's shake moves the model with the view.
+		if (vieweffects)
+			vieweffects->ApplyShakeToView(origin, angles, 0.1f);
 	}
 	SetLocalPosition(origin);
 	SetLocalOrientation(angles);

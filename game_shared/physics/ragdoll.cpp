@@ -1,5 +1,7 @@
 #include "game_shared/physics/ragdoll.h"
 
+#include <algorithm>
+
 #include "engine/imodelinfo.h"
 #include "game_shared/animation/sequencemetrics.h"
 #include "engine/ienginetrace.h"
@@ -485,13 +487,16 @@ void DestroyRagdollElements(RagdollRecord &ragdoll)
 {
 	if (ragdoll.listCount == 0)
 		return;
-	for (int i = 0; i < ragdoll.listCount; ++i)
+	// A count read from a damaged saved game may reach here before the
+	// restore's checks ran: only the elements the record holds are walked.
+	const int count = std::clamp(ragdoll.listCount, 0, static_cast<int>(RAGDOLL_MAX_ELEMENTS));
+	for (int i = 0; i < count; ++i)
 	{
 		if (ragdoll.list[i].pConstraint && SharedPhysicsEnvironment())
 			SharedPhysicsEnvironment()->DestroyConstraint(ragdoll.list[i].pConstraint);
 		ragdoll.list[i].pConstraint = nullptr;
 	}
-	for (int i = 0; i < ragdoll.listCount; ++i)
+	for (int i = 0; i < count; ++i)
 	{
 		if (ragdoll.list[i].pObject)
 			PhysDestroyObject(ragdoll.list[i].pObject, nullptr);

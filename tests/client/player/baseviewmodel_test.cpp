@@ -13,6 +13,7 @@
 #include "client/player/basecombatweapon.h"
 #include "client/player/basegrenade.h"
 #include "client/player/baseplayer.h"
+#include "client/view/vieweffects.h"
 #include "game/receivetable.h"
 #include "tier1/convar.h"
 
@@ -122,6 +123,38 @@ TEST_F(ClientViewModelTest, PredictionPlacesTheModelAtTheBareEye)
 	EXPECT_EQ(weapon->m_nOffsets, 1);
 	EXPECT_EQ(weapon->m_nBobs, 1);
 	EXPECT_NEAR(viewModel->GetLocalPosition().z, 65.0f, 1e-4f);
+}
+
+// Moves the view by the scale it is asked to apply, and counts the asks.
+class CScaleShake : public CViewEffects
+{
+public:
+	void ApplyShakeToView(Vector &origin, QAngle &angles, float scale) override
+	{
+		++m_nCalls;
+		origin.z += 10.0f * scale;
+	}
+	int m_nCalls = 0;
+};
+
+TEST_F(ClientViewModelTest, ATenthOfTheScreenShakeMovesTheModelOutsidePrediction)
+{
+	C_BasePlayer *player = Make<C_BasePlayer>("models/player.mdl");
+	C_BaseEntity::SetLocalPlayerEntity(player);
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	CScaleShake shake;
+	IViewEffects *before = vieweffects;
+	vieweffects = &shake;
+	const Vector eye(100.0f, 0.0f, 64.0f);
+	m_Prediction.SetPredicting(true);
+	viewModel->PositionForOwner(player, eye, QAngle(0.0f, 90.0f, 0.0f));
+	EXPECT_EQ(shake.m_nCalls, 0);
+	EXPECT_EQ(viewModel->GetLocalPosition(), eye);
+	m_Prediction.SetPredicting(false);
+	viewModel->PositionForOwner(player, eye, QAngle(0.0f, 90.0f, 0.0f));
+	EXPECT_EQ(shake.m_nCalls, 1);
+	EXPECT_NEAR(viewModel->GetLocalPosition().z, 65.0f, 1e-4f);
+	vieweffects = before;
 }
 
 TEST_F(ClientViewModelTest, TheLocalPlayerPlacesItsViewModelAtItsEyeEachFrame)
