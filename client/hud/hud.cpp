@@ -128,6 +128,9 @@ void CHud::LoadIconScripts()
 
 CHud::~CHud()
 {
+	// The HUD owns its elements: a library unloaded without its shutdown
+	// still deletes them.
+	ShutdownHud();
 	for (int i = m_Icons.First(); i != CHudTextureDict::InvalidIndex(); i = m_Icons.Next(i))
 	{
 		m_Icons[i]->~CHudTexture();
