@@ -186,6 +186,9 @@ public:
 	virtual bool IsViewModelEntity() { return false; }
 	// View models move attachments into the view (nothing here).
 	virtual void MapViewModelAttachment(int attachment, Vector &origin, QAngle &angles) {}
+	// A point seen through a view model's field of view taken back into the
+	// view's (view models implement it).
+	virtual void UnmapViewModelPoint(Vector &point) {}
 	int FindAttachment(const char *name) override;
 	bool GetAttachmentMatrix(int number, Matrix3x4 &matrix) override;
 	bool GetAttachmentPlacement(int number, Vector &origin, QAngle &angles) override;

@@ -71,6 +71,8 @@ public:
 	// drawn, the engine's viewport rectangle, before and after the main
 	// view, after the HUD's panels, the view model's field of view.
 	virtual bool AllowsViewModelDraw() = 0;
+	// Whether weapons may draw their crosshair (the base mode: always).
+	virtual bool AllowsCrosshairDraw() { return true; }
 	virtual void AdjustEngineViewportRect(int &x, int &y, int &width, int &height) = 0;
 	virtual void BeforeRender(CViewSetupRecord *view) = 0;
 	virtual void AfterRender() = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/hud/hudelement.h"
+#include "engine/basehandle.h"
 
 class CHudWeaponSelection : public CHudElement
 {
@@ -27,6 +28,18 @@ public:
 	const std::vector<ShownKey> &ShownKeys() const { return m_Keys; }
 	void ClearShownKeys() { m_Keys.clear(); }
 
+	// The local player picked up a weapon: kept (the newest) and counted
+	// until the selection shows it.
+	void OnWeaponPickup(const CBaseHandle &weapon)
+	{
+		m_LastPickup = weapon;
+		++m_nPickups;
+	}
+	const CBaseHandle &LastPickup() const { return m_LastPickup; }
+	int PickupCount() const { return m_nPickups; }
+
 private:
 	std::vector<ShownKey> m_Keys;
+	CBaseHandle m_LastPickup;
+	int m_nPickups = 0;
 };

@@ -13,6 +13,10 @@
 #include "client/input/input.h"
 #include "client/player/baseplayer.h"
 #include "client/player/baseviewmodel.h"
+#include "client/hud/hud.h"
+#include "client/hud/hudcrosshair.h"
+#include "client/hud/hudweaponselection.h"
+#include "client/core/clientmode.h"
 #include "engine/ienginetrace.h"
 #include "engine/ifilesystem.h"
 #include "game/clientclass.h"
@@ -417,6 +421,15 @@ void C_BaseCombatWeapon::OnDataChanged(int updateType)
 	const bool ownedByLocal = local && ResolveClientHandle(m_hOwner) == local;
 	if (!ownedByLocal || LocalPlayerDrawnInView())
 		SetModelByNumber(GetWorldModelIndex());
+	// Just picked up by the local player, seen in first person: the
+	// selection is told and the player hears it.
+	if (ownedByLocal && !LocalPlayerDrawnInView() && m_iState != WEAPON_NOT_CARRIED &&
+		m_iOldState == WEAPON_NOT_CARRIED && ShouldNotifyPickup())
+	{
+		if (auto *selection = static_cast<CHudWeaponSelection *>(gHUD.FindHudElement("CHudWeaponSelection")))
+			selection->OnWeaponPickup(GetRefEHandle());
+		local->EmitSound("Player.PickupWeapon");
+	}
 	RefreshVisibility();
 	m_iOldState = m_iState;
 	m_bJustRestored = false;
@@ -470,4 +483,42 @@ void C_BaseCombatWeapon::GetToolRecordingState(KeyValues *message)
 	}
 	if (swapped)
 		SetModelByNumber(model);
+}
+
+void C_BaseCombatWeapon::DrawHud()
+{
+	if (ActiveClientMode && ActiveClientMode->AllowsCrosshairDraw())
+		DrawCrosshair();
+}
+
+void C_BaseCombatWeapon::DrawCrosshair()
+{
+	C_BasePlayer *local = C_BasePlayer::LocalPlayer();
+	auto *crosshair = static_cast<CHudCrosshair *>(gHUD.FindHudElement("CHudCrosshair"));
+	if (!local || !crosshair)
+		return;
+	const Color normal = gHUD.m_clrNormal;
+	if (local->IsUsingVGuiScreen())
+	{
+		if (CHudTexture *arrow = gHUD.LookupIcon("arrow"))
+			crosshair->SetCrosshair(arrow, normal);
+		else
+			crosshair->ResetCrosshair();
+		return;
+	}
+	const FileWeaponInfo_t *info = WeaponInfoFromHandle(m_hWeaponScript);
+	const bool onTarget = m_iState == WEAPON_IS_ON_TARGET;
+	CHudTexture *icon = nullptr;
+	Color colour(normal.r(), normal.g(), normal.b(), 255);
+	if (local->CurrentFOV() >= 90.0f)
+		icon = onTarget && info->iconAutoaim ? info->iconAutoaim : info->iconCrosshair;
+	else
+	{
+		icon = onTarget && info->iconZoomedAutoaim ? info->iconZoomedAutoaim : info->iconZoomedCrosshair;
+		colour = Color(255, 255, 255, 255);
+	}
+	if (icon)
+		crosshair->SetCrosshair(icon, colour);
+	else
+		crosshair->ResetCrosshair();
 }

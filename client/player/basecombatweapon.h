@@ -210,6 +210,13 @@ public:
 	virtual bool IsActiveForLocalPlayer();
 	virtual bool ShouldNotifyPickup() { return !m_bJustRestored; }
 	virtual void OnViewModelDrawn(C_BaseViewModel *viewModel) {}
+	// The HUD pass: the crosshair, when the client mode allows it.
+	virtual void DrawHud();
+	// The crosshair element takes the script's crosshair for the local
+	// player's view (its auto-aim form while on target, its zoomed forms
+	// below a field of view of 90), or the "arrow" icon on an in-world
+	// screen; a missing icon clears it.
+	virtual void DrawCrosshair();
 	virtual void AdjustMouseInput(float &x, float &y) {}
 	virtual int HandleKeyInput(int down, int keyNumber, const char *binding) { return 1; }
 	virtual bool ShouldDrawViewModelEffects() { return true; }

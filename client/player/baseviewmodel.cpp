@@ -1,4 +1,3 @@
-#include "client/core/entity/receiveproxies.h"
 #include "client/player/baseviewmodel.h"
 
 #include <cmath>
@@ -6,18 +5,21 @@
 
 #include "client/core/classmap.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/entity/receiveproxies.h"
 #include "client/core/hltvcamera.h"
 #include "client/core/networkedclass.h"
 #include "client/core/receivetable.h"
 #include "client/input/prediction.h"
 #include "client/player/basecombatweapon.h"
 #include "client/player/baseplayer.h"
+#include "client/view/iviewrender.h"
 #include "client/view/vieweffects.h"
 #include "engine/iengineclient.h"
 #include "engine/studio.h"
 #include "game/clientclass.h"
 #include "engine/imodelinfo.h"
 #include "engine/ivrenderview.h"
+#include "engine/viewsetup.h"
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/util/recipientfilter.h"
 #include "tier1/convar.h"
@@ -382,4 +384,34 @@ void C_PredictedViewModel::ApplyLag(Vector &origin, const QAngle &angles, const 
 	AnglesToVectors(QAngle(-difference.x, -difference.y, -difference.z), &laggedForward, nullptr, nullptr);
 	const Vector offset = (Vector(1.0f, 0.0f, 0.0f) - laggedForward) * cl_wpn_sway_scale.GetFloat();
 	origin += forward * offset.x + right * -offset.y + up * offset.z;
+}
+
+namespace
+{
+// The frame's main view as the remapping reads it; false without a renderer.
+bool MainViewForRemap(ViewModelFOVView &view)
+{
+	const CViewSetupRecord *main = TheViewRender ? TheViewRender->GetMainView() : nullptr;
+	if (!main)
+		return false;
+	view.m_vecOrigin = main->origin;
+	view.m_angAngles = main->angles;
+	view.m_flFOV = main->fov;
+	view.m_flViewModelFOV = main->fovViewModel;
+	return true;
+}
+} // namespace
+
+void C_BaseViewModel::MapViewModelAttachment(int attachment, Vector &origin, QAngle &angles)
+{
+	ViewModelFOVView view;
+	if (MainViewForRemap(view))
+		RemapPointForViewModelFOV(origin, false, view);
+}
+
+void C_BaseViewModel::UnmapViewModelPoint(Vector &point)
+{
+	ViewModelFOVView view;
+	if (MainViewForRemap(view))
+		RemapPointForViewModelFOV(point, true, view);
 }

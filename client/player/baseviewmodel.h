@@ -44,6 +44,10 @@ public:
 	void GetBoneControllerValues(float controllers[MAXSTUDIOBONECTRLS]) override;
 	void ApplyRenderFxToBones(Matrix3x4 &rootBone) override {}
 	bool IsViewModelEntity() override { return true; }
+	// Attachments and points move between the frame's main view and the
+	// view model's field of view.
+	void MapViewModelAttachment(int attachment, Vector &origin, QAngle &angles) override;
+	void UnmapViewModelPoint(Vector &point) override;
 	void OnAnimEvent(const Vector &origin, const QAngle &angles, int event, const char *options) override;
 	bool WantsToBeDrawn() override;
 	int GetShadowKind() override { return 0; }

@@ -706,4 +706,8 @@ void CBaseCombatWeapon::PrecacheAssets()
 		if (info.aShootSounds[i][0])
 			PrecacheScriptSound(info.aShootSounds[i]);
 	}
+#ifdef CLIENT_DLL
+	// The HUD takes the script's icons.
+	LoadWeaponHudIcons(WeaponInfoFromHandle(m_hWeaponScript));
+#endif
 }

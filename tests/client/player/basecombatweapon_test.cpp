@@ -13,6 +13,9 @@
 #include "../animation/animationfixture.h"
 #include "client/core/classmap.h"
 #include "client/core/entity/toolrecordingstate.h"
+#include "client/hud/hud.h"
+#include "client/hud/hudcrosshair.h"
+#include "client/hud/hudtexture.h"
 #include "client/player/baseplayer.h"
 #include "game_shared/activityregistry.h"
 #include "game/receivetable.h"
@@ -220,6 +223,43 @@ TEST_F(ClientWeaponTest, ScriptReadsFromTextOrEncipheredAloneAndReportsWhatIsMis
 		EXPECT_EQ(weapon->m_iPrimaryAmmoType, -1);
 	}
 	EXPECT_STREQ(Make<CTestWeapon>("models/weapons/v_mpn.mdl")->GetWeaponScriptKey(), WEAPON_SCRIPT_KEY_DEFAULT);
+}
+
+// The script's HUD icons reach its record once; the crosshair element takes
+// the crosshair for an unzoomed view and the zoomed one below 90, and is
+// cleared when the script has no icon for the view.
+TEST_F(ClientWeaponTest, TheCrosshairFollowsTheScriptsIconsAndTheView)
+{
+	m_Files.AddFile("scripts/weapon_cltest.txt", R"("WeaponData" { "printname" "Test gun"
+		"TextureData" { "crosshair" { "file" "sprites/crosshairs" "x" "0" "y" "48" "width" "24" "height" "24" }
+			"zoom" { "file" "sprites/crosshairs" "x" "24" "y" "48" "width" "24" "height" "24" } } })");
+	CTestWeapon *weapon = Armed(30);
+	weapon->PrecacheAssets();
+	const FileWeaponInfo_t *info = WeaponInfoFromHandle(weapon->m_hWeaponScript);
+	ASSERT_NE(info->iconCrosshair, nullptr);
+	ASSERT_NE(info->iconZoomedCrosshair, nullptr);
+	EXPECT_EQ(info->iconAutoaim, nullptr);
+	EXPECT_TRUE(info->bLoadedHudElements);
+
+	CHudCrosshair *crosshair = new CHudCrosshair("CHudCrosshair");
+	gHUD.AppendElement(crosshair);
+	ASSERT_EQ(gHUD.FindHudElement("CHudCrosshair"), crosshair);
+	ASSERT_EQ(C_BasePlayer::LocalPlayer(), m_pPlayer);
+	m_pPlayer->m_Local.m_iFOV = 90;
+	m_pPlayer->m_Local.m_iFOVStart = 90;
+	weapon->m_iState = WEAPON_IS_ON_TARGET; // no auto-aim icon: the crosshair
+	weapon->DrawCrosshair();
+	EXPECT_EQ(crosshair->CrosshairIcon(), info->iconCrosshair);
+	EXPECT_EQ(crosshair->CrosshairColour().a(), 255);
+	m_pPlayer->m_Local.m_iFOV = 40;
+	m_pPlayer->m_Local.m_iFOVStart = 40;
+	weapon->DrawCrosshair();
+	EXPECT_EQ(crosshair->CrosshairIcon(), info->iconZoomedCrosshair);
+	EXPECT_EQ(crosshair->CrosshairColour(), Color(255, 255, 255, 255));
+	WeaponInfoFromHandle(weapon->m_hWeaponScript)->iconZoomedCrosshair = nullptr;
+	weapon->DrawCrosshair();
+	EXPECT_EQ(crosshair->CrosshairIcon(), nullptr);
+	delete crosshair;
 }
 
 TEST_F(ClientWeaponTest, UnknownAmmunitionIsReportedAndLeftNone)

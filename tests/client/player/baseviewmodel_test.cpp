@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <cstring>
 
 #include "../animation/animationfixture.h"
@@ -14,6 +16,8 @@
 #include "client/player/basegrenade.h"
 #include "client/player/baseplayer.h"
 #include "client/view/vieweffects.h"
+#include "client/view/viewrender.h"
+#include "engine/viewsetup.h"
 #include "game/receivetable.h"
 #include "tier1/convar.h"
 
@@ -155,6 +159,37 @@ TEST_F(ClientViewModelTest, ATenthOfTheScreenShakeMovesTheModelOutsidePrediction
 	EXPECT_EQ(shake.m_nCalls, 1);
 	EXPECT_NEAR(viewModel->GetLocalPosition().z, 65.0f, 1e-4f);
 	vieweffects = before;
+}
+
+// A renderer whose main view is the test's.
+class CFixedMainView : public CViewRender
+{
+public:
+	const CViewSetupRecord *GetMainView() override { return &m_Fixed; }
+	CViewSetupRecord m_Fixed;
+};
+
+TEST_F(ClientViewModelTest, AttachmentsMoveIntoTheViewModelsFieldOfViewAndBack)
+{
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	CFixedMainView renderer;
+	renderer.m_Fixed.fov = 90.0f;
+	renderer.m_Fixed.fovViewModel = 54.0f;
+	IViewRender *before = TheViewRender;
+	TheViewRender = &renderer;
+	// Looking along +x: y is the view's left, z its up.
+	const Vector point(10.0f, 2.0f, 1.0f);
+	Vector origin = point;
+	QAngle angles(0.0f, 0.0f, 0.0f);
+	viewModel->MapViewModelAttachment(1, origin, angles);
+	const float k = std::tan(45.0f * static_cast<float>(M_PI) / 180.0f) / std::tan(27.0f * static_cast<float>(M_PI) / 180.0f);
+	EXPECT_NEAR(origin.x, 10.0f, 1e-4f);
+	EXPECT_NEAR(origin.y, 2.0f * k, 1e-3f);
+	EXPECT_NEAR(origin.z, 1.0f * k, 1e-3f);
+	viewModel->UnmapViewModelPoint(origin);
+	EXPECT_NEAR(origin.y, 2.0f, 1e-3f);
+	EXPECT_NEAR(origin.z, 1.0f, 1e-3f);
+	TheViewRender = before;
 }
 
 TEST_F(ClientViewModelTest, TheLocalPlayerPlacesItsViewModelAtItsEyeEachFrame)

@@ -1,0 +1,3 @@
+#include "client/hud/hudcrosshair.h"
+
+DECLARE_HUDELEMENT(CHudCrosshair);
