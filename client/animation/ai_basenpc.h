@@ -21,6 +21,9 @@ public:
 	// A dead NPC's ragdoll is handed to ragdoll retirement only when its
 	// corpse fades; its importance is the server's.
 	bool SpareQueryY() override { return m_bFadeCorpse; }
+	// What stops it: the monster clip (0x20000) too, unless it lies
+	// ragdolled.
+	unsigned int GetSolidMask() override { return IsRagdolled() ? 0x0200400Bu : 0x0202400Bu; }
 	bool IsImportantRagdoll() override { return m_bImportanRagdoll; }
 	// The bones at the time, in the death pose when the server chose one.
 	bool SetupBonesAtTimeForced(Matrix3x4 *out, float time) override;

@@ -114,6 +114,7 @@ TEST_F(SmallCharacterClasses, ANonPlayerCharactersAnswersFollowItsReceivedState)
 	EXPECT_TRUE(npc->SpareQueryY());
 	EXPECT_TRUE(npc->IsImportantRagdoll());
 	EXPECT_TRUE(C_BaseAnimating().SpareQueryY());
+	EXPECT_EQ(npc->GetSolidMask(), 0x0202400Bu); // standing: not ragdolled
 }
 
 TEST_F(SmallCharacterClasses, ABoneFollowerDrawsItsSolidOnlyForCollisionDebugging)
