@@ -81,9 +81,10 @@ CClientClassRecord s_ZYRPlayerClass("CZYRPlayer", C_ZYRPlayer::CreateNetworked, 
 // The cycle is the player's own (its animation state runs on each client)
 // and is never compared; the shots fired, the armour, and the sprint state
 // and energy a leap spends are predicted with the movement; the duck state
-// of the speed limit and the lean go with each command (the lean steps in
-// every predicted movement step, so a repeated command must start from the
-// lean its first prediction started from).
+// of the speed limit, the lean and the thermoptic distortion with the time
+// of the last update go with each command (they step in every predicted
+// movement step, so a repeated command must start from what its first
+// prediction started from: else every repetition would step them again).
 BEGIN_PREDICTION_DESC(C_ZYRPlayer)
 	DEFINE_PRED_FIELD(m_flCycle, FIELD_FLOAT, FTYPEDESC_OVERRIDE | FTYPEDESC_PRIVATE | FTYPEDESC_NOERRORCHECK),
 	DEFINE_PRED_FIELD(m_iShotsFired, FIELD_INTEGER, FTYPEDESC_INSENDTABLE),
@@ -94,6 +95,8 @@ BEGIN_PREDICTION_DESC(C_ZYRPlayer)
 	DEFINE_PRED_FIELD(m_Lean.m_iState, FIELD_INTEGER, FDESC_SAVE),
 	DEFINE_PRED_FIELD(m_Lean.m_flFraction, FIELD_FLOAT, FDESC_SAVE),
 	DEFINE_PRED_FIELD(m_Lean.m_flTransitionEnd, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flThermopticDistortion, FIELD_FLOAT, FDESC_SAVE),
+	DEFINE_PRED_FIELD(m_flLastPreThink, FIELD_FLOAT, FDESC_SAVE),
 END_PREDICTION_DESC()
 
 C_ZYRPlayer::C_ZYRPlayer()
