@@ -5,7 +5,7 @@
 #include "client/core/cliententitylist.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
 #include "game/clientclass.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -141,14 +141,14 @@ bool C_ZYRPlayer::MayMove()
 {
 	if (m_iObserverMode != 0)
 		return true;
-	return !(g_pGameRules && g_pGameRules->m_bFreezePeriod);
+	return !(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod);
 }
 
 bool C_ZYRPlayer::MayUseWeapons()
 {
 	if (m_iObserverMode != 0)
 		return false;
-	return !(g_pGameRules && g_pGameRules->m_bFreezePeriod);
+	return !(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod);
 }
 
 void C_ZYRPlayer::SpendJumpEnergy()
