@@ -7,7 +7,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/entity/receiveproxies.h"
 #include "client/core/receivetable.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
 #include "game/clientclass.h"
@@ -266,14 +266,14 @@ bool C_ZYRPlayer::MayMove()
 {
 	if (m_iObserverMode != 0)
 		return true;
-	return !(g_pGameRules && g_pGameRules->m_bFreezePeriod);
+	return !(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod);
 }
 
 bool C_ZYRPlayer::MayUseWeapons()
 {
 	if (m_iObserverMode != 0)
 		return false;
-	if (!(g_pGameRules && g_pGameRules->m_bFreezePeriod))
+	if (!(ZYRGameRules() && ZYRGameRules()->m_bFreezePeriod))
 		return true;
 	if (input)
 		input->MarkButtonsForClearing(IN_ATTACK);

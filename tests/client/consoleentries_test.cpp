@@ -275,6 +275,10 @@ const ConsoleEntry kClientEntries[] = {
 	{"shake_stop", nullptr, 0x4000, "Stops all active screen shakes.\n"},
 	{"mat_colorcorrection", "1", 0x0, nullptr},
 	{"set_screen_effect_param", nullptr, 0x4000, "Set a parameter for one of the screen space effects."},
+	// The multiplayer rules' replicated settings.
+	{"mp_chattime", "10", 0x2000, "amount of time players can chat after the game is over", true, 1.0f, 120.0f},
+	{"mp_timelimit", "0", 0x2100, "game time per map in minutes"},
+	{"old_radiusdamage", "0.0", 0x2000, nullptr},
 };
 } // namespace
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
-#include "client/game/gamerules.h"
+#include "client/game/zyrgamerules.h"
 #include "client/input/keybutton.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
@@ -48,7 +48,6 @@ protected:
 	void TearDown() override
 	{
 		End();
-		g_pGameRules->m_bFreezePeriod = false;
 		sv_gravity.Revert();
 		m_pPlayer->ReleaseObject();
 		m_pWorldEntity->ReleaseObject();
@@ -74,6 +73,7 @@ protected:
 	}
 
 	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 100};
+	C_ZYRGameRules m_Rules;
 	C_BaseEntity *m_pWorldEntity = nullptr;
 	CQuietZYRPlayer *m_pPlayer = nullptr;
 	CUserCmd m_Command;
@@ -147,11 +147,12 @@ TEST(ClientZYRPlayer, MovingAndFiringWaitForTheFreezePeriodButAnObserverMoves)
 {
 	const int32 clearBefore = ButtonClearMask;
 	ButtonClearMask = 0;
+	C_ZYRGameRules rules;
 	C_ZYRPlayer player;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_TRUE(player.MayUseWeapons());
 	EXPECT_EQ(ButtonClearMask, 0);
-	g_pGameRules->m_bFreezePeriod = true;
+	rules.m_bFreezePeriod = true;
 	EXPECT_FALSE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());
 	// The refused shot's button is cleared from the next command.
@@ -160,7 +161,7 @@ TEST(ClientZYRPlayer, MovingAndFiringWaitForTheFreezePeriodButAnObserverMoves)
 	player.m_iObserverMode = OBS_MODE_ROAMING;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());
-	g_pGameRules->m_bFreezePeriod = false;
+	rules.m_bFreezePeriod = false;
 	EXPECT_FALSE(player.MayUseWeapons());
 	EXPECT_FALSE(player.HasControlledEntity());
 }
@@ -223,13 +224,13 @@ TEST_F(ClientZYRPlayerTest, ReconAndVipJumpHalfAsHighAgainAndASprintingReconLeap
 
 TEST_F(ClientZYRPlayerTest, TheFreezePeriodStopsJumpAndAcceleration)
 {
-	g_pGameRules->m_bFreezePeriod = true;
+	m_Rules.m_bFreezePeriod = true;
 	CZYRGameMovement *movement = Begin(1);
 	m_Record.m_nButtons = IN_JUMP;
 	EXPECT_FALSE(movement->CheckJumpButton());
 	EXPECT_EQ(m_pPlayer->GroundEntity(), m_pWorldEntity);
 	EXPECT_FALSE(movement->CanAccelerate());
-	g_pGameRules->m_bFreezePeriod = false;
+	m_Rules.m_bFreezePeriod = false;
 	EXPECT_TRUE(movement->CanAccelerate());
 	EXPECT_TRUE(movement->CheckJumpButton());
 }
