@@ -9,7 +9,7 @@
 #include "entitytest.h"
 #include "game_shared/player/zyrplayeranimstate.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"
