@@ -101,8 +101,10 @@ public:
 	Vector GetEyePoint() override;
 	void EyeAxes(Vector *forward, Vector *right, Vector *up);
 	void EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up);
-	// The roll of the lean replacing the view's roll.
+	// The roll of the lean (20 degrees fully leaned), which replaces the
+	// view's roll.
 	float LeanViewRoll() const;
+	void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov) override;
 	// The active game weapon's field of view, 75 without one.
 	float CurrentFOV() override;
 	float MinimumFOV() override { return 1.0f; }

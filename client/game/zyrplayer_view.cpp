@@ -43,6 +43,12 @@ float C_ZYRPlayer::LeanViewRoll() const
 	return ZYR_LEAN_VIEW_ROLL * ZYRLeanExtent(m_Lean);
 }
 
+void C_ZYRPlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	BaseClass::ComputePlayerView(eyeOrigin, eyeAngles, fov);
+	eyeAngles.z = LeanViewRoll();
+}
+
 float C_ZYRPlayer::CurrentFOV()
 {
 	// The game's weapons carry the field of view; without one in hand the

@@ -105,6 +105,13 @@ TEST_F(ClientZYRPlayerAbilitiesTest, ALeanReleasedHalfWayReturnsUprightInTheTime
 	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_RIGHT);
 	EXPECT_FLOAT_EQ(m_pPlayer->LeanViewRoll(), 20.0f);
 	EXPECT_NEAR(m_pPlayer->GetEyePoint().y - plain.y, 15.0f * right.y, 1e-3f);
+	// The camera rolls with it and sees at the default field of view.
+	Vector origin;
+	QAngle angles;
+	float fov = 0.0f;
+	m_pPlayer->ComputePlayerView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(angles.z, 20.0f);
+	EXPECT_FLOAT_EQ(fov, 75.0f);
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, TheCloakFallsStandingRisesMovingAndFlickersAfterAShot)
