@@ -9,10 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <cstring>
+
+#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
 #include "client/view/viewpostprocess.h"
 #include "fakeengineclient.h"
 #include "host/sound/hostsound.h"
+#include "host/world/spatialpartition.h"
+#include "host/world/tmap.h"
+#include "host/world/tracer.h"
+#include "host/world/world.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "testglobals.h"
@@ -232,5 +239,78 @@ TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlaying
 	m_pPlayer->m_lifeState = 1;
 	m_pPlayer->m_iTeamNum = 2;
 	EXPECT_FALSE(m_pPlayer->WantsToBeDrawn());
+}
+
+// A floor at z = 0 and a wall 40 units to the left of a player at the
+// origin looking along +x.
+class ClientZYRPlayerRoomTest : public ClientZYRPlayerAbilitiesTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientZYRPlayerAbilitiesTest::SetUp();
+		static const char kWorld[] = "tmap 1\n"
+									 "box -2048 -2048 -64 2048 2048 0\n"
+									 "box -100 40 0 100 100 200\n";
+		ASSERT_EQ(CTmapLoader::Load(kWorld, strlen(kWorld), "room.tmap", "room", m_World), 0);
+		m_Tracer.SetWorld(&m_World);
+		m_Tracer.SetPartition(&m_Partition);
+		m_Tracer.SetClientSide(true);
+		m_Tracer.SetClientEntities(cl_entitylist);
+		m_pTraceBefore = enginetrace;
+		enginetrace = &m_Tracer;
+		m_pWorldEntity = new C_BaseEntity;
+		m_pWorldEntity->InitNetworkedEntity(0, 1);
+		m_pPlayer->m_vecViewOffset = Vector(0, 0, 60);
+		MakeLocal();
+	}
+	void TearDown() override
+	{
+		m_pWorldEntity->ReleaseObject();
+		enginetrace = m_pTraceBefore;
+		ClientZYRPlayerAbilitiesTest::TearDown();
+	}
+
+	CHostWorld m_World;
+	CSpatialPartition m_Partition;
+	CTracer m_Tracer;
+	IEngineTrace *m_pTraceBefore = nullptr;
+	C_BaseEntity *m_pWorldEntity = nullptr;
+};
+
+TEST_F(ClientZYRPlayerRoomTest, TheLocalPlayerLeansOnlyWhereItHasRoom)
+{
+	struct Case
+	{
+		int wish, state;
+	} cases[] = {
+		{ZYR_LEAN_REQUEST_LEFT, ZYR_LEAN_UPRIGHT}, // the wall is 40 units away: no room for 31 + 16
+		{ZYR_LEAN_REQUEST_RIGHT, ZYR_LEAN_GOING_RIGHT},
+		{3, ZYR_LEAN_UPRIGHT}, // no such lean
+	};
+	for (const Case &c : cases)
+	{
+		m_pPlayer->m_Lean = ZYRLeanState();
+		m_pPlayer->m_iLean = c.wish;
+		m_pPlayer->UpdateLean();
+		EXPECT_EQ(m_pPlayer->m_Lean.m_iState, c.state) << c.wish;
+	}
+	// Another player leans as the server says, wall or not.
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	m_pPlayer->m_Lean = ZYRLeanState();
+	m_pPlayer->m_iLean = ZYR_LEAN_REQUEST_LEFT;
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_GOING_LEFT);
+}
+
+TEST_F(ClientZYRPlayerRoomTest, TheWorldUnderTheCrosshairIsNoFriendlyTarget)
+{
+	m_pPlayer->m_iFriendlyTarget = 5;
+	m_pPlayer->m_bHasFriendlyTarget = true;
+	// Looking at the wall.
+	m_pPlayer->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	m_pPlayer->UpdateFriendlyTarget();
+	EXPECT_EQ(m_pPlayer->FriendlyTarget(), 0);
+	EXPECT_FALSE(m_pPlayer->m_bHasFriendlyTarget);
 }
 } // namespace
