@@ -103,6 +103,7 @@ C_ZYRPlayer::C_ZYRPlayer()
 {
 	m_flLastFireTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	m_pPlayerAnimState = CreatePlayerAnimState(this, this, PLAYER_MOVEMENT_XY, true);
+	ChangeInterpolationEntry(&m_angEyeAngles, &m_iv_angEyeAngles, LATCH_SIMULATION_VAR, true);
 }
 
 C_ZYRPlayer::~C_ZYRPlayer()
@@ -110,6 +111,7 @@ C_ZYRPlayer::~C_ZYRPlayer()
 	if (m_pPlayerAnimState)
 		m_pPlayerAnimState->Release();
 	m_pPlayerAnimState = nullptr;
+	DropInterpolationEntry(&m_angEyeAngles);
 }
 
 ReceivePropTable *C_ZYRPlayer::GetReceiveTable()

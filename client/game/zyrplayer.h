@@ -149,8 +149,10 @@ public:
 	static constexpr float kSpeedFloor = 55.0f;
 	static constexpr float kSpeedRaise = 75.0f;
 
-	// Received (DT_ZYRPlayer).
+	// Received (DT_ZYRPlayer). The eye angles are interpolated between
+	// updates with the simulation time.
 	QAngle m_angEyeAngles{0.0f, 0.0f, 0.0f};
+	CInterpolatedVar<QAngle> m_iv_angEyeAngles{"C_ZYRPlayer::m_iv_angEyeAngles"};
 	int32 m_iThrowGrenadeCounter = 0;
 	CBaseHandle m_hRagdoll;
 	int32 m_iClassType = 0;
