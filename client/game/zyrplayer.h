@@ -117,6 +117,10 @@ public:
 	void RunClientSideAnimation() override;
 	const QAngle &GetDrawAngles() override;
 	bool WantsToBeDrawn() override;
+	// Another player whose weapon light is on (EF_DIMLIGHT) lights what the
+	// light from its "muzzle_flash" attachment meets within 200 units; the
+	// beam itself is recorded until the beam renderer draws.
+	void UpdateFrameEffects() override;
 	// A muzzle flash also asks a cloaked player's next draw for its light.
 	void TriggerMuzzleFlash() override;
 	// The first update schedules a think every frame; the network angles

@@ -9,20 +9,19 @@
 #include <string>
 #include <vector>
 
-#include <cstring>
-
-#include "client/core/cliententitylist.h"
 #include "client/core/engineinterfaces.h"
+#include "client/core/calljournal.h"
 #include "client/view/viewpostprocess.h"
+#include "host/studiomodel/mdlsource.h"
+#include "host/studiomodel/studiomodel.h"
+#include "server/testmodels.h"
+#include "tests/client/animation/animationfixture.h"
 #include "fakeengineclient.h"
 #include "host/sound/hostsound.h"
-#include "host/world/spatialpartition.h"
-#include "host/world/tmap.h"
-#include "host/world/tracer.h"
-#include "host/world/world.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tracedworld.h"
 
 namespace
 {
@@ -249,16 +248,7 @@ protected:
 	void SetUp() override
 	{
 		ClientZYRPlayerAbilitiesTest::SetUp();
-		static const char kWorld[] = "tmap 1\n"
-									 "box -2048 -2048 -64 2048 2048 0\n"
-									 "box -100 40 0 100 100 200\n";
-		ASSERT_EQ(CTmapLoader::Load(kWorld, strlen(kWorld), "room.tmap", "room", m_World), 0);
-		m_Tracer.SetWorld(&m_World);
-		m_Tracer.SetPartition(&m_Partition);
-		m_Tracer.SetClientSide(true);
-		m_Tracer.SetClientEntities(cl_entitylist);
-		m_pTraceBefore = enginetrace;
-		enginetrace = &m_Tracer;
+		ASSERT_TRUE(m_World.m_bLoaded);
 		m_pWorldEntity = new C_BaseEntity;
 		m_pWorldEntity->InitNetworkedEntity(0, 1);
 		m_pPlayer->m_vecViewOffset = Vector(0, 0, 60);
@@ -267,14 +257,11 @@ protected:
 	void TearDown() override
 	{
 		m_pWorldEntity->ReleaseObject();
-		enginetrace = m_pTraceBefore;
 		ClientZYRPlayerAbilitiesTest::TearDown();
 	}
 
-	CHostWorld m_World;
-	CSpatialPartition m_Partition;
-	CTracer m_Tracer;
-	IEngineTrace *m_pTraceBefore = nullptr;
+	CTracedWorld m_World{"box -2048 -2048 -64 2048 2048 0\n"
+						 "box -100 40 0 100 100 200\n"};
 	C_BaseEntity *m_pWorldEntity = nullptr;
 };
 
@@ -312,5 +299,73 @@ TEST_F(ClientZYRPlayerRoomTest, TheWorldUnderTheCrosshairIsNoFriendlyTarget)
 	m_pPlayer->UpdateFriendlyTarget();
 	EXPECT_EQ(m_pPlayer->FriendlyTarget(), 0);
 	EXPECT_FALSE(m_pPlayer->m_bHasFriendlyTarget);
+}
+
+// Another player on a floor, its model's "muzzle_flash" attachment 50 units
+// up looking along +x, and a wall 100 units ahead.
+class ClientZYRPlayerWeaponLightTest : public ClientAnimationTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		ASSERT_TRUE(m_World.m_bLoaded);
+		MdlModel model = testmodels::OneBoneModel("zyr_light.mdl");
+		MdlAttachment muzzle;
+		muzzle.name = "muzzle_flash";
+		muzzle.origin = Vector(0.0f, 0.0f, 50.0f);
+		model.attachments.push_back(muzzle);
+		MdlSequence idle;
+		idle.label = "idle";
+		model.sequences.push_back(idle);
+		std::vector<uint8> bytes;
+		std::string error;
+		ASSERT_TRUE(WriteStudioModel(model, bytes, &error)) << error;
+		m_Host.GetModelInfo().GetStudioModels().Add("models/zyr_light.mdl", bytes);
+		m_pPlayer = Make<C_ZYRPlayer>("models/zyr_light.mdl");
+		m_pPlayer->AssignSequence(0);
+		CallJournal_Clear();
+		CallJournal_RecordFrames(true);
+	}
+	void TearDown() override
+	{
+		CallJournal_Clear();
+		ClientAnimationTest::TearDown();
+	}
+	int BeamsRecorded()
+	{
+		int beams = 0;
+		for (int i = 0; i < CallJournal_Count(); ++i)
+			beams += std::string(CallJournal_At(i)) == "C_ZYRPlayer weapon light beam";
+		return beams;
+	}
+
+	CTracedWorld m_World{"box -2048 -2048 -64 2048 2048 0\n"
+						 "box 100 -2048 0 200 2048 200\n"};
+	C_ZYRPlayer *m_pPlayer = nullptr;
+};
+
+TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeets)
+{
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(BeamsRecorded(), 0);
+	EXPECT_EQ(m_Host.GetEffects().FindDynamicLight(0), nullptr);
+
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(BeamsRecorded(), 1);
+	const DynamicLight *light = m_Host.GetEffects().FindDynamicLight(0);
+	ASSERT_NE(light, nullptr);
+	EXPECT_NEAR(light->m_vecOrigin.x, 100.0f, 0.1f);
+	EXPECT_NEAR(light->m_vecOrigin.z, 50.0f, 0.1f);
+	EXPECT_FLOAT_EQ(light->m_flRadius, 50.0f);
+	EXPECT_EQ(light->m_Red, 200);
+	EXPECT_FLOAT_EQ(light->m_flDie, Now() + 0.1f);
+
+	// The local player's own light is the flashlight's business.
+	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	m_pPlayer->UpdateFrameEffects();
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	EXPECT_EQ(BeamsRecorded(), 1);
 }
 } // namespace
