@@ -11,6 +11,7 @@
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
 #include "game/clientclass.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -158,9 +159,7 @@ void C_ZYRPlayer::BeforeMovementThink()
 
 C_WeaponZYRBase *C_ZYRPlayer::ZYRAnim_GetActiveWeapon()
 {
-	// The game's weapons come with the client's weapon base; until then no
-	// weapon the player holds is of the game's family.
-	return nullptr;
+	return ToZYRWeapon(ActiveWeapon());
 }
 
 bool C_ZYRPlayer::HasGhost()

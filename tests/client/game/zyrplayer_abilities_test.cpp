@@ -11,6 +11,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/calljournal.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
 #include "host/studiomodel/mdlsource.h"
 #include "host/studiomodel/studiomodel.h"
@@ -225,6 +226,25 @@ TEST_F(ClientZYRPlayerAbilitiesTest, ShotsNoteTheirTimeAndAGrenadeThrowStopsAtTh
 	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastFireTime, Now());
 	EXPECT_EQ(state->m_iFireSequence, 0);
 	EXPECT_EQ(spew.DevText(), "FIRE!\nFIRE!\n");
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, TheFieldOfViewIsTheGameWeaponsOr75WithoutOne)
+{
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
+	C_WeaponZYRBase *weapon = new C_WeaponZYRBase;
+	weapon->InitNetworkedEntity(5, 1);
+	weapon->m_flCurrentFov = 40.0f;
+	m_pPlayer->m_hActiveWeapon = weapon;
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 40.0f);
+	// Another weapon family: the default again.
+	C_BaseCombatWeapon *other = new C_BaseCombatWeapon;
+	other->InitNetworkedEntity(6, 1);
+	m_pPlayer->m_hActiveWeapon = other;
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
+	EXPECT_EQ(m_pPlayer->ActiveZYRWeapon(), nullptr);
+	m_pPlayer->m_hActiveWeapon = nullptr;
+	weapon->ReleaseObject();
+	other->ReleaseObject();
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlayingTeamsAreDrawn)
