@@ -11,6 +11,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/core/calljournal.h"
+#include "client/core/clientthinklist.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
 #include "host/studiomodel/mdlsource.h"
@@ -245,6 +246,30 @@ TEST_F(ClientZYRPlayerAbilitiesTest, TheFieldOfViewIsTheGameWeaponsOr75WithoutOn
 	m_pPlayer->m_hActiveWeapon = nullptr;
 	weapon->ReleaseObject();
 	other->ReleaseObject();
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ItsCreationThinksEveryFrameAndItsNetworkAnglesFollowItsOwn)
+{
+	m_pPlayer->OnDataChanged(DATA_UPDATE_CREATED);
+	const int handle = m_pPlayer->GetThinkListHandle();
+	ASSERT_NE(handle, INVALID_THINK_HANDLE);
+	ASSERT_NE(ClientThinkList()->GetEntry(handle), nullptr);
+	EXPECT_EQ(ClientThinkList()->GetEntry(handle)->m_flNextClientThink, CLIENT_THINK_ALWAYS);
+
+	m_pPlayer->SetLocalOrientation(QAngle(0.0f, 33.0f, 0.0f));
+	m_pPlayer->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_pPlayer->m_angNetworkAngles.y, 33.0f);
+	ClientThinkList()->RemoveThinkable(m_pPlayer->GetRefEHandle());
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ItIsDrawnAtItsAnimationStatesAnglesUprightWhenRagdolled)
+{
+	EXPECT_EQ(&m_pPlayer->GetDrawAngles(), &m_pPlayer->AnimState()->RenderAngles());
+	m_pPlayer->m_nRenderFX = kRenderFxRagdoll;
+	const QAngle &upright = m_pPlayer->GetDrawAngles();
+	EXPECT_EQ(upright.x, 0.0f);
+	EXPECT_EQ(upright.y, 0.0f);
+	EXPECT_EQ(upright.z, 0.0f);
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlayingTeamsAreDrawn)
