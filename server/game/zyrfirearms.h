@@ -35,7 +35,7 @@
 // refilled (kept as the game plays it).
 #pragma once
 
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 
 // View-model activities only the guns play.
 #define ACT_VM_PULLBACK 173

@@ -8,7 +8,7 @@
 // dropped ghost stays in the world.
 #pragma once
 
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/utlvector.h"
 
 class CWeaponGhost : public CWeaponZYRBase

@@ -14,7 +14,7 @@
 #include "server/game/teplayeranimevent.h"
 #include "server/game/zyrgamerules.h"
 #include "server/game/zyrplayeranimstate.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "server/player/precacheregistration.h"
 #include "tier0/dbg.h"
 #include "tier1/appsystems.h"

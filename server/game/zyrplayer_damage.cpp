@@ -20,7 +20,7 @@
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrplayeranimstate.h"
 #include "server/game/zyrragdoll.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "server/physics/gib.h"
 #include "tier0/dbg.h"
 

@@ -3,7 +3,7 @@
 // client (game_shared/player/zyrplayer_lean.*).
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/matrix3x4.h"
 
 void CZYRPlayer::UpdateLeanAndAim()

@@ -5,7 +5,7 @@
 #include "game_shared/weaponinfo.h"
 #include "server/core/engineinterfaces.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 CZYRPlayerAnimState::CZYRPlayerAnimState(CZYRPlayer *player, IZYRPlayerAnimStateHelpers *helpers)
 	: m_pZyrPlayer(player), m_pHelpers(helpers)

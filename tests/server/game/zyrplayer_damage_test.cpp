@@ -18,7 +18,7 @@
 #include "server/game/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "zyrgamerulestest.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "recordingtempents.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrplayeranimstate.h"
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "spewcapture.h"
 #include "testgamerules.h"
 #include "testmodels.h"

@@ -12,7 +12,7 @@
 // sits in a controlled entity.
 #pragma once
 
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
 // View-model activities of the firearms.
 #define ACT_VM_DRYFIRE 181

@@ -1,11 +1,6 @@
-#include "server/game/zyrfirearmbase.h"
+#include "game_shared/player/zyrfirearmbase.h"
 
 #include <algorithm>
-
-#include "server/core/engineinterfaces.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
-#include "server/game/zyrplayer.h"
 
 REGISTER_ENTITY_FACTORY(weapon_zyrbasefirearm, CWeaponZyrBaseFirearm);
 

@@ -10,7 +10,7 @@
 // the game's weapons override.
 #pragma once
 
-#include "server/player/basecombatweapon.h"
+#include "sharedzyrweapon.h"
 
 class CZYRPlayer;
 class CZYRWeaponInfo;

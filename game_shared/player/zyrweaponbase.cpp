@@ -1,18 +1,11 @@
-#include "server/game/zyrweaponbase.h"
+#include "game_shared/player/zyrweaponbase.h"
 
-#include "game_shared/weaponinfo.h"
 #include "engine/contents.h"
 #include "engine/ienginetrace.h"
-#include "server/core/engineinterfaces.h"
-#include "server/core/level/entityfactory.h"
 #include "game_shared/util/recipientfilter.h"
-#include "server/core/net/serverclass.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
-#include "server/effects/effectdispatch.h"
-#include "server/effects/utileffects.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/baseviewmodel.h"
+#include "game_shared/weaponinfo.h"
 
 REGISTER_ENTITY_FACTORY(weapon_zyr_base, CWeaponZYRBase);
 
