@@ -1,13 +1,9 @@
-#include "server/game/zyrfirearms.h"
+#include "game_shared/player/zyrfirearms.h"
 
+#include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/weaponinfo.h"
-#include "server/core/engineinterfaces.h"
-#include "game_shared/entity/bullets.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/precacheregistration.h"
+#include "sharedzyrfirearms.h"
 #include "vstdlib/random.h"
 
 namespace
