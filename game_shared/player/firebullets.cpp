@@ -88,6 +88,13 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 
 #ifdef GAME_DLL
 	SendFireBulletsTempEntity(playerIndex, origin, angles, weaponId, mode, seed, spread, tracer);
+#else
+	// The shooter's fire animation, straight to its animation state.
+	if (player && !player->IsDormantNow())
+	{
+		if (IZYRPlayerAnimState *animState = player->AnimState())
+			animState->DoAnimationEvent(mode != 0 ? PLAYERANIMEVENT_FIRE_GUN_SECONDARY : PLAYERANIMEVENT_FIRE_GUN_PRIMARY);
+	}
 #endif
 	// The knife only announces its attack.
 	if (weaponId == ZYR_WEAPON_KNIFE)

@@ -16,7 +16,8 @@
 //
 // The client's build runs for the shooter's own predicted shots and for
 // every shot another player's temp entity announces (C_TEFireBullets): it
-// plays the script's single-shot sound to the local player (not again while
+// hands the shooter's animation state its fire event (1 in a mode other
+// than 0, else 0; the knife too), plays the script's single-shot sound to the local player (not again while
 // prediction repeats a command; the knife has none), then traces the bullets
 // with their effects, grouping the volley's impact sounds. A shooter that is
 // not a player on this client hears the sound but fires nothing.
