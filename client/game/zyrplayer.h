@@ -198,6 +198,14 @@ public:
 	float m_flDeathViewStart = 0.0f;
 	float m_flLastPreThink = 0.0f;
 	bool m_bMuzzleFlashLightPending = false;
+
+	// Bullets (game_shared/player/zyrplayer_bullets.cpp, shared with the
+	// server): one bullet from origin along the angles, offset by x and y
+	// times the spread, through up to eleven surfaces by the penetration
+	// power, with its tracer, impacts, splashes and blood when doEffects is
+	// set. The client deals no damage (the damage sizes the blood).
+	void TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType, float penetration,
+		C_BaseEntity *attacker, bool doEffects, float x, float y, bool tracer);
 };
 
 // The game's player an entity is; none for any other entity.
