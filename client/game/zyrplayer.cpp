@@ -11,6 +11,7 @@
 #include "client/input/input.h"
 #include "client/player/basecombatweapon.h"
 #include "game/clientclass.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier0/dbg.h"
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -103,6 +104,7 @@ C_ZYRPlayer::C_ZYRPlayer()
 {
 	m_flLastFireTime = gpGlobals ? gpGlobals->m_flCurTime : 0.0f;
 	m_pPlayerAnimState = CreatePlayerAnimState(this, this, PLAYER_MOVEMENT_XY, true);
+	ChangeInterpolationEntry(&m_angEyeAngles, &m_iv_angEyeAngles, LATCH_SIMULATION_VAR, true);
 }
 
 C_ZYRPlayer::~C_ZYRPlayer()
@@ -110,6 +112,7 @@ C_ZYRPlayer::~C_ZYRPlayer()
 	if (m_pPlayerAnimState)
 		m_pPlayerAnimState->Release();
 	m_pPlayerAnimState = nullptr;
+	DropInterpolationEntry(&m_angEyeAngles);
 }
 
 ReceivePropTable *C_ZYRPlayer::GetReceiveTable()
@@ -156,9 +159,7 @@ void C_ZYRPlayer::BeforeMovementThink()
 
 C_WeaponZYRBase *C_ZYRPlayer::ZYRAnim_GetActiveWeapon()
 {
-	// The game's weapons come with the client's weapon base; until then no
-	// weapon the player holds is of the game's family.
-	return nullptr;
+	return ToZYRWeapon(ActiveWeapon());
 }
 
 bool C_ZYRPlayer::HasGhost()

@@ -101,8 +101,10 @@ public:
 	Vector GetEyePoint() override;
 	void EyeAxes(Vector *forward, Vector *right, Vector *up);
 	void EyePositionAndAxes(Vector &position, Vector *forward, Vector *right, Vector *up);
-	// The roll of the lean replacing the view's roll.
+	// The roll of the lean (20 degrees fully leaned), which replaces the
+	// view's roll.
 	float LeanViewRoll() const;
+	void ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov) override;
 	// The active game weapon's field of view, 75 without one.
 	float CurrentFOV() override;
 	float MinimumFOV() override { return 1.0f; }
@@ -115,6 +117,10 @@ public:
 	void RunClientSideAnimation() override;
 	const QAngle &GetDrawAngles() override;
 	bool WantsToBeDrawn() override;
+	// Another player whose weapon light is on (EF_DIMLIGHT) lights what the
+	// light from its "muzzle_flash" attachment meets within 200 units; the
+	// beam itself is recorded until the beam renderer draws.
+	void UpdateFrameEffects() override;
 	// A muzzle flash also asks a cloaked player's next draw for its light.
 	void TriggerMuzzleFlash() override;
 	// The first update schedules a think every frame; the network angles
@@ -147,8 +153,10 @@ public:
 	static constexpr float kSpeedFloor = 55.0f;
 	static constexpr float kSpeedRaise = 75.0f;
 
-	// Received (DT_ZYRPlayer).
+	// Received (DT_ZYRPlayer). The eye angles are interpolated between
+	// updates with the simulation time.
 	QAngle m_angEyeAngles{0.0f, 0.0f, 0.0f};
+	CInterpolatedVar<QAngle> m_iv_angEyeAngles{"C_ZYRPlayer::m_iv_angEyeAngles"};
 	int32 m_iThrowGrenadeCounter = 0;
 	CBaseHandle m_hRagdoll;
 	int32 m_iClassType = 0;
@@ -190,6 +198,14 @@ public:
 	float m_flDeathViewStart = 0.0f;
 	float m_flLastPreThink = 0.0f;
 	bool m_bMuzzleFlashLightPending = false;
+
+	// Bullets (game_shared/player/zyrplayer_bullets.cpp, shared with the
+	// server): one bullet from origin along the angles, offset by x and y
+	// times the spread, through up to eleven surfaces by the penetration
+	// power, with its tracer, impacts, splashes and blood when doEffects is
+	// set. The client deals no damage (the damage sizes the blood).
+	void TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType, float penetration,
+		C_BaseEntity *attacker, bool doEffects, float x, float y, bool tracer);
 };
 
 // The game's player an entity is; none for any other entity.

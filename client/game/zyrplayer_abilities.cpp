@@ -6,6 +6,7 @@
 // prediction).
 #include <cmath>
 
+#include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewpostprocess.h"
@@ -36,6 +37,12 @@ const float kFiredShowTime = 1.0f;
 
 // Keys of the player's dynamic lights.
 const int kThermopticLightKey = 0x10000000;
+
+// Another player's weapon light: how far it reaches, what stops it, and
+// the light where it ends.
+const float kWeaponLightReach = 200.0f;
+const unsigned int kWeaponLightMask = 0x46004003;
+const float kWeaponLightRadius = 50.0f;
 
 // The friendly-target search.
 const float kTargetStart = 10.0f;
@@ -154,4 +161,30 @@ void C_ZYRPlayer::UpdateFriendlyTarget()
 		return;
 	m_iFriendlyTarget = hit->EntityIndex();
 	m_bHasFriendlyTarget = true;
+}
+
+void C_ZYRPlayer::UpdateFrameEffects()
+{
+	BaseClass::UpdateFrameEffects();
+	if (IsLocalPlayer() || !(GetEffectFlags() & EF_DIMLIGHT))
+		return;
+	Vector origin;
+	QAngle angles;
+	const int attachment = FindAttachment("muzzle_flash");
+	if (attachment < 1 || !GetAttachmentPlacement(attachment, origin, angles))
+		return;
+	Vector forward;
+	AnglesToVectors(angles, &forward, nullptr, nullptr);
+	CTraceResult trace;
+	UTIL_TraceLineIgnore(origin, origin + forward * kWeaponLightReach, kWeaponLightMask, this, 0, &trace);
+	// The beam from the muzzle to the trace's end belongs to the beam
+	// renderer, which does not draw yet: the frame records it.
+	CallJournal_RecordFrame("C_ZYRPlayer weapon light beam");
+	if (DynamicLight *light = effects ? effects->AllocateDynamicLight(0) : nullptr)
+	{
+		light->m_vecOrigin = trace.m_vecEnd;
+		light->m_flRadius = kWeaponLightRadius;
+		light->m_Red = light->m_Green = light->m_Blue = 200;
+		light->m_flDie = Now() + 0.1f;
+	}
 }

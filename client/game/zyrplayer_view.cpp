@@ -6,13 +6,8 @@
 // player's own eye (the view roll and field of view stay the player's).
 #include "client/game/zyrplayer.h"
 
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/matrix3x4.h"
-
-namespace
-{
-// The default field of view of a player without a game weapon.
-const float kDefaultFov = 75.0f;
-} // namespace
 
 void C_ZYRPlayer::EyeAxes(Vector *forward, Vector *right, Vector *up)
 {
@@ -43,9 +38,16 @@ float C_ZYRPlayer::LeanViewRoll() const
 	return ZYR_LEAN_VIEW_ROLL * ZYRLeanExtent(m_Lean);
 }
 
+void C_ZYRPlayer::ComputePlayerView(Vector &eyeOrigin, QAngle &eyeAngles, float &fov)
+{
+	BaseClass::ComputePlayerView(eyeOrigin, eyeAngles, fov);
+	eyeAngles.z = LeanViewRoll();
+}
+
 float C_ZYRPlayer::CurrentFOV()
 {
-	// The game's weapons carry the field of view; without one in hand the
-	// player sees at the default.
-	return kDefaultFov;
+	// The game's weapons carry the field of view (their aim moves it);
+	// without one in hand the player sees at the default.
+	C_WeaponZYRBase *weapon = ActiveZYRWeapon();
+	return weapon ? weapon->m_flCurrentFov : ZYR_DEFAULT_FOV;
 }

@@ -92,19 +92,13 @@ C_BaseEntity *ClientEntityAt(int index)
 	return cl_entitylist && index >= 0 ? cl_entitylist->GetEntityAtIndex(index) : nullptr;
 }
 
-// The local player's camera: its eye at the engine's view angles with its
-// current field of view, shaken by the screen shakes. The player's own view computation (with its
-// vehicle, observer and death cameras) takes its place once the player's
-// view code exists; the clipping distances stay as given.
+// The local player's camera, as the player computes it (its vehicle,
+// observer and death cameras are to come); the clipping distances stay as
+// given.
 void ComputeLocalPlayerView(C_BasePlayer *player, Vector &origin, QAngle &angles, float &zNear, float &zFar,
 	float &fov)
 {
-	origin = player->GetEyePoint();
-	if (engine)
-		engine->GetViewAngles(angles);
-	fov = player->CurrentFOV();
-	vieweffects->UpdateShake();
-	vieweffects->ApplyShakeToView(origin, angles, 1.0f);
+	player->ComputePlayerView(origin, angles, fov);
 }
 
 // The view models are placed by the player's view-model code; recorded

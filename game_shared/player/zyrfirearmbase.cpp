@@ -1,7 +1,43 @@
+// The game's firearm base, compiled into both libraries; the client's fire
+// flash is client/game/zyrweaponbase_view.cpp.
 #include "game_shared/player/zyrfirearmbase.h"
 
 #include <algorithm>
 
+#include "sharedweapon.h"
+
+#ifdef CLIENT_DLL
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_FirearmProps[3];
+ReceivePropTable s_FirearmTable;
+
+struct FirearmTable
+{
+	FirearmTable()
+	{
+		ReceiveProp *p = s_FirearmProps;
+		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_WeaponZYRBase::GetReceiveTable());
+		MakeReceivePropInteger(
+			p[2], "m_iFireMode", static_cast<int>(offsetof(C_WeaponZyrBaseFirearm, m_iFireMode)), 4);
+		s_FirearmTable.Setup(p + 1, 2, "DT_WeaponZyrBaseFirearm");
+	}
+} s_FirearmTables;
+
+CClientClassRecord s_FirearmClass("CWeaponZyrBaseFirearm", CreateNetworkedEntityOf<C_WeaponZyrBaseFirearm>, nullptr,
+	&s_FirearmTable);
+CClassMapRegistration<C_WeaponZyrBaseFirearm> s_FirearmFactory("weapon_zyrbasefirearm", "C_WeaponZyrBaseFirearm");
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponZyrBaseFirearm, s_FirearmClass, s_FirearmTable)
+
+// Nothing beyond the weapon base's fields is predicted.
+BEGIN_PREDICTION_DESC(C_WeaponZyrBaseFirearm)
+END_PREDICTION_DESC()
+#else
 REGISTER_ENTITY_FACTORY(weapon_zyrbasefirearm, CWeaponZyrBaseFirearm);
 
 BEGIN_SEND_TABLE(DT_WeaponZyrBaseFirearm)
@@ -11,6 +47,7 @@ BEGIN_SEND_TABLE(DT_WeaponZyrBaseFirearm)
 END_SEND_TABLE(DT_WeaponZyrBaseFirearm)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponZyrBaseFirearm, DT_WeaponZyrBaseFirearm)
+#endif
 
 namespace
 {
@@ -42,10 +79,12 @@ CWeaponZyrBaseFirearm::CWeaponZyrBaseFirearm()
 	m_flAccuracyMax = 1.0f;
 }
 
+#ifndef CLIENT_DLL
 CServerClassRecord *CWeaponZyrBaseFirearm::GetNetworkClass()
 {
 	return &g_CWeaponZyrBaseFirearm_ServerClass;
 }
+#endif
 
 bool CWeaponZyrBaseFirearm::OwnerIsControlled() const
 {
@@ -57,7 +96,9 @@ void CWeaponZyrBaseFirearm::SetAccuracy(float accuracy)
 {
 	if (m_fAccuracy != accuracy)
 	{
+#ifndef CLIENT_DLL
 		NoteNetworkVarChanged(&m_fAccuracy);
+#endif
 		m_fAccuracy = accuracy;
 	}
 }
@@ -66,7 +107,9 @@ void CWeaponZyrBaseFirearm::SetFireMode(int mode)
 {
 	if (m_iFireMode != mode)
 	{
+#ifndef CLIENT_DLL
 		NoteNetworkVarChanged(&m_iFireMode);
+#endif
 		m_iFireMode = mode;
 	}
 }
@@ -143,6 +186,10 @@ bool CWeaponZyrBaseFirearm::TakeOut()
 	if (player)
 		player->m_iShotsFired = 0;
 	SetAimed(false);
+#ifdef CLIENT_DLL
+	m_iAimState = ZYR_AIM_LOWERED;
+	m_flAimTransitionEnd = 0.0f;
+#endif
 	return BaseClass::TakeOut();
 }
 
@@ -189,9 +236,13 @@ bool CWeaponZyrBaseFirearm::StartReload()
 		return false;
 	if (!BeginDefaultReload(GetClipSize(), GetClip2Size(), ACT_VM_RELOAD))
 		return false;
+#ifdef CLIENT_DLL
+	player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 	player->SetAnimation(PLAYER_ANIM_RELOAD);
 	SetAimed(false);
 	TriggerOwnerAnimEvent();
+#endif
 	player->m_iShotsFired = 0;
 	m_bEmptyIdleArmed = false;
 	m_bReloading = true;

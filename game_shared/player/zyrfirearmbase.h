@@ -10,9 +10,18 @@
 //
 // Every operation below does nothing (or answers false) while the owner
 // sits in a controlled entity.
+//
+// Compiled into both libraries: the client (C_WeaponZyrBaseFirearm,
+// receiving "DT_WeaponZyrBaseFirearm") predicts the same steps for the local
+// player's gun and adds the per-shot fire flash with the first-person
+// muzzle flash.
 #pragma once
 
 #include "game_shared/player/zyrweaponbase.h"
+
+#ifdef CLIENT_DLL
+#define CWeaponZyrBaseFirearm C_WeaponZyrBaseFirearm
+#endif
 
 // View-model activities of the firearms.
 #define ACT_VM_DRYFIRE 181
@@ -30,11 +39,20 @@ public:
 	CWeaponZyrBaseFirearm();
 
 	const char *GetDeclaredClassName() override { return "CWeaponZyrBaseFirearm"; }
+#ifdef CLIENT_DLL
+	const char *GetNetworkClassName() override { return "C_WeaponZyrBaseFirearm"; }
+	CClientClassRecord *GetNetworkClass() override;
+	DECLARE_PREDICTION_DESC()
+	// "DT_WeaponZyrBaseFirearm".
+	static ReceivePropTable *GetReceiveTable();
+#else
 	const char *GetNetworkClassName() override { return "CWeaponZyrBaseFirearm"; }
 	CServerClassRecord *GetNetworkClass() override;
+#endif
 
 	// Refused in a controlled entity; clears the owner's shot counter and
-	// the aimed state, then the base deploy.
+	// the aimed state (and on the client the aim transition), then the base
+	// deploy.
 	bool TakeOut() override;
 	// Never switches away from an empty gun; reloads an empty clip once
 	// 0.2 s have passed since the next primary attack time.
@@ -58,7 +76,12 @@ public:
 	bool IsFirearm() override { return true; }
 	// A gun cannot be dropped while it reloads.
 	bool IsFullAuto() override { return !m_bReloading; }
+#ifdef CLIENT_DLL
+	// The base's dynamic light; the last shot's time.
+	void ShowFireFlash() override;
+#else
 	void ShowFireFlash() override {}
+#endif
 
 	// Operations the class introduces, in slot order.
 	// The empty sound and ACT_VM_DRYFIRE; the next primary attack waits
@@ -90,4 +113,6 @@ protected:
 	void SetAccuracy(float accuracy);
 };
 
+#ifndef CLIENT_DLL
 DECLARE_SEND_TABLE(DT_WeaponZyrBaseFirearm)
+#endif

@@ -5,15 +5,9 @@
 #include "game_shared/animation/sequencehelpers.h"
 #include "game_shared/weaponinfo.h"
 #include "sharedanimating.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "sharedzyrplayer.h"
 #include "tier1/strtools.h"
-
-// The game's weapon in the client's compilation comes with the client's
-// weapon base; until then the client's player holds no game weapon (its
-// helper answers none) and the weapon's questions are never asked.
-#if !defined(CLIENT_DLL) || defined(CLIENT_ZYR_WEAPON_BUILT)
-#define ZYR_WEAPON_KNOWN 1
-#endif
 
 namespace
 {
@@ -24,11 +18,7 @@ float Now()
 
 const FileWeaponInfo_t *ScriptOf(CWeaponZYRBase *weapon)
 {
-#ifdef ZYR_WEAPON_KNOWN
 	return weapon ? &weapon->WeaponScriptData() : nullptr;
-#else
-	return nullptr;
-#endif
 }
 } // namespace
 
@@ -84,12 +74,8 @@ const char *CZYRPlayerAnimState::WeaponPrefix()
 
 bool CZYRPlayerAnimState::HoldsArmedGrenade()
 {
-#ifdef ZYR_WEAPON_KNOWN
 	CWeaponZYRBase *weapon = m_pHelpers ? m_pHelpers->ZYRAnim_GetActiveWeapon() : nullptr;
 	return weapon && weapon->IsGrenade() && weapon->IsGrenadeArmed();
-#else
-	return false;
-#endif
 }
 
 int CZYRPlayerAnimState::ChooseMainActivity()

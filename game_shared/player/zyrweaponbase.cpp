@@ -1,3 +1,5 @@
+// The game's weapon base, compiled into both libraries; the client's view,
+// aim and drawing operations are client/game/zyrweaponbase_view.cpp.
 #include "game_shared/player/zyrweaponbase.h"
 
 #include "engine/contents.h"
@@ -6,10 +8,48 @@
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
 #include "game_shared/weaponinfo.h"
-
-REGISTER_ENTITY_FACTORY(weapon_zyr_base, CWeaponZYRBase);
+#include "sharedweapon.h"
 
 #define ZYR_WEAPON_OFFSET(field) static_cast<int>(offsetof(CWeaponZYRBase, field))
+
+#ifdef CLIENT_DLL
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+namespace
+{
+ReceiveProp s_WeaponZYRBaseProps[5];
+ReceivePropTable s_WeaponZYRBaseTable;
+
+struct WeaponZYRBaseTable
+{
+	WeaponZYRBaseTable()
+	{
+		ReceiveProp *p = s_WeaponZYRBaseProps;
+		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
+		MakeReceivePropTable(p[1], "baseclass", 0, 0, C_BaseCombatWeapon::GetReceiveTable());
+		// The aimed flag is one byte: it stores 0 or 1.
+		MakeReceivePropIntegerWithSetter<bool>(p[2], "bAimed", ZYR_WEAPON_OFFSET(bAimed));
+		MakeReceivePropFloat(p[3], "m_fAccuracy", ZYR_WEAPON_OFFSET(m_fAccuracy), 4, 0, ReceiveProxy_FloatToFloat);
+		MakeReceivePropInteger(p[4], "m_iTeam2ViewModelIndex", ZYR_WEAPON_OFFSET(m_iTeam2ViewModelIndex), 4);
+		s_WeaponZYRBaseTable.Setup(p + 1, 4, "DT_WeaponZYRBase");
+	}
+} s_WeaponZYRBaseTables;
+
+CClientClassRecord s_WeaponZYRBaseClass("CWeaponZYRBase", CreateNetworkedEntityOf<C_WeaponZYRBase>, nullptr,
+	&s_WeaponZYRBaseTable);
+CClassMapRegistration<C_WeaponZYRBase> s_WeaponZYRBaseFactory("weapon_zyr_base", "C_WeaponZYRBase");
+} // namespace
+
+DEFINE_CLASS_RECORD_ACCESSORS(C_WeaponZYRBase, s_WeaponZYRBaseClass, s_WeaponZYRBaseTable)
+
+// The idle time overrides the framework weapon's entry and is never
+// compared; the second team's view model is a model index.
+BEGIN_PREDICTION_DESC(C_WeaponZYRBase)
+	DEFINE_PRED_FIELD(m_flTimeWeaponIdle, FIELD_FLOAT, FTYPEDESC_OVERRIDE | FTYPEDESC_NOERRORCHECK),
+	DEFINE_PRED_FIELD(m_iTeam2ViewModelIndex, FIELD_INTEGER, FTYPEDESC_INSENDTABLE | FTYPEDESC_MODELINDEX),
+END_PREDICTION_DESC()
+#else
+REGISTER_ENTITY_FACTORY(weapon_zyr_base, CWeaponZYRBase);
 
 BEGIN_SEND_TABLE(DT_WeaponZYRBase)
 	MakeSendPropTable("baseclass", 0, &DT_BaseCombatWeapon),
@@ -19,6 +59,7 @@ BEGIN_SEND_TABLE(DT_WeaponZYRBase)
 END_SEND_TABLE(DT_WeaponZYRBase)
 
 IMPLEMENT_SERVER_CLASS_RECORD(CWeaponZYRBase, DT_WeaponZYRBase)
+#endif
 
 namespace
 {
@@ -26,28 +67,41 @@ namespace
 const int kFSolidTrigger = 0x8;
 // Water or slime at a point, and slime alone.
 const int kContentsWaterOrSlime = CONTENTS_WATER | CONTENTS_SLIME;
-// The damage type of bullets, for their impact effects.
+// The damage type of bullets (the club's on the client), for their impact
+// effects.
 const int kDamageBullet = 128;
+#ifndef CLIENT_DLL
 const float kWaterSplashScale = 8.0f;
 // What the melee search's lines stop at: solid, window, grate, moveable,
 // monster, debris.
 const unsigned int kMeleeHullMask = 0x0600400B;
 const float kMeleeHullNoHitDistance = 1000000.0f;
+#endif
 } // namespace
 
+#ifdef CLIENT_DLL
+C_WeaponZYRBase *ToZYRWeapon(C_BaseEntity *entity)
+{
+	return dynamic_cast<C_WeaponZYRBase *>(entity);
+}
+#else
 CWeaponZYRBase *ToZYRWeapon(CBaseEntity *entity)
 {
 	return dynamic_cast<CWeaponZYRBase *>(entity);
 }
 
-CWeaponZYRBase::CWeaponZYRBase()
-{
-	CollisionProp()->AddSolidFlags(kFSolidTrigger);
-}
-
 CServerClassRecord *CWeaponZYRBase::GetNetworkClass()
 {
 	return &g_CWeaponZYRBase_ServerClass;
+}
+#endif
+
+CWeaponZYRBase::CWeaponZYRBase()
+{
+	CollisionProp()->AddSolidFlags(kFSolidTrigger);
+#ifdef CLIENT_DLL
+	SetPredictionEligible(true);
+#endif
 }
 
 void CWeaponZYRBase::SpawnEntity()
@@ -85,8 +139,10 @@ void CWeaponZYRBase::PrecacheAssets()
 		m_flMuzzleFlashScale = gameData->m_flTPMuzzleFlashScale;
 	// A script without a second-team view model names no model: there is
 	// nothing to precache, and the index is the one an empty name gets.
+	// The server precaches it; the client looks up the index the server
+	// precached (-1 when the model information does not know it).
 	const char *team2ViewModel = GetTeam2ViewModel();
-	m_iTeam2ViewModelIndex = team2ViewModel[0] ? PrecacheModelFile(team2ViewModel) : -1;
+	m_iTeam2ViewModelIndex = team2ViewModel[0] ? WeaponModelIndex(team2ViewModel) : -1;
 }
 
 void CWeaponZYRBase::ApplyViewModel()
@@ -94,8 +150,13 @@ void CWeaponZYRBase::ApplyViewModel()
 	CBaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
-	CBaseCombatCharacter *owner = m_hOwner.Get();
-	const bool secondTeam = owner && owner->IsPlayerClass() && owner->TeamNumber() == 3;
+	CBaseCombatCharacter *owner = OwnerCharacter();
+#ifdef CLIENT_DLL
+	const int team = owner ? owner->GetTeamNumberValue() : 0;
+#else
+	const int team = owner ? owner->TeamNumber() : 0;
+#endif
+	const bool secondTeam = owner && owner->IsPlayerClass() && team == 3;
 	viewModel->AssignWeaponModel(secondTeam ? GetTeam2ViewModel(m_nViewModelIndex) : GetViewModel(m_nViewModelIndex),
 		this);
 }
@@ -128,6 +189,13 @@ const char *CWeaponZYRBase::GetTeam2ViewModel(int)
 	return WeaponScriptData().szTeam2ViewModel;
 }
 
+#ifdef CLIENT_DLL
+void CWeaponZYRBase::CreateImpactEffect(CTraceResult &trace)
+{
+	if (!SplashWhereTraceEntersWater(trace.m_vecStart, trace.m_vecEnd))
+		PlayImpactForTrace(trace, kDamageBullet, nullptr);
+}
+#else
 void CWeaponZYRBase::TriggerOwnerAnimEvent()
 {
 	if (CZYRPlayer *player = ZyrOwner())
@@ -139,12 +207,15 @@ void CWeaponZYRBase::CreateImpactEffect(CTraceResult &trace)
 	if (!SplashWhereTraceEntersWater(trace.m_vecStart, trace.m_vecEnd))
 		UTIL_ApplyImpactAtTrace(trace, kDamageBullet);
 }
+#endif
 
 bool CWeaponZYRBase::SplashWhereTraceEntersWater(const Vector &start, const Vector &end)
 {
 	if ((enginetrace->GetPointContents(start) & kContentsWaterOrSlime) ||
 		!(enginetrace->GetPointContents(end) & kContentsWaterOrSlime))
 		return false;
+#ifndef CLIENT_DLL
+	// The server shows where the line enters the water.
 	CTraceResult trace;
 	UTIL_TraceLineIgnore(start, end, kContentsWaterOrSlime, m_hOwner.Get(), 0, &trace);
 	if (trace.m_flFraction < 1.0f)
@@ -156,9 +227,11 @@ bool CWeaponZYRBase::SplashWhereTraceEntersWater(const Vector &start, const Vect
 		data.m_fFlags = (trace.m_nContents & CONTENTS_SLIME) ? 1 : 0;
 		DispatchEffectToClients("watersplash", data);
 	}
+#endif
 	return true;
 }
 
+#ifndef CLIENT_DLL
 void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &maxs, CBaseEntity *ignore)
 {
 	const Vector start = trace.m_vecStart;
@@ -196,9 +269,11 @@ void FindMeleeHullHit(CTraceResult &trace, const Vector &mins, const Vector &max
 	}
 }
 
+#endif
+
 CZYRPlayer *CWeaponZYRBase::ZyrOwner() const
 {
-	return ToZYRPlayer(m_hOwner.Get());
+	return ToZYRPlayer(OwnerCharacter());
 }
 
 const CZYRWeaponInfo *CWeaponZYRBase::ZyrWeaponData() const
@@ -216,7 +291,9 @@ void CWeaponZYRBase::SetAimed(bool aimed)
 {
 	if (bAimed != aimed)
 	{
+#ifndef CLIENT_DLL
 		NoteNetworkVarChanged(&bAimed);
+#endif
 		bAimed = aimed;
 	}
 }

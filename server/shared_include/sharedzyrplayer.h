@@ -3,9 +3,7 @@
 // movement/zyrgamemovement.*: its class, sprint and jump energy, whether it
 // may move and whether it sits in a controlled entity, and ToZYRPlayer) and
 // the animation state (game_shared/player/zyrplayeranimstate.*: its throw
-// counter and its active game weapon's script and grenade state). Here the
-// server's CZYRPlayer and CWeaponZYRBase.
+// counter). Here the server's CZYRPlayer.
 #pragma once
 
 #include "server/game/zyrplayer.h"
-#include "game_shared/player/zyrweaponbase.h"

@@ -237,6 +237,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"ai_shot_bias_min", "-1.0", 0x2000, nullptr},
 	{"ai_shot_bias_max", "1.0", 0x2000, nullptr},
 	{"ai_debug_shoot_positions", "0", 0x6000, nullptr},
+	// The game's bullets.
+	{"sv_showimpacts", "0", 0x2000, "Shows client (red) and server (blue) bullet impact point"},
 	{"phys_pushscale", "0.1", 0x2000, nullptr},
 	{"cl_customsounds", "0", 0x0, "Enable customized player sound playback"},
 	// The client's entity simulation.

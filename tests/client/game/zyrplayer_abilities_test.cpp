@@ -10,12 +10,20 @@
 #include <vector>
 
 #include "client/core/engineinterfaces.h"
+#include "client/core/calljournal.h"
+#include "client/core/clientthinklist.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
+#include "host/studiomodel/mdlsource.h"
+#include "host/studiomodel/studiomodel.h"
+#include "server/testmodels.h"
+#include "tests/client/animation/animationfixture.h"
 #include "fakeengineclient.h"
 #include "host/sound/hostsound.h"
 #include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "testglobals.h"
+#include "tracedworld.h"
 
 namespace
 {
@@ -105,6 +113,13 @@ TEST_F(ClientZYRPlayerAbilitiesTest, ALeanReleasedHalfWayReturnsUprightInTheTime
 	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_RIGHT);
 	EXPECT_FLOAT_EQ(m_pPlayer->LeanViewRoll(), 20.0f);
 	EXPECT_NEAR(m_pPlayer->GetEyePoint().y - plain.y, 15.0f * right.y, 1e-3f);
+	// The camera rolls with it and sees at the default field of view.
+	Vector origin;
+	QAngle angles;
+	float fov = 0.0f;
+	m_pPlayer->ComputePlayerView(origin, angles, fov);
+	EXPECT_FLOAT_EQ(angles.z, 20.0f);
+	EXPECT_FLOAT_EQ(fov, 75.0f);
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, TheCloakFallsStandingRisesMovingAndFlickersAfterAShot)
@@ -214,6 +229,49 @@ TEST_F(ClientZYRPlayerAbilitiesTest, ShotsNoteTheirTimeAndAGrenadeThrowStopsAtTh
 	EXPECT_EQ(spew.DevText(), "FIRE!\nFIRE!\n");
 }
 
+TEST_F(ClientZYRPlayerAbilitiesTest, TheFieldOfViewIsTheGameWeaponsOr75WithoutOne)
+{
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
+	C_WeaponZYRBase *weapon = new C_WeaponZYRBase;
+	weapon->InitNetworkedEntity(5, 1);
+	weapon->m_flCurrentFov = 40.0f;
+	m_pPlayer->m_hActiveWeapon = weapon;
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 40.0f);
+	// Another weapon family: the default again.
+	C_BaseCombatWeapon *other = new C_BaseCombatWeapon;
+	other->InitNetworkedEntity(6, 1);
+	m_pPlayer->m_hActiveWeapon = other;
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
+	EXPECT_EQ(m_pPlayer->ActiveZYRWeapon(), nullptr);
+	m_pPlayer->m_hActiveWeapon = nullptr;
+	weapon->ReleaseObject();
+	other->ReleaseObject();
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ItsCreationThinksEveryFrameAndItsNetworkAnglesFollowItsOwn)
+{
+	m_pPlayer->OnDataChanged(DATA_UPDATE_CREATED);
+	const int handle = m_pPlayer->GetThinkListHandle();
+	ASSERT_NE(handle, INVALID_THINK_HANDLE);
+	ASSERT_NE(ClientThinkList()->GetEntry(handle), nullptr);
+	EXPECT_EQ(ClientThinkList()->GetEntry(handle)->m_flNextClientThink, CLIENT_THINK_ALWAYS);
+
+	m_pPlayer->SetLocalOrientation(QAngle(0.0f, 33.0f, 0.0f));
+	m_pPlayer->PostDataUpdate(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_EQ(m_pPlayer->m_angNetworkAngles.y, 33.0f);
+	ClientThinkList()->RemoveThinkable(m_pPlayer->GetRefEHandle());
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ItIsDrawnAtItsAnimationStatesAnglesUprightWhenRagdolled)
+{
+	EXPECT_EQ(&m_pPlayer->GetDrawAngles(), &m_pPlayer->AnimState()->RenderAngles());
+	m_pPlayer->m_nRenderFX = kRenderFxRagdoll;
+	const QAngle &upright = m_pPlayer->GetDrawAngles();
+	EXPECT_EQ(upright.x, 0.0f);
+	EXPECT_EQ(upright.y, 0.0f);
+	EXPECT_EQ(upright.z, 0.0f);
+}
+
 TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlayingTeamsAreDrawn)
 {
 	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
@@ -225,5 +283,134 @@ TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlaying
 	m_pPlayer->m_lifeState = 1;
 	m_pPlayer->m_iTeamNum = 2;
 	EXPECT_FALSE(m_pPlayer->WantsToBeDrawn());
+}
+
+// A floor at z = 0 and a wall 40 units to the left of a player at the
+// origin looking along +x.
+class ClientZYRPlayerRoomTest : public ClientZYRPlayerAbilitiesTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientZYRPlayerAbilitiesTest::SetUp();
+		ASSERT_TRUE(m_World.m_bLoaded);
+		m_pWorldEntity = new C_BaseEntity;
+		m_pWorldEntity->InitNetworkedEntity(0, 1);
+		m_pPlayer->m_vecViewOffset = Vector(0, 0, 60);
+		MakeLocal();
+	}
+	void TearDown() override
+	{
+		m_pWorldEntity->ReleaseObject();
+		ClientZYRPlayerAbilitiesTest::TearDown();
+	}
+
+	CTracedWorld m_World{"box -2048 -2048 -64 2048 2048 0\n"
+						 "box -100 40 0 100 100 200\n"};
+	C_BaseEntity *m_pWorldEntity = nullptr;
+};
+
+TEST_F(ClientZYRPlayerRoomTest, TheLocalPlayerLeansOnlyWhereItHasRoom)
+{
+	struct Case
+	{
+		int wish, state;
+	} cases[] = {
+		{ZYR_LEAN_REQUEST_LEFT, ZYR_LEAN_UPRIGHT}, // the wall is 40 units away: no room for 31 + 16
+		{ZYR_LEAN_REQUEST_RIGHT, ZYR_LEAN_GOING_RIGHT},
+		{3, ZYR_LEAN_UPRIGHT}, // no such lean
+	};
+	for (const Case &c : cases)
+	{
+		m_pPlayer->m_Lean = ZYRLeanState();
+		m_pPlayer->m_iLean = c.wish;
+		m_pPlayer->UpdateLean();
+		EXPECT_EQ(m_pPlayer->m_Lean.m_iState, c.state) << c.wish;
+	}
+	// Another player leans as the server says, wall or not.
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	m_pPlayer->m_Lean = ZYRLeanState();
+	m_pPlayer->m_iLean = ZYR_LEAN_REQUEST_LEFT;
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_GOING_LEFT);
+}
+
+TEST_F(ClientZYRPlayerRoomTest, TheWorldUnderTheCrosshairIsNoFriendlyTarget)
+{
+	m_pPlayer->m_iFriendlyTarget = 5;
+	m_pPlayer->m_bHasFriendlyTarget = true;
+	// Looking at the wall.
+	m_pPlayer->SetAbsoluteAngles(QAngle(0.0f, 90.0f, 0.0f));
+	m_pPlayer->UpdateFriendlyTarget();
+	EXPECT_EQ(m_pPlayer->FriendlyTarget(), 0);
+	EXPECT_FALSE(m_pPlayer->m_bHasFriendlyTarget);
+}
+
+// Another player on a floor, its model's "muzzle_flash" attachment 50 units
+// up looking along +x, and a wall 100 units ahead.
+class ClientZYRPlayerWeaponLightTest : public ClientAnimationTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		ASSERT_TRUE(m_World.m_bLoaded);
+		MdlModel model = testmodels::OneBoneModel("zyr_light.mdl");
+		MdlAttachment muzzle;
+		muzzle.name = "muzzle_flash";
+		muzzle.origin = Vector(0.0f, 0.0f, 50.0f);
+		model.attachments.push_back(muzzle);
+		MdlSequence idle;
+		idle.label = "idle";
+		model.sequences.push_back(idle);
+		std::vector<uint8> bytes;
+		std::string error;
+		ASSERT_TRUE(WriteStudioModel(model, bytes, &error)) << error;
+		m_Host.GetModelInfo().GetStudioModels().Add("models/zyr_light.mdl", bytes);
+		m_pPlayer = Make<C_ZYRPlayer>("models/zyr_light.mdl");
+		m_pPlayer->AssignSequence(0);
+		CallJournal_Clear();
+		CallJournal_RecordFrames(true);
+	}
+	void TearDown() override
+	{
+		CallJournal_Clear();
+		ClientAnimationTest::TearDown();
+	}
+	int BeamsRecorded()
+	{
+		int beams = 0;
+		for (int i = 0; i < CallJournal_Count(); ++i)
+			beams += std::string(CallJournal_At(i)) == "C_ZYRPlayer weapon light beam";
+		return beams;
+	}
+
+	CTracedWorld m_World{"box -2048 -2048 -64 2048 2048 0\n"
+						 "box 100 -2048 0 200 2048 200\n"};
+	C_ZYRPlayer *m_pPlayer = nullptr;
+};
+
+TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeets)
+{
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(BeamsRecorded(), 0);
+	EXPECT_EQ(m_Host.GetEffects().FindDynamicLight(0), nullptr);
+
+	m_pPlayer->AddEffectFlags(EF_DIMLIGHT);
+	m_pPlayer->UpdateFrameEffects();
+	EXPECT_EQ(BeamsRecorded(), 1);
+	const DynamicLight *light = m_Host.GetEffects().FindDynamicLight(0);
+	ASSERT_NE(light, nullptr);
+	EXPECT_NEAR(light->m_vecOrigin.x, 100.0f, 0.1f);
+	EXPECT_NEAR(light->m_vecOrigin.z, 50.0f, 0.1f);
+	EXPECT_FLOAT_EQ(light->m_flRadius, 50.0f);
+	EXPECT_EQ(light->m_Red, 200);
+	EXPECT_FLOAT_EQ(light->m_flDie, Now() + 0.1f);
+
+	// The local player's own light is the flashlight's business.
+	C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+	m_pPlayer->UpdateFrameEffects();
+	C_BaseEntity::SetLocalPlayerEntity(nullptr);
+	EXPECT_EQ(BeamsRecorded(), 1);
 }
 } // namespace

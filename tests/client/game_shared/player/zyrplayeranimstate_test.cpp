@@ -9,6 +9,7 @@
 
 #include "tests/client/animation/animationfixture.h"
 #include "client/game/zyrplayer.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "engine/studio.h"
 #include "game_shared/activityregistry.h"
 #include "host/studiomodel/mdlsource.h"
@@ -16,6 +17,7 @@
 #include "server/testmodels.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
+#include "tier1/strtools.h"
 
 extern ConVar cl_showanimstate;
 extern ConVar cl_showanimstate_log;
@@ -34,7 +36,7 @@ MdlModel GamePlayerModel()
 	{
 		const char *label, *activity;
 	} sequences[] = {{"idle", "ACT_IDLE"}, {"walk", "ACT_WALK"}, {"run", "ACT_RUN"}, {"crouch_run", "ACT_RUN_CROUCH"},
-		{"idle_shoot_Pistol", ""}, {"reload_m4", ""}};
+		{"idle_shoot_Pistol", ""}, {"reload_m4", ""}, {"reload_Rifle", ""}, {"run_upper_Pistol", ""}};
 	for (const auto &entry : sequences)
 	{
 		MdlSequence sequence;
@@ -70,6 +72,20 @@ protected:
 		C_BaseEntity::SetLocalPlayerEntity(nullptr);
 		FreeActivityRegistry();
 		ClientAnimationTest::TearDown();
+		ResetWeaponInfoTable();
+	}
+	// A game weapon in hand whose script's animation prefix is the one
+	// given.
+	C_WeaponZYRBase *Arm(const char *prefix)
+	{
+		C_WeaponZYRBase *weapon = Make<C_WeaponZYRBase>("models/zyr_player.mdl");
+		weapon->m_hWeaponScript = AcquireWeaponInfoSlot("weapon_animtest");
+		FileWeaponInfo_t *script = WeaponInfoFromHandle(weapon->m_hWeaponScript);
+		script->bParsedScript = true;
+		V_CopyString(script->szAnimationPrefix, prefix, sizeof(script->szAnimationPrefix));
+		weapon->m_hOwner = m_pPlayer->GetRefEHandle();
+		m_pPlayer->m_hActiveWeapon = weapon;
+		return weapon;
 	}
 
 	C_ZYRPlayer *m_pPlayer = nullptr;
@@ -130,6 +146,32 @@ TEST_F(ClientZYRPlayerAnimStateTest, AGestureAdvancesOnItsLayerUntilItsCyclePass
 	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_RELOAD);
 	EXPECT_FALSE(m_pState->m_bReloading);
 	EXPECT_EQ(m_pState->m_iReloadSequence, -1);
+}
+
+TEST_F(ClientZYRPlayerAnimStateTest, AReloadFallsBackToTheM4sWhenTheModelLacksTheWeaponsOwn)
+{
+	struct Case
+	{
+		const char *prefix;
+		int expected;
+	} cases[] = {
+		{"Rifle", 6},  // the model has "reload_Rifle"
+		{"Shotgun", 5}, // it has no "reload_Shotgun": "reload_m4"
+	};
+	for (const Case &c : cases)
+	{
+		Arm(c.prefix);
+		EXPECT_EQ(m_pPlayer->ActiveZYRWeapon(), m_pPlayer->ActiveWeapon());
+		m_pState->m_bReloading = false;
+		m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_RELOAD);
+		EXPECT_EQ(m_pState->m_iReloadSequence, c.expected) << c.prefix;
+		EXPECT_TRUE(m_pState->m_bReloading) << c.prefix;
+	}
+	// The aim layer of a running player names the weapon's prefix.
+	Arm("Pistol");
+	m_pState->m_eMainActivity = ZYR_ACT_RUN;
+	float cycle = 0.0f, weight = 0.0f;
+	EXPECT_EQ(m_pState->ChooseUpperBodySequence(cycle, weight, false), 7);
 }
 
 TEST_F(ClientZYRPlayerAnimStateTest, TheFrameStepsTheLeanOfOtherPlayersOnly)

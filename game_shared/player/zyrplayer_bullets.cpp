@@ -20,20 +20,22 @@
 //
 // A script "Penetration" of 0 (or less) would divide by zero: such a bullet
 // does not penetrate at all, and the first object hit takes the full damage.
+//
+// Both libraries trace the same segments and probes, so a client predicts
+// where its shots stop. The server deals the damage and shows no effects
+// (every client draws its own); the client deals none and shows the
+// effects: a tracer when the first 144 units in front of the muzzle are
+// clear, a splash where a segment meets water or slime, the impact of each
+// entry and exit, and through flesh blood behind the exit.
 #include "game_shared/player/firebullets.h"
-#include "server/core/engineinterfaces.h"
-#include "game_shared/entity/bullets.h"
-#include "game_shared/entity/multidamage.h"
-#include "game_shared/entity/takedamageinfo.h"
-#include "server/core/util/debugdraw.h"
+
+#include "engine/ienginetrace.h"
+#include "engine/iphysicssurfaceprops.h"
+#include "game_shared/util/bloodeffects.h"
 #include "game_shared/util/tracefilter.h"
 #include "game_shared/util/traces.h"
-#include "server/effects/effectdispatch.h"
-#include "server/effects/utileffects.h"
-#include "server/game/zyrplayer.h"
-#include "server/physics/physicshook.h"
-#include "engine/iphysicssurfaceprops.h"
-#include "engine/ienginetrace.h"
+#include "sharedfirebullets.h"
+#include "sharedphysics.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -52,9 +54,20 @@ constexpr float kBloodTraceLengthPerDamage = 4.0f;
 
 char MaterialLetterOf(const CTraceResult &trace)
 {
-	if (!g_pSurfaceProps)
+	IPhysicsSurfaceProps *props = SharedSurfaceProps();
+	if (!props)
 		return 0;
-	return static_cast<char>(g_pSurfaceProps->GetGameMaterial(trace.m_Surface.m_nSurfaceProps));
+	return static_cast<char>(props->GetGameMaterial(trace.m_Surface.m_nSurfaceProps));
+}
+
+// The impact effect of a trace, as each library plays it.
+void ImpactAt(CTraceResult &trace)
+{
+#ifdef CLIENT_DLL
+	PlayImpactForTrace(trace, kImpactDamageBits, nullptr);
+#else
+	UTIL_ApplyImpactAtTrace(trace, kImpactDamageBits);
+#endif
 }
 
 void TraceSegment(const Vector &start, const Vector &end, unsigned int mask, CTraceFilterSimple &filter,
@@ -81,10 +94,14 @@ void EntryEffects(const Vector &start, CTraceResult &trace, CTraceFilterSimple &
 		data.m_flScale = random_stream ? random_stream->RandomFloat(8.0f, 12.0f) : 8.0f;
 		if (water.m_nContents & kSlimeContents)
 			data.m_fFlags |= 1;
+#ifdef CLIENT_DLL
+		DispatchEffectToPAS("gunshotsplash", data);
+#else
 		DispatchEffectToClients("gunshotsplash", data);
+#endif
 	}
 	else if (!(trace.m_Surface.m_nFlags & kNoImpactSurfaceFlags))
-		UTIL_ApplyImpactAtTrace(trace, kImpactDamageBits);
+		ImpactAt(trace);
 }
 
 // A probe stopped where it started: it began inside a hit box (or lies
@@ -121,7 +138,7 @@ bool ProbeForExit(CBaseEntity *shooter, const CTraceResult &hit, const Vector &d
 void ExitEffects(CTraceResult &probe, char entryLetter, const Vector &direction, int damage,
 	CTraceFilterSimple &filter)
 {
-	UTIL_ApplyImpactAtTrace(probe, kImpactDamageBits);
+	ImpactAt(probe);
 	if (entryLetter != 'F')
 		return;
 	UTIL_BloodDrips(probe.m_vecEnd, direction, BLOOD_COLOR_RED, damage);
@@ -129,12 +146,39 @@ void ExitEffects(CTraceResult &probe, char entryLetter, const Vector &direction,
 	TraceSegment(probe.m_vecEnd, probe.m_vecEnd + direction * (kBloodTraceLengthPerDamage * static_cast<float>(damage)),
 		MASK_BULLET_BLOOD, filter, blood);
 	if (blood.m_flFraction < 1.0f)
+	{
+#ifdef CLIENT_DLL
+		if (UTIL_ShouldShowBlood(BLOOD_COLOR_RED) && blood.m_pEnt)
+			blood.m_pEnt->ApplyDecalTrace(&blood, "Blood");
+#else
 		UTIL_PlaceBloodDecal(blood, BLOOD_COLOR_RED);
+#endif
+	}
 }
+
+#ifdef CLIENT_DLL
+// The tracer starts 144 units in front of the muzzle and is drawn only when
+// those units are clear; it runs to where the segment from there stops.
+void DrawTracer(CBaseEntity *shooter, CBaseEntity *attacker, const Vector &start, const Vector &end,
+	const Vector &direction)
+{
+	constexpr float kTracerStart = 144.0f;
+	constexpr float kTracerSpeed = 6500.0f;
+	CTraceFilterSimple filter(shooter, 0);
+	const Vector from = start + direction * kTracerStart;
+	CTraceResult muzzle;
+	UTIL_TraceLineFilter(start, from, MASK_BULLET_SEGMENT, &filter, &muzzle);
+	if (muzzle.m_flFraction < 1.0f)
+		return;
+	CTraceResult rest;
+	UTIL_TraceLineFilter(from, end, MASK_BULLET_SEGMENT, &filter, &rest);
+	UTIL_MakeTracer(from, rest.m_vecEnd, attacker->EntityIndex(), -1, kTracerSpeed, true);
+}
+#endif
 } // namespace
 
 void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, int damage, int ammoType,
-	float penetration, CBaseEntity *attacker, bool doEffects, float x, float y, bool /*tracer*/)
+	float penetration, CBaseEntity *attacker, bool doEffects, float x, float y, bool tracer)
 {
 	if (!attacker)
 		attacker = this;
@@ -142,6 +186,13 @@ void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, 
 	AnglesToVectors(angles, &forward, &right, &up);
 	Vector direction = forward + right * (spread * x) + up * (spread * y);
 	VectorNormalize(direction);
+#ifdef CLIENT_DLL
+	if (tracer)
+		DrawTracer(this, attacker, origin, origin + direction * BULLET_MAX_RANGE, direction);
+#else
+	// The server draws no tracers: each client draws its own.
+	(void)tracer;
+#endif
 
 	const bool penetrates = penetration > 0.0f;
 	float power = penetration;
@@ -180,6 +231,7 @@ void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, 
 
 		// Asked before the damage, which may remove what was hit.
 		const bool hitPlayer = trace.m_pEnt && trace.m_pEnt->IsPlayerClass();
+#ifndef CLIENT_DLL
 		float dealt = penetrates ? static_cast<float>(damage) * power / penetration : static_cast<float>(damage);
 		const float least = BULLET_MIN_DAMAGE_FRACTION * static_cast<float>(damage);
 		if (dealt < least)
@@ -192,6 +244,10 @@ void CZYRPlayer::TraceBullet(Vector origin, const QAngle &angles, float spread, 
 			trace.m_pEnt->FilteredTracedHit(info, direction, &trace);
 		TraceDamageToTriggers(info, trace.m_vecStart, trace.m_vecEnd, direction);
 		ApplyPendingMultiDamage();
+#else
+		// The client deals no damage: the damage only sizes the blood.
+		(void)ammoType;
+#endif
 
 		if (hitPlayer || !exited || power <= 0.0f)
 			break;

@@ -29,7 +29,15 @@
 // The view kick seeds the shared generator with the seed's low 8 bits and
 // draws from the engine's stream ("VEngineRandom001", the same stream), so
 // it repeats on the predicting client. Kicks that move the view angles are
-// drawn and dropped here: the client applies them to its own aim.
+// drawn and dropped on the server; the client turns its own view with them
+// (the engine's view angles = the eye angles + the kick; the PZ's punch also
+// turns the unaimed view back by the punch), on a command's first
+// prediction only: a command predicted again must not turn the view again.
+//
+// The client's guns ("C_" + the name) predict the same shot with tracer 0
+// (other clients draw the tracer the server announces), their third-person
+// muzzle flash and the last shot's time; the Dodoz does not idle while
+// aimed.
 //
 // The SMAC's reload does nothing and answers true: its clip is never
 // refilled (kept as the game plays it).
@@ -118,10 +126,49 @@ struct ZyrFirearmTraits
 	bool pistol = false;     // IsPistol; may always be dropped
 	bool canAim = true;      // CanAim and AllowsAimZoom
 	bool boltCycle = false;  // the SRS: a bolt pull after the trigger is released after a shot
+	// Client only: the punch also turns the unaimed view back by itself (the
+	// PZ); the gun does not idle while aimed (the Dodoz).
+	bool punchTurnsViewUnaimed = false;
+	bool idlesWhileAimed = true;
 };
 
 // Declares one gun: its identity and the operations every gun overrides; the
-// behaviour comes from its traits (zyrfirearms.cpp).
+// behaviour comes from its traits (zyrfirearms.cpp). The client's classes
+// are "C_" + the name (C_WeaponMX); both libraries' classes declare the
+// network class name (CWeaponMX).
+#define ZYR_FIREARM_STRING(name) #name
+#ifdef CLIENT_DLL
+#define CWeaponAA13 C_WeaponAA13
+#define CWeaponDodoz C_WeaponDodoz
+#define CWeaponDodozScoped C_WeaponDodozScoped
+#define CWeaponKyla C_WeaponKyla
+#define CWeaponM41 C_WeaponM41
+#define CWeaponM41L C_WeaponM41L
+#define CWeaponMilso C_WeaponMilso
+#define CWeaponMPN C_WeaponMPN
+#define CWeaponMX C_WeaponMX
+#define CWeaponMXSilenced C_WeaponMXSilenced
+#define CWeaponPZ C_WeaponPZ
+#define CWeaponSMAC C_WeaponSMAC
+#define CWeaponSRM C_WeaponSRM
+#define CWeaponSRM_S C_WeaponSRM_S
+#define CWeaponSRS C_WeaponSRS
+#define CWeaponTachi C_WeaponTachi
+#define CWeaponRU68C C_WeaponRU68C
+#define CWeaponRU68L C_WeaponRU68L
+#define CWeaponRU68S C_WeaponRU68S
+#define DECLARE_ZYR_FIREARM_NETWORK(gunClass)                                                  \
+	const char *GetNetworkClassName() override { return ZYR_FIREARM_STRING(gunClass); }       \
+	CClientClassRecord *GetNetworkClass() override;                                            \
+	static ReceivePropTable *GetReceiveTable();                                                \
+	DECLARE_PREDICTION_DESC()                                                                  \
+	void IdleUpdate() override;
+#else
+#define DECLARE_ZYR_FIREARM_NETWORK(gunClass)                                                  \
+	const char *GetNetworkClassName() override { return ZYR_FIREARM_STRING(gunClass); }       \
+	CServerClassRecord *GetNetworkClass() override;                                            \
+	int NetworkClassDeclared() override { return 0; }
+#endif
 #define DECLARE_ZYR_FIREARM(gunClass)                                                      \
 	class gunClass : public CWeaponZyrBaseFirearm                                          \
 	{                                                                                      \
@@ -129,9 +176,7 @@ struct ZyrFirearmTraits
 		typedef CWeaponZyrBaseFirearm BaseClass;                                           \
 		gunClass();                                                                        \
 		const char *GetDeclaredClassName() override { return #gunClass; }                 \
-		const char *GetNetworkClassName() override { return #gunClass; }                  \
-		CServerClassRecord *GetNetworkClass() override;                                    \
-		int NetworkClassDeclared() override { return 0; }                                  \
+		DECLARE_ZYR_FIREARM_NETWORK(gunClass)                                              \
 		bool TakeOut() override;                                                           \
 		bool StartReload() override;                                                       \
 		void FirePrimary() override;                                                       \

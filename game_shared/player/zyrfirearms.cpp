@@ -1,14 +1,14 @@
-#include "server/game/zyrfirearms.h"
+#include "game_shared/player/zyrfirearms.h"
 
+#include "game_shared/entity/bullets.h"
 #include "game_shared/player/firebullets.h"
 #include "game_shared/weaponinfo.h"
-#include "server/core/engineinterfaces.h"
-#include "game_shared/entity/bullets.h"
-#include "server/core/level/entityfactory.h"
-#include "server/core/net/serverclass.h"
-#include "server/game/zyrplayer.h"
-#include "server/player/precacheregistration.h"
+#include "sharedzyrfirearms.h"
 #include "vstdlib/random.h"
+
+#ifdef CLIENT_DLL
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+#endif
 
 namespace
 {
@@ -31,6 +31,30 @@ float EngineRandomFloat(float low, float high)
 {
 	return random_stream ? random_stream->RandomFloat(low, high) : RandomFloat(low, high);
 }
+
+#ifdef CLIENT_DLL
+// The client's precache of a weapon class by its classname at level load:
+// a weapon of the class precaches its script, models and sounds.
+void PrecacheWeaponClass(const char *classname)
+{
+	C_BaseEntity *weapon = GetClientClassMap()->CreateByMapName(classname);
+	if (!weapon)
+		return;
+	weapon->PrecacheAssets();
+	weapon->ReleaseObject();
+}
+
+// A kick that turns the view sets the engine's view angles; prediction runs
+// a command again after each network update, and each run would turn the
+// view once more, so only a command's first prediction turns it.
+void TurnViewOnce(const QAngle &angles)
+{
+	if (prediction && prediction->IsPredicting() && !prediction->IsFirstPredictionOfCommand())
+		return;
+	if (engine)
+		engine->SetViewAngles(angles);
+}
+#endif
 
 int ShotActivity(const ZyrFirearmTraits &traits, int shotsFired, int clipAfterShot)
 {
@@ -124,9 +148,13 @@ struct ZyrFirearmFamily
 		const int activity = gun.m_iClip1 > 0 ? ACT_VM_RELOAD : ACT_VM_RELOAD_EMPTY;
 		if (!gun.BeginDefaultReload(gun.GetClipSize(), gun.GetClip2Size(), activity))
 			return false;
+#ifdef CLIENT_DLL
+		player->SetPlayerAnimation(PLAYER_ANIM_RELOAD);
+#else
 		player->SetAnimation(PLAYER_ANIM_RELOAD);
 		gun.SetAimed(false);
 		gun.TriggerOwnerAnimEvent();
+#endif
 		player->m_iShotsFired = 0;
 		gun.m_bEmptyIdleArmed = false;
 		gun.SetAccuracy(kSettledAccuracy);
@@ -161,13 +189,22 @@ struct ZyrFirearmFamily
 		}
 		gun.SetClip1(gun.m_iClip1 - 1);
 		gun.PlayViewModelActivity(ShotActivity(traits, player->m_iShotsFired, gun.m_iClip1));
+#ifdef CLIENT_DLL
+		player->SetPlayerAnimation(PLAYER_ANIM_ATTACK1);
+		// The predicted shot draws no tracer (other clients draw the one the
+		// server announces).
+		const Vector source = player->GetEyePoint();
+		const bool tracer = false;
+#else
 		player->SetAnimation(PLAYER_ANIM_ATTACK1);
+		const Vector source = player->WeaponFirePosition();
+		const bool tracer = traits.tracer;
+#endif
 
 		const QAngle &eye = player->GetEyeOrientation();
 		const QAngle &punch = player->m_Local.m_vecPunchAngle;
 		const QAngle aim(eye.x + punch.x, eye.y + punch.y, eye.z + punch.z);
-		FX_FireBullets(player->EntityIndex(), player->WeaponFirePosition(), aim, gun.GetWeaponId(), 0, ShotSeed(),
-			spread, traits.tracer);
+		FX_FireBullets(player->EntityIndex(), source, aim, gun.GetWeaponId(), 0, ShotSeed(), spread, tracer);
 
 		float accuracy = gun.m_fAccuracy + kShotAccuracyCost;
 		if (accuracy > gun.m_flAccuracyMax)
@@ -175,12 +212,21 @@ struct ZyrFirearmFamily
 		gun.SetAccuracy(accuracy);
 
 		if (traits.flash != ZYR_FLASH_NONE)
+		{
+#ifdef CLIENT_DLL
+			player->TriggerMuzzleFlash();
+#else
 			player->ShowMuzzleFlash();
+#endif
+		}
 		player->ResetViewPunch(0.0f);
 		if (traits.flash == ZYR_FLASH_BOTH || (traits.flash == ZYR_FLASH_MUZZLE_FIRE_UNAIMED && !gun.bAimed))
 			gun.ShowFireFlash();
 
 		gun.m_flSpreadBase = now;
+#ifdef CLIENT_DLL
+		gun.m_flLastShotTime = now;
+#endif
 		const float cycle = data ? data->m_flCycleTime : 0.0f;
 		gun.SetNextPrimaryAttack(now + cycle);
 		gun.SetNextSecondaryAttack(now + cycle);
@@ -196,12 +242,35 @@ struct ZyrFirearmFamily
 		CZYRPlayer *player = gun.ZyrOwner();
 		if (!player)
 			return;
-		const QAngle kick = DrawZyrFirearmViewKick(gun, Gun::s_Traits);
+		const ZyrFirearmTraits &traits = Gun::s_Traits;
+		const QAngle kick = DrawZyrFirearmViewKick(gun, traits);
+#ifdef CLIENT_DLL
+		const QAngle &eye = player->GetEyeOrientation();
+		if (traits.kickMovesView)
+		{
+			TurnViewOnce(QAngle(eye.x + kick.x, eye.y + kick.y, eye.z));
+			return;
+		}
+		player->AddViewPunch(kick);
+		if (traits.punchTurnsViewUnaimed && !gun.bAimed)
+			TurnViewOnce(QAngle(eye.x - kick.x, eye.y - kick.y, eye.z));
+#else
 		// A kick that turns the view belongs to the client's own aim; the
 		// server has drawn it only to keep the stream in step.
-		if (!Gun::s_Traits.kickMovesView)
+		if (!traits.kickMovesView)
 			player->AddViewPunch(kick);
+#endif
 	}
+
+#ifdef CLIENT_DLL
+	template <class Gun>
+	static void IdleUpdate(Gun &gun)
+	{
+		if (!Gun::s_Traits.idlesWhileAimed && gun.bAimed)
+			return;
+		gun.BaseClass::IdleUpdate();
+	}
+#endif
 
 	template <class Gun>
 	static void PostFrameUpdate(Gun &gun)
@@ -240,15 +309,8 @@ struct ZyrFirearmFamily
 
 // One gun's registrations (network class with its table, entity factory,
 // precache) and its operations, all handed to the family.
-#define IMPLEMENT_ZYR_FIREARM(gunClass, tableName, classname)                                        \
-	BEGIN_SEND_TABLE(tableName)                                                                      \
-		MakeSendPropTable("baseclass", 0, &DT_WeaponZyrBaseFirearm),                                 \
-	END_SEND_TABLE(tableName)                                                                        \
-	IMPLEMENT_SERVER_CLASS_RECORD(gunClass, tableName)                                               \
-	REGISTER_ENTITY_FACTORY(classname, gunClass);                                                    \
-	static PrecacheRegistration s_##gunClass##Precache(PrecacheClassByName, #classname);             \
+#define IMPLEMENT_ZYR_FIREARM_OPERATIONS(gunClass)                                                   \
 	gunClass::gunClass() { ZyrFirearmFamily::Construct(*this); }                                     \
-	CServerClassRecord *gunClass::GetNetworkClass() { return &g_##gunClass##_ServerClass; }          \
 	bool gunClass::TakeOut() { return ZyrFirearmFamily::TakeOut(*this); }                            \
 	bool gunClass::StartReload() { return ZyrFirearmFamily::StartReload(*this); }                    \
 	void gunClass::FirePrimary() { ZyrFirearmFamily::FirePrimary(*this); }                           \
@@ -260,6 +322,45 @@ struct ZyrFirearmFamily
 	bool gunClass::CanAim() { return s_Traits.canAim; }                                              \
 	bool gunClass::AllowsAimZoom() { return s_Traits.canAim; }                                       \
 	bool gunClass::IsFullAuto() { return ZyrFirearmFamily::IsFullAuto(*this); }
+#ifdef CLIENT_DLL
+// The client's table holds only the firearm base's ("baseclass"); nothing
+// beyond the base's fields is predicted.
+#define IMPLEMENT_ZYR_FIREARM(gunClass, tableName, classname)                                        \
+	namespace                                                                                        \
+	{                                                                                                \
+	ReceiveProp s_##gunClass##Props[2];                                                              \
+	ReceivePropTable s_##gunClass##Table;                                                            \
+	struct gunClass##Table                                                                           \
+	{                                                                                                \
+		gunClass##Table()                                                                            \
+		{                                                                                            \
+			MakeReceivePropInteger(s_##gunClass##Props[0], "should_never_see_this", 0, 4);           \
+			MakeReceivePropTable(s_##gunClass##Props[1], "baseclass", 0, 0,                          \
+				C_WeaponZyrBaseFirearm::GetReceiveTable());                                          \
+			s_##gunClass##Table.Setup(s_##gunClass##Props + 1, 1, #tableName);                       \
+		}                                                                                            \
+	} s_##gunClass##Tables;                                                                          \
+	CClientClassRecord s_##gunClass##Class(#gunClass, CreateNetworkedEntityOf<gunClass>, nullptr,     \
+		&s_##gunClass##Table);                                                                       \
+	CClassMapRegistration<gunClass> s_##gunClass##Factory(#classname, ZYR_FIREARM_STRING(gunClass)); \
+	CPrecacheRegistration s_##gunClass##Precache(PrecacheWeaponClass, #classname);                   \
+	}                                                                                                \
+	DEFINE_CLASS_RECORD_ACCESSORS(gunClass, s_##gunClass##Class, s_##gunClass##Table)                \
+	BEGIN_PREDICTION_DESC(gunClass)                                                                  \
+	END_PREDICTION_DESC()                                                                            \
+	void gunClass::IdleUpdate() { ZyrFirearmFamily::IdleUpdate(*this); }                             \
+	IMPLEMENT_ZYR_FIREARM_OPERATIONS(gunClass)
+#else
+#define IMPLEMENT_ZYR_FIREARM(gunClass, tableName, classname)                                        \
+	BEGIN_SEND_TABLE(tableName)                                                                      \
+		MakeSendPropTable("baseclass", 0, &DT_WeaponZyrBaseFirearm),                                 \
+	END_SEND_TABLE(tableName)                                                                        \
+	IMPLEMENT_SERVER_CLASS_RECORD(gunClass, tableName)                                               \
+	REGISTER_ENTITY_FACTORY(classname, gunClass);                                                    \
+	static PrecacheRegistration s_##gunClass##Precache(PrecacheClassByName, #classname);             \
+	CServerClassRecord *gunClass::GetNetworkClass() { return &g_##gunClass##_ServerClass; }          \
+	IMPLEMENT_ZYR_FIREARM_OPERATIONS(gunClass)
+#endif
 
 // The family's constants, each gun by its differences from the MX's.
 const ZyrFirearmTraits CWeaponAA13::s_Traits = {
@@ -271,6 +372,7 @@ const ZyrFirearmTraits CWeaponDodoz::s_Traits = {
 	.aimedScale = 0.01745f, .aimedOffset = 0.00873f, .scale = 0.03487f, .offset = 0.02618f,
 	.activity = ZYR_SHOTACT_PRIMARY,
 	.pitchLow = -0.5f, .pitchHigh = -0.25f,
+	.idlesWhileAimed = false,
 };
 const ZyrFirearmTraits CWeaponDodozScoped::s_Traits = {
 	.weaponId = 17, .initialAccuracy = 0.6f, .speedFactor = 0.8f,
@@ -287,14 +389,14 @@ const ZyrFirearmTraits CWeaponKyla::s_Traits = {
 	.pistol = true,
 };
 const ZyrFirearmTraits CWeaponM41::s_Traits = {
-	.weaponId = 20, .glyph = 'h', .initialAccuracy = 0.9f,
+	.weaponId = 20, .glyph = 'h', .glyphMode1 = 'h', .initialAccuracy = 0.9f,
 	.trigger = ZYR_TRIGGER_SINGLE, .activity = ZYR_SHOTACT_RECOIL2,
 	.kickWhen = ZYR_KICK_NEVER, .kickMovesView = true, .pitchLow = -0.5f, .pitchHigh = 0.0f, .yawLow = -0.5f,
 	.yawHigh = 0.5f, .kickFactorAimed = 1.5f, .kickFactorUnaimed = 1.0f,
 	.deployResetsShots = false,
 };
 const ZyrFirearmTraits CWeaponM41L::s_Traits = {
-	.weaponId = 21, .glyph = 'h', .initialAccuracy = 0.9f,
+	.weaponId = 21, .glyph = 'h', .glyphMode1 = 'h', .initialAccuracy = 0.9f,
 	.aimedScale = 0.01745f,
 	.trigger = ZYR_TRIGGER_SINGLE, .activity = ZYR_SHOTACT_RECOIL2, .flash = ZYR_FLASH_MUZZLE_FIRE_UNAIMED,
 	.kickWhen = ZYR_KICK_AIMED, .kickMovesView = true, .pitchLow = -0.5f, .pitchHigh = 0.0f, .yawLow = -0.5f,
@@ -325,6 +427,7 @@ const ZyrFirearmTraits CWeaponPZ::s_Traits = {
 	.aimedScale = 0.01309f, .aimedOffset = 0.00436f, .scale = 0.02617f, .offset = 0.01745f,
 	.tracer = true,
 	.pitchHigh = 0.75f,
+	.punchTurnsViewUnaimed = true,
 };
 const ZyrFirearmTraits CWeaponSMAC::s_Traits = {
 	.weaponId = 19, .initialAccuracy = 0.6f, .speedFactor = 0.8f,
@@ -343,7 +446,7 @@ const ZyrFirearmTraits CWeaponSRM_S::s_Traits = {
 	.flash = ZYR_FLASH_NONE,
 };
 const ZyrFirearmTraits CWeaponSRS::s_Traits = {
-	.weaponId = 28, .glyph = 'h', .firesUnderwater = true, .initialAccuracy = 0.9f,
+	.weaponId = 28, .glyph = 'h', .glyphMode1 = 'h', .firesUnderwater = true, .initialAccuracy = 0.9f,
 	.aimedScale = 0.00873f, .scale = 0.05226f,
 	.trigger = ZYR_TRIGGER_SINGLE, .activity = ZYR_SHOTACT_RECOIL2, .flash = ZYR_FLASH_MUZZLE_FIRE_UNAIMED,
 	.kickMovesView = true, .pitchLow = -0.5f, .pitchHigh = 0.0f, .yawLow = -0.5f, .yawHigh = 0.5f,
@@ -361,7 +464,7 @@ const ZyrFirearmTraits CWeaponRU68C::s_Traits = {
 	.weaponId = 7, .firesUnderwater = true, .initialAccuracy = 0.75f, .speedFactor = 0.8f,
 };
 const ZyrFirearmTraits CWeaponRU68L::s_Traits = {
-	.weaponId = 8, .glyph = 'h', .initialAccuracy = 0.9f,
+	.weaponId = 8, .glyph = 'h', .glyphMode1 = 'h', .initialAccuracy = 0.9f,
 	.aimedScale = 0.01745f,
 	.trigger = ZYR_TRIGGER_SINGLE, .activity = ZYR_SHOTACT_RECOIL2, .flash = ZYR_FLASH_MUZZLE_FIRE_UNAIMED,
 	.kickWhen = ZYR_KICK_AIMED, .kickMovesView = true, .pitchLow = -0.5f, .pitchHigh = 0.0f, .yawLow = -0.5f,

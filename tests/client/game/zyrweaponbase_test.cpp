@@ -1,0 +1,272 @@
+// The game's weapon and firearm bases in the client's compilation: their
+// received tables, prediction while the local player owns the weapon, the
+// aim transition and the field of view it asks for (a scope switching only
+// when fully aimed), the view model's offsets, and the firearm's magazine
+// reload and empty-idle reload as the server runs them.
+#include "game_shared/player/zyrfirearmbase.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "../animation/animationfixture.h"
+#include "client/game/zyrplayer.h"
+#include "game/receivetable.h"
+#include "tier1/convar.h"
+
+extern ConVar v_vmtweak;
+extern ConVar v_vm_fov;
+extern ConVar v_vm_aimfov;
+extern ConVar v_vmoffsetup;
+extern ConVar v_vmaimoffsetup;
+
+namespace
+{
+const ReceiveProp *FindProp(ReceivePropTable *table, const char *name)
+{
+	for (int i = 0; i < table->GetNumProps(); i++)
+	{
+		const ReceiveProp *prop = table->GetProp(i);
+		if (!strcmp(prop->GetName(), name))
+			return prop;
+	}
+	return nullptr;
+}
+
+void Receive(ReceivePropTable *table, void *object, const char *name, int value)
+{
+	const ReceiveProp *prop = FindProp(table, name);
+	ASSERT_NE(prop, nullptr) << name;
+	ReceiveProxyData data = {};
+	data.m_pRecvProp = prop;
+	data.m_Value.m_Int = value;
+	prop->GetProxyFn()(&data, object, static_cast<char *>(object) + prop->GetOffset());
+}
+
+// A gun whose shot is never taken (the firearm base fires nothing itself).
+class CTestFirearm : public C_WeaponZyrBaseFirearm
+{
+public:
+	void FirePrimary() override {}
+};
+} // namespace
+
+class ClientZyrWeaponTest : public ClientAnimationTest
+{
+protected:
+	void SetUp() override
+	{
+		ClientAnimationTest::SetUp();
+		ResetWeaponInfoTable();
+		m_pPlayer = Make<C_ZYRPlayer>("models/player.mdl");
+		m_pPlayer->m_fFlags |= FL_ONGROUND;
+		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
+		m_pGun = Make<CTestFirearm>("models/weapons/v_mpn.mdl");
+		m_pGun->m_hWeaponScript = AcquireWeaponInfoSlot("weapon_cltest");
+		FileWeaponInfo_t *script = WeaponInfoFromHandle(m_pGun->m_hWeaponScript);
+		script->iMaxClip1 = 30;
+		script->iMaxClip2 = -1;
+		m_pGun->m_hOwner = m_pPlayer->GetRefEHandle();
+		m_pGun->m_iPrimaryAmmoType = 1;
+		m_pGun->m_iState = WEAPON_IS_ACTIVE;
+		m_pPlayer->m_hActiveWeapon = m_pGun;
+	}
+	void TearDown() override
+	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		ClientAnimationTest::TearDown();
+		ResetWeaponInfoTable();
+	}
+	void At(float time) { gpGlobals->m_flCurTime = time; }
+
+	C_ZYRPlayer *m_pPlayer = nullptr;
+	CTestFirearm *m_pGun = nullptr;
+};
+
+TEST_F(ClientZyrWeaponTest, TablesReceiveTheServersPropertiesAndTheAimedFlagHoldsZeroOrOne)
+{
+	ReceivePropTable *base = C_WeaponZYRBase::GetReceiveTable();
+	ASSERT_STREQ(base->GetName(), "DT_WeaponZYRBase");
+	ASSERT_EQ(base->GetNumProps(), 4);
+	EXPECT_EQ(base->GetProp(0)->GetDataTable(), C_BaseCombatWeapon::GetReceiveTable());
+	ReceivePropTable *firearm = C_WeaponZyrBaseFirearm::GetReceiveTable();
+	ASSERT_STREQ(firearm->GetName(), "DT_WeaponZyrBaseFirearm");
+	ASSERT_EQ(firearm->GetNumProps(), 2);
+	EXPECT_EQ(firearm->GetProp(0)->GetDataTable(), base);
+
+	Receive(base, m_pGun, "bAimed", 34);
+	EXPECT_TRUE(m_pGun->bAimed);
+	unsigned char stored;
+	memcpy(&stored, &m_pGun->bAimed, 1);
+	EXPECT_EQ(stored, 1);
+	Receive(base, m_pGun, "m_iTeam2ViewModelIndex", 17);
+	EXPECT_EQ(m_pGun->m_iTeam2ViewModelIndex, 17);
+	Receive(firearm, m_pGun, "m_iFireMode", 1);
+	EXPECT_EQ(m_pGun->m_iFireMode, 1);
+
+	EXPECT_STREQ(m_pGun->GetDeclaredClassName(), "CWeaponZyrBaseFirearm");
+	EXPECT_STREQ(m_pGun->GetNetworkClass()->GetName(), "CWeaponZyrBaseFirearm");
+	EXPECT_EQ(m_pGun->GetNetworkClass()->GetTable(), firearm);
+}
+
+TEST_F(ClientZyrWeaponTest, OnlyTheLocalPlayersWeaponIsPredicted)
+{
+	EXPECT_TRUE(m_pGun->IsPredictionEligible());
+	EXPECT_TRUE(m_pGun->WantsPrediction());
+	C_ZYRPlayer *other = Make<C_ZYRPlayer>("models/player.mdl");
+	m_pGun->m_hOwner = other->GetRefEHandle();
+	EXPECT_FALSE(m_pGun->WantsPrediction());
+	m_pGun->m_hOwner.Term();
+	EXPECT_FALSE(m_pGun->WantsPrediction());
+}
+
+// Each row: the time, whether the server says aimed, and what follows: the
+// aim state, the player's field of view and whether the view model is drawn.
+// A zoom blends its field of view both ways; a scope keeps 75 until it is
+// fully aimed, hides the view model only then and shows it again as soon as
+// it lowers. Aim for 0.05 s and release: the lower takes 0.05 s from the
+// midpoint.
+TEST_F(ClientZyrWeaponTest, TheAimTransitionDrivesTheFieldOfViewAndTheViewModel)
+{
+	struct Step
+	{
+		float time;
+		bool aimed;
+		int state;
+		float fov;
+		bool drawViewModel;
+	};
+	const struct Case
+	{
+		int aimType;
+		Step steps[6];
+	} cases[] = {
+		{ZYR_AIM_TYPE_SCOPE,
+			{{20.00f, true, ZYR_AIM_RAISING, 75.0f, true}, {20.05f, true, ZYR_AIM_RAISING, 75.0f, true},
+				{20.10f, true, ZYR_AIM_AIMED, 30.0f, false}, {20.20f, true, ZYR_AIM_AIMED, 30.0f, false},
+				{20.30f, false, ZYR_AIM_LOWERING, 75.0f, true}, {20.41f, false, ZYR_AIM_LOWERED, 75.0f, true}}},
+		{ZYR_AIM_TYPE_ZOOM,
+			{{20.00f, true, ZYR_AIM_RAISING, 75.0f, true}, {20.05f, true, ZYR_AIM_RAISING, 52.5f, true},
+				{20.10f, true, ZYR_AIM_AIMED, 30.0f, true}, {20.20f, false, ZYR_AIM_LOWERING, 30.0f, true},
+				{20.25f, false, ZYR_AIM_LOWERING, 52.5f, true}, {20.31f, false, ZYR_AIM_LOWERED, 75.0f, true}}},
+		// Released half-way up: lowering ends 0.05 s later.
+		{ZYR_AIM_TYPE_ZOOM,
+			{{20.00f, true, ZYR_AIM_RAISING, 75.0f, true}, {20.05f, false, ZYR_AIM_LOWERING, 52.5f, true},
+				{20.075f, false, ZYR_AIM_LOWERING, 63.75f, true}, {20.11f, false, ZYR_AIM_LOWERED, 75.0f, true},
+				{20.20f, false, ZYR_AIM_LOWERED, 75.0f, true}, {20.30f, false, ZYR_AIM_LOWERED, 75.0f, true}}},
+		{ZYR_AIM_TYPE_NONE,
+			{{20.00f, true, ZYR_AIM_RAISING, 75.0f, true}, {20.11f, true, ZYR_AIM_AIMED, 75.0f, true},
+				{20.20f, true, ZYR_AIM_AIMED, 75.0f, true}, {20.30f, false, ZYR_AIM_LOWERING, 75.0f, true},
+				{20.41f, false, ZYR_AIM_LOWERED, 75.0f, true}, {20.50f, false, ZYR_AIM_LOWERED, 75.0f, true}}},
+	};
+	for (const Case &c : cases)
+	{
+		m_pGun->m_iAimType = c.aimType;
+		m_pGun->m_fAimFov = 30.0f;
+		m_pGun->m_iAimState = ZYR_AIM_LOWERED;
+		m_pGun->m_flAimTransitionEnd = 0.0f;
+		m_pPlayer->m_Local.m_bDrawViewmodel = true;
+		for (const Step &step : c.steps)
+		{
+			At(step.time);
+			m_pGun->bAimed = step.aimed;
+			m_pGun->UpdateAimState();
+			EXPECT_EQ(m_pGun->m_iAimState, step.state) << c.aimType << " at " << step.time;
+			EXPECT_NEAR(m_pGun->m_flCurrentFov, step.fov, 0.01f) << c.aimType << " at " << step.time;
+			if (c.aimType != ZYR_AIM_TYPE_NONE)
+			{
+				EXPECT_EQ(m_pPlayer->m_Local.m_bDrawViewmodel, step.drawViewModel)
+					<< c.aimType << " at " << step.time;
+			}
+		}
+	}
+}
+
+// The script's offsets blend with the aim; with "v_vmtweak" on the console's
+// sets apply at once, switching with the aimed flag. The up offset is the
+// world's z, whatever the view's pitch.
+TEST_F(ClientZyrWeaponTest, TheViewModelFollowsTheAimOrTheDevelopersSettings)
+{
+	m_pGun->m_fVMFov = 54.0f;
+	m_pGun->m_fVMAimFov = 40.0f;
+	m_pGun->m_fVMOffsetUp = -2.0f;
+	m_pGun->m_fVMAimOffsetUp = 0.0f;
+	m_pGun->m_fVMOffsetForward = 4.0f;
+	m_pGun->m_fVMAngleRoll = 6.0f;
+	const QAngle pitchedDown(90.0f, 0.0f, 0.0f);
+
+	m_pGun->m_iAimState = ZYR_AIM_RAISING;
+	m_pGun->m_flAimFraction = 0.5f;
+	Vector origin(0.0f, 0.0f, 0.0f);
+	QAngle angles = pitchedDown;
+	m_pGun->ApplyViewModelOffset(nullptr, origin, angles);
+	EXPECT_FLOAT_EQ(m_pGun->m_flViewModelFov, 47.0f);
+	// Forward points down: 2 units along it, and 1 unit down in the world.
+	EXPECT_NEAR(origin.z, -3.0f, 1e-4f);
+	EXPECT_NEAR(origin.x, 0.0f, 1e-4f);
+	EXPECT_FLOAT_EQ(angles.z, 3.0f);
+
+	v_vmtweak.SetIntValue(1);
+	v_vm_fov.SetFloatValue(60.0f);
+	v_vm_aimfov.SetFloatValue(20.0f);
+	v_vmoffsetup.SetFloatValue(5.0f);
+	v_vmaimoffsetup.SetFloatValue(-5.0f);
+	for (bool aimed : {false, true})
+	{
+		m_pGun->bAimed = aimed;
+		origin = Vector(0.0f, 0.0f, 0.0f);
+		angles = QAngle(0.0f, 0.0f, 0.0f);
+		m_pGun->ApplyViewModelOffset(nullptr, origin, angles);
+		EXPECT_FLOAT_EQ(m_pGun->m_flViewModelFov, aimed ? 20.0f : 60.0f);
+		EXPECT_FLOAT_EQ(origin.z, aimed ? -5.0f : 5.0f);
+	}
+	v_vmtweak.Revert();
+	v_vm_fov.Revert();
+	v_vm_aimfov.Revert();
+	v_vmoffsetup.Revert();
+	v_vmaimoffsetup.Revert();
+}
+
+// A new magazine: the rounds left in the old one are lost. 30 rounds a clip,
+// 20 left and 25 spare gives 25 and none spare.
+TEST_F(ClientZyrWeaponTest, AReloadDiscardsTheRoundsLeftInTheClip)
+{
+	At(20.0f);
+	m_pGun->m_iClip1 = 20;
+	m_pPlayer->m_iAmmo[1] = 25;
+	ASSERT_TRUE(m_pGun->StartReload());
+	EXPECT_TRUE(m_pGun->IsReloading());
+	EXPECT_FALSE(m_pGun->IsFullAuto());
+	m_pGun->FinishReload();
+	EXPECT_EQ(m_pGun->m_iClip1, 25);
+	EXPECT_EQ(m_pPlayer->m_iAmmo[1], 0);
+	EXPECT_FALSE(m_pGun->IsReloading());
+
+	// Refused without spare rounds and while sprinting.
+	m_pGun->m_iClip1 = 0;
+	EXPECT_FALSE(m_pGun->StartReload());
+	m_pPlayer->m_iAmmo[1] = 10;
+	m_pPlayer->m_iSprint = 1;
+	EXPECT_FALSE(m_pGun->StartReload());
+}
+
+// The first empty idle arms the reload; the second, once 0.4 s have passed,
+// starts it.
+TEST_F(ClientZyrWeaponTest, AnEmptyGunReloadsAtItsSecondEmptyIdle)
+{
+	m_pGun->m_iClip1 = 0;
+	m_pPlayer->m_iAmmo[1] = 25;
+	m_pGun->SetIdleTime(19.9f);
+	At(20.0f);
+	m_pGun->IdleUpdate();
+	EXPECT_TRUE(m_pGun->IsEmptyIdleArmed());
+	EXPECT_FALSE(m_pGun->IsReloading());
+	EXPECT_FLOAT_EQ(m_pGun->GetIdleTime(), 20.4f);
+	At(20.4f);
+	m_pGun->IdleUpdate();
+	EXPECT_FALSE(m_pGun->IsReloading());
+	At(20.41f);
+	m_pGun->IdleUpdate();
+	EXPECT_TRUE(m_pGun->IsReloading());
+	EXPECT_FALSE(m_pGun->IsEmptyIdleArmed());
+}
