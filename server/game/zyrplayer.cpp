@@ -13,7 +13,7 @@
 #include "server/game/team.h"
 #include "server/game/teplayeranimevent.h"
 #include "server/game/zyrgamerules.h"
-#include "server/game/zyrplayeranimstate.h"
+#include "game_shared/player/zyrplayeranimstate.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "server/player/precacheregistration.h"
 #include "tier0/dbg.h"

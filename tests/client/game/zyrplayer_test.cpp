@@ -11,6 +11,7 @@
 
 #include "client/core/engineinterfaces.h"
 #include "client/game/gamerules.h"
+#include "client/input/keybutton.h"
 #include "game/clientclass.h"
 #include "game/receivetable.h"
 #include "game_shared/movement/moverecord.h"
@@ -144,12 +145,18 @@ TEST(ClientZYRPlayer, TheSpeedLimitFollowsTheDuckTheCommandStartsIn)
 
 TEST(ClientZYRPlayer, MovingAndFiringWaitForTheFreezePeriodButAnObserverMoves)
 {
+	const int32 clearBefore = ButtonClearMask;
+	ButtonClearMask = 0;
 	C_ZYRPlayer player;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_TRUE(player.MayUseWeapons());
+	EXPECT_EQ(ButtonClearMask, 0);
 	g_pGameRules->m_bFreezePeriod = true;
 	EXPECT_FALSE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());
+	// The refused shot's button is cleared from the next command.
+	EXPECT_EQ(ButtonClearMask, IN_ATTACK);
+	ButtonClearMask = clearBefore;
 	player.m_iObserverMode = OBS_MODE_ROAMING;
 	EXPECT_TRUE(player.MayMove());
 	EXPECT_FALSE(player.MayUseWeapons());

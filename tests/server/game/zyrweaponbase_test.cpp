@@ -6,7 +6,7 @@
 #include "engine/ienginetrace.h"
 #include "recordingtempents.h"
 #include "server/game/zyrplayer.h"
-#include "server/game/zyrplayeranimstate.h"
+#include "game_shared/player/zyrplayeranimstate.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "spewcapture.h"
 #include "testgamerules.h"

@@ -1,0 +1,229 @@
+// The client game player's abilities: the lean's timing and what it moves
+// (eye, roll, body), the thermoptic distortion's rates and its show while
+// firing, the rank and vision sounds (once per change), the published
+// vision mode, the muzzle-flash counter and the animation events.
+#include "client/game/zyrplayer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "client/core/engineinterfaces.h"
+#include "client/view/viewpostprocess.h"
+#include "fakeengineclient.h"
+#include "host/sound/hostsound.h"
+#include "recordingenginesound.h"
+#include "spewcapture.h"
+#include "testglobals.h"
+
+namespace
+{
+constexpr char kScripts[] = R"(
+"Geiger.BeepHigh"        { "wave" "player/geiger_high.wav" }
+"Geiger.BeepLow"         { "wave" "player/geiger_low.wav" }
+"ZyrPlayer.VisionOn"     { "wave" "player/vision_on.wav" }
+"ZyrPlayer.VisionOff"    { "wave" "player/vision_off.wav" }
+"ZyrPlayer.ThermOpticOn" { "wave" "player/to_on.wav" }
+"ZyrPlayer.ThermOpticOff" { "wave" "player/to_off.wav" }
+)";
+
+class ClientZYRPlayerAbilitiesTest : public testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(m_Scripts.LoadScriptText("scripts/test_player_sounds.txt", kScripts), 6);
+		m_pPlayer = new C_ZYRPlayer;
+		m_pPlayer->InitNetworkedEntity(1, 1);
+		m_pPlayer->m_flLastPreThink = Now();
+	}
+	void TearDown() override
+	{
+		C_BaseEntity::SetLocalPlayerEntity(nullptr);
+		m_pPlayer->ReleaseObject();
+		g_iLocalPlayerVision = m_iVisionBefore;
+	}
+	float Now() const { return gpGlobals->m_flCurTime; }
+	void Advance(float seconds) { gpGlobals->m_flCurTime += seconds; }
+	void MakeLocal() { C_BaseEntity::SetLocalPlayerEntity(m_pPlayer); }
+	std::vector<std::string> Waves()
+	{
+		std::vector<std::string> waves;
+		for (const CRecordingEngineSound::Played &played : m_Sound.m_Played)
+			waves.push_back(played.m_Wave);
+		m_Sound.m_Played.clear();
+		return waves;
+	}
+
+	CScopedTestGlobals m_Globals{gpGlobals, 10.0f, 0, 2};
+	CFakeEngineClient m_Engine;
+	CRecordingEngineSound m_Sound;
+	CHostSoundEmitter m_Scripts;
+	CScopedSoundServices<IEngineClient> m_Services{
+		engine, &m_Engine, enginesound, &m_Sound, soundemitterbase, &m_Scripts};
+	C_ZYRPlayer *m_pPlayer = nullptr;
+	int m_iVisionBefore = g_iLocalPlayerVision;
+};
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ALeanReleasedHalfWayReturnsUprightInTheTimeSpent)
+{
+	// Another player: the wish is taken as sent, without the room test.
+	m_pPlayer->m_iLean = ZYR_LEAN_REQUEST_LEFT;
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_GOING_LEFT);
+	Advance(0.075f);
+	m_pPlayer->UpdateLean();
+	EXPECT_NEAR(ZYRLeanExtent(m_pPlayer->m_Lean), -0.5f, 1e-4f);
+	// Half-way the eye is 7.5 units left of the plain eye and the view rolls
+	// -10 degrees.
+	Vector right;
+	AnglesToVectors(m_pPlayer->GetEyeOrientation(), nullptr, &right, nullptr);
+	const Vector plain = m_pPlayer->GetAbsoluteOrigin() + m_pPlayer->m_vecViewOffset;
+	const Vector eye = m_pPlayer->GetEyePoint();
+	EXPECT_NEAR(eye.x - plain.x, -7.5f * right.x, 1e-3f);
+	EXPECT_NEAR(eye.y - plain.y, -7.5f * right.y, 1e-3f);
+	EXPECT_NEAR(m_pPlayer->LeanViewRoll(), -10.0f, 1e-3f);
+
+	m_pPlayer->m_iLean = ZYR_LEAN_REQUEST_NONE;
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_BACK_FROM_LEFT);
+	Advance(0.074f);
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_BACK_FROM_LEFT);
+	Advance(0.001f);
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_UPRIGHT);
+	EXPECT_EQ(m_pPlayer->LeanViewRoll(), 0.0f);
+	EXPECT_EQ(m_pPlayer->GetEyePoint().x, plain.x);
+
+	// A full lean right: 15 units, 20 degrees.
+	m_pPlayer->m_iLean = ZYR_LEAN_REQUEST_RIGHT;
+	m_pPlayer->UpdateLean();
+	Advance(0.2f);
+	m_pPlayer->UpdateLean();
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_RIGHT);
+	EXPECT_FLOAT_EQ(m_pPlayer->LeanViewRoll(), 20.0f);
+	EXPECT_NEAR(m_pPlayer->GetEyePoint().y - plain.y, 15.0f * right.y, 1e-3f);
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, TheCloakFallsStandingRisesMovingAndFlickersAfterAShot)
+{
+	MakeLocal();
+	m_pPlayer->m_iThermoptic = 1;
+	m_pPlayer->m_flLastFireTime = Now() - 5.0f;
+	m_pPlayer->m_flThermopticDistortion = 1.0f;
+	m_pPlayer->UpdateThermoptic();
+	EXPECT_EQ(Waves(), std::vector<std::string>{"player/to_on.wav"});
+
+	struct Step
+	{
+		float speed, dt, expected;
+	} steps[] = {
+		{0.0f, 0.5f, 0.45f},    // standing: 1.1 a second
+		{20.0f, 0.1f, 0.34f},   // 20 u/s still counts as standing
+		{300.0f, 0.25f, 0.64f}, // 300 u/s: 1.2 a second
+		{300.0f, 1.0f, 1.0f},   // never above 1
+		{0.0f, 2.0f, 0.0f},     // nor below 0
+	};
+	for (const Step &step : steps)
+	{
+		m_pPlayer->SetAbsoluteVelocity(Vector(step.speed, 0.0f, 0.0f));
+		m_pPlayer->m_flLastPreThink = Now();
+		Advance(step.dt);
+		m_pPlayer->UpdateThermoptic();
+		EXPECT_NEAR(m_pPlayer->m_flThermopticDistortion, step.expected, 1e-4f) << step.speed << " " << step.dt;
+		EXPECT_EQ(m_pPlayer->m_nRenderFX, 0);
+	}
+
+	// A shot: for one second the value alternates v, 1 - v with the
+	// distortion effect.
+	m_pPlayer->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
+	m_pPlayer->m_flThermopticDistortion = 0.8f;
+	m_pPlayer->m_flLastFireTime = Now();
+	m_pPlayer->m_flLastPreThink = Now();
+	m_pPlayer->UpdateThermoptic();
+	EXPECT_NEAR(m_pPlayer->m_flThermopticDistortion, 0.2f, 1e-5f);
+	EXPECT_EQ(m_pPlayer->m_nRenderFX, 15);
+	m_pPlayer->UpdateThermoptic();
+	EXPECT_NEAR(m_pPlayer->m_flThermopticDistortion, 0.8f, 1e-5f);
+	m_pPlayer->m_flLastPreThink = Now();
+	Advance(1.0f);
+	m_pPlayer->UpdateThermoptic();
+	EXPECT_EQ(m_pPlayer->m_nRenderFX, 0);
+	EXPECT_NEAR(m_pPlayer->m_flThermopticDistortion, 0.0f, 1e-5f);
+
+	m_pPlayer->m_iThermoptic = 0;
+	m_pPlayer->UpdateThermoptic();
+	EXPECT_EQ(Waves(), std::vector<std::string>{"player/to_off.wav"});
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, RankAndVisionChangesEachPlayTheirSoundOnce)
+{
+	MakeLocal();
+	struct Step
+	{
+		int rank, vision;
+		std::vector<std::string> waves;
+	} steps[] = {
+		{4, 0, {"player/geiger_high.wav"}}, // a rise of three steps: one beep
+		{4, 0, {}},
+		{2, 2, {"player/geiger_low.wav", "player/vision_on.wav"}},
+		{2, 3, {"player/vision_on.wav"}},
+		{2, 3, {}},
+		{2, 0, {"player/vision_off.wav"}},
+	};
+	for (const Step &step : steps)
+	{
+		m_pPlayer->m_iRank = step.rank;
+		m_pPlayer->m_iVision = step.vision;
+		m_pPlayer->UpdateRankSound();
+		m_pPlayer->UpdateVision();
+		EXPECT_EQ(Waves(), step.waves) << step.rank << " " << step.vision;
+		EXPECT_EQ(g_iLocalPlayerVision, step.vision);
+	}
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, EachMuzzleFlashCountChangeShowsOneFlash)
+{
+	const int parity = m_pPlayer->m_nMuzzleFlashParity;
+	m_pPlayer->CheckMuzzleFlashCount();
+	EXPECT_EQ(m_pPlayer->m_nMuzzleFlashParity, parity);
+	m_pPlayer->m_iNMFlash = 7;
+	m_pPlayer->CheckMuzzleFlashCount();
+	m_pPlayer->CheckMuzzleFlashCount();
+	EXPECT_EQ(m_pPlayer->m_nMuzzleFlashParity, (parity + 1) & 3);
+	EXPECT_EQ(m_pPlayer->m_iOldNMFlash, 7);
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, ShotsNoteTheirTimeAndAGrenadeThrowStopsAtThePlayer)
+{
+	CSpewCapture spew;
+	auto *state = dynamic_cast<CZYRPlayerAnimState *>(m_pPlayer->AnimState());
+	ASSERT_NE(state, nullptr);
+	Advance(1.0f);
+	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_THROW_GRENADE);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastFireTime, Now());
+	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_JUMP);
+	EXPECT_TRUE(state->m_bJumping);
+	// Without a game weapon a shot plays no gesture but is noted.
+	Advance(1.0f);
+	m_pPlayer->DoAnimationEvent(PLAYERANIMEVENT_FIRE_GUN_PRIMARY);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastFireTime, Now());
+	EXPECT_EQ(state->m_iFireSequence, 0);
+	EXPECT_EQ(spew.DevText(), "FIRE!\nFIRE!\n");
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlayingTeamsAreDrawn)
+{
+	EXPECT_FLOAT_EQ(m_pPlayer->CurrentFOV(), 75.0f);
+	EXPECT_FLOAT_EQ(m_pPlayer->MinimumFOV(), 1.0f);
+	EXPECT_EQ(m_pPlayer->ActiveZYRWeapon(), nullptr);
+	EXPECT_FALSE(m_pPlayer->HasGhost());
+	m_pPlayer->m_iTeamNum = 1;
+	EXPECT_FALSE(m_pPlayer->WantsToBeDrawn());
+	m_pPlayer->m_lifeState = 1;
+	m_pPlayer->m_iTeamNum = 2;
+	EXPECT_FALSE(m_pPlayer->WantsToBeDrawn());
+}
+} // namespace
