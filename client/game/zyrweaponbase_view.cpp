@@ -8,17 +8,11 @@
 
 #include <cmath>
 
-#include "client/core/calljournal.h"
+#include "client/game/zyrvisionlooks.h"
 #include "client/effects/clienteffects.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
-#include "engine/imaterial.h"
-#include "engine/imaterialsystem.h"
-#include "engine/imaterialsystemhardwareconfig.h"
-#include "engine/imaterialvar.h"
 #include "game_shared/util/effectparams.h"
-#include "tier0/dbg.h"
-#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -75,9 +69,8 @@ const float kFlashLife = 0.05f;
 const float kMuzzleEffectScale = 1.0f;
 const float kMuzzleEffectLife = 0.075f;
 
-// The vision looks: materials, their texture group, the heat of a weapon
-// under thermal vision, and the motion look's weight per unit of speed.
-const char *const kOtherTextures = "Other textures";
+// The vision looks: the heat of a weapon under thermal vision, and the
+// motion look's weight per unit of speed.
 const float kThermalWeaponHeat = 3.0f;
 const float kMotionPerSpeed = 0.013333334f;
 const float kMotionMax = 4.0f;
@@ -107,34 +100,6 @@ float BobValue(float speed, float phase, float period)
 	return Clamp(value, kBobMin, kBobMax);
 }
 
-bool SupportsPixelShaders20()
-{
-	return g_pMaterialSystemHardwareConfig && g_pMaterialSystemHardwareConfig->SupportsPixelShaders_2_0();
-}
-
-// A vision material, or none with the message when it is missing.
-IMaterial *FindVisionMaterial(const char *name)
-{
-	IMaterial *material = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, kOtherTextures, true, nullptr)
-											: nullptr;
-	if (!material || material->IsErrorMaterial())
-	{
-		DevMsg("Fuck me...\n");
-		return nullptr;
-	}
-	return material;
-}
-
-// Sets "$eyevec" to the direction and weight when the material has it.
-void SetEyeVector(IMaterial *material, const Vector &direction, float weight)
-{
-	bool found = false;
-	IMaterialVar *var = material->FindVar("$eyevec", &found, false);
-	if (!found || !var)
-		return;
-	const float values[4] = {direction.x, direction.y, direction.z, weight};
-	var->SetVecValue(values, 4);
-}
 } // namespace
 
 bool C_WeaponZYRBase::WantsPrediction()
@@ -196,9 +161,8 @@ void C_WeaponZYRBase::UpdateHolsteredPlacement()
 	AttachToParent(owner, attachment);
 }
 
-// The host's model renderer has no forced material yet: a look that draws
-// with one records the material's override (static names) and draws the
-// model as it is.
+// A forced look is recorded and the model drawn as it is (see
+// zyrvisionlooks.h).
 int C_WeaponZYRBase::RenderStudioModel(int flags)
 {
 	UpdateHolsteredPlacement();
@@ -214,7 +178,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		// Camouflaged: the refraction look, or nothing without the shaders.
 		if (!SupportsPixelShaders20())
 			return 0;
-		CallJournal_RecordFrame("ThermopticMaterial");
+		RecordForcedLook("ThermopticMaterial");
 		result = BaseClass::RenderStudioModel(flags);
 		drawn = true;
 	}
@@ -222,28 +186,28 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 	{
 		if (!SupportsPixelShaders20())
 			return BaseClass::RenderStudioModel(flags);
-		IMaterial *thermal = FindVisionMaterial("dev/vm_thermal");
+		IMaterial *thermal = FindVisionLookMaterial("dev/vm_thermal");
 		if (!thermal)
 			return DrawModel(flags);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
-		SetEyeVector(thermal, forward, kThermalWeaponHeat);
-		CallJournal_RecordFrame("ForcedMaterialOverride dev/vm_thermal");
+		SetVisionEyeVector(thermal, forward, kThermalWeaponHeat);
+		RecordForcedLook("dev/vm_thermal");
 		return BaseClass::RenderStudioModel(flags);
 	}
 
 	if (local->m_iVision == kVisionMotion && SupportsPixelShaders20())
 	{
-		IMaterial *motion = FindVisionMaterial("dev/motion");
+		IMaterial *motion = FindVisionLookMaterial("dev/motion");
 		if (!motion)
 			return drawn ? result : DrawModel(flags);
 		const float weight = std::fmin(owner->CurrentAbsVelocity().Length() * kMotionPerSpeed, kMotionMax);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
-		SetEyeVector(motion, forward, weight);
+		SetVisionEyeVector(motion, forward, weight);
 		if (!drawn)
 			result = BaseClass::RenderStudioModel(flags);
-		CallJournal_RecordFrame("ForcedMaterialOverride dev/motion");
+		RecordForcedLook("dev/motion");
 		BaseClass::RenderStudioModel(flags);
 		return result;
 	}
