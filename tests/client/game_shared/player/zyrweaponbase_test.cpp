@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "../animation/animationfixture.h"
+#include "tests/client/animation/animationfixture.h"
 #include "client/game/zyrplayer.h"
 #include "game/receivetable.h"
 #include "tier1/convar.h"
