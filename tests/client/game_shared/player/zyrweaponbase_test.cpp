@@ -11,6 +11,7 @@
 
 #include "tests/client/animation/animationfixture.h"
 #include "client/game/zyrplayer.h"
+#include "client/view/viewrender.h"
 #include "game/receivetable.h"
 #include "tier1/convar.h"
 
@@ -269,4 +270,27 @@ TEST_F(ClientZyrWeaponTest, AnEmptyGunReloadsAtItsSecondEmptyIdle)
 	m_pGun->IdleUpdate();
 	EXPECT_TRUE(m_pGun->IsReloading());
 	EXPECT_FALSE(m_pGun->IsEmptyIdleArmed());
+}
+
+// The frame's view model is drawn in the field of view of the active game
+// weapon's last placement; a player without one gets 54.
+TEST_F(ClientZyrWeaponTest, TheMainViewTakesTheViewModelFieldOfViewOfTheActiveGameWeapon)
+{
+	// The frame's main view is library-wide: it is put back as it was.
+	const Vector savedPrevious = PreviousPrimaryViewOrigin();
+	const QAngle savedPreviousAngles = PreviousPrimaryViewAngles();
+	const Vector savedOrigin = PrimaryViewOrigin();
+	const QAngle savedAngles = PrimaryViewAngles();
+	m_pGun->m_fVMFov = 62.0f;
+	m_pGun->m_iAimState = ZYR_AIM_LOWERED;
+	Vector origin(0.0f, 0.0f, 0.0f);
+	QAngle angles(0.0f, 0.0f, 0.0f);
+	m_pGun->ApplyViewModelOffset(nullptr, origin, angles);
+	TheViewRender->OnRenderStart();
+	EXPECT_FLOAT_EQ(TheViewRender->GetMainView()->fovViewModel, 62.0f);
+	m_pPlayer->m_hActiveWeapon.Term();
+	TheViewRender->OnRenderStart();
+	EXPECT_FLOAT_EQ(TheViewRender->GetMainView()->fovViewModel, 54.0f);
+	SetPrimaryView(savedPrevious, savedPreviousAngles);
+	SetPrimaryView(savedOrigin, savedAngles);
 }
