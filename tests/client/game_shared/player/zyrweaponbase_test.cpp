@@ -294,3 +294,109 @@ TEST_F(ClientZyrWeaponTest, TheMainViewTakesTheViewModelFieldOfViewOfTheActiveGa
 	SetPrimaryView(savedPrevious, savedPreviousAngles);
 	SetPrimaryView(savedOrigin, savedAngles);
 }
+
+namespace
+{
+// A weapon that is not shown on its owner's body while holstered (knives,
+// grenades).
+class CHiddenWhenHolstered : public C_WeaponZYRBase
+{
+public:
+	bool IsShownWhenHolstered() override { return false; }
+};
+} // namespace
+
+// The local player's own weapons never draw by this path; other players'
+// guns draw in hand and holstered, knives only in hand; nothing of an owner
+// in a controlled entity; a loose weapon draws, a weapon without a world
+// model never.
+TEST_F(ClientZyrWeaponTest, TheWorldModelDrawsByOwnerAndHolsterRule)
+{
+	C_ZYRPlayer *other = Make<C_ZYRPlayer>("models/player.mdl");
+	C_BaseAnimating *armour = Make("models/player.mdl");
+	CHiddenWhenHolstered *knife = Make<CHiddenWhenHolstered>("models/weapons/v_mpn.mdl");
+	const struct Case
+	{
+		const char *what;
+		C_WeaponZYRBase *weapon;
+		C_BaseEntity *owner;
+		int state;
+		bool controlled;
+		int worldModel;
+		bool drawn;
+	} cases[] = {
+		{"no world model", m_pGun, other, WEAPON_IS_ACTIVE, false, 0, false},
+		{"loose", m_pGun, nullptr, WEAPON_NOT_CARRIED, false, 5, true},
+		{"the local player's", m_pGun, m_pPlayer, WEAPON_IS_ACTIVE, false, 5, false},
+		{"another's gun in hand", m_pGun, other, WEAPON_IS_ACTIVE, false, 5, true},
+		{"another's gun holstered", m_pGun, other, WEAPON_IS_CARRIED, false, 5, true},
+		{"another's knife holstered", knife, other, WEAPON_IS_CARRIED, false, 5, false},
+		{"another's knife in hand", knife, other, WEAPON_IS_ACTIVE, false, 5, true},
+		{"in a controlled entity", m_pGun, other, WEAPON_IS_ACTIVE, true, 5, false},
+	};
+	for (const Case &c : cases)
+	{
+		c.weapon->m_iWorldModelIndex = c.worldModel;
+		c.weapon->m_iState = c.state;
+		if (c.owner)
+			c.weapon->m_hOwner = c.owner->GetRefEHandle();
+		else
+			c.weapon->m_hOwner.Term();
+		if (c.controlled)
+			other->m_MobileArmor = armour->GetRefEHandle();
+		else
+			other->m_MobileArmor.Term();
+		EXPECT_EQ(c.weapon->WantsToBeDrawn(), c.drawn) << c.what;
+	}
+}
+
+// In hand the weapon is bone-merged into its owner; holstered it hangs at
+// its holster attachment; an owner in a controlled entity places nothing.
+// The gun, made first, is destroyed still attached to its owner: leaving the
+// parent then must not touch the gun's destroyed histories.
+TEST_F(ClientZyrWeaponTest, TheHolsteredPlacementFollowsTheOwnersHold)
+{
+	C_ZYRPlayer *other = Make<C_ZYRPlayer>("models/player.mdl");
+	m_pGun->m_hOwner = other->GetRefEHandle();
+	m_pGun->m_iState = WEAPON_IS_ACTIVE;
+	m_pGun->UpdateHolsteredPlacement();
+	EXPECT_EQ(m_pGun->m_iHolsterPlacement, 1);
+	EXPECT_TRUE(m_pGun->GetEffectFlags() & EF_BONEMERGE);
+	EXPECT_EQ(m_pGun->GetMoveParentEntity(), other);
+
+	m_pGun->m_iState = WEAPON_IS_CARRIED;
+	m_pGun->UpdateHolsteredPlacement();
+	EXPECT_EQ(m_pGun->m_iHolsterPlacement, 2);
+	EXPECT_FALSE(m_pGun->GetEffectFlags() & EF_BONEMERGE);
+	EXPECT_EQ(m_pGun->GetMoveParentEntity(), other);
+
+	other->m_MobileArmor = m_pPlayer->GetRefEHandle();
+	m_pGun->UpdateHolsteredPlacement();
+	EXPECT_EQ(m_pGun->m_iHolsterPlacement, 0);
+	other->m_MobileArmor.Term();
+	m_pGun->m_hOwner.Term();
+}
+
+// The fire flash lights the view model's muzzle for 0.05 s with a radius of
+// 64 to 96 that decays at 20 times itself, keyed by the weapon; the firearm's
+// flash notes the shot's time.
+TEST_F(ClientZyrWeaponTest, TheFireFlashLightsTheMuzzle)
+{
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	m_pPlayer->m_hViewModel[0] = viewModel->GetRefEHandle();
+	viewModel->m_hOwner = m_pPlayer->GetRefEHandle();
+	At(20.0f);
+	m_pGun->ShowFireFlash();
+	DynamicLight *light = effects->AllocateDynamicLight(m_pGun->EntityIndex() + 0x40000000);
+	ASSERT_NE(light, nullptr);
+	EXPECT_FLOAT_EQ(m_pGun->GetLastShotTime(), 20.0f);
+	// Allocating the key again clears the light: the flash sets it again.
+	m_pGun->ShowFireFlash();
+	EXPECT_GE(light->m_flRadius, 64.0f);
+	EXPECT_LE(light->m_flRadius, 96.0f);
+	EXPECT_FLOAT_EQ(light->m_flDecay, 20.0f * light->m_flRadius);
+	EXPECT_FLOAT_EQ(light->m_flDie, 20.05f);
+	EXPECT_EQ(light->m_Red, 255);
+	EXPECT_EQ(light->m_Green, 192);
+	EXPECT_EQ(light->m_Blue, 64);
+}
