@@ -391,13 +391,6 @@ void C_WeaponZYRBase::ApplyViewModelBob(C_BaseViewModel *viewModel, Vector &orig
 	origin += right * (lateral * 0.8f);
 }
 
-// The owner player's view model of the weapon's index; none otherwise.
-C_BaseViewModel *C_WeaponZYRBase::FireFlashViewModel()
-{
-	C_BasePlayer *player = OwnerPlayer();
-	return player ? dynamic_cast<C_BaseViewModel *>(player->ViewModel(m_nViewModelIndex)) : nullptr;
-}
-
 void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
 {
 	Vector muzzle;
@@ -419,7 +412,7 @@ void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
 
 void C_WeaponZYRBase::ShowFireFlash()
 {
-	C_BaseViewModel *viewModel = FireFlashViewModel();
+	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
 	ShowFireFlashLight(viewModel);
@@ -441,7 +434,7 @@ void C_WeaponZYRBase::HandleMeleeHit(CTraceResult &trace)
 // (the flash entity is never made): the light and the shot's time remain.
 void C_WeaponZyrBaseFirearm::ShowFireFlash()
 {
-	C_BaseViewModel *viewModel = FireFlashViewModel();
+	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
 	ShowFireFlashLight(viewModel);

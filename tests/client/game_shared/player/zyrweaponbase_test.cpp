@@ -14,6 +14,7 @@
 #include "client/view/viewrender.h"
 #include "game/receivetable.h"
 #include "tier1/convar.h"
+#include "tier1/strtools.h"
 
 extern ConVar v_vmtweak;
 extern ConVar v_vm_fov;
@@ -63,7 +64,8 @@ protected:
 		m_pPlayer->m_fFlags |= FL_ONGROUND;
 		C_BaseEntity::SetLocalPlayerEntity(m_pPlayer);
 		m_pGun = Make<CTestFirearm>("models/weapons/v_mpn.mdl");
-		m_pGun->m_hWeaponScript = AcquireWeaponInfoSlot("weapon_cltest");
+		// The script the weapon's precache reads: its classname's record.
+		m_pGun->m_hWeaponScript = AcquireWeaponInfoSlot(m_pGun->GetClassname());
 		FileWeaponInfo_t *script = WeaponInfoFromHandle(m_pGun->m_hWeaponScript);
 		script->iMaxClip1 = 30;
 		script->iMaxClip2 = -1;
@@ -399,4 +401,109 @@ TEST_F(ClientZyrWeaponTest, TheFireFlashLightsTheMuzzle)
 	EXPECT_EQ(light->m_Red, 255);
 	EXPECT_EQ(light->m_Green, 192);
 	EXPECT_EQ(light->m_Blue, 64);
+}
+
+// Precaching copies the script's aim and view-model values; the second
+// team's view model is looked up among the models the server precached (-1
+// when the client does not know it).
+TEST_F(ClientZyrWeaponTest, PrecacheTakesTheScriptsValuesAndLooksUpTheSecondTeamsModel)
+{
+	const int known = Precache("models/crate.mdl");
+	const struct
+	{
+		const char *team2;
+		int index;
+	} cases[] = {{"models/crate.mdl", known}, {"models/never_precached.mdl", -1}, {"", -1}};
+	for (const auto &c : cases)
+	{
+		CZYRWeaponInfo *script = dynamic_cast<CZYRWeaponInfo *>(WeaponInfoFromHandle(m_pGun->m_hWeaponScript));
+		ASSERT_NE(script, nullptr);
+		script->m_iAimType = 2;
+		script->m_fVMFov = 60.0f;
+		script->m_fAimFOV = 25.0f;
+		script->m_fVMAimOffsetRight = -3.0f;
+		script->m_flTPMuzzleFlashScale = 0.5f;
+		V_CopyString(script->szTeam2ViewModel, c.team2, sizeof(script->szTeam2ViewModel));
+		script->bParsedScript = true;
+		m_pGun->PrecacheAssets();
+		EXPECT_EQ(m_pGun->m_iTeam2ViewModelIndex, c.index) << c.team2;
+		EXPECT_EQ(m_pGun->m_iAimType, 2);
+		EXPECT_FLOAT_EQ(m_pGun->m_fVMFov, 60.0f);
+		EXPECT_FLOAT_EQ(m_pGun->m_flViewModelFov, 60.0f);
+		EXPECT_FLOAT_EQ(m_pGun->m_fAimFov, 25.0f);
+		EXPECT_FLOAT_EQ(m_pGun->m_fVMAimOffsetRight, -3.0f);
+		EXPECT_FLOAT_EQ(m_pGun->MuzzleFlashScale(), 0.5f);
+	}
+}
+
+// Only the idle time (never compared) and the second team's view model are
+// predicted beyond the framework weapon's fields; a firearm adds nothing.
+TEST_F(ClientZyrWeaponTest, PredictionAddsTheIdleTimeAndTheSecondTeamsViewModel)
+{
+	DataDescMap *map = C_WeaponZYRBase::BuildPredictionDescMap();
+	ASSERT_EQ(map->fieldCount, 2);
+	EXPECT_STREQ(map->fields[0].fieldName, "m_flTimeWeaponIdle");
+	EXPECT_TRUE(map->fields[0].flags & FTYPEDESC_OVERRIDE);
+	EXPECT_TRUE(map->fields[0].flags & FTYPEDESC_NOERRORCHECK);
+	EXPECT_STREQ(map->fields[1].fieldName, "m_iTeam2ViewModelIndex");
+	EXPECT_TRUE(map->fields[1].flags & FTYPEDESC_MODELINDEX);
+	EXPECT_EQ(map->baseMap, C_BaseCombatWeapon::BuildPredictionDescMap());
+	EXPECT_EQ(C_WeaponZyrBaseFirearm::BuildPredictionDescMap()->fieldCount, 0);
+}
+
+// At one moment the bob values are the same for every state: an aimed
+// weapon moves the view model half as far as a lowered one; a paused frame
+// moves nothing.
+TEST_F(ClientZyrWeaponTest, AnAimedWeaponBobsHalfAsMuch)
+{
+	m_pPlayer->SetAbsoluteVelocity(Vector(250.0f, 0.0f, 0.0f));
+	At(30.0f);
+	Vector origin[2];
+	QAngle angles[2];
+	const int states[2] = {ZYR_AIM_LOWERED, ZYR_AIM_AIMED};
+	for (int i = 0; i < 2; ++i)
+	{
+		origin[i] = Vector(0.0f, 0.0f, 0.0f);
+		angles[i] = QAngle(0.0f, 0.0f, 0.0f);
+		m_pGun->m_iAimState = states[i];
+		m_pGun->ApplyViewModelBob(nullptr, origin[i], angles[i]);
+	}
+	ASSERT_NE(origin[0].z, 0.0f);
+	EXPECT_FLOAT_EQ(origin[1].z, origin[0].z * 0.5f);
+	EXPECT_FLOAT_EQ(angles[1].z, angles[0].z * 0.5f);
+	EXPECT_FLOAT_EQ(angles[1].y, angles[0].y * 0.5f);
+
+	const float frameTime = gpGlobals->m_flFrameTime;
+	gpGlobals->m_flFrameTime = 0.0f;
+	At(30.2f);
+	Vector still(0.0f, 0.0f, 0.0f);
+	QAngle stillAngles(0.0f, 0.0f, 0.0f);
+	m_pGun->m_iAimState = ZYR_AIM_LOWERED;
+	m_pGun->ApplyViewModelBob(nullptr, still, stillAngles);
+	EXPECT_FLOAT_EQ(still.z, origin[0].z);
+	gpGlobals->m_flFrameTime = frameTime;
+}
+
+// An owner on team number 3 gets the second team's view model; the model
+// follows a change of team at the next application.
+TEST_F(ClientZyrWeaponTest, ASecondTeamOwnerSeesTheSecondTeamsViewModel)
+{
+	const int team1Model = Precache("models/weapons/v_mpn.mdl");
+	const int team2Model = Precache("models/crate.mdl");
+	FileWeaponInfo_t *script = WeaponInfoFromHandle(m_pGun->m_hWeaponScript);
+	V_CopyString(script->szViewModel, "models/weapons/v_mpn.mdl", sizeof(script->szViewModel));
+	V_CopyString(script->szTeam2ViewModel, "models/crate.mdl", sizeof(script->szTeam2ViewModel));
+	C_BaseViewModel *viewModel = Make<C_BaseViewModel>("models/weapons/v_mpn.mdl");
+	m_pPlayer->m_hViewModel[0] = viewModel->GetRefEHandle();
+	const struct
+	{
+		int team, model;
+	} cases[] = {{3, team2Model}, {2, team1Model}, {3, team2Model}};
+	for (const auto &c : cases)
+	{
+		m_pPlayer->m_iTeamNum = c.team;
+		m_pGun->ApplyViewModel();
+		EXPECT_EQ(viewModel->GetModelNumber(), c.model) << c.team;
+		EXPECT_EQ(viewModel->Weapon(), m_pGun);
+	}
 }
