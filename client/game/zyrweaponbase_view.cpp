@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "client/effects/tempents.h"
 #include "client/game/zyrvisionlooks.h"
 #include "client/effects/clienteffects.h"
 #include "engine/iefx.h"
@@ -76,6 +77,10 @@ const float kMotionPerSpeed = 0.013333334f;
 const float kMotionMax = 4.0f;
 const int kVisionThermal = 3;
 const int kVisionMotion = 4;
+
+// The shell a firearm's hook ejects, and where.
+const int kShellType = 2;
+const int kShellAttachment = 2;
 
 // Damage types of the melee impact.
 const int kDamageSlash = 4;
@@ -186,9 +191,12 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 	{
 		if (!SupportsPixelShaders20())
 			return BaseClass::RenderStudioModel(flags);
+		// Without the look the model draws plainly (this is the draw the
+		// weapon's DrawModel reached: drawing through it again would never
+		// end).
 		IMaterial *thermal = FindVisionLookMaterial("dev/vm_thermal");
 		if (!thermal)
-			return DrawModel(flags);
+			return BaseClass::RenderStudioModel(flags);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
 		SetVisionEyeVector(thermal, forward, kThermalWeaponHeat);
@@ -200,7 +208,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 	{
 		IMaterial *motion = FindVisionLookMaterial("dev/motion");
 		if (!motion)
-			return drawn ? result : DrawModel(flags);
+			return drawn ? result : BaseClass::RenderStudioModel(flags);
 		const float weight = std::fmin(owner->CurrentAbsVelocity().Length() * kMotionPerSpeed, kMotionMax);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
@@ -439,4 +447,15 @@ void C_WeaponZyrBaseFirearm::ShowFireFlash()
 		return;
 	ShowFireFlashLight(viewModel);
 	m_flLastShotTime = gpGlobals->m_flCurTime;
+}
+
+void C_WeaponZyrBaseFirearm::FirearmHook()
+{
+	if (!tempents)
+		return;
+	// Without that attachment the shell leaves from the weapon's origin.
+	Vector origin;
+	QAngle angles;
+	GetAttachmentPlacement(kShellAttachment, origin, angles);
+	tempents->EjectShellCasing(origin, angles, GetAbsoluteAngles(), kShellType);
 }

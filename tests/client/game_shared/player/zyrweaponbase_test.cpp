@@ -10,9 +10,15 @@
 #include <cstring>
 
 #include "tests/client/animation/animationfixture.h"
+#include "calljournalnames.h"
+#include "client/effects/tempents.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewrender.h"
+#include "engine/imaterial.h"
+#include "engine/imaterialvar.h"
 #include "game/receivetable.h"
+#include "postprocesshost.h"
+#include "spewcapture.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -506,4 +512,85 @@ TEST_F(ClientZyrWeaponTest, ASecondTeamOwnerSeesTheSecondTeamsViewModel)
 		EXPECT_EQ(viewModel->GetModelNumber(), c.model) << c.team;
 		EXPECT_EQ(viewModel->Weapon(), m_pGun);
 	}
+}
+
+// Another player's gun: camouflaged, it draws only with 2.0 pixel shaders
+// and then through the camouflage look; under the local player's thermal
+// vision it takes "dev/vm_thermal" at heat 3 (a missing material is
+// reported and the gun drawn plainly); under motion vision it draws plainly
+// and again with "dev/motion" weighted by the owner's speed.
+TEST_F(ClientZyrWeaponTest, TheWorldModelTakesTheOwnersAndTheLocalPlayersLooks)
+{
+	C_ZYRPlayer *other = Make<C_ZYRPlayer>("models/player.mdl");
+	m_pGun->m_hOwner = other->GetRefEHandle();
+	m_pGun->m_iState = WEAPON_IS_CARRIED;
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+
+	other->m_iThermoptic = 1;
+	{
+		const char *const oldHardware[] = {"host_mat_dxlevel", "81", nullptr};
+		CPostProcessHost host(nullptr, oldHardware);
+		EXPECT_EQ(m_pGun->RenderStudioModel(1), 0);
+		EXPECT_TRUE(Journal().empty());
+	}
+	CPostProcessHost host(nullptr);
+	m_pGun->RenderStudioModel(1);
+	EXPECT_EQ(Journal(), Names{"ThermopticMaterial"});
+	other->m_iThermoptic = 0;
+
+	CallJournal_Clear();
+	CallJournal_RecordFrames(true);
+	// The weapon's draw reaches the look: without its material the gun
+	// draws plainly, once.
+	m_pPlayer->m_iVision = 3;
+	m_pGun->m_bReadyToDraw = true;
+	{
+		CSpewCapture spew;
+		m_pGun->DrawModel(1);
+		EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\n");
+	}
+	m_pPlayer->m_iVision = 4;
+	{
+		CSpewCapture spew;
+		m_pGun->DrawModel(1);
+		EXPECT_EQ(spew.Text(SPEW_MESSAGE), "Fuck me...\n");
+	}
+	m_pPlayer->m_iVision = 3;
+	const char *const lookText = "\"zyrkaven_thermalvision_modelshader\" { \"$eyevec\" \"[0 0 0 0]\" }";
+	IMaterial *thermal = host.Materials().MaterialFromText("dev/vm_thermal", "Other textures", lookText, "test");
+	IMaterial *motion = host.Materials().MaterialFromText("dev/motion", "Other textures", lookText, "test");
+	ASSERT_NE(thermal, nullptr);
+	ASSERT_NE(motion, nullptr);
+	m_pGun->RenderStudioModel(1);
+	bool found = false;
+	float eye[4] = {};
+	thermal->FindVar("$eyevec", &found)->GetVecValue(eye, 4);
+	EXPECT_FLOAT_EQ(eye[3], 3.0f);
+
+	m_pPlayer->m_iVision = 4;
+	other->SetAbsoluteVelocity(Vector(150.0f, 0.0f, 0.0f));
+	m_pGun->RenderStudioModel(1);
+	motion->FindVar("$eyevec", &found)->GetVecValue(eye, 4);
+	EXPECT_NEAR(eye[3], 2.0f, 1e-5f);
+	other->SetAbsoluteVelocity(Vector(0.0f, 400.0f, 0.0f));
+	m_pGun->RenderStudioModel(1);
+	motion->FindVar("$eyevec", &found)->GetVecValue(eye, 4);
+	EXPECT_FLOAT_EQ(eye[3], 4.0f);
+	EXPECT_EQ(Journal(), (Names{"dev/vm_thermal", "dev/motion", "dev/motion"}));
+	CallJournal_Clear();
+	m_pGun->m_hOwner.Term();
+}
+
+// The firearm's own hook ejects a rifle shell at the gun's second
+// attachment.
+TEST_F(ClientZyrWeaponTest, TheFirearmHookEjectsAShell)
+{
+	ASSERT_NE(tempents, nullptr);
+	tempents->ClearRecorded();
+	m_pGun->FirearmHook();
+	ASSERT_EQ(tempents->Recorded().size(), 1u);
+	EXPECT_STREQ(tempents->Recorded()[0].m_pCall, "EjectShellCasing");
+	EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
+	tempents->ClearRecorded();
 }
