@@ -284,6 +284,8 @@ void CHLClient::ShutdownLibrary()
 	ReleasePrecachedMaterials();
 
 	GameSystems_ShutdownAll();
+	// The rules the server last named go with the library.
+	delete g_pGameRules;
 
 	gHUD.ShutdownHud();
 	DestroyGlobalPanels();
