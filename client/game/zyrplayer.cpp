@@ -192,7 +192,7 @@ void C_ZYRPlayer::OnDataChanged(int updateType)
 	BaseClass::OnDataChanged(updateType);
 	if (updateType == DATA_UPDATE_CREATED)
 		ScheduleClientThink(CLIENT_THINK_ALWAYS);
-	NotifyRenderableChanged();
+	RefreshVisibility();
 }
 
 void C_ZYRPlayer::PostDataUpdate(int updateType)

@@ -123,6 +123,9 @@ public:
 	void UpdateFrameEffects() override;
 	// A muzzle flash also asks a cloaked player's next draw for its light.
 	void TriggerMuzzleFlash() override;
+	// The muzzle's light, then with a game weapon in hand its attached
+	// third-person flash at the weapon's scale.
+	void MuzzleFlashLight() override;
 	// The first update schedules a think every frame; the network angles
 	// follow the local ones.
 	void OnDataChanged(int updateType) override;

@@ -8,10 +8,12 @@
 
 #include "client/core/calljournal.h"
 #include "client/core/engineinterfaces.h"
+#include "client/effects/muzzleeffects.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewpostprocess.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "game_shared/util/traces.h"
 #include "tier1/matrix3x4.h"
 
@@ -187,4 +189,13 @@ void C_ZYRPlayer::UpdateFrameEffects()
 		light->m_Red = light->m_Green = light->m_Blue = 200;
 		light->m_flDie = Now() + 0.1f;
 	}
+}
+
+void C_ZYRPlayer::MuzzleFlashLight()
+{
+	// The light at attachment 1 (255/192/64, 32 to 64 units, 0.05 s) is the
+	// animated entity's own.
+	BaseClass::MuzzleFlashLight();
+	if (C_WeaponZYRBase *weapon = ActiveZYRWeapon())
+		FX_MuzzleEffectAttached(weapon->MuzzleFlashScale(), weapon->GetRefEHandle(), 1, nullptr, false);
 }

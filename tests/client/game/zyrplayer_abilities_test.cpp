@@ -12,6 +12,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/core/calljournal.h"
 #include "client/core/clientthinklist.h"
+#include "client/effects/clienteffects.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
 #include "host/studiomodel/mdlsource.h"
@@ -412,5 +413,27 @@ TEST_F(ClientZYRPlayerWeaponLightTest, AnotherPlayersWeaponLightLightsWhatItMeet
 	m_pPlayer->UpdateFrameEffects();
 	C_BaseEntity::SetLocalPlayerEntity(nullptr);
 	EXPECT_EQ(BeamsRecorded(), 1);
+}
+
+TEST_F(ClientZYRPlayerWeaponLightTest, AShotLightsTheMuzzleAndFlashesAtTheGameWeaponsScale)
+{
+	ClearRecordedClientEffects();
+	m_pPlayer->MuzzleFlashLight();
+	EXPECT_TRUE(RecordedClientEffects().empty());
+	ASSERT_NE(m_Host.GetEffects().FindDynamicLight(0x40000000 + m_pPlayer->EntityIndex()), nullptr);
+
+	C_WeaponZYRBase *weapon = Make<C_WeaponZYRBase>("models/zyr_light.mdl");
+	weapon->m_flMuzzleFlashScale = 1.5f;
+	m_pPlayer->m_hActiveWeapon = weapon;
+	m_pPlayer->MuzzleFlashLight();
+	ASSERT_EQ(RecordedClientEffects().size(), 1u);
+	const RecordedClientEffect &flash = RecordedClientEffects()[0];
+	EXPECT_EQ(flash.m_Call, "FX_MuzzleEffectAttached");
+	EXPECT_FLOAT_EQ(flash.m_Params.m_flScale, 1.5f);
+	EXPECT_EQ(flash.m_Params.m_hEntity, static_cast<int32>(weapon->GetRefEHandle().ToInt()));
+	EXPECT_EQ(flash.m_Params.m_nAttachmentIndex, 1);
+	EXPECT_EQ(flash.m_Params.m_fFlags, 0);
+	m_pPlayer->m_hActiveWeapon = nullptr;
+	ClearRecordedClientEffects();
 }
 } // namespace
