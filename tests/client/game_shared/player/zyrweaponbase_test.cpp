@@ -114,6 +114,8 @@ TEST_F(ClientZyrWeaponTest, TablesReceiveTheServersPropertiesAndTheAimedFlagHold
 	EXPECT_EQ(m_pGun->m_iFireMode, 1);
 
 	EXPECT_STREQ(m_pGun->GetDeclaredClassName(), "CWeaponZyrBaseFirearm");
+	// Its scripts are read under the classname the class map gives it.
+	EXPECT_STREQ(m_pGun->GetClassname(), "weapon_zyrbasefirearm");
 	EXPECT_STREQ(m_pGun->GetNetworkClass()->GetName(), "CWeaponZyrBaseFirearm");
 	EXPECT_EQ(m_pGun->GetNetworkClass()->GetTable(), firearm);
 }
