@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/client/animation/animationfixture.h"
 #include "calljournalnames.h"
 #include "client/effects/tempents.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewrender.h"
+#include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
 #include "game/receivetable.h"
@@ -51,11 +53,14 @@ void Receive(ReceivePropTable *table, void *object, const char *name, int value)
 	prop->GetProxyFn()(&data, object, static_cast<char *>(object) + prop->GetOffset());
 }
 
-// A gun whose shot is never taken (the firearm base fires nothing itself).
+// A gun whose shot is never taken (the firearm base fires nothing itself)
+// and that keeps the weapon sounds it plays.
 class CTestFirearm : public C_WeaponZyrBaseFirearm
 {
 public:
 	void FirePrimary() override {}
+	void PlayWeaponSound(int soundType, float) override { m_Sounds.push_back(soundType); }
+	std::vector<int> m_Sounds;
 };
 } // namespace
 
@@ -114,6 +119,8 @@ TEST_F(ClientZyrWeaponTest, TablesReceiveTheServersPropertiesAndTheAimedFlagHold
 	EXPECT_EQ(m_pGun->m_iFireMode, 1);
 
 	EXPECT_STREQ(m_pGun->GetDeclaredClassName(), "CWeaponZyrBaseFirearm");
+	// Its scripts are read under the classname the class map gives it.
+	EXPECT_STREQ(m_pGun->GetClassname(), "weapon_zyrbasefirearm");
 	EXPECT_STREQ(m_pGun->GetNetworkClass()->GetName(), "CWeaponZyrBaseFirearm");
 	EXPECT_EQ(m_pGun->GetNetworkClass()->GetTable(), firearm);
 }
@@ -127,6 +134,16 @@ TEST_F(ClientZyrWeaponTest, OnlyTheLocalPlayersWeaponIsPredicted)
 	EXPECT_FALSE(m_pGun->WantsPrediction());
 	m_pGun->m_hOwner.Term();
 	EXPECT_FALSE(m_pGun->WantsPrediction());
+
+	// Handed to another player, a predicted weapon stops being predicted at
+	// its next update.
+	m_pGun->m_hOwner = m_pPlayer->GetRefEHandle();
+	m_pGun->AllocatePredictionSlots();
+	m_pGun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(m_pGun->HasPredictionSlots());
+	m_pGun->m_hOwner = other->GetRefEHandle();
+	m_pGun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_FALSE(m_pGun->HasPredictionSlots());
 }
 
 // Each row: the time, whether the server says aimed, and what follows: the
@@ -593,4 +610,18 @@ TEST_F(ClientZyrWeaponTest, TheFirearmHookEjectsAShell)
 	EXPECT_STREQ(tempents->Recorded()[0].m_pCall, "EjectShellCasing");
 	EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
 	tempents->ClearRecorded();
+}
+
+// A melee strike that hit an entity sounds "melee_hit"; one into the air
+// plays nothing.
+TEST_F(ClientZyrWeaponTest, AMeleeHitOnAnEntitySoundsTheHit)
+{
+	CTraceResult trace = {};
+	trace.m_flFraction = 1.0f;
+	m_pGun->HandleMeleeHit(trace);
+	EXPECT_TRUE(m_pGun->m_Sounds.empty());
+	// The engine's trace names the client's entity by the server's class name.
+	trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(m_pPlayer));
+	m_pGun->HandleMeleeHit(trace);
+	EXPECT_EQ(m_pGun->m_Sounds, std::vector<int>{MELEE_HIT});
 }
