@@ -8,17 +8,12 @@
 
 #include <cmath>
 
-#include "client/core/calljournal.h"
+#include "client/effects/tempents.h"
+#include "client/game/zyrvisionlooks.h"
 #include "client/effects/clienteffects.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
-#include "engine/imaterial.h"
-#include "engine/imaterialsystem.h"
-#include "engine/imaterialsystemhardwareconfig.h"
-#include "engine/imaterialvar.h"
 #include "game_shared/util/effectparams.h"
-#include "tier0/dbg.h"
-#include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/matrix3x4.h"
 #include "vstdlib/random.h"
@@ -75,14 +70,17 @@ const float kFlashLife = 0.05f;
 const float kMuzzleEffectScale = 1.0f;
 const float kMuzzleEffectLife = 0.075f;
 
-// The vision looks: materials, their texture group, the heat of a weapon
-// under thermal vision, and the motion look's weight per unit of speed.
-const char *const kOtherTextures = "Other textures";
+// The vision looks: the heat of a weapon under thermal vision, and the
+// motion look's weight per unit of speed.
 const float kThermalWeaponHeat = 3.0f;
 const float kMotionPerSpeed = 0.013333334f;
 const float kMotionMax = 4.0f;
 const int kVisionThermal = 3;
 const int kVisionMotion = 4;
+
+// The shell a firearm's hook ejects, and where.
+const int kShellType = 2;
+const int kShellAttachment = 2;
 
 // Damage types of the melee impact.
 const int kDamageSlash = 4;
@@ -107,34 +105,6 @@ float BobValue(float speed, float phase, float period)
 	return Clamp(value, kBobMin, kBobMax);
 }
 
-bool SupportsPixelShaders20()
-{
-	return g_pMaterialSystemHardwareConfig && g_pMaterialSystemHardwareConfig->SupportsPixelShaders_2_0();
-}
-
-// A vision material, or none with the message when it is missing.
-IMaterial *FindVisionMaterial(const char *name)
-{
-	IMaterial *material = g_pMaterialSystem ? g_pMaterialSystem->FindMaterial(name, kOtherTextures, true, nullptr)
-											: nullptr;
-	if (!material || material->IsErrorMaterial())
-	{
-		DevMsg("Fuck me...\n");
-		return nullptr;
-	}
-	return material;
-}
-
-// Sets "$eyevec" to the direction and weight when the material has it.
-void SetEyeVector(IMaterial *material, const Vector &direction, float weight)
-{
-	bool found = false;
-	IMaterialVar *var = material->FindVar("$eyevec", &found, false);
-	if (!found || !var)
-		return;
-	const float values[4] = {direction.x, direction.y, direction.z, weight};
-	var->SetVecValue(values, 4);
-}
 } // namespace
 
 bool C_WeaponZYRBase::WantsPrediction()
@@ -196,9 +166,8 @@ void C_WeaponZYRBase::UpdateHolsteredPlacement()
 	AttachToParent(owner, attachment);
 }
 
-// The host's model renderer has no forced material yet: a look that draws
-// with one records the material's override (static names) and draws the
-// model as it is.
+// A forced look is recorded and the model drawn as it is (see
+// zyrvisionlooks.h).
 int C_WeaponZYRBase::RenderStudioModel(int flags)
 {
 	UpdateHolsteredPlacement();
@@ -214,7 +183,7 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 		// Camouflaged: the refraction look, or nothing without the shaders.
 		if (!SupportsPixelShaders20())
 			return 0;
-		CallJournal_RecordFrame("ThermopticMaterial");
+		RecordForcedLook("ThermopticMaterial");
 		result = BaseClass::RenderStudioModel(flags);
 		drawn = true;
 	}
@@ -222,28 +191,31 @@ int C_WeaponZYRBase::RenderStudioModel(int flags)
 	{
 		if (!SupportsPixelShaders20())
 			return BaseClass::RenderStudioModel(flags);
-		IMaterial *thermal = FindVisionMaterial("dev/vm_thermal");
+		// Without the look the model draws plainly (this is the draw the
+		// weapon's DrawModel reached: drawing through it again would never
+		// end).
+		IMaterial *thermal = FindVisionLookMaterial("dev/vm_thermal");
 		if (!thermal)
-			return DrawModel(flags);
+			return BaseClass::RenderStudioModel(flags);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
-		SetEyeVector(thermal, forward, kThermalWeaponHeat);
-		CallJournal_RecordFrame("ForcedMaterialOverride dev/vm_thermal");
+		SetVisionEyeVector(thermal, forward, kThermalWeaponHeat);
+		RecordForcedLook("dev/vm_thermal");
 		return BaseClass::RenderStudioModel(flags);
 	}
 
 	if (local->m_iVision == kVisionMotion && SupportsPixelShaders20())
 	{
-		IMaterial *motion = FindVisionMaterial("dev/motion");
+		IMaterial *motion = FindVisionLookMaterial("dev/motion");
 		if (!motion)
-			return drawn ? result : DrawModel(flags);
+			return drawn ? result : BaseClass::RenderStudioModel(flags);
 		const float weight = std::fmin(owner->CurrentAbsVelocity().Length() * kMotionPerSpeed, kMotionMax);
 		Vector forward;
 		AnglesToVectors(local->GetEyeOrientation(), &forward, nullptr, nullptr);
-		SetEyeVector(motion, forward, weight);
+		SetVisionEyeVector(motion, forward, weight);
 		if (!drawn)
 			result = BaseClass::RenderStudioModel(flags);
-		CallJournal_RecordFrame("ForcedMaterialOverride dev/motion");
+		RecordForcedLook("dev/motion");
 		BaseClass::RenderStudioModel(flags);
 		return result;
 	}
@@ -427,13 +399,6 @@ void C_WeaponZYRBase::ApplyViewModelBob(C_BaseViewModel *viewModel, Vector &orig
 	origin += right * (lateral * 0.8f);
 }
 
-// The owner player's view model of the weapon's index; none otherwise.
-C_BaseViewModel *C_WeaponZYRBase::FireFlashViewModel()
-{
-	C_BasePlayer *player = OwnerPlayer();
-	return player ? dynamic_cast<C_BaseViewModel *>(player->ViewModel(m_nViewModelIndex)) : nullptr;
-}
-
 void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
 {
 	Vector muzzle;
@@ -455,7 +420,7 @@ void C_WeaponZYRBase::ShowFireFlashLight(C_BaseViewModel *viewModel)
 
 void C_WeaponZYRBase::ShowFireFlash()
 {
-	C_BaseViewModel *viewModel = FireFlashViewModel();
+	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
 	ShowFireFlashLight(viewModel);
@@ -477,9 +442,20 @@ void C_WeaponZYRBase::HandleMeleeHit(CTraceResult &trace)
 // (the flash entity is never made): the light and the shot's time remain.
 void C_WeaponZyrBaseFirearm::ShowFireFlash()
 {
-	C_BaseViewModel *viewModel = FireFlashViewModel();
+	C_BaseViewModel *viewModel = OwnerViewModel();
 	if (!viewModel)
 		return;
 	ShowFireFlashLight(viewModel);
 	m_flLastShotTime = gpGlobals->m_flCurTime;
+}
+
+void C_WeaponZyrBaseFirearm::FirearmHook()
+{
+	if (!tempents)
+		return;
+	// Without that attachment the shell leaves from the weapon's origin.
+	Vector origin;
+	QAngle angles;
+	GetAttachmentPlacement(kShellAttachment, origin, angles);
+	tempents->EjectShellCasing(origin, angles, GetAbsoluteAngles(), kShellType);
 }

@@ -1,6 +1,6 @@
 // "sharedzyrweapon.h" in the client's compilation: how the game's shared
-// weapon and firearm bases (game_shared/player/zyrweaponbase.*,
-// zyrfirearmbase.*) see the client: its weapon, view-model and game-player
+// weapon and firearm bases and the ghost (game_shared/player/
+// zyrweaponbase.*, zyrfirearmbase.*, zyrghost.*) see the client: its weapon, view-model and game-player
 // classes, network class records and receive tables, prediction
 // descriptions, the engine's interfaces and the client's effects.
 #pragma once

@@ -25,6 +25,7 @@
 #include "engine/ispatialpartition.h"
 #include "engine/ivrenderview.h"
 #include "game/icliententity.h"
+#include "game_shared/player/zyrweaponbase.h"
 #include "tier1/appsystems.h"
 #include "tier1/convar.h"
 #include "tier1/interface.h"
@@ -114,10 +115,12 @@ void PlaceLocalPlayerViewModels(C_BasePlayer *player, const Vector &origin, cons
 	CallJournal_RecordFrame("C_BasePlayer::PlaceViewModels");
 }
 
-// The active weapon's view-model field of view; 54 without one (the client's
-// weapons do not exist yet, so every player is without one).
+// The active weapon's view-model field of view (that of its last placement)
+// when it is one of the game's; 54 otherwise.
 float LocalPlayerViewModelFov(C_BasePlayer *player)
 {
+	if (C_WeaponZYRBase *weapon = ToZYRWeapon(player ? player->m_hActiveWeapon.Get() : nullptr))
+		return weapon->m_flViewModelFov;
 	return 54.0f;
 }
 

@@ -87,7 +87,12 @@ public:
 	// The empty sound and ACT_VM_DRYFIRE; the next primary attack waits
 	// for the sequence to end.
 	virtual void DryFire();
+#ifdef CLIENT_DLL
+	// Ejects a shell of type 2 at the weapon's attachment 2.
+	virtual void FirearmHook();
+#else
 	virtual void FirearmHook() {}
+#endif
 
 	bool IsLowered() const { return m_iLowered != 0; }
 	bool IsReloading() const { return m_bReloading; }

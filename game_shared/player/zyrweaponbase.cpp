@@ -121,6 +121,9 @@ void CWeaponZYRBase::PrecacheAssets()
 	m_iAimType = data.m_iAimType;
 	m_iScopeStyle = data.m_iScopeStyle;
 	m_fVMFov = data.m_fVMFov;
+#ifdef CLIENT_DLL
+	m_flViewModelFov = data.m_fVMFov;
+#endif
 	m_fVMAimFov = data.m_fVMAimFov;
 	m_fAimFov = data.m_fAimFOV;
 	m_fVMOffsetUp = data.m_fVMOffsetUp;

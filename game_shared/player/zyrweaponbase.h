@@ -230,9 +230,8 @@ public:
 	int32 m_iHolsterPlacement = 0;
 
 protected:
-	// The owner player's view model of m_nViewModelIndex, and the fire
-	// flash's dynamic light at its muzzle (attachment 1).
-	C_BaseViewModel *FireFlashViewModel();
+	// The fire flash's dynamic light at the view model's muzzle
+	// (attachment 1).
 	void ShowFireFlashLight(C_BaseViewModel *viewModel);
 #endif
 };

@@ -15,7 +15,7 @@
 #include "server/core/util/entityutils.h"
 #include "server/core/util/playermessages.h"
 #include "server/game/team.h"
-#include "server/game/zyrghost.h"
+#include "game_shared/player/zyrghost.h"
 #include "server/game/zyrplayer.h"
 #include "server/game/zyrragdoll.h"
 #include "game_shared/player/zyrweaponbase.h"
