@@ -21,6 +21,7 @@
 #include "game/receivetable.h"
 #include "postprocesshost.h"
 #include "spewcapture.h"
+#include "waterbelowtrace.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -612,16 +613,53 @@ TEST_F(ClientZyrWeaponTest, TheFirearmHookEjectsAShell)
 	tempents->ClearRecorded();
 }
 
-// A melee strike that hit an entity sounds "melee_hit"; one into the air
-// plays nothing.
-TEST_F(ClientZyrWeaponTest, AMeleeHitOnAnEntitySoundsTheHit)
+namespace
 {
+// An entity that keeps the damage types of the impacts it is shown.
+class CImpactRecorder : public C_BaseAnimating
+{
+public:
+	void ApplyImpactTrace(CTraceResult *, int damageType, const char *) override { m_Types.push_back(damageType); }
+	std::vector<int> m_Types;
+};
+} // namespace
+
+// A strike's impact shows on what it hit, with club damage, unless the line
+// enters water from above (a line starting under water shows it); a melee
+// hit sounds "melee_hit" on an entity and shows a slash impact.
+TEST_F(ClientZyrWeaponTest, ImpactsShowUnlessTheLineEntersWaterAndAMeleeHitSounds)
+{
+	CImpactRecorder *target = Make<CImpactRecorder>("models/crate.mdl");
+	CWaterBelowTrace water(0.0f);
+	IEngineTrace *savedTrace = enginetrace;
+	enginetrace = &water;
+	const struct
+	{
+		float startZ, endZ;
+		bool shown;
+	} cases[] = {{50.0f, 20.0f, true}, {50.0f, -10.0f, false}, {-20.0f, -30.0f, true}};
+	for (const auto &c : cases)
+	{
+		CTraceResult trace = {};
+		trace.m_vecStart = Vector(0.0f, 0.0f, c.startZ);
+		trace.m_vecEnd = Vector(0.0f, 0.0f, c.endZ);
+		trace.m_flFraction = 0.5f;
+		// The engine's trace names the client's entity by the server's name.
+		trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(target));
+		target->m_Types.clear();
+		m_pGun->CreateImpactEffect(trace);
+		EXPECT_EQ(target->m_Types, c.shown ? std::vector<int>{128} : std::vector<int>{}) << c.startZ << " " << c.endZ;
+	}
+	enginetrace = savedTrace;
+
 	CTraceResult trace = {};
 	trace.m_flFraction = 1.0f;
 	m_pGun->HandleMeleeHit(trace);
 	EXPECT_TRUE(m_pGun->m_Sounds.empty());
-	// The engine's trace names the client's entity by the server's class name.
-	trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(m_pPlayer));
+	trace.m_flFraction = 0.5f;
+	trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(target));
+	target->m_Types.clear();
 	m_pGun->HandleMeleeHit(trace);
 	EXPECT_EQ(m_pGun->m_Sounds, std::vector<int>{MELEE_HIT});
+	EXPECT_EQ(target->m_Types, std::vector<int>{4});
 }
