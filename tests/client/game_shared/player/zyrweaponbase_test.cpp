@@ -20,6 +20,9 @@
 #include "engine/imaterialvar.h"
 #include "game/receivetable.h"
 #include "postprocesshost.h"
+#include "fakeengineclient.h"
+#include "host/sound/hostsound.h"
+#include "recordingenginesound.h"
 #include "spewcapture.h"
 #include "waterbelowtrace.h"
 #include "tier1/convar.h"
@@ -662,4 +665,22 @@ TEST_F(ClientZyrWeaponTest, ImpactsShowUnlessTheLineEntersWaterAndAMeleeHitSound
 	m_pGun->HandleMeleeHit(trace);
 	EXPECT_EQ(m_pGun->m_Sounds, std::vector<int>{MELEE_HIT});
 	EXPECT_EQ(target->m_Types, std::vector<int>{4});
+}
+
+// Pulling the trigger of an empty gun clicks "Default.ClipEmpty_Rifle" from
+// the gun, for the local player who predicted it.
+TEST_F(ClientZyrWeaponTest, TheEmptySoundClicksFromTheGun)
+{
+	CFakeEngineClient engineClient;
+	CRecordingEngineSound sound;
+	CHostSoundEmitter scripts;
+	ASSERT_EQ(scripts.LoadScriptText("scripts/test_weapon_sounds.txt",
+				  R"("Default.ClipEmpty_Rifle" { "wave" "weapons/clipempty_rifle.wav" })"),
+		1);
+	CScopedSoundServices<IEngineClient> services(
+		engine, &engineClient, enginesound, &sound, soundemitterbase, &scripts);
+	EXPECT_FALSE(m_pGun->PlayEmptySound());
+	ASSERT_EQ(sound.m_Played.size(), 1u);
+	EXPECT_EQ(sound.m_Played[0].m_Wave, "weapons/clipempty_rifle.wav");
+	EXPECT_EQ(sound.m_Played[0].m_nEntity, m_pGun->EntityIndex());
 }
