@@ -64,7 +64,9 @@ class CTestFirearm : public C_WeaponZyrBaseFirearm
 public:
 	void FirePrimary() override {}
 	void PlayWeaponSound(int soundType, float) override { m_Sounds.push_back(soundType); }
+	void MeleeAttack() override { ++m_nStrikes; }
 	std::vector<int> m_Sounds;
+	int m_nStrikes = 0;
 };
 } // namespace
 
@@ -683,4 +685,39 @@ TEST_F(ClientZyrWeaponTest, TheEmptySoundClicksFromTheGun)
 	ASSERT_EQ(sound.m_Played.size(), 1u);
 	EXPECT_EQ(sound.m_Played[0].m_Wave, "weapons/clipempty_rifle.wav");
 	EXPECT_EQ(sound.m_Played[0].m_nEntity, m_pGun->EntityIndex());
+}
+
+// A pending strike lands at its time, but not while the owner observes (the
+// weapon's whole step waits then), nor while it sprints, nor in the frame the
+// gun is raised after the sprint.
+TEST_F(ClientZyrWeaponTest, APendingStrikeLandsAtItsTimeWhenTheOwnerMayAct)
+{
+	m_pGun->m_iClip1 = 30;
+	m_pGun->StartMeleeStrike(20.2f);
+	const struct
+	{
+		float time;
+		int observerMode, sprint;
+		bool pending;
+		int strikes;
+	} steps[] = {
+		{20.1f, 0, 0, true, 0},
+		{20.3f, 4, 0, true, 0},
+		{20.3f, 0, 1, true, 0},
+		// The gun is raised after the sprint: nothing else in that frame.
+		{20.3f, 0, 0, true, 0},
+		{20.4f, 0, 0, false, 1},
+		{20.5f, 0, 0, false, 1},
+	};
+	for (const auto &step : steps)
+	{
+		At(step.time);
+		m_pPlayer->m_iObserverMode = step.observerMode;
+		m_pPlayer->m_iSprint = step.sprint;
+		m_pGun->PostFrameUpdate();
+		EXPECT_EQ(m_pGun->IsMeleePending(), step.pending) << step.time;
+		EXPECT_EQ(m_pGun->m_nStrikes, step.strikes) << step.time;
+	}
+	m_pPlayer->m_iObserverMode = 0;
+	m_pPlayer->m_iSprint = 0;
 }
