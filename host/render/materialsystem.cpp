@@ -153,6 +153,22 @@ bool EncodeTargetPixel(const uint8 rgba[4], ImageFormat format, uint8 *pixel)
 	return ConvertImageFormat(rgba, IMAGE_FORMAT_RGBA8888, pixel, format, 1, 1);
 }
 
+// RGBA8888 colours (tightly packed) as count pixels of the target's format,
+// the format chosen once for the row (drawing into an RGBA16161616 target
+// writes every pixel back through here).
+void EncodeTargetPixels(const uint8 *rgba, ImageFormat format, uint8 *pixels, size_t count)
+{
+	if (format == IMAGE_FORMAT_RGBA16161616)
+	{
+		for (size_t i = 0; i < count; ++i, rgba += 4, pixels += 8)
+			EncodeTargetPixel(rgba, IMAGE_FORMAT_RGBA16161616, pixels);
+		return;
+	}
+	const int bytes = ImageFormat_BytesPerPixel(format);
+	for (size_t i = 0; i < count; ++i)
+		EncodeTargetPixel(rgba + i * 4, format, pixels + i * bytes);
+}
+
 // A rectangle of the target's pixels as RGBA8888 (tightly packed).
 bool DecodeTargetPixels(const uint8 *src, ImageFormat format, uint8 *rgba, int width, int height, int srcStride)
 {
@@ -1394,8 +1410,7 @@ void CHostMaterialSystem::EncodeTexture(const uint8 *rgba, CHostTexture &texture
 		const size_t first = static_cast<size_t>(band) * CRasterizer::BAND_ROWS * width;
 		const size_t last = std::min(first + static_cast<size_t>(CRasterizer::BAND_ROWS) * width,
 			static_cast<size_t>(height) * width);
-		for (size_t i = first; i < last; ++i)
-			EncodeTargetPixel(rgba + i * 4, texture.Format(), dst + i * bytes);
+		EncodeTargetPixels(rgba + first * 4, texture.Format(), dst + first * bytes, last - first);
 	});
 }
 
