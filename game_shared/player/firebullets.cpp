@@ -92,8 +92,9 @@ void FX_FireBullets(int playerIndex, const Vector &origin, const QAngle &angles,
 	// The shooter's fire animation, straight to its animation state.
 	if (player && !player->IsDormantNow())
 	{
+		const int event = mode != 0 ? PLAYERANIMEVENT_FIRE_GUN_SECONDARY : PLAYERANIMEVENT_FIRE_GUN_PRIMARY;
 		if (IZYRPlayerAnimState *animState = player->AnimState())
-			animState->DoAnimationEvent(mode != 0 ? PLAYERANIMEVENT_FIRE_GUN_SECONDARY : PLAYERANIMEVENT_FIRE_GUN_PRIMARY);
+			animState->DoAnimationEvent(event);
 	}
 #endif
 	// The knife only announces its attack.

@@ -47,9 +47,12 @@ constexpr int kLiquidContents = 0x30;
 constexpr int kSlimeContents = 0x10;
 // Surfaces that show no impact (sky, not drawn, hint, skip).
 constexpr int kNoImpactSurfaceFlags = 0x384;
-// Damage-type bits of the impact effects, and of the bullet's damage.
+// Damage-type bits of the impact effects, and (on the server) of the
+// bullet's damage.
 constexpr int kImpactDamageBits = 0x1002;
+#ifndef CLIENT_DLL
 constexpr int kBulletDamageBits = 0x2;
+#endif
 constexpr float kBloodTraceLengthPerDamage = 4.0f;
 
 char MaterialLetterOf(const CTraceResult &trace)

@@ -66,8 +66,9 @@ protected:
 };
 } // namespace
 
-// Every gun of the game is made by its classname with its network class,
-// its table holding only the firearm base, and its constants.
+// Every gun of the game is made by its classname (which names the script
+// its precache reads) with its network class, its table holding only the
+// firearm base, and its constants.
 TEST_F(ClientFirearmTest, EveryGunRegistersWithItsConstants)
 {
 	struct Row
@@ -107,6 +108,7 @@ TEST_F(ClientFirearmTest, EveryGunRegistersWithItsConstants)
 		ASSERT_NE(entity, nullptr) << row.classname;
 		C_WeaponZyrBaseFirearm *gun = static_cast<C_WeaponZyrBaseFirearm *>(entity);
 		EXPECT_STREQ(gun->GetDeclaredClassName(), row.network);
+		EXPECT_STREQ(gun->GetClassname(), row.classname) << "the script its precache reads";
 		CClientClassRecord *record = gun->GetNetworkClass();
 		EXPECT_STREQ(record->GetName(), row.network);
 		EXPECT_EQ(record->GetTable()->GetName(), "DT_" + std::string(row.network + 1));

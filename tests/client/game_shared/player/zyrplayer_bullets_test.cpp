@@ -263,16 +263,45 @@ TEST_F(ClientFirearmBulletsTest, TheFireBulletsTempEntityReplaysTheShot)
 	EXPECT_EQ(names, (std::vector<std::string>{"m_vecOrigin", "m_vecAngles[0]", "m_vecAngles[1]", "m_iWeaponID",
 						 "m_iMode", "m_iSeed", "m_iPlayer", "m_flSpread", "m_bTracer"}));
 
-	CMissingTrace trace(enginetrace);
-	g_TEFireBullets.m_vecOrigin = PinnedFirearmShot::Origin();
-	g_TEFireBullets.m_vecAngles = PinnedFirearmShot::Angles();
+	// The received values, each through its property into the receiver (the
+	// tracer flag holds 0 or 1 whatever arrives).
+	const Vector origin = PinnedFirearmShot::Origin();
+	const QAngle angles = PinnedFirearmShot::Angles();
 	g_TEFireBullets.m_vecAngles.z = 45.0f;
-	g_TEFireBullets.m_iWeaponID = ZYR_WEAPON_MX;
-	g_TEFireBullets.m_iMode = 0;
-	g_TEFireBullets.m_iSeed = PinnedFirearmShot::kSeed;
-	g_TEFireBullets.m_iPlayer = 0;
-	g_TEFireBullets.m_flSpread = PinnedFirearmShot::kSpread;
+	for (int i = 0; i < table->GetNumProps(); i++)
+	{
+		const ReceiveProp *prop = table->GetProp(i);
+		ReceiveProxyData data = {};
+		data.m_pRecvProp = prop;
+		const std::string name = prop->GetName();
+		if (name == "m_vecOrigin")
+		{
+			data.m_Value.m_Vector[0] = origin.x;
+			data.m_Value.m_Vector[1] = origin.y;
+			data.m_Value.m_Vector[2] = origin.z;
+		}
+		else if (name == "m_vecAngles[0]")
+			data.m_Value.m_Float = angles.x;
+		else if (name == "m_vecAngles[1]")
+			data.m_Value.m_Float = angles.y;
+		else if (name == "m_flSpread")
+			data.m_Value.m_Float = PinnedFirearmShot::kSpread;
+		else if (name == "m_iWeaponID")
+			data.m_Value.m_Int = ZYR_WEAPON_MX;
+		else if (name == "m_iSeed")
+			data.m_Value.m_Int = PinnedFirearmShot::kSeed;
+		else if (name == "m_bTracer")
+			data.m_Value.m_Int = 34;
+		void *base = g_TEFireBullets.GetNetworkDataBase();
+		prop->GetProxyFn()(&data, base, static_cast<char *>(base) + prop->GetOffset());
+	}
+	EXPECT_TRUE(g_TEFireBullets.m_bTracer);
+	unsigned char stored;
+	memcpy(&stored, &g_TEFireBullets.m_bTracer, 1);
+	EXPECT_EQ(stored, 1);
 	g_TEFireBullets.m_bTracer = false;
+
+	CMissingTrace trace(enginetrace);
 	g_TEFireBullets.PostDataUpdate(DATA_UPDATE_CREATED);
 	EXPECT_EQ(g_TEFireBullets.m_vecAngles.z, 0.0f);
 	EXPECT_EQ(FormatPinnedShots(trace.m_Shots), ReadPinnedShots(ZYR_FIXTURE_DIR "/bullets/fxvolley8.txt"));
