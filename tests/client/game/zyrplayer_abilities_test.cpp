@@ -13,6 +13,7 @@
 #include "client/core/calljournal.h"
 #include "client/core/clientthinklist.h"
 #include "client/effects/clienteffects.h"
+#include "game_shared/player/zyrghost.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
 #include "host/studiomodel/mdlsource.h"
@@ -271,6 +272,23 @@ TEST_F(ClientZYRPlayerAbilitiesTest, ItIsDrawnAtItsAnimationStatesAnglesUprightW
 	EXPECT_EQ(upright.x, 0.0f);
 	EXPECT_EQ(upright.y, 0.0f);
 	EXPECT_EQ(upright.z, 0.0f);
+}
+
+TEST_F(ClientZYRPlayerAbilitiesTest, APlayerHasTheGhostWhileItOwnsOne)
+{
+	EXPECT_FALSE(m_pPlayer->HasGhost());
+	C_WeaponZYRBase *gun = new C_WeaponZYRBase;
+	gun->InitNetworkedEntity(5, 1);
+	C_WeaponGhost *ghost = new C_WeaponGhost;
+	ghost->InitNetworkedEntity(6, 1);
+	m_pPlayer->m_hMyWeapons[0] = gun;
+	EXPECT_FALSE(m_pPlayer->HasGhost());
+	m_pPlayer->m_hMyWeapons[3] = ghost;
+	EXPECT_TRUE(m_pPlayer->HasGhost());
+	m_pPlayer->m_hMyWeapons[0] = nullptr;
+	m_pPlayer->m_hMyWeapons[3] = nullptr;
+	ghost->ReleaseObject();
+	gun->ReleaseObject();
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, WithoutAGameWeaponTheViewIs75AndOnlyPlayingTeamsAreDrawn)
