@@ -17,6 +17,7 @@
 #include "client/core/engineinterfaces.h"
 #include "client/game/zyrgamerules.h"
 #include "client/game/zyrplayer.h"
+#include "client/input/predictioncopy.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/movement/gamemovement.h"
 #include "game_shared/movement/moverecord.h"
@@ -36,10 +37,10 @@ constexpr float kTick = 0.015f;
 const char *const COURSE = "tmap 1\n"
 						   "box -2048 -2048 -64 2048 2048 0\n"
 						   "box 900 -2048 0 1000 2048 200\n"
-						   "box 200 -2048 0 900 2048 16\n"
-						   "box 264 -2048 16 900 2048 32\n"
-						   "box 328 -2048 32 900 2048 48\n"
-						   "box 392 -2048 48 900 2048 64\n";
+						   "box 40 -2048 0 900 2048 16\n"
+						   "box 80 -2048 16 900 2048 32\n"
+						   "box 120 -2048 32 900 2048 48\n"
+						   "box 160 -2048 48 900 2048 64\n";
 
 // A player whose footsteps make no sound.
 class CQuietPlayer : public C_ZYRPlayer
@@ -82,6 +83,9 @@ struct Course
 		player->m_iClassType = 2;
 		player->m_Local.m_flStepSize = 18.0f;
 		player->m_pCurrentCommand = &command;
+		player->AddEntityFlags(FL_ONGROUND);
+		player->AllocatePredictionSlots();
+		player->SaveData("bench", 0, PC_EVERYTHING);
 
 		std::mt19937 random(47);
 		for (int i = 0; i < kCommands; ++i)
@@ -102,15 +106,12 @@ struct Course
 		worldEntity->ReleaseObject();
 		enginetrace = nullptr;
 	}
-	// The frame's commands from the same start.
+	// The frame's commands from the same start: the player's predicted
+	// state back as prediction restores it before re-running commands.
 	void Frame(CGameMovement *movement)
 	{
+		player->RestoreData("bench", 0, PC_EVERYTHING);
 		player->SetAbsoluteOrigin(Vector(0.0f, 0.0f, 0.0f));
-		player->SetAbsoluteVelocity(Vector(0.0f, 0.0f, 0.0f));
-		player->AddEntityFlags(FL_ONGROUND);
-		player->RemoveEntityFlags(FL_DUCKING);
-		player->m_Local.m_bDucked = false;
-		player->m_Local.m_bDucking = false;
 		player->AssignGroundEntity(worldEntity);
 		record = CMoveRecord();
 		for (const CMoveRecord &move : moves)
@@ -134,11 +135,12 @@ void BM_ClientMovementFrame89(benchmark::State &state)
 	static Course *s_pCourse = new Course;
 	Course &course = *s_pCourse;
 	CGameMovement *movement = state.range(0) == 1 ? BaseGameMovement() : GameMovement();
-	// The answer first: the player walks the course onto the steps.
+	// The answer first: the player walks the course up the steps.
 	course.Frame(movement);
-	if (course.record.m_vecAbsOrigin.x < 150.0f)
+	if (course.record.m_vecAbsOrigin.x < 100.0f || course.record.m_vecAbsOrigin.z < 32.0f)
 	{
-		fprintf(stderr, "the player did not walk the course: x %.1f\n", course.record.m_vecAbsOrigin.x);
+		fprintf(stderr, "the player did not walk the course: x %.1f z %.1f\n", course.record.m_vecAbsOrigin.x,
+			course.record.m_vecAbsOrigin.z);
 		abort();
 	}
 	for (auto _ : state)

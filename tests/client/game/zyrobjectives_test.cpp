@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "client/game/zyrgamerules.h"
+#include "game_shared/datadesc.h"
 #include "game/receivetable.h"
 #include "spewcapture.h"
 
@@ -124,6 +125,25 @@ TEST(ClientObjectives, TablesCarryTheServersPropertiesInOrder)
 		ASSERT_EQ(c.table->GetNumProps(), static_cast<int>(c.props.size())) << c.name;
 		for (size_t i = 0; i < c.props.size(); i++)
 			EXPECT_STREQ(c.table->GetProp(static_cast<int>(i))->GetName(), c.props[i]) << c.name;
+	}
+}
+
+// A data access point and a control point save four map keys, the whole
+// 256-byte name first, over the base entity's description.
+TEST(ClientObjectives, NamedObjectivesDescribeTheirFourKeys)
+{
+	C_ZyrDataAccessPoint point;
+	C_ZyrControlPoint control;
+	C_BaseEntity entity;
+	for (DataDescMap *map : {point.GetDataDescription(), control.GetDataDescription()})
+	{
+		ASSERT_EQ(map->fieldCount, 4);
+		EXPECT_EQ(map->baseMap, entity.GetDataDescription());
+		const char *keys[] = {"Name", "ID", "Icon", "Radius"};
+		for (int i = 0; i < 4; i++)
+			EXPECT_STREQ(map->fields[i].externalName, keys[i]);
+		EXPECT_EQ(map->fields[0].fieldType, FIELD_CHARACTER);
+		EXPECT_EQ(map->fields[0].elementCount, ZYR_OBJECTIVE_NAME_LENGTH);
 	}
 }
 } // namespace

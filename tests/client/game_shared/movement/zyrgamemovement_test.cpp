@@ -86,4 +86,22 @@ TEST_F(ClientZYRGameMovementTest, WalkingBackwardsWishesThreeQuartersOfTheSpeed)
 		EXPECT_NEAR(m_Record.m_flForwardMove, c.forward < 0 ? -c.wish : c.wish, 1e-3f) << c.forward;
 	}
 }
+// Class 4 has no hulls of its own: it takes class 0's, as the server does,
+// so that prediction agrees with the server's moves.
+TEST_F(ClientZYRGameMovementTest, ClassFourMovesInClassZerosHulls)
+{
+	struct Case
+	{
+		bool ducked;
+		float height, eye;
+	} const cases[] = {{false, 72.0f, 64.0f}, {true, 36.0f, 28.0f}};
+	m_pPlayer->m_iClassType = 4;
+	for (const Case &c : cases)
+	{
+		m_pPlayer->m_Local.m_bDucked = c.ducked;
+		EXPECT_FLOAT_EQ(m_pMovement->CurrentHullMaxs().z, c.height) << c.ducked;
+		EXPECT_FLOAT_EQ(m_pMovement->StandardHullMaxs(c.ducked).z, c.height) << c.ducked;
+		EXPECT_FLOAT_EQ(m_pMovement->StandardViewOffset(c.ducked).z, c.eye) << c.ducked;
+	}
+}
 } // namespace
