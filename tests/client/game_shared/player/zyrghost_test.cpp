@@ -47,6 +47,8 @@ TEST_F(ClientGhostTest, AGhostArrivesAsAWeaponOfTheGameAndJoinsTheList)
 	EXPECT_EQ(g_Ghosts.Count(), m_nGhostsBefore + 1);
 	EXPECT_EQ(g_Ghosts[g_Ghosts.Count() - 1], ghost);
 	EXPECT_EQ(ghost->GetWeaponId(), 18);
+	// A carrier is found by this classname.
+	EXPECT_STREQ(ghost->GetClassname(), "weapon_ghost");
 	delete ghost;
 }
 

@@ -114,6 +114,8 @@ TEST_F(ClientZyrWeaponTest, TablesReceiveTheServersPropertiesAndTheAimedFlagHold
 	EXPECT_EQ(m_pGun->m_iFireMode, 1);
 
 	EXPECT_STREQ(m_pGun->GetDeclaredClassName(), "CWeaponZyrBaseFirearm");
+	// Its scripts are read under the classname the class map gives it.
+	EXPECT_STREQ(m_pGun->GetClassname(), "weapon_zyrbasefirearm");
 	EXPECT_STREQ(m_pGun->GetNetworkClass()->GetName(), "CWeaponZyrBaseFirearm");
 	EXPECT_EQ(m_pGun->GetNetworkClass()->GetTable(), firearm);
 }
@@ -127,6 +129,16 @@ TEST_F(ClientZyrWeaponTest, OnlyTheLocalPlayersWeaponIsPredicted)
 	EXPECT_FALSE(m_pGun->WantsPrediction());
 	m_pGun->m_hOwner.Term();
 	EXPECT_FALSE(m_pGun->WantsPrediction());
+
+	// Handed to another player, a predicted weapon stops being predicted at
+	// its next update.
+	m_pGun->m_hOwner = m_pPlayer->GetRefEHandle();
+	m_pGun->AllocatePredictionSlots();
+	m_pGun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_TRUE(m_pGun->HasPredictionSlots());
+	m_pGun->m_hOwner = other->GetRefEHandle();
+	m_pGun->OnDataChanged(DATA_UPDATE_DATATABLE_CHANGED);
+	EXPECT_FALSE(m_pGun->HasPredictionSlots());
 }
 
 // Each row: the time, whether the server says aimed, and what follows: the
