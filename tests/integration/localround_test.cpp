@@ -45,7 +45,7 @@ std::vector<std::string> LinesWith(const std::string &output, const std::string 
 // The local player walks and turns by "+forward", "+left" and "+right",
 // fires its VAV45 by "+attack" and kills bob; the client holds both players,
 // their guns, the rules proxy, the teams and the ghost as the game's own
-// classes; every run prints the same.
+// classes; no prediction misses; every run prints the same.
 TEST(LocalRound, TheLocalPlayerKillsBobByItsKeysAndTwoRunsPrintTheSame)
 {
 	int status = -1;
@@ -57,6 +57,8 @@ TEST(LocalRound, TheLocalPlayerKillsBobByItsKeysAndTwoRunsPrintTheSame)
 	EXPECT_EQ(LinesWith(output, "event: name=player_death userid=2 attacker=1 weapon=mpn ").size(), 1u) << output;
 	EXPECT_NE(output.find("client 1 \"player\" userid 1 team 2 frags 3 deaths 0\n"), std::string::npos) << output;
 	EXPECT_NE(output.find("client 2 \"bob\" userid 2 team 3 frags 0 deaths 1\n"), std::string::npos) << output;
+	// Every command was predicted where the server took the player.
+	EXPECT_EQ(output.find("pred error"), std::string::npos) << output;
 
 	// cl_report_entities: index and class of each of the client's entities.
 	std::map<int, std::string> classes;
