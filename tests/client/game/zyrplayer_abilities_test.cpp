@@ -13,6 +13,7 @@
 #include "client/core/calljournal.h"
 #include "client/core/clientthinklist.h"
 #include "client/effects/clienteffects.h"
+#include "client/input/predictioncopy.h"
 #include "game_shared/player/zyrghost.h"
 #include "game_shared/player/zyrweaponbase.h"
 #include "client/view/viewpostprocess.h"
@@ -173,6 +174,34 @@ TEST_F(ClientZYRPlayerAbilitiesTest, TheCloakFallsStandingRisesMovingAndFlickers
 	m_pPlayer->m_iThermoptic = 0;
 	m_pPlayer->UpdateThermoptic();
 	EXPECT_EQ(Waves(), std::vector<std::string>{"player/to_off.wav"});
+}
+
+// Prediction runs a command again from the acknowledged command's state: the
+// lean and the cloak must start from what that command left, or every
+// repetition would step them once more.
+TEST_F(ClientZYRPlayerAbilitiesTest, APacketRestoresTheLeanAndTheCloakToTheAcknowledgedCommand)
+{
+	MakeLocal();
+	m_pPlayer->InitPredictable();
+	m_pPlayer->m_Lean.m_iState = ZYR_LEAN_GOING_RIGHT;
+	m_pPlayer->m_Lean.m_flFraction = 0.5f;
+	m_pPlayer->m_Lean.m_flTransitionEnd = 10.075f;
+	m_pPlayer->m_flThermopticDistortion = 0.4f;
+	m_pPlayer->m_flLastPreThink = 10.0f;
+	m_pPlayer->SaveData("test", 0, PC_EVERYTHING);
+
+	// Later commands stepped them on.
+	m_pPlayer->m_Lean.m_iState = ZYR_LEAN_RIGHT;
+	m_pPlayer->m_Lean.m_flFraction = 1.0f;
+	m_pPlayer->m_Lean.m_flTransitionEnd = 10.075f;
+	m_pPlayer->m_flThermopticDistortion = 0.9f;
+	m_pPlayer->m_flLastPreThink = 10.3f;
+
+	m_pPlayer->PreEntityPacketReceived(1);
+	EXPECT_EQ(m_pPlayer->m_Lean.m_iState, ZYR_LEAN_GOING_RIGHT);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_Lean.m_flFraction, 0.5f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flThermopticDistortion, 0.4f);
+	EXPECT_FLOAT_EQ(m_pPlayer->m_flLastPreThink, 10.0f);
 }
 
 TEST_F(ClientZYRPlayerAbilitiesTest, RankAndVisionChangesEachPlayTheirSoundOnce)

@@ -36,7 +36,8 @@ MdlModel GamePlayerModel()
 	{
 		const char *label, *activity;
 	} sequences[] = {{"idle", "ACT_IDLE"}, {"walk", "ACT_WALK"}, {"run", "ACT_RUN"}, {"crouch_run", "ACT_RUN_CROUCH"},
-		{"idle_shoot_Pistol", ""}, {"reload_m4", ""}, {"reload_Rifle", ""}, {"run_upper_Pistol", ""}};
+		{"idle_shoot_Pistol", ""}, {"reload_m4", ""}, {"reload_Rifle", ""}, {"run_upper_Pistol", ""},
+		{"Run_Upper_Grenade", ""}, {"idle_shoot_gren1", ""}};
 	for (const auto &entry : sequences)
 	{
 		MdlSequence sequence;
@@ -172,6 +173,41 @@ TEST_F(ClientZYRPlayerAnimStateTest, AReloadFallsBackToTheM4sWhenTheModelLacksTh
 	m_pState->m_eMainActivity = ZYR_ACT_RUN;
 	float cycle = 0.0f, weight = 0.0f;
 	EXPECT_EQ(m_pState->ChooseUpperBodySequence(cycle, weight, false), 7);
+}
+
+TEST_F(ClientZYRPlayerAnimStateTest, AThrowRightAfterAResetPlaysAtOnceAndASecondWaitsForItsEnd)
+{
+	m_pState->ResetState();
+	EXPECT_FALSE(m_pState->IsThrowingGrenade());
+	// A throw counted within 0.4 s of the reset: the hold starts at its end,
+	// so the throw follows in the same frame.
+	m_pPlayer->m_iThrowGrenadeCounter = 1;
+	EXPECT_TRUE(m_pState->IsThrowingGrenade());
+	m_pState->Update(0.0f, 0.0f);
+	ASSERT_TRUE(m_pState->m_bThrowing);
+	EXPECT_EQ(m_pState->m_iGrenadeSequence, 9);
+	// This frame's layer shows the hold's last cycle; the throw from the next.
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay[ZYR_LAYER_GRENADE].m_nSequence, 8);
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay[ZYR_LAYER_GRENADE].m_nOrder, ZYR_LAYER_GRENADE);
+	EXPECT_TRUE(m_pState->IsThrowingGrenade()); // the cycle is still below 0.25
+
+	// A second throw during the first is taken up only after it ends.
+	m_pPlayer->m_iThrowGrenadeCounter = 2;
+	gpGlobals->m_flFrameTime = 0.1f; // a cycle of 0.3 a frame
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_TRUE(m_pState->m_bThrowing);
+	EXPECT_FALSE(m_pState->IsThrowingGrenade()); // past 0.25 of the throw
+	EXPECT_EQ(m_pState->m_iLastThrowGrenadeCounter, 1);
+	EXPECT_EQ(m_pPlayer->m_AnimOverlay[ZYR_LAYER_GRENADE].m_nSequence, 9);
+	for (int frame = 0; frame < 3; ++frame)
+		m_pState->Update(0.0f, 0.0f);
+	EXPECT_FALSE(m_pState->m_bThrowing);
+	// Now held from its start (long after the reset), then thrown.
+	gpGlobals->m_flCurTime += 1.0f;
+	m_pState->Update(0.0f, 0.0f);
+	EXPECT_TRUE(m_pState->m_bHoldingGrenade);
+	EXPECT_EQ(m_pState->m_iGrenadeSequence, 8);
+	EXPECT_TRUE(m_pState->IsThrowingGrenade());
 }
 
 TEST_F(ClientZYRPlayerAnimStateTest, TheFrameStepsTheLeanOfOtherPlayersOnly)
