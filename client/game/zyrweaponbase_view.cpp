@@ -8,9 +8,9 @@
 
 #include <cmath>
 
+#include "client/effects/clienteffects.h"
 #include "client/effects/tempents.h"
 #include "client/game/zyrvisionlooks.h"
-#include "client/effects/clienteffects.h"
 #include "engine/iefx.h"
 #include "engine/ienginetrace.h"
 #include "game_shared/util/effectparams.h"
@@ -104,7 +104,6 @@ float BobValue(float speed, float phase, float period)
 	value = value * 0.3f + value * 0.7f * std::sin(cycle);
 	return Clamp(value, kBobMin, kBobMax);
 }
-
 } // namespace
 
 bool C_WeaponZYRBase::WantsPrediction()

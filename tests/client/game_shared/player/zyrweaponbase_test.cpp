@@ -8,17 +8,23 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "tests/client/animation/animationfixture.h"
 #include "calljournalnames.h"
 #include "client/effects/tempents.h"
 #include "client/game/zyrplayer.h"
 #include "client/view/viewrender.h"
+#include "engine/ienginetrace.h"
 #include "engine/imaterial.h"
 #include "engine/imaterialvar.h"
 #include "game/receivetable.h"
 #include "postprocesshost.h"
+#include "fakeengineclient.h"
+#include "host/sound/hostsound.h"
+#include "recordingenginesound.h"
 #include "spewcapture.h"
+#include "waterbelowtrace.h"
 #include "tier1/convar.h"
 #include "tier1/strtools.h"
 
@@ -51,11 +57,16 @@ void Receive(ReceivePropTable *table, void *object, const char *name, int value)
 	prop->GetProxyFn()(&data, object, static_cast<char *>(object) + prop->GetOffset());
 }
 
-// A gun whose shot is never taken (the firearm base fires nothing itself).
+// A gun whose shot is never taken (the firearm base fires nothing itself)
+// and that keeps the weapon sounds it plays.
 class CTestFirearm : public C_WeaponZyrBaseFirearm
 {
 public:
 	void FirePrimary() override {}
+	void PlayWeaponSound(int soundType, float) override { m_Sounds.push_back(soundType); }
+	void MeleeAttack() override { ++m_nStrikes; }
+	std::vector<int> m_Sounds;
+	int m_nStrikes = 0;
 };
 } // namespace
 
@@ -605,4 +616,108 @@ TEST_F(ClientZyrWeaponTest, TheFirearmHookEjectsAShell)
 	EXPECT_STREQ(tempents->Recorded()[0].m_pCall, "EjectShellCasing");
 	EXPECT_EQ(tempents->Recorded()[0].m_nType, 2);
 	tempents->ClearRecorded();
+}
+
+namespace
+{
+// An entity that keeps the damage types of the impacts it is shown.
+class CImpactRecorder : public C_BaseAnimating
+{
+public:
+	void ApplyImpactTrace(CTraceResult *, int damageType, const char *) override { m_Types.push_back(damageType); }
+	std::vector<int> m_Types;
+};
+} // namespace
+
+// A strike's impact shows on what it hit, with club damage, unless the line
+// enters water from above (a line starting under water shows it); a melee
+// hit sounds "melee_hit" on an entity and shows a slash impact.
+TEST_F(ClientZyrWeaponTest, ImpactsShowUnlessTheLineEntersWaterAndAMeleeHitSounds)
+{
+	CImpactRecorder *target = Make<CImpactRecorder>("models/crate.mdl");
+	CWaterBelowTrace water(0.0f);
+	IEngineTrace *savedTrace = enginetrace;
+	enginetrace = &water;
+	const struct
+	{
+		float startZ, endZ;
+		bool shown;
+	} cases[] = {{50.0f, 20.0f, true}, {50.0f, -10.0f, false}, {-20.0f, -30.0f, true}};
+	for (const auto &c : cases)
+	{
+		CTraceResult trace = {};
+		trace.m_vecStart = Vector(0.0f, 0.0f, c.startZ);
+		trace.m_vecEnd = Vector(0.0f, 0.0f, c.endZ);
+		trace.m_flFraction = 0.5f;
+		// The engine's trace names the client's entity by the server's name.
+		trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(target));
+		target->m_Types.clear();
+		m_pGun->CreateImpactEffect(trace);
+		EXPECT_EQ(target->m_Types, c.shown ? std::vector<int>{128} : std::vector<int>{}) << c.startZ << " " << c.endZ;
+	}
+	enginetrace = savedTrace;
+
+	CTraceResult trace = {};
+	trace.m_flFraction = 1.0f;
+	m_pGun->HandleMeleeHit(trace);
+	EXPECT_TRUE(m_pGun->m_Sounds.empty());
+	trace.m_flFraction = 0.5f;
+	trace.m_pEnt = reinterpret_cast<CBaseEntity *>(static_cast<C_BaseEntity *>(target));
+	target->m_Types.clear();
+	m_pGun->HandleMeleeHit(trace);
+	EXPECT_EQ(m_pGun->m_Sounds, std::vector<int>{MELEE_HIT});
+	EXPECT_EQ(target->m_Types, std::vector<int>{4});
+}
+
+// Pulling the trigger of an empty gun clicks "Default.ClipEmpty_Rifle" from
+// the gun, for the local player who predicted it.
+TEST_F(ClientZyrWeaponTest, TheEmptySoundClicksFromTheGun)
+{
+	CFakeEngineClient engineClient;
+	CRecordingEngineSound sound;
+	CHostSoundEmitter scripts;
+	ASSERT_EQ(scripts.LoadScriptText("scripts/test_weapon_sounds.txt",
+				  R"("Default.ClipEmpty_Rifle" { "wave" "weapons/clipempty_rifle.wav" })"),
+		1);
+	CScopedSoundServices<IEngineClient> services(
+		engine, &engineClient, enginesound, &sound, soundemitterbase, &scripts);
+	EXPECT_FALSE(m_pGun->PlayEmptySound());
+	ASSERT_EQ(sound.m_Played.size(), 1u);
+	EXPECT_EQ(sound.m_Played[0].m_Wave, "weapons/clipempty_rifle.wav");
+	EXPECT_EQ(sound.m_Played[0].m_nEntity, m_pGun->EntityIndex());
+}
+
+// A pending strike lands at its time, but not while the owner observes (the
+// weapon's whole step waits then), nor while it sprints, nor in the frame the
+// gun is raised after the sprint.
+TEST_F(ClientZyrWeaponTest, APendingStrikeLandsAtItsTimeWhenTheOwnerMayAct)
+{
+	m_pGun->m_iClip1 = 30;
+	m_pGun->StartMeleeStrike(20.2f);
+	const struct
+	{
+		float time;
+		int observerMode, sprint;
+		bool pending;
+		int strikes;
+	} steps[] = {
+		{20.1f, 0, 0, true, 0},
+		{20.3f, 4, 0, true, 0},
+		{20.3f, 0, 1, true, 0},
+		// The gun is raised after the sprint: nothing else in that frame.
+		{20.3f, 0, 0, true, 0},
+		{20.4f, 0, 0, false, 1},
+		{20.5f, 0, 0, false, 1},
+	};
+	for (const auto &step : steps)
+	{
+		At(step.time);
+		m_pPlayer->m_iObserverMode = step.observerMode;
+		m_pPlayer->m_iSprint = step.sprint;
+		m_pGun->PostFrameUpdate();
+		EXPECT_EQ(m_pGun->IsMeleePending(), step.pending) << step.time;
+		EXPECT_EQ(m_pGun->m_nStrikes, step.strikes) << step.time;
+	}
+	m_pPlayer->m_iObserverMode = 0;
+	m_pPlayer->m_iSprint = 0;
 }
