@@ -35,12 +35,6 @@ namespace
 {
 #define WEAPON_OFFSET(field) static_cast<int>(offsetof(C_BaseCombatWeapon, field))
 
-// Clips travel as value + 1, so that -1 (no clip) is sent as 0.
-void ReceiveClipProxy(const ReceiveProxyData *data, void *object, void *out)
-{
-	*static_cast<int32 *>(out) = data->m_Value.m_Int - 1;
-}
-
 ReceiveProp s_LocalActiveProps[5];
 ReceivePropTable s_LocalActiveTable;
 ReceiveProp s_LocalProps[6];
@@ -65,8 +59,9 @@ struct WeaponTables
 
 		p = s_LocalProps;
 		MakeReceivePropInteger(p[0], "should_never_see_this", 0, 4);
-		MakeReceivePropIntegerWithProxy(p[1], "m_iClip1", WEAPON_OFFSET(m_iClip1), 4, ReceiveClipProxy);
-		MakeReceivePropIntegerWithProxy(p[2], "m_iClip2", WEAPON_OFFSET(m_iClip2), 4, ReceiveClipProxy);
+		// Clips travel as value + 1, so that -1 (no clip) is sent as 0.
+		MakeReceivePropIntegerWithProxy(p[1], "m_iClip1", WEAPON_OFFSET(m_iClip1), 4, ReceiveProxyMinusOne);
+		MakeReceivePropIntegerWithProxy(p[2], "m_iClip2", WEAPON_OFFSET(m_iClip2), 4, ReceiveProxyMinusOne);
 		MakeReceivePropInteger(p[3], "m_iPrimaryAmmoType", WEAPON_OFFSET(m_iPrimaryAmmoType), 4);
 		MakeReceivePropInteger(p[4], "m_iSecondaryAmmoType", WEAPON_OFFSET(m_iSecondaryAmmoType), 4);
 		MakeReceivePropInteger(p[5], "m_nViewModelIndex", WEAPON_OFFSET(m_nViewModelIndex), 4);

@@ -22,11 +22,16 @@ float g_flLastReceivedTimeStamp = 0.0f;
 
 float FoldReceivedTickTime(int received, int clientTick, float tickInterval)
 {
-	int tick = 100 * (clientTick / 100) + received;
-	while (tick < clientTick - 127)
-		tick += 256;
-	while (tick > clientTick + 127)
-		tick -= 256;
+	// Whole steps of 256 at once (what stepping one at a time reaches): a
+	// damaged value far from the client's tick takes no longer than a near
+	// one, and 64 bits hold every sum.
+	long long tick = 100LL * (clientTick / 100) + received;
+	const long long low = static_cast<long long>(clientTick) - 127;
+	const long long high = static_cast<long long>(clientTick) + 127;
+	if (tick < low)
+		tick += (low - tick + 255) / 256 * 256;
+	if (tick > high)
+		tick -= (tick - high + 255) / 256 * 256;
 	return static_cast<float>(tick) * tickInterval;
 }
 

@@ -157,7 +157,7 @@ TEST_F(ClientWeaponTest, ClipsArriveOneHighAndTablesNestTheOwnerOnlyData)
 	const struct
 	{
 		int sent, stored;
-	} clips[] = {{0, -1}, {1, 0}, {31, 30}};
+	} clips[] = {{0, -1}, {1, 0}, {31, 30}, {INT32_MIN, INT32_MAX}}; // the smallest wraps, no overflow
 	for (const auto &clip : clips)
 	{
 		Receive(weapon, "m_iClip1", clip.sent);

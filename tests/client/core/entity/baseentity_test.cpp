@@ -89,7 +89,9 @@ TEST(ClientEntityProxies, TickTimesFoldAroundTheClientTick)
 	{
 		int received, clientTick, tick;
 	} cases[] = {{250, 1000, 994}, {10, 1000, 1010}, {0, 1000, 1000}, {127, 1000, 1127}, {128, 1000, 872},
-		{200, 99, 200}, {255, 0, -1}};
+		{200, 99, 200}, {255, 0, -1},
+		// Damaged values far outside a byte land in the window at once.
+		{2147483647, 1000, 999}, {-2147483647 - 1, 1000, 1000}, {1000000, 0, 64}};
 	for (const auto &c : cases)
 		EXPECT_FLOAT_EQ(FoldReceivedTickTime(c.received, c.clientTick, 0.015f), c.tick * 0.015f)
 			<< c.received << " at " << c.clientTick;
