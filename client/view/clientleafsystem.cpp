@@ -291,6 +291,11 @@ bool CClientLeafSystem::IsValidShadow(ClientLeafShadowHandle_t handle) const
 	return handle != kNone && m_Shadows.IsInList(handle);
 }
 
+IClientRenderable *CClientLeafSystem::RenderableOf(ClientRenderHandle_t handle) const
+{
+	return IsValidRenderable(handle) ? m_Renderables[handle].m_pRenderable : nullptr;
+}
+
 int CClientLeafSystem::RenderGroupOf(ClientRenderHandle_t handle) const
 {
 	return IsValidRenderable(handle) ? m_Renderables[handle].m_RenderGroup : -1;

@@ -250,6 +250,8 @@ public:
 	// What tests and tools read.
 	int RenderableCount() const { return m_Renderables.Count(); }
 	int LeafCount() const { return m_Leaves.Count(); }
+	// The renderable of a handle, null for none.
+	IClientRenderable *RenderableOf(ClientRenderHandle_t handle) const;
 	// The stored group of a handle, -1 for none.
 	int RenderGroupOf(ClientRenderHandle_t handle) const;
 	// The record's flags (0 for none).

@@ -19,6 +19,9 @@ ConVar r_portalsopenall("r_portalsopenall", "1", FCVAR_CHEAT, "Open all portals"
 void AddToRenderList(CRenderList &renderList, IClientRenderable *renderable, int worldListLeafIndex, int group,
 	ClientRenderHandle_t renderHandle, bool twoPass)
 {
+	// A record can carry any 8-bit group number; the list has nine.
+	if (group < 0 || group >= RENDER_GROUP_COUNT)
+		return;
 	int &count = renderList.m_RenderGroupCounts[group];
 	if (count >= CRenderList::MAX_GROUP_ENTITIES)
 	{

@@ -41,7 +41,8 @@ public:
 };
 
 // Appends one entry to the group; a full group drops it and shows "Warning:
-// overflowed CRenderList group %d" on the engine's notify line 10.
+// overflowed CRenderList group %d" on the engine's notify line 10. A group
+// number outside 0 to 8 has no list: the entry is dropped.
 void AddToRenderList(CRenderList &renderList, IClientRenderable *renderable, int worldListLeafIndex, int group,
 	ClientRenderHandle_t renderHandle, bool twoPass);
 

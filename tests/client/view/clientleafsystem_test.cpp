@@ -380,6 +380,20 @@ TEST_F(ClientLeafSystemTest, TheEntryPastAGroupsLastIsDroppedWithTheOverflowNoti
 	EXPECT_EQ(Entry(RENDER_GROUP_TRANSLUCENT_ENTITY, 0).m_WorldListLeafIndex, 9);
 }
 
+TEST_F(ClientLeafSystemTest, ARecordWithAGroupNumberPastTheListsIsCollectedIntoNone)
+{
+	CFakeLeafRenderable odd, plain;
+	Place(odd, 9);
+	Place(plain, RENDER_GROUP_OTHER);
+	m_System.SetRenderableGroupRaw(odd.m_hRender, 200);
+	CollectView({0}, 1);
+	int total = 0;
+	for (int group = 0; group < RENDER_GROUP_COUNT; ++group)
+		total += Count(group);
+	EXPECT_EQ(total, 1);
+	EXPECT_EQ(Count(RENDER_GROUP_OTHER), 1);
+}
+
 TEST_F(ClientLeafSystemTest, ATwoPassRecordAddsAnOpaqueHalfOnlyAtFullBlend)
 {
 	struct Case
