@@ -67,9 +67,9 @@ public:
 	// The engine paints its panels into the current 2-D view (mode 1: the
 	// UI, 2: the in-game panels).
 	virtual void VGui_Paint(int mode) {}
-	// Whether any of the leaves is visible in the current view (the body
-	// answers as an engine that sees everything).
-	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return count > 0; }
+	// Whether any of the leaves is visible from the view being drawn (the
+	// last world-list build or visibility set-up; everything before one).
+	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return true; }
 
 protected:
 	~IVRenderView() = default;
