@@ -104,9 +104,6 @@ public:
 	// The engine paints its panels into the current 2-D view (mode 1: the
 	// UI, 2: the in-game panels).
 	virtual void VGui_Paint(int mode) {}
-	// Whether any of the leaves is visible from the view being drawn (the
-	// last world-list build or visibility set-up; everything before one).
-	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return true; }
 
 	// Whether any of the leaves is visible from the view being drawn (the
 	// last world-list build or visibility set-up; everything before one).
