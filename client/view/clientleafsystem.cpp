@@ -457,8 +457,9 @@ void CClientLeafSystem::RemoveRenderableRecord(ClientRenderHandle_t handle)
 	record.m_pRenderable->GetRenderHandleRef() = INVALID_CLIENT_RENDER_HANDLE;
 	if (record.m_Flags & RENDER_FLAGS_HASCHANGED)
 		FastRemoveHandle(m_MovedList, handle);
-	if (IsViewModelGroup(record.m_RenderGroup))
-		FastRemoveHandle(m_ViewModels, handle);
+	// Whatever its group says now: a raw group change may have moved it
+	// away from the view-model groups while it stayed on the list.
+	FastRemoveHandle(m_ViewModels, handle);
 	RemoveFromTree(handle);
 	m_Renderables.Remove(handle);
 }
@@ -487,7 +488,7 @@ void CClientLeafSystem::SetRenderableGroup(ClientRenderHandle_t handle, int grou
 	const bool isViewModel = IsViewModelGroup(group);
 	if (wasViewModel && !isViewModel)
 		FastRemoveHandle(m_ViewModels, handle);
-	else if (!wasViewModel && isViewModel)
+	else if (!wasViewModel && isViewModel && m_ViewModels.Find(handle) < 0)
 		m_ViewModels.AddToTail(handle);
 	record.m_RenderGroup = static_cast<unsigned char>(group);
 }

@@ -57,8 +57,10 @@ private:
 	{
 		if (!(low <= high))
 			return true;
-		const int first = std::max(0, static_cast<int>(std::floor(std::max(low, -1.0e7f) / 100.0f)));
-		const int last = std::min(m_nLeafCount - 1, static_cast<int>(std::floor(std::min(high, 1.0e7f) / 100.0f)));
+		low = std::clamp(low, -1.0e7f, 1.0e7f);
+		high = std::clamp(high, -1.0e7f, 1.0e7f);
+		const int first = std::max(0, static_cast<int>(std::floor(low / 100.0f)));
+		const int last = std::min(m_nLeafCount - 1, static_cast<int>(std::floor(high / 100.0f)));
 		for (int leaf = first; leaf <= last; ++leaf)
 		{
 			if (!enumerator->VisitLeaf(leaf, context))

@@ -187,6 +187,18 @@ TEST_F(ClientLeafSystemTest, RemovingAndRegroupingKeepTheMovedAndViewModelListsR
 	EXPECT_EQ(m_System.ViewModelCount(), 1);
 	m_System.SetRenderableGroupRaw(a.m_hRender, RENDER_GROUP_VIEW_MODEL_OPAQUE);
 	EXPECT_EQ(m_System.ViewModelCount(), 1);
+	// A raw change away from the view-model groups keeps the record on the
+	// list: regrouping does not add it twice, and removing takes it off.
+	m_System.SetRenderableGroupRaw(c.m_hRender, RENDER_GROUP_OPAQUE_ENTITY);
+	m_System.SetRenderableGroup(c.m_hRender, RENDER_GROUP_VIEW_MODEL_OPAQUE);
+	EXPECT_EQ(m_System.ViewModelCount(), 1);
+	m_System.SetRenderableGroupRaw(c.m_hRender, RENDER_GROUP_OPAQUE_ENTITY);
+	const ClientRenderHandle_t handleC = c.m_hRender;
+	m_System.RemoveRenderableRecord(handleC);
+	EXPECT_EQ(m_System.ViewModelCount(), 0);
+	m_System.RegisterRenderable(&c, RENDER_GROUP_OPAQUE_ENTITY);
+	m_System.SetRenderableGroup(c.m_hRender, RENDER_GROUP_VIEW_MODEL_OPAQUE);
+	EXPECT_EQ(m_System.ViewModelCount(), 1);
 	m_System.SetRenderableGroup(c.m_hRender, RENDER_GROUP_TWOPASS);
 	EXPECT_EQ(m_System.ViewModelCount(), 0);
 	EXPECT_EQ(m_System.RenderGroupOf(c.m_hRender), RENDER_GROUP_TRANSLUCENT_ENTITY);
