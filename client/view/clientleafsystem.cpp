@@ -540,7 +540,17 @@ void CClientLeafSystem::InsertIntoTree(ClientRenderHandle_t handle)
 	ComputeLeafPlacementBounds(m_Renderables[handle].m_pRenderable, mins, maxs);
 	if (ISpatialQuery *query = engine ? engine->GetBSPTreeQuery() : nullptr)
 		query->EnumerateLeavesInBox(mins, maxs, this, handle);
+	WarnOfRefusedLinks(handle);
 	UpdateArea(handle);
+}
+
+void CClientLeafSystem::WarnOfRefusedLinks(ClientRenderHandle_t handle)
+{
+	if (m_nRefusedLinks == 0)
+		return;
+	Warning("CClientLeafSystem: no room for more renderables in leaves, renderable %d left out of %d leaves\n",
+		handle, m_nRefusedLinks);
+	m_nRefusedLinks = 0;
 }
 
 void CClientLeafSystem::UpdateArea(ClientRenderHandle_t handle)
@@ -563,8 +573,7 @@ void CClientLeafSystem::AddRenderableToLeaf(int leaf, ClientRenderHandle_t handl
 {
 	if (!m_RenderablesInLeaves.AddElementToBucket(static_cast<unsigned short>(leaf), handle))
 	{
-		Warning("CClientLeafSystem: no room for more renderables in leaves, renderable %d left out of leaf %d\n",
-			handle, leaf);
+		++m_nRefusedLinks;
 		return;
 	}
 	RenderableRecord &record = m_Renderables[handle];
@@ -594,6 +603,7 @@ void CClientLeafSystem::AssignRenderableLeaves(ClientRenderHandle_t handle, int 
 		if (IsValidLeaf(leaves[i]))
 			AddRenderableToLeaf(leaves[i], handle);
 	}
+	WarnOfRefusedLinks(handle);
 	UpdateArea(handle);
 }
 

@@ -12,9 +12,11 @@
 // leaf enumerator for the BSP tree query. Engine thread only.
 //
 // Handles are 16-bit: 0xFFFF is none, and render lists mark detail props with
-// 0xFFFE, which is therefore never handed out. A registration that would need
-// more records or leaf links than the 16-bit pools hold is refused with a
-// warning (the renderable keeps 0xFFFF), never fatal.
+// 0xFFFE, which is therefore never handed out. The 16-bit pools never
+// overflow: a registration past the last free record is refused with a
+// warning (the renderable keeps 0xFFFF), and once the links run out a record
+// or shadow is left out of the leaves or renderables it does not fit in, with
+// a warning.
 #pragma once
 
 #include <cstdint>
@@ -321,6 +323,8 @@ private:
 	void RemoveFromTree(ClientRenderHandle_t handle);
 	void InsertIntoTree(ClientRenderHandle_t handle);
 	void UpdateArea(ClientRenderHandle_t handle);
+	// One warning for the leaves a placement could not link.
+	void WarnOfRefusedLinks(ClientRenderHandle_t handle);
 	void DetachShadows(ClientRenderHandle_t handle);
 	void RemoveShadowFromLinks(ClientLeafShadowHandle_t handle);
 	void ClearRegisteredHandles();
@@ -337,6 +341,7 @@ private:
 	bool m_bDrawStaticProps = true;
 	bool m_bDrawSmallObjects = true;
 	int m_nShadowEnumeration = 0;
+	int m_nRefusedLinks = 0;
 };
 
 // The library's one leaf system.
