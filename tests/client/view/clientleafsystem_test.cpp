@@ -306,8 +306,9 @@ TEST_F(ClientLeafSystemTest, AFullLinkPoolLeavesTheRestOutWithAWarning)
 	for (CFakeLeafRenderable &renderable : renderables)
 		m_System.RegisterRenderable(&renderable, RENDER_GROUP_OPAQUE_ENTITY);
 	m_System.PreRender();
-	// One warning for the one record that did not fit.
-	EXPECT_EQ(spew.Text(), "CClientLeafSystem: no room for more renderables in leaves, renderable 218 left out of "
+	// Moved records are placed from the newest: one warning, for the first
+	// record, the one that did not fit.
+	EXPECT_EQ(spew.Text(), "CClientLeafSystem: no room for more renderables in leaves, renderable 0 left out of "
 						   "165 leaves\n");
 	EXPECT_EQ(Leaves(renderables.front().m_hRender).size(), 128u);
 	// Removing one frees its links for the next re-placing.
