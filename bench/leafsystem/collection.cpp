@@ -29,7 +29,7 @@ struct View
 {
 	CFakeLeafEngine m_Engine{kLeaves};
 	CClientLeafSystem m_System;
-	std::vector<CFakeLeafRenderable> m_Renderables{kRenderables};
+	std::vector<CFakeLeafRenderable> m_Renderables = std::vector<CFakeLeafRenderable>(kRenderables);
 	std::vector<unsigned short> m_Leaves;
 	std::unique_ptr<CRenderList> m_pList = std::make_unique<CRenderList>();
 	IEngineClient *m_pOldEngine = engine;
