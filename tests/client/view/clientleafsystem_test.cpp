@@ -12,6 +12,7 @@
 #include "fakeleafengine.h"
 #include "fakemodelinfoclient.h"
 #include "game_shared/matrix4x4.h"
+#include "host/core/enginehost.h"
 #include "spewcapture.h"
 #include "tier1/convar.h"
 
@@ -597,5 +598,45 @@ TEST(RenderListSort, TranslucentEntriesSortNearestFirstSoTheFarthestDrawsFirst)
 	}
 	EXPECT_EQ(depths, (std::vector<float>{10, 20, 30, 40, 50, 60, 70, 80, 90}));
 	SetActiveView(oldOrigin, oldAngles, oldId);
+}
+} // namespace
+
+namespace
+{
+// On the host: test_room's two cells (x below 0 in area 1, above in area 2)
+// are the level's leaves.
+TEST(ClientLeafSystemOnTheHost, ARenderableEntersTheCellsItsBoxTouches)
+{
+	CEngineHost host;
+	ASSERT_TRUE(host.LoadMap("test_room"));
+	IEngineClient *oldEngine = engine;
+	engine = static_cast<IEngineClient *>(CEngineHost::ClientFactory(VENGINE_CLIENT_INTERFACE_VERSION, nullptr));
+	CClientLeafSystem system;
+	system.OnLevelLoadBeforeEntities();
+	EXPECT_EQ(system.LeafCount(), 2);
+
+	CFakeLeafRenderable renderable(-50.0f, 50.0f);
+	renderable.m_Mins.z = 10.0f;
+	renderable.m_Maxs.z = 20.0f;
+	system.RegisterRenderable(&renderable, RENDER_GROUP_OPAQUE_ENTITY);
+	system.PreRender();
+	int leaves[kMaxRenderableLeaves];
+	ASSERT_EQ(system.GetRenderableLeafList(renderable.m_hRender, leaves), 2);
+	EXPECT_EQ(leaves[0], 1); // newest link first
+	EXPECT_EQ(leaves[1], 0);
+	EXPECT_EQ(system.AreaOf(renderable.m_hRender), -1); // two areas
+
+	renderable.SetX(100.0f, 120.0f);
+	renderable.m_Mins.z = 10.0f;
+	renderable.m_Maxs.z = 20.0f;
+	system.MarkRenderableMoved(renderable.m_hRender);
+	system.PreRender();
+	ASSERT_EQ(system.GetRenderableLeafList(renderable.m_hRender, leaves), 1);
+	EXPECT_EQ(leaves[0], 1);
+	EXPECT_EQ(system.AreaOf(renderable.m_hRender), 2);
+
+	system.OnLevelUnloadAfterEntities();
+	EXPECT_EQ(renderable.m_hRender, INVALID_CLIENT_RENDER_HANDLE);
+	engine = oldEngine;
 }
 } // namespace
