@@ -6,6 +6,8 @@
 #pragma once
 
 #include "client/core/calljournal.h"
+#include "client/view/clientleafsystem.h"
+#include "client/view/renderlist.h"
 #include "client/view/iviewrender.h"
 #include "engine/basehandle.h"
 #include "engine/viewsetup.h"
@@ -244,55 +246,25 @@ void SetWorldToScreenMatrix(const Matrix4x4 &worldToScreen);
 const Matrix4x4 &WorldToScreenMatrix();
 bool WorldToScreenNormalized(const Vector &position, Vector &screen);
 
-// A renderable's draw bounds in world space: moved to its draw origin, or
-// turned by its draw angles and moved when those are not zero.
-void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs);
-
-// The leaf system's game-system base.
-// Until the leaf system is built it stands in for the calls entities make:
-// it hands out render handles, keeps each renderable's group and counts the
-// change reports.
-class CClientLeafSystem : public CJournaledGameSystem
-{
-public:
-	CClientLeafSystem();
-
-	unsigned short AddRenderable(IClientRenderable *renderable, int renderGroup);
-	void RemoveRenderable(unsigned short handle);
-	void SetRenderGroup(unsigned short handle, int renderGroup);
-	void SetAlternateSorting(unsigned short handle, bool alternate);
-	void RenderableChanged(unsigned short handle);
-	// The view-model renderables of the view, opaque and translucent (none
-	// until the leaf system is built; recorded).
-	void CollectViewModelRenderables(CUtlVector<IClientRenderable *> &opaque,
-		CUtlVector<IClientRenderable *> &translucent);
-
-	// What the stand-in kept: the group of a handle (-1 for none), the
-	// number of renderables in it and of change reports.
-	int RenderGroupOf(unsigned short handle) const;
-	int RenderableCount() const;
-	int ChangeReports() const { return m_nChangeReports; }
-
-private:
-	struct Entry
-	{
-		IClientRenderable *m_pRenderable;
-		int m_RenderGroup;
-	};
-	CUtlLinkedList<Entry, unsigned short> m_Renderables;
-	int m_nChangeReports = 0;
-};
-CClientLeafSystem *ClientLeafSystem();
-
-class CDetailObjectSystem : public CJournaledGameSystem
+// Until the detail object system is built no level has detail objects.
+class CDetailObjectSystem : public CJournaledGameSystem, public IDetailObjectSystem
 {
 public:
 	CDetailObjectSystem();
+	IClientRenderable *GetDetailRenderable(int index) override { return nullptr; }
 };
 CDetailObjectSystem *DetailObjectSystem();
 
 // Until shadows are built it stands in for the calls entities make: it
 // hands out shadow handles and counts the update requests.
+// The kinds of shadow receivers.
+enum ShadowReceiverKind
+{
+	SHADOW_RECEIVER_BRUSH_MODEL = 0,
+	SHADOW_RECEIVER_STATIC_PROP = 1,
+	SHADOW_RECEIVER_STUDIO_MODEL = 2,
+};
+
 class CClientShadowMgr : public CJournaledGameSystem
 {
 public:
@@ -304,6 +276,12 @@ public:
 	void UpdateShadow(unsigned short handle, bool force);
 	void QueueShadowUpdate(IClientRenderable *renderable, float delay);
 	void SetShadowAlpha(unsigned short handle, int alpha);
+	// The leaf system tells which renderables a shadow falls on and when a
+	// receiver's shadows are to be dropped (counted until shadows are built).
+	void AttachShadowToReceiver(unsigned short handle, IClientRenderable *receiver, int receiverKind);
+	void DetachShadowsFromReceiver(IClientRenderable *receiver, int receiverKind);
+	int ReceiverAttachments() const { return m_nReceiverAttachments; }
+	int ReceiverDetachments() const { return m_nReceiverDetachments; }
 	// Each view starts a new shadow frame; the debug view of the shadow
 	// texture (both recorded until shadows are built).
 	void AdvanceFrame();
@@ -327,6 +305,8 @@ private:
 	int m_nTextureDirtyReports = 0;
 	int m_nQueuedUpdates = 0;
 	int m_nShadowUpdates = 0;
+	int m_nReceiverAttachments = 0;
+	int m_nReceiverDetachments = 0;
 };
 CClientShadowMgr *ClientShadowMgr();
 

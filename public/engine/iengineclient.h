@@ -15,6 +15,7 @@ struct EnginePlayerInfo
 };
 
 class CSpeechSentence;
+class ISpatialQuery;
 
 // Where and how a numbered notify line is shown (Con_NXPrintf).
 struct ConNPrintInfo
@@ -116,11 +117,25 @@ public:
 	// The index of a decal in the engine's decal list, numbered as the server
 	// precached it; -1 for a name not in the list.
 	virtual int DecalIndexByName(const char *name) { return -1; }
+	// Whether a world box touches the view frustum seen through an area's
+	// portals, and whether the view's occluders hide it. The bodies answer
+	// as an engine that sees everything.
+	virtual bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) { return true; }
+	virtual bool IsOccluded(const Vector &mins, const Vector &maxs) { return false; }
 	// Whether a world box lies in the potentially visible area of the view's
 	// cluster, and whether the view's frustum culls it. The bodies answer as
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
+
+	// The loaded level's leaves (public/engine/ispatialquery.h): how many
+	// there are (0 without a level), the tree query over them (null without
+	// a level), and the area of a set of leaves: the area they all lie in,
+	// -1 when they lie in more than one or a leaf number is not the level's
+	// (0 for an empty set).
+	virtual int GetLevelLeafCount() { return 0; }
+	virtual ISpatialQuery *GetBSPTreeQuery() { return nullptr; }
+	virtual int GetLeavesArea(const int *leaves, int count) { return 0; }
 
 protected:
 	~IEngineClient() = default;

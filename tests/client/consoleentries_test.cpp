@@ -47,6 +47,8 @@ const ConsoleEntry kClientEntries[] = {
 	{"v_centermove", "0.15", 0x0, nullptr},
 	{"v_centerspeed", "500", 0x0, nullptr},
 	{"viewmodel_fov", "54", 0x4000, nullptr},
+	{"r_PortalTestEnts", "1", 0x4000, "Clip entities against portal frustums."},
+	{"r_portalsopenall", "1", 0x4000, "Open all portals"},
 	{"mat_viewportscale", "1.0", 0x4000, nullptr},
 	{"cl_leveloverview", "0", 0x4000, nullptr},
 	{"r_mapextents", "16384", 0x4000, "Set the max dimension for the map.  This determines the far clipping plane"},

@@ -3,6 +3,8 @@
 // and relative to a landmark, followers drawn after their parent, bounds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -110,4 +112,33 @@ TEST_F(ClientModelDrawingTest, LightingRelativeToALandmarkAndWithoutOne)
 	Vector moved;
 	Matrix3x4ColumnToVector(offset, 3, moved);
 	EXPECT_EQ(moved, Vector(32.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ClientModelDrawingTest, ABoneMergedFollowerIsBoundedByItsParentsBoxGrownByItsReach)
+{
+	C_BaseAnimating *walker = Make("models/walker.mdl");
+	C_BaseAnimating *follower = Make("models/walker.mdl");
+	walker->AssignSequence(0);
+	follower->AssignSequence(0);
+	walker->SetAbsoluteOrigin(Vector(100.0f, 0.0f, 0.0f));
+	follower->AttachToParent(walker, 0);
+	Vector mins, maxs;
+	follower->GetDrawBoundsWorld(mins, maxs);
+	// Not bone-merged: its own box at its own place.
+	EXPECT_NEAR(maxs.z - mins.z, 72.0f, 0.01f);
+
+	follower->SetEffectFlags(follower->GetEffectFlags() | EF_BONEMERGE);
+	follower->GetDrawBoundsWorld(mins, maxs);
+	// The walker's box (84 -16 0)-(116 16 72) grown on every side by the
+	// follower's longest reach: its parent-relative origin (-100 0 0) is
+	// longer than its render corners (|(16, 16, 72)| = 75.47).
+	EXPECT_NEAR(follower->GetLocalPosition().Length(), 100.0f, 0.01f);
+	const float reach = std::max(100.0f, std::sqrt(16.0f * 16.0f * 2.0f + 72.0f * 72.0f));
+	const Vector expectedMins(84.0f - reach, -16.0f - reach, -reach);
+	const Vector expectedMaxs(116.0f + reach, 16.0f + reach, 72.0f + reach);
+	for (int axis = 0; axis < 3; ++axis)
+	{
+		EXPECT_NEAR(mins[axis], expectedMins[axis], 0.01f) << axis;
+		EXPECT_NEAR(maxs[axis], expectedMaxs[axis], 0.01f) << axis;
+	}
 }
