@@ -92,6 +92,7 @@ public:
 	// ------------------------------------------------------------------
 	// Operations the class introduces, in slot order.
 
+	C_BaseCombatWeapon *AsCombatWeapon() override { return this; }
 	virtual bool IsPredictedWeapon() const { return false; }
 	virtual int GetSubType() { return m_iSubType; }
 	virtual void SetSubType(int subType) { m_iSubType = subType; }

@@ -99,6 +99,7 @@ class C_BaseEntity;
 class CEntityMapData;
 class C_BasePlayer;
 class C_BaseCombatCharacter;
+class C_BaseCombatWeapon;
 class CTakeDamageInfo;
 class ITraceFilter;
 struct BulletVolleyInfo;
@@ -505,6 +506,9 @@ public:
 	virtual bool IsNonPlayerCharacter() const { return false; }
 	virtual bool IsCombatCharacterClass() const { return false; }
 	virtual C_BaseCombatCharacter *AsCombatCharacter() { return nullptr; }
+	// The entity as a weapon; none for any other entity (typed handles to
+	// weapons check what they name through it).
+	virtual C_BaseCombatWeapon *AsCombatWeapon() { return nullptr; }
 
 	// Bullets (game_shared/entity/baseentity_bullets.cpp, built for both
 	// libraries under the server's names): the volley, the hooks on the

@@ -5,6 +5,8 @@
 // handles and arrays of CBaseHandle can be read through it.
 #pragma once
 
+#include <type_traits>
+
 #include "client/core/cliententitylist.h"
 #include "client/core/entity/baseentity.h"
 #include "engine/basehandle.h"
@@ -18,14 +20,25 @@ public:
 	CHandle(const T *entity) { Set(entity); }
 
 	// The entity, or null for -1 or a stale handle (the slot's serial number
-	// differs; -1's never matches). Resolved here, inline: the HUD and
-	// prediction ask for a character's active weapon many times a frame.
+	// differs; -1's never matches) and for an entity that is not a T: a
+	// handle's value arrives from the server, and one naming an entity of
+	// another class (a character's weapon slot naming the character itself)
+	// must not be read as a T. Resolved here, inline: the HUD and prediction
+	// ask for a character's active weapon many times a frame.
 	T *Get() const
 	{
 		if (!cl_entitylist)
 			return nullptr;
 		IClientUnknown *unknown = static_cast<IClientUnknown *>(cl_entitylist->LookupEntity(*this));
-		return unknown ? static_cast<T *>(unknown->GetEntityObject()) : nullptr;
+		if (!unknown)
+			return nullptr;
+		C_BaseEntity *entity = unknown->GetEntityObject();
+		if constexpr (std::is_same_v<T, C_BaseEntity>)
+			return entity;
+		else if constexpr (std::is_same_v<T, C_BaseCombatWeapon>)
+			return entity->AsCombatWeapon();
+		else
+			return dynamic_cast<T *>(entity);
 	}
 	// Stores the entity's own handle, or -1 for none.
 	void Set(const T *entity) { m_Index = entity ? entity->GetRefEHandle().ToInt() : INVALID_EHANDLE_INDEX; }

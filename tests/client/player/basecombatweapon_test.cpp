@@ -449,3 +449,21 @@ TEST_F(ClientWeaponTest, AWeaponOutOfTheServersSendingIsCarriedAndInHandAgainWhe
 	weapon->NotifyTransmitState(SHOULDTRANSMIT_START);
 	EXPECT_EQ(weapon->m_iState, WEAPON_IS_CARRIED);
 }
+
+// A weapon handle arrives from the server: one naming an entity that is no
+// weapon (here the player itself) resolves to none, so the player's weapon
+// steps never read the player as a weapon.
+TEST_F(ClientWeaponTest, AWeaponHandleNamingAnotherKindOfEntityResolvesToNone)
+{
+	CTestWeapon *weapon = Armed(30);
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), weapon);
+	m_pPlayer->m_hActiveWeapon = CBaseHandle(m_pPlayer->GetRefEHandle().ToInt());
+	m_pPlayer->m_hMyWeapons[0] = CBaseHandle(m_pPlayer->GetRefEHandle().ToInt());
+	m_pPlayer->m_hMyWeapons[1] = CBaseHandle(weapon->GetRefEHandle().ToInt());
+	EXPECT_EQ(m_pPlayer->ActiveWeapon(), nullptr);
+	EXPECT_EQ(m_pPlayer->WeaponAt(0), nullptr);
+	EXPECT_EQ(m_pPlayer->WeaponAt(1), weapon);
+	EXPECT_EQ(CHandle<C_BaseEntity>(m_pPlayer->m_hMyWeapons[0]).Get(), m_pPlayer);
+	m_pPlayer->WeaponsPreFrame();
+	m_pPlayer->WeaponsPostFrame();
+}
