@@ -187,6 +187,7 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_ClientEngineSound.SetSource("client");
 	m_ModelRender.SetJournal(&m_Journal);
 	m_ModelRender.SetModelInfo(&m_ModelInfo);
+	m_ModelRender.SetRenderView(&m_RenderView, &m_ClientGlobals.m_flCurTime);
 	m_Effects.SetJournal(&m_Journal);
 	m_EngineClient.SetClients(&m_Clients);
 	m_EngineClient.SetJournal(&m_Journal);

@@ -47,13 +47,38 @@ private:
 class CHostJournal;
 class IModelInfoServer;
 
-// The host draws no studio model: its model renderer keeps the instances
-// and the number of decals each carries, and journals each model drawn
-// (kind "model"), so what the client asks can be checked.
+class CHostRenderView;
+struct StudioHeader;
+
+// The model renderer keeps the instances and the number of decals each
+// carries, and journals each model drawn (kind "model"). It draws a studio
+// model as the boxes of its hit-box set (the one the draw names, else the
+// first) at the bone matrices its renderable builds, into the render view's
+// innermost 3-D view, lit as the world is: with the forced override when
+// one is set, else the material named by the model's path without its
+// extension ("models/bob.mdl": "models/bob"), else a flat colour from that
+// name. Models without hit boxes, or whose renderable builds no bones, draw
+// nothing.
 class HOST_API CHostModelRender final : public IVModelRender
 {
 public:
 	static constexpr int MAX_INSTANCES = 4096;
+
+	// Where models are drawn (null: nowhere) and the clock bones are built at.
+	void SetRenderView(CHostRenderView *view, const float *clientTime)
+	{
+		m_pRenderView = view;
+		m_pClientTime = clientTime;
+	}
+	void ForcedMaterialOverride(IMaterial *material) override { m_pForcedMaterial = material; }
+	IMaterial *ForcedMaterial() const { return m_pForcedMaterial; }
+	// Draws the boxes of a hit-box set (the first when the number is not the
+	// model's) at the bone matrices (boneCount of them) with the forced
+	// override or the model's material.
+	void DrawHitboxSet(const StudioHeader *header, int set, const Matrix3x4 *bones, int boneCount,
+		const char *modelName);
+	// Hit boxes drawn (for tests).
+	int HitboxesDrawn() const { return m_nHitboxesDrawn; }
 
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Names the models drawn (null: their names are empty).
@@ -81,7 +106,13 @@ private:
 		int m_nDecals = 0;
 	};
 	bool IsLive(ModelInstanceHandle_t instance) const;
+	void DrawHitboxes(const ModelRenderInfo &info);
+	IMaterial *ModelMaterial(const char *modelName);
 	std::vector<Instance> m_Instances;
+	CHostRenderView *m_pRenderView = nullptr;
+	const float *m_pClientTime = nullptr;
+	IMaterial *m_pForcedMaterial = nullptr;
+	int m_nHitboxesDrawn = 0;
 	CHostJournal *m_pJournal = nullptr;
 	IModelInfoServer *m_pModelInfo = nullptr;
 };
@@ -181,6 +212,7 @@ public:
 	void ViewDrawFade(const uint8 *color, IMaterial *material) override;
 
 	int ViewDepth() const { return static_cast<int>(m_Views.size()); }
+	CHostMaterialSystem *MaterialSystem() const { return m_pMaterials; }
 	int ScenesBegun() const { return m_nScenes; }
 	// The innermost view pushed (null: none) and whether it is 3-D.
 	const CViewSetupRecord *CurrentView() const { return m_Views.empty() ? nullptr : &m_Views.back().m_View; }

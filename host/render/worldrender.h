@@ -44,6 +44,17 @@ class CHostWorldLeaves;
 class IMaterial;
 struct CViewSetupRecord;
 
+// A convex polygon in world space drawn by DrawPolygons: its corners, their
+// texture coordinates (two each; none: 0) and whether the lights light it.
+struct LitPolygon
+{
+	IMaterial *m_pMaterial = nullptr;
+	Vector m_vecNormal{0.0f, 0.0f, 1.0f};
+	std::vector<Vector> m_Points;
+	std::vector<float> m_TexCoords;
+	bool m_bLit = true;
+};
+
 class HOST_API CHostWorldRender
 {
 public:
@@ -77,8 +88,14 @@ public:
 	// A brush model (1 and up; 0 the world) placed at origin and angles.
 	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles);
 
-	// Counts for tests: faces drawn since the level's faces were built.
-	int FacesDrawn() const { return m_nFacesDrawn; }
+	// Draws polygons into the view in their order, lit per corner as the
+	// world is (one mesh per run of polygons sharing a material).
+	void DrawPolygons(const CViewSetupRecord &view, const std::vector<LitPolygon> &polygons);
+	// The light at a point of a surface facing along normal (0..1 each).
+	void LightPoint(const Vector &point, const Vector &normal, float *rgb) const;
+
+	// Counts for tests: polygons drawn.
+	int PolygonsDrawn() const { return m_nPolygonsDrawn; }
 	int FogVolumeCount();
 
 	// The flat colour of a surface without a material (bytes 64..223).
@@ -142,5 +159,5 @@ private:
 
 	bool m_bEverythingVisible = true;
 	std::vector<uint8> m_Visible;
-	int m_nFacesDrawn = 0;
+	int m_nPolygonsDrawn = 0;
 };
