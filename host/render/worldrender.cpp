@@ -8,6 +8,7 @@
 
 #include "engine/icvar.h"
 #include "engine/iefx.h"
+#include "engine/imaterialvar.h"
 #include "engine/viewsetup.h"
 #include "host/render/materialsystem.h"
 #include "host/render/renderservices.h"
@@ -268,9 +269,14 @@ IMaterial *CHostWorldRender::SurfaceMaterial(int surface)
 		}
 		if (material)
 		{
-			// Lit per vertex; seen from either side (the brush hides the back).
+			// Lit per vertex; seen from either side (the brush hides the
+			// back); blended when its "$alpha" is below 1.
 			material->SetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR, true);
 			material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+			bool found = false;
+			IMaterialVar *alpha = material->FindVar("$alpha", &found, false);
+			if (found && alpha && alpha->GetFloatValue() < 1.0f)
+				material->SetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT, true);
 		}
 		m_SurfaceMaterials[index] = material;
 	}

@@ -9,7 +9,10 @@
 // material, "skybox/<sv_skyname>" (sv_skyname's value, "sky" without it).
 // Other sides draw with the material their surface names
 // (game/materials/<surface>.tmat); a name without a material file draws in
-// a flat colour made from the name (host/render/WORLD.md). Texture
+// a flat colour made from the name (ColorFromName). A surface whose
+// material's "$alpha" is below 1 is translucent: DrawWorldLists leaves it
+// to the translucent calls, which draw a leaf's (those whose lowest leaf it
+// is) farthest first. Texture
 // coordinates are the face's position on the two axes of its plane's main
 // axis, 1 per 128 units.
 //
