@@ -117,12 +117,11 @@ void CHostWorldRender::ColorFromName(const char *name, uint8 *rgb)
 void CHostWorldRender::Prepare()
 {
 	const bool ready = m_pWorld && m_pWorld->IsFinished();
-	const std::string mapName = ready ? m_pWorld->GetMapName() : std::string();
-	const int brushes = ready ? m_pWorld->GetBrushCount() : -1;
-	if (mapName == m_PreparedMap && brushes == m_nPreparedBrushes && m_pMaterials == m_pPreparedMaterials)
+	const int generation = ready ? m_pWorld->GetGeneration() : -1;
+	if (m_pWorld == m_pPreparedWorld && generation == m_nPreparedGeneration && m_pMaterials == m_pPreparedMaterials)
 		return;
-	m_PreparedMap = mapName;
-	m_nPreparedBrushes = brushes;
+	m_pPreparedWorld = m_pWorld;
+	m_nPreparedGeneration = generation;
 	m_pPreparedMaterials = m_pMaterials;
 	m_Faces.clear();
 	m_ModelFaces.clear();

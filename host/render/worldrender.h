@@ -148,8 +148,8 @@ private:
 	const float *m_pClientTime = nullptr;
 
 	// What the faces were built from.
-	std::string m_PreparedMap;
-	int m_nPreparedBrushes = -1;
+	const CHostWorld *m_pPreparedWorld = nullptr;
+	int m_nPreparedGeneration = -1;
 	CHostMaterialSystem *m_pPreparedMaterials = nullptr;
 	std::vector<Face> m_Faces;
 	std::vector<std::vector<int>> m_ModelFaces; // by brush model

@@ -323,3 +323,17 @@ TEST_F(HostWorldRenderTest, TranslucentSurfacesAreLeftToTheirLeafsTranslucentDra
 	EXPECT_GT(through[0], 0);
 	EXPECT_GT(through[2], wall[2] / 2);
 }
+
+TEST_F(HostWorldRenderTest, AMapLoadedAgainUnderItsNameIsDrawnFromItsNewBrushes)
+{
+	EXPECT_EQ(m_View.WorldRender().FogVolumeCount(), 1);
+	// The same name and brush count, the pool now dry.
+	std::string dry = kRoom;
+	const std::string water = "contents water ";
+	dry.erase(dry.find(water), water.size());
+	ASSERT_EQ(LoadMapText(m_World, dry), 0);
+	EXPECT_EQ(m_View.WorldRender().FogVolumeCount(), 0);
+	VisibleFogVolumeInfo info;
+	m_View.GetVisibleFogVolume(Vector(64, 0, 64), info);
+	EXPECT_EQ(info.m_nVisibleFogVolume, -1);
+}
