@@ -247,6 +247,25 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 	const QAngle &angles, const Vector &position, const Vector &direction)
 {
 	++m_nBrushDecals;
+	if (m_pJournal)
+		m_pJournal->Add("decal")
+			.Set("source", "client")
+			.Set("decal", decalIndex)
+			.Set("entity", entityIndex)
+			.Set("position", position)
+			.Set("direction", direction);
+}
+
+void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth)
+{
+	if (m_pJournal)
+		m_pJournal->Add("staticprops").Set("op", "draw").Set("count", count).Set("shadowdepth", shadowDepth ? 1 : 0);
+}
+
+void CHostStaticPropMgrClient::ComputePropOpacity(const Vector &viewOrigin, float factor)
+{
+	if (m_pJournal)
+		m_pJournal->Add("staticprops").Set("op", "opacity").Set("origin", viewOrigin).Set("factor", factor);
 }
 
 const DynamicLight *CHostEffects::FindDynamicLight(int key) const

@@ -128,6 +128,8 @@ public:
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
 	// Journals each light allocated since the last call, as it is now: key,
 	// origin, radius, colour ("r g b") and die time. Run after each frame.
+	// Brush decals are journaled as they are shot (kind "decal", source
+	// "client") and not drawn.
 	void JournalNewLights();
 
 	DynamicLight *AllocateDynamicLight(int key) override;
@@ -254,8 +256,19 @@ class HOST_API CHostShadowMgr final : public IShadowMgr
 {
 };
 
+// The map has no static props the host draws: the client's calls are
+// journaled (kind "staticprops") and nothing is drawn.
 class HOST_API CHostStaticPropMgrClient final : public IStaticPropMgrClient
 {
+public:
+	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
+	// Journaled: op "draw", count, shadowdepth (0/1).
+	void DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth) override;
+	// Journaled: op "opacity", origin, factor.
+	void ComputePropOpacity(const Vector &viewOrigin, float factor) override;
+
+private:
+	CHostJournal *m_pJournal = nullptr;
 };
 
 class HOST_API CHostAvi final : public IAvi

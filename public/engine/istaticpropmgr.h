@@ -1,9 +1,12 @@
 // The map's static props, as the server and the client see them.
 #pragma once
 
+#include "tier1/vector.h"
+
 #define STATICPROPMGR_SERVER_INTERFACE_VERSION "StaticPropMgrServer002"
 #define STATICPROPMGR_CLIENT_INTERFACE_VERSION "StaticPropMgrClient004"
 
+class IClientRenderable;
 class IHandleEntity;
 class IPhysicsEnvironment;
 class IVPhysicsKeyHandler;
@@ -30,6 +33,12 @@ public:
 		void *gameData)
 	{
 	}
+	// Draws a list of static props (shadowDepth: into the flashlight's
+	// depth texture).
+	virtual void DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth) {}
+	// Works out the props' fade from the view origin, the field-of-view
+	// factor scaling the fade distances (-1: no fading).
+	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
 
 protected:
 	~IStaticPropMgrClient() = default;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/iengineclient.h"
 #include "engine/imodelinfo.h"
+#include "engine/ispatialquery.h"
 #include "engine/studio.h"
 #include "host/core/enginehost.h"
 #include "pixelsmd5.h"
@@ -123,6 +125,24 @@ TEST_F(WorldDrawingTest, TheHallShowsItsMaterialsAndSkyTheSameAtAnyThreadCount)
 	EXPECT_FALSE(LitFrom(Pixel(80, 60), wall));
 	EXPECT_GT(m_pHost->GetModelRender().HitboxesDrawn(), 0);
 	EXPECT_TRUE(m_pHost->GetFrame().WriteScreenshotFile("hall.png"));
+}
+
+TEST_F(WorldDrawingTest, TheEngineClientAnswersTheLevelsLeaves)
+{
+	IEngineClient *engine =
+		static_cast<IEngineClient *>(CEngineHost::ClientFactory(VENGINE_CLIENT_INTERFACE_VERSION, nullptr));
+	ASSERT_NE(engine, nullptr);
+	EXPECT_EQ(engine->GetBSPTreeQuery(), nullptr);
+	// test_room: a cell per half of the room, each in its own area.
+	Run("map test_room");
+	EXPECT_EQ(engine->GetLevelLeafCount(), 2);
+	ASSERT_NE(engine->GetBSPTreeQuery(), nullptr);
+	const int both[] = {0, 1};
+	EXPECT_EQ(engine->GetLeavesArea(both, 1), m_pHost->GetWorld().GetCellArea(0));
+	EXPECT_EQ(engine->GetLeavesArea(both, 2), -1);
+	// test_ctg has no cells: one leaf.
+	Run("map test_ctg");
+	EXPECT_EQ(engine->GetLevelLeafCount(), 1);
 }
 
 TEST_F(WorldDrawingTest, ThePoolLiesUnderItsWaterAndTheLightBrightensTheFloorBelowIt)
