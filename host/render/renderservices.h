@@ -202,6 +202,10 @@ public:
 	bool LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
 	void DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
 	void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info) override;
+	void SetFogVolumeState(int fogVolume, bool underWater) override
+	{
+		m_WorldRender.SetFogVolumeState(fogVolume, underWater);
+	}
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	void SetColorModulation(const float *rgb) override;

@@ -670,6 +670,33 @@ void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vec
 	if (!m_pMaterials || polygons.empty())
 		return;
 	CScopedViewMatrices matrices(*m_pMaterials, view);
+	// Under water: the water's own fog for these draws.
+	const int fogMode = m_pMaterials->GetFogMode();
+	uint8 fogColor[3];
+	m_pMaterials->GetFogColor(fogColor);
+	const float fogStart = m_pMaterials->FogStartDistance();
+	const float fogEnd = m_pMaterials->FogEndDistance();
+	const bool waterFog = m_bUnderWater && m_nFogVolumeState >= 0 &&
+		m_nFogVolumeState < static_cast<int>(m_FogVolumes.size()) &&
+		m_FogVolumes[static_cast<size_t>(m_nFogVolumeState)].m_nSurface >= 0;
+	if (waterFog)
+	{
+		IMaterial *water = SurfaceMaterial(m_FogVolumes[static_cast<size_t>(m_nFogVolumeState)].m_nSurface);
+		float color[3] = {0.0f, 0.0f, 0.0f};
+		float start = 0.0f, end = 1000.0f;
+		bool found = false;
+		if (IMaterialVar *var = water ? water->FindVar("$fogcolor", &found, false) : nullptr; var && found)
+			var->GetVecValue(color, 3);
+		if (IMaterialVar *var = water ? water->FindVar("$fogstart", &found, false) : nullptr; var && found)
+			start = var->GetFloatValue();
+		if (IMaterialVar *var = water ? water->FindVar("$fogend", &found, false) : nullptr; var && found)
+			end = var->GetFloatValue();
+		m_pMaterials->FogMode(1);
+		m_pMaterials->FogColor3ub(static_cast<uint8>(Clamp01(color[0]) * 255.0f + 0.5f),
+			static_cast<uint8>(Clamp01(color[1]) * 255.0f + 0.5f), static_cast<uint8>(Clamp01(color[2]) * 255.0f + 0.5f));
+		m_pMaterials->FogStart(start);
+		m_pMaterials->FogEnd(end);
+	}
 	size_t next = 0;
 	while (next < polygons.size())
 	{
@@ -750,5 +777,12 @@ void CHostWorldRender::DrawPolygons(const CViewSetupRecord &view, const std::vec
 		mesh->UnlockMesh(vertices, vertices, desc);
 		mesh->Draw();
 		next = end;
+	}
+	if (waterFog)
+	{
+		m_pMaterials->FogMode(fogMode);
+		m_pMaterials->FogColor3ub(fogColor[0], fogColor[1], fogColor[2]);
+		m_pMaterials->FogStart(fogStart);
+		m_pMaterials->FogEnd(fogEnd);
 	}
 }

@@ -88,6 +88,15 @@ public:
 	void DrawTranslucentSurfaces(const CViewSetupRecord &view, const WorldListInfo &info, int position,
 		uint32 flags);
 	void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info);
+	// Under a volume's water, the draws are fogged linearly with its
+	// material's "$fogcolor" (a vector, 0..1), "$fogstart" and "$fogend"
+	// (0 and 1000 when missing) in place of the material system's fog,
+	// which is put back after each draw.
+	void SetFogVolumeState(int fogVolume, bool underWater)
+	{
+		m_nFogVolumeState = fogVolume;
+		m_bUnderWater = underWater;
+	}
 	// A brush model (1 and up; 0 the world) placed at origin and angles.
 	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles);
 
@@ -160,6 +169,8 @@ private:
 	IMaterial *m_pSkyMaterial = nullptr;
 	std::string m_SkyName;
 
+	int m_nFogVolumeState = -1;
+	bool m_bUnderWater = false;
 	bool m_bEverythingVisible = true;
 	std::vector<uint8> m_Visible;
 	int m_nPolygonsDrawn = 0;

@@ -337,3 +337,26 @@ TEST_F(HostWorldRenderTest, AMapLoadedAgainUnderItsNameIsDrawnFromItsNewBrushes)
 	m_View.GetVisibleFogVolume(Vector(64, 0, 64), info);
 	EXPECT_EQ(info.m_nVisibleFogVolume, -1);
 }
+
+TEST_F(HostWorldRenderTest, UnderItsWaterTheWorldIsFoggedWithTheWatersFogAndTheFogIsPutBack)
+{
+	ASSERT_NE(m_Materials.MaterialFromText("test/water", "World textures",
+				  "\"Unlit\" { \"$fogcolor\" \"[1 0 0]\" \"$fogstart\" \"0\" \"$fogend\" \"128\" }", "test"),
+		nullptr);
+	// From in the pool, looking at the west wall 64 units away.
+	std::vector<uint8> plain, fogged;
+	for (bool under : {false, true})
+	{
+		m_View.SetFogVolumeState(0, under);
+		PushView(Vector(-64, 0, 16), 180.0f);
+		DrawWorld(DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER);
+		(under ? fogged : plain) = Pixel(32, 24);
+		m_View.PopView(nullptr);
+	}
+	m_View.SetFogVolumeState(-1, false);
+	// Half way into the fog: redder, the other channels about halved.
+	EXPECT_GT(fogged[0], plain[0]);
+	EXPECT_NEAR(fogged[1], plain[1] / 2, 2);
+	EXPECT_NEAR(fogged[2], plain[2] / 2, 2);
+	EXPECT_EQ(m_Materials.GetFogMode(), 0);
+}
