@@ -18,6 +18,7 @@
 #include "host/render/hostframe.h"
 #include "host/render/materialsystem.h"
 #include "host/sound/wavefile.h"
+#include "host/world/worldleaves.h"
 #include "tier1/keyvalues.h"
 #include "tier1/strtools.h"
 
@@ -100,6 +101,21 @@ int CHostEngineClient::GetLocalPlayer()
 bool CHostEngineClient::IsInGame()
 {
 	return m_pLocalClient && m_pLocalClient->IsInGame();
+}
+
+int CHostEngineClient::GetLevelLeafCount()
+{
+	return m_pLeaves ? m_pLeaves->LeafCount() : 0;
+}
+
+ISpatialQuery *CHostEngineClient::GetBSPTreeQuery()
+{
+	return m_pLeaves && m_pLeaves->LeafCount() > 0 ? m_pLeaves : nullptr;
+}
+
+int CHostEngineClient::GetLeavesArea(const int *leaves, int count)
+{
+	return m_pLeaves ? m_pLeaves->LeavesArea(leaves, count) : (count > 0 ? -1 : 0);
 }
 
 int CHostEngineClient::DecalIndexByName(const char *name)

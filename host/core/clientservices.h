@@ -27,6 +27,7 @@ class CHostMaterialSystemHardwareConfig;
 class CHostFrame;
 class CHostFileSystem;
 class CEngineServer;
+class CHostWorldLeaves;
 
 // Player information from the host's clients: the name and user id of a
 // connected client. The view angles, the local player, whether it is in the
@@ -102,6 +103,12 @@ public:
 	// both): the index it gave the name, -1 without a server engine.
 	void SetDecals(const CEngineServer *server) { m_pDecals = server; }
 	int DecalIndexByName(const char *name) override;
+	// The level's leaves (host/world/worldleaves.h); without them the level
+	// has none.
+	void SetWorldLeaves(CHostWorldLeaves *leaves) { m_pLeaves = leaves; }
+	int GetLevelLeafCount() override;
+	ISpatialQuery *GetBSPTreeQuery() override;
+	int GetLeavesArea(const int *leaves, int count) override;
 	~CHostEngineClient();
 
 private:
@@ -128,6 +135,7 @@ private:
 	CHostConsole *m_pConsole = nullptr;
 	CHostFileSystem *m_pFileSystem = nullptr;
 	const CEngineServer *m_pDecals = nullptr;
+	CHostWorldLeaves *m_pLeaves = nullptr;
 };
 
 // The client's view of the host's model table (the server's records, with

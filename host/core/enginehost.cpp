@@ -204,6 +204,10 @@ CEngineHost::CEngineHost(const char *gameDirectory, bool dedicated)
 	m_Frame.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetMaterialSystem(&m_MaterialSystem);
 	m_RenderView.SetDebugOverlay(&m_DebugOverlay);
+	m_WorldLeaves.SetWorld(&m_World);
+	m_EngineClient.SetWorldLeaves(&m_WorldLeaves);
+	m_RenderView.WorldRender().SetWorld(&m_World, &m_WorldLeaves);
+	m_RenderView.WorldRender().SetEffects(&m_Effects, &m_ClientGlobals.m_flCurTime);
 	m_Frame.SetFileSystem(&m_FileSystem);
 	m_Frame.SetMapName([this] { return std::string(m_Level.GetMapName()); });
 	m_Frame.RegisterCommands(true, CurrentConsoleArgs);

@@ -96,6 +96,7 @@
 #include "host/world/spatialpartition.h"
 #include "host/world/tracer.h"
 #include "host/world/world.h"
+#include "host/world/worldleaves.h"
 #include "tier0/sys.h"
 #include "tier1/interface.h"
 
@@ -335,6 +336,8 @@ private:
 
 	CSnapshotStore m_Snapshots;
 	CHostWorld m_World;
+	// The world's leaves for the client's queries and the world's drawing.
+	CHostWorldLeaves m_WorldLeaves;
 
 	SysModuleHandle m_pServerModule = nullptr;
 	InterfaceFactory m_ServerFactory = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/imodelinfo.h"
 #include "host/core/debugoverlay.h"
 #include "host/core/journal.h"
+#include "host/world/world.h"
 #include "tier0/dbg.h"
 #include "tier1/mathlib.h"
 
@@ -235,6 +236,77 @@ void CHostRenderView::SetViewModelProjection(float fov, float zNear, float zFar)
 // ---------------------------------------------------------------------------
 // The debug overlay in the 3-D view.
 
+// The axes of angles (pitch, yaw, roll in degrees): forward, left and up.
+void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vector &up)
+{
+	const float toRadians = 3.14159265f / 180.0f;
+	float sp, cp, sy, cy, sr, cr;
+	MathSinCos(angles.x * toRadians, sp, cp);
+	MathSinCos(angles.y * toRadians, sy, cy);
+	MathSinCos(angles.z * toRadians, sr, cr);
+	forward = Vector(cp * cy, cp * sy, -sp);
+	// The right vector, turned round.
+	left = Vector(sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp);
+	up = Vector(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
+}
+
+// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
+// zFar): the view looks along its forward axis, x to its right, y up.
+void ViewProjection(const CViewSetupRecord &view, float *out)
+{
+	Vector forward, left, up;
+	AngleAxes(view.angles, forward, left, up);
+	const float toRadians = 3.14159265f / 180.0f;
+	const float aspect = view.aspectRatio > 0.0f ? view.aspectRatio
+		: view.height > 0                      ? static_cast<float>(view.width) / static_cast<float>(view.height)
+											   : 1.0f;
+	const float fov = view.fov > 1.0f && view.fov < 179.0f ? view.fov : 90.0f;
+	const float xScale = 1.0f / tanf(fov * 0.5f * toRadians);
+	const float yScale = xScale * aspect;
+	const float zNear = view.zNear > 0.0f ? view.zNear : 1.0f;
+	const float zFar = view.zFar > zNear ? view.zFar : zNear + 1.0f;
+	const float zScale = zFar / (zFar - zNear);
+	const Vector rows[3] = {-left * xScale, up * yScale, forward * zScale};
+	for (int row = 0; row < 3; ++row)
+	{
+		out[row * 4] = rows[row].x;
+		out[row * 4 + 1] = rows[row].y;
+		out[row * 4 + 2] = rows[row].z;
+		out[row * 4 + 3] = -DotProduct(rows[row], view.origin);
+	}
+	out[8 + 3] -= zNear * zScale;
+	out[12] = forward.x;
+	out[13] = forward.y;
+	out[14] = forward.z;
+	out[15] = -DotProduct(forward, view.origin);
+}
+
+CScopedViewMatrices::CScopedViewMatrices(CHostMaterialSystem &materials, const CViewSetupRecord &view)
+	: m_Materials(materials), m_Mode(materials.CurrentMatrixMode())
+{
+	float viewProjection[16];
+	ViewProjection(view, viewProjection);
+	for (MaterialMatrixMode_t stack : {MATERIAL_PROJECTION, MATERIAL_VIEW, MATERIAL_MODEL})
+	{
+		m_Materials.MatrixMode(stack);
+		m_Materials.PushMatrix();
+		if (stack == MATERIAL_PROJECTION)
+			m_Materials.LoadMatrix(viewProjection);
+		else
+			m_Materials.LoadIdentity();
+	}
+}
+
+CScopedViewMatrices::~CScopedViewMatrices()
+{
+	for (MaterialMatrixMode_t stack : {MATERIAL_PROJECTION, MATERIAL_VIEW, MATERIAL_MODEL})
+	{
+		m_Materials.MatrixMode(stack);
+		m_Materials.PopMatrix();
+	}
+	m_Materials.MatrixMode(m_Mode);
+}
+
 namespace
 {
 // A vertex of an overlay draw: its place in the world and colour.
@@ -259,20 +331,6 @@ uint8 ColorByte(int value)
 void AddVertex(std::vector<OverlayVertex> &out, const Vector &position, int r, int g, int b, int a)
 {
 	out.push_back({position, {ColorByte(r), ColorByte(g), ColorByte(b), ColorByte(a)}});
-}
-
-// The axes of angles (pitch, yaw, roll in degrees): forward, left and up.
-void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vector &up)
-{
-	const float toRadians = 3.14159265f / 180.0f;
-	float sp, cp, sy, cy, sr, cr;
-	MathSinCos(angles.x * toRadians, sp, cp);
-	MathSinCos(angles.y * toRadians, sy, cy);
-	MathSinCos(angles.z * toRadians, sr, cr);
-	forward = Vector(cp * cy, cp * sy, -sp);
-	// The right vector, turned round.
-	left = Vector(sr * sp * cy - cr * sy, sr * sp * sy + cr * cy, sr * cp);
-	up = Vector(cr * sp * cy + sr * sy, cr * sp * sy - sr * cy, cr * cp);
 }
 
 // The eight corners of a box turned by angles about origin: corner i takes
@@ -368,37 +426,6 @@ void AddRecord(OverlayBatch &batch, const CHostDebugOverlay::Record &record)
 	}
 }
 
-// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
-// zFar): the view looks along its forward axis, x to its right, y up.
-void ViewProjection(const CViewSetupRecord &view, float *out)
-{
-	Vector forward, left, up;
-	AngleAxes(view.angles, forward, left, up);
-	const float toRadians = 3.14159265f / 180.0f;
-	const float aspect = view.aspectRatio > 0.0f ? view.aspectRatio
-		: view.height > 0                      ? static_cast<float>(view.width) / static_cast<float>(view.height)
-											   : 1.0f;
-	const float fov = view.fov > 1.0f && view.fov < 179.0f ? view.fov : 90.0f;
-	const float xScale = 1.0f / tanf(fov * 0.5f * toRadians);
-	const float yScale = xScale * aspect;
-	const float zNear = view.zNear > 0.0f ? view.zNear : 1.0f;
-	const float zFar = view.zFar > zNear ? view.zFar : zNear + 1.0f;
-	const float zScale = zFar / (zFar - zNear);
-	const Vector rows[3] = {-left * xScale, up * yScale, forward * zScale};
-	for (int row = 0; row < 3; ++row)
-	{
-		out[row * 4] = rows[row].x;
-		out[row * 4 + 1] = rows[row].y;
-		out[row * 4 + 2] = rows[row].z;
-		out[row * 4 + 3] = -DotProduct(rows[row], view.origin);
-	}
-	out[8 + 3] -= zNear * zScale;
-	out[12] = forward.x;
-	out[13] = forward.y;
-	out[14] = forward.z;
-	out[15] = -DotProduct(forward, view.origin);
-}
-
 // Draws vertices (whole primitives of perPrimitive each) in meshes of at
 // most the mesh's vertex count.
 void DrawVertices(CHostMaterialSystem &materials, IMaterial *material, int kind, int perPrimitive,
@@ -469,20 +496,7 @@ void CHostRenderView::Draw3DDebugOverlays()
 	OverlayBatch batch;
 	for (const CHostDebugOverlay::Record &record : m_pOverlay->Records())
 		AddRecord(batch, record);
-	// The view's matrix in the projection; view and model are identity.
-	float viewProjection[16];
-	ViewProjection(m_Views.back().m_View, viewProjection);
-	const MaterialMatrixMode_t mode = m_pMaterials->CurrentMatrixMode();
-	const MaterialMatrixMode_t stacks[3] = {MATERIAL_PROJECTION, MATERIAL_VIEW, MATERIAL_MODEL};
-	for (MaterialMatrixMode_t stack : stacks)
-	{
-		m_pMaterials->MatrixMode(stack);
-		m_pMaterials->PushMatrix();
-		if (stack == MATERIAL_PROJECTION)
-			m_pMaterials->LoadMatrix(viewProjection);
-		else
-			m_pMaterials->LoadIdentity();
-	}
+	CScopedViewMatrices matrices(*m_pMaterials, m_Views.back().m_View);
 	// Depth-tested first, then what shows through.
 	for (int depth = 0; depth < 2; ++depth)
 	{
@@ -491,12 +505,6 @@ void CHostRenderView::Draw3DDebugOverlays()
 		if (IMaterial *lines = OverlayMaterial(true, depth == 1))
 			DrawVertices(*m_pMaterials, lines, MATERIAL_LINES, 2, batch.m_Lines[depth]);
 	}
-	for (MaterialMatrixMode_t stack : stacks)
-	{
-		m_pMaterials->MatrixMode(stack);
-		m_pMaterials->PopMatrix();
-	}
-	m_pMaterials->MatrixMode(mode);
 }
 
 void CHostRenderView::ViewDrawFade(const uint8 *color, IMaterial *material)
@@ -511,4 +519,68 @@ void CHostRenderView::ViewDrawFade(const uint8 *color, IMaterial *material)
 		alpha->SetFloatValue(color[3] / 255.0f);
 	material->SetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT, color[3] < 255);
 	m_pMaterials->DrawFullScreenQuad(material);
+}
+
+// ---------------------------------------------------------------------------
+// The world in the 3-D view.
+
+void CHostRenderView::DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin,
+	const QAngle &angles, bool sort)
+{
+	++m_nBrushModelsDrawn;
+	if (model && model->m_nType == MODEL_TYPE_BRUSH && IsCurrentView3D())
+		m_WorldRender.DrawBrushModel(m_Views.back().m_View, model->m_nBrushModel, origin, angles);
+}
+
+int CHostRenderView::ViewSetupVis(bool noVis, int count, const Vector *origins)
+{
+	std::vector<int> leaves;
+	if (!noVis && origins)
+	{
+		for (int i = 0; i < count; ++i)
+		{
+			const int leaf = m_WorldRender.LeafAtPoint(origins[i]);
+			if (leaf >= 0)
+				leaves.push_back(leaf);
+		}
+	}
+	if (leaves.empty())
+		m_WorldRender.SetEverythingVisible();
+	else
+		m_WorldRender.SetVisibleFrom(leaves.data(), static_cast<int>(leaves.size()));
+	return 0;
+}
+
+bool CHostRenderView::AreAnyLeavesVisible(const int *leaves, int count)
+{
+	return leaves && m_WorldRender.AreAnyLeavesVisible(leaves, count);
+}
+
+void CHostRenderView::BuildWorldLists(WorldListInfo &info, bool updateLightmaps, int forcedViewLeaf,
+	const float *visOverride)
+{
+	const Vector &origin = IsCurrentView3D() ? m_Views.back().m_View.origin : m_MainOrigin;
+	m_WorldRender.BuildWorldLists(origin, info, forcedViewLeaf, visOverride);
+}
+
+void CHostRenderView::DrawWorldLists(const WorldListInfo &info, uint32 flags, float waterZAdjust)
+{
+	if (IsCurrentView3D())
+		m_WorldRender.DrawWorldLists(m_Views.back().m_View, info, flags, waterZAdjust);
+}
+
+bool CHostRenderView::LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
+{
+	return m_WorldRender.LeafContainsTranslucentSurfaces(info, position, flags);
+}
+
+void CHostRenderView::DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
+{
+	if (IsCurrentView3D())
+		m_WorldRender.DrawTranslucentSurfaces(m_Views.back().m_View, info, position, flags);
+}
+
+void CHostRenderView::GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info)
+{
+	m_WorldRender.GetVisibleFogVolume(point, info);
 }

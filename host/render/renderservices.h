@@ -19,8 +19,31 @@
 #include "engine/viewsetup.h"
 #include "host/core/hostapi.h"
 #include "host/render/materialsystem.h"
+#include "host/render/worldrender.h"
 
 class CHostDebugOverlay;
+
+// The axes of angles (pitch, yaw, roll in degrees): forward, left and up.
+HOST_API void AngleAxes(const QAngle &angles, Vector &forward, Vector &left, Vector &up);
+// The world-to-clip matrix of a view (rows; clip z from 0 at zNear to w at
+// zFar): the view looks along its forward axis, x to its right, y up.
+HOST_API void ViewProjection(const CViewSetupRecord &view, float *out);
+
+// For its scope, the material system's projection is the view's matrix and
+// its view and model matrices are identity (world coordinates drawn into
+// the view); the matrices and the matrix mode are restored after it.
+class HOST_API CScopedViewMatrices
+{
+public:
+	CScopedViewMatrices(CHostMaterialSystem &materials, const CViewSetupRecord &view);
+	~CScopedViewMatrices();
+	CScopedViewMatrices(const CScopedViewMatrices &) = delete;
+	CScopedViewMatrices &operator=(const CScopedViewMatrices &) = delete;
+
+private:
+	CHostMaterialSystem &m_Materials;
+	MaterialMatrixMode_t m_Mode;
+};
 class CHostJournal;
 class IModelInfoServer;
 
@@ -82,6 +105,11 @@ public:
 
 	// The light of a key (null when it has none) and the decals shot.
 	const DynamicLight *FindDynamicLight(int key) const;
+	// The light in a slot (0..MAX_DYNAMIC_LIGHTS-1), null when it is free.
+	const DynamicLight *LightInSlot(int slot) const
+	{
+		return slot >= 0 && slot < MAX_DYNAMIC_LIGHTS && m_bInUse[slot] ? &m_Lights[slot] : nullptr;
+	}
 	int BrushDecalCount() const { return m_nBrushDecals; }
 
 private:
@@ -110,14 +138,17 @@ public:
 	{
 		m_pMaterials = materials;
 		m_pOverlayMaterialsOf = nullptr;
+		m_WorldRender.SetMaterialSystem(materials);
 	}
 	void SetDebugOverlay(const CHostDebugOverlay *overlay) { m_pOverlay = overlay; }
 
+	// The world's drawing (worldrender.h): the world, its leaves, the
+	// dynamic lights and the client's clock.
+	CHostWorldRender &WorldRender() { return m_WorldRender; }
+
+	// Draws the brush model's faces into the innermost 3-D view.
 	void DrawBrushModel(IClientEntity *entity, const EngineModel *model, const Vector &origin, const QAngle &angles,
-		bool sort) override
-	{
-		++m_nBrushModelsDrawn;
-	}
+		bool sort) override;
 	int BrushModelsDrawn() const { return m_nBrushModelsDrawn; }
 
 	void SceneBegin() override { ++m_nScenes; }
@@ -126,7 +157,18 @@ public:
 	void Push2DView(const CViewSetupRecord &view, int clearFlags, ITexture *target, FrustumPlanes *frustum) override;
 	void PopView(FrustumPlanes *frustum) override;
 	void SetMainView(const Vector &origin, const QAngle &angles) override;
-	int ViewSetupVis(bool noVis, int count, const Vector *origins) override { return 0; }
+	// The leaves the origins lie in become the view's (noVis or no origin
+	// in a leaf: everything is visible); answers 0 (no sky flag).
+	int ViewSetupVis(bool noVis, int count, const Vector *origins) override;
+	bool AreAnyLeavesVisible(const int *leaves, int count) override;
+	// From the innermost 3-D view (the main view without one).
+	void BuildWorldLists(WorldListInfo &info, bool updateLightmaps, int forcedViewLeaf,
+		const float *visOverride) override;
+	// These draw into the innermost 3-D view; nothing without one.
+	void DrawWorldLists(const WorldListInfo &info, uint32 flags, float waterZAdjust) override;
+	bool LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
+	void DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) override;
+	void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info) override;
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	void SetColorModulation(const float *rgb) override;
@@ -173,6 +215,7 @@ private:
 	float m_flViewModelFov = 0.0f;
 	float m_flViewModelZNear = 0.0f;
 	float m_flViewModelZFar = 0.0f;
+	CHostWorldRender m_WorldRender;
 };
 
 class HOST_API CHostShadowMgr final : public IShadowMgr

@@ -1079,6 +1079,23 @@ int CHostWorld::GetCellArea(int cell) const
 	return m_Cells[static_cast<size_t>(cell)].m_nArea;
 }
 
+bool CHostWorld::GetCellBounds(int cell, Vector &mins, Vector &maxs) const
+{
+	if (m_Cells.empty())
+	{
+		if (cell != 0)
+			return false;
+		mins = Vector(-MAX_COORD, -MAX_COORD, -MAX_COORD);
+		maxs = Vector(MAX_COORD, MAX_COORD, MAX_COORD);
+		return true;
+	}
+	if (cell < 0 || cell >= GetCellCount())
+		return false;
+	mins = m_Cells[static_cast<size_t>(cell)].m_vecMins;
+	maxs = m_Cells[static_cast<size_t>(cell)].m_vecMaxs;
+	return true;
+}
+
 bool CHostWorld::CellSeesCell(int cell, int otherCell) const
 {
 	if (m_Cells.empty())

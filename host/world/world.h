@@ -247,6 +247,9 @@ public:
 	// may exceed maxCells).
 	int CellsInBox(const Vector &mins, const Vector &maxs, int *cells, int maxCells) const;
 	int GetCellArea(int cell) const;
+	// The cell's box; false for a number the world lacks. Without cells,
+	// cell 0 is the whole coordinate range.
+	bool GetCellBounds(int cell, Vector &mins, Vector &maxs) const;
 	bool CellSeesCell(int cell, int otherCell) const;
 	bool AreasConnected(int area, int otherArea) const;
 	// The portals in map order (portal number n is the n-th "portal" line,

@@ -134,6 +134,15 @@ public:
 	virtual bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) { return true; }
 	virtual bool IsOccluded(const Vector &mins, const Vector &maxs) { return false; }
 
+	// The loaded level's leaves (public/engine/ispatialquery.h): how many
+	// there are (0 without a level), the tree query over them (null without
+	// a level), and the area of a set of leaves: the area they all lie in,
+	// -1 when they lie in more than one or a leaf number is not the level's
+	// (0 for an empty set).
+	virtual int GetLevelLeafCount() { return 0; }
+	virtual ISpatialQuery *GetBSPTreeQuery() { return nullptr; }
+	virtual int GetLeavesArea(const int *leaves, int count) { return 0; }
+
 protected:
 	~IEngineClient() = default;
 };

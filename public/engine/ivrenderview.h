@@ -20,6 +20,43 @@ struct FrustumPlanes;
 struct Vector;
 struct QAngle;
 
+// The world lists of a scene pass: the leaves visible from the view (leaf
+// numbers of public/engine/ispatialquery.h, ascending) and, per leaf, the
+// fog volume of the water in it (0xFFFF: no water). The caller owns the
+// record; BuildWorldLists fills it and DrawWorldLists draws from it.
+struct WorldListInfo
+{
+	static constexpr int MAX_LEAVES = 4096;
+	int m_nViewFogVolume;            // fog volume holding the view origin, -1 none
+	int m_nLeafCount;
+	uint16 m_Leaves[MAX_LEAVES];
+	uint16 m_LeafFogVolume[MAX_LEAVES];
+};
+
+// World-drawing flags of DrawWorldLists and the translucent-surface calls:
+// which surfaces by their side of the leaf's water height, the water
+// surfaces, the sky, and whether the sky is clipped.
+enum WorldDrawFlags : uint32
+{
+	DRAWWORLD_STRICTLY_ABOVE_WATER = 0x1,
+	DRAWWORLD_STRICTLY_UNDER_WATER = 0x2,
+	DRAWWORLD_INTERSECTS_WATER = 0x4,
+	DRAWWORLD_WATER_SURFACE = 0x8,
+	DRAWWORLD_SKYBOX = 0x10,
+	DRAWWORLD_CLIP_SKYBOX = 0x20,
+};
+
+// What the engine sees of the water from a point (GetVisibleFogVolume).
+struct VisibleFogVolumeInfo
+{
+	int m_nVisibleFogVolume;       // -1: no water volume in view
+	int m_nVisibleFogVolumeLeaf;   // a visible leaf holding it, -1 none
+	bool m_bEyeInFogVolume;
+	float m_flDistanceToWater;     // from the point to the water's height
+	float m_flWaterHeight;
+	IMaterial *m_pFogVolumeMaterial; // the water's material, null none
+};
+
 // Clear flags of the view pushes.
 enum ViewClearFlags
 {
@@ -70,6 +107,32 @@ public:
 	// Whether any of the leaves is visible in the current view (the body
 	// answers as an engine that sees everything).
 	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return count > 0; }
+
+	// Whether any of the leaves is visible from the view being drawn (the
+	// last world-list build or visibility set-up; everything before one).
+	virtual bool AreAnyLeavesVisible(const int *leaves, int count) { return true; }
+	// Fills the world lists from the innermost 3-D view's origin (or the
+	// main view's without one): the leaves its leaf sees; forcedViewLeaf
+	// >= 0 takes that leaf as the view's; visOverride (a point and a
+	// distance, or null) takes the leaves within the distance of the point
+	// as the view's leaves instead.
+	virtual void BuildWorldLists(WorldListInfo &info, bool updateLightmaps, int forcedViewLeaf,
+		const float *visOverride) { info.m_nViewFogVolume = -1; info.m_nLeafCount = 0; }
+	// Draws the opaque world surfaces of the listed leaves that the flags
+	// ask for; the water height moves by waterZAdjust.
+	virtual void DrawWorldLists(const WorldListInfo &info, uint32 flags, float waterZAdjust) {}
+	// Whether the leaf at a position of the lists has translucent surfaces,
+	// and draws them (back to front within the leaf).
+	virtual bool LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
+	{
+		return false;
+	}
+	virtual void DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) {}
+	// The water seen from a point (see VisibleFogVolumeInfo).
+	virtual void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info)
+	{
+		info = VisibleFogVolumeInfo{-1, -1, false, 0.0f, 0.0f, nullptr};
+	}
 
 protected:
 	~IVRenderView() = default;

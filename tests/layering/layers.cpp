@@ -223,6 +223,8 @@ const HostEdge kHostSidewaysEdges[] = {
 	{"net", "world"},
 	// Brush models' collision data is built from the world's brushes.
 	{"physics", "world"},
+	// The world's drawing reads the world's brushes, cells and light entities.
+	{"render", "world"},
 };
 
 // Why a host folder may not include another: "" when it may (its own

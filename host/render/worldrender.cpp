@@ -1,0 +1,735 @@
+#include "host/render/worldrender.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/icvar.h"
+#include "engine/iefx.h"
+#include "engine/viewsetup.h"
+#include "host/render/materialsystem.h"
+#include "host/render/renderservices.h"
+#include "host/world/world.h"
+#include "host/world/worldleaves.h"
+#include "tier1/convar.h"
+#include "vstdlib/cvar.h"
+
+namespace
+{
+constexpr uint16 SURF_SKY = 0x4;
+constexpr uint16 SURF_NODRAW = 0x80;
+constexpr uint16 SURF_HINT = 0x100;
+constexpr uint16 SURF_SKIP = 0x200;
+constexpr int CONTENTS_WATERY = 0x20 | 0x10;
+constexpr float PLANE_EPSILON = 0.01f;
+constexpr float TEXTURE_SCALE = 1.0f / 128.0f;
+
+// Cuts the convex polygon by the plane n . x <= d (keeps what is behind it).
+void ClipPolygon(std::vector<Vector> &points, const Vector &normal, float dist)
+{
+	std::vector<Vector> kept;
+	const size_t count = points.size();
+	for (size_t i = 0; i < count; ++i)
+	{
+		const Vector &a = points[i];
+		const Vector &b = points[(i + 1) % count];
+		const float da = DotProduct(normal, a) - dist;
+		const float db = DotProduct(normal, b) - dist;
+		if (da <= PLANE_EPSILON)
+			kept.push_back(a);
+		if ((da < -PLANE_EPSILON && db > PLANE_EPSILON) || (da > PLANE_EPSILON && db < -PLANE_EPSILON))
+			kept.push_back(a + (b - a) * (da / (da - db)));
+	}
+	points.swap(kept);
+}
+
+// The polygon of a brush side: a large square on its plane cut by the
+// brush's other real sides.
+std::vector<Vector> SidePolygon(const CHostWorld &world, const WorldBrush &brush, int sideIndex)
+{
+	const WorldBrushSide &side = world.GetSide(sideIndex);
+	const Vector &n = side.m_vecNormal;
+	// Two axes in the plane.
+	const Vector helper = std::fabs(n.z) < 0.9f ? Vector(0.0f, 0.0f, 1.0f) : Vector(1.0f, 0.0f, 0.0f);
+	Vector u, v;
+	VectorCrossProduct(helper, n, u);
+	u = u * (1.0f / std::sqrt(DotProduct(u, u)));
+	VectorCrossProduct(n, u, v);
+	const float size = CHostWorld::MAX_COORD * 2.0f;
+	const Vector centre = n * side.m_flDist;
+	std::vector<Vector> points = {centre - u * size - v * size, centre - u * size + v * size,
+		centre + u * size + v * size, centre + u * size - v * size};
+	for (int other = 0; other < brush.m_nSideCount && points.size() >= 3; ++other)
+	{
+		const int otherIndex = brush.m_nFirstSide + other;
+		if (otherIndex == sideIndex)
+			continue;
+		const WorldBrushSide &cut = world.GetSide(otherIndex);
+		ClipPolygon(points, cut.m_vecNormal, cut.m_flDist);
+	}
+	return points;
+}
+
+// The next quoted token of entity text from pos; false at the end.
+bool NextQuoted(const std::string &text, size_t &pos, std::string &token, bool &blockEnd)
+{
+	blockEnd = false;
+	while (pos < text.size() && text[pos] != '"' && text[pos] != '}')
+		++pos;
+	if (pos >= text.size())
+		return false;
+	if (text[pos] == '}')
+	{
+		++pos;
+		blockEnd = true;
+		return true;
+	}
+	const size_t end = text.find('"', pos + 1);
+	if (end == std::string::npos)
+		return false;
+	token.assign(text, pos + 1, end - pos - 1);
+	pos = end + 1;
+	return true;
+}
+
+float Clamp01(float value)
+{
+	return value < 0.0f ? 0.0f : value > 1.0f ? 1.0f : value;
+}
+} // namespace
+
+void CHostWorldRender::ColorFromName(const char *name, uint8 *rgb)
+{
+	// FNV-1a of the name, case ignored.
+	uint32 hash = 2166136261u;
+	for (const char *c = name; *c; ++c)
+	{
+		const char lower = (*c >= 'A' && *c <= 'Z') ? static_cast<char>(*c - 'A' + 'a') : *c;
+		hash = (hash ^ static_cast<uint8>(lower)) * 16777619u;
+	}
+	for (int i = 0; i < 3; ++i)
+		rgb[i] = static_cast<uint8>(64 + ((hash >> (8 * i)) & 0xFF) * 160 / 256);
+}
+
+void CHostWorldRender::Prepare()
+{
+	const bool ready = m_pWorld && m_pWorld->IsFinished();
+	const std::string mapName = ready ? m_pWorld->GetMapName() : std::string();
+	const int brushes = ready ? m_pWorld->GetBrushCount() : -1;
+	if (mapName == m_PreparedMap && brushes == m_nPreparedBrushes && m_pMaterials == m_pPreparedMaterials)
+		return;
+	m_PreparedMap = mapName;
+	m_nPreparedBrushes = brushes;
+	m_pPreparedMaterials = m_pMaterials;
+	m_Faces.clear();
+	m_ModelFaces.clear();
+	m_FogVolumes.clear();
+	m_Lights.clear();
+	m_SurfaceMaterials.clear();
+	m_SurfaceMaterialMade.clear();
+	m_pSkyMaterial = nullptr;
+	m_SkyName.clear();
+	m_bEverythingVisible = true;
+	if (!ready)
+		return;
+	const CHostWorld &world = *m_pWorld;
+	m_SurfaceMaterials.assign(static_cast<size_t>(world.GetSurfaceCount()), nullptr);
+	m_SurfaceMaterialMade.assign(static_cast<size_t>(world.GetSurfaceCount()), 0);
+	m_ModelFaces.resize(static_cast<size_t>(world.GetBrushModelLimit()));
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	for (int model = 0; model < world.GetBrushModelLimit(); ++model)
+	{
+		const std::vector<int32> *list = world.GetBrushModelBrushes(model);
+		if (!list)
+			continue;
+		for (int32 brushIndex : *list)
+		{
+			const WorldBrush &brush = world.GetBrush(brushIndex);
+			const bool water = (brush.m_nContents & CONTENTS_WATERY) != 0;
+			int fogVolume = -1;
+			if (water && model == 0)
+			{
+				fogVolume = static_cast<int>(m_FogVolumes.size());
+				m_FogVolumes.push_back({brushIndex, -1, brush.m_vecMaxs.z, brush.m_vecMins, brush.m_vecMaxs});
+			}
+			for (int s = 0; s < brush.m_nSideCount; ++s)
+			{
+				const int sideIndex = brush.m_nFirstSide + s;
+				const WorldBrushSide &side = world.GetSide(sideIndex);
+				const WorldSurface &surface = world.GetSurface(side.m_nSurface);
+				const bool sky = (surface.m_nFlags & SURF_SKY) != 0;
+				if (!sky && (surface.m_nFlags & (SURF_NODRAW | SURF_SKIP | SURF_HINT)))
+					continue;
+				const bool waterSurface = water && side.m_vecNormal.z > 0.7f;
+				if (water && !waterSurface)
+					continue;
+				Face face;
+				face.m_nBrushModel = model;
+				face.m_nSurface = side.m_nSurface;
+				face.m_nFogVolume = fogVolume;
+				face.m_bSky = sky;
+				face.m_bWaterSurface = waterSurface;
+				face.m_nHomeLeaf = -1;
+				face.m_vecNormal = side.m_vecNormal;
+				face.m_Points = SidePolygon(world, brush, sideIndex);
+				if (face.m_Points.size() < 3)
+					continue;
+				face.m_vecMins = face.m_vecMaxs = face.m_Points[0];
+				for (const Vector &point : face.m_Points)
+				{
+					for (int axis = 0; axis < 3; ++axis)
+					{
+						face.m_vecMins[axis] = std::min(face.m_vecMins[axis], point[axis]);
+						face.m_vecMaxs[axis] = std::max(face.m_vecMaxs[axis], point[axis]);
+					}
+				}
+				if (waterSurface && fogVolume >= 0)
+					m_FogVolumes[static_cast<size_t>(fogVolume)].m_nSurface = side.m_nSurface;
+				if (model == 0 && leafCount > 0)
+				{
+					const Vector grow(1.0f, 1.0f, 1.0f);
+					std::vector<int> cells(static_cast<size_t>(leafCount));
+					const int found = world.CellsInBox(face.m_vecMins - grow, face.m_vecMaxs + grow, cells.data(),
+						leafCount);
+					cells.resize(static_cast<size_t>(std::min(found, leafCount)));
+					face.m_Leaves = cells;
+					if (!cells.empty())
+						face.m_nHomeLeaf = *std::min_element(cells.begin(), cells.end());
+				}
+				m_ModelFaces[static_cast<size_t>(model)].push_back(static_cast<int>(m_Faces.size()));
+				m_Faces.push_back(std::move(face));
+			}
+		}
+	}
+	// The map's lights.
+	const std::string &text = world.GetEntityText();
+	size_t pos = 0;
+	std::string key, value;
+	bool blockEnd = false;
+	while (pos < text.size())
+	{
+		std::string classname;
+		Vector origin(0.0f, 0.0f, 0.0f);
+		float light[4] = {255.0f, 255.0f, 255.0f, 200.0f};
+		bool any = false;
+		while (NextQuoted(text, pos, key, blockEnd) && !blockEnd)
+		{
+			if (!NextQuoted(text, pos, value, blockEnd) || blockEnd)
+				break;
+			any = true;
+			if (key == "classname")
+				classname = value;
+			else if (key == "origin")
+				sscanf(value.c_str(), "%f %f %f", &origin.x, &origin.y, &origin.z);
+			else if (key == "_light")
+				sscanf(value.c_str(), "%f %f %f %f", &light[0], &light[1], &light[2], &light[3]);
+		}
+		if (!blockEnd && !any)
+			break;
+		if (classname == "light" && std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+		{
+			Light made;
+			made.m_vecOrigin = origin;
+			const float brightness = std::isfinite(light[3]) && light[3] > 0.0f ? light[3] : 0.0f;
+			for (int i = 0; i < 3; ++i)
+				made.m_Color[i] = std::isfinite(light[i]) ? Clamp01(light[i] / 255.0f) * brightness / 200.0f : 0.0f;
+			made.m_flReach = brightness * 4.0f;
+			if (made.m_flReach > 0.0f)
+				m_Lights.push_back(made);
+		}
+	}
+}
+
+int CHostWorldRender::FogVolumeCount()
+{
+	Prepare();
+	return static_cast<int>(m_FogVolumes.size());
+}
+
+IMaterial *CHostWorldRender::SurfaceMaterial(int surface)
+{
+	if (!m_pMaterials || surface < 0 || surface >= static_cast<int>(m_SurfaceMaterials.size()))
+		return nullptr;
+	const size_t index = static_cast<size_t>(surface);
+	if (!m_SurfaceMaterialMade[index])
+	{
+		m_SurfaceMaterialMade[index] = 1;
+		const char *name = m_pWorld->GetSurface(surface).m_Name.c_str();
+		IMaterial *material = m_pMaterials->FindMaterial(name, "World textures", false, nullptr);
+		if (!material)
+		{
+			uint8 rgb[3];
+			ColorFromName(name, rgb);
+			char body[128];
+			snprintf(body, sizeof(body), "\"Unlit\" { \"$color\" \"{%d %d %d}\" }", rgb[0], rgb[1], rgb[2]);
+			material = m_pMaterials->MaterialFromText(name, "World textures", body, "world");
+		}
+		if (material)
+		{
+			// Lit per vertex; seen from either side (the brush hides the back).
+			material->SetMaterialVarFlag(MATERIAL_VAR_VERTEXCOLOR, true);
+			material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+		}
+		m_SurfaceMaterials[index] = material;
+	}
+	return m_SurfaceMaterials[index];
+}
+
+IMaterial *CHostWorldRender::SkyMaterial()
+{
+	if (!m_pMaterials)
+		return nullptr;
+	std::string skyName = "sky";
+	if (ICvar *cvar = GetCVarIF())
+	{
+		if (ConVar *var = cvar->FindVar("sv_skyname"); var && var->GetString()[0])
+			skyName = var->GetString();
+	}
+	if (m_pSkyMaterial && skyName == m_SkyName)
+		return m_pSkyMaterial;
+	m_SkyName = skyName;
+	const std::string name = "skybox/" + skyName;
+	IMaterial *material = m_pMaterials->FindMaterial(name.c_str(), "SkyBox textures", false, nullptr);
+	if (!material)
+	{
+		uint8 rgb[3];
+		ColorFromName(skyName.c_str(), rgb);
+		char body[128];
+		snprintf(body, sizeof(body), "\"Unlit\" { \"$color\" \"{%d %d %d}\" }", rgb[0], rgb[1], rgb[2]);
+		material = m_pMaterials->MaterialFromText(name.c_str(), "SkyBox textures", body, "world");
+		if (material)
+			material->SetMaterialVarFlag(MATERIAL_VAR_NOFOG, true);
+	}
+	if (material)
+		material->SetMaterialVarFlag(MATERIAL_VAR_NOCULL, true);
+	m_pSkyMaterial = material;
+	return material;
+}
+
+bool CHostWorldRender::IsTranslucent(const Face &face)
+{
+	if (face.m_bSky || face.m_bWaterSurface)
+		return false;
+	IMaterial *material = SurfaceMaterial(face.m_nSurface);
+	return material && (material->GetMaterialVarFlag(MATERIAL_VAR_TRANSLUCENT) ||
+						   material->GetMaterialVarFlag(MATERIAL_VAR_ADDITIVE));
+}
+
+int CHostWorldRender::LeafAtPoint(const Vector &point) const
+{
+	return m_pLeaves ? m_pLeaves->LeafAtPoint(point) : -1;
+}
+
+void CHostWorldRender::SetVisibleFrom(const int *viewLeaves, int count)
+{
+	Prepare();
+	if (!m_pLeaves)
+		return;
+	m_pLeaves->VisibleFrom(viewLeaves, count, m_Visible);
+	m_bEverythingVisible = false;
+}
+
+bool CHostWorldRender::AreAnyLeavesVisible(const int *leaves, int count)
+{
+	Prepare();
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	for (int i = 0; i < count; ++i)
+	{
+		const int leaf = leaves[i];
+		if (leaf < 0 || leaf >= leafCount)
+			continue;
+		if (m_bEverythingVisible || (static_cast<size_t>(leaf) < m_Visible.size() && m_Visible[static_cast<size_t>(leaf)]))
+			return true;
+	}
+	return false;
+}
+
+void CHostWorldRender::BuildWorldLists(const Vector &viewOrigin, WorldListInfo &info, int forcedViewLeaf,
+	const float *visOverride)
+{
+	Prepare();
+	info.m_nViewFogVolume = -1;
+	info.m_nLeafCount = 0;
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	if (leafCount == 0)
+		return;
+	std::vector<int> viewLeaves;
+	if (visOverride && std::isfinite(visOverride[0]) && std::isfinite(visOverride[1]) &&
+		std::isfinite(visOverride[2]) && std::isfinite(visOverride[3]))
+	{
+		struct Collect final : ISpatialLeafEnumerator
+		{
+			std::vector<int> *m_pOut;
+			bool VisitLeaf(int leaf, intptr_t) override
+			{
+				m_pOut->push_back(leaf);
+				return true;
+			}
+		} collect;
+		collect.m_pOut = &viewLeaves;
+		m_pLeaves->EnumerateLeavesInSphere(Vector(visOverride[0], visOverride[1], visOverride[2]),
+			std::max(visOverride[3], 0.0f), &collect, 0);
+	}
+	else if (forcedViewLeaf >= 0 && forcedViewLeaf < leafCount)
+		viewLeaves.push_back(forcedViewLeaf);
+	else
+	{
+		const int leaf = m_pLeaves->LeafAtPoint(viewOrigin);
+		if (leaf >= 0)
+			viewLeaves.push_back(leaf);
+	}
+	if (viewLeaves.empty())
+	{
+		// Outside every leaf: everything is seen.
+		m_bEverythingVisible = true;
+		m_Visible.assign(static_cast<size_t>(leafCount), 1);
+	}
+	else
+		SetVisibleFrom(viewLeaves.data(), static_cast<int>(viewLeaves.size()));
+	for (int leaf = 0; leaf < leafCount && info.m_nLeafCount < WorldListInfo::MAX_LEAVES; ++leaf)
+	{
+		if (!m_bEverythingVisible && !m_Visible[static_cast<size_t>(leaf)])
+			continue;
+		uint16 water = 0xFFFF;
+		Vector cellMins, cellMaxs;
+		m_pWorld->GetCellBounds(leaf, cellMins, cellMaxs);
+		for (size_t v = 0; v < m_FogVolumes.size(); ++v)
+		{
+			const FogVolume &volume = m_FogVolumes[v];
+			if (volume.m_vecMins.x <= cellMaxs.x && volume.m_vecMaxs.x >= cellMins.x &&
+				volume.m_vecMins.y <= cellMaxs.y && volume.m_vecMaxs.y >= cellMins.y &&
+				volume.m_vecMins.z <= cellMaxs.z && volume.m_vecMaxs.z >= cellMins.z)
+			{
+				water = static_cast<uint16>(v);
+				break;
+			}
+		}
+		info.m_Leaves[info.m_nLeafCount] = static_cast<uint16>(leaf);
+		info.m_LeafFogVolume[info.m_nLeafCount] = water;
+		++info.m_nLeafCount;
+	}
+	for (size_t v = 0; v < m_FogVolumes.size(); ++v)
+	{
+		const FogVolume &volume = m_FogVolumes[v];
+		if (viewOrigin.x >= volume.m_vecMins.x && viewOrigin.x <= volume.m_vecMaxs.x &&
+			viewOrigin.y >= volume.m_vecMins.y && viewOrigin.y <= volume.m_vecMaxs.y &&
+			viewOrigin.z >= volume.m_vecMins.z && viewOrigin.z <= volume.m_vecMaxs.z)
+		{
+			info.m_nViewFogVolume = static_cast<int>(v);
+			break;
+		}
+	}
+}
+
+float CHostWorldRender::WaterHeightOfLeaf(const WorldListInfo &info, int leaf) const
+{
+	for (int i = 0; i < info.m_nLeafCount; ++i)
+	{
+		if (info.m_Leaves[i] == leaf && info.m_LeafFogVolume[i] < m_FogVolumes.size())
+			return m_FogVolumes[info.m_LeafFogVolume[i]].m_flHeight;
+	}
+	return NAN;
+}
+
+bool CHostWorldRender::FaceMatchesFlags(const Face &face, const WorldListInfo &info, uint32 flags,
+	float waterZAdjust) const
+{
+	if (face.m_bSky)
+		return (flags & DRAWWORLD_SKYBOX) != 0;
+	if (face.m_bWaterSurface)
+		return (flags & DRAWWORLD_WATER_SURFACE) != 0;
+	const float height = WaterHeightOfLeaf(info, face.m_nHomeLeaf) + waterZAdjust;
+	if (!std::isfinite(height) || face.m_vecMins.z > height)
+		return (flags & DRAWWORLD_STRICTLY_ABOVE_WATER) != 0;
+	if (face.m_vecMaxs.z < height)
+		return (flags & DRAWWORLD_STRICTLY_UNDER_WATER) != 0;
+	return (flags & DRAWWORLD_INTERSECTS_WATER) != 0;
+}
+
+void CHostWorldRender::DrawWorldLists(const CViewSetupRecord &view, const WorldListInfo &info, uint32 flags,
+	float waterZAdjust)
+{
+	Prepare();
+	if (m_ModelFaces.empty() || info.m_nLeafCount <= 0)
+		return;
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	std::vector<uint8> listed(static_cast<size_t>(leafCount), 0);
+	for (int i = 0; i < info.m_nLeafCount && i < WorldListInfo::MAX_LEAVES; ++i)
+	{
+		if (info.m_Leaves[i] < leafCount)
+			listed[info.m_Leaves[i]] = 1;
+	}
+	std::vector<int> faces;
+	for (int index : m_ModelFaces[0])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		bool inList = false;
+		for (int leaf : face.m_Leaves)
+			inList = inList || listed[static_cast<size_t>(leaf)];
+		if (!inList || IsTranslucent(face) || !FaceMatchesFlags(face, info, flags, waterZAdjust))
+			continue;
+		faces.push_back(index);
+	}
+	DrawFaces(view, faces, nullptr);
+}
+
+bool CHostWorldRender::LeafContainsTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags)
+{
+	Prepare();
+	if (position < 0 || position >= info.m_nLeafCount || m_ModelFaces.empty())
+		return false;
+	const int leaf = info.m_Leaves[position];
+	for (int index : m_ModelFaces[0])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (face.m_nHomeLeaf == leaf && IsTranslucent(face) && FaceMatchesFlags(face, info, flags, 0.0f))
+			return true;
+	}
+	return false;
+}
+
+void CHostWorldRender::DrawTranslucentSurfaces(const CViewSetupRecord &view, const WorldListInfo &info,
+	int position, uint32 flags)
+{
+	Prepare();
+	if (position < 0 || position >= info.m_nLeafCount || m_ModelFaces.empty())
+		return;
+	const int leaf = info.m_Leaves[position];
+	std::vector<std::pair<float, int>> order;
+	for (int index : m_ModelFaces[0])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (face.m_nHomeLeaf != leaf || !IsTranslucent(face) || !FaceMatchesFlags(face, info, flags, 0.0f))
+			continue;
+		const Vector centre = (face.m_vecMins + face.m_vecMaxs) * 0.5f;
+		const Vector offset = centre - view.origin;
+		order.push_back({DotProduct(offset, offset), index});
+	}
+	// Farthest first; ties in map order.
+	std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+	std::vector<int> faces;
+	for (const auto &entry : order)
+		faces.push_back(entry.second);
+	DrawFaces(view, faces, nullptr);
+}
+
+void CHostWorldRender::GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info)
+{
+	Prepare();
+	info = VisibleFogVolumeInfo{-1, -1, false, 0.0f, 0.0f, nullptr};
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	if (leafCount == 0 || m_FogVolumes.empty())
+		return;
+	const int eyeLeaf = m_pLeaves->LeafAtPoint(point);
+	std::vector<uint8> visible;
+	if (eyeLeaf >= 0)
+		m_pLeaves->VisibleFrom(&eyeLeaf, 1, visible);
+	else
+		visible.assign(static_cast<size_t>(leafCount), 1);
+	int chosen = -1;
+	int chosenLeaf = -1;
+	for (size_t v = 0; v < m_FogVolumes.size() && chosen < 0; ++v)
+	{
+		const FogVolume &volume = m_FogVolumes[v];
+		const bool eyeIn = point.x >= volume.m_vecMins.x && point.x <= volume.m_vecMaxs.x &&
+			point.y >= volume.m_vecMins.y && point.y <= volume.m_vecMaxs.y && point.z >= volume.m_vecMins.z &&
+			point.z <= volume.m_vecMaxs.z;
+		for (int leaf = 0; leaf < leafCount; ++leaf)
+		{
+			if (!visible[static_cast<size_t>(leaf)])
+				continue;
+			Vector cellMins, cellMaxs;
+			m_pWorld->GetCellBounds(leaf, cellMins, cellMaxs);
+			if (volume.m_vecMins.x <= cellMaxs.x && volume.m_vecMaxs.x >= cellMins.x &&
+				volume.m_vecMins.y <= cellMaxs.y && volume.m_vecMaxs.y >= cellMins.y &&
+				volume.m_vecMins.z <= cellMaxs.z && volume.m_vecMaxs.z >= cellMins.z)
+			{
+				chosen = static_cast<int>(v);
+				chosenLeaf = leaf;
+				info.m_bEyeInFogVolume = eyeIn;
+				break;
+			}
+		}
+	}
+	if (chosen < 0)
+		return;
+	const FogVolume &volume = m_FogVolumes[static_cast<size_t>(chosen)];
+	info.m_nVisibleFogVolume = chosen;
+	info.m_nVisibleFogVolumeLeaf = chosenLeaf;
+	info.m_flWaterHeight = volume.m_flHeight;
+	info.m_flDistanceToWater = point.z - volume.m_flHeight;
+	info.m_pFogVolumeMaterial = volume.m_nSurface >= 0 ? SurfaceMaterial(volume.m_nSurface) : nullptr;
+}
+
+void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin,
+	const QAngle &angles)
+{
+	Prepare();
+	if (brushModel < 0 || brushModel >= static_cast<int>(m_ModelFaces.size()))
+		return;
+	Vector forward, left, up;
+	AngleAxes(angles, forward, left, up);
+	// Columns: the model's x, y and z axes in the world, then its origin.
+	const float toWorld[12] = {forward.x, left.x, up.x, origin.x, forward.y, left.y, up.y, origin.y, forward.z, left.z,
+		up.z, origin.z};
+	std::vector<int> faces;
+	for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
+	{
+		if (!IsTranslucent(m_Faces[static_cast<size_t>(index)]))
+			faces.push_back(index);
+	}
+	for (int index : m_ModelFaces[static_cast<size_t>(brushModel)])
+	{
+		if (IsTranslucent(m_Faces[static_cast<size_t>(index)]))
+			faces.push_back(index);
+	}
+	DrawFaces(view, faces, toWorld);
+}
+
+void CHostWorldRender::DrawFaces(const CViewSetupRecord &view, const std::vector<int> &faces, const float *toWorld)
+{
+	if (!m_pMaterials || faces.empty())
+		return;
+	// The live dynamic lights, in slot order.
+	std::vector<const DynamicLight *> dynamicLights;
+	if (m_pEffects)
+	{
+		for (int slot = 0; slot < CHostEffects::MAX_DYNAMIC_LIGHTS; ++slot)
+		{
+			const DynamicLight *light = m_pEffects->LightInSlot(slot);
+			if (light && light->m_flRadius > 0.0f && (!m_pClientTime || light->m_flDie >= *m_pClientTime))
+				dynamicLights.push_back(light);
+		}
+	}
+	CScopedViewMatrices matrices(*m_pMaterials, view);
+	auto place = [toWorld](const Vector &p, float w) {
+		if (!toWorld)
+			return p;
+		return Vector(toWorld[0] * p.x + toWorld[1] * p.y + toWorld[2] * p.z + toWorld[3] * w,
+			toWorld[4] * p.x + toWorld[5] * p.y + toWorld[6] * p.z + toWorld[7] * w,
+			toWorld[8] * p.x + toWorld[9] * p.y + toWorld[10] * p.z + toWorld[11] * w);
+	};
+	const bool lit = !m_Lights.empty();
+	size_t next = 0;
+	while (next < faces.size())
+	{
+		// A run of faces with one material, within one mesh.
+		const Face &first = m_Faces[static_cast<size_t>(faces[next])];
+		IMaterial *material = first.m_bSky ? SkyMaterial() : SurfaceMaterial(first.m_nSurface);
+		size_t end = next;
+		int vertices = 0;
+		while (end < faces.size())
+		{
+			const Face &face = m_Faces[static_cast<size_t>(faces[end])];
+			IMaterial *own = face.m_bSky ? SkyMaterial() : SurfaceMaterial(face.m_nSurface);
+			const int count = static_cast<int>(face.m_Points.size() - 2) * 3;
+			if (own != material || vertices + count > CHostMesh::MAX_VERTICES)
+				break;
+			vertices += count;
+			++end;
+		}
+		if (end == next)
+		{
+			++next; // a polygon too large for one mesh is not drawn
+			continue;
+		}
+		if (!material)
+		{
+			next = end;
+			continue;
+		}
+		IMesh *mesh = m_pMaterials->GetDynamicMesh(true, nullptr, nullptr, material);
+		mesh->SetPrimitiveType(MATERIAL_TRIANGLES);
+		MeshDesc_t desc;
+		mesh->LockMesh(vertices, vertices, desc);
+		int written = 0;
+		for (size_t f = next; f < end; ++f)
+		{
+			const Face &face = m_Faces[static_cast<size_t>(faces[f])];
+			const Vector normal = place(face.m_vecNormal, 0.0f);
+			// Texture axes of the plane's main axis.
+			const Vector absNormal(std::fabs(face.m_vecNormal.x), std::fabs(face.m_vecNormal.y),
+				std::fabs(face.m_vecNormal.z));
+			const int mainAxis = absNormal.z >= absNormal.x && absNormal.z >= absNormal.y ? 2
+				: absNormal.x >= absNormal.y                                          ? 0
+																						  : 1;
+			const int sAxis = mainAxis == 0 ? 1 : 0;
+			const int tAxis = mainAxis == 2 ? 1 : 2;
+			std::vector<uint8> colors(face.m_Points.size() * 3);
+			std::vector<Vector> placed(face.m_Points.size());
+			for (size_t p = 0; p < face.m_Points.size(); ++p)
+			{
+				placed[p] = place(face.m_Points[p], 1.0f);
+				float rgb[3] = {1.0f, 1.0f, 1.0f};
+				if (!face.m_bSky)
+				{
+					if (lit)
+						rgb[0] = rgb[1] = rgb[2] = 0.2f;
+					for (const Light &light : m_Lights)
+					{
+						const Vector toLight = light.m_vecOrigin - placed[p];
+						const float distance = std::sqrt(DotProduct(toLight, toLight));
+						const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
+						const float falloff = 1.0f - distance / light.m_flReach;
+						if (facing > 0.0f && falloff > 0.0f)
+						{
+							for (int c = 0; c < 3; ++c)
+								rgb[c] += light.m_Color[c] * facing * falloff;
+						}
+					}
+					for (const DynamicLight *light : dynamicLights)
+					{
+						const Vector toLight = light->m_vecOrigin - placed[p];
+						const float distance = std::sqrt(DotProduct(toLight, toLight));
+						const float facing = distance > 0.0f ? DotProduct(normal, toLight) / distance : 1.0f;
+						const float falloff = 1.0f - distance / light->m_flRadius;
+						if (facing > 0.0f && falloff > 0.0f)
+						{
+							const float colour[3] = {light->m_Red / 255.0f, light->m_Green / 255.0f,
+								light->m_Blue / 255.0f};
+							for (int c = 0; c < 3; ++c)
+								rgb[c] += colour[c] * facing * falloff;
+						}
+					}
+				}
+				for (int c = 0; c < 3; ++c)
+					colors[p * 3 + static_cast<size_t>(c)] = static_cast<uint8>(Clamp01(rgb[c]) * 255.0f + 0.5f);
+			}
+			for (size_t t = 1; t + 1 < face.m_Points.size(); ++t)
+			{
+				for (size_t corner : {size_t(0), t, t + 1})
+				{
+					const Vector &local = face.m_Points[corner];
+					const Vector &world = placed[corner];
+					float *position = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pPosition) +
+						written * desc.m_VertexSize_Position);
+					position[0] = world.x;
+					position[1] = world.y;
+					position[2] = world.z;
+					float *normalOut = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pNormal) +
+						written * desc.m_VertexSize_Normal);
+					normalOut[0] = normal.x;
+					normalOut[1] = normal.y;
+					normalOut[2] = normal.z;
+					uint8 *color = desc.m_pColor + written * desc.m_VertexSize_Color;
+					color[0] = colors[corner * 3 + 2];
+					color[1] = colors[corner * 3 + 1];
+					color[2] = colors[corner * 3];
+					color[3] = 255;
+					float *texCoord = reinterpret_cast<float *>(reinterpret_cast<uint8 *>(desc.m_pTexCoord[0]) +
+						written * desc.m_VertexSize_TexCoord[0]);
+					texCoord[0] = local[sAxis] * TEXTURE_SCALE;
+					texCoord[1] = -local[tAxis] * TEXTURE_SCALE;
+					++written;
+				}
+			}
+			++m_nFacesDrawn;
+		}
+		mesh->GenerateIndices(MATERIAL_TRIANGLES, vertices, desc);
+		mesh->UnlockMesh(vertices, vertices, desc);
+		mesh->Draw();
+		next = end;
+	}
+}

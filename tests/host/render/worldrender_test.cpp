@@ -1,0 +1,300 @@
+// The world's drawing through the render view: the world lists of a view
+// (its leaf's visible leaves and their water), leaf visibility, the water
+// seen from a point, and the world's faces, sky and brush models drawn with
+// their materials, lit by the map's and the dynamic lights, the same pixels
+// at any thread count.
+#include "host/render/worldrender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "host/render/renderservices.h"
+#include "host/world/worldleaves.h"
+#include "pixelsmd5.h"
+#include "rendersetting.h"
+#include "worldtest.h"
+
+namespace
+{
+// A room 256 wide (x and y -128..128, z 0..128) under a sky, split into two
+// leaves at x = 0 that see each other; a pool of water (x -120..-8, up to
+// z 32) in the first; a third leaf far away that neither sees; brush model
+// *1 a 32-unit cube.
+const char kRoom[] =
+	"entities\n{\n\"classname\" \"worldspawn\"\n}\n{\n\"classname\" \"light\"\n\"origin\" \"0 0 100\"\n"
+	"\"_light\" \"255 255 255 200\"\n}\n{\n\"classname\" \"func_brush\"\n\"model\" \"*1\"\n}\nend_entities\n"
+	"box -144 -144 -16 144 144 0 surface test/floor\n"
+	"box -144 -144 128 144 144 144 surface test/ceiling flags sky|nodraw\n"
+	"box -144 -144 0 -128 144 128 surface test/wall\n"
+	"box 128 -144 0 144 144 128 surface test/wall\n"
+	"box -128 -144 0 128 -128 128 surface test/wall\n"
+	"box -128 128 0 128 144 128 surface test/wall\n"
+	"box -120 -120 0 -8 120 32 contents water surface test/water\n"
+	"box 1000 0 0 1100 100 100 surface test/far\n"
+	"model *1\n"
+	"box -16 -16 -16 16 16 16 surface test/cube\n"
+	"world\n"
+	"cell 0 -144 -144 -16 0 144 144 area 1\n"
+	"cell 1 0 -144 -16 144 144 144 area 1\n"
+	"cell 2 1000 0 0 1100 100 100 area 2\n"
+	"visible 0 1\n";
+
+class HostWorldRenderTest : public ::testing::Test
+{
+protected:
+	void SetUp() override
+	{
+		ASSERT_EQ(LoadMapText(m_World, kRoom), 0);
+		m_Leaves.SetWorld(&m_World);
+		ASSERT_TRUE(m_Materials.SetBackBufferSize(64, 48));
+		m_View.SetMaterialSystem(&m_Materials);
+		m_View.WorldRender().SetWorld(&m_World, &m_Leaves);
+		m_View.WorldRender().SetEffects(&m_Effects, &m_flTime);
+	}
+	// A 64 x 48 view from a point looking along a yaw, pushed with a clear.
+	void PushView(const Vector &origin, float yaw, float pitch = 0.0f)
+	{
+		CViewSetupRecord view;
+		view.width = 64;
+		view.height = 48;
+		view.origin = origin;
+		view.angles = QAngle(pitch, yaw, 0.0f);
+		m_Materials.ClearColor4ub(0, 0, 0, 255);
+		m_View.Push3DView(view, VIEW_CLEAR_COLOR | VIEW_CLEAR_DEPTH, nullptr, nullptr);
+	}
+	std::vector<uint8> Pixel(int x, int y)
+	{
+		std::vector<uint8> rgb(3);
+		m_Materials.ReadPixels(x, y, 1, 1, rgb.data(), IMAGE_FORMAT_RGB888);
+		return rgb;
+	}
+	// Builds the lists from the view and draws what the flags ask.
+	void DrawWorld(uint32 flags)
+	{
+		m_View.BuildWorldLists(m_Lists, false, -1, nullptr);
+		m_View.DrawWorldLists(m_Lists, flags, 0.0f);
+	}
+
+	CHostWorld m_World;
+	CHostWorldLeaves m_Leaves;
+	CHostMaterialSystem m_Materials;
+	CHostEffects m_Effects;
+	float m_flTime = 0.0f;
+	CHostRenderView m_View;
+	WorldListInfo m_Lists;
+};
+
+bool Near(const std::vector<uint8> &a, const uint8 *b)
+{
+	for (int i = 0; i < 3; ++i)
+	{
+		if (std::abs(a[static_cast<size_t>(i)] - b[i]) > 1)
+			return false;
+	}
+	return true;
+}
+// Whether a pixel is the colour lit by white light: a non-black multiple of it.
+bool SameHue(const std::vector<uint8> &pixel, const uint8 *rgb)
+{
+	if (pixel[0] == 0 && pixel[1] == 0 && pixel[2] == 0)
+		return false;
+	const float scale = static_cast<float>(pixel[0]) / rgb[0];
+	for (int i = 0; i < 3; ++i)
+	{
+		if (std::abs(pixel[static_cast<size_t>(i)] - scale * rgb[i]) > 2.0f)
+			return false;
+	}
+	return true;
+}
+} // namespace
+
+TEST_F(HostWorldRenderTest, TheWorldListsHoldTheLeavesTheViewSeesWithTheirWater)
+{
+	struct Case
+	{
+		const char *name;
+		Vector origin;
+		int forcedLeaf;
+		std::vector<int> leaves;
+		std::vector<int> water;
+		int viewFogVolume;
+	};
+	const Case cases[] = {
+		{"dry leaf", {64, 0, 64}, -1, {0, 1}, {0, 0xFFFF}, -1},
+		{"in the water", {-64, 0, 16}, -1, {0, 1}, {0, 0xFFFF}, 0},
+		{"forced far leaf", {64, 0, 64}, 2, {2}, {0xFFFF}, -1},
+		{"outside every leaf", {500, 500, 500}, -1, {0, 1, 2}, {0, 0xFFFF, 0xFFFF}, -1},
+	};
+	for (const Case &c : cases)
+	{
+		PushView(c.origin, 0.0f);
+		m_View.BuildWorldLists(m_Lists, false, c.forcedLeaf, nullptr);
+		m_View.PopView(nullptr);
+		std::vector<int> leaves, water;
+		for (int i = 0; i < m_Lists.m_nLeafCount; ++i)
+		{
+			leaves.push_back(m_Lists.m_Leaves[i]);
+			water.push_back(m_Lists.m_LeafFogVolume[i]);
+		}
+		EXPECT_EQ(leaves, c.leaves) << c.name;
+		EXPECT_EQ(water, c.water) << c.name;
+		EXPECT_EQ(m_Lists.m_nViewFogVolume, c.viewFogVolume) << c.name;
+	}
+	// A visibility override: the leaves within its distance of its point are the view's.
+	const float override[4] = {1050.0f, 50.0f, 50.0f, 10.0f};
+	m_View.BuildWorldLists(m_Lists, false, -1, override);
+	ASSERT_EQ(m_Lists.m_nLeafCount, 1);
+	EXPECT_EQ(m_Lists.m_Leaves[0], 2);
+}
+
+TEST_F(HostWorldRenderTest, LeavesAreVisibleByTheLastBuildOrVisibilitySetUp)
+{
+	const int far[] = {2};
+	const int farAndFirst[] = {2, 0};
+	const int bad[] = {99, -1};
+	// Before any build everything is visible.
+	EXPECT_TRUE(m_View.AreAnyLeavesVisible(far, 1));
+	PushView(Vector(64, 0, 64), 0.0f);
+	m_View.BuildWorldLists(m_Lists, false, -1, nullptr);
+	EXPECT_FALSE(m_View.AreAnyLeavesVisible(far, 1));
+	EXPECT_TRUE(m_View.AreAnyLeavesVisible(farAndFirst, 2));
+	EXPECT_FALSE(m_View.AreAnyLeavesVisible(bad, 2));
+	EXPECT_FALSE(m_View.AreAnyLeavesVisible(far, 0));
+	m_View.PopView(nullptr);
+	const Vector farOrigin(1050, 50, 50);
+	m_View.ViewSetupVis(false, 1, &farOrigin);
+	EXPECT_TRUE(m_View.AreAnyLeavesVisible(far, 1));
+	EXPECT_FALSE(m_View.AreAnyLeavesVisible(farAndFirst + 1, 1));
+	m_View.ViewSetupVis(true, 0, nullptr);
+	EXPECT_TRUE(m_View.AreAnyLeavesVisible(farAndFirst + 1, 1));
+}
+
+TEST_F(HostWorldRenderTest, TheVisibleWaterIsTheFirstVolumeInALeafThePointSees)
+{
+	VisibleFogVolumeInfo info;
+	m_View.GetVisibleFogVolume(Vector(64, 0, 64), info);
+	EXPECT_EQ(info.m_nVisibleFogVolume, 0);
+	EXPECT_EQ(info.m_nVisibleFogVolumeLeaf, 0);
+	EXPECT_FALSE(info.m_bEyeInFogVolume);
+	EXPECT_FLOAT_EQ(info.m_flWaterHeight, 32.0f);
+	EXPECT_FLOAT_EQ(info.m_flDistanceToWater, 32.0f);
+	ASSERT_NE(info.m_pFogVolumeMaterial, nullptr);
+	EXPECT_STREQ(info.m_pFogVolumeMaterial->GetName(), "test/water");
+	m_View.GetVisibleFogVolume(Vector(-64, 0, 16), info);
+	EXPECT_TRUE(info.m_bEyeInFogVolume);
+	EXPECT_FLOAT_EQ(info.m_flDistanceToWater, -16.0f);
+	// The far leaf sees no water.
+	m_View.GetVisibleFogVolume(Vector(1050, 50, 50), info);
+	EXPECT_EQ(info.m_nVisibleFogVolume, -1);
+	EXPECT_EQ(info.m_pFogVolumeMaterial, nullptr);
+}
+
+TEST_F(HostWorldRenderTest, TheFlagsChooseTheSurfacesBySideOfTheWaterTheSkyAndTheWaterSurface)
+{
+	// From above the pool, looking down at it and the floor beside it.
+	const Vector eye(-64, 0, 100);
+	struct Case
+	{
+		const char *name;
+		uint32 flags;
+		bool sky;       // the top rows show the sky
+		bool floor;     // the floor under the water (strictly under) shows
+		bool water;     // the water surface shows
+	};
+	const Case cases[] = {
+		{"nothing", 0, false, false, false},
+		{"sky", DRAWWORLD_SKYBOX, true, false, false},
+		{"under water", DRAWWORLD_STRICTLY_UNDER_WATER, false, true, false},
+		{"water surface", DRAWWORLD_WATER_SURFACE, false, false, true},
+	};
+	uint8 sky[3], floor[3], water[3];
+	CHostWorldRender::ColorFromName("sky", sky);
+	CHostWorldRender::ColorFromName("test/floor", floor);
+	CHostWorldRender::ColorFromName("test/water", water);
+	for (const Case &c : cases)
+	{
+		PushView(eye, 0.0f, 90.0f);
+		DrawWorld(c.flags);
+		// Looking straight down: the middle shows the pool.
+		const std::vector<uint8> middle = Pixel(32, 24);
+		m_View.PopView(nullptr);
+		EXPECT_EQ(SameHue(middle, water), c.water) << c.name;
+		EXPECT_EQ(SameHue(middle, floor), c.floor) << c.name;
+		PushView(eye, 0.0f, -90.0f);
+		DrawWorld(c.flags);
+		const std::vector<uint8> up = Pixel(32, 24);
+		m_View.PopView(nullptr);
+		EXPECT_EQ(Near(up, sky), c.sky) << c.name;
+	}
+}
+
+TEST_F(HostWorldRenderTest, MissingMaterialsDrawTheirNamesFlatColourLitByTheLights)
+{
+	uint8 wall[3];
+	CHostWorldRender::ColorFromName("test/wall", wall);
+	// The far wall (x = 128) seen from the middle of the second leaf.
+	PushView(Vector(64, 0, 64), 0.0f);
+	DrawWorld(DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER);
+	const std::vector<uint8> lit = Pixel(32, 24);
+	m_View.PopView(nullptr);
+	// Ambient 0.2 plus the light above the middle, which faces the wall at
+	// a slant: darker than the flat colour, brighter than the ambient.
+	for (int c = 0; c < 3; ++c)
+	{
+		EXPECT_LT(lit[static_cast<size_t>(c)], wall[c]) << c;
+		EXPECT_GT(lit[static_cast<size_t>(c)], wall[c] * 0.2f) << c;
+	}
+	// A red dynamic light that reaches the wall's corners (the light is per
+	// vertex) adds red, and none once it died.
+	DynamicLight *light = m_Effects.AllocateDynamicLight(1);
+	ASSERT_NE(light, nullptr);
+	light->m_vecOrigin = Vector(0, 0, 64);
+	light->m_flRadius = 300.0f;
+	light->m_Red = 255;
+	light->m_flDie = 1.0f;
+	PushView(Vector(64, 0, 64), 0.0f);
+	DrawWorld(DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER);
+	const std::vector<uint8> red = Pixel(32, 24);
+	m_View.PopView(nullptr);
+	EXPECT_GT(red[0], lit[0]);
+	EXPECT_EQ(red[1], lit[1]);
+	m_flTime = 2.0f;
+	PushView(Vector(64, 0, 64), 0.0f);
+	DrawWorld(DRAWWORLD_STRICTLY_ABOVE_WATER | DRAWWORLD_INTERSECTS_WATER);
+	EXPECT_EQ(Pixel(32, 24), lit);
+	m_View.PopView(nullptr);
+}
+
+TEST_F(HostWorldRenderTest, ABrushModelIsDrawnWhereItsEntityPlacesIt)
+{
+	const EngineModel *cube = m_World.GetBrushModel(1);
+	ASSERT_NE(cube, nullptr);
+	PushView(Vector(64, 0, 64), 0.0f);
+	const std::vector<uint8> before = Pixel(32, 24);
+	m_View.DrawBrushModel(nullptr, cube, Vector(100, 0, 64), QAngle(0, 45, 0), false);
+	const std::vector<uint8> after = Pixel(32, 24);
+	m_View.PopView(nullptr);
+	EXPECT_EQ(before, std::vector<uint8>(3, 0));
+	EXPECT_NE(after, before);
+	EXPECT_EQ(m_View.BrushModelsDrawn(), 1);
+	// Outside a 3-D view nothing is drawn, but the call is counted.
+	m_View.DrawBrushModel(nullptr, cube, Vector(100, 0, 64), QAngle(0, 0, 0), false);
+	EXPECT_EQ(m_View.BrushModelsDrawn(), 2);
+}
+
+TEST_F(HostWorldRenderTest, TheRoomHasTheSamePixelsAtOneAndEightThreads)
+{
+	std::string md5[2];
+	for (int run = 0; run < 2; ++run)
+	{
+		CScopedSetting threads("host_render_threads", run ? "8" : "1");
+		PushView(Vector(100, 50, 90), 200.0f, 20.0f);
+		DrawWorld(0x1F);
+		m_View.PopView(nullptr);
+		md5[run] = PixelsMd5(m_Materials.BackBuffer().Pixels());
+	}
+	EXPECT_EQ(md5[0], md5[1]);
+}
