@@ -122,12 +122,6 @@ public:
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
-	// The level's leaves: their number, the query that visits those a box,
-	// a sphere or a swept box touches (null without a level), and the area
-	// of a set of leaves. The bodies answer as a level without leaves.
-	virtual int GetLevelLeafCount() { return 0; }
-	virtual ISpatialQuery *GetBSPTreeQuery() { return nullptr; }
-	virtual int GetLeavesArea(const int *leaves, int count) { return 0; }
 	// Whether a world box touches the view frustum seen through an area's
 	// portals, and whether the view's occluders hide it. The bodies answer
 	// as an engine that sees everything.

@@ -7,6 +7,8 @@
 class IHandleEntity;
 class IPhysicsEnvironment;
 class IVPhysicsKeyHandler;
+class IClientRenderable;
+struct Vector;
 
 class IStaticPropMgrServer
 {
@@ -30,6 +32,12 @@ public:
 		void *gameData)
 	{
 	}
+
+	// Draws a list of static props' renderables in one batch, and works out
+	// each prop's fade for a view from the origin with a field-of-view scale
+	// (-1: no fading). The bodies answer as an engine without static props.
+	virtual void DrawStaticProps(IClientRenderable *const *props, int count, bool translucent) {}
+	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
 
 protected:
 	~IStaticPropMgrClient() = default;
