@@ -143,7 +143,7 @@ void CClientTools::RemoveClientRenderable(IClientRenderable *renderable)
 	unsigned short &leafHandle = renderable->GetRenderHandleRef();
 	if (leafHandle != INVALID_LIST_HANDLE)
 	{
-		ClientLeafSystem()->RemoveRenderable(leafHandle);
+		ClientLeafSystem()->RemoveRenderableRecord(leafHandle);
 		leafHandle = INVALID_LIST_HANDLE;
 	}
 	C_BaseEntity *entity = EntityOfRenderable(renderable);
@@ -158,17 +158,17 @@ void CClientTools::SetRenderGroup(IClientRenderable *renderable, int renderGroup
 	unsigned short &leafHandle = renderable->GetRenderHandleRef();
 	if (leafHandle == INVALID_LIST_HANDLE)
 	{
-		leafHandle = ClientLeafSystem()->AddRenderable(renderable, renderGroup);
+		ClientLeafSystem()->RegisterRenderable(renderable, renderGroup);
 		return;
 	}
-	ClientLeafSystem()->SetRenderGroup(leafHandle, renderGroup);
-	ClientLeafSystem()->RenderableChanged(leafHandle);
+	ClientLeafSystem()->SetRenderableGroup(leafHandle, renderGroup);
+	ClientLeafSystem()->MarkRenderableMoved(leafHandle);
 }
 
 void CClientTools::MarkRenderableDirty(IClientRenderable *renderable)
 {
 	if (renderable && renderable->GetRenderHandleRef() != INVALID_LIST_HANDLE)
-		ClientLeafSystem()->RenderableChanged(renderable->GetRenderHandleRef());
+		ClientLeafSystem()->MarkRenderableMoved(renderable->GetRenderHandleRef());
 }
 
 IClientEntity *CClientTools::LocalPlayer()

@@ -585,92 +585,32 @@ void CViewRender::UpdatePitchRecenter()
 	}
 	player->SetLocalOrientation(angles);
 }
-void CalcRenderableWorldBounds(IClientRenderable *renderable, Vector &mins, Vector &maxs)
-{
-	Vector localMins, localMaxs;
-	renderable->GetDrawBounds(localMins, localMaxs);
-	const QAngle &angles = renderable->GetDrawAngles();
-	const Vector &origin = renderable->GetDrawOrigin();
-	if (angles == QAngle(0, 0, 0))
-	{
-		mins = localMins + origin;
-		maxs = localMaxs + origin;
-		return;
-	}
-	Matrix3x4 renderToWorld;
-	AnglesOriginToMatrix3x4(angles, origin, renderToWorld);
-	TransformBoxByMatrix3x4(renderToWorld, localMins, localMaxs, mins, maxs);
-}
-
-
-CClientLeafSystem::CClientLeafSystem()
-	: CJournaledGameSystem("CClientLeafSystem", "CClientLeafSystem::InitSystem", "CClientLeafSystem::ShutdownSystem")
-{
-}
-
-CClientLeafSystem *ClientLeafSystem()
-{
-	static CClientLeafSystem s_System;
-	return &s_System;
-}
-
-namespace
-{
-// "ClientLeafSystem002" answers the library's one leaf system.
-void *LeafSystemInterface()
-{
-	return ClientLeafSystem();
-}
-InterfaceRegistration s_LeafSystemRegistration(LeafSystemInterface, "ClientLeafSystem002");
-} // namespace
-
-unsigned short CClientLeafSystem::AddRenderable(IClientRenderable *renderable, int renderGroup)
-{
-	return m_Renderables.AddToTail(Entry{renderable, renderGroup});
-}
-
-void CClientLeafSystem::RemoveRenderable(unsigned short handle)
-{
-	if (m_Renderables.IsValidIndex(handle))
-		m_Renderables.Remove(handle);
-}
-
-void CClientLeafSystem::SetRenderGroup(unsigned short handle, int renderGroup)
-{
-	if (m_Renderables.IsValidIndex(handle))
-		m_Renderables[handle].m_RenderGroup = renderGroup;
-}
-
-void CClientLeafSystem::SetAlternateSorting(unsigned short handle, bool alternate)
-{
-}
-
-void CClientLeafSystem::RenderableChanged(unsigned short handle)
-{
-	if (m_Renderables.IsValidIndex(handle))
-		++m_nChangeReports;
-}
-
-void CClientLeafSystem::CollectViewModelRenderables(CUtlVector<IClientRenderable *> &opaque,
-	CUtlVector<IClientRenderable *> &translucent)
-{
-	CallJournal_RecordFrame("CClientLeafSystem::CollectViewModelRenderables");
-}
-
-int CClientLeafSystem::RenderGroupOf(unsigned short handle) const
-{
-	return m_Renderables.IsValidIndex(handle) ? m_Renderables[handle].m_RenderGroup : -1;
-}
-
-int CClientLeafSystem::RenderableCount() const
-{
-	return m_Renderables.Count();
-}
-
 CDetailObjectSystem::CDetailObjectSystem()
 	: CJournaledGameSystem("CDetailObjectSystem", "CDetailObjectSystem::InitSystem",
 		  "CDetailObjectSystem::ShutdownSystem")
 {
+}
+
+void CDetailObjectSystem::BuildDetailObjectRenderLists(const Vector &viewOrigin)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::BuildDetailObjectRenderLists");
+}
+
+void CDetailObjectSystem::BeginTranslucentDetailPass()
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::BeginTranslucentDetailPass");
+}
+
+void CDetailObjectSystem::RenderTranslucentDetailObjects(const Vector &viewOrigin, const Vector &viewForward,
+	int leafCount, const int *leaves)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjects");
+}
+
+void CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf(const Vector &viewOrigin, const Vector &viewForward,
+	int leaf, const Vector *beyond)
+{
+	CallJournal_RecordFrame("CDetailObjectSystem::RenderTranslucentDetailObjectsInLeaf");
 }
 
 CDetailObjectSystem *DetailObjectSystem()
@@ -678,6 +618,8 @@ CDetailObjectSystem *DetailObjectSystem()
 	static CDetailObjectSystem s_System;
 	return &s_System;
 }
+
+IDetailObjectSystem *detailobjectsystem = DetailObjectSystem();
 
 CClientShadowMgr::CClientShadowMgr()
 	: CJournaledGameSystem("CClientShadowMgr", "CClientShadowMgr::InitSystem", "CClientShadowMgr::ShutdownSystem")
@@ -719,6 +661,16 @@ void CClientShadowMgr::QueueShadowUpdate(IClientRenderable *renderable, float de
 		++m_nQueuedUpdates;
 }
 
+void CClientShadowMgr::AttachShadowToReceiver(unsigned short handle, IClientRenderable *receiver, int receiverKind)
+{
+	++m_nReceiverAttachments;
+}
+
+void CClientShadowMgr::DetachShadowsFromReceiver(IClientRenderable *receiver, int receiverKind)
+{
+	++m_nReceiverDetachments;
+}
+
 void CClientShadowMgr::SetShadowAlpha(unsigned short handle, int alpha)
 {
 	if (m_Shadows.IsValidIndex(handle))
@@ -733,6 +685,11 @@ void CClientShadowMgr::AdvanceFrame()
 void CClientShadowMgr::RenderShadowTexture(int width, int height)
 {
 	CallJournal_RecordFrame("CClientShadowMgr::RenderShadowTexture");
+}
+
+void CClientShadowMgr::ComputeShadowTextures(const CViewSetupRecord *view, int leafCount, const unsigned short *leaves)
+{
+	CallJournal_RecordFrame("CClientShadowMgr::ComputeShadowTextures");
 }
 
 int CClientShadowMgr::FlagsOf(unsigned short handle) const

@@ -122,6 +122,11 @@ public:
 	// an engine that sees everything.
 	virtual bool IsBoxInViewCluster(const Vector &mins, const Vector &maxs) { return true; }
 	virtual bool CullBox(const Vector &mins, const Vector &maxs) { return false; }
+	// Whether a world box touches the view frustum seen through an area's
+	// portals, and whether the view's occluders hide it. The bodies answer
+	// as an engine that sees everything.
+	virtual bool DoesBoxTouchAreaFrustum(const Vector &mins, const Vector &maxs, int area) { return true; }
+	virtual bool IsOccluded(const Vector &mins, const Vector &maxs) { return false; }
 
 	// The loaded level's leaves (public/engine/ispatialquery.h): how many
 	// there are (0 without a level), the tree query over them (null without

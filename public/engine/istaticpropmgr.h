@@ -10,6 +10,8 @@ class IClientRenderable;
 class IHandleEntity;
 class IPhysicsEnvironment;
 class IVPhysicsKeyHandler;
+class IClientRenderable;
+struct Vector;
 
 class IStaticPropMgrServer
 {
@@ -38,6 +40,12 @@ public:
 	virtual void DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth) {}
 	// Works out the props' fade from the view origin, the field-of-view
 	// factor scaling the fade distances (-1: no fading).
+	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
+
+	// Draws a list of static props' renderables in one batch, and works out
+	// each prop's fade for a view from the origin with a field-of-view scale
+	// (-1: no fading). The bodies answer as an engine without static props.
+	virtual void DrawStaticProps(IClientRenderable *const *props, int count, bool translucent) {}
 	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
 
 protected:

@@ -122,19 +122,21 @@ void C_BaseEntity::EnterLeafSystem(int renderGroup)
 	CClientLeafSystem *leaves = ClientLeafSystem();
 	if (m_hRender == INVALID_LIST_HANDLE)
 	{
-		m_hRender = leaves->AddRenderable(this, renderGroup);
+		// The leaf system writes the handle into m_hRender (none when it
+		// refuses the renderable).
+		leaves->RegisterRenderable(this, renderGroup);
 		leaves->SetAlternateSorting(m_hRender, m_bAlternateSorting);
 		return;
 	}
-	leaves->SetRenderGroup(m_hRender, renderGroup);
-	leaves->RenderableChanged(m_hRender);
+	leaves->SetRenderableGroup(m_hRender, renderGroup);
+	leaves->MarkRenderableMoved(m_hRender);
 }
 
 void C_BaseEntity::LeaveLeafSystem()
 {
 	if (m_hRender != INVALID_LIST_HANDLE)
 	{
-		ClientLeafSystem()->RemoveRenderable(m_hRender);
+		ClientLeafSystem()->RemoveRenderableRecord(m_hRender);
 		m_hRender = INVALID_LIST_HANDLE;
 	}
 	DestroyShadow();
@@ -278,7 +280,7 @@ void C_BaseEntity::ComputeBlendAmount()
 		blend = ClampByte(static_cast<int>((fade / 255.0f) * (blend / 255.0f) * 255.0f + 0.5f));
 	m_nRenderFXBlend = static_cast<unsigned char>(blend);
 	if (m_hRender != INVALID_LIST_HANDLE)
-		ClientLeafSystem()->SetRenderGroup(m_hRender, ChooseRenderGroup());
+		ClientLeafSystem()->SetRenderableGroup(m_hRender, ChooseRenderGroup());
 	if (m_ShadowHandle != INVALID_LIST_HANDLE)
 		ClientShadowMgr()->SetShadowAlpha(m_ShadowHandle, 255 - blend);
 }
@@ -322,7 +324,7 @@ void C_BaseEntity::GetDrawBounds(Vector &mins, Vector &maxs)
 
 void C_BaseEntity::GetDrawBoundsWorld(Vector &mins, Vector &maxs)
 {
-	CalcRenderableWorldBounds(this, mins, maxs);
+	ComputeWorldRenderBounds(this, mins, maxs);
 }
 
 void C_BaseEntity::GetShadowDrawBounds(Vector &mins, Vector &maxs, int shadowKind)
@@ -618,7 +620,7 @@ void C_BaseEntity::DrawDebugBoxes()
 void C_BaseEntity::NotifyRenderableChanged()
 {
 	if (m_hRender != INVALID_LIST_HANDLE)
-		ClientLeafSystem()->RenderableChanged(m_hRender);
+		ClientLeafSystem()->MarkRenderableMoved(m_hRender);
 }
 
 void C_BaseEntity::QueueShadowUpdate()
