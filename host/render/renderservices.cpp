@@ -256,10 +256,10 @@ void CHostEffects::ShootBrushDecal(int decalIndex, int entityIndex, const Engine
 			.Set("direction", direction);
 }
 
-void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth)
+void CHostStaticPropMgrClient::DrawStaticProps(IClientRenderable *const *props, int count, bool translucent)
 {
 	if (m_pJournal)
-		m_pJournal->Add("staticprops").Set("op", "draw").Set("count", count).Set("shadowdepth", shadowDepth ? 1 : 0);
+		m_pJournal->Add("staticprops").Set("op", "draw").Set("count", count).Set("translucent", translucent ? 1 : 0);
 }
 
 void CHostStaticPropMgrClient::ComputePropOpacity(const Vector &viewOrigin, float factor)

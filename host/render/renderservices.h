@@ -206,6 +206,11 @@ public:
 	{
 		m_WorldRender.SetFogVolumeState(fogVolume, underWater);
 	}
+	bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume) override
+	{
+		return m_WorldRender.DoesBoxTouchFogVolume(mins, maxs, fogVolume);
+	}
+	bool IsSkyboxVisibleFromPoint(const Vector &point) override { return m_WorldRender.IsSkyVisibleFromPoint(point); }
 	void SetBlend(float blend) override { m_flBlend = blend; }
 	float GetBlend() override { return m_flBlend; }
 	void SetColorModulation(const float *rgb) override;
@@ -266,8 +271,8 @@ class HOST_API CHostStaticPropMgrClient final : public IStaticPropMgrClient
 {
 public:
 	void SetJournal(CHostJournal *journal) { m_pJournal = journal; }
-	// Journaled: op "draw", count, shadowdepth (0/1).
-	void DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth) override;
+	// Journaled: op "draw", count, translucent (0/1).
+	void DrawStaticProps(IClientRenderable *const *props, int count, bool translucent) override;
 	// Journaled: op "opacity", origin, factor.
 	void ComputePropOpacity(const Vector &viewOrigin, float factor) override;
 

@@ -568,6 +568,42 @@ void CHostWorldRender::GetVisibleFogVolume(const Vector &point, VisibleFogVolume
 	info.m_pFogVolumeMaterial = volume.m_nSurface >= 0 ? SurfaceMaterial(volume.m_nSurface) : nullptr;
 }
 
+bool CHostWorldRender::DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume)
+{
+	Prepare();
+	if (fogVolume < 0 || fogVolume >= static_cast<int>(m_FogVolumes.size()))
+		return false;
+	const FogVolume &volume = m_FogVolumes[static_cast<size_t>(fogVolume)];
+	return mins.x <= volume.m_vecMaxs.x && maxs.x >= volume.m_vecMins.x && mins.y <= volume.m_vecMaxs.y &&
+		maxs.y >= volume.m_vecMins.y && mins.z <= volume.m_vecMaxs.z && maxs.z >= volume.m_vecMins.z;
+}
+
+bool CHostWorldRender::IsSkyVisibleFromPoint(const Vector &point)
+{
+	Prepare();
+	const int leafCount = m_pLeaves ? m_pLeaves->LeafCount() : 0;
+	const int eyeLeaf = m_pLeaves ? m_pLeaves->LeafAtPoint(point) : -1;
+	std::vector<uint8> visible;
+	if (eyeLeaf >= 0)
+		m_pLeaves->VisibleFrom(&eyeLeaf, 1, visible);
+	else
+		visible.assign(static_cast<size_t>(leafCount), 1);
+	if (m_ModelFaces.empty())
+		return false;
+	for (int index : m_ModelFaces[0])
+	{
+		const Face &face = m_Faces[static_cast<size_t>(index)];
+		if (!face.m_bSky)
+			continue;
+		for (int leaf : face.m_Leaves)
+		{
+			if (visible[static_cast<size_t>(leaf)])
+				return true;
+		}
+	}
+	return false;
+}
+
 void CHostWorldRender::DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin,
 	const QAngle &angles)
 {

@@ -97,6 +97,11 @@ public:
 		m_nFogVolumeState = fogVolume;
 		m_bUnderWater = underWater;
 	}
+	// Whether the box touches the water volume's box (false for a volume
+	// the map lacks), and whether a sky face lies in a leaf the point's
+	// leaf sees (everything is seen from outside every leaf).
+	bool DoesBoxTouchFogVolume(const Vector &mins, const Vector &maxs, int fogVolume);
+	bool IsSkyVisibleFromPoint(const Vector &point);
 	// A brush model (1 and up; 0 the world) placed at origin and angles.
 	void DrawBrushModel(const CViewSetupRecord &view, int brushModel, const Vector &origin, const QAngle &angles);
 

@@ -10,8 +10,6 @@ class IClientRenderable;
 class IHandleEntity;
 class IPhysicsEnvironment;
 class IVPhysicsKeyHandler;
-class IClientRenderable;
-struct Vector;
 
 class IStaticPropMgrServer
 {
@@ -35,12 +33,6 @@ public:
 		void *gameData)
 	{
 	}
-	// Draws a list of static props (shadowDepth: into the flashlight's
-	// depth texture).
-	virtual void DrawStaticProps(IClientRenderable **props, int count, bool shadowDepth) {}
-	// Works out the props' fade from the view origin, the field-of-view
-	// factor scaling the fade distances (-1: no fading).
-	virtual void ComputePropOpacity(const Vector &viewOrigin, float factor) {}
 
 	// Draws a list of static props' renderables in one batch, and works out
 	// each prop's fade for a view from the origin with a field-of-view scale

@@ -124,10 +124,6 @@ public:
 		return false;
 	}
 	virtual void DrawTranslucentSurfaces(const WorldListInfo &info, int position, uint32 flags) {}
-	// The water volume the next draws are in (-1: none) and whether the view
-	// is under its surface: then the world is fogged with the water's own
-	// fog.
-	virtual void SetFogVolumeState(int fogVolume, bool underWater) {}
 	// The water seen from a point (see VisibleFogVolumeInfo).
 	virtual void GetVisibleFogVolume(const Vector &point, VisibleFogVolumeInfo &info)
 	{

@@ -211,7 +211,7 @@ TEST(HostStaticProps, TheScenePassesCallsAreJournaledAndNothingIsDrawn)
 	EXPECT_EQ(calls[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"op", "opacity"},
 									  {"origin", "1 2 3"}, {"factor", "-1"}}));
 	EXPECT_EQ(calls[1]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"op", "draw"}, {"count", "3"},
-									  {"shadowdepth", "0"}}));
+									  {"translucent", "0"}}));
 	const std::vector<const CHostJournal::Entry *> decals = host.GetJournal().OfKind("decal");
 	ASSERT_EQ(decals.size(), 1u);
 	EXPECT_EQ(decals[0]->m_Fields, (std::vector<std::pair<std::string, std::string>>{{"source", "client"},

@@ -360,3 +360,13 @@ TEST_F(HostWorldRenderTest, UnderItsWaterTheWorldIsFoggedWithTheWatersFogAndTheF
 	EXPECT_NEAR(fogged[2], plain[2] / 2, 2);
 	EXPECT_EQ(m_Materials.GetFogMode(), 0);
 }
+
+TEST_F(HostWorldRenderTest, WaterBoxesAndTheSkyAreFoundFromWhatTheLeavesSee)
+{
+	EXPECT_TRUE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 30), Vector(-10, -10, 40), 0));
+	EXPECT_FALSE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 40), Vector(-10, -10, 50), 0));
+	EXPECT_FALSE(m_View.DoesBoxTouchFogVolume(Vector(-20, -20, 30), Vector(-10, -10, 40), 1));
+	// The room's leaves hold the sky; the far leaf sees only itself.
+	EXPECT_TRUE(m_View.IsSkyboxVisibleFromPoint(Vector(64, 0, 64)));
+	EXPECT_FALSE(m_View.IsSkyboxVisibleFromPoint(Vector(1050, 50, 50)));
+}
